@@ -1,0 +1,5 @@
+#pragma once
+
+#include "pl/export.h"
+
+#define SBX_API PL_VISIBLE
