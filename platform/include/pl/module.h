@@ -9,7 +9,9 @@ struct Module;
 
 // Finds a library that is already loaded in the process by its name or
 // path, compared case-insensitively on the base name, with or without the
-// "lib" prefix and ".so"/".dll" suffix. Never loads anything.
+// "lib" prefix and ".so"/".dll" suffix. Never loads anything. A null or
+// empty name answers the program itself. The handle holds a reference:
+// ModuleUnload may be called on it, but need not be.
 PL_API Module* ModuleFind(const char* name);
 // Loads the library at path (an explicit path: the search path is never used
 // for a name without "/"), or null; ModuleLastError tells why.

@@ -29,8 +29,8 @@ using ThreadProc = unsigned (*)(void* arg);
 // until ThreadResume. stackSize 0 takes the default.
 PL_API Handle* ThreadCreate(ThreadProc proc, void* arg, size_t stackSize, bool suspended);
 PL_API bool ThreadResume(Handle* thread);
-// Pins the thread to the processors of mask; false when mask shares no
-// processor with the process's mask.
+// Pins the thread to the processors of mask; false when mask is empty or
+// names a processor outside the process's mask.
 PL_API bool ThreadSetAffinity(Handle* thread, uint64_t mask);
 // Names the thread for debuggers; the system keeps the first 15 characters.
 PL_API bool ThreadSetName(Handle* thread, const char* name);
