@@ -322,7 +322,11 @@ int u16vsnprintf(char16_t* buffer, size_t capacity, const char16_t* format, va_l
   }
   va_end(ap);
   out.Terminate();
-  if (result < 0) return -1;
+  if (result < 0) {
+    // No half-formatted text for callers that miss the error.
+    if (buffer && capacity) buffer[0] = 0;
+    return -1;
+  }
   return out.Count() > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(out.Count());
 }
 
