@@ -132,6 +132,7 @@ TEST_F(FileTest, ModesAndReadOnly) {
   }
   for (const char* bad : {"", "x", "br", "rbb", "r++", "rw", "wx"}) EXPECT_EQ(FileOpen(At("other").c_str(), bad), nullptr) << bad;
   EXPECT_EQ(FileOpen(At("missing.bin").c_str(), "rb"), nullptr);
+  EXPECT_EQ(FileOpen(m_root.c_str(), "rb"), nullptr);  // a directory
 }
 
 TEST_F(FileTest, PositionsAndLengthsAreSixtyFourBit) {

@@ -130,10 +130,14 @@ FILE* FileOpen(const char* path, const char* mode) {
   if (plus) stdMode[1] = '+';
 
   std::string real;
-  bool exists = ResolvePath(path, &real);
-  if (exists && (kind != 'r' || plus)) {
-    struct stat st;
-    if (stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+  struct stat st;
+  if (ResolvePath(path, &real) && stat(real.c_str(), &st) == 0) {
+    // A directory is not a file, even where the C library would open one.
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return nullptr;
+    }
+    if ((kind != 'r' || plus) && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
       chmod(real.c_str(), (st.st_mode & 07777) | S_IWUSR);
   }
   return fopen(real.c_str(), stdMode);
