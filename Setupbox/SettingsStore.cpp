@@ -1,0 +1,132 @@
+#include "Setupbox/SettingsStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "pl/file.h"
+
+namespace sbx {
+namespace {
+
+SetupboxMessageHook g_hook = nullptr;
+
+void PutU32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t GetU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t* Switch(SGameSettings* r, int i) {
+  uint32_t* s[9] = {&r->Fog,       &r->DepthOfField, &r->WetEffects, &r->Bloom,        &r->DynamicShadows,
+                    &r->Particles, &r->MotionBlur,   &r->Reserved,   &r->HiResTextures};
+  return s[i];
+}
+
+SCodedText* Account(SGameSettings* r, int i) {
+  SCodedText* a[3] = {&r->OnlineId, &r->OnlineEmail, &r->OnlinePassword};
+  return a[i];
+}
+
+// The stored form: nine little-endian words, then three 52-byte fields.
+void Encode(const SGameSettings& in, uint8_t out[192]) {
+  SGameSettings r = in;
+  for (int i = 0; i < 9; ++i) PutU32(out + 4 * i, *Switch(&r, i));
+  for (int i = 0; i < 3; ++i) std::memcpy(out + 36 + 52 * i, Account(&r, i), 52);
+}
+
+void Decode(const uint8_t in[192], SGameSettings* r) {
+  for (int i = 0; i < 9; ++i) *Switch(r, i) = GetU32(in + 4 * i);
+  for (int i = 0; i < 3; ++i) std::memcpy(Account(r, i), in + 36 + 52 * i, 52);
+}
+
+}  // namespace
+
+std::string ApplicationDataFolder() { return pl::UserDataHome() + "/Tavrigo/QRB09"; }
+
+void DefaultGameSettings(SGameSettings* record) {
+  std::memset(record, 1, 36);
+  std::memset(reinterpret_cast<uint8_t*>(record) + 36, 0, 156);
+}
+
+void ToggleCoding(SCodedText* text) {
+  for (char& c : text->m_szText) c = static_cast<char>(~static_cast<uint8_t>(c));
+  text->m_bCoded = text->m_bCoded ? 0 : 1;
+}
+
+std::string PlainText(const SCodedText& field) {
+  if (field.m_szText[0] == 0) return std::string();
+  SCodedText copy = field;
+  if (copy.m_bCoded) ToggleCoding(&copy);
+  copy.m_szText[50] = 0;
+  return std::string(copy.m_szText);
+}
+
+void SetCoded(SCodedText* field, const std::string& text) {
+  std::memset(field, 0, sizeof *field);
+  std::memcpy(field->m_szText, text.data(), text.size() < 50 ? text.size() : 50);
+  ToggleCoding(field);
+}
+
+void LoadGameSettings(const std::string& path, SGameSettings* record) {
+  FILE* f = pl::FileOpen(path.c_str(), "rb");
+  if (!f) return;
+  uint8_t bytes[192];
+  Encode(*record, bytes);
+  size_t got = std::fread(bytes, 1, sizeof bytes, f);
+  pl::FileClose(f);
+  (void)got;  // a short file overwrites only the bytes it has
+  Decode(bytes, record);
+}
+
+bool SaveGameSettings(const std::string& path, const SGameSettings& record) {
+  uint8_t bytes[192];
+  Encode(record, bytes);
+  std::string resolved;
+  pl::ResolvePath(path.c_str(), &resolved);
+  const std::string tmp = resolved + ".tmp";
+  // The record holds the account's password: owner only.
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes) &&
+            ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = std::rename(tmp.c_str(), resolved.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+StoreState& State() {
+  static StoreState state;
+  return state;
+}
+
+void Confirm(const std::string& configIni, const std::string& folder, const SGameSettings& record) {
+  StoreState& s = State();
+  s.configured = true;
+  s.configIni = configIni;
+  s.folder = folder;
+  s.record = record;
+}
+
+void ResetState() { State() = StoreState(); }
+
+void ShowMessage(const char* text) {
+  if (g_hook) {
+    g_hook("Setupbox", text);
+    return;
+  }
+  std::fprintf(stderr, "Setupbox: %s\n", text);
+}
+
+}  // namespace sbx
+
+extern "C" SBX_API void SetupboxSetMessageHook(SetupboxMessageHook hook) { sbx::g_hook = hook; }

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Setupbox/ProfileIni.h"
+#include "Setupbox/SettingsStore.h"
+#include "Setupbox/SetupboxApi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> g_messages;
+void CatchMessage(const char*, const char* text) { g_messages.push_back(text); }
+
+class SettingsStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("sbx_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    unsetenv("QRB09_SETUP_DIALOG");
+    sbx::ResetState();
+    g_messages.clear();
+    SetupboxSetMessageHook(CatchMessage);
+  }
+  void TearDown() override {
+    SetupboxSetMessageHook(nullptr);
+    fs::remove_all(root);
+  }
+  fs::path Folder() const { return root / "Tavrigo" / "QRB09"; }
+  void WriteIni(const std::string& text) { std::ofstream(Folder() / "Config.ini") << text; }
+
+  fs::path root;
+};
+
+TEST_F(SettingsStore, GettersRefuseBeforeAConfirmedDialog) {
+  uint32_t v = 77;
+  EXPECT_FALSE(GetAudioVoices(&v));
+  EXPECT_EQ(v, 77u);
+  EXPECT_EQ(GetGameSettingsStruct(), nullptr);
+  ASSERT_EQ(g_messages.size(), 2u);
+  EXPECT_EQ(g_messages[0], "You need to call ShowConfigurationDialog before calling GetGameSettingsStruct!");
+
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  g_messages.clear();
+  EXPECT_TRUE(GetAudioVoices(&v));
+  EXPECT_EQ(v, 32u);
+  EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(SettingsStore, ExitedDialogAfterConfirmedOneKeepsTheFirst) {
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  SGameSettings* first = GetGameSettingsStruct();
+  ASSERT_NE(first, nullptr);
+  const SGameSettings copy = *first;
+  setenv("QRB09_SETUP_DIALOG", "exit", 1);
+  EXPECT_EQ(ShowConfigurationDialog(), SETUPBOX_EXIT);
+  EXPECT_EQ(GetGameSettingsStruct(), first);
+  EXPECT_EQ(std::memcmp(first, &copy, sizeof copy), 0);
+}
+
+TEST_F(SettingsStore, ReadsKeysFromTheFileEachTime) {
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  struct Case {
+    const char* ini;
+    uint32_t speakers, language;
+  } cases[] = {
+      {"[Audio Configuration]\nSpeakers=stereo\n[Language]\nLanguageID=9\n", 0xFFFFFFFFu, 0},
+      {"[Language]\nLanguageID=25\n", 1, 11},
+      {"[audio configuration]\r\nSpeakers = 7.1\r\n[LANGUAGE]\r\nlanguageid=6\r\n", 5, 0},
+      {"[Language]\nLanguageID=22\n[Audio Configuration]\nSpeakers=Headphones\n", 2, 8},
+  };
+  for (const Case& c : cases) {
+    WriteIni(c.ini);
+    uint32_t speakers = 0, language = 99;
+    EXPECT_TRUE(GetSpeakersConfiguration(&speakers));
+    EXPECT_TRUE(GetLanguageID(&language));
+    EXPECT_EQ(speakers, c.speakers) << c.ini;
+    EXPECT_EQ(language, c.language) << c.ini;
+  }
+  WriteIni("[Video Configuration]\nWidth=1280\nHeight=720\nRefreshRate=75abc\n");
+  uint32_t w = 0, h = 0, rate = 0, vsync = 0;
+  EXPECT_TRUE(GetVideoDeviceResolution(&w, &h));
+  EXPECT_TRUE(GetVideoDeviceRefreshRate(&rate));
+  EXPECT_TRUE(GetVideoVSyncState(&vsync));
+  EXPECT_EQ(w, 1280u);
+  EXPECT_EQ(h, 720u);
+  EXPECT_EQ(rate, 75u);
+  EXPECT_EQ(vsync, 1u);
+}
+
+TEST_F(SettingsStore, ApplicationDataPathInTwoCalls) {
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  uint32_t length = 0;
+  char* none = nullptr;
+  EXPECT_TRUE(GetApplicationDataPath(&none, &length));
+  const std::string expected = Folder().string();
+  ASSERT_EQ(length, expected.size());
+  std::vector<char> text(length + 1, '#');
+  char* buffer = text.data();
+  EXPECT_TRUE(GetApplicationDataPath(&buffer, &length));
+  EXPECT_EQ(text[length], '#');  // the caller terminates the text
+  text[length] = 0;
+  EXPECT_EQ(std::string(text.data()), expected);
+}
+
+TEST_F(SettingsStore, SettingsFileIsTheCodedRecordReadableByTheOwnerOnly) {
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  const fs::path dat = Folder() / "Settings.dat";
+  ASSERT_EQ(fs::file_size(dat), 192u);
+  EXPECT_EQ(fs::status(dat).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream in(dat, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  for (int i = 0; i < 36; ++i) EXPECT_EQ(bytes[i], 1) << i;
+  for (int f = 0; f < 3; ++f) {
+    for (int i = 0; i < 51; ++i) EXPECT_EQ(bytes[36 + 52 * f + i], 0xFF);
+    EXPECT_EQ(bytes[36 + 52 * f + 51], 1);
+  }
+}
+
+TEST_F(SettingsStore, AccountTextsSurviveASecondDialog) {
+  SGameSettings r;
+  sbx::DefaultGameSettings(&r);
+  r.Bloom = 0;
+  sbx::SetCoded(&r.OnlineEmail, "rider@example.org");
+  sbx::SetCoded(&r.OnlinePassword, "s3cret");
+  fs::create_directories(Folder());
+  ASSERT_TRUE(sbx::SaveGameSettings((Folder() / "Settings.dat").string(), r));
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  SGameSettings* s = GetGameSettingsStruct();
+  EXPECT_EQ(s->Bloom, 0u);
+  EXPECT_EQ(s->OnlinePassword.m_bCoded, 1);
+  EXPECT_EQ(sbx::PlainText(s->OnlineEmail), "rider@example.org");
+  EXPECT_EQ(sbx::PlainText(s->OnlinePassword), "s3cret");
+}
+
+TEST_F(SettingsStore, ShortSettingsFileOverwritesOnlyItsBytes) {
+  fs::create_directories(Folder());
+  std::ofstream(Folder() / "Settings.dat", std::ios::binary).write("\0\0\0\0\x05", 5);
+  SGameSettings r;
+  sbx::DefaultGameSettings(&r);
+  sbx::LoadGameSettings((Folder() / "Settings.dat").string(), &r);
+  EXPECT_EQ(r.Fog, 0u);
+  EXPECT_EQ(r.DepthOfField, 0x01010105u);
+  EXPECT_EQ(r.HiResTextures, 0x01010101u);
+}
+
+TEST_F(SettingsStore, ModulePresenceInTheWorkingDirectory) {
+  const fs::path old = fs::current_path();
+  fs::current_path(root);
+  std::ofstream(root / "present.so") << "x";
+  EXPECT_TRUE(CheckForModulePresence("present.so"));
+  EXPECT_FALSE(CheckForModulePresence("absent.so"));
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "Filename [absent.so] not found at path [" + root.string() + "/]!");
+  fs::current_path("/");
+  g_messages.clear();
+  EXPECT_FALSE(CheckForModulePresence("absent.so"));
+  EXPECT_EQ(g_messages.at(0), "Filename [absent.so] not found at path [/]!");
+  fs::current_path(old);
+}
+
+TEST_F(SettingsStore, LoadedModulesOfAProcess) {
+  char present[] = ";LIBC.SO.6;;";
+  EXPECT_TRUE(CheckForLoadedModules(static_cast<uint32_t>(::getpid()), present));
+  char missing[] = "libc.so.6;nothere.so";
+  EXPECT_FALSE(CheckForLoadedModules(static_cast<uint32_t>(::getpid()), missing));
+  EXPECT_EQ(g_messages.at(0), "Error Module : nothere.so not loaded!");
+  EXPECT_FALSE(CheckForLoadedModules(1, nullptr));
+}
+
+TEST(ProfileIni, WritesKeepOtherSectionsAndKeys) {
+  const std::string file = (fs::temp_directory_path() / ("ini_" + std::to_string(::getpid()) + ".ini")).string();
+  std::ofstream(file) << "; comment\n[A]\nx=1\n\n[B]\ny=2\n";
+  ASSERT_TRUE(sbx::IniSetInt(file, "a", "X", 5));
+  ASSERT_TRUE(sbx::IniSetInt(file, "A", "z", 7));
+  ASSERT_TRUE(sbx::IniSetString(file, "C", "w", "\"hello\""));
+  EXPECT_EQ(sbx::IniGetInt(file, "A", "x", 0), 5);
+  EXPECT_EQ(sbx::IniGetInt(file, "A", "z", 0), 7);
+  EXPECT_EQ(sbx::IniGetInt(file, "B", "y", 0), 2);
+  EXPECT_EQ(sbx::IniGetInt(file, "B", "z", -3), -3);
+  EXPECT_EQ(sbx::IniGetString(file, "C", "W", ""), "hello");
+  fs::remove(file);
+  EXPECT_EQ(sbx::IniGetInt(file, "A", "x", 42), 42);
+}
+
+}  // namespace
