@@ -1,0 +1,89 @@
+#include "gamelib/net/transport/NetMemoryManager.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gamelib/net/transport/NetTlsf.h"
+#include "gamelib/net/transport/NetTrace.h"
+#include "pl/memory.h"
+
+namespace NET {
+
+void* NetMemoryManager::s_netMemoryPool = nullptr;
+const NetNewTag NetMemoryManager::s_netNew{};
+
+namespace {
+
+void* g_block = nullptr;  // the block as the allocator gave it
+bool g_exitRegistered = false;
+
+// The one block of the pool and its return. The block comes from the
+// process-wide allocator; locked memory is never handed back.
+void* AllocPoolBlock(size_t size) { return pl::AlignedMalloc(size, 16); }
+bool IsBlockLocked(void*) { return false; }
+void FreePoolBlock(void* block) { pl::AlignedFree(block); }
+
+void DestroyAtExit() { NetMemoryManager::DestroyMemoryPool(); }
+
+}  // namespace
+
+bool NetMemoryManager::InitMemoryPool(size_t size) {
+  if (s_netMemoryPool) {
+    NetTrace("Memory pool already allocated.. Skip that one");
+    return false;
+  }
+  void* block = size >= Tlsf::kMinPoolSize ? AllocPoolBlock(size) : nullptr;
+  if (block) {
+    std::memset(block, 0, size < 512 ? size : 512);
+    if (!Tlsf::Init(block, size)) {
+      FreePoolBlock(block);
+      block = nullptr;
+    }
+  }
+  if (!block) {
+    NetTrace("Failed to create memory pool of size %d\n", static_cast<int>(size));
+    return false;
+  }
+  g_block = block;
+  s_netMemoryPool = block;
+  if (!g_exitRegistered) {
+    g_exitRegistered = true;
+    std::atexit(DestroyAtExit);
+  }
+  return true;
+}
+
+void NetMemoryManager::DestroyMemoryPool() {
+  if (!s_netMemoryPool) return;
+  Tlsf::Destroy(s_netMemoryPool);
+  if (!IsBlockLocked(g_block)) FreePoolBlock(g_block);
+  g_block = nullptr;
+  s_netMemoryPool = nullptr;
+}
+
+size_t NetMemoryManager::GetUsedSize() { return s_netMemoryPool ? Tlsf::UsedSize(s_netMemoryPool) : 0; }
+
+void* NetMemoryManager::NetMalloc(size_t size) {
+  if (!s_netMemoryPool || size == 0) return nullptr;
+  return Tlsf::Malloc(s_netMemoryPool, size);
+}
+
+void NetMemoryManager::NetFree(void* ptr) {
+  // Frees after the pool is gone (objects released at process exit) are ignored.
+  if (!ptr || !s_netMemoryPool) return;
+  Tlsf::Free(s_netMemoryPool, ptr);
+}
+
+void* NetMemoryManager::NetRealloc(void* ptr, size_t size) {
+  if (!s_netMemoryPool) return nullptr;
+  return Tlsf::Realloc(s_netMemoryPool, ptr, size);
+}
+
+void* NetMemoryManager::NetCalloc(size_t count, size_t size) {
+  if (count == 0 || size == 0 || count > SIZE_MAX / size) return nullptr;
+  void* p = NetMalloc(count * size);
+  if (p) std::memset(p, 0, count * size);
+  return p;
+}
+
+}  // namespace NET
