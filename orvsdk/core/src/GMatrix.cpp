@@ -9,8 +9,8 @@
 
 namespace ORV {
 
-const GMatrix GMatrix::IDENTITY(IdentityFlag);
-const GMatrix GMatrix::ZERO(NullFlag);
+constinit const GMatrix GMatrix::IDENTITY(IdentityFlag);
+constinit const GMatrix GMatrix::ZERO(NullFlag);
 
 GMatrix GMatrix::operator*(const GMatrix& other) const {
   GMatrix r;

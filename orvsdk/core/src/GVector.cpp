@@ -8,35 +8,35 @@
 
 namespace ORV {
 
-const GVector2 GVector2::ZERO(0.0f, 0.0f);
-const GVector2 GVector2::UNIT(1.0f, 1.0f);
-const GVector2 GVector2::UNIT_X(1.0f, 0.0f);
-const GVector2 GVector2::UNIT_Y(0.0f, 1.0f);
-const GVector2 GVector2::NEG_UNIT(-1.0f, -1.0f);
-const GVector2 GVector2::NEG_UNIT_X(-1.0f, 0.0f);
-const GVector2 GVector2::NEG_UNIT_Y(0.0f, -1.0f);
+constinit const GVector2 GVector2::ZERO(0.0f, 0.0f);
+constinit const GVector2 GVector2::UNIT(1.0f, 1.0f);
+constinit const GVector2 GVector2::UNIT_X(1.0f, 0.0f);
+constinit const GVector2 GVector2::UNIT_Y(0.0f, 1.0f);
+constinit const GVector2 GVector2::NEG_UNIT(-1.0f, -1.0f);
+constinit const GVector2 GVector2::NEG_UNIT_X(-1.0f, 0.0f);
+constinit const GVector2 GVector2::NEG_UNIT_Y(0.0f, -1.0f);
 
-const GVector3 GVector3::ZERO(0.0f, 0.0f, 0.0f);
-const GVector3 GVector3::UNIT(1.0f, 1.0f, 1.0f);
-const GVector3 GVector3::UNIT_X(1.0f, 0.0f, 0.0f);
-const GVector3 GVector3::UNIT_Y(0.0f, 1.0f, 0.0f);
-const GVector3 GVector3::UNIT_Z(0.0f, 0.0f, 1.0f);
-const GVector3 GVector3::NEG_UNIT(-1.0f, -1.0f, -1.0f);
-const GVector3 GVector3::NEG_UNIT_X(-1.0f, 0.0f, 0.0f);
-const GVector3 GVector3::NEG_UNIT_Y(0.0f, -1.0f, 0.0f);
-const GVector3 GVector3::NEG_UNIT_Z(0.0f, 0.0f, -1.0f);
+constinit const GVector3 GVector3::ZERO(0.0f, 0.0f, 0.0f);
+constinit const GVector3 GVector3::UNIT(1.0f, 1.0f, 1.0f);
+constinit const GVector3 GVector3::UNIT_X(1.0f, 0.0f, 0.0f);
+constinit const GVector3 GVector3::UNIT_Y(0.0f, 1.0f, 0.0f);
+constinit const GVector3 GVector3::UNIT_Z(0.0f, 0.0f, 1.0f);
+constinit const GVector3 GVector3::NEG_UNIT(-1.0f, -1.0f, -1.0f);
+constinit const GVector3 GVector3::NEG_UNIT_X(-1.0f, 0.0f, 0.0f);
+constinit const GVector3 GVector3::NEG_UNIT_Y(0.0f, -1.0f, 0.0f);
+constinit const GVector3 GVector3::NEG_UNIT_Z(0.0f, 0.0f, -1.0f);
 
-const GVector4 GVector4::ZERO(0.0f, 0.0f, 0.0f, 0.0f);
-const GVector4 GVector4::UNIT(1.0f, 1.0f, 1.0f, 1.0f);
-const GVector4 GVector4::UNIT_X(1.0f, 0.0f, 0.0f, 0.0f);
-const GVector4 GVector4::UNIT_Y(0.0f, 1.0f, 0.0f, 0.0f);
-const GVector4 GVector4::UNIT_Z(0.0f, 0.0f, 1.0f, 0.0f);
-const GVector4 GVector4::UNIT_W(0.0f, 0.0f, 0.0f, 1.0f);
-const GVector4 GVector4::NEG_UNIT(-1.0f, -1.0f, -1.0f, -1.0f);
-const GVector4 GVector4::NEG_UNIT_X(-1.0f, 0.0f, 0.0f, 0.0f);
-const GVector4 GVector4::NEG_UNIT_Y(0.0f, -1.0f, 0.0f, 0.0f);
-const GVector4 GVector4::NEG_UNIT_Z(0.0f, 0.0f, -1.0f, 0.0f);
-const GVector4 GVector4::NEG_UNIT_W(0.0f, 0.0f, 0.0f, -1.0f);
+constinit const GVector4 GVector4::ZERO(0.0f, 0.0f, 0.0f, 0.0f);
+constinit const GVector4 GVector4::UNIT(1.0f, 1.0f, 1.0f, 1.0f);
+constinit const GVector4 GVector4::UNIT_X(1.0f, 0.0f, 0.0f, 0.0f);
+constinit const GVector4 GVector4::UNIT_Y(0.0f, 1.0f, 0.0f, 0.0f);
+constinit const GVector4 GVector4::UNIT_Z(0.0f, 0.0f, 1.0f, 0.0f);
+constinit const GVector4 GVector4::UNIT_W(0.0f, 0.0f, 0.0f, 1.0f);
+constinit const GVector4 GVector4::NEG_UNIT(-1.0f, -1.0f, -1.0f, -1.0f);
+constinit const GVector4 GVector4::NEG_UNIT_X(-1.0f, 0.0f, 0.0f, 0.0f);
+constinit const GVector4 GVector4::NEG_UNIT_Y(0.0f, -1.0f, 0.0f, 0.0f);
+constinit const GVector4 GVector4::NEG_UNIT_Z(0.0f, 0.0f, -1.0f, 0.0f);
+constinit const GVector4 GVector4::NEG_UNIT_W(0.0f, 0.0f, 0.0f, -1.0f);
 
 GVector3& GVector3::TransformPoint(const GMatrix& m) { return GMathVec3TransformCoord(*this, *this, m); }
 

@@ -22,12 +22,11 @@ class ORV_API GMatrix {
   alignas(16) float m[4][4];
 
   GMatrix() = default;  // elements unset
-  explicit GMatrix(eNullFlag) { std::memset(m, 0, sizeof(m)); }
-  explicit GMatrix(eIdentityFlag) { SetIdentity(); }
-  GMatrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
-          float m20, float m21, float m22, float m23, float m30, float m31, float m32, float m33) {
-    Set(m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33);
-  }
+  constexpr explicit GMatrix(eNullFlag) : m{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}} {}
+  constexpr explicit GMatrix(eIdentityFlag) : m{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}} {}
+  constexpr GMatrix(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
+                    float m20, float m21, float m22, float m23, float m30, float m31, float m32, float m33)
+      : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}} {}
   explicit GMatrix(const float* f) { std::memcpy(m, f, sizeof(m)); }
   // Rows 0 to 2; no translation.
   GMatrix(const GVector3& x, const GVector3& y, const GVector3& z) { BuildRotation(x, y, z); }
