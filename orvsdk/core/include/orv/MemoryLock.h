@@ -1,0 +1,47 @@
+// The locked memory registry: memory that must never be freed or resized by
+// the code holding pointers into it (above all a loaded memory image, whose
+// objects point at blocks inside one large buffer).
+//
+// Every release path asks IsMemoryLocked first and leaves a locked block
+// alone; every reallocation path asks GetMemoryLockedSize how many bytes it
+// may copy out of a locked block into a fresh one. The registry lives while
+// any GMem token lives (MemoryManagerAddRef / MemoryManagerRelease).
+#pragma once
+
+#include "orv/OrvExport.h"
+
+namespace ORV {
+
+// Answer of GetMemoryLockedSize for an address that is not locked.
+constexpr unsigned kMemoryNotLocked = 0xFFFFFFFFu;
+
+// The holder of a locked range knows the sizes of the blocks inside it.
+class IMemoryLockOwner {
+ public:
+  // Size of the block that starts exactly at address, or kMemoryNotLocked.
+  virtual unsigned GetLockedBlockSize(const void* address) const = 0;
+
+ protected:
+  ~IMemoryLockOwner() = default;
+};
+
+// Adds a block; an address already present keeps its first size.
+ORV_API void MemoryLock(const void* start, unsigned size);
+// Removes the block starting at address, else the range starting there.
+ORV_API void MemoryUnlock(const void* address);
+// Removes the blocks starting at each non-null address (ranges untouched).
+ORV_API void MemoryUnlock(const void* const* addresses, unsigned count);
+// True when address lies inside a locked range or starts a locked block.
+ORV_API bool IsMemoryLocked(const void* address);
+// Size of the locked block at address (inside a range: the owner's size for
+// that exact address); kMemoryNotLocked when not locked.
+ORV_API unsigned GetMemoryLockedSize(const void* address);
+ORV_API void MemoryManagerAddRef();
+ORV_API void MemoryManagerRelease();
+
+// Adds the range [start, start + size) held by owner; a start already present
+// keeps its first record. The memory-image archive calls it once per loaded
+// image and removes the range with MemoryUnlock(start).
+ORV_API void MemoryLockRange(const IMemoryLockOwner* owner, const void* start, unsigned size);
+
+}  // namespace ORV

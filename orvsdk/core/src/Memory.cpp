@@ -1,0 +1,188 @@
+// The process-wide allocator: creation (default or replacement module),
+// reference counting through GMem tokens, the default heap allocator and the
+// C entry points.
+#include "orv/Memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "orvsdk/core/src/AllocatorCreation.h"
+#include "pl/memory.h"
+#include "pl/module.h"
+
+namespace ORV {
+
+// ---------------------------------------------------------------- creation
+
+namespace AllocatorCreation {
+
+namespace {
+
+using CreateFunc = IAllocator* (*)();
+using DestroyFunc = void (*)(IAllocator*);
+using GetNameFunc = const void* (*)();
+
+// The replacement module named in the environment, when it is loaded.
+// The engine never loads it itself.
+pl::Module* FindNamedModule() {
+  char name[kNameCapacity];
+  size_t length = 0;
+  if (!pl::GetEnv(kEnvironmentName, name, sizeof name, &length)) return nullptr;
+  if (length == 0 || length >= kNameCapacity) return nullptr;
+  return pl::ModuleFind(name);
+}
+
+}  // namespace
+
+IAllocator* Create(State& state) {
+  if (pl::Module* module = FindNamedModule()) {
+    auto create = reinterpret_cast<CreateFunc>(pl::ModuleSymbol(module, "AllocatorCreate"));
+    auto destroy = reinterpret_cast<DestroyFunc>(pl::ModuleSymbol(module, "AllocatorDestroy"));
+    if (create && destroy) {
+      if (auto getName = reinterpret_cast<GetNameFunc>(pl::ModuleSymbol(module, "AllocatorGetName"))) getName();
+      state.defaultAllocator = false;
+      return create();
+    }
+  }
+  state.defaultAllocator = true;
+  void* block = std::malloc(sizeof(CDefaultAllocator));
+  if (!block) return nullptr;
+  return ::new (block) CDefaultAllocator();
+}
+
+void Destroy(State& state, IAllocator* allocator) {
+  if (!allocator) return;
+  if (state.defaultAllocator) {
+    allocator->~IAllocator();
+    std::free(allocator);
+    return;
+  }
+  if (pl::Module* module = FindNamedModule()) {
+    if (auto destroy = reinterpret_cast<DestroyFunc>(pl::ModuleSymbol(module, "AllocatorDestroy")))
+      destroy(allocator);
+  }
+}
+
+State& ProcessState() {
+  static State state;
+  return state;
+}
+
+}  // namespace AllocatorCreation
+
+// ---------------------------------------------------------------- IAllocator
+
+IAllocator*& IAllocator::Instance() {
+  static IAllocator* s_instance = CreateOrDestroy(nullptr);
+  return s_instance;
+}
+
+IAllocator* IAllocator::CreateOrDestroy(IAllocator* allocator) {
+  if (!allocator) return AllocatorCreation::Create(AllocatorCreation::ProcessState());
+  AllocatorCreation::Destroy(AllocatorCreation::ProcessState(), allocator);
+  return nullptr;
+}
+
+// Tokens are made and dropped on any thread that creates engine singletons,
+// so the counter changes atomically.
+void IAllocator::IAllocatorAddRef() {
+  IAllocator* allocator = Instance();
+  if (allocator) __atomic_add_fetch(&allocator->m_uRefCounter, 1u, __ATOMIC_SEQ_CST);
+}
+
+void IAllocator::IAllocatorRelease() {
+  IAllocator*& instance = Instance();
+  IAllocator* allocator = instance;
+  if (!allocator) return;
+  if (__atomic_sub_fetch(&allocator->m_uRefCounter, 1u, __ATOMIC_SEQ_CST) == 0) {
+    CreateOrDestroy(allocator);
+    instance = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- CDefaultAllocator
+
+CDefaultAllocator::~CDefaultAllocator() {}
+
+void* CDefaultAllocator::Alloc(size_t size, const char*, unsigned, const char*, int) { return std::malloc(size); }
+
+void* CDefaultAllocator::Calloc(size_t count, size_t size, const char*, unsigned, const char*) {
+  return std::calloc(count, size);
+}
+
+void* CDefaultAllocator::Realloc(void* block, size_t size, const char*, unsigned, const char*) {
+  return std::realloc(block, size);
+}
+
+void CDefaultAllocator::Dealloc(void* block, const char*, unsigned, const char*, int) { std::free(block); }
+
+void* CDefaultAllocator::MemAlign(size_t size, size_t alignment, const char*, unsigned, const char*, int) {
+  return pl::AlignedMalloc(size, alignment);
+}
+
+void* CDefaultAllocator::MemAlignRealloc(void* block, size_t size, size_t alignment, const char*, unsigned,
+                                         const char*) {
+  return pl::AlignedRealloc(block, size, alignment);
+}
+
+void CDefaultAllocator::MemAlignFree(void* block, const char*, unsigned, const char*, int) {
+  pl::AlignedFree(block);
+}
+
+// ---------------------------------------------------------------- GMem
+
+GMem::GMem() {
+  MemoryManagerAddRef();
+  IAllocator::IAllocatorAddRef();
+}
+
+GMem::GMem(const GMem&) {
+  MemoryManagerAddRef();
+  IAllocator::IAllocatorAddRef();
+}
+
+GMem::~GMem() {
+  IAllocator::IAllocatorRelease();
+  MemoryManagerRelease();
+}
+
+// Constructed before, and destroyed after, the library's other statics, so
+// static engine objects can still give their memory back at unload.
+GMem gmem __attribute__((init_priority(101)));
+
+}  // namespace ORV
+
+// ---------------------------------------------------------------- C entry points
+
+extern "C" {
+
+void* LegacyCOrvMAlloc(size_t size) {
+  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
+  return allocator ? allocator->Alloc(size, "", 0, "", ORV::eAllocType_Untyped) : nullptr;
+}
+
+void* LegacyCOrvCAlloc(size_t count, size_t size) {
+  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
+  return allocator ? allocator->Calloc(count, size, "", 0, "") : nullptr;
+}
+
+void* LegacyCOrvReAlloc(void* block, size_t size) {
+  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
+  if (!allocator) return nullptr;
+  if (!block || !ORV::IsMemoryLocked(block)) return allocator->Realloc(block, size, "", 0, "");
+  // A locked block stays where it is: hand out a copy instead.
+  if (size == 0) return nullptr;
+  void* copy = allocator->Alloc(size, "", 0, "", ORV::eAllocType_Untyped);
+  if (!copy) return nullptr;
+  const unsigned locked = ORV::GetMemoryLockedSize(block);
+  std::memcpy(copy, block, size < locked ? size : locked);
+  return copy;
+}
+
+void LegacyCOrvFree(void* block) {
+  if (!block || ORV::IsMemoryLocked(block)) return;
+  if (ORV::IAllocator* allocator = ORV::IAllocator::Instance())
+    allocator->Dealloc(block, "", 0, "", ORV::eAllocType_Untyped);
+}
+
+}  // extern "C"
