@@ -71,7 +71,7 @@ function(orv_bench comp)
   orv_closure(libs ${comp})
   add_executable(${comp}_bench ${srcs})
   target_link_libraries(${comp}_bench PRIVATE "$<LINK_GROUP:RESCAN,${libs}>"
-    ${A_LIBS} benchmark::benchmark)
+    ${A_LIBS} benchmark::benchmark_main)
   set_target_properties(${comp}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
