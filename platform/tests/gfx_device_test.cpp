@@ -1,0 +1,408 @@
+// The recording backend, the device core shared with the OpenGL backend,
+// shaders' constant tables and the window framework's events.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pl/gfx/device.h"
+#include "pl/gfx/framework.h"
+#include "pl/gfx/recording.h"
+#include "pl/gfx/shader.h"
+
+using namespace pl::gfx;
+using ::testing::ElementsAre;
+
+namespace {
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PresentParams pp;
+    pp.backBufferWidth = 8;
+    pp.backBufferHeight = 4;
+    pp.backBufferFormat = Format::A8R8G8B8;
+    ASSERT_EQ(kOk, CreateRecordingDevice(pp, &d_));
+    rec_ = d_->GetRecorder();
+  }
+  void TearDown() override { SafeRelease(d_); }
+  uint32_t Pixel(ISurface* s, uint32_t x, uint32_t y) {
+    LockedRect r;
+    EXPECT_EQ(kOk, s->LockRect(&r, nullptr, kLockReadOnly));
+    uint32_t v;
+    std::memcpy(&v, static_cast<uint8_t*>(r.bits) + static_cast<size_t>(y) * r.pitch + x * 4, 4);
+    s->UnlockRect();
+    return v;
+  }
+  IDevice* d_ = nullptr;
+  IRecorder* rec_ = nullptr;
+};
+
+TEST_F(RecordingTest, RecordsStateChangesExactly) {
+  rec_->Clear();
+  d_->SetRenderState(RenderState::CullMode, 2);
+  d_->SetSamplerState(0, SamplerState::MagFilter, 2);
+  d_->SetTexture(1, nullptr);
+  Viewport v{1, 2, 3, 4, 0.0f, 0.5f};
+  d_->SetViewport(&v);
+  Rect r{0, 0, 512, 256};
+  d_->SetScissorRect(&r);
+  d_->BeginScene();
+  d_->Clear(0, nullptr, kClearTarget, 0xFF102030u, 1.0f, 0);
+  d_->EndScene();
+  uint32_t value = 0;
+  d_->GetRenderState(RenderState::CullMode, &value);  // getters are not recorded
+  EXPECT_EQ(2u, value);
+  EXPECT_THAT(rec_->Calls(), ElementsAre("SetRenderState(22,2)", "SetSamplerState(0,5,2)", "SetTexture(1,null)",
+                                         "SetViewport(1,2,3,4,0,0.5)", "SetScissorRect(0,0,512,256)", "BeginScene()",
+                                         "Clear(0,1,0xFF102030,1,0)", "EndScene()"));
+  EXPECT_THAT(rec_->CallsStartingWith("SetRender"), ElementsAre("SetRenderState(22,2)"));
+}
+
+TEST_F(RecordingTest, InjectedFailuresChangeNothing) {
+  rec_->Clear();
+  rec_->FailCall("SetRenderState", kErrInvalidCall);
+  EXPECT_EQ(kErrInvalidCall, d_->SetRenderState(RenderState::CullMode, 1));
+  uint32_t v;
+  d_->GetRenderState(RenderState::CullMode, &v);
+  EXPECT_EQ(3u, v);  // the default, counter-clockwise culling
+  EXPECT_EQ(kOk, d_->SetRenderState(RenderState::CullMode, 1));  // only the next call failed
+  EXPECT_THAT(rec_->Calls(), ElementsAre("SetRenderState(22,1)=0x8876086C", "SetRenderState(22,1)"));
+}
+
+TEST_F(RecordingTest, RefusesWhatTheDeviceRefuses) {
+  EXPECT_EQ(kErrInvalidCall, d_->SetRenderTarget(0, nullptr));
+  EXPECT_EQ(kOk, d_->SetRenderTarget(1, nullptr));
+  ITexture* plain = nullptr;
+  ASSERT_EQ(kOk, d_->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &plain));
+  ISurface* s = nullptr;
+  plain->GetSurfaceLevel(0, &s);
+  EXPECT_EQ(kErrInvalidCall, d_->SetRenderTarget(0, s));  // not a render target
+  s->Release();
+  plain->Release();
+  EXPECT_EQ(kErrInvalidCall, d_->BeginScene() == kOk ? d_->BeginScene() : kOk);
+  d_->EndScene();
+  EXPECT_EQ(kErrInvalidCall, d_->EndScene());
+  // Depth and stencil clears need a depth buffer with those bits.
+  ISurface* d24x8 = nullptr;
+  ASSERT_EQ(kOk, d_->CreateDepthStencilSurface(8, 4, Format::D24X8, 0, 0, false, &d24x8));
+  d_->SetDepthStencilSurface(d24x8);
+  EXPECT_EQ(kOk, d_->Clear(0, nullptr, kClearZBuffer, 0, 1.0f, 0));
+  EXPECT_EQ(kErrInvalidCall, d_->Clear(0, nullptr, kClearStencil, 0, 1.0f, 0));
+  d_->SetDepthStencilSurface(nullptr);
+  EXPECT_EQ(kErrInvalidCall, d_->Clear(0, nullptr, kClearZBuffer, 0, 1.0f, 0));
+  d24x8->Release();
+}
+
+TEST_F(RecordingTest, ARenderTargetSetsViewportAndScissorToItsSize) {
+  ITexture* t = nullptr;
+  ASSERT_EQ(kOk, d_->CreateTexture(512, 256, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &t));
+  ISurface* s = nullptr;
+  t->GetSurfaceLevel(0, &s);
+  ASSERT_EQ(kOk, d_->SetRenderTarget(0, s));
+  Viewport v;
+  Rect r;
+  d_->GetViewport(&v);
+  d_->GetScissorRect(&r);
+  EXPECT_EQ(512u, v.width);
+  EXPECT_EQ(256u, v.height);
+  EXPECT_EQ(512, r.right);
+  EXPECT_EQ(256, r.bottom);
+  s->Release();
+  t->Release();
+}
+
+TEST_F(RecordingTest, ClearFillsTheViewportOfEveryBoundTarget) {
+  ISurface* bb = nullptr;
+  d_->GetBackBuffer(0, 0, &bb);
+  d_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  Viewport v{2, 1, 3, 2, 0, 1};
+  d_->SetViewport(&v);
+  d_->Clear(0, nullptr, kClearTarget, 0x80FF8040u, 1.0f, 0);
+  EXPECT_EQ(0x80FF8040u, Pixel(bb, 2, 1));
+  EXPECT_EQ(0x80FF8040u, Pixel(bb, 4, 2));
+  EXPECT_EQ(0xFF000000u, Pixel(bb, 5, 2));
+  EXPECT_EQ(0xFF000000u, Pixel(bb, 2, 3));
+  // The depth buffer holds D24S8 words.
+  d_->Clear(0, nullptr, kClearZBuffer | kClearStencil, 0, 1.0f, 7);
+  ISurface* depth = nullptr;
+  d_->GetDepthStencilSurface(&depth);
+  EXPECT_EQ(0xFFFFFF07u, Pixel(depth, 3, 1));
+  depth->Release();
+  bb->Release();
+}
+
+TEST_F(RecordingTest, TexturesKeepTheirLevelsInMemory) {
+  ITexture* t = nullptr;
+  ASSERT_EQ(kOk, d_->CreateTexture(256, 64, 0, 0, Format::A8R8G8B8, Pool::Managed, &t));
+  EXPECT_EQ(9u, t->GetLevelCount());
+  SurfaceDesc desc;
+  t->GetLevelDesc(3, &desc);
+  EXPECT_EQ(32u, desc.width);
+  EXPECT_EQ(8u, desc.height);
+  t->GetLevelDesc(8, &desc);
+  EXPECT_EQ(1u, desc.width);
+  EXPECT_EQ(1u, desc.height);
+  EXPECT_EQ(kErrInvalidCall, t->GetLevelDesc(9, &desc));
+  // Surfaces share the texture's count.
+  ISurface* s = nullptr;
+  t->GetSurfaceLevel(1, &s);
+  EXPECT_EQ(t, s->GetContainer());
+  EXPECT_EQ(3u, t->AddRef());
+  t->Release();
+  LockedRect r;
+  ASSERT_EQ(kOk, s->LockRect(&r, nullptr, 0));
+  EXPECT_EQ(128 * 4, r.pitch);
+  EXPECT_EQ(kErrInvalidCall, s->LockRect(&r, nullptr, 0));  // already locked
+  static_cast<uint32_t*>(r.bits)[0] = 0x11223344u;
+  s->UnlockRect();
+  Rect part{1, 1, 2, 2};
+  ASSERT_EQ(kOk, t->LockRect(1, &r, &part, kLockReadOnly));
+  EXPECT_EQ(static_cast<uint8_t*>(r.bits) - 128 * 4 - 4, static_cast<uint8_t*>(r.bits) - r.pitch - 4);
+  t->UnlockRect(1);
+  EXPECT_EQ(0x11223344u, Pixel(s, 0, 0));
+  Rect outside{0, 0, 129, 1};
+  EXPECT_EQ(kErrInvalidCall, s->LockRect(&r, &outside, 0));
+  s->Release();
+  t->Release();
+}
+
+TEST_F(RecordingTest, GeneratesMipLevelsByBoxFiltering) {
+  ITexture* t = nullptr;
+  ASSERT_EQ(kOk, d_->CreateTexture(2, 2, 0, kUsageAutoGenMipMap, Format::A8R8G8B8, Pool::Managed, &t));
+  LockedRect r;
+  t->LockRect(0, &r, nullptr, 0);
+  uint32_t texels[4] = {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu};
+  std::memcpy(r.bits, texels, 8);
+  std::memcpy(static_cast<uint8_t*>(r.bits) + r.pitch, texels + 2, 8);
+  t->UnlockRect(0);
+  t->GenerateMipSubLevels();
+  ISurface* s = nullptr;
+  t->GetSurfaceLevel(1, &s);
+  EXPECT_EQ(0xFF808080u, Pixel(s, 0, 0));
+  s->Release();
+  t->Release();
+}
+
+TEST_F(RecordingTest, CubeAndVolumeTextures) {
+  ICubeTexture* c = nullptr;
+  ASSERT_EQ(kOk, d_->CreateCubeTexture(16, 1, kUsageRenderTarget, Format::X8R8G8B8, Pool::Default, &c));
+  ISurface* face = nullptr;
+  ASSERT_EQ(kOk, c->GetCubeMapSurface(CubeFace::NegativeZ, 0, &face));
+  EXPECT_EQ(kOk, d_->SetRenderTarget(0, face));
+  EXPECT_EQ(kErrInvalidCall, c->GetCubeMapSurface(static_cast<CubeFace>(6), 0, &face));
+  d_->Clear(0, nullptr, kClearTarget, 0xFF00FF00u, 1.0f, 0);
+  EXPECT_EQ(0xFF00FF00u, Pixel(face, 15, 15));
+  face->Release();
+  c->Release();
+
+  IVolumeTexture* v = nullptr;
+  ASSERT_EQ(kOk, d_->CreateVolumeTexture(4, 4, 2, 0, 0, Format::L8, Pool::Managed, &v));
+  EXPECT_EQ(3u, v->GetLevelCount());
+  LockedBox box;
+  ASSERT_EQ(kOk, v->LockBox(0, &box, nullptr, 0));
+  EXPECT_EQ(4, box.rowPitch);
+  EXPECT_EQ(16, box.slicePitch);
+  v->UnlockBox(0);
+  v->Release();
+}
+
+TEST_F(RecordingTest, UserMemoryDrawsLeaveStreamZeroEmpty) {
+  const VertexElement el[] = {{0, 0, DeclType::Float3, DeclMethod::Default, DeclUsage::Position, 0}, kDeclEnd};
+  IVertexDeclaration* decl = nullptr;
+  ASSERT_EQ(kOk, d_->CreateVertexDeclaration(el, &decl));
+  IVertexBuffer* vb = nullptr;
+  ASSERT_EQ(kOk, d_->CreateVertexBuffer(36, 0, 0, Pool::Managed, &vb));
+  d_->SetStreamSource(0, vb, 0, 12);
+  float tri[9] = {};
+  EXPECT_EQ(kErrInvalidCall, d_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, 12));  // no declaration yet
+  d_->SetVertexDeclaration(decl);
+  EXPECT_EQ(kOk, d_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, 12));
+  IVertexBuffer* bound = nullptr;
+  uint32_t offset, stride;
+  d_->GetStreamSource(0, &bound, &offset, &stride);
+  EXPECT_EQ(nullptr, bound);
+  // Duplicate semantics are refused.
+  const VertexElement dup[] = {{0, 0, DeclType::Float3, DeclMethod::Default, DeclUsage::Position, 0},
+                               {1, 0, DeclType::Float3, DeclMethod::Default, DeclUsage::Position, 0}, kDeclEnd};
+  IVertexDeclaration* bad = nullptr;
+  EXPECT_EQ(kErrInvalidCall, d_->CreateVertexDeclaration(dup, &bad));
+  vb->Release();
+  decl->Release();
+}
+
+TEST_F(RecordingTest, ColourFillAndCopiesConvertBetweenFormats) {
+  struct Case {
+    Format format;
+    Color fill;
+    uint32_t readBack;  // as A8R8G8B8 after a copy
+  } cases[] = {
+      {Format::R5G6B5, 0xFFFF0000u, 0xFFFF0000u},   {Format::A1R5G5B5, 0x00FFFFFFu, 0x00FFFFFFu},
+      {Format::A4R4G4B4, 0x88442211u, 0x88442211u}, {Format::L8, 0xFF808080u, 0xFF808080u},
+      {Format::A8, 0x40000000u, 0x40000000u},       {Format::R16F, 0xFFFF0000u, 0xFFFFFFFFu},
+      {Format::A2R10G10B10, 0xFF00FF00u, 0xFF00FF00u},
+  };
+  ISurface* out = nullptr;
+  ASSERT_EQ(kOk, d_->CreateOffscreenPlainSurface(4, 4, Format::A8R8G8B8, Pool::SystemMem, &out));
+  for (const Case& c : cases) {
+    ISurface* s = nullptr;
+    ASSERT_EQ(kOk, d_->CreateOffscreenPlainSurface(4, 4, c.format, Pool::SystemMem, &s));
+    ASSERT_EQ(kOk, d_->ColorFill(s, nullptr, c.fill));
+    ASSERT_EQ(kOk, d_->StretchRect(s, nullptr, out, nullptr, TextureFilter::None));
+    EXPECT_EQ(c.readBack, Pixel(out, 2, 2)) << static_cast<int>(c.format);
+    s->Release();
+  }
+  out->Release();
+}
+
+TEST_F(RecordingTest, ResetResizesTheImplicitBuffersInPlace) {
+  ISurface* bb = nullptr;
+  d_->GetBackBuffer(0, 0, &bb);
+  d_->SetRenderState(RenderState::CullMode, 1);
+  PresentParams pp;
+  pp.backBufferWidth = 32;
+  pp.backBufferHeight = 16;
+  ASSERT_EQ(kOk, d_->Reset(&pp));
+  SurfaceDesc desc;
+  bb->GetDesc(&desc);
+  EXPECT_EQ(32u, desc.width);
+  ISurface* bb2 = nullptr;
+  d_->GetBackBuffer(0, 0, &bb2);
+  EXPECT_EQ(bb, bb2);
+  uint32_t v;
+  d_->GetRenderState(RenderState::CullMode, &v);
+  EXPECT_EQ(3u, v);
+  bb2->Release();
+  bb->Release();
+}
+
+TEST(RecordingLifetime, ResourcesMayOutliveTheirDevice) {
+  IDevice* d = nullptr;
+  ASSERT_EQ(kOk, CreateRecordingDevice(PresentParams{}, &d));
+  ITexture* t = nullptr;
+  d->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &t);
+  ISurface* bb = nullptr;
+  d->GetBackBuffer(0, 0, &bb);
+  d->SetTexture(0, t);
+  EXPECT_EQ(0u, d->Release());
+  LockedRect r;
+  EXPECT_EQ(kOk, t->LockRect(0, &r, nullptr, 0));
+  t->UnlockRect(0);
+  t->Release();
+  bb->Release();  // the last object frees the device
+}
+
+// ---------------------------------------------------------------- shaders
+TEST(ShaderCompile, ConstantsTakeRegistersInDeclarationOrder) {
+  const char* src = R"(#version 330
+// uniform float commentedOut;
+uniform mat4 matWVP;
+uniform vec4 ColorModulation = vec4(1.0, 1.0, 1.0, 1.0);
+uniform float weights[3];
+uniform bool bTextureEnable = false;
+uniform sampler2D TextureSampler;
+uniform samplerCube Env;
+in vec3 POSITION;
+void Default_VS() { gl_Position = vec4(POSITION, 1.0) * matWVP; }
+)";
+  IBlob* code = nullptr;
+  IConstantTable* table = nullptr;
+  ASSERT_EQ(kOk, CompileShader(src, std::strlen(src), "Default_VS", "vs_2_0", 0, &code, nullptr, &table));
+  EXPECT_EQ(6u, table->GetConstantCount());
+  ConstantDesc d;
+  struct Expect {
+    const char* name;
+    RegisterSet set;
+    uint32_t index, count;
+  } expect[] = {{"matWVP", RegisterSet::Float4, 0, 4},          {"ColorModulation", RegisterSet::Float4, 4, 1},
+                {"weights", RegisterSet::Float4, 5, 3},         {"bTextureEnable", RegisterSet::Float4, 8, 1},
+                {"TextureSampler", RegisterSet::Sampler, 0, 1}, {"Env", RegisterSet::Sampler, 1, 1}};
+  for (const Expect& e : expect) {
+    ConstantHandle h = table->GetConstantByName(e.name);
+    ASSERT_NE(0u, h) << e.name;
+    table->GetConstantDesc(h, &d);
+    EXPECT_EQ(e.set, d.registerSet) << e.name;
+    EXPECT_EQ(e.index, d.registerIndex) << e.name;
+    EXPECT_EQ(e.count, d.registerCount) << e.name;
+  }
+  EXPECT_EQ(0u, table->GetConstantByName("commentedOut"));
+  EXPECT_EQ(1, table->GetSamplerIndex(table->GetConstantByName("Env")));
+
+  IDevice* dev = nullptr;
+  ASSERT_EQ(kOk, CreateRecordingDevice(PresentParams{}, &dev));
+  Matrix m = IdentityMatrix();
+  m.m[3][0] = 5.0f;  // translation row
+  table->SetMatrix(dev, table->GetConstantByName("matWVP"), m);
+  table->SetBool(dev, table->GetConstantByName("bTextureEnable"), true);
+  float regs[9][4];
+  dev->GetVertexShaderConstantF(0, &regs[0][0], 9);
+  EXPECT_EQ(5.0f, regs[3][0]);
+  EXPECT_EQ(1.0f, regs[8][0]);
+  table->SetDefaults(dev);
+  dev->GetVertexShaderConstantF(0, &regs[0][0], 9);
+  EXPECT_EQ(1.0f, regs[4][3]);  // ColorModulation's initial value
+  EXPECT_EQ(0.0f, regs[8][0]);
+  EXPECT_EQ(0.0f, regs[3][0]);
+  IVertexShader* vs = nullptr;
+  EXPECT_EQ(kOk, dev->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), &vs));
+  SafeRelease(vs);
+  IPixelShader* ps = nullptr;
+  EXPECT_EQ(kErrInvalidCall, dev->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), &ps));
+  EXPECT_EQ(kErrInvalidCall, dev->CreateVertexShader(code->GetBufferPointer(), 10, &vs));
+  EXPECT_EQ(nullptr, vs);
+  dev->Release();
+  table->Release();
+  code->Release();
+}
+
+TEST(ShaderCompile, MissingEntryPointFailsWithAMessage) {
+  const char* src = "void other() {}";
+  IBlob *code = nullptr, *errors = nullptr;
+  EXPECT_EQ(kErrFail, CompileShader(src, std::strlen(src), "PS_Modulate", "ps_2_0", 0, &code, &errors, nullptr));
+  ASSERT_NE(nullptr, errors);
+  EXPECT_NE(nullptr, std::strstr(static_cast<const char*>(errors->GetBufferPointer()), "PS_Modulate"));
+  EXPECT_EQ(nullptr, code);
+  errors->Release();
+  const char* block = "uniform Block { vec4 a; }; void main2() {}";
+  EXPECT_EQ(kErrFail, CompileShader(block, std::strlen(block), "main2", "ps_2_0", 0, &code, nullptr, nullptr));
+}
+
+// ---------------------------------------------------------------- framework
+std::vector<std::string>* g_events;
+Result OnCreated(IDevice*, const SurfaceDesc* d, void*) {
+  g_events->push_back("created " + std::to_string(d->width) + "x" + std::to_string(d->height));
+  return kOk;
+}
+Result OnReset(IDevice*, const SurfaceDesc* d, void*) {
+  g_events->push_back("reset " + std::to_string(d->width) + "x" + std::to_string(d->height));
+  return kOk;
+}
+void OnLost(void*) { g_events->push_back("lost"); }
+void OnDestroyed(void*) { g_events->push_back("destroyed"); }
+
+TEST(FrameworkEvents, ReachTheCallbacksInOrder) {
+  std::vector<std::string> events;
+  g_events = &events;
+  Framework fw;
+  fw.SetBackend(FrameworkBackend::Recording);
+  fw.SetDeviceCreatedCallback(OnCreated, nullptr);
+  fw.SetDeviceResetCallback(OnReset, nullptr);
+  fw.SetDeviceLostCallback(OnLost, nullptr);
+  fw.SetDeviceDestroyedCallback(OnDestroyed, nullptr);
+  DeviceSettings s;
+  s.width = 64;
+  s.height = 48;
+  ASSERT_EQ(kOk, fw.CreateDevice(s));
+  EXPECT_FALSE(fw.CheckForWindowSizeChange());
+  fw.SetClientSize(80, 60);
+  EXPECT_TRUE(fw.CheckForWindowSizeChange());
+  EXPECT_EQ(kOk, fw.ResetDevice(0, 0));
+  fw.Shutdown();
+  EXPECT_EQ(nullptr, fw.GetDevice());
+  EXPECT_THAT(events, ElementsAre("created 64x48", "reset 64x48", "lost", "reset 80x60", "lost", "reset 80x60",
+                                  "lost", "destroyed"));
+}
+
+}  // namespace
