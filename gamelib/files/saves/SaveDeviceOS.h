@@ -1,0 +1,85 @@
+// The save device's OS part: the few POSIX calls the saves need that the
+// platform layer's file API does not offer. Paths given here are real paths
+// (already resolved with pl::ResolvePath).
+//
+// - Exclusive opens: a save file is held by one open at a time, in this
+//   process or another. The file descriptor carries flock(LOCK_EX|LOCK_NB),
+//   which ends with the descriptor (also when the process dies).
+// - Positioned reads and writes that finish or report why not, truncation,
+//   size, and fsync of files and directories (for atomic replacement:
+//   write beside, fsync, rename over, fsync the directory).
+// - Listing the save folders and their file entries with their times.
+// - Free and total space and the allocation unit of the save root's file
+//   system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pl/time.h"
+
+namespace KDSaveOS {
+
+enum class EOpen {
+  Existing,        // the file must exist
+  CreateIfMissing  // created when missing
+};
+
+// Opens path for reading and writing and takes the exclusive lock.
+// Answers the descriptor or -1; *existed tells whether the file was there
+// before (CreateIfMissing). *error receives errno on failure (EWOULDBLOCK
+// when another open holds the file).
+int OpenExclusive(const char* path, EOpen mode, bool* existed, int* error);
+// Creates (truncating) a scratch file beside a save, locked the same way.
+int CreateScratch(const char* path, int* error);
+void Close(int fd);
+
+// Reads up to size bytes at offset; answers the bytes read (fewer only at
+// the end of the file) or -1 with *error set.
+int64_t ReadAt(int fd, uint64_t offset, void* buffer, uint32_t size, int* error);
+// Writes all bytes at offset; false with *error set when that fails.
+bool WriteAt(int fd, uint64_t offset, const void* buffer, uint32_t size, int* error);
+bool Truncate(int fd, uint64_t length, int* error);
+int64_t Size(int fd);
+bool Sync(int fd, int* error);
+// Flushes a directory's entries (after a rename into it).
+bool SyncDirectory(const char* path);
+
+// Save results from OS errors: a damaged medium or file gives 2 (corrupt),
+// anything else 6 (failure).
+int ResultFromError(int error);
+
+// A file's directory entry with its times in local time.
+struct SFileEntry {
+  uint32_t attributes;       // 0x10 directory, 0x01 read-only, 0x80 normal
+  pl::SystemTime creation;   // birth time where the file system keeps it, else the last change
+  pl::SystemTime lastAccess;
+  pl::SystemTime lastWrite;
+  uint64_t size;
+  char name[260];
+};
+bool StatFile(const char* path, SFileEntry* entry);
+
+// Walks the sub-directories of a directory ("." and ".." skipped).
+struct SDirWalk;
+SDirWalk* OpenDirWalk(const char* path);
+// Next entry: directories only, or every non-directory entry.
+bool NextDirectory(SDirWalk* walk, std::string* name);
+bool NextFile(SDirWalk* walk, std::string* name);
+void CloseDirWalk(SDirWalk* walk);
+
+// Space of the file system holding path (or its nearest existing parent).
+struct SSpace {
+  uint64_t unit;       // allocation unit in bytes
+  uint64_t available;  // free bytes available to this user
+  uint64_t total;      // size of the file system
+};
+bool QuerySpace(const char* path, SSpace* space);
+
+// Test hook: called with a step name before each change the saves make on
+// disk (writes, truncation, fsync, rename). Null by default.
+using StepHook = void (*)(const char* step);
+void SetStepHook(StepHook hook);
+void Step(const char* step);
+
+}  // namespace KDSaveOS

@@ -1,0 +1,96 @@
+// The saving support: the one object through which the game flow saves and
+// loads. It holds the save-game manager, the current memory device, the one
+// open save and the four save managers; each save kind (1 progression,
+// 2 training ghosts, 3 bike settings, 4 telemetry) is one save file named
+// by its manager's save name. File results: 0 success, 2 corrupt, 6
+// failure, 7 no such save.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/files/saves/SaveManagers.h"
+
+class CAbsMemDevice;
+class CAbsSaveGame;
+class CKD_PCSaveGameMng;
+
+class CVOS_SavingSupport {
+ public:
+  CVOS_SavingSupport();
+  ~CVOS_SavingSupport();  // runs Uninit when it was not run
+  CVOS_SavingSupport(const CVOS_SavingSupport&) = delete;
+  CVOS_SavingSupport& operator=(const CVOS_SavingSupport&) = delete;
+
+  // The folder saves live under (the application-data path).
+  static void SetSaveRoot(const char* path);
+  // Set by a successful LoadSaveGame, cleared by Init.
+  static bool IsSaveLoaded();
+
+  // Acquires (first use) or re-initialises the save-game manager.
+  bool Init();
+  // Closes the open save, forgets the device, releases the manager.
+  void Uninit();
+  CAbsMemDevice* GetFirstMemDevice();
+  bool IsDeviceAvailable();
+  bool IsDeviceConnected() const { return m_bDeviceConnected != 0; }
+  void SetDeviceConnected() { m_bDeviceConnected = 1; }
+  void ClearDeviceConnected() { m_bDeviceConnected = 0; }
+  bool IsDeviceLocked();
+
+  // The manager of kind 1 to 4, null for another kind.
+  CKD_SaveMngBase* GetSlotManager(int kind);
+  void SelectSlotManager(int kind);
+  int GetSelectedKind() const { return m_iSelectedKind; }
+  CKD_SaveMngBase* GetSelectedSlotManager() const { return m_poSelected; }
+  bool IsCurrentSaveOfSlotMng();
+
+  // Opens the selected manager's save: 0 and 2 leave it open.
+  int OpenSaveGame();
+  // Closes and releases the open save; -1 when the close failed.
+  int CloseSaveGame();
+  // Loads the selected manager from the open save: 0; 2 when the data does
+  // not load (the manager keeps its slots); the read's code otherwise.
+  int LoadSaveGame();
+  // Writes the selected manager as its save file; the previous file stays
+  // whole unless the new one was written completely.
+  bool SaveSettingsFile();
+  bool DeleteSettings();
+
+  // 0 when the selected save fits and the device is connected, else 1.
+  int IsSaveGameSaveable();
+  // 0 when all four saves fit together and the device is connected, else 1.
+  int CheckAllSaveSpace();
+  // The space needed found by the last check.
+  uint32_t IsSettingsSaveable();
+  int FormatMemoryCard();
+  void ResetAllSlotManagers();
+  void ResetAll();
+  bool CheckSelectedSave();
+  bool CanSaveSelected();
+
+  CAbsSaveGame* GetOpenSave() const { return m_poOpenSave; }
+  uint32_t GetSpaceNeeded() const { return m_uSpaceNeeded; }
+  bool WasReset() const { return m_bReset != 0; }
+
+  CKD_SaveMngSettWeekChamp& Progression() { return m_oProgression; }
+  CKD_SaveMngGhosts& Ghosts() { return m_oGhosts; }
+  CKD_SaveMngBikeSettings& BikeSettings() { return m_oBikeSettings; }
+  CKD_SaveMngTelemetry& Telemetry() { return m_oTelemetry; }
+
+ private:
+  bool DeviceUsable();
+
+  CKD_PCSaveGameMng* m_poManager = nullptr;
+  CAbsMemDevice* m_poDevice = nullptr;
+  CAbsSaveGame* m_poOpenSave = nullptr;
+  uint32_t m_uSpaceNeeded = 0;
+  int32_t m_iPending = 0;
+  uint8_t m_bDeviceConnected = 0;
+  uint8_t m_bReset = 0;
+  int32_t m_iSelectedKind = 0;
+  CKD_SaveMngBase* m_poSelected = nullptr;
+  CKD_SaveMngSettWeekChamp m_oProgression;
+  CKD_SaveMngGhosts m_oGhosts;
+  CKD_SaveMngBikeSettings m_oBikeSettings;
+  CKD_SaveMngTelemetry m_oTelemetry;
+};
