@@ -38,6 +38,7 @@ const char* CPCFileSystem::ModeString(eGFILEOPENMODE mode) {
     case GFILEOPENMODE_WRITE: return "wb";
     case GFILEOPENMODE_READWRITE: return "w+b";
     case GFILEOPENMODE_APPEND: return "ab";
+    case GFILEOPENMODE_READUPDATE: return "r+b";
   }
   return nullptr;
 }

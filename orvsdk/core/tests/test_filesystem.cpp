@@ -135,7 +135,19 @@ TEST_F(FileSystemTest, ModeStrings) {
   }
   // Missing file for reading, unknown mode number.
   EXPECT_EQ(ORV::fopen(Path("none.bin").c_str(), "rb"), nullptr);
-  EXPECT_EQ(ORV::fopen(p.c_str(), static_cast<ORV::eGFILEOPENMODE>(16)), nullptr);
+  EXPECT_EQ(ORV::fopen(p.c_str(), static_cast<ORV::eGFILEOPENMODE>(32)), nullptr);
+}
+
+TEST_F(FileSystemTest, ReadUpdateKeepsContents) {
+  WriteFile("up.bin", "0123456789");
+  EXPECT_EQ(ORV::fopen(Path("missing.bin").c_str(), ORV::GFILEOPENMODE_READUPDATE), nullptr);
+  ORV::GFile* f = ORV::fopen(Path("up.bin").c_str(), ORV::GFILEOPENMODE_READUPDATE);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ORV::fsize(f), 10);
+  ASSERT_EQ(ORV::fseek(f, 4, SEEK_SET), 0);
+  EXPECT_EQ(ORV::fwrite("ab", 1, 2, f), 2u);
+  ORV::fclose(f);
+  EXPECT_EQ(ReadFile("up.bin"), "0123ab6789");
 }
 
 TEST_F(FileSystemTest, AppendPlusOnlyAppends) {

@@ -32,6 +32,10 @@ enum eGFILEOPENMODE : uint32_t {
   GFILEOPENMODE_WRITE = 2,      // "wb": create or truncate
   GFILEOPENMODE_READWRITE = 4,  // "w+b": create or truncate
   GFILEOPENMODE_APPEND = 8,     // "ab"
+  // Update an existing file without truncating it ("r+b"). Served by the
+  // engine's own file system; the game's file system never routes it there
+  // from fopen (its disk streams open it directly).
+  GFILEOPENMODE_READUPDATE = 16,
 };
 
 enum eFileSystemResult : int32_t {

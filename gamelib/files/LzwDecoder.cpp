@@ -1,0 +1,223 @@
+// LZW decoder of compressed archive entries.
+#include "gamelib/files/LzwDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gamelib/files/FilesCommon.h"
+#include "gamelib/files/MixArchive.h"
+
+namespace {
+constexpr uint32_t kMasks[13] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 511, 1023, 2047, 4095};
+}
+
+CLzwDecoderBase::CLzwDecoderBase() { Reset(); }
+
+void CLzwDecoderBase::Reset() {
+  m_uInputConsumed = 0;
+  m_uInputLimit = 0;
+  m_uOutputWanted = 0;
+  m_uOutputCount = 0;
+  m_pOutput = nullptr;
+  m_uState = 0;
+  m_uCode = 0;
+  m_uOldCode = kLzwClear;
+  m_uIncoming = 0;
+  m_uNextFree = kLzwFirstCode;
+  m_uLimit = 512;
+  m_uWidth = 9;
+  m_uBitPos = 0;
+  m_uDepth = 0;
+  m_uFirstByte = 0;
+  m_bCleared = false;
+  m_bEnded = false;
+  m_bFailed = false;
+  m_pszError = nullptr;
+  m_pInput = nullptr;
+  m_uInputCapacity = 0;
+  m_uInputValid = 0;
+}
+
+void CLzwDecoderBase::Fail(const char* message) {
+  if (!m_bFailed) {
+    m_bFailed = true;
+    m_pszError = message;
+    GameFiles::Report("LZW: %s", message);
+  }
+}
+
+int32_t CLzwDecoderBase::GetCode() {
+  uint32_t bytePos = m_uBitPos / 8;
+  uint32_t unread = m_uInputValid > bytePos ? m_uInputValid - bytePos : 0;
+  if (unread < 5 && m_uInputConsumed < m_uInputLimit) {
+    Refill();
+    bytePos = m_uBitPos / 8;
+    unread = m_uInputValid > bytePos ? m_uInputValid - bytePos : 0;
+  }
+  uint32_t bit = m_uBitPos % 8;
+  if (bit + m_uWidth > unread * 8) return -1;
+  uint32_t v = m_pInput[bytePos];
+  if (unread > 1) v |= static_cast<uint32_t>(m_pInput[bytePos + 1]) << 8;
+  if (unread > 2) v |= static_cast<uint32_t>(m_pInput[bytePos + 2]) << 16;
+  m_uBitPos += m_uWidth;
+  return static_cast<int32_t>((v >> bit) & kMasks[m_uWidth]);
+}
+
+int CLzwDecoderBase::Step() {
+  if (m_uState != 2) {
+    int32_t code = GetCode();
+    if (code < 0) {
+      Fail("code stream ends before its end code");
+      return 0;
+    }
+    if (static_cast<uint32_t>(code) == kLzwEnd) {
+      m_bEnded = true;
+      return 0;
+    }
+    if (static_cast<uint32_t>(code) == kLzwClear) {
+      m_uWidth = 9;
+      m_uLimit = 512;
+      m_uNextFree = kLzwFirstCode;
+      m_bCleared = true;
+      code = GetCode();
+      if (code < 0) {
+        Fail("code stream ends before its end code");
+        return 0;
+      }
+      if (static_cast<uint32_t>(code) == kLzwEnd) {
+        m_bEnded = true;
+        return 0;
+      }
+      if (code > 255) {
+        Fail("a clear code is not followed by a literal");
+        return 0;
+      }
+      m_uCode = static_cast<uint32_t>(code);
+      m_uOldCode = m_uCode;
+      m_uFirstByte = static_cast<uint8_t>(code);
+      m_pOutput[m_uOutputCount++] = m_uFirstByte;
+      if (m_uOutputCount == m_uOutputWanted) {
+        m_uState = 1;
+        return 0;
+      }
+      return 1;
+    }
+    if (!m_bCleared) {
+      Fail("code stream does not start with a clear code");
+      return 0;
+    }
+    if (static_cast<uint32_t>(code) > m_uNextFree) {
+      Fail("code beyond the next free code");
+      return 0;
+    }
+    if (m_uNextFree >= kLzwMaxCodes) {
+      Fail("dictionary full without a clear code");
+      return 0;
+    }
+    m_uIncoming = static_cast<uint32_t>(code);
+    uint32_t c = static_cast<uint32_t>(code);
+    if (c == m_uNextFree) {
+      // The string, string, first byte case.
+      c = m_uOldCode;
+      m_aStack[m_uDepth++] = m_uFirstByte;
+    }
+    while (c > 255) {
+      if (m_uDepth >= kLzwStackSize - 1 || c >= m_uNextFree) {
+        Fail("string longer than the decoder stack");
+        return 0;
+      }
+      m_aStack[m_uDepth++] = m_aDict[c].m_uSuffix;
+      c = m_aDict[c].m_uPrefix;
+    }
+    m_uCode = c;
+    m_uFirstByte = static_cast<uint8_t>(c);
+    m_aStack[m_uDepth++] = m_uFirstByte;
+  }
+  // Emit the pending string.
+  while (m_uDepth > 0) {
+    m_pOutput[m_uOutputCount++] = m_aStack[--m_uDepth];
+    if (m_uOutputCount == m_uOutputWanted) {
+      m_uState = 2;
+      return 0;
+    }
+  }
+  m_aDict[m_uNextFree].m_uPrefix = static_cast<uint16_t>(m_uOldCode);
+  m_aDict[m_uNextFree].m_uSuffix = m_uFirstByte;
+  ++m_uNextFree;
+  m_uOldCode = m_uIncoming;
+  if (m_uNextFree >= m_uLimit && m_uWidth < 12) {
+    ++m_uWidth;
+    m_uLimit *= 2;
+  }
+  m_uState = 1;
+  return 1;
+}
+
+uint32_t CLzwDecoderBase::Run(uint8_t* output, uint32_t wanted) {
+  if (wanted == 0 || !output || m_bEnded || m_bFailed) return 0;
+  m_pOutput = output;
+  m_uOutputWanted = wanted;
+  m_uOutputCount = 0;
+  while (Step()) {
+  }
+  uint32_t written = m_uOutputCount;
+  m_pOutput = nullptr;
+  m_uOutputCount = 0;
+  return written;
+}
+
+// ---------------------------------------------------------------- stream form
+
+CLzwDecoder::CLzwDecoder() : m_pFile(nullptr), m_pArchive(nullptr) { std::memset(m_aBuffer, 0, sizeof(m_aBuffer)); }
+
+uint32_t CLzwDecoder::ReadInput(uint8_t* destination, uint32_t n) {
+  if (n == 0) return 0;
+  if (m_pArchive) return m_pArchive->Read(destination, n);
+  if (!m_pFile) return 0;
+  uint32_t got = ORV::fread(destination, 1, n, m_pFile);
+  if (got < n && !ORV::_feof(m_pFile)) GameFiles::RaiseFileError("IOERR_TEST_READ_");
+  return got;
+}
+
+void CLzwDecoder::Refill() {
+  uint32_t bytePos = m_uBitPos / 8;
+  uint32_t tail = m_uInputValid > bytePos ? m_uInputValid - bytePos : 0;
+  if (tail > 0) std::memmove(m_aBuffer, m_aBuffer + bytePos, tail);
+  uint32_t want = std::min(kBufferSize - tail, m_uInputLimit - m_uInputConsumed);
+  uint32_t got = ReadInput(m_aBuffer + tail, want);
+  m_uInputConsumed += got;
+  m_uInputValid = tail + got;
+  m_uBitPos %= 8;
+}
+
+uint32_t CLzwDecoder::Decode(void* output, uint32_t storedSize, uint32_t wanted, ORV::GFile* file, CMixerRTLib* archive) {
+  m_pFile = file;
+  m_pArchive = archive;
+  if (m_uState == 0) {
+    m_pInput = m_aBuffer;
+    m_uInputCapacity = kBufferSize;
+    m_uInputLimit = storedSize;
+    uint32_t first = std::min(storedSize, kBufferSize);
+    uint32_t got = ReadInput(m_aBuffer, first);
+    m_uInputConsumed = got;
+    m_uInputValid = got;
+    m_uBitPos = 0;
+    m_uState = 1;
+  }
+  return Run(static_cast<uint8_t*>(output), wanted);
+}
+
+// ---------------------------------------------------------------- memory form
+
+uint32_t CLzwMemDecoder::Decode(void* output, uint32_t wanted, const void* input, uint32_t inputSize) {
+  if (m_uState == 0) {
+    m_pInput = static_cast<uint8_t*>(const_cast<void*>(input));
+    m_uInputCapacity = inputSize;
+    m_uInputValid = input ? inputSize : 0;
+    m_uInputLimit = inputSize;
+    m_uInputConsumed = inputSize;
+    m_uBitPos = 0;
+    m_uState = 1;
+  }
+  return Run(static_cast<uint8_t*>(output), wanted);
+}
