@@ -5,7 +5,8 @@
 
 #include "gamelib/net/transport/NetTlsf.h"
 #include "gamelib/net/transport/NetTrace.h"
-#include "pl/memory.h"
+#include "orv/Memory.h"
+#include "orv/MemoryLock.h"
 
 namespace NET {
 
@@ -16,12 +17,21 @@ namespace {
 
 void* g_block = nullptr;  // the block as the allocator gave it
 bool g_exitRegistered = false;
+// Keeps the engine allocator alive until after the pool is given back at exit.
+ORV::GMem g_allocatorToken;
 
-// The one block of the pool and its return. The block comes from the
-// process-wide allocator; locked memory is never handed back.
-void* AllocPoolBlock(size_t size) { return pl::AlignedMalloc(size, 16); }
-bool IsBlockLocked(void*) { return false; }
-void FreePoolBlock(void* block) { pl::AlignedFree(block); }
+// The one block of the pool and its return, through the engine allocator;
+// locked memory is never handed back.
+void* AllocPoolBlock(size_t size) {
+  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
+  return allocator ? allocator->Alloc(size, "", 0, "", ORV::eAllocType_Untyped) : nullptr;
+}
+bool IsBlockLocked(void* block) { return ORV::IsMemoryLocked(block); }
+void FreePoolBlock(void* block) {
+  if (ORV::IAllocator* allocator = ORV::IAllocator::Instance()) {
+    allocator->Dealloc(block, "", 0, "", ORV::eAllocType_Untyped);
+  }
+}
 
 void DestroyAtExit() { NetMemoryManager::DestroyMemoryPool(); }
 
