@@ -1,0 +1,28 @@
+// Free helpers of the physics library: the polynomial sine and cosine that
+// every per-step direction goes through, the random generator of the chance
+// events, the library-wide integration step and the two terrain tables.
+//
+// The sine and cosine round to single precision at fixed points so that the
+// same angle gives the same bits on every machine and in every build.
+#pragma once
+
+#include <cstdint>
+
+namespace Physics {
+
+float FastCos(float angle);
+float FastSin(float angle);
+
+// The integration step of the vehicle dynamics (half the race's fixed step),
+// written by the race session. Never null.
+float* GetTimeStep();
+
+// Priority 0 to 17 of a terrain type, or -1 (reported) for a type above 19.
+int GetTerrainPriority(uint32_t terrainType);
+// Terrains that shake the pad at full strength.
+bool IsRumbleTerrain(uint32_t terrainType);
+
+}  // namespace Physics
+
+// Minimal-standard generator: advances the seed and returns [0, 0.9999).
+float Ran0(int32_t& seed);

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "libs/physics/ParameterSet.h"
+#include "libs/physics/tests/FakeXml.h"
+
+namespace {
+
+using Physics::ParameterSet;
+
+TEST(ParamFields, BuiltInValuesOfEveryBlock) {
+  ParameterSet s;
+  EXPECT_EQ(s.m_Vehicle.iIterations, 1);
+  EXPECT_EQ(s.m_Vehicle.fMass, 2000.0f);
+  EXPECT_EQ(s.m_Vehicle.fAuxBrakeValue, 1.5f);
+  EXPECT_EQ(s.m_Vehicle.fMaxSlipstreamSideDistance, 8.0f);  // last vehicle field
+  EXPECT_EQ(s.m_FrontWheel.fSpringStiffness, 50000.0f);
+  EXPECT_EQ(s.m_RearWheel.fAcquaPlaningStartDelay, 0.2f);  // last wheel field
+  EXPECT_EQ(s.m_Engine.iNumGears, 6);
+  EXPECT_EQ(s.m_Engine.afGearRatios[0], -2.9f);
+  EXPECT_EQ(s.m_Engine.afGearRatios[7], 1.18f);
+  EXPECT_EQ(s.m_Engine.afTorqueCoeff[14], 1.0f);
+  EXPECT_EQ(s.m_Engine.afTorqueCoeff[39], 0.6f);
+  EXPECT_EQ(s.m_Engine.fBackfireTimeThreshold, 2.5f);
+  EXPECT_EQ(s.m_Fall.fWheelDynamicFrictionCoeffDefaultWet, 0.25f);
+  EXPECT_EQ(s.m_Rider.fHelmetDeltaIncSide, 0.2f);
+  for (int i = 0; i < Physics::ModifierParams::kCount; ++i) {
+    EXPECT_EQ(s.m_MinModifiers[i], 1.0f);
+    EXPECT_EQ(s.m_MaxModifiers[i], 1.0f);
+  }
+  // Field order: the modifiers are read by index.
+  EXPECT_EQ(&s.m_MinModifiers.fRearEndGrip, &s.m_MinModifiers[5]);
+  EXPECT_EQ(&s.m_MinModifiers.fFrontEndGrip, &s.m_MinModifiers[2]);
+  EXPECT_EQ(&s.m_MinModifiers.fPowerSkid, &s.m_MinModifiers[41]);
+}
+
+TEST(ParamFile, SectionsKeysArraysAndPrecedence) {
+  fakexml::ScopedSource fx;
+  fx.src.Add("Data\\Bikes\\TST1\\default.xml",
+             "<Bike><Vehicle><fMass>180</fMass><iIterations>3</iIterations><fTimeStepScale>9</fTimeStepScale>"
+             "<Unknown>5</Unknown></Vehicle>"
+             "<Wheels><fGrip>2.5</fGrip><fTraction>0.5</fTraction></Wheels>"
+             "<Engine><afGearRatios><a>-3</a><b>0</b><c>5</c><d>4</d><e>3</e></afGearRatios>"
+             "<fSuperSpeedTorqueMuliplier>1.25</fSuperSpeedTorqueMuliplier></Engine>"
+             "<MinModifiers><fRearEndGrip>0.5</fRearEndGrip><fWeightDPfront>0.7</fWeightDPfront></MinModifiers>"
+             "<MaxModifiers><fFrontEndGrip>1.5</fFrontEndGrip></MaxModifiers>"
+             "<Fall><fLowSideIBodyInvX>7</fLowSideIBodyInvX></Fall><Rider><fLowIncrement>0.5</fLowIncrement></Rider>"
+             "<Other><fMass>1</fMass></Other></Bike>");
+  fx.src.Add("Data\\Bikes\\TST1\\b1.xml",
+             "<Bike><Rear><fGrip>3</fGrip></Rear><Vehicle><fLeanLimit></fLeanLimit></Vehicle>"
+             "<Wheels><fTraction>1</fTraction></Wheels></Bike>");
+  ParameterSet* s = Physics::GetParameterLibrary()->GetParameterSet("Data\\Bikes\\TST1\\default.xml",
+                                                                    "Data\\Bikes\\TST1\\b1.xml", false);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_Vehicle.fMass, 180.0f);
+  EXPECT_EQ(s->m_Vehicle.iIterations, 3);
+  EXPECT_EQ(s->m_Vehicle.fTimeStepScale, 1.0f);  // no key
+  EXPECT_EQ(s->m_Vehicle.fLeanLimit, 0.0f);      // empty element reads 0
+  EXPECT_EQ(s->m_FrontWheel.fGrip, 2.5f);        // "Wheels" of the default file
+  EXPECT_EQ(s->m_RearWheel.fGrip, 3.0f);         // "Rear" of the bike file
+  EXPECT_EQ(s->m_FrontWheel.fTraction, 0.0f);    // forced whatever the files say
+  EXPECT_EQ(s->m_RearWheel.fTraction, 1.0f);
+  const float ratios[8] = {-3, 0, 5, 4, 3, 1.52f, 1.33f, 1.18f};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(s->m_Engine.afGearRatios[i], ratios[i]) << i;
+  EXPECT_EQ(s->m_Engine.fSuperSpeedTorqueMuliplier, 1.25f);
+  EXPECT_EQ(s->m_MinModifiers[5], 0.5f);
+  EXPECT_EQ(s->m_MinModifiers[40], 0.7f);
+  EXPECT_EQ(s->m_MaxModifiers[2], 1.5f);
+  EXPECT_EQ(s->m_Fall.fLowSideIBodyInvX, 7.0f);
+  EXPECT_EQ(s->m_Rider.fLowIncrement, 0.5f);
+}
+
+TEST(ParamFile, ArraysAndGearCountAreBounded) {
+  fakexml::ScopedSource fx;
+  std::string xml = "<B><Engine><iNumGears>9</iNumGears><afGearDownFactor>";
+  for (int i = 0; i < 12; ++i) xml += "<v>" + std::to_string(i + 1) + "</v>";
+  xml += "</afGearDownFactor></Engine><Vehicle><fMass>7</fMass></Vehicle></B>";
+  fx.src.Add("Data\\Bikes\\TST2\\default.xml", xml.c_str());
+  ParameterSet* s = Physics::GetParameterLibrary()->GetDefaultSet("Data\\Bikes\\TST2\\default.xml", false);
+  ASSERT_NE(s, nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(s->m_Engine.afGearDownFactor[i], float(i + 1));
+  EXPECT_EQ(s->m_Engine.fShiftTime, 0.2f);  // the next field is untouched
+  EXPECT_EQ(s->m_Engine.iNumGears, Physics::kMaxGears);
+  EXPECT_EQ(s->m_Vehicle.fMass, 7.0f);  // sections after the array still read
+}
+
+TEST(ParamLibrary, SharingCaseAndReload) {
+  fakexml::ScopedSource fx;
+  fx.src.Add("Data\\Bikes\\TST3\\default.xml", "<B><Vehicle><fMass>100</fMass></Vehicle></B>");
+  fx.src.Add("Data\\Bikes\\TST3\\a.xml", "<B><Vehicle><fLeanLimit>0.9</fLeanLimit></Vehicle></B>");
+  fx.src.Add("Data\\Bikes\\TST3\\b.xml", "<B/>");
+  Physics::ParameterLibrary* lib = Physics::GetParameterLibrary();
+  ParameterSet* a = lib->GetParameterSet("Data\\Bikes\\TST3\\default.xml", "Data\\Bikes\\TST3\\a.xml", false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(fx.src.opens, 2);
+  // Same paths, other case and separators: same set, nothing read.
+  EXPECT_EQ(lib->GetParameterSet("data/bikes/tst3/DEFAULT.XML", "DATA\\BIKES\\TST3\\A.xml", false), a);
+  EXPECT_EQ(fx.src.opens, 2);
+  // A second bike of the family reads only its own file.
+  ParameterSet* b = lib->GetParameterSet("Data\\Bikes\\TST3\\default.xml", "Data\\Bikes\\TST3\\b.xml", false);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(fx.src.opens, 3);
+  EXPECT_EQ(b->m_Vehicle.fMass, 100.0f);
+
+  // A reload re-reads the default file too.
+  fx.src.Add("Data\\Bikes\\TST3\\default.xml", "<B><Vehicle><fMass>120</fMass></Vehicle></B>");
+  EXPECT_EQ(lib->GetParameterSet("Data\\Bikes\\TST3\\default.xml", "Data\\Bikes\\TST3\\a.xml", true), a);
+  EXPECT_EQ(a->m_Vehicle.fMass, 120.0f);
+  EXPECT_EQ(a->m_Vehicle.fLeanLimit, 0.9f);
+  EXPECT_EQ(fx.src.opens, 5);
+  EXPECT_EQ(b->m_Vehicle.fMass, 100.0f);  // until it is reloaded itself
+}
+
+TEST(ParamLibrary, MissingFilesKeepValuesAndLongPathsAreRefused) {
+  fakexml::ScopedSource fx;
+  Physics::ParameterLibrary* lib = Physics::GetParameterLibrary();
+  ParameterSet* s = lib->GetParameterSet("Data\\Bikes\\NONE\\default.xml", "Data\\Bikes\\NONE\\x.xml", false);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_Vehicle.fMass, 2000.0f);
+  EXPECT_EQ(s->m_FrontWheel.fTraction, 0.0f);
+
+  std::string longPath(300, 'a');
+  EXPECT_EQ(lib->GetDefaultSet(longPath.c_str(), false), nullptr);
+  char buf[Physics::kParamPathSize];
+  EXPECT_FALSE(Physics::ParameterLibrary::MakeDefaultPath(longPath.c_str(), buf));
+  EXPECT_STREQ(buf, "");
+  ASSERT_TRUE(Physics::ParameterLibrary::MakeBikePath("R1", "Human", buf));
+  EXPECT_STREQ(buf, "Data\\Bikes\\Human\\R1.xml");
+  ASSERT_TRUE(Physics::ParameterLibrary::MakeDefaultPath("AI", buf));
+  EXPECT_STREQ(buf, "Data\\Bikes\\AI\\default.xml");
+}
+
+}  // namespace
