@@ -48,10 +48,10 @@ uint32_t CheckString(const unsigned char* base, uint64_t at, uint64_t limit) {
   return size + 4;
 }
 
-bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit, int depth, uint64_t* chunks,
-                uint64_t maxChunks) {
-  if (depth > kMaxDepth || at % 4 || at + CKD_XmlChunkHeader::kHeaderSize > limit) return false;
-  if (++*chunks > maxChunks) return false;
+// One chunk's own header, strings and attribute records, all inside
+// [at, limit); children are checked as they are reached.
+bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit) {
+  if (at % 4 || at + CKD_XmlChunkHeader::kHeaderSize > limit) return false;
   const unsigned char* h = base + at;
   uint32_t size = Word(h + 8);
   if (size < CKD_XmlChunkHeader::kHeaderSize || size % 4 || at + size > limit) return false;
@@ -61,8 +61,8 @@ bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit, int dept
   uint32_t text = Word(h + 16);
   if (text && (text < CKD_XmlChunkHeader::kHeaderSize || !CheckString(base, at + text, end))) return false;
   uint32_t attrCount = Word(h + 20);
-  uint32_t attrOffset = Word(h + 24);
   if (attrCount) {
+    uint32_t attrOffset = Word(h + 24);
     if (attrOffset < CKD_XmlChunkHeader::kHeaderSize) return false;
     uint64_t rec = at + attrOffset;
     for (uint32_t i = 0; i < attrCount; ++i) {
@@ -75,16 +75,7 @@ bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit, int dept
       rec = recEnd;
     }
   }
-  uint32_t childCount = Word(h + 28);
-  uint32_t firstChild = Word(h + 32);
-  if (childCount) {
-    if (firstChild < CKD_XmlChunkHeader::kHeaderSize) return false;
-    uint64_t child = at + firstChild;
-    for (uint32_t i = 0; i < childCount; ++i) {
-      if (!CheckChunk(base, child, end, depth + 1, chunks, maxChunks)) return false;
-      child += Word(base + child + 8);
-    }
-  }
+  if (Word(h + 28) && Word(h + 32) < CKD_XmlChunkHeader::kHeaderSize) return false;
   return true;
 }
 
@@ -211,52 +202,60 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
   uint64_t size = m_uDataSize;
   if (!base || size < 12 + CKD_XmlChunkHeader::kHeaderSize || Word(base + 4) != 12) return false;
   uint64_t declared = Word(base + 8);
-  uint64_t maxChunks = (size - 12) / CKD_XmlChunkHeader::kHeaderSize;
-  uint64_t chunks = 0;
-  if (declared == 0 || declared > maxChunks || !CheckChunk(base, 12, size, 0, &chunks, declared) ||
-      chunks != declared)
-    return false;
-
+  // Every chunk takes at least a header, which bounds the count (and the pool).
+  if (declared == 0 || declared > (size - 12) / CKD_XmlChunkHeader::kHeaderSize) return false;
+  if (!CheckChunk(base, 12, size)) return false;
   if (!m_oPool.PreallocXmlElement(static_cast<uint32_t>(declared))) return false;
   CKD_XmlElement* root = NewElement(nullptr, false);
   if (!root) return false;
   root->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + 12);
   m_poRoot = root;
 
-  // Depth-first, mirroring the chunks one to one; the image was checked above.
+  // Depth first, mirroring the chunks one to one in stored order; each
+  // chunk is checked before anything reads it, inside its parent's chunk.
   struct Frame {
     CKD_AbsXmlElement* element;
-    const CKD_XmlChunkHeader* next;
+    uint64_t next;  // offset of the next child chunk
+    uint64_t end;   // end of this element's chunk
     uint32_t left;
   };
   std::vector<Frame> stack;
-  stack.reserve(64);
-  auto push = [&](CKD_AbsXmlElement* e) {
-    stack.push_back(Frame{e, e->m_poChunk->GetFirstChild(), e->m_poChunk->m_uChildCount});
+  stack.reserve(32);
+  auto push = [&](CKD_AbsXmlElement* e, uint64_t at) {
+    const CKD_XmlChunkHeader* c = e->m_poChunk;
+    stack.push_back(Frame{e, at + c->m_uFirstChildOffset, at + c->m_uSize, c->m_uChildCount});
   };
-  push(root);
-  bool ok = true;
-  while (!stack.empty() && ok) {
+  push(root, 12);
+  uint64_t chunks = 1;
+  while (!stack.empty()) {
     Frame& f = stack.back();
     if (!f.left) {
       stack.pop_back();
       continue;
     }
-    const CKD_XmlChunkHeader* chunk = f.next;
-    f.next = chunk->GetNextSibling();
+    uint64_t at = f.next;
+    if (++chunks > declared || stack.size() > static_cast<size_t>(kMaxDepth) || !CheckChunk(base, at, f.end)) {
+      ResetTree();
+      return false;
+    }
+    const auto* chunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + at);
+    f.next = at + chunk->m_uSize;
     --f.left;
     CKD_AbsXmlElement* parent = f.element;
     CKD_XmlElement* e = NewElement(nullptr, false);
     if (!e) {
-      ok = false;
-      break;
+      ResetTree();
+      return false;
     }
     e->m_poChunk = chunk;
     parent->AddChild(e);
-    push(e);
+    push(e, at);
   }
-  if (!ok) ResetTree();
-  return ok;
+  if (chunks != declared) {
+    ResetTree();
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- writing

@@ -152,10 +152,10 @@ CKD_XmlElement* CKD_XmlElemPrealloc::AllocateBlock(uint32_t n) {
   if (!raw) return nullptr;
   auto* first = reinterpret_cast<CKD_XmlElement*>(static_cast<unsigned char*>(raw) + kBlockHeader);
   BlockCount(first) = n;
-  for (uint32_t i = 0; i < n; ++i) new (first + i) CKD_XmlElement();
   for (uint32_t i = 0; i < n; ++i) {
-    first[i].m_poPoolNext = i + 1 < n ? &first[i + 1] : nullptr;
-    first[i].m_uPoolFlag = i == 0 ? 2 : 3;
+    CKD_XmlElement* e = new (first + i) CKD_XmlElement();
+    e->m_poPoolNext = i + 1 < n ? &first[i + 1] : nullptr;
+    e->m_uPoolFlag = i == 0 ? 2 : 3;
   }
   return first;
 }

@@ -222,7 +222,7 @@ class CKD_AbsXmlElement {
   friend class CKD_XmlMng;
 };
 
-class CKD_XmlElement : public CKD_AbsXmlElement {
+class CKD_XmlElement final : public CKD_AbsXmlElement {
  public:
   void Init(_xmlNode* node, CKD_AbsXmlDoc* doc, bool check) override;
   bool SetAttribute(const void* name, const void* value) override;
