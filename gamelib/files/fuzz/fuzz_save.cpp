@@ -1,0 +1,80 @@
+// Fuzzes the readers of saved games: "savedata.dat" as found on disk (header,
+// signature check, sized reads) and the slot managers' images (layout words,
+// nested slot headers, slot data).
+//
+// Input: byte 0 picks the save kind (1 to 4); the rest is loaded directly as
+// that manager's image and also stored as the kind's "savedata.dat", which
+// is then opened and loaded through the saving support.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/files/saves/SavingSupport.h"
+
+namespace {
+
+// The database's part: a fixed-size block per slot-type id.
+struct CFuzzData : CKD_SaveObj {
+  uint8_t block[64];
+  void Serialize(uint16_t id) override { SerializeBytes(block, 16 + (id % 5) * 8); }
+};
+
+struct SState {
+  CFuzzData data;
+  CVOS_SavingSupport support;
+  std::string root;
+  SState() {
+    char pattern[] = "/tmp/qrbfuzzsave.XXXXXX";
+    root = mkdtemp(pattern) ? pattern : "/tmp";
+    CVOS_SavingSupport::SetSaveRoot(root.c_str());
+    CKD_SaveMngBase::SetMasterDataObject(&data);
+    support.Init();
+    support.GetFirstMemDevice();
+    for (int kind = 1; kind <= 4; ++kind) support.GetSlotManager(kind)->CreateSlotObjects();
+  }
+};
+
+SState& State() {
+  static SState state;
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  if (size < 1) return 0;
+  SState& s = State();
+  int kind = 1 + bytes[0] % 4;
+  s.support.SelectSlotManager(kind);
+  CKD_SaveMngBase* manager = s.support.GetSelectedSlotManager();
+  const uint8_t* rest = bytes + 1;
+  uint32_t restSize = static_cast<uint32_t>(size - 1);
+
+  // The image reader on its own.
+  manager->Load(0, rest, restSize, nullptr);
+  for (uint16_t t = 0; t < 7; ++t) {
+    manager->SelectSlot(t == 0 ? 0 : 48, static_cast<int16_t>(t));
+    manager->LoadCurrentSlot();
+  }
+
+  // The file as the device finds it.
+  char part[KD_SAVE_DIR_PART_SIZE];
+  GameName2Dir(manager->GetSaveName(), part);
+  std::string folder = s.root + "/Saves/" + std::string(part + 1, part + std::strlen(part) - 1);
+  ::mkdir((s.root + "/Saves").c_str(), 0777);
+  ::mkdir(folder.c_str(), 0777);
+  if (FILE* f = std::fopen((folder + "/savedata.dat").c_str(), "wb")) {
+    std::fwrite(rest, 1, restSize, f);
+    std::fclose(f);
+  }
+  if (s.support.OpenSaveGame() == KD_SAVE_OK || s.support.GetOpenSave()) s.support.LoadSaveGame();
+  s.support.CloseSaveGame();
+  return 0;
+}
