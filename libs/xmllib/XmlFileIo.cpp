@@ -1,41 +1,71 @@
 #include "libs/xmllib/XmlFileIo.h"
 
 #include <cstdio>
+#include <new>
 
 #include "libs/xmllib/XmlReport.h"
+#include "orv/FileSystem.h"
 #include "pl/file.h"
 
-// The engine's file interface is the intended backing of these hooks. The
-// platform layer's stdio stands in for it here, so switching means touching
-// only the six functions below.
+// Files go through the engine's file interface, so that the game's file
+// system (archives, RAM drive) serves them. A program without a current file
+// system (a converter tool, a test) reads and writes plain files through the
+// platform layer instead.
 namespace XmlLib {
 namespace {
 
+struct Handle {
+  ORV::GFile* engine;
+  FILE* plain;
+};
+
 void* DefOpen(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
-  return pl::FileOpen(path, mode);
+  Handle h{nullptr, nullptr};
+  if (ORV::GetCurrentFileSystem())
+    h.engine = ORV::fopen(path, mode);
+  else
+    h.plain = pl::FileOpen(path, mode);
+  if (!h.engine && !h.plain) return nullptr;
+  return new (std::nothrow) Handle(h);
 }
 
 int DefClose(void* file) {
-  if (file) pl::FileClose(static_cast<FILE*>(file));
+  auto* h = static_cast<Handle*>(file);
+  if (!h) return 0;
+  if (h->engine) ORV::fclose(h->engine);
+  if (h->plain) pl::FileClose(h->plain);
+  delete h;
   return 0;
 }
 
 size_t DefRead(void* buffer, size_t size, size_t count, void* file) {
-  if (!file || size == 0 || count == 0) return 0;
-  return fread(buffer, size, count, static_cast<FILE*>(file));
+  auto* h = static_cast<Handle*>(file);
+  if (!h || size == 0 || count == 0) return 0;
+  if (h->plain) return fread(buffer, size, count, h->plain);
+  if (size > 0xFFFFFFFFu || count > 0xFFFFFFFFu / size) return 0;
+  return ORV::fread(buffer, static_cast<unsigned>(size), static_cast<unsigned>(count), h->engine);
 }
 
 size_t DefWrite(const void* buffer, size_t size, size_t count, void* file) {
-  if (!file || size == 0 || count == 0) return 0;
-  return fwrite(buffer, size, count, static_cast<FILE*>(file));
+  auto* h = static_cast<Handle*>(file);
+  if (!h || size == 0 || count == 0) return 0;
+  if (h->plain) return fwrite(buffer, size, count, h->plain);
+  if (size > 0xFFFFFFFFu || count > 0xFFFFFFFFu / size) return 0;
+  return ORV::fwrite(buffer, static_cast<unsigned>(size), static_cast<unsigned>(count), h->engine);
 }
 
 bool DefSeek(void* file, int64_t offset, int origin) {
-  return file && pl::FileSeek(static_cast<FILE*>(file), offset, origin) == 0;
+  auto* h = static_cast<Handle*>(file);
+  if (!h) return false;
+  return h->plain ? pl::FileSeek(h->plain, offset, origin) == 0 : ORV::fseek(h->engine, offset, origin) == 0;
 }
 
-int64_t DefTell(void* file) { return file ? pl::FileTell(static_cast<FILE*>(file)) : -1; }
+int64_t DefTell(void* file) {
+  auto* h = static_cast<Handle*>(file);
+  if (!h) return -1;
+  return h->plain ? pl::FileTell(h->plain) : ORV::ftell(h->engine);
+}
 
 uint32_t DefReadWord(void* file) {
   unsigned char b[4];

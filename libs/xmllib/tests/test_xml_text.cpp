@@ -7,6 +7,7 @@
 
 #include "XmlTestUtil.h"
 #include "libs/xmllib/XmlFileIo.h"
+#include "orv/FileSystemPC.h"
 
 using namespace xmltest;
 
@@ -174,6 +175,34 @@ TEST_F(XmlText, AllFileAccessGoesThroughTheHooks) {
   Mng().Close(doc);
   EXPECT_EQ(g_opens, 4);
   XmlLib::FileHooks() = saved;
+}
+
+// The engine's current file system serves the XML layer's files.
+class SpyFileSystem : public ORV::CPCFileSystem {
+ public:
+  ORV::GFile* fopen(const char* name, ORV::eGFILEOPENMODE mode) override {
+    ++opens;
+    return ORV::CPCFileSystem::fopen(name, mode);
+  }
+  int opens = 0;
+};
+
+TEST_F(XmlText, EngineFileSystemServesTheFiles) {
+  SpyFileSystem fs;
+  ASSERT_EQ(fs.Initialize(), ORV::eFILESYSTEM_OK);
+  ASSERT_EQ(ORV::GetCurrentFileSystem(), &fs);
+  std::string path = Path("e.xml");
+  WriteFile(path, "<e a=\"1\">x</e>");
+  std::string why;
+  EXPECT_TRUE(XmlLib::ConvertXmlFileToBml(path.c_str(), &why)) << why;
+  {
+    Doc d(path, true);
+    ASSERT_TRUE(d.Loaded());
+    EXPECT_EQ(std::u16string(d.Root()->GetAttributeW(u"a")), u"1");
+  }
+  EXPECT_EQ(fs.opens, 3);  // XML text, cache write, cache read
+  fs.Destroy();
+  ORV::SetCurrentFileSystem(nullptr);
 }
 
 TEST_F(XmlText, FlushAndPrintfHooksAreRefused) {
