@@ -226,3 +226,17 @@ bool CVOS_SavingSupport::CanSaveSelected() {
   CloseSaveGame();
   return DeviceUsable() && IsSaveGameSaveable() == 0;
 }
+
+bool CVOS_SavingSupport::CheckDeviceChanged() {
+  if (!m_poDevice) return false;
+  bool changed = m_poDevice->HasChanged();
+  if (changed) {
+    for (int kind = 1; kind <= 4; ++kind) {
+      CKD_SaveMngBase* manager = GetSlotManager(kind);
+      if (manager->HasSlotObjects()) manager->FreeSlotObjects();
+      manager->Reset();
+      manager->SelectType(KD_NO_SLOT_TYPE);
+    }
+  }
+  return changed;
+}

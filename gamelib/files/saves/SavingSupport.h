@@ -68,6 +68,17 @@ class CVOS_SavingSupport {
   bool CheckSelectedSave();
   bool CanSaveSelected();
 
+  // True when the device reports a change since the last question; every
+  // manager then drops its slots and selections. False without a device.
+  bool CheckDeviceChanged();
+
+  // The names the game flow uses for the operations above.
+  bool HasMemDevice() { return IsDeviceAvailable(); }
+  int LoadSettingsFile() { return LoadSaveGame(); }
+  int LacksSpaceForAllSaves() { return CheckAllSaveSpace(); }
+  bool CanLoadSaveGame() { return CheckSelectedSave(); }
+  bool CanSaveSaveGame() { return CanSaveSelected(); }
+
   CAbsSaveGame* GetOpenSave() const { return m_poOpenSave; }
   uint32_t GetSpaceNeeded() const { return m_uSpaceNeeded; }
   bool WasReset() const { return m_bReset != 0; }

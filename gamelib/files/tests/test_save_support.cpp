@@ -45,6 +45,8 @@ TEST_F(SavingSupport, KindsAndTheirManagers) {
   m_support.SelectSlotManager(2);
   EXPECT_EQ(m_support.GetSelectedSlotManager(), &m_support.Ghosts());
   EXPECT_EQ(m_support.FormatMemoryCard(), 1);
+  EXPECT_FALSE(m_support.CheckDeviceChanged());  // a fixed disk does not change
+  EXPECT_TRUE(m_support.HasMemDevice());
 }
 
 TEST_F(SavingSupport, UnwrittenSaveIsNotFoundAndCheckedBySpace) {
