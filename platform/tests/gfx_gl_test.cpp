@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "pl/gfx/device.h"
+#include "pl/gfx/image.h"
+#include "pl/gfx/sprite.h"
 #include "pl/gfx/shader.h"
 
 using namespace pl::gfx;
@@ -260,6 +262,36 @@ TEST_F(GLDeviceTest, OcclusionQueryCountsPassedSamples) {
   EXPECT_EQ(kOk, r);
   EXPECT_EQ(32u * 64u, pixels);
   q->Release();
+}
+
+TEST_F(GLDeviceTest, SpriteDrawsACompressedTextureAtItsPixelRectangle) {
+  // A 16 x 16 DXT1 file of solid green, drawn in screen space at (8, 8).
+  Image img;
+  InitImage(&img, ResourceType::Texture, Format::A8R8G8B8, 16, 16, 1, 1);
+  for (size_t i = 0; i < img.At(0, 0).data.size(); i += 4) std::memcpy(&img.At(0, 0).data[i], "\x00\xFF\x00\xFF", 4);
+  Image packed;
+  ASSERT_EQ(kOk, ConvertImage(img, Format::DXT1, &packed));
+  std::vector<uint8_t> file;
+  ASSERT_EQ(kOk, WriteDds(packed, &file));
+  ITexture* t = nullptr;
+  ASSERT_EQ(kOk, CreateTextureFromFileInMemory(device_, file.data(), file.size(), &t));
+  ISprite* sprite = nullptr;
+  ASSERT_EQ(kOk, CreateSprite(device_, &sprite));
+  device_->BeginScene();
+  device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  sprite->Begin(kSpriteAlphaBlend);
+  float pos[3] = {8, 8, 0};
+  sprite->Draw(t, nullptr, nullptr, pos, 0xFFFFFFFFu);
+  sprite->End();
+  device_->EndScene();
+  std::vector<uint32_t> px = ReadBack();
+  EXPECT_EQ(0xFF00FF00u, px[8 * 64 + 8]);
+  EXPECT_EQ(0xFF00FF00u, px[23 * 64 + 23]);
+  EXPECT_EQ(0xFF000000u, px[7 * 64 + 8]);
+  EXPECT_EQ(0xFF000000u, px[24 * 64 + 23]);
+  EXPECT_EQ(0xFF000000u, px[8 * 64 + 24]);
+  sprite->Release();
+  t->Release();
 }
 
 }  // namespace
