@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gamelib/files/saves/SaveMemory.h"
-#include "pl/time.h"
+#include "orv/Timer.h"
 
 namespace {
 CKD_SaveObj* g_poMasterData = nullptr;
@@ -31,15 +31,15 @@ void CKD_SlotHeader::Reset() {
 }
 
 void CKD_SlotHeader::Stamp() {
-  pl::SystemTime now;
-  pl::GetSystemTimeUtc(&now);
+  ORV::SCalendarTime now;
+  ORV::SCalendarTime::GetCalendarTime(&now);  // UTC
   m_bUsed = true;
   m_iDay = now.day;
   m_iMonth = now.month;
   m_iYear = now.year;
-  m_iSecond = now.second;
-  m_iMinute = now.minute;
-  m_iHour = now.hour;
+  m_iSecond = now.time.second;
+  m_iMinute = now.time.minute;
+  m_iHour = now.time.hour;
 }
 
 // -------------------------------------------------------------- CKD_SlotMng
