@@ -32,6 +32,7 @@ class ORV_API CPCFileSystem : public IFileSystem {
     void* m_pRequest;           // name to open, buffer, or seek origin
     eGFILEOPENMODE m_eRequestMode;
     int64_t m_iRequestLength;   // byte count of a read/write, offset of a seek
+    int64_t m_iTransferred;     // bytes a read/write actually moved
     pl::Handle* m_hThread;      // worker of an asynchronous file
     pl::Handle* m_hRequestEvent;
     pl::Handle* m_hDoneEvent;
@@ -85,6 +86,9 @@ class ORV_API CPCFileSystem : public IFileSystem {
   void ReleaseEntry(GFileEx* entry);
   // True for an entry of this table that is in use by an open file.
   bool IsOwnEntry(const void* handle) const;
+  // Queues a request on an idle asynchronous file; false while one is in flight.
+  bool QueueRequest(GFileEx* entry, int32_t command, void* request, int64_t length);
+  static unsigned AsyncFileThreadProc(void* entry);
 
   GFileEx m_aFiles[MAXFILESYSTEMFILES];
   bool m_bInitialized;
