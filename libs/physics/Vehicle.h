@@ -1,0 +1,224 @@
+// The simulation of one bike with its rider: a rigid body on two wheels, an
+// engine with gearbox, five control bytes, the vehicle parameters, the
+// dynamic riding state and the riding-aid block. It knows nothing of races,
+// graphics or input devices: the game's physics component writes its control
+// bytes, applies parameter sets and calls its step operations in a fixed
+// order with time steps in seconds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "libs/physics/Engine.h"
+#include "libs/physics/ParameterSet.h"
+#include "libs/physics/PowerCurve.h"
+#include "libs/physics/RigidBody.h"
+#include "libs/physics/Wheel.h"
+
+namespace Physics {
+
+// The dynamic riding state: 41 words, saved and restored as one block and
+// cleared by a reset.
+struct VehicleState {
+  float m_fRearUpHeading;
+  float m_fSteerAngle;
+  float m_fLeanAngle;
+  float m_fFallLean;
+  float m_fSpeed;  // m/s, the length of the body velocity
+  float m_fBrakeCondition;
+  float m_fPosture;  // smoothed rider posture -1..1
+  float m_fFrontLiftTime;
+  float m_fSteerInput;
+  float m_fInvertTarget;
+  float m_fHandlingCondition;
+  float m_fDistance;
+  float m_fDisturbIntensity;
+  float m_fDisturbTime;
+  float m_fDisturbDuration;
+  float m_fDisturbFrequency;
+  float m_fFrontSteerGrip;
+  float m_fTractionFront;
+  float m_fTractionRear;
+  float m_fTractionRatio;
+  float m_fRearSideSpeed;
+  float m_fRearSlideSpeed;
+  float m_fHighSideTimer;
+  float m_fFallGuardTimer;
+  float m_fWheelUpTimer;
+  float m_fFallTimer;
+  float m_fSkidTimer;
+  float m_fBurnOutTimer;
+  float m_fSkidGuardTimer;
+  float m_fMinDriveFactor;
+  float m_fSlideSeverity;
+  float m_fRecoveryTime;
+  float m_fContactTime;
+  float m_fContactGap;
+  int32_t m_iGhostSteps;
+  int32_t m_nLiftHold;
+  int32_t m_nRearLiftSteps;
+  int32_t m_nFrontLiftSteps;
+  int32_t m_iRandomSeed;
+  int16_t m_nSkidSteps;
+  int16_t m_nCrashSteps;
+  uint32_t m_uState;
+};
+static_assert(sizeof(VehicleState) == 41 * 4);
+
+// Riding-aid and realism settings, copied whole from the race's vehicle
+// entry (40 bytes).
+struct SKD_VehicleRealism {
+  uint8_t m_bAutomatic;        // 0
+  uint8_t m_bHelp;             // 1
+  uint8_t m_bBrakeJoin;        // 2: rear brake follows a stronger front brake
+  uint8_t m_bNoWobble;         // 3
+  uint8_t m_uByte4;            // 4
+  uint8_t m_bTyreModel;        // 5: heat and wear simulated
+  uint8_t m_uByte6;            // 6
+  uint8_t m_bTractionControl;  // 7
+  uint8_t m_uByte8;            // 8
+  uint8_t m_bAutoBrakingPower;  // 9: BrakingPower forced to 1
+  uint8_t m_auPad10[2];
+  float m_fBrakingPower;       // 12
+  uint8_t m_bTerrainVariant;   // 16
+  uint8_t m_auPad17[3];
+  float m_fAIGrip;             // 20
+  int32_t m_iWord24;           // 24
+  int32_t m_iFrontCompound;    // 28: AI bikes
+  int32_t m_iRearCompound;     // 32: AI bikes
+  uint32_t m_uDamageFlags;     // 36: bit 0 rider injuries, bit 1 bike damage
+};
+static_assert(sizeof(SKD_VehicleRealism) == 40);
+static_assert(offsetof(SKD_VehicleRealism, m_fBrakingPower) == 12);
+static_assert(offsetof(SKD_VehicleRealism, m_bTerrainVariant) == 16);
+static_assert(offsetof(SKD_VehicleRealism, m_iFrontCompound) == 28);
+static_assert(offsetof(SKD_VehicleRealism, m_uDamageFlags) == 36);
+
+// The vehicle part of a race snapshot (408 bytes, little-endian): rigid body
+// at 0 (96-byte slot), dynamic block at 96, engine at 260 (speed, shift
+// timer, torque, power multiplier, then gear and flags bytes in a word),
+// front wheel state at 280, rear wheel state at 344.
+struct VehicleSnapshot {
+  enum { kSize = 408, kBody = 0, kState = 96, kEngine = 260, kFrontWheel = 280, kRearWheel = 344 };
+  uint8_t m_aBytes[kSize];
+};
+
+class Vehicle {
+ public:
+  // m_wFlags bits.
+  enum : uint16_t {
+    kHuman = 0x0001,
+    kAI = 0x0002,
+    kNotRacing3 = 0x0008,
+    kNotRacing6 = 0x0040,
+    kFinished = 0x0100,
+    kOutOfRace = 0x0200,
+    kNoSlipstream = 0x0400,
+    kSettling = 0x0800,
+    kNoCrash = 0x2000,
+  };
+  // m_uState fields.
+  static constexpr uint32_t kStateRearSliding = 1u << 14;
+  static constexpr uint32_t kStateInverting = 1u << 15;
+  static constexpr uint32_t kStateFallRequest = 1u << 16;
+  static constexpr uint32_t kStateRollingBack = 1u << 17;
+  static constexpr uint32_t kStateRearBrake = 1u << 18;
+  static constexpr uint32_t kStateNoDigital = 1u << 19;
+  enum { kSkidNone = 0, kSkidPower = 1, kSkidBrake = 2, kSkidBurnOut = 3, kSkidHighSide = 4, kSkidCrashed = 5 };
+
+  Vehicle();
+  virtual ~Vehicle();
+  Vehicle(const Vehicle&) = delete;
+  Vehicle& operator=(const Vehicle&) = delete;
+
+  void Reset(bool full);
+  void SetPosition(const GVector3& position);
+  void SetRealismOptions(const SKD_VehicleRealism& realism);
+  void SaveState(VehicleSnapshot& out) const;
+  void LoadState(const VehicleSnapshot& in);
+  void UpdateWheelFrames();
+  void BeginStep(float dt, bool first);
+  void ApplyControls(float dt, bool throttleBlocked);
+  // Ground-contact bookkeeping of the force step (lift timers and the like).
+  void UpdateGroundContact(float dt);
+  void ApplyImpulse(const GVector3& impulse, const GVector3& lever);
+
+  int SkidState() const { return static_cast<int>((m_State.m_uState >> 9) & 7u); }
+  int BurnOutPhase() const { return static_cast<int>((m_State.m_uState >> 5) & 3u); }
+  int DisturbKind() const { return static_cast<int>(m_State.m_uState & 7u); }
+  int DisturbPhase() const { return static_cast<int>((m_State.m_uState >> 3) & 3u); }
+  bool IsHuman() const { return (m_wFlags & kHuman) != 0; }
+  bool IsAI() const { return (m_wFlags & kAI) != 0; }
+  Wheel& Front() { return m_aWheels[Wheel::kFront]; }
+  Wheel& Rear() { return m_aWheels[Wheel::kRear]; }
+  // Whether a terrain identifier is one of the track's road terrains.
+  bool IsSpecialTerrain(int32_t terrain) const;
+
+  uint8_t m_bHullValid;
+  uint8_t m_bSkidsEnabled;
+  float m_fBrakeLeaveTrajectory;
+  RigidBody m_Body;
+  GVector3 m_vReferencePoint;
+  const PowerCurve* m_pSteerCurve;
+  const PowerCurve* m_pSteerSpeedCurve;
+  uint16_t m_wFlags;
+  float m_fGripLeanThreshold;
+  float m_fAirDragFactor;
+  float m_fMaxSteer;
+  float m_fMaxBackSteer;
+  GVector3 m_vSteerGeometry;
+  Wheel m_aWheels[2];
+  Engine m_Engine;
+  uint8_t m_cThrottle;
+  uint8_t m_cFrontBrake;
+  uint8_t m_cRearBrake;
+  int8_t m_cSteer;
+  int8_t m_cRiderPosture;
+  VehicleParams m_Params;
+  VehicleState m_State;
+  GVector3 m_vCentreOfGravity;
+  GVector3 m_vGravity;
+  float m_fGravity2;
+  uint8_t m_bWet;
+  SKD_VehicleRealism m_Realism;
+  uint8_t m_bLowSideBrakeWarning;
+  uint8_t m_bRealismApplied;
+  float m_fDamageAccum;
+  float m_fDamageBase;
+  float m_fSlipstreamSpeedScale;
+  float m_fPostureScale;
+  int32_t m_iSubsteps;
+  int32_t m_iTerrainVariant;
+  int32_t m_nSpecialTerrains;
+  const int32_t* m_pSpecialTerrains;
+  ParameterSet* m_pParameterSet;
+  ParameterSet* m_pHumanParameterSet;
+  ParameterSet* m_pAIParameterSet;
+  ParameterLibrary* m_pParameterLibrary;
+  const PowerCurve* m_pSteerLinearityCurve;
+  float m_fLowSideTolerance;
+  float m_fLowSideRearTolerance;
+  float m_fSpinLimit;
+  float m_fSpinLimitScale;
+  float m_fThrottle;
+  float m_fFrontBrake;
+  float m_fRearBrake;
+  float m_fPitch;
+  float m_fFlatFactor;
+  float m_fAbsLean;
+  float m_fBrakeScale;
+  uint8_t m_bBothOffTrack;
+  float m_fHullFront;
+  float m_fHullRear;
+  float m_fHullHalfWidth;
+
+ private:
+  void ShiftToNeutral();
+  void EngageReverse();
+  // Direction marks of a shift into neutral or reverse.
+  void MarkShiftDirection(int fromGear);
+  void ApplyGearChanges(bool reverseRequest, bool allowChange, bool holdGear, int frontAmount, float direction,
+                        bool throttleBlocked);
+};
+
+}  // namespace Physics
