@@ -255,7 +255,11 @@ int CKD_PCMemDeviceHD::CreateSaveFolder(const char16_t* name, std::string* folde
 int CKD_PCMemDeviceHD::DeleteSaveFolder(const char16_t* name) {
   char part[KD_SAVE_DIR_PART_SIZE];
   if (!name || !GameName2Dir(name, part)) return KD_SAVE_CLOSE_FAILED;
-  std::string folder = RealPath(GetSavesFolder() + part);
+  return DeleteFolder(GetSavesFolder() + part);
+}
+
+int CKD_PCMemDeviceHD::DeleteFolder(const std::string& path) {
+  std::string folder = RealPath(path);
   KDSaveOS::SDirWalk* walk = KDSaveOS::OpenDirWalk(folder.c_str());
   if (!walk) return KD_SAVE_CLOSE_FAILED;
   bool ok = true;

@@ -143,6 +143,8 @@ class CKD_PCMemDeviceHD : public CAbsMemDevice {
   int CreateSaveFolder(const char16_t* name, std::string* folder, int overwrite, int* fd, bool* existed);
   // Deletes every file of the save's folder and the folder: 0 or -1.
   int DeleteSaveFolder(const char16_t* name);
+  // The same for a folder path (root\Saves\<part>\).
+  static int DeleteFolder(const std::string& folder);
   // Walks the save folders. FindFirstSave opens the walk in *handle (close
   // it with CloseSaveSearch); a header buffer, when given, receives the
   // folder's header (state 1 when read whole, 2 otherwise). 0 found, -1 none.

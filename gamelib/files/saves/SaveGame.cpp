@@ -209,7 +209,8 @@ void CKD_PCSaveGame::Discard() {
 int CKD_PCSaveGame::Delete() {
   if (!m_bValid || !m_poDevice) return KD_SAVE_CLOSE_FAILED;
   Discard();
-  if (m_poDevice->DeleteSaveFolder(m_wszName) != KD_SAVE_OK) return KD_SAVE_CLOSE_FAILED;
+  // The folder this save was found in or created in.
+  if (m_szFolder.empty() || CKD_PCMemDeviceHD::DeleteFolder(m_szFolder) != KD_SAVE_OK) return KD_SAVE_CLOSE_FAILED;
   std::memset(m_wszName, 0, sizeof m_wszName);
   m_szFolder.clear();
   m_uPosition = 0;
