@@ -81,6 +81,7 @@ class CMixerCache : public CAbsMixerCache {
   CMixerCache(CMixerRTLib* owner, int32_t bufferSize, int32_t blockSize, int32_t keepSize)
       : CAbsMixerCache(bufferSize, blockSize, keepSize), m_iStreamSize(0), m_pOwner(owner) {}
   void Attach(IFileWrapper* stream) override;
+  CMixerRTLib* GetOwner() const { return m_pOwner; }
 
  protected:
   uint32_t DirectRead(void* buffer, uint32_t n) override;

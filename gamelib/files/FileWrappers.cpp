@@ -111,6 +111,8 @@ CMixerWrapper::~CMixerWrapper() {
 
 namespace {
 
+constexpr uint32_t kDirectReadSize = 64 * 1024;
+
 // Holds an archive's read lock for one read; released on every path out.
 class ArchiveReadLock {
  public:
@@ -131,6 +133,10 @@ uint32_t CMixerWrapper::ReadLocked(void* buffer, uint32_t n) {
     ArchiveReadLock lock(m_pArchive, this, m_iRawPosition);
     if (m_pDecoder) {
       count = m_pDecoder->Decode(buffer, m_oEntry.m_uStoredSize, n, nullptr, m_pArchive);
+    } else if (n >= kDirectReadSize) {
+      // Large reads of stored bytes skip the archive's window: it would
+      // only add a copy.
+      count = m_pArchive->ReadDirect(buffer, n, m_iRawPosition);
     } else {
       count = m_pArchive->Read(buffer, n);
     }

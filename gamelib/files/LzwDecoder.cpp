@@ -36,6 +36,10 @@ void CLzwDecoderBase::Reset() {
   m_pInput = nullptr;
   m_uInputCapacity = 0;
   m_uInputValid = 0;
+  m_iTotalOut = 0;
+  m_iCallBase = 0;
+  m_iPrevPos = -1;
+  m_iCurPos = -1;
 }
 
 void CLzwDecoderBase::Fail(const char* message) {
@@ -56,9 +60,14 @@ int32_t CLzwDecoderBase::GetCode() {
   }
   uint32_t bit = m_uBitPos % 8;
   if (bit + m_uWidth > unread * 8) return -1;
-  uint32_t v = m_pInput[bytePos];
-  if (unread > 1) v |= static_cast<uint32_t>(m_pInput[bytePos + 1]) << 8;
-  if (unread > 2) v |= static_cast<uint32_t>(m_pInput[bytePos + 2]) << 16;
+  uint32_t v;
+  if (unread >= 3) {
+    const uint8_t* p = m_pInput + bytePos;
+    v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+  } else {
+    v = m_pInput[bytePos];
+    if (unread > 1) v |= static_cast<uint32_t>(m_pInput[bytePos + 1]) << 8;
+  }
   m_uBitPos += m_uWidth;
   return static_cast<int32_t>((v >> bit) & kMasks[m_uWidth]);
 }
@@ -95,6 +104,7 @@ int CLzwDecoderBase::Step() {
       m_uCode = static_cast<uint32_t>(code);
       m_uOldCode = m_uCode;
       m_uFirstByte = static_cast<uint8_t>(code);
+      m_iPrevPos = m_iCallBase + m_uOutputCount;
       m_pOutput[m_uOutputCount++] = m_uFirstByte;
       if (m_uOutputCount == m_uOutputWanted) {
         m_uState = 1;
@@ -116,6 +126,41 @@ int CLzwDecoderBase::Step() {
     }
     m_uIncoming = static_cast<uint32_t>(code);
     uint32_t c = static_cast<uint32_t>(code);
+    const bool repeat = c == m_uNextFree;
+    const uint32_t length = repeat ? StringLength(m_uOldCode) + 1 : StringLength(c);
+    m_iCurPos = m_iCallBase + m_uOutputCount;
+    if (m_uOutputCount + length <= m_uOutputWanted) {
+      // The whole string fits: copy it from where it was last written in
+      // this call's output, or write it backwards from its prefixes.
+      uint8_t* dst = m_pOutput + m_uOutputCount;
+      int64_t from = repeat ? m_iPrevPos : (c > 255 ? m_aPosition[c] : -1);
+      if (from >= m_iCallBase) {
+        const uint8_t* src = m_pOutput + (from - m_iCallBase);
+        if (repeat) {
+          for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];  // overlaps by one byte
+        } else {
+          std::memcpy(dst, src, length);
+        }
+        c = dst[0];
+      } else {
+        uint8_t* p = dst + length - 1;
+        if (repeat) {
+          *p-- = m_uFirstByte;
+          c = m_uOldCode;
+        }
+        while (c > 255) {
+          *p-- = m_aDict[c].m_uSuffix;
+          c = m_aDict[c].m_uPrefix;
+        }
+        *p = static_cast<uint8_t>(c);
+      }
+      m_uCode = c;
+      m_uFirstByte = static_cast<uint8_t>(c);
+      m_uOutputCount += length;
+      AddEntry();
+      if (m_uOutputCount == m_uOutputWanted) return 0;
+      return 1;
+    }
     if (c == m_uNextFree) {
       // The string, string, first byte case.
       c = m_uOldCode;
@@ -141,8 +186,16 @@ int CLzwDecoderBase::Step() {
       return 0;
     }
   }
+  AddEntry();
+  return 1;
+}
+
+void CLzwDecoderBase::AddEntry() {
   m_aDict[m_uNextFree].m_uPrefix = static_cast<uint16_t>(m_uOldCode);
   m_aDict[m_uNextFree].m_uSuffix = m_uFirstByte;
+  m_aLength[m_uNextFree] = static_cast<uint16_t>(StringLength(m_uOldCode) + 1);
+  m_aPosition[m_uNextFree] = m_iPrevPos;
+  m_iPrevPos = m_iCurPos;
   ++m_uNextFree;
   m_uOldCode = m_uIncoming;
   if (m_uNextFree >= m_uLimit && m_uWidth < 12) {
@@ -150,7 +203,6 @@ int CLzwDecoderBase::Step() {
     m_uLimit *= 2;
   }
   m_uState = 1;
-  return 1;
 }
 
 uint32_t CLzwDecoderBase::Run(uint8_t* output, uint32_t wanted) {
@@ -158,9 +210,11 @@ uint32_t CLzwDecoderBase::Run(uint8_t* output, uint32_t wanted) {
   m_pOutput = output;
   m_uOutputWanted = wanted;
   m_uOutputCount = 0;
+  m_iCallBase = m_iTotalOut;
   while (Step()) {
   }
   uint32_t written = m_uOutputCount;
+  m_iTotalOut += written;
   m_pOutput = nullptr;
   m_uOutputCount = 0;
   return written;

@@ -36,12 +36,23 @@ class CLzwDecoderBase {
   int32_t GetCode();  // -1 when the input ran out
   int Step();
   void Fail(const char* message);
+  void AddEntry();
+  uint32_t StringLength(uint32_t code) const { return code < 256 ? 1u : m_aLength[code]; }
 
   struct SDictEntry {
     uint16_t m_uPrefix;
     uint8_t m_uSuffix;
   };
   SDictEntry m_aDict[kLzwMaxCodes];
+  uint16_t m_aLength[kLzwMaxCodes];  // string length of each entry (fast path)
+  // Where each entry's string was last written, counted in bytes output
+  // since the decoder started: an entry whose bytes lie in the current
+  // call's output is copied from there instead of walking its prefixes.
+  int64_t m_aPosition[kLzwMaxCodes];
+  int64_t m_iTotalOut;  // bytes output by earlier calls
+  int64_t m_iCallBase;  // m_iTotalOut when the current call began
+  int64_t m_iPrevPos;   // output position of the old code's string
+  int64_t m_iCurPos;    // output position of the string being written
   uint32_t m_uInputConsumed;
   uint32_t m_uInputLimit;
   uint32_t m_uOutputWanted;

@@ -420,6 +420,16 @@ void CMixerRTLib::LockForRead(const void* stream, int64_t rawPosition) {
 
 uint32_t CMixerRTLib::Read(void* buffer, uint32_t n) { return m_pCache ? m_pCache->StreamRead(buffer, n) : 0; }
 
+uint32_t CMixerRTLib::ReadDirect(void* buffer, uint32_t n, int64_t rawPosition) {
+  if (!m_pDiskStream || !m_pCache) return 0;
+  if (m_pDiskStream->Tell() != rawPosition && !m_pDiskStream->Seek(rawPosition)) return 0;
+  uint32_t got = m_pDiskStream->Read(buffer, n);
+  // The cache's read position follows, so that CacheTell stays the raw
+  // position after the bytes read.
+  m_pCache->Seek(rawPosition + got);
+  return got;
+}
+
 CMixerRTLib* FindInOpenArchives(const char* path, const SEntryRecord** entry) {
   GameFiles::ScopedLock lock(TableLock());
   for (int32_t i = 0; i < g_iArchiveCount; ++i) {

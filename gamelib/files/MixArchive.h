@@ -114,6 +114,10 @@ class CMixerRTLib : public CAbsMixerLib {
   // moves the cache to the raw position; LockForRead(nullptr, 0) releases.
   void LockForRead(const void* stream, int64_t rawPosition);
   uint32_t Read(void* buffer, uint32_t n) override;
+  // Under the read lock: reads n bytes at a raw position straight from the
+  // archive file into the caller's memory, leaving the cache's window as it
+  // is (for large reads of stored entries). Answers the bytes read.
+  uint32_t ReadDirect(void* buffer, uint32_t n, int64_t rawPosition);
   int64_t CacheTell() { return m_pCache ? m_pCache->Tell() : 0; }
 
   void AddUser() { m_iUsers.fetch_add(1); }

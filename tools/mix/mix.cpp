@@ -1,0 +1,174 @@
+// mix: the project's packer for ".mix" archives.
+//
+//   mix pack [--store] [--external SUFFIX]... ROOT FOLDER ARCHIVE
+//       Packs every file under ROOT/FOLDER. Entries are named by their path
+//       relative to ROOT with "\" separators, which is the path the game
+//       asks for ("Data\Tracks\grid.dds"). Entries are LZW-compressed when
+//       that makes them smaller, unless --store is given. Files whose path
+//       ends with SUFFIX become external entries: listed in the archive,
+//       their bytes read from the disk file named by the archive's own
+//       folder followed by the entry path.
+//   mix list ARCHIVE
+//       Prints one line per entry: kind, size, stored size, offset, name.
+//   mix extract ARCHIVE OUTDIR
+//       Writes the stored and compressed entries under OUTDIR; entries whose
+//       names leave OUTDIR (absolute, with a drive, or with "..") are
+//       skipped.
+//
+// Names are scrambled in the archive table with the format's multiplier
+// (kMixNameMultiplier = 0x5B, MixFormat.h): byte i of a name is XORed with
+// the low 8 bits of i * 0x5B.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gamelib/files/MixWriter.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage:\n"
+               "  mix pack [--store] [--external SUFFIX]... ROOT FOLDER ARCHIVE\n"
+               "  mix list ARCHIVE\n"
+               "  mix extract ARCHIVE OUTDIR\n");
+  return 2;
+}
+
+bool LoadFile(const std::string& path, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// A name from an archive may be used below OUTDIR only when it stays there.
+bool SafeRelative(const std::string& name, std::string* rel) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos) return false;
+  std::string out;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = end + 1;
+  }
+  if (out.empty()) return false;
+  *rel = out;
+  return true;
+}
+
+int Pack(int argc, char** argv) {
+  SMixPackOptions options;
+  std::vector<std::string> positional;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--store") {
+      options.m_bCompress = false;
+    } else if (a == "--external" && i + 1 < argc) {
+      options.m_aExternalSuffixes.push_back(argv[++i]);
+    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      return Usage();
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 3) return Usage();
+  std::vector<SMixWriterEntry> packed;
+  std::string error;
+  if (!PackFolderToMix(positional[0], positional[1], positional[2], options, &packed, &error)) {
+    std::fprintf(stderr, "mix: %s\n", error.c_str());
+    return 1;
+  }
+  size_t stored = 0, compressed = 0, external = 0;
+  for (const SMixWriterEntry& e : packed) {
+    if (e.m_eKind == EMixEntryKind::Stored) ++stored;
+    if (e.m_eKind == EMixEntryKind::Compressed) ++compressed;
+    if (e.m_eKind == EMixEntryKind::External) ++external;
+  }
+  std::printf("%s: %zu entries (%zu stored, %zu compressed, %zu external)\n", positional[2].c_str(), packed.size(),
+              stored, compressed, external);
+  return 0;
+}
+
+int List(const std::string& archive) {
+  std::vector<uint8_t> image;
+  if (!LoadFile(archive, &image)) {
+    std::fprintf(stderr, "mix: cannot read %s\n", archive.c_str());
+    return 1;
+  }
+  std::vector<SMixTableEntry> entries;
+  std::string error;
+  bool ok = ReadMixTable(image, &entries, &error);
+  for (const SMixTableEntry& e : entries) {
+    const char* kind = e.m_oRecord.m_bExternal ? "external" : e.m_oRecord.m_bCompressed ? "lzw" : "stored";
+    std::printf("%-8s %10u %10u %10u  %s\n", kind, e.m_oRecord.m_uSize, e.m_oRecord.m_uStoredSize,
+                e.m_oRecord.m_uDataOffset, e.m_sName.c_str());
+  }
+  if (!ok) {
+    std::fprintf(stderr, "mix: %s: %s\n", archive.c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Extract(const std::string& archive, const std::string& outDir) {
+  std::vector<uint8_t> image;
+  if (!LoadFile(archive, &image)) {
+    std::fprintf(stderr, "mix: cannot read %s\n", archive.c_str());
+    return 1;
+  }
+  std::vector<SMixTableEntry> entries;
+  std::string error;
+  int result = 0;
+  if (!ReadMixTable(image, &entries, &error)) {
+    std::fprintf(stderr, "mix: %s: %s\n", archive.c_str(), error.c_str());
+    result = 1;
+  }
+  for (const SMixTableEntry& e : entries) {
+    std::string rel;
+    if (!SafeRelative(e.m_sName, &rel)) {
+      std::fprintf(stderr, "mix: skipped %s: the name leaves the output folder\n", e.m_sName.c_str());
+      result = 1;
+      continue;
+    }
+    if (e.m_oRecord.m_bExternal) {
+      std::printf("external %s (not in the archive)\n", e.m_sName.c_str());
+      continue;
+    }
+    std::vector<uint8_t> data;
+    if (!ExtractMixEntry(image, e.m_oRecord, &data, &error)) {
+      std::fprintf(stderr, "mix: %s: %s\n", e.m_sName.c_str(), error.c_str());
+      result = 1;
+      continue;
+    }
+    std::filesystem::path out = std::filesystem::path(outDir) / rel;
+    std::error_code ec;
+    std::filesystem::create_directories(out.parent_path(), ec);
+    std::ofstream f(out, std::ios::binary);
+    if (!f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
+      std::fprintf(stderr, "mix: cannot write %s\n", out.string().c_str());
+      result = 1;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  if (command == "pack") return Pack(argc - 2, argv + 2);
+  if (command == "list" && argc == 3) return List(argv[2]);
+  if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);
+  return Usage();
+}
