@@ -180,8 +180,11 @@ bool NetChannelOrdered::OutputMessage(const NetMessage& message) {
     if (d == 0) return true;  // held already
     if (d < 0) break;
   }
+  // Held messages outlive the datagram they came in: keep bytes of their own.
+  NetMessage held(message);
+  if (!held.OwnsPayload() && !held.DeepCopy(message)) return false;
   try {
-    m_held.insert(it, message);
+    m_held.insert(it, held);
   } catch (const std::bad_alloc&) {
     return false;
   }

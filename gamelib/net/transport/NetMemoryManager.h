@@ -42,12 +42,21 @@ inline void NetFree(void* ptr) { NetMemoryManager::NetFree(ptr); }
 inline void* NetRealloc(void* ptr, size_t size) { return NetMemoryManager::NetRealloc(ptr, size); }
 inline void* NetCalloc(size_t count, size_t size) { return NetMemoryManager::NetCalloc(count, size); }
 
-// An object in the pool, or null when the pool cannot hold it.
+// An object in the pool, or null when the pool cannot hold it (or the
+// pooled containers it builds).
 template <class T, class... Args>
 T* NetNew(Args&&... args) {
   void* p = NetMalloc(sizeof(T));
   if (!p) return nullptr;
-  return ::new (p) T(std::forward<Args>(args)...);
+  try {
+    return ::new (p) T(std::forward<Args>(args)...);
+  } catch (const std::bad_alloc&) {
+    NetFree(p);
+    return nullptr;
+  } catch (...) {
+    NetFree(p);
+    throw;
+  }
 }
 
 template <class T>

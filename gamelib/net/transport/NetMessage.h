@@ -136,6 +136,9 @@ class QRB_API NetMessage {
   void StartTimer() { m_timer.Start(); }
   uint32_t TimeElapsedMilliSec() const { return m_timer.TimeElapsedMilliSec(); }
   int32_t PayloadUseCount() const { return m_count ? *m_count : 0; }
+  // False while the payload is a view of someone else's bytes (such as the
+  // receive buffer), which a message kept for later must not rely on.
+  bool OwnsPayload() const { return m_count != nullptr || m_header.m_payloadLength == 0; }
 
   // Reassembly: gathers a piece into this collector (the first piece makes
   // it one). A piece that does not belong (other count or start, index out

@@ -18,7 +18,6 @@ UGNetSocket::UGNetSocket() {
 UGNetSocket::UGNetSocket(const UGNetSocket& other) {
   ++g_socketUsers;
   m_backend = other.m_backend;
-  m_backendPort = other.m_backendPort;
   if (other.m_openCount) {
     m_handle = other.m_handle;
     m_state = other.m_state;
@@ -32,7 +31,6 @@ UGNetSocket& UGNetSocket::operator=(const UGNetSocket& other) {
   if (other.m_openCount) ++*other.m_openCount;
   Release();
   m_backend = other.m_backend;
-  m_backendPort = other.m_backendPort;
   m_handle = other.m_openCount ? other.m_handle : pl::kInvalidSocket;
   m_state = other.m_openCount ? other.m_state : STATE_CLOSED;
   m_openCount = other.m_openCount;
@@ -63,7 +61,6 @@ bool UGNetSocket::Open(const UGNetAddress& address) {
   if (bindTo.GetIP() == 0x7F000001u) bindTo.SetIP(0);
   if (m_backend) {
     if (!m_backend->Open(bindTo)) return false;
-    m_backendPort = bindTo.GetPort();
     m_state = STATE_OPEN;
     return true;
   }
@@ -127,7 +124,7 @@ bool UGNetSocket::EnableBroadcast(bool on) {
 
 uint16_t UGNetSocket::GetBoundPort() const {
   if (m_state != STATE_OPEN) return 0;
-  if (m_backend) return m_backendPort;
+  if (m_backend) return m_backend->BoundPort();
   pl::SockAddrIn a;
   return pl::SocketGetLocalAddr(m_handle, &a) ? pl::NetToHost16(a.port) : 0;
 }

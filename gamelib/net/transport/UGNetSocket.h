@@ -29,6 +29,8 @@ class QRB_API INetSocketBackend {
   // Bytes sent, or -1 with *error set.
   virtual int Send(const uint8_t* data, uint32_t length, const UGNetAddress& to, pl::NetError* error) = 0;
   virtual bool EnableBroadcast(bool on) = 0;
+  // The port bound by Open (which may have chosen one for port 0).
+  virtual uint16_t BoundPort() const = 0;
 };
 
 class QRB_API UGNetSocket {
@@ -66,7 +68,6 @@ class QRB_API UGNetSocket {
   int32_t* m_openCount = nullptr;  // shared by every copy, in the networking pool
   EState m_state = STATE_CLOSED;
   INetSocketBackend* m_backend = nullptr;
-  uint16_t m_backendPort = 0;
 };
 
 }  // namespace NET
