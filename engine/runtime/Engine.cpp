@@ -1,0 +1,546 @@
+#include "engine/runtime/Engine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "orv/FileSystemPC.h"
+#include "orv/Report.h"
+#include "pl/utf16.h"
+
+namespace ORV {
+
+namespace {
+
+// The process-wide table of application callbacks. Written during start-up
+// and by the application later (its window hook), read by the frame on both
+// threads: each word is atomic so a replacement is never seen half-written.
+struct SCallbackEntry {
+  std::atomic<void*> function{nullptr};
+  std::atomic<void*> context{nullptr};
+};
+SCallbackEntry g_callbacks[eEngineCallback_Count];
+
+template <class F>
+F CallbackFunction(eEngineCallback id) {
+  return reinterpret_cast<F>(g_callbacks[id].function.load());
+}
+void* CallbackContext(eEngineCallback id) { return g_callbacks[id].context.load(); }
+bool HasCallback(eEngineCallback id) { return g_callbacks[id].function.load() != nullptr; }
+
+// The framework of the running engine, for PostWindowMessage.
+std::atomic<IWindowFramework*> g_activeFramework{nullptr};
+
+constexpr unsigned kMaxTitleUnits = 259;
+constexpr int kUpdateThreadProcessor = 1;
+
+}  // namespace
+
+bool PostWindowMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  IWindowFramework* framework = g_activeFramework.load();
+  return framework && framework->PostMessage(window, message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- construction
+
+CEngine::CEngine()
+    : m_pRenderDevice(nullptr),
+      m_pAudioDevice(nullptr),
+      m_bInitialized(false),
+      m_pFileSystem(nullptr),
+      m_pOwnFileSystem(nullptr),
+      m_pMemoryManager(nullptr),
+      m_eCoordSystemType(eCoordSystem_LeftHanded),
+      m_eMultiThreadStatus(eEngineMultiThread_Off),
+      m_uFrameId(0),
+      m_bThreadSynchronization(true),
+      m_pfnPostRender(nullptr),
+      m_pPostRenderUser(nullptr),
+      m_pFramework(nullptr),
+      m_bOwnFramework(false) {
+}
+
+CEngine::~CEngine() {
+  // The update thread must not outlive what its passes use.
+  m_oThreadManager.GetEngineMultiThreadControl().Stop();
+  // An engine destroyed without Terminate still lets go of its devices.
+  if (m_bInitialized || m_pRenderDevice || m_pAudioDevice || m_pOwnFileSystem) Terminate();
+  IWindowFramework* expected = m_pFramework;
+  g_activeFramework.compare_exchange_strong(expected, nullptr);
+  if (m_bOwnFramework) DestroyDefaultWindowFramework(m_pFramework);
+  m_pFramework = nullptr;
+}
+
+// ---------------------------------------------------------------- callbacks
+
+bool CEngine::GetCallback(eEngineCallback id, void** function, void** context) {
+  if (id < 0 || id >= eEngineCallback_Count) return false;
+  if (function) *function = g_callbacks[id].function.load();
+  if (context) *context = g_callbacks[id].context.load();
+  return true;
+}
+
+void CEngine::ResetCallbacks() {
+  for (SCallbackEntry& e : g_callbacks) {
+    e.function = nullptr;
+    e.context = nullptr;
+  }
+}
+
+eEngineResult CEngine::SetCallback(eEngineCallback id, void* function, void* context) {
+  if (id < 0 || id >= eEngineCallback_Count) return eEngineResult_Failure;
+  g_callbacks[id].function = function;
+  g_callbacks[id].context = context;
+  if (m_pFramework) {
+    if (id == eEngineCallback_DeviceAcceptable)
+      m_pFramework->SetCallbackDeviceAcceptable(reinterpret_cast<PFN_DeviceAcceptableCallback>(function), context);
+    else if (id == eEngineCallback_ModifyDeviceSettings)
+      m_pFramework->SetCallbackModifyDeviceSettings(reinterpret_cast<PFN_ModifyDeviceSettingsCallback>(function),
+                                                    context);
+  }
+  return eEngineResult_Success;
+}
+
+eEngineResult CEngine::AssignDefaultCallbacks() {
+  if (!HasCallback(eEngineCallback_Render))
+    SetCallback(eEngineCallback_Render, reinterpret_cast<void*>(&DefaultRender), this);
+  if (!HasCallback(eEngineCallback_Update))
+    SetCallback(eEngineCallback_Update, reinterpret_cast<void*>(&DefaultUpdate), this);
+  return eEngineResult_Success;
+}
+
+void CEngine::DefaultUpdate(double time, float elapsed, void* self) {
+  CEngine* engine = static_cast<CEngine*>(self);
+  float t = static_cast<float>(time);
+  engine->Update(engine->GetDevice(), t, elapsed);
+}
+
+void CEngine::DefaultRender(void* device, double time, float elapsed, void* self) {
+  const float t = static_cast<float>(time);
+  static_cast<CEngine*>(self)->Render(device, t, elapsed, eEngineRender_Default);
+}
+
+intptr_t CEngine::MsgProcAdapter(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                 bool* noFurtherProcessing, void*) {
+  auto fn = CallbackFunction<PFN_WindowMessageCallback>(eEngineCallback_WindowMessage);
+  if (!fn) return 0;
+  return fn(window, message, wParam, lParam, noFurtherProcessing, CallbackContext(eEngineCallback_WindowMessage));
+}
+
+void CEngine::KeyboardAdapter(uint32_t key, bool down, bool alt, void*) {
+  if (auto fn = CallbackFunction<PFN_KeyboardCallback>(eEngineCallback_Keyboard))
+    fn(key, down, alt, CallbackContext(eEngineCallback_Keyboard));
+}
+
+void CEngine::MouseAdapter(bool l, bool r, bool m, bool s1, bool s2, int wheel, int x, int y, void*) {
+  if (auto fn = CallbackFunction<PFN_MouseCallback>(eEngineCallback_Mouse))
+    fn(l, r, m, s1, s2, wheel, x, y, CallbackContext(eEngineCallback_Mouse));
+}
+
+// ---------------------------------------------------------------- start-up
+
+eEngineResult CEngine::InitFileSystem() {
+  CFileSystem* fileSystem = GMemNew<CFileSystem>(gmem, __FILE__, __LINE__, __func__);
+  if (!fileSystem) return eEngineResult_Failure;
+  m_pFileSystem = fileSystem;
+  m_pOwnFileSystem = fileSystem;
+  return fileSystem->Initialize() == eFILESYSTEM_OK ? eEngineResult_Success : eEngineResult_Failure;
+}
+
+// flag A is the record's second flag (writing to a file), flag B its first
+// (the second output); the record's file name is left as it is.
+void CEngine::SetEngineLogConfiguration(const char* folder, const char* name, bool flagA, bool flagB,
+                                        const char* secondName, unsigned numberA, unsigned numberB) {
+  m_oLogConfiguration.m_strFolder = folder ? folder : "";
+  m_oLogConfiguration.m_strName = name ? name : "";
+  m_oLogConfiguration.m_bWriteToFile = flagA;
+  m_oLogConfiguration.m_bSecondOutput = flagB;
+  m_oLogConfiguration.m_strSecondOutputName = secondName ? secondName : "";
+  m_oLogConfiguration.m_uSecondOutputNumber = numberA;
+  m_oLogConfiguration.m_iConsoleFilter = static_cast<int32_t>(numberB);
+}
+
+void CEngine::SetEngineLogConfiguration(const SLogConfiguration* configuration) {
+  if (!configuration) return;
+  m_oLogConfiguration.m_strFolder = configuration->m_strFolder;
+  m_oLogConfiguration.m_strName = configuration->m_strName;
+  m_oLogConfiguration.m_bWriteToFile = configuration->m_bWriteToFile;
+  m_oLogConfiguration.m_bSecondOutput = configuration->m_bSecondOutput;
+  m_oLogConfiguration.m_strSecondOutputName = configuration->m_strSecondOutputName;
+  m_oLogConfiguration.m_uSecondOutputNumber = configuration->m_uSecondOutputNumber;
+  m_oLogConfiguration.m_iConsoleFilter = configuration->m_iConsoleFilter;
+}
+
+void CEngine::SetFramework(IWindowFramework* framework) {
+  IWindowFramework* expected = m_pFramework;
+  if (expected) g_activeFramework.compare_exchange_strong(expected, nullptr);
+  if (m_bOwnFramework) DestroyDefaultWindowFramework(m_pFramework);
+  m_pFramework = framework;
+  m_bOwnFramework = false;
+}
+
+bool CEngine::EnsureFramework() {
+  if (m_pFramework) return true;
+  m_pFramework = CreateDefaultWindowFramework();
+  m_bOwnFramework = m_pFramework != nullptr;
+  return m_pFramework != nullptr;
+}
+
+eEngineResult CEngine::Initialize(SEngineParams* params) {
+  if (!params) return eEngineResult_Failure;
+  m_pMemoryManager = IAllocator::Instance();
+  AssignDefaultCallbacks();
+
+  if (!EnsureFramework() || !m_pFramework->Init()) return eEngineResult_Failure;
+  g_activeFramework = m_pFramework;
+  // Callbacks 9 and 10 registered before the framework existed.
+  m_pFramework->SetCallbackDeviceAcceptable(
+      CallbackFunction<PFN_DeviceAcceptableCallback>(eEngineCallback_DeviceAcceptable),
+      CallbackContext(eEngineCallback_DeviceAcceptable));
+  m_pFramework->SetCallbackModifyDeviceSettings(
+      CallbackFunction<PFN_ModifyDeviceSettingsCallback>(eEngineCallback_ModifyDeviceSettings),
+      CallbackContext(eEngineCallback_ModifyDeviceSettings));
+
+  if (params->window) {
+    if (!m_pFramework->SetWindow(params->window)) return eEngineResult_Failure;
+    uint32_t width = 0, height = 0;
+    if (m_pFramework->GetClientSize(params->window, &width, &height)) {
+      params->width = width;
+      params->height = height;
+    }
+    if (!params->instance) params->instance = m_pFramework->GetInstance();
+  } else {
+    // The title as wide text, at most 259 units (a surrogate pair is never cut).
+    char16_t title[kMaxTitleUnits + 1];
+    const char* narrow = params->title ? params->title : "ORVD3DWnd";
+    const std::u16string wide = pl::FromUtf8(narrow);
+    size_t n = wide.size() < kMaxTitleUnits ? wide.size() : kMaxTitleUnits;
+    if (n == kMaxTitleUnits && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] < 0xDC00) --n;
+    std::memcpy(title, wide.data(), n * sizeof(char16_t));
+    title[n] = 0;
+    if (!m_pFramework->CreateWindow(title, params->fixedSizeWindow)) return eEngineResult_Failure;
+    params->window = m_pFramework->GetWindow();
+    params->instance = m_pFramework->GetInstance();
+  }
+  m_bInitialized = true;
+  return eEngineResult_Success;
+}
+
+void CEngine::SetCoordSystemType(eCoordSystemType type) {
+  m_eCoordSystemType = type;
+  if (m_pRenderDevice) m_pRenderDevice->SetCoordSystemType(type);
+  if (m_pAudioDevice) m_pAudioDevice->SetCoordSystemType(type);
+}
+
+eEngineResult CEngine::InitRenderDevice(SEngineParams* params) {
+  if (!params || !EnsureFramework()) return eEngineResult_Failure;
+  if (!m_pRenderDevice) {
+    m_pRenderDevice = GMemNew<CEngineRenderDevice>(gmem, __FILE__, __LINE__, __func__);
+    if (!m_pRenderDevice) return eEngineResult_Failure;
+  }
+  // The engine's part of the framework hooks; the device registers its own
+  // device event handlers.
+  m_pFramework->SetCallbackMsgProc(&MsgProcAdapter, this);
+  m_pFramework->SetCallbackKeyboard(&KeyboardAdapter, this);
+  m_pFramework->SetCallbackMouse(&MouseAdapter, this);
+  m_pFramework->SetCallbackFrameRender(&RenderStep, this);
+  m_pFramework->SetCallbackFrameMove(&FirstFrameMove, this);
+  if (m_pRenderDevice->Initialize(params, this, m_pFramework) != eEngineResult_Success) return eEngineResult_Failure;
+  m_pRenderDevice->SetCoordSystemType(m_eCoordSystemType);
+  return eEngineResult_Success;
+}
+
+void CEngine::ShowLogo(const bool& show) {
+  if (m_pRenderDevice) m_pRenderDevice->EnableLogo(show);
+}
+
+eEngineResult CEngine::InitAudioDevice(SAudioParams* params) {
+  if (!m_pAudioDevice) {
+    m_pAudioDevice = GMemNew<CNullAudioDevice>(gmem, __FILE__, __LINE__, __func__);
+    if (!m_pAudioDevice) return eEngineResult_Failure;
+  }
+  if (m_pAudioDevice->Initialize(params, this) != eAudioDeviceResult_Success) return eEngineResult_Failure;
+  m_pAudioDevice->SetCoordSystemType(m_eCoordSystemType);
+  return eEngineResult_Success;
+}
+
+// No world classes are registered yet: every class id is unknown.
+eEngineResult CEngine::CreateSystemWorld(unsigned) { return eEngineResult_Failure; }
+
+eEngineResult CEngine::RegisterInputDevice(eEngineInputDevice kind) {
+  return m_oInputManager.CreateDevice(kind) ? eEngineResult_Success : eEngineResult_Failure;
+}
+
+IFileSystem* CEngine::SetFileSystem(IFileSystem* fileSystem) {
+  IFileSystem* previous = m_pFileSystem;
+  m_pFileSystem = fileSystem;
+  SetCurrentFileSystem(fileSystem);
+  return previous;
+}
+
+eEngineResult CEngine::GetEngineParameters(SEngineParams& out) const {
+  if (!m_pRenderDevice) return eEngineResult_Failure;
+  out = m_pRenderDevice->GetEngineParams();
+  return eEngineResult_Success;
+}
+
+void* CEngine::GetDevice() const { return m_pFramework ? m_pFramework->GetDevice() : nullptr; }
+
+void CEngine::RegisterPostRenderCallback(PFN_PostRenderCallback function, void* user) {
+  m_pfnPostRender = function;
+  m_pPostRenderUser = user;
+}
+
+void CEngine::ExecutePostRenderCallback() {
+  if (m_pfnPostRender) m_pfnPostRender(m_pPostRenderUser);
+}
+
+// ---------------------------------------------------------------- main loop
+
+eEngineResult CEngine::Run() {
+  if (auto mainLoop = CallbackFunction<PFN_MainLoopCallback>(eEngineCallback_MainLoop)) {
+    mainLoop(CallbackContext(eEngineCallback_MainLoop));
+    return eEngineResult_Success;
+  }
+  if (!m_pFramework) return eEngineResult_Success;
+  for (;;) {
+    SWindowMessage message;
+    while (m_pFramework->PeekMessage(&message)) {
+      if (message.message == kWM_Quit) return eEngineResult_Success;
+      m_pFramework->DispatchMessage(message);
+    }
+    m_pFramework->Render3DEnvironment();
+  }
+}
+
+void CEngine::FailRun(const char* reason) {
+  std::fprintf(stderr, "Engine: %s\n", reason);
+  Report("Engine: %s\n", reason);
+  if (m_pFramework) m_pFramework->PostMessage(m_pFramework->GetWindow(), kWM_Quit, 1, 0);
+}
+
+void CEngine::FirstFrameMove(double time, float elapsed, void* self) {
+  CEngine* engine = static_cast<CEngine*>(self);
+  if (engine->m_eMultiThreadStatus == eEngineMultiThread_Off) {
+    engine->m_oReleaseQueue.ExecuteReleaseObjects();
+    if (auto update = CallbackFunction<PFN_UpdateCallback>(eEngineCallback_Update)) {
+      engine->m_oThreadManager.UpdateST();
+      update(time, elapsed, CallbackContext(eEngineCallback_Update));
+    }
+    return;
+  }
+  engine->StartUpdateThread(time, elapsed);
+}
+
+void CEngine::StartUpdateThread(double time, float elapsed) {
+  // Without an update callback no pass would ever start and the frame would
+  // wait for it forever.
+  if (!HasCallback(eEngineCallback_Update)) {
+    FailRun("multi-thread mode needs an update callback; the main loop stops");
+    return;
+  }
+  m_pFramework->SetCallbackFrameMove(&MultiThreadFrameMove, this);
+  m_pFramework->SetCallbackFrameRender(nullptr, nullptr);
+  if (!m_oThreadManager.EngineMultiThreadControlInitialize(&UpdateThreadProc, kUpdateThreadProcessor,
+                                                           CallbackContext(eEngineCallback_Update),
+                                                           CallbackContext(eEngineCallback_Render))) {
+    FailRun("the update thread could not be started; the main loop stops");
+    return;
+  }
+  RenderStep(m_pFramework->GetDevice(), time, elapsed, this);
+}
+
+void CEngine::MultiThreadFrameMove(double time, float elapsed, void* self) {
+  CEngine* engine = static_cast<CEngine*>(self);
+  RenderStep(engine->m_pFramework->GetDevice(), time, elapsed, self);
+}
+
+void CEngine::RenderStep(void* device, double time, float elapsed, void* self) {
+  CEngine* engine = static_cast<CEngine*>(self);
+  if (engine->m_eMultiThreadStatus == eEngineMultiThread_Off) {
+    engine->m_oThreadManager.SynchronizeST();
+    if (auto render = CallbackFunction<PFN_RenderCallback>(eEngineCallback_Render)) {
+      engine->m_oThreadManager.RenderST();
+      render(device, time, elapsed, CallbackContext(eEngineCallback_Render));
+    }
+    return;
+  }
+  if (engine->m_oThreadManager.GetEngineMultiThreadControl().GetThreadManager())
+    engine->MultiThreadFrame(time, elapsed);
+}
+
+void CEngine::MultiThreadFrame(double time, float elapsed) {
+  CEngineMultiThreadControl& t = m_oThreadManager.GetEngineMultiThreadControl();
+  if (!CRTProfilerAcc::IsReleased()) CRTProfilerAcc::GetInstance()->Reset();
+
+  t.m_fTime = static_cast<float>(time);
+  t.m_fElapsed = elapsed;
+  if (m_pRenderDevice) {
+    m_pRenderDevice->SetTotalElapsedTime(t.m_fTime);
+    m_pRenderDevice->SetFrameDurationTime(elapsed);
+  }
+
+  const bool sync = m_bThreadSynchronization;
+  t.m_bWaitAtFrameEnd = m_eMultiThreadStatus == eEngineMultiThread_Parallel;
+  t.m_bPrevSynchronized = t.m_bSynchronized.load();
+  t.m_bSynchronized = sync;
+  t.m_bSynchronizedAsSeen = sync;
+
+  // Back from free running: let the running pass end.
+  if (!t.m_bPrevSynchronized && t.m_bSynchronized && t.m_bPassStarted.exchange(false)) t.WaitForDone();
+
+  if (t.m_bSynchronized) {
+    m_oThreadManager.SynchronizeMT();
+    m_oReleaseQueue.ExecuteReleaseObjects();
+    if (!m_bThreadSynchronization) {
+      t.m_bSynchronized = false;
+      t.m_bPrevSynchronized = true;
+      t.m_bSynchronizedAsSeen = false;
+    }
+  }
+
+  if ((t.m_bSynchronized || t.m_bPrevSynchronized) && HasCallback(eEngineCallback_Update)) {
+    t.m_bPassStarted = true;
+    t.SignalStart();
+  }
+
+  if (t.m_bSynchronized && !t.m_bWaitAtFrameEnd && t.m_bPassStarted.exchange(false)) t.WaitForDone();
+
+  if (!m_pFramework->IsRenderingPaused()) {
+    if (auto render = CallbackFunction<PFN_RenderCallback>(eEngineCallback_Render)) {
+      m_oThreadManager.RenderMT();
+      render(m_pFramework->GetDevice(), static_cast<double>(t.m_fTime), t.m_fElapsed, t.m_pRenderContext);
+    }
+  }
+
+  if (t.m_bWaitAtFrameEnd && t.m_bSynchronized && t.m_bPassStarted.exchange(false)) t.WaitForDone();
+}
+
+unsigned CEngine::UpdateThreadProc(void* argument) {
+  CEngineMultiThreadControl* t = static_cast<CEngineMultiThreadControl*>(argument);
+  for (;;) {
+    t->WaitForStart();
+    if (t->m_bStopRequest) return 0;
+    do {
+      CThreadManager* manager = t->GetThreadManager();
+      if (manager) manager->UpdateMT();
+      if (auto update = CallbackFunction<PFN_UpdateCallback>(eEngineCallback_Update))
+        update(static_cast<double>(t->m_fTime), t->m_fElapsed, t->m_pUpdateContext);
+    } while (!t->m_bSynchronizedAsSeen && !t->m_bStopRequest);
+    t->SignalDone();
+  }
+}
+
+// ---------------------------------------------------------------- frame work
+
+eEngineResult CEngine::Update(void*, float& time, float& elapsed) {
+  if (m_pFileSystem) m_pFileSystem->Update();
+  if (m_oInputManager.IsPollingOn()) m_oInputManager.Update();
+  for (unsigned i = 0; i < m_oEntityManager.GetSize(); ++i) {
+    CEntity* entity = m_oEntityManager.GetAt(i);
+    CAIBase* ai = entity ? entity->GetAI() : nullptr;
+    if (!ai) continue;
+    IBehaviourBase* behaviour = ai->GetBehaviour();
+    if (behaviour && behaviour->IsEnabled()) behaviour->Update(time, elapsed);
+  }
+  if (m_pAudioDevice) m_pAudioDevice->Update();
+  return eEngineResult_Success;
+}
+
+eEngineResult CEngine::Render(void*, const float& time, const float& elapsed, eEngineRenderFlags flags) {
+  CEngineRenderDevice* device = m_pRenderDevice;
+  if (device) {
+    device->SetFrameId(m_uFrameId);
+    device->SetTotalElapsedTime(time);
+    device->SetFrameDurationTime(elapsed);
+  }
+  ++m_uFrameId;  // 4294967295 is followed by 0
+  if (device) {
+    if (!(flags & eEngineRender_KeepRenderTarget)) {
+      const bool stacked = device->IsRenderTargetStackInUse();
+      if (stacked) device->PushRenderTargets();
+      device->BindBackBuffer();
+      if (stacked) device->PopRenderTargets();
+    }
+    device->ClearRenderTarget(device->GetClearFlags(), device->GetClearColor(), 1.0f, 0);
+  }
+  if (m_pAudioDevice) m_pAudioDevice->Render(device);
+  if (device) device->RenderLogo(time, elapsed);
+  return eEngineResult_Success;
+}
+
+// ---------------------------------------------------------------- shutdown
+
+eEngineResult CEngine::Terminate() {
+  // No update pass may run on what the steps below release.
+  m_oThreadManager.GetEngineMultiThreadControl().Stop();
+
+  m_oThreadManager.SynchronizeMT();
+  m_oReleaseQueue.ExecuteReleaseObjects();
+  m_oEntityManager.Terminate();
+  m_oInputManager.TerminateDevices();
+  m_oThreadManager.SynchronizeMT();
+  m_oReleaseQueue.ExecuteReleaseObjects();
+  m_oEntityManager.RemoveAll();
+  m_oInputManager.ReleaseDevices();
+
+  if (m_pAudioDevice) {
+    m_pAudioDevice->Terminate();
+    GMemDelete(gmem, m_pAudioDevice);
+    m_pAudioDevice = nullptr;
+  }
+  if (m_pFramework) {
+    IWindowFramework* expected = m_pFramework;
+    g_activeFramework.compare_exchange_strong(expected, nullptr);
+    m_pFramework->Shutdown(0);
+  }
+  if (m_pRenderDevice) {
+    GMemDelete(gmem, m_pRenderDevice);
+    m_pRenderDevice = nullptr;
+  }
+  // Only the file system the engine made is the engine's to destroy; one a
+  // module installed belongs to that module.
+  if (m_pOwnFileSystem) {
+    if (GetCurrentFileSystem() == m_pOwnFileSystem) SetCurrentFileSystem(nullptr);
+    m_pOwnFileSystem->Destroy();
+    GMemDelete(gmem, m_pOwnFileSystem);
+    if (m_pFileSystem == m_pOwnFileSystem) m_pFileSystem = nullptr;
+    m_pOwnFileSystem = nullptr;
+  }
+  m_bInitialized = false;
+  return eEngineResult_Success;
+}
+
+eEventResult CEngine::EventHandler(eEngineEvent event, void* data) {
+  auto result = [](bool ok) { return ok ? eEventResult_Success : eEventResult_Failed; };
+  switch (static_cast<int32_t>(event)) {
+    case eEngineEvent_Initialize:
+      return result(Initialize(static_cast<SEngineParams*>(data)) == eEngineResult_Success);
+    case eEngineEvent_Terminate:
+      return result(Terminate() == eEngineResult_Success);
+    case 2:
+    case 9:
+    case 10:
+    case 11:
+      return eEventResult_Failed;
+    case eEngineEvent_RegisterInputDevice:
+      if (!data) return eEventResult_Failed;
+      return result(RegisterInputDevice(*static_cast<eEngineInputDevice*>(data)) == eEngineResult_Success);
+    case eEngineEvent_InitRenderDevice:
+      return result(InitRenderDevice(static_cast<SEngineParams*>(data)) == eEngineResult_Success);
+    case eEngineEvent_InitAudioDevice:
+      return result(InitAudioDevice(static_cast<SAudioParams*>(data)) == eEngineResult_Success);
+    case eEngineEvent_InitFileSystem:
+      return result(InitFileSystem() == eEngineResult_Success);
+    case eEngineEvent_GetEngineParameters:
+      if (!data || !m_pRenderDevice) return eEventResult_Failed;
+      *static_cast<SEngineParams*>(data) = m_pRenderDevice->GetEngineParams();
+      return eEventResult_Success;
+    case eEngineEvent_CheckWindowSize:
+      if (m_pFramework) m_pFramework->CheckForWindowSizeChange();
+      return eEventResult_Success;
+    default:
+      return eEventResult_Unknown;
+  }
+}
+
+}  // namespace ORV

@@ -1,0 +1,494 @@
+#include "engine/runtime/SdlFramework.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "orv/Memory.h"
+#include "pl/gfx/framework.h"
+#include "pl/module.h"
+#include "pl/thread.h"
+#include "pl/time.h"
+#include "pl/utf16.h"
+
+namespace ORV {
+
+namespace {
+
+constexpr uint32_t kWindowMagic = 0x4F525657;  // "ORVW"
+constexpr uint32_t kPresentImmediate = 0x80000000u;
+
+// Mouse-key flags of the button messages.
+constexpr uintptr_t kMK_LButton = 0x01, kMK_RButton = 0x02, kMK_Shift = 0x04, kMK_Control = 0x08,
+                    kMK_MButton = 0x10, kMK_XButton1 = 0x20, kMK_XButton2 = 0x40;
+
+intptr_t PackPoint(int x, int y) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
+                               static_cast<uint16_t>(x));
+}
+
+uintptr_t MouseKeyFlags() {
+  const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+  const SDL_Keymod mods = SDL_GetModState();
+  uintptr_t flags = 0;
+  if (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) flags |= kMK_LButton;
+  if (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) flags |= kMK_RButton;
+  if (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) flags |= kMK_MButton;
+  if (buttons & SDL_BUTTON(SDL_BUTTON_X1)) flags |= kMK_XButton1;
+  if (buttons & SDL_BUTTON(SDL_BUTTON_X2)) flags |= kMK_XButton2;
+  if (mods & KMOD_SHIFT) flags |= kMK_Shift;
+  if (mods & KMOD_CTRL) flags |= kMK_Control;
+  return flags;
+}
+
+// Backend choice: a window where a display exists, headless otherwise.
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- event translation
+
+uint32_t SdlKeyToVirtualKey(int32_t key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>('0' + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return kVK_F1 + static_cast<uint32_t>(key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return kVK_Numpad0 + 1 + static_cast<uint32_t>(key - SDLK_KP_1);
+  switch (key) {
+    case SDLK_KP_0: return kVK_Numpad0;
+    case SDLK_BACKSPACE: return kVK_Back;
+    case SDLK_TAB: return kVK_Tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kVK_Return;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return kVK_Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return kVK_Control;
+    case SDLK_LALT:
+    case SDLK_RALT: return kVK_Menu;
+    case SDLK_PAUSE: return kVK_Pause;
+    case SDLK_ESCAPE: return kVK_Escape;
+    case SDLK_SPACE: return kVK_Space;
+    case SDLK_PAGEUP: return kVK_Prior;
+    case SDLK_PAGEDOWN: return kVK_Next;
+    case SDLK_END: return kVK_End;
+    case SDLK_HOME: return kVK_Home;
+    case SDLK_LEFT: return kVK_Left;
+    case SDLK_UP: return kVK_Up;
+    case SDLK_RIGHT: return kVK_Right;
+    case SDLK_DOWN: return kVK_Down;
+    case SDLK_INSERT: return kVK_Insert;
+    case SDLK_DELETE: return kVK_Delete;
+    default: return 0;
+  }
+}
+
+bool SdlEventToMessage(const void* sdlEvent, void* window, SWindowMessage* out) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+  out->window = window;
+  out->wParam = 0;
+  out->lParam = 0;
+  switch (e.type) {
+    case SDL_QUIT:
+      out->message = kWM_Close;
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: out->message = kWM_Close; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out->message = kWM_ActivateApp; out->wParam = 1; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out->message = kWM_ActivateApp; out->wParam = 0; return true;
+        case SDL_WINDOWEVENT_MINIMIZED: out->message = kWM_Size; out->wParam = 1; return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out->message = kWM_Size;
+          out->wParam = 0;
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) out->lParam = PackPoint(e.window.data1, e.window.data2);
+          return true;
+        default: return false;
+      }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const uint32_t vk = SdlKeyToVirtualKey(e.key.keysym.sym);
+      if (!vk) return false;
+      const bool down = e.type == SDL_KEYDOWN;
+      const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+      out->message = alt ? (down ? kWM_SysKeyDown : kWM_SysKeyUp) : (down ? kWM_KeyDown : kWM_KeyUp);
+      out->wParam = vk;
+      uint32_t l = 1;  // repeat count
+      if (alt) l |= 1u << 29;
+      if (down && e.key.repeat) l |= 1u << 30;
+      if (!down) l |= 3u << 30;
+      out->lParam = static_cast<intptr_t>(l);
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      uintptr_t flags = 0;
+      switch (e.button.button) {
+        case SDL_BUTTON_LEFT: out->message = down ? kWM_LButtonDown : kWM_LButtonUp; flags = kMK_LButton; break;
+        case SDL_BUTTON_RIGHT: out->message = down ? kWM_RButtonDown : kWM_RButtonUp; flags = kMK_RButton; break;
+        case SDL_BUTTON_MIDDLE: out->message = down ? kWM_MButtonDown : kWM_MButtonUp; flags = kMK_MButton; break;
+        case SDL_BUTTON_X1:
+          out->message = down ? kWM_XButtonDown : kWM_XButtonUp;
+          flags = kMK_XButton1 | (uintptr_t{1} << 16);
+          break;
+        case SDL_BUTTON_X2:
+          out->message = down ? kWM_XButtonDown : kWM_XButtonUp;
+          flags = kMK_XButton2 | (uintptr_t{2} << 16);
+          break;
+        default: return false;
+      }
+      out->wParam = down ? flags : (flags & ~uintptr_t{0x7F});
+      out->lParam = PackPoint(e.button.x, e.button.y);
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      const int delta = e.wheel.y * 120;
+      out->message = kWM_MouseWheel;
+      out->wParam = (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16);
+      out->lParam = PackPoint(x, y);
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      out->message = kWM_MouseMove;
+      out->lParam = PackPoint(e.motion.x, e.motion.y);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- framework
+
+IWindowFramework::~IWindowFramework() {}
+
+CSdlFramework::CSdlFramework()
+    : m_bHasWindow(false),
+      m_bAdopted(false),
+      m_bEventsStarted(false),
+      m_bDevice(false),
+      m_bPaused(false),
+      m_bFixedSize(false),
+      m_pInstance(nullptr),
+      m_iStartCounter(0),
+      m_iLastCounter(0),
+      m_uFrames(0) {
+  m_oWindow.magic = kWindowMagic;
+  std::memset(&m_oSettings, 0, sizeof m_oSettings);
+  m_oQueueLock.Setup();
+}
+
+CSdlFramework::~CSdlFramework() { Shutdown(0); }
+
+bool CSdlFramework::Init() {
+  if (!m_bEventsStarted) {
+    // The events subsystem also turns SIGINT and SIGTERM into a quit event,
+    // so a headless run can be stopped cleanly.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "Engine: the event system could not start: %s\n", SDL_GetError());
+      return false;
+    }
+    m_bEventsStarted = true;
+  }
+  if (!m_pInstance) m_pInstance = pl::ModuleFind(nullptr);
+  m_iStartCounter = m_iLastCounter = pl::PerfCounter();
+  return true;
+}
+
+// Only windows of this framework can be adopted.
+bool CSdlFramework::SetWindow(void* window) {
+  if (window != &m_oWindow) return false;
+  m_bAdopted = true;
+  return true;
+}
+
+bool CSdlFramework::GetClientSize(void* window, uint32_t* width, uint32_t* height) {
+  if (window != &m_oWindow || !m_bHasWindow) return false;
+  if (pl::gfx::Framework::Instance().GetClientSize(width, height)) return true;
+  *width = 640;
+  *height = 480;
+  return true;
+}
+
+bool CSdlFramework::CreateWindow(const char16_t* title, bool fixedSize) {
+  m_sTitle = title ? pl::ToUtf8(title) : std::string("ORVD3DWnd");
+  m_bFixedSize = fixedSize;
+  m_bHasWindow = true;
+  return true;
+}
+
+void* CSdlFramework::GetWindow() { return m_bHasWindow ? &m_oWindow : nullptr; }
+void* CSdlFramework::GetInstance() { return m_pInstance; }
+
+void CSdlFramework::SetCallbackDeviceCreated(PFN_DeviceCreatedCallback f, void* c) {
+  m_pfnCreated = f;
+  m_pCreatedContext = c;
+}
+void CSdlFramework::SetCallbackDeviceReset(PFN_DeviceResetCallback f, void* c) {
+  m_pfnReset = f;
+  m_pResetContext = c;
+}
+void CSdlFramework::SetCallbackDeviceLost(PFN_DeviceLostCallback f, void* c) {
+  m_pfnLost = f;
+  m_pLostContext = c;
+}
+void CSdlFramework::SetCallbackDeviceDestroyed(PFN_DeviceDestroyedCallback f, void* c) {
+  m_pfnDestroyed = f;
+  m_pDestroyedContext = c;
+}
+void CSdlFramework::SetCallbackDeviceAcceptable(PFN_DeviceAcceptableCallback f, void* c) {
+  m_pfnAcceptable = f;
+  m_pAcceptableContext = c;
+}
+void CSdlFramework::SetCallbackModifyDeviceSettings(PFN_ModifyDeviceSettingsCallback f, void* c) {
+  m_pfnModify = f;
+  m_pModifyContext = c;
+}
+void CSdlFramework::SetCallbackMsgProc(PFN_WindowMessageCallback f, void* c) {
+  m_pfnMsgProc = f;
+  m_pMsgProcContext = c;
+}
+void CSdlFramework::SetCallbackKeyboard(PFN_KeyboardCallback f, void* c) {
+  m_pfnKeyboard = f;
+  m_pKeyboardContext = c;
+}
+void CSdlFramework::SetCallbackMouse(PFN_MouseCallback f, void* c) {
+  m_pfnMouse = f;
+  m_pMouseContext = c;
+}
+void CSdlFramework::SetCallbackFrameMove(PFN_FrameMoveHandler f, void* c) {
+  m_pfnFrameMove = f;
+  m_pFrameMoveContext = c;
+}
+void CSdlFramework::SetCallbackFrameRender(PFN_FrameRenderHandler f, void* c) {
+  m_pfnFrameRender = f;
+  m_pFrameRenderContext = c;
+}
+
+int32_t CSdlFramework::OnCreated(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self) {
+  CSdlFramework* f = static_cast<CSdlFramework*>(self);
+  if (f->m_pfnCreated) f->m_pfnCreated(device, desc, f->m_pCreatedContext);
+  return 0;
+}
+int32_t CSdlFramework::OnReset(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self) {
+  CSdlFramework* f = static_cast<CSdlFramework*>(self);
+  if (f->m_pfnReset) f->m_pfnReset(device, desc, f->m_pResetContext);
+  return 0;
+}
+void CSdlFramework::OnLost(void* self) {
+  CSdlFramework* f = static_cast<CSdlFramework*>(self);
+  if (f->m_pfnLost) f->m_pfnLost(f->m_pLostContext);
+}
+void CSdlFramework::OnDestroyed(void* self) {
+  CSdlFramework* f = static_cast<CSdlFramework*>(self);
+  if (f->m_pfnDestroyed) f->m_pfnDestroyed(f->m_pDestroyedContext);
+}
+
+bool CSdlFramework::CreateDevice(bool windowed, uint32_t width, uint32_t height) {
+  if (m_bDevice) return true;
+  pl::gfx::Framework& gfx = pl::gfx::Framework::Instance();
+  const bool window = DisplayAvailable();
+
+  SDeviceSettings& s = m_oSettings;
+  std::memset(&s, 0, sizeof s);
+  s.adapterFormat = kFormatX8R8G8B8;
+  s.pp.backBufferWidth = width;
+  s.pp.backBufferHeight = height;
+  s.pp.backBufferFormat = kFormatX8R8G8B8;
+  s.pp.backBufferCount = 1;
+  s.pp.swapEffect = 1;
+  s.pp.deviceWindow = GetWindow();
+  s.pp.windowed = windowed;
+  s.pp.enableAutoDepthStencil = true;
+  s.pp.autoDepthStencilFormat = kFormatD24S8;
+  s.pp.presentationInterval = window ? 1 : kPresentImmediate;
+  if (m_pfnModify) m_pfnModify(&s, m_pModifyContext);
+
+  pl::gfx::DeviceSettings ds;
+  ds.title = m_sTitle.empty() ? nullptr : m_sTitle.c_str();
+  ds.width = s.pp.backBufferWidth ? s.pp.backBufferWidth : 640;
+  ds.height = s.pp.backBufferHeight ? s.pp.backBufferHeight : 480;
+  ds.windowed = s.pp.windowed;
+  ds.fixedSizeWindow = m_bFixedSize;
+  ds.presentInterval = s.pp.presentationInterval == 1 ? 1 : 0;
+  ds.backBufferFormat = static_cast<pl::gfx::Format>(s.pp.backBufferFormat);
+  if (s.pp.enableAutoDepthStencil) ds.depthStencilFormat = static_cast<pl::gfx::Format>(s.pp.autoDepthStencilFormat);
+
+  gfx.SetDeviceCreatedCallback(&OnCreated, this);
+  gfx.SetDeviceResetCallback(&OnReset, this);
+  gfx.SetDeviceLostCallback(&OnLost, this);
+  gfx.SetDeviceDestroyedCallback(&OnDestroyed, this);
+  gfx.SetBackend(window ? pl::gfx::FrameworkBackend::WindowGL : pl::gfx::FrameworkBackend::HeadlessGL);
+  pl::gfx::Result r = gfx.CreateDevice(ds);
+  if (pl::gfx::Failed(r) && window && !std::getenv("PL_GFX_BACKEND")) {
+    std::fprintf(stderr, "Engine: no window device (%s); rendering headless\n", gfx.LastError().c_str());
+    gfx.SetBackend(pl::gfx::FrameworkBackend::HeadlessGL);
+    r = gfx.CreateDevice(ds);
+  }
+  if (pl::gfx::Failed(r)) {
+    std::fprintf(stderr, "Engine: the graphics device could not be created: %s\n", gfx.LastError().c_str());
+    gfx.SetDeviceCreatedCallback(nullptr, nullptr);
+    gfx.SetDeviceResetCallback(nullptr, nullptr);
+    gfx.SetDeviceLostCallback(nullptr, nullptr);
+    gfx.SetDeviceDestroyedCallback(nullptr, nullptr);
+    return false;
+  }
+  m_bDevice = true;
+
+  // Full screen at the stored refresh rate.
+  SDL_Window* sdlWindow = static_cast<SDL_Window*>(gfx.GetWindow());
+  if (sdlWindow && !s.pp.windowed && s.pp.fullScreenRefreshRate) {
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(sdlWindow, &mode) == 0) {
+      mode.refresh_rate = static_cast<int>(s.pp.fullScreenRefreshRate);
+      SDL_SetWindowDisplayMode(sdlWindow, &mode);
+    }
+  }
+  return true;
+}
+
+void* CSdlFramework::GetDevice() { return m_bDevice ? pl::gfx::Framework::Instance().GetDevice() : nullptr; }
+
+void CSdlFramework::PollSdlEvents() {
+  if (!m_bEventsStarted) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    SWindowMessage message;
+    if (SdlEventToMessage(&e, GetWindow(), &message)) {
+      CMutexAutoLock lock(m_oQueueLock);
+      m_queue.push_back(message);
+    }
+  }
+}
+
+bool CSdlFramework::PeekMessage(SWindowMessage* message) {
+  PollSdlEvents();
+  CMutexAutoLock lock(m_oQueueLock);
+  if (m_queue.empty()) return false;
+  *message = m_queue[0];
+  m_queue.erase(m_queue.begin());
+  return true;
+}
+
+bool CSdlFramework::PostMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  CMutexAutoLock lock(m_oQueueLock);
+  return m_queue.push_back(SWindowMessage{window, message, wParam, lParam});
+}
+
+void CSdlFramework::DispatchMessage(const SWindowMessage& m) {
+  if (m_pfnMsgProc) {
+    bool noFurtherProcessing = false;
+    m_pfnMsgProc(m.window, m.message, m.wParam, m.lParam, &noFurtherProcessing, m_pMsgProcContext);
+    if (noFurtherProcessing) return;
+  }
+  switch (m.message) {
+    case kWM_KeyDown:
+    case kWM_KeyUp:
+    case kWM_SysKeyDown:
+    case kWM_SysKeyUp:
+      if (m_pfnKeyboard) {
+        const bool down = m.message == kWM_KeyDown || m.message == kWM_SysKeyDown;
+        const bool alt = (static_cast<uint32_t>(m.lParam) & (1u << 29)) != 0;
+        m_pfnKeyboard(static_cast<uint32_t>(m.wParam), down, alt, m_pKeyboardContext);
+      }
+      break;
+    case kWM_LButtonDown:
+    case kWM_LButtonUp:
+    case kWM_RButtonDown:
+    case kWM_RButtonUp:
+    case kWM_MButtonDown:
+    case kWM_MButtonUp:
+    case kWM_XButtonDown:
+    case kWM_XButtonUp:
+    case kWM_MouseWheel:
+      if (m_pfnMouse) {
+        const uintptr_t keys = MouseKeyFlags();
+        const int wheel = m.message == kWM_MouseWheel ? static_cast<int16_t>(m.wParam >> 16) : 0;
+        m_pfnMouse((keys & kMK_LButton) != 0, (keys & kMK_RButton) != 0, (keys & kMK_MButton) != 0,
+                   (keys & kMK_XButton1) != 0, (keys & kMK_XButton2) != 0, wheel,
+                   static_cast<int16_t>(m.lParam & 0xFFFF), static_cast<int16_t>((m.lParam >> 16) & 0xFFFF),
+                   m_pMouseContext);
+      }
+      break;
+    case kWM_Size:
+      m_bPaused = m.wParam == 1;
+      if (!m_bPaused) CheckForWindowSizeChange();
+      break;
+    case kWM_Close:
+      PostMessage(m.window, kWM_Quit, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CSdlFramework::Render3DEnvironment() {
+  const int64_t now = pl::PerfCounter();
+  const double frequency = static_cast<double>(pl::PerfFrequency());
+  const double time = static_cast<double>(now - m_iStartCounter) / frequency;
+  const float elapsed = static_cast<float>(static_cast<double>(now - m_iLastCounter) / frequency);
+  m_iLastCounter = now;
+
+  if (m_pfnFrameMove) m_pfnFrameMove(time, elapsed, m_pFrameMoveContext);
+  if (m_bPaused) {
+    pl::SleepMs(16);  // nothing to show while minimised
+    return;
+  }
+  if (m_pfnFrameRender) m_pfnFrameRender(GetDevice(), time, elapsed, m_pFrameRenderContext);
+  if (m_bDevice) pl::gfx::Framework::Instance().Present();
+  ++m_uFrames;
+}
+
+void CSdlFramework::CheckForWindowSizeChange() {
+  if (m_bDevice) pl::gfx::Framework::Instance().CheckForWindowSizeChange();
+}
+
+// The window goes without a close message through the application's hook:
+// by now the module that installed the hook may be gone.
+void CSdlFramework::Shutdown(int) {
+  if (m_bDevice) {
+    pl::gfx::Framework& gfx = pl::gfx::Framework::Instance();
+    gfx.Shutdown();
+    gfx.SetDeviceCreatedCallback(nullptr, nullptr);
+    gfx.SetDeviceResetCallback(nullptr, nullptr);
+    gfx.SetDeviceLostCallback(nullptr, nullptr);
+    gfx.SetDeviceDestroyedCallback(nullptr, nullptr);
+    m_bDevice = false;
+  }
+  m_bHasWindow = false;
+  m_pfnMsgProc = nullptr;
+  m_pfnKeyboard = nullptr;
+  m_pfnMouse = nullptr;
+  m_pfnFrameMove = nullptr;
+  m_pfnFrameRender = nullptr;
+  {
+    CMutexAutoLock lock(m_oQueueLock);
+    m_queue.clear();
+  }
+  if (m_bEventsStarted) {
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    m_bEventsStarted = false;
+  }
+  if (m_pInstance) {
+    pl::ModuleUnload(m_pInstance);
+    m_pInstance = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------- the default framework
+
+IWindowFramework* CreateDefaultWindowFramework() {
+  return GMemNew<CSdlFramework>(gmem, __FILE__, __LINE__, __func__);
+}
+
+void DestroyDefaultWindowFramework(IWindowFramework* framework) { GMemDelete(gmem, framework); }
+
+}  // namespace ORV

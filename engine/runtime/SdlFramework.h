@@ -1,0 +1,133 @@
+// The engine's window framework on SDL2 and the platform's graphics
+// framework (pl/gfx/framework.h). With a display it renders into an OpenGL
+// window; without one (or when the window cannot be made) it renders headless
+// through EGL. The environment variable PL_GFX_BACKEND ("window",
+// "headless", "recording") forces a backend.
+//
+// The window handle it hands out is its own opaque record, valid from
+// CreateWindow on whatever the backend; messages posted to it go through the
+// framework's queue. SDL events (window closed, focus, size, keys, mouse,
+// and the quit that SIGINT/SIGTERM raise) arrive as window messages
+// (WindowMessages.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/runtime/Framework.h"
+#include "orv/GrowableArray.h"
+#include "orv/OrvExport.h"
+#include "orv/Thread.h"
+
+namespace pl {
+struct Module;
+namespace gfx {
+class IDevice;
+struct SurfaceDesc;
+}  // namespace gfx
+}  // namespace pl
+
+namespace ORV {
+
+// Turns one SDL event (an SDL_Event*) into the window message it stands for;
+// false for events that carry none.
+ORV_API bool SdlEventToMessage(const void* sdlEvent, void* window, SWindowMessage* out);
+// The virtual key code of an SDL key code; 0 when there is none.
+ORV_API uint32_t SdlKeyToVirtualKey(int32_t sdlKey);
+
+class ORV_API CSdlFramework : public IWindowFramework {
+ public:
+  CSdlFramework();
+  ~CSdlFramework() override;
+
+  bool Init() override;
+  bool SetWindow(void* window) override;
+  bool GetClientSize(void* window, uint32_t* width, uint32_t* height) override;
+  bool CreateWindow(const char16_t* title, bool fixedSize) override;
+  void* GetWindow() override;
+  void* GetInstance() override;
+
+  void SetCallbackDeviceCreated(PFN_DeviceCreatedCallback function, void* context) override;
+  void SetCallbackDeviceReset(PFN_DeviceResetCallback function, void* context) override;
+  void SetCallbackDeviceLost(PFN_DeviceLostCallback function, void* context) override;
+  void SetCallbackDeviceDestroyed(PFN_DeviceDestroyedCallback function, void* context) override;
+  void SetCallbackDeviceAcceptable(PFN_DeviceAcceptableCallback function, void* context) override;
+  void SetCallbackModifyDeviceSettings(PFN_ModifyDeviceSettingsCallback function, void* context) override;
+  void SetCallbackMsgProc(PFN_WindowMessageCallback function, void* context) override;
+  void SetCallbackKeyboard(PFN_KeyboardCallback function, void* context) override;
+  void SetCallbackMouse(PFN_MouseCallback function, void* context) override;
+  void SetCallbackFrameMove(PFN_FrameMoveHandler function, void* context) override;
+  void SetCallbackFrameRender(PFN_FrameRenderHandler function, void* context) override;
+
+  bool CreateDevice(bool windowed, uint32_t width, uint32_t height) override;
+  void* GetDevice() override;
+  void* GetD3DObject() override { return nullptr; }
+
+  bool PeekMessage(SWindowMessage* message) override;
+  void DispatchMessage(const SWindowMessage& message) override;
+  bool PostMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+  void Render3DEnvironment() override;
+  bool IsRenderingPaused() override { return m_bPaused; }
+  void CheckForWindowSizeChange() override;
+  void Shutdown(int exitCode) override;
+
+  // The title the window was created with (UTF-8).
+  const std::string& GetTitle() const { return m_sTitle; }
+  // The settings the device was created with (after the modify-device-
+  // settings handler).
+  const SDeviceSettings& GetDeviceSettings() const { return m_oSettings; }
+  // Frames presented so far.
+  uint64_t GetFrameCount() const { return m_uFrames; }
+
+ private:
+  static int32_t OnCreated(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self);
+  static int32_t OnReset(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self);
+  static void OnLost(void* self);
+  static void OnDestroyed(void* self);
+  void PollSdlEvents();
+
+  struct SWindowRecord {
+    uint32_t magic;
+  } m_oWindow;
+  bool m_bHasWindow;
+  bool m_bAdopted;
+  bool m_bEventsStarted;
+  bool m_bDevice;
+  bool m_bPaused;
+  std::string m_sTitle;
+  bool m_bFixedSize;
+  pl::Module* m_pInstance;
+  SDeviceSettings m_oSettings;
+
+  PFN_DeviceCreatedCallback m_pfnCreated = nullptr;
+  void* m_pCreatedContext = nullptr;
+  PFN_DeviceResetCallback m_pfnReset = nullptr;
+  void* m_pResetContext = nullptr;
+  PFN_DeviceLostCallback m_pfnLost = nullptr;
+  void* m_pLostContext = nullptr;
+  PFN_DeviceDestroyedCallback m_pfnDestroyed = nullptr;
+  void* m_pDestroyedContext = nullptr;
+  PFN_DeviceAcceptableCallback m_pfnAcceptable = nullptr;
+  void* m_pAcceptableContext = nullptr;
+  PFN_ModifyDeviceSettingsCallback m_pfnModify = nullptr;
+  void* m_pModifyContext = nullptr;
+  PFN_WindowMessageCallback m_pfnMsgProc = nullptr;
+  void* m_pMsgProcContext = nullptr;
+  PFN_KeyboardCallback m_pfnKeyboard = nullptr;
+  void* m_pKeyboardContext = nullptr;
+  PFN_MouseCallback m_pfnMouse = nullptr;
+  void* m_pMouseContext = nullptr;
+  PFN_FrameMoveHandler m_pfnFrameMove = nullptr;
+  void* m_pFrameMoveContext = nullptr;
+  PFN_FrameRenderHandler m_pfnFrameRender = nullptr;
+  void* m_pFrameRenderContext = nullptr;
+
+  CMutex m_oQueueLock;
+  CGrowableArray<SWindowMessage> m_queue;
+  int64_t m_iStartCounter;
+  int64_t m_iLastCounter;
+  uint64_t m_uFrames;
+};
+
+}  // namespace ORV
