@@ -229,3 +229,23 @@ bool PackFolderToMix(const std::string& root, const std::string& folder, const s
   if (packed) packed->swap(entries);
   return true;
 }
+
+bool MixNameToRelativePath(const std::string& name, std::string* relative) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos) return false;
+  std::string out;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = end + 1;
+  }
+  if (out.empty()) return false;
+  *relative = out;
+  return true;
+}

@@ -47,3 +47,8 @@ struct SMixPackOptions {
 };
 bool PackFolderToMix(const std::string& root, const std::string& folder, const std::string& archive,
                      const SMixPackOptions& options, std::vector<SMixWriterEntry>* packed, std::string* error);
+
+// The relative path ("/" separated) under which an entry name may be written
+// when extracting; false when the name would leave the output folder
+// (absolute, with a drive, or with a ".." component) or is empty.
+bool MixNameToRelativePath(const std::string& name, std::string* relative);

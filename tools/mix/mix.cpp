@@ -45,27 +45,6 @@ bool LoadFile(const std::string& path, std::vector<uint8_t>* out) {
   return true;
 }
 
-// A name from an archive may be used below OUTDIR only when it stays there.
-bool SafeRelative(const std::string& name, std::string* rel) {
-  if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos) return false;
-  std::string out;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string::npos) end = name.size();
-    std::string part = name.substr(start, end - start);
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") {
-      if (!out.empty()) out += '/';
-      out += part;
-    }
-    start = end + 1;
-  }
-  if (out.empty()) return false;
-  *rel = out;
-  return true;
-}
-
 int Pack(int argc, char** argv) {
   SMixPackOptions options;
   std::vector<std::string> positional;
@@ -135,7 +114,7 @@ int Extract(const std::string& archive, const std::string& outDir) {
   }
   for (const SMixTableEntry& e : entries) {
     std::string rel;
-    if (!SafeRelative(e.m_sName, &rel)) {
+    if (!MixNameToRelativePath(e.m_sName, &rel)) {
       std::fprintf(stderr, "mix: skipped %s: the name leaves the output folder\n", e.m_sName.c_str());
       result = 1;
       continue;

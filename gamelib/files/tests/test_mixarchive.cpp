@@ -31,6 +31,23 @@ TEST(MixNameHash, KnownValues) {
   EXPECT_EQ(h.m_uSecond, NameHash("ef"));
 }
 
+TEST(MixTool, ExtractedNamesStayInTheOutputFolder) {
+  struct Case {
+    const char* name;
+    const char* rel;  // null: refused
+  } cases[] = {{"Data\\a.txt", "Data/a.txt"}, {"Data/./b\\c.bin", "Data/b/c.bin"}, {"x", "x"},
+               {"..\\evil", nullptr}, {"Data\\..\\..\\evil", nullptr}, {"\\abs", nullptr},
+               {"/abs", nullptr}, {"C:\\x", nullptr}, {"", nullptr}, {"\\", nullptr}};
+  for (const Case& c : cases) {
+    std::string rel;
+    bool ok = MixNameToRelativePath(c.name, &rel);
+    EXPECT_EQ(ok, c.rel != nullptr) << c.name;
+    if (ok && c.rel) {
+      EXPECT_EQ(rel, c.rel) << c.name;
+    }
+  }
+}
+
 TEST_F(MixArchiveTest, SamePathInOtherCaseIsOneArchiveWithTwoUsers) {
   Pack("Data.mix", {Entry("Data\\a.txt", Bytes("A"))});
   CMixerRTLib* a = CMixerRTLib::Open("Data.mix");
