@@ -70,6 +70,39 @@ TEST_F(EnFileTest, UpdateModeKeepsExistingContents) {
   EXPECT_EQ(ReadGame("u.bin", eFILESOURCE_DISK), "0123456789");
 }
 
+TEST_F(EnFileTest, WritableDiskFileSizeFollowsWrites) {
+  ASSERT_EQ(mkdir("Data", 0755), 0);
+  CEnFile* f = CEnFile::Create();
+  ASSERT_TRUE(f->Open("Data\\new.sav", "wb", eFILESOURCE_DISK));
+  EXPECT_FALSE(f->IsReadOnly());
+  EXPECT_EQ(f->GetSize(), 0);
+  EXPECT_EQ(f->Write("abcde", 1, 5), 5u);
+  EXPECT_EQ(f->GetSize(), 5);
+  EXPECT_EQ(f->Write("fg", 2, 1), 1u);
+  EXPECT_EQ(f->GetSize(), 7);
+  f->Release();
+  EXPECT_EQ(ReadGame("Data\\new.sav", eFILESOURCE_DISK), "abcdefg");
+}
+
+TEST(GameStreams, BufferAndFakeStreams) {
+  const char data[] = "0123456789";
+  CKD_BufferWrapper b(data, 10);
+  EXPECT_TRUE(b.Seek(-3));
+  EXPECT_EQ(b.Tell(), 0);
+  EXPECT_TRUE(b.Seek(15));
+  EXPECT_EQ(b.Tell(), 10);
+  b.Seek(8);
+  char out[4];
+  EXPECT_EQ(b.Read(out, 4), 2u);
+  EXPECT_EQ(b.Tell(), 10);
+  EXPECT_STREQ(b.GetName(), "BUFFER");
+  CKD_FakeWrapper* fake = CKD_FakeWrapper::Instance();
+  EXPECT_FALSE(fake->IsOpen());
+  EXPECT_EQ(fake->Read(out, 4), 0u);
+  EXPECT_STREQ(fake->GetName(), "FAKE");
+  EXPECT_EQ(fake->PutString("x"), -1);
+}
+
 TEST_F(EnFileTest, SeekOrigins) {
   CEnFile* f = OpenBytes("0123456789");
   struct Case {
