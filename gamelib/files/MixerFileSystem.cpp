@@ -28,11 +28,13 @@ struct SReadProgress {
 SRamDriveHooks g_oRamDrive = {nullptr, nullptr};
 PFN_CreateAsyncFile g_pCreateAsyncFile = nullptr;
 
+PFN_EngineSetFileSystem g_pEngineInstaller = nullptr;
+
 // Installs a file system as the engine's and as the current one and answers
-// the one installed before. The engine facade's setter does exactly this;
-// until the facade is linked into the game module the core's current
-// file-system pointer is switched directly.
-ORV::IFileSystem* SwapEngineFileSystem(ORV::CEngine*, ORV::IFileSystem* fileSystem) {
+// the one installed before (ORV::CEngine::SetFileSystem through the
+// installer the shell set; else the core's current pointer alone).
+ORV::IFileSystem* SwapEngineFileSystem(ORV::CEngine* engine, ORV::IFileSystem* fileSystem) {
+  if (g_pEngineInstaller) return g_pEngineInstaller(engine, fileSystem);
   ORV::IFileSystem* previous = ORV::GetCurrentFileSystem();
   ORV::SetCurrentFileSystem(fileSystem);
   return previous;
@@ -444,6 +446,7 @@ ORV::GFileA* CMixerFileSystem::OpenNativeAsync(const char* name, const char* mod
 // ----------------------------------------------------------- module functions
 
 void SetFilesEngine(ORV::CEngine* engine) { g_pEngine = engine; }
+void SetEngineFileSystemInstaller(PFN_EngineSetFileSystem installer) { g_pEngineInstaller = installer; }
 
 CMixerFileSystem* GetMixerFileSystem() { return g_pFileSystem; }
 

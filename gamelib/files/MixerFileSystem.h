@@ -114,6 +114,12 @@ class CMixerFileSystem : public ORV::IFileSystem {
 // ---- module functions
 // The engine the game shell stored; used by AllocStaticResources.
 void SetFilesEngine(ORV::CEngine* engine);
+// How the file system installs itself into an engine and gets the previous
+// one back. The game shell, which links the engine facade, sets this to a
+// call of ORV::CEngine::SetFileSystem; until then the core's current file
+// system is switched directly (the engine's own pointer is not updated).
+typedef ORV::IFileSystem* (*PFN_EngineSetFileSystem)(ORV::CEngine* engine, ORV::IFileSystem* fileSystem);
+void SetEngineFileSystemInstaller(PFN_EngineSetFileSystem installer);
 // Creates the file-system singleton and the ten file caches (once).
 void AllocStaticResources();
 // Frees the RAM drive, the caches, the open archives and the singleton.

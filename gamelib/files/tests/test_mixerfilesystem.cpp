@@ -132,6 +132,21 @@ TEST_F(MixerFileSystemTest, DestroyAndInitializeAgainRestoreThePrevious) {
   second->Initialize();
   EXPECT_EQ(second->GetPreviousFileSystem(), first);
   second->Destroy();
+
+  // Through an engine's setter when the shell installed one.
+  static ORV::IFileSystem* s_engineFs;
+  s_engineFs = first;
+  SetEngineFileSystemInstaller([](ORV::CEngine*, ORV::IFileSystem* fs) {
+    ORV::IFileSystem* previous = s_engineFs;
+    s_engineFs = fs;
+    return previous;
+  });
+  second->Initialize();
+  EXPECT_EQ(s_engineFs, second.get());
+  EXPECT_EQ(second->GetPreviousFileSystem(), first);
+  second->Destroy();
+  EXPECT_EQ(s_engineFs, first);
+  SetEngineFileSystemInstaller(nullptr);
 }
 
 TEST_F(MixerFileSystemTest, ReadProgressHookAfter4096Bytes) {
