@@ -1,0 +1,222 @@
+#include "engine/render/DX9Texture2d.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/render/D3DConversions.h"
+#include "engine/render/RenderDevice.h"
+#include "orv/ClassIds.h"
+#include "orv/FileSystem.h"
+#include "orv/Memory.h"
+#include "pl/gfx/device.h"
+#include "pl/gfx/image.h"
+
+namespace ORV {
+
+namespace {
+
+pl::gfx::IDevice* FirstNativeDevice() {
+  return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
+}
+
+// The whole file through the engine's file functions; false when it cannot
+// be opened or read in full.
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+  GFile* f = ORV::fopen(path, GFILEOPENMODE_READ);
+  if (!f) return false;
+  int64_t size = ORV::fsize(f);
+  bool ok = size > 0 && size < (int64_t{1} << 31);
+  if (ok) {
+    bytes->resize(static_cast<size_t>(size));
+    ok = ORV::fread(bytes->data(), 1, static_cast<unsigned>(size), f) == static_cast<unsigned>(size);
+  }
+  ORV::fclose(f);
+  return ok;
+}
+
+// Level counts of the loaders: 0 and -1 a full chain, -2 as in the file.
+uint32_t LoaderLevels(unsigned mipLevels) {
+  if (mipLevels == 0 || mipLevels == 0xFFFFFFFFu) return pl::gfx::kDefault;
+  if (mipLevels == 0xFFFFFFFEu) return pl::gfx::kFromFile;
+  return mipLevels;
+}
+
+}  // namespace
+
+CDX9Texture2d::CDX9Texture2d()
+    : m_pTexture(nullptr),
+      m_uWidth(0),
+      m_uHeight(0),
+      m_uLevels(0),
+      m_eFormat(TEXFMT_UNKNOWN),
+      m_ePool(TEXMEMPOOL_MANAGED),
+      m_uFlags(0),
+      m_oId(TString<char>("D3DTexture2d")),
+      m_uPaletteFormat(0) {
+  std::memcpy(m_auAttributes, kDefaultTextureAttributes, sizeof m_auAttributes);
+}
+
+CDX9Texture2d::~CDX9Texture2d() { Uninitialize(); }
+
+ITexture* CDX9Texture2d::Create() { return GMemNew<CDX9Texture2d>(gmem, "", 0, ""); }
+
+unsigned CDX9Texture2d::GetClassId() const { return ClassId::CDX9Texture2d; }
+void CDX9Texture2d::SetAttribute(eTEXTUREATTRIBUTE a, unsigned v) { SetTextureAttribute(m_auAttributes, a, v); }
+unsigned CDX9Texture2d::GetAttribute(eTEXTUREATTRIBUTE a) const { return GetTextureAttribute(m_auAttributes, a); }
+void CDX9Texture2d::SetName(const TString<char>& name) { m_oId.SetName(name); }
+unsigned CDX9Texture2d::GetDepthBits() const { return GetTextureFormatBits(m_eFormat); }
+pl::gfx::IBaseTexture* CDX9Texture2d::GetNativeTexture() const { return m_pTexture; }
+pl::gfx::ISurface* CDX9Texture2d::GetNativeSurface(unsigned a, unsigned) const {
+  return a < m_surfaces.size() ? m_surfaces[a] : nullptr;
+}
+
+void CDX9Texture2d::Adopt(pl::gfx::ITexture* texture, unsigned flags) {
+  m_pTexture = texture;
+  pl::gfx::SurfaceDesc desc{};
+  texture->GetLevelDesc(0, &desc);
+  m_eFormat = GetEngineTEXTUREFORMAT(desc.format);
+  m_uWidth = desc.width;
+  m_uHeight = desc.height;
+  m_uLevels = texture->GetLevelCount();
+  m_ePool = GetRecordedMemPool(desc.pool);
+  m_uFlags = flags;
+  m_surfaces.clear();
+  for (unsigned l = 0; l < m_uLevels; ++l) {
+    pl::gfx::ISurface* s = nullptr;
+    texture->GetSurfaceLevel(l, &s);
+    m_surfaces.push_back(s);
+  }
+}
+
+eTEXTURERESULT CDX9Texture2d::Initialize(unsigned width, unsigned height, unsigned mipLevels, eTEXTUREFORMAT format,
+                                         ePALETTEFORMAT palette, eTEXTUREMEMPOOL pool, unsigned flags, unsigned,
+                                         eMultisampleType) {
+  pl::gfx::IDevice* native = FirstNativeDevice();
+  if (!native) return TEXRESULT_FAILURE;
+  if (mipLevels == 0xFFFFFFFFu || mipLevels == 0xFFFFFFFEu) mipLevels = 0;
+  pl::gfx::Pool d3dPool;
+  uint32_t usage;
+  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
+  pl::gfx::ITexture* texture = nullptr;
+  pl::gfx::Result r = pl::gfx::kErrFail;
+  for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
+    r = pl::gfx::CreateTexture(native, width, height, mipLevels, usage, GetD3DFORMAT(format), d3dPool, &texture);
+    if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) {
+      d3dPool = pl::gfx::Pool::SystemMem;
+      usage &= ~pl::gfx::kUsageDynamic;
+    }
+  }
+  if (!texture) return TEXRESULT_FAILURE;
+  Uninitialize();
+  Adopt(texture, flags);
+  m_uPaletteFormat = static_cast<uint32_t>(palette);
+  return TEXRESULT_SUCCESS;
+}
+
+eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, const TString<char>& name,
+                                                 unsigned mipLevels, eTEXTUREMEMPOOL pool, unsigned flags) {
+  pl::gfx::IDevice* native = FirstNativeDevice();
+  if (!native) return TEXRESULT_FAILURE;
+  TString<char> stem, extension;
+  path.FindFilenameExtension(stem, extension);
+  extension.ToLowerCase();
+  TString<char> tga = stem + TString<char>(".tga"), dds = stem + TString<char>(".dds");
+  // A ".tga" file of the same stem is always tried before a ".dds".
+  const TString<char>* candidates[3];
+  unsigned count = 0;
+  if (extension == "tga") {
+    candidates[count++] = &path;
+    candidates[count++] = &dds;
+  } else if (extension == "dds") {
+    candidates[count++] = &tga;
+    candidates[count++] = &path;
+  } else {
+    candidates[count++] = &path;
+    candidates[count++] = &tga;
+    candidates[count++] = &dds;
+  }
+  pl::gfx::Pool d3dPool;
+  uint32_t usage;
+  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
+  uint32_t palette[256];
+  std::vector<uint8_t> bytes;
+  for (unsigned i = 0; i < count; ++i) {
+    if (!ReadWholeFile(candidates[i]->c_str(), &bytes)) continue;
+    pl::gfx::ITexture* texture = nullptr;
+    pl::gfx::Pool tryPool = d3dPool;
+    uint32_t tryUsage = usage;
+    for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
+      pl::gfx::Result r = pl::gfx::CreateTextureFromFileInMemoryEx(
+          native, bytes.data(), bytes.size(), pl::gfx::kDefault, pl::gfx::kDefault, LoaderLevels(mipLevels), tryUsage,
+          pl::gfx::Format::Unknown, tryPool, pl::gfx::kDefault, pl::gfx::kDefault, 0, nullptr, palette, &texture);
+      if (r != pl::gfx::kErrNotAvailable || pool != TEXMEMPOOL_DYNAMIC) break;
+      tryPool = pl::gfx::Pool::SystemMem;
+      tryUsage &= ~pl::gfx::kUsageDynamic;
+    }
+    if (!texture) continue;
+    Uninitialize();
+    Adopt(texture, flags);
+    m_oId.SetName(name);
+    return TEXRESULT_SUCCESS;
+  }
+  return TEXRESULT_FAILURE;
+}
+
+void CDX9Texture2d::Uninitialize() {
+  while (m_surfaces.size()) {
+    pl::gfx::ISurface* s = m_surfaces.back();
+    m_surfaces.pop_back();
+    if (s) s->Release();
+  }
+  pl::gfx::SafeRelease(m_pTexture);
+}
+
+eTEXTURERESULT CDX9Texture2d::LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned) {
+  if (!m_pTexture || !rect || a >= m_uLevels) return TEXRESULT_FAILURE;
+  uint32_t flags = 0;
+  if (lock == TEXLOCK_READONLY) flags = pl::gfx::kLockReadOnly;
+  if (lock == TEXLOCK_WRITE && m_ePool == TEXMEMPOOL_DEFAULT) flags = pl::gfx::kLockDiscard;
+  pl::gfx::LockedRect r;
+  if (pl::gfx::Failed(m_pTexture->LockRect(a, &r, nullptr, flags))) return TEXRESULT_FAILURE;
+  rect->pitch = r.pitch;
+  rect->bits = r.bits;
+  return TEXRESULT_SUCCESS;
+}
+
+eTEXTURERESULT CDX9Texture2d::UnlockSurface(unsigned a, unsigned) {
+  if (!m_pTexture) return TEXRESULT_FAILURE;
+  return pl::gfx::Succeeded(m_pTexture->UnlockRect(a)) ? TEXRESULT_SUCCESS : TEXRESULT_FAILURE;
+}
+
+void CDX9Texture2d::OnLostDevice(CRenderDevice*) {
+  if (m_ePool != TEXMEMPOOL_DEFAULT || (m_uFlags & TEXFLAG_LOST)) return;
+  for (unsigned i = 0; i < m_surfaces.size(); ++i) pl::gfx::SafeRelease(m_surfaces[i]);
+  pl::gfx::SafeRelease(m_pTexture);
+  m_uFlags |= TEXFLAG_LOST;
+}
+
+void CDX9Texture2d::OnDestroyDevice(CRenderDevice* device) { OnLostDevice(device); }
+
+void CDX9Texture2d::OnResetDevice(CRenderDevice*) {
+  if (!(m_uFlags & TEXFLAG_LOST)) return;
+  unsigned flags = m_uFlags & ~TEXFLAG_LOST;
+  Initialize(m_uWidth, m_uHeight, m_uLevels, m_eFormat, static_cast<ePALETTEFORMAT>(m_uPaletteFormat), m_ePool, flags,
+             0, MULTISAMPLE_NONE);
+  m_uFlags &= ~TEXFLAG_LOST;
+}
+
+eTEXTURERESULT CDX9Texture2d::SaveToFile(const TString<char>& path) {
+  TString<char> stem, extension;
+  path.FindFilenameExtension(stem, extension);
+  extension.ToLowerCase();
+  static const char* const kExtensions[] = {"bmp", "jpg", "tga", "png", "dds", "ppm", "dib", "hdr", "pfm"};
+  int format = -1;
+  for (int i = 0; i < 9; ++i)
+    if (extension == kExtensions[i]) format = i;
+  if (format < 0 || !m_pTexture) return TEXRESULT_FAILURE;
+  pl::gfx::Result r =
+      pl::gfx::SaveTextureToFile(path.c_str(), static_cast<pl::gfx::ImageFileFormat>(format), m_pTexture, nullptr);
+  return r == pl::gfx::kOk ? TEXRESULT_SUCCESS : TEXRESULT_FAILURE;
+}
+
+}  // namespace ORV
