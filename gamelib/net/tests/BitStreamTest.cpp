@@ -247,15 +247,14 @@ TEST(BitStream, WritesStopAtTheCapacity) {
   EXPECT_EQ(Hex(g.s), "01 02 03");
 }
 
-TEST(BitStream, OverwriteTouchesAtMostOneByteAfter) {
+TEST(BitStream, OverwriteKeepsWhatComesBefore) {
   BitStream s;
   for (int i = 0; i < 6; ++i) s.WriteUInt8(0xFF);
-  s.SetBitPosition(8);
-  s.WriteUInt8(0x00);
-  EXPECT_EQ(Hex(s), "FF 00 00 FF FF FF");
-  s.SetBitPosition(36);
+  s.SetBitPosition(12);
   s.WriteBit(false);
-  EXPECT_EQ(Hex(s), "FF 00 00 FF F0 FF");
+  // The bits before the cursor stay; what follows the write reads as zero.
+  EXPECT_EQ(Hex(s), "FF F0 00 00 00 00");
+  EXPECT_EQ(s.GetBitSize(), 48u);
 }
 
 TEST(BitStream, AppendAndReadBitsTail) {

@@ -30,6 +30,18 @@ TEST(NetWire, Checksum) {
   const uint8_t ff = 0xFF;
   EXPECT_EQ(static_cast<uint32_t>(CUGNetUtils::GetCRC(&ff, 1)), 0xFFFFFFFFu);
   EXPECT_EQ(CUGNetUtils::GetCRC(nullptr, 0), 0);
+  // Inputs of many lengths against the byte-by-byte definition.
+  std::vector<uint8_t> bytes(2048);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 97 + (i >> 3));
+  for (uint32_t n : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 70u, 1022u, 2048u}) {
+    int32_t a = 0, b = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      a += static_cast<int8_t>(bytes[i]);
+      b += a;
+    }
+    const uint32_t expected = (uint32_t(b & 0xFFFF) << 16) | uint32_t(a & 0xFFFF);
+    EXPECT_EQ(static_cast<uint32_t>(CUGNetUtils::GetCRC(bytes.data(), n)), expected) << n;
+  }
 }
 
 TEST(NetWire, HeaderLayout) {

@@ -4,13 +4,18 @@
 
 namespace NET {
 
-BitStream::BitStream() : m_write(m_inline), m_read(m_inline), m_bufferSize(STACK_BYTE_SIZE_FRAGMENT) {}
+BitStream::BitStream()
+    : m_write(m_inline),
+      m_read(m_inline),
+      m_bufferSize(STACK_BYTE_SIZE_FRAGMENT),
+      m_writeLimit(uint64_t(STACK_BYTE_SIZE_FRAGMENT) * 8u) {}
 
 BitStream::BitStream(uint32_t size) {
   m_owned = size ? static_cast<uint8_t*>(NetMalloc(size)) : nullptr;
   m_write = m_owned ? m_owned : m_inline;  // a failed allocation has no room at all
   m_read = m_write;
   m_bufferSize = m_owned ? size : 0;
+  m_writeLimit = uint64_t(m_bufferSize) * 8u;
 }
 
 BitStream::BitStream(const void* bytes, uint32_t length)
@@ -48,6 +53,7 @@ void BitStream::InitFrom(const BitStream& other) {
     m_bufferSize = other.m_bufferSize;
     m_bitSize = other.m_bitSize;
     m_bitPos = other.m_bitPos;
+    m_writeLimit = 0;
     return;
   }
   if (other.m_owned) {
@@ -59,6 +65,7 @@ void BitStream::InitFrom(const BitStream& other) {
     m_bufferSize = other.m_bufferSize;
   }
   m_read = m_write;
+  m_writeLimit = uint64_t(m_bufferSize) * 8u;
   const uint32_t bytes = other.GetByteSize() < m_bufferSize ? other.GetByteSize() : m_bufferSize;
   std::memcpy(m_write, other.m_read, bytes);
   if (bytes < other.GetByteSize()) {
@@ -68,19 +75,6 @@ void BitStream::InitFrom(const BitStream& other) {
     m_bitSize = other.m_bitSize;
   }
   m_bitPos = other.m_bitPos < m_bitSize ? other.m_bitPos : m_bitSize;
-}
-
-bool BitStream::WriteReal(float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  return WriteUInt32(u);
-}
-
-bool BitStream::WriteUInt64(uint64_t v) {
-  if (!CanWrite(64)) return false;
-  PutBitsUnchecked(__builtin_bswap32(static_cast<uint32_t>(v)), 32, true);
-  PutBitsUnchecked(__builtin_bswap32(static_cast<uint32_t>(v >> 32)), 32, true);
-  return true;
 }
 
 bool BitStream::WriteBytes(const void* bytes, uint32_t n) {
@@ -93,8 +87,8 @@ bool BitStream::WriteBytes(const void* bytes, uint32_t n) {
   if ((m_bitPos & 7u) == 0) {
     const uint32_t i = m_bitPos >> 3;
     std::memmove(m_write + i, src, n);
-    if (i + n < m_bufferSize) m_write[i + n] = 0;
-    m_bitPos += n * 8u;
+    if (i + n < m_bufferSize) m_write[i + n] = 0;  // as any write: what follows reads as zero
+      m_bitPos += n * 8u;
     if (m_bitPos > m_bitSize) m_bitSize = m_bitPos;
     return true;
   }
@@ -131,45 +125,6 @@ bool BitStream::AppendBitStream(const BitStream& other) {
     return WriteBits(copy.GetReadBuffer(), copy.GetBitSize());
   }
   return WriteBits(other.GetReadBuffer(), other.GetBitSize());
-}
-
-bool BitStream::WriteIntBits(uint8_t v, uint32_t n) {
-  if (n == 0 || n > 7) return WriteUInt8(v);
-  return PutBits(v, n, false);
-}
-
-bool BitStream::WriteIntBits(uint32_t v, uint32_t n) {
-  if (n == 0 || n >= 32) return WriteUInt32(v);
-  if (!CanWrite(n)) return false;
-  const uint32_t whole = n / 8u;
-  const uint32_t rest = n % 8u;
-  for (uint32_t b = 0; b < whole; ++b) PutBitsUnchecked((v >> (8u * b)) & 0xFFu, 8, true);
-  if (rest) PutBitsUnchecked((v >> (8u * whole)) & ((1u << rest) - 1u), rest, false);
-  return true;
-}
-
-bool BitStream::WriteIntBits(uint64_t v, uint32_t n) {
-  if (n == 0 || n >= 64) return WriteUInt64(v);
-  if (!CanWrite(n)) return false;
-  const uint32_t whole = n / 8u;
-  const uint32_t rest = n % 8u;
-  for (uint32_t b = 0; b < whole; ++b) PutBitsUnchecked(static_cast<uint32_t>((v >> (8u * b)) & 0xFFu), 8, true);
-  if (rest) PutBitsUnchecked(static_cast<uint32_t>((v >> (8u * whole)) & ((1u << rest) - 1u)), rest, false);
-  return true;
-}
-
-float BitStream::ReadReal() {
-  const uint32_t u = ReadUInt32();
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
-uint64_t BitStream::ReadUInt64() {
-  if (!CanRead(64)) return 0;
-  const uint64_t lo = __builtin_bswap32(GetBitsUnchecked(32));
-  const uint64_t hi = __builtin_bswap32(GetBitsUnchecked(32));
-  return lo | (hi << 32);
 }
 
 bool BitStream::ReadBytes(void* bytes, uint32_t n) {
@@ -220,40 +175,6 @@ bool BitStream::ReadBits(void* bytes, uint32_t n) {
   return true;
 }
 
-void BitStream::ReadIntBits(uint8_t& v, uint32_t n) {
-  if (n == 0 || n > 7) {
-    v = ReadUInt8();
-    return;
-  }
-  v = static_cast<uint8_t>(GetBits(n));
-}
-
-void BitStream::ReadIntBits(uint32_t& v, uint32_t n) {
-  if (n == 0 || n >= 32) {
-    v = ReadUInt32();
-    return;
-  }
-  v = 0;
-  if (!CanRead(n)) return;
-  const uint32_t whole = n / 8u;
-  const uint32_t rest = n % 8u;
-  for (uint32_t b = 0; b < whole; ++b) v |= GetBitsUnchecked(8) << (8u * b);
-  if (rest) v |= GetBitsUnchecked(rest) << (8u * whole);
-}
-
-void BitStream::ReadIntBits(uint64_t& v, uint32_t n) {
-  if (n == 0 || n >= 64) {
-    v = ReadUInt64();
-    return;
-  }
-  v = 0;
-  if (!CanRead(n)) return;
-  const uint32_t whole = n / 8u;
-  const uint32_t rest = n % 8u;
-  for (uint32_t b = 0; b < whole; ++b) v |= uint64_t(GetBitsUnchecked(8)) << (8u * b);
-  if (rest) v |= uint64_t(GetBitsUnchecked(rest)) << (8u * whole);
-}
-
 void BitStream::AlignByte() {
   const uint32_t aligned = (m_bitPos + 7u) & ~7u;
   if (m_write) {
@@ -277,7 +198,7 @@ void BitStream::AlignNByte(uint32_t n) {
     if (target > m_bitSize) {
       const uint32_t from = m_bitSize / 8u > m_bitPos / 8u ? m_bitSize / 8u : m_bitPos / 8u;
       std::memset(m_write + from, 0, static_cast<size_t>(target / 8u - from));
-      m_bitSize = static_cast<uint32_t>(target);
+          m_bitSize = static_cast<uint32_t>(target);
     }
     m_bitPos = static_cast<uint32_t>(target);
   } else {

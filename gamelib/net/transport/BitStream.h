@@ -6,6 +6,10 @@
 // given), an owned buffer in the networking pool (a size given), or a
 // read-only view of the caller's bytes.
 //
+// A write defines the bits it writes and clears the rest of the 8-byte
+// window it starts in (at most up to the capacity): streams are built by
+// appending, and writing over earlier bits clears what follows them.
+//
 // Every read is bounded by the bit size and every write by the capacity:
 // a read past the end answers zero (the destination zero-filled) and a
 // write that does not fit is not made; either sets a sticky error that
@@ -44,7 +48,11 @@ class QRB_API BitStream {
   bool WriteInt16(int16_t v) { return WriteUInt16(static_cast<uint16_t>(v)); }
   bool WriteUInt32(uint32_t v) { return PutBits(__builtin_bswap32(v), 32, true); }
   bool WriteInt32(int32_t v) { return WriteUInt32(static_cast<uint32_t>(v)); }
-  bool WriteReal(float v);
+  bool WriteReal(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return WriteUInt32(u);
+  }
   bool WriteUInt64(uint64_t v);
   bool WriteInt64(int64_t v) { return WriteUInt64(static_cast<uint64_t>(v)); }
   bool WriteBit(bool flag) { return PutBits(flag ? 1u : 0u, 1, false); }
@@ -71,7 +79,12 @@ class QRB_API BitStream {
   int16_t ReadInt16() { return static_cast<int16_t>(ReadUInt16()); }
   uint32_t ReadUInt32() { return __builtin_bswap32(GetBits(32)); }
   int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
-  float ReadReal();
+  float ReadReal() {
+    const uint32_t u = ReadUInt32();
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+  }
   uint64_t ReadUInt64();
   int64_t ReadInt64() { return static_cast<int64_t>(ReadUInt64()); }
   bool ReadBit() { return GetBits(1) != 0; }
@@ -130,8 +143,7 @@ class QRB_API BitStream {
   void FreeOwned();
   bool CanWrite(uint64_t bits);
   bool CanRead(uint64_t bits);
-  // Writes the low n (1..32) bits of bits, most significant first. A byte
-  // write also sets the byte after its last bit (zero when aligned).
+  // Writes the low n (1..32) bits of bits, most significant first.
   bool PutBits(uint32_t bits, uint32_t n, bool byteWrite);
   void PutBitsUnchecked(uint32_t bits, uint32_t n, bool byteWrite);
   // Reads n (1..32) bits; zero and the error set past the bit size.
@@ -145,14 +157,24 @@ class QRB_API BitStream {
   uint8_t* m_owned = nullptr;
   uint32_t m_bitSize = 0;
   uint32_t m_bitPos = 0;
+  uint64_t m_writeLimit = 0;  // capacity in bits; 0 for a read-only stream
   bool m_readError = false;
   bool m_writeError = false;
 };
 
 // ---- hot paths, inline so that message packing stays cheap
 
+namespace detail {
+// An 8-byte store at any address (every read of the bytes is a byte read).
+using UnalignedStore = unsigned long long __attribute__((aligned(1)));
+// The first w (0..4) bytes of v, low byte first, as one big-endian number.
+inline uint32_t LowBytesBigEndian(uint32_t v, uint32_t w) {
+  return w == 0 ? 0u : (__builtin_bswap32(v) >> (32u - 8u * w));
+}
+}  // namespace detail
+
 inline bool BitStream::CanWrite(uint64_t bits) {
-  if (m_write && uint64_t(m_bitPos) + bits <= uint64_t(m_bufferSize) * 8u) return true;
+  if (uint64_t(m_bitPos) + bits <= m_writeLimit) return true;
   m_writeError = true;
   return false;
 }
@@ -167,33 +189,20 @@ inline bool BitStream::CanRead(uint64_t bits) {
 inline void BitStream::PutBitsUnchecked(uint32_t bits, uint32_t n, bool byteWrite) {
   const uint32_t i = m_bitPos >> 3;
   const uint32_t k = m_bitPos & 7u;
-  // Bits (counted from the top of the 8-byte window at byte i) that this
-  // write defines: its own, the rest of its last byte, and for a byte write
-  // the byte after it. Never past the capacity.
-  uint32_t endBits = byteWrite ? ((k + n) / 8u + 1u) * 8u : ((k + n + 7u) / 8u) * 8u;
-  const uint32_t avail = m_bufferSize - i;
-  if (endBits > avail * 8u) endBits = avail * 8u;
-  const uint64_t keep = k ? (~0ull << (64u - k)) : 0ull;
-  const uint64_t tail = endBits >= 64u ? 0ull : (~0ull >> endBits);
   const uint64_t val = (uint64_t(bits) & ((n == 32u) ? 0xFFFFFFFFull : ((1ull << n) - 1u))) << (64u - k - n);
-  uint8_t* p = m_write + i;
+  // Only the bits of the first byte before the cursor are kept, so only
+  // that one byte is read back (and none at a byte boundary).
+  const uint64_t kept = k ? uint64_t(m_write[i] & static_cast<uint8_t>(0xFF00u >> k)) << 56 : 0u;
+  const uint64_t w = __builtin_bswap64(kept | val);
+  const uint32_t avail = m_bufferSize - i;
   if (avail >= 8u) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    w = __builtin_bswap64(w);
-    w = (w & (keep | tail)) | val;
-    w = __builtin_bswap64(w);
-    std::memcpy(p, &w, 8);
+    // The whole 8-byte window is defined: the bits written, zeros after them.
+    *reinterpret_cast<detail::UnalignedStore*>(m_write + i) = w;
   } else {
-    uint8_t tmp[8] = {};
-    std::memcpy(tmp, p, avail);
-    uint64_t w;
-    std::memcpy(&w, tmp, 8);
-    w = __builtin_bswap64(w);
-    w = (w & (keep | tail)) | val;
-    w = __builtin_bswap64(w);
-    std::memcpy(tmp, &w, 8);
-    std::memcpy(p, tmp, avail);
+    // Near the end of the buffer: the bytes this write defines, within the capacity.
+    uint32_t endBytes = byteWrite ? (k + n) / 8u + 1u : (k + n + 7u) / 8u;
+    if (endBytes > avail) endBytes = avail;
+    std::memcpy(m_write + i, &w, endBytes);
   }
   m_bitPos += n;
   if (m_bitPos > m_bitSize) m_bitSize = m_bitPos;
@@ -225,6 +234,91 @@ inline uint32_t BitStream::GetBitsUnchecked(uint32_t n) {
 inline uint32_t BitStream::GetBits(uint32_t n) {
   if (!CanRead(n)) return 0;
   return GetBitsUnchecked(n);
+}
+
+inline bool BitStream::WriteUInt64(uint64_t v) {
+  if (!CanWrite(64)) return false;
+  PutBitsUnchecked(__builtin_bswap32(static_cast<uint32_t>(v)), 32, true);
+  PutBitsUnchecked(__builtin_bswap32(static_cast<uint32_t>(v >> 32)), 32, true);
+  return true;
+}
+
+inline uint64_t BitStream::ReadUInt64() {
+  if (!CanRead(64)) return 0;
+  const uint64_t lo = __builtin_bswap32(GetBitsUnchecked(32));
+  const uint64_t hi = __builtin_bswap32(GetBitsUnchecked(32));
+  return lo | (hi << 32);
+}
+
+inline bool BitStream::WriteIntBits(uint8_t v, uint32_t n) {
+  if (n == 0 || n > 7) return WriteUInt8(v);
+  return PutBits(v & ((1u << n) - 1u), n, false);
+}
+
+inline bool BitStream::WriteIntBits(uint32_t v, uint32_t n) {
+  if (n == 0 || n >= 32) return WriteUInt32(v);
+  // n div 8 whole bytes low first, then the low n mod 8 bits of the next
+  // byte: as one run of bits, the bytes big-endian followed by those bits.
+  const uint32_t w = n / 8u, r = n % 8u;
+  const uint32_t rest = (v >> (8u * w)) & ((1u << r) - 1u);
+  const uint32_t bits = (detail::LowBytesBigEndian(v, w) << r) | rest;
+  return PutBits(bits, n, r == 0);
+}
+
+inline bool BitStream::WriteIntBits(uint64_t v, uint32_t n) {
+  if (n == 0 || n >= 64) return WriteUInt64(v);
+  if (n < 32) return WriteIntBits(static_cast<uint32_t>(v), n);
+  if (!CanWrite(n)) return false;
+  PutBitsUnchecked(__builtin_bswap32(static_cast<uint32_t>(v)), 32, true);
+  if (n > 32) {
+    const uint32_t hi = static_cast<uint32_t>(v >> 32), m = n - 32u;
+    const uint32_t w = m / 8u, r = m % 8u;
+    const uint32_t rest = (hi >> (8u * w)) & ((1u << r) - 1u);
+    PutBitsUnchecked((detail::LowBytesBigEndian(hi, w) << r) | rest, m, r == 0);
+  }
+  return true;
+}
+
+inline void BitStream::ReadIntBits(uint8_t& v, uint32_t n) {
+  v = (n == 0 || n > 7) ? ReadUInt8() : static_cast<uint8_t>(GetBits(n));
+}
+
+inline void BitStream::ReadIntBits(uint32_t& v, uint32_t n) {
+  if (n == 0 || n >= 32) {
+    v = ReadUInt32();
+    return;
+  }
+  const uint32_t bits = GetBits(n);
+  const uint32_t w = n / 8u, r = n % 8u;
+  const uint32_t rest = bits & ((1u << r) - 1u);
+  const uint32_t bytes = w ? __builtin_bswap32((bits >> r) << (32u - 8u * w)) : 0u;
+  v = bytes | (rest << (8u * w));
+}
+
+inline void BitStream::ReadIntBits(uint64_t& v, uint32_t n) {
+  if (n == 0 || n >= 64) {
+    v = ReadUInt64();
+    return;
+  }
+  if (n < 32) {
+    uint32_t low;
+    ReadIntBits(low, n);
+    v = low;
+    return;
+  }
+  v = 0;
+  if (!CanRead(n)) return;
+  const uint64_t lo = __builtin_bswap32(GetBitsUnchecked(32));
+  uint64_t hi = 0;
+  if (n > 32) {
+    const uint32_t m = n - 32u;
+    const uint32_t bits = GetBitsUnchecked(m);
+    const uint32_t w = m / 8u, r = m % 8u;
+    const uint32_t rest = bits & ((1u << r) - 1u);
+    const uint32_t bytes = w ? __builtin_bswap32((bits >> r) << (32u - 8u * w)) : 0u;
+    hi = bytes | (uint64_t(rest) << (8u * w));
+  }
+  v = lo | (hi << 32);
 }
 
 }  // namespace NET

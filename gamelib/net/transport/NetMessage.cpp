@@ -110,7 +110,7 @@ NetMessage::NetMessage(const NetMessageHeader& header, const uint8_t* bytes, uin
 }
 
 NetMessage::NetMessage(const NetMessage& other)
-    : m_header(other.m_header), m_resends(other.m_resends), m_droppable(other.m_droppable) {
+    : m_header(other.m_header), m_timer(other.m_timer), m_resends(other.m_resends), m_droppable(other.m_droppable) {
   ShareFrom(other);
 }
 
@@ -334,9 +334,27 @@ bool NetMessage::IsBigMessageReady() const {
 // ---------------------------------------------------------------- checksum and datagrams
 
 int32_t CUGNetUtils::GetCRC(const uint8_t* bytes, uint32_t length) {
+  // A = sum of the bytes (taken as signed), B = sum of the running A, both
+  // modulo 2^32 (only their low 16 bits are kept). Whole blocks of 16 bytes
+  // are summed per position: p[j] sums position j over the blocks so far
+  // and q[j] sums p[j] as it was before each block, which gives
+  // B = 16 * sum(q) + sum((16 - j) * p[j]) after the blocks.
+  uint32_t p[16] = {};
+  uint32_t q[16] = {};
+  uint32_t i = 0;
+  for (; i + 16 <= length; i += 16) {
+    for (uint32_t j = 0; j < 16; ++j) {
+      q[j] += p[j];
+      p[j] += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(bytes[i + j])));
+    }
+  }
   uint32_t a = 0;
   uint32_t b = 0;
-  for (uint32_t i = 0; i < length; ++i) {
+  for (uint32_t j = 0; j < 16; ++j) {
+    a += p[j];
+    b += 16u * q[j] + (16u - j) * p[j];
+  }
+  for (; i < length; ++i) {
     a += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(bytes[i])));
     b += a;
   }

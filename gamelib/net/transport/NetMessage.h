@@ -84,6 +84,7 @@ class QRB_API NetMessage {
   NetMessage(BitStream& headerStream, const uint8_t* bytes, uint32_t length, ECopyType copy);
   NetMessage(const NetMessageHeader& header, const BitStream* payload, ECopyType copy);
   NetMessage(const NetMessageHeader& header, const uint8_t* bytes, uint32_t length, ECopyType copy);
+  // Shares the payload and keeps the resend count, droppable flag and age.
   NetMessage(const NetMessage& other);
   NetMessage& operator=(const NetMessage& other);
   ~NetMessage();
@@ -167,7 +168,7 @@ class QRB_API NetMessage {
   NetMessageHeader m_header;
   const uint8_t* m_payload = nullptr;
   uint8_t* m_owned = nullptr;
-  NetTimer m_timer;
+  NetTimer m_timer{NetTimer::DeferStart{}};  // started when the message is queued or sent
   uint8_t m_resends = 0;
   int32_t* m_count = nullptr;
   bool m_droppable = true;

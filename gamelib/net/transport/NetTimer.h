@@ -25,6 +25,9 @@ QRB_API void NetSeedRandom(uint64_t seed);
 class QRB_API NetTimer {
  public:
   explicit NetTimer(uint32_t timeoutMs = 0);
+  // A timer that is not started yet (reads no clock); Start starts it.
+  struct DeferStart {};
+  explicit NetTimer(DeferStart) {}
 
   void Start() { m_start = NetClockMicros(); }
   void SetTimeoutSec(uint32_t s) { m_timeout = s * 1000000u; }
