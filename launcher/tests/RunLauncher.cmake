@@ -1,0 +1,51 @@
+# Runs the built launcher the way a player's machine would, without a display.
+#   MODE=run      a few frames through the real game module: exit code 0
+#   MODE=missing  the program copied without the game module: exit code -1
+# LAUNCHER is the built program, WORK a scratch folder of this test.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/data")
+get_filename_component(bin "${LAUNCHER}" DIRECTORY)
+set(program "${LAUNCHER}")
+
+if(MODE STREQUAL "missing")
+  file(MAKE_DIRECTORY "${WORK}/program")
+  file(GLOB libraries "${bin}/*.so")
+  foreach(library ${libraries})
+    get_filename_component(name "${library}" NAME)
+    if(NOT name STREQUAL "libqrb2009.so")
+      file(COPY "${library}" DESTINATION "${WORK}/program")
+    endif()
+  endforeach()
+  file(COPY "${LAUNCHER}" DESTINATION "${WORK}/program")
+  set(program "${WORK}/program/Launcher")
+endif()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QRB09_SETUP_DIALOG
+          "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=5 SDL_VIDEODRIVER=dummy
+          "${program}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+message(STATUS "exit code ${rc}\n${out}${err}")
+
+if(MODE STREQUAL "missing")
+  if(NOT rc EQUAL 255)
+    message(FATAL_ERROR "expected exit code -1 (255), got ${rc}")
+  endif()
+  if(NOT err MATCHES "Filename \\[libqrb2009.so\\] not found at path \\[")
+    message(FATAL_ERROR "the missing-module message was not shown")
+  endif()
+else()
+  if(err MATCHES "graphics device could not be created")
+    message(STATUS "LAUNCHER TEST SKIPPED: no headless OpenGL on this machine")
+    return()
+  endif()
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "expected exit code 0, got ${rc}")
+  endif()
+  if(NOT err MATCHES "qrb2009: 5 frames run")
+    message(FATAL_ERROR "the game module did not run its frames")
+  endif()
+  if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")
+    message(FATAL_ERROR "the settings were not stored under XDG_DATA_HOME")
+  endif()
+endif()
