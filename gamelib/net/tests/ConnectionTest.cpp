@@ -220,6 +220,45 @@ TEST_F(ConnectionTest, CloseHandshake) {
   EXPECT_EQ(other.disconnects.back(), std::make_pair(kHost, DISCONNECTION_CLOSED));
 }
 
+TEST_F(ConnectionTest, CloseAcknowledgementWhileLingering) {
+  Peer host(kHost), client(kClientA);
+  ASSERT_TRUE(host.Start(0, 16, &net));
+  ASSERT_TRUE(client.Start(0, 16, &net));
+  ConnectPair(client, host);
+  UGNetworkManager::ConnectionPtr c = host.ConnectionTo(kClientA);
+  c->HandleClose(CLOSE_REQUEST);  // the peer asked: answer and linger
+  EXPECT_EQ(c->GetConnectionState(), CONNECTION_STATE_DISCONNECTING);
+  c->HandleClose(CLOSE_ACK);  // an acknowledgement this side never asked for
+  EXPECT_EQ(c->GetConnectionState(), CONNECTION_STATE_DISCONNECTING);
+  ASSERT_EQ(host.disconnects.size(), 1u);
+  Run({&host}, 1000, [&] { return host.disconnects.size() == 2; });  // the linger ends it
+  EXPECT_EQ(host.disconnects.size(), 2u);
+  EXPECT_EQ(host.manager.GetConnectionCount(), 0u);
+}
+
+TEST_F(ConnectionTest, SendTargets) {
+  Peer host(kHost), client(kClientA);
+  ASSERT_TRUE(host.Start(0, 16, &net));
+  ASSERT_TRUE(client.Start(0, 16, &net));
+  ConnectPair(client, host);
+  std::vector<NetMessageHeader> headers;
+  net.onSend = [&](uint16_t from, uint16_t, const uint8_t* d, uint32_t n) {
+    if (from != client.Port()) return;
+    for (ENetMessageType t : {NET_MSG_USER, NET_MSG_USER_FORWARD, NET_MSG_USER_BROADCAST}) {
+      CountMessages(d, n, t, -1, &headers);
+    }
+  };
+  ASSERT_TRUE(client.Send(kHost, CH_RELIABLE, Payload(1, 1), kHost));  // via itself: direct
+  ASSERT_TRUE(client.Send(0, CH_RELIABLE, Payload(1, 2)));              // nobody named: everybody
+  client.Step();
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0].m_type, NET_MSG_USER);
+  EXPECT_EQ(headers[1].m_type, NET_MSG_USER);
+  Run({&client, &host}, 100);
+  EXPECT_EQ(host.received.size(), 2u);
+  EXPECT_FALSE(client.Send(kHost, 40, Payload(1, 3)));  // no such channel
+}
+
 TEST_F(ConnectionTest, ForcedCloseReturnsToInitialisedAtOnce) {
   Peer host(kHost), a(kClientA), b(kClientB);
   ASSERT_TRUE(host.Start(0, 16, &net));
@@ -238,10 +277,13 @@ TEST_F(ConnectionTest, ForcedCloseReturnsToInitialisedAtOnce) {
   Peer c(0x2003);
   ASSERT_TRUE(c.Start(0, 16, &net));
   ConnectPair(c, host);
-  EXPECT_EQ(host.manager.Close(500), NET_RESULT_IN_PROGRESS);
+  EXPECT_EQ(host.manager.Uninit(500), NET_RESULT_IN_PROGRESS);
   EXPECT_EQ(host.manager.GetCurrentState(), NET_STATE_CLOSING);
+  EXPECT_EQ(host.manager.GetDesiredState(), NET_STATE_UNINITIALIZED);
   Run({&host, &c}, 1000, [&] { return host.manager.GetCurrentState() == NET_STATE_INITIALIZED; });
   EXPECT_EQ(host.manager.GetCurrentState(), NET_STATE_INITIALIZED);
+  EXPECT_EQ(host.manager.Uninit(0), NET_RESULT_DONE);
+  EXPECT_EQ(host.manager.GetCurrentState(), NET_STATE_UNINITIALIZED);
 }
 
 TEST_F(ConnectionTest, RepeatedHandshakeStepsAreAnsweredFromStore) {
