@@ -56,6 +56,13 @@ unsigned int FileInputStream::Read(void* buffer, unsigned int count, unsigned in
   return got;
 }
 
+uint64_t FileInputStream::GetRemainingSize() const {
+  if (!m_file) return 0;
+  const int64_t size = ORV::fsize(m_file), position = ORV::ftell(m_file);
+  if (size < 0 || position < 0) return UINT64_MAX;
+  return position < size ? static_cast<uint64_t>(size - position) : 0;
+}
+
 bool FileOutputStream::Open(const TString<char>& name) {
   Close();
   m_file = ORV::fopen(name.c_str(), GFILEOPENMODE_WRITE);

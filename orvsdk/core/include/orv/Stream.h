@@ -38,6 +38,9 @@ class ORV_API InputStream {
   virtual bool IsEndOfStream() const = 0;
   virtual bool IsSeekSupported() const { return false; }
   virtual InputStream& operator>>(const Seek&) { return *this; }
+  // Bytes the stream can still deliver, or UINT64_MAX when it cannot tell
+  // (readers of outside data bound their counts with it).
+  virtual uint64_t GetRemainingSize() const { return UINT64_MAX; }
 
   InputStream& operator>>(signed char& v) { return Get(v); }
   InputStream& operator>>(char& v) { return Get(v); }
@@ -124,6 +127,7 @@ class ORV_API FileInputStream : public InputStream {
   void Close();
   unsigned int Read(void* buffer, unsigned int count, unsigned int size) override;
   bool IsEndOfStream() const override { return m_eos; }
+  uint64_t GetRemainingSize() const override;
 
  private:
   GFile* m_file = nullptr;
@@ -155,6 +159,7 @@ class ORV_API ByteSwapInputStream : public InputStream {
   explicit ByteSwapInputStream(InputStream& source) : m_source(source) {}
   unsigned int Read(void* buffer, unsigned int count, unsigned int size) override;
   bool IsEndOfStream() const override { return m_source.IsEndOfStream(); }
+  uint64_t GetRemainingSize() const override { return m_source.GetRemainingSize(); }
 
  private:
   InputStream& m_source;
@@ -215,6 +220,7 @@ class ORV_API MemoryInputStream : public InputStream {
   unsigned int Read(void* buffer, unsigned int count, unsigned int size) override;
   bool IsEndOfStream() const override { return m_pos == m_size; }
   bool IsSeekSupported() const override { return true; }
+  uint64_t GetRemainingSize() const override { return m_size - m_pos; }
   InputStream& operator>>(const Seek& seek) override;
   using InputStream::operator>>;
   unsigned int GetPosition() const { return m_pos; }
