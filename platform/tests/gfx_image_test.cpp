@@ -159,6 +159,8 @@ TEST(Tga, RefusesTruncatedAndOverrunningFiles) {
       shortMap,                                         // the colour map is cut short
       Tga(2, 24, 0, 0, 2, {}),                          // empty
       Tga(5, 24, 0, 1, 1, {1, 2, 3}),                   // unknown type
+      Tga(10, 32, 0, 16384, 16384, {0xFF, 1, 2, 3, 4}), // far more pixels than the runs can hold
+      Tga(2, 8, 0, 1, 1, {1}),                          // 8-bit true colour does not exist
   };
   for (size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(kErrInvalidData, ReadTga(bad[i].data(), bad[i].size(), &img)) << i;
 }

@@ -183,7 +183,8 @@ Result ParseTga(const uint8_t* p, size_t size, Image* image, ImageInfo* info, bo
   bool rle = imageType >= 9;
   uint32_t base = rle ? imageType - 8 : imageType;
   if (base < 1 || base > 3 || (imageType > 3 && imageType < 9) || imageType > 11) return kErrInvalidData;
-  if (width == 0 || height == 0 || mapType > 1) return kErrInvalidData;
+  if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension || mapType > 1)
+    return kErrInvalidData;
   if (base == 1 && (mapType != 1 || bits != 8 || (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)))
     return kErrInvalidData;
   if (base == 2 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return kErrInvalidData;
@@ -215,6 +216,9 @@ Result ParseTga(const uint8_t* p, size_t size, Image* image, ImageInfo* info, bo
   if (pos > size) return kErrInvalidData;
   uint32_t pixelBytes = (bits + 7) / 8;
   size_t count = static_cast<size_t>(width) * height;
+  // A packet of two bytes or more gives at most 128 pixels: a file cannot
+  // hold more than that, whatever its header says.
+  if (count / 128 > size - pos) return kErrInvalidData;
   // Decode the stored pixels in file order.
   std::vector<uint8_t> raw(count * pixelBytes);
   if (!rle) {
