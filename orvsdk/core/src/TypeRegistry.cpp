@@ -47,6 +47,8 @@ void RegisterType<Object>() {
 
 void RegisterCoreArchiveTypes() {
   RegisterType<Object>();
+  RegisterType<UserData>();
+  RegisterType<PropertyCollection>();
 }
 
 }  // namespace ORV

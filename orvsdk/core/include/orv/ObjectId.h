@@ -36,6 +36,13 @@ class ORV_API CObjectId {
   const TString<char>& DebugGetName() const;
   // True when the id holds a name of its own (not one loaded from an image).
   bool HasOwnName() const;
+  // Keeps only a hash, without a name of its own (as ids loaded from an
+  // image or from an archive that stored no name).
+  void SetNameHashOnly(uint64_t hash) {
+    FreeName();
+    m_pName = &m_sSerializationString;
+    m_uNameHash = hash;
+  }
 
   // Memory-image walk; answers 16.
   unsigned Serialize(GArchive& archive);

@@ -97,10 +97,17 @@ class ORV_API TypeRegistry {
 template <class T>
 void RegisterType();
 
+class UserData;
+class PropertyCollection;
 template <>
 ORV_API void RegisterType<Object>();
+template <>
+ORV_API void RegisterType<UserData>();
+template <>
+ORV_API void RegisterType<PropertyCollection>();
 
-// Registers the core library's own types. Repeated calls change nothing.
+// Registers the core library's own types: Object, UserData and
+// PropertyCollection. Repeated calls change nothing.
 ORV_API void RegisterCoreArchiveTypes();
 
 // The usual shapes of a description's functions.
