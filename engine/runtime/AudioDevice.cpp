@@ -20,7 +20,7 @@ eAudioDeviceResult CNullAudioDevice::Initialize(const SAudioParams* params, CEng
 
 eAudioDeviceResult CNullAudioDevice::Terminate() { return eAudioDeviceResult_Success; }
 eAudioDeviceResult CNullAudioDevice::Update() { return eAudioDeviceResult_Success; }
-eAudioDeviceResult CNullAudioDevice::Render(CEngineRenderDevice*) { return eAudioDeviceResult_Success; }
+eAudioDeviceResult CNullAudioDevice::Render(CRenderDevice*) { return eAudioDeviceResult_Success; }
 void CNullAudioDevice::SetCoordSystemType(eCoordSystemType type) { m_eCoordSystemType = type; }
 
 }  // namespace ORV

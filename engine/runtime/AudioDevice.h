@@ -7,7 +7,7 @@
 
 namespace ORV {
 
-class CEngineRenderDevice;
+class CRenderDevice;
 
 class ORV_API IAudioDevice {
  public:
@@ -17,7 +17,7 @@ class ORV_API IAudioDevice {
   // Once per frame on the update side.
   virtual eAudioDeviceResult Update() = 0;
   // Once per frame on the render side (draws the video players' pictures).
-  virtual eAudioDeviceResult Render(CEngineRenderDevice* device) = 0;
+  virtual eAudioDeviceResult Render(CRenderDevice* device) = 0;
   virtual void SetCoordSystemType(eCoordSystemType type) = 0;
 };
 
@@ -28,7 +28,7 @@ class ORV_API CNullAudioDevice : public IAudioDevice {
   eAudioDeviceResult Initialize(const SAudioParams* params, CEngine* engine) override;
   eAudioDeviceResult Terminate() override;
   eAudioDeviceResult Update() override;
-  eAudioDeviceResult Render(CEngineRenderDevice* device) override;
+  eAudioDeviceResult Render(CRenderDevice* device) override;
   void SetCoordSystemType(eCoordSystemType type) override;
 
   const SAudioParams& GetParams() const { return m_oParams; }

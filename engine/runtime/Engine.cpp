@@ -234,7 +234,7 @@ void CEngine::SetCoordSystemType(eCoordSystemType type) {
 eEngineResult CEngine::InitRenderDevice(SEngineParams* params) {
   if (!params || !EnsureFramework()) return eEngineResult_Failure;
   if (!m_pRenderDevice) {
-    m_pRenderDevice = GMemNew<CEngineRenderDevice>(gmem, __FILE__, __LINE__, __func__);
+    m_pRenderDevice = GMemNew<CRenderDevice>(gmem, __FILE__, __LINE__, __func__);
     if (!m_pRenderDevice) return eEngineResult_Failure;
   }
   // The engine's part of the framework hooks; the device registers its own
@@ -244,13 +244,13 @@ eEngineResult CEngine::InitRenderDevice(SEngineParams* params) {
   m_pFramework->SetCallbackMouse(&MouseAdapter, this);
   m_pFramework->SetCallbackFrameRender(&RenderStep, this);
   m_pFramework->SetCallbackFrameMove(&FirstFrameMove, this);
-  if (m_pRenderDevice->Initialize(params, this, m_pFramework) != eEngineResult_Success) return eEngineResult_Failure;
+  if (m_pRenderDevice->Initialize(params, this, m_pFramework) != RENDERDEVICE_SUCCESS) return eEngineResult_Failure;
   m_pRenderDevice->SetCoordSystemType(m_eCoordSystemType);
   return eEngineResult_Success;
 }
 
 void CEngine::ShowLogo(const bool& show) {
-  if (m_pRenderDevice) m_pRenderDevice->EnableLogo(show);
+  if (m_pRenderDevice) m_pRenderDevice->EnableLogo(show, "");
 }
 
 eEngineResult CEngine::InitAudioDevice(SAudioParams* params) {
@@ -447,19 +447,22 @@ eEngineResult CEngine::Update(void*, float& time, float& elapsed) {
 }
 
 eEngineResult CEngine::Render(void*, const float& time, const float& elapsed, eEngineRenderFlags flags) {
-  CEngineRenderDevice* device = m_pRenderDevice;
+  CRenderDevice* device = m_pRenderDevice;
   if (device) {
     device->SetFrameId(m_uFrameId);
     device->SetTotalElapsedTime(time);
     device->SetFrameDurationTime(elapsed);
   }
   ++m_uFrameId;  // 4294967295 is followed by 0
+  // The back buffer and the main depth-stencil buffer, on a level of the
+  // target stack of their own while the stack is in use; the previous
+  // targets come back when the frame's drawing is done.
+  CRenderDeviceTargetContext targets;
   if (device) {
     if (!(flags & eEngineRender_KeepRenderTarget)) {
-      const bool stacked = device->IsRenderTargetStackInUse();
-      if (stacked) device->PushRenderTargets();
-      device->BindBackBuffer();
-      if (stacked) device->PopRenderTargets();
+      targets.OpenContext(device);
+      ITexture* backBuffer = device->GetFrontDisplayBuffersNumber() ? device->GetDisplayBuffer(0) : nullptr;
+      targets.SetRenderTarget(&backBuffer, 1, device->GetDepthStencilBuffer(SURFACEMODE_DEFAULT), 0);
     }
     device->ClearRenderTarget(device->GetClearFlags(), device->GetClearColor(), 1.0f, 0);
   }

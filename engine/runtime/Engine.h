@@ -16,7 +16,7 @@
 
 #include "engine/runtime/AudioDevice.h"
 #include "engine/runtime/Behaviours.h"
-#include "engine/runtime/EngineRenderDevice.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/runtime/EngineTypes.h"
 #include "engine/runtime/Framework.h"
 #include "engine/runtime/InputManager.h"
@@ -71,7 +71,7 @@ class ORV_API CEngine {
   eEventResult PostMessageW(eEngineEvent event, void* data) { return EventHandler(event, data); }
 
   // ---- accessors
-  CEngineRenderDevice* GetRenderDevice() const { return m_pRenderDevice; }
+  CRenderDevice* GetRenderDevice() const { return m_pRenderDevice; }
   IAudioDevice* GetAudioDevice() const { return m_pAudioDevice; }
   CEntityManager& GetEntityManager() { return m_oEntityManager; }
   CInputManager& GetInputManager() { return m_oInputManager; }
@@ -126,7 +126,7 @@ class ORV_API CEngine {
   void FailRun(const char* reason);
   bool EnsureFramework();
 
-  CEngineRenderDevice* m_pRenderDevice;
+  CRenderDevice* m_pRenderDevice;
   IAudioDevice* m_pAudioDevice;
   CEntityManager m_oEntityManager;
   CInputManager m_oInputManager;

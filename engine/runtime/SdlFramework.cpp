@@ -178,6 +178,7 @@ CSdlFramework::CSdlFramework()
       m_bPaused(false),
       m_bFixedSize(false),
       m_pInstance(nullptr),
+      m_lCreatedResult(0),
       m_iStartCounter(0),
       m_iLastCounter(0),
       m_uFrames(0) {
@@ -275,8 +276,8 @@ void CSdlFramework::SetCallbackFrameRender(PFN_FrameRenderHandler f, void* c) {
 
 int32_t CSdlFramework::OnCreated(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self) {
   CSdlFramework* f = static_cast<CSdlFramework*>(self);
-  if (f->m_pfnCreated) f->m_pfnCreated(device, desc, f->m_pCreatedContext);
-  return 0;
+  f->m_lCreatedResult = f->m_pfnCreated ? f->m_pfnCreated(device, desc, f->m_pCreatedContext) : 0;
+  return static_cast<int32_t>(f->m_lCreatedResult);
 }
 int32_t CSdlFramework::OnReset(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self) {
   CSdlFramework* f = static_cast<CSdlFramework*>(self);
@@ -327,6 +328,7 @@ bool CSdlFramework::CreateDevice(bool windowed, uint32_t width, uint32_t height)
   gfx.SetDeviceLostCallback(&OnLost, this);
   gfx.SetDeviceDestroyedCallback(&OnDestroyed, this);
   gfx.SetBackend(window ? pl::gfx::FrameworkBackend::WindowGL : pl::gfx::FrameworkBackend::HeadlessGL);
+  m_lCreatedResult = 0;
   pl::gfx::Result r = gfx.CreateDevice(ds);
   if (pl::gfx::Failed(r) && window && !std::getenv("PL_GFX_BACKEND")) {
     std::fprintf(stderr, "Engine: no window device (%s); rendering headless\n", gfx.LastError().c_str());
@@ -342,6 +344,13 @@ bool CSdlFramework::CreateDevice(bool windowed, uint32_t width, uint32_t height)
     return false;
   }
   m_bDevice = true;
+  // Objects the application could not make for the new device fail the
+  // creation, as a device that could not be made does.
+  if (m_lCreatedResult < 0) {
+    std::fprintf(stderr, "Engine: the objects of the new graphics device could not be created\n");
+    ReleaseDevice();
+    return false;
+  }
 
   // Full screen at the stored refresh rate.
   SDL_Window* sdlWindow = static_cast<SDL_Window*>(gfx.GetWindow());
@@ -453,16 +462,19 @@ void CSdlFramework::CheckForWindowSizeChange() {
 
 // The window goes without a close message through the application's hook:
 // by now the module that installed the hook may be gone.
+void CSdlFramework::ReleaseDevice() {
+  if (!m_bDevice) return;
+  pl::gfx::Framework& gfx = pl::gfx::Framework::Instance();
+  gfx.Shutdown();
+  gfx.SetDeviceCreatedCallback(nullptr, nullptr);
+  gfx.SetDeviceResetCallback(nullptr, nullptr);
+  gfx.SetDeviceLostCallback(nullptr, nullptr);
+  gfx.SetDeviceDestroyedCallback(nullptr, nullptr);
+  m_bDevice = false;
+}
+
 void CSdlFramework::Shutdown(int) {
-  if (m_bDevice) {
-    pl::gfx::Framework& gfx = pl::gfx::Framework::Instance();
-    gfx.Shutdown();
-    gfx.SetDeviceCreatedCallback(nullptr, nullptr);
-    gfx.SetDeviceResetCallback(nullptr, nullptr);
-    gfx.SetDeviceLostCallback(nullptr, nullptr);
-    gfx.SetDeviceDestroyedCallback(nullptr, nullptr);
-    m_bDevice = false;
-  }
+  ReleaseDevice();
   m_bHasWindow = false;
   m_pfnMsgProc = nullptr;
   m_pfnKeyboard = nullptr;

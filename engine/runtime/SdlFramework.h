@@ -86,6 +86,8 @@ class ORV_API CSdlFramework : public IWindowFramework {
   static void OnLost(void* self);
   static void OnDestroyed(void* self);
   void PollSdlEvents();
+  // Device lost and destroyed handlers, then the device goes.
+  void ReleaseDevice();
 
   struct SWindowRecord {
     uint32_t magic;
@@ -125,6 +127,7 @@ class ORV_API CSdlFramework : public IWindowFramework {
 
   CMutex m_oQueueLock;
   CGrowableArray<SWindowMessage> m_queue;
+  long m_lCreatedResult;  // the device-created handler's answer
   int64_t m_iStartCounter;
   int64_t m_iLastCounter;
   uint64_t m_uFrames;
