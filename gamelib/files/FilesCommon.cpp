@@ -4,19 +4,36 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "gamelib/files/MixerFileSystem.h"
-#include "pl/memory.h"
+#include "orv/Memory.h"
 
 namespace GameFiles {
 
-void* Alloc(size_t size) { return std::malloc(size ? size : 1); }
-void Free(void* block) { std::free(block); }
-void* AllocAligned(size_t size, size_t alignment) { return pl::AlignedMalloc(size ? size : 1, alignment); }
+void* Alloc(size_t size) {
+  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
+  return allocator ? allocator->Alloc(size ? size : 1, __FILE__, __LINE__, __func__, ORV::eAllocType_Untyped)
+                   : nullptr;
+}
+
+void Free(void* block) {
+  if (!block || ORV::IsMemoryLocked(block)) return;
+  if (ORV::IAllocator* allocator = ORV::IAllocator::Instance())
+    allocator->Dealloc(block, __FILE__, __LINE__, __func__, ORV::eAllocType_Untyped);
+}
+
+void* AllocAligned(size_t size, size_t alignment) {
+  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
+  return allocator ? allocator->MemAlign(size ? size : 1, alignment, __FILE__, __LINE__, __func__,
+                                         ORV::eAllocType_Untyped)
+                   : nullptr;
+}
+
 void FreeAligned(void* block) {
-  if (block) pl::AlignedFree(block);
+  if (!block || ORV::IsMemoryLocked(block)) return;
+  if (ORV::IAllocator* allocator = ORV::IAllocator::Instance())
+    allocator->MemAlignFree(block, __FILE__, __LINE__, __func__, ORV::eAllocType_Untyped);
 }
 
 namespace {

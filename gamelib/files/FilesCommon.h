@@ -12,9 +12,11 @@
 namespace GameFiles {
 
 // ---- memory
-// Every block of the file layer comes from here. Until the engine allocator
-// is available to the game module this is the C heap (aligned blocks from
-// the platform layer); swapping it touches only FilesCommon.cpp.
+// Every block of the file layer (saves included) comes from the engine's
+// allocator through these four functions: plain blocks through Alloc and
+// Dealloc, aligned ones through MemAlign and MemAlignFree. Null when memory
+// is short (or the allocator is gone); null and locked blocks are never
+// freed.
 void* Alloc(size_t size);
 void Free(void* block);
 void* AllocAligned(size_t size, size_t alignment);

@@ -8,8 +8,8 @@
 #include <string>
 #include <strings.h>
 
+#include "gamelib/files/FilesCommon.h"
 #include "gamelib/files/StructScript.h"
-#include "pl/memory.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ bool IsSectionLine(const char* line) {
 CKD_IniFile::~CKD_IniFile() { Free(); }
 
 void CKD_IniFile::Free() {
-  if (m_pLines) pl::AlignedFree(m_pLines);
+  GameFiles::FreeAligned(m_pLines);
   m_pLines = nullptr;
   m_uFileSize = 0;
   m_pLastSection = nullptr;
@@ -83,7 +83,7 @@ bool CKD_IniFile::LoadLines(CScriptTextFile& file) {
   // Every kept line is no longer than its source, so the file size plus a
   // little room holds them all with their terminators and the closing
   // empty line.
-  m_pLines = static_cast<char*>(pl::AlignedMalloc(size + 4, 32));
+  m_pLines = static_cast<char*>(GameFiles::AllocAligned(size + 4, 32));
   if (!m_pLines) return false;
   size_t used = 0;
   char piece[1023];

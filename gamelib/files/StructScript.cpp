@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
+#include "gamelib/files/FilesCommon.h"
 #include "pl/file.h"
-#include "pl/memory.h"
 
 namespace {
 
@@ -250,7 +250,7 @@ CRWStruct::~CRWStruct() {
 CRWStruct::PromptHook CRWStruct::SetPromptHook(PromptHook hook) { return g_prompt.exchange(hook); }
 
 void CRWStruct::FreeBlock(void* block) {
-  if (block) pl::AlignedFree(block);
+  GameFiles::FreeAligned(block);
 }
 
 int CRWStruct::GetForm(int channel) const {
@@ -380,7 +380,7 @@ unsigned char* CRWStruct::PointerTarget(unsigned char* slot, const SStructDesc& 
   void* block;
   memcpy(&block, slot, sizeof block);
   if (!block && nested.m_iSize > 0) {
-    block = pl::AlignedMalloc(static_cast<size_t>(nested.m_iSize), 32);
+    block = GameFiles::AllocAligned(static_cast<size_t>(nested.m_iSize), 32);
     if (block) memset(block, 0, static_cast<size_t>(nested.m_iSize));
     memcpy(slot, &block, sizeof block);
   }

@@ -11,7 +11,7 @@
 #include "libs/xmllib/XmlFileIo.h"
 #include "libs/xmllib/XmlReport.h"
 #include "libs/xmllib/XmlStrings.h"
-#include "pl/memory.h"
+#include "libs/xmllib/XmlMemory.h"
 
 using namespace XmlLib;
 
@@ -114,7 +114,7 @@ CKD_XmlDoc::~CKD_XmlDoc() {
 }
 
 void CKD_XmlDoc::FreeImage() {
-  if (!CallerBuffers() && m_pDataBuff) pl::AlignedFree(m_pDataBuff);
+  if (!CallerBuffers() && m_pDataBuff) XmlLib::FreeAligned(m_pDataBuff);
   if (!CallerBuffers()) {
     m_pDataBuff = nullptr;
     m_uDataSize = 0;
@@ -162,7 +162,7 @@ bool CKD_XmlDoc::LoadBinaryData(const char* path) {
   bool ok = size >= 0 && size <= 0xFFFFFFFFll;
   if (ok && !CallerBuffers()) {
     FreeImage();
-    m_pDataBuff = static_cast<unsigned char*>(pl::AlignedMalloc(size ? static_cast<size_t>(size) : 1, 32));
+    m_pDataBuff = static_cast<unsigned char*>(XmlLib::AllocAligned(size ? static_cast<size_t>(size) : 1, 32));
     ok = m_pDataBuff != nullptr;
   } else if (ok) {
     ok = m_pDataBuff && static_cast<uint64_t>(size) <= m_uDataSize;  // caller's buffer must hold it
@@ -184,7 +184,7 @@ bool CKD_XmlDoc::LoadBinaryData(const char* path) {
 bool CKD_XmlDoc::LoadBinaryImage(const void* data, size_t size) {
   if (size > 0xFFFFFFFFu || CallerBuffers()) return false;
   FreeImage();
-  m_pDataBuff = static_cast<unsigned char*>(pl::AlignedMalloc(size ? size : 1, 32));
+  m_pDataBuff = static_cast<unsigned char*>(XmlLib::AllocAligned(size ? size : 1, 32));
   if (!m_pDataBuff) return false;
   if (size) memcpy(m_pDataBuff, data, size);
   m_uDataSize = static_cast<uint32_t>(size);
@@ -370,7 +370,7 @@ bool CKD_XmlDoc::PrecomputeBinaryData(bool fourByte, void* buffer, uint32_t capa
   if (!CallerBuffers()) {
     ForgetBinaryData();
     FreeImage();
-    m_pDataBuff = static_cast<unsigned char*>(pl::AlignedMalloc(capacity, 32));
+    m_pDataBuff = static_cast<unsigned char*>(XmlLib::AllocAligned(capacity, 32));
   } else {
     m_pDataBuff = static_cast<unsigned char*>(buffer);
   }

@@ -12,7 +12,7 @@
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlReport.h"
 #include "libs/xmllib/XmlStrings.h"
-#include "pl/memory.h"
+#include "libs/xmllib/XmlMemory.h"
 
 using namespace XmlLib;
 
@@ -148,7 +148,7 @@ CKD_XmlElemPrealloc::~CKD_XmlElemPrealloc() { Destroy(); }
 
 CKD_XmlElement* CKD_XmlElemPrealloc::AllocateBlock(uint32_t n) {
   if (n == 0) return nullptr;
-  void* raw = pl::AlignedMalloc(kBlockHeader + static_cast<size_t>(n) * sizeof(CKD_XmlElement), 32);
+  void* raw = XmlLib::AllocAligned(kBlockHeader + static_cast<size_t>(n) * sizeof(CKD_XmlElement), 32);
   if (!raw) return nullptr;
   auto* first = reinterpret_cast<CKD_XmlElement*>(static_cast<unsigned char*>(raw) + kBlockHeader);
   BlockCount(first) = n;
@@ -205,7 +205,7 @@ void CKD_XmlElemPrealloc::Destroy() {
       size_t n = BlockCount(first);
       CKD_AbsXmlElement* next = first[n - 1].m_poPoolNext;
       for (size_t i = 0; i < n; ++i) first[i].~CKD_XmlElement();
-      pl::AlignedFree(reinterpret_cast<unsigned char*>(first) - kBlockHeader);
+      XmlLib::FreeAligned(reinterpret_cast<unsigned char*>(first) - kBlockHeader);
       e = next;
     } else {
       Report("CKD_XmlElemPrealloc::Destroy", "flag inopportuno! (Errore!)");

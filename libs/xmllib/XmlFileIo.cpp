@@ -1,10 +1,10 @@
 #include "libs/xmllib/XmlFileIo.h"
 
 #include <cstdio>
-#include <new>
 
 #include "libs/xmllib/XmlReport.h"
 #include "orv/FileSystem.h"
+#include "orv/Memory.h"
 #include "pl/file.h"
 
 // Files go through the engine's file interface, so that the game's file
@@ -27,7 +27,12 @@ void* DefOpen(const char* path, const char* mode) {
   else
     h.plain = pl::FileOpen(path, mode);
   if (!h.engine && !h.plain) return nullptr;
-  return new (std::nothrow) Handle(h);
+  Handle* handle = ORV::GMemNew<Handle>(ORV::gmem, __FILE__, __LINE__, __func__, h);
+  if (!handle) {
+    if (h.engine) ORV::fclose(h.engine);
+    if (h.plain) pl::FileClose(h.plain);
+  }
+  return handle;
 }
 
 int DefClose(void* file) {
@@ -35,7 +40,7 @@ int DefClose(void* file) {
   if (!h) return 0;
   if (h->engine) ORV::fclose(h->engine);
   if (h->plain) pl::FileClose(h->plain);
-  delete h;
+  ORV::GMemDelete(ORV::gmem, h);
   return 0;
 }
 

@@ -10,7 +10,7 @@
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlReport.h"
 #include "libs/xmllib/XmlStrings.h"
-#include "pl/memory.h"
+#include "libs/xmllib/XmlMemory.h"
 
 using namespace XmlLib;
 
@@ -172,7 +172,7 @@ const char* CKD_XmlMetadata::FindIdName(uint32_t hash) {
 CKD_XmlMetadata::CKD_XmlMetadata() = default;
 
 void CKD_XmlMetadata::Free(void* root) {
-  if (root) pl::AlignedFree(root);
+  if (root) XmlLib::FreeAligned(root);
 }
 
 void* CKD_XmlMetadata::Allocate(size_t size, size_t alignment) {
@@ -193,7 +193,7 @@ void* CKD_XmlMetadata::Allocate(size_t size, size_t alignment) {
     m_uCursor = at + size;
     return m_pArena + at;
   }
-  void* p = pl::AlignedMalloc(size, alignment > 32 ? alignment : 32);
+  void* p = XmlLib::AllocAligned(size, alignment > 32 ? alignment : 32);
   if (p) memset(p, 0, size);
   return p;
 }
@@ -227,7 +227,7 @@ void* CKD_XmlMetadata::ReadFromElement(CKD_AbsXmlElement* root, const SKD_XmlMet
     ReadElement(root, nullptr, false, type);
     m_bCounting = 0;
     m_uArenaSize = m_uCursor;
-    m_pArena = static_cast<unsigned char*>(pl::AlignedMalloc(m_uArenaSize ? m_uArenaSize : 1, m_uMaxAlign));
+    m_pArena = static_cast<unsigned char*>(XmlLib::AllocAligned(m_uArenaSize ? m_uArenaSize : 1, m_uMaxAlign));
     if (!m_pArena) return nullptr;
     memset(m_pArena, 0, m_uArenaSize);
     m_uCursor = 0;
@@ -240,7 +240,7 @@ void* CKD_XmlMetadata::ReadFromElement(CKD_AbsXmlElement* root, const SKD_XmlMet
   m_oPending.clear();
   if (m_pArena && result != m_pArena) {
     // The root record begins the block; anything else means the read failed.
-    pl::AlignedFree(m_pArena);
+    XmlLib::FreeAligned(m_pArena);
     result = nullptr;
   }
   m_pArena = nullptr;

@@ -10,13 +10,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlFileIo.h"
 #include "libs/xmllib/XmlReport.h"
 #include "libs/xmllib/XmlStrings.h"
+#include "orv/Memory.h"
 
 using namespace XmlLib;
 
@@ -121,7 +121,7 @@ void CKD_AbsXmlMng::Close(CKD_AbsXmlDoc* doc) {
   if (!doc) return;
   ScopedLock lock(m_oLock);
   doc->SetMode(kXmlDocClosed);
-  delete doc;
+  ORV::GMemDelete(ORV::gmem, doc);
 }
 
 bool CKD_AbsXmlMng::Load(CKD_AbsXmlDoc* doc, bool reportErrors) {
@@ -156,7 +156,7 @@ CKD_XmlMng::~CKD_XmlMng() { xmlCleanupParser(); }
 
 CKD_AbsXmlDoc* CKD_XmlMng::Open(const char* path, bool wide) {
   ScopedLock lock(m_oLock);
-  auto* doc = new (std::nothrow) CKD_XmlDoc(path, wide, nullptr);
+  auto* doc = ORV::GMemNew<CKD_XmlDoc>(ORV::gmem, __FILE__, __LINE__, __func__, path, wide, nullptr);
   if (doc) doc->SetMode(kXmlDocRead);
   return doc;
 }
@@ -183,7 +183,7 @@ CKD_AbsXmlDoc* CKD_XmlMng::Create(const char* path, const char* rootName, bool w
     return nullptr;
   }
   xmlDocSetRootElement(x, node);
-  auto* doc = new (std::nothrow) CKD_XmlDoc(path, wide, x);
+  auto* doc = ORV::GMemNew<CKD_XmlDoc>(ORV::gmem, __FILE__, __LINE__, __func__, path, wide, x);
   if (!doc) {
     xmlFreeDoc(x);
     return nullptr;

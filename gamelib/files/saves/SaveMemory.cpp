@@ -1,19 +1,12 @@
 #include "gamelib/files/saves/SaveMemory.h"
 
-#include "orv/Memory.h"
+#include "gamelib/files/FilesCommon.h"
 
 namespace KDSave {
 
-void* Alloc(size_t size) {
-  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
-  if (!allocator) return nullptr;
-  return allocator->MemAlign(size ? size : 1, 32, __FILE__, __LINE__, "KDSave::Alloc", ORV::eAllocType_Untyped);
-}
-
-void Free(void* block) {
-  if (!block || ORV::IsMemoryLocked(block)) return;
-  if (ORV::IAllocator* allocator = ORV::IAllocator::Instance())
-    allocator->MemAlignFree(block, __FILE__, __LINE__, "KDSave::Free", ORV::eAllocType_Untyped);
-}
+// The save layer draws on the file layer's memory seam, in 32-byte aligned
+// blocks.
+void* Alloc(size_t size) { return GameFiles::AllocAligned(size, 32); }
+void Free(void* block) { GameFiles::FreeAligned(block); }
 
 }  // namespace KDSave
