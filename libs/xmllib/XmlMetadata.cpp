@@ -10,6 +10,7 @@
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlReport.h"
 #include "libs/xmllib/XmlStrings.h"
+#include "orv/Hash.h"
 #include "libs/xmllib/XmlMemory.h"
 
 using namespace XmlLib;
@@ -144,23 +145,7 @@ CKD_AbsXmlElement* OverrideSource(CKD_AbsXmlElement* e) {
 
 }  // namespace
 
-uint32_t CKD_XmlMetadata::NameHash(const char* name) {
-  static const uint32_t kWeights[3] = {1u, 0x2F2F2F2Fu, 0x9DF44AA1u};
-  auto upper = [](unsigned char c) -> uint32_t { return (c >= 'a' && c <= 'z') ? c - 32u : c; };
-  size_t len = strlen(name);
-  if (len == 0) return 0xCFCFCFD0u;
-  uint32_t h = 0;
-  size_t words = (len + 3) / 4;
-  for (size_t n = 0; n < words; ++n) {
-    uint32_t v = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      size_t i = n * 4 + k;
-      if (i < len) v |= upper(static_cast<unsigned char>(name[i])) << (8 * k);
-    }
-    h += (v - 0x30303030u) * kWeights[n % 3];
-  }
-  return h;
-}
+uint32_t CKD_XmlMetadata::NameHash(const char* name) { return ORV::Hash32(name); }
 
 const char* CKD_XmlMetadata::FindIdName(uint32_t hash) {
   std::lock_guard<std::mutex> lock(g_idLock);
