@@ -37,6 +37,19 @@ function(orv_closure out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Links target with comp and every component comp depends on. Components may
+# depend on each other in any order of the folders, so the closure is taken
+# once the whole configuration has been read.
+function(orv_link_closure target comp)
+  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+    CALL _orv_link_closure_now [[${target}]] [[${comp}]])")
+endfunction()
+
+function(_orv_link_closure_now target comp)
+  orv_closure(libs ${comp})
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
+endfunction()
+
 # orv_tests(<component> [LIBS <extra libraries>...]): one GoogleTest program
 # from tests/*.cpp, registered with CTest.
 function(orv_tests comp)
@@ -48,10 +61,9 @@ function(orv_tests comp)
   if(NOT srcs)
     return()
   endif()
-  orv_closure(libs ${comp})
   add_executable(${comp}_tests ${srcs})
-  target_link_libraries(${comp}_tests PRIVATE "$<LINK_GROUP:RESCAN,${libs}>"
-    ${A_LIBS} GTest::gtest_main GTest::gmock)
+  orv_link_closure(${comp}_tests ${comp})
+  target_link_libraries(${comp}_tests PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
   set_target_properties(${comp}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${comp} COMMAND ${comp}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
@@ -68,10 +80,9 @@ function(orv_bench comp)
   if(NOT srcs)
     return()
   endif()
-  orv_closure(libs ${comp})
   add_executable(${comp}_bench ${srcs})
-  target_link_libraries(${comp}_bench PRIVATE "$<LINK_GROUP:RESCAN,${libs}>"
-    ${A_LIBS} benchmark::benchmark_main)
+  orv_link_closure(${comp}_bench ${comp})
+  target_link_libraries(${comp}_bench PRIVATE ${A_LIBS} benchmark::benchmark_main)
   set_target_properties(${comp}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
@@ -81,11 +92,11 @@ function(orv_fuzz comp name src)
     return()
   endif()
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  orv_closure(libs ${comp})
   add_executable(${name} ${src})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>" ${A_LIBS})
+  orv_link_closure(${name} ${comp})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()
 
 # orv_deliverable(<name> COMPONENTS ... [LINK ...]): a shared library made of
