@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/render/GeometryBinding.h"
 #include "engine/render/Texture.h"
 #include "engine/runtime/EngineTypes.h"
 #include "orv/GColor.h"
@@ -392,6 +393,44 @@ class ORV_API CRenderDevice {
   }
   const CGrowableArray<IVertexBuffer*>& GetVertexBuffers() const { return m_vertexBuffers; }
 
+  // ---- geometry bindings, shared declarations and draws (GeometryBinding.cpp)
+  // A null buffer sets offset 0, one instance and one repetition.
+  eRenderDeviceResult SetInstanceBuffer(IVertexBuffer* buffer, unsigned offset, unsigned instances,
+                                        unsigned repetitions);
+  IVertexBuffer* GetInstanceBuffer() const { return m_pInstanceBuffer; }
+  unsigned GetInstanceOffset() const { return m_uInstanceOffset; }
+  unsigned GetNumInstances() const { return m_uNumInstances; }
+  unsigned GetNumInstanceRepetitions() const { return m_uNumInstanceRepetitions; }
+  eRenderDeviceResult SetVertexDeclaration(CVertexDeclaration* declaration);
+  // A declaration for the streams (shared with every earlier request of
+  // the same layout): 1 with one new reference in out, or -1.
+  eRenderDeviceResult CreateVertexDeclaration(const CGrowableArray<IVertexBuffer*>& streams,
+                                              const IVertexBuffer* instance, const IIndexBuffer* indices,
+                                              CVertexDeclaration*& out);
+  unsigned GetVertexDeclarationCount() const { return m_vertexDeclarations.size(); }
+  unsigned GetBoundStreamCount() const { return m_uBoundStreams; }
+  // Sends pending states and the bindings, then draws (indexed when an
+  // index buffer is bound); -1 when the device refuses the draw.
+  eRenderDeviceResult DrawIndexedPrimitive(eMeshPrimitiveType type, int baseVertex, unsigned minIndex,
+                                           unsigned numVertices, unsigned startIndex, unsigned primitiveCount);
+
+  // ---- default-shader draws and quads (DeviceDraw.cpp)
+  // Coloured 2D vertices through the default shaders (state 62 the texture).
+  eRenderDeviceResult DrawIndexedPrimitiveUP(eMeshPrimitiveType type, const GVector2* positions,
+                                             const GVector2* texcoords, const GColor* colours, unsigned vertexCount,
+                                             unsigned primitiveCount, const GColor& modulate, eTEXTUREFILTER mag,
+                                             eTEXTUREFILTER min, eTEXTUREFILTER mip, eTEXTUREADDRESS u,
+                                             eTEXTUREADDRESS v);
+  // One vertex buffer (and optional indices) through the default shaders.
+  eRenderDeviceResult DrawIndexedPrimitiveUP(eMeshPrimitiveType type, unsigned first, unsigned count,
+                                             unsigned primitiveCount, IVertexBuffer* vertices, IIndexBuffer* indices,
+                                             CVertexDeclaration* declaration, const GColor& modulate,
+                                             eTEXTUREFILTER mag, eTEXTUREFILTER min, eTEXTUREFILTER mip,
+                                             eTEXTUREADDRESS u, eTEXTUREADDRESS v);
+  // Quads with whatever shaders and textures the caller bound.
+  eRenderDeviceResult DrawFullscreenQuad2d(int width, int height);
+  eRenderDeviceResult DrawQuad(const GVector3& p0, const GVector3& p1, const GVector3& p2, const GVector3& p3);
+
   // The default shaders' objects (null until the device was created).
   pl::gfx::IVertexShader* GetDefaultVertexShader() const { return m_pDefaultVS; }
   pl::gfx::IPixelShader* GetDefaultPixelShader() const { return m_pDefaultPS; }
@@ -405,6 +444,7 @@ class ORV_API CRenderDevice {
   friend class CRenderDeviceStateContext;
   friend class CRenderDeviceTargetContext;
   friend class DeviceQuery;
+  friend class CVertexDeclaration;
   friend struct RenderDeviceTestAccess;
 
   // device events' parts
@@ -426,6 +466,15 @@ class ORV_API CRenderDevice {
   eRenderDeviceResult ResetRenderTargets(unsigned flags);
   eRenderDeviceResult PushRenderTargets(CRenderDeviceTargetContext& context);
   eRenderDeviceResult PopRenderTargets(CRenderDeviceTargetContext& context);
+
+  // geometry and default-shader draws
+  eRenderDeviceResult ReleaseVertexDeclaration(const CVertexDeclaration* declaration);
+  bool FlushGeometryBuffers();
+  eRenderDeviceResult DrawQuadHelper(int x0, int y0, int x1, int y1);
+  void GetTargetSize(float* width, float* height) const;
+  void ApplyDefaultShader(const GColor& modulate, eTEXTUREFILTER mag, eTEXTUREFILTER min, eTEXTUREFILTER mip,
+                          eTEXTUREADDRESS u, eTEXTUREADDRESS v);
+  int32_t RestoreDefaultSampler();
 
   // device queries
   eRenderDeviceResult ReleaseDeviceQuery(const DeviceQuery* query);

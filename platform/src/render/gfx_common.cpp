@@ -86,6 +86,7 @@ uint32_t DeclTypeSize(DeclType type) {
     case DeclType::Float4: return 16;
     case DeclType::Color:
     case DeclType::UByte4:
+    case DeclType::Byte4:
     case DeclType::UByte4N:
     case DeclType::Short2:
     case DeclType::Short2N:

@@ -41,6 +41,15 @@ void Recorder::Note(const std::string& line) {
   if (enabled_) calls_.push_back(line);
 }
 
+Result Recorder::Injected(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = failures_.find(name);
+  if (it == failures_.end()) return kOk;
+  const Result result = it->second.result;
+  if (--it->second.times == 0) failures_.erase(it);
+  return result;
+}
+
 Result Recorder::Record(const char* name, const char* fmt, va_list args) {
   std::lock_guard<std::mutex> lock(mutex_);
   Result result = kOk;
@@ -856,7 +865,7 @@ Result DeviceCore::CreateVertexDeclaration(const VertexElement* elements, IVerte
   if (Result r = Rec("CreateVertexDeclaration", "%s", text.c_str()); r != kOk) return r;
   for (size_t i = 0; i < list.size(); ++i) {
     const VertexElement& e = list[i];
-    if (e.stream >= kMaxStreams || static_cast<uint32_t>(e.type) >= static_cast<uint32_t>(DeclType::Unused) ||
+    if (e.stream >= kMaxStreams || !IsDeclarableType(e.type) ||
         static_cast<uint32_t>(e.usage) > static_cast<uint32_t>(DeclUsage::Sample) || e.usageIndex > 15)
       return kErrInvalidCall;
     for (size_t j = 0; j < i; ++j)

@@ -36,6 +36,9 @@ class Recorder final : public IRecorder {
 
   // Records "name(args)"; answers the injected failure for the name or kOk.
   Result Record(const char* name, const char* fmt, va_list args);
+  // The injected answer for an operation that is not recorded (a getter),
+  // or kOk.
+  Result Injected(const char* name);
 
  private:
   mutable std::mutex mutex_;

@@ -125,6 +125,9 @@ class RecordingBackend final : public Backend {
   Result Present(SwapChainImpl*) override { return kOk; }
   Result QueryIssue(QueryImpl*, uint32_t) override { return kOk; }
   Result QueryGetData(QueryImpl* q, uint32_t* value, uint32_t) override {
+    // Tests make a query answer "not ready" (kFalse) or "lost" with
+    // FailCall("QueryGetData", ...).
+    if (Result r = static_cast<Recorder*>(device_->GetRecorder())->Injected("QueryGetData"); r != kOk) return r;
     *value = q->result;
     return kOk;
   }

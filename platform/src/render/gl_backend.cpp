@@ -315,6 +315,7 @@ AttribFormat AttribOf(DeclType t) {
     case DeclType::Float4: return {4, GL_FLOAT, GL_FALSE};
     case DeclType::Color: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
     case DeclType::UByte4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
+    case DeclType::Byte4: return {4, GL_BYTE, GL_FALSE};
     case DeclType::Short2: return {2, GL_SHORT, GL_FALSE};
     case DeclType::Short4: return {4, GL_SHORT, GL_FALSE};
     case DeclType::UByte4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE};

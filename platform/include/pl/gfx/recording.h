@@ -10,6 +10,8 @@
 // Any operation can be made to fail: FailCall("SetRenderTarget", code)
 // makes the next call of that name return the code without any effect
 // (the refused call is still recorded, with "=" and the code appended).
+// Queries' GetData is a getter and not recorded; on the recording backend
+// FailCall("QueryGetData", code) makes it answer code (kFalse: not ready).
 #pragma once
 
 #include <cstdint>

@@ -311,7 +311,10 @@ enum class DeclType : uint8_t {
   Float16_2 = 15,
   Float16_4 = 16,
   Unused = 17,
+  Byte4 = 18,  // four signed bytes, not normalised (read as integers in floats)
 };
+// Whether a declaration may hold the type (everything but Unused).
+inline constexpr bool IsDeclarableType(DeclType t) { return t < DeclType::Unused || t == DeclType::Byte4; }
 enum class DeclMethod : uint8_t { Default = 0, PartialU = 1, PartialV = 2, CrossUV = 3, UV = 4, Lookup = 5, LookupPresampled = 6 };
 enum class DeclUsage : uint8_t {
   Position = 0,
