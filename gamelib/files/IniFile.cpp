@@ -8,8 +8,8 @@
 #include <string>
 #include <strings.h>
 
+#include "gamelib/files/EnFile.h"
 #include "gamelib/files/FilesCommon.h"
-#include "gamelib/files/StructScript.h"
 
 namespace {
 
@@ -65,21 +65,24 @@ void CKD_IniFile::Free() {
 bool CKD_IniFile::Load(const char* path) {
   Free();
   // Text mode: CR LF reads as LF.
-  CScriptTextFile file;
-  if (!file.Open(path, true)) return false;
+  CEnFile file;
+  if (!path || !file.Open(path, "rt")) return false;
   return LoadLines(file);
 }
 
 bool CKD_IniFile::LoadFromMemory(const void* data, size_t size) {
   Free();
-  CScriptTextFile file;
-  file.OpenFromMemory(data, size, true);
+  // A memory file reads in binary mode: a CR before an LF stays in the line
+  // and is trimmed with the other whitespace at its end.
+  CEnFile file;
+  if (!data || !file.OpenFromBuffer(data, static_cast<int64_t>(size))) return false;
   return LoadLines(file);
 }
 
-bool CKD_IniFile::LoadLines(CScriptTextFile& file) {
-  size_t size = file.Size();
-  if (size == 0 || size > 0xFFFFFF00u) return false;
+bool CKD_IniFile::LoadLines(CEnFile& file) {
+  int64_t fileSize = file.GetSize();
+  if (fileSize <= 0 || fileSize > 0xFFFFFF00ll) return false;
+  size_t size = static_cast<size_t>(fileSize);
   // Every kept line is no longer than its source, so the file size plus a
   // little room holds them all with their terminators and the closing
   // empty line.

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class CScriptTextFile;
+class CEnFile;
 
 class CKD_IniFile {
  public:
@@ -17,6 +17,7 @@ class CKD_IniFile {
   CKD_IniFile& operator=(const CKD_IniFile&) = delete;
 
   // Replaces the contents with the file's; false for a missing or empty file.
+  // The file is a game file (CEnFile in text mode, default source).
   bool Load(const char* path);
   // The same from text held in memory.
   bool LoadFromMemory(const void* data, size_t size);
@@ -34,7 +35,7 @@ class CKD_IniFile {
 
  private:
   void Free();
-  bool LoadLines(CScriptTextFile& file);
+  bool LoadLines(CEnFile& file);
   const char* FindSection(const char* name);
   const char* FindKey(const char* section, const char* key);
   const char* Value(const char* section, const char* key, bool needValue);

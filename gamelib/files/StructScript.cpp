@@ -5,18 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
+#include "gamelib/files/EnFile.h"
 #include "gamelib/files/FilesCommon.h"
-#include "pl/file.h"
 
 namespace {
 
 const char kBlanks[] = " \r\n\t";
-const char kLineBreaks[] = "\r\n\t";
-const char kDigits[] = "0123456789";
-const char kHexDigits[] = "0123456789ABCDEFabcdef";
 
 // Words are kept to this many bytes with the terminator; longer ones are
 // consumed whole and kept cut.
@@ -25,7 +21,9 @@ constexpr int kWordSize = 200;
 // point back at themselves would otherwise recurse for ever).
 constexpr int kMaxDepth = 32;
 
-bool InSet(char c, const char* set) { return c == 0 || strchr(set, c) != nullptr; }
+// Channel files are opened in binary mode: a byte is a character, CR and
+// LF included.
+bool ReadChar(CEnFile& f, char* out) { return f.Read(out, 1, 1) == 1; }
 
 CRWStruct::EPromptAnswer DefaultPrompt(const char* text, const char* title) {
   fprintf(stderr, "%s: %s\n", title, text);
@@ -61,184 +59,6 @@ size_t ElementSize(const SStructField& f) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- text reader
-
-bool CScriptTextFile::Open(const char* path, bool textMode) {
-  Close();
-  // Files are read through the platform layer until the game's file objects
-  // take this over.
-  FILE* f = pl::FileOpen(path, "rb");
-  if (!f) return false;
-  int64_t size = pl::FileLength(f);
-  bool ok = size >= 0;
-  if (ok) {
-    m_oData.resize(static_cast<size_t>(size));
-    ok = size == 0 || fread(m_oData.data(), 1, m_oData.size(), f) == m_oData.size();
-  }
-  pl::FileClose(f);
-  if (!ok) {
-    m_oData.clear();
-    return false;
-  }
-  m_bText = textMode;
-  m_uPos = 0;
-  m_bOpen = true;
-  return true;
-}
-
-void CScriptTextFile::OpenFromMemory(const void* data, size_t size, bool textMode) {
-  Close();
-  m_oData.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
-  m_bText = textMode;
-  m_bOpen = true;
-}
-
-void CScriptTextFile::Close() {
-  m_oData.clear();
-  m_uPos = 0;
-  m_bOpen = false;
-}
-
-size_t CScriptTextFile::Read(void* buffer, size_t size, size_t count) {
-  if (size == 0 || count == 0 || count > SIZE_MAX / size) return 0;
-  // What is there is delivered; the answer counts whole items.
-  size_t left = m_oData.size() - m_uPos;
-  size_t bytes = size * count < left ? size * count : left;
-  memcpy(buffer, m_oData.data() + m_uPos, bytes);
-  m_uPos += bytes;
-  return bytes / size;
-}
-
-int CScriptTextFile::ReadByte(char* out) {
-  if (m_uPos >= m_oData.size()) return 0;
-  char c = m_oData[m_uPos++];
-  if (m_bText && c == '\r' && m_uPos < m_oData.size() && m_oData[m_uPos] == '\n') {
-    ++m_uPos;
-    *out = '\n';
-    return 2;
-  }
-  *out = c;
-  return 1;
-}
-
-size_t CScriptTextFile::ReadText(char* buffer, int n, const char* set, bool accept) {
-  size_t i = 0;
-  bool bounded = buffer && n >= 1;
-  while (!bounded || i < static_cast<size_t>(n - 1)) {
-    size_t at = m_uPos;
-    char c;
-    if (!ReadByte(&c)) break;
-    bool member = InSet(c, set);
-    if (accept ? !member : member) {
-      m_uPos = at;
-      break;
-    }
-    if (buffer) buffer[i] = c;
-    ++i;
-  }
-  if (buffer && n >= 1) buffer[i] = 0;
-  return i;
-}
-
-char* CScriptTextFile::GetString(char* buffer, int n) {
-  if (!buffer || n < 2) return nullptr;
-  int i = 0;
-  while (i < n - 1) {
-    char c;
-    if (!ReadByte(&c)) break;
-    buffer[i++] = c;
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (i < n - 1 && ReadByte(&c)) buffer[i++] = c;
-      break;
-    }
-  }
-  if (i == 0) return nullptr;
-  buffer[i] = 0;
-  return buffer;
-}
-
-bool CScriptTextFile::ReadWord(char* buffer, int n) {
-  Skip(kBlanks, true);
-  return ReadText(buffer, n, kBlanks, false) > 0;
-}
-
-bool CScriptTextFile::ReadInt(int32_t* out) {
-  Skip(kBlanks, true);
-  size_t at = m_uPos;
-  char c;
-  if (!ReadByte(&c)) return false;
-  if (c == '-' || c == '+' || (c >= '0' && c <= '9')) {
-    char text[128];
-    text[0] = c;
-    ReadText(text + 1, 127, kDigits, true);
-    int v = 0;
-    sscanf(text, "%d", &v);
-    *out = v;
-  } else {
-    m_uPos = at;
-    *out = 0;
-  }
-  return true;
-}
-
-bool CScriptTextFile::ReadHex(int32_t* out) {
-  Skip(kBlanks, true);
-  size_t at = m_uPos;
-  char c;
-  if (!ReadByte(&c)) return false;
-  *out = 0;
-  if (c == '0') {
-    size_t second = m_uPos;
-    char x;
-    if (!ReadByte(&x)) return true;
-    if (x == 'x' || x == 'X') {
-      char text[128];
-      if (ReadText(text, 128, kHexDigits, true)) {
-        unsigned v = 0;
-        sscanf(text, "%x", &v);
-        *out = static_cast<int32_t>(v);
-      }
-    } else {
-      m_uPos = second;
-    }
-  } else {
-    m_uPos = at;
-  }
-  return true;
-}
-
-bool CScriptTextFile::ReadFloat(float* out) {
-  Skip(kBlanks, true);
-  size_t at = m_uPos;
-  char c;
-  if (!ReadByte(&c)) return false;
-  if (c == '-' || c == '+' || (c >= '0' && c <= '9')) {
-    char text[128];
-    text[0] = c;
-    size_t n = 1 + ReadText(text + 1, 127, kDigits, true);
-    size_t before = m_uPos;
-    char dot;
-    if (n < 127 && ReadByte(&dot) && dot == '.') {
-      text[n++] = '.';
-      ReadText(text + n, static_cast<int>(128 - n), kDigits, true);
-    } else {
-      m_uPos = before;
-      text[n] = 0;
-    }
-    *out = static_cast<float>(strtod(text, nullptr));
-  } else {
-    m_uPos = at;
-    *out = 0.0f;
-  }
-  return true;
-}
-
-bool CScriptTextFile::ReadCharNB(char* out) {
-  Skip(kLineBreaks, true);
-  return ReadByte(out) == 1;
-}
-
 // ---------------------------------------------------------------- struct reader
 
 CRWStruct::CRWStruct() = default;
@@ -264,8 +84,8 @@ int CRWStruct::Open(const char* path, bool ask) {
     if (!m_aChannels[i].m_poFile) channel = i;
   if (channel < 0) return -1;
   for (;;) {
-    auto* file = new (std::nothrow) CScriptTextFile();
-    if (file && file->Open(path, false)) {
+    CEnFile* file = CEnFile::Create();
+    if (file && file->Open(path, "rb")) {
       Channel& c = m_aChannels[channel];
       c.m_poFile = file;
       c.m_iForm = -1;
@@ -279,10 +99,10 @@ int CRWStruct::Open(const char* path, bool ask) {
             found = true;
           }
       }
-      if (!found) file->SeekTo(0);
+      if (!found) file->Seek(0, 0);
       return channel;
     }
-    delete file;
+    if (file) file->Release();
     if (!ask) return -2;
     PromptHook hook = g_prompt.load();
     EPromptAnswer answer = (hook ? hook : DefaultPrompt)(path, "File not found");
@@ -293,7 +113,7 @@ int CRWStruct::Open(const char* path, bool ask) {
 
 void CRWStruct::Close(int channel) {
   if (channel < 0 || channel >= kChannels) return;
-  delete m_aChannels[channel].m_poFile;
+  if (m_aChannels[channel].m_poFile) m_aChannels[channel].m_poFile->Release();
   m_aChannels[channel] = Channel();
 }
 
@@ -328,7 +148,7 @@ int CRWStruct::ReadLine(int channel, char* buffer) {
 
 bool CRWStruct::FindLine(int channel, const char* text) {
   if (GetForm(channel) == -2 || !text) return false;
-  CScriptTextFile& f = *m_aChannels[channel].m_poFile;
+  CEnFile& f = *m_aChannels[channel].m_poFile;
   // Lines of any length are compared whole.
   for (;;) {
     std::string line;
@@ -349,12 +169,12 @@ bool CRWStruct::FindLine(int channel, const char* text) {
 void CRWStruct::Read(int channel, void* destination, const SStructDesc* descriptor, bool keepPosition) {
   if (GetForm(channel) == -2 || !destination || !descriptor) return;
   Channel& c = m_aChannels[channel];
-  CScriptTextFile& f = *c.m_poFile;
+  CEnFile& f = *c.m_poFile;
   bool binary = c.m_iForm == 3;
   if (c.m_iForm < 2) {
     char ch;
     for (;;) {
-      if (!f.ReadByte(&ch)) return;
+      if (!ReadChar(f, &ch)) return;
       if (ch >= '0' && ch <= '9') break;
     }
     c.m_iForm = ch - '0';
@@ -389,30 +209,30 @@ unsigned char* CRWStruct::PointerTarget(unsigned char* slot, const SStructDesc& 
 
 namespace {
 // Consumes the character after a word, and the LF after a CR.
-void ConsumeAfterWord(CScriptTextFile& f) {
+void ConsumeAfterWord(CEnFile& f) {
   char c;
-  if (f.ReadByte(&c) && c == '\r') {
-    size_t at = f.Tell();
-    if (!f.ReadByte(&c) || c != '\n') f.SeekTo(at);
+  if (ReadChar(f, &c) && c == '\r') {
+    int64_t at = f.Tell();
+    if (!ReadChar(f, &c) || c != '\n') f.Seek(at, 0);
   }
 }
 
 // Reads a word into a kWordSize buffer; a longer one is consumed whole.
-void ReadWordBounded(CScriptTextFile& f, char* word, const char* stops) {
-  if (f.ReadText(word, kWordSize, stops, false) == static_cast<size_t>(kWordSize - 1)) f.Skip(stops, false);
+void ReadWordBounded(CEnFile& f, char* word, const char* stops) {
+  if (f.ReadText(word, kWordSize, stops, false, false) == kWordSize - 1) f.Skip(stops, false);
 }
 
-void SkipLine(CScriptTextFile& f) {
+void SkipLine(CEnFile& f) {
   f.Skip("\n", false);
   char c;
-  f.ReadByte(&c);
+  ReadChar(f, &c);
 }
 }  // namespace
 
-void CRWStruct::ReadTextStruct(CScriptTextFile& f, unsigned char* dst, const SStructDesc* desc, bool keep,
+void CRWStruct::ReadTextStruct(CEnFile& f, unsigned char* dst, const SStructDesc* desc, bool keep,
                                int depth) {
   if (depth > kMaxDepth) return;
-  size_t start = f.Tell();
+  int64_t start = f.Tell();
   char word[kWordSize];
   f.Skip(kBlanks, true);
   ReadWordBounded(f, word, kBlanks);
@@ -439,10 +259,10 @@ void CRWStruct::ReadTextStruct(CScriptTextFile& f, unsigned char* dst, const SSt
     ReadWordBounded(f, word, kBlanks);
     ConsumeAfterWord(f);
   }
-  if (keep) f.SeekTo(start);
+  if (keep) f.Seek(start, 0);
 }
 
-void CRWStruct::ReadTextField(CScriptTextFile& f, unsigned char* base, const SStructDesc* desc,
+void CRWStruct::ReadTextField(CEnFile& f, unsigned char* base, const SStructDesc* desc,
                               const SStructField& field, int depth) {
   if (field.m_iOffset < 0 || (desc->m_iSize > 0 && field.m_iOffset >= desc->m_iSize)) return;
   unsigned char* at = base + field.m_iOffset;
@@ -453,7 +273,7 @@ void CRWStruct::ReadTextField(CScriptTextFile& f, unsigned char* base, const SSt
     size_t cap = TextCapacity(desc, field);
     size_t n = 0;
     char c;
-    while (f.ReadByte(&c) && c != '\n') {
+    while (ReadChar(f, &c) && c != '\n') {
       if (c == '\r') continue;
       if (n + 1 < cap) at[n++] = static_cast<unsigned char>(c);
     }
@@ -514,7 +334,7 @@ void CRWStruct::ReadTextField(CScriptTextFile& f, unsigned char* base, const SSt
         ReadTextStruct(f, e, &field.m_oNested, false, depth + 1);
         break;
       case SFT_POINTER: {
-        size_t here = f.Tell();
+        int64_t here = f.Tell();
         char word[kWordSize];
         f.Skip(kBlanks, true);
         ReadWordBounded(f, word, kBlanks);
@@ -522,7 +342,7 @@ void CRWStruct::ReadTextField(CScriptTextFile& f, unsigned char* base, const SSt
           void* none = nullptr;
           memcpy(e, &none, sizeof none);
         } else {
-          f.SeekTo(here);
+          f.Seek(here, 0);
           if (unsigned char* target = PointerTarget(e, field.m_oNested))
             ReadTextStruct(f, target, &field.m_oNested, false, depth + 1);
         }
@@ -534,12 +354,12 @@ void CRWStruct::ReadTextField(CScriptTextFile& f, unsigned char* base, const SSt
   }
 }
 
-void CRWStruct::ReadBinaryStruct(CScriptTextFile& f, unsigned char* dst, const SStructDesc* desc, int depth) {
+void CRWStruct::ReadBinaryStruct(CEnFile& f, unsigned char* dst, const SStructDesc* desc, int depth) {
   if (depth > kMaxDepth) return;
   for (int i = 0; i < desc->m_iFieldCount; ++i) ReadBinaryField(f, dst, desc, desc->m_pFields[i], depth);
 }
 
-void CRWStruct::ReadBinaryField(CScriptTextFile& f, unsigned char* base, const SStructDesc* desc,
+void CRWStruct::ReadBinaryField(CEnFile& f, unsigned char* base, const SStructDesc* desc,
                                 const SStructField& field, int depth) {
   if (field.m_iType < 0 || field.m_iType > SFT_POINTER) return;
   if (field.m_iOffset < 0 || (desc->m_iSize > 0 && field.m_iOffset >= desc->m_iSize)) return;

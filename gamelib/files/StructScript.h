@@ -8,51 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-// ---------------------------------------------------------------- text reader
-// A whole file held in memory with the game's text readers over it: lines,
-// words, decimal, hexadecimal and floating-point numbers and single
-// characters. In text mode a CR followed by LF reads as one LF. Readers never
-// fail inside a file: a character that cannot start a number yields 0 and
-// stays unread; only the end of the file gives false.
-class CScriptTextFile {
- public:
-  // Opens and reads the whole file; false when it cannot be read.
-  bool Open(const char* path, bool textMode);
-  void OpenFromMemory(const void* data, size_t size, bool textMode);
-  void Close();
-  bool IsOpen() const { return m_bOpen; }
-  bool IsEOF() const { return m_uPos >= m_oData.size(); }
-  size_t Tell() const { return m_uPos; }
-  size_t Size() const { return m_oData.size(); }
-  void SeekTo(size_t position) { m_uPos = position < m_oData.size() ? position : m_oData.size(); }
-
-  // Raw bytes: whole items read.
-  size_t Read(void* buffer, size_t size, size_t count);
-  // One character with CR LF folding; the bytes it took (0 at the end).
-  int ReadByte(char* out);
-  // Characters up to (accept false) the first one in `set`, or while
-  // (accept true) they are in it; a zero byte belongs to every set. At most
-  // n - 1 are stored and the text is terminated; without a buffer or with n
-  // below 1 the length is unbounded. Answers the characters taken.
-  size_t ReadText(char* buffer, int n, const char* set, bool accept);
-  size_t Skip(const char* set, bool accept) { return ReadText(nullptr, -1, set, accept); }
-  // A line with its LF (or the character after a CR), at most n - 1
-  // characters; null at the end or for n below 2.
-  char* GetString(char* buffer, int n);
-  bool ReadWord(char* buffer, int n);
-  bool ReadInt(int32_t* out);
-  bool ReadHex(int32_t* out);
-  bool ReadFloat(float* out);
-  bool ReadCharNB(char* out);
-
- private:
-  std::vector<char> m_oData;
-  size_t m_uPos = 0;
-  bool m_bText = false;
-  bool m_bOpen = false;
-};
+class CEnFile;
 
 // ---------------------------------------------------------------- descriptors
 
@@ -107,6 +64,9 @@ class CRWStruct {
   // The channel 0-9; -1 when all are in use; -2 when the file is missing and
   // the open is given up. With ask, a missing file raises the prompt: Abort
   // ends the program with exit code -1, Retry tries again, Ignore gives -2.
+  // The file is a game file (CEnFile, mode "rb", default source), so it
+  // comes from the RAM drive, an archive or the disk, and holds one of the
+  // shared read caches while the channel is open.
   int Open(const char* path, bool ask);
   void Close(int channel);
   // Reads one structure into destination; with keepPosition a text
@@ -131,15 +91,15 @@ class CRWStruct {
 
  private:
   struct Channel {
-    CScriptTextFile* m_poFile = nullptr;
+    CEnFile* m_poFile = nullptr;
     int32_t m_iForm = -1;
   };
 
-  void ReadTextStruct(CScriptTextFile& f, unsigned char* dst, const SStructDesc* desc, bool keep, int depth);
-  void ReadBinaryStruct(CScriptTextFile& f, unsigned char* dst, const SStructDesc* desc, int depth);
-  void ReadTextField(CScriptTextFile& f, unsigned char* base, const SStructDesc* desc, const SStructField& field,
+  void ReadTextStruct(CEnFile& f, unsigned char* dst, const SStructDesc* desc, bool keep, int depth);
+  void ReadBinaryStruct(CEnFile& f, unsigned char* dst, const SStructDesc* desc, int depth);
+  void ReadTextField(CEnFile& f, unsigned char* base, const SStructDesc* desc, const SStructField& field,
                      int depth);
-  void ReadBinaryField(CScriptTextFile& f, unsigned char* base, const SStructDesc* desc, const SStructField& field,
+  void ReadBinaryField(CEnFile& f, unsigned char* base, const SStructDesc* desc, const SStructField& field,
                        int depth);
   // The bytes a type 7 field may fill: up to the next field or the end of the structure.
   static size_t TextCapacity(const SStructDesc* desc, const SStructField& field);

@@ -11,6 +11,7 @@
 #include "gamelib/files/EnFile.h"
 #include "gamelib/files/FileCache.h"
 #include "gamelib/files/IniFile.h"
+#include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/files/StructScript.h"
 #include "gamelib/files/saves/SaveMemory.h"
 #include "orv/Memory.h"
@@ -80,7 +81,9 @@ struct SHolder {
 };
 
 TEST(FilesMemory, BlocksComeFromTheEngineAllocatorAndGoBackInPairs) {
-  // The shared caches are made inside the scope, so they must not exist yet.
+  // The game's file system serves the disk files; the shared caches are made
+  // inside the scope, so they must not exist yet.
+  AllocStaticResources();
   FreeFileCacheArray();
   PairingAllocator pairing;
   {
@@ -135,6 +138,7 @@ TEST(FilesMemory, BlocksComeFromTheEngineAllocatorAndGoBackInPairs) {
     FreeFileCacheArray();
     EXPECT_GT(pairing.taken, 0);
   }
+  FreeStaticResources();
   EXPECT_EQ(pairing.mismatches, 0);
   EXPECT_TRUE(pairing.plain.empty());
   EXPECT_TRUE(pairing.aligned.empty());

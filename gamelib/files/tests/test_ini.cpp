@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gamelib/files/IniFile.h"
+#include "gamelib/files/tests/files_test_support.h"
 
 namespace {
 
@@ -107,7 +108,10 @@ TEST_F(IniTest, NumbersIgnoreTheProcessLocale) {
   setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(Ini, FilesAndReloads) {
+// Ini files on disk are game files, read through the game's file system.
+class Ini : public files_test::FilesEnv {};
+
+TEST_F(Ini, FilesAndReloads) {
   auto dir = std::filesystem::temp_directory_path() / ("ini_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "a.ini", std::ios::binary) << "[S]\nk=1\n" << std::string(3000, 'x') << "\n";

@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "gamelib/files/EnFile.h"
+#include "gamelib/files/FileCache.h"
 #include "gamelib/files/StructScript.h"
+#include "gamelib/files/tests/files_test_support.h"
 
 namespace {
 
@@ -21,7 +25,7 @@ struct RemoveScratch {
   }
 } g_removeScratch;
 
-std::string Write(const std::string& name, const std::string& bytes) {
+std::string WriteScratch(const std::string& name, const std::string& bytes) {
   if (g_dir.empty()) {
     g_dir = std::filesystem::temp_directory_path() / ("structscript_" + std::to_string(getpid()));
     std::filesystem::create_directories(g_dir);
@@ -79,8 +83,11 @@ const SStructField kFields[] = {
 };
 const SStructDesc kRecord = {sizeof(SRecord), 11, kFields};
 
-TEST(StructScript, Txt1CountAndScale) {
-  std::string p = Write("a.txt", "TXT1count 3\r\nscale 1.5 2 2.5\r\nEndStruct\r\n");
+// Channel files are game files, read through the game's file system.
+class StructScript : public files_test::FilesEnv {};
+
+TEST_F(StructScript, Txt1CountAndScale) {
+  std::string p = WriteScratch("a.txt", "TXT1count 3\r\nscale 1.5 2 2.5\r\nEndStruct\r\n");
   CRWStruct rw;
   int ch = rw.Open(p.c_str(), false);
   ASSERT_EQ(ch, 0);
@@ -93,8 +100,8 @@ TEST(StructScript, Txt1CountAndScale) {
   EXPECT_FLOAT_EQ(r.scale[2], 2.5f);
 }
 
-TEST(StructScript, EveryTextFieldType) {
-  std::string p = Write("all.txt",
+TEST_F(StructScript, EveryTextFieldType) {
+  std::string p = WriteScratch("all.txt",
                         "TXT1// leading comment\n"
                         "count -7\n"
                         "hex 0x1F\n"
@@ -132,8 +139,8 @@ TEST(StructScript, EveryTextFieldType) {
   CRWStruct::FreeBlock(r.ptr);
 }
 
-TEST(StructScript, NullPointerAndKeepPosition) {
-  std::string p = Write("n.txt", "TXT1ptr NULL\ncount 4\nEndStruct\n");
+TEST_F(StructScript, NullPointerAndKeepPosition) {
+  std::string p = WriteScratch("n.txt", "TXT1ptr NULL\ncount 4\nEndStruct\n");
   CRWStruct rw;
   int ch = rw.Open(p.c_str(), false);
   SRecord r{};
@@ -147,9 +154,9 @@ TEST(StructScript, NullPointerAndKeepPosition) {
   EXPECT_EQ(r.count, 4);
 }
 
-TEST(StructScript, Txt0NeedsAFormDigitPerStructure) {
+TEST_F(StructScript, Txt0NeedsAFormDigitPerStructure) {
   std::string bin = std::string("\x05\x00\x00\x00", 4);
-  std::string p = Write("t0.txt", "TXT0 junk 0 count 1\nEndStruct\n text 1" + bin + "xyz" + std::string(1, '\0') +
+  std::string p = WriteScratch("t0.txt", "TXT0 junk 0 count 1\nEndStruct\n text 1" + bin + "xyz" + std::string(1, '\0') +
                                        "more");
   CRWStruct rw;
   int ch = rw.Open(p.c_str(), false);
@@ -162,7 +169,7 @@ TEST(StructScript, Txt0NeedsAFormDigitPerStructure) {
   EXPECT_EQ(second.a, 5);
 }
 
-TEST(StructScript, BinaryForms) {
+TEST_F(StructScript, BinaryForms) {
   std::string body;
   auto put = [&](const void* p, size_t n) { body.append(static_cast<const char*>(p), n); };
   int32_t count = 9;
@@ -184,7 +191,7 @@ TEST(StructScript, BinaryForms) {
   body += '\x01';
   SInner pointed{8, 1.5f};
   put(&pointed, 8);
-  std::string p = Write("b.bin", "BIN1" + body);
+  std::string p = WriteScratch("b.bin", "BIN1" + body);
   CRWStruct rw;
   int ch = rw.Open(p.c_str(), false);
   EXPECT_EQ(rw.GetForm(ch), 3);
@@ -206,7 +213,7 @@ TEST(StructScript, BinaryForms) {
   CRWStruct::FreeBlock(r.ptr);
 
   // A truncated binary file leaves the remaining fields untouched.
-  std::string q = Write("short.bin", "BIN1" + body.substr(0, 6));
+  std::string q = WriteScratch("short.bin", "BIN1" + body.substr(0, 6));
   int ch2 = rw.Open(q.c_str(), false);
   EXPECT_EQ(ch2, 1);
   SRecord s{};
@@ -216,15 +223,15 @@ TEST(StructScript, BinaryForms) {
   EXPECT_EQ(s.hex, 77);
 }
 
-TEST(StructScript, UntaggedFileAndIntegersAndLines) {
-  std::string p = Write("lang.dat", "3\nfirst line\r\nsecond\n");
+TEST_F(StructScript, UntaggedFileAndIntegersAndLines) {
+  std::string p = WriteScratch("lang.dat", "3\nfirst line\r\nsecond\n");
   CRWStruct rw;
   int ch = rw.Open(p.c_str(), false);
   EXPECT_EQ(rw.GetForm(ch), -1);
   int32_t n = rw.ReadInt(ch);  // raw bytes in every form but 2
   EXPECT_EQ(n, 0x69660A33);  // "3\nfi" as a little-endian word
   rw.Close(ch);
-  std::string q = Write("t1.txt", "TXT1 3\nfirst line\r\nsecond\nthird\n");
+  std::string q = WriteScratch("t1.txt", "TXT1 3\nfirst line\r\nsecond\nthird\n");
   ch = rw.Open(q.c_str(), false);
   EXPECT_EQ(rw.ReadInt(ch), 3);
   char line[2000];
@@ -235,23 +242,23 @@ TEST(StructScript, UntaggedFileAndIntegersAndLines) {
   EXPECT_FALSE(rw.FindLine(ch, "third"));
 }
 
-TEST(StructScript, LongWordsAndLinesAreBounded) {
+TEST_F(StructScript, LongWordsAndLinesAreBounded) {
   std::string longWord(5000, 'w');
   std::string longLine(300, 'x');
-  std::string p = Write("long.txt", "TXT1" + longWord + " 1 2\ncount 5\n" + longLine + "\nEndStruct\n");
+  std::string p = WriteScratch("long.txt", "TXT1" + longWord + " 1 2\ncount 5\n" + longLine + "\nEndStruct\n");
   CRWStruct rw;
   int ch = rw.Open(p.c_str(), false);
   SRecord r{};
   rw.Read(ch, &r, &kRecord, false);
   EXPECT_EQ(r.count, 5);
-  std::string q = Write("find.txt", longLine + "\n" + longWord + "\nlast\n");
+  std::string q = WriteScratch("find.txt", longLine + "\n" + longWord + "\nlast\n");
   int c2 = rw.Open(q.c_str(), false);
   EXPECT_TRUE(rw.FindLine(c2, longWord.c_str()));
   EXPECT_TRUE(rw.FindLine(c2, "last"));
 }
 
-TEST(StructScript, ChannelsRunOut) {
-  std::string p = Write("c.txt", "TXT1EndStruct\n");
+TEST_F(StructScript, ChannelsRunOut) {
+  std::string p = WriteScratch("c.txt", "TXT1EndStruct\n");
   CRWStruct rw;
   for (int i = 0; i < 10; ++i) EXPECT_EQ(rw.Open(p.c_str(), false), i);
   EXPECT_EQ(rw.Open(p.c_str(), false), -1);
@@ -267,7 +274,7 @@ CRWStruct::EPromptAnswer RetryThenIgnore(const char* text, const char* title) {
 }
 CRWStruct::EPromptAnswer Abort(const char*, const char*) { return CRWStruct::PROMPT_ABORT; }
 
-TEST(StructScript, MissingFilePrompt) {
+TEST_F(StructScript, MissingFilePrompt) {
   std::string missing = (std::filesystem::temp_directory_path() / "no_such_dir_xyz" / "missing.txt").string();
   CRWStruct rw;
   EXPECT_EQ(rw.Open(missing.c_str(), false), -2);
@@ -283,10 +290,34 @@ TEST(StructScript, MissingFilePrompt) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("File not found"), std::string::npos);
 }
 
-TEST(ScriptTextFile, Readers) {
-  CScriptTextFile f;
+// Channel files are game files: a script packed in an archive is found like
+// any other game file, and closing the channels gives the read caches back.
+TEST_F(StructScript, ScriptFromAnArchive) {
+  Pack("Data.mix", {Entry("Data\\Sound\\engine.txt", files_test::Bytes("TXT1count 12\r\nEndStruct\r\n"))});
+  CRWStruct rw;
+  int ch = rw.Open("Data\\Sound\\engine.txt", false);
+  ASSERT_EQ(ch, 0);
+  EXPECT_EQ(rw.GetForm(ch), 2);
+  SRecord r{};
+  rw.Read(ch, &r, &kRecord, false);
+  EXPECT_EQ(r.count, 12);
+  EXPECT_EQ(rw.Open("Data\\Sound\\missing.txt", false), -2);
+  for (int i = 1; i < CRWStruct::kChannels; ++i) EXPECT_EQ(rw.Open("Data\\Sound\\engine.txt", false), i);
+  for (int i = 0; i < CRWStruct::kChannels; ++i) rw.Close(i);
+  // Every cache is free again.
+  std::vector<CEnFile*> files;
+  for (int i = 0; i < kFileCacheCount; ++i) {
+    files.push_back(CEnFile::Create());
+    EXPECT_TRUE(files.back()->Open("Data\\Sound\\engine.txt", "rb")) << i;
+  }
+  for (CEnFile* f : files) f->Release();
+}
+
+// The readers the struct scripts use on their channel files.
+TEST(StructScriptFile, Readers) {
+  CEnFile f;
   const char text[] = "12\r\n34 abc 0x1F 0y 12 -3.25; 1e5 \xe9";
-  f.OpenFromMemory(text, sizeof text - 1, true);
+  ASSERT_TRUE(f.OpenFromBuffer(text, sizeof text - 1));
   int32_t i = 0;
   EXPECT_TRUE(f.ReadInt(&i));
   EXPECT_EQ(i, 12);
@@ -322,8 +353,8 @@ TEST(ScriptTextFile, Readers) {
   EXPECT_EQ(c, static_cast<char>(0xE9));
   EXPECT_FALSE(f.ReadInt(&i));
 
-  CScriptTextFile g;
-  g.OpenFromMemory("abcdefgh\n", 9, false);
+  CEnFile g;
+  ASSERT_TRUE(g.OpenFromBuffer("abcdefgh\n", 9));
   char line[5];
   EXPECT_STREQ(g.GetString(line, 5), "abcd");
   EXPECT_STREQ(g.GetString(line, 5), "efgh");
