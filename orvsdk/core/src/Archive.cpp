@@ -200,7 +200,9 @@ bool ArchiveStream::CheckCount(uint64_t count, unsigned int minBytes) {
 }
 
 unsigned int ArchiveStream::AllocationStep(unsigned int count, unsigned int elementBytes) const {
-  if (GetAvailable() != UINT64_MAX) return count;
+  // Only the stream's own size is a bound to allocate by: a record's size
+  // is a claim of the file.
+  if (m_pInput && m_pInput->GetRemainingSize() != UINT64_MAX) return count;
   const unsigned int step = 65536u / (elementBytes ? elementBytes : 1);
   const unsigned int block = step ? step : 1;
   return count < block ? count : block;

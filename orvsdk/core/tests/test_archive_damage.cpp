@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvsdk/core/tests/ArchiveTestSupport.h"
+#include "orvsdk/core/tests/TestAllocators.h"
 
 using namespace ORV;
 using namespace archivetest;
@@ -31,6 +32,23 @@ struct Arrays : Object {
   CGrowableArray<uint32_t> words;
   CGrowableArray<char> bytes;
   CGrowableArray<Node*> nodes;  // not owned
+};
+
+// Refuses every request above 1 MiB, so a reader that trusts a count shows.
+struct CappedAllocator : orvtest::RecordingAllocator {
+  static constexpr size_t kCap = 1 << 20;
+  void* Alloc(size_t size, const char* f, unsigned l, const char* fn, int t) override {
+    return size > kCap ? nullptr : RecordingAllocator::Alloc(size, f, l, fn, t);
+  }
+  void* Realloc(void* b, size_t size, const char* f, unsigned l, const char* fn) override {
+    return size > kCap ? nullptr : RecordingAllocator::Realloc(b, size, f, l, fn);
+  }
+  void* MemAlign(size_t size, size_t a, const char* f, unsigned l, const char* fn, int t) override {
+    return size > kCap ? nullptr : RecordingAllocator::MemAlign(size, a, f, l, fn, t);
+  }
+  void* MemAlignRealloc(void* b, size_t size, size_t a, const char* f, unsigned l, const char* fn) override {
+    return size > kCap ? nullptr : RecordingAllocator::MemAlignRealloc(b, size, a, f, l, fn);
+  }
 };
 
 class DamagedArchive : public ::testing::Test {
@@ -170,6 +188,21 @@ TEST_F(DamagedArchive, HugeCountsAreRefusedBeforeAllocation) {
     EXPECT_EQ(Load(memory), eARCHIVE_RECORD_OVERREAD);
     // A stream that tells nothing: storage grows only with what arrives.
     PipeInput pipe(bad);
+    EXPECT_EQ(Load(pipe), eARCHIVE_RECORD_OVERREAD);
+  }
+
+  // A record that claims 4 GiB backs a count of a billion words only on
+  // paper: through a stream that cannot tell its size, nothing large is
+  // allocated before the data runs out.
+  Bytes claims = save(0x1F);
+  for (int i = 32; i < 36; ++i) claims[i] = 0xFF;
+  claims[35] = 0xFE;
+  const uint8_t count[4] = {0xF0, 0xFF, 0xFF, 0x3F};  // 0x3FFFFFF0, little-endian
+  std::copy(count, count + 4, claims.begin() + 52);
+  CappedAllocator capped;
+  {
+    orvtest::ScopedAllocator scope(&capped);
+    PipeInput pipe(claims);
     EXPECT_EQ(Load(pipe), eARCHIVE_RECORD_OVERREAD);
   }
 }

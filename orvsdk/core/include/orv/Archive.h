@@ -158,9 +158,9 @@ class ORV_API ArchiveStream {
   // false (also false once an error is recorded).
   bool CheckCount(uint64_t count, unsigned int minBytes);
   // How many of count elements a reader may allocate before reading them:
-  // all of them when the bound is known (CheckCount passed), otherwise a
-  // block of about 64 KiB, so a count that the stream cannot back never
-  // leads to a large allocation.
+  // all of them when the stream tells its size (CheckCount passed),
+  // otherwise a block of about 64 KiB, so a count that the stream cannot
+  // back never leads to a large allocation.
   unsigned int AllocationStep(unsigned int count, unsigned int elementBytes) const;
 
  private:
