@@ -14,7 +14,6 @@ namespace {
 // Written at start-up and when the game installs its file system; like the
 // rest of the engine's start-up state it is not locked.
 IFileSystem* g_pCurrentFileSystem = nullptr;
-FileReportHook g_pReportHook = nullptr;
 
 bool EqualNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -43,17 +42,13 @@ IFileSystem* GetFileOwner(const void* handle) {
   return owner;
 }
 
-void SetFileReportHook(FileReportHook hook) { g_pReportHook = hook; }
+void SetFileReportHook(FileReportHook hook) { SetReportHandler(hook); }
 
 void FileReport(const char* format, ...) {
-  FileReportHook hook = g_pReportHook;
-  if (!hook || !format) return;
-  char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
+  ReportV(format, args);
   va_end(args);
-  hook(text);
 }
 
 // ---------------------------------------------------------------- synchronous
@@ -75,7 +70,7 @@ GFile* fopen(const char* name, const char* mode) {
   } else if (EqualNoCase(mode, "w+") || EqualNoCase(mode, "w+b")) {
     m = GFILEOPENMODE_READWRITE;
   } else {
-    FileReport("ORV::fopen: unsupported open mode \"%s\" for %s\n", mode, name ? name : "(null)");
+    Report("ORV::fopen: unsupported open mode \"%s\" for %s\n", mode, name ? name : "(null)");
     return nullptr;
   }
   return fopen(name, m);
@@ -192,7 +187,7 @@ GFileA* fopenA(const char* name, const char* mode, GFileACallback callback, void
   } else if (EqualNoCase(mode, "rw") || EqualNoCase(mode, "rwb")) {
     m = GFILEOPENMODE_READWRITE;
   } else {
-    FileReport("ORV::fopenA: unsupported open mode \"%s\" for %s\n", mode, name ? name : "(null)");
+    Report("ORV::fopenA: unsupported open mode \"%s\" for %s\n", mode, name ? name : "(null)");
     return nullptr;
   }
   return fopenA(name, m, callback, user);

@@ -65,7 +65,7 @@ eFileSystemResult CPCFileSystem::Update() {
 GFileA* CPCFileSystem::fopenA(const char* name, eGFILEOPENMODE mode, GFileACallback callback, void* user) {
   GFileEx* e = FindFirstAvailable();
   if (!e) {
-    FileReport("Max number (MAXFILESYSTEMFILES) of async files open reached!!!\n");
+    Report("Max number (MAXFILESYSTEMFILES) of async files open reached!!!\n");
     return nullptr;
   }
   e->m_hRequestEvent = pl::EventCreate(true, false);

@@ -95,7 +95,7 @@ bool CPCFileSystem::IsOwnEntry(const void* handle) const {
 GFile* CPCFileSystem::fopen(const char* name, eGFILEOPENMODE mode) {
   GFileEx* e = FindFirstAvailable();
   if (!e) {
-    FileReport("Max number (MAXFILESYSTEMFILES) of files open reached!!!\n");
+    Report("Max number (MAXFILESYSTEMFILES) of files open reached!!!\n");
     return nullptr;
   }
   const char* modeString = ModeString(mode);

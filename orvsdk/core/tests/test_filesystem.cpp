@@ -11,6 +11,7 @@
 
 #include "orv/FileSystem.h"
 #include "orv/FileSystemPC.h"
+#include "orv/Report.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ class FileSystemTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     m_dir = tmpl;
     g_reports.clear();
-    ORV::SetFileReportHook(CollectReport);
+    m_previousHandler = ORV::SetReportHandler(CollectReport);
     m_fs.Initialize();
   }
   void TearDown() override {
     m_fs.Destroy();
     ORV::SetCurrentFileSystem(nullptr);
-    ORV::SetFileReportHook(nullptr);
+    ORV::SetReportHandler(m_previousHandler);
     std::string cmd = "rm -rf '" + m_dir + "'";
     (void)system(cmd.c_str());
   }
@@ -54,6 +55,7 @@ class FileSystemTest : public ::testing::Test {
 
   std::string m_dir;
   ORV::CFileSystem m_fs;
+  ORV::ReportHandler m_previousHandler = nullptr;
 };
 
 // A test double: the engine's file system with some operations counted or
@@ -107,6 +109,19 @@ TEST_F(FileSystemTest, TableOfSixteenReusesLowestFreeEntry) {
   files[3] = again;
   files.erase(files.begin() + 9);
   for (ORV::GFile* f : files) EXPECT_EQ(ORV::fclose(f), 1);
+}
+
+// The file layer has no report hook of its own: its names forward to the
+// engine's one report handler.
+TEST_F(FileSystemTest, FileReportsGoToTheReportHandler) {
+  g_reports.clear();
+  ORV::FileReport("file %d of %s\n", 3, "x.bin");
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0], "file 3 of x.bin\n");
+  ORV::SetFileReportHook(nullptr);
+  ORV::FileReport("dropped");
+  EXPECT_EQ(ORV::SetReportHandler(CollectReport), nullptr);
+  EXPECT_EQ(g_reports.size(), 1u);
 }
 
 TEST_F(FileSystemTest, OpensFailBeforeInitialize) {

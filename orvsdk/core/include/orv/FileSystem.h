@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "orv/OrvExport.h"
+#include "orv/Report.h"
 
 namespace ORV {
 
@@ -151,9 +152,10 @@ ORV_API eFileStatus fstatusA(GFileA* file);
 ORV_API eFileStatus fsyncA(GFileA* file, bool wait);
 ORV_API int64_t ftellA(GFileA* file);
 
-// Diagnostics of the file layer go through one hook; by default nothing is
-// done with them. Tests and tools may install their own.
-typedef void (*FileReportHook)(const char* text);
+// Diagnostics of the file layer go to the engine's report handler
+// (orv/Report.h); these names forward to it. SetFileReportHook installs the
+// one report handler, so the hook also sees the engine's other reports.
+using FileReportHook = ReportHandler;
 ORV_API void SetFileReportHook(FileReportHook hook);
 ORV_API void FileReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
