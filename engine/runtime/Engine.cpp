@@ -375,7 +375,7 @@ void CEngine::MultiThreadFrame(double time, float elapsed) {
   t.m_fTime = static_cast<float>(time);
   t.m_fElapsed = elapsed;
   if (m_pRenderDevice) {
-    m_pRenderDevice->SetTotalElapsedTime(t.m_fTime);
+    m_pRenderDevice->SetTotalElapsedTime(static_cast<float>(time));
     m_pRenderDevice->SetFrameDurationTime(elapsed);
   }
 
@@ -408,7 +408,8 @@ void CEngine::MultiThreadFrame(double time, float elapsed) {
   if (!m_pFramework->IsRenderingPaused()) {
     if (auto render = CallbackFunction<PFN_RenderCallback>(eEngineCallback_Render)) {
       m_oThreadManager.RenderMT();
-      render(m_pFramework->GetDevice(), static_cast<double>(t.m_fTime), t.m_fElapsed, t.m_pRenderContext);
+      render(m_pFramework->GetDevice(), static_cast<double>(t.m_fTime.load()), t.m_fElapsed.load(),
+             t.m_pRenderContext);
     }
   }
 
@@ -424,7 +425,7 @@ unsigned CEngine::UpdateThreadProc(void* argument) {
       CThreadManager* manager = t->GetThreadManager();
       if (manager) manager->UpdateMT();
       if (auto update = CallbackFunction<PFN_UpdateCallback>(eEngineCallback_Update))
-        update(static_cast<double>(t->m_fTime), t->m_fElapsed, t->m_pUpdateContext);
+        update(static_cast<double>(t->m_fTime.load()), t->m_fElapsed.load(), t->m_pUpdateContext);
     } while (!t->m_bSynchronizedAsSeen && !t->m_bStopRequest);
     t->SignalDone();
   }

@@ -15,6 +15,7 @@ void RealProcessorsInfo(unsigned* count, uint64_t* mask) {
 }
 
 std::atomic<CEngineMultiThreadControl::ProcessorsInfoFunc> g_processorsInfo{&RealProcessorsInfo};
+std::atomic<CEngineMultiThreadControl::ThreadCreateFunc> g_threadCreate{&pl::ThreadCreate};
 
 }  // namespace
 
@@ -56,6 +57,10 @@ void CEngineMultiThreadControl::SetProcessorsInfoFunc(ProcessorsInfoFunc functio
   g_processorsInfo = function ? function : &RealProcessorsInfo;
 }
 
+void CEngineMultiThreadControl::SetThreadCreateFunc(ThreadCreateFunc function) {
+  g_threadCreate = function ? function : &pl::ThreadCreate;
+}
+
 bool CEngineMultiThreadControl::Initialize(CThreadManager* manager, ThreadProcedure procedure, int processor,
                                            void* updateContext, void* renderContext) {
   if (m_pThread) Stop();
@@ -66,7 +71,7 @@ bool CEngineMultiThreadControl::Initialize(CThreadManager* manager, ThreadProced
   if (!m_oStart.Initialize(false) || !m_oDone.Initialize(false)) return false;
 
   const bool suspended = processor >= 0;
-  m_pThread = pl::ThreadCreate(procedure, this, 0, suspended);
+  m_pThread = g_threadCreate.load()(procedure, this, 0, suspended);
   if (!m_pThread) return false;
   m_uThreadId = pl::ThreadGetId(m_pThread);
 

@@ -21,8 +21,11 @@ class CThreadManager;
 class ORV_API CEngineMultiThreadControl {
  public:
   using ThreadProcedure = unsigned (*)(void* control);
-  // Processor count and affinity mask of the process (replaceable in tests).
+  // Processor count and affinity mask of the process, and thread creation
+  // (both replaceable in tests).
   using ProcessorsInfoFunc = void (*)(unsigned* count, uint64_t* affinityMask);
+  using ThreadCreateFunc = pl::Handle* (*)(pl::ThreadProc procedure, void* argument, size_t stackSize,
+                                           bool suspended);
 
   CEngineMultiThreadControl();
   // Stops the thread (see Stop) and closes the handles.
@@ -56,6 +59,7 @@ class ORV_API CEngineMultiThreadControl {
   // Whether a thread asked for processor `processor` is pinned there.
   static bool ShouldPin(int processor, unsigned processorCount, uint64_t affinityMask);
   static void SetProcessorsInfoFunc(ProcessorsInfoFunc function);  // null: the real one
+  static void SetThreadCreateFunc(ThreadCreateFunc function);      // null: the real one
 
   // ---- frame state, shared by the two threads
   std::atomic<bool> m_bWaitAtFrameEnd;
@@ -64,8 +68,10 @@ class ORV_API CEngineMultiThreadControl {
   std::atomic<bool> m_bSynchronized;
   std::atomic<bool> m_bStopRequest;
   std::atomic<bool> m_bPassStarted;  // a pass was started and its "done" not yet awaited
-  float m_fTime;      // written by the main thread before it starts a pass
-  float m_fElapsed;
+  // Written by the main thread every frame, read by the update thread's
+  // passes (also while it runs freely).
+  std::atomic<float> m_fTime;
+  std::atomic<float> m_fElapsed;
   void* m_pUpdateContext;
   void* m_pRenderContext;
 

@@ -459,6 +459,20 @@ TEST_F(EngineTest, MultiThreadModeWithoutAnUpdateCallbackStopsTheLoop) {
   EXPECT_FALSE(engine->GetThreadManager().GetEngineMultiThreadControl().IsRunning());
 }
 
+// An update thread that cannot be started stops the loop with an error too.
+TEST_F(EngineTest, UpdateThreadThatCannotStartStopsTheLoop) {
+  StartUp();
+  engine->SetMultiThreadStatus(eEngineMultiThread_Sequential);
+  framework.quitAfterFrames = 1000;
+  CEngineMultiThreadControl::SetThreadCreateFunc([](pl::ThreadProc, void*, size_t, bool) -> pl::Handle* {
+    return nullptr;
+  });
+  EXPECT_EQ(engine->Run(), eEngineResult_Success);
+  CEngineMultiThreadControl::SetThreadCreateFunc(nullptr);
+  EXPECT_EQ(framework.frames, 1u);
+  EXPECT_FALSE(engine->GetThreadManager().GetEngineMultiThreadControl().IsRunning());
+}
+
 // A job switches synchronisation off: the update thread then runs passes
 // back to back and the main thread only renders; destroying the engine
 // still stops the free-running thread.
