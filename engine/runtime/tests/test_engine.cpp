@@ -368,8 +368,10 @@ void ProbeUpdate(double, float, void* context) {
   auto* p = static_cast<FrameProbe*>(context);
   p->updateThread = pl::CurrentThreadId();
   p->updateRunning = true;
-  // Give a render of the same frame the chance to start meanwhile.
-  for (int i = 0; i < 50 && !p->updateDuringRender; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Give a render of the same frame the chance to start meanwhile (in the
+  // parallel test the render waits for this pass, so wait long for it).
+  const int spins = p->renderWaitsForUpdate ? 2000 : 20;
+  for (int i = 0; i < spins && !p->updateDuringRender; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   p->updateRunning = false;
   ++p->updates;
   ++p->passesEnded;
