@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "gamelib/files/MixerFileSystem.h"
 #include "orv/Memory.h"
+#include "orv/Report.h"
 
 namespace GameFiles {
 
@@ -37,7 +37,6 @@ void FreeAligned(void* block) {
 }
 
 namespace {
-std::atomic<PFN_Report> g_pReport{nullptr};
 std::atomic<PFN_FileErrorCallback> g_pFileError{nullptr};
 thread_local int t_iProbeDepth = 0;
 }  // namespace
@@ -47,17 +46,11 @@ pl::CriticalSection& FileOpenLock() {
   return s_oLock;
 }
 
-void SetReportHook(PFN_Report hook) { g_pReport = hook; }
-
 void Report(const char* format, ...) {
-  PFN_Report hook = g_pReport;
-  if (!hook || !format) return;
-  char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
+  ORV::ReportV(format, args);
   va_end(args);
-  hook(text);
 }
 
 void RaiseFileError(const char* text) {

@@ -52,9 +52,8 @@ class ScopedLock {
 // changes of the default source and the language folder.
 pl::CriticalSection& FileOpenLock();
 
-// ---- reports of failed internal checks (no effect unless a hook is set)
-typedef void (*PFN_Report)(const char* text);
-void SetReportHook(PFN_Report hook);
+// ---- reports of failed internal checks: they go to the engine's report
+// handler (orv/Report.h), which discards them unless one is installed.
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- the file-error channel (see MixerFileSystem.h). Raises the installed

@@ -42,6 +42,16 @@ ORV::IFileSystem* SwapEngineFileSystem(ORV::CEngine* engine, ORV::IFileSystem* f
 
 CEnFile* GameFile(const SGameFileHandle* h) { return static_cast<CEnFile*>(h->m_pFile); }
 
+// The previous file system's side of a native handle, for either handle type.
+int NativeClose(ORV::GFile* file) { return ORV::fclose(file); }
+int NativeClose(ORV::GFileA* file) { return ORV::fcloseA(file); }
+int NativeGetPosition(ORV::GFile* file, int64_t* position) { return ORV::fgetpos(file, position); }
+int NativeGetPosition(ORV::GFileA* file, int64_t* position) { return ORV::fgetposA(file, position); }
+int NativeAtEnd(ORV::GFile* file) { return ORV::_feof(file); }
+int NativeAtEnd(ORV::GFileA* file) { return ORV::_feofA(file); }
+int64_t NativeSize(ORV::GFile* file) { return ORV::fsize(file); }
+int64_t NativeSize(ORV::GFileA* file) { return ORV::fsizeA(file); }
+
 }  // namespace
 
 // ------------------------------------------------------------- file system
@@ -154,6 +164,45 @@ SGameFileHandle* CMixerFileSystem::HandleOf(const void* file) const {
   return const_cast<SGameFileHandle*>(h);
 }
 
+template <class H>
+int CMixerFileSystem::CloseHandle(H* file) {
+  SGameFileHandle* h = HandleOf(file);
+  if (!h) return -1;
+  if (h->m_uKind) {
+    GameFile(h)->Close();
+    GameFile(h)->Release();
+  } else {
+    NativeClose(static_cast<H*>(h->m_pFile));
+  }
+  FreeHandle(h);
+  return 0;
+}
+
+template <class H>
+int CMixerFileSystem::GetPosition(H* file, int64_t* position) {
+  SGameFileHandle* h = HandleOf(file);
+  if (!h) return -1;
+  if (!h->m_uKind) return NativeGetPosition(static_cast<H*>(h->m_pFile), position);
+  if (position) *position = GameFile(h)->Tell();
+  return 0;
+}
+
+template <class H>
+int CMixerFileSystem::AtEnd(H* file) {
+  SGameFileHandle* h = HandleOf(file);
+  if (!h) return 1;
+  if (!h->m_uKind) return NativeAtEnd(static_cast<H*>(h->m_pFile));
+  return GameFile(h)->IsEOF() ? 1 : 0;
+}
+
+template <class H>
+int64_t CMixerFileSystem::SizeOf(H* file) {
+  SGameFileHandle* h = HandleOf(file);
+  if (!h) return -1;
+  if (!h->m_uKind) return NativeSize(static_cast<H*>(h->m_pFile));
+  return GameFile(h)->GetSize();
+}
+
 ORV::GFile* CMixerFileSystem::fopen(const char* name, ORV::eGFILEOPENMODE mode) {
   SGameFileHandle* h = AllocHandle();
   if (!h) return nullptr;
@@ -184,18 +233,7 @@ ORV::GFile* CMixerFileSystem::fopen(const char* name, ORV::eGFILEOPENMODE mode) 
   return reinterpret_cast<ORV::GFile*>(h);
 }
 
-int CMixerFileSystem::fclose(ORV::GFile* file) {
-  SGameFileHandle* h = HandleOf(file);
-  if (!h) return -1;
-  if (h->m_uKind) {
-    GameFile(h)->Close();
-    GameFile(h)->Release();
-  } else {
-    ORV::fclose(static_cast<ORV::GFile*>(h->m_pFile));
-  }
-  FreeHandle(h);
-  return 0;
-}
+int CMixerFileSystem::fclose(ORV::GFile* file) { return CloseHandle(file); }
 
 int CMixerFileSystem::fseek(ORV::GFile* file, int64_t offset, int origin) {
   SGameFileHandle* h = HandleOf(file);
@@ -221,27 +259,9 @@ unsigned CMixerFileSystem::fwrite(const void* buffer, unsigned size, unsigned co
   return ORV::fwrite(buffer, size, count, static_cast<ORV::GFile*>(h->m_pFile));
 }
 
-int CMixerFileSystem::fgetpos(ORV::GFile* file, int64_t* position) {
-  SGameFileHandle* h = HandleOf(file);
-  if (!h) return -1;
-  if (!h->m_uKind) return ORV::fgetpos(static_cast<ORV::GFile*>(h->m_pFile), position);
-  if (position) *position = GameFile(h)->Tell();
-  return 0;
-}
-
-int CMixerFileSystem::_feof(ORV::GFile* file) {
-  SGameFileHandle* h = HandleOf(file);
-  if (!h) return 1;
-  if (!h->m_uKind) return ORV::_feof(static_cast<ORV::GFile*>(h->m_pFile));
-  return GameFile(h)->IsEOF() ? 1 : 0;
-}
-
-int64_t CMixerFileSystem::fsize(ORV::GFile* file) {
-  SGameFileHandle* h = HandleOf(file);
-  if (!h) return -1;
-  if (!h->m_uKind) return ORV::fsize(static_cast<ORV::GFile*>(h->m_pFile));
-  return GameFile(h)->GetSize();
-}
+int CMixerFileSystem::fgetpos(ORV::GFile* file, int64_t* position) { return GetPosition(file, position); }
+int CMixerFileSystem::_feof(ORV::GFile* file) { return AtEnd(file); }
+int64_t CMixerFileSystem::fsize(ORV::GFile* file) { return SizeOf(file); }
 
 char* CMixerFileSystem::fgets(char* buffer, unsigned size, ORV::GFile* file) {
   SGameFileHandle* h = HandleOf(file);
@@ -343,18 +363,7 @@ ORV::GFileA* CMixerFileSystem::fopenA(const char* name, ORV::eGFILEOPENMODE mode
   return reinterpret_cast<ORV::GFileA*>(h);
 }
 
-int CMixerFileSystem::fcloseA(ORV::GFileA* file) {
-  SGameFileHandle* h = HandleOf(file);
-  if (!h) return -1;
-  if (h->m_uKind) {
-    GameFile(h)->Close();
-    GameFile(h)->Release();
-  } else {
-    ORV::fcloseA(static_cast<ORV::GFileA*>(h->m_pFile));
-  }
-  FreeHandle(h);
-  return 0;
-}
+int CMixerFileSystem::fcloseA(ORV::GFileA* file) { return CloseHandle(file); }
 
 int CMixerFileSystem::fseekA(ORV::GFileA* file, int64_t offset, int origin) {
   SGameFileHandle* h = HandleOf(file);
@@ -382,27 +391,9 @@ unsigned CMixerFileSystem::fwriteA(const void* buffer, unsigned size, unsigned c
   return result;
 }
 
-int CMixerFileSystem::fgetposA(ORV::GFileA* file, int64_t* position) {
-  SGameFileHandle* h = HandleOf(file);
-  if (!h) return -1;
-  if (!h->m_uKind) return ORV::fgetposA(static_cast<ORV::GFileA*>(h->m_pFile), position);
-  if (position) *position = GameFile(h)->Tell();
-  return 0;
-}
-
-int CMixerFileSystem::_feofA(ORV::GFileA* file) {
-  SGameFileHandle* h = HandleOf(file);
-  if (!h) return 1;
-  if (!h->m_uKind) return ORV::_feofA(static_cast<ORV::GFileA*>(h->m_pFile));
-  return GameFile(h)->IsEOF() ? 1 : 0;
-}
-
-int64_t CMixerFileSystem::fsizeA(ORV::GFileA* file) {
-  SGameFileHandle* h = HandleOf(file);
-  if (!h) return -1;
-  if (!h->m_uKind) return ORV::fsizeA(static_cast<ORV::GFileA*>(h->m_pFile));
-  return GameFile(h)->GetSize();
-}
+int CMixerFileSystem::fgetposA(ORV::GFileA* file, int64_t* position) { return GetPosition(file, position); }
+int CMixerFileSystem::_feofA(ORV::GFileA* file) { return AtEnd(file); }
+int64_t CMixerFileSystem::fsizeA(ORV::GFileA* file) { return SizeOf(file); }
 
 ORV::eFileStatus CMixerFileSystem::fstatusA(ORV::GFileA* file) {
   SGameFileHandle* h = HandleOf(file);

@@ -101,6 +101,17 @@ class CMixerFileSystem : public ORV::IFileSystem {
   SGameFileHandle* AllocHandle();
   void FreeHandle(SGameFileHandle* handle);
   SGameFileHandle* HandleOf(const void* file) const;
+  // What synchronous and asynchronous handles (H: GFile or GFileA) do alike:
+  // a game file object answers itself, a native handle asks the previous
+  // file system.
+  template <class H>
+  int CloseHandle(H* file);
+  template <class H>
+  int GetPosition(H* file, int64_t* position);
+  template <class H>
+  int AtEnd(H* file);
+  template <class H>
+  int64_t SizeOf(H* file);
   static void AsyncHandleCallback(void* file, const int64_t& value, unsigned count, int operation, void* user);
 
   SGameFileHandle m_aHandles[32];  // only the first kHandles are used

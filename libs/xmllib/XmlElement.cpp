@@ -26,20 +26,6 @@ constexpr size_t kNarrowMax = 256;
 
 const xmlChar* Utf8(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
-std::string NameToUtf8(const void* name, bool wide) {
-  if (!name) return std::string();
-  return wide ? Utf16ToUtf8(static_cast<const char16_t*>(name)) : Latin1ToUtf8(static_cast<const char*>(name));
-}
-
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 // Unsigned 32-bit conversion as the C library does it where unsigned long
 // has 32 bits: a leading minus negates modulo 2^32, too large gives the
 // maximum.
@@ -325,7 +311,7 @@ bool CKD_XmlElement::HasAttribute(const void* name) {
     return m_poChunk->FindAttribute(wname.c_str()) != nullptr;
   }
   if (!m_poWrElement) return false;
-  return xmlHasProp(m_poWrElement, Utf8(NameToUtf8(name, IsWide()))) != nullptr;
+  return xmlHasProp(m_poWrElement, Utf8(TextToUtf8(name, IsWide()))) != nullptr;
 }
 
 const void* CKD_XmlElement::GetAttribute(const void* name, void* out, uint32_t capacity) {
@@ -341,7 +327,7 @@ const void* CKD_XmlElement::GetAttribute(const void* name, void* out, uint32_t c
     return HandOut(value, nullptr, out, capacity, false);
   }
   if (!m_poWrElement) return EmptyString();
-  xmlChar* value = xmlGetProp(m_poWrElement, Utf8(NameToUtf8(name, IsWide())));
+  xmlChar* value = xmlGetProp(m_poWrElement, Utf8(TextToUtf8(name, IsWide())));
   if (!value) return EmptyString();
   const void* r = HandOut(nullptr, value, out, capacity, false);
   xmlFree(value);
@@ -350,8 +336,8 @@ const void* CKD_XmlElement::GetAttribute(const void* name, void* out, uint32_t c
 
 bool CKD_XmlElement::SetAttribute(const void* name, const void* value) {
   if (!m_poWrElement || !name) return false;
-  std::string n = NameToUtf8(name, IsWide());
-  std::string v = NameToUtf8(value, IsWide());
+  std::string n = TextToUtf8(name, IsWide());
+  std::string v = TextToUtf8(value, IsWide());
   return xmlSetProp(m_poWrElement, Utf8(n), Utf8(v)) != nullptr;
 }
 

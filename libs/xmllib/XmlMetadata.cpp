@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/XmlMemory.h"
 #include "libs/xmllib/XmlReport.h"
 #include "libs/xmllib/XmlStrings.h"
 #include "orv/Hash.h"
-#include "libs/xmllib/XmlMemory.h"
 
 using namespace XmlLib;
 
@@ -71,15 +71,6 @@ std::string Narrow(const char16_t* s, size_t length, size_t max) {
   for (size_t i = 0; i < length && out.size() + 1 < max; ++i)
     out += s[i] < 256 ? static_cast<char>(s[i]) : '?';
   return out;
-}
-
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
 }
 
 uint64_t Fnv64(const char16_t* s, size_t n) {

@@ -97,11 +97,6 @@ uint32_t CountNodes(xmlNodePtr n) {
   return count;
 }
 
-std::string ToUtf8(const void* s, bool wide) {
-  if (!s) return std::string();
-  return wide ? Utf16ToUtf8(static_cast<const char16_t*>(s)) : Latin1ToUtf8(static_cast<const char*>(s));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- manager
@@ -250,14 +245,14 @@ bool CKD_XmlDoc::BuildFromParsedDocument(_xmlDoc* parsed) {
 
 CKD_AbsXmlElement* CKD_XmlDoc::CreateElement(const void* name) {
   if (!m_poWrDoc) return nullptr;
-  std::string n = ToUtf8(name, IsWide());
+  std::string n = TextToUtf8(name, IsWide());
   xmlNodePtr node = xmlNewDocNode(m_poWrDoc, nullptr, reinterpret_cast<const xmlChar*>(n.c_str()), nullptr);
   return node ? NewElement(node, true) : nullptr;
 }
 
 CKD_AbsXmlElement* CKD_XmlDoc::CreateText(const void* text, bool quoted) {
   if (!m_poWrDoc) return nullptr;
-  std::string t = ToUtf8(text, IsWide());
+  std::string t = TextToUtf8(text, IsWide());
   if (quoted) t = "\"" + t + "\"";
   xmlNodePtr node = xmlNewDocText(m_poWrDoc, reinterpret_cast<const xmlChar*>(t.c_str()));
   return node ? NewElement(node, true) : nullptr;
@@ -265,7 +260,7 @@ CKD_AbsXmlElement* CKD_XmlDoc::CreateText(const void* text, bool quoted) {
 
 CKD_AbsXmlElement* CKD_XmlDoc::CreateComment(const void* text) {
   if (!m_poWrDoc) return nullptr;
-  std::string t = ToUtf8(text, IsWide());
+  std::string t = TextToUtf8(text, IsWide());
   xmlNodePtr node = xmlNewDocComment(m_poWrDoc, reinterpret_cast<const xmlChar*>(t.c_str()));
   return node ? NewElement(node, true) : nullptr;
 }

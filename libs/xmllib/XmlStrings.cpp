@@ -86,6 +86,20 @@ int U16ICmp(const char16_t* a, const char16_t* b) {
   return static_cast<int>(Fold(*a)) - static_cast<int>(Fold(*b));
 }
 
+bool EqualsNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
+    char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+std::string TextToUtf8(const void* text, bool wide) {
+  if (!text) return std::string();
+  return wide ? Utf16ToUtf8(static_cast<const char16_t*>(text)) : Latin1ToUtf8(static_cast<const char*>(text));
+}
+
 std::u16string Utf8ToUtf16(const char* s) { return s ? Utf8ToUtf16(s, strlen(s)) : std::u16string(); }
 
 std::u16string Utf8ToUtf16(const char* s, size_t length) {

@@ -16,6 +16,8 @@ size_t U16Len(const char16_t* s);
 int U16Cmp(const char16_t* a, const char16_t* b);
 // Case-insensitive compare folding only the ASCII letters.
 int U16ICmp(const char16_t* a, const char16_t* b);
+// Equality of narrow texts folding only the ASCII letters.
+bool EqualsNoCase(const char* a, const char* b);
 
 std::u16string Utf8ToUtf16(const char* s);
 std::u16string Utf8ToUtf16(const char* s, size_t length);
@@ -23,6 +25,9 @@ std::string Utf16ToUtf8(const char16_t* s);
 std::string Utf16ToUtf8(const char16_t* s, size_t length);
 std::string Latin1ToUtf8(const char* s);
 std::u16string Latin1ToUtf16(const char* s);
+// A document's text in its own form (UTF-16 when wide, else Latin-1) as
+// UTF-8; empty for null.
+std::string TextToUtf8(const void* text, bool wide);
 
 // Into a buffer of capUnits units / capBytes bytes (terminator included).
 // Answers the units or bytes stored before the terminator; *cut tells

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace ORV {
 
@@ -25,9 +26,50 @@ bool EqualNoCase(const char* a, const char* b) {
   }
 }
 
+// C mode strings and the open mode each stands for.
+struct SModeText {
+  const char* text;
+  eGFILEOPENMODE mode;
+};
+constexpr SModeText kModeTexts[] = {
+    {"r", GFILEOPENMODE_READ},       {"rb", GFILEOPENMODE_READ},       {"w", GFILEOPENMODE_WRITE},
+    {"wb", GFILEOPENMODE_WRITE},     {"a", GFILEOPENMODE_APPEND},      {"a+", GFILEOPENMODE_APPEND},
+    {"w+", GFILEOPENMODE_READWRITE}, {"w+b", GFILEOPENMODE_READWRITE},
+};
+// Asynchronous files have no append.
+constexpr SModeText kModeTextsA[] = {
+    {"r", GFILEOPENMODE_READ},       {"rb", GFILEOPENMODE_READ},        {"w", GFILEOPENMODE_WRITE},
+    {"wb", GFILEOPENMODE_WRITE},     {"rw", GFILEOPENMODE_READWRITE},   {"rwb", GFILEOPENMODE_READWRITE},
+};
+
+// The mode of a mode string (without regard to case); false, with a report
+// naming the caller, for any other text.
+template <size_t N>
+bool ParseMode(const char* mode, const SModeText (&table)[N], const char* caller, const char* name,
+               eGFILEOPENMODE* out) {
+  for (const SModeText& t : table) {
+    if (EqualNoCase(mode, t.text)) {
+      *out = t.mode;
+      return true;
+    }
+  }
+  Report("%s: unsupported open mode \"%s\" for %s\n", caller, mode, name ? name : "(null)");
+  return false;
+}
+
+// Calls an operation of the file system recorded in the handle; a null
+// handle (no owner) answers the failure value instead.
+template <class H, class R, class... P, class... A>
+R CallOwner(H* file, std::type_identity_t<R> failure, R (IFileSystem::*operation)(P...), A... args) {
+  IFileSystem* owner = GetFileOwner(file);
+  return owner ? (owner->*operation)(args...) : failure;
+}
+
+// The position through the owner's fgetpos / fgetposA, or -1.
 template <class H>
-IFileSystem* Owner(H* handle) {
-  return GetFileOwner(handle);
+int64_t TellThrough(H* file, int (IFileSystem::*getpos)(H*, int64_t*)) {
+  int64_t position = -1;
+  return CallOwner(file, -1, getpos, file, &position) == 0 ? position : -1;
 }
 
 }  // namespace
@@ -59,95 +101,39 @@ GFile* fopen(const char* name, eGFILEOPENMODE mode) {
 }
 
 GFile* fopen(const char* name, const char* mode) {
-  if (!mode) return nullptr;
   eGFILEOPENMODE m;
-  if (EqualNoCase(mode, "r") || EqualNoCase(mode, "rb")) {
-    m = GFILEOPENMODE_READ;
-  } else if (EqualNoCase(mode, "w") || EqualNoCase(mode, "wb")) {
-    m = GFILEOPENMODE_WRITE;
-  } else if (EqualNoCase(mode, "a") || EqualNoCase(mode, "a+")) {
-    m = GFILEOPENMODE_APPEND;
-  } else if (EqualNoCase(mode, "w+") || EqualNoCase(mode, "w+b")) {
-    m = GFILEOPENMODE_READWRITE;
-  } else {
-    Report("ORV::fopen: unsupported open mode \"%s\" for %s\n", mode, name ? name : "(null)");
-    return nullptr;
-  }
+  if (!mode || !ParseMode(mode, kModeTexts, "ORV::fopen", name, &m)) return nullptr;
   return fopen(name, m);
 }
 
-int fclose(GFile* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fclose(file) : -1;
-}
-
+int fclose(GFile* file) { return CallOwner(file, -1, &IFileSystem::fclose, file); }
 int fseek(GFile* file, int64_t offset, int origin) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fseek(file, offset, origin) : -1;
+  return CallOwner(file, -1, &IFileSystem::fseek, file, offset, origin);
 }
-
 unsigned fread(void* buffer, unsigned size, unsigned count, GFile* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fread(buffer, size, count, file) : 0;
+  return CallOwner(file, 0, &IFileSystem::fread, buffer, size, count, file);
 }
-
 unsigned fwrite(const void* buffer, unsigned size, unsigned count, GFile* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fwrite(buffer, size, count, file) : 0;
+  return CallOwner(file, 0, &IFileSystem::fwrite, buffer, size, count, file);
 }
-
-int fgetpos(GFile* file, int64_t* position) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fgetpos(file, position) : -1;
-}
-
-int _feof(GFile* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->_feof(file) : 1;
-}
-
-int64_t fsize(GFile* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fsize(file) : -1;
-}
-
+int fgetpos(GFile* file, int64_t* position) { return CallOwner(file, -1, &IFileSystem::fgetpos, file, position); }
+int _feof(GFile* file) { return CallOwner(file, 1, &IFileSystem::_feof, file); }
+int64_t fsize(GFile* file) { return CallOwner(file, -1, &IFileSystem::fsize, file); }
 char* fgets(char* buffer, unsigned size, GFile* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fgets(buffer, size, file) : nullptr;
+  return CallOwner(file, nullptr, &IFileSystem::fgets, buffer, size, file);
 }
-
-int fputs(const char* text, GFile* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fputs(text, file) : -1;
-}
-
-int ftrunc(GFile* file, int64_t length) {
-  IFileSystem* o = Owner(file);
-  return o ? o->ftrunc(file, length) : -1;
-}
-
-int fflush(GFile* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fflush(file) : -1;
-}
-
-int64_t ftell(GFile* file) {
-  IFileSystem* o = Owner(file);
-  if (!o) return -1;
-  int64_t position = -1;
-  if (o->fgetpos(file, &position) != 0) return -1;
-  return position;
-}
+int fputs(const char* text, GFile* file) { return CallOwner(file, -1, &IFileSystem::fputs, text, file); }
+int ftrunc(GFile* file, int64_t length) { return CallOwner(file, -1, &IFileSystem::ftrunc, file, length); }
+int fflush(GFile* file) { return CallOwner(file, -1, &IFileSystem::fflush, file); }
+int64_t ftell(GFile* file) { return TellThrough(file, &IFileSystem::fgetpos); }
 
 int fputc(int character, GFile* file) {
-  IFileSystem* o = Owner(file);
-  if (!o) return -1;
   unsigned char byte = static_cast<unsigned char>(character);
-  return o->fwrite(&byte, 1, 1, file) == 1 ? character : -1;
+  return fwrite(&byte, 1, 1, file) == 1 ? character : -1;
 }
 
 unsigned fprintf(GFile* file, const char* format, ...) {
-  IFileSystem* o = Owner(file);
+  IFileSystem* o = GetFileOwner(file);
   if (!o || !format) return 0;
   va_list args;
   va_start(args, format);
@@ -178,72 +164,28 @@ GFileA* fopenA(const char* name, eGFILEOPENMODE mode, GFileACallback callback, v
 }
 
 GFileA* fopenA(const char* name, const char* mode, GFileACallback callback, void* user) {
-  if (!mode) return nullptr;
   eGFILEOPENMODE m;
-  if (EqualNoCase(mode, "r") || EqualNoCase(mode, "rb")) {
-    m = GFILEOPENMODE_READ;
-  } else if (EqualNoCase(mode, "w") || EqualNoCase(mode, "wb")) {
-    m = GFILEOPENMODE_WRITE;
-  } else if (EqualNoCase(mode, "rw") || EqualNoCase(mode, "rwb")) {
-    m = GFILEOPENMODE_READWRITE;
-  } else {
-    Report("ORV::fopenA: unsupported open mode \"%s\" for %s\n", mode, name ? name : "(null)");
-    return nullptr;
-  }
+  if (!mode || !ParseMode(mode, kModeTextsA, "ORV::fopenA", name, &m)) return nullptr;
   return fopenA(name, m, callback, user);
 }
 
-int fcloseA(GFileA* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fcloseA(file) : -1;
-}
-
+int fcloseA(GFileA* file) { return CallOwner(file, -1, &IFileSystem::fcloseA, file); }
 int fseekA(GFileA* file, int64_t offset, int origin) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fseekA(file, offset, origin) : -1;
+  return CallOwner(file, -1, &IFileSystem::fseekA, file, offset, origin);
 }
-
 unsigned freadA(void* buffer, unsigned size, unsigned count, GFileA* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->freadA(buffer, size, count, file) : 0;
+  return CallOwner(file, 0, &IFileSystem::freadA, buffer, size, count, file);
 }
-
 unsigned fwriteA(const void* buffer, unsigned size, unsigned count, GFileA* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fwriteA(buffer, size, count, file) : 0;
+  return CallOwner(file, 0, &IFileSystem::fwriteA, buffer, size, count, file);
 }
-
-int fgetposA(GFileA* file, int64_t* position) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fgetposA(file, position) : -1;
-}
-
-int _feofA(GFileA* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->_feofA(file) : 1;
-}
-
-int64_t fsizeA(GFileA* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fsizeA(file) : -1;
-}
-
-eFileStatus fstatusA(GFileA* file) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fstatusA(file) : eFILESTATUS_FREE;
-}
-
+int fgetposA(GFileA* file, int64_t* position) { return CallOwner(file, -1, &IFileSystem::fgetposA, file, position); }
+int _feofA(GFileA* file) { return CallOwner(file, 1, &IFileSystem::_feofA, file); }
+int64_t fsizeA(GFileA* file) { return CallOwner(file, -1, &IFileSystem::fsizeA, file); }
+eFileStatus fstatusA(GFileA* file) { return CallOwner(file, eFILESTATUS_FREE, &IFileSystem::fstatusA, file); }
 eFileStatus fsyncA(GFileA* file, bool wait) {
-  IFileSystem* o = Owner(file);
-  return o ? o->fsyncA(file, wait) : eFILESTATUS_FREE;
+  return CallOwner(file, eFILESTATUS_FREE, &IFileSystem::fsyncA, file, wait);
 }
-
-int64_t ftellA(GFileA* file) {
-  IFileSystem* o = Owner(file);
-  if (!o) return -1;
-  int64_t position = -1;
-  if (o->fgetposA(file, &position) != 0) return -1;
-  return position;
-}
+int64_t ftellA(GFileA* file) { return TellThrough(file, &IFileSystem::fgetposA); }
 
 }  // namespace ORV

@@ -153,6 +153,51 @@ TEST_F(FileSystemTest, ModeStrings) {
   EXPECT_EQ(ORV::fopen(p.c_str(), static_cast<ORV::eGFILEOPENMODE>(32)), nullptr);
 }
 
+// Records the open mode that a mode text turned into; opens nothing.
+class ModeRecorder : public ORV::CFileSystem {
+ public:
+  ORV::GFile* fopen(const char*, ORV::eGFILEOPENMODE m) override {
+    mode = m;
+    return nullptr;
+  }
+  ORV::GFileA* fopenA(const char*, ORV::eGFILEOPENMODE m, ORV::GFileACallback, void*) override {
+    mode = m;
+    return nullptr;
+  }
+  uint32_t mode = 0;
+};
+
+TEST_F(FileSystemTest, ModeTextsNameTheirOpenModes) {
+  using namespace ORV;
+  ModeRecorder recorder;
+  recorder.Initialize();
+  struct Case {
+    const char* text;
+    uint32_t sync;   // 0: refused with a report
+    uint32_t async;  // 0: refused with a report
+  } cases[] = {
+      {"r", GFILEOPENMODE_READ, GFILEOPENMODE_READ},        {"RB", GFILEOPENMODE_READ, GFILEOPENMODE_READ},
+      {"w", GFILEOPENMODE_WRITE, GFILEOPENMODE_WRITE},      {"Wb", GFILEOPENMODE_WRITE, GFILEOPENMODE_WRITE},
+      {"a", GFILEOPENMODE_APPEND, 0},                       {"A+", GFILEOPENMODE_APPEND, 0},
+      {"w+", GFILEOPENMODE_READWRITE, 0},                   {"w+b", GFILEOPENMODE_READWRITE, 0},
+      {"rw", 0, GFILEOPENMODE_READWRITE},                   {"rWb", 0, GFILEOPENMODE_READWRITE},
+      {"r+", 0, 0},                                         {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    recorder.mode = 0;
+    g_reports.clear();
+    ORV::fopen("x.bin", c.text);
+    EXPECT_EQ(recorder.mode, c.sync) << c.text;
+    EXPECT_EQ(g_reports.size(), c.sync ? 0u : 1u) << c.text;
+    recorder.mode = 0;
+    g_reports.clear();
+    ORV::fopenA("x.bin", c.text, nullptr, nullptr);
+    EXPECT_EQ(recorder.mode, c.async) << c.text;
+    EXPECT_EQ(g_reports.size(), c.async ? 0u : 1u) << c.text;
+  }
+  recorder.Destroy();
+}
+
 TEST_F(FileSystemTest, ReadUpdateKeepsContents) {
   WriteFile("up.bin", "0123456789");
   EXPECT_EQ(ORV::fopen(Path("missing.bin").c_str(), ORV::GFILEOPENMODE_READUPDATE), nullptr);
