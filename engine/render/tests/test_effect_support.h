@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Texture.h"
+#include "orv/ObjectId.h"
+#include "orv/TString.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/effect.h"
 
@@ -54,5 +57,53 @@ inline const std::vector<std::string>& ProjectEffects() {
                                                  "HEATDISTORTION",   "GENERICPARTICLE", "NGPARTICLE"};
   return names;
 }
+
+// A texture object that only names a device texture and notes the device
+// events it hears. Lives on the stack: never released to 0.
+class FakeTexture : public ORV::ITexture {
+ public:
+  explicit FakeTexture(pl::gfx::IBaseTexture* native = nullptr, std::vector<std::string>* log = nullptr,
+                       const char* name = "")
+      : native_(native), log_(log), name_(name) {}
+  ORV::eTEXTURERESULT LockSurface(ORV::SLockedRect*, ORV::eTEXTURELOCK, unsigned, unsigned) override {
+    return ORV::TEXRESULT_FAILURE;
+  }
+  ORV::eTEXTURERESULT UnlockSurface(unsigned, unsigned) override { return ORV::TEXRESULT_FAILURE; }
+  void SetAttribute(ORV::eTEXTUREATTRIBUTE, unsigned) override {}
+  void SetName(const ORV::TString<char>&) override {}
+  void SetCurrentRenderingSubTexture(unsigned) override {}
+  ORV::eTEXTURETYPE GetType() const override { return ORV::eTEXTURETYPE_2D; }
+  ORV::eTEXTUREFORMAT GetFormat() const override { return ORV::TEXFMT_A8R8G8B8; }
+  ORV::ePALETTEFORMAT GetPaletteFormat() const override { return ORV::PALETTEFORMAT_NONE; }
+  ORV::eTEXTUREMEMPOOL GetMemPool() const override { return ORV::TEXMEMPOOL_MANAGED; }
+  unsigned GetFlags() const override { return 0; }
+  ORV::eMultisampleType GetMultisampleType() const override { return ORV::MULTISAMPLE_NONE; }
+  unsigned GetWidth(unsigned) const override { return 1; }
+  unsigned GetHeight(unsigned) const override { return 1; }
+  unsigned GetDepthBits() const override { return 32; }
+  unsigned GetNumMipmapLevels() const override { return 1; }
+  unsigned GetNumSubTextures() const override { return 1; }
+  unsigned GetCurrentRenderingSubTexture() const override { return 0; }
+  unsigned GetAttribute(ORV::eTEXTUREATTRIBUTE) const override { return 0; }
+  const ORV::TString<char>& DebugGetName() const override { return text_; }
+  const ORV::CObjectId& GetId() const override { return id_; }
+  pl::gfx::IBaseTexture* GetNativeTexture() const override { return native_; }
+  pl::gfx::ISurface* GetNativeSurface(unsigned, unsigned) const override { return nullptr; }
+  const uint32_t* GetNativeAttributes() const override { return nullptr; }
+  void OnResetDevice(ORV::CRenderDevice*) override { Note("reset"); }
+  void OnLostDevice(ORV::CRenderDevice*) override { Note("lost"); }
+  void OnDestroyDevice(ORV::CRenderDevice*) override { Note("destroy"); }
+  void SetFlags(unsigned, unsigned) override {}
+
+ private:
+  void Note(const char* event) {
+    if (log_) log_->push_back(name_ + std::string(" ") + event);
+  }
+  pl::gfx::IBaseTexture* native_;
+  std::vector<std::string>* log_;
+  std::string name_;
+  ORV::TString<char> text_;
+  ORV::CObjectId id_;
+};
 
 }  // namespace effect_test
