@@ -5,7 +5,7 @@ namespace {
 
 // One component stepped by an analog value x: a = x / 100 scales the value
 // away from (or towards) zero and nudges it by a.
-float AnalogUpdate(float c, float x) {
+float AnalogStep(float c, float x) {
   const float a = x / 100.0f;
   return c > 0.0f ? a + c * (1.0f + a) : a + c * (1.0f - a);
 }
@@ -55,24 +55,24 @@ void StepComponent(V* v, unsigned int component, float (*step)(float)) {
 
 // ---------------------------------------------------------------- utilities
 
-void ParamHandlerUtils::UpdateGReal(float* value, float a) { *value = AnalogUpdate(*value, a); }
+void ParamHandlerUtils::UpdateGReal(float* value, float a) { *value = AnalogStep(*value, a); }
 
 void ParamHandlerUtils::UpdateGVector2(GVector2* v, float a1, float a2) {
-  v->x = AnalogUpdate(v->x, a1);
-  v->y = AnalogUpdate(v->y, a2);
+  v->x = AnalogStep(v->x, a1);
+  v->y = AnalogStep(v->y, a2);
 }
 
 void ParamHandlerUtils::UpdateGVector3(GVector3* v, float a1, float a2, float a3) {
-  v->x = AnalogUpdate(v->x, a1);
-  v->y = AnalogUpdate(v->y, a2);
-  v->z = AnalogUpdate(v->z, a3);
+  v->x = AnalogStep(v->x, a1);
+  v->y = AnalogStep(v->y, a2);
+  v->z = AnalogStep(v->z, a3);
 }
 
 void ParamHandlerUtils::UpdateGVector4(GVector4* v, float a1, float a2, float a3, float a4) {
-  v->x = AnalogUpdate(v->x, a1);
-  v->y = AnalogUpdate(v->y, a2);
-  v->z = AnalogUpdate(v->z, a3);
-  v->w = AnalogUpdate(v->w, a4);
+  v->x = AnalogStep(v->x, a1);
+  v->y = AnalogStep(v->y, a2);
+  v->z = AnalogStep(v->z, a3);
+  v->w = AnalogStep(v->w, a4);
 }
 
 void ParamHandlerUtils::UpdateGColor(GColor* c, float a1, float a2, float a3, float a4) {
@@ -113,11 +113,12 @@ void GParamHandlerGUInt8::decAction(unsigned int) {
 void GParamHandlerGUInt8::analogAction(float, float a2, float, float a4, unsigned int) {
   const float s = a2 + a4;
   if (s == 0.0f) return;
+  // A step of 255 or more takes the value to its limit.
   if (s < 0.0f) {
-    const unsigned n = static_cast<unsigned>(-s);
+    const unsigned n = s <= -255.0f ? 255u : static_cast<unsigned>(-s);
     *m_pValue = n < *m_pValue ? static_cast<uint8_t>(*m_pValue - n) : 0;
   } else {
-    const unsigned n = static_cast<unsigned>(s);
+    const unsigned n = s >= 255.0f ? 255u : static_cast<unsigned>(s);
     *m_pValue = *m_pValue + n < 255u ? static_cast<uint8_t>(*m_pValue + n) : 255;
   }
   apply();
@@ -147,59 +148,65 @@ void GParamHandlerGColor::analogAction(float, float a2, float, float a4, unsigne
 
 // ---------------------------------------------------------------- vectors
 
-void GParamHandlerGVector2::SetValue(const GVariant& v) {
-  *m_pValue = v.GetVector2();
-  apply();
+namespace {
+
+bool AnalogUpdate(GVector2* v, float a1, float a2, float, float) {
+  if (a1 == 0.0f && a2 == 0.0f) return false;
+  ParamHandlerUtils::UpdateGVector2(v, a1, a2);
+  return true;
 }
-void GParamHandlerGVector2::incAction(unsigned int c) {
-  StepComponent(m_pValue, c == 0 ? 0 : 1, Increment);
-  apply();
+
+bool AnalogUpdate(GVector3* v, float a1, float a2, float, float a4) {
+  if (a1 == 0.0f && a2 == 0.0f && a4 == 0.0f) return false;
+  ParamHandlerUtils::UpdateGVector3(v, a1, a2, a4);
+  return true;
 }
-void GParamHandlerGVector2::decAction(unsigned int c) {
-  StepComponent(m_pValue, c == 0 ? 0 : 1, Decrement);
-  apply();
+
+bool AnalogUpdate(GVector4* v, float a1, float a2, float a3, float a4) {
+  if (a1 == 0.0f && a2 == 0.0f && a3 == 0.0f && a4 == 0.0f) return false;
+  ParamHandlerUtils::UpdateGVector4(v, a1, a2, a3, a4);
+  return true;
 }
-void GParamHandlerGVector2::analogAction(float a1, float a2, float, float, unsigned int) {
-  if (a1 == 0.0f && a2 == 0.0f) return;
-  ParamHandlerUtils::UpdateGVector2(m_pValue, a1, a2);
+
+GVector2 VectorOf(const GVariant& v, GVector2*) { return v.GetVector2(); }
+GVector3 VectorOf(const GVariant& v, GVector3*) { return v.GetVector3(); }
+GVector4 VectorOf(const GVariant& v, GVector4*) { return v.GetVector4(); }
+
+// The two-component handler steps x for component 0 and y for any other.
+unsigned int Select(GVector2*, unsigned int c) { return c == 0 ? 0 : 1; }
+template <class V>
+unsigned int Select(V*, unsigned int c) {
+  return c;
+}
+
+}  // namespace
+
+template <class V, eParamHandleType T>
+void GVectorParamHandler<V, T>::SetValue(const GVariant& v) {
+  *m_pValue = VectorOf(v, m_pValue);
   apply();
 }
 
-void GParamHandlerGVector3::SetValue(const GVariant& v) {
-  *m_pValue = v.GetVector3();
-  apply();
-}
-void GParamHandlerGVector3::incAction(unsigned int c) {
-  StepComponent(m_pValue, c, Increment);
-  apply();
-}
-void GParamHandlerGVector3::decAction(unsigned int c) {
-  StepComponent(m_pValue, c, Decrement);
-  apply();
-}
-void GParamHandlerGVector3::analogAction(float a1, float a2, float, float a4, unsigned int) {
-  if (a1 == 0.0f && a2 == 0.0f && a4 == 0.0f) return;
-  ParamHandlerUtils::UpdateGVector3(m_pValue, a1, a2, a4);
+template <class V, eParamHandleType T>
+void GVectorParamHandler<V, T>::incAction(unsigned int c) {
+  StepComponent(m_pValue, Select(m_pValue, c), Increment);
   apply();
 }
 
-void GParamHandlerGVector4::SetValue(const GVariant& v) {
-  *m_pValue = v.GetVector4();
+template <class V, eParamHandleType T>
+void GVectorParamHandler<V, T>::decAction(unsigned int c) {
+  StepComponent(m_pValue, Select(m_pValue, c), Decrement);
   apply();
 }
-void GParamHandlerGVector4::incAction(unsigned int c) {
-  StepComponent(m_pValue, c, Increment);
-  apply();
+
+template <class V, eParamHandleType T>
+void GVectorParamHandler<V, T>::analogAction(float a1, float a2, float a3, float a4, unsigned int) {
+  if (AnalogUpdate(m_pValue, a1, a2, a3, a4)) apply();
 }
-void GParamHandlerGVector4::decAction(unsigned int c) {
-  StepComponent(m_pValue, c, Decrement);
-  apply();
-}
-void GParamHandlerGVector4::analogAction(float a1, float a2, float a3, float a4, unsigned int) {
-  if (a1 == 0.0f && a2 == 0.0f && a3 == 0.0f && a4 == 0.0f) return;
-  ParamHandlerUtils::UpdateGVector4(m_pValue, a1, a2, a3, a4);
-  apply();
-}
+
+template class GVectorParamHandler<GVector2, eParamHandleType_Vector2>;
+template class GVectorParamHandler<GVector3, eParamHandleType_Vector3>;
+template class GVectorParamHandler<GVector4, eParamHandleType_Vector4>;
 
 // ---------------------------------------------------------------- string, matrix
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "orv/GColor.h"
@@ -51,6 +52,45 @@ struct ORV_API ParamHandlerUtils {
   static void UpdateGColor(GColor* c, float a1, float a2, float a3, float a4);
 };
 
+namespace detail {
+
+// Steps of the numeric handlers stop at the limits of the value's type
+// instead of wrapping round (the range clamps then apply as usual).
+template <class T>
+T SaturatingAdd(T a, T b) {
+  if constexpr (std::is_integral_v<T>) {
+    T r;
+    if (__builtin_add_overflow(a, b, &r)) return b > T(0) ? std::numeric_limits<T>::max() : std::numeric_limits<T>::lowest();
+    return r;
+  } else {
+    return a + b;
+  }
+}
+
+template <class T>
+T SaturatingSub(T a, T b) {
+  if constexpr (std::is_integral_v<T>) {
+    T r;
+    if (__builtin_sub_overflow(a, b, &r)) return b > T(0) ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
+    return r;
+  } else {
+    return a - b;
+  }
+}
+
+// An analog delta in the value's type (truncated toward zero, held at the
+// type's limits).
+template <class T>
+T FromDelta(float delta) {
+  if constexpr (std::is_integral_v<T>) {
+    if (delta >= static_cast<float>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    if (delta <= static_cast<float>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+  }
+  return static_cast<T>(delta);
+}
+
+}  // namespace detail
+
 // Numeric handler with a range and a step.
 template <class T>
 class GLinearParamHandler : public GParamHandler {
@@ -59,19 +99,19 @@ class GLinearParamHandler : public GParamHandler {
       : GParamHandler(eParamHandleType_Numeric), m_min(minimum), m_max(maximum), m_step(step), m_pValue(value) {}
 
   void incAction(unsigned int) override {
-    *m_pValue = static_cast<T>(*m_pValue + m_step);
+    *m_pValue = detail::SaturatingAdd(*m_pValue, m_step);
     if (*m_pValue >= m_max) *m_pValue = m_max;
     apply();
   }
   void decAction(unsigned int) override {
-    *m_pValue = static_cast<T>(*m_pValue - m_step);
+    *m_pValue = detail::SaturatingSub(*m_pValue, m_step);
     if (*m_pValue <= m_min) *m_pValue = m_min;
     apply();
   }
   void analogAction(float, float a2, float, float a4, unsigned int) override {
     const float delta = static_cast<float>((a2 * 5.0 + a4 / 5.0) * static_cast<double>(m_step));
     if (delta == 0.0f) return;
-    *m_pValue = static_cast<T>(*m_pValue + static_cast<T>(delta));
+    *m_pValue = detail::SaturatingAdd(*m_pValue, detail::FromDelta<T>(delta));
     if (*m_pValue >= m_max)
       *m_pValue = m_max;
     else if (*m_pValue <= m_min)
@@ -101,7 +141,7 @@ class GUnsignedParamHandler : public GLinearParamHandler<T> {
   using Base::Base;
   void decAction(unsigned int) override {
     T& v = *this->m_pValue;
-    if (v > this->m_min + this->m_step && v > this->m_step)
+    if (v > detail::SaturatingAdd(this->m_min, this->m_step) && v > this->m_step)
       v -= this->m_step;
     else
       v = this->m_min;
@@ -112,11 +152,11 @@ class GUnsignedParamHandler : public GLinearParamHandler<T> {
     if (delta == 0.0f) return;
     T& v = *this->m_pValue;
     if (delta > 0) {
-      v = static_cast<T>(v + static_cast<T>(delta));
+      v = detail::SaturatingAdd(v, detail::FromDelta<T>(delta));
       if (v >= this->m_max) v = this->m_max;
     } else {
-      const T d = static_cast<T>(-delta);
-      if (v > this->m_min + d)
+      const T d = detail::FromDelta<T>(-delta);
+      if (v > detail::SaturatingAdd(this->m_min, d))
         v -= d;
       else
         v = this->m_min;
@@ -214,9 +254,13 @@ class ORV_API GParamHandlerGColor : public GParamHandler {
   GColor* m_pValue;
 };
 
-class ORV_API GParamHandlerGVector2 : public GParamHandler {
+// Vector handlers: incAction/decAction scale the selected component, the
+// analog action moves every component (vector 2 takes the first and second
+// analog values, vector 3 the first, second and fourth, vector 4 all four).
+template <class V, eParamHandleType Type>
+class GVectorParamHandler : public GParamHandler {
  public:
-  explicit GParamHandlerGVector2(GVector2* v) : GParamHandler(eParamHandleType_Vector2), m_pValue(v) {}
+  explicit GVectorParamHandler(V* v) : GParamHandler(Type), m_pValue(v) {}
   void SetValue(const GVariant& v) override;
   GVariant GetValue() const override { return GVariant(*m_pValue); }
   void incAction(unsigned int component) override;
@@ -224,34 +268,15 @@ class ORV_API GParamHandlerGVector2 : public GParamHandler {
   void analogAction(float a1, float a2, float a3, float a4, unsigned int component) override;
 
  private:
-  GVector2* m_pValue;
+  V* m_pValue;
 };
 
-class ORV_API GParamHandlerGVector3 : public GParamHandler {
- public:
-  explicit GParamHandlerGVector3(GVector3* v) : GParamHandler(eParamHandleType_Vector3), m_pValue(v) {}
-  void SetValue(const GVariant& v) override;
-  GVariant GetValue() const override { return GVariant(*m_pValue); }
-  void incAction(unsigned int component) override;
-  void decAction(unsigned int component) override;
-  void analogAction(float a1, float a2, float a3, float a4, unsigned int component) override;
-
- private:
-  GVector3* m_pValue;
-};
-
-class ORV_API GParamHandlerGVector4 : public GParamHandler {
- public:
-  explicit GParamHandlerGVector4(GVector4* v) : GParamHandler(eParamHandleType_Vector4), m_pValue(v) {}
-  void SetValue(const GVariant& v) override;
-  GVariant GetValue() const override { return GVariant(*m_pValue); }
-  void incAction(unsigned int component) override;
-  void decAction(unsigned int component) override;
-  void analogAction(float a1, float a2, float a3, float a4, unsigned int component) override;
-
- private:
-  GVector4* m_pValue;
-};
+using GParamHandlerGVector2 = GVectorParamHandler<GVector2, eParamHandleType_Vector2>;
+using GParamHandlerGVector3 = GVectorParamHandler<GVector3, eParamHandleType_Vector3>;
+using GParamHandlerGVector4 = GVectorParamHandler<GVector4, eParamHandleType_Vector4>;
+extern template class ORV_API GVectorParamHandler<GVector2, eParamHandleType_Vector2>;
+extern template class ORV_API GVectorParamHandler<GVector3, eParamHandleType_Vector3>;
+extern template class ORV_API GVectorParamHandler<GVector4, eParamHandleType_Vector4>;
 
 class ORV_API GParamHandlerGString : public GParamHandler {
  public:
