@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gamelib/net/tests/TestSupport.h"
 #include "gamelib/net/transport/NetTimer.h"
@@ -105,6 +106,16 @@ TEST(NetSocket, LoopbackSendReceiveAndReset) {
   EXPECT_EQ(len, 8u);
   EXPECT_EQ(std::memcmp(buf, "datagram", 8), 0);
   EXPECT_EQ(from.GetPort(), a.GetBoundPort());
+
+  // A datagram longer than the buffer is dropped on its own; the socket
+  // stays usable and the next datagram arrives whole.
+  std::vector<uint8_t> big(3000, 0xAB);
+  ASSERT_EQ(a.Send(big.data(), uint32_t(big.size()), UGNetAddress(kLoopback, portB)), 3000);
+  ASSERT_EQ(a.Send(reinterpret_cast<const uint8_t*>("after"), 5, UGNetAddress(kLoopback, portB)), 5);
+  EXPECT_EQ(b.Receive(buf, sizeof(buf), from, len), SOCKET_RESULT_TOO_LONG);
+  EXPECT_EQ(from.GetPort(), a.GetBoundPort());
+  EXPECT_EQ(b.Receive(buf, sizeof(buf), from, len), SOCKET_RESULT_OK);
+  EXPECT_EQ(len, 5u);
 
   // A send to a port nobody listens on comes back as a reset naming the peer.
   UGNetSocket gone;

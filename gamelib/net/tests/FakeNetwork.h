@@ -66,7 +66,7 @@ class FakeNetwork {
       m_inbox.erase(m_inbox.begin() + static_cast<long>(best));
       from = UGNetAddress(0x7F000001u, d.fromPort);
       if (d.reset) return SOCKET_RESULT_RESET;
-      if (d.bytes.size() > size) return SOCKET_RESULT_ERROR;
+      if (d.bytes.size() > size) return SOCKET_RESULT_TOO_LONG;  // as the system socket reports it
       if (!d.bytes.empty()) std::memcpy(buffer, d.bytes.data(), d.bytes.size());
       length = static_cast<uint32_t>(d.bytes.size());
       ++received;

@@ -227,6 +227,10 @@ TEST_F(ManagerLoopbackTest, EmptyAndForeignDatagrams) {
   const pl::SockAddrIn to = pl::MakeSockAddr(kLoopback, host.Port());
   pl::NetError err;
   for (int i = 0; i < 200; ++i) pl::SocketSendTo(s, "", 0, to, &err);
+  // Anyone may send more than the receive buffer holds: that datagram is
+  // dropped, and the transport stays open for everyone else.
+  const std::vector<uint8_t> oversized(3000, 0x47);
+  pl::SocketSendTo(s, oversized.data(), oversized.size(), to, &err);
   pl::SocketSendTo(s, "\\status\\", 8, to, &err);
   const uint8_t looksLikeOurs[5] = {0x47, 0x55, 1, 2, 3};
   pl::SocketSendTo(s, looksLikeOurs, 5, to, &err);

@@ -104,6 +104,12 @@ ESocketResult UGNetSocket::Receive(uint8_t* buffer, uint32_t size, UGNetAddress&
     from.SetAddress(sender);
     return SOCKET_RESULT_RESET;
   }
+  if (error == pl::kNetMsgSize) {
+    // Anyone can send an oversized datagram; it is consumed and says nothing
+    // about the socket itself.
+    from.SetAddress(sender);
+    return SOCKET_RESULT_TOO_LONG;
+  }
   return SOCKET_RESULT_ERROR;
 }
 

@@ -18,6 +18,7 @@ enum ESocketResult : uint32_t {
   SOCKET_RESULT_RESET = 1,  // an earlier send reached a closed port; the peer's address is set
   SOCKET_RESULT_ERROR = 2,
   SOCKET_RESULT_EMPTY = 3,  // nothing waiting (length 0)
+  SOCKET_RESULT_TOO_LONG = 4,  // a datagram longer than the buffer arrived and was dropped
 };
 
 class QRB_API INetSocketBackend {

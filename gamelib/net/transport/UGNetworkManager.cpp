@@ -510,6 +510,11 @@ ENetworkResult UGNetworkManager::InternalUpdate() {
         if (c) c->End(DISCONNECTION_SOCKET_ERROR);
         continue;
       }
+      case SOCKET_RESULT_TOO_LONG:
+        // Not a datagram of ours (ours fit the buffer): dropped, and the
+        // transport goes on rather than failing for every peer.
+        NetTrace("UGNetworkManager: oversized datagram from %s dropped\n", from.ToString());
+        continue;
       case SOCKET_RESULT_ERROR:
         SetLastError(NET_ERROR_RECEIVE);
         m_currentState = NET_STATE_ERROR;
