@@ -144,6 +144,10 @@ inline bool BuildRawMap(const Mesh& mesh, RawMap& out, std::string& error) {
     return error = "at least one terrain name and one material are needed", false;
   for (const std::string& m : mesh.materialNames)
     if (m.size() > 63) return error = "material name longer than 63 characters", false;
+  // The name block's count and offsets are 16-bit.
+  size_t nameBytes = 2 + 2 * (mesh.terrainNames.size() + 1);
+  for (const std::string& t : mesh.terrainNames) nameBytes += t.size();
+  if (nameBytes > 0xFFFF) return error = "terrain names do not fit the 64 KiB name block", false;
   out.nameBlock = MakeNameBlock(mesh.terrainNames);
   out.materials = mesh.materialNames;
   const int types = static_cast<int>(mesh.terrainNames.size());

@@ -127,6 +127,38 @@ TEST(AdjMapLoad, RefusesDamagedFilesAndKeepsTheOldMap) {
   EXPECT_EQ(map.LoadFromMemory(good.data(), good.size()), 0);
 }
 
+TEST(AdjBuild, RefusesMeshesItCannotWrite) {
+  struct Case {
+    const char* what;
+    void (*spoil)(adjbuild::Mesh&);
+  };
+  const Case cases[] = {
+      {"no faces", [](adjbuild::Mesh& m) { m.faces.clear(); }},
+      {"vertex index", [](adjbuild::Mesh& m) { m.faces[0].v[2] = 99; }},
+      {"terrain", [](adjbuild::Mesh& m) { m.faces[0].terrain = 1; }},
+      {"material", [](adjbuild::Mesh& m) { m.faces[0].material = 1; }},
+      {"degenerate", [](adjbuild::Mesh& m) { m.faces[0].v[2] = m.faces[0].v[1]; }},
+      {"vertical", [](adjbuild::Mesh& m) { m.vertices[2].y = 100000.0f; }},
+      {"three faces on an edge", [](adjbuild::Mesh& m) { m.faces.push_back(m.faces[0]); }},
+      {"names beyond 64 KiB", [](adjbuild::Mesh& m) { m.terrainNames.push_back(std::string(70000, 'N')); }},
+  };
+  for (const Case& c : cases) {
+    adjbuild::Mesh m = adjbuild::MakeFlatGrid(1, 1, 1.0f, 0.0f, 0.0f);
+    c.spoil(m);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(adjbuild::BuildAdjMapFile(m, bytes, error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+  // A sloped mesh written by the builder loads and gives its heights back.
+  adjbuild::Mesh slope = adjbuild::MakeFlatGrid(2, 2, 1.0f, 0.0f, 0.0f);
+  for (adjbuild::Vertex& v : slope.vertices) v.y = 0.5f * v.z;
+  Loaded l(slope);
+  CKD_StcTriangle w;
+  ASSERT_TRUE(w.Locate(1.3f, 1.6f, &l.map));
+  EXPECT_NEAR(w.m_vPos.y, 0.8f, 1e-5f);
+}
+
 TEST(AdjMapLoad, ThroughTheEngineFileSystem) {
   char dir[] = "/tmp/orv_adj_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -318,6 +350,15 @@ TEST(AdjSideDistances, RoadEdgesNoGroundAndOpenRoad) {
   // A walk that reaches its target reports 1000 (here a zero direction).
   strip.map.MeasureSideDistances(GVector3(4.0f, 0.0f, 1.3f), GVector3(0.0f, 0.0f, 0.0f), &d1, &d2, &index, any,
                                  nullptr, nullptr);
+  EXPECT_EQ(d1, 1000.0f);
+  EXPECT_EQ(d2, 1000.0f);
+
+  // A road wider than 2 km: no edge within 1000 m on either side.
+  Loaded wide(adjbuild::MakeFlatGrid(3, 1, 1000.0f, -1500.0f, -500.0f));
+  index = -1;
+  wide.map.MeasureSideDistances(GVector3(0.0f, 0.0f, 0.0f), GVector3(1.0f, 0.0f, 0.0f), &d1, &d2, &index, nullptr,
+                                &p1, &p2);
+  EXPECT_GE(index, 0);
   EXPECT_EQ(d1, 1000.0f);
   EXPECT_EQ(d2, 1000.0f);
 }
