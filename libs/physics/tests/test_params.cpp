@@ -4,11 +4,33 @@
 #include <string>
 
 #include "libs/physics/ParameterSet.h"
+#include "libs/physics/PowerCurve.h"
 #include "libs/physics/tests/FakeXml.h"
+#include "orv/Memory.h"
 
 namespace {
 
 using Physics::ParameterSet;
+
+// Makes every engine allocation fail while it lives; blocks made before go
+// back to the real allocator.
+class ScopedFailingAllocator : public ORV::IAllocator {
+ public:
+  ScopedFailingAllocator() : m_real(Instance()) { Instance() = this; }
+  ~ScopedFailingAllocator() override { Instance() = m_real; }
+  void* Alloc(size_t, const char*, unsigned, const char*, int) override { return nullptr; }
+  void* Calloc(size_t, size_t, const char*, unsigned, const char*) override { return nullptr; }
+  void* Realloc(void*, size_t, const char*, unsigned, const char*) override { return nullptr; }
+  void Dealloc(void* b, const char* f, unsigned l, const char* fn, int t) override { m_real->Dealloc(b, f, l, fn, t); }
+  void* MemAlign(size_t, size_t, const char*, unsigned, const char*, int) override { return nullptr; }
+  void* MemAlignRealloc(void*, size_t, size_t, const char*, unsigned, const char*) override { return nullptr; }
+  void MemAlignFree(void* b, const char* f, unsigned l, const char* fn, int t) override {
+    m_real->MemAlignFree(b, f, l, fn, t);
+  }
+
+ private:
+  ORV::IAllocator* m_real;
+};
 
 TEST(ParamFields, BuiltInValuesOfEveryBlock) {
   ParameterSet s;
@@ -131,6 +153,24 @@ TEST(ParamLibrary, MissingFilesKeepValuesAndLongPathsAreRefused) {
   EXPECT_STREQ(buf, "Data\\Bikes\\Human\\R1.xml");
   ASSERT_TRUE(Physics::ParameterLibrary::MakeDefaultPath("AI", buf));
   EXPECT_STREQ(buf, "Data\\Bikes\\AI\\default.xml");
+}
+
+TEST(ParamLibrary, AllocationFailuresComeBackAsNull) {
+  fakexml::ScopedSource fx;
+  fx.src.Add("Data\\Bikes\\TST4\\default.xml", "<B><Vehicle><fMass>150</fMass></Vehicle></B>");
+  Physics::ParameterLibrary* lib = Physics::GetParameterLibrary();
+  {
+    ScopedFailingAllocator failing;
+    EXPECT_EQ(lib->GetParameterSet("Data\\Bikes\\TST4\\default.xml", "Data\\Bikes\\TST4\\x.xml", false), nullptr);
+    EXPECT_EQ(Physics::GetPowerCurve(3.25f, 0.001f), nullptr);
+  }
+  // Nothing half-made was kept: the same requests succeed once memory is back.
+  ParameterSet* s = lib->GetParameterSet("Data\\Bikes\\TST4\\default.xml", "Data\\Bikes\\TST4\\x.xml", false);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_Vehicle.fMass, 150.0f);
+  Physics::PowerCurve* c = Physics::GetPowerCurve(3.25f, 0.001f);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->m_fExponent, 3.25f);
 }
 
 }  // namespace
