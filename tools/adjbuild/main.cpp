@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--grid") {
     const int nx = std::atoi(argv[2]), nz = std::atoi(argv[3]);
     const float cell = static_cast<float>(std::atof(argv[4]));
-    if (nx < 1 || nz < 1 || !(cell > 0.0f)) {
+    // Two faces a cell, and a map holds fewer than 65279 triangles.
+    if (nx < 1 || nz < 1 || !(cell > 0.0f) || 2LL * nx * nz >= adjbuild::kBorderBase) {
       std::cerr << "adjbuild: bad grid size\n";
       return 2;
     }
