@@ -21,6 +21,7 @@ namespace {
 constexpr bool kBigEndianCache = false;
 // Deeper trees than libxml2 itself accepts by default are taken as damage.
 constexpr int kMaxDepth = 1024;
+constexpr uint64_t kPrefetchAhead = 1024;
 
 uint32_t Swap(uint32_t v) { return kBigEndianCache ? __builtin_bswap32(v) : v; }
 uint16_t Swap16(uint16_t v) { return kBigEndianCache ? __builtin_bswap16(v) : v; }
@@ -48,9 +49,16 @@ uint32_t CheckString(const unsigned char* base, uint64_t at, uint64_t limit) {
   return size + 4;
 }
 
+// What the tree builder needs of a chunk once it has been checked.
+struct ChunkShape {
+  uint32_t size;
+  uint32_t childCount;
+  uint32_t firstChild;
+};
+
 // One chunk's own header, strings and attribute records, all inside
 // [at, limit); children are checked as they are reached.
-bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit) {
+bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit, ChunkShape* shape) {
   if (at % 4 || at + CKD_XmlChunkHeader::kHeaderSize > limit) return false;
   const unsigned char* h = base + at;
   uint32_t size = Word(h + 8);
@@ -75,7 +83,10 @@ bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit) {
       rec = recEnd;
     }
   }
-  if (Word(h + 28) && Word(h + 32) < CKD_XmlChunkHeader::kHeaderSize) return false;
+  uint32_t childCount = Word(h + 28);
+  uint32_t firstChild = Word(h + 32);
+  if (childCount && firstChild < CKD_XmlChunkHeader::kHeaderSize) return false;
+  *shape = ChunkShape{size, childCount, firstChild};
   return true;
 }
 
@@ -204,9 +215,12 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
   uint64_t declared = Word(base + 8);
   // Every chunk takes at least a header, which bounds the count (and the pool).
   if (declared == 0 || declared > (size - 12) / CKD_XmlChunkHeader::kHeaderSize) return false;
-  if (!CheckChunk(base, 12, size)) return false;
-  if (!m_oPool.PreallocXmlElement(static_cast<uint32_t>(declared))) return false;
-  CKD_XmlElement* root = NewElement(nullptr, false);
+  ChunkShape shape;
+  if (!CheckChunk(base, 12, size, &shape)) return false;
+  // A valid image uses every element, in order: the pool constructs each
+  // one as it is handed out.
+  if (!m_oPool.PreallocForImmediateUse(static_cast<uint32_t>(declared))) return false;
+  CKD_XmlElement* root = m_oPool.GetNewXmlElement(nullptr, this, false);
   if (!root) return false;
   root->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + 12);
   m_poRoot = root;
@@ -214,42 +228,44 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
   // Depth first, mirroring the chunks one to one in stored order; each
   // chunk is checked before anything reads it, inside its parent's chunk.
   struct Frame {
-    CKD_AbsXmlElement* element;
+    CKD_XmlElement* element;
     uint64_t next;  // offset of the next child chunk
     uint64_t end;   // end of this element's chunk
-    uint32_t left;
+    uint64_t left;
   };
-  std::vector<Frame> stack;
-  stack.reserve(32);
-  auto push = [&](CKD_AbsXmlElement* e, uint64_t at) {
-    const CKD_XmlChunkHeader* c = e->m_poChunk;
-    stack.push_back(Frame{e, at + c->m_uFirstChildOffset, at + c->m_uSize, c->m_uChildCount});
-  };
-  push(root, 12);
+  std::vector<Frame> stack(32);
+  size_t depth = 0;
+  stack[0] = Frame{root, 12 + uint64_t{shape.firstChild}, 12 + uint64_t{shape.size}, shape.childCount};
   uint64_t chunks = 1;
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (!f.left) {
-      stack.pop_back();
+  for (;;) {
+    Frame* f = &stack[depth];
+    if (!f->left) {
+      if (depth == 0) break;
+      --depth;
       continue;
     }
-    uint64_t at = f.next;
-    if (++chunks > declared || stack.size() > static_cast<size_t>(kMaxDepth) || !CheckChunk(base, at, f.end)) {
+    uint64_t at = f->next;
+    // Chunks lie in stored order, about 100 bytes apart: ask for the image
+    // ahead of the walk so the checks below do not wait on memory.
+    __builtin_prefetch(base + at + kPrefetchAhead);
+    __builtin_prefetch(base + at + kPrefetchAhead + 64);
+    if (++chunks > declared || depth >= static_cast<size_t>(kMaxDepth) || !CheckChunk(base, at, f->end, &shape)) {
       ResetTree();
       return false;
     }
-    const auto* chunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + at);
-    f.next = at + chunk->m_uSize;
-    --f.left;
-    CKD_AbsXmlElement* parent = f.element;
-    CKD_XmlElement* e = NewElement(nullptr, false);
+    f->next = at + shape.size;
+    --f->left;
+    CKD_XmlElement* e = m_oPool.GetNewXmlElement(nullptr, this, false);
     if (!e) {
       ResetTree();
       return false;
     }
-    e->m_poChunk = chunk;
-    parent->AddChild(e);
-    push(e, at);
+    e->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + at);
+    f->element->AddChild(e);
+    if (shape.childCount) {
+      if (++depth == stack.size()) stack.resize(stack.size() * 2);
+      stack[depth] = Frame{e, at + shape.firstChild, at + shape.size, shape.childCount};
+    }
   }
   if (chunks != declared) {
     ResetTree();

@@ -121,6 +121,12 @@ class CKD_XmlElemPrealloc {
 
   // One block of n elements for the whole tree; the pool must be empty.
   bool PreallocXmlElement(uint32_t n);
+  // The same block for a tree that will take every element in order (a
+  // binary image): each element is constructed only when it is handed out,
+  // so the block is written once. Until then m_poFree may name an element
+  // that is not built yet; the pool builds what is left before anything
+  // walks the chain (Destroy).
+  bool PreallocForImmediateUse(uint32_t n);
   // The next free element, initialised; a block of 20 is added when none is
   // free. Null only when memory runs out.
   CKD_XmlElement* GetNewXmlElement(_xmlNode* node, CKD_AbsXmlDoc* doc, bool check);
@@ -131,7 +137,15 @@ class CKD_XmlElemPrealloc {
   CKD_XmlElement* m_poLast = nullptr;
 
  private:
-  static CKD_XmlElement* AllocateBlock(uint32_t n);
+  static CKD_XmlElement* AllocateBlock(uint32_t n, bool construct);
+  // Constructs the next unbuilt element of the block and links it.
+  CKD_XmlElement* BuildNext();
+  void BuildRest();
+
+  // [m_poUnbuilt, m_poUnbuiltEnd): allocated elements not constructed yet.
+  CKD_XmlElement* m_poUnbuilt = nullptr;
+  CKD_XmlElement* m_poUnbuiltEnd = nullptr;
+  CKD_XmlElement* m_poUnbuiltBlock = nullptr;
 };
 
 // ---------------------------------------------------------------- elements

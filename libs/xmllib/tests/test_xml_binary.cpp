@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "BmlBuilder.h"
 #include "XmlTestUtil.h"
@@ -153,6 +154,37 @@ bool Loads(const std::string& image) {
   }
   doc.SetMode(kXmlDocClosed);
   return ok;
+}
+
+TEST(BmlPool, LoadedImageFillsOneBlockInTreeOrder) {
+  const std::string img = SampleImage();
+  std::string tooMany = img;
+  const uint32_t six = 6;  // one element more than the image holds: fails after the walk
+  memcpy(&tooMany[8], &six, 4);
+  CKD_XmlDoc doc("mem.xml", true, nullptr);
+  // A failed load leaves nothing behind, and the document loads again.
+  ASSERT_FALSE(doc.LoadBinaryImage(tooMany.data(), tooMany.size()));
+  EXPECT_EQ(doc.m_oPool.m_poFirst, nullptr);
+  ASSERT_TRUE(doc.LoadBinaryImage(img.data(), img.size()));
+  const CKD_XmlElemPrealloc& pool = doc.m_oPool;
+  EXPECT_EQ(pool.m_poFree, nullptr);
+  // The pool chain runs through the elements in depth-first order.
+  std::vector<CKD_AbsXmlElement*> tree;
+  std::function<void(CKD_AbsXmlElement*)> walk = [&](CKD_AbsXmlElement* e) {
+    tree.push_back(e);
+    for (CKD_AbsXmlElement* c = e->GetFirstChild(); c; c = c->m_poNext) walk(c);
+  };
+  walk(doc.m_poRoot);
+  ASSERT_EQ(tree.size(), 5u);
+  size_t i = 0;
+  for (CKD_AbsXmlElement* e = pool.m_poFirst; e; e = e->m_poPoolNext, ++i) {
+    ASSERT_LT(i, tree.size());
+    EXPECT_EQ(e, tree[i]);
+    EXPECT_EQ(e->m_uPoolFlag, i == 0 ? 2u : 3u);
+  }
+  EXPECT_EQ(i, 5u);
+  EXPECT_EQ(pool.m_poLast, tree.back());
+  doc.SetMode(kXmlDocClosed);
 }
 
 TEST(BmlDamage, EveryTruncationFails) {
