@@ -112,9 +112,17 @@ TEST(NetSocket, LoopbackSendReceiveAndReset) {
   std::vector<uint8_t> big(3000, 0xAB);
   ASSERT_EQ(a.Send(big.data(), uint32_t(big.size()), UGNetAddress(kLoopback, portB)), 3000);
   ASSERT_EQ(a.Send(reinterpret_cast<const uint8_t*>("after"), 5, UGNetAddress(kLoopback, portB)), 5);
-  EXPECT_EQ(b.Receive(buf, sizeof(buf), from, len), SOCKET_RESULT_TOO_LONG);
+  auto next = [&] {
+    ESocketResult got = SOCKET_RESULT_EMPTY;
+    for (int i = 0; i < 200 && got == SOCKET_RESULT_EMPTY; ++i) {
+      got = b.Receive(buf, sizeof(buf), from, len);
+      if (got == SOCKET_RESULT_EMPTY) pl::SleepMs(1);
+    }
+    return got;
+  };
+  EXPECT_EQ(next(), SOCKET_RESULT_TOO_LONG);
   EXPECT_EQ(from.GetPort(), a.GetBoundPort());
-  EXPECT_EQ(b.Receive(buf, sizeof(buf), from, len), SOCKET_RESULT_OK);
+  EXPECT_EQ(next(), SOCKET_RESULT_OK);
   EXPECT_EQ(len, 5u);
 
   // A send to a port nobody listens on comes back as a reset naming the peer.
