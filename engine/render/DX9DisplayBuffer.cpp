@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/render/D3DConversions.h"
+#include "engine/render/Dx9ResourceCache.h"
 #include "engine/render/RenderDevice.h"
 #include "orv/ClassIds.h"
 #include "orv/Memory.h"
@@ -31,6 +32,15 @@ eTEXTURERESULT UnlockWhole(pl::gfx::ISurface* surface) {
 
 pl::gfx::IDevice* FirstNativeDevice() {
   return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
+}
+
+// Device surfaces hear of device loss, reset and destruction through the
+// resource cache's registry of texture objects.
+void Register(ITexture* texture) {
+  if (CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance()) cache->RegisterTexture(texture);
+}
+void Unregister(ITexture* texture) {
+  if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance()) cache->UnregisterTexture(texture);
 }
 
 }  // namespace
@@ -97,6 +107,7 @@ eTEXTURERESULT CDX9DisplayBuffer::Initialize(eDISPLAYBUFFER_TYPE type, pl::gfx::
   } else {
     m_uFlags = TEXFLAG_DEVICESURFACE;
   }
+  Register(this);
   return TEXRESULT_SUCCESS;
 }
 
@@ -113,6 +124,7 @@ eTEXTURERESULT CDX9DisplayBuffer::InitializeImplicit(eDISPLAYBUFFER_TYPE type, u
 }
 
 void CDX9DisplayBuffer::Uninitialize() {
+  Unregister(this);
   ReleaseNative();
   m_eType = DISPLAYBUFFER_BACKBUFFER;
 }
@@ -181,6 +193,7 @@ eTEXTURERESULT CDX9DepthStencil::Initialize(unsigned width, unsigned height, uns
   m_eMultisample = multisample;
   m_uFlags = TEXFLAG_OWNDEPTHSTENCIL | TEXFLAG_RENDERTARGET;
   if (format != TEXFMT_D16_LOCKABLE && format != TEXFMT_D32F_LOCKABLE) m_uFlags |= TEXFLAG_NODYNAMIC;
+  Register(this);
   return TEXRESULT_SUCCESS;
 }
 
@@ -202,10 +215,14 @@ eTEXTURERESULT CDX9DepthStencil::Initialize(CRenderDevice*) {
   m_eMultisample = GetEngineMultisampleType(desc.multiSampleType);
   m_uFlags = TEXFLAG_OWNDEPTHSTENCIL | TEXFLAG_DEVICESURFACE | TEXFLAG_RENDERTARGET;
   if (m_eFormat != TEXFMT_D16_LOCKABLE && m_eFormat != TEXFMT_D32F_LOCKABLE) m_uFlags |= TEXFLAG_NODYNAMIC;
+  Register(this);
   return TEXRESULT_SUCCESS;
 }
 
-void CDX9DepthStencil::Uninitialize() { pl::gfx::SafeRelease(m_pSurface); }
+void CDX9DepthStencil::Uninitialize() {
+  Unregister(this);
+  pl::gfx::SafeRelease(m_pSurface);
+}
 
 void CDX9DepthStencil::OnLostDevice(CRenderDevice*) {
   if (m_uFlags & TEXFLAG_LOST) return;

@@ -1,12 +1,11 @@
 #include "engine/render/DX9Texture2d.h"
 
 #include <cstring>
-#include <vector>
 
 #include "engine/render/D3DConversions.h"
+#include "engine/render/Dx9ResourceCache.h"
 #include "engine/render/RenderDevice.h"
 #include "orv/ClassIds.h"
-#include "orv/FileSystem.h"
 #include "orv/Memory.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
@@ -19,26 +18,16 @@ pl::gfx::IDevice* FirstNativeDevice() {
   return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
 }
 
-// The whole file through the engine's file functions; false when it cannot
-// be opened or read in full.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-  GFile* f = ORV::fopen(path, GFILEOPENMODE_READ);
-  if (!f) return false;
-  int64_t size = ORV::fsize(f);
-  bool ok = size > 0 && size < (int64_t{1} << 31);
-  if (ok) {
-    bytes->resize(static_cast<size_t>(size));
-    ok = ORV::fread(bytes->data(), 1, static_cast<unsigned>(size), f) == static_cast<unsigned>(size);
-  }
-  ORV::fclose(f);
-  return ok;
-}
-
-// Level counts of the loaders: 0 and -1 a full chain, -2 as in the file.
-uint32_t LoaderLevels(unsigned mipLevels) {
-  if (mipLevels == 0 || mipLevels == 0xFFFFFFFFu) return pl::gfx::kDefault;
-  if (mipLevels == 0xFFFFFFFEu) return pl::gfx::kFromFile;
-  return mipLevels;
+// Gives a device texture back: through the resource cache, which drops its
+// own entry when only the cache still holds a texture loaded from a file.
+void ReleaseThroughCache(pl::gfx::ITexture*& texture) {
+  if (!texture) return;
+  pl::gfx::IBaseTexture* base = texture;
+  texture = nullptr;
+  if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance())
+    cache->SafeRelease(base);
+  else
+    base->Release();
 }
 
 }  // namespace
@@ -110,6 +99,7 @@ eTEXTURERESULT CDX9Texture2d::Initialize(unsigned width, unsigned height, unsign
   Uninitialize();
   Adopt(texture, flags);
   m_uPaletteFormat = static_cast<uint32_t>(palette);
+  RegisterIfDefaultPool();
   return TEXRESULT_SUCCESS;
 }
 
@@ -138,17 +128,20 @@ eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, cons
   pl::gfx::Pool d3dPool;
   uint32_t usage;
   GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
-  uint32_t palette[256];
-  std::vector<uint8_t> bytes;
+  // Files come through the resource cache, which shares one device texture
+  // between every object that loads the same file with the same values.
+  CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance();
+  if (!cache) return TEXRESULT_FAILURE;
+  SPaletteEntry palette[256];
   for (unsigned i = 0; i < count; ++i) {
-    if (!ReadWholeFile(candidates[i]->c_str(), &bytes)) continue;
     pl::gfx::ITexture* texture = nullptr;
     pl::gfx::Pool tryPool = d3dPool;
     uint32_t tryUsage = usage;
     for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
-      pl::gfx::Result r = pl::gfx::CreateTextureFromFileInMemoryEx(
-          native, bytes.data(), bytes.size(), pl::gfx::kDefault, pl::gfx::kDefault, LoaderLevels(mipLevels), tryUsage,
-          pl::gfx::Format::Unknown, tryPool, pl::gfx::kDefault, pl::gfx::kDefault, 0, nullptr, palette, &texture);
+      pl::gfx::Result r = cache->CreateTextureFromGFileEx(
+          candidates[i]->c_str(), pl::gfx::kDefault, pl::gfx::kDefault, mipLevels, tryUsage, pl::gfx::Format::Unknown,
+          tryPool, pl::gfx::kDefault, pl::gfx::kDefault, 0, nullptr, palette, &texture);
+      if (pl::gfx::Failed(r)) texture = nullptr;
       if (r != pl::gfx::kErrNotAvailable || pool != TEXMEMPOOL_DYNAMIC) break;
       tryPool = pl::gfx::Pool::SystemMem;
       tryUsage &= ~pl::gfx::kUsageDynamic;
@@ -157,9 +150,15 @@ eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, cons
     Uninitialize();
     Adopt(texture, flags);
     m_oId.SetName(name);
+    RegisterIfDefaultPool();
     return TEXRESULT_SUCCESS;
   }
   return TEXRESULT_FAILURE;
+}
+
+void CDX9Texture2d::RegisterIfDefaultPool() {
+  if (m_ePool != TEXMEMPOOL_DEFAULT) return;
+  if (CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance()) cache->RegisterTexture(this);
 }
 
 void CDX9Texture2d::Uninitialize() {
@@ -168,7 +167,9 @@ void CDX9Texture2d::Uninitialize() {
     m_surfaces.pop_back();
     if (s) s->Release();
   }
-  pl::gfx::SafeRelease(m_pTexture);
+  if (m_ePool == TEXMEMPOOL_DEFAULT)
+    if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance()) cache->UnregisterTexture(this);
+  ReleaseThroughCache(m_pTexture);
 }
 
 eTEXTURERESULT CDX9Texture2d::LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned) {
@@ -191,7 +192,7 @@ eTEXTURERESULT CDX9Texture2d::UnlockSurface(unsigned a, unsigned) {
 void CDX9Texture2d::OnLostDevice(CRenderDevice*) {
   if (m_ePool != TEXMEMPOOL_DEFAULT || (m_uFlags & TEXFLAG_LOST)) return;
   for (unsigned i = 0; i < m_surfaces.size(); ++i) pl::gfx::SafeRelease(m_surfaces[i]);
-  pl::gfx::SafeRelease(m_pTexture);
+  ReleaseThroughCache(m_pTexture);
   m_uFlags |= TEXFLAG_LOST;
 }
 

@@ -1,8 +1,10 @@
 // 2d textures on the graphics device: empty ones (render targets, dynamic
 // textures) and ones loaded from ".tga" and ".dds" files of the engine file
-// system. Every texture is created on the graphics device of the first
-// render device. Default-pool textures give up their device texture when
-// the device is lost and come back empty on reset.
+// system through the resource cache (one device texture per file and
+// creation values). Every texture is created on the graphics device of the
+// first render device. Default-pool textures register with the resource
+// cache, give up their device texture when the device is lost and come back
+// empty on reset.
 #pragma once
 
 #include "engine/render/Texture.h"
@@ -63,6 +65,9 @@ class ORV_API CDX9Texture2d : public ITexture2d {
  private:
   // Description, level count, pool kind and surfaces of a new device texture.
   void Adopt(pl::gfx::ITexture* texture, unsigned flags);
+  // Default-pool textures hear of device loss and reset through the
+  // resource cache's registry.
+  void RegisterIfDefaultPool();
 
   pl::gfx::ITexture* m_pTexture;
   CGrowableArray<pl::gfx::ISurface*> m_surfaces;

@@ -127,6 +127,11 @@ class ORV_API CDX9ResourceCache : public TSingleton<CDX9ResourceCache> {
   // The graphics device resources are made on: the first render device's.
   static pl::gfx::IDevice* GetNativeDevice();
 
+  // The cache when it exists, without making one (null before the first
+  // GetInstance and after ReleaseInstance): texture objects that go away
+  // unregister and give their textures back through it.
+  static CDX9ResourceCache* GetExistingInstance() { return IsReleased() ? nullptr : m_poSingleton; }
+
  private:
   friend struct ResourceCacheTestAccess;
 

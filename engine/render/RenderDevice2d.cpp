@@ -87,7 +87,11 @@ eRenderDeviceResult CRenderDevice::DrawSprite2d(const ITexture* texture, float x
   float w = static_cast<float>(target->GetWidth(0)), h = static_cast<float>(target->GetHeight(0));
   m_pSprite->SetTransform(SpriteTransform(w, h, sx, sy));
   FlushRenderStates();
-  float position[3] = {(x0 - 0.5f) * sx, (y0 - 0.5f) * sy, 0.0f};
+  // A negative scale lays the sprite out from its start edge toward smaller
+  // coordinates, so a mirrored axis starts at its far edge (x1 or y1): the
+  // mirrored image then covers the same rectangle a plain one would.
+  const float startX = sx < 0.0f ? x1 : x0, startY = sy < 0.0f ? y1 : y0;
+  float position[3] = {(startX - 0.5f) * sx, (startY - 0.5f) * sy, 0.0f};
   m_pSprite->Draw(texture->GetNativeTexture(), &source, nullptr, position, colour.Get());
   return RENDERDEVICE_SUCCESS;
 }

@@ -7,6 +7,7 @@
 #include "engine/render/D3DConversions.h"
 #include "engine/render/DX9DisplayBuffer.h"
 #include "engine/render/DX9Texture2d.h"
+#include "engine/render/Dx9ResourceCache.h"
 #include "orv/ClassIds.h"
 
 namespace ORV {
@@ -126,6 +127,43 @@ TEST_F(TextureTest, EmptyTexturesAndTheirDeviceEvents) {
   managed->Release();
 }
 
+TEST_F(TextureTest, DeviceSurfacesAndDefaultPoolTexturesFollowTheDeviceThroughTheCache) {
+  CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance();
+  ASSERT_NE(nullptr, cache);  // made when the device was created
+  const unsigned registered = cache->GetRegisteredTextureCount();
+  auto* target = static_cast<CDX9Texture2d*>(CTextureManager::Create(ClassId::CDX9Texture2d));
+  ASSERT_EQ(TEXRESULT_SUCCESS, target->Initialize(16, 16, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_DEFAULT,
+                                                  TEXFLAG_RENDERTARGET, 0, MULTISAMPLE_NONE));
+  EXPECT_EQ(registered + 1, cache->GetRegisteredTextureCount());
+  auto* managed = static_cast<CDX9Texture2d*>(CTextureManager::Create(ClassId::CDX9Texture2d));
+  ASSERT_EQ(TEXRESULT_SUCCESS, managed->Initialize(4, 4, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED,
+                                                   0, 0, MULTISAMPLE_NONE));
+  EXPECT_EQ(registered + 1, cache->GetRegisteredTextureCount());  // managed textures need no events
+
+  IDisplayBuffer* db = device_->GetDisplayBuffer(0);
+  IDepthStencil* ds = device_->GetDepthStencilBuffer(SURFACEMODE_DEFAULT);
+  CRenderDevice::OnLostDevice(device_);
+  EXPECT_EQ(nullptr, target->GetNativeTexture());
+  EXPECT_NE(nullptr, managed->GetNativeTexture());
+  EXPECT_EQ(nullptr, db->GetNativeSurface(0, 0));
+  EXPECT_EQ(nullptr, ds->GetNativeSurface(0, 0));
+  pl::gfx::SurfaceDesc desc = BackBufferDesc();
+  CRenderDevice::OnResetDevice(native_, &desc, device_);
+  EXPECT_NE(nullptr, target->GetNativeTexture());
+  EXPECT_EQ(TEXFLAG_RENDERTARGET, target->GetFlags());
+  pl::gfx::ISurface* bb = nullptr;
+  native_->GetBackBuffer(0, 0, &bb);
+  EXPECT_EQ(bb, db->GetNativeSurface(0, 0));
+  bb->Release();
+  EXPECT_NE(nullptr, ds->GetNativeSurface(0, 0));
+  EXPECT_EQ(0x2000004u, db->GetFlags());
+  EXPECT_EQ(db, device_->GetRenderTarget(0));
+
+  target->Release();
+  EXPECT_EQ(registered, cache->GetRegisteredTextureCount());
+  managed->Release();
+}
+
 TEST_F(TextureTest, DepthStencilsCarryTheirFormatsFlags) {
   struct Case {
     eTEXTUREFORMAT format;
@@ -183,6 +221,24 @@ TEST_F(TextureTest, FilesComeFromTheEngineFileSystemTgaFirst) {
     }
     t->Release();
   }
+  // Objects loading one file with the same values share one device texture
+  // through the resource cache, which lets it go with its last user.
+  CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance();
+  ASSERT_NE(nullptr, cache);
+  const unsigned cached = cache->GetTextureCount();
+  ITexture2d* pair[2];
+  for (ITexture2d*& p : pair) {
+    p = static_cast<ITexture2d*>(CTextureManager::Create(ClassId::CDX9Texture2d));
+    ASSERT_EQ(TEXRESULT_SUCCESS, p->InitializeFromFile(TString<char>("Textures\\Sign.tga"), TString<char>("Sign"),
+                                                       0xFFFFFFFEu, TEXMEMPOOL_MANAGED, 0));
+  }
+  EXPECT_EQ(pair[0]->GetNativeTexture(), pair[1]->GetNativeTexture());
+  EXPECT_EQ(cached + 1, cache->GetTextureCount());
+  pair[0]->Release();
+  EXPECT_EQ(cached + 1, cache->GetTextureCount());
+  pair[1]->Release();
+  EXPECT_EQ(cached, cache->GetTextureCount());
+
   // Saving picks the file format from the extension.
   auto* t = static_cast<CDX9Texture2d*>(CTextureManager::Create(ClassId::CDX9Texture2d));
   ASSERT_EQ(TEXRESULT_SUCCESS, t->InitializeFromFile(TString<char>("textures/sign.tga"), TString<char>("Sign"), 1,

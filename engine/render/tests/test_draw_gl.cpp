@@ -166,7 +166,8 @@ TEST_F(GLDrawTest, SpritesInPixelsPlainAndMirrored) {
   ASSERT_EQ(RENDERDEVICE_SUCCESS,
             device_->Begin2d(TEXFILTER_POINT, TEXFILTER_POINT, TEXFILTER_NONE, TEXADDRESS_CLAMP, TEXADDRESS_CLAMP));
   EXPECT_EQ(RENDERDEVICE_SUCCESS, device_->DrawSprite2d(t, 8, 8, 24, 16, GColor(0xFFFFFFFFu)));
-  EXPECT_EQ(RENDERDEVICE_SUCCESS, device_->DrawSprite2d(t, 40, 32, 56, 40, 1, 0, 0, 1, GColor(0xFFFFFFFFu)));
+  // Mirrored in both axes (the single row looks the same either way up).
+  EXPECT_EQ(RENDERDEVICE_SUCCESS, device_->DrawSprite2d(t, 40, 32, 56, 40, 1, 1, 0, 0, GColor(0xFFFFFFFFu)));
   ASSERT_EQ(RENDERDEVICE_SUCCESS, device_->End2d());
   device_->EndScene();
 
@@ -175,14 +176,17 @@ TEST_F(GLDrawTest, SpritesInPixelsPlainAndMirrored) {
   EXPECT_EQ(0xFF0000FFu, px[12 * W + 21]);
   EXPECT_EQ(kBlack, px[12 * W + 26]);
   EXPECT_EQ(kBlack, px[18 * W + 12]);
-  // Mirrored: the row holds 8 blue pixels, then 8 red ones (where the row
-  // lies is the sprite transform's business: its negative scale extends the
-  // sprite from x0 toward the left).
-  std::string row;
-  for (unsigned x = 0; x < W; ++x)
-    row += px[36 * W + x] == 0xFFFF0000u ? 'R' : px[36 * W + x] == 0xFF0000FFu ? 'B' : '.';
-  EXPECT_NE(std::string::npos, row.find("BBBBBBBBRRRRRRRR")) << row;
-  EXPECT_EQ(16u, static_cast<size_t>(std::count_if(row.begin(), row.end(), [](char c) { return c != '.'; }))) << row;
+  // Mirrored: the same rectangle as a plain sprite, x 40 to 56 and y 32 to
+  // 40, holding 8 blue pixels, then 8 red ones.
+  auto row = [&](unsigned y) {
+    std::string text;
+    for (unsigned x = 0; x < W; ++x)
+      text += px[y * W + x] == 0xFFFF0000u ? 'R' : px[y * W + x] == 0xFF0000FFu ? 'B' : '.';
+    return text;
+  };
+  const std::string inside = std::string(40, '.') + "BBBBBBBBRRRRRRRR" + std::string(8, '.');
+  for (unsigned y : {32u, 36u, 39u}) EXPECT_EQ(inside, row(y)) << y;
+  for (unsigned y : {28u, 31u, 40u}) EXPECT_EQ(std::string(W, '.'), row(y)) << y;
   t->Release();
 }
 

@@ -125,11 +125,12 @@ TEST_F(TextureCacheTest, FailuresAndUncachedTextures) {
 TEST_F(TextureCacheTest, RegisteredTexturesHearTheDeviceEventsInOrder) {
   std::vector<std::string> log;
   effect_test::FakeTexture a(nullptr, &log, "a"), b(nullptr, &log, "b"), c(nullptr, &log, "c");
+  const unsigned before = cache_->GetRegisteredTextureCount();  // the device's own surfaces
   cache_->RegisterTexture(&a);
   cache_->RegisterTexture(&b);
   cache_->RegisterTexture(&a);  // once only
   cache_->RegisterTexture(&c);
-  EXPECT_EQ(3u, cache_->GetRegisteredTextureCount());
+  EXPECT_EQ(before + 3, cache_->GetRegisteredTextureCount());
   cache_->UnregisterTexture(&b);
   cache_->OnLostDevice(device_);
   cache_->OnResetDevice(device_);

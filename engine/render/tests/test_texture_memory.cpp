@@ -96,7 +96,8 @@ TEST_F(TextureMemory, LargeDxtImagesLoseTheirTopLevel) {
   EXPECT_EQ(512u, Get32(file, 1048576 + 4 + 8));   // height
   EXPECT_EQ(512u, Get32(file, 1048576 + 4 + 12));  // width
   EXPECT_EQ(10u, Get32(file, 1048576 + 4 + 24));   // levels
-  if (Get32(original, 4 + 4) & 0x80000) EXPECT_EQ(262144u, Get32(file, 1048576 + 4 + 16));
+  ASSERT_NE(0u, Get32(original, 4 + 4) & 0x80000u);  // the linear size is given
+  EXPECT_EQ(262144u, Get32(file, 1048576 + 4 + 16));
 }
 
 TEST_F(TextureMemory, UncompressedImagesGetTheirNewPitch) {
