@@ -193,7 +193,9 @@ TEST_F(ManagerLoopbackTest, RefusalsByTheApplicationAndWhileClosing) {
   Peer third(0x8003);
   ASSERT_TRUE(third.Start(0, 1));
   other.manager.GetSocket().Close();  // the connected peer falls silent
-  EXPECT_EQ(client.manager.Close(3000), NET_RESULT_IN_PROGRESS);
+  // A close time-out far beyond the test's waits: the host is still closing
+  // when the third peer knocks, however slow the machine.
+  EXPECT_EQ(client.manager.Close(600000), NET_RESULT_IN_PROGRESS);
   EXPECT_EQ(client.manager.GetCurrentState(), NET_STATE_CLOSING);
   ASSERT_EQ(third.Connect(client), NET_RESULT_IN_PROGRESS);
   ASSERT_TRUE(RunUntil({&third, &client}, [&] { return !third.results.empty(); }));
