@@ -23,7 +23,9 @@ using DestroyFunc = void (*)(IAllocator*);
 using GetNameFunc = const void* (*)();
 
 // The replacement module named in the environment, when it is loaded.
-// The engine never loads it itself.
+// The engine never loads it itself, and gives back the reference that the
+// lookup takes once it has called the module, so that the module stays
+// exactly as long as whoever loaded it keeps it.
 pl::Module* FindNamedModule() {
   char name[kNameCapacity];
   size_t length = 0;
@@ -41,8 +43,11 @@ IAllocator* Create(State& state) {
     if (create && destroy) {
       if (auto getName = reinterpret_cast<GetNameFunc>(pl::ModuleSymbol(module, "AllocatorGetName"))) getName();
       state.defaultAllocator = false;
-      return create();
+      IAllocator* allocator = create();
+      pl::ModuleUnload(module);
+      return allocator;
     }
+    pl::ModuleUnload(module);
   }
   state.defaultAllocator = true;
   void* block = std::malloc(sizeof(CDefaultAllocator));
@@ -60,6 +65,7 @@ void Destroy(State& state, IAllocator* allocator) {
   if (pl::Module* module = FindNamedModule()) {
     if (auto destroy = reinterpret_cast<DestroyFunc>(pl::ModuleSymbol(module, "AllocatorDestroy")))
       destroy(allocator);
+    pl::ModuleUnload(module);
   }
 }
 
@@ -174,8 +180,7 @@ void* LegacyCOrvReAlloc(void* block, size_t size) {
   if (size == 0) return nullptr;
   void* copy = allocator->Alloc(size, "", 0, "", ORV::eAllocType_Untyped);
   if (!copy) return nullptr;
-  const unsigned locked = ORV::GetMemoryLockedSize(block);
-  std::memcpy(copy, block, size < locked ? size : locked);
+  std::memcpy(copy, block, ORV::GetMemoryLockedCopySize(block, size));
   return copy;
 }
 

@@ -54,24 +54,24 @@ class CMemoryLockRegistry {
 
   void Lock(Address start, unsigned size) {
     Guard guard(*this);
-    if (m_blocks.emplace(start, size).second) ++m_entries;
+    if (m_blocks.emplace(start, size).second) AddEntries(1);
   }
 
   void LockRange(const IMemoryLockOwner* owner, Address start, unsigned size) {
     Guard guard(*this);
-    if (m_ranges.emplace(start, RangeRecord{owner, start, start + size, size}).second) ++m_entries;
+    if (m_ranges.emplace(start, RangeRecord{owner, start, start + size, size}).second) AddEntries(1);
   }
 
   void Unlock(Address address) {
     Guard guard(*this);
-    if (m_blocks.erase(address) || m_ranges.erase(address)) --m_entries;
+    if (m_blocks.erase(address) || m_ranges.erase(address)) AddEntries(-1);
   }
 
   void UnlockBlocks(const void* const* addresses, unsigned count) {
     if (!addresses || !count) return;
     Guard guard(*this);
     for (unsigned i = 0; i < count; ++i)
-      if (addresses[i] && m_blocks.erase(static_cast<Address>(addresses[i]))) --m_entries;
+      if (addresses[i] && m_blocks.erase(static_cast<Address>(addresses[i]))) AddEntries(-1);
   }
 
   bool IsLocked(Address address) {
@@ -89,6 +89,14 @@ class CMemoryLockRegistry {
       return range->owner ? range->owner->GetLockedBlockSize(address) : kMemoryNotLocked;
     auto it = m_blocks.find(address);
     return it == m_blocks.end() ? kMemoryNotLocked : it->second;
+  }
+
+  unsigned LockedExtent(Address address) {
+    if (Empty()) return 0;
+    Guard guard(*this);
+    if (const RangeRecord* range = FindRange(address)) return static_cast<unsigned>(range->end - address);
+    auto it = m_blocks.find(address);
+    return it == m_blocks.end() ? 0 : it->second;
   }
 
   void AddRef() { __atomic_add_fetch(&m_refCounter, 1, __ATOMIC_SEQ_CST); }
@@ -112,7 +120,9 @@ class CMemoryLockRegistry {
   }
 
   // Nothing locked: every release path answers without taking the lock.
+  // The count is read without the lock, so it changes atomically too.
   bool Empty() const { return __atomic_load_n(&m_entries, __ATOMIC_ACQUIRE) == 0; }
+  void AddEntries(int delta) { __atomic_add_fetch(&m_entries, static_cast<unsigned>(delta), __ATOMIC_RELEASE); }
 
   // The last range starting at or below address, when address lies inside it.
   const RangeRecord* FindRange(Address address) const {
@@ -157,6 +167,11 @@ bool IsMemoryLocked(const void* address) {
 unsigned GetMemoryLockedSize(const void* address) {
   CMemoryLockRegistry* r = CMemoryLockRegistry::Instance();
   return r ? r->LockedSize(static_cast<Address>(address)) : kMemoryNotLocked;
+}
+
+unsigned GetMemoryLockedExtent(const void* address) {
+  CMemoryLockRegistry* r = CMemoryLockRegistry::Instance();
+  return r ? r->LockedExtent(static_cast<Address>(address)) : 0;
 }
 
 void MemoryManagerAddRef() {

@@ -445,12 +445,23 @@ TString<T>& TString<T>::FormatV(const T* format, va_list args) {
     return *this;
   }
   const unsigned length = static_cast<unsigned>(n);
-  resize(length);
-  if (Length() != length) return *this;  // could not grow
+  // The format or an argument may be this string's own text
+  // (s.Format("%s.bak", s.c_str())): the text is formatted into a buffer of
+  // its own first, while our buffer is still whole and in place.
+  T small[256];
+  CGrowableArray<T> large;
+  T* text = small;
+  if (length >= sizeof small / sizeof small[0]) {
+    if (!large.resize(length + 1)) return *this;
+    text = large.data();
+  }
   va_list write;
   va_copy(write, args);
-  Chars<T>::VFormat(m_data.data(), length + 1, format, write);
+  Chars<T>::VFormat(text, length + 1, format, write);
   va_end(write);
+  resize(length);
+  if (Length() != length) return *this;  // could not grow
+  std::memcpy(m_data.data(), text, length * sizeof(T));
   m_data[length] = T(0);
   return *this;
 }

@@ -187,6 +187,30 @@ TEST(GrowableArray, LockedBufferIsCopiedOutOnGrowthAndNeverReleased) {
   EXPECT_EQ(image[7], 7);
 }
 
+// A buffer inside a locked range whose owner does not list it: growing
+// copies no further than the end of the locked memory.
+TEST(GrowableArray, GrowthOutOfARangeStopsAtItsEnd) {
+  struct SilentOwner : IMemoryLockOwner {
+    unsigned GetLockedBlockSize(const void*) const override { return kMemoryNotLocked; }
+  } owner;
+  int* image = new int[16];  // a heap block, so reading past it is caught
+  for (int i = 0; i < 16; ++i) image[i] = i;
+  MemoryLockRange(&owner, image, 16 * sizeof(int));
+  {
+    alignas(CGrowableArray<int>) unsigned char storage[sizeof(CGrowableArray<int>)];
+    auto* a = ArrayOverImage<CGrowableArray<int>>(storage, image + 8, 8, 8);
+    ASSERT_TRUE(a->push_back(16));  // grows to 16 ints, 8 of them past the image
+    EXPECT_EQ(a->capacity(), 16u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ((*a)[i], 8 + i);
+    EXPECT_EQ((*a)[8], 16);
+    a->~CGrowableArray<int>();
+  }
+  EXPECT_EQ(GetMemoryLockedExtent(image + 8), 8 * sizeof(int));
+  EXPECT_EQ(GetMemoryLockedExtent(image + 16), 0u);
+  MemoryUnlock(image);
+  delete[] image;
+}
+
 TEST(GrowableArray, FailedGrowthLeavesTheArrayAsItWas) {
   orvtest::RecordingAllocator recorder;
   orvtest::ScopedAllocator scope(&recorder);

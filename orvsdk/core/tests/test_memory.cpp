@@ -105,6 +105,10 @@ TEST(Allocator, ReplacementModuleIsUsedOnlyWhenLoadedAndComplete) {
     AllocatorCreation::Destroy(state, replacement);
     stats(counts);
     EXPECT_EQ(counts[1], 1);  // through AllocatorDestroy
+
+    // The engine's lookups hold no reference: the module goes with its loader's.
+    pl::ModuleUnload(module);
+    EXPECT_EQ(pl::ModuleFind("orv_test_allocator"), nullptr);
   }
 
   {
@@ -118,6 +122,8 @@ TEST(Allocator, ReplacementModuleIsUsedOnlyWhenLoadedAndComplete) {
     reinterpret_cast<StatsFunc>(pl::ModuleSymbol(module, "TestAllocatorStats"))(counts);
     EXPECT_EQ(counts[0], 0);
     AllocatorCreation::Destroy(state, fallback);
+    pl::ModuleUnload(module);
+    EXPECT_EQ(pl::ModuleFind("orv_test_allocator_nodestroy"), nullptr);
   }
 
   {
@@ -219,6 +225,21 @@ TEST(CExports, ReallocOfLockedBlockCopiesAndLeavesItAlone) {
   MemoryUnlock(image);
   LegacyCOrvFree(copy);
   LegacyCOrvFree(bigger);
+}
+
+TEST(CExports, ReallocInsideALockedRangeReadsNoFurtherThanItsEnd) {
+  struct SilentOwner : IMemoryLockOwner {
+    unsigned GetLockedBlockSize(const void*) const override { return kMemoryNotLocked; }
+  } owner;
+  unsigned char* image = new unsigned char[100];  // a heap block, so reading past it is caught
+  for (int i = 0; i < 100; ++i) image[i] = static_cast<unsigned char>(i);
+  MemoryLockRange(&owner, image, 100);
+  unsigned char* copy = static_cast<unsigned char*>(LegacyCOrvReAlloc(image + 60, 200));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::memcmp(copy, image + 60, 40), 0);
+  LegacyCOrvFree(copy);
+  MemoryUnlock(image);
+  delete[] image;
 }
 
 TEST(CExports, PlainBlocksGoToTheAllocator) {

@@ -12,6 +12,13 @@ namespace {
 
 int g_services = 0;
 
+// A released singleton is never created again; the tests start each run
+// from "not created" so that they can be repeated in one process.
+template <class T>
+struct FreshSingleton : TSingleton<T> {
+  static void Forget() { FreshSingleton::m_poSingleton = nullptr; }
+};
+
 class Service : public TSingleton<Service> {
  public:
   Service() { ++g_services; }
@@ -29,6 +36,7 @@ Widget* CreateGadget() { return GMemNew<Gadget>(gmem, "", 0, ""); }
 }  // namespace
 
 TEST(Singleton, CreatedOnceReleasedOnceNeverRecreated) {
+  FreshSingleton<Service>::Forget();
   g_services = 0;
   Service* first = TSingleton<Service>::GetInstance();
   ASSERT_NE(first, nullptr);
@@ -46,6 +54,7 @@ TEST(Singleton, CreatedOnceReleasedOnceNeverRecreated) {
 }
 
 TEST(Singleton, FailedAllocationAnswersNullAndRetries) {
+  FreshSingleton<Refused>::Forget();
   orvtest::RecordingAllocator recorder;
   {
     orvtest::ScopedAllocator scope(&recorder);
@@ -59,6 +68,7 @@ TEST(Singleton, FailedAllocationAnswersNullAndRetries) {
 }
 
 TEST(Registry, IdsSortedSecondRegistrationWins) {
+  FreshSingleton<TRegistry<Widget>>::Forget();
   TRegistry<Widget>* registry = TSingleton<TRegistry<Widget>>::GetInstance();
   ASSERT_NE(registry, nullptr);
   EXPECT_FALSE(registry->IsRegistered(0x30));

@@ -193,6 +193,26 @@ TEST(StringFormat, NarrowAndWide) {
   EXPECT_TRUE(wide == u"speed=300");
 }
 
+// The arguments may be the string's own text, also when it must grow.
+TEST(StringFormat, ArgumentsMayBeTheStringItself) {
+  TString<char> path("data/bike");
+  path.Format("x%s.bak", path.c_str());
+  EXPECT_EQ(path, "xdata/bike.bak");
+  TString<char> grown("0123456789");
+  ASSERT_EQ(grown.capacity(), 16u);
+  grown.Format("%s-%s-%s", grown.c_str(), grown.c_str(), grown.c_str());
+  EXPECT_EQ(grown, "0123456789-0123456789-0123456789");
+  std::string big(300, 'q');
+  TString<char> large(big.c_str());
+  large.Format("<%s>", large.c_str());
+  EXPECT_EQ(std::string(large.c_str()), "<" + big + ">");
+
+  TString<char16_t> wide(u"abc");
+  wide.Format(u"%s/%s/%s/%s/%s/%s", wide.c_str(), wide.c_str(), wide.c_str(), wide.c_str(), wide.c_str(),
+              wide.c_str());
+  EXPECT_TRUE(wide == u"abc/abc/abc/abc/abc/abc");
+}
+
 TEST(StringFormat, ScanfPassesOnlyPointerConversions) {
   TString<char> text("5 6 % 7");
   int a = 0, b = 0;

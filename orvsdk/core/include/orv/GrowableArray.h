@@ -36,7 +36,8 @@ class GArchive;
 struct _FwAllocator {
   // A null or unlocked block is reallocated (aligned when alignment is not 0);
   // a locked block is never touched: size 0 answers null, otherwise a new
-  // block receives min(size, locked size) bytes of it.
+  // block receives min(size, locked size) bytes of it (never reading past
+  // the end of the locked memory).
   static void* Realloc(void* block, size_t size, size_t alignment) {
     IAllocator* allocator = IAllocator::Instance();
     if (!allocator) return nullptr;
@@ -48,8 +49,7 @@ struct _FwAllocator {
     void* fresh = alignment ? allocator->MemAlign(size, alignment, "", 0, "", eAllocType_Container)
                             : allocator->Alloc(size, "", 0, "", eAllocType_Untyped);
     if (!fresh) return nullptr;
-    const unsigned locked = GetMemoryLockedSize(block);
-    std::memcpy(fresh, block, size < locked ? size : locked);
+    std::memcpy(fresh, block, GetMemoryLockedCopySize(block, size));
     return fresh;
   }
 

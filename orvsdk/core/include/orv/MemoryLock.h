@@ -8,6 +8,8 @@
 // any GMem token lives (MemoryManagerAddRef / MemoryManagerRelease).
 #pragma once
 
+#include <cstddef>
+
 #include "orv/OrvExport.h"
 
 namespace ORV {
@@ -36,6 +38,22 @@ ORV_API bool IsMemoryLocked(const void* address);
 // Size of the locked block at address (inside a range: the owner's size for
 // that exact address); kMemoryNotLocked when not locked.
 ORV_API unsigned GetMemoryLockedSize(const void* address);
+// Bytes from address to the end of the locked block that starts there, or
+// of the locked range that holds it; 0 when the address is not locked. A
+// copy out of locked memory never reads further than this, also when the
+// owner of a range does not know the size of the block at the address.
+ORV_API unsigned GetMemoryLockedExtent(const void* address);
+
+// How many of wanted bytes may be copied out of the locked block at address
+// into a fresh one: at most its locked size, and never past the end of the
+// locked memory.
+inline size_t GetMemoryLockedCopySize(const void* address, size_t wanted) {
+  const unsigned locked = GetMemoryLockedSize(address);
+  const unsigned extent = GetMemoryLockedExtent(address);
+  if (locked < wanted) wanted = locked;
+  if (extent < wanted) wanted = extent;
+  return wanted;
+}
 ORV_API void MemoryManagerAddRef();
 ORV_API void MemoryManagerRelease();
 
