@@ -26,9 +26,10 @@ bool RemoveIf(Array& array, Pred pred) {
 // ---------------------------------------------------------------- group
 
 void GParamGroup::AddParam(const GParam& param) {
-  const TString<char> name = param.GetParamName();
-  RemoveParam(name.c_str());
-  m_aParams.push_back(param);
+  // param may be one of this group's own entries, which the removal moves.
+  const GParam copy(param);
+  RemoveParam(copy.GetParamName().c_str());
+  m_aParams.push_back(copy);
 }
 
 GParam* GParamGroup::GetParam(const char* name) {
@@ -68,7 +69,9 @@ void ParamManager::AddParamGroup(const GParamGroup& group) {
     m_aGroups.push_back(group);
     return;
   }
-  for (const GParam& p : group) existing->AddParam(p);
+  // Merging a group into itself would walk the list it changes; take a copy.
+  const GParamGroup source(group);
+  for (const GParam& p : source) existing->AddParam(p);
 }
 
 bool ParamManager::AddParam(const char* groupName, const GParam& param) {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "orv/FileSystemPC.h"
+#include "pl/thread.h"
 
 namespace fs = std::filesystem;
 using namespace ORV;
@@ -85,8 +88,11 @@ TEST_F(AsyncFiles, ReadCompletesThroughSyncOrUpdate) {
   EXPECT_EQ(m_fs.fsyncA(f, true), eFILESTATUS_OK);
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].value, 100);
+  EXPECT_EQ(g_calls[0].status, unsigned(eFILESTATUS_OK));
   EXPECT_EQ(g_calls[0].operation, eFILEOP_READ);
   EXPECT_EQ(buf[99], 99);
+  m_fs.fgetposA(f, &pos);
+  EXPECT_EQ(pos, 100);
 
   EXPECT_EQ(m_fs.fseekA(f, 200, 0), 0);
   while (m_fs.fstatusA(f) == eFILESTATUS_PENDING) m_fs.Update();
@@ -99,6 +105,39 @@ TEST_F(AsyncFiles, ReadCompletesThroughSyncOrUpdate) {
   EXPECT_EQ(m_fs._feofA(f), 1);
   EXPECT_EQ(m_fs.fcloseA(f), 0);
   EXPECT_EQ(g_calls.back().operation, eFILEOP_CLOSE);
+}
+
+// A read from a pipe with no data yet stays in flight for as long as the
+// worker waits: polling neither completes it nor calls back.
+TEST_F(AsyncFiles, RequestStaysInFlightUntilItsWorkIsDone) {
+  const std::string path = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const int writer = ::open(path.c_str(), O_RDWR);  // a writer, so opening for reading does not wait
+  ASSERT_GE(writer, 0);
+  GFileA* f = Open(path, GFILEOPENMODE_READ);
+  ASSERT_NE(f, nullptr);
+  g_calls.clear();
+  char buf[8] = {};
+  EXPECT_EQ(m_fs.freadA(buf, 1, 4, f), 0u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(m_fs.fsyncA(f, false), eFILESTATUS_PENDING);
+    m_fs.Update();
+    pl::SleepMs(2);
+  }
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(m_fs.fstatusA(f), eFILESTATUS_PENDING);
+  int64_t pos = -1;
+  m_fs.fgetposA(f, &pos);
+  EXPECT_EQ(pos, 0);
+
+  ASSERT_EQ(::write(writer, "abcd", 4), 4);
+  EXPECT_EQ(m_fs.fsyncA(f, true), eFILESTATUS_OK);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].value, 4);
+  EXPECT_EQ(g_calls[0].operation, eFILEOP_READ);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  EXPECT_EQ(m_fs.fcloseA(f), 0);
+  ::close(writer);
 }
 
 TEST_F(AsyncFiles, WritePastTheEndGrowsTheSize) {

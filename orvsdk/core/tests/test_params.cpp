@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,49 @@ TEST(ParamHandlers, LinearStepsStopAtTheRange) {
   hi.SetValue(GVariant(200));
   EXPECT_EQ(i, 0);
   EXPECT_EQ(hi.applied, 3);  // out of range, still applied
+}
+
+// Ranges that reach the limits of the value's type: steps stop there
+// instead of wrapping round.
+TEST(ParamHandlers, StepsAtTheTypeLimitsDoNotWrap) {
+  int32_t i = INT32_MAX - 2;
+  GParamHandlerGInt32 hi(&i, 5, INT32_MIN, INT32_MAX);
+  hi.incAction(0);
+  EXPECT_EQ(i, INT32_MAX);
+  hi.analogAction(0, 1, 0, 0, 0);
+  EXPECT_EQ(i, INT32_MAX);
+  i = INT32_MIN + 2;
+  hi.decAction(0);
+  EXPECT_EQ(i, INT32_MIN);
+  hi.analogAction(0, -1e12f, 0, 0, 0);
+  EXPECT_EQ(i, INT32_MIN);
+
+  uint32_t u = UINT32_MAX - 2;
+  GParamHandlerGUInt32 hu(&u, 5, 0, UINT32_MAX);
+  hu.incAction(0);
+  EXPECT_EQ(u, UINT32_MAX);
+  hu.analogAction(0, 1e12f, 0, 0, 0);
+  EXPECT_EQ(u, UINT32_MAX);
+  GParamHandlerGUInt32 top(&u, 5, UINT32_MAX - 3, UINT32_MAX);
+  top.decAction(0);
+  EXPECT_EQ(u, UINT32_MAX - 3);  // never below the minimum
+  u = UINT32_MAX;
+  top.analogAction(0, -1, 0, 0, 0);
+  EXPECT_EQ(u, UINT32_MAX - 3);
+
+  int64_t l = INT64_MAX - 1;
+  GParamHandlerGInt64 hl(&l, 10, INT64_MIN, INT64_MAX);
+  hl.incAction(0);
+  EXPECT_EQ(l, INT64_MAX);
+  uint64_t q = 7;
+  GParamHandlerGUInt64 hq(&q, 10, 0, UINT64_MAX);
+  hq.decAction(0);
+  EXPECT_EQ(q, 0u);
+
+  uint8_t b = 100;
+  GParamHandlerGUInt8 hb(&b);
+  hb.analogAction(0, 1e10f, 0, 0, 0);
+  EXPECT_EQ(b, 255);
 }
 
 TEST(ParamHandlers, AnalogActionScalesByTheStep) {
@@ -103,20 +147,26 @@ TEST(ParamHandlers, UInt8SaturatesAndBoolToggles) {
   EXPECT_TRUE(hb.GetValue().GetBool());
 }
 
+// Runs in a folder of its own: a manager that goes away writes "Params.txt"
+// into the working folder.
 class Params : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() / ("orv_params_" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    m_previousDir = fs::current_path();
+    fs::current_path(dir);
     m_fs.Initialize();
     SetCurrentFileSystem(&m_fs);
   }
   void TearDown() override {
     SetCurrentFileSystem(nullptr);
     m_fs.Destroy();
+    fs::current_path(m_previousDir);
     fs::remove_all(dir);
   }
   fs::path dir;
+  fs::path m_previousDir;
   CFileSystem m_fs;
 };
 
@@ -139,6 +189,14 @@ TEST_F(Params, GroupsMergeAndParametersReplace) {
   EXPECT_EQ(std::string(g->at(0).GetParamName().c_str()), "y");
   EXPECT_EQ(std::string(g->at(1).GetParamName().c_str()), "x");
   EXPECT_EQ(m.GetParamValue("A", "x").GetInt32(), 3);
+
+  // A parameter of the group itself, and the group merged into itself.
+  g->AddParam(g->at(0));
+  m.AddParamGroup(*g);
+  ASSERT_EQ(g->size(), 2u);
+  EXPECT_EQ(std::string(g->at(0).GetParamName().c_str()), "x");
+  EXPECT_EQ(std::string(g->at(1).GetParamName().c_str()), "y");
+  EXPECT_EQ(g->at(1).GetHandler(), &hy);
 
   m.SetParamValue("A", "y", GVariant(9));  // read-only
   EXPECT_EQ(y, 2);
@@ -180,6 +238,25 @@ TEST_F(Params, DumpWritesNineLines) {
                                stars + "\r\nz : " + GVariant(z).ToString().c_str() + "\r\n";
   EXPECT_EQ(text, expected);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+}
+
+TEST_F(Params, ManagerWritesParamsTxtWhenItGoes) {
+  bool on = true;
+  GParamHandlerGBool h(&on);
+  {
+    ParamManager empty;  // no group: nothing to write
+  }
+  EXPECT_FALSE(fs::exists(dir / "Params.txt"));
+  {
+    ParamManager m;
+    GParamGroup g("Flags", 3);
+    g.AddParam(GParam("on", false, &h));
+    m.AddParamGroup(g);
+  }
+  std::ifstream in(dir / "Params.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("* Flags\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("on : "), std::string::npos) << text;
 }
 
 }  // namespace
