@@ -219,11 +219,12 @@ Result ParseTga(const uint8_t* p, size_t size, Image* image, ImageInfo* info, bo
   // A packet of two bytes or more gives at most 128 pixels: a file cannot
   // hold more than that, whatever its header says.
   if (count / 128 > size - pos) return kErrInvalidData;
+  // Unpacked pixels must all be there before anything is allocated for them.
+  if (!rle && count * pixelBytes > size - pos) return kErrInvalidData;
   // Decode the stored pixels in file order.
+  if (!rle && !withData) return kOk;
   std::vector<uint8_t> raw(count * pixelBytes);
   if (!rle) {
-    if (raw.size() > size - pos) return kErrInvalidData;
-    if (!withData) return kOk;
     std::memcpy(raw.data(), p + pos, raw.size());
   } else {
     size_t out = 0;
