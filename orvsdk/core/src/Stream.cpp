@@ -8,8 +8,20 @@
 
 namespace ORV {
 
+// A seek moves by a signed 32-bit offset: longer skips go in several steps
+// (a single cast would turn them into moves backwards).
+constexpr unsigned int kMaxSeekStep = 0x7FFFFFFFu;
+
 InputStream& InputStream::operator>>(const Skip& skip) {
-  if (IsSeekSupported()) return *this >> Seek{static_cast<int>(skip.bytes)};
+  if (IsSeekSupported()) {
+    unsigned int left = skip.bytes;
+    while (left) {
+      const unsigned int step = left < kMaxSeekStep ? left : kMaxSeekStep;
+      *this >> Seek{static_cast<int>(step)};
+      left -= step;
+    }
+    return *this;
+  }
   uint8_t scratch[128];
   unsigned int left = skip.bytes;
   while (left > 128) {
@@ -21,7 +33,15 @@ InputStream& InputStream::operator>>(const Skip& skip) {
 }
 
 OutputStream& OutputStream::operator<<(const Skip& skip) {
-  if (IsSeekSupported()) return *this << Seek{static_cast<int>(skip.bytes)};
+  if (IsSeekSupported()) {
+    unsigned int left = skip.bytes;
+    while (left) {
+      const unsigned int step = left < kMaxSeekStep ? left : kMaxSeekStep;
+      *this << Seek{static_cast<int>(step)};
+      left -= step;
+    }
+    return *this;
+  }
   static const uint8_t zeros[128] = {};
   unsigned int left = skip.bytes;
   while (left > 128) {
@@ -94,8 +114,9 @@ unsigned int ByteSwapInputStream::Read(void* buffer, unsigned int count, unsigne
   if (size == 1) return m_source.Read(buffer, count, size);
   uint8_t* p = static_cast<uint8_t*>(buffer);
   for (unsigned int i = 0; i < count; ++i, p += size) {
-    m_source.Read(p, 1, size);
-    if (m_source.IsEndOfStream()) return i;
+    // Judged by what arrived, not by the end flag: a memory source reports
+    // its end as soon as its last element has been read whole.
+    if (m_source.Read(p, 1, size) != 1) return i;
     Reverse(p, size);
   }
   return count;
@@ -108,8 +129,7 @@ unsigned int ByteSwapOutputStream::Write(const void* buffer, unsigned int count,
   for (unsigned int i = 0; i < count; ++i, p += size) {
     std::memcpy(m_scratch.data(), p, size);
     Reverse(m_scratch.data(), size);
-    m_target.Write(m_scratch.data(), 1, size);
-    if (m_target.IsEndOfStream()) return i;
+    if (m_target.Write(m_scratch.data(), 1, size) != 1 || m_target.IsEndOfStream()) return i;
   }
   return count;
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "orv/PropertyCollection.h"
 #include "orvsdk/core/tests/ArchiveTestSupport.h"
 #include "orvsdk/core/tests/TestAllocators.h"
 
@@ -59,7 +60,8 @@ class DamagedArchive : public ::testing::Test {
   }
 
   // A graph with a cycle, a base part at a different address, a shared
-  // object, arrays and a manager.
+  // object, arrays, a manager and a property collection (strings and typed
+  // values).
   static Bytes BuildArchive(uint32_t options) {
     Node* a = GMemNew<Node>(gmem, "", 0, "");
     Multi* b = GMemNew<Multi>(gmem, "", 0, "");
@@ -94,8 +96,14 @@ class DamagedArchive : public ::testing::Test {
     archive.SaveObject(static_cast<Object*>(arrays), ClassId::Object);
     archive.SaveDynamic(&manager, kNodeManagerId, &manager);
     archive.SaveObject(c, kNodeId);
+    UserData* properties = CUserDataRegistry::Create(ClassId::PropertyCollection);
+    auto* collection = static_cast<PropertyCollection*>(properties);
+    collection->SetProperty("label", GVariant("rider"));
+    collection->SetProperty("offset", GVariant(GVector3(1, 2, 3)));
+    collection->SetProperty("laps", GVariant(3));
+    archive.SaveObject(properties, ClassId::UserData);
     EXPECT_EQ(archive.EndSave(), eARCHIVE_OK);
-    for (Object* o : std::initializer_list<Object*>{a, b, c, arrays}) o->Release();
+    for (Object* o : std::initializer_list<Object*>{a, b, c, arrays, properties}) o->Release();
     return out.data;
   }
 

@@ -78,6 +78,13 @@ TEST_F(Encodings, ByteLayoutsOfTheDocumentedCases) {
   EXPECT_EQ(Body([](ArchiveStream& s) { s << GVariant(static_cast<void*>(&g_read)); }), (Bytes{8, 0, 0, 0}));
   EXPECT_EQ(Body([](ArchiveStream& s) { s << GVariant(true) << int16_t(-2) << 'c'; }),
             (Bytes{1, 0, 0, 0, 1, 0xFE, 0xFF, 'c'}));
+  // Widths: 32-bit integers and enumerations 4 bytes, 64-bit integers (and
+  // so `long` here, which is int64_t) 8 bytes.
+  enum class Small : uint8_t { A = 1 };
+  EXPECT_EQ(Body([](ArchiveStream& s) { s << int32_t(-1) << uint32_t(1) << Small::A; }),
+            (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(Body([](ArchiveStream& s) { s << int64_t(1) << uint64_t(2) << 3LL << 4ULL; }).size(), 32u);
+  EXPECT_EQ(Body([](ArchiveStream& s) { s << uint16_t(1) << 1.0f << 1.0; }).size(), 14u);
   CObjectId id(TString<char>("Wheel"));
   Bytes withName = Body([&](ArchiveStream& s) { s << id; });
   ASSERT_EQ(withName.size(), 8u + 1 + 4 + 6);

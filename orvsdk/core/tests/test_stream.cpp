@@ -78,6 +78,15 @@ TEST_F(Streams, ByteSwapReadsReverseEachElement) {
   char raw[2] = {};
   swap >> InputStream::RawData{raw, 2, 1};
   EXPECT_EQ(std::string(raw, 2), "yz");
+
+  // A memory source reports its end as soon as its last element is read
+  // whole: that element still counts and is reversed.
+  const uint8_t last[4] = {0, 0, 1, 2};
+  MemoryInputStream memory(last, 4);
+  ByteSwapInputStream swapMemory(memory);
+  int32_t w = 0;
+  EXPECT_EQ(swapMemory.Read(&w, 1, 4), 1u);
+  EXPECT_EQ(w, 258);
 }
 
 TEST_F(Streams, PartialElementsAreNotCounted) {
@@ -155,6 +164,10 @@ TEST_F(Streams, MemoryStreamClampsReadsAndSeeks) {
   EXPECT_EQ(m.GetPosition(), 4u);
   m >> InputStream::Seek{100};
   EXPECT_EQ(m.GetPosition(), 10u);
+  // A skip beyond the signed range of one seek still moves forward.
+  m >> InputStream::Seek{-8};
+  m >> InputStream::Skip{0x80000000u};
+  EXPECT_EQ(m.GetPosition(), 10u);
 }
 
 TEST_F(Streams, ByteSwapWriterReversesDoublesAndSkipsWithTheFilesSeek) {
@@ -170,6 +183,16 @@ TEST_F(Streams, ByteSwapWriterReversesDoublesAndSkipsWithTheFilesSeek) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(got, (std::vector<uint8_t>{0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0xAB}));
+
+  // A file its owner left open is closed (and so written) by the destructor.
+  const std::string unclosed = (dir / "h.bin").string();
+  {
+    FileOutputStream file;
+    ASSERT_TRUE(file.Open(unclosed.c_str()));
+    file << uint8_t(7) << uint8_t(9);
+  }
+  std::ifstream back(unclosed, std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(back)), {}), (std::vector<uint8_t>{7, 9}));
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ class ORV_API ArchiveStreamContext : public Object {
 // Every offset in the file is a value of its position counter (bytes moved
 // through it since the stream was attached).
 class ORV_API ArchiveStream {
+  static_assert(std::is_same_v<int64_t, long> && std::is_same_v<uint64_t, unsigned long>,
+                "the value operators below take int64_t as long");
+
  public:
   Archive* GetOwner() const { return m_pOwner; }
   eStreamStatus GetStatus() const { return m_eStatus; }
@@ -108,8 +111,11 @@ class ORV_API ArchiveStream {
   ArchiveStream& operator<<(unsigned short v) { return Put(v); }
   ArchiveStream& operator<<(int v) { return Put(v); }
   ArchiveStream& operator<<(unsigned int v) { return Put(v); }
-  ArchiveStream& operator<<(long v) { return Put(static_cast<int64_t>(v)); }
-  ArchiveStream& operator<<(unsigned long v) { return Put(static_cast<uint64_t>(v)); }
+  // 64-bit values. On this platform int64_t and uint64_t are `long` and
+  // `unsigned long`, so those travel as 8 bytes; fields that stored layouts
+  // give as 4-byte longs are declared int32_t / uint32_t instead.
+  ArchiveStream& operator<<(int64_t v) { return Put(v); }
+  ArchiveStream& operator<<(uint64_t v) { return Put(v); }
   ArchiveStream& operator<<(long long v) { return Put(static_cast<int64_t>(v)); }
   ArchiveStream& operator<<(unsigned long long v) { return Put(static_cast<uint64_t>(v)); }
   ArchiveStream& operator<<(float v) { return Put(v); }
@@ -129,8 +135,8 @@ class ORV_API ArchiveStream {
   ArchiveStream& operator>>(unsigned short& v) { return Get(v); }
   ArchiveStream& operator>>(int& v) { return Get(v); }
   ArchiveStream& operator>>(unsigned int& v) { return Get(v); }
-  ArchiveStream& operator>>(long& v) { return GetAs<int64_t>(v); }
-  ArchiveStream& operator>>(unsigned long& v) { return GetAs<uint64_t>(v); }
+  ArchiveStream& operator>>(int64_t& v) { return Get(v); }
+  ArchiveStream& operator>>(uint64_t& v) { return Get(v); }
   ArchiveStream& operator>>(long long& v) { return GetAs<int64_t>(v); }
   ArchiveStream& operator>>(unsigned long long& v) { return GetAs<uint64_t>(v); }
   ArchiveStream& operator>>(float& v) { return Get(v); }
