@@ -21,7 +21,8 @@ void EnsurePool() {
 }
 
 // One record: a flag, a 3-bit state, a byte, a 16-bit value, an 11-bit
-// sequence number, a 32-bit value, a float and a 64-bit id: 22 bytes + 15 bits.
+// sequence number, a 32-bit value, a float and a 64-bit id: 20 bytes + 7 bits,
+// so that almost every field starts inside a byte.
 constexpr int kRecords = 40;
 
 void WriteRecords(BitStream& s, uint32_t seed) {

@@ -7,23 +7,28 @@ namespace NET {
 BitStream::BitStream()
     : m_write(m_inline),
       m_read(m_inline),
+      m_writeLimit(STACK_BYTE_SIZE_FRAGMENT * 8u),
       m_bufferSize(STACK_BYTE_SIZE_FRAGMENT),
-      m_writeLimit(uint64_t(STACK_BYTE_SIZE_FRAGMENT) * 8u) {}
+      m_readable(STACK_BYTE_SIZE_FRAGMENT + WINDOW_PAD) {}
 
 BitStream::BitStream(uint32_t size) {
-  m_owned = size ? static_cast<uint8_t*>(NetMalloc(size)) : nullptr;
+  // (A size too large to count the pad in 32 bits could not be had anyway.)
+  const bool possible = size != 0 && size <= 0xFFFFFFFFu - WINDOW_PAD;
+  m_owned = possible ? static_cast<uint8_t*>(NetMalloc(size_t(size) + WINDOW_PAD)) : nullptr;
   m_write = m_owned ? m_owned : m_inline;  // a failed allocation has no room at all
   m_read = m_write;
   m_bufferSize = m_owned ? size : 0;
-  m_writeLimit = uint64_t(m_bufferSize) * 8u;
+  m_readable = m_bufferSize + WINDOW_PAD;
+  m_writeLimit = BitsOf(m_bufferSize);
 }
 
 BitStream::BitStream(const void* bytes, uint32_t length)
     : m_write(nullptr),
       m_read(static_cast<const uint8_t*>(bytes)),
       m_bufferSize(bytes ? length : 0),
-      m_bitSize(bytes ? length * 8u : 0) {
+      m_readable(bytes ? length : 0) {
   if (!m_read) m_read = m_inline;
+  SetSize(bytes ? BitsOf(length) : 0);
 }
 
 BitStream::BitStream(const BitStream& other) { InitFrom(other); }
@@ -43,6 +48,14 @@ void BitStream::FreeOwned() {
   m_owned = nullptr;
 }
 
+void BitStream::SetSize(uint32_t bits) {
+  m_bitSize = bits;
+  // A window loaded at byte i needs i + 8 readable bytes; a read of n >= 1
+  // bits ending at or before 8 * (readable - 7) starts at a byte i <= readable - 8.
+  const uint64_t windows = m_readable >= 8u ? uint64_t(m_readable - 7u) * 8u : 0u;
+  m_readLimit = windows < bits ? static_cast<uint32_t>(windows) : bits;
+}
+
 void BitStream::InitFrom(const BitStream& other) {
   m_owned = nullptr;
   m_readError = other.m_readError;
@@ -51,13 +64,14 @@ void BitStream::InitFrom(const BitStream& other) {
     m_write = nullptr;
     m_read = other.m_read == other.m_inline ? m_inline : other.m_read;
     m_bufferSize = other.m_bufferSize;
-    m_bitSize = other.m_bitSize;
-    m_bitPos = other.m_bitPos;
+    m_readable = other.m_readable;
     m_writeLimit = 0;
+    SetSize(other.Size());
+    MovePosAfterChange(other.Pos());
     return;
   }
   if (other.m_owned) {
-    m_owned = static_cast<uint8_t*>(NetMalloc(other.m_bufferSize));
+    m_owned = static_cast<uint8_t*>(NetMalloc(size_t(other.m_bufferSize) + WINDOW_PAD));
     m_write = m_owned ? m_owned : m_inline;
     m_bufferSize = m_owned ? other.m_bufferSize : 0;
   } else {
@@ -65,16 +79,24 @@ void BitStream::InitFrom(const BitStream& other) {
     m_bufferSize = other.m_bufferSize;
   }
   m_read = m_write;
-  m_writeLimit = uint64_t(m_bufferSize) * 8u;
-  const uint32_t bytes = other.GetByteSize() < m_bufferSize ? other.GetByteSize() : m_bufferSize;
+  m_readable = m_bufferSize + WINDOW_PAD;
+  m_writeLimit = BitsOf(m_bufferSize);
+  const uint32_t otherBytes = other.GetByteSize();
+  const uint32_t room = m_writeLimit / 8u;
+  const uint32_t bytes = otherBytes < room ? otherBytes : room;
   std::memcpy(m_write, other.m_read, bytes);
-  if (bytes < other.GetByteSize()) {
+  if (bytes < otherBytes) {
     m_writeError = true;
-    m_bitSize = bytes * 8u;
+    SetSize(bytes * 8u);
   } else {
-    m_bitSize = other.m_bitSize;
+    SetSize(other.Size());
   }
-  m_bitPos = other.m_bitPos < m_bitSize ? other.m_bitPos : m_bitSize;
+  MovePosAfterChange(other.Pos() < m_bitSize ? other.Pos() : m_bitSize);
+}
+
+uint32_t BitStream::GetBitsSlow(uint32_t n) {
+  if (!CanRead(n)) return 0;
+  return GetBitsUnchecked(n);
 }
 
 bool BitStream::WriteBytes(const void* bytes, uint32_t n) {
@@ -84,21 +106,21 @@ bool BitStream::WriteBytes(const void* bytes, uint32_t n) {
     return false;
   }
   const uint8_t* src = static_cast<const uint8_t*>(bytes);
-  if ((m_bitPos & 7u) == 0) {
-    const uint32_t i = m_bitPos >> 3;
+  const uint32_t pos = Pos();
+  if ((pos & 7u) == 0) {
+    const uint32_t i = pos >> 3;
     std::memmove(m_write + i, src, n);
     if (i + n < m_bufferSize) m_write[i + n] = 0;  // as any write: what follows reads as zero
-      m_bitPos += n * 8u;
-    if (m_bitPos > m_bitSize) m_bitSize = m_bitPos;
+    MovePosAfterChange(pos + n * 8u);
     return true;
   }
   uint32_t done = 0;
   for (; done + 4 <= n; done += 4) {
     uint32_t w;
     std::memcpy(&w, src + done, 4);
-    PutBitsUnchecked(__builtin_bswap32(w), 32, true);
+    PutBitsUnchecked(__builtin_bswap32(w), 32);
   }
-  for (; done < n; ++done) PutBitsUnchecked(src[done], 8, true);
+  for (; done < n; ++done) PutBitsUnchecked(src[done], 8);
   return true;
 }
 
@@ -113,7 +135,7 @@ bool BitStream::WriteBits(const void* bytes, uint32_t n) {
   WriteBytes(bytes, whole);
   if (rest) {
     const uint8_t last = static_cast<const uint8_t*>(bytes)[whole];
-    PutBitsUnchecked(static_cast<uint32_t>(last >> (8u - rest)), rest, false);
+    PutBitsUnchecked(static_cast<uint32_t>(last >> (8u - rest)), rest);
   }
   return true;
 }
@@ -135,9 +157,10 @@ bool BitStream::ReadBytes(void* bytes, uint32_t n) {
     std::memset(dst, 0, n);
     return false;
   }
-  if ((m_bitPos & 7u) == 0) {
-    std::memmove(dst, m_read + (m_bitPos >> 3), n);
-    m_bitPos += n * 8u;
+  const uint32_t pos = Pos();
+  if ((pos & 7u) == 0) {
+    std::memmove(dst, m_read + (pos >> 3), n);
+    MovePos(pos + n * 8u);
     return true;
   }
   uint32_t done = 0;
@@ -161,71 +184,73 @@ bool BitStream::ReadBits(void* bytes, uint32_t n) {
   }
   ReadBytes(dst, whole);
   if (rest) {
-    const uint32_t k = m_bitPos & 7u;
-    if (k + rest <= 8u) {
+    const uint32_t pos = Pos();
+    if ((pos & 7u) + rest <= 8u) {
       // The bits come from one stream byte: the lower bits stay clear.
       dst[whole] = static_cast<uint8_t>(GetBitsUnchecked(rest) << (8u - rest));
     } else {
       // Two stream bytes: the whole window of eight bits, the caller uses the top.
-      const uint32_t pos = m_bitPos;
       dst[whole] = static_cast<uint8_t>(GetBitsUnchecked(8));
-      m_bitPos = pos + rest;
+      MovePos(pos + rest);
     }
   }
   return true;
 }
 
 void BitStream::AlignByte() {
-  const uint32_t aligned = (m_bitPos + 7u) & ~7u;
+  const uint32_t pos = Pos();
+  const uint32_t aligned = (pos + 7u) & ~7u;
   if (m_write) {
     // Pad bits are already zero: writes clear the rest of their last byte.
-    m_bitPos = aligned;
-    if (m_bitPos > m_bitSize) m_bitSize = m_bitPos;
+    // Moving forward raises the bit size with it.
+    MovePosAfterChange(aligned);
   } else {
-    m_bitPos = aligned <= m_bitSize ? aligned : m_bitSize;
+    const uint32_t size = Size();
+    MovePos(aligned <= size ? aligned : size);
   }
 }
 
 void BitStream::AlignNByte(uint32_t n) {
   AlignByte();
-  const uint64_t target = uint64_t(m_bitPos) + uint64_t(n) * 8u;
+  const uint32_t size = Size();
+  const uint64_t target = uint64_t(Pos()) + uint64_t(n) * 8u;
   if (m_write) {
-    if (target > uint64_t(m_bufferSize) * 8u) {
+    if (target > m_writeLimit) {
       m_writeError = true;
       return;
     }
     // The skipped bytes that were never written read as zero.
-    if (target > m_bitSize) {
-      const uint32_t from = m_bitSize / 8u > m_bitPos / 8u ? m_bitSize / 8u : m_bitPos / 8u;
+    if (target > size) {
+      const uint32_t from = size / 8u > Pos() / 8u ? size / 8u : Pos() / 8u;
       std::memset(m_write + from, 0, static_cast<size_t>(target / 8u - from));
-          m_bitSize = static_cast<uint32_t>(target);
+      SetSize(static_cast<uint32_t>(target));
     }
-    m_bitPos = static_cast<uint32_t>(target);
+    MovePosAfterChange(static_cast<uint32_t>(target));
   } else {
-    if (target > m_bitSize) {
+    if (target > size) {
       m_readError = true;
-      m_bitPos = m_bitSize;
+      MovePos(size);
       return;
     }
-    m_bitPos = static_cast<uint32_t>(target);
+    MovePos(static_cast<uint32_t>(target));
   }
 }
 
 bool BitStream::SetBitPosition(uint32_t p) {
-  if (p > m_bitSize) return false;
-  m_bitPos = p;
+  if (p > Size()) return false;
+  SetCursor(p);
   return true;
 }
 
 bool BitStream::SetBytePosition(uint32_t b) {
-  if (uint64_t(b) * 8u > m_bitSize) return false;
-  m_bitPos = b * 8u;
+  if (uint64_t(b) * 8u > Size()) return false;
+  SetCursor(b * 8u);
   return true;
 }
 
 void BitStream::Clear() {
-  m_bitPos = 0;
-  m_bitSize = 0;
+  SetSize(0);
+  MovePosAfterChange(0);
   m_readError = m_writeError = false;
 }
 
@@ -235,10 +260,12 @@ void BitStream::Copy(const BitStream& other) {
     return;
   }
   if (&other == this) return;
-  const uint32_t bytes = other.GetByteSize() < m_bufferSize ? other.GetByteSize() : m_bufferSize;
+  const uint32_t otherBytes = other.GetByteSize();
+  const uint32_t room = m_writeLimit / 8u;
+  const uint32_t bytes = otherBytes < room ? otherBytes : room;
   std::memmove(m_write, other.GetReadBuffer(), bytes);
-  m_bitSize = bytes * 8u;
-  m_bitPos = other.GetBitPosition() < m_bitSize ? other.GetBitPosition() : m_bitSize;
+  SetSize(bytes * 8u);
+  MovePosAfterChange(other.Pos() < m_bitSize ? other.Pos() : m_bitSize);
 }
 
 }  // namespace NET
