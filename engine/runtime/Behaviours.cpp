@@ -147,6 +147,14 @@ CBehaviour* CBehavioursManager::LoadBehaviour(TString<char>& name) {
   return nullptr;
 }
 
+SBehaviourModule* CBehavioursManager::HoldModule(const CBehaviour* record) {
+  if (!record || !record->m_pModule) return nullptr;
+  __atomic_add_fetch(&record->m_pModule->users, 1, __ATOMIC_SEQ_CST);
+  return record->m_pModule;
+}
+
+void CBehavioursManager::ReleaseModuleHold(SBehaviourModule* hold) { ReleaseModuleShare(hold); }
+
 IBehaviourBase* CBehavioursManager::Create() {
   CBehaviour* record = GMemNew<CBehaviour>(gmem, __FILE__, __LINE__, __func__);
   if (!record) return nullptr;
@@ -163,7 +171,15 @@ CAIManager::~CAIManager() {}
 CAIBase* CAIManager::Create() { return GMemNew<CAIBase>(gmem, __FILE__, __LINE__, __func__); }
 
 CEntityManager::CEntityManager() : m_sWorkingDirectory("./") {}
-CEntityManager::~CEntityManager() {}
+
+// The members would go in the opposite order: behaviour records (and their
+// modules) first, while the AIs still hold behaviour objects whose code and
+// deallocator live in those modules.
+CEntityManager::~CEntityManager() {
+  RemoveAll();
+  m_oAIs.RemoveAll();
+  m_oBehaviours.RemoveAll();
+}
 
 CEntity* CEntityManager::Create() { return GMemNew<CEntity>(gmem, __FILE__, __LINE__, __func__); }
 

@@ -145,6 +145,11 @@ class ORV_API CBehavioursManager : public TManager<CBehaviour> {
   // Appends an empty record; answers its interface (still null).
   IBehaviourBase* Create();
 
+  // Keeps the record's module loaded until ReleaseModuleHold, whatever
+  // becomes of the record; null for a record without a module.
+  static SBehaviourModule* HoldModule(const CBehaviour* record);
+  static void ReleaseModuleHold(SBehaviourModule* hold);
+
  private:
   TString<char> m_sWorkingDirectory;
   IAllocator* m_pAllocator;
@@ -170,6 +175,8 @@ class ORV_API CEntityManager : public TManager<CEntity> {
   CEntityManager();
   CEntityManager(const CEntityManager& other) = default;
   CEntityManager& operator=(const CEntityManager& other) = default;
+  // Releases the entities, then the AIs, then the behaviour records: the
+  // behaviour objects the AIs hold must go before their modules are unloaded.
   ~CEntityManager() override;
   // A new entity with one reference owned by the caller; null when out of memory.
   static CEntity* Create();

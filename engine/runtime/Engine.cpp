@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/render/VertexBuffer.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Report.h"
+#include "orv/TypeRegistry.h"
 #include "pl/utf16.h"
 
 namespace ORV {
@@ -64,6 +66,23 @@ CEngine::~CEngine() {
   m_oThreadManager.GetEngineMultiThreadControl().Stop();
   // An engine destroyed without Terminate still lets go of its devices.
   if (m_bInitialized || m_pRenderDevice || m_pAudioDevice || m_pOwnFileSystem) Terminate();
+  // Jobs and queued releases may be objects of a behaviour module: they go
+  // while the modules Terminate kept loaded are still there.
+  m_oThreadManager.DestroyJobs();
+  m_oReleaseQueue.ExecuteReleaseObjects();
+  // A file system installed from outside (the game's) stops being the
+  // process's with the engine that installed it.
+  if (m_pFileSystem && GetCurrentFileSystem() == m_pFileSystem) SetCurrentFileSystem(nullptr);
+  m_pFileSystem = nullptr;
+  for (unsigned i = 0; i < m_heldModules.size(); ++i) CBehavioursManager::ReleaseModuleHold(m_heldModules[i]);
+  m_heldModules.clear();
+  // Callbacks that would reach this engine (its default update and render,
+  // the launcher's device-settings hook) must not outlive it.
+  for (SCallbackEntry& e : g_callbacks) {
+    if (e.context.load() != this) continue;
+    e.function = nullptr;
+    e.context = nullptr;
+  }
   IWindowFramework* expected = m_pFramework;
   g_activeFramework.compare_exchange_strong(expected, nullptr);
   if (m_bOwnFramework) DestroyDefaultWindowFramework(m_pFramework);
@@ -141,6 +160,9 @@ void CEngine::MouseAdapter(bool l, bool r, bool m, bool s1, bool s2, int wheel, 
 eEngineResult CEngine::InitFileSystem() {
   CFileSystem* fileSystem = GMemNew<CFileSystem>(gmem, __FILE__, __LINE__, __func__);
   if (!fileSystem) return eEngineResult_Failure;
+  // One made by an earlier call goes (its open files closed) instead of
+  // being left behind.
+  DestroyOwnFileSystem();
   m_pFileSystem = fileSystem;
   m_pOwnFileSystem = fileSystem;
   return fileSystem->Initialize() == eFILESYSTEM_OK ? eEngineResult_Success : eEngineResult_Failure;
@@ -189,6 +211,10 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
   if (!params) return eEngineResult_Failure;
   m_pMemoryManager = IAllocator::Instance();
   AssignDefaultCallbacks();
+  // Every stream-archive type the engine reads, before any archive is read
+  // (registering again changes nothing).
+  RegisterCoreArchiveTypes();
+  RegisterBufferArchiveTypes();
 
   if (!EnsureFramework() || !m_pFramework->Init()) return eEngineResult_Failure;
   g_activeFramework = m_pFramework;
@@ -449,12 +475,12 @@ eEngineResult CEngine::Update(void*, float& time, float& elapsed) {
 
 eEngineResult CEngine::Render(void*, const float& time, const float& elapsed, eEngineRenderFlags flags) {
   CRenderDevice* device = m_pRenderDevice;
+  const uint32_t frameId = m_uFrameId.fetch_add(1);  // 4294967295 is followed by 0
   if (device) {
-    device->SetFrameId(m_uFrameId);
+    device->SetFrameId(frameId);
     device->SetTotalElapsedTime(time);
     device->SetFrameDurationTime(elapsed);
   }
-  ++m_uFrameId;  // 4294967295 is followed by 0
   // The back buffer and the main depth-stencil buffer, on a level of the
   // target stack of their own while the stack is in use; the previous
   // targets come back when the frame's drawing is done.
@@ -480,6 +506,15 @@ eEngineResult CEngine::Terminate() {
 
   m_oThreadManager.SynchronizeMT();
   m_oReleaseQueue.ExecuteReleaseObjects();
+  // The entity manager releases the behaviour records, which unloads their
+  // modules; jobs and releases of those modules still run below (and the
+  // remaining jobs are destroyed with the engine), so the modules stay
+  // loaded until then.
+  CBehavioursManager& behaviours = m_oEntityManager.GetBehavioursManager();
+  for (unsigned i = 0; i < behaviours.GetSize(); ++i) {
+    SBehaviourModule* hold = CBehavioursManager::HoldModule(behaviours.GetAt(i));
+    if (hold && !m_heldModules.push_back(hold)) CBehavioursManager::ReleaseModuleHold(hold);
+  }
   m_oEntityManager.Terminate();
   m_oInputManager.TerminateDevices();
   m_oThreadManager.SynchronizeMT();
@@ -501,17 +536,20 @@ eEngineResult CEngine::Terminate() {
     GMemDelete(gmem, m_pRenderDevice);
     m_pRenderDevice = nullptr;
   }
-  // Only the file system the engine made is the engine's to destroy; one a
-  // module installed belongs to that module.
-  if (m_pOwnFileSystem) {
-    if (GetCurrentFileSystem() == m_pOwnFileSystem) SetCurrentFileSystem(nullptr);
-    m_pOwnFileSystem->Destroy();
-    GMemDelete(gmem, m_pOwnFileSystem);
-    if (m_pFileSystem == m_pOwnFileSystem) m_pFileSystem = nullptr;
-    m_pOwnFileSystem = nullptr;
-  }
+  DestroyOwnFileSystem();
   m_bInitialized = false;
   return eEngineResult_Success;
+}
+
+// Only the file system the engine made is the engine's to destroy; one a
+// module installed belongs to that module.
+void CEngine::DestroyOwnFileSystem() {
+  if (!m_pOwnFileSystem) return;
+  if (GetCurrentFileSystem() == m_pOwnFileSystem) SetCurrentFileSystem(nullptr);
+  m_pOwnFileSystem->Destroy();
+  GMemDelete(gmem, m_pOwnFileSystem);
+  if (m_pFileSystem == m_pOwnFileSystem) m_pFileSystem = nullptr;
+  m_pOwnFileSystem = nullptr;
 }
 
 eEventResult CEngine::EventHandler(eEngineEvent event, void* data) {

@@ -34,8 +34,10 @@ namespace ORV {
 class ORV_API CEngine {
  public:
   CEngine();
-  // Stops the update thread, terminates when Terminate has not run, and
-  // destroys the managers.
+  // Stops the update thread, terminates when Terminate has not run, destroys
+  // the remaining jobs and queued releases, lets go of the behaviour modules
+  // Terminate kept loaded, and takes its own entries out of the process-wide
+  // callback table and file-system pointer.
   ~CEngine();
   CEngine(const CEngine&) = delete;
   CEngine& operator=(const CEngine&) = delete;
@@ -124,6 +126,7 @@ class ORV_API CEngine {
   void MultiThreadFrame(double time, float elapsed);
   void StartUpdateThread(double time, float elapsed);
   void FailRun(const char* reason);
+  void DestroyOwnFileSystem();
   bool EnsureFramework();
 
   CRenderDevice* m_pRenderDevice;
@@ -140,12 +143,16 @@ class ORV_API CEngine {
   eCoordSystemType m_eCoordSystemType;
   SLogConfiguration m_oLogConfiguration;
   eEngineMultiThreadStatus m_eMultiThreadStatus;
-  uint32_t m_uFrameId;
+  std::atomic<uint32_t> m_uFrameId;  // advanced by the render side, read by the update side too
   std::atomic<bool> m_bThreadSynchronization;
   PFN_PostRenderCallback m_pfnPostRender;
   void* m_pPostRenderUser;
   IWindowFramework* m_pFramework;
   bool m_bOwnFramework;
+  // Behaviour modules kept loaded from Terminate until the engine's
+  // destruction: jobs, queued releases and the installed file system may be
+  // objects of a module whose behaviour records Terminate releases.
+  CGrowableArray<SBehaviourModule*> m_heldModules;
 };
 
 }  // namespace ORV

@@ -119,6 +119,10 @@ class ORV_API CThreadManager {
   unsigned GetActiveCount() const { return m_active.size(); }
   ThreadSync* GetActive(unsigned index) const { return m_active[index]; }
 
+  // Destroys every job, active or pending (the engine's destruction does this
+  // while the modules the jobs may come from are still loaded).
+  void DestroyJobs() { Clear(); }
+
   bool EngineMultiThreadControlInitialize(CEngineMultiThreadControl::ThreadProcedure procedure, int processor,
                                           void* updateContext, void* renderContext);
   CEngineMultiThreadControl& GetEngineMultiThreadControl() { return m_oControl; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime/Behaviours.h"
+#include "engine/runtime/Engine.h"
 #include "orv/Memory.h"
 #include "pl/module.h"
 
@@ -19,6 +20,8 @@ struct SPluginStats {
   int destroyed;
   int updates;
   int terminates;
+  int jobSyncs;
+  int jobsDestroyed;
 };
 
 SPluginStats* StatsOf(ORV::IBehaviourBase* behaviour) {
@@ -155,6 +158,66 @@ TEST_F(Plugins, TerminateCallsEveryBehaviourThenUnloads) {
   EXPECT_EQ(entities.GetSize(), 0u);
   EXPECT_EQ(entities.GetAIManager().GetSize(), 0u);
   EXPECT_EQ(entities.GetBehavioursManager().GetSize(), 0u);
+  EXPECT_FALSE(ModuleLoaded("rtplugin_good"));
+}
+
+// Wires a loaded record's behaviour into an entity and an AI of the manager
+// and lets the module count into sink; the caller's references are dropped.
+void WireEntity(ORV::CEntityManager& entities, CBehaviour* record, SPluginStats* sink) {
+  void* sinkPointer = sink;
+  ASSERT_EQ(record->GetInterface()->GetInterface("sink", &sinkPointer), 1);
+  CEntity* entity = ORV::CEntityManager::Create();
+  CAIBase* ai = ORV::CAIManager::Create();
+  entities.Add(entity);
+  entities.GetAIManager().Add(ai);
+  ai->SetBehaviour(record->GetInterface());
+  entity->SetAI(ai);
+  entity->Release();
+  ai->Release();
+  record->Release();
+}
+
+// Destroyed without Terminate, the manager still lets go of the AIs (and
+// the behaviour objects they hold) before the modules are unloaded.
+TEST_F(Plugins, EntityManagerDestroyedWithoutTerminateUnloadsLast) {
+  SPluginStats sink{};
+  {
+    ORV::CEntityManager entities;
+    entities.GetBehavioursManager().SetWorkingDirectory(ORV_RUNTIME_PLUGIN_DIR);
+    entities.GetBehavioursManager().SetManagerAllocator(ORV::IAllocator::Instance());
+    TString<char> name("rtplugin_good");
+    CBehaviour* record = entities.GetBehavioursManager().LoadBehaviour(name);
+    ASSERT_NE(record, nullptr);
+    WireEntity(entities, record, &sink);
+  }
+  EXPECT_EQ(sink.destroyed, 1);
+  EXPECT_FALSE(ModuleLoaded("rtplugin_good"));
+}
+
+// The engine's Terminate synchronises the jobs once more after the behaviour
+// records are gone, and the jobs left are destroyed with the engine: a
+// module's jobs must find their code still loaded then.
+TEST_F(Plugins, ModuleStaysLoadedForItsJobsUntilTheEngineGoes) {
+  SPluginStats sink{};
+  auto* engine = ORV::GMemNew<ORV::CEngine>(ORV::gmem, __FILE__, __LINE__, __func__);
+  ORV::CBehavioursManager& behaviours = engine->GetEntityManager().GetBehavioursManager();
+  behaviours.SetWorkingDirectory(ORV_RUNTIME_PLUGIN_DIR);
+  behaviours.SetManagerAllocator(ORV::IAllocator::Instance());
+  TString<char> name("rtplugin_good");
+  CBehaviour* record = behaviours.LoadBehaviour(name);
+  ASSERT_NE(record, nullptr);
+  void* job = nullptr;
+  ASSERT_EQ(record->GetInterface()->GetInterface("job", &job), 1);
+  engine->GetThreadManager().Add(static_cast<ORV::ThreadSync*>(job));
+  WireEntity(engine->GetEntityManager(), record, &sink);
+
+  EXPECT_EQ(engine->Terminate(), ORV::eEngineResult_Success);
+  EXPECT_EQ(sink.terminates, 1);
+  EXPECT_EQ(sink.destroyed, 1);
+  EXPECT_EQ(sink.jobSyncs, 2);  // before and after the entities' termination
+  EXPECT_TRUE(ModuleLoaded("rtplugin_good"));
+  ORV::GMemDelete(ORV::gmem, engine);
+  EXPECT_EQ(sink.jobsDestroyed, 1);
   EXPECT_FALSE(ModuleLoaded("rtplugin_good"));
 }
 

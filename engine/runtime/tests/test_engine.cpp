@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "FakeFramework.h"
+#include "engine/render/VertexBuffer.h"
 #include "engine/runtime/Engine.h"
+#include "orv/ClassIds.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Memory.h"
+#include "orv/TypeRegistry.h"
 #include "pl/thread.h"
 
 namespace ORV {
@@ -153,6 +156,44 @@ TEST_F(EngineTest, DefaultCallbacksOnlyWhereNoneIsSet) {
   EXPECT_EQ(c, engine);
 }
 
+TEST_F(EngineTest, InitializeRegistersTheArchiveTypesOnce) {
+  TypeRegistry& registry = TypeRegistry::Instance();
+  registry.Unregister(ClassId::Object);
+  registry.Unregister(CDX9VertexBuffer::kClassId);
+  params = DefaultParams();
+  ASSERT_EQ(engine->Initialize(&params), eEngineResult_Success);
+  EXPECT_NE(registry.FindTypeInfo(ClassId::Object), nullptr);
+  EXPECT_NE(registry.FindTypeInfo(ClassId::IVertexBuffer), nullptr);
+  EXPECT_NE(registry.FindTypeInfo(CDX9VertexBuffer::kClassId), nullptr);
+  const unsigned count = registry.GetNumTypes();
+  ASSERT_EQ(engine->Initialize(&params), eEngineResult_Success);
+  EXPECT_EQ(registry.GetNumTypes(), count);
+}
+
+// The default callbacks carry the engine as their context: a later engine
+// must not inherit them pointing at a destroyed one.
+TEST_F(EngineTest, DestroyedEngineLeavesNoCallbackOfItsOwnBehind) {
+  int other = 0;
+  engine->SetCallback(eEngineCallback_Keyboard, reinterpret_cast<void*>(&LogRender), &other);
+  engine->SetCallback(eEngineCallback_ModifyDeviceSettings, reinterpret_cast<void*>(&LogRender), engine);
+  StartUp();
+  GMemDelete(gmem, engine);
+  engine = nullptr;
+  for (eEngineCallback id : {eEngineCallback_Update, eEngineCallback_Render, eEngineCallback_ModifyDeviceSettings}) {
+    void* f = reinterpret_cast<void*>(1);
+    CEngine::GetCallback(id, &f, nullptr);
+    EXPECT_EQ(f, nullptr) << id;
+  }
+  void* c = nullptr;
+  CEngine::GetCallback(eEngineCallback_Keyboard, nullptr, &c);
+  EXPECT_EQ(c, &other);  // not the engine's: kept
+  engine = GMemNew<CEngine>(gmem, __FILE__, __LINE__, __func__);
+  engine->SetFramework(&framework);
+  StartUp();
+  CEngine::GetCallback(eEngineCallback_Update, nullptr, &c);
+  EXPECT_EQ(c, engine);
+}
+
 bool g_modified = false;
 bool ModifySettings(SDeviceSettings* s, void* context) {
   g_modified = context != nullptr;
@@ -221,6 +262,9 @@ class LoggingFileSystem : public CFileSystem {
 };
 
 TEST_F(EngineTest, SetFileSystemAnswersThePreviousOneWithoutDestroyingIt) {
+  // A second start of the file system replaces the first one, which is
+  // destroyed rather than leaked (the leak checker would report it).
+  ASSERT_EQ(engine->InitFileSystem(), eEngineResult_Success);
   ASSERT_EQ(engine->InitFileSystem(), eEngineResult_Success);
   IFileSystem* own = engine->GetFileSystem();
   ASSERT_NE(own, nullptr);
@@ -267,9 +311,25 @@ class LoggingJob : public ThreadSync {
   int m_finishAfter;
 };
 
+class Released : public Object {
+ public:
+  ~Released() override { g_log->Add("release queue"); }
+};
+
+// Queues a release of its own when it goes.
 class LoggingEntity : public CEntity {
  public:
-  ~LoggingEntity() override { g_log->Add("entity released"); }
+  explicit LoggingEntity(ReleaseQueue* queue = nullptr) : m_queue(queue) {}
+  ~LoggingEntity() override {
+    g_log->Add("entity released");
+    if (m_queue) {
+      Released* object = GMemNew<Released>(gmem, __FILE__, __LINE__, __func__);
+      m_queue->ReleaseObject(&object);
+    }
+  }
+
+ private:
+  ReleaseQueue* m_queue;
 };
 class LoggingAI : public CAIBase {
  public:
@@ -286,19 +346,22 @@ TEST_F(EngineTest, TerminateRunsItsStepsInOrder) {
   StartUp();
   EngineTestAccess::SetAudioDevice(*engine, GMemNew<LoggingAudioDevice>(gmem, __FILE__, __LINE__, __func__));
   engine->GetThreadManager().Add(GMemNew<LoggingJob>(gmem, __FILE__, __LINE__, __func__, "job"));
-  auto* entity = GMemNew<LoggingEntity>(gmem, __FILE__, __LINE__, __func__);
+  auto* entity = GMemNew<LoggingEntity>(gmem, __FILE__, __LINE__, __func__, &engine->GetReleaseQueue());
   auto* ai = GMemNew<LoggingAI>(gmem, __FILE__, __LINE__, __func__);
   engine->GetEntityManager().Add(entity);
   engine->GetEntityManager().GetAIManager().Add(ai);
   entity->SetAI(ai);
   entity->Release();
   ai->Release();
+  Released* queued = GMemNew<Released>(gmem, __FILE__, __LINE__, __func__);
+  engine->GetReleaseQueue().ReleaseObject(&queued);
   log.Clear();
 
   EXPECT_EQ(engine->Terminate(), eEngineResult_Success);
-  EXPECT_EQ(log.Entries(), (Strings{"job.SynchronizeMT", "entity released", "ai released", "job.SynchronizeMT",
-                                    "audio terminate", "audio destroyed", "framework shutdown", "device lost",
-                                    "device destroyed", "file system destroyed"}));
+  EXPECT_EQ(log.Entries(),
+            (Strings{"job.SynchronizeMT", "release queue", "entity released", "ai released", "job.SynchronizeMT",
+                     "release queue", "audio terminate", "audio destroyed", "framework shutdown", "device lost",
+                     "device destroyed", "file system destroyed"}));
   EXPECT_FALSE(engine->IsInitialized());
   EXPECT_EQ(engine->GetAudioDevice(), nullptr);
   EXPECT_EQ(engine->GetRenderDevice(), nullptr);
@@ -329,11 +392,6 @@ TEST_F(EngineTest, MainLoopCallbackReplacesTheLoop) {
   EXPECT_EQ(framework.frames, 0u);
 }
 
-class Released : public Object {
- public:
-  ~Released() override { g_log->Add("release queue"); }
-};
-
 TEST_F(EngineTest, SingleThreadFrameOrder) {
   engine->SetCallback(eEngineCallback_Update, reinterpret_cast<void*>(&LogUpdate), nullptr);
   engine->SetCallback(eEngineCallback_Render, reinterpret_cast<void*>(&LogRender), nullptr);
@@ -347,6 +405,26 @@ TEST_F(EngineTest, SingleThreadFrameOrder) {
   EXPECT_EQ(engine->Run(), eEngineResult_Success);
   EXPECT_EQ(log.Entries(), (Strings{"release queue", "job.UpdateST", "update", "job.SynchronizeST", "job.RenderST",
                                     "render", "present"}));
+}
+
+// Status 1: the synchronisation point and the release queue on the main
+// thread, then the whole update pass, then the render.
+TEST_F(EngineTest, SequentialFrameOrder) {
+  engine->SetCallback(eEngineCallback_Update, reinterpret_cast<void*>(&LogUpdate), nullptr);
+  engine->SetCallback(eEngineCallback_Render, reinterpret_cast<void*>(&LogRender), nullptr);
+  StartUp();
+  engine->GetThreadManager().Add(GMemNew<LoggingJob>(gmem, __FILE__, __LINE__, __func__, "job"));
+  Released* object = GMemNew<Released>(gmem, __FILE__, __LINE__, __func__);
+  engine->GetReleaseQueue().ReleaseObject(&object);
+  engine->SetMultiThreadStatus(eEngineMultiThread_Sequential);
+  log.Clear();
+  framework.quitAfterFrames = 2;
+  EXPECT_EQ(engine->Run(), eEngineResult_Success);
+  const Strings frame{"job.SynchronizeMT", "job.UpdateMT", "update", "job.RenderMT", "render", "present"};
+  Strings expected{"job.SynchronizeMT", "release queue"};
+  expected.insert(expected.end(), frame.begin() + 1, frame.end());
+  expected.insert(expected.end(), frame.begin(), frame.end());
+  EXPECT_EQ(log.Entries(), expected);
 }
 
 // Records which thread runs what and checks the overlap rules.
@@ -498,6 +576,7 @@ class SyncOffJob : public ThreadSync {
 };
 
 std::atomic<int> g_freeUpdates{0};
+std::atomic<int> g_syncOffSyncs{0};  // outlives the test body: the engine goes after it
 void CountUpdate(double, float, void*) {
   ++g_freeUpdates;
   std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -507,7 +586,8 @@ TEST_F(EngineTest, WithoutSynchronisationTheUpdateThreadRunsFreely) {
   g_freeUpdates = 0;
   engine->SetCallback(eEngineCallback_Update, reinterpret_cast<void*>(&CountUpdate), nullptr);
   StartUp();
-  std::atomic<int> syncs{0};
+  std::atomic<int>& syncs = g_syncOffSyncs;
+  syncs = 0;
   engine->GetThreadManager().Add(GMemNew<SyncOffJob>(gmem, __FILE__, __LINE__, __func__, engine, &syncs));
   engine->SetMultiThreadStatus(eEngineMultiThread_Parallel);
   framework.quitAfterFrames = 5;

@@ -4,7 +4,10 @@
 // behaviour answers GetInterface("stats") with the module's counters;
 // GetInterface("sink") takes a counter record of the caller (in *out) that
 // the module keeps up to date as well, so it can be read after unloading.
+// GetInterface("job") makes a synchronisation job whose code lives in the
+// module (the caller hands it to a thread manager).
 #include "engine/runtime/Behaviours.h"
+#include "engine/runtime/ThreadSync.h"
 #include "pl/export.h"
 
 namespace {
@@ -14,6 +17,8 @@ struct SPluginStats {
   int destroyed;
   int updates;
   int terminates;
+  int jobSyncs;
+  int jobsDestroyed;
 };
 SPluginStats g_stats;
 SPluginStats* g_sink = nullptr;
@@ -23,6 +28,20 @@ void Count(F f) {
   f(g_stats);
   if (g_sink) f(*g_sink);
 }
+
+class CTestJob : public ORV::ThreadSync {
+ public:
+  ~CTestJob() override { Count([](SPluginStats& s) { ++s.jobsDestroyed; }); }
+  void UpdateST() override {}
+  void RenderST() override {}
+  bool SynchronizeST() override { return false; }
+  void UpdateMT() override {}
+  void RenderMT() override {}
+  bool SynchronizeMT() override {
+    Count([](SPluginStats& s) { ++s.jobSyncs; });
+    return false;
+  }
+};
 
 class CTestBehaviour : public ORV::IBehaviourBase {
  public:
@@ -45,6 +64,10 @@ class CTestBehaviour : public ORV::IBehaviourBase {
     if (__builtin_strcmp(name, "stats") == 0) {
       *out = &g_stats;
       return 1;
+    }
+    if (__builtin_strcmp(name, "job") == 0) {
+      *out = static_cast<ORV::ThreadSync*>(ORV::GMemNew<CTestJob>(ORV::gmem, __FILE__, __LINE__, __func__));
+      return *out ? 1 : 0;
     }
     if (__builtin_strcmp(name, "sink") == 0) {
       g_sink = static_cast<SPluginStats*>(*out);
