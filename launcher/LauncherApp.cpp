@@ -23,7 +23,9 @@ constexpr const char* kAudioGlobalSettings = "Media\\Audio\\PC_ORV\\XACTGlobalSe
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  if (slash == std::string::npos) return std::string();
+  // A program in the root folder: cutting the separator would leave nothing.
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 bool IsWideScreen(uint32_t width, uint32_t height) {

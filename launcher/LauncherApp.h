@@ -44,8 +44,8 @@ struct SLauncherOptions {
   void* user = nullptr;
 };
 
-// The folder of a program path: everything before its last "/"; "" when
-// there is none.
+// The folder of a program path: everything before its last "/" ("/" for a
+// program in the root folder); "" when there is none.
 std::string FolderOf(const std::string& path);
 // Width over height in single precision beyond 1.555.
 bool IsWideScreen(uint32_t width, uint32_t height);

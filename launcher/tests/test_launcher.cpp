@@ -146,6 +146,7 @@ TEST(LauncherRules, WideScreenAboveOnePointFiveFiveFive) {
 
 TEST(LauncherRules, FolderOfAProgramPath) {
   EXPECT_EQ(launcher::FolderOf("/opt/qrb/Launcher"), "/opt/qrb");
+  EXPECT_EQ(launcher::FolderOf("/Launcher"), "/");
   EXPECT_EQ(launcher::FolderOf("Launcher"), "");
   EXPECT_EQ(launcher::FolderOf(""), "");
 }
