@@ -1,10 +1,12 @@
 #include "Setupbox/SettingsStore.h"
 
+#include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pl/file.h"
@@ -119,12 +121,17 @@ void Confirm(const std::string& configIni, const std::string& folder, const SGam
 
 void ResetState() { State() = StoreState(); }
 
+// Modal, one OK button, the library's name as caption; on standard error
+// when there is no display or the box cannot be shown.
 void ShowMessage(const char* text) {
   if (g_hook) {
     g_hook("Setupbox", text);
     return;
   }
   std::fprintf(stderr, "Setupbox: %s\n", text);
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x && *x) || (wayland && *wayland)) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Setupbox", text, nullptr);
 }
 
 }  // namespace sbx

@@ -143,6 +143,23 @@ TEST_F(SettingsStore, AccountTextsSurviveASecondDialog) {
   EXPECT_EQ(sbx::PlainText(s->OnlinePassword), "s3cret");
 }
 
+// Writes that cannot be made are reported, to the caller and to the player.
+TEST_F(SettingsStore, FailedWritesAreReported) {
+  std::ofstream(root / "Tavrigo") << "a file where the folder should be";
+  const std::string folder = Folder().string();
+  SGameSettings r;
+  sbx::DefaultGameSettings(&r);
+  EXPECT_FALSE(sbx::SaveGameSettings(folder + "/Settings.dat", r));
+  EXPECT_FALSE(sbx::IniSetInt(folder + "/Config.ini", "Video Configuration", "Width", 800));
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "The settings could not be saved.");
+  uint32_t w = 0, h = 0;
+  EXPECT_TRUE(GetVideoDeviceResolution(&w, &h));  // the defaults
+  EXPECT_EQ(w, 640u);
+  EXPECT_EQ(h, 480u);
+}
+
 TEST_F(SettingsStore, ShortSettingsFileOverwritesOnlyItsBytes) {
   fs::create_directories(Folder());
   std::ofstream(Folder() / "Settings.dat", std::ios::binary).write("\0\0\0\0\x05", 5);
