@@ -157,8 +157,23 @@ void CAbsMixerCache::SeekAdjust(int64_t n) {
   if (m_uFilled == 0 && m_iPos != 0) ResetWindow();
 }
 
+bool CAbsMixerCache::WindowHoldsAnyOf(uint32_t n) const {
+  return m_uFilled != 0 && m_iPos < static_cast<int64_t>(m_uFilled) && m_iPos + static_cast<int64_t>(n) > 0;
+}
+
 uint32_t CAbsMixerCache::StreamRead(void* buffer, uint32_t n) {
   if (n < 1 || !buffer || !m_pStream || !m_pBuffer) return 0;
+  if (n >= kPassThroughMin && !WindowHoldsAnyOf(n) && PassThroughAllowed()) {
+    // Nothing to take from the window and a stream that buffers for itself:
+    // copying through the window would only add a copy. The window keeps
+    // what it holds (the bytes stay valid for their offsets), so seeking
+    // back into it still reads nothing.
+    int64_t at = m_iWindowStart + m_iPos;
+    if (StreamTell() != at) StreamSeek(at);
+    uint32_t got = DirectRead(buffer, n);
+    m_iPos += got;
+    return got;
+  }
   SeekAdjust(n);
   uint8_t* out = static_cast<uint8_t*>(buffer);
   int64_t remaining = n;

@@ -39,8 +39,16 @@ class CAbsMixerCache : public IKD_Stream {
   virtual int64_t StreamTell() = 0;
   virtual bool StreamSeek(int64_t offset) = 0;
   virtual bool DirectReadsAllowed() const = 0;
+  // Reads of at least kPassThroughMin bytes that find none of their bytes in
+  // the window go straight from the stream into the caller's memory and
+  // leave the window as it is.
+  virtual bool PassThroughAllowed() { return false; }
+
+ public:
+  static constexpr uint32_t kPassThroughMin = 4096;
 
  private:
+  bool WindowHoldsAnyOf(uint32_t n) const;
   void SyncStream(bool atStart);
   int64_t CopyOut(uint8_t* destination, int64_t n);
   void ResetWindow();
@@ -73,6 +81,7 @@ class CFileCache : public CAbsMixerCache {
   int64_t StreamTell() override;
   bool StreamSeek(int64_t offset) override;
   bool DirectReadsAllowed() const override { return true; }
+  bool PassThroughAllowed() override { return GetStream() && GetStream()->IsStoredArchiveEntry(); }
 };
 
 // The cache of one open archive, shared by all its entries.

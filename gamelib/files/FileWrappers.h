@@ -39,6 +39,10 @@ class IFileWrapper : public IKD_Stream {
   virtual int PutString(const char*) { return -1; }
   virtual int PutChar(int) { return -1; }
   virtual int VPrintf(const char*, va_list) { return -1; }
+  // True for a stored (not compressed) archive entry: the archive's own
+  // window already serves small reads, so a read cache in front of it gains
+  // nothing on reads of whole chunks.
+  virtual bool IsStoredArchiveEntry() const { return false; }
 };
 
 // A disk file opened through the engine's file functions.
@@ -86,6 +90,7 @@ class CMixerWrapper : public IFileWrapper {
   bool IsOpen() const override { return m_pArchive != nullptr; }
   bool OnOpened() override { return true; }
   bool IsCompressed() const override { return m_oEntry.m_bCompressed != 0; }
+  bool IsStoredArchiveEntry() const override { return m_pArchive && !m_pDecoder; }
 
  private:
   uint32_t ReadLocked(void* buffer, uint32_t n);

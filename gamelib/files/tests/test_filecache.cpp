@@ -34,12 +34,14 @@ class RecordingStream : public IFileWrapper {
   const char* GetName() const override { return "REC"; }
   bool IsReadOnly() const override { return true; }
   bool IsOpen() const override { return true; }
+  bool IsStoredArchiveEntry() const override { return m_stored; }
 
   struct ReadCall {
     int64_t at;
     uint32_t n;
   };
   std::vector<uint8_t> m_data;
+  bool m_stored = false;  // acts as a stored archive entry
   int64_t m_pos = 0;
   int m_seeks = 0;
   std::vector<ReadCall> m_reads;
@@ -112,22 +114,105 @@ TEST(FileCache, KeepSizeLimitsOldDataWhenMovingForward) {
 
 TEST(FileCache, RandomAccessMatchesTheStream) {
   std::vector<uint8_t> data = files_test::Pattern(700000, 4);
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored entry" : "plain stream");
+    RecordingStream s(data);
+    s.m_stored = stored;
+    auto cache = std::make_unique<CFileCache>();
+    cache->Attach(&s);
+    uint32_t x = 99;
+    std::vector<uint8_t> buf(300000);
+    for (int i = 0; i < 300; ++i) {
+      x = x * 1103515245u + 12345u;
+      // Every other read follows on from the last one, so windows and
+      // straight reads alternate.
+      int64_t at = (i % 2) ? cache->Tell() : static_cast<int64_t>((x >> 8) % data.size());
+      x = x * 1103515245u + 12345u;
+      uint32_t n = (i % 10 == 0) ? (x >> 8) % 300000 : (x >> 8) % 9000;
+      cache->Seek(at);
+      uint32_t want = static_cast<uint32_t>(std::min<int64_t>(n, static_cast<int64_t>(data.size()) - at));
+      ASSERT_EQ(cache->Read(buf.data(), n), want) << i;
+      ASSERT_EQ(0, std::memcmp(buf.data(), data.data() + at, want)) << i;
+      ASSERT_EQ(cache->Tell(), at + want);
+    }
+  }
+}
+
+TEST(FileCache, StoredEntryWholeChunksSkipAWindowThatHoldsNoneOfThem) {
+  std::vector<uint8_t> data = files_test::Pattern(300000, 5);
   RecordingStream s(data);
+  s.m_stored = true;
   auto cache = std::make_unique<CFileCache>();
   cache->Attach(&s);
-  uint32_t x = 99;
-  std::vector<uint8_t> buf(300000);
-  for (int i = 0; i < 300; ++i) {
-    x = x * 1103515245u + 12345u;
-    int64_t at = (x >> 8) % data.size();
-    x = x * 1103515245u + 12345u;
-    uint32_t n = (i % 10 == 0) ? (x >> 8) % 300000 : (x >> 8) % 5000;
-    cache->Seek(at);
-    uint32_t want = static_cast<uint32_t>(std::min<int64_t>(n, static_cast<int64_t>(data.size()) - at));
-    ASSERT_EQ(cache->Read(buf.data(), n), want) << i;
-    ASSERT_EQ(0, std::memcmp(buf.data(), data.data() + at, want)) << i;
-    ASSERT_EQ(cache->Tell(), at + want);
+  std::vector<uint8_t> buf(200 * 1024);
+  // Into an empty window: one read of exactly the request, the window untouched.
+  ASSERT_EQ(cache->Read(buf.data(), 200 * 1024), 200u * 1024);
+  EXPECT_EQ(0, std::memcmp(buf.data(), data.data(), 200 * 1024));
+  ASSERT_EQ(s.m_reads.size(), 1u);
+  EXPECT_EQ(s.m_reads[0].at, 0);
+  EXPECT_EQ(s.m_reads[0].n, 200u * 1024);
+  EXPECT_EQ(cache->Filled(), 0u);
+  EXPECT_EQ(cache->Tell(), 200 * 1024);
+  // Sequential chunks of 4 KB each reach the stream as they are; the last
+  // one comes short at the end.
+  s.m_reads.clear();
+  int64_t pos = 200 * 1024;
+  uint32_t got;
+  while ((got = cache->Read(buf.data(), 4096)) > 0) {
+    ASSERT_EQ(0, std::memcmp(buf.data(), data.data() + pos, got)) << pos;
+    pos += got;
   }
+  EXPECT_EQ(pos, 300000);
+  ASSERT_GE(s.m_reads.size(), 24u);
+  for (size_t i = 0; i < s.m_reads.size(); ++i) EXPECT_EQ(s.m_reads[i].n, 4096u) << i;
+  EXPECT_EQ(cache->Filled(), 0u);
+}
+
+TEST(FileCache, StoredEntryKeepsTheWindowForSmallReadsAndSeeksBack) {
+  std::vector<uint8_t> data = files_test::Pattern(300000, 6);
+  RecordingStream s(data);
+  s.m_stored = true;
+  auto cache = std::make_unique<CFileCache>();
+  cache->Attach(&s);
+  std::vector<uint8_t> buf(8192);
+  // Small reads still fill the window a block at a time.
+  ASSERT_EQ(cache->Read(buf.data(), 10), 10u);
+  ASSERT_EQ(s.m_reads.size(), 1u);
+  EXPECT_EQ(s.m_reads[0].n, 65536u);
+  // A whole chunk the window holds is served from it.
+  ASSERT_EQ(cache->Read(buf.data(), 8192), 8192u);
+  EXPECT_EQ(0, std::memcmp(buf.data(), data.data() + 10, 8192));
+  EXPECT_EQ(s.m_reads.size(), 1u);
+  // One the window misses goes straight to the caller and leaves the window.
+  cache->Seek(100000);
+  ASSERT_EQ(cache->Read(buf.data(), 4096), 4096u);
+  EXPECT_EQ(0, std::memcmp(buf.data(), data.data() + 100000, 4096));
+  ASSERT_EQ(s.m_reads.size(), 2u);
+  EXPECT_EQ(s.m_reads[1].at, 100000);
+  EXPECT_EQ(s.m_reads[1].n, 4096u);
+  EXPECT_EQ(cache->WindowStart(), 0);
+  EXPECT_EQ(cache->Filled(), 65536u);
+  // Seeking back into the window reads nothing.
+  cache->Seek(50);
+  ASSERT_EQ(cache->Read(buf.data(), 100), 100u);
+  EXPECT_EQ(0, std::memcmp(buf.data(), data.data() + 50, 100));
+  EXPECT_EQ(s.m_reads.size(), 2u);
+  // A chunk that starts in the window and runs past it takes the window's
+  // part; the rest, a whole chunk the window misses, goes straight.
+  cache->Seek(65536 - 1000);
+  ASSERT_EQ(cache->Read(buf.data(), 8192), 8192u);
+  EXPECT_EQ(0, std::memcmp(buf.data(), data.data() + 65536 - 1000, 8192));
+  ASSERT_EQ(s.m_reads.size(), 3u);
+  EXPECT_EQ(s.m_reads[2].at, 65536);
+  EXPECT_EQ(s.m_reads[2].n, 8192u - 1000);
+  // A small read just past the window extends it by a block.
+  ASSERT_EQ(cache->Read(buf.data(), 10), 10u);
+  EXPECT_EQ(0, std::memcmp(buf.data(), data.data() + 65536 + 7192, 10));
+  ASSERT_EQ(s.m_reads.size(), 4u);
+  EXPECT_EQ(s.m_reads[3].at, 65536);
+  EXPECT_EQ(s.m_reads[3].n, 65536u);
+  EXPECT_EQ(cache->WindowStart(), 0);
+  EXPECT_EQ(cache->Filled(), 131072u);
 }
 
 TEST(FileCache, SeekBeyondSizeClampsAndReadsNothing) {

@@ -177,6 +177,7 @@ TEST_F(MixArchiveTest, EntryStreamReadsWithinItsEntry) {
   IFileWrapper* s = OpenArchiveEntry(lib, "e.bin", true);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(OpenArchiveEntry(lib, "e.bin", false), nullptr);  // archive entries are read-only
+  EXPECT_TRUE(s->IsStoredArchiveEntry());
   EXPECT_EQ(lib->GetUsers(), 2);
   EXPECT_TRUE(s->Seek(90));
   uint8_t buf[50];
@@ -200,6 +201,7 @@ TEST_F(MixArchiveTest, CompressedEntryInOneBytePiecesEqualsOneRead) {
   IFileWrapper* bytes = OpenArchiveEntry(lib, "C.TXT", true);
   ASSERT_TRUE(whole && bytes);
   EXPECT_TRUE(whole->IsCompressed());
+  EXPECT_FALSE(whole->IsStoredArchiveEntry());
   std::vector<uint8_t> a(data.size() + 10), b;
   EXPECT_EQ(whole->Read(a.data(), static_cast<uint32_t>(a.size())), data.size());
   a.resize(data.size());
@@ -227,6 +229,30 @@ TEST_F(MixArchiveTest, CompressedEntrySeeksBackAndForwardCorrectly) {
     uint32_t want = static_cast<uint32_t>(std::min<int64_t>(5000, static_cast<int64_t>(data.size()) - at));
     ASSERT_EQ(f->Read(buf.data(), 1, 5000), want) << at;
     ASSERT_EQ(0, std::memcmp(buf.data(), data.data() + at, want)) << at;
+  }
+  f->Release();
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(MixArchiveTest, StoredEntryReadsInMixedChunksAndSeeks) {
+  // Through CEnFile: chunks of 4 KB and more skip the file's window, small
+  // reads and backward seeks use it; the bytes are those of the offset.
+  std::vector<uint8_t> data = Pattern(600000, 7);
+  Pack("Data.mix", {Entry("Data\\pre.bin", Pattern(1234, 8)), Entry("Data\\big.bin", data)});
+  CEnFile* f = CEnFile::Create();
+  ASSERT_TRUE(f->Open("Data\\big.bin", "rb", eFILESOURCE_ARCHIVE));
+  EXPECT_TRUE(f->GetStream()->IsStoredArchiveEntry());
+  std::vector<uint8_t> buf(200000);
+  struct Step { int64_t at; uint32_t n; };
+  const Step steps[] = {{0, 10},      {10, 4096},     {4106, 65536}, {69642, 3},     {69645, 200000},
+                        {100, 5000},  {269645, 4095}, {500000, 4096}, {499000, 2000}, {599000, 65536},
+                        {0, 200000}};
+  for (const Step& st : steps) {
+    f->Seek(st.at, 0);
+    uint32_t want = static_cast<uint32_t>(std::min<int64_t>(st.n, static_cast<int64_t>(data.size()) - st.at));
+    ASSERT_EQ(f->Read(buf.data(), 1, st.n), want) << st.at;
+    ASSERT_EQ(0, std::memcmp(buf.data(), data.data() + st.at, want)) << st.at;
+    ASSERT_EQ(f->Tell(), st.at + want) << st.at;
   }
   f->Release();
   EXPECT_TRUE(Errors().empty());
