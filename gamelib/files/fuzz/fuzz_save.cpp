@@ -2,9 +2,12 @@
 // signature check, sized reads) and the slot managers' images (layout words,
 // nested slot headers, slot data).
 //
-// Input: byte 0 picks the save kind (1 to 4); the rest is loaded directly as
-// that manager's image and also stored as the kind's "savedata.dat", which
-// is then opened and loaded through the saving support.
+// Input: byte 0 picks the save kind (1 to 4, low two bits); the rest is
+// loaded directly as that manager's image and also stored as the kind's
+// "savedata.dat", which is then opened and loaded through the saving
+// support. With bit 2 of byte 0 set the file gets a completed header for
+// the kind's save name in front of the rest, so that the data reader is
+// reached without the fuzzer having to find the header first.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   ::mkdir((s.root + "/Saves").c_str(), 0777);
   ::mkdir(folder.c_str(), 0777);
   if (FILE* f = std::fopen((folder + "/savedata.dat").c_str(), "wb")) {
+    if (bytes[0] & 4) {
+      SKD_SaveHeader header;
+      header.Clear();
+      header.SetSignature();
+      header.SetKind(static_cast<uint32_t>(manager->GetSaveKind()));
+      header.SetName(manager->GetSaveName());
+      std::fwrite(header.bytes, 1, sizeof header.bytes, f);
+    }
     std::fwrite(rest, 1, restSize, f);
     std::fclose(f);
   }

@@ -290,7 +290,12 @@ int CKD_PCMemDeviceHD::FindNextSave(SKD_SaveFolderInfo* record, SKD_SaveHeader* 
                                     KDSaveOS::SDirWalk** handle) {
   if (!handle || !*handle || !record) return -1;
   std::string dir;
-  if (!KDSaveOS::NextDirectory(*handle, &dir)) return -1;
+  // Save paths are written with "\" separators, so a folder whose own name
+  // holds one would name some other place (up out of the save root with
+  // ".."): it is no save folder.
+  do {
+    if (!KDSaveOS::NextDirectory(*handle, &dir)) return -1;
+  } while (dir.find('\\') != std::string::npos);
   record->folder = GetSavesFolder() + "\\" + dir + "\\";
   std::memset(record->name, 0, sizeof record->name);
   std::memset(&record->file, 0, sizeof record->file);

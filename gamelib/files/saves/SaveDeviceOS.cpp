@@ -55,55 +55,90 @@ void Step(const char* step) {
   if (g_pfnStepHook) g_pfnStepHook(step);
 }
 
+// After the lock is taken the path must still name the locked file: a save
+// that was replaced (renamed over) while this open waited for it would
+// otherwise be held in its old, unlinked version, and a scratch file that
+// landed as the save would be truncated under its new name.
+static bool StillNamed(int fd, const char* path) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 int OpenExclusive(const char* path, EOpen mode, bool* existed, int* error) {
-  int fd = -1;
-  bool was = true;
-  if (mode == EOpen::CreateIfMissing) {
-    fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0)
-      was = false;
-    else if (errno != EEXIST) {
+  for (int attempt = 0;; ++attempt) {
+    int fd = -1;
+    bool was = true;
+    if (mode == EOpen::CreateIfMissing) {
+      fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0)
+        was = false;
+      else if (errno != EEXIST) {
+        if (error) *error = errno;
+        return -1;
+      }
+    }
+    if (fd < 0) fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
       if (error) *error = errno;
       return -1;
     }
-  }
-  if (fd < 0) fd = open(path, O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = errno;
-    return -1;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (error) *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      if (error) *error = errno;
+      close(fd);
+      return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      if (error) *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      close(fd);
+      return -1;
+    }
+    Step("lock");
+    if (!Lock(fd, error)) {
+      close(fd);
+      return -1;
+    }
+    if (StillNamed(fd, path)) {
+      if (existed) *existed = was;
+      return fd;
+    }
     close(fd);
-    return -1;
+    if (attempt == 8) {
+      // Replaced again and again: treat it as held by another open.
+      if (error) *error = EWOULDBLOCK;
+      return -1;
+    }
   }
-  if (!Lock(fd, error)) {
-    close(fd);
-    return -1;
-  }
-  if (existed) *existed = was;
-  return fd;
 }
 
 int CreateScratch(const char* path, int* error) {
-  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (error) *error = errno;
-    return -1;
-  }
-  // Truncate only once the lock is held: a scratch file another save is
-  // still filling is not ours to clear.
-  if (!Lock(fd, error)) {
+  for (int attempt = 0;; ++attempt) {
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (error) *error = errno;
+      return -1;
+    }
+    // Truncate only once the lock is held: a scratch file another save is
+    // still filling is not ours to clear.
+    if (!Lock(fd, error)) {
+      close(fd);
+      return -1;
+    }
+    if (StillNamed(fd, path)) {
+      if (ftruncate(fd, 0) != 0) {
+        if (error) *error = errno;
+        close(fd);
+        return -1;
+      }
+      return fd;
+    }
     close(fd);
-    return -1;
+    if (attempt == 8) {
+      if (error) *error = EWOULDBLOCK;
+      return -1;
+    }
   }
-  if (ftruncate(fd, 0) != 0) {
-    if (error) *error = errno;
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 void Close(int fd) {

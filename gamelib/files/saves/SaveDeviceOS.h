@@ -25,7 +25,9 @@ enum class EOpen {
   CreateIfMissing  // created when missing
 };
 
-// Opens path for reading and writing and takes the exclusive lock.
+// Opens path for reading and writing and takes the exclusive lock on the
+// file the path names once the lock is held (a file replaced while this
+// open raced for it is opened again).
 // Answers the descriptor or -1; *existed tells whether the file was there
 // before (CreateIfMissing). *error receives errno on failure (EWOULDBLOCK
 // when another open holds the file).
@@ -77,7 +79,8 @@ struct SSpace {
 bool QuerySpace(const char* path, SSpace* space);
 
 // Test hook: called with a step name before each change the saves make on
-// disk (writes, truncation, fsync, rename). Null by default.
+// disk (writes, truncation, fsync, rename) and before an open takes a save
+// file's lock. Null by default.
 using StepHook = void (*)(const char* step);
 void SetStepHook(StepHook hook);
 void Step(const char* step);

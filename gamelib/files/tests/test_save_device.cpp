@@ -203,6 +203,56 @@ TEST_F(SaveDevice, ReadOnlyCloseKeepsTheFileAndSecondOpenIsRefused) {
   b->Release();
 }
 
+CAbsSaveGame* g_poWriter = nullptr;
+
+// Lands the pending replacement just as a second open is about to lock.
+void CloseWriterAtLock(const char* step) {
+  if (g_poWriter && !std::strcmp(step, "lock")) {
+    CAbsSaveGame* writer = g_poWriter;
+    g_poWriter = nullptr;
+    writer->Close();
+  }
+}
+
+TEST_F(SaveDevice, OpenRacingAReplacementHoldsTheNewSave) {
+  MakeSave(u"Telemetry", "old!");
+  CAbsSaveGame* writer = nullptr;
+  ASSERT_EQ(Device().CreateSaveGame(&writer, u"Telemetry", nullptr, 1, nullptr, 1), KD_SAVE_OK);
+  ASSERT_EQ(writer->Write("new!", 4), KD_SAVE_OK);
+
+  // The reader opened the old file; the writer's rename lands before the
+  // reader gets the lock. It must not end up holding the unlinked old file.
+  g_poWriter = writer;
+  KDSaveOS::SetStepHook(CloseWriterAtLock);
+  CAbsSaveGame* reader = nullptr;
+  int opened = Device().OpenSaveGame(&reader, u"Telemetry", nullptr);
+  KDSaveOS::SetStepHook(nullptr);
+  EXPECT_EQ(g_poWriter, nullptr);
+  writer->Release();
+  ASSERT_EQ(opened, KD_SAVE_OK);
+  char buf[4];
+  ASSERT_EQ(reader->Read(buf, 4), KD_SAVE_OK);
+  EXPECT_EQ(std::string(buf, 4), "new!");
+  // And it holds the file that is the save now.
+  CAbsSaveGame* other = nullptr;
+  EXPECT_EQ(Device().OpenSaveGame(&other, u"Telemetry", nullptr), KD_SAVE_FAILED);
+  if (other) other->Release();
+  reader->Release();
+}
+
+TEST_F(SaveDevice, FolderNamesWithBackslashesAreNoSaves) {
+  // A folder named "..\victim" in Saves would lead the save path out of
+  // Saves; a save found there could be opened, overwritten or deleted.
+  MakeSave(u"Telemetry", "data");
+  std::filesystem::create_directories(m_root + "/victim");
+  std::filesystem::rename(DataFile(u"Telemetry"), m_root + "/victim/savedata.dat");
+  std::filesystem::create_directories(m_root + "/Saves/..\\victim");
+  CAbsSaveGame* save = nullptr;
+  EXPECT_EQ(Device().OpenSaveGame(&save, u"Telemetry", nullptr), KD_SAVE_NOT_FOUND);
+  if (save) save->Release();
+  EXPECT_TRUE(std::filesystem::exists(m_root + "/victim/savedata.dat"));
+}
+
 TEST_F(SaveDevice, WritingIntoAnOpenedSaveKeepsWhatPrecedesThePosition) {
   MakeSave(u"Telemetry", "0123456789");
   CAbsSaveGame* save = nullptr;
