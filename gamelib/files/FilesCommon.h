@@ -37,16 +37,7 @@ void Delete(T* object) {
 }
 
 // ---- locks
-class ScopedLock {
- public:
-  explicit ScopedLock(pl::CriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
-  ~ScopedLock() { m_cs.Leave(); }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  pl::CriticalSection& m_cs;
-};
+using pl::ScopedLock;
 
 // The file-open lock: serialises game file opens, the valid-archive list and
 // changes of the default source and the language folder.

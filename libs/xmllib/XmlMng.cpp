@@ -22,16 +22,7 @@ using namespace XmlLib;
 
 namespace {
 
-class ScopedLock {
- public:
-  explicit ScopedLock(pl::CriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
-  ~ScopedLock() { m_cs.Leave(); }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  pl::CriticalSection& m_cs;
-};
+using pl::ScopedLock;
 
 // ---- libxml2's file access, routed through the XML file hooks
 

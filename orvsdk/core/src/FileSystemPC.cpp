@@ -11,20 +11,7 @@
 
 namespace ORV {
 
-namespace {
-
-class ScopedLock {
- public:
-  explicit ScopedLock(pl::CriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
-  ~ScopedLock() { m_cs.Leave(); }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  pl::CriticalSection& m_cs;
-};
-
-}  // namespace
+using pl::ScopedLock;
 
 CPCFileSystem::CPCFileSystem() : m_bInitialized(false) {
   std::memset(static_cast<void*>(m_aFiles), 0, sizeof(m_aFiles));  // every status 0

@@ -75,6 +75,18 @@ class PL_API CriticalSection {
   pthread_mutex_t m_mutex;
 };
 
+// Holds a critical section for the life of a scope.
+class ScopedLock {
+ public:
+  explicit ScopedLock(CriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
+  ~ScopedLock() { m_cs.Leave(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  CriticalSection& m_cs;
+};
+
 // ---- interlocked operations (sequentially consistent); return the new value
 inline int32_t InterlockedIncrement(volatile int32_t* v) { return __atomic_add_fetch(v, 1, __ATOMIC_SEQ_CST); }
 inline int32_t InterlockedDecrement(volatile int32_t* v) { return __atomic_sub_fetch(v, 1, __ATOMIC_SEQ_CST); }
