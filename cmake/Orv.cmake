@@ -86,9 +86,11 @@ function(orv_bench comp)
   set_target_properties(${comp}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# orv_fuzz(<component> <name> <source> [LIBS ...]): a libFuzzer target, built only with clang.
+# orv_fuzz(<component> <name> <source> [LIBS ...]): a libFuzzer target, built
+# only in the fuzz configuration (clang, ORV_FUZZ on), where every component is
+# instrumented for coverage too.
 function(orv_fuzz comp name src)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(NOT ORV_FUZZ)
     return()
   endif()
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
