@@ -2,6 +2,7 @@
 // list.
 #include "gamelib/files/EnFile.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "gamelib/files/FileCache.h"
@@ -247,12 +248,20 @@ void* CEnFile::GetHandle2() { return m_pStream->GetHandle2(); }
 
 bool CEnFile::Seek(int64_t offset, int origin) {
   if (!m_pCache) return true;
+  // Offsets may come from file contents: extreme values saturate (the cache
+  // clamps to the file) instead of overflowing.
+  int64_t target = offset;
   switch (origin) {
-    case 0: m_pCache->Seek(offset); break;
-    case 1: m_pCache->Seek(m_pCache->Tell() + offset); break;
-    case 2: m_pCache->Seek(m_pCache->GetSize() - offset); break;
-    default: break;
+    case 0: break;
+    case 1:
+      if (__builtin_add_overflow(m_pCache->Tell(), offset, &target)) target = offset < 0 ? 0 : INT64_MAX;
+      break;
+    case 2:
+      if (__builtin_sub_overflow(m_pCache->GetSize(), offset, &target)) target = offset < 0 ? INT64_MAX : 0;
+      break;
+    default: return true;
   }
+  m_pCache->Seek(target);
   return true;
 }
 

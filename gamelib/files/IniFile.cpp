@@ -83,22 +83,23 @@ bool CKD_IniFile::LoadLines(CEnFile& file) {
   int64_t fileSize = file.GetSize();
   if (fileSize <= 0 || fileSize > 0xFFFFFF00ll) return false;
   size_t size = static_cast<size_t>(fileSize);
-  // Every kept line is no longer than its source, so the file size plus a
-  // little room holds them all with their terminators and the closing
-  // empty line.
-  m_pLines = static_cast<char*>(GameFiles::AllocAligned(size + 4, 32));
-  if (!m_pLines) return false;
-  size_t used = 0;
+  // A kept line can take one byte more than its source (a piece cut at the
+  // buffer size, or a CR followed by a character, gains a terminator), so
+  // the lines are gathered first and the block sized from them.
+  std::string lines;
+  lines.reserve(size + 1);
   char piece[1023];
   while (file.GetString(piece, sizeof piece)) {
     std::string line(piece);
     StripComment(line);
     Trim(line);
     if (line.empty()) continue;
-    memcpy(m_pLines + used, line.c_str(), line.size() + 1);
-    used += line.size() + 1;
+    lines.append(line.c_str(), line.size() + 1);
   }
-  m_pLines[used] = 0;
+  m_pLines = static_cast<char*>(GameFiles::AllocAligned(lines.size() + 1, 32));
+  if (!m_pLines) return false;
+  if (!lines.empty()) memcpy(m_pLines, lines.data(), lines.size());
+  m_pLines[lines.size()] = 0;
   m_uFileSize = static_cast<uint32_t>(size);
   return true;
 }

@@ -51,15 +51,15 @@ void CLzwDecoderBase::Fail(const char* message) {
 }
 
 int32_t CLzwDecoderBase::GetCode() {
-  uint32_t bytePos = m_uBitPos / 8;
-  uint32_t unread = m_uInputValid > bytePos ? m_uInputValid - bytePos : 0;
+  uint64_t bytePos = m_uBitPos / 8;
+  uint32_t unread = m_uInputValid > bytePos ? static_cast<uint32_t>(m_uInputValid - bytePos) : 0;
   if (unread < 5 && m_uInputConsumed < m_uInputLimit) {
     Refill();
     bytePos = m_uBitPos / 8;
-    unread = m_uInputValid > bytePos ? m_uInputValid - bytePos : 0;
+    unread = m_uInputValid > bytePos ? static_cast<uint32_t>(m_uInputValid - bytePos) : 0;
   }
-  uint32_t bit = m_uBitPos % 8;
-  if (bit + m_uWidth > unread * 8) return -1;
+  uint32_t bit = static_cast<uint32_t>(m_uBitPos % 8);
+  if (bit + m_uWidth > static_cast<uint64_t>(unread) * 8) return -1;
   uint32_t v;
   if (unread >= 3) {
     const uint8_t* p = m_pInput + bytePos;
@@ -234,7 +234,7 @@ uint32_t CLzwDecoder::ReadInput(uint8_t* destination, uint32_t n) {
 }
 
 void CLzwDecoder::Refill() {
-  uint32_t bytePos = m_uBitPos / 8;
+  uint32_t bytePos = static_cast<uint32_t>(m_uBitPos / 8);  // within the 1 KB buffer
   uint32_t tail = m_uInputValid > bytePos ? m_uInputValid - bytePos : 0;
   if (tail > 0) std::memmove(m_aBuffer, m_aBuffer + bytePos, tail);
   uint32_t want = std::min(kBufferSize - tail, m_uInputLimit - m_uInputConsumed);

@@ -65,7 +65,7 @@ class CLzwDecoderBase {
   uint32_t m_uNextFree;
   uint32_t m_uLimit;
   uint32_t m_uWidth;
-  uint32_t m_uBitPos;  // in the input buffer
+  uint64_t m_uBitPos;  // in the input buffer (64 bits: a memory input may pass 512 MB)
   uint8_t m_aStack[kLzwStackSize];
   uint32_t m_uDepth;
   uint8_t m_uFirstByte;

@@ -1,6 +1,7 @@
 // Writing and inspecting ".mix" archives.
 #include "gamelib/files/MixWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -147,8 +148,18 @@ bool ExtractMixEntry(const std::vector<uint8_t>& image, const SEntryRecord& r, s
   // The memory decoder keeps its whole state inline; keep it off the stack.
   std::vector<uint8_t> input(data, data + r.m_uStoredSize);
   CLzwMemDecoder* decoder = new CLzwMemDecoder();
-  out->resize(r.m_uSize);
-  uint32_t got = r.m_uSize ? decoder->Decode(out->data(), r.m_uSize, input.data(), r.m_uStoredSize) : 0;
+  // The size word comes from the file: the output grows with what the code
+  // stream really yields instead of being allocated from it up front.
+  constexpr uint32_t kPiece = 1u << 20;
+  uint64_t got = 0;
+  while (got < r.m_uSize) {
+    uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kPiece, r.m_uSize - got));
+    out->resize(static_cast<size_t>(got + want));
+    uint32_t n = decoder->Decode(out->data() + got, want, input.data(), r.m_uStoredSize);
+    got += n;
+    if (n < want) break;
+  }
+  out->resize(static_cast<size_t>(got));
   bool failed = decoder->IsFailed();
   std::string why = failed ? decoder->GetError() : "";
   delete decoder;

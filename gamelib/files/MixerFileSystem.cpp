@@ -2,6 +2,7 @@
 #include "gamelib/files/MixerFileSystem.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -241,7 +242,7 @@ int CMixerFileSystem::fseek(ORV::GFile* file, int64_t offset, int origin) {
   if (!h->m_uKind) return ORV::fseek(static_cast<ORV::GFile*>(h->m_pFile), offset, origin);
   // Engine code seeks with stdio's meaning of origin 2 (end + offset); a
   // game file counts origin 2 backwards from the end.
-  if (origin == 2) return GameFile(h)->Seek(-offset, 2) ? 0 : -1;
+  if (origin == 2) return GameFile(h)->Seek(offset == INT64_MIN ? INT64_MAX : -offset, 2) ? 0 : -1;
   return GameFile(h)->Seek(offset, origin) ? 0 : -1;
 }
 

@@ -111,6 +111,24 @@ TEST_F(IniTest, NumbersIgnoreTheProcessLocale) {
 // Ini files on disk are game files, read through the game's file system.
 class Ini : public files_test::FilesEnv {};
 
+// Lines that keep more bytes than they took from the file: a CR followed by
+// another character ends a line after that character, and a long line is
+// kept in pieces, each with its own terminator.
+TEST(IniLines, LinesLongerThanTheirSourceStayInTheBlock) {
+  std::string crs;
+  for (int i = 0; i < 200; ++i) crs += "a\rb";
+  std::string longLine = "[S]\nk=7\n" + std::string(20 * 1022, 'x');
+  for (const std::string& text : {crs, longLine}) {
+    CKD_IniFile ini;
+    ASSERT_TRUE(ini.LoadFromMemory(text.data(), text.size()));
+  }
+  CKD_IniFile ini;
+  ASSERT_TRUE(ini.LoadFromMemory(longLine.data(), longLine.size()));
+  unsigned k = 0;
+  EXPECT_TRUE(ini.GetUInt("S", "k", &k));
+  EXPECT_EQ(k, 7u);
+}
+
 TEST_F(Ini, FilesAndReloads) {
   auto dir = std::filesystem::temp_directory_path() / ("ini_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

@@ -48,6 +48,25 @@ TEST(MixTool, ExtractedNamesStayInTheOutputFolder) {
   }
 }
 
+// The packer's extraction decodes compressed entries whole: an entry larger
+// than one decoding piece comes back byte-identical, and a size word larger
+// than what the code stream yields is an error, not a block of that size.
+TEST(MixTool, ExtractsCompressedEntriesAndRefusesInflatedSizes) {
+  std::vector<uint8_t> data = TextLike(3u << 20);
+  std::vector<uint8_t> codes;
+  LzwEncode(data.data(), data.size(), &codes);
+  std::vector<uint8_t> image(codes);
+  SEntryRecord r{0, static_cast<uint32_t>(codes.size()), static_cast<uint32_t>(data.size()), 1, 0};
+  std::vector<uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(ExtractMixEntry(image, r, &out, &error)) << error;
+  EXPECT_TRUE(out == data);
+  r.m_uSize = 0xFFFFFFF0u;
+  EXPECT_FALSE(ExtractMixEntry(image, r, &out, &error));
+  EXPECT_LE(out.size(), data.size());
+  EXPECT_FALSE(error.empty());
+}
+
 TEST_F(MixArchiveTest, SamePathInOtherCaseIsOneArchiveWithTwoUsers) {
   Pack("Data.mix", {Entry("Data\\a.txt", Bytes("A"))});
   CMixerRTLib* a = CMixerRTLib::Open("Data.mix");

@@ -2,6 +2,7 @@
 // folders read back through it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "files_test_support.h"
@@ -93,6 +94,17 @@ TEST_F(MixerFileSystemTest, GameFileOperations) {
   EXPECT_EQ(ORV::ftell(f), 6);
   char buf[16];
   EXPECT_EQ(ORV::fread(buf, 1, 16, f), 4u);
+  // Extreme offsets clamp to the file instead of overflowing.
+  struct {
+    int64_t offset;
+    int origin;
+    int64_t at;
+  } extremes[] = {{INT64_MIN, 2, 0}, {INT64_MAX, 2, 10}, {INT64_MAX, 1, 10}, {INT64_MIN, 1, 0}};
+  for (const auto& e : extremes) {
+    EXPECT_EQ(ORV::fseek(f, 5, 0), 0);
+    EXPECT_EQ(ORV::fseek(f, e.offset, e.origin), 0);
+    EXPECT_EQ(ORV::ftell(f), e.at) << e.offset << " from " << e.origin;
+  }
   EXPECT_EQ(ORV::fseek(f, 0, 0), 0);
   ASSERT_NE(ORV::fgets(buf, 1, f), nullptr);
   EXPECT_STREQ(buf, "");
