@@ -5,16 +5,9 @@
 namespace XmlLib {
 
 void* AllocAligned(size_t size, size_t alignment) {
-  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
-  return allocator ? allocator->MemAlign(size ? size : 1, alignment, __FILE__, __LINE__, __func__,
-                                         ORV::eAllocType_Untyped)
-                   : nullptr;
+  return ORV::GMemAlignedAlloc(size, alignment, __FILE__, __LINE__, __func__);
 }
 
-void FreeAligned(void* block) {
-  if (!block || ORV::IsMemoryLocked(block)) return;
-  if (ORV::IAllocator* allocator = ORV::IAllocator::Instance())
-    allocator->MemAlignFree(block, __FILE__, __LINE__, __func__, ORV::eAllocType_Untyped);
-}
+void FreeAligned(void* block) { ORV::GMemAlignedFree(block, __FILE__, __LINE__, __func__); }
 
 }  // namespace XmlLib

@@ -129,6 +129,21 @@ T* GMemNew(const GMem&, const char* file, unsigned line, const char* function, A
   }
 }
 
+// Untyped aligned blocks of the process-wide allocator (a request of 0
+// bytes takes 1). Null and locked blocks are never given back.
+inline void* GMemAlignedAlloc(size_t size, size_t alignment, const char* file = "", unsigned line = 0,
+                              const char* function = "") {
+  IAllocator* allocator = IAllocator::Instance();
+  return allocator ? allocator->MemAlign(size ? size : 1, alignment, file, line, function, eAllocType_Untyped)
+                   : nullptr;
+}
+
+inline void GMemAlignedFree(void* block, const char* file = "", unsigned line = 0, const char* function = "") {
+  if (!block || IsMemoryLocked(block)) return;
+  if (IAllocator* allocator = IAllocator::Instance())
+    allocator->MemAlignFree(block, file, line, function, eAllocType_Untyped);
+}
+
 // Gives an object block back without running a destructor: nothing for null
 // or locked memory.
 inline void GMemFreeObjectBlock(void* block) {
