@@ -412,8 +412,12 @@ Result BufferCommon::GetDescB(BufferDesc* desc) {
   *desc = {format, type, usage, pool, static_cast<uint32_t>(cpu.size())};
   return kOk;
 }
-IDevice* VertexBufferImpl::GetDevice() { return core.device; }
-IDevice* IndexBufferImpl::GetDevice() { return core.device; }
+template <class I>
+IDevice* BufferT<I>::GetDevice() {
+  return core.device;
+}
+template class BufferT<IVertexBuffer>;
+template class BufferT<IIndexBuffer>;
 
 // ================================================================ small objects
 DeclarationImpl::DeclarationImpl(DeviceCore* device, std::vector<VertexElement> e) : elements(std::move(e)) {
@@ -877,13 +881,14 @@ Result DeviceCore::CreateVertexDeclaration(const VertexElement* elements, IVerte
   return kOk;
 }
 
-Result DeviceCore::CreateVertexShader(const void* code, size_t size, IVertexShader** shader) {
+template <class Impl, class I>
+Result DeviceCore::CreateShaderOf(const char* name, ShaderKind kind, const void* code, size_t size, I** shader) {
   if (!shader) return kErrInvalidCall;
   *shader = nullptr;
-  if (Result r = Rec("CreateVertexShader", "%zu", size); r != kOk) return r;
+  if (Result r = Rec(name, "%zu", size); r != kOk) return r;
   ShaderCode parsed;
-  if (!code || !ParseShaderCode(code, size, &parsed) || parsed.kind != ShaderKind::Vertex) return kErrInvalidCall;
-  auto* s = new VertexShaderImpl(this, std::move(parsed));
+  if (!code || !ParseShaderCode(code, size, &parsed) || parsed.kind != kind) return kErrInvalidCall;
+  auto* s = new Impl(this, std::move(parsed));
   std::string error;
   if (Result r = backend_->CreateShader(s, &error); Failed(r)) {
     recorder_.Note("  error: " + error);
@@ -895,22 +900,12 @@ Result DeviceCore::CreateVertexShader(const void* code, size_t size, IVertexShad
   return kOk;
 }
 
+Result DeviceCore::CreateVertexShader(const void* code, size_t size, IVertexShader** shader) {
+  return CreateShaderOf<VertexShaderImpl>("CreateVertexShader", ShaderKind::Vertex, code, size, shader);
+}
+
 Result DeviceCore::CreatePixelShader(const void* code, size_t size, IPixelShader** shader) {
-  if (!shader) return kErrInvalidCall;
-  *shader = nullptr;
-  if (Result r = Rec("CreatePixelShader", "%zu", size); r != kOk) return r;
-  ShaderCode parsed;
-  if (!code || !ParseShaderCode(code, size, &parsed) || parsed.kind != ShaderKind::Pixel) return kErrInvalidCall;
-  auto* s = new PixelShaderImpl(this, std::move(parsed));
-  std::string error;
-  if (Result r = backend_->CreateShader(s, &error); Failed(r)) {
-    recorder_.Note("  error: " + error);
-    s->Release();
-    return r;
-  }
-  *shader = s;
-  recorder_.Note("  =" + Ref(s->core.serial));
-  return kOk;
+  return CreateShaderOf<PixelShaderImpl>("CreatePixelShader", ShaderKind::Pixel, code, size, shader);
 }
 
 Result DeviceCore::CreateQuery(QueryType type, IQuery** query) {

@@ -224,7 +224,10 @@ class BufferCommon {
   std::atomic<uint32_t> refs_{1};
 };
 
-class VertexBufferImpl final : public IVertexBuffer, public BufferCommon {
+// One class for vertex and index buffers: they differ only in the interface
+// they answer to.
+template <class I>
+class BufferT final : public I, public BufferCommon {
  public:
   using BufferCommon::BufferCommon;
   uint32_t AddRef() override { return AddRefB(); }
@@ -239,22 +242,8 @@ class VertexBufferImpl final : public IVertexBuffer, public BufferCommon {
   }
   Result Unlock() override { return UnlockB(); }
 };
-
-class IndexBufferImpl final : public IIndexBuffer, public BufferCommon {
- public:
-  using BufferCommon::BufferCommon;
-  uint32_t AddRef() override { return AddRefB(); }
-  uint32_t Release() override { return ReleaseB(); }
-  IDevice* GetDevice() override;
-  ResourceType GetType() override { return type; }
-  Pool GetPool() override { return pool; }
-  uint32_t GetSerial() override { return core.serial; }
-  Result GetDesc(BufferDesc* desc) override { return GetDescB(desc); }
-  Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override {
-    return LockB(offset, size, data, flags);
-  }
-  Result Unlock() override { return UnlockB(); }
-};
+using VertexBufferImpl = BufferT<IVertexBuffer>;
+using IndexBufferImpl = BufferT<IIndexBuffer>;
 
 // Plain reference counting for the small objects.
 template <class I>
@@ -510,6 +499,9 @@ class DeviceCore final : public IDevice {
 
  private:
   Result DrawCommon(const DrawCall& call);
+  // Vertex and pixel shaders: parsed, checked for their kind and built by the backend.
+  template <class Impl, class I>
+  Result CreateShaderOf(const char* name, ShaderKind kind, const void* code, size_t size, I** shader);
   void ShutdownDevice();
   void ResetStates();
   void MaybeDelete();
