@@ -1,7 +1,5 @@
 #include "engine/render/DX9DisplayBuffer.h"
 
-#include <cstring>
-
 #include "engine/render/D3DConversions.h"
 #include "engine/render/Dx9ResourceCache.h"
 #include "engine/render/RenderDevice.h"
@@ -47,19 +45,11 @@ void Unregister(ITexture* texture) {
 
 // ================================================================ display buffer
 CDX9DisplayBuffer::CDX9DisplayBuffer()
-    : m_pSwapChain(nullptr),
-      m_pSurface(nullptr),
+    : TDX9SurfaceTexture("D3DDysplayBuffer"),
+      m_pSwapChain(nullptr),
       m_iImplicitIndex(-1),
-      m_uWidth(0),
-      m_uHeight(0),
       m_eType(DISPLAYBUFFER_BACKBUFFER),
-      m_uBackBufferIndex(0),
-      m_eFormat(TEXFMT_A8R8G8B8),
-      m_eMultisample(MULTISAMPLE_NONE),
-      m_uFlags(0),
-      m_oId(TString<char>("D3DDysplayBuffer")) {
-  std::memcpy(m_auAttributes, kDefaultTextureAttributes, sizeof m_auAttributes);
-}
+      m_uBackBufferIndex(0) {}
 
 CDX9DisplayBuffer::~CDX9DisplayBuffer() { Uninitialize(); }
 
@@ -71,10 +61,6 @@ eTEXTURERESULT CDX9DisplayBuffer::LockSurface(SLockedRect* rect, eTEXTURELOCK lo
   return LockWhole(m_pSurface, rect, lock);
 }
 eTEXTURERESULT CDX9DisplayBuffer::UnlockSurface(unsigned, unsigned) { return UnlockWhole(m_pSurface); }
-void CDX9DisplayBuffer::SetAttribute(eTEXTUREATTRIBUTE a, unsigned v) { SetTextureAttribute(m_auAttributes, a, v); }
-unsigned CDX9DisplayBuffer::GetAttribute(eTEXTUREATTRIBUTE a) const { return GetTextureAttribute(m_auAttributes, a); }
-void CDX9DisplayBuffer::SetName(const TString<char>& name) { m_oId.SetName(name); }
-unsigned CDX9DisplayBuffer::GetDepthBits() const { return GetTextureFormatBits(m_eFormat); }
 
 void CDX9DisplayBuffer::ReleaseNative() {
   pl::gfx::SafeRelease(m_pSurface);
@@ -143,16 +129,7 @@ void CDX9DisplayBuffer::OnResetDevice(CRenderDevice* device) {
 }
 
 // ================================================================ depth stencil
-CDX9DepthStencil::CDX9DepthStencil()
-    : m_pSurface(nullptr),
-      m_uWidth(0),
-      m_uHeight(0),
-      m_eFormat(TEXFMT_A8R8G8B8),
-      m_eMultisample(MULTISAMPLE_NONE),
-      m_uFlags(0),
-      m_oId(TString<char>("D3DDepthStencil")) {
-  std::memcpy(m_auAttributes, kDefaultTextureAttributes, sizeof m_auAttributes);
-}
+CDX9DepthStencil::CDX9DepthStencil() : TDX9SurfaceTexture("D3DDepthStencil") {}
 
 CDX9DepthStencil::~CDX9DepthStencil() { Uninitialize(); }
 
@@ -164,10 +141,6 @@ eTEXTURERESULT CDX9DepthStencil::LockSurface(SLockedRect* rect, eTEXTURELOCK loc
   return LockWhole(m_pSurface, rect, lock);
 }
 eTEXTURERESULT CDX9DepthStencil::UnlockSurface(unsigned, unsigned) { return UnlockWhole(m_pSurface); }
-void CDX9DepthStencil::SetAttribute(eTEXTUREATTRIBUTE a, unsigned v) { SetTextureAttribute(m_auAttributes, a, v); }
-unsigned CDX9DepthStencil::GetAttribute(eTEXTUREATTRIBUTE a) const { return GetTextureAttribute(m_auAttributes, a); }
-void CDX9DepthStencil::SetName(const TString<char>& name) { m_oId.SetName(name); }
-unsigned CDX9DepthStencil::GetDepthBits() const { return GetTextureFormatBits(m_eFormat); }
 unsigned CDX9DepthStencil::GetDepthBufferBits() const { return ::ORV::GetDepthBufferBits(m_eFormat); }
 unsigned CDX9DepthStencil::GetStencilBufferBits() const { return ::ORV::GetStencilBufferBits(m_eFormat); }
 

@@ -4,6 +4,7 @@
 // like any other texture.
 #pragma once
 
+#include "engine/render/DX9TextureBase.h"
 #include "engine/render/Texture.h"
 #include "orv/OrvExport.h"
 
@@ -14,7 +15,7 @@ class ISurface;
 
 namespace ORV {
 
-class ORV_API CDX9DisplayBuffer : public IDisplayBuffer {
+class ORV_API CDX9DisplayBuffer : public TDX9SurfaceTexture<IDisplayBuffer> {
  public:
   CDX9DisplayBuffer();
   ~CDX9DisplayBuffer() override;
@@ -23,31 +24,10 @@ class ORV_API CDX9DisplayBuffer : public IDisplayBuffer {
   unsigned GetClassId() const override;
   eTEXTURERESULT LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned b) override;
   eTEXTURERESULT UnlockSurface(unsigned a, unsigned b) override;
-  void SetAttribute(eTEXTUREATTRIBUTE attribute, unsigned value) override;
-  void SetName(const TString<char>& name) override;
-  void SetCurrentRenderingSubTexture(unsigned) override {}
   eTEXTURETYPE GetType() const override { return eTEXTURETYPE_DISPLAYBUFFER; }
-  eTEXTUREFORMAT GetFormat() const override { return m_eFormat; }
-  ePALETTEFORMAT GetPaletteFormat() const override { return PALETTEFORMAT_NONE; }
-  eTEXTUREMEMPOOL GetMemPool() const override { return TEXMEMPOOL_DEFAULT; }
-  unsigned GetFlags() const override { return m_uFlags; }
-  eMultisampleType GetMultisampleType() const override { return m_eMultisample; }
-  unsigned GetWidth(unsigned) const override { return m_uWidth; }
-  unsigned GetHeight(unsigned) const override { return m_uHeight; }
-  unsigned GetDepthBits() const override;
-  unsigned GetNumMipmapLevels() const override { return 1; }
-  unsigned GetNumSubTextures() const override { return 1; }
-  unsigned GetCurrentRenderingSubTexture() const override { return 0; }
-  unsigned GetAttribute(eTEXTUREATTRIBUTE attribute) const override;
-  const TString<char>& DebugGetName() const override { return m_oId.DebugGetName(); }
-  const CObjectId& GetId() const override { return m_oId; }
-  pl::gfx::IBaseTexture* GetNativeTexture() const override { return nullptr; }
-  pl::gfx::ISurface* GetNativeSurface(unsigned, unsigned) const override { return m_pSurface; }
-  const uint32_t* GetNativeAttributes() const override { return m_auAttributes; }
   void OnResetDevice(CRenderDevice* device) override;
   void OnLostDevice(CRenderDevice* device) override;
   void OnDestroyDevice(CRenderDevice* device) override;
-  void SetFlags(unsigned set, unsigned keep) override { m_uFlags = (m_uFlags | set) & keep; }
 
   void Uninitialize() override;
   eDISPLAYBUFFER_TYPE GetBufferType() const override { return m_eType; }
@@ -63,19 +43,12 @@ class ORV_API CDX9DisplayBuffer : public IDisplayBuffer {
   void ReleaseNative();
 
   pl::gfx::ISwapChain* m_pSwapChain;
-  pl::gfx::ISurface* m_pSurface;
   int m_iImplicitIndex;
-  unsigned m_uWidth, m_uHeight;
   eDISPLAYBUFFER_TYPE m_eType;
   unsigned m_uBackBufferIndex;
-  eTEXTUREFORMAT m_eFormat;
-  eMultisampleType m_eMultisample;
-  unsigned m_uFlags;
-  uint32_t m_auAttributes[TEXATTR_COUNT];
-  CObjectId m_oId;
 };
 
-class ORV_API CDX9DepthStencil : public IDepthStencil {
+class ORV_API CDX9DepthStencil : public TDX9SurfaceTexture<IDepthStencil> {
  public:
   CDX9DepthStencil();
   ~CDX9DepthStencil() override;
@@ -84,31 +57,10 @@ class ORV_API CDX9DepthStencil : public IDepthStencil {
   unsigned GetClassId() const override;
   eTEXTURERESULT LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned b) override;
   eTEXTURERESULT UnlockSurface(unsigned a, unsigned b) override;
-  void SetAttribute(eTEXTUREATTRIBUTE attribute, unsigned value) override;
-  void SetName(const TString<char>& name) override;
-  void SetCurrentRenderingSubTexture(unsigned) override {}
   eTEXTURETYPE GetType() const override { return eTEXTURETYPE_DEPTHSTENCIL; }
-  eTEXTUREFORMAT GetFormat() const override { return m_eFormat; }
-  ePALETTEFORMAT GetPaletteFormat() const override { return PALETTEFORMAT_NONE; }
-  eTEXTUREMEMPOOL GetMemPool() const override { return TEXMEMPOOL_DEFAULT; }
-  unsigned GetFlags() const override { return m_uFlags; }
-  eMultisampleType GetMultisampleType() const override { return m_eMultisample; }
-  unsigned GetWidth(unsigned) const override { return m_uWidth; }
-  unsigned GetHeight(unsigned) const override { return m_uHeight; }
-  unsigned GetDepthBits() const override;
-  unsigned GetNumMipmapLevels() const override { return 1; }
-  unsigned GetNumSubTextures() const override { return 1; }
-  unsigned GetCurrentRenderingSubTexture() const override { return 0; }
-  unsigned GetAttribute(eTEXTUREATTRIBUTE attribute) const override;
-  const TString<char>& DebugGetName() const override { return m_oId.DebugGetName(); }
-  const CObjectId& GetId() const override { return m_oId; }
-  pl::gfx::IBaseTexture* GetNativeTexture() const override { return nullptr; }
-  pl::gfx::ISurface* GetNativeSurface(unsigned, unsigned) const override { return m_pSurface; }
-  const uint32_t* GetNativeAttributes() const override { return m_auAttributes; }
   void OnResetDevice(CRenderDevice* device) override;
   void OnLostDevice(CRenderDevice* device) override;
   void OnDestroyDevice(CRenderDevice* device) override;
-  void SetFlags(unsigned set, unsigned keep) override { m_uFlags = (m_uFlags | set) & keep; }
 
   eTEXTURERESULT Initialize(CRenderDevice* device) override;
   eTEXTURERESULT Initialize(const ITexture* texture, eTEXTUREFORMAT format) override;
@@ -120,14 +72,6 @@ class ORV_API CDX9DepthStencil : public IDepthStencil {
 
  private:
   void TakeDescription();
-
-  pl::gfx::ISurface* m_pSurface;
-  unsigned m_uWidth, m_uHeight;
-  eTEXTUREFORMAT m_eFormat;
-  eMultisampleType m_eMultisample;
-  unsigned m_uFlags;
-  uint32_t m_auAttributes[TEXATTR_COUNT];
-  CObjectId m_oId;
 };
 
 }  // namespace ORV

@@ -1,7 +1,5 @@
 #include "engine/render/DX9Texture2d.h"
 
-#include <cstring>
-
 #include "engine/render/D3DConversions.h"
 #include "engine/render/Dx9ResourceCache.h"
 #include "engine/render/RenderDevice.h"
@@ -33,27 +31,17 @@ void ReleaseThroughCache(pl::gfx::ITexture*& texture) {
 }  // namespace
 
 CDX9Texture2d::CDX9Texture2d()
-    : m_pTexture(nullptr),
-      m_uWidth(0),
-      m_uHeight(0),
+    : TDX9TextureBase("D3DTexture2d", TEXFMT_UNKNOWN),
+      m_pTexture(nullptr),
       m_uLevels(0),
-      m_eFormat(TEXFMT_UNKNOWN),
       m_ePool(TEXMEMPOOL_MANAGED),
-      m_uFlags(0),
-      m_oId(TString<char>("D3DTexture2d")),
-      m_uPaletteFormat(0) {
-  std::memcpy(m_auAttributes, kDefaultTextureAttributes, sizeof m_auAttributes);
-}
+      m_uPaletteFormat(0) {}
 
 CDX9Texture2d::~CDX9Texture2d() { Uninitialize(); }
 
 ITexture* CDX9Texture2d::Create() { return GMemNew<CDX9Texture2d>(gmem, "", 0, ""); }
 
 unsigned CDX9Texture2d::GetClassId() const { return ClassId::CDX9Texture2d; }
-void CDX9Texture2d::SetAttribute(eTEXTUREATTRIBUTE a, unsigned v) { SetTextureAttribute(m_auAttributes, a, v); }
-unsigned CDX9Texture2d::GetAttribute(eTEXTUREATTRIBUTE a) const { return GetTextureAttribute(m_auAttributes, a); }
-void CDX9Texture2d::SetName(const TString<char>& name) { m_oId.SetName(name); }
-unsigned CDX9Texture2d::GetDepthBits() const { return GetTextureFormatBits(m_eFormat); }
 pl::gfx::IBaseTexture* CDX9Texture2d::GetNativeTexture() const { return m_pTexture; }
 pl::gfx::ISurface* CDX9Texture2d::GetNativeSurface(unsigned a, unsigned) const {
   return a < m_surfaces.size() ? m_surfaces[a] : nullptr;

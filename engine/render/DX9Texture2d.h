@@ -7,6 +7,7 @@
 // empty on reset.
 #pragma once
 
+#include "engine/render/DX9TextureBase.h"
 #include "engine/render/Texture.h"
 #include "orv/GrowableArray.h"
 #include "orv/OrvExport.h"
@@ -18,7 +19,7 @@ class ISurface;
 
 namespace ORV {
 
-class ORV_API CDX9Texture2d : public ITexture2d {
+class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
  public:
   CDX9Texture2d();
   ~CDX9Texture2d() override;
@@ -27,31 +28,17 @@ class ORV_API CDX9Texture2d : public ITexture2d {
   unsigned GetClassId() const override;
   eTEXTURERESULT LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned b) override;
   eTEXTURERESULT UnlockSurface(unsigned a, unsigned b) override;
-  void SetAttribute(eTEXTUREATTRIBUTE attribute, unsigned value) override;
-  void SetName(const TString<char>& name) override;
-  void SetCurrentRenderingSubTexture(unsigned) override {}
   eTEXTURETYPE GetType() const override { return eTEXTURETYPE_2D; }
-  eTEXTUREFORMAT GetFormat() const override { return m_eFormat; }
-  ePALETTEFORMAT GetPaletteFormat() const override { return PALETTEFORMAT_NONE; }
   eTEXTUREMEMPOOL GetMemPool() const override { return m_ePool; }
-  unsigned GetFlags() const override { return m_uFlags; }
   eMultisampleType GetMultisampleType() const override { return MULTISAMPLE_NONE; }
   unsigned GetWidth(unsigned level) const override { return level < 32 ? m_uWidth >> level : 0; }
   unsigned GetHeight(unsigned level) const override { return level < 32 ? m_uHeight >> level : 0; }
-  unsigned GetDepthBits() const override;
   unsigned GetNumMipmapLevels() const override { return m_uLevels; }
-  unsigned GetNumSubTextures() const override { return 1; }
-  unsigned GetCurrentRenderingSubTexture() const override { return 0; }
-  unsigned GetAttribute(eTEXTUREATTRIBUTE attribute) const override;
-  const TString<char>& DebugGetName() const override { return m_oId.DebugGetName(); }
-  const CObjectId& GetId() const override { return m_oId; }
   pl::gfx::IBaseTexture* GetNativeTexture() const override;
   pl::gfx::ISurface* GetNativeSurface(unsigned a, unsigned b) const override;
-  const uint32_t* GetNativeAttributes() const override { return m_auAttributes; }
   void OnResetDevice(CRenderDevice* device) override;
   void OnLostDevice(CRenderDevice* device) override;
   void OnDestroyDevice(CRenderDevice* device) override;
-  void SetFlags(unsigned set, unsigned keep) override { m_uFlags = (m_uFlags | set) & keep; }
 
   eTEXTURERESULT Initialize(unsigned width, unsigned height, unsigned mipLevels, eTEXTUREFORMAT format,
                             ePALETTEFORMAT palette, eTEXTUREMEMPOOL pool, unsigned flags, unsigned,
@@ -71,13 +58,8 @@ class ORV_API CDX9Texture2d : public ITexture2d {
 
   pl::gfx::ITexture* m_pTexture;
   CGrowableArray<pl::gfx::ISurface*> m_surfaces;
-  unsigned m_uWidth, m_uHeight;
   unsigned m_uLevels;
-  eTEXTUREFORMAT m_eFormat;
   eTEXTUREMEMPOOL m_ePool;
-  unsigned m_uFlags;
-  uint32_t m_auAttributes[TEXATTR_COUNT];
-  CObjectId m_oId;
   uint32_t m_uPaletteFormat;
 };
 
