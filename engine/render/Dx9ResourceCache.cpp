@@ -8,6 +8,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/SharedEffectParams.h"
 #include "engine/render/Texture.h"
+#include "engine/render/WholeFile.h"
 #include "orv/FileSystem.h"
 #include "orv/Memory.h"
 
@@ -32,20 +33,6 @@ struct InstallSinks {
   InstallSinks() { CRenderDevice::SetEventSinks(&kSinks); }
 } g_installSinks;
 
-// The whole file through the engine's file functions.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-  GFile* f = ORV::fopen(path, "rb");
-  if (!f) return false;
-  int64_t size = ORV::fsize(f);
-  bool ok = size >= 0 && size <= 0x7FFFFFFF;
-  if (ok) {
-    bytes->resize(static_cast<size_t>(size));
-    ok = size == 0 || ORV::fread(bytes->data(), 1, static_cast<unsigned>(size), f) == static_cast<unsigned>(size);
-  }
-  ORV::fclose(f);
-  return ok;
-}
-
 // The upper-cased file stem of a name (no folder, no extension), and the
 // upper-cased drive and folder.
 void SplitName(const char* name, TString<char>* folder, TString<char>* stem) {
@@ -58,6 +45,19 @@ void SplitName(const char* name, TString<char>* folder, TString<char>* stem) {
 }
 
 }  // namespace
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+  GFile* f = ORV::fopen(path, "rb");
+  if (!f) return false;
+  int64_t size = ORV::fsize(f);
+  bool ok = size >= 0 && size <= 0x7FFFFFFF;
+  if (ok) {
+    bytes->resize(static_cast<size_t>(size));
+    ok = size == 0 || ORV::fread(bytes->data(), 1, static_cast<unsigned>(size), f) == static_cast<unsigned>(size);
+  }
+  ORV::fclose(f);
+  return ok;
+}
 
 CDX9ResourceCache::CDX9ResourceCache()
     : m_sEffectWorkingDirectory("Media\\Shaders\\"), m_apSharedParamEffects{}, m_pEffectPool(nullptr) {

@@ -7,6 +7,7 @@
 
 #include "engine/render/Dx9ResourceCache.h"
 #include "engine/render/Texture.h"
+#include "engine/render/WholeFile.h"
 #include "orv/FileSystem.h"
 #include "orv/Memory.h"
 
@@ -15,19 +16,6 @@ namespace ORV {
 namespace {
 
 constexpr uint32_t kMipsFromFile = 0xFFFFFFFEu;  // -2: as many levels as the file holds
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-  GFile* f = ORV::fopen(path, "rb");
-  if (!f) return false;
-  int64_t size = ORV::fsize(f);
-  bool ok = size >= 0 && size <= 0x7FFFFFFF;
-  if (ok) {
-    bytes->resize(static_cast<size_t>(size));
-    ok = size == 0 || ORV::fread(bytes->data(), 1, static_cast<unsigned>(size), f) == static_cast<unsigned>(size);
-  }
-  ORV::fclose(f);
-  return ok;
-}
 
 bool SameKey(const DX9ResourceCache_Texture& a, const DX9ResourceCache_Texture& b) {
   if (a.m_eType != b.m_eType || std::strcmp(a.m_szPath, b.m_szPath) != 0) return false;
