@@ -21,11 +21,11 @@ std::function<void(ArchiveStream&)> g_write, g_read;
 struct Values : Object {
   unsigned GetClassId() const override { return kValuesId; }
   SerializeResult Save(ArchiveStream& s) const {
-    g_write(s);
+    if (g_write) g_write(s);
     return {kValuesId, 0, nullptr};
   }
   SerializeResult Load(ArchiveStream& s, unsigned) {
-    g_read(s);
+    if (g_read) g_read(s);
     return {kValuesId, 0, nullptr};
   }
 };
@@ -48,6 +48,7 @@ class Encodings : public ::testing::Test {
     archive.SaveObject(v, kValuesId);
     EXPECT_EQ(archive.EndSave(), eARCHIVE_OK);
     v->Release();
+    g_write = nullptr;  // the writer captures the test's locals
     return out.data;
   }
   static Bytes Body(std::function<void(ArchiveStream&)> write, bool swap = false) {
@@ -60,7 +61,11 @@ class Encodings : public ::testing::Test {
     ByteSwapInputStream swapped(memory);
     Archive reader;
     reader.BeginLoad(swap ? static_cast<InputStream&>(swapped) : memory);
-    return reader.LoadAll();
+    const eArchiveResult result = reader.LoadAll();
+    // The reader captures the test's locals; other suites may meet this
+    // record type in damaged archives later.
+    g_read = nullptr;
+    return result;
   }
 };
 
@@ -217,6 +222,7 @@ TEST_F(Encodings, DamagedStringsAndCounts) {
     archive.SaveObject(v, kValuesId);
     archive.EndSave();
     v->Release();
+    g_write = nullptr;  // the writer captures the test's locals
     return out.data;
   }();
   g_read = [&](ArchiveStream& s) { s >> huge; };
