@@ -231,9 +231,13 @@ TEST_F(BufferArchiveTest, DamagedVertexRecordsFailBeforeCreatingAnything) {
       eArchiveResult result = eARCHIVE_OK;
       EXPECT_EQ(nullptr, Load<IVertexBuffer>(bytes, ClassId::IVertexBuffer, pipe, &result));
       EXPECT_NE(eARCHIVE_OK, result);
-      if (c.message) EXPECT_TRUE(Reported(c.message)) << testing::PrintToString(reports_);
+      if (c.message) {
+        EXPECT_TRUE(Reported(c.message)) << testing::PrintToString(reports_);
+      }
       // Nothing was created for a record that cannot hold its data.
-      if (!c.cut || c.cut == 30) EXPECT_TRUE(rec_->CallsStartingWith("CreateVertexBuffer").empty());
+      if (!c.cut || c.cut == 30) {
+        EXPECT_TRUE(rec_->CallsStartingWith("CreateVertexBuffer").empty());
+      }
     }
   }
 }
