@@ -1073,28 +1073,34 @@ Result DeviceCore::SetPixelShader(IPixelShader* shader) {
   return kOk;
 }
 
+// A run of count four-float constant registers from start, with somewhere
+// to read or write them.
+static bool ConstantsFit(const void* data, uint32_t start, uint32_t count) {
+  return data && start <= DeviceCore::kConstantRegisters && count <= DeviceCore::kConstantRegisters - start;
+}
+
 Result DeviceCore::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
   if (Result r = Rec("SetVertexShaderConstantF", "%u,%u", start, count); r != kOk) return r;
-  if (!data || start > kConstantRegisters || count > kConstantRegisters - start) return kErrInvalidCall;
+  if (!ConstantsFit(data, start, count)) return kErrInvalidCall;
   std::memcpy(vsConstants[start], data, sizeof(float) * 4 * count);
   return kOk;
 }
 
 Result DeviceCore::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) {
-  if (!data || start > kConstantRegisters || count > kConstantRegisters - start) return kErrInvalidCall;
+  if (!ConstantsFit(data, start, count)) return kErrInvalidCall;
   std::memcpy(data, vsConstants[start], sizeof(float) * 4 * count);
   return kOk;
 }
 
 Result DeviceCore::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
   if (Result r = Rec("SetPixelShaderConstantF", "%u,%u", start, count); r != kOk) return r;
-  if (!data || start > kConstantRegisters || count > kConstantRegisters - start) return kErrInvalidCall;
+  if (!ConstantsFit(data, start, count)) return kErrInvalidCall;
   std::memcpy(psConstants[start], data, sizeof(float) * 4 * count);
   return kOk;
 }
 
 Result DeviceCore::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) {
-  if (!data || start > kConstantRegisters || count > kConstantRegisters - start) return kErrInvalidCall;
+  if (!ConstantsFit(data, start, count)) return kErrInvalidCall;
   std::memcpy(data, psConstants[start], sizeof(float) * 4 * count);
   return kOk;
 }
