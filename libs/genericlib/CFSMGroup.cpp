@@ -1,0 +1,3 @@
+#include "libs/genericlib/CFSMGroup.h"
+
+const SKD_FSMTransition* CFSMGroup::FindTransition(const char* event) { return FindTransitionRecord(event); }

@@ -1,0 +1,29 @@
+// The module's three fixed list pools, made when the module is loaded
+// (before any game code runs) and given back when it is unloaded. Their
+// sizes bound the whole game-flow graph and every listener registration:
+// 810 transition lists with 2430 transitions, 150 state lists with 810
+// entries, 60 listener lists with 120 registrations.
+#pragma once
+
+#include <cstdint>
+
+#include "libs/genericlib/PooledList.h"
+
+class IObject;
+class CFSMState;
+struct SKD_FSMTransition;
+
+namespace GenericLib {
+
+constexpr uint32_t kTransitionLists = 810;
+constexpr uint32_t kTransitionNodes = 2430;
+constexpr uint32_t kStateLists = 150;
+constexpr uint32_t kStateNodes = 810;
+constexpr uint32_t kListenerLists = 60;
+constexpr uint32_t kListenerNodes = 120;
+
+SKD_ListPool<SKD_FSMTransition>* GetTransitionPool();
+SKD_ListPool<CFSMState*>* GetStateListPool();
+SKD_ListPool<IObject*>* GetListenerPool();
+
+}  // namespace GenericLib
