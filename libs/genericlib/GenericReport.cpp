@@ -20,11 +20,13 @@ char g_szLast[512];
 void SetReportLog(ORV::CLogSystem* log) { g_log.store(log); }
 
 void Report(const char* context, const char* format, ...) {
-  char message[400];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, sizeof message, format ? format : "", args);
-  va_end(args);
+  char message[400] = "";
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+  }
   char text[sizeof g_szLast];
   std::snprintf(text, sizeof text, "%s: %s", context ? context : "", message);
   {
