@@ -26,7 +26,7 @@ class CFSMMachine : public CFSMStateList {
 
   // "SetEvent" with a text and a number (tag 0) or a text and two numbers
   // (priority, tag) answers 1; anything else as IObject.
-  int ExecuteCommand(const char* command, int parameterCount, GenericLib::CVariant* firstParameter,
+  int ExecuteCommand(const char* command, int parameterCount, CVariant* firstParameter,
                      void* extra) override;
   // Adds a top state (no super state) and gives it this machine.
   void AddState(CFSMState* state) override;

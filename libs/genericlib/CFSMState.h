@@ -10,13 +10,13 @@
 #pragma once
 
 #include "libs/genericlib/CFSMStateList.h"
-#include "libs/genericlib/FSMTransition.h"
+#include "libs/genericlib/SKD_FSMTransition.h"
 
 class CFSMMachine;
 
 class CFSMState : public CFSMStateList {
  public:
-  using TransitionList = GenericLib::SKD_PooledList<SKD_FSMTransition>;
+  using TransitionList = SKD_PooledList<SKD_FSMTransition>;
   static constexpr unsigned kNameSize = 64;
 
   CFSMState() = default;

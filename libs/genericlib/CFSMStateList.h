@@ -9,7 +9,7 @@ class CFSMState;
 
 class CFSMStateList : public IObject {
  public:
-  using StateList = GenericLib::SKD_PooledList<CFSMState*>;
+  using StateList = SKD_PooledList<CFSMState*>;
 
   CFSMStateList() = default;
   ~CFSMStateList() override;

@@ -8,9 +8,6 @@
 #include <cstdint>
 
 class IObject;
-
-namespace GenericLib {
-
 class CVariantMng;
 
 class CVariant {
@@ -71,33 +68,3 @@ class CVariant {
   CVariant* m_poPrev = nullptr;  // links of the manager's free list
   CVariant* m_poNext = nullptr;
 };
-
-// A fixed set of variables handed out and taken back.
-class CVariantMng {
- public:
-  CVariantMng() = default;
-  ~CVariantMng() { Release(); }
-  CVariantMng(const CVariantMng&) = delete;
-  CVariantMng& operator=(const CVariantMng&) = delete;
-
-  // Makes count variables; false when the allocator refuses.
-  bool Create(uint32_t count);
-  // A free variable, or null when all are out.
-  CVariant* GetVar();
-  void PutVar(CVariant* variable);
-  uint32_t GetFreeCount() const { return m_uFree; }
-  // Clears every variable and frees the array.
-  void Release();
-
- private:
-  CVariant* m_paVars = nullptr;
-  uint32_t m_uCount = 0;
-  CVariant* m_poFree = nullptr;
-  uint32_t m_uFree = 0;
-};
-
-// The module's manager, used for variables without one; none unless installed.
-CVariantMng* GetDefaultVariantMng();
-void SetDefaultVariantMng(CVariantMng* manager);
-
-}  // namespace GenericLib

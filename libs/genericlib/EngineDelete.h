@@ -10,12 +10,12 @@
 
 #include "orv/Memory.h"
 
-namespace GenericLib {
-
 // Frees an object block (no destructor runs); nothing for null or locked memory.
 void EngineDelete(void* block);
 // Frees an aligned array block by its first element; nothing for null or locked memory.
 void EngineDeleteArray(void* first);
+
+namespace GenericLib {
 
 // One object of T in an object block of the engine allocator; null when the
 // allocator refuses.

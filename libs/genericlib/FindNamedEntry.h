@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstring>
 
-namespace GenericLib {
-
 template <class Entry>
 struct TKD_NamedTable {
   size_t m_uCount;
@@ -24,5 +22,3 @@ Entry* FindNamedEntry(const TKD_NamedTable<Entry>* table, const char* name) {
         return &table->m_paEntries[i];
   return nullptr;
 }
-
-}  // namespace GenericLib

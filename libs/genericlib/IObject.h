@@ -12,13 +12,11 @@
 
 #include "libs/genericlib/PooledList.h"
 
-namespace GenericLib {
 class CVariant;
-}
 
 class IObject {
  public:
-  using ListenerList = GenericLib::SKD_PooledList<IObject*>;
+  using ListenerList = SKD_PooledList<IObject*>;
 
   IObject() = default;
   virtual ~IObject();
@@ -38,7 +36,7 @@ class IObject {
   virtual void NotifyListeners(int32_t a, int32_t b);
   // "Release" with no parameter releases the object and answers 1; anything
   // else answers 0. Names compare without regard to case.
-  virtual int ExecuteCommand(const char* command, int parameterCount, GenericLib::CVariant* firstParameter,
+  virtual int ExecuteCommand(const char* command, int parameterCount, CVariant* firstParameter,
                              void* extra);
   virtual void OnEvent(IObject* sender, int32_t a, int32_t b);
 

@@ -1,6 +1,6 @@
 #include "libs/genericlib/ModulePools.h"
 
-#include "libs/genericlib/FSMTransition.h"
+#include "libs/genericlib/SKD_FSMTransition.h"
 #include "libs/genericlib/GenericReport.h"
 
 namespace GenericLib {

@@ -4,8 +4,6 @@
 
 #include "pl/time.h"
 
-namespace GenericLib {
-
 namespace {
 std::atomic<int64_t> g_iFrequency{0};
 
@@ -33,5 +31,3 @@ int64_t GetCachedTimeMicroseconds() {
 float CounterToSeconds(uint64_t ticks) {
   return static_cast<float>(static_cast<double>(ticks) / static_cast<double>(Frequency()));
 }
-
-}  // namespace GenericLib

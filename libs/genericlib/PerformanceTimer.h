@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-namespace GenericLib {
-
 void InitPerformanceFrequency();
 int64_t GetPerformanceCounter();
 // Counter in microseconds (the frequency read now if it never was).
 int64_t GetCachedTimeMicroseconds();
 // A tick count in seconds.
 float CounterToSeconds(uint64_t ticks);
-
-}  // namespace GenericLib

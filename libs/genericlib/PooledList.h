@@ -12,8 +12,6 @@
 
 #include "libs/genericlib/EngineDelete.h"
 
-namespace GenericLib {
-
 template <class T>
 struct SKD_ListPool;
 
@@ -131,9 +129,9 @@ struct SKD_ListPool {
   // pool then stays empty and every request of it fails).
   bool Create(uint32_t listCapacity, uint32_t nodeCapacity) {
     Destroy();
-    m_paLists = EngineNewArray<SKD_PooledList<T>>(listCapacity);
-    m_paNodes = EngineNewArray<Node>(nodeCapacity);
-    m_pbUsed = EngineNewArray<uint8_t>(listCapacity);
+    m_paLists = GenericLib::EngineNewArray<SKD_PooledList<T>>(listCapacity);
+    m_paNodes = GenericLib::EngineNewArray<Node>(nodeCapacity);
+    m_pbUsed = GenericLib::EngineNewArray<uint8_t>(listCapacity);
     if (!m_paLists || !m_paNodes || !m_pbUsed) {
       Destroy();
       return false;
@@ -208,5 +206,3 @@ bool FreePooledList(SKD_ListPool<T>* pool, SKD_PooledList<T>* list) {
   --pool->m_uListsInUse;
   return true;
 }
-
-}  // namespace GenericLib

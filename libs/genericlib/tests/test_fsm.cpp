@@ -307,7 +307,7 @@ TEST_F(FsmTest, TagsOtherThanTheFirstAreRefused) {
 }
 
 TEST_F(FsmTest, SetEventCommand) {
-  GenericLib::CVariant name, priority, tag;
+  CVariant name, priority, tag;
   name.SetText("GO");
   priority.SetDouble(1.0);
   tag.SetInt(0);

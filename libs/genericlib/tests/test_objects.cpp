@@ -7,7 +7,7 @@
 
 #include "CountingAllocator.h"
 #include "libs/genericlib/CKD_BiList.h"
-#include "libs/genericlib/CVariant.h"
+#include "libs/genericlib/CVariantMng.h"
 #include "libs/genericlib/EngineDelete.h"
 #include "libs/genericlib/FindNamedEntry.h"
 #include "libs/genericlib/GenericReport.h"

@@ -34,7 +34,7 @@ TEST_F(ReportTest, WarningsInTheEngineLog) {
   configuration.m_iConsoleFilter = ORV::eGLOG_WARNING;
   log.InitializeLogSystem(&configuration);
   GenericLib::SetReportLog(&log);
-  EXPECT_EQ(nullptr, GenericLib::CVariant::GetParam(nullptr, 2));
+  EXPECT_EQ(nullptr, CVariant::GetParam(nullptr, 2));
   ASSERT_EQ(1u, g_seen.size());
   EXPECT_NE(std::string::npos, g_seen[0].find("[GenericLib]"));
   EXPECT_NE(std::string::npos, g_seen[0].find(ORV::LogLevelTag(ORV::eGLOG_WARNING)));
