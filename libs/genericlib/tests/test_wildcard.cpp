@@ -93,7 +93,9 @@ TEST(Wildcard, MalformedOrOversizedPatternsDoNotCompile) {
     {
       CKD_WildcardPattern p;
       EXPECT_EQ(c.compiles, p.Compile(c.pattern.c_str()));
-      if (!c.compiles) EXPECT_FALSE(p.Match("a"));
+      if (!c.compiles) {
+        EXPECT_FALSE(p.Match("a"));
+      }
     }
     EXPECT_EQ(0, scope.counter.live);  // sub-patterns of a failed compilation are freed
   }
