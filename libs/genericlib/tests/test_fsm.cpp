@@ -10,6 +10,7 @@
 #include "libs/genericlib/CVariant.h"
 #include "libs/genericlib/EngineDelete.h"
 #include "libs/genericlib/GenericReport.h"
+#include "libs/genericlib/ModulePools.h"
 
 namespace {
 
@@ -383,6 +384,55 @@ TEST(FsmMemory, WalksAllocateNothingAndTheGraphGivesEverythingBack) {
     GenericLib::EngineDestroy(machine);
   }
   EXPECT_EQ(0, scope.counter.live);
+}
+
+}  // namespace
+
+namespace {
+
+// The graph's lists come only from the fixed pools: when one is full the
+// transition or the child is left out, reported, and the rest goes on.
+TEST(FsmPools, FullPoolsLeaveTransitionsAndChildrenUnadded) {
+  SKD_ListPool<SKD_FSMTransition>* transitions = GenericLib::GetTransitionPool();
+  SKD_ListPool<CFSMState*>* states = GenericLib::GetStateListPool();
+  ASSERT_EQ(GenericLib::kTransitionNodes, transitions->FreeNodeCount());
+  ASSERT_EQ(0u, states->m_uListsInUse);
+  {
+    CFSMMachine machine;  // its own child list holds the global pseudo-state
+    CFSMState target;
+    std::vector<CFSMState> parents(GenericLib::kStateLists);
+    std::vector<CFSMState> children(GenericLib::kStateLists);
+    for (uint32_t i = 0; i < GenericLib::kTransitionNodes; ++i)
+      ASSERT_TRUE(parents[0].AddTransition("E", nullptr, &target));
+    unsigned reports = GenericLib::GetReportCount();
+    EXPECT_FALSE(parents[1].AddTransition("E", nullptr, &target));
+    EXPECT_EQ(reports + 1, GenericLib::GetReportCount());
+
+    for (uint32_t i = 0; i + 1 < GenericLib::kStateLists; ++i) parents[i].AddState(&children[i]);
+    reports = GenericLib::GetReportCount();
+    parents.back().AddState(&children.back());
+    EXPECT_EQ(reports + 1, GenericLib::GetReportCount());
+    EXPECT_EQ(nullptr, children.back().m_poSuperState);
+    EXPECT_EQ(&parents[0], children[0].m_poSuperState);
+  }
+  EXPECT_EQ(GenericLib::kTransitionNodes, transitions->FreeNodeCount());
+  EXPECT_EQ(0u, states->m_uListsInUse);
+}
+
+TEST(FsmPath, CutToItsCapacity) {
+  Journal journal;
+  CFSMMachine machine;
+  State top{&journal, "Menus"}, leaf{&journal, "Options"};
+  machine.AddState(&top);
+  top.AddState(&leaf);
+  machine.m_poInitialState = &leaf;
+  machine.Init();
+  char path[8];
+  EXPECT_EQ(0u, machine.GetStatePath(path, sizeof path));
+  EXPECT_STREQ("", path);
+  RunFrame(machine);
+  EXPECT_EQ(7u, machine.GetStatePath(path, sizeof path));
+  EXPECT_STREQ("Menus/O", path);
 }
 
 }  // namespace
