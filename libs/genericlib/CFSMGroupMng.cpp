@@ -5,26 +5,15 @@
 #include "libs/genericlib/CFSMState.h"
 #include "libs/genericlib/EngineDelete.h"
 #include "libs/genericlib/GenericReport.h"
+#include "libs/genericlib/KDNarrowText.h"
 
 using namespace GenericLib;
-
-namespace {
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char ca = *a, cb = *b;
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
-}  // namespace
 
 const CFSMGroupMng::SEntry* CFSMGroupMng::Find(const char* name) const {
   if (!name) return nullptr;
   for (const SEntry& e : m_aEntries) {
     if (!e.m_poState) break;
-    if (SameName(e.m_szName, name)) return &e;
+    if (KDNamesEqual(e.m_szName, name)) return &e;
   }
   return nullptr;
 }

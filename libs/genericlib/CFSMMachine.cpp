@@ -4,21 +4,12 @@
 
 #include "libs/genericlib/CVariant.h"
 #include "libs/genericlib/GenericReport.h"
+#include "libs/genericlib/KDNarrowText.h"
 #include "libs/genericlib/ModulePools.h"
 
 using namespace GenericLib;
 
 namespace {
-bool IsCommand(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char ca = *a, cb = *b;
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
-
 bool IsNumber(const CVariant* v) {
   return v && (v->GetType() == CVariant::eType_Int || v->GetType() == CVariant::eType_Double);
 }
@@ -37,7 +28,7 @@ CFSMMachine::~CFSMMachine() {
 }
 
 int CFSMMachine::ExecuteCommand(const char* command, int parameterCount, CVariant* first, void* extra) {
-  if (command && IsCommand(command, "SetEvent") && (parameterCount == 2 || parameterCount == 3) && first &&
+  if (command && KDNamesEqual(command, "SetEvent") && (parameterCount == 2 || parameterCount == 3) && first &&
       first->GetText()) {
     CVariant* priority = first->m_poNextParam;
     CVariant* tag = priority ? priority->m_poNextParam : nullptr;

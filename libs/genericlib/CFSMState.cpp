@@ -5,23 +5,10 @@
 
 #include "libs/genericlib/CFSMMachine.h"
 #include "libs/genericlib/GenericReport.h"
+#include "libs/genericlib/KDNarrowText.h"
 #include "libs/genericlib/ModulePools.h"
 
 using namespace GenericLib;
-
-namespace {
-
-bool SameEventName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char ca = *a, cb = *b;
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
-
-}  // namespace
 
 CFSMState::~CFSMState() {
   if (m_poTransitions) FreePooledList(GetTransitionPool(), m_poTransitions);
@@ -154,7 +141,7 @@ const SKD_FSMTransition* CFSMState::MatchOwnTransition(const char* event) {
   if (!event || !m_poTransitions) return nullptr;
   for (TransitionList::Node* n = m_poTransitions->m_poFirst; n; n = n->m_poNext) {
     const SKD_FSMTransition& r = n->m_oPayload;
-    if (r.m_szEvent[0] && !SameEventName(r.m_szEvent, event)) continue;
+    if (r.m_szEvent[0] && !KDNamesEqual(r.m_szEvent, event)) continue;
     if (r.m_pfnConditionData) {
       if (!r.m_pfnConditionData(this, event, r.m_pUserData)) continue;
     } else if (r.m_pfnCondition && !r.m_pfnCondition(this)) {

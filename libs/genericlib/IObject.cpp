@@ -1,21 +1,10 @@
 #include "libs/genericlib/IObject.h"
 
 #include "libs/genericlib/GenericReport.h"
+#include "libs/genericlib/KDNarrowText.h"
 #include "libs/genericlib/ModulePools.h"
 
 using namespace GenericLib;
-
-namespace {
-bool SameCommand(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char ca = *a, cb = *b;
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
-}  // namespace
 
 IObject::~IObject() {
   if (m_poListeners) FreePooledList(GetListenerPool(), m_poListeners);
@@ -70,7 +59,7 @@ void IObject::NotifyListeners(int32_t a, int32_t b) {
 }
 
 int IObject::ExecuteCommand(const char* command, int parameterCount, CVariant*, void*) {
-  if (command && parameterCount == 0 && SameCommand(command, "Release")) {
+  if (command && parameterCount == 0 && KDNamesEqual(command, "Release")) {
     Release();
     return 1;
   }

@@ -31,6 +31,16 @@ bool KDChangeExtension(char* out, size_t capacity, const char* path, const char*
   return true;
 }
 
+bool KDNamesEqual(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char ca = *a, cb = *b;
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<char>(ca - 'A' + 'a');
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<char>(cb - 'A' + 'a');
+    if (ca != cb) return false;
+    if (!ca) return true;
+  }
+}
+
 size_t KDTrim(char* text) {
   if (!text) return 0;
   auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
