@@ -73,7 +73,13 @@ void CKD_ZFlashFile::SetHeaderValues(const uint16_t values[6]) {
   for (int i = 0; i < 6; ++i) m_auHeaderValues[i] = values[i];
 }
 
-bool CKD_ZFlashFile::Open(const char* fileName) {
+bool CKD_ZFlashFile::Open(const char* fileName) { return OpenParts(fileName, nullptr, 0); }
+
+bool CKD_ZFlashFile::OpenFromMemory(const char* fileName, const void* data, uint32_t size) {
+  return OpenParts(fileName, data ? data : "", size);
+}
+
+bool CKD_ZFlashFile::OpenParts(const char* fileName, const void* data, uint32_t size) {
   if (!fileName || !(m_pszFileName = CopyName(fileName))) {
     ORV::Report("CKD_ZFlashFile::Open: Unable to allocate space for the flash file name");
     return false;
@@ -95,7 +101,7 @@ bool CKD_ZFlashFile::Open(const char* fileName) {
   if (m_poDisplayList) m_poParser = ORV::GMemNew<CKD_ZBinParser>(ORV::gmem, __FILE__, __LINE__, __func__, this);
   if (m_poParser) {
     m_poDisplayList->SetParser(m_poParser);
-    if (m_poParser->Open(fileName)) {
+    if (data ? m_poParser->OpenBytes(data, size) : m_poParser->Open(fileName)) {
       m_poDisplayList->SetAlignment(0.5f, 0.5f);
       return true;
     }

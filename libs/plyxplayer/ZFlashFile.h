@@ -47,6 +47,8 @@ class CKD_ZFlashFile : public IDrawable2D {
   virtual void CommitFrame();
 
   bool Open(const char* fileName);
+  // The same over a movie's bytes in memory (tools, tests, fuzzing).
+  bool OpenFromMemory(const char* fileName, const void* data, uint32_t size);
   bool SetView(CKD_ZView* view, int initParameter);
   void AddTextureLibrary(const char* name, bool direct);
   void SetInputEnabled(bool enabled);
@@ -101,6 +103,7 @@ class CKD_ZFlashFile : public IDrawable2D {
 
  private:
   bool EndOfTimeline();
+  bool OpenParts(const char* fileName, const void* data, uint32_t size);
   void DestroyParts();
 
   bool m_bAlwaysStep = false;
