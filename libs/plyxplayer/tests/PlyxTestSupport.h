@@ -68,7 +68,7 @@ class RecordingView : public CKD_ZView {
 };
 
 class PlyxFixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_EQ(m_fs.Initialize(), ORV::eFILESYSTEM_OK);
     char dir[] = "/tmp/plyx_test_XXXXXX";
