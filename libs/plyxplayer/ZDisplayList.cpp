@@ -63,7 +63,7 @@ void CKD_ZDisplayList::Step(float dt) {
 
 void CKD_ZDisplayList::CommitFrame() {
   for (CKD_ZPlacedObj* o = GetUpdateRoot(); o; o = o->GetNextSibling())
-    if (o->IsActive()) o->PostFrame();
+    if (o->IsActive() && o->NeedsCommit()) o->PostFrame();
 }
 
 void CKD_ZDisplayList::ClearUpdateTree() {

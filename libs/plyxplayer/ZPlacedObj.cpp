@@ -423,7 +423,7 @@ void CKD_ZPlacedObj::SetClipDepth(uint16_t clipDepth) {
 
 void CKD_ZPlacedObj::PostFrame() {
   for (CKD_ZPlacedObj* c = m_poFirstChild; c; c = c->m_poNext) {
-    if (!c->m_bVisible || !c->m_bActive) continue;
+    if (!c->m_bVisible || !c->m_bActive || !c->NeedsCommit()) continue;
     const bool wasDirty = (c->m_uFlags & kWorldMatrixDirty) != 0;
     c->PostFrame();
     if (wasDirty && c->m_poAnchor) {
@@ -437,6 +437,14 @@ void CKD_ZPlacedObj::PostFrame() {
   }
   UpdateWorldMatrix();
   UpdateWorldColor();
+}
+
+bool CKD_ZPlacedObj::NeedsCommit() const {
+  // A dirty world value makes every descendant's dirty too, and a change
+  // below marks the ancestors, so an object with neither has nothing to do
+  // in its whole subtree.
+  return m_bChanged || m_bChildChanged || (m_uFlags & (kWorldMatrixDirty | kWorldColorDirty)) != 0 ||
+         (m_uFlags & kHasPostFrame) != 0;
 }
 
 void CKD_ZPlacedObj::MarkDirty() {

@@ -99,6 +99,8 @@ class CKD_ZPlacedObj {
   void SetRatio(uint16_t ratio);
   void SetClipDepth(uint16_t clipDepth);
   void PostFrame();
+  // Whether PostFrame has anything to do in this object's subtree.
+  bool NeedsCommit() const;
   void MarkDirty();
   void UpdateWorldMatrix();
   void UpdateWorldColor();
