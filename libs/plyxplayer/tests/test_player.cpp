@@ -442,6 +442,8 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeLeaving);
   EXPECT_TRUE(player.GetThreadSynchronization());
   renderOnly = false;
+  // The engine synchronises again; the update after it ends the mode.
+  engineFrame(true);
   engineFrame(true);
   EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeNormal);
   tick = [&] { player.Unload(movie); };
