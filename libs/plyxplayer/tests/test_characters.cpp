@@ -182,3 +182,58 @@ TEST_F(Characters, OneFrameSpriteWrappingOnePlacementExportsThePlacedCharacter) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Geometry, RayAgainstSegment) {
+  using V = ORV::GVector2;
+  struct Case {
+    const char* name;
+    V origin, direction, a, b;
+    bool hit;
+    V at;
+  } cases[] = {
+      {"straight on", V(0, 0), V(1, 0), V(5, -1), V(5, 1), true, V(5, 0)},
+      {"segment end counts", V(0, 0), V(1, 0), V(5, 0), V(5, 1), true, V(5, 0)},
+      {"behind the origin", V(0, 0), V(-1, 0), V(5, -1), V(5, 1), false, V(0, 0)},
+      {"past the segment", V(0, 0), V(1, 0), V(5, 1), V(5, 2), false, V(0, 0)},
+      {"parallel", V(0, 0), V(1, 0), V(0, 1), V(5, 1), false, V(0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    V at(0, 0);
+    EXPECT_EQ(CKD_ZCharacter::RaySegment(c.origin, c.direction, c.a, c.b, &at), c.hit);
+    if (c.hit) {
+      EXPECT_FLOAT_EQ(at.x, c.at.x);
+      EXPECT_FLOAT_EQ(at.y, c.at.y);
+    }
+  }
+}
+
+TEST_F(Characters, SpriteGeometryGoesToItsChildrenOnly) {
+  ReportLog reports;
+  CKD_ZCharacterMng mng;
+  CKD_ZSprite* s = ORV::GMemNew<CKD_ZSprite>(ORV::gmem, "", 0, "", uint16_t{7}, &mng);
+  ORV::GVector2 p(0, 0);
+  EXPECT_FALSE(s->Intersection(ORV::GMatrix(ORV::IdentityFlag), p, p, nullptr));
+  EXPECT_TRUE(reports.Contains("A call directly to this object with this function is forbidden"));
+  // An instance without children has no geometry.
+  EXPECT_FALSE(s->GetMiddlePoint(static_cast<CKD_ZPlacedObj*>(nullptr), &p));
+}
+
+TEST_F(Characters, MovieMadeFromAnotherTakesItsView) {
+  RecordingView view;
+  CKD_ZFlashFile first(&Player(), 5);
+  first.SetView(&view, 0);
+  first.SetKept(true);
+  CKD_ZFlashFile second(&first);
+  EXPECT_EQ(second.GetId(), 5);
+  EXPECT_TRUE(second.IsKept());
+  EXPECT_EQ(second.GetView(), &view);
+  EXPECT_TRUE(second.IsViewInitialised());
+  EXPECT_EQ(first.GetView(), nullptr);
+  second.Close();
+  EXPECT_EQ(view.closes, 1);
+}
+
+}  // namespace
