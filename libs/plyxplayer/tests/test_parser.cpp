@@ -320,3 +320,34 @@ TEST_F(Parser, SpriteCannotHoldItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file system whose reads come up short.
+class ShortReads : public ORV::CPCFileSystem {
+ public:
+  unsigned fread(void* buffer, unsigned size, unsigned count, ORV::GFile* file) override {
+    ORV::CPCFileSystem::fread(buffer, size > 8 ? size - 8 : size, count, file);
+    return 0;
+  }
+};
+
+TEST_F(Parser, ShortReadFailsTheOpen) {
+  CMwfTimelineWriter t;
+  t.ShowFrame();
+  const std::string path = WriteMovie("short.mwf", t);
+  m_fs.Destroy();
+  ShortReads fs;
+  ASSERT_EQ(fs.Initialize(), ORV::eFILESYSTEM_OK);
+  ReportLog reports;
+  {
+    CKD_ZFlashFile movie(&Player(), 1);
+    EXPECT_FALSE(movie.Open(path.c_str()));
+    EXPECT_EQ(movie.GetParser(), nullptr);
+  }
+  EXPECT_TRUE(reports.Contains("Unable to read all the data"));
+  fs.Destroy();
+  ASSERT_EQ(m_fs.Initialize(), ORV::eFILESYSTEM_OK);
+}
+
+}  // namespace
