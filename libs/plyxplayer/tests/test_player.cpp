@@ -393,7 +393,9 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   // neither runs, skipped while the engine does not synchronise.
   auto engineFrame = [&](bool together) {
     update.Start();
-    if (!together) ASSERT_TRUE(update.Wait());
+    if (!together) {
+      ASSERT_TRUE(update.Wait());
+    }
     render.Start();
     ASSERT_TRUE(update.Wait());
     ASSERT_TRUE(render.Wait());
