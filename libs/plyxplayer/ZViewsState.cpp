@@ -1,0 +1,52 @@
+#include "libs/plyxplayer/ZViewsState.h"
+
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "orv/Report.h"
+
+bool CKD_ZViewsState::AddFile(CKD_ZFlashFile* movie, int flags) {
+  if (!movie) return false;
+  SEntry* e = nullptr;
+  for (SEntry& entry : m_aEntries) {
+    if (!entry.movie) {
+      e = &entry;
+      break;
+    }
+  }
+  if (!e) {
+    ORV::Report("CKD_ZViewsState::AddFile: Too many view active at the same time!");
+    return false;
+  }
+  CKD_ZDisplayList* list = movie->GetDisplayList();
+  // The navigation lock and view-update suspension live in the navigation
+  // manager, which arrives with navigation; until then they are clear.
+  *e = SEntry{movie, movie->IsInputEnabled(), false, list ? list->IsVisible() : true, !movie->IsPaused(), false};
+  if (flags & kPaused) movie->Pause();
+  if (flags & kInputOff) movie->SetInputEnabled(false);
+  if ((flags & kHidden) && list) list->SetVisible(false);
+  return true;
+}
+
+void CKD_ZViewsState::Restore(CKD_ZFlashFile* movie) {
+  for (SEntry& e : m_aEntries) {
+    if (!e.movie) return;
+    if (e.movie != movie) continue;
+    movie->SetInputEnabled(e.inputEnabled);
+    if (CKD_ZDisplayList* list = movie->GetDisplayList()) list->SetVisible(e.visible);
+    if (e.wasRunning && movie->IsPaused())
+      movie->Resume();
+    else if (!e.wasRunning && !movie->IsPaused())
+      movie->Pause();
+  }
+}
+
+void CKD_ZViewsState::Clear() {
+  for (SEntry& e : m_aEntries) e = SEntry{};
+}
+
+int CKD_ZViewsState::GetCount() const {
+  int n = 0;
+  for (const SEntry& e : m_aEntries)
+    if (e.movie) ++n;
+  return n;
+}

@@ -1,0 +1,62 @@
+// libFuzzer target: menu movies from untrusted bytes. Every movie must
+// either be refused or play safely: frames of every timeline it reaches,
+// seeks and label look-ups on the main timeline and on each sprite
+// instance, and the twin synchronisation of its display list.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZSpriteState.h"
+
+namespace {
+
+CKD_ZPlayer& Player() {
+  static CKD_ZPlayer* player = new CKD_ZPlayer(nullptr);
+  return *player;
+}
+
+void Seek(CKD_ZBinParser* parser, SKD_ZSpriteState* timeline, unsigned frame) {
+  parser->FindLabel("FRM_START", timeline);
+  parser->GoToLabel("FRM_MOVIE_END", timeline);
+  parser->GoToFrame(frame, timeline);
+  parser->Parse(timeline);
+  parser->GoToFrame(0, timeline);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  CKD_ZFlashFile movie(&Player(), 1);
+  if (!movie.OpenFromMemory("fuzz.mwf", data, static_cast<uint32_t>(size))) return 0;
+  const unsigned frame = size > 60 ? data[size / 2] % 16 : 3;
+  for (int i = 0; i < 12; ++i) {
+    if (!movie.Frame(i % 3 == 0 ? 0.1f : 1.0f / 30.0f)) break;
+    movie.CommitFrame();
+    Player().GetThreadSync()->SynchronizeMT();
+    movie.SyncBuffers();
+  }
+  CKD_ZBinParser* parser = movie.GetParser();
+  Seek(parser, nullptr, frame);
+  movie.Frame(1.0f / 30.0f);
+  // Every sprite instance's own timeline.
+  std::function<void(CKD_ZPlacedObj*, int)> walk = [&](CKD_ZPlacedObj* o, int depth) {
+    for (; o && depth < 64; o = o->GetNextSibling()) {
+      if (SKD_ZSpriteState* state = o->GetSpriteState()) {
+        parser->FindLabel("a", state);
+        parser->GoToFrame(frame, state);
+        parser->Parse(state);
+      }
+      walk(o->GetFirstChild(), depth + 1);
+    }
+  };
+  walk(movie.GetDisplayList()->GetUpdateRoot(), 0);
+  movie.Frame(0.5f);
+  movie.Close();
+  return 0;
+}

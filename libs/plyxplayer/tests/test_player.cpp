@@ -1,0 +1,457 @@
+// The player: loading, preloading, unloading and releasing movies across
+// the synchronisation, the movie list's order, the pools, the modes, the
+// saved views state, and a run of both sides on the engine's thread
+// manager.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "engine/runtime/ThreadManager.h"
+#include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZObjectPool.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZTransitionBehaviour.h"
+#include "libs/plyxplayer/ZViewsState.h"
+#include "libs/plyxplayer/tests/PlyxTestSupport.h"
+
+using namespace plyxtest;
+
+namespace {
+
+class RecordingBehaviour : public CKD_ZDefaultTransitionBehaviour {
+ public:
+  bool Raise(const char* event) override {
+    std::lock_guard<std::mutex> lock(m_lock);
+    raised.push_back(event);
+    return true;
+  }
+  int Count(const std::string& event) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    int n = 0;
+    for (const std::string& e : raised) n += e == event;
+    return n;
+  }
+  std::vector<std::string> raised;
+
+ private:
+  std::mutex m_lock;
+};
+
+// Views made by the factory, one per movie; each records its own release.
+struct ViewLog {
+  std::vector<std::unique_ptr<RecordingView>> views;
+  std::vector<CKD_ZView*> seenOnMovie;  // the movie's view when the factory ran
+};
+ViewLog* g_views = nullptr;
+
+CKD_ZView* MakeView(CKD_ZFlashFile* movie, const char*) {
+  g_views->seenOnMovie.push_back(movie->GetView());
+  g_views->views.emplace_back(new RecordingView);
+  return g_views->views.back().get();
+}
+
+class Players : public PlyxFixture {
+ public:
+  void SetUp() override {
+    PlyxFixture::SetUp();
+    g_views = &m_views;
+    CMwfTimelineWriter t;
+    t.DefineSprite(1, EmptySprite(3));
+    t.PlaceObject2(Named(PlaceNew(1, 1), "spinner"));
+    for (int i = 0; i < 200; ++i) t.ShowFrame();
+    m_long = WriteMovie("Long.mwf", t);
+    CMwfTimelineWriter s;
+    s.ShowFrame();
+    m_short = WriteMovie("Short.mwf", s);
+  }
+  void TearDown() override {
+    PlyxFixture::TearDown();
+    g_views = nullptr;
+  }
+  int Load(const std::string& path) { return Player().Load(path.c_str(), 0, &MakeView, 1, 0); }
+  RecordingView& View(size_t i) { return *m_views.views.at(i); }
+
+  ViewLog m_views;
+  std::string m_long, m_short;
+};
+
+TEST_F(Players, LoadAndUnloadAcrossTheSynchronisation) {
+  struct Case {
+    const char* name;
+    std::function<void(Players&)> run;
+  } cases[] = {
+      {"a movie unloaded before it was drawn is released at once",
+       [](Players& t) {
+         const int id = t.Load(t.m_long);
+         ASSERT_NE(id, 0);
+         t.Player().Unload(id);
+         EXPECT_EQ(t.View(0).closes, 1);
+         EXPECT_EQ(t.View(0).releases, 1);
+         EXPECT_EQ(t.Player().GetFlashFile(id), nullptr);
+       }},
+      {"a drawn movie is released once the render side has let it go",
+       [](Players& t) {
+         const int id = t.Load(t.m_long);
+         t.Player().Frame(0);
+         t.Sync();
+         t.Player().Unload(id);
+         EXPECT_EQ(t.View(0).closes, 1);
+         EXPECT_EQ(t.View(0).releases, 0);
+         EXPECT_TRUE(t.Player().GetMovieList().Contains(t.Player().GetMovieList().RenderBuffer(),
+                                                        nullptr) == false);
+         t.Sync();
+         EXPECT_EQ(t.View(0).releases, 1);
+       }},
+      {"a movie whose timeline ends is closed in the frame and released at the next update",
+       [](Players& t) {
+         const int id = t.Load(t.m_short);
+         t.Player().Frame(0);
+         t.Sync();
+         t.Player().Frame(1.0f / 30.0f);
+         EXPECT_EQ(t.Player().GetFlashFile(id), nullptr);
+         EXPECT_EQ(t.View(0).closes, 1);
+         EXPECT_EQ(t.View(0).releases, 0);
+         t.Sync();
+         EXPECT_EQ(t.View(0).releases, 1);
+       }},
+      {"a kept movie survives Unload and UnloadAll",
+       [](Players& t) {
+         const int kept = t.Load(t.m_long);
+         const int other = t.Load(t.m_long);
+         EXPECT_NE(t.Player().LockFile(kept), nullptr);
+         t.Player().Unload(kept);
+         t.Player().UnloadAll();
+         EXPECT_NE(t.Player().GetFlashFile(kept), nullptr);
+         EXPECT_EQ(t.Player().GetFlashFile(other), nullptr);
+         EXPECT_NE(t.Player().UnlockFile(kept), nullptr);
+         t.Player().Unload(kept);
+         EXPECT_EQ(t.Player().GetFlashFile(kept), nullptr);
+       }},
+      {"unknown ids",
+       [](Players& t) {
+         EXPECT_EQ(t.Player().GetFlashFile(42), nullptr);
+         EXPECT_EQ(t.Player().LockFile(42), nullptr);
+         t.Player().Unload(42);
+         EXPECT_EQ(t.Load(t.m_dir + "/missing.mwf"), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_player.reset();
+    m_views.views.clear();
+    c.run(*this);
+  }
+}
+
+TEST_F(Players, PreloadedMoviesAreShownAndRecycled) {
+  ReportLog reports;
+  const int preload = Player().LoadInMemory(m_long.c_str(), true);
+  ASSERT_NE(preload, 0);
+  // Matched without the extension and without regard to case.
+  const std::string asked = m_dir + "/LONG.xyz";
+  const int first = Load(asked);
+  CKD_ZFlashFile* movie = Player().GetFlashFile(first);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_TRUE(movie->IsPreloaded());
+  EXPECT_EQ(m_views.seenOnMovie.back(), nullptr);
+  // Shown already: a second load opens a new movie.
+  const int second = Load(asked);
+  EXPECT_NE(second, first);
+  EXPECT_NE(Player().GetFlashFile(second), movie);
+  Player().Frame(0);
+  for (int i = 0; i < 5; ++i) Player().Frame(1.0f / 30.0f);
+  Player().PostFrame();
+  Sync();
+  EXPECT_EQ(movie->GetParser()->GetMainFrameCounter(), 6);
+  Player().Unload(first);
+  Sync();
+  EXPECT_EQ(View(0).releases, 1);
+  // Recycled: a fresh id, no view until the factory runs, the first frame.
+  const int again = Load(asked);
+  EXPECT_EQ(Player().GetFlashFile(again), movie);
+  EXPECT_GT(again, second);
+  EXPECT_EQ(m_views.seenOnMovie.back(), nullptr);
+  EXPECT_EQ(movie->GetParser()->GetMainFrameCounter(), 0);
+  Player().Frame(0);
+  EXPECT_EQ(movie->GetParser()->GetMainFrameCounter(), 1);
+  EXPECT_NE(movie->GetDisplayList()->FindByName("spinner"), nullptr);
+  Player().UnloadFromMemory(preload);
+  Player().UnloadFromMemory(preload);
+  EXPECT_TRUE(reports.Contains("Unable to remove an item from an empty list"));
+  EXPECT_EQ(Player().GetPreloadCount(), 0u);
+  Sync();
+}
+
+TEST_F(Players, MovieListOrderByLayerAndPlacement) {
+  struct Case {
+    int layer, placement;
+    std::vector<int> expectedLayers;
+  } cases[] = {
+      {0, 0, {0, 0, 1, 2, 3}},
+      {0, 2, {0, 0, 1, 2, 3}},
+      {3, 0, {0, 1, 2, 3, 3}},
+      {3, 1, {0, 1, 2, 3, 3}},
+      {2, 1, {0, 1, 2, 2, 3}},
+      {1, 0, {0, 1, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    std::atomic<int> index{0};
+    CKD_ZMovieList list(&index);
+    CKD_ZFlashFile* m[5] = {};
+    for (int i = 0; i < 5; ++i) m[i] = reinterpret_cast<CKD_ZFlashFile*>(static_cast<uintptr_t>(0x1000 * (i + 1)));
+    list.Insert(m[0], 0, 0);
+    list.Insert(m[1], 1, 0);
+    list.Insert(m[2], 2, 0);
+    list.Insert(m[3], 3, 0);
+    list.Insert(m[4], c.layer, c.placement);
+    std::vector<int> layers;
+    int at = -1;
+    for (unsigned i = 0; i < list.Update().size(); ++i) {
+      layers.push_back(list.Update()[i].layer);
+      if (list.Update()[i].movie == m[4]) at = static_cast<int>(i);
+    }
+    SCOPED_TRACE("layer " + std::to_string(c.layer) + " placement " + std::to_string(c.placement));
+    EXPECT_EQ(layers, c.expectedLayers);
+    const int expectedAt = c.layer == 0 && c.placement != 2 ? 0
+                           : c.layer == 0                   ? 1
+                           : c.layer == 3 && c.placement == 1 ? 3
+                           : c.layer == 3                   ? 4
+                           : c.placement == 1               ? c.layer
+                                                            : c.layer + 1;
+    EXPECT_EQ(at, expectedAt);
+    list.SetBusy(true);
+    EXPECT_FALSE(list.Insert(m[0], 1, 0));
+    EXPECT_FALSE(list.Remove(m[0]));
+  }
+}
+
+TEST(ObjectPool, TakesFromTheLastWordAndFallsBackToTheHeap) {
+  CKD_ZObjectPool pool;
+  ASSERT_TRUE(pool.Create(64, 40));
+  char* first = static_cast<char*>(pool.Take(false));
+  char* second = static_cast<char*>(pool.Take(false));
+  // The last bitmap word first, its lowest clear bit first: slot 32, then 33.
+  EXPECT_EQ(second - first, 64);
+  std::vector<void*> taken{first, second};
+  while (void* p = pool.Take(false)) taken.push_back(p);
+  EXPECT_EQ(taken.size(), 64u);
+  EXPECT_EQ(pool.Take(false), nullptr);
+  void* heap = pool.Take(true);
+  ASSERT_NE(heap, nullptr);
+  EXPECT_FALSE(pool.Owns(heap));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(heap) % 32, 0u);
+  pool.Give(heap, true);
+  EXPECT_EQ(pool.GetHeapBlocks(), 0u);
+  pool.Give(first, true);
+  EXPECT_EQ(pool.Take(false), first);
+  for (void* p : taken) pool.Give(p, true);
+  EXPECT_EQ(pool.GetUsed(), 0u);
+}
+
+TEST_F(Players, PoolValuesSizeThePools) {
+  uint32_t saved[CKD_ZObjectFactory::kValueCount];
+  CKD_ZObjectFactory::GetPoolValues(saved);
+  const uint32_t values[CKD_ZObjectFactory::kValueCount] = {64, 32, 999, 999, 32, 32, 32, 32, 96};
+  CKD_ZObjectFactory::SetPoolValues(values);
+  CKD_ZObjectFactory factory;
+  EXPECT_EQ(factory.GetPool(CKD_ZObjectFactory::kPlacedObjects).GetCapacity(), 128u);
+  EXPECT_EQ(factory.GetPool(CKD_ZObjectFactory::kNavigationObjects).GetCapacity(), 64u);
+  EXPECT_EQ(factory.GetPool(CKD_ZObjectFactory::kSpriteStates).GetCapacity(), 64u);
+  EXPECT_EQ(factory.GetPool(CKD_ZObjectFactory::kActions).GetCapacity(), 96u);
+  CKD_ZObjectFactory::SetPoolValues(saved);
+}
+
+TEST_F(Players, RequestMode) {
+  RecordingBehaviour behaviour;
+  Player().SetTransitionBehaviour(&behaviour);
+  EXPECT_FALSE(Player().RequestMode(CKD_ZPlayer::kRequestNormal));
+  EXPECT_EQ(behaviour.Count("ZMODE_NORMAL"), 1);
+  EXPECT_TRUE(Player().RequestMode(CKD_ZPlayer::kRequestRenderOnly));
+  EXPECT_FALSE(Player().RequestMode(CKD_ZPlayer::kRequestRenderOnly));
+  EXPECT_EQ(Player().GetWishedMode(), CKD_ZPlayer::kModeRenderOnly);
+}
+
+TEST_F(Players, SixteenthMovieIsNotSaved) {
+  ReportLog reports;
+  std::vector<int> ids;
+  for (int i = 0; i < 16; ++i) ids.push_back(Load(m_long));
+  CKD_ZViewsState state;
+  Player().SaveViewsState(&state, nullptr, CKD_ZViewsState::kPaused | CKD_ZViewsState::kHidden);
+  EXPECT_EQ(state.GetCount(), 15);
+  EXPECT_TRUE(reports.Contains("Too many view active at the same time!"));
+  int paused = 0;
+  for (int id : ids) paused += Player().GetFlashFile(id)->IsPaused();
+  EXPECT_EQ(paused, 15);
+  CKD_ZFlashFile* last = Player().GetFlashFile(ids.back());
+  EXPECT_FALSE(last->IsPaused());
+  EXPECT_TRUE(last->GetDisplayList()->IsVisible());
+  Player().RestoreViewsState(&state);
+  for (int id : ids) {
+    EXPECT_FALSE(Player().GetFlashFile(id)->IsPaused());
+    EXPECT_TRUE(Player().GetFlashFile(id)->GetDisplayList()->IsVisible());
+  }
+}
+
+// One side of the engine's frame on its own thread, told when to run a pass
+// and waited for with a deadline.
+class Side {
+ public:
+  explicit Side(std::function<void()> pass) : m_pass(std::move(pass)), m_thread([this] { Run(); }) {}
+  ~Side() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  void Start() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_asked;
+    m_wake.notify_all();
+  }
+  bool Wait() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done == m_asked; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || m_done < m_asked; });
+      if (m_stop) return;
+      lock.unlock();
+      m_pass();
+      lock.lock();
+      ++m_done;
+      m_wake.notify_all();
+    }
+  }
+  std::function<void()> m_pass;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  int m_asked = 0, m_done = 0;
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
+// Walks what the render side may read: the render list and each movie's
+// render tree.
+int ReadRenderSide(CKD_ZPlayer& player) {
+  int objects = 0;
+  CKD_ZMovieList& list = player.GetMovieList();
+  const int b = list.RenderBuffer();
+  for (unsigned i = 0; i < list.Buffer(b).size(); ++i) {
+    CKD_ZFlashFile* movie = list.Buffer(b)[i].movie;
+    std::function<void(CKD_ZPlacedObj*)> walk = [&](CKD_ZPlacedObj* o) {
+      for (; o; o = o->GetNextDraw()) {
+        ++objects;
+        volatile float x = o->GetWorldMatrix().m[3][0];
+        (void)x;
+        walk(o->GetFirstDrawChild());
+      }
+    };
+    walk(*movie->GetDisplayList()->DrawRootSlot(b));
+  }
+  return objects;
+}
+
+TEST_F(Players, BothSidesOnTheThreadManager) {
+  ORV::CThreadManager threads;
+  RecordingBehaviour behaviour;
+  m_player.reset(new CKD_ZPlayer(nullptr, &threads));
+  CKD_ZPlayer& player = *m_player;
+  player.SetTransitionBehaviour(&behaviour);
+  player.AttachCBView(&MakeView);
+  constexpr float kStep = 0.034f;  // a little over one movie frame
+  int movie = 0;
+  // What the game's tick does after the job's update, once.
+  std::function<void()> tick;
+  Side update([&] {
+    threads.UpdateMT();  // the player's Update after a synchronisation
+    if (tick) {
+      tick();
+      tick = nullptr;
+    }
+    player.Frame(kStep);
+    player.PostFrame();
+  });
+  std::atomic<int> renderObjects{0};
+  std::atomic<bool> renderOnly{false};
+  Side render([&] {
+    if (renderOnly) player.RenderOnlyFrame(kStep);
+    renderObjects = ReadRenderSide(player);
+  });
+  // One engine frame: both passes (at once, or one after the other where
+  // the test needs a fixed order), then the synchronisation point while
+  // neither runs, skipped while the engine does not synchronise.
+  auto engineFrame = [&](bool together) {
+    update.Start();
+    if (!together) {
+      ASSERT_TRUE(update.Wait());
+    }
+    render.Start();
+    ASSERT_TRUE(update.Wait());
+    ASSERT_TRUE(render.Wait());
+    if (player.GetThreadSynchronization()) threads.SynchronizeMT();
+  };
+  threads.SynchronizeMT();  // the job joins
+  tick = [&] { movie = player.Load(m_long.c_str(), 0, nullptr, 1, 0); };
+  for (int i = 0; i < 6; ++i) engineFrame(true);
+  ASSERT_NE(movie, 0);
+  EXPECT_GT(renderObjects.load(), 0);
+  // Unloaded on the update side while the render side still draws it: the
+  // render side reads it to the end of the frame, and the movie is
+  // released by the update after the next synchronisation.
+  tick = [&] { player.Unload(movie); };
+  engineFrame(true);
+  EXPECT_GT(renderObjects.load(), 0);
+  EXPECT_EQ(m_views.views.at(0)->closes, 1);
+  EXPECT_EQ(m_views.views.at(0)->releases, 0);
+  engineFrame(true);
+  EXPECT_EQ(m_views.views.at(0)->releases, 1);
+  EXPECT_EQ(renderObjects.load(), 0);
+
+  // Render-only: a loading movie advanced by the render side alone.
+  tick = [&] { movie = player.Load(m_long.c_str(), 0, nullptr, 1, 0); };
+  engineFrame(true);
+  engineFrame(true);
+  EXPECT_TRUE(player.RequestMode(CKD_ZPlayer::kRequestRenderOnly));
+  renderOnly = true;
+  engineFrame(false);  // Frame sees the wish
+  EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeEntering);
+  engineFrame(false);  // the update after the synchronisation arms it; render-only frame 1
+  EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeArmed);
+  EXPECT_FALSE(player.GetThreadSynchronization());
+  engineFrame(false);  // 2
+  EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeArmed);
+  EXPECT_EQ(behaviour.Count("ZMODE_ONLYRNDR"), 0);
+  engineFrame(false);  // 3
+  EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeRenderOnly);
+  EXPECT_EQ(behaviour.Count("ZMODE_ONLYRNDR"), 1);
+  CKD_ZFlashFile* loading = player.GetFlashFile(movie);
+  ASSERT_NE(loading, nullptr);
+  const int before = loading->GetParser()->GetMainFrameCounter();
+  for (int i = 0; i < 3; ++i) engineFrame(true);
+  EXPECT_EQ(loading->GetParser()->GetMainFrameCounter(), before + 3);
+  EXPECT_TRUE(player.RequestMode(CKD_ZPlayer::kRequestNormal));
+  EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeLeaving);
+  EXPECT_TRUE(player.GetThreadSynchronization());
+  renderOnly = false;
+  // The engine synchronises again; the update after it ends the mode.
+  engineFrame(true);
+  engineFrame(true);
+  EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeNormal);
+  tick = [&] { player.Unload(movie); };
+  engineFrame(true);
+  engineFrame(true);
+  m_player.reset();  // before the thread manager goes
+}
+
+}  // namespace
