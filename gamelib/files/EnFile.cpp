@@ -120,8 +120,17 @@ bool CEnFile::Open(const char* path, const char* mode, int32_t source, bool skip
       if (IsSeparator(*name)) ++name;
     }
     int64_t size = -1;
-    const void* data = RamDriveFind(name, &size);
-    if (data && size >= 0) return OpenFromBuffer(data, size);
+    void* pin = nullptr;
+    const void* data = RamDriveAcquire(name, &size, &pin);
+    if (data && size >= 0) {
+      // The open file holds the pin: an unload meanwhile leaves the block
+      // until the file closes.
+      bool ok = OpenFromBuffer(data, size);
+      if (ok && pin) static_cast<CKD_BufferWrapper*>(m_pStream)->SetRelease(&RamDriveRelease, pin);
+      else RamDriveRelease(pin);
+      return ok;
+    }
+    RamDriveRelease(pin);
   }
 
   switch (source) {

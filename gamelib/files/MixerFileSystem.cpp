@@ -26,7 +26,7 @@ struct SReadProgress {
   uint32_t m_uCounter = 0;
 } g_oProgress;
 
-SRamDriveHooks g_oRamDrive = {nullptr, nullptr};
+SRamDriveHooks g_oRamDrive = {nullptr, nullptr, nullptr, nullptr};
 PFN_CreateAsyncFile g_pCreateAsyncFile = nullptr;
 
 PFN_EngineSetFileSystem g_pEngineInstaller = nullptr;
@@ -518,13 +518,23 @@ void SetRamDriveHooks(const SRamDriveHooks* hooks) {
   if (hooks) {
     g_oRamDrive = *hooks;
   } else {
-    g_oRamDrive = SRamDriveHooks{nullptr, nullptr};
+    g_oRamDrive = SRamDriveHooks{nullptr, nullptr, nullptr, nullptr};
   }
 }
 
 const void* RamDriveFind(const char* name, int64_t* size) {
   if (!g_oRamDrive.FindData) return nullptr;
   return g_oRamDrive.FindData(name, size);
+}
+
+const void* RamDriveAcquire(const char* name, int64_t* size, void** pin) {
+  *pin = nullptr;
+  if (g_oRamDrive.AcquireData) return g_oRamDrive.AcquireData(name, size, pin);
+  return RamDriveFind(name, size);
+}
+
+void RamDriveRelease(void* pin) {
+  if (pin && g_oRamDrive.ReleaseData) g_oRamDrive.ReleaseData(pin);
 }
 
 void SetAsyncFileFactory(PFN_CreateAsyncFile factory) { g_pCreateAsyncFile = factory; }
