@@ -354,13 +354,18 @@ bool CKD_RamDrive::LoadPak(const char* name, uint32_t category, CEnFile* file, u
       child->SetParent(pak);
       data->SetChild(i, child);
     }
-    // The contents after the header, then block by block.
+    // The contents held after the header, then the rest read straight into
+    // each child's block (no copy through the staging block).
     data->FillChildData(header + headerSize, static_cast<uint32_t>(held - headerSize));
+    uint32_t room = 0;
     while (total < size) {
-      uint64_t got = ReadFully(file, staging, std::min<uint64_t>(blockSize, size - total));
-      if (got == 0) break;
-      data->FillChildData(staging, static_cast<uint32_t>(got));
+      uint8_t* window = data->GetFillWindow(&room);
+      if (!window) break;
+      uint64_t want = std::min<uint64_t>(room, size - total);
+      uint64_t got = ReadFully(file, window, want);
+      data->Advance(static_cast<uint32_t>(got));
       total += got;
+      if (got < want) break;
     }
     if (total < size || !data->IsFilled()) {
       error = "short read";

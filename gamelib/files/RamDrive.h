@@ -53,7 +53,8 @@ class CKD_RamDrive {
   // block is given back. Null (block given back) when memory is short.
   CKD_RamDriveFile* Add(const char* name, SRamDriveBlock* block, uint32_t category);
 
-  // 32 KB rounded up to the drive's sector size: the unit of pak reads.
+  // 32 KB rounded up to the drive's sector size: the unit in which a pak's
+  // header is read.
   uint32_t GetBlockSize() const { return m_uBlockSize; }
   int32_t GetFileCount();
   int32_t GetRefCount(const char* name);  // 0 when not loaded

@@ -64,6 +64,25 @@ uint32_t CKD_RamDriveDataPak::FillChildData(const uint8_t* bytes, uint32_t n) {
   return used;
 }
 
+uint8_t* CKD_RamDriveDataPak::GetFillWindow(uint32_t* room) {
+  *room = 0;
+  if (IsFilled()) return nullptr;
+  CKD_RamDriveFile* child = m_ppChildren[m_iFilling];
+  *room = child->GetSize() - m_uFilled;
+  return static_cast<uint8_t*>(const_cast<void*>(child->GetData())) + m_uFilled;
+}
+
+void CKD_RamDriveDataPak::Advance(uint32_t n) {
+  if (m_iFilling >= m_iChildren) return;
+  CKD_RamDriveFile* child = m_ppChildren[m_iFilling];
+  uint32_t size = child ? child->GetSize() : 0;
+  m_uFilled += std::min(n, size - m_uFilled);
+  if (m_uFilled == size) {
+    ++m_iFilling;
+    m_uFilled = 0;
+  }
+}
+
 bool CKD_RamDriveDataPak::IsFilled() {
   // Children of no bytes at the end are full without any byte.
   while (m_iFilling < m_iChildren && (!m_ppChildren[m_iFilling] || m_ppChildren[m_iFilling]->GetSize() == 0))

@@ -25,6 +25,11 @@ class CKD_RamDriveDataPak {
   // where the last call stopped; answers the bytes used (fewer than n only
   // when the last child is full).
   uint32_t FillChildData(const uint8_t* bytes, uint32_t n);
+  // The part of the current child still to fill (null with room 0 when all
+  // are full), so that contents can be read straight into it; Advance counts
+  // what was put there.
+  uint8_t* GetFillWindow(uint32_t* room);
+  void Advance(uint32_t n);
   // True once every child is full.
   bool IsFilled();
 
