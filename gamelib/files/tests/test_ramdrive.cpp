@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files_test_support.h"
@@ -179,6 +180,35 @@ TEST_F(RamDriveTest, AnOpenFileKeepsItsBlockThroughUnloads) {
     f->Release();  // the block goes now (the leak check sees it freed)
     CKD_RamDrive::Instance()->UnloadAll();
   }
+}
+
+TEST_F(RamDriveTest, LoadsUnloadsAndOpensFromSeveralThreads) {
+  const std::vector<uint8_t> data = Pattern(50000, 4);
+  const std::string expected(data.begin(), data.end());
+  WriteBytes("Data/t.bin", data);
+  WritePakFile("Data/Pak/t.pak", {{"Data\\c1.bin", data}, {"Data\\c2.bin", data}});
+  std::atomic<int> wrong{0};
+  auto worker = [&](int id) {
+    for (int i = 0; i < 120; ++i) {
+      switch ((i + id) % 5) {
+        case 0: m_drive->Load("Data\\t.bin", 1); break;
+        case 1: m_drive->Load("Data\\Pak\\t.pak", 2); break;
+        case 2: m_drive->Unload(i % 2 ? "Data\\t.bin" : "Data\\Pak\\t.pak"); break;
+        case 3: m_drive->UnloadCategory(1 + i % 2); break;
+        default: {
+          // From the drive or the disk, whole or not at all.
+          std::string got = ReadGame(i % 2 ? "Data\\t.bin" : "Data\\c1.bin", eFILESOURCE_DISK);
+          if (got != "<fail>" && got != expected) ++wrong;
+        }
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(worker, t);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  m_drive->UnloadAll();
+  EXPECT_EQ(m_drive->GetFileCount(), 0);
 }
 
 // ---------------------------------------------------------------- damaged paks
