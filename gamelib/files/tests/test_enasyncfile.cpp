@@ -172,6 +172,26 @@ TEST_F(AsyncFileTest, BothPathsDeliverTheSameBytesAndEndAnswers) {
   CheckThreads();
 }
 
+TEST_F(AsyncFileTest, PlatformAndLanguageVariantsAsTheSynchronousPath) {
+  SetLanguageFolder("eng");
+  WriteBytes("Var/PC_ORV/eng/a.txt", Bytes("disk platform language"));
+  WriteBytes("Var/PC_ORV/b.txt", Bytes("disk platform"));
+  WriteBytes("Var/eng/c.txt", Bytes("disk language"));
+  Pack("Arc.mix", {Entry("Arc\\PC_ORV\\eng\\a.txt", Bytes("archive platform language")),
+                   Entry("Arc\\eng\\c.txt", Bytes("archive language"), EMixEntryKind::Compressed),
+                   Entry("Arc\\d.txt", Bytes("archive plain"))});
+  const char* names[] = {"Var\\a.txt", "Var\\b.txt", "Var\\c.txt", "Arc\\a.txt", "Arc\\c.txt", "Arc\\d.txt"};
+  for (const char* name : names) {
+    std::string sync = ReadGame(name);
+    ASSERT_NE(sync, "<fail>") << name;
+    ORV::GFileA* f = OpenA(name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(ReadA(f, 1, 100), sync) << name;
+    ORV::fcloseA(f);
+  }
+  CheckThreads();
+}
+
 TEST_F(AsyncFileTest, AReadInsideTheHeldSectorCompletesInsideRead) {
   ORV::GFileA* f = OpenA("Data\\stored.bin");
   ASSERT_NE(f, nullptr);
