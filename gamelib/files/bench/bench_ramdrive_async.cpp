@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gamelib/files/EnFile.h"
@@ -132,9 +133,13 @@ void OnAsync(void*, const int64_t& value, unsigned, int operation, void* user) {
   s->done = true;
 }
 
-bool Drive(SAsyncState* s) {
-  while (!s->done) GetMixerFileSystem()->Update();
-  return true;
+// Completes the pending operation as a game loop would, leaving the
+// processor to the engine's worker between polls.
+void Drive(SAsyncState* s) {
+  while (!s->done) {
+    GetMixerFileSystem()->Update();
+    if (!s->done) std::this_thread::yield();
+  }
 }
 
 void BM_AsyncStoredEntry(benchmark::State& state) {
