@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "gamelib/files/PakWriter.h"
 #include "gamelib/files/RamDrive.h"
 #include "orv/FileSystemPC.h"
+#include "orv/Memory.h"
+#include "pl/memory.h"
 
 namespace {
 
@@ -270,6 +274,59 @@ TEST_F(RamDriveTest, DamagedHeadersAreRefused) {
   EXPECT_FALSE(LoadImage(dup));
   EXPECT_TRUE(LoadImage(good));
   EXPECT_EQ(Data("b.txt"), "beta");
+}
+
+// Gives a fixed number of blocks, then none; keeps what it gave by kind, so
+// a block released the wrong way or never released shows.
+class BudgetAllocator : public ORV::IAllocator {
+ public:
+  explicit BudgetAllocator(int budget) : m_budget(budget) {}
+  void* Alloc(size_t size, const char*, unsigned, const char*, int) override {
+    return Take(m_plain, m_budget-- > 0 ? std::malloc(size) : nullptr);
+  }
+  void* Calloc(size_t count, size_t size, const char*, unsigned, const char*) override {
+    return Take(m_plain, m_budget-- > 0 ? std::calloc(count, size) : nullptr);
+  }
+  void* Realloc(void*, size_t, const char*, unsigned, const char*) override { return nullptr; }
+  void Dealloc(void* block, const char*, unsigned, const char*, int) override {
+    if (m_plain.erase(block)) std::free(block);
+    else ++m_mismatches;
+  }
+  void* MemAlign(size_t size, size_t alignment, const char*, unsigned, const char*, int) override {
+    return Take(m_aligned, m_budget-- > 0 ? pl::AlignedMalloc(size, alignment) : nullptr);
+  }
+  void* MemAlignRealloc(void*, size_t, size_t, const char*, unsigned, const char*) override { return nullptr; }
+  void MemAlignFree(void* block, const char*, unsigned, const char*, int) override {
+    if (m_aligned.erase(block)) pl::AlignedFree(block);
+    else ++m_mismatches;
+  }
+  void* Take(std::set<void*>& kind, void* block) {
+    if (block) kind.insert(block);
+    return block;
+  }
+  bool Balanced() const { return m_plain.empty() && m_aligned.empty() && m_mismatches == 0; }
+
+ private:
+  int m_budget;
+  std::set<void*> m_plain, m_aligned;
+  int m_mismatches = 0;
+};
+
+TEST_F(RamDriveTest, ShortMemoryRefusesAPakWhole) {
+  WritePakFile("Data/Pak/m.pak", {{"m\\a.txt", Bytes("alpha")}, {"m\\b.bin", Pattern(70000, 6)}, {"m\\c", {}}});
+  bool loaded = false;
+  for (int budget = 0; !loaded && budget < 100; ++budget) {
+    BudgetAllocator allocator(budget);
+    ORV::IAllocator* saved = ORV::IAllocator::Instance();
+    ORV::IAllocator::Instance() = &allocator;
+    loaded = m_drive->Load("Data\\Pak\\m.pak", 1);
+    int32_t files = m_drive->GetFileCount();
+    m_drive->UnloadAll();
+    ORV::IAllocator::Instance() = saved;
+    EXPECT_EQ(files, loaded ? 4 : 0) << budget;
+    EXPECT_TRUE(allocator.Balanced()) << budget;
+  }
+  EXPECT_TRUE(loaded);
 }
 
 TEST_F(RamDriveTest, WriterRoundTripAndRefusals) {
