@@ -60,6 +60,9 @@ CEnAsyncFile::CEnAsyncFile()
       m_eStage(eSTAGE_IDLE),
       m_bOpening(false),
       m_bOpenFailed(false),
+      m_bInOpen(false),
+      m_iDeferredOperation(0),
+      m_iDeferredValue(0),
       m_bClosing(false),
       m_pPacked(nullptr),
       m_uPackedStart(0),
@@ -84,6 +87,13 @@ bool CEnAsyncFile::SetCallback(PFN_GameAsyncCallback callback, void* user) {
 bool CEnAsyncFile::IsOpen() { return m_pHandle != nullptr || m_pDecoded != nullptr; }
 
 void CEnAsyncFile::Notify(int operation, int64_t value, uint32_t count) {
+  if (m_bInOpen) {
+    // An open that completes at once is reported after Open leaves the
+    // file-open lock: the client's callback runs under no lock of ours.
+    m_iDeferredOperation = operation;
+    m_iDeferredValue = value;
+    return;
+  }
   if (m_pfnCallback) m_pfnCallback(this, value, count, operation, m_pUser);
 }
 
@@ -122,10 +132,23 @@ bool CEnAsyncFile::Close() {
 
 // -------------------------------------------------------------------- opens
 
-bool CEnAsyncFile::Open(const char* path, const char* /*mode*/, int32_t source, bool /*skipRamDrive*/) {
+bool CEnAsyncFile::Open(const char* path, const char* mode, int32_t source, bool skipRamDrive) {
   if (!path) return false;
-  GameFiles::ScopedLock lock(GameFiles::FileOpenLock());
   if (IsOpen() || m_pArchive) Close();
+  m_bInOpen = true;
+  m_iDeferredOperation = 0;
+  bool ok = OpenLocked(path, mode, source, skipRamDrive);
+  m_bInOpen = false;
+  if (m_iDeferredOperation) {
+    int operation = m_iDeferredOperation;
+    m_iDeferredOperation = 0;
+    Notify(operation, m_iDeferredValue, 0);
+  }
+  return ok;
+}
+
+bool CEnAsyncFile::OpenLocked(const char* path, const char* /*mode*/, int32_t source, bool /*skipRamDrive*/) {
+  GameFiles::ScopedLock lock(GameFiles::FileOpenLock());
   if (source == eFILESOURCE_DEFAULT) source = GetDefaultFileSource();
   bool ok = false;
   switch (source) {

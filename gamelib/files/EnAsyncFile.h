@@ -106,6 +106,7 @@ class CEnAsyncFile : public CEnFile {
     eSTAGE_PACKED_READ,  // compressed entry: its stored bytes
   };
 
+  bool OpenLocked(const char* path, const char* mode, int32_t source, bool skipRamDrive);
   bool OpenSource(const char* path, int32_t source);
   bool OpenArchiveEntry(CMixerRTLib* archive, const SEntryRecord& entry);
   bool OpenEngineFile(const char* name, EKind kind);
@@ -148,6 +149,9 @@ class CEnAsyncFile : public CEnFile {
   EStage m_eStage;
   bool m_bOpening;     // inside the engine's open: failures go back to OpenSource
   bool m_bOpenFailed;
+  bool m_bInOpen;             // reports wait until Open is done
+  int m_iDeferredOperation;  // 0: none
+  int64_t m_iDeferredValue;
   bool m_bClosing;
   // Compressed entries.
   uint8_t* m_pPacked;

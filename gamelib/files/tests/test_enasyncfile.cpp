@@ -280,6 +280,25 @@ TEST_F(AsyncFileTest, CloseGivesTheArchiveUserBack) {
   archive->ReleaseUser();
 }
 
+// Whether another thread could open files while the callback ran.
+void OnCallCheckingLock(void*, const int64_t&, unsigned, int, void* user) {
+  bool free = false;
+  std::thread other([&] {
+    free = GameFiles::FileOpenLock().TryEnter();
+    if (free) GameFiles::FileOpenLock().Leave();
+  });
+  other.join();
+  *static_cast<int*>(user) += free ? 1 : 100;
+}
+
+TEST_F(AsyncFileTest, OpenReportsRunOutsideTheFileOpenLock) {
+  int reports = 0;
+  ORV::GFileA* f = ORV::fopenA("Data\\disk.bin", ORV::GFILEOPENMODE_READ, &OnCallCheckingLock, &reports);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(reports, 1);
+  ORV::fcloseA(f);
+}
+
 TEST_F(AsyncFileTest, MissingNamesFailWithoutReports) {
   SetDefaultFileSource(eFILESOURCE_DISK);
   EXPECT_EQ(ORV::fopenA("Data\\none.bin", ORV::GFILEOPENMODE_READ, &OnCall, &m_calls), nullptr);
