@@ -218,8 +218,11 @@ bool CEnAsyncFile::OpenSource(const char* path, int32_t source) {
     if (!e) continue;
     SEntryRecord entry = *e;
     if (entry.m_bExternal) {
-      GameFiles::Report("Asynchronous reads of external entries are not supported: %s", entryPath);
-      continue;
+      // Listed in the archive, its bytes in a disk file beside it.
+      char diskPath[kMaxPath];
+      bool ok = CEnFile::ExternalEntryPath(archive, entryPath, diskPath) && OpenEngineFile(diskPath, eKIND_DISK);
+      archive->ReleaseUser();
+      return ok;
     }
     // The archive keeps the user it gained until Close, so it stays open
     // while the file reads it.

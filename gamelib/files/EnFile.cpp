@@ -205,16 +205,18 @@ IFileWrapper* CEnFile::CreateWrapper(CMixerRTLib* archive, const char* candidate
   const SEntryRecord* e = archive->FindEntry(entryPath);
   if (!e) return nullptr;
   if (!e->m_bExternal) return OpenArchiveEntry(archive, entryPath, readOnly);
+  char diskPath[kMaxPath];
+  if (!ExternalEntryPath(archive, entryPath, diskPath)) return nullptr;
+  return OpenDiskWrapper(diskPath, readOnly);
+}
+
+bool CEnFile::ExternalEntryPath(CMixerRTLib* archive, const char* entryPath, char* out) {
   if (!IsContainedRelativePath(entryPath)) {
     GameFiles::Report("External entry %s leaves the folder of %s", entryPath, archive->GetName());
-    return nullptr;
+    return false;
   }
   SPathParts a;
-  char diskPath[kMaxPath];
-  if (!GameFiles::SplitPath(archive->GetName(), &a) ||
-      !JoinPath(diskPath, sizeof(diskPath), a.drive, a.dir, entryPath))
-    return nullptr;
-  return OpenDiskWrapper(diskPath, readOnly);
+  return GameFiles::SplitPath(archive->GetName(), &a) && JoinPath(out, kMaxPath, a.drive, a.dir, entryPath);
 }
 
 CMixerRTLib* CEnFile::FindArchiveFor(const char* path) {

@@ -179,8 +179,12 @@ TEST_F(AsyncFileTest, PlatformAndLanguageVariantsAsTheSynchronousPath) {
   WriteBytes("Var/eng/c.txt", Bytes("disk language"));
   Pack("Arc.mix", {Entry("Arc\\PC_ORV\\eng\\a.txt", Bytes("archive platform language")),
                    Entry("Arc\\eng\\c.txt", Bytes("archive language"), EMixEntryKind::Compressed),
-                   Entry("Arc\\d.txt", Bytes("archive plain"))});
-  const char* names[] = {"Var\\a.txt", "Var\\b.txt", "Var\\c.txt", "Arc\\a.txt", "Arc\\c.txt", "Arc\\d.txt"};
+                   Entry("Arc\\d.txt", Bytes("archive plain")),
+                   Entry("Arc\\Ext\\e.txt", Bytes("external entry"), EMixEntryKind::External)});
+  WriteBytes("Arc/Ext/e.txt", Bytes("external entry"));
+  const char* names[] = {"Var\\a.txt", "Var\\b.txt", "Var\\c.txt", "Arc\\a.txt",
+                         "Arc\\c.txt", "Arc\\d.txt", "Arc\\Ext\\e.txt"};
+  SetDefaultFileSource(eFILESOURCE_ARCHIVE_DISK);
   for (const char* name : names) {
     std::string sync = ReadGame(name);
     ASSERT_NE(sync, "<fail>") << name;
