@@ -120,8 +120,17 @@ bool CEnFile::Open(const char* path, const char* mode, int32_t source, bool skip
       if (IsSeparator(*name)) ++name;
     }
     int64_t size = -1;
-    const void* data = RamDriveFind(name, &size);
-    if (data && size >= 0) return OpenFromBuffer(data, size);
+    void* pin = nullptr;
+    const void* data = RamDriveAcquire(name, &size, &pin);
+    if (data && size >= 0) {
+      // The open file holds the pin: an unload meanwhile leaves the block
+      // until the file closes.
+      bool ok = OpenFromBuffer(data, size);
+      if (ok && pin) static_cast<CKD_BufferWrapper*>(m_pStream)->SetRelease(&RamDriveRelease, pin);
+      else RamDriveRelease(pin);
+      return ok;
+    }
+    RamDriveRelease(pin);
   }
 
   switch (source) {
@@ -196,16 +205,18 @@ IFileWrapper* CEnFile::CreateWrapper(CMixerRTLib* archive, const char* candidate
   const SEntryRecord* e = archive->FindEntry(entryPath);
   if (!e) return nullptr;
   if (!e->m_bExternal) return OpenArchiveEntry(archive, entryPath, readOnly);
+  char diskPath[kMaxPath];
+  if (!ExternalEntryPath(archive, entryPath, diskPath)) return nullptr;
+  return OpenDiskWrapper(diskPath, readOnly);
+}
+
+bool CEnFile::ExternalEntryPath(CMixerRTLib* archive, const char* entryPath, char* out) {
   if (!IsContainedRelativePath(entryPath)) {
     GameFiles::Report("External entry %s leaves the folder of %s", entryPath, archive->GetName());
-    return nullptr;
+    return false;
   }
   SPathParts a;
-  char diskPath[kMaxPath];
-  if (!GameFiles::SplitPath(archive->GetName(), &a) ||
-      !JoinPath(diskPath, sizeof(diskPath), a.drive, a.dir, entryPath))
-    return nullptr;
-  return OpenDiskWrapper(diskPath, readOnly);
+  return GameFiles::SplitPath(archive->GetName(), &a) && JoinPath(out, kMaxPath, a.drive, a.dir, entryPath);
 }
 
 CMixerRTLib* CEnFile::FindArchiveFor(const char* path) {

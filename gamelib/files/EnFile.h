@@ -90,6 +90,10 @@ class CEnFile {
   // Data.mix for Data\Tracks\Misano\grid.dds. Gives the archive with one
   // user, or null.
   static CMixerRTLib* FindArchiveFor(const char* path);
+  // The disk file of an external entry: the archive's folder followed by
+  // the entry's path (kMaxPath bytes); false when the path would leave that
+  // folder.
+  static bool ExternalEntryPath(CMixerRTLib* archive, const char* entryPath, char* out);
 
   CFileCache* GetCache() const { return m_pCache; }
   IFileWrapper* GetStream() const { return m_pStream; }

@@ -107,7 +107,16 @@ class CMixerWrapper : public IFileWrapper {
 // A block of memory (a RAM-drive file, a buffer given by the caller).
 class CKD_BufferWrapper : public IFileWrapper {
  public:
-  CKD_BufferWrapper(const void* block, int64_t size) : m_pBlock(static_cast<const uint8_t*>(block)), m_iSize(size < 0 ? 0 : size), m_iPosition(0) {}
+  CKD_BufferWrapper(const void* block, int64_t size) : m_pBlock(static_cast<const uint8_t*>(block)), m_iSize(size < 0 ? 0 : size), m_iPosition(0), m_pfnRelease(nullptr), m_pPin(nullptr) {}
+  ~CKD_BufferWrapper() override {
+    if (m_pfnRelease) m_pfnRelease(m_pPin);
+  }
+  // Called with the pin when the stream goes: a RAM-drive block stays
+  // pinned while a file reads it.
+  void SetRelease(void (*release)(void*), void* pin) {
+    m_pfnRelease = release;
+    m_pPin = pin;
+  }
 
   bool Seek(int64_t offset) override;
   uint32_t Read(void* buffer, uint32_t n) override;
@@ -123,6 +132,8 @@ class CKD_BufferWrapper : public IFileWrapper {
   const uint8_t* m_pBlock;
   int64_t m_iSize;
   int64_t m_iPosition;
+  void (*m_pfnRelease)(void*);
+  void* m_pPin;
 };
 
 // The stream of every closed file; one shared instance, never released.

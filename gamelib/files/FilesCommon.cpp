@@ -8,6 +8,7 @@
 #include "gamelib/files/MixerFileSystem.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
+#include "pl/file.h"
 
 namespace GameFiles {
 
@@ -28,6 +29,15 @@ void* AllocAligned(size_t size, size_t alignment) {
 }
 
 void FreeAligned(void* block) { ORV::GMemAlignedFree(block, __FILE__, __LINE__, __func__); }
+
+uint32_t SectorSize() {
+  static const uint32_t s_uSize = [] {
+    uint32_t n = pl::FileSystemBlockSize(".");
+    bool usable = n >= 512 && (n & (n - 1)) == 0;
+    return usable ? n : 4096u;
+  }();
+  return s_uSize;
+}
 
 namespace {
 std::atomic<PFN_FileErrorCallback> g_pFileError{nullptr};

@@ -36,6 +36,12 @@ void Delete(T* object) {
   Free(object);
 }
 
+// ---- the sector size of the working directory's drive: the unit of
+// asynchronous reads and of the RAM drive's blocks. Asked once; 4096 when the
+// platform cannot tell or answers something that is not a power of two of
+// at least 512.
+uint32_t SectorSize();
+
 // ---- locks
 using pl::ScopedLock;
 

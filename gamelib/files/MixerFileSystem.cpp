@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "gamelib/files/EnAsyncFile.h"
 #include "gamelib/files/EnFile.h"
 #include "gamelib/files/FileCache.h"
 #include "gamelib/files/FilesCommon.h"
@@ -26,7 +27,7 @@ struct SReadProgress {
   uint32_t m_uCounter = 0;
 } g_oProgress;
 
-SRamDriveHooks g_oRamDrive = {nullptr, nullptr};
+SRamDriveHooks g_oRamDrive = {nullptr, nullptr, nullptr, nullptr};
 PFN_CreateAsyncFile g_pCreateAsyncFile = nullptr;
 
 PFN_EngineSetFileSystem g_pEngineInstaller = nullptr;
@@ -369,8 +370,15 @@ int CMixerFileSystem::fcloseA(ORV::GFileA* file) { return CloseHandle(file); }
 int CMixerFileSystem::fseekA(ORV::GFileA* file, int64_t offset, int origin) {
   SGameFileHandle* h = HandleOf(file);
   if (!h) return -1;
-  int result = h->m_uKind ? (GameFile(h)->Seek(offset, origin) ? 0 : -1)
-                          : ORV::fseekA(static_cast<ORV::GFileA*>(h->m_pFile), offset, origin);
+  int result;
+  if (!h->m_uKind) {
+    result = ORV::fseekA(static_cast<ORV::GFileA*>(h->m_pFile), offset, origin);
+  } else if (origin == 2) {
+    // As fseek: the engine's origin 2 is end + offset.
+    result = GameFile(h)->Seek(offset == INT64_MIN ? INT64_MAX : -offset, 2) ? 0 : -1;
+  } else {
+    result = GameFile(h)->Seek(offset, origin) ? 0 : -1;
+  }
   fstatusA(file);
   return result;
 }
@@ -452,6 +460,8 @@ void AllocStaticResources() {
     }
   }
   AllocFileCacheArray();
+  // Read-mode asynchronous opens become asynchronous game files.
+  if (!g_pCreateAsyncFile) g_pCreateAsyncFile = &CEnAsyncFile::CreateAsyncFile;
 }
 
 void FreeStaticResources() {
@@ -518,13 +528,23 @@ void SetRamDriveHooks(const SRamDriveHooks* hooks) {
   if (hooks) {
     g_oRamDrive = *hooks;
   } else {
-    g_oRamDrive = SRamDriveHooks{nullptr, nullptr};
+    g_oRamDrive = SRamDriveHooks{nullptr, nullptr, nullptr, nullptr};
   }
 }
 
 const void* RamDriveFind(const char* name, int64_t* size) {
   if (!g_oRamDrive.FindData) return nullptr;
   return g_oRamDrive.FindData(name, size);
+}
+
+const void* RamDriveAcquire(const char* name, int64_t* size, void** pin) {
+  *pin = nullptr;
+  if (g_oRamDrive.AcquireData) return g_oRamDrive.AcquireData(name, size, pin);
+  return RamDriveFind(name, size);
+}
+
+void RamDriveRelease(void* pin) {
+  if (pin && g_oRamDrive.ReleaseData) g_oRamDrive.ReleaseData(pin);
 }
 
 void SetAsyncFileFactory(PFN_CreateAsyncFile factory) { g_pCreateAsyncFile = factory; }

@@ -176,12 +176,21 @@ void CountReadProgress(uint64_t bytes);
 // Hooks of the parts that plug into the file layer.
 // RAM drive: FindData answers the block of a preloaded file (name after any
 // ":" prefix), with its size, or null; Shutdown frees the drive.
+// AcquireData answers the same and pins the block for a reader until
+// ReleaseData gets the pin back (an unload meanwhile frees nothing the
+// reader still reads); without them game files read the FindData block.
 struct SRamDriveHooks {
   const void* (*FindData)(const char* name, int64_t* size);
   void (*Shutdown)();
+  const void* (*AcquireData)(const char* name, int64_t* size, void** pin);
+  void (*ReleaseData)(void* pin);
 };
 void SetRamDriveHooks(const SRamDriveHooks* hooks);
 const void* RamDriveFind(const char* name, int64_t* size);
+// A pinned lookup; *pin (null when the drive pins nothing) goes back
+// through RamDriveRelease.
+const void* RamDriveAcquire(const char* name, int64_t* size, void** pin);
+void RamDriveRelease(void* pin);
 
 // Asynchronous game files: creates a closed asynchronous file object. Until
 // one is installed, read-mode asynchronous opens go to the previous file

@@ -227,7 +227,7 @@ TEST_F(EnFileTest, RamDriveHitIsServedFromMemory) {
         *size = 9;
         return kData;
       },
-      nullptr};
+      nullptr, nullptr, nullptr};
   SetRamDriveHooks(&hooks);
   EXPECT_EQ(ReadGame("C:\\Data\\pre.bin", eFILESOURCE_DISK), "preloaded");
   CEnFile* f = CEnFile::Create();

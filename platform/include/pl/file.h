@@ -39,6 +39,10 @@ PL_API bool SetReadOnly(const char* path, bool readOnly);
 PL_API bool GetCurrentDir(std::string* out);
 PL_API bool SetCurrentDir(const char* path);
 
+// The block size of the file system that holds the path (statvfs's
+// f_bsize): the unit of sector-aligned reads. 0 when it cannot be read.
+PL_API uint32_t FileSystemBlockSize(const char* path);
+
 // The per-user data folder: $XDG_DATA_HOME, else ~/.local/share.
 PL_API std::string UserDataHome();
 
