@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "gamelib/net/tests/TestSupport.h"
-#include "gamelib/net/transport/NetChannel.h"
+#include "gamelib/net/transport/NetChannelOrdered.h"
+#include "gamelib/net/transport/NetChannelReliable.h"
+#include "gamelib/net/transport/NetChannelSequential.h"
+#include "gamelib/net/transport/NetChannelUnreliable.h"
 #include "gamelib/net/transport/NetMessage.h"
 
 namespace NET {
