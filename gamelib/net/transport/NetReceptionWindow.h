@@ -1,6 +1,7 @@
 // The 2048-bit reception window of a channel: a set bit means that
-// sequence number is not received yet. Each 512-number block is re-armed as
-// the sequence moves two blocks past it, so numbers can wrap for ever.
+// sequence number is not received yet. Whenever the sequence enters a new
+// 512-number block, the block two ahead (the one furthest behind) is
+// re-armed, so numbers can wrap for ever.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,9 @@ class NetReceptionWindow {
   }
 
   // The window rule shared by unreliable, reliable and ordered channels:
-  // MSG_HANDLE_ACCEPTED when sequence s may be taken (*d is its distance
-  // from the last sequence taken, -1 for none), else the result to answer.
+  // MSG_HANDLE_ACCEPTED when sequence s may be taken (*d is then its
+  // distance from last, the last sequence taken or -1 before the first),
+  // else the result to answer.
   ENetMessageHandleResult Check(int32_t s, int32_t last, int32_t half, int32_t* d) const;
   // Marks s received and moves the window (and *last) on.
   void Take(int32_t s, int32_t d, int32_t* last);
