@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "engine/runtime/AudioDevice.h"
-#include "engine/runtime/Behaviours.h"
+#include "engine/runtime/EntityManager.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/runtime/EngineTypes.h"
 #include "engine/runtime/Framework.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/runtime/Behaviours.h"
+#include "engine/runtime/IBehaviourBase.h"
 
 namespace qrb {
 

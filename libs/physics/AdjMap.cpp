@@ -634,40 +634,16 @@ void CKD_StcTriangle::PushTowardCentre(float distance) {
   m_vPos.z += dz * f;
 }
 
-bool CKD_StcTriangle::MoveTo(const GVector3& target) {
-  int entry = -1;
-  int steps = 0;
-  const int maxSteps = MaxSteps();
-  while (!m_oTriangle.IsInside(target.x, target.z)) {
-    int out = -1;
-    const int r = Step(target.x, target.z, entry, out);
-    if (r == 1) {
-      PushTowardCentre(0.03f);
-      m_uFlags |= 1u;
-      m_vPos.y = m_oTriangle.GetHeight(m_vPos.x, m_vPos.z);
-      m_fDepth = m_vPos.y - target.y;
-      m_iBorderMaterial = GetBorderMaterial(out);
-      return true;
-    }
-    if (r == -1 || ++steps > maxSteps) {
-      // No way out found (degenerate geometry): park at the centre.
-      m_uFlags &= ~1u;
-      m_vPos = m_oTriangle.GetCentre();
-      m_iBorderMaterial = -1;
-      m_fDepth = m_vPos.y - target.y;
-      return false;
-    }
-  }
-  m_uFlags &= ~1u;
-  m_vPos = GVector3(target.x, m_oTriangle.GetHeight(target.x, target.z), target.z);
-  m_iBorderMaterial = -1;
-  m_fDepth = m_vPos.y - target.y;
-  return false;
-}
+bool CKD_StcTriangle::MoveTo(const GVector3& target) { return Walk(target, nullptr, nullptr); }
 
 bool CKD_StcTriangle::MoveToWithCallback(const GVector3& target, int* outEdge,
                                          bool (*callback)(CKD_StcTriangle&, const GVector3&)) {
   if (!m_oTriangle.IsInside(m_vPos.x, m_vPos.z)) m_vPos = m_oTriangle.GetCentre();
+  return Walk(target, outEdge, callback);
+}
+
+bool CKD_StcTriangle::Walk(const GVector3& target, int* outEdge,
+                           bool (*callback)(CKD_StcTriangle&, const GVector3&)) {
   int entry = -1;
   int steps = 0;
   const int maxSteps = MaxSteps();
@@ -696,6 +672,7 @@ bool CKD_StcTriangle::MoveToWithCallback(const GVector3& target, int* outEdge,
       return true;
     }
     if (r == -1 || ++steps > maxSteps) {
+      // No way out found (degenerate geometry): park at the centre.
       m_uFlags &= ~1u;
       m_vPos = m_oTriangle.GetCentre();
       m_iBorderMaterial = -1;

@@ -183,6 +183,10 @@ class CKD_StcTriangle {
   int32_t m_iBorderMaterial;
 
  private:
+  // The walk of MoveTo and MoveToWithCallback: steps across triangles toward
+  // the target until it is inside (true when a border stopped it). A
+  // callback is asked before each step and when the target is reached.
+  bool Walk(const ORV::GVector3& target, int* outEdge, bool (*callback)(CKD_StcTriangle&, const ORV::GVector3&));
   int Step(float tx, float tz, int& entryEdge, int& outEdge);
   int FilteredStep(float tx, float tz, int& entryEdge, int& outEdge, AdjFilter filter);
   void Enter(int neighbour, int sharedEdge, int& entryEdge);

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "libs/physics/Engine.h"
+#include "libs/physics/BikeEngine.h"
 #include "libs/physics/ParameterSet.h"
 #include "libs/physics/PowerCurve.h"
 #include "libs/physics/RigidBody.h"

@@ -1,5 +1,7 @@
 // Documents and their binary cache: loading and checking an image, building
 // the element tree over it, and writing an image from a parsed tree.
+#include "libs/xmllib/XmlDoc.h"
+
 #include <libxml/tree.h>
 
 #include <cstdio>
@@ -7,7 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/AbsXmlMng.h"
+#include "libs/xmllib/XmlChunkHeader.h"
+#include "libs/xmllib/XmlConstants.h"
+#include "libs/xmllib/XmlElement.h"
 #include "libs/xmllib/XmlFileIo.h"
 #include "libs/xmllib/XmlReport.h"
 #include "libs/xmllib/XmlStrings.h"
@@ -93,25 +98,6 @@ bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit, ChunkSha
 }  // namespace
 
 // ---------------------------------------------------------------- construction
-
-CKD_AbsXmlDoc::CKD_AbsXmlDoc(const char* path, bool wide) {
-  if (!path || !*path) Report("CKD_AbsXmlDoc::CKD_AbsXmlDoc", "invalid document file name! (error!)");
-  snprintf(m_szPath, sizeof m_szPath, "%s", path ? path : "");
-  m_bWide = wide ? 1 : 0;
-}
-
-CKD_AbsXmlDoc::~CKD_AbsXmlDoc() {
-  if (m_uMode != kXmlDocClosed)
-    Report("CKD_AbsXmlDoc::~CKD_AbsXmlDoc",
-           "document %s already open!Call CKD_AbsXmlMng::Close() method to close and release this object.",
-           m_szPath);
-}
-
-void CKD_AbsXmlDoc::GetCachePath(char* out) const {
-  snprintf(out, kXmlPathSize, "%s", m_szPath);
-  size_t n = strlen(out);
-  if (n >= 3) memcpy(out + n - 3, "bml", 3);
-}
 
 CKD_XmlDoc::CKD_XmlDoc(const char* path, bool wide, _xmlDoc* wrapped) : CKD_AbsXmlDoc(path, wide) {
   if (wrapped) SetWrappedDocument(wrapped);

@@ -1,6 +1,7 @@
-// The manager and the XML text side: libxml2 settings and error handler,
-// the file hooks under libxml2's input and output, parsing a document's XML
-// text into an element tree, and creating and saving new documents.
+// The manager over libxml2: parsing and saving XML text with file access
+// routed through the XML file hooks, and documents built over parsed trees.
+#include "libs/xmllib/XmlMng.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
@@ -12,7 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/AbsXmlDoc.h"
+#include "libs/xmllib/XmlConstants.h"
+#include "libs/xmllib/XmlDoc.h"
+#include "libs/xmllib/XmlElement.h"
 #include "libs/xmllib/XmlFileIo.h"
 #include "libs/xmllib/XmlReport.h"
 #include "libs/xmllib/XmlStrings.h"
@@ -92,37 +96,9 @@ uint32_t CountNodes(xmlNodePtr n) {
 
 // ---------------------------------------------------------------- manager
 
-CKD_AbsXmlMng::CKD_AbsXmlMng() { m_bLockCreated = 1; }
-
-CKD_AbsXmlMng::~CKD_AbsXmlMng() = default;
-
-CKD_AbsXmlMng& CKD_AbsXmlMng::Instance() { return CKD_XmlMng::Instance(); }
-
 CKD_XmlMng& CKD_XmlMng::Instance() {
   static CKD_XmlMng s_manager;
   return s_manager;
-}
-
-void CKD_AbsXmlMng::Close(CKD_AbsXmlDoc* doc) {
-  if (!doc) return;
-  ScopedLock lock(m_oLock);
-  doc->SetMode(kXmlDocClosed);
-  ORV::GMemDelete(ORV::gmem, doc);
-}
-
-bool CKD_AbsXmlMng::Load(CKD_AbsXmlDoc* doc, bool reportErrors) {
-  if (!doc) return false;
-  ScopedLock lock(m_oLock);
-  if (doc->m_uMode == kXmlDocClosed) Report("CKD_AbsXmlMng::Load", "document not yet opened!");
-  if (doc->m_uMode == kXmlDocWrite) {
-    bool ok = SaveXml(doc, reportErrors);
-    if (!ok && reportErrors) Report("CKD_AbsXmlMng::Load", "cannot write on file %s", doc->m_szPath);
-    return ok;
-  }
-  if ((m_uMode & kXmlModeParseSource) && ParseXml(doc, reportErrors)) return true;
-  bool ok = doc->LoadBinaryData(nullptr);
-  if (!ok && reportErrors) Report("CKD_AbsXmlMng::Load", "cannot read from file %s", doc->m_szPath);
-  return ok;
 }
 
 CKD_XmlMng::CKD_XmlMng() {

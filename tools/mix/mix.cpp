@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/files/MixFolderPacker.h"
+#include "gamelib/files/MixInspector.h"
 #include "gamelib/files/MixWriter.h"
 
 namespace {

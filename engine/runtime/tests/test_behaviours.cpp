@@ -2,7 +2,7 @@
 // this program (tests/plugins).
 #include <gtest/gtest.h>
 
-#include "engine/runtime/Behaviours.h"
+#include "engine/runtime/EntityManager.h"
 #include "engine/runtime/Engine.h"
 #include "orv/Memory.h"
 #include "pl/module.h"

@@ -427,6 +427,17 @@ TEST_F(EngineTest, SequentialFrameOrder) {
   EXPECT_EQ(log.Entries(), expected);
 }
 
+// Polls done() until it holds or the time runs out; answers done().
+template <class Done>
+bool WaitUntil(Done done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
+}
+
 // Records which thread runs what and checks the overlap rules.
 struct FrameProbe {
   std::atomic<int> updates{0};
@@ -446,10 +457,11 @@ void ProbeUpdate(double, float, void* context) {
   auto* p = static_cast<FrameProbe*>(context);
   p->updateThread = pl::CurrentThreadId();
   p->updateRunning = true;
-  // Give a render of the same frame the chance to start meanwhile (in the
-  // parallel test the render waits for this pass, so wait long for it).
-  const int spins = p->renderWaitsForUpdate ? 2000 : 20;
-  for (int i = 0; i < spins && !p->updateDuringRender; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Give a render of the same frame the chance to start meanwhile: 20 ms
+  // where none may come; in the parallel test the render waits for this
+  // pass, so wait for it with a deadline of seconds.
+  const auto window = p->renderWaitsForUpdate ? std::chrono::milliseconds(10000) : std::chrono::milliseconds(20);
+  WaitUntil([p] { return p->updateDuringRender.load(); }, window);
   p->updateRunning = false;
   ++p->updates;
   ++p->passesEnded;
@@ -459,8 +471,7 @@ void ProbeRender(void*, double, float, void* context) {
   auto* p = static_cast<FrameProbe*>(context);
   p->renderThread = pl::CurrentThreadId();
   if (p->renderWaitsForUpdate)
-    for (int i = 0; i < 2000 && !p->updateRunning && p->passesEnded < p->syncs; ++i)
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    WaitUntil([p] { return p->updateRunning || p->passesEnded >= p->syncs; }, std::chrono::milliseconds(10000));
   if (p->updateRunning) p->updateDuringRender = true;
   ++p->renders;
 }
@@ -594,7 +605,7 @@ TEST_F(EngineTest, WithoutSynchronisationTheUpdateThreadRunsFreely) {
   engine->Run();
   EXPECT_EQ(syncs, 1);
   EXPECT_EQ(framework.frames, 5u);
-  for (int i = 0; i < 2000 && g_freeUpdates < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(WaitUntil([] { return g_freeUpdates >= 3; }, std::chrono::milliseconds(10000)));
   EXPECT_GE(g_freeUpdates, 3);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gamelib/files/MixArchive.h"
-#include "gamelib/files/MixWriter.h"
+#include "gamelib/files/MixInspector.h"
 #include "gamelib/files/MixerFileSystem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
-#include "gamelib/files/saves/SaveManagers.h"
+#include "gamelib/files/saves/SaveMngBikeSettings.h"
+#include "gamelib/files/saves/SaveMngGhosts.h"
+#include "gamelib/files/saves/SaveMngSettWeekChamp.h"
+#include "gamelib/files/saves/SaveMngTelemetry.h"
 
 class CAbsMemDevice;
 class CAbsSaveGame;

@@ -49,9 +49,7 @@ TEST(Lzw, SingleLiteral) {
 }
 
 TEST(Lzw, OneBytePiecesFinishAStringBeforeTheNextCode) {
-  // "AB" then the string 258 "AB"... build: A, B, 258(AB), 260(BA?)... use
-  // a 5-byte string: codes A B C D E give entries AB BC CD DE; 258+..:
-  // encode "ABCDEABCDE" and check the 1-byte reads equal one whole read.
+  // Encoded text read one byte per call comes out as in one call.
   std::vector<uint8_t> data = files_test::Bytes("ABCDEABCDEABCDEABCDE");
   std::vector<uint8_t> codes;
   LzwEncode(data.data(), data.size(), &codes);
@@ -59,11 +57,10 @@ TEST(Lzw, OneBytePiecesFinishAStringBeforeTheNextCode) {
   EXPECT_EQ(DecodeAll(codes, data.size(), 1, &failed), data);
   EXPECT_FALSE(failed);
 
-  // A 5-byte string (code 262 = "ABCDE" would need a longer input): take a
-  // dictionary string of 3 bytes and ask for it byte by byte; the entry that
-  // follows it is added only once the whole string is out.
+  // Hand-built codes A, B, 258 ("AB", made when B is read) and 259 ("BA",
+  // made when 258 is read), asked for byte by byte: each dictionary string
+  // is finished before the next code is read.
   std::vector<uint8_t> in = Codes({{256, 9}, {'A', 9}, {'B', 9}, {258, 9}, {259, 9}, {257, 9}});
-  // A, B, AB, BA(?): 259 = "BA" is made when 258 is read; decode: A B AB BA
   auto d = std::make_unique<CLzwMemDecoder>();
   std::string got;
   for (int i = 0; i < 6; ++i) {

@@ -8,6 +8,7 @@
 #include "files_test_support.h"
 #include "gamelib/files/FileWrappers.h"
 #include "gamelib/files/LzwEncoder.h"
+#include "gamelib/files/MixInspector.h"
 
 namespace {
 

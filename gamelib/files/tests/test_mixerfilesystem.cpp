@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "files_test_support.h"
+#include "gamelib/files/MixFolderPacker.h"
 #include "orv/FileSystemPC.h"
 
 namespace {

@@ -3,7 +3,16 @@
 
 #include <vector>
 
-#include "gamelib/files/saves/SaveManagers.h"
+#include "gamelib/files/saves/SaveMngBikeSettings.h"
+#include "gamelib/files/saves/SaveMngGhosts.h"
+#include "gamelib/files/saves/SaveMngSettWeekChamp.h"
+#include "gamelib/files/saves/SaveMngTelemetry.h"
+#include "gamelib/files/saves/SHeaderChamp.h"
+#include "gamelib/files/saves/SHeaderGameSett.h"
+#include "gamelib/files/saves/SHeaderGhosts.h"
+#include "gamelib/files/saves/SHeaderTelemetry.h"
+#include "gamelib/files/saves/SHeaderWeekEnd.h"
+#include "gamelib/files/saves/SaveHeaderSource.h"
 #include "gamelib/files/tests/test_save_util.h"
 
 namespace {

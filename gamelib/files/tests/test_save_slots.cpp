@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "gamelib/files/saves/SaveManagers.h"
 #include "gamelib/files/saves/SlotMng.h"
 #include "gamelib/files/tests/test_save_util.h"
 

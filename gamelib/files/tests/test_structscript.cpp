@@ -1,11 +1,9 @@
 // Struct scripts: text and binary forms, tags, comments, pointers, channels,
 // the missing-file prompt and the bounds on words and text fields.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,24 +14,6 @@
 #include "gamelib/files/tests/files_test_support.h"
 
 namespace {
-
-std::filesystem::path g_dir;
-struct RemoveScratch {
-  ~RemoveScratch() {
-    std::error_code ec;
-    if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);
-  }
-} g_removeScratch;
-
-std::string WriteScratch(const std::string& name, const std::string& bytes) {
-  if (g_dir.empty()) {
-    g_dir = std::filesystem::temp_directory_path() / ("structscript_" + std::to_string(getpid()));
-    std::filesystem::create_directories(g_dir);
-  }
-  auto p = g_dir / name;
-  std::ofstream(p, std::ios::binary) << bytes;
-  return p.string();
-}
 
 struct SInner {
   int32_t a;
@@ -83,8 +63,28 @@ const SStructField kFields[] = {
 };
 const SStructDesc kRecord = {sizeof(SRecord), 11, kFields};
 
-// Channel files are game files, read through the game's file system.
-class StructScript : public files_test::FilesEnv {};
+int g_prompts = 0;
+
+// Channel files are game files, read through the game's file system. Each
+// test's scripts live in the fixture's scratch folder, made in SetUp and
+// removed in TearDown, so a death test's child never touches them.
+class StructScript : public files_test::FilesEnv {
+ protected:
+  void SetUp() override {
+    FilesEnv::SetUp();
+    g_prompts = 0;
+  }
+
+  // Writes a script into the scratch folder and answers its full path.
+  std::string WriteScratch(const std::string& name, const std::string& bytes) {
+    const std::string path = m_dir + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    out.close();
+    EXPECT_TRUE(out.good()) << "cannot write " << path;
+    return path;
+  }
+};
 
 TEST_F(StructScript, Txt1CountAndScale) {
   std::string p = WriteScratch("a.txt", "TXT1count 3\r\nscale 1.5 2 2.5\r\nEndStruct\r\n");
@@ -266,7 +266,6 @@ TEST_F(StructScript, ChannelsRunOut) {
   EXPECT_EQ(rw.Open(p.c_str(), false), 4);
 }
 
-int g_prompts = 0;
 CRWStruct::EPromptAnswer RetryThenIgnore(const char* text, const char* title) {
   EXPECT_STREQ(title, "File not found");
   EXPECT_NE(strstr(text, "missing.txt"), nullptr);
@@ -275,7 +274,7 @@ CRWStruct::EPromptAnswer RetryThenIgnore(const char* text, const char* title) {
 CRWStruct::EPromptAnswer Abort(const char*, const char*) { return CRWStruct::PROMPT_ABORT; }
 
 TEST_F(StructScript, MissingFilePrompt) {
-  std::string missing = (std::filesystem::temp_directory_path() / "no_such_dir_xyz" / "missing.txt").string();
+  const std::string missing = m_dir + "/no_such_dir/missing.txt";
   CRWStruct rw;
   EXPECT_EQ(rw.Open(missing.c_str(), false), -2);
   CRWStruct::PromptHook old = CRWStruct::SetPromptHook(RetryThenIgnore);

@@ -7,7 +7,8 @@
 
 #include "gamelib/QrbExport.h"
 #include "gamelib/net/transport/CUGNetSendParameters.h"
-#include "gamelib/net/transport/NetChannel.h"
+#include "gamelib/net/transport/INetChannelOwner.h"
+#include "gamelib/net/transport/NetChannelBase.h"
 #include "gamelib/net/transport/NetMessage.h"
 #include "gamelib/net/transport/NetSTLAllocator.h"
 #include "gamelib/net/transport/NetSharedPtr.h"

@@ -10,7 +10,7 @@
 
 #include "gamelib/QrbExport.h"
 #include "gamelib/net/transport/BitStream.h"
-#include "gamelib/net/transport/NetChannel.h"
+#include "gamelib/net/transport/NetChannelSettings.h"
 #include "gamelib/net/transport/NetSTLAllocator.h"
 #include "gamelib/net/transport/NetSharedPtr.h"
 #include "gamelib/net/transport/NetTimer.h"

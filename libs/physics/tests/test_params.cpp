@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -108,28 +109,48 @@ TEST(ParamFile, ArraysAndGearCountAreBounded) {
   EXPECT_EQ(s->m_Vehicle.fMass, 7.0f);  // sections after the array still read
 }
 
+// The parameter library and the power-curve cache live for the whole
+// process, so a test that needs them to start empty takes a bike folder (and
+// an exponent) no earlier run of it in this process has used.
+int NextRun() {
+  static int run = 0;
+  return ++run;
+}
+
+std::string FreshFolder(const char* stem) { return std::string(stem) + "_" + std::to_string(NextRun()); }
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 TEST(ParamLibrary, SharingCaseAndReload) {
+  const std::string dir = FreshFolder("TST3");
+  const std::string base = "Data\\Bikes\\" + dir + "\\";
+  const std::string def = base + "default.xml", pa = base + "a.xml", pb = base + "b.xml";
   fakexml::ScopedSource fx;
-  fx.src.Add("Data\\Bikes\\TST3\\default.xml", "<B><Vehicle><fMass>100</fMass></Vehicle></B>");
-  fx.src.Add("Data\\Bikes\\TST3\\a.xml", "<B><Vehicle><fLeanLimit>0.9</fLeanLimit></Vehicle></B>");
-  fx.src.Add("Data\\Bikes\\TST3\\b.xml", "<B/>");
+  fx.src.Add(def.c_str(), "<B><Vehicle><fMass>100</fMass></Vehicle></B>");
+  fx.src.Add(pa.c_str(), "<B><Vehicle><fLeanLimit>0.9</fLeanLimit></Vehicle></B>");
+  fx.src.Add(pb.c_str(), "<B/>");
   Physics::ParameterLibrary* lib = Physics::GetParameterLibrary();
-  ParameterSet* a = lib->GetParameterSet("Data\\Bikes\\TST3\\default.xml", "Data\\Bikes\\TST3\\a.xml", false);
+  ParameterSet* a = lib->GetParameterSet(def.c_str(), pa.c_str(), false);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(fx.src.opens, 2);
   // Same paths, other case and separators: same set, nothing read.
-  EXPECT_EQ(lib->GetParameterSet("data/bikes/tst3/DEFAULT.XML", "DATA\\BIKES\\TST3\\A.xml", false), a);
+  const std::string otherDef = "data/bikes/" + Lower(dir) + "/DEFAULT.XML";
+  const std::string otherA = "DATA\\BIKES\\" + dir + "\\A.xml";
+  EXPECT_EQ(lib->GetParameterSet(otherDef.c_str(), otherA.c_str(), false), a);
   EXPECT_EQ(fx.src.opens, 2);
   // A second bike of the family reads only its own file.
-  ParameterSet* b = lib->GetParameterSet("Data\\Bikes\\TST3\\default.xml", "Data\\Bikes\\TST3\\b.xml", false);
+  ParameterSet* b = lib->GetParameterSet(def.c_str(), pb.c_str(), false);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);
   EXPECT_EQ(fx.src.opens, 3);
   EXPECT_EQ(b->m_Vehicle.fMass, 100.0f);
 
   // A reload re-reads the default file too.
-  fx.src.Add("Data\\Bikes\\TST3\\default.xml", "<B><Vehicle><fMass>120</fMass></Vehicle></B>");
-  EXPECT_EQ(lib->GetParameterSet("Data\\Bikes\\TST3\\default.xml", "Data\\Bikes\\TST3\\a.xml", true), a);
+  fx.src.Add(def.c_str(), "<B><Vehicle><fMass>120</fMass></Vehicle></B>");
+  EXPECT_EQ(lib->GetParameterSet(def.c_str(), pa.c_str(), true), a);
   EXPECT_EQ(a->m_Vehicle.fMass, 120.0f);
   EXPECT_EQ(a->m_Vehicle.fLeanLimit, 0.9f);
   EXPECT_EQ(fx.src.opens, 5);
@@ -156,21 +177,25 @@ TEST(ParamLibrary, MissingFilesKeepValuesAndLongPathsAreRefused) {
 }
 
 TEST(ParamLibrary, AllocationFailuresComeBackAsNull) {
+  const int run = NextRun();
+  const std::string base = "Data\\Bikes\\TST4_" + std::to_string(run) + "\\";
+  const std::string def = base + "default.xml", bike = base + "x.xml";
+  const float exponent = 3.25f + static_cast<float>(run) / 512.0f;  // a curve not cached yet
   fakexml::ScopedSource fx;
-  fx.src.Add("Data\\Bikes\\TST4\\default.xml", "<B><Vehicle><fMass>150</fMass></Vehicle></B>");
+  fx.src.Add(def.c_str(), "<B><Vehicle><fMass>150</fMass></Vehicle></B>");
   Physics::ParameterLibrary* lib = Physics::GetParameterLibrary();
   {
     ScopedFailingAllocator failing;
-    EXPECT_EQ(lib->GetParameterSet("Data\\Bikes\\TST4\\default.xml", "Data\\Bikes\\TST4\\x.xml", false), nullptr);
-    EXPECT_EQ(Physics::GetPowerCurve(3.25f, 0.001f), nullptr);
+    EXPECT_EQ(lib->GetParameterSet(def.c_str(), bike.c_str(), false), nullptr);
+    EXPECT_EQ(Physics::GetPowerCurve(exponent, 0.001f), nullptr);
   }
   // Nothing half-made was kept: the same requests succeed once memory is back.
-  ParameterSet* s = lib->GetParameterSet("Data\\Bikes\\TST4\\default.xml", "Data\\Bikes\\TST4\\x.xml", false);
+  ParameterSet* s = lib->GetParameterSet(def.c_str(), bike.c_str(), false);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->m_Vehicle.fMass, 150.0f);
-  Physics::PowerCurve* c = Physics::GetPowerCurve(3.25f, 0.001f);
+  Physics::PowerCurve* c = Physics::GetPowerCurve(exponent, 0.001f);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->m_fExponent, 3.25f);
+  EXPECT_EQ(c->m_fExponent, exponent);
 }
 
 }  // namespace

@@ -397,6 +397,27 @@ void Archive::ReportFailure(const char* format, const void* object, const TypeIn
   Report(format, object, type.classId, name, message ? message : "");
 }
 
+void Archive::CheckSerializeResult(const SerializeResult& result, const void* part, const TypeInfo& type,
+                                   bool saving) {
+  if (!CanContinue()) return;
+  if (result.classId != type.classId) {
+    SetResult(saving ? eARCHIVE_SAVE_CLASS_MISMATCH : eARCHIVE_LOAD_CLASS_MISMATCH);
+  } else if (result.code == 1) {
+    ReportFailure(saving ? "Save function returned UNSUPPORTED STREAM VERSION. Object: %p, ClassId: %x, Registered "
+                           "Type Name: \"%s\", Error message: \"%s\"\n"
+                         : "Load function returned UNSUPPORTED STREAM VERSION. Object: %p, ClassId: %x, Registered "
+                           "Type Name: \"%s\", Error message: \"%s\"\n",
+                  part, type, result.message);
+    SetResult(eARCHIVE_UNSUPPORTED_STREAM_VERSION);
+  } else if (result.code != 0) {
+    ReportFailure(
+        "Error returned from Load or Save function. Object: %p, ClassId: %x, Registered Type Name: \"%s\", "
+        "Error message: \"%s\"\n",
+        part, type, result.message);
+    SetResult(saving ? eARCHIVE_SAVE_FAILED : eARCHIVE_LOAD_FAILED);
+  }
+}
+
 // ---------------------------------------------------------------- saving
 
 eArchiveResult Archive::BeginSave(OutputStream& output) {
@@ -511,23 +532,7 @@ void Archive::Save(const void* part, const void* identity, const TypeInfo& type,
 
   SerializeResult result{0, 0, nullptr};
   type.save(&result, part, m_stream);
-  if (CanContinue()) {
-    if (result.classId != type.classId) {
-      SetResult(eARCHIVE_SAVE_CLASS_MISMATCH);
-    } else if (result.code == 1) {
-      ReportFailure(
-          "Load function returned UNSUPPORTED STREAM VERSION. Object: %p, ClassId: %x, Registered Type Name: "
-          "\"%s\", Error message: \"%s\"\n",
-          part, type, result.message);
-      SetResult(eARCHIVE_UNSUPPORTED_STREAM_VERSION);
-    } else if (result.code != 0) {
-      ReportFailure(
-          "Error returned from Load or Save function. Object: %p, ClassId: %x, Registered Type Name: \"%s\", "
-          "Error message: \"%s\"\n",
-          part, type, result.message);
-      SetResult(eARCHIVE_SAVE_FAILED);
-    }
-  }
+  CheckSerializeResult(result, part, type, true);
   if (!CanContinue()) return;
 
   const uint64_t bodyLength = m_stream.m_uCounter - bodyStart;
@@ -810,23 +815,7 @@ void Archive::Load(void* part, const TypeInfo& type, const ObjectHeader& header)
 
   SerializeResult result{0, 0, nullptr};
   type.load(&result, part, s, header.version);
-  if (CanContinue()) {
-    if (result.classId != type.classId) {
-      SetResult(eARCHIVE_LOAD_CLASS_MISMATCH);
-    } else if (result.code == 1) {
-      ReportFailure(
-          "Load function returned UNSUPPORTED STREAM VERSION. Object: %p, ClassId: %x, Registered Type Name: "
-          "\"%s\", Error message: \"%s\"\n",
-          part, type, result.message);
-      SetResult(eARCHIVE_UNSUPPORTED_STREAM_VERSION);
-    } else if (result.code != 0) {
-      ReportFailure(
-          "Error returned from Load or Save function. Object: %p, ClassId: %x, Registered Type Name: \"%s\", "
-          "Error message: \"%s\"\n",
-          part, type, result.message);
-      SetResult(eARCHIVE_LOAD_FAILED);
-    }
-  }
+  CheckSerializeResult(result, part, type, false);
   s.m_uLimit = savedLimit;
 
   if (header.size != kNoSize) {

@@ -2,8 +2,10 @@
 // parts, skipping, error codes and damaged input.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "orv/Report.h"
 #include "orvsdk/core/tests/ArchiveTestSupport.h"
 
 using namespace ORV;
@@ -329,6 +331,11 @@ TEST_F(ArchiveTest, RecordErrorCodes) {
   EXPECT_EQ(reader.LoadDynamic(&p, kNodeId), eARCHIVE_UNEXPECTED_END);
 }
 
+namespace {
+std::string g_reports;
+void KeepReport(const char* text) { g_reports += text; }
+}  // namespace
+
 TEST_F(ArchiveTest, ResultsOfLoadAndSaveFunctions) {
   Sized* sized = New<Sized>();
   struct Case {
@@ -350,8 +357,15 @@ TEST_F(ArchiveTest, ResultsOfLoadAndSaveFunctions) {
     MemoryOutput out;
     archive.BeginSave(out);
     g_sizedCode = c.code;
+    g_reports.clear();
+    ReportHandler old = SetReportHandler(&KeepReport);
     archive.SaveObject(sized, kSizedId);
+    SetReportHandler(old);
     EXPECT_EQ(archive.EndSave(), c.save);
+    if (c.code == 1) {
+      // The report names the function that answered.
+      EXPECT_NE(g_reports.find("Save function returned UNSUPPORTED STREAM VERSION"), std::string::npos) << g_reports;
+    }
     if (c.save != eARCHIVE_OK) {
       // Write a good archive to read with the failing load function.
       g_sizedCode = 0;
@@ -366,7 +380,12 @@ TEST_F(ArchiveTest, ResultsOfLoadAndSaveFunctions) {
     MemoryInputStream in(out.data.data(), static_cast<unsigned>(out.data.size()));
     Archive reader;
     reader.BeginLoad(in);
+    g_reports.clear();
+    old = SetReportHandler(&KeepReport);
     EXPECT_EQ(reader.LoadAll(), c.load) << c.write << " " << c.read << " " << c.code;
+    SetReportHandler(old);
+    if (c.code == 1)
+      EXPECT_NE(g_reports.find("Load function returned UNSUPPORTED STREAM VERSION"), std::string::npos) << g_reports;
   }
   g_sizedWrite = g_sizedRead = 4;
   g_sizedCode = 0;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +96,9 @@ TEST_F(AsyncFiles, ReadCompletesThroughSyncOrUpdate) {
   EXPECT_EQ(pos, 100);
 
   EXPECT_EQ(m_fs.fseekA(f, 200, 0), 0);
-  while (m_fs.fstatusA(f) == eFILESTATUS_PENDING) m_fs.Update();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (m_fs.fstatusA(f) == eFILESTATUS_PENDING && std::chrono::steady_clock::now() < deadline) m_fs.Update();
+  ASSERT_NE(m_fs.fstatusA(f), eFILESTATUS_PENDING);
   EXPECT_EQ(g_calls.back().value, 200);
 
   // A read that crosses the end reports the bytes it really moved.

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -67,7 +68,10 @@ TEST(Thread, ExitCodeAndZeroTimeWait) {
   EXPECT_NE(thread.GetHandle(), nullptr);  // kept after the time-out
 
   job.go.SetSignaled();
-  while (!thread.IsFinished()) pl::SleepMs(1);
+  // Polls IsFinished itself (not WaitForCompletion), with a deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!thread.IsFinished() && std::chrono::steady_clock::now() < deadline) pl::SleepMs(1);
+  ASSERT_TRUE(thread.IsFinished());
   EXPECT_EQ(thread.GetExitCode(), 7u);
   EXPECT_TRUE(thread.WaitForCompletion(0));
   EXPECT_EQ(thread.GetHandle(), nullptr);

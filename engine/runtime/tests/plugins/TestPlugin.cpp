@@ -6,7 +6,7 @@
 // the module keeps up to date as well, so it can be read after unloading.
 // GetInterface("job") makes a synchronisation job whose code lives in the
 // module (the caller hands it to a thread manager).
-#include "engine/runtime/Behaviours.h"
+#include "engine/runtime/IBehaviourBase.h"
 #include "engine/runtime/ThreadSync.h"
 #include "pl/export.h"
 

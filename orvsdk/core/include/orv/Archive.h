@@ -378,6 +378,9 @@ class ORV_API Archive {
   int FindLoadInfo(uint32_t start) const;
   bool AddLoadInfo(const ObjectLoadInfo& info);
   void ReportFailure(const char* format, const void* object, const TypeInfo& type, const char* message);
+  // Turns what a type's save or load function answered into the archive's
+  // result (class mismatch, unsupported version, failure), reporting why.
+  void CheckSerializeResult(const SerializeResult& result, const void* part, const TypeInfo& type, bool saving);
 
   Config m_config;
   IAllocator* m_pAllocator = nullptr;

@@ -1,4 +1,4 @@
-#include "libs/physics/Engine.h"
+#include "libs/physics/BikeEngine.h"
 
 #include <cmath>
 #include <cstring>

@@ -217,7 +217,8 @@ TEST_F(ManagerLoopbackTest, LanDiscoveryOnLoopback) {
   // A host that does not answer.
   host.manager.RespondToLanDiscoveryRequest(false);
   ASSERT_TRUE(seeker.manager.FindLanServers(host.Port(), nullptr));
-  RunUntil({&host, &seeker}, [] { return false; }, 50);
+  EXPECT_TRUE(RunUntil({&host, &seeker}, [&] { return host.lanRequests == 1; }));
+  RunUntil({&host, &seeker}, [] { return false; }, 50);  // time for a reply that must not come
   EXPECT_EQ(seeker.lanReplies.size(), 1u);
   EXPECT_EQ(host.lanRequests, 1);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,18 @@ namespace NET {
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001u;
+
+// The next datagram (or error) on a non-blocking socket; loopback delivery
+// is quick, but a loaded machine gets seconds before the socket counts as
+// empty.
+ESocketResult ReceiveWithin(UGNetSocket& socket, uint8_t* buf, uint32_t size, UGNetAddress& from, uint32_t& len) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const ESocketResult r = socket.Receive(buf, size, from, len);
+    if (r != SOCKET_RESULT_EMPTY || std::chrono::steady_clock::now() >= deadline) return r;
+    pl::SleepMs(1);
+  }
+}
 
 TEST(NetAddress, TextAndFields) {
   UGNetAddress a(0xC0A80005u, 33766);
@@ -97,11 +110,7 @@ TEST(NetSocket, LoopbackSendReceiveAndReset) {
   EXPECT_EQ(len, 0u);
 
   EXPECT_EQ(a.Send(reinterpret_cast<const uint8_t*>("datagram"), 8, UGNetAddress(kLoopback, portB)), 8);
-  ESocketResult r = SOCKET_RESULT_EMPTY;
-  for (int i = 0; i < 200 && r == SOCKET_RESULT_EMPTY; ++i) {
-    r = b.Receive(buf, sizeof(buf), from, len);
-    if (r == SOCKET_RESULT_EMPTY) pl::SleepMs(1);
-  }
+  ESocketResult r = ReceiveWithin(b, buf, sizeof(buf), from, len);
   ASSERT_EQ(r, SOCKET_RESULT_OK);
   EXPECT_EQ(len, 8u);
   EXPECT_EQ(std::memcmp(buf, "datagram", 8), 0);
@@ -112,14 +121,7 @@ TEST(NetSocket, LoopbackSendReceiveAndReset) {
   std::vector<uint8_t> big(3000, 0xAB);
   ASSERT_EQ(a.Send(big.data(), uint32_t(big.size()), UGNetAddress(kLoopback, portB)), 3000);
   ASSERT_EQ(a.Send(reinterpret_cast<const uint8_t*>("after"), 5, UGNetAddress(kLoopback, portB)), 5);
-  auto next = [&] {
-    ESocketResult got = SOCKET_RESULT_EMPTY;
-    for (int i = 0; i < 200 && got == SOCKET_RESULT_EMPTY; ++i) {
-      got = b.Receive(buf, sizeof(buf), from, len);
-      if (got == SOCKET_RESULT_EMPTY) pl::SleepMs(1);
-    }
-    return got;
-  };
+  auto next = [&] { return ReceiveWithin(b, buf, sizeof(buf), from, len); };
   EXPECT_EQ(next(), SOCKET_RESULT_TOO_LONG);
   EXPECT_EQ(from.GetPort(), a.GetBoundPort());
   EXPECT_EQ(next(), SOCKET_RESULT_OK);
@@ -131,11 +133,7 @@ TEST(NetSocket, LoopbackSendReceiveAndReset) {
   const uint16_t closedPort = gone.GetBoundPort();
   gone.Close();
   EXPECT_EQ(a.Send(buf, 4, UGNetAddress(kLoopback, closedPort)), 4);
-  r = SOCKET_RESULT_EMPTY;
-  for (int i = 0; i < 200 && r == SOCKET_RESULT_EMPTY; ++i) {
-    r = a.Receive(buf, sizeof(buf), from, len);
-    if (r == SOCKET_RESULT_EMPTY) pl::SleepMs(1);
-  }
+  r = ReceiveWithin(a, buf, sizeof(buf), from, len);
   EXPECT_EQ(r, SOCKET_RESULT_RESET);
   EXPECT_EQ(from.GetPort(), closedPort);
   EXPECT_EQ(from.GetIP(), kLoopback);

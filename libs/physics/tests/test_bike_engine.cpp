@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "libs/physics/Engine.h"
+#include "libs/physics/BikeEngine.h"
 #include "libs/physics/PowerCurve.h"
 
 namespace {
@@ -16,7 +16,7 @@ EngineParams BuiltIn() {
   return p;
 }
 
-TEST(EngineSetup, DerivedValuesOfTheBuiltInBlock) {
+TEST(BikeEngineSetup, DerivedValuesOfTheBuiltInBlock) {
   Engine e;
   e.Setup(BuiltIn());
   const float k = Engine::kRpmToRadS;
@@ -36,7 +36,7 @@ TEST(EngineSetup, DerivedValuesOfTheBuiltInBlock) {
   EXPECT_EQ(e.m_afUpShiftSpeed[7], 0.0f);
 }
 
-TEST(EngineSetup, ShiftFactorsAbsoluteTorqueAndGearBound) {
+TEST(BikeEngineSetup, ShiftFactorsAbsoluteTorqueAndGearBound) {
   EngineParams p = BuiltIn();
   for (int i = 0; i < 40; ++i) p.afTorqueCoeff[i] = 10.0f * static_cast<float>(i < 20 ? i : 40 - i);
   p.fMaxTorque = 0.0f;
@@ -56,7 +56,7 @@ TEST(EngineSetup, ShiftFactorsAbsoluteTorqueAndGearBound) {
   EXPECT_EQ(e.m_afDownShiftSpeed[3], 3.0f / 4.2f * lim * 0.8f);
 }
 
-TEST(EngineTorque, TableEnds) {
+TEST(BikeEngineTorque, TableEnds) {
   Engine e;
   e.Setup(BuiltIn());
   EXPECT_EQ(e.GetTorqueAt(-1.0f), 0.0f);
@@ -65,7 +65,7 @@ TEST(EngineTorque, TableEnds) {
   EXPECT_FLOAT_EQ(e.GetTorqueAt(14.5f * Engine::kTableStep), 500.0f * 0.99f);
 }
 
-TEST(EngineTorque, ReleaseEngineBrakeAndLimiterCut) {
+TEST(BikeEngineTorque, ReleaseEngineBrakeAndLimiterCut) {
   EngineParams p = BuiltIn();
   p.fEngineBrake = 20.0f;
   Engine e;
@@ -84,7 +84,7 @@ TEST(EngineTorque, ReleaseEngineBrakeAndLimiterCut) {
   EXPECT_FLOAT_EQ(e.m_fTorque, e.GetTorqueAt(e.m_fSpeed) - 500.0f * 0.4f);
 }
 
-TEST(EngineSpeed, NeutralRevsBetweenIdleAndLimiter) {
+TEST(BikeEngineSpeed, NeutralRevsBetweenIdleAndLimiter) {
   Engine e;
   e.Setup(BuiltIn());
   e.m_cGear = Engine::kNeutral;
@@ -101,7 +101,7 @@ TEST(EngineSpeed, NeutralRevsBetweenIdleAndLimiter) {
   EXPECT_EQ(e.m_fSpeed, e.m_oParams.fRpmOverRev);
 }
 
-TEST(EngineCoupling, ClosedClutchBringsCommonSpeed) {
+TEST(BikeEngineCoupling, ClosedClutchBringsCommonSpeed) {
   Engine e;
   e.Setup(BuiltIn());
   e.m_cGear = 3;
@@ -123,7 +123,7 @@ TEST(EngineCoupling, ClosedClutchBringsCommonSpeed) {
   EXPECT_FALSE(e.IsOff());
 }
 
-TEST(EngineGearbox, ManualRequestShiftsOncePerPress) {
+TEST(BikeEngineGearbox, ManualRequestShiftsOncePerPress) {
   Engine e;
   e.Setup(BuiltIn());
   e.m_bAutomatic = false;
@@ -141,7 +141,7 @@ TEST(EngineGearbox, ManualRequestShiftsOncePerPress) {
   EXPECT_EQ(e.m_cGear, 4);
 }
 
-TEST(EngineGearbox, AutomaticLeavesNeutralAndShiftsThroughTheBox) {
+TEST(BikeEngineGearbox, AutomaticLeavesNeutralAndShiftsThroughTheBox) {
   Engine e;
   e.Setup(BuiltIn());
   e.m_cGear = Engine::kNeutral;
@@ -171,7 +171,7 @@ TEST(EngineGearbox, AutomaticLeavesNeutralAndShiftsThroughTheBox) {
   EXPECT_TRUE(e.m_uEngineFlags & Engine::kFlagOverRev);
 }
 
-TEST(EngineClutch, ShiftCurveThenSettling) {
+TEST(BikeEngineClutch, ShiftCurveThenSettling) {
   Engine e;
   e.Setup(BuiltIn());
   e.m_cGear = 3;
@@ -190,7 +190,7 @@ TEST(EngineClutch, ShiftCurveThenSettling) {
   EXPECT_EQ(e.m_fClutch, 0.0f);
 }
 
-TEST(EngineBackfire, TimerAndTorqueDrop) {
+TEST(BikeEngineBackfire, TimerAndTorqueDrop) {
   Engine e;
   e.Setup(BuiltIn());
   e.m_fTorque = 300.0f;

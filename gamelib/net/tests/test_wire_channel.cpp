@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "gamelib/net/tests/TestSupport.h"
-#include "gamelib/net/transport/NetChannel.h"
+#include "gamelib/net/transport/NetChannelOrdered.h"
+#include "gamelib/net/transport/NetChannelReliable.h"
+#include "gamelib/net/transport/NetChannelSequential.h"
+#include "gamelib/net/transport/NetChannelUnreliable.h"
 #include "gamelib/net/transport/NetMessage.h"
 
 namespace NET {
@@ -123,7 +126,9 @@ TEST(NetWire, DatagramFramingAndParsing) {
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> seen;
   EXPECT_TRUE(NetDatagram::ForEachMessage(wire.data(), uint32_t(wire.size()), [&](const NetMessage& m) {
     seen.push_back({m.GetSequenceNumber(), std::vector<uint8_t>(m.GetPayload(), m.GetPayload() + m.GetPayloadSize())});
-    if (m.GetMessageType() == NET_MSG_USER_FORWARD) EXPECT_EQ(m.GetRedirectionUID(), 42u);
+    if (m.GetMessageType() == NET_MSG_USER_FORWARD) {
+      EXPECT_EQ(m.GetRedirectionUID(), 42u);
+    }
   }));
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].second, (std::vector<uint8_t>{1, 2, 3}));

@@ -1,0 +1,16 @@
+#include "gamelib/files/saves/SHeaderDated.h"
+
+#include "gamelib/files/saves/SaveHeaderTexts.h"
+
+using namespace saveheader;
+
+void CKD_SHeaderDated::BuildDateTexts() {
+  // An unused slot shows the no-time display (-1 s - 1 min - 1 h).
+  int32_t seconds = m_bUsed ? m_iSecond + 60 * m_iMinute + 3600 * m_iHour : -3661;
+  m_oTime.FormatTime(static_cast<float>(seconds), 0x07, nullptr);
+  if (m_iDay == -1 && m_iMonth == -1 && m_iYear == -1)
+    SetEmpty(m_oDate, 3);
+  else
+    m_oDate.FormatDate(static_cast<uint32_t>(m_iDay), static_cast<uint32_t>(m_iMonth),
+                       static_cast<uint32_t>(m_iYear), 0xE0);
+}
