@@ -14,6 +14,7 @@
 
 #include "gamelib/files/EnFile.h"
 #include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixInspector.h"
 #include "gamelib/files/MixWriter.h"
 #include "gamelib/files/MixerFileSystem.h"
 
