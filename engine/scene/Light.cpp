@@ -16,8 +16,6 @@ SerializeResult CLight::Load(ArchiveStream& stream, unsigned int) {
   return SerializeResult{ClassId::CLight, 0, nullptr};
 }
 
-void* CLight::CreateForArchive(IAllocator*) { return GMemNew<CLight>(gmem, __FILE__, __LINE__, __func__); }
-
 void CLight::SaveLightBase(ArchiveStream& stream) const {
   stream.GetOwner()->SaveBaseInterface(static_cast<const CLight*>(this), ClassId::CLight);
 }

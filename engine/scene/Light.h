@@ -43,9 +43,6 @@ class ORV_API CLight : public CObject3d, public IRenderLight {
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
 
-  // The creation function of the archive's type record.
-  static void* CreateForArchive(IAllocator*);
-
  protected:
   // Every light starts looking from (-3, 3, 1) towards (-2, 2, 0), up (0, 1, 0).
   void PlaceDefault();
