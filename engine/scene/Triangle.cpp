@@ -7,11 +7,6 @@
 
 namespace ORV {
 
-float GetLineLineParameter(const GVector3& p, const GVector3& d, const GVector3& q, const GVector3& e) {
-  const GVector3 m = e ^ (d ^ e);
-  return -((p - q) * m) / (d * m);
-}
-
 namespace {
 
 float Cross2(const GVector2& a, const GVector2& b) { return a.x * b.y - a.y * b.x; }
@@ -156,6 +151,8 @@ void TriangleInterval(const GVector3 v[3], const bool side[3], const GVector3& p
   const GVector3& l = v[lone];
   const GVector3& o1 = v[(lone + 1) % 3];
   const GVector3& o2 = v[(lone + 2) % 3];
+  // The core's line parameter with the edge direction as its normal
+  // argument is the parameter where the line meets the edge's line.
   const float a = GetLineLineParameter(point, dir, l, o1 - l);
   const float b = GetLineLineParameter(point, dir, l, o2 - l);
   t0 = a <= b ? a : b;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "orv/GMathLib.h"
 #include "orv/GMatrix.h"
 #include "orv/GVector.h"
 #include "orv/OrvExport.h"
@@ -95,9 +96,5 @@ class ORV_API CTriangle {
 
   GVector3 m_vA, m_vB, m_vC;
 };
-
-// The parameter t at which the line p + t d comes closest to the line
-// through q with direction e: t = -((p - q) . m) / (d . m), m = e x (d x e).
-ORV_API float GetLineLineParameter(const GVector3& p, const GVector3& d, const GVector3& q, const GVector3& e);
 
 }  // namespace ORV
