@@ -131,6 +131,8 @@ CRenderDevice::CRenderDevice()
       m_pNativeDevice(nullptr),
       m_pFramework(nullptr) {
   for (auto& m : m_aTransforms) m.SetIdentity();
+  // Planes (0, 0, 1, 0) until a camera writes its frustum.
+  for (float& length2 : m_oFrustumWorld.normalLength2) length2 = 1.0f;
   m_oScissorRect = {0, 0, 0, 0};
   m_oDeclarationsLock.Setup();
   m_oQueriesLock.Setup();
