@@ -235,7 +235,9 @@ TEST_F(SceneArchiveTest, DamagedRecordsFailCleanly) {
     const eArchiveResult result = recordResult == eARCHIVE_OK ? reader.LoadAll() : recordResult;
     if (loaded) {
       // A failed record leaves an empty manager, never a half-built list.
-      if (recordResult != eARCHIVE_OK) EXPECT_EQ(0u, loaded->GetSize());
+      if (recordResult != eARCHIVE_OK) {
+        EXPECT_EQ(0u, loaded->GetSize());
+      }
       for (unsigned i = 0; i < loaded->GetSize(); ++i) loaded->GetAt(i)->GetWorldMatrix();
       GMemDelete(gmem, loaded);
     }
