@@ -4,6 +4,7 @@
 
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/CameraEX.h"
 
 namespace ORV {
 namespace {
@@ -169,6 +170,63 @@ TEST_F(CameraDeviceTest, BeginCameraUpdateLoadsTheDevice) {
             CBoundingSphere(GVector3(0, 0, 1), 1).CalculateCollision(CFrustum(device_->GetFrustumWorld())));
   c->EndCameraUpdate();
   c->Release();
+}
+
+}  // namespace
+}  // namespace ORV
+
+namespace ORV {
+namespace {
+
+// A controller that counts what the camera object asks of it.
+class CountingTransform : public CCameraTransform {
+ public:
+  bool Update(CCameraEX&, CInputManager&, float) override { return ++updates, true; }
+  void FrameMove(CCameraEX&, float) override {}
+  void Reset() override {}
+  void OnActivationChanged() override { ++activations; }
+  int updates = 0;
+  int activations = 0;
+};
+
+TEST(CameraEX, ReadyOnlyWithCameraAndTransform) {
+  CCameraEX* ex = GMemNew<CCameraEX>(gmem, "", 0, "");
+  EXPECT_EQ(ClassId::None, ex->GetClassId());
+  EXPECT_FALSE(ex->CanUpdate());
+  EXPECT_EQ(0.0f, ex->GetOpticalZoom());
+  EXPECT_EQ(0.0f, ex->GetScreenScaleFactor(GVector3(0, 0, 10)));
+  GVector2 screen;
+  EXPECT_FALSE(ex->ProjectPoint(GVector3(0, 0, 1), screen));
+  EXPECT_TRUE(ex->GetViewMatrix().IsIdentity());
+
+  CCamera* camera = NewCamera();
+  CountingTransform* transform = GMemNew<CountingTransform>(gmem, "", 0, "");
+  ex->SetOpticalCamera(camera);
+  EXPECT_FALSE(ex->CanUpdate());
+  ex->SetTransform(transform);
+  EXPECT_TRUE(ex->CanUpdate());
+  EXPECT_TRUE(transform->GetIsActive());
+  EXPECT_EQ(1, transform->activations);
+  EXPECT_EQ(2, camera->GetRefCounter());
+  EXPECT_EQ(&camera->GetViewMatrix(), &ex->GetViewMatrix());
+
+  ex->SetOpticalZoom(2.0f);
+  EXPECT_EQ(2.0f, camera->GetOpticalZoom());
+  ex->SetOpticalCamera(nullptr);  // the old camera's zoom goes back to 1
+  EXPECT_EQ(1.0f, camera->GetOpticalZoom());
+  EXPECT_EQ(1, camera->GetRefCounter());
+  EXPECT_FALSE(ex->CanUpdate());
+
+  // The width seen at depth 10 through a 90-degree square view.
+  camera->SetProjPerspective(90, 1, 1, 100);
+  camera->LookAt(GVector3(0, 0, 0), GVector3(0, 0, 1), GVector3(0, 1, 0));
+  camera->SetViewport(0, 0, 100, 100);
+  ex->SetOpticalCamera(camera);
+  EXPECT_NEAR(20.0f, ex->GetScreenScaleFactor(GVector3(0, 0, 10)), 1e-3f);
+  transform->Release();
+  ex->Release();
+  EXPECT_EQ(1, camera->GetRefCounter());
+  camera->Release();
 }
 
 }  // namespace
