@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/render/IndexBuffer.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/Frustum.h"
 #include "orv/Archive.h"
@@ -44,15 +45,21 @@ void CObject3d::Update(float&, float&) {}
 
 bool CObject3d::IntersectLine(SPickData&, uint32_t) const { return false; }
 
-void CObject3d::ShowBoundingBox(CRenderDevice*, uint32_t) const {
-  if ((m_uiFlags & FLAG_SHOW_BOUNDING_BOX) && GetLocalBoundingBox()) GetWorldMatrix();
+// The debug hooks prepare what a drawing would need inside a render-state
+// scope of their own; the base draws nothing.
+void CObject3d::ShowBoundingBox(CRenderDevice* device, uint32_t) const {
+  if (!device || !(m_uiFlags & FLAG_SHOW_BOUNDING_BOX) || !GetLocalBoundingBox()) return;
+  CRenderDeviceStateContext states(device);
+  GetWorldMatrix();
+  states.CloseContext();
 }
 
-void CObject3d::ShowBoundingSphere(CRenderDevice*, uint32_t) const {
-  if (m_uiFlags & FLAG_SHOW_BOUNDING_SPHERE) {
-    CBoundingSphere world;
-    ComputeWorldBoundingSphere(world, false);
-  }
+void CObject3d::ShowBoundingSphere(CRenderDevice* device, uint32_t) const {
+  if (!device || !(m_uiFlags & FLAG_SHOW_BOUNDING_SPHERE)) return;
+  CRenderDeviceStateContext states(device);
+  CBoundingSphere world;
+  ComputeWorldBoundingSphere(world, false);
+  states.CloseContext();
 }
 
 // ================================================================ hierarchy
