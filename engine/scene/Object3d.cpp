@@ -431,7 +431,16 @@ SerializeResult CObject3d::Load(ArchiveStream& stream, unsigned int) {
 
   void* part = nullptr;
   archive->LoadDynamic(&part, ClassId::Object);
-  if (part) SetUserData(static_cast<Object*>(part));
+  if (part) {
+    // Only user data belongs here: a scene object in this place (this one,
+    // say) would hold itself alive and never be freed.
+    Object* data = static_cast<Object*>(part);
+    if (!dynamic_cast<UserData*>(data)) {
+      stream.SetError(eARCHIVE_BAD_RECORD);
+      return result;
+    }
+    SetUserData(data);
+  }
 
   stream >> m_uiFlags >> m_mLocal >> m_mWorld >> m_bWorldValid >> m_fInvWorldScaleFactor;
   stream >> static_cast<CObjectId&>(m_oId);

@@ -214,6 +214,20 @@ TEST_F(SceneArchiveTest, EveryLightKindRestoresEveryParameter) {
   for (CObject3d* o : std::initializer_list<CObject3d*>{ambient, directional, point, spot}) o->Release();
 }
 
+TEST_F(SceneArchiveTest, OnlyUserDataIsAcceptedAsUserData) {
+  // A scene object where the user data belongs could hold itself alive
+  // (a record naming its own object there never frees it).
+  CObject3d* a = CNullObject::Create();
+  CObject3d* b = CNullObject::Create();
+  a->SetUserData(b);
+  const Bytes bytes = Save(a, ClassId::CObject3d);
+  eArchiveResult result = eARCHIVE_OK;
+  EXPECT_EQ(nullptr, LoadObject(bytes, &result));
+  EXPECT_EQ(eARCHIVE_BAD_RECORD, result);
+  a->Release();
+  b->Release();
+}
+
 TEST_F(SceneArchiveTest, DamagedRecordsFailCleanly) {
   CObject3d* root = BuildHierarchy();
   CObjects3dManager* manager = GMemNew<CObjects3dManager>(gmem, "", 0, "");
