@@ -6,7 +6,6 @@
 #include "engine/render/DX9DisplayBuffer.h"
 #include "engine/render/DX9Texture2d.h"
 #include "engine/render/DeviceQuery.h"
-#include "engine/render/LogoCamera.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Framework.h"
 #include "orv/ClassIds.h"
@@ -132,6 +131,8 @@ CRenderDevice::CRenderDevice()
       m_pNativeDevice(nullptr),
       m_pFramework(nullptr) {
   for (auto& m : m_aTransforms) m.SetIdentity();
+  // Planes (0, 0, 1, 0) until a camera writes its frustum.
+  for (float& length2 : m_oFrustumWorld.normalLength2) length2 = 1.0f;
   m_oScissorRect = {0, 0, 0, 0};
   m_oDeclarationsLock.Setup();
   m_oQueriesLock.Setup();
@@ -149,6 +150,8 @@ CRenderDevice::CRenderDevice()
 
 CRenderDevice::~CRenderDevice() {
   if (g_pFirstHardwareRenderDevice == this) g_pFirstHardwareRenderDevice = nullptr;
+  SetLightsNum(0);
+  ReleaseLogoCamera();
   // The destroyed handler released the elements; only the storage goes.
   m_displayBuffers.clear();
   m_deviceQueries.clear();
@@ -257,7 +260,7 @@ void CRenderDevice::OnDestroyDevice(void* self) {
   pl::gfx::SafeRelease(d->m_pDeclTextured);
   pl::gfx::SafeRelease(d->m_pVSConstantTable);
   pl::gfx::SafeRelease(d->m_pPSConstantTable);
-  ReleaseAndClear(d->m_pLogoCamera);
+  d->ReleaseLogoCamera();
   ReleaseAndClear(d->m_pLogoTexture);
   if (g_pEventSinks && g_pEventSinks->onDestroyDevice) g_pEventSinks->onDestroyDevice(d);
   // The framework releases the device after this event.
@@ -346,27 +349,37 @@ void CRenderDevice::EnableLogo(bool enable, const char* path) {
   m_bLogoEnabled = false;
   if (enable) {
     ReleaseAndClear(m_pLogoTexture);
-    ReleaseAndClear(m_pLogoCamera);
-    m_pLogoCamera = GMemNew<CLogoCamera>(gmem, "", 0, "");
+    ReleaseLogoCamera();
+    // The scene registers its camera class here; the renderer knows only the
+    // camera interface.
+    TRegistry<IRenderCamera>* cameras = TRegistry<IRenderCamera>::GetInstance();
+    TRegistry<IRenderCamera>::CreateFunc create = cameras ? cameras->GetCreateFunc(ClassId::CCamera) : nullptr;
+    m_pLogoCamera = create ? create() : nullptr;
     if (!m_pLogoCamera) return;
-    m_pLogoCamera->SetProjectionType(CLogoCamera::PROJ_ORTHOGRAPHIC);
+    m_pLogoCamera->SetProjectionType(eCameraProj_Orthographic);
     m_pLogoCamera->SetCoordSystemType(eCoordSystem_RightHanded);
-    m_pLogoCamera->SetWorldMatrix(GMatrix(IdentityFlag));
+    m_pLogoCamera->SetCameraWorldMatrix(GMatrix(IdentityFlag));
     m_pLogoTexture = static_cast<ITexture2d*>(CTextureManager::Create(ClassId::CDX9Texture2d));
     if (!m_pLogoTexture) {
-      ReleaseAndClear(m_pLogoCamera);
+      ReleaseLogoCamera();
       return;
     }
     TString<char> file(path && *path ? path : "MEDIA\\PICTURES\\ORV.DDS");
     if (m_pLogoTexture->InitializeFromFile(file, TString<char>("TextureLogo"), 0xFFFFFFFEu, TEXMEMPOOL_MANAGED, 0) !=
         TEXRESULT_SUCCESS) {
-      ReleaseAndClear(m_pLogoCamera);
+      ReleaseLogoCamera();
       ReleaseAndClear(m_pLogoTexture);
       return;
     }
   }
   if (path) m_sLogoPath = path;
   m_bLogoEnabled = enable;
+}
+
+void CRenderDevice::ReleaseLogoCamera() {
+  IRenderCamera* camera = m_pLogoCamera;
+  m_pLogoCamera = nullptr;
+  if (camera) camera->GetCameraObject()->Release();
 }
 
 eRenderDeviceResult CRenderDevice::RenderLogo(float, float) {
@@ -402,6 +415,26 @@ eRenderDeviceResult CRenderDevice::RenderLogo(float, float) {
   }
   m_pNativeDevice->EndScene();
   m_bInScene = false;
+  return RENDERDEVICE_SUCCESS;
+}
+
+// ================================================================ lights
+eRenderDeviceResult CRenderDevice::SetLight(unsigned index, IRenderLight* light) {
+  if (!light || index >= m_apLights.size()) return RENDERDEVICE_FAILURE;
+  light->GetLightObject()->AddRef();
+  IRenderLight* old = m_apLights[index];
+  m_apLights[index] = light;
+  if (old) old->GetLightObject()->Release();
+  return RENDERDEVICE_SUCCESS;
+}
+
+eRenderDeviceResult CRenderDevice::SetLightsNum(unsigned n) {
+  while (m_apLights.size() > n) {
+    IRenderLight* light = m_apLights.back();
+    m_apLights.pop_back();
+    if (light) light->GetLightObject()->Release();
+  }
+  if (m_apLights.size() < n && !m_apLights.resize(n, nullptr)) return RENDERDEVICE_FAILURE;
   return RENDERDEVICE_SUCCESS;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "engine/render/GeometryBinding.h"
+#include "engine/render/RenderCamera.h"
+#include "engine/render/RenderLight.h"
 #include "engine/render/Texture.h"
 #include "engine/runtime/EngineTypes.h"
 #include "orv/GColor.h"
@@ -35,7 +37,6 @@ class IVertexBuffer;
 class IIndexBuffer;
 class CVertexDeclaration;
 class DeviceQuery;
-class CLogoCamera;
 class CRenderDevice;
 
 enum eRenderDeviceResult : int32_t { RENDERDEVICE_SUCCESS = 1, RENDERDEVICE_FAILURE = -1 };
@@ -298,6 +299,25 @@ class ORV_API CRenderDevice {
     return RENDERDEVICE_SUCCESS;
   }
   const GColor& GetGlobalAmbient() const { return m_oGlobalAmbient; }
+
+  // ---- lights: the list the lighting materials read. The device holds one
+  // reference on each light it lists.
+  unsigned GetLightsNum() const { return m_apLights.size(); }
+  // No range test; an empty slot answers null.
+  IRenderLight* GetLight(unsigned index) const { return m_apLights[index]; }
+  // light must not be null. The new light gains its reference before the
+  // old one is dropped, so setting a light again in its own slot keeps it.
+  // An index past the end fails (-1).
+  eRenderDeviceResult SetLight(unsigned index, IRenderLight* light);
+  // Shrinking releases the lights beyond n; growing adds empty slots.
+  eRenderDeviceResult SetLightsNum(unsigned n);
+
+  // ---- the current world-space frustum (a plain copy; cameras write it)
+  eRenderDeviceResult SetFrustumWorld(const SFrustumPlanes& frustum) {
+    m_oFrustumWorld = frustum;
+    return RENDERDEVICE_SUCCESS;
+  }
+  const SFrustumPlanes& GetFrustumWorld() const { return m_oFrustumWorld; }
   eRenderDeviceResult SetCoordSystemType(eCoordSystemType type) {
     m_eCoordSystemType = type;
     return RENDERDEVICE_SUCCESS;
@@ -441,6 +461,7 @@ class ORV_API CRenderDevice {
   pl::gfx::ISprite* GetSprite() const { return m_pSprite; }
 
  private:
+  void ReleaseLogoCamera();
   friend class CRenderDeviceStateContext;
   friend class CRenderDeviceTargetContext;
   friend class DeviceQuery;
@@ -485,6 +506,8 @@ class ORV_API CRenderDevice {
   ICubeTexture* m_pLightingMap;
   GMatrix m_mLightingMapWorld;
   GColor m_oGlobalAmbient;
+  CGrowableArray<IRenderLight*> m_apLights;
+  SFrustumPlanes m_oFrustumWorld;
   CGrowableArray<GMatrix>* m_pSkinMatrixPalette;
   CGrowableArray<int>* m_pSkinJointsIndices;
 
@@ -553,7 +576,7 @@ class ORV_API CRenderDevice {
   static bool s_bLogoRequested;  // EnableLogo has run: only its first call in the process counts
   bool m_bLogoEnabled;
   ITexture2d* m_pLogoTexture;
-  CLogoCamera* m_pLogoCamera;
+  IRenderCamera* m_pLogoCamera;  // one reference, through its object
   TString<char> m_sLogoPath;
 
   bool m_bInScene;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/render/VertexBuffer.h"
+#include "engine/scene/SceneRegistration.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Report.h"
 #include "orv/TypeRegistry.h"
@@ -215,6 +216,8 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
   // (registering again changes nothing).
   RegisterCoreArchiveTypes();
   RegisterBufferArchiveTypes();
+  RegisterSceneArchiveTypes();
+  RegisterSceneClasses();
 
   if (!EnsureFramework() || !m_pFramework->Init()) return eEngineResult_Failure;
   g_activeFramework = m_pFramework;

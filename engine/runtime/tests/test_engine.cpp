@@ -12,6 +12,7 @@
 #include "FakeFramework.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/runtime/Engine.h"
+#include "engine/scene/Objects3dManager.h"
 #include "orv/ClassIds.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Memory.h"
@@ -165,6 +166,15 @@ TEST_F(EngineTest, InitializeRegistersTheArchiveTypesOnce) {
   EXPECT_NE(registry.FindTypeInfo(ClassId::Object), nullptr);
   EXPECT_NE(registry.FindTypeInfo(ClassId::IVertexBuffer), nullptr);
   EXPECT_NE(registry.FindTypeInfo(CDX9VertexBuffer::kClassId), nullptr);
+  // The scene's records and creation by class id.
+  for (uint32_t id : {0xE646AE03u, ClassId::CNullObject, 0xE1F67E7Au, ClassId::CAmbientLight,
+                      ClassId::CDirectionalLight, ClassId::CPointLight, ClassId::CSpotLight,
+                      ClassId::CObjects3dManager})
+    EXPECT_NE(registry.FindTypeInfo(id), nullptr) << std::hex << id;
+  CObject3d* camera = CObjects3dManager::Create(ClassId::CCamera);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->GetClassId(), ClassId::CCamera);
+  camera->Release();
   const unsigned count = registry.GetNumTypes();
   ASSERT_EQ(engine->Initialize(&params), eEngineResult_Success);
   EXPECT_EQ(registry.GetNumTypes(), count);

@@ -1,11 +1,12 @@
-// The start-up logo: loading and drawing, through the recording device and
-// on OpenGL (read back from the back buffer).
+// The start-up logo: loading and drawing through the scene's camera, on the
+// recording device and on OpenGL (read back from the back buffer).
 #include <gmock/gmock.h>
 
 #include <cstring>
 
-#include "RenderFiles.h"
-#include "RenderTestSupport.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/RenderTestSupport.h"
+#include "engine/scene/SceneRegistration.h"
 
 namespace ORV {
 namespace {
@@ -13,7 +14,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using LogoTest = RenderDeviceTest;
+class LogoTest : public RenderDeviceTest {
+ protected:
+  void SetUp() override {
+    RegisterSceneClasses();
+    RenderDeviceTest::SetUp();
+  }
+};
 
 TEST_F(LogoTest, OnlyTheFirstRequestCountsAndTheDefaultFileIsUsed) {
   ScratchDataFolder folder;
@@ -36,6 +43,15 @@ TEST_F(LogoTest, OnlyTheFirstRequestCountsAndTheDefaultFileIsUsed) {
   EXPECT_THAT(Calls("SetSamplerState(0,5"), ::testing::Contains("SetSamplerState(0,5,2)"));
   EXPECT_THAT(Calls("SetRenderState(15,"), ::testing::Contains("SetRenderState(15,0)"));  // alpha test off
   EXPECT_THAT(Calls("SetViewport"), ::testing::Contains("SetViewport(0,0,64,48,0,1)"));
+  // The camera loaded an orthographic projection of the target's size and
+  // an identity view, and left the device a frustum around the target.
+  const GMatrix& projection = device_->GetTransform(TRANSFORM_PROJECTION);
+  EXPECT_FLOAT_EQ(2.0f / 64.0f, projection.m[0][0]);
+  EXPECT_FLOAT_EQ(2.0f / 48.0f, projection.m[1][1]);
+  EXPECT_TRUE(device_->GetTransform(TRANSFORM_VIEW).IsIdentity());
+  const SFrustumPlanes& frustum = device_->GetFrustumWorld();
+  for (const GPlane& plane : frustum.planes) EXPECT_LT(plane.GetDot4(GVector3(0.0f, 0.0f, 0.5f)), 0.0f);
+  EXPECT_GT(frustum.planes[2].GetDot4(GVector3(40.0f, 0.0f, 0.5f)), 0.0f);
   EXPECT_FALSE(device_->IsInScene());
   EXPECT_EQ(1u, device_->GetCurrentRenderStateLevel());
   RenderDeviceTestAccess::ForgetLogoRequest();
@@ -51,6 +67,7 @@ TEST_F(LogoTest, AMissingFileLeavesTheLogoOff) {
 }
 
 TEST(LogoOnOpenGL, OccupiesItsPixelsInTheBackBuffer) {
+  RegisterSceneClasses();
   const unsigned W = 256, H = 192;
   pl::gfx::PresentParams pp;
   pp.backBufferWidth = W;

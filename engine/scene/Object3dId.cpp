@@ -1,0 +1,18 @@
+#include "engine/scene/Object3dId.h"
+
+namespace ORV {
+
+namespace {
+// Scene objects are changed from one thread at a time; the counter is
+// atomic all the same, so that two loaders never share a number.
+uint32_t g_uiUniqueCounter = 0;
+}  // namespace
+
+uint32_t CObject3dId::GenerateUniqueId() { return __atomic_add_fetch(&g_uiUniqueCounter, 1u, __ATOMIC_RELAXED); }
+
+unsigned CObject3dId::Serialize(GArchive& archive) {
+  CObjectId::Serialize(archive);
+  return 24;
+}
+
+}  // namespace ORV

@@ -1,0 +1,56 @@
+#include "engine/scene/SceneRegistration.h"
+
+#include "engine/scene/AmbientLight.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/DirectionalLight.h"
+#include "engine/scene/NullObject.h"
+#include "engine/scene/Objects3dManager.h"
+#include "engine/scene/PointLight.h"
+#include "engine/scene/SpotLight.h"
+#include "orv/Archive.h"
+#include "orv/ArchiveCollections.h"
+#include "orv/TypeRegistry.h"
+
+namespace ORV {
+
+void RegisterSceneClasses() {
+  if (TRegistry<CObject3d>* objects = TRegistry<CObject3d>::GetInstance()) {
+    objects->Register(ClassId::CNullObject, &CNullObject::Create);
+    objects->Register(ClassId::CAmbientLight, &CAmbientLight::Create);
+    objects->Register(ClassId::CDirectionalLight, &CDirectionalLight::Create);
+    objects->Register(ClassId::CPointLight, &CPointLight::Create);
+    objects->Register(ClassId::CSpotLight, &CSpotLight::Create);
+    objects->Register(ClassId::CCamera, &CCamera::Create);
+  }
+  if (TRegistry<IRenderCamera>* cameras = TRegistry<IRenderCamera>::GetInstance())
+    cameras->Register(ClassId::CCamera, &CCamera::CreateRenderCamera);
+}
+
+namespace {
+
+template <class T>
+void RegisterCounted(TypeRegistry& registry, uint32_t id, const char* name) {
+  TypeInfo info = MakeCountedTypeInfo<T>(id, 1);
+  info.SetName(name);
+  registry.Register(info);
+}
+
+}  // namespace
+
+void RegisterSceneArchiveTypes() {
+  TypeRegistry& registry = TypeRegistry::Instance();
+  TypeInfo object = MakeAbstractTypeInfo<CObject3d>(ClassId::CObject3d, 1);
+  object.SetName("CObject3d");
+  registry.Register(object);
+  RegisterCounted<CNullObject>(registry, ClassId::CNullObject, "CNullObject");
+  RegisterCounted<CLight>(registry, ClassId::CLight, "CLight");
+  RegisterCounted<CAmbientLight>(registry, ClassId::CAmbientLight, "CAmbientLight");
+  RegisterCounted<CDirectionalLight>(registry, ClassId::CDirectionalLight, "CDirectionalLight");
+  RegisterCounted<CPointLight>(registry, ClassId::CPointLight, "CPointLight");
+  RegisterCounted<CSpotLight>(registry, ClassId::CSpotLight, "CSpotLight");
+  TypeInfo manager = MakeManagerTypeInfo<CObjects3dManager, ClassId::CObjects3dManager>();
+  manager.SetName("CObjects3dManager");
+  registry.Register(manager);
+}
+
+}  // namespace ORV

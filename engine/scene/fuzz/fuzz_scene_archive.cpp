@@ -1,0 +1,58 @@
+// libFuzzer target: scene records in "GARCHIVE" stream archives from
+// outside: scene objects with their hierarchies and user data, lights of
+// every kind and object managers. Reads the input through a seekable memory
+// stream and through one that can neither seek nor tell its size.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/scene/Objects3dManager.h"
+#include "engine/scene/SceneRegistration.h"
+#include "orv/TypeRegistry.h"
+#include "orvsdk/core/tests/ArchiveTestSupport.h"
+
+using namespace ORV;
+
+namespace {
+
+// Uses what came back: world matrices climb the parent links, bounding
+// volumes walk the children.
+void Touch(CObject3d* object) {
+  if (!object) return;
+  object->GetWorldMatrix();
+  object->RecomputeBoundingVolumes(CObject3d::RECOMPUTE_SPHERE);
+}
+
+void Load(InputStream& in) {
+  Archive reader;
+  if (reader.BeginLoad(in) != eARCHIVE_OK) return;
+  CObject3d* object = nullptr;
+  reader.LoadObject(object, ClassId::CObject3d);
+  Touch(object);
+  CObjects3dManager* manager = nullptr;
+  reader.LoadObject(manager, ClassId::CObjects3dManager);
+  if (manager) {
+    for (unsigned i = 0; i < manager->GetSize(); ++i) Touch(manager->GetAt(i));
+    GMemDelete(gmem, manager);  // handed out: ours
+  }
+  reader.LoadAll();
+  reader.EndLoad();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = [] {
+    RegisterCoreArchiveTypes();
+    RegisterSceneArchiveTypes();
+    RegisterSceneClasses();
+    return true;
+  }();
+  (void)registered;
+  const std::vector<uint8_t> bytes(data, data + size);
+  MemoryInputStream memory(bytes.data(), static_cast<unsigned>(bytes.size()));
+  Load(memory);
+  archivetest::PipeInput pipe(bytes);
+  Load(pipe);
+  return 0;
+}
