@@ -10,7 +10,7 @@
 #include "pl/gfx/device.h"
 #include "pl/gfx/effect.h"
 #include "pl/gfx/image.h"
-#include "test_effect_support.h"
+#include "effect_test_support.h"
 
 using namespace pl::gfx;
 

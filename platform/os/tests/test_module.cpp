@@ -57,7 +57,7 @@ TEST(Module, LoadByPathAndPaths) {
 
   char exe[4096];
   ASSERT_TRUE(ExecutablePath(exe, sizeof(exe)));
-  EXPECT_TRUE(EndsWith(exe, "/platform_tests")) << exe;
+  EXPECT_TRUE(EndsWith(exe, "/platform_os_tests")) << exe;
   char tiny[4];
   EXPECT_FALSE(ExecutablePath(tiny, sizeof(tiny)));
   EXPECT_EQ(ModuleLoad("/no/such/dir/libnothing.so"), nullptr);

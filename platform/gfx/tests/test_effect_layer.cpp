@@ -12,7 +12,7 @@
 #include "pl/gfx/effect.h"
 #include "pl/gfx/image.h"
 #include "pl/gfx/recording.h"
-#include "test_effect_support.h"
+#include "effect_test_support.h"
 
 using namespace pl::gfx;
 using effect_test::MakeEffect;
