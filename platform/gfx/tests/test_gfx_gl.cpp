@@ -1,8 +1,10 @@
 // The OpenGL backend, headless on whatever EGL offers (llvmpipe in CI).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pl/gfx/device.h"
@@ -254,11 +256,13 @@ TEST_F(GLDeviceTest, OcclusionQueryCountsPassedSamples) {
   device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, half, sizeof(Vertex));
   q->Issue(kIssueEnd);
   device_->EndScene();
+  // A busy machine's software rasteriser may take a while: wait for the
+  // answer, not for a number of polls.
   uint32_t pixels = 0;
   Result r;
-  int tries = 0;
-  while ((r = q->GetData(&pixels, 4, kGetDataFlush)) == kFalse && ++tries < 100000) {
-  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((r = q->GetData(&pixels, 4, kGetDataFlush)) == kFalse && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   EXPECT_EQ(kOk, r);
   EXPECT_EQ(32u * 64u, pixels);
   q->Release();

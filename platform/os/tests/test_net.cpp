@@ -1,6 +1,7 @@
 // Sockets on loopback: datagrams, unreachable ports, non-blocking streams, names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -27,14 +28,15 @@ struct UdpSocket {
   uint16_t port = 0;
 };
 
-// Receives with short sleeps until something other than "would block".
+// Receives until something other than "would block" comes, for at most a
+// few seconds.
 int RecvWait(Socket s, void* buf, size_t cap, SockAddrIn* from, NetError* err) {
-  for (int i = 0; i < 200; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
     const int r = SocketRecvFrom(s, buf, cap, from, err);
-    if (r >= 0 || *err != kNetWouldBlock) return r;
+    if (r >= 0 || *err != kNetWouldBlock || std::chrono::steady_clock::now() >= deadline) return r;
     SleepMs(1);
   }
-  return -1;
 }
 
 TEST(Net, ByteOrderAndAddresses) {
