@@ -70,14 +70,14 @@ class Output {
 
 enum class Length { kNone, kHH, kH, kL, kLL, kBigL, kSize, kI32, kWide };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
   Length length = Length::kNone;
 };
 
-void EmitPadded(Output& out, const Spec& spec, const char16_t* text, size_t length, bool zeroPad) {
+void EmitPadded(Output& out, const Conversion& spec, const char16_t* text, size_t length, bool zeroPad) {
   size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
   size_t pad = width > length ? width - length : 0;
   if (!spec.left) out.Repeat(zeroPad ? u'0' : u' ', pad);
@@ -87,7 +87,7 @@ void EmitPadded(Output& out, const Spec& spec, const char16_t* text, size_t leng
 
 // Formats one number with the C library and widens the ASCII result.
 template <typename T>
-void EmitNumber(Output& out, const Spec& spec, const char* lengthModifier, char conversion, T value) {
+void EmitNumber(Output& out, const Conversion& spec, const char* lengthModifier, char conversion, T value) {
   char format[32];
   char* f = format;
   *f++ = '%';
@@ -139,7 +139,7 @@ int u16vsnprintf(char16_t* buffer, size_t capacity, const char16_t* format, va_l
       continue;
     }
     ++f;
-    Spec spec;
+    Conversion spec;
     // flags
     for (;; ++f) {
       if (*f == u'-') spec.left = true;
@@ -277,7 +277,7 @@ int u16vsnprintf(char16_t* buffer, size_t capacity, const char16_t* format, va_l
       case u'p': {
         // Pointers print as upper-case hex digits, zero-filled to the
         // pointer's width, without a prefix.
-        Spec p = spec;
+        Conversion p = spec;
         p.plus = p.space = p.alt = p.zero = false;
         p.precision = static_cast<int>(sizeof(void*) * 2);
         EmitNumber(out, p, "ll", 'X', static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(va_arg(ap, void*))));
