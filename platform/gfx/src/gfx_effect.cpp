@@ -10,7 +10,7 @@
 
 #include <strings.h>
 
-#include "gfx_core.h"
+#include "device_core.h"
 #include "gfx_effect.h"
 
 namespace pl::gfx::detail {

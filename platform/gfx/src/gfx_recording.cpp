@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gfx_core.h"
+#include "device_core.h"
 #include "gfx_pixels.h"
 
 namespace pl::gfx::detail {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx_core.h"
+#include "device_core.h"
 
 namespace pl::gfx::detail {
 

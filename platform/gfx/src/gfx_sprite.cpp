@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx_core.h"
+#include "device_core.h"
 #include "pl/gfx/shader.h"
 
 namespace pl::gfx {

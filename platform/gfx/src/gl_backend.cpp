@@ -24,7 +24,7 @@
 #include <map>
 #include <mutex>
 
-#include "gfx_core.h"
+#include "device_core.h"
 #include "gfx_pixels.h"
 
 #ifndef GL_TEXTURE_MAX_ANISOTROPY
