@@ -9,13 +9,7 @@
 // The vertex stage also moves geometry by half a pixel so that pixel centres
 // lie on integer coordinates, and maps depth 0..w onto the target's range
 // (glClipControl when present).
-#define GL_GLEXT_PROTOTYPES 1
 #include "gl_backend.h"
-
-#include <GL/glcorearb.h>
-
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 
 #include <algorithm>
 #include <array>
@@ -26,125 +20,16 @@
 
 #include "device_core.h"
 #include "gfx_pixels.h"
-
-#ifndef GL_TEXTURE_MAX_ANISOTROPY
-#define GL_TEXTURE_MAX_ANISOTROPY 0x84FE
-#endif
-#ifndef GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
-#define GL_COMPRESSED_RGBA_S3TC_DXT1_EXT 0x83F1
-#define GL_COMPRESSED_RGBA_S3TC_DXT3_EXT 0x83F2
-#define GL_COMPRESSED_RGBA_S3TC_DXT5_EXT 0x83F3
-#endif
-#ifndef GL_MIRROR_CLAMP_TO_EDGE
-#define GL_MIRROR_CLAMP_TO_EDGE 0x8743
-#endif
+#include "gl_api.h"
+#include "gl_format.h"
+#include "gl_program.h"
+#include "gl_states.h"
 
 namespace pl::gfx::detail {
 
 namespace {
 
-// ================================================================ formats
-struct GLFormat {
-  GLenum internal = 0, format = 0, type = 0;
-  GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-  bool compressed = false;
-  bool convert = false;  // uploaded as RGBA8 after conversion
-  bool depth = false, stencil = false;
-  uint32_t readBytes = 0;  // bytes per pixel GL hands back (0: no read-back)
-};
-
-GLFormat Fmt(GLenum i, GLenum f, GLenum t, GLint a = GL_ALPHA, GLint r = GL_RED, GLint g = GL_GREEN, GLint b = GL_BLUE) {
-  GLFormat x;
-  x.internal = i;
-  x.format = f;
-  x.type = t;
-  x.swizzle[0] = r;
-  x.swizzle[1] = g;
-  x.swizzle[2] = b;
-  x.swizzle[3] = a;
-  return x;
-}
-
-GLFormat Native(Format f, bool s3tc) {
-  GLFormat x;
-  switch (f) {
-    case Format::A8R8G8B8: return Fmt(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE);
-    case Format::X8R8G8B8: return Fmt(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, GL_ONE);
-    case Format::R8G8B8: return Fmt(GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE);
-    case Format::R5G6B5: return Fmt(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
-    case Format::A1R5G5B5: return Fmt(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
-    case Format::X1R5G5B5: return Fmt(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_ONE);
-    case Format::A4R4G4B4: return Fmt(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV);
-    case Format::X4R4G4B4: return Fmt(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_ONE);
-    case Format::R3G3B2: return Fmt(GL_R3_G3_B2, GL_RGB, GL_UNSIGNED_BYTE_3_3_2);
-    case Format::A8: return Fmt(GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_RED, GL_ZERO, GL_ZERO, GL_ZERO);
-    case Format::L8: return Fmt(GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_ONE, GL_RED, GL_RED, GL_RED);
-    case Format::A8L8: return Fmt(GL_RG8, GL_RG, GL_UNSIGNED_BYTE, GL_GREEN, GL_RED, GL_RED, GL_RED);
-    case Format::L16: return Fmt(GL_R16, GL_RED, GL_UNSIGNED_SHORT, GL_ONE, GL_RED, GL_RED, GL_RED);
-    case Format::A2B10G10R10: return Fmt(GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV);
-    case Format::A2R10G10B10: return Fmt(GL_RGB10_A2, GL_BGRA, GL_UNSIGNED_INT_2_10_10_10_REV);
-    case Format::A8B8G8R8: return Fmt(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-    case Format::X8B8G8R8: return Fmt(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_ONE);
-    case Format::G16R16: return Fmt(GL_RG16, GL_RG, GL_UNSIGNED_SHORT, GL_ONE, GL_RED, GL_GREEN, GL_ONE);
-    case Format::A16B16G16R16: return Fmt(GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT);
-    case Format::R16F: return Fmt(GL_R16F, GL_RED, GL_HALF_FLOAT, GL_ONE, GL_RED, GL_ONE, GL_ONE);
-    case Format::G16R16F: return Fmt(GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_ONE, GL_RED, GL_GREEN, GL_ONE);
-    case Format::A16B16G16R16F: return Fmt(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
-    case Format::R32F: return Fmt(GL_R32F, GL_RED, GL_FLOAT, GL_ONE, GL_RED, GL_ONE, GL_ONE);
-    case Format::G32R32F: return Fmt(GL_RG32F, GL_RG, GL_FLOAT, GL_ONE, GL_RED, GL_GREEN, GL_ONE);
-    case Format::A32B32G32R32F: return Fmt(GL_RGBA32F, GL_RGBA, GL_FLOAT);
-    case Format::V8U8: return Fmt(GL_RG8_SNORM, GL_RG, GL_BYTE, GL_ONE, GL_RED, GL_GREEN, GL_ONE);
-    case Format::Q8W8V8U8: return Fmt(GL_RGBA8_SNORM, GL_RGBA, GL_BYTE);
-    case Format::V16U16: return Fmt(GL_RG16_SNORM, GL_RG, GL_SHORT, GL_ONE, GL_RED, GL_GREEN, GL_ONE);
-    case Format::DXT1:
-    case Format::DXT2:
-    case Format::DXT3:
-    case Format::DXT4:
-    case Format::DXT5:
-      if (s3tc) {
-        x.compressed = true;
-        x.internal = f == Format::DXT1 ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
-                     : (f == Format::DXT2 || f == Format::DXT3) ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
-                                                                : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
-        return x;
-      }
-      break;
-    case Format::D16:
-    case Format::D16Lockable:
-      x = Fmt(GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT);
-      x.depth = true;
-      return x;
-    case Format::D24X8:
-    case Format::D32:
-      x = Fmt(f == Format::D32 ? GL_DEPTH_COMPONENT32 : GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
-      x.depth = true;
-      return x;
-    case Format::D32FLockable:
-      x = Fmt(GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT);
-      x.depth = true;
-      return x;
-    case Format::D24S8:
-    case Format::D24X4S4:
-    case Format::D15S1:
-      x = Fmt(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8);
-      x.depth = x.stencil = true;
-      return x;
-    case Format::D24FS8:
-      x = Fmt(GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV);
-      x.depth = x.stencil = true;
-      x.readBytes = 0;
-      return x;
-    default: break;
-  }
-  if (CanDecode(f) || GetFormatInfo(f).compressed) {
-    x = Fmt(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-    x.convert = true;
-    return x;
-  }
-  return GLFormat{};
-}
-
-// ================================================================ GL objects
+// What the backend keeps for a device object.
 struct GLObj {
   enum Kind { Texture, Buffer, Shader, Query } kind;
   explicit GLObj(Kind k) : kind(k) {}
@@ -154,190 +39,6 @@ struct GLObj {
   uint32_t size = 0;  // buffers: bytes allocated
 };
 
-struct ProgramAttrib {
-  GLint location;
-  DeclUsage usage;
-  uint32_t index;
-};
-struct ProgramUniform {
-  GLint location;
-  const UniformInfo* info;
-};
-struct Program {
-  GLuint name = 0;
-  uint32_t vs = 0, ps = 0;  // serials
-  std::vector<ProgramAttrib> attribs;
-  std::vector<ProgramUniform> vsUniforms, psUniforms;
-  GLint posFix = -1, alphaTest = -1, fog = -1, fogParams = -1, fogColor = -1, shadeMode = -1, colorVertex = -1,
-        materialSources = -1, localViewer = -1, normalizeNormals = -1;
-};
-
-bool ParseSemantic(const std::string& name, DeclUsage* usage, uint32_t* index) {
-  static const struct {
-    const char* text;
-    DeclUsage usage;
-  } kNames[] = {{"POSITIONT", DeclUsage::PositionT}, {"POSITION", DeclUsage::Position},
-                {"BLENDWEIGHT", DeclUsage::BlendWeight}, {"BLENDINDICES", DeclUsage::BlendIndices},
-                {"NORMAL", DeclUsage::Normal},         {"PSIZE", DeclUsage::PSize},
-                {"TEXCOORD", DeclUsage::TexCoord},     {"TANGENT", DeclUsage::Tangent},
-                {"BINORMAL", DeclUsage::Binormal},     {"COLOR", DeclUsage::Color},
-                {"FOG", DeclUsage::Fog},               {"DEPTH", DeclUsage::Depth}};
-  for (const auto& n : kNames) {
-    size_t len = std::strlen(n.text);
-    if (name.compare(0, len, n.text) != 0) continue;
-    std::string rest = name.substr(len);
-    if (rest.empty()) {
-      *usage = n.usage;
-      *index = 0;
-      return true;
-    }
-    if (rest.size() <= 2 && std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      *usage = n.usage;
-      *index = static_cast<uint32_t>(std::stoul(rest));
-      return *index <= 15;
-    }
-  }
-  return false;
-}
-
-const char* kVertexPrelude = R"(
-uniform vec4 pl_PosFix;
-)";
-const char* kCommonPrelude = R"(
-uniform vec4 pl_Fog;
-uniform vec4 pl_FogParams;
-uniform vec4 pl_FogColor;
-uniform int pl_ShadeMode;
-uniform bool pl_ColorVertex;
-uniform ivec4 pl_MaterialSources;
-uniform bool pl_LocalViewer;
-uniform bool pl_NormalizeNormals;
-)";
-const char* kPixelPrelude = R"(
-uniform vec4 pl_AlphaTest;
-layout(location = 0) out vec4 pl_FragColor;
-layout(location = 1) out vec4 pl_FragData1;
-layout(location = 2) out vec4 pl_FragData2;
-layout(location = 3) out vec4 pl_FragData3;
-)";
-const char* kVertexEpilogue = R"(
-void main() {
-  pl_entry();
-  vec4 p = gl_Position;
-  p.xy += pl_PosFix.xy * p.w;
-  p.y = -p.y;
-  if (pl_PosFix.z != 0.0) p.z = 2.0 * p.z - p.w;
-  gl_Position = p;
-}
-)";
-const char* kPixelEpilogue = R"(
-void main() {
-  pl_entry();
-  if (pl_AlphaTest.x != 0.0) {
-    float a = floor(clamp(pl_FragColor.a, 0.0, 1.0) * 255.0 + 0.5);
-    float r = pl_AlphaTest.z;
-    int f = int(pl_AlphaTest.y);
-    bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||
-                (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);
-    if (!pass) discard;
-  }
-}
-)";
-
-GLenum Cmp(uint32_t v) {
-  static const GLenum k[] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-  return v < 9 ? k[v] : GL_ALWAYS;
-}
-GLenum StencilOpGL(uint32_t v) {
-  static const GLenum k[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-  return v < 9 ? k[v] : GL_KEEP;
-}
-GLenum BlendGL(uint32_t v) {
-  switch (static_cast<Blend>(v)) {
-    case Blend::Zero: return GL_ZERO;
-    case Blend::One: return GL_ONE;
-    case Blend::SrcColor: return GL_SRC_COLOR;
-    case Blend::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case Blend::SrcAlpha: return GL_SRC_ALPHA;
-    case Blend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case Blend::DestAlpha: return GL_DST_ALPHA;
-    case Blend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case Blend::DestColor: return GL_DST_COLOR;
-    case Blend::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    case Blend::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    case Blend::BothSrcAlpha: return GL_SRC_ALPHA;
-    case Blend::BothInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case Blend::BlendFactor: return GL_CONSTANT_COLOR;
-    case Blend::InvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
-  }
-  return GL_ONE;
-}
-GLenum BlendOpGL(uint32_t v) {
-  switch (v) {
-    case 2: return GL_FUNC_SUBTRACT;
-    case 3: return GL_FUNC_REVERSE_SUBTRACT;
-    case 4: return GL_MIN;
-    case 5: return GL_MAX;
-    default: return GL_FUNC_ADD;
-  }
-}
-GLenum AddressGL(uint32_t v, bool mirrorClamp) {
-  switch (v) {
-    case 2: return GL_MIRRORED_REPEAT;
-    case 3: return GL_CLAMP_TO_EDGE;
-    case 4: return GL_CLAMP_TO_BORDER;
-    case 5: return mirrorClamp ? GL_MIRROR_CLAMP_TO_EDGE : GL_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
-  }
-}
-GLenum PrimitiveGL(PrimitiveType t) {
-  switch (t) {
-    case PrimitiveType::PointList: return GL_POINTS;
-    case PrimitiveType::LineList: return GL_LINES;
-    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
-    case PrimitiveType::TriangleList: return GL_TRIANGLES;
-    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
-    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
-  }
-  return GL_TRIANGLES;
-}
-
-struct AttribFormat {
-  GLint size;
-  GLenum type;
-  GLboolean normalized;
-};
-AttribFormat AttribOf(DeclType t) {
-  switch (t) {
-    case DeclType::Float1: return {1, GL_FLOAT, GL_FALSE};
-    case DeclType::Float2: return {2, GL_FLOAT, GL_FALSE};
-    case DeclType::Float3: return {3, GL_FLOAT, GL_FALSE};
-    case DeclType::Float4: return {4, GL_FLOAT, GL_FALSE};
-    case DeclType::Color: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
-    case DeclType::UByte4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
-    case DeclType::Byte4: return {4, GL_BYTE, GL_FALSE};
-    case DeclType::Short2: return {2, GL_SHORT, GL_FALSE};
-    case DeclType::Short4: return {4, GL_SHORT, GL_FALSE};
-    case DeclType::UByte4N: return {4, GL_UNSIGNED_BYTE, GL_TRUE};
-    case DeclType::Short2N: return {2, GL_SHORT, GL_TRUE};
-    case DeclType::Short4N: return {4, GL_SHORT, GL_TRUE};
-    case DeclType::UShort2N: return {2, GL_UNSIGNED_SHORT, GL_TRUE};
-    case DeclType::UShort4N: return {4, GL_UNSIGNED_SHORT, GL_TRUE};
-    case DeclType::UDec3: return {3, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE};
-    case DeclType::Dec3N: return {3, GL_INT_2_10_10_10_REV, GL_TRUE};
-    case DeclType::Float16_2: return {2, GL_HALF_FLOAT, GL_FALSE};
-    case DeclType::Float16_4: return {4, GL_HALF_FLOAT, GL_FALSE};
-    default: return {0, GL_FLOAT, GL_FALSE};
-  }
-}
-
-float AsFloat(uint32_t v) {
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-
-// ================================================================ backend
 class GLBackend final : public Backend {
  public:
   GLBackend(DeviceCore* device, std::unique_ptr<GLContext> context) : device_(device), context_(std::move(context)) {}
@@ -626,19 +327,8 @@ class GLBackend final : public Backend {
   }
 
   // ---- shaders
-  std::string FullSource(const ShaderCode& c) {
-    std::string s = version_ >= 45 ? "#version 450 core\n" : "#version 330 core\n";
-    s += c.kind == ShaderKind::Vertex ? kVertexPrelude : kPixelPrelude;
-    s += kCommonPrelude;
-    s += "#define " + c.entry + " pl_entry\n#line 1\n";
-    s += c.source;
-    s += "\n#undef " + c.entry + "\n";
-    s += c.kind == ShaderKind::Vertex ? kVertexEpilogue : kPixelEpilogue;
-    return s;
-  }
-
   Result CreateShader(ShaderImpl* shader, std::string* error) override {
-    std::string src = FullSource(shader->code);
+    std::string src = FullShaderSource(shader->code, version_);
     GLuint name = glCreateShader(shader->code.kind == ShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* p = src.c_str();
     glShaderSource(name, 1, &p, nullptr);
@@ -669,59 +359,11 @@ class GLBackend final : public Backend {
     auto* vo = static_cast<GLObj*>(vs->core.gpu);
     auto* po = static_cast<GLObj*>(ps->core.gpu);
     if (!vo || !po) return nullptr;
-    GLuint prog = glCreateProgram();
-    glAttachShader(prog, vo->name);
-    glAttachShader(prog, po->name);
-    glLinkProgram(prog);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {0};
-      glGetProgramInfoLog(prog, sizeof log - 1, nullptr, log);
-      device_->GetRecorder()->Note(std::string("  link error: ") + log);
-      glDeleteProgram(prog);
+    std::string error;
+    if (!LinkProgram(vo->name, po->name, vs->code, ps->code, &p, &error)) {
+      device_->GetRecorder()->Note("  link error: " + error);
       return nullptr;
     }
-    p.name = prog;
-    GLint count = 0;
-    glGetProgramiv(prog, GL_ACTIVE_ATTRIBUTES, &count);
-    for (GLint i = 0; i < count; ++i) {
-      char name[128];
-      GLsizei len = 0;
-      GLint size;
-      GLenum type;
-      glGetActiveAttrib(prog, static_cast<GLuint>(i), sizeof name, &len, &size, &type, name);
-      DeclUsage usage;
-      uint32_t index;
-      if (!ParseSemantic(std::string(name, static_cast<size_t>(len)), &usage, &index)) continue;
-      GLint loc = glGetAttribLocation(prog, name);
-      if (loc >= 0) p.attribs.push_back({loc, usage, index});
-    }
-    glUseProgram(prog);
-    auto collect = [&](const ShaderCode& code, std::vector<ProgramUniform>* out) {
-      for (const auto& u : code.uniforms) {
-        GLint loc = glGetUniformLocation(prog, u.name.c_str());
-        if (loc < 0) continue;
-        if (u.set == RegisterSet::Sampler) {
-          std::vector<GLint> units(u.elements);
-          for (uint32_t e = 0; e < u.elements; ++e) units[e] = static_cast<GLint>(u.registerIndex + e);
-          glUniform1iv(loc, static_cast<GLsizei>(u.elements), units.data());
-        }
-        out->push_back({loc, &u});
-      }
-    };
-    collect(vs->code, &p.vsUniforms);
-    collect(ps->code, &p.psUniforms);
-    p.posFix = glGetUniformLocation(prog, "pl_PosFix");
-    p.alphaTest = glGetUniformLocation(prog, "pl_AlphaTest");
-    p.fog = glGetUniformLocation(prog, "pl_Fog");
-    p.fogParams = glGetUniformLocation(prog, "pl_FogParams");
-    p.fogColor = glGetUniformLocation(prog, "pl_FogColor");
-    p.shadeMode = glGetUniformLocation(prog, "pl_ShadeMode");
-    p.colorVertex = glGetUniformLocation(prog, "pl_ColorVertex");
-    p.materialSources = glGetUniformLocation(prog, "pl_MaterialSources");
-    p.localViewer = glGetUniformLocation(prog, "pl_LocalViewer");
-    p.normalizeNormals = glGetUniformLocation(prog, "pl_NormalizeNormals");
     return &p;
   }
 
@@ -1236,95 +878,7 @@ class GLBackend final : public Backend {
   std::vector<uint8_t> zeros_;
 };
 
-// ================================================================ EGL
-class EglContext final : public GLContext {
- public:
-  ~EglContext() override {
-    if (display_ != EGL_NO_DISPLAY) {
-      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-      // The display stays initialised: drivers do not all survive a
-      // terminate and a later initialise in one process.
-    }
-  }
-  bool Create(std::string* reason) {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (getPlatformDisplay && clientExt && std::strstr(clientExt, "EGL_MESA_platform_surfaceless"))
-      display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display_ == EGL_NO_DISPLAY) display_ = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (display_ == EGL_NO_DISPLAY) {
-      *reason = "no EGL display";
-      return false;
-    }
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(display_, &major, &minor)) {
-      *reason = "eglInitialize failed (0x" + Hex(eglGetError()) + ")";
-      display_ = EGL_NO_DISPLAY;
-      return false;
-    }
-    const char* ext = eglQueryString(display_, EGL_EXTENSIONS);
-    if (!ext || !std::strstr(ext, "EGL_KHR_surfaceless_context")) {
-      *reason = "the EGL display cannot make a context current without a surface";
-      return false;
-    }
-    if (!eglBindAPI(EGL_OPENGL_API)) {
-      *reason = "the EGL display offers no desktop OpenGL";
-      return false;
-    }
-    EGLConfig config = nullptr;
-    bool noConfig = std::strstr(ext, "EGL_KHR_no_config_context") || std::strstr(ext, "EGL_MESA_configless_context");
-    if (!noConfig) {
-      EGLint attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-      EGLint n = 0;
-      if (!eglChooseConfig(display_, attrs, &config, 1, &n) || n < 1) {
-        *reason = "no EGL configuration for OpenGL";
-        return false;
-      }
-    }
-    static const EGLint kVersions[][2] = {{4, 6}, {4, 5}, {4, 3}, {4, 1}, {3, 3}};
-    for (const auto& v : kVersions) {
-      EGLint attrs[] = {EGL_CONTEXT_MAJOR_VERSION, v[0], EGL_CONTEXT_MINOR_VERSION, v[1],
-                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-      context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, attrs);
-      if (context_ != EGL_NO_CONTEXT) break;
-    }
-    if (context_ == EGL_NO_CONTEXT) {
-      *reason = "no OpenGL 3.3 core context (0x" + Hex(eglGetError()) + ")";
-      return false;
-    }
-    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
-      *reason = "eglMakeCurrent failed";
-      return false;
-    }
-    return true;
-  }
-  void MakeCurrent() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
-  void Present(uint32_t, uint32_t, uint32_t, uint32_t) override { glFlush(); }
-  bool DrawableSize(uint32_t*, uint32_t*) override { return false; }
-
- private:
-  static std::string Hex(EGLint v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%X", static_cast<unsigned>(v));
-    return b;
-  }
-  EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLContext context_ = EGL_NO_CONTEXT;
-};
-
 }  // namespace
-
-std::unique_ptr<GLContext> CreateEglHeadlessContext(std::string* reason) {
-  auto c = std::make_unique<EglContext>();
-  std::string why;
-  if (!c->Create(&why)) {
-    if (reason) *reason = why;
-    return nullptr;
-  }
-  return c;
-}
 
 Result CreateGLDevice(const PresentParams& params, std::unique_ptr<GLContext> context, IDevice** device,
                       std::string* reason) {
