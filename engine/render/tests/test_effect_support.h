@@ -1,6 +1,9 @@
-// Helpers shared by the effect wrapper, resource-cache and texture tests.
+// Helpers shared by the effect-wrapper, resource-cache and texture tests.
 #pragma once
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,22 @@
 #include "pl/gfx/effect.h"
 
 namespace effect_test {
+
+// The repository root: ORV_SOURCE_DIR as ctest sets it, else found from
+// this header's own path.
+inline std::string SourceDir() {
+  if (const char* dir = std::getenv("ORV_SOURCE_DIR")) return dir;
+  std::string self = __FILE__;
+  size_t at = self.rfind("/engine/render/tests/");
+  return at == std::string::npos ? "." : self.substr(0, at);
+}
+
+inline std::string ShadersDir() { return SourceDir() + "/data/Media/Shaders/"; }
+
+inline std::vector<char> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 inline std::string Message(pl::gfx::IBlob* blob) {
   if (!blob) return "";
