@@ -1,7 +1,6 @@
 #include "Setupbox/ProfileIni.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,24 +114,9 @@ bool IniSetString(const std::string& file, const char* section, const char* key,
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), entry);
     }
   }
-  std::string path;
-  pl::ResolvePath(file.c_str(), &path);
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& l : lines) out << l << "\r\n";
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return pl::ReplaceFile(file.c_str(), text.data(), text.size());
 }
 
 bool IniSetInt(const std::string& file, const char* section, const char* key, int32_t value) {

@@ -1,15 +1,11 @@
 #include "Setupbox/SettingsStore.h"
 
-#include <SDL2/SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "pl/file.h"
+#include "pl/display.h"
 
 namespace sbx {
 namespace {
@@ -92,18 +88,8 @@ void LoadGameSettings(const std::string& path, SGameSettings* record) {
 bool SaveGameSettings(const std::string& path, const SGameSettings& record) {
   uint8_t bytes[192];
   Encode(record, bytes);
-  std::string resolved;
-  pl::ResolvePath(path.c_str(), &resolved);
-  const std::string tmp = resolved + ".tmp";
   // The record holds the account's password: owner only.
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes) &&
-            ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), resolved.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return pl::ReplaceFile(path.c_str(), bytes, sizeof bytes, true);
 }
 
 StoreState& State() {
@@ -128,10 +114,7 @@ void ShowMessage(const char* text) {
     g_hook("Setupbox", text);
     return;
   }
-  std::fprintf(stderr, "Setupbox: %s\n", text);
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x && *x) || (wayland && *wayland)) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Setupbox", text, nullptr);
+  pl::ShowMessageBox("Setupbox", text);
 }
 
 }  // namespace sbx

@@ -1,13 +1,13 @@
 #include "engine/runtime/SdlFramework.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "orv/Memory.h"
+#include "pl/display.h"
 #include "pl/gfx/framework.h"
+#include "pl/gfx/window.h"
 #include "pl/module.h"
 #include "pl/thread.h"
 #include "pl/time.h"
@@ -30,136 +30,88 @@ intptr_t PackPoint(int x, int y) {
 }
 
 uintptr_t MouseKeyFlags() {
-  const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
-  const SDL_Keymod mods = SDL_GetModState();
+  const uint32_t buttons = pl::gfx::MouseButtonsHeld();
+  const uint32_t mods = pl::gfx::ModifiersHeld();
   uintptr_t flags = 0;
-  if (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) flags |= kMK_LButton;
-  if (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) flags |= kMK_RButton;
-  if (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) flags |= kMK_MButton;
-  if (buttons & SDL_BUTTON(SDL_BUTTON_X1)) flags |= kMK_XButton1;
-  if (buttons & SDL_BUTTON(SDL_BUTTON_X2)) flags |= kMK_XButton2;
-  if (mods & KMOD_SHIFT) flags |= kMK_Shift;
-  if (mods & KMOD_CTRL) flags |= kMK_Control;
+  if (buttons & pl::gfx::kButtonLeft) flags |= kMK_LButton;
+  if (buttons & pl::gfx::kButtonRight) flags |= kMK_RButton;
+  if (buttons & pl::gfx::kButtonMiddle) flags |= kMK_MButton;
+  if (buttons & pl::gfx::kButtonX1) flags |= kMK_XButton1;
+  if (buttons & pl::gfx::kButtonX2) flags |= kMK_XButton2;
+  if (mods & pl::gfx::kModShift) flags |= kMK_Shift;
+  if (mods & pl::gfx::kModControl) flags |= kMK_Control;
   return flags;
-}
-
-// Backend choice: a window where a display exists, headless otherwise.
-bool DisplayAvailable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- event translation
 
-uint32_t SdlKeyToVirtualKey(int32_t key) {
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>('A' + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>('0' + (key - SDLK_0));
-  if (key >= SDLK_F1 && key <= SDLK_F12) return kVK_F1 + static_cast<uint32_t>(key - SDLK_F1);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return kVK_Numpad0 + 1 + static_cast<uint32_t>(key - SDLK_KP_1);
-  switch (key) {
-    case SDLK_KP_0: return kVK_Numpad0;
-    case SDLK_BACKSPACE: return kVK_Back;
-    case SDLK_TAB: return kVK_Tab;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return kVK_Return;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return kVK_Shift;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return kVK_Control;
-    case SDLK_LALT:
-    case SDLK_RALT: return kVK_Menu;
-    case SDLK_PAUSE: return kVK_Pause;
-    case SDLK_ESCAPE: return kVK_Escape;
-    case SDLK_SPACE: return kVK_Space;
-    case SDLK_PAGEUP: return kVK_Prior;
-    case SDLK_PAGEDOWN: return kVK_Next;
-    case SDLK_END: return kVK_End;
-    case SDLK_HOME: return kVK_Home;
-    case SDLK_LEFT: return kVK_Left;
-    case SDLK_UP: return kVK_Up;
-    case SDLK_RIGHT: return kVK_Right;
-    case SDLK_DOWN: return kVK_Down;
-    case SDLK_INSERT: return kVK_Insert;
-    case SDLK_DELETE: return kVK_Delete;
-    default: return 0;
-  }
-}
-
-bool SdlEventToMessage(const void* sdlEvent, void* window, SWindowMessage* out) {
-  const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+bool InputEventToMessage(const pl::gfx::InputEvent& e, void* window, SWindowMessage* out) {
+  using pl::gfx::EventKind;
+  using pl::gfx::MouseButton;
   out->window = window;
   out->wParam = 0;
   out->lParam = 0;
-  switch (e.type) {
-    case SDL_QUIT:
+  switch (e.kind) {
+    case EventKind::Quit:
+    case EventKind::Close:
       out->message = kWM_Close;
       return true;
-    case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: out->message = kWM_Close; return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: out->message = kWM_ActivateApp; out->wParam = 1; return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST: out->message = kWM_ActivateApp; out->wParam = 0; return true;
-        case SDL_WINDOWEVENT_MINIMIZED: out->message = kWM_Size; out->wParam = 1; return true;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          out->message = kWM_Size;
-          out->wParam = 0;
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) out->lParam = PackPoint(e.window.data1, e.window.data2);
-          return true;
-        default: return false;
-      }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const uint32_t vk = SdlKeyToVirtualKey(e.key.keysym.sym);
-      if (!vk) return false;
-      const bool down = e.type == SDL_KEYDOWN;
-      const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    case EventKind::FocusGained: out->message = kWM_ActivateApp; out->wParam = 1; return true;
+    case EventKind::FocusLost: out->message = kWM_ActivateApp; out->wParam = 0; return true;
+    case EventKind::Minimized: out->message = kWM_Size; out->wParam = 1; return true;
+    case EventKind::Restored: out->message = kWM_Size; return true;
+    case EventKind::Resized:
+      out->message = kWM_Size;
+      out->lParam = PackPoint(e.x, e.y);
+      return true;
+    case EventKind::KeyDown:
+    case EventKind::KeyUp: {
+      if (!e.key) return false;
+      const bool down = e.kind == EventKind::KeyDown;
+      const bool alt = (e.modifiers & pl::gfx::kModAlt) != 0;
       out->message = alt ? (down ? kWM_SysKeyDown : kWM_SysKeyUp) : (down ? kWM_KeyDown : kWM_KeyUp);
-      out->wParam = vk;
+      out->wParam = e.key;
       uint32_t l = 1;  // repeat count
       if (alt) l |= 1u << 29;
-      if (down && e.key.repeat) l |= 1u << 30;
+      if (down && e.repeat) l |= 1u << 30;
       if (!down) l |= 3u << 30;
       out->lParam = static_cast<intptr_t>(l);
       return true;
     }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    case EventKind::ButtonDown:
+    case EventKind::ButtonUp: {
+      const bool down = e.kind == EventKind::ButtonDown;
       uintptr_t flags = 0;
-      switch (e.button.button) {
-        case SDL_BUTTON_LEFT: out->message = down ? kWM_LButtonDown : kWM_LButtonUp; flags = kMK_LButton; break;
-        case SDL_BUTTON_RIGHT: out->message = down ? kWM_RButtonDown : kWM_RButtonUp; flags = kMK_RButton; break;
-        case SDL_BUTTON_MIDDLE: out->message = down ? kWM_MButtonDown : kWM_MButtonUp; flags = kMK_MButton; break;
-        case SDL_BUTTON_X1:
+      switch (e.button) {
+        case MouseButton::Left: out->message = down ? kWM_LButtonDown : kWM_LButtonUp; flags = kMK_LButton; break;
+        case MouseButton::Right: out->message = down ? kWM_RButtonDown : kWM_RButtonUp; flags = kMK_RButton; break;
+        case MouseButton::Middle: out->message = down ? kWM_MButtonDown : kWM_MButtonUp; flags = kMK_MButton; break;
+        case MouseButton::X1:
           out->message = down ? kWM_XButtonDown : kWM_XButtonUp;
           flags = kMK_XButton1 | (uintptr_t{1} << 16);
           break;
-        case SDL_BUTTON_X2:
+        case MouseButton::X2:
           out->message = down ? kWM_XButtonDown : kWM_XButtonUp;
           flags = kMK_XButton2 | (uintptr_t{2} << 16);
           break;
         default: return false;
       }
       out->wParam = down ? flags : (flags & ~uintptr_t{0x7F});
-      out->lParam = PackPoint(e.button.x, e.button.y);
+      out->lParam = PackPoint(e.x, e.y);
       return true;
     }
-    case SDL_MOUSEWHEEL: {
-      int x = 0, y = 0;
-      SDL_GetMouseState(&x, &y);
-      const int delta = e.wheel.y * 120;
+    case EventKind::Wheel: {
+      const int delta = e.wheel * 120;
       out->message = kWM_MouseWheel;
       out->wParam = (static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16);
-      out->lParam = PackPoint(x, y);
+      out->lParam = PackPoint(e.x, e.y);
       return true;
     }
-    case SDL_MOUSEMOTION:
+    case EventKind::MouseMove:
       out->message = kWM_MouseMove;
-      out->lParam = PackPoint(e.motion.x, e.motion.y);
+      out->lParam = PackPoint(e.x, e.y);
       return true;
     default:
       return false;
@@ -193,8 +145,9 @@ bool CSdlFramework::Init() {
   if (!m_bEventsStarted) {
     // The events subsystem also turns SIGINT and SIGTERM into a quit event,
     // so a headless run can be stopped cleanly.
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "Engine: the event system could not start: %s\n", SDL_GetError());
+    std::string why;
+    if (!pl::gfx::StartEvents(&why)) {
+      std::fprintf(stderr, "Engine: the event system could not start: %s\n", why.c_str());
       return false;
     }
     m_bEventsStarted = true;
@@ -296,7 +249,8 @@ void CSdlFramework::OnDestroyed(void* self) {
 bool CSdlFramework::CreateDevice(bool windowed, uint32_t width, uint32_t height) {
   if (m_bDevice) return true;
   pl::gfx::Framework& gfx = pl::gfx::Framework::Instance();
-  const bool window = DisplayAvailable();
+  // A window where a display exists, headless otherwise.
+  const bool window = pl::HasDisplay();
 
   SDeviceSettings& s = m_oSettings;
   std::memset(&s, 0, sizeof s);
@@ -353,14 +307,8 @@ bool CSdlFramework::CreateDevice(bool windowed, uint32_t width, uint32_t height)
   }
 
   // Full screen at the stored refresh rate.
-  SDL_Window* sdlWindow = static_cast<SDL_Window*>(gfx.GetWindow());
-  if (sdlWindow && !s.pp.windowed && s.pp.fullScreenRefreshRate) {
-    SDL_DisplayMode mode;
-    if (SDL_GetWindowDisplayMode(sdlWindow, &mode) == 0) {
-      mode.refresh_rate = static_cast<int>(s.pp.fullScreenRefreshRate);
-      SDL_SetWindowDisplayMode(sdlWindow, &mode);
-    }
-  }
+  if (gfx.GetWindow() && !s.pp.windowed && s.pp.fullScreenRefreshRate)
+    pl::gfx::SetFullScreenRefreshRate(gfx.GetWindow(), s.pp.fullScreenRefreshRate);
   return true;
 }
 
@@ -368,10 +316,10 @@ void* CSdlFramework::GetDevice() { return m_bDevice ? pl::gfx::Framework::Instan
 
 void CSdlFramework::PollSdlEvents() {
   if (!m_bEventsStarted) return;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  pl::gfx::InputEvent e;
+  while (pl::gfx::PollEvent(&e)) {
     SWindowMessage message;
-    if (SdlEventToMessage(&e, GetWindow(), &message)) {
+    if (InputEventToMessage(e, GetWindow(), &message)) {
       CMutexAutoLock lock(m_oQueueLock);
       m_queue.push_back(message);
     }
@@ -486,7 +434,7 @@ void CSdlFramework::Shutdown(int) {
     m_queue.clear();
   }
   if (m_bEventsStarted) {
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    pl::gfx::StopEvents();
     m_bEventsStarted = false;
   }
   if (m_pInstance) {

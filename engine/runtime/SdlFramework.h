@@ -1,12 +1,12 @@
-// The engine's window framework on SDL2 and the platform's graphics
-// framework (pl/gfx/framework.h). With a display it renders into an OpenGL
+// The engine's window framework on the platform's window events
+// (pl/gfx/window.h) and graphics framework (pl/gfx/framework.h). With a display it renders into an OpenGL
 // window; without one (or when the window cannot be made) it renders headless
 // through EGL. The environment variable PL_GFX_BACKEND ("window",
 // "headless", "recording") forces a backend.
 //
 // The window handle it hands out is its own opaque record, valid from
 // CreateWindow on whatever the backend; messages posted to it go through the
-// framework's queue. SDL events (window closed, focus, size, keys, mouse,
+// framework's queue. Window-system events (window closed, focus, size, keys, mouse,
 // and the quit that SIGINT/SIGTERM raise) arrive as window messages
 // (WindowMessages.h).
 #pragma once
@@ -23,17 +23,16 @@ namespace pl {
 struct Module;
 namespace gfx {
 class IDevice;
+struct InputEvent;
 struct SurfaceDesc;
 }  // namespace gfx
 }  // namespace pl
 
 namespace ORV {
 
-// Turns one SDL event (an SDL_Event*) into the window message it stands for;
+// Turns one window-system event into the window message it stands for;
 // false for events that carry none.
-ORV_API bool SdlEventToMessage(const void* sdlEvent, void* window, SWindowMessage* out);
-// The virtual key code of an SDL key code; 0 when there is none.
-ORV_API uint32_t SdlKeyToVirtualKey(int32_t sdlKey);
+ORV_API bool InputEventToMessage(const pl::gfx::InputEvent& event, void* window, SWindowMessage* out);
 
 class ORV_API CSdlFramework : public IWindowFramework {
  public:

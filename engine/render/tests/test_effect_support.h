@@ -1,8 +1,7 @@
-// Helpers shared by the effect, resource-cache and texture tests.
+// Helpers shared by the effect-wrapper, resource-cache and texture tests.
 #pragma once
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -48,14 +47,6 @@ inline pl::gfx::Result MakeEffect(pl::gfx::IDevice* device, const std::string& t
   std::string m = Message(errors);
   if (error) *error = m;
   return r;
-}
-
-// The engine's own effect files.
-inline const std::vector<std::string>& ProjectEffects() {
-  static const std::vector<std::string> names = {"BLURRING",   "GENERIC",        "GENERICLIGHTING",
-                                                 "SKINNINGLIGHTING", "SPHEREENV", "DUALPASS",
-                                                 "HEATDISTORTION",   "GENERICPARTICLE", "NGPARTICLE"};
-  return names;
 }
 
 // A texture object that only names a device texture and notes the device

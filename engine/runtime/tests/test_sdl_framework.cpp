@@ -1,8 +1,6 @@
-// The SDL window framework: event translation, and the framework itself on
+// The window framework: event translation, and the framework itself on
 // the platform's recording device (no display, no GPU).
 #include <gtest/gtest.h>
-
-#include <SDL2/SDL.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,69 +12,74 @@
 #include "orv/Memory.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/recording.h"
+#include "pl/gfx/window.h"
 
 namespace {
 
 using namespace ORV;
 
-SDL_Event KeyEvent(SDL_Keycode key, bool down, Uint16 mod = 0) {
-  SDL_Event e;
-  std::memset(&e, 0, sizeof e);
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.sym = key;
-  e.key.keysym.mod = mod;
+pl::gfx::InputEvent Event(pl::gfx::EventKind kind) {
+  pl::gfx::InputEvent e{};
+  e.kind = kind;
   return e;
 }
 
-TEST(SdlEvents, TranslateToWindowMessages) {
+pl::gfx::InputEvent KeyEvent(uint32_t key, bool down, uint32_t modifiers = 0) {
+  pl::gfx::InputEvent e = Event(down ? pl::gfx::EventKind::KeyDown : pl::gfx::EventKind::KeyUp);
+  e.key = key;
+  e.modifiers = modifiers;
+  return e;
+}
+
+TEST(InputEvents, TranslateToWindowMessages) {
+  using pl::gfx::EventKind;
   int window = 0;
   SWindowMessage m;
-  SDL_Event e;
-  std::memset(&e, 0, sizeof e);
 
-  e.type = SDL_QUIT;
-  ASSERT_TRUE(SdlEventToMessage(&e, &window, &m));
+  ASSERT_TRUE(InputEventToMessage(Event(EventKind::Quit), &window, &m));
   EXPECT_EQ(m.message, kWM_Close);
   EXPECT_EQ(m.window, &window);
 
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  ASSERT_TRUE(SdlEventToMessage(&e, &window, &m));
+  ASSERT_TRUE(InputEventToMessage(Event(EventKind::FocusLost), &window, &m));
   EXPECT_EQ(m.message, kWM_ActivateApp);
   EXPECT_EQ(m.wParam, 0u);
-  e.window.event = SDL_WINDOWEVENT_MINIMIZED;
-  ASSERT_TRUE(SdlEventToMessage(&e, &window, &m));
+  ASSERT_TRUE(InputEventToMessage(Event(EventKind::Minimized), &window, &m));
   EXPECT_EQ(m.message, kWM_Size);
   EXPECT_EQ(m.wParam, 1u);
+  pl::gfx::InputEvent resized = Event(EventKind::Resized);
+  resized.x = 800;
+  resized.y = 600;
+  ASSERT_TRUE(InputEventToMessage(resized, &window, &m));
+  EXPECT_EQ(m.message, kWM_Size);
+  EXPECT_EQ(m.wParam, 0u);
+  EXPECT_EQ(m.lParam, (600 << 16) | 800);
 
-  e = KeyEvent(SDLK_a, true);
-  ASSERT_TRUE(SdlEventToMessage(&e, &window, &m));
+  ASSERT_TRUE(InputEventToMessage(KeyEvent('A', true), &window, &m));
   EXPECT_EQ(m.message, kWM_KeyDown);
   EXPECT_EQ(m.wParam, uintptr_t{'A'});
-  e = KeyEvent(SDLK_F4, true, KMOD_LALT);
-  ASSERT_TRUE(SdlEventToMessage(&e, &window, &m));
+  ASSERT_TRUE(InputEventToMessage(KeyEvent(kVK_F1 + 3, true, pl::gfx::kModAlt), &window, &m));
   EXPECT_EQ(m.message, kWM_SysKeyDown);
   EXPECT_EQ(m.wParam, uintptr_t{kVK_F1 + 3});
   EXPECT_NE(static_cast<uint32_t>(m.lParam) & (1u << 29), 0u);
-  e = KeyEvent(SDLK_ESCAPE, false);
-  ASSERT_TRUE(SdlEventToMessage(&e, &window, &m));
+  ASSERT_TRUE(InputEventToMessage(KeyEvent(kVK_Escape, false), &window, &m));
   EXPECT_EQ(m.message, kWM_KeyUp);
   EXPECT_EQ(m.wParam, uintptr_t{kVK_Escape});
-  e = KeyEvent(SDLK_CAPSLOCK, true);
-  EXPECT_FALSE(SdlEventToMessage(&e, &window, &m));
+  EXPECT_EQ(static_cast<uint32_t>(m.lParam) >> 30, 3u);
+  EXPECT_FALSE(InputEventToMessage(KeyEvent(0, true), &window, &m));
 
-  std::memset(&e, 0, sizeof e);
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = SDL_BUTTON_RIGHT;
-  e.button.x = 10;
-  e.button.y = 20;
-  ASSERT_TRUE(SdlEventToMessage(&e, &window, &m));
+  pl::gfx::InputEvent button = Event(EventKind::ButtonDown);
+  button.button = pl::gfx::MouseButton::Right;
+  button.x = 10;
+  button.y = 20;
+  ASSERT_TRUE(InputEventToMessage(button, &window, &m));
   EXPECT_EQ(m.message, kWM_RButtonDown);
   EXPECT_EQ(m.lParam, (20 << 16) | 10);
 
-  EXPECT_EQ(SdlKeyToVirtualKey(SDLK_7), uintptr_t{'7'});
-  EXPECT_EQ(SdlKeyToVirtualKey(SDLK_KP_0), kVK_Numpad0);
-  EXPECT_EQ(SdlKeyToVirtualKey(SDLK_LEFT), kVK_Left);
+  pl::gfx::InputEvent wheel = Event(EventKind::Wheel);
+  wheel.wheel = -1;
+  ASSERT_TRUE(InputEventToMessage(wheel, &window, &m));
+  EXPECT_EQ(m.message, kWM_MouseWheel);
+  EXPECT_EQ(static_cast<int16_t>(m.wParam >> 16), -120);
 }
 
 // Runs with the platform's recording device instead of a window or a GPU.

@@ -1,16 +1,11 @@
 #include "gamelib/files/saves/SaveDeviceOS.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <time.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "pl/file.h"
 
 namespace KDSaveOS {
 
@@ -18,35 +13,11 @@ namespace {
 
 StepHook g_pfnStepHook = nullptr;
 
-bool Lock(int fd, int* error) {
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (error) *error = errno;
-    return false;
-  }
-  return true;
-}
-
-pl::SystemTime ToLocal(const struct timespec& ts) {
-  pl::SystemTime out{};
-  time_t t = ts.tv_sec;
-  struct tm tm;
-  if (!localtime_r(&t, &tm)) return out;
-  out.year = static_cast<uint16_t>(tm.tm_year + 1900);
-  out.month = static_cast<uint16_t>(tm.tm_mon + 1);
-  out.dayOfWeek = static_cast<uint16_t>(tm.tm_wday);
-  out.day = static_cast<uint16_t>(tm.tm_mday);
-  out.hour = static_cast<uint16_t>(tm.tm_hour);
-  out.minute = static_cast<uint16_t>(tm.tm_min);
-  out.second = static_cast<uint16_t>(tm.tm_sec);
-  out.milliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000);
-  return out;
-}
-
 }  // namespace
 
 struct SDirWalk {
-  DIR* dir;
+  std::vector<pl::DirectoryEntry> entries;
+  size_t next = 0;
 };
 
 void SetStepHook(StepHook hook) { g_pfnStepHook = hook; }
@@ -59,51 +30,32 @@ void Step(const char* step) {
 // that was replaced (renamed over) while this open waited for it would
 // otherwise be held in its old, unlinked version, and a scratch file that
 // landed as the save would be truncated under its new name.
-static bool StillNamed(int fd, const char* path) {
-  struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
 int OpenExclusive(const char* path, EOpen mode, bool* existed, int* error) {
   for (int attempt = 0;; ++attempt) {
-    int fd = -1;
+    int fd = pl::kNoHandle;
     bool was = true;
     if (mode == EOpen::CreateIfMissing) {
-      fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      int created = 0;
+      fd = pl::HandleOpen(path, pl::HandleMode::CreateNew, &created);
       if (fd >= 0)
         was = false;
-      else if (errno != EEXIST) {
-        if (error) *error = errno;
+      else if (created != EEXIST) {
+        if (error) *error = created;
         return -1;
       }
     }
-    if (fd < 0) fd = open(path, O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-      if (error) *error = errno;
-      return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      if (error) *error = errno;
-      close(fd);
-      return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      if (error) *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-      close(fd);
-      return -1;
-    }
+    if (fd < 0) fd = pl::HandleOpen(path, pl::HandleMode::Existing, error);
+    if (fd < 0) return -1;
     Step("lock");
-    if (!Lock(fd, error)) {
-      close(fd);
+    if (!pl::HandleTryLock(fd, error)) {
+      pl::HandleClose(fd);
       return -1;
     }
-    if (StillNamed(fd, path)) {
+    if (pl::HandleIsNamed(fd, path)) {
       if (existed) *existed = was;
       return fd;
     }
-    close(fd);
+    pl::HandleClose(fd);
     if (attempt == 8) {
       // Replaced again and again: treat it as held by another open.
       if (error) *error = EWOULDBLOCK;
@@ -114,26 +66,22 @@ int OpenExclusive(const char* path, EOpen mode, bool* existed, int* error) {
 
 int CreateScratch(const char* path, int* error) {
   for (int attempt = 0;; ++attempt) {
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (error) *error = errno;
-      return -1;
-    }
+    int fd = pl::HandleOpen(path, pl::HandleMode::OpenOrCreate, error);
+    if (fd < 0) return -1;
     // Truncate only once the lock is held: a scratch file another save is
     // still filling is not ours to clear.
-    if (!Lock(fd, error)) {
-      close(fd);
+    if (!pl::HandleTryLock(fd, error)) {
+      pl::HandleClose(fd);
       return -1;
     }
-    if (StillNamed(fd, path)) {
-      if (ftruncate(fd, 0) != 0) {
-        if (error) *error = errno;
-        close(fd);
+    if (pl::HandleIsNamed(fd, path)) {
+      if (!pl::HandleTruncate(fd, 0, error)) {
+        pl::HandleClose(fd);
         return -1;
       }
       return fd;
     }
-    close(fd);
+    pl::HandleClose(fd);
     if (attempt == 8) {
       if (error) *error = EWOULDBLOCK;
       return -1;
@@ -141,73 +89,26 @@ int CreateScratch(const char* path, int* error) {
   }
 }
 
-void Close(int fd) {
-  if (fd >= 0) close(fd);
-}
+void Close(int fd) { pl::HandleClose(fd); }
 
 int64_t ReadAt(int fd, uint64_t offset, void* buffer, uint32_t size, int* error) {
-  uint8_t* at = static_cast<uint8_t*>(buffer);
-  uint64_t done = 0;
-  while (done < size) {
-    ssize_t n = pread(fd, at + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = errno;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<uint64_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  return pl::HandleReadAt(fd, offset, buffer, size, error);
 }
 
 bool WriteAt(int fd, uint64_t offset, const void* buffer, uint32_t size, int* error) {
   Step("write");
-  const uint8_t* at = static_cast<const uint8_t*>(buffer);
-  uint64_t done = 0;
-  while (done < size) {
-    ssize_t n = pwrite(fd, at + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = errno;
-      return false;
-    }
-    if (n == 0) {
-      if (error) *error = ENOSPC;
-      return false;
-    }
-    done += static_cast<uint64_t>(n);
-  }
-  return true;
+  return pl::HandleWriteAt(fd, offset, buffer, size, error);
 }
 
 bool Truncate(int fd, uint64_t length, int* error) {
   Step("truncate");
-  if (ftruncate(fd, static_cast<off_t>(length)) == 0) return true;
-  if (error) *error = errno;
-  return false;
+  return pl::HandleTruncate(fd, length, error);
 }
 
-int64_t Size(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
+int64_t Size(int fd) { return pl::HandleSize(fd); }
 
-bool Sync(int fd, int* error) {
-  Step("fsync");
-  if (fsync(fd) == 0) return true;
-  if (error) *error = errno;
-  return false;
-}
-
-bool SyncDirectory(const char* path) {
-  Step("fsync-dir");
-  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
+bool Commit(int scratchFd, const char* scratchPath, const char* target, int* error) {
+  return pl::CommitReplacement(scratchFd, scratchPath, target, &Step, error);
 }
 
 int ResultFromError(int error) {
@@ -225,22 +126,14 @@ int ResultFromError(int error) {
 
 bool StatFile(const char* path, SFileEntry* entry) {
   std::memset(entry, 0, sizeof *entry);
-  struct stat st;
-  if (stat(path, &st) != 0) return false;
-  entry->attributes = S_ISDIR(st.st_mode) ? 0x10u : 0x80u;
-  if (!(st.st_mode & S_IWUSR)) entry->attributes |= 0x01u;
-  struct timespec born = st.st_ctim;
-#ifdef STATX_BTIME
-  struct statx sx;
-  if (statx(AT_FDCWD, path, 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
-    born.tv_sec = sx.stx_btime.tv_sec;
-    born.tv_nsec = sx.stx_btime.tv_nsec;
-  }
-#endif
-  entry->creation = ToLocal(born);
-  entry->lastAccess = ToLocal(st.st_atim);
-  entry->lastWrite = ToLocal(st.st_mtim);
-  entry->size = static_cast<uint64_t>(st.st_size);
+  pl::FileStatus status;
+  if (!pl::GetFileStatus(path, &status)) return false;
+  entry->attributes = status.isDirectory ? 0x10u : 0x80u;
+  if (status.readOnly) entry->attributes |= 0x01u;
+  entry->creation = status.creation;
+  entry->lastAccess = status.lastAccess;
+  entry->lastWrite = status.lastWrite;
+  entry->size = status.size;
   const char* slash = std::strrchr(path, '/');
   const char* name = slash ? slash + 1 : path;
   std::strncpy(entry->name, name, sizeof entry->name - 1);
@@ -248,10 +141,11 @@ bool StatFile(const char* path, SFileEntry* entry) {
 }
 
 SDirWalk* OpenDirWalk(const char* path) {
-  DIR* d = opendir(path);
-  if (!d) return nullptr;
-  SDirWalk* walk = new (std::nothrow) SDirWalk{d};
-  if (!walk) closedir(d);
+  SDirWalk* walk = new (std::nothrow) SDirWalk;
+  if (walk && !pl::ListDirectory(path, &walk->entries)) {
+    delete walk;
+    return nullptr;
+  }
   return walk;
 }
 
@@ -259,12 +153,10 @@ namespace {
 
 bool Next(SDirWalk* walk, std::string* name, bool directories) {
   if (!walk) return false;
-  while (dirent* e = readdir(walk->dir)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    struct stat st;
-    if (fstatat(dirfd(walk->dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode) != directories) continue;
-    *name = e->d_name;
+  while (walk->next < walk->entries.size()) {
+    const pl::DirectoryEntry& e = walk->entries[walk->next++];
+    if (e.isDirectory != directories) continue;
+    *name = e.name;
     return true;
   }
   return false;
@@ -275,31 +167,15 @@ bool Next(SDirWalk* walk, std::string* name, bool directories) {
 bool NextDirectory(SDirWalk* walk, std::string* name) { return Next(walk, name, true); }
 bool NextFile(SDirWalk* walk, std::string* name) { return Next(walk, name, false); }
 
-void CloseDirWalk(SDirWalk* walk) {
-  if (!walk) return;
-  closedir(walk->dir);
-  delete walk;
-}
+void CloseDirWalk(SDirWalk* walk) { delete walk; }
 
 bool QuerySpace(const char* path, SSpace* space) {
-  std::memset(space, 0, sizeof *space);
-  std::string probe = path && *path ? path : ".";
-  struct statvfs vfs;
-  while (statvfs(probe.c_str(), &vfs) != 0) {
-    // Not there yet: ask the nearest parent that exists.
-    if (probe == "/" || probe == ".") return false;
-    while (probe.size() > 1 && probe.back() == '/') probe.pop_back();
-    size_t slash = probe.rfind('/');
-    if (slash == std::string::npos)
-      probe = ".";
-    else
-      probe.resize(slash ? slash : 1);
-  }
-  uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-  space->unit = unit;
-  space->available = static_cast<uint64_t>(vfs.f_bavail) * unit;
-  space->total = static_cast<uint64_t>(vfs.f_blocks) * unit;
-  return true;
+  pl::DiskSpace disk;
+  bool ok = pl::GetDiskSpace(path, &disk);
+  space->unit = disk.unit;
+  space->available = disk.available;
+  space->total = disk.total;
+  return ok;
 }
 
 }  // namespace KDSaveOS

@@ -1,16 +1,16 @@
-// The save device's OS part: the few POSIX calls the saves need that the
-// platform layer's file API does not offer. Paths given here are real paths
-// (already resolved with pl::ResolvePath).
+// The save device's file operations, over the platform's file handles
+// (pl/file.h). Paths given here are real paths (already resolved with
+// pl::ResolvePath).
 //
 // - Exclusive opens: a save file is held by one open at a time, in this
-//   process or another. The file descriptor carries flock(LOCK_EX|LOCK_NB),
-//   which ends with the descriptor (also when the process dies).
+//   process or another, through the file's advisory lock, which ends with
+//   the handle (also when the process dies).
 // - Positioned reads and writes that finish or report why not, truncation,
-//   size, and fsync of files and directories (for atomic replacement:
-//   write beside, fsync, rename over, fsync the directory).
+//   size, and the atomic replacement of a save by its scratch file.
 // - Listing the save folders and their file entries with their times.
 // - Free and total space and the allocation unit of the save root's file
 //   system.
+// Every change on disk passes a named step first, where tests cut in.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,9 @@ int64_t ReadAt(int fd, uint64_t offset, void* buffer, uint32_t size, int* error)
 bool WriteAt(int fd, uint64_t offset, const void* buffer, uint32_t size, int* error);
 bool Truncate(int fd, uint64_t length, int* error);
 int64_t Size(int fd);
-bool Sync(int fd, int* error);
-// Flushes a directory's entries (after a rename into it).
-bool SyncDirectory(const char* path);
+// Lands the filled scratch file over target (flushed, renamed, folder
+// flushed); false when it did not land.
+bool Commit(int scratchFd, const char* scratchPath, const char* target, int* error);
 
 // Save results from OS errors: a damaged medium or file gives 2 (corrupt),
 // anything else 6 (failure).

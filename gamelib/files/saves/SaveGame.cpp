@@ -180,10 +180,8 @@ int CKD_PCSaveGame::Close() {
     int error = 0;
     std::string target = FilePath(kDataFile);
     bool landed = CKD_PCMemDeviceHD::WriteHeader(m_hReplacement, &m_oHeader) == KD_SAVE_OK &&
-                  KDSaveOS::Sync(m_hReplacement, &error) &&
-                  (KDSaveOS::Step("rename"), pl::FileRename(FilePath(kNewFile).c_str(), target.c_str()));
+                  KDSaveOS::Commit(m_hReplacement, FilePath(kNewFile).c_str(), target.c_str(), &error);
     if (landed) {
-      KDSaveOS::SyncDirectory(CKD_PCMemDeviceHD::RealPath(m_szFolder).c_str());
       KDSaveOS::Close(m_hReplacement);
       m_hReplacement = -1;
     } else {

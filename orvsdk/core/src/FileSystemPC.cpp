@@ -1,7 +1,5 @@
 // The engine's plain-file file system: synchronous operations and the file
 // table. Asynchronous operations live in FileSystemAsync.cpp.
-#include <stdio_ext.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -146,9 +144,7 @@ int CPCFileSystem::_feof(GFile* file) {
 int64_t CPCFileSystem::fsize(GFile* file) {
   GFileEx* e = GetGFileEx(file);
   if (!e->m_pStream) return -1;
-  // The length is asked of the file descriptor: pending buffered writes go
-  // out first so that the answer includes them.
-  if (__fwritable(e->m_pStream)) std::fflush(e->m_pStream);
+  // The length includes pending buffered writes (they go out first).
   return pl::FileLength(e->m_pStream);
 }
 

@@ -1,0 +1,44 @@
+// Shader programs of the OpenGL backend: the GLSL the device's shader code
+// becomes (preludes for the device's fixed states, the entry point wrapped
+// for the y mirror and half-pixel move), and a linked vertex and pixel
+// shader pair with the locations of its attributes and uniforms. Internal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gl_api.h"
+#include "pl/gfx/device.h"
+#include "shader_object.h"
+
+namespace pl::gfx::detail {
+
+struct ProgramAttrib {
+  GLint location;
+  DeclUsage usage;
+  uint32_t index;
+};
+struct ProgramUniform {
+  GLint location;
+  const UniformInfo* info;
+};
+struct Program {
+  GLuint name = 0;
+  uint32_t vs = 0, ps = 0;  // serials
+  std::vector<ProgramAttrib> attribs;
+  std::vector<ProgramUniform> vsUniforms, psUniforms;
+  GLint posFix = -1, alphaTest = -1, fog = -1, fogParams = -1, fogColor = -1, shadeMode = -1, colorVertex = -1,
+        materialSources = -1, localViewer = -1, normalizeNormals = -1;
+};
+
+// The complete GLSL of a shader for a context of the given version
+// (major * 10 + minor).
+std::string FullShaderSource(const ShaderCode& code, int version);
+
+// Links two compiled shaders into p (p->name 0 and the log in *error when
+// linking fails) and finds its attributes and uniforms.
+bool LinkProgram(GLuint vertexShader, GLuint pixelShader, const ShaderCode& vs, const ShaderCode& ps, Program* p,
+                 std::string* error);
+
+}  // namespace pl::gfx::detail

@@ -1,0 +1,301 @@
+// The OpenGL backend, headless on whatever EGL offers (llvmpipe in CI).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pl/gfx/device.h"
+#include "pl/gfx/image.h"
+#include "pl/gfx/sprite.h"
+#include "pl/gfx/shader.h"
+
+using namespace pl::gfx;
+
+namespace {
+
+const char* kVs = R"(
+in vec3 POSITION;
+in vec4 COLOR0;
+in vec2 TEXCOORD0;
+uniform mat4 matWVP;
+out vec4 vColor;
+out vec2 vUv;
+void MainVS() {
+  gl_Position = vec4(POSITION, 1.0) * matWVP;
+  vColor = COLOR0;
+  vUv = TEXCOORD0;
+}
+)";
+const char* kPs = R"(
+in vec4 vColor;
+in vec2 vUv;
+uniform bool useTexture;
+uniform sampler2D tex;
+void MainPS() {
+  pl_FragColor = useTexture ? texture(tex, vUv) * vColor : vColor;
+}
+)";
+
+struct Vertex {
+  float x, y, z;
+  uint32_t color;
+  float u, v;
+};
+
+class GLDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PresentParams pp;
+    pp.backBufferWidth = 64;
+    pp.backBufferHeight = 64;
+    pp.backBufferFormat = Format::A8R8G8B8;
+    std::string reason;
+    if (Failed(CreateHeadlessGLDevice(pp, &device_, &reason))) GTEST_SKIP() << "no headless OpenGL: " << reason;
+    IBlob *code = nullptr, *errors = nullptr;
+    ASSERT_EQ(kOk, CompileShader(kVs, std::strlen(kVs), "MainVS", "vs_2_0", 0, &code, &errors, &vsTable_));
+    ASSERT_EQ(kOk, device_->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), &vs_));
+    code->Release();
+    ASSERT_EQ(kOk, CompileShader(kPs, std::strlen(kPs), "MainPS", "ps_2_0", 0, &code, &errors, &psTable_));
+    ASSERT_EQ(kOk, device_->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), &ps_));
+    code->Release();
+    const VertexElement elements[] = {{0, 0, DeclType::Float3, DeclMethod::Default, DeclUsage::Position, 0},
+                                      {0, 12, DeclType::Color, DeclMethod::Default, DeclUsage::Color, 0},
+                                      {0, 16, DeclType::Float2, DeclMethod::Default, DeclUsage::TexCoord, 0},
+                                      kDeclEnd};
+    ASSERT_EQ(kOk, device_->CreateVertexDeclaration(elements, &decl_));
+  }
+  void TearDown() override {
+    SafeRelease(decl_);
+    SafeRelease(vs_);
+    SafeRelease(ps_);
+    SafeRelease(vsTable_);
+    SafeRelease(psTable_);
+    SafeRelease(device_);
+  }
+  void Bind() {
+    device_->SetVertexShader(vs_);
+    device_->SetPixelShader(ps_);
+    device_->SetVertexDeclaration(decl_);
+    vsTable_->SetMatrix(device_, vsTable_->GetConstantByName("matWVP"), IdentityMatrix());
+    device_->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(Cull::None));
+    device_->SetRenderState(RenderState::ZEnable, 0);
+  }
+  // Reads the back buffer as A8R8G8B8 words, rows top first.
+  std::vector<uint32_t> ReadBack(ISurface* target = nullptr) {
+    ISurface* s = target;
+    if (!s) device_->GetBackBuffer(0, 0, &s);
+    SurfaceDesc d;
+    s->GetDesc(&d);
+    LockedRect r;
+    std::vector<uint32_t> px(static_cast<size_t>(d.width) * d.height);
+    EXPECT_EQ(kOk, s->LockRect(&r, nullptr, kLockReadOnly));
+    for (uint32_t y = 0; y < d.height; ++y)
+      std::memcpy(&px[y * d.width], static_cast<uint8_t*>(r.bits) + static_cast<size_t>(y) * r.pitch, d.width * 4);
+    s->UnlockRect();
+    if (!target) s->Release();
+    return px;
+  }
+
+  IDevice* device_ = nullptr;
+  IVertexShader* vs_ = nullptr;
+  IPixelShader* ps_ = nullptr;
+  IConstantTable* vsTable_ = nullptr;
+  IConstantTable* psTable_ = nullptr;
+  IVertexDeclaration* decl_ = nullptr;
+};
+
+TEST_F(GLDeviceTest, ClearsAndDrawsAColouredTriangle) {
+  ASSERT_EQ(kOk, device_->BeginScene());
+  ASSERT_EQ(kOk, device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF0000FFu, 1.0f, 0));
+  Bind();
+  // Left half of the target, apex at the top: x from -1 to 0 in clip space.
+  Vertex tri[3] = {{-1.0f, -1.0f, 0.5f, 0xFFFF0000u, 0, 0},
+                   {-1.0f, 1.0f, 0.5f, 0xFFFF0000u, 0, 0},
+                   {0.0f, -1.0f, 0.5f, 0xFFFF0000u, 0, 0}};
+  ASSERT_EQ(kOk, device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, sizeof(Vertex)));
+  ASSERT_EQ(kOk, device_->EndScene());
+  std::vector<uint32_t> px = ReadBack();
+  // The apex is at the top (rows are top first); the right half is clear.
+  EXPECT_EQ(0xFFFF0000u, px[8 * 64 + 1]);
+  EXPECT_EQ(0xFFFF0000u, px[62 * 64 + 2]);
+  EXPECT_EQ(0xFFFF0000u, px[62 * 64 + 30]);
+  EXPECT_EQ(0xFF0000FFu, px[1 * 64 + 40]);
+  EXPECT_EQ(0xFF0000FFu, px[32 * 64 + 63]);
+  EXPECT_EQ(0xFF0000FFu, px[3 * 64 + 30]);  // above the hypotenuse
+}
+
+TEST_F(GLDeviceTest, PixelCentresLieOnIntegerCoordinates) {
+  // A quad from pixel 16 to 48 (in viewport pixels, centres on integers)
+  // covers exactly the pixels 16..47 in both directions.
+  device_->BeginScene();
+  device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  Bind();
+  auto clipX = [](float px) { return px / 32.0f - 1.0f; };
+  auto clipY = [](float px) { return 1.0f - px / 32.0f; };
+  Vertex quad[4] = {{clipX(15.5f), clipY(15.5f), 0, 0xFFFFFFFFu, 0, 0},
+                    {clipX(47.5f), clipY(15.5f), 0, 0xFFFFFFFFu, 0, 0},
+                    {clipX(15.5f), clipY(47.5f), 0, 0xFFFFFFFFu, 0, 0},
+                    {clipX(47.5f), clipY(47.5f), 0, 0xFFFFFFFFu, 0, 0}};
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex));
+  device_->EndScene();
+  std::vector<uint32_t> px = ReadBack();
+  for (int i : {16, 47}) {
+    EXPECT_EQ(0xFFFFFFFFu, px[i * 64 + 16]) << i;
+    EXPECT_EQ(0xFFFFFFFFu, px[32 * 64 + i]) << i;
+  }
+  for (int i : {15, 48}) {
+    EXPECT_EQ(0xFF000000u, px[i * 64 + 32]) << i;
+    EXPECT_EQ(0xFF000000u, px[32 * 64 + i]) << i;
+  }
+}
+
+TEST_F(GLDeviceTest, CullModesFollowScreenWinding) {
+  // Clockwise on screen (y down): top-left, top-right, bottom-left.
+  Vertex cw[3] = {{-1, 1, 0, 0xFFFFFFFFu, 0, 0}, {1, 1, 0, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0, 0xFFFFFFFFu, 0, 0}};
+  struct Case {
+    Cull cull;
+    bool drawn;
+  } cases[] = {{Cull::CW, false}, {Cull::CCW, true}, {Cull::None, true}};
+  for (const Case& c : cases) {
+    device_->BeginScene();
+    device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    Bind();
+    device_->SetRenderState(RenderState::CullMode, static_cast<uint32_t>(c.cull));
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, cw, sizeof(Vertex));
+    device_->EndScene();
+    EXPECT_EQ(c.drawn ? 0xFFFFFFFFu : 0xFF000000u, ReadBack()[2 * 64 + 2]) << static_cast<int>(c.cull);
+  }
+}
+
+TEST_F(GLDeviceTest, RenderToTextureKeepsTopRowFirstWhenSampled) {
+  // Render a red top half into a texture, then draw the texture over the
+  // whole back buffer: the top half of the back buffer is red.
+  ITexture* rt = nullptr;
+  ASSERT_EQ(kOk, device_->CreateTexture(32, 32, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &rt));
+  ISurface* rts = nullptr;
+  rt->GetSurfaceLevel(0, &rts);
+  ISurface* bb = nullptr;
+  device_->GetBackBuffer(0, 0, &bb);
+  device_->BeginScene();
+  device_->SetRenderTarget(0, rts);
+  device_->Clear(0, nullptr, kClearTarget, 0xFF00FF00u, 1.0f, 0);
+  Bind();
+  Vertex top[4] = {{-1, 1, 0, 0xFFFF0000u, 0, 0}, {1, 1, 0, 0xFFFF0000u, 0, 0}, {-1, 0, 0, 0xFFFF0000u, 0, 0},
+                   {1, 0, 0, 0xFFFF0000u, 0, 0}};
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, top, sizeof(Vertex));
+  // The texture reads back top row first as well.
+  std::vector<uint32_t> tex = ReadBack(rts);
+  EXPECT_EQ(0xFFFF0000u, tex[2 * 32 + 5]);
+  EXPECT_EQ(0xFF00FF00u, tex[29 * 32 + 5]);
+
+  device_->SetRenderTarget(0, bb);
+  device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  device_->SetTexture(0, rt);
+  psTable_->SetBool(device_, psTable_->GetConstantByName("useTexture"), true);
+  Vertex full[4] = {{-1, 1, 0, 0xFFFFFFFFu, 0, 0}, {1, 1, 0, 0xFFFFFFFFu, 1, 0}, {-1, -1, 0, 0xFFFFFFFFu, 0, 1},
+                    {1, -1, 0, 0xFFFFFFFFu, 1, 1}};
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex));
+  device_->EndScene();
+  std::vector<uint32_t> px = ReadBack();
+  EXPECT_EQ(0xFFFF0000u, px[4 * 64 + 10]);
+  EXPECT_EQ(0xFF00FF00u, px[60 * 64 + 10]);
+  device_->SetTexture(0, nullptr);
+  rts->Release();
+  bb->Release();
+  rt->Release();
+}
+
+TEST_F(GLDeviceTest, TextureUploadsAndDepthTest) {
+  // A 2x2 texture with four colours, sampled with point filtering.
+  ITexture* t = nullptr;
+  ASSERT_EQ(kOk, device_->CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, Pool::Managed, &t));
+  LockedRect r;
+  ASSERT_EQ(kOk, t->LockRect(0, &r, nullptr, 0));
+  uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  std::memcpy(r.bits, texels, 8);
+  std::memcpy(static_cast<uint8_t*>(r.bits) + r.pitch, texels + 2, 8);
+  t->UnlockRect(0);
+  device_->BeginScene();
+  device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
+  Bind();
+  device_->SetRenderState(RenderState::ZEnable, 1);
+  device_->SetTexture(0, t);
+  psTable_->SetBool(device_, psTable_->GetConstantByName("useTexture"), true);
+  Vertex full[4] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFFu, 1, 0},
+                    {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFFu, 1, 1}};
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex));
+  // A white quad behind (depth 0.75) is hidden; one in front (0.25) shows.
+  psTable_->SetBool(device_, psTable_->GetConstantByName("useTexture"), false);
+  Vertex behind[3] = {{-1, 1, 0.75f, 0xFF808080u, 0, 0}, {1, 1, 0.75f, 0xFF808080u, 0, 0}, {-1, -1, 0.75f, 0xFF808080u, 0, 0}};
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, behind, sizeof(Vertex));
+  Vertex front[3] = {{1, -1, 0.25f, 0xFF808080u, 0, 0}, {1, 0, 0.25f, 0xFF808080u, 0, 0}, {0, -1, 0.25f, 0xFF808080u, 0, 0}};
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, front, sizeof(Vertex));
+  device_->EndScene();
+  std::vector<uint32_t> px = ReadBack();
+  EXPECT_EQ(0xFFFF0000u, px[5 * 64 + 5]);    // top-left texel
+  EXPECT_EQ(0xFF00FF00u, px[5 * 64 + 58]);   // top-right
+  EXPECT_EQ(0xFF0000FFu, px[58 * 64 + 5]);   // bottom-left
+  EXPECT_EQ(0xFF808080u, px[62 * 64 + 62]);  // the nearer grey triangle
+  device_->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(GLDeviceTest, OcclusionQueryCountsPassedSamples) {
+  IQuery* q = nullptr;
+  ASSERT_EQ(kOk, device_->CreateQuery(QueryType::Occlusion, &q));
+  device_->BeginScene();
+  device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF000000u, 1.0f, 0);
+  Bind();
+  q->Issue(kIssueBegin);
+  // 32 x 64 pixels: the left half.
+  Vertex half[4] = {{-1, 1, 0, 0xFFFFFFFFu, 0, 0}, {0, 1, 0, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0, 0xFFFFFFFFu, 0, 0},
+                    {0, -1, 0, 0xFFFFFFFFu, 0, 0}};
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, half, sizeof(Vertex));
+  q->Issue(kIssueEnd);
+  device_->EndScene();
+  // A busy machine's software rasteriser may take a while: wait for the
+  // answer, not for a number of polls.
+  uint32_t pixels = 0;
+  Result r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((r = q->GetData(&pixels, 4, kGetDataFlush)) == kFalse && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(kOk, r);
+  EXPECT_EQ(32u * 64u, pixels);
+  q->Release();
+}
+
+TEST_F(GLDeviceTest, SpriteDrawsACompressedTextureAtItsPixelRectangle) {
+  // A 16 x 16 DXT1 file of solid green, drawn in screen space at (8, 8).
+  Image img;
+  InitImage(&img, ResourceType::Texture, Format::A8R8G8B8, 16, 16, 1, 1);
+  for (size_t i = 0; i < img.At(0, 0).data.size(); i += 4) std::memcpy(&img.At(0, 0).data[i], "\x00\xFF\x00\xFF", 4);
+  Image packed;
+  ASSERT_EQ(kOk, ConvertImage(img, Format::DXT1, &packed));
+  std::vector<uint8_t> file;
+  ASSERT_EQ(kOk, WriteDds(packed, &file));
+  ITexture* t = nullptr;
+  ASSERT_EQ(kOk, CreateTextureFromFileInMemory(device_, file.data(), file.size(), &t));
+  ISprite* sprite = nullptr;
+  ASSERT_EQ(kOk, CreateSprite(device_, &sprite));
+  device_->BeginScene();
+  device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  sprite->Begin(kSpriteAlphaBlend);
+  float pos[3] = {8, 8, 0};
+  sprite->Draw(t, nullptr, nullptr, pos, 0xFFFFFFFFu);
+  sprite->End();
+  device_->EndScene();
+  std::vector<uint32_t> px = ReadBack();
+  EXPECT_EQ(0xFF00FF00u, px[8 * 64 + 8]);
+  EXPECT_EQ(0xFF00FF00u, px[23 * 64 + 23]);
+  EXPECT_EQ(0xFF000000u, px[7 * 64 + 8]);
+  EXPECT_EQ(0xFF000000u, px[24 * 64 + 23]);
+  EXPECT_EQ(0xFF000000u, px[8 * 64 + 24]);
+  sprite->Release();
+  t->Release();
+}
+
+}  // namespace
