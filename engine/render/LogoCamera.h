@@ -4,7 +4,7 @@
 // the logo needs of a scene camera.
 #pragma once
 
-#include "engine/runtime/EngineTypes.h"
+#include "engine/render/EngineTypes.h"
 #include "orv/GMatrix.h"
 #include "orv/Object.h"
 #include "orv/OrvExport.h"

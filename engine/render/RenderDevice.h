@@ -9,7 +9,7 @@
 
 #include "engine/render/GeometryBinding.h"
 #include "engine/render/Texture.h"
-#include "engine/runtime/EngineTypes.h"
+#include "engine/render/EngineTypes.h"
 #include "orv/GColor.h"
 #include "orv/GMatrix.h"
 #include "orv/GrowableArray.h"
@@ -250,7 +250,6 @@ class ORV_API CRenderDevice {
   // ---- set-up
   // Registers the device events with the engine's window framework, copies
   // the parameters and has the framework create the window and device.
-  eRenderDeviceResult Initialize(SEngineParams* params, CEngine* engine);
   eRenderDeviceResult Initialize(SEngineParams* params, CEngine* engine, IWindowFramework* framework);
   eRenderDeviceResult SelectDevice(SEngineParams*) { return RENDERDEVICE_SUCCESS; }
   eRenderDeviceResult Terminate() { return RENDERDEVICE_SUCCESS; }

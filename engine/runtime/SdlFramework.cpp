@@ -168,8 +168,6 @@ bool SdlEventToMessage(const void* sdlEvent, void* window, SWindowMessage* out) 
 
 // ---------------------------------------------------------------- framework
 
-IWindowFramework::~IWindowFramework() {}
-
 CSdlFramework::CSdlFramework()
     : m_bHasWindow(false),
       m_bAdopted(false),
