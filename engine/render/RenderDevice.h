@@ -249,7 +249,10 @@ class ORV_API CRenderDevice {
 
   // ---- set-up
   // Registers the device events with the engine's window framework, copies
-  // the parameters and has the framework create the window and device.
+  // the parameters and has the framework create the window and device. The
+  // two-argument form takes the engine's own framework; it is defined with
+  // the engine (engine/runtime/Engine.cpp), which the renderer never includes.
+  eRenderDeviceResult Initialize(SEngineParams* params, CEngine* engine);
   eRenderDeviceResult Initialize(SEngineParams* params, CEngine* engine, IWindowFramework* framework);
   eRenderDeviceResult SelectDevice(SEngineParams*) { return RENDERDEVICE_SUCCESS; }
   eRenderDeviceResult Terminate() { return RENDERDEVICE_SUCCESS; }

@@ -75,6 +75,12 @@ CEngine::~CEngine() {
   m_pFramework = nullptr;
 }
 
+// The render device's set-up through the engine's framework: here, so that
+// the renderer needs no more of the engine than its name.
+eRenderDeviceResult CRenderDevice::Initialize(SEngineParams* params, CEngine* engine) {
+  return Initialize(params, engine, engine ? engine->GetFramework() : nullptr);
+}
+
 // ---------------------------------------------------------------- callbacks
 
 bool CEngine::GetCallback(eEngineCallback id, void** function, void** context) {
