@@ -1,53 +1,79 @@
 # Build helpers shared by every directory.
 #
 # A component is a static, position-independent library built from every
-# .cpp/.c file under its directory except tests/, bench/ and fuzz/. The five
-# deliverables are shared libraries (or the launcher program) made of whole
-# components. Tests link the components they exercise directly, so they can
-# reach code the deliverables keep hidden.
+# .cpp/.c file under its folder(s) except tests/, bench/ and fuzz/. It links
+# the components below it PUBLIC, so whatever links a component (its tests,
+# a tool, a component above) gets the whole chain beneath it, in an order the
+# linker can follow. The five deliverables are shared libraries (or the
+# launcher program) made of whole components (orv_deliverable). Tests link the component they
+# exercise directly, so they can reach code the deliverables keep hidden.
+#
+# Include lines are rooted at the source tree ("engine/render/X.h",
+# "libs/xmllib/X.h"), but no target sees the whole tree: each component has
+# an include root of its own in the build tree, build/inc/<component>, that
+# holds a link to its folder at the folder's source-relative path
+# (build/inc/orv_render/engine/render -> <source>/engine/render). That root
+# is the component's PUBLIC include directory, so a target sees the folders
+# of the components it links and nothing else; a header of a higher layer
+# included from a lower one is simply not found.
 
 file(WRITE ${CMAKE_BINARY_DIR}/orv_empty.cpp "// component without sources yet\n")
 
-# orv_component(<name> [DEPS <components>...] [LIBS <external libraries>...])
+# orv_include_root(<target> <PUBLIC|PRIVATE|INTERFACE> <folder or file>...):
+# makes build/inc/<target> hold a link to each source-relative folder (or
+# single header) and adds it to target's include directories.
+function(orv_include_root target scope)
+  set(root ${CMAKE_BINARY_DIR}/inc/${target})
+  foreach(item ${ARGN})
+    set(link ${root}/${item})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${item} ${link} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# orv_component(<name> [FOLDERS <source-relative folders>...]
+#               [DEPS <components>...] [LIBS <external libraries>...])
+# FOLDERS defaults to the calling directory; a component spanning several
+# folders names them all (their sources, headers and tests are its own).
+# DEPS are the components whose headers this one includes.
 function(orv_component name)
-  cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(A "" "" "FOLDERS;DEPS;LIBS" ${ARGN})
+  if(NOT A_FOLDERS)
+    file(RELATIVE_PATH A_FOLDERS ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(srcs "")
+  foreach(f ${A_FOLDERS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${f}/*.cpp ${CMAKE_SOURCE_DIR}/${f}/*.c)
+    list(APPEND srcs ${found})
+  endforeach()
   list(FILTER srcs EXCLUDE REGEX "/(tests|bench|fuzz)/")
   if(NOT srcs)
     set(srcs ${CMAKE_BINARY_DIR}/orv_empty.cpp)
   endif()
   add_library(${name} STATIC ${srcs})
-  target_link_libraries(${name} PUBLIC OrvPlatform Threads::Threads ${A_LIBS})
-  set_property(TARGET ${name} PROPERTY ORV_DEPS ${A_DEPS})
+  orv_include_root(${name} PUBLIC ${A_FOLDERS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} OrvPlatform Threads::Threads ${A_LIBS})
+  # Where orv_tests and orv_bench look for tests/ and bench/, and what a
+  # deliverable made of it links besides the components.
+  set_property(TARGET ${name} PROPERTY ORV_FOLDERS ${A_FOLDERS})
+  set_property(TARGET ${name} PROPERTY ORV_LIBS ${A_LIBS})
 endfunction()
 
-# Collects a component and, recursively, the components it depends on.
-function(orv_closure out)
+# The test or benchmark sources of a component: <folder>/<sub>/*.cpp of
+# each of its folders.
+function(_orv_component_sources out comp sub)
+  get_property(folders TARGET ${comp} PROPERTY ORV_FOLDERS)
+  if(NOT folders)
+    file(RELATIVE_PATH folders ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   set(result "")
-  set(todo ${ARGN})
-  while(todo)
-    list(POP_FRONT todo c)
-    if(NOT c IN_LIST result)
-      list(APPEND result ${c})
-      get_property(d TARGET ${c} PROPERTY ORV_DEPS)
-      list(APPEND todo ${d})
-    endif()
-  endwhile()
+  foreach(f ${folders})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${f}/${sub}/*.cpp)
+    list(APPEND result ${found})
+  endforeach()
   set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
-# Links target with comp and every component comp depends on. Components may
-# depend on each other in any order of the folders, so the closure is taken
-# once the whole configuration has been read.
-function(orv_link_closure target comp)
-  cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
-    CALL _orv_link_closure_now [[${target}]] [[${comp}]])")
-endfunction()
-
-function(_orv_link_closure_now target comp)
-  orv_closure(libs ${comp})
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
 endfunction()
 
 # orv_tests(<component> [LIBS <extra libraries>...]): one GoogleTest program
@@ -57,13 +83,12 @@ function(orv_tests comp)
     return()
   endif()
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  _orv_component_sources(srcs ${comp} tests)
   if(NOT srcs)
     return()
   endif()
   add_executable(${comp}_tests ${srcs})
-  orv_link_closure(${comp}_tests ${comp})
-  target_link_libraries(${comp}_tests PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${comp}_tests PRIVATE ${comp} ${A_LIBS} GTest::gtest_main GTest::gmock)
   set_target_properties(${comp}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${comp} COMMAND ${comp}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
@@ -76,13 +101,12 @@ function(orv_bench comp)
     return()
   endif()
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  _orv_component_sources(srcs ${comp} bench)
   if(NOT srcs)
     return()
   endif()
   add_executable(${comp}_bench ${srcs})
-  orv_link_closure(${comp}_bench ${comp})
-  target_link_libraries(${comp}_bench PRIVATE ${A_LIBS} benchmark::benchmark_main)
+  target_link_libraries(${comp}_bench PRIVATE ${comp} ${A_LIBS} benchmark::benchmark_main)
   set_target_properties(${comp}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
@@ -97,19 +121,28 @@ function(orv_fuzz comp name src)
   add_executable(${name} ${src})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  orv_link_closure(${name} ${comp})
-  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_libraries(${name} PRIVATE ${comp} ${A_LIBS})
 endfunction()
 
 # orv_deliverable(<name> COMPONENTS ... [LINK ...]): a shared library made of
-# whole components; only what the code marks for export is visible.
+# the object files of whole components; only what the code marks for export
+# is visible. It links the deliverables named in LINK and the outside
+# libraries of its components, never the components below its own: what
+# those hold must come from a deliverable it links (the game module's engine
+# calls from libEngine.so), or the link fails instead of copying them in.
+# Its users see the include roots of its components.
 function(orv_deliverable name)
   cmake_parse_arguments(A "" "" "COMPONENTS;LINK" ${ARGN})
-  add_library(${name} SHARED ${CMAKE_BINARY_DIR}/orv_empty.cpp)
-  set(whole "")
+  set(objects "")
   foreach(c ${A_COMPONENTS})
-    list(APPEND whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${c}>")
+    list(APPEND objects $<TARGET_OBJECTS:${c}>)
   endforeach()
-  target_link_libraries(${name} PRIVATE ${whole} ${A_LINK} PUBLIC OrvPlatform)
+  add_library(${name} SHARED ${objects})
+  foreach(c ${A_COMPONENTS})
+    get_property(libs TARGET ${c} PROPERTY ORV_LIBS)
+    target_link_libraries(${name} PRIVATE ${libs})
+    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${c},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${A_LINK} PUBLIC OrvPlatform Threads::Threads)
   target_link_options(${name} PRIVATE ${ORV_NO_UNDEFINED})
 endfunction()

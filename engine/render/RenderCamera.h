@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/runtime/EngineTypes.h"
+#include "engine/render/EngineTypes.h"
 #include "orv/GMatrix.h"
 #include "orv/GPlane.h"
 #include "orv/Object.h"

@@ -6,8 +6,8 @@
 #include "engine/render/DX9DisplayBuffer.h"
 #include "engine/render/DX9Texture2d.h"
 #include "engine/render/DeviceQuery.h"
-#include "engine/runtime/Engine.h"
-#include "engine/runtime/Framework.h"
+#include "engine/render/EngineCallbacks.h"
+#include "engine/render/Framework.h"
 #include "orv/ClassIds.h"
 #include "orv/Registry.h"
 #include "pl/gfx/device.h"
@@ -66,7 +66,7 @@ void AssignRef(T*& slot, T* value) {
 bool EngineCallback(eEngineCallback id, void** function, void** context) {
   *function = nullptr;
   *context = nullptr;
-  return CEngine::GetCallback(id, function, context) && *function;
+  return GetEngineCallback(id, function, context) && *function;
 }
 
 }  // namespace
@@ -159,10 +159,6 @@ CRenderDevice::~CRenderDevice() {
   m_vertexBuffers.clear();
   m_oQueriesLock.Close();
   m_oDeclarationsLock.Close();
-}
-
-eRenderDeviceResult CRenderDevice::Initialize(SEngineParams* params, CEngine* engine) {
-  return Initialize(params, engine, engine ? engine->GetFramework() : nullptr);
 }
 
 eRenderDeviceResult CRenderDevice::Initialize(SEngineParams* params, CEngine*, IWindowFramework* framework) {

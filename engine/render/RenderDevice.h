@@ -11,7 +11,7 @@
 #include "engine/render/RenderCamera.h"
 #include "engine/render/RenderLight.h"
 #include "engine/render/Texture.h"
-#include "engine/runtime/EngineTypes.h"
+#include "engine/render/EngineTypes.h"
 #include "orv/GColor.h"
 #include "orv/GMatrix.h"
 #include "orv/GrowableArray.h"
@@ -250,7 +250,9 @@ class ORV_API CRenderDevice {
 
   // ---- set-up
   // Registers the device events with the engine's window framework, copies
-  // the parameters and has the framework create the window and device.
+  // the parameters and has the framework create the window and device. The
+  // two-argument form takes the engine's own framework; it is defined with
+  // the engine (engine/runtime/Engine.cpp), which the renderer never includes.
   eRenderDeviceResult Initialize(SEngineParams* params, CEngine* engine);
   eRenderDeviceResult Initialize(SEngineParams* params, CEngine* engine, IWindowFramework* framework);
   eRenderDeviceResult SelectDevice(SEngineParams*) { return RENDERDEVICE_SUCCESS; }

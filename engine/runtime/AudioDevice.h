@@ -2,7 +2,7 @@
 // until the real one exists: it starts, answers success and plays nothing.
 #pragma once
 
-#include "engine/runtime/EngineTypes.h"
+#include "engine/render/EngineTypes.h"
 #include "orv/OrvExport.h"
 
 namespace ORV {

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/render/EngineCallbacks.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/SceneRegistration.h"
+#include "engine/runtime/SdlFramework.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Report.h"
 #include "orv/TypeRegistry.h"
@@ -14,34 +16,23 @@ namespace ORV {
 
 namespace {
 
-// The process-wide table of application callbacks. Written during start-up
-// and by the application later (its window hook), read by the frame on both
-// threads: each word is atomic so a replacement is never seen half-written.
-struct SCallbackEntry {
-  std::atomic<void*> function{nullptr};
-  std::atomic<void*> context{nullptr};
-};
-SCallbackEntry g_callbacks[eEngineCallback_Count];
-
 template <class F>
 F CallbackFunction(eEngineCallback id) {
-  return reinterpret_cast<F>(g_callbacks[id].function.load());
+  void* function = nullptr;
+  GetEngineCallback(id, &function, nullptr);
+  return reinterpret_cast<F>(function);
 }
-void* CallbackContext(eEngineCallback id) { return g_callbacks[id].context.load(); }
-bool HasCallback(eEngineCallback id) { return g_callbacks[id].function.load() != nullptr; }
-
-// The framework of the running engine, for PostWindowMessage.
-std::atomic<IWindowFramework*> g_activeFramework{nullptr};
+void* CallbackContext(eEngineCallback id) {
+  void* context = nullptr;
+  GetEngineCallback(id, nullptr, &context);
+  return context;
+}
+bool HasCallback(eEngineCallback id) { return CallbackFunction<void*>(id) != nullptr; }
 
 constexpr unsigned kMaxTitleUnits = 259;
 constexpr int kUpdateThreadProcessor = 1;
 
 }  // namespace
-
-bool PostWindowMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  IWindowFramework* framework = g_activeFramework.load();
-  return framework && framework->PostMessage(window, message, wParam, lParam);
-}
 
 // ---------------------------------------------------------------- construction
 
@@ -79,37 +70,28 @@ CEngine::~CEngine() {
   m_heldModules.clear();
   // Callbacks that would reach this engine (its default update and render,
   // the launcher's device-settings hook) must not outlive it.
-  for (SCallbackEntry& e : g_callbacks) {
-    if (e.context.load() != this) continue;
-    e.function = nullptr;
-    e.context = nullptr;
-  }
-  IWindowFramework* expected = m_pFramework;
-  g_activeFramework.compare_exchange_strong(expected, nullptr);
+  ReleaseEngineCallbacksOf(this);
+  ReleaseActiveWindowFramework(m_pFramework);
   if (m_bOwnFramework) DestroyDefaultWindowFramework(m_pFramework);
   m_pFramework = nullptr;
+}
+
+// The render device's set-up through the engine's framework: here, so that
+// the renderer needs no more of the engine than its name.
+eRenderDeviceResult CRenderDevice::Initialize(SEngineParams* params, CEngine* engine) {
+  return Initialize(params, engine, engine ? engine->GetFramework() : nullptr);
 }
 
 // ---------------------------------------------------------------- callbacks
 
 bool CEngine::GetCallback(eEngineCallback id, void** function, void** context) {
-  if (id < 0 || id >= eEngineCallback_Count) return false;
-  if (function) *function = g_callbacks[id].function.load();
-  if (context) *context = g_callbacks[id].context.load();
-  return true;
+  return GetEngineCallback(id, function, context);
 }
 
-void CEngine::ResetCallbacks() {
-  for (SCallbackEntry& e : g_callbacks) {
-    e.function = nullptr;
-    e.context = nullptr;
-  }
-}
+void CEngine::ResetCallbacks() { ResetEngineCallbacks(); }
 
 eEngineResult CEngine::SetCallback(eEngineCallback id, void* function, void* context) {
-  if (id < 0 || id >= eEngineCallback_Count) return eEngineResult_Failure;
-  g_callbacks[id].function = function;
-  g_callbacks[id].context = context;
+  if (!SetEngineCallback(id, function, context)) return eEngineResult_Failure;
   if (m_pFramework) {
     if (id == eEngineCallback_DeviceAcceptable)
       m_pFramework->SetCallbackDeviceAcceptable(reinterpret_cast<PFN_DeviceAcceptableCallback>(function), context);
@@ -194,8 +176,7 @@ void CEngine::SetEngineLogConfiguration(const SLogConfiguration* configuration) 
 }
 
 void CEngine::SetFramework(IWindowFramework* framework) {
-  IWindowFramework* expected = m_pFramework;
-  if (expected) g_activeFramework.compare_exchange_strong(expected, nullptr);
+  ReleaseActiveWindowFramework(m_pFramework);
   if (m_bOwnFramework) DestroyDefaultWindowFramework(m_pFramework);
   m_pFramework = framework;
   m_bOwnFramework = false;
@@ -220,7 +201,7 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
   RegisterSceneClasses();
 
   if (!EnsureFramework() || !m_pFramework->Init()) return eEngineResult_Failure;
-  g_activeFramework = m_pFramework;
+  SetActiveWindowFramework(m_pFramework);
   // Callbacks 9 and 10 registered before the framework existed.
   m_pFramework->SetCallbackDeviceAcceptable(
       CallbackFunction<PFN_DeviceAcceptableCallback>(eEngineCallback_DeviceAcceptable),
@@ -531,8 +512,7 @@ eEngineResult CEngine::Terminate() {
     m_pAudioDevice = nullptr;
   }
   if (m_pFramework) {
-    IWindowFramework* expected = m_pFramework;
-    g_activeFramework.compare_exchange_strong(expected, nullptr);
+    ReleaseActiveWindowFramework(m_pFramework);
     m_pFramework->Shutdown(0);
   }
   if (m_pRenderDevice) {

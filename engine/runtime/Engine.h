@@ -14,11 +14,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/render/EngineTypes.h"
+#include "engine/render/Framework.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/runtime/AudioDevice.h"
 #include "engine/runtime/EntityManager.h"
-#include "engine/render/RenderDevice.h"
-#include "engine/runtime/EngineTypes.h"
-#include "engine/runtime/Framework.h"
 #include "engine/runtime/InputManager.h"
 #include "engine/runtime/ThreadManager.h"
 #include "orv/FileSystem.h"

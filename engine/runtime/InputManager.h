@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/runtime/EngineTypes.h"
+#include "engine/render/EngineTypes.h"
 #include "orv/OrvExport.h"
 
 namespace ORV {

@@ -120,8 +120,6 @@ bool InputEventToMessage(const pl::gfx::InputEvent& e, void* window, SWindowMess
 
 // ---------------------------------------------------------------- framework
 
-IWindowFramework::~IWindowFramework() {}
-
 CSdlFramework::CSdlFramework()
     : m_bHasWindow(false),
       m_bAdopted(false),

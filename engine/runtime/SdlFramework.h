@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/runtime/Framework.h"
+#include "engine/render/Framework.h"
 #include "orv/GrowableArray.h"
 #include "orv/OrvExport.h"
 #include "orv/Thread.h"
@@ -131,5 +131,9 @@ class ORV_API CSdlFramework : public IWindowFramework {
   int64_t m_iLastCounter;
   uint64_t m_uFrames;
 };
+
+// The framework the engine uses when none was given (CSdlFramework).
+ORV_API IWindowFramework* CreateDefaultWindowFramework();
+ORV_API void DestroyDefaultWindowFramework(IWindowFramework* framework);
 
 }  // namespace ORV

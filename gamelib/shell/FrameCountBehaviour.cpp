@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/runtime/Engine.h"
-#include "engine/runtime/WindowMessages.h"
+#include "engine/render/WindowMessages.h"
 
 namespace qrb {
 

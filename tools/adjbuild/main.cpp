@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/adjbuild/AdjMapWriter.h"
+#include "libs/physics/AdjMapWriter.h"
 
 namespace {
 

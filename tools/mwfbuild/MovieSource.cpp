@@ -1,4 +1,4 @@
-#include "tools/mwfbuild/MovieSource.h"
+#include "MovieSource.h"
 
 #include <cstdlib>
 #include <map>

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "libs/plyxplayer/MwfWriter.h"
-#include "tools/mwfbuild/MovieSource.h"
+#include "MovieSource.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -3,7 +3,7 @@
 
 #include "RenderTestSupport.h"
 #include "engine/render/DeviceQuery.h"
-#include "engine/runtime/Engine.h"
+#include "engine/render/EngineCallbacks.h"
 #include "orv/ClassIds.h"
 
 namespace ORV {
@@ -36,11 +36,11 @@ std::vector<std::string> Sequence(pl::gfx::IRecorder* rec) {
 class DeviceEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CEngine::ResetCallbacks();
-    engine_.SetCallback(eEngineCallback_DeviceCreated, reinterpret_cast<void*>(&OnCreated), nullptr);
-    engine_.SetCallback(eEngineCallback_DeviceReset, reinterpret_cast<void*>(&OnReset), nullptr);
-    engine_.SetCallback(eEngineCallback_DeviceLost, reinterpret_cast<void*>(&OnLost), nullptr);
-    engine_.SetCallback(eEngineCallback_DeviceDestroyed, reinterpret_cast<void*>(&OnDestroyed), nullptr);
+    ResetEngineCallbacks();
+    SetEngineCallback(eEngineCallback_DeviceCreated, reinterpret_cast<void*>(&OnCreated), nullptr);
+    SetEngineCallback(eEngineCallback_DeviceReset, reinterpret_cast<void*>(&OnReset), nullptr);
+    SetEngineCallback(eEngineCallback_DeviceLost, reinterpret_cast<void*>(&OnLost), nullptr);
+    SetEngineCallback(eEngineCallback_DeviceDestroyed, reinterpret_cast<void*>(&OnDestroyed), nullptr);
     pl::gfx::PresentParams pp;
     pp.backBufferWidth = 64;
     pp.backBufferHeight = 48;
@@ -49,10 +49,9 @@ class DeviceEventsTest : public ::testing::Test {
     g_rec->Clear();
   }
   void TearDown() override {
-    CEngine::ResetCallbacks();
+    ResetEngineCallbacks();
     pl::gfx::SafeRelease(native_);
   }
-  CEngine engine_;
   pl::gfx::IDevice* native_ = nullptr;
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/Framework.h"
+#include "engine/render/Framework.h"
 #include "pl/gfx/device.h"
 
 namespace rt_test {

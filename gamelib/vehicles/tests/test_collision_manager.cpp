@@ -8,7 +8,7 @@
 
 #include "gamelib/vehicles/CollisionManager.h"
 #include "orv/FileSystemPC.h"
-#include "tools/adjbuild/AdjMapWriter.h"
+#include "libs/physics/AdjMapWriter.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "libs/physics/AdjMap.h"
 #include "libs/physics/ParameterSet.h"
 #include "libs/physics/Vehicle.h"
-#include "tools/adjbuild/AdjMapWriter.h"
+#include "libs/physics/AdjMapWriter.h"
 
 namespace simtest {
 

@@ -1,5 +1,6 @@
 // The process-wide allocator, its replacement module, the array helpers,
-// the C entry points and the locked memory registry.
+// the C entry points and the locked memory registry. (That libEngine.so
+// exports the C entry points is checked with the deliverables, tests/.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -257,20 +258,6 @@ TEST(CExports, PlainBlocksGoToTheAllocator) {
   void* plain = LegacyCOrvMAlloc(10);
   EXPECT_NE(plain, nullptr);
   LegacyCOrvFree(plain);
-}
-
-// The engine library exports the C entry points, and no unmarked internals.
-TEST(CExports, EngineLibraryExportsTheCEntryPoints) {
-  const std::string bin = TestBin();
-  ASSERT_FALSE(bin.empty()) << "ORV_TEST_BIN is set by CTest";
-  pl::Module* engine = pl::ModuleLoad((bin + "/libEngine.so").c_str());
-  ASSERT_NE(engine, nullptr) << pl::ModuleLastError();
-  for (const char* name : {"LegacyCOrvMAlloc", "LegacyCOrvCAlloc", "LegacyCOrvReAlloc", "LegacyCOrvFree", "GEndianSwap"})
-    EXPECT_NE(pl::ModuleSymbol(engine, name), nullptr) << name;
-  // Marked C++ entry points are there; the allocator's creation steps are not.
-  EXPECT_NE(pl::ModuleSymbol(engine, "_ZN3ORV10IAllocator8InstanceEv"), nullptr);
-  EXPECT_EQ(pl::ModuleSymbol(engine, "_ZN3ORV17AllocatorCreation6CreateERNS0_5StateE"), nullptr);
-  EXPECT_EQ(pl::ModuleSymbol(engine, "_ZN3ORV17AllocatorCreation12ProcessStateEv"), nullptr);
 }
 
 // ---------------------------------------------------------------- locked memory

@@ -1,5 +1,6 @@
-// Writer of adjacency-map files ("ADJ_DATA"), shared by the adjbuild tool and
-// the tests that need maps.
+// Writer of adjacency-map files ("ADJ_DATA"), beside their reader (AdjMap.h).
+// The adjbuild tool (tools/adjbuild) is a front end over it, and the tests
+// that need maps build them with it.
 //
 // Two levels:
 //  - WriteRaw lays out header, triangle records, name block and material

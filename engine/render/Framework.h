@@ -1,14 +1,17 @@
 // The window framework under the engine: it owns the window, creates the
 // graphics device, pumps window messages and drives one frame at a time
 // (frame-move handler, frame-render handler, present). The engine and its
-// render device register their handlers with it; CSdlFramework
-// (SdlFramework.h) is the real one, tests drive the engine with their own.
+// render device register their handlers with it; the runtime's CSdlFramework
+// (engine/runtime/SdlFramework.h) is the real one, tests drive the engine
+// with their own. It sits with the renderer, which creates its device
+// through it, so that the runtime depends on the renderer and never the
+// reverse.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/runtime/EngineTypes.h"
-#include "engine/runtime/WindowMessages.h"
+#include "engine/render/EngineTypes.h"
+#include "engine/render/WindowMessages.h"
 #include "orv/OrvExport.h"
 
 namespace ORV {
@@ -112,8 +115,11 @@ class ORV_API IWindowFramework {
   virtual void Shutdown(int exitCode) = 0;
 };
 
-// The framework the engine uses when none was given (CSdlFramework).
-ORV_API IWindowFramework* CreateDefaultWindowFramework();
-ORV_API void DestroyDefaultWindowFramework(IWindowFramework* framework);
+// The framework of the running engine: the one PostWindowMessage
+// (WindowMessages.h) addresses. The engine makes its framework active when
+// it starts; ReleaseActiveWindowFramework clears it only while it is still
+// the given one, so a second engine's framework is never dropped by the first.
+void SetActiveWindowFramework(IWindowFramework* framework);
+void ReleaseActiveWindowFramework(IWindowFramework* framework);
 
 }  // namespace ORV
