@@ -1,0 +1,237 @@
+// Recording fakes of the game shell's neighbours. Each keeps a shared call
+// log ("Mixer.SetMasterVolumeRef 1 0.7") so tests can check the order of
+// calls across neighbours, and answers what the test sets up.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gamelib/shell/CKD_Mixer.h"
+#include "gamelib/shell/ShellNeighbours.h"
+
+namespace shelltest {
+
+struct CallLog {
+  std::vector<std::string> calls;
+  void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    calls.emplace_back(text);
+  }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& c : calls)
+      if (c.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
+  }
+};
+
+class FakeMixer : public CKD_Mixer {
+ public:
+  explicit FakeMixer(CallLog* log) : m_log(log) {}
+  void SetMasterVolume(int category, float value) override {
+    m_log->Add("Mixer.SetMasterVolume %d %.2f", category, value);
+    CKD_Mixer::SetMasterVolume(category, value);
+  }
+  void SetMasterVolumeRef(int category, float value) override {
+    m_log->Add("Mixer.SetMasterVolumeRef %d %.2f", category, value);
+    CKD_Mixer::SetMasterVolumeRef(category, value);
+  }
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeSound : public IKD_SoundLibrary {
+ public:
+  explicit FakeSound(CallLog* log) : mixer(log), m_log(log) {}
+  CKD_Mixer* GetMixer() override { return hasMixer ? &mixer : nullptr; }
+  void RefreshFirstAlbum() override { m_log->Add("Sound.RefreshFirstAlbum"); }
+  void CreateRaceAudioManager() override { m_log->Add("Sound.CreateRaceAudioManager"); }
+  void DestroyRaceAudioManager() override { m_log->Add("Sound.DestroyRaceAudioManager"); }
+  FakeMixer mixer;
+  bool hasMixer = true;
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeInput : public IKD_InputActions {
+ public:
+  explicit FakeInput(CallLog* log) : m_log(log) {}
+  bool LoadActionMap(const char* file, const char* map, int32_t index, int32_t device) override {
+    m_log->Add("Input.LoadActionMap %s %s %d %d", file, map, index, device);
+    devices[Key(map, index)] = device;
+    return true;
+  }
+  bool ReloadActionMap(const char* file, const char* map, int32_t index) override {
+    m_log->Add("Input.ReloadActionMap %s %s %d", file, map, index);
+    return true;
+  }
+  bool SwapDevice(const char* map, int32_t index, int32_t device) override {
+    m_log->Add("Input.SwapDevice %s %d %d", map, index, device);
+    return true;
+  }
+  int32_t GetMapDevice(const char* map, int32_t index) override {
+    auto found = devices.find(Key(map, index));
+    return found == devices.end() ? -1 : found->second;
+  }
+  const int32_t* GetActionByHash(int32_t mapId, uint64_t hash) override {
+    auto found = actions.find({mapId, hash});
+    return found == actions.end() ? nullptr : &found->second;
+  }
+  bool GetPrivateDataSize(const char* map, int32_t index, uint32_t* size) override {
+    auto found = privateData.find(Key(map, index));
+    if (found == privateData.end()) return false;
+    *size = static_cast<uint32_t>(found->second.size());
+    return true;
+  }
+  bool GetPrivateData(const char* map, int32_t index, void* buffer, uint32_t capacity) override {
+    auto found = privateData.find(Key(map, index));
+    if (found == privateData.end() || found->second.size() > capacity) return false;
+    if (!found->second.empty()) std::memcpy(buffer, found->second.data(), found->second.size());
+    return true;
+  }
+  bool SetPrivateData(const char* map, int32_t index, const void* buffer, uint32_t size) override {
+    m_log->Add("Input.SetPrivateData %s %d %u", map, index, size);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    privateData[Key(map, index)].assign(bytes, bytes + size);
+    return true;
+  }
+  bool IsDeviceConnected(int32_t pad) override { return pad < connectedPads; }
+  void EnableMotors(int32_t device, bool on) override { m_log->Add("Input.EnableMotors %d %d", device, on ? 1 : 0); }
+
+  static std::string Key(const char* map, int32_t index) { return std::string(map ? map : "") + "#" + std::to_string(index); }
+
+  std::map<std::string, int32_t> devices;
+  std::map<std::pair<int32_t, uint64_t>, int32_t> actions;
+  std::map<std::string, std::vector<uint8_t>> privateData;
+  int32_t connectedPads = 4;
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeLauncher : public IKD_LauncherSettings {
+ public:
+  bool GetLanguageID(uint32_t* id) override {
+    if (!hasLanguage) return false;
+    *id = language;
+    return true;
+  }
+  bool GetSpeakersConfiguration(uint32_t* c) override {
+    if (!hasSpeakers) return false;
+    *c = speakers;
+    return true;
+  }
+  bool GetVideoMultiSampleQuality(uint32_t* q) override {
+    *q = multisample;
+    return true;
+  }
+  const SGameSettings* GetGameSettingsStruct() override { return hasRecord ? &record : nullptr; }
+
+  bool hasLanguage = true;
+  uint32_t language = 0;
+  bool hasSpeakers = true;
+  uint32_t speakers = 2;
+  uint32_t multisample = 0;
+  bool hasRecord = false;
+  SGameSettings record{};
+};
+
+class FakeDatabase : public IKD_GameDatabase {
+ public:
+  int32_t GetGameMode() override { return mode; }
+  int32_t GetRaceSession() override { return session; }
+  bool GetCurrentChallenge(SKD_ChallengeInfo* out) override {
+    if (!hasChallenge) return false;
+    *out = challenge;
+    return true;
+  }
+  int32_t GetOnlineRaceKind() override { return onlineKind; }
+  bool IsOnlineTeamChampionship() override { return team; }
+  bool IsOnlineQualifying() override { return qualifying; }
+  const char* GetChallengeTrackPageName() override { return challengeTrack; }
+  const char* GetCurrentTrackPageName() override { return currentTrack; }
+
+  int32_t mode = 0;
+  int32_t session = 0;
+  bool hasChallenge = false;
+  SKD_ChallengeInfo challenge;
+  int32_t onlineKind = 0;
+  bool team = false;
+  bool qualifying = false;
+  const char* challengeTrack = nullptr;
+  const char* currentTrack = nullptr;
+};
+
+class FakeRace : public IKD_RaceSession {
+ public:
+  explicit FakeRace(CallLog* log) : m_log(log) {}
+  IObject* GetCurrentRace() override { return race; }
+  void RaceFrame(float time, float frameTime) override { m_log->Add("Race.RaceFrame %.2f %.2f", time, frameTime); }
+  void* CreateGhostManager() override { return &ghostManager; }
+  void DestroyGhostManager(void* manager) override {
+    m_log->Add("Race.DestroyGhostManager %s", manager == &ghostManager ? "own" : "other");
+  }
+  IObject* race = nullptr;
+  int ghostManager = 0;
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeRaceScene : public IKD_RaceScene {
+ public:
+  explicit FakeRaceScene(CallLog* log) : m_log(log) {}
+  void BuildGhostModels() override { m_log->Add("Scene.BuildGhostModels"); }
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeMenuPlayer : public IKD_MenuPlayer {
+ public:
+  explicit FakeMenuPlayer(CallLog* log) : m_log(log) {}
+  void RefreshPageTexts() override { m_log->Add("Menu.RefreshPageTexts"); }
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeRamDrive : public IKD_RamDrive {
+ public:
+  explicit FakeRamDrive(CallLog* log) : m_log(log) {}
+  bool Exists() override { return exists; }
+  void DropCategory(int32_t category) override { m_log->Add("RamDrive.DropCategory %d", category); }
+  bool exists = true;
+
+ private:
+  CallLog* m_log;
+};
+
+// Every neighbour faked, installed for the fixture's life.
+struct Fakes {
+  Fakes()
+      : sound(&log), input(&log), race(&log), scene(&log), menu(&log), ramDrive(&log),
+        scope(Shell::SNeighbours{&sound, &input, &launcher, &database, &race, &scene, &menu, &ramDrive, nullptr}) {}
+  CallLog log;
+  FakeSound sound;
+  FakeInput input;
+  FakeLauncher launcher;
+  FakeDatabase database;
+  FakeRace race;
+  FakeRaceScene scene;
+  FakeMenuPlayer menu;
+  FakeRamDrive ramDrive;
+  Shell::CScopedNeighbours scope;
+};
+
+}  // namespace shelltest
