@@ -77,17 +77,23 @@ void CVOSSettings::SControllerConfig::Serialize(uint16_t) {
     if (!m_pBindingData) FailPass();
   }
   if (IsSavingPass() && HasBuffer()) {
+    // Bindings the input manager cannot give (a map not loaded) are saved
+    // empty; the rest of the settings still go into the save.
     uint32_t size = 0;
     if (!m_szActionMap || !input->GetPrivateDataSize(m_szActionMap, m_iActionMapIndex, &size) ||
-        size > kBindingBytes || !input->GetPrivateData(m_szActionMap, m_iActionMapIndex, m_pBindingData, size))
-      FailPass();
-    else
-      m_uBindingSize = size;
+        size > kBindingBytes || !input->GetPrivateData(m_szActionMap, m_iActionMapIndex, m_pBindingData, size)) {
+      Shell::Report("SControllerConfig::Serialize", "no bindings of map %d to save", m_iActionMapIndex);
+      size = 0;
+    }
+    m_uBindingSize = size;
   }
   SerializeGUInt32(&m_uBindingSize);
   // The stored size goes back to the input manager with the buffer: one
   // larger than the buffer is a damaged save.
-  if (IsWriting() && m_uBindingSize > kBindingBytes) FailPass();
+  if (IsWriting() && m_uBindingSize > kBindingBytes) {
+    m_uBindingSize = 0;
+    FailPass();
+  }
   SerializeBytes(m_pBindingData, kBindingBytes);
   SerializeGUInt8(&m_uScriptDigit);
   SerializeGBool(&m_bRumbleOff);
@@ -96,8 +102,8 @@ void CVOSSettings::SControllerConfig::Serialize(uint16_t) {
   for (uint8_t& b : flags) SerializeGUInt8(&b);
   if (IsWriting()) {
     m_uFlags = flags[0] | flags[1] << 8 | flags[2] << 16 | static_cast<uint32_t>(flags[3]) << 24;
-    if (!m_szActionMap || !input->SetPrivateData(m_szActionMap, m_iActionMapIndex, m_pBindingData, m_uBindingSize))
-      FailPass();
+    if (m_szActionMap && !input->SetPrivateData(m_szActionMap, m_iActionMapIndex, m_pBindingData, m_uBindingSize))
+      Shell::Report("SControllerConfig::Serialize", "bindings of map %d not taken back", m_iActionMapIndex);
   }
 }
 
