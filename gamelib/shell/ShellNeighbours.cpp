@@ -7,7 +7,8 @@ namespace Shell {
 SNeighbours DefaultNeighbours() {
   return SNeighbours{StandInSoundLibrary(), StandInInputActions(), SetupboxLauncherSettings(),
                      StandInGameDatabase(), StandInRaceSession(),  StandInRaceScene(),
-                     StandInMenuPlayer(),   StandInRamDrive(),     StandInVideoSystem()};
+                     StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
+                     StandInVideoSystem()};
 }
 
 SNeighbours& Neighbours() {
@@ -25,6 +26,7 @@ void InstallNeighbours(const SNeighbours& n) {
   i.race = n.race ? n.race : d.race;
   i.raceScene = n.raceScene ? n.raceScene : d.raceScene;
   i.menuPlayer = n.menuPlayer ? n.menuPlayer : d.menuPlayer;
+  i.menuScreens = n.menuScreens ? n.menuScreens : d.menuScreens;
   i.ramDrive = n.ramDrive ? n.ramDrive : d.ramDrive;
   i.video = n.video ? n.video : d.video;
 }

@@ -12,6 +12,7 @@
 #include "gamelib/shell/IKD_InputActions.h"
 #include "gamelib/shell/IKD_LauncherSettings.h"
 #include "gamelib/shell/IKD_MenuPlayer.h"
+#include "gamelib/shell/IKD_MenuScreens.h"
 #include "gamelib/shell/IKD_RaceScene.h"
 #include "gamelib/shell/IKD_RaceSession.h"
 #include "gamelib/shell/IKD_RamDrive.h"
@@ -28,6 +29,7 @@ struct SNeighbours {
   IKD_RaceSession* race;
   IKD_RaceScene* raceScene;
   IKD_MenuPlayer* menuPlayer;
+  IKD_MenuScreens* menuScreens;
   IKD_RamDrive* ramDrive;
   IKD_VideoSystem* video;
 };

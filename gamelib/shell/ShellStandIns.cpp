@@ -127,6 +127,18 @@ class CStandInMenuPlayer : public IKD_MenuPlayer {
   void RefreshPageTexts() override { KD_STANDIN_CALL(); }
 };
 
+class CStandInMenuScreens : public IKD_MenuScreens {
+ public:
+  void LoadMenuFile(const char16_t*, int, uint32_t*) override { KD_STANDIN_CALL(); }
+  void ReleaseMenuFile(uint32_t*) override { KD_STANDIN_CALL(); }
+  void LoadMenuPage(const char16_t*, int, uint32_t*) override { KD_STANDIN_CALL(); }
+  void ReleaseMenuPage(uint32_t*) override { KD_STANDIN_CALL(); }
+  void LoadTextureLibrary(const char16_t*, int, uint32_t*) override { KD_STANDIN_CALL(); }
+  void ReleaseTextureLibrary(uint32_t*) override { KD_STANDIN_CALL(); }
+  void PreloadMenuFiles(CKD_PlyxPreloader*, const char*) override { KD_STANDIN_CALL(); }
+  void PreloadMenuPages(CKD_PlyxPreloader*, const char*) override { KD_STANDIN_CALL(); }
+};
+
 class CStandInRamDrive : public IKD_RamDrive {
  public:
   bool Exists() override {
@@ -176,6 +188,10 @@ IKD_RaceScene* StandInRaceScene() {
 }
 IKD_MenuPlayer* StandInMenuPlayer() {
   static CStandInMenuPlayer s;
+  return &s;
+}
+IKD_MenuScreens* StandInMenuScreens() {
+  static CStandInMenuScreens s;
   return &s;
 }
 IKD_RamDrive* StandInRamDrive() {

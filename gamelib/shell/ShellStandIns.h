@@ -14,6 +14,7 @@ IKD_GameDatabase* StandInGameDatabase();
 IKD_RaceSession* StandInRaceSession();
 IKD_RaceScene* StandInRaceScene();
 IKD_MenuPlayer* StandInMenuPlayer();
+IKD_MenuScreens* StandInMenuScreens();
 IKD_RamDrive* StandInRamDrive();
 IKD_VideoSystem* StandInVideoSystem();
 // The settings store's real getters.

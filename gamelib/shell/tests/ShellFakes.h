@@ -221,7 +221,7 @@ class FakeRamDrive : public IKD_RamDrive {
 struct Fakes {
   Fakes()
       : sound(&log), input(&log), race(&log), scene(&log), menu(&log), ramDrive(&log),
-        scope(Shell::SNeighbours{&sound, &input, &launcher, &database, &race, &scene, &menu, &ramDrive, nullptr}) {}
+        scope(Shell::SNeighbours{&sound, &input, &launcher, &database, &race, &scene, &menu, nullptr, &ramDrive, nullptr}) {}
   CallLog log;
   FakeSound sound;
   FakeInput input;
