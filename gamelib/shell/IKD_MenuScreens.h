@@ -2,7 +2,8 @@
 // releasing of preloaded menu files, menu pages and texture libraries, and
 // the fills of a preloader's file and page lists from their list files.
 // Elements are the preloader's: one word for a file or a library, three for
-// a page; their meaning belongs to these routines.
+// a page; their meaning belongs to these routines. Also the race layouts'
+// draw-enable counter, which the menu background lowers while it hides them.
 #pragma once
 
 #include <cstdint>
@@ -21,4 +22,6 @@ class IKD_MenuScreens {
   virtual void ReleaseTextureLibrary(uint32_t* element) = 0;
   virtual void PreloadMenuFiles(CKD_PlyxPreloader* preloader, const char* listFile) = 0;
   virtual void PreloadMenuPages(CKD_PlyxPreloader* preloader, const char* listFile) = 0;
+  // Raises (true) or lowers (false) the race layouts' draw-enable counter.
+  virtual void EnableLayoutDraw(bool enable) = 0;
 };

@@ -8,7 +8,7 @@ SNeighbours DefaultNeighbours() {
   return SNeighbours{StandInSoundLibrary(), StandInInputActions(), SetupboxLauncherSettings(),
                      StandInGameDatabase(), StandInRaceSession(),  StandInRaceScene(),
                      StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
-                     StandInVideoSystem()};
+                     StandInVideoSystem(),  StandInMenu2D()};
 }
 
 SNeighbours& Neighbours() {
@@ -29,6 +29,7 @@ void InstallNeighbours(const SNeighbours& n) {
   i.menuScreens = n.menuScreens ? n.menuScreens : d.menuScreens;
   i.ramDrive = n.ramDrive ? n.ramDrive : d.ramDrive;
   i.video = n.video ? n.video : d.video;
+  i.menu2D = n.menu2D ? n.menu2D : d.menu2D;
 }
 
 }  // namespace Shell

@@ -11,6 +11,7 @@
 #include "gamelib/shell/IKD_GameDatabase.h"
 #include "gamelib/shell/IKD_InputActions.h"
 #include "gamelib/shell/IKD_LauncherSettings.h"
+#include "gamelib/shell/IKD_Menu2D.h"
 #include "gamelib/shell/IKD_MenuPlayer.h"
 #include "gamelib/shell/IKD_MenuScreens.h"
 #include "gamelib/shell/IKD_RaceScene.h"
@@ -32,6 +33,7 @@ struct SNeighbours {
   IKD_MenuScreens* menuScreens;
   IKD_RamDrive* ramDrive;
   IKD_VideoSystem* video;
+  IKD_Menu2D* menu2D;
 };
 
 // The installed set.

@@ -125,6 +125,47 @@ class CStandInRaceScene : public IKD_RaceScene {
 class CStandInMenuPlayer : public IKD_MenuPlayer {
  public:
   void RefreshPageTexts() override { KD_STANDIN_CALL(); }
+  void SetItemUpdateFlag() override { KD_STANDIN_CALL(); }
+  int32_t Load(const char*, int32_t, bool) override {
+    KD_STANDIN_CALL();
+    return 0;
+  }
+  void Unload(int32_t) override { KD_STANDIN_CALL(); }
+  int32_t LoadInMemory(const char*) override {
+    KD_STANDIN_CALL();
+    return 0;
+  }
+  void UnloadFromMemory(int32_t) override { KD_STANDIN_CALL(); }
+  void GotoFrameLabel(int32_t, const char*) override { KD_STANDIN_CALL(); }
+  void SetBackgroundPage(int32_t) override { KD_STANDIN_CALL(); }
+  int32_t LoadLibrary(const char*) override {
+    KD_STANDIN_CALL();
+    return 0;
+  }
+  void UnloadLibrary(int32_t) override { KD_STANDIN_CALL(); }
+  void* GetLibraryTexture(int32_t, const char*) override {
+    KD_STANDIN_CALL();
+    return nullptr;
+  }
+  void ReleaseTexture(void*) override { KD_STANDIN_CALL(); }
+};
+
+class CStandInMenu2D : public IKD_Menu2D {
+ public:
+  void AddDrawable(IDrawable2D*, int32_t, int32_t) override { KD_STANDIN_CALL(); }
+  void RemoveDrawable(IDrawable2D*) override { KD_STANDIN_CALL(); }
+  void* GetMovieTarget() override {
+    KD_STANDIN_CALL();
+    return nullptr;
+  }
+  bool GetBackBufferSize(uint32_t*, uint32_t*) override {
+    KD_STANDIN_CALL();
+    return false;
+  }
+  void BeginPicture(const float*) override { KD_STANDIN_CALL(); }
+  void BindTexture(void*) override { KD_STANDIN_CALL(); }
+  void DrawQuad(const SKD_Quad2D&) override { KD_STANDIN_CALL(); }
+  void EndPicture() override { KD_STANDIN_CALL(); }
 };
 
 class CStandInMenuScreens : public IKD_MenuScreens {
@@ -137,6 +178,7 @@ class CStandInMenuScreens : public IKD_MenuScreens {
   void ReleaseTextureLibrary(uint32_t*) override { KD_STANDIN_CALL(); }
   void PreloadMenuFiles(CKD_PlyxPreloader*, const char*) override { KD_STANDIN_CALL(); }
   void PreloadMenuPages(CKD_PlyxPreloader*, const char*) override { KD_STANDIN_CALL(); }
+  void EnableLayoutDraw(bool) override { KD_STANDIN_CALL(); }
 };
 
 class CStandInRamDrive : public IKD_RamDrive {
@@ -200,6 +242,10 @@ IKD_RamDrive* StandInRamDrive() {
 }
 IKD_VideoSystem* StandInVideoSystem() {
   static CStandInVideo s;
+  return &s;
+}
+IKD_Menu2D* StandInMenu2D() {
+  static CStandInMenu2D s;
   return &s;
 }
 IKD_LauncherSettings* SetupboxLauncherSettings() {

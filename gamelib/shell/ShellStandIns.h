@@ -17,6 +17,7 @@ IKD_MenuPlayer* StandInMenuPlayer();
 IKD_MenuScreens* StandInMenuScreens();
 IKD_RamDrive* StandInRamDrive();
 IKD_VideoSystem* StandInVideoSystem();
+IKD_Menu2D* StandInMenu2D();
 // The settings store's real getters.
 IKD_LauncherSettings* SetupboxLauncherSettings();
 

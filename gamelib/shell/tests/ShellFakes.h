@@ -201,6 +201,124 @@ class FakeMenuPlayer : public IKD_MenuPlayer {
  public:
   explicit FakeMenuPlayer(CallLog* log) : m_log(log) {}
   void RefreshPageTexts() override { m_log->Add("Menu.RefreshPageTexts"); }
+  void SetItemUpdateFlag() override { m_log->Add("Menu.SetItemUpdateFlag"); }
+  int32_t Load(const char* file, int32_t layer, bool display) override {
+    m_log->Add("Menu.Load %s %d %d", file, layer, display ? 1 : 0);
+    return ++nextId;
+  }
+  void Unload(int32_t id) override { m_log->Add("Menu.Unload %d", id); }
+  int32_t LoadInMemory(const char* file) override {
+    m_log->Add("Menu.LoadInMemory %s", file);
+    return ++nextId;
+  }
+  void UnloadFromMemory(int32_t id) override { m_log->Add("Menu.UnloadFromMemory %d", id); }
+  void GotoFrameLabel(int32_t id, const char* label) override { m_log->Add("Menu.GotoFrameLabel %d %s", id, label); }
+  void SetBackgroundPage(int32_t id) override { m_log->Add("Menu.SetBackgroundPage %d", id); }
+  int32_t LoadLibrary(const char* name) override {
+    m_log->Add("Menu.LoadLibrary %s", name);
+    return hasLibrary ? 77 : 0;
+  }
+  void UnloadLibrary(int32_t handle) override { m_log->Add("Menu.UnloadLibrary %d", handle); }
+  void* GetLibraryTexture(int32_t handle, const char* name) override {
+    m_log->Add("Menu.GetLibraryTexture %d %s", handle, name);
+    std::string n = name;
+    return n.size() > 2 && n.compare(n.size() - 2, 2, "_A") == 0 ? static_cast<void*>(&textureA)
+                                                                : static_cast<void*>(&textureB);
+  }
+  void ReleaseTexture(void* texture) override { m_log->Add("Menu.ReleaseTexture %s", texture == &textureA ? "A" : "B"); }
+
+  int32_t nextId = 0;
+  bool hasLibrary = true;
+  int textureA = 0, textureB = 0;
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeMenuScreens : public IKD_MenuScreens {
+ public:
+  explicit FakeMenuScreens(CallLog* log) : m_log(log) {}
+  void LoadMenuFile(const char16_t*, int, uint32_t*) override {}
+  void ReleaseMenuFile(uint32_t*) override {}
+  void LoadMenuPage(const char16_t*, int, uint32_t*) override {}
+  void ReleaseMenuPage(uint32_t*) override {}
+  void LoadTextureLibrary(const char16_t*, int, uint32_t*) override {}
+  void ReleaseTextureLibrary(uint32_t*) override {}
+  void PreloadMenuFiles(CKD_PlyxPreloader*, const char*) override {}
+  void PreloadMenuPages(CKD_PlyxPreloader*, const char*) override {}
+  void EnableLayoutDraw(bool enable) override { m_log->Add("Screens.EnableLayoutDraw %d", enable ? 1 : 0); }
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeMenu2D : public IKD_Menu2D {
+ public:
+  explicit FakeMenu2D(CallLog* log) : m_log(log) {}
+  void AddDrawable(IDrawable2D*, int32_t layer, int32_t sort) override { m_log->Add("2D.AddDrawable %d %d", layer, sort); }
+  void RemoveDrawable(IDrawable2D*) override { m_log->Add("2D.RemoveDrawable"); }
+  void* GetMovieTarget() override { return &target; }
+  bool GetBackBufferSize(uint32_t* w, uint32_t* h) override {
+    *w = width;
+    *h = height;
+    return width && height;
+  }
+  void BeginPicture(const float*) override { m_log->Add("2D.BeginPicture"); }
+  void BindTexture(void* texture) override { m_log->Add("2D.BindTexture %p", texture); }
+  void DrawQuad(const SKD_Quad2D& quad) override {
+    m_log->Add("2D.DrawQuad");
+    quads.push_back(quad);
+  }
+  void EndPicture() override { m_log->Add("2D.EndPicture"); }
+
+  int target = 0;
+  uint32_t width = 1280, height = 720;
+  std::vector<SKD_Quad2D> quads;
+
+ private:
+  CallLog* m_log;
+};
+
+class FakePlayer : public IKD_VideoPlayer {
+ public:
+  explicit FakePlayer(CallLog* log) : m_log(log) {}
+  bool InitializeFromFile(const char* path, uint8_t option, bool loop) override {
+    m_log->Add("Player.InitializeFromFile %s %u %d", path, option, loop ? 1 : 0);
+    return opens;
+  }
+  void SetTexture(void*, float x0, float y0, float x1, float y1) override {
+    m_log->Add("Player.SetTexture %.4f %.4f %.4f %.4f", x0, y0, x1, y1);
+  }
+  void Terminate() override { m_log->Add("Player.Terminate"); }
+  void Play(bool loop) override {
+    m_log->Add("Player.Play %d", loop ? 1 : 0);
+    status = eStatus_Playing;
+  }
+  void Stop() override {
+    m_log->Add("Player.Stop");
+    status = eStatus_Stopped;
+  }
+  void Pause() override { m_log->Add("Player.Pause"); }
+  void Resume() override { m_log->Add("Player.Resume"); }
+  void SetVolume(float gain) override { m_log->Add("Player.SetVolume %.2f", gain); }
+  int32_t GetStatus() override { return status; }
+  void Release() override { m_log->Add("Player.Release"); }
+
+  bool opens = true;
+  int32_t status = eStatus_Stopped;
+
+ private:
+  CallLog* m_log;
+};
+
+class FakeVideo : public IKD_VideoSystem {
+ public:
+  explicit FakeVideo(CallLog* log) : player(log), m_log(log) {}
+  IKD_VideoPlayer* CreatePlayer(uint32_t classId) override {
+    m_log->Add("Video.CreatePlayer %08X", classId);
+    return &player;
+  }
+  FakePlayer player;
 
  private:
   CallLog* m_log;
@@ -220,8 +338,10 @@ class FakeRamDrive : public IKD_RamDrive {
 // Every neighbour faked, installed for the fixture's life.
 struct Fakes {
   Fakes()
-      : sound(&log), input(&log), race(&log), scene(&log), menu(&log), ramDrive(&log),
-        scope(Shell::SNeighbours{&sound, &input, &launcher, &database, &race, &scene, &menu, nullptr, &ramDrive, nullptr}) {}
+      : sound(&log), input(&log), race(&log), scene(&log), menu(&log), screens(&log), ramDrive(&log), video(&log),
+        menu2D(&log),
+        scope(Shell::SNeighbours{&sound, &input, &launcher, &database, &race, &scene, &menu, &screens, &ramDrive,
+                                 &video, &menu2D}) {}
   CallLog log;
   FakeSound sound;
   FakeInput input;
@@ -230,7 +350,10 @@ struct Fakes {
   FakeRace race;
   FakeRaceScene scene;
   FakeMenuPlayer menu;
+  FakeMenuScreens screens;
   FakeRamDrive ramDrive;
+  FakeVideo video;
+  FakeMenu2D menu2D;
   Shell::CScopedNeighbours scope;
 };
 

@@ -43,6 +43,7 @@ class RecordingScreens : public IKD_MenuScreens {
     p->Pages().Init(1);
     p->Pages().Load(u"p", 0);
   }
+  void EnableLayoutDraw(bool) override {}
 
  private:
   void Load(const char* kind, const char16_t* v, int i, uint32_t* e) {
@@ -76,7 +77,7 @@ class Preloader : public ::testing::Test {
   shelltest::CallLog log;
   RecordingScreens screens{&log};
   Shell::CScopedNeighbours scope{Shell::SNeighbours{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                    &screens, nullptr, nullptr}};
+                                                    &screens, nullptr, nullptr, nullptr}};
   std::filesystem::path m_dir;
   ORV::CPCFileSystem m_fs;
 };
