@@ -321,6 +321,19 @@ TEST_F(Settings, DamagedSavesFailWholeOrAreClamped) {
   EXPECT_EQ(b->GetVolume(0), 10);
 }
 
+TEST_F(Settings, SettingsWithoutBindingsStillSaveAndLoad) {
+  // No action map has private data (the maps are not loaded): the bindings
+  // are stored empty, the options still round-trip.
+  auto a = Make();
+  a->SetVolume(0, 4);
+  const std::vector<uint8_t> image = Save(*a);
+  EXPECT_EQ(image[4], 0);
+  auto b = Make();
+  ASSERT_TRUE(b->Load(0, image.data(), static_cast<uint32_t>(image.size()), nullptr));
+  EXPECT_EQ(b->GetVolume(0), 4);
+  EXPECT_EQ(b->GetCurrent().m_oControllers.GetConfig(0)->m_uBindingSize, 0u);
+}
+
 TEST_F(Settings, ConfigurationsByIndexAndGameActionHashes) {
   auto s = Make();
   EXPECT_NE(s->GetCurrent().m_oControllers.GetConfig(4), nullptr);
