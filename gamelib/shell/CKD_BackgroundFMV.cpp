@@ -77,7 +77,8 @@ void CKD_BackgroundFMV::Play() {
     m_bPlaying = false;
     return;
   }
-  if (CKD_Mixer* mixer = Shell::Neighbours().sound->GetMixer()) m_poPlayer->SetVolume(0.6f * mixer->GetCategory(1)->m_fGain);
+  if (CKD_Mixer* mixer = Shell::Neighbours().sound->GetMixer())
+    m_poPlayer->SetVolume(0.6f * mixer->GetCategory(1)->m_fGain);
   m_poPlayer->Play(m_bLoop);
   m_bStarted = true;
   m_bPlaying = m_bLoop;

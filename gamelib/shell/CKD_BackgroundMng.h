@@ -51,7 +51,12 @@ struct SKD_BackgroundConfig {
 
 class CKD_BackgroundMng : public IDrawable2D {
  public:
-  enum ELayer : uint32_t { eLayer_Video = 1u << 0, eLayer_Picture = 1u << 2, eLayer_3D = 1u << 3, eLayer_Page = 1u << 7 };
+  enum ELayer : uint32_t {
+    eLayer_Video = 1u << 0,
+    eLayer_Picture = 1u << 2,
+    eLayer_3D = 1u << 3,
+    eLayer_Page = 1u << 7
+  };
 
   CKD_BackgroundMng() = default;
   ~CKD_BackgroundMng() override;

@@ -22,7 +22,8 @@ void CKD_InputDeviceSwitcher::ReloadGameScripts() {
   CVOSSettings* settings = CVOSSettings::GetInstance();
   for (int32_t pad = 0; pad < 4; ++pad) {
     char file[64];
-    const CVOSSettings::SControllerConfig* config = settings ? settings->GetCurrent().m_oControllers.GetConfig(pad) : nullptr;
+    const CVOSSettings::SControllerConfig* config =
+        settings ? settings->GetCurrent().m_oControllers.GetConfig(pad) : nullptr;
     CVOSSettings::GameScriptName(config ? config->m_uScriptDigit : 0, file, sizeof file);
     input->ReloadActionMap(file, CVOSSettings::kGameActionMap, pad);
   }

@@ -38,7 +38,8 @@ void CKD_PlyxPreloader::PreloadTextureLibraries(const char* listFile) {
   CKD_AbsXmlMng& manager = CKD_XmlMng::Instance();
   CKD_AbsXmlDoc* doc = manager.Open(listFile, true);
   if (!doc || !manager.Load(doc, true) || !doc->m_poRoot)
-    Shell::Report("CKD_PlyxPreloader::PreloadTextureLibraries", "cannot read the list \"%s\"", listFile ? listFile : "");
+    Shell::Report("CKD_PlyxPreloader::PreloadTextureLibraries", "cannot read the list \"%s\"",
+                  listFile ? listFile : "");
   CKD_AbsXmlElement* root = doc ? doc->m_poRoot : nullptr;
   // One item per element child; text between the items is no item.
   uint32_t count = 0;

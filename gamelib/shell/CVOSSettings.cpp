@@ -80,8 +80,8 @@ void CVOSSettings::SControllerConfig::Serialize(uint16_t) {
     // Bindings the input manager cannot give (a map not loaded) are saved
     // empty; the rest of the settings still go into the save.
     uint32_t size = 0;
-    if (!m_szActionMap || !input->GetPrivateDataSize(m_szActionMap, m_iActionMapIndex, &size) ||
-        size > kBindingBytes || !input->GetPrivateData(m_szActionMap, m_iActionMapIndex, m_pBindingData, size)) {
+    if (!m_szActionMap || !input->GetPrivateDataSize(m_szActionMap, m_iActionMapIndex, &size) || size > kBindingBytes ||
+        !input->GetPrivateData(m_szActionMap, m_iActionMapIndex, m_pBindingData, size)) {
       Shell::Report("SControllerConfig::Serialize", "no bindings of map %d to save", m_iActionMapIndex);
       size = 0;
     }
@@ -178,7 +178,8 @@ CVOSSettings::CVOSSettings() {
     m_aVolumes[3] = 0;
     m_aVolumes[4] = TenthsOf(mixer, 4);
     uint32_t speakers = 0;
-    m_uSpeakers = Shell::Neighbours().launcher->GetSpeakersConfiguration(&speakers) ? static_cast<uint8_t>(speakers) : 1;
+    m_uSpeakers =
+        Shell::Neighbours().launcher->GetSpeakersConfiguration(&speakers) ? static_cast<uint8_t>(speakers) : 1;
     m_abFlags[0] = m_abFlags[1] = true;
   }
   uint32_t language = 0;
@@ -202,8 +203,8 @@ void CVOSSettings::ReadGraphicsSwitches() {
   if (!launcher->GetVideoMultiSampleQuality(&quality)) quality = 0;
   m_iMultiSampleLevel = quality == 2 ? 1 : quality == 4 ? 2 : quality == 6 ? 3 : 0;
   if (const ::SGameSettings* r = launcher->GetGameSettingsStruct()) {
-    const uint32_t words[7] = {r->Fog, r->DepthOfField, r->WetEffects, r->Bloom, r->DynamicShadows, r->Particles,
-                               r->MotionBlur};
+    const uint32_t words[7] = {r->Fog,       r->DepthOfField, r->WetEffects, r->Bloom, r->DynamicShadows,
+                               r->Particles, r->MotionBlur};
     for (int i = 0; i < 7; ++i)
       if (words[i] == 0) m_abGraphics[i] = false;
     if (r->WetEffects == 0) m_abGraphics[eWetDetail] = false;

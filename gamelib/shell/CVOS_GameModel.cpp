@@ -42,8 +42,10 @@ void CVOS_GameModel::ApplySettings() {
 }
 
 void CVOS_GameModel::SetStartupState(int32_t state) {
-  if (state <= 0) Shell::Report("CVOS_GameModel::SetStartupState", "EKD_Boot is set as default, you can't set it!");
-  else if (state > 2) Shell::Report("CVOS_GameModel::SetStartupState", "i_eState out of range");
+  if (state <= 0)
+    Shell::Report("CVOS_GameModel::SetStartupState", "EKD_Boot is set as default, you can't set it!");
+  else if (state > 2)
+    Shell::Report("CVOS_GameModel::SetStartupState", "i_eState out of range");
   m_eStartupState = state;
 }
 
@@ -104,7 +106,7 @@ const char* CVOS_GameModel::GetGOLayout(int flag) {
       return "Menu\\ol_sc_overprint_qr.mwf";
     case eMode_OnlineChampionship:
       return Database()->GetOnlineRaceKind() == kOnlineQualifyingKind ? "Menu\\ol_sc_overprint_qual.mwf"
-                                                                     : "Menu\\ol_sc_overprint_qr.mwf";
+                                                                      : "Menu\\ol_sc_overprint_qr.mwf";
     default:
       Shell::Report("CVOS_GameModel::GetGOLayout", "unsupported!");
       return nullptr;
@@ -113,8 +115,7 @@ const char* CVOS_GameModel::GetGOLayout(int flag) {
 
 const char* CVOS_GameModel::OnlineResultFile() {
   const bool team = Database()->IsOnlineTeamChampionship();
-  if (Database()->IsOnlineQualifying())
-    return team ? "Menu\\race_result_mp_team.mwf" : "Menu\\race_result_mp_qual.mwf";
+  if (Database()->IsOnlineQualifying()) return team ? "Menu\\race_result_mp_team.mwf" : "Menu\\race_result_mp_qual.mwf";
   return team ? "Menu\\race_result_mp_team_qr.mwf" : kMpQr;
 }
 

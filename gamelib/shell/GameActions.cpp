@@ -9,10 +9,9 @@ namespace Shell {
 namespace {
 
 const char* const kNames[kGameActionCount] = {
-    "ACCELERATE",   "FRONTBRAKE",   "REVERSE",     "LEFT",           "RIGHT",       "SHIFTUP",
-    "SHIFTDOWN",    "REARBRAKE",    "DRIVER_UP",   "DRIVER_DOWN",    "GESTURE",     "CAMERA_LEFT",
-    "CAMERA_RIGHT", "CAMERA_BACK",  "CAMERA_CYCLE", "GOTO_PAUSE",    "SHOW_RACE_INFO", "ALT_LEFT",
-    "ALT_RIGHT",    "ALT_DRIVER_UP", "ALT_DRIVER_DOWN"};
+    "ACCELERATE",   "FRONTBRAKE", "REVERSE",        "LEFT",     "RIGHT",       "SHIFTUP",       "SHIFTDOWN",
+    "REARBRAKE",    "DRIVER_UP",  "DRIVER_DOWN",    "GESTURE",  "CAMERA_LEFT", "CAMERA_RIGHT",  "CAMERA_BACK",
+    "CAMERA_CYCLE", "GOTO_PAUSE", "SHOW_RACE_INFO", "ALT_LEFT", "ALT_RIGHT",   "ALT_DRIVER_UP", "ALT_DRIVER_DOWN"};
 
 // Built once, at the module's load.
 const std::array<uint64_t, kGameActionCount> g_aHashes = [] {
@@ -23,9 +22,7 @@ const std::array<uint64_t, kGameActionCount> g_aHashes = [] {
 
 }  // namespace
 
-const char* GetGameActionName(int index) {
-  return index >= 0 && index < kGameActionCount ? kNames[index] : nullptr;
-}
+const char* GetGameActionName(int index) { return index >= 0 && index < kGameActionCount ? kNames[index] : nullptr; }
 
 uint64_t GetGameActionHash(int index) { return index >= 0 && index < kGameActionCount ? g_aHashes[index] : 0; }
 

@@ -11,8 +11,8 @@ class IDrawable2D;
 struct SKD_Quad2D {
   float m_afPositions[4][2];  // screen pixels
   float m_afTexCoords[4][2];
-  uint16_t m_auIndices[6];    // two triangles over the four corners
-  uint32_t m_uColour;         // 0xFFFFFFFF: white
+  uint16_t m_auIndices[6];  // two triangles over the four corners
+  uint32_t m_uColour;       // 0xFFFFFFFF: white
 };
 
 class IKD_Menu2D {

@@ -46,9 +46,7 @@ void InstallNeighbours(const SNeighbours& neighbours);
 // Installs a set for a scope and puts the previous one back.
 class CScopedNeighbours {
  public:
-  explicit CScopedNeighbours(const SNeighbours& neighbours) : m_oSaved(Neighbours()) {
-    InstallNeighbours(neighbours);
-  }
+  explicit CScopedNeighbours(const SNeighbours& neighbours) : m_oSaved(Neighbours()) { InstallNeighbours(neighbours); }
   ~CScopedNeighbours() { Neighbours() = m_oSaved; }
   CScopedNeighbours(const CScopedNeighbours&) = delete;
   CScopedNeighbours& operator=(const CScopedNeighbours&) = delete;

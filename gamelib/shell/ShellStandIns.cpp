@@ -9,9 +9,9 @@ namespace Shell {
 namespace {
 
 // Logs the first call of an operation of a stand-in.
-#define KD_STANDIN_CALL()                                                           \
-  do {                                                                              \
-    static std::atomic<bool> s_logged{false};                                       \
+#define KD_STANDIN_CALL()                                                          \
+  do {                                                                             \
+    static std::atomic<bool> s_logged{false};                                      \
     if (!s_logged.exchange(true)) ORV::Report("[Shell] stand-in: %s\n", __func__); \
   } while (0)
 

@@ -108,7 +108,9 @@ class FakeInput : public IKD_InputActions {
   bool IsDeviceConnected(int32_t pad) override { return pad < connectedPads; }
   void EnableMotors(int32_t device, bool on) override { m_log->Add("Input.EnableMotors %d %d", device, on ? 1 : 0); }
 
-  static std::string Key(const char* map, int32_t index) { return std::string(map ? map : "") + "#" + std::to_string(index); }
+  static std::string Key(const char* map, int32_t index) {
+    return std::string(map ? map : "") + "#" + std::to_string(index);
+  }
 
   std::map<std::string, int32_t> devices;
   std::map<std::pair<int32_t, uint64_t>, int32_t> actions;
@@ -223,9 +225,11 @@ class FakeMenuPlayer : public IKD_MenuPlayer {
     m_log->Add("Menu.GetLibraryTexture %d %s", handle, name);
     std::string n = name;
     return n.size() > 2 && n.compare(n.size() - 2, 2, "_A") == 0 ? static_cast<void*>(&textureA)
-                                                                : static_cast<void*>(&textureB);
+                                                                 : static_cast<void*>(&textureB);
   }
-  void ReleaseTexture(void* texture) override { m_log->Add("Menu.ReleaseTexture %s", texture == &textureA ? "A" : "B"); }
+  void ReleaseTexture(void* texture) override {
+    m_log->Add("Menu.ReleaseTexture %s", texture == &textureA ? "A" : "B");
+  }
 
   int32_t nextId = 0;
   bool hasLibrary = true;
@@ -255,7 +259,9 @@ class FakeMenuScreens : public IKD_MenuScreens {
 class FakeMenu2D : public IKD_Menu2D {
  public:
   explicit FakeMenu2D(CallLog* log) : m_log(log) {}
-  void AddDrawable(IDrawable2D*, int32_t layer, int32_t sort) override { m_log->Add("2D.AddDrawable %d %d", layer, sort); }
+  void AddDrawable(IDrawable2D*, int32_t layer, int32_t sort) override {
+    m_log->Add("2D.AddDrawable %d %d", layer, sort);
+  }
   void RemoveDrawable(IDrawable2D*) override { m_log->Add("2D.RemoveDrawable"); }
   void* GetMovieTarget() override { return &target; }
   bool GetBackBufferSize(uint32_t* w, uint32_t* h) override {
@@ -338,7 +344,14 @@ class FakeRamDrive : public IKD_RamDrive {
 // Every neighbour faked, installed for the fixture's life.
 struct Fakes {
   Fakes()
-      : sound(&log), input(&log), race(&log), scene(&log), menu(&log), screens(&log), ramDrive(&log), video(&log),
+      : sound(&log),
+        input(&log),
+        race(&log),
+        scene(&log),
+        menu(&log),
+        screens(&log),
+        ramDrive(&log),
+        video(&log),
         menu2D(&log),
         scope(Shell::SNeighbours{&sound, &input, &launcher, &database, &race, &scene, &menu, &screens, &ramDrive,
                                  &video, &menu2D}) {}

@@ -38,11 +38,11 @@ TEST(MovieFit, LetterboxKeepsTheMovieShape) {
     float mw, mh, sw, sh;
     SKD_MovieRect want;
   } cases[] = {
-      {640, 480, 1280, 720, {0.125f, 0, 0.875f, 1}},    // 4:3 on 16:9: bars left and right
-      {1280, 720, 640, 480, {0, 0.125f, 1, 0.875f}},    // 16:9 on 4:3: bars top and bottom
-      {640, 480, 1024, 768, {0, 0, 1, 1}},              // the same shape fills the screen
-      {640, 480, 640.05f, 480, {0, 0, 1, 1}},           // within 0.9999 to 1.0001 of it too
-      {640, 480, 0, 0, {0, 0, 1, 1}},                   // no back buffer: the whole target
+      {640, 480, 1280, 720, {0.125f, 0, 0.875f, 1}},  // 4:3 on 16:9: bars left and right
+      {1280, 720, 640, 480, {0, 0.125f, 1, 0.875f}},  // 16:9 on 4:3: bars top and bottom
+      {640, 480, 1024, 768, {0, 0, 1, 1}},            // the same shape fills the screen
+      {640, 480, 640.05f, 480, {0, 0, 1, 1}},         // within 0.9999 to 1.0001 of it too
+      {640, 480, 0, 0, {0, 0, 1, 1}},                 // no back buffer: the whole target
       {0, 480, 1280, 720, {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -127,9 +127,9 @@ TEST_F(Background, MoviesThatCannotBePlayedLeaveTheLayerEmpty) {
 TEST_F(Background, PictureQuadsFromTheTwoTextures) {
   CKD_BackgroundPicture& picture = manager->m_oPicture;
   picture.SetPicture("bg_main");
-  EXPECT_EQ(Calls("Menu."), (std::vector<std::string>{"Menu.LoadLibrary bg_main.lib",
-                                                      "Menu.GetLibraryTexture 77 bg_main_A",
-                                                      "Menu.GetLibraryTexture 77 bg_main_B"}));
+  EXPECT_EQ(Calls("Menu."),
+            (std::vector<std::string>{"Menu.LoadLibrary bg_main.lib", "Menu.GetLibraryTexture 77 bg_main_A",
+                                      "Menu.GetLibraryTexture 77 bg_main_B"}));
   ASSERT_TRUE(picture.HasQuads());
   fakes.log.calls.clear();
   picture.SetPicture("bg_main");  // the current picture: nothing happens
@@ -148,9 +148,11 @@ TEST_F(Background, PictureQuadsFromTheTwoTextures) {
     int quad, corner;
     float x, y, u, v;
   } corners[] = {
-      {0, 0, 0, 0, 0, 0},          {0, 3, 256, 256, 1, 1},        {1, 1, 480, 0, 0.875f, 0},
-      {1, 2, 256, 256, 0, 1},      {2, 0, 0, 256, 0.875f, 1},     {2, 3, 256, 272, 0.9375f, 0},
-      {3, 0, 255, 256, 0.9375f, 1}, {3, 1, 480, 256, 0.9375f, 0.125f}, {3, 3, 480, 272, 1, 0.125f},
+      {0, 0, 0, 0, 0, 0},           {0, 3, 256, 256, 1, 1},
+      {1, 1, 480, 0, 0.875f, 0},    {1, 2, 256, 256, 0, 1},
+      {2, 0, 0, 256, 0.875f, 1},    {2, 3, 256, 272, 0.9375f, 0},
+      {3, 0, 255, 256, 0.9375f, 1}, {3, 1, 480, 256, 0.9375f, 0.125f},
+      {3, 3, 480, 272, 1, 0.125f},
   };
   for (const Corner& c : corners) {
     const SKD_Quad2D& q = fakes.menu2D.quads[c.quad];
@@ -192,18 +194,16 @@ TEST_F(Background, PageAnd3DLayersEnterAndLeave) {
   fakes.menu.nextId = 10;
   manager->m_oPage.SetRequest("Menu\\sfondo_dialog.mwf", true);
   manager->Activate(CKD_BackgroundMng::eLayer_Page | CKD_BackgroundMng::eLayer_3D);
-  EXPECT_EQ(fakes.log.calls,
-            (std::vector<std::string>{"Menu.LoadInMemory Menu\\sfondo_dialog.mwf",
-                                      "Menu.Load Menu\\sfondo_dialog.mwf 0 1", "Menu.GotoFrameLabel 12 FRM_ENTER",
-                                      "Menu.SetBackgroundPage 12", "Screens.EnableLayoutDraw 0",
-                                      "2D.AddDrawable 1 0"}));
+  EXPECT_EQ(fakes.log.calls, (std::vector<std::string>{"Menu.LoadInMemory Menu\\sfondo_dialog.mwf",
+                                                       "Menu.Load Menu\\sfondo_dialog.mwf 0 1",
+                                                       "Menu.GotoFrameLabel 12 FRM_ENTER", "Menu.SetBackgroundPage 12",
+                                                       "Screens.EnableLayoutDraw 0", "2D.AddDrawable 1 0"}));
   fakes.log.calls.clear();
   manager->m_oPage.SendEnd();
   manager->Suspend();
   EXPECT_EQ(fakes.log.calls,
             (std::vector<std::string>{"Menu.GotoFrameLabel 12 FRM_END", "Menu.UnloadFromMemory 11", "Menu.Unload 12",
-                                      "Screens.EnableLayoutDraw 1", "Menu.SetItemUpdateFlag",
-                                      "2D.RemoveDrawable"}));
+                                      "Screens.EnableLayoutDraw 1", "Menu.SetItemUpdateFlag", "2D.RemoveDrawable"}));
   EXPECT_FALSE(manager->IsActive());
 }
 

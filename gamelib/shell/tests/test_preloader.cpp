@@ -83,9 +83,9 @@ class Preloader : public ::testing::Test {
 };
 
 TEST_F(Preloader, TextureLibrariesFromTheListAndASecondFillReleasesTheFirst) {
-  const std::string list =
-      WriteList("menutextures.xml", "  <Item Value=\"tex_main\"/>\n  <Item Value=\"tex_garage\"/>\n"
-                                    "  <Item Value=\"tex_options\"/>\n");
+  const std::string list = WriteList("menutextures.xml",
+                                     "  <Item Value=\"tex_main\"/>\n  <Item Value=\"tex_garage\"/>\n"
+                                     "  <Item Value=\"tex_options\"/>\n");
   CKD_PlyxPreloader preloader;
   preloader.PreloadTextureLibraries(list.c_str());
   EXPECT_EQ(log.calls, (std::vector<std::string>{"LoadLibrary tex_main 0", "LoadLibrary tex_garage 1",

@@ -94,11 +94,11 @@ TEST_F(Settings, ApplySettingsSetsReferencesThenGainsOnceAndASecondCallChangesNo
   s->SetVolume(1, 7);
   fakes.log.calls.clear();
   s->ApplySettings();
-  const std::vector<std::string> want = {
-      "Mixer.SetMasterVolumeRef 1 0.70", "Mixer.SetMasterVolumeRef 4 0.70", "Mixer.SetMasterVolumeRef 3 0.70",
-      "Mixer.SetMasterVolumeRef 5 0.70", "Mixer.SetMasterVolume 1 0.70",    "Mixer.SetMasterVolume 4 0.70",
-      "Mixer.SetMasterVolume 3 0.70",    "Mixer.SetMasterVolume 5 0.70",    "Mixer.SetMasterVolumeRef 2 0.70",
-      "Mixer.SetMasterVolume 2 0.70"};
+  const std::vector<std::string> want = {"Mixer.SetMasterVolumeRef 1 0.70", "Mixer.SetMasterVolumeRef 4 0.70",
+                                         "Mixer.SetMasterVolumeRef 3 0.70", "Mixer.SetMasterVolumeRef 5 0.70",
+                                         "Mixer.SetMasterVolume 1 0.70",    "Mixer.SetMasterVolume 4 0.70",
+                                         "Mixer.SetMasterVolume 3 0.70",    "Mixer.SetMasterVolume 5 0.70",
+                                         "Mixer.SetMasterVolumeRef 2 0.70", "Mixer.SetMasterVolume 2 0.70"};
   std::vector<std::string> mixerCalls;
   for (const std::string& c : fakes.log.calls)
     if (c.rfind("Mixer.", 0) == 0) mixerCalls.push_back(c);
