@@ -334,6 +334,30 @@ TEST_F(Settings, SettingsWithoutBindingsStillSaveAndLoad) {
   EXPECT_EQ(b->GetCurrent().m_oControllers.GetConfig(0)->m_uBindingSize, 0u);
 }
 
+TEST_F(Settings, SetCurrentMarksChangesAndCommitMakesThemApplied) {
+  auto s = Make();
+  s->LoadControllerScripts(3);
+  GiveBindings();
+  Save(*s);  // makes the binding buffers
+  CVOSSettings::SGameSettings block = s->GetCurrent();
+  block.m_uOption4 = 9;
+  s->SetCurrent(block);
+  EXPECT_TRUE(s->GetCurrent().m_bChanged);
+  EXPECT_EQ(s->GetApplied().m_uOption4, 0);
+  s->Commit();
+  EXPECT_FALSE(s->GetCurrent().m_bChanged);
+  EXPECT_EQ(s->GetApplied().m_uOption4, 9);
+  EXPECT_EQ(s->GetApplied().m_iOption7, 0);
+  // The applied copy has the fields, never the binding buffers.
+  EXPECT_NE(s->GetCurrent().m_oControllers.GetConfig(0)->m_pBindingData, nullptr);
+  EXPECT_EQ(s->GetApplied().m_oControllers.GetConfig(0)->m_pBindingData, nullptr);
+  EXPECT_STREQ(s->GetApplied().m_oControllers.GetConfig(0)->m_szActionMap, "GameActionMap");
+  // The same block again is no change.
+  CVOSSettings::SGameSettings same = s->GetCurrent();
+  s->SetCurrent(same);
+  EXPECT_FALSE(s->GetCurrent().m_bChanged);
+}
+
 TEST_F(Settings, ConfigurationsByIndexAndGameActionHashes) {
   auto s = Make();
   EXPECT_NE(s->GetCurrent().m_oControllers.GetConfig(4), nullptr);
