@@ -88,6 +88,12 @@ class ORV_API CEngine {
   bool GetThreadSynchronization() const { return m_bThreadSynchronization; }
   void SetThreadSynchronization(bool on) { m_bThreadSynchronization = on; }
   bool IsInitialized() const { return m_bInitialized; }
+  // The frame-skip flag: a byte the game's operations that wait for the
+  // synchronisation point raise and lower; the engine itself gives it no
+  // meaning.
+  void SetFrameSkip() { m_bFrameSkip = 1; }
+  void ClearFrameSkip() { m_bFrameSkip = 0; }
+  bool IsFrameSkip() const { return m_bFrameSkip.load() != 0; }
   // Copies the render device's copy of the start-up record; 0 before the
   // render device exists (out is left alone).
   eEngineResult GetEngineParameters(SEngineParams& out) const;
@@ -145,6 +151,7 @@ class ORV_API CEngine {
   eEngineMultiThreadStatus m_eMultiThreadStatus;
   std::atomic<uint32_t> m_uFrameId;  // advanced by the render side, read by the update side too
   std::atomic<bool> m_bThreadSynchronization;
+  std::atomic<uint8_t> m_bFrameSkip{0};  // set and cleared on the update side and at the synchronisation
   PFN_PostRenderCallback m_pfnPostRender;
   void* m_pPostRenderUser;
   IWindowFramework* m_pFramework;

@@ -217,4 +217,37 @@ TEST(SaveObj, StoredLengthOfBytesIsIgnoredOnLoad) {
   EXPECT_EQ(dst.data[4], 5);
 }
 
+
+// A nested object that refuses the data it reads (a value out of its range).
+struct CRefusesSeven : CKD_SaveObj {
+  int32_t v = 1;
+  void Serialize(uint16_t) override {
+    SerializeGInt32(&v);
+    if (IsWriting() && v == 7) FailPass();
+  }
+};
+struct CHoldsRefuser : CKD_SaveObj {
+  uint8_t a = 2;
+  CRefusesSeven child;
+  void Serialize(uint16_t id) override {
+    SerializeGUInt8(&a);
+    SerializeObj(&child, id);
+  }
+};
+
+TEST(SaveObj, NestedObjectRefusingItsDataFailsTheWholeLoad) {
+  CHoldsRefuser src;
+  src.a = 9;
+  src.child.v = 7;
+  auto image = SaveAll(src);
+  CHoldsRefuser dst;
+  EXPECT_FALSE(dst.Load(0, image.data(), static_cast<uint32_t>(image.size()), nullptr));
+  EXPECT_EQ(dst.a, 2);
+  EXPECT_EQ(dst.child.v, 1);
+  src.child.v = 8;
+  image = SaveAll(src);
+  EXPECT_TRUE(dst.Load(0, image.data(), static_cast<uint32_t>(image.size()), nullptr));
+  EXPECT_EQ(dst.child.v, 8);
+}
+
 }  // namespace

@@ -1,0 +1,140 @@
+#include "gamelib/shell/CGDController.h"
+
+#include <atomic>
+
+#include "engine/runtime/Engine.h"
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/shell/CSkipFrame.h"
+#include "gamelib/shell/CThreadGhost.h"
+#include "gamelib/shell/ShellEngine.h"
+#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/ThreadSyncFactory.h"
+#include "libs/genericlib/EngineDelete.h"
+
+namespace {
+std::atomic<CGDController*> g_poController{nullptr};
+}
+
+CGDController::CGDController() {
+  m_poGhostManager = Shell::Neighbours().race->CreateGhostManager();
+  g_poController.store(this);
+}
+
+CGDController::~CGDController() {
+  CGDController* self = this;
+  g_poController.compare_exchange_strong(self, nullptr);
+  if (m_poSavingSupport) {
+    m_poSavingSupport->Uninit();
+    GenericLib::EngineDestroy(m_poSavingSupport);
+    m_poSavingSupport = nullptr;
+  }
+  if (m_poGhostManager) Shell::Neighbours().race->DestroyGhostManager(m_poGhostManager);
+  m_poGhostManager = nullptr;
+}
+
+CGDController* CGDController::GetInstance() { return g_poController.load(); }
+
+void CGDController::Init() {
+  m_oGameModel.ApplySettings();
+  if (!m_poSavingSupport) {
+    m_poSavingSupport = GenericLib::EngineNew<CVOS_SavingSupport>();
+    if (!m_poSavingSupport) Shell::Report("CGDController::Init", "no memory for the saving support");
+  }
+  BuildStateGraph();
+  CKD_GDController::Init();
+}
+
+void CGDController::UpdateTimer(float frameTime) {
+  if (m_fTimer <= 0.0f) return;
+  m_fTimer -= frameTime;
+  if (m_fTimer <= 0.0f) {
+    m_bTimerActive = false;
+    if (m_bMCProceedPending) {
+      SetEvent("MCPROCEED", 1, 0);
+      m_bMCProceedPending = 0;
+    }
+  }
+}
+
+void CGDController::StartMessageTimer(float seconds) {
+  m_bTimerActive = true;
+  m_fTimer = seconds;
+  m_bMCProceedPending = 0;
+}
+
+void CGDController::ProceedAfterMessage() {
+  if (!m_bTimerActive) {
+    SetEvent("MCPROCEED", 1, 0);
+    return;
+  }
+  m_bMCProceedPending = 1;
+}
+
+void CGDController::RaceFrame(float time, float frameTime) {
+  if (m_iRaceFrameMode == 2) {
+    if (Shell::Neighbours().race->GetCurrentRace()) Shell::Neighbours().race->RaceFrame(time, frameTime);
+  } else if (m_iRaceFrameMode == 1) {
+    m_iRaceFrameMode = 2;
+  }
+  if (m_bTimerActive) UpdateTimer(frameTime);
+}
+
+void CGDController::StartOperation(uint64_t key) {
+  ORV::CEngine* engine = Shell::GetEngine();
+  bool owns = false;
+  if (!engine) {
+    Shell::Report("CGDController::StartOperation", "no engine");
+  } else if (!engine->IsFrameSkip()) {
+    engine->SetFrameSkip();
+    owns = true;
+  }
+  std::lock_guard<std::mutex> hold(m_oOperationsLock);
+  bool& entry = m_oOperations[key];
+  entry = entry || owns;
+}
+
+void CGDController::OperationDone(uint64_t key) {
+  bool owned = false;
+  {
+    std::lock_guard<std::mutex> hold(m_oOperationsLock);
+    auto found = m_oOperations.find(key);
+    if (found == m_oOperations.end()) return;
+    owned = found->second;
+    m_oOperations.erase(found);
+  }
+  SetEvent("OP_COMPLETED", 1, 0);
+  if (owned) {
+    if (ORV::CEngine* engine = Shell::GetEngine()) engine->ClearFrameSkip();
+  }
+}
+
+bool CGDController::IsOperationPending(uint64_t key) {
+  std::lock_guard<std::mutex> hold(m_oOperationsLock);
+  return m_oOperations.count(key) != 0;
+}
+
+void CGDController::OperationDoneCallback(uint64_t key) {
+  if (CGDController* controller = g_poController.load()) controller->OperationDone(key);
+}
+
+void CGDController::WaitForOperation(uint64_t key, EOperationJob kind) {
+  StartOperation(key);
+  ORV::CThreadManager* manager = Shell::GetThreadManager();
+  if (manager) {
+    if (kind == eJob_Ghost) {
+      if (CThreadGhost* job = Shell::CreateThreadSync<CThreadGhost>(*manager)) {
+        job->SetCallback(&OperationDoneCallback, key);
+        manager->Add(job);
+        return;
+      }
+    } else if (CSkipFrame* job = Shell::CreateThreadSync<CSkipFrame>(*manager)) {
+      job->SetCallback(&OperationDoneCallback, key);
+      manager->Add(job);
+      return;
+    }
+  }
+  Shell::Report("CGDController::WaitForOperation", "no job for operation 0x%llx; completed at once",
+                static_cast<unsigned long long>(key));
+  OperationDone(key);
+}

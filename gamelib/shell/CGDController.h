@@ -1,0 +1,86 @@
+// CGDController: the game flow. A CFSMMachine with everything the game's
+// states share: the game model (with the settings), the saving support, the
+// ghost manager, the race-frame switch, the exit request and a few flags.
+// The application makes one, calls Init once the menu system exists (which
+// applies the settings, builds the state graph and starts the machine),
+// then every frame runs Update until it answers false and then RaceFrame.
+//
+// Operations that must wait for the render side (a frame skipped, a ghost
+// built) are keyed: StartOperation notes the key and takes the engine's
+// frame-skip flag when it is free; a job of the engine's thread manager
+// calls OperationDone at the synchronisation point, which posts
+// "OP_COMPLETED" and gives the flag back when that operation took it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "gamelib/shell/CKD_GDController.h"
+#include "gamelib/shell/CVOS_GameModel.h"
+
+class CVOS_SavingSupport;
+
+class CGDController : public CKD_GDController {
+ public:
+  // Operation keys of the waiting states (the box removal uses its state's address).
+  static constexpr uint64_t kKeySkipEmptyFrame = 0x0F0F0F0F;
+  static constexpr uint64_t kKeyUnloadBoxRiders = 0x96A19B2E;
+  static constexpr uint64_t kKeyRemoveTrack = 0x96A19B2D;
+  static constexpr uint64_t kKeyCheckIfTrackIsChanged = 0x8E67564F;
+  static constexpr uint64_t kKeyCreateGhost = 0xCE6D055C;
+
+  enum EOperationJob { eJob_SkipFrame, eJob_Ghost };
+
+  CGDController();
+  ~CGDController() override;
+
+  // The controller the module's jobs and dispatchers report to; null when none.
+  static CGDController* GetInstance();
+
+  void Init() override;
+  void UpdateTimer(float frameTime) override;
+  // The state graph's builder; the root graph's issue fills it.
+  virtual void BuildStateGraph() {}
+
+  void RaceFrame(float time, float frameTime);
+
+  // The message shown by a storage state has ended: "MCPROCEED" now, or
+  // when the timer runs out.
+  void ProceedAfterMessage();
+  // Starts the message timer for a minimum display time.
+  void StartMessageTimer(float seconds);
+
+  void StartOperation(uint64_t key);
+  void OperationDone(uint64_t key);
+  // StartOperation, then a job of the engine's thread manager that calls
+  // OperationDone at the synchronisation point. When no job can be made the
+  // failure is reported and the operation completes at once, so the
+  // waiting state never waits forever.
+  void WaitForOperation(uint64_t key, EOperationJob job);
+  bool IsOperationPending(uint64_t key);
+
+  void SetQuitAllowed(bool allowed) { m_bQuitAllowed = allowed ? 1 : 0; }
+  bool IsQuitAllowed() const { return m_bQuitAllowed != 0; }
+
+  CVOS_GameModel& GetGameModel() { return m_oGameModel; }
+  CVOS_SavingSupport* GetSavingSupport() const { return m_poSavingSupport; }
+  void* GetGhostManager() const { return m_poGhostManager; }
+
+  int32_t m_iRaceFrameMode = 0;  // 0 not stepped, 1 stepped from the next frame, 2 stepped
+  uint8_t m_bOutOfRace = 1;
+  uint8_t m_bMCProceedPending = 0;
+  uint8_t m_bReturnToEngineer = 0;
+  int32_t m_iExitRequest = 0;
+  uint8_t m_bQuitAllowed = 1;
+
+ private:
+  static void OperationDoneCallback(uint64_t key);
+
+  CVOS_GameModel m_oGameModel;
+  CVOS_SavingSupport* m_poSavingSupport = nullptr;
+  void* m_poGhostManager = nullptr;
+  // Pending operations and whether each took the engine's frame-skip flag.
+  std::mutex m_oOperationsLock;
+  std::map<uint64_t, bool> m_oOperations;
+};

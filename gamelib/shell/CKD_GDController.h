@@ -1,0 +1,21 @@
+// CKD_GDController: the game-flow machine with a message timer. The timer
+// gives a storage message its minimum display time; the controller's
+// derived class decides what happens when it runs out. Construction also
+// makes the PC profile manager.
+#pragma once
+
+#include <cstdint>
+
+#include "libs/genericlib/CFSMMachine.h"
+
+class CKD_GDController : public CFSMMachine {
+ public:
+  CKD_GDController();
+  ~CKD_GDController() override;
+
+  virtual void OnIdle() {}
+  virtual void UpdateTimer(float frameTime);
+
+  bool m_bTimerActive = false;
+  float m_fTimer = 0.0f;
+};

@@ -1,0 +1,19 @@
+// What the shell reads from the settings store (the Setupbox library's
+// exported getters): the language, the speakers, the multisample choice
+// and the settings record the dialog wrote. A getter answers false when
+// the value is not there.
+#pragma once
+
+#include <cstdint>
+
+#include "Setupbox/SetupboxApi.h"
+
+class IKD_LauncherSettings {
+ public:
+  virtual ~IKD_LauncherSettings() = default;
+  virtual bool GetLanguageID(uint32_t* id) = 0;
+  virtual bool GetSpeakersConfiguration(uint32_t* configuration) = 0;
+  virtual bool GetVideoMultiSampleQuality(uint32_t* quality) = 0;
+  // Null when there is no record.
+  virtual const SGameSettings* GetGameSettingsStruct() = 0;
+};

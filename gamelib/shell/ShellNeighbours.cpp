@@ -1,0 +1,35 @@
+#include "gamelib/shell/ShellNeighbours.h"
+
+#include "gamelib/shell/ShellStandIns.h"
+
+namespace Shell {
+
+SNeighbours DefaultNeighbours() {
+  return SNeighbours{StandInSoundLibrary(), StandInInputActions(), SetupboxLauncherSettings(),
+                     StandInGameDatabase(), StandInRaceSession(),  StandInRaceScene(),
+                     StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
+                     StandInVideoSystem(),  StandInMenu2D()};
+}
+
+SNeighbours& Neighbours() {
+  static SNeighbours installed = DefaultNeighbours();
+  return installed;
+}
+
+void InstallNeighbours(const SNeighbours& n) {
+  const SNeighbours d = DefaultNeighbours();
+  SNeighbours& i = Neighbours();
+  i.sound = n.sound ? n.sound : d.sound;
+  i.input = n.input ? n.input : d.input;
+  i.launcher = n.launcher ? n.launcher : d.launcher;
+  i.database = n.database ? n.database : d.database;
+  i.race = n.race ? n.race : d.race;
+  i.raceScene = n.raceScene ? n.raceScene : d.raceScene;
+  i.menuPlayer = n.menuPlayer ? n.menuPlayer : d.menuPlayer;
+  i.menuScreens = n.menuScreens ? n.menuScreens : d.menuScreens;
+  i.ramDrive = n.ramDrive ? n.ramDrive : d.ramDrive;
+  i.video = n.video ? n.video : d.video;
+  i.menu2D = n.menu2D ? n.menu2D : d.menu2D;
+}
+
+}  // namespace Shell

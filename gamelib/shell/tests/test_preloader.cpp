@@ -1,0 +1,149 @@
+// Menu preloading: the texture-library list read through the XML manager,
+// the element arrays and the order of the release.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "gamelib/shell/CKD_PlyxPreloader.h"
+#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/tests/ShellFakes.h"
+#include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/XmlToBml.h"
+#include "orv/FileSystemPC.h"
+
+namespace {
+
+std::string Narrow(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out += static_cast<char>(*text);
+  return text ? out : "<null>";
+}
+
+// Records every item routine; a load writes 100 + index into the element.
+class RecordingScreens : public IKD_MenuScreens {
+ public:
+  explicit RecordingScreens(shelltest::CallLog* log) : m_log(log) {}
+  void LoadMenuFile(const char16_t* v, int i, uint32_t* e) override { Load("File", v, i, e); }
+  void ReleaseMenuFile(uint32_t* e) override { m_log->Add("ReleaseFile %u", *e); }
+  void LoadMenuPage(const char16_t* v, int i, uint32_t* e) override {
+    Load("Page", v, i, e);
+    e[2] = 7;
+  }
+  void ReleaseMenuPage(uint32_t* e) override { m_log->Add("ReleasePage %u %u", e[0], e[2]); }
+  void LoadTextureLibrary(const char16_t* v, int i, uint32_t* e) override { Load("Library", v, i, e); }
+  void ReleaseTextureLibrary(uint32_t* e) override { m_log->Add("ReleaseLibrary %u", *e); }
+  void PreloadMenuFiles(CKD_PlyxPreloader* p, const char*) override {
+    p->Files().Init(2);
+    for (int i = 0; i < 2; ++i) p->Files().Load(u"f", i);
+  }
+  void PreloadMenuPages(CKD_PlyxPreloader* p, const char*) override {
+    p->Pages().Init(1);
+    p->Pages().Load(u"p", 0);
+  }
+  void EnableLayoutDraw(bool) override {}
+
+ private:
+  void Load(const char* kind, const char16_t* v, int i, uint32_t* e) {
+    m_log->Add("Load%s %s %d", kind, Narrow(v).c_str(), i);
+    *e = 100 + static_cast<uint32_t>(i);
+  }
+  shelltest::CallLog* m_log;
+};
+
+class Preloader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = std::filesystem::temp_directory_path() / ("shell_preload_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_dir);
+    m_fs.Initialize();
+  }
+  void TearDown() override {
+    m_fs.Destroy();
+    ORV::SetCurrentFileSystem(nullptr);
+    std::filesystem::remove_all(m_dir);
+  }
+  // Writes the list as XML and its binary cache, which the game reads.
+  std::string WriteList(const std::string& name, const std::string& items) {
+    const std::string path = (m_dir / name).string();
+    std::ofstream(path) << "<?xml version=\"1.0\"?>\n<List>\n" << items << "</List>\n";
+    std::string error;
+    EXPECT_TRUE(XmlLib::ConvertXmlFileToBml(path.c_str(), &error)) << error;
+    return path;
+  }
+
+  shelltest::CallLog log;
+  RecordingScreens screens{&log};
+  Shell::CScopedNeighbours scope{Shell::SNeighbours{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                    &screens, nullptr, nullptr, nullptr}};
+  std::filesystem::path m_dir;
+  ORV::CPCFileSystem m_fs;
+};
+
+TEST_F(Preloader, TextureLibrariesFromTheListAndASecondFillReleasesTheFirst) {
+  const std::string list = WriteList("menutextures.xml",
+                                     "  <Item Value=\"tex_main\"/>\n  <Item Value=\"tex_garage\"/>\n"
+                                     "  <Item Value=\"tex_options\"/>\n");
+  CKD_PlyxPreloader preloader;
+  preloader.PreloadTextureLibraries(list.c_str());
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"LoadLibrary tex_main 0", "LoadLibrary tex_garage 1",
+                                                 "LoadLibrary tex_options 2"}));
+  EXPECT_EQ(preloader.TextureLibraries().GetCount(), 3u);
+
+  log.calls.clear();
+  const unsigned reports = Shell::GetReportCount();
+  preloader.PreloadTextureLibraries(list.c_str());
+  EXPECT_EQ(Shell::GetReportCount(), reports + 1);  // "Clear the array before initializing it!"
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"ReleaseLibrary 100", "ReleaseLibrary 101", "ReleaseLibrary 102",
+                                                 "LoadLibrary tex_main 0", "LoadLibrary tex_garage 1",
+                                                 "LoadLibrary tex_options 2"}));
+  log.calls.clear();
+  preloader.ReleaseAll();
+  EXPECT_EQ(log.calls.size(), 3u);
+  EXPECT_TRUE(preloader.TextureLibraries().IsEmpty());
+}
+
+TEST_F(Preloader, EmptyListsAndFreshPreloadersReleaseNothing) {
+  CKD_PlyxPreloader preloader;
+  const unsigned reports = Shell::GetReportCount();
+  preloader.ReleaseAll();
+  EXPECT_EQ(Shell::GetReportCount(), reports);
+  EXPECT_TRUE(log.calls.empty());
+
+  preloader.PreloadTextureLibraries(WriteList("empty.xml", "").c_str());
+  EXPECT_EQ(preloader.TextureLibraries().GetCount(), 0u);
+  EXPECT_TRUE(log.calls.empty());
+
+  // A missing list is reported and loads nothing.
+  preloader.PreloadTextureLibraries((m_dir / "missing.xml").string().c_str());
+  EXPECT_GT(Shell::GetReportCount(), reports);
+  EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(Preloader, ReleaseGoesFilesThenPagesThenTextureLibraries) {
+  {
+    CKD_PlyxPreloader preloader;
+    preloader.PreloadTextureLibraries(WriteList("one.xml", "<Item Value=\"lib\"/>").c_str());
+    preloader.PreloadMenuPages("data\\menupages.xml");
+    preloader.PreloadMenuFiles("data\\menufiles.xml");
+    log.calls.clear();
+  }  // the destructor releases like ReleaseAll
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"ReleaseFile 100", "ReleaseFile 101", "ReleasePage 100 7",
+                                                 "ReleaseLibrary 100"}));
+}
+
+TEST_F(Preloader, ElementsOutsideTheArrayAreReportedNotTouched) {
+  CKD_PreloadedResourceInfoArray array(1, nullptr, nullptr);
+  unsigned reports = Shell::GetReportCount();
+  EXPECT_EQ(array[0], nullptr);  // "Internal array not initialized !"
+  EXPECT_EQ(Shell::GetReportCount(), reports + 1);
+  ASSERT_TRUE(array.Init(2));
+  EXPECT_NE(array[1], nullptr);
+  reports = Shell::GetReportCount();
+  EXPECT_EQ(array[2], nullptr);  // "Indexing invalid array item."
+  EXPECT_EQ(Shell::GetReportCount(), reports + 1);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The menu transition bridge: what a movie's transition is answered and
+// whether the flow took the event.
+#include <gtest/gtest.h>
+
+#include "gamelib/shell/CKD_ZFSMTransitionBehaviour.h"
+#include "libs/genericlib/CFSMMachine.h"
+
+namespace {
+
+// Menu (current, with a child Options) and Race beside it; a floating
+// global Quit and a fixed global Credits.
+class TransitionBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    menu.SetName("Menu");
+    options.SetName("Options");
+    race.SetName("Race");
+    quit.SetName("Quit");
+    credits.SetName("Credits");
+    quit.m_bFloating = true;
+    machine.AddState(&menu);
+    machine.AddState(&race);
+    menu.AddState(&options);
+    machine.AddGlobalState(&quit);
+    machine.AddGlobalState(&credits);
+    ASSERT_TRUE(menu.AddTransition("OPTIONS", nullptr, &options));
+    ASSERT_TRUE(menu.AddTransition("PROCEED", nullptr, &race));
+    ASSERT_TRUE(menu.AddTransition("PCBTN_BACK", nullptr, static_cast<CFSMState*>(nullptr)));
+    ASSERT_TRUE(machine.AddGlobalTransition("QGE", nullptr, &quit));
+    ASSERT_TRUE(machine.AddGlobalTransition("CREDITS", nullptr, &credits));
+    machine.m_poInitialState = &menu;
+    machine.Init();
+    while (machine.Update(0.0f)) {
+    }
+    ASSERT_EQ(machine.GetCurrentState(), &menu);
+  }
+
+  CFSMMachine machine;
+  CFSMState menu, options, race, quit, credits;
+};
+
+TEST_F(TransitionBridge, AnswersByWhereTheTargetLies) {
+  CKD_ZFSMTransitionBehaviour bridge(&machine);
+  struct Case {
+    const char* event;
+    int answer;
+  } cases[] = {
+      {"OPTIONS", IKD_ZTransitionBehaviour::eAccepted},             // a child: the movie stays
+      {"options", IKD_ZTransitionBehaviour::eAccepted},             // names compare without case
+      {"PROCEED", IKD_ZTransitionBehaviour::eAcceptedWithExit},     // leaves the state
+      {"PCBTN_BACK", IKD_ZTransitionBehaviour::eAcceptedWithExit},  // back: counts as leaving
+      {"QGE", IKD_ZTransitionBehaviour::eAccepted},                 // global, opens above
+      {"CREDITS", IKD_ZTransitionBehaviour::eAcceptedWithExit},     // global, a fixed place
+      {"UNKNOWN", IKD_ZTransitionBehaviour::eRefused},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bridge.CanTransit(c.event), c.answer) << c.event;
+  // Asking takes nothing.
+  EXPECT_FALSE(machine.GetTag(0).HasEvent());
+  EXPECT_EQ(machine.GetCurrentState(), &menu);
+}
+
+TEST_F(TransitionBridge, DoTransitionAnswersWhetherTheFlowTookTheEvent) {
+  CKD_ZFSMTransitionBehaviour bridge(&machine);
+  EXPECT_TRUE(bridge.DoTransition("PROCEED"));
+  EXPECT_STREQ(machine.GetTag(0).GetEvent(), "PROCEED");
+  EXPECT_EQ(machine.GetTag(0).GetPriority(), 1);
+  EXPECT_FALSE(bridge.DoTransition("OPTIONS"));  // one of the same priority is pending
+  EXPECT_STREQ(machine.GetTag(0).GetEvent(), "PROCEED");
+
+  CKD_ZFSMTransitionBehaviour detached(nullptr);
+  EXPECT_FALSE(detached.DoTransition("PROCEED"));
+  EXPECT_EQ(detached.CanTransit("PROCEED"), IKD_ZTransitionBehaviour::eRefused);
+}
+
+}  // namespace
