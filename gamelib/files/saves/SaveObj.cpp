@@ -89,6 +89,9 @@ CKD_SavePass CKD_SaveBinObj::RunPass(uint16_t id, uint8_t* buffer, uint32_t capa
     Serialize(id);
     Align(&pass, 4);
   }
+  // A nested load that refused its image refuses the parent's too, so the
+  // outermost load rolls the whole object back.
+  if (loading && buffer && !pass.buffer && g_poCurrentPass) g_poCurrentPass->buffer = nullptr;
   return pass;
 }
 
