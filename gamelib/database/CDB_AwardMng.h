@@ -35,6 +35,7 @@ class CDB_AwardMng : public CKD_SaveObj {
   ~CDB_AwardMng() override;
 
   bool Load(const char* path);
+  using CKD_SaveObj::Load;  // the save image form
   // Deck count, decks, then each award's given flag. A deck count, item
   // count or item key that differs from the loaded data fails the pass.
   void Serialize(uint16_t id) override;

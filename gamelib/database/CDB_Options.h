@@ -26,6 +26,7 @@ class CDB_Options : public CKD_SaveObj, public IObject {
   ~CDB_Options() override;
 
   bool Load(const char* path);
+  using CKD_SaveObj::Load;  // the save image form
   void Serialize(uint16_t id) override;
   void OnEvent(IObject*, int32_t, int32_t) override {}
 
