@@ -217,4 +217,32 @@ TEST(SaveObj, StoredLengthOfBytesIsIgnoredOnLoad) {
   EXPECT_EQ(dst.data[4], 5);
 }
 
+TEST(SaveObj, NestedObjectThatRefusesItsImageFailsTheWholeLoad) {
+  // The nested object reads its whole image, then refuses what it read (a
+  // record count of other data): the parent must not load either.
+  struct CChild : CKD_SaveObj {
+    int32_t count = 2;
+    void Serialize(uint16_t) override {
+      int32_t stored = count;
+      SerializeGInt32(&stored);
+      if (IsWriting() && stored != count) FailPass();
+    }
+  };
+  struct CParent : CKD_SaveObj {
+    int32_t value = 1;
+    CChild child;
+    void Serialize(uint16_t) override {
+      SerializeGInt32(&value);
+      SerializeObj(&child, 0);
+    }
+  } saved, loaded;
+  saved.value = 7;
+  uint8_t image[8];
+  uint32_t written = 0;
+  ASSERT_TRUE(saved.Save(0, image, sizeof image, &written));
+  loaded.child.count = 3;
+  EXPECT_FALSE(loaded.Load(0, image, written, nullptr));
+  EXPECT_EQ(loaded.value, 1);
+}
+
 }  // namespace
