@@ -58,6 +58,7 @@ class CDB_QRBDatabase : public CKD_SaveObj {
   bool LoadGameConfig();
   bool LoadTracks();
   void Load();
+  using CKD_SaveObj::Load;  // the save image form
 
   // Sets the mode; the session becomes 1 for WEEKEND and 0 otherwise. Mode
   // 0 first resets the race kind of the mode still in force and empties the
