@@ -3,7 +3,10 @@
 #include "gamelib/database/CDB_AwardMng.h"
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_RaceAdviceCategoryList.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/saves/SaveManagers.h"
 
@@ -63,12 +66,13 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
     {"Data\\DB_Tutorial.xml", nullptr},       // tutorial list ("Category")
     {"Data\\DB_Championship.xml", nullptr},   // championship events ("Event")
     {"Data\\DB_Awards.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAwards, p); }},
-    {"Data\\DB_Advices.xml", nullptr},        // advice categories
+    {"Data\\DB_Advices.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAdviceCategories, p); }},
     {"Data\\DB_VirtualShop.xml", nullptr},    // virtual shop
     {"Data\\DB_PlayerData.xml", nullptr},     // player riders
     {"Data\\DB_Cheats.xml", nullptr},         // cheats
     {"Data\\DB_GhostStaff.xml", nullptr},     // staff ghosts
-    {"Data\\DB_Loadings.xml", nullptr},       // loading screens
+    {"Data\\DB_Loadings.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poLoadings, p); }},
     {nullptr, [](CDB_QRBDatabase& db, const char*) { return db.LinkBikePhysics(), true; }},
     {"Data\\DB_Achievements.xml", nullptr},   // achievements
     {nullptr, nullptr},
@@ -98,6 +102,9 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poGameConfig = DB::New<CDB_GameConfig>();
   m_poOptions = DB::New<CDB_Options>();
   m_poAwards = DB::New<CDB_AwardMng>();
+  m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
+  CDB_RaceAdviceMng::GetInstance();
+  m_poLoadings = DB::New<CDB_LoadingSet>();
   // The shared singletons: the rating parameters (kept for the whole run)
   // and the technical-meeting tree.
   m_poELO = CDB_ELOMng::GetInstance();
@@ -122,7 +129,9 @@ void CDB_QRBDatabase::DestroyManagers() {
   // the technical-meeting tree. The rating parameters stay.
   DB::Delete(m_poOptions);
   DB::Delete(m_poAwards);
+  DB::Delete(m_poAdviceCategories);
   DB::Delete(m_poGameConfig);
+  DB::Delete(m_poLoadings);
 }
 
 CDB_QRBDatabase::~CDB_QRBDatabase() = default;
@@ -153,9 +162,10 @@ void CDB_QRBDatabase::LinkBikePhysics() {
 
 bool CDB_QRBDatabase::SetGameMode(int32_t mode) {
   if (mode == DB::GAMEMODE_NONE) {
-    // The race kind of the mode still in force is reset (race manager) and
-    // the pending advices are emptied (advice manager) while m_eGameMode
-    // still names the old mode.
+    // The race kind of the mode still in force is reset first, while
+    // m_eGameMode still names that mode (the race manager comes with the
+    // race kinds); then the pending advices go.
+    if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->Clear();
   }
   m_eGameMode = mode;
   m_eRaceSession = mode == DB::WEEKEND ? DB::SESSION_START : DB::SESSION_NONE;

@@ -14,7 +14,9 @@
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/CDB_LockableItem.h"
+#include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
@@ -311,7 +313,8 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   ASSERT_TRUE(db->LoadGameConfig());
   db->LoadTracks();
   db->Load();
-  std::vector<std::string> expected = {"Data\\DB_GameConfig.bml", "Data\\DB_Options.bml", "Data\\DB_Awards.bml"};
+  std::vector<std::string> expected = {"Data\\DB_GameConfig.bml", "Data\\DB_Options.bml", "Data\\DB_Awards.bml",
+                                       "Data\\DB_Advices.bml", "Data\\DB_Loadings.bml"};
   EXPECT_EQ(Opens(), expected);
 
   const CDB_GameConfig& config = *db->m_poGameConfig;
@@ -339,6 +342,20 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(a.m_uItemTypeCount, 4u);
   // The locked levels wait in the loose list for the awards that unlock them.
   EXPECT_EQ(a.m_uLooseCount, 2u);
+
+  const CDB_RaceAdviceCategoryList& advices = *db->m_poAdviceCategories;
+  EXPECT_EQ(advices.GetCount(), 9u);
+  const SDB_AdviceDefinition* d = advices.FindAdviceDefinition(SDB_Key("Bike Status"), SDB_Key("49 damaged"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->m_iRepeatPolicy, DB::REPEAT_FLAG_READED_OLD);
+  EXPECT_EQ(d->m_iShowMode, DB::ONE_SESSION);
+  EXPECT_EQ(advices.FindCategory(SDB_Key("Track Tips"))->m_uFrequency, 5);
+  const CDB_LoadingSet& loadings = *db->m_poLoadings;
+  EXPECT_STREQ(loadings.m_oLogo.GetFirstMovie(), "logo_intro");
+  EXPECT_STREQ(loadings.ChooseEnterMovie(DB::WEEKEND, SDB_Key(), SDB_Key("race1"), SDB_Key("Valverde")),
+               "enter_valverde_race1");
+  EXPECT_STREQ(loadings.ChooseEnterMovie(DB::QUICKRACE, SDB_Key(), SDB_Key("race9"), SDB_Key("Valverde")),
+               "enter_valverde");
 
   Opens().clear();
   CDB_ELOMng elo;
