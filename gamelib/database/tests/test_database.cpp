@@ -24,6 +24,7 @@
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/tests/test_save_util.h"
 #include "libs/xmllib/XmlFileIo.h"
+#include "orv/Memory.h"
 
 namespace {
 
@@ -126,6 +127,66 @@ TEST_F(Database, WalkByCategory) {
     EXPECT_FALSE(m_db->Load(1, bad, sizeof bad, nullptr)) << d.offset;
     EXPECT_EQ(m_db->m_eGameMode, DB::QUICKRACE);
     EXPECT_EQ(m_db->m_eRaceSession, 0);
+  }
+}
+
+// An allocator that refuses exactly one request and passes the rest on.
+class CRefuseOne : public ORV::IAllocator {
+ public:
+  CRefuseOne(ORV::IAllocator* real, int refuse) : m_poReal(real), m_iRefuse(refuse) {}
+  void* Alloc(size_t size, const char* f, unsigned l, const char* fn, int type) override {
+    return ++m_iCount == m_iRefuse ? nullptr : m_poReal->Alloc(size, f, l, fn, type);
+  }
+  void* Calloc(size_t count, size_t size, const char* f, unsigned l, const char* fn) override {
+    return ++m_iCount == m_iRefuse ? nullptr : m_poReal->Calloc(count, size, f, l, fn);
+  }
+  void* Realloc(void* block, size_t size, const char* f, unsigned l, const char* fn) override {
+    return m_poReal->Realloc(block, size, f, l, fn);
+  }
+  void Dealloc(void* block, const char* f, unsigned l, const char* fn, int type) override {
+    m_poReal->Dealloc(block, f, l, fn, type);
+  }
+  void* MemAlign(size_t size, size_t alignment, const char* f, unsigned l, const char* fn, int type) override {
+    return ++m_iCount == m_iRefuse ? nullptr : m_poReal->MemAlign(size, alignment, f, l, fn, type);
+  }
+  void* MemAlignRealloc(void* block, size_t size, size_t alignment, const char* f, unsigned l,
+                        const char* fn) override {
+    return m_poReal->MemAlignRealloc(block, size, alignment, f, l, fn);
+  }
+  void MemAlignFree(void* block, const char* f, unsigned l, const char* fn, int type) override {
+    m_poReal->MemAlignFree(block, f, l, fn, type);
+  }
+
+ private:
+  ORV::IAllocator* m_poReal;
+  int m_iRefuse;
+  int m_iCount = 0;
+};
+
+TEST(DatabaseMemory, EveryOrderSkipsAMemberThatCouldNotBeAllocated) {
+  for (int refuse = 1; refuse <= 8; ++refuse) {
+    ORV::IAllocator* real = ORV::IAllocator::Instance();
+    CRefuseOne refusing(real, refuse);
+    ORV::IAllocator::Instance() = &refusing;
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+    ORV::IAllocator::Instance() = real;
+    if (refuse == 1) {
+      EXPECT_EQ(db, nullptr);
+      continue;
+    }
+    ASSERT_NE(db, nullptr) << refuse;
+    db->LoadGameConfig();
+    db->LoadTracks();
+    db->Load();
+    db->SetGameMode(DB::WEEKEND);
+    db->ClearGameMode();
+    if (db->m_poGameConfig) db->m_poGameConfig->GetDamageConfig();
+    std::vector<uint8_t> image(db->GetSize(0) + 4);
+    uint32_t written = 0;
+    EXPECT_TRUE(db->Save(0, image.data(), static_cast<uint32_t>(image.size()), &written)) << refuse;
+    EXPECT_TRUE(db->Load(0, image.data(), written, nullptr)) << refuse;
+    CDB_QRBDatabase::Destroy();
+    EXPECT_EQ(CDB_QRBDatabase::Instance(), nullptr);
   }
 }
 
