@@ -7,9 +7,6 @@
 namespace {
 
 CKD_SavePass* g_poCurrentPass = nullptr;
-// Passes failed by their member walks (FailPass), so that a nested load
-// that refuses its data fails its parent's load too.
-uint32_t g_uFailedPasses = 0;
 
 // Makes a pass current for a scope and restores the previous one.
 class CPassScope {
@@ -92,6 +89,9 @@ CKD_SavePass CKD_SaveBinObj::RunPass(uint16_t id, uint8_t* buffer, uint32_t capa
     Serialize(id);
     Align(&pass, 4);
   }
+  // A nested load that refused its image refuses the parent's too, so the
+  // outermost load rolls the whole object back.
+  if (loading && buffer && !pass.buffer && g_poCurrentPass) g_poCurrentPass->buffer = nullptr;
   return pass;
 }
 
@@ -144,9 +144,7 @@ bool CKD_SaveBinObj::IsWriting() { return HasBuffer() && g_poCurrentPass->loadin
 uint32_t CKD_SaveBinObj::GetPosition() { return g_poCurrentPass ? g_poCurrentPass->position : 0; }
 
 void CKD_SaveBinObj::FailPass() {
-  if (!g_poCurrentPass) return;
-  g_poCurrentPass->buffer = nullptr;
-  ++g_uFailedPasses;
+  if (g_poCurrentPass) g_poCurrentPass->buffer = nullptr;
 }
 
 void CKD_SaveObj::SerializeGInt8(int8_t* value) { TransferInt(value, 1); }
@@ -200,11 +198,8 @@ void CKD_SaveObj::SerializeObj(CKD_SaveObj* object, uint16_t id) {
     uint8_t* at = pass->buffer + (pass->position <= pass->capacity ? pass->position : pass->capacity);
     if (pass->loading) {
       // The nested image's own end check cannot hold here (it sees the rest
-      // of the parent's image); the parent's end check decides. A member
-      // walk that refused its data fails the parent.
-      const uint32_t failedBefore = g_uFailedPasses;
+      // of the parent's image); the parent's end check decides.
       object->Load(id, at, rest, &n);
-      if (g_uFailedPasses != failedBefore) pass->buffer = nullptr;
     } else if (!object->Save(id, at, rest, &n)) {
       pass->buffer = nullptr;
     }

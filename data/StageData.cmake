@@ -1,0 +1,20 @@
+# Stages data/Data: copies the XML databases, converts them to binary caches
+# and packs the caches alone (the game never parses XML) into OUTPUT, then
+# writes mixfiles.lst beside it.
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE}/Data)
+file(GLOB xml ${SOURCE}/*.xml)
+file(COPY ${xml} DESTINATION ${STAGE}/Data)
+execute_process(COMMAND ${XML2BML} -q ${STAGE}/Data RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "xml2bml failed on ${STAGE}/Data")
+endif()
+file(GLOB staged ${STAGE}/Data/*.xml)
+file(REMOVE ${staged})
+get_filename_component(outdir ${OUTPUT} DIRECTORY)
+file(MAKE_DIRECTORY ${outdir})
+execute_process(COMMAND ${MIX} pack ${STAGE} Data ${OUTPUT} RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mix failed to pack ${OUTPUT}")
+endif()
+file(WRITE ${outdir}/mixfiles.lst "Data.mix\n")

@@ -1,0 +1,184 @@
+#include "gamelib/database/CDB_AwardMng.h"
+
+#include "gamelib/database/CDB_LockableItem.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/DBArray.h"
+#include "gamelib/database/DBReaders.h"
+#include "gamelib/database/DBRegistry.h"
+#include "libs/genericlib/KDWideString.h"
+#include "libs/xmllib/XmlFile.h"
+
+SDB_ItemType::~SDB_ItemType() { DB::FreeString(m_pTexture); }
+
+void SDB_ItemType::ReadXML(CKD_AbsXmlElement* element) {
+  static const struct {
+    const char16_t* word;
+    int32_t type;
+  } kTypes[] = {{u"Pilot", ITEM_RIDER},
+                {u"mito_picture", ITEM_LEGENDS_PICTURE},
+                {u"mito_video", ITEM_LEGENDS_VIDEO},
+                {u"umbrella_picture", ITEM_UMBRELLA_PICTURE},
+                {u"race_picture", ITEM_RACE_PICTURE},
+                {u"race_video", ITEM_RACE_VIDEO},
+                {u"game_end_video", ITEM_VIDEO},
+                {u"cheat", ITEM_CHEAT},
+                {u"ghost_staff", ITEM_STAFF_GHOST},
+                {u"difficulty_level", ITEM_DIFFICULTY_LEVEL}};
+  const char16_t* type = DB::AttributeOrEmpty(element, u"type");
+  m_iType = 0;
+  for (const auto& t : kTypes)
+    if (GenericLib::KDwcsicmp(type, t.word) == 0) m_iType = t.type;
+  for (CKD_AbsXmlElement* c = DB::FirstElement(element); c; c = DB::NextElement(c))
+    DB::ReadString(&m_pTexture, c, u"Texture") || DB::ReadText(&m_oText, c, u"Text");
+}
+
+namespace {
+CDB_AwardMng* s_poInstance = nullptr;
+
+uint32_t CountChildren(CKD_AbsXmlElement* list, const char16_t* name) {
+  uint32_t n = 0;
+  for (CKD_AbsXmlElement* c = DB::FirstElement(list); c; c = DB::NextElement(c))
+    if (DB::NameIs(c, name)) ++n;
+  return n;
+}
+}  // namespace
+
+CDB_AwardMng* CDB_AwardMng::Instance() { return s_poInstance; }
+
+CDB_AwardMng::CDB_AwardMng() {
+  s_poInstance = this;
+  DB::RegisterManager(DB::SLOT_AWARDS, this);
+}
+
+CDB_AwardMng::~CDB_AwardMng() {
+  Clear();
+  if (s_poInstance == this) s_poInstance = nullptr;
+  DB::UnregisterManager(DB::SLOT_AWARDS, this);
+}
+
+void CDB_AwardMng::Clear() {
+  m_poNewAwards = nullptr;
+  DB::DeleteArray(m_poAwards);
+  DB::DeleteArray(m_poDecks);
+  DB::DeleteArray(m_poItemTypes);
+  m_uAwardCount = m_uDeckCount = m_uItemTypeCount = 0;
+}
+
+bool CDB_AwardMng::Load(const char* path) {
+  CKD_AbsXmlDoc* doc = DB::OpenDocument(path);
+  if (!doc) return false;
+  for (CKD_AbsXmlElement* c = DB::FirstElement(DB::RootOf(doc)); c; c = DB::NextElement(c)) {
+    if (DB::NameIs(c, u"DeckList") && !m_poDecks) {
+      m_poDecks = DB::NewArray<CDB_Deck>(CountChildren(c, u"Deck"));
+      m_uDeckCount = static_cast<uint32_t>(DB::ArrayCount(m_poDecks));
+      uint32_t i = 0;
+      for (CKD_AbsXmlElement* d = DB::FirstElement(c); d && i < m_uDeckCount; d = DB::NextElement(d))
+        if (DB::NameIs(d, u"Deck")) m_poDecks[i++].ReadXML(d);
+    } else if (DB::NameIs(c, u"AwardList") && !m_poAwards) {
+      m_poAwards = DB::NewArray<CDB_Award>(CountChildren(c, u"Award"));
+      m_uAwardCount = static_cast<uint32_t>(DB::ArrayCount(m_poAwards));
+      uint32_t i = 0;
+      for (CKD_AbsXmlElement* a = DB::FirstElement(c); a && i < m_uAwardCount; a = DB::NextElement(a))
+        if (DB::NameIs(a, u"Award")) m_poAwards[i++].ReadXML(a);
+    } else if (DB::NameIs(c, u"ItemTypeList") && !m_poItemTypes) {
+      m_poItemTypes = DB::NewArray<SDB_ItemType>(CountChildren(c, u"ItemType"));
+      m_uItemTypeCount = static_cast<uint32_t>(DB::ArrayCount(m_poItemTypes));
+      uint32_t i = 0;
+      for (CKD_AbsXmlElement* t = DB::FirstElement(c); t && i < m_uItemTypeCount; t = DB::NextElement(t))
+        if (DB::NameIs(t, u"ItemType")) m_poItemTypes[i++].ReadXML(t);
+    }
+  }
+  DB::CloseDocument(doc);
+  return true;
+}
+
+void CDB_AwardMng::Serialize(uint16_t id) {
+  uint32_t count = m_uDeckCount;
+  SerializeGUInt32(&count);
+  if (IsWriting() && count != m_uDeckCount) {
+    FailPass();
+    return;
+  }
+  for (uint32_t i = 0; i < m_uDeckCount; ++i) SerializeObj(&m_poDecks[i], id);
+  for (uint32_t i = 0; i < m_uAwardCount; ++i) SerializeObj(&m_poAwards[i], id);
+}
+
+void CDB_AwardMng::RegisterItem(CDB_LockableItem* item) {
+  if (!item || item->m_oKey.IsEmpty()) return;
+  if (item->m_oDeck.IsEmpty()) {
+    for (uint32_t i = 0; i < m_uLooseCount; ++i)
+      if (m_apoLoose[i]->m_oKey == item->m_oKey) return;
+    if (m_uLooseCount < kMaxLooseItems) m_apoLoose[m_uLooseCount++] = item;
+    return;
+  }
+  for (uint32_t i = 0; i < m_uDeckCount; ++i) {
+    if (m_poDecks[i].m_oKey != item->m_oDeck) continue;
+    if (item->m_bCounted) m_poDecks[i].Add(item);
+    return;
+  }
+}
+
+CDB_LockableItem* CDB_AwardMng::TakeLooseItem(const SDB_Key& key) {
+  if (key.IsEmpty()) return nullptr;
+  for (uint32_t i = 0; i < m_uLooseCount; ++i) {
+    if (m_apoLoose[i]->m_oKey != key) continue;
+    CDB_LockableItem* item = m_apoLoose[i];
+    m_apoLoose[i] = m_apoLoose[--m_uLooseCount];
+    m_apoLoose[m_uLooseCount] = nullptr;
+    return item;
+  }
+  return nullptr;
+}
+
+CDB_Deck* CDB_AwardMng::GetDeckForGameMode() const {
+  if (!m_uDeckCount) return nullptr;
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  int32_t mode = db ? db->m_eGameMode : 0;
+  for (uint32_t i = 0; i < m_uDeckCount; ++i)
+    if (m_poDecks[i].HasMode(mode)) return &m_poDecks[i];
+  return &m_poDecks[0];
+}
+
+bool CDB_AwardMng::AllDecksComplete() const {
+  for (uint32_t i = 0; i < m_uDeckCount; ++i)
+    if (m_poDecks[i].CountUnlocked() != m_poDecks[i].m_uItemCount) return false;
+  return true;
+}
+
+const SDB_ItemType* CDB_AwardMng::GetItemType(int32_t type) const {
+  for (uint32_t i = 0; i < m_uItemTypeCount; ++i)
+    if (m_poItemTypes[i].m_iType == type) return &m_poItemTypes[i];
+  return m_uItemTypeCount ? &m_poItemTypes[0] : nullptr;
+}
+
+void CDB_AwardMng::AddCards(int32_t n) {
+  m_iCards += n;
+  // Cards for a deck with nothing left to unlock are not given.
+  const CDB_Deck* deck = GetDeckForGameMode();
+  if (m_iCards != 0 && deck && deck->CountUnlocked() == deck->m_uItemCount) m_iCards -= n;
+}
+
+void CDB_AwardMng::RemoveCards(int32_t n) {
+  m_iCards = static_cast<uint32_t>(n) < static_cast<uint32_t>(m_iCards) ? m_iCards - n : 0;
+}
+
+void CDB_AwardMng::ResetNewAwards() {
+  while (m_poNewAwards) {
+    CDB_Award* next = m_poNewAwards->m_poNextNew;
+    m_poNewAwards->m_poNextNew = nullptr;
+    m_poNewAwards = next;
+  }
+  m_iCards = 0;
+}
+
+CDB_Award* CDB_AwardMng::GiveFirstMatching(const CDB_GameCondition& situation) {
+  for (uint32_t i = 0; i < m_uAwardCount; ++i) {
+    CDB_Award& award = m_poAwards[i];
+    if (award.m_bGiven || !award.Matches(situation)) continue;
+    award.m_poNextNew = m_poNewAwards;
+    m_poNewAwards = &award;
+    award.Give();
+    return &award;
+  }
+  return nullptr;
+}

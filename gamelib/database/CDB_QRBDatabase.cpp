@@ -1,0 +1,222 @@
+#include "gamelib/database/CDB_QRBDatabase.h"
+
+#include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_ELOMng.h"
+#include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/CDB_LoadingSet.h"
+#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_RaceAdviceCategoryList.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/DBArray.h"
+#include "gamelib/files/saves/SaveHeaderSource.h"
+#include "gamelib/files/saves/SlotMng.h"
+
+CDB_QRBDatabase* CDB_QRBDatabase::s_poInstance = nullptr;
+
+namespace {
+
+// The save-header lookups of the database. Each answers false until the
+// managers it needs exist: names and the ghost stamp need the tracks, riders
+// and teams; the telemetry stamp the telemetry recorder; the weekend and
+// championship stamps the weekend.
+class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
+ public:
+  bool GetGhostStamp(SKD_GhostStamp*) override { return false; }
+  bool GetBikeSettingsStamp(SKD_BikeSettingsStamp*) override { return false; }
+  bool GetTelemetryStamp(SKD_TelemetryStamp*) override { return false; }
+  bool GetWeekEndStamp(SKD_WeekEndStamp*) override { return false; }
+  bool GetChampStamp(SKD_ChampStamp*) override { return false; }
+  bool SetTrackName(int32_t, CKD_SlotText*) override { return false; }
+  bool SetRiderName(int32_t, CKD_SlotText*) override { return false; }
+  bool SetTeamName(int32_t, CKD_SlotText*) override { return false; }
+  bool SetRiderTeamName(int32_t, CKD_SlotText*) override { return false; }
+  bool SetRiderBikeName(int32_t, CKD_SlotText*) override { return false; }
+  bool SetChampEvent(int32_t, CKD_SlotText*, CKD_SlotText*) override { return false; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- load order
+//
+// The master loader's steps, strictly in this order: later lists resolve
+// keys against earlier ones (race settings against tracks, teams and riders;
+// the physics link against the configuration and the teams). A step without
+// a loader belongs to a manager a later part brings; it is skipped like a
+// file that cannot be read. No failing step stops the order.
+
+struct CDB_QRBDatabase::SLoadStep {
+  const char* path;
+  bool (*load)(CDB_QRBDatabase& db, const char* path);
+};
+
+namespace {
+template <class M>
+bool LoadInto(M* manager, const char* path) {
+  return manager && manager->Load(path);
+}
+}  // namespace
+
+const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
+    {"Data\\DB_Vehicles.xml", nullptr},          // bike list ("Vehicle")
+    {"Data\\DB_VehiclesSettings.xml", nullptr},  // bike settings
+    {"Data\\DB_Teams.xml", nullptr},             // team list ("Team")
+    {"Data\\DB_Pilots.xml", nullptr},            // rider list ("Pilot")
+    {"Data\\DB_Options.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poOptions, p); }},
+    {"Data\\DB_Races.xml", nullptr},          // race manager
+    {"Data\\DB_Challenges.xml", nullptr},     // challenge list ("Category")
+    {"Data\\DB_Tutorial.xml", nullptr},       // tutorial list ("Category")
+    {"Data\\DB_Championship.xml", nullptr},   // championship events ("Event")
+    {"Data\\DB_Awards.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAwards, p); }},
+    {"Data\\DB_Advices.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAdviceCategories, p); }},
+    {"Data\\DB_VirtualShop.xml", nullptr},    // virtual shop
+    {"Data\\DB_PlayerData.xml", nullptr},     // player riders
+    {"Data\\DB_Cheats.xml", nullptr},         // cheats
+    {"Data\\DB_GhostStaff.xml", nullptr},     // staff ghosts
+    {"Data\\DB_Loadings.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poLoadings, p); }},
+    {nullptr, [](CDB_QRBDatabase& db, const char*) { return db.LinkBikePhysics(), true; }},
+    {"Data\\DB_Achievements.xml", nullptr},   // achievements
+    {nullptr, nullptr},
+};
+
+// ---------------------------------------------------------------- lifetime
+
+CDB_QRBDatabase* CDB_QRBDatabase::Create() {
+  if (s_poInstance) return s_poInstance;
+  s_poInstance = DB::New<CDB_QRBDatabase>();
+  if (!s_poInstance) return nullptr;
+  s_poInstance->CreateManagers();
+  CKD_SaveMngBase::SetMasterDataObject(s_poInstance);
+  s_poInstance->m_poHeaderSource = DB::New<CDB_SaveHeaderSource>();
+  if (s_poInstance->m_poHeaderSource) KD_SetSaveHeaderSource(s_poInstance->m_poHeaderSource);
+  return s_poInstance;
+}
+
+void CDB_QRBDatabase::CreateManagers() {
+  // Creation order. A failed allocation leaves its member null and the
+  // creation goes on. Members still null here are brought by later parts:
+  // tracks, bike settings, bikes, teams and riders after the configuration;
+  // the race manager before the options; tips, challenges, tutorial and
+  // championship events before the awards; achievements, advice
+  // categories, shop, cheats, staff ghosts, player data, loading screens
+  // and the online championship after them.
+  m_poGameConfig = DB::New<CDB_GameConfig>();
+  m_poOptions = DB::New<CDB_Options>();
+  m_poAwards = DB::New<CDB_AwardMng>();
+  m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
+  CDB_RaceAdviceMng::GetInstance();
+  m_poLoadings = DB::New<CDB_LoadingSet>();
+  // The shared singletons: the rating parameters (kept for the whole run)
+  // and the technical-meeting tree.
+  m_poELO = CDB_ELOMng::GetInstance();
+}
+
+void CDB_QRBDatabase::Destroy() {
+  CDB_QRBDatabase* db = s_poInstance;
+  if (!db) return;
+  db->DestroyManagers();
+  if (KD_GetSaveHeaderSource() == db->m_poHeaderSource) KD_SetSaveHeaderSource(nullptr);
+  DB::Delete(db->m_poHeaderSource);
+  if (CKD_SaveMngBase::GetMasterDataObject() == db) CKD_SaveMngBase::SetMasterDataObject(nullptr);
+  s_poInstance = nullptr;
+  DB::Delete(db);
+}
+
+void CDB_QRBDatabase::DestroyManagers() {
+  // Teardown order: track list, bike settings, bikes, teams, riders, race
+  // manager, options, challenges, tutorial, championship events, awards,
+  // achievements, advice categories, shop, cheats, staff ghosts, game
+  // configuration, player data, loading screens, online championship, then
+  // the technical-meeting tree. The rating parameters stay.
+  DB::Delete(m_poOptions);
+  DB::Delete(m_poAwards);
+  DB::Delete(m_poAdviceCategories);
+  DB::Delete(m_poGameConfig);
+  DB::Delete(m_poLoadings);
+}
+
+CDB_QRBDatabase::~CDB_QRBDatabase() = default;
+
+// ---------------------------------------------------------------- loading
+
+bool CDB_QRBDatabase::LoadGameConfig() { return m_poGameConfig && m_poGameConfig->Load("Data\\DB_GameConfig.xml"); }
+
+bool CDB_QRBDatabase::LoadTracks() {
+  // "Data\DB_Tracks.xml" fills the track list, which a later part brings;
+  // until then there is nothing to load.
+  return false;
+}
+
+void CDB_QRBDatabase::Load() {
+  for (const SLoadStep* step = kLoadOrder; step->path || step->load; ++step)
+    if (step->load) step->load(*this, step->path);
+}
+
+void CDB_QRBDatabase::LinkBikePhysics() {
+  // For the AI folder, then the human folder, every team with a physics
+  // name loads its parameter set over the folder's default set. Nothing to
+  // link until the team list exists.
+  if (!m_poGameConfig || !m_poTeams) return;
+}
+
+// ---------------------------------------------------------------- game mode
+
+bool CDB_QRBDatabase::SetGameMode(int32_t mode) {
+  if (mode == DB::GAMEMODE_NONE) {
+    // The race kind of the mode still in force is reset first, while
+    // m_eGameMode still names that mode (the race manager comes with the
+    // race kinds); then the pending advices go.
+    if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->Clear();
+  }
+  m_eGameMode = mode;
+  m_eRaceSession = mode == DB::WEEKEND ? DB::SESSION_START : DB::SESSION_NONE;
+  return mode == DB::WEEKEND;
+}
+
+CDB_ChallengeMng* CDB_QRBDatabase::GetChallengeMng() const {
+  return m_eGameMode == DB::TUTORIAL ? m_poTutorial : m_poChallenges;
+}
+
+// ---------------------------------------------------------------- member walk
+
+void CDB_QRBDatabase::Serialize(uint16_t id) {
+  // The version word tells a save of this layout; any other fails the load.
+  auto version = [] {
+    uint32_t v = kSaveVersion;
+    SerializeGUInt32(&v);
+    if (IsWriting() && v != kSaveVersion) FailPass();
+  };
+  if (id == 0) {
+    // The profile: options, the shell's settings, track records, awards,
+    // challenges, tutorial, achievements, then the sixteen cups.
+    version();
+    SerializeObj(m_poOptions, 0);
+    SerializeObj(m_poSettings, 0);
+    SerializeObj(m_poAwards, 0);
+  } else if (id == 1 || id == 2) {
+    // A weekend or championship save: mode and session, then the race
+    // manager's walk with the same category.
+    version();
+    int32_t mode = m_eGameMode, session = m_eRaceSession;
+    SerializeGInt32(&mode);
+    SerializeGInt32(&session);
+    if (IsWriting()) {
+      // Values no game mode or session has would index the game's tables.
+      if (mode < DB::GAMEMODE_NONE || mode > DB::ONLINE_CHAMPIONSHIP || session < DB::SESSION_NONE ||
+          session > DB::SESSION_END) {
+        FailPass();
+        return;
+      }
+      m_eGameMode = mode;
+      m_eRaceSession = session;
+    }
+  } else if (id == 48 || id == 80) {
+    // Training ghosts: the race manager's walk with the category.
+  } else if (id & 0x100) {
+    // Bike settings (tested before the telemetry bit): version, then the
+    // bike settings' walk.
+    version();
+  } else if (id & 8) {
+    // Telemetry: the telemetry recorder's walk.
+  }
+}

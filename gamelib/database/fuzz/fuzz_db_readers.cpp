@@ -1,0 +1,34 @@
+// libFuzzer target: every database reader fed an arbitrary binary cache.
+// Each must read it or ignore it, never crash or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_memory_file.h"
+#include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_ELOMng.h"
+#include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/CDB_LoadingSet.h"
+#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceAdviceCategoryList.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_db::ServeFromMemory(data, size);
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  if (!db) return 0;
+  db->LoadGameConfig();
+  db->Load();  // options, awards (registering the levels), advices, loading screens
+  CDB_ELOMng elo;
+  elo.LoadConfig("Data\\DB_ELOConfig.xml");
+  if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) {
+    advices->SetSeed(1);
+    advices->PushAdvice(SDB_Key("Weather"), SDB_Key("Sunny"), -1);
+    advices->UpdateTimers(1.0e6f);
+    advices->Clear();
+  }
+  if (db->m_poGameConfig) db->m_poGameConfig->FindAnthem(0);
+  if (db->m_poLoadings) db->m_poLoadings->ChooseEnterMovie(1, SDB_Key(), SDB_Key("race1"), SDB_Key("Valverde"));
+  CDB_QRBDatabase::Destroy();
+  return 0;
+}

@@ -1,0 +1,24 @@
+// libFuzzer target: the database's member walk loading arbitrary images for
+// every save category, and the advice queue's own walk. A load either
+// succeeds or leaves the database as it was; nothing crashes.
+#include <cstddef>
+#include <cstdint>
+
+#include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_LockableItem.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  if (!db || size < 2) return 0;
+  // The first two bytes choose the category; the rest is the image.
+  uint16_t category = static_cast<uint16_t>(data[0] | data[1] << 8);
+  const uint16_t kCategories[] = {0, 1, 2, 8, 48, 80, 0x100, 0x108, 263, category};
+  for (uint16_t id : kCategories) db->Load(id, data + 2, static_cast<uint32_t>(size - 2), nullptr);
+  if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::GetInstance()) {
+    advices->Load(1, data + 2, static_cast<uint32_t>(size - 2), nullptr);
+    advices->Clear();
+  }
+  return 0;
+}
