@@ -180,6 +180,9 @@ class Vehicle {
   // Pitch inertia and control of a lifted rear wheel, banded by BrakingPower.
   float GetRearUpInertia() const;
   float GetRearUpControl() const;
+  // Heights above the anchors at which the wheels' ground forces act, for
+  // the lean ratio lambda; advances the lift counters (one iteration).
+  void ComputeLiftLevers(float lambda, float& frontLever, float& rearLever);
 
   int SkidState() const { return static_cast<int>((m_State.m_uState >> 9) & 7u); }
   int BurnOutPhase() const { return static_cast<int>((m_State.m_uState >> 5) & 3u); }
@@ -277,7 +280,6 @@ class Vehicle {
   // Pieces of UpdateForces and UpdateMotion.
   void UpdateSkidSteerCounter(float tau);
   void ApplyBrakeDragAndLift();
-  void ComputeLiftLevers(float lambda, float& frontLever, float& rearLever);
   void UpdatePitchControl(float dt, bool& liftTimeAdvanced);
   void DampYawUnderBraking(float q);
   void UpdateLowSide(float dt, bool rolling);
