@@ -86,8 +86,8 @@ class RigidBody : public BodyFrame {
 
   // Pitch inertia (about the body's x axis) of the wheelie and stoppie
   // control. The effective inertia is base x (1 + a b^2 (c - 0.1)) from
-  // c = 0.1 up, else base; raising it takes the matching share of the pitch
-  // momentum away, so a heavier pitch never speeds the spin up.
+  // c = 0.1 up, else base; lowering it takes the matching share of the
+  // pitch momentum away, so a lighter pitch never speeds the spin up.
   void SetPitchInertia(float a, float b, float c, float base);
   // Back to the plain pitch inertia; 70 % of the momentum share that a
   // lighter inertia would add is removed.
