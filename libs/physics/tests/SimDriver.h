@@ -236,6 +236,8 @@ void SetupBike(Vehicle& v, Track& track, const GVector3& position, bool automati
   v.m_fMaxSteer = wheelbase / atLeastRadius(vp.fMinSteerRadius);
   v.m_fMaxBackSteer = wheelbase / atLeastRadius(vp.fMinBackSteerRadius);
   v.m_fHullHalfWidth = 0.4f;
+  v.m_Body.Reset();
+  v.m_Body.m_vForce = v.m_Body.m_vTorque = GVector3(0.0f, 0.0f, 0.0f);
   v.SetPosition(position);
   v.Reset(true);
   v.m_Body.UpdateVelocities();
