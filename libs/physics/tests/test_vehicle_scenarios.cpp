@@ -173,3 +173,20 @@ TEST_F(Ride, ReleasedPowerSlideThrowsAHighSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ride, StandingBurnOutSpinsTheRearWheelInPlace) {
+  Start();
+  Controls c;
+  c.throttle = 127;
+  c.front = 127;
+  RideFor(2.0f, c);
+  EXPECT_EQ(bike.m_Engine.m_cGear, Physics::Engine::kFirst);
+  EXPECT_GE(bike.BurnOutPhase(), 2);
+  EXPECT_GT(bike.Rear().m_State.m_fSpin, 20.0f);
+  EXPECT_LT(bike.m_State.m_fSpeed, 1.0f);
+  EXPECT_EQ(log.falls, 0);
+}
+
+}  // namespace
