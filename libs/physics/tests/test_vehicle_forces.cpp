@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "libs/physics/PowerCurve.h"
 #include "libs/physics/Vehicle.h"
 #include "libs/physics/tests/SimDriver.h"
 
@@ -233,6 +234,18 @@ TEST_F(Slipstream, SteeringEstimate) {
   EXPECT_EQ(bike.ComputeSteerAngle(), bike.m_fMaxSteer);  // limited
   bike.SetSkidState(Vehicle::kSkidCrashed);
   EXPECT_NEAR(bike.ComputeSteerAngle(), 0.0f, 1e-6f);  // upright body: no crash steer
+}
+
+TEST_F(Slipstream, SpeedBlendIsLinearWhenItsExponentIsOne) {
+  auto& p = bike.m_Params;
+  bike.m_State.m_fLeanAngle = 0.02f;
+  bike.m_State.m_fSpeed = 0.5f * (p.fSteerLowSpeedThreshold + p.fSteerHighSpeedThreshold);
+  ASSERT_EQ(p.fSteerSpeedLinearity, 1.0f);
+  const float linear = bike.ComputeSteerAngle();
+  bike.m_pSteerSpeedCurve = Physics::GetPowerCurve(3.0f, 0.001f);
+  EXPECT_EQ(bike.ComputeSteerAngle(), linear);  // the curve is not read
+  p.fSteerSpeedLinearity = 3.0f;
+  EXPECT_NE(bike.ComputeSteerAngle(), linear);
 }
 
 }  // namespace
