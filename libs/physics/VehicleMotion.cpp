@@ -20,6 +20,9 @@ float Min(float a, float b) { return a < b ? a : b; }
 float Max(float a, float b) { return a > b ? a : b; }
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 void RemoveAlong(GVector3& v, const GVector3& axis, float k) { v -= axis * ((v * axis) * k); }
+// A fall timer as a share of its fall time; a zero time (a fall at once)
+// gives no share rather than a division by zero.
+float Per(float timer, float time) { return time != 0.0f ? timer / time : 0.0f; }
 
 }  // namespace
 
@@ -147,7 +150,7 @@ float Vehicle::ApplyFallLean(float dt, float target, bool rolling) {
     }
   } else if (rolling) {
     const float d = (target > 0.01f || (target >= -0.01f && Front().m_vAxis.x > 0.0f)) ? -1.0f : 1.0f;
-    target = lean + p.fBackFallLeanSpeed * d * s.m_fFallTimer / p.fBackFallTime;
+    target = lean + p.fBackFallLeanSpeed * d * Per(s.m_fFallTimer, p.fBackFallTime);
     if (target * lean < 0.0f) s.m_fFallTimer = Max(s.m_fFallTimer, -0.5f * p.fBackFallTime);
     if (std::fabs(target) >= kFallLeanLimit) {
       RequestFall();
@@ -159,9 +162,9 @@ float Vehicle::ApplyFallLean(float dt, float target, bool rolling) {
       s.m_fFallTimer = 0.0f;
     } else {
       if (s.m_fFallTimer > 0.0f)
-        target = lean + away * p.fFallLeanSpeed * s.m_fFallTimer / p.fFallTime;
+        target = lean + away * p.fFallLeanSpeed * Per(s.m_fFallTimer, p.fFallTime);
       else
-        target = lean - away * p.fLowSideFallLeanSpeed * s.m_fFallTimer / p.fLowSideFallTime;
+        target = lean - away * p.fLowSideFallLeanSpeed * Per(s.m_fFallTimer, p.fLowSideFallTime);
       target = Clamp(target, -kFallLeanLimit, kFallLeanLimit);
     }
   } else if (IsHuman() && DisturbKind() == kRearBrakeWeave && DisturbPhase() == kPhaseRunning) {
