@@ -59,6 +59,48 @@ void RigidBody::SetMass(float mass) {
   m_fInvMass = 1.0f / mass;
 }
 
+void RigidBody::SetPitchInertia(float a, float b, float c, float base) {
+  float inertia = c >= 0.1f ? base * (1.0f + a * b * b * (c - 0.1f)) : base;
+  // A factor set that would make the inertia vanish or turn negative keeps
+  // the base value instead of dividing by it.
+  if (!(inertia > 0.0f)) inertia = base;
+  if (!(inertia > 0.0f)) return;
+  const float inv = 1.0f / inertia;
+  const float ratio = m_vInvInertia.x / inv;
+  if (ratio < 1.0f) {
+    const GVector3& x = XAxis();
+    m_vAngularMomentum -= x * ((m_vAngularMomentum * x) * (1.0f - ratio));
+  }
+  m_vInvInertia.x = inv;
+}
+
+void RigidBody::RestorePitchInertia(float inertiaX) {
+  const float product = m_vInvInertia.x * inertiaX;
+  if (product < 1.0f) {
+    const GVector3& x = XAxis();
+    m_vAngularMomentum -= x * ((m_vAngularMomentum * x) * (0.7f * (1.0f - product)));
+  }
+  if (inertiaX > 0.0f) m_vInvInertia.x = 1.0f / inertiaX;
+}
+
+void RigidBody::RestorePitchInertiaAfterLift(float inertiaX, bool rearOnGround) {
+  RestorePitchInertia(inertiaX);
+  if (rearOnGround || !(inertiaX > 0.0f)) return;
+  const GVector3& x = XAxis();
+  const GVector3& z = ZAxis();
+  const float spin = m_vAngularVelocity * x;
+  const float restored = (m_vAngularMomentum * x) * m_vInvInertia.x * m_fInvMass;
+  float fade = 1.0f;
+  if (std::fabs(restored) > 1e-6f) {
+    fade = 1.0f - std::fabs(spin) / (2.0f * std::fabs(restored));
+    if (fade < 0.0f) fade = 0.0f;
+  }
+  const float size = m_fMass * 50.0f * inertiaX * fade;
+  const float roll = m_vAngularMomentum * z;
+  m_vTorque += x * (spin < 0.0f ? -size : size);
+  m_vTorque += z * (roll < 0.0f ? -size : size);
+}
+
 GVector3 RigidBody::LocalToWorldPoint(const GVector3& p) const {
   return XAxis() * p.x + YAxis() * p.y + ZAxis() * p.z + m_vPosition;
 }

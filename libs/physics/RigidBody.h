@@ -84,6 +84,19 @@ class RigidBody : public BodyFrame {
   // Sets mass and the inverse principal inertias per unit mass.
   void SetMass(float mass);
 
+  // Pitch inertia (about the body's x axis) of the wheelie and stoppie
+  // control. The effective inertia is base x (1 + a b^2 (c - 0.1)) from
+  // c = 0.1 up, else base; lowering it takes the matching share of the
+  // pitch momentum away, so a lighter pitch never speeds the spin up.
+  void SetPitchInertia(float a, float b, float c, float base);
+  // Back to the plain pitch inertia; 70 % of the momentum share that a
+  // lighter inertia would add is removed.
+  void RestorePitchInertia(float inertiaX);
+  // As RestorePitchInertia; with the rear wheel in the air a pitching and a
+  // rolling torque follow the current spin, fading as the pitch spin
+  // reaches twice the restored rate.
+  void RestorePitchInertiaAfterLift(float inertiaX, bool rearOnGround);
+
   GVector3 m_vForce;
   GVector3 m_vTorque;
   float m_fMass;

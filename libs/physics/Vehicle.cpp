@@ -121,6 +121,8 @@ Vehicle::Vehicle() {
   m_fBrakeScale = 1.0f;
   m_bBothOffTrack = 0;
   m_fHullFront = m_fHullRear = m_fHullHalfWidth = 0.0f;
+  m_bFrontBrakeLowSide = 0;
+  m_fSteerDemand = 0.0f;
 
   m_State.m_fBrakeCondition = 1.0f;
   m_State.m_fHandlingCondition = 1.0f;
@@ -164,6 +166,7 @@ void Vehicle::Reset(bool full) {
   m_fBrakeScale = 1.0f;
   m_fAirDragFactor = 1.0f;
   m_bLowSideBrakeWarning = 0;
+  m_bFrontBrakeLowSide = 0;
   m_bBothOffTrack = 0;
   Engine& e = m_Engine;
   e.m_fSpeed = e.m_fShiftTimer = e.m_fTorque = e.m_fPrevTorque = e.m_fBackfireTimer = 0.0f;
@@ -258,7 +261,10 @@ void Vehicle::UpdateWheelFrames() {
   Front().UpdateFrontAnchor(m_Body, s);
 }
 
-void Vehicle::UpdateGroundContact(float /*dt*/) {}
+int Vehicle::HighSideSide() const {
+  const uint32_t bits = (m_State.m_uState >> 12) & 3u;
+  return bits == 1u ? 1 : (bits == 3u ? -1 : 0);
+}
 
 void Vehicle::BeginStep(float dt, bool first) {
   if (first) {

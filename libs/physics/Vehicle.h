@@ -125,6 +125,23 @@ class Vehicle {
   static constexpr uint32_t kStateRearBrake = 1u << 18;
   static constexpr uint32_t kStateNoDigital = 1u << 19;
   enum { kSkidNone = 0, kSkidPower = 1, kSkidBrake = 2, kSkidBurnOut = 3, kSkidHighSide = 4, kSkidCrashed = 5 };
+  // Disturbance kinds (state bits 0-2), read by the tyre forces, the applied
+  // wheel forces and the rider aids alike. Kind 5 shares the burn-out
+  // shake's side force but nothing starts it.
+  enum DisturbKind {
+    kDisturbNone = 0,
+    kFrontBrakeWeave = 1,
+    kRearBrakeWeave = 2,
+    kAccelWeave = 3,
+    kBurnOutShake = 4,
+    kDisturbUnused5 = 5,
+    kWobble = 6,
+    kAfterWheelieWeave = 7,
+  };
+  // Disturbance phases (state bits 3-4).
+  enum { kPhaseStarting = 0, kPhaseRunning = 1, kPhaseFading = 2 };
+  // UpdateMotion answers.
+  enum { kMotionNone = 0, kMotionFall = 1, kMotionCrashOver = 2 };
 
   Vehicle();
   virtual ~Vehicle();
@@ -139,14 +156,53 @@ class Vehicle {
   void UpdateWheelFrames();
   void BeginStep(float dt, bool first);
   void ApplyControls(float dt, bool throttleBlocked);
-  // Ground-contact bookkeeping of the force step (lift timers and the like).
+  // Lifts wheels pushed into the ground back out of it (run by BeginStep).
   void UpdateGroundContact(float dt);
   void ApplyImpulse(const GVector3& impulse, const GVector3& lever);
+
+  // One iteration: forces of the weight, the air, the brakes, the wheels and
+  // the pitch control; first is true on the first iteration of a sub-step.
+  void UpdateForces(float dt, bool first);
+  // Spin limiter, falls, lean and integration of one iteration; answers
+  // kMotionNone, kMotionFall (a fall was requested) or kMotionCrashOver.
+  int UpdateMotion(float dt);
+  // Weaves and wobbles of a human bike (one iteration).
+  void UpdateRiderAids(float dt);
+  // The speed above which a wobble may start.
+  float ComputeWobbleSpeed() const;
+  // This bike follows the other: lowers m_fAirDragFactor in its wake.
+  void ApplySlipstream(const GVector3& otherReference, const GVector3& otherVelocity, float otherSpeed,
+                       float radiusSum);
+  // Steering angle the bike takes for its lean and speed (radians).
+  float ComputeSteerAngle() const;
+  // Throws the bike into a high side; side true leans it to the negative side.
+  void StartHighSide(bool side);
+  // Pitch inertia and control of a lifted rear wheel, banded by BrakingPower.
+  float GetRearUpInertia() const;
+  float GetRearUpControl() const;
+  // Heights above the anchors at which the wheels' ground forces act, for
+  // the lean ratio lambda; advances the lift counters (one iteration).
+  void ComputeLiftLevers(float lambda, float& frontLever, float& rearLever);
 
   int SkidState() const { return static_cast<int>((m_State.m_uState >> 9) & 7u); }
   int BurnOutPhase() const { return static_cast<int>((m_State.m_uState >> 5) & 3u); }
   int DisturbKind() const { return static_cast<int>(m_State.m_uState & 7u); }
   int DisturbPhase() const { return static_cast<int>((m_State.m_uState >> 3) & 3u); }
+  // High-side side of bits 12-13: +1, -1 or 0.
+  int HighSideSide() const;
+  void SetSkidState(int state) { SetBits(9, 7u, static_cast<uint32_t>(state)); }
+  void SetBurnOutPhase(int phase) { SetBits(5, 3u, static_cast<uint32_t>(phase)); }
+  void SetDisturbance(int kind, int phase) {
+    SetBits(0, 7u, static_cast<uint32_t>(kind));
+    SetBits(3, 3u, static_cast<uint32_t>(phase));
+  }
+  void SetDisturbPhase(int phase) { SetBits(3, 3u, static_cast<uint32_t>(phase)); }
+  void SetHighSideSide(int side) { SetBits(12, 3u, side > 0 ? 1u : (side < 0 ? 3u : 0u)); }
+  bool FallRequested() const { return (m_State.m_uState & kStateFallRequest) != 0; }
+  void RequestFall() { m_State.m_uState |= kStateFallRequest; }
+  // The rear brake as the low-side and lift logic see it: the command while
+  // the pedal is past its dead band (state bit 18), else 0.
+  float RearBrakeHeld() const { return (m_State.m_uState & kStateRearBrake) ? m_fRearBrake : 0.0f; }
   bool IsHuman() const { return (m_wFlags & kHuman) != 0; }
   bool IsAI() const { return (m_wFlags & kAI) != 0; }
   Wheel& Front() { return m_aWheels[Wheel::kFront]; }
@@ -211,8 +267,29 @@ class Vehicle {
   float m_fHullFront;
   float m_fHullRear;
   float m_fHullHalfWidth;
+  // The running low side began under the front brake with the riding aid
+  // off (its lean then falls towards the ground).
+  uint8_t m_bFrontBrakeLowSide;
+  // Steering demand of the last target lean (m_fMaxSteer x steering).
+  float m_fSteerDemand;
 
  private:
+  void SetBits(int shift, uint32_t mask, uint32_t value) {
+    m_State.m_uState = (m_State.m_uState & ~(mask << shift)) | ((value & mask) << shift);
+  }
+  // Pieces of UpdateForces and UpdateMotion.
+  void UpdateSkidSteerCounter(float tau);
+  void ApplyBrakeDragAndLift();
+  void UpdatePitchControl(float dt, bool& liftTimeAdvanced);
+  void DampYawUnderBraking(float q);
+  void UpdateLowSide(float dt, bool rolling);
+  float ComputeTargetLean(float& limit, float& rearHigh, float& leanGain);
+  float ApplyFallLean(float dt, float target, bool rolling);
+  float SmoothLean(float target, float limit, float rearHigh, bool rolling);
+  void ImposeLean(float rearHigh, float leanGain);
+  void UpdateSteeringOutputs();
+  void HoldAtStandstill();
+  void IntegrateMotion(float dt);
   void ShiftToNeutral();
   void EngageReverse();
   // Direction marks of a shift into neutral or reverse.

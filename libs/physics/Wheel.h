@@ -93,6 +93,22 @@ class Wheel {
   void AdvanceRotation(float dt);
   void UpdateTyreState(float dt);
 
+  // Per iteration, from the vehicle's force step. ComputeTyreForce with full
+  // false only sets the load force (before the wheels touch down).
+  void ComputeTyreForce(bool full);
+  void ComputeSlipAngle();
+  void ApplyForces(float dt);
+  // Rear wheel only: slides, burn-outs and high sides.
+  void UpdateSkid(float dt);
+  // Yaw kick of a slide snapping back: slip angle a, slide-speed gap d, skid
+  // time t and side speed y, all signed by the lean.
+  void ApplySlideKick(float a, float d, float t, float y);
+
+  // The terrain value set the wheel reads (its variant of the terrain under
+  // it, or of the fallback terrain).
+  const SKD_TerrainValues& TerrainValues() const;
+  const SKD_TerrainValues& DefaultTerrainValues() const;
+
   // Sets the surface type and the terrain record from a table of tableSize
   // entries; a type outside 0..31 or the table is reported and replaced by 0.
   void SetSurfaceType(int type, const SKD_TerrainMaterial* const* table, int tableSize);

@@ -1,10 +1,16 @@
-// A small stand-in for the race's physics step, shared by the tests and the
-// benchmarks: a bike with the built-in parameter set on a flat tarmac map,
-// stepped with BeginStep, ApplyControls and a simple force pass (weight,
-// suspension along the wheel axes, engine drive through a plain traction
-// law), the body integration and the wheels' suspension and rotation.
-// It exercises every per-step path of the library with fixed arithmetic, so
-// the same inputs must give the same snapshot bytes in every build.
+// The test and benchmark rig of the physics library: a flat tarmac track
+// built with the adjacency-map writer, bikes made from the built-in
+// parameter set, and the wheels' ground contact (the walker's position,
+// contact normal and surface type). Everything else is the library's own
+// step, called in the race's order: per sub-step BeginStep and
+// ApplyControls for every bike, slipstream for every ordered pair on the
+// first sub-step, then per iteration UpdateForces, UpdateMotion and, for a
+// human bike that is not crashed, UpdateRiderAids, with UpdateWheelFrames
+// between iterations.
+//
+// PrepareParams turns the built-in set into working values the way the
+// game's parameter application does for a bike without set-up; the game
+// side replaces it, and the ground contact, when its obstacle manager lands.
 #pragma once
 
 #include <cmath>
@@ -14,14 +20,18 @@
 
 #include "libs/physics/AdjMap.h"
 #include "libs/physics/ParameterSet.h"
+#include "libs/physics/PhysicsMath.h"
+#include "libs/physics/PowerCurve.h"
 #include "libs/physics/Vehicle.h"
 #include "libs/physics/AdjMapWriter.h"
 
 namespace simtest {
 
+using ORV::GVector3;
 using Physics::Vehicle;
 using Physics::Wheel;
-using ORV::GVector3;
+
+constexpr float kSubstep = 1.0f / 120.0f;
 
 struct Track {
   CKD_AdjMap map;
@@ -37,20 +47,158 @@ struct Track {
     adjbuild::BuildAdjMapFile(adjbuild::MakeFlatGrid(cells, cells, size, -half, -half), bytes, error);
     map.LoadFromMemory(bytes.data(), bytes.size());
     tarmac.m_iMaterialIndex = 0;
-    for (auto& v : tarmac.m_aValues) v = SKD_TerrainValues{1, -1, -1, 2, 0, 5, 10, 0, 1};
+    // Full grip at any lean and speed, no soft-terrain drag.
+    for (auto& v : tarmac.m_aValues) v = SKD_TerrainValues{1, 1, 0, 2, 0, 5, 10, 0, 1};
   }
 };
 
-inline void SetupBike(Vehicle& v, Track& track, const GVector3& position, bool automatic = true) {
+// Working values of a Vehicle section for a bike without set-up at 60 Hz
+// (one iteration per sub-step, so every time-step power is the identity).
+inline void PrepareParams(Physics::VehicleParams& p) {
+  auto atLeast = [](float v, float lo) { return v < lo ? lo : v; };
+  auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+  auto speedPair = [](float& lo, float& hi) {
+    if (lo >= hi) hi = lo + 1.0f;
+    lo /= 3.6f;
+    hi /= 3.6f;
+  };
+  auto inertia = [](float v) { return v <= 1.0f ? 1.0f : (v - 1.0f) * 100.0f; };
+  auto posture = [](float v) { return 2.0f * (v < 0.0f ? 0.0f : v) - 1.0f; };
+  auto never = [](float v) { return v < 0.001f ? -1.0f : v; };
+  p.iIterations = 1;
+  p.fTimeStepScale = p.fIterationTimeStepScale = 1.0f;
+  if (p.fRearBrakeForce < 0.0f) p.fRearBrakeForce = p.fBrakeForce;
+  p.fFrontBrakeSpeedThreshold /= 3.6f;
+  if (p.fFrontBrakeSpeedThreshold < 0.001f) p.fFrontBrakeSpeedThreshold = -1.0f;
+  p.fFrontBrakeLowSpeedMultiplier = p.fFrontBrakeLowSpeedMultiplier < 1.0f ? 1.0f : p.fFrontBrakeLowSpeedMultiplier * 4.0f;
+  p.fFrontLift *= 1.5f;
+  p.fRearLift *= 1.5f;
+  p.fSpeedThreshold = p.fSpeedThreshold < 0.0f ? 0.0f : p.fSpeedThreshold / 3.6f;
+  p.fFallLeanThreshold -= 0.2f;
+  p.fRearWheelUpSideForce *= -100.0f;
+  if (p.fFallTime < 0.001f) {
+    p.fFallTime = p.fFallLeanThreshold = 1000.0f;
+  } else if (p.fFallLeanSpeed < 0.0f) {
+    p.fFallLeanSpeed = 0.75f / p.fFallTime;
+  }
+  p.fFallSpeedThreshold /= 3.6f;
+  if (p.fLowSideFallLeanSpeed < 0.0f) p.fLowSideFallLeanSpeed = 0.45f / p.fLowSideFallTime;
+  p.fFrontUpDelay = atLeast(p.fFrontUpDelay, 0.001f);
+  p.fFrontUpInertia = inertia(p.fFrontUpInertia);
+  if (p.fFrontDownInertia < 0.0f) p.fFrontDownInertia = p.fFrontUpInertia;
+  p.fRearUpInertia = inertia(p.fRearUpInertia);
+  p.fRearUpInertiaImpBrake1 = inertia(p.fRearUpInertiaImpBrake1);
+  p.fRearUpInertiaImpBrake2 = inertia(p.fRearUpInertiaImpBrake2);
+  p.fRearUpInertiaImpBrake3 = inertia(p.fRearUpInertiaImpBrake3);
+  p.fDriverUp = posture(p.fDriverUp);
+  p.fDriverUpBrake = posture(p.fDriverUpBrake);
+  p.fDriverNeutral = posture(p.fDriverNeutral);
+  p.fDriverNeutralBrake = posture(p.fDriverNeutralBrake);
+  p.fDriverDown = posture(p.fDriverDown);
+  p.fDriverDownBrake = posture(p.fDriverDownBrake);
+  p.fSteerLinearity = atLeast(p.fSteerLinearity, 0.001f);
+  speedPair(p.fSteerLimiterSpeed1, p.fSteerLimiterSpeed2);
+  speedPair(p.fLeanSpeed1, p.fLeanSpeed2);
+  p.fSteerLowSpeedThreshold = atLeast(p.fSteerLowSpeedThreshold / 3.6f, 0.0f);
+  p.fSteerHighSpeedThreshold = atLeast(p.fSteerHighSpeedThreshold / 3.6f, p.fSteerLowSpeedThreshold + 1.0f);
+  p.fSteerSpeedLinearity = atLeast(p.fSteerSpeedLinearity, 0.001f);
+  p.fAccelLeaveTrajectory = clamp01(p.fAccelLeaveTrajectory);
+  p.fBrakeLeaveTrajectory = clamp01(p.fBrakeLeaveTrajectory);
+  if (p.fHiSideLeanLimit > p.fLeanLimit) p.fHiSideLeanLimit = p.fLeanLimit;
+  p.fPowerSkid *= 3.0f;
+  p.fHiSpeedPowerSkid *= 3.0f;
+  if (p.fHiSpeedPowerSkid < 0.0f) p.fHiSpeedPowerSkid = p.fPowerSkid;
+  p.fBrakeSkid *= 3.0f;
+  p.fPowerSkidSpeedLowThreshold = atLeast(p.fPowerSkidSpeedLowThreshold / 3.6f, 0.0f);
+  p.fPowerSkidSpeedHiThreshold = atLeast(p.fPowerSkidSpeedHiThreshold / 3.6f, p.fPowerSkidSpeedLowThreshold + 1.0f);
+  if (p.fSkidLeanLowThreshold < 0.0f) p.fSkidLeanLowThreshold = p.fSkidLeanThreshold * 0.9285f;
+  p.fSkidLimit = clamp01(p.fSkidLimit);
+  p.fSkidSmorzer = 1.0f / atLeast(p.fSkidSmorzer, 0.001f);
+  p.fSkidBackSmorzer = 1.0f / (40.0f * atLeast(p.fSkidBackSmorzer, 0.001f)) + 1.0f;
+  p.fBrakeSkidSmorzer = 1.0f / atLeast(p.fBrakeSkidSmorzer, 0.001f);
+  p.fBrakeSkidBackSmorzer = 1.0f / (40.0f * atLeast(p.fBrakeSkidBackSmorzer, 0.001f)) + 1.0f;
+  p.fSkidLeaveTrajectory = clamp01(p.fSkidLeaveTrajectory < 0.001f ? 0.0f : p.fSkidLeaveTrajectory);
+  p.fSkidSteerTime *= 2.0f;
+  p.fWeaveBrakeIntens *= 2.5f;
+  p.fWeaveBrakeSpeed *= 2.6f;
+  p.fWeaveBrakeThreshold *= 0.2f;
+  p.fWeaveFrontBrakeIntens *= 1.3f;
+  p.fWeaveFrontBrakeSpeed *= 6.0f;
+  p.fWeaveFrontBrakeThreshold *= 0.2f;
+  p.fWeaveAccelMinAcceleration *= p.fWeaveAccelMinAcceleration;
+  p.fWeaveAccelMinSpeed /= 3.6f;
+  p.fWeaveRearBrakeBlock *= 5.0f;
+  p.fWobbleIntens *= 0.125f;
+  p.fSkidHiSideMoveThreshold *= 127.0f;
+  p.fSkidHiSideProbability = never(p.fSkidHiSideProbability);
+  p.fWeaveFrontBrakeProbability = never(p.fWeaveFrontBrakeProbability);
+  p.fWeaveRearBrakeProbability = never(p.fWeaveRearBrakeProbability);
+  p.fWeaveAccelProbability = never(p.fWeaveAccelProbability);
+  p.fWobbleProbability = never(p.fWobbleProbability);
+  p.fAfterWheelieIntensity *= 0.05f;
+  p.fInertiaX *= 0.7f;
+  p.fMinCunningSpeed /= 3.6f;
+  p.fMinSlipStreamSpeed = atLeast(p.fMinSlipStreamSpeed / 3.6f, 0.0f);
+  p.fMaxSlipStreamSpeed /= 3.6f;
+  if (p.fMinSlipStreamSpeed >= p.fMaxSlipStreamSpeed) p.fMaxSlipStreamSpeed = p.fMinSlipStreamSpeed + 0.1f;
+  if (p.fMaxSlipstreamDistance < 0.001f) p.fMaxSlipstreamDistance = -100.0f;
+  p.fMinSlipstreamDistance = atLeast(p.fMinSlipstreamDistance, 0.0f);
+  if (p.fMaxSlipstreamDistance <= p.fMinSlipstreamDistance) p.fMinSlipstreamDistance = 0.9f * p.fMaxSlipstreamDistance;
+  if (p.fMinSlipstreamDistance >= p.fSlowMaxSlipstreamDistance)
+    p.fSlowMaxSlipstreamDistance = p.fMinSlipstreamDistance + 0.1f;
+  p.fHardLeanSpeed1 /= 3.6f;
+  p.fHardLeanSpeed2 = atLeast(p.fHardLeanSpeed2 / 3.6f, p.fHardLeanSpeed1 + 1.0f);
+  p.fLeanBrakeSmorzOutCoeff = 0.0f;
+  p.fHiSideTransition = p.fHiSideTransition < 0.0f ? 1.0f : p.fHiSideTransition / 100.0f + 1.0f;
+}
+
+inline float atLeastRadius(float r) { return r < 0.1f ? 0.1f : r; }
+
+// Ground contact of one wheel, as the game's obstacle manager finds it: the
+// walker is moved to a point 0.42 m below the bottom of the wheel at rest,
+// so the ground under a wheel up to that height is found.
+inline void Contact(Vehicle& v, Wheel& w, Track& track) {
+  const GVector3 bottom(w.m_vRestCentre.x, w.m_vRestCentre.y - w.m_fRadius - 0.02f, w.m_vRestCentre.z);
+  GVector3 q = v.m_Body.LocalToWorldPoint(bottom);
+  q.y -= 0.4f;
+  w.m_oGround.MoveTo(q);
+  w.m_oPatch.m_vGroundPoint = w.m_oGround.m_vPos;
+  w.m_oPatch.m_vContactPoint = w.m_oGround.m_vPos;
+  w.m_oPatch.m_vContactNormal = w.m_oGround.m_oTriangle.m_vNormal;
+  w.SetSurfaceType(w.m_oGround.m_oTriangle.TerrainType(), track.table, 1);
+}
+
+// A human bike with the built-in set (200 kg) standing on the track. adjust
+// may change the Vehicle section before it is turned into working values.
+template <typename Adjust>
+void SetupBike(Vehicle& v, Track& track, const GVector3& position, bool automatic, Adjust adjust) {
+  *Physics::GetTimeStep() = kSubstep;
   Physics::ParameterSet set;
-  const Physics::VehicleParams& vp = set.m_Vehicle;
+  Physics::VehicleParams& vp = set.m_Vehicle;
+  // A 200 kg bike with a 120 N m engine whose wheelies the rider can hold.
+  vp.fMass = 200.0f;
+  vp.fCGHeight = 0.55f;  // the lever of the wheel forces: the anchors sit 0.6 m below the centre
+  vp.fFrontUpInertia = 1.5f;
+  vp.fFrontUpControl = 150.0f;
+  set.m_Engine.fMaxTorque = 120.0f;
+  adjust(vp);
+  PrepareParams(vp);
   v.m_Params = vp;
-  v.m_Params.fMass = 200.0f;
-  const float mass = v.m_Params.fMass;
+  const float mass = vp.fMass;
   v.m_Body.SetMass(mass);
   v.m_Body.m_vInvInertia = GVector3(1.0f / vp.fInertiaX, 1.0f / vp.fInertiaY, 1.0f / vp.fInertiaZ);
   v.m_vGravity = GVector3(0.0f, -9.81f * mass, 0.0f);
   v.m_fGravity2 = v.m_vGravity.Length2();
+  v.m_fSpinLimit = v.m_fSpinLimitScale = (4.0f * mass) * (4.0f * mass);
+  v.m_fSlipstreamSpeedScale = 1.0f / (vp.fMaxSlipStreamSpeed - vp.fMinSlipStreamSpeed);
+  v.m_pSteerCurve = Physics::GetPowerCurve(vp.fSteerPow, 0.001f);
+  v.m_pSteerSpeedCurve = Physics::GetPowerCurve(vp.fSteerSpeedLinearity, 0.001f);
+  v.m_pSteerLinearityCurve = Physics::GetPowerCurve(vp.fSteerLinearity, 0.001f);
+  v.m_fLowSideTolerance = vp.fLowSideBrakeTolerance;
+  v.m_fLowSideRearTolerance = vp.fLowSideRearBrakeTolerance;
+  v.m_fBrakeLeaveTrajectory = vp.fBrakeLeaveTrajectory;
+  v.m_fGripLeanThreshold = vp.fDryGripLeanThreshold;
+  v.m_bSkidsEnabled = (vp.fPowerSkid > 0.001f || vp.fBrakeSkid > 0.001f) ? 1 : 0;
   v.m_Engine.Setup(set.m_Engine);
   v.m_wFlags = Vehicle::kHuman;
   Physics::SKD_VehicleRealism realism{};
@@ -62,6 +210,7 @@ inline void SetupBike(Vehicle& v, Track& track, const GVector3& position, bool a
   v.m_nSpecialTerrains = 1;
 
   const GVector3 cg(0.0f, 0.0f, 0.0f);
+  set.m_RearWheel.fCorneringPeakValue *= 2.0f;
   for (int i = 0; i < 2; ++i) {
     Wheel& w = v.m_aWheels[i];
     Physics::WheelGeometry g{};
@@ -79,75 +228,87 @@ inline void SetupBike(Vehicle& v, Track& track, const GVector3& position, bool a
     w.m_vPivotFromCG = g.m_vPivot - cg;
     w.m_vAnchorFromCG = i == Wheel::kFront ? g.m_vAnchorOffset + w.m_vPivotFromCG : GVector3(0.0f, -0.3f, -0.7f);
     w.m_poDefaultTerrain = &track.tarmac;
+    w.m_fFrontBrakeShare = i == Wheel::kFront ? vp.fBrakeBalance : 1.0f - vp.fBrakeBalance;
+    w.m_fRearBrakeShare = i == Wheel::kFront ? vp.fRearBrakeBalance : 1.0f - vp.fRearBrakeBalance;
   }
+  const float wheelbase = 1.4f;
+  v.m_vSteerGeometry = GVector3(0.0f, 0.0f, wheelbase);
+  v.m_fMaxSteer = wheelbase / atLeastRadius(vp.fMinSteerRadius);
+  v.m_fMaxBackSteer = wheelbase / atLeastRadius(vp.fMinBackSteerRadius);
+  v.m_fHullHalfWidth = 0.4f;
+  v.m_Body.Reset();
+  v.m_Body.m_vForce = v.m_Body.m_vTorque = GVector3(0.0f, 0.0f, 0.0f);
   v.SetPosition(position);
   v.Reset(true);
   v.m_Body.UpdateVelocities();
   v.UpdateWheelFrames();
-  for (Wheel& w : v.m_aWheels) w.m_oGround.Locate(w.m_vAnchor.x, w.m_vAnchor.z, &track.map);
-}
-
-// Ground contact of one wheel: the walker follows the contact point.
-inline void Contact(Wheel& w, Track& track) {
-  w.m_oGround.MoveTo(w.m_vAnchor);
-  w.m_oPatch.m_vGroundPoint = w.m_oGround.m_vPos;
-  w.m_oPatch.m_vContactPoint = w.m_oGround.m_vPos;
-  w.m_oPatch.m_vContactNormal = w.m_oGround.m_oTriangle.m_vNormal;
-  w.SetSurfaceType(w.m_oGround.m_oTriangle.TerrainType(), track.table, 1);
-}
-
-inline void Substep(Vehicle& v, Track& track, float dt, bool first) {
-  for (Wheel& w : v.m_aWheels) Contact(w, track);
-  v.BeginStep(dt, first);
-  v.ApplyControls(dt, false);
-  Physics::RigidBody& b = v.m_Body;
-  Physics::Engine& e = v.m_Engine;
-  Wheel& rear = v.Rear();
   for (Wheel& w : v.m_aWheels) {
-    Contact(w, track);
-    w.ComputeGroundCompression();
-    w.ComputeSuspensionForce();
-    const float load = w.m_fSuspensionForce > 0.0f ? w.m_fSuspensionForce : 0.0f;
-    b.AddForceAtPoint(w.m_vAnchor, w.m_vAxis * load);
-    // Plain traction: the contact's longitudinal slip speed pulls the body
-    // (through its centre: this stand-in has no pitch control) and brakes
-    // the wheel, bounded by the load.
-    const float vLong = w.m_vContactVelocity * w.m_vLongitudinal;
-    const float slipSpeed = w.m_State.m_fSpin * w.m_fRadius - vLong;
-    float f = 800.0f * slipSpeed;
-    const float limit = 1.2f * load;
-    f = f > limit ? limit : (f < -limit ? -limit : f);
-    if (w.IsNearGround()) {
-      b.AddForceAtPoint(b.m_vPosition, w.m_vLongitudinal * f);
-      w.m_fDriveTorque = -f * w.m_fRadius;
+    w.m_oGround.Locate(w.m_vAnchor.x, w.m_vAnchor.z, &track.map);
+    Contact(v, w, track);
+  }
+}
+
+inline void SetupBike(Vehicle& v, Track& track, const GVector3& position, bool automatic = true) {
+  SetupBike(v, track, position, automatic, [](Physics::VehicleParams&) {});
+}
+
+// What a race of bikes saw: fall requests answered by UpdateMotion.
+struct StepLog {
+  int falls = 0;
+};
+
+// One sub-step of several bikes in the race's order.
+inline void Substep(Vehicle* const* bikes, size_t count, Track& track, float dt, bool first, StepLog* log = nullptr) {
+  for (size_t i = 0; i < count; ++i) {
+    Vehicle& v = *bikes[i];
+    v.m_vReferencePoint = v.m_Body.m_vPosition;
+    v.BeginStep(dt, first);
+    v.ApplyControls(dt, false);
+  }
+  if (first) {
+    for (size_t i = 0; i < count; ++i) {
+      Vehicle& follower = *bikes[i];
+      if (follower.m_wFlags & (Vehicle::kNotRacing3 | Vehicle::kNoSlipstream)) continue;
+      for (size_t j = 0; j < count; ++j) {
+        if (i == j) continue;
+        const Vehicle& leader = *bikes[j];
+        const float d = (leader.m_vReferencePoint - follower.m_vReferencePoint).Length();
+        if (d > 0.0f && d < follower.m_Params.fMaxSlipstreamDistance)
+          follower.ApplySlipstream(leader.m_vReferencePoint, leader.m_Body.m_vVelocity, leader.m_State.m_fSpeed,
+                                   follower.m_fHullHalfWidth + leader.m_fHullHalfWidth);
+      }
     }
-    w.m_State.m_fTractionSlip = std::fabs(slipSpeed) / (std::fabs(vLong) + 1.0f);
-    w.m_fBrakeTorque = (w.m_iPosition == Wheel::kFront ? v.m_fFrontBrake : v.m_fRearBrake) * 400.0f;
   }
-  b.AddForceAtPoint(b.m_vPosition, v.m_vGravity);
-  e.UpdateTorque();
-  if (!e.IsOff()) e.IntegrateSpeed(dt);
-  if (e.m_cGear != Physics::Engine::kNeutral) {
-    const float iw = rear.m_oParams.fInertia;
-    rear.m_State.m_fSpin = e.CoupleToWheel(iw * rear.m_State.m_fSpin, v.m_fThrottle, false, iw) / iw;
+  for (size_t i = 0; i < count; ++i) {
+    Vehicle& v = *bikes[i];
+    const int n = v.m_Params.iIterations < 1 ? 1 : v.m_Params.iIterations;
+    const float h = dt / static_cast<float>(n);
+    for (int it = 0; it < n; ++it) {
+      if (it > 0) v.UpdateWheelFrames();
+      v.UpdateForces(h, it == 0);
+      if (v.UpdateMotion(h) == Vehicle::kMotionFall && log) ++log->falls;
+      if (v.IsHuman() && v.SkidState() != Vehicle::kSkidCrashed) v.UpdateRiderAids(h);
+    }
+    v.m_State.m_fDistance += v.m_State.m_fSpeed * dt;
+    for (Wheel& w : v.m_aWheels) Contact(v, w, track);
+    v.m_Engine.CheckBackfire(dt);
   }
-  b.Integrate(dt);
-  v.m_State.m_fSpeed = b.m_vVelocity.Length();
-  v.m_State.m_fDistance += v.m_State.m_fSpeed * dt;
-  for (Wheel& w : v.m_aWheels) {
-    w.m_fSuspensionAccel = 0.0f;
-    w.IntegrateSuspension(dt);
-    w.AdvanceRotation(dt);
-  }
-  v.UpdateWheelFrames();
-  e.CheckBackfire(dt);
+}
+
+inline void Substep(Vehicle& v, Track& track, float dt, bool first, StepLog* log = nullptr) {
+  Vehicle* one = &v;
+  Substep(&one, 1, track, dt, first, log);
 }
 
 // One race step of 1/60 s: two sub-steps.
-inline void RaceStep(Vehicle& v, Track& track) {
-  const float dt = 1.0f / 120.0f;
-  Substep(v, track, dt, true);
-  Substep(v, track, dt, false);
+inline void RaceStep(Vehicle* const* bikes, size_t count, Track& track, StepLog* log = nullptr) {
+  Substep(bikes, count, track, kSubstep, true, log);
+  Substep(bikes, count, track, kSubstep, false, log);
+}
+
+inline void RaceStep(Vehicle& v, Track& track, StepLog* log = nullptr) {
+  Vehicle* one = &v;
+  RaceStep(&one, 1, track, log);
 }
 
 inline uint64_t Fnv1a(const uint8_t* p, size_t n) {

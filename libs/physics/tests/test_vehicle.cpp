@@ -253,8 +253,8 @@ TEST(VehicleDeterminism, SnapshotAfterTenSecondsMatchesTheRecordedValue) {
   v.SaveState(s);
   const uint64_t last = simtest::Fnv1a(s.m_aBytes, VehicleSnapshot::kSize);
   // Recorded once; a change here means the simulation's arithmetic changed.
-  EXPECT_EQ(last, 0x82adbbaafd8d0babull);
-  EXPECT_EQ(trace, 0x3a6fdcc988e1b1deull);
+  EXPECT_EQ(last, 0x06c2fb2deb8bb4e4ull);
+  EXPECT_EQ(trace, 0x2710d6869129c973ull);
 }
 
 }  // namespace
