@@ -50,7 +50,7 @@ for f in sorted(os.listdir(out)):
 
 # (case, reference, what the ratio means, goal)
 # "cost": case time / reference time (lower is better);
-# "speed": reference time / case time (higher is better).
+# "speed": case throughput / reference throughput (higher is better).
 pairs = []
 for size in ["16", "256", "4096", "aligned64/64", "aligned64/4096"]:
     pairs.append(("BM_AllocFree/engine/" + size, "BM_AllocFree/malloc/" + size, "cost", "<= 1.10"))
@@ -75,7 +75,12 @@ for case, ref, kind, goal in pairs:
         continue
     t, c = medians[case]
     rt, rc = medians[ref]
-    ratio = t / rt if kind == "cost" else rt / t
+    if kind == "cost":
+        ratio = t / rt
+    elif c.get("bytes_per_second") and rc.get("bytes_per_second"):
+        ratio = c["bytes_per_second"] / rc["bytes_per_second"]  # when they move different amounts
+    else:
+        ratio = rt / t
     ci, ri = c.get("instr_per_pair"), rc.get("instr_per_pair")
     iratio = ci / ri if ci and ri else None
     print("%-44s %-34s %7.3f %7s %9s %9s  %s" % (case, ref, ratio, goal or "-", fmt(ci), fmt(ri), fmt(iratio)))
