@@ -21,6 +21,7 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$JOBS" >/dev/null
 
 out=build/bench/results
+rm -rf "$out"
 mkdir -p "$out"
 for program in build/bench/bench/*_bench; do
   name=$(basename "$program")
@@ -40,7 +41,10 @@ medians = {}   # name -> (real time in ns, counters)
 for f in sorted(os.listdir(out)):
     if not f.endswith(".json"):
         continue
-    data = json.load(open(os.path.join(out, f)))
+    try:
+        data = json.load(open(os.path.join(out, f)))
+    except ValueError:
+        continue  # a program with nothing matching the filter
     for b in data.get("benchmarks", []):
         if b.get("aggregate_name") != "median":
             continue
