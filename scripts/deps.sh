@@ -6,6 +6,8 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libtinyxml-dev libspeex-dev zlib1g-dev
   libsdl2-dev libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev libfaudio-dev
+  # the fuzz preset; scripts/bench.sh (its table, the allocator's instruction counts)
+  clang python3 valgrind
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,6 +1,9 @@
 // Benchmarks of the game file layer:
 //  - a 64 MiB stored archive entry read through the game file system
-//    (ORV::fopen/fread) against the same bytes read with read(2);
+//    (ORV::fopen/fread) in 4 KiB, 64 KiB and 1 MiB chunks, against the same
+//    bytes in the same chunks read with buffered stdio fread (the fair
+//    reference: the archive layer reads ahead as stdio does) and with
+//    unbuffered read(2);
 //  - LZW decoding against zlib inflate on the same input.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -124,6 +127,28 @@ void BM_PlainRead2(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntrySize));
 }
 BENCHMARK(BM_PlainRead2)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_PlainFread(benchmark::State& state) {
+  Fixture& fx = GetFixture();
+  (void)fx;
+  const size_t chunk = static_cast<size_t>(state.range(0));
+  std::vector<uint8_t> buf(chunk);
+  for (auto _ : state) {
+    FILE* f = std::fopen("plain.bin", "rb");
+    if (!f) {
+      state.SkipWithError("open failed");
+      return;
+    }
+    size_t total = 0;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, chunk, f)) > 0) total += n;
+    std::fclose(f);
+    if (total != kEntrySize) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntrySize));
+}
+BENCHMARK(BM_PlainFread)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 constexpr size_t kDecodeSize = size_t(16) << 20;
 

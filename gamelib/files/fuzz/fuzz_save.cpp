@@ -8,18 +8,24 @@
 // support. With bit 2 of byte 0 set the file gets a completed header for
 // the kind's save name in front of the rest, so that the data reader is
 // reached without the fuzzer having to find the header first.
+//
+// The save files live in a scratch folder in the working directory, removed
+// at exit.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/files/saves/SavingSupport.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -29,13 +35,24 @@ struct CFuzzData : CKD_SaveObj {
   void Serialize(uint16_t id) override { SerializeBytes(block, 16 + (id % 5) * 8); }
 };
 
+// The save root: a scratch folder in the working directory (never the
+// system's temp folder), removed when the run ends.
+std::string g_root;
+
+void RemoveRoot() {
+  std::error_code ignored;
+  if (!g_root.empty()) std::filesystem::remove_all(g_root, ignored);
+}
+
 struct SState {
   CFuzzData data;
   CVOS_SavingSupport support;
   std::string root;
   SState() {
-    char pattern[] = "/tmp/qrbfuzzsave.XXXXXX";
-    root = mkdtemp(pattern) ? pattern : "/tmp";
+    char pattern[] = "fuzz_save_scratch.XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    root = g_root = std::filesystem::absolute(pattern).string();
+    std::atexit(RemoveRoot);
     CVOS_SavingSupport::SetSaveRoot(root.c_str());
     CKD_SaveMngBase::SetMasterDataObject(&data);
     support.Init();
@@ -49,7 +66,39 @@ SState& State() {
   return state;
 }
 
+// Each kind's save file as the saving support writes it, behind its kind
+// byte.
+void WriteSeeds(const char* dir) {
+  SState& s = State();
+  for (int kind = 1; kind <= 4; ++kind) {
+    s.support.SelectSlotManager(kind);
+    CKD_SaveMngBase* manager = s.support.GetSelectedSlotManager();
+    if (!s.support.SaveSettingsFile()) {
+      std::fprintf(stderr, "save of kind %d failed\n", kind);
+      std::exit(1);
+    }
+    char part[KD_SAVE_DIR_PART_SIZE];
+    GameName2Dir(manager->GetSaveName(), part);
+    const std::string file =
+        s.root + "/Saves/" + std::string(part + 1, part + std::strlen(part) - 1) + "/savedata.dat";
+    std::vector<uint8_t> seed(1, static_cast<uint8_t>(kind - 1));
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+      uint8_t buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) seed.insert(seed.end(), buffer, buffer + n);
+      std::fclose(f);
+    }
+    if (seed.size() == 1) {
+      std::fprintf(stderr, "no save file for kind %d\n", kind);
+      std::exit(1);
+    }
+    fuzzseeds::Write(dir, "save_kind" + std::to_string(kind), seed);
+  }
+}
+
 }  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 1) return 0;

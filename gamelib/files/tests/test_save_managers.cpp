@@ -106,6 +106,24 @@ TEST(SaveManagers, UnusedHeadersShowEmptyTexts) {
   EXPECT_EQ(weekend.m_iRaceSession, 1);
 }
 
+// The time fields come from a save file: any values make a time text,
+// without overflowing on the way.
+TEST(SaveManagers, TimeTextOfAnyLoadedFields) {
+  struct Probe : CKD_SHeaderGameSett {
+    using CKD_SHeaderDated::BuildDateTexts;
+  };
+  const int32_t cases[][3] = {{3, 2, 1}, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, {-0x7FFFFFFF - 1, 60, 738197504}};
+  for (const auto& c : cases) {
+    Probe header;
+    header.m_bUsed = true;
+    header.m_iSecond = c[0];
+    header.m_iMinute = c[1];
+    header.m_iHour = c[2];
+    header.BuildDateTexts();
+    if (c[0] == 3) EXPECT_TRUE(header.m_oTime.IsLiteral("01:02:03"));
+  }
+}
+
 TEST(SaveManagers, CreateSlotObjectsOnceAndBikeHeadersByCurrentType) {
   CFakeSlotData data;
   CKD_SaveMngBase::SetMasterDataObject(&data);

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/net/transport/NetMessage.h"
 #include "gamelib/net/transport/UGNetworkManager.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -53,7 +55,46 @@ std::vector<uint8_t> Control(uint8_t code, const std::vector<uint8_t>& rest) {
   return Frame(s.GetReadBuffer(), s.GetByteSize());
 }
 
+// One input record: the two length bytes with the framing flag, then body.
+void AppendRecord(std::vector<uint8_t>& input, const BitStream& body) {
+  const uint32_t n = body.GetByteSize();
+  input.push_back(static_cast<uint8_t>(0x80 | (n >> 8)));
+  input.push_back(static_cast<uint8_t>(n));
+  input.insert(input.end(), body.GetReadBuffer(), body.GetReadBuffer() + n);
+}
+
+// Messages written by the message writer, framed by the target: user
+// messages on each of the four channels, a run of sequenced messages, a
+// ping and a close.
+void WriteSeeds(const char* dir) {
+  NetMemoryManager::InitMemoryPool(NetMemoryManager::DEFAULT_POOL_SIZE);
+  auto message = [](ENetMessageType type, uint8_t channel, uint16_t sequence, const std::vector<uint8_t>& payload) {
+    BitStream s(2048);
+    NetMessageHeader h;
+    h.m_type = type;
+    h.m_channel = channel;
+    h.m_sequence = sequence;
+    NetMessage(h, payload.data(), static_cast<uint32_t>(payload.size()), NetMessage::COPY_REFERENCE).Serialize(&s);
+    return s;
+  };
+  for (uint8_t channel = 0; channel < 4; ++channel) {
+    std::vector<uint8_t> input;
+    AppendRecord(input, message(NET_MSG_USER, channel, 1, {1, 2, 3, 4, channel}));
+    fuzzseeds::Write(dir, "user_channel" + std::to_string(channel), input);
+  }
+  std::vector<uint8_t> run;
+  for (uint16_t sequence = 3; sequence > 0; --sequence)
+    AppendRecord(run, message(NET_MSG_USER, 3, sequence, std::vector<uint8_t>(20 * sequence, 9)));
+  fuzzseeds::Write(dir, "ordered_out_of_order", run);
+  std::vector<uint8_t> control;
+  AppendRecord(control, message(NET_MSG_PING, 15, 2, {0, 0, 0, 0}));
+  AppendRecord(control, message(NET_MSG_CLOSE, 15, 3, {}));
+  fuzzseeds::Write(dir, "ping_close", control);
+}
+
 }  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!NetMemoryManager::IsInitialized()) NetMemoryManager::InitMemoryPool(NetMemoryManager::DEFAULT_POOL_SIZE);

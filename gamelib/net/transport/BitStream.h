@@ -220,10 +220,10 @@ class QRB_API BitStream {
 // ---- hot paths, inline so that message packing stays cheap
 
 namespace detail {
-// An 8-byte store at any address. A typed store rather than memcpy, so that
-// the compiler knows it leaves the stream's own fields alone; every read of
-// the buffer is bytewise or by memcpy, which sees it.
-using UnalignedWord = unsigned long long __attribute__((aligned(1)));
+// An 8-byte store at any address. memcpy is the one portable spelling of an
+// unaligned store (a pointer cast is undefined, and an alignment attribute on
+// a type alias is not honoured by every compiler); it compiles to one move.
+inline void StoreWord(uint8_t* at, uint64_t word) { std::memcpy(at, &word, sizeof word); }
 // The first w (0..4) bytes of v, low byte first, as one big-endian number.
 inline uint32_t LowBytesBigEndian(uint32_t v, uint32_t w) {
   return w == 0 ? 0u : (__builtin_bswap32(v) >> (32u - 8u * w));
@@ -265,7 +265,7 @@ inline bool BitStream::PutBits(uint32_t bits, uint32_t n) {
   const uint64_t w = kept | ((uint64_t(bits) & (~0ull >> (64u - n))) << (64u - k - n));
   // The whole 8-byte window: the bits written, zeros after them (past the
   // capacity they fall in the pad).
-  if (__builtin_expect(fits, 1)) *reinterpret_cast<detail::UnalignedWord*>(m_write + (pos >> 3)) = __builtin_bswap64(w);
+  if (__builtin_expect(fits, 1)) detail::StoreWord(m_write + (pos >> 3), __builtin_bswap64(w));
   // What stays of the window once the position has moved on to its last
   // byte is the kept bits of the new position (the bits after them are zero).
   m_kept = fits ? w << ((k + n) & ~7u) : kept;
@@ -279,7 +279,7 @@ inline void BitStream::PutBitsUnchecked(uint32_t bits, uint32_t n) {
   const uint32_t pos = PosOf(cursor);
   const uint32_t k = pos & 7u;
   const uint64_t w = Kept(cursor) | ((uint64_t(bits) & (~0ull >> (64u - n))) << (64u - k - n));
-  *reinterpret_cast<detail::UnalignedWord*>(m_write + (pos >> 3)) = __builtin_bswap64(w);
+  detail::StoreWord(m_write + (pos >> 3), __builtin_bswap64(w));
   m_kept = w << ((k + n) & ~7u);
   m_cursor = CursorAt(pos + n) | KEPT_VALID;
 }
@@ -325,8 +325,8 @@ inline bool BitStream::WriteUInt64(uint64_t v) {
   const uint64_t run = __builtin_bswap64(v);
   const uint64_t second = run << (32u - k);
   if (__builtin_expect(fits, 1)) {
-    *reinterpret_cast<detail::UnalignedWord*>(m_write + (pos >> 3)) = __builtin_bswap64(kept | (run >> k));
-    *reinterpret_cast<detail::UnalignedWord*>(m_write + (pos >> 3) + 4) = __builtin_bswap64(second);
+    detail::StoreWord(m_write + (pos >> 3), __builtin_bswap64(kept | (run >> k)));
+    detail::StoreWord(m_write + (pos >> 3) + 4, __builtin_bswap64(second));
   }
   m_kept = fits ? second << 32 : kept;
   m_cursor = CursorAt(fits ? pos + 64u : pos) | KEPT_VALID;

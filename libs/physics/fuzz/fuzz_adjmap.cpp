@@ -4,6 +4,49 @@
 #include <cstdint>
 
 #include "libs/physics/AdjMap.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+#include "libs/physics/AdjMapWriter.h"
+
+namespace {
+
+// Maps from the writer: a flat grid, a sloped strip with a border terrain
+// and marks (format 21), and a single triangle.
+void WriteSeeds(const char* dir) {
+  std::vector<adjbuild::Mesh> meshes;
+  meshes.push_back(adjbuild::MakeFlatGrid(3, 2, 5.0f, -7.5f, -5.0f));
+  adjbuild::Mesh strip = adjbuild::MakeFlatGrid(4, 1, 2.0f, 0.0f, 0.0f);
+  strip.format = 21;
+  strip.terrainNames = {"TARMAC", "GRASS"};
+  for (size_t i = 0; i < strip.vertices.size(); ++i) strip.vertices[i].y = 0.3f * static_cast<float>(i % 5);
+  for (size_t i = 0; i < strip.faces.size(); ++i) {
+    strip.faces[i].borderTerrain = 1;
+    strip.faces[i].mark = (i % 2) != 0;
+    strip.faces[i].grey[1] = static_cast<uint8_t>(i);
+  }
+  meshes.push_back(strip);
+  adjbuild::Mesh single;
+  single.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  single.faces.resize(1);
+  single.faces[0].v[0] = 0;
+  single.faces[0].v[1] = 1;
+  single.faces[0].v[2] = 2;
+  single.terrainNames = {"TARMAC"};
+  single.materialNames = {"TARMAC"};
+  meshes.push_back(single);
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!adjbuild::BuildAdjMapFile(meshes[i], bytes, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+    fuzzseeds::Write(dir, "map" + std::to_string(i) + ".adj", bytes);
+  }
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CKD_AdjMap map;

@@ -11,6 +11,10 @@
 // PrepareParams turns the built-in set into working values the way the
 // game's parameter application does for a bike without set-up; the game
 // side replaces it, and the ground contact, when its obstacle manager lands.
+//
+// For long runs there is a closed course (an oval road, Oval) and a guide
+// (SteerBack) that turns each bike back towards its centre line until the
+// AI rides it.
 #pragma once
 
 #include <cmath>
@@ -42,13 +46,101 @@ struct Track {
   // cells x cells squares of the given size, centred on the origin.
   explicit Track(int cells = 40, float size = 5.0f) {
     const float half = 0.5f * size * static_cast<float>(cells);
+    Load(adjbuild::MakeFlatGrid(cells, cells, size, -half, -half));
+  }
+  explicit Track(const adjbuild::Mesh& mesh) { Load(mesh); }
+
+ private:
+  void Load(const adjbuild::Mesh& mesh) {
     std::vector<uint8_t> bytes;
     std::string error;
-    adjbuild::BuildAdjMapFile(adjbuild::MakeFlatGrid(cells, cells, size, -half, -half), bytes, error);
+    adjbuild::BuildAdjMapFile(mesh, bytes, error);
     map.LoadFromMemory(bytes.data(), bytes.size());
     tarmac.m_iMaterialIndex = 0;
     // Full grip at any lean and speed, no soft-terrain drag.
     for (auto& v : tarmac.m_aValues) v = SKD_TerrainValues{1, 1, 0, 2, 0, 5, 10, 0, 1};
+  }
+};
+
+// A flat oval road: two straights of 2 * halfStraight along z at x = +-radius
+// joined by half circles of that radius round (0, +-halfStraight), measured
+// on the centre line, width wide. Bikes go up the straight at x = +radius,
+// then round towards -x.
+struct Oval {
+  float halfStraight = 60.0f;
+  float radius = 45.0f;
+  float width = 20.0f;
+
+  // Where a point lies against the centre line: the outward unit normal
+  // (ux, uz) at the nearest centre-line point and the distance beyond it.
+  void Locate(float x, float z, float& ux, float& uz, float& offset) const {
+    const float cz = z > halfStraight ? halfStraight : (z < -halfStraight ? -halfStraight : z);
+    const float dx = x, dz = z - cz;
+    const float r = std::sqrt(dx * dx + dz * dz);
+    ux = r > 1e-6f ? dx / r : 1.0f;
+    uz = r > 1e-6f ? dz / r : 0.0f;
+    offset = r - radius;
+  }
+
+  // A point at distance s along the centre line from (radius, 0), moved
+  // lateral metres outwards.
+  GVector3 At(float s, float lateral, float y) const {
+    const float length = 4.0f * halfStraight + 2.0f * 3.14159265f * radius;
+    s = std::fmod(s, length);
+    if (s < 0.0f) s += length;
+    const float r = radius + lateral;
+    if (s < halfStraight) return GVector3(r, y, s);
+    s -= halfStraight;
+    const float arc = 3.14159265f * radius;
+    if (s < arc) {
+      const float a = s / radius;
+      return GVector3(r * std::cos(a), y, halfStraight + r * std::sin(a));
+    }
+    s -= arc;
+    if (s < 2.0f * halfStraight) return GVector3(-r, y, halfStraight - s);
+    s -= 2.0f * halfStraight;
+    if (s < arc) {
+      const float a = s / radius;
+      return GVector3(-r * std::cos(a), y, -halfStraight - r * std::sin(a));
+    }
+    return GVector3(r, y, s - arc - halfStraight);
+  }
+
+  // The road as a mesh: segments quads per half circle, straights in
+  // pieces of about 10 m.
+  adjbuild::Mesh MakeMesh(int segments = 24) const {
+    adjbuild::Mesh m;
+    const int straight = static_cast<int>(2.0f * halfStraight / 10.0f) + 1;
+    std::vector<float> stations;
+    const float arc = 3.14159265f * radius;
+    const float length = 4.0f * halfStraight + 2.0f * arc;
+    for (int side = 0; side < 2; ++side) {
+      const float base = side * (2.0f * halfStraight + arc);
+      for (int i = 0; i < straight; ++i) stations.push_back(base - halfStraight + 2.0f * halfStraight * i / straight);
+      for (int i = 0; i < segments; ++i) stations.push_back(base + halfStraight + arc * i / segments);
+    }
+    const int n = static_cast<int>(stations.size());
+    for (float s : stations) {
+      const GVector3 inner = At(s < 0.0f ? s + length : s, -0.5f * width, 0.0f);
+      const GVector3 outer = At(s < 0.0f ? s + length : s, 0.5f * width, 0.0f);
+      m.vertices.push_back({inner.x, 0.0f, inner.z});
+      m.vertices.push_back({outer.x, 0.0f, outer.z});
+    }
+    for (int i = 0; i < n; ++i) {
+      const int a = 2 * i, b = 2 * ((i + 1) % n);
+      adjbuild::Face f, g;
+      f.v[0] = a;
+      f.v[1] = a + 1;
+      f.v[2] = b + 1;
+      g.v[0] = a;
+      g.v[1] = b + 1;
+      g.v[2] = b;
+      m.faces.push_back(f);
+      m.faces.push_back(g);
+    }
+    m.terrainNames = {"TARMAC"};
+    m.materialNames = {"TARMAC"};
+    return m;
   }
 };
 
@@ -309,6 +401,45 @@ inline void RaceStep(Vehicle* const* bikes, size_t count, Track& track, StepLog*
 inline void RaceStep(Vehicle& v, Track& track, StepLog* log = nullptr) {
   Vehicle* one = &v;
   RaceStep(&one, 1, track, log);
+}
+
+// Turns the whole bike about the vertical through its centre of mass.
+inline void TurnAboutVertical(Vehicle& v, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  auto turn = [c, s](const GVector3& a) { return GVector3(a.x * c + a.z * s, a.y, a.z * c - a.x * s); };
+  Physics::RigidBody& b = v.m_Body;
+  b.m_mMatrix = ORV::GMatrix(turn(b.m_mMatrix.GetXAxis()), turn(b.m_mMatrix.GetYAxis()), turn(b.m_mMatrix.GetZAxis()));
+  b.SyncOrientationFromMatrix();
+  b.m_vMomentum = turn(b.m_vMomentum);
+  b.m_vAngularMomentum = turn(b.m_vAngularMomentum);
+  b.UpdateVelocities();
+  v.UpdateWheelFrames();
+}
+
+// The driver's hand on the bars until the real force step and the AI exist:
+// turns the bike (body, momentum and spin alike) by at most maxTurn radians
+// towards the course's direction, aiming lookahead metres ahead at the
+// centre line.
+inline void SteerBack(Vehicle& v, const Oval& course, float maxTurn = 0.06f, float lookahead = 8.0f) {
+  const Physics::RigidBody& b = v.m_Body;
+  float ux, uz, offset;
+  course.Locate(b.m_vPosition.x, b.m_vPosition.z, ux, uz, offset);
+  // Direction of travel: the outward normal turned a quarter.
+  const float wanted = std::atan2(-uz, ux) - std::atan(offset / lookahead);
+  const GVector3& vel = b.m_vVelocity;
+  const GVector3& forward = b.m_mMatrix.GetZAxis();
+  const bool moving = vel.x * vel.x + vel.z * vel.z > 0.25f;
+  const float heading = moving ? std::atan2(vel.x, vel.z) : std::atan2(forward.x, forward.z);
+  float turn = std::remainder(wanted - heading, 2.0f * 3.14159265f);
+  turn = turn > maxTurn ? maxTurn : (turn < -maxTurn ? -maxTurn : turn);
+  TurnAboutVertical(v, turn);
+}
+
+// Both wheels' walkers found ground on the map at their last contact.
+inline bool AllWheelsOnMap(const Vehicle& v) {
+  for (const Wheel& w : v.m_aWheels)
+    if (w.m_oGround.m_uFlags & 1u) return false;
+  return true;
 }
 
 inline uint64_t Fnv1a(const uint8_t* p, size_t n) {

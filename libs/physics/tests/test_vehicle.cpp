@@ -258,3 +258,31 @@ TEST(VehicleDeterminism, SnapshotAfterTenSecondsMatchesTheRecordedValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The closed course of the race benchmark: a bike under full throttle,
+// turned back by the driver after every step, laps it with both wheels on
+// the map for a simulated minute, and really goes round (it passes every
+// quarter of the oval).
+TEST(VehicleCourse, SteeredBikeStaysOnTheOvalForAMinute) {
+  const simtest::Oval course;
+  simtest::Track track(course.MakeMesh());
+  Vehicle v;
+  simtest::SetupBike(v, track, course.At(0.0f, 0.0f, 0.62f));
+  v.m_cThrottle = 100;
+  int offMap = 0;
+  bool quarters[4] = {};
+  for (int step = 0; step < 60 * 60; ++step) {
+    simtest::RaceStep(v, track);
+    offMap += !simtest::AllWheelsOnMap(v);
+    simtest::SteerBack(v, course);
+    const GVector3& p = v.m_Body.m_vPosition;
+    quarters[(p.x >= 0.0f ? 0 : 1) + (p.z >= 0.0f ? 0 : 2)] = true;
+  }
+  EXPECT_EQ(offMap, 0);
+  for (bool q : quarters) EXPECT_TRUE(q);
+  EXPECT_GT(v.m_State.m_fDistance, 500.0f);
+}
+
+}  // namespace

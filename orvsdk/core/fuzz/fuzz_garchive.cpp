@@ -4,10 +4,12 @@
 // them) and graph-forming test types registered.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "orv/ArchiveEncodings.h"
 #include "orv/PropertyCollection.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 #include "orvsdk/core/tests/ArchiveTestSupport.h"
 
 using namespace ORV;
@@ -63,12 +65,53 @@ void Load(InputStream& in) {
   reader.EndLoad();
 }
 
+// Archives from the archive writer, on a seekable and a non-seekable
+// output: a cycle of two nodes, and a record of every value encoding.
+void WriteSeeds(const char* dir) {
+  Node* a = GMemNew<Node>(gmem, "", 0, "");
+  Node* b = GMemNew<Node>(gmem, "", 0, "");
+  Values* values = GMemNew<Values>(gmem, "", 0, "");
+  a->value = 7;
+  a->link = b;
+  b->value = -3;
+  b->link = a;
+  values->text = "grid";
+  values->words.push_back(0xDEADBEEFu);
+  values->points.push_back(GVector3(1.0f, 2.0f, 3.0f));
+  values->bytes.push_back('x');
+  values->nodes.push_back(a);
+  int n = 0;
+  for (bool seekable : {true, false}) {
+    {
+      MemoryOutput out(seekable);
+      Archive archive;
+      archive.BeginSave(out);
+      archive.SaveObject(a, kNodeId);
+      archive.EndSave();
+      fuzzseeds::Write(dir, "nodes" + std::to_string(n), out.data);
+    }
+    {
+      MemoryOutput out(seekable);
+      Archive archive;
+      archive.BeginSave(out);
+      archive.SaveObject(b, kNodeId);
+      archive.SaveObject(values, kValuesId);
+      archive.EndSave();
+      fuzzseeds::Write(dir, "values" + std::to_string(n), out.data);
+    }
+    ++n;
+  }
+  GMemDelete(gmem, values);
+  GMemDelete(gmem, a);
+  GMemDelete(gmem, b);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterTestTypes();
   TypeRegistry::Instance().Register(MakeCountedTypeInfo<Values>(kValuesId, 1));
-  return 0;
+  return fuzzseeds::Run(WriteSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

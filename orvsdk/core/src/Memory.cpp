@@ -78,9 +78,19 @@ State& ProcessState() {
 
 // ---------------------------------------------------------------- IAllocator
 
+constinit AllocatorSlot g_allocatorSlot{nullptr, &g_allocatorSlot};
+
 IAllocator*& IAllocator::Instance() {
-  static IAllocator* s_instance = CreateOrDestroy(nullptr);
-  return s_instance;
+  // Created once (the first call comes from the static initialisers); the
+  // slot says which allocator is the default one, for the ProcessAllocator functions.
+  static const bool s_created = [] {
+    IAllocator* allocator = CreateOrDestroy(nullptr);
+    if (allocator && AllocatorCreation::ProcessState().defaultAllocator) g_allocatorSlot.builtin = allocator;
+    g_allocatorSlot.current = allocator;
+    return true;
+  }();
+  (void)s_created;
+  return g_allocatorSlot.current;
 }
 
 IAllocator* IAllocator::CreateOrDestroy(IAllocator* allocator) {
@@ -101,6 +111,7 @@ void IAllocator::IAllocatorRelease() {
   IAllocator* allocator = instance;
   if (!allocator) return;
   if (__atomic_sub_fetch(&allocator->m_uRefCounter, 1u, __ATOMIC_SEQ_CST) == 0) {
+    if (g_allocatorSlot.builtin == allocator) g_allocatorSlot.builtin = &g_allocatorSlot;
     CreateOrDestroy(allocator);
     instance = nullptr;
   }
@@ -108,32 +119,50 @@ void IAllocator::IAllocatorRelease() {
 
 // ---------------------------------------------------------------- CDefaultAllocator
 
+// The key function: the table of virtual operations lives here.
 CDefaultAllocator::~CDefaultAllocator() {}
 
-void* CDefaultAllocator::Alloc(size_t size, const char*, unsigned, const char*, int) { return std::malloc(size); }
+// ---------------------------------------------------------------- slow paths
 
-void* CDefaultAllocator::Calloc(size_t count, size_t size, const char*, unsigned, const char*) {
-  return std::calloc(count, size);
+namespace ProcessAllocator {
+
+void* AllocSlow(size_t size, const char* file, unsigned line, const char* function, int type) {
+  IAllocator* allocator = IAllocator::Instance();
+  return allocator ? allocator->Alloc(size, file, line, function, type) : nullptr;
 }
 
-void* CDefaultAllocator::Realloc(void* block, size_t size, const char*, unsigned, const char*) {
-  return std::realloc(block, size);
+void* CallocSlow(size_t count, size_t size, const char* file, unsigned line, const char* function) {
+  IAllocator* allocator = IAllocator::Instance();
+  return allocator ? allocator->Calloc(count, size, file, line, function) : nullptr;
 }
 
-void CDefaultAllocator::Dealloc(void* block, const char*, unsigned, const char*, int) { std::free(block); }
-
-void* CDefaultAllocator::MemAlign(size_t size, size_t alignment, const char*, unsigned, const char*, int) {
-  return pl::AlignedMalloc(size, alignment);
+void* ReallocSlow(void* block, size_t size, const char* file, unsigned line, const char* function) {
+  IAllocator* allocator = IAllocator::Instance();
+  return allocator ? allocator->Realloc(block, size, file, line, function) : nullptr;
 }
 
-void* CDefaultAllocator::MemAlignRealloc(void* block, size_t size, size_t alignment, const char*, unsigned,
-                                         const char*) {
-  return pl::AlignedRealloc(block, size, alignment);
+void DeallocSlow(void* block, const char* file, unsigned line, const char* function, int type) {
+  if (!block) return;
+  if (IAllocator* allocator = IAllocator::Instance()) allocator->Dealloc(block, file, line, function, type);
 }
 
-void CDefaultAllocator::MemAlignFree(void* block, const char*, unsigned, const char*, int) {
-  pl::AlignedFree(block);
+void* MemAlignSlow(size_t size, size_t alignment, const char* file, unsigned line, const char* function, int type) {
+  IAllocator* allocator = IAllocator::Instance();
+  return allocator ? allocator->MemAlign(size, alignment, file, line, function, type) : nullptr;
 }
+
+void* MemAlignReallocSlow(void* block, size_t size, size_t alignment, const char* file, unsigned line,
+                          const char* function) {
+  IAllocator* allocator = IAllocator::Instance();
+  return allocator ? allocator->MemAlignRealloc(block, size, alignment, file, line, function) : nullptr;
+}
+
+void MemAlignFreeSlow(void* block, const char* file, unsigned line, const char* function, int type) {
+  if (!block) return;
+  if (IAllocator* allocator = IAllocator::Instance()) allocator->MemAlignFree(block, file, line, function, type);
+}
+
+}  // namespace ProcessAllocator
 
 // ---------------------------------------------------------------- GMem
 
@@ -163,31 +192,23 @@ GMem gmem __attribute__((init_priority(101)));
 extern "C" {
 
 void* LegacyCOrvMAlloc(size_t size) {
-  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
-  return allocator ? allocator->Alloc(size, "", 0, "", ORV::eAllocType_Untyped) : nullptr;
+  return ORV::ProcessAllocator::Alloc(size, "", 0, "", ORV::eAllocType_Untyped);
 }
 
-void* LegacyCOrvCAlloc(size_t count, size_t size) {
-  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
-  return allocator ? allocator->Calloc(count, size, "", 0, "") : nullptr;
-}
+void* LegacyCOrvCAlloc(size_t count, size_t size) { return ORV::ProcessAllocator::Calloc(count, size, "", 0, ""); }
 
 void* LegacyCOrvReAlloc(void* block, size_t size) {
-  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
-  if (!allocator) return nullptr;
-  if (!block || !ORV::IsMemoryLocked(block)) return allocator->Realloc(block, size, "", 0, "");
+  if (!block || !ORV::IsMemoryLocked(block)) return ORV::ProcessAllocator::Realloc(block, size, "", 0, "");
   // A locked block stays where it is: hand out a copy instead.
   if (size == 0) return nullptr;
-  void* copy = allocator->Alloc(size, "", 0, "", ORV::eAllocType_Untyped);
+  void* copy = ORV::ProcessAllocator::Alloc(size, "", 0, "", ORV::eAllocType_Untyped);
   if (!copy) return nullptr;
   std::memcpy(copy, block, ORV::GetMemoryLockedCopySize(block, size));
   return copy;
 }
 
 void LegacyCOrvFree(void* block) {
-  if (!block || ORV::IsMemoryLocked(block)) return;
-  if (ORV::IAllocator* allocator = ORV::IAllocator::Instance())
-    allocator->Dealloc(block, "", 0, "", ORV::eAllocType_Untyped);
+  if (!ORV::IsMemoryLocked(block)) ORV::ProcessAllocator::Dealloc(block, "", 0, "", ORV::eAllocType_Untyped);
 }
 
 }  // extern "C"

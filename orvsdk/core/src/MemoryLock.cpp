@@ -45,6 +45,8 @@ using AddressMap = std::map<Address, V, std::less<Address>, MallocAllocator<std:
 
 }  // namespace
 
+constinit std::atomic<unsigned> g_memoryLockEntries{0};
+
 class CMemoryLockRegistry {
  public:
   static CMemoryLockRegistry*& Instance() {
@@ -103,6 +105,8 @@ class CMemoryLockRegistry {
   bool Release() { return __atomic_sub_fetch(&m_refCounter, 1, __ATOMIC_SEQ_CST) == 0; }
 
   static void Destroy(CMemoryLockRegistry* registry) {
+    // Whatever was still locked goes with the registry.
+    g_memoryLockEntries.store(0, std::memory_order_release);
     registry->~CMemoryLockRegistry();
     std::free(registry);
   }
@@ -119,10 +123,13 @@ class CMemoryLockRegistry {
     return block ? ::new (block) CMemoryLockRegistry() : nullptr;
   }
 
-  // Nothing locked: every release path answers without taking the lock.
-  // The count is read without the lock, so it changes atomically too.
-  bool Empty() const { return __atomic_load_n(&m_entries, __ATOMIC_ACQUIRE) == 0; }
-  void AddEntries(int delta) { __atomic_add_fetch(&m_entries, static_cast<unsigned>(delta), __ATOMIC_RELEASE); }
+  // Nothing locked: every query answers without taking the lock. The count
+  // is read without the lock (IsMemoryLocked reads it inline), so it
+  // changes atomically too.
+  static bool Empty() { return g_memoryLockEntries.load(std::memory_order_acquire) == 0; }
+  static void AddEntries(int delta) {
+    g_memoryLockEntries.fetch_add(static_cast<unsigned>(delta), std::memory_order_release);
+  }
 
   // The last range starting at or below address, when address lies inside it.
   const RangeRecord* FindRange(Address address) const {
@@ -137,7 +144,6 @@ class CMemoryLockRegistry {
   AddressMap<unsigned> m_blocks;
   AddressMap<RangeRecord> m_ranges;
   pl::CriticalSection m_lock;
-  unsigned m_entries = 0;  // blocks plus ranges
 };
 
 // After the last reference is gone the registry pointer is null; the
@@ -159,7 +165,7 @@ void MemoryUnlock(const void* const* addresses, unsigned count) {
   if (CMemoryLockRegistry* r = CMemoryLockRegistry::Instance()) r->UnlockBlocks(addresses, count);
 }
 
-bool IsMemoryLocked(const void* address) {
+bool IsMemoryLockedSearch(const void* address) {
   CMemoryLockRegistry* r = CMemoryLockRegistry::Instance();
   return r && r->IsLocked(static_cast<Address>(address));
 }

@@ -156,6 +156,55 @@ TEST(Allocator, ObjectHelpersUseObjectBlocks) {
   EXPECT_EQ(GMemNew<Pair>(gmem, "", 0, "", 1, 1), nullptr);
 }
 
+// The helpers call the C heap directly only while the default allocator is
+// in place; whatever else stands behind Instance() is called through the
+// interface, and with nothing there they answer null and release nothing.
+TEST(Allocator, HelpersFollowWhateverStandsBehindInstance) {
+  void* plain = GMemAlloc(24);
+  ASSERT_NE(plain, nullptr);
+  GMemFree(plain);
+  GMemFree(nullptr);
+
+  {
+    orvtest::RecordingAllocator recorder;
+    orvtest::ScopedAllocator scope(&recorder);
+    void* block = GMemAlloc(24);
+    void* aligned = GMemAlignedAlloc(40, 64);
+    void* legacy = LegacyCOrvMAlloc(8);
+    ASSERT_TRUE(block && aligned && legacy);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
+    EXPECT_EQ(recorder.allocs, 3);
+    GMemFree(block);
+    GMemAlignedFree(aligned);
+    LegacyCOrvFree(legacy);
+    GMemFree(nullptr);  // null never reaches the allocator
+    ASSERT_EQ(recorder.releases.size(), 3u);
+    EXPECT_EQ(recorder.releases[0].block, block);
+    EXPECT_EQ(recorder.releases[0].type, eAllocType_Untyped);
+    EXPECT_FALSE(recorder.releases[0].aligned);
+    EXPECT_EQ(recorder.releases[1].block, aligned);
+    EXPECT_TRUE(recorder.releases[1].aligned);
+    EXPECT_EQ(recorder.releases[2].block, legacy);
+  }
+
+  {
+    orvtest::ScopedAllocator gone(nullptr);
+    EXPECT_EQ(GMemAlloc(24), nullptr);
+    EXPECT_EQ(GMemAlignedAlloc(24, 32), nullptr);
+    EXPECT_EQ(LegacyCOrvMAlloc(24), nullptr);
+    EXPECT_EQ(LegacyCOrvCAlloc(2, 8), nullptr);
+    int local = 0;
+    GMemFree(&local);  // nothing to give it back to
+    LegacyCOrvFree(&local);
+  }
+
+  // The default allocator is back in place: straight to the heap again.
+  void* again = LegacyCOrvCAlloc(4, 4);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(static_cast<int*>(again)[3], 0);
+  LegacyCOrvFree(again);
+}
+
 TEST(Allocator, ArrayHeaderHoldsCountThenRawAddress) {
   orvtest::RecordingAllocator recorder;
   orvtest::ScopedAllocator scope(&recorder);
@@ -293,8 +342,13 @@ TEST(MemoryLock, BlocksCountByTheirStartAddressOnly) {
 
   MemoryLock(block, 32);  // a second lock keeps the first size
   EXPECT_EQ(GetMemoryLockedSize(block), 64u);
+  // The count that lets IsMemoryLocked answer without the registry follows
+  // the entries, duplicates not counted, back to zero.
+  EXPECT_EQ(g_memoryLockEntries.load(), 1u);
   MemoryUnlock(block);
   EXPECT_FALSE(IsMemoryLocked(block));
+  MemoryUnlock(block);
+  EXPECT_EQ(g_memoryLockEntries.load(), 0u);
 }
 
 TEST(MemoryLock, RangesCoverEveryAddressAndAskTheirOwnerForSizes) {

@@ -7,10 +7,17 @@
 // the last GMem token goes away. Blocks that the locked memory registry
 // reports as locked (MemoryLock.h) are never freed or resized by the release
 // helpers below.
+//
+// The helpers reach the allocator through the ProcessAllocator functions,
+// which read the pointer behind Instance() without a call and, while it is
+// still the default allocator, go straight to the C heap instead of through
+// the interface: allocation is on every path of the engine, and that keeps
+// it as cheap as malloc.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -18,6 +25,7 @@
 
 #include "orv/MemoryLock.h"
 #include "orv/OrvExport.h"
+#include "pl/memory.h"
 
 namespace ORV {
 
@@ -81,21 +89,99 @@ class IAllocator {
 };
 
 // The allocator on the C run-time heap (aligned blocks through the platform
-// layer, which keeps size and alignment so they can be reallocated).
-class ORV_API CDefaultAllocator : public IAllocator {
+// layer, which keeps size and alignment so they can be reallocated). The
+// ProcessAllocator functions below make the same calls directly.
+class ORV_API CDefaultAllocator final : public IAllocator {
  public:
   CDefaultAllocator() {}
   ~CDefaultAllocator() override;
-  void* Alloc(size_t size, const char* file, unsigned line, const char* function, int type) override;
-  void* Calloc(size_t count, size_t size, const char* file, unsigned line, const char* function) override;
-  void* Realloc(void* block, size_t size, const char* file, unsigned line, const char* function) override;
-  void Dealloc(void* block, const char* file, unsigned line, const char* function, int type) override;
-  void* MemAlign(size_t size, size_t alignment, const char* file, unsigned line, const char* function,
-                 int type) override;
-  void* MemAlignRealloc(void* block, size_t size, size_t alignment, const char* file, unsigned line,
-                        const char* function) override;
-  void MemAlignFree(void* block, const char* file, unsigned line, const char* function, int type) override;
+  void* Alloc(size_t size, const char*, unsigned, const char*, int) override { return std::malloc(size); }
+  void* Calloc(size_t count, size_t size, const char*, unsigned, const char*) override {
+    return std::calloc(count, size);
+  }
+  void* Realloc(void* block, size_t size, const char*, unsigned, const char*) override {
+    return std::realloc(block, size);
+  }
+  void Dealloc(void* block, const char*, unsigned, const char*, int) override { std::free(block); }
+  void* MemAlign(size_t size, size_t alignment, const char*, unsigned, const char*, int) override {
+    return pl::AlignedMalloc(size, alignment);
+  }
+  void* MemAlignRealloc(void* block, size_t size, size_t alignment, const char*, unsigned, const char*) override {
+    return pl::AlignedRealloc(block, size, alignment);
+  }
+  void MemAlignFree(void* block, const char*, unsigned, const char*, int) override { pl::AlignedFree(block); }
 };
+
+// What Instance() keeps, where the inline helpers can read it directly.
+// builtin is never null: it is the CDefaultAllocator that creation made,
+// while that lives, and otherwise an address that is no allocator, so that
+// current == builtin alone says "the default allocator is in place" (also
+// before creation, when current is still null).
+struct AllocatorSlot {
+  IAllocator* current;  // the pointer Instance() refers to
+  const void* builtin;  // at start the slot's own address
+};
+ORV_API extern AllocatorSlot g_allocatorSlot;
+
+// The process-wide allocator's operations as the helpers below call them.
+// While the pointer behind Instance() is the default allocator that creation
+// made, they go to the C heap directly; otherwise (a replacement module's
+// allocator, one a test put in, before creation, once gone) the out-of-line
+// Slow forms ask Instance() and call through the interface. With no
+// allocator left a request answers null and a release does nothing;
+// releasing null does nothing either.
+namespace ProcessAllocator {
+
+inline bool DefaultInPlace() {
+  return __builtin_expect(static_cast<const void*>(g_allocatorSlot.current) == g_allocatorSlot.builtin, 1);
+}
+
+ORV_API void* AllocSlow(size_t size, const char* file, unsigned line, const char* function, int type);
+ORV_API void* CallocSlow(size_t count, size_t size, const char* file, unsigned line, const char* function);
+ORV_API void* ReallocSlow(void* block, size_t size, const char* file, unsigned line, const char* function);
+ORV_API void DeallocSlow(void* block, const char* file, unsigned line, const char* function, int type);
+ORV_API void* MemAlignSlow(size_t size, size_t alignment, const char* file, unsigned line, const char* function,
+                           int type);
+ORV_API void* MemAlignReallocSlow(void* block, size_t size, size_t alignment, const char* file, unsigned line,
+                                  const char* function);
+ORV_API void MemAlignFreeSlow(void* block, const char* file, unsigned line, const char* function, int type);
+
+inline void* Alloc(size_t size, const char* file, unsigned line, const char* function, int type) {
+  if (DefaultInPlace()) return std::malloc(size);
+  return AllocSlow(size, file, line, function, type);
+}
+inline void* Calloc(size_t count, size_t size, const char* file, unsigned line, const char* function) {
+  if (DefaultInPlace()) return std::calloc(count, size);
+  return CallocSlow(count, size, file, line, function);
+}
+inline void* Realloc(void* block, size_t size, const char* file, unsigned line, const char* function) {
+  if (DefaultInPlace()) return std::realloc(block, size);
+  return ReallocSlow(block, size, file, line, function);
+}
+inline void Dealloc(void* block, const char* file, unsigned line, const char* function, int type) {
+  if (DefaultInPlace())
+    std::free(block);
+  else
+    DeallocSlow(block, file, line, function, type);
+}
+inline void* MemAlign(size_t size, size_t alignment, const char* file, unsigned line, const char* function,
+                      int type) {
+  if (DefaultInPlace()) return pl::AlignedMalloc(size, alignment);
+  return MemAlignSlow(size, alignment, file, line, function, type);
+}
+inline void* MemAlignRealloc(void* block, size_t size, size_t alignment, const char* file, unsigned line,
+                             const char* function) {
+  if (DefaultInPlace()) return pl::AlignedRealloc(block, size, alignment);
+  return MemAlignReallocSlow(block, size, alignment, file, line, function);
+}
+inline void MemAlignFree(void* block, const char* file, unsigned line, const char* function, int type) {
+  if (DefaultInPlace())
+    pl::AlignedFree(block);
+  else
+    MemAlignFreeSlow(block, file, line, function, type);
+}
+
+}  // namespace ProcessAllocator
 
 // Lifetime token: while one lives, the allocator and the locked memory
 // registry live. Also the tag argument of the allocation helpers.
@@ -117,38 +203,41 @@ ORV_API extern GMem gmem;
 template <class T, class... Args>
 T* GMemNew(const GMem&, const char* file, unsigned line, const char* function, Args&&... args) {
   static_assert(alignof(T) <= alignof(std::max_align_t), "object blocks are only max_align_t aligned");
-  IAllocator* allocator = IAllocator::Instance();
-  if (!allocator) return nullptr;
-  void* block = allocator->Alloc(sizeof(T), file, line, function, eAllocType_Object);
+  void* block = ProcessAllocator::Alloc(sizeof(T), file, line, function, eAllocType_Object);
   if (!block) return nullptr;
   try {
     return ::new (block) T(std::forward<Args>(args)...);
   } catch (...) {
-    if (!IsMemoryLocked(block)) allocator->Dealloc(block, "", 0, "", eAllocType_Object);
+    if (!IsMemoryLocked(block)) ProcessAllocator::Dealloc(block, "", 0, "", eAllocType_Object);
     throw;
   }
+}
+
+// Untyped blocks of the process-wide allocator (Alloc and Dealloc, type 0).
+// Null and locked blocks are never given back (null is never locked).
+inline void* GMemAlloc(size_t size, const char* file = "", unsigned line = 0, const char* function = "") {
+  return ProcessAllocator::Alloc(size, file, line, function, eAllocType_Untyped);
+}
+
+inline void GMemFree(void* block, const char* file = "", unsigned line = 0, const char* function = "") {
+  if (!IsMemoryLocked(block)) ProcessAllocator::Dealloc(block, file, line, function, eAllocType_Untyped);
 }
 
 // Untyped aligned blocks of the process-wide allocator (a request of 0
 // bytes takes 1). Null and locked blocks are never given back.
 inline void* GMemAlignedAlloc(size_t size, size_t alignment, const char* file = "", unsigned line = 0,
                               const char* function = "") {
-  IAllocator* allocator = IAllocator::Instance();
-  return allocator ? allocator->MemAlign(size ? size : 1, alignment, file, line, function, eAllocType_Untyped)
-                   : nullptr;
+  return ProcessAllocator::MemAlign(size ? size : 1, alignment, file, line, function, eAllocType_Untyped);
 }
 
 inline void GMemAlignedFree(void* block, const char* file = "", unsigned line = 0, const char* function = "") {
-  if (!block || IsMemoryLocked(block)) return;
-  if (IAllocator* allocator = IAllocator::Instance())
-    allocator->MemAlignFree(block, file, line, function, eAllocType_Untyped);
+  if (!IsMemoryLocked(block)) ProcessAllocator::MemAlignFree(block, file, line, function, eAllocType_Untyped);
 }
 
 // Gives an object block back without running a destructor: nothing for null
 // or locked memory.
 inline void GMemFreeObjectBlock(void* block) {
-  if (!block || IsMemoryLocked(block)) return;
-  if (IAllocator* allocator = IAllocator::Instance()) allocator->Dealloc(block, "", 0, "", eAllocType_Object);
+  if (!IsMemoryLocked(block)) ProcessAllocator::Dealloc(block, "", 0, "", eAllocType_Object);
 }
 
 // Destroys an object from GMemNew and frees its block unless it is locked.
@@ -162,8 +251,7 @@ void GMemDelete(const GMem&, T* object, const char* file = "", unsigned line = 0
     block = const_cast<void*>(static_cast<const volatile void*>(object));
   using Plain = std::remove_cv_t<T>;
   const_cast<Plain*>(object)->~Plain();
-  if (IsMemoryLocked(block)) return;
-  if (IAllocator* allocator = IAllocator::Instance()) allocator->Dealloc(block, file, line, function, eAllocType_Object);
+  if (!IsMemoryLocked(block)) ProcessAllocator::Dealloc(block, file, line, function, eAllocType_Object);
 }
 
 // ---------------------------------------------------------------- arrays
@@ -184,9 +272,7 @@ inline void* GMemArrayAlloc(size_t count, size_t elementSize, size_t alignment, 
   if (alignment & (alignment - 1)) return nullptr;  // not a power of two
   const size_t overhead = alignment + kGMemArrayHeaderSize - 1;
   if (elementSize && count > (SIZE_MAX - overhead) / elementSize) return nullptr;
-  IAllocator* allocator = IAllocator::Instance();
-  if (!allocator) return nullptr;
-  void* raw = allocator->Alloc(count * elementSize + overhead, file, line, function, eAllocType_Array);
+  void* raw = ProcessAllocator::Alloc(count * elementSize + overhead, file, line, function, eAllocType_Array);
   if (!raw) return nullptr;
   const uintptr_t first = (reinterpret_cast<uintptr_t>(raw) + overhead) & ~(uintptr_t)(alignment - 1);
   const uint64_t header[2] = {static_cast<uint64_t>(count), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(raw))};
@@ -210,8 +296,7 @@ inline void* GMemArrayRawBlock(const void* first) {
 // locked array is left alone.
 inline void GMemArrayFree(void* first, const char* file = "", unsigned line = 0, const char* function = "") {
   if (!first || IsMemoryLocked(first)) return;
-  if (IAllocator* allocator = IAllocator::Instance())
-    allocator->Dealloc(GMemArrayRawBlock(first), file, line, function, eAllocType_Array);
+  ProcessAllocator::Dealloc(GMemArrayRawBlock(first), file, line, function, eAllocType_Array);
 }
 
 // count elements of T aligned to alignment bytes (the system passes 32);
@@ -258,14 +343,12 @@ struct StlAllocator {
   StlAllocator(const StlAllocator<U>&) noexcept {}
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    IAllocator* allocator = IAllocator::Instance();
-    void* p = allocator ? allocator->Alloc(n * sizeof(T), "", 0, "", eAllocType_Untyped) : nullptr;
+    void* p = ProcessAllocator::Alloc(n * sizeof(T), "", 0, "", eAllocType_Untyped);
     if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t) noexcept {
-    if (!p || IsMemoryLocked(p)) return;
-    if (IAllocator* allocator = IAllocator::Instance()) allocator->Dealloc(p, "", 0, "", eAllocType_Untyped);
+    if (!IsMemoryLocked(p)) ProcessAllocator::Dealloc(p, "", 0, "", eAllocType_Untyped);
   }
   template <class U>
   bool operator==(const StlAllocator<U>&) const noexcept { return true; }

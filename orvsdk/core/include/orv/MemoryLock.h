@@ -8,6 +8,7 @@
 // any GMem token lives (MemoryManagerAddRef / MemoryManagerRelease).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "orv/OrvExport.h"
@@ -33,8 +34,17 @@ ORV_API void MemoryLock(const void* start, unsigned size);
 ORV_API void MemoryUnlock(const void* address);
 // Removes the blocks starting at each non-null address (ranges untouched).
 ORV_API void MemoryUnlock(const void* const* addresses, unsigned count);
+// Blocks plus ranges in the registry. While it is 0 (no memory image
+// loaded, the usual state) IsMemoryLocked answers from this one load; a block
+// locked before the pointer to it was handed over is always seen.
+ORV_API extern std::atomic<unsigned> g_memoryLockEntries;
+// The registry search behind IsMemoryLocked.
+ORV_API bool IsMemoryLockedSearch(const void* address);
 // True when address lies inside a locked range or starts a locked block.
-ORV_API bool IsMemoryLocked(const void* address);
+inline bool IsMemoryLocked(const void* address) {
+  if (__builtin_expect(g_memoryLockEntries.load(std::memory_order_relaxed) == 0, 1)) return false;
+  return IsMemoryLockedSearch(address);
+}
 // Size of the locked block at address (inside a range: the owner's size for
 // that exact address); kMemoryNotLocked when not locked.
 ORV_API unsigned GetMemoryLockedSize(const void* address);
