@@ -439,6 +439,8 @@ void SnapshotInput() {
 
 const char* InputKeyName(int code) { return code >= 0 && code < kInputKeyCount ? kKeys[code].name : nullptr; }
 
+int InputKeySystemCode(int code) { return code >= 0 && code < kInputKeyCount ? kKeys[code].scancode : 0; }
+
 bool ReadInputKeys(uint8_t keys[kInputKeyCount]) {
   InputState& s = S();
   std::lock_guard<std::mutex> lock(s.mutex);

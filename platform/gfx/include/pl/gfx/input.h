@@ -68,6 +68,8 @@ PL_API void SnapshotInput();
 // The key table's name of a key code without its "KEYB_" prefix; null
 // beyond the table.
 PL_API const char* InputKeyName(int code);
+// The window system's code of that key (an SDL scancode); 0 when it has none.
+PL_API int InputKeySystemCode(int code);
 
 PL_API bool ReadInputKeys(uint8_t keys[kInputKeyCount]);
 // Takes the movement gathered since the last read.
