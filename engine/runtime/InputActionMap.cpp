@@ -19,7 +19,19 @@ void CInputActionMap::Clear() {
 }
 
 bool CInputActionMap::LoadActionMap(const char* file, const char* mapName, int physicalDevice, int slot) {
-  SInternalInputActionMap* map = LoadActionMap(file, mapName, m_iNextId, physicalDevice, slot);
+  return Append(LoadActionMap(file, mapName, m_iNextId, physicalDevice, slot));
+}
+
+bool CInputActionMap::LoadActionMapFromText(const char* text, unsigned length, const char* mapName,
+                                            int physicalDevice, int slot) {
+  if (!text) return false;
+  TString<char> copy;
+  copy.append(text, length);
+  if (copy.Length() != length) return false;
+  return Append(ParseActionMap(copy, mapName, m_iNextId, physicalDevice, slot));
+}
+
+bool CInputActionMap::Append(SInternalInputActionMap* map) {
   if (!map) return false;
   if (!m_maps.push_back(map)) {
     map->Release();

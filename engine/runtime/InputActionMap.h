@@ -36,6 +36,8 @@ class ORV_API CInputActionMap {
   // element's "name". False when nothing could be loaded (the id is not
   // used up then).
   bool LoadActionMap(const char* file, const char* mapName, int physicalDevice, int slot);
+  // The same from a map file's bytes already in memory.
+  bool LoadActionMapFromText(const char* text, unsigned length, const char* mapName, int physicalDevice, int slot);
   // Loads the map of that id again from file, keeping its name, id,
   // physical device and initial slot; slot becomes its current slot.
   bool ReloadActionMap(const char* file, int id, int slot);
@@ -83,6 +85,9 @@ class ORV_API CInputActionMap {
   SInternalInputActionMap* FindMap(const char* mapName, int slot) const;
   SInternalInputAction* FindActionByHash(SInternalInputActionMap* map, uint64_t hash);
   SInternalInputActionMap* LoadActionMap(const char* file, const char* mapName, int id, int physicalDevice, int slot);
+  SInternalInputActionMap* ParseActionMap(const TString<char>& text, const char* mapName, int id, int physicalDevice,
+                                          int slot);
+  bool Append(SInternalInputActionMap* map);
 
   CGrowableArray<SInternalInputActionMap*> m_maps;
   int32_t m_iNextId;

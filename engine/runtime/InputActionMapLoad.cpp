@@ -53,6 +53,56 @@ bool ReadWholeFile(const char* name, TString<char>& text) {
   return ok;
 }
 
+// The parser descends once per nested element: a file nested deeper than
+// any map needs is refused before it is parsed, so that no file can run
+// the stack out. Comments, declarations and quoted attribute values are
+// skipped as the parser skips them.
+constexpr int kMaxNesting = 32;
+
+const char* SkipPast(const char* p, const char* end, const char* marker) {
+  const size_t n = std::strlen(marker);
+  for (; p + n <= end; ++p)
+    if (std::memcmp(p, marker, n) == 0) return p + n;
+  return end;
+}
+
+bool NestingWithinLimit(const char* p, const char* end) {
+  int depth = 0;
+  while (p < end) {
+    if (*p != '<') {
+      ++p;
+      continue;
+    }
+    if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+      p = SkipPast(p + 4, end, "-->");
+    } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+      p = SkipPast(p + 9, end, "]]>");
+    } else if (end - p >= 2 && (p[1] == '!' || p[1] == '?')) {
+      p = SkipPast(p + 2, end, ">");
+    } else if (end - p >= 2 && p[1] == '/') {
+      --depth;
+      p = SkipPast(p + 2, end, ">");
+    } else {
+      // An element: to its '>', past quoted values; "/>" closes it at once.
+      char quote = 0;
+      char last = 0;
+      for (++p; p < end; ++p) {
+        if (quote) {
+          if (*p == quote) quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+          quote = *p;
+        } else if (*p == '>') {
+          break;
+        }
+        if (!quote && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') last = *p;
+      }
+      if (p < end) ++p;
+      if (last != '/' && ++depth > kMaxNesting) return false;
+    }
+  }
+  return true;
+}
+
 bool AddParameter(SInternalInputAction& action, const char* name, const SInputButtonParameter& value) {
   SInputButtonParameter parameter = value;
   parameter.name = name;
@@ -108,6 +158,13 @@ SInternalInputActionMap* CInputActionMap::LoadActionMap(const char* file, const 
                                                         int physicalDevice, int slot) {
   TString<char> text;
   if (!ReadWholeFile(file, text)) return nullptr;
+  return ParseActionMap(text, mapName, id, physicalDevice, slot);
+}
+
+// The text is parsed up to its first zero byte.
+SInternalInputActionMap* CInputActionMap::ParseActionMap(const TString<char>& text, const char* mapName, int id,
+                                                         int physicalDevice, int slot) {
+  if (!NestingWithinLimit(text.c_str(), text.c_str() + std::strlen(text.c_str()))) return nullptr;
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) return nullptr;

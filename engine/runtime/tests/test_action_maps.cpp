@@ -109,6 +109,18 @@ TEST_F(ActionMaps, LoadingKeepsOnlyActionsWithButtons) {
   EXPECT_FALSE(maps.ActionExist(0, Hash64("dropped")));
 }
 
+TEST_F(ActionMaps, DeepNestingIsRefusedBeforeParsing) {
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "<A>";
+  EXPECT_FALSE(Load(deep));
+  EXPECT_FALSE(maps.LoadActionMapFromText(deep.c_str(), static_cast<unsigned>(deep.size()), "game", 0, 0));
+  // Comments, declarations and quoted values do not count as nesting.
+  std::string skipped = "<?xml version=\"1.0\"?><!-- <a><a><a> --><MAP><!DOCTYPE x>";
+  for (int i = 0; i < 100; ++i) skipped += "<ACTION name=\"a/>b\" fTh='0.5' ><BUTTON><VALUE>KEYB_A</VALUE></BUTTON></ACTION>";
+  skipped += "<E/><E /></MAP>";
+  EXPECT_TRUE(Load(skipped));
+}
+
 TEST_F(ActionMaps, ButtonNamesIgnoreCaseAndFormCombinations) {
   ASSERT_TRUE(Load(Map("<ACTION name=\"quit\"><BUTTON><VALUE>keyb_escape</VALUE><VALUE>KEYB_LSHIFT</VALUE></BUTTON>"
                        "<BUTTON><VALUE>JOY_BUTT_START</VALUE></BUTTON></ACTION>")));
