@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "FakeFramework.h"
@@ -17,6 +18,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
 #include "orv/Hash.h"
+#include "pl/gfx/input.h"
 #include "pl/gfx/window.h"
 #include "pl/testing/virtual_input.h"
 #include "pl/thread.h"
@@ -86,6 +88,17 @@ class SdlInput : public ::testing::Test {
   rt_test::ScratchMapFiles files;
   std::unique_ptr<VirtualDevice> pad, stick;
 };
+
+// The platform keeps one scancode per key of the engine's table, in the
+// table's order: the two lists must name the same keys.
+TEST(SdlKeyTable, FollowsTheButtonTable) {
+  const SInputDataFormat* table = GetInputDataTable();
+  for (unsigned code = 0; code < kKeyboardKeyCount; ++code) {
+    const char* name = pl::gfx::InputKeyName(static_cast<int>(code));
+    ASSERT_NE(name, nullptr) << code;
+    EXPECT_EQ(std::string("KEYB_") + name, table[code].name) << code;
+  }
+}
 
 TEST_F(SdlInput, DevicesFireTheActionsOfALoadedMap) {
   CInputManager manager;
