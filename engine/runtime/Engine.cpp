@@ -202,6 +202,9 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
 
   if (!EnsureFramework() || !m_pFramework->Init()) return eEngineResult_Failure;
   SetActiveWindowFramework(m_pFramework);
+  // The input devices come with the window's set-up; without them every
+  // read stays cleared, which is not a reason to stop.
+  m_oInputManager.InitializeDevices();
   // Callbacks 9 and 10 registered before the framework existed.
   m_pFramework->SetCallbackDeviceAcceptable(
       CallbackFunction<PFN_DeviceAcceptableCallback>(eEngineCallback_DeviceAcceptable),
@@ -276,8 +279,12 @@ eEngineResult CEngine::InitAudioDevice(SAudioParams* params) {
 // No world classes are registered yet: every class id is unknown.
 eEngineResult CEngine::CreateSystemWorld(unsigned) { return eEngineResult_Failure; }
 
+// Pads are opened but have no device object: registering them answers 0.
 eEngineResult CEngine::RegisterInputDevice(eEngineInputDevice kind) {
-  return m_oInputManager.CreateDevice(kind) ? eEngineResult_Success : eEngineResult_Failure;
+  IInput* device = m_oInputManager.Create(kind);
+  if (!device) return eEngineResult_Failure;
+  device->Release();  // the manager keeps its own reference
+  return eEngineResult_Success;
 }
 
 IFileSystem* CEngine::SetFileSystem(IFileSystem* fileSystem) {
@@ -318,6 +325,9 @@ eEngineResult CEngine::Run() {
       if (message.message == kWM_Quit) return eEngineResult_Success;
       m_pFramework->DispatchMessage(message);
     }
+    // The events are pumped and the update side has not started its frame:
+    // the devices' state for this frame is taken now.
+    m_oInputManager.SnapshotDevices();
     m_pFramework->Render3DEnvironment();
   }
 }
@@ -445,7 +455,7 @@ unsigned CEngine::UpdateThreadProc(void* argument) {
 
 eEngineResult CEngine::Update(void*, float& time, float& elapsed) {
   if (m_pFileSystem) m_pFileSystem->Update();
-  if (m_oInputManager.IsPollingOn()) m_oInputManager.Update();
+  m_oInputManager.Update();
   for (unsigned i = 0; i < m_oEntityManager.GetSize(); ++i) {
     CEntity* entity = m_oEntityManager.GetAt(i);
     CAIBase* ai = entity ? entity->GetAI() : nullptr;
@@ -500,17 +510,18 @@ eEngineResult CEngine::Terminate() {
     if (hold && !m_heldModules.push_back(hold)) CBehavioursManager::ReleaseModuleHold(hold);
   }
   m_oEntityManager.Terminate();
-  m_oInputManager.TerminateDevices();
+  m_oInputManager.Terminate();
   m_oThreadManager.SynchronizeMT();
   m_oReleaseQueue.ExecuteReleaseObjects();
   m_oEntityManager.RemoveAll();
-  m_oInputManager.ReleaseDevices();
+  m_oInputManager.RemoveAll();
 
   if (m_pAudioDevice) {
     m_pAudioDevice->Terminate();
     GMemDelete(gmem, m_pAudioDevice);
     m_pAudioDevice = nullptr;
   }
+  m_oInputManager.ShutdownDevices();
   if (m_pFramework) {
     ReleaseActiveWindowFramework(m_pFramework);
     m_pFramework->Shutdown(0);

@@ -48,7 +48,15 @@ CFrameCountBehaviour::CFrameCountBehaviour(ORV::IAllocator* allocator, uint64_t 
 
 CFrameCountBehaviour::~CFrameCountBehaviour() {}
 
-int32_t CFrameCountBehaviour::Init(ORV::CEngine*) {
+// The game's input devices, as the game registers them: the keyboard and
+// the pads. Registering pads answers a failure by design (they have no
+// device object), and a machine without pads is no reason to stop.
+int32_t CFrameCountBehaviour::Init(ORV::CEngine* engine) {
+  if (!engine) engine = m_pEngine;
+  if (engine && !m_bInitialized) {
+    engine->RegisterInputDevice(ORV::eEngineInputDevice_Keyboard);
+    engine->RegisterInputDevice(ORV::eEngineInputDevice_Pads);
+  }
   m_bInitialized = true;
   return 1;
 }

@@ -3,7 +3,8 @@
 // asks the engine to close its window (which ends the main loop). The number
 // comes from the environment variable QRB09_EXIT_AFTER_FRAMES or from the
 // program's command line ("--frames N"); with neither, it runs until the
-// window is closed or the program is told to stop.
+// window is closed or the program is told to stop. It registers the
+// keyboard and the pads with the engine, as the game does.
 #pragma once
 
 #include <cstdint>

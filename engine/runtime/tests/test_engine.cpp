@@ -244,7 +244,9 @@ TEST_F(EngineTest, EventHandlerResults) {
   EXPECT_EQ(engine->EventHandler(eEngineEvent_CheckWindowSize, nullptr), eEventResult_Success);
   EXPECT_EQ(log.Entries(), Strings{"size check"});
   eEngineInputDevice keyboard = eEngineInputDevice_Keyboard;
-  EXPECT_EQ(engine->EventHandler(eEngineEvent_RegisterInputDevice, &keyboard), eEventResult_Failed);
+  EXPECT_EQ(engine->EventHandler(eEngineEvent_RegisterInputDevice, &keyboard), eEventResult_Success);
+  eEngineInputDevice pads = eEngineInputDevice_Pads;  // opened, but without a device object
+  EXPECT_EQ(engine->EventHandler(eEngineEvent_RegisterInputDevice, &pads), eEventResult_Failed);
   SAudioParams audio{};
   EXPECT_EQ(engine->EventHandler(eEngineEvent_InitAudioDevice, &audio), eEventResult_Success);
   EXPECT_EQ(engine->EventHandler(eEngineEvent_Terminate, nullptr), eEventResult_Success);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gl_backend.h"
+#include "input_events.h"
 
 namespace pl::gfx {
 
@@ -264,6 +265,7 @@ bool Framework::PumpEvents() {
   if (!s_->sdlStarted) return !s_->quit;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    ObserveInputEvent(e);
     if (s_->hook && s_->hook(&e, s_->hookContext)) continue;
     if (e.type == SDL_QUIT) s_->quit = true;
   }

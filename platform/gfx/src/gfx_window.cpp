@@ -1,6 +1,7 @@
 // Window-system events and input state on SDL2.
 #include <SDL2/SDL.h>
 
+#include "input_events.h"
 #include "pl/gfx/window.h"
 
 namespace pl::gfx {
@@ -130,8 +131,10 @@ void StopEvents() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
 bool PollEvent(InputEvent* event) {
   SDL_Event e;
-  while (SDL_PollEvent(&e))
+  while (SDL_PollEvent(&e)) {
+    ObserveInputEvent(e);
     if (TranslateEvent(&e, event)) return true;
+  }
   return false;
 }
 
