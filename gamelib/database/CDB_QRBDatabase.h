@@ -44,6 +44,7 @@ class CDB_QRBDatabase : public CKD_SaveObj {
  public:
   static constexpr uint32_t kSaveVersion = 1;
   static constexpr int kTipCount = 60;
+  static constexpr int kPlayerRiders = 4;
 
   // Creates the database and its managers and publishes the instance
   // (nothing new when one exists). Null when the database itself cannot be
@@ -77,7 +78,7 @@ class CDB_QRBDatabase : public CKD_SaveObj {
 
   // Fields, in the order the rest of the game knows them.
   CDB_GameConfig* m_poGameConfig = nullptr;
-  CDB_HumanPilot* m_poPlayerData = nullptr;  // the four player riders
+  CDB_HumanPilot* m_poPlayerData = nullptr;  // the four player riders (kPlayerRiders)
   CDB_PilotMng* m_poPilots = nullptr;
   CDB_TrackMng* m_poTracks = nullptr;
   CDB_VehicleSettingsMng* m_poVehicleSettings = nullptr;
@@ -116,6 +117,7 @@ class CDB_QRBDatabase : public CKD_SaveObj {
   void CreateManagers();
   void DestroyManagers();
   void LinkBikePhysics();
+  bool LoadPlayerData(const char* path);
 
   CKD_SaveObj* m_poSettings = nullptr;
   IKD_SaveHeaderSource* m_poHeaderSource = nullptr;
