@@ -8,6 +8,7 @@
 
 class CDB_PilotMng : public CDB_BasicManager<CDB_Pilot> {
  public:
+  using CKD_SaveObj::Load;  // the save image form
   bool Load(const char* path) { return LoadByTag(path, u"Pilot"); }
 
   // Sizes list to the riders of team and fills it with them in table order.

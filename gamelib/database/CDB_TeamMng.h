@@ -10,5 +10,6 @@ class CDB_TeamMng : public CDB_BasicManager<CDB_Team> {
   CDB_TeamMng();
   ~CDB_TeamMng() override;
 
+  using CKD_SaveObj::Load;  // the save image form
   bool Load(const char* path) { return LoadByTag(path, u"Team"); }
 };

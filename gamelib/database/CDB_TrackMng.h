@@ -11,6 +11,7 @@ class CDB_TrackMng : public CDB_BasicManager<CDB_Track> {
   CDB_TrackMng();
   ~CDB_TrackMng() override;
 
+  using CKD_SaveObj::Load;  // the save image form
   bool Load(const char* path) { return LoadByTag(path, u"Track"); }
   CDB_Track* GetTrack(uint32_t index) const { return GetItem(index); }
 

@@ -12,5 +12,6 @@ class CDB_VehicleMng : public CDB_BasicManager<CDB_Vehicle> {
   ~CDB_VehicleMng() override;
 
   // The generic load by "Vehicle", then each bike learns its position.
+  using CKD_SaveObj::Load;  // the save image form
   bool Load(const char* path);
 };

@@ -17,6 +17,7 @@ class CDB_VehicleSettingsMng : public CDB_BasicManager<CDB_VehicleSettings> {
   // Reads the one description of the file into a record per distinct
   // settings key of the registered bike list. False when the file cannot
   // be read.
+  using CKD_SaveObj::Load;  // the save image form
   bool Load(const char* path);
   // max(laps, 3) into every record.
   void SetRaceLaps(int32_t laps);
