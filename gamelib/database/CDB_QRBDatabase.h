@@ -60,6 +60,8 @@ class CDB_QRBDatabase : public CKD_SaveObj {
   bool LoadTracks();
   void Load();
   using CKD_SaveObj::Load;  // the save image form
+  // "Data\DB_PlayerData.xml": every "HumanPilot" into all four player riders.
+  bool LoadPlayerData(const char* path);
 
   // Sets the mode; the session becomes 1 for WEEKEND and 0 otherwise. Mode
   // 0 first resets the race kind of the mode still in force and empties the
@@ -117,7 +119,6 @@ class CDB_QRBDatabase : public CKD_SaveObj {
   void CreateManagers();
   void DestroyManagers();
   void LinkBikePhysics();
-  bool LoadPlayerData(const char* path);
 
   CKD_SaveObj* m_poSettings = nullptr;
   IKD_SaveHeaderSource* m_poHeaderSource = nullptr;
