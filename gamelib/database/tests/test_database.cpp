@@ -18,6 +18,13 @@
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_TeamMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/CDB_VehicleMng.h"
+#include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/DBArray.h"
+#include "libs/physics/ParameterSet.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -376,9 +383,64 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   ASSERT_TRUE(db->LoadGameConfig());
   db->LoadTracks();
   db->Load();
-  std::vector<std::string> expected = {"Data\\DB_GameConfig.bml", "Data\\DB_Options.bml", "Data\\DB_Awards.bml",
-                                       "Data\\DB_Advices.bml", "Data\\DB_Loadings.bml"};
-  EXPECT_EQ(Opens(), expected);
+  // The physics link opens each folder's default set, then one set per
+  // team with a physics name (eight of the nine teams), AI folder first.
+  std::vector<std::string> expected = {
+      "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
+      "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Awards.bml",
+      "Data\\DB_Advices.bml",    "Data\\DB_PlayerData.bml", "Data\\DB_Loadings.bml"};
+  std::vector<std::string> opened = Opens();
+  ASSERT_GE(opened.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + expected.size()), expected);
+  std::vector<std::string> physics(opened.begin() + expected.size(), opened.end());
+  ASSERT_EQ(physics.size(), 2u * (1 + 8)) << ::testing::PrintToString(physics);
+  EXPECT_EQ(physics[0], "Data\\Bikes\\AI\\default.bml");
+  EXPECT_EQ(physics[1], "Data\\Bikes\\AI\\ardent_works.bml");
+  EXPECT_EQ(physics[9], "Data\\Bikes\\Human\\default.bml");
+  {
+    Physics::ParameterLibrary* library = Physics::GetParameterLibrary();
+    char def[260], bike[260];
+    ASSERT_TRUE(Physics::ParameterLibrary::MakeDefaultPath("Human", def));
+    ASSERT_TRUE(Physics::ParameterLibrary::MakeBikePath("falco_works", "Human", bike));
+    Physics::ParameterSet* set = library->GetParameterSet(def, bike, false);
+    ASSERT_NE(set, nullptr);
+    EXPECT_FLOAT_EQ(set->m_Vehicle.fMass, 162.f);  // the team's file over the folder's default
+    EXPECT_FLOAT_EQ(library->GetDefaultSet(def, false)->m_Vehicle.fMass, 160.f);
+  }
+
+  // Tracks, bikes, settings, teams and riders.
+  const CDB_TrackMng& tracks = *db->m_poTracks;
+  ASSERT_EQ(tracks.GetCount(), 3u);
+  const CDB_Track& valverde = *tracks.FindByKey("Valverde");
+  EXPECT_EQ(valverde.m_iLaps, 22);
+  EXPECT_NEAR(valverde.m_fTargetTime, 102.35f, 1e-3);
+  EXPECT_NEAR(valverde.m_oWet.m_aoRecords[0].m_fTime, 115.8f, 1e-3);
+  EXPECT_FLOAT_EQ(valverde.m_aoWeather[DB::WEATHER_RAINY].m_fProbability, 0.05f);
+  EXPECT_EQ(valverde.GetIdealTyre(true, false, false), DB::DRY_HARD);
+  EXPECT_EQ(valverde.m_uSlowSectorCount, 2u);
+  EXPECT_EQ(valverde.m_uCurveFlagCount, 3u);
+  EXPECT_EQ(valverde.m_uGlobalCrowdFactor, 90);
+  EXPECT_EQ(valverde.m_oCameraPosition.x, 10.f);
+  EXPECT_TRUE(tracks.FindByKey("TestRing")->m_bDisabledInAttractMode);
+  EXPECT_FALSE(valverde.m_bDisabledInAttractMode);
+  EXPECT_EQ(db->m_poVehicles->GetCount(), 3u);
+  EXPECT_EQ(db->m_poTeams->GetCount(), 9u);
+  ASSERT_EQ(db->m_poPilots->GetCount(), static_cast<uint32_t>(DB::TOTAL_COMPETITORS));
+  const CDB_Team& ardent = *db->m_poTeams->FindByKey("T_Ardent");
+  EXPECT_EQ(ardent.m_poVehicle, db->m_poVehicles->FindByKey("B_Ardent"));
+  CDB_Pilot** lineUp = nullptr;
+  EXPECT_EQ(db->m_poPilots->GetTeamPilots(&ardent, lineUp), 3u);
+  EXPECT_EQ(lineUp[0], db->m_poPilots->FindByKey("R_Castell"));
+  DB::DeleteArray(lineUp);
+  for (uint32_t i = 0; i < db->m_poPilots->GetCount(); ++i) EXPECT_NE(db->m_poPilots->GetItem(i)->m_poTeam, nullptr);
+  const CDB_VehicleSettings* vs = db->m_poVehicleSettings->FindByKey("VS_Strada");
+  ASSERT_NE(vs, nullptr);
+  EXPECT_EQ(vs->m_iBikeIndex, 2);
+  EXPECT_EQ(vs->m_oTyres.m_iFront, DB::DRY_MEDIUM);
+  EXPECT_FLOAT_EQ(vs->m_aoSettings[CDB_VehicleSettings::RAKE].KgMetSec_Max, 26.f);
+  EXPECT_TRUE(db->m_poVehicleSettings->GetItem(3)->m_oKey.IsEmpty());
+  EXPECT_EQ(db->m_poPlayerData[3].m_oKey, SDB_Key("R_Player"));
+  EXPECT_EQ(db->m_poPlayerData[3].m_poTeam, db->m_poTeams->FindByKey("T_Falco"));
 
   const CDB_GameConfig& config = *db->m_poGameConfig;
   EXPECT_EQ(config.StartDist, 250.0f);
@@ -405,6 +467,11 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(a.m_uItemTypeCount, 4u);
   // The locked levels wait in the loose list for the awards that unlock them.
   EXPECT_EQ(a.m_uLooseCount, 2u);
+  // Riders are read before the decks; the locked ones join their decks once
+  // the awards are in.
+  size_t inDecks = 0;
+  for (uint32_t d = 0; d < a.m_uDeckCount; ++d) inDecks += a.m_poDecks[d].m_uItemCount;
+  EXPECT_EQ(inDecks, 3u);
 
   const CDB_RaceAdviceCategoryList& advices = *db->m_poAdviceCategories;
   EXPECT_EQ(advices.GetCount(), 9u);
