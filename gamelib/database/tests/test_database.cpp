@@ -18,6 +18,7 @@
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_TeamMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
@@ -239,6 +240,11 @@ class Profile : public CTempSaveRoot {
       m_db->m_poAwards->RegisterItem(&m_items[i]);
     }
     m_db->SetSettingsObject(&m_settings);
+    // Two tracks whose lap records travel in the profile.
+    std::string tracks = m_root + "/tracks.xml";
+    std::ofstream(tracks) << "<L><Track key='A'/><Track key='B'/></L>";
+    ASSERT_TRUE(XmlLib::ConvertXmlFileToBml(tracks.c_str(), &why)) << why;
+    ASSERT_TRUE(m_db->m_poTracks->Load(tracks.c_str()));
   }
 
   std::string m_data;
@@ -259,6 +265,9 @@ TEST_F(Profile, SavedAndLoadedThroughTheProgressionManager) {
   m_items[1].SetLocked(false);
   m_db->m_poAwards->m_poAwards[1].m_bGiven = true;
   m_settings.value = 1234;
+  CDB_Pilot rider;
+  CDB_Track* trackB = m_db->m_poTracks->GetTrack(1);
+  m_db->m_poTracks->AddLapRecord(trackB, &rider, 91.5f, nullptr, DB::WEATHER_RAINY, false);
   {
     CVOS_SavingSupport support;
     ASSERT_TRUE(support.Init());
@@ -302,6 +311,27 @@ TEST_F(Profile, SavedAndLoadedThroughTheProgressionManager) {
   EXPECT_TRUE(m_db->m_poAwards->m_poAwards[1].m_bGiven);
   EXPECT_FALSE(m_db->m_poAwards->m_poAwards[0].m_bGiven);
   EXPECT_EQ(m_settings.value, 1234);
+  const CDB_Track& loadedB = *m_db->m_poTracks->GetTrack(1);
+  EXPECT_EQ(loadedB.m_oWet.m_aoRecords[0].m_fTime, 91.5f);
+  EXPECT_TRUE(loadedB.m_bTargetBeaten);
+  EXPECT_FALSE(m_db->m_poTracks->GetTrack(0)->m_bTargetBeaten);
+}
+
+TEST_F(Profile, UnknownTrackKeyFailsTheProfileAndKeepsTheRecords) {
+  CDB_Pilot rider;
+  m_db->m_poTracks->AddLapRecord(m_db->m_poTracks->GetTrack(0), &rider, 80.f, nullptr, DB::WEATHER_SUNNY, false);
+  std::vector<uint8_t> image(m_db->GetSize(0));
+  uint32_t written = 0;
+  ASSERT_TRUE(m_db->Save(0, image.data(), static_cast<uint32_t>(image.size()), &written));
+  Build(kDecks);
+  CDB_Track& a = *m_db->m_poTracks->GetTrack(0);
+  a.m_oKey.Set("renamed");
+  m_db->m_poTracks->AddLapRecord(&a, &rider, 70.f, nullptr, DB::WEATHER_SUNNY, false);
+  m_db->m_poOptions->m_oVideo.HudAlpha = 55;
+  EXPECT_FALSE(m_db->Load(0, image.data(), written, nullptr));
+  EXPECT_EQ(a.m_oDry.m_aoRecords[0].m_fTime, 70.f);
+  EXPECT_FALSE(a.m_oDry.m_aoRecords[1].HasTime());
+  EXPECT_EQ(m_db->m_poOptions->m_oVideo.HudAlpha, 55);
 }
 
 TEST_F(Profile, ImageOfOtherDataIsRefusedAndChangesNothing) {
