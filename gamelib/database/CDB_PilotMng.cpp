@@ -5,6 +5,16 @@
 #include "gamelib/database/CDB_AwardMng.h"
 #include "gamelib/database/DBRegistry.h"
 
+namespace {
+CDB_PilotMng* s_poInstance = nullptr;
+}
+
+CDB_PilotMng::CDB_PilotMng() { s_poInstance = this; }
+CDB_PilotMng::~CDB_PilotMng() {
+  if (s_poInstance == this) s_poInstance = nullptr;
+}
+CDB_PilotMng* CDB_PilotMng::Instance() { return s_poInstance; }
+
 uint32_t CDB_PilotMng::GetTeamPilots(const CDB_Team* team, CDB_Pilot**& list) const {
   uint32_t n = 0;
   for (uint32_t i = 0; i < m_uCount; ++i)

@@ -8,6 +8,11 @@
 
 class CDB_PilotMng : public CDB_BasicManager<CDB_Pilot> {
  public:
+  CDB_PilotMng();
+  ~CDB_PilotMng() override;
+  // The rider list of the running game (the last one constructed), or null.
+  static CDB_PilotMng* Instance();
+
   using CKD_SaveObj::Load;  // the save image form
   bool Load(const char* path) { return LoadByTag(path, u"Pilot"); }
 
