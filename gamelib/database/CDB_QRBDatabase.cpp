@@ -22,10 +22,11 @@ CDB_QRBDatabase* CDB_QRBDatabase::s_poInstance = nullptr;
 
 namespace {
 
-// The save-header lookups of the database. Each answers false until the
-// managers it needs exist: names and the ghost stamp need the tracks, riders
-// and teams; the telemetry stamp the telemetry recorder; the weekend and
-// championship stamps the weekend.
+// The save-header lookups of the database. Ids are record keys. Names answer
+// from the track, rider and team lists; the stamps answer false until their
+// sources exist: the ghost stamp needs the race manager's current ghost, the
+// telemetry stamp the telemetry recorder, the weekend and championship
+// stamps the weekend.
 class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
  public:
   bool GetGhostStamp(SKD_GhostStamp*) override { return false; }
@@ -33,12 +34,41 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
   bool GetTelemetryStamp(SKD_TelemetryStamp*) override { return false; }
   bool GetWeekEndStamp(SKD_WeekEndStamp*) override { return false; }
   bool GetChampStamp(SKD_ChampStamp*) override { return false; }
-  bool SetTrackName(int32_t, CKD_SlotText*) override { return false; }
-  bool SetRiderName(int32_t, CKD_SlotText*) override { return false; }
-  bool SetTeamName(int32_t, CKD_SlotText*) override { return false; }
-  bool SetRiderTeamName(int32_t, CKD_SlotText*) override { return false; }
-  bool SetRiderBikeName(int32_t, CKD_SlotText*) override { return false; }
+  bool SetTrackName(int32_t id, CKD_SlotText* text) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_Track* t = db && db->m_poTracks ? db->m_poTracks->FindById(SDB_Key(id)) : nullptr;
+    return Put(t ? &t->m_oTitle : nullptr, text);
+  }
+  bool SetRiderName(int32_t id, CKD_SlotText* text) override {
+    const CDB_Pilot* p = Rider(id);
+    return Put(p ? &p->m_oMenu.m_oTexts : nullptr, text);
+  }
+  bool SetTeamName(int32_t id, CKD_SlotText* text) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_Team* t = db && db->m_poTeams ? db->m_poTeams->FindById(SDB_Key(id)) : nullptr;
+    return Put(t ? &t->m_oTexts : nullptr, text);
+  }
+  bool SetRiderTeamName(int32_t id, CKD_SlotText* text) override {
+    const CDB_Pilot* p = Rider(id);
+    return Put(p && p->m_poTeam ? &p->m_poTeam->m_oTexts : nullptr, text);
+  }
+  bool SetRiderBikeName(int32_t id, CKD_SlotText* text) override {
+    const CDB_Pilot* p = Rider(id);
+    const CDB_Vehicle* bike = p && p->m_poTeam ? p->m_poTeam->m_poVehicle : nullptr;
+    return Put(bike ? &bike->m_oTexts : nullptr, text);
+  }
   bool SetChampEvent(int32_t, CKD_SlotText*, CKD_SlotText*) override { return false; }
+
+ private:
+  static const CDB_Pilot* Rider(int32_t id) {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    return db && db->m_poPilots ? db->m_poPilots->FindById(SDB_Key(id)) : nullptr;
+  }
+  static bool Put(const CDB_TextEntry* entry, CKD_SlotText* text) {
+    if (!entry || !text) return false;
+    text->SetDbText(entry->m_uRow, static_cast<uint32_t>(entry->m_iEntry), 0);
+    return true;
+  }
 };
 
 }  // namespace

@@ -472,6 +472,22 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(db->m_poPlayerData[3].m_oKey, SDB_Key("R_Player"));
   EXPECT_EQ(db->m_poPlayerData[3].m_poTeam, db->m_poTeams->FindByKey("T_Falco"));
 
+  // Slot headers name tracks, riders, teams and bikes by key.
+  IKD_SaveHeaderSource* names = KD_GetSaveHeaderSource();
+  CKD_SlotText text;
+  ASSERT_TRUE(names->SetTrackName(SDB_Key("LagoNero").m_iKey, &text));
+  EXPECT_EQ(text.GetKind(), CKD_SlotText::KIND_DB_TEXT);
+  EXPECT_EQ(text.GetDbKey(), static_cast<uint32_t>(DB::TextKey("DB_TRACKS_LAGO_NERO")));
+  ASSERT_TRUE(names->SetRiderBikeName(SDB_Key("R_Castell").m_iKey, &text));
+  EXPECT_EQ(text.GetDbKey(), static_cast<uint32_t>(DB::TextKey("DB_VEHICLES_ARDENT")));
+  ASSERT_TRUE(names->SetRiderTeamName(SDB_Key("R_Castell").m_iKey, &text));
+  EXPECT_EQ(text.GetDbKey(), static_cast<uint32_t>(DB::TextKey("DB_TEAMS_ARDENT")));
+  ASSERT_TRUE(names->SetRiderName(SDB_Key("R_Vos").m_iKey, &text));
+  EXPECT_EQ(text.GetDbKey(), static_cast<uint32_t>(DB::TextKey("DB_PILOTS_VOS")));
+  EXPECT_TRUE(names->SetTeamName(SDB_Key("T_Kestrel").m_iKey, &text));
+  EXPECT_FALSE(names->SetTrackName(SDB_Key("Nowhere").m_iKey, &text));
+  EXPECT_FALSE(names->SetRiderName(SDB_Key("Nobody").m_iKey, &text));
+
   const CDB_GameConfig& config = *db->m_poGameConfig;
   EXPECT_EQ(config.StartDist, 250.0f);
   EXPECT_EQ(config.MaxBlackTime, 1500);
