@@ -1,6 +1,7 @@
 #include "gamelib/database/CDB_QRBDatabase.h"
 
 #include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_CheatList.h"
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/CDB_LoadingSet.h"
@@ -116,7 +117,7 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
      [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAdviceCategories, p); }},
     {"Data\\DB_VirtualShop.xml", nullptr},    // virtual shop
     {"Data\\DB_PlayerData.xml", [](CDB_QRBDatabase& db, const char* p) { return db.LoadPlayerData(p); }},
-    {"Data\\DB_Cheats.xml", nullptr},         // cheats
+    {"Data\\DB_Cheats.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poCheats, p); }},
     {"Data\\DB_GhostStaff.xml", nullptr},     // staff ghosts
     {"Data\\DB_Loadings.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poLoadings, p); }},
     {nullptr, [](CDB_QRBDatabase& db, const char*) { return db.LinkBikePhysics(), true; }},
@@ -155,6 +156,7 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poAwards = DB::New<CDB_AwardMng>();
   m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
   CDB_RaceAdviceMng::GetInstance();
+  m_poCheats = DB::New<CDB_CheatList>();
   m_poPlayerData = DB::NewArray<CDB_HumanPilot>(kPlayerRiders);
   m_poLoadings = DB::New<CDB_LoadingSet>();
   // The shared singletons: the rating parameters (kept for the whole run)
@@ -187,6 +189,7 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poOptions);
   DB::Delete(m_poAwards);
   DB::Delete(m_poAdviceCategories);
+  DB::Delete(m_poCheats);
   DB::Delete(m_poGameConfig);
   DB::DeleteArray(m_poPlayerData);
   DB::Delete(m_poLoadings);

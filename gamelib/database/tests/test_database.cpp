@@ -20,6 +20,7 @@
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_CheatList.h"
 #include "gamelib/database/CDB_TeamMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_VehicleMng.h"
@@ -418,7 +419,7 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   std::vector<std::string> expected = {
       "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
       "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Awards.bml",
-      "Data\\DB_Advices.bml",    "Data\\DB_PlayerData.bml", "Data\\DB_Loadings.bml"};
+      "Data\\DB_Advices.bml",    "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",     "Data\\DB_Loadings.bml"};
   std::vector<std::string> opened = Opens();
   ASSERT_GE(opened.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + expected.size()), expected);
@@ -470,6 +471,10 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_FLOAT_EQ(vs->m_aoSettings[CDB_VehicleSettings::RAKE].KgMetSec_Max, 26.f);
   EXPECT_TRUE(db->m_poVehicleSettings->GetItem(3)->m_oKey.IsEmpty());
   EXPECT_EQ(db->m_poPlayerData[3].m_oKey, SDB_Key("R_Player"));
+  const CDB_CheatList& cheats = *db->m_poCheats;
+  EXPECT_EQ(cheats.m_aoCheats[CDB_CheatList::GRIP].m_iCost, 500);  // key "GRIP" in capitals
+  EXPECT_TRUE(cheats.m_aoCheats[CDB_CheatList::SPEED].m_bLocked);
+  EXPECT_FALSE(cheats.m_aoCheats[CDB_CheatList::BRAKE].m_bLocked);
   EXPECT_EQ(db->m_poPlayerData[3].m_poTeam, db->m_poTeams->FindByKey("T_Falco"));
 
   // Slot headers name tracks, riders, teams and bikes by key.
@@ -511,8 +516,9 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(a.m_uDeckCount, 3u);
   EXPECT_EQ(a.m_uAwardCount, 5u);
   EXPECT_EQ(a.m_uItemTypeCount, 4u);
-  // The locked levels wait in the loose list for the awards that unlock them.
-  EXPECT_EQ(a.m_uLooseCount, 2u);
+  // The two locked levels and the three locked cheats outside the shop wait
+  // in the loose list for the awards that unlock them.
+  EXPECT_EQ(a.m_uLooseCount, 5u);
   // Riders are read before the decks; the locked ones join their decks once
   // the awards are in.
   size_t inDecks = 0;
