@@ -12,6 +12,7 @@
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_VehicleMng.h"
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/DBArray.h"
@@ -115,7 +116,7 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
      }},
     {"Data\\DB_Advices.xml",
      [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAdviceCategories, p); }},
-    {"Data\\DB_VirtualShop.xml", nullptr},    // virtual shop
+    {"Data\\DB_VirtualShop.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poShop, p); }},
     {"Data\\DB_PlayerData.xml", [](CDB_QRBDatabase& db, const char* p) { return db.LoadPlayerData(p); }},
     {"Data\\DB_Cheats.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poCheats, p); }},
     {"Data\\DB_GhostStaff.xml", nullptr},     // staff ghosts
@@ -156,6 +157,7 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poAwards = DB::New<CDB_AwardMng>();
   m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
   CDB_RaceAdviceMng::GetInstance();
+  m_poShop = DB::New<CDB_VirtualShop>();
   m_poCheats = DB::New<CDB_CheatList>();
   m_poPlayerData = DB::NewArray<CDB_HumanPilot>(kPlayerRiders);
   m_poLoadings = DB::New<CDB_LoadingSet>();
@@ -189,6 +191,7 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poOptions);
   DB::Delete(m_poAwards);
   DB::Delete(m_poAdviceCategories);
+  DB::Delete(m_poShop);
   DB::Delete(m_poCheats);
   DB::Delete(m_poGameConfig);
   DB::DeleteArray(m_poPlayerData);
@@ -275,6 +278,7 @@ void CDB_QRBDatabase::Serialize(uint16_t id) {
     SerializeObj(m_poSettings, 0);
     SerializeObj(m_poTracks, 0);
     SerializeObj(m_poAwards, 0);
+    SerializeObj(m_poShop ? &m_poShop->m_oCups : nullptr, 0);
   } else if (id == 1 || id == 2) {
     // A weekend or championship save: mode and session, then the race
     // manager's walk with the same category.

@@ -1,5 +1,6 @@
 #include "gamelib/database/CDB_TrackMng.h"
 
+#include "gamelib/database/CDB_ShopCups.h"
 #include "gamelib/database/DBRegistry.h"
 
 CDB_TrackMng::CDB_TrackMng() { DB::RegisterManager(DB::SLOT_TRACKS, this); }
@@ -12,7 +13,11 @@ void CDB_TrackMng::AddRecordByKey(const SDB_Key& key, const CDB_Pilot* pilot, fl
 
 void CDB_TrackMng::AddLapRecord(CDB_Track* track, const CDB_Pilot* pilot, float time, const float* partials,
                                 int32_t weather, bool secondPair) {
-  if (IndexOf(track) >= 0) track->AddLapRecord(pilot, time, partials, weather, secondPair);
+  if (IndexOf(track) < 0) return;
+  track->AddLapRecord(pilot, time, partials, weather, secondPair);
+  // Beating the last target time wins the time-attack cup.
+  if (track->m_bTargetBeaten && AllTargetsBeaten())
+    if (CDB_ShopCups* cups = CDB_ShopCups::Instance()) cups->UnlockCup(SDB_Key("TimeAttackCup"));
 }
 
 bool CDB_TrackMng::AllTargetsBeaten() const {

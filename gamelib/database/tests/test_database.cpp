@@ -21,6 +21,7 @@
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_CheatList.h"
+#include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/CDB_TeamMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_VehicleMng.h"
@@ -419,7 +420,8 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   std::vector<std::string> expected = {
       "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
       "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Awards.bml",
-      "Data\\DB_Advices.bml",    "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",     "Data\\DB_Loadings.bml"};
+      "Data\\DB_Advices.bml",    "Data\\DB_VirtualShop.bml", "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",
+      "Data\\DB_Loadings.bml"};
   std::vector<std::string> opened = Opens();
   ASSERT_GE(opened.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + expected.size()), expected);
@@ -471,6 +473,12 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_FLOAT_EQ(vs->m_aoSettings[CDB_VehicleSettings::RAKE].KgMetSec_Max, 26.f);
   EXPECT_TRUE(db->m_poVehicleSettings->GetItem(3)->m_oKey.IsEmpty());
   EXPECT_EQ(db->m_poPlayerData[3].m_oKey, SDB_Key("R_Player"));
+  CDB_ShopCups& cups = db->m_poShop->m_oCups;
+  EXPECT_EQ(cups.GetCount(), CDB_ShopCups::kCups);
+  ASSERT_NE(cups.FindCup(SDB_Key("ChallengeCup")), nullptr);
+  EXPECT_EQ(cups.FindCup(SDB_Key("ValverdeCup"))->m_iIndex, 3);  // the note between cups does not count
+  EXPECT_EQ(cups.FindCup(tracks.FindByKey("TestRing")->m_oCupKey), cups.FindCup(SDB_Key("TestRingCup")));
+  EXPECT_TRUE(cups.FindCup(SDB_Key("TimeAttackCup"))->m_bLocked);
   const CDB_CheatList& cheats = *db->m_poCheats;
   EXPECT_EQ(cheats.m_aoCheats[CDB_CheatList::GRIP].m_iCost, 500);  // key "GRIP" in capitals
   EXPECT_TRUE(cheats.m_aoCheats[CDB_CheatList::SPEED].m_bLocked);
