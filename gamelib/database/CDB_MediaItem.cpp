@@ -13,6 +13,16 @@ bool CDB_Picture::ReadXML(CKD_AbsXmlElement* child) {
   return DB::ReadString(&m_pcTexture, child, u"Texture") || CDB_MediaItem::ReadXML(child);
 }
 
+bool CDB_PictureGallery::ReadXML(CKD_AbsXmlElement* child) {
+  return DB::ReadText(&m_oExtraDescription, child, u"ExtraDesc") || CDB_Picture::ReadXML(child);
+}
+
+CDB_Video::~CDB_Video() { DB::FreeString(m_pcMovie); }
+
+bool CDB_Video::ReadXML(CKD_AbsXmlElement* child) {
+  return DB::ReadString(&m_pcMovie, child, u"FMVname") || CDB_MediaItem::ReadXML(child);
+}
+
 CDB_Cup::~CDB_Cup() { DB::FreeString(m_pcWorldName); }
 
 bool CDB_Cup::ReadXML(CKD_AbsXmlElement* child) {

@@ -1,6 +1,7 @@
 // The extras' media items, all lockable: a media item has a text and a
-// description; a picture adds its texture, a cup (one of the 16 trophies)
-// its world name and its position among the cups.
+// description; a picture adds its texture, a picture gallery an extra
+// description, a video its movie, a cup (one of the 16 trophies) its world
+// name and its position among the cups.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,26 @@ class CDB_Picture : public CDB_MediaItem {
   bool ReadXML(CKD_AbsXmlElement* child) override;
 
   char* m_pcTexture = nullptr;
+};
+
+class CDB_PictureGallery : public CDB_Picture {
+ public:
+  // Also "ExtraDesc".
+  bool ReadXML(CKD_AbsXmlElement* child) override;
+
+  CDB_TextEntry m_oExtraDescription;
+};
+
+class CDB_Video : public CDB_MediaItem {
+ public:
+  CDB_Video() = default;
+  ~CDB_Video() override;
+  CDB_Video(const CDB_Video&) = delete;
+  CDB_Video& operator=(const CDB_Video&) = delete;
+  // Also "FMVname".
+  bool ReadXML(CKD_AbsXmlElement* child) override;
+
+  char* m_pcMovie = nullptr;
 };
 
 class CDB_Cup : public CDB_Picture {

@@ -86,3 +86,51 @@ TEST_F(Cups, BeatingEveryTargetWinsTheTimeAttackCup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DbScratch, ShopSectionsAndBuyableItems) {
+  CDB_VirtualShop shop;
+  ASSERT_EQ(CDB_VirtualShop::Instance(), &shop);
+  ASSERT_TRUE(shop.Load(WriteXml("DB_VirtualShop", R"(<Shop>
+    <Umbrella><Picture key="U1"><Texture>u1</Texture></Picture><CategoryNames><Pictures entry="UC" row="1"/></CategoryNames>
+      <Picture key="U2"><Lock><Buyable>yes</Buyable><Cost>300</Cost></Lock></Picture></Umbrella>
+    <Gallery><RacePicture key="G1"/><RaceVideo key="G2"><FMVname>race_movie</FMVname></RaceVideo>
+      <Video key="G3"/><Video key="G4"/><CategoryNames><Videos entry="VC" row="2"/></CategoryNames></Gallery>
+    <Mito><Gallery key="M1"><ExtraDesc entry="E" row="3"/></Gallery><Picture key="M2"/><Video key="M3"/></Mito>
+    <Unknown/></Shop>)").c_str()));
+  EXPECT_EQ(shop.m_oUmbrella.m_uCount, 2u);
+  EXPECT_STREQ(shop.m_oUmbrella.Get(0)->m_pcTexture, "u1");
+  EXPECT_EQ(shop.m_oUmbrella.Get(0)->m_iItemType, ITEM_UMBRELLA_PICTURE);
+  EXPECT_EQ(shop.m_oUmbrella.m_oCategory.m_uRow, 1);
+  EXPECT_EQ(shop.m_oRacePictures.m_uCount, 1u);
+  EXPECT_STREQ(shop.m_oRaceVideos.Get(0)->m_pcMovie, "race_movie");
+  EXPECT_EQ(shop.m_oRaceVideos.Get(0)->m_iItemType, ITEM_RACE_VIDEO);
+  EXPECT_EQ(shop.m_oVideos.m_uCount, 2u);
+  EXPECT_EQ(shop.m_oVideos.m_oCategory.m_uRow, 2);
+  EXPECT_EQ(shop.m_oLegendGalleries.Get(0)->m_oExtraDescription.m_uRow, 3);
+  EXPECT_EQ(shop.m_oLegendVideos.Get(0)->m_iItemType, ITEM_LEGENDS_VIDEO);
+  // Only the priced item is for sale.
+  ASSERT_EQ(shop.GetBuyables().size(), 1u);
+  EXPECT_EQ(shop.FindBuyable(SDB_Key("U2")), shop.m_oUmbrella.Get(1));
+  EXPECT_EQ(shop.FindBuyable(SDB_Key("U1")), nullptr);
+
+  struct Case {
+    int32_t type;
+    uint32_t index;
+    const CDB_LockableItem* item;
+  };
+  const Case cases[] = {{ITEM_LEGENDS_GALLERY, 0, shop.m_oLegendGalleries.Get(0)},
+                        {ITEM_LEGENDS_PICTURE, 0, shop.m_oLegendPictures.Get(0)},
+                        {ITEM_UMBRELLA_PICTURE, 1, shop.m_oUmbrella.Get(1)},
+                        {ITEM_VIDEO, 1, shop.m_oVideos.Get(1)},
+                        {ITEM_CUP, 3, &shop.m_oCups.m_aoCups[3]}};
+  for (const Case& c : cases) {
+    shop.SetItemNew(c.type, c.index, true);
+    EXPECT_TRUE(c.item->m_bNew) << c.type;
+  }
+  shop.SetItemNew(ITEM_VIDEO, 7, true);  // past the list: nothing
+  shop.SetItemNew(ITEM_RIDER, 0, true);
+}
+
+}  // namespace

@@ -479,6 +479,10 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(cups.FindCup(SDB_Key("ValverdeCup"))->m_iIndex, 3);  // the note between cups does not count
   EXPECT_EQ(cups.FindCup(tracks.FindByKey("TestRing")->m_oCupKey), cups.FindCup(SDB_Key("TestRingCup")));
   EXPECT_TRUE(cups.FindCup(SDB_Key("TimeAttackCup"))->m_bLocked);
+  // The priced shop items and the priced cheat are for sale.
+  EXPECT_EQ(db->m_poShop->GetBuyables().size(), 4u);
+  EXPECT_NE(db->m_poShop->FindBuyable(SDB_Key("grip")), nullptr);
+  EXPECT_EQ(db->m_poShop->m_oVideos.m_uCount, 1u);
   const CDB_CheatList& cheats = *db->m_poCheats;
   EXPECT_EQ(cheats.m_aoCheats[CDB_CheatList::GRIP].m_iCost, 500);  // key "GRIP" in capitals
   EXPECT_TRUE(cheats.m_aoCheats[CDB_CheatList::SPEED].m_bLocked);
@@ -524,9 +528,10 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(a.m_uDeckCount, 3u);
   EXPECT_EQ(a.m_uAwardCount, 5u);
   EXPECT_EQ(a.m_uItemTypeCount, 4u);
-  // The two locked levels and the three locked cheats outside the shop wait
-  // in the loose list for the awards that unlock them.
-  EXPECT_EQ(a.m_uLooseCount, 5u);
+  // The two locked levels, the three locked cheats outside the shop and the
+  // three locked shop items without a price wait in the loose list for the
+  // awards that unlock them.
+  EXPECT_EQ(a.m_uLooseCount, 8u);
   // Riders are read before the decks; the locked ones join their decks once
   // the awards are in.
   size_t inDecks = 0;
