@@ -4,6 +4,7 @@
 #include "gamelib/database/CDB_CheatList.h"
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/CDB_GhostStaffList.h"
 #include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_Pilot.h"
@@ -119,7 +120,8 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
     {"Data\\DB_VirtualShop.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poShop, p); }},
     {"Data\\DB_PlayerData.xml", [](CDB_QRBDatabase& db, const char* p) { return db.LoadPlayerData(p); }},
     {"Data\\DB_Cheats.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poCheats, p); }},
-    {"Data\\DB_GhostStaff.xml", nullptr},     // staff ghosts
+    {"Data\\DB_GhostStaff.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poStaffGhosts, p); }},
     {"Data\\DB_Loadings.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poLoadings, p); }},
     {nullptr, [](CDB_QRBDatabase& db, const char*) { return db.LinkBikePhysics(), true; }},
     {"Data\\DB_Achievements.xml", nullptr},   // achievements
@@ -159,6 +161,7 @@ void CDB_QRBDatabase::CreateManagers() {
   CDB_RaceAdviceMng::GetInstance();
   m_poShop = DB::New<CDB_VirtualShop>();
   m_poCheats = DB::New<CDB_CheatList>();
+  m_poStaffGhosts = DB::New<CDB_GhostStaffList>();
   m_poPlayerData = DB::NewArray<CDB_HumanPilot>(kPlayerRiders);
   m_poLoadings = DB::New<CDB_LoadingSet>();
   // The shared singletons: the rating parameters (kept for the whole run)
@@ -193,6 +196,7 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poAdviceCategories);
   DB::Delete(m_poShop);
   DB::Delete(m_poCheats);
+  DB::Delete(m_poStaffGhosts);
   DB::Delete(m_poGameConfig);
   DB::DeleteArray(m_poPlayerData);
   DB::Delete(m_poLoadings);

@@ -21,6 +21,7 @@
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_CheatList.h"
+#include "gamelib/database/CDB_GhostStaffList.h"
 #include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/CDB_TeamMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
@@ -421,7 +422,7 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
       "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
       "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Awards.bml",
       "Data\\DB_Advices.bml",    "Data\\DB_VirtualShop.bml", "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",
-      "Data\\DB_Loadings.bml"};
+      "Data\\DB_GhostStaff.bml",  "Data\\DB_Loadings.bml"};
   std::vector<std::string> opened = Opens();
   ASSERT_GE(opened.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + expected.size()), expected);
@@ -483,6 +484,10 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(db->m_poShop->GetBuyables().size(), 4u);
   EXPECT_NE(db->m_poShop->FindBuyable(SDB_Key("grip")), nullptr);
   EXPECT_EQ(db->m_poShop->m_oVideos.m_uCount, 1u);
+  CDB_GhostStaffList& staff = *db->m_poStaffGhosts;
+  const CDB_Ghost* wetGhost = staff.FindStaffGhost(SDB_Key("LagoNero"), true);
+  EXPECT_EQ(wetGhost->m_oKey, SDB_Key("GHOST_LAGONERO_WET"));
+  EXPECT_EQ(wetGhost->m_poTrack, tracks.FindByKey("LagoNero"));
   const CDB_CheatList& cheats = *db->m_poCheats;
   EXPECT_EQ(cheats.m_aoCheats[CDB_CheatList::GRIP].m_iCost, 500);  // key "GRIP" in capitals
   EXPECT_TRUE(cheats.m_aoCheats[CDB_CheatList::SPEED].m_bLocked);
@@ -528,10 +533,10 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(a.m_uDeckCount, 3u);
   EXPECT_EQ(a.m_uAwardCount, 5u);
   EXPECT_EQ(a.m_uItemTypeCount, 4u);
-  // The two locked levels, the three locked cheats outside the shop and the
-  // three locked shop items without a price wait in the loose list for the
-  // awards that unlock them.
-  EXPECT_EQ(a.m_uLooseCount, 8u);
+  // The two locked levels, the three locked cheats outside the shop, the
+  // three locked shop items without a price and the six staff ghosts wait
+  // in the loose list for the awards that unlock them.
+  EXPECT_EQ(a.m_uLooseCount, 14u);
   // Riders are read before the decks; the locked ones join their decks once
   // the awards are in.
   size_t inDecks = 0;
