@@ -16,6 +16,7 @@
 #include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
 #include "gamelib/files/saves/SlotMng.h"
@@ -308,6 +309,7 @@ void CDB_QRBDatabase::Serialize(uint16_t id) {
     version();
     SerializeObj(m_poVehicleSettings, id);
   } else if (id & 8) {
-    // Telemetry: the telemetry recorder's walk.
+    // Telemetry: the telemetry laps' walk.
+    SerializeObj(CDB_TelemetryMng::GetInstance(), id);
   }
 }

@@ -22,6 +22,7 @@
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_CheatList.h"
 #include "gamelib/database/CDB_GhostStaffList.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/CDB_TeamMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
@@ -109,7 +110,8 @@ TEST_F(Database, WalkByCategory) {
   struct Case {
     uint16_t id;
     uint32_t size;
-  } sizes[] = {{0x108, 4}, {0x101, 4}, {8, 0}, {48, 0}, {80, 0}, {3, 0}, {1, 12}, {2, 12}};
+  } sizes[] = {{0x108, 4}, {0x101, 4}, {8, 4 + CDB_TelemetryMng::kSamples * 32}, {48, 0}, {80, 0}, {3, 0},
+               {1, 12},    {2, 12}};  // telemetry: the lap time, then 32 bytes a sample
   for (const Case& c : sizes) EXPECT_EQ(m_db->GetSize(c.id), c.size) << c.id;
   // The profile walks the settings object only when one is installed.
   uint32_t without = m_db->GetSize(0);
