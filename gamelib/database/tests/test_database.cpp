@@ -415,6 +415,8 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
   ASSERT_NE(db, nullptr);
   Opens().clear();
+  bool libraryWasEmpty =
+      !Physics::GetParameterLibrary()->GetDefaultList() && !Physics::GetParameterLibrary()->GetBikeList();
   ASSERT_TRUE(db->LoadGameConfig());
   db->LoadTracks();
   db->Load();
@@ -429,12 +431,21 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   ASSERT_GE(opened.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + expected.size()), expected);
   std::vector<std::string> physics(opened.begin() + expected.size(), opened.end());
-  ASSERT_EQ(physics.size(), 2u * (1 + 8)) << ::testing::PrintToString(physics);
-  EXPECT_EQ(physics[0], "Data\\Bikes\\AI\\default.bml");
-  EXPECT_EQ(physics[1], "Data\\Bikes\\AI\\ardent_works.bml");
-  EXPECT_EQ(physics[9], "Data\\Bikes\\Human\\default.bml");
   {
+    // The parameter library is process-wide and reads a set once: only a
+    // fresh library opens the files.
     Physics::ParameterLibrary* library = Physics::GetParameterLibrary();
+    if (libraryWasEmpty) {
+      ASSERT_EQ(physics.size(), 2u * (1 + 8)) << ::testing::PrintToString(physics);
+      EXPECT_EQ(physics[0], "Data\\Bikes\\AI\\default.bml");
+      EXPECT_EQ(physics[1], "Data\\Bikes\\AI\\ardent_works.bml");
+      EXPECT_EQ(physics[9], "Data\\Bikes\\Human\\default.bml");
+    }
+    int defaults = 0, bikes = 0;
+    for (const Physics::ParameterSet* p = library->GetDefaultList(); p; p = p->m_pNext) ++defaults;
+    for (const Physics::ParameterSet* p = library->GetBikeList(); p; p = p->m_pNext) ++bikes;
+    EXPECT_GE(defaults, 2);
+    EXPECT_GE(bikes, 16);  // eight teams with a physics name, in both folders
     char def[260], bike[260];
     ASSERT_TRUE(Physics::ParameterLibrary::MakeDefaultPath("Human", def));
     ASSERT_TRUE(Physics::ParameterLibrary::MakeBikePath("falco_works", "Human", bike));
