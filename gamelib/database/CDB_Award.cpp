@@ -3,6 +3,7 @@
 #include "gamelib/database/CDB_AwardItems.h"
 #include "gamelib/database/CDB_AwardMng.h"
 #include "gamelib/database/CDB_LockableItem.h"
+#include "gamelib/database/CDB_ShopCups.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/DBReaders.h"
 #include "libs/genericlib/KDWideString.h"
@@ -74,7 +75,7 @@ void CDB_AwardItem::Give() {
   if (m_oItem.IsEmpty()) return;
   CDB_AwardMng* awards = CDB_AwardMng::Instance();
   CDB_LockableItem* item = awards ? awards->TakeLooseItem(m_oItem) : nullptr;
-  // The cups (searched next) come with the extras.
+  if (!item && CDB_ShopCups::Instance()) item = CDB_ShopCups::Instance()->FindCup(m_oItem);
   if (!item) return;
   if (m_iAction == ACTION_BUYABLE || m_iAction == ACTION_UNLOCKED) item->SetLocked(false);
 }

@@ -1,6 +1,7 @@
 #include "gamelib/database/CDB_LockableItem.h"
 
 #include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/DBReaders.h"
 #include "gamelib/database/DBRegistry.h"
 #include "libs/xmllib/XmlFile.h"
@@ -25,9 +26,11 @@ bool CDB_LockableItem::ReadXML(CKD_AbsXmlElement* child) {
         DB::ReadText(&m_oMessage, c, u"Message") || DB::ReadBool(&m_bLocked, c, u"Locked") ||
         DB::ReadBool(&m_bCounted, c, u"Counted");
   }
-  // Items with a price go to the shop's buyable list; the shop comes with
-  // the extras and fills that list from its own load.
-  if (m_iItemType != 0 && m_iItemType != ITEM_CUP && (m_iCost == 0 || !m_bBuyable)) {
+  // Items with a price go to the shop's buyable list, the others to the
+  // award manager (decks or the loose list).
+  if (m_iCost != 0 && m_bBuyable) {
+    if (auto* shop = static_cast<CDB_VirtualShop*>(DB::GetManager(DB::SLOT_VIRTUAL_SHOP))) shop->AddBuyable(this);
+  } else if (m_iItemType != 0 && m_iItemType != ITEM_CUP) {
     if (auto* awards = static_cast<CDB_AwardMng*>(DB::GetManager(DB::SLOT_AWARDS))) awards->RegisterItem(this);
   }
   return true;

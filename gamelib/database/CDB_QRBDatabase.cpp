@@ -1,24 +1,36 @@
 #include "gamelib/database/CDB_QRBDatabase.h"
 
 #include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_CheatList.h"
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/CDB_GhostStaffList.h"
 #include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_TeamMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/CDB_VehicleMng.h"
+#include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
 #include "gamelib/files/saves/SlotMng.h"
+#include "libs/physics/ParameterSet.h"
 
 CDB_QRBDatabase* CDB_QRBDatabase::s_poInstance = nullptr;
 
 namespace {
 
-// The save-header lookups of the database. Each answers false until the
-// managers it needs exist: names and the ghost stamp need the tracks, riders
-// and teams; the telemetry stamp the telemetry recorder; the weekend and
-// championship stamps the weekend.
+// The save-header lookups of the database. Ids are record keys. Names answer
+// from the track, rider and team lists; the stamps answer false until their
+// sources exist: the ghost stamp needs the race manager's current ghost, the
+// telemetry stamp the telemetry recorder, the weekend and championship
+// stamps the weekend.
 class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
  public:
   bool GetGhostStamp(SKD_GhostStamp*) override { return false; }
@@ -26,12 +38,41 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
   bool GetTelemetryStamp(SKD_TelemetryStamp*) override { return false; }
   bool GetWeekEndStamp(SKD_WeekEndStamp*) override { return false; }
   bool GetChampStamp(SKD_ChampStamp*) override { return false; }
-  bool SetTrackName(int32_t, CKD_SlotText*) override { return false; }
-  bool SetRiderName(int32_t, CKD_SlotText*) override { return false; }
-  bool SetTeamName(int32_t, CKD_SlotText*) override { return false; }
-  bool SetRiderTeamName(int32_t, CKD_SlotText*) override { return false; }
-  bool SetRiderBikeName(int32_t, CKD_SlotText*) override { return false; }
+  bool SetTrackName(int32_t id, CKD_SlotText* text) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_Track* t = db && db->m_poTracks ? db->m_poTracks->FindById(SDB_Key(id)) : nullptr;
+    return Put(t ? &t->m_oTitle : nullptr, text);
+  }
+  bool SetRiderName(int32_t id, CKD_SlotText* text) override {
+    const CDB_Pilot* p = Rider(id);
+    return Put(p ? &p->m_oMenu.m_oTexts : nullptr, text);
+  }
+  bool SetTeamName(int32_t id, CKD_SlotText* text) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_Team* t = db && db->m_poTeams ? db->m_poTeams->FindById(SDB_Key(id)) : nullptr;
+    return Put(t ? &t->m_oTexts : nullptr, text);
+  }
+  bool SetRiderTeamName(int32_t id, CKD_SlotText* text) override {
+    const CDB_Pilot* p = Rider(id);
+    return Put(p && p->m_poTeam ? &p->m_poTeam->m_oTexts : nullptr, text);
+  }
+  bool SetRiderBikeName(int32_t id, CKD_SlotText* text) override {
+    const CDB_Pilot* p = Rider(id);
+    const CDB_Vehicle* bike = p && p->m_poTeam ? p->m_poTeam->m_poVehicle : nullptr;
+    return Put(bike ? &bike->m_oTexts : nullptr, text);
+  }
   bool SetChampEvent(int32_t, CKD_SlotText*, CKD_SlotText*) override { return false; }
+
+ private:
+  static const CDB_Pilot* Rider(int32_t id) {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    return db && db->m_poPilots ? db->m_poPilots->FindById(SDB_Key(id)) : nullptr;
+  }
+  static bool Put(const CDB_TextEntry* entry, CKD_SlotText* text) {
+    if (!entry || !text) return false;
+    text->SetDbText(entry->m_uRow, static_cast<uint32_t>(entry->m_iEntry), 0);
+    return true;
+  }
 };
 
 }  // namespace
@@ -57,22 +98,31 @@ bool LoadInto(M* manager, const char* path) {
 }  // namespace
 
 const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
-    {"Data\\DB_Vehicles.xml", nullptr},          // bike list ("Vehicle")
-    {"Data\\DB_VehiclesSettings.xml", nullptr},  // bike settings
-    {"Data\\DB_Teams.xml", nullptr},             // team list ("Team")
-    {"Data\\DB_Pilots.xml", nullptr},            // rider list ("Pilot")
+    {"Data\\DB_Vehicles.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poVehicles, p); }},
+    {"Data\\DB_VehiclesSettings.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poVehicleSettings, p); }},
+    {"Data\\DB_Teams.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poTeams, p); }},
+    {"Data\\DB_Pilots.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poPilots, p); }},
     {"Data\\DB_Options.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poOptions, p); }},
     {"Data\\DB_Races.xml", nullptr},          // race manager
     {"Data\\DB_Challenges.xml", nullptr},     // challenge list ("Category")
     {"Data\\DB_Tutorial.xml", nullptr},       // tutorial list ("Category")
     {"Data\\DB_Championship.xml", nullptr},   // championship events ("Event")
-    {"Data\\DB_Awards.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAwards, p); }},
+    // Riders are read before the decks exist: once the awards are in, the
+    // locked riders that belong to a deck are offered to it again.
+    {"Data\\DB_Awards.xml",
+     [](CDB_QRBDatabase& db, const char* p) {
+       bool ok = LoadInto(db.m_poAwards, p);
+       if (ok && db.m_poPilots) db.m_poPilots->RegisterDeckItems();
+       return ok;
+     }},
     {"Data\\DB_Advices.xml",
      [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAdviceCategories, p); }},
-    {"Data\\DB_VirtualShop.xml", nullptr},    // virtual shop
-    {"Data\\DB_PlayerData.xml", nullptr},     // player riders
-    {"Data\\DB_Cheats.xml", nullptr},         // cheats
-    {"Data\\DB_GhostStaff.xml", nullptr},     // staff ghosts
+    {"Data\\DB_VirtualShop.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poShop, p); }},
+    {"Data\\DB_PlayerData.xml", [](CDB_QRBDatabase& db, const char* p) { return db.LoadPlayerData(p); }},
+    {"Data\\DB_Cheats.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poCheats, p); }},
+    {"Data\\DB_GhostStaff.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poStaffGhosts, p); }},
     {"Data\\DB_Loadings.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poLoadings, p); }},
     {nullptr, [](CDB_QRBDatabase& db, const char*) { return db.LinkBikePhysics(), true; }},
     {"Data\\DB_Achievements.xml", nullptr},   // achievements
@@ -101,10 +151,19 @@ void CDB_QRBDatabase::CreateManagers() {
   // categories, shop, cheats, staff ghosts, player data, loading screens
   // and the online championship after them.
   m_poGameConfig = DB::New<CDB_GameConfig>();
+  m_poTracks = DB::New<CDB_TrackMng>();
+  m_poVehicleSettings = DB::New<CDB_VehicleSettingsMng>();
+  m_poVehicles = DB::New<CDB_VehicleMng>();
+  m_poTeams = DB::New<CDB_TeamMng>();
+  m_poPilots = DB::New<CDB_PilotMng>();
   m_poOptions = DB::New<CDB_Options>();
   m_poAwards = DB::New<CDB_AwardMng>();
   m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
   CDB_RaceAdviceMng::GetInstance();
+  m_poShop = DB::New<CDB_VirtualShop>();
+  m_poCheats = DB::New<CDB_CheatList>();
+  m_poStaffGhosts = DB::New<CDB_GhostStaffList>();
+  m_poPlayerData = DB::NewArray<CDB_HumanPilot>(kPlayerRiders);
   m_poLoadings = DB::New<CDB_LoadingSet>();
   // The shared singletons: the rating parameters (kept for the whole run)
   // and the technical-meeting tree.
@@ -128,10 +187,19 @@ void CDB_QRBDatabase::DestroyManagers() {
   // achievements, advice categories, shop, cheats, staff ghosts, game
   // configuration, player data, loading screens, online championship, then
   // the technical-meeting tree. The rating parameters stay.
+  DB::Delete(m_poTracks);
+  DB::Delete(m_poVehicleSettings);
+  DB::Delete(m_poVehicles);
+  DB::Delete(m_poTeams);
+  DB::Delete(m_poPilots);
   DB::Delete(m_poOptions);
   DB::Delete(m_poAwards);
   DB::Delete(m_poAdviceCategories);
+  DB::Delete(m_poShop);
+  DB::Delete(m_poCheats);
+  DB::Delete(m_poStaffGhosts);
   DB::Delete(m_poGameConfig);
+  DB::DeleteArray(m_poPlayerData);
   DB::Delete(m_poLoadings);
 }
 
@@ -141,10 +209,19 @@ CDB_QRBDatabase::~CDB_QRBDatabase() = default;
 
 bool CDB_QRBDatabase::LoadGameConfig() { return m_poGameConfig && m_poGameConfig->Load("Data\\DB_GameConfig.xml"); }
 
-bool CDB_QRBDatabase::LoadTracks() {
-  // "Data\DB_Tracks.xml" fills the track list, which a later part brings;
-  // until then there is nothing to load.
-  return false;
+bool CDB_QRBDatabase::LoadTracks() { return m_poTracks && m_poTracks->Load("Data\\DB_Tracks.xml"); }
+
+bool CDB_QRBDatabase::LoadPlayerData(const char* path) {
+  if (!m_poPlayerData) return false;
+  CKD_AbsXmlDoc* doc = DB::OpenDocument(path);
+  if (!doc) return false;
+  // Every "HumanPilot" is read into all four player riders: they start alike
+  // and the last element wins.
+  for (CKD_AbsXmlElement* c = DB::FirstElement(DB::RootOf(doc)); c; c = DB::NextElement(c))
+    if (DB::NameIs(c, u"HumanPilot"))
+      for (int i = 0; i < kPlayerRiders; ++i) m_poPlayerData[i].Read(c);
+  DB::CloseDocument(doc);
+  return true;
 }
 
 void CDB_QRBDatabase::Load() {
@@ -154,9 +231,21 @@ void CDB_QRBDatabase::Load() {
 
 void CDB_QRBDatabase::LinkBikePhysics() {
   // For the AI folder, then the human folder, every team with a physics
-  // name loads its parameter set over the folder's default set. Nothing to
-  // link until the team list exists.
+  // name loads its parameter set over the folder's default set.
   if (!m_poGameConfig || !m_poTeams) return;
+  Physics::ParameterLibrary* library = Physics::GetParameterLibrary();
+  for (const char* folder : {m_poGameConfig->AIPath, m_poGameConfig->HumanPath}) {
+    if (!folder) continue;
+    char defaultPath[260], bikePath[260];
+    if (!Physics::ParameterLibrary::MakeDefaultPath(folder, defaultPath)) continue;
+    library->GetDefaultSet(defaultPath, false);
+    for (uint32_t i = 0; i < m_poTeams->GetCount(); ++i) {
+      const CDB_Team* team = m_poTeams->GetItem(i);
+      if (!team->m_pcPhysicsName || !team->m_pcPhysicsName[0]) continue;
+      if (Physics::ParameterLibrary::MakeBikePath(team->m_pcPhysicsName, folder, bikePath))
+        library->GetParameterSet(defaultPath, bikePath, false);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- game mode
@@ -192,7 +281,9 @@ void CDB_QRBDatabase::Serialize(uint16_t id) {
     version();
     SerializeObj(m_poOptions, 0);
     SerializeObj(m_poSettings, 0);
+    SerializeObj(m_poTracks, 0);
     SerializeObj(m_poAwards, 0);
+    SerializeObj(m_poShop ? &m_poShop->m_oCups : nullptr, 0);
   } else if (id == 1 || id == 2) {
     // A weekend or championship save: mode and session, then the race
     // manager's walk with the same category.
@@ -216,7 +307,9 @@ void CDB_QRBDatabase::Serialize(uint16_t id) {
     // Bike settings (tested before the telemetry bit): version, then the
     // bike settings' walk.
     version();
+    SerializeObj(m_poVehicleSettings, id);
   } else if (id & 8) {
-    // Telemetry: the telemetry recorder's walk.
+    // Telemetry: the telemetry laps' walk.
+    SerializeObj(CDB_TelemetryMng::GetInstance(), id);
   }
 }

@@ -44,6 +44,7 @@ class CDB_QRBDatabase : public CKD_SaveObj {
  public:
   static constexpr uint32_t kSaveVersion = 1;
   static constexpr int kTipCount = 60;
+  static constexpr int kPlayerRiders = 4;
 
   // Creates the database and its managers and publishes the instance
   // (nothing new when one exists). Null when the database itself cannot be
@@ -59,6 +60,8 @@ class CDB_QRBDatabase : public CKD_SaveObj {
   bool LoadTracks();
   void Load();
   using CKD_SaveObj::Load;  // the save image form
+  // "Data\DB_PlayerData.xml": every "HumanPilot" into all four player riders.
+  bool LoadPlayerData(const char* path);
 
   // Sets the mode; the session becomes 1 for WEEKEND and 0 otherwise. Mode
   // 0 first resets the race kind of the mode still in force and empties the
@@ -77,7 +80,7 @@ class CDB_QRBDatabase : public CKD_SaveObj {
 
   // Fields, in the order the rest of the game knows them.
   CDB_GameConfig* m_poGameConfig = nullptr;
-  CDB_HumanPilot* m_poPlayerData = nullptr;  // the four player riders
+  CDB_HumanPilot* m_poPlayerData = nullptr;  // the four player riders (kPlayerRiders)
   CDB_PilotMng* m_poPilots = nullptr;
   CDB_TrackMng* m_poTracks = nullptr;
   CDB_VehicleSettingsMng* m_poVehicleSettings = nullptr;

@@ -173,6 +173,20 @@ bool ReadString(char** out, CKD_AbsXmlElement* e, const char16_t* name) {
 
 void FreeString(char*& text) { DeleteArray(text); }
 
+bool CopyString(char** out, const char* source) {
+  if (*out == source) return true;
+  char* copy = nullptr;
+  if (source) {
+    size_t length = std::strlen(source);
+    copy = NewArray<char>(length + 1);
+    if (!copy) return false;
+    std::memcpy(copy, source, length + 1);
+  }
+  FreeString(*out);
+  *out = copy;
+  return true;
+}
+
 float LapTimeFromText(const char* text) {
   // Minutes, seconds and hundredths of at most two digits each. Fields that
   // did not parse, or a separator outside the set, count as 0 from there on.

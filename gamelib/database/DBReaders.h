@@ -59,6 +59,9 @@ bool ReadLapTime(float* out, CKD_AbsXmlElement* e, const char16_t* name);
 // owned by the caller's record; the string it held before is freed.
 bool ReadString(char** out, CKD_AbsXmlElement* e, const char16_t* name);
 void FreeString(char*& text);
+// Replaces *out by a copy of source (null source: null); false when memory
+// is short (then *out is unchanged).
+bool CopyString(char** out, const char* source);
 
 // "mm:ss.hh" with any separator of ":'\",.-;" into seconds (see the .cpp).
 float LapTimeFromText(const char* text);

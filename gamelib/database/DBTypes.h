@@ -42,6 +42,9 @@ enum EKD_RaceSession : int32_t {
 // Riders of a race: rankings, standings and grids hold this many entries.
 constexpr int TOTAL_COMPETITORS = 27;
 
+enum ETyreCompound : int32_t { DRY_SOFT = 0, DRY_MEDIUM = 1, DRY_HARD = 2, INTERMEDIATE = 3, WET = 4 };
+enum EWeather : int32_t { WEATHER_SUNNY = 0, WEATHER_WET = 1, WEATHER_CLOUDY = 2, WEATHER_RAINY = 3 };
+
 enum EDamageLevel : int32_t { DAMAGE_EASY = 0, DAMAGE_NORMAL = 1, DAMAGE_HARD = 2 };
 enum ERealismPreset : int32_t { REALISM_BASIC = 0, REALISM_ARCADE, REALISM_ADVANCED, REALISM_SIMULATION,
                                 REALISM_EXTREME, REALISM_CUSTOM, REALISM_COUNT };

@@ -10,6 +10,9 @@
 #include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/CDB_VehicleSettingsMng.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 
@@ -18,7 +21,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
   if (!db) return 0;
   db->LoadGameConfig();
-  db->Load();  // options, awards (registering the levels), advices, loading screens
+  db->LoadTracks();
+  // Bikes, settings, teams, riders, options, awards (registering the levels
+  // and the riders' decks), advices, player riders, loading screens, physics.
+  db->Load();
+  if (db->m_poTracks && db->m_poTracks->GetCount()) {
+    CDB_Track* t = db->m_poTracks->GetTrack(0);
+    t->PickWeather();
+    t->PickWeatherChange(3);
+    db->m_poTracks->BeginProvisionalRecords(t);
+    db->m_poTracks->AddLapRecord(t, db->m_poPilots ? db->m_poPilots->GetItem(0) : nullptr, 60.f, nullptr, 1, false);
+    db->m_poTracks->CommitProvisionalRecords(t);
+  }
+  if (db->m_poVehicleSettings && db->m_poVehicleSettings->GetCount()) {
+    CDB_VehicleSettings::CKD_RealSetting& s = db->m_poVehicleSettings->GetItem(0)->Setting(0);
+    s.StepBy(1);
+    s.SetDisplayValue(1.f);
+    s.CanStepBy(-1);
+  }
   CDB_ELOMng elo;
   elo.LoadConfig("Data\\DB_ELOConfig.xml");
   if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) {

@@ -8,6 +8,9 @@
 #include "gamelib/database/CDB_LockableItem.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_VehicleSettings.h"
+#include "gamelib/database/DBTypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
@@ -16,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t category = static_cast<uint16_t>(data[0] | data[1] << 8);
   const uint16_t kCategories[] = {0, 1, 2, 8, 48, 80, 0x100, 0x108, 263, category};
   for (uint16_t id : kCategories) db->Load(id, data + 2, static_cast<uint32_t>(size - 2), nullptr);
+  static CDB_Ranking ranking(DB::TOTAL_COMPETITORS);
+  ranking.Load(category, data + 2, static_cast<uint32_t>(size - 2), nullptr);
+  static CDB_VehicleSettings settings;
+  settings.Load(category & 1 ? 48 : 80, data + 2, static_cast<uint32_t>(size - 2), nullptr);
   if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::GetInstance()) {
     advices->Load(1, data + 2, static_cast<uint32_t>(size - 2), nullptr);
     advices->Clear();

@@ -18,6 +18,18 @@
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_CheatList.h"
+#include "gamelib/database/CDB_GhostStaffList.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
+#include "gamelib/database/CDB_VirtualShop.h"
+#include "gamelib/database/CDB_TeamMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/CDB_VehicleMng.h"
+#include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/DBArray.h"
+#include "libs/physics/ParameterSet.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -98,7 +110,8 @@ TEST_F(Database, WalkByCategory) {
   struct Case {
     uint16_t id;
     uint32_t size;
-  } sizes[] = {{0x108, 4}, {0x101, 4}, {8, 0}, {48, 0}, {80, 0}, {3, 0}, {1, 12}, {2, 12}};
+  } sizes[] = {{0x108, 4}, {0x101, 4}, {8, 4 + CDB_TelemetryMng::kSamples * 32}, {48, 0}, {80, 0}, {3, 0},
+               {1, 12},    {2, 12}};  // telemetry: the lap time, then 32 bytes a sample
   for (const Case& c : sizes) EXPECT_EQ(m_db->GetSize(c.id), c.size) << c.id;
   // The profile walks the settings object only when one is installed.
   uint32_t without = m_db->GetSize(0);
@@ -232,6 +245,11 @@ class Profile : public CTempSaveRoot {
       m_db->m_poAwards->RegisterItem(&m_items[i]);
     }
     m_db->SetSettingsObject(&m_settings);
+    // Two tracks whose lap records travel in the profile.
+    std::string tracks = m_root + "/tracks.xml";
+    std::ofstream(tracks) << "<L><Track key='A'/><Track key='B'/></L>";
+    ASSERT_TRUE(XmlLib::ConvertXmlFileToBml(tracks.c_str(), &why)) << why;
+    ASSERT_TRUE(m_db->m_poTracks->Load(tracks.c_str()));
   }
 
   std::string m_data;
@@ -252,6 +270,9 @@ TEST_F(Profile, SavedAndLoadedThroughTheProgressionManager) {
   m_items[1].SetLocked(false);
   m_db->m_poAwards->m_poAwards[1].m_bGiven = true;
   m_settings.value = 1234;
+  CDB_Pilot rider;
+  CDB_Track* trackB = m_db->m_poTracks->GetTrack(1);
+  m_db->m_poTracks->AddLapRecord(trackB, &rider, 91.5f, nullptr, DB::WEATHER_RAINY, false);
   {
     CVOS_SavingSupport support;
     ASSERT_TRUE(support.Init());
@@ -295,6 +316,27 @@ TEST_F(Profile, SavedAndLoadedThroughTheProgressionManager) {
   EXPECT_TRUE(m_db->m_poAwards->m_poAwards[1].m_bGiven);
   EXPECT_FALSE(m_db->m_poAwards->m_poAwards[0].m_bGiven);
   EXPECT_EQ(m_settings.value, 1234);
+  const CDB_Track& loadedB = *m_db->m_poTracks->GetTrack(1);
+  EXPECT_EQ(loadedB.m_oWet.m_aoRecords[0].m_fTime, 91.5f);
+  EXPECT_TRUE(loadedB.m_bTargetBeaten);
+  EXPECT_FALSE(m_db->m_poTracks->GetTrack(0)->m_bTargetBeaten);
+}
+
+TEST_F(Profile, UnknownTrackKeyFailsTheProfileAndKeepsTheRecords) {
+  CDB_Pilot rider;
+  m_db->m_poTracks->AddLapRecord(m_db->m_poTracks->GetTrack(0), &rider, 80.f, nullptr, DB::WEATHER_SUNNY, false);
+  std::vector<uint8_t> image(m_db->GetSize(0));
+  uint32_t written = 0;
+  ASSERT_TRUE(m_db->Save(0, image.data(), static_cast<uint32_t>(image.size()), &written));
+  Build(kDecks);
+  CDB_Track& a = *m_db->m_poTracks->GetTrack(0);
+  a.m_oKey.Set("renamed");
+  m_db->m_poTracks->AddLapRecord(&a, &rider, 70.f, nullptr, DB::WEATHER_SUNNY, false);
+  m_db->m_poOptions->m_oVideo.HudAlpha = 55;
+  EXPECT_FALSE(m_db->Load(0, image.data(), written, nullptr));
+  EXPECT_EQ(a.m_oDry.m_aoRecords[0].m_fTime, 70.f);
+  EXPECT_FALSE(a.m_oDry.m_aoRecords[1].HasTime());
+  EXPECT_EQ(m_db->m_poOptions->m_oVideo.HudAlpha, 55);
 }
 
 TEST_F(Profile, ImageOfOtherDataIsRefusedAndChangesNothing) {
@@ -373,12 +415,113 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
   ASSERT_NE(db, nullptr);
   Opens().clear();
+  bool libraryWasEmpty =
+      !Physics::GetParameterLibrary()->GetDefaultList() && !Physics::GetParameterLibrary()->GetBikeList();
   ASSERT_TRUE(db->LoadGameConfig());
   db->LoadTracks();
   db->Load();
-  std::vector<std::string> expected = {"Data\\DB_GameConfig.bml", "Data\\DB_Options.bml", "Data\\DB_Awards.bml",
-                                       "Data\\DB_Advices.bml", "Data\\DB_Loadings.bml"};
-  EXPECT_EQ(Opens(), expected);
+  // The physics link opens each folder's default set, then one set per
+  // team with a physics name (eight of the nine teams), AI folder first.
+  std::vector<std::string> expected = {
+      "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
+      "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Awards.bml",
+      "Data\\DB_Advices.bml",    "Data\\DB_VirtualShop.bml", "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",
+      "Data\\DB_GhostStaff.bml",  "Data\\DB_Loadings.bml"};
+  std::vector<std::string> opened = Opens();
+  ASSERT_GE(opened.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + expected.size()), expected);
+  std::vector<std::string> physics(opened.begin() + expected.size(), opened.end());
+  {
+    // The parameter library is process-wide and reads a set once: only a
+    // fresh library opens the files.
+    Physics::ParameterLibrary* library = Physics::GetParameterLibrary();
+    if (libraryWasEmpty) {
+      ASSERT_EQ(physics.size(), 2u * (1 + 8)) << ::testing::PrintToString(physics);
+      EXPECT_EQ(physics[0], "Data\\Bikes\\AI\\default.bml");
+      EXPECT_EQ(physics[1], "Data\\Bikes\\AI\\ardent_works.bml");
+      EXPECT_EQ(physics[9], "Data\\Bikes\\Human\\default.bml");
+    }
+    int defaults = 0, bikes = 0;
+    for (const Physics::ParameterSet* p = library->GetDefaultList(); p; p = p->m_pNext) ++defaults;
+    for (const Physics::ParameterSet* p = library->GetBikeList(); p; p = p->m_pNext) ++bikes;
+    EXPECT_GE(defaults, 2);
+    EXPECT_GE(bikes, 16);  // eight teams with a physics name, in both folders
+    char def[260], bike[260];
+    ASSERT_TRUE(Physics::ParameterLibrary::MakeDefaultPath("Human", def));
+    ASSERT_TRUE(Physics::ParameterLibrary::MakeBikePath("falco_works", "Human", bike));
+    Physics::ParameterSet* set = library->GetParameterSet(def, bike, false);
+    ASSERT_NE(set, nullptr);
+    EXPECT_FLOAT_EQ(set->m_Vehicle.fMass, 162.f);  // the team's file over the folder's default
+    EXPECT_FLOAT_EQ(library->GetDefaultSet(def, false)->m_Vehicle.fMass, 160.f);
+  }
+
+  // Tracks, bikes, settings, teams and riders.
+  const CDB_TrackMng& tracks = *db->m_poTracks;
+  ASSERT_EQ(tracks.GetCount(), 3u);
+  const CDB_Track& valverde = *tracks.FindByKey("Valverde");
+  EXPECT_EQ(valverde.m_iLaps, 22);
+  EXPECT_NEAR(valverde.m_fTargetTime, 102.35f, 1e-3);
+  EXPECT_NEAR(valverde.m_oWet.m_aoRecords[0].m_fTime, 115.8f, 1e-3);
+  EXPECT_FLOAT_EQ(valverde.m_aoWeather[DB::WEATHER_RAINY].m_fProbability, 0.05f);
+  EXPECT_EQ(valverde.GetIdealTyre(true, false, false), DB::DRY_HARD);
+  EXPECT_EQ(valverde.m_uSlowSectorCount, 2u);
+  EXPECT_EQ(valverde.m_uCurveFlagCount, 3u);
+  EXPECT_EQ(valverde.m_uGlobalCrowdFactor, 90);
+  EXPECT_EQ(valverde.m_oCameraPosition.x, 10.f);
+  EXPECT_TRUE(tracks.FindByKey("TestRing")->m_bDisabledInAttractMode);
+  EXPECT_FALSE(valverde.m_bDisabledInAttractMode);
+  EXPECT_EQ(db->m_poVehicles->GetCount(), 3u);
+  EXPECT_EQ(db->m_poTeams->GetCount(), 9u);
+  ASSERT_EQ(db->m_poPilots->GetCount(), static_cast<uint32_t>(DB::TOTAL_COMPETITORS));
+  const CDB_Team& ardent = *db->m_poTeams->FindByKey("T_Ardent");
+  EXPECT_EQ(ardent.m_poVehicle, db->m_poVehicles->FindByKey("B_Ardent"));
+  CDB_Pilot** lineUp = nullptr;
+  EXPECT_EQ(db->m_poPilots->GetTeamPilots(&ardent, lineUp), 3u);
+  EXPECT_EQ(lineUp[0], db->m_poPilots->FindByKey("R_Castell"));
+  DB::DeleteArray(lineUp);
+  for (uint32_t i = 0; i < db->m_poPilots->GetCount(); ++i) EXPECT_NE(db->m_poPilots->GetItem(i)->m_poTeam, nullptr);
+  const CDB_VehicleSettings* vs = db->m_poVehicleSettings->FindByKey("VS_Strada");
+  ASSERT_NE(vs, nullptr);
+  EXPECT_EQ(vs->m_iBikeIndex, 2);
+  EXPECT_EQ(vs->m_oTyres.m_iFront, DB::DRY_MEDIUM);
+  EXPECT_FLOAT_EQ(vs->m_aoSettings[CDB_VehicleSettings::RAKE].KgMetSec_Max, 26.f);
+  EXPECT_TRUE(db->m_poVehicleSettings->GetItem(3)->m_oKey.IsEmpty());
+  EXPECT_EQ(db->m_poPlayerData[3].m_oKey, SDB_Key("R_Player"));
+  CDB_ShopCups& cups = db->m_poShop->m_oCups;
+  EXPECT_EQ(cups.GetCount(), CDB_ShopCups::kCups);
+  ASSERT_NE(cups.FindCup(SDB_Key("ChallengeCup")), nullptr);
+  EXPECT_EQ(cups.FindCup(SDB_Key("ValverdeCup"))->m_iIndex, 3);  // the note between cups does not count
+  EXPECT_EQ(cups.FindCup(tracks.FindByKey("TestRing")->m_oCupKey), cups.FindCup(SDB_Key("TestRingCup")));
+  EXPECT_TRUE(cups.FindCup(SDB_Key("TimeAttackCup"))->m_bLocked);
+  // The priced shop items and the priced cheat are for sale.
+  EXPECT_EQ(db->m_poShop->GetBuyables().size(), 4u);
+  EXPECT_NE(db->m_poShop->FindBuyable(SDB_Key("grip")), nullptr);
+  EXPECT_EQ(db->m_poShop->m_oVideos.m_uCount, 1u);
+  CDB_GhostStaffList& staff = *db->m_poStaffGhosts;
+  const CDB_Ghost* wetGhost = staff.FindStaffGhost(SDB_Key("LagoNero"), true);
+  EXPECT_EQ(wetGhost->m_oKey, SDB_Key("GHOST_LAGONERO_WET"));
+  EXPECT_EQ(wetGhost->m_poTrack, tracks.FindByKey("LagoNero"));
+  const CDB_CheatList& cheats = *db->m_poCheats;
+  EXPECT_EQ(cheats.m_aoCheats[CDB_CheatList::GRIP].m_iCost, 500);  // key "GRIP" in capitals
+  EXPECT_TRUE(cheats.m_aoCheats[CDB_CheatList::SPEED].m_bLocked);
+  EXPECT_FALSE(cheats.m_aoCheats[CDB_CheatList::BRAKE].m_bLocked);
+  EXPECT_EQ(db->m_poPlayerData[3].m_poTeam, db->m_poTeams->FindByKey("T_Falco"));
+
+  // Slot headers name tracks, riders, teams and bikes by key.
+  IKD_SaveHeaderSource* names = KD_GetSaveHeaderSource();
+  CKD_SlotText text;
+  ASSERT_TRUE(names->SetTrackName(SDB_Key("LagoNero").m_iKey, &text));
+  EXPECT_EQ(text.GetKind(), CKD_SlotText::KIND_DB_TEXT);
+  EXPECT_EQ(text.GetDbKey(), static_cast<uint32_t>(DB::TextKey("DB_TRACKS_LAGO_NERO")));
+  ASSERT_TRUE(names->SetRiderBikeName(SDB_Key("R_Castell").m_iKey, &text));
+  EXPECT_EQ(text.GetDbKey(), static_cast<uint32_t>(DB::TextKey("DB_VEHICLES_ARDENT")));
+  ASSERT_TRUE(names->SetRiderTeamName(SDB_Key("R_Castell").m_iKey, &text));
+  EXPECT_EQ(text.GetDbKey(), static_cast<uint32_t>(DB::TextKey("DB_TEAMS_ARDENT")));
+  ASSERT_TRUE(names->SetRiderName(SDB_Key("R_Vos").m_iKey, &text));
+  EXPECT_EQ(text.GetDbKey(), static_cast<uint32_t>(DB::TextKey("DB_PILOTS_VOS")));
+  EXPECT_TRUE(names->SetTeamName(SDB_Key("T_Kestrel").m_iKey, &text));
+  EXPECT_FALSE(names->SetTrackName(SDB_Key("Nowhere").m_iKey, &text));
+  EXPECT_FALSE(names->SetRiderName(SDB_Key("Nobody").m_iKey, &text));
 
   const CDB_GameConfig& config = *db->m_poGameConfig;
   EXPECT_EQ(config.StartDist, 250.0f);
@@ -403,8 +546,15 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(a.m_uDeckCount, 3u);
   EXPECT_EQ(a.m_uAwardCount, 5u);
   EXPECT_EQ(a.m_uItemTypeCount, 4u);
-  // The locked levels wait in the loose list for the awards that unlock them.
-  EXPECT_EQ(a.m_uLooseCount, 2u);
+  // The two locked levels, the three locked cheats outside the shop, the
+  // three locked shop items without a price and the six staff ghosts wait
+  // in the loose list for the awards that unlock them.
+  EXPECT_EQ(a.m_uLooseCount, 14u);
+  // Riders are read before the decks; the locked ones join their decks once
+  // the awards are in.
+  size_t inDecks = 0;
+  for (uint32_t d = 0; d < a.m_uDeckCount; ++d) inDecks += a.m_poDecks[d].m_uItemCount;
+  EXPECT_EQ(inDecks, 3u);
 
   const CDB_RaceAdviceCategoryList& advices = *db->m_poAdviceCategories;
   EXPECT_EQ(advices.GetCount(), 9u);
