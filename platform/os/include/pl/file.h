@@ -63,11 +63,13 @@ PL_API bool ListDirectory(const char* path, std::vector<DirectoryEntry>* entries
 // A file's directory record; times in local time.
 struct FileStatus {
   bool isDirectory;
+  bool isRegular;             // a plain file (not a folder, device, pipe or socket)
   bool readOnly;              // the owner may not write
   uint64_t size;
   SystemTime creation;        // birth time where the file system keeps it, else the last change
   SystemTime lastAccess;
   SystemTime lastWrite;
+  uint64_t writeStamp;        // the last write in nanoseconds since 1970, to tell a rewritten file
 };
 PL_API bool GetFileStatus(const char* path, FileStatus* status);
 
