@@ -38,10 +38,12 @@ void* DefOpen(const char* path, const char* mode) {
 int DefClose(void* file) {
   auto* h = static_cast<Handle*>(file);
   if (!h) return 0;
-  if (h->engine) ORV::fclose(h->engine);
-  if (h->plain) pl::FileClose(h->plain);
+  // The close flushes what stdio still holds: its failure is a failed write.
+  int result = 0;
+  if (h->engine) result = ORV::fclose(h->engine);
+  if (h->plain) result = pl::FileClose(h->plain);
   ORV::GMemDelete(ORV::gmem, h);
-  return 0;
+  return result == 0 ? 0 : -1;
 }
 
 size_t DefRead(void* buffer, size_t size, size_t count, void* file) {
@@ -96,8 +98,18 @@ int DefPrintf(void*, const char*, ...) {
   return -1;
 }
 
-const XmlFileHooks kDefaults = {DefOpen, DefClose, DefRead, DefWrite, DefSeek,
-                                DefTell, DefReadWord, DefWriteWord, DefFlush, DefPrintf};
+bool DefReplace(const char* path, const void* data, size_t size) {
+  if (!path) return false;
+  if (!ORV::GetCurrentFileSystem()) return pl::ReplaceFile(path, data, size);
+  XmlFileHooks& io = FileHooks();
+  void* file = io.open(path, "wb");
+  if (!file) return false;
+  bool ok = io.write(data, 1, size, file) == size;
+  return io.close(file) == 0 && ok;
+}
+
+const XmlFileHooks kDefaults = {DefOpen,      DefClose,     DefRead,  DefWrite,  DefSeek,   DefTell,
+                                DefReadWord,  DefWriteWord, DefFlush, DefPrintf, DefReplace};
 XmlFileHooks g_hooks = kDefaults;
 
 }  // namespace
