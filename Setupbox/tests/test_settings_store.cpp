@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,6 +97,61 @@ TEST_F(SettingsStore, ReadsKeysFromTheFileEachTime) {
   EXPECT_EQ(h, 720u);
   EXPECT_EQ(rate, 75u);
   EXPECT_EQ(vsync, 1u);
+}
+
+// A resolution that no device can hold, or a number beyond 32 bits (once
+// cut to one that looked valid), falls back to 640 x 480 with a message.
+TEST_F(SettingsStore, OutOfRangeResolutionFallsBackWithAMessage) {
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  struct Case {
+    const char* ini;
+    uint32_t w, h;
+    bool told;
+  } cases[] = {
+      {"Width=1024\nHeight=768\n", 1024, 768, false},
+      {"Width=16384\nHeight=16384\n", 16384, 16384, false},
+      {"Width=640\nHeight=99999999999999\n", 640, 480, true},
+      {"Width=640\nHeight=276447231\n", 640, 480, true},
+      {"Width=4294967936\nHeight=480\n", 640, 480, true},  // 2^32 + 640
+      {"Width=-640\nHeight=480\n", 640, 480, true},
+      {"Width=0\nHeight=480\n", 640, 480, true},
+  };
+  for (const Case& c : cases) {
+    WriteIni(std::string("[Video Configuration]\n") + c.ini);
+    g_messages.clear();
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(GetVideoDeviceResolution(&w, &h)) << c.ini;
+    EXPECT_EQ(w, c.w) << c.ini;
+    EXPECT_EQ(h, c.h) << c.ini;
+    EXPECT_EQ(g_messages.size(), c.told ? 1u : 0u) << c.ini;
+  }
+}
+
+TEST_F(SettingsStore, IntegersBeyondThirtyTwoBitsGiveTheDefault) {
+  const std::string file = (root / "t.ini").string();
+  std::ofstream(file) << "[A]\nmax=2147483647\nmin=-2147483648\nover=2147483648\nunder=-2147483649\nhuge=99999999999999\n";
+  EXPECT_EQ(sbx::IniGetInt(file, "A", "max", 7), INT32_MAX);
+  EXPECT_EQ(sbx::IniGetInt(file, "A", "min", 7), INT32_MIN);
+  for (const char* key : {"over", "under", "huge"}) EXPECT_EQ(sbx::IniGetInt(file, "A", key, 7), 7) << key;
+}
+
+// A large Config.ini is read once for all the keys the game asks for, and
+// read again once it has changed.
+TEST_F(SettingsStore, ConfigIniIsReadOnceWhileUnchanged) {
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  std::string text = "[Padding]\n";
+  for (int i = 0; i < 20000; ++i) text += "Key" + std::to_string(i) + "=some value\n";
+  WriteIni(text + "[Audio Configuration]\nVoices=48\n");
+  const uint64_t before = sbx::IniFileReads();
+  uint32_t v = 0;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(GetAudioVoices(&v));
+    EXPECT_TRUE(GetVideoVSyncState(&v));
+  }
+  EXPECT_EQ(sbx::IniFileReads() - before, 1u);
+  WriteIni("[Audio Configuration]\nVoices=16\n");
+  EXPECT_TRUE(GetAudioVoices(&v));
+  EXPECT_EQ(v, 16u);
 }
 
 TEST_F(SettingsStore, ApplicationDataPathInTwoCalls) {
