@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,15 +217,74 @@ TEST_F(SettingsStore, FailedWritesAreReported) {
   EXPECT_EQ(h, 480u);
 }
 
-TEST_F(SettingsStore, ShortSettingsFileOverwritesOnlyItsBytes) {
-  fs::create_directories(Folder());
-  std::ofstream(Folder() / "Settings.dat", std::ios::binary).write("\0\0\0\0\x05", 5);
+// Only a whole record is taken. A damaged one (cut, longer, a switch word
+// that no page writes, a field whose flag does not say coded) gives the
+// defaults, a message, and a copy of the file beside it; the dialog then
+// saves a sound record.
+TEST_F(SettingsStore, DamagedSettingsFileGivesDefaultsAndIsKept) {
+  SGameSettings good;
+  sbx::DefaultGameSettings(&good);
+  good.Fog = 0;
+  sbx::SetCoded(&good.OnlineId, "rider");
+  sbx::SetCoded(&good.OnlineEmail, "");
+  const std::string whole(reinterpret_cast<const char*>(&good), sizeof good);
+  auto with = [&](size_t at, const std::string& bytes) {
+    std::string damaged = whole;
+    damaged.replace(at, bytes.size(), bytes);
+    return damaged;
+  };
+  struct Case {
+    std::string file;
+    bool damaged;
+  } cases[] = {
+      {whole, false},
+      {whole.substr(0, 100), true},                          // an account field half stored
+      {whole.substr(0, 5), true},
+      {whole + "x", true},
+      {with(8, std::string("\x07\x00\x00\x00", 4)), true},   // a switch word of 7
+      {with(28, std::string("\xEF\xBE\xAD\xDE", 4)), true},  // the reserved word too
+      {with(36 + 51, std::string(1, '\0')), true},          // OnlineId's flag reads "plain"
+      {with(88 + 51, std::string(1, '\x02')), true},        // a flag neither 0 nor 1
+      {with(140, std::string(51, 'a')), true},              // no terminator once decoded
+  };
+  const fs::path dat = Folder() / "Settings.dat";
+  const fs::path copy = Folder() / "Settings.dat.damaged";
+  for (const Case& c : cases) {
+    fs::create_directories(Folder());
+    fs::remove(copy);
+    std::ofstream(dat, std::ios::binary | std::ios::trunc) << c.file;
+    g_messages.clear();
+    SGameSettings r;
+    sbx::DefaultGameSettings(&r);
+    sbx::LoadGameSettings(dat.string(), &r);
+    SGameSettings expected;
+    if (c.damaged) {
+      sbx::DefaultGameSettings(&expected);
+    } else {
+      expected = good;
+    }
+    EXPECT_EQ(std::memcmp(&r, &expected, sizeof r), 0) << c.file.size();
+    EXPECT_EQ(g_messages.size(), c.damaged ? 1u : 0u) << c.file.size();
+    ASSERT_EQ(fs::exists(copy), c.damaged) << c.file.size();
+    if (c.damaged) {
+      std::ifstream in(copy, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), c.file);
+    }
+  }
+  // A missing file is no damage: the defaults, silently.
+  fs::remove(dat);
+  g_messages.clear();
   SGameSettings r;
   sbx::DefaultGameSettings(&r);
-  sbx::LoadGameSettings((Folder() / "Settings.dat").string(), &r);
-  EXPECT_EQ(r.Fog, 0u);
-  EXPECT_EQ(r.DepthOfField, 0x01010105u);
-  EXPECT_EQ(r.HiResTextures, 0x01010101u);
+  sbx::LoadGameSettings(dat.string(), &r);
+  EXPECT_TRUE(g_messages.empty());
+  // The dialog saves a sound record over a damaged one.
+  std::ofstream(dat, std::ios::binary) << whole.substr(0, 100);
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  EXPECT_EQ(fs::file_size(dat), 192u);
+  g_messages.clear();
+  sbx::LoadGameSettings(dat.string(), &r);
+  EXPECT_TRUE(g_messages.empty());
 }
 
 TEST_F(SettingsStore, ModulePresenceInTheWorkingDirectory) {
