@@ -20,6 +20,10 @@ struct Dialog {
 
   bool Prepare() {
     folder = sbx::ApplicationDataFolder();
+    if (folder.empty()) {
+      sbx::ShowMessage("No home folder was found for this user (HOME is not set): the settings cannot be stored.");
+      return false;
+    }
     pl::MakeDirectories(folder.c_str());
     configIni = folder + "/Config.ini";
     settingsDat = folder + "/Settings.dat";

@@ -75,7 +75,10 @@ bool IsWholeRecord(SGameSettings& r) {
 
 }  // namespace
 
-std::string ApplicationDataFolder() { return pl::UserDataHome() + "/Tavrigo/QRB09"; }
+std::string ApplicationDataFolder() {
+  const std::string home = pl::UserDataHome();
+  return home.empty() ? home : home + "/Tavrigo/QRB09";
+}
 
 void DefaultGameSettings(SGameSettings* record) {
   std::memset(record, 1, 36);

@@ -8,7 +8,8 @@
 
 namespace sbx {
 
-// The application-data folder: the user data home + "/Tavrigo/QRB09".
+// The application-data folder: the user data home + "/Tavrigo/QRB09";
+// empty when the user has no home folder.
 std::string ApplicationDataFolder();
 
 // A record as freshly built: every switch byte 1, account fields zero.

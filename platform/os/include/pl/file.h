@@ -46,7 +46,10 @@ PL_API bool SetCurrentDir(const char* path);
 // f_bsize): the unit of sector-aligned reads. 0 when it cannot be read.
 PL_API uint32_t FileSystemBlockSize(const char* path);
 
-// The per-user data folder: $XDG_DATA_HOME, else ~/.local/share.
+// The per-user data folder: $XDG_DATA_HOME when absolute, else
+// ~/.local/share with the home from $HOME when absolute, else from the
+// password database. Empty when no home can be found: the caller refuses
+// to store the user's data rather than putting it in the program folder.
 PL_API std::string UserDataHome();
 
 // ---------------------------------------------------------------- folders
