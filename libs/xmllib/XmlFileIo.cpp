@@ -39,11 +39,12 @@ int DefClose(void* file) {
   auto* h = static_cast<Handle*>(file);
   if (!h) return 0;
   // The close flushes what stdio still holds: its failure is a failed write.
-  int result = 0;
-  if (h->engine) result = ORV::fclose(h->engine);
-  if (h->plain) result = pl::FileClose(h->plain);
+  // (The engine's close answers 1 on success, stdio's 0.)
+  bool ok = true;
+  if (h->engine) ok = ORV::fclose(h->engine) >= 0;
+  if (h->plain) ok = pl::FileClose(h->plain) == 0;
   ORV::GMemDelete(ORV::gmem, h);
-  return result == 0 ? 0 : -1;
+  return ok ? 0 : -1;
 }
 
 size_t DefRead(void* buffer, size_t size, size_t count, void* file) {
