@@ -152,6 +152,7 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
   } cases[] = {
       {{TOOL_MIX, "list", At("folder")}, 1, "not a regular file"},
       {{TOOL_MIX, "extract", At("folder"), At("out")}, 1, "not a regular file"},
+      {{TOOL_PAK, "list", At("folder")}, 1, "not a regular file"},
       {{TOOL_MIX, "pack", At("src/Data/Tracks"), "..", At("up.mix")}, 1, "..\\Sub\\big.ext"},
       {{TOOL_XML2BML, At("missing.xml")}, 1, "no such file"},
       {{TOOL_XML2BML, "-x", At("missing.xml")}, 2, "unknown option -x"},
