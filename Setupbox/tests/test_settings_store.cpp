@@ -130,7 +130,8 @@ TEST_F(SettingsStore, OutOfRangeResolutionFallsBackWithAMessage) {
 
 TEST_F(SettingsStore, IntegersBeyondThirtyTwoBitsGiveTheDefault) {
   const std::string file = (root / "t.ini").string();
-  std::ofstream(file) << "[A]\nmax=2147483647\nmin=-2147483648\nover=2147483648\nunder=-2147483649\nhuge=99999999999999\n";
+  std::ofstream(file) << "[A]\nmax=2147483647\nmin=-2147483648\n"
+                          "over=2147483648\nunder=-2147483649\nhuge=99999999999999\n";
   EXPECT_EQ(sbx::IniGetInt(file, "A", "max", 7), INT32_MAX);
   EXPECT_EQ(sbx::IniGetInt(file, "A", "min", 7), INT32_MIN);
   for (const char* key : {"over", "under", "huge"}) EXPECT_EQ(sbx::IniGetInt(file, "A", key, 7), 7) << key;

@@ -8,8 +8,9 @@ constexpr uint8_t kDht = 0xC4;
 constexpr uint8_t kSos = 0xDA;
 constexpr uint8_t kEoi = 0xD9;
 
+bool IsRestart(uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
 // Markers that stand alone, without a length: SOI, TEM and the restarts.
-bool StandsAlone(uint8_t marker) { return marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
+bool StandsAlone(uint8_t marker) { return marker == 0xD8 || marker == 0x01 || IsRestart(marker); }
 
 bool TablesOfSegment(const uint8_t* p, size_t length) {
   size_t at = 0;
@@ -46,8 +47,7 @@ bool JpegHuffmanTablesValid(const uint8_t* data, size_t size) {
     if (marker == kSos) {
       // Entropy-coded data up to the next marker other than a stuffed zero
       // or a restart; progressive files put further tables between scans.
-      while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7)))
-        ++at;
+      while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && !IsRestart(data[at + 1]))) ++at;
       if (at + 1 >= size) return true;  // no end marker: the decoder stops at the end of the data
     }
   }

@@ -66,7 +66,8 @@ bool GetFileStatus(const char* path, FileStatus* status) {
   status->creation = ToLocal(born);
   status->lastAccess = ToLocal(st.st_atim);
   status->lastWrite = ToLocal(st.st_mtim);
-  status->writeStamp = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  status->writeStamp =
+      static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
   return true;
 }
 
