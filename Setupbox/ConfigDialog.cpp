@@ -3,6 +3,8 @@
 // QRB09_SETUP_DIALOG set to "exit" leaves it as the EXIT button does.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Setupbox/ProfileIni.h"
 #include "Setupbox/SettingsStore.h"
@@ -18,6 +20,10 @@ struct Dialog {
 
   bool Prepare() {
     folder = sbx::ApplicationDataFolder();
+    if (folder.empty()) {
+      sbx::ShowMessage("No home folder was found for this user (HOME is not set): the settings cannot be stored.");
+      return false;
+    }
     pl::MakeDirectories(folder.c_str());
     configIni = folder + "/Config.ini";
     settingsDat = folder + "/Settings.dat";
@@ -48,12 +54,13 @@ struct Dialog {
         {"Audio Configuration", "Mute", 0},       {"Audio Configuration", "Voices", 32},
         {"Audio Configuration", "DeviceID", 0},   {"Language", "LanguageID", 9},
     };
+    // Read once and written once: a large file is not rewritten per key.
+    std::vector<sbx::IniValue> values;
     for (const auto& k : kKeys)
-      ok = sbx::IniSetInt(configIni, k.section, k.key, sbx::IniGetInt(configIni, k.section, k.key, k.def)) && ok;
-    ok = sbx::IniSetString(configIni, "Audio Configuration", "Speakers",
-                           sbx::IniGetString(configIni, "Audio Configuration", "Speakers", "Stereo")) &&
-         ok;
-    return ok;
+      values.push_back({k.section, k.key, std::to_string(sbx::IniGetInt(configIni, k.section, k.key, k.def))});
+    values.push_back({"Audio Configuration", "Speakers",
+                      sbx::IniGetString(configIni, "Audio Configuration", "Speakers", "Stereo")});
+    return sbx::IniSetStrings(configIni, values) && ok;
   }
 };
 

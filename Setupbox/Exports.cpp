@@ -16,6 +16,9 @@ namespace {
 const char kNotConfigured[] = "You need to call ShowConfigurationDialog before calling GetGameSettingsStruct!";
 const char kVideo[] = "Video Configuration";
 const char kAudio[] = "Audio Configuration";
+// Resolutions the settings accept: up to the largest surface of a device.
+constexpr int32_t kMinResolution = 1;
+constexpr int32_t kMaxResolution = 16384;
 
 bool Configured() {
   const sbx::StoreState& s = sbx::State();
@@ -60,8 +63,19 @@ SBX_API bool GetAudioVoices(uint32_t* v) { return ReadKey(kAudio, "Voices", 32, 
 SBX_API bool GetVideoDeviceResolution(uint32_t* width, uint32_t* height) {
   if (!Configured()) return false;
   const std::string& ini = sbx::State().configIni;
-  *width = static_cast<uint32_t>(sbx::IniGetInt(ini, kVideo, "Width", 640));
-  *height = static_cast<uint32_t>(sbx::IniGetInt(ini, kVideo, "Height", 480));
+  int32_t w = 640, h = 480;
+  const bool overflow = sbx::IniReadInt(ini, kVideo, "Width", &w) == sbx::IniInt::Overflow ||
+                        sbx::IniReadInt(ini, kVideo, "Height", &h) == sbx::IniInt::Overflow;
+  // A damaged or hand-edited file must not start the engine with a back
+  // buffer no device can hold: such a resolution falls back to 640 x 480.
+  if (overflow || w < kMinResolution || h < kMinResolution || w > kMaxResolution || h > kMaxResolution) {
+    sbx::ShowMessage("The resolution in Config.ini cannot be used; 640 x 480 is used instead.");
+    *width = 640;
+    *height = 480;
+    return true;
+  }
+  *width = static_cast<uint32_t>(w);
+  *height = static_cast<uint32_t>(h);
   return true;
 }
 

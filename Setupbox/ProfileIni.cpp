@@ -2,9 +2,14 @@
 
 #include <strings.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -20,17 +25,52 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-bool ReadLines(const std::string& file, std::vector<std::string>* lines) {
+// The last file read, kept while its size and time of last write stay.
+struct CachedFile {
   std::string path;
-  pl::ResolvePath(file.c_str(), &path);
+  uint64_t size = 0, writeStamp = 0;
+  std::vector<std::string> lines;
+};
+
+std::mutex g_cacheLock;
+CachedFile g_cache;
+std::atomic<uint64_t> g_reads{0};
+
+bool ReadLinesFromDisk(const std::string& path, std::vector<std::string>* lines) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
+  g_reads.fetch_add(1, std::memory_order_relaxed);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines->push_back(line);
   }
   return true;
+}
+
+// Hands the file's lines to use, from the cache while the file is unchanged
+// on disk. False when the file is missing or cannot be read.
+template <class F>
+bool WithLines(const std::string& file, F use) {
+  std::string path;
+  pl::ResolvePath(file.c_str(), &path);
+  pl::FileStatus status;
+  if (!pl::GetFileStatus(path.c_str(), &status) || !status.isRegular) return false;
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  if (g_cache.path != path || g_cache.size != status.size || g_cache.writeStamp != status.writeStamp) {
+    CachedFile fresh;
+    if (!ReadLinesFromDisk(path, &fresh.lines)) return false;
+    fresh.path = path;
+    fresh.size = status.size;
+    fresh.writeStamp = status.writeStamp;
+    g_cache = std::move(fresh);
+  }
+  use(g_cache.lines);
+  return true;
+}
+
+bool ReadLines(const std::string& file, std::vector<std::string>* lines) {
+  return WithLines(file, [&](const std::vector<std::string>& cached) { *lines = cached; });
 }
 
 bool IsSection(const std::string& line, std::string* name) {
@@ -53,27 +93,69 @@ bool IsKey(const std::string& line, std::string* key, std::string* value) {
 }
 
 bool Find(const std::string& file, const char* section, const char* key, std::string* value) {
-  std::vector<std::string> lines;
-  if (!ReadLines(file, &lines)) return false;
+  bool found = false;
+  WithLines(file, [&](const std::vector<std::string>& lines) {
+    bool inSection = false;
+    for (const std::string& line : lines) {
+      std::string name, k, v;
+      if (IsSection(line, &name)) {
+        inSection = strcasecmp(name.c_str(), section) == 0;
+      } else if (inSection && IsKey(line, &k, &v) && strcasecmp(k.c_str(), key) == 0) {
+        *value = v;
+        found = true;
+        return;
+      }
+    }
+  });
+  return found;
+}
+
+// Sets one key in the lines, adding its section or key when missing.
+void SetInLines(std::vector<std::string>* lines, const char* section, const char* key, const std::string& value) {
+  const std::string entry = std::string(key) + "=" + value;
   bool inSection = false;
-  for (const std::string& line : lines) {
+  size_t sectionEnd = std::string::npos;  // line after the section's last key
+  for (size_t i = 0; i < lines->size(); ++i) {
     std::string name, k, v;
-    if (IsSection(line, &name)) {
+    if (IsSection((*lines)[i], &name)) {
+      if (inSection) break;
       inSection = strcasecmp(name.c_str(), section) == 0;
-    } else if (inSection && IsKey(line, &k, &v) && strcasecmp(k.c_str(), key) == 0) {
-      *value = v;
-      return true;
+      if (inSection) sectionEnd = i + 1;
+    } else if (inSection) {
+      if (IsKey((*lines)[i], &k, &v)) {
+        if (strcasecmp(k.c_str(), key) == 0) {
+          (*lines)[i] = entry;
+          return;
+        }
+        sectionEnd = i + 1;
+      }
     }
   }
-  return false;
+  if (sectionEnd == std::string::npos) {
+    lines->push_back(std::string("[") + section + "]");
+    lines->push_back(entry);
+  } else {
+    lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(sectionEnd), entry);
+  }
 }
 
 }  // namespace
 
-int32_t IniGetInt(const std::string& file, const char* section, const char* key, int32_t def) {
+IniInt IniReadInt(const std::string& file, const char* section, const char* key, int32_t* value) {
   std::string v;
-  if (!Find(file, section, key, &v)) return def;
-  return static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10));
+  if (!Find(file, section, key, &v)) return IniInt::Missing;
+  // A number beyond 32 bits is no value of these settings: never cut it down
+  // to one that looks valid.
+  errno = 0;
+  const long long n = std::strtoll(v.c_str(), nullptr, 10);
+  if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX) return IniInt::Overflow;
+  *value = static_cast<int32_t>(n);
+  return IniInt::Read;
+}
+
+int32_t IniGetInt(const std::string& file, const char* section, const char* key, int32_t def) {
+  int32_t value = def;
+  return IniReadInt(file, section, key, &value) == IniInt::Read ? value : def;
 }
 
 std::string IniGetString(const std::string& file, const char* section, const char* key, const char* def) {
@@ -85,39 +167,24 @@ std::string IniGetString(const std::string& file, const char* section, const cha
 }
 
 bool IniSetString(const std::string& file, const char* section, const char* key, const std::string& value) {
+  return IniSetStrings(file, {{section, key, value}});
+}
+
+bool IniSetStrings(const std::string& file, const std::vector<IniValue>& values) {
   std::vector<std::string> lines;
   ReadLines(file, &lines);  // a missing file starts empty
-  const std::string entry = std::string(key) + "=" + value;
-  bool inSection = false, done = false;
-  size_t sectionEnd = std::string::npos;  // line after the section's last key
-  for (size_t i = 0; i < lines.size() && !done; ++i) {
-    std::string name, k, v;
-    if (IsSection(lines[i], &name)) {
-      if (inSection) break;
-      inSection = strcasecmp(name.c_str(), section) == 0;
-      if (inSection) sectionEnd = i + 1;
-    } else if (inSection) {
-      if (IsKey(lines[i], &k, &v)) {
-        if (strcasecmp(k.c_str(), key) == 0) {
-          lines[i] = entry;
-          done = true;
-        }
-        sectionEnd = i + 1;
-      }
-    }
-  }
-  if (!done) {
-    if (sectionEnd == std::string::npos) {
-      lines.push_back(std::string("[") + section + "]");
-      lines.push_back(entry);
-    } else {
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), entry);
-    }
-  }
+  for (const IniValue& v : values) SetInLines(&lines, v.section, v.key, v.value);
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
-  return pl::ReplaceFile(file.c_str(), text.data(), text.size());
+  const bool written = pl::ReplaceFile(file.c_str(), text.data(), text.size());
+  // The next read takes the file from disk: a rewrite within the file
+  // system's time resolution would not show in the time of last write.
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  g_cache = CachedFile();
+  return written;
 }
+
+uint64_t IniFileReads() { return g_reads.load(std::memory_order_relaxed); }
 
 bool IniSetInt(const std::string& file, const char* section, const char* key, int32_t value) {
   char buf[16];

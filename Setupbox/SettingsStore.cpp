@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pl/file.h"
 #include "pl/display.h"
@@ -46,9 +47,38 @@ void Decode(const uint8_t in[192], SGameSettings* r) {
   for (int i = 0; i < 3; ++i) std::memcpy(Account(r, i), in + 36 + 52 * i, 52);
 }
 
+// A switch holds 0 or 1 as the graphics page writes it, or the fresh
+// record's 0x01010101.
+bool ValidSwitch(uint32_t v) { return v == 0 || v == 1 || v == 0x01010101u; }
+
+// A field is stored coded (flag 1, a terminator within the 51 bytes once
+// decoded) or is the fresh record's 52 zero bytes.
+bool ValidField(const SCodedText& field) {
+  if (field.m_bCoded == 1) {
+    for (char c : field.m_szText)
+      if (static_cast<uint8_t>(c) == 0xFF) return true;
+    return false;
+  }
+  if (field.m_bCoded != 0) return false;
+  for (char c : field.m_szText)
+    if (c != 0) return false;
+  return true;
+}
+
+bool IsWholeRecord(SGameSettings& r) {
+  for (int i = 0; i < 9; ++i)
+    if (!ValidSwitch(*Switch(&r, i))) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!ValidField(*Account(&r, i))) return false;
+  return true;
+}
+
 }  // namespace
 
-std::string ApplicationDataFolder() { return pl::UserDataHome() + "/Tavrigo/QRB09"; }
+std::string ApplicationDataFolder() {
+  const std::string home = pl::UserDataHome();
+  return home.empty() ? home : home + "/Tavrigo/QRB09";
+}
 
 void DefaultGameSettings(SGameSettings* record) {
   std::memset(record, 1, 36);
@@ -75,14 +105,37 @@ void SetCoded(SCodedText* field, const std::string& text) {
 }
 
 void LoadGameSettings(const std::string& path, SGameSettings* record) {
-  FILE* f = pl::FileOpen(path.c_str(), "rb");
-  if (!f) return;
-  uint8_t bytes[192];
-  Encode(*record, bytes);
-  size_t got = std::fread(bytes, 1, sizeof bytes, f);
-  pl::FileClose(f);
-  (void)got;  // a short file overwrites only the bytes it has
-  Decode(bytes, record);
+  pl::FileStatus status;
+  if (!pl::GetFileStatus(path.c_str(), &status)) return;  // a missing file keeps the defaults
+  // One byte more than a record: a longer file is as damaged as a shorter one.
+  uint8_t bytes[sizeof(SGameSettings) + 1];
+  size_t got = 0;
+  bool readable = false;
+  if (status.isRegular) {
+    if (FILE* f = pl::FileOpen(path.c_str(), "rb")) {
+      got = std::fread(bytes, 1, sizeof bytes, f);
+      readable = !std::ferror(f);
+      pl::FileClose(f);
+    }
+  }
+  SGameSettings loaded;
+  if (readable && got == sizeof(SGameSettings)) {
+    Decode(bytes, &loaded);
+    if (IsWholeRecord(loaded)) {
+      *record = loaded;
+      return;
+    }
+  }
+  // Half a record would mix stored and default bytes, and a flag read as
+  // "plain" would hand out complemented bytes as the account: the whole
+  // record falls back to the defaults, and the damaged file is kept beside
+  // it for the player (it may hold the password: owner only).
+  DefaultGameSettings(record);
+  const std::string copy = path + ".damaged";
+  const bool kept = readable && pl::ReplaceFile(copy.c_str(), bytes, got, true);
+  std::string message = "The game settings file is damaged; the default settings are used.";
+  if (kept) message += " A copy of the damaged file was kept as " + copy + ".";
+  ShowMessage(message.c_str());
 }
 
 bool SaveGameSettings(const std::string& path, const SGameSettings& record) {

@@ -8,7 +8,8 @@
 
 namespace sbx {
 
-// The application-data folder: the user data home + "/Tavrigo/QRB09".
+// The application-data folder: the user data home + "/Tavrigo/QRB09";
+// empty when the user has no home folder.
 std::string ApplicationDataFolder();
 
 // A record as freshly built: every switch byte 1, account fields zero.
@@ -21,8 +22,10 @@ std::string PlainText(const SCodedText& field);
 // Stores text (at most 50 characters) coded.
 void SetCoded(SCodedText* field, const std::string& text);
 
-// Settings.dat: a missing file leaves record alone; a short one overwrites
-// only the bytes it has.
+// Settings.dat: a missing file leaves record alone. Only a whole record is
+// taken: exactly 192 bytes, every switch 0, 1 or 0x01010101, every account
+// field coded or empty. Anything else sets the defaults, tells the player,
+// and keeps the damaged file beside it as "Settings.dat.damaged".
 void LoadGameSettings(const std::string& path, SGameSettings* record);
 // Writes the 192 bytes through a temporary beside the file, readable by the
 // owner only. False when the file could not be written.

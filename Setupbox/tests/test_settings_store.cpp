@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,62 @@ TEST_F(SettingsStore, ReadsKeysFromTheFileEachTime) {
   EXPECT_EQ(vsync, 1u);
 }
 
+// A resolution that no device can hold, or a number beyond 32 bits (once
+// cut to one that looked valid), falls back to 640 x 480 with a message.
+TEST_F(SettingsStore, OutOfRangeResolutionFallsBackWithAMessage) {
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  struct Case {
+    const char* ini;
+    uint32_t w, h;
+    bool told;
+  } cases[] = {
+      {"Width=1024\nHeight=768\n", 1024, 768, false},
+      {"Width=16384\nHeight=16384\n", 16384, 16384, false},
+      {"Width=640\nHeight=99999999999999\n", 640, 480, true},
+      {"Width=640\nHeight=276447231\n", 640, 480, true},
+      {"Width=4294967936\nHeight=480\n", 640, 480, true},  // 2^32 + 640
+      {"Width=-640\nHeight=480\n", 640, 480, true},
+      {"Width=0\nHeight=480\n", 640, 480, true},
+  };
+  for (const Case& c : cases) {
+    WriteIni(std::string("[Video Configuration]\n") + c.ini);
+    g_messages.clear();
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(GetVideoDeviceResolution(&w, &h)) << c.ini;
+    EXPECT_EQ(w, c.w) << c.ini;
+    EXPECT_EQ(h, c.h) << c.ini;
+    EXPECT_EQ(g_messages.size(), c.told ? 1u : 0u) << c.ini;
+  }
+}
+
+TEST_F(SettingsStore, IntegersBeyondThirtyTwoBitsGiveTheDefault) {
+  const std::string file = (root / "t.ini").string();
+  std::ofstream(file) << "[A]\nmax=2147483647\nmin=-2147483648\n"
+                          "over=2147483648\nunder=-2147483649\nhuge=99999999999999\n";
+  EXPECT_EQ(sbx::IniGetInt(file, "A", "max", 7), INT32_MAX);
+  EXPECT_EQ(sbx::IniGetInt(file, "A", "min", 7), INT32_MIN);
+  for (const char* key : {"over", "under", "huge"}) EXPECT_EQ(sbx::IniGetInt(file, "A", key, 7), 7) << key;
+}
+
+// A large Config.ini is read once for all the keys the game asks for, and
+// read again once it has changed.
+TEST_F(SettingsStore, ConfigIniIsReadOnceWhileUnchanged) {
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  std::string text = "[Padding]\n";
+  for (int i = 0; i < 20000; ++i) text += "Key" + std::to_string(i) + "=some value\n";
+  WriteIni(text + "[Audio Configuration]\nVoices=48\n");
+  const uint64_t before = sbx::IniFileReads();
+  uint32_t v = 0;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(GetAudioVoices(&v));
+    EXPECT_TRUE(GetVideoVSyncState(&v));
+  }
+  EXPECT_EQ(sbx::IniFileReads() - before, 1u);
+  WriteIni("[Audio Configuration]\nVoices=16\n");
+  EXPECT_TRUE(GetAudioVoices(&v));
+  EXPECT_EQ(v, 16u);
+}
+
 TEST_F(SettingsStore, ApplicationDataPathInTwoCalls) {
   ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
   uint32_t length = 0;
@@ -160,15 +218,74 @@ TEST_F(SettingsStore, FailedWritesAreReported) {
   EXPECT_EQ(h, 480u);
 }
 
-TEST_F(SettingsStore, ShortSettingsFileOverwritesOnlyItsBytes) {
-  fs::create_directories(Folder());
-  std::ofstream(Folder() / "Settings.dat", std::ios::binary).write("\0\0\0\0\x05", 5);
+// Only a whole record is taken. A damaged one (cut, longer, a switch word
+// that no page writes, a field whose flag does not say coded) gives the
+// defaults, a message, and a copy of the file beside it; the dialog then
+// saves a sound record.
+TEST_F(SettingsStore, DamagedSettingsFileGivesDefaultsAndIsKept) {
+  SGameSettings good;
+  sbx::DefaultGameSettings(&good);
+  good.Fog = 0;
+  sbx::SetCoded(&good.OnlineId, "rider");
+  sbx::SetCoded(&good.OnlineEmail, "");
+  const std::string whole(reinterpret_cast<const char*>(&good), sizeof good);
+  auto with = [&](size_t at, const std::string& bytes) {
+    std::string damaged = whole;
+    damaged.replace(at, bytes.size(), bytes);
+    return damaged;
+  };
+  struct Case {
+    std::string file;
+    bool damaged;
+  } cases[] = {
+      {whole, false},
+      {whole.substr(0, 100), true},                          // an account field half stored
+      {whole.substr(0, 5), true},
+      {whole + "x", true},
+      {with(8, std::string("\x07\x00\x00\x00", 4)), true},   // a switch word of 7
+      {with(28, std::string("\xEF\xBE\xAD\xDE", 4)), true},  // the reserved word too
+      {with(36 + 51, std::string(1, '\0')), true},          // OnlineId's flag reads "plain"
+      {with(88 + 51, std::string(1, '\x02')), true},        // a flag neither 0 nor 1
+      {with(140, std::string(51, 'a')), true},              // no terminator once decoded
+  };
+  const fs::path dat = Folder() / "Settings.dat";
+  const fs::path copy = Folder() / "Settings.dat.damaged";
+  for (const Case& c : cases) {
+    fs::create_directories(Folder());
+    fs::remove(copy);
+    std::ofstream(dat, std::ios::binary | std::ios::trunc) << c.file;
+    g_messages.clear();
+    SGameSettings r;
+    sbx::DefaultGameSettings(&r);
+    sbx::LoadGameSettings(dat.string(), &r);
+    SGameSettings expected;
+    if (c.damaged) {
+      sbx::DefaultGameSettings(&expected);
+    } else {
+      expected = good;
+    }
+    EXPECT_EQ(std::memcmp(&r, &expected, sizeof r), 0) << c.file.size();
+    EXPECT_EQ(g_messages.size(), c.damaged ? 1u : 0u) << c.file.size();
+    ASSERT_EQ(fs::exists(copy), c.damaged) << c.file.size();
+    if (c.damaged) {
+      std::ifstream in(copy, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), c.file);
+    }
+  }
+  // A missing file is no damage: the defaults, silently.
+  fs::remove(dat);
+  g_messages.clear();
   SGameSettings r;
   sbx::DefaultGameSettings(&r);
-  sbx::LoadGameSettings((Folder() / "Settings.dat").string(), &r);
-  EXPECT_EQ(r.Fog, 0u);
-  EXPECT_EQ(r.DepthOfField, 0x01010105u);
-  EXPECT_EQ(r.HiResTextures, 0x01010101u);
+  sbx::LoadGameSettings(dat.string(), &r);
+  EXPECT_TRUE(g_messages.empty());
+  // The dialog saves a sound record over a damaged one.
+  std::ofstream(dat, std::ios::binary) << whole.substr(0, 100);
+  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
+  EXPECT_EQ(fs::file_size(dat), 192u);
+  g_messages.clear();
+  sbx::LoadGameSettings(dat.string(), &r);
+  EXPECT_TRUE(g_messages.empty());
 }
 
 TEST_F(SettingsStore, ModulePresenceInTheWorkingDirectory) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "gamelib/files/LzwEncoder.h"
+#include "gamelib/files/MixInspector.h"
 
 namespace {
 
@@ -50,12 +50,7 @@ bool PackFolderToMix(const std::string& root, const std::string& folder, const s
     SMixWriterEntry e;
     e.m_sName = rel;
     std::replace(e.m_sName.begin(), e.m_sName.end(), '/', '\\');
-    std::ifstream in(base / rel, std::ios::binary);
-    if (!in) {
-      if (error) *error = "cannot read " + rel;
-      return false;
-    }
-    e.m_aData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!ReadRegularFile((base / rel).string(), &e.m_aData, error)) return false;
     e.m_eKind = EMixEntryKind::Stored;
     for (const std::string& suffix : options.m_aExternalSuffixes)
       if (EndsWithNoCase(rel, suffix)) e.m_eKind = EMixEntryKind::External;

@@ -1,9 +1,11 @@
 #include "gamelib/files/MixInspector.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "gamelib/files/LzwDecoder.h"
+#include "pl/file.h"
 
 namespace {
 
@@ -12,40 +14,111 @@ uint32_t Get32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-}  // namespace
-
-bool ReadMixTable(const std::vector<uint8_t>& image, std::vector<SMixTableEntry>* entries, std::string* error) {
+// Parses the table from the bytes of the file that start at the table's
+// offset (table, tableSize), given the header and the file's size.
+bool ParseTable(const uint8_t* header, const uint8_t* table, uint64_t tableSize, uint64_t fileSize,
+                std::vector<SMixTableEntry>* entries, std::string* error) {
   entries->clear();
   auto fail = [&](const char* message) {
     if (error) *error = message;
     return false;
   };
-  if (image.size() < kMixHeaderSize) return fail("file shorter than the header");
-  int32_t count = static_cast<int32_t>(Get32(&image[4]));
-  uint64_t pos = Get32(&image[8]);
-  if (pos >= image.size() && count > 0) return fail("table offset beyond the end of the file");
+  int32_t count = static_cast<int32_t>(Get32(&header[4]));
+  if (Get32(&header[8]) >= fileSize && count > 0) return fail("table offset beyond the end of the file");
+  uint64_t pos = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (pos + 4 > image.size()) return fail("table ends early");
-    uint32_t n = Get32(&image[pos]);
+    if (pos + 4 > tableSize) return fail("table ends early");
+    uint32_t n = Get32(&table[pos]);
     pos += 4;
     if (n == 0 || n > kMixMaxNameLength) return fail("bad name length");
-    if (pos + n + 22 > image.size()) return fail("table ends early");
-    std::vector<uint8_t> name(image.begin() + static_cast<std::ptrdiff_t>(pos),
-                              image.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    if (pos + n + 22 > tableSize) return fail("table ends early");
+    std::vector<uint8_t> name(table + pos, table + pos + n);
     ScrambleMixName(name.data(), n);
     if (!std::memchr(name.data(), 0, n)) return fail("name not terminated");
     pos += n;
     SMixTableEntry e;
     e.m_sName = reinterpret_cast<const char*>(name.data());
-    e.m_oRecord.m_uDataOffset = Get32(&image[pos]);
-    e.m_oRecord.m_uStoredSize = Get32(&image[pos + 4]);
-    e.m_oRecord.m_uSize = Get32(&image[pos + 8]);
-    e.m_oRecord.m_bCompressed = image[pos + 12];
-    e.m_oRecord.m_bExternal = image[pos + 13];
+    e.m_oRecord.m_uDataOffset = Get32(&table[pos]);
+    e.m_oRecord.m_uStoredSize = Get32(&table[pos + 4]);
+    e.m_oRecord.m_uSize = Get32(&table[pos + 8]);
+    e.m_oRecord.m_bCompressed = table[pos + 12];
+    e.m_oRecord.m_bExternal = table[pos + 13];
     pos += 22;
     entries->push_back(e);
   }
   return true;
+}
+
+// Opens path for reading when it is a regular file.
+FILE* OpenRegular(const std::string& path, std::string* error) {
+  pl::FileStatus status;
+  if (!pl::GetFileStatus(path.c_str(), &status)) {
+    if (error) *error = "cannot read " + path + ": no such file";
+    return nullptr;
+  }
+  if (!status.isRegular) {
+    if (error) *error = "cannot read " + path + ": not a regular file";
+    return nullptr;
+  }
+  FILE* f = pl::FileOpen(path.c_str(), "rb");
+  if (!f && error) *error = "cannot read " + path;
+  return f;
+}
+
+bool ReadAt(FILE* f, uint64_t offset, uint64_t size, std::vector<uint8_t>* out) {
+  out->resize(static_cast<size_t>(size));
+  return pl::FileSeek(f, static_cast<int64_t>(offset), 0) == 0 &&
+         std::fread(out->data(), 1, out->size(), f) == out->size();
+}
+
+}  // namespace
+
+bool ReadMixTable(const std::vector<uint8_t>& image, std::vector<SMixTableEntry>* entries, std::string* error) {
+  entries->clear();
+  if (image.size() < kMixHeaderSize) {
+    if (error) *error = "file shorter than the header";
+    return false;
+  }
+  const uint64_t offset = std::min<uint64_t>(Get32(&image[8]), image.size());
+  return ParseTable(image.data(), image.data() + offset, image.size() - offset, image.size(), entries, error);
+}
+
+bool ReadMixTableFromFile(const std::string& path, std::vector<SMixTableEntry>* entries, std::string* error) {
+  entries->clear();
+  FILE* f = OpenRegular(path, error);
+  if (!f) return false;
+  const int64_t length = pl::FileLength(f);
+  std::vector<uint8_t> header, table;
+  bool ok = length >= 0;
+  if (ok && static_cast<uint64_t>(length) < kMixHeaderSize) {
+    pl::FileClose(f);
+    if (error) *error = "file shorter than the header";
+    return false;
+  }
+  ok = ok && ReadAt(f, 0, kMixHeaderSize, &header);
+  const uint64_t size = static_cast<uint64_t>(length);
+  const uint64_t offset = ok ? std::min<uint64_t>(Get32(&header[8]), size) : 0;
+  ok = ok && ReadAt(f, offset, size - offset, &table);
+  pl::FileClose(f);
+  if (!ok) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  return ParseTable(header.data(), table.data(), table.size(), size, entries, error);
+}
+
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>* image, std::string* error) {
+  image->clear();
+  FILE* f = OpenRegular(path, error);
+  if (!f) return false;
+  const int64_t length = pl::FileLength(f);
+  bool ok = length >= 0 && ReadAt(f, 0, static_cast<uint64_t>(length), image);
+  pl::FileClose(f);
+  if (!ok) {
+    image->clear();
+    if (error) *error = "cannot read " + path;
+  }
+  return ok;
 }
 
 bool ExtractMixEntry(const std::vector<uint8_t>& image, const SEntryRecord& r, std::vector<uint8_t>* out,

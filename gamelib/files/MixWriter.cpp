@@ -1,8 +1,8 @@
 #include "gamelib/files/MixWriter.h"
 
-#include <cstdio>
-
 #include "gamelib/files/LzwEncoder.h"
+#include "gamelib/files/MixInspector.h"
+#include "pl/file.h"
 
 namespace {
 
@@ -18,6 +18,13 @@ bool BuildMixArchive(const std::vector<SMixWriterEntry>& entries, std::vector<ui
   for (const SMixWriterEntry& e : entries) {
     if (e.m_sName.empty() || e.m_sName.size() + 1 > kMixMaxNameLength || e.m_sName.find('\0') != std::string::npos) {
       if (error) *error = "entry name does not fit the archive format: " + e.m_sName;
+      return false;
+    }
+    // Names the readers refuse (absolute, with a drive or a ".." component)
+    // are never stored.
+    std::string relative;
+    if (!MixNameToRelativePath(e.m_sName, &relative)) {
+      if (error) *error = "entry name leaves the archive's folder: " + e.m_sName;
       return false;
     }
     SEntryRecord r = {};
@@ -71,13 +78,11 @@ bool BuildMixArchive(const std::vector<SMixWriterEntry>& entries, std::vector<ui
 bool WriteMixArchive(const std::string& path, const std::vector<SMixWriterEntry>& entries, std::string* error) {
   std::vector<uint8_t> image;
   if (!BuildMixArchive(entries, &image, error)) return false;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
+  // Through a scratch file renamed over the archive: a failed write (a full
+  // disk) leaves the archive that was there whole.
+  if (!pl::ReplaceFile(path.c_str(), image.data(), image.size())) {
     if (error) *error = "cannot write " + path;
     return false;
   }
-  bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok && error) *error = "cannot write " + path;
-  return ok;
+  return true;
 }

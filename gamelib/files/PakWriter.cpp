@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "gamelib/files/FilesCommon.h"
+#include "gamelib/files/MixInspector.h"
 #include "gamelib/files/PakArchive.h"
+#include "pl/file.h"
 
 namespace {
 
@@ -60,10 +61,9 @@ bool BuildPak(const std::vector<SPakWriterChild>& children, std::vector<uint8_t>
 bool WritePak(const std::string& path, const std::vector<SPakWriterChild>& children, std::string* error) {
   std::vector<uint8_t> image;
   if (!BuildPak(children, &image, error)) return false;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  file.close();
-  if (!file) {
+  // Through a scratch file renamed over the bundle: a failed write (a full
+  // disk) leaves the bundle that was there whole.
+  if (!pl::ReplaceFile(path.c_str(), image.data(), image.size())) {
     if (error) *error = "cannot write " + path;
     return false;
   }
@@ -112,12 +112,7 @@ bool CollectPakFolder(const std::string& root, const std::string& folder, std::v
     SPakWriterChild c;
     c.m_sName = rel;
     std::replace(c.m_sName.begin(), c.m_sName.end(), '/', '\\');
-    std::ifstream in(base / rel, std::ios::binary);
-    if (!in) {
-      if (error) *error = "cannot read " + rel;
-      return false;
-    }
-    c.m_aData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!ReadRegularFile((base / rel).string(), &c.m_aData, error)) return false;
     children->push_back(std::move(c));
   }
   return true;

@@ -1,8 +1,7 @@
 #include "libs/plyxplayer/MwfWriter.h"
 
-#include <fstream>
-
 #include "libs/plyxplayer/MwfFormat.h"
+#include "pl/file.h"
 
 std::vector<uint8_t> CMwfWriter::Header(const SMwfHeader& h, uint16_t frameCount) {
   std::vector<uint8_t> out;
@@ -38,8 +37,7 @@ std::vector<uint8_t> CMwfWriter::Movie(const SMwfHeader& header, const CMwfTimel
 }
 
 bool CMwfWriter::Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+  // Through a scratch file renamed over the movie: a failed write (a full
+  // disk) leaves the movie that was there whole.
+  return pl::ReplaceFile(path.c_str(), bytes.data(), bytes.size());
 }

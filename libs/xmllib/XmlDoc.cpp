@@ -411,11 +411,7 @@ bool CKD_XmlDoc::WriteBinaryData(const char* path) {
     GetCachePath(cache);
     path = cache;
   }
-  XmlFileHooks& io = FileHooks();
-  void* file = io.open(path, "wb");
-  if (!file) return false;
-  bool ok = io.write(m_pDataBuff, 1, m_uDataSize, file) == m_uDataSize;
-  io.close(file);
+  bool ok = FileHooks().replace(path, m_pDataBuff, m_uDataSize);
   if (ok) Report("CKD_XmlDoc::WriteBinaryData", "XML-BIN: generated %s", path);
   return ok;
 }

@@ -38,10 +38,13 @@ void* DefOpen(const char* path, const char* mode) {
 int DefClose(void* file) {
   auto* h = static_cast<Handle*>(file);
   if (!h) return 0;
-  if (h->engine) ORV::fclose(h->engine);
-  if (h->plain) pl::FileClose(h->plain);
+  // The close flushes what stdio still holds: its failure is a failed write.
+  // (The engine's close answers 1 on success, stdio's 0.)
+  bool ok = true;
+  if (h->engine) ok = ORV::fclose(h->engine) >= 0;
+  if (h->plain) ok = pl::FileClose(h->plain) == 0;
   ORV::GMemDelete(ORV::gmem, h);
-  return 0;
+  return ok ? 0 : -1;
 }
 
 size_t DefRead(void* buffer, size_t size, size_t count, void* file) {
@@ -96,8 +99,18 @@ int DefPrintf(void*, const char*, ...) {
   return -1;
 }
 
-const XmlFileHooks kDefaults = {DefOpen, DefClose, DefRead, DefWrite, DefSeek,
-                                DefTell, DefReadWord, DefWriteWord, DefFlush, DefPrintf};
+bool DefReplace(const char* path, const void* data, size_t size) {
+  if (!path) return false;
+  if (!ORV::GetCurrentFileSystem()) return pl::ReplaceFile(path, data, size);
+  XmlFileHooks& io = FileHooks();
+  void* file = io.open(path, "wb");
+  if (!file) return false;
+  bool ok = io.write(data, 1, size, file) == size;
+  return io.close(file) == 0 && ok;
+}
+
+const XmlFileHooks kDefaults = {DefOpen,      DefClose,     DefRead,  DefWrite,  DefSeek,   DefTell,
+                                DefReadWord,  DefWriteWord, DefFlush, DefPrintf, DefReplace};
 XmlFileHooks g_hooks = kDefaults;
 
 }  // namespace

@@ -1,7 +1,7 @@
 // File access of the XML layer.
 //
 // Everything the XML layer reads or writes (binary caches, and libxml2's own
-// input and output) goes through the ten hooks below, so that the game's
+// input and output) goes through the hooks below, so that the game's
 // file system decides where the bytes come from. The manager installs the
 // defaults; a test may swap single hooks.
 #pragma once
@@ -27,6 +27,11 @@ struct XmlFileHooks {
   // Not available on game files: both report and answer -1.
   int (*flush)(void* file);
   int (*printf)(void* file, const char* format, ...);
+  // Writes a whole file at once; true when every byte landed. Plain files
+  // go through the platform's atomic replacement, so a failed write (a full
+  // disk) leaves the file that was there whole; game files go through open,
+  // write and close, each checked.
+  bool (*replace)(const char* path, const void* data, size_t size);
 };
 
 // The hooks in force (the defaults until someone changes them).

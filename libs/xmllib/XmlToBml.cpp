@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "libs/xmllib/XmlFile.h"
+#include "orv/FileSystem.h"
+#include "pl/file.h"
 
 namespace XmlLib {
 
@@ -13,6 +15,14 @@ bool ConvertXmlFileToBml(const char* xmlPath, std::string* error) {
     if (error) *error = why;
     return false;
   };
+  // A missing or unreadable disk file is told as such, not as malformed XML
+  // (under the game's file system the file may lie in an archive).
+  if (!xmlPath) return fail("no such file");
+  pl::FileStatus status;
+  if (!ORV::GetCurrentFileSystem()) {
+    if (!pl::GetFileStatus(xmlPath, &status)) return fail("no such file");
+    if (!status.isRegular) return fail("not a regular file");
+  }
   CKD_AbsXmlMng& mng = CKD_AbsXmlMng::Instance();
   CKD_AbsXmlDoc* doc = mng.Open(xmlPath, true);
   if (!doc) return fail("out of memory");

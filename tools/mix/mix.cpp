@@ -20,14 +20,13 @@
 // the low 8 bits of i * 0x5B.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gamelib/files/MixFolderPacker.h"
 #include "gamelib/files/MixInspector.h"
 #include "gamelib/files/MixWriter.h"
+#include "pl/file.h"
 
 namespace {
 
@@ -38,13 +37,6 @@ int Usage() {
                "  mix list ARCHIVE\n"
                "  mix extract ARCHIVE OUTDIR\n");
   return 2;
-}
-
-bool LoadFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
 }
 
 int Pack(int argc, char** argv) {
@@ -81,14 +73,10 @@ int Pack(int argc, char** argv) {
 }
 
 int List(const std::string& archive) {
-  std::vector<uint8_t> image;
-  if (!LoadFile(archive, &image)) {
-    std::fprintf(stderr, "mix: cannot read %s\n", archive.c_str());
-    return 1;
-  }
+  // Only the header and the table are read, however large the archive.
   std::vector<SMixTableEntry> entries;
   std::string error;
-  bool ok = ReadMixTable(image, &entries, &error);
+  bool ok = ReadMixTableFromFile(archive, &entries, &error);
   for (const SMixTableEntry& e : entries) {
     const char* kind = e.m_oRecord.m_bExternal ? "external" : e.m_oRecord.m_bCompressed ? "lzw" : "stored";
     std::printf("%-8s %10u %10u %10u  %s\n", kind, e.m_oRecord.m_uSize, e.m_oRecord.m_uStoredSize,
@@ -103,12 +91,12 @@ int List(const std::string& archive) {
 
 int Extract(const std::string& archive, const std::string& outDir) {
   std::vector<uint8_t> image;
-  if (!LoadFile(archive, &image)) {
-    std::fprintf(stderr, "mix: cannot read %s\n", archive.c_str());
+  std::string error;
+  if (!ReadRegularFile(archive, &image, &error)) {
+    std::fprintf(stderr, "mix: %s\n", error.c_str());
     return 1;
   }
   std::vector<SMixTableEntry> entries;
-  std::string error;
   int result = 0;
   if (!ReadMixTable(image, &entries, &error)) {
     std::fprintf(stderr, "mix: %s: %s\n", archive.c_str(), error.c_str());
@@ -131,12 +119,12 @@ int Extract(const std::string& archive, const std::string& outDir) {
       result = 1;
       continue;
     }
-    std::filesystem::path out = std::filesystem::path(outDir) / rel;
-    std::error_code ec;
-    std::filesystem::create_directories(out.parent_path(), ec);
-    std::ofstream f(out, std::ios::binary);
-    if (!f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
-      std::fprintf(stderr, "mix: cannot write %s\n", out.string().c_str());
+    const std::string out = outDir + "/" + rel;
+    const std::string folder = out.substr(0, out.rfind('/'));
+    // Each file lands whole or not at all: a failed write (a full disk)
+    // leaves neither an empty nor a cut file behind.
+    if (!pl::MakeDirectories(folder.c_str()) || !pl::ReplaceFile(out.c_str(), data.data(), data.size())) {
+      std::fprintf(stderr, "mix: cannot write %s\n", out.c_str());
       result = 1;
     }
   }

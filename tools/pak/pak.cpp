@@ -10,11 +10,10 @@
 //       Prints one line per child: size, offset of its contents, name.
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "gamelib/files/MixInspector.h"
 #include "gamelib/files/PakWriter.h"
 
 namespace {
@@ -39,14 +38,13 @@ int Pack(const std::string& root, const std::string& folder, const std::string& 
 }
 
 int List(const std::string& bundle) {
-  std::ifstream in(bundle, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "pak: cannot read %s\n", bundle.c_str());
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!ReadRegularFile(bundle, &image, &error)) {
+    std::fprintf(stderr, "pak: %s\n", error.c_str());
     return 1;
   }
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<SPakListEntry> entries;
-  std::string error;
   if (!ListPak(image, &entries, &error)) {
     std::fprintf(stderr, "pak: %s: %s\n", bundle.c_str(), error.c_str());
     return 1;

@@ -30,7 +30,16 @@ int main(int argc, char** argv) {
     g_quiet = true;
     first = 2;
   }
-  if (first >= argc) {
+  // "-q" is the one option; any other word starting with '-' is a mistyped
+  // option, not a file name ("./-x" names such a file).
+  bool unknownOption = false;
+  for (int i = first; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      fprintf(stderr, "xml2bml: unknown option %s\n", argv[i]);
+      unknownOption = true;
+    }
+  }
+  if (first >= argc || unknownOption) {
     fprintf(stderr, "usage: xml2bml [-q] <file.xml | folder>...\n");
     return 2;
   }

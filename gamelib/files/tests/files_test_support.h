@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,6 +98,19 @@ class FilesEnv : public ::testing::Test {
       mkdir(rel.substr(0, p).c_str(), 0755);
     std::string error;
     ASSERT_TRUE(WriteMixArchive(rel, entries, &error)) << error;
+  }
+  // Renames an entry of an archive image to a name of the same length, for
+  // names the writer refuses to store (the readers must refuse them too).
+  static void RenameEntry(std::vector<uint8_t>* image, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    std::vector<uint8_t> a(from.begin(), from.end()), b(to.begin(), to.end());
+    a.push_back(0);
+    b.push_back(0);
+    ScrambleMixName(a.data(), static_cast<uint32_t>(a.size()));
+    ScrambleMixName(b.data(), static_cast<uint32_t>(b.size()));
+    auto at = std::search(image->begin(), image->end(), a.begin(), a.end());
+    ASSERT_NE(at, image->end()) << from;
+    std::copy(b.begin(), b.end(), at);
   }
   static SMixWriterEntry Entry(const std::string& name, const std::vector<uint8_t>& data,
                                EMixEntryKind kind = EMixEntryKind::Stored) {

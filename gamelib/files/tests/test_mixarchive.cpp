@@ -52,6 +52,44 @@ TEST(MixTool, ExtractedNamesStayInTheOutputFolder) {
 // The packer's extraction decodes compressed entries whole: an entry larger
 // than one decoding piece comes back byte-identical, and a size word larger
 // than what the code stream yields is an error, not a block of that size.
+// The writer stores no name a reader refuses: "mix pack ROOT .." would
+// otherwise store "..\Sub\file".
+TEST(MixTool, WriterRefusesNamesThatLeaveTheArchiveFolder) {
+  for (const char* name : {"..\\Sub\\big.ext", "Data\\..\\..\\x", "\\abs", "/abs", "C:\\x", "\\", "."}) {
+    SMixWriterEntry e;
+    e.m_sName = name;
+    e.m_aData = Bytes("x");
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_FALSE(BuildMixArchive({e}, &image, &error)) << name;
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+  }
+}
+
+// Listing reads the header and the table only, and a path that is no
+// regular file (a folder, a device) is an error, not an abort.
+TEST_F(MixArchiveTest, TableIsReadFromTheFileAndFoldersAreRefused) {
+  std::vector<uint8_t> big = Pattern(1 << 20, 5);
+  Pack("Big.mix", {Entry("Data\\big.bin", big), Entry("Data\\small.txt", Bytes("abc"))});
+  std::vector<SMixTableEntry> entries;
+  std::string error;
+  ASSERT_TRUE(ReadMixTableFromFile("Big.mix", &entries, &error)) << error;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].m_sName, "Data\\big.bin");
+  EXPECT_EQ(entries[0].m_oRecord.m_uSize, big.size());
+  EXPECT_EQ(entries[1].m_sName, "Data\\small.txt");
+  mkdir("folder.mix", 0755);
+  std::vector<uint8_t> image;
+  for (const char* path : {"folder.mix", "/dev/null", "missing.mix"}) {
+    EXPECT_FALSE(ReadMixTableFromFile(path, &entries, &error)) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_FALSE(ReadRegularFile(path, &image, &error)) << path;
+  }
+  Write("short.mix", "MIX1");
+  EXPECT_FALSE(ReadMixTableFromFile("short.mix", &entries, &error));
+  EXPECT_EQ(error, "file shorter than the header");
+}
+
 TEST(MixTool, ExtractsCompressedEntriesAndRefusesInflatedSizes) {
   std::vector<uint8_t> data = TextLike(3u << 20);
   std::vector<uint8_t> codes;
@@ -299,8 +337,13 @@ TEST_F(MixArchiveTest, DamagedCompressedEntryIsReportedAndReadsShort) {
 TEST_F(MixArchiveTest, ExternalEntriesStayInsideTheArchiveFolder) {
   Write("Data/Movies/intro.bik", "movie bytes");
   Write("secret.txt", "outside");
-  Pack("Data.mix", {Entry("Data\\Movies\\intro.bik", Bytes("movie bytes"), EMixEntryKind::External),
-                    Entry("Data\\..\\secret.txt", Bytes("outside"), EMixEntryKind::External)});
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(BuildMixArchive({Entry("Data\\Movies\\intro.bik", Bytes("movie bytes"), EMixEntryKind::External),
+                               Entry("Data\\xx\\secret.txt", Bytes("outside"), EMixEntryKind::External)},
+                              &image, &error));
+  RenameEntry(&image, "Data\\xx\\secret.txt", "Data\\..\\secret.txt");
+  WriteBytes("Data.mix", image);
   EXPECT_EQ(ReadGame("Data\\Movies\\intro.bik", eFILESOURCE_ARCHIVE), "movie bytes");
   EXPECT_EQ(ReadGame("Data\\..\\secret.txt", eFILESOURCE_ARCHIVE), "<fail>");
 }

@@ -157,23 +157,32 @@ void* CountingOpen(const char* path, const char* mode) {
   return XmlLib::DefaultFileHooks().open(path, mode);
 }
 
+int g_replaces = 0;
+bool CountingReplace(const char* path, const void* data, size_t size) {
+  ++g_replaces;
+  return XmlLib::DefaultFileHooks().replace(path, data, size);
+}
+
 TEST_F(XmlText, AllFileAccessGoesThroughTheHooks) {
   XmlLib::XmlFileHooks saved = XmlLib::FileHooks();
   XmlLib::FileHooks().open = CountingOpen;
+  XmlLib::FileHooks().replace = CountingReplace;
   g_opens = 0;
+  g_replaces = 0;
   std::string path = Path("h.xml");
   WriteFile(path, "<h/>");
   std::string why;
   ASSERT_TRUE(XmlLib::ConvertXmlFileToBml(path.c_str(), &why)) << why;  // parse + cache write
-  EXPECT_EQ(g_opens, 2);
-  EXPECT_EQ(g_lastMode, "wb");
+  EXPECT_EQ(g_opens, 1);
+  EXPECT_EQ(g_lastMode, "rb");
+  EXPECT_EQ(g_replaces, 1);  // the cache is written whole, through a scratch file
   { Doc d(path, true); EXPECT_TRUE(d.Loaded()); }
-  EXPECT_EQ(g_opens, 3);
+  EXPECT_EQ(g_opens, 2);
   EXPECT_EQ(g_lastMode, "rb");
   CKD_AbsXmlDoc* doc = Mng().Create(Path("w.xml").c_str(), "w", true);
   EXPECT_TRUE(Mng().Load(doc, false));
   Mng().Close(doc);
-  EXPECT_EQ(g_opens, 4);
+  EXPECT_EQ(g_opens, 3);
   XmlLib::FileHooks() = saved;
 }
 

@@ -139,6 +139,7 @@ Result DeviceCore::Reset(PresentParams* params) {
   PresentParams p = *params;
   if (p.backBufferWidth == 0) p.backBufferWidth = presentParams.backBufferWidth;
   if (p.backBufferHeight == 0) p.backBufferHeight = presentParams.backBufferHeight;
+  if (p.backBufferWidth > kMaxBackBufferSize || p.backBufferHeight > kMaxBackBufferSize) return kErrInvalidCall;
   presentParams.backBufferWidth = p.backBufferWidth;
   presentParams.backBufferHeight = p.backBufferHeight;
   presentParams.presentationInterval = p.presentationInterval;
@@ -198,6 +199,7 @@ Result DeviceCore::CreateAdditionalSwapChain(PresentParams* params, ISwapChain**
   if (p.backBufferWidth == 0) p.backBufferWidth = presentParams.backBufferWidth;
   if (p.backBufferHeight == 0) p.backBufferHeight = presentParams.backBufferHeight;
   if (p.backBufferFormat == Format::Unknown) p.backBufferFormat = presentParams.backBufferFormat;
+  if (p.backBufferWidth > kMaxBackBufferSize || p.backBufferHeight > kMaxBackBufferSize) return kErrInvalidCall;
   *chain = new SwapChainImpl(this, p, false);
   return kOk;
 }

@@ -38,6 +38,10 @@ struct StreamBinding {
   uint32_t frequency = 1;
 };
 
+// The largest back buffer edge any device takes (as its largest surface);
+// the OpenGL device further refuses what its driver cannot hold.
+constexpr uint32_t kMaxBackBufferSize = 16384;
+
 class DeviceCore final : public IDevice {
  public:
   DeviceCore(const PresentParams& params, bool recordFromStart);

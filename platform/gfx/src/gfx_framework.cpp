@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "device_core.h"
 #include "gl_backend.h"
 #include "input_events.h"
 
@@ -139,6 +140,11 @@ static SurfaceDesc BackBufferDesc(IDevice* device) {
 Result Framework::CreateDevice(const DeviceSettings& settings) {
   if (s_->device) return kErrInvalidCall;
   s_->error.clear();
+  if (settings.width > detail::kMaxBackBufferSize || settings.height > detail::kMaxBackBufferSize) {
+    s_->error = "a back buffer of " + std::to_string(settings.width) + " x " + std::to_string(settings.height) +
+                " is larger than any device takes";
+    return kErrInvalidCall;
+  }
   s_->quit = false;
   s_->settings = settings;
   PresentParams pp;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gfx_pixels.h"
+#include "jpeg_tables.h"
 #include "pl/file.h"
 
 #pragma GCC diagnostic push
@@ -284,6 +285,9 @@ ImageFileFormat SniffOther(const uint8_t* p, size_t size, bool* known) {
 
 Result ParseStb(const uint8_t* p, size_t size, ImageFileFormat kind, Image* image, ImageInfo* info, bool withData) {
   if (size > 0x7FFFFFFF) return kErrInvalidData;
+  // The decoder trusts the Huffman tables' counts: a damaged table is
+  // refused here, before it is built into the decoder's arrays.
+  if (kind == ImageFileFormat::Jpg && !detail::JpegHuffmanTablesValid(p, size)) return kErrInvalidData;
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(p, static_cast<int>(size), &w, &h, &comp) || w <= 0 || h <= 0 ||
       static_cast<uint32_t>(w) > kMaxDimension || static_cast<uint32_t>(h) > kMaxDimension)

@@ -145,6 +145,9 @@ namespace pl::gfx {
 
 Result CreateRecordingDevice(const PresentParams& params, IDevice** device) {
   if (!device) return kErrInvalidCall;
+  *device = nullptr;
+  if (params.backBufferWidth > detail::kMaxBackBufferSize || params.backBufferHeight > detail::kMaxBackBufferSize)
+    return kErrInvalidCall;
   auto* core = new detail::DeviceCore(params, true);
   core->Start(std::make_unique<detail::RecordingBackend>(core));
   *device = core;

@@ -53,6 +53,21 @@ class GLBackend final : public Backend {
       return false;
     }
     version_ = major * 10 + minor;
+    // A back buffer larger than the driver's surfaces is refused here: some
+    // drivers fail hard (not with an error) on a size they cannot hold.
+    GLint maxTexture = 0, maxRenderbuffer = 0, maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    const uint32_t width = device_->presentParams.backBufferWidth, height = device_->presentParams.backBufferHeight;
+    const GLint limitX = std::min({maxTexture, maxRenderbuffer, maxViewport[0]});
+    const GLint limitY = std::min({maxTexture, maxRenderbuffer, maxViewport[1]});
+    if (limitX <= 0 || limitY <= 0 || width > static_cast<uint32_t>(limitX) || height > static_cast<uint32_t>(limitY)) {
+      if (reason)
+        *reason = "a back buffer of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " is larger than OpenGL allows (" + std::to_string(limitX) + " x " + std::to_string(limitY) + ")";
+      return false;
+    }
     GLint n = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &n);
     for (GLint i = 0; i < n; ++i) {

@@ -40,6 +40,38 @@ class RecordingTest : public ::testing::Test {
   IRecorder* rec_ = nullptr;
 };
 
+// A resolution read from a damaged settings file must not reach the driver:
+// devices refuse back buffers larger than they can hold, with an error.
+TEST(DeviceSize, OversizedBackBuffersAreRefused) {
+  PresentParams huge;
+  huge.backBufferWidth = 640;
+  huge.backBufferHeight = 276447231;
+  IDevice* device = nullptr;
+  EXPECT_EQ(kErrInvalidCall, CreateRecordingDevice(huge, &device));
+  EXPECT_EQ(device, nullptr);
+
+  PresentParams small;
+  small.backBufferWidth = 64;
+  small.backBufferHeight = 64;
+  ASSERT_EQ(kOk, CreateRecordingDevice(small, &device));
+  PresentParams reset = huge;
+  EXPECT_EQ(kErrInvalidCall, device->Reset(&reset));
+  ISurface* back = nullptr;
+  ASSERT_EQ(kOk, device->GetBackBuffer(0, 0, &back));
+  SurfaceDesc desc;
+  back->GetDesc(&desc);
+  EXPECT_EQ(desc.height, 64u);
+  back->Release();
+  SafeRelease(device);
+
+  std::string reason;
+  if (Failed(CreateHeadlessGLDevice(small, &device, &reason))) GTEST_SKIP() << "no headless OpenGL: " << reason;
+  SafeRelease(device);
+  EXPECT_TRUE(Failed(CreateHeadlessGLDevice(huge, &device, &reason)));
+  EXPECT_EQ(device, nullptr);
+  EXPECT_NE(reason.find("larger than OpenGL allows"), std::string::npos) << reason;
+}
+
 TEST_F(RecordingTest, RecordsStateChangesExactly) {
   rec_->Clear();
   d_->SetRenderState(RenderState::CullMode, 2);

@@ -192,6 +192,43 @@ TEST(ImageFiles, WritersProduceFilesTheReadersAccept) {
   EXPECT_EQ(kErrNotImplemented, WriteImage(img, static_cast<ImageFileFormat>(42), &file));
 }
 
+// The JPEG decoder builds each Huffman table into arrays of 256 symbols and
+// trusts the table's sixteen counts: damaged tables are refused before it
+// sees them, and a good file still reads.
+TEST(ImageFiles, JpegWithDamagedHuffmanTablesIsRefused) {
+  Image img = Solid(Format::A8R8G8B8, 8, 8, 1, 3);
+  std::vector<uint8_t> good;
+  ASSERT_EQ(kOk, WriteImage(img, ImageFileFormat::Jpg, &good));
+  // A table of the unused DC slot 3 inserted after SOI: 'symbols' codes of
+  // 16 bits, which the decoder would otherwise accept.
+  auto withTable = [&](uint32_t symbols, uint32_t stored) {
+    std::vector<uint8_t> table = {0x03};
+    for (int i = 0; i < 15; ++i) table.push_back(0);
+    table.push_back(static_cast<uint8_t>(symbols & 0xFF));
+    if (symbols > 255) table.back() = 0xFF, table[15] = static_cast<uint8_t>(symbols - 255);
+    table.insert(table.end(), stored, 0);
+    const size_t length = table.size() + 2;
+    std::vector<uint8_t> file(good.begin(), good.begin() + 2);
+    file.insert(file.end(), {0xFF, 0xC4, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    file.insert(file.end(), table.begin(), table.end());
+    file.insert(file.end(), good.begin() + 2, good.end());
+    return file;
+  };
+  Image back;
+  ImageInfo info;
+  std::vector<uint8_t> fine = withTable(200, 200);
+  EXPECT_EQ(kOk, ReadImage(fine.data(), fine.size(), &back, &info));
+  const std::vector<uint8_t> bad[] = {
+      {0xFF, 0xD8, 0xFF, 0xC4, 0x2C, 0x2B, 0x00, 0xD5, 0x80},  // counts past the end of the file
+      withTable(257, 257),                                      // one symbol more than a table holds
+      withTable(200, 150),                                      // symbols run past the segment
+  };
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    EXPECT_EQ(kErrInvalidData, ReadImage(bad[i].data(), bad[i].size(), &back, &info)) << i;
+    EXPECT_EQ(kErrInvalidData, GetImageInfoFromFileInMemory(bad[i].data(), bad[i].size(), &info)) << i;
+  }
+}
+
 TEST(ImageFiles, BlockCompressionKeepsSolidColours) {
   Image img = Solid(Format::A8R8G8B8, 8, 8, 1, 0);
   for (size_t i = 0; i < img.At(0, 0).data.size(); i += 4) {

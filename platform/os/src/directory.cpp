@@ -52,6 +52,7 @@ bool GetFileStatus(const char* path, FileStatus* status) {
   struct stat st;
   if (!path || stat(path, &st) != 0) return false;
   status->isDirectory = S_ISDIR(st.st_mode);
+  status->isRegular = S_ISREG(st.st_mode);
   status->readOnly = !(st.st_mode & S_IWUSR);
   status->size = static_cast<uint64_t>(st.st_size);
   struct timespec born = st.st_ctim;
@@ -65,6 +66,8 @@ bool GetFileStatus(const char* path, FileStatus* status) {
   status->creation = ToLocal(born);
   status->lastAccess = ToLocal(st.st_atim);
   status->lastWrite = ToLocal(st.st_mtim);
+  status->writeStamp =
+      static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
   return true;
 }
 

@@ -7,12 +7,14 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace pl {
 
@@ -246,12 +248,26 @@ bool SetCurrentDir(const char* path) {
   return chdir(real.c_str()) == 0;
 }
 
+std::string UserHome() {
+  const char* home = getenv("HOME");
+  if (home && home[0] == '/') return home;
+  // Without $HOME (a service, a cleared environment) the password database
+  // names the user's home; a relative one would land in the program folder.
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return std::string();
+}
+
 std::string UserDataHome() {
   const char* xdg = getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return xdg;
-  const char* home = getenv("HOME");
-  if (!home || !home[0]) return ".local/share";
-  std::string out = home;
+  std::string out = UserHome();
+  if (out.empty()) return out;
   if (out.back() != '/') out += '/';
   return out + ".local/share";
 }

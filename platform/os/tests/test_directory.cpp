@@ -38,6 +38,7 @@ TEST_F(Directory, FileStatusGivesSizeKindWriteBitAndLocalTimes) {
   pl::FileStatus st;
   ASSERT_TRUE(pl::GetFileStatus(At("save.dat").c_str(), &st));
   EXPECT_FALSE(st.isDirectory);
+  EXPECT_TRUE(st.isRegular);
   EXPECT_FALSE(st.readOnly);
   EXPECT_EQ(st.size, 5u);
   std::time_t now = std::time(nullptr);
@@ -52,6 +53,9 @@ TEST_F(Directory, FileStatusGivesSizeKindWriteBitAndLocalTimes) {
   EXPECT_TRUE(st.readOnly);
   ASSERT_TRUE(pl::GetFileStatus(m_root.c_str(), &st));
   EXPECT_TRUE(st.isDirectory);
+  EXPECT_FALSE(st.isRegular);
+  ASSERT_TRUE(pl::GetFileStatus("/dev/null", &st));
+  EXPECT_FALSE(st.isRegular);
   EXPECT_FALSE(pl::GetFileStatus(At("missing").c_str(), &st));
 }
 

@@ -1,5 +1,6 @@
 // Files and case-insensitive paths, in a scratch directory.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +181,20 @@ TEST_F(FileTest, CurrentDirectoryAndUserDataHome) {
   EXPECT_EQ(UserDataHome(), "/home/rider/.local/share");
   unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(UserDataHome(), "/home/rider/.local/share");
+  // Without HOME (or with a relative one) the home comes from the password
+  // database, never the program folder.
+  struct passwd* user = getpwuid(getuid());
+  const std::string expected = user && user->pw_dir && user->pw_dir[0] == '/'
+                                   ? std::string(user->pw_dir) + (std::string(user->pw_dir) == "/" ? "" : "/") +
+                                         ".local/share"
+                                   : std::string();
+  for (const char* relative : {"", "rider"}) {
+    setenv("HOME", relative, 1);
+    EXPECT_EQ(UserDataHome(), expected) << relative;
+  }
+  unsetenv("HOME");
+  EXPECT_EQ(UserDataHome(), expected);
+  EXPECT_NE(UserDataHome(), ".local/share");
   if (xdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
   if (home) setenv("HOME", savedHome.c_str(), 1);
   else unsetenv("HOME");

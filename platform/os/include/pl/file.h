@@ -46,7 +46,10 @@ PL_API bool SetCurrentDir(const char* path);
 // f_bsize): the unit of sector-aligned reads. 0 when it cannot be read.
 PL_API uint32_t FileSystemBlockSize(const char* path);
 
-// The per-user data folder: $XDG_DATA_HOME, else ~/.local/share.
+// The per-user data folder: $XDG_DATA_HOME when absolute, else
+// ~/.local/share with the home from $HOME when absolute, else from the
+// password database. Empty when no home can be found: the caller refuses
+// to store the user's data rather than putting it in the program folder.
 PL_API std::string UserDataHome();
 
 // ---------------------------------------------------------------- folders
@@ -63,11 +66,13 @@ PL_API bool ListDirectory(const char* path, std::vector<DirectoryEntry>* entries
 // A file's directory record; times in local time.
 struct FileStatus {
   bool isDirectory;
+  bool isRegular;             // a plain file (not a folder, device, pipe or socket)
   bool readOnly;              // the owner may not write
   uint64_t size;
   SystemTime creation;        // birth time where the file system keeps it, else the last change
   SystemTime lastAccess;
   SystemTime lastWrite;
+  uint64_t writeStamp;        // the last write in nanoseconds since 1970, to tell a rewritten file
 };
 PL_API bool GetFileStatus(const char* path, FileStatus* status);
 
