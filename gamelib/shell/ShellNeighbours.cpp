@@ -8,7 +8,7 @@ SNeighbours DefaultNeighbours() {
   return SNeighbours{StandInSoundLibrary(), StandInInputActions(), SetupboxLauncherSettings(),
                      StandInGameDatabase(), StandInRaceSession(),  StandInRaceScene(),
                      StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
-                     StandInVideoSystem(),  StandInMenu2D()};
+                     StandInVideoSystem(),  StandInMenu2D(),         StandInGameApp()};
 }
 
 SNeighbours& Neighbours() {
@@ -30,6 +30,7 @@ void InstallNeighbours(const SNeighbours& n) {
   i.ramDrive = n.ramDrive ? n.ramDrive : d.ramDrive;
   i.video = n.video ? n.video : d.video;
   i.menu2D = n.menu2D ? n.menu2D : d.menu2D;
+  i.app = n.app ? n.app : d.app;
 }
 
 }  // namespace Shell

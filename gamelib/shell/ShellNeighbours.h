@@ -8,6 +8,7 @@
 // set back.
 #pragma once
 
+#include "gamelib/shell/IKD_GameApp.h"
 #include "gamelib/shell/IKD_GameDatabase.h"
 #include "gamelib/shell/IKD_InputActions.h"
 #include "gamelib/shell/IKD_LauncherSettings.h"
@@ -34,6 +35,7 @@ struct SNeighbours {
   IKD_RamDrive* ramDrive;
   IKD_VideoSystem* video;
   IKD_Menu2D* menu2D;
+  IKD_GameApp* app = nullptr;
 };
 
 // The installed set.
