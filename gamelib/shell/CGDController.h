@@ -82,6 +82,34 @@ class CGDController : public CKD_GDController {
   class CMCSetSMToDelete;
   class CMCDisableSlotMng;
   class CSlotReset;
+  class CSetPause;
+  class CSetPauseRace;
+  class CSetPauseInBox;
+  class CSetReplayPause;
+  class CRemoveReplayPause;
+  class CZReplay;
+  class CZHighlight;
+  class CUnloadBoxRiders;
+  class CRemoveBox;
+  class CSaveManagerGroup;
+  class CSetAutosaveGroup;
+  class EnableAbortOnError;
+  class CSetWeekEndCurrentSlot;
+  class CResetSetSaveFlag;
+  class CShowDeviceSelectorState;
+  class CSecondLoading;
+  class CLoadBoxRiders;
+  class CLoadBox;
+  class CStartingGrid;
+  class CDisableLeaveBox;
+  class CResetAwards;
+  class CNextChampionshipEvent;
+  class CApplyDashboardGameSettings;
+  class CDeleteList;
+  class CProfileNotification;
+  class CBackTracer;
+  class COrbitState;
+  class COpenPlyxLoadingToWeekEndIntro;
 
   // Operation keys of the waiting states (the box removal uses its state's address).
   static constexpr uint64_t kKeySkipEmptyFrame = 0x0F0F0F0F;

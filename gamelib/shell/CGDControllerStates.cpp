@@ -4,6 +4,7 @@
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/GameFlowFlags.h"
+#include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 
@@ -399,3 +400,211 @@ void CGDController::CUninitSlotManager::OnEnter() {
   CProceed::OnEnter();
   if (CGDController* controller = FlowController(this)) controller->UninitSlotManager();
 }
+
+// ---- pauses and replays ----
+
+namespace {
+bool IsOnlineGameMode() {
+  int32_t mode = Neighbours().database->GetGameMode();
+  return mode == 10 || mode == 11 || mode == 12;
+}
+}  // namespace
+
+void CGDController::CSetPause::OnEnter() {
+  Neighbours().menuScreens->EnableLayoutDraw(false);
+  Neighbours().app->RefreshMenuPads();
+  Neighbours().menuPlayer->SaveViewsState(this, 2);
+}
+
+void CGDController::CSetPause::OnExit() {
+  Neighbours().menuPlayer->RestoreViewsState(this);
+  Neighbours().menuScreens->EnableLayoutDraw(true);
+  Neighbours().app->RefreshMenuPads();
+}
+
+void CGDController::CSetPauseRace::OnEnter() {
+  if (Neighbours().race->GetCurrentRace()) Neighbours().race->SetPause(true, 1);
+  CSetPause::OnEnter();
+}
+
+void CGDController::CSetPauseRace::OnExit() {
+  CSetPause::OnExit();
+  if (Neighbours().race->GetCurrentRace()) Neighbours().race->SetPause(false, 0);
+}
+
+void CGDController::CSetPauseInBox::OnEnter() {
+  if (Neighbours().race->GetCurrentRace()) Neighbours().race->SetPause(true, 2);
+  CSetPause::OnEnter();
+}
+
+void CGDController::CSetPauseInBox::OnExit() {
+  CSetPause::OnExit();
+  if (Neighbours().race->GetCurrentRace()) Neighbours().race->SetPause(false, 0);
+}
+
+void CGDController::CSetReplayPause::OnEnter() {
+  Neighbours().race->SetPause(true, 1);
+  CProceed::OnEnter();
+}
+
+void CGDController::CRemoveReplayPause::OnEnter() {
+  Neighbours().race->SetPause(false, 0);
+  CProceed::OnEnter();
+}
+
+void CGDController::CZReplay::OnEnter() {
+  Neighbours().race->StartReplay();
+  Neighbours().menuScreens->EnableLayoutDraw(true);
+  COpenPlyxM::OnEnter();
+}
+
+void CGDController::CZHighlight::OnEnter() {
+  Neighbours().race->StartHighlights();
+  COpenPlyxM::OnEnter();
+}
+
+// ---- the pit box ----
+
+void CGDController::CUnloadBoxRiders::OnEnter() {
+  if (CGDController* controller = FlowController(this)) controller->WaitForOperation(kKeyUnloadBoxRiders, eJob_SkipFrame);
+  if (Neighbours().raceScene->IsBoxSceneLoaded()) Neighbours().raceScene->ResetBoxScene();
+}
+
+void CGDController::CRemoveBox::OnEnter() {
+  IKD_RaceScene* scene = Neighbours().raceScene;
+  if (scene->IsBoxSceneLoaded()) {
+    scene->AttachSelectedBikeGraphics();
+    scene->ReleasePaddockShow();
+  }
+  if (CGDController* controller = FlowController(this))
+    controller->WaitForOperation(reinterpret_cast<uintptr_t>(this), eJob_SkipFrame);
+}
+
+void CGDController::CSecondLoading::OnEnter() {
+  IKD_RaceScene* scene = Neighbours().raceScene;
+  scene->PreloadResources();
+  scene->CreateBoxWorld();
+  scene->LoadPaddockShow();
+  scene->AttachSelectedBikeGraphics();
+  CProceed::OnEnter();
+}
+
+void CGDController::CLoadBoxRiders::OnEnter() {
+  IKD_RaceScene* scene = Neighbours().raceScene;
+  scene->PreloadResources();
+  scene->CreateBoxWorld();
+  scene->LoadPaddockShow();
+  CProceed::OnEnter();
+}
+
+void CGDController::CLoadBox::OnEnter() {
+  int32_t mode = Neighbours().database->GetGameMode();
+  if (mode == 2 || mode == 3 || mode == 4 || mode == 11) {
+    IKD_RaceScene* scene = Neighbours().raceScene;
+    scene->SetBoxSelection();
+    scene->LoadBoxScene();
+    scene->AttachSelectedBikeGraphics();
+  }
+  CProceed::OnEnter();
+}
+
+void CGDController::CStartingGrid::OnEnter() {
+  if (Neighbours().race->GetCurrentRace()) {
+    if (CGDController* controller = FlowController(this)) controller->m_iRaceFrameMode = 1;
+    Neighbours().raceScene->PrepareGrid();
+    Neighbours().race->SelectGridCameras();
+  }
+  COpenPlyxBgn::OnEnter();
+  Neighbours().sound->MusicMutex(2);
+}
+
+void CGDController::CStartingGrid::OnExit() {
+  Neighbours().race->SelectDefaultCamera();
+  Neighbours().raceScene->ReleaseGrid();
+  COpenPlyxBgn::OnExit();
+  Neighbours().sound->MusicMutex(-1);
+}
+
+void CGDController::CDisableLeaveBox::OnEnter() {
+  if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) dispatcher->Disable();
+}
+
+void CGDController::CDisableLeaveBox::OnExit() {
+  if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) dispatcher->Enable();
+}
+
+// ---- championship and awards ----
+
+void CGDController::CResetAwards::OnEnter() {
+  Neighbours().database->ResetNewAwards();
+  CProceed::OnEnter();
+}
+
+void CGDController::CNextChampionshipEvent::OnEnter() {
+  CProceed::OnEnter();
+  IKD_GameDatabase* database = Neighbours().database;
+  if (database->GetGameMode() == 3) database->SetGameMode(4);
+  database->AdvanceChampionship();
+  bool over = database->IsChampionshipActive() &&
+              database->GetChampionshipEvent() == database->GetChampionshipEventCount();
+  if (!over) database->SetupChampionshipRace();
+}
+
+void CGDController::CBackTracer::OnEnter() {
+  CProceed::OnEnter();
+  int depth = 0;
+  for (CFSMState* state = m_poSuperState; state && depth < kFSMMaxDepth; state = state->m_poSuperState, ++depth) {
+    if (state->m_bFloating) continue;
+    if (state->m_poSuperState != this) m_poPreviousState = state;
+    return;
+  }
+}
+
+void CGDController::COpenPlyxLoadingToWeekEndIntro::OnEnter() {
+  int32_t session = Neighbours().database->GetRaceSession();
+  if (session != 2 && session != 12) return COpenPlyxLoadingToRace::OnEnter();
+  if (m_szFileName) Shell::Report("COpenPlyx::SetFileName", "Check the FSM, script name already setup!");
+  SetFileName("Menu\\generic_loading.mwf", 0);
+  OpenLoadingScreen();
+}
+
+// ---- save groups and flags ----
+
+void CGDController::CSaveManagerGroup::OnEnter() {
+  if (!IsOnlineGameMode() && Neighbours().race->GetCurrentRace()) Neighbours().race->SetFrozen(true);
+}
+
+void CGDController::CSaveManagerGroup::OnExit() {
+  if (!IsOnlineGameMode() && Neighbours().race->GetCurrentRace()) Neighbours().race->SetFrozen(false);
+  if (CGDController* controller = FlowController(this)) controller->UninitSlotManager();
+}
+
+void CGDController::CSetAutosaveGroup::OnEnter() { Neighbours().app->EnableProfileHandling(false); }
+void CGDController::CSetAutosaveGroup::OnExit() { Neighbours().app->EnableProfileHandling(true); }
+
+void CGDController::EnableAbortOnError::OnEnter() {
+  CProceed::OnEnter();
+  GameFlowFlags().m_bAbortOnError = m_bWanted;
+}
+
+void CGDController::CSetWeekEndCurrentSlot::OnEnter() {
+  CProceed::OnEnter();
+  if (CVOS_SavingSupport* support = SavingSupport(this)) {
+    CKD_SaveMngSettWeekChamp& progress = support->Progression();
+    progress.SelectSlot(1, progress.GetCurrentSlot());
+  }
+}
+
+void CGDController::CResetSetSaveFlag::OnEnter() {
+  if (CGDController* controller = FlowController(this))
+    if (CVOSSettings* settings = controller->GetGameModel().GetSettings()) settings->GetCurrent().m_bChanged = false;
+  Neighbours().database->ClearOptionsSaveFlag();
+  CProceed::OnEnter();
+}
+
+void CGDController::CShowDeviceSelectorState::OnEnter() {
+  Neighbours().menuPlayer->SaveViewsState(this, 2);
+  PostFlowEvent(this, "DEVICE_SELECTED");
+}
+
+void CGDController::CShowDeviceSelectorState::OnExit() { Neighbours().menuPlayer->RestoreViewsState(this); }

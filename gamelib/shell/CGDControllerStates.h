@@ -275,3 +275,166 @@ class CGDController::CUninitSlotManager : public CKD_GDController::CProceed {
  public:
   void OnEnter() override;
 };
+
+// ---- pauses and replays ----
+
+// Suspends every loaded movie for the state's life (the menu player keeps
+// their input states behind this state's key) with the race layouts hidden.
+class CGDController::CSetPause : public CFSMState {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+};
+
+// The same with the race paused (mode 1) when there is a race.
+class CGDController::CSetPauseRace : public CGDController::CSetPause {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+};
+
+// The same with the race paused in the pit box (mode 2).
+class CGDController::CSetPauseInBox : public CGDController::CSetPause {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+};
+
+class CGDController::CSetReplayPause : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+class CGDController::CRemoveReplayPause : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+// The replay page with the race's replay running.
+class CGDController::CZReplay : public CKD_GDController::COpenPlyxM {
+ public:
+  void OnEnter() override;
+};
+
+// The highlights page with the race's highlights running.
+class CGDController::CZHighlight : public CKD_GDController::COpenPlyxM {
+ public:
+  void OnEnter() override;
+};
+
+// A movie page without view factory (the orbit camera page).
+class CGDController::COrbitState : public CKD_GDController::COpenPlyxM {};
+
+// ---- the pit box ----
+
+class CGDController::CUnloadBoxRiders : public CGDController::CWaitForOperationCompleted {
+ public:
+  void OnEnter() override;
+};
+
+class CGDController::CRemoveBox : public CGDController::CWaitForOperationCompleted {
+ public:
+  void OnEnter() override;
+};
+
+class CGDController::CSecondLoading : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+class CGDController::CLoadBoxRiders : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+// In game modes 2, 3, 4 and 11 the box takes the current bike and rider.
+class CGDController::CLoadBox : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+// The starting grid of a race, over the menu background.
+class CGDController::CStartingGrid : public CKD_GDController::COpenPlyxBgn {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+};
+
+// The request to leave the pit box is held back while the state is active.
+class CGDController::CDisableLeaveBox : public CFSMState {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+};
+
+// ---- championship and awards ----
+
+class CGDController::CResetAwards : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+class CGDController::CNextChampionshipEvent : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+// Named stops of the graphs that only move on.
+class CGDController::CApplyDashboardGameSettings : public CKD_GDController::CProceed {};
+class CGDController::CDeleteList : public CKD_GDController::CProceed {};
+class CGDController::CProfileNotification : public CFSMState {};
+
+// A "back" transition from the tracer returns to the nearest enclosing
+// state that is not floating.
+class CGDController::CBackTracer : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+// The weekend's intro loading: the generic loading page in race sessions 2
+// and 12, the race's own otherwise.
+class CGDController::COpenPlyxLoadingToWeekEndIntro : public CGDController::COpenPlyxLoadingToRace {
+ public:
+  void OnEnter() override;
+};
+
+// ---- save groups and flags ----
+
+// The save menus' group: the race stays frozen behind them (not online);
+// leaving it ends the use of the current slot manager.
+class CGDController::CSaveManagerGroup : public CFSMGroup {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+};
+
+// Profile handling is held back during the autosave set-up.
+class CGDController::CSetAutosaveGroup : public CFSMGroup {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+};
+
+class CGDController::EnableAbortOnError : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+  uint8_t m_bWanted = 0;
+};
+
+// Type 1 (weekend) at the progression manager's current slot index.
+class CGDController::CSetWeekEndCurrentSlot : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+class CGDController::CResetSetSaveFlag : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+// The device selector: the movies are suspended while it is up.
+class CGDController::CShowDeviceSelectorState : public CFSMState {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+};

@@ -82,6 +82,13 @@ class IKD_GameDatabase {
   virtual bool IsChampionshipActive() { return false; }
   virtual int32_t GetChampionshipEvent() { return 0; }
   virtual int32_t GetChampionshipEventCount() { return 0; }
+  // Empties the award manager's list of newly earned awards.
+  virtual void ResetNewAwards() {}
+  // The championship moves to its next event; the race of that event is set up.
+  virtual void AdvanceChampionship() {}
+  virtual void SetupChampionshipRace() {}
+  // The save flag of the database's options.
+  virtual void ClearOptionsSaveFlag() {}
   // The championship's finished flag.
   virtual bool IsChampionshipFinished() { return false; }
   // Reads and clears the championship's one-shot flag.

@@ -47,6 +47,9 @@ class IKD_RaceSession {
   // The post-load step of the race's world.
   virtual void WorldPostLoad() {}
   virtual void SetCurrentRaceParameters(const void* /*trackRecord*/, int32_t /*weather*/) {}
+  // The race's camera manager: the grid cameras, then the default camera.
+  virtual void SelectGridCameras() {}
+  virtual void SelectDefaultCamera() {}
   // Notifies the race's listeners (the change-scene code and its value).
   virtual void NotifyRace(int32_t /*code*/, int32_t /*value*/) {}
 };

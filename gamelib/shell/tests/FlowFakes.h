@@ -49,6 +49,10 @@ class FlowDatabase : public shelltest::FakeDatabase {
   }
   void NextRace() override { m_log->Add("Db.NextRace"); }
   void CheckAwards() override { m_log->Add("Db.CheckAwards"); }
+  void ResetNewAwards() override { m_log->Add("Db.ResetNewAwards"); }
+  void AdvanceChampionship() override { m_log->Add("Db.AdvanceChampionship"); }
+  void SetupChampionshipRace() override { m_log->Add("Db.SetupChampionshipRace"); }
+  void ClearOptionsSaveFlag() override { m_log->Add("Db.ClearOptionsSaveFlag"); }
   void BeginRaceEvaluation() override { m_log->Add("Db.BeginRaceEvaluation"); }
   void NotifyRaceCompleted() override { m_log->Add("Db.NotifyRaceCompleted"); }
   void StoreAchievements() override { m_log->Add("Db.StoreAchievements"); }
@@ -103,6 +107,10 @@ class FlowRace : public shelltest::FakeRace {
   void SetPause(bool paused, int32_t mode) override { m_log->Add("Race.SetPause %d %d", paused ? 1 : 0, mode); }
   void SetFrozen(bool frozen) override { m_log->Add("Race.SetFrozen %d", frozen ? 1 : 0); }
   void Restart() override { m_log->Add("Race.Restart"); }
+  void StartReplay() override { m_log->Add("Race.StartReplay"); }
+  void StartHighlights() override { m_log->Add("Race.StartHighlights"); }
+  void SelectGridCameras() override { m_log->Add("Race.SelectGridCameras"); }
+  void SelectDefaultCamera() override { m_log->Add("Race.SelectDefaultCamera"); }
   void WorldPostLoad() override { m_log->Add("Race.WorldPostLoad"); }
   void SetCurrentRaceParameters(const void*, int32_t weather) override {
     m_log->Add("Race.SetCurrentRaceParameters %d", weather);
@@ -123,6 +131,12 @@ class FlowScene : public shelltest::FakeRaceScene {
   bool IsBoxSceneLoaded() override { return boxLoaded; }
   int32_t GetBoxState() override { return boxState; }
   void LoadPaddockShow() override { m_log->Add("Scene.LoadPaddockShow"); }
+  void CreateBoxWorld() override { m_log->Add("Scene.CreateBoxWorld"); }
+  void LoadBoxScene() override { m_log->Add("Scene.LoadBoxScene"); }
+  void SetBoxSelection() override { m_log->Add("Scene.SetBoxSelection"); }
+  void ResetBoxScene() override { m_log->Add("Scene.ResetBoxScene"); }
+  void PrepareGrid() override { m_log->Add("Scene.PrepareGrid"); }
+  void ReleaseGrid() override { m_log->Add("Scene.ReleaseGrid"); }
   void ReleasePaddockShow() override { m_log->Add("Scene.ReleasePaddockShow"); }
   void RefreshBoxScene(int32_t mode) override { m_log->Add("Scene.RefreshBoxScene %d", mode); }
   void AttachSelectedBikeGraphics() override { m_log->Add("Scene.AttachSelectedBikeGraphics"); }
@@ -170,6 +184,8 @@ class FlowMenu : public shelltest::FakeMenuPlayer {
     return &font;
   }
   void ReleaseFont(void*) override { m_log->Add("Menu.ReleaseFont"); }
+  void SaveViewsState(void*, int32_t flags) override { m_log->Add("Menu.SaveViewsState %d", flags); }
+  void RestoreViewsState(void*) override { m_log->Add("Menu.RestoreViewsState"); }
   bool loads = true;
   int font = 0;
 

@@ -112,6 +112,49 @@ TEST_F(FlowStates, EachStateMakesItsCallsAndPostsItsEvent) {
       {"COpenPlyxLoadingToRace", [] { return new CGDController::COpenPlyxLoadingToRace; }, nullptr, nullptr,
        {"Db.GetLoadingPage 0", "App.OpenLoadingScreen Menu\\before.mwf 0 0 1", "App.EnableProfileHandling 0",
         "App.EnableOnlineErrors 0"}},
+      {"CSetPauseRace without a race", [] { return new CGDController::CSetPauseRace; }, nullptr, nullptr,
+       {"Screens.EnableLayoutDraw 0", "App.RefreshMenuPads", "Menu.SaveViewsState 2"}},
+      {"CSetReplayPause", [] { return new CGDController::CSetReplayPause; }, nullptr, "PROCEED",
+       {"Race.SetPause 1 1"}},
+      {"CRemoveReplayPause", [] { return new CGDController::CRemoveReplayPause; }, nullptr, "PROCEED",
+       {"Race.SetPause 0 0"}},
+      {"CZReplay",
+       [] {
+         auto* s = new CGDController::CZReplay;
+         s->SetFileName("Menu\\replay.mwf");
+         return s;
+       },
+       nullptr, nullptr,
+       {"Race.StartReplay", "Screens.EnableLayoutDraw 1", "Menu.LoadPage Menu\\replay.mwf 0 default",
+        "Menu.SetInputEnabled 1 1"}},
+      {"CSecondLoading", [] { return new CGDController::CSecondLoading; }, nullptr, "PROCEED",
+       {"Scene.PreloadResources", "Scene.CreateBoxWorld", "Scene.LoadPaddockShow", "Scene.AttachSelectedBikeGraphics"}},
+      {"CLoadBox in time attack", [] { return new CGDController::CLoadBox; },
+       [](flowtest::FlowDatabase& db) { db.mode = 2; }, "PROCEED",
+       {"Scene.SetBoxSelection", "Scene.LoadBoxScene", "Scene.AttachSelectedBikeGraphics"}},
+      {"CLoadBox in a quick race", [] { return new CGDController::CLoadBox; },
+       [](flowtest::FlowDatabase& db) { db.mode = 1; }, "PROCEED", {}},
+      {"CResetAwards", [] { return new CGDController::CResetAwards; }, nullptr, "PROCEED", {"Db.ResetNewAwards"}},
+      {"CNextChampionshipEvent from a weekend", [] { return new CGDController::CNextChampionshipEvent; },
+       [](flowtest::FlowDatabase& db) { db.mode = 3; }, "PROCEED",
+       {"Db.SetGameMode 4", "Db.AdvanceChampionship", "Db.SetupChampionshipRace"}},
+      {"CNextChampionshipEvent after the last event", [] { return new CGDController::CNextChampionshipEvent; },
+       [](flowtest::FlowDatabase& db) {
+         db.mode = 4;
+         db.championshipActive = true;
+         db.championshipEvent = db.championshipEvents = 5;
+       },
+       "PROCEED", {"Db.AdvanceChampionship"}},
+      {"CResetSetSaveFlag", [] { return new CGDController::CResetSetSaveFlag; }, nullptr, "PROCEED",
+       {"Db.ClearOptionsSaveFlag"}},
+      {"COpenPlyxLoadingToWeekEndIntro in session 2", [] { return new CGDController::COpenPlyxLoadingToWeekEndIntro; },
+       [](flowtest::FlowDatabase& db) {
+         db.mode = 3;
+         db.session = 2;
+       },
+       nullptr,
+       {"App.OpenLoadingScreen Menu\\generic_loading.mwf 0 0 1", "App.EnableProfileHandling 0",
+        "App.EnableOnlineErrors 0"}},
   };
   for (const SStateCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +382,57 @@ TEST_F(WaitingStates, TrackCheckWithRandomWeatherLoadsOneVariantAndWaits) {
   EXPECT_LE(weather, 3);
   EngineFrame();
   EXPECT_EQ(Run(), "OP_COMPLETED");
+}
+
+}  // namespace
+
+namespace {
+
+class PitBoxStates : public flowtest::FlowEnv {};
+
+TEST_F(PitBoxStates, StartingGridStepsTheRaceAndPlaysTheGridMusic) {
+  race.race = &race.object;
+  auto* grid = Own(new CGDController::CStartingGrid);
+  grid->SetName("grid");
+  grid->SetFileName("Menu\\Starting_Grid.mwf");
+  Start(grid, {"GO"});
+  size_t mark = fakes.log.calls.size();
+  Run();
+  EXPECT_EQ(controller->m_iRaceFrameMode, 1);
+  EXPECT_EQ(sound.music, 2);
+  controller->SetEvent("GO", 1);
+  EXPECT_EQ(Run(), "GO");
+  EXPECT_EQ(CallsSince(mark),
+            (Calls{"Scene.PrepareGrid", "Race.SelectGridCameras", "Menu.LoadPage Menu\\Starting_Grid.mwf 0 default",
+                   "Menu.SetInputEnabled 1 0", "Sound.MusicMutex 2", "Race.SelectDefaultCamera", "Scene.ReleaseGrid",
+                   "Menu.Unload 1", "Sound.MusicMutex -1"}));
+}
+
+TEST_F(PitBoxStates, SaveMenusFreezeTheRaceExceptOnline) {
+  race.race = &race.object;
+  for (int32_t mode : {1, 10}) {
+    SCOPED_TRACE(mode);
+    database.mode = mode;
+    size_t mark = fakes.log.calls.size();
+    CGDController::CSaveManagerGroup group;
+    controller->AddState(&group);
+    group.OnEnter();
+    group.OnExit();
+    EXPECT_EQ(CallsSince(mark), mode == 1 ? (Calls{"Race.SetFrozen 1", "Race.SetFrozen 0"}) : Calls{});
+  }
+}
+
+TEST_F(PitBoxStates, BackTracerReturnsToTheFirstFixedAncestor) {
+  CFSMState page;
+  CFSMState floating;
+  CGDController::CBackTracer tracer;
+  page.SetName("page");
+  controller->AddState(&page);
+  page.AddState(&floating);
+  floating.m_bFloating = true;
+  floating.AddState(&tracer);
+  tracer.OnEnter();
+  EXPECT_EQ(tracer.m_poPreviousState, &page);
 }
 
 }  // namespace
