@@ -110,6 +110,12 @@ class CGDController : public CKD_GDController {
   class CBackTracer;
   class COrbitState;
   class COpenPlyxLoadingToWeekEndIntro;
+  class CDumpDB;
+  class CRewardDone;
+  class CGhostMngReset;
+  class CChangeScene;
+  class COpenPlyxWithInviteCheck;
+  class CMainPageTestInvite;
 
   // Operation keys of the waiting states (the box removal uses its state's address).
   static constexpr uint64_t kKeySkipEmptyFrame = 0x0F0F0F0F;

@@ -7,6 +7,7 @@
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
+#include "libs/genericlib/EngineDelete.h"
 
 using Shell::Neighbours;
 
@@ -57,8 +58,24 @@ void CGDController::CInitRPG_1::OnEnter() {
   CProceed::OnEnter();
 }
 
+void CGDController::CInitRPG_2::RegisterOnlineKeys() {
+  static const struct {
+    const char* name;
+    int32_t type;
+  } kKeys[] = {{"NLAPS", 1}, {"STYLE", 1}, {"COL", 1}, {"WT", 1},  {"FCKPT", 1}, {"MT", 1},
+               {"NRS", 1},   {"QUAL", 1},  {"TRK", 3}, {"TMCH", 1}, {"CHST", 1}};
+  IKD_OnlineServices* online = Neighbours().online;
+  online->RegisterSessionKeys();
+  for (const auto& key : kKeys) online->RegisterCustomServerKey(key.name, key.type);
+  IKD_GameDatabase* database = Neighbours().database;
+  for (int32_t i = 0, n = database->GetTrackCount(); i < n; ++i)
+    if (const char* name = database->GetTrackOnlineName(i)) online->MapTrackName(name, i);
+  online->MapTrackName("UNDEF", -1);
+}
+
 void CGDController::CInitRPG_2::OnEnter() {
   Neighbours().database->LoadMasterDatabase();
+  if (Neighbours().online->HasOnlineSession()) RegisterOnlineKeys();
   Neighbours().raceScene->CreateSceneManagers();
   CProceed::OnEnter();
 }
@@ -608,3 +625,61 @@ void CGDController::CShowDeviceSelectorState::OnEnter() {
 }
 
 void CGDController::CShowDeviceSelectorState::OnExit() { Neighbours().menuPlayer->RestoreViewsState(this); }
+
+// ---- snapshots, rewards and scenes ----
+
+namespace {
+uint8_t* g_pSnapshot = nullptr;
+uint32_t g_uSnapshotSize = 0;
+}  // namespace
+
+const void* CGDController::CDumpDB::GetSnapshot() { return g_pSnapshot; }
+uint32_t CGDController::CDumpDB::GetSnapshotSize() { return g_uSnapshotSize; }
+
+void CGDController::CDumpDB::FreeSnapshot() {
+  EngineDeleteArray(g_pSnapshot);
+  g_pSnapshot = nullptr;
+  g_uSnapshotSize = 0;
+}
+
+void CGDController::CDumpDB::OnEnter() {
+  if (!g_pSnapshot) {
+    uint32_t size = Neighbours().database->GetSnapshotSize();
+    uint8_t* buffer = size ? GenericLib::EngineNewArray<uint8_t>(size) : nullptr;
+    if (buffer && Neighbours().database->WriteSnapshot(buffer, size)) {
+      g_pSnapshot = buffer;
+      g_uSnapshotSize = size;
+    } else {
+      EngineDeleteArray(buffer);
+      Shell::Report("CGDController::CDumpDB::OnEnter", "no database snapshot taken");
+    }
+  }
+  CProceed::OnEnter();
+}
+
+void CGDController::CRewardDone::OnEnter() {
+  IKD_GameDatabase* database = Neighbours().database;
+  int32_t mode = database->GetGameMode();
+  if (mode == 3 || mode == 4) {
+    if (mode == 3) database->SetWeekendEnded(database->GetRaceSession() == 12);
+    if (mode == 4 || database->IsChampionshipWeekend())
+      database->SetChampionshipLastEvent(database->IsChampionshipActive() &&
+                                         database->GetChampionshipEvent() == database->GetChampionshipEventCount());
+  }
+  CProceed::OnEnter();
+}
+
+void CGDController::CGhostMngReset::OnEnter() {
+  if (CGDController* controller = FlowController(this)) Neighbours().race->ResetGhostReplays(controller->GetGhostManager());
+  CProceed::OnEnter();
+}
+
+void CGDController::CChangeScene::OnEnter() {
+  int32_t type = Neighbours().database->GetCurrentRaceType();
+  if (type != 1 && type != 8)
+    Shell::Report("CGDController::CChangeScene::OnEnter", "metodo non funzionante in multiplayer");
+  CGDController* controller = FlowController(this);
+  if (!controller || !controller->GetGameModel().GetChangeSceneFile(0))
+    Shell::Report("CGDController::CChangeScene::OnEnter", "why szChangeSceneFileName == NULL ??");
+  Neighbours().race->NotifyRace(kChangeSceneCode, m_iScene);
+}

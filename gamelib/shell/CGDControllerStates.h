@@ -47,6 +47,9 @@ class CGDController::CInitRPG_1 : public CKD_GDController::CProceed {
 class CGDController::CInitRPG_2 : public CKD_GDController::CProceed {
  public:
   void OnEnter() override;
+  // The session's standard keys, the custom server keys in their fixed
+  // order, then every track's online name with "UNDEF" as -1.
+  static void RegisterOnlineKeys();
 };
 
 class CGDController::CEndSplash : public CKD_GDController::CProceed {
@@ -438,3 +441,42 @@ class CGDController::CShowDeviceSelectorState : public CFSMState {
   void OnEnter() override;
   void OnExit() override;
 };
+
+// ---- snapshots, rewards and scenes ----
+
+// Takes the database snapshot once (32-byte aligned, kept until the module
+// unloads).
+class CGDController::CDumpDB : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+  static const void* GetSnapshot();
+  static uint32_t GetSnapshotSize();
+  static void FreeSnapshot();
+};
+
+// Marks the weekend's end and the championship's last event after the rewards.
+class CGDController::CRewardDone : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+class CGDController::CGhostMngReset : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+};
+
+// Tells the race to change its scene (the change-scene code with m_iScene).
+class CGDController::CChangeScene : public CFSMState {
+ public:
+  static constexpr int32_t kChangeSceneCode = 0x00667998;
+  void OnEnter() override;
+  int32_t m_iScene = 3;
+};
+
+// Pages that would first look for an accepted invitation; the PC profile
+// manager never has one, so they open as their base does.
+class CGDController::COpenPlyxWithInviteCheck : public CKD_GDController::COpenPlyxBgn {
+ public:
+  int32_t m_iCompareValue = 0;
+};
+class CGDController::CMainPageTestInvite : public CKD_GDController::COpenPlyxBgn {};

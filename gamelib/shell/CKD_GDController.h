@@ -28,6 +28,7 @@ class CKD_GDController : public CFSMMachine {
   class CPlyxMenuPreload;
   class CPlyxGameMenuPreload;
   class CResetSettings;
+  class CBackground;
 
   CKD_GDController();
   ~CKD_GDController() override;

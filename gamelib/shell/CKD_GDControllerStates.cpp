@@ -1,5 +1,6 @@
 #include "gamelib/shell/CKD_GDControllerStates.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "gamelib/files/saves/SaveDevice.h"
@@ -9,6 +10,7 @@
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/EngineDelete.h"
+#include "libs/genericlib/KDNarrowText.h"
 
 using Shell::Neighbours;
 
@@ -207,4 +209,120 @@ void CKD_GDController::CPlyxPreload::OnExit() {
 void CKD_GDController::CResetSettings::OnEnter() {
   CProceed::OnEnter();
   Neighbours().database->ResetVehicleSettings();
+}
+
+// ---- the menu background ----
+
+namespace {
+CKD_GDController::CBackground* g_apoBackgrounds[CKD_GDController::CBackground::kRegistrySize];
+int g_iBackgrounds = 0;
+
+bool SameName(const char* a, const char* b) { return GenericLib::KDNamesEqual(a ? a : "", b ? b : ""); }
+}  // namespace
+
+int CKD_GDController::CBackground::GetRegistryCount() { return g_iBackgrounds; }
+void CKD_GDController::CBackground::ClearRegistry() { g_iBackgrounds = 0; }
+
+void CKD_GDController::CBackground::SetMenuFile(const char* file, uint8_t arg) {
+  m_szMenuFile = file;
+  m_bMenuArg = arg;
+  if (m_bRegistered) return;
+  m_bRegistered = 1;
+  // A full registry refuses the state after its report rather than write past its end.
+  if (g_iBackgrounds >= kRegistrySize) {
+    Shell::Report("CKD_GDController::CBackground::SetMenuFile", "toot much background states");
+    return;
+  }
+  g_apoBackgrounds[g_iBackgrounds++] = this;
+  if (g_iBackgrounds >= kRegistrySize)
+    Shell::Report("CKD_GDController::CBackground::SetMenuFile", "toot much background states");
+}
+
+void CKD_GDController::CBackground::ReloadPage(CKD_BackgroundMng* background, const char* file) {
+  if (!background) return;
+  background->m_oPage.SetRequest(file, background->m_oPage.GetKeepCached());
+  background->m_oPage.Activate(background);
+}
+
+bool CKD_GDController::CBackground::IsMenuFileChanged(CFSMState* target) {
+  if (!m_szMenuFile) return false;
+  CKD_BackgroundMng* background = Neighbours().app->GetBackgroundMng();
+  for (int i = 0; i < g_iBackgrounds; ++i) {
+    CBackground* registered = g_apoBackgrounds[i];
+    if (registered != target && !(target && registered->IsAncestorOf(target))) continue;
+    bool changed = !SameName(registered->m_szMenuFile, m_szMenuFile);
+    if (changed) ReloadPage(background, registered->m_szMenuFile);
+    return changed;
+  }
+  ReloadPage(background, background ? background->m_oPage.GetRequestedFile() : nullptr);
+  return true;
+}
+
+void CKD_GDController::CBackground::OnEnter() {
+  CKD_BackgroundMng* background = Neighbours().app->GetBackgroundMng();
+  if (!background) return CProceed::OnEnter();
+  auto* current = static_cast<CFSMState*>(background->m_poCurrentBackground);
+  m_poOuter = nullptr;
+  if (current && (current == this || current->IsAncestorOf(this))) {
+    m_poOuter = current;
+    background->GetState(&m_oSaved);
+    background->Suspend();
+  }
+  background->m_poCurrentBackground = this;
+  uint32_t layers = 0;
+  if (m_szMenuFile) layers |= CKD_BackgroundMng::eLayer_Page;
+  if (m_szVideo) layers |= CKD_BackgroundMng::eLayer_Video;
+  if (m_szPicture) layers |= CKD_BackgroundMng::eLayer_Picture;
+  if (m_b3DLayer) layers |= CKD_BackgroundMng::eLayer_3D;
+  if (m_szMenuFile) background->m_oPage.SetRequest(m_szMenuFile, m_bMenuArg != 0);
+  m_szPreviousVideo[0] = 0;
+  if (m_szVideo) {
+    std::snprintf(m_szPreviousVideo, sizeof m_szPreviousVideo, "%s", background->m_oVideo.GetName());
+    if (!m_szPreviousVideo[0]) background->m_oVideo.m_uOption = m_bVideoOption;
+  }
+  background->Activate(layers);
+  if (m_szVideo) {
+    CKD_BackgroundFMV& video = background->m_oVideo;
+    bool playsThis = video.IsAllocated() && SameName(video.GetName(), m_szVideo);
+    if (video.IsAllocated() && !playsThis) {
+      video.Stop();
+      video.Release();
+      video.m_uOption = m_bVideoOption;
+      video.Init(background);
+    }
+    if (!playsThis) video.SetVideo(m_szVideo, !m_bVideoOnce, m_iWidth, m_iHeight);
+  }
+  if (m_szPicture) {
+    background->m_oPicture.m_iWidth = m_iWidth;
+    background->m_oPicture.m_iHeight = m_iHeight;
+    background->m_oPicture.m_uOption = m_bPictureOption;
+    background->m_oPicture.SetPicture(m_szPicture);
+  }
+  if (m_b3DMode4) background->m_o3D.m_iMode = 4;
+  background->Pause();
+  CProceed::OnEnter();
+}
+
+void CKD_GDController::CBackground::OnExit() {
+  CKD_BackgroundMng* background = Neighbours().app->GetBackgroundMng();
+  if (!background) return;
+  if (m_szMenuFile) background->m_oPage.SetRequest(nullptr, false);
+  if (m_szVideo) {
+    background->m_oVideo.Stop();
+    if (m_szPreviousVideo[0]) background->m_oVideo.SetVideo(m_szPreviousVideo, true, -1, -1);
+  }
+  background->Suspend();
+  if (m_szPreviousVideo[0]) {
+    background->Activate(CKD_BackgroundMng::eLayer_Video);
+    background->m_oVideo.SetVideo(m_szPreviousVideo, true, -1, -1);
+    m_szPreviousVideo[0] = 0;
+    background->Pause();
+  }
+  if (m_poOuter) {
+    background->SetState(m_oSaved);
+    background->Pause();
+    m_poOuter = nullptr;
+  } else {
+    background->m_poCurrentBackground = nullptr;
+  }
 }

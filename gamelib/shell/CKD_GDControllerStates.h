@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "gamelib/shell/CKD_BackgroundMng.h"
 #include "gamelib/shell/CKD_GDController.h"
 #include "gamelib/shell/CKD_PlyxPreloader.h"
 #include "gamelib/shell/IKD_MenuPlayer.h"
@@ -176,4 +177,60 @@ class CKD_GDController::CPlyxGameMenuPreload : public CKD_GDController::CPlyxPre
 class CKD_GDController::CResetSettings : public CKD_GDController::CProceed {
  public:
   void OnEnter() override;
+};
+
+// Configures the application's menu background for the state's life: its
+// page, video, picture and 3-D layers. Entered inside another background
+// state it covers it, saving the outer configuration, and gives it back on
+// exit; elsewhere the background has no current state once it is left.
+// The background stays paused until a page over it (COpenPlyxBgn) is up.
+class CKD_GDController::CBackground : public CKD_GDController::CProceed {
+ public:
+  static constexpr int kRegistrySize = 25;
+  static constexpr unsigned kVideoNameSize = CKD_BackgroundFMV::kPathSize;
+
+  // The page layer's file; the first call registers the state in the
+  // background-state registry (names are kept, not copied).
+  void SetMenuFile(const char* file, uint8_t arg);
+  virtual const char* GetMenuFile() const { return m_szMenuFile; }
+  void SetVideo(const char* video, bool once, bool option) {
+    m_szVideo = video;
+    m_bVideoOnce = once ? 1 : 0;
+    m_bVideoOption = option ? 1 : 0;
+  }
+  void SetPicture(const char* picture, int32_t width, int32_t height, bool option) {
+    m_szPicture = picture;
+    m_iWidth = width;
+    m_iHeight = height;
+    m_bPictureOption = option ? 1 : 0;
+  }
+  // Whether the background of the state a page moves to shows another page
+  // than this one's; when it does the background's page layer is reloaded.
+  bool IsMenuFileChanged(CFSMState* target);
+  void OnEnter() override;
+  void OnExit() override;
+
+  // The registry of background states with a menu file, in the order of
+  // their first SetMenuFile.
+  static int GetRegistryCount();
+  static void ClearRegistry();
+
+  const char* m_szPicture = nullptr;
+  int32_t m_iWidth = 512;
+  int32_t m_iHeight = 448;
+  uint8_t m_bPictureOption = 1;
+  uint8_t m_b3DLayer = 0;
+  uint8_t m_b3DMode4 = 0;
+  const char* m_szMenuFile = nullptr;
+  uint8_t m_bMenuArg = 0;
+  uint8_t m_bRegistered = 0;
+  const char* m_szVideo = nullptr;
+  uint8_t m_bVideoOnce = 0;
+  uint8_t m_bVideoOption = 0;
+  char m_szPreviousVideo[kVideoNameSize] = {};
+  SKD_BackgroundConfig m_oSaved;
+  CFSMState* m_poOuter = nullptr;
+
+ private:
+  static void ReloadPage(CKD_BackgroundMng* background, const char* file);
 };

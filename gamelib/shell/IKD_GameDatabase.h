@@ -40,6 +40,10 @@ class IKD_GameDatabase {
   virtual void LoadTrackDatabase() {}
   virtual void LoadMasterDatabase() {}
 
+  // The track database: its count and each track's online name.
+  virtual int32_t GetTrackCount() { return 0; }
+  virtual const char* GetTrackOnlineName(int32_t /*index*/) { return nullptr; }
+
   // The race manager's current bike: its vehicle settings back to their
   // defaults, and the shared set-up record cleared.
   virtual void ResetVehicleSettings() {}
@@ -89,6 +93,15 @@ class IKD_GameDatabase {
   virtual void SetupChampionshipRace() {}
   // The save flag of the database's options.
   virtual void ClearOptionsSaveFlag() {}
+  // The serialised form of the whole database: its size, and the database
+  // written into a buffer of that size (false when it does not fit).
+  virtual uint32_t GetSnapshotSize() { return 0; }
+  virtual bool WriteSnapshot(void* /*buffer*/, uint32_t /*size*/) { return false; }
+  // The weekend's ended mark and the championship's last-event flag.
+  virtual void SetWeekendEnded(bool /*ended*/) {}
+  virtual void SetChampionshipLastEvent(bool /*last*/) {}
+  // The current race kind's type (1 quick race, 8 attract mode...).
+  virtual int32_t GetCurrentRaceType() { return 0; }
   // The championship's finished flag.
   virtual bool IsChampionshipFinished() { return false; }
   // Reads and clears the championship's one-shot flag.

@@ -47,6 +47,8 @@ class IKD_RaceSession {
   // The post-load step of the race's world.
   virtual void WorldPostLoad() {}
   virtual void SetCurrentRaceParameters(const void* /*trackRecord*/, int32_t /*weather*/) {}
+  // Destroys the two replay objects the ghost manager holds.
+  virtual void ResetGhostReplays(void* /*ghostManager*/) {}
   // The race's camera manager: the grid cameras, then the default camera.
   virtual void SelectGridCameras() {}
   virtual void SelectDefaultCamera() {}

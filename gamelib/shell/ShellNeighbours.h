@@ -15,6 +15,7 @@
 #include "gamelib/shell/IKD_Menu2D.h"
 #include "gamelib/shell/IKD_MenuPlayer.h"
 #include "gamelib/shell/IKD_MenuScreens.h"
+#include "gamelib/shell/IKD_OnlineServices.h"
 #include "gamelib/shell/IKD_RaceScene.h"
 #include "gamelib/shell/IKD_RaceSession.h"
 #include "gamelib/shell/IKD_RamDrive.h"
@@ -36,6 +37,7 @@ struct SNeighbours {
   IKD_VideoSystem* video;
   IKD_Menu2D* menu2D;
   IKD_GameApp* app = nullptr;
+  IKD_OnlineServices* online = nullptr;
 };
 
 // The installed set.

@@ -150,6 +150,17 @@ class CStandInMenuPlayer : public IKD_MenuPlayer {
   void ReleaseTexture(void*) override { KD_STANDIN_CALL(); }
 };
 
+class CStandInOnline : public IKD_OnlineServices {
+ public:
+  bool HasOnlineSession() override {
+    KD_STANDIN_CALL();
+    return false;
+  }
+  void RegisterSessionKeys() override { KD_STANDIN_CALL(); }
+  void RegisterCustomServerKey(const char*, int32_t) override { KD_STANDIN_CALL(); }
+  void MapTrackName(const char*, int32_t) override { KD_STANDIN_CALL(); }
+};
+
 class CStandInGameApp : public IKD_GameApp {
  public:
   void QuitRequest(int32_t) override { KD_STANDIN_CALL(); }
@@ -271,6 +282,10 @@ IKD_VideoSystem* StandInVideoSystem() {
 }
 IKD_Menu2D* StandInMenu2D() {
   static CStandInMenu2D s;
+  return &s;
+}
+IKD_OnlineServices* StandInOnlineServices() {
+  static CStandInOnline s;
   return &s;
 }
 IKD_GameApp* StandInGameApp() {

@@ -50,6 +50,8 @@ class FlowDatabase : public shelltest::FakeDatabase {
   void NextRace() override { m_log->Add("Db.NextRace"); }
   void CheckAwards() override { m_log->Add("Db.CheckAwards"); }
   void ResetNewAwards() override { m_log->Add("Db.ResetNewAwards"); }
+  void SetWeekendEnded(bool ended) override { m_log->Add("Db.SetWeekendEnded %d", ended ? 1 : 0); }
+  void SetChampionshipLastEvent(bool last) override { m_log->Add("Db.SetChampionshipLastEvent %d", last ? 1 : 0); }
   void AdvanceChampionship() override { m_log->Add("Db.AdvanceChampionship"); }
   void SetupChampionshipRace() override { m_log->Add("Db.SetupChampionshipRace"); }
   void ClearOptionsSaveFlag() override { m_log->Add("Db.ClearOptionsSaveFlag"); }

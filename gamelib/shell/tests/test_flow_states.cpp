@@ -3,6 +3,7 @@
 // and the event that moves the machine on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,6 +156,16 @@ TEST_F(FlowStates, EachStateMakesItsCallsAndPostsItsEvent) {
        nullptr,
        {"App.OpenLoadingScreen Menu\\generic_loading.mwf 0 0 1", "App.EnableProfileHandling 0",
         "App.EnableOnlineErrors 0"}},
+      {"CRewardDone at the weekend's end of the last event", [] { return new CGDController::CRewardDone; },
+       [](flowtest::FlowDatabase& db) {
+         db.mode = 3;
+         db.session = 12;
+         db.championshipWeekend = db.championshipActive = true;
+         db.championshipEvent = db.championshipEvents = 6;
+       },
+       "PROCEED", {"Db.SetWeekendEnded 1", "Db.SetChampionshipLastEvent 1"}},
+      {"CRewardDone in a quick race", [] { return new CGDController::CRewardDone; },
+       [](flowtest::FlowDatabase& db) { db.mode = 1; }, "PROCEED", {}},
   };
   for (const SStateCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,6 +444,154 @@ TEST_F(PitBoxStates, BackTracerReturnsToTheFirstFixedAncestor) {
   floating.AddState(&tracer);
   tracer.OnEnter();
   EXPECT_EQ(tracer.m_poPreviousState, &page);
+}
+
+}  // namespace
+
+namespace {
+
+class BackgroundStates : public flowtest::FlowEnv {
+ protected:
+  void TearDown() override {
+    CKD_GDController::CBackground::ClearRegistry();
+    flowtest::FlowEnv::TearDown();
+  }
+};
+
+TEST_F(BackgroundStates, NestedBackgroundGivesTheOuterPageBackAndTheOuterLeavesNone) {
+  CKD_GDController::CBackground outer, inner;
+  CFSMState afterInner, afterOuter;
+  outer.SetName("outer");
+  inner.SetName("inner");
+  afterInner.SetName("afterInner");
+  afterOuter.SetName("afterOuter");
+  outer.SetMenuFile("Menu\\bg_main.mwf", 0);
+  inner.SetMenuFile("Menu\\bg_options.mwf", 0);
+  controller->AddState(&outer);
+  controller->AddState(&afterOuter);
+  outer.AddState(&inner);
+  outer.AddState(&afterInner);
+  inner.AddTransition("BACK", static_cast<FSMCondition>(nullptr), &afterInner);
+  afterInner.AddTransition("LEAVE", static_cast<FSMCondition>(nullptr), &afterOuter);
+  controller->m_poInitialState = &inner;  // entered through outer
+  controller->Init();
+  Run();
+  CKD_BackgroundMng& background = app.background;
+  EXPECT_EQ(background.m_poCurrentBackground, &inner);
+  EXPECT_STREQ(background.m_oPage.GetRequestedFile(), "Menu\\bg_options.mwf");
+  EXPECT_TRUE(background.IsPaused());
+  controller->SetEvent("BACK", 1);
+  EXPECT_EQ(Run(), "afterInner");
+  EXPECT_EQ(background.m_poCurrentBackground, &outer);
+  EXPECT_STREQ(background.m_oPage.GetRequestedFile(), "Menu\\bg_main.mwf");
+  controller->SetEvent("LEAVE", 1);
+  EXPECT_EQ(Run(), "afterOuter");
+  EXPECT_EQ(background.m_poCurrentBackground, nullptr);
+}
+
+TEST_F(BackgroundStates, MenuFileChangeIsTheTargetBackgroundsPage) {
+  CKD_GDController::CBackground main, options;
+  CFSMState page, optionsPage;
+  main.SetMenuFile("Menu\\bg_main.mwf", 0);
+  options.SetMenuFile("MENU\\BG_MAIN.MWF", 0);
+  controller->AddState(&main);
+  controller->AddState(&options);
+  main.AddState(&page);
+  options.AddState(&optionsPage);
+  EXPECT_FALSE(main.IsMenuFileChanged(&optionsPage));  // same file, case aside
+  options.m_szMenuFile = "Menu\\bg_options.mwf";
+  EXPECT_TRUE(main.IsMenuFileChanged(&optionsPage));
+  EXPECT_STREQ(app.background.m_oPage.GetRequestedFile(), "Menu\\bg_options.mwf");
+  CKD_GDController::CBackground noFile;
+  EXPECT_FALSE(noFile.IsMenuFileChanged(&page));
+}
+
+TEST_F(BackgroundStates, TheRegistryRefusesTheTwentySixthState) {
+  std::vector<CKD_GDController::CBackground> states(CKD_GDController::CBackground::kRegistrySize + 1);
+  unsigned reports = Shell::GetReportCount();
+  for (auto& state : states) state.SetMenuFile("Menu\\bg.mwf", 0);
+  EXPECT_EQ(CKD_GDController::CBackground::GetRegistryCount(), CKD_GDController::CBackground::kRegistrySize);
+  EXPECT_EQ(Shell::GetReportCount(), reports + 2);
+}
+
+}  // namespace
+
+namespace {
+
+class FakeOnline : public IKD_OnlineServices {
+ public:
+  explicit FakeOnline(shelltest::CallLog* log) : m_log(log) {}
+  bool HasOnlineSession() override { return session; }
+  void RegisterSessionKeys() override { m_log->Add("Online.RegisterSessionKeys"); }
+  void RegisterCustomServerKey(const char* name, int32_t type) override { m_log->Add("Online.Key %s %d", name, type); }
+  void MapTrackName(const char* name, int32_t index) override { m_log->Add("Online.Track %s %d", name, index); }
+  bool session = true;
+
+ private:
+  shelltest::CallLog* m_log;
+};
+
+class TrackDatabase : public flowtest::FlowDatabase {
+ public:
+  using flowtest::FlowDatabase::FlowDatabase;
+  int32_t GetTrackCount() override { return 2; }
+  const char* GetTrackOnlineName(int32_t i) override { return i == 0 ? "VAL" : "MIS"; }
+};
+
+TEST_F(FlowStates, OnlineKeysAreRegisteredInTheirOrderWhenTheSessionExists) {
+  FakeOnline online(&fakes.log);
+  TrackDatabase tracks(&fakes.log);
+  Shell::SNeighbours set = Shell::Neighbours();
+  set.online = &online;
+  set.database = &tracks;
+  Shell::CScopedNeighbours scope(set);
+  Start(Own(new CGDController::CInitRPG_2));
+  size_t mark = fakes.log.calls.size();
+  EXPECT_EQ(Run(), "PROCEED");
+  EXPECT_EQ(CallsSince(mark),
+            (Calls{"Db.LoadMasterDatabase", "Online.RegisterSessionKeys", "Online.Key NLAPS 1", "Online.Key STYLE 1",
+                   "Online.Key COL 1", "Online.Key WT 1", "Online.Key FCKPT 1", "Online.Key MT 1", "Online.Key NRS 1",
+                   "Online.Key QUAL 1", "Online.Key TRK 3", "Online.Key TMCH 1", "Online.Key CHST 1",
+                   "Online.Track VAL 0", "Online.Track MIS 1", "Online.Track UNDEF -1", "Scene.CreateSceneManagers"}));
+  online.session = false;
+  mark = fakes.log.calls.size();
+  controller->GetTag(0).ClearEvent();
+  CGDController::CInitRPG_2 again;
+  controller->AddState(&again);
+  again.OnEnter();
+  EXPECT_EQ(fakes.log.Count("Online.RegisterSessionKeys"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class SnapshotDatabase : public flowtest::FlowDatabase {
+ public:
+  using flowtest::FlowDatabase::FlowDatabase;
+  uint32_t GetSnapshotSize() override { return 40; }
+  bool WriteSnapshot(void* buffer, uint32_t size) override {
+    ++writes;
+    std::memset(buffer, 0x5A, size);
+    return true;
+  }
+  int writes = 0;
+};
+
+TEST_F(FlowStates, DumpDBTakesTheSnapshotOnce) {
+  SnapshotDatabase db(&fakes.log);
+  Shell::SNeighbours set = Shell::Neighbours();
+  set.database = &db;
+  Shell::CScopedNeighbours scope(set);
+  CGDController::CDumpDB dump;
+  controller->AddState(&dump);
+  dump.OnEnter();
+  dump.OnEnter();
+  EXPECT_EQ(db.writes, 1);
+  ASSERT_NE(CGDController::CDumpDB::GetSnapshot(), nullptr);
+  EXPECT_EQ(CGDController::CDumpDB::GetSnapshotSize(), 40u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(CGDController::CDumpDB::GetSnapshot()) % 32, 0u);
+  CGDController::CDumpDB::FreeSnapshot();
 }
 
 }  // namespace
