@@ -197,3 +197,22 @@ bool NeedsBoxLoading(CFSMState*) {
   IKD_RaceScene* scene = Neighbours().raceScene;
   return !scene->AreResourcesReady() || !scene->IsBoxManagerReady() || !scene->IsBoxSceneLoaded();
 }
+
+bool IsChampionshipPodium(CFSMState* state) {
+  int32_t position = Neighbours().database->GetPlayerStandingsPosition();
+  return IsFinalChampionshipEvent(state) && IsWeekendEnd(state) && position >= 1 && position <= 3;
+}
+
+bool IsWeekendRecordFlagSet(CFSMState*) {
+  return (Mode() == 3 || Mode() == 4) && Neighbours().database->IsWeekendRecordEnded();
+}
+
+bool CloseChampionship(CFSMState*) {
+  if ((Mode() == 3 || Mode() == 4) && Neighbours().database->IsChampionshipWeekend())
+    Neighbours().database->CloseChampionship();
+  return true;
+}
+
+bool HasNewAward(CFSMState*) { return Mode() != 0 && Neighbours().database->HasNewAward(); }
+
+bool HasTelemetry(CFSMState*) { return Neighbours().race->HasTelemetry(); }

@@ -37,6 +37,11 @@ bool IsLastChampionshipEvent(CFSMState* state);
 bool IsChampionshipUnfinished(CFSMState* state);
 bool IsFinalChampionshipEvent(CFSMState* state);
 bool TakeChampionshipFlag(CFSMState* state);
+bool IsChampionshipPodium(CFSMState* state);
+bool IsWeekendRecordFlagSet(CFSMState* state);
+// Ends the championship in its weekend (modes 3 and 4); always true.
+bool CloseChampionship(CFSMState* state);
+bool HasNewAward(CFSMState* state);
 
 // Flags and values of the controller and the module.
 bool IsInRace(CFSMState* state);
@@ -66,3 +71,4 @@ bool ClearDeviceConnectedFlag(CFSMState* state);
 
 // Resources.
 bool NeedsBoxLoading(CFSMState* state);
+bool HasTelemetry(CFSMState* state);

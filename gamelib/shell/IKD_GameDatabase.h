@@ -102,6 +102,15 @@ class IKD_GameDatabase {
   virtual void SetChampionshipLastEvent(bool /*last*/) {}
   // The current race kind's type (1 quick race, 8 attract mode...).
   virtual int32_t GetCurrentRaceType() { return 0; }
+  // The award deck of the current game mode counts another number of
+  // awards not owned than it recorded.
+  virtual bool HasNewAward() { return false; }
+  // Ends the championship through the championship object.
+  virtual void CloseChampionship() {}
+  // The ended flag of the race manager's weekend record.
+  virtual bool IsWeekendRecordEnded() { return false; }
+  // The player's 1-based position in the championship standings (0: none).
+  virtual int32_t GetPlayerStandingsPosition() { return 0; }
   // The championship's finished flag.
   virtual bool IsChampionshipFinished() { return false; }
   // Reads and clears the championship's one-shot flag.

@@ -49,6 +49,8 @@ class IKD_RaceSession {
   virtual void SetCurrentRaceParameters(const void* /*trackRecord*/, int32_t /*weather*/) {}
   // Destroys the two replay objects the ghost manager holds.
   virtual void ResetGhostReplays(void* /*ghostManager*/) {}
+  // A telemetry recording exists (its recorded value is not -1).
+  virtual bool HasTelemetry() { return false; }
   // The race's camera manager: the grid cameras, then the default camera.
   virtual void SelectGridCameras() {}
   virtual void SelectDefaultCamera() {}

@@ -175,3 +175,37 @@ TEST_F(FlowConditions, SlotConditionsWithoutASlotTable) {
 }
 
 }  // namespace
+
+namespace {
+
+class PodiumDatabase : public flowtest::FlowDatabase {
+ public:
+  using flowtest::FlowDatabase::FlowDatabase;
+  int32_t GetPlayerStandingsPosition() override { return position; }
+  void CloseChampionship() override { ++closed; }
+  int32_t position = 0;
+  int closed = 0;
+};
+
+TEST_F(FlowConditions, ChampionshipPodiumAndClosing) {
+  PodiumDatabase db(&fakes.log);
+  Shell::SNeighbours set = Shell::Neighbours();
+  set.database = &db;
+  Shell::CScopedNeighbours scope(set);
+  db.mode = 3;
+  db.session = 12;
+  db.championshipWeekend = true;
+  db.championshipEvent = 5;
+  db.championshipEvents = 6;
+  for (int32_t position : {0, 1, 3, 4}) {
+    db.position = position;
+    EXPECT_EQ(IsChampionshipPodium(&state), position >= 1 && position <= 3) << position;
+  }
+  EXPECT_TRUE(CloseChampionship(&state));
+  db.championshipWeekend = false;
+  EXPECT_TRUE(CloseChampionship(&state));
+  EXPECT_EQ(db.closed, 1);
+  EXPECT_FALSE(HasNewAward(&state));
+}
+
+}  // namespace
