@@ -111,6 +111,7 @@ class CGDController : public CKD_GDController {
   class COrbitState;
   class COpenPlyxLoadingToWeekEndIntro;
   class CDumpDB;
+  class COpenPlyxMOverprint;
   class CRewardDone;
   class CGhostMngReset;
   class CChangeScene;

@@ -1,8 +1,11 @@
 #include "gamelib/shell/CGDControllerStates.h"
 
+#include <cstdio>
+
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/shell/CVOSSettings.h"
+#include "gamelib/shell/GameFlowConditions.h"
 #include "gamelib/shell/GameFlowFlags.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellNeighbours.h"
@@ -682,4 +685,54 @@ void CGDController::CChangeScene::OnEnter() {
   if (!controller || !controller->GetGameModel().GetChangeSceneFile(0))
     Shell::Report("CGDController::CChangeScene::OnEnter", "why szChangeSceneFileName == NULL ??");
   Neighbours().race->NotifyRace(kChangeSceneCode, m_iScene);
+}
+
+// ---- the race's movies ----
+
+void CGDController::COpenPlyxMOverprint::OnEnter() {
+  CGDController* controller = FlowController(this);
+  m_iFirstAdded = 0;
+  while (m_iFirstAdded < kSlots && m_aszFile[m_iFirstAdded]) ++m_iFirstAdded;
+  m_iAdded = 0;
+  auto add = [this](const char* file) {
+    if (!file) return;
+    AddFile(file, 0);
+    ++m_iAdded;
+  };
+  if (controller) {
+    CVOS_GameModel& model = controller->GetGameModel();
+    add(model.GetGridFile());
+    add(model.GetGOLayout(0));
+    add(model.GetEndRaceFile(0));
+    add(model.GetChangeSceneFile(0));
+    add(model.GetRaceResultFile(0));
+    if (StartsFromBox(this)) add(model.GetBoxFile());
+    if (ShowsHighlights(this)) add("Menu\\high_lights.mwf");
+    add(model.GetTrackMenuFile(0));
+  }
+  const char* track = Neighbours().database->GetCurrentRaceTrackName();
+  std::snprintf(m_szTrack, sizeof m_szTrack, "%s", track ? track : "");
+  m_iLibrary = 0;
+  m_szMap[0] = 0;
+  if (m_szTrack[0]) {
+    std::snprintf(m_szLibrary, sizeof m_szLibrary, "%s.lib", m_szTrack);
+    m_iLibrary = Neighbours().menuPlayer->LoadLibrary(m_szLibrary);
+    std::snprintf(m_szMap, sizeof m_szMap, "Data\\Maps\\%s.map", m_szTrack);
+    Neighbours().ramDrive->Load(m_szMap);
+  }
+  COpenPlyxMFiles::OnEnter();
+}
+
+void CGDController::COpenPlyxMOverprint::OnExit() {
+  COpenPlyxMFiles::OnExit();
+  // Only the slots this entry added; files the graph added stay.
+  for (int i = m_iFirstAdded; i < m_iFirstAdded + m_iAdded && i < kSlots; ++i) {
+    m_aszFile[i] = nullptr;
+    m_aiPreloadId[i] = 0;
+  }
+  m_iAdded = 0;
+  if (m_iLibrary) Neighbours().menuPlayer->UnloadLibrary(m_iLibrary);
+  m_iLibrary = 0;
+  if (m_szMap[0]) Neighbours().ramDrive->Unload(m_szMap);
+  m_szMap[0] = 0;
 }

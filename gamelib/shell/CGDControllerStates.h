@@ -480,3 +480,22 @@ class CGDController::COpenPlyxWithInviteCheck : public CKD_GDController::COpenPl
   int32_t m_iCompareValue = 0;
 };
 class CGDController::CMainPageTestInvite : public CKD_GDController::COpenPlyxBgn {};
+
+// Preloads the in-race movies of the coming race (grid, overprint, end of
+// race, change of scene, results, pit box, highlights, the track's page),
+// the track's graphic library and its map, for the state's life.
+class CGDController::COpenPlyxMOverprint : public CKD_GDController::COpenPlyxMFiles {
+ public:
+  static constexpr unsigned kNameSize = 64;
+  void OnEnter() override;
+  void OnExit() override;
+
+  int32_t m_iLibrary = 0;
+  char m_szLibrary[kNameSize + 8] = {};
+  char m_szTrack[kNameSize] = {};
+  char m_szMap[kNameSize + 16] = {};
+
+ private:
+  int m_iFirstAdded = 0;
+  int m_iAdded = 0;
+};

@@ -40,6 +40,8 @@ class IKD_GameDatabase {
   virtual void LoadTrackDatabase() {}
   virtual void LoadMasterDatabase() {}
 
+  // The track name of the current race kind; null when there is none.
+  virtual const char* GetCurrentRaceTrackName() { return nullptr; }
   // The track database: its count and each track's online name.
   virtual int32_t GetTrackCount() { return 0; }
   virtual const char* GetTrackOnlineName(int32_t /*index*/) { return nullptr; }

@@ -67,6 +67,7 @@ class FlowDatabase : public shelltest::FakeDatabase {
   void MoveWeekendToSession(int32_t s) override { m_log->Add("Db.MoveWeekendToSession %d", s); }
   void EndSessionChange() override { m_log->Add("Db.EndSessionChange"); }
   bool CheckWeekendSession(int32_t) override { return weekendSessionOk; }
+  const char* GetCurrentRaceTrackName() override { return trackName; }
   bool IsChampionshipWeekend() override { return championshipWeekend; }
   bool IsChampionshipActive() override { return championshipActive; }
   bool IsChampionshipFinished() override { return championshipFinished; }
@@ -83,6 +84,7 @@ class FlowDatabase : public shelltest::FakeDatabase {
   bool hasTrack = false;
   SKD_RaceTrackInfo track;
   bool weekendSessionOk = true;
+  const char* trackName = nullptr;
   bool championshipWeekend = false;
   bool championshipActive = false;
   bool championshipFinished = false;
@@ -199,6 +201,11 @@ class FlowRamDrive : public shelltest::FakeRamDrive {
  public:
   explicit FlowRamDrive(CallLog* log) : shelltest::FakeRamDrive(log), m_log(log) {}
   void DropAll() override { m_log->Add("RamDrive.DropAll"); }
+  bool Load(const char* file) override {
+    m_log->Add("RamDrive.Load %s", file);
+    return true;
+  }
+  void Unload(const char* file) override { m_log->Add("RamDrive.Unload %s", file); }
 
  private:
   CallLog* m_log;

@@ -595,3 +595,30 @@ TEST_F(FlowStates, DumpDBTakesTheSnapshotOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlowStates, OverprintPreloadsTheRaceMoviesTrackLibraryAndMapForItsLife) {
+  database.mode = 2;  // time attack: from the box, no highlights
+  database.trackName = "valencia";
+  auto* state = Own(new CGDController::COpenPlyxMOverprint);
+  state->AddFile("Menu\\kept.mwf", 0);
+  state->SetName("overprint");
+  Start(state, {"PROCEED"});
+  size_t mark = fakes.log.calls.size();
+  EXPECT_EQ(Run(), "PROCEED");
+  Calls calls = CallsSince(mark);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "Menu.LoadLibrary valencia.lib");
+  EXPECT_EQ(calls[1], "RamDrive.Load Data\\Maps\\valencia.map");
+  EXPECT_EQ(calls[2], "Menu.LoadInMemory Menu\\kept.mwf");
+  EXPECT_EQ(calls[3], "Menu.LoadInMemory Menu\\GO_StopStart.mwf");  // the grid page of time attack
+  EXPECT_EQ(fakes.log.Count("Menu.LoadInMemory Menu\\high_lights.mwf"), 0);
+  EXPECT_EQ(fakes.log.Count("Menu.UnloadFromMemory"), fakes.log.Count("Menu.LoadInMemory"));
+  EXPECT_EQ(calls.back(), "RamDrive.Unload Data\\Maps\\valencia.map");
+  // The graph's own file stays; the race's are forgotten.
+  EXPECT_STREQ(state->m_aszFile[0], "Menu\\kept.mwf");
+  EXPECT_EQ(state->m_aszFile[1], nullptr);
+}
+
+}  // namespace
