@@ -10,6 +10,7 @@
 
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 
@@ -619,6 +620,42 @@ TEST_F(FlowStates, OverprintPreloadsTheRaceMoviesTrackLibraryAndMapForItsLife) {
   // The graph's own file stays; the race's are forgotten.
   EXPECT_STREQ(state->m_aszFile[0], "Menu\\kept.mwf");
   EXPECT_EQ(state->m_aszFile[1], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PitBoxStates, MenuBoxBackgroundDrivesTheBoxSceneOnlyWhenLoaded) {
+  for (bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded);
+    scene.boxLoaded = loaded;
+    size_t mark = fakes.log.calls.size();
+    CKD_GDController::CMenuBoxBgn box;
+    controller->AddState(&box);
+    box.OnEnter();
+    EXPECT_EQ(GameFlowFlags().m_bMenuBoxActive, 1);
+    box.OnExit();
+    EXPECT_EQ(CallsSince(mark), loaded ? (Calls{"Scene.RefreshBoxScene 0", "Sound.MusicMutex 0",
+                                                "Scene.AttachSelectedBikeGraphics", "Sound.MusicMutex -1"})
+                                       : Calls{});
+    ResetGameFlowFlags();
+  }
+}
+
+TEST_F(PitBoxStates, RamDriveCleanerAndLeaveBoxHoldBack) {
+  CKD_GDController::CRamDriveCleaner cleaner;
+  cleaner.OnEnter();
+  cleaner.OnExit();
+  EXPECT_EQ(fakes.log.Count("RamDrive.DropAll"), 2);
+  LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::GetInstance();
+  ASSERT_NE(dispatcher, nullptr);
+  CGDController::CDisableLeaveBox hold;
+  hold.OnEnter();
+  EXPECT_FALSE(dispatcher->IsEnabled());
+  hold.OnExit();
+  EXPECT_TRUE(dispatcher->IsEnabled());
+  LeaveBoxDispatcher::DestroyInstance();
 }
 
 }  // namespace
