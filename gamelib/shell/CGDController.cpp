@@ -45,6 +45,14 @@ void CGDController::Init() {
   CKD_GDController::Init();
 }
 
+void CGDController::UninitSlotManager() {
+  if (!m_poSavingSupport) return;
+  if (CKD_SaveMngBase* manager = m_poSavingSupport->GetSelectedSlotManager())
+    if (manager->HasSlotObjects()) manager->FreeSlotObjects();
+  m_poSavingSupport->SelectSlotManager(0);
+  m_poSavingSupport->Uninit();
+}
+
 void CGDController::UpdateTimer(float frameTime) {
   if (m_fTimer <= 0.0f) return;
   m_fTimer -= frameTime;

@@ -23,6 +23,101 @@ class CVOS_SavingSupport;
 
 class CGDController : public CKD_GDController {
  public:
+  // The game's own states: start-up, loading screens, race and slots
+  // (CGDControllerStates.h), storage devices (CGDControllerStorageStates.h).
+  class CStartGame;
+  class CEnd;
+  class CInitRPG_1;
+  class CInitRPG_2;
+  class CEndSplash;
+  class CEndIntro;
+  class CEndStartup;
+  class CResetAll;
+  class CResetGameMode;
+  class CInstantStart;
+  class CCheckAwards;
+  class CDisableProfileLoading;
+  class CChangeSession;
+  class COpenPlyxLoading;
+  class COpenPlyxLoadingToRace;
+  class COpenPlyxLoadingFromRace;
+  class CEndLoading;
+  class CCompleteLoading;
+  class CInRace;
+  class CInArcadeRace;
+  class CGame;
+  class CGameLoaded;
+  class CRaceGroup;
+  class CCreateQuickRace;
+  class CDestroyQuickRace;
+  class CRestartRace;
+  class CRacePause;
+  class CSafeStopMusic;
+  class CWaitForOperationCompleted;
+  class CSkipEmptyFrame;
+  class CRemoveTrack;
+  class CCheckIfTrackIsChanged;
+  class CCreateGhost;
+  class CGameLoader;
+  class CGameSaver;
+  class CGameBrazer;
+  class CLoadSettings;
+  class CMCWaitEndMessage;
+  class CUninitSlotManager;
+  class CMCSaveGameLoader;
+  class CMCSettingsSaver;
+  class CMCLoadSettings;
+  class CMCSaveSettings;
+  class CMCDeleteSettings;
+  class CMCInit;
+  class CMCUninit;
+  class CInitSlotManager;
+  class CMCAutoSaveSettLoader;
+  class CMCAutoSaveSettSaver;
+  class CMCFormatting;
+  class CMCCheckAllSaveSpace;
+  class CMCExtraFileCheck;
+  class CMCUpdateMCImage;
+  class CMCSetSMToLoad;
+  class CMCSetSMToDelete;
+  class CMCDisableSlotMng;
+  class CSlotReset;
+  class CSetPause;
+  class CSetPauseRace;
+  class CSetPauseInBox;
+  class CSetReplayPause;
+  class CRemoveReplayPause;
+  class CZReplay;
+  class CZHighlight;
+  class CUnloadBoxRiders;
+  class CRemoveBox;
+  class CSaveManagerGroup;
+  class CSetAutosaveGroup;
+  class EnableAbortOnError;
+  class CSetWeekEndCurrentSlot;
+  class CResetSetSaveFlag;
+  class CShowDeviceSelectorState;
+  class CSecondLoading;
+  class CLoadBoxRiders;
+  class CLoadBox;
+  class CStartingGrid;
+  class CDisableLeaveBox;
+  class CResetAwards;
+  class CNextChampionshipEvent;
+  class CApplyDashboardGameSettings;
+  class CDeleteList;
+  class CProfileNotification;
+  class CBackTracer;
+  class COrbitState;
+  class COpenPlyxLoadingToWeekEndIntro;
+  class CDumpDB;
+  class COpenPlyxMOverprint;
+  class CRewardDone;
+  class CGhostMngReset;
+  class CChangeScene;
+  class COpenPlyxWithInviteCheck;
+  class CMainPageTestInvite;
+
   // Operation keys of the waiting states (the box removal uses its state's address).
   static constexpr uint64_t kKeySkipEmptyFrame = 0x0F0F0F0F;
   static constexpr uint64_t kKeyUnloadBoxRiders = 0x96A19B2E;
@@ -59,6 +154,11 @@ class CGDController : public CKD_GDController {
   // waiting state never waits forever.
   void WaitForOperation(uint64_t key, EOperationJob job);
   bool IsOperationPending(uint64_t key);
+
+  // Ends the use of the saving support's current slot manager: its slots
+  // are released when created, no kind is selected and the saving support
+  // is uninitialised.
+  void UninitSlotManager();
 
   void SetQuitAllowed(bool allowed) { m_bQuitAllowed = allowed ? 1 : 0; }
   bool IsQuitAllowed() const { return m_bQuitAllowed != 0; }

@@ -10,6 +10,26 @@
 
 class CKD_GDController : public CFSMMachine {
  public:
+  // The reusable states of the game flow (CKD_GDControllerStates.h).
+  class CProceed;
+  class COpenPlyx;
+  class COpenPlyxBgn;
+  class COpenPlyxM;
+  class COpenPlyxMFiles;
+  class CTelemetry;
+  class CPlyxResources;
+  class CLibPreload;
+  class CBackFromOnline;
+  class CRamDriveCleaner;
+  class CMenuBoxBgn;
+  class CInitBox;
+  class CLobbyChooser;
+  class CPlyxPreload;
+  class CPlyxMenuPreload;
+  class CPlyxGameMenuPreload;
+  class CResetSettings;
+  class CBackground;
+
   CKD_GDController();
   ~CKD_GDController() override;
 

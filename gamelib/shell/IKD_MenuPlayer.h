@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// Makes the view of a movie; the menu player owns what it answers.
+using KD_PFNViewFactory = void* (*)(const char* movie);
+
 class IKD_MenuPlayer {
  public:
   virtual ~IKD_MenuPlayer() = default;
@@ -28,4 +31,19 @@ class IKD_MenuPlayer {
   // A texture of a loaded library, with a reference; null when there is none.
   virtual void* GetLibraryTexture(int32_t handle, const char* name) = 0;
   virtual void ReleaseTexture(void* texture) = 0;
+
+  // For the game-flow states (defaults: no menu player). A page with a
+  // view factory (null: the default one) and an open argument.
+  virtual int32_t LoadPage(const char* /*file*/, int32_t /*arg*/, KD_PFNViewFactory /*factory*/,
+                           bool /*display*/) {
+    return 0;
+  }
+  virtual void SetInputEnabled(int32_t /*id*/, bool /*enabled*/) {}
+  // Suspends every loaded page (flags as the menu player's) and gives them
+  // back; the state lives behind the handle (one table per caller).
+  virtual void SaveViewsState(void* /*table*/, int32_t /*flags*/) {}
+  virtual void RestoreViewsState(void* /*table*/) {}
+  // A font with a reference, null when it does not load; its release.
+  virtual void* GetFont(const char* /*name*/) { return nullptr; }
+  virtual void ReleaseFont(void* /*font*/) {}
 };

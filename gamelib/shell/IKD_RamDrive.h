@@ -9,4 +9,9 @@ class IKD_RamDrive {
   virtual ~IKD_RamDrive() = default;
   virtual bool Exists() = 0;
   virtual void DropCategory(int32_t category) = 0;
+  // Drops every cached file (default: no RAM drive); preloads a file and
+  // releases it (reference counted).
+  virtual void DropAll() {}
+  virtual bool Load(const char* /*file*/) { return false; }
+  virtual void Unload(const char* /*file*/) {}
 };

@@ -4,6 +4,8 @@
 // destroys.
 #pragma once
 
+#include <cstdint>
+
 class CKD_Mixer;
 
 class IKD_SoundLibrary {
@@ -13,4 +15,19 @@ class IKD_SoundLibrary {
   virtual void RefreshFirstAlbum() = 0;
   virtual void CreateRaceAudioManager() = 0;
   virtual void DestroyRaceAudioManager() = 0;
+
+  // The race audio manager's commands used by the game flow (defaults: no
+  // sound manager). MusicMutex sets the music command (-1 none) and
+  // answers the previous one.
+  virtual int32_t MusicMutex(int32_t /*command*/) { return -1; }
+  virtual void AmbienceMutex(bool /*on*/) {}
+  // The frame update, which does nothing until the flow enables it.
+  virtual void SoundFrameUpdate(float /*frameTime*/) {}
+  virtual void EnableSoundFrameUpdate() {}
+  virtual void StopVehicleSounds() {}
+  // Resets the ambient-sound stream when there is one.
+  virtual void ResetAmbientStream() {}
+  virtual void EnableMusicCategory() {}
+  // The audio manager's stream preparation.
+  virtual void PrepareStreams(int32_t /*key*/) {}
 };

@@ -8,7 +8,8 @@ SNeighbours DefaultNeighbours() {
   return SNeighbours{StandInSoundLibrary(), StandInInputActions(), SetupboxLauncherSettings(),
                      StandInGameDatabase(), StandInRaceSession(),  StandInRaceScene(),
                      StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
-                     StandInVideoSystem(),  StandInMenu2D()};
+                     StandInVideoSystem(),  StandInMenu2D(),         StandInGameApp(),
+                     StandInOnlineServices()};
 }
 
 SNeighbours& Neighbours() {
@@ -30,6 +31,8 @@ void InstallNeighbours(const SNeighbours& n) {
   i.ramDrive = n.ramDrive ? n.ramDrive : d.ramDrive;
   i.video = n.video ? n.video : d.video;
   i.menu2D = n.menu2D ? n.menu2D : d.menu2D;
+  i.app = n.app ? n.app : d.app;
+  i.online = n.online ? n.online : d.online;
 }
 
 }  // namespace Shell

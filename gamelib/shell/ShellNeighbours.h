@@ -8,12 +8,14 @@
 // set back.
 #pragma once
 
+#include "gamelib/shell/IKD_GameApp.h"
 #include "gamelib/shell/IKD_GameDatabase.h"
 #include "gamelib/shell/IKD_InputActions.h"
 #include "gamelib/shell/IKD_LauncherSettings.h"
 #include "gamelib/shell/IKD_Menu2D.h"
 #include "gamelib/shell/IKD_MenuPlayer.h"
 #include "gamelib/shell/IKD_MenuScreens.h"
+#include "gamelib/shell/IKD_OnlineServices.h"
 #include "gamelib/shell/IKD_RaceScene.h"
 #include "gamelib/shell/IKD_RaceSession.h"
 #include "gamelib/shell/IKD_RamDrive.h"
@@ -34,6 +36,8 @@ struct SNeighbours {
   IKD_RamDrive* ramDrive;
   IKD_VideoSystem* video;
   IKD_Menu2D* menu2D;
+  IKD_GameApp* app = nullptr;
+  IKD_OnlineServices* online = nullptr;
 };
 
 // The installed set.

@@ -150,6 +150,42 @@ class CStandInMenuPlayer : public IKD_MenuPlayer {
   void ReleaseTexture(void*) override { KD_STANDIN_CALL(); }
 };
 
+class CStandInOnline : public IKD_OnlineServices {
+ public:
+  bool HasOnlineSession() override {
+    KD_STANDIN_CALL();
+    return false;
+  }
+  void RegisterSessionKeys() override { KD_STANDIN_CALL(); }
+  void RegisterCustomServerKey(const char*, int32_t) override { KD_STANDIN_CALL(); }
+  void MapTrackName(const char*, int32_t) override { KD_STANDIN_CALL(); }
+};
+
+class CStandInGameApp : public IKD_GameApp {
+ public:
+  void QuitRequest(int32_t) override { KD_STANDIN_CALL(); }
+  void LoadingFinished() override { KD_STANDIN_CALL(); }
+  void SetGameRunning() override { KD_STANDIN_CALL(); }
+  void SetLoadingByte(bool) override { KD_STANDIN_CALL(); }
+  void RefreshMenuPads() override { KD_STANDIN_CALL(); }
+  CKD_BackgroundMng* GetBackgroundMng() override {
+    KD_STANDIN_CALL();
+    return nullptr;
+  }
+  bool OpenLoadingScreen(const char*, bool, int32_t, bool) override {
+    KD_STANDIN_CALL();
+    return false;
+  }
+  void CloseLoadingScreen() override { KD_STANDIN_CALL(); }
+  bool IsMenuNormalMode() override {
+    KD_STANDIN_CALL();
+    return false;
+  }
+  void ScheduleLoadingUnload() override { KD_STANDIN_CALL(); }
+  void EnableProfileHandling(bool) override { KD_STANDIN_CALL(); }
+  void EnableOnlineErrors(bool) override { KD_STANDIN_CALL(); }
+};
+
 class CStandInMenu2D : public IKD_Menu2D {
  public:
   void AddDrawable(IDrawable2D*, int32_t, int32_t) override { KD_STANDIN_CALL(); }
@@ -246,6 +282,14 @@ IKD_VideoSystem* StandInVideoSystem() {
 }
 IKD_Menu2D* StandInMenu2D() {
   static CStandInMenu2D s;
+  return &s;
+}
+IKD_OnlineServices* StandInOnlineServices() {
+  static CStandInOnline s;
+  return &s;
+}
+IKD_GameApp* StandInGameApp() {
+  static CStandInGameApp s;
   return &s;
 }
 IKD_LauncherSettings* SetupboxLauncherSettings() {

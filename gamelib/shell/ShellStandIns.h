@@ -18,6 +18,8 @@ IKD_MenuScreens* StandInMenuScreens();
 IKD_RamDrive* StandInRamDrive();
 IKD_VideoSystem* StandInVideoSystem();
 IKD_Menu2D* StandInMenu2D();
+IKD_GameApp* StandInGameApp();
+IKD_OnlineServices* StandInOnlineServices();
 // The settings store's real getters.
 IKD_LauncherSettings* SetupboxLauncherSettings();
 

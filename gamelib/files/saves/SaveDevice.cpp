@@ -354,3 +354,13 @@ void CKD_PCSaveGameMng::ReleaseInstance() {
 }
 
 uint32_t CKD_PCSaveGameMng::GetReferenceCount() { return g_uSaveGameMngRefs; }
+
+namespace {
+CAbsMemDevice* g_poDeviceOverride = nullptr;
+}
+
+void CKD_PCSaveGameMng::UseDevice(CAbsMemDevice* device) { g_poDeviceOverride = device; }
+
+CAbsMemDevice* CKD_PCSaveGameMng::Device() {
+  return g_poDeviceOverride ? g_poDeviceOverride : &CKD_PCMemDeviceHD::Instance();
+}

@@ -85,6 +85,12 @@ class CAbsMemDevice {
   virtual bool SortSaveList(SKD_SaveListEntry* entries, uint32_t count, KD_SaveListCompare compare,
                             int order);                          // 18
 
+  // The game flow's names for two of the questions above: a medium is in
+  // the device (slot 1; the hard disk answers false) and it is usable, not
+  // damaged (slot 14).
+  bool IsMediaPresent() { return IsRemovable(); }
+  bool IsUsable() { return IsAvailable(); }
+
   // Saves created or opened through the device and not yet released.
   uint32_t GetOpenSaveCount() const { return m_uOpenSaves; }
   void AddOpenSave() { ++m_uOpenSaves; }
@@ -184,6 +190,14 @@ class CKD_PCSaveGameMng : public CAbsSaveGameMng {
   static void ReleaseInstance();
   static uint32_t GetReferenceCount();
 
-  CAbsMemDevice* GetFirstMemDevice() override { return &CKD_PCMemDeviceHD::Instance(); }
-  CAbsMemDevice* GetNextMemDevice() override { return &CKD_PCMemDeviceHD::Instance(); }
+  CAbsMemDevice* GetFirstMemDevice() override { return Device(); }
+  CAbsMemDevice* GetNextMemDevice() override { return Device(); }
+
+  // Hands out another device in place of the hard disk (null: the hard
+  // disk again). Tests reach the answers the hard disk never gives (no
+  // medium, damaged, unformatted) through it.
+  static void UseDevice(CAbsMemDevice* device);
+
+ private:
+  static CAbsMemDevice* Device();
 };

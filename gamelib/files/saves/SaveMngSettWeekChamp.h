@@ -18,6 +18,11 @@ class CKD_SaveMngSettWeekChamp : public CKD_SaveMngBase {
   int GetSaveKind() override { return 2; }
   const char16_t* GetSaveName() override { return u"Game progression"; }
 
+  // The weekend and championship slots in play (kNoSlot: none chosen yet).
+  static constexpr uint8_t kNoSlot = 0xFF;
+  uint8_t m_uCurrentWeekendSlot = kNoSlot;
+  uint8_t m_uCurrentChampionshipSlot = kNoSlot;
+
  private:
   CKD_SlotHeader** m_apoHeaders[3] = {};
 };

@@ -59,6 +59,9 @@ class CKD_SlotMng : public CKD_SaveObj {
   virtual void FreeSlotObjects();
 
   uint16_t FindType(uint16_t id) const;  // index, KD_NO_SLOT_TYPE when none
+  uint16_t GetTypeCount() const { return m_uTypeCount; }
+  // The id of the type at an index; KD_NO_SLOT_TYPE past the last.
+  uint16_t GetTypeId(uint16_t index) const { return index < m_uTypeCount ? m_aTypes[index].id : static_cast<uint16_t>(KD_NO_SLOT_TYPE); }
   uint16_t SelectType(uint16_t id);      // current slot becomes -1
   uint16_t SelectSlot(uint16_t id, int16_t slot);
   uint16_t GetCurrentTypeId() const;
@@ -80,6 +83,9 @@ class CKD_SlotMng : public CKD_SaveObj {
   void ForgetLoadedSlot(uint16_t id);
   // Every slot unused and empty, no loaded slots, enabled; answers -1.
   int Reset();
+
+  // What the save pages are about to do with the manager: 1 load, 4 delete.
+  uint8_t m_uOperation = 0;
 
   bool IsEnabled() const { return m_bEnabled != 0; }
   void SetEnabled(bool enabled) { m_bEnabled = enabled ? 1 : 0; }

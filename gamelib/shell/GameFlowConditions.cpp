@@ -1,0 +1,218 @@
+#include "gamelib/shell/GameFlowConditions.h"
+
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/CVOSSettings.h"
+#include "gamelib/shell/GameFlowFlags.h"
+#include "gamelib/shell/ShellNeighbours.h"
+#include "libs/genericlib/CFSMState.h"
+
+using Shell::Neighbours;
+
+namespace {
+
+int32_t Mode() { return Neighbours().database->GetGameMode(); }
+int32_t Session() { return Neighbours().database->GetRaceSession(); }
+bool Weekend() { return Mode() == 3; }
+intptr_t Param(void* data) { return reinterpret_cast<intptr_t>(data); }
+
+CVOS_SavingSupport* Support(CFSMState* state) {
+  CGDController* controller = FlowController(state);
+  return controller ? controller->GetSavingSupport() : nullptr;
+}
+
+}  // namespace
+
+bool IsGameMode(CFSMState*, const char*, void* mode) { return Mode() == Param(mode); }
+bool IsWeekendMode(CFSMState*) { return Weekend(); }
+bool IsRaceSession(CFSMState*, const char*, void* session) { return Weekend() && Session() == Param(session); }
+bool IsRaceSessionTwo(CFSMState*) { return Session() == 2; }
+bool IsRaceSessionTwelve(CFSMState*) { return Session() == 12; }
+bool IsFreePracticeSession(CFSMState*) { return Weekend() && (Session() == 2 || Session() == 5); }
+bool IsQualifyingSession(CFSMState*) { return Weekend() && (Session() == 3 || Session() == 4); }
+bool IsSuperpoleSession(CFSMState*) { return Weekend() && Session() >= 6 && Session() <= 8; }
+bool IsWarmupSession(CFSMState*) { return Weekend() && Session() == 9; }
+bool IsWeekendEnd(CFSMState*) { return Weekend() && Session() == 12; }
+
+bool IsWeekendSecondRace(CFSMState*) {
+  return Weekend() && !GameFlowFlags().m_bSessionChanged && Session() == 11;
+}
+
+bool IsWeekendRaceSession(CFSMState*) {
+  int32_t session = Session();
+  return Weekend() && Neighbours().database->CheckWeekendSession(2) && session != 0 && session != 1 &&
+         session != 12;
+}
+
+bool IsSingleWeekendSession2(CFSMState*) {
+  return Weekend() && Session() == 2 && !Neighbours().database->IsChampionshipWeekend();
+}
+
+bool StartsFromBox(CFSMState*) {
+  int32_t mode = Mode();
+  if (mode == 1 || mode == 2 || mode == 11) return true;
+  return (mode == 3 || mode == 4) && Session() >= 2 && Session() <= 11;
+}
+
+bool ShowsHighlights(CFSMState*) {
+  switch (Mode()) {
+    case 2:
+    case 6:
+    case 7:
+    case 8:
+    case 10: return false;
+    case 3: return Session() == 10 || Session() == 11;
+    default: return true;
+  }
+}
+
+bool IsChampionshipEvent(CFSMState*) {
+  return Mode() == 4 || (Mode() == 3 && Neighbours().database->IsChampionshipWeekend());
+}
+
+bool IsLastChampionshipEvent(CFSMState* state) {
+  IKD_GameDatabase* db = Neighbours().database;
+  return IsChampionshipEvent(state) && db->IsChampionshipActive() &&
+         db->GetChampionshipEvent() == db->GetChampionshipEventCount();
+}
+
+bool IsChampionshipUnfinished(CFSMState* state) {
+  IKD_GameDatabase* db = Neighbours().database;
+  return IsChampionshipEvent(state) && db->IsChampionshipActive() &&
+         db->GetChampionshipEvent() != db->GetChampionshipEventCount();
+}
+
+bool IsFinalChampionshipEvent(CFSMState* state) {
+  IKD_GameDatabase* db = Neighbours().database;
+  return IsChampionshipEvent(state) && db->GetChampionshipEvent() + 1 == db->GetChampionshipEventCount();
+}
+
+bool TakeChampionshipFlag(CFSMState*) {
+  return Weekend() && Neighbours().database->IsChampionshipWeekend() && Neighbours().database->TakeChampionshipFlag();
+}
+
+bool IsInRace(CFSMState* state) {
+  CGDController* controller = FlowController(state);
+  return controller && !controller->m_bOutOfRace;
+}
+
+bool IsQuitEnabled(CFSMState* state) {
+  CGDController* controller = FlowController(state);
+  return controller && controller->IsQuitAllowed();
+}
+
+bool SetExitRequest(CFSMState* state, const char*, void* flag) {
+  if (CGDController* controller = FlowController(state)) controller->m_iExitRequest = Param(flag) != 0;
+  return true;
+}
+
+bool SetReturnToEngineer(CFSMState* state, const char*, void* flag) {
+  if (CGDController* controller = FlowController(state)) controller->m_bReturnToEngineer = Param(flag) != 0;
+  return true;
+}
+
+bool IsReturnToEngineer(CFSMState* state) {
+  CGDController* controller = FlowController(state);
+  return controller && controller->m_bReturnToEngineer;
+}
+
+bool IsProfileLoadingEnabled(CFSMState*) { return !GameFlowFlags().m_bProfileLoadingDisabled; }
+bool IsMeetingFlagClear(CFSMState*) { return !GameFlowFlags().m_bMeetingFlag; }
+
+bool MarkWeekendExit(CFSMState*) {
+  if (Weekend()) {
+    GameFlowFlags().m_bSessionChanged = 1;
+    GameFlowFlags().m_iNextSession = 12;
+  }
+  return true;
+}
+
+bool StoreModuleValue(CFSMState*, const char*, void* value) {
+  GameFlowFlags().m_iStoredValue = static_cast<int32_t>(Param(value));
+  return true;
+}
+
+bool IsStartupPending(CFSMState* state) {
+  CGDController* controller = FlowController(state);
+  return controller && controller->GetGameModel().GetStartupState() < 2;
+}
+
+bool SetGameMode(CFSMState*, const char*, void* mode) {
+  Neighbours().database->SetGameMode(static_cast<int32_t>(Param(mode)));
+  return true;
+}
+
+bool PassEventToSuperState(CFSMState* state, const char*, void* eventToPass) {
+  if (state && state->m_poSuperState) state->m_poSuperState->NotifyEvent(static_cast<const char*>(eventToPass));
+  return true;
+}
+
+bool SetRumbleAnswer(CFSMState*, const char*, void* flag) {
+  GameFlowFlags().m_bRumbleAnswer = Param(flag) != 0;
+  return true;
+}
+
+bool ApplyRumbleAnswer(CFSMState*) {
+  if (CVOSSettings* settings = CVOSSettings::GetInstance()) {
+    if (CVOSSettings::SControllerConfig* config = settings->GetCurrent().m_oControllers.GetConfig(0)) {
+      config->m_bRumbleOff = !GameFlowFlags().m_bRumbleAnswer;
+      settings->ApplySettings();
+    }
+  }
+  return true;
+}
+
+bool IsRumbleOn(CFSMState*) {
+  CVOSSettings* settings = CVOSSettings::GetInstance();
+  const CVOSSettings::SControllerConfig* config =
+      settings ? settings->GetCurrent().m_oControllers.GetConfig(0) : nullptr;
+  return config && !config->m_bRumbleOff;
+}
+
+bool IsSaveSupportFlagSet(CFSMState* state) {
+  CVOS_SavingSupport* support = Support(state);
+  return support && support->WasReset();
+}
+
+bool IsSaveSupportFlagClear(CFSMState* state) { return !IsSaveSupportFlagSet(state); }
+
+bool HasNoUsedSlot(CFSMState* state) {
+  CVOS_SavingSupport* support = Support(state);
+  CKD_SaveMngBase* manager = support ? support->GetSelectedSlotManager() : nullptr;
+  return !manager || !manager->IsInitialized() || manager->CountUsedSlots() == 0;
+}
+
+bool IsCurrentSlotInUse(CFSMState* state) {
+  CVOS_SavingSupport* support = Support(state);
+  CKD_SaveMngBase* manager = support ? support->GetSelectedSlotManager() : nullptr;
+  return manager && manager->IsInitialized() && manager->IsCurrentSlotUsed();
+}
+
+bool ClearDeviceConnectedFlag(CFSMState* state) {
+  if (CVOS_SavingSupport* support = Support(state)) support->ClearDeviceConnected();
+  return true;
+}
+
+bool NeedsBoxLoading(CFSMState*) {
+  IKD_RaceScene* scene = Neighbours().raceScene;
+  return !scene->AreResourcesReady() || !scene->IsBoxManagerReady() || !scene->IsBoxSceneLoaded();
+}
+
+bool IsChampionshipPodium(CFSMState* state) {
+  int32_t position = Neighbours().database->GetPlayerStandingsPosition();
+  return IsFinalChampionshipEvent(state) && IsWeekendEnd(state) && position >= 1 && position <= 3;
+}
+
+bool IsWeekendRecordFlagSet(CFSMState*) {
+  return (Mode() == 3 || Mode() == 4) && Neighbours().database->IsWeekendRecordEnded();
+}
+
+bool CloseChampionship(CFSMState*) {
+  if ((Mode() == 3 || Mode() == 4) && Neighbours().database->IsChampionshipWeekend())
+    Neighbours().database->CloseChampionship();
+  return true;
+}
+
+bool HasNewAward(CFSMState*) { return Mode() != 0 && Neighbours().database->HasNewAward(); }
+
+bool HasTelemetry(CFSMState*) { return Neighbours().race->HasTelemetry(); }
