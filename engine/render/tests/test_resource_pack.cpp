@@ -351,6 +351,36 @@ TEST_F(PackTest, DamagedPacksFailCleanly) {
   context->Release();
 }
 
+// A texture whose file is gone when the pack is saved is written without an
+// image; the section keeps its end marker, so the entries after it load.
+TEST_F(PackTest, ATextureThatCannotBeSavedLeavesTheRestReadable) {
+  ScratchDataFolder files;
+  files.Write("gone.dds", ScratchDataFolder::SolidDds(4, 4, 0xFF0A0B0Cu));
+  auto* gone = static_cast<ITexture2d*>(CTextureManager::Create(ClassId::CDX9Texture2d));
+  ASSERT_EQ(TEXRESULT_SUCCESS, gone->InitializeFromFile("gone.dds", "gone", 1, TEXMEMPOOL_MANAGED, 0));
+  std::filesystem::remove("gone.dds");
+  ITexture* kept = Texture2d(0xFF445566u);
+  DX9ResourcePack* pack;
+  DX9EngineStreamContext* context = NewContext(&pack);
+  pack->AddOnce(gone->GetNativeTexture());
+  pack->AddOnce(kept->GetNativeTexture());
+  const Bytes bytes = SavePack(context, pack, false, eARCHIVE_SAVE_FAILED);
+  EXPECT_TRUE(Reported("Some texture files could not be loaded/streamed."));
+  reports_.clear();
+  DX9ResourcePack* loaded;
+  DX9EngineStreamContext* loadContext;
+  EXPECT_NE(eARCHIVE_OK, LoadPack(bytes, &loaded, &loadContext));
+  EXPECT_TRUE(Reported("Some texture files could not be loaded/streamed."));
+  EXPECT_EQ(nullptr, loaded->GetTexture(1));
+  EXPECT_EQ(0xFF445566u, Texel(loaded->GetTexture(2)));
+  loaded->Release();
+  loadContext->Release();
+  gone->Release();
+  kept->Release();
+  pack->Release();
+  context->Release();
+}
+
 // ================================================================ world pairs
 class WorldPairTest : public PackTest {
  protected:
