@@ -58,6 +58,8 @@ ITexture* CDX9DisplayBuffer::Create() { return GMemNew<CDX9DisplayBuffer>(gmem, 
 unsigned CDX9DisplayBuffer::GetClassId() const { return ClassId::CDX9DisplayBuffer; }
 
 eTEXTURERESULT CDX9DisplayBuffer::LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned, unsigned) {
+  // A buffer that is neither rendered into nor read holds no surface.
+  if (m_eType == DISPLAYBUFFER_NOTRENDERED) return TEXRESULT_FAILURE;
   return LockWhole(m_pSurface, rect, lock);
 }
 eTEXTURERESULT CDX9DisplayBuffer::UnlockSurface(unsigned, unsigned) { return UnlockWhole(m_pSurface); }

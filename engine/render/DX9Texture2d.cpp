@@ -35,7 +35,8 @@ CDX9Texture2d::CDX9Texture2d()
       m_pTexture(nullptr),
       m_uLevels(0),
       m_ePool(TEXMEMPOOL_MANAGED),
-      m_uPaletteFormat(0) {}
+      m_uPaletteFormat(0),
+      m_uFileMipLevels(0) {}
 
 CDX9Texture2d::~CDX9Texture2d() { Uninitialize(); }
 
@@ -87,6 +88,7 @@ eTEXTURERESULT CDX9Texture2d::Initialize(unsigned width, unsigned height, unsign
   Uninitialize();
   Adopt(texture, flags);
   m_uPaletteFormat = static_cast<uint32_t>(palette);
+  m_sSourcePath = TString<char>();
   RegisterIfDefaultPool();
   return TEXRESULT_SUCCESS;
 }
@@ -138,6 +140,8 @@ eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, cons
     Uninitialize();
     Adopt(texture, flags);
     m_oId.SetName(name);
+    m_sSourcePath = *candidates[i];
+    m_uFileMipLevels = mipLevels;
     RegisterIfDefaultPool();
     return TEXRESULT_SUCCESS;
   }
@@ -189,8 +193,13 @@ void CDX9Texture2d::OnDestroyDevice(CRenderDevice* device) { OnLostDevice(device
 void CDX9Texture2d::OnResetDevice(CRenderDevice*) {
   if (!(m_uFlags & TEXFLAG_LOST)) return;
   unsigned flags = m_uFlags & ~TEXFLAG_LOST;
-  Initialize(m_uWidth, m_uHeight, m_uLevels, m_eFormat, static_cast<ePALETTEFORMAT>(m_uPaletteFormat), m_ePool, flags,
-             0, MULTISAMPLE_NONE);
+  // A texture that came from a file comes back with its contents; the
+  // candidate that loaded is tried first, as InitializeFromFile orders them.
+  const TString<char> source = m_sSourcePath;
+  const TString<char> name = m_oId.DebugGetName();
+  if (source.IsEmpty() || InitializeFromFile(source, name, m_uFileMipLevels, m_ePool, flags) != TEXRESULT_SUCCESS)
+    Initialize(m_uWidth, m_uHeight, m_uLevels, m_eFormat, static_cast<ePALETTEFORMAT>(m_uPaletteFormat), m_ePool,
+               flags, 0, MULTISAMPLE_NONE);
   m_uFlags &= ~TEXFLAG_LOST;
 }
 

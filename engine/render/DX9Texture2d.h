@@ -3,14 +3,16 @@
 // system through the resource cache (one device texture per file and
 // creation values). Every texture is created on the graphics device of the
 // first render device. Default-pool textures register with the resource
-// cache, give up their device texture when the device is lost and come back
-// empty on reset.
+// cache and give up their device texture when the device is lost; on reset
+// one loaded from a file is loaded from it again, the others come back
+// empty.
 #pragma once
 
 #include "engine/render/DX9TextureBase.h"
 #include "engine/render/Texture.h"
 #include "orv/GrowableArray.h"
 #include "orv/OrvExport.h"
+#include "orv/SerializeResult.h"
 
 namespace pl::gfx {
 class ITexture;
@@ -18,6 +20,8 @@ class ISurface;
 }  // namespace pl::gfx
 
 namespace ORV {
+
+class ArchiveStream;
 
 class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
  public:
@@ -49,6 +53,13 @@ class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
   void Uninitialize() override;
   void GetPrivateData(void*, unsigned*) const override {}
 
+  // Stream-archive record (version 1): the device texture as an id in the
+  // archive's resource pack, flags, attributes, id, palette word.
+  SerializeResult Load(ArchiveStream& stream, unsigned version);
+  SerializeResult Save(ArchiveStream& stream) const;
+
+  const TString<char>& GetSourcePath() const { return m_sSourcePath; }
+
  private:
   // Description, level count, pool kind and surfaces of a new device texture.
   void Adopt(pl::gfx::ITexture* texture, unsigned flags);
@@ -61,6 +72,10 @@ class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
   unsigned m_uLevels;
   eTEXTUREMEMPOOL m_ePool;
   uint32_t m_uPaletteFormat;
+  // The file a texture was loaded from (empty for textures made empty):
+  // what a reset loads again.
+  TString<char> m_sSourcePath;
+  unsigned m_uFileMipLevels;
 };
 
 }  // namespace ORV

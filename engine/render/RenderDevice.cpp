@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "engine/render/DX9DisplayBuffer.h"
+#include "engine/render/DX9CubeTexture.h"
 #include "engine/render/DX9Texture2d.h"
+#include "engine/render/DX9Texture3d.h"
 #include "engine/render/DeviceQuery.h"
 #include "engine/render/EngineCallbacks.h"
 #include "engine/render/Framework.h"
@@ -79,6 +81,10 @@ void RegisterRenderTextureClasses() {
     registry->Register(ClassId::CDX9DisplayBuffer, &CDX9DisplayBuffer::Create);
   if (!registry->IsRegistered(ClassId::CDX9DepthStencil))
     registry->Register(ClassId::CDX9DepthStencil, &CDX9DepthStencil::Create);
+  if (!registry->IsRegistered(ClassId::CDX9CubeTexture))
+    registry->Register(ClassId::CDX9CubeTexture, &CDX9CubeTexture::Create);
+  if (!registry->IsRegistered(ClassId::CDX9Texture3d))
+    registry->Register(ClassId::CDX9Texture3d, &CDX9Texture3d::Create);
 }
 
 void CRenderDevice::SetEventSinks(const SRenderDeviceEventSinks* sinks) { g_pEventSinks = sinks; }

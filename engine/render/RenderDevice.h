@@ -468,6 +468,7 @@ class ORV_API CRenderDevice {
   friend class CRenderDeviceTargetContext;
   friend class DeviceQuery;
   friend class CVertexDeclaration;
+  friend class TextureUtils;
   friend struct RenderDeviceTestAccess;
 
   // device events' parts

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "orv/Manager.h"
 #include "orv/Object.h"
 #include "orv/ObjectId.h"
 #include "orv/OrvExport.h"
+#include "orv/SerializeResult.h"
 #include "orv/TString.h"
 
 namespace pl::gfx {
@@ -18,6 +20,7 @@ class ISurface;
 
 namespace ORV {
 
+class ArchiveStream;
 class CRenderDevice;
 class GMatrix;
 
@@ -153,6 +156,9 @@ class ORV_API ITexture : public Object {
   explicit ITexture(const GArchive& archive) : Object(const_cast<GArchive&>(archive)) {}
   ~ITexture() override;
   unsigned GetClassId() const override;
+  // Stream-archive part: the base record of the class below, nothing more.
+  SerializeResult Load(ArchiveStream& stream, unsigned version);
+  SerializeResult Save(ArchiveStream& stream) const;
 
   virtual eTEXTURERESULT LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned b) = 0;
   virtual eTEXTURERESULT UnlockSurface(unsigned a, unsigned b) = 0;
@@ -188,6 +194,9 @@ class ORV_API ITexture2d : public ITexture {
   ITexture2d() {}
   explicit ITexture2d(const GArchive& archive) : ITexture(archive) {}
   unsigned GetClassId() const override;
+  // Stream-archive part: the base record of the class below, nothing more.
+  SerializeResult Load(ArchiveStream& stream, unsigned version);
+  SerializeResult Save(ArchiveStream& stream) const;
   virtual eTEXTURERESULT Initialize(unsigned width, unsigned height, unsigned mipLevels, eTEXTUREFORMAT format,
                                     ePALETTEFORMAT palette, eTEXTUREMEMPOOL pool, unsigned flags, unsigned,
                                     eMultisampleType multisample) = 0;
@@ -203,6 +212,9 @@ class ORV_API ICubeTexture : public ITexture {
   ICubeTexture() {}
   explicit ICubeTexture(const GArchive& archive) : ITexture(archive) {}
   unsigned GetClassId() const override;
+  // Stream-archive part: the base record of the class below, nothing more.
+  SerializeResult Load(ArchiveStream& stream, unsigned version);
+  SerializeResult Save(ArchiveStream& stream) const;
   virtual eTEXTURERESULT Initialize(unsigned size, unsigned mipLevels, eTEXTUREFORMAT format, ePALETTEFORMAT palette,
                                     eTEXTUREMEMPOOL pool, unsigned flags, unsigned, eMultisampleType multisample) = 0;
   virtual eTEXTURERESULT InitializeFromFile(const TString<char>& path, const TString<char>& name, unsigned mipLevels,
@@ -217,6 +229,9 @@ class ORV_API ITexture3d : public ITexture {
   ITexture3d() {}
   explicit ITexture3d(const GArchive& archive) : ITexture(archive) {}
   unsigned GetClassId() const override;
+  // Stream-archive part: the base record of the class below, nothing more.
+  SerializeResult Load(ArchiveStream& stream, unsigned version);
+  SerializeResult Save(ArchiveStream& stream) const;
   virtual eTEXTURERESULT Initialize(unsigned width, unsigned height, unsigned depth, unsigned mipLevels,
                                     eTEXTUREFORMAT format, ePALETTEFORMAT palette, eTEXTUREMEMPOOL pool,
                                     unsigned flags, unsigned, eMultisampleType multisample) = 0;
@@ -247,9 +262,14 @@ class ORV_API IDepthStencil : public ITexture {
   virtual unsigned GetStencilBufferBits() const = 0;
 };
 
-// Creation of texture objects by class id through TRegistry<ITexture>.
-class ORV_API CTextureManager {
+// The engine's named list of texture objects (each entry holds one
+// reference), stored in stream archives as a list of texture records, and
+// the creation of texture objects by class id through TRegistry<ITexture>.
+class ORV_API CTextureManager : public TManager<ITexture> {
  public:
+  unsigned GetClassId() const;
+  SerializeResult Load(ArchiveStream& stream, unsigned version);
+  SerializeResult Save(ArchiveStream& stream) const;
   // A new object (one reference), or null when the id is not registered or
   // the object cannot be made.
   static ITexture* Create(unsigned classId);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/render/EngineCallbacks.h"
+#include "engine/render/TextureArchive.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/runtime/SdlFramework.h"
@@ -197,6 +198,7 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
   // (registering again changes nothing).
   RegisterCoreArchiveTypes();
   RegisterBufferArchiveTypes();
+  RegisterTextureArchiveTypes();
   RegisterSceneArchiveTypes();
   RegisterSceneClasses();
 

@@ -1,0 +1,218 @@
+#include "engine/render/DX9CubeTexture.h"
+
+#include "engine/render/D3DConversions.h"
+#include "engine/render/Dx9ResourceCache.h"
+#include "engine/render/RenderDevice.h"
+#include "orv/ClassIds.h"
+#include "orv/GMatrix.h"
+#include "orv/GVector.h"
+#include "orv/Memory.h"
+#include "pl/gfx/device.h"
+#include "pl/gfx/image.h"
+
+namespace ORV {
+
+namespace {
+
+pl::gfx::IDevice* FirstNativeDevice() {
+  return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
+}
+
+void ReleaseThroughCache(pl::gfx::ICubeTexture*& texture) {
+  if (!texture) return;
+  pl::gfx::IBaseTexture* base = texture;
+  texture = nullptr;
+  if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance())
+    cache->SafeRelease(base);
+  else
+    base->Release();
+}
+
+}  // namespace
+
+CDX9CubeTexture::CDX9CubeTexture()
+    : TDX9TextureBase("DX9CubeTexture", TEXFMT_UNKNOWN),
+      m_pTexture(nullptr),
+      m_uLevels(0),
+      m_ePool(TEXMEMPOOL_MANAGED),
+      m_uPaletteFormat(0),
+      m_uFileMipLevels(0) {}
+
+CDX9CubeTexture::~CDX9CubeTexture() { Uninitialize(); }
+
+ITexture* CDX9CubeTexture::Create() { return GMemNew<CDX9CubeTexture>(gmem, "", 0, ""); }
+
+unsigned CDX9CubeTexture::GetClassId() const { return ClassId::CDX9CubeTexture; }
+pl::gfx::IBaseTexture* CDX9CubeTexture::GetNativeTexture() const { return m_pTexture; }
+
+pl::gfx::ISurface* CDX9CubeTexture::GetNativeSurface(unsigned level, unsigned face) const {
+  if (level >= m_uLevels || face >= 6) return nullptr;
+  const unsigned i = face * m_uLevels + level;
+  return i < m_surfaces.size() ? m_surfaces[i] : nullptr;
+}
+
+void CDX9CubeTexture::Adopt(pl::gfx::ICubeTexture* texture, unsigned flags) {
+  m_pTexture = texture;
+  pl::gfx::SurfaceDesc desc{};
+  texture->GetLevelDesc(0, &desc);
+  m_eFormat = GetEngineTEXTUREFORMAT(desc.format);
+  m_uWidth = desc.width;
+  m_uHeight = 0;
+  m_uLevels = texture->GetLevelCount();
+  m_ePool = GetRecordedMemPool(desc.pool);
+  m_uFlags = flags;
+  m_surfaces.clear();
+  for (unsigned f = 0; f < 6; ++f)
+    for (unsigned l = 0; l < m_uLevels; ++l) {
+      pl::gfx::ISurface* s = nullptr;
+      texture->GetCubeMapSurface(static_cast<pl::gfx::CubeFace>(f), l, &s);
+      m_surfaces.push_back(s);
+    }
+}
+
+void CDX9CubeTexture::RegisterIfDefaultPool() {
+  if (m_ePool != TEXMEMPOOL_DEFAULT) return;
+  if (CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance()) cache->RegisterTexture(this);
+}
+
+eTEXTURERESULT CDX9CubeTexture::Initialize(unsigned edge, unsigned mipLevels, eTEXTUREFORMAT format,
+                                           ePALETTEFORMAT palette, eTEXTUREMEMPOOL pool, unsigned flags, unsigned,
+                                           eMultisampleType) {
+  pl::gfx::IDevice* native = FirstNativeDevice();
+  if (!native) return TEXRESULT_FAILURE;
+  if (mipLevels == 0xFFFFFFFFu || mipLevels == 0xFFFFFFFEu) mipLevels = 0;
+  pl::gfx::Pool d3dPool;
+  uint32_t usage;
+  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
+  pl::gfx::ICubeTexture* texture = nullptr;
+  for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
+    const pl::gfx::Result r =
+        pl::gfx::CreateCubeTexture(native, edge, mipLevels, usage, GetD3DFORMAT(format), d3dPool, &texture);
+    if (pl::gfx::Failed(r)) texture = nullptr;
+    if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) {
+      d3dPool = pl::gfx::Pool::SystemMem;
+      usage &= ~pl::gfx::kUsageDynamic;
+    }
+  }
+  if (!texture) return TEXRESULT_FAILURE;
+  Uninitialize();
+  Adopt(texture, flags);
+  m_uPaletteFormat = static_cast<uint32_t>(palette);
+  m_sSourcePath = TString<char>();
+  RegisterIfDefaultPool();
+  return TEXRESULT_SUCCESS;
+}
+
+eTEXTURERESULT CDX9CubeTexture::InitializeFromFile(const TString<char>& path, const TString<char>& name,
+                                                   unsigned mipLevels, eTEXTUREMEMPOOL pool, unsigned flags) {
+  if (!FirstNativeDevice()) return TEXRESULT_FAILURE;
+  TString<char> stem, extension;
+  path.FindFilenameExtension(stem, extension);
+  extension.ToLowerCase();
+  TString<char> tga = stem + TString<char>(".tga"), dds = stem + TString<char>(".dds");
+  // A ".tga" file of the same stem is always tried before a ".dds".
+  TString<char> candidates[3];
+  unsigned count = 0;
+  if (extension == "tga") {
+    candidates[count++] = path;
+    candidates[count++] = dds;
+  } else if (extension == "dds") {
+    candidates[count++] = tga;
+    candidates[count++] = path;
+  } else {
+    candidates[count++] = path;
+    candidates[count++] = tga;
+    candidates[count++] = dds;
+  }
+  CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance();
+  if (!cache) return TEXRESULT_FAILURE;
+  const uint32_t usage = (flags & TEXFLAG_RENDERTARGET) ? pl::gfx::kUsageRenderTarget : 0;
+  pl::gfx::Pool d3dPool = pl::gfx::Pool::Default;
+  SPaletteEntry palette[256];
+  for (unsigned i = 0; i < count; ++i) {
+    pl::gfx::ICubeTexture* texture = nullptr;
+    const pl::gfx::Result r = cache->CreateCubeTextureFromGFileEx(
+        candidates[i].c_str(), pl::gfx::kDefault, mipLevels, usage, pl::gfx::Format::Unknown, d3dPool,
+        pl::gfx::kDefault, pl::gfx::kDefault, 0, nullptr, palette, &texture);
+    if (pl::gfx::Failed(r) || !texture) {
+      // Out of video memory for a dynamic texture: the remaining files go to
+      // system memory.
+      if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) d3dPool = pl::gfx::Pool::SystemMem;
+      continue;
+    }
+    Uninitialize();
+    Adopt(texture, flags);
+    m_oId.SetName(name);
+    m_sSourcePath = candidates[i];
+    m_uFileMipLevels = mipLevels;
+    RegisterIfDefaultPool();
+    return TEXRESULT_SUCCESS;
+  }
+  return TEXRESULT_FAILURE;
+}
+
+void CDX9CubeTexture::ReleaseSurfaces() {
+  for (unsigned i = 0; i < m_surfaces.size(); ++i) pl::gfx::SafeRelease(m_surfaces[i]);
+}
+
+void CDX9CubeTexture::Uninitialize() {
+  while (m_surfaces.size()) {
+    pl::gfx::ISurface* s = m_surfaces.back();
+    m_surfaces.pop_back();
+    if (s) s->Release();
+  }
+  if (m_ePool == TEXMEMPOOL_DEFAULT)
+    if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance()) cache->UnregisterTexture(this);
+  ReleaseThroughCache(m_pTexture);
+}
+
+eTEXTURERESULT CDX9CubeTexture::LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned level, unsigned face) {
+  if (!m_pTexture || !rect || level >= m_uLevels || face >= 6) return TEXRESULT_FAILURE;
+  uint32_t flags = 0;
+  if (lock == TEXLOCK_READONLY) flags = pl::gfx::kLockReadOnly;
+  if (lock == TEXLOCK_WRITE && m_ePool == TEXMEMPOOL_DEFAULT) flags = pl::gfx::kLockDiscard;
+  pl::gfx::LockedRect r;
+  if (pl::gfx::Failed(m_pTexture->LockRect(static_cast<pl::gfx::CubeFace>(face), level, &r, nullptr, flags)))
+    return TEXRESULT_FAILURE;
+  rect->pitch = r.pitch;
+  rect->bits = r.bits;
+  return TEXRESULT_SUCCESS;
+}
+
+eTEXTURERESULT CDX9CubeTexture::UnlockSurface(unsigned level, unsigned face) {
+  if (!m_pTexture || face >= 6) return TEXRESULT_FAILURE;
+  return pl::gfx::Succeeded(m_pTexture->UnlockRect(static_cast<pl::gfx::CubeFace>(face), level)) ? TEXRESULT_SUCCESS
+                                                                                                : TEXRESULT_FAILURE;
+}
+
+void CDX9CubeTexture::OnLostDevice(CRenderDevice*) {
+  if (m_ePool != TEXMEMPOOL_DEFAULT || (m_uFlags & TEXFLAG_LOST)) return;
+  ReleaseSurfaces();
+  ReleaseThroughCache(m_pTexture);
+  m_uFlags |= TEXFLAG_LOST;
+}
+
+void CDX9CubeTexture::OnDestroyDevice(CRenderDevice* device) { OnLostDevice(device); }
+
+void CDX9CubeTexture::OnResetDevice(CRenderDevice*) {
+  if (!(m_uFlags & TEXFLAG_LOST)) return;
+  const unsigned flags = m_uFlags & ~TEXFLAG_LOST;
+  // A texture that came from a file comes back with its contents.
+  const TString<char> source = m_sSourcePath;
+  const TString<char> name = m_oId.DebugGetName();
+  if (source.Length() == 0 ||
+      InitializeFromFile(source, name, m_uFileMipLevels, m_ePool, flags) != TEXRESULT_SUCCESS)
+    Initialize(m_uWidth, m_uLevels, m_eFormat, static_cast<ePALETTEFORMAT>(m_uPaletteFormat), m_ePool, flags, 0,
+               MULTISAMPLE_NONE);
+  m_uFlags &= ~TEXFLAG_LOST;
+}
+
+void CDX9CubeTexture::GetFaceViewMatrix(unsigned face, GMatrix& view) const {
+  static const float kDirections[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  static const float kUps[6][3] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+  if (face > 5) face = 5;
+  view.LookAt(GVector3(0, 0, 0), GVector3(kDirections[face][0], kDirections[face][1], kDirections[face][2]),
+              GVector3(kUps[face][0], kUps[face][1], kUps[face][2]));
+}
+
+}  // namespace ORV
