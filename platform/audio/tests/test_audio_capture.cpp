@@ -84,4 +84,51 @@ TEST_F(AudioCaptureTest, MatrixPutsTheToneIntoOneChannel) {
   }
 }
 
+// "SetPitch" drives the pitch curve of the written settings: a factor of 2
+// doubles the tone's frequency in the output (counted in zero crossings).
+TEST_F(AudioCaptureTest, SetPitchChangesTheFrequency) {
+  const auto settings = BuildGlobalSettings();
+  std::vector<BankWave> waves = {{"Tone", 48000, 1, false, MakeTone(500.0, 48000, 1, 0.4)}};
+  const auto xwb = BuildWaveBank("W", waves, false);
+  const auto xsb = BuildSoundBank("S", "W", waves);
+  std::vector<double> crossingsPerSecond;
+  for (float pitch : {1.0f, 2.0f}) {
+    SCOPED_TRACE(pitch);
+    Engine* engine = Layer().CreateEngine(settings.data(), settings.size(), 2, 250);
+    ASSERT_NE(engine, nullptr);
+    const uint32_t channels = Layer().FinalMixChannels(engine);
+    WaveBank* wb = Layer().CreateInMemoryWaveBank(engine, xwb.data(), xwb.size());
+    SoundBank* sb = Layer().CreateSoundBank(engine, wb, xsb.data(), xsb.size());
+    Cue* cue = Layer().PrepareCue(sb, 0, 0);
+    ASSERT_NE(cue, nullptr);
+    ASSERT_TRUE(Layer().CueSetVariable(cue, Layer().CueVariableIndex(cue, "SetPitch"), pitch));
+    Layer().CuePlay(cue);
+    uint32_t state = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Layer().CueState(cue, &state) && !(state & kStateStopped) && std::chrono::steady_clock::now() < deadline) {
+      Layer().DoWork(engine);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Layer().CueDestroy(cue);
+    Layer().DestroySoundBank(sb);
+    Layer().DestroyWaveBank(wb);
+    Layer().DestroyEngine(engine);
+    // Crossings of channel 0 over the frames that carry sound.
+    FILE* f = std::fopen(m_path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    float frame[8];
+    float last = 0.0f;
+    size_t crossings = 0, loud = 0;
+    while (std::fread(frame, sizeof(float), channels, f) == channels) {
+      if (std::fabs(frame[0]) > 1e-4f) ++loud;
+      if ((last < 0.0f) != (frame[0] < 0.0f) && std::fabs(frame[0] - last) > 1e-4f) ++crossings;
+      last = frame[0];
+    }
+    std::fclose(f);
+    ASSERT_GT(loud, 1000u);
+    crossingsPerSecond.push_back(static_cast<double>(crossings) / loud);
+  }
+  EXPECT_GT(crossingsPerSecond[1], crossingsPerSecond[0] * 1.6);
+}
+
 }  // namespace
