@@ -81,10 +81,15 @@ int CXSound3D::Update() {
   if (m_pCue) {
     pl::audio::IAudioLayer& layer = pl::audio::Layer();
     layer.CueSetMatrix(m_pCue, m_oDsp.srcChannels, m_oDsp.dstChannels, m_aMatrix);
-    layer.CueSetVariable(m_pCue, layer.CueVariableIndex(m_pCue, "Distance"), m_oDsp.emitterToListenerDistance);
-    layer.CueSetVariable(m_pCue, layer.CueVariableIndex(m_pCue, "DopplerPitchScalar"), m_oDsp.dopplerFactor);
-    layer.CueSetVariable(m_pCue, layer.CueVariableIndex(m_pCue, "OrientationAngle"),
-                         m_oDsp.emitterToListenerAngle * 57.295776f);
+    if (m_pVariablesCue != m_pCue) {
+      m_pVariablesCue = m_pCue;
+      m_aVariables[0] = layer.CueVariableIndex(m_pCue, "Distance");
+      m_aVariables[1] = layer.CueVariableIndex(m_pCue, "DopplerPitchScalar");
+      m_aVariables[2] = layer.CueVariableIndex(m_pCue, "OrientationAngle");
+    }
+    layer.CueSetVariable(m_pCue, m_aVariables[0], m_oDsp.emitterToListenerDistance);
+    layer.CueSetVariable(m_pCue, m_aVariables[1], m_oDsp.dopplerFactor);
+    layer.CueSetVariable(m_pCue, m_aVariables[2], m_oDsp.emitterToListenerAngle * 57.295776f);
   }
   return CXSound::Update();
 }

@@ -50,6 +50,9 @@ class ORV_API CXSound3D : public CXSound {
   float m_fConeOutsideVolume = 1.0f;
   unsigned m_uConeInner = 359, m_uConeOuter = 360;
   bool m_b3dChanged = false;
+  // The cue's 3D variables, looked up once per cue.
+  pl::audio::Cue* m_pVariablesCue = nullptr;
+  uint16_t m_aVariables[3] = {};
 };
 
 }  // namespace ORV
