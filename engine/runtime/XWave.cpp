@@ -59,11 +59,16 @@ void CXWave::SetProperties(const pl::audio::WaveInfo& info) {
   m_sName = m_oProperties.name;
 }
 
+uint32_t CXWave::CursorToMilliseconds(float seconds) {
+  const float ms = seconds * 1000.0f;
+  // Also refuses NaN and offsets beyond what a cue can start at.
+  if (!(ms > 0.0f)) return 0;
+  return ms >= 2147483647.0f ? 2147483647u : static_cast<uint32_t>(ms);
+}
+
 pl::audio::Cue* CXWave::PrepareForPlaying(float seconds) const {
   if (m_pSoundBank) {
-    const float ms = seconds * 1000.0f;
-    const uint32_t offset = ms > 0.0f ? static_cast<uint32_t>(ms) : 0u;
-    return pl::audio::Layer().PrepareCue(m_pSoundBank, m_uCueIndex, offset);
+    return pl::audio::Layer().PrepareCue(m_pSoundBank, m_uCueIndex, CursorToMilliseconds(seconds));
   }
   if (m_pWave) pl::audio::Layer().WavePlay(m_pWave);
   return nullptr;

@@ -34,6 +34,8 @@ class ORV_API CXWave : public IWave {
   // A bank wave prepares its cue `seconds` in (whole milliseconds); a wave
   // file starts playing at once and answers null.
   pl::audio::Cue* PrepareForPlaying(float seconds) const;
+  // The cue's start offset: whole milliseconds, truncated; 0 below zero.
+  static uint32_t CursorToMilliseconds(float seconds);
   const pl::audio::WaveInfo& GetProperties() const { return m_oProperties; }
   pl::audio::Wave* GetXactWave() const { return m_pWave; }
   pl::audio::SoundBank* GetSoundBank() const { return m_pSoundBank; }

@@ -130,6 +130,31 @@ TEST(AudioDeviceRules, SpeakerConfigurationsAndTwoDimensionalGains) {
   }
 }
 
+TEST(AudioWaveRules, CursorStartsTheCueInWholeMilliseconds) {
+  const struct { float seconds; uint32_t ms; } cases[] = {{1.25f, 1250}, {0.0f, 0}, {0.0019f, 1}, {-3.0f, 0}, {1e12f, 2147483647u}};
+  for (const auto& c : cases) EXPECT_EQ(CXWave::CursorToMilliseconds(c.seconds), c.ms) << c.seconds;
+}
+
+TEST_F(AudioDeviceTest, StreamingBankOpensAndTerminateLeavesNoEngine) {
+  Save("Stream.xwb", pl::audio::BuildWaveBank("Stream", m_waves, true));
+  Save("Stream.xsb", pl::audio::BuildSoundBank("Stream", "Stream", m_waves));
+  Start();
+  {
+    CXWaveBank bank;
+    ASSERT_TRUE(bank.Open((m_dir + "/Stream.xwb").c_str(), true));
+    ASSERT_EQ(bank.GetNumWaves(), 2u);
+    EXPECT_TRUE(bank.GetWave(0)->GetProperties().streaming);
+    // The in-memory layout is not a streaming bank.
+    EXPECT_FALSE(bank.Open((m_dir + "/Tones.xwb").c_str(), true));
+  }
+  std::remove((m_dir + "/Stream.xwb").c_str());
+  std::remove((m_dir + "/Stream.xsb").c_str());
+  EXPECT_EQ(m_device->Terminate(), eAudioDeviceResult_Success);
+  EXPECT_EQ(m_device->GetNativeDevice(), nullptr);
+  EXPECT_EQ(CXAudioDevice::NativeEngine(), nullptr);
+  EXPECT_EQ(m_device->GetListener(), nullptr);
+}
+
 TEST_F(AudioDeviceTest, WaveBankBindsWavesToCuesByName) {
   Start();
   CXWaveBank* bank = static_cast<CXWaveBank*>(m_device->CreateWaveBank());
