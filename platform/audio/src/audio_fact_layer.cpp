@@ -19,11 +19,17 @@
 
 namespace pl::audio {
 
+// Shutting an engine down destroys its banks, cues and waves with it; the
+// handles the caller still holds then only answer failure until destroyed.
+using Life = std::shared_ptr<bool>;
+
 struct Engine {
   FACTAudioEngine* fact = nullptr;
   SettingsFacts facts;
+  Life life = std::make_shared<bool>(true);
 };
 struct WaveBank {
+  Life life;
   Engine* engine = nullptr;
   FACTWaveBank* fact = nullptr;
   FAudioIOStream* file = nullptr;
@@ -31,12 +37,15 @@ struct WaveBank {
   std::vector<std::string> names;
 };
 struct SoundBank {
+  Life life;
   FACTSoundBank* fact = nullptr;
 };
 struct Cue {
+  Life life;
   FACTCue* fact = nullptr;
 };
 struct Wave {
+  Life life;
   WaveBank* bank = nullptr;
   std::vector<uint8_t> image;
   FACTWave* fact = nullptr;
@@ -51,6 +60,11 @@ int16_t PitchFactorToCents(float factor) {
 }
 
 namespace {
+
+template <class H>
+bool Alive(const H* h) {
+  return h && h->life && *h->life;
+}
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
   FILE* f = std::fopen(path, "rb");
@@ -87,6 +101,7 @@ class FactLayer : public IAudioLayer {
   }
   void DestroyEngine(Engine* engine) override {
     if (!engine) return;
+    *engine->life = false;
     FACTAudioEngine_ShutDown(engine->fact);
     FACTAudioEngine_Release(engine->fact);
     delete engine;
@@ -116,6 +131,7 @@ class FactLayer : public IAudioLayer {
         !CheckWaveBank(static_cast<const uint8_t*>(image), size, false, &bank->names))
       return nullptr;
     bank->engine = engine;
+    bank->life = engine->life;
     bank->name = BankName(static_cast<const uint8_t*>(image));
     if (FACTAudioEngine_CreateInMemoryWaveBank(engine->fact, image, static_cast<uint32_t>(size), 0, 0, &bank->fact) != 0)
       return nullptr;
@@ -128,6 +144,7 @@ class FactLayer : public IAudioLayer {
         !CheckWaveBank(image.data(), image.size(), true, &bank->names))
       return nullptr;
     bank->engine = engine;
+    bank->life = engine->life;
     bank->name = BankName(image.data());
     bank->file = FAudio_fopen(path);
     if (!bank->file) return nullptr;
@@ -142,19 +159,19 @@ class FactLayer : public IAudioLayer {
   }
   void DestroyWaveBank(WaveBank* bank) override {
     if (!bank) return;
-    FACTWaveBank_Destroy(bank->fact);
+    if (Alive(bank)) FACTWaveBank_Destroy(bank->fact);
     if (bank->file) FAudio_close(bank->file);
     delete bank;
   }
   uint32_t WaveBankState(WaveBank* bank) override {
     uint32_t state = 0;
-    if (!bank || FACTWaveBank_GetState(bank->fact, &state) != 0) return 0;
+    if (!Alive(bank) || FACTWaveBank_GetState(bank->fact, &state) != 0) return 0;
     return state;
   }
   uint32_t WaveCount(WaveBank* bank) override { return bank ? static_cast<uint32_t>(bank->names.size()) : 0; }
   bool GetWaveInfo(WaveBank* bank, uint32_t index, WaveInfo* info) override {
     FACTWaveProperties props;
-    if (!bank || index >= bank->names.size() ||
+    if (!Alive(bank) || index >= bank->names.size() ||
         FACTWaveBank_GetWaveProperties(bank->fact, static_cast<uint16_t>(index), &props) != 0)
       return false;
     Fill(props, bank->names[index], info);
@@ -163,7 +180,7 @@ class FactLayer : public IAudioLayer {
 
   SoundBank* CreateSoundBank(Engine* engine, WaveBank* waves, const void* image, size_t size) override {
     SoundBankFacts facts;
-    if (!engine || !waves || size > UINT32_MAX || !WalkSoundBank(static_cast<const uint8_t*>(image), size, &facts))
+    if (!engine || !Alive(waves) || size > UINT32_MAX || !WalkSoundBank(static_cast<const uint8_t*>(image), size, &facts))
       return nullptr;
     // Everything the cues will reach must exist: the library does not check.
     for (const std::string& name : facts.waveBanks)
@@ -176,46 +193,48 @@ class FactLayer : public IAudioLayer {
     for (uint16_t category : facts.categories)
       if (category >= engine->facts.categories) return nullptr;
     auto bank = std::make_unique<SoundBank>();
+    bank->life = engine->life;
     if (FACTAudioEngine_CreateSoundBank(engine->fact, image, static_cast<uint32_t>(size), 0, 0, &bank->fact) != 0)
       return nullptr;
     return bank.release();
   }
   void DestroySoundBank(SoundBank* bank) override {
     if (!bank) return;
-    FACTSoundBank_Destroy(bank->fact);
+    if (Alive(bank)) FACTSoundBank_Destroy(bank->fact);
     delete bank;
   }
   uint16_t CueIndex(SoundBank* bank, const char* name) override {
-    return bank && name ? FACTSoundBank_GetCueIndex(bank->fact, name) : kInvalidIndex;
+    return Alive(bank) && name ? FACTSoundBank_GetCueIndex(bank->fact, name) : kInvalidIndex;
   }
   Cue* PrepareCue(SoundBank* bank, uint16_t index, uint32_t offsetMs) override {
     uint16_t count = 0;
-    if (!bank || FACTSoundBank_GetNumCues(bank->fact, &count) != 0 || index >= count) return nullptr;
+    if (!Alive(bank) || FACTSoundBank_GetNumCues(bank->fact, &count) != 0 || index >= count) return nullptr;
     auto cue = std::make_unique<Cue>();
+    cue->life = bank->life;
     if (FACTSoundBank_Prepare(bank->fact, index, 0, static_cast<int32_t>(offsetMs), &cue->fact) != 0 || !cue->fact)
       return nullptr;
     return cue.release();
   }
-  bool CueState(Cue* cue, uint32_t* state) override { return cue && FACTCue_GetState(cue->fact, state) == 0; }
-  bool CuePlay(Cue* cue) override { return cue && FACTCue_Play(cue->fact) == 0; }
-  bool CueStop(Cue* cue) override { return cue && FACTCue_Stop(cue->fact, FACT_FLAG_STOP_IMMEDIATE) == 0; }
-  bool CuePause(Cue* cue, bool pause) override { return cue && FACTCue_Pause(cue->fact, pause) == 0; }
+  bool CueState(Cue* cue, uint32_t* state) override { return Alive(cue) && FACTCue_GetState(cue->fact, state) == 0; }
+  bool CuePlay(Cue* cue) override { return Alive(cue) && FACTCue_Play(cue->fact) == 0; }
+  bool CueStop(Cue* cue) override { return Alive(cue) && FACTCue_Stop(cue->fact, FACT_FLAG_STOP_IMMEDIATE) == 0; }
+  bool CuePause(Cue* cue, bool pause) override { return Alive(cue) && FACTCue_Pause(cue->fact, pause) == 0; }
   void CueDestroy(Cue* cue) override {
     if (!cue) return;
-    FACTCue_Destroy(cue->fact);
+    if (Alive(cue)) FACTCue_Destroy(cue->fact);
     delete cue;
   }
   bool CueSetMatrix(Cue* cue, uint32_t src, uint32_t dst, const float* matrix) override {
     float copy[16];
-    if (!cue || src * dst > 16) return false;
+    if (!Alive(cue) || src * dst > 16) return false;
     std::copy(matrix, matrix + src * dst, copy);
     return FACTCue_SetMatrixCoefficients(cue->fact, src, dst, copy) == 0;
   }
   uint16_t CueVariableIndex(Cue* cue, const char* name) override {
-    return cue ? FACTCue_GetVariableIndex(cue->fact, name) : kInvalidIndex;
+    return Alive(cue) ? FACTCue_GetVariableIndex(cue->fact, name) : kInvalidIndex;
   }
   bool CueSetVariable(Cue* cue, uint16_t index, float value) override {
-    return cue && index != kInvalidIndex && FACTCue_SetVariable(cue->fact, index, value) == 0;
+    return Alive(cue) && index != kInvalidIndex && FACTCue_SetVariable(cue->fact, index, value) == 0;
   }
 
   Wave* PrepareWaveFile(Engine* engine, const char* path) override {
@@ -223,6 +242,7 @@ class FactLayer : public IAudioLayer {
     BankWave source;
     if (!engine || !path || !ReadWhole(path, &bytes) || !ParseWav(bytes.data(), bytes.size(), &source)) return nullptr;
     auto wave = std::make_unique<Wave>();
+    wave->life = engine->life;
     // A one-wave bank of its own: the library prepares no wave from a file.
     char name[32];
     std::snprintf(name, sizeof name, "wavefile%u", ++m_waveFiles);
@@ -238,26 +258,26 @@ class FactLayer : public IAudioLayer {
   }
   bool GetWaveFileInfo(Wave* wave, WaveInfo* info) override {
     FACTWaveInstanceProperties props;
-    if (!wave || FACTWave_GetProperties(wave->fact, &props) != 0) return false;
+    if (!Alive(wave) || FACTWave_GetProperties(wave->fact, &props) != 0) return false;
     Fill(props.properties, "", info);
     return true;
   }
-  bool WaveState(Wave* wave, uint32_t* state) override { return wave && FACTWave_GetState(wave->fact, state) == 0; }
-  bool WavePlay(Wave* wave) override { return wave && FACTWave_Play(wave->fact) == 0; }
-  bool WaveStop(Wave* wave) override { return wave && FACTWave_Stop(wave->fact, FACT_FLAG_STOP_IMMEDIATE) == 0; }
-  bool WavePause(Wave* wave, bool pause) override { return wave && FACTWave_Pause(wave->fact, pause) == 0; }
+  bool WaveState(Wave* wave, uint32_t* state) override { return Alive(wave) && FACTWave_GetState(wave->fact, state) == 0; }
+  bool WavePlay(Wave* wave) override { return Alive(wave) && FACTWave_Play(wave->fact) == 0; }
+  bool WaveStop(Wave* wave) override { return Alive(wave) && FACTWave_Stop(wave->fact, FACT_FLAG_STOP_IMMEDIATE) == 0; }
+  bool WavePause(Wave* wave, bool pause) override { return Alive(wave) && FACTWave_Pause(wave->fact, pause) == 0; }
   bool WaveSetPitch(Wave* wave, float factor) override {
-    return wave && FACTWave_SetPitch(wave->fact, PitchFactorToCents(factor)) == 0;
+    return Alive(wave) && FACTWave_SetPitch(wave->fact, PitchFactorToCents(factor)) == 0;
   }
   bool WaveSetMatrix(Wave* wave, uint32_t src, uint32_t dst, const float* matrix) override {
     float copy[16];
-    if (!wave || src * dst > 16) return false;
+    if (!Alive(wave) || src * dst > 16) return false;
     std::copy(matrix, matrix + src * dst, copy);
     return FACTWave_SetMatrixCoefficients(wave->fact, src, dst, copy) == 0;
   }
   void WaveDestroy(Wave* wave) override {
     if (!wave) return;
-    FACTWave_Destroy(wave->fact);
+    if (Alive(wave)) FACTWave_Destroy(wave->fact);
     DestroyWaveBank(wave->bank);
     delete wave;
   }

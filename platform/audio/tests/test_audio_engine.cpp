@@ -135,6 +135,32 @@ TEST_F(AudioEngineTest, WaveFilePlays) {
   EXPECT_EQ(Layer().PrepareWaveFile(m_engine, (m_dir + "/none.wav").c_str()), nullptr);
 }
 
+// The engine goes first (its shutdown destroys what it made): the handles
+// held meanwhile answer failure and can still be destroyed.
+TEST_F(AudioEngineTest, HandlesOutlivingTheirEngineFailSafely) {
+  const auto xwb = BuildWaveBank("Waves", m_waves, false);
+  const auto xsb = BuildSoundBank("Sounds", "Waves", m_waves);
+  const std::string path = Save("tone.wav", BuildWav(m_waves[0]));
+  WaveBank* wb = Layer().CreateInMemoryWaveBank(m_engine, xwb.data(), xwb.size());
+  SoundBank* sb = Layer().CreateSoundBank(m_engine, wb, xsb.data(), xsb.size());
+  Cue* cue = Layer().PrepareCue(sb, 1, 0);
+  Wave* wave = Layer().PrepareWaveFile(m_engine, path.c_str());
+  ASSERT_TRUE(wb && sb && cue && wave);
+  ASSERT_TRUE(Layer().CuePlay(cue));
+  Layer().DestroyEngine(m_engine);
+  m_engine = nullptr;
+  uint32_t state = 0;
+  EXPECT_FALSE(Layer().CueState(cue, &state));
+  EXPECT_FALSE(Layer().CuePlay(cue));
+  EXPECT_FALSE(Layer().WavePlay(wave));
+  EXPECT_EQ(Layer().PrepareCue(sb, 0, 0), nullptr);
+  EXPECT_EQ(Layer().CueIndex(sb, "Short"), kInvalidIndex);
+  Layer().CueDestroy(cue);
+  Layer().WaveDestroy(wave);
+  Layer().DestroySoundBank(sb);
+  Layer().DestroyWaveBank(wb);
+}
+
 TEST(AudioPitch, FactorToCents) {
   const struct { float factor; int16_t cents; } cases[] = {{1.0f, 0}, {2.0f, 1200}, {0.5f, -1200}, {4.0f, 1200}, {0.01f, -1200}, {0.0f, -1200}};
   for (const auto& c : cases) EXPECT_EQ(PitchFactorToCents(c.factor), c.cents) << c.factor;
