@@ -91,7 +91,7 @@ function(orv_tests comp)
   target_link_libraries(${comp}_tests PRIVATE ${comp} ${A_LIBS} GTest::gtest_main GTest::gmock)
   set_target_properties(${comp}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${comp} COMMAND ${comp}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
 endfunction()
 
 # orv_bench(<component> [LIBS ...]): a Google Benchmark program from bench/*.cpp.

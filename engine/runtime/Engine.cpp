@@ -1,5 +1,7 @@
 #include "engine/runtime/Engine.h"
 
+#include "engine/runtime/XAudioDevice.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -270,7 +272,7 @@ void CEngine::ShowLogo(const bool& show) {
 
 eEngineResult CEngine::InitAudioDevice(SAudioParams* params) {
   if (!m_pAudioDevice) {
-    m_pAudioDevice = GMemNew<CNullAudioDevice>(gmem, __FILE__, __LINE__, __func__);
+    m_pAudioDevice = GMemNew<CXAudioDevice>(gmem, __FILE__, __LINE__, __func__);
     if (!m_pAudioDevice) return eEngineResult_Failure;
   }
   if (m_pAudioDevice->Initialize(params, this) != eAudioDeviceResult_Success) return eEngineResult_Failure;

@@ -2,6 +2,8 @@
 // window framework.
 #include <gtest/gtest.h>
 
+#include "../../engine/runtime/tests/audio_settings_file.h"
+
 #include <string>
 #include <vector>
 
@@ -127,6 +129,7 @@ class LauncherTest : public ::testing::Test {
     g_settings = nullptr;
   }
 
+  AudioSettingsFile audioSettings{LAUNCHER_TEST_PLUGIN_DIR};
   Settings settings;
   EventLog log;
   FakeFramework framework;

@@ -2,6 +2,8 @@
 // single- and multi-thread frames, driven by a scripted window framework.
 #include <gtest/gtest.h>
 
+#include "audio_settings_file.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -65,6 +67,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_EQ(engine->InitRenderDevice(&params), eEngineResult_Success);
   }
 
+  AudioSettingsFile audioSettings;
   EventLog log;
   FakeFramework framework;
   CEngine* engine = nullptr;

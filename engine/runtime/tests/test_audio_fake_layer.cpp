@@ -1,0 +1,153 @@
+// The audio device and its sounds against a fake audio layer that records
+// what it is asked: cue offsets, output channels, cue states it reports.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "audio_settings_file.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/XAudioDevice.h"
+#include "engine/runtime/XSound2D.h"
+#include "engine/runtime/XWave.h"
+
+namespace {
+
+using namespace ORV;
+using namespace pl::audio;
+
+// Handles are tokens: the fake never dereferences them.
+class FakeLayer : public IAudioLayer {
+ public:
+  Engine* CreateEngine(const void*, size_t, uint32_t channels, uint32_t lookAhead) override {
+    requestedChannels = channels;
+    lookAheadMs = lookAhead;
+    return Token<Engine>(1);
+  }
+  void DestroyEngine(Engine*) override { ++enginesDestroyed; }
+  void DoWork(Engine*) override {}
+  uint32_t FinalMixChannels(Engine*) override { return requestedChannels; }
+  uint32_t FinalMixChannelMask(Engine*) override { return 3; }
+  bool GetGlobalVariable(Engine*, const char*, float* v) override { *v = 343.5f; return true; }
+  WaveBank* CreateInMemoryWaveBank(Engine*, const void*, size_t) override { return nullptr; }
+  WaveBank* CreateStreamingWaveBank(Engine*, const char*) override { return nullptr; }
+  void DestroyWaveBank(WaveBank*) override {}
+  uint32_t WaveBankState(WaveBank*) override { return 0; }
+  uint32_t WaveCount(WaveBank*) override { return 0; }
+  bool GetWaveInfo(WaveBank*, uint32_t, WaveInfo*) override { return false; }
+  SoundBank* CreateSoundBank(Engine*, WaveBank*, const void*, size_t) override { return nullptr; }
+  void DestroySoundBank(SoundBank*) override {}
+  uint16_t CueIndex(SoundBank*, const char*) override { return 0; }
+  Cue* PrepareCue(SoundBank*, uint16_t, uint32_t offsetMs) override {
+    lastOffsetMs = offsetMs;
+    Cue* cue = Token<Cue>(100 + ++cues);
+    states[cue] = kStatePrepared;
+    return cue;
+  }
+  bool CueState(Cue* cue, uint32_t* state) override {
+    *state = states[cue];
+    return true;
+  }
+  bool CuePlay(Cue* cue) override { states[cue] = kStatePlaying; return true; }
+  bool CueStop(Cue* cue) override { states[cue] = kStateStopped; return true; }
+  bool CuePause(Cue* cue, bool pause) override { states[cue] = pause ? kStatePaused : kStatePlaying; return true; }
+  void CueDestroy(Cue* cue) override { states.erase(cue); }
+  bool CueSetMatrix(Cue*, uint32_t src, uint32_t dst, const float* m) override {
+    lastMatrix.assign(m, m + src * dst);
+    return true;
+  }
+  uint16_t CueVariableIndex(Cue*, const char*) override { return 1; }
+  bool CueSetVariable(Cue*, uint16_t, float value) override { lastPitch = value; return true; }
+  Wave* PrepareWaveFile(Engine*, const char*) override { return nullptr; }
+  bool GetWaveFileInfo(Wave*, WaveInfo*) override { return false; }
+  bool WaveState(Wave*, uint32_t*) override { return false; }
+  bool WavePlay(Wave*) override { return false; }
+  bool WaveStop(Wave*) override { return false; }
+  bool WavePause(Wave*, bool) override { return false; }
+  bool WaveSetPitch(Wave*, float) override { return false; }
+  bool WaveSetMatrix(Wave*, uint32_t, uint32_t, const float*) override { return false; }
+  void WaveDestroy(Wave*) override {}
+  bool Init3D(Engine*, uint8_t*) override { return true; }
+  void Calculate3D(const uint8_t*, const Listener3D&, const Emitter3D&, Dsp3D*) override {}
+
+  template <class T>
+  static T* Token(uintptr_t n) { return reinterpret_cast<T*>(n * 16); }
+
+  uint32_t requestedChannels = 0, lookAheadMs = 0, lastOffsetMs = 0, cues = 0;
+  int enginesDestroyed = 0;
+  float lastPitch = 0.0f;
+  std::vector<float> lastMatrix;
+  std::map<Cue*, uint32_t> states;
+};
+
+class FakeAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLayer(&fake);
+    engine = GMemNew<CEngine>(gmem, __FILE__, __LINE__, __func__);
+    ASSERT_EQ(engine->InitFileSystem(), eEngineResult_Success);
+    device = new CXAudioDevice();
+  }
+  void TearDown() override {
+    delete device;
+    GMemDelete(gmem, engine);
+    SetLayer(nullptr);
+  }
+  CXSound2D* BankSound() {
+    wave = GMemNew<CXWave>(gmem, __FILE__, __LINE__, __func__);
+    WaveInfo info{};
+    info.sampleRate = 44100;
+    info.channels = 1;
+    wave->SetProperties(info);
+    wave->LoadFromSoundBank(FakeLayer::Token<SoundBank>(7), 0);
+    auto* sound = static_cast<CXSound2D*>(device->CreateSound(CXSound2D::kClassId));
+    EXPECT_TRUE(sound->Initialize(wave));
+    wave->Release();
+    return sound;
+  }
+
+  AudioSettingsFile settingsFile;
+  FakeLayer fake;
+  CEngine* engine = nullptr;
+  CXAudioDevice* device = nullptr;
+  CXWave* wave = nullptr;
+};
+
+TEST_F(FakeAudioTest, SpeakerConfigurationSetsTheOutputAndLookAhead) {
+  const struct { int32_t config; uint32_t channels; } cases[] = {{1, 2}, {4, 6}};
+  for (const auto& c : cases) {
+    SAudioParams params{};
+    params.speakerConfig = c.config;
+    ASSERT_EQ(device->Initialize(&params, engine), eAudioDeviceResult_Success);
+    EXPECT_EQ(fake.requestedChannels, c.channels);
+    EXPECT_EQ(device->GetNumOutputChannels(), c.channels);
+    EXPECT_EQ(fake.lookAheadMs, 250u);
+  }
+}
+
+TEST_F(FakeAudioTest, CursorPitchAndAStoppedCue) {
+  SAudioParams params{};
+  ASSERT_EQ(device->Initialize(&params, engine), eAudioDeviceResult_Success);
+  CXSound2D* sound = BankSound();
+  sound->SetCursorPosition(1.25f);
+  sound->SetPitch(1.5f);
+  sound->SetPan(1.0f);
+  sound->Play();
+  EXPECT_EQ(fake.lastOffsetMs, 1250u);
+  // The prepared cue gets its pitch and gains, and starts, at the next update.
+  device->UpdateAudio();
+  EXPECT_EQ(fake.states[sound->GetCue()], kStatePlaying);
+  EXPECT_FLOAT_EQ(fake.lastPitch, 1.5f);
+  EXPECT_EQ(fake.lastMatrix, (std::vector<float>{0.0f, 1.0f}));
+  EXPECT_EQ(device->GetNumActiveSounds(), 1u);
+  // The engine reports the cue stopped: the sound leaves at the next update.
+  fake.states[sound->GetCue()] = kStateStopped;
+  EXPECT_EQ(sound->GetStatus(), eSoundStatus_Stopped);
+  device->UpdateAudio();
+  EXPECT_EQ(device->GetNumActiveSounds(), 0u);
+  EXPECT_EQ(sound->GetStatus(), eSoundStatus_None);
+  sound->Release();
+  device->Terminate();
+  EXPECT_EQ(fake.enginesDestroyed, 1);
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The audio layer over FAudio's FACT and F3DAudio. Every bank goes through
+// the checker first, because the library's readers trust their input; a
+// sound bank is also held to the settings and the wave bank it plays from.
+#include <FACT.h>
+#include <FACT3D.h>
+#include <FAudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "audio_bank_check.h"
+#include "pl/audio/audio.h"
+#include "pl/audio/bank.h"
+
+namespace pl::audio {
+
+// Shutting an engine down destroys its banks, cues and waves with it; the
+// handles the caller still holds then only answer failure until destroyed.
+using Life = std::shared_ptr<bool>;
+
+struct Engine {
+  FACTAudioEngine* fact = nullptr;
+  SettingsFacts facts;
+  Life life = std::make_shared<bool>(true);
+};
+struct WaveBank {
+  Life life;
+  Engine* engine = nullptr;
+  FACTWaveBank* fact = nullptr;
+  FAudioIOStream* file = nullptr;
+  std::string name;
+  std::vector<std::string> names;
+};
+struct SoundBank {
+  Life life;
+  FACTSoundBank* fact = nullptr;
+};
+struct Cue {
+  Life life;
+  FACTCue* fact = nullptr;
+};
+struct Wave {
+  Life life;
+  WaveBank* bank = nullptr;
+  std::vector<uint8_t> image;
+  FACTWave* fact = nullptr;
+};
+
+IAudioLayer::~IAudioLayer() {}
+
+int16_t PitchFactorToCents(float factor) {
+  if (!(factor > 0.0f)) return -1200;
+  const double cents = 1200.0 * std::log2(static_cast<double>(factor));
+  return static_cast<int16_t>(std::lround(std::clamp(cents, -1200.0, 1200.0)));
+}
+
+namespace {
+
+template <class H>
+bool Alive(const H* h) {
+  return h && h->life && *h->life;
+}
+
+bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  out->clear();
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+std::string BankName(const uint8_t* image) {
+  // The bank name sits in the bank-data segment, whose offset is the first
+  // segment's; the checker has already held it inside the image.
+  uint32_t at;
+  std::memcpy(&at, image + 12, 4);
+  return std::string(reinterpret_cast<const char*>(image + at + 8));
+}
+
+class FactLayer : public IAudioLayer {
+ public:
+  Engine* CreateEngine(const void* settings, size_t size, uint32_t, uint32_t lookAheadMs) override {
+    auto engine = std::make_unique<Engine>();
+    if (!WalkGlobalSettings(static_cast<const uint8_t*>(settings), size, &engine->facts)) return nullptr;
+    engine->fact = Start(settings, size, lookAheadMs);
+    if (!engine->fact && !std::getenv("SDL_AUDIODRIVER")) {
+      // No sound output here: a silent one keeps the game running.
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      engine->fact = Start(settings, size, lookAheadMs);
+    }
+    return engine->fact ? engine.release() : nullptr;
+  }
+  void DestroyEngine(Engine* engine) override {
+    if (!engine) return;
+    *engine->life = false;
+    FACTAudioEngine_ShutDown(engine->fact);
+    FACTAudioEngine_Release(engine->fact);
+    delete engine;
+  }
+  void DoWork(Engine* engine) override {
+    if (engine) FACTAudioEngine_DoWork(engine->fact);
+  }
+  uint32_t FinalMixChannels(Engine* engine) override {
+    FAudioWaveFormatExtensible format;
+    if (!engine || FACTAudioEngine_GetFinalMixFormat(engine->fact, &format) != 0) return 0;
+    return format.Format.nChannels;
+  }
+  uint32_t FinalMixChannelMask(Engine* engine) override {
+    FAudioWaveFormatExtensible format;
+    if (!engine || FACTAudioEngine_GetFinalMixFormat(engine->fact, &format) != 0) return 0;
+    return format.dwChannelMask;
+  }
+  bool GetGlobalVariable(Engine* engine, const char* name, float* value) override {
+    if (!engine) return false;
+    const uint16_t index = FACTAudioEngine_GetGlobalVariableIndex(engine->fact, name);
+    return index != FACTVARIABLEINDEX_INVALID && FACTAudioEngine_GetGlobalVariable(engine->fact, index, value) == 0;
+  }
+
+  WaveBank* CreateInMemoryWaveBank(Engine* engine, const void* image, size_t size) override {
+    auto bank = std::make_unique<WaveBank>();
+    if (!engine || size > UINT32_MAX ||
+        !CheckWaveBank(static_cast<const uint8_t*>(image), size, false, &bank->names))
+      return nullptr;
+    bank->engine = engine;
+    bank->life = engine->life;
+    bank->name = BankName(static_cast<const uint8_t*>(image));
+    if (FACTAudioEngine_CreateInMemoryWaveBank(engine->fact, image, static_cast<uint32_t>(size), 0, 0, &bank->fact) != 0)
+      return nullptr;
+    return bank.release();
+  }
+  WaveBank* CreateStreamingWaveBank(Engine* engine, const char* path) override {
+    auto bank = std::make_unique<WaveBank>();
+    std::vector<uint8_t> image;
+    if (!engine || !ReadWhole(path, &image) || image.size() > UINT32_MAX ||
+        !CheckWaveBank(image.data(), image.size(), true, &bank->names))
+      return nullptr;
+    bank->engine = engine;
+    bank->life = engine->life;
+    bank->name = BankName(image.data());
+    bank->file = FAudio_fopen(path);
+    if (!bank->file) return nullptr;
+    FACTStreamingParameters params = {};
+    params.file = bank->file;
+    params.packetSize = 16;
+    if (FACTAudioEngine_CreateStreamingWaveBank(engine->fact, &params, &bank->fact) != 0) {
+      FAudio_close(bank->file);
+      return nullptr;
+    }
+    return bank.release();
+  }
+  void DestroyWaveBank(WaveBank* bank) override {
+    if (!bank) return;
+    if (Alive(bank)) FACTWaveBank_Destroy(bank->fact);
+    if (bank->file) FAudio_close(bank->file);
+    delete bank;
+  }
+  uint32_t WaveBankState(WaveBank* bank) override {
+    uint32_t state = 0;
+    if (!Alive(bank) || FACTWaveBank_GetState(bank->fact, &state) != 0) return 0;
+    return state;
+  }
+  uint32_t WaveCount(WaveBank* bank) override { return bank ? static_cast<uint32_t>(bank->names.size()) : 0; }
+  bool GetWaveInfo(WaveBank* bank, uint32_t index, WaveInfo* info) override {
+    FACTWaveProperties props;
+    if (!Alive(bank) || index >= bank->names.size() ||
+        FACTWaveBank_GetWaveProperties(bank->fact, static_cast<uint16_t>(index), &props) != 0)
+      return false;
+    Fill(props, bank->names[index], info);
+    return true;
+  }
+
+  SoundBank* CreateSoundBank(Engine* engine, WaveBank* waves, const void* image, size_t size) override {
+    SoundBankFacts facts;
+    if (!engine || !Alive(waves) || size > UINT32_MAX || !WalkSoundBank(static_cast<const uint8_t*>(image), size, &facts))
+      return nullptr;
+    // Everything the cues will reach must exist: the library does not check.
+    for (const std::string& name : facts.waveBanks)
+      if (name != waves->name) return nullptr;
+    for (const auto& w : facts.waves)
+      if (w.second >= waves->names.size()) return nullptr;
+    for (uint32_t code : facts.rpcCodes)
+      if (std::find(engine->facts.rpcCodes.begin(), engine->facts.rpcCodes.end(), code) == engine->facts.rpcCodes.end())
+        return nullptr;
+    for (uint16_t category : facts.categories)
+      if (category >= engine->facts.categories) return nullptr;
+    auto bank = std::make_unique<SoundBank>();
+    bank->life = engine->life;
+    if (FACTAudioEngine_CreateSoundBank(engine->fact, image, static_cast<uint32_t>(size), 0, 0, &bank->fact) != 0)
+      return nullptr;
+    return bank.release();
+  }
+  void DestroySoundBank(SoundBank* bank) override {
+    if (!bank) return;
+    if (Alive(bank)) FACTSoundBank_Destroy(bank->fact);
+    delete bank;
+  }
+  uint16_t CueIndex(SoundBank* bank, const char* name) override {
+    return Alive(bank) && name ? FACTSoundBank_GetCueIndex(bank->fact, name) : kInvalidIndex;
+  }
+  Cue* PrepareCue(SoundBank* bank, uint16_t index, uint32_t offsetMs) override {
+    uint16_t count = 0;
+    if (!Alive(bank) || FACTSoundBank_GetNumCues(bank->fact, &count) != 0 || index >= count) return nullptr;
+    auto cue = std::make_unique<Cue>();
+    cue->life = bank->life;
+    if (FACTSoundBank_Prepare(bank->fact, index, 0, static_cast<int32_t>(offsetMs), &cue->fact) != 0 || !cue->fact)
+      return nullptr;
+    return cue.release();
+  }
+  bool CueState(Cue* cue, uint32_t* state) override { return Alive(cue) && FACTCue_GetState(cue->fact, state) == 0; }
+  bool CuePlay(Cue* cue) override { return Alive(cue) && FACTCue_Play(cue->fact) == 0; }
+  bool CueStop(Cue* cue) override { return Alive(cue) && FACTCue_Stop(cue->fact, FACT_FLAG_STOP_IMMEDIATE) == 0; }
+  bool CuePause(Cue* cue, bool pause) override { return Alive(cue) && FACTCue_Pause(cue->fact, pause) == 0; }
+  void CueDestroy(Cue* cue) override {
+    if (!cue) return;
+    if (Alive(cue)) FACTCue_Destroy(cue->fact);
+    delete cue;
+  }
+  bool CueSetMatrix(Cue* cue, uint32_t src, uint32_t dst, const float* matrix) override {
+    float copy[16];
+    if (!Alive(cue) || src * dst > 16) return false;
+    std::copy(matrix, matrix + src * dst, copy);
+    return FACTCue_SetMatrixCoefficients(cue->fact, src, dst, copy) == 0;
+  }
+  uint16_t CueVariableIndex(Cue* cue, const char* name) override {
+    return Alive(cue) ? FACTCue_GetVariableIndex(cue->fact, name) : kInvalidIndex;
+  }
+  bool CueSetVariable(Cue* cue, uint16_t index, float value) override {
+    return Alive(cue) && index != kInvalidIndex && FACTCue_SetVariable(cue->fact, index, value) == 0;
+  }
+
+  Wave* PrepareWaveFile(Engine* engine, const char* path) override {
+    std::vector<uint8_t> bytes;
+    BankWave source;
+    if (!engine || !path || !ReadWhole(path, &bytes) || !ParseWav(bytes.data(), bytes.size(), &source)) return nullptr;
+    auto wave = std::make_unique<Wave>();
+    wave->life = engine->life;
+    // A one-wave bank of its own: the library prepares no wave from a file.
+    char name[32];
+    std::snprintf(name, sizeof name, "wavefile%u", ++m_waveFiles);
+    source.name = "wave";
+    wave->image = BuildWaveBank(name, {source}, false);
+    wave->bank = CreateInMemoryWaveBank(engine, wave->image.data(), wave->image.size());
+    if (!wave->bank) return nullptr;
+    if (FACTWaveBank_Prepare(wave->bank->fact, 0, 0, 0, 0, &wave->fact) != 0 || !wave->fact) {
+      DestroyWaveBank(wave->bank);
+      return nullptr;
+    }
+    return wave.release();
+  }
+  bool GetWaveFileInfo(Wave* wave, WaveInfo* info) override {
+    FACTWaveInstanceProperties props;
+    if (!Alive(wave) || FACTWave_GetProperties(wave->fact, &props) != 0) return false;
+    Fill(props.properties, "", info);
+    return true;
+  }
+  bool WaveState(Wave* wave, uint32_t* state) override { return Alive(wave) && FACTWave_GetState(wave->fact, state) == 0; }
+  bool WavePlay(Wave* wave) override { return Alive(wave) && FACTWave_Play(wave->fact) == 0; }
+  bool WaveStop(Wave* wave) override { return Alive(wave) && FACTWave_Stop(wave->fact, FACT_FLAG_STOP_IMMEDIATE) == 0; }
+  bool WavePause(Wave* wave, bool pause) override { return Alive(wave) && FACTWave_Pause(wave->fact, pause) == 0; }
+  bool WaveSetPitch(Wave* wave, float factor) override {
+    return Alive(wave) && FACTWave_SetPitch(wave->fact, PitchFactorToCents(factor)) == 0;
+  }
+  bool WaveSetMatrix(Wave* wave, uint32_t src, uint32_t dst, const float* matrix) override {
+    float copy[16];
+    if (!Alive(wave) || src * dst > 16) return false;
+    std::copy(matrix, matrix + src * dst, copy);
+    return FACTWave_SetMatrixCoefficients(wave->fact, src, dst, copy) == 0;
+  }
+  void WaveDestroy(Wave* wave) override {
+    if (!wave) return;
+    if (Alive(wave)) FACTWave_Destroy(wave->fact);
+    DestroyWaveBank(wave->bank);
+    delete wave;
+  }
+
+  bool Init3D(Engine* engine, uint8_t handle[20]) override {
+    return engine && FACT3DInitialize(engine->fact, handle) == 0;
+  }
+  void Calculate3D(const uint8_t handle[20], const Listener3D& l, const Emitter3D& e, Dsp3D* dsp) override {
+    auto v = [](const Vec3& a) { return F3DAUDIO_VECTOR{a.x, a.y, a.z}; };
+    F3DAUDIO_LISTENER listener = {};
+    listener.OrientFront = v(l.front);
+    listener.OrientTop = v(l.top);
+    listener.Position = v(l.position);
+    listener.Velocity = v(l.velocity);
+    F3DAUDIO_CONE cone = {};
+    cone.InnerAngle = e.innerAngle;
+    cone.OuterAngle = e.outerAngle;
+    cone.InnerVolume = e.innerVolume;
+    cone.OuterVolume = e.outerVolume;
+    F3DAUDIO_DISTANCE_CURVE_POINT volumePoints[2] = {{0.0f, e.volumeCurveAtZero}, {1.0f, 0.0f}};
+    F3DAUDIO_DISTANCE_CURVE_POINT lfePoints[2] = {{e.lfeCurve[0][0], e.lfeCurve[0][1]}, {e.lfeCurve[1][0], e.lfeCurve[1][1]}};
+    F3DAUDIO_DISTANCE_CURVE volumeCurve = {volumePoints, 2}, lfeCurve = {lfePoints, 2};
+    F3DAUDIO_EMITTER emitter = {};
+    emitter.pCone = &cone;
+    emitter.OrientFront = v(e.front);
+    emitter.OrientTop = v(e.top);
+    emitter.Position = v(e.position);
+    emitter.Velocity = v(e.velocity);
+    emitter.ChannelCount = e.channels;
+    emitter.pVolumeCurve = &volumeCurve;
+    emitter.pLFECurve = &lfeCurve;
+    emitter.CurveDistanceScaler = e.curveDistanceScaler;
+    emitter.DopplerScaler = e.dopplerScaler;
+    F3DAUDIO_DSP_SETTINGS settings = {};
+    settings.pMatrixCoefficients = dsp->matrix;
+    settings.SrcChannelCount = dsp->srcChannels;
+    settings.DstChannelCount = dsp->dstChannels;
+    if (dsp->srcChannels * dsp->dstChannels > 16 || dsp->srcChannels == 0 || dsp->dstChannels == 0) return;
+    FACT3DCalculate(const_cast<uint8_t*>(handle), &listener, &emitter, &settings);
+    dsp->dopplerFactor = settings.DopplerFactor;
+    dsp->emitterToListenerAngle = settings.EmitterToListenerAngle;
+    dsp->emitterToListenerDistance = settings.EmitterToListenerDistance;
+  }
+
+ private:
+  static FACTAudioEngine* Start(const void* settings, size_t size, uint32_t lookAheadMs) {
+    FACTAudioEngine* fact = nullptr;
+    if (FACTCreateEngine(0, &fact) != 0 || !fact) return nullptr;
+    FACTRuntimeParameters params = {};
+    params.lookAheadTime = lookAheadMs;
+    params.pGlobalSettingsBuffer = const_cast<void*>(settings);
+    params.globalSettingsBufferSize = static_cast<uint32_t>(size);
+    if (FACTAudioEngine_Initialize(fact, &params) != 0) {
+      FACTAudioEngine_Release(fact);
+      return nullptr;
+    }
+    return fact;
+  }
+  static void Fill(const FACTWaveProperties& props, const std::string& name, WaveInfo* info) {
+    std::memset(info, 0, sizeof *info);
+    std::snprintf(info->name, sizeof info->name, "%s", name.c_str());
+    info->sampleRate = props.format.nSamplesPerSec;
+    info->channels = props.format.nChannels;
+    info->durationSamples = props.durationInSamples;
+    info->loopStart = props.loopRegion.dwStartSample;
+    info->loopLength = props.loopRegion.dwTotalSamples;
+    info->streaming = props.streaming != 0;
+  }
+
+  unsigned m_waveFiles = 0;
+};
+
+FactLayer g_factLayer;
+IAudioLayer* g_layer = nullptr;
+
+}  // namespace
+
+IAudioLayer& Layer() { return g_layer ? *g_layer : g_factLayer; }
+void SetLayer(IAudioLayer* layer) { g_layer = layer; }
+
+}  // namespace pl::audio

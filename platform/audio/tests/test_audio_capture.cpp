@@ -1,0 +1,134 @@
+// What reaches the output: SDL's disk driver writes the final mix to a file
+// (32-bit float, interleaved), so a cue's gains can be heard per channel.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "pl/audio/audio.h"
+#include "pl/audio/bank.h"
+
+namespace {
+
+using namespace pl::audio;
+
+class AudioCaptureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char path[] = "/tmp/orv_audio_capture_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    m_path = path;
+    m_driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", m_path.c_str(), 1);
+  }
+  void TearDown() override {
+    std::remove(m_path.c_str());
+    setenv("SDL_AUDIODRIVER", m_driver.c_str(), 1);
+  }
+  // Energy per output channel of what was captured.
+  std::vector<double> Energy(uint32_t channels) {
+    std::vector<double> sum(channels, 0.0);
+    FILE* f = std::fopen(m_path.c_str(), "rb");
+    if (!f) return sum;
+    float frame[8];
+    while (std::fread(frame, sizeof(float), channels, f) == channels)
+      for (uint32_t c = 0; c < channels; ++c) sum[c] += static_cast<double>(frame[c]) * frame[c];
+    std::fclose(f);
+    return sum;
+  }
+
+  std::string m_path, m_driver;
+};
+
+TEST_F(AudioCaptureTest, MatrixPutsTheToneIntoOneChannel) {
+  const auto settings = BuildGlobalSettings();
+  std::vector<BankWave> waves = {{"Tone", 48000, 1, false, MakeTone(1000.0, 48000, 1, 0.3)}};
+  const auto xwb = BuildWaveBank("W", waves, false);
+  const auto xsb = BuildSoundBank("S", "W", waves);
+  for (uint32_t side : {0u, 1u}) {
+    SCOPED_TRACE(side);
+    Engine* engine = Layer().CreateEngine(settings.data(), settings.size(), 2, 250);
+    ASSERT_NE(engine, nullptr);
+    const uint32_t channels = Layer().FinalMixChannels(engine);
+    ASSERT_GE(channels, 2u);
+    ASSERT_LE(channels, 8u);
+    WaveBank* wb = Layer().CreateInMemoryWaveBank(engine, xwb.data(), xwb.size());
+    SoundBank* sb = Layer().CreateSoundBank(engine, wb, xsb.data(), xsb.size());
+    Cue* cue = Layer().PrepareCue(sb, 0, 0);
+    ASSERT_NE(cue, nullptr);
+    float matrix[8] = {};
+    matrix[side] = 1.0f;
+    Layer().CueSetMatrix(cue, 1, channels, matrix);
+    Layer().CuePlay(cue);
+    uint32_t state = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Layer().CueState(cue, &state) && !(state & kStateStopped) && std::chrono::steady_clock::now() < deadline) {
+      Layer().DoWork(engine);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(state & kStateStopped);
+    Layer().CueDestroy(cue);
+    Layer().DestroySoundBank(sb);
+    Layer().DestroyWaveBank(wb);
+    Layer().DestroyEngine(engine);
+    const auto energy = Energy(channels);
+    EXPECT_GT(energy[side], 100.0);
+    EXPECT_LT(energy[1 - side], energy[side] * 0.01);
+  }
+}
+
+// "SetPitch" drives the pitch curve of the written settings: a factor of 2
+// doubles the tone's frequency in the output (counted in zero crossings).
+TEST_F(AudioCaptureTest, SetPitchChangesTheFrequency) {
+  const auto settings = BuildGlobalSettings();
+  std::vector<BankWave> waves = {{"Tone", 48000, 1, false, MakeTone(500.0, 48000, 1, 0.4)}};
+  const auto xwb = BuildWaveBank("W", waves, false);
+  const auto xsb = BuildSoundBank("S", "W", waves);
+  std::vector<double> crossingsPerSecond;
+  for (float pitch : {1.0f, 2.0f}) {
+    SCOPED_TRACE(pitch);
+    Engine* engine = Layer().CreateEngine(settings.data(), settings.size(), 2, 250);
+    ASSERT_NE(engine, nullptr);
+    const uint32_t channels = Layer().FinalMixChannels(engine);
+    WaveBank* wb = Layer().CreateInMemoryWaveBank(engine, xwb.data(), xwb.size());
+    SoundBank* sb = Layer().CreateSoundBank(engine, wb, xsb.data(), xsb.size());
+    Cue* cue = Layer().PrepareCue(sb, 0, 0);
+    ASSERT_NE(cue, nullptr);
+    ASSERT_TRUE(Layer().CueSetVariable(cue, Layer().CueVariableIndex(cue, "SetPitch"), pitch));
+    Layer().CuePlay(cue);
+    uint32_t state = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Layer().CueState(cue, &state) && !(state & kStateStopped) && std::chrono::steady_clock::now() < deadline) {
+      Layer().DoWork(engine);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Layer().CueDestroy(cue);
+    Layer().DestroySoundBank(sb);
+    Layer().DestroyWaveBank(wb);
+    Layer().DestroyEngine(engine);
+    // Crossings of channel 0 over the frames that carry sound.
+    FILE* f = std::fopen(m_path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    float frame[8];
+    float last = 0.0f;
+    size_t crossings = 0, loud = 0;
+    while (std::fread(frame, sizeof(float), channels, f) == channels) {
+      if (std::fabs(frame[0]) > 1e-4f) ++loud;
+      if ((last < 0.0f) != (frame[0] < 0.0f) && std::fabs(frame[0] - last) > 1e-4f) ++crossings;
+      last = frame[0];
+    }
+    std::fclose(f);
+    ASSERT_GT(loud, 1000u);
+    crossingsPerSecond.push_back(static_cast<double>(crossings) / loud);
+  }
+  EXPECT_GT(crossingsPerSecond[1], crossingsPerSecond[0] * 1.6);
+}
+
+}  // namespace
