@@ -72,4 +72,13 @@ TEST_F(TransitionBridge, DoTransitionAnswersWhetherTheFlowTookTheEvent) {
   EXPECT_EQ(detached.CanTransit("PROCEED"), IKD_ZTransitionBehaviour::eRefused);
 }
 
+TEST_F(TransitionBridge, MenuPlayerReachesTheFlowThroughItsDefaultBehaviour) {
+  CKD_ZFSMTransitionBehaviour bridge(&machine);
+  CKD_ZDefaultTransitionBehaviour* asPlayerSeesIt = &bridge;
+  EXPECT_EQ(asPlayerSeesIt->Judge("PROCEED"), IKD_ZTransitionBehaviour::eAcceptedWithExit);
+  EXPECT_EQ(asPlayerSeesIt->Judge("UNKNOWN"), IKD_ZTransitionBehaviour::eRefused);
+  EXPECT_TRUE(asPlayerSeesIt->Raise("PROCEED"));
+  EXPECT_STREQ(machine.GetTag(0).GetEvent(), "PROCEED");
+}
+
 }  // namespace
