@@ -12,7 +12,6 @@
 #include "engine/runtime/Engine.h"
 #include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CQRB09App.h"
-#include "orv/Report.h"
 
 namespace qrb {
 
@@ -75,7 +74,7 @@ void CAppBehaviour::AskToClose() {
   if (m_pEngine->GetEngineParameters(params) == eEngineResult_Success)
     m_bCloseAsked = PostWindowMessage(params.window, kWM_Close, 0, 0);
   if (m_bCloseAsked)
-    Report("qrb2009: %llu frames run; closing\n", static_cast<unsigned long long>(m_uFrames));
+    std::fprintf(stderr, "qrb2009: %llu frames run; closing\n", static_cast<unsigned long long>(m_uFrames));
 }
 
 int32_t CAppBehaviour::Update(float, float elapsed) {
@@ -84,7 +83,7 @@ int32_t CAppBehaviour::Update(float, float elapsed) {
   if (m_iRunState == eRun_Initialised) {
     m_poApp = new (std::nothrow) CQRB09App();
     if (!m_poApp || !m_poApp->Init(m_pEngine)) {
-      Report("qrb2009: the application could not be started\n");
+      std::fprintf(stderr, "qrb2009: the application could not be started\n");
       delete m_poApp;
       m_poApp = nullptr;
       m_iRunState = eRun_Exiting;

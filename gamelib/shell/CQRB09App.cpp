@@ -1,17 +1,32 @@
 #include "gamelib/shell/CQRB09App.h"
 
+#include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/files/saves/Profiles.h"
+#include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/GenericReport.h"
-#include "orv/Report.h"
+#include <cstdarg>
+#include <cstdio>
 
 namespace ORV {
 
 namespace {
+
+// The flow's own lines on the program's console (the engine has no log
+// object to hand yet).
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
 
 // One row of a states table: the state's name and how it is made.
 struct SStateRow {
@@ -101,10 +116,10 @@ bool CQRB09App::Init(CEngine* engine) {
   else if (!m_poDatabase->LoadGameConfig())
     Shell::Report("CQRB09App::Init", "the game configuration could not be loaded");
 
-  m_poController = new CQRB09Flow();
   m_bInitialised = true;
+  m_poController = new CQRB09Flow();
   m_poController->Init();
-  Report("qrb2009: game flow started\n");
+  Say("qrb2009: game flow started\n");
   NoteState();
   return true;
 }
@@ -116,7 +131,7 @@ void CQRB09App::NoteState() {
   if (name.empty() || name == m_strLastState) return;
   m_strLastState = name;
   m_oEntered.push_back(name);
-  Report("qrb2009: state %s\n", name.c_str());
+  Say("qrb2009: state %s\n", name.c_str());
 }
 
 void CQRB09App::Frame(float frameTime) {
@@ -146,7 +161,7 @@ void CQRB09App::QuitRequest(int32_t code) {
   if (m_bQuit) return;
   m_iQuitCode = code;
   m_bQuit = true;
-  Report("qrb2009: quit requested (code %d)\n", code);
+  Say("qrb2009: quit requested (code %d)\n", code);
 }
 
 void CQRB09App::Release() {
@@ -157,13 +172,20 @@ void CQRB09App::Release() {
   CGDController::CDumpDB::FreeSnapshot();
   if (m_poDatabase) CDB_QRBDatabase::Destroy();
   m_poDatabase = nullptr;
+  // Module-wide managers the database and the controller made on first use.
+  CDB_RaceAdviceMng::DestroyInstance();
+  CDB_ELOMng::DestroyInstance();
+  CKD_PCProfileMng::DestroyInstance();
   delete m_poSettings;
   m_poSettings = nullptr;
+  // The game file system, its caches and archives: the module's own, given
+  // back before it is unloaded.
+  FreeStaticResources();
   CGDController::CStartGame::ClearStartKind();
   if (Shell::Neighbours().app == this) Shell::Neighbours().app = m_poPreviousApp;
   m_poPreviousApp = nullptr;
   Shell::SetEngine(nullptr);
-  Report("qrb2009: game flow shut down\n");
+  Say("qrb2009: game flow shut down\n");
 }
 
 }  // namespace ORV
