@@ -11,6 +11,7 @@
 #include "gamelib/shell/AppBehaviour.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 #include "orv/Memory.h"
 
@@ -83,6 +84,31 @@ TEST_F(GameApp, StartsTheFlowAndRunsItToRestInOneFrame) {
     app.Release();  // twice is harmless
   }
   EXPECT_EQ(Shell::Neighbours().app, before);
+}
+
+// Two states that post on entry form a cycle: the frame stops after its
+// bound, reports the state path once and the next frame goes on.
+TEST_F(GameApp, ACycleOfPostingStatesEndsTheFrame) {
+  CKD_GDController::CProceed cycleA, cycleB;
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  app.Frame(0.016f);
+  CFSMState* rest = app.GetController()->GetCurrentState();
+  ASSERT_NE(rest, nullptr);
+  cycleA.SetName("CycleA");
+  cycleB.SetName("CycleB");
+  app.GetController()->AddState(&cycleA);
+  app.GetController()->AddState(&cycleB);
+  rest->AddTransition("LOOP", static_cast<FSMCondition>(nullptr), &cycleA);
+  cycleA.AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), &cycleB);
+  cycleB.AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), &cycleA);
+  app.GetController()->SetEvent("LOOP", 1);
+  app.Frame(0.016f);  // returns
+  EXPECT_NE(std::string(Shell::GetLastReport()).find("did not come to rest"), std::string::npos);
+  const size_t entered = app.GetEnteredStates().size();
+  app.Frame(0.016f);  // and the next frame runs again
+  EXPECT_GT(app.GetEnteredStates().size(), entered);
+  app.Release();
 }
 
 TEST_F(GameApp, TheEndStateAsksTheApplicationToQuit) {
