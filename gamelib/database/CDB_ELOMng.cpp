@@ -12,8 +12,13 @@ CDB_ELOMng::CDB_ELOMng() {
 
 CDB_ELOMng::~CDB_ELOMng() { DB::DeleteArray(m_poTable); }
 
+namespace {
+CDB_ELOMng* s_instance = nullptr;
+}
+
+void CDB_ELOMng::DestroyInstance() { DB::Delete(s_instance); }
+
 CDB_ELOMng* CDB_ELOMng::GetInstance() {
-  static CDB_ELOMng* s_instance = nullptr;
   if (!s_instance) {
     s_instance = DB::New<CDB_ELOMng>();
     if (s_instance) s_instance->LoadConfig("Data\\DB_ELOConfig.xml");

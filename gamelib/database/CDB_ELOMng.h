@@ -21,6 +21,8 @@ class CDB_ELOMng {
   // The singleton, created and loaded on the first call; null when it
   // cannot be allocated.
   static CDB_ELOMng* GetInstance();
+  // Frees the instance (module shutdown); the next GetInstance makes a new one.
+  static void DestroyInstance();
   // Reads the parameters; false (defaults kept) when the file cannot be read.
   bool LoadConfig(const char* path);
 

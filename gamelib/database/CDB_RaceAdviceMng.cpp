@@ -20,6 +20,8 @@ CDB_RaceAdviceMng* CDB_RaceAdviceMng::GetInstance() {
   return s_poInstance;
 }
 
+void CDB_RaceAdviceMng::DestroyInstance() { DB::Delete(s_poInstance); }
+
 CDB_RaceAdviceMng* CDB_RaceAdviceMng::Existing() { return s_poInstance; }
 
 CDB_RaceAdviceMng::CDB_RaceAdviceMng() {

@@ -22,6 +22,8 @@ class CDB_RaceAdviceMng : public CKD_SaveObj {
 
   // The process-wide manager, created on the first call.
   static CDB_RaceAdviceMng* GetInstance();
+  // Frees the instance (module shutdown); the next GetInstance makes a new one.
+  static void DestroyInstance();
   // The manager when it exists, without creating it.
   static CDB_RaceAdviceMng* Existing();
 

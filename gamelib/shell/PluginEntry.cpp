@@ -3,14 +3,16 @@
 #include <new>
 
 #include "gamelib/QrbExport.h"
-#include "gamelib/shell/FrameCountBehaviour.h"
+#include "gamelib/shell/AppBehaviour.h"
 
+// False when there is nowhere to put the behaviour or it cannot be allocated.
 extern "C" QRB_API bool CreateInterface(ORV::IBehaviourBase** out, ORV::IAllocator* allocator) {
   if (!out) return false;
   *out = nullptr;
-  if (!allocator) return true;
-  void* block = allocator->Alloc(sizeof(qrb::CFrameCountBehaviour), "", 0, "", ORV::eAllocType_Object);
-  if (block) *out = new (block) qrb::CFrameCountBehaviour(allocator, qrb::FrameLimitOfProcess());
+  if (!allocator) return false;
+  void* block = allocator->Alloc(sizeof(ORV::CAppBehaviour), "", 0, "", ORV::eAllocType_Object);
+  if (!block) return false;
+  *out = new (block) ORV::CAppBehaviour(allocator, qrb::FrameLimitOfProcess());
   return true;
 }
 

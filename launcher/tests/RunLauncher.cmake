@@ -1,5 +1,5 @@
 # Runs the built launcher the way a player's machine would, without a display.
-#   MODE=run      a few frames through the real game module: exit code 0
+#   MODE=run      the game flow boots to ZMenuBefRace, the frame limit exits: code 0
 #   MODE=missing  the program copied without the game module: exit code -1
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
@@ -42,8 +42,16 @@ else()
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "expected exit code 0, got ${rc}")
   endif()
-  if(NOT err MATCHES "qrb2009: 5 frames run")
+  if(NOT err MATCHES "qrb2009: [0-9]+ frames run; closing")
     message(FATAL_ERROR "the game module did not run its frames")
+  endif()
+  # The start-up flow in order, then the orderly shutdown.
+  set(flow "")
+  foreach(state StartGame InitRPG_1a InitRPG_2a EndSplash DumpDB EndIntro ZMenuBefRace)
+    string(APPEND flow "qrb2009: state ${state}\n.*")
+  endforeach()
+  if(NOT err MATCHES "${flow}qrb2009: quit requested.*qrb2009: game flow shut down")
+    message(FATAL_ERROR "the start-up flow or the shutdown is missing from the log")
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")
     message(FATAL_ERROR "the settings were not stored under XDG_DATA_HOME")

@@ -1,0 +1,191 @@
+#include "gamelib/shell/CQRB09App.h"
+
+#include "gamelib/database/CDB_ELOMng.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/files/saves/Profiles.h"
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CVOSSettings.h"
+#include "gamelib/shell/ShellEngine.h"
+#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/ShellReport.h"
+#include "libs/genericlib/GenericReport.h"
+#include <cstdarg>
+#include <cstdio>
+
+namespace ORV {
+
+namespace {
+
+// The flow's own lines on the program's console (the engine has no log
+// object to hand yet).
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
+
+// One row of a states table: the state's name and how it is made.
+struct SStateRow {
+  const char* name;
+  CFSMState* (*make)();
+};
+
+// One row of a transitions table: from, event, to (by name).
+struct STransitionRow {
+  const char* from;
+  const char* event;
+  const char* to;
+};
+
+template <class T>
+CFSMState* Make() {
+  return new T;
+}
+
+// The start-up graph as far as it reaches without menus.
+const SStateRow kStartupStates[] = {
+    {"StartGame", &Make<CGDController::CStartGame>},   {"InitRPG_1a", &Make<CGDController::CInitRPG_1>},
+    {"InitRPG_2a", &Make<CGDController::CInitRPG_2>},  {"EndSplash", &Make<CGDController::CEndSplash>},
+    {"DumpDB", &Make<CGDController::CDumpDB>},         {"EndIntro", &Make<CGDController::CEndIntro>},
+    {"ZMenuBefRace", &Make<CFSMState>},
+};
+
+const STransitionRow kStartupTransitions[] = {
+    {"StartGame", "PROCEED", "InitRPG_1a"},  {"StartGame", "SKIPINTRO", "InitRPG_1a"},
+    {"InitRPG_1a", "PROCEED", "InitRPG_2a"}, {"InitRPG_2a", "PROCEED", "EndSplash"},
+    {"EndSplash", "PROCEED", "DumpDB"},      {"DumpDB", "PROCEED", "EndIntro"},
+    {"EndIntro", "PROCEED", "ZMenuBefRace"},
+};
+
+}  // namespace
+
+CQRB09Flow::~CQRB09Flow() {
+  // The walk ends before the states go.
+  for (size_t i = m_oStates.size(); i-- > 0;) delete m_oStates[i];
+  m_oStates.clear();
+}
+
+void CQRB09Flow::BuildStateGraph() {
+  if (!m_oStates.empty()) return;
+  for (const SStateRow& row : kStartupStates) {
+    CFSMState* state = row.make();
+    if (!state) {
+      Shell::Report("CQRB09Flow::BuildStateGraph", "no memory for state %s", row.name);
+      continue;
+    }
+    state->SetName(row.name);
+    AddState(state);
+    m_oStates.push_back(state);
+  }
+  auto find = [this](const char* name) -> CFSMState* {
+    for (CFSMState* state : m_oStates)
+      if (std::string(state->GetName()) == name) return state;
+    return nullptr;
+  };
+  for (const STransitionRow& row : kStartupTransitions) {
+    CFSMState* from = find(row.from);
+    CFSMState* to = find(row.to);
+    if (from && to) from->AddTransition(row.event, static_cast<FSMCondition>(nullptr), to);
+  }
+  m_poInitialState = find("StartGame");
+}
+
+CQRB09App::CQRB09App() = default;
+
+CQRB09App::~CQRB09App() { Release(); }
+
+bool CQRB09App::Init(CEngine* engine) {
+  if (m_bInitialised) return true;
+  m_poEngine = engine;
+  Shell::SetEngine(engine);
+  m_poPreviousApp = Shell::Neighbours().app;
+  Shell::Neighbours().app = this;
+  CGDController::CStartGame::SetStartKind(0);
+  CGDController::CCheckIfTrackIsChanged::SeedWeather(1999);
+
+  m_poSettings = new CVOSSettings();
+  m_poSettings->InitDevices();
+
+  m_poDatabase = CDB_QRBDatabase::Create();
+  if (!m_poDatabase)
+    Shell::Report("CQRB09App::Init", "the database could not be made");
+  else if (!m_poDatabase->LoadGameConfig())
+    Shell::Report("CQRB09App::Init", "the game configuration could not be loaded");
+
+  m_bInitialised = true;
+  m_poController = new CQRB09Flow();
+  m_poController->Init();
+  Say("qrb2009: game flow started\n");
+  NoteState();
+  return true;
+}
+
+void CQRB09App::NoteState() {
+  if (!m_poController) return;
+  CFSMState* state = m_poController->GetCurrentState();
+  const std::string name = state ? state->GetName() : "";
+  if (name.empty() || name == m_strLastState) return;
+  m_strLastState = name;
+  m_oEntered.push_back(name);
+  Say("qrb2009: state %s\n", name.c_str());
+}
+
+void CQRB09App::Frame(float frameTime) {
+  if (!m_poController) return;
+  int steps = 0;
+  float stepTime = frameTime;
+  while (m_poController->Update(stepTime)) {
+    NoteState();
+    stepTime = 0.0f;
+    if (++steps >= kMaxStepsPerFrame) {
+      char path[256];
+      m_poController->GetStatePath(path, sizeof path);
+      Shell::Report("CQRB09App::Frame", "the machine did not come to rest; state path %s", path);
+      break;
+    }
+  }
+  NoteState();
+  m_poController->RaceFrame(0.0f, frameTime);
+}
+
+void CQRB09App::RequestExit() {
+  if (m_poController) m_poController->m_iExitRequest = 1;
+  QuitRequest(0);
+}
+
+void CQRB09App::QuitRequest(int32_t code) {
+  if (m_bQuit) return;
+  m_iQuitCode = code;
+  m_bQuit = true;
+  Say("qrb2009: quit requested (code %d)\n", code);
+}
+
+void CQRB09App::Release() {
+  if (!m_bInitialised) return;
+  m_bInitialised = false;
+  delete m_poController;
+  m_poController = nullptr;
+  CGDController::CDumpDB::FreeSnapshot();
+  if (m_poDatabase) CDB_QRBDatabase::Destroy();
+  m_poDatabase = nullptr;
+  // Module-wide managers the database and the controller made on first use.
+  CDB_RaceAdviceMng::DestroyInstance();
+  CDB_ELOMng::DestroyInstance();
+  CKD_PCProfileMng::DestroyInstance();
+  delete m_poSettings;
+  m_poSettings = nullptr;
+  // The game file system, its caches and archives: the module's own, given
+  // back before it is unloaded.
+  FreeStaticResources();
+  CGDController::CStartGame::ClearStartKind();
+  if (Shell::Neighbours().app == this) Shell::Neighbours().app = m_poPreviousApp;
+  m_poPreviousApp = nullptr;
+  Shell::SetEngine(nullptr);
+  Say("qrb2009: game flow shut down\n");
+}
+
+}  // namespace ORV

@@ -1,0 +1,93 @@
+// The game module's application object: made by the behaviour's first
+// update, it starts the game-wide services (the settings, the database with
+// its configuration, the game-flow controller with its state graph), runs
+// the machine to rest every frame and shuts everything down in order in
+// Release. It is the application the flow's states reach through the
+// neighbours' `app` slot while it lives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/IKD_GameApp.h"
+
+class CVOSSettings;
+class CDB_QRBDatabase;
+
+namespace ORV {
+
+class CEngine;
+
+// The controller of the running game: its graph is the start-up graph.
+// Start-up states StartGame, InitRPG_1a, InitRPG_2a, EndSplash, DumpDB,
+// EndIntro lead into ZMenuBefRace, which waits (the menus come later).
+class CQRB09Flow : public CGDController {
+ public:
+  ~CQRB09Flow() override;
+  void BuildStateGraph() override;
+  // The states made by the builder (a second call makes none).
+  size_t GetStateCount() const { return m_oStates.size(); }
+
+ private:
+  std::vector<CFSMState*> m_oStates;
+};
+
+class CQRB09App : public IKD_GameApp {
+ public:
+  // The run-to-rest loop's bound: a cycle of states posting on entry ends
+  // the frame after this many steps.
+  static constexpr int kMaxStepsPerFrame = 256;
+
+  CQRB09App();
+  ~CQRB09App() override;
+
+  // Starts the services in order; false (reported) when the controller
+  // cannot be made. Installs the object as the neighbours' application.
+  bool Init(CEngine* engine);
+  // Runs the machine to rest; logs each newly entered state by name.
+  void Frame(float frameTime);
+  // The orderly shutdown, reverse of Init; safe to call twice.
+  void Release();
+  // The exit as the quit dialog's "YES" asks it: the controller's exit
+  // request and the quit request.
+  void RequestExit();
+  bool IsQuitRequested() const { return m_bQuit; }
+  int32_t GetQuitCode() const { return m_iQuitCode; }
+  CQRB09Flow* GetController() const { return m_poController; }
+  // Names of the states entered so far, in order (each change of the path's
+  // innermost state once).
+  const std::vector<std::string>& GetEnteredStates() const { return m_oEntered; }
+
+  void QuitRequest(int32_t code) override;
+  void LoadingFinished() override {}
+  void SetGameRunning() override { m_bGameRunning = true; }
+  void SetLoadingByte(bool loading) override { m_bLoading = loading; }
+  void RefreshMenuPads() override {}
+  CKD_BackgroundMng* GetBackgroundMng() override { return nullptr; }
+  bool OpenLoadingScreen(const char*, bool, int32_t, bool) override { return false; }
+  void CloseLoadingScreen() override {}
+  bool IsMenuNormalMode() override { return true; }
+  void ScheduleLoadingUnload() override {}
+  void EnableProfileHandling(bool) override {}
+  void EnableOnlineErrors(bool) override {}
+
+ private:
+  void NoteState();
+
+  CEngine* m_poEngine = nullptr;
+  CVOSSettings* m_poSettings = nullptr;
+  CDB_QRBDatabase* m_poDatabase = nullptr;
+  CQRB09Flow* m_poController = nullptr;
+  IKD_GameApp* m_poPreviousApp = nullptr;
+  bool m_bInitialised = false;
+  bool m_bQuit = false;
+  bool m_bGameRunning = false;
+  bool m_bLoading = false;
+  int32_t m_iQuitCode = 0;
+  std::string m_strLastState;
+  std::vector<std::string> m_oEntered;
+};
+
+}  // namespace ORV

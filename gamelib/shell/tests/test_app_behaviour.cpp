@@ -1,0 +1,167 @@
+// The game module's behaviour and application object: the start-up flow,
+// the frame limit, the exit countdown and the orderly shutdown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/Engine.h"
+#include "gamelib/shell/AppBehaviour.h"
+#include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/tests/ShellTestEnv.h"
+#include "orv/Memory.h"
+
+extern "C" bool CreateInterface(ORV::IBehaviourBase** out, ORV::IAllocator* allocator);
+extern "C" void DestroyInterface(ORV::IBehaviourBase** object);
+
+namespace {
+
+TEST(FrameLimit, FromTheEnvironmentOrTheCommandLine) {
+  const char* args[] = {"Launcher", "--frames", "12"};
+  const char* bad[] = {"Launcher", "--frames", "x12"};
+  const char* last[] = {"Launcher", "--frames"};
+  EXPECT_EQ(qrb::ParseFrameLimit("600", args, 3), 600u);  // the environment wins
+  EXPECT_EQ(qrb::ParseFrameLimit(nullptr, args, 3), 12u);
+  EXPECT_EQ(qrb::ParseFrameLimit("", args, 3), 12u);
+  EXPECT_EQ(qrb::ParseFrameLimit(nullptr, bad, 3), 0u);
+  EXPECT_EQ(qrb::ParseFrameLimit(nullptr, last, 2), 0u);
+  EXPECT_EQ(qrb::ParseFrameLimit("-5", args, 3), 0u);
+  EXPECT_EQ(qrb::ParseFrameLimit(nullptr, args, 1), 0u);
+}
+
+TEST(FrameLimit, EntryPointsMakeAndReleaseTheBehaviour) {
+  ORV::IBehaviourBase* behaviour = nullptr;
+  ASSERT_TRUE(CreateInterface(&behaviour, ORV::IAllocator::Instance()));
+  ASSERT_NE(behaviour, nullptr);
+  EXPECT_TRUE(behaviour->IsEnabled());
+  EXPECT_EQ(behaviour->GetAllocator(), ORV::IAllocator::Instance());
+  ORV::IBehaviourBase* kept = behaviour;
+  kept->AddRef();
+  DestroyInterface(&behaviour);  // drops one of the two references
+  EXPECT_EQ(behaviour, nullptr);
+  EXPECT_EQ(kept->GetRefCounter(), 1);
+  DestroyInterface(&kept);
+}
+
+TEST(FrameLimit, CreateInterfaceWithoutAllocatorAnswersFalse) {
+  ORV::IBehaviourBase* behaviour = nullptr;
+  EXPECT_FALSE(CreateInterface(&behaviour, nullptr));
+  EXPECT_EQ(behaviour, nullptr);
+  EXPECT_FALSE(CreateInterface(nullptr, ORV::IAllocator::Instance()));
+}
+
+class GameApp : public shelltest::ShellEnv {};
+
+const std::vector<std::string> kStartup = {"StartGame", "InitRPG_1a", "InitRPG_2a", "EndSplash",
+                                           "DumpDB",    "EndIntro",   "ZMenuBefRace"};
+
+TEST_F(GameApp, StartsTheFlowAndRunsItToRestInOneFrame) {
+  IKD_GameApp* before = Shell::Neighbours().app;
+  {
+    ORV::CQRB09App app;
+    ASSERT_TRUE(app.Init(&engine));
+    EXPECT_EQ(Shell::Neighbours().app, &app);
+    ASSERT_NE(app.GetController(), nullptr);
+    const size_t states = app.GetController()->GetStateCount();
+    app.GetController()->BuildStateGraph();  // a second call makes no states
+    EXPECT_EQ(app.GetController()->GetStateCount(), states);
+    app.Frame(0.016f);
+    EXPECT_EQ(app.GetEnteredStates(), kStartup);
+    app.Frame(0.016f);  // at rest: nothing new
+    EXPECT_EQ(app.GetEnteredStates().size(), kStartup.size());
+    EXPECT_TRUE(app.GetController()->IsQuitAllowed());
+    EXPECT_FALSE(app.IsQuitRequested());
+    app.RequestExit();
+    EXPECT_TRUE(app.IsQuitRequested());
+    EXPECT_EQ(app.GetController()->m_iExitRequest, 1);
+    app.Release();
+    EXPECT_EQ(app.GetController(), nullptr);
+    EXPECT_EQ(Shell::Neighbours().app, before);
+    app.Release();  // twice is harmless
+  }
+  EXPECT_EQ(Shell::Neighbours().app, before);
+}
+
+// Two states that post on entry form a cycle: the frame stops after its
+// bound, reports the state path once and the next frame goes on.
+TEST_F(GameApp, ACycleOfPostingStatesEndsTheFrame) {
+  CKD_GDController::CProceed cycleA, cycleB;
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  app.Frame(0.016f);
+  CFSMState* rest = app.GetController()->GetCurrentState();
+  ASSERT_NE(rest, nullptr);
+  cycleA.SetName("CycleA");
+  cycleB.SetName("CycleB");
+  app.GetController()->AddState(&cycleA);
+  app.GetController()->AddState(&cycleB);
+  rest->AddTransition("LOOP", static_cast<FSMCondition>(nullptr), &cycleA);
+  cycleA.AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), &cycleB);
+  cycleB.AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), &cycleA);
+  app.GetController()->SetEvent("LOOP", 1);
+  app.Frame(0.016f);  // returns
+  EXPECT_NE(std::string(Shell::GetLastReport()).find("did not come to rest"), std::string::npos);
+  const size_t entered = app.GetEnteredStates().size();
+  app.Frame(0.016f);  // and the next frame runs again
+  EXPECT_GT(app.GetEnteredStates().size(), entered);
+  app.Release();
+}
+
+TEST_F(GameApp, TheEndStateAsksTheApplicationToQuit) {
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  CGDController::CEnd end;
+  end.OnEnter();
+  EXPECT_TRUE(app.IsQuitRequested());
+  EXPECT_EQ(app.GetQuitCode(), 0);
+}
+
+// Four frames in parallel mode on the platform's recording device: the
+// limit raises the exit request, the countdown runs, and the behaviour's
+// single close ends the engine's loop; Terminate shuts the application down.
+TEST_F(GameApp, TheFrameLimitExitsThroughTheCountdownAndOneClose) {
+  setenv("PL_GFX_BACKEND", "recording", 1);
+  ORV::CEngine::ResetCallbacks();
+  IKD_GameApp* before = Shell::Neighbours().app;
+  {
+    ORV::SEngineParams params;
+    std::memset(&params, 0, sizeof params);
+    params.width = 32;
+    params.height = 32;
+    ASSERT_EQ(engine.Initialize(&params), ORV::eEngineResult_Success);
+    ASSERT_EQ(engine.InitRenderDevice(&params), ORV::eEngineResult_Success);
+    auto* behaviour = ORV::GMemNew<ORV::CAppBehaviour>(ORV::gmem, __FILE__, __LINE__, __func__,
+                                                       ORV::IAllocator::Instance(), 4u);
+    behaviour->SetEngine(&engine);
+    ORV::CEntity* entity = ORV::CEntityManager::Create();
+    ORV::CAIBase* ai = ORV::CAIManager::Create();
+    engine.GetEntityManager().Add(entity);
+    engine.GetEntityManager().GetAIManager().Add(ai);
+    ai->SetBehaviour(behaviour);
+    entity->SetAI(ai);
+    entity->Release();
+    ai->Release();
+    engine.SetMultiThreadStatus(ORV::eEngineMultiThread_Parallel);
+    EXPECT_EQ(engine.Run(), ORV::eEngineResult_Success);
+    EXPECT_TRUE(behaviour->HasAskedToClose());
+    EXPECT_EQ(behaviour->GetRunState(), ORV::CAppBehaviour::eRun_Exiting);
+    ASSERT_NE(behaviour->GetApp(), nullptr);
+    EXPECT_EQ(behaviour->GetApp()->GetEnteredStates(), kStartup);
+    // The close is taken at the next message pump: at most one more frame.
+    EXPECT_GE(behaviour->GetFrames(), 4u + ORV::CAppBehaviour::kExitCountdown);
+    EXPECT_LE(behaviour->GetFrames(), 5u + ORV::CAppBehaviour::kExitCountdown);
+    engine.Terminate();
+    behaviour->Terminate();
+    EXPECT_EQ(behaviour->GetApp(), nullptr);
+    EXPECT_EQ(Shell::Neighbours().app, before);
+    behaviour->Release();
+  }
+  ORV::CEngine::ResetCallbacks();
+  unsetenv("PL_GFX_BACKEND");
+}
+
+}  // namespace
