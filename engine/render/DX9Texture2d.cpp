@@ -55,18 +55,10 @@ eTEXTURERESULT CDX9Texture2d::Initialize(unsigned width, unsigned height, unsign
   pl::gfx::IDevice* native = FirstNativeDevice();
   if (!native) return TEXRESULT_FAILURE;
   if (mipLevels == 0xFFFFFFFFu || mipLevels == 0xFFFFFFFEu) mipLevels = 0;
-  pl::gfx::Pool d3dPool;
-  uint32_t usage;
-  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
-  pl::gfx::ITexture* texture = nullptr;
-  pl::gfx::Result r = pl::gfx::kErrFail;
-  for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
-    r = pl::gfx::CreateTexture(native, width, height, mipLevels, usage, GetD3DFORMAT(format), d3dPool, &texture);
-    if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) {
-      d3dPool = pl::gfx::Pool::SystemMem;
-      usage &= ~pl::gfx::kUsageDynamic;
-    }
-  }
+  pl::gfx::ITexture* texture = DX9Texture::CreateInPool<pl::gfx::ITexture>(
+      pool, flags, [&](pl::gfx::Pool d3dPool, uint32_t usage, pl::gfx::ITexture** out) {
+        return pl::gfx::CreateTexture(native, width, height, mipLevels, usage, GetD3DFORMAT(format), d3dPool, out);
+      });
   if (!texture) return TEXRESULT_FAILURE;
   Uninitialize();
   Adopt(texture, flags);

@@ -57,19 +57,10 @@ eTEXTURERESULT CDX9Texture3d::Initialize(unsigned width, unsigned height, unsign
   pl::gfx::IDevice* native = FirstNativeDevice();
   if (!native) return TEXRESULT_FAILURE;
   if (mipLevels == 0xFFFFFFFFu || mipLevels == 0xFFFFFFFEu) mipLevels = 0;
-  pl::gfx::Pool d3dPool;
-  uint32_t usage;
-  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
-  pl::gfx::IVolumeTexture* texture = nullptr;
-  for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
-    const pl::gfx::Result r = pl::gfx::CreateVolumeTexture(native, width, height, depth, mipLevels, usage,
-                                                           GetD3DFORMAT(format), d3dPool, &texture);
-    if (pl::gfx::Failed(r)) texture = nullptr;
-    if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) {
-      d3dPool = pl::gfx::Pool::SystemMem;
-      usage &= ~pl::gfx::kUsageDynamic;
-    }
-  }
+  pl::gfx::IVolumeTexture* texture = DX9Texture::CreateInPool<pl::gfx::IVolumeTexture>(
+      pool, flags, [&](pl::gfx::Pool d3dPool, uint32_t usage, pl::gfx::IVolumeTexture** out) {
+        return pl::gfx::CreateVolumeTexture(native, width, height, depth, mipLevels, usage, GetD3DFORMAT(format), d3dPool, out);
+      });
   if (!texture) return TEXRESULT_FAILURE;
   Uninitialize();
   Adopt(texture, flags);
