@@ -12,23 +12,8 @@
 
 namespace ORV {
 
-namespace {
-
-pl::gfx::IDevice* FirstNativeDevice() {
-  return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
-}
-
-void ReleaseThroughCache(pl::gfx::ICubeTexture*& texture) {
-  if (!texture) return;
-  pl::gfx::IBaseTexture* base = texture;
-  texture = nullptr;
-  if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance())
-    cache->SafeRelease(base);
-  else
-    base->Release();
-}
-
-}  // namespace
+using DX9Texture::FirstNativeDevice;
+using DX9Texture::ReleaseThroughCache;
 
 CDX9CubeTexture::CDX9CubeTexture()
     : TDX9TextureBase("DX9CubeTexture", TEXFMT_UNKNOWN),
@@ -81,19 +66,10 @@ eTEXTURERESULT CDX9CubeTexture::Initialize(unsigned edge, unsigned mipLevels, eT
   pl::gfx::IDevice* native = FirstNativeDevice();
   if (!native) return TEXRESULT_FAILURE;
   if (mipLevels == 0xFFFFFFFFu || mipLevels == 0xFFFFFFFEu) mipLevels = 0;
-  pl::gfx::Pool d3dPool;
-  uint32_t usage;
-  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
-  pl::gfx::ICubeTexture* texture = nullptr;
-  for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
-    const pl::gfx::Result r =
-        pl::gfx::CreateCubeTexture(native, edge, mipLevels, usage, GetD3DFORMAT(format), d3dPool, &texture);
-    if (pl::gfx::Failed(r)) texture = nullptr;
-    if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) {
-      d3dPool = pl::gfx::Pool::SystemMem;
-      usage &= ~pl::gfx::kUsageDynamic;
-    }
-  }
+  pl::gfx::ICubeTexture* texture = DX9Texture::CreateInPool<pl::gfx::ICubeTexture>(
+      pool, flags, [&](pl::gfx::Pool d3dPool, uint32_t usage, pl::gfx::ICubeTexture** out) {
+        return pl::gfx::CreateCubeTexture(native, edge, mipLevels, usage, GetD3DFORMAT(format), d3dPool, out);
+      });
   if (!texture) return TEXRESULT_FAILURE;
   Uninitialize();
   Adopt(texture, flags);
@@ -106,24 +82,8 @@ eTEXTURERESULT CDX9CubeTexture::Initialize(unsigned edge, unsigned mipLevels, eT
 eTEXTURERESULT CDX9CubeTexture::InitializeFromFile(const TString<char>& path, const TString<char>& name,
                                                    unsigned mipLevels, eTEXTUREMEMPOOL pool, unsigned flags) {
   if (!FirstNativeDevice()) return TEXRESULT_FAILURE;
-  TString<char> stem, extension;
-  path.FindFilenameExtension(stem, extension);
-  extension.ToLowerCase();
-  TString<char> tga = stem + TString<char>(".tga"), dds = stem + TString<char>(".dds");
-  // A ".tga" file of the same stem is always tried before a ".dds".
   TString<char> candidates[3];
-  unsigned count = 0;
-  if (extension == "tga") {
-    candidates[count++] = path;
-    candidates[count++] = dds;
-  } else if (extension == "dds") {
-    candidates[count++] = tga;
-    candidates[count++] = path;
-  } else {
-    candidates[count++] = path;
-    candidates[count++] = tga;
-    candidates[count++] = dds;
-  }
+  const unsigned count = DX9Texture::FileCandidates(path, candidates);
   CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance();
   if (!cache) return TEXRESULT_FAILURE;
   const uint32_t usage = (flags & TEXFLAG_RENDERTARGET) ? pl::gfx::kUsageRenderTarget : 0;

@@ -62,6 +62,9 @@ class ORV_API CDX9CubeTexture : public TDX9TextureBase<ICubeTexture> {
   const TString<char>& GetSourcePath() const { return m_sSourcePath; }
 
  private:
+  // The stream-archive record, shared by the device texture kinds.
+  template <class>
+  friend struct TTextureRecord;
   // Description, level count, pool kind and the surfaces of every face.
   void Adopt(pl::gfx::ICubeTexture* texture, unsigned flags);
   void RegisterIfDefaultPool();

@@ -10,25 +10,8 @@
 
 namespace ORV {
 
-namespace {
-
-pl::gfx::IDevice* FirstNativeDevice() {
-  return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
-}
-
-// Gives a device texture back: through the resource cache, which drops its
-// own entry when only the cache still holds a texture loaded from a file.
-void ReleaseThroughCache(pl::gfx::ITexture*& texture) {
-  if (!texture) return;
-  pl::gfx::IBaseTexture* base = texture;
-  texture = nullptr;
-  if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance())
-    cache->SafeRelease(base);
-  else
-    base->Release();
-}
-
-}  // namespace
+using DX9Texture::FirstNativeDevice;
+using DX9Texture::ReleaseThroughCache;
 
 CDX9Texture2d::CDX9Texture2d()
     : TDX9TextureBase("D3DTexture2d", TEXFMT_UNKNOWN),
@@ -72,18 +55,10 @@ eTEXTURERESULT CDX9Texture2d::Initialize(unsigned width, unsigned height, unsign
   pl::gfx::IDevice* native = FirstNativeDevice();
   if (!native) return TEXRESULT_FAILURE;
   if (mipLevels == 0xFFFFFFFFu || mipLevels == 0xFFFFFFFEu) mipLevels = 0;
-  pl::gfx::Pool d3dPool;
-  uint32_t usage;
-  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
-  pl::gfx::ITexture* texture = nullptr;
-  pl::gfx::Result r = pl::gfx::kErrFail;
-  for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
-    r = pl::gfx::CreateTexture(native, width, height, mipLevels, usage, GetD3DFORMAT(format), d3dPool, &texture);
-    if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) {
-      d3dPool = pl::gfx::Pool::SystemMem;
-      usage &= ~pl::gfx::kUsageDynamic;
-    }
-  }
+  pl::gfx::ITexture* texture = DX9Texture::CreateInPool<pl::gfx::ITexture>(
+      pool, flags, [&](pl::gfx::Pool d3dPool, uint32_t usage, pl::gfx::ITexture** out) {
+        return pl::gfx::CreateTexture(native, width, height, mipLevels, usage, GetD3DFORMAT(format), d3dPool, out);
+      });
   if (!texture) return TEXRESULT_FAILURE;
   Uninitialize();
   Adopt(texture, flags);
@@ -97,24 +72,8 @@ eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, cons
                                                  unsigned mipLevels, eTEXTUREMEMPOOL pool, unsigned flags) {
   pl::gfx::IDevice* native = FirstNativeDevice();
   if (!native) return TEXRESULT_FAILURE;
-  TString<char> stem, extension;
-  path.FindFilenameExtension(stem, extension);
-  extension.ToLowerCase();
-  TString<char> tga = stem + TString<char>(".tga"), dds = stem + TString<char>(".dds");
-  // A ".tga" file of the same stem is always tried before a ".dds".
-  const TString<char>* candidates[3];
-  unsigned count = 0;
-  if (extension == "tga") {
-    candidates[count++] = &path;
-    candidates[count++] = &dds;
-  } else if (extension == "dds") {
-    candidates[count++] = &tga;
-    candidates[count++] = &path;
-  } else {
-    candidates[count++] = &path;
-    candidates[count++] = &tga;
-    candidates[count++] = &dds;
-  }
+  TString<char> candidates[3];
+  const unsigned count = DX9Texture::FileCandidates(path, candidates);
   pl::gfx::Pool d3dPool;
   uint32_t usage;
   GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
@@ -129,7 +88,7 @@ eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, cons
     uint32_t tryUsage = usage;
     for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
       pl::gfx::Result r = cache->CreateTextureFromGFileEx(
-          candidates[i]->c_str(), pl::gfx::kDefault, pl::gfx::kDefault, mipLevels, tryUsage, pl::gfx::Format::Unknown,
+          candidates[i].c_str(), pl::gfx::kDefault, pl::gfx::kDefault, mipLevels, tryUsage, pl::gfx::Format::Unknown,
           tryPool, pl::gfx::kDefault, pl::gfx::kDefault, 0, nullptr, palette, &texture);
       if (pl::gfx::Failed(r)) texture = nullptr;
       if (r != pl::gfx::kErrNotAvailable || pool != TEXMEMPOOL_DYNAMIC) break;
@@ -140,7 +99,7 @@ eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, cons
     Uninitialize();
     Adopt(texture, flags);
     m_oId.SetName(name);
-    m_sSourcePath = *candidates[i];
+    m_sSourcePath = candidates[i];
     m_uFileMipLevels = mipLevels;
     RegisterIfDefaultPool();
     return TEXRESULT_SUCCESS;

@@ -61,6 +61,9 @@ class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
   const TString<char>& GetSourcePath() const { return m_sSourcePath; }
 
  private:
+  // The stream-archive record, shared by the device texture kinds.
+  template <class>
+  friend struct TTextureRecord;
   // Description, level count, pool kind and surfaces of a new device texture.
   void Adopt(pl::gfx::ITexture* texture, unsigned flags);
   // Default-pool textures hear of device loss and reset through the

@@ -10,13 +10,8 @@
 
 namespace ORV {
 
-namespace {
-
-pl::gfx::IDevice* FirstNativeDevice() {
-  return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
-}
-
-}  // namespace
+using DX9Texture::FirstNativeDevice;
+using DX9Texture::ReleaseThroughCache;
 
 CDX9Texture3d::CDX9Texture3d()
     : TDX9TextureBase("DX9Texture3d", TEXFMT_UNKNOWN),
@@ -62,19 +57,10 @@ eTEXTURERESULT CDX9Texture3d::Initialize(unsigned width, unsigned height, unsign
   pl::gfx::IDevice* native = FirstNativeDevice();
   if (!native) return TEXRESULT_FAILURE;
   if (mipLevels == 0xFFFFFFFFu || mipLevels == 0xFFFFFFFEu) mipLevels = 0;
-  pl::gfx::Pool d3dPool;
-  uint32_t usage;
-  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
-  pl::gfx::IVolumeTexture* texture = nullptr;
-  for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
-    const pl::gfx::Result r = pl::gfx::CreateVolumeTexture(native, width, height, depth, mipLevels, usage,
-                                                           GetD3DFORMAT(format), d3dPool, &texture);
-    if (pl::gfx::Failed(r)) texture = nullptr;
-    if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) {
-      d3dPool = pl::gfx::Pool::SystemMem;
-      usage &= ~pl::gfx::kUsageDynamic;
-    }
-  }
+  pl::gfx::IVolumeTexture* texture = DX9Texture::CreateInPool<pl::gfx::IVolumeTexture>(
+      pool, flags, [&](pl::gfx::Pool d3dPool, uint32_t usage, pl::gfx::IVolumeTexture** out) {
+        return pl::gfx::CreateVolumeTexture(native, width, height, depth, mipLevels, usage, GetD3DFORMAT(format), d3dPool, out);
+      });
   if (!texture) return TEXRESULT_FAILURE;
   Uninitialize();
   Adopt(texture, flags);
@@ -86,23 +72,8 @@ eTEXTURERESULT CDX9Texture3d::Initialize(unsigned width, unsigned height, unsign
 eTEXTURERESULT CDX9Texture3d::InitializeFromFile(const TString<char>& path, const TString<char>& name,
                                                  unsigned mipLevels, eTEXTUREMEMPOOL, unsigned flags) {
   if (!FirstNativeDevice()) return TEXRESULT_FAILURE;
-  TString<char> stem, extension;
-  path.FindFilenameExtension(stem, extension);
-  extension.ToLowerCase();
-  TString<char> tga = stem + TString<char>(".tga"), dds = stem + TString<char>(".dds");
   TString<char> candidates[3];
-  unsigned count = 0;
-  if (extension == "tga") {
-    candidates[count++] = path;
-    candidates[count++] = dds;
-  } else if (extension == "dds") {
-    candidates[count++] = tga;
-    candidates[count++] = path;
-  } else {
-    candidates[count++] = path;
-    candidates[count++] = tga;
-    candidates[count++] = dds;
-  }
+  const unsigned count = DX9Texture::FileCandidates(path, candidates);
   CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance();
   if (!cache) return TEXRESULT_FAILURE;
   const uint32_t usage = (flags & TEXFLAG_RENDERTARGET) ? pl::gfx::kUsageRenderTarget : 0;
@@ -127,14 +98,7 @@ void CDX9Texture3d::Uninitialize() {
   m_surfaces.clear();
   if (m_ePool == TEXMEMPOOL_DEFAULT)
     if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance()) cache->UnregisterTexture(this);
-  if (m_pTexture) {
-    pl::gfx::IBaseTexture* base = m_pTexture;
-    m_pTexture = nullptr;
-    if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance())
-      cache->SafeRelease(base);
-    else
-      base->Release();
-  }
+  ReleaseThroughCache(m_pTexture);
 }
 
 eTEXTURERESULT CDX9Texture3d::LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned level, unsigned slice) {

@@ -59,6 +59,9 @@ class ORV_API CDX9Texture3d : public TDX9TextureBase<ITexture3d> {
   SerializeResult Save(ArchiveStream& stream) const;
 
  private:
+  // The stream-archive record, shared by the device texture kinds.
+  template <class>
+  friend struct TTextureRecord;
   friend struct TextureArchiveAccess;
   void Adopt(pl::gfx::IVolumeTexture* texture, unsigned flags);
   void RegisterIfDefaultPool();

@@ -13,10 +13,51 @@
 
 namespace pl::gfx {
 class IBaseTexture;
+class IDevice;
 class ISurface;
 }  // namespace pl::gfx
 
 namespace ORV {
+
+// Helpers the device texture classes share.
+namespace DX9Texture {
+// The native device of the first hardware render device (null before one).
+ORV_API pl::gfx::IDevice* FirstNativeDevice();
+// Gives a device texture back and clears the pointer: through the resource
+// cache, which drops its own entry when only the cache still holds a texture
+// loaded from a file.
+ORV_API void ReleaseBase(pl::gfx::IBaseTexture* texture);
+template <class T>
+void ReleaseThroughCache(T*& texture) {
+  if (!texture) return;
+  pl::gfx::IBaseTexture* base = texture;
+  texture = nullptr;
+  ReleaseBase(base);
+}
+// The files a load tries for path, in order: a ".tga" of the same stem is
+// always tried before a ".dds". Answers how many of out were filled.
+ORV_API unsigned FileCandidates(const TString<char>& path, TString<char> (&out)[3]);
+// Makes an empty device texture through create(pool, usage, &texture) in the
+// device pool and usage the engine pool asks for. A dynamic texture that
+// finds no room on the device is tried once more in system memory. Null on
+// failure.
+template <class Native, class Create>
+Native* CreateInPool(eTEXTUREMEMPOOL pool, unsigned flags, Create create) {
+  pl::gfx::Pool d3dPool;
+  uint32_t usage;
+  GetD3DPoolAndUsage(pool, flags, &d3dPool, &usage);
+  Native* texture = nullptr;
+  for (int attempt = 0; attempt < 2 && !texture; ++attempt) {
+    const pl::gfx::Result r = create(d3dPool, usage, &texture);
+    if (pl::gfx::Failed(r)) texture = nullptr;
+    if (r == pl::gfx::kErrNotAvailable && pool == TEXMEMPOOL_DYNAMIC) {
+      d3dPool = pl::gfx::Pool::SystemMem;
+      usage &= ~pl::gfx::kUsageDynamic;
+    }
+  }
+  return texture;
+}
+}  // namespace DX9Texture
 
 template <class I>
 class ORV_API TDX9TextureBase : public I {

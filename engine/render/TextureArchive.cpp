@@ -6,6 +6,7 @@
 // of the archive's engine context, so that a texture shared by many objects
 // is stored once.
 #include <cstring>
+#include <type_traits>
 
 #include "engine/render/DX9CubeTexture.h"
 #include "engine/render/DX9EngineStreamContext.h"
@@ -113,99 +114,78 @@ SerializeResult ITexture3d::Save(ArchiveStream& stream) const {
   return {ClassId::ITexture3d, 0, nullptr};
 }
 
-// ================================================================ 2d
+// ================================================================ device textures
+// The record of every device texture kind: its interface record, then the
+// device texture as an id in the archive's resource pack, flags, attributes,
+// id and palette word. A loaded texture is never lost, and takes the pack's
+// device texture when the pack holds one.
+template <class Texture>
+struct TTextureRecord {
+  template <class Interface>
+  static SerializeResult Save(const Texture& t, ArchiveStream& stream, uint32_t id, uint32_t interfaceId) {
+    const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
+    if (!context) return {id, 2, kNoContext};
+    stream.GetOwner()->SaveBase(static_cast<const Interface*>(&t), interfaceId);
+    WriteFields(stream, PackOf(context), t.m_pTexture, t.m_uFlags, t.m_auAttributes, t.m_oId, t.m_uPaletteFormat);
+    return {id, 0, nullptr};
+  }
+
+  template <class Interface>
+  static SerializeResult Load(Texture& t, ArchiveStream& stream, uint32_t id, uint32_t interfaceId,
+                              pl::gfx::ResourceType type) {
+    stream.GetOwner()->LoadBase(static_cast<Interface*>(&t), interfaceId);
+    TextureFields f;
+    if (!ReadFields(stream, f)) return {id, 2, kRecordShort};
+    const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
+    if (!context) return {id, 2, kNoContext};
+    std::memcpy(t.m_auAttributes, f.attributes, sizeof t.m_auAttributes);
+    t.m_oId = f.id;
+    t.m_uPaletteFormat = f.paletteFormat;
+    t.m_uFlags = f.flags & ~TEXFLAG_LOST;
+    if (pl::gfx::IBaseTexture* texture = TakeFromPack(context, f.resourceId, type)) {
+      t.Uninitialize();
+      t.Adopt(static_cast<std::remove_pointer_t<decltype(t.m_pTexture)>*>(texture), f.flags & ~TEXFLAG_LOST);
+      // A texture from the pack has no file to load again on a reset.
+      if constexpr (requires { t.m_sSourcePath.Clear(); }) t.m_sSourcePath.Clear();
+      t.RegisterIfDefaultPool();
+    }
+    return {id, 0, nullptr};
+  }
+};
+
 SerializeResult CDX9Texture2d::Save(ArchiveStream& stream) const {
-  const uint32_t id = ClassId::CDX9Texture2d;
-  const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
-  if (!context) return {id, 2, kNoContext};
-  stream.GetOwner()->SaveBase(static_cast<const ITexture2d*>(this), ClassId::ITexture2d);
-  WriteFields(stream, PackOf(context), m_pTexture, m_uFlags, m_auAttributes, m_oId, m_uPaletteFormat);
-  return {id, 0, nullptr};
+  return TTextureRecord<CDX9Texture2d>::Save<ITexture2d>(*this, stream, ClassId::CDX9Texture2d, ClassId::ITexture2d);
 }
 
 SerializeResult CDX9Texture2d::Load(ArchiveStream& stream, unsigned) {
-  const uint32_t id = ClassId::CDX9Texture2d;
-  stream.GetOwner()->LoadBase(static_cast<ITexture2d*>(this), ClassId::ITexture2d);
-  TextureFields f;
-  if (!ReadFields(stream, f)) return {id, 2, kRecordShort};
-  const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
-  if (!context) return {id, 2, kNoContext};
-  std::memcpy(m_auAttributes, f.attributes, sizeof m_auAttributes);
-  m_oId = f.id;
-  m_uPaletteFormat = f.paletteFormat;
-  m_uFlags = f.flags & ~TEXFLAG_LOST;
-  if (pl::gfx::IBaseTexture* texture = TakeFromPack(context, f.resourceId, pl::gfx::ResourceType::Texture)) {
-    Uninitialize();
-    Adopt(static_cast<pl::gfx::ITexture*>(texture), f.flags & ~TEXFLAG_LOST);
-    m_sSourcePath.Clear();
-    RegisterIfDefaultPool();
-  }
-  return {id, 0, nullptr};
+  return TTextureRecord<CDX9Texture2d>::Load<ITexture2d>(*this, stream, ClassId::CDX9Texture2d, ClassId::ITexture2d,
+                                                         pl::gfx::ResourceType::Texture);
 }
 
-// ================================================================ cube
 SerializeResult CDX9CubeTexture::Save(ArchiveStream& stream) const {
-  const uint32_t id = ClassId::CDX9CubeTexture;
-  const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
-  if (!context) return {id, 2, kNoContext};
-  stream.GetOwner()->SaveBase(static_cast<const ICubeTexture*>(this), ClassId::ICubeTexture);
-  WriteFields(stream, PackOf(context), m_pTexture, m_uFlags, m_auAttributes, m_oId, m_uPaletteFormat);
-  return {id, 0, nullptr};
+  return TTextureRecord<CDX9CubeTexture>::Save<ICubeTexture>(*this, stream, ClassId::CDX9CubeTexture,
+                                                             ClassId::ICubeTexture);
 }
 
 SerializeResult CDX9CubeTexture::Load(ArchiveStream& stream, unsigned version) {
-  const uint32_t id = ClassId::CDX9CubeTexture;
   if (version < 2) {
     // The first record held nothing: an empty 32-texel cube stands in.
     Initialize(32, 0, TEXFMT_R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED, 0, 0, MULTISAMPLE_NONE);
-    return {id, 0, nullptr};
+    return {ClassId::CDX9CubeTexture, 0, nullptr};
   }
-  stream.GetOwner()->LoadBase(static_cast<ICubeTexture*>(this), ClassId::ICubeTexture);
-  TextureFields f;
-  if (!ReadFields(stream, f)) return {id, 2, kRecordShort};
-  const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
-  if (!context) return {id, 2, kNoContext};
-  std::memcpy(m_auAttributes, f.attributes, sizeof m_auAttributes);
-  m_oId = f.id;
-  m_uPaletteFormat = f.paletteFormat;
-  m_uFlags = f.flags & ~TEXFLAG_LOST;
-  if (pl::gfx::IBaseTexture* texture = TakeFromPack(context, f.resourceId, pl::gfx::ResourceType::CubeTexture)) {
-    Uninitialize();
-    Adopt(static_cast<pl::gfx::ICubeTexture*>(texture), f.flags & ~TEXFLAG_LOST);
-    m_sSourcePath.Clear();
-    RegisterIfDefaultPool();
-  }
-  return {id, 0, nullptr};
+  return TTextureRecord<CDX9CubeTexture>::Load<ICubeTexture>(*this, stream, ClassId::CDX9CubeTexture,
+                                                             ClassId::ICubeTexture, pl::gfx::ResourceType::CubeTexture);
 }
 
-// ================================================================ volume
 SerializeResult CDX9Texture3d::Save(ArchiveStream& stream) const {
-  const uint32_t id = ClassId::CDX9Texture3d;
-  const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
-  if (!context) return {id, 2, kNoContext};
-  stream.GetOwner()->SaveBase(static_cast<const ITexture3d*>(this), ClassId::ITexture3d);
-  WriteFields(stream, PackOf(context), m_pTexture, m_uFlags, m_auAttributes, m_oId, m_uPaletteFormat);
-  return {id, 0, nullptr};
+  return TTextureRecord<CDX9Texture3d>::Save<ITexture3d>(*this, stream, ClassId::CDX9Texture3d, ClassId::ITexture3d);
 }
 
 SerializeResult CDX9Texture3d::Load(ArchiveStream& stream, unsigned version) {
-  const uint32_t id = ClassId::CDX9Texture3d;
-  if (version < 2) return {id, 0, nullptr};  // the first record stored nothing
-  stream.GetOwner()->LoadBase(static_cast<ITexture3d*>(this), ClassId::ITexture3d);
-  TextureFields f;
-  if (!ReadFields(stream, f)) return {id, 2, kRecordShort};
-  const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
-  if (!context) return {id, 2, kNoContext};
-  std::memcpy(m_auAttributes, f.attributes, sizeof m_auAttributes);
-  m_oId = f.id;
-  m_uPaletteFormat = f.paletteFormat;
-  m_uFlags = f.flags & ~TEXFLAG_LOST;
-  if (pl::gfx::IBaseTexture* texture = TakeFromPack(context, f.resourceId, pl::gfx::ResourceType::VolumeTexture)) {
-    Uninitialize();
-    Adopt(static_cast<pl::gfx::IVolumeTexture*>(texture), f.flags & ~TEXFLAG_LOST);
-    RegisterIfDefaultPool();
-  }
-  return {id, 0, nullptr};
+  // The first record stored nothing.
+  if (version < 2) return {ClassId::CDX9Texture3d, 0, nullptr};
+  return TTextureRecord<CDX9Texture3d>::Load<ITexture3d>(*this, stream, ClassId::CDX9Texture3d, ClassId::ITexture3d,
+                                                         pl::gfx::ResourceType::VolumeTexture);
 }
 
 // ================================================================ manager

@@ -233,7 +233,7 @@ bool CAABoundingBox::CalculateExtraction(GVector3& out, const GPlane& p) const {
   return true;
 }
 
-bool CAABoundingBox::CollectLineParameters(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
+bool CAABoundingBox::LineParameters(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
   float found[2];
   unsigned count = 0;
   for (int axis = 0; axis < 3 && count < 2; ++axis) {
@@ -254,55 +254,6 @@ bool CAABoundingBox::CollectLineParameters(float& t0, float& t1, const GVector3&
   if (count < 2) return false;
   t0 = found[0] <= found[1] ? found[0] : found[1];
   t1 = found[0] <= found[1] ? found[1] : found[0];
-  return true;
-}
-
-bool CAABoundingBox::GetLineIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!CollectLineParameters(a, b, o, d)) return false;
-  t0 = a;
-  t1 = b;
-  return true;
-}
-
-bool CAABoundingBox::GetSegmentIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!CollectLineParameters(a, b, o, d) || !LineRange::ClampSegment(a, b)) return false;
-  t0 = a;
-  t1 = b;
-  return true;
-}
-
-bool CAABoundingBox::GetRayIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!CollectLineParameters(a, b, o, d) || !LineRange::ClampRay(a, b)) return false;
-  t0 = a;
-  t1 = b;
-  return true;
-}
-
-bool CAABoundingBox::GetLineIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!GetLineIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
-  return true;
-}
-
-bool CAABoundingBox::GetSegmentIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o,
-                                             const GVector3& d) const {
-  float a, b;
-  if (!GetSegmentIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
-  return true;
-}
-
-bool CAABoundingBox::GetRayIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!GetRayIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/scene/LineQueries.h"
 #include "orv/GMatrix.h"
 #include "orv/GPlane.h"
 #include "orv/GVector.h"
@@ -21,7 +22,7 @@ class ArchiveStream;
 class CFrustum;
 class GArchive;
 
-class ORV_API CAABoundingBox {
+class ORV_API CAABoundingBox : public TLineQueries<CAABoundingBox> {
  public:
   static const float INVALID_VALUE;
 
@@ -92,21 +93,6 @@ class ORV_API CAABoundingBox {
   bool CalculateExtraction(GVector3& out, const CAABoundingBox& b) const;
   bool CalculateExtraction(GVector3& out, const GPlane& plane) const;
 
-  bool GetLineIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetSegmentIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetRayIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetLineIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetSegmentIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetRayIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetLineIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetLineIntersectionV(p0, p1, a, b - a);
-  }
-  bool GetSegmentIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetSegmentIntersectionV(p0, p1, a, b - a);
-  }
-  bool GetRayIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetRayIntersectionV(p0, p1, a, b - a);
-  }
 
   // Memory image: the six floats; answers 24.
   unsigned Serialize(GArchive& archive);
@@ -114,9 +100,10 @@ class ORV_API CAABoundingBox {
   bool operator==(const CAABoundingBox& o) const { return m_vInf == o.m_vInf && m_vSup == o.m_vSup; }
 
  private:
+  friend class TLineQueries<CAABoundingBox>;
   // The line's two parameters before clamping; false when fewer than two
   // faces were met.
-  bool CollectLineParameters(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
+  bool LineParameters(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
 
   GVector3 m_vInf;
   GVector3 m_vSup;
@@ -127,21 +114,5 @@ static_assert(sizeof(CAABoundingBox) == 24);
 // Stream form: the inferior then the superior vertex, three floats each.
 ORV_API ArchiveStream& operator<<(ArchiveStream& stream, const CAABoundingBox& box);
 ORV_API ArchiveStream& operator>>(ArchiveStream& stream, CAABoundingBox& box);
-
-// Line-test clamping shared by the boxes and the sphere: segment keeps
-// [0, 1], ray t >= 0. False when the range misses.
-namespace LineRange {
-inline bool ClampSegment(float& t0, float& t1) {
-  if (t0 > 1.0f || t1 < 0.0f) return false;
-  if (t0 < 0.0f) t0 = 0.0f;
-  if (t1 > 1.0f) t1 = 1.0f;
-  return true;
-}
-inline bool ClampRay(float& t0, float& t1) {
-  if (t1 < 0.0f) return false;
-  if (t0 < 0.0f) t0 = 0.0f;
-  return true;
-}
-}  // namespace LineRange
 
 }  // namespace ORV

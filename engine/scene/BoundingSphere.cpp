@@ -154,55 +154,6 @@ bool CBoundingSphere::LineParameters(float& t0, float& t1, const GVector3& o, co
   return true;
 }
 
-bool CBoundingSphere::GetLineIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!LineParameters(a, b, o, d)) return false;
-  t0 = a;
-  t1 = b;
-  return true;
-}
-
-bool CBoundingSphere::GetSegmentIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!LineParameters(a, b, o, d) || !LineRange::ClampSegment(a, b)) return false;
-  t0 = a;
-  t1 = b;
-  return true;
-}
-
-bool CBoundingSphere::GetRayIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!LineParameters(a, b, o, d) || !LineRange::ClampRay(a, b)) return false;
-  t0 = a;
-  t1 = b;
-  return true;
-}
-
-bool CBoundingSphere::GetLineIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!GetLineIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
-  return true;
-}
-
-bool CBoundingSphere::GetSegmentIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o,
-                                              const GVector3& d) const {
-  float a, b;
-  if (!GetSegmentIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
-  return true;
-}
-
-bool CBoundingSphere::GetRayIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!GetRayIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
-  return true;
-}
-
 unsigned CBoundingSphere::Serialize(GArchive&) { return 16; }
 
 ArchiveStream& operator<<(ArchiveStream& stream, const CBoundingSphere& s) {

@@ -16,7 +16,7 @@ class ArchiveStream;
 class CFrustum;
 class GArchive;
 
-class ORV_API CBoundingSphere {
+class ORV_API CBoundingSphere : public TLineQueries<CBoundingSphere> {
  public:
   CBoundingSphere() {}
   CBoundingSphere(const GVector3& centre, float radius) : m_vCenter(centre), m_fRadius(radius) {}
@@ -70,21 +70,6 @@ class ORV_API CBoundingSphere {
   bool CalculateExtraction(GVector3& out, const CBoundingSphere& s) const;
   bool CalculateExtraction(GVector3& out, const GPlane& plane) const;
 
-  bool GetLineIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetSegmentIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetRayIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetLineIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetSegmentIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetRayIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetLineIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetLineIntersectionV(p0, p1, a, b - a);
-  }
-  bool GetSegmentIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetSegmentIntersectionV(p0, p1, a, b - a);
-  }
-  bool GetRayIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetRayIntersectionV(p0, p1, a, b - a);
-  }
 
   // Memory image: the four floats; answers 16.
   unsigned Serialize(GArchive& archive);
@@ -92,6 +77,7 @@ class ORV_API CBoundingSphere {
   bool operator==(const CBoundingSphere& o) const { return m_vCenter == o.m_vCenter && m_fRadius == o.m_fRadius; }
 
  private:
+  friend class TLineQueries<CBoundingSphere>;
   bool LineParameters(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
 
   GVector3 m_vCenter;

@@ -156,37 +156,8 @@ int COOBoundingBox::CalculateCollision(const CFrustum& frustum) const {
   return touched ? CFrustum::INTERSECTING : CFrustum::INSIDE;
 }
 
-bool COOBoundingBox::GetLineIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
+bool COOBoundingBox::LineParameters(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
   return LocalBox().GetLineIntersectionV(t0, t1, ToLocal(o), ToLocalDirection(d));
-}
-bool COOBoundingBox::GetSegmentIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
-  return LocalBox().GetSegmentIntersectionV(t0, t1, ToLocal(o), ToLocalDirection(d));
-}
-bool COOBoundingBox::GetRayIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const {
-  return LocalBox().GetRayIntersectionV(t0, t1, ToLocal(o), ToLocalDirection(d));
-}
-
-bool COOBoundingBox::GetLineIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!GetLineIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
-  return true;
-}
-bool COOBoundingBox::GetSegmentIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o,
-                                             const GVector3& d) const {
-  float a, b;
-  if (!GetSegmentIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
-  return true;
-}
-bool COOBoundingBox::GetRayIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const {
-  float a, b;
-  if (!GetRayIntersectionV(a, b, o, d)) return false;
-  p0 = o + d * a;
-  p1 = o + d * b;
-  return true;
 }
 
 }  // namespace ORV

@@ -16,7 +16,7 @@ namespace ORV {
 
 class CFrustum;
 
-class ORV_API COOBoundingBox {
+class ORV_API COOBoundingBox : public TLineQueries<COOBoundingBox> {
  public:
   COOBoundingBox() {}
   COOBoundingBox(const GMatrix& frame, float sx, float sy, float sz) { Assign(frame, sx, sy, sz); }
@@ -63,23 +63,11 @@ class ORV_API COOBoundingBox {
   // 0 intersecting, 1 inside, 2 outside (CFrustum::eCollisionResult).
   int CalculateCollision(const CFrustum& frustum) const;
 
-  bool GetLineIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetSegmentIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetRayIntersectionV(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
-  bool GetLineIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetSegmentIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetRayIntersectionV(GVector3& p0, GVector3& p1, const GVector3& o, const GVector3& d) const;
-  bool GetLineIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetLineIntersectionV(p0, p1, a, b - a);
-  }
-  bool GetSegmentIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetSegmentIntersectionV(p0, p1, a, b - a);
-  }
-  bool GetRayIntersectionP(GVector3& p0, GVector3& p1, const GVector3& a, const GVector3& b) const {
-    return GetRayIntersectionV(p0, p1, a, b - a);
-  }
 
  private:
+  friend class TLineQueries<COOBoundingBox>;
+  // The local box's line parameters; t is the same along the world line.
+  bool LineParameters(float& t0, float& t1, const GVector3& o, const GVector3& d) const;
   GVector3 ToLocal(const GVector3& p) const;
   GVector3 ToLocalDirection(const GVector3& d) const;
   CAABoundingBox LocalBox() const { return CAABoundingBox(-m_vHalf, m_vHalf); }

@@ -1,51 +1,29 @@
 #include "libs/genericlib/GenericReport.h"
 
-#include <atomic>
 #include <cstdarg>
-#include <cstdio>
-#include <mutex>
 
-#include "orv/LogSystem.h"
-#include "orv/Report.h"
+#include "libs/genericlib/ReportChannel.h"
 
 namespace GenericLib {
 
 namespace {
-std::atomic<ORV::CLogSystem*> g_log{nullptr};
-std::atomic<unsigned> g_uReports{0};
-std::mutex g_lastLock;
-char g_szLast[512];
+CReportChannel& Channel() {
+  static CReportChannel channel("GenericLib");
+  return channel;
+}
 }  // namespace
 
-void SetReportLog(ORV::CLogSystem* log) { g_log.store(log); }
+void SetReportLog(ORV::CLogSystem* log) { Channel().SetLog(log); }
 
 void Report(const char* context, const char* format, ...) {
-  char message[400] = "";
-  if (format) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-  }
-  char text[sizeof g_szLast];
-  std::snprintf(text, sizeof text, "%s: %s", context ? context : "", message);
-  {
-    std::lock_guard<std::mutex> hold(g_lastLock);
-    std::snprintf(g_szLast, sizeof g_szLast, "%s", text);
-  }
-  g_uReports.fetch_add(1);
-  if (ORV::CLogSystem* log = g_log.load())
-    log->WriteLogEntry_NO_VA("GenericLib", ORV::eGLOG_WARNING, text);
-  else
-    ORV::Report("[GenericLib] WARNING: %s\n", text);
+  va_list args;
+  va_start(args, format);
+  Channel().ReportV(context, format, args);
+  va_end(args);
 }
 
-unsigned GetReportCount() { return g_uReports.load(); }
+unsigned GetReportCount() { return Channel().GetCount(); }
 
-const char* GetLastReport() {
-  // The buffer is rewritten only by later reports; callers read it on the
-  // thread that raised them.
-  return g_szLast;
-}
+const char* GetLastReport() { return Channel().GetLast(); }
 
 }  // namespace GenericLib
