@@ -17,6 +17,7 @@ REPS=${REPS:-5}
 JOBS=${JOBS:-6}
 FILTER=${FILTER:-.}
 
+bash scripts/deps.sh extras
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$JOBS" >/dev/null
 
