@@ -6,6 +6,7 @@
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/ShellNeighbours.h"
@@ -115,6 +116,11 @@ bool CQRB09App::Init(CEngine* engine) {
     Shell::Report("CQRB09App::Init", "the database could not be made");
   else if (!m_poDatabase->LoadGameConfig())
     Shell::Report("CQRB09App::Init", "the game configuration could not be loaded");
+  if (m_poDatabase) {
+    m_poDatabaseAdapter = new CKD_DatabaseAdapter(m_poDatabase);
+    m_poPreviousDatabase = Shell::Neighbours().database;
+    Shell::Neighbours().database = m_poDatabaseAdapter;
+  }
 
   m_bInitialised = true;
   m_poController = new CQRB09Flow();
@@ -170,6 +176,12 @@ void CQRB09App::Release() {
   delete m_poController;
   m_poController = nullptr;
   CGDController::CDumpDB::FreeSnapshot();
+  if (m_poDatabaseAdapter) {
+    if (Shell::Neighbours().database == m_poDatabaseAdapter) Shell::Neighbours().database = m_poPreviousDatabase;
+    delete m_poDatabaseAdapter;
+    m_poDatabaseAdapter = nullptr;
+  }
+  m_poPreviousDatabase = nullptr;
   if (m_poDatabase) CDB_QRBDatabase::Destroy();
   m_poDatabase = nullptr;
   // Module-wide managers the database and the controller made on first use.

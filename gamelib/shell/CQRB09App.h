@@ -15,6 +15,8 @@
 
 class CVOSSettings;
 class CDB_QRBDatabase;
+class CKD_DatabaseAdapter;
+class IKD_GameDatabase;
 
 namespace ORV {
 
@@ -44,7 +46,8 @@ class CQRB09App : public IKD_GameApp {
   ~CQRB09App() override;
 
   // Starts the services in order; false (reported) when the controller
-  // cannot be made. Installs the object as the neighbours' application.
+  // cannot be made. Installs the object as the neighbours' application and
+  // the database (through its adapter) as the neighbours' database.
   bool Init(CEngine* engine);
   // Runs the machine to rest; logs each newly entered state by name.
   void Frame(float frameTime);
@@ -81,6 +84,8 @@ class CQRB09App : public IKD_GameApp {
   CDB_QRBDatabase* m_poDatabase = nullptr;
   CQRB09Flow* m_poController = nullptr;
   IKD_GameApp* m_poPreviousApp = nullptr;
+  CKD_DatabaseAdapter* m_poDatabaseAdapter = nullptr;
+  IKD_GameDatabase* m_poPreviousDatabase = nullptr;
   bool m_bInitialised = false;
   bool m_bQuit = false;
   bool m_bGameRunning = false;

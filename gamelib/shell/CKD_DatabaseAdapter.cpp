@@ -1,0 +1,31 @@
+#include "gamelib/shell/CKD_DatabaseAdapter.h"
+
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/shell/ShellReport.h"
+
+int32_t CKD_DatabaseAdapter::GetGameMode() { return m_poDatabase ? m_poDatabase->m_eGameMode : 0; }
+
+int32_t CKD_DatabaseAdapter::GetRaceSession() { return m_poDatabase ? m_poDatabase->m_eRaceSession : 0; }
+
+bool CKD_DatabaseAdapter::SetGameMode(int32_t mode) { return m_poDatabase && m_poDatabase->SetGameMode(mode); }
+
+void CKD_DatabaseAdapter::LoadTrackDatabase() {
+  if (m_poDatabase && !m_poDatabase->LoadTracks())
+    Shell::Report("CKD_DatabaseAdapter::LoadTrackDatabase", "the track database could not be loaded");
+}
+
+void CKD_DatabaseAdapter::LoadMasterDatabase() {
+  if (m_poDatabase) m_poDatabase->Load();
+}
+
+int32_t CKD_DatabaseAdapter::GetTrackCount() {
+  if (!m_poDatabase || !m_poDatabase->m_poTracks) return 0;
+  return static_cast<int32_t>(m_poDatabase->m_poTracks->GetCount());
+}
+
+const char* CKD_DatabaseAdapter::GetTrackOnlineName(int32_t index) {
+  if (!m_poDatabase || !m_poDatabase->m_poTracks || index < 0) return nullptr;
+  const CDB_Track* track = m_poDatabase->m_poTracks->GetTrack(static_cast<uint32_t>(index));
+  return track ? track->m_pcOnlineSvcName : nullptr;
+}

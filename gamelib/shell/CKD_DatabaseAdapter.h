@@ -1,0 +1,36 @@
+// The game database as the shell sees it: the neighbours' `database` slot
+// over the real CDB_QRBDatabase. It answers the operations the database
+// has today (the game mode and race session, the two boot loads, the track
+// list); every other operation answers "nothing there" as the stand-in
+// does until the database grows it.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/shell/IKD_GameDatabase.h"
+
+class CDB_QRBDatabase;
+
+class CKD_DatabaseAdapter : public IKD_GameDatabase {
+ public:
+  // The database is not owned; it outlives the adapter.
+  explicit CKD_DatabaseAdapter(CDB_QRBDatabase* database) : m_poDatabase(database) {}
+
+  int32_t GetGameMode() override;
+  int32_t GetRaceSession() override;
+  bool GetCurrentChallenge(SKD_ChallengeInfo*) override { return false; }
+  int32_t GetOnlineRaceKind() override { return 0; }
+  bool IsOnlineTeamChampionship() override { return false; }
+  bool IsOnlineQualifying() override { return false; }
+  const char* GetChallengeTrackPageName() override { return nullptr; }
+  const char* GetCurrentTrackPageName() override { return nullptr; }
+
+  bool SetGameMode(int32_t mode) override;
+  void LoadTrackDatabase() override;
+  void LoadMasterDatabase() override;
+  int32_t GetTrackCount() override;
+  const char* GetTrackOnlineName(int32_t index) override;
+
+ private:
+  CDB_QRBDatabase* m_poDatabase;
+};

@@ -1,0 +1,79 @@
+// The shell's view of the real game database: the adapter answers from the
+// database, and the application installs it as the neighbours' database
+// while it lives.
+#include <gtest/gtest.h>
+
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/shell/CKD_DatabaseAdapter.h"
+#include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/tests/ShellTestEnv.h"
+
+namespace {
+
+class DatabaseAdapter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+  }
+  void TearDown() override { CDB_QRBDatabase::Destroy(); }
+  CDB_QRBDatabase* m_db = nullptr;
+};
+
+TEST_F(DatabaseAdapter, AnswersTheModeAndSessionOfTheDatabase) {
+  CKD_DatabaseAdapter adapter(m_db);
+  struct SCase {
+    int32_t mode;
+    bool weekend;
+    int32_t session;
+  };
+  const SCase cases[] = {{DB::WEEKEND, true, 1}, {DB::TUTORIAL, false, 0}, {DB::GAMEMODE_NONE, false, 0}};
+  for (const SCase& c : cases) {
+    EXPECT_EQ(adapter.SetGameMode(c.mode), c.weekend) << c.mode;
+    EXPECT_EQ(m_db->m_eGameMode, c.mode);
+    EXPECT_EQ(adapter.GetGameMode(), c.mode);
+    EXPECT_EQ(adapter.GetRaceSession(), c.session) << c.mode;
+  }
+  // Nothing loaded: no tracks; what the database does not have yet answers
+  // "nothing there".
+  EXPECT_EQ(adapter.GetTrackCount(), 0);
+  EXPECT_EQ(adapter.GetTrackOnlineName(0), nullptr);
+  EXPECT_EQ(adapter.GetTrackOnlineName(-1), nullptr);
+  SKD_ChallengeInfo challenge;
+  EXPECT_FALSE(adapter.GetCurrentChallenge(&challenge));
+  EXPECT_EQ(adapter.GetCurrentTrackPageName(), nullptr);
+  EXPECT_EQ(adapter.GetSnapshotSize(), 0u);
+}
+
+TEST(DatabaseAdapterNone, WithoutADatabaseAnswersNothingThere) {
+  CKD_DatabaseAdapter adapter(nullptr);
+  EXPECT_FALSE(adapter.SetGameMode(DB::WEEKEND));
+  EXPECT_EQ(adapter.GetGameMode(), 0);
+  EXPECT_EQ(adapter.GetRaceSession(), 0);
+  adapter.LoadTrackDatabase();
+  adapter.LoadMasterDatabase();
+  EXPECT_EQ(adapter.GetTrackCount(), 0);
+}
+
+class AppDatabase : public shelltest::ShellEnv {};
+
+TEST_F(AppDatabase, InitInstallsTheAdapterAndReleaseRestoresThePrevious) {
+  IKD_GameDatabase* before = Shell::Neighbours().database;
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  IKD_GameDatabase* installed = Shell::Neighbours().database;
+  ASSERT_NE(installed, before);
+  ASSERT_NE(dynamic_cast<CKD_DatabaseAdapter*>(installed), nullptr);
+  ASSERT_NE(CDB_QRBDatabase::Instance(), nullptr);
+  EXPECT_TRUE(installed->SetGameMode(DB::WEEKEND));
+  EXPECT_EQ(CDB_QRBDatabase::Instance()->m_eGameMode, DB::WEEKEND);
+  EXPECT_EQ(installed->GetRaceSession(), 1);
+  app.Release();
+  EXPECT_EQ(Shell::Neighbours().database, before);
+  app.Release();  // twice is harmless
+  EXPECT_EQ(Shell::Neighbours().database, before);
+}
+
+}  // namespace
