@@ -1,6 +1,7 @@
 #include "engine/render/DX9DisplayBuffer.h"
 
 #include "engine/render/D3DConversions.h"
+#include "engine/render/DX9TextureBase.h"
 #include "engine/render/Dx9ResourceCache.h"
 #include "engine/render/RenderDevice.h"
 #include "orv/ClassIds.h"
@@ -10,6 +11,8 @@
 namespace ORV {
 
 namespace {
+
+using DX9Texture::FirstNativeDevice;
 
 // Locks a whole surface: write-discard for kind 0, read-write for 2,
 // read-only otherwise.
@@ -26,10 +29,6 @@ eTEXTURERESULT LockWhole(pl::gfx::ISurface* surface, SLockedRect* rect, eTEXTURE
 eTEXTURERESULT UnlockWhole(pl::gfx::ISurface* surface) {
   if (!surface) return TEXRESULT_FAILURE;
   return pl::gfx::Succeeded(surface->UnlockRect()) ? TEXRESULT_SUCCESS : TEXRESULT_FAILURE;
-}
-
-pl::gfx::IDevice* FirstNativeDevice() {
-  return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
 }
 
 // Device surfaces hear of device loss, reset and destruction through the
