@@ -16,6 +16,7 @@
 #include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -104,7 +105,7 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
     {"Data\\DB_Teams.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poTeams, p); }},
     {"Data\\DB_Pilots.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poPilots, p); }},
     {"Data\\DB_Options.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poOptions, p); }},
-    {"Data\\DB_Races.xml", nullptr},          // race manager
+    {"Data\\DB_Races.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poRaceMng, p); }},
     {"Data\\DB_Challenges.xml", nullptr},     // challenge list ("Category")
     {"Data\\DB_Tutorial.xml", nullptr},       // tutorial list ("Category")
     {"Data\\DB_Championship.xml", nullptr},   // championship events ("Event")
@@ -156,6 +157,7 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poVehicles = DB::New<CDB_VehicleMng>();
   m_poTeams = DB::New<CDB_TeamMng>();
   m_poPilots = DB::New<CDB_PilotMng>();
+  m_poRaceMng = DB::New<CDB_RaceMng>();
   m_poOptions = DB::New<CDB_Options>();
   m_poAwards = DB::New<CDB_AwardMng>();
   m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
@@ -192,6 +194,7 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poVehicles);
   DB::Delete(m_poTeams);
   DB::Delete(m_poPilots);
+  DB::Delete(m_poRaceMng);
   DB::Delete(m_poOptions);
   DB::Delete(m_poAwards);
   DB::Delete(m_poAdviceCategories);
@@ -253,8 +256,8 @@ void CDB_QRBDatabase::LinkBikePhysics() {
 bool CDB_QRBDatabase::SetGameMode(int32_t mode) {
   if (mode == DB::GAMEMODE_NONE) {
     // The race kind of the mode still in force is reset first, while
-    // m_eGameMode still names that mode (the race manager comes with the
-    // race kinds); then the pending advices go.
+    // m_eGameMode still names that mode; then the pending advices go.
+    if (m_poRaceMng) m_poRaceMng->Reset();
     if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->Clear();
   }
   m_eGameMode = mode;
@@ -301,8 +304,10 @@ void CDB_QRBDatabase::Serialize(uint16_t id) {
       m_eGameMode = mode;
       m_eRaceSession = session;
     }
+    SerializeObj(m_poRaceMng, id);
   } else if (id == 48 || id == 80) {
     // Training ghosts: the race manager's walk with the category.
+    SerializeObj(m_poRaceMng, id);
   } else if (id & 0x100) {
     // Bike settings (tested before the telemetry bit): version, then the
     // bike settings' walk.

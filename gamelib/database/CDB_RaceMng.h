@@ -1,0 +1,88 @@
+// CDB_RaceMng: the race kinds, one object per way of racing, and the menus'
+// current selection: track, rider, team and opponents level, with a
+// remembered last selection. It keeps the rider and the team consistent
+// with each other and with the riders' locks. "Data\DB_Races.xml" gives
+// each kind its settings and the global race settings give the default
+// selection. Weekend and championship saves carry the selection; the
+// training-ghost slots (48, 80) carry the time attack's ghost settings.
+//
+// The weekend and the championship kinds come with the weekend manager;
+// until then GetCurrentRace answers null for those modes.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/database/SDB_Key.h"
+#include "gamelib/files/saves/SaveObj.h"
+
+class CKD_AbsXmlElement;
+class CDB_GenericRace;
+class CDB_AttractMode;
+class CDB_QuickRace;
+class CDB_InstantRace;
+class CDB_TimeAttack;
+class CDB_Track;
+class CDB_Pilot;
+class CDB_Team;
+
+class CDB_RaceMng : public CKD_SaveObj {
+ public:
+  enum EOpponentsLevel : uint8_t { ROOKIE = 0, AMATEUR = 1, PRO = 2, LEGEND = 3 };
+
+  CDB_RaceMng();
+  ~CDB_RaceMng() override;
+  CDB_RaceMng(const CDB_RaceMng&) = delete;
+  CDB_RaceMng& operator=(const CDB_RaceMng&) = delete;
+
+  static CDB_RaceMng* Instance();
+
+  // By weekend (1) and championship (2) save: the selection; 48 and 80:
+  // the time attack's walk.
+  void Serialize(uint16_t id) override;
+
+  virtual void SetTrack(CDB_Track* track) { m_poTrack = track; }
+  // The rider, then the team follows it.
+  virtual void SetPilot(CDB_Pilot* pilot);
+  // The team, then the rider follows it.
+  virtual void SetTeam(CDB_Team* team);
+
+  // The race kind of the database's game mode; null for the modes without
+  // one.
+  CDB_GenericRace* GetCurrentRace() const;
+  // Resets the race kind of the game mode in force.
+  void Reset();
+  // A locked level falls back to the previous unlocked one.
+  void SetOpponentsLevel(int32_t level);
+  void StoreLastSelection();
+  void RestoreLastSelection();
+  // "Data\DB_Races.xml"; false when the file cannot be read.
+  bool Load(const char* path);
+  using CKD_SaveObj::Load;  // the save image form
+
+  // The bike settings memory of the parameter build: every bike's settings
+  // go back to their defaults when the track or the mode differs from the
+  // last build (or on the first).
+  void NoteParametersBuilt(const CDB_Track* track, int32_t mode);
+
+  CDB_AttractMode* m_poAttract = nullptr;
+  CDB_QuickRace* m_poQuickRace = nullptr;
+  CDB_InstantRace* m_poInstantRace = nullptr;
+  CDB_TimeAttack* m_poTimeAttack = nullptr;
+  uint8_t m_uOpponentsLevel = ROOKIE;
+  CDB_Track* m_poTrack = nullptr;
+  CDB_Pilot* m_poPilot = nullptr;
+  CDB_Team* m_poTeam = nullptr;
+  CDB_Track* m_poLastTrack = nullptr;
+  CDB_Pilot* m_poLastPilot = nullptr;
+  CDB_Team* m_poLastTeam = nullptr;
+
+ private:
+  void ReadGlobalSettings(CKD_AbsXmlElement* element);
+  void TeamFollowsPilot();
+  void PilotFollowsTeam();
+  void SerializeSelection();
+
+  bool m_bBuiltOnce = false;
+  SDB_Key m_oBuiltTrack;
+  int32_t m_iBuiltMode = 0;
+};

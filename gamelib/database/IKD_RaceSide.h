@@ -1,0 +1,67 @@
+// IKD_RaceSide: what the race kinds ask of the running race at its end.
+// The race (and its vehicle manager) implements it and installs itself
+// with KD_SetRaceSide while it runs; tests install fakes. The database
+// never owns it.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/database/SKD_RaceTimeRecord.h"
+
+class CDB_Pilot;
+
+// One racer as the race sees it at the end: its rider, its entry flags
+// (SKD_VehicleEntry::EFlags) and its timing (position 0 = first).
+struct SKD_RacerState {
+  const CDB_Pilot* m_poPilot = nullptr;
+  uint8_t m_uFlags = 0;
+  SKD_RaceTimeRecord m_oTime{};
+
+  bool IsHuman() const { return (m_uFlags & 0x1) != 0; }
+  bool IsOutOfRace() const { return (m_oTime.m_uResultFlags & (SKD_RaceTimeRecord::RETIRED |
+                                                               SKD_RaceTimeRecord::DISQUALIFIED)) != 0; }
+};
+
+class IKD_RaceSide {
+ public:
+  virtual ~IKD_RaceSide() = default;
+  // Racers in entry order of the race parameters.
+  virtual int32_t GetRacerCount() const = 0;
+  // False (out untouched) for an index not below the count.
+  virtual bool GetRacer(int32_t index, SKD_RacerState* out) const = 0;
+  // Completes the race of every vehicle still running with simulated laps
+  // drawn from seed (advanced in place).
+  virtual void SimulateRaceFinish(int32_t* seed) = 0;
+  // Estimates the finish times of the vehicles still running.
+  virtual void EstimateFinishTimes() = 0;
+  // The lap times of the first human rider's run, in order; answers how
+  // many it wrote (at most max).
+  virtual int32_t GetHumanLaps(float* times, int32_t max) const = 0;
+};
+
+void KD_SetRaceSide(IKD_RaceSide* race);
+IKD_RaceSide* KD_GetRaceSide();
+
+class CDB_Ghost;
+class CKD_SaveObj;
+struct SKD_VehicleEntry;
+
+// The ghost manager of the replay system: it holds the current ghost of the
+// time attack (a staff ghost it loaded, or the player's own ghost whose
+// replay information a training-ghost slot carries).
+class IKD_GhostSide {
+ public:
+  virtual ~IKD_GhostSide() = default;
+  virtual bool HasGhost() const = 0;
+  virtual float GetGhostLapTime() const = 0;
+  // Fills the ghost's vehicle entry from its replay information.
+  virtual bool BuildGhostEntry(SKD_VehicleEntry* entry) = 0;
+  virtual void LoadStaffGhost(const CDB_Ghost* ghost) = 0;
+  virtual void ReleaseGhost() = 0;
+  // The replay information walked in the training-ghost slots; null when
+  // there is none.
+  virtual CKD_SaveObj* GetReplayInfo() = 0;
+};
+
+void KD_SetGhostSide(IKD_GhostSide* ghosts);
+IKD_GhostSide* KD_GetGhostSide();
