@@ -110,9 +110,12 @@ TEST_F(Database, WalkByCategory) {
   struct Case {
     uint16_t id;
     uint32_t size;
-  } sizes[] = {{0x108, 4}, {0x101, 4}, {8, 4 + CDB_TelemetryMng::kSamples * 32}, {48, 0}, {80, 0}, {3, 0},
-               {1, 12},    {2, 12}};  // telemetry: the lap time, then 32 bytes a sample
+  } sizes[] = {{0x108, 4}, {0x101, 4}, {8, 4 + CDB_TelemetryMng::kSamples * 32}, {3, 0},
+               {1, 24},    {2, 24}};  // telemetry: the lap time, then 32 bytes a sample; a weekend: version,
+                                      // mode, session, then the race selection (two keys and a level)
   for (const Case& c : sizes) EXPECT_EQ(m_db->GetSize(c.id), c.size) << c.id;
+  // A training ghost: the time attack's presets (no replay without a race).
+  for (uint16_t ghost : {48, 80}) EXPECT_EQ(m_db->GetSize(ghost), m_db->m_poOptions->GetSize(ghost)) << ghost;
   // The profile walks the settings object only when one is installed.
   uint32_t without = m_db->GetSize(0);
   m_db->SetSettingsObject(&settings);
@@ -123,7 +126,7 @@ TEST_F(Database, WalkByCategory) {
   // A weekend save brings back the mode and session current at saving.
   m_db->SetGameMode(DB::WEEKEND);
   m_db->m_eRaceSession = DB::RACE_1;
-  uint8_t image[12];
+  uint8_t image[24];
   ASSERT_TRUE(m_db->Save(1, image, sizeof image, nullptr));
   m_db->SetGameMode(DB::QUICKRACE);
   ASSERT_TRUE(m_db->Load(1, image, sizeof image, nullptr));
@@ -135,8 +138,8 @@ TEST_F(Database, WalkByCategory) {
     uint8_t value;
   } damages[] = {{4, 12}, {8, 13}, {0, 2}};
   for (const Damage& d : damages) {
-    uint8_t bad[12];
-    std::copy(image, image + 12, bad);
+    uint8_t bad[24];
+    std::copy(image, image + 24, bad);
     bad[d.offset] = d.value;
     m_db->SetGameMode(DB::QUICKRACE);
     EXPECT_FALSE(m_db->Load(1, bad, sizeof bad, nullptr)) << d.offset;
@@ -424,7 +427,8 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   // team with a physics name (eight of the nine teams), AI folder first.
   std::vector<std::string> expected = {
       "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
-      "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Awards.bml",
+      "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Races.bml",
+      "Data\\DB_Awards.bml",
       "Data\\DB_Advices.bml",    "Data\\DB_VirtualShop.bml", "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",
       "Data\\DB_GhostStaff.bml",  "Data\\DB_Loadings.bml"};
   std::vector<std::string> opened = Opens();

@@ -1,0 +1,88 @@
+// Shared by the race tests: the whole game database loaded from the staged
+// Data.mix through the game's file system, as the boot states load it, and
+// a fake race standing in for the race session at its end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
+
+class SampleData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
+    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    ASSERT_TRUE(m_db->LoadGameConfig());
+    ASSERT_TRUE(m_db->LoadTracks());
+    m_db->Load();
+  }
+  void TearDown() override {
+    KD_SetRaceSide(nullptr);
+    KD_SetGhostSide(nullptr);
+    CDB_QRBDatabase::Destroy();
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    std::filesystem::current_path(m_oldCwd);
+  }
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+};
+
+// The race at its end: racers as the test sets them; the simulation and the
+// estimate are counted, and the simulation may finish the running racers.
+class CFakeRace : public IKD_RaceSide {
+ public:
+  int32_t GetRacerCount() const override { return static_cast<int32_t>(racers.size()); }
+  bool GetRacer(int32_t i, SKD_RacerState* out) const override {
+    if (i < 0 || i >= GetRacerCount()) return false;
+    *out = racers[static_cast<size_t>(i)];
+    return true;
+  }
+  void SimulateRaceFinish(int32_t* seed) override {
+    ++simulations;
+    lastSeed = seed ? *seed : 0;
+  }
+  void EstimateFinishTimes() override { ++estimates; }
+  int32_t GetHumanLaps(float* times, int32_t max) const override {
+    int32_t n = 0;
+    for (float t : laps)
+      if (n < max) times[n++] = t;
+    return n;
+  }
+  SKD_RacerState& Add(const CDB_Pilot* rider, int32_t position, float raceTime, float bestLap, bool human = false) {
+    SKD_RacerState r;
+    r.m_poPilot = rider;
+    r.m_uFlags = human ? 1 : 0;
+    r.m_oTime.m_iLaps = 6;
+    r.m_oTime.m_iPosition = position;
+    r.m_oTime.m_fRaceTime = raceTime;
+    r.m_oTime.m_fBestLap = bestLap;
+    r.m_oTime.m_afBestLapSplits[0] = bestLap / 3;
+    r.m_oTime.m_afBestLapSplits[1] = 2 * bestLap / 3;
+    racers.push_back(r);
+    return racers.back();
+  }
+  std::vector<SKD_RacerState> racers;
+  std::vector<float> laps;
+  int simulations = 0, estimates = 0;
+  int32_t lastSeed = 0;
+};

@@ -1,0 +1,572 @@
+// Race kinds on the sample data: the parameter records the quick race,
+// instant race, attract mode and time attack build, the starting grid, the
+// suggested bike settings, the bike settings memory, and the end-of-race
+// bookkeeping against a fake race.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "db_sample_data.h"
+#include "db_test_support.h"
+#include "gamelib/database/CDB_AttractMode.h"
+#include "gamelib/database/CDB_CheatList.h"
+#include "gamelib/database/CDB_GhostStaffList.h"
+#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_TeamMng.h"
+#include "gamelib/database/CDB_TimeAttack.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+
+namespace {
+
+bool ValidCompound(int32_t c, bool wet) { return wet ? (c == 3 || c == 4) : (c >= 0 && c <= 2); }
+
+// The aid block without its compounds, which the entry takes from the bike.
+bool SameAids(SKD_AidBlock a, SKD_AidBlock b) {
+  a.m_iFrontTyre = a.m_iRearTyre = b.m_iFrontTyre = b.m_iRearTyre = 0;
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+class RaceKinds : public SampleData {
+ protected:
+  void SetUp() override {
+    SampleData::SetUp();
+    if (HasFatalFailure()) return;
+    m_rm = m_db->m_poRaceMng;
+    ASSERT_NE(m_rm, nullptr);
+  }
+  CDB_Track* Track(const char* key) { return m_db->m_poTracks->FindByKey(key); }
+  CDB_Pilot* Rider(const char* key) { return m_db->m_poPilots->FindByKey(key); }
+  CDB_Team* Team(const char* key) { return m_db->m_poTeams->FindByKey(key); }
+  CDB_RaceMng* m_rm = nullptr;
+};
+
+// Every field of a quick race's record against the sample data.
+TEST_F(RaceKinds, QuickRaceBuildsItsGridAndEntries) {
+  // The global race settings.
+  EXPECT_EQ(m_rm->m_poTrack, Track("Valverde"));
+  EXPECT_EQ(m_rm->m_poTeam, Team("T_Falco"));
+  EXPECT_EQ(m_rm->m_poPilot, Rider("R_Lindqvist"));
+  EXPECT_EQ(m_rm->m_uOpponentsLevel, CDB_RaceMng::AMATEUR);
+  EXPECT_EQ(m_rm->m_poLastPilot, m_rm->m_poPilot);
+
+  m_db->SetGameMode(DB::QUICKRACE);
+  CDB_QuickRace* race = m_rm->m_poQuickRace;
+  ASSERT_EQ(m_rm->GetCurrentRace(), race);
+  EXPECT_EQ(race->m_uLapsPercentage, 25);
+  EXPECT_EQ(race->m_uStartPosition, 13);
+  EXPECT_TRUE(race->m_bRandomWeather);
+  race->Prepare();
+  ASSERT_GE(race->m_eWeather, 0);
+  ASSERT_LE(race->m_eWeather, 3);
+
+  SKD_RaceParameters* p = race->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  const CDB_Track* valverde = Track("Valverde");
+  EXPECT_EQ(p->m_poGameConfig, m_db->m_poGameConfig);
+  EXPECT_EQ(p->m_poTrack, valverde);
+  EXPECT_EQ(p->m_iRiderCount, 27);
+  EXPECT_EQ(p->m_iLaps, 6);  // 22 laps at 25 %: 5.5 + 0.5
+  EXPECT_FALSE(p->m_bGhost);
+  EXPECT_EQ(p->m_fTimeLimit, -1.f);
+  EXPECT_EQ(p->m_fSecondTime, -1.f);
+  EXPECT_NEAR(p->m_fRecordTime, 102.35f, 1e-3);  // the event record
+  EXPECT_EQ(p->m_iStartMode, 1);
+  EXPECT_EQ(p->m_uFlags, SKD_RaceParameters::RACE);
+  EXPECT_FALSE(p->m_bTimeFromFirstCrossing || p->m_bTwoLocalRiders || p->m_bTimedRun);
+  EXPECT_EQ(p->m_iOpponentsLevel, CDB_RaceMng::AMATEUR);
+  EXPECT_EQ(p->m_fMinTimeRange, 1.f);
+  EXPECT_EQ(p->m_fMaxTimeRange, 1.f);
+  EXPECT_EQ(p->m_fProbSpawn, 0.f);
+  EXPECT_EQ(p->m_iFastLaps, 1);
+  EXPECT_EQ(p->m_fSlowLapMult, 1.f);
+  EXPECT_EQ(p->m_iWeather, race->m_eWeather);
+  const bool wet = p->m_iWeather == DB::WEATHER_WET || p->m_iWeather == DB::WEATHER_RAINY;
+  EXPECT_EQ(p->m_bWet, wet);
+  const CKD_OptionsRealism& preset = m_db->m_poOptions->ChosenPreset();
+  EXPECT_EQ(p->m_bRules, preset.Rules);
+  EXPECT_EQ(p->m_bRacingLine, preset.DrivePath);
+  EXPECT_EQ(p->m_bImperialUnits, !m_db->m_poOptions->m_oVideo.m_abSwitches[0]);
+  EXPECT_FALSE(p->m_bTelemetry);
+  for (int c = 0; c < SKD_RaceParameters::CHEAT_COUNT; ++c) EXPECT_EQ(p->m_abCheats[c], m_db->m_poCheats->IsActive(c));
+  EXPECT_EQ(p->m_pExtraData, nullptr);
+
+  // The player at the start position, 26 computer riders around, each rider
+  // once; tyres valid for the weather and taken from the bike's settings.
+  std::set<int32_t> keys;
+  for (int i = 0; i < 27; ++i) {
+    const SKD_VehicleEntry* e = p->m_apoEntries[i];
+    ASSERT_NE(e, nullptr) << i;
+    ASSERT_NE(e->m_poPilot, nullptr) << i;
+    keys.insert(e->m_poPilot->m_oKey.m_iKey);
+    EXPECT_EQ(e->m_poTeam, e->m_poPilot->m_poTeam) << i;
+    EXPECT_EQ(e->m_poVehicle, e->m_poTeam->m_poVehicle) << i;
+    ASSERT_NE(e->m_poSettings, nullptr) << i;
+    EXPECT_EQ(e->m_poSettings, m_db->m_poVehicleSettings->FindById(e->m_poVehicle->m_oSettingsKey)) << i;
+    EXPECT_EQ(e->m_oAids.m_iFrontTyre, e->m_poSettings->m_oTyres.m_iFront) << i;
+    EXPECT_EQ(e->m_oAids.m_iRearTyre, e->m_poSettings->m_oTyres.m_iRear) << i;
+    EXPECT_TRUE(ValidCompound(e->m_oAids.m_iFrontTyre, wet) && ValidCompound(e->m_oAids.m_iRearTyre, wet)) << i;
+    EXPECT_EQ(e->m_poSettings->m_oTyres.m_iRaceLaps, 6);
+    EXPECT_EQ(e->m_pOnlinePlayer, nullptr);
+    if (i == 13) {
+      EXPECT_EQ(e->m_uFlags, SKD_VehicleEntry::HUMAN);
+      EXPECT_EQ(e->m_poPilot, &m_db->m_poPlayerData[0]);  // the player's copy of the rider
+      EXPECT_EQ(e->m_poPilot->m_oKey, SDB_Key("R_Lindqvist"));
+      EXPECT_EQ(e->m_poTeam, Team("T_Falco"));
+      EXPECT_TRUE(SameAids(e->m_oAids, SKD_AidBlock::ForPlayer(preset)));
+    } else {
+      EXPECT_EQ(e->m_uFlags, 0) << i;
+      EXPECT_EQ(m_db->m_poPilots->IndexOf(e->m_poPilot) >= 0, true) << i;
+      EXPECT_NE(e->m_poPilot->m_oKey, SDB_Key("R_Lindqvist")) << i;
+      EXPECT_TRUE(SameAids(e->m_oAids, SKD_AidBlock::ForComputer(preset))) << i;
+    }
+  }
+  EXPECT_EQ(keys.size(), 27u);
+  EXPECT_EQ(race->FindGridSlot(Rider("R_Lindqvist")), 13);
+  ASSERT_NE(race->GetRanking(), nullptr);
+  EXPECT_EQ(race->GetRanking()->GetCount(), 27);
+  DeleteRaceParameters(p);
+
+  // The instant race: the same build, started at once from the last place.
+  m_db->SetGameMode(DB::INSTANTRACE);
+  CDB_GenericRace* instant = m_rm->GetCurrentRace();
+  ASSERT_EQ(instant, m_rm->m_poInstantRace);
+  instant->Prepare();
+  p = instant->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_uFlags, SKD_RaceParameters::RACE | SKD_RaceParameters::INSTANT);
+  EXPECT_EQ(p->m_iLaps, 3);  // 22 laps at 15 %: 3.3 + 0.5
+  EXPECT_EQ(p->m_iWeather, DB::WEATHER_SUNNY);
+  EXPECT_EQ(p->m_apoEntries[26]->m_uFlags, SKD_VehicleEntry::HUMAN);
+  DeleteRaceParameters(p);
+}
+
+TEST_F(RaceKinds, LapsFromTheTrackAndThePercentage) {
+  const struct {
+    int8_t trackLaps;
+    uint8_t percent;
+    int32_t laps;
+  } cases[] = {{20, 50, 10}, {20, 33, 7}, {22, 100, 22}, {1, 10, 0}, {-3, 100, 0}};
+  CDB_QuickRace* race = m_rm->m_poQuickRace;
+  for (const auto& c : cases) {
+    Track("Valverde")->m_iLaps = c.trackLaps;
+    race->m_uLapsPercentage = c.percent;
+    EXPECT_EQ(race->ComputeLaps(), c.laps) << int(c.trackLaps) << " " << int(c.percent);
+  }
+}
+
+// The grid's order comes from the draws; the same seed gives the same draws,
+// so a grid without the player shows where each rider would start.
+TEST_F(RaceKinds, PlayerTakesTheStartPositionAndTheOthersCloseUp) {
+  CDB_QuickRace* race = m_rm->m_poQuickRace;
+  race->m_eWeather = DB::WEATHER_SUNNY;
+  race->m_uOpponents = 9;  // ten slots: riders 0-9 of the list
+  CDB_Pilot* player = Rider("R_Lindqvist");  // list entry 3
+  struct Case {
+    const char* name;
+    uint8_t start;
+    CDB_Pilot* rider;
+    uint8_t expectedStart;
+  };
+  CDB_Pilot* outsider = &m_db->m_poPlayerData[3];  // "R_Player", not in the list
+  const Case cases[] = {{"front", 0, player, 0}, {"back", 9, player, 9}, {"beyond the grid", 20, player, 9},
+                        {"middle", 5, player, 5}, {"outsider", 4, outsider, 4}};
+  for (const Case& c : cases) {
+    m_rm->m_poPilot = nullptr;
+    race->m_iSeed = 4711;
+    ASSERT_TRUE(race->BuildGrid());
+    std::vector<CDB_Pilot*> alone;
+    for (uint32_t i = 0; i < race->GetGridSize(); ++i) alone.push_back(race->GetGridPilot(i));
+    // The expected grid: the rider taken out of its place (or the rider at
+    // the start dropped for an outsider), then put at the start.
+    std::vector<CDB_Pilot*> expected = alone;
+    int32_t from = -1;
+    for (size_t i = 0; i < alone.size(); ++i)
+      if (alone[i]->m_oKey == c.rider->m_oKey) from = static_cast<int32_t>(i);
+    if (from >= 0) {
+      expected.erase(expected.begin() + from);
+      expected.insert(expected.begin() + c.expectedStart, alone[from]);
+    } else {
+      expected[c.expectedStart] = c.rider;
+    }
+
+    m_rm->m_poPilot = c.rider;
+    race->m_uStartPosition = c.start;
+    race->m_iSeed = 4711;
+    ASSERT_TRUE(race->BuildGrid()) << c.name;
+    EXPECT_EQ(race->m_uStartPosition, c.expectedStart) << c.name;
+    ASSERT_EQ(race->GetGridSize(), 10u) << c.name;
+    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(race->GetGridPilot(i), expected[i]) << c.name << " slot " << i;
+    EXPECT_EQ(race->FindGridSlot(c.rider), c.expectedStart) << c.name;
+  }
+}
+
+TEST_F(RaceKinds, GridIsOrderedByQualifyingPace) {
+  CDB_QuickRace* race = m_rm->m_poQuickRace;
+  race->m_eWeather = DB::WEATHER_SUNNY;
+  race->m_uOpponents = 26;
+  m_rm->m_poPilot = nullptr;
+  // One rider far faster than the rest on this track must start first,
+  // one far slower last.
+  CDB_Pilot* fast = Rider("R_Hale");
+  CDB_Pilot* slow = Rider("R_Sato");
+  fast->m_oAIDry.m_uPrefTrackCount = slow->m_oAIDry.m_uPrefTrackCount = 0;
+  fast->m_oAIDry.MaxQualTimeRatio = 0.5f, fast->m_oAIDry.MinQualTimeRatio = 0.49f;
+  slow->m_oAIDry.MaxQualTimeRatio = 2.0f, slow->m_oAIDry.MinQualTimeRatio = 1.99f;
+  ASSERT_TRUE(race->BuildGrid());
+  ASSERT_EQ(race->GetGridSize(), 27u);
+  EXPECT_EQ(race->GetGridPilot(0), fast);
+  EXPECT_EQ(race->GetGridPilot(26), slow);
+}
+
+using RaceFile = DbScratch;
+
+TEST_F(RaceFile, StartAndLapsFromTheQuickRaceElement) {
+  struct Case {
+    const char* xml;
+    uint8_t startBefore, start;
+    uint8_t percentBefore, percent;
+  };
+  const Case cases[] = {
+      {"<QuickRace><StartPosition>27</StartPosition></QuickRace>", 5, 26, 40, 40},
+      {"<QuickRace><StartPosition>28</StartPosition></QuickRace>", 5, 5, 40, 40},
+      {"<QuickRace><StartPosition>0</StartPosition></QuickRace>", 5, 5, 40, 40},
+      {"<QuickRace><LapsPercentage>0</LapsPercentage></QuickRace>", 5, 0, 40, 40},
+      {"<QuickRace><LapsPercentage>50</LapsPercentage><StartPosition>1</StartPosition></QuickRace>", 5, 0, 40, 50},
+  };
+  for (const Case& c : cases) {
+    CDB_QuickRace race;
+    race.m_uStartPosition = c.startBefore;
+    race.m_uLapsPercentage = c.percentBefore;
+    race.ReadXML(Root(c.xml));
+    EXPECT_EQ(race.m_uStartPosition, c.start) << c.xml;
+    EXPECT_EQ(race.m_uLapsPercentage, c.percent) << c.xml;
+  }
+}
+
+TEST_F(RaceKinds, RandomWeatherIsDrawnAtPrepareAndRestoredAtLeave) {
+  CDB_QuickRace* race = m_rm->m_poQuickRace;
+  ASSERT_EQ(race->m_eWeather, CDB_GenericRace::kRandomWeather);
+  for (int i = 0; i < 20; ++i) {
+    race->Prepare();
+    EXPECT_GE(race->m_eWeather, 0);
+    EXPECT_LE(race->m_eWeather, 3);
+    EXPECT_TRUE(race->m_bRandomWeather);
+    race->Leave();
+    EXPECT_EQ(race->m_eWeather, CDB_GenericRace::kRandomWeather);
+  }
+  // Without a track a random weather becomes Sunny.
+  m_rm->SetTrack(nullptr);
+  race->Prepare();
+  EXPECT_EQ(race->m_eWeather, DB::WEATHER_SUNNY);
+}
+
+TEST_F(RaceKinds, SuggestedSettingsFollowTheTrackIdeals) {
+  CDB_QuickRace* race = m_rm->m_poQuickRace;
+  race->SetWeather(DB::WEATHER_SUNNY);
+  CDB_Team* team = m_rm->m_poTeam;
+  CDB_VehicleSettings* settings = CDB_GenericRace::SettingsOfTeam(team);
+  ASSERT_NE(settings, nullptr);
+  CDB_Track* track = m_rm->m_poTrack;
+  // Setting 0 over 0..10 in steps of 2.5 with the ideal at 7.5 (r = 0.75);
+  // setting 1 over 0..4 in steps of 1 with the ideal at 1 (r = 0.25).
+  auto& s0 = settings->Setting(0);
+  s0.KgMetSec_Min = 0.f, s0.KgMetSec_Max = 10.f, s0.KgMetSec_Rounding = 2.5f;
+  auto& s1 = settings->Setting(1);
+  s1.KgMetSec_Min = 0.f, s1.KgMetSec_Max = 4.f, s1.KgMetSec_Rounding = 1.f;
+  for (int q = 0; q < 2; ++q) {
+    track->m_afIdeal[(0 * 2 + 0) * 2 + q] = 7.5f;
+    track->m_afIdeal[(1 * 2 + 0) * 2 + q] = 1.f;
+  }
+  const struct {
+    float expMin, expMax;
+    float s0, s1;
+  } cases[] = {
+      {1.f, 1.f, 0.5f, -0.5f},  // a crew that knows the bike: exact ideals, unquantised
+      {2.f, 2.f, 0.5f, 0.f},    // 2r clamps at 1, then the last candidate of -1, -0.5, 0, 0.5
+      {0.f, 0.f, -1.f, -1.f},   // no experience at all: the bottom of the range
+  };
+  for (const auto& c : cases) {
+    team->m_fExpMin = c.expMin, team->m_fExpMax = c.expMax;
+    race->ComputeSuggestedSettings();
+    for (bool q : {false, true}) {
+      EXPECT_FLOAT_EQ(race->GetSuggestedSetting(0, q), c.s0) << c.expMin;
+      EXPECT_FLOAT_EQ(race->GetSuggestedSetting(1, q), c.s1) << c.expMin;
+      EXPECT_EQ(race->GetSuggestedTyre(false, q), track->GetIdealTyre(false, false, q));
+      EXPECT_EQ(race->GetSuggestedTyre(true, q), track->GetIdealTyre(true, false, q));
+    }
+  }
+}
+
+TEST_F(RaceKinds, BikeSettingsSurviveRacesOnOneTrackInOneMode) {
+  CDB_VehicleSettings* settings = CDB_GenericRace::SettingsOfTeam(m_rm->m_poTeam);
+  ASSERT_NE(settings, nullptr);
+  const float original = settings->m_aoDefaults[CDB_VehicleSettings::RAKE].m_fValue;
+  auto build = [&](int32_t mode, const char* track) {
+    m_db->SetGameMode(mode);
+    m_rm->SetTrack(Track(track));
+    SKD_RaceParameters* p = m_rm->GetCurrentRace()->BuildRaceParameters();
+    ASSERT_NE(p, nullptr);
+    DeleteRaceParameters(p);
+  };
+  const struct {
+    const char* step;
+    int32_t mode;
+    const char* track;
+    bool kept;
+  } steps[] = {
+      {"first build", DB::QUICKRACE, "Valverde", false},  {"same again", DB::QUICKRACE, "Valverde", true},
+      {"other track", DB::QUICKRACE, "LagoNero", false},  {"other mode", DB::TIMEATTACK, "LagoNero", false},
+      {"same again", DB::TIMEATTACK, "LagoNero", true},
+  };
+  for (const auto& s : steps) {
+    settings->m_aoSettings[CDB_VehicleSettings::RAKE].m_fValue = 0.625f;
+    build(s.mode, s.track);
+    EXPECT_EQ(settings->m_aoSettings[CDB_VehicleSettings::RAKE].m_fValue, s.kept ? 0.625f : original) << s.step;
+  }
+}
+
+TEST_F(RaceKinds, BuildRefusesWithoutASelectionOrRiders) {
+  m_db->SetGameMode(DB::QUICKRACE);
+  CDB_GenericRace* race = m_rm->GetCurrentRace();
+  const struct {
+    const char* what;
+    void (*spoil)(CDB_RaceMng*);
+  } cases[] = {
+      {"no track", [](CDB_RaceMng* rm) { rm->m_poTrack = nullptr; }},
+      {"no team", [](CDB_RaceMng* rm) { rm->m_poTeam = nullptr; }},
+      {"no rider", [](CDB_RaceMng* rm) { rm->m_poPilot = nullptr; }},
+  };
+  for (const auto& c : cases) {
+    m_rm->RestoreLastSelection();
+    c.spoil(m_rm);
+    EXPECT_EQ(race->BuildRaceParameters(), nullptr) << c.what;
+  }
+  // An empty rider list: no grid to draw, for the quick race and the
+  // attract mode alike.
+  m_rm->RestoreLastSelection();
+  m_rm->m_poPilot = &m_db->m_poPlayerData[3];
+  m_db->m_poPilots->Clear();
+  EXPECT_EQ(race->BuildRaceParameters(), nullptr);
+  m_db->SetGameMode(DB::ATTRACT);
+  m_rm->GetCurrentRace()->Prepare();
+  m_rm->SetTrack(Track("Valverde"));
+  EXPECT_EQ(m_rm->GetCurrentRace()->BuildRaceParameters(), nullptr);
+}
+
+TEST_F(RaceKinds, AttractModeShowsEveryEnabledTrackInRealWeather) {
+  m_db->SetGameMode(DB::ATTRACT);
+  CDB_AttractMode* attract = m_rm->m_poAttract;
+  ASSERT_EQ(m_rm->GetCurrentRace(), attract);
+  CDB_AttractMode::SetSeed(99);
+  std::set<int32_t> weathers;
+  for (int round = 0; round < 10; ++round) {
+    std::set<const CDB_Track*> shown;
+    for (int i = 0; i < 2; ++i) {
+      attract->Prepare();
+      ASSERT_NE(m_rm->m_poTrack, nullptr);
+      EXPECT_FALSE(m_rm->m_poTrack->m_bDisabledInAttractMode);
+      shown.insert(m_rm->m_poTrack);
+      EXPECT_FALSE(attract->m_bRandomWeather);
+      weathers.insert(attract->m_eWeather);
+    }
+    EXPECT_EQ(shown.size(), 2u) << round;  // Valverde and LagoNero, TestRing never
+  }
+  for (int32_t w : weathers) EXPECT_TRUE(w >= 0 && w <= 3) << w;
+
+  SKD_RaceParameters* p = attract->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(CDB_AttractMode::IsAttractRunning());
+  EXPECT_EQ(p->m_iRiderCount, 27);
+  EXPECT_EQ(p->m_iLaps, 10000);
+  EXPECT_EQ(p->m_uFlags, SKD_RaceParameters::RACE);
+  EXPECT_EQ(p->m_iStartMode, 1);
+  EXPECT_EQ(p->m_iOpponentsLevel, 1);
+  EXPECT_EQ(p->m_iWeather, attract->m_eWeather);
+  for (uint32_t i = 0; i < 27; ++i) {
+    ASSERT_NE(p->m_apoEntries[i], nullptr);
+    EXPECT_EQ(p->m_apoEntries[i]->m_uFlags, 0);
+    EXPECT_EQ(p->m_apoEntries[i]->m_poPilot, m_db->m_poPilots->GetItem(i));  // table order
+  }
+  DeleteRaceParameters(p);
+  attract->Leave();
+  EXPECT_FALSE(CDB_AttractMode::IsAttractRunning());
+
+  // With every track disabled no track is free: no track, no race.
+  for (uint32_t i = 0; i < m_db->m_poTracks->GetCount(); ++i) m_db->m_poTracks->GetTrack(i)->m_bDisabledInAttractMode = true;
+  attract->Prepare();
+  attract->Prepare();
+  EXPECT_EQ(m_rm->m_poTrack, nullptr);
+  EXPECT_EQ(attract->BuildRaceParameters(), nullptr);
+}
+
+// The replays' ghost manager as the time attack sees it.
+class CFakeGhosts : public IKD_GhostSide {
+ public:
+  bool HasGhost() const override { return loaded != nullptr || saved; }
+  float GetGhostLapTime() const override { return lapTime; }
+  bool BuildGhostEntry(SKD_VehicleEntry* e) override {
+    e->m_uFlags = SKD_VehicleEntry::HUMAN | SKD_VehicleEntry::GHOST;
+    e->m_poPilot = rider;
+    ++entries;
+    return true;
+  }
+  void LoadStaffGhost(const CDB_Ghost* g) override { loaded = g; }
+  void ReleaseGhost() override {
+    loaded = nullptr;
+    saved = false;
+    ++releases;
+  }
+  CKD_SaveObj* GetReplayInfo() override { return nullptr; }
+  const CDB_Ghost* loaded = nullptr;
+  bool saved = false;
+  CDB_Pilot* rider = nullptr;
+  float lapTime = 100.f;
+  int entries = 0, releases = 0;
+};
+
+TEST_F(RaceKinds, TimeAttackRacesTheGhostAndKeepsTheLaps) {
+  CFakeGhosts ghosts;
+  KD_SetGhostSide(&ghosts);
+  m_db->SetGameMode(DB::TIMEATTACK);
+  CDB_TimeAttack* ta = m_rm->m_poTimeAttack;
+  ASSERT_EQ(m_rm->GetCurrentRace(), ta);
+  ASSERT_EQ(ta->m_eWeather, DB::WEATHER_SUNNY);
+  EXPECT_EQ(ta->GetRecordKind(), CDB_GenericRace::RECORD_DRY);
+
+  // The staff ghost is locked: no ghost; won, it is loaded.
+  CDB_Ghost* staff = m_db->m_poStaffGhosts->FindStaffGhost(SDB_Key("Valverde"), false);
+  ASSERT_TRUE(staff->m_bLocked);
+  ta->SetGhostMode(CDB_TimeAttack::GHOST_STAFF);
+  EXPECT_EQ(ta->GetGhostMode(), CDB_TimeAttack::GHOST_NONE);
+  EXPECT_EQ(ghosts.releases, 1);
+  staff->SetLocked(false);
+  ta->SetGhostMode(CDB_TimeAttack::GHOST_STAFF);
+  EXPECT_EQ(ta->GetGhostMode(), CDB_TimeAttack::GHOST_STAFF);
+  EXPECT_EQ(ghosts.loaded, staff);
+  // No saved ghost of the track: the mode falls back and the ghost goes.
+  ta->SetGhostMode(CDB_TimeAttack::GHOST_SAVED);
+  EXPECT_EQ(ta->GetGhostMode(), CDB_TimeAttack::GHOST_NONE);
+  EXPECT_EQ(ghosts.loaded, nullptr);
+  EXPECT_FALSE(ta->HasSavedGhost(DB::WEATHER_SUNNY));
+
+  // Without a ghost the second entry is the player's copy on its own
+  // settings record.
+  ta->Prepare();
+  SKD_RaceParameters* p = ta->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_uFlags, SKD_RaceParameters::TIME_ATTACK);
+  EXPECT_TRUE(p->m_bGhost && p->m_bTimeFromFirstCrossing && p->m_bTimedRun && p->m_bTelemetry);
+  EXPECT_FALSE(p->m_bTwoLocalRiders);
+  EXPECT_EQ(p->m_iStartMode, m_db->m_poOptions->ChosenPreset().ShootLap ? 2 : 3);
+  EXPECT_NEAR(p->m_fRecordTime, 103.10f, 1e-3);  // the dry lap record
+  EXPECT_EQ(p->m_iRiderCount, 1);
+  const SKD_VehicleEntry* player = p->m_apoEntries[0];
+  const SKD_VehicleEntry* copy = p->m_apoEntries[1];
+  ASSERT_TRUE(player && copy);
+  EXPECT_EQ(player->m_uFlags, SKD_VehicleEntry::HUMAN);
+  EXPECT_EQ(player->m_poPilot, &m_db->m_poPlayerData[0]);
+  EXPECT_EQ(copy->m_uFlags, SKD_VehicleEntry::HUMAN | SKD_VehicleEntry::GHOST);
+  EXPECT_EQ(copy->m_poPilot, player->m_poPilot);
+  EXPECT_EQ(copy->m_poSettings, &ta->m_oGhostSettings);
+  EXPECT_EQ(ta->m_oGhostSettings.m_oKey, player->m_poSettings->m_oKey);
+  EXPECT_EQ(p->m_apoEntries[2], nullptr);
+  DeleteRaceParameters(p);
+
+  // With a ghost the replay builds the second entry.
+  staff->SetLocked(false);
+  ta->SetGhostMode(CDB_TimeAttack::GHOST_STAFF);
+  ghosts.rider = Rider("R_Castell");
+  ta->Prepare();
+  p = ta->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ghosts.entries, 1);
+  EXPECT_EQ(p->m_apoEntries[1]->m_poPilot, Rider("R_Castell"));
+  DeleteRaceParameters(p);
+
+  // The run: 101.5 beats the target (102.35) and the staff ghost (100 is
+  // slower than 99.0); every lap is offered to the dry lap records.
+  CFakeRace race;
+  race.laps = {105.f, 101.5f, 99.f, 3700.f};
+  KD_SetRaceSide(&race);
+  ta->Leave();
+  EXPECT_EQ(ta->m_fBestLap, 99.f);
+  EXPECT_TRUE(ta->m_bBeatGhost);
+  const SDB_RecordsMng& dry = Track("Valverde")->m_oDry;
+  EXPECT_EQ(dry.m_aoRecords[0].m_fTime, 99.f);
+  EXPECT_EQ(dry.m_aoRecords[1].m_fTime, 101.5f);
+  EXPECT_TRUE(Track("Valverde")->m_bTargetBeaten);
+  EXPECT_FALSE(Track("Valverde")->IsProvisional());
+}
+
+TEST_F(RaceKinds, QuickRaceResultsFromTheRace) {
+  m_db->SetGameMode(DB::QUICKRACE);
+  CDB_QuickRace* qr = m_rm->m_poQuickRace;
+  qr->Prepare();
+  SKD_RaceParameters* p = qr->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  DeleteRaceParameters(p);
+
+  CFakeRace race;
+  KD_SetRaceSide(&race);
+  race.Add(&m_db->m_poPlayerData[0], 1, 600.f, 99.f, true);  // the player, second
+  race.Add(Rider("R_Castell"), 0, 590.f, 98.5f);
+  race.Add(Rider("R_Morandi"), 2, 0.f, 101.f);                // no race time
+  race.Add(Rider("R_Okafor"), 3, 650.f, 3700.f)               // a best lap of no time
+      .m_oTime.m_uResultFlags = SKD_RaceTimeRecord::RETIRED;  // and out of the race
+  race.Add(Rider("R_Sato"), 300, 620.f, 100.f);               // a place no ranking has
+  race.Add(Rider("R_Duval"), -1, 620.f, 100.f);
+
+  qr->OnRaceEnd(false);
+  EXPECT_TRUE(qr->m_bFinished);
+  EXPECT_EQ(race.estimates, 1);  // the player still running: estimates
+  EXPECT_EQ(race.simulations, 0);
+  EXPECT_EQ(qr->m_fBestLap, 99.f);
+  CDB_Ranking* ranking = qr->GetRanking();
+  ASSERT_NE(ranking, nullptr);
+  EXPECT_EQ(ranking->GetItem(0)->GetPilot(), Rider("R_Castell"));
+  EXPECT_EQ(ranking->GetItem(1)->GetPilot(), Rider("R_Lindqvist"));
+  EXPECT_EQ(ranking->GetItem(1)->m_fTotalTime, 600.f);
+  EXPECT_FLOAT_EQ(ranking->GetItem(1)->m_fSplit1, 33.f);
+  // Entries without a total come after those with one.
+  EXPECT_EQ(ranking->GetItem(2)->m_fTotalTime, -1.f);
+  EXPECT_EQ(ranking->GetItem(3)->m_fTotalTime, -1.f);
+  int riders = 0;
+  for (uint32_t i = 0; i < ranking->GetCount(); ++i) {
+    const CDB_RankingItem* item = ranking->GetItem(i);
+    if (!item->GetPilot()) continue;
+    ++riders;
+    EXPECT_NE(item->GetPilot(), Rider("R_Sato"));
+    EXPECT_NE(item->GetPilot(), Rider("R_Duval"));
+    if (item->GetPilot() == Rider("R_Okafor")) EXPECT_EQ(item->m_fBestLap, -1.f);
+  }
+  EXPECT_EQ(riders, 4);
+
+  // The player out of the race: the rest is simulated. Retiring counts the
+  // player's time as none.
+  race.racers[0].m_oTime.m_uResultFlags = SKD_RaceTimeRecord::DISQUALIFIED;
+  qr->OnRaceEnd(false);
+  EXPECT_EQ(race.simulations, 1);
+  race.racers[0].m_oTime.m_uResultFlags = 0;
+  qr->OnRetire();
+  EXPECT_EQ(race.simulations, 2);
+  EXPECT_EQ(race.lastSeed, qr->m_iSeed);
+  EXPECT_EQ(ranking->GetItem(ranking->GetPosition(Rider("R_Lindqvist")))->m_fTotalTime, -1.f);
+
+  // Leaving offers the best lap to the event record (102.35 before).
+  qr->Leave();
+  EXPECT_EQ(qr->GetRanking(), nullptr);
+  EXPECT_EQ(Track("Valverde")->m_oEventRecord.m_fTime, 99.f);
+  qr->OnRestart();
+  EXPECT_EQ(qr->m_fBestLap, -1.f);
+}
+
+}  // namespace
