@@ -23,6 +23,7 @@
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/CKD_OptionsRealism.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 
 namespace {
@@ -567,6 +568,99 @@ TEST_F(RaceKinds, QuickRaceResultsFromTheRace) {
   EXPECT_EQ(Track("Valverde")->m_oEventRecord.m_fTime, 99.f);
   qr->OnRestart();
   EXPECT_EQ(qr->m_fBestLap, -1.f);
+}
+
+// Grip modifiers as powers of two, so that a sum names its terms.
+TEST(AidBlocks, GripSumNamesTheAssistsThatCostGrip) {
+  const float grip[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+  const struct {
+    const char* what;
+    int32_t traction;
+    bool brakingAuto;
+    float braking;
+    bool advanced, steering;
+    float sum;
+  } cases[] = {
+      {"full traction, braking 2.0, advanced physics", 2, false, 2.0f, true, false, 2 + 16},
+      {"medium traction, automatic braking, steering", 1, true, 1.0f, true, true, 1 + 4 + 128},
+      {"braking 1.25 costs nothing; basic physics", 0, false, 1.25f, false, false, 64},
+      {"braking 1.5", 0, false, 1.5f, true, false, 8},
+      {"braking 2.25", 0, false, 2.25f, true, false, 32},
+  };
+  for (const auto& c : cases) {
+    CKD_OptionsRealism p;
+    p.m_pfGripModifiers = grip;
+    p.m_iTractionControl = c.traction;
+    p.m_bBrakingPowerAuto = c.brakingAuto;
+    p.m_fBrakingPower = c.braking;
+    p.AdvancedPhysics = c.advanced;
+    p.SteeringAssistance = c.steering;
+    EXPECT_EQ(GripSumOf(p), c.sum) << c.what;
+    EXPECT_EQ(SKD_AidBlock::ForPlayer(p).m_fGripFactor, c.sum) << c.what;
+    EXPECT_EQ(SKD_AidBlock::ForComputer(p).m_fGripFactor, c.sum) << c.what;
+  }
+}
+
+TEST(AidBlocks, PlayerAndComputerAids) {
+  CKD_OptionsRealism p;
+  p.AutomaticDrive = false, p.BrakeHelp = true, p.BrakeJoin = true, p.ManualRiderMovement = true;
+  p.SteeringAssistance = true, p.TiresWear = true, p.JumpStart = false, p.HelpOnStart = false, p.ShootLap = true;
+  p.m_bBrakingPowerAuto = false, p.m_fBrakingPower = 1.5f, p.HelpOutOfTrack = true, p.AdvancedPhysics = true;
+  p.m_iTractionControl = 2, p.RiderHealth = false, p.BikeDamages = true;
+  SKD_AidBlock a = SKD_AidBlock::ForPlayer(p);
+  EXPECT_EQ(a.m_bAutomaticDrive, 0);
+  EXPECT_EQ(a.m_bBrakeHelp, 1);
+  EXPECT_EQ(a.m_bBrakeJoin, 1);
+  EXPECT_EQ(a.m_bManualRiderMovementInverted, 0);
+  EXPECT_EQ(a.m_bSteeringAssistance, 1);
+  EXPECT_EQ(a.m_bTyreWear, 1);
+  EXPECT_EQ(a.m_bJumpStartInverted, 1);
+  EXPECT_EQ(a.m_bHelpOnStart, 0);
+  EXPECT_EQ(a.m_bShootLap, 1);
+  EXPECT_EQ(a.m_bBrakingPowerAuto, 0);
+  EXPECT_EQ(a.m_fBrakingPower, 1.5f);
+  EXPECT_EQ(a.m_bHelpOutOfTrack, 1);
+  EXPECT_EQ(a.m_bAdvancedPhysics, 1);
+  EXPECT_EQ(a.m_iTractionControl, 2);
+  EXPECT_EQ(a.m_uFlags, SKD_AidBlock::BIKE_DAMAGES);
+  p.m_bBrakingPowerAuto = true;
+  EXPECT_EQ(SKD_AidBlock::ForPlayer(p).m_fBrakingPower, 1.f);  // automatic brakes at 1.0
+
+  // A computer rider rides with the automatic aids whatever the player
+  // chose; only the tyre wear follows the preset.
+  SKD_AidBlock c = SKD_AidBlock::ForComputer(p);
+  EXPECT_EQ(c.m_bAutomaticDrive + c.m_bHelpOnStart + c.m_bShootLap, 3);
+  EXPECT_EQ(c.m_bBrakeHelp + c.m_bBrakeJoin + c.m_bSteeringAssistance + c.m_bManualRiderMovementInverted +
+                c.m_bJumpStartInverted + c.m_bBrakingPowerAuto + c.m_bHelpOutOfTrack + c.m_bAdvancedPhysics,
+            0);
+  EXPECT_EQ(c.m_fBrakingPower, 1.f);
+  EXPECT_EQ(c.m_iTractionControl, 0);
+  EXPECT_EQ(c.m_bTyreWear, 1);
+  EXPECT_EQ(c.m_uFlags, SKD_AidBlock::RIDER_HEALTH);
+}
+
+TEST_F(RaceKinds, TyreCompoundsMadeValidForTheWeather) {
+  CDB_Team* team = Team("T_Falco");
+  CDB_VehicleSettings* settings = CDB_GenericRace::SettingsOfTeam(team);
+  ASSERT_NE(settings, nullptr);
+  const struct {
+    int32_t in;
+    bool wet;
+    int32_t out;
+  } cases[] = {{0, false, 0}, {2, false, 2}, {3, false, 0}, {-1, false, 0}, {7, false, 0},
+               {3, true, 3},  {4, true, 4},  {1, true, 4},  {9, true, 4}};
+  for (const auto& c : cases) {
+    SKD_VehicleEntry e;
+    e.m_poVehicle = team->m_poVehicle;
+    e.m_oAids.m_iFrontTyre = e.m_oAids.m_iRearTyre = c.in;
+    settings->m_oTyres = {c.in, c.in, 12};
+    e.ValidateTyreCompounds(c.wet);
+    EXPECT_EQ(e.m_oAids.m_iFrontTyre, c.out) << c.in << c.wet;
+    EXPECT_EQ(e.m_oAids.m_iRearTyre, c.out) << c.in << c.wet;
+    EXPECT_EQ(settings->m_oTyres.m_iFront, c.out) << c.in << c.wet;
+    EXPECT_EQ(settings->m_oTyres.m_iRear, c.out) << c.in << c.wet;
+    EXPECT_EQ(settings->m_oTyres.m_iRaceLaps, 12);
+  }
 }
 
 }  // namespace
