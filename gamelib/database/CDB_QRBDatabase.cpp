@@ -1,6 +1,7 @@
 #include "gamelib/database/CDB_QRBDatabase.h"
 
 #include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_ChallengeMng.h"
 #include "gamelib/database/CDB_CheatList.h"
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
@@ -106,8 +107,8 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
     {"Data\\DB_Pilots.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poPilots, p); }},
     {"Data\\DB_Options.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poOptions, p); }},
     {"Data\\DB_Races.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poRaceMng, p); }},
-    {"Data\\DB_Challenges.xml", nullptr},     // challenge list ("Category")
-    {"Data\\DB_Tutorial.xml", nullptr},       // tutorial list ("Category")
+    {"Data\\DB_Challenges.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poChallenges, p); }},
+    {"Data\\DB_Tutorial.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poTutorial, p); }},
     {"Data\\DB_Championship.xml", nullptr},   // championship events ("Event")
     // Riders are read before the decks exist: once the awards are in, the
     // locked riders that belong to a deck are offered to it again.
@@ -159,6 +160,8 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poPilots = DB::New<CDB_PilotMng>();
   m_poRaceMng = DB::New<CDB_RaceMng>();
   m_poOptions = DB::New<CDB_Options>();
+  m_poChallenges = DB::New<CDB_ChallengeMng>();
+  m_poTutorial = DB::New<CDB_ChallengeMng>();
   m_poAwards = DB::New<CDB_AwardMng>();
   m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
   CDB_RaceAdviceMng::GetInstance();
@@ -196,6 +199,8 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poPilots);
   DB::Delete(m_poRaceMng);
   DB::Delete(m_poOptions);
+  DB::Delete(m_poChallenges);
+  DB::Delete(m_poTutorial);
   DB::Delete(m_poAwards);
   DB::Delete(m_poAdviceCategories);
   DB::Delete(m_poShop);
@@ -286,6 +291,8 @@ void CDB_QRBDatabase::Serialize(uint16_t id) {
     SerializeObj(m_poSettings, 0);
     SerializeObj(m_poTracks, 0);
     SerializeObj(m_poAwards, 0);
+    SerializeObj(m_poChallenges, 0);
+    SerializeObj(m_poTutorial, 0);
     SerializeObj(m_poShop ? &m_poShop->m_oCups : nullptr, 0);
   } else if (id == 1 || id == 2) {
     // A weekend or championship save: mode and session, then the race

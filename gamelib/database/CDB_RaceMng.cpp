@@ -1,6 +1,7 @@
 #include "gamelib/database/CDB_RaceMng.h"
 
 #include "gamelib/database/CDB_AttractMode.h"
+#include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -66,6 +67,8 @@ CDB_RaceMng::CDB_RaceMng() {
   m_poQuickRace = DB::New<CDB_QuickRace>(this);
   m_poInstantRace = DB::New<CDB_InstantRace>(this);
   m_poTimeAttack = DB::New<CDB_TimeAttack>(this);
+  m_poChallengeRace = DB::New<CDB_ChallengeRace>(this, false);
+  m_poTutorialRace = DB::New<CDB_ChallengeRace>(this, true);
 }
 
 CDB_RaceMng::~CDB_RaceMng() {
@@ -73,6 +76,8 @@ CDB_RaceMng::~CDB_RaceMng() {
   DB::Delete(m_poQuickRace);
   DB::Delete(m_poInstantRace);
   DB::Delete(m_poTimeAttack);
+  DB::Delete(m_poChallengeRace);
+  DB::Delete(m_poTutorialRace);
   DB::UnregisterManager(DB::SLOT_RACE_SELECTION, this);
   if (s_poRaceMng == this) s_poRaceMng = nullptr;
 }
@@ -84,10 +89,17 @@ CDB_GenericRace* CDB_RaceMng::GetCurrentRace() const {
   switch (db ? db->m_eGameMode : DB::GAMEMODE_NONE) {
     case DB::QUICKRACE: return m_poQuickRace;
     case DB::TIMEATTACK: return m_poTimeAttack;
+    case DB::CHALLENGE: return m_poChallengeRace;
+    case DB::TUTORIAL: return m_poTutorialRace;
     case DB::ATTRACT: return m_poAttract;
     case DB::INSTANTRACE: return m_poInstantRace;
     default: return nullptr;
   }
+}
+
+CDB_ChallengeRace* CDB_RaceMng::GetChallengeRace() const {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  return db && db->m_eGameMode == DB::TUTORIAL ? m_poTutorialRace : m_poChallengeRace;
 }
 
 void CDB_RaceMng::Reset() {
@@ -180,6 +192,8 @@ bool CDB_RaceMng::Load(const char* path) {
     } kinds[] = {{u"Attract", m_poAttract},
                  {u"QuickRace", m_poQuickRace},
                  {u"TimeAttack", m_poTimeAttack},
+                 {u"Challenge", m_poChallengeRace},
+                 {u"Tutorial", m_poTutorialRace},
                  {u"InstantRace", m_poInstantRace}};
     for (const auto& k : kinds)
       if (k.kind && DB::NameIs(c, k.name)) k.kind->ReadXML(c);

@@ -21,6 +21,7 @@ class CDB_AttractMode;
 class CDB_QuickRace;
 class CDB_InstantRace;
 class CDB_TimeAttack;
+class CDB_ChallengeRace;
 class CDB_Track;
 class CDB_Pilot;
 class CDB_Team;
@@ -49,6 +50,8 @@ class CDB_RaceMng : public CKD_SaveObj {
   // The race kind of the database's game mode; null for the modes without
   // one.
   CDB_GenericRace* GetCurrentRace() const;
+  // The tutorial's race in TUTORIAL mode, else the challenges' race.
+  CDB_ChallengeRace* GetChallengeRace() const;
   // Resets the race kind of the game mode in force.
   void Reset();
   // A locked level falls back to the previous unlocked one.
@@ -68,6 +71,8 @@ class CDB_RaceMng : public CKD_SaveObj {
   CDB_QuickRace* m_poQuickRace = nullptr;
   CDB_InstantRace* m_poInstantRace = nullptr;
   CDB_TimeAttack* m_poTimeAttack = nullptr;
+  CDB_ChallengeRace* m_poChallengeRace = nullptr;
+  CDB_ChallengeRace* m_poTutorialRace = nullptr;
   uint8_t m_uOpponentsLevel = ROOKIE;
   CDB_Track* m_poTrack = nullptr;
   CDB_Pilot* m_poPilot = nullptr;

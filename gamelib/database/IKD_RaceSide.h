@@ -22,6 +22,24 @@ struct SKD_RacerState {
                                                                SKD_RaceTimeRecord::DISQUALIFIED)) != 0; }
 };
 
+// The player's run as the challenges measure it.
+struct SKD_PlayerRaceRecord {
+  static constexpr int kCheckpoints = 15;
+  int32_t m_iFinishState = 0;  // 0 or 5: finished
+  int32_t m_iPosition = 0;     // 0 = first
+  bool m_bCountsAsLast = false;
+  float m_fRaceTime = 0.f;
+  int32_t m_iCheckpointsPassed = 0;
+  float m_afCheckpointSpeeds[kCheckpoints] = {};
+  float m_fBrakingTime = 0.f;
+  float m_fWheelie = 0.f;
+  float m_fStoppie = 0.f;
+  float m_fSkid = 0.f;
+  int32_t m_iEvents = 0;
+  int32_t m_iRiderCount = 0;
+  float m_fSecondPlaceTime = 0.f;  // race time of the rider in position 1
+};
+
 class IKD_RaceSide {
  public:
   virtual ~IKD_RaceSide() = default;
@@ -37,6 +55,8 @@ class IKD_RaceSide {
   // The lap times of the first human rider's run, in order; answers how
   // many it wrote (at most max).
   virtual int32_t GetHumanLaps(float* times, int32_t max) const = 0;
+  // The player's run; false when the race has no human rider.
+  virtual bool GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const = 0;
 };
 
 void KD_SetRaceSide(IKD_RaceSide* race);

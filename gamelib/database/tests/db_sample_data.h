@@ -68,6 +68,11 @@ class CFakeRace : public IKD_RaceSide {
       if (n < max) times[n++] = t;
     return n;
   }
+  bool GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const override {
+    if (!hasPlayer) return false;
+    *out = player;
+    return true;
+  }
   SKD_RacerState& Add(const CDB_Pilot* rider, int32_t position, float raceTime, float bestLap, bool human = false) {
     SKD_RacerState r;
     r.m_poPilot = rider;
@@ -83,6 +88,8 @@ class CFakeRace : public IKD_RaceSide {
   }
   std::vector<SKD_RacerState> racers;
   std::vector<float> laps;
+  bool hasPlayer = false;
+  SKD_PlayerRaceRecord player;
   int simulations = 0, estimates = 0;
   int32_t lastSeed = 0;
 };

@@ -428,7 +428,7 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   std::vector<std::string> expected = {
       "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
       "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Races.bml",
-      "Data\\DB_Awards.bml",
+      "Data\\DB_Challenges.bml", "Data\\DB_Tutorial.bml",   "Data\\DB_Awards.bml",
       "Data\\DB_Advices.bml",    "Data\\DB_VirtualShop.bml", "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",
       "Data\\DB_GhostStaff.bml",  "Data\\DB_Loadings.bml"};
   std::vector<std::string> opened = Opens();

@@ -547,7 +547,9 @@ TEST_F(RaceKinds, QuickRaceResultsFromTheRace) {
     ++riders;
     EXPECT_NE(item->GetPilot(), Rider("R_Sato"));
     EXPECT_NE(item->GetPilot(), Rider("R_Duval"));
-    if (item->GetPilot() == Rider("R_Okafor")) EXPECT_EQ(item->m_fBestLap, -1.f);
+    if (item->GetPilot() == Rider("R_Okafor")) {
+      EXPECT_EQ(item->m_fBestLap, -1.f);
+    }
   }
   EXPECT_EQ(riders, 4);
 
