@@ -7,6 +7,7 @@
 #include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/CDB_GhostStaffList.h"
 #include "gamelib/database/CDB_LoadingSet.h"
+#include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -170,6 +171,7 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poStaffGhosts = DB::New<CDB_GhostStaffList>();
   m_poPlayerData = DB::NewArray<CDB_HumanPilot>(kPlayerRiders);
   m_poLoadings = DB::New<CDB_LoadingSet>();
+  m_poOLChampionship = DB::New<CDB_OLChampionship>();
   // The shared singletons: the rating parameters (kept for the whole run)
   // and the technical-meeting tree.
   m_poELO = CDB_ELOMng::GetInstance();
@@ -209,6 +211,7 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poGameConfig);
   DB::DeleteArray(m_poPlayerData);
   DB::Delete(m_poLoadings);
+  DB::Delete(m_poOLChampionship);
 }
 
 CDB_QRBDatabase::~CDB_QRBDatabase() = default;

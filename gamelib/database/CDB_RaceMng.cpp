@@ -2,6 +2,8 @@
 
 #include "gamelib/database/CDB_AttractMode.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -69,6 +71,7 @@ CDB_RaceMng::CDB_RaceMng() {
   m_poTimeAttack = DB::New<CDB_TimeAttack>(this);
   m_poChallengeRace = DB::New<CDB_ChallengeRace>(this, false);
   m_poTutorialRace = DB::New<CDB_ChallengeRace>(this, true);
+  m_poOLQuickRace = DB::New<CDB_OLQuickRace>(this);
 }
 
 CDB_RaceMng::~CDB_RaceMng() {
@@ -78,6 +81,7 @@ CDB_RaceMng::~CDB_RaceMng() {
   DB::Delete(m_poTimeAttack);
   DB::Delete(m_poChallengeRace);
   DB::Delete(m_poTutorialRace);
+  DB::Delete(m_poOLQuickRace);
   DB::UnregisterManager(DB::SLOT_RACE_SELECTION, this);
   if (s_poRaceMng == this) s_poRaceMng = nullptr;
 }
@@ -93,6 +97,8 @@ CDB_GenericRace* CDB_RaceMng::GetCurrentRace() const {
     case DB::TUTORIAL: return m_poTutorialRace;
     case DB::ATTRACT: return m_poAttract;
     case DB::INSTANTRACE: return m_poInstantRace;
+    case DB::ONLINE_QUICKRACE:
+    case DB::ONLINE_CHAMPIONSHIP: return m_poOLQuickRace;
     default: return nullptr;
   }
 }
@@ -103,6 +109,11 @@ CDB_ChallengeRace* CDB_RaceMng::GetChallengeRace() const {
 }
 
 void CDB_RaceMng::Reset() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (db && db->m_eGameMode == DB::ONLINE_CHAMPIONSHIP) {
+    if (db->m_poOLChampionship) db->m_poOLChampionship->Reset(false);
+    return;
+  }
   if (CDB_GenericRace* race = GetCurrentRace()) race->Reset();
 }
 
@@ -194,7 +205,8 @@ bool CDB_RaceMng::Load(const char* path) {
                  {u"TimeAttack", m_poTimeAttack},
                  {u"Challenge", m_poChallengeRace},
                  {u"Tutorial", m_poTutorialRace},
-                 {u"InstantRace", m_poInstantRace}};
+                 {u"InstantRace", m_poInstantRace},
+                 {u"OLQuickRace", m_poOLQuickRace}};
     for (const auto& k : kinds)
       if (k.kind && DB::NameIs(c, k.name)) k.kind->ReadXML(c);
   }

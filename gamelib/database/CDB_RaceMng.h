@@ -22,6 +22,7 @@ class CDB_QuickRace;
 class CDB_InstantRace;
 class CDB_TimeAttack;
 class CDB_ChallengeRace;
+class CDB_OLQuickRace;
 class CDB_Track;
 class CDB_Pilot;
 class CDB_Team;
@@ -73,6 +74,7 @@ class CDB_RaceMng : public CKD_SaveObj {
   CDB_TimeAttack* m_poTimeAttack = nullptr;
   CDB_ChallengeRace* m_poChallengeRace = nullptr;
   CDB_ChallengeRace* m_poTutorialRace = nullptr;
+  CDB_OLQuickRace* m_poOLQuickRace = nullptr;  // both online modes
   uint8_t m_uOpponentsLevel = ROOKIE;
   CDB_Track* m_poTrack = nullptr;
   CDB_Pilot* m_poPilot = nullptr;
