@@ -1,7 +1,14 @@
 #include "gamelib/database/CDB_AwardMng.h"
 
-#include "gamelib/database/CDB_LockableItem.h"
+#include "gamelib/database/CDB_Challenge.h"
+#include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Team.h"
+#include "gamelib/database/CDB_TimeAttack.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/CDB_LockableItem.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/DBReaders.h"
 #include "gamelib/database/DBRegistry.h"
@@ -181,4 +188,34 @@ CDB_Award* CDB_AwardMng::GiveFirstMatching(const CDB_GameCondition& situation) {
     return &award;
   }
   return nullptr;
+}
+
+int32_t CDB_AwardMng::CheckAwards() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+  if (!races) return 0;
+  const int32_t mode = db->m_eGameMode;
+  CDB_GameCondition situation;
+  // The situation: the mode, a result, the selection's keys and perhaps a
+  // race key.
+  auto pass = [&](int32_t result, const SDB_Key* race) {
+    situation.SetSituation(mode, result, 0);
+    if (races->m_poTrack) situation.AddKey("Track", races->m_poTrack->m_oKey.m_iKey);
+    if (races->m_poTeam) situation.AddKey("Team", races->m_poTeam->m_oKey.m_iKey);
+    if (races->m_poPilot) situation.AddKey("Pilot", races->m_poPilot->m_oKey.m_iKey);
+    if (race) situation.AddKey("Race", race->m_iKey);
+    return GiveFirstMatching(situation) ? 1 : 0;
+  };
+  int32_t given = 0;
+  if (mode == DB::TIMEATTACK && races->m_poTimeAttack) {
+    if (races->m_poTimeAttack->m_fBestLap > 0.f) given += pass(RESULT_RECORD, nullptr);
+    if (races->m_poTimeAttack->m_bBeatGhost) given += pass(RESULT_BEAT_GHOST, nullptr);
+  } else if (mode == DB::CHALLENGE || mode == DB::TUTORIAL) {
+    const CDB_ChallengeRace* race = races->GetChallengeRace();
+    const CDB_Challenge* challenge = race ? race->GetChallenge() : nullptr;
+    const int32_t medal = race ? race->m_iLastMedal : -1;
+    if (challenge && medal >= CDB_Challenge::BRONZE && medal <= CDB_Challenge::PLATINUM)
+      given += pass(RESULT_BRONZE + medal, &challenge->m_oKey);
+  }
+  return given;
 }

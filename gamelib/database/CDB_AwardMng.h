@@ -51,6 +51,11 @@ class CDB_AwardMng : public CKD_SaveObj {
   // One pass of the award check: the first award not given yet that
   // matches the situation is given. Answers that award, null when none.
   CDB_Award* GiveFirstMatching(const CDB_GameCondition& situation);
+  // The award check after a race of the database's game mode: time attack
+  // (a record, then a beaten ghost), challenge and tutorial (the medal of
+  // the run, with the challenge's key). Answers how many awards it gave.
+  // The weekend and championship passes come with the weekend manager.
+  int32_t CheckAwards();
 
   static CDB_AwardMng* Instance();
 

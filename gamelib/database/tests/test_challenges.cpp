@@ -8,7 +8,10 @@
 
 #include "db_sample_data.h"
 #include "db_test_support.h"
+#include "gamelib/database/CDB_AwardMng.h"
 #include "gamelib/database/CDB_ChallengeMng.h"
+#include "gamelib/database/CDB_GhostStaffList.h"
+#include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_Pilot.h"
@@ -329,6 +332,52 @@ TEST_F(Challenges, BestMedalsTravelInTheProfile) {
   EXPECT_FALSE(m_db->Load(0, image.data(), written, nullptr));
   list->GetItem(1)->m_uCount = 2;
   EXPECT_EQ(list->GetBestMedal(0, 2), CDB_Challenge::GOLD);
+}
+
+// The award check after a time attack and after challenge and tutorial
+// runs, on the sample awards.
+TEST_F(Challenges, AwardCheckByRaceKind) {
+  CDB_AwardMng* awards = m_db->m_poAwards;
+  CDB_RaceMng* rm = m_db->m_poRaceMng;
+  auto given = [&](int32_t textKey) {
+    for (uint32_t i = 0; i < awards->m_uAwardCount; ++i)
+      if (awards->m_poAwards[i].m_oCondition.m_oDescription.m_iEntry == textKey) return awards->m_poAwards[i].m_bGiven;
+    ADD_FAILURE() << "no award";
+    return false;
+  };
+  m_db->SetGameMode(DB::TIMEATTACK);
+  rm->SetTrack(m_db->m_poTracks->FindByKey("LagoNero"));
+  rm->m_poTimeAttack->m_fBestLap = 99.f;
+  rm->m_poTimeAttack->m_bBeatGhost = true;
+  CDB_Ghost* wetGhost = m_db->m_poStaffGhosts->FindStaffGhost(SDB_Key("Valverde"), true);
+  ASSERT_TRUE(wetGhost->m_bLocked);
+  EXPECT_EQ(awards->CheckAwards(), 2);
+  EXPECT_TRUE(given(DB::TextKey("DB_AWARDS_LAGONERO_RECORD")));
+  EXPECT_FALSE(given(DB::TextKey("DB_AWARDS_VALVERDE_RECORD")));
+  EXPECT_TRUE(given(DB::TextKey("DB_AWARDS_GHOST_BEATEN")));
+  EXPECT_FALSE(wetGhost->m_bLocked);
+  EXPECT_EQ(awards->CheckAwards(), 0);  // each award once
+
+  m_db->SetGameMode(DB::CHALLENGE);
+  CDB_ChallengeRace* race = rm->GetChallengeRace();
+  race->SetChallenge(1, 0);  // CH_PODIUM
+  race->m_iLastMedal = CDB_Challenge::SILVER;
+  EXPECT_EQ(awards->CheckAwards(), 0);
+  race->m_iLastMedal = CDB_Challenge::GOLD;
+  EXPECT_EQ(awards->CheckAwards(), 1);
+  EXPECT_TRUE(given(DB::TextKey("DB_AWARDS_PODIUM_GOLD")));
+  race->m_iLastMedal = CDB_Challenge::NO_MEDAL;
+  EXPECT_EQ(awards->CheckAwards(), 0);
+
+  m_db->SetGameMode(DB::TUTORIAL);
+  CDB_ChallengeRace* lesson = rm->GetChallengeRace();
+  lesson->SetChallenge(0, 0);  // TU_FIRST_LAP
+  lesson->m_iLastMedal = CDB_Challenge::BRONZE;
+  EXPECT_EQ(awards->CheckAwards(), 1);
+  EXPECT_TRUE(given(DB::TextKey("DB_AWARDS_FIRST_LESSON")));
+  lesson->m_iLastMedal = CDB_Challenge::PLATINUM;
+  EXPECT_EQ(awards->CheckAwards(), 1);
+  EXPECT_TRUE(given(DB::TextKey("DB_AWARDS_FIRST_PLATINUM")));
 }
 
 }  // namespace

@@ -548,7 +548,7 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
 
   const CDB_AwardMng& a = *db->m_poAwards;
   EXPECT_EQ(a.m_uDeckCount, 3u);
-  EXPECT_EQ(a.m_uAwardCount, 5u);
+  EXPECT_EQ(a.m_uAwardCount, 10u);
   EXPECT_EQ(a.m_uItemTypeCount, 4u);
   // The two locked levels, the three locked cheats outside the shop, the
   // three locked shop items without a price and the six staff ghosts wait
