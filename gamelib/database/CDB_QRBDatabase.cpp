@@ -2,6 +2,7 @@
 
 #include "gamelib/database/CDB_AwardMng.h"
 #include "gamelib/database/CDB_ChallengeMng.h"
+#include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_CheatList.h"
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
@@ -30,15 +31,27 @@ CDB_QRBDatabase* CDB_QRBDatabase::s_poInstance = nullptr;
 namespace {
 
 // The save-header lookups of the database. Ids are record keys. Names answer
-// from the track, rider and team lists; the stamps answer false until their
-// sources exist: the ghost stamp needs the race manager's current ghost, the
-// telemetry stamp the telemetry recorder, the weekend and championship
-// stamps the weekend.
+// from the track, rider and team lists, the telemetry stamp from the race
+// selection; the other stamps answer false until their sources exist: the
+// ghost stamp needs the replays' current ghost, the weekend and
+// championship stamps the weekend.
 class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
  public:
   bool GetGhostStamp(SKD_GhostStamp*) override { return false; }
   bool GetBikeSettingsStamp(SKD_BikeSettingsStamp*) override { return false; }
-  bool GetTelemetryStamp(SKD_TelemetryStamp*) override { return false; }
+  // Telemetry: the race manager's selection and the weather of the race
+  // kind in use for the session.
+  bool GetTelemetryStamp(SKD_TelemetryStamp* stamp) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+    if (!races || !stamp) return false;
+    stamp->trackId = races->m_poTrack ? races->m_poTrack->m_oKey.m_iKey : 0;
+    stamp->riderId = races->m_poPilot ? races->m_poPilot->m_oKey.m_iKey : 0;
+    stamp->teamId = races->m_poTeam ? races->m_poTeam->m_oKey.m_iKey : 0;
+    const CDB_GenericRace* race = races->GetCurrentRace();
+    stamp->weather = race ? race->GetWeather(db->m_eRaceSession) : 0;
+    return true;
+  }
   bool GetWeekEndStamp(SKD_WeekEndStamp*) override { return false; }
   bool GetChampStamp(SKD_ChampStamp*) override { return false; }
   bool SetTrackName(int32_t id, CKD_SlotText* text) override {
@@ -146,13 +159,14 @@ CDB_QRBDatabase* CDB_QRBDatabase::Create() {
 }
 
 void CDB_QRBDatabase::CreateManagers() {
-  // Creation order. A failed allocation leaves its member null and the
-  // creation goes on. Members still null here are brought by later parts:
-  // tracks, bike settings, bikes, teams and riders after the configuration;
-  // the race manager before the options; tips, challenges, tutorial and
-  // championship events before the awards; achievements, advice
-  // categories, shop, cheats, staff ghosts, player data, loading screens
-  // and the online championship after them.
+  // Creation order: tracks, bike settings, bikes, teams and riders after
+  // the configuration; the race manager before the options; tips,
+  // challenges, tutorial and championship events before the awards;
+  // achievements, advice categories, shop, cheats, staff ghosts, player
+  // data, loading screens and the online championship after them. A failed
+  // allocation leaves its member null and the creation goes on; the tips,
+  // championship events, achievements and technical-meeting tree stay null
+  // until their classes exist.
   m_poGameConfig = DB::New<CDB_GameConfig>();
   m_poTracks = DB::New<CDB_TrackMng>();
   m_poVehicleSettings = DB::New<CDB_VehicleSettingsMng>();

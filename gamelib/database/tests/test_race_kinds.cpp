@@ -25,6 +25,8 @@
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
 #include "gamelib/database/CKD_OptionsRealism.h"
 #include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/files/saves/SaveHeaderSource.h"
+#include "gamelib/files/saves/SaveHeaderStamps.h"
 
 namespace {
 
@@ -663,6 +665,63 @@ TEST_F(RaceKinds, TyreCompoundsMadeValidForTheWeather) {
     EXPECT_EQ(settings->m_oTyres.m_iRear, c.out) << c.in << c.wet;
     EXPECT_EQ(settings->m_oTyres.m_iRaceLaps, 12);
   }
+}
+
+// The replay information of a player's ghost: what the slot carries
+// besides the presets.
+struct CFakeReplayInfo : CKD_SaveObj {
+  int32_t lapMs = 0;
+  void Serialize(uint16_t) override { SerializeGInt32(&lapMs); }
+};
+
+class CFakeSavedGhosts : public CFakeGhosts {
+ public:
+  CKD_SaveObj* GetReplayInfo() override { return &info; }
+  CFakeReplayInfo info;
+};
+
+TEST_F(RaceKinds, PlayersGhostTravelsInItsTrainingSlot) {
+  CFakeSavedGhosts ghosts;
+  KD_SetGhostSide(&ghosts);
+  m_db->SetGameMode(DB::TIMEATTACK);
+  CDB_TimeAttack* ta = m_rm->m_poTimeAttack;
+  m_rm->SetTrack(Track("LagoNero"));  // list index 1
+  CDB_GhostStaffList* slots = m_db->m_poStaffGhosts;
+  slots->CreateSlotObjects();
+  EXPECT_FALSE(ta->HasSavedGhost(DB::WEATHER_SUNNY));
+
+  // The run's presets and replay information into the dry slot of the track.
+  m_db->m_poOptions->m_iChosenPreset = DB::REALISM_SIMULATION;
+  ghosts.info.lapMs = 101234;
+  ASSERT_EQ(ta->SelectGhostSlot(), slots);
+  EXPECT_EQ(slots->GetCurrentTypeId(), 80);
+  EXPECT_EQ(slots->GetCurrentSlot(), 1);
+  ASSERT_TRUE(slots->SaveCurrentSlot());
+  EXPECT_TRUE(ta->HasSavedGhost(DB::WEATHER_CLOUDY));
+  EXPECT_FALSE(ta->HasSavedGhost(DB::WEATHER_RAINY));  // the wet slot is another
+
+  m_db->m_poOptions->m_iChosenPreset = DB::REALISM_BASIC;
+  ghosts.info.lapMs = 0;
+  ta->SetGhostMode(CDB_TimeAttack::GHOST_SAVED);
+  EXPECT_EQ(ta->GetGhostMode(), CDB_TimeAttack::GHOST_SAVED);
+  EXPECT_EQ(m_db->m_poOptions->m_iChosenPreset, DB::REALISM_SIMULATION);
+  EXPECT_EQ(ghosts.info.lapMs, 101234);
+  // In the wet there is no saved ghost: the mode falls back.
+  ta->SetWeather(DB::WEATHER_WET);
+  ta->SetGhostMode(CDB_TimeAttack::GHOST_SAVED);
+  EXPECT_EQ(ta->GetGhostMode(), CDB_TimeAttack::GHOST_NONE);
+  slots->FreeSlotObjects();
+}
+
+TEST_F(RaceKinds, TelemetrySaveHeaderNamesTheSelection) {
+  m_db->SetGameMode(DB::QUICKRACE);
+  m_rm->m_poQuickRace->SetWeather(DB::WEATHER_CLOUDY);
+  SKD_TelemetryStamp stamp{};
+  ASSERT_TRUE(KD_GetSaveHeaderSource()->GetTelemetryStamp(&stamp));
+  EXPECT_EQ(stamp.trackId, SDB_Key("Valverde").m_iKey);
+  EXPECT_EQ(stamp.riderId, SDB_Key("R_Lindqvist").m_iKey);
+  EXPECT_EQ(stamp.teamId, SDB_Key("T_Falco").m_iKey);
+  EXPECT_EQ(stamp.weather, DB::WEATHER_CLOUDY);
 }
 
 }  // namespace
