@@ -15,6 +15,12 @@
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TimeAttack.h"
+#include "gamelib/database/CDB_AttractMode.h"
+#include "gamelib/database/SKD_RaceParameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_db::ServeFromMemory(data, size);
@@ -48,6 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     advices->Clear();
   }
   if (db->m_poGameConfig) db->m_poGameConfig->FindAnthem(0);
+  // The race file, the challenges and the tutorial: every kind prepares and
+  // builds its parameters from whatever the files gave (or refuses).
+  if (CDB_RaceMng* races = db->m_poRaceMng) {
+    const int32_t modes[] = {DB::QUICKRACE, DB::INSTANTRACE, DB::TIMEATTACK, DB::ATTRACT, DB::CHALLENGE, DB::TUTORIAL};
+    for (int32_t mode : modes) {
+      db->SetGameMode(mode);
+      if (mode == DB::CHALLENGE || mode == DB::TUTORIAL) races->GetChallengeRace()->SetChallenge(size % 4, size % 5);
+      CDB_GenericRace* race = races->GetCurrentRace();
+      if (!race) continue;
+      race->Prepare();
+      SKD_RaceParameters* p = race->BuildRaceParameters();
+      DeleteRaceParameters(p);
+      race->Leave();
+    }
+    db->ClearGameMode();
+  }
   if (db->m_poLoadings) db->m_poLoadings->ChooseEnterMovie(1, SDB_Key(), SDB_Key("race1"), SDB_Key("Valverde"));
   CDB_QRBDatabase::Destroy();
   return 0;
