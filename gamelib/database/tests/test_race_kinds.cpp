@@ -23,6 +23,7 @@
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/CDB_VirtualShop.h"
 #include "gamelib/database/CKD_OptionsRealism.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -500,7 +501,12 @@ TEST_F(RaceKinds, TimeAttackRacesTheGhostAndKeepsTheLaps) {
   CFakeRace race;
   race.laps = {105.f, 101.5f, 99.f, 3700.f};
   KD_SetRaceSide(&race);
+  // Valverde's target is the last one missing: the time-attack cup opens.
+  Track("LagoNero")->m_bTargetBeaten = Track("TestRing")->m_bTargetBeaten = true;
+  CDB_Cup* cup = m_db->m_poShop->m_oCups.FindCup(SDB_Key("TimeAttackCup"));
+  ASSERT_TRUE(cup && cup->m_bLocked);
   ta->Leave();
+  EXPECT_FALSE(cup->m_bLocked);
   EXPECT_EQ(ta->m_fBestLap, 99.f);
   EXPECT_TRUE(ta->m_bBeatGhost);
   const SDB_RecordsMng& dry = Track("Valverde")->m_oDry;
