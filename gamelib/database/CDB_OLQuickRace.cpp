@@ -7,6 +7,8 @@
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_TeamMng.h"
@@ -199,8 +201,10 @@ void CDB_OLQuickRace::StoreRiderResult(uint32_t id1, uint32_t id2, int32_t vehic
 void CDB_OLQuickRace::Prepare() {
   ResetResults();
   for (int32_t i = m_iPlayerCount; i < kPlayers; ++i) m_aoPlayers[i].m_bUsed = false;
-  // The online championship's track description advice comes with the
-  // race advices of the championship screens.
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing();
+  if (db && advices && db->m_eGameMode == DB::ONLINE_CHAMPIONSHIP && CurrentTrack())
+    advices->PushAdvice(SDB_Key("Track Description"), CurrentTrack()->m_oKey, -1);
   CDB_GenericRace::Prepare();
 }
 
