@@ -12,12 +12,12 @@ namespace {
 
 bool ChallengeWordIs(const char16_t* a, const char16_t* b) { return a && GenericLib::KDwcsicmp(a, b) == 0; }
 
-const char16_t* const kMedalWords[] = {u"Bronze", u"Silver", u"Gold", u"Platinum"};
-const char16_t* const kEvaluationWords[] = {u"SPEED",    u"PERCENTAGE",       u"TIME",        u"EVENTS",
+const char16_t* const kChallengeMedalWords[] = {u"Bronze", u"Silver", u"Gold", u"Platinum"};
+const char16_t* const kChallengeEvaluationWords[] = {u"SPEED",    u"PERCENTAGE",       u"TIME",        u"EVENTS",
                                             u"POSITION", u"POSITION_SPECIAL", u"POSITION_GAP"};
 // Checkpoint kinds by their first two letters.
-const char16_t* const kCheckpointWords[] = {u"Sp", u"Sk", u"Wh", u"St", u"Bu", u"Fi", u"Ex", u"Dr"};
-const char16_t* const kRealismNames[CDB_Challenge::R_COUNT] = {
+const char16_t* const kChallengeCheckpointWords[] = {u"Sp", u"Sk", u"Wh", u"St", u"Bu", u"Fi", u"Ex", u"Dr"};
+const char16_t* const kChallengeRealismNames[CDB_Challenge::R_COUNT] = {
     u"HelpOnStart",    u"BrakeHelp",   u"BrakingPowerHelp", u"BrakingPower",        u"BrakeJoin",
     u"TractionControl", u"DrivePath",  u"Navigator",        u"HelpOutOfTrack",      u"ManualRiderMovement",
     u"RiderHealth",    u"BikeDamages", u"TiresWear",        u"JumpStart",           u"Rules",
@@ -27,11 +27,11 @@ int32_t CheckpointKindOf(const char16_t* text) {
   if (!text || !text[0] || !text[1]) return CDB_Challenge::CP_SPEED;
   char16_t two[3] = {text[0], text[1], 0};
   for (int32_t k = 0; k < 8; ++k)
-    if (ChallengeWordIs(two, kCheckpointWords[k])) return k;
+    if (ChallengeWordIs(two, kChallengeCheckpointWords[k])) return k;
   return CDB_Challenge::CP_SPEED;
 }
 
-float ChildFloat(CKD_AbsXmlElement* e) { return e ? e->GetFloat(0.f) : 0.f; }
+float ChallengeChildFloat(CKD_AbsXmlElement* e) { return e ? e->GetFloat(0.f) : 0.f; }
 
 template <class M>
 M* ChallengeManager(DB::EManagerSlot slot) {
@@ -57,7 +57,7 @@ bool CDB_Challenge::ReadXML(CKD_AbsXmlElement* c) {
   if (DB::NameIs(c, u"EvaluationParam")) {
     const char16_t* word = DB::FirstChildText(c);
     for (int32_t i = 0; i < 7; ++i)
-      if (ChallengeWordIs(word, kEvaluationWords[i])) return m_iEvaluation = i, true;
+      if (ChallengeWordIs(word, kChallengeEvaluationWords[i])) return m_iEvaluation = i, true;
     return false;
   }
   if (DB::NameIs(c, u"TextureSet")) return DB::ReadString(&m_pcTextureSet, c, u"TextureSet"), true;
@@ -71,7 +71,7 @@ void CDB_Challenge::ReadMedal(CKD_AbsXmlElement* element) {
   const char16_t* type = DB::AttributeOrEmpty(element, u"type");
   int32_t index = -1;
   for (int32_t i = 0; i < 4; ++i)
-    if (ChallengeWordIs(type, kMedalWords[i])) index = i;
+    if (ChallengeWordIs(type, kChallengeMedalWords[i])) index = i;
   if (index < 0) return;
   SMedal medal;
   medal.m_iType = index;
@@ -145,14 +145,14 @@ void CDB_Challenge::ReadCheckPoints(CKD_AbsXmlElement* element) {
   for (; c && n < kCheckpoints; c = DB::NextElement(c), ++n) {
     SCheckpoint cp;
     CKD_AbsXmlElement* v = DB::FirstElement(c);
-    cp.m_fFirst = ChildFloat(v);
+    cp.m_fFirst = ChallengeChildFloat(v);
     v = v ? DB::NextElement(v) : nullptr;
-    cp.m_fSecond = ChildFloat(v);
+    cp.m_fSecond = ChallengeChildFloat(v);
     v = v ? DB::NextElement(v) : nullptr;
     cp.m_iKind = CheckpointKindOf(v ? DB::FirstChildText(v) : nullptr);
     v = v ? DB::NextElement(v) : nullptr;
     if (v && cp.m_iKind != CP_DRAW_ONLY && !DB::NameIs(v, u"Description")) {
-      cp.m_fValue = ChildFloat(v);
+      cp.m_fValue = ChallengeChildFloat(v);
       v = DB::NextElement(v);
     }
     if (v) DB::ReadText(&cp.m_oDescription, v, u"Description");
@@ -179,13 +179,13 @@ bool CDB_Challenge::ReadRealism(CKD_AbsXmlElement* element) {
     if (DB::ReadText(&m_oRealism.m_oDescription, c, u"Description")) continue;
     int known = -1;
     for (int i = 0; i < R_COUNT && known < 0; ++i)
-      if (DB::NameIs(c, kRealismNames[i])) known = i;
+      if (DB::NameIs(c, kChallengeRealismNames[i])) known = i;
     if (known < 0) return false;
     m_oRealism.m_abGiven[known] = true;
     if (known == R_BRAKING_POWER)
       m_oRealism.m_fBrakingPower = c->GetFloat(1.f);
     else
-      DB::ReadBool(&m_oRealism.m_abValue[known], c, kRealismNames[known]);
+      DB::ReadBool(&m_oRealism.m_abValue[known], c, kChallengeRealismNames[known]);
   }
   return true;
 }

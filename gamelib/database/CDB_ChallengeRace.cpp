@@ -11,7 +11,7 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 
 CDB_ChallengeRace::CDB_ChallengeRace(CDB_RaceMng* manager, bool tutorial)
-    : CDB_GenericRace(manager), m_bTutorial(tutorial) {
+    : CDB_GenericRace(manager) {
   m_eGameMode = tutorial ? DB::TUTORIAL : DB::CHALLENGE;
 }
 

@@ -17,6 +17,7 @@ class CDB_ChallengeRace : public CDB_GenericRace {
  public:
   static constexpr int kOverprintFlags = 9;
 
+  // The tutorial's object runs in the TUTORIAL game mode.
   explicit CDB_ChallengeRace(CDB_RaceMng* manager = nullptr, bool tutorial = false);
 
   // Base, then "Category" (0-3, else 0) and "Number".
@@ -51,7 +52,4 @@ class CDB_ChallengeRace : public CDB_GenericRace {
   int32_t m_iLastMedal = -1;
   int32_t m_iBestMedal = -1;
   int32_t m_iStoredBestMedal = -1;
-
- private:
-  bool m_bTutorial = false;
 };

@@ -8,10 +8,10 @@
 #include "libs/physics/PhysicsMath.h"
 
 namespace {
-const CDB_OLPlayer* PlayerOf(const CDB_OLRankingItem& item) {
+const CDB_OLPlayer* OLResultPlayer(const CDB_OLRankingItem& item) {
   return static_cast<const CDB_OLPlayer*>(item.m_pPlayerResult);
 }
-uint32_t KeyOf(const CDB_OLPlayer* player) { return player ? player->m_auIds[0] : 0; }
+uint32_t OLPlayerKey(const CDB_OLPlayer* player) { return player ? player->m_auIds[0] : 0; }
 
 CDB_TrackMng* OnlineTracks() {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
@@ -74,7 +74,7 @@ void CDB_OLChampionship::Start(const CDB_OLPlayer* const* players, const int32_t
     SStanding& s = m_aoStandings[m_iStandingCount++];
     s = SStanding();
     s.m_poPlayer = players[i];
-    s.m_uKey = KeyOf(players[i]);
+    s.m_uKey = OLPlayerKey(players[i]);
     s.m_iTeam = teams ? teams[i] : 0;
   }
   m_iRecordCount = 0;
@@ -83,7 +83,7 @@ void CDB_OLChampionship::Start(const CDB_OLPlayer* const* players, const int32_t
       SRaceRecord& rec = m_aoRecords[m_iRecordCount++];
       rec = SRaceRecord();
       rec.m_poPlayer = players[i];
-      rec.m_uKey = KeyOf(players[i]);
+      rec.m_uKey = OLPlayerKey(players[i]);
       rec.m_iValue = teams ? teams[i] : 0;
     }
   m_iTeamCount = 0;
@@ -151,9 +151,9 @@ void CDB_OLChampionship::AddResults(int32_t race, int32_t kind, const CDB_OLRank
   // Leavers: marked in a team championship, gone otherwise.
   for (int32_t i = 0; i < count; ++i) {
     if (!results[i].m_uLeft) continue;
-    const CDB_OLPlayer* player = PlayerOf(results[i]);
+    const CDB_OLPlayer* player = OLResultPlayer(results[i]);
     int32_t at = -1;
-    SStanding* s = FindStanding(player, KeyOf(player), &at);
+    SStanding* s = FindStanding(player, OLPlayerKey(player), &at);
     if (!s) continue;
     if (m_bTeam) {
       s->m_bLeft = true;
@@ -164,15 +164,15 @@ void CDB_OLChampionship::AddResults(int32_t race, int32_t kind, const CDB_OLRank
   }
   if (m_iSessionKind == kSessionRace) {
     for (int32_t i = 0; i < count; ++i) {
-      const CDB_OLPlayer* player = PlayerOf(results[i]);
+      const CDB_OLPlayer* player = OLResultPlayer(results[i]);
       const int32_t points = GetPoints(kind, i);
       int32_t at = -1;
-      SStanding* s = FindStanding(player, KeyOf(player), &at);
+      SStanding* s = FindStanding(player, OLPlayerKey(player), &at);
       if (!s) continue;
       s->m_iPoints += points;
       s->m_iPreviousPosition = at;
       // The player's record of race r: its first record, then r further on.
-      SRaceRecord* first = FindPlayerRaceRecord(player, KeyOf(player));
+      SRaceRecord* first = FindPlayerRaceRecord(player, OLPlayerKey(player));
       if (first && race >= 0 && race < m_iRaceCount && first + race < m_aoRecords + m_iRecordCount) {
         SRaceRecord& rec = first[race];
         rec.m_iPoints = points;

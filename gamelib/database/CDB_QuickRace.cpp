@@ -17,9 +17,9 @@
 
 namespace {
 // A time taken from a running race at or above this counts as no time.
-constexpr float kNoTimeFrom = 3600.f;
+constexpr float kQuickRaceNoTimeFrom = 3600.f;
 
-float TimeOrNone(float t) { return t < kNoTimeFrom ? t : -1.f; }
+float QuickRaceTimeOrNone(float t) { return t < kQuickRaceNoTimeFrom ? t : -1.f; }
 }  // namespace
 
 CDB_QuickRace::CDB_QuickRace(CDB_RaceMng* manager) : CDB_GenericRace(manager) {
@@ -203,7 +203,7 @@ void CDB_QuickRace::TakeResults(bool playerRetired) {
       // A best lap counts when it beats the record the kind competes for
       // (a record without a time is beaten by any lap).
       const float best = t.m_fBestLap;
-      if (best > 0.f && best < kNoTimeFrom && (!record || !record->HasTime() || best < record->m_fTime))
+      if (best > 0.f && best < kQuickRaceNoTimeFrom && (!record || !record->HasTime() || best < record->m_fTime))
         m_fBestLap = best;
     }
     // Positions come from the race: one outside the ranking is dropped.
@@ -213,9 +213,9 @@ void CDB_QuickRace::TakeResults(bool playerRetired) {
     item->m_uLaps = static_cast<uint8_t>(t.m_iLaps < 0 ? 0 : t.m_iLaps > 255 ? 255 : t.m_iLaps);
     const bool noTotal = t.m_fRaceTime <= 0.f || r.IsOutOfRace() || (playerRetired && r.IsHuman());
     item->m_fTotalTime = noTotal ? -1.f : t.m_fRaceTime;
-    item->m_fBestLap = TimeOrNone(t.m_fBestLap);
-    item->m_fSplit1 = TimeOrNone(t.m_afBestLapSplits[0]);
-    item->m_fSplit2 = TimeOrNone(t.m_afBestLapSplits[1]);
+    item->m_fBestLap = QuickRaceTimeOrNone(t.m_fBestLap);
+    item->m_fSplit1 = QuickRaceTimeOrNone(t.m_afBestLapSplits[0]);
+    item->m_fSplit2 = QuickRaceTimeOrNone(t.m_afBestLapSplits[1]);
   }
   if (m_poRanking) m_poRanking->Sort(CompareRaceResult);
 }

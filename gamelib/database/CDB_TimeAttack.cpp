@@ -9,11 +9,11 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 
 namespace {
-constexpr uint16_t kWetGhostSlots = 48;
-constexpr uint16_t kDryGhostSlots = 80;
+constexpr uint16_t kTimeAttackWetSlots = 48;
+constexpr uint16_t kTimeAttackDrySlots = 80;
 
-uint16_t GhostSlotType(int32_t weather) {
-  return CDB_GenericRace::IsWetWeather(weather) ? kWetGhostSlots : kDryGhostSlots;
+uint16_t TimeAttackSlotType(int32_t weather) {
+  return CDB_GenericRace::IsWetWeather(weather) ? kTimeAttackWetSlots : kTimeAttackDrySlots;
 }
 }  // namespace
 
@@ -25,7 +25,7 @@ CDB_TimeAttack::CDB_TimeAttack(CDB_RaceMng* manager) : CDB_GenericRace(manager) 
 CDB_TimeAttack::~CDB_TimeAttack() = default;
 
 void CDB_TimeAttack::Serialize(uint16_t id) {
-  if (id != kWetGhostSlots && id != kDryGhostSlots) return;
+  if (id != kTimeAttackWetSlots && id != kTimeAttackDrySlots) return;
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   SerializeObj(db ? db->m_poOptions : nullptr, id);
   IKD_GhostSide* ghosts = KD_GetGhostSide();
@@ -43,7 +43,7 @@ CKD_SaveMngGhosts* CDB_TimeAttack::SelectGhostSlot() {
   if (ghosts && ghosts->IsEnabled()) {
     CDB_GenericRace* race = m_poManager ? m_poManager->GetCurrentRace() : nullptr;
     const int32_t weather = (race ? race : this)->GetWeather(DB::SESSION_START);
-    ghosts->SelectSlot(GhostSlotType(weather), static_cast<int16_t>(CurrentTrackSlot()));
+    ghosts->SelectSlot(TimeAttackSlotType(weather), static_cast<int16_t>(CurrentTrackSlot()));
   }
   return ghosts;
 }
@@ -52,7 +52,7 @@ bool CDB_TimeAttack::HasSavedGhost(int32_t weather) {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   CKD_SaveMngGhosts* ghosts = db ? db->m_poStaffGhosts : nullptr;
   if (!ghosts) return false;
-  ghosts->SelectSlot(GhostSlotType(weather), static_cast<int16_t>(CurrentTrackSlot()));
+  ghosts->SelectSlot(TimeAttackSlotType(weather), static_cast<int16_t>(CurrentTrackSlot()));
   return ghosts->IsInitialized() && ghosts->IsCurrentSlotUsed();
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // The AI grip modifiers of the options, in their table order.
-enum EGripModifier {
+enum EAidGripModifier {
   GRIP_TRACTION_MEDIUM = 0,
   GRIP_TRACTION_FULL,
   GRIP_BRAKE_HELP_ON,
@@ -22,9 +22,9 @@ enum EGripModifier {
   GRIP_STEERING_ASSISTANCE_ON,
 };
 // Traction control levels of a preset.
-enum { TRACTION_OFF = 0, TRACTION_MEDIUM = 1, TRACTION_FULL = 2 };
+enum { AID_TRACTION_OFF = 0, AID_TRACTION_MEDIUM = 1, AID_TRACTION_FULL = 2 };
 
-int32_t ValidCompound(int32_t c, bool wet) {
+int32_t ValidTyreCompound(int32_t c, bool wet) {
   if (wet) return c == DB::INTERMEDIATE || c == DB::WET ? c : DB::WET;
   return c >= DB::DRY_SOFT && c <= DB::DRY_HARD ? c : DB::DRY_SOFT;
 }
@@ -35,8 +35,8 @@ float GripSumOf(const CKD_OptionsRealism& preset) {
   const float* g = preset.m_pfGripModifiers;
   if (!g) return 0.f;
   float sum = 0.f;
-  if (preset.m_iTractionControl == TRACTION_MEDIUM) sum += g[GRIP_TRACTION_MEDIUM];
-  if (preset.m_iTractionControl == TRACTION_FULL) sum += g[GRIP_TRACTION_FULL];
+  if (preset.m_iTractionControl == AID_TRACTION_MEDIUM) sum += g[GRIP_TRACTION_MEDIUM];
+  if (preset.m_iTractionControl == AID_TRACTION_FULL) sum += g[GRIP_TRACTION_FULL];
   if (preset.m_bBrakingPowerAuto) sum += g[GRIP_BRAKE_HELP_ON];
   float power = preset.m_fBrakingPower;
   if (power > 1.25f) {
@@ -77,7 +77,7 @@ SKD_AidBlock SKD_AidBlock::ForComputer(const CKD_OptionsRealism& p) {
   SKD_AidBlock a{};
   a.m_bAutomaticDrive = a.m_bHelpOnStart = a.m_bShootLap = 1;
   a.m_fBrakingPower = 1.f;
-  a.m_iTractionControl = TRACTION_OFF;
+  a.m_iTractionControl = AID_TRACTION_OFF;
   a.m_bTyreWear = p.TiresWear;
   a.m_uFlags = RIDER_HEALTH;
   a.m_fGripFactor = GripSumOf(p);
@@ -95,11 +95,11 @@ SKD_VehicleEntry::SKD_VehicleEntry()
       m_oTime{} {}
 
 void SKD_VehicleEntry::ValidateTyreCompounds(bool wet) {
-  m_oAids.m_iFrontTyre = ValidCompound(m_oAids.m_iFrontTyre, wet);
-  m_oAids.m_iRearTyre = ValidCompound(m_oAids.m_iRearTyre, wet);
+  m_oAids.m_iFrontTyre = ValidTyreCompound(m_oAids.m_iFrontTyre, wet);
+  m_oAids.m_iRearTyre = ValidTyreCompound(m_oAids.m_iRearTyre, wet);
   auto* list = static_cast<CDB_VehicleSettingsMng*>(DB::GetManager(DB::SLOT_BIKE_SETTINGS));
   CDB_VehicleSettings* s = list && m_poVehicle ? list->FindById(m_poVehicle->m_oSettingsKey) : nullptr;
   if (!s) return;
-  s->m_oTyres.m_iFront = ValidCompound(s->m_oTyres.m_iFront, wet);
-  s->m_oTyres.m_iRear = ValidCompound(s->m_oTyres.m_iRear, wet);
+  s->m_oTyres.m_iFront = ValidTyreCompound(s->m_oTyres.m_iFront, wet);
+  s->m_oTyres.m_iRear = ValidTyreCompound(s->m_oTyres.m_iRear, wet);
 }
