@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db_sample_data.h"
+#include "db_test_support.h"
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_Options.h"
@@ -36,6 +37,18 @@ class OnlineRace : public SampleData {
   }
   CDB_OLQuickRace* m_ol = nullptr;
 };
+
+using OnlineRaceFile = DbScratch;
+
+TEST_F(OnlineRaceFile, LapsOfZeroKeepThePreviousLaps) {
+  CDB_OLQuickRace race;
+  race.m_iLaps = 6;
+  race.ReadXML(Root("<OLQuickRace><Laps>0</Laps></OLQuickRace>"));
+  EXPECT_EQ(race.m_iLaps, 6);
+  race.ReadXML(Root("<OLQuickRace><Weather>Rainy</Weather><Laps>4</Laps></OLQuickRace>"));
+  EXPECT_EQ(race.m_iLaps, 4);
+  EXPECT_EQ(race.m_eWeather, DB::WEATHER_RAINY);
+}
 
 TEST_F(OnlineRace, FourPlayersRaceAndQualify) {
   EXPECT_EQ(m_ol->m_iLaps, 5);  // "OLQuickRace" of the sample data

@@ -485,6 +485,16 @@ TEST_F(RaceKinds, TimeAttackRacesTheGhostAndKeepsTheLaps) {
   EXPECT_EQ(p->m_apoEntries[2], nullptr);
   DeleteRaceParameters(p);
 
+  // In the wet the run competes for the wet lap record.
+  ta->SetWeather(DB::WEATHER_RAINY);
+  EXPECT_EQ(ta->GetRecordKind(), CDB_GenericRace::RECORD_WET);
+  p = ta->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->m_fRecordTime, 115.8f, 1e-3);
+  EXPECT_TRUE(p->m_bWet);
+  DeleteRaceParameters(p);
+  ta->SetWeather(DB::WEATHER_SUNNY);
+
   // With a ghost the replay builds the second entry.
   staff->SetLocked(false);
   ta->SetGhostMode(CDB_TimeAttack::GHOST_STAFF);
