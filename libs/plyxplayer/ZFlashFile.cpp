@@ -63,6 +63,7 @@ void CKD_ZFlashFile::DestroyParts() {
   m_poCharacters = nullptr;
   if (m_poParser) ORV::GMemDelete(ORV::gmem, m_poParser);
   m_poParser = nullptr;
+  FreeDictionary();
 }
 
 const std::atomic<int>* CKD_ZFlashFile::GetThreadSync() const {
@@ -90,8 +91,10 @@ bool CKD_ZFlashFile::OpenParts(const char* fileName, const void* data, uint32_t 
   m_uFrameCount = 0;
   m_iFrameCounter = 0;
   m_bDrawable = true;
-  // The text dictionary, textures, sounds, navigation, transitions and the
-  // action value stack join here as their parts of the player arrive.
+  // Before the characters: text records look their strings up as they are read.
+  LoadDictionary();
+  // The textures, sounds, navigation, transitions and the action value
+  // stack join here as their parts of the player arrive.
   m_poCharacters = ORV::GMemNew<CKD_ZCharacterMng>(ORV::gmem, __FILE__, __LINE__, __func__, this);
   if (m_poCharacters)
     m_poDisplayList = ORV::GMemNew<CKD_ZDisplayList>(ORV::gmem, __FILE__, __LINE__, __func__, this, m_poCharacters,

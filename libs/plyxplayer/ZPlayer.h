@@ -18,6 +18,7 @@
 
 #include "libs/plyxplayer/ZMovieList.h"
 #include "libs/plyxplayer/ZObjectFactory.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/ZThreadSync.h"
 #include "libs/plyxplayer/ZView.h"
 #include "orv/GrowableArray.h"
@@ -70,6 +71,15 @@ class CKD_ZPlayer {
   void RestoreViewsState(CKD_ZViewsState* state);
   void AttachCBView(ZViewFactory factory);
 
+  // ---- texts (the five global dictionaries; ZPlayerTexts.cpp)
+  CKD_ZTextDictionarySet& GetTexts() { return m_oTexts; }
+  void LoadTextDictionary(const char* name) { m_oTexts.LoadTextDictionary(name); }
+  const char16_t* GetText(uint32_t key, unsigned column) const { return m_oTexts.GetText(key, column); }
+  bool HasText(uint32_t key, unsigned column) const { return m_oTexts.HasText(key, column); }
+  void ReloadTextDictionaries() { m_oTexts.ReloadTextDictionaries(); }
+  // The global dictionaries and every shown or preloaded movie's own.
+  void ReloadTexts();
+
   // ---- frames
   void Frame(float dt);
   void PostFrame();
@@ -109,7 +119,8 @@ class CKD_ZPlayer {
   void Raise(const char* event);
   CKD_ZView* MakeView(ZViewFactory factory, CKD_ZFlashFile* movie, const char* name);
 
-  CKD_ZTextDictionary* m_apDictionaries[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  // The process's current set while the player lives.
+  CKD_ZTextDictionarySet m_oTexts{true};
   CKD_ZInputMng* m_poInput = nullptr;
   CKD_ZGfxLibMng* m_poGfxLibs = nullptr;
   CKD_ZPlayerSndMng* m_poSounds = nullptr;
