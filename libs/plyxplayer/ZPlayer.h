@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "libs/plyxplayer/ZMovieList.h"
+#include "libs/plyxplayer/ZFontMng.h"
 #include "libs/plyxplayer/ZObjectFactory.h"
 #include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/ZThreadSync.h"
@@ -37,6 +38,7 @@ class CKD_ZInputMng;
 class CKD_ZPlayerSndMng;
 class CKD_ZTextDictionary;
 class CKD_ZViewsState;
+class IKD_ZGlyphPainter;
 
 class CKD_ZPlayer {
  public:
@@ -80,6 +82,11 @@ class CKD_ZPlayer {
   // The global dictionaries and every shown or preloaded movie's own.
   void ReloadTexts();
 
+  // ---- fonts and the painter texts draw with (the 2D world's)
+  CKD_ZFontMng& GetFonts() { return m_oFonts; }
+  void SetGlyphPainter(IKD_ZGlyphPainter* painter) { m_poGlyphPainter = painter; }
+  IKD_ZGlyphPainter* GetGlyphPainter() const { return m_poGlyphPainter; }
+
   // ---- frames
   void Frame(float dt);
   void PostFrame();
@@ -121,6 +128,10 @@ class CKD_ZPlayer {
 
   // The process's current set while the player lives.
   CKD_ZTextDictionarySet m_oTexts{true};
+  // Declared before the movies' members: fonts outlive the characters
+  // that hold them.
+  CKD_ZFontMng m_oFonts;
+  IKD_ZGlyphPainter* m_poGlyphPainter = nullptr;
   CKD_ZInputMng* m_poInput = nullptr;
   CKD_ZGfxLibMng* m_poGfxLibs = nullptr;
   CKD_ZPlayerSndMng* m_poSounds = nullptr;
