@@ -1,7 +1,6 @@
-// CKD_ZDevicePainter: a glyph painter straight onto the render device's 2D
-// sprites, in pixels (movie units times a scale, plus an offset). Glyphs
-// are drawn as axis-aligned quads from their first to their last corner,
-// which is what texts are unless a placement rotates them. Tools and
+// CKD_ZDevicePainter: a glyph painter straight onto the render device,
+// through its default shaders with alpha blending, in pixels of a target
+// of a given size (movie units times a scale, plus an offset). Tools and
 // tests draw pages with it where the 2D world is not wanted.
 #pragma once
 
@@ -13,13 +12,14 @@ class CRenderDevice;
 
 class CKD_ZDevicePainter : public IKD_ZGlyphPainter {
  public:
-  explicit CKD_ZDevicePainter(ORV::CRenderDevice* device) : m_poDevice(device) {}
+  CKD_ZDevicePainter(ORV::CRenderDevice* device, float targetWidth, float targetHeight)
+      : m_poDevice(device), m_fTargetW(targetWidth), m_fTargetH(targetHeight) {}
   void SetView(float scale, float offsetX, float offsetY) {
     m_fScale = scale;
     m_fOffsetX = offsetX;
     m_fOffsetY = offsetY;
   }
-  // Around the draws of a frame: the device's 2D mode.
+  // Around the draws of a frame: blending on, then back off.
   bool Begin();
   void End();
 
@@ -31,6 +31,7 @@ class CKD_ZDevicePainter : public IKD_ZGlyphPainter {
  private:
   ORV::CRenderDevice* m_poDevice;
   ORV::GMatrix m_oWorld{ORV::IdentityFlag};
+  float m_fTargetW, m_fTargetH;
   float m_fScale = 1.0f, m_fOffsetX = 0.0f, m_fOffsetY = 0.0f;
   unsigned m_uDraws = 0;
 };

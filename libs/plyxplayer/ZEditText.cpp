@@ -137,6 +137,15 @@ CKD_ZGfxText* CKD_ZEditText::GetGfxText(CKD_ZPlacedObj* instance) {
 }
 
 void CKD_ZEditText::UpdateText(CKD_ZPlacedObj* instance) {
+  if (!instance) return;
+  // A text mode changed since the text was made: it is made again.
+  if (CKD_ZGfxText* existing = instance->GetGfxText()) {
+    const uint8_t mode = instance->GetTextMode();
+    const CKD_ZGfxText::eKind wanted = mode == 0   ? CKD_ZGfxText::kSemistatic
+                                       : mode == 1 ? CKD_ZGfxText::kDynamic
+                                                   : CKD_ZGfxText::kStatic;
+    if (existing->GetKind() != wanted) ReleaseInstanceData(instance);
+  }
   CKD_ZGfxText* current = GetGfxText(instance);
   if (!current || !EntryOf(instance)->IsChanged()) return;
   const char16_t* text = StringOf(instance);

@@ -57,6 +57,8 @@ class DeviceFixture : public PlyxFixture {
     pl::gfx::SurfaceDesc desc{};
     ASSERT_EQ(0, ORV::CRenderDevice::OnCreateDevice(m_native, &desc, m_device));
     ORV::CRenderDevice::OnResetDevice(m_native, &desc, m_device);
+    // Quads of the 2D sprites face either way once flipped to y down.
+    m_device->SetRenderState(ORV::RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{ORV::CULL_NONE}), 0);
     m_fontDir = m_dir + "/";
   }
   void TearDown() override {
