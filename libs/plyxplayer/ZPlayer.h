@@ -87,6 +87,10 @@ class CKD_ZPlayer {
   void SetGlyphPainter(IKD_ZGlyphPainter* painter) { m_poGlyphPainter = painter; }
   IKD_ZGlyphPainter* GetGlyphPainter() const { return m_poGlyphPainter; }
 
+  // ---- menu input (the application's; the player does not own it)
+  void SetInputMng(CKD_ZInputMng* input) { m_poInput = input; }
+  CKD_ZInputMng* GetInputMng() const { return m_poInput; }
+
   // ---- frames
   void Frame(float dt);
   void PostFrame();
