@@ -81,6 +81,7 @@ class CKD_ZFlashFile : public IDrawable2D {
   CKD_ZCharacterMng* GetCharacterMng() const { return m_poCharacters; }
   CKD_ZDisplayList* GetDisplayList() const { return m_poDisplayList; }
   CKD_ZView* GetView() const { return m_poView; }
+  CKD_ZNavigationMng* GetNavigation() const { return m_poNavigation; }
   // The movie's text dictionary (an empty one when its file is missing).
   CKD_ZTextDictionary* GetDictionary() const { return m_poDictionary; }
   // Reads the dictionary again (a change of language); answers the new one.
