@@ -56,6 +56,16 @@ bool CKD_ZEditText::SetFont(const char* name) {
   return font != nullptr;
 }
 
+void CKD_ZEditText::SetFontObject(CKD_ZFont* font) {
+  if (font) font->IncreaseReference();
+  if (m_poFont) {
+    if (m_bHoldsGlyphTable) m_poFont->ReleaseGlyphTable();
+    m_bHoldsGlyphTable = false;
+    m_poFont->Release();
+  }
+  m_poFont = font;
+}
+
 void CKD_ZEditText::SetFontHeight(uint16_t height) {
   if (m_poFont) m_poFont->SetFontHeight(height);
 }

@@ -47,6 +47,8 @@ class CKD_ZEditText : public CKD_ZCharacter {
 
   // The font by name from the player's font manager (one reference held).
   bool SetFont(const char* name);
+  // A font object directly (tools, benchmarks); one reference is taken.
+  void SetFontObject(CKD_ZFont* font);
   // A font height in twentieths of a pixel, kept with the font.
   void SetFontHeight(uint16_t height);
   // Keys the default entry; true when it changed or was already pending.

@@ -9,6 +9,7 @@
 #include "libs/plyxplayer/ZDevicePainter.h"
 #include "libs/plyxplayer/ZGfxText.h"
 #include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZTextReload.h"
 #include "libs/plyxplayer/tests/TextPageSupport.h"
 
 using namespace plyxtest;
@@ -169,6 +170,22 @@ TEST_F(TextObjects, AlignmentPlacesLinesInTheBox) {
     EXPECT_FLOAT_EQ(c.y, t->GetGlyphs()[0].placed[0].y) << c.name << int(c.storedAlign);
     o->BindTextEntry(nullptr);
   }
+}
+
+TEST_F(TextObjects, ALanguageChangeRebuildsTextsFromTheNewDictionary) {
+  WriteDictionary({{"TITLE", u"AB"}});
+  CKD_ZEditText* field = Page(Field(1, 100, 16, "TITLE"), {"TXT_a"});
+  ASSERT_NE(nullptr, field);
+  CKD_ZPlacedObj* a = Placed("TXT_a");
+  field->UpdateText(a);
+  EXPECT_EQ(2, static_cast<CKD_ZGfxLaidOutText*>(a->GetGfxText())->GetGlyphCount());
+  WriteDictionary({{"TITLE", u"ABAB"}});
+  ZReloadMovieTexts(m_movie.get());
+  EXPECT_EQ(nullptr, a->GetGfxText());
+  EXPECT_EQ(m_movie->GetDictionary(), field->GetDictionary());
+  field->UpdateText(a);
+  ASSERT_NE(nullptr, a->GetGfxText());
+  EXPECT_EQ(4, static_cast<CKD_ZGfxLaidOutText*>(a->GetGfxText())->GetGlyphCount());
 }
 
 // The page drawn for real: glyph ink where the layout puts it.
