@@ -3,6 +3,9 @@
 // and every truncation of both.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZFont.h"
 #include "libs/plyxplayer/ZID.h"
@@ -155,6 +158,34 @@ TEST_F(TextRecords, MalformedTextRecordsAreReportedAndTruncatedOnesEndTheTimelin
       ReportLog quiet;
       Open(t);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextRecords, TheMovieBuildersTextStatementsReadBack) {
+  std::ifstream in(Fixture("text_page.mwf"), std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
+  ASSERT_TRUE(m_movie->OpenFromMemory((m_dir + "/text_page.mwf").c_str(), bytes.data(),
+                                      static_cast<uint32_t>(bytes.size())));
+  m_movie->GetParser()->Parse(nullptr);
+  CKD_ZEditText* title = Character<CKD_ZEditText>(1);
+  CKD_ZEditText* body = Character<CKD_ZEditText>(2);
+  CKD_ZEditText* number = Character<CKD_ZEditText>(3);
+  CKD_ZText* caption = Character<CKD_ZText>(4);
+  ASSERT_TRUE(title && body && number && caption);
+  EXPECT_EQ(CKD_ZID::Compute("MENU_MAIN_TITLE"), title->GetDefaultEntry().GetKey());
+  EXPECT_EQ(1, title->GetAlignment());
+  EXPECT_EQ(2, number->GetAlignment());
+  EXPECT_TRUE(body->GetFlag(CKD_ZEditText::kMultiline));
+  EXPECT_TRUE(body->GetFlag(CKD_ZEditText::kWordWrap));
+  EXPECT_FLOAT_EQ(400.0f, title->GetBox().x1);
+  ASSERT_EQ(1u, caption->GetTextRecordCount());
+  EXPECT_EQ(CKD_ZID::Compute("CAPTION"), caption->GetTextRecords(0)->textId);
+  ASSERT_NE(nullptr, Placed("TXT_number"));
 }
 
 }  // namespace
