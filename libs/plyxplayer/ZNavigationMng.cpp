@@ -143,6 +143,44 @@ void CKD_ZNavigationMng::RefreshFocus() {
   if (candidate) candidate->ChangeState(CKD_ZNavigationObj::kFocused);
 }
 
+void CKD_ZNavigationMng::SaveFocusPath() {
+  m_uPathLevels = 0;
+  // Objects nested deeper than the path's ten levels keep their ten
+  // nearest ancestors' path only: the search then fails and the refresh
+  // decides.
+  for (CKD_ZPlacedObj* o = GetFocus(); o && m_uPathLevels < kMaxPathLevels; o = o->GetParent())
+    m_aPath[m_uPathLevels++] = SPathLevel{o->GetDepth(), o->GetCharacterId()};
+}
+
+bool CKD_ZNavigationMng::SetFocusByPath() {
+  if (m_uPathLevels == 0) return false;
+  CKD_ZDisplayList* list = m_poMovie ? m_poMovie->GetDisplayList() : nullptr;
+  CKD_ZPlacedObj* o = list ? list->GetUpdateRoot() : nullptr;
+  for (int level = m_uPathLevels - 1;; --level) {
+    while (o && o->GetDepth() != m_aPath[level].depth) o = o->GetNextSibling();
+    if (!o) return false;
+    if (level == 0) break;
+    o = o->GetFirstChild();
+  }
+  if (o->GetCharacterId() != m_aPath[0].character) return false;
+  const int b = CurrentBuffer();
+  CKD_ZNavigationObj* found = o->FromNavigationPool() ? static_cast<CKD_ZNavigationObj*>(o) : nullptr;
+  if (NavUsable(found)) {
+    m_apFocus[b] = found;
+    m_apFocus[1 - b] = nullptr;
+    found->ChangeState(CKD_ZNavigationObj::kFocused);
+    return true;
+  }
+  ORV::GVector2 middle;
+  if (o->GetCharacter() && o->GetCharacter()->GetMiddlePoint(o, &middle)) {
+    m_vRefocusPoint = middle;
+    m_bRefocusByPoint = true;
+  }
+  m_apFocus[0] = m_apFocus[1] = nullptr;
+  RefreshFocus();
+  return true;
+}
+
 CKD_ZNavigationObj* CKD_ZNavigationMng::NavObjSearchFunct(CKD_ZNavigationObj* object, int direction) {
   static const ORV::GVector2 kDirections[4] = {{0.0f, -1.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}};
   if (direction < 0 || direction > 3) {

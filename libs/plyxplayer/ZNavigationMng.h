@@ -48,6 +48,12 @@ class CKD_ZNavigationMng {
   void SetFocus(CKD_ZNavigationObj* object);
   void RefreshFocus();
   void ClearFocus();
+  // A go-to-frame that rebuilds the page keeps the focus: the path of
+  // depths and characters from the focused object up to its top-level
+  // ancestor is saved before and followed again after.
+  void SaveFocusPath();
+  bool SetFocusByPath();
+  int GetFocusPathLevels() const { return m_uPathLevels; }
   CKD_ZNavigationObj* GetFocus() const;
   bool IsFocused(const CKD_ZNavigationObj* object) const;
 
@@ -101,6 +107,12 @@ class CKD_ZNavigationMng {
   bool m_bRefocusByPoint = false;
   ORV::GVector2 m_vRefocusPoint{0.0f, 0.0f};
   bool m_bHadFocus = false;
+  static constexpr int kMaxPathLevels = 10;
+  struct SPathLevel {
+    uint16_t depth;
+    uint16_t character;
+  } m_aPath[kMaxPathLevels] = {};
+  uint16_t m_uPathLevels = 0;
   bool m_abPadNeeded[kPads] = {false, false, false, false};
   bool m_abPadEnabled[kPads] = {true, false, false, false};
   bool m_bInputEnabled = true;

@@ -42,6 +42,9 @@ class Navigation : public TextPage {
     t.ShowFrame();
     Open(t);
     m_input.OnEvent(nullptr, 0, 0);
+    Build();
+  }
+  void Build() {
     struct {
       const char* name;
       float x, y;
@@ -178,6 +181,27 @@ TEST_F(Navigation, AHiddenFocusGoesToTheObjectAtItsPlaceOrTheFirst) {
   EXPECT_EQ("none", Focus());
   Key(CKD_ZInputMng::kBack);
   EXPECT_EQ(CKD_ZNavigationObj::kPressed, Obj("PCBTN_BACK")->GetState());
+}
+
+TEST_F(Navigation, TheFocusPathSurvivesAPageRebuild) {
+  Nav()->Frame();
+  Key(CKD_ZInputMng::kPovDown);
+  ASSERT_EQ("BOTTOM", Focus());
+  Nav()->SaveFocusPath();
+  EXPECT_EQ(1, Nav()->GetFocusPathLevels());
+  m_movie->GetDisplayList()->ClearUpdateTree();
+  Build();
+  EXPECT_TRUE(Nav()->SetFocusByPath());
+  EXPECT_EQ("BOTTOM", Focus());
+  EXPECT_EQ(CKD_ZNavigationObj::kFocused, Obj("BOTTOM")->GetState());
+
+  // Rebuilt with that object disabled: the object under its centre, else
+  // the default.
+  m_movie->GetDisplayList()->ClearUpdateTree();
+  Build();
+  Obj("BOTTOM")->SetEnabled(false);
+  EXPECT_TRUE(Nav()->SetFocusByPath());
+  EXPECT_EQ("MIDDLE", Focus());
 }
 
 }  // namespace
