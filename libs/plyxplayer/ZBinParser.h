@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "libs/plyxplayer/ZBinButton.h"
 #include "libs/plyxplayer/ZBinControl.h"
 #include "libs/plyxplayer/ZBinDisplayList.h"
 #include "libs/plyxplayer/ZBinSprite.h"
@@ -83,6 +84,7 @@ class CKD_ZBinParser {
   CKD_ZBinControl m_oControl;
   CKD_ZBinSprite m_oSprite;
   CKD_ZBinText m_oText;
+  CKD_ZBinButton m_oButton;
   const uint8_t* m_pMainRead = nullptr;
   const uint8_t* m_pMainFirst = nullptr;
   // Set by readers during one record: the timeline ends, or reads on at a

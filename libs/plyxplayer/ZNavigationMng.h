@@ -17,6 +17,7 @@
 
 class CKD_ZFlashFile;
 class CKD_ZInputMng;
+class IKD_ZButtonListener;
 class CKD_ZNavigationObj;
 struct SInputMessage;
 
@@ -65,6 +66,11 @@ class CKD_ZNavigationMng {
   void SetWrap(bool wrap) { m_bWrap = wrap; }
   void SetListener(IKD_ZNavigationListener* listener) { m_poListener = listener; }
   void SetInput(CKD_ZInputMng* input) { m_poInput = input; }
+  // Where the movie's buttons send their sounds and transitions.
+  void SetButtonListener(IKD_ZButtonListener* listener) { m_poButtons = listener; }
+  IKD_ZButtonListener* GetButtonListener() const { return m_poButtons; }
+  // Whether a focus was ever set: a page's first focus plays no sound.
+  bool HadFocus() const { return m_bHadFocus; }
 
   // Pads (indices above 3 are reported).
   void SetPadEnabled(int pad, bool enabled);
@@ -102,6 +108,7 @@ class CKD_ZNavigationMng {
   CKD_ZFlashFile* m_poMovie;
   CKD_ZInputMng* m_poInput;
   IKD_ZNavigationListener* m_poListener = nullptr;
+  IKD_ZButtonListener* m_poButtons = nullptr;
   CKD_ZNavigationObj* m_apLists[2] = {nullptr, nullptr};
   CKD_ZNavigationObj* m_apFocus[2] = {nullptr, nullptr};
   bool m_bRefocusByPoint = false;
