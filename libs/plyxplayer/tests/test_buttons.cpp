@@ -168,4 +168,30 @@ TEST_F(Buttons, NavigationOffShowsTheUpLookAndTheHitTestsFollowTheRecords) {
   EXPECT_TRUE(log.Contains("forbidden"));
 }
 
+TEST_F(Buttons, EveryCutOfAButtonRecordIsReadSafely) {
+  const std::vector<uint8_t> button =
+      CMwfButtonWriter::DefineButton2(20, {Record(0x01, 1), Record(0x02, 2), Record(0x0C, 3)});
+  const uint16_t sounds[4] = {5, 0, 7, 8};
+  const std::vector<uint8_t> sound = CMwfButtonWriter::DefineButtonSound(20, sounds);
+  for (size_t n = 0; n <= button.size(); ++n)
+    for (size_t m = 0; m <= sound.size(); m += (n == button.size() ? 1 : sound.size())) {
+      CMwfTimelineWriter t;
+      t.Raw(kTagDefineEditText, CMwfTextWriter::DefineEditText(Field(1, 10, 10, nullptr)));
+      t.Raw(kTagDefineButton2, std::vector<uint8_t>(button.begin(), button.begin() + n));
+      t.Raw(kTagDefineButtonSound, std::vector<uint8_t>(sound.begin(), sound.begin() + m));
+      t.PlaceObject2(Named(PlaceNew(1, 20, 0, 0), "BTN_cut"));
+      t.ShowFrame();
+      ReportLog quiet;
+      Open(t);
+      if (n == button.size() && m == sound.size()) {
+        CKD_ZButton* b = Character<CKD_ZButton>(20);
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(3u, b->GetRecords().size());
+        EXPECT_EQ(5, b->GetSound(0));
+        EXPECT_EQ(0, b->GetSound(1));
+        EXPECT_EQ(8, b->GetSound(3));
+      }
+    }
+}
+
 }  // namespace
