@@ -280,6 +280,13 @@ TEST_F(DictionaryFiles, AMovieReadsTheDictionaryInItsTextFolder) {
   ASSERT_NE(nullptr, file);
   ASSERT_NE(nullptr, file->GetDictionary());
   EXPECT_EQ(std::u16string(u"Main menu"), file->GetDictionary()->GetString(CKD_ZID::Compute("TITLE"), 0));
+  // A change of language reads the shown movies' dictionaries again.
+  CZtdWriter other;
+  other.Add("TITLE", u"Hauptmen\u00fc");
+  ASSERT_TRUE(other.Build(&bytes, nullptr));
+  Write("Text/page.ztd", bytes);
+  Player().ReloadTexts();
+  EXPECT_EQ(std::u16string(u"Hauptmen\u00fc"), file->GetDictionary()->GetString(CKD_ZID::Compute("TITLE"), 0));
   Player().Unload(id);
   std::remove((m_dir + "/Text/page.ztd").c_str());
   rmdir((m_dir + "/Text").c_str());

@@ -76,11 +76,17 @@ TEST_F(TextObjects, StaticTextsAreSharedPerStringAndBuiltOnce) {
   shared->SetText(u"BBBB", 1);
   EXPECT_EQ(std::u16string(u"AB"), shared->GetString());
   EXPECT_EQ(2, static_cast<CKD_ZGfxLaidOutText*>(shared)->GetGlyphCount());
+  // A precached string is ready before any instance shows it.
+  CKD_ZTextEntry precached;
+  precached.SetString(u"BBA", true);
+  Placed("TXT_c")->AddPrecachedText(&precached);
+  EXPECT_EQ(3u, field->GetStaticTextCount());
+  EXPECT_NE(nullptr, field->FindStaticText(u"BBA"));
   // Switching back to a known string takes its static text again.
   other.SetId("TITLE", 0);
   field->UpdateText(Placed("TXT_c"));
   EXPECT_EQ(shared, Placed("TXT_c")->GetGfxText());
-  EXPECT_EQ(2u, field->GetStaticTextCount());
+  EXPECT_EQ(3u, field->GetStaticTextCount());
   Placed("TXT_c")->BindTextEntry(nullptr);
 }
 
