@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "libs/plyxplayer/MwfButtonWriter.h"
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/MwfTextWriter.h"
 #include "libs/plyxplayer/MwfTimelineWriter.h"
@@ -93,6 +94,19 @@ class Compiler {
       return true;
     }
     if (word == "field" || word == "text") return Text(word, args, t, error);
+    if (word == "button") return Button(args, t, error);
+    if (word == "buttonsound") {
+      uint16_t id;
+      if (!Need(args, 5, error) || !Character(args[0], &id, error)) return false;
+      uint16_t sounds[4];
+      for (int i = 0; i < 4; ++i) {
+        unsigned long v;
+        if (!ParseUInt(args[1 + i], 0xffff, &v)) return Fail("bad sound identifier", error);
+        sounds[i] = static_cast<uint16_t>(v);
+      }
+      t.Raw(kTagDefineButtonSound, CMwfButtonWriter::DefineButtonSound(id, sounds));
+      return true;
+    }
     if (word == "export") {
       uint16_t id;
       if (!Need(args, 2, error) || !Character(args[0], &id, error)) return false;
@@ -230,6 +244,41 @@ class Compiler {
       return true;
     }
     t.PlaceObject2(p);
+    return true;
+  }
+
+  // button <name> <states>=<character>[,<depth>] ..., states joined by '+'
+  // from up, over, down and hit.
+  bool Button(const std::vector<std::string>& args, CMwfTimelineWriter& t, std::string& error) {
+    if (args.size() < 2) return Fail("button needs a name and at least one record", error);
+    uint16_t id;
+    if (!Define(args[0], &id, error)) return false;
+    std::vector<SMwfButtonRecord> records;
+    for (size_t i = 1; i < args.size(); ++i) {
+      const size_t eq = args[i].find('=');
+      if (eq == std::string::npos) return Fail("button records are <states>=<character>[,<depth>]", error);
+      SMwfButtonRecord r;
+      r.flags = 0;
+      std::stringstream states(args[i].substr(0, eq));
+      for (std::string st; std::getline(states, st, '+');) {
+        if (st == "up") r.flags |= 0x01;
+        else if (st == "over") r.flags |= 0x02;
+        else if (st == "down") r.flags |= 0x04;
+        else if (st == "hit") r.flags |= 0x08;
+        else return Fail("unknown button state '" + st + "'", error);
+      }
+      std::string target = args[i].substr(eq + 1);
+      const size_t comma = target.find(',');
+      if (comma != std::string::npos) {
+        unsigned long depth;
+        if (!ParseUInt(target.substr(comma + 1), 0xffff, &depth)) return Fail("bad record depth", error);
+        r.depth = static_cast<uint16_t>(depth);
+        target.resize(comma);
+      }
+      if (!Character(target, &r.character, error)) return false;
+      records.push_back(r);
+    }
+    t.Raw(kTagDefineButton2, CMwfButtonWriter::DefineButton2(id, records));
     return true;
   }
 

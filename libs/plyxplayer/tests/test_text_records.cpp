@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZButton.h"
 #include "libs/plyxplayer/ZFont.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZText.h"
@@ -186,6 +187,16 @@ TEST_F(TextRecords, TheMovieBuildersTextStatementsReadBack) {
   ASSERT_EQ(1u, caption->GetTextRecordCount());
   EXPECT_EQ(CKD_ZID::Compute("CAPTION"), caption->GetTextRecords(0)->textId);
   ASSERT_NE(nullptr, Placed("TXT_number"));
+  // The button statements: a button of three looks with its sounds.
+  m_movie->GetParser()->Parse(nullptr);
+  CKD_ZButton* button = Character<CKD_ZButton>(8);
+  ASSERT_NE(nullptr, button);
+  ASSERT_EQ(3u, button->GetRecords().size());
+  EXPECT_EQ(0x09, button->GetRecords()[0].flags);
+  EXPECT_EQ(1, button->GetSound(1));
+  EXPECT_EQ(2, button->GetSound(2));
+  ASSERT_NE(nullptr, Placed("BTN_second"));
+  EXPECT_TRUE(Placed("BTN_second")->FromNavigationPool());
 }
 
 }  // namespace
