@@ -149,6 +149,26 @@ TEST_F(TextObjects, WordsWrapAndATooWideWordOverflowsItsLine) {
   a->BindTextEntry(nullptr);
 }
 
+TEST_F(TextObjects, LinesPastTheOffsetTableAreNotAligned) {
+  CKD_ZEditText* field = Page(Field(1, 100, 20, nullptr, 2), {"TXT_a"});  // centred
+  ASSERT_NE(nullptr, field);
+  CKD_ZPlacedObj* a = Placed("TXT_a");
+  std::u16string text = u"ABABAB";  // the widest line: 42
+  for (int i = 0; i < 300; ++i) text += u"\nA";
+  CKD_ZTextEntry entry;
+  entry.SetString(text.c_str(), true);
+  a->BindTextEntry(&entry);
+  field->UpdateText(a);
+  auto* t = static_cast<CKD_ZGfxLaidOutText*>(a->GetGfxText());
+  ASSERT_NE(nullptr, t);
+  ASSERT_EQ(306, t->GetGlyphCount());
+  const float first = t->GetGlyphs()[0].placed[0].x;
+  EXPECT_FLOAT_EQ(first + 17.0f, t->GetGlyphs()[6].placed[0].x);    // line 1: (42 - 8) / 2
+  EXPECT_FLOAT_EQ(first + 17.0f, t->GetGlyphs()[260].placed[0].x);  // line 255
+  EXPECT_FLOAT_EQ(first, t->GetGlyphs()[305].placed[0].x);          // line 300: no offset
+  a->BindTextEntry(nullptr);
+}
+
 TEST_F(TextObjects, AlignmentPlacesLinesInTheBox) {
   // Box 40 x 20 (wrap width 43), "AB" is 14 wide and 12 tall.
   const struct {
