@@ -1,9 +1,9 @@
 # Stages data/Data: copies the XML databases, converts them to binary caches
-# and packs the caches alone (the game never parses XML) into OUTPUT, then
-# writes mixfiles.lst beside it.
+# and packs the caches (the game never parses XML) with the action maps
+# (".tml") into OUTPUT, then writes mixfiles.lst beside it.
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/Data)
-file(COPY ${SOURCE}/ DESTINATION ${STAGE}/Data FILES_MATCHING PATTERN "*.xml")
+file(COPY ${SOURCE}/ DESTINATION ${STAGE}/Data FILES_MATCHING PATTERN "*.xml" PATTERN "*.tml")
 execute_process(COMMAND ${XML2BML} -q ${STAGE}/Data RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "xml2bml failed on ${STAGE}/Data")

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 
+#include "libs/plyxplayer/ZBinButton.h"
 #include "libs/plyxplayer/ZBinControl.h"
 #include "libs/plyxplayer/ZBinDisplayList.h"
 #include "libs/plyxplayer/ZBinSprite.h"
+#include "libs/plyxplayer/ZBinText.h"
 
 class CKD_ZFlashFile;
 struct SKD_ZSpriteState;
@@ -81,6 +83,8 @@ class CKD_ZBinParser {
   CKD_ZBinDisplayList m_oDisplayList;
   CKD_ZBinControl m_oControl;
   CKD_ZBinSprite m_oSprite;
+  CKD_ZBinText m_oText;
+  CKD_ZBinButton m_oButton;
   const uint8_t* m_pMainRead = nullptr;
   const uint8_t* m_pMainFirst = nullptr;
   // Set by readers during one record: the timeline ends, or reads on at a

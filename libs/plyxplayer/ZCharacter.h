@@ -52,6 +52,12 @@ class CKD_ZCharacter : public CKD_ZGarbage {
   virtual void AddRef();
   virtual void Release();
   virtual const SKD_ZSpriteDefinition* GetSpriteDefinition() const { return nullptr; }
+  // What a character keeps per instance (a text's laid-out glyphs): let go
+  // when the instance is removed, brought over from its twin.
+  virtual void ReleaseInstanceData(CKD_ZPlacedObj* /*instance*/) {}
+  virtual void CopyInstanceData(CKD_ZPlacedObj* /*instance*/) {}
+  // The movie's dictionary was read again (a change of language).
+  virtual void ReloadTexts(class CKD_ZTextDictionary* /*dictionary*/) {}
   // Geometry used by navigation. The base (bitmaps, sounds) has none: the
   // queries are reported and answer false.
   virtual bool Intersection(const ORV::GMatrix& space, const ORV::GVector2& origin, const ORV::GVector2& direction,

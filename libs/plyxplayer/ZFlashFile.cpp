@@ -5,6 +5,7 @@
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZView.h"
 #include "orv/Memory.h"
@@ -63,6 +64,10 @@ void CKD_ZFlashFile::DestroyParts() {
   m_poCharacters = nullptr;
   if (m_poParser) ORV::GMemDelete(ORV::gmem, m_poParser);
   m_poParser = nullptr;
+  // After the display list: its objects leave the manager's lists.
+  if (m_poNavigation) ORV::GMemDelete(ORV::gmem, m_poNavigation);
+  m_poNavigation = nullptr;
+  FreeDictionary();
 }
 
 const std::atomic<int>* CKD_ZFlashFile::GetThreadSync() const {
@@ -90,8 +95,13 @@ bool CKD_ZFlashFile::OpenParts(const char* fileName, const void* data, uint32_t 
   m_uFrameCount = 0;
   m_iFrameCounter = 0;
   m_bDrawable = true;
-  // The text dictionary, textures, sounds, navigation, transitions and the
-  // action value stack join here as their parts of the player arrive.
+  // Before the characters: text records look their strings up as they are read.
+  LoadDictionary();
+  // The textures, sounds, navigation, transitions and the action value
+  // stack join here as their parts of the player arrive.
+  // Before the display list: navigation objects join it as they are placed.
+  m_poNavigation = ORV::GMemNew<CKD_ZNavigationMng>(ORV::gmem, __FILE__, __LINE__, __func__, this,
+                                                    m_poPlayer ? m_poPlayer->GetInputMng() : nullptr);
   m_poCharacters = ORV::GMemNew<CKD_ZCharacterMng>(ORV::gmem, __FILE__, __LINE__, __func__, this);
   if (m_poCharacters)
     m_poDisplayList = ORV::GMemNew<CKD_ZDisplayList>(ORV::gmem, __FILE__, __LINE__, __func__, this, m_poCharacters,
@@ -127,14 +137,15 @@ void CKD_ZFlashFile::AddTextureLibrary(const char* name, bool /*direct*/) {
   if (char* copy = CopyName(name)) m_oExtraLibraries.push_back(copy);
 }
 
-void CKD_ZFlashFile::SetInputEnabled(bool /*enabled*/) {
+void CKD_ZFlashFile::SetInputEnabled(bool enabled) {
   // Held by the navigation manager; without one, input stays enabled.
+  if (m_poNavigation) m_poNavigation->SetInputEnabled(enabled);
 }
 
-bool CKD_ZFlashFile::IsInputEnabled() const { return true; }
+bool CKD_ZFlashFile::IsInputEnabled() const { return m_poNavigation ? m_poNavigation->IsInputEnabled() : true; }
 
-void CKD_ZFlashFile::SetNavigationEnabled(bool /*enabled*/) {
-  // Held by the navigation manager, which arrives with navigation.
+void CKD_ZFlashFile::SetNavigationEnabled(bool enabled) {
+  if (m_poNavigation) m_poNavigation->SetInputEnabled(enabled);
 }
 
 void CKD_ZFlashFile::Pause() {
@@ -192,6 +203,10 @@ bool CKD_ZFlashFile::Frame(float dt) {
     // Pending actions run here once actions exist.
     m_poDisplayList->Step(1.0f / rate);
   }
+  // Once per game frame, whatever the number of movie frames run: each
+  // message of the frame's input moves or presses once, and none is lost
+  // in a game frame that runs no movie frame.
+  if (m_poNavigation) m_poNavigation->Frame();
   for (int i = 0; i < n; ++i)
     if (m_poView) m_poView->Update(1.0f / rate);
   for (int i = 0; i < n; ++i) {

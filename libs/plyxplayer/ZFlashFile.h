@@ -81,6 +81,11 @@ class CKD_ZFlashFile : public IDrawable2D {
   CKD_ZCharacterMng* GetCharacterMng() const { return m_poCharacters; }
   CKD_ZDisplayList* GetDisplayList() const { return m_poDisplayList; }
   CKD_ZView* GetView() const { return m_poView; }
+  CKD_ZNavigationMng* GetNavigation() const { return m_poNavigation; }
+  // The movie's text dictionary (an empty one when its file is missing).
+  CKD_ZTextDictionary* GetDictionary() const { return m_poDictionary; }
+  // Reads the dictionary again (a change of language); answers the new one.
+  CKD_ZTextDictionary* ReloadDictionary();
   bool IsViewInitialised() const { return m_bViewInitialised; }
   float GetAccumulator() const { return m_fAccumulator; }
   int GetFrameCounter() const { return m_iFrameCounter; }
@@ -105,6 +110,8 @@ class CKD_ZFlashFile : public IDrawable2D {
   bool EndOfTimeline();
   bool OpenParts(const char* fileName, const void* data, uint32_t size);
   void DestroyParts();
+  void LoadDictionary();
+  void FreeDictionary();
 
   bool m_bAlwaysStep = false;
   int m_iId;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZSpriteState.h"
 
@@ -40,7 +41,9 @@ CKD_ZPlacedObj* CKD_ZObjectFactory::NewPlacedObject(uint16_t depth, CKD_ZPlacedO
   CKD_ZObjectPool& pool = m_aPools[navigation ? kNavigationObjects : kPlacedObjects];
   void* block = pool.Take(true);
   if (!block) return nullptr;
-  CKD_ZPlacedObj* o = ::new (block) CKD_ZPlacedObj(depth, parent, list, static_cast<uint8_t>(buffer));
+  CKD_ZPlacedObj* o = navigation
+                          ? ::new (block) CKD_ZNavigationObj(depth, parent, list, static_cast<uint8_t>(buffer))
+                          : ::new (block) CKD_ZPlacedObj(depth, parent, list, static_cast<uint8_t>(buffer));
   o->SetFromNavigationPool(navigation);
   return o;
 }

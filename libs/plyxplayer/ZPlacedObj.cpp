@@ -240,9 +240,11 @@ void CKD_ZPlacedObj::Remove() {
       m_poList->GetFactory()->FreeSpriteState(state);
   }
   if (m_poCharacter) {
+    m_poCharacter->ReleaseInstanceData(this);
     m_poCharacter->Release();
     m_poCharacter = nullptr;
   }
+  m_poTextEntry = nullptr;
   m_bActive = true;
   m_bVisible = true;
 }
@@ -552,6 +554,8 @@ void CKD_ZPlacedObj::CopyFromTwin() {
   m_uLayerMask = t->m_uLayerMask;
   m_uTextMode = t->m_uTextMode;
   AssignName(t->GetName());
+  m_poTextEntry = t->m_poTextEntry;
+  if (m_poCharacter) m_poCharacter->CopyInstanceData(this);
   m_bChanged = m_bChildChanged = false;
   m_poTwin->m_bChanged = m_poTwin->m_bChildChanged = false;
 }

@@ -14,6 +14,8 @@
 
 class CKD_ZCharacter;
 class CKD_ZDisplayList;
+class CKD_ZGfxText;
+class CKD_ZTextEntry;
 class IKD_ZInterfaceA;
 class IKD_ZInterfaceD;
 class IKD_ZInterfaceR;
@@ -92,6 +94,17 @@ class CKD_ZPlacedObj {
   void SetColorTransform(const SKD_ZColorTransform& color);
   void SetExternalColorTransform(const SKD_ZColorTransform* color);
   void SetTextMode(uint8_t mode) { m_uTextMode = mode; }
+  // Texts (ZPlacedObjText.cpp): mode 1 (dynamic) makes the character's font
+  // keep the glyphs of the given characters.
+  void SetTextMode(uint8_t mode, const char16_t* characters);
+  // A screen's own entry shown in place of the character's (null: the
+  // character's); the entry must outlive the binding.
+  void BindTextEntry(CKD_ZTextEntry* entry);
+  CKD_ZTextEntry* GetTextEntry() const { return m_poTextEntry; }
+  // The static text of the entry's current string is made ready.
+  void AddPrecachedText(CKD_ZTextEntry* entry);
+  CKD_ZGfxText* GetGfxText() const { return m_poGfxText; }
+  void SetGfxText(CKD_ZGfxText* text) { m_poGfxText = text; }
   void SetRegisterInterface(IKD_ZInterfaceR* registerInterface);
   void SetDrawInterface(IKD_ZInterfaceD* drawInterface);
   void SetCharacter(uint16_t id);
@@ -204,4 +217,6 @@ class CKD_ZPlacedObj {
   bool m_bNavigationPool = false;
   uint8_t m_uBuffer;
   SKD_ZSpriteState* m_poSpriteState = nullptr;
+  CKD_ZTextEntry* m_poTextEntry = nullptr;
+  CKD_ZGfxText* m_poGfxText = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
 #include "libs/plyxplayer/ZViewsState.h"
@@ -256,7 +257,8 @@ unsigned CKD_ZPlayer::GetPreloadCount() const {
 
 void CKD_ZPlayer::FrameSteps(float dt) {
   m_fFrameTime = dt;
-  // The input manager's frame runs here once menu input exists.
+  // Menu input first: the movies' navigation reads this frame's queue.
+  if (m_poInput) m_poInput->Update(dt);
   m_oMovies.SetBusy(true);
   ORV::CGrowableArray<CKD_ZMovieList::SEntry>& list = m_oMovies.Update();
   for (unsigned i = 0; i < list.size(); ++i) {

@@ -17,7 +17,9 @@
 #include <cstdint>
 
 #include "libs/plyxplayer/ZMovieList.h"
+#include "libs/plyxplayer/ZFontMng.h"
 #include "libs/plyxplayer/ZObjectFactory.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/ZThreadSync.h"
 #include "libs/plyxplayer/ZView.h"
 #include "orv/GrowableArray.h"
@@ -36,6 +38,7 @@ class CKD_ZInputMng;
 class CKD_ZPlayerSndMng;
 class CKD_ZTextDictionary;
 class CKD_ZViewsState;
+class IKD_ZGlyphPainter;
 
 class CKD_ZPlayer {
  public:
@@ -69,6 +72,24 @@ class CKD_ZPlayer {
   void SaveViewsState(CKD_ZViewsState* state, CKD_ZFlashFile* leaveOut, int flags);
   void RestoreViewsState(CKD_ZViewsState* state);
   void AttachCBView(ZViewFactory factory);
+
+  // ---- texts (the five global dictionaries; ZPlayerTexts.cpp)
+  CKD_ZTextDictionarySet& GetTexts() { return m_oTexts; }
+  void LoadTextDictionary(const char* name) { m_oTexts.LoadTextDictionary(name); }
+  const char16_t* GetText(uint32_t key, unsigned column) const { return m_oTexts.GetText(key, column); }
+  bool HasText(uint32_t key, unsigned column) const { return m_oTexts.HasText(key, column); }
+  void ReloadTextDictionaries() { m_oTexts.ReloadTextDictionaries(); }
+  // The global dictionaries and every shown or preloaded movie's own.
+  void ReloadTexts();
+
+  // ---- fonts and the painter texts draw with (the 2D world's)
+  CKD_ZFontMng& GetFonts() { return m_oFonts; }
+  void SetGlyphPainter(IKD_ZGlyphPainter* painter) { m_poGlyphPainter = painter; }
+  IKD_ZGlyphPainter* GetGlyphPainter() const { return m_poGlyphPainter; }
+
+  // ---- menu input (the application's; the player does not own it)
+  void SetInputMng(CKD_ZInputMng* input) { m_poInput = input; }
+  CKD_ZInputMng* GetInputMng() const { return m_poInput; }
 
   // ---- frames
   void Frame(float dt);
@@ -109,7 +130,12 @@ class CKD_ZPlayer {
   void Raise(const char* event);
   CKD_ZView* MakeView(ZViewFactory factory, CKD_ZFlashFile* movie, const char* name);
 
-  CKD_ZTextDictionary* m_apDictionaries[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  // The process's current set while the player lives.
+  CKD_ZTextDictionarySet m_oTexts{true};
+  // Declared before the movies' members: fonts outlive the characters
+  // that hold them.
+  CKD_ZFontMng m_oFonts;
+  IKD_ZGlyphPainter* m_poGlyphPainter = nullptr;
   CKD_ZInputMng* m_poInput = nullptr;
   CKD_ZGfxLibMng* m_poGfxLibs = nullptr;
   CKD_ZPlayerSndMng* m_poSounds = nullptr;

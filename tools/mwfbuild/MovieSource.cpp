@@ -5,7 +5,9 @@
 #include <memory>
 #include <sstream>
 
+#include "libs/plyxplayer/MwfButtonWriter.h"
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/MwfTextWriter.h"
 #include "libs/plyxplayer/MwfTimelineWriter.h"
 #include "libs/plyxplayer/MwfWriter.h"
 
@@ -89,6 +91,20 @@ class Compiler {
       std::vector<uint8_t> body;
       CMwfTimelineWriter::PutU16(body, id);
       t.Raw(kTagDefineShape, body);
+      return true;
+    }
+    if (word == "field" || word == "text") return Text(word, args, t, error);
+    if (word == "button") return Button(args, t, error);
+    if (word == "buttonsound") {
+      uint16_t id;
+      if (!Need(args, 5, error) || !Character(args[0], &id, error)) return false;
+      uint16_t sounds[4];
+      for (int i = 0; i < 4; ++i) {
+        unsigned long v;
+        if (!ParseUInt(args[1 + i], 0xffff, &v)) return Fail("bad sound identifier", error);
+        sounds[i] = static_cast<uint16_t>(v);
+      }
+      t.Raw(kTagDefineButtonSound, CMwfButtonWriter::DefineButtonSound(id, sounds));
       return true;
     }
     if (word == "export") {
@@ -228,6 +244,99 @@ class Compiler {
       return true;
     }
     t.PlaceObject2(p);
+    return true;
+  }
+
+  // button <name> <states>=<character>[,<depth>] ..., states joined by '+'
+  // from up, over, down and hit.
+  bool Button(const std::vector<std::string>& args, CMwfTimelineWriter& t, std::string& error) {
+    if (args.size() < 2) return Fail("button needs a name and at least one record", error);
+    uint16_t id;
+    if (!Define(args[0], &id, error)) return false;
+    std::vector<SMwfButtonRecord> records;
+    for (size_t i = 1; i < args.size(); ++i) {
+      const size_t eq = args[i].find('=');
+      if (eq == std::string::npos) return Fail("button records are <states>=<character>[,<depth>]", error);
+      SMwfButtonRecord r;
+      r.flags = 0;
+      std::stringstream states(args[i].substr(0, eq));
+      for (std::string st; std::getline(states, st, '+');) {
+        if (st == "up") r.flags |= 0x01;
+        else if (st == "over") r.flags |= 0x02;
+        else if (st == "down") r.flags |= 0x04;
+        else if (st == "hit") r.flags |= 0x08;
+        else return Fail("unknown button state '" + st + "'", error);
+      }
+      std::string target = args[i].substr(eq + 1);
+      const size_t comma = target.find(',');
+      if (comma != std::string::npos) {
+        unsigned long depth;
+        if (!ParseUInt(target.substr(comma + 1), 0xffff, &depth)) return Fail("bad record depth", error);
+        r.depth = static_cast<uint16_t>(depth);
+        target.resize(comma);
+      }
+      if (!Character(target, &r.character, error)) return false;
+      records.push_back(r);
+    }
+    t.Raw(kTagDefineButton2, CMwfButtonWriter::DefineButton2(id, records));
+    return true;
+  }
+
+  // field <name> <x0> <y0> <x1> <y1> [options] | text <name> <x0> <y0> <x1> <y1> [options]
+  bool Text(const std::string& word, const std::vector<std::string>& args, CMwfTimelineWriter& t,
+            std::string& error) {
+    if (args.size() < 5) return Fail(word + " needs a name and a box x0 y0 x1 y1", error);
+    uint16_t id;
+    if (!Define(args[0], &id, error)) return false;
+    int32_t box[4];
+    for (int i = 0; i < 4; ++i)
+      if (!Int(args[1 + i], &box[i], error)) return false;
+    SMwfEditText f;
+    f.id = id;
+    f.x0 = box[0], f.y0 = box[1], f.x1 = box[2], f.y1 = box[3];
+    for (size_t i = 5; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      const size_t eq = a.find('=');
+      const std::string key = a.substr(0, eq), value = eq == std::string::npos ? "" : a.substr(eq + 1);
+      unsigned long v;
+      float c[4];
+      if (key == "font" && !value.empty()) {
+        f.hasFont = true;
+        f.font = value;
+        if (!f.fontHeight) f.fontHeight = 400;
+      } else if (key == "height" && ParseUInt(value, 0xffff, &v)) {
+        f.fontHeight = static_cast<uint16_t>(v);
+      } else if (key == "color" && ParseFloats(value, c, 4)) {
+        f.hasColour = true;
+        f.colour = (uint32_t(c[3]) & 255u) << 24 | (uint32_t(c[0]) & 255u) << 16 | (uint32_t(c[1]) & 255u) << 8 |
+                   (uint32_t(c[2]) & 255u);
+      } else if (key == "align" && (value == "left" || value == "right" || value == "centre")) {
+        f.hasLayout = true;
+        f.align = value == "right" ? 1 : value == "centre" ? 2 : 0;
+      } else if (key == "key" && !value.empty()) {
+        f.hasKey = true;
+        f.key = value;
+      } else if (a == "multiline") {
+        f.flags |= 0x2000;
+      } else if (a == "wordwrap") {
+        f.flags |= 0x4000;
+      } else {
+        return Fail("unknown " + word + " option '" + a + "'", error);
+      }
+    }
+    if (word == "field") {
+      t.Raw(kTagDefineEditText, CMwfTextWriter::DefineEditText(f));
+      return true;
+    }
+    if (!f.hasKey) return Fail("text needs key=<KEY>", error);
+    SMwfTextRecord r;
+    r.hasFont = f.hasFont;
+    r.font = f.font;
+    r.height = f.fontHeight;
+    r.hasColour = f.hasColour;
+    r.colour = f.colour;
+    r.key = f.key;
+    t.Raw(kTagDefineText, CMwfTextWriter::DefineText(id, f.x0, f.y0, f.x1, f.y1, SMwfMatrix(), {r}));
     return true;
   }
 

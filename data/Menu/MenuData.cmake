@@ -1,0 +1,44 @@
+# The five global text dictionaries, compiled by ztdbuild from the readable
+# sources in Menu/Text, and the menu fonts rasterised by fontbuild from the
+# DejaVu fonts of fonts-dejavu-core, into bin/Menu/Text and bin/Menu/Font.
+set(ORV_MENU_TEXT_OUT ${CMAKE_BINARY_DIR}/bin/Menu/Text)
+set(ORV_MENU_OUTPUTS "")
+foreach(dict Common CommonMenu CommonExtra CommonExtraMenu Credits)
+  set(src ${CMAKE_CURRENT_SOURCE_DIR}/Menu/Text/${dict}.txt)
+  set(out ${ORV_MENU_TEXT_OUT}/${dict}.ztd)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORV_MENU_TEXT_OUT}
+    COMMAND ztdbuild ${out} ${src}
+    DEPENDS ztdbuild ${src}
+    COMMENT "ztdbuild ${dict}"
+    VERBATIM)
+  list(APPEND ORV_MENU_OUTPUTS ${out})
+endforeach()
+
+# name, source font, pixel height
+set(ORV_MENU_FONTS
+  "PlyxDefaultFont|DejaVuSans.ttf|20"
+  "MenuText|DejaVuSans.ttf|24"
+  "MenuTitle|DejaVuSans-Bold.ttf|36")
+set(ORV_DEJAVU_DIR /usr/share/fonts/truetype/dejavu)
+set(ORV_MENU_FONT_OUT ${CMAKE_BINARY_DIR}/bin/Menu/Font)
+if(TARGET fontbuild AND EXISTS ${ORV_DEJAVU_DIR}/DejaVuSans.ttf)
+  foreach(entry ${ORV_MENU_FONTS})
+    string(REPLACE "|" ";" parts ${entry})
+    list(GET parts 0 name)
+    list(GET parts 1 ttf)
+    list(GET parts 2 height)
+    set(out ${ORV_MENU_FONT_OUT}/${name}.bin)
+    add_custom_command(OUTPUT ${out} ${ORV_MENU_FONT_OUT}/${name}.res ${ORV_MENU_FONT_OUT}/${name}.met
+                              ${ORV_MENU_FONT_OUT}/${name}.spc
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ORV_MENU_FONT_OUT}
+      COMMAND fontbuild ${ORV_DEJAVU_DIR}/${ttf} ${height} ${ORV_MENU_FONT_OUT} ${name}
+      DEPENDS fontbuild ${ORV_DEJAVU_DIR}/${ttf}
+      COMMENT "fontbuild ${name}"
+      VERBATIM)
+    list(APPEND ORV_MENU_OUTPUTS ${out})
+  endforeach()
+else()
+  message(STATUS "Menu fonts not built: fontbuild or the DejaVu fonts are missing (scripts/deps.sh)")
+endif()
+add_custom_target(menu_data ALL DEPENDS ${ORV_MENU_OUTPUTS})

@@ -1,0 +1,136 @@
+#include "libs/plyxplayer/ZInputMng.h"
+
+#include "engine/runtime/InputAction.h"
+#include "libs/plyxplayer/ZMenuInputSource.h"
+#include "orv/Hash.h"
+#include "orv/Report.h"
+
+namespace {
+
+// Up, down, left, right: 0 to 3; axes -1; buttons -2.
+int MenuInputGroup(uint8_t action) {
+  if (action <= 3) return action;
+  if (action >= 6 && action <= 9) return action - 6;
+  if (action >= 12 && action <= 15) return action - 12;
+  if (action <= 17) return -1;
+  return -2;
+}
+
+bool MenuInputConfirm(uint8_t a) { return a == CKD_ZInputMng::kOk || a == CKD_ZInputMng::kStart; }
+bool MenuInputBack(uint8_t a) { return a == CKD_ZInputMng::kCancel || a == CKD_ZInputMng::kBack; }
+
+}  // namespace
+
+const char* const CKD_ZInputMng::kActionNames[kActions] = {
+    "KD_POV_UP",       "KD_POV_DOWN",     "KD_POV_LEFT",   "KD_POV_RIGHT",     "KD_POV_X",       "KD_POV_Y",
+    "KD_JOY1_UP",      "KD_JOY1_DOWN",    "KD_JOY1_LEFT",  "KD_JOY1_RIGHT",    "KD_JOY1_X",      "KD_JOY1_Y",
+    "KD_JOY2_UP",      "KD_JOY2_DOWN",    "KD_JOY2_LEFT",  "KD_JOY2_RIGHT",    "KD_JOY2_X",      "KD_JOY2_Y",
+    "KD_L1_TRIGGER",   "KD_L2_TRIGGER",   "KD_R1_TRIGGER", "KD_R2_TRIGGER",    "KD_BUTTON_OK",   "KD_BUTTON_CANCEL",
+    "KD_BUTTON_START", "KD_BUTTON_BACK",  "KD_BUTTON_SELECT", "KD_BUTTON1",    "KD_BUTTON2",     "KD_BUTTON3",
+    "KD_BUTTON4",      "KD_BUTTON5",      "KD_BUTTON6",    "KD_BUTTON7",       "KD_BUTTON8",     "KD_BUTTON9",
+};
+
+CKD_ZInputMng::CKD_ZInputMng(CKD_ZPlayer* owner) : m_poOwner(owner) { m_oLock.Setup(); }
+
+CKD_ZInputMng::~CKD_ZInputMng() { m_oLock.Close(); }
+
+void CKD_ZInputMng::RefreshPadActions(int pad) {
+  if (pad < 0 || pad >= kPads || !m_poSource) return;
+  SPad& p = m_aPads[pad];
+  p.connected = m_poSource->IsDeviceConnected(kMapName, pad);
+  const int map = m_poSource->FindActionMap(kMapName, pad);
+  if (map < 0) return;
+  for (int a = 0; a < kActions; ++a) {
+    SEntry& e = p.entries[a];
+    e = SEntry();
+    const uint64_t hash = ORV::Hash64(kActionNames[a]);
+    e.action = m_poSource->ActionExist(map, hash) ? m_poSource->GetActionByHash(map, hash) : nullptr;
+    e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
+  }
+}
+
+void CKD_ZInputMng::OnEvent(IObject* /*sender*/, int32_t a, int32_t /*b*/) {
+  if (a == 0)
+    for (int pad = 0; pad < kPads; ++pad) RefreshPadActions(pad);
+}
+
+void CKD_ZInputMng::Queue(uint8_t pad, uint8_t action, bool repeat, bool released) {
+  if (m_iCount >= kMaxMessages) return;
+  m_aQueue[m_iCount++] = SInputMessage{pad, action, static_cast<uint8_t>(repeat), static_cast<uint8_t>(released)};
+}
+
+void CKD_ZInputMng::Update(float dt) {
+  ORV::CMutexAutoLock lock(m_oLock);
+  m_iCount = 0;
+  for (int pad = 0; pad < kPads; ++pad) {
+    SPad& p = m_aPads[pad];
+    p.connected = m_poSource && m_poSource->IsDeviceConnected(kMapName, pad);
+    if (!p.connected) continue;
+    for (int a = 0; a < kActions; ++a) {
+      SEntry& e = p.entries[a];
+      if (e.rest >= 32.0f) {
+        // Held when the page's pad set-up ran: ignored until it goes below 32.
+        e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
+        continue;
+      }
+      if (!e.action || e.action->value <= 32) {
+        e.timer = 0.0f;
+        if (e.held) {
+          e.held = false;
+          Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, true);
+        }
+      } else if (e.timer <= 0.0f) {
+        e.timer = e.held ? kNextRepeat : kFirstRepeat;
+        Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), e.held, false);
+        e.held = true;
+      } else {
+        e.timer -= dt;
+      }
+    }
+  }
+  FilterConflicts();
+}
+
+void CKD_ZInputMng::FilterConflicts() {
+  bool drop[kMaxMessages] = {};
+  for (int pad = 0; pad < kPads; ++pad) {
+    int firstMove = -1, firstButton = -1;
+    for (int i = 0; i < m_iCount; ++i) {
+      const SInputMessage& m = m_aQueue[i];
+      if (m.pad != pad) continue;
+      const int group = MenuInputGroup(m.action);
+      if (group >= -1) {
+        if (firstMove < 0) {
+          firstMove = i;
+          continue;
+        }
+        drop[i] = true;
+        if (group >= 0 && MenuInputGroup(m_aQueue[firstMove].action) != group) drop[firstMove] = true;
+      } else {
+        if (firstButton < 0) {
+          firstButton = i;
+          continue;
+        }
+        const uint8_t first = m_aQueue[firstButton].action;
+        const bool together = (MenuInputConfirm(first) && MenuInputConfirm(m.action)) ||
+                              (MenuInputBack(first) && MenuInputBack(m.action));
+        if (!together) drop[i] = drop[firstButton] = true;
+      }
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < m_iCount; ++i)
+    if (!drop[i]) m_aQueue[kept++] = m_aQueue[i];
+  m_iCount = kept;
+}
+
+float CKD_ZInputMng::GetAnalogValue(int pad, int action) const {
+  if (pad < 0 || pad >= kPads || action < 0 || action >= kActions) return 0.0f;
+  const ORV::SInputAction* a = m_aPads[pad].entries[action].action;
+  return a ? static_cast<float>(a->value) / 127.0f : 0.0f;
+}
+
+void CKD_ZInputMng::SetEnabledOnlyDefPad(int pad) {
+  if (pad < 0 || pad >= kPads) ORV::Report("CKD_ZInputMng::SetEnabledOnlyDefPad: Index of the pad out of range");
+  for (int i = 0; i < kPads; ++i) m_abDefaultPad[i] = i == pad;
+}

@@ -1,0 +1,90 @@
+// CKD_ZInputMng: the menu input. Each frame it reads, for each of four
+// pads, the 36 actions of the engine action map "PLYX_MENU_SCRIPT" and
+// turns them into a short queue of menu messages: a press at once, a
+// repeat after 0.15 s held and then every 0.05 s, a release; conflicting
+// messages of one frame cancel out. The movies' navigation managers read
+// the queue (under Lock) and offer each message to their page first.
+#pragma once
+
+#include <cstdint>
+
+#include "libs/genericlib/IObject.h"
+#include "orv/Thread.h"
+
+namespace ORV {
+struct SInputAction;
+}
+class CKD_ZPlayer;
+class IKD_ZMenuInputSource;
+
+// One menu message: pad (0 to 3), menu action, repeat and release flags.
+struct SInputMessage {
+  uint8_t pad;
+  uint8_t action;
+  uint8_t repeat;
+  uint8_t released;
+};
+
+class CKD_ZInputMng : public IObject {
+ public:
+  static constexpr int kPads = 4;
+  static constexpr int kActions = 36;
+  static constexpr int kMaxMessages = 64;
+  static constexpr const char* kMapName = "PLYX_MENU_SCRIPT";
+  static constexpr float kFirstRepeat = 0.15f;
+  static constexpr float kNextRepeat = 0.05f;
+
+  enum eAction : uint8_t {
+    kPovUp = 0, kPovDown = 1, kPovLeft = 2, kPovRight = 3, kPovX = 4, kPovY = 5,
+    kJoy1Up = 6, kJoy1Down = 7, kJoy1Left = 8, kJoy1Right = 9, kJoy1X = 10, kJoy1Y = 11,
+    kJoy2Up = 12, kJoy2Down = 13, kJoy2Left = 14, kJoy2Right = 15, kJoy2X = 16, kJoy2Y = 17,
+    kL1 = 18, kL2 = 19, kR1 = 20, kR2 = 21,
+    kOk = 22, kCancel = 23, kStart = 24, kBack = 25, kSelect = 26,
+    kButton1 = 27, kButton2 = 28, kButton3 = 29, kButton4 = 30,
+    kButton5 = 31, kButton6 = 32, kButton7 = 33, kButton8 = 34, kButton9 = 35,
+  };
+  // The engine's action names, by menu action.
+  static const char* const kActionNames[kActions];
+
+  explicit CKD_ZInputMng(CKD_ZPlayer* owner = nullptr);
+  ~CKD_ZInputMng() override;
+
+  void SetSource(IKD_ZMenuInputSource* source) { m_poSource = source; }
+  IKD_ZMenuInputSource* GetSource() const { return m_poSource; }
+  void RefreshPadActions(int pad);
+  // Code 0 refreshes the four pads.
+  void OnEvent(IObject* sender, int32_t a, int32_t b) override;
+  void Update(float dt);
+  float GetAnalogValue(int pad, int action) const;
+  void SetEnabledOnlyDefPad(int pad);
+  bool IsDefaultPad(int pad) const { return pad >= 0 && pad < kPads && m_abDefaultPad[pad]; }
+  bool IsPadConnected(int pad) const { return pad >= 0 && pad < kPads && m_aPads[pad].connected; }
+
+  // The frame's queue; read it between Lock and Unlock.
+  void Lock() { m_oLock.Lock(); }
+  void Unlock() { m_oLock.Unlock(); }
+  int GetMessageCount() const { return m_iCount; }
+  const SInputMessage& GetMessage(int i) const { return m_aQueue[i]; }
+
+ private:
+  struct SEntry {
+    ORV::SInputAction* action = nullptr;
+    float rest = -1.0f;
+    float timer = 0.0f;
+    bool held = false;
+  };
+  struct SPad {
+    SEntry entries[kActions];
+    bool connected = false;
+  };
+  void Queue(uint8_t pad, uint8_t action, bool repeat, bool released);
+  void FilterConflicts();
+
+  CKD_ZPlayer* m_poOwner;
+  int m_iCount = 0;
+  SInputMessage m_aQueue[kMaxMessages] = {};
+  bool m_abDefaultPad[kPads] = {true, false, false, false};
+  IKD_ZMenuInputSource* m_poSource = nullptr;
+  SPad m_aPads[kPads];
+  ORV::CMutex m_oLock;
+};

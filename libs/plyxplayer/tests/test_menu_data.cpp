@@ -1,0 +1,134 @@
+// The project's menu data as the build makes it: the global dictionaries
+// hold every key the database names, the default font draws the letters of
+// the game's languages, and the menu action map drives the menu input from
+// the keyboard through the engine's real input manager.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "engine/runtime/InputManager.h"
+#include "libs/plyxplayer/ZFont.h"
+#include "libs/plyxplayer/ZFontMng.h"
+#include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuInputSource.h"
+#include "libs/plyxplayer/ZTextDictionary.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
+#include "libs/plyxplayer/tests/FontTestSupport.h"
+#include "pl/gfx/input.h"
+#include "pl/gfx/window.h"
+#include "pl/testing/virtual_input.h"
+
+using namespace plyxtest;
+
+namespace {
+
+class MenuData : public DeviceFixture {};
+
+TEST_F(MenuData, GlobalDictionariesHoldEveryKeyTheDatabaseNames) {
+  CKD_ZTextDictionarySet set;
+  for (const char* name : {"Common", "CommonMenu", "CommonExtra", "CommonExtraMenu", "Credits"})
+    set.LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  for (int i = 0; i < CKD_ZTextDictionarySet::kSlots; ++i) ASSERT_NE(nullptr, set.GetSlot(i)) << i;
+  std::ifstream keys(std::string(PLYX_DATA_SOURCE) + "TextEntries.lst");
+  ASSERT_TRUE(keys.good());
+  int checked = 0;
+  for (std::string key; std::getline(keys, key);) {
+    if (key.empty() || key[0] == '#') continue;
+    EXPECT_TRUE(set.HasText(CKD_ZID::Compute(key.c_str()), 0)) << key;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_TRUE(set.HasText(CKD_ZID::Compute("DAY_OF_THE_WEEK"), 6));
+  EXPECT_EQ(std::u16string(u"\u00b0F"), set.GetText(CKD_ZID::Compute("MEASURE_UNITS"), 7));
+  EXPECT_EQ(std::u16string(u""), set.GetText(CKD_ZID::Compute("EMPTY_STRING"), 0));
+}
+
+TEST_F(MenuData, TheDefaultFontDrawsLatinAndCyrillicLetters) {
+  CKD_ZFontMng fonts;
+  fonts.SetDevice(m_device);
+  fonts.SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  CKD_ZFont* font = fonts.GetFont(CKD_ZFontMng::kDefaultFont);
+  ASSERT_NE(nullptr, font);
+  ASSERT_TRUE(font->IsLoaded());
+  const int underscore = font->FindGlyph('_');
+  for (char16_t c : {u'A', u'z', u'0', u'\u00e9', u'\u00df', u'\u0151', u'\u017e', u'\u0416', u'\u044f'}) {
+    EXPECT_NE(underscore, font->FindGlyph(c)) << int(c);
+    // Whole advance cells at the font's line height.
+    EXPECT_FLOAT_EQ(font->GlyphOf('A')->height, font->GlyphOf(c)->height) << int(c);
+  }
+  EXPECT_EQ(underscore, font->FindGlyph(u'\u3042'));  // no Japanese in DejaVu
+  font->Release();
+}
+
+bool Within5s(const std::function<bool()>& step) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!step()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class MenuKeyboard : public PlyxFixture {
+ public:
+  void SetUp() override {
+    PlyxFixture::SetUp();
+    ASSERT_TRUE(pl::testing::StartTestVideo());
+  }
+  void TearDown() override {
+    pl::testing::StopTestVideo();
+    PlyxFixture::TearDown();
+  }
+};
+
+TEST_F(MenuKeyboard, KeysReachTheMenuQueueThroughTheMenuActionMap) {
+  ORV::CInputManager manager;
+  ASSERT_TRUE(manager.InitializeDevices());
+  ORV::IInput* keyboard = manager.Create(ORV::eEngineInputDevice_Keyboard);
+  ASSERT_NE(nullptr, keyboard);
+  keyboard->Release();
+  const std::string map = std::string(PLYX_DATA_SOURCE) + "Data/JoyMenuScript.tml";
+  for (int pad = 0; pad < 4; ++pad)
+    ASSERT_TRUE(manager.LoadActionMap(map.c_str(), CKD_ZInputMng::kMapName, pad, pad)) << pad;
+  CKD_ZEngineInputSource source(&manager);
+  CKD_ZInputMng input;
+  input.SetSource(&source);
+  input.OnEvent(nullptr, 0, 0);
+  // A map with keyboard buttons counts as connected, pad or not.
+  EXPECT_TRUE(source.IsDeviceConnected(CKD_ZInputMng::kMapName, 0));
+
+  auto frameUntil = [&](const std::string& wanted) {
+    return Within5s([&] {
+      pl::gfx::InputEvent e;
+      while (pl::gfx::PollEvent(&e)) {
+      }
+      manager.SnapshotDevices();
+      manager.Update();
+      input.Update(1.0f / 60.0f);
+      input.Lock();
+      bool found = false;
+      for (int i = 0; i < input.GetMessageCount(); ++i) {
+        const SInputMessage& m = input.GetMessage(i);
+        const std::string text = std::to_string(m.pad) + ":" + std::to_string(m.action) + (m.released ? "u" : "");
+        found |= text == wanted;
+      }
+      input.Unlock();
+      return found;
+    });
+  };
+  ASSERT_TRUE(pl::testing::PushKey("DOWN", true));
+  EXPECT_TRUE(frameUntil("0:1"));
+  ASSERT_TRUE(pl::testing::PushKey("DOWN", false));
+  EXPECT_TRUE(frameUntil("0:1u"));
+  ASSERT_TRUE(pl::testing::PushKey("RETURN", true));
+  EXPECT_TRUE(frameUntil("0:22"));
+  ASSERT_TRUE(pl::testing::PushKey("RETURN", false));
+  EXPECT_TRUE(frameUntil("0:22u"));
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Menu input: presses, repeats at 60 updates a second and releases, the
+// conflict filter of one frame, held buttons at a page's pad set-up,
+// missing actions and pads, the default pad.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libs/plyxplayer/tests/MenuInputFake.h"
+
+using namespace plyxtest;
+
+namespace {
+
+class MenuInput : public ::testing::Test {
+ public:
+  void SetUp() override {
+    m_input.SetSource(&m_fake);
+    m_input.OnEvent(nullptr, 0, 0);
+  }
+  // The queue as "pad:action[r][u]" words.
+  std::string Queue() {
+    std::string s;
+    m_input.Lock();
+    for (int i = 0; i < m_input.GetMessageCount(); ++i) {
+      const SInputMessage& m = m_input.GetMessage(i);
+      if (!s.empty()) s += ' ';
+      s += std::to_string(m.pad) + ":" + std::to_string(m.action) + (m.repeat ? "r" : "") + (m.released ? "u" : "");
+    }
+    m_input.Unlock();
+    return s;
+  }
+  std::string Step(float dt = 1.0f / 60.0f) {
+    m_input.Update(dt);
+    return Queue();
+  }
+
+  FakeMenuInput m_fake;
+  CKD_ZInputMng m_input;
+};
+
+TEST_F(MenuInput, AHeldDirectionPressesRepeatsAndReleasesAtSixtyUpdatesASecond) {
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 127);
+  std::vector<int> presses, repeats;
+  for (int update = 1; update <= 24; ++update) {
+    const std::string q = Step();
+    if (q == "0:1") presses.push_back(update);
+    else if (q == "0:1r") repeats.push_back(update);
+    else EXPECT_EQ("", q) << update;
+  }
+  // 0.15 s counted down in steps of 1/60 reaches zero or below after ten
+  // steps; 0.05 s after four.
+  EXPECT_EQ(std::vector<int>({1}), presses);
+  EXPECT_EQ(std::vector<int>({12, 16, 20, 24}), repeats);
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 0);
+  EXPECT_EQ("0:1u", Step());
+  EXPECT_EQ("", Step());
+}
+
+TEST_F(MenuInput, ConflictingMessagesOfOneFrameCancelOut) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, int>> pressed;  // pad, action
+    std::string queue;
+  } cases[] = {
+      {"up and down on one pad", {{0, 0}, {0, 1}}, ""},
+      {"up on pad 0, down on pad 1", {{0, 0}, {1, 1}}, "0:0 1:1"},
+      {"two ups of one group", {{0, 0}, {0, 6}}, "0:0"},
+      {"a direction after an axis", {{0, 4}, {0, 7}}, ""},  // messages come in action order
+      {"an axis after a direction", {{0, 1}, {0, 4}}, "0:1"},
+      {"OK and START", {{0, 22}, {0, 24}}, "0:22 0:24"},
+      {"CANCEL and BACK", {{0, 23}, {0, 25}}, "0:23 0:25"},
+      {"OK and BACK", {{0, 22}, {0, 25}}, ""},
+      {"two numbered buttons", {{0, 27}, {0, 28}}, ""},
+      {"a direction and a button", {{0, 2}, {0, 22}}, "0:2 0:22"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& p : c.pressed) m_fake.Set(p.first, p.second, 100);
+    EXPECT_EQ(c.queue, Step()) << c.what;
+    for (const auto& p : c.pressed) m_fake.Set(p.first, p.second, 0);
+    Step();  // the releases
+  }
+}
+
+TEST_F(MenuInput, ButtonsHeldAtThePadSetUpWaitForTheirRelease) {
+  m_fake.Set(0, CKD_ZInputMng::kOk, 127);
+  m_input.RefreshPadActions(0);
+  EXPECT_EQ("", Step());
+  EXPECT_EQ("", Step());
+  m_fake.Set(0, CKD_ZInputMng::kOk, 0);
+  EXPECT_EQ("", Step());  // no release for a press never reported
+  m_fake.Set(0, CKD_ZInputMng::kOk, 32);  // exactly 32 is released
+  EXPECT_EQ("", Step());
+  m_fake.Set(0, CKD_ZInputMng::kOk, 33);
+  EXPECT_EQ("0:22", Step());
+}
+
+TEST_F(MenuInput, MissingActionsPadsAndMapsStaySilent) {
+  m_fake.Remove(0, CKD_ZInputMng::kStart);
+  m_input.RefreshPadActions(0);
+  EXPECT_FLOAT_EQ(0.0f, m_input.GetAnalogValue(0, CKD_ZInputMng::kStart));
+  m_fake.Set(0, CKD_ZInputMng::kJoy1X, 127);
+  EXPECT_FLOAT_EQ(1.0f, m_input.GetAnalogValue(0, CKD_ZInputMng::kJoy1X));
+  m_fake.Set(0, CKD_ZInputMng::kJoy1X, 0);
+  // A disconnected pad gives nothing; a pad without its map keeps its entries.
+  m_fake.Set(2, CKD_ZInputMng::kOk, 127);
+  EXPECT_EQ("", Step());
+  m_fake.hasMap[1] = false;
+  m_input.RefreshPadActions(1);
+  m_fake.Set(1, CKD_ZInputMng::kCancel, 127);
+  EXPECT_EQ("1:23", Step());
+  EXPECT_TRUE(m_input.IsPadConnected(1));
+  EXPECT_FALSE(m_input.IsPadConnected(2));
+}
+
+TEST_F(MenuInput, OnlyOneDefaultPad) {
+  EXPECT_TRUE(m_input.IsDefaultPad(0));
+  m_input.SetEnabledOnlyDefPad(2);
+  EXPECT_FALSE(m_input.IsDefaultPad(0));
+  EXPECT_TRUE(m_input.IsDefaultPad(2));
+  m_input.SetEnabledOnlyDefPad(4);
+  for (int pad = 0; pad < 4; ++pad) EXPECT_FALSE(m_input.IsDefaultPad(pad));
+}
+
+}  // namespace

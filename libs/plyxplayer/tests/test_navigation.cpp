@@ -1,0 +1,207 @@
+// Focus and navigation: the default focus, scripted key presses moving the
+// focus between objects by the ray search, wrapping, shortcut buttons,
+// the page consuming input, disabled pads and the hand-over of a hidden
+// focus.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/tests/MenuInputFake.h"
+#include "libs/plyxplayer/tests/TextPageSupport.h"
+
+using namespace plyxtest;
+
+namespace {
+
+class ConsumeAll : public IKD_ZNavigationListener {
+ public:
+  bool OnInput(const SInputMessage&) override {
+    ++seen;
+    return false;
+  }
+  int seen = 0;
+};
+
+// A page of navigable objects, each a 100 x 30 box:
+//   TOP (100, 100)            SIDE (400, 200)
+//   DEFAULT_MIDDLE (100, 200)
+//   BOTTOM (100, 300)
+//   PCBTN_BACK (100, 400)
+class Navigation : public TextPage {
+ public:
+  void SetUp() override {
+    TextPage::SetUp();
+    m_input.SetSource(&m_fake);
+    m_fake.connected[1] = false;
+    Player().SetInputMng(&m_input);
+    CMwfTimelineWriter t;
+    t.Raw(kTagDefineEditText, CMwfTextWriter::DefineEditText(Field(1, 100, 30, nullptr)));
+    t.ShowFrame();
+    Open(t);
+    m_input.OnEvent(nullptr, 0, 0);
+    Build();
+  }
+  void Build() {
+    struct {
+      const char* name;
+      float x, y;
+    } objects[] = {{"TOP", 100, 100},  {"DEFAULT_MIDDLE", 100, 200}, {"BOTTOM", 100, 300},
+                   {"SIDE", 400, 200}, {"PCBTN_BACK", 100, 400}};
+    CKD_ZDisplayList* list = m_movie->GetDisplayList();
+    uint16_t depth = 1;
+    for (const auto& o : objects) {
+      CKD_ZPlacedObj* p = list->NewObject(depth++, nullptr, list->UpdateBuffer(), true);
+      ASSERT_NE(nullptr, p);
+      p->SetCharacter(1);
+      p->SetMatrix(ORV::GMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, o.x, o.y, 0, 1));
+      p->SetName(o.name);
+      p->Init();
+    }
+  }
+  void TearDown() override {
+    Player().SetInputMng(nullptr);
+    TextPage::TearDown();
+  }
+  CKD_ZNavigationMng* Nav() { return m_movie->GetNavigation(); }
+  CKD_ZNavigationObj* Obj(const char* name) { return static_cast<CKD_ZNavigationObj*>(Placed(name)); }
+  std::string Focus() {
+    CKD_ZNavigationObj* f = Nav()->GetFocus();
+    return f ? f->GetName() : "none";
+  }
+  // One key pressed for one game frame, then released for one.
+  void Key(int action, int pad = 0) {
+    m_fake.Set(pad, action, 127);
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    m_fake.Set(pad, action, 0);
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+  }
+
+  FakeMenuInput m_fake;
+  CKD_ZInputMng m_input;
+};
+
+TEST_F(Navigation, ScriptedKeysMoveTheFocusBetweenObjects) {
+  Nav()->Frame();
+  EXPECT_EQ("MIDDLE", Focus());  // the "DEFAULT_" prefix is dropped
+  EXPECT_EQ(CKD_ZNavigationObj::kFocused, Obj("MIDDLE")->GetState());
+  const struct {
+    int action;
+    const char* focus;
+  } script[] = {
+      {CKD_ZInputMng::kPovDown, "BOTTOM"},
+      {CKD_ZInputMng::kJoy1Down, "BOTTOM"},  // nothing below but a shortcut button
+      {CKD_ZInputMng::kPovUp, "MIDDLE"},
+      {CKD_ZInputMng::kPovRight, "SIDE"},
+      {CKD_ZInputMng::kPovDown, "SIDE"},     // BOTTOM lies beside the line through SIDE
+      {CKD_ZInputMng::kPovLeft, "MIDDLE"},
+      {CKD_ZInputMng::kPovUp, "TOP"},
+      {CKD_ZInputMng::kJoy2Down, "TOP"},     // the second stick does not navigate
+  };
+  for (const auto& s : script) {
+    Key(s.action);
+    EXPECT_EQ(s.focus, Focus()) << int(s.action);
+  }
+  EXPECT_EQ(CKD_ZNavigationObj::kNormal, Obj("MIDDLE")->GetState());
+
+  // OK presses the focused object; CANCEL the back shortcut.
+  m_fake.Set(0, CKD_ZInputMng::kOk, 127);
+  m_input.Update(1.0f / 60.0f);
+  Nav()->Frame();
+  EXPECT_EQ(CKD_ZNavigationObj::kPressed, Obj("TOP")->GetState());
+  m_fake.Set(0, CKD_ZInputMng::kOk, 0);
+  m_input.Update(1.0f / 60.0f);  // the release alone: with CANCEL it would cancel out
+  Key(CKD_ZInputMng::kCancel);
+  EXPECT_EQ(CKD_ZNavigationObj::kPressed, Obj("PCBTN_BACK")->GetState());
+  EXPECT_EQ("TOP", Focus());
+}
+
+TEST_F(Navigation, WrapGoesAroundTheColumn) {
+  Nav()->Frame();
+  Key(CKD_ZInputMng::kPovDown);
+  Key(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ("BOTTOM", Focus());
+  Nav()->SetWrap(true);
+  Obj("BOTTOM")->ResetLinks();
+  Key(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ("TOP", Focus());
+  Key(CKD_ZInputMng::kPovUp);
+  EXPECT_EQ("BOTTOM", Focus());
+}
+
+TEST_F(Navigation, ThePageAndDisabledPadsCanTakeKeysAway) {
+  Nav()->Frame();
+  ConsumeAll page;
+  Nav()->SetListener(&page);
+  Key(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ(1, page.seen);
+  EXPECT_EQ("MIDDLE", Focus());
+  Nav()->SetListener(nullptr);
+
+  m_fake.connected[1] = true;
+  m_input.RefreshPadActions(1);
+  Key(CKD_ZInputMng::kPovDown, 1);  // pad 1 is not enabled
+  EXPECT_EQ("MIDDLE", Focus());
+  Nav()->EnablePads(1);  // pad 0 needed and enabled, pad 1 enabled
+  EXPECT_TRUE(Nav()->GetPadEnabled(1));
+  Key(CKD_ZInputMng::kPovDown, 1);
+  EXPECT_EQ("BOTTOM", Focus());
+  Nav()->ApplyActivePad(1);
+  EXPECT_FALSE(Nav()->GetPadEnabled(0));
+  Key(CKD_ZInputMng::kPovUp, 0);
+  EXPECT_EQ("BOTTOM", Focus());
+  ReportLog log;
+  Nav()->SetPadEnabled(4, true);
+  EXPECT_TRUE(log.Contains("Index of the pad out of range"));
+}
+
+TEST_F(Navigation, AHiddenFocusGoesToTheObjectAtItsPlaceOrTheFirst) {
+  Nav()->Frame();
+  // Another object under the default one's centre takes the focus.
+  CKD_ZDisplayList* list = m_movie->GetDisplayList();
+  CKD_ZPlacedObj* under = list->NewObject(10, nullptr, list->UpdateBuffer(), true);
+  under->SetCharacter(1);
+  under->SetMatrix(ORV::GMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 90, 190, 0, 1));
+  under->SetName("UNDER");
+  under->Init();
+  Obj("MIDDLE")->SetVisible(false);
+  Nav()->Frame();
+  EXPECT_EQ("UNDER", Focus());
+  // Without one there, the first available object.
+  Obj("UNDER")->SetVisible(false);
+  Nav()->Frame();
+  EXPECT_EQ("TOP", Focus());
+  // A page without navigable objects has no focus; the back key still works.
+  for (const char* name : {"TOP", "BOTTOM", "SIDE"}) Obj(name)->SetEnabled(false);
+  Nav()->Frame();
+  EXPECT_EQ("none", Focus());
+  Key(CKD_ZInputMng::kBack);
+  EXPECT_EQ(CKD_ZNavigationObj::kPressed, Obj("PCBTN_BACK")->GetState());
+}
+
+TEST_F(Navigation, TheFocusPathSurvivesAPageRebuild) {
+  Nav()->Frame();
+  Key(CKD_ZInputMng::kPovDown);
+  ASSERT_EQ("BOTTOM", Focus());
+  Nav()->SaveFocusPath();
+  EXPECT_EQ(1, Nav()->GetFocusPathLevels());
+  m_movie->GetDisplayList()->ClearUpdateTree();
+  Build();
+  EXPECT_TRUE(Nav()->SetFocusByPath());
+  EXPECT_EQ("BOTTOM", Focus());
+  EXPECT_EQ(CKD_ZNavigationObj::kFocused, Obj("BOTTOM")->GetState());
+
+  // Rebuilt with that object disabled: the object under its centre, else
+  // the default.
+  m_movie->GetDisplayList()->ClearUpdateTree();
+  Build();
+  Obj("BOTTOM")->SetEnabled(false);
+  EXPECT_TRUE(Nav()->SetFocusByPath());
+  EXPECT_EQ("MIDDLE", Focus());
+}
+
+}  // namespace
