@@ -287,6 +287,10 @@ SVertexElement CMaterialParamsInfo::ParseVertexElementName(const char* name) {
   return kNoElement;
 }
 
+bool CMaterialParamsInfo::SetTechniqueCount(unsigned count) {
+  return count <= m_aTechniques.size() || m_aTechniques.resize(count);
+}
+
 bool CMaterialParamsInfo::AddRequiredVertexElements(const char* text, unsigned technique, unsigned pass) {
   if (!text) return true;
   bool ok = true;
@@ -368,6 +372,9 @@ CMaterialParamsInfo* BuildMaterialParamsInfo(const EffectWrapper* wrapper, unsig
 
   pl::gfx::FxEffectDesc desc{};
   if (pl::gfx::Succeeded(effect->GetDesc(&desc))) {
+    // Every technique has an entry; one without requirements requires
+    // everything.
+    info->SetTechniqueCount(desc.techniques);
     for (unsigned t = 0; t < desc.techniques; ++t) {
       pl::gfx::FxHandle technique = effect->GetTechnique(t);
       info->AddRequiredVertexElements(RequiredElementsText(effect, technique), t, kAllPasses);

@@ -206,6 +206,8 @@ class ORV_API CMaterialParamsInfo : public Object {
   const STechniqueInfo* GetTechniqueInfo(unsigned technique) const;
   const CGrowableArray<SVertexElement>* GetRequiredVertexElements(unsigned technique) const;
   const SPassInfo* GetPassInfo(unsigned technique, unsigned pass) const;
+  // Grows the technique list to count empty entries.
+  bool SetTechniqueCount(unsigned count);
   // Splits text at spaces, lower-cases each token and adds the known ones
   // (unknown tokens are ignored); pass kAllPasses: the technique's list.
   bool AddRequiredVertexElements(const char* text, unsigned technique, unsigned pass);

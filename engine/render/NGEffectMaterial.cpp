@@ -132,14 +132,13 @@ void NGEffectMaterial::EnableColorKeyShadowmapGeneration(bool enable) {
   if (!fx) return;
   const pl::gfx::FxHandle plain = fx->GetTechniqueByName("GenerateShadowmap");
   const pl::gfx::FxHandle keyed = fx->GetTechniqueByName("GenerateShadowmap_ColorKey");
-  m_oHandles.m_hShadowmapTechnique = enable && keyed ? keyed : plain;
+  // The colour key reads the pass-0 texture: without its slot the plain
+  // technique draws.
+  const bool hasTexture = HasResource(MR_Pass0_Texture);
+  m_oHandles.m_hShadowmapTechnique = enable && keyed && hasTexture ? keyed : plain;
   const HwHandle texture = m_pEffect->GetParamIndexByName("g_Pass0_Texture");
-  if (!texture) return;
-  if (HasResource(MR_Pass0_Texture)) {
+  if (texture && hasTexture)
     m_pEffect->SetTextureParam(texture, const_cast<ITexture*>(dynamic_cast<const ITexture*>(GetResource(MR_Pass0_Texture))));
-  } else {
-    m_oHandles.m_hShadowmapTechnique = plain;
-  }
 }
 
 // ================================================================ loading
