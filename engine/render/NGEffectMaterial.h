@@ -77,15 +77,16 @@ class ORV_API NGEffectMaterial : public INGMaterial {
   void EnableColorKeyShadowmapGeneration(bool enable);
   static void UpdateFxHandles(const EffectWrapper* effect, const CMaterialParamsInfo* table, SHandles& handles);
 
-  // ---- per-draw upload, in UpdateParameters' order
+  // ---- per-draw upload: UpdateParameters runs the others in this order,
+  // the matrices last (they bypass the value cache).
   virtual void UpdateParameters(const CRenderDeviceStateContext& context);
   virtual void UpdateInternalParameters(const CRenderDeviceStateContext& context);
-  virtual void UpdateMatrixParameters(const CRenderDeviceStateContext& context);
   virtual void UpdateLightParameters(const CRenderDeviceStateContext& context);
   virtual void UpdateInstanceParameters(const CRenderDeviceStateContext& context);
   virtual void UpdateResourceParameters(const CRenderDeviceStateContext& context);
   virtual void UpdateExternalParameters(const CRenderDeviceStateContext& context);
   virtual void UpdateRenderStateParameters(const CRenderDeviceStateContext& context);
+  virtual void UpdateMatrixParameters(const CRenderDeviceStateContext& context);
   virtual void UpdateShadowParameters(const CRenderDeviceStateContext& context);
 
   // Stream record: INGMaterial base, effect id in the context's pack,

@@ -16,14 +16,17 @@
 
 namespace ORV {
 
+// The matrices go last: each is sent directly and marks the wrapper
+// changed, after which the value cache passes every value on. Sent first,
+// they would make the cache useless for the rest of the draw.
 void NGEffectMaterial::UpdateParameters(const CRenderDeviceStateContext& context) {
   UpdateInternalParameters(context);
-  UpdateMatrixParameters(context);
   UpdateLightParameters(context);
   UpdateInstanceParameters(context);
   UpdateResourceParameters(context);
   UpdateExternalParameters(context);
   UpdateRenderStateParameters(context);
+  UpdateMatrixParameters(context);
 }
 
 void NGEffectMaterial::UpdateInternalParameters(const CRenderDeviceStateContext& context) {

@@ -581,6 +581,14 @@ class EffectImpl final : public Counted<IEffect> {
     if (!p || (count && !values)) return kErrInvalidCall;
     const FxDecl& d = *p->decl;
     if (d.paramClass != FxParamClass::Matrix || count > (d.elements ? d.elements : 1)) return kErrInvalidCall;
+    if (d.type == FxParamType::Float && d.rows == 4 && d.columns == 4 && count) {
+      // Whole float4x4 elements are the words as given: one copy per draw
+      // of a world matrix instead of sixteen conversions.
+      static_assert(sizeof(Matrix) == 16 * sizeof(uint32_t));
+      std::memcpy(&p->store->words[0], values, count * sizeof(Matrix));
+      p->store->Touch();
+      return kOk;
+    }
     for (uint32_t e = 0; e < count; ++e)
       for (uint32_t r = 0; r < d.rows; ++r)
         for (uint32_t c = 0; c < d.columns; ++c)
