@@ -141,9 +141,9 @@ class MaterialArchive : public MaterialTest {
     context->Release();
   }
 
-  // Loads the pack (when given) into a fresh context, then the materials
-  // (each with one reference for the caller).
-  eArchiveResult Load(const Bytes& records, const Bytes* packBytes, std::vector<CMaterial*>& out, unsigned count) {
+  // A context whose pack is loaded from packBytes (when given); the caller
+  // releases it.
+  DX9EngineStreamContext* LoadPack(const Bytes* packBytes) {
     DX9ResourcePack* pack;
     DX9EngineStreamContext* context = NewContext(&pack);
     if (packBytes) {
@@ -155,6 +155,12 @@ class MaterialArchive : public MaterialTest {
       archive.EndLoad();
       archive.Clear();
     }
+    return context;
+  }
+
+  // Loads the materials (each with one reference for the caller).
+  eArchiveResult Load(const Bytes& records, DX9EngineStreamContext* context, std::vector<CMaterial*>& out,
+                      unsigned count) {
     Archive archive;
     archive.SetContext(context, kEngineStreamContextId);
     MemoryInputStream in(records.data(), static_cast<unsigned>(records.size()));
@@ -169,6 +175,11 @@ class MaterialArchive : public MaterialTest {
     }
     archive.EndLoad();
     archive.Clear();
+    return r;
+  }
+  eArchiveResult Load(const Bytes& records, const Bytes* packBytes, std::vector<CMaterial*>& out, unsigned count) {
+    DX9EngineStreamContext* context = LoadPack(packBytes);
+    const eArchiveResult r = Load(records, context, out, count);
     context->Release();
     return r;
   }
@@ -291,7 +302,7 @@ TEST_F(MaterialArchive, WithoutAContextOrAPackEffectTheMaterialDrawsNothing) {
   Save({ng}, &records, nullptr);
   ASSERT_EQ(eARCHIVE_OK, lastSave_);
   std::vector<CMaterial*> loaded;
-  ASSERT_EQ(eARCHIVE_OK, Load(records, nullptr, loaded, 1));
+  ASSERT_EQ(eARCHIVE_OK, Load(records, static_cast<const Bytes*>(nullptr), loaded, 1));
   ASSERT_EQ(1u, loaded.size());
   EXPECT_EQ(nullptr, loaded[0]->GetEffect());
   EXPECT_EQ(0, Draw(*loaded[0]));
@@ -309,10 +320,11 @@ TEST_F(MaterialArchive, DamagedRecordsFailWithoutOverreading) {
   ASSERT_EQ(eARCHIVE_OK, lastSave_);
   // Every truncation and a flipped byte at every position: each load ends
   // (the sanitizers watch the reads), and whatever loads can be drawn.
+  DX9EngineStreamContext* context = LoadPack(&packBytes);
   for (size_t cut = 0; cut < records.size(); ++cut) {
     Bytes part(records.begin(), records.begin() + static_cast<long>(cut));
     std::vector<CMaterial*> loaded;
-    Load(part, &packBytes, loaded, 3);
+    Load(part, context, loaded, 3);
     for (CMaterial* m : loaded) {
       Draw(*m);
       m->Release();
@@ -322,12 +334,13 @@ TEST_F(MaterialArchive, DamagedRecordsFailWithoutOverreading) {
     Bytes damaged = records;
     damaged[at] ^= 0xA5;
     std::vector<CMaterial*> loaded;
-    Load(damaged, &packBytes, loaded, 3);
+    Load(damaged, context, loaded, 3);
     for (CMaterial* m : loaded) {
       Draw(*m);
       m->Release();
     }
   }
+  context->Release();
   ng->Release();
   generic->Release();
   particle->Release();
