@@ -1,4 +1,4 @@
-// Shared pieces of the effect materials.
+// What the effect materials share: render states, blends, textures, lights.
 #include "engine/render/EffectMaterialCommon.h"
 
 #include <cmath>

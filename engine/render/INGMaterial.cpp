@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/render/MaterialColor.h"
+#include "engine/render/Texture.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveCollections.h"
 #include "orv/ArchiveEncodings.h"
@@ -134,7 +135,8 @@ void INGMaterial::SetTexture(const ITexture* texture, unsigned resourceId) {
 
 const ITexture* INGMaterial::GetTexture(unsigned resourceId) const {
   if (resourceId >= MR_COUNT) return nullptr;
-  return static_cast<const ITexture*>(GetResource(static_cast<eMaterialResource>(resourceId)));
+  // Slots loaded from an archive may hold objects of any class.
+  return dynamic_cast<const ITexture*>(GetResource(static_cast<eMaterialResource>(resourceId)));
 }
 
 void INGMaterial::CopyMatchingParams(const CMaterialParamsInfo* table, const CGrowableArray<uint32_t>& block) {

@@ -28,7 +28,9 @@ class MaterialFamily : public MaterialTest {
   template <class T>
   T* MakeLoaded(uint32_t classId, const char* file) {
     T* m = Make<T>(classId);
-    if (m) EXPECT_TRUE(m->LoadEffect(TString<char>(file))) << file;
+    if (m) {
+      EXPECT_TRUE(m->LoadEffect(TString<char>(file))) << file;
+    }
     return m;
   }
   ITexture* Texture(unsigned width, unsigned height) {

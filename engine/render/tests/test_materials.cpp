@@ -87,7 +87,9 @@ TEST(MaterialManager, CreatesTheNineClassesByIdAndNothingElse) {
     EXPECT_EQ(1, m->GetRefCounter());
     EXPECT_EQ(MATERIAL_FAILURE, m->CreateFromFile(TString<char>("a"), TString<char>("b")));
     // Consecutive materials take consecutive configuration ids.
-    if (previous) EXPECT_EQ(previous + 1, m->GetCfgID());
+    if (previous) {
+      EXPECT_EQ(previous + 1, m->GetCfgID());
+    }
     previous = m->GetCfgID();
     m->Release();
   }
