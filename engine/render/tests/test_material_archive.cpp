@@ -310,6 +310,70 @@ TEST_F(MaterialArchive, WithoutAContextOrAPackEffectTheMaterialDrawsNothing) {
   ng->Release();
 }
 
+TEST_F(MaterialArchive, AShortParameterBlockIsPaddedForTheEffectItMeets) {
+  auto* ng = Make<NGEffectMaterial>(ClassId::NGEffectMaterial);
+  ASSERT_TRUE(ng->LoadEffect(TString<char>("NGArchive.fxobj"), SInitEffectParams(0), eLoadEffectMode_Fresh));
+  ng->SetDiffuse(GColor(255, 0, 0, 255), 0);
+  Bytes records, packBytes;
+  Save({ng}, &records, &packBytes);
+  ASSERT_EQ(eARCHIVE_OK, lastSave_);
+  ng->Release();  // the cache lets the effect go
+
+  // The effect file grew two parameters before the world is loaded again.
+  WriteEffect("NGARCHIVE", std::string(kNGArchive).replace(std::string(kNGArchive).find("technique"), 0,
+                                                           "float g_fFogDensity = 0.5;\nfloat4 g_v4FogColor;\n"));
+  std::vector<CMaterial*> loaded;
+  ASSERT_EQ(eARCHIVE_OK, Load(records, &packBytes, loaded, 1));
+  ASSERT_EQ(1u, loaded.size());
+  auto* m = dynamic_cast<NGEffectMaterial*>(loaded[0]);
+  ASSERT_NE(nullptr, m->GetEffect());
+  EXPECT_EQ(m->GetParamsInfo()->GetInternalParamsRequiredMemUnits(4), m->GetParamBlock().size());
+  EXPECT_EQ(GColor(255, 0, 0, 255), m->GetDiffuse(0));
+  EXPECT_EQ(1, Draw(*m));
+  // The stored words are read at the new table's offsets; what the stored
+  // block does not reach is zero, not the effect's default nor memory past it.
+  EXPECT_EQ(0.0f, Floats(m->GetEffect(), "g_fFogDensity", 1)[0]);
+  m->Release();
+}
+
+TEST_F(MaterialArchive, TheManagerKeepsItsMaterials) {
+  CMaterialManager manager;
+  auto* a = Make<CGenericEffectMaterial>(ClassId::CGenericEffectMaterial);
+  auto* b = Make<CParticleEffectMaterial>(ClassId::CParticleEffectMaterial);
+  a->SetName("a");
+  b->SetName("b");
+  manager.Add(a);
+  manager.Add(b);
+  a->Release();
+  b->Release();
+  DX9ResourcePack* pack;
+  DX9EngineStreamContext* context = NewContext(&pack);
+  MaterialBytesOut out;
+  {
+    Archive archive;
+    archive.SetContext(context, kEngineStreamContextId);
+    ASSERT_EQ(eARCHIVE_OK, archive.BeginSave(out));
+    ASSERT_EQ(eARCHIVE_OK, archive.SaveObject(&manager, ClassId::CMaterialManager));
+    archive.EndSave();
+  }
+  Archive archive;
+  archive.SetContext(context, kEngineStreamContextId);
+  MemoryInputStream in(out.data.data(), static_cast<unsigned>(out.data.size()));
+  ASSERT_EQ(eARCHIVE_OK, archive.BeginLoad(in));
+  CMaterialManager* loaded = nullptr;
+  ASSERT_EQ(eARCHIVE_OK, archive.LoadObject(loaded, ClassId::CMaterialManager));
+  ASSERT_NE(nullptr, loaded);
+  ASSERT_EQ(2u, loaded->GetSize());
+  EXPECT_STREQ("a", loaded->GetAt(0)->DebugGetName().c_str());
+  EXPECT_EQ(ClassId::CParticleEffectMaterial, loaded->GetAt(1)->GetClassId());
+  archive.EndLoad();
+  archive.Clear();
+  // Once the archive lets its objects go, the manager holds the only reference.
+  EXPECT_EQ(1, loaded->GetAt(0)->GetRefCounter());
+  GMemDelete(gmem, loaded);  // a loaded manager belongs to the caller
+  context->Release();
+}
+
 TEST_F(MaterialArchive, DamagedRecordsFailWithoutOverreading) {
   auto* ng = Make<NGEffectMaterial>(ClassId::NGEffectMaterial);
   ASSERT_TRUE(ng->LoadEffect(TString<char>("NGArchive.fxobj"), SInitEffectParams(0), eLoadEffectMode_Fresh));
