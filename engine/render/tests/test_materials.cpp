@@ -337,6 +337,35 @@ TEST_F(NGMaterial, UploadLightsAmbientPaletteAndInstancing) {
   device_->SetSkinMatrixPalette(nullptr);
 }
 
+TEST_F(NGMaterial, AnUnchangedDrawSendsOnlyTheMatrices) {
+  ASSERT_TRUE(Load());
+  Draw(*material_);
+  EffectWrapper* w = material_->GetEffect();
+  pl::gfx::IEffect* inner = w->GetEffect();
+  effect_test::CountingEffect counting(inner);
+  w->SetEffect(&counting);  // same handles, every call noted
+  auto sent = [&counting] {
+    std::vector<std::string> values;
+    for (const std::string& c : counting.calls)
+      if (c.rfind("Set", 0) == 0 && c != "SetTechnique") values.push_back(c);
+    counting.calls.clear();
+    return values;
+  };
+  EXPECT_EQ(1, Draw(*material_));
+  // g_mWorld and g_mWorldViewProj; every cached value is unchanged.
+  EXPECT_EQ((std::vector<std::string>{"SetMatrix", "SetMatrix"}), sent());
+  // A changed value goes out (and, the wrapper holding uncommitted changes,
+  // the values after it in that draw); the next unchanged draw is quiet again.
+  material_->SetDiffuse(GColor(1, 2, 3, 4), 0);
+  Draw(*material_);
+  std::vector<std::string> changed = sent();
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ("SetValue", changed.front());
+  Draw(*material_);
+  EXPECT_EQ((std::vector<std::string>{"SetMatrix", "SetMatrix"}), sent());
+  w->SetEffect(inner);
+}
+
 TEST_F(NGMaterial, CopySharesTheEffectAndTable) {
   ASSERT_TRUE(Load());
   material_->SetDiffuse(GColor(1, 2, 3, 4), 0);
