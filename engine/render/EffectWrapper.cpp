@@ -196,6 +196,12 @@ void EffectWrapper::SetIntArrayParam(HwHandle index, const int32_t* values, unsi
   if (UpdateParamCache(*p, values, 4 * count)) m_pEffect->SetIntArray(p->m_hParam, values, count);
 }
 
+void EffectWrapper::SetRawValue(HwHandle index, const void* value, unsigned bytes) {
+  const SFXParam* p = Entry(index);
+  if (!p || !value || bytes == 0 || bytes > p->m_uSize) return;
+  if (UpdateParamCache(*p, value, bytes)) m_pEffect->SetValue(p->m_hParam, value, bytes);
+}
+
 void EffectWrapper::SetMatrixArrayParam(HwHandle index, const GMatrix* values, unsigned count) {
   const SFXParam* p = Entry(index);
   if (!p || !values || count == 0) return;

@@ -101,6 +101,9 @@ class ORV_API EffectWrapper {
   // count four-float vectors.
   void SetVector4ArrayParam(HwHandle index, const float* values, unsigned count);
   void SetIntArrayParam(HwHandle index, const int32_t* values, unsigned count);
+  // A value of the given bytes sent with the effect's raw set-value call
+  // (values no longer than the parameter).
+  void SetRawValue(HwHandle index, const void* value, unsigned bytes);
   // Always sent (longer than the cache compares).
   void SetMatrixArrayParam(HwHandle index, const GMatrix* values, unsigned count);
   // A single matrix bypasses the cache: the changed flag is set and the

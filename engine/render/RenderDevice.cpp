@@ -451,6 +451,32 @@ void CRenderDevice::EndScene() {
   m_bInScene = false;
 }
 
+namespace {
+
+// The device's answers while no shadow manager is installed.
+class IdleShadowmapManager final : public IRenderShadowmapManager {
+ public:
+  bool IsGeneratingShadowmap() const override { return false; }
+  bool IsInitialized() const override { return false; }
+};
+class IdlePlanarShadowManager final : public IRenderPlanarShadowManager {
+ public:
+  bool IsInitialized() const override { return false; }
+  ITexture* GetShadowTexture() const override { return nullptr; }
+};
+IdleShadowmapManager g_oIdleShadowmapManager;
+IdlePlanarShadowManager g_oIdlePlanarShadowManager;
+
+}  // namespace
+
+IRenderShadowmapManager* CRenderDevice::GetShadowmapManager() const {
+  return m_pShadowmapManager ? m_pShadowmapManager : &g_oIdleShadowmapManager;
+}
+
+IRenderPlanarShadowManager* CRenderDevice::GetPlanarShadowManager() const {
+  return m_pPlanarShadowManager ? m_pPlanarShadowManager : &g_oIdlePlanarShadowManager;
+}
+
 eRenderDeviceResult CRenderDevice::SetShadowMap(ITexture* texture) {
   AssignRef(m_pShadowMap, texture);
   return RENDERDEVICE_SUCCESS;

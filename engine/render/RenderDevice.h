@@ -10,6 +10,7 @@
 #include "engine/render/GeometryBinding.h"
 #include "engine/render/RenderCamera.h"
 #include "engine/render/RenderLight.h"
+#include "engine/render/RenderShadows.h"
 #include "engine/render/Texture.h"
 #include "engine/render/EngineTypes.h"
 #include "orv/GColor.h"
@@ -345,6 +346,15 @@ class ORV_API CRenderDevice {
     return RENDERDEVICE_SUCCESS;
   }
   const GMatrix& GetLightingMapWorld() const { return m_mLightingMapWorld; }
+  // The shadow managers the materials read: the installed ones, else the
+  // device's idle stand-ins (never null). Installing null restores the
+  // stand-in; the device holds no reference (the owner outlives its use).
+  IRenderShadowmapManager* GetShadowmapManager() const;
+  IRenderPlanarShadowManager* GetPlanarShadowManager() const;
+  void SetShadowmapManager(IRenderShadowmapManager* manager) { m_pShadowmapManager = manager; }
+  void SetPlanarShadowManager(IRenderPlanarShadowManager* manager) { m_pPlanarShadowManager = manager; }
+  // The camera's world position (the fourth row of the camera transform).
+  const GVector3& GetCameraPosition() const { return m_aTransforms[TRANSFORM_CAMERAWORLD].GetTranslation(); }
   eRenderDeviceResult SetShadowMap(ITexture* texture);
   ITexture* GetShadowMap() const { return m_pShadowMap; }
   eRenderDeviceResult SetLightingMap(ICubeTexture* texture);
@@ -504,6 +514,8 @@ class ORV_API CRenderDevice {
   eRenderDeviceResult ReleaseDeviceQuery(const DeviceQuery* query);
 
   // ---- shared resources
+  IRenderShadowmapManager* m_pShadowmapManager = nullptr;
+  IRenderPlanarShadowManager* m_pPlanarShadowManager = nullptr;
   ITexture* m_pShadowMap;
   GMatrix m_mWorldToShadowMap;
   ICubeTexture* m_pLightingMap;

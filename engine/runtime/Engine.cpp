@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/render/EngineCallbacks.h"
+#include "engine/render/MaterialManager.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/SceneRegistration.h"
@@ -201,6 +202,7 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
   RegisterCoreArchiveTypes();
   RegisterBufferArchiveTypes();
   RegisterTextureArchiveTypes();
+  RegisterMaterialArchiveTypes();  // and the material classes
   RegisterSceneArchiveTypes();
   RegisterSceneClasses();
 

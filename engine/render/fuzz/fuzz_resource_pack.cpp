@@ -1,12 +1,14 @@
-// Resource packs and texture records are outside input (a world's ".res"
-// and ".bin" archives): an archive of a pack record followed by texture
-// records is loaded under an engine context on the recording device. No
+// Resource packs, texture and material records are outside input (a
+// world's ".res" and ".bin" archives): an archive of a pack record followed
+// by texture and material records is loaded under an engine context on the
+// recording device. No
 // input may crash, read past its bytes or allocate what it cannot back.
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/render/DX9EngineStreamContext.h"
 #include "engine/render/DX9ResourcePack.h"
+#include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextureArchive.h"
 #include "orv/Archive.h"
@@ -27,6 +29,7 @@ ORV::CRenderDevice* Device() {
     ORV::RegisterCoreArchiveTypes();
     ORV::RegisterRenderTextureClasses();
     ORV::RegisterTextureArchiveTypes();
+    ORV::RegisterMaterialArchiveTypes();
     pl::gfx::PresentParams pp;
     pp.backBufferWidth = 16;
     pp.backBufferHeight = 16;
@@ -63,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ORV::MemoryInputStream in(data, static_cast<unsigned>(size));
     if (archive.BeginLoad(in) == ORV::eARCHIVE_OK) {
       archive.LoadDynamicExternal(pack, ORV::ClassId::DX9ResourcePack, pack);
-      archive.LoadAll();  // the texture records that follow
+      archive.LoadAll();  // the texture and material records that follow
       archive.EndLoad();
     }
     archive.Clear();

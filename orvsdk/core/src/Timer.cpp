@@ -1,6 +1,7 @@
 // Timers, clock and calendar time, accumulating profiler.
 #include "orv/Timer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -21,7 +22,18 @@ uint64_t NowMicroseconds() {
   return Microseconds(static_cast<uint64_t>(pl::PerfCounter()), static_cast<uint64_t>(pl::PerfFrequency()));
 }
 
+std::atomic<MicrosecondsSource> g_microsecondsSource{nullptr};
+
 }  // namespace
+
+uint64_t GetMicroseconds() {
+  if (MicrosecondsSource source = g_microsecondsSource.load(std::memory_order_acquire)) return source();
+  return NowMicroseconds();
+}
+
+MicrosecondsSource SetMicrosecondsSource(MicrosecondsSource source) {
+  return g_microsecondsSource.exchange(source, std::memory_order_acq_rel);
+}
 
 // ---------------------------------------------------------------- CTimer
 

@@ -78,6 +78,19 @@ TEST(Time, TimerCountsMicroseconds) {
   EXPECT_GE(copy.GetTime(), elapsed);
 }
 
+uint64_t FixedMicroseconds() { return 4242; }
+
+TEST(Time, MicrosecondClockIsMonotonicAndCanBePinned) {
+  const uint64_t a = GetMicroseconds();
+  const uint64_t b = GetMicroseconds();
+  EXPECT_LE(a, b);
+  EXPECT_GT(a, 0u);
+  MicrosecondsSource previous = SetMicrosecondsSource(&FixedMicroseconds);
+  EXPECT_EQ(4242u, GetMicroseconds());
+  EXPECT_EQ(&FixedMicroseconds, SetMicrosecondsSource(previous));
+  EXPECT_LE(b, GetMicroseconds());  // the performance counter again
+}
+
 TEST(Profiler, SamplesByTheirFirstSevenCharacters) {
   CRTProfilerAcc* profiler = CRTProfilerAcc::GetInstance();
   ASSERT_NE(profiler, nullptr);

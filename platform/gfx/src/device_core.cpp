@@ -367,6 +367,20 @@ Result DeviceCore::SetPixelShader(IPixelShader* shader) {
   return kOk;
 }
 
+Result DeviceCore::GetVertexShader(IVertexShader** shader) {
+  if (!shader) return kErrInvalidCall;
+  *shader = vertexShader;
+  if (*shader) (*shader)->AddRef();
+  return kOk;
+}
+
+Result DeviceCore::GetPixelShader(IPixelShader** shader) {
+  if (!shader) return kErrInvalidCall;
+  *shader = pixelShader;
+  if (*shader) (*shader)->AddRef();
+  return kOk;
+}
+
 // A run of count four-float constant registers from start, with somewhere
 // to read or write them.
 static bool ConstantsFit(const void* data, uint32_t start, uint32_t count) {

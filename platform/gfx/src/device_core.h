@@ -104,6 +104,8 @@ class DeviceCore final : public IDevice {
 
   Result SetVertexShader(IVertexShader* shader) override;
   Result SetPixelShader(IPixelShader* shader) override;
+  Result GetVertexShader(IVertexShader** shader) override;
+  Result GetPixelShader(IPixelShader** shader) override;
   Result SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
   Result GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) override;
   Result SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;

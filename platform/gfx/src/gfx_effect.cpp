@@ -203,6 +203,7 @@ class EffectImpl final : public Counted<IEffect> {
   }
   ~EffectImpl() override {
     RestoreStates();
+    RestoreShaders();
     for (auto& [name, c] : shaders_) {
       SafeRelease(c.shader);
       SafeRelease(c.table);
@@ -448,6 +449,7 @@ class EffectImpl final : public Counted<IEffect> {
     begun_ = true;
     inPass_ = false;
     if (!(flags & kFxDoNotSaveState)) SaveStates(techniques_[current_], (flags & kFxDoNotSaveSamplerState) == 0);
+    if (!(flags & kFxDoNotSaveShaderState)) SaveShaders();
     if (passes) *passes = static_cast<uint32_t>(techniques_[current_].passes.size());
     return kOk;
   }
@@ -471,6 +473,7 @@ class EffectImpl final : public Counted<IEffect> {
     inPass_ = false;
     begun_ = false;
     RestoreStates();
+    RestoreShaders();
     return kOk;
   }
   Result OnLostDevice() override { return kOk; }
@@ -578,6 +581,14 @@ class EffectImpl final : public Counted<IEffect> {
     if (!p || (count && !values)) return kErrInvalidCall;
     const FxDecl& d = *p->decl;
     if (d.paramClass != FxParamClass::Matrix || count > (d.elements ? d.elements : 1)) return kErrInvalidCall;
+    if (d.type == FxParamType::Float && d.rows == 4 && d.columns == 4 && count) {
+      // Whole float4x4 elements are the words as given: one copy per draw
+      // of a world matrix instead of sixteen conversions.
+      static_assert(sizeof(Matrix) == 16 * sizeof(uint32_t));
+      std::memcpy(&p->store->words[0], values, count * sizeof(Matrix));
+      p->store->Touch();
+      return kOk;
+    }
     for (uint32_t e = 0; e < count; ++e)
       for (uint32_t r = 0; r < d.rows; ++r)
         for (uint32_t c = 0; c < d.columns; ++c)
@@ -678,6 +689,28 @@ class EffectImpl final : public Counted<IEffect> {
     savedTextures_.clear();
   }
 
+  // The caller's shaders are bound again at End, so a pass never leaves
+  // its programs behind for draws that follow the effect.
+  void SaveShaders() {
+    DropSavedShaders();
+    device_->GetVertexShader(&savedVertexShader_);
+    device_->GetPixelShader(&savedPixelShader_);
+    shadersSaved_ = true;
+  }
+  void RestoreShaders() {
+    if (!shadersSaved_) return;
+    device_->SetVertexShader(savedVertexShader_);
+    device_->SetPixelShader(savedPixelShader_);
+    DropSavedShaders();
+  }
+  void DropSavedShaders() {
+    if (savedVertexShader_) savedVertexShader_->Release();
+    if (savedPixelShader_) savedPixelShader_->Release();
+    savedVertexShader_ = nullptr;
+    savedPixelShader_ = nullptr;
+    shadersSaved_ = false;
+  }
+
   Result Compile(ShaderKind kind, const std::string& source, const std::string& entry, CompiledShader** out,
                  std::string* error);
   Result BuildPlan(const IConstantTable* table, PassRt* pass, bool vertex, std::string* error);
@@ -701,6 +734,9 @@ class EffectImpl final : public Counted<IEffect> {
   };
   std::vector<SavedSampler> savedSamplerStates_;
   std::vector<std::pair<uint32_t, IBaseTexture*>> savedTextures_;
+  IVertexShader* savedVertexShader_ = nullptr;
+  IPixelShader* savedPixelShader_ = nullptr;
+  bool shadersSaved_ = false;
 };
 
 // The message of a shader the device refused: the OpenGL compiler's log

@@ -423,6 +423,60 @@ TEST_F(EffectLayer, PassesSetTheirStatesShadersAndEveryValueTheyRead) {
   t->Release();
 }
 
+TEST_F(EffectLayer, EndBindsTheShadersBoundBeforeBegin) {
+  // The caller's own pair, compiled from a tiny program of the layer's form.
+  IEffect* other = nullptr;
+  std::string error;
+  ASSERT_EQ(kOk, MakeEffect(device_, R"(effect 1;
+technique T { pass { VertexShader = VS; PixelShader = PS; } }
+glsl vertex { in vec3 POSITION; void VS() { gl_Position = vec4(POSITION, 1.0); } }
+glsl pixel { void PS() { pl_FragColor = vec4(1.0); } }
+)", &other, nullptr, &error)) << error;
+  ASSERT_EQ(kOk, other->Begin(nullptr, kFxDoNotSaveShaderState));
+  ASSERT_EQ(kOk, other->BeginPass(0));
+  other->End();
+  IVertexShader* vs = nullptr;
+  IPixelShader* ps = nullptr;
+  ASSERT_EQ(kOk, device_->GetVertexShader(&vs));
+  ASSERT_EQ(kOk, device_->GetPixelShader(&ps));
+  ASSERT_NE(nullptr, vs);
+  ASSERT_NE(nullptr, ps);
+
+  struct Case {
+    uint32_t flags;
+    bool restored;
+  };
+  for (const Case& c : {Case{0, true}, Case{kFxDoNotSaveState, true}, Case{kFxDoNotSaveShaderState, false}}) {
+    SCOPED_TRACE(c.flags);
+    device_->SetVertexShader(vs);
+    device_->SetPixelShader(ps);
+    ASSERT_EQ(kOk, effect_->Begin(nullptr, c.flags));
+    ASSERT_EQ(kOk, effect_->BeginPass(0));
+    ASSERT_EQ(kOk, effect_->EndPass());
+    ASSERT_EQ(kOk, effect_->End());
+    IVertexShader* afterVs = nullptr;
+    IPixelShader* afterPs = nullptr;
+    device_->GetVertexShader(&afterVs);
+    device_->GetPixelShader(&afterPs);
+    EXPECT_EQ(c.restored, afterVs == vs);
+    EXPECT_EQ(c.restored, afterPs == ps);
+    SafeRelease(afterVs);
+    SafeRelease(afterPs);
+  }
+  // A device without shaders gets none back.
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+  ASSERT_EQ(kOk, effect_->Begin(nullptr, 0));
+  ASSERT_EQ(kOk, effect_->BeginPass(0));
+  ASSERT_EQ(kOk, effect_->End());
+  IVertexShader* none = vs;
+  device_->GetVertexShader(&none);
+  EXPECT_EQ(nullptr, none);
+  SafeRelease(vs);
+  SafeRelease(ps);
+  SafeRelease(other);
+}
+
 // ---------------------------------------------------------------- pools
 TEST(EffectPools, SharedParametersHoldOneValueAcrossThePool) {
   IDevice* device = nullptr;

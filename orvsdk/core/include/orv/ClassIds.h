@@ -111,5 +111,15 @@ inline constexpr uint32_t IndexBufferKinds[2] = {0x4CFFFFCEu, 0x334B9E35u};
 inline constexpr uint32_t AnimTrackKinds[7] = {0x991199ABu, 0x5D6D202Du, 0x4E5E111Eu, 0xE111E5BEu,
                                                0x00810F4Cu, 0x011A7E53u, 0xE521B7E5u};
 
+// Stream-archive type ids of the material interfaces (base records).
+inline constexpr uint32_t INGMaterial = 0xEA320A93u;
+inline constexpr uint32_t IGenericMaterial = 0x252CF86Fu;
+inline constexpr uint32_t IGenericLightingMaterial = 0x344B9CCFu;
+inline constexpr uint32_t ISkinningLightingMaterial = 0xFFC0BD7Du;
+inline constexpr uint32_t ISphereEnvMaterial = 0xCD6FCC90u;
+inline constexpr uint32_t IDualPassMaterial = 0xF85C9BDBu;
+inline constexpr uint32_t IHeatDistorsionMaterial = 0x635C9E0Cu;
+inline constexpr uint32_t IParticleMaterial = 0x522EA73Du;
+
 }  // namespace ClassId
 }  // namespace ORV

@@ -13,6 +13,13 @@
 
 namespace ORV {
 
+// The 64-bit microsecond clock over the monotonic performance counter.
+ORV_API uint64_t GetMicroseconds();
+// Replaces the clock GetMicroseconds reads (null: the performance counter
+// again) and answers the previous one; tests pin time-animated values.
+using MicrosecondsSource = uint64_t (*)();
+ORV_API MicrosecondsSource SetMicrosecondsSource(MicrosecondsSource source);
+
 // Microseconds elapsed since construction.
 class ORV_API CTimer {
  public:

@@ -231,6 +231,10 @@ class PL_API IDevice : public IObject {
   // ---- shaders and their constants (four floats per register)
   virtual Result SetVertexShader(IVertexShader* shader) = 0;
   virtual Result SetPixelShader(IPixelShader* shader) = 0;
+  // The bound shaders, with a reference added for the caller (null when
+  // none is bound).
+  virtual Result GetVertexShader(IVertexShader** shader) = 0;
+  virtual Result GetPixelShader(IPixelShader** shader) = 0;
   virtual Result SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) = 0;
   virtual Result GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) = 0;
   virtual Result SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) = 0;

@@ -59,9 +59,10 @@ enum class FxParamType : uint32_t {
 constexpr uint32_t kFxParamShared = 0x1;
 
 // Begin flags: by default Begin saves every render state, sampler state and
-// texture binding the technique's passes change, and End restores them.
+// texture binding the technique's passes change, and the bound vertex and
+// pixel shaders; End restores them.
 constexpr uint32_t kFxDoNotSaveState = 0x1;
-constexpr uint32_t kFxDoNotSaveShaderState = 0x2;  // accepted; shaders are never restored
+constexpr uint32_t kFxDoNotSaveShaderState = 0x2;
 constexpr uint32_t kFxDoNotSaveSamplerState = 0x4;
 
 struct FxEffectDesc {

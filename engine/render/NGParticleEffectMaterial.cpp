@@ -1,0 +1,103 @@
+// The volumetric particle material.
+#include "engine/render/NGParticleEffectMaterial.h"
+
+#include "engine/render/MaterialColor.h"
+#include "engine/render/MaterialRecords.h"
+#include "orv/ArchiveEncodings.h"
+#include "orv/Memory.h"
+
+namespace ORV {
+
+const char* const CNGParticleEffectMaterial::kParamNames[P_COUNT] = {
+    "g_VolumeDiffuseTexture", "g_DepthTexture",     "g_TranslucencyTexture", "ParticleUserData",
+    "ParticleColorPalette",   "ParticleWorldScalePalette", "ParticleWorldPositionPalette", "g_mViewProj",
+    "g_mWorld",               "g_mProjI",           "g_mInvView",            "g_mView",
+    "g_mWorldView",           "g_mProj",            "g_fTime",               "g_fSizeZScale",
+    "g_fStepSize",            "g_fNoiseSize",       "g_fNoiseOpacity",       "g_av4OctaveOffsets",
+    "g_v4AmbientColor",       "g_aV4LightColor",    "g_aV3LightDirection",   "g_aV3LightPosition",
+    "g_aBLightEnable"};
+const char* const CNGParticleEffectMaterial::kDefaultEffect = "NGParticle.fxobj";
+
+CMaterial* CNGParticleEffectMaterial::Create() {
+  return GMemNew<CNGParticleEffectMaterial>(gmem, __FILE__, __LINE__, __func__);
+}
+
+CNGParticleEffectMaterial::CNGParticleEffectMaterial() : CParticleMaterialCore(3) {}
+
+unsigned CNGParticleEffectMaterial::GetClassId() const { return ClassId::CNGParticleEffectMaterial; }
+
+bool CNGParticleEffectMaterial::LoadEffect(const TString<char>& file, eCreateEffectMode mode) {
+  if (!AcquireEffect(file, mode)) return false;
+  for (unsigned i = 0; i < P_COUNT; ++i) m_aParams[i] = Param(kParamNames[i]);
+  m_hScalePalette = m_aParams[P_ScalePalette];
+  m_hColorPalette = m_aParams[P_ColorPalette];
+  m_hPositionPalette = m_aParams[P_PositionPalette];
+  return true;
+}
+
+int CNGParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
+  m_bBegun = false;
+  if (m_uCount == 0 || !m_pEffect || !m_pEffect->GetEffect()) return 0;
+  m_oBlend.Apply(context, false);
+  if (!m_hTechnique) m_hTechnique = TechniqueByName(m_sTechnique.c_str());
+  EffectWrapper& fx = *m_pEffect;
+  for (unsigned i = 0; i < 3; ++i)
+    if (m_aParams[P_VolumeDiffuseTexture + i])
+      fx.SetTextureParam(m_aParams[P_VolumeDiffuseTexture + i], MutableTexture(m_apTextures[i]));
+  const CRenderDevice* device = context.GetRenderDevice();
+  UploadDirectionalLights(fx, device, m_aParams[P_LightDirection], m_aParams[P_LightColor], m_aParams[P_LightEnable]);
+  if (device) {
+    SetMaterialColorParam(fx, m_aParams[P_AmbientColor], device->GetGlobalAmbient());
+    if (m_aParams[P_Time]) fx.SetFloatParam(m_aParams[P_Time], device->GetTotalElapsedTime());
+    const GMatrix& view = device->GetTransform(TRANSFORM_VIEW);
+    const GMatrix& proj = device->GetTransform(TRANSFORM_PROJECTION);
+    const GMatrix world = CameraFacingWorld(device->GetTransform(TRANSFORM_WORLD), view);
+    GMatrix invView, invProj(IdentityFlag);
+    view.GetInverseON(invView);
+    proj.GetInverse(invProj);
+    if (m_aParams[P_View]) fx.SetMatrixParam(m_aParams[P_View], view);
+    if (m_aParams[P_InvView]) fx.SetMatrixParam(m_aParams[P_InvView], invView);
+    if (m_aParams[P_World]) fx.SetMatrixParam(m_aParams[P_World], world);
+    if (m_aParams[P_Proj]) fx.SetMatrixParam(m_aParams[P_Proj], proj);
+    if (m_aParams[P_ProjI]) fx.SetMatrixParam(m_aParams[P_ProjI], invProj);
+    if (m_aParams[P_WorldView]) fx.SetMatrixParam(m_aParams[P_WorldView], world * view);
+    if (m_aParams[P_ViewProj]) fx.SetMatrixParam(m_aParams[P_ViewProj], view * proj);
+  }
+  if (m_aParams[P_ParticleUserData]) fx.SetVector4Param(m_aParams[P_ParticleUserData], GVector4(m_fSoftness, 0.0f, 0.0f, 0.0f));
+  if (BeginTechnique() <= 0) return 0;
+  return static_cast<int>((static_cast<uint64_t>(m_uCount) + kBatch - 1) / kBatch);
+}
+
+bool CNGParticleEffectMaterial::Copy(CMaterial& targetMaterial) const {
+  auto* target = dynamic_cast<CNGParticleEffectMaterial*>(&targetMaterial);
+  if (target == this) return true;
+  CMaterial::Copy(targetMaterial);
+  if (!target) return true;
+  CopyParticleFieldsTo(*target);
+  for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];
+  return true;
+}
+
+SerializeResult CNGParticleEffectMaterial::Save(ArchiveStream& stream) const {
+  stream.GetOwner()->SaveBase(static_cast<const IParticleMaterial*>(this), ClassId::IParticleMaterial);
+  for (const ITexture* t : m_apTextures) SaveMaterialTexture(stream, t);
+  stream << m_sTechnique << m_oBlend.m_eCullMode;
+  WriteBlend(stream);
+  return {ClassId::CNGParticleEffectMaterial, 0, nullptr};
+}
+
+SerializeResult CNGParticleEffectMaterial::Load(ArchiveStream& stream, unsigned) {
+  stream.GetOwner()->LoadBase(static_cast<IParticleMaterial*>(this), ClassId::IParticleMaterial);
+  for (const ITexture*& slot : m_apTextures) {
+    const ITexture* texture = LoadMaterialTexture(stream);
+    SwapMaterialTexture(slot, texture);
+    if (texture) texture->Release();
+  }
+  stream >> m_sTechnique >> m_oBlend.m_eCullMode;
+  ReadBlend(stream);
+  m_hTechnique = 0;
+  LoadEffect(TString<char>(kDefaultEffect), eCreateEffectMode_Shared);
+  return {ClassId::CNGParticleEffectMaterial, 0, nullptr};
+}
+
+}  // namespace ORV
