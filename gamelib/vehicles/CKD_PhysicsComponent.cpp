@@ -317,11 +317,9 @@ void CKD_PhysicsComponent::SaveState(SKD_PhysicsComponentState& out) {
   p += sizeof snapshot.m_aBytes;
   for (const Wheel& w : m_aWheels) {
     const Physics::ContactPatch& c = w.m_oPatch;
-    PutF32(p, w.m_fGroundCompression);
     PutVec(p, c.m_vContactPoint);
+    PutVec(p, c.m_vGroundPoint);
     PutVec(p, c.m_vContactNormal);
-    PutF32(p, c.m_vGroundPoint.y);
-    PutU32(p, w.m_uFlags);
     PutU32(p, static_cast<uint32_t>(c.m_iSurfaceType));
     SKD_StcTriangleState g;
     w.m_oGround.GetState(g);
@@ -347,11 +345,9 @@ bool CKD_PhysicsComponent::LoadState(const SKD_PhysicsComponentState& in) {
   const CKD_AdjMap* map = m_pObstacles ? m_pObstacles->GetGroundMap() : nullptr;
   for (Wheel& w : m_aWheels) {
     Physics::ContactPatch& c = w.m_oPatch;
-    w.m_fGroundCompression = GetF32(p);
     c.m_vContactPoint = GetVec(p);
+    c.m_vGroundPoint = GetVec(p);
     c.m_vContactNormal = GetVec(p);
-    c.m_vGroundPoint = GVector3(c.m_vContactPoint.x, GetF32(p), c.m_vContactPoint.z);
-    w.m_uFlags = static_cast<uint8_t>(GetU32(p));
     // The terrain identifier indexes the table: SetSurfaceType bounds it.
     w.SetSurfaceType(static_cast<int32_t>(GetU32(p)), m_ppTerrainTable, m_iTerrainTableSize);
     SKD_StcTriangleState g;
@@ -402,7 +398,7 @@ void CKD_PhysicsComponent::SetAIFrontInput(float value) {
   m_afAIInput[Wheel::kRear] = 0.0f;
 }
 
-void CKD_PhysicsComponent::PlaceAt(const GVector3& position, const GVector3& forward, const GVector3& up, bool keep,
+void CKD_PhysicsComponent::PlaceAt(const GVector3& position, const GVector3& forward, const GVector3& up, bool full,
                                    float height) {
   m_Body.Reset();
   m_Body.m_vMomentum = m_Body.m_vAngularMomentum = GVector3(0.0f, 0.0f, 0.0f);
@@ -414,7 +410,7 @@ void CKD_PhysicsComponent::PlaceAt(const GVector3& position, const GVector3& for
   m_Body.m_mMatrix.m[3][0] = m_Body.m_mMatrix.m[3][1] = m_Body.m_mMatrix.m[3][2] = 0.0f;
   m_Body.SyncOrientationFromMatrix();
   m_Body.UpdateVelocities();
-  Reset(keep);
+  Reset(full);
 }
 
 GMatrix CKD_PhysicsComponent::GetHeadingMatrix() const {

@@ -52,11 +52,12 @@ static_assert(sizeof(SKD_ColliData) == 64);
 //   8    uint8 off-track flag, 3 bytes zero
 //   12   int32 off-track segment
 //   16   the vehicle snapshot (408 bytes)
-//   424  per wheel, front then rear, 76 bytes: ten words (ground
-//        compression, contact point x y z, contact normal x y z, ground
-//        point y, wheel flags, surface type), then the ground walker (36
-//        bytes: triangle, position x y z, border normal x y z, depth,
-//        border terrain int16, flags uint16)
+//   424  per wheel, front then rear, 76 bytes: ten words (contact point,
+//        ground point and contact normal, x y z each, then the surface
+//        type), then the ground walker (36 bytes: triangle, position x y z,
+//        border normal x y z, depth, border terrain int16, flags uint16);
+//        the wheels' flags and ground compression follow from these when
+//        the record is loaded
 //   576  end
 struct SKD_PhysicsComponentState {
   enum { kWheelSize = 76, kVehicle = 16, kWheels = 16 + Physics::VehicleSnapshot::kSize, kSize = kWheels + 2 * kWheelSize };
@@ -107,7 +108,9 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   void SetGroundContact(const CKD_StcTriangle& ground);
   int GetDominantTerrainIndex() const;
   void SetAIFrontInput(float value);
-  void PlaceAt(const ORV::GVector3& position, const ORV::GVector3& forward, const ORV::GVector3& up, bool keep,
+  // Puts the bike at position + up x height facing forward (unit,
+  // perpendicular directions), at rest, then Reset(full).
+  void PlaceAt(const ORV::GVector3& position, const ORV::GVector3& forward, const ORV::GVector3& up, bool full,
                float height);
   ORV::GMatrix GetHeadingMatrix() const;
   void GetRearGrip(float& grip, float& gripTimesG) const;
