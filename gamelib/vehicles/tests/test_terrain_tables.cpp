@@ -3,6 +3,8 @@
 // track's "WET" replacement, and the binding of a track's terrain types.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,25 @@ TEST_F(TerrainTables, MoreThan32TrackTerrainsAreReportedAndCut) {
   EXPECT_EQ(obstacles.GetNumTrackTerrains(), 32);
   EXPECT_STREQ(Physics::GetLastReport(), "numero di terreni nella pista eccessivo");
   EXPECT_EQ(obstacles.GetTerrainTable()[3], &M(1));
+}
+
+// The game's own terrain files load without a report.
+TEST_F(TerrainTables, SampleDataFilesLoadCleanly) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR is not set";
+  const std::string dir = std::string(source) + "/data/Data/";
+  data.WriteBytes("Data/Track.adj", MapWithTerrains({"TARMAC", "GRASS", "CORDOLO", "WET"}));
+  ASSERT_NE(collisions.LoadAdjMap("Data\\Track.adj", &handle), nullptr);
+  obstacles.SetCollisionMap(&collisions, handle);
+  Physics::ResetReports();
+  obstacles.InitTerrains(false, (dir + "Terrains.xml").c_str());
+  obstacles.LoadEasyTerrains(false, (dir + "TerrainsEasy.xml").c_str());
+  EXPECT_EQ(Physics::GetReportCount(), 0u) << Physics::GetLastReport();
+  EXPECT_GE(obstacles.GetNumMaterials(), 4);
+  EXPECT_STREQ(obstacles.GetTerrainTable()[1]->szTerrainName, "GRASS");
+  EXPECT_GT(obstacles.GetTerrainTable()[1]->Values(1).m_fGripMultiplier,
+            obstacles.GetTerrainTable()[1]->Values(0).m_fGripMultiplier);
+  EXPECT_EQ(obstacles.GetNumRoadMaterials(), 2);  // TARMAC and CORDOLO; WET finds no material of its name when dry
 }
 
 TEST(TerrainBump, SawToothAlongTheWayReachingFullHeightAt20) {
