@@ -78,6 +78,31 @@ TEST_F(WheelContact, WheelInTheAirTakesTheGroundBelowWithoutAPush) {
   EXPECT_STREQ(b.Front().m_poTerrain->szTerrainName, "TARMAC");
 }
 
+TEST_F(WheelContact, GroundProbesAndRelocation) {
+  GVector3 at;
+  // On the map: the ground under the target.
+  EXPECT_TRUE(race.obstacles.ProbeGround(0, GVector3(3.0f, 5.0f, 60.0f), at, Wheel::kRear, false));
+  EXPECT_EQ(at, GVector3(3.0f, 0.0f, 60.0f));
+  // Beyond the edge the walk stops at the border: refused when the border's
+  // ground lies above the target, or when the caller refuses border stops.
+  EXPECT_FALSE(race.obstacles.ProbeGround(0, GVector3(20.0f, 5.0f, 60.0f), at, Wheel::kRear, false));
+  EXPECT_FALSE(race.obstacles.ProbeGround(0, GVector3(20.0f, -5.0f, 60.0f), at, Wheel::kRear, true));
+  EXPECT_TRUE(race.obstacles.ProbeGround(0, GVector3(20.0f, -5.0f, 60.0f), at, Wheel::kRear, false));
+  // The probes walk copies: the wheels' own walkers stay where they were.
+  EXPECT_NEAR(race.Bike(0).Rear().m_oGround.m_vPos.z, race.Bike(0).Rear().m_oPatch.m_vGroundPoint.z, 1e-4f);
+
+  // Relocation moves both wheels' walkers, clean, to the target.
+  ASSERT_TRUE(race.obstacles.RelocateGroundContact(0, GVector3(-2.0f, 1.0f, 250.0f), at));
+  EXPECT_EQ(at, GVector3(-2.0f, 0.0f, 250.0f));
+  for (const Wheel& w : race.Bike(0).m_aWheels) {
+    EXPECT_EQ(w.m_oGround.m_vPos, at);
+    EXPECT_EQ(w.m_oGround.m_uFlags, 0u);
+    EXPECT_EQ(w.m_oGround.m_iBorderMaterial, -1);
+  }
+  EXPECT_FALSE(race.obstacles.RelocateGroundContact(0, GVector3(40.0f, 1.0f, 250.0f), at));
+  EXPECT_EQ(race.Bike(0).Front().m_oGround.m_vPos, GVector3(-2.0f, 0.0f, 250.0f));
+}
+
 // Along z: a pit 3 m deep (z < 0) reached by a steep slope (0..1), flat
 // road (1..10), a rise of 0.5 m (10..11) and the map's end at 11.
 adjbuild::Mesh Profile() {
