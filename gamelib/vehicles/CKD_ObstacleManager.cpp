@@ -206,7 +206,7 @@ void CKD_ObstacleManager::UpdateCollisions(const uint8_t* due, const float* time
     if (allRace) BikeBikeCollision(i);
     c |= CalcWheelCollisionNew(dt, *v, Wheel::kRear);
     c |= ApplyContactImpulses(*v);
-    UpdateContactStress(*v, dt, c);
+    v->UpdateContactStress(dt, c);
   }
 }
 
@@ -221,7 +221,7 @@ void CKD_ObstacleManager::UpdateCollisionsOne(float dt, int vehicle) {
     CollideHull(*v);
   c |= CalcWheelCollisionNew(dt, *v, Wheel::kRear);
   c |= ApplyContactImpulses(*v);
-  UpdateContactStress(*v, dt, c);
+  v->UpdateContactStress(dt, c);
 }
 
 void CKD_ObstacleManager::UpdateVehicleWheels(float dt, int vehicle) {
@@ -276,10 +276,8 @@ bool CKD_ObstacleManager::RelocateGroundContact(int vehicle, const GVector3& tar
   return true;
 }
 
-void CKD_ObstacleManager::CollideHull(CKD_PhysicsComponent&) {}
-
 void CKD_ObstacleManager::BikeBikeCollision(int) {}
 
-bool CKD_ObstacleManager::ApplyContactImpulses(CKD_PhysicsComponent&) { return false; }
-
-void CKD_ObstacleManager::UpdateContactStress(CKD_PhysicsComponent&, float, bool) {}
+// Until the contact response exists, a sub-step with hull contacts counts as
+// a contact for the scrape timer.
+bool CKD_ObstacleManager::ApplyContactImpulses(CKD_PhysicsComponent& v) { return v.m_iNumOfColliData > 0; }

@@ -79,11 +79,21 @@ class CKD_ObstacleManager : public CKD_GenericManager {
   float m_fNormalSampleScale = 6.0f;
 
  private:
-  // The collision steps the hull work fills; nothing to do until then.
+
+ public:
+  // The hull against the ground map: contacts of the tested points (and
+  // copies for the others), answered true when anything was hit.
+  bool HullCollision(CKD_PhysicsComponent& vehicle);
+  // One hull point: 0 nothing, 1 ground, 2 border, 3 ground and border.
+  int HullPointCollision(CKD_PhysicsComponent& vehicle, int point, bool borderOnly);
+
+ private:
+  // Hull contacts of a sub-step: seeded walkers, the test and the push out.
   void CollideHull(CKD_PhysicsComponent& vehicle);
+  // Contact response and bike-to-bike contacts come with the crash work.
   void BikeBikeCollision(int vehicle);
   bool ApplyContactImpulses(CKD_PhysicsComponent& vehicle);
-  void UpdateContactStress(CKD_PhysicsComponent& vehicle, float dt, bool contact);
+  int MaterialOf(const CKD_PhysicsComponent& vehicle, int terrainType) const;
   void GiveTablesToVehicles();
   void ReplaceWetByTarmac(bool forceDry);
   CKD_PhysicsComponent* Physics(int vehicle) const;

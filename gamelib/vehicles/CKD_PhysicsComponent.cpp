@@ -382,6 +382,8 @@ void CKD_PhysicsComponent::SetGroundContact(const CKD_StcTriangle& ground) {
     w.m_oGround.m_uFlags = 0;
     w.m_oGround.m_iBorderMaterial = -1;
   }
+  // The hull's walkers start again from the front wheel's at the next pass.
+  for (CKD_StcTriangle& h : m_aoHullGround) h.m_iTriIndex = -1;
 }
 
 int CKD_PhysicsComponent::GetDominantTerrainIndex() const {
@@ -438,30 +440,4 @@ GMatrix CKD_PhysicsComponent::GetHeadingMatrix() const {
 void CKD_PhysicsComponent::GetRearGrip(float& grip, float& gripTimesG) const {
   grip = m_aWheels[Wheel::kRear].m_oParams.fGrip;
   gripTimesG = grip * 9.81f;
-}
-
-void CKD_PhysicsComponent::RebuildHull() {
-  // The twelve hull points come with the collision work; until then the
-  // bounding rectangle spans the wheels and the hull's extents follow it.
-  const GVector3& f = m_aWheels[Wheel::kFront].m_vRestCentre;
-  const GVector3& r = m_aWheels[Wheel::kRear].m_vRestCentre;
-  const float front = f.z + m_aWheels[Wheel::kFront].m_fRadius;
-  const float rear = r.z - m_aWheels[Wheel::kRear].m_fRadius;
-  m_vBoxCentreLocal = GVector3(0.0f, 0.0f, 0.5f * (front + rear));
-  m_fBoxHalfLength = 0.5f * (front - rear);
-  m_fBoxHalfHeight = 0.6f;
-  m_fHullFront = front;
-  m_fHullRear = rear;
-  if (m_fHullHalfWidth <= 0.0f) m_fHullHalfWidth = 0.4f;
-  m_fHullRadius = std::fabs(front) > std::fabs(rear) ? std::fabs(front) : std::fabs(rear);
-}
-
-void CKD_PhysicsComponent::UpdateBoundingBox() {
-  m_vBoxCentre = m_Body.LocalToWorldPoint(m_vBoxCentreLocal);
-  const GVector3 up = m_Body.YAxis() * m_fBoxHalfHeight;
-  const GVector3 along = m_Body.ZAxis() * m_fBoxHalfLength;
-  m_avBoxCorners[0] = m_vBoxCentre + along + up;
-  m_avBoxCorners[1] = m_vBoxCentre + along - up;
-  m_avBoxCorners[2] = m_vBoxCentre - along - up;
-  m_avBoxCorners[3] = m_vBoxCentre - along + up;
 }

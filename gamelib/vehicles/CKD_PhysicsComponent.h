@@ -114,11 +114,31 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
                float height);
   ORV::GMatrix GetHeadingMatrix() const;
   void GetRearGrip(float& grip, float& gripTimesG) const;
-  // Rebuilds the collision hull and the bounding rectangle from the
-  // current geometry (the hull points come with the collision work).
-  void RebuildHull();
+  // The collision hull (twelve points: knees 0-3, footpegs and fairing
+  // 4-7, helmet and shoulders 8-11; in each group rear left, rear right,
+  // front left, front right) from the owner's model, and the bounding
+  // rectangle and extents that follow from it.
+  void BuildHull();
+  // A body-space hull point with the rider's lean offsets.
+  ORV::GVector3 GetColliPoint(int index) const;
+  // The hull points in world axes and positions (the hull becomes valid).
+  void UpdateColliPoints();
   // The world corners of the bounding rectangle.
   void UpdateBoundingBox();
+  // Appends a contact of this sub-step; past KD_MAX_COLLI_DATA it is
+  // reported and dropped.
+  void GetFreeColliData(int kind, const ORV::GVector3& point, const ORV::GVector3& normal,
+                        const ORV::GVector3& lever, int material, int hullIndex, float depth);
+  // Pushes the bike out of this sub-step's border and edge contacts and
+  // lifts it by the deepest contact.
+  void ResolveColliData();
+  // The scrape timer: a long contact at speed requests a fall.
+  void UpdateContactStress(float dt, bool contact);
+  // Which hull points are tested (-2), tested for borders only (-1) or copy
+  // another point's contact (its index), and the order and mask of the
+  // lower hull edges.
+  void SelectColliPoints(int edgeOrder[4], int edgeMask[4], int plan[kHullPoints]) const;
+  int PickOutermostPoint(int i, int j, int k, const ORV::GVector3& direction, int plan[kHullPoints]) const;
   // Sends an event to the listeners.
   void SendEvent(int32_t code, int32_t argument) { NotifyListeners(code, argument); }
 
@@ -151,6 +171,9 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   int32_t m_iOffTrackSegment;
   SKD_ColliData m_aColliData[KD_MAX_COLLI_DATA];
   int32_t m_iNumOfColliData;
+  // The ground walkers of the hull points, kept from one sub-step to the
+  // next (seeded from the front wheel's).
+  CKD_StcTriangle m_aoHullGround[kHullPoints];
 
  private:
   void LowSpeedHold(float dt);

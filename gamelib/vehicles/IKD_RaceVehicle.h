@@ -49,6 +49,20 @@ class IKD_RaceVehicle {
   // UpdateMotion decided a fall: the play component's fall decision with
   // kind 2, factor 1 and the bike's speed.
   virtual void OnFall(float speed) = 0;
+  // The bike model's collision dummies (twelve or eight points, model
+  // space) into out; 0 when the model has none.
+  virtual int GetHullDummies(ORV::GVector3* out, int capacity) const {
+    (void)out;
+    (void)capacity;
+    return 0;
+  }
+  // The bike model's bounding box (model space); false when there is no
+  // model.
+  virtual bool GetModelBoundingBox(ORV::GVector3& min, ORV::GVector3& max) const {
+    (void)min;
+    (void)max;
+    return false;
+  }
   // The late start of a challenge for a human bike: seconds, or false.
   virtual bool GetLateStart(float& seconds) const = 0;
 };

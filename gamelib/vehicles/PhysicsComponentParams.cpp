@@ -366,5 +366,5 @@ void CKD_PhysicsComponent::ApplyParameterSet(const Physics::ParameterSet* set) {
   p.fPowerSkid *= s;
   p.fHiSpeedPowerSkid *= s;
   // 28. The collision hull follows the new geometry.
-  RebuildHull();
+  BuildHull();
 }

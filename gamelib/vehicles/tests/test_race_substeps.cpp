@@ -109,8 +109,8 @@ TEST_F(RaceSubsteps, RaceStepsMatchTheRecordedValues) {
     EXPECT_GT(race.Bike(i).m_State.m_fDistance, 50.0f);
   }
   // Recorded once; a change here means the simulation's arithmetic changed.
-  EXPECT_EQ(last, 0x45784af06fb862dfull);
-  EXPECT_EQ(trace, 0x56761bf9594eaec5ull);
+  EXPECT_EQ(last, 0x7564c739699035f7ull);
+  EXPECT_EQ(trace, 0xf1b25e64f3e5aabeull);
 }
 
 TEST_F(RaceSubsteps, PerStepWorkAllocatesNothing) {
