@@ -269,14 +269,13 @@ void CKD_PhysicsComponent::LowSpeedHold(float dt) {
 void CKD_PhysicsComponent::PostIntegrate(float dt) {
   if (m_pOwner && !m_pOwner->IsActive()) return;
   const GVector3 p0 = m_Body.m_vPosition;
-  // The recovery window and the on-track watch are the crash work's.
+  RecoveryTick();
   m_Body.m_vAcceleration = GVector3(0.0f, 0.0f, 0.0f);
   const int r = UpdateMotion(dt);
   if (r == kMotionFall) {
     if (m_pOwner) m_pOwner->OnFall(m_State.m_fSpeed);
   } else if (r == kMotionCrashOver) {
-    // The crash reset beside the racing line comes with the crash work;
-    // until then the bike is put back where it lies.
+    CrashReset();
     BeginStep(dt, true);
     SendEvent(kEventCrashReset, 0);
   }

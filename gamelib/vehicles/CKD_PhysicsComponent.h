@@ -139,6 +139,20 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   // lower hull edges.
   void SelectColliPoints(int edgeOrder[4], int edgeMask[4], int plan[kHullPoints]) const;
   int PickOutermostPoint(int i, int j, int k, const ORV::GVector3& direction, int plan[kHullPoints]) const;
+  // The crash state and the recovery after it. StartCrash enters the crash
+  // state for the crash settings' duration (counted in iterations);
+  // CrashReset puts the bike back beside the racing line, upright and at
+  // rest, behind other bikes reset at the same place; the recovery window
+  // of 6 s follows, in which the bike passes through other bikes.
+  void StartCrash();
+  void CrashReset();
+  void RecoveryTick();
+  void StartGhostWindow();
+  bool IsGhostWindowOver() const { return m_State.m_iGhostSteps == 0; }
+  float GetGhostBlend() const;
+  float GetCrashFade() const;
+  // The physics step of one iteration.
+  float IterationStep() const;
   // Sends an event to the listeners.
   void SendEvent(int32_t code, int32_t argument) { NotifyListeners(code, argument); }
 

@@ -9,6 +9,7 @@
 #include "orv/GVector.h"
 
 class CKD_PhysicsComponent;
+class IKD_TrackGuide;
 
 // The bike's wheel sounds: the terrain sound class under one wheel.
 class IKD_WheelSound {
@@ -63,6 +64,8 @@ class IKD_RaceVehicle {
     (void)max;
     return false;
   }
+  // The AI pilot's track guide, or null.
+  virtual IKD_TrackGuide* GetTrackGuide() { return nullptr; }
   // The late start of a challenge for a human bike: seconds, or false.
   virtual bool GetLateStart(float& seconds) const = 0;
 };

@@ -22,6 +22,7 @@
 #include "gamelib/vehicles/CollisionManager.h"
 #include "gamelib/vehicles/IKD_PhysicsRace.h"
 #include "gamelib/vehicles/IKD_RaceVehicle.h"
+#include "gamelib/vehicles/IKD_TrackGuide.h"
 #include "libs/genericlib/IObject.h"
 #include "libs/physics/AdjMapWriter.h"
 #include "libs/physics/PhysicsMath.h"
@@ -134,6 +135,7 @@ class FakeVehicle : public IKD_RaceVehicle {
   void OnGearChange() override { ++gearChanges; }
   void OnBorderCrash() override { ++borderCrashes; }
   void OnFall(float) override { ++falls; }
+  IKD_TrackGuide* GetTrackGuide() override { return guide; }
   bool GetLateStart(float& seconds) const override {
     seconds = lateStart;
     return lateStart > 0.0f;
@@ -146,6 +148,7 @@ class FakeVehicle : public IKD_RaceVehicle {
   uint8_t raceFlags = 0;
   uint8_t riderLogic = 0;
   float lateStart = 0.0f;
+  IKD_TrackGuide* guide = nullptr;
   int gearChanges = 0, borderCrashes = 0, falls = 0;
 };
 
