@@ -46,10 +46,10 @@ const char* CKD_ObstacleManager::SetTrackPath(const char* path) {
 void CKD_ObstacleManager::SetWet(bool wet) {
   m_bWet = wet ? 1 : 0;
   for (int i = 0; i < m_iNumEntries; ++i)
-    if (CKD_PhysicsComponent* v = Physics(i)) v->m_bWet = m_bWet;
+    if (CKD_PhysicsComponent* v = PhysicsOf(i)) v->m_bWet = m_bWet;
 }
 
-CKD_PhysicsComponent* CKD_ObstacleManager::Physics(int vehicle) const {
+CKD_PhysicsComponent* CKD_ObstacleManager::PhysicsOf(int vehicle) const {
   IKD_RaceVehicle* v = GetVehicle(vehicle);
   return v ? v->GetPhysicsComponent() : nullptr;
 }
@@ -211,7 +211,7 @@ void CKD_ObstacleManager::UpdateCollisions(const uint8_t* due, const float* time
 }
 
 void CKD_ObstacleManager::UpdateCollisionsOne(float dt, int vehicle) {
-  CKD_PhysicsComponent* v = Physics(vehicle);
+  CKD_PhysicsComponent* v = PhysicsOf(vehicle);
   if (!v) return;
   bool c = CalcWheelCollisionNew(dt, *v, Wheel::kFront);
   const bool crashed = v->SkidState() == Physics::Vehicle::kSkidCrashed;
@@ -225,7 +225,7 @@ void CKD_ObstacleManager::UpdateCollisionsOne(float dt, int vehicle) {
 }
 
 void CKD_ObstacleManager::UpdateVehicleWheels(float dt, int vehicle) {
-  CKD_PhysicsComponent* v = Physics(vehicle);
+  CKD_PhysicsComponent* v = PhysicsOf(vehicle);
   if (!v) return;
   CalcWheelCollisionNew(dt, *v, Wheel::kFront);
   CalcWheelCollisionNew(dt, *v, Wheel::kRear);
@@ -233,7 +233,7 @@ void CKD_ObstacleManager::UpdateVehicleWheels(float dt, int vehicle) {
 }
 
 void CKD_ObstacleManager::PlaceOnGround(float dt, int vehicle) {
-  CKD_PhysicsComponent* v = Physics(vehicle);
+  CKD_PhysicsComponent* v = PhysicsOf(vehicle);
   if (!v) return;
   CalcWheelCollisionNew(dt, *v, Wheel::kFront);
   CalcWheelCollisionNew(dt, *v, Wheel::kRear);
@@ -254,7 +254,7 @@ void CKD_ObstacleManager::PlaceOnGround(float dt, int vehicle) {
 
 bool CKD_ObstacleManager::ProbeGround(int vehicle, const GVector3& target, GVector3& out, int wheel,
                                       bool acceptBorder) {
-  CKD_PhysicsComponent* v = Physics(vehicle);
+  CKD_PhysicsComponent* v = PhysicsOf(vehicle);
   if (!v || wheel < 0 || wheel > 1) return false;
   CKD_StcTriangle walker(v->m_aWheels[wheel].m_oGround);
   const bool border = walker.MoveTo(target);
@@ -264,7 +264,7 @@ bool CKD_ObstacleManager::ProbeGround(int vehicle, const GVector3& target, GVect
 }
 
 bool CKD_ObstacleManager::RelocateGroundContact(int vehicle, const GVector3& target, GVector3& out) {
-  CKD_PhysicsComponent* v = Physics(vehicle);
+  CKD_PhysicsComponent* v = PhysicsOf(vehicle);
   if (!v) return false;
   CKD_StcTriangle walker(v->Front().m_oGround);
   if (walker.MoveTo(target)) {

@@ -78,9 +78,6 @@ class CKD_ObstacleManager : public CKD_GenericManager {
   int32_t m_iNormalSamples = 3;
   float m_fNormalSampleScale = 6.0f;
 
- private:
-
- public:
   // The hull against the ground map: contacts of the tested points (and
   // copies for the others), answered true when anything was hit.
   bool HullCollision(CKD_PhysicsComponent& vehicle);
@@ -90,13 +87,13 @@ class CKD_ObstacleManager : public CKD_GenericManager {
  private:
   // Hull contacts of a sub-step: seeded walkers, the test and the push out.
   void CollideHull(CKD_PhysicsComponent& vehicle);
-  // Contact response and bike-to-bike contacts come with the crash work.
+  // Contact response and bike-to-bike contacts: empty until they are built.
   void BikeBikeCollision(int vehicle);
   bool ApplyContactImpulses(CKD_PhysicsComponent& vehicle);
   int MaterialOf(const CKD_PhysicsComponent& vehicle, int terrainType) const;
   void GiveTablesToVehicles();
   void ReplaceWetByTarmac(bool forceDry);
-  CKD_PhysicsComponent* Physics(int vehicle) const;
+  CKD_PhysicsComponent* PhysicsOf(int vehicle) const;
 
   char m_szTrackPath[kTrackPathSize];
   const SKD_TerrainMaterial* m_ppTerrainTable[kMaxTrackTerrains];

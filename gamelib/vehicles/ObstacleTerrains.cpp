@@ -287,7 +287,7 @@ void CKD_ObstacleManager::ReplaceWetByTarmac(bool forceDry) {
 
 void CKD_ObstacleManager::GiveTablesToVehicles() {
   for (int i = 0; i < m_iNumEntries; ++i) {
-    CKD_PhysicsComponent* v = Physics(i);
+    CKD_PhysicsComponent* v = PhysicsOf(i);
     if (!v) continue;
     if (m_iNumRoadMaterials > 0) {
       v->m_nSpecialTerrains = m_iNumRoadMaterials;
