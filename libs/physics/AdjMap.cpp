@@ -211,7 +211,8 @@ int CKD_AdjMap::LoadFromMemory(const void* data, size_t size, const char** error
     for (int e = 0; e < 3; ++e) {
       const uint16_t w = tri.m_asAdj[e];
       if (w >= adjmap::kBorderBase) {
-        if (w - adjmap::kBorderBase >= usableTypes) return fail("adjacency map: border terrain out of range");
+        // A border may name a terrain type the name table lacks: the
+        // walker reports it and takes type 0 when it meets that border.
       } else if (w >= n) {
         return fail("adjacency map: neighbour index out of range");
       } else if (tri.NeighbourEdge(e) > 2) {
@@ -718,7 +719,16 @@ int CKD_StcTriangle::GetBorderMaterial(int edge) const {
   if (w < adjmap::kBorderBase)
     Physics::Report("border edge", "CKD_StcTriangle::GetBorderMaterial",
                     "non e' un materiale ma l'indice del triangolo vicino");
-  return static_cast<int>(static_cast<uint16_t>(w + 0x101u));
+  const int type = static_cast<int>(static_cast<uint16_t>(w + 0x101u));
+  if (w >= adjmap::kBorderBase && m_poAdjMap) {
+    const int known = m_poAdjMap->GetNumOfTerrainType();
+    if (type >= known || type >= adjmap::kMaxTerrainTypes) {
+      Physics::Report("border terrain", "CKD_StcTriangle::GetBorderMaterial",
+                      "border terrain type outside the name table");
+      return 0;
+    }
+  }
+  return type;
 }
 
 float CKD_StcTriangle::GetVertGreyVal(int vertex) const {

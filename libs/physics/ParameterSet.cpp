@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "libs/physics/PhysicsReport.h"
@@ -274,6 +275,19 @@ bool SameParamPath(const char* a, const char* b) {
     if (ca != cb) return false;
     if (!ca) return true;
   }
+}
+
+ParameterLibrary::~ParameterLibrary() {
+  ORV::IAllocator* allocator = ORV::IAllocator::Instance();
+  for (ParameterSet* list : {m_pDefaultSets, m_pBikeSets}) {
+    while (list) {
+      ParameterSet* next = list->m_pNext;
+      list->~ParameterSet();
+      if (allocator) allocator->Dealloc(list, "", 0, "", ORV::eAllocType_Object);
+      list = next;
+    }
+  }
+  m_pDefaultSets = m_pBikeSets = nullptr;
 }
 
 bool ParameterLibrary::MakeDefaultPath(const char* directory, char* buffer) {

@@ -123,6 +123,10 @@ static_assert(offsetof(ParameterSet, m_pNext) == kParameterSetValues * 4);
 class ParameterLibrary {
  public:
   ParameterLibrary() = default;
+  // Gives every set back to the allocator (pointers handed out die with it).
+  ~ParameterLibrary();
+  ParameterLibrary(const ParameterLibrary&) = delete;
+  ParameterLibrary& operator=(const ParameterLibrary&) = delete;
 
   // "Data\Bikes\<dir>\default.xml"; false (and an empty buffer) when it does
   // not fit the 260-byte buffer.

@@ -4,11 +4,15 @@
 // graphics or input devices: the game's physics component writes its control
 // bytes, applies parameter sets and calls its step operations in a fixed
 // order with time steps in seconds.
+//
+// It is an IObject so that the race and the HUD can listen to a bike: its
+// events (laps, crashes, falls) go out through the listener list.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "libs/genericlib/IObject.h"
 #include "libs/physics/BikeEngine.h"
 #include "libs/physics/ParameterSet.h"
 #include "libs/physics/PowerCurve.h"
@@ -103,7 +107,7 @@ struct VehicleSnapshot {
   uint8_t m_aBytes[kSize];
 };
 
-class Vehicle {
+class Vehicle : public IObject {
  public:
   // m_wFlags bits.
   enum : uint16_t {
@@ -144,7 +148,7 @@ class Vehicle {
   enum { kMotionNone = 0, kMotionFall = 1, kMotionCrashOver = 2 };
 
   Vehicle();
-  virtual ~Vehicle();
+  ~Vehicle() override;
   Vehicle(const Vehicle&) = delete;
   Vehicle& operator=(const Vehicle&) = delete;
 

@@ -8,9 +8,11 @@
 // human bike that is not crashed, UpdateRiderAids, with UpdateWheelFrames
 // between iterations.
 //
-// PrepareParams turns the built-in set into working values the way the
-// game's parameter application does for a bike without set-up; the game
-// side replaces it, and the ground contact, when its obstacle manager lands.
+// PrepareParams turns the built-in set into working values much as the
+// game's parameter application does for a bike without set-up; the game's
+// own racing-level tests (gamelib/vehicles) step bikes through the physics
+// component and the obstacle manager instead. This rig serves the library's
+// unit and scenario tests.
 //
 // For long runs there is a closed course (an oval road, Oval) and a guide
 // (SteerBack) that turns each bike back towards its centre line until the

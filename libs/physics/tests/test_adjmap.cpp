@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libs/physics/AdjMap.h"
+#include "libs/physics/PhysicsReport.h"
 #include "orv/FileSystemPC.h"
 #include "libs/physics/AdjMapWriter.h"
 
@@ -101,7 +102,6 @@ TEST(AdjMapLoad, RefusesDamagedFilesAndKeepsTheOldMap) {
        }},
       {"material index", [](std::vector<uint8_t>& b, size_t t, size_t) { b[t + 22] |= 0x80; }},
       {"terrain type", [](std::vector<uint8_t>& b, size_t t, size_t) { b[t + 24] = 7; }},
-      {"border terrain", [](std::vector<uint8_t>& b, size_t t, size_t) { adjbuild::PutU16(b, t, 0xFEFF + 9); }},
       {"vertical plane", [](std::vector<uint8_t>& b, size_t t, size_t) { adjbuild::PutF32(b, t + 10, 0.0f); }},
       {"nan vertex", [](std::vector<uint8_t>& b, size_t t, size_t) { adjbuild::PutF32(b, t + 26, NAN); }},
       {"name count", [](std::vector<uint8_t>& b, size_t, size_t n) { adjbuild::PutU16(b, n, 400); }},
@@ -125,6 +125,40 @@ TEST(AdjMapLoad, RefusesDamagedFilesAndKeepsTheOldMap) {
   }
   // The untouched file still loads (the cases above damaged copies only).
   EXPECT_EQ(map.LoadFromMemory(good.data(), good.size()), 0);
+}
+
+// A border naming a terrain type beyond the name table does not cost the
+// whole map: it loads, and a walker stopped at that border reports it and
+// takes terrain type 0.
+TEST(AdjMapLoad, BorderOutsideTheNameTableLoadsAndReadsAsTypeZero) {
+  std::vector<uint8_t> bytes = Build(RoadStrip());
+  Loaded plain(RoadStrip());
+  // The right-hand border edges (x = 8) get type 9 (the table has 2).
+  int changed = 0;
+  for (int i = 0; i < plain.map.GetNumTriangles(); ++i) {
+    const AdjTriangle& t = plain.map.GetTriangle(i);
+    for (int e = 0; e < 3; ++e) {
+      const int j = (e + 1) % 3;
+      if (t.IsBorder(e) && t.m_avVert[e].x == 8.0f && t.m_avVert[j].x == 8.0f) {
+        adjbuild::PutU16(bytes, adjbuild::TriangleOffset(i) + 2 * static_cast<size_t>(e), 0xFEFF + 9);
+        ++changed;
+      }
+    }
+  }
+  ASSERT_EQ(changed, 2);
+  CKD_AdjMap map;
+  const char* error = nullptr;
+  ASSERT_EQ(map.LoadFromMemory(bytes.data(), bytes.size(), &error), 0) << (error ? error : "");
+  CKD_StcTriangle w;
+  ASSERT_TRUE(w.Locate(7.5f, 1.5f, &map));
+  Physics::ResetReports();
+  EXPECT_TRUE(w.MoveTo(GVector3(12.0f, 0.0f, 1.5f)));
+  EXPECT_EQ(w.m_iBorderMaterial, 0);
+  EXPECT_GE(Physics::GetReportCount(), 1u);
+  // The left border keeps its own type (grass).
+  ASSERT_TRUE(w.Locate(0.5f, 1.5f, &map));
+  EXPECT_TRUE(w.MoveTo(GVector3(-3.0f, 0.0f, 1.5f)));
+  EXPECT_EQ(w.m_iBorderMaterial, 1);
 }
 
 TEST(AdjBuild, RefusesMeshesItCannotWrite) {
