@@ -223,7 +223,9 @@ bool CKD_SoundStream::DeQueueCommands() {
       if (live) m_poVoice->Pause();
       break;
     case KD_STREAM_SETGAIN:
-      if (!IsPlaying() && !IsPaused()) return false;
+      // A voice that has ended takes the gain for its next play: a gain
+      // waiting for it would hold up the next song's requests.
+      if (!voice) return false;
       ApplyGain(c->m_uParam.m_fValue);
       break;
     case KD_STREAM_SETCURSORPOS:

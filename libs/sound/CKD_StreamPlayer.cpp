@@ -335,13 +335,14 @@ void CKD_StreamPlayer::Update(uint32_t elapsedMs) {
   }
   m_poStream->Update(elapsedMs);
   float g = m_fGain;
-  if (m_bFading) {
-    if (m_poStream->GetVolume() < 0.01f && m_bStopAfterFade) {
-      m_bStopAfterFade = false;
-      m_poStream->Stop();
-    }
-    g = ComputeFadeGain(elapsedMs);
+  // The fade reaches its end a frame before the stream's volume does, so
+  // the stop it asks for is also watched for after the fade has ended.
+  if (m_bStopAfterFade && m_poStream->HasVoice() &&
+      m_poStream->GetVolume() < 0.01f) {
+    m_bStopAfterFade = false;
+    m_poStream->Stop();
   }
+  if (m_bFading) g = ComputeFadeGain(elapsedMs);
   CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
   CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
   if ((!mixer || mixer->IsCategoryEnabled(m_iCategory)) && m_poStream->HasVoice()) m_poStream->SetGain(g);

@@ -16,6 +16,7 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Mixer.h"
 #include "libs/xmllib/XmlFile.h"
+#include "orv/Report.h"
 
 namespace soundtest {
 
@@ -27,6 +28,8 @@ class SoundFixture : public ::testing::Test {
     m_dir = dir;
     m_xmlMode = CKD_XmlMng::Instance().m_uMode;
     CKD_XmlMng::Instance().m_uMode = kXmlModeParseSource;
+    // SOUND_TRACE=1 shows the library's reports while a test runs.
+    if (getenv("SOUND_TRACE")) ORV::SetReportHandler([](const char* text) { fputs(text, stderr); });
     m_audio = std::make_unique<FakeAudio>();
     if (StartManager()) ASSERT_EQ(CKD_AudioManager::InitManager(&m_audio->device, true), CKD_AudioManager::kAudioOn);
   }
