@@ -117,6 +117,14 @@ TEST_F(AudioManagerTest, MixerVolumesReferenceAndLock) {
   m.SetMasterVolumeAttenuator(2, 0.1f);
   EXPECT_FLOAT_EQ(m.GetCategoryGain(2), 0.8f);
   EXPECT_EQ(m.GetCategory(10), nullptr);
+
+  // A volume outside 0..1 is reported and still stored.
+  static int s_reports = 0;
+  const ORV::ReportHandler saved = ORV::SetReportHandler([](const char*) { ++s_reports; });
+  m.SetMasterVolume(4, 1.5f);
+  ORV::SetReportHandler(saved);
+  EXPECT_EQ(s_reports, 1);
+  EXPECT_FLOAT_EQ(m.GetCategory(4)->m_fVolume, 1.5f);
   EXPECT_FLOAT_EQ(m.GetCategoryGain(-1), 0.0f);
 }
 
