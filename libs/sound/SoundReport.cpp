@@ -1,9 +1,9 @@
 #include "libs/sound/SoundReport.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "orv/Report.h"
 
@@ -20,7 +20,9 @@ void Report(const char* where, const char* format, ...) {
 
 bool SameName(const char* a, const char* b) {
   if (!a || !b) return false;
-  return strcasecmp(a, b) == 0;
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
 }
 
 bool CopyName(char* field, unsigned capacity, const char* text) {
