@@ -6,6 +6,7 @@
 
 #include "engine/runtime/AudioDevice.h"
 #include "engine/runtime/Engine.h"
+#include "engine/runtime/XAudioDevice.h"
 #include "libs/genericlib/PerformanceTimer.h"
 #include "libs/sound/CKD_JukeBox.h"
 #include "libs/sound/CKD_Mixer.h"
@@ -59,6 +60,9 @@ int CKD_AudioManager::InitManager(ORV::IAudioDevice* device, bool report) {
     if (report) SoundLib::Report("CKD_AudioManager::InitManager", "already instanced singleton");
     return s_bNoAudio ? 0 : kAudioOn;
   }
+  // A device that never started plays nothing either.
+  const auto* engineDevice = dynamic_cast<ORV::CXAudioDevice*>(device);
+  if (engineDevice && !engineDevice->IsInitialized()) device = nullptr;
   s_poDevice = device;
   s_bNoAudio = !device || device->GetAudioParams().mute;
   InitPerformanceFrequency();

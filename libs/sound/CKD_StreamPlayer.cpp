@@ -315,6 +315,8 @@ float CKD_StreamPlayer::ComputeFadeGain(uint32_t elapsedMs) {
 
 void CKD_StreamPlayer::Update(uint32_t elapsedMs) {
   if (!m_poStream) return;
+  // Times are kept in signed milliseconds: a stalled frame counts as ten minutes.
+  if (elapsedMs > 600000u) elapsedMs = 600000u;
   if (m_iCurrent >= 0 && m_iCurrent < m_iSongs) {
     AlbumSong& s = m_aSongs[m_iCurrent];
     const float p = m_poStream->GetCursorPosition();

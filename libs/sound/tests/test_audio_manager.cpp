@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundFixture.h"
+#include "engine/runtime/XAudioDevice.h"
 #include "libs/sound/CKD_SoundLib.h"
 #include "libs/sound/CKD_StreamPlayer.h"
 #include "libs/sound/SoundDataWriter.h"
@@ -35,6 +36,14 @@ TEST_F(AudioManagerTest, WithoutADeviceOrMutedTheLibraryRunsSilently) {
     Manager()->SetSpeakerConfig(4);
     EXPECT_TRUE(m_audio->device.speakerConfigs.empty());
   }
+}
+
+TEST_F(AudioManagerTest, AnEngineDeviceThatNeverStartedMeansNoAudio) {
+  CKD_AudioManager::Shutdown();
+  ORV::CXAudioDevice unstarted;
+  EXPECT_EQ(CKD_AudioManager::InitManager(&unstarted, false), 0);
+  EXPECT_TRUE(CKD_AudioManager::IsNoAudio());
+  EXPECT_EQ(CKD_AudioManager::GetDevice(), nullptr);
 }
 
 TEST_F(AudioManagerTest, ASecondStartKeepsTheFirstManager) {
