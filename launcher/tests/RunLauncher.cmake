@@ -45,6 +45,10 @@ else()
   if(NOT err MATCHES "qrb2009: [0-9]+ frames run; closing")
     message(FATAL_ERROR "the game module did not run its frames")
   endif()
+  # The sound library starts on the audio device with the staged jukebox.
+  if(NOT err MATCHES "qrb2009: audio manager started, [1-9][0-9]* jukebox presets loaded")
+    message(FATAL_ERROR "the audio manager did not start with the jukebox presets")
+  endif()
   # The start-up flow in order, then the orderly shutdown.
   set(flow "")
   foreach(state StartGame InitRPG_1a InitRPG_2a EndSplash DumpDB EndIntro ZMenuBefRace)
