@@ -199,6 +199,7 @@ void CKD_JukeBox::PreloadUsage(int32_t usage) {
 }
 
 void CKD_JukeBox::StopPlayer(CKD_StreamPlayer* player) {
+  if (!player->GetStream()) return;
   if (player->GetState() != 0 || player->GetStream()->GetQueuedCount() > 0) {
     // A fade would not advance in 0-ms pumps: the player stops at once.
     player->SetFading(false);

@@ -10,13 +10,13 @@
 #include "libs/sound/SoundReport.h"
 
 namespace {
-constexpr const char* kFreeSlot = "INVALID";
+constexpr const char* kStreamFreeSlot = "INVALID";
 }
 
 CKD_SoundStream::CKD_SoundStream(const char* name, bool, bool clock) : CKD_ISoundObject(KD_SOUNDOBJ_STREAM) {
   if (name && std::strlen(name) >= kNameField) SoundLib::Report("CKD_SoundStream", "too long name");
   if (clock) SoundLib::Report("CKD_SoundStream", "position clock not supported");
-  for (auto& slot : m_aszFileSlots) std::strcpy(slot, kFreeSlot);
+  for (auto& slot : m_aszFileSlots) std::strcpy(slot, kStreamFreeSlot);
 }
 
 CKD_SoundStream::~CKD_SoundStream() {
@@ -83,7 +83,7 @@ void CKD_SoundStream::AttachStream(const char* fileName, bool) {
   const char* name = fileName ? fileName : "NULL";
   int slot = -1;
   for (int i = 0; i < kFileSlots && slot < 0; ++i)
-    if (SoundLib::SameName(m_aszFileSlots[i], kFreeSlot)) slot = i;
+    if (SoundLib::SameName(m_aszFileSlots[i], kStreamFreeSlot)) slot = i;
   if (slot < 0) {
     SoundLib::Report("CKD_SoundStream", "File Names Overflow! ");
     return;
@@ -247,7 +247,7 @@ bool CKD_SoundStream::DeQueueCommands() {
         Detach();
       else
         AttachFile(m_aszFileSlots[slot]);
-      std::strcpy(m_aszFileSlots[slot], kFreeSlot);
+      std::strcpy(m_aszFileSlots[slot], kStreamFreeSlot);
       break;
     }
     case KD_STREAM_ATTACHWAVE:
@@ -274,7 +274,7 @@ void CKD_SoundStream::Update(uint32_t) {
       // A discarded attach frees its file-name slot with it.
       if (m_poHead->m_iTag == KD_STREAM_ATTACH && m_poHead->m_uParam.m_iSlot >= 0 &&
           m_poHead->m_uParam.m_iSlot < kFileSlots)
-        std::strcpy(m_aszFileSlots[m_poHead->m_uParam.m_iSlot], kFreeSlot);
+        std::strcpy(m_aszFileSlots[m_poHead->m_uParam.m_iSlot], kStreamFreeSlot);
       FreeHead();
     }
     break;
