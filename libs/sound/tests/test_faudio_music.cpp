@@ -147,7 +147,7 @@ TEST_F(FAudioMusicTest, StagedMusicAndSoundsLoadThroughTheFileSystem) {
     EXPECT_NE(album->GetSong(0)->m_poWave, nullptr);
     EXPECT_NE(album->GetSong(1)->m_poWave, nullptr);
   }
-  CKD_StreamPlayer* ambience = Manager()->CreateStreamPlayers("Music\\ambience.alb");
+  CKD_StreamPlayer* ambience = Manager()->CreateStreamPlayers("music\\AMBIENCE.alb");  // any letter case
   ASSERT_NE(ambience, nullptr);
   EXPECT_EQ(ambience->GetSongCount(), 1);
   EXPECT_NE(ambience->GetSong(0)->m_poWave, nullptr);
