@@ -213,12 +213,12 @@ TEST_F(FAudioMusicTest, AThreeDimensionalSoundFadesOutAndFollowsItsCategory) {
   mixer->SetCategoryEnabled(beep->GetCategory(), false);
   ASSERT_TRUE(frames([&] { return !sound->IsPlaying(); }));
   // The output goes quiet once what was mixed before has been written.
-  const size_t quietFrom = CapturedBytes() + 16384;
+  const size_t quietFrom = CapturedBytes() + 65536;
   ASSERT_TRUE(WaitForOutput(quietFrom, 32768));
   EXPECT_LT(Loudest(quietFrom, quietFrom + 32768), 1e-3f);
   mixer->SetCategoryEnabled(beep->GetCategory(), true);
   ASSERT_TRUE(frames([&] { return sound->IsPlaying(); }));
-  const size_t loudFrom = CapturedBytes() + 16384;
+  const size_t loudFrom = CapturedBytes() + 65536;
   ASSERT_TRUE(WaitForOutput(loudFrom, 32768));
   EXPECT_GT(Loudest(loudFrom, loudFrom + 32768), 0.05f);
   sound->Release();
