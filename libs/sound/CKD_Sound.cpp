@@ -129,8 +129,9 @@ void CKD_Sound::Release() {
     delete this;
 }
 
-void CKD_Sound::UpdateVolume(uint32_t elapsedMs) {
+bool CKD_Sound::UpdateVolume(uint32_t elapsedMs) {
   float g = m_fGain;
+  bool stopped = false;
   if (m_bFading) {
     m_uFadeElapsed += elapsedMs;
     if (m_uFadeElapsed < m_uFadeDuration) {
@@ -141,22 +142,30 @@ void CKD_Sound::UpdateVolume(uint32_t elapsedMs) {
       m_fGain = m_fFadeTarget;
       m_bFading = false;
       m_uFadeElapsed = 0;
-      if (m_fFadeTarget == 0.0f) Stop();
+      if (m_fFadeTarget == 0.0f) {
+        Stop();
+        stopped = true;
+      }
     }
   }
   CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
   CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
   const float category = mixer ? mixer->GetCategoryGain(m_iCategory) : 1.0f;
-  if (m_poVoice) m_poVoice->SetVolume(category * g * m_fAttenuator);
+  const float volume = category * g * m_fAttenuator;
+  if (m_poVoice && volume != m_fSentVolume) {
+    m_poVoice->SetVolume(volume);
+    m_fSentVolume = volume;
+  }
+  return stopped;
 }
 
-void CKD_Sound::UpdateMixerState() {
+void CKD_Sound::UpdateMixerState(bool playing) {
   if (!m_poVoice) return;
   const bool enabled = CategoryEnabled();
-  if (!enabled && IsPlaying()) {
+  if (!enabled && playing) {
     m_poVoice->Stop();
     m_bMutedByMixer = true;
-  } else if (enabled && m_bMutedByMixer && !IsPlaying()) {
+  } else if (enabled && m_bMutedByMixer && !playing) {
     m_bStarted = true;
     m_poVoice->Play();
     m_bMutedByMixer = false;

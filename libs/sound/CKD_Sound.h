@@ -59,10 +59,11 @@ class CKD_Sound : public CKD_ISoundObject {
 
  protected:
   CKD_Sound(int32_t type, unsigned voiceClassId);
-  // The fade and the voice volume.
-  void UpdateVolume(uint32_t elapsedMs);
-  // Stops the sound while its category is disabled, restarts it after.
-  void UpdateMixerState();
+  // The fade and the voice volume; true when a fade to 0 stopped the sound.
+  bool UpdateVolume(uint32_t elapsedMs);
+  // Stops the sound while its category is disabled, restarts it after;
+  // playing is the voice's state as the update last read it.
+  void UpdateMixerState(bool playing);
   bool CategoryEnabled() const;
   bool HasVoice(const char* where) const;
 
@@ -83,4 +84,7 @@ class CKD_Sound : public CKD_ISoundObject {
   bool m_bStarted = false;
   float m_fAttenuator = 1.0f;
   int32_t m_iBaseFrequency = 22000;
+  // The volume last sent: an unchanged volume is not sent again (the
+  // device recomputes a voice's gains whenever its volume is set).
+  float m_fSentVolume = -1.0f;
 };

@@ -10,6 +10,6 @@ void CKD_Sound2D::Update(uint32_t elapsedMs, bool) {
   m_bPlayingBefore = m_bPlayingNow;
   m_bPlayingNow = IsPlaying();
   if (m_bPlayingBefore && !m_bPlayingNow) m_uResumePosition = 0;
-  UpdateVolume(elapsedMs);
-  UpdateMixerState();
+  const bool stopped = UpdateVolume(elapsedMs);
+  UpdateMixerState(m_bPlayingNow && !stopped);
 }

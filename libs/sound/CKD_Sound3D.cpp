@@ -4,11 +4,9 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/SoundReport.h"
 
-CKD_Sound3D::CKD_Sound3D() : CKD_Sound(KD_SOUNDOBJ_SOUND3D, ORV::CXSound3D::kClassId) {}
-
-ORV::CXSound3D* CKD_Sound3D::Voice3D() const {
-  if (!m_poVoice || m_poVoice->GetClassId() != ORV::CXSound3D::kClassId) return nullptr;
-  return static_cast<ORV::CXSound3D*>(m_poVoice);
+CKD_Sound3D::CKD_Sound3D() : CKD_Sound(KD_SOUNDOBJ_SOUND3D, ORV::CXSound3D::kClassId) {
+  if (m_poVoice && m_poVoice->GetClassId() == ORV::CXSound3D::kClassId)
+    m_poVoice3D = static_cast<ORV::CXSound3D*>(m_poVoice);
 }
 
 bool CKD_Sound3D::Is3D(const char* where) const {
@@ -22,15 +20,21 @@ void CKD_Sound3D::Update(uint32_t elapsedMs, bool force) {
   if (!m_bStarted && !force) return;
   // A sound the mixer stopped waits for its category instead of counting
   // as finished, so that enabling the category brings it back.
-  if (!force && !m_bMutedByMixer && !IsPlaying()) {
+  const bool playing = IsPlaying();
+  if (!force && !m_bMutedByMixer && !playing) {
     m_bStarted = false;
     return;
   }
-  UpdateVolume(elapsedMs);
-  UpdateMixerState();
+  const bool stopped = UpdateVolume(elapsedMs);
+  UpdateMixerState(playing && !stopped);
   if (ORV::CXSound3D* voice = Voice3D()) {
-    voice->SetPosition(ORV::GVector3{m_afPosition[0], m_afPosition[1], m_afPosition[2]});
-    voice->SetVelocity(ORV::GVector3{m_afVelocity[0], m_afVelocity[1], m_afVelocity[2]});
+    // Unchanged placement is not sent again: it would redo the voice's 3-D work.
+    const ORV::GVector3 position{m_afPosition[0], m_afPosition[1], m_afPosition[2]};
+    const ORV::GVector3 velocity{m_afVelocity[0], m_afVelocity[1], m_afVelocity[2]};
+    const ORV::GVector3& p = voice->GetPosition();
+    const ORV::GVector3& v = voice->GetVelocity();
+    if (p.x != position.x || p.y != position.y || p.z != position.z) voice->SetPosition(position);
+    if (v.x != velocity.x || v.y != velocity.y || v.z != velocity.z) voice->SetVelocity(velocity);
   }
   m_poVoice->SetPriority(m_fPriority);
 }

@@ -29,8 +29,10 @@ class CKD_Sound3D : public CKD_Sound {
 
  private:
   bool Is3D(const char* where) const;
-  ORV::CXSound3D* Voice3D() const;
+  ORV::CXSound3D* Voice3D() const { return m_poVoice3D; }
 
+  // The voice seen as the engine's 3-D sound (null when it is not one).
+  ORV::CXSound3D* m_poVoice3D = nullptr;
   float m_afPosition[3] = {};
   float m_afVelocity[3] = {};
   int32_t m_iVelocityPeriod = kVelocityPeriod;

@@ -15,7 +15,10 @@
 namespace {
 
 struct BenchAudio {
-  BenchAudio() { CKD_AudioManager::InitManager(&audio.device, false); }
+  BenchAudio() {
+    audio.world.recordVolumes = false;
+    CKD_AudioManager::InitManager(&audio.device, false);
+  }
   ~BenchAudio() { CKD_AudioManager::Shutdown(); }
   soundtest::FakeAudio audio;
 };

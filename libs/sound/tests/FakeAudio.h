@@ -52,6 +52,7 @@ struct FakeWorld {
   std::set<std::string> files;                              // files voices can open
   std::map<std::string, std::vector<std::string>> banks;    // lower stem -> wave names
   std::vector<std::string> bankOpens;
+  bool recordVolumes = true;  // benchmarks turn the volume log off
 
   std::vector<std::shared_ptr<VoiceState>> Alive(unsigned classId) const {
     std::vector<std::shared_ptr<VoiceState>> out;
@@ -109,7 +110,7 @@ class FakeVoice : public Base {
   bool GetLoop() const override { return m_s->loop; }
   void SetVolume(float v) override {
     m_s->volume = v;
-    m_s->volumes.push_back(v);
+    if (World() && World()->recordVolumes) m_s->volumes.push_back(v);
   }
   float GetVolume() const override { return m_s->volume; }
   void SetPitch(float p) override { m_s->pitch = p; }
