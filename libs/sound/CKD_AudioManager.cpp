@@ -104,6 +104,8 @@ void CKD_AudioManager::SetSpeakerConfig(int32_t config) {
 
 CKD_SoundLib* CKD_AudioManager::CreateSoundLib(const char* name, bool report, bool deferLoad, int) {
   if (s_bNoAudio || !name) return nullptr;
+  // Sound scripts name "no library" so.
+  if (SoundLib::SameName(name, kNoLibraryName)) return nullptr;
   const std::string normal = NormaliseSoundLibName(name);
   if (CKD_SoundLib* found = FindSoundLib(normal.c_str())) {
     ++m_aiSoundLibRefs[found->GetSlot()];

@@ -26,6 +26,8 @@ class CKD_AudioManager {
   static constexpr int kMaxStreamPlayers = 30;
   static constexpr int kAudioOn = 16;
   static constexpr const char* kJukeBoxPath = "Music\\JukeBox.xml";
+  // The library name sound scripts use for "none" (any letter case).
+  static constexpr const char* kNoLibraryName = "Invalidname!";
 
   // Starts the library on the engine's audio device (none: no-audio mode).
   // Answers 16, or 0 in no-audio mode. A later call builds nothing and

@@ -101,6 +101,8 @@ TEST_F(AudioManagerTest, ALibraryThatFailsToLoadLeavesNoSlotInUse) {
     EXPECT_EQ(Manager()->GetSoundLibCount(), 0);
     EXPECT_EQ(Manager()->GetSoundLibRefCount(0), 0);
   }
+  EXPECT_EQ(Manager()->CreateSoundLib("INVALIDNAME!", true, false), nullptr);  // the scripts' "none"
+  EXPECT_EQ(Manager()->GetSoundLibCount(), 0);
   CKD_SoundLib* good = Manager()->CreateSoundLib(MakePack("Good", true).c_str(), true, false);
   ASSERT_NE(good, nullptr);
   EXPECT_EQ(good->GetSlot(), 0);
