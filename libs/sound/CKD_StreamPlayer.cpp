@@ -1,5 +1,6 @@
 #include "libs/sound/CKD_StreamPlayer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 #include "libs/sound/CKD_SoundStream.h"
 #include "libs/sound/CKD_StructText.h"
 #include "libs/sound/SoundReport.h"
+#include "pl/display.h"
 #include "pl/time.h"
 
 namespace {
@@ -34,7 +36,21 @@ std::string AlbumWaveName(const char* path) {
   return p;
 }
 
+void AlbumMissingFileBox(const char* path) {
+  char text[320];
+  std::snprintf(text, sizeof text, "File not found: %s", path);
+  pl::ShowMessageBox("File not found", text);
+}
+
+CKD_StreamPlayer::MissingFilePrompt g_pfnAlbumMissingFile = &AlbumMissingFileBox;
+
 }  // namespace
+
+CKD_StreamPlayer::MissingFilePrompt CKD_StreamPlayer::SetMissingFilePrompt(MissingFilePrompt prompt) {
+  MissingFilePrompt previous = g_pfnAlbumMissingFile;
+  g_pfnAlbumMissingFile = prompt ? prompt : &AlbumMissingFileBox;
+  return previous;
+}
 
 CKD_StreamPlayer::CKD_StreamPlayer(int32_t slot) : m_iSlot(slot) {
   m_poStream = new (std::nothrow) CKD_SoundStream("AlbumStreamPlayer", false, false);
@@ -68,6 +84,7 @@ bool CKD_StreamPlayer::Load(const char* path, bool report) {
   CKD_StructText script;
   if (!script.Open(path)) {
     SoundLib::Report("CKD_Album::LoadAlbum", "File not found: %s", path);
+    g_pfnAlbumMissingFile(path);
     return false;
   }
   int32_t count = 0;

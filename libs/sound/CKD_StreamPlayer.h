@@ -65,6 +65,13 @@ class CKD_StreamPlayer {
   // minutes.seconds as written in album files (3.25 = 205 s).
   static float LengthFromMinutesSeconds(float value);
 
+  // Shown when an album file is missing: the platform's message box (on
+  // standard error, and as a box where a display exists); the load then
+  // goes on without the album. Tests install a quiet one. Answers the
+  // previous prompt.
+  using MissingFilePrompt = void (*)(const char* path);
+  static MissingFilePrompt SetMissingFilePrompt(MissingFilePrompt prompt);
+
  private:
   void ClearPlayed();
   void ClearSongs();

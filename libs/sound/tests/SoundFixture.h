@@ -15,6 +15,7 @@
 #include "FakeAudio.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Mixer.h"
+#include "libs/sound/CKD_StreamPlayer.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/Report.h"
 
@@ -30,6 +31,9 @@ class SoundFixture : public ::testing::Test {
     CKD_XmlMng::Instance().m_uMode = kXmlModeParseSource;
     // SOUND_TRACE=1 shows the library's reports while a test runs.
     if (getenv("SOUND_TRACE")) ORV::SetReportHandler([](const char* text) { fputs(text, stderr); });
+    // Missing albums are counted, not shown.
+    s_missingAlbums = 0;
+    m_savedPrompt = CKD_StreamPlayer::SetMissingFilePrompt([](const char*) { ++s_missingAlbums; });
     m_audio = std::make_unique<FakeAudio>();
     if (StartManager()) ASSERT_EQ(CKD_AudioManager::InitManager(&m_audio->device, true), CKD_AudioManager::kAudioOn);
   }
@@ -38,6 +42,7 @@ class SoundFixture : public ::testing::Test {
     CKD_AudioManager::SetFileServices(nullptr);
     m_audio.reset();
     CKD_XmlMng::Instance().m_uMode = m_xmlMode;
+    CKD_StreamPlayer::SetMissingFilePrompt(m_savedPrompt);
     std::filesystem::remove_all(m_dir);
   }
   virtual bool StartManager() const { return true; }
@@ -55,6 +60,8 @@ class SoundFixture : public ::testing::Test {
   std::string m_dir;
   uint32_t m_xmlMode = 0;
   std::unique_ptr<FakeAudio> m_audio;
+  CKD_StreamPlayer::MissingFilePrompt m_savedPrompt = nullptr;
+  static inline int s_missingAlbums = 0;
 };
 
 }  // namespace soundtest

@@ -197,7 +197,9 @@ TEST_F(AlbumPlayerTest, MalformedAlbumsLoadWhatFits) {
     EXPECT_FALSE(p.GetStream()->HasVoice());
   }
   CKD_StreamPlayer missing(0);
+  EXPECT_EQ(s_missingAlbums, 0);
   EXPECT_FALSE(missing.Load(Path("Music/None.alb").c_str(), true));
+  EXPECT_EQ(s_missingAlbums, 1);  // the "File not found" prompt
 }
 
 TEST_F(AlbumPlayerTest, LoopEndsOfZeroLoopEveryTwoSecondsWhileLoopsRemain) {
