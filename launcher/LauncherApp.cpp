@@ -121,7 +121,9 @@ bool CLauncher::InitEngine() {
   std::snprintf(audio.globalSettingsFile, sizeof audio.globalSettingsFile, "%s", kAudioGlobalSettings);
   audio.mute = mute != 0;
   audio.voices = voices;
-  if (engine->InitAudioDevice(&audio) != ORV::eEngineResult_Success) return false;
+  // Without sound the game still runs: the sound library goes silent.
+  if (engine->InitAudioDevice(&audio) != ORV::eEngineResult_Success)
+    std::fprintf(stderr, "Launcher: the audio device could not be started; the game runs without sound\n");
 
   engine->SetMultiThreadStatus(ORV::eEngineMultiThread_Parallel);
   return true;

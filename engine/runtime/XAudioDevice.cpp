@@ -13,6 +13,7 @@
 #include "engine/runtime/XWaveBank.h"
 #include "orv/FileSystem.h"
 #include "orv/Memory.h"
+#include "pl/file.h"
 
 namespace ORV {
 
@@ -62,6 +63,10 @@ float CXAudioDevice::CoordSign() {
 }
 
 std::string CXAudioDevice::ResolvePath(const char* path) {
+  // Game names come in any letter case ("music\\ambience.alb"): the real
+  // file's name when it exists, else the name with "/" separators.
+  std::string resolved;
+  if (path && pl::ResolvePath(path, &resolved)) return resolved;
   std::string s(path ? path : "");
   std::replace(s.begin(), s.end(), '\\', '/');
   return s;

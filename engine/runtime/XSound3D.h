@@ -29,6 +29,7 @@ class ORV_API CXSound3D : public CXSound {
   void SetConeAngles(unsigned inner, unsigned outer) { m_uConeInner = inner; m_uConeOuter = outer; m_b3dChanged = true; }
   void SetConeOutsideVolume(float v);
   const GVector3& GetPosition() const { return m_vPosition; }
+  const GVector3& GetVelocity() const { return m_vVelocity; }
   float GetMinDistance() const { return m_fMinDistance; }
   float GetMaxDistance() const { return m_fMaxDistance; }
   const GVector3& GetConeOrientation() const { return m_vConeOrientation; }

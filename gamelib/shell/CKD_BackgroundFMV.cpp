@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gamelib/shell/CFMVResourceHelper.h"
-#include "gamelib/shell/CKD_Mixer.h"
+#include "libs/sound/CKD_Mixer.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "orv/Hash.h"
@@ -78,7 +78,7 @@ void CKD_BackgroundFMV::Play() {
     return;
   }
   if (CKD_Mixer* mixer = Shell::Neighbours().sound->GetMixer())
-    m_poPlayer->SetVolume(0.6f * mixer->GetCategory(1)->m_fGain);
+    m_poPlayer->SetVolume(0.6f * mixer->GetCategory(1)->m_fVolume);
   m_poPlayer->Play(m_bLoop);
   m_bStarted = true;
   m_bPlaying = m_bLoop;

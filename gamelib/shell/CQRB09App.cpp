@@ -9,6 +9,9 @@
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellEngine.h"
+#include "gamelib/shell/CKD_SoundLibraryAdapter.h"
+#include "libs/sound/CKD_AudioManager.h"
+#include "libs/sound/CKD_JukeBox.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/GenericReport.h"
@@ -108,6 +111,7 @@ bool CQRB09App::Init(CEngine* engine) {
   CGDController::CStartGame::SetStartKind(0);
   CGDController::CCheckIfTrackIsChanged::SeedWeather(1999);
 
+  InitAudio();
   m_poSettings = new CVOSSettings();
   m_poSettings->InitDevices();
 
@@ -128,6 +132,18 @@ bool CQRB09App::Init(CEngine* engine) {
   Say("qrb2009: game flow started\n");
   NoteState();
   return true;
+}
+
+void CQRB09App::InitAudio() {
+  // Before the settings, which apply their volumes to the mixer.
+  CKD_SoundLibraryAdapter* sound = CKD_SoundLibraryAdapter::Instance();
+  if (sound->InitAudio(m_poEngine) == 0) {
+    Say("qrb2009: audio manager started without audio\n");
+    return;
+  }
+  CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
+  CKD_JukeBox* box = manager ? manager->GetJukeBox() : nullptr;
+  Say("qrb2009: audio manager started, %d jukebox presets loaded\n", box ? box->GetPresetCount() : 0);
 }
 
 void CQRB09App::NoteState() {
@@ -156,6 +172,7 @@ void CQRB09App::Frame(float frameTime) {
   }
   NoteState();
   m_poController->RaceFrame(0.0f, frameTime);
+  CKD_SoundLibraryAdapter::Instance()->Update(frameTime);
 }
 
 void CQRB09App::RequestExit() {
@@ -190,6 +207,8 @@ void CQRB09App::Release() {
   CKD_PCProfileMng::DestroyInstance();
   delete m_poSettings;
   m_poSettings = nullptr;
+  // Sounds and streams go before the engine's audio device does.
+  CKD_SoundLibraryAdapter::Instance()->Shutdown();
   // The game file system, its caches and archives: the module's own, given
   // back before it is unloaded.
   FreeStaticResources();

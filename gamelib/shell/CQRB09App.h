@@ -77,6 +77,8 @@ class CQRB09App : public IKD_GameApp {
   void EnableOnlineErrors(bool) override {}
 
  private:
+  // Starts the sound library on the engine's audio device.
+  void InitAudio();
   void NoteState();
 
   CEngine* m_poEngine = nullptr;

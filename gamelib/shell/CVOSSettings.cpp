@@ -6,7 +6,7 @@
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/files/StructScript.h"
 #include "gamelib/shell/CKD_InputDeviceSwitcher.h"
-#include "gamelib/shell/CKD_Mixer.h"
+#include "libs/sound/CKD_Mixer.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/EngineDelete.h"
@@ -39,7 +39,7 @@ const SStructField kLanguageFields[] = {
 const SStructDesc kLanguageDesc = {sizeof(SLanguageRecord), 3, kLanguageFields};
 
 uint8_t TenthsOf(CKD_Mixer* mixer, int category) {
-  SKD_MixerCategory* c = mixer->GetCategory(category);
+  MixerCategory* c = mixer->GetCategory(category);
   return c ? static_cast<uint8_t>((c->m_fReference + 0.001f) * 10.0f) : 0;
 }
 

@@ -1,11 +1,12 @@
 #include "gamelib/shell/ShellNeighbours.h"
 
+#include "gamelib/shell/CKD_SoundLibraryAdapter.h"
 #include "gamelib/shell/ShellStandIns.h"
 
 namespace Shell {
 
 SNeighbours DefaultNeighbours() {
-  return SNeighbours{StandInSoundLibrary(), StandInInputActions(), SetupboxLauncherSettings(),
+  return SNeighbours{CKD_SoundLibraryAdapter::Instance(), StandInInputActions(), SetupboxLauncherSettings(),
                      StandInGameDatabase(), StandInRaceSession(),  StandInRaceScene(),
                      StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
                      StandInVideoSystem(),  StandInMenu2D(),         StandInGameApp(),

@@ -15,17 +15,6 @@ namespace {
     if (!s_logged.exchange(true)) ORV::Report("[Shell] stand-in: %s\n", __func__); \
   } while (0)
 
-class CStandInSound : public IKD_SoundLibrary {
- public:
-  CKD_Mixer* GetMixer() override {
-    KD_STANDIN_CALL();
-    return nullptr;
-  }
-  void RefreshFirstAlbum() override { KD_STANDIN_CALL(); }
-  void CreateRaceAudioManager() override { KD_STANDIN_CALL(); }
-  void DestroyRaceAudioManager() override { KD_STANDIN_CALL(); }
-};
-
 class CStandInInput : public IKD_InputActions {
  public:
   bool LoadActionMap(const char*, const char*, int32_t, int32_t) override {
@@ -244,10 +233,6 @@ class CSetupboxSettings : public IKD_LauncherSettings {
 
 }  // namespace
 
-IKD_SoundLibrary* StandInSoundLibrary() {
-  static CStandInSound s;
-  return &s;
-}
 IKD_InputActions* StandInInputActions() {
   static CStandInInput s;
   return &s;

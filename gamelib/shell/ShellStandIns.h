@@ -8,7 +8,6 @@
 
 namespace Shell {
 
-IKD_SoundLibrary* StandInSoundLibrary();
 IKD_InputActions* StandInInputActions();
 IKD_GameDatabase* StandInGameDatabase();
 IKD_RaceSession* StandInRaceSession();

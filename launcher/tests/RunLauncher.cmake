@@ -1,6 +1,8 @@
 # Runs the built launcher the way a player's machine would, without a display.
 #   MODE=run      the game flow boots to ZMenuBefRace, the frame limit exits: code 0
 #   MODE=missing  the program copied without the game module: exit code -1
+#   MODE=silent   the program and its data copied without the audio settings:
+#                 the audio device cannot start, the game runs without sound
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -17,6 +19,12 @@ if(MODE STREQUAL "missing")
     endif()
   endforeach()
   file(COPY "${LAUNCHER}" DESTINATION "${WORK}/program")
+  set(program "${WORK}/program/Launcher")
+elseif(MODE STREQUAL "silent")
+  file(MAKE_DIRECTORY "${WORK}/program")
+  file(GLOB libraries "${bin}/*.so")
+  file(COPY ${libraries} "${LAUNCHER}" "${bin}/Data.mix" "${bin}/mixfiles.lst" "${bin}/Music" "${bin}/Sounds"
+       DESTINATION "${WORK}/program")
   set(program "${WORK}/program/Launcher")
 endif()
 
@@ -44,6 +52,15 @@ else()
   endif()
   if(NOT err MATCHES "qrb2009: [0-9]+ frames run; closing")
     message(FATAL_ERROR "the game module did not run its frames")
+  endif()
+  # The sound library starts on the audio device with the staged jukebox,
+  # or, without a device, silently.
+  if(MODE STREQUAL "silent")
+    if(NOT err MATCHES "qrb2009: audio manager started without audio")
+      message(FATAL_ERROR "the audio manager did not start in no-audio mode")
+    endif()
+  elseif(NOT err MATCHES "qrb2009: audio manager started, [1-9][0-9]* jukebox presets loaded")
+    message(FATAL_ERROR "the audio manager did not start with the jukebox presets")
   endif()
   # The start-up flow in order, then the orderly shutdown.
   set(flow "")

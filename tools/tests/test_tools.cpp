@@ -168,4 +168,33 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
   EXPECT_FALSE(fs::exists(At("out.adj")));
 }
 
+TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {
+  Write("music.txt",
+        "# a comment\nalbum Menu 0.9\nsong menu_a 440 0.1 0.02 Menu theme\n"
+        "pack Sfx\nwave Click 880 0.05 2 1.0 2d\njukebox JukeBox\npreset Music\\Menu.alb Menu 1 2 false 0\n");
+  ToolRun run = RunTool({TOOL_SOUNDPACK, At("music.txt"), m_root});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* file : {"Menu.alb", "Menu.xwb", "Menu.xsb", "Sfx.xml", "Sfx.xwb", "Sfx.xsb", "JukeBox.xml"})
+    EXPECT_TRUE(fs::exists(At(file))) << file;
+  EXPECT_NE(Read("Menu.alb").find("szFile menu_a.wav"), std::string::npos);
+  EXPECT_NE(Read("JukeBox.xml").find("<Usage>Menu</Usage>"), std::string::npos);
+
+  const struct {
+    const char* source;
+    const char* says;
+  } bad[] = {
+      {"song lost 440 1 0.02 T\n", "song outside its album"},
+      {"album A 1\nsong s 440 0 0.02 T\n", ":2: song <name>"},
+      {"pack P\nwave w 440 1 2 1.0 4d\n", ":2: wave <name>"},
+      {"jukebox J\npreset a.alb Menu 1 2 maybe 0\n", ":2: preset <album>"},
+      {"tempo 120\n", ":1: unknown line: tempo"},
+  };
+  for (const auto& b : bad) {
+    Write("bad.txt", b.source);
+    ToolRun r = RunTool({TOOL_SOUNDPACK, At("bad.txt"), m_root});
+    EXPECT_EQ(r.exitCode, 1) << b.source;
+    EXPECT_NE(r.output.find(b.says), std::string::npos) << b.source << "\n" << r.output;
+  }
+}
+
 }  // namespace

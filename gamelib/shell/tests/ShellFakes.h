@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/shell/CKD_Mixer.h"
+#include "libs/sound/CKD_Mixer.h"
 #include "gamelib/shell/ShellNeighbours.h"
 
 namespace shelltest {

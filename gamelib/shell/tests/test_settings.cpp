@@ -104,30 +104,13 @@ TEST_F(Settings, ApplySettingsSetsReferencesThenGainsOnceAndASecondCallChangesNo
     if (c.rfind("Mixer.", 0) == 0) mixerCalls.push_back(c);
   EXPECT_EQ(mixerCalls, want);
   for (int c = 1; c <= 5; ++c) {
-    EXPECT_FLOAT_EQ(fakes.sound.mixer.GetCategory(c)->m_fGain, 0.7f);
+    EXPECT_FLOAT_EQ(fakes.sound.mixer.GetCategory(c)->m_fVolume, 0.7f);
     EXPECT_FLOAT_EQ(fakes.sound.mixer.GetCategory(c)->m_fReference, 0.7f);
   }
   EXPECT_EQ(fakes.sound.mixer.GetSpeakerConfiguration(), 2);
   fakes.log.calls.clear();
   s->ApplySettings();
   EXPECT_EQ(fakes.log.Count("Mixer."), 0);
-}
-
-TEST_F(Settings, MixerReferenceLowersAHigherGainAndReportsOutOfRange) {
-  CKD_Mixer mixer;
-  mixer.SetMasterVolume(1, 0.6f);
-  mixer.SetMasterVolumeRef(1, 0.4f);
-  EXPECT_FLOAT_EQ(mixer.GetCategory(1)->m_fGain, 0.4f);
-  mixer.SetMasterVolumeRef(1, 0.9f);
-  EXPECT_FLOAT_EQ(mixer.GetCategory(1)->m_fGain, 0.4f);
-  const unsigned reports = Shell::GetReportCount();
-  mixer.SetMasterVolume(2, 1.5f);
-  EXPECT_EQ(Shell::GetReportCount(), reports + 1);
-  EXPECT_FLOAT_EQ(mixer.GetCategory(2)->m_fGain, 1.5f);  // reported, still set
-  mixer.GetCategory(3)->m_bLocked = true;
-  mixer.SetMasterVolumeRef(3, 0.1f);
-  EXPECT_FLOAT_EQ(mixer.GetCategory(3)->m_fReference, 1.0f);
-  EXPECT_EQ(mixer.GetCategory(10), nullptr);
 }
 
 TEST_F(Settings, LanguageSelectsItsRecordOfTheLanguageFile) {

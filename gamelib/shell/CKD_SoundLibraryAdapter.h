@@ -1,0 +1,42 @@
+// The sound library as the shell sees it: the neighbours' `sound` slot over
+// the process's CKD_AudioManager (its mixer, the first album, the jukebox's
+// stream preparation), and the RAM drive as the library's file services, so
+// that preloaded songs come from the shell's RAM drive. Race audio is not
+// built yet: its operations keep their defaults.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "gamelib/shell/IKD_SoundLibrary.h"
+#include "libs/sound/IKD_SoundFileServices.h"
+
+namespace ORV {
+class CEngine;
+}
+
+class CKD_SoundLibraryAdapter : public IKD_SoundLibrary, public IKD_SoundFileServices {
+ public:
+  // The one adapter (also the neighbours' default sound slot).
+  static CKD_SoundLibraryAdapter* Instance();
+
+  // Starts the audio manager on the engine's audio device (no-audio mode
+  // without one) and installs the file services; answers the manager's code.
+  int InitAudio(ORV::CEngine* engine);
+  // The frame's update with whole milliseconds; the fractions carry over.
+  void Update(float frameSeconds);
+  void Shutdown();
+
+  CKD_Mixer* GetMixer() override;
+  void RefreshFirstAlbum() override;
+  void CreateRaceAudioManager() override {}
+  void DestroyRaceAudioManager() override {}
+  void PrepareStreams(int32_t key) override;
+
+  bool PreloadFile(const char* path, int kind) override;
+  bool HoldsFile(const char* path) override;
+
+ private:
+  float m_fCarryMs = 0.0f;
+  std::set<std::string> m_oPreloaded;
+};

@@ -1,0 +1,53 @@
+// CKD_Mixer: the ten volume categories every sound, stream and album
+// multiplies into its output. A category's gain is attenuator x volume x
+// reference volume; its enabled flag does not enter that product: sounds
+// and streams react to it themselves (a disabled category stops its sounds
+// and silences its streams). A locked category ignores the volume setters.
+// Category names of the audio configuration: 0 MUSIC, 1 SFX, 2 MENU,
+// 3 ENVIRONMENT, 4 ENGINE, 5 EFFECTS; 6 to 9 are unnamed.
+#pragma once
+
+#include <cstdint>
+
+#include "libs/sound/CKD_ISoundObject.h"
+
+struct MixerCategory {
+  float m_fVolume = 1.0f;
+  bool m_bEnabled = true;
+  float m_fReference = 1.0f;
+  float m_fAttenuator = 1.0f;
+  bool m_bLocked = false;
+};
+
+class CKD_Mixer : public CKD_ISoundObject {
+ public:
+  static constexpr int kCategories = 10;
+
+  CKD_Mixer() : CKD_ISoundObject(KD_SOUNDOBJ_MIXER) {}
+
+  // Volume := value (a value outside 0..1 is reported and stored).
+  virtual void SetMasterVolume(int category, float value);
+  // Reference := value, and the volume comes down to it when above.
+  virtual void SetMasterVolumeRef(int category, float value);
+  virtual void SetMasterVolumeAttenuator(int category, float value);
+  void SetCategoryEnabled(int category, bool enabled);
+  bool IsCategoryEnabled(int category) const;
+  void SetCategoryLocked(int category, bool locked);
+  void SetSendGain(float gain);
+  float GetSendGain() const { return m_fSendGain; }
+  // attenuator x volume x reference; 0 for a category outside 0..9.
+  float GetCategoryGain(int category) const;
+  // Null outside 0..9.
+  MixerCategory* GetCategory(int category);
+  const MixerCategory* GetCategory(int category) const;
+
+  // The speaker configuration the settings last chose (the settings page
+  // reads it back); the device gets it through the audio manager.
+  void SetSpeakerConfiguration(uint8_t configuration) { m_uSpeakers = configuration; }
+  uint8_t GetSpeakerConfiguration() const { return m_uSpeakers; }
+
+ private:
+  MixerCategory m_aCategories[kCategories];
+  float m_fSendGain = 1.0f;
+  uint8_t m_uSpeakers = 0;
+};

@@ -1,0 +1,90 @@
+// CKD_Sound: one playable instance of a sound template, owning one engine
+// voice. Its owner calls Update once per frame: the update runs the gain
+// fade, sends category gain x gain x attenuator to the voice and follows
+// the mixer (a disabled category stops the sound, enabling it again
+// restarts it from the start). In no-audio mode every operation that would
+// reach the engine returns at once.
+#pragma once
+
+#include <cstdint>
+
+#include "libs/sound/CKD_ISoundObject.h"
+
+namespace ORV {
+class ISound;
+}
+struct WaveRecord;
+class CKD_SoundTemplate;
+
+class CKD_Sound : public CKD_ISoundObject {
+ public:
+  ~CKD_Sound() override;
+
+  virtual bool IsPlaying() const;
+  virtual void Update(uint32_t elapsedMs, bool force) = 0;
+
+  // Starts the voice when the category is enabled; answers 0.
+  int Play();
+  void Stop();
+  void Pause();
+  void SetGain(float gain, bool endFade);
+  float GetGain() const { return m_fGain; }
+  void FadeTo(uint32_t durationMs, float target);
+  bool IsFading() const { return m_bFading; }
+  void SetLooping(bool loop);
+  bool IsLooping() const;
+  // Pitch := hertz / base frequency.
+  void SetFreq(float hertz);
+  float GetFreq() const;
+  void SetAttenuator(float attenuator);
+  float GetAttenuator() const { return m_fAttenuator; }
+  void SetPriority(float priority);
+  float GetPriority() const { return m_fPriority; }
+  // The voice cannot seek: no effect, and the position reads 0.
+  void SetCursorPosition(float) {}
+  float GetCursorPosition() const { return 0.0f; }
+  void SetWaveFromTemplate(const WaveRecord* wave);
+  const char* GetName() const;
+  // Gives the instance back to its template, which destroys it.
+  void Release();
+
+  int32_t GetCategory() const { return m_iCategory; }
+  void SetCategory(int32_t category) { m_iCategory = category; }
+  int32_t GetBaseFrequency() const { return m_iBaseFrequency; }
+  CKD_SoundTemplate* GetTemplate() const { return m_poTemplate; }
+  void SetTemplate(CKD_SoundTemplate* t) { m_poTemplate = t; }
+  ORV::ISound* GetVoice() const { return m_poVoice; }
+  bool IsStarted() const { return m_bStarted; }
+  bool IsMutedByMixer() const { return m_bMutedByMixer; }
+
+ protected:
+  CKD_Sound(int32_t type, unsigned voiceClassId);
+  // The fade and the voice volume; true when a fade to 0 stopped the sound.
+  bool UpdateVolume(uint32_t elapsedMs);
+  // Stops the sound while its category is disabled, restarts it after;
+  // playing is the voice's state as the update last read it.
+  void UpdateMixerState(bool playing);
+  bool CategoryEnabled() const;
+  bool HasVoice(const char* where) const;
+
+  float m_fGain = 1.0f;
+  float m_fFrequency = 0.0f;
+  float m_fPriority = 0.0f;
+  bool m_bFading = false;
+  uint32_t m_uFadeDuration = 0;
+  uint32_t m_uFadeElapsed = 0;
+  float m_fFadeStart = 0.0f;
+  float m_fFadeTarget = 0.0f;
+  int32_t m_iCategory = 0;
+  const WaveRecord* m_poWave = nullptr;
+  ORV::ISound* m_poVoice = nullptr;
+  CKD_SoundTemplate* m_poTemplate = nullptr;
+  uint32_t m_uResumePosition = 0;
+  bool m_bMutedByMixer = false;
+  bool m_bStarted = false;
+  float m_fAttenuator = 1.0f;
+  int32_t m_iBaseFrequency = 22000;
+  // The volume last sent: an unchanged volume is not sent again (the
+  // device recomputes a voice's gains whenever its volume is set).
+  float m_fSentVolume = -1.0f;
+};

@@ -1,0 +1,83 @@
+#include "libs/sound/CKD_Sound3D.h"
+
+#include "engine/runtime/XSound3D.h"
+#include "libs/sound/CKD_AudioManager.h"
+#include "libs/sound/SoundReport.h"
+
+CKD_Sound3D::CKD_Sound3D() : CKD_Sound(KD_SOUNDOBJ_SOUND3D, ORV::CXSound3D::kClassId) {
+  if (m_poVoice && m_poVoice->GetClassId() == ORV::CXSound3D::kClassId)
+    m_poVoice3D = static_cast<ORV::CXSound3D*>(m_poVoice);
+}
+
+bool CKD_Sound3D::Is3D(const char* where) const {
+  if (m_iType == KD_SOUNDOBJ_SOUND3D) return true;
+  SoundLib::Report(where, "Not a CKD_Sound3D");
+  return false;
+}
+
+void CKD_Sound3D::Update(uint32_t elapsedMs, bool force) {
+  if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
+  if (!m_bStarted && !force) return;
+  // A sound the mixer stopped waits for its category instead of counting
+  // as finished, so that enabling the category brings it back.
+  const bool playing = IsPlaying();
+  if (!force && !m_bMutedByMixer && !playing) {
+    m_bStarted = false;
+    return;
+  }
+  const bool stopped = UpdateVolume(elapsedMs);
+  UpdateMixerState(playing && !stopped);
+  if (ORV::CXSound3D* voice = Voice3D()) {
+    // Unchanged placement is not sent again: it would redo the voice's 3-D work.
+    const ORV::GVector3 position{m_afPosition[0], m_afPosition[1], m_afPosition[2]};
+    const ORV::GVector3 velocity{m_afVelocity[0], m_afVelocity[1], m_afVelocity[2]};
+    const ORV::GVector3& p = voice->GetPosition();
+    const ORV::GVector3& v = voice->GetVelocity();
+    if (p.x != position.x || p.y != position.y || p.z != position.z) voice->SetPosition(position);
+    if (v.x != velocity.x || v.y != velocity.y || v.z != velocity.z) voice->SetVelocity(velocity);
+  }
+  m_poVoice->SetPriority(m_fPriority);
+}
+
+void CKD_Sound3D::SetPos(float x, float y, float z) {
+  if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetPos")) return;
+  m_afPosition[0] = x;
+  m_afPosition[1] = y;
+  m_afPosition[2] = z;
+  if (ORV::CXSound3D* voice = Voice3D()) voice->SetPosition(ORV::GVector3{x, y, z});
+}
+
+void CKD_Sound3D::SetVel(float x, float y, float z) {
+  if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetVel")) return;
+  if (m_iVelocityCounter < m_iVelocityPeriod) {
+    ++m_iVelocityCounter;
+    return;
+  }
+  m_iVelocityCounter = 0;
+  m_afVelocity[0] = x;
+  m_afVelocity[1] = y;
+  m_afVelocity[2] = z;
+  if (ORV::CXSound3D* voice = Voice3D()) voice->SetVelocity(ORV::GVector3{x, y, z});
+}
+
+void CKD_Sound3D::SetMaxDist(float distance) {
+  if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetMaxDist")) return;
+  if (distance == 0.0f) SoundLib::Report("CKD_Sound3D::SetMaxDist", "zero dist");
+  if (ORV::CXSound3D* voice = Voice3D()) voice->SetMaxDistance(distance);
+}
+
+void CKD_Sound3D::SetMinDist(float distance) {
+  if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetMinDist")) return;
+  if (distance == 0.0f) SoundLib::Report("CKD_Sound3D::SetMinDist", "zero dist");
+  if (ORV::CXSound3D* voice = Voice3D()) voice->SetMinDistance(distance);
+}
+
+float CKD_Sound3D::GetMaxDist() const {
+  ORV::CXSound3D* voice = Voice3D();
+  return voice ? voice->GetMaxDistance() : 0.0f;
+}
+
+float CKD_Sound3D::GetMinDist() const {
+  ORV::CXSound3D* voice = Voice3D();
+  return voice ? voice->GetMinDistance() : 0.0f;
+}

@@ -1,0 +1,203 @@
+#include "libs/sound/CKD_WaveForm.h"
+
+#include <cstring>
+
+#include "libs/sound/CKD_Sound.h"
+#include "libs/sound/SoundReport.h"
+
+CKD_WaveForm::CKD_WaveForm(const char* name) {
+  if (name && std::strlen(name) >= 128) SoundLib::Report("CKD_WaveForm", "too long name");
+}
+
+void CKD_WaveForm::AttachSound(CKD_Sound* sound, bool reset) {
+  if (sound) {
+    m_poSound = sound;
+    m_iBaseFrequency = sound->GetBaseFrequency();
+    return;
+  }
+  if (!m_poSound) return;
+  m_iBaseFrequency = m_poSound->GetBaseFrequency();
+  m_poSound->Stop();
+  m_poSound = nullptr;
+  if (reset) m_iOwnerTag = -1;
+}
+
+void CKD_WaveForm::Enable(bool enable) {
+  m_bEnabled = enable;
+  if (!enable && m_poSound) m_poSound->Stop();
+}
+
+void CKD_WaveForm::SetGainWeightInput(float v) {
+  if (v < 0.0f) SoundLib::Report("CKD_WaveForm::SetGainWeightInput", "<0 input");
+  m_fWeightInput = v;
+}
+
+void CKD_WaveForm::SetFreqWeightInput(float v) {
+  if (v < 0.0f) SoundLib::Report("CKD_WaveForm::SetFreqWeightInput", "<0 input");
+  m_fFreqWeightInput = v;
+}
+
+void CKD_WaveForm::SetGainWeight(float v) {
+  if (v < 0.0f || v > 1.0f) SoundLib::Report("CKD_WaveForm::SetGainWeight", "out of range");
+  m_fGainWeight = v;
+}
+
+void CKD_WaveForm::SetFreqWeight(float v) {
+  if (v < 0.0f || v > 1.0f) SoundLib::Report("CKD_WaveForm::SetFreqWeight", "out of range");
+  m_fFreqWeight = v;
+}
+
+void CKD_WaveForm::SetGainWeightAdjuster(float v) {
+  if (v < 0.0f) SoundLib::Report("CKD_WaveForm::SetGainWeightAdjuster", "out of range");
+  m_fGainWeightAdjuster = v;
+}
+
+void CKD_WaveForm::SetGainLimiter(float v) {
+  if (v < 0.0f) SoundLib::Report("CKD_WaveForm::SetGainLimiter", "out of range");
+  m_fGainLimiter = v;
+}
+
+void CKD_WaveForm::SetGainGlobalWeight(float v) {
+  if (v < 0.0f || v > 1.0f) SoundLib::Report("CKD_WaveForm::SetGainGlobalWeight", "out of range");
+  m_fGainGlobalWeight = v;
+}
+
+void CKD_WaveForm::SetHolds(bool lowFreq, bool highFreq, bool lowGain, bool highGain) {
+  m_bLowFreqHold = lowFreq;
+  m_bHighFreqHold = highFreq;
+  m_bLowGainHold = lowGain;
+  m_bHighGainHold = highGain;
+}
+
+void CKD_WaveForm::SetInvertedInputs(bool freq, bool gain) {
+  m_bInvertedFreq = freq;
+  m_bInvertedGain = gain;
+}
+
+bool CKD_WaveForm::SetPoint(WaveCurve& curve, int index, float x, float y, bool force, bool allowUnordered) {
+  if (index < 0 || index >= WaveCurve::kPoints) return false;
+  bool ordered;
+  if (index == 0)
+    ordered = x >= 0.0f && x <= curve.m_afX[1];
+  else if (index == WaveCurve::kPoints - 1)
+    ordered = x >= curve.m_afX[WaveCurve::kPoints - 2];
+  else
+    ordered = curve.m_afX[index - 1] <= x && x <= curve.m_afX[index + 1];
+  if (!ordered && force) {
+    if (index == 0)
+      SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : first point");
+    else if (index == WaveCurve::kPoints - 1)
+      SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : last point");
+    else
+      SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : %i th point", index + 1);
+  }
+  if (!ordered && !force && !allowUnordered) return false;
+  curve.m_afX[index] = x;
+  curve.m_afY[index] = y;
+  return true;
+}
+
+bool CKD_WaveForm::SetFreqPoint(int index, float x, float y, bool force, bool allowUnordered) {
+  return SetPoint(m_oFreq, index, x, y, force, allowUnordered);
+}
+
+bool CKD_WaveForm::SetGainPoint(int index, float x, float y, bool force, bool allowUnordered) {
+  return SetPoint(m_oGain, index, x, y, force, allowUnordered);
+}
+
+bool CKD_WaveForm::GetFreqPoint(int index, float* x, float* y) const {
+  if (index < 0 || index >= WaveCurve::kPoints) {
+    SoundLib::Report("CKD_WaveForm::GetFreqPoint", "out of range index");
+    return false;
+  }
+  if (x) *x = m_oFreq.m_afX[index];
+  if (y) *y = m_oFreq.m_afY[index];
+  return true;
+}
+
+bool CKD_WaveForm::GetGainPoint(int index, float* x, float* y) const {
+  if (index < 0 || index >= WaveCurve::kPoints) {
+    SoundLib::Report("CKD_WaveForm::GetGainPoint", "out of range index");
+    return false;
+  }
+  if (x) *x = m_oGain.m_afX[index];
+  if (y) *y = m_oGain.m_afY[index];
+  return true;
+}
+
+// Below the first point the first y (strictly below, or at it too when
+// lowInclusive), from the last point on the last y, else the segment's line.
+bool CKD_WaveForm::Interpolate(const WaveCurve& c, float x, bool lowInclusive, float* y) {
+  constexpr int last = WaveCurve::kPoints - 1;
+  if (x < c.m_afX[0] || (lowInclusive && x <= c.m_afX[0])) {
+    *y = c.m_afY[0];
+    return true;
+  }
+  if (x >= c.m_afX[last]) {
+    *y = c.m_afY[last];
+    return true;
+  }
+  for (int i = 0; i < last; ++i) {
+    if (c.m_afX[i] <= x && x < c.m_afX[i + 1]) {
+      *y = c.m_afY[i] + (c.m_afY[i + 1] - c.m_afY[i]) * (x - c.m_afX[i]) / (c.m_afX[i + 1] - c.m_afX[i]);
+      return true;
+    }
+  }
+  return false;
+}
+
+float CKD_WaveForm::EvaluateGain() const {
+  float s = 1.0f;
+  if (m_fGainWeightAdjuster > 0.0f && m_fWeightInput <= m_fGainWeightAdjuster)
+    s = m_fWeightInput / m_fGainWeightAdjuster;
+  float y;
+  if (!Interpolate(m_oGain, m_fGainInput, false, &y)) return -1.0f;
+  const float weighted = y * m_fGainGlobalWeight;
+  if (weighted < 0.0f || weighted > 1.0f) SoundLib::Report("CKD_WaveForm::EvaluateGain", "gain out of bounds!");
+  return weighted * s * m_fGainLimiter;
+}
+
+int32_t CKD_WaveForm::EvaluateFrequency() const {
+  float y;
+  if (!Interpolate(m_oFreq, m_fFreqInput, true, &y)) return -1;
+  if (!(y > -2147483520.0f && y < 2147483520.0f)) return y > 0.0f ? 2147483520 : -2147483520;
+  return static_cast<int32_t>(y);
+}
+
+void CKD_WaveForm::Update(uint32_t elapsedMs) {
+  if (!m_poSound || !m_bEnabled) return;
+  constexpr int last = WaveCurve::kPoints - 1;
+  const bool gainActive = (m_oGain.m_afX[0] <= m_fGainInput && m_fGainInput <= m_oGain.m_afX[last]) ||
+                          (m_bLowGainHold && m_fGainInput <= m_oGain.m_afX[0]) ||
+                          (m_bHighGainHold && m_fGainInput >= m_oGain.m_afX[last]);
+  const bool freqActive = (m_oFreq.m_afX[0] <= m_fFreqInput && m_fFreqInput <= m_oFreq.m_afX[last]) ||
+                          (m_bLowFreqHold && m_fFreqInput <= m_oFreq.m_afX[0]) ||
+                          (m_bHighFreqHold && m_fFreqInput >= m_oFreq.m_afX[last]);
+  if (!gainActive || !freqActive) {
+    if (m_poSound->IsPlaying()) m_poSound->Stop();
+    return;
+  }
+  float g = EvaluateGain();
+  float f = static_cast<float>(EvaluateFrequency());
+  float w = m_fWeightInput;
+  if (m_fWeightThreshold > 0.0f) w = w >= m_fWeightThreshold ? (w - m_fWeightThreshold) / (1.0f - m_fWeightThreshold) : 0.0f;
+  const float wg = m_bInvertedGain ? 1.0f - w : w;
+  g = (1.0f - m_fGainWeight) * g + m_fGainWeight * wg * g;
+  m_fGainOutput = g;
+  const float wf = m_bInvertedFreq ? 1.0f - w : w;
+  f = (1.0f - m_fFreqWeight) * f + m_fFreqWeight * wf * f;
+  // Clamped before the conversion: a huge curve value must not overflow it.
+  int32_t fi = f < static_cast<float>(kMinFrequency)   ? kMinFrequency
+               : f > static_cast<float>(kMaxFrequency) ? kMaxFrequency
+                                                       : static_cast<int32_t>(f);
+  m_iFreqOutput = fi;
+  if (!m_poSound->IsPlaying()) {
+    m_poSound->Play();
+    m_poSound->SetLooping(true);
+  }
+  if (g < 0.0f || g > 1.0f) SoundLib::Report("CKD_WaveForm::Update", "wrong gain!");
+  if (fi < 100 || fi > 100000) SoundLib::Report("CKD_WaveForm::Update", "wrong freq!");
+  m_poSound->SetGain(g, false);
+  m_poSound->SetFreq(static_cast<float>(fi));
+  m_poSound->Update(elapsedMs, false);
+}

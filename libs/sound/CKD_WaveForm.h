@@ -1,0 +1,88 @@
+// CKD_WaveForm: turns one or two simulation values (engine revolutions,
+// wheel speed, load ...) into the gain and frequency of one looping sound.
+// Two 7-point piecewise-linear curves, the gain read at the gain input and
+// the frequency at the frequency input, each blended with a weighted share
+// of itself by the weight input. While both inputs lie inside their curves
+// (or beyond an end that holds) the sound plays, looped; otherwise it is
+// stopped. The owner sets the inputs each frame and calls Update.
+#pragma once
+
+#include <cstdint>
+
+class CKD_Sound;
+
+struct WaveCurve {
+  static constexpr int kPoints = 7;
+  float m_afX[kPoints] = {};
+  float m_afY[kPoints] = {};
+};
+
+class CKD_WaveForm {
+ public:
+  static constexpr int32_t kMinFrequency = 200;
+  static constexpr int32_t kMaxFrequency = 99999;
+
+  explicit CKD_WaveForm(const char* name = nullptr);
+
+  void AttachSound(CKD_Sound* sound, bool reset);
+  void ClearSound() { m_poSound = nullptr; }
+  CKD_Sound* GetSound() const { return m_poSound; }
+  void Enable(bool enable);
+  bool IsEnabled() const { return m_bEnabled; }
+
+  void SetGainInput(float v) { m_fGainInput = v; }
+  void SetFreqInput(float v) { m_fFreqInput = v; }
+  void SetGainWeightInput(float v);
+  void SetFreqWeightInput(float v);
+  void SetGainWeight(float v);
+  void SetFreqWeight(float v);
+  float GetGainWeight() const { return m_fGainWeight; }
+  float GetFreqWeight() const { return m_fFreqWeight; }
+  void SetGainWeightAdjuster(float v);
+  void SetGainLimiter(float v);
+  void SetGainGlobalWeight(float v);
+  float GetGainGlobalWeight() const { return m_fGainGlobalWeight; }
+  void SetWeightThreshold(float v) { m_fWeightThreshold = v; }
+  void SetHolds(bool lowFreq, bool highFreq, bool lowGain, bool highGain);
+  void SetInvertedInputs(bool freq, bool gain);
+  void SetOwnerTag(int32_t tag) { m_iOwnerTag = tag; }
+  int32_t GetOwnerTag() const { return m_iOwnerTag; }
+
+  // Index 0..6; without force the points must stay ordered by x (unless
+  // unordered points are allowed).
+  bool SetFreqPoint(int index, float x, float y, bool force, bool allowUnordered);
+  bool SetGainPoint(int index, float x, float y, bool force, bool allowUnordered);
+  bool GetFreqPoint(int index, float* x, float* y) const;
+  bool GetGainPoint(int index, float* x, float* y) const;
+
+  // -1 when the curve's points are out of order.
+  float EvaluateGain() const;
+  int32_t EvaluateFrequency() const;
+  void Update(uint32_t elapsedMs);
+
+  float GetGainOutput() const { return m_fGainOutput; }
+  int32_t GetFreqOutput() const { return m_iFreqOutput; }
+  int32_t GetBaseFrequency() const { return m_iBaseFrequency; }
+
+ private:
+  static bool SetPoint(WaveCurve& curve, int index, float x, float y, bool force, bool allowUnordered);
+  static bool Interpolate(const WaveCurve& curve, float x, bool lowInclusive, float* y);
+
+  WaveCurve m_oFreq;
+  WaveCurve m_oGain;
+  int32_t m_iOwnerTag = -1;
+  bool m_bLowFreqHold = false, m_bHighFreqHold = false, m_bLowGainHold = false, m_bHighGainHold = false;
+  bool m_bInvertedFreq = false, m_bInvertedGain = false;
+  float m_fGainOutput = 0.0f;
+  int32_t m_iFreqOutput = 22050;
+  int32_t m_iBaseFrequency = 22050;
+  float m_fGainInput = 0.0f, m_fFreqInput = 0.0f;
+  float m_fWeightInput = 0.0f, m_fFreqWeightInput = 0.0f;
+  float m_fGainWeight = 0.0f, m_fFreqWeight = 0.0f;
+  float m_fGainWeightAdjuster = 0.0f;
+  float m_fGainLimiter = 1.0f;
+  CKD_Sound* m_poSound = nullptr;
+  bool m_bEnabled = false;
+  float m_fGainGlobalWeight = 1.0f;
+  float m_fWeightThreshold = 0.0f;
+};

@@ -1,0 +1,116 @@
+// The per-frame costs of the sound library on the recording fake device:
+// 100 moving 3-D sounds against the bare voice calls they make (goal: at
+// most 1.5x), and 1,000 wave forms against a plain loop of their two 7-point
+// interpolations (goal: at most 2x). Neither allocates per update.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "../tests/FakeAudio.h"
+#include "libs/sound/CKD_AudioManager.h"
+#include "libs/sound/CKD_Sound2D.h"
+#include "libs/sound/CKD_Sound3D.h"
+#include "libs/sound/CKD_WaveForm.h"
+
+namespace {
+
+struct BenchAudio {
+  BenchAudio() {
+    audio.world.recordVolumes = false;
+    CKD_AudioManager::InitManager(&audio.device, false);
+  }
+  ~BenchAudio() { CKD_AudioManager::Shutdown(); }
+  soundtest::FakeAudio audio;
+};
+
+void BM_Sound3DUpdate(benchmark::State& state) {
+  BenchAudio audio;
+  std::vector<CKD_Sound3D*> sounds;
+  for (int i = 0; i < 100; ++i) {
+    sounds.push_back(new CKD_Sound3D());
+    sounds.back()->Play();
+  }
+  float t = 0.0f;
+  for (auto _ : state) {
+    t += 0.01f;
+    for (CKD_Sound3D* s : sounds) {
+      s->SetPos(t, 0.0f, -t);
+      s->Update(16, false);
+    }
+  }
+  for (CKD_Sound3D* s : sounds) delete s;
+}
+BENCHMARK(BM_Sound3DUpdate);
+
+void BM_BareVoice3D(benchmark::State& state) {
+  BenchAudio audio;
+  std::vector<ORV::CXSound3D*> voices;
+  for (int i = 0; i < 100; ++i)
+    voices.push_back(static_cast<ORV::CXSound3D*>(ORV::CSoundManager::Create(ORV::CXSound3D::kClassId)));
+  float t = 0.0f;
+  for (auto _ : state) {
+    t += 0.01f;
+    for (ORV::CXSound3D* v : voices) {
+      v->SetVolume(0.5f);
+      v->SetPosition(ORV::GVector3{t, 0.0f, -t});
+    }
+  }
+  for (ORV::CXSound3D* v : voices) v->Release();
+}
+BENCHMARK(BM_BareVoice3D);
+
+void SetCurves(CKD_WaveForm& f) {
+  for (int i = 6; i >= 0; --i) {
+    f.SetGainPoint(i, 1000.0f * i, i / 6.0f, false, false);
+    f.SetFreqPoint(i, 1000.0f * i, 1000.0f + 500.0f * i, false, false);
+  }
+}
+
+void BM_WaveFormUpdate(benchmark::State& state) {
+  BenchAudio audio;
+  std::vector<CKD_WaveForm> forms(1000);
+  std::vector<CKD_Sound2D*> sounds;
+  for (CKD_WaveForm& f : forms) {
+    SetCurves(f);
+    sounds.push_back(new CKD_Sound2D());
+    f.AttachSound(sounds.back(), false);
+    f.Enable(true);
+  }
+  float rpm = 0.0f;
+  for (auto _ : state) {
+    rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
+    for (CKD_WaveForm& f : forms) {
+      f.SetGainInput(rpm);
+      f.SetFreqInput(rpm);
+      f.Update(16);
+    }
+  }
+  for (CKD_WaveForm& f : forms) f.AttachSound(nullptr, false);
+  for (CKD_Sound2D* s : sounds) delete s;
+}
+BENCHMARK(BM_WaveFormUpdate);
+
+void BM_PlainCurves(benchmark::State& state) {
+  float xs[7], gains[7], freqs[7];
+  for (int i = 0; i < 7; ++i) {
+    xs[i] = 1000.0f * i;
+    gains[i] = i / 6.0f;
+    freqs[i] = 1000.0f + 500.0f * i;
+  }
+  auto lerp = [&](const float* ys, float x) {
+    if (x <= xs[0]) return ys[0];
+    if (x >= xs[6]) return ys[6];
+    for (int i = 0; i < 6; ++i)
+      if (x < xs[i + 1]) return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
+    return ys[6];
+  };
+  float rpm = 0.0f, sum = 0.0f;
+  for (auto _ : state) {
+    rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
+    for (int i = 0; i < 1000; ++i) sum += lerp(gains, rpm) + lerp(freqs, rpm + static_cast<float>(i));
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_PlainCurves);
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Wave forms: curve points and their order, gain and frequency evaluation,
+// the weight mixes and the update driving a looping sound.
+#include <gtest/gtest.h>
+
+#include "SoundFixture.h"
+#include "libs/sound/CKD_Sound2D.h"
+#include "libs/sound/CKD_WaveForm.h"
+
+namespace soundtest {
+namespace {
+
+class WaveFormTest : public SoundFixture {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    // Gain (0,0) (1000,1) and flat after; frequency 1000 Hz to 7000 Hz over 0..6000.
+    m_form.SetGainPoint(6, 1000, 1, true, false);
+    for (int i = 5; i >= 1; --i) ASSERT_TRUE(m_form.SetGainPoint(i, 1000, 1, false, false));
+    for (int i = 6; i >= 0; --i) m_form.SetFreqPoint(i, 1000.0f * i, 1000.0f * (i + 1), true, false);
+    m_form.SetFreqInput(500);
+  }
+  CKD_WaveForm m_form{"Test"};
+};
+
+TEST_F(WaveFormTest, GainCurveWithHoldsWeightsAndLimiter) {
+  struct Case {
+    const char* name;
+    float input, globalWeight, limiter, adjuster, weightInput;
+    bool highHold;
+    float gain;   // evaluation
+    bool active;  // the update plays the sound
+  } cases[] = {
+      {"middle", 500, 1, 1, 0, 0, false, 0.5f, true},
+      {"weighted", 500, 0.5f, 0.8f, 0, 0, false, 0.2f, true},
+      {"beyond, no hold", 2000, 1, 1, 0, 0, false, 1.0f, false},
+      {"beyond, held", 2000, 0.5f, 1, 0, 0, true, 0.5f, true},
+      {"adjuster halves", 1000, 1, 1, 0.5f, 0.25f, false, 0.5f, true},
+      {"adjuster beyond", 1000, 1, 1, 0.5f, 0.75f, false, 1.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_form.SetGainInput(c.input);
+    m_form.SetGainGlobalWeight(c.globalWeight);
+    m_form.SetGainLimiter(c.limiter);
+    m_form.SetGainWeightAdjuster(c.adjuster);
+    m_form.SetGainWeightInput(c.weightInput);
+    m_form.SetHolds(false, false, false, c.highHold);
+    EXPECT_NEAR(m_form.EvaluateGain(), c.gain, 1e-6f);
+    CKD_Sound2D sound;
+    m_form.AttachSound(&sound, false);
+    m_form.Enable(true);
+    m_form.Update(16);
+    EXPECT_EQ(sound.IsPlaying(), c.active);
+    if (c.active) {
+      EXPECT_NEAR(sound.GetGain(), c.gain, 1e-6f);
+      EXPECT_TRUE(sound.IsLooping());
+    }
+    m_form.AttachSound(nullptr, true);
+  }
+}
+
+TEST_F(WaveFormTest, WeightMixesAndFrequencyClamps) {
+  struct Case {
+    const char* name;
+    float gainWeight, freqWeight, weightInput, threshold;
+    bool invertGain, invertFreq;
+    float freqInput;
+    float gain;
+    int32_t freq;
+  } cases[] = {
+      {"no weight", 0, 0, 0.3f, 0, false, false, 500, 0.5f, 1500},
+      {"full gain weight, no input", 1, 0, 0, 0, false, false, 500, 0.0f, 1500},
+      {"full gain weight, inverted", 1, 0, 0, 0, true, false, 500, 0.5f, 1500},
+      {"half frequency weight", 0, 0.5f, 0.5f, 0, false, false, 500, 0.5f, 1125},
+      {"threshold", 1, 0, 0.5f, 0.5f, false, false, 500, 0.0f, 1500},
+      {"threshold passed", 1, 0, 0.75f, 0.5f, false, false, 500, 0.25f, 1500},
+      {"low clamp", 0, 1, 0.1f, 0, false, false, 500, 0.5f, 200},
+      {"inverted frequency", 0, 1, 0.1f, 0, false, true, 1000, 0.5f, 1800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_form.SetGainInput(500);
+    m_form.SetGainWeight(c.gainWeight);
+    m_form.SetFreqWeight(c.freqWeight);
+    m_form.SetGainWeightInput(c.weightInput);
+    m_form.SetWeightThreshold(c.threshold);
+    m_form.SetInvertedInputs(c.invertFreq, c.invertGain);
+    m_form.SetFreqInput(c.freqInput);
+    CKD_Sound2D sound;
+    m_form.AttachSound(&sound, false);
+    m_form.Enable(true);
+    m_form.Update(16);
+    EXPECT_NEAR(m_form.GetGainOutput(), c.gain, 1e-6f);
+    EXPECT_EQ(m_form.GetFreqOutput(), c.freq);
+    EXPECT_FLOAT_EQ(sound.GetFreq(), static_cast<float>(c.freq));
+    m_form.AttachSound(nullptr, false);
+  }
+  // A curve of 120 kHz is sent as 99999 Hz.
+  m_form.SetFreqPoint(6, 6000, 120000, true, false);
+  m_form.SetFreqWeight(0);
+  m_form.SetFreqInput(7000);
+  m_form.SetHolds(false, true, false, false);
+  CKD_Sound2D sound;
+  m_form.AttachSound(&sound, false);
+  m_form.Update(16);
+  EXPECT_EQ(m_form.GetFreqOutput(), CKD_WaveForm::kMaxFrequency);
+}
+
+TEST_F(WaveFormTest, PointsKeepTheirOrderUnlessAllowed) {
+  CKD_WaveForm f;
+  for (int i = 6; i >= 0; --i) ASSERT_TRUE(f.SetGainPoint(i, 100.0f * i, 0.1f * i, false, false)) << i;
+  EXPECT_FALSE(f.SetGainPoint(3, 150, 0, false, false));  // below point 2
+  float x = 0;
+  EXPECT_TRUE(f.GetGainPoint(3, &x, nullptr));
+  EXPECT_FLOAT_EQ(x, 300);
+  EXPECT_TRUE(f.SetGainPoint(3, 150, 0, false, true));
+  EXPECT_TRUE(f.SetGainPoint(3, 700, 0, true, false));
+  EXPECT_FALSE(f.SetGainPoint(7, 900, 0, true, true));
+  EXPECT_FALSE(f.SetGainPoint(0, -1, 0, false, false));
+  EXPECT_FALSE(f.GetGainPoint(7, &x, nullptr));
+}
+
+TEST_F(WaveFormTest, DisablingStopsTheSoundAndLaterUpdatesDoNothing) {
+  CKD_Sound2D sound;
+  m_form.SetGainInput(500);
+  m_form.AttachSound(&sound, false);
+  EXPECT_EQ(m_form.GetBaseFrequency(), 22000);  // no wave: the default
+  m_form.Update(16);
+  EXPECT_FALSE(sound.IsPlaying());  // not enabled yet
+  m_form.Enable(true);
+  m_form.Update(16);
+  ASSERT_TRUE(sound.IsPlaying());
+  m_form.Enable(false);
+  EXPECT_FALSE(sound.IsPlaying());
+  m_form.Update(16);
+  EXPECT_FALSE(sound.IsPlaying());
+  m_form.Enable(true);
+  m_form.SetGainInput(-5);  // outside the curve: stopped
+  m_form.Update(16);
+  EXPECT_FALSE(sound.IsPlaying());
+  m_form.SetOwnerTag(7);
+  m_form.AttachSound(nullptr, true);
+  EXPECT_EQ(m_form.GetOwnerTag(), -1);
+  EXPECT_EQ(m_form.GetSound(), nullptr);
+}
+
+}  // namespace
+}  // namespace soundtest
