@@ -85,6 +85,9 @@ class CVOS_SavingSupport {
   CAbsSaveGame* GetOpenSave() const { return m_poOpenSave; }
   uint32_t GetSpaceNeeded() const { return m_uSpaceNeeded; }
   bool WasReset() const { return m_bReset != 0; }
+  // Set by the save pages when the player chose a saved game to load.
+  bool IsSavedGameChosen() const { return m_bSavedGameChosen != 0; }
+  void SetSavedGameChosen(bool chosen) { m_bSavedGameChosen = chosen ? 1 : 0; }
 
   CKD_SaveMngSettWeekChamp& Progression() { return m_oProgression; }
   CKD_SaveMngGhosts& Ghosts() { return m_oGhosts; }
@@ -101,6 +104,7 @@ class CVOS_SavingSupport {
   int32_t m_iPending = 0;
   uint8_t m_bDeviceConnected = 0;
   uint8_t m_bReset = 0;
+  uint8_t m_bSavedGameChosen = 0;
   int32_t m_iSelectedKind = 0;
   CKD_SaveMngBase* m_poSelected = nullptr;
   CKD_SaveMngSettWeekChamp m_oProgression;

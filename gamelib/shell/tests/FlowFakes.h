@@ -110,6 +110,8 @@ class FlowRace : public shelltest::FakeRace {
   }
   void SetPause(bool paused, int32_t mode) override { m_log->Add("Race.SetPause %d %d", paused ? 1 : 0, mode); }
   void SetFrozen(bool frozen) override { m_log->Add("Race.SetFrozen %d", frozen ? 1 : 0); }
+  bool IsPaused() override { return paused; }
+  bool IsMenuHeld() override { return menuHeld; }
   void Restart() override { m_log->Add("Race.Restart"); }
   void StartReplay() override { m_log->Add("Race.StartReplay"); }
   void StartHighlights() override { m_log->Add("Race.StartHighlights"); }
@@ -120,6 +122,8 @@ class FlowRace : public shelltest::FakeRace {
     m_log->Add("Race.SetCurrentRaceParameters %d", weather);
   }
   IObject object;
+  bool paused = false;
+  bool menuHeld = false;
 
  private:
   CallLog* m_log;
