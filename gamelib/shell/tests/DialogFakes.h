@@ -155,12 +155,6 @@ class DialogMenu : public FlowMenu {
     auto it = pages.find(id);
     return it == pages.end() ? nullptr : it->second.view.get();
   }
-  bool PostViewLabel(const char* label) override {
-    if (!pendingLabel.empty()) return false;
-    pendingLabel = label;
-    return true;
-  }
-
   // The page and movie of the one open dialog (null when none).
   CVOS_ZVDialog* Page() { return pages.empty() ? nullptr : pages.begin()->second.view.get(); }
   FakeDialogMovie* Movie() { return pages.empty() ? nullptr : pages.begin()->second.movie.get(); }
@@ -173,7 +167,6 @@ class DialogMenu : public FlowMenu {
   std::map<int32_t, SPage> pages;
   int fontsHeld = 0;
   bool dialogMoviesLoad = true;
-  std::string pendingLabel;
 
  private:
   std::vector<std::unique_ptr<std::string>> m_names;
