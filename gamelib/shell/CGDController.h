@@ -117,6 +117,10 @@ class CGDController : public CKD_GDController {
   class CChangeScene;
   class COpenPlyxWithInviteCheck;
   class CMainPageTestInvite;
+  class CManageAntialias;
+  class CBackgroundTrackIntroMovie;
+  class PodiumState;
+  class CGhostSaver;
 
   // Operation keys of the waiting states (the box removal uses its state's address).
   static constexpr uint64_t kKeySkipEmptyFrame = 0x0F0F0F0F;

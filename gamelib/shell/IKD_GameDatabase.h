@@ -126,6 +126,10 @@ class IKD_GameDatabase {
   virtual int32_t GetPlayerRider() { return -1; }
   // The music entry of a rider's team (-1: none).
   virtual int32_t GetRiderTeamMusic(int32_t /*rider*/) { return -1; }
+  // The intro movie of the race manager's current track; null when none.
+  virtual const char* GetTrackIntroMovie() { return nullptr; }
+  // The race manager's current track name (null: none).
+  virtual const char* GetCurrentTrackName() { return nullptr; }
   // Resets every entry of the challenge list of the current game mode.
   virtual void ResetChallengeList() {}
   // The ghost slot (type and slot) of the current track; false when none.

@@ -68,6 +68,8 @@ class FlowDatabase : public shelltest::FakeDatabase {
   void EndSessionChange() override { m_log->Add("Db.EndSessionChange"); }
   bool CheckWeekendSession(int32_t) override { return weekendSessionOk; }
   const char* GetCurrentRaceTrackName() override { return trackName; }
+  const char* GetCurrentTrackName() override { return trackName; }
+  const char* GetTrackIntroMovie() override { return introMovie; }
   bool IsChampionshipWeekend() override { return championshipWeekend; }
   bool IsChampionshipActive() override { return championshipActive; }
   bool IsChampionshipFinished() override { return championshipFinished; }
@@ -108,6 +110,7 @@ class FlowDatabase : public shelltest::FakeDatabase {
   int32_t ranking[3] = {4, 5, 6};
   int32_t player = -1;
   bool hasGhostSlot = false;
+  const char* introMovie = nullptr;
 
  private:
   CallLog* m_log;
@@ -182,6 +185,25 @@ class FlowScene : public shelltest::FakeRaceScene {
   void ReleasePaddockShow() override { m_log->Add("Scene.ReleasePaddockShow"); }
   void RefreshBoxScene(int32_t mode) override { m_log->Add("Scene.RefreshBoxScene %d", mode); }
   void AttachSelectedBikeGraphics() override { m_log->Add("Scene.AttachSelectedBikeGraphics"); }
+  void AddBoxListener(IObject* listener) override {
+    m_log->Add("Scene.AddBoxListener");
+    boxListener = listener;
+  }
+  void RemoveBoxListener(IObject*) override {
+    m_log->Add("Scene.RemoveBoxListener");
+    boxListener = nullptr;
+  }
+  bool BeginCameraWalk(const char* node) override {
+    m_log->Add("Scene.BeginCameraWalk %s", node);
+    return walks;
+  }
+  void LoadPodium(const int32_t* riders, const char* kind, const char* track) override {
+    m_log->Add("Scene.LoadPodium %d %d %d %s %s", riders[0], riders[1], riders[2], kind ? kind : "-",
+               track ? track : "-");
+  }
+  void ReleasePodium() override { m_log->Add("Scene.ReleasePodium"); }
+  IObject* boxListener = nullptr;
+  bool walks = true;
   bool boxLoaded = false;
   int32_t boxState = 0;
 
@@ -205,6 +227,7 @@ class FlowSound : public shelltest::FakeSound {
   void ResetAmbientStream() override { m_log->Add("Sound.ResetAmbientStream"); }
   void EnableMusicCategory() override { m_log->Add("Sound.EnableMusicCategory"); }
   void PrepareStreams(int32_t key) override { m_log->Add("Sound.PrepareStreams %d", key); }
+  void SetMusicEntry(int32_t entry) override { m_log->Add("Sound.SetMusicEntry %d", entry); }
   int32_t music = -1;
 
  private:

@@ -325,3 +325,23 @@ TEST_F(SlotStates, AGhostIsWorthSavingWhenNothingBetterIsStored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SlotStates, GhostSaverWritesTheTracksGhostSlot) {
+  controller->Init();
+  Support().Ghosts().CreateSlotObjects();
+  EXPECT_EQ(Enter(Own(new CGDController::CGhostSaver)), "BACK") << "no ghost slot for the track";
+  TearDown();
+  SetUp();
+  controller->Init();
+  Support().Ghosts().CreateSlotObjects();
+  database.hasGhostSlot = true;
+  EXPECT_EQ(Enter(Own(new CGDController::CGhostSaver)), "PROCEED");
+  EXPECT_EQ(Support().GetSelectedKind(), 2);
+  EXPECT_EQ(Support().Ghosts().GetCurrentTypeId(), 48);
+  EXPECT_EQ(Support().Ghosts().GetCurrentSlot(), 2);
+  EXPECT_TRUE(Support().Ghosts().IsCurrentSlotUsed());
+}
+
+}  // namespace
