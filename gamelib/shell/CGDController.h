@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "gamelib/shell/CKD_GDController.h"
 #include "gamelib/shell/CVOS_GameModel.h"
 
+class CFSMGroup;
 class CVOS_SavingSupport;
 
 class CGDController : public CKD_GDController {
@@ -142,6 +144,14 @@ class CGDController : public CKD_GDController {
   // The state graph's builder; the root graph's issue fills it.
   virtual void BuildStateGraph() {}
 
+  // Builders of the save-flow groups (CGDControllerSaveGroups.cpp): each
+  // answers a new wrapper around the one shared group of its name.
+  CFSMGroup* BuildSettingsFirstLoad();
+  CFSMGroup* BuildSetAutoSave();
+
+  // States the graph builders made: the controller deletes them with itself.
+  void AdoptState(CFSMState* state);
+
   void RaceFrame(float time, float frameTime);
 
   // The message shown by a storage state has ended: "MCPROCEED" now, or
@@ -187,4 +197,5 @@ class CGDController : public CKD_GDController {
   // Pending operations and whether each took the engine's frame-skip flag.
   std::mutex m_oOperationsLock;
   std::map<uint64_t, bool> m_oOperations;
+  std::vector<CFSMState*> m_oAdopted;
 };

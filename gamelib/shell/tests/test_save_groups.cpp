@@ -1,0 +1,222 @@
+// The save-flow groups walked with the real saving support over a scratch
+// save folder: the group's wrapper in a small graph, every dialog played by
+// the fake movie (its opening, its buttons) and the message timer run out
+// by hand, with the states the flow passed through checked as a path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/files/tests/test_save_util.h"
+#include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/tests/DialogFakes.h"
+#include "libs/genericlib/CFSMGroup.h"
+#include "libs/genericlib/CFSMGroupMng.h"
+
+namespace {
+
+using Path = std::vector<std::string>;
+
+class SaveGroups : public flowtest::DialogEnv {
+ protected:
+  void SetUp() override {
+    flowtest::DialogEnv::SetUp();
+    CKD_PCMemDeviceHD::Instance().SetSaveRoot(m_dir.c_str());
+    CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(1e9);
+    CKD_SaveMngBase::SetMasterDataObject(&data);
+    dialogs.AddModel("std", 3, 200);
+    behaviour = std::make_unique<CKD_ZFSMTransitionBehaviour>(controller);
+  }
+  void TearDown() override {
+    CKD_SaveMngBase::SetMasterDataObject(nullptr);
+    CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(-1.0);
+    CKD_PCMemDeviceHD::Instance().SetSaveRoot(nullptr);
+    flowtest::DialogEnv::TearDown();
+  }
+  // A fresh controller (the saving support and the device-connected flag
+  // start anew), as after a restart of the game.
+  void Restart() {
+    dialogs.pages.clear();
+    delete controller;
+    controller = new CGDController();
+    behaviour = std::make_unique<CKD_ZFSMTransitionBehaviour>(controller);
+    path.clear();
+  }
+  // A caller's state that goes into the wrapper on "GO"; the wrapper's
+  // exits lead to recording states named like them.
+  void Enter(CFSMGroup* wrapper, std::vector<const char*> exits) {
+    ASSERT_NE(wrapper, nullptr);
+    auto* caller = Own(new CFSMState);
+    caller->SetName("Caller");
+    Start(caller, {});
+    wrapper->SetName("Wrapper");
+    controller->AddState(wrapper);
+    for (const char* exit : exits) {
+      auto* target = Own(new flowtest::RecordingState(&fakes.log, exit));
+      controller->AddState(target);
+      wrapper->AddTransition(exit, static_cast<FSMCondition>(nullptr), target);
+    }
+    caller->AddTransition("GO", static_cast<FSMCondition>(nullptr), wrapper);
+    Settle();
+    path.clear();
+    controller->SetEvent("GO", 1, 0);
+    Settle();
+  }
+  CVOS_SavingSupport& Support() { return *controller->GetSavingSupport(); }
+  // Runs the machine to rest, noting each state a transition ends in (not
+  // the enclosing states it passes on the way).
+  void Settle() {
+    for (int guard = 0; guard < 64 && controller->Update(0.0f); ++guard) {
+      CKD_FSMTag& tag = controller->GetTag(0);
+      if (tag.m_iPhase != CKD_FSMTag::ePhase_Idle || !tag.m_poCurrent) continue;
+      std::string name = tag.m_poCurrent->GetName();
+      if (path.empty() || path.back() != name) path.push_back(name);
+    }
+  }
+  // The open dialog plays its opening; a notifying one tells the flow.
+  void OpenDialog() {
+    CVOS_ZVDialog* page = dialogs.Page();
+    ASSERT_NE(page, nullptr) << "no dialog open at " << path.back();
+    page->OnFrameLabel("FRM_OPENED1");
+    page->Update(0.0f);
+    page->OnFrameLabel("FRM_OPENED2");
+    page->Update(0.0f);
+    page->Update(0.0f);
+    Settle();
+  }
+  // The open dialog's page posts what it has, the flow takes it.
+  void PlayPage() {
+    if (CVOS_ZVDialog* page = dialogs.Page()) {
+      page->Update(0.0f);
+      dialogs.Movie()->Deliver(page, behaviour.get());
+    }
+    Settle();
+  }
+  void Press(int button) {
+    OpenDialog();
+    dialogs.Movie()->Press(("BTN_" + std::to_string(button)).c_str());
+    PlayPage();
+  }
+  // The message shown long enough: the waiting state moves on and the
+  // result goes back to the dialog.
+  void MessageTimeOver() {
+    controller->UpdateTimer(1.6f);
+    Settle();
+    PlayPage();
+  }
+  // Progress as the caller leaves it before a load: kind 1 with its slots.
+  void PrepareProgress() {
+    Support().Init();
+    Support().SelectSlotManager(1);
+    Support().Progression().CreateSlotObjects();
+  }
+  int DialogsShown() { return fakes.log.Count("Menu.LoadPage Menu\\dlg_"); }
+
+  CFakeSlotData data;
+  std::unique_ptr<CKD_ZFSMTransitionBehaviour> behaviour;
+  Path path;
+};
+
+TEST_F(SaveGroups, FirstLoadWithoutASaveSkipsWithoutADialog) {
+  controller->Init();
+  PrepareProgress();
+  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  EXPECT_EQ(path, (Path{"SettingsStart", "SettingsFailedEnd", "SKIP_MC"}));
+  EXPECT_EQ(DialogsShown(), 0);
+}
+
+TEST_F(SaveGroups, AutosaveWritesAndTheFirstLoadReadsItBack) {
+  controller->Init();
+  data.Fill(0, 0x5A);
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  EXPECT_EQ(path, (Path{"InitSlots", "SettingsStart", "SaveProfileData", "SaveSettingsDialog"}));
+  OpenDialog();
+  EXPECT_EQ(path.back(), "SaveWaitEndMes") << "written behind the open message";
+  MessageTimeOver();
+  EXPECT_EQ(path, (Path{"InitSlots", "SettingsStart", "SaveProfileData", "SaveSettingsDialog", "SaveSettings",
+                        "SaveWaitEndMes", "SaveSettingsDialog", "UnUpdateMCImage", "UninitSlots", "SettingsEnd",
+                        "PROCEED_MC"}));
+  EXPECT_FALSE(controller->IsQuitAllowed() == false) << "quitting is allowed again once the message is gone";
+
+  Restart();
+  controller->Init();
+  data.Fill(0, 0);
+  PrepareProgress();
+  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "CheckExtraData", "SettingsEnd", "PROCEED_MC"}));
+  EXPECT_TRUE(CVOS_SavingSupport::IsSaveLoaded());
+  // The caller then takes the settings slot into the game (CLoadSettings).
+  Support().Progression().SelectSlot(0, 0);
+  ASSERT_TRUE(Support().Progression().LoadCurrentSlot());
+  EXPECT_EQ(data.Block(0), std::vector<uint8_t>(data.m_uDefault, 0x5A));
+}
+
+TEST_F(SaveGroups, AutosaveWithSavingDisabledLeavesAtOnce) {
+  controller->Init();
+  Support().Progression().SetEnabled(false);
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  EXPECT_EQ(path, (Path{"InitSlots", "DISABLED_MC"}));
+  EXPECT_EQ(Support().GetSelectedKind(), 0);
+  EXPECT_EQ(DialogsShown(), 0);
+}
+
+TEST_F(SaveGroups, ASecondAutosaveWithTheSameDeviceAsksNothing) {
+  controller->Init();
+  CFSMGroup* first = controller->BuildSetAutoSave();
+  CFSMGroup* second = controller->BuildSetAutoSave();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->m_poInitialSubState, second->m_poInitialSubState) << "two wrappers, one set of states";
+  unsigned groups = controller->GetGroupMng().GetCount();
+  Enter(first, {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+  EXPECT_TRUE(Support().IsDeviceConnected());
+
+  // The caller enters the second wrapper: the device is still the same.
+  CFSMState* done = controller->GetCurrentState();
+  second->SetName("Again");
+  controller->AddState(second);
+  done->AddTransition("AGAIN", static_cast<FSMCondition>(nullptr), second);
+  second->AddTransition("PROCEED_MC", static_cast<FSMCondition>(nullptr), done);
+  path.clear();
+  controller->SetEvent("AGAIN", 1, 0);
+  Settle();
+  int before = DialogsShown();
+  OpenDialog();
+  MessageTimeOver();
+  EXPECT_EQ(path, (Path{"InitSlots", "AutosaveCheck", "SettingsStart", "LoadSettingsDialog", "SaveProfileData",
+                        "SaveSettingsDialog", "SaveSettings", "SaveWaitEndMes", "SaveSettingsDialog",
+                        "UnUpdateMCImage", "UninitSlots", "SettingsEnd", "PROCEED_MC"}));
+  EXPECT_EQ(DialogsShown(), before) << "only the saving message, no device question";
+  EXPECT_EQ(controller->GetGroupMng().GetCount(), groups);
+}
+
+TEST_F(SaveGroups, ASaveFoundOnAnUnknownDeviceIsOverwrittenOnlyWhenTheAnswerIsYes) {
+  controller->Init();
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+
+  for (int button : {1, 2}) {
+    SCOPED_TRACE(button);
+    Restart();
+    controller->Init();
+    Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+    EXPECT_EQ(path, (Path{"InitSlots", "SettingsStart", "OverwriteMC"}));
+    path.clear();
+    Press(button);
+    if (button == 1) {
+      EXPECT_EQ(path, (Path{"WarnAutosaveDis", "UnUpdateMCImage", "UninitSlots", "SettingsEnd", "PROCEED_MC"}));
+      EXPECT_FALSE(Support().Progression().IsEnabled()) << "saving progress is off for the session";
+    } else {
+      EXPECT_EQ(path, (Path{"UpdateMCImage", "SettingsStart", "LoadSettingsDialog", "SaveProfileData",
+                            "SaveSettingsDialog"}));
+    }
+  }
+}
+
+}  // namespace
