@@ -147,6 +147,11 @@ class CGDController : public CKD_GDController {
   // Builders of the save-flow groups (CGDControllerSaveGroups.cpp): each
   // answers a new wrapper around the one shared group of its name.
   CFSMGroup* BuildSettingsFirstLoad();
+  CFSMGroup* BuildSettingsLoadSkipCore();
+  CFSMGroup* BuildSettingsLoaderCore();
+  CFSMGroup* BuildSettingsLoaderOSkipCore();
+  CFSMGroup* BuildSettingsSaverCore();
+  CFSMGroup* BuildSettingsDeleteSaver();
   CFSMGroup* BuildSetAutoSave();
 
   // States the graph builders made: the controller deletes them with itself.

@@ -256,6 +256,15 @@ bool SameName(const char* a, const char* b) { return GenericLib::KDNamesEqual(a 
 }  // namespace
 
 int CKD_GDController::CBackground::GetRegistryCount() { return g_iBackgrounds; }
+
+CKD_GDController::CBackground::~CBackground() {
+  for (int i = 0; i < g_iBackgrounds; ++i) {
+    if (g_apoBackgrounds[i] != this) continue;
+    for (int j = i + 1; j < g_iBackgrounds; ++j) g_apoBackgrounds[j - 1] = g_apoBackgrounds[j];
+    --g_iBackgrounds;
+    break;
+  }
+}
 void CKD_GDController::CBackground::ClearRegistry() { g_iBackgrounds = 0; }
 
 void CKD_GDController::CBackground::SetMenuFile(const char* file, uint8_t arg) {

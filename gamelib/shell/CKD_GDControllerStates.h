@@ -221,6 +221,9 @@ class CKD_GDController::CBackground : public CKD_GDController::CProceed {
   static constexpr int kRegistrySize = 25;
   static constexpr unsigned kVideoNameSize = CKD_BackgroundFMV::kPathSize;
 
+  // Leaves the registry: a graph torn down leaves no stale entry behind.
+  ~CBackground() override;
+
   // The page layer's file; the first call registers the state in the
   // background-state registry (names are kept, not copied).
   void SetMenuFile(const char* file, uint8_t arg);

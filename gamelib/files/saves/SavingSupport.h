@@ -86,6 +86,7 @@ class CVOS_SavingSupport {
   uint32_t GetSpaceNeeded() const { return m_uSpaceNeeded; }
   // The autosave flag: set when the saving support is made and by ResetAll.
   bool WasReset() const { return m_bReset != 0; }
+  void SetAutosaveFlag(bool on) { m_bReset = on ? 1 : 0; }
   // Set by the save pages when the player chose a saved game to load.
   bool IsSavedGameChosen() const { return m_bSavedGameChosen != 0; }
   void SetSavedGameChosen(bool chosen) { m_bSavedGameChosen = chosen ? 1 : 0; }

@@ -4,6 +4,7 @@
 // by hand, with the states the flow passed through checked as a path.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,35 @@
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/tests/DialogFakes.h"
 #include "libs/genericlib/CFSMGroup.h"
+#include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/CFSMGroupMng.h"
 
 namespace {
+
+// The hard disk with a connection that the test pulls.
+class SaveGroupDevice : public CAbsMemDevice {
+ public:
+  bool IsRemovable() override { return HD().IsRemovable(); }
+  bool IsConnected() override { return connected; }
+  bool IsLocked() override { return false; }
+  bool IsFormatted() override { return true; }
+  bool IsAvailable() override { return connected; }
+  bool CheckSpaceForSave(const char16_t* name, uint32_t size, int flag, uint32_t* needed, int kind) override {
+    return HD().CheckSpaceForSave(name, size, flag, needed, kind);
+  }
+  int FindSaveGame(CAbsSaveGame** save, const char16_t* name, const char* folder) override {
+    return HD().FindSaveGame(save, name, folder);
+  }
+  int CreateSaveGame(CAbsSaveGame** save, const char16_t* name, const char16_t* second, int kind, const char* text,
+                     int overwrite) override {
+    return HD().CreateSaveGame(save, name, second, kind, text, overwrite);
+  }
+  int OpenSaveGame(CAbsSaveGame** save, const char16_t* name, const char* folder) override {
+    return HD().OpenSaveGame(save, name, folder);
+  }
+  static CKD_PCMemDeviceHD& HD() { return CKD_PCMemDeviceHD::Instance(); }
+  bool connected = true;
+};
 
 using Path = std::vector<std::string>;
 
@@ -30,6 +57,7 @@ class SaveGroups : public flowtest::DialogEnv {
     behaviour = std::make_unique<CKD_ZFSMTransitionBehaviour>(controller);
   }
   void TearDown() override {
+    CKD_PCSaveGameMng::UseDevice(nullptr);
     CKD_SaveMngBase::SetMasterDataObject(nullptr);
     CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(-1.0);
     CKD_PCMemDeviceHD::Instance().SetSaveRoot(nullptr);
@@ -115,6 +143,7 @@ class SaveGroups : public flowtest::DialogEnv {
   int DialogsShown() { return fakes.log.Count("Menu.LoadPage Menu\\dlg_"); }
 
   CFakeSlotData data;
+  SaveGroupDevice device;
   std::unique_ptr<CKD_ZFSMTransitionBehaviour> behaviour;
   Path path;
 };
@@ -217,6 +246,107 @@ TEST_F(SaveGroups, ASaveFoundOnAnUnknownDeviceIsOverwrittenOnlyWhenTheAnswerIsYe
                             "SaveSettingsDialog"}));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveGroups, EveryGroupIsBuiltWholeOnceAndSharedByItsCallers) {
+  using Builder = CFSMGroup* (*)(CGDController*);
+  const struct {
+    const char* name;
+    Builder build;
+    bool autosaveWrapper;
+  } groups[] = {
+      {"SettingsFirstLoad", [](CGDController* c) { return c->BuildSettingsFirstLoad(); }, true},
+      {"SettingsLoadSkipCore", [](CGDController* c) { return c->BuildSettingsLoadSkipCore(); }, true},
+      {"SettingsLoaderCore", [](CGDController* c) { return c->BuildSettingsLoaderCore(); }, true},
+      {"SettingsLoaderOSkipCore", [](CGDController* c) { return c->BuildSettingsLoaderOSkipCore(); }, false},
+      {"SettingsSaverCore", [](CGDController* c) { return c->BuildSettingsSaverCore(); }, true},
+      {"SettingsDeleteSaver", [](CGDController* c) { return c->BuildSettingsDeleteSaver(); }, true},
+      {"SetAutoSave", [](CGDController* c) { return c->BuildSetAutoSave(); }, true},
+  };
+  unsigned reports = Shell::GetReportCount();
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.name);
+    CFSMGroup* first = g.build(controller);
+    CFSMGroup* second = g.build(controller);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->m_poInitialSubState, controller->GetGroupMng().GetGroup(g.name));
+    EXPECT_EQ(second->m_poInitialSubState, first->m_poInitialSubState);
+    ASSERT_NE(first->m_poInitialSubState->m_poInitialSubState, nullptr) << "the group has its initial state";
+    EXPECT_EQ(dynamic_cast<CGDController::CSetAutosaveGroup*>(first) != nullptr, g.autosaveWrapper);
+  }
+  EXPECT_EQ(Shell::GetReportCount(), reports) << "every name in the tables is a state of its group: "
+                                              << Shell::GetLastReport();
+  EXPECT_EQ(controller->GetGroupMng().GetCount(), std::size(groups));
+}
+
+TEST_F(SaveGroups, GivingUpOnAMissingDeviceSkipsAndWithTheAutosaveFlagStopsSaving) {
+  for (bool autosave : {true, false}) {
+    SCOPED_TRACE(autosave);
+    Restart();
+    controller->Init();
+    PrepareProgress();
+    Support().SetAutosaveFlag(autosave);
+    device.connected = false;
+    CKD_PCSaveGameMng::UseDevice(&device);
+    Enter(controller->BuildSettingsLoadSkipCore(), {"PROCEED_MC", "SKIP_MC", "BACK_MC"});
+    EXPECT_EQ(path.back(), "NoDevice");
+    path.clear();
+    Press(2);
+    EXPECT_EQ(path, autosave ? (Path{"SWarnAutoSDis", "SKIP_MC"}) : (Path{"SKIP_MC"}));
+    EXPECT_EQ(Support().Progression().IsEnabled(), !autosave);
+    CKD_PCSaveGameMng::UseDevice(nullptr);
+  }
+}
+
+TEST_F(SaveGroups, TheSaverWritesBehindItsMessage) {
+  controller->Init();
+  PrepareProgress();
+  data.Fill(0, 0x21);
+  Support().Progression().SelectSlot(0, 0);
+  ASSERT_TRUE(Support().Progression().SaveCurrentSlot());
+  Enter(controller->BuildSettingsSaverCore(), {"PROCEED_MC", "BACK_MC"});
+  EXPECT_EQ(path, (Path{"AutosaveEnabled", "SettingsStart", "SaveSettingsDialog"}));
+  OpenDialog();
+  MessageTimeOver();
+  EXPECT_EQ(path.back(), "PROCEED_MC");
+  EXPECT_EQ(Support().Progression().IsEnabled(), true);
+}
+
+TEST_F(SaveGroups, ACorruptSaveIsDeletedBehindItsMessageAndCheckedAgain) {
+  controller->Init();
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+
+
+  // The data now needs more than the save holds: it reads short, as a
+  // damaged save does.
+  Restart();
+  data.m_blocks.clear();
+  data.m_uDefault = 64;
+  controller->Init();
+  PrepareProgress();
+  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  ASSERT_EQ(path, (Path{"SettingsStart", "LoadSettings", "SettingsCorrupted"}));
+  Press(3);
+  Press(2);
+  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "SettingsCorrupted", "DeleteQ", "DeleteSettingsDialog"}));
+  OpenDialog();
+  MessageTimeOver();
+  EXPECT_EQ(path.back(), "DeleteSuccessful");
+  OpenDialog();
+  dialogs.Page()->Update(1.6f);
+  PlayPage();
+  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "SettingsCorrupted", "DeleteQ", "DeleteSettingsDialog",
+                        "DeleteSettings",
+                        "DeleteWaitEndMessage", "DeleteSettingsDialog", "DeleteSuccessful", "SettingsStart",
+                        "SettingsEnd", "PROCEED_MC"}));
 }
 
 }  // namespace
