@@ -35,13 +35,25 @@ class SaveGroupDevice : public CAbsMemDevice {
   }
   int CreateSaveGame(CAbsSaveGame** save, const char16_t* name, const char16_t* second, int kind, const char* text,
                      int overwrite) override {
+    if (refuseWrites) {
+      *save = nullptr;
+      return KD_SAVE_FAILED;
+    }
     return HD().CreateSaveGame(save, name, second, kind, text, overwrite);
   }
   int OpenSaveGame(CAbsSaveGame** save, const char16_t* name, const char* folder) override {
     return HD().OpenSaveGame(save, name, folder);
   }
+  // Answers a change once after the test swapped the device.
+  bool HasChanged() override {
+    bool was = changed;
+    changed = false;
+    return was;
+  }
   static CKD_PCMemDeviceHD& HD() { return CKD_PCMemDeviceHD::Instance(); }
   bool connected = true;
+  bool refuseWrites = false;
+  bool changed = false;
 };
 
 using Path = std::vector<std::string>;
@@ -347,6 +359,45 @@ TEST_F(SaveGroups, ACorruptSaveIsDeletedBehindItsMessageAndCheckedAgain) {
                         "DeleteSettings",
                         "DeleteWaitEndMessage", "DeleteSettingsDialog", "DeleteSuccessful", "SettingsStart",
                         "SettingsEnd", "PROCEED_MC"}));
+}
+
+TEST_F(SaveGroups, AWriteThatFailsOffersRetryAndGivingUpStillEndsTheAutosave) {
+  controller->Init();
+  device.refuseWrites = true;
+  CKD_PCSaveGameMng::UseDevice(&device);
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  PlayPage();
+  EXPECT_EQ(path.back(), "SaveSettingsFailed");
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"SaveSettingsDialog"})) << "retry";
+  OpenDialog();
+  PlayPage();
+  EXPECT_EQ(path.back(), "SaveSettingsFailed");
+  path.clear();
+  Press(2);
+  EXPECT_EQ(path, (Path{"SettingsEnd", "PROCEED_MC"}));
+}
+
+TEST_F(SaveGroups, AWatchingDialogChecksAgainWhenTheDeviceChanges) {
+  controller->Init();
+  PrepareProgress();
+  device.connected = false;
+  CKD_PCSaveGameMng::UseDevice(&device);
+  Enter(controller->BuildSettingsLoadSkipCore(), {"PROCEED_MC", "SKIP_MC", "BACK_MC"});
+  ASSERT_EQ(path.back(), "NoDevice");
+  OpenDialog();
+  PlayPage();
+  EXPECT_EQ(path.back(), "NoDevice") << "nothing changed yet";
+  // A device is plugged in: the dialog's page notices and the flow checks again.
+  // The flag set here would make the check answer "MCPROCEED": the retry
+  // clears it, so a device without a save leaves through "SKIP_MC".
+  device.connected = true;
+  device.changed = true;
+  Support().SetDeviceConnected();
+  PlayPage();
+  EXPECT_EQ(path, (Path{"SettingsStart", "NoDevice", "SettingsStart", "SKIP_MC"}));
 }
 
 }  // namespace
