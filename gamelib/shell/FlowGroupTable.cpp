@@ -74,12 +74,13 @@ CFSMGroup* BuildFlowGroup(CGDController* controller, const SKD_FlowGroupTable& t
     std::vector<SFlowBuilt> built;
     for (size_t i = 0; i < table.stateCount; ++i) {
       const SKD_FlowStateRow& row = table.states[i];
-      CFSMState* state = row.make();
+      // A nested group's builder hands its wrapper to the controller itself.
+      CFSMState* state = row.make ? row.make() : row.makeIn ? row.makeIn(controller) : nullptr;
       if (!state) {
         Shell::Report("BuildFlowGroup", "no memory for state %s of %s", row.name, table.name);
         continue;
       }
-      controller->AdoptState(state);
+      if (row.make) controller->AdoptState(state);
       state->SetName(row.name);
       if (auto* dialog = dynamic_cast<CZDialog*>(state)) ApplyFlowDialog(dialog, row.dialog);
       if (row.configure) row.configure(state);

@@ -16,11 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gamelib/shell/CGDController.h"
+#include "libs/genericlib/CFSMGroup.h"
 #include "libs/genericlib/SKD_FSMTransition.h"
-
-class CFSMGroup;
-class CFSMState;
-class CGDController;
 
 struct SKD_FlowText {
   const char* key = nullptr;
@@ -40,11 +38,14 @@ struct SKD_FlowDialog {
 
 struct SKD_FlowStateRow {
   const char* name;
+  // Makes the state; null when makeIn makes it.
   CFSMState* (*make)();
   const char* within = nullptr;  // null: the registered group state
   SKD_FlowDialog dialog = {};
   // Sets a working state's parameter (a save kind, all kinds...); null: none.
   void (*configure)(CFSMState*) = nullptr;
+  // A nested group: its builder's wrapper (see FlowGroupOf).
+  CFSMState* (*makeIn)(CGDController*) = nullptr;
 };
 
 struct SKD_FlowTransitionRow {
@@ -70,7 +71,17 @@ CFSMState* MakeFlowState() {
   return new T;
 }
 
+// The wrapper of a nested group, for a row's makeIn:
+// FlowGroupOf<&CGDController::BuildSetAutoSave>.
+template <CFSMGroup* (CGDController::*Builder)()>
+CFSMState* FlowGroupOf(CGDController* controller);
+
 // Builds the group once (see above) and answers the wrapper with the group
 // as its initial sub-state; the controller owns both. Null (reported) when
 // the wrapper is null or the group cannot be registered.
 CFSMGroup* BuildFlowGroup(CGDController* controller, const SKD_FlowGroupTable& table, CFSMGroup* wrapper);
+
+template <CFSMGroup* (CGDController::*Builder)()>
+CFSMState* FlowGroupOf(CGDController* controller) {
+  return (controller->*Builder)();
+}

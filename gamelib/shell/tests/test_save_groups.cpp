@@ -14,6 +14,7 @@
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/tests/DialogFakes.h"
 #include "libs/genericlib/CFSMGroup.h"
+#include "gamelib/shell/FlowGroupTable.h"
 #include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/CFSMGroupMng.h"
 
@@ -398,6 +399,36 @@ TEST_F(SaveGroups, AWatchingDialogChecksAgainWhenTheDeviceChanges) {
   Support().SetDeviceConnected();
   PlayPage();
   EXPECT_EQ(path, (Path{"SettingsStart", "NoDevice", "SettingsStart", "SKIP_MC"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A group of the caller's own that places a settings group inside it and
+// answers its exits, as the mode groups do.
+CFSMGroup* BuildNestingGroup(CGDController* controller) {
+  static const SKD_FlowStateRow kStates[] = {
+      {"Load", nullptr, nullptr, {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsLoadSkipCore>},
+      {"Loaded", MakeFlowState<CFSMState>},
+  };
+  static const SKD_FlowTransitionRow kTransitions[] = {
+      {"Load", "PROCEED_MC", "Loaded"},
+      {"Load", "SKIP_MC", "Loaded"},
+      {"Load", "BACK_MC", ">BACK_MC"},
+  };
+  SKD_FlowGroupTable table{"NestingGroup", "Load", kStates, 2, kTransitions, 3};
+  return BuildFlowGroup(controller, table, new CFSMGroup);
+}
+
+TEST_F(SaveGroups, ANestedGroupIsAnsweredByTheRowsOfItsWrapper) {
+  controller->Init();
+  PrepareProgress();
+  unsigned reports = Shell::GetReportCount();
+  Enter(BuildNestingGroup(controller), {"BACK_MC"});
+  EXPECT_EQ(Shell::GetReportCount(), reports);
+  EXPECT_EQ(path, (Path{"SettingsStart", "Loaded"}));
+  EXPECT_TRUE(controller->GetGroupMng().Exists("SettingsLoadSkipCore"));
 }
 
 }  // namespace
