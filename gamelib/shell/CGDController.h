@@ -153,6 +153,8 @@ class CGDController : public CKD_GDController {
   CFSMGroup* BuildSettingsSaverCore();
   CFSMGroup* BuildSettingsDeleteSaver();
   CFSMGroup* BuildSetAutoSave();
+  CFSMGroup* BuildGrpLoadCHData();
+  CFSMGroup* BuildGrpLoadWEData();
 
   // States the graph builders made: the controller deletes them with itself.
   void AdoptState(CFSMState* state);

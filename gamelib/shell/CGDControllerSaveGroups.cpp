@@ -316,7 +316,8 @@ CFSMGroup* CGDController::BuildSettingsLoadSkipCore() {
   constexpr uint8_t kWS = kWatch | kSaveTitle;
   static const SKD_FlowStateRow kStates[] = {
       {"SettingsStart", MakeFlowState<G::CMCSaveGameLoader>},
-      {"NoDevice", MakeFlowState<CZDialog>, nullptr, Dialog({"SAVE_CONNECTED", 0}, Answer(1), Answer(6), Answer(5), kWS)},
+      {"NoDevice", MakeFlowState<CZDialog>, nullptr,
+       Dialog({"SAVE_CONNECTED", 0}, Answer(1), Answer(6), Answer(5), kWS)},
       {"MemoryCardDamaged", MakeFlowState<CZDialog>, nullptr,
        Dialog({"SAVE_HWOK", 0}, Answer(1), Answer(6), Answer(5), kWS)},
       {"NotEnoughtSpace", MakeFlowState<CMCNotEnoughtSpace>, nullptr, Dialog({}, Answer(1), Answer(6), Answer(5), kWS)},
@@ -795,4 +796,99 @@ CFSMGroup* CGDController::BuildSettingsDeleteSaver() {
       {"BWarnAutoSDis", "PROCEED", ">BACK_MC"},
   };
   return BuildSaveGroup<CSetAutosaveGroup>(this, "SettingsDeleteSaver", "InitMC", kStates, kTransitions);
+}
+
+// ---- continuing a saved championship or weekend ----
+
+namespace {
+
+void ChampionshipSlots(CFSMState* state) {
+  auto* init = static_cast<CGDController::CInitSlotManager*>(state);
+  init->m_iSaveKind = 1;
+  init->m_iSlotType = 2;
+}
+
+void WeekendSlots(CFSMState* state) {
+  auto* init = static_cast<CGDController::CInitSlotManager*>(state);
+  init->m_iSaveKind = 1;
+  init->m_iSlotType = 1;
+}
+
+D ConfirmLoadDialog(const char* message) {
+  D d = Dialog({message, 0}, {"MC_BTN_CONFIRM", 0}, {"MC_BTN_CONFIRM", 3}, {"BACK", 0}, kWatch);
+  d.focus = 3;
+  return d;
+}
+
+}  // namespace
+
+CFSMGroup* CGDController::BuildGrpLoadCHData() {
+  using G = CGDController;
+  static const SKD_FlowStateRow kStates[] = {
+      {"InitSlot", MakeFlowState<G::CInitSlotManager>, nullptr, {}, ChampionshipSlots},
+      {"FirstLoad", nullptr, nullptr, {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsLoadSkipCore>},
+      {"ConfirmLoad", MakeFlowState<CZDialog>, nullptr, ConfirmLoadDialog("ENTER_CHAMPIONSHIP_LOAD_OR_NEW")},
+      {"NoGameSaved", MakeFlowState<CZDialog>, nullptr, Dialog({"NO_GAME_SAVED", 0}, kOk)},
+      {"SlotFull", MakeFlowState<CKD_GDController::CProceed>},
+      {"ResetSlot", MakeFlowState<G::CSlotReset>},
+      {"UninitSlotBack", MakeFlowState<G::CUninitSlotManager>},
+      {"UninitSlotSkip", MakeFlowState<G::CUninitSlotManager>},
+  };
+  static const SKD_FlowTransitionRow kTransitions[] = {
+      {"InitSlot", "DISABLED", ">DISABLED_MC"},
+      {"InitSlot", "SKIP_LOAD", "ConfirmLoad"},
+      {"InitSlot", "PROCEED", "FirstLoad"},
+      {"FirstLoad", "BACK_MC", "UninitSlotBack"},
+      {"FirstLoad", "SKIP_MC", "UninitSlotSkip"},
+      {"FirstLoad", "PROCEED_MC", "ConfirmLoad"},
+      {"ConfirmLoad", "BTN_CHOICE1", "NoGameSaved", HasNoUsedSlot},
+      {"ConfirmLoad", "BTN_CHOICE1", ">PROCEED_MC"},
+      {"ConfirmLoad", "BTN_CHOICE2", "SlotFull"},
+      {"ConfirmLoad", "BTN_CHOICE3", "UninitSlotBack"},
+      {"ConfirmLoad", "MC_CHANGED", "ResetSlot"},
+      {"NoGameSaved", "BTN_CHOICE1", nullptr},
+      {"SlotFull", "PROCEED", ">CH_OVERWRITE"},
+      {"SlotFull", "MC_CHANGED", "ResetSlot"},
+      {"ResetSlot", "PROCEED", "FirstLoad"},
+      {"UninitSlotBack", "PROCEED", ">BACK_MC"},
+      {"UninitSlotSkip", "PROCEED", ">SKIP_MC"},
+  };
+  return BuildSaveGroup<CFSMGroup>(this, "GrpLoadCHData", "InitSlot", kStates, kTransitions);
+}
+
+CFSMGroup* CGDController::BuildGrpLoadWEData() {
+  using G = CGDController;
+  static const SKD_FlowStateRow kStates[] = {
+      {"InitSlot", MakeFlowState<G::CInitSlotManager>, nullptr, {}, WeekendSlots},
+      {"SelectSlot", MakeFlowState<G::CSetWeekEndCurrentSlot>},
+      {"SelectSlotForFirstLoad", MakeFlowState<G::CSetWeekEndCurrentSlot>},
+      {"FirstLoad", nullptr, nullptr, {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsLoadSkipCore>},
+      {"ConfirmLoad", MakeFlowState<CZDialog>, nullptr, ConfirmLoadDialog("ENTER_WEEKEND_LOAD_OR_NEW")},
+      {"NoGameSaved", MakeFlowState<CZDialog>, nullptr, Dialog({"NO_GAME_SAVED", 0}, kOk)},
+      {"SlotFull", MakeFlowState<CKD_GDController::CProceed>},
+      {"ResetSlot", MakeFlowState<G::CSlotReset>},
+      {"UninitSlotBack", MakeFlowState<G::CUninitSlotManager>},
+      {"UninitSlotSkip", MakeFlowState<G::CUninitSlotManager>},
+  };
+  static const SKD_FlowTransitionRow kTransitions[] = {
+      {"InitSlot", "DISABLED", ">DISABLED_MC"},
+      {"InitSlot", "SKIP_LOAD", "SelectSlot"},
+      {"InitSlot", "PROCEED", "SelectSlotForFirstLoad"},
+      {"SelectSlot", "PROCEED", "ConfirmLoad"},
+      {"SelectSlotForFirstLoad,ResetSlot", "PROCEED", "FirstLoad"},
+      {"FirstLoad", "BACK_MC", "UninitSlotBack"},
+      {"FirstLoad", "SKIP_MC", "UninitSlotSkip"},
+      {"FirstLoad", "PROCEED_MC", "ConfirmLoad"},
+      {"ConfirmLoad", "BTN_CHOICE1", "NoGameSaved", HasNoUsedSlot},
+      {"ConfirmLoad", "BTN_CHOICE1", ">PROCEED_MC"},
+      {"ConfirmLoad", "BTN_CHOICE2", "SlotFull"},
+      {"ConfirmLoad", "BTN_CHOICE3", "UninitSlotBack"},
+      {"ConfirmLoad", "MC_CHANGED", "ResetSlot"},
+      {"NoGameSaved", "BTN_CHOICE1", nullptr},
+      {"SlotFull", "PROCEED", ">CH_OVERWRITE"},
+      {"SlotFull", "MC_CHANGED", "ResetSlot"},
+      {"UninitSlotBack", "PROCEED", ">BACK_MC"},
+      {"UninitSlotSkip", "PROCEED", ">SKIP_MC"},
+  };
+  return BuildSaveGroup<CFSMGroup>(this, "GrpLoadWEData", "InitSlot", kStates, kTransitions);
 }

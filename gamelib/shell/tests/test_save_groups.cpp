@@ -279,6 +279,8 @@ TEST_F(SaveGroups, EveryGroupIsBuiltWholeOnceAndSharedByItsCallers) {
       {"SettingsSaverCore", [](CGDController* c) { return c->BuildSettingsSaverCore(); }, true},
       {"SettingsDeleteSaver", [](CGDController* c) { return c->BuildSettingsDeleteSaver(); }, true},
       {"SetAutoSave", [](CGDController* c) { return c->BuildSetAutoSave(); }, true},
+      {"GrpLoadCHData", [](CGDController* c) { return c->BuildGrpLoadCHData(); }, false},
+      {"GrpLoadWEData", [](CGDController* c) { return c->BuildGrpLoadWEData(); }, false},
   };
   unsigned reports = Shell::GetReportCount();
   for (const auto& g : groups) {
@@ -294,6 +296,7 @@ TEST_F(SaveGroups, EveryGroupIsBuiltWholeOnceAndSharedByItsCallers) {
   }
   EXPECT_EQ(Shell::GetReportCount(), reports) << "every name in the tables is a state of its group: "
                                               << Shell::GetLastReport();
+  // The load groups place "SettingsLoadSkipCore", which is in the list already.
   EXPECT_EQ(controller->GetGroupMng().GetCount(), std::size(groups));
 }
 
@@ -429,6 +432,44 @@ TEST_F(SaveGroups, ANestedGroupIsAnsweredByTheRowsOfItsWrapper) {
   EXPECT_EQ(Shell::GetReportCount(), reports);
   EXPECT_EQ(path, (Path{"SettingsStart", "Loaded"}));
   EXPECT_TRUE(controller->GetGroupMng().Exists("SettingsLoadSkipCore"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveGroups, ContinuingAChampionshipWithoutASavedOneSaysSoAndAsksAgain) {
+  controller->Init();
+  // Saving disabled: the mode starts anew at once.
+  Support().Progression().SetEnabled(false);
+  Enter(controller->BuildGrpLoadCHData(), {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
+  EXPECT_EQ(path, (Path{"InitSlot", "DISABLED_MC"}));
+
+  Restart();
+  controller->Init();
+  Enter(controller->BuildGrpLoadCHData(), {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
+  // No save at all: the settings load skips, and so does the group.
+  EXPECT_EQ(path, (Path{"InitSlot", "SettingsStart", "UninitSlotSkip", "SKIP_MC"}));
+
+  // With the settings saved the question comes; "continue" finds no
+  // championship saved and the question comes back.
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+  Restart();
+  controller->Init();
+  Enter(controller->BuildGrpLoadCHData(), {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
+  EXPECT_EQ(path, (Path{"InitSlot", "SettingsStart", "LoadSettingsDialog", "ConfirmLoad"}));
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"NoGameSaved"}));
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"ConfirmLoad"}));
+  path.clear();
+  Press(2);
+  EXPECT_EQ(path, (Path{"SlotFull", "CH_OVERWRITE"})) << "a new championship";
 }
 
 }  // namespace
