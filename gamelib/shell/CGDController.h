@@ -155,6 +155,8 @@ class CGDController : public CKD_GDController {
   CFSMGroup* BuildSetAutoSave();
   CFSMGroup* BuildGrpLoadCHData();
   CFSMGroup* BuildGrpLoadWEData();
+  CFSMGroup* BuildGrpLoadCHMng();
+  CFSMGroup* BuildGrpLoadWEMng();
 
   // States the graph builders made: the controller deletes them with itself.
   void AdoptState(CFSMState* state);

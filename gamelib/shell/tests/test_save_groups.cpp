@@ -281,6 +281,8 @@ TEST_F(SaveGroups, EveryGroupIsBuiltWholeOnceAndSharedByItsCallers) {
       {"SetAutoSave", [](CGDController* c) { return c->BuildSetAutoSave(); }, true},
       {"GrpLoadCHData", [](CGDController* c) { return c->BuildGrpLoadCHData(); }, false},
       {"GrpLoadWEData", [](CGDController* c) { return c->BuildGrpLoadWEData(); }, false},
+      {"GrpLoadCHMng", [](CGDController* c) { return c->BuildGrpLoadCHMng(); }, false},
+      {"GrpLoadWEMng", [](CGDController* c) { return c->BuildGrpLoadWEMng(); }, false},
   };
   unsigned reports = Shell::GetReportCount();
   for (const auto& g : groups) {
@@ -470,6 +472,28 @@ TEST_F(SaveGroups, ContinuingAChampionshipWithoutASavedOneSaysSoAndAsksAgain) {
   path.clear();
   Press(2);
   EXPECT_EQ(path, (Path{"SlotFull", "CH_OVERWRITE"})) << "a new championship";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveGroups, DeletingAnEmptySlotHandsThePageItsLabelAndLoadedLeaves) {
+  controller->Init();
+  PrepareProgress();
+  Support().Progression().SelectSlot(2, 1);
+  Enter(controller->BuildGrpLoadCHMng(), {"PROCEED_MC", "SKIP_MC", "BACK_MC"});
+  EXPECT_EQ(path, (Path{"CHLoadSave"}));
+  EXPECT_EQ(fakes.log.Count("Menu.LoadPage Menu\\we_select.mwf"), 1);
+  controller->SetEvent("DELETE", 1, 0);  // as the page posts it
+  Settle();
+  EXPECT_EQ(path, (Path{"CHLoadSave", "NoGame", "CHLoadSave"}));
+  EXPECT_EQ(dialogs.pendingLabel, "LOADED") << "the page is told to go on";
+  dialogs.pendingLabel.clear();
+  controller->SetEvent("LOADED", 1, 0);
+  Settle();
+  EXPECT_EQ(path, (Path{"CHLoadSave", "NoGame", "CHLoadSave", "UninitSlotLoad", "PROCEED_MC"}));
+  EXPECT_EQ(Support().GetSelectedKind(), 0) << "the group leaves the saving support uninitialised";
 }
 
 }  // namespace
