@@ -157,6 +157,7 @@ class CGDController : public CKD_GDController {
   CFSMGroup* BuildGrpLoadWEData();
   CFSMGroup* BuildGrpLoadCHMng();
   CFSMGroup* BuildGrpLoadWEMng();
+  CFSMGroup* BuildGrpSaveBikeMng();
 
   // States the graph builders made: the controller deletes them with itself.
   void AdoptState(CFSMState* state);

@@ -999,3 +999,102 @@ CFSMGroup* CGDController::BuildGrpLoadWEMng() {
   };
   return BuildSaveGroup<CFSMGroup>(this, "GrpLoadWEMng", "WELoadSave", kStates, kTransitions);
 }
+
+// ---- the bike set-up slots of the pit box ----
+
+namespace {
+
+void BikeSlots(CFSMState* state) {
+  auto* init = static_cast<CGDController::CInitSlotManager*>(state);
+  init->m_iSaveKind = 3;
+  init->m_iSlotType = 257;
+}
+void AbortOnError(CFSMState* state) { static_cast<CGDController::EnableAbortOnError*>(state)->m_bWanted = 1; }
+void NoAbortOnError(CFSMState* state) { static_cast<CGDController::EnableAbortOnError*>(state)->m_bWanted = 0; }
+
+}  // namespace
+
+CFSMGroup* CGDController::BuildGrpSaveBikeMng() {
+  using G = CGDController;
+  static const SKD_FlowStateRow kStates[] = {
+      {"InitSlot", MakeFlowState<G::CInitSlotManager>, nullptr, {}, BikeSlots},
+      {"NoDeviceDialog", MakeFlowState<CZDialog>, nullptr, Dialog({"SAVE_NOMC", 0}, kOk)},
+      {"BikeSaveView", MakeFlowState<CKD_GDController::COpenPlyxBgn>, nullptr, {},
+       [](CFSMState* s) {
+         static_cast<CKD_GDController::COpenPlyx*>(s)->SetFileName("Menu\\box_assetto_gestione_dati.mwf", 0);
+       }},
+      {"InitSlot1", MakeFlowState<CKD_GDController::CProceed>, "BikeSaveView"},
+      {"InitSlot2", MakeFlowState<CKD_GDController::CProceed>, "BikeSaveView"},
+      {"LoadedDialog", MakeFlowState<CZDialog>, "BikeSaveView",
+       Dialog({"SAVE_LOADCOMPLETED", 0}, {}, {}, {}, kTimeout | kSaveTitle)},
+      {"LoadGame", MakeFlowState<G::CGameLoader>, "BikeSaveView"},
+      {"AutoSEnab", MakeFlowState<CKD_GDController::CProceed>, "BikeSaveView"},
+      {"WarningOverwrite", MakeFlowState<CZDialog>, "BikeSaveView",
+       Dialog({"SAVE_BIKEOVERWRITE", 0}, kNo, kYes, {}, kWatch)},
+      {"SaveGame", MakeFlowState<G::CGameSaver>, "BikeSaveView"},
+      {"StateEnableAbortOnSaveError", MakeFlowState<G::EnableAbortOnError>, "BikeSaveView", {}, AbortOnError},
+      {"SaveOnMC", nullptr, "BikeSaveView", {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsSaverCore>},
+      {"StateDisableAbortOnSaveError", MakeFlowState<G::EnableAbortOnError>, "BikeSaveView", {}, NoAbortOnError},
+      {"WarningDelete", MakeFlowState<CZDialog>, "BikeSaveView",
+       Dialog({"SAVE_BIKESLOTDELETE", 0}, kNo, kYes, {}, kWatch)},
+      {"DeleteGame", MakeFlowState<G::CGameBrazer>, "BikeSaveView"},
+      {"StateEnableAbortOnDeleteError", MakeFlowState<G::EnableAbortOnError>, "BikeSaveView", {}, AbortOnError},
+      {"WriteOnMC", nullptr, "BikeSaveView", {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsDeleteSaver>},
+      {"StateDisableAbortOnDeleteError", MakeFlowState<G::EnableAbortOnError>, "BikeSaveView", {}, NoAbortOnError},
+      {"NoGame", MakeFlowState<CZDialog>, "BikeSaveView", Dialog({"SAVE_BIKESLOTEMPTY", 0}, kOk, {}, {}, kWatch)},
+      {"ReRefresh", MakeFlowState<G::CSlotReset>, "BikeSaveView"},
+      {"ReloadData", nullptr, "BikeSaveView", {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsLoaderCore>},
+  };
+  static const SKD_FlowTransitionRow kTransitions[] = {
+      {"InitSlot", "DISABLED", "NoDeviceDialog"},
+      {"InitSlot", "SKIP_LOAD", "InitSlot1"},
+      {"InitSlot", "PROCEED", "InitSlot2"},
+      {"NoDeviceDialog", "BTN_CHOICE1", ">DISABLED_MC"},
+      {"NoDeviceDialog", "END_RACE", ">END_RACE"},
+      {"BikeSaveView", "PCBTN_BACK", ">BACK_MC"},
+      {"BikeSaveView", "DELETE", "WarningDelete", IsCurrentSlotInUse},
+      {"BikeSaveView", "DELETE", "NoGame"},
+      {"BikeSaveView", "LOAD_PROFILE", "LoadGame"},
+      {"BikeSaveView", "LOADED", "LoadedDialog"},
+      {"BikeSaveView", "SAVE_PROFILE", "WarningOverwrite", IsCurrentSlotInUse},
+      {"BikeSaveView", "SAVE_PROFILE", "SaveGame"},
+      {"BikeSaveView", "REFRESH", "ReRefresh"},
+      {"BikeSaveView", "EXIT", ">BACK_MC"},
+      {"BikeSaveView", "END_RACE", ">END_RACE"},
+      {"InitSlot1", "PROCEED", "BikeSaveView", nullptr, PostViewLabel, "SAVE_FOCUSED"},
+      {"InitSlot2", "PROCEED", "BikeSaveView", nullptr, PostViewLabel, "REFRESH"},
+      {"LoadedDialog", "DLG_TIMEELAPSED", "BikeSaveView"},
+      {"LoadedDialog", "END_RACE", ">END_RACE"},
+      {"LoadGame", "BACK", "ReRefresh"},
+      {"LoadGame", "PROCEED", "AutoSEnab", IsSaveSupportFlagClear},
+      {"LoadGame", "PROCEED", "BikeSaveView", nullptr, PostViewLabel, "LOADED"},
+      {"AutoSEnab", "PROCEED", "BikeSaveView", nullptr, PostViewLabel, "LOADED"},
+      {"WarningOverwrite", "BTN_CHOICE1", "BikeSaveView"},
+      {"WarningOverwrite", "BTN_CHOICE2", "SaveGame"},
+      {"WarningOverwrite", "MC_CHANGED", "BikeSaveView", nullptr, PostViewLabel, "REFRESH"},
+      {"SaveGame", "BACK", "ReRefresh"},
+      {"SaveGame", "PROCEED", "StateEnableAbortOnSaveError"},
+      {"StateEnableAbortOnSaveError", "PROCEED", "SaveOnMC"},
+      {"SaveOnMC", "PROCEED_MC", "StateDisableAbortOnSaveError", nullptr, PostViewLabel, "SAVED"},
+      {"SaveOnMC", "ABORT_MC", "StateDisableAbortOnSaveError", nullptr, PostViewLabel, "REFRESH"},
+      {"SaveOnMC", "BACK_MC", "StateDisableAbortOnSaveError", nullptr, PostViewLabel, "EXIT"},
+      {"StateDisableAbortOnSaveError,StateDisableAbortOnDeleteError", "PROCEED", "BikeSaveView"},
+      {"WarningDelete", "BTN_CHOICE1", "BikeSaveView"},
+      {"WarningDelete", "BTN_CHOICE2", "DeleteGame"},
+      {"WarningDelete", "MC_CHANGED", "ReRefresh"},
+      {"DeleteGame", "BACK", "ReRefresh"},
+      {"DeleteGame", "PROCEED", "StateEnableAbortOnDeleteError"},
+      {"StateEnableAbortOnDeleteError", "PROCEED", "WriteOnMC"},
+      {"WriteOnMC", "PROCEED_MC", "StateDisableAbortOnDeleteError", nullptr, PostViewLabel, "SAVE_FOCUSED"},
+      {"WriteOnMC", "ABORT_MC", "StateDisableAbortOnDeleteError", nullptr, PostViewLabel, "REFRESH"},
+      {"WriteOnMC", "BACK_MC", "StateDisableAbortOnDeleteError", nullptr, PostViewLabel, "EXIT"},
+      {"NoGame", "BTN_CHOICE1", "BikeSaveView"},
+      {"NoGame", "MC_CHANGED", "ReRefresh"},
+      {"ReRefresh", "PROCEED", "ReloadData"},
+      {"ReloadData", "BACK_MC", "BikeSaveView", nullptr, PostViewLabel, "EXIT"},
+      {"ReloadData", "SKIP_MC", "BikeSaveView", nullptr, PostViewLabel, "SAVE_FOCUSED"},
+      {"ReloadData", "PROCEED_MC", "BikeSaveView", nullptr, PostViewLabel, "SAVE_FOCUSED"},
+      {"ReloadData", "END_RACE", ">END_RACE"},
+  };
+  return BuildSaveGroup<CSaveManagerGroup>(this, "GrpSaveBikeMng", "InitSlot", kStates, kTransitions);
+}

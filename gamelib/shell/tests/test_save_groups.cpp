@@ -283,6 +283,7 @@ TEST_F(SaveGroups, EveryGroupIsBuiltWholeOnceAndSharedByItsCallers) {
       {"GrpLoadWEData", [](CGDController* c) { return c->BuildGrpLoadWEData(); }, false},
       {"GrpLoadCHMng", [](CGDController* c) { return c->BuildGrpLoadCHMng(); }, false},
       {"GrpLoadWEMng", [](CGDController* c) { return c->BuildGrpLoadWEMng(); }, false},
+      {"GrpSaveBikeMng", [](CGDController* c) { return c->BuildGrpSaveBikeMng(); }, false},
   };
   unsigned reports = Shell::GetReportCount();
   for (const auto& g : groups) {
@@ -494,6 +495,21 @@ TEST_F(SaveGroups, DeletingAnEmptySlotHandsThePageItsLabelAndLoadedLeaves) {
   Settle();
   EXPECT_EQ(path, (Path{"CHLoadSave", "NoGame", "CHLoadSave", "UninitSlotLoad", "PROCEED_MC"}));
   EXPECT_EQ(Support().GetSelectedKind(), 0) << "the group leaves the saving support uninitialised";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveGroups, BikeSetupsWithSavingDisabledNeverOpenThePage) {
+  controller->Init();
+  Support().BikeSettings().SetEnabled(false);
+  Enter(controller->BuildGrpSaveBikeMng(), {"BACK_MC", "DISABLED_MC", "END_RACE"});
+  EXPECT_EQ(path, (Path{"InitSlot", "NoDeviceDialog"}));
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"DISABLED_MC"}));
+  EXPECT_EQ(fakes.log.Count("Menu.LoadPage Menu\\box_assetto"), 0);
 }
 
 }  // namespace
