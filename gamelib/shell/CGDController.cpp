@@ -10,6 +10,7 @@
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/ThreadSyncFactory.h"
+#include "libs/genericlib/CFSMState.h"
 #include "libs/genericlib/EngineDelete.h"
 
 namespace {
@@ -22,6 +23,9 @@ CGDController::CGDController() {
 }
 
 CGDController::~CGDController() {
+  // The graph goes before what its states use; the machine no longer runs.
+  for (size_t i = m_oAdopted.size(); i-- > 0;) delete m_oAdopted[i];
+  m_oAdopted.clear();
   CGDController* self = this;
   g_poController.compare_exchange_strong(self, nullptr);
   if (m_poSavingSupport) {
@@ -31,6 +35,10 @@ CGDController::~CGDController() {
   }
   if (m_poGhostManager) Shell::Neighbours().race->DestroyGhostManager(m_poGhostManager);
   m_poGhostManager = nullptr;
+}
+
+void CGDController::AdoptState(CFSMState* state) {
+  if (state) m_oAdopted.push_back(state);
 }
 
 CGDController* CGDController::GetInstance() { return g_poController.load(); }

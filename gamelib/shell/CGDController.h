@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "gamelib/shell/CKD_GDController.h"
 #include "gamelib/shell/CVOS_GameModel.h"
 
+class CFSMGroup;
 class CVOS_SavingSupport;
 
 class CGDController : public CKD_GDController {
@@ -117,6 +119,10 @@ class CGDController : public CKD_GDController {
   class CChangeScene;
   class COpenPlyxWithInviteCheck;
   class CMainPageTestInvite;
+  class CManageAntialias;
+  class CBackgroundTrackIntroMovie;
+  class PodiumState;
+  class CGhostSaver;
 
   // Operation keys of the waiting states (the box removal uses its state's address).
   static constexpr uint64_t kKeySkipEmptyFrame = 0x0F0F0F0F;
@@ -137,6 +143,24 @@ class CGDController : public CKD_GDController {
   void UpdateTimer(float frameTime) override;
   // The state graph's builder; the root graph's issue fills it.
   virtual void BuildStateGraph() {}
+
+  // Builders of the save-flow groups (CGDControllerSaveGroups.cpp): each
+  // answers a new wrapper around the one shared group of its name.
+  CFSMGroup* BuildSettingsFirstLoad();
+  CFSMGroup* BuildSettingsLoadSkipCore();
+  CFSMGroup* BuildSettingsLoaderCore();
+  CFSMGroup* BuildSettingsLoaderOSkipCore();
+  CFSMGroup* BuildSettingsSaverCore();
+  CFSMGroup* BuildSettingsDeleteSaver();
+  CFSMGroup* BuildSetAutoSave();
+  CFSMGroup* BuildGrpLoadCHData();
+  CFSMGroup* BuildGrpLoadWEData();
+  CFSMGroup* BuildGrpLoadCHMng();
+  CFSMGroup* BuildGrpLoadWEMng();
+  CFSMGroup* BuildGrpSaveBikeMng();
+
+  // States the graph builders made: the controller deletes them with itself.
+  void AdoptState(CFSMState* state);
 
   void RaceFrame(float time, float frameTime);
 
@@ -183,4 +207,5 @@ class CGDController : public CKD_GDController {
   // Pending operations and whether each took the engine's frame-skip flag.
   std::mutex m_oOperationsLock;
   std::map<uint64_t, bool> m_oOperations;
+  std::vector<CFSMState*> m_oAdopted;
 };

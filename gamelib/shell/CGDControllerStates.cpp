@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gamelib/files/MixArchive.h"
+#include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/GameFlowConditions.h"
@@ -735,4 +736,114 @@ void CGDController::COpenPlyxMOverprint::OnExit() {
   m_iLibrary = 0;
   if (m_szMap[0]) Neighbours().ramDrive->Unload(m_szMap);
   m_szMap[0] = 0;
+}
+
+// ---- invitations, antialiasing, intro movie, podium, ghosts ----
+
+namespace {
+bool HasAcceptedInvitation() {
+  CKD_ProfileMng* profiles = CKD_ProfileMng::Instance();
+  return profiles && profiles->HasPendingInvitation();
+}
+}  // namespace
+
+void CGDController::COpenPlyxWithInviteCheck::SwitchMenuPad() {
+  CKD_ProfileMng* profiles = CKD_ProfileMng::Instance();
+  uint8_t pad = profiles ? profiles->GetMenuInputDevice() : 0;
+  if (pad > 3) pad = 0;
+  if (profiles) profiles->SetMenuInputDevice(pad);
+  Neighbours().input->SwapDevice("PLYX_MENU_SCRIPT", 0, pad);
+  Neighbours().input->SwapDevice("GameActionMap", 0, pad);
+  Neighbours().menuPlayer->SetEnabledOnlyDefPad(0);
+  Neighbours().menuPlayer->RefreshPadActions();
+}
+
+void CGDController::COpenPlyxWithInviteCheck::OnEnter() {
+  if (!HasAcceptedInvitation()) return COpenPlyxBgn::OnEnter();
+  PostFlowEvent(this, "INVITE_ACCEPT");
+  CGDController* controller = FlowController(this);
+  int32_t startup = controller ? controller->GetGameModel().GetStartupState() : 0;
+  if (startup < 2 || startup == m_iCompareValue)
+    COpenPlyxBgn::OnEnter();
+  else
+    Shell::Report("CGDController::COpenPlyxWithInviteCheck::OnEnter",
+                  "Not instantiate view while invitation in progress\n");
+  if (startup < 2) SwitchMenuPad();
+}
+
+void CGDController::CMainPageTestInvite::OnEnter() {
+  COpenPlyxBgn::OnEnter();
+  if (!HasAcceptedInvitation()) return;
+  Neighbours().database->SetGameMode(0);
+  PostFlowEvent(this, "INVITE_ACCEPT");
+  Neighbours().database->StoreAchievements();
+}
+
+void CGDController::CManageAntialias::OnEnter() {
+  IKD_Menu2D* menu2D = Neighbours().menu2D;
+  m_bSaved = menu2D->GetAntialias() ? 1 : 0;
+  menu2D->SetAntialias(m_bWanted != 0);
+  if (CVOSSettings* settings = CVOSSettings::GetInstance()) settings->ApplySettings();
+  CProceed::OnEnter();
+}
+
+void CGDController::CManageAntialias::OnExit() { Neighbours().menu2D->SetAntialias(m_bSaved != 0); }
+
+void CGDController::CBackgroundTrackIntroMovie::OnEnter() {
+  IKD_GameDatabase* database = Neighbours().database;
+  const char* movie = database->GetGameMode() == 3 && database->GetRaceSession() == 2 ? database->GetTrackIntroMovie()
+                                                                                      : nullptr;
+  // A track without an intro movie has nothing to show: on as after it.
+  if (!movie || !movie[0]) {
+    m_szVideo = nullptr;
+    PostFlowEvent(this, "FMV_END");
+    return;
+  }
+  SetFlowPageName(m_szIntroMovie, movie);
+  m_szVideo = m_szIntroMovie;
+  m_iWidth = 1280;
+  m_iHeight = 720;
+  CBackground::OnEnter();
+}
+
+void CGDController::PodiumState::OnEnter() {
+  IKD_GameDatabase* database = Neighbours().database;
+  int32_t riders[3];
+  GetPodiumRiders(riders);
+  bool championship = IsLastChampionshipEvent(this) && IsWeekendEnd(this);
+  m_szPodiumKind = championship ? "Championship" : nullptr;
+  const char* track = championship ? nullptr : database->GetCurrentTrackName();
+  int32_t music = riders[0] >= 0 ? database->GetRiderTeamMusic(riders[0]) : -1;
+  if (music >= 0) Neighbours().sound->SetMusicEntry(music);
+  Neighbours().sound->MusicMutex(7);
+  IKD_RaceSession* race = Neighbours().race;
+  m_bWorldSaved = race->GetCurrentRace() && race->HasGameWorld();
+  if (m_bWorldSaved) {
+    m_uSavedWorldFlags = race->GetWorldFlags();
+    race->SetWorldFlags(0);
+  }
+  Neighbours().raceScene->LoadPodium(riders, m_szPodiumKind, track);
+  Neighbours().raceScene->RefreshBoxScene(0);
+  COpenPlyxBgn::OnEnter();
+}
+
+void CGDController::PodiumState::OnExit() {
+  COpenPlyxBgn::OnExit();
+  Neighbours().sound->MusicMutex(-1);
+  Neighbours().raceScene->AttachSelectedBikeGraphics();
+  Neighbours().raceScene->ReleasePodium();
+  // The world the podium hid shows again as it was.
+  if (m_bWorldSaved && Neighbours().race->GetCurrentRace()) Neighbours().race->SetWorldFlags(m_uSavedWorldFlags);
+  m_bWorldSaved = false;
+}
+
+void CGDController::CGhostSaver::OnEnter() {
+  CVOS_SavingSupport* support = SavingSupport(this);
+  uint16_t type = 0;
+  int16_t slot = 0;
+  if (support && Neighbours().database->GetGhostSlotForCurrentTrack(&type, &slot)) {
+    support->SelectSlotManager(2);
+    support->Ghosts().SelectSlot(type, slot);
+  }
+  CGameSaver::OnEnter();
 }

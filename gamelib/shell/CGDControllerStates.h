@@ -473,13 +473,58 @@ class CGDController::CChangeScene : public CFSMState {
   int32_t m_iScene = 3;
 };
 
-// Pages that would first look for an accepted invitation; the PC profile
-// manager never has one, so they open as their base does.
+// Pages that first look for an accepted invitation ("INVITE_ACCEPT"). The
+// PC profile manager never reports one, so on this platform they open as
+// their base does.
 class CGDController::COpenPlyxWithInviteCheck : public CKD_GDController::COpenPlyxBgn {
  public:
+  void OnEnter() override;
+  // The menu follows the profile's pad: both action maps are swapped to
+  // it, only the default menu pad stays enabled and the pads are read again.
+  virtual void SwitchMenuPad();
   int32_t m_iCompareValue = 0;
 };
-class CGDController::CMainPageTestInvite : public CKD_GDController::COpenPlyxBgn {};
+class CGDController::CMainPageTestInvite : public CKD_GDController::COpenPlyxBgn {
+ public:
+  void OnEnter() override;
+};
+
+// The 2-D manager's antialiasing set to the wanted value while active.
+class CGDController::CManageAntialias : public CKD_GDController::CProceed {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+  uint8_t m_bWanted = 0;
+  uint8_t m_bSaved = 0;
+};
+
+// The track's intro movie behind the first free practice of a weekend;
+// elsewhere "FMV_END" at once.
+class CGDController::CBackgroundTrackIntroMovie : public CKD_GDController::CBackground {
+ public:
+  static constexpr unsigned kNameSize = 128;
+  void OnEnter() override;
+  char m_szIntroMovie[kNameSize] = {};
+};
+
+// The podium page with the podium scene of the three first riders, the
+// winner's team anthem and the race's world hidden behind it.
+class CGDController::PodiumState : public CKD_GDController::COpenPlyxBgn {
+ public:
+  void OnEnter() override;
+  void OnExit() override;
+  const char* m_szPodiumKind = nullptr;
+  uint32_t m_uSavedWorldFlags = 0;
+
+ private:
+  bool m_bWorldSaved = false;
+};
+
+// Saves the current track's ghost slot: "PROCEED" or "BACK".
+class CGDController::CGhostSaver : public CGDController::CGameSaver {
+ public:
+  void OnEnter() override;
+};
 
 // Preloads the in-race movies of the coming race (grid, overprint, end of
 // race, change of scene, results, pit box, highlights, the track's page),

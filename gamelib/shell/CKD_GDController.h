@@ -22,6 +22,8 @@ class CKD_GDController : public CFSMMachine {
   class CBackFromOnline;
   class CRamDriveCleaner;
   class CMenuBoxBgn;
+  class CBoxRacePositionBgnd;
+  class CCameraAnimation;
   class CInitBox;
   class CLobbyChooser;
   class CPlyxPreload;

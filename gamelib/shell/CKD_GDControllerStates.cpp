@@ -166,6 +166,41 @@ void CKD_GDController::CMenuBoxBgn::OnExit() {
   }
 }
 
+namespace {
+bool BoxOverGameWorld() {
+  return Neighbours().raceScene->IsBoxSceneLoaded() && Neighbours().race->GetCurrentRace() &&
+         Neighbours().race->HasGameWorld();
+}
+}  // namespace
+
+void CKD_GDController::CBoxRacePositionBgnd::OnEnter() {
+  CMenuBoxBgn::OnEnter();
+  if (BoxOverGameWorld()) Neighbours().race->SetWorldFlags(Neighbours().race->GetWorldFlags() & ~kWorldHiddenBit);
+}
+
+void CKD_GDController::CBoxRacePositionBgnd::OnExit() {
+  CMenuBoxBgn::OnExit();
+  Neighbours().sound->MusicMutex(-1);
+  if (BoxOverGameWorld()) {
+    Neighbours().race->SetWorldFlags(Neighbours().race->GetWorldFlags() | kWorldHiddenBit);
+    Neighbours().sound->MusicMutex(6);
+  }
+}
+
+void CKD_GDController::CCameraAnimation::EventHandler::OnEvent(IObject*, int32_t code, int32_t) {
+  if (code >= 1 && code <= 3) PostFlowEvent(m_poOwner, "END_CAM_ANIM");
+}
+
+void CKD_GDController::CCameraAnimation::OnEnter() {
+  if (!m_szAnimation) return;
+  Neighbours().raceScene->AddBoxListener(&m_oEventHandler);
+  if (!Neighbours().raceScene->BeginCameraWalk(m_szAnimation)) PostFlowEvent(this, "END_CAM_ANIM");
+}
+
+void CKD_GDController::CCameraAnimation::OnExit() {
+  if (m_szAnimation) Neighbours().raceScene->RemoveBoxListener(&m_oEventHandler);
+}
+
 void CKD_GDController::CInitBox::OnEnter() {
   CProceed::OnEnter();
   int32_t mode = Neighbours().database->GetGameMode();
@@ -221,6 +256,15 @@ bool SameName(const char* a, const char* b) { return GenericLib::KDNamesEqual(a 
 }  // namespace
 
 int CKD_GDController::CBackground::GetRegistryCount() { return g_iBackgrounds; }
+
+CKD_GDController::CBackground::~CBackground() {
+  for (int i = 0; i < g_iBackgrounds; ++i) {
+    if (g_apoBackgrounds[i] != this) continue;
+    for (int j = i + 1; j < g_iBackgrounds; ++j) g_apoBackgrounds[j - 1] = g_apoBackgrounds[j];
+    --g_iBackgrounds;
+    break;
+  }
+}
 void CKD_GDController::CBackground::ClearRegistry() { g_iBackgrounds = 0; }
 
 void CKD_GDController::CBackground::SetMenuFile(const char* file, uint8_t arg) {

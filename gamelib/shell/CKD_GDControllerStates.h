@@ -18,6 +18,7 @@
 #include "gamelib/shell/CKD_PlyxPreloader.h"
 #include "gamelib/shell/IKD_MenuPlayer.h"
 #include "libs/genericlib/CFSMState.h"
+#include "libs/genericlib/IObject.h"
 
 class CKD_PCSaveGameMng;
 
@@ -136,6 +137,37 @@ class CKD_GDController::CMenuBoxBgn : public CFSMState {
   void OnExit() override;
 };
 
+// The pit-box background over the race's position: the race's game world
+// is shown (its bit 2 cleared) while the box menu is up.
+class CKD_GDController::CBoxRacePositionBgnd : public CKD_GDController::CMenuBoxBgn {
+ public:
+  static constexpr uint32_t kWorldHiddenBit = 1u << 2;
+  void OnEnter() override;
+  void OnExit() override;
+};
+
+// Walks the pit box's animated camera to the named node; "END_CAM_ANIM"
+// when the walk ends (or cannot start). Without a name it does nothing.
+class CKD_GDController::CCameraAnimation : public CFSMState {
+ public:
+  // Told by the pit-box manager; codes 1 to 3 end the walk.
+  class EventHandler : public IObject {
+   public:
+    explicit EventHandler(CCameraAnimation* owner) : m_poOwner(owner) {}
+    void OnEvent(IObject* sender, int32_t code, int32_t value) override;
+
+   private:
+    CCameraAnimation* m_poOwner;
+  };
+
+  void SetAnimation(const char* node) { m_szAnimation = node; }
+  void OnEnter() override;
+  void OnExit() override;
+
+  const char* m_szAnimation = nullptr;
+  EventHandler m_oEventHandler{this};
+};
+
 // Fills the session-results and championship-statistics page names for the
 // game mode.
 class CKD_GDController::CInitBox : public CKD_GDController::CProceed {
@@ -188,6 +220,9 @@ class CKD_GDController::CBackground : public CKD_GDController::CProceed {
  public:
   static constexpr int kRegistrySize = 25;
   static constexpr unsigned kVideoNameSize = CKD_BackgroundFMV::kPathSize;
+
+  // Leaves the registry: a graph torn down leaves no stale entry behind.
+  ~CBackground() override;
 
   // The page layer's file; the first call registers the state in the
   // background-state registry (names are kept, not copied).

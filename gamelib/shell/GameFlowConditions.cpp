@@ -1,8 +1,10 @@
 #include "gamelib/shell/GameFlowConditions.h"
 
+#include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/CVOSSettings.h"
+#include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/GameFlowFlags.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/genericlib/CFSMState.h"
@@ -216,3 +218,69 @@ bool CloseChampionship(CFSMState*) {
 bool HasNewAward(CFSMState*) { return Mode() != 0 && Neighbours().database->HasNewAward(); }
 
 bool HasTelemetry(CFSMState*) { return Neighbours().race->HasTelemetry(); }
+
+void GetPodiumRiders(int32_t riders[3]) {
+  IKD_GameDatabase* database = Neighbours().database;
+  for (int i = 0; i < 3; ++i) riders[i] = -1;
+  if (IsFinalChampionshipEvent(nullptr) && IsWeekendEnd(nullptr)) {
+    for (int i = 0; i < 3; ++i) riders[i] = database->GetChampionshipRiderAt(i);
+  } else if (database->HasCurrentRanking()) {
+    for (int i = 0; i < 3; ++i) riders[i] = database->GetRankingRider(i);
+  }
+}
+
+bool IsPlayerOnPodium(CFSMState*) {
+  int32_t mode = Mode();
+  if (mode != 1 && mode != 3 && mode != 4 && mode != 9) return false;
+  int32_t player = Neighbours().database->GetPlayerRider();
+  if (player < 0) return false;
+  int32_t riders[3];
+  GetPodiumRiders(riders);
+  return riders[0] == player || riders[1] == player || riders[2] == player;
+}
+
+bool ResetTutorialLessons(CFSMState*) {
+  IKD_GameDatabase* database = Neighbours().database;
+  int32_t previous = database->GetGameMode();
+  database->SetGameMode(7);
+  database->ResetChallengeList();
+  database->SetGameMode(previous);
+  return true;
+}
+
+bool SetDialogPageLabel(CFSMState*, const char*, void* eventToPost) {
+  SetPendingPageEvent(static_cast<const char*>(eventToPost));
+  return true;
+}
+
+bool PostViewLabel(CFSMState*, const char*, void* label) {
+  return Neighbours().menuPlayer->PostViewLabel(static_cast<const char*>(label));
+}
+
+bool IsLoadingSavedGame(CFSMState* state) {
+  CVOS_SavingSupport* support = Support(state);
+  return support && support->IsSavedGameChosen();
+}
+
+bool IsGhostWorthSaving(CFSMState* state) {
+  float lap = 0.0f;
+  if (!Neighbours().race->GetNewGhostLap(&lap)) return false;
+  CVOS_SavingSupport* support = Support(state);
+  if (!support) return false;
+  CKD_SaveMngGhosts& ghosts = support->Ghosts();
+  if (!ghosts.IsInitialized()) return true;
+  uint16_t type = 0;
+  int16_t slot = 0;
+  if (!Neighbours().database->GetGhostSlotForCurrentTrack(&type, &slot) ||
+      ghosts.SelectSlot(type, slot) == KD_NO_SLOT_TYPE || !ghosts.IsCurrentSlotUsed())
+    return true;
+  float stored = 0.0f;
+  return !Neighbours().race->GetStoredGhostLap(&stored) || lap < stored;
+}
+
+bool IsCurrentProfileSet(CFSMState*) {
+  // The PC has one player: its profile is profile 0.
+  CKD_ProfileMng* profiles = CKD_ProfileMng::Instance();
+  CKD_Profile* profile = profiles ? profiles->GetProfile(0) : nullptr;
+  return profile && profile->m_uActive != 0 && !profile->IsGuest();
+}

@@ -72,3 +72,22 @@ bool ClearDeviceConnectedFlag(CFSMState* state);
 // Resources.
 bool NeedsBoxLoading(CFSMState* state);
 bool HasTelemetry(CFSMState* state);
+
+// The podium: the three riders (ids, -1 for none) of the championship's
+// final standings at the weekend's end of its final event, else of the
+// current race kind's ranking; the player among them.
+void GetPodiumRiders(int32_t riders[3]);
+bool IsPlayerOnPodium(CFSMState* state);
+
+// Switches to the tutorial mode, resets its lessons and restores the mode; true.
+bool ResetTutorialLessons(CFSMState* state);
+// The dialog page posts the event (a constant text) at its next update; true.
+bool SetDialogPageLabel(CFSMState* state, const char* event, void* eventToPost);
+// The menu views' pending label (a constant text): false when one is
+// already pending.
+bool PostViewLabel(CFSMState* state, const char* event, void* label);
+
+// Saves and profiles.
+bool IsLoadingSavedGame(CFSMState* state);
+bool IsGhostWorthSaving(CFSMState* state);
+bool IsCurrentProfileSet(CFSMState* state);

@@ -26,6 +26,7 @@ struct SKD_GameFlowFlags {
   int32_t m_iStoredValue = 0;             // StoreModuleValue
   int32_t m_iMenuSharedValue = 0;         // -1 after a quick race (menu screens read it)
   uint8_t m_bMeetingFlag = 0;             // raised by the technical-meeting pages
+  uint8_t m_bQuitDialogOpen = 0;          // the quit dialog is up
   char m_szSessionResultsPage[kPageNameSize] = {};
   char m_szChampStatsPage[kPageNameSize] = {};
   char m_szLobbyPage[kPageNameSize] = {};

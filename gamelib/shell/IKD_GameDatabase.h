@@ -115,6 +115,25 @@ class IKD_GameDatabase {
   virtual int32_t GetPlayerStandingsPosition() { return 0; }
   // The championship's finished flag.
   virtual bool IsChampionshipFinished() { return false; }
+  // The online quick race's match kind: standard (true) or ranked.
+  virtual bool IsOnlineStandardMatch() { return false; }
+  // Riders by id (-1: none): the championship's rider at a standings
+  // position (0-based), the current race kind's ranking (whether it has
+  // one, and its rider at an entry) and the player's rider.
+  virtual int32_t GetChampionshipRiderAt(int32_t /*position*/) { return -1; }
+  virtual bool HasCurrentRanking() { return false; }
+  virtual int32_t GetRankingRider(int32_t /*entry*/) { return -1; }
+  virtual int32_t GetPlayerRider() { return -1; }
+  // The music entry of a rider's team (-1: none).
+  virtual int32_t GetRiderTeamMusic(int32_t /*rider*/) { return -1; }
+  // The intro movie of the race manager's current track; null when none.
+  virtual const char* GetTrackIntroMovie() { return nullptr; }
+  // The race manager's current track name (null: none).
+  virtual const char* GetCurrentTrackName() { return nullptr; }
+  // Resets every entry of the challenge list of the current game mode.
+  virtual void ResetChallengeList() {}
+  // The ghost slot (type and slot) of the current track; false when none.
+  virtual bool GetGhostSlotForCurrentTrack(uint16_t* /*type*/, int16_t* /*slot*/) { return false; }
   // Reads and clears the championship's one-shot flag.
   virtual bool TakeChampionshipFlag() { return false; }
 };

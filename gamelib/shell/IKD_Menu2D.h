@@ -29,4 +29,7 @@ class IKD_Menu2D {
   virtual void BindTexture(void* texture) = 0;
   virtual void DrawQuad(const SKD_Quad2D& quad) = 0;
   virtual void EndPicture() = 0;
+  // The manager's antialias flag (default: none to change).
+  virtual bool GetAntialias() { return false; }
+  virtual void SetAntialias(bool /*on*/) {}
 };

@@ -7,6 +7,31 @@
 
 #include <cstdint>
 
+class CKD_ZTextEntry;
+class CKD_ZView;
+
+// What a dialog state reads of one of the menu player's dialog models
+// (the "Model" entries of the player's options): the movie, its button
+// count and prefix, its opening and closing labels, the instance names of
+// its three text objects and, read from the movie, their fonts and boxes.
+struct SKD_DialogModel {
+  struct SBox {
+    const char* m_szFont = nullptr;
+    float m_fWidth = 0.0f;
+    float m_fHeight = 0.0f;
+  };
+  const char* m_szName = nullptr;  // the movie file
+  int32_t m_iButtons = 0;
+  const char* m_szStartLabel = nullptr;
+  int32_t m_iExitAnimation = 0;
+  const char* m_szMainText = nullptr;
+  const char* m_szTitle = nullptr;
+  const char* m_szSubTitle = nullptr;
+  int32_t m_iKind = 0;  // "Attrib"
+  const char* m_szButtonPrefix = nullptr;
+  SBox m_oTitleBox, m_oSubTitleBox, m_oMessageBox;
+};
+
 // Makes the view of a movie; the menu player owns what it answers.
 using KD_PFNViewFactory = void* (*)(const char* movie);
 
@@ -46,4 +71,29 @@ class IKD_MenuPlayer {
   // A font with a reference, null when it does not load; its release.
   virtual void* GetFont(const char* /*name*/) { return nullptr; }
   virtual void ReleaseFont(void* /*font*/) {}
+
+  // For the dialogs (defaults: no models, nothing fits). The models in
+  // table order (at most 20); null outside the table.
+  virtual int32_t GetDialogModelCount() { return 0; }
+  virtual const SKD_DialogModel* GetDialogModel(int32_t /*index*/) { return nullptr; }
+  // Whether the entry's text, set in the font, fits a box of that size
+  // (word wrap on): the render-string measure.
+  virtual bool TextFits(const CKD_ZTextEntry& /*text*/, void* /*font*/, float /*width*/, float /*height*/) {
+    return false;
+  }
+  // The entry's text in the current language, copied bounded; false (and
+  // "") when it has none.
+  virtual bool GetText(const CKD_ZTextEntry& /*text*/, char16_t* out, uint32_t capacity) {
+    if (out && capacity) out[0] = 0;
+    return false;
+  }
+  // The view of a loaded movie (null when none).
+  virtual CKD_ZView* GetPageView(int32_t /*id*/) { return nullptr; }
+  // The menu views' one pending global label: stored when none is pending
+  // (true), refused otherwise (false).
+  virtual bool PostViewLabel(const char* /*label*/) { return false; }
+  // The menu input manager: only the given default pad enabled; the pads'
+  // connection state and menu action maps read again.
+  virtual void SetEnabledOnlyDefPad(int32_t /*pad*/) {}
+  virtual void RefreshPadActions() {}
 };

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class IObject;
+
 class IKD_RaceScene {
  public:
   virtual ~IKD_RaceScene() = default;
@@ -35,6 +37,18 @@ class IKD_RaceScene {
   virtual void ResetBoxScene() {}
   virtual void RefreshBoxScene(int32_t /*mode*/) {}
   virtual void AttachSelectedBikeGraphics() {}
+
+  // The pit-box manager's listeners (told 1 to 3 when a camera walk ends)
+  // and the walk of the box's current animated camera to a node: false
+  // when there is no animated camera, it has no active node or the walk
+  // could not start.
+  virtual void AddBoxListener(IObject* /*listener*/) {}
+  virtual void RemoveBoxListener(IObject* /*listener*/) {}
+  virtual bool BeginCameraWalk(const char* /*node*/) { return false; }
+  // The podium scene: three riders (ids, -1 none), the podium kind
+  // ("Championship" or null) and the track (null for the championship).
+  virtual void LoadPodium(const int32_t* /*riders*/, const char* /*kind*/, const char* /*track*/) {}
+  virtual void ReleasePodium() {}
 
   // The starting grid.
   virtual void PrepareGrid() {}

@@ -54,6 +54,14 @@ class IKD_RaceSession {
   // The race's camera manager: the grid cameras, then the default camera.
   virtual void SelectGridCameras() {}
   virtual void SelectDefaultCamera() {}
+  // The lap time of a new ghost lap of this race (false: none), and of the
+  // stored ghost the race loaded for the track (false: none).
+  virtual bool GetNewGhostLap(float* /*time*/) { return false; }
+  virtual bool GetStoredGhostLap(float* /*time*/) { return false; }
+  // The race's world: whether it is a game world, and its flags.
+  virtual bool HasGameWorld() { return false; }
+  virtual uint32_t GetWorldFlags() { return 0; }
+  virtual void SetWorldFlags(uint32_t /*flags*/) {}
   // Notifies the race's listeners (the change-scene code and its value).
   virtual void NotifyRace(int32_t /*code*/, int32_t /*value*/) {}
 };

@@ -28,6 +28,8 @@ class IKD_SoundLibrary {
   // Resets the ambient-sound stream when there is one.
   virtual void ResetAmbientStream() {}
   virtual void EnableMusicCategory() {}
+  // The music entry the next music command plays (a team's anthem).
+  virtual void SetMusicEntry(int32_t /*entry*/) {}
   // The audio manager's stream preparation.
   virtual void PrepareStreams(int32_t /*key*/) {}
 };

@@ -84,7 +84,12 @@ class CVOS_SavingSupport {
 
   CAbsSaveGame* GetOpenSave() const { return m_poOpenSave; }
   uint32_t GetSpaceNeeded() const { return m_uSpaceNeeded; }
+  // The autosave flag: set when the saving support is made and by ResetAll.
   bool WasReset() const { return m_bReset != 0; }
+  void SetAutosaveFlag(bool on) { m_bReset = on ? 1 : 0; }
+  // Set by the save pages when the player chose a saved game to load.
+  bool IsSavedGameChosen() const { return m_bSavedGameChosen != 0; }
+  void SetSavedGameChosen(bool chosen) { m_bSavedGameChosen = chosen ? 1 : 0; }
 
   CKD_SaveMngSettWeekChamp& Progression() { return m_oProgression; }
   CKD_SaveMngGhosts& Ghosts() { return m_oGhosts; }
@@ -100,7 +105,8 @@ class CVOS_SavingSupport {
   uint32_t m_uSpaceNeeded = 0;
   int32_t m_iPending = 0;
   uint8_t m_bDeviceConnected = 0;
-  uint8_t m_bReset = 0;
+  uint8_t m_bReset = 1;  // the autosave flag: on when made and after ResetAll
+  uint8_t m_bSavedGameChosen = 0;
   int32_t m_iSelectedKind = 0;
   CKD_SaveMngBase* m_poSelected = nullptr;
   CKD_SaveMngSettWeekChamp m_oProgression;

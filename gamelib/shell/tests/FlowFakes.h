@@ -68,11 +68,25 @@ class FlowDatabase : public shelltest::FakeDatabase {
   void EndSessionChange() override { m_log->Add("Db.EndSessionChange"); }
   bool CheckWeekendSession(int32_t) override { return weekendSessionOk; }
   const char* GetCurrentRaceTrackName() override { return trackName; }
+  const char* GetCurrentTrackName() override { return trackName; }
+  const char* GetTrackIntroMovie() override { return introMovie; }
   bool IsChampionshipWeekend() override { return championshipWeekend; }
   bool IsChampionshipActive() override { return championshipActive; }
   bool IsChampionshipFinished() override { return championshipFinished; }
   int32_t GetChampionshipEvent() override { return championshipEvent; }
   int32_t GetChampionshipEventCount() override { return championshipEvents; }
+  int32_t GetChampionshipRiderAt(int32_t position) override { return position < 3 ? standings[position] : -1; }
+  bool HasCurrentRanking() override { return hasRanking; }
+  int32_t GetRankingRider(int32_t entry) override { return entry < 3 ? ranking[entry] : -1; }
+  int32_t GetPlayerRider() override { return player; }
+  int32_t GetRiderTeamMusic(int32_t rider) override { return rider >= 0 ? 100 + rider : -1; }
+  void ResetChallengeList() override { m_log->Add("Db.ResetChallengeList %d", mode); }
+  bool GetGhostSlotForCurrentTrack(uint16_t* type, int16_t* slot) override {
+    if (!hasGhostSlot) return false;
+    *type = 48;
+    *slot = 2;
+    return true;
+  }
   bool TakeChampionshipFlag() override {
     bool was = championshipFlag;
     championshipFlag = false;
@@ -91,6 +105,12 @@ class FlowDatabase : public shelltest::FakeDatabase {
   int32_t championshipEvent = 0;
   int32_t championshipEvents = 0;
   bool championshipFlag = false;
+  int32_t standings[3] = {7, 8, 9};
+  bool hasRanking = false;
+  int32_t ranking[3] = {4, 5, 6};
+  int32_t player = -1;
+  bool hasGhostSlot = false;
+  const char* introMovie = nullptr;
 
  private:
   CallLog* m_log;
@@ -110,16 +130,37 @@ class FlowRace : public shelltest::FakeRace {
   }
   void SetPause(bool paused, int32_t mode) override { m_log->Add("Race.SetPause %d %d", paused ? 1 : 0, mode); }
   void SetFrozen(bool frozen) override { m_log->Add("Race.SetFrozen %d", frozen ? 1 : 0); }
+  bool IsPaused() override { return paused; }
+  bool IsMenuHeld() override { return menuHeld; }
   void Restart() override { m_log->Add("Race.Restart"); }
   void StartReplay() override { m_log->Add("Race.StartReplay"); }
   void StartHighlights() override { m_log->Add("Race.StartHighlights"); }
   void SelectGridCameras() override { m_log->Add("Race.SelectGridCameras"); }
   void SelectDefaultCamera() override { m_log->Add("Race.SelectDefaultCamera"); }
   void WorldPostLoad() override { m_log->Add("Race.WorldPostLoad"); }
+  bool GetNewGhostLap(float* time) override {
+    *time = newLap;
+    return newLap > 0.0f;
+  }
+  bool GetStoredGhostLap(float* time) override {
+    *time = storedLap;
+    return storedLap > 0.0f;
+  }
+  bool HasGameWorld() override { return gameWorld && race; }
+  uint32_t GetWorldFlags() override { return worldFlags; }
+  void SetWorldFlags(uint32_t flags) override {
+    m_log->Add("Race.SetWorldFlags %u", flags);
+    worldFlags = flags;
+  }
   void SetCurrentRaceParameters(const void*, int32_t weather) override {
     m_log->Add("Race.SetCurrentRaceParameters %d", weather);
   }
   IObject object;
+  bool paused = false;
+  bool menuHeld = false;
+  float newLap = 0.0f, storedLap = 0.0f;  // 0: none
+  bool gameWorld = false;
+  uint32_t worldFlags = 0;
 
  private:
   CallLog* m_log;
@@ -144,6 +185,25 @@ class FlowScene : public shelltest::FakeRaceScene {
   void ReleasePaddockShow() override { m_log->Add("Scene.ReleasePaddockShow"); }
   void RefreshBoxScene(int32_t mode) override { m_log->Add("Scene.RefreshBoxScene %d", mode); }
   void AttachSelectedBikeGraphics() override { m_log->Add("Scene.AttachSelectedBikeGraphics"); }
+  void AddBoxListener(IObject* listener) override {
+    m_log->Add("Scene.AddBoxListener");
+    boxListener = listener;
+  }
+  void RemoveBoxListener(IObject*) override {
+    m_log->Add("Scene.RemoveBoxListener");
+    boxListener = nullptr;
+  }
+  bool BeginCameraWalk(const char* node) override {
+    m_log->Add("Scene.BeginCameraWalk %s", node);
+    return walks;
+  }
+  void LoadPodium(const int32_t* riders, const char* kind, const char* track) override {
+    m_log->Add("Scene.LoadPodium %d %d %d %s %s", riders[0], riders[1], riders[2], kind ? kind : "-",
+               track ? track : "-");
+  }
+  void ReleasePodium() override { m_log->Add("Scene.ReleasePodium"); }
+  IObject* boxListener = nullptr;
+  bool walks = true;
   bool boxLoaded = false;
   int32_t boxState = 0;
 
@@ -167,6 +227,7 @@ class FlowSound : public shelltest::FakeSound {
   void ResetAmbientStream() override { m_log->Add("Sound.ResetAmbientStream"); }
   void EnableMusicCategory() override { m_log->Add("Sound.EnableMusicCategory"); }
   void PrepareStreams(int32_t key) override { m_log->Add("Sound.PrepareStreams %d", key); }
+  void SetMusicEntry(int32_t entry) override { m_log->Add("Sound.SetMusicEntry %d", entry); }
   int32_t music = -1;
 
  private:
@@ -190,6 +251,15 @@ class FlowMenu : public shelltest::FakeMenuPlayer {
   void ReleaseFont(void*) override { m_log->Add("Menu.ReleaseFont"); }
   void SaveViewsState(void*, int32_t flags) override { m_log->Add("Menu.SaveViewsState %d", flags); }
   void RestoreViewsState(void*) override { m_log->Add("Menu.RestoreViewsState"); }
+  bool PostViewLabel(const char* label) override {
+    m_log->Add("Menu.PostViewLabel %s", label);
+    if (!pendingLabel.empty()) return false;
+    pendingLabel = label;
+    return true;
+  }
+  void SetEnabledOnlyDefPad(int32_t pad) override { m_log->Add("Menu.SetEnabledOnlyDefPad %d", pad); }
+  void RefreshPadActions() override { m_log->Add("Menu.RefreshPadActions"); }
+  std::string pendingLabel;
   bool loads = true;
   int font = 0;
 

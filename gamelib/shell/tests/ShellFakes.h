@@ -263,6 +263,12 @@ class FakeMenu2D : public IKD_Menu2D {
     m_log->Add("2D.AddDrawable %d %d", layer, sort);
   }
   void RemoveDrawable(IDrawable2D*) override { m_log->Add("2D.RemoveDrawable"); }
+  bool GetAntialias() override { return antialias; }
+  void SetAntialias(bool on) override {
+    m_log->Add("2D.SetAntialias %d", on ? 1 : 0);
+    antialias = on;
+  }
+  bool antialias = true;
   void* GetMovieTarget() override { return &target; }
   bool GetBackBufferSize(uint32_t* w, uint32_t* h) override {
     *w = width;

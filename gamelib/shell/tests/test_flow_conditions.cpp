@@ -209,3 +209,58 @@ TEST_F(FlowConditions, ChampionshipPodiumAndClosing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlowConditions, PodiumRidersComeFromTheStandingsOrTheRanking) {
+  struct {
+    const char* name;
+    int32_t mode, session;
+    bool finalEvent, ranking;
+    int32_t player;
+    std::vector<int32_t> riders;
+    bool onPodium;
+  } cases[] = {
+      {"final event at the weekend's end: the standings", 3, 12, true, true, 8, {7, 8, 9}, true},
+      {"championship mode's final event", 4, 12, true, false, 1, {-1, -1, -1}, false},
+      {"a race with a ranking", 1, 0, false, true, 5, {4, 5, 6}, true},
+      {"instant race, player fourth", 9, 0, false, true, 3, {4, 5, 6}, false},
+      {"time attack never has a podium", 2, 0, false, true, 4, {4, 5, 6}, false},
+      {"no ranking, no riders", 1, 0, false, false, 4, {-1, -1, -1}, false},
+  };
+  database.championshipWeekend = true;
+  for (const auto& c : cases) {
+    database.mode = c.mode;
+    database.session = c.session;
+    database.championshipEvents = 6;
+    database.championshipEvent = c.finalEvent ? 5 : 2;
+    database.hasRanking = c.ranking;
+    database.player = c.player;
+    int32_t riders[3];
+    GetPodiumRiders(riders);
+    EXPECT_EQ(std::vector<int32_t>(riders, riders + 3), c.riders) << c.name;
+    EXPECT_EQ(IsPlayerOnPodium(&state), c.onPodium) << c.name;
+  }
+}
+
+TEST_F(FlowConditions, LabelsTutorialResetAndSavedGameConditions) {
+  static const char kFirst[] = "GOTO_OPTIONS";
+  static const char kSecond[] = "GOTO_EXTRAS";
+  EXPECT_TRUE(PostViewLabel(&state, "", const_cast<char*>(kFirst)));
+  EXPECT_FALSE(PostViewLabel(&state, "", const_cast<char*>(kSecond))) << "one label pending at a time";
+  EXPECT_EQ(menu.pendingLabel, kFirst);
+
+  database.mode = 4;
+  size_t mark = fakes.log.calls.size();
+  EXPECT_TRUE(ResetTutorialLessons(&state));
+  EXPECT_EQ(CallsSince(mark),
+            (std::vector<std::string>{"Db.SetGameMode 7", "Db.ResetChallengeList 7", "Db.SetGameMode 4"}));
+
+  controller->Init();
+  EXPECT_FALSE(IsLoadingSavedGame(&state));
+  controller->GetSavingSupport()->SetSavedGameChosen(true);
+  EXPECT_TRUE(IsLoadingSavedGame(&state));
+  EXPECT_TRUE(IsCurrentProfileSet(&state)) << "the PC's profile 0";
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
@@ -656,6 +657,137 @@ TEST_F(PitBoxStates, RamDriveCleanerAndLeaveBoxHoldBack) {
   hold.OnExit();
   EXPECT_TRUE(dispatcher->IsEnabled());
   LeaveBoxDispatcher::DestroyInstance();
+}
+
+}  // namespace
+
+namespace {
+
+class SceneStates : public flowtest::FlowEnv {};
+
+TEST_F(SceneStates, CameraAnimationEndsWhenTheWalkEndsOrCannotStart) {
+  struct {
+    const char* name;
+    const char* node;
+    bool walks;
+    Calls entry;
+    const char* atOnce;  // the event posted on entry
+  } cases[] = {
+      {"no animation name does nothing", nullptr, true, {}, ""},
+      {"a walk that cannot start ends at once", "MainMenu", false,
+       {"Scene.AddBoxListener", "Scene.BeginCameraWalk MainMenu"}, "END_CAM_ANIM"},
+      {"a walk that starts waits for the box", "MainMenu", true,
+       {"Scene.AddBoxListener", "Scene.BeginCameraWalk MainMenu"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    scene.walks = c.walks;
+    auto* camera = Own(new CKD_GDController::CCameraAnimation);
+    camera->SetAnimation(c.node);
+    camera->SetName("camera");
+    Start(camera, {"END_CAM_ANIM"});
+    size_t mark = fakes.log.calls.size();
+    controller->Update(0.0f);
+    EXPECT_EQ(CallsSince(mark), c.entry);
+    EXPECT_EQ(Event(), c.atOnce);
+    if (c.node && c.walks) {
+      ASSERT_NE(scene.boxListener, nullptr);
+      scene.boxListener->OnEvent(nullptr, 7, 0);
+      EXPECT_EQ(Event(), "") << "other codes are not the walk's end";
+      scene.boxListener->OnEvent(nullptr, 2, 0);
+      EXPECT_EQ(Event(), "END_CAM_ANIM");
+    }
+    if (c.node) {
+      EXPECT_EQ(Run(), "END_CAM_ANIM");
+      EXPECT_EQ(scene.boxListener, nullptr) << "the listener goes with the state";
+    }
+  }
+}
+
+TEST_F(SceneStates, BoxOverTheRaceShowsItsWorldWhileUp) {
+  scene.boxLoaded = true;
+  race.race = &race.object;
+  race.gameWorld = true;
+  race.worldFlags = 0xF;
+  CKD_GDController::CBoxRacePositionBgnd box;
+  controller->AddState(&box);
+  box.OnEnter();
+  EXPECT_EQ(race.worldFlags, 0xBu);
+  size_t mark = fakes.log.calls.size();
+  box.OnExit();
+  EXPECT_EQ(race.worldFlags, 0xFu);
+  EXPECT_EQ(CallsSince(mark), (Calls{"Scene.AttachSelectedBikeGraphics", "Sound.MusicMutex -1", "Sound.MusicMutex -1",
+                                     "Race.SetWorldFlags 15", "Sound.MusicMutex 6"}));
+}
+
+TEST_F(SceneStates, AntialiasIsTheWantedValueWhileActive) {
+  auto* state = Own(new CGDController::CManageAntialias);
+  state->SetName("aa");
+  Start(state, {"PROCEED"});
+  controller->Update(0.0f);
+  EXPECT_FALSE(fakes.menu2D.antialias);
+  EXPECT_EQ(Run(), "PROCEED");
+  EXPECT_TRUE(fakes.menu2D.antialias);
+}
+
+TEST_F(SceneStates, TrackIntroMovieOnlyBeforeTheFirstFreePractice) {
+  struct {
+    int32_t session;
+    const char* movie;
+    const char* outcome;
+  } cases[] = {{2, "intro_track.bik", "PROCEED"}, {3, "intro_track.bik", "FMV_END"}, {2, nullptr, "FMV_END"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.session);
+    TearDown();
+    SetUp();
+    database.mode = 3;
+    database.session = c.session;
+    database.introMovie = c.movie;
+    auto* intro = Own(new CGDController::CBackgroundTrackIntroMovie);
+    intro->SetName("intro");
+    intro->m_bVideoOnce = 1;
+    Start(intro, {"PROCEED", "FMV_END"});
+    controller->Update(0.0f);
+    bool plays = std::string(c.outcome) == "PROCEED";
+    EXPECT_EQ(std::string(app.background.m_oVideo.GetName()), plays ? c.movie : "");
+    EXPECT_EQ(Run(), c.outcome);
+  }
+}
+
+TEST_F(SceneStates, PodiumShowsTheThreeFirstWithTheWinnersAnthem) {
+  database.mode = 1;
+  database.hasRanking = true;
+  database.trackName = "Valley";
+  race.race = &race.object;
+  race.gameWorld = true;
+  race.worldFlags = 5;
+  auto* podium = Own(new CGDController::PodiumState);
+  podium->SetName("podium");
+  podium->SetFileName("Menu\\podium.mwf");
+  Start(podium, {"PROCEED"});
+  size_t mark = fakes.log.calls.size();
+  controller->Update(0.0f);
+  EXPECT_EQ(podium->m_szPodiumKind, nullptr);
+  controller->SetEvent("PROCEED", 1);
+  Run();
+  EXPECT_EQ(CallsSince(mark),
+            (Calls{"Sound.SetMusicEntry 104", "Sound.MusicMutex 7", "Race.SetWorldFlags 0",
+                   "Scene.LoadPodium 4 5 6 - Valley", "Scene.RefreshBoxScene 0",
+                   "Menu.LoadPage Menu\\podium.mwf 0 default", "Menu.SetInputEnabled 1 0", "Menu.Unload 1",
+                   "Sound.MusicMutex -1", "Scene.AttachSelectedBikeGraphics", "Scene.ReleasePodium",
+                   "Race.SetWorldFlags 5"}));
+}
+
+TEST_F(SceneStates, SwitchMenuPadMovesBothMapsToTheProfilesPad) {
+  CKD_ProfileMng::Instance()->SetMenuInputDevice(2);
+  CGDController::COpenPlyxWithInviteCheck page;
+  size_t mark = fakes.log.calls.size();
+  page.SwitchMenuPad();
+  EXPECT_EQ(CallsSince(mark), (Calls{"Input.SwapDevice PLYX_MENU_SCRIPT 0 2", "Input.SwapDevice GameActionMap 0 2",
+                                     "Menu.SetEnabledOnlyDefPad 0", "Menu.RefreshPadActions"}));
+  CKD_ProfileMng::Instance()->SetMenuInputDevice(255);
 }
 
 }  // namespace

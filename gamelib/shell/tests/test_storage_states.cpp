@@ -11,6 +11,7 @@
 #include "gamelib/files/tests/test_save_util.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CGDControllerStorageStates.h"
+#include "gamelib/shell/GameFlowConditions.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 
@@ -298,6 +299,49 @@ TEST_F(SlotStates, UninitSlotManagerReleasesTheSlotsAndTheSavingSupport) {
   EXPECT_FALSE(Support().Ghosts().HasSlotObjects());
   EXPECT_EQ(Support().GetSelectedKind(), 0);
   EXPECT_EQ(CKD_PCSaveGameMng::GetReferenceCount(), 0u);
+}
+
+TEST_F(SlotStates, AGhostIsWorthSavingWhenNothingBetterIsStored) {
+  controller->Init();
+  CFSMState* state = Own(new CFSMState);
+  controller->AddState(state);
+  CKD_SaveMngGhosts& ghosts = controller->GetSavingSupport()->Ghosts();
+  EXPECT_FALSE(IsGhostWorthSaving(state)) << "no new lap";
+  race.newLap = 61.0f;
+  EXPECT_TRUE(IsGhostWorthSaving(state)) << "no ghost slots read yet";
+  ghosts.CreateSlotObjects();
+  ghosts.SelectSlot(48, 0);
+  ASSERT_TRUE(ghosts.SaveCurrentSlot());
+  ASSERT_TRUE(ghosts.IsInitialized());
+  database.hasGhostSlot = true;
+  EXPECT_TRUE(IsGhostWorthSaving(state)) << "the track's slot is empty";
+  ghosts.SelectSlot(48, 2);
+  ASSERT_TRUE(ghosts.SaveCurrentSlot());
+  race.storedLap = 60.0f;
+  EXPECT_FALSE(IsGhostWorthSaving(state)) << "the stored ghost is faster";
+  race.storedLap = 62.0f;
+  EXPECT_TRUE(IsGhostWorthSaving(state));
+  ghosts.FreeSlotObjects();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SlotStates, GhostSaverWritesTheTracksGhostSlot) {
+  controller->Init();
+  Support().Ghosts().CreateSlotObjects();
+  EXPECT_EQ(Enter(Own(new CGDController::CGhostSaver)), "BACK") << "no ghost slot for the track";
+  TearDown();
+  SetUp();
+  controller->Init();
+  Support().Ghosts().CreateSlotObjects();
+  database.hasGhostSlot = true;
+  EXPECT_EQ(Enter(Own(new CGDController::CGhostSaver)), "PROCEED");
+  EXPECT_EQ(Support().GetSelectedKind(), 2);
+  EXPECT_EQ(Support().Ghosts().GetCurrentTypeId(), 48);
+  EXPECT_EQ(Support().Ghosts().GetCurrentSlot(), 2);
+  EXPECT_TRUE(Support().Ghosts().IsCurrentSlotUsed());
 }
 
 }  // namespace

@@ -1,0 +1,515 @@
+// The save-flow groups walked with the real saving support over a scratch
+// save folder: the group's wrapper in a small graph, every dialog played by
+// the fake movie (its opening, its buttons) and the message timer run out
+// by hand, with the states the flow passed through checked as a path.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/files/tests/test_save_util.h"
+#include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/tests/DialogFakes.h"
+#include "libs/genericlib/CFSMGroup.h"
+#include "gamelib/shell/FlowGroupTable.h"
+#include "gamelib/shell/ShellReport.h"
+#include "libs/genericlib/CFSMGroupMng.h"
+
+namespace {
+
+// The hard disk with a connection that the test pulls.
+class SaveGroupDevice : public CAbsMemDevice {
+ public:
+  bool IsRemovable() override { return HD().IsRemovable(); }
+  bool IsConnected() override { return connected; }
+  bool IsLocked() override { return false; }
+  bool IsFormatted() override { return true; }
+  bool IsAvailable() override { return connected; }
+  bool CheckSpaceForSave(const char16_t* name, uint32_t size, int flag, uint32_t* needed, int kind) override {
+    return HD().CheckSpaceForSave(name, size, flag, needed, kind);
+  }
+  int FindSaveGame(CAbsSaveGame** save, const char16_t* name, const char* folder) override {
+    return HD().FindSaveGame(save, name, folder);
+  }
+  int CreateSaveGame(CAbsSaveGame** save, const char16_t* name, const char16_t* second, int kind, const char* text,
+                     int overwrite) override {
+    if (refuseWrites) {
+      *save = nullptr;
+      return KD_SAVE_FAILED;
+    }
+    return HD().CreateSaveGame(save, name, second, kind, text, overwrite);
+  }
+  int OpenSaveGame(CAbsSaveGame** save, const char16_t* name, const char* folder) override {
+    return HD().OpenSaveGame(save, name, folder);
+  }
+  // Answers a change once after the test swapped the device.
+  bool HasChanged() override {
+    bool was = changed;
+    changed = false;
+    return was;
+  }
+  static CKD_PCMemDeviceHD& HD() { return CKD_PCMemDeviceHD::Instance(); }
+  bool connected = true;
+  bool refuseWrites = false;
+  bool changed = false;
+};
+
+using Path = std::vector<std::string>;
+
+class SaveGroups : public flowtest::DialogEnv {
+ protected:
+  void SetUp() override {
+    flowtest::DialogEnv::SetUp();
+    CKD_PCMemDeviceHD::Instance().SetSaveRoot(m_dir.c_str());
+    CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(1e9);
+    CKD_SaveMngBase::SetMasterDataObject(&data);
+    dialogs.AddModel("std", 3, 200);
+    behaviour = std::make_unique<CKD_ZFSMTransitionBehaviour>(controller);
+  }
+  void TearDown() override {
+    CKD_PCSaveGameMng::UseDevice(nullptr);
+    CKD_SaveMngBase::SetMasterDataObject(nullptr);
+    CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(-1.0);
+    CKD_PCMemDeviceHD::Instance().SetSaveRoot(nullptr);
+    flowtest::DialogEnv::TearDown();
+  }
+  // A fresh controller (the saving support and the device-connected flag
+  // start anew), as after a restart of the game.
+  void Restart() {
+    dialogs.pages.clear();
+    delete controller;
+    controller = new CGDController();
+    behaviour = std::make_unique<CKD_ZFSMTransitionBehaviour>(controller);
+    path.clear();
+  }
+  // A caller's state that goes into the wrapper on "GO"; the wrapper's
+  // exits lead to recording states named like them.
+  void Enter(CFSMGroup* wrapper, std::vector<const char*> exits) {
+    ASSERT_NE(wrapper, nullptr);
+    auto* caller = Own(new CFSMState);
+    caller->SetName("Caller");
+    Start(caller, {});
+    wrapper->SetName("Wrapper");
+    controller->AddState(wrapper);
+    for (const char* exit : exits) {
+      auto* target = Own(new flowtest::RecordingState(&fakes.log, exit));
+      controller->AddState(target);
+      wrapper->AddTransition(exit, static_cast<FSMCondition>(nullptr), target);
+    }
+    caller->AddTransition("GO", static_cast<FSMCondition>(nullptr), wrapper);
+    Settle();
+    path.clear();
+    controller->SetEvent("GO", 1, 0);
+    Settle();
+  }
+  CVOS_SavingSupport& Support() { return *controller->GetSavingSupport(); }
+  // Runs the machine to rest, noting each state a transition ends in (not
+  // the enclosing states it passes on the way).
+  void Settle() {
+    for (int guard = 0; guard < 64 && controller->Update(0.0f); ++guard) {
+      CKD_FSMTag& tag = controller->GetTag(0);
+      if (tag.m_iPhase != CKD_FSMTag::ePhase_Idle || !tag.m_poCurrent) continue;
+      std::string name = tag.m_poCurrent->GetName();
+      if (path.empty() || path.back() != name) path.push_back(name);
+    }
+  }
+  // The open dialog plays its opening; a notifying one tells the flow.
+  void OpenDialog() {
+    CVOS_ZVDialog* page = dialogs.Page();
+    ASSERT_NE(page, nullptr) << "no dialog open at " << path.back();
+    page->OnFrameLabel("FRM_OPENED1");
+    page->Update(0.0f);
+    page->OnFrameLabel("FRM_OPENED2");
+    page->Update(0.0f);
+    page->Update(0.0f);
+    Settle();
+  }
+  // The open dialog's page posts what it has, the flow takes it.
+  void PlayPage() {
+    if (CVOS_ZVDialog* page = dialogs.Page()) {
+      page->Update(0.0f);
+      dialogs.Movie()->Deliver(page, behaviour.get());
+    }
+    Settle();
+  }
+  void Press(int button) {
+    OpenDialog();
+    dialogs.Movie()->Press(("BTN_" + std::to_string(button)).c_str());
+    PlayPage();
+  }
+  // The message shown long enough: the waiting state moves on and the
+  // result goes back to the dialog.
+  void MessageTimeOver() {
+    controller->UpdateTimer(1.6f);
+    Settle();
+    PlayPage();
+  }
+  // Progress as the caller leaves it before a load: kind 1 with its slots.
+  void PrepareProgress() {
+    Support().Init();
+    Support().SelectSlotManager(1);
+    Support().Progression().CreateSlotObjects();
+  }
+  int DialogsShown() { return fakes.log.Count("Menu.LoadPage Menu\\dlg_"); }
+
+  CFakeSlotData data;
+  SaveGroupDevice device;
+  std::unique_ptr<CKD_ZFSMTransitionBehaviour> behaviour;
+  Path path;
+};
+
+TEST_F(SaveGroups, FirstLoadWithoutASaveSkipsWithoutADialog) {
+  controller->Init();
+  PrepareProgress();
+  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  EXPECT_EQ(path, (Path{"SettingsStart", "SettingsFailedEnd", "SKIP_MC"}));
+  EXPECT_EQ(DialogsShown(), 0);
+}
+
+TEST_F(SaveGroups, AutosaveWritesAndTheFirstLoadReadsItBack) {
+  controller->Init();
+  data.Fill(0, 0x5A);
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  EXPECT_EQ(path, (Path{"InitSlots", "SettingsStart", "SaveProfileData", "SaveSettingsDialog"}));
+  OpenDialog();
+  EXPECT_EQ(path.back(), "SaveWaitEndMes") << "written behind the open message";
+  MessageTimeOver();
+  EXPECT_EQ(path, (Path{"InitSlots", "SettingsStart", "SaveProfileData", "SaveSettingsDialog", "SaveSettings",
+                        "SaveWaitEndMes", "SaveSettingsDialog", "UnUpdateMCImage", "UninitSlots", "SettingsEnd",
+                        "PROCEED_MC"}));
+  EXPECT_FALSE(controller->IsQuitAllowed() == false) << "quitting is allowed again once the message is gone";
+
+  Restart();
+  controller->Init();
+  data.Fill(0, 0);
+  PrepareProgress();
+  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "CheckExtraData", "SettingsEnd", "PROCEED_MC"}));
+  EXPECT_TRUE(CVOS_SavingSupport::IsSaveLoaded());
+  // The caller then takes the settings slot into the game (CLoadSettings).
+  Support().Progression().SelectSlot(0, 0);
+  ASSERT_TRUE(Support().Progression().LoadCurrentSlot());
+  EXPECT_EQ(data.Block(0), std::vector<uint8_t>(data.m_uDefault, 0x5A));
+}
+
+TEST_F(SaveGroups, AutosaveWithSavingDisabledLeavesAtOnce) {
+  controller->Init();
+  Support().Progression().SetEnabled(false);
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  EXPECT_EQ(path, (Path{"InitSlots", "DISABLED_MC"}));
+  EXPECT_EQ(Support().GetSelectedKind(), 0);
+  EXPECT_EQ(DialogsShown(), 0);
+}
+
+TEST_F(SaveGroups, ASecondAutosaveWithTheSameDeviceAsksNothing) {
+  controller->Init();
+  CFSMGroup* first = controller->BuildSetAutoSave();
+  CFSMGroup* second = controller->BuildSetAutoSave();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->m_poInitialSubState, second->m_poInitialSubState) << "two wrappers, one set of states";
+  unsigned groups = controller->GetGroupMng().GetCount();
+  Enter(first, {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+  EXPECT_TRUE(Support().IsDeviceConnected());
+
+  // The caller enters the second wrapper: the device is still the same.
+  CFSMState* done = controller->GetCurrentState();
+  second->SetName("Again");
+  controller->AddState(second);
+  done->AddTransition("AGAIN", static_cast<FSMCondition>(nullptr), second);
+  second->AddTransition("PROCEED_MC", static_cast<FSMCondition>(nullptr), done);
+  path.clear();
+  controller->SetEvent("AGAIN", 1, 0);
+  Settle();
+  int before = DialogsShown();
+  OpenDialog();
+  MessageTimeOver();
+  EXPECT_EQ(path, (Path{"InitSlots", "AutosaveCheck", "SettingsStart", "LoadSettingsDialog", "SaveProfileData",
+                        "SaveSettingsDialog", "SaveSettings", "SaveWaitEndMes", "SaveSettingsDialog",
+                        "UnUpdateMCImage", "UninitSlots", "SettingsEnd", "PROCEED_MC"}));
+  EXPECT_EQ(DialogsShown(), before) << "only the saving message, no device question";
+  EXPECT_EQ(controller->GetGroupMng().GetCount(), groups);
+}
+
+TEST_F(SaveGroups, ASaveFoundOnAnUnknownDeviceIsOverwrittenOnlyWhenTheAnswerIsYes) {
+  controller->Init();
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+
+  for (int button : {1, 2}) {
+    SCOPED_TRACE(button);
+    Restart();
+    controller->Init();
+    Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+    EXPECT_EQ(path, (Path{"InitSlots", "SettingsStart", "OverwriteMC"}));
+    path.clear();
+    Press(button);
+    if (button == 1) {
+      EXPECT_EQ(path, (Path{"WarnAutosaveDis", "UnUpdateMCImage", "UninitSlots", "SettingsEnd", "PROCEED_MC"}));
+      EXPECT_FALSE(Support().Progression().IsEnabled()) << "saving progress is off for the session";
+    } else {
+      EXPECT_EQ(path, (Path{"UpdateMCImage", "SettingsStart", "LoadSettingsDialog", "SaveProfileData",
+                            "SaveSettingsDialog"}));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveGroups, EveryGroupIsBuiltWholeOnceAndSharedByItsCallers) {
+  using Builder = CFSMGroup* (*)(CGDController*);
+  const struct {
+    const char* name;
+    Builder build;
+    bool autosaveWrapper;
+  } groups[] = {
+      {"SettingsFirstLoad", [](CGDController* c) { return c->BuildSettingsFirstLoad(); }, true},
+      {"SettingsLoadSkipCore", [](CGDController* c) { return c->BuildSettingsLoadSkipCore(); }, true},
+      {"SettingsLoaderCore", [](CGDController* c) { return c->BuildSettingsLoaderCore(); }, true},
+      {"SettingsLoaderOSkipCore", [](CGDController* c) { return c->BuildSettingsLoaderOSkipCore(); }, false},
+      {"SettingsSaverCore", [](CGDController* c) { return c->BuildSettingsSaverCore(); }, true},
+      {"SettingsDeleteSaver", [](CGDController* c) { return c->BuildSettingsDeleteSaver(); }, true},
+      {"SetAutoSave", [](CGDController* c) { return c->BuildSetAutoSave(); }, true},
+      {"GrpLoadCHData", [](CGDController* c) { return c->BuildGrpLoadCHData(); }, false},
+      {"GrpLoadWEData", [](CGDController* c) { return c->BuildGrpLoadWEData(); }, false},
+      {"GrpLoadCHMng", [](CGDController* c) { return c->BuildGrpLoadCHMng(); }, false},
+      {"GrpLoadWEMng", [](CGDController* c) { return c->BuildGrpLoadWEMng(); }, false},
+      {"GrpSaveBikeMng", [](CGDController* c) { return c->BuildGrpSaveBikeMng(); }, false},
+  };
+  unsigned reports = Shell::GetReportCount();
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.name);
+    CFSMGroup* first = g.build(controller);
+    CFSMGroup* second = g.build(controller);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->m_poInitialSubState, controller->GetGroupMng().GetGroup(g.name));
+    EXPECT_EQ(second->m_poInitialSubState, first->m_poInitialSubState);
+    ASSERT_NE(first->m_poInitialSubState->m_poInitialSubState, nullptr) << "the group has its initial state";
+    EXPECT_EQ(dynamic_cast<CGDController::CSetAutosaveGroup*>(first) != nullptr, g.autosaveWrapper);
+  }
+  EXPECT_EQ(Shell::GetReportCount(), reports) << "every name in the tables is a state of its group: "
+                                              << Shell::GetLastReport();
+  // The load groups place "SettingsLoadSkipCore", which is in the list already.
+  EXPECT_EQ(controller->GetGroupMng().GetCount(), std::size(groups));
+}
+
+TEST_F(SaveGroups, GivingUpOnAMissingDeviceSkipsAndWithTheAutosaveFlagStopsSaving) {
+  for (bool autosave : {true, false}) {
+    SCOPED_TRACE(autosave);
+    Restart();
+    controller->Init();
+    PrepareProgress();
+    Support().SetAutosaveFlag(autosave);
+    device.connected = false;
+    CKD_PCSaveGameMng::UseDevice(&device);
+    Enter(controller->BuildSettingsLoadSkipCore(), {"PROCEED_MC", "SKIP_MC", "BACK_MC"});
+    EXPECT_EQ(path.back(), "NoDevice");
+    path.clear();
+    Press(2);
+    EXPECT_EQ(path, autosave ? (Path{"SWarnAutoSDis", "SKIP_MC"}) : (Path{"SKIP_MC"}));
+    EXPECT_EQ(Support().Progression().IsEnabled(), !autosave);
+    CKD_PCSaveGameMng::UseDevice(nullptr);
+  }
+}
+
+TEST_F(SaveGroups, TheSaverWritesBehindItsMessage) {
+  controller->Init();
+  PrepareProgress();
+  data.Fill(0, 0x21);
+  Support().Progression().SelectSlot(0, 0);
+  ASSERT_TRUE(Support().Progression().SaveCurrentSlot());
+  Enter(controller->BuildSettingsSaverCore(), {"PROCEED_MC", "BACK_MC"});
+  EXPECT_EQ(path, (Path{"AutosaveEnabled", "SettingsStart", "SaveSettingsDialog"}));
+  OpenDialog();
+  MessageTimeOver();
+  EXPECT_EQ(path.back(), "PROCEED_MC");
+  EXPECT_EQ(Support().Progression().IsEnabled(), true);
+}
+
+TEST_F(SaveGroups, ACorruptSaveIsDeletedBehindItsMessageAndCheckedAgain) {
+  controller->Init();
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+
+
+  // The data now needs more than the save holds: it reads short, as a
+  // damaged save does.
+  Restart();
+  data.m_blocks.clear();
+  data.m_uDefault = 64;
+  controller->Init();
+  PrepareProgress();
+  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  ASSERT_EQ(path, (Path{"SettingsStart", "LoadSettings", "SettingsCorrupted"}));
+  Press(3);
+  Press(2);
+  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "SettingsCorrupted", "DeleteQ", "DeleteSettingsDialog"}));
+  OpenDialog();
+  MessageTimeOver();
+  EXPECT_EQ(path.back(), "DeleteSuccessful");
+  OpenDialog();
+  dialogs.Page()->Update(1.6f);
+  PlayPage();
+  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "SettingsCorrupted", "DeleteQ", "DeleteSettingsDialog",
+                        "DeleteSettings",
+                        "DeleteWaitEndMessage", "DeleteSettingsDialog", "DeleteSuccessful", "SettingsStart",
+                        "SettingsEnd", "PROCEED_MC"}));
+}
+
+TEST_F(SaveGroups, AWriteThatFailsOffersRetryAndGivingUpStillEndsTheAutosave) {
+  controller->Init();
+  device.refuseWrites = true;
+  CKD_PCSaveGameMng::UseDevice(&device);
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  PlayPage();
+  EXPECT_EQ(path.back(), "SaveSettingsFailed");
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"SaveSettingsDialog"})) << "retry";
+  OpenDialog();
+  PlayPage();
+  EXPECT_EQ(path.back(), "SaveSettingsFailed");
+  path.clear();
+  Press(2);
+  EXPECT_EQ(path, (Path{"SettingsEnd", "PROCEED_MC"}));
+}
+
+TEST_F(SaveGroups, AWatchingDialogChecksAgainWhenTheDeviceChanges) {
+  controller->Init();
+  PrepareProgress();
+  device.connected = false;
+  CKD_PCSaveGameMng::UseDevice(&device);
+  Enter(controller->BuildSettingsLoadSkipCore(), {"PROCEED_MC", "SKIP_MC", "BACK_MC"});
+  ASSERT_EQ(path.back(), "NoDevice");
+  OpenDialog();
+  PlayPage();
+  EXPECT_EQ(path.back(), "NoDevice") << "nothing changed yet";
+  // A device is plugged in: the dialog's page notices and the flow checks again.
+  // The flag set here would make the check answer "MCPROCEED": the retry
+  // clears it, so a device without a save leaves through "SKIP_MC".
+  device.connected = true;
+  device.changed = true;
+  Support().SetDeviceConnected();
+  PlayPage();
+  EXPECT_EQ(path, (Path{"SettingsStart", "NoDevice", "SettingsStart", "SKIP_MC"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A group of the caller's own that places a settings group inside it and
+// answers its exits, as the mode groups do.
+CFSMGroup* BuildNestingGroup(CGDController* controller) {
+  static const SKD_FlowStateRow kStates[] = {
+      {"Load", nullptr, nullptr, {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsLoadSkipCore>},
+      {"Loaded", MakeFlowState<CFSMState>},
+  };
+  static const SKD_FlowTransitionRow kTransitions[] = {
+      {"Load", "PROCEED_MC", "Loaded"},
+      {"Load", "SKIP_MC", "Loaded"},
+      {"Load", "BACK_MC", ">BACK_MC"},
+  };
+  SKD_FlowGroupTable table{"NestingGroup", "Load", kStates, 2, kTransitions, 3};
+  return BuildFlowGroup(controller, table, new CFSMGroup);
+}
+
+TEST_F(SaveGroups, ANestedGroupIsAnsweredByTheRowsOfItsWrapper) {
+  controller->Init();
+  PrepareProgress();
+  unsigned reports = Shell::GetReportCount();
+  Enter(BuildNestingGroup(controller), {"BACK_MC"});
+  EXPECT_EQ(Shell::GetReportCount(), reports);
+  EXPECT_EQ(path, (Path{"SettingsStart", "Loaded"}));
+  EXPECT_TRUE(controller->GetGroupMng().Exists("SettingsLoadSkipCore"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveGroups, ContinuingAChampionshipWithoutASavedOneSaysSoAndAsksAgain) {
+  controller->Init();
+  // Saving disabled: the mode starts anew at once.
+  Support().Progression().SetEnabled(false);
+  Enter(controller->BuildGrpLoadCHData(), {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
+  EXPECT_EQ(path, (Path{"InitSlot", "DISABLED_MC"}));
+
+  Restart();
+  controller->Init();
+  Enter(controller->BuildGrpLoadCHData(), {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
+  // No save at all: the settings load skips, and so does the group.
+  EXPECT_EQ(path, (Path{"InitSlot", "SettingsStart", "UninitSlotSkip", "SKIP_MC"}));
+
+  // With the settings saved the question comes; "continue" finds no
+  // championship saved and the question comes back.
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+  Restart();
+  controller->Init();
+  Enter(controller->BuildGrpLoadCHData(), {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
+  EXPECT_EQ(path, (Path{"InitSlot", "SettingsStart", "LoadSettingsDialog", "ConfirmLoad"}));
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"NoGameSaved"}));
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"ConfirmLoad"}));
+  path.clear();
+  Press(2);
+  EXPECT_EQ(path, (Path{"SlotFull", "CH_OVERWRITE"})) << "a new championship";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveGroups, DeletingAnEmptySlotHandsThePageItsLabelAndLoadedLeaves) {
+  controller->Init();
+  PrepareProgress();
+  Support().Progression().SelectSlot(2, 1);
+  Enter(controller->BuildGrpLoadCHMng(), {"PROCEED_MC", "SKIP_MC", "BACK_MC"});
+  EXPECT_EQ(path, (Path{"CHLoadSave"}));
+  EXPECT_EQ(fakes.log.Count("Menu.LoadPage Menu\\we_select.mwf"), 1);
+  controller->SetEvent("DELETE", 1, 0);  // as the page posts it
+  Settle();
+  EXPECT_EQ(path, (Path{"CHLoadSave", "NoGame", "CHLoadSave"}));
+  EXPECT_EQ(dialogs.pendingLabel, "LOADED") << "the page is told to go on";
+  dialogs.pendingLabel.clear();
+  controller->SetEvent("LOADED", 1, 0);
+  Settle();
+  EXPECT_EQ(path, (Path{"CHLoadSave", "NoGame", "CHLoadSave", "UninitSlotLoad", "PROCEED_MC"}));
+  EXPECT_EQ(Support().GetSelectedKind(), 0) << "the group leaves the saving support uninitialised";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveGroups, BikeSetupsWithSavingDisabledNeverOpenThePage) {
+  controller->Init();
+  Support().BikeSettings().SetEnabled(false);
+  Enter(controller->BuildGrpSaveBikeMng(), {"BACK_MC", "DISABLED_MC", "END_RACE"});
+  EXPECT_EQ(path, (Path{"InitSlot", "NoDeviceDialog"}));
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"DISABLED_MC"}));
+  EXPECT_EQ(fakes.log.Count("Menu.LoadPage Menu\\box_assetto"), 0);
+}
+
+}  // namespace
