@@ -13,6 +13,7 @@
 #include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/DBReaders.h"
 #include "gamelib/database/DBRegistry.h"
@@ -72,6 +73,8 @@ CDB_RaceMng::CDB_RaceMng() {
   m_poChallengeRace = DB::New<CDB_ChallengeRace>(this, false);
   m_poTutorialRace = DB::New<CDB_ChallengeRace>(this, true);
   m_poOLQuickRace = DB::New<CDB_OLQuickRace>(this);
+  m_poWeekEnd = DB::New<CDB_WeekEndMng>(this);
+  m_poCurrentWeekEnd = m_poWeekEnd;
 }
 
 CDB_RaceMng::~CDB_RaceMng() {
@@ -82,6 +85,7 @@ CDB_RaceMng::~CDB_RaceMng() {
   DB::Delete(m_poChallengeRace);
   DB::Delete(m_poTutorialRace);
   DB::Delete(m_poOLQuickRace);
+  DB::Delete(m_poWeekEnd);
   DB::UnregisterManager(DB::SLOT_RACE_SELECTION, this);
   if (s_poRaceMng == this) s_poRaceMng = nullptr;
 }
@@ -97,6 +101,7 @@ CDB_GenericRace* CDB_RaceMng::GetCurrentRace() const {
     case DB::TUTORIAL: return m_poTutorialRace;
     case DB::ATTRACT: return m_poAttract;
     case DB::INSTANTRACE: return m_poInstantRace;
+    case DB::WEEKEND: return m_poCurrentWeekEnd;
     case DB::ONLINE_QUICKRACE:
     case DB::ONLINE_CHAMPIONSHIP: return m_poOLQuickRace;
     default: return nullptr;
@@ -115,6 +120,23 @@ void CDB_RaceMng::Reset() {
     return;
   }
   if (CDB_GenericRace* race = GetCurrentRace()) race->Reset();
+}
+
+void CDB_RaceMng::SetCurrentWeekend(CDB_WeekEndMng* weekend) { m_poCurrentWeekEnd = weekend ? weekend : m_poWeekEnd; }
+
+void CDB_RaceMng::UseChampionshipWeekend() { SetCurrentWeekend(ChampionshipWeekEnd()); }
+
+CDB_GenericRace* CDB_RaceMng::ChampionshipKind() const { return nullptr; }
+CDB_WeekEndMng* CDB_RaceMng::ChampionshipWeekEnd() const { return nullptr; }
+
+bool CDB_RaceMng::FindEventDate(const CDB_Track* /*track*/, CDB_Date* /*date*/, int32_t* /*weekday*/) const {
+  return false;
+}
+
+void CDB_RaceMng::OnChampionshipSessionLeft() {}
+
+bool CDB_RaceMng::IsChampionshipWeekend() const {
+  return m_poCurrentWeekEnd && m_poCurrentWeekEnd == ChampionshipWeekEnd();
 }
 
 void CDB_RaceMng::NoteParametersBuilt(const CDB_Track* track, int32_t mode) {
@@ -206,7 +228,9 @@ bool CDB_RaceMng::Load(const char* path) {
                  {u"Challenge", m_poChallengeRace},
                  {u"Tutorial", m_poTutorialRace},
                  {u"InstantRace", m_poInstantRace},
-                 {u"OLQuickRace", m_poOLQuickRace}};
+                 {u"OLQuickRace", m_poOLQuickRace},
+                 {u"WeekEnd", m_poWeekEnd},
+                 {u"Championship", ChampionshipKind()}};
     for (const auto& k : kinds)
       if (k.kind && DB::NameIs(c, k.name)) k.kind->ReadXML(c);
   }
@@ -243,8 +267,11 @@ void CDB_RaceMng::Serialize(uint16_t id) {
   if (id == 48 || id == 80) {
     SerializeObj(m_poTimeAttack, id);
   } else if (id == 1 || id == 2) {
-    // The weekend or the championship walk comes first, with the weekend
-    // manager; then the selection.
+    // The weekend or the championship walk comes first, then the selection.
+    if (id == 1)
+      SerializeObj(m_poCurrentWeekEnd, id);
+    else
+      SerializeObj(ChampionshipKind(), id);
     SerializeSelection();
   }
 }
