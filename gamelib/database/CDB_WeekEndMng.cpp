@@ -44,6 +44,7 @@ CDB_WeekEndMng::~CDB_WeekEndMng() {
   // Only this weekend's own parts go: the database's session belongs to
   // whatever outlives the race manager.
   DeleteSessions();
+  DB::DeleteArray(m_ppoParticipants);
 }
 
 // ---------------------------------------------------------------- sessions
@@ -314,8 +315,6 @@ void CDB_WeekEndMng::DeleteSessions() {
   DB::Delete(m_poSuperpole);
   DB::Delete(m_poWarmUp);
   DB::Delete(m_poRace);
-  DB::DeleteArray(m_ppoParticipants);
-  m_uParticipants = 0;
 }
 
 void CDB_WeekEndMng::Prepare() {
@@ -338,10 +337,12 @@ void CDB_WeekEndMng::Prepare() {
     }
     if (track) w = track->PickWeatherChange(w);
   }
+  // What was pending before the weekend goes before the first session is
+  // announced, so that its announcement stays.
+  if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->Clear();
   db->m_eRaceSession = NextSession(db->m_eRaceSession);
   SetSessionDate(db->m_eRaceSession);
   StartSession(db->m_eRaceSession);
-  if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->Clear();
 }
 
 void CDB_WeekEndMng::SetSessionDate(int32_t session) {
@@ -465,6 +466,8 @@ void CDB_WeekEndMng::CheckBikeStatus(int32_t session) {
 
 void CDB_WeekEndMng::Reset() {
   DeleteSessions();
+  DB::DeleteArray(m_ppoParticipants);
+  m_uParticipants = 0;
   for (bool& s : m_abSkip) s = false;
   m_bWeekEndFinished = false;
   if (CDB_QRBDatabase* db = WeekEndDb()) db->m_eRaceSession = DB::SESSION_NONE;
