@@ -20,6 +20,7 @@
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -52,7 +53,21 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
     stamp->weather = race ? race->GetWeather(db->m_eRaceSession) : 0;
     return true;
   }
-  bool GetWeekEndStamp(SKD_WeekEndStamp*) override { return false; }
+  // A weekend: the selection, the opponents level, the session and its
+  // weather.
+  bool GetWeekEndStamp(SKD_WeekEndStamp* stamp) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+    if (!races || !stamp) return false;
+    stamp->trackId = races->m_poTrack ? races->m_poTrack->m_oKey.m_iKey : 0;
+    stamp->riderId = races->m_poPilot ? races->m_poPilot->m_oKey.m_iKey : 0;
+    stamp->teamId = races->m_poTeam ? races->m_poTeam->m_oKey.m_iKey : 0;
+    stamp->riderLevel = races->m_uOpponentsLevel;
+    stamp->raceSession = db->m_eRaceSession;
+    const CDB_WeekEndMng* weekend = races->GetCurrentWeekEnd();
+    stamp->weather = weekend ? weekend->GetCurrentSessionWeather() : 0;
+    return true;
+  }
   bool GetChampStamp(SKD_ChampStamp*) override { return false; }
   bool SetTrackName(int32_t id, CKD_SlotText* text) override {
     CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();

@@ -4,7 +4,11 @@
 // and a weekend saved and reloaded in the middle.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "db_sample_data.h"
@@ -25,6 +29,9 @@
 #include "gamelib/database/CDB_WarmUp.h"
 #include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/files/saves/SaveMngSettWeekChamp.h"
+#include "gamelib/files/saves/SavingSupport.h"
 #include "libs/physics/PhysicsMath.h"
 
 namespace {
@@ -464,4 +471,127 @@ TEST_F(WeekEnd, SampleModificatorsAreValidForEveryRider) {
   m_we->m_aafModificators[CDB_WeekEndMng::MAX_TIME_RANGE][3] = 0.f;
   EXPECT_FALSE(m_we->CheckModificators());
   m_we->m_aiFastLaps[0] = saved;
+}
+
+namespace {
+
+// A weekend saved in the middle through the progression manager, in a save
+// root owned by the fixture.
+class WeekEndSave : public WeekEnd {
+ protected:
+  void SetUp() override {
+    WeekEnd::SetUp();
+    if (HasFatalFailure()) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "qrbweekend.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+    CKD_PCMemDeviceHD::Instance().SetSaveRoot(m_root.c_str());
+  }
+  void TearDown() override {
+    WeekEnd::TearDown();
+    std::error_code ec;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
+  }
+  bool Slot(bool save) {
+    CVOS_SavingSupport support;
+    if (!support.Init() || !support.GetFirstMemDevice()) return false;
+    support.SelectSlotManager(1);
+    CKD_SaveMngSettWeekChamp& progression = support.Progression();
+    progression.CreateSlotObjects();
+    bool ok = true;
+    if (save) {
+      progression.SelectSlot(1, 0);
+      ok = progression.SaveCurrentSlot() && support.SaveSettingsFile();
+    } else {
+      ok = support.OpenSaveGame() == KD_SAVE_OK && support.LoadSaveGame() == KD_SAVE_OK;
+      progression.SelectSlot(1, 0);
+      ok = ok && progression.LoadCurrentSlot();
+    }
+    support.ResetAll();
+    return ok;
+  }
+  struct SEntry {
+    int32_t key;
+    float best, total;
+    uint8_t laps;
+  };
+  static std::vector<SEntry> Entries(const CDB_Ranking* r) {
+    std::vector<SEntry> out;
+    for (uint32_t i = 0; r && i < r->GetCount(); ++i) {
+      const CDB_RankingItem* e = r->GetItem(i);
+      out.push_back({e->GetPilot() ? e->GetPilot()->m_oKey.m_iKey : 0, e->m_fBestLap, e->m_fTotalTime, e->m_uLaps});
+    }
+    return out;
+  }
+  static void ExpectSame(const std::vector<SEntry>& a, const std::vector<SEntry>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].key, b[i].key) << i;
+      EXPECT_EQ(a[i].best, b[i].best) << i;
+      EXPECT_EQ(a[i].total, b[i].total) << i;
+      EXPECT_EQ(a[i].laps, b[i].laps) << i;
+    }
+  }
+  std::string m_root;
+};
+
+}  // namespace
+
+TEST_F(WeekEndSave, MidWeekEndSaveReloadsWithItsSessions) {
+  Start();
+  Ride(99.f);
+  m_we->SimulateUntil(DB::FREE_PRACTICE_2);
+  m_we->m_abSkip[DB::RACE_2 - 2] = true;
+  const CDB_Date date = m_we->m_oDate;
+  const auto fp1 = Entries(m_we->GetFreePracticeRanking(DB::FREE_PRACTICE_1));
+  const auto combined = Entries(m_we->GetQualifyingFinalRanking());
+  const int32_t weather5 = m_we->m_poFreePractice->m_iWeather5;
+  ASSERT_TRUE(Slot(true));
+
+  // Everything back to no weekend, then loaded.
+  m_db->ClearGameMode();
+  ASSERT_FALSE(m_we->HasSessions());
+  m_we->m_oDate = CDB_Date(3, 3, 2003);
+  ASSERT_TRUE(Slot(false));
+  EXPECT_EQ(m_db->m_eGameMode, DB::WEEKEND);
+  ASSERT_EQ(Session(), DB::FREE_PRACTICE_2);
+  ASSERT_TRUE(m_we->HasSessions());
+  EXPECT_EQ(m_we->m_oDate, date);
+  EXPECT_TRUE(m_we->m_abSkip[DB::RACE_2 - 2]);
+  EXPECT_FALSE(m_we->m_abSkip[DB::RACE_1 - 2]);
+  EXPECT_EQ(m_we->m_poFreePractice->m_iWeather5, weather5);
+  ExpectSame(Entries(m_we->GetFreePracticeRanking(DB::FREE_PRACTICE_1)), fp1);
+  ExpectSame(Entries(m_we->GetQualifyingFinalRanking()), combined);
+  // The loaded weekend runs on to its end.
+  m_we->SimulateUntil(DB::SESSION_END);
+  EXPECT_EQ(Session(), DB::SESSION_END);
+  EXPECT_NE(m_we->GetRaceFinalRanking(DB::RACE_2), nullptr);
+}
+
+// An image naming a rider the list does not hold, or cut short, fails the
+// load, and the weekend in progress stays as it was.
+TEST_F(WeekEndSave, DamagedImageFailsAndKeepsTheWeekEnd) {
+  Start();
+  m_we->SimulateUntil(DB::QUALIFYING_2);
+  std::vector<uint8_t> image(m_db->GetSize(1));
+  uint32_t written = 0;
+  ASSERT_TRUE(m_db->Save(1, image.data(), static_cast<uint32_t>(image.size()), &written));
+  m_we->SimulateUntil(DB::WARM_UP);
+  const auto grid = Entries(m_we->GetSuperpoleFinalRanking());
+  const auto fp1 = Entries(m_we->GetFreePracticeRanking(DB::FREE_PRACTICE_1));
+  for (uint32_t cut : {written / 2, written - 4, 40u}) {
+    SCOPED_TRACE(cut);
+    EXPECT_FALSE(m_db->Load(1, image.data(), cut, nullptr));
+    EXPECT_EQ(Session(), DB::WARM_UP);
+    ExpectSame(Entries(m_we->GetSuperpoleFinalRanking()), grid);
+  }
+  // A rider renamed since the save.
+  CDB_Pilot* renamed = Rider("R_Castell");
+  renamed->m_oKey.Set("R_Renamed");
+  EXPECT_FALSE(m_db->Load(1, image.data(), written, nullptr));
+  EXPECT_EQ(Session(), DB::WARM_UP);
+  renamed->m_oKey.Set("R_Castell");
+  ExpectSame(Entries(m_we->GetFreePracticeRanking(DB::FREE_PRACTICE_1)), fp1);
+  EXPECT_TRUE(m_db->Load(1, image.data(), written, nullptr));
+  EXPECT_EQ(Session(), DB::QUALIFYING_2);
 }
