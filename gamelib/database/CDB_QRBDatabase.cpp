@@ -21,6 +21,7 @@
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -138,7 +139,8 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
     {"Data\\DB_Races.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poRaceMng, p); }},
     {"Data\\DB_Challenges.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poChallenges, p); }},
     {"Data\\DB_Tutorial.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poTutorial, p); }},
-    {"Data\\DB_Championship.xml", nullptr},   // championship events ("Event")
+    {"Data\\DB_Championship.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poChampionshipEvents, p); }},
     // Riders are read before the decks exist: once the awards are in, the
     // locked riders that belong to a deck are offered to it again.
     {"Data\\DB_Awards.xml",
@@ -180,7 +182,7 @@ void CDB_QRBDatabase::CreateManagers() {
   // achievements, advice categories, shop, cheats, staff ghosts, player
   // data, loading screens and the online championship after them. A failed
   // allocation leaves its member null and the creation goes on; the tips,
-  // championship events, achievements and technical-meeting tree stay null
+  // achievements and technical-meeting tree stay null
   // until their classes exist.
   m_poGameConfig = DB::New<CDB_GameConfig>();
   m_poTracks = DB::New<CDB_TrackMng>();
@@ -192,6 +194,7 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poOptions = DB::New<CDB_Options>();
   m_poChallenges = DB::New<CDB_ChallengeMng>();
   m_poTutorial = DB::New<CDB_ChallengeMng>();
+  m_poChampionshipEvents = DB::New<CDB_ChampionshipEventList>();
   m_poAwards = DB::New<CDB_AwardMng>();
   m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
   CDB_RaceAdviceMng::GetInstance();
@@ -232,6 +235,7 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poOptions);
   DB::Delete(m_poChallenges);
   DB::Delete(m_poTutorial);
+  DB::Delete(m_poChampionshipEvents);
   DB::Delete(m_poAwards);
   DB::Delete(m_poAdviceCategories);
   DB::Delete(m_poShop);

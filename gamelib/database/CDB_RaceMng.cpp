@@ -2,6 +2,8 @@
 
 #include "gamelib/database/CDB_AttractMode.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_Options.h"
@@ -74,6 +76,7 @@ CDB_RaceMng::CDB_RaceMng() {
   m_poTutorialRace = DB::New<CDB_ChallengeRace>(this, true);
   m_poOLQuickRace = DB::New<CDB_OLQuickRace>(this);
   m_poWeekEnd = DB::New<CDB_WeekEndMng>(this);
+  m_poChampionship = DB::New<CDB_Championship>(this);
   m_poCurrentWeekEnd = m_poWeekEnd;
 }
 
@@ -86,6 +89,7 @@ CDB_RaceMng::~CDB_RaceMng() {
   DB::Delete(m_poTutorialRace);
   DB::Delete(m_poOLQuickRace);
   DB::Delete(m_poWeekEnd);
+  DB::Delete(m_poChampionship);
   DB::UnregisterManager(DB::SLOT_RACE_SELECTION, this);
   if (s_poRaceMng == this) s_poRaceMng = nullptr;
 }
@@ -102,6 +106,7 @@ CDB_GenericRace* CDB_RaceMng::GetCurrentRace() const {
     case DB::ATTRACT: return m_poAttract;
     case DB::INSTANTRACE: return m_poInstantRace;
     case DB::WEEKEND: return m_poCurrentWeekEnd;
+    case DB::CHAMPIONSHIP: return m_poChampionship;
     case DB::ONLINE_QUICKRACE:
     case DB::ONLINE_CHAMPIONSHIP: return m_poOLQuickRace;
     default: return nullptr;
@@ -126,14 +131,24 @@ void CDB_RaceMng::SetCurrentWeekend(CDB_WeekEndMng* weekend) { m_poCurrentWeekEn
 
 void CDB_RaceMng::UseChampionshipWeekend() { SetCurrentWeekend(ChampionshipWeekEnd()); }
 
-CDB_GenericRace* CDB_RaceMng::ChampionshipKind() const { return nullptr; }
-CDB_WeekEndMng* CDB_RaceMng::ChampionshipWeekEnd() const { return nullptr; }
-
-bool CDB_RaceMng::FindEventDate(const CDB_Track* /*track*/, CDB_Date* /*date*/, int32_t* /*weekday*/) const {
-  return false;
+CDB_GenericRace* CDB_RaceMng::ChampionshipKind() const { return m_poChampionship; }
+CDB_WeekEndMng* CDB_RaceMng::ChampionshipWeekEnd() const {
+  return m_poChampionship ? &m_poChampionship->m_oWeekEnd : nullptr;
 }
 
-void CDB_RaceMng::OnChampionshipSessionLeft() {}
+bool CDB_RaceMng::FindEventDate(const CDB_Track* track, CDB_Date* date, int32_t* weekday) const {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const CDB_ChampionshipEvent* e = db && db->m_poChampionshipEvents ? db->m_poChampionshipEvents->FindByTrack(track)
+                                                                     : nullptr;
+  if (!e || !date || !weekday) return false;
+  *date = e->GetDate();
+  *weekday = e->GetWeekday().m_iWeekday;
+  return true;
+}
+
+void CDB_RaceMng::OnChampionshipSessionLeft() {
+  if (m_poChampionship) m_poChampionship->Leave();
+}
 
 bool CDB_RaceMng::IsChampionshipWeekend() const {
   return m_poCurrentWeekEnd && m_poCurrentWeekEnd == ChampionshipWeekEnd();

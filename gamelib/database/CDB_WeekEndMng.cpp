@@ -227,6 +227,10 @@ int32_t CDB_WeekEndMng::GetFastLaps(int32_t session) const {
 
 void CDB_WeekEndMng::ReadXML(CKD_AbsXmlElement* element) {
   CDB_GenericRace::ReadXML(element);
+  ReadSettings(element);
+}
+
+void CDB_WeekEndMng::ReadSettings(CKD_AbsXmlElement* element) {
   for (CKD_AbsXmlElement* c = DB::FirstElement(element); c; c = DB::NextElement(c)) {
     uint8_t v = 0;
     if (DB::ReadByte(&v, c, u"LapsPercentage")) {

@@ -40,6 +40,9 @@ class CDB_WeekEndMng : public CDB_GenericRace {
   // The generic part, "LapsPercentage" and the "AI" session modificators;
   // the modificators are then checked against every rider.
   void ReadXML(CKD_AbsXmlElement* element) override;
+  // "LapsPercentage" and "AI" children of element (the championship hands
+  // its own element over), then the modificator check.
+  void ReadSettings(CKD_AbsXmlElement* element);
   void Prepare() override;
   void Leave() override;
   void Reset() override;

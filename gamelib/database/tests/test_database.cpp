@@ -19,6 +19,7 @@
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -113,13 +114,16 @@ TEST_F(Database, WalkByCategory) {
     uint16_t id;
     uint32_t size;
   } sizes[] = {{0x108, 4}, {0x101, 4}, {8, 4 + CDB_TelemetryMng::kSamples * 32}, {3, 0},
-               {2, 24}};  // telemetry: the lap time, then 32 bytes a sample; a championship without
-                          // its kind: version, mode, session, then the race selection (two keys and a level)
+              };  // telemetry: the lap time, then 32 bytes a sample
   for (const Case& c : sizes) EXPECT_EQ(m_db->GetSize(c.id), c.size) << c.id;
-  // A weekend save carries the weekend between the session and the selection.
+  // Weekend and championship saves: version, mode, session, the weekend or
+  // the championship, then the race selection (two keys and a level).
   const uint32_t weekend = m_db->m_poRaceMng->m_poWeekEnd->GetSize(1);
+  const uint32_t championship = m_db->m_poRaceMng->m_poChampionship->GetSize(2);
   EXPECT_GT(weekend, 0u);
+  EXPECT_GT(championship, weekend);
   EXPECT_EQ(m_db->GetSize(1), 24 + weekend);
+  EXPECT_EQ(m_db->GetSize(2), 24 + championship);
   // A training ghost: the time attack's presets (no replay without a race).
   for (uint16_t ghost : {48, 80}) EXPECT_EQ(m_db->GetSize(ghost), m_db->m_poOptions->GetSize(ghost)) << ghost;
   // The profile walks the settings object only when one is installed.
@@ -434,7 +438,7 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   std::vector<std::string> expected = {
       "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
       "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Races.bml",
-      "Data\\DB_Challenges.bml", "Data\\DB_Tutorial.bml",   "Data\\DB_Awards.bml",
+      "Data\\DB_Challenges.bml", "Data\\DB_Tutorial.bml", "Data\\DB_Championship.bml",   "Data\\DB_Awards.bml",
       "Data\\DB_Advices.bml",    "Data\\DB_VirtualShop.bml", "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",
       "Data\\DB_GhostStaff.bml",  "Data\\DB_Loadings.bml"};
   std::vector<std::string> opened = Opens();
