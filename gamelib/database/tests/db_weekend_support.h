@@ -72,7 +72,8 @@ class WeekEnd : public SampleData {
   // The player rides the current session: every entrant of its vehicle
   // entries, in entry order, with best laps from 100 s up; the player's
   // best lap is playerLap. Answers the running session's record.
-  CDB_WeekEndSession* Ride(float playerLap, float riderDamage = 0.f, bool leave = true) {
+  // playerTotal, when not negative, is the player's race time.
+  CDB_WeekEndSession* Ride(float playerLap, float riderDamage = 0.f, bool leave = true, float playerTotal = -1.f) {
     CDB_WeekEndSession* rec = m_we->GetSession(Session());
     EXPECT_NE(rec, nullptr);
     if (!rec) return nullptr;
@@ -84,10 +85,11 @@ class WeekEnd : public SampleData {
     int32_t humans = 0;
     for (int32_t i = 0; i < p->m_iRiderCount; ++i) {
       const SKD_VehicleEntry* e = p->m_apoEntries[i];
-      const bool human = e->m_poPilot && e->m_poPilot->m_oKey == Rider("R_Lindqvist")->m_oKey;
+      const bool human = e->m_poPilot && m_rm->m_poPilot && e->m_poPilot->m_oKey == m_rm->m_poPilot->m_oKey;
       humans += human;
       const float lap = human ? playerLap : 100.f + 0.25f * static_cast<float>(i);
-      m_race.Add(e->m_poPilot, i, 1000.f + static_cast<float>(i), lap, human);
+      const float total = human && playerTotal >= 0.f ? playerTotal : 1000.f + static_cast<float>(i);
+      m_race.Add(e->m_poPilot, i, total, lap, human);
     }
     EXPECT_EQ(humans, 1);
     DeleteRaceParameters(p);

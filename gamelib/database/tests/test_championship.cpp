@@ -7,6 +7,7 @@
 
 #include "db_weekend_support.h"
 #include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_AwardMng.h"
 #include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_Race.h"
 #include "gamelib/database/CDB_ShopCups.h"
@@ -241,4 +242,35 @@ TEST_F(Championship, DamagedSaveKeepsTheChampionship) {
   EXPECT_EQ(m_ch->GetPilotAtPosition(0), leader);
   EXPECT_EQ(m_ch->m_aoStandings[0].m_uPoints, points);
   EXPECT_TRUE(m_db->Load(2, image.data(), written, nullptr));
+}
+
+// The award check after a weekend race the player won, and after a season
+// he won (sample awards: a race-1 win of R_Castell, a title for T_Ardent).
+TEST_F(Championship, AwardsForWeekEndRacesAndTheTitle) {
+  CDB_AwardMng* awards = m_db->m_poAwards;
+  Rider("R_Castell")->m_bLocked = false;  // a deck's rider, won earlier
+  m_rm->SetPilot(Rider("R_Castell"));
+  CDB_WeekEndMng* own = m_rm->m_poWeekEnd;
+  m_db->SetGameMode(DB::WEEKEND);
+  std::swap(m_we, own);  // the plain weekend first
+  m_we->Prepare();
+  m_we->SimulateUntil(DB::RACE_1);
+  EXPECT_EQ(awards->CheckAwards(), 0);  // no race run yet
+  Ride(95.f, 0.f, true, 900.f);
+  ASSERT_EQ(Session(), DB::RACE_2);
+  ASSERT_EQ(m_rm->m_poPilot, Rider("R_Castell"));
+  ASSERT_EQ(m_we->GetRaceFinalRanking(DB::RACE_1)->GetPosition(Rider("R_Castell")), 0);
+  EXPECT_EQ(awards->CheckAwards(), 1);
+  EXPECT_EQ(awards->CheckAwards(), 0);  // given once
+  std::swap(m_we, own);
+  m_db->ClearGameMode();
+
+  Begin();
+  m_ch->m_uEventIndex = static_cast<uint8_t>(m_ch->GetEventCount());
+  EXPECT_EQ(awards->CheckAwards(), 0);  // not finished
+  m_ch->m_bChampionshipFinished = true;
+  const int32_t at = m_ch->GetPilotPosition(Rider("R_Castell")->m_oKey);
+  ASSERT_GT(at, 0);
+  std::swap(m_ch->m_aoStandings[0], m_ch->m_aoStandings[at - 1]);
+  EXPECT_EQ(awards->CheckAwards(), 1);
 }
