@@ -21,6 +21,7 @@
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DBArray.h"
@@ -69,7 +70,28 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
     stamp->weather = weekend ? weekend->GetCurrentSessionWeather() : 0;
     return true;
   }
-  bool GetChampStamp(SKD_ChampStamp*) override { return false; }
+  // A championship: the selection, the first three of the standings, the
+  // current event, the opponents level, the session and the player's points.
+  bool GetChampStamp(SKD_ChampStamp* stamp) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+    const CDB_Championship* c = races ? races->m_poChampionship : nullptr;
+    if (!c || !stamp) return false;
+    stamp->trackId = races->m_poTrack ? races->m_poTrack->m_oKey.m_iKey : 0;
+    stamp->riderId = races->m_poPilot ? races->m_poPilot->m_oKey.m_iKey : 0;
+    stamp->teamId = races->m_poTeam ? races->m_poTeam->m_oKey.m_iKey : 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+      const CDB_Pilot* p = c->GetPilotAtPosition(i);
+      stamp->topRiders[i] = p ? p->m_oKey.m_iKey : 0;
+    }
+    const CDB_ChampionshipEvent* e =
+        db->m_poChampionshipEvents ? db->m_poChampionshipEvents->GetItem(c->m_uEventIndex) : nullptr;
+    stamp->eventId = e ? e->m_oKey.m_iKey : 0;
+    stamp->riderLevel = races->m_uOpponentsLevel;
+    stamp->raceSession = db->m_eRaceSession;
+    stamp->score = races->m_poPilot ? static_cast<int32_t>(c->GetPilotPoints(races->m_poPilot->m_oKey)) : 0;
+    return true;
+  }
   bool SetTrackName(int32_t id, CKD_SlotText* text) override {
     CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
     const CDB_Track* t = db && db->m_poTracks ? db->m_poTracks->FindById(SDB_Key(id)) : nullptr;
@@ -93,7 +115,13 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
     const CDB_Vehicle* bike = p && p->m_poTeam ? p->m_poTeam->m_poVehicle : nullptr;
     return Put(bike ? &bike->m_oTexts : nullptr, text);
   }
-  bool SetChampEvent(int32_t, CKD_SlotText*, CKD_SlotText*) override { return false; }
+  // The event's menu text; the date is the header's own.
+  bool SetChampEvent(int32_t id, CKD_SlotText* name, CKD_SlotText* /*date*/) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_ChampionshipEvent* e =
+        db && db->m_poChampionshipEvents ? db->m_poChampionshipEvents->FindById(SDB_Key(id)) : nullptr;
+    return Put(e ? &e->GetMenuText() : nullptr, name);
+  }
 
  private:
   static const CDB_Pilot* Rider(int32_t id) {

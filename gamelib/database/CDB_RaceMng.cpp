@@ -124,6 +124,12 @@ void CDB_RaceMng::Reset() {
     if (db->m_poOLChampionship) db->m_poOLChampionship->Reset(false);
     return;
   }
+  // Leaving a championship from inside one of its weekends ends the
+  // championship too, so that the WEEKEND mode finds its own weekend again.
+  if (db && db->m_eGameMode == DB::WEEKEND && IsChampionshipWeekend()) {
+    m_poChampionship->Reset();
+    return;
+  }
   if (CDB_GenericRace* race = GetCurrentRace()) race->Reset();
 }
 

@@ -14,6 +14,8 @@
 #include "gamelib/database/CDB_Superpole.h"
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_VirtualShop.h"
+#include "gamelib/files/saves/SaveHeaderSource.h"
+#include "gamelib/files/saves/SaveHeaderStamps.h"
 
 namespace {
 
@@ -273,4 +275,27 @@ TEST_F(Championship, AwardsForWeekEndRacesAndTheTitle) {
   ASSERT_GT(at, 0);
   std::swap(m_ch->m_aoStandings[0], m_ch->m_aoStandings[at - 1]);
   EXPECT_EQ(awards->CheckAwards(), 1);
+}
+
+// The slot headers of weekend and championship saves.
+TEST_F(Championship, SaveHeadersNameTheEventAndTheLeaders) {
+  Begin();
+  PrepareEvent();
+  m_we->SimulateUntil(DB::SESSION_END);
+  SKD_ChampStamp champ{};
+  ASSERT_TRUE(KD_GetSaveHeaderSource()->GetChampStamp(&champ));
+  EXPECT_EQ(champ.eventId, SDB_Key("EV_Valverde").m_iKey);
+  EXPECT_EQ(champ.trackId, SDB_Key("Valverde").m_iKey);
+  EXPECT_EQ(champ.riderId, SDB_Key("R_Lindqvist").m_iKey);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(champ.topRiders[i], m_ch->GetPilotAtPosition(i)->m_oKey.m_iKey) << i;
+  EXPECT_EQ(champ.raceSession, DB::SESSION_END);
+  EXPECT_EQ(champ.score, 0);
+  SKD_WeekEndStamp weekend{};
+  m_db->ClearGameMode();
+  m_db->SetGameMode(DB::WEEKEND);
+  m_rm->m_poWeekEnd->Prepare();
+  ASSERT_TRUE(KD_GetSaveHeaderSource()->GetWeekEndStamp(&weekend));
+  EXPECT_EQ(weekend.raceSession, DB::FREE_PRACTICE_1);
+  EXPECT_EQ(weekend.weather, m_rm->m_poWeekEnd->GetCurrentSessionWeather());
+  EXPECT_EQ(weekend.teamId, SDB_Key("T_Falco").m_iKey);
 }
