@@ -23,6 +23,7 @@
 #include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_ChampionshipEvent.h"
+#include "gamelib/database/DB_AchievementMng.h"
 #include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -186,7 +187,8 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
      [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poStaffGhosts, p); }},
     {"Data\\DB_Loadings.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poLoadings, p); }},
     {nullptr, [](CDB_QRBDatabase& db, const char*) { return db.LinkBikePhysics(), true; }},
-    {"Data\\DB_Achievements.xml", nullptr},   // achievements
+    {"Data\\DB_Achievements.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAchievements, p); }},
     {nullptr, nullptr},
 };
 
@@ -209,8 +211,8 @@ void CDB_QRBDatabase::CreateManagers() {
   // challenges, tutorial and championship events before the awards;
   // achievements, advice categories, shop, cheats, staff ghosts, player
   // data, loading screens and the online championship after them. A failed
-  // allocation leaves its member null and the creation goes on; the tips,
-  // achievements and technical-meeting tree stay null
+  // allocation leaves its member null and the creation goes on; the tips
+  // and technical-meeting tree stay null
   // until their classes exist.
   m_poGameConfig = DB::New<CDB_GameConfig>();
   m_poTracks = DB::New<CDB_TrackMng>();
@@ -224,6 +226,7 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poTutorial = DB::New<CDB_ChallengeMng>();
   m_poChampionshipEvents = DB::New<CDB_ChampionshipEventList>();
   m_poAwards = DB::New<CDB_AwardMng>();
+  m_poAchievements = DB::New<DB_AchievementMng>();
   m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
   CDB_RaceAdviceMng::GetInstance();
   m_poShop = DB::New<CDB_VirtualShop>();
@@ -265,6 +268,7 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poTutorial);
   DB::Delete(m_poChampionshipEvents);
   DB::Delete(m_poAwards);
+  DB::Delete(m_poAchievements);
   DB::Delete(m_poAdviceCategories);
   DB::Delete(m_poShop);
   DB::Delete(m_poCheats);
@@ -357,6 +361,7 @@ void CDB_QRBDatabase::Serialize(uint16_t id) {
     SerializeObj(m_poAwards, 0);
     SerializeObj(m_poChallenges, 0);
     SerializeObj(m_poTutorial, 0);
+    SerializeObj(m_poAchievements, 0);
     SerializeObj(m_poShop ? &m_poShop->m_oCups : nullptr, 0);
   } else if (id == 1 || id == 2) {
     // A weekend or championship save: mode and session, then the race

@@ -14,6 +14,7 @@
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_WarmUp.h"
 #include "gamelib/database/DBArray.h"
+#include "gamelib/database/DB_AchievementMng.h"
 #include "gamelib/database/DBReaders.h"
 #include "gamelib/database/IKD_RaceSide.h"
 #include "libs/genericlib/KDWideString.h"
@@ -344,6 +345,7 @@ void CDB_WeekEndMng::Prepare() {
   // What was pending before the weekend goes before the first session is
   // announced, so that its announcement stays.
   if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->Clear();
+  if (db->m_poAchievements) db->m_poAchievements->OnWeekEndReset();
   db->m_eRaceSession = NextSession(db->m_eRaceSession);
   SetSessionDate(db->m_eRaceSession);
   StartSession(db->m_eRaceSession);
