@@ -21,6 +21,8 @@
 #include "gamelib/database/DB_ComposedAchievement.h"
 #include "gamelib/database/DB_SimpleAchievement.h"
 #include "gamelib/database/DB_SpecialAchievement.h"
+#include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/database/SKD_TrackRecord.h"
 
 namespace {
 DB_AchievementMng* s_poAchievementMng = nullptr;
@@ -126,6 +128,43 @@ void DB_AchievementMng::SetChampionshipFlags() {
   const CDB_Championship* c = races ? races->m_poChampionship : nullptr;
   m_oSummary.m_uChampionship =
       c && (db->m_eGameMode == DB::WEEKEND || db->m_eGameMode == DB::CHAMPIONSHIP) && c->IsChampion(races->m_poPilot);
+}
+
+void DB_AchievementMng::CollectRaceMeasures() {
+  IKD_RaceSide* race = KD_GetRaceSide();
+  if (!race) return;
+  int32_t human = -1;
+  for (int32_t i = 0; i < race->GetRacerCount() && human < 0; ++i) {
+    SKD_RacerState r;
+    if (race->GetRacer(i, &r) && r.IsHuman()) human = i;
+  }
+  SKD_RaceStatistics player;
+  if (human < 0 || !race->GetRaceStatistics(human, &player)) return;
+  SDB_RaceSummary& s = m_oSummary;
+  // The gap: the smallest positive amount by which another racer's value
+  // exceeds the player's.
+  s.m_fGap = -1.f;
+  for (int32_t i = 0; i < race->GetRacerCount(); ++i) {
+    SKD_RaceStatistics other;
+    if (i == human || !race->GetRaceStatistics(i, &other)) continue;
+    const float d = other.m_fGapValue - player.m_fGapValue;
+    if (d > 0.f && (s.m_fGap < 0.f || d < s.m_fGap)) s.m_fGap = d;
+  }
+  s.m_fWheelie = player.m_fWheelie;
+  s.m_fSkids = player.m_fSkid;
+  s.m_iZeroBurnouts = player.m_uZeroBurnouts;
+  float tuw[3] = {1.f, 0.f, 0.f};
+  race->GetHumanTyreValues(tuw);
+  s.m_fTyreCondition = 1.f - tuw[2] > 0.f ? (tuw[0] - tuw[1] - tuw[2]) / (1.f - tuw[2]) : 1.f;
+  s.m_fBikeCondition = player.m_afDamage[0];
+  for (float d : player.m_afDamage)
+    if (d > s.m_fBikeCondition) s.m_fBikeCondition = d;
+  s.m_iFalls = player.m_uFalls;
+  s.m_iCuts = player.m_uCuts;
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const CDB_GenericRace* kind = db && db->m_poRaceMng ? db->m_poRaceMng->GetCurrentRace() : nullptr;
+  const SKD_TrackRecord* record = kind ? kind->GetTrackRecord() : nullptr;
+  s.m_uTrackRecord = record && player.m_fLapTime > 0.f && !(record->m_fTime < player.m_fLapTime);
 }
 
 void DB_AchievementMng::EvaluateAll() {

@@ -31,6 +31,8 @@ class DB_AchievementMng : public CKD_SaveObj {
   // ended.
   void CollectRaceSummary();
   void SetChampionshipFlags();
+  // The measured fields, from the race that ends (IKD_RaceSide).
+  void CollectRaceMeasures();
   // Every achievement, or only the restricted ones; clears the flag.
   void EvaluateAll();
   void CollectAchieved();

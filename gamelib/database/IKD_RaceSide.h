@@ -56,6 +56,21 @@ struct SKD_HumanRiderState {
   }
 };
 
+// A racer's statistics at the end of a race, as the achievements measure
+// them: a first value compared between racers for the gap, the lap time,
+// falls and cuts, burnouts without wheel spin, wheelie and skid measures
+// and three damage values.
+struct SKD_RaceStatistics {
+  float m_fGapValue = 0.f;
+  float m_fLapTime = -1.f;
+  uint8_t m_uFalls = 0;
+  uint8_t m_uCuts = 0;
+  uint16_t m_uZeroBurnouts = 0;
+  float m_fWheelie = 0.f;
+  float m_fSkid = 0.f;
+  float m_afDamage[3] = {};
+};
+
 class IKD_RaceSide {
  public:
   virtual ~IKD_RaceSide() = default;
@@ -85,6 +100,10 @@ class IKD_RaceSide {
   virtual void SimulateToSessionEnd(int32_t* /*seed*/) {}
   // The session clock, seconds; it stamps the race advices.
   virtual float GetRaceClock() const { return 0.f; }
+  // Racer i's statistics (false when there is no such racer); the first
+  // human racer's bike tyre values t, u, w.
+  virtual bool GetRaceStatistics(int32_t /*racer*/, SKD_RaceStatistics* /*out*/) const { return false; }
+  virtual bool GetHumanTyreValues(float* /*tuw*/) const { return false; }
 };
 
 void KD_SetRaceSide(IKD_RaceSide* race);

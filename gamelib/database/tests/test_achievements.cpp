@@ -9,6 +9,7 @@
 #include "db_test_support.h"
 #include "db_weekend_support.h"
 #include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DB_AchievementMng.h"
 #include "gamelib/database/DB_ComposedAchievement.h"
 #include "gamelib/database/DB_SimpleAchievement.h"
@@ -186,4 +187,57 @@ TEST_F(Achievements, ProgressInTheProfile) {
   SimpleAt(1)->m_iCompleted = 1;
   EXPECT_FALSE(m_db->Load(0, bad.data(), written, nullptr));
   EXPECT_EQ(SimpleAt(1)->m_iCompleted, 1);
+}
+
+namespace {
+class CMeasuredRace : public CFakeSession {
+ public:
+  bool GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const override {
+    if (racer < 0 || static_cast<size_t>(racer) >= stats.size()) return false;
+    *out = stats[static_cast<size_t>(racer)];
+    return true;
+  }
+  bool GetHumanTyreValues(float* tuw) const override {
+    tuw[0] = 0.9f, tuw[1] = 0.1f, tuw[2] = 0.2f;
+    return true;
+  }
+  std::vector<SKD_RaceStatistics> stats;
+};
+}  // namespace
+
+// The measures of the player's run: the gap to the next value above his,
+// the tyre condition (t - u - w) / (1 - w), the worst damage; and the
+// telemetry goal reached by loading a lap B.
+TEST_F(Achievements, RaceMeasuresAndTheTelemetryGoal) {
+  CMeasuredRace race;
+  KD_SetRaceSide(&race);
+  race.Add(Rider("R_Castell"), 0, 600.f, 100.f);
+  race.Add(Rider("R_Lindqvist"), 1, 601.f, 101.f, true);
+  race.Add(Rider("R_Morandi"), 2, 602.f, 102.f);
+  race.stats.resize(3);
+  race.stats[0].m_fGapValue = 13.f;
+  race.stats[1].m_fGapValue = 10.f;
+  race.stats[1].m_uFalls = 2;
+  race.stats[1].m_afDamage[2] = 0.7f;
+  race.stats[1].m_fWheelie = 33.f;
+  race.stats[2].m_fGapValue = 10.5f;
+  Mng()->CollectRaceMeasures();
+  const SDB_RaceSummary& s = Mng()->m_oSummary;
+  EXPECT_FLOAT_EQ(s.m_fGap, 0.5f);
+  EXPECT_FLOAT_EQ(s.m_fTyreCondition, (0.9f - 0.1f - 0.2f) / 0.8f);
+  EXPECT_FLOAT_EQ(s.m_fBikeCondition, 0.7f);
+  EXPECT_EQ(s.m_iFalls, 2);
+  EXPECT_FLOAT_EQ(s.m_fWheelie, 33.f);
+  KD_SetRaceSide(&m_race);
+
+  CDB_TelemetryMng* tm = CDB_TelemetryMng::GetInstance();
+  tm->m_fTimeA = 90.f;
+  std::vector<uint8_t> image(m_db->GetSize(8));
+  ASSERT_TRUE(m_db->Save(8, image.data(), static_cast<uint32_t>(image.size()), nullptr));
+  const DB_Achievement* telemetry = Mng()->GetItem(Mng()->GetCount() - 2);
+  EXPECT_FALSE(telemetry->IsAchieved());
+  tm->SetSlotToLoad(CDB_TelemetryMng::LAP_B);
+  ASSERT_TRUE(m_db->Load(8, image.data(), static_cast<uint32_t>(image.size()), nullptr));
+  EXPECT_TRUE(telemetry->IsAchieved());
+  tm->Clear();
 }
