@@ -241,3 +241,24 @@ TEST_F(Achievements, RaceMeasuresAndTheTelemetryGoal) {
   EXPECT_TRUE(telemetry->IsAchieved());
   tm->Clear();
 }
+
+// A quick race the player won: the summary takes the result and the grid,
+// and the quick-race win is reached.
+TEST_F(Achievements, QuickRaceSummary) {
+  m_db->SetGameMode(DB::QUICKRACE);
+  CDB_QuickRace* qr = m_rm->m_poQuickRace;
+  qr->Prepare();
+  SKD_RaceParameters* p = qr->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  DeleteRaceParameters(p);
+  m_race.racers.clear();
+  m_race.Add(&m_db->m_poPlayerData[0], 0, 590.f, 98.f, true);
+  m_race.Add(Rider("R_Castell"), 1, 600.f, 99.f);
+  qr->OnRaceEnd(false);
+  Mng()->CollectRaceSummary();
+  EXPECT_EQ(Mng()->m_oSummary.m_iFinalPos, 0);
+  EXPECT_EQ(Mng()->m_oSummary.m_iStartPos, qr->FindGridSlot(Rider("R_Lindqvist")));
+  EXPECT_EQ(Mng()->m_oSummary.m_iGameMode, DB::QUICKRACE);
+  Mng()->EvaluateAll();
+  EXPECT_TRUE(Mng()->GetItem(0)->IsAchieved());
+}
