@@ -31,6 +31,7 @@ void CDB_FreePractice::ClearStored() {
 void CDB_FreePractice::SimulateSession() { SimulateTimed(3600.f, true); }
 
 void CDB_FreePractice::Serialize(uint16_t id) {
+  SerializeSessionWeather();
   SerializeGInt32(&m_iWeather5);
   SerializeObj(m_poRanking2, id);
   SerializeObj(m_poRanking5, id);

@@ -77,6 +77,7 @@ void CDB_Qualifying::SimulateSession() {
 }
 
 void CDB_Qualifying::Serialize(uint16_t id) {
+  SerializeSessionWeather();
   SerializeGInt32(&m_iWeather4);
   SerializeObj(m_poRanking3, id);
   SerializeObj(m_poRanking4, id);

@@ -59,6 +59,7 @@ void CDB_Race::SimulateSession() {
 }
 
 void CDB_Race::Serialize(uint16_t id) {
+  SerializeSessionWeather();
   SerializeGInt32(&m_iWeather11);
   SerializeObj(m_poRanking10, id);
   SerializeObj(m_poRanking11, id);

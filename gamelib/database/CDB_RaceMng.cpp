@@ -294,6 +294,8 @@ void CDB_RaceMng::Serialize(uint16_t id) {
     else
       SerializeObj(ChampionshipKind(), id);
     SerializeSelection();
+    // The loaded weekend took its participants before the selection came.
+    if (IsWriting() && m_poCurrentWeekEnd && m_poCurrentWeekEnd->HasSessions()) m_poCurrentWeekEnd->RebuildParticipants();
   }
 }
 

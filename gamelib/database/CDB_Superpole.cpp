@@ -134,6 +134,7 @@ void CDB_Superpole::SimulateSession() {
 }
 
 void CDB_Superpole::Serialize(uint16_t id) {
+  SerializeSessionWeather();
   for (CDB_Ranking* r : m_apoRankings) SerializeObj(r, id);
   SerializeObj(m_poGrid, id);
 }

@@ -20,4 +20,7 @@ void CDB_WarmUp::ClearStored() {
 
 void CDB_WarmUp::SimulateSession() { SimulateTimed(1200.f, false); }
 
-void CDB_WarmUp::Serialize(uint16_t id) { SerializeObj(m_poRanking, id); }
+void CDB_WarmUp::Serialize(uint16_t id) {
+  SerializeSessionWeather();
+  SerializeObj(m_poRanking, id);
+}

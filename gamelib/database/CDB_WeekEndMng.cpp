@@ -1,5 +1,7 @@
 #include "gamelib/database/CDB_WeekEndMng.h"
 
+#include <initializer_list>
+
 #include "gamelib/database/CDB_FreePractice.h"
 #include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/CDB_Pilot.h"
@@ -521,6 +523,7 @@ void CDB_WeekEndMng::SerializeSessions(uint16_t id) {
   CDB_Superpole s(this);
   CDB_WarmUp w(this);
   CDB_Race r(this);
+  for (CDB_GenericRace* t : std::initializer_list<CDB_GenericRace*>{&q, &f, &s, &w, &r}) t->SetWeather(DB::WEATHER_SUNNY);
   SerializeObj(&q, id);
   SerializeObj(&f, id);
   SerializeObj(&s, id);

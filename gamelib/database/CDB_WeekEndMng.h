@@ -99,6 +99,9 @@ class CDB_WeekEndMng : public CDB_GenericRace {
   bool CheckModificators() const;
 
   bool HasSessions() const { return m_poQualifying != nullptr; }
+  // The participants again from the current selection (a loaded save
+  // brings its rider after the weekend).
+  void RebuildParticipants() { BuildParticipants(); }
 
   uint8_t m_uLapsPercentage = 100;
   float m_aafModificators[4][kSessions];

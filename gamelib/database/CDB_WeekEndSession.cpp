@@ -223,6 +223,17 @@ void CDB_WeekEndSession::UpdateLiveRanking() {
 
 void CDB_WeekEndSession::SimulateSession() {}
 
+void CDB_WeekEndSession::SerializeSessionWeather() {
+  int32_t weather = m_eWeather;
+  SerializeGInt32(&weather);
+  if (!IsWriting()) return;
+  if (weather < DB::WEATHER_SUNNY || weather > DB::WEATHER_RAINY) {
+    FailPass();
+    return;
+  }
+  SetWeather(weather);
+}
+
 // ---------------------------------------------------------------- simulation
 
 float CDB_WeekEndSession::SLapRule::Lap(int32_t& seed, CDB_RankingItem* entry) const {

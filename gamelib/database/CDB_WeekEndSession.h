@@ -97,6 +97,10 @@ class CDB_WeekEndSession : public CDB_GenericRace, public IDB_TimedSession {
   // laps drawn for seconds; writeLaps false for the warm-up.
   void SimulateTimed(float seconds, bool writeLaps);
   void TakeRunEnd(bool retire, bool aborted);
+  // The weather of the record's first session leads each record's walk, so
+  // that a loaded weekend keeps the weather its sessions had; a value no
+  // weather has fails the load.
+  void SerializeSessionWeather();
   void DropLive();
 
   CDB_WeekEndMng* m_poWeekEnd = nullptr;

@@ -387,13 +387,20 @@ TEST_F(WeekEndSave, MidWeekEndSaveReloadsWithItsSessions) {
   const auto fp1 = Entries(m_we->GetFreePracticeRanking(DB::FREE_PRACTICE_1));
   const auto combined = Entries(m_we->GetQualifyingFinalRanking());
   const int32_t weather5 = m_we->m_poFreePractice->m_iWeather5;
+  int32_t weathers[DB::RACE_2 + 1];
+  for (int32_t s = DB::FREE_PRACTICE_1; s <= DB::RACE_2; ++s) weathers[s] = m_we->GetSession(s)->GetWeather(s);
   ASSERT_TRUE(Slot(true));
 
   // Everything back to no weekend, then loaded.
   m_db->ClearGameMode();
   ASSERT_FALSE(m_we->HasSessions());
   m_we->m_oDate = CDB_Date(3, 3, 2003);
+  m_rm->SetPilot(Rider("R_Castell"));  // another selection before the load
   ASSERT_TRUE(Slot(false));
+  EXPECT_EQ(m_rm->m_poPilot, Rider("R_Lindqvist"));
+  EXPECT_EQ(m_we->GetParticipant(0), Rider("R_Lindqvist"));
+  for (int32_t s = DB::FREE_PRACTICE_1; s <= DB::RACE_2; ++s)
+    EXPECT_EQ(m_we->GetSession(s)->GetWeather(s), weathers[s]) << s;
   EXPECT_EQ(m_db->m_eGameMode, DB::WEEKEND);
   ASSERT_EQ(Session(), DB::FREE_PRACTICE_2);
   ASSERT_TRUE(m_we->HasSessions());
