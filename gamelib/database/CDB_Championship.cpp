@@ -213,7 +213,19 @@ void CDB_Championship::Serialize(uint16_t id) {
     m_uEventIndex = index;
   }
   SerializeObj(&m_oWeekEnd, 2);
-  if (IsWriting() && db) {
+  // The image's game mode (read before this walk) tells whether a
+  // championship runs in it: only then is it rebuilt, so that putting back
+  // the state of a failed load starts nothing that was not running.
+  const bool running = db && (db->m_eGameMode == DB::CHAMPIONSHIP || db->m_eGameMode == DB::WEEKEND);
+  if (IsWriting() && !running && db && m_poHistory) {
+    // What an earlier (failed) pass started goes again.
+    const int32_t session = db->m_eRaceSession;
+    m_oWeekEnd.Reset();
+    db->m_eRaceSession = session;
+    FreeHistory();
+    if (m_poManager) m_poManager->SetCurrentWeekend(nullptr);
+  }
+  if (IsWriting() && running) {
     // The championship is rebuilt (and its weekend's sessions created)
     // before their contents are read.
     const int32_t mode = db->m_eGameMode, session = db->m_eRaceSession;

@@ -244,6 +244,15 @@ TEST_F(Championship, DamagedSaveKeepsTheChampionship) {
   EXPECT_EQ(m_ch->GetPilotAtPosition(0), leader);
   EXPECT_EQ(m_ch->m_aoStandings[0].m_uPoints, points);
   EXPECT_TRUE(m_db->Load(2, image.data(), written, nullptr));
+
+  // No championship running: a failed load starts none.
+  m_db->ClearGameMode();
+  m_db->SetGameMode(DB::QUICKRACE);
+  ASSERT_EQ(m_ch->GetHistory(0), nullptr);
+  EXPECT_FALSE(m_db->Load(2, image.data(), written - 8, nullptr));
+  EXPECT_EQ(m_db->m_eGameMode, DB::QUICKRACE);
+  EXPECT_EQ(m_ch->GetHistory(0), nullptr);
+  EXPECT_EQ(m_rm->GetCurrentWeekEnd(), m_rm->m_poWeekEnd);
 }
 
 // The award check after a weekend race the player won, and after a season
