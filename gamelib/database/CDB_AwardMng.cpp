@@ -2,6 +2,9 @@
 
 #include "gamelib/database/CDB_Challenge.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -198,8 +201,8 @@ int32_t CDB_AwardMng::CheckAwards() {
   CDB_GameCondition situation;
   // The situation: the mode, a result, the selection's keys and perhaps a
   // race key.
-  auto pass = [&](int32_t result, const SDB_Key* race) {
-    situation.SetSituation(mode, result, 0);
+  auto pass = [&](int32_t result, const SDB_Key* race, int32_t position = 0) {
+    situation.SetSituation(mode, result, position);
     if (races->m_poTrack) situation.AddKey("Track", races->m_poTrack->m_oKey.m_iKey);
     if (races->m_poTeam) situation.AddKey("Team", races->m_poTeam->m_oKey.m_iKey);
     if (races->m_poPilot) situation.AddKey("Pilot", races->m_poPilot->m_oKey.m_iKey);
@@ -210,6 +213,22 @@ int32_t CDB_AwardMng::CheckAwards() {
   if (mode == DB::TIMEATTACK && races->m_poTimeAttack) {
     if (races->m_poTimeAttack->m_fBestLap > 0.f) given += pass(RESULT_RECORD, nullptr);
     if (races->m_poTimeAttack->m_bBeatGhost) given += pass(RESULT_BEAT_GHOST, nullptr);
+  } else if (mode == DB::WEEKEND && races->GetCurrentWeekEnd()) {
+    // A race counts when the player rode it: it is over and was not skipped.
+    const CDB_WeekEndMng* weekend = races->GetCurrentWeekEnd();
+    const SDB_Key keys[2] = {SDB_Key("race1"), SDB_Key("race2")};
+    for (int32_t r = 0; r < 2; ++r) {
+      const int32_t session = DB::RACE_1 + r;
+      if (!weekend->IsSessionBeforeCurrent(session) || weekend->m_abSkip[session - 2]) break;
+      const CDB_Ranking* ranking = weekend->GetRaceFinalRanking(session);
+      if (!ranking) break;
+      const int32_t at = ranking->GetPosition(races->m_poPilot);
+      given += pass(RESULT_POSITION, &keys[r], at >= 0 ? at + 1 : ranking->GetCount());
+    }
+  } else if (mode == DB::CHAMPIONSHIP && races->m_poChampionship) {
+    const CDB_Championship* c = races->m_poChampionship;
+    if (c->m_bChampionshipFinished && c->m_poHistory && c->m_uEventIndex >= c->GetEventCount() && races->m_poPilot)
+      given += pass(RESULT_POSITION, nullptr, c->GetPilotPosition(races->m_poPilot->m_oKey));
   } else if (mode == DB::CHALLENGE || mode == DB::TUTORIAL) {
     const CDB_ChallengeRace* race = races->GetChallengeRace();
     const CDB_Challenge* challenge = race ? race->GetChallenge() : nullptr;

@@ -20,6 +20,10 @@
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_ChampionshipEvent.h"
+#include "gamelib/database/DB_AchievementMng.h"
 #include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -52,8 +56,43 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
     stamp->weather = race ? race->GetWeather(db->m_eRaceSession) : 0;
     return true;
   }
-  bool GetWeekEndStamp(SKD_WeekEndStamp*) override { return false; }
-  bool GetChampStamp(SKD_ChampStamp*) override { return false; }
+  // A weekend: the selection, the opponents level, the session and its
+  // weather.
+  bool GetWeekEndStamp(SKD_WeekEndStamp* stamp) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+    if (!races || !stamp) return false;
+    stamp->trackId = races->m_poTrack ? races->m_poTrack->m_oKey.m_iKey : 0;
+    stamp->riderId = races->m_poPilot ? races->m_poPilot->m_oKey.m_iKey : 0;
+    stamp->teamId = races->m_poTeam ? races->m_poTeam->m_oKey.m_iKey : 0;
+    stamp->riderLevel = races->m_uOpponentsLevel;
+    stamp->raceSession = db->m_eRaceSession;
+    const CDB_WeekEndMng* weekend = races->GetCurrentWeekEnd();
+    stamp->weather = weekend ? weekend->GetCurrentSessionWeather() : 0;
+    return true;
+  }
+  // A championship: the selection, the first three of the standings, the
+  // current event, the opponents level, the session and the player's points.
+  bool GetChampStamp(SKD_ChampStamp* stamp) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+    const CDB_Championship* c = races ? races->m_poChampionship : nullptr;
+    if (!c || !stamp) return false;
+    stamp->trackId = races->m_poTrack ? races->m_poTrack->m_oKey.m_iKey : 0;
+    stamp->riderId = races->m_poPilot ? races->m_poPilot->m_oKey.m_iKey : 0;
+    stamp->teamId = races->m_poTeam ? races->m_poTeam->m_oKey.m_iKey : 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+      const CDB_Pilot* p = c->GetPilotAtPosition(i);
+      stamp->topRiders[i] = p ? p->m_oKey.m_iKey : 0;
+    }
+    const CDB_ChampionshipEvent* e =
+        db->m_poChampionshipEvents ? db->m_poChampionshipEvents->GetItem(c->m_uEventIndex) : nullptr;
+    stamp->eventId = e ? e->m_oKey.m_iKey : 0;
+    stamp->riderLevel = races->m_uOpponentsLevel;
+    stamp->raceSession = db->m_eRaceSession;
+    stamp->score = races->m_poPilot ? static_cast<int32_t>(c->GetPilotPoints(races->m_poPilot->m_oKey)) : 0;
+    return true;
+  }
   bool SetTrackName(int32_t id, CKD_SlotText* text) override {
     CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
     const CDB_Track* t = db && db->m_poTracks ? db->m_poTracks->FindById(SDB_Key(id)) : nullptr;
@@ -77,7 +116,13 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
     const CDB_Vehicle* bike = p && p->m_poTeam ? p->m_poTeam->m_poVehicle : nullptr;
     return Put(bike ? &bike->m_oTexts : nullptr, text);
   }
-  bool SetChampEvent(int32_t, CKD_SlotText*, CKD_SlotText*) override { return false; }
+  // The event's menu text; the date is the header's own.
+  bool SetChampEvent(int32_t id, CKD_SlotText* name, CKD_SlotText* /*date*/) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_ChampionshipEvent* e =
+        db && db->m_poChampionshipEvents ? db->m_poChampionshipEvents->FindById(SDB_Key(id)) : nullptr;
+    return Put(e ? &e->GetMenuText() : nullptr, name);
+  }
 
  private:
   static const CDB_Pilot* Rider(int32_t id) {
@@ -123,7 +168,8 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
     {"Data\\DB_Races.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poRaceMng, p); }},
     {"Data\\DB_Challenges.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poChallenges, p); }},
     {"Data\\DB_Tutorial.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poTutorial, p); }},
-    {"Data\\DB_Championship.xml", nullptr},   // championship events ("Event")
+    {"Data\\DB_Championship.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poChampionshipEvents, p); }},
     // Riders are read before the decks exist: once the awards are in, the
     // locked riders that belong to a deck are offered to it again.
     {"Data\\DB_Awards.xml",
@@ -141,7 +187,8 @@ const CDB_QRBDatabase::SLoadStep CDB_QRBDatabase::kLoadOrder[] = {
      [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poStaffGhosts, p); }},
     {"Data\\DB_Loadings.xml", [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poLoadings, p); }},
     {nullptr, [](CDB_QRBDatabase& db, const char*) { return db.LinkBikePhysics(), true; }},
-    {"Data\\DB_Achievements.xml", nullptr},   // achievements
+    {"Data\\DB_Achievements.xml",
+     [](CDB_QRBDatabase& db, const char* p) { return LoadInto(db.m_poAchievements, p); }},
     {nullptr, nullptr},
 };
 
@@ -164,8 +211,8 @@ void CDB_QRBDatabase::CreateManagers() {
   // challenges, tutorial and championship events before the awards;
   // achievements, advice categories, shop, cheats, staff ghosts, player
   // data, loading screens and the online championship after them. A failed
-  // allocation leaves its member null and the creation goes on; the tips,
-  // championship events, achievements and technical-meeting tree stay null
+  // allocation leaves its member null and the creation goes on; the tips
+  // and technical-meeting tree stay null
   // until their classes exist.
   m_poGameConfig = DB::New<CDB_GameConfig>();
   m_poTracks = DB::New<CDB_TrackMng>();
@@ -177,7 +224,9 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poOptions = DB::New<CDB_Options>();
   m_poChallenges = DB::New<CDB_ChallengeMng>();
   m_poTutorial = DB::New<CDB_ChallengeMng>();
+  m_poChampionshipEvents = DB::New<CDB_ChampionshipEventList>();
   m_poAwards = DB::New<CDB_AwardMng>();
+  m_poAchievements = DB::New<DB_AchievementMng>();
   m_poAdviceCategories = DB::New<CDB_RaceAdviceCategoryList>();
   CDB_RaceAdviceMng::GetInstance();
   m_poShop = DB::New<CDB_VirtualShop>();
@@ -217,7 +266,9 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poOptions);
   DB::Delete(m_poChallenges);
   DB::Delete(m_poTutorial);
+  DB::Delete(m_poChampionshipEvents);
   DB::Delete(m_poAwards);
+  DB::Delete(m_poAchievements);
   DB::Delete(m_poAdviceCategories);
   DB::Delete(m_poShop);
   DB::Delete(m_poCheats);
@@ -310,6 +361,7 @@ void CDB_QRBDatabase::Serialize(uint16_t id) {
     SerializeObj(m_poAwards, 0);
     SerializeObj(m_poChallenges, 0);
     SerializeObj(m_poTutorial, 0);
+    SerializeObj(m_poAchievements, 0);
     SerializeObj(m_poShop ? &m_poShop->m_oCups : nullptr, 0);
   } else if (id == 1 || id == 2) {
     // A weekend or championship save: mode and session, then the race

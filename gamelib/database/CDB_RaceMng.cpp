@@ -2,6 +2,8 @@
 
 #include "gamelib/database/CDB_AttractMode.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_Options.h"
@@ -13,6 +15,7 @@
 #include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/DBReaders.h"
 #include "gamelib/database/DBRegistry.h"
@@ -72,6 +75,9 @@ CDB_RaceMng::CDB_RaceMng() {
   m_poChallengeRace = DB::New<CDB_ChallengeRace>(this, false);
   m_poTutorialRace = DB::New<CDB_ChallengeRace>(this, true);
   m_poOLQuickRace = DB::New<CDB_OLQuickRace>(this);
+  m_poWeekEnd = DB::New<CDB_WeekEndMng>(this);
+  m_poChampionship = DB::New<CDB_Championship>(this);
+  m_poCurrentWeekEnd = m_poWeekEnd;
 }
 
 CDB_RaceMng::~CDB_RaceMng() {
@@ -82,6 +88,8 @@ CDB_RaceMng::~CDB_RaceMng() {
   DB::Delete(m_poChallengeRace);
   DB::Delete(m_poTutorialRace);
   DB::Delete(m_poOLQuickRace);
+  DB::Delete(m_poWeekEnd);
+  DB::Delete(m_poChampionship);
   DB::UnregisterManager(DB::SLOT_RACE_SELECTION, this);
   if (s_poRaceMng == this) s_poRaceMng = nullptr;
 }
@@ -97,6 +105,8 @@ CDB_GenericRace* CDB_RaceMng::GetCurrentRace() const {
     case DB::TUTORIAL: return m_poTutorialRace;
     case DB::ATTRACT: return m_poAttract;
     case DB::INSTANTRACE: return m_poInstantRace;
+    case DB::WEEKEND: return m_poCurrentWeekEnd;
+    case DB::CHAMPIONSHIP: return m_poChampionship;
     case DB::ONLINE_QUICKRACE:
     case DB::ONLINE_CHAMPIONSHIP: return m_poOLQuickRace;
     default: return nullptr;
@@ -114,7 +124,40 @@ void CDB_RaceMng::Reset() {
     if (db->m_poOLChampionship) db->m_poOLChampionship->Reset(false);
     return;
   }
+  // Leaving a championship from inside one of its weekends ends the
+  // championship too, so that the WEEKEND mode finds its own weekend again.
+  if (db && db->m_eGameMode == DB::WEEKEND && IsChampionshipWeekend()) {
+    m_poChampionship->Reset();
+    return;
+  }
   if (CDB_GenericRace* race = GetCurrentRace()) race->Reset();
+}
+
+void CDB_RaceMng::SetCurrentWeekend(CDB_WeekEndMng* weekend) { m_poCurrentWeekEnd = weekend ? weekend : m_poWeekEnd; }
+
+void CDB_RaceMng::UseChampionshipWeekend() { SetCurrentWeekend(ChampionshipWeekEnd()); }
+
+CDB_GenericRace* CDB_RaceMng::ChampionshipKind() const { return m_poChampionship; }
+CDB_WeekEndMng* CDB_RaceMng::ChampionshipWeekEnd() const {
+  return m_poChampionship ? &m_poChampionship->m_oWeekEnd : nullptr;
+}
+
+bool CDB_RaceMng::FindEventDate(const CDB_Track* track, CDB_Date* date, int32_t* weekday) const {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const CDB_ChampionshipEvent* e = db && db->m_poChampionshipEvents ? db->m_poChampionshipEvents->FindByTrack(track)
+                                                                     : nullptr;
+  if (!e || !date || !weekday) return false;
+  *date = e->GetDate();
+  *weekday = e->GetWeekday().m_iWeekday;
+  return true;
+}
+
+void CDB_RaceMng::OnChampionshipSessionLeft() {
+  if (m_poChampionship) m_poChampionship->Leave();
+}
+
+bool CDB_RaceMng::IsChampionshipWeekend() const {
+  return m_poCurrentWeekEnd && m_poCurrentWeekEnd == ChampionshipWeekEnd();
 }
 
 void CDB_RaceMng::NoteParametersBuilt(const CDB_Track* track, int32_t mode) {
@@ -206,7 +249,9 @@ bool CDB_RaceMng::Load(const char* path) {
                  {u"Challenge", m_poChallengeRace},
                  {u"Tutorial", m_poTutorialRace},
                  {u"InstantRace", m_poInstantRace},
-                 {u"OLQuickRace", m_poOLQuickRace}};
+                 {u"OLQuickRace", m_poOLQuickRace},
+                 {u"WeekEnd", m_poWeekEnd},
+                 {u"Championship", ChampionshipKind()}};
     for (const auto& k : kinds)
       if (k.kind && DB::NameIs(c, k.name)) k.kind->ReadXML(c);
   }
@@ -243,9 +288,14 @@ void CDB_RaceMng::Serialize(uint16_t id) {
   if (id == 48 || id == 80) {
     SerializeObj(m_poTimeAttack, id);
   } else if (id == 1 || id == 2) {
-    // The weekend or the championship walk comes first, with the weekend
-    // manager; then the selection.
+    // The weekend or the championship walk comes first, then the selection.
+    if (id == 1)
+      SerializeObj(m_poCurrentWeekEnd, id);
+    else
+      SerializeObj(ChampionshipKind(), id);
     SerializeSelection();
+    // The loaded weekend took its participants before the selection came.
+    if (IsWriting() && m_poCurrentWeekEnd && m_poCurrentWeekEnd->HasSessions()) m_poCurrentWeekEnd->RebuildParticipants();
   }
 }
 

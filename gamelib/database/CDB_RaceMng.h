@@ -6,8 +6,8 @@
 // selection. Weekend and championship saves carry the selection; the
 // training-ghost slots (48, 80) carry the time attack's ghost settings.
 //
-// The weekend and the championship kinds come with the weekend manager;
-// until then GetCurrentRace answers null for those modes.
+// The weekend kind owns the weekend the WEEKEND mode runs; the championship
+// embeds another. The current weekend is the one the game flow drives.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,9 @@ class CDB_InstantRace;
 class CDB_TimeAttack;
 class CDB_ChallengeRace;
 class CDB_OLQuickRace;
+class CDB_WeekEndMng;
+class CDB_Championship;
+class CDB_Date;
 class CDB_Track;
 class CDB_Pilot;
 class CDB_Team;
@@ -68,6 +71,18 @@ class CDB_RaceMng : public CKD_SaveObj {
   // last build (or on the first).
   void NoteParametersBuilt(const CDB_Track* track, int32_t mode);
 
+  // The weekend the game flow drives: the race manager's own, or the
+  // championship's embedded one.
+  CDB_WeekEndMng* GetCurrentWeekEnd() const { return m_poCurrentWeekEnd; }
+  void SetCurrentWeekend(CDB_WeekEndMng* weekend);
+  void UseChampionshipWeekend();
+  bool IsChampionshipWeekend() const;
+  // The date and weekday of the championship event on track; false when no
+  // event runs there.
+  bool FindEventDate(const CDB_Track* track, CDB_Date* date, int32_t* weekday) const;
+  // A session of the championship's weekend has ended.
+  void OnChampionshipSessionLeft();
+
   CDB_AttractMode* m_poAttract = nullptr;
   CDB_QuickRace* m_poQuickRace = nullptr;
   CDB_InstantRace* m_poInstantRace = nullptr;
@@ -75,6 +90,9 @@ class CDB_RaceMng : public CKD_SaveObj {
   CDB_ChallengeRace* m_poChallengeRace = nullptr;
   CDB_ChallengeRace* m_poTutorialRace = nullptr;
   CDB_OLQuickRace* m_poOLQuickRace = nullptr;  // both online modes
+  CDB_WeekEndMng* m_poWeekEnd = nullptr;
+  CDB_Championship* m_poChampionship = nullptr;
+  CDB_WeekEndMng* m_poCurrentWeekEnd = nullptr;
   uint8_t m_uOpponentsLevel = ROOKIE;
   CDB_Track* m_poTrack = nullptr;
   CDB_Pilot* m_poPilot = nullptr;
@@ -88,6 +106,10 @@ class CDB_RaceMng : public CKD_SaveObj {
   void TeamFollowsPilot();
   void PilotFollowsTeam();
   void SerializeSelection();
+  // The championship's race kind and its embedded weekend; null until the
+  // championship kind exists.
+  CDB_GenericRace* ChampionshipKind() const;
+  CDB_WeekEndMng* ChampionshipWeekEnd() const;
 
   bool m_bBuiltOnce = false;
   SDB_Key m_oBuiltTrack;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "gamelib/database/DBArray.h"
+#include "gamelib/database/DB_AchievementMng.h"
+#include "gamelib/database/DB_SpecialAchievement.h"
 
 CDB_TelemetryMng* CDB_TelemetryMng::GetInstance() {
   static CDB_TelemetryMng instance;
@@ -65,8 +67,10 @@ void CDB_TelemetryMng::Serialize(uint16_t) {
   SerializeSamples(lapB ? m_poSamplesB : m_poSamplesA);
   if (IsWriting()) {
     (lapB ? m_bLoadedB : m_bLoadedA) = true;
-    // Loading lap B also earns the telemetry achievement, which comes with
-    // the achievements.
+    // Loading lap B earns the telemetry achievement.
+    if (lapB)
+      if (DB_AchievementMng* achievements = DB_AchievementMng::Instance())
+        achievements->SpecialEvent(DB_SpecialAchievement::TELEMETRY);
   }
 }
 

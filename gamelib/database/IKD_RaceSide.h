@@ -40,6 +40,37 @@ struct SKD_PlayerRaceRecord {
   float m_fSecondPlaceTime = 0.f;  // race time of the rider in position 1
 };
 
+// The first human rider's state as the crash handling leaves it: flag bit 0
+// marks a crash strong enough to hurt the rider (set with the damage).
+struct SKD_HumanRiderState {
+  uint32_t m_uFlags = 0;
+  float m_fRiderDamage = 0.f;
+  float m_afBikeDamage[3] = {};
+  float m_fBestLap = -1.f;
+
+  float MaxBikeDamage() const {
+    float m = m_afBikeDamage[0];
+    for (float d : m_afBikeDamage)
+      if (d > m) m = d;
+    return m;
+  }
+};
+
+// A racer's statistics at the end of a race, as the achievements measure
+// them: a first value compared between racers for the gap, the lap time,
+// falls and cuts, burnouts without wheel spin, wheelie and skid measures
+// and three damage values.
+struct SKD_RaceStatistics {
+  float m_fGapValue = 0.f;
+  float m_fLapTime = -1.f;
+  uint8_t m_uFalls = 0;
+  uint8_t m_uCuts = 0;
+  uint16_t m_uZeroBurnouts = 0;
+  float m_fWheelie = 0.f;
+  float m_fSkid = 0.f;
+  float m_afDamage[3] = {};
+};
+
 class IKD_RaceSide {
  public:
   virtual ~IKD_RaceSide() = default;
@@ -57,6 +88,22 @@ class IKD_RaceSide {
   virtual int32_t GetHumanLaps(float* times, int32_t max) const = 0;
   // The player's run; false when the race has no human rider.
   virtual bool GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const = 0;
+
+  // What the weekend sessions ask besides. Racer i's classification slot
+  // is its timing record's position. A race without a human vehicle
+  // answers false.
+  virtual bool GetHumanRiderState(SKD_HumanRiderState* /*out*/) const { return false; }
+  // The three bike damage values of the first human vehicle go back to 0.
+  virtual void ResetHumanBikeDamage() {}
+  // Runs the computer riders of a timed session to its time limit, drawing
+  // from seed (advanced in place).
+  virtual void SimulateToSessionEnd(int32_t* /*seed*/) {}
+  // The session clock, seconds; it stamps the race advices.
+  virtual float GetRaceClock() const { return 0.f; }
+  // Racer i's statistics (false when there is no such racer); the first
+  // human racer's bike tyre values t, u, w.
+  virtual bool GetRaceStatistics(int32_t /*racer*/, SKD_RaceStatistics* /*out*/) const { return false; }
+  virtual bool GetHumanTyreValues(float* /*tuw*/) const { return false; }
 };
 
 void KD_SetRaceSide(IKD_RaceSide* race);

@@ -17,7 +17,9 @@
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/database/CDB_AttractMode.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -68,6 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DeleteRaceParameters(p);
       race->Leave();
     }
+    db->ClearGameMode();
+    // A weekend simulated to its end, then a championship's first event
+    // (which refuses to start with too few riders or no calendar).
+    db->SetGameMode(DB::WEEKEND);
+    races->m_poWeekEnd->Prepare();
+    races->m_poWeekEnd->SimulateUntil(DB::SESSION_END);
+    db->ClearGameMode();
+    db->SetGameMode(DB::CHAMPIONSHIP);
+    if (races->m_poChampionship->Start()) {
+      races->m_poChampionship->Prepare();
+      races->m_poChampionship->m_oWeekEnd.SimulateUntil(DB::SESSION_END);
+      races->m_poChampionship->NextEvent();
+    }
+    db->SetGameMode(DB::CHAMPIONSHIP);
     db->ClearGameMode();
   }
   if (db->m_poLoadings) db->m_poLoadings->ChooseEnterMovie(1, SDB_Key(), SDB_Key("race1"), SDB_Key("Valverde"));

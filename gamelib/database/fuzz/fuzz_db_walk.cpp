@@ -1,8 +1,10 @@
 // libFuzzer target: the database's member walk loading arbitrary images for
-// every save category, and the advice queue's own walk. A load either
+// every save category (weekend and championship in both game modes), and
+// the advice queue's own walk. A load either
 // succeeds or leaves the database as it was; nothing crashes.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "gamelib/database/CDB_AwardMng.h"
 #include "gamelib/database/CDB_LockableItem.h"
@@ -19,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t category = static_cast<uint16_t>(data[0] | data[1] << 8);
   const uint16_t kCategories[] = {0, 1, 2, 8, 48, 80, 0x100, 0x108, 263, category};
   for (uint16_t id : kCategories) db->Load(id, data + 2, static_cast<uint32_t>(size - 2), nullptr);
+  // The weekend walk prepares a weekend when it loads in WEEKEND mode.
+  for (int32_t mode : {DB::WEEKEND, DB::CHAMPIONSHIP}) {
+    db->SetGameMode(mode);
+    db->Load(mode == DB::WEEKEND ? 1 : 2, data + 2, static_cast<uint32_t>(size - 2), nullptr);
+    db->ClearGameMode();
+  }
   static CDB_Ranking ranking(DB::TOTAL_COMPETITORS);
   ranking.Load(category, data + 2, static_cast<uint32_t>(size - 2), nullptr);
   static CDB_VehicleSettings settings;

@@ -18,6 +18,9 @@
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_RaceAdviceCategoryList.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_CheatList.h"
@@ -111,9 +114,16 @@ TEST_F(Database, WalkByCategory) {
     uint16_t id;
     uint32_t size;
   } sizes[] = {{0x108, 4}, {0x101, 4}, {8, 4 + CDB_TelemetryMng::kSamples * 32}, {3, 0},
-               {1, 24},    {2, 24}};  // telemetry: the lap time, then 32 bytes a sample; a weekend: version,
-                                      // mode, session, then the race selection (two keys and a level)
+              };  // telemetry: the lap time, then 32 bytes a sample
   for (const Case& c : sizes) EXPECT_EQ(m_db->GetSize(c.id), c.size) << c.id;
+  // Weekend and championship saves: version, mode, session, the weekend or
+  // the championship, then the race selection (two keys and a level).
+  const uint32_t weekend = m_db->m_poRaceMng->m_poWeekEnd->GetSize(1);
+  const uint32_t championship = m_db->m_poRaceMng->m_poChampionship->GetSize(2);
+  EXPECT_GT(weekend, 0u);
+  EXPECT_GT(championship, weekend);
+  EXPECT_EQ(m_db->GetSize(1), 24 + weekend);
+  EXPECT_EQ(m_db->GetSize(2), 24 + championship);
   // A training ghost: the time attack's presets (no replay without a race).
   for (uint16_t ghost : {48, 80}) EXPECT_EQ(m_db->GetSize(ghost), m_db->m_poOptions->GetSize(ghost)) << ghost;
   // The profile walks the settings object only when one is installed.
@@ -126,10 +136,11 @@ TEST_F(Database, WalkByCategory) {
   // A weekend save brings back the mode and session current at saving.
   m_db->SetGameMode(DB::WEEKEND);
   m_db->m_eRaceSession = DB::RACE_1;
-  uint8_t image[24];
-  ASSERT_TRUE(m_db->Save(1, image, sizeof image, nullptr));
+  std::vector<uint8_t> image(m_db->GetSize(1));
+  const uint32_t size = static_cast<uint32_t>(image.size());
+  ASSERT_TRUE(m_db->Save(1, image.data(), size, nullptr));
   m_db->SetGameMode(DB::QUICKRACE);
-  ASSERT_TRUE(m_db->Load(1, image, sizeof image, nullptr));
+  ASSERT_TRUE(m_db->Load(1, image.data(), size, nullptr));
   EXPECT_EQ(m_db->m_eGameMode, DB::WEEKEND);
   EXPECT_EQ(m_db->m_eRaceSession, DB::RACE_1);
   // A mode or session no game has, or another version, is refused whole.
@@ -138,11 +149,10 @@ TEST_F(Database, WalkByCategory) {
     uint8_t value;
   } damages[] = {{4, 12}, {8, 13}, {0, 2}};
   for (const Damage& d : damages) {
-    uint8_t bad[24];
-    std::copy(image, image + 24, bad);
-    bad[d.offset] = d.value;
+    std::vector<uint8_t> bad = image;
+    bad[static_cast<size_t>(d.offset)] = d.value;
     m_db->SetGameMode(DB::QUICKRACE);
-    EXPECT_FALSE(m_db->Load(1, bad, sizeof bad, nullptr)) << d.offset;
+    EXPECT_FALSE(m_db->Load(1, bad.data(), size, nullptr)) << d.offset;
     EXPECT_EQ(m_db->m_eGameMode, DB::QUICKRACE);
     EXPECT_EQ(m_db->m_eRaceSession, 0);
   }
@@ -428,7 +438,7 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   std::vector<std::string> expected = {
       "Data\\DB_GameConfig.bml", "Data\\DB_Tracks.bml",     "Data\\DB_Vehicles.bml",   "Data\\DB_VehiclesSettings.bml",
       "Data\\DB_Teams.bml",      "Data\\DB_Pilots.bml",     "Data\\DB_Options.bml",    "Data\\DB_Races.bml",
-      "Data\\DB_Challenges.bml", "Data\\DB_Tutorial.bml",   "Data\\DB_Awards.bml",
+      "Data\\DB_Challenges.bml", "Data\\DB_Tutorial.bml", "Data\\DB_Championship.bml",   "Data\\DB_Awards.bml",
       "Data\\DB_Advices.bml",    "Data\\DB_VirtualShop.bml", "Data\\DB_PlayerData.bml", "Data\\DB_Cheats.bml",
       "Data\\DB_GhostStaff.bml",  "Data\\DB_Loadings.bml"};
   std::vector<std::string> opened = Opens();
