@@ -212,15 +212,13 @@ void HttpStepLocked(HttpRequestRec* r, uint32_t waitMs, HttpStepOutcome* out) {
     std::string location;
     if (result == kHttpResultSuccess && code >= 300 && code < 400 &&
         HttpFindHeader(headers, headLen, "Location:", &location) && !location.empty()) {
-      if (location[0] == '/') {
-        // A relative place keeps scheme, host and port.
-        location = (r->secure ? "https://" : "http://") + r->host + ":" + std::to_string(r->port) + location;
-      }
-      if (r->secure && location.compare(0, 8, "https://") != 0) {
+      std::string next;
+      if (HttpResolveRedirect(r->secure, r->host, r->port, location, &next) != kHttpResultSuccess) {
         out->done = true;
         out->result = kHttpResultBadResponse;  // never from https down to plain text
         return;
       }
+      location = next;
       if (++r->redirectCount > kHttpMaxRedirects) {
         out->done = true;
         out->result = kHttpResultNotFound;
@@ -281,6 +279,17 @@ bool HttpStep(int index, uint32_t waitMs) {
 }
 
 }  // namespace
+
+int HttpResolveRedirect(bool secure, const std::string& host, int port, const std::string& location,
+                        std::string* url) {
+  // A relative place keeps scheme, host and port.
+  if (!location.empty() && location[0] == '/')
+    *url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + location;
+  else
+    *url = location;
+  if (secure && url->compare(0, 8, "https://") != 0) return kHttpResultBadResponse;
+  return kHttpResultSuccess;
+}
 
 void HttpStartup() {
   HttpEngineState& e = Engine();

@@ -55,6 +55,11 @@ bool HttpThinkRequest(int request);
 // Frees the request without calling its callback.
 void HttpCancelRequest(int request);
 
+// The URL a "Location:" value leads to: a value starting with "/" keeps
+// scheme, host and port. 7 when it would leave https for plain text.
+int HttpResolveRedirect(bool secure, const std::string& host, int port, const std::string& location,
+                        std::string* url);
+
 // Settings of the engine (from the online settings): the CA file that
 // verifies servers ("" = the system store) and the cap on answers.
 void HttpSetCaFile(const std::string& path);

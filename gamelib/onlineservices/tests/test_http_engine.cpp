@@ -152,14 +152,27 @@ TEST_F(HttpEngineTest, TheEleventhRedirectGivesEleven) {
   }
 }
 
-TEST_F(HttpEngineTest, RedirectFromHttpsToPlainHttpIsRefused) {
-  // Plain-text redirects are checked before any connection: the https
-  // request itself cannot be made here, so the rule is seen on a http start
-  // that moves to https and a https target that would move back.
-  server.Add("HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:1/secure\r\nContent-Length: 0\r\n\r\n");
-  const HttpOutcome o = Get(server.Url("/a"));
-  EXPECT_NE(o.result, 0);  // the https target does not answer TLS
-  EXPECT_EQ(server.Requests().size(), 1u);
+TEST(HttpRedirect, RelativePlacesKeepTheServerAndTlsIsNeverLeft) {
+  struct Case {
+    bool secure;
+    const char* location;
+    int result;
+    const char* url;
+  } cases[] = {
+      {false, "/next", 0, "http://h.test:8080/next"},
+      {true, "/next", 0, "https://h.test:8080/next"},
+      {false, "https://other.test/x", 0, "https://other.test/x"},
+      {false, "http://other.test/x", 0, "http://other.test/x"},
+      {true, "https://other.test/x", 0, "https://other.test/x"},
+      {true, "http://other.test/x", 7, nullptr},
+      {true, "other.test/x", 7, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    std::string url;
+    EXPECT_EQ(HttpResolveRedirect(c.secure, "h.test", 8080, c.location, &url), c.result);
+    if (c.url) EXPECT_EQ(url, c.url);
+  }
 }
 
 TEST_F(HttpEngineTest, DimePostPadsItsRecordsAndCountsThePadding) {
