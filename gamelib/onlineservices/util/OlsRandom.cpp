@@ -8,8 +8,9 @@ std::atomic<int32_t> g_olsRandSeed{1};
 }
 
 void RandSeed(int32_t value) {
+  // 0 and the modulus itself are fixed points of the generator: both start it from 1.
   int32_t s = value & 0x7FFFFFFF;
-  g_olsRandSeed = s == 0 ? 1 : s;
+  g_olsRandSeed = (s == 0 || s == 0x7FFFFFFF) ? 1 : s;
 }
 
 // 16807 * seed mod (2^31 - 1) without division: the product is split into
