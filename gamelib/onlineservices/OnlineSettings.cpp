@@ -8,6 +8,7 @@
 #include "gamelib/onlineservices/auth/AuthCertificate.h"
 #include "gamelib/onlineservices/auth/AuthService.h"
 #include "gamelib/onlineservices/availability/Availability.h"
+#include "gamelib/onlineservices/competition/CompService.h"
 #include "gamelib/onlineservices/http/HttpEngine.h"
 #include "pl/file.h"
 
@@ -56,6 +57,7 @@ bool OnlineSettings::LoadFromMemory(const std::string& text) {
   OnlineReadEndpoint(ini, "Availability", &availability);
   OnlineReadEndpoint(ini, "Auth", &auth);
   OnlineReadEndpoint(ini, "UsageReport", &usageReport);
+  OnlineReadEndpoint(ini, "Competition", &competition);
   return true;
 }
 
@@ -86,6 +88,11 @@ std::string OnlineSettings::UsageReportUrl() const {
                         "/motd/motd.asp");
 }
 
+std::string OnlineSettings::CompetitionUrl(const std::string& gameName) const {
+  return OnlineHttpsUrl(competition.host.empty() ? gameName + ".comp." + domain : competition.host, competition.port,
+                        "/CompetitionService/CompetitionService.asmx");
+}
+
 std::string OnlineSettings::AvailabilityHost(const std::string& gameName) const {
   return availability.host.empty() ? gameName + ".available." + domain : availability.host;
 }
@@ -96,6 +103,7 @@ bool OnlineSettings::Apply(const std::string& gameName) const {
   HttpSetCaFile(caFile);
   AvailabilitySetEndpoint(AvailabilityHost(gameName), AvailabilityPort());
   UsageReportSetBaseUrl(UsageReportUrl());
+  CompSetServiceUrl(CompetitionUrl(gameName));
   bool ok = AuthSetServiceUrl(AuthUrl(gameName));
   if (!serviceKeyModulusHex.empty()) ok = AuthSetServicePublicKey(serviceKeyModulusHex, serviceKeyExponentHex) && ok;
   return ok;

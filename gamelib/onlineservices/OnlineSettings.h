@@ -8,6 +8,7 @@
 //   [Availability] Host, Port      (default <game>.available.<domain>, 27900)
 //   [Auth]         Host, Port      (default <game>.auth.<domain>, 443)
 //   [UsageReport]  Host, Port      (default motd.<domain>, 443)
+//   [Competition]  Host, Port      (default <game>.comp.<domain>, 443)
 //
 // Values are host names and numbers, not URLs: every web service is
 // reached over https.
@@ -28,7 +29,7 @@ struct OnlineSettings {
   std::string caFile;
   std::string serviceKeyModulusHex;
   std::string serviceKeyExponentHex = "010001";
-  OnlineEndpoint availability, auth, usageReport;
+  OnlineEndpoint availability, auth, usageReport, competition;
 
   // False when the text is not a settings file (the values stay as they were).
   bool LoadFromMemory(const std::string& text);
@@ -38,6 +39,7 @@ struct OnlineSettings {
 
   std::string AuthUrl(const std::string& gameName) const;
   std::string UsageReportUrl() const;
+  std::string CompetitionUrl(const std::string& gameName) const;
   std::string AvailabilityHost(const std::string& gameName) const;
   uint16_t AvailabilityPort() const;
 

@@ -13,6 +13,7 @@ TEST(OnlineSettings, UnconfiguredNamesNeverResolve) {
   EXPECT_EQ(s.AvailabilityHost("qrb09"), "qrb09.available.qrb09.invalid");
   EXPECT_EQ(s.AvailabilityPort(), 27900);
   EXPECT_EQ(s.UsageReportUrl(), "https://motd.qrb09.invalid/motd/motd.asp");
+  EXPECT_EQ(s.CompetitionUrl("qrb09"), "https://qrb09.comp.qrb09.invalid/CompetitionService/CompetitionService.asmx");
   EXPECT_TRUE(s.serviceKeyModulusHex.empty()) << "no key is built in";
 }
 
