@@ -24,7 +24,8 @@ SoapCall* SoapCallNew(const char* url, const char* soapAction, const SoapMessage
                       SoapResponseCallback response, void* user);
 SoapCall* SoapCallNewWithAttachment(const char* url, const char* soapAction, const SoapMessage* message,
                                     SoapResponseCallback response, SoapAttachmentCallback attach, void* user);
-// Cancels a running call: its callback gets 18.
+// Cancels a running call: its callback gets 18. Only before its callback
+// ran: the call is freed once its task is cleaned up.
 void SoapCallCancel(SoapCall* call);
 
 }  // namespace OnlineSvc
