@@ -10,6 +10,7 @@ PKGS=(
   libxml2-dev libtinyxml-dev libspeex-dev zlib1g-dev
   libsdl2-dev libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev libfaudio-dev
   libfreetype-dev fonts-dejavu-core
+  libcurl4-openssl-dev libssl-dev
 )
 if [ "${1-}" = extras ]; then
   # the fuzz preset; scripts/bench.sh (its table, the allocator's instruction counts)

@@ -176,6 +176,10 @@ bool SocketSetReuseAddr(Socket s, bool on) {
   return setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &v, sizeof(v)) == 0;
 }
 
+bool SocketSetReceiveBuffer(Socket s, int bytes) {
+  return bytes > 0 && setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0;
+}
+
 bool SocketBind(Socket s, const SockAddrIn& addr, NetError* error) {
   sockaddr_in sa = ToSys(addr);
   if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) {

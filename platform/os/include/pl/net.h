@@ -62,6 +62,8 @@ PL_API void SocketClose(Socket s);
 PL_API bool SocketSetNonBlocking(Socket s, bool on);
 PL_API bool SocketSetBroadcast(Socket s, bool on);
 PL_API bool SocketSetReuseAddr(Socket s, bool on);
+// The kernel's receive buffer size in bytes.
+PL_API bool SocketSetReceiveBuffer(Socket s, int bytes);
 // Binds to the address; *error gets the reason of a failure.
 PL_API bool SocketBind(Socket s, const SockAddrIn& addr, NetError* error = nullptr);
 // The address the socket is bound to.

@@ -1,0 +1,112 @@
+#include "gamelib/onlineservices/OnlineSettings.h"
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "gamelib/files/IniFile.h"
+#include "gamelib/onlineservices/auth/AuthCertificate.h"
+#include "gamelib/onlineservices/auth/AuthService.h"
+#include "gamelib/onlineservices/availability/Availability.h"
+#include "gamelib/onlineservices/competition/CompService.h"
+#include "gamelib/onlineservices/http/HttpEngine.h"
+#include "pl/file.h"
+
+namespace OnlineSvc {
+namespace {
+
+bool OnlineGetString(CKD_IniFile& ini, const char* section, const char* key, std::string* out) {
+  std::vector<char> buf(1024);
+  if (!ini.GetString(section, key, buf.data(), static_cast<int>(buf.size()))) return false;
+  *out = buf.data();
+  return true;
+}
+
+// A host name: letters, digits, dots and hyphens only, so that nothing
+// else can be slipped into a URL.
+bool OnlineIsHostName(const std::string& h) {
+  if (h.empty() || h.size() > 253) return false;
+  for (char c : h)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+  return true;
+}
+
+void OnlineReadEndpoint(CKD_IniFile& ini, const char* section, OnlineEndpoint* e) {
+  std::string host;
+  if (OnlineGetString(ini, section, "Host", &host) && OnlineIsHostName(host)) e->host = host;
+  unsigned port = 0;
+  if (ini.GetUInt(section, "Port", &port) && port > 0 && port < 65536) e->port = static_cast<uint16_t>(port);
+}
+
+std::string OnlineHttpsUrl(const std::string& host, uint16_t port, const char* path) {
+  std::string url = "https://" + host;
+  if (port && port != 443) url += ":" + std::to_string(port);
+  return url + path;
+}
+
+}  // namespace
+
+bool OnlineSettings::LoadFromMemory(const std::string& text) {
+  CKD_IniFile ini;
+  if (!ini.LoadFromMemory(text.data(), text.size())) return false;
+  std::string v;
+  if (OnlineGetString(ini, "Service", "Domain", &v) && OnlineIsHostName(v)) domain = v;
+  if (OnlineGetString(ini, "Service", "CAFile", &v)) caFile = v;
+  if (OnlineGetString(ini, "Service", "ServiceKeyModulus", &v)) serviceKeyModulusHex = v;
+  if (OnlineGetString(ini, "Service", "ServiceKeyExponent", &v)) serviceKeyExponentHex = v;
+  OnlineReadEndpoint(ini, "Availability", &availability);
+  OnlineReadEndpoint(ini, "Auth", &auth);
+  OnlineReadEndpoint(ini, "UsageReport", &usageReport);
+  OnlineReadEndpoint(ini, "Competition", &competition);
+  return true;
+}
+
+bool OnlineSettings::Load(const std::string& path) {
+  FILE* f = pl::FileOpen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0 && text.size() < (1u << 20)) text.append(buf, n);
+  pl::FileClose(f);
+  return LoadFromMemory(text);
+}
+
+std::string OnlineSettings::DefaultPath() {
+  const std::string home = pl::UserDataHome();
+  return home.empty() ? std::string() : home + "/Tavrigo/QRB09/OnlineService.ini";
+}
+
+std::string OnlineSettings::AuthUrl(const std::string& gameName) const {
+  const std::string host = auth.host.empty() ? gameName + ".auth." + domain : auth.host;
+  const std::string url = OnlineHttpsUrl(host, auth.port, "/AuthService/AuthService.asmx");
+  return url.size() > 127 ? std::string() : url;
+}
+
+std::string OnlineSettings::UsageReportUrl() const {
+  return OnlineHttpsUrl(usageReport.host.empty() ? "motd." + domain : usageReport.host, usageReport.port,
+                        "/motd/motd.asp");
+}
+
+std::string OnlineSettings::CompetitionUrl(const std::string& gameName) const {
+  return OnlineHttpsUrl(competition.host.empty() ? gameName + ".comp." + domain : competition.host, competition.port,
+                        "/CompetitionService/CompetitionService.asmx");
+}
+
+std::string OnlineSettings::AvailabilityHost(const std::string& gameName) const {
+  return availability.host.empty() ? gameName + ".available." + domain : availability.host;
+}
+
+uint16_t OnlineSettings::AvailabilityPort() const { return availability.port ? availability.port : kAvailabilityPort; }
+
+bool OnlineSettings::Apply(const std::string& gameName) const {
+  HttpSetCaFile(caFile);
+  AvailabilitySetEndpoint(AvailabilityHost(gameName), AvailabilityPort());
+  UsageReportSetBaseUrl(UsageReportUrl());
+  CompSetServiceUrl(CompetitionUrl(gameName));
+  bool ok = AuthSetServiceUrl(AuthUrl(gameName));
+  if (!serviceKeyModulusHex.empty()) ok = AuthSetServicePublicKey(serviceKeyModulusHex, serviceKeyExponentHex) && ok;
+  return ok;
+}
+
+}  // namespace OnlineSvc

@@ -1,0 +1,51 @@
+// The online settings: where the online services are and how they are
+// trusted, read from "OnlineService.ini" in the settings folder. Without
+// the file every service name falls under a domain that never resolves, so
+// an unconfigured game finds the service unreachable. Nothing secret is
+// built in: the service's public key and the CA file come from here only.
+//
+//   [Service]      Domain, CAFile, ServiceKeyModulus (hex), ServiceKeyExponent (hex)
+//   [Availability] Host, Port      (default <game>.available.<domain>, 27900)
+//   [Auth]         Host, Port      (default <game>.auth.<domain>, 443)
+//   [UsageReport]  Host, Port      (default motd.<domain>, 443)
+//   [Competition]  Host, Port      (default <game>.comp.<domain>, 443)
+//
+// Values are host names and numbers, not URLs: every web service is
+// reached over https.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace OnlineSvc {
+
+struct OnlineEndpoint {
+  std::string host;  // empty: the default under the domain
+  uint16_t port = 0;  // 0: the default
+};
+
+struct OnlineSettings {
+  static constexpr const char* kDefaultDomain = "qrb09.invalid";
+  std::string domain = kDefaultDomain;
+  std::string caFile;
+  std::string serviceKeyModulusHex;
+  std::string serviceKeyExponentHex = "010001";
+  OnlineEndpoint availability, auth, usageReport, competition;
+
+  // False when the text is not a settings file (the values stay as they were).
+  bool LoadFromMemory(const std::string& text);
+  bool Load(const std::string& path);
+  // <settings folder>/OnlineService.ini
+  static std::string DefaultPath();
+
+  std::string AuthUrl(const std::string& gameName) const;
+  std::string UsageReportUrl() const;
+  std::string CompetitionUrl(const std::string& gameName) const;
+  std::string AvailabilityHost(const std::string& gameName) const;
+  uint16_t AvailabilityPort() const;
+
+  // Hands the values to the modules: the HTTP engine's CA file, the
+  // service key, the endpoints. False when a given key does not read.
+  bool Apply(const std::string& gameName) const;
+};
+
+}  // namespace OnlineSvc
