@@ -36,7 +36,10 @@ bool IsKnownTag(uint16_t tag) {
 }  // namespace
 
 CKD_ZBinParser::CKD_ZBinParser(CKD_ZFlashFile* movie)
-    : m_poMovie(movie), m_oDisplayList(this, movie), m_oControl(this, movie), m_oSprite(this, movie) {
+    : m_poMovie(movie), m_oDisplayList(this, movie), m_oControl(this, movie), m_oSprite(this, movie),
+      m_oShape(this, movie),
+      m_oAction(this, movie),
+      m_oSound(this, movie) {
   if (!movie) ORV::Report("CKD_ZParser::CKD_ZParser: Could not be assigned at a NULL file!");
 }
 
@@ -217,7 +220,8 @@ int CKD_ZBinParser::Parse(SKD_ZSpriteState* timeline) {
         }
         m_bBroken = false;
         m_pJump = nullptr;
-        CKD_ZBinBaseParserObj* const readers[] = {&m_oDisplayList, &m_oControl, &m_oSprite};
+        CKD_ZBinBaseParserObj* const readers[] = {&m_oDisplayList, &m_oControl, &m_oSprite,
+                                                  &m_oShape,       &m_oAction,  &m_oSound};
         bool taken = false;
         for (CKD_ZBinBaseParserObj* reader : readers)
           if ((taken = reader->ReadTag(&record))) break;
@@ -279,9 +283,11 @@ void CKD_ZBinParser::GoToFrame(unsigned frame, SKD_ZSpriteState* timeline) {
     }
     m_bBroken = false;
     m_pJump = nullptr;
-    // Only definitions and placements while seeking: actions, labels,
+    // Only definitions and placements while seeking (sound starts are
+    // silent then): actions, labels,
     // background colours, export names and sounds are passed over.
-    if (!m_oDisplayList.ReadTag(&record)) m_oSprite.ReadTag(&record);
+    if (!m_oDisplayList.ReadTag(&record) && !m_oSprite.ReadTag(&record) && !m_oShape.ReadTag(&record))
+      m_oSound.ReadTag(&record);
     if (m_bBroken) {
       *t.readPosition = t.end;
       break;

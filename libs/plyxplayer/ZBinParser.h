@@ -9,8 +9,11 @@
 
 #include <cstdint>
 
+#include "libs/plyxplayer/ZBinAction.h"
 #include "libs/plyxplayer/ZBinControl.h"
 #include "libs/plyxplayer/ZBinDisplayList.h"
+#include "libs/plyxplayer/ZBinShape.h"
+#include "libs/plyxplayer/ZBinSound.h"
 #include "libs/plyxplayer/ZBinSprite.h"
 
 class CKD_ZFlashFile;
@@ -81,6 +84,9 @@ class CKD_ZBinParser {
   CKD_ZBinDisplayList m_oDisplayList;
   CKD_ZBinControl m_oControl;
   CKD_ZBinSprite m_oSprite;
+  CKD_ZBinShape m_oShape;
+  CKD_ZBinAction m_oAction;
+  CKD_ZBinSound m_oSound;
   const uint8_t* m_pMainRead = nullptr;
   const uint8_t* m_pMainFirst = nullptr;
   // Set by readers during one record: the timeline ends, or reads on at a

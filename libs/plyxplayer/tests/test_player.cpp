@@ -51,7 +51,7 @@ ViewLog* g_views = nullptr;
 
 CKD_ZView* MakeView(CKD_ZFlashFile* movie, const char*) {
   g_views->seenOnMovie.push_back(movie->GetView());
-  g_views->views.emplace_back(new RecordingView);
+  g_views->views.emplace_back(new RecordingView(movie));
   return g_views->views.back().get();
 }
 
