@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZCallbackInterface.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -369,7 +370,17 @@ void CKD_ZBinParser::OnFrameLabel(const char* name) {
     // beyond its header.
     if (m_uSize >= kMwfHeaderSize + kMwfClosingFrameSize) m_pJump = m_pData + m_uSize - kMwfClosingFrameSize;
   }
-  // Register interfaces of sprite instances come with the views; until
-  // then every label goes to the movie's view.
+  // A sprite's labels go up through its instance and the instances above
+  // it to the first widget that handles them; the view hears the rest.
+  if (m_poCurrent && m_poMovie && m_poMovie->GetDisplayList()) {
+    for (CKD_ZPlacedObj* o = m_poCurrent->owner[m_poMovie->GetDisplayList()->UpdateBuffer()]; o; o = o->GetParent()) {
+      IKD_ZInterfaceA* widget = o->GetCallbackInterface();
+      if (!widget) continue;
+      if (widget->OnFrameLabel(name)) return;
+      if (const ZInterfaceList* children = widget->GetChildrenA())
+        for (unsigned i = 0; i < children->size(); ++i)
+          if ((*children)[i] && (*children)[i]->OnFrameLabel(name)) return;
+    }
+  }
   if (view) view->OnFrameLabel(name);
 }
