@@ -143,3 +143,11 @@ void CKD_ZCallbackInterface::OnTwinCopied(CKD_ZPlacedObj* from, CKD_ZPlacedObj* 
   m_apObject[to->GetBuffer() & 1] = to;
   if (IKD_ZInterfaceD* draw = GetDrawInterface()) draw->SetPlacedObj(to->GetBuffer(), to);
 }
+
+void CKD_ZCallbackInterface::OnObjectGone(CKD_ZPlacedObj* object) {
+  for (int b = 0; b < 2; ++b) {
+    if (m_apObject[b] != object) continue;
+    m_apObject[b] = nullptr;
+    if (IKD_ZInterfaceD* draw = GetDrawInterface()) draw->SetPlacedObj(b, nullptr);
+  }
+}

@@ -40,6 +40,7 @@ class CKD_ZCallbackInterface : public IKD_ZInterfaceA, public IKD_ZInterfaceR {
   // Its own OnPlaceObject, then the next interface of the chain.
   bool BindRecursive(CKD_ZPlacedObj* object) override;
   void OnTwinCopied(CKD_ZPlacedObj* from, CKD_ZPlacedObj* to) override;
+  void OnObjectGone(CKD_ZPlacedObj* object) override;
 
   void SetName(const char* name);
   const char* GetName() const { return m_szName; }

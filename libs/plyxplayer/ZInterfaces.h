@@ -45,6 +45,8 @@ class IKD_ZInterfaceR {
   // The display list copied the bound object `from` to its twin `to` in
   // the other buffer: the widget holds that buffer's object from now on.
   virtual void OnTwinCopied(CKD_ZPlacedObj* /*from*/, CKD_ZPlacedObj* /*to*/) {}
+  // The object leaves its tree: the widget forgets it in every buffer.
+  virtual void OnObjectGone(CKD_ZPlacedObj* /*object*/) {}
 };
 
 // Draw callbacks: PreDraw false skips the object and its children.

@@ -221,6 +221,7 @@ void CKD_ZPlacedObj::Remove() {
     if (m_poRegisterInterface && m_poRegisterInterface->GetPlacedObj() == this) m_poRegisterInterface->Unbind();
     m_uFlags2 &= static_cast<uint8_t>(~kInitialised);
   }
+  if (m_poRegisterInterface) m_poRegisterInterface->OnObjectGone(this);
   m_poRegisterInterface = nullptr;
   m_poCallbackInterface = m_poFrameInterface = nullptr;
   m_poDrawInterface = nullptr;
