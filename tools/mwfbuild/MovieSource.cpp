@@ -283,6 +283,12 @@ class Compiler {
         if (shape.fills.empty() || !ParseFloats(a.substr(7), o, 2)) return Fail("origin=x,y after a fill", error);
         shape.fills.back().matrix.translateX = o[0];
         shape.fills.back().matrix.translateY = o[1];
+      } else if (a.rfind("radius=", 0) == 0) {
+        // The radius of the last radial fill, in movie pixels.
+        float r;
+        if (shape.fills.empty() || shape.fills.back().type != 18 || !ParseFloats(a.substr(7), &r, 1) || r <= 0)
+          return Fail("radius=r after a radial fill", error);
+        shape.fills.back().matrix.scaleX = shape.fills.back().matrix.scaleY = r / 32768.0f;
       } else if (a.rfind("line=", 0) == 0) {
         const std::string v = a.substr(5);
         const size_t colon = v.find(':');
