@@ -284,9 +284,9 @@ void CKD_ZBinParser::GoToFrame(unsigned frame, SKD_ZSpriteState* timeline) {
     }
     m_bBroken = false;
     m_pJump = nullptr;
-    // Only definitions and placements while seeking (sound starts are
-    // silent then): actions, labels,
-    // background colours, export names and sounds are passed over.
+    // Only definitions and placements while seeking: actions, labels,
+    // background colours and export names are passed over, and sound
+    // starts stay silent.
     if (!m_oDisplayList.ReadTag(&record) && !m_oSprite.ReadTag(&record) && !m_oShape.ReadTag(&record))
       m_oSound.ReadTag(&record);
     if (m_bBroken) {

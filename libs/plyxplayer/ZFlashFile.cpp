@@ -168,8 +168,7 @@ bool CKD_ZFlashFile::SetView(CKD_ZView* view, int initParameter) {
 }
 
 void CKD_ZFlashFile::AddTextureLibrary(const char* name, bool direct) {
-  // The libraries themselves load through the graphic library manager;
-  // the names are kept so Release can unload them.
+  // The names are kept so that recycling the movie unloads them.
   if (!name) return;
   if (m_poTextures) m_poTextures->LoadFileList(name, direct);
   if (char* copy = CopyName(name)) m_oExtraLibraries.push_back(copy);
