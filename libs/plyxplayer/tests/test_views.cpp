@@ -277,6 +277,46 @@ TEST_F(Views, TheGlobalLabelIsTakenOnceAndRaisedByViews) {
   EXPECT_TRUE(CKD_ZView::PostGlobalLabel(nullptr, "EVENT", "OTHER"));  // free again
 }
 
+TEST_F(Views, LayoutPlaceholdersMoveAWidePageIntoTheNarrowFrame) {
+  // The page is 1280 wide with its 4:3 frame from x = 160: on a 4:3
+  // display that frame starts at the screen's left edge and the wide
+  // centre moves with it; on a wide display nothing moves.
+  struct Case {
+    float screenWidth;
+    float narrowX, wideX;  // on screen
+  } cases[] = {{960, 0, 0}, {1280, 160, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenWidth);
+    CKD_ZDisplayList::SetMenuScreenSize(c.screenWidth, 720);
+    CloseMovie();
+    CMwfTimelineWriter t;
+    t.DefineSprite(1, EmptySprite(1));
+    t.PlaceObject2(Named(PlaceNew(1, 1, 0, 0), "LAYOUT_C_169"));
+    t.PlaceObject2(Named(PlaceNew(2, 1, 160, 0), "LAYOUT_C_43"));
+    t.ShowFrame();
+    t.ShowFrame();
+    m_bytes = CMwfWriter::Movie(SMwfHeader(), t);
+    m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
+    ASSERT_TRUE(m_movie->OpenFromMemory("l.mwf", m_bytes.data(), static_cast<uint32_t>(m_bytes.size())));
+    m_view.reset(new TestView(m_movie.get()));
+    m_movie->SetView(m_view.get(), 0);
+    m_movie->Frame(0);
+    CKD_ZPlacedObj* wide = m_movie->GetDisplayList()->FindByName("LAYOUT_C_169");
+    CKD_ZPlacedObj* narrow = m_movie->GetDisplayList()->FindByName("LAYOUT_C_43");
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(m_view->GetLayoutInterface(CKD_ZView::kCentre169).GetPlacedObj(), wide);
+    EXPECT_EQ(m_view->GetLayoutInterface(CKD_ZView::kCentre43).GetPlacedObj(), narrow);
+    EXPECT_FALSE(narrow->IsActive());  // the 4:3 placeholders are made inactive
+    wide->UpdateWorldMatrix();
+    narrow->UpdateWorldMatrix();
+    EXPECT_FLOAT_EQ(narrow->GetWorldMatrix().m[3][0], c.narrowX);
+    EXPECT_FLOAT_EQ(wide->GetWorldMatrix().m[3][0], c.wideX);
+  }
+  CKD_ZDisplayList::SetMenuScreenSize(1280, 720);
+  CloseMovie();
+}
+
 TEST(Transition, RecordTests) {
   SKD_ZTransition t;
   ASSERT_TRUE(t.Set("BTN_12", 40, nullptr));
