@@ -47,6 +47,16 @@ struct CKD_ZShape::SFillPath {
 
 namespace {
 
+// The integer part of a fill-space value, truncated toward zero; values
+// beyond any picture (and NaN) are held in range first, which keeps their
+// low bits meaningless but defined.
+int64_t ZShapeTrunc(double v) {
+  if (!(v == v)) return 0;
+  if (v > 1e15) v = 1e15;
+  if (v < -1e15) v = -1e15;
+  return static_cast<int64_t>(v);
+}
+
 ORV::GVector2 ZShapeMap(const ORV::GMatrix& m, float x, float y) {
   return ORV::GVector2(x * m.m[0][0] + y * m.m[1][0] + m.m[3][0], x * m.m[0][1] + y * m.m[1][1] + m.m[3][1]);
 }
@@ -233,11 +243,11 @@ void CKD_ZShape::FinishFill(SFillPath& path, const SKD_ZFillStyle* fill) {
       case SKD_ZFillStyle::kLinear:
       case SKD_ZFillStyle::kRadial: {
         const ORV::GVector2 g = ZShapeMap(fill->inverse, x, y);
-        int ratio;
+        int64_t ratio;
         if (fill->type == SKD_ZFillStyle::kLinear)
-          ratio = ((static_cast<int>(g.x) + 16384) * 255) >> 15;
+          ratio = ((ZShapeTrunc(g.x) + 16384) * 255) >> 15;
         else
-          ratio = static_cast<int>(std::sqrt(g.x * g.x + g.y * g.y) * 255.0f) >> 15;
+          ratio = ZShapeTrunc(std::sqrt(double(g.x) * g.x + double(g.y) * g.y) * 255.0) >> 15;
         color = fill->gradient ? fill->gradient->GetColorAt(static_cast<uint8_t>(ratio & 0xFF)) : 0;
         break;
       }
