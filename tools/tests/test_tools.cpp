@@ -162,6 +162,11 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
       {{TOOL_XML2BML, "-x", At("missing.xml")}, 2, "unknown option -x"},
       {{TOOL_ADJBUILD, At("folder"), At("out.adj")}, 1, "not a regular file"},
       {{TOOL_ADJBUILD, At("mesh.txt"), At("out.adj")}, 1, "line 1: unexpected \"junk\""},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "pic=solid:0x4:FF000000"}, 1, "solid:<W>x<H>:<AARRGGBB> expected"},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "pic=" + At("mesh.txt")}, 1, "cannot read the picture"},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "--page", "64", "big=solid:65x2:FF000000"}, 1, "larger than a page"},
+      {{TOOL_MENUVIEW, "--recording", At("missing.mwf"), At("out.png")}, 1, "cannot open"},
+      {{TOOL_MENUVIEW, "--size", "0x5", At("missing.mwf"), At("out.png")}, 2, "--size WxH"},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
