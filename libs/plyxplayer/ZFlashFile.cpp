@@ -320,14 +320,20 @@ bool CKD_ZFlashFile::Frame(float dt) {
   for (int i = 0; i < n; ++i)
     if (m_poView) m_poView->Update(1.0f / rate);
   if (m_poTransitions) m_poTransitions->Frame(dt);
+  bool closeAfterWalk = false;
   for (int i = 0; i < n; ++i) {
     if (m_bCloseRequested) {
       m_bCloseRequested = false;
-      Close();
+      // Inside the player's walk of its list the player closes the movie
+      // once the walk ends (a closing movie leaves the list).
+      if (m_poPlayer && m_poPlayer->GetMovieList().IsBusy())
+        closeAfterWalk = true;
+      else
+        Close();
     }
     ++m_iFrameCounter;
   }
-  return true;
+  return !closeAfterWalk;
 }
 
 void CKD_ZFlashFile::CommitFrame() {

@@ -262,6 +262,12 @@ void CKD_ZPlayer::AddFile(CKD_ZFlashFile* movie) {
   // The player's own list always inserts with placement 0; the 2D world's
   // list uses the movie's layer and placement.
   if (!movie) return;
+  // A movie listed while the list is walked (a load-movie action) joins
+  // when the walk ends.
+  if (m_oMovies.IsBusy()) {
+    m_oDeferredAdds.push_back(movie);
+    return;
+  }
   m_oMovies.Insert(movie, movie->GetLayer(), 0);
   if (m_po2dWorld) m_po2dWorld->AddDrawable(movie, movie->GetLayer(), movie->GetPlacement());
 }
@@ -305,7 +311,14 @@ void CKD_ZPlayer::FrameSteps(float dt) {
     if (!movie->Frame(dt)) m_oEnded.push_back(movie);
   }
   m_oMovies.SetBusy(false);
-  for (unsigned i = 0; i < m_oEnded.size(); ++i) m_oEnded[i]->Close();
+  for (unsigned i = 0; i < m_oDeferredAdds.size(); ++i) AddFile(m_oDeferredAdds[i]);
+  m_oDeferredAdds.clear();
+  for (unsigned i = 0; i < m_oEnded.size(); ++i) {
+    CKD_ZFlashFile* movie = m_oEnded[i];
+    movie->Close();
+    // One the render side never listed is not released by a later update.
+    if (!m_oMovies.Contains(m_oMovies.RenderBuffer(), movie)) movie->Release();
+  }
   m_oEnded.clear();
   while (!m_oDeferredUnloads.empty()) {
     const int id = m_oDeferredUnloads.back();

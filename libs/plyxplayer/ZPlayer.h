@@ -146,4 +146,5 @@ class CKD_ZPlayer {
   // Unloads asked for while the movie list is being walked wait for the
   // walk to end.
   ORV::CGrowableArray<int> m_oDeferredUnloads;
+  ORV::CGrowableArray<CKD_ZFlashFile*> m_oDeferredAdds;
 };

@@ -3,7 +3,10 @@
 // code takes from the player's factory.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <iterator>
 
 #include "libs/plyxplayer/MwfShapeWriter.h"
 #include "libs/plyxplayer/ZAction.h"
@@ -226,6 +229,46 @@ TEST_F(Actions, FactoryActionsForGameCode) {
   Step();
   EXPECT_EQ(Frame(), 3);  // playing again
   EXPECT_EQ(factory.GetPool(CKD_ZObjectFactory::kActions).GetUsed(), used);  // given back
+}
+
+TEST_F(Actions, LoadMovieReplacesTheMovieInItsPlaceAndRefusesPathsOutside) {
+  CMwfTimelineWriter next;
+  next.DefineSprite(1, EmptySprite(1));
+  next.PlaceObject2(Named(PlaceNew(1, 1), "from_next"));
+  for (int i = 0; i < 5; ++i) next.ShowFrame();
+  WriteMovie("next.mwf", next);
+  struct Case {
+    std::string url;
+    bool replaced;
+  } cases[] = {{m_dir + "/next.mwf", false}, {"../next.mwf", false}, {"missing.mwf", false}};
+  // Absolute paths are refused like climbing ones: movies name movies
+  // relative to the data folder. Run from the scratch folder to load one.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(m_dir.c_str()), 0);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"next.mwf", true});
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.url);
+    m_log.Clear();
+    CMwfTimelineWriter t;
+    MwfRecords::DoAction(t, CMwfActionWriter().GetURL(c.url, "_self"));
+    for (int i = 0; i < 5; ++i) t.ShowFrame();
+    const std::string path = WriteMovie("first.mwf", t);
+    const int id = Player().Load(path.c_str(), 0, nullptr, 1, 0);
+    ASSERT_NE(id, 0);
+    CKD_ZFlashFile* first = Player().GetFlashFile(id);
+    Player().Frame(0);
+    CKD_ZFlashFile* now = Player().GetFlashFile(id);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now != first, c.replaced);
+    if (c.replaced) EXPECT_NE(now->GetDisplayList(), nullptr);
+    if (!c.replaced && c.url != "missing.mwf") EXPECT_TRUE(m_log.Contains("is refused"));
+    Player().UnloadAll();
+    Sync();
+    Sync();
+  }
+  ASSERT_EQ(chdir(here), 0);
 }
 
 }  // namespace
