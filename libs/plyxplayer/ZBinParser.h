@@ -9,9 +9,12 @@
 
 #include <cstdint>
 
+#include "libs/plyxplayer/ZBinAction.h"
 #include "libs/plyxplayer/ZBinButton.h"
 #include "libs/plyxplayer/ZBinControl.h"
 #include "libs/plyxplayer/ZBinDisplayList.h"
+#include "libs/plyxplayer/ZBinShape.h"
+#include "libs/plyxplayer/ZBinSound.h"
 #include "libs/plyxplayer/ZBinSprite.h"
 #include "libs/plyxplayer/ZBinText.h"
 
@@ -83,6 +86,9 @@ class CKD_ZBinParser {
   CKD_ZBinDisplayList m_oDisplayList;
   CKD_ZBinControl m_oControl;
   CKD_ZBinSprite m_oSprite;
+  CKD_ZBinShape m_oShape;
+  CKD_ZBinAction m_oAction;
+  CKD_ZBinSound m_oSound;
   CKD_ZBinText m_oText;
   CKD_ZBinButton m_oButton;
   const uint8_t* m_pMainRead = nullptr;

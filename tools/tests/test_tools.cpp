@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "pl/gfx/image.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,7 +30,8 @@ struct ToolRun {
 
 // Runs the tool with the arguments; limit > 0 caps the size of any file it
 // writes.
-ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0) {
+// cwd, when given, is the folder the tool runs in.
+ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const std::string& cwd = "") {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {-2, "pipe failed"};
   pid_t pid = fork();
@@ -37,6 +40,7 @@ ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0) {
     dup2(pipeFds[1], 2);
     close(pipeFds[0]);
     close(pipeFds[1]);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (limit) {
       signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
       rlimit r;
@@ -158,6 +162,11 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
       {{TOOL_XML2BML, "-x", At("missing.xml")}, 2, "unknown option -x"},
       {{TOOL_ADJBUILD, At("folder"), At("out.adj")}, 1, "not a regular file"},
       {{TOOL_ADJBUILD, At("mesh.txt"), At("out.adj")}, 1, "line 1: unexpected \"junk\""},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "pic=solid:0x4:FF000000"}, 1, "solid:<W>x<H>:<AARRGGBB> expected"},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "pic=" + At("mesh.txt")}, 1, "cannot read the picture"},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "--page", "64", "big=solid:65x2:FF000000"}, 1, "larger than a page"},
+      {{TOOL_MENUVIEW, "--recording", At("missing.mwf"), At("out.png")}, 1, "cannot open"},
+      {{TOOL_MENUVIEW, "--size", "0x5", At("missing.mwf"), At("out.png")}, 2, "--size WxH"},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
@@ -166,6 +175,63 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
   }
   EXPECT_FALSE(fs::exists(At("up.mix")));
   EXPECT_FALSE(fs::exists(At("out.adj")));
+}
+
+}  // namespace
+
+namespace {
+
+// The drawing page built from its source, its picture library built by
+// gfxbuild, rendered by menuview on the headless OpenGL device: the PNG
+// shows the colours the source names.
+TEST_F(Tools, MenuviewDrawsTheDrawingPage) {
+  Write("drawing.mws", [] {
+    std::ifstream in(DRAWING_SOURCE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }());
+  fs::create_directories(At("GfxPak"));
+  ASSERT_EQ(RunTool({TOOL_MWFBUILD, "drawing.mws", "drawing.mwf"}, 0, m_root).exitCode, 0);
+  const ToolRun gfx =
+      RunTool({TOOL_GFXBUILD, "GfxPak", "drawing", "--list", "GfxPak/Common.xml", "checker=solid:64x64:FF10E010"}, 0, m_root);
+  ASSERT_EQ(gfx.exitCode, 0) << gfx.output;
+  const ToolRun view = RunTool({TOOL_MENUVIEW, "--size", "640x360", "drawing.mwf", "out.png"}, 0, m_root);
+  if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL here: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+
+  const std::string png = Read("out.png");
+  pl::gfx::Image image, argb;
+  pl::gfx::ImageInfo info{};
+  ASSERT_FALSE(pl::gfx::Failed(pl::gfx::ReadImage(png.data(), png.size(), &image, &info)));
+  ASSERT_FALSE(pl::gfx::Failed(pl::gfx::ConvertImage(image, pl::gfx::Format::A8R8G8B8, &argb)));
+  const pl::gfx::Image::Level& level = argb.surfaces[0];
+  ASSERT_EQ(level.width, 640u);
+  ASSERT_EQ(level.height, 360u);
+  // Points in menu-screen units (the picture is half their size).
+  struct Probe {
+    const char* what;
+    int x, y;
+    int r, g, b;
+  } probes[] = {
+      {"solid panel", 240, 160, 200, 30, 30},
+      {"linear gradient, start", 484, 160, 0, 0, 255},
+      {"linear gradient, end", 876, 160, 0, 255, 0},
+      {"radial gradient, centre", 924, 44, 255, 255, 255},
+      {"radial gradient, far corner", 1236, 356, 0, 0, 0},
+      {"stroked outline", 40, 440, 255, 255, 0},
+      {"inside the outline", 240, 440, 0, 0, 0},
+      {"library picture", 608, 448, 16, 224, 16},
+      {"masked shape inside the mask", 1000, 520, 0, 160, 255},
+      {"masked shape outside the mask", 1200, 660, 0, 0, 0},
+  };
+  for (const Probe& p : probes) {
+    const uint8_t* px = level.data.data() + size_t(p.y / 2) * level.pitch + size_t(p.x / 2) * 4;
+    const int b = px[0], g = px[1], r = px[2];
+    const int tolerance = 16;
+    EXPECT_NEAR(r, p.r, tolerance) << p.what;
+    EXPECT_NEAR(g, p.g, tolerance) << p.what;
+    EXPECT_NEAR(b, p.b, tolerance) << p.what;
+  }
 }
 
 }  // namespace
