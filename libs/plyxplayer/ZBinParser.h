@@ -46,6 +46,8 @@ class CKD_ZBinParser {
 
   // For the record readers.
   SKD_ZSpriteState* GetCurrentTimeline() const { return m_poCurrent; }
+  // Buttons read their action lists through it.
+  CKD_ZBinAction& GetActionReader() { return m_oAction; }
   bool IsSeeking() const { return m_bSeeking != 0; }
   void SetFrameCounter(uint16_t counter);
   void MarkBroken(const char* why);

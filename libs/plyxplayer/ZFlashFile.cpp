@@ -113,12 +113,15 @@ bool CKD_ZFlashFile::OpenParts(const char* fileName, const void* data, uint32_t 
   m_uFrameCount = 0;
   m_iFrameCounter = 0;
   m_bDrawable = true;
-  m_bNavigationEnded = m_bTransitionPending = false;
   // Before the characters: text records look their strings up as they are read.
   LoadDictionary();
   // Before the display list: navigation objects join it as they are placed.
   m_poNavigation = ORV::GMemNew<CKD_ZNavigationMng>(ORV::gmem, __FILE__, __LINE__, __func__, this,
                                                     m_poPlayer ? m_poPlayer->GetInputMng() : nullptr);
+  if (m_poNavigation) {
+    m_poNavigation->SetListener(&m_oEvents);
+    m_poNavigation->SetButtonListener(&m_oEvents);
+  }
   m_poCharacters = ORV::GMemNew<CKD_ZCharacterMng>(ORV::gmem, __FILE__, __LINE__, __func__, this);
   if (m_poCharacters)
     m_poDisplayList = ORV::GMemNew<CKD_ZDisplayList>(ORV::gmem, __FILE__, __LINE__, __func__, this, m_poCharacters,
@@ -297,7 +300,7 @@ bool CKD_ZFlashFile::OnMovieEnd() {
     }
     if (answer != 0) {
       if (behaviour) behaviour->Raise("MOVIEEND");
-      m_bNavigationEnded = true;
+      if (m_poNavigation) m_poNavigation->SetEnded(true);
       return true;
     }
   }
@@ -336,7 +339,7 @@ bool CKD_ZFlashFile::Frame(float dt) {
   // in a game frame that runs no movie frame.
   if (m_poNavigation) m_poNavigation->Frame();
   for (int i = 0; i < n; ++i)
-    if (m_poView) m_poView->Update(1.0f / rate);
+    if (m_poView && !(m_poNavigation && m_poNavigation->IsSuspended())) m_poView->Update(1.0f / rate);
   if (m_poTransitions) m_poTransitions->Frame(dt);
   bool closeAfterWalk = false;
   for (int i = 0; i < n; ++i) {
@@ -388,7 +391,11 @@ void CKD_ZFlashFile::Release() {
   if (m_poSounds) m_poSounds->StopAll(m_uSoundStopMode != 0);
   if (m_poTransitions) m_poTransitions->Reset();
   DestroyPendingActions();
-  m_bNavigationEnded = m_bTransitionPending = false;
+  if (m_poNavigation) {
+    m_poNavigation->ClearFocus();
+    m_poNavigation->SetTransitionPending(false);
+    m_poNavigation->SetEnded(false);
+  }
   if (m_poView) {
     m_poView->Release();
     m_poView = nullptr;

@@ -12,6 +12,7 @@
 
 #include "libs/plyxplayer/IDrawable2D.h"
 #include "libs/plyxplayer/ZAction.h"
+#include "libs/plyxplayer/ZMovieEvents.h"
 #include "orv/GrowableArray.h"
 
 class CKD_ZBinParser;
@@ -74,12 +75,6 @@ class CKD_ZFlashFile : public IDrawable2D {
   // absolute or climbs out with ".." is refused.
   bool LoadReplacement(const char* url);
   void ResetAccumulator() { m_fAccumulator = 0.0f; }
-  // The state the navigation manager keeps for transitions until it exists.
-  void SetTransitionPending(bool pending) { m_bTransitionPending = pending; }
-  bool IsTransitionPending() const { return m_bTransitionPending; }
-  void SetNavigationEnded(bool ended) { m_bNavigationEnded = ended; }
-  bool IsNavigationEnded() const { return m_bNavigationEnded; }
-  bool IsNavigationLocked() const { return false; }
   void Pause();
   void Resume();
   void Rewind();
@@ -160,6 +155,7 @@ class CKD_ZFlashFile : public IDrawable2D {
   CKD_ZTextureDependencyList* m_poTextures = nullptr;
   CKD_ZSoundMng* m_poSounds = nullptr;
   CKD_ZNavigationMng* m_poNavigation = nullptr;
+  CKD_ZMovieEvents m_oEvents{this};
   CKD_ZTransitionMng* m_poTransitions = nullptr;
   CKD_ZView* m_poView = nullptr;
   bool m_bViewInitialised = false;
@@ -169,8 +165,6 @@ class CKD_ZFlashFile : public IDrawable2D {
   bool m_bFirstFrame = true;
   CKD_ZAction* m_poPendingActions = nullptr;
   ORV::CGrowableArray<SKD_ZValue> m_oValueStack;
-  bool m_bTransitionPending = false;
-  bool m_bNavigationEnded = false;
   bool m_bCloseRequested = false;
   bool m_bPreloaded = false;
   bool m_bReleaseCharacters = true;

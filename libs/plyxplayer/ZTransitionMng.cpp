@@ -5,6 +5,7 @@
 
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZSoundMng.h"
 #include "libs/plyxplayer/ZStrings.h"
@@ -67,7 +68,7 @@ bool CKD_ZTransitionMng::AddTransition(const char* name, int code, CKD_ZPlacedOb
   }
   r.answer = answer;
   r.inUse = true;
-  if (m_poMovie) m_poMovie->SetTransitionPending(true);
+  if (CKD_ZNavigationMng* nav = m_poMovie ? m_poMovie->GetNavigation() : nullptr) nav->SetTransitionPending(true);
   ++m_iPending;
   return true;
 }
@@ -95,7 +96,7 @@ void CKD_ZTransitionMng::Frame(float /*dt*/) {
   }
   if (!view || !view->OnTransitionEnd(&r)) {
     if (m_poBehaviour) m_poBehaviour->Raise(r.name);
-    if (m_poMovie) m_poMovie->SetTransitionPending(false);
+    if (CKD_ZNavigationMng* nav = m_poMovie ? m_poMovie->GetNavigation() : nullptr) nav->SetTransitionPending(false);
   }
   for (SKD_ZTransition& each : m_aRecords) each.Clear();
   m_iPending = 0;
@@ -123,6 +124,6 @@ bool CKD_ZTransitionMng::OnMovieEnd() {
   SKD_ZTransition& r = m_aRecords[m_iAccepted];
   if (CKD_ZView* view = m_poMovie ? m_poMovie->GetView() : nullptr) view->OnTransitionEnd(&r);
   if (m_poBehaviour) m_poBehaviour->Raise(r.name);
-  if (m_poMovie) m_poMovie->SetNavigationEnded(true);
+  if (CKD_ZNavigationMng* nav = m_poMovie ? m_poMovie->GetNavigation() : nullptr) nav->SetEnded(true);
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "orv/Report.h"
@@ -71,7 +72,8 @@ const char* CKD_ZView::GetGlobalLabel() { return g_zviewGlobalLabel[0] ? g_zview
 void CKD_ZView::ClearGlobalLabel() { g_zviewGlobalLabel[0] = 0; }
 
 void CKD_ZView::Update(float /*dt*/) {
-  if (!m_poMovie || m_poMovie->IsNavigationLocked() || m_poMovie->IsNavigationEnded()) return;
+  CKD_ZNavigationMng* navigation = m_poMovie ? m_poMovie->GetNavigation() : nullptr;
+  if (!m_poMovie || (navigation && (navigation->IsLocked() || navigation->IsEnded()))) return;
   CKD_ZTransitionMng* transitions = m_poMovie->GetTransitionMng();
   if (!transitions) return;
   if (m_bTakesGlobalLabel && g_zviewGlobalLabel[0]) {
@@ -82,6 +84,11 @@ void CKD_ZView::Update(float /*dt*/) {
     transitions->AddTransition(m_szPendingLabel, 100, nullptr);
     m_szPendingLabel[0] = 0;
   }
+}
+
+void CKD_ZView::SetEnabledOnlyPad(int pad) {
+  if (CKD_ZNavigationMng* navigation = m_poMovie ? m_poMovie->GetNavigation() : nullptr)
+    navigation->SetEnabledOnlyPad(pad);
 }
 
 void CKD_ZView::SetPosition(float x, float y) {

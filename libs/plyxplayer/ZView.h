@@ -39,8 +39,8 @@ class CKD_ZView {
   virtual void SetFlashFile(CKD_ZFlashFile* movie) { m_poMovie = movie; }
   // False when the view consumed the input, true to pass it on.
   virtual bool OnInput(const SInputMessage* /*message*/) { return true; }
-  // The navigation manager enables that pad only (nothing until it exists).
-  virtual void SetEnabledOnlyPad(int /*pad*/) {}
+  // The movie's navigation manager enables that pad only.
+  virtual void SetEnabledOnlyPad(int pad);
   virtual void Slot13() {}
   virtual void OnTransitionAccepted(SKD_ZTransition* /*transition*/) {}
   virtual void SetPosition(float x, float y);

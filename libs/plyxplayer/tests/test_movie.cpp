@@ -5,6 +5,7 @@
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
@@ -135,7 +136,7 @@ TEST_F(Movie, BuiltFixturePlaysAsWritten) {
   // Without a view the end is raised ("MOVIEEND") and the movie stays.
   EXPECT_TRUE(movie.Frame(1.0f / 30.0f));
   EXPECT_EQ(movie.GetEndsSeen(), 1u);
-  EXPECT_TRUE(movie.IsNavigationEnded());
+  EXPECT_TRUE(movie.GetNavigation()->IsEnded());
   movie.Close();
 }
 

@@ -8,6 +8,7 @@
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlugin.h"
 #include "libs/plyxplayer/ZPluginView.h"
@@ -202,12 +203,12 @@ TEST_F(Views, TheHighestCodeRunsAndTheOthersAreDropped) {
   m_movie->Frame(0);
   EXPECT_TRUE(Transitions().AddTransition("LOW", 60, nullptr));
   EXPECT_TRUE(Transitions().AddTransition("HIGH", 100, nullptr));
-  EXPECT_TRUE(m_movie->IsTransitionPending());
+  EXPECT_TRUE(m_movie->GetNavigation()->IsTransitionPending());
   Step();
   EXPECT_EQ(m_behaviour.raised, std::vector<std::string>({"HIGH"}));
   EXPECT_EQ(m_view->ended, std::vector<std::string>({"HIGH"}));
   EXPECT_EQ(Transitions().GetPendingCount(), 0);
-  EXPECT_FALSE(m_movie->IsTransitionPending());
+  EXPECT_FALSE(m_movie->GetNavigation()->IsTransitionPending());
 }
 
 TEST_F(Views, QueueLimitsAndNames) {
@@ -260,7 +261,7 @@ TEST_F(Views, ExitAnimationsWaitForTheViewAndEndWithTheMovie) {
     EXPECT_TRUE(m_behaviour.raised.empty());
     for (int i = 0; i < 10 && m_behaviour.raised.empty(); ++i) Step();
     EXPECT_EQ(m_behaviour.raised, std::vector<std::string>({"PCBTN_BACK"}));
-    EXPECT_TRUE(m_movie->IsNavigationEnded());
+    EXPECT_TRUE(m_movie->GetNavigation()->IsEnded());
   }
 }
 
