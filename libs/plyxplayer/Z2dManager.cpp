@@ -94,6 +94,29 @@ void CKD_Z2dManager::SetUpCamera(float width, float height) {
                      ORV::GVector3(0, -1, 0));
 }
 
+void CKD_Z2dManager::SetWorldTransform(const ORV::GMatrix& world) {
+  if (m_poDevice) m_poDevice->SetTransform(ORV::TRANSFORM_WORLD, world);
+}
+
+void CKD_Z2dManager::DrawGlyph(ORV::ITexture* texture, const ORV::GVector2 corners[4], const ORV::GVector2 uv[4],
+                               const uint32_t colours[4]) {
+  if (!m_poDevice || !texture) return;
+  ORV::GVector2 positions[6], texcoords[6];
+  ORV::GColor tints[6];
+  for (int i = 0; i < 6; ++i) {
+    const int corner = kTriangleCorners[i];
+    positions[i] = corners[corner];
+    texcoords[i] = uv[corner];
+    tints[i] = ORV::GColor(colours[corner]);
+  }
+  // Linear: the menu screen is scaled to the display.
+  m_poDevice->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, texture, 0);
+  m_poDevice->DrawIndexedPrimitiveUP(ORV::MESHPRIMITIVE_TRIANGLELIST, positions, texcoords, tints, 6, 2,
+                                     ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR,
+                                     ORV::TEXFILTER_NONE, ORV::TEXADDRESS_CLAMP, ORV::TEXADDRESS_CLAMP);
+  m_poDevice->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, nullptr, 0);
+}
+
 void CKD_Z2dManager::SetBackgroundTexture(ORV::ITexture* texture) { Z2dSwap(m_poBackground, texture); }
 
 void CKD_Z2dManager::SetFirstTargets(ORV::ITexture* colour, ORV::IDepthStencil* depth) {

@@ -5,7 +5,8 @@
 // menu drawing shares, lets the player advance in render-only mode, and
 // draws every listed 2D drawable (the movies on screen, the shell's menu
 // background) in list order through a camera that shows the menu screen
-// one unit per menu-screen unit with y growing downwards.
+// one unit per menu-screen unit with y growing downwards. It is also the
+// painter the movies' texts draw their glyphs with.
 //
 // One instance exists per process (GetInstance), created through the
 // engine's world registry under its class id by the player.
@@ -15,6 +16,7 @@
 
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/World.h"
+#include "libs/plyxplayer/ZGlyphPainter.h"
 #include "libs/plyxplayer/ZMovieList.h"
 
 namespace ORV {
@@ -27,7 +29,7 @@ class IDepthStencil;
 class CKD_ZPlayer;
 class IDrawable2D;
 
-class CKD_Z2dManager : public ORV::CWorld {
+class CKD_Z2dManager : public ORV::CWorld, public IKD_ZGlyphPainter {
  public:
   static constexpr uint32_t kClassId = 0x76A2EEE7u;
 
@@ -63,6 +65,11 @@ class CKD_Z2dManager : public ORV::CWorld {
   ORV::CCamera* GetCamera() const { return m_poCamera; }
   // Sets the camera up for a menu screen of width x height.
   void SetUpCamera(float width, float height);
+
+  // Glyphs in menu-screen units, drawn while Render runs (dropped outside).
+  void SetWorldTransform(const ORV::GMatrix& world) override;
+  void DrawGlyph(ORV::ITexture* texture, const ORV::GVector2 corners[4], const ORV::GVector2 uv[4],
+                 const uint32_t colours[4]) override;
 
   static CKD_Z2dManager* GetInstance();
   // The creator registered under kClassId in the engine's world registry.

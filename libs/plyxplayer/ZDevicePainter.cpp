@@ -33,14 +33,13 @@ void CKD_ZDevicePainter::DrawGlyph(ORV::ITexture* texture, const ORV::GVector2 c
     const float x = p.x * m_fScale + m_fOffsetX, y = p.y * m_fScale + m_fOffsetY;
     clip[i] = ORV::GVector2(x / m_fTargetW * 2.0f - 1.0f, 1.0f - y / m_fTargetH * 2.0f);
   }
-  // Corners (0,0), (0,h), (w,0), (w,h): triangles 0-1-2 and 2-1-3.
-  static const int kOrder[6] = {0, 1, 2, 2, 1, 3};
   ORV::GVector2 positions[6], texcoords[6];
   ORV::GColor tints[6];
   for (int i = 0; i < 6; ++i) {
-    positions[i] = clip[kOrder[i]];
-    texcoords[i] = uv[kOrder[i]];
-    tints[i] = ORV::GColor(colours[kOrder[i]]);
+    const int corner = kTriangleCorners[i];
+    positions[i] = clip[corner];
+    texcoords[i] = uv[corner];
+    tints[i] = ORV::GColor(colours[corner]);
   }
   m_poDevice->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, texture, 0);
   m_poDevice->DrawIndexedPrimitiveUP(ORV::MESHPRIMITIVE_TRIANGLELIST, positions, texcoords, tints, 6, 2,

@@ -4,20 +4,12 @@
 #include <cstring>
 
 #include "libs/plyxplayer/ZGfxLib.h"
+#include "libs/plyxplayer/ZID.h"
 #include "libs/xmllib/XmlFile.h"
-#include "orv/Hash.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
 
 namespace {
-
-// Key identifiers hash the first 128 characters of a name.
-uint32_t ZGfxKeyId(const char* name) {
-  if (!name) return 0;
-  char head[129];
-  std::snprintf(head, sizeof head, "%s", name);
-  return ORV::Hash32(head);
-}
 
 bool ZGfxLibSafeName(const char* name) {
   return name && *name && name[0] != '/' && name[0] != '\\' && !std::strchr(name, ':') && !std::strstr(name, "..");
@@ -25,7 +17,7 @@ bool ZGfxLibSafeName(const char* name) {
 
 }  // namespace
 
-uint32_t CKD_ZGfxLibMng::LibraryId(const char* name) { return ZGfxKeyId(name); }
+uint32_t CKD_ZGfxLibMng::LibraryId(const char* name) { return CKD_ZID::Compute(name); }
 
 CKD_ZGfxLibMng::~CKD_ZGfxLibMng() {
   for (SKD_ZGfxLib*& lib : m_apSlots) {
@@ -57,7 +49,7 @@ bool CKD_ZGfxLibMng::LoadFileList(const char* listFile) {
     if (!n || std::strlen(n) + 5 > sizeof name) continue;
     SEntry entry{};
     std::snprintf(entry.name, sizeof entry.name, "%s.lib", n);
-    entry.id = ZGfxKeyId(entry.name);
+    entry.id = CKD_ZID::Compute(entry.name);
     const char* x = e->HasAttributeA("exist") ? e->GetAttributeA("exist", exist, sizeof exist) : nullptr;
     entry.exists = !x || x[0] == '1';
     for (CKD_AbsXmlElement* d = e->GetFirstChild(); d; d = d->m_poNext) {
@@ -66,7 +58,7 @@ bool CKD_ZGfxLibMng::LoadFileList(const char* listFile) {
       if (dn && std::strlen(dn) + 5 <= sizeof dependency) {
         char file[64];
         std::snprintf(file, sizeof file, "%s.lib", dn);
-        entry.dependency = ZGfxKeyId(file);
+        entry.dependency = CKD_ZID::Compute(file);
       }
       break;
     }
@@ -131,7 +123,7 @@ uint8_t CKD_ZGfxLibMng::LoadOne(const char* name, uint32_t id) {
 
 CKD_ZHandleGfxLibList CKD_ZGfxLibMng::LoadLibrary(const char* name, bool direct) {
   CKD_ZHandleGfxLibList out;
-  const uint32_t id = ZGfxKeyId(name);
+  const uint32_t id = CKD_ZID::Compute(name);
   const CKD_ZIDGfxLibList chain = GetDependencies(id);
   for (int i = 0; i < chain.count; ++i) {
     const SEntry* e = Find(chain.items[i]);

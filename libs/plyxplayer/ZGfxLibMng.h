@@ -61,7 +61,7 @@ class CKD_ZGfxLibMng {
   unsigned GetLoadedCount() const { return m_uLoaded; }
   unsigned GetTableSize() const { return m_oTable.size(); }
 
-  // The identifier of a library file name ("menu.lib").
+  // The identifier of a library file name ("menu.lib"): its CKD_ZID.
   static uint32_t LibraryId(const char* name);
 
  private:

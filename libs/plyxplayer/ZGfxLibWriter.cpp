@@ -9,9 +9,9 @@
 #include "engine/render/DX9EngineStreamContext.h"
 #include "engine/render/DX9ResourcePack.h"
 #include "engine/render/Texture.h"
+#include "libs/plyxplayer/ZID.h"
 #include "orv/Archive.h"
 #include "orv/ClassIds.h"
-#include "orv/Hash.h"
 #include "orv/Stream.h"
 
 SKD_ZGfxPicture SKD_ZGfxPicture::Solid(const std::string& name, uint32_t width, uint32_t height, uint32_t argb) {
@@ -24,7 +24,7 @@ SKD_ZGfxPicture SKD_ZGfxPicture::Solid(const std::string& name, uint32_t width, 
 }
 
 uint32_t CKD_ZGfxLibWriter::PictureId(const std::string& name) {
-  return ORV::Hash32(name.substr(0, 128).c_str());
+  return CKD_ZID::Compute(name.c_str());
 }
 
 namespace {

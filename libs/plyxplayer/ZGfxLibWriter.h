@@ -40,5 +40,6 @@ class CKD_ZGfxLibWriter {
   // library it depends on (empty: none); creates the list when missing.
   static bool AddToList(const std::string& listPath, const std::string& name, const std::string& dependency,
                         std::string* error);
+  // A picture's identifier: the CKD_ZID of its name.
   static uint32_t PictureId(const std::string& name);
 };

@@ -34,12 +34,15 @@ CKD_ZPlayer::CKD_ZPlayer(ORV::CEngine* engine, ORV::CThreadManager* threadManage
     m_poGfxLibs->SetRenderDevice(engine->GetRenderDevice());
     m_poGfxLibs->SetReleaseQueue(&engine->GetReleaseQueue());
   }
+  // Fonts make their glyph pages on the device the 2D world draws with.
+  if (engine) m_oFonts.SetDevice(engine->GetRenderDevice());
   if (m_poSounds && GetZSoundSystem()) m_poSounds->LoadLibrary("Sfx\\Common.xml", 0);
   // The 2D world joins the engine's worlds at the next synchronisation.
   if (ORV::CWorld* world = ORV::CWorldManager::Create(CKD_Z2dManager::kClassId)) {
     m_po2dWorld = static_cast<CKD_Z2dManager*>(world);
     m_po2dWorld->SetOwner(engine, this);
     m_po2dWorld->Initialize();
+    m_poGlyphPainter = m_po2dWorld;
     if (engine && m_poThreadManager) {
       ORV::SWorldHelper helper;
       helper.engine = engine;
@@ -85,6 +88,7 @@ CKD_ZPlayer::~CKD_ZPlayer() {
     ORV::GMemDelete(ORV::gmem, n);
   }
   if (m_po2dWorld) {
+    if (m_poGlyphPainter == m_po2dWorld) m_poGlyphPainter = nullptr;
     m_po2dWorld->SetOwner(nullptr, nullptr);
     m_po2dWorld->Release();
     m_po2dWorld = nullptr;

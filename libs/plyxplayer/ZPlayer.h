@@ -82,7 +82,7 @@ class CKD_ZPlayer {
   // The global dictionaries and every shown or preloaded movie's own.
   void ReloadTexts();
 
-  // ---- fonts and the painter texts draw with (the 2D world's)
+  // ---- fonts and the painter texts draw with (the 2D world, from the start)
   CKD_ZFontMng& GetFonts() { return m_oFonts; }
   void SetGlyphPainter(IKD_ZGlyphPainter* painter) { m_poGlyphPainter = painter; }
   IKD_ZGlyphPainter* GetGlyphPainter() const { return m_poGlyphPainter; }

@@ -12,7 +12,7 @@
 #include "libs/plyxplayer/MwfTextWriter.h"
 #include "libs/plyxplayer/MwfTimelineWriter.h"
 #include "libs/plyxplayer/MwfWriter.h"
-#include "orv/Hash.h"
+#include "libs/plyxplayer/ZID.h"
 
 namespace mwfbuild {
 namespace {
@@ -96,7 +96,7 @@ class Compiler {
         return Fail("bitmap <name> <picture> <width> <height>", error);
       if (!Define(args[0], &id, error)) return false;
       m_bitmaps[args[0]] = {float(w), float(h)};
-      MwfRecords::DefineBits(t, id, ORV::Hash32(args[1].c_str()), uint16_t(w), uint16_t(h));
+      MwfRecords::DefineBits(t, id, CKD_ZID::Compute(args[1].c_str()), uint16_t(w), uint16_t(h));
       return true;
     }
     if (word == "action") return Action(args, t, error);
