@@ -251,4 +251,39 @@ TEST_F(Buttons, EveryCutOfAButtonRecordIsReadSafely) {
     }
 }
 
+// The checked-in page (two buttons over text fields, built by mwfbuild):
+// its default button has the focus, Down moves it to the second and
+// Return raises the second's transition toward the page.
+class ButtonsFromSource : public Buttons {
+ public:
+  void SetUp() override {
+    TextPage::SetUp();
+    m_input.SetSource(&m_fake);
+    Player().SetInputMng(&m_input);
+    m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
+    ASSERT_TRUE(m_movie->Open(PLYX_FIXTURE_DIR "text_page.mwf"));
+    m_view.reset(new RecordingView(m_movie.get()));
+    m_movie->SetView(m_view.get(), 0);
+    m_input.OnEvent(nullptr, 0, 0);
+  }
+  std::vector<std::string> Raised() const {
+    std::vector<std::string> out;
+    for (const std::string& t : m_view->transitions)
+      if (t.rfind("MOVIEEND", 0) != 0) out.push_back(t);
+    return out;
+  }
+};
+
+TEST_F(ButtonsFromSource, DownThenReturnMovesTheFocusAndRaisesTheTransition) {
+  for (int i = 0; i < 3; ++i) GameFrame();
+  ASSERT_EQ("BTN_first", Focus());
+  Key(CKD_ZInputMng::kPovDown);
+  GameFrame();
+  EXPECT_EQ("BTN_second", Focus());
+  Key(CKD_ZInputMng::kOk);
+  GameFrame();
+  GameFrame();
+  EXPECT_EQ(std::vector<std::string>({"BTN_second 40"}), Raised());
+}
+
 }  // namespace
