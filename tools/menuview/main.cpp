@@ -1,11 +1,13 @@
 // menuview: plays a menu movie without the game and writes the last frame
 // it drew as a PNG, to check the pages one authors.
 //
-//   menuview [--size WxH] [--frames N] [--lib <name>]... [--recording] <movie.mwf> <out.png>
+//   menuview [--size WxH] [--frames N] [--lib <name>]... [--dict <name>]...
+//            [--fonts <folder>] [--recording] <movie.mwf> <out.png>
 //
 // Paths are the game's: run it in the data folder ("GfxPak\Common.xml" is
 // read when present; the movie's own library "<movie>.lib" loads through
-// it). It draws on the headless OpenGL device (llvmpipe when there is no
+// it). --dict loads a global text dictionary ("Text\Common.ztd"; up to
+// five), --fonts names the folder of the menu fonts (default "Menu\Font\"). It draws on the headless OpenGL device (llvmpipe when there is no
 // GPU), or on the recording device with --recording (no picture then).
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +57,8 @@ bool ReadBackBuffer(pl::gfx::IDevice* device, uint32_t w, uint32_t h, pl::gfx::I
 int main(int argc, char** argv) {
   unsigned width = 1280, height = 720, frames = 1;
   bool recording = false;
-  std::vector<std::string> libraries, positional;
+  std::vector<std::string> libraries, dictionaries, positional;
+  std::string fonts = "Menu\\Font\\";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) {
@@ -67,6 +70,10 @@ int main(int argc, char** argv) {
       frames = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (a == "--lib" && i + 1 < argc) {
       libraries.push_back(argv[++i]);
+    } else if (a == "--dict" && i + 1 < argc) {
+      dictionaries.push_back(argv[++i]);
+    } else if (a == "--fonts" && i + 1 < argc) {
+      fonts = argv[++i];
     } else if (a == "--recording") {
       recording = true;
     } else {
@@ -74,7 +81,8 @@ int main(int argc, char** argv) {
     }
   }
   if (positional.size() != 2 || frames == 0 || frames > 100000) {
-    std::cerr << "usage: menuview [--size WxH] [--frames N] [--lib <name>]... [--recording] <movie.mwf> <out.png>\n";
+    std::cerr << "usage: menuview [--size WxH] [--frames N] [--lib <name>]... [--dict <name>]... [--fonts <folder>]"
+                 " [--recording] <movie.mwf> <out.png>\n";
     return 2;
   }
   ORV::CPCFileSystem files;
@@ -109,6 +117,10 @@ int main(int argc, char** argv) {
       CKD_ZPlayer player(nullptr);
       CKD_ZGfxLibMng* gfx = player.GetGfxLibMng();
       gfx->SetRenderDevice(&device);
+      // Texts draw through the player's 2D world with fonts on this device.
+      player.GetFonts().SetDevice(&device);
+      player.GetFonts().SetFolder(fonts.c_str());
+      for (const std::string& d : dictionaries) player.LoadTextDictionary(d.c_str());
       FILE* list = std::fopen("GfxPak/Common.xml", "rb");
       if (list) {
         std::fclose(list);

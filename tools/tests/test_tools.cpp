@@ -234,4 +234,44 @@ TEST_F(Tools, MenuviewDrawsTheDrawingPage) {
   }
 }
 
+// The text page with the project's dictionaries and fonts: the title's
+// white glyphs inside its centred box, nothing beside it.
+TEST_F(Tools, MenuviewDrawsTheTextPageWithDictionariesAndFonts) {
+  Write("text_page.mws", [] {
+    std::ifstream in(TEXT_PAGE_SOURCE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }());
+  ASSERT_EQ(RunTool({TOOL_MWFBUILD, "text_page.mws", "text_page.mwf"}, 0, m_root).exitCode, 0);
+  const std::string data = MENU_DATA_BUILT;
+  const ToolRun view = RunTool({TOOL_MENUVIEW, "--frames", "3", "--dict", data + "Text/CommonMenu.ztd", "--fonts",
+                                data + "Font/", "text_page.mwf", "out.png"},
+                               0, m_root);
+  if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL here: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  const std::string png = Read("out.png");
+  pl::gfx::Image image, argb;
+  pl::gfx::ImageInfo info{};
+  ASSERT_FALSE(pl::gfx::Failed(pl::gfx::ReadImage(png.data(), png.size(), &image, &info)));
+  ASSERT_FALSE(pl::gfx::Failed(pl::gfx::ConvertImage(image, pl::gfx::Format::A8R8G8B8, &argb)));
+  const pl::gfx::Image::Level& level = argb.surfaces[0];
+  ASSERT_EQ(level.width, 1280u);
+  auto whiteIn = [&](unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+    int count = 0;
+    for (unsigned y = y0; y < y1; ++y)
+      for (unsigned x = x0; x < x1; ++x) {
+        const uint8_t* px = level.data.data() + size_t(y) * level.pitch + size_t(x) * 4;
+        count += px[0] > 200 && px[1] > 200 && px[2] > 200;
+      }
+    return count;
+  };
+  // The title field: 400 x 40 at (440, 80), "Main menu" centred in it;
+  // its last letter reaches past where the text of a missing key
+  // ("#UNDEF#") would end.
+  EXPECT_GT(whiteIn(440, 80, 840, 120), 100);
+  EXPECT_GT(whiteIn(745, 80, 760, 120), 0);
+  EXPECT_EQ(whiteIn(0, 80, 430, 120), 0);
+  EXPECT_EQ(whiteIn(850, 80, 1280, 120), 0);
+}
+
 }  // namespace
