@@ -8,6 +8,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/WorldManager.h"
 #include "libs/plyxplayer/IDrawable2D.h"
+#include "libs/plyxplayer/ZDevicePainter.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "orv/ClassIds.h"
@@ -101,19 +102,8 @@ void CKD_Z2dManager::SetWorldTransform(const ORV::GMatrix& world) {
 void CKD_Z2dManager::DrawGlyph(ORV::ITexture* texture, const ORV::GVector2 corners[4], const ORV::GVector2 uv[4],
                                const uint32_t colours[4]) {
   if (!m_poDevice || !texture) return;
-  ORV::GVector2 positions[6], texcoords[6];
-  ORV::GColor tints[6];
-  for (int i = 0; i < 6; ++i) {
-    const int corner = kTriangleCorners[i];
-    positions[i] = corners[corner];
-    texcoords[i] = uv[corner];
-    tints[i] = ORV::GColor(colours[corner]);
-  }
   // Linear: the menu screen is scaled to the display.
-  m_poDevice->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, texture, 0);
-  m_poDevice->DrawIndexedPrimitiveUP(ORV::MESHPRIMITIVE_TRIANGLELIST, positions, texcoords, tints, 6, 2,
-                                     ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR,
-                                     ORV::TEXFILTER_NONE, ORV::TEXADDRESS_CLAMP, ORV::TEXADDRESS_CLAMP);
+  CKD_ZDevicePainter::DrawQuad(m_poDevice, texture, corners, uv, colours, ORV::TEXFILTER_LINEAR);
   m_poDevice->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, nullptr, 0);
 }
 

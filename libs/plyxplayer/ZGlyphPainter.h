@@ -15,9 +15,6 @@ class ITexture;
 
 class IKD_ZGlyphPainter {
  public:
-  // The corners of a quad as a triangle list: 0-1-2 and 2-1-3.
-  static constexpr int kTriangleCorners[6] = {0, 1, 2, 2, 1, 3};
-
   virtual ~IKD_ZGlyphPainter() {}
   virtual void SetWorldTransform(const ORV::GMatrix& world) = 0;
   virtual void DrawGlyph(ORV::ITexture* texture, const ORV::GVector2 corners[4], const ORV::GVector2 uv[4],

@@ -83,6 +83,14 @@ class Tools : public ::testing::Test {
     std::ifstream in(At(rel), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // A PNG the tools wrote, as A8R8G8B8.
+  bool ReadPicture(const std::string& rel, pl::gfx::Image* argb) const {
+    const std::string png = Read(rel);
+    pl::gfx::Image image;
+    pl::gfx::ImageInfo info{};
+    return !pl::gfx::Failed(pl::gfx::ReadImage(png.data(), png.size(), &image, &info)) &&
+           !pl::gfx::Failed(pl::gfx::ConvertImage(image, pl::gfx::Format::A8R8G8B8, argb));
+  }
   // Bytes that do not compress: the written files outgrow the size limit.
   static std::string Noise(size_t n) {
     std::string s(n, 0);
@@ -199,11 +207,8 @@ TEST_F(Tools, MenuviewDrawsTheDrawingPage) {
     GTEST_SKIP() << "no headless OpenGL here: " << view.output;
   ASSERT_EQ(view.exitCode, 0) << view.output;
 
-  const std::string png = Read("out.png");
-  pl::gfx::Image image, argb;
-  pl::gfx::ImageInfo info{};
-  ASSERT_FALSE(pl::gfx::Failed(pl::gfx::ReadImage(png.data(), png.size(), &image, &info)));
-  ASSERT_FALSE(pl::gfx::Failed(pl::gfx::ConvertImage(image, pl::gfx::Format::A8R8G8B8, &argb)));
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("out.png", &argb));
   const pl::gfx::Image::Level& level = argb.surfaces[0];
   ASSERT_EQ(level.width, 640u);
   ASSERT_EQ(level.height, 360u);
@@ -249,11 +254,8 @@ TEST_F(Tools, MenuviewDrawsTheTextPageWithDictionariesAndFonts) {
   if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
     GTEST_SKIP() << "no headless OpenGL here: " << view.output;
   ASSERT_EQ(view.exitCode, 0) << view.output;
-  const std::string png = Read("out.png");
-  pl::gfx::Image image, argb;
-  pl::gfx::ImageInfo info{};
-  ASSERT_FALSE(pl::gfx::Failed(pl::gfx::ReadImage(png.data(), png.size(), &image, &info)));
-  ASSERT_FALSE(pl::gfx::Failed(pl::gfx::ConvertImage(image, pl::gfx::Format::A8R8G8B8, &argb)));
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("out.png", &argb));
   const pl::gfx::Image::Level& level = argb.surfaces[0];
   ASSERT_EQ(level.width, 1280u);
   auto whiteIn = [&](unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
