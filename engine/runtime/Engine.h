@@ -21,6 +21,7 @@
 #include "engine/runtime/EntityManager.h"
 #include "engine/runtime/InputManager.h"
 #include "engine/runtime/ThreadManager.h"
+#include "engine/scene/WorldManager.h"
 #include "orv/FileSystem.h"
 #include "orv/LogSystem.h"
 #include "orv/Memory.h"
@@ -78,6 +79,8 @@ class ORV_API CEngine {
   CEntityManager& GetEntityManager() { return m_oEntityManager; }
   CInputManager& GetInputManager() { return m_oInputManager; }
   CThreadManager& GetThreadManager() { return m_oThreadManager; }
+  // The worlds the engine updates and renders (added by world helper jobs).
+  CWorldManager& GetWorldManager() { return m_oWorldManager; }
   ReleaseQueue& GetReleaseQueue() { return m_oReleaseQueue; }
   IFileSystem* GetFileSystem() const { return m_pFileSystem; }
   IAllocator* GetMemoryManager() const { return m_pMemoryManager; }
@@ -140,6 +143,7 @@ class ORV_API CEngine {
   CEntityManager m_oEntityManager;
   CInputManager m_oInputManager;
   CThreadManager m_oThreadManager;
+  CWorldManager m_oWorldManager;
   ReleaseQueue m_oReleaseQueue;
   bool m_bInitialized;
   IFileSystem* m_pFileSystem;     // the installed one

@@ -15,10 +15,18 @@ struct SMwfButtonRecord {
   SMwfColor color;
 };
 
+// A conditional action: condition bits as the reader keeps them (bit 8 idle
+// to over-down ... bit 1 idle to over-up, bit 0 over-down to idle) and an
+// action list with its end code (CMwfActionWriter::Bytes).
+struct SMwfButtonCondAction {
+  uint16_t conditions = 0;
+  std::vector<uint8_t> actions;
+};
+
 class CMwfButtonWriter {
  public:
-  // Without conditional actions.
-  static std::vector<uint8_t> DefineButton2(uint16_t id, const std::vector<SMwfButtonRecord>& records);
+  static std::vector<uint8_t> DefineButton2(uint16_t id, const std::vector<SMwfButtonRecord>& records,
+                                            const std::vector<SMwfButtonCondAction>& actions = {});
   // Four sound identifiers (0: none), each with an empty sound-info record.
   static std::vector<uint8_t> DefineButtonSound(uint16_t id, const uint16_t sounds[4]);
 };

@@ -95,6 +95,7 @@ class CMwfCursor {
   CMwfCursor(const uint8_t* data, uint32_t size) : m_p(data), m_uLeft(size), m_bOk(true) {}
 
   bool Ok() const { return m_bOk; }
+  void Fail() { m_bOk = false; }
   uint32_t Left() const { return m_uLeft; }
   const uint8_t* Here() const { return m_p; }
 

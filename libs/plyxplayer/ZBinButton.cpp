@@ -72,7 +72,9 @@ void CKD_ZBinButton::DefineButton(const SKD_ZTagRecord* record, bool second) {
   if (!ButtonRecords(c, button, second)) return m_poParser->MarkBroken("DefineButton");
   if (!second) {
     // The standard actions run to the body's end (their own end byte).
-    button->SetStandardActions(c.Here(), c.Left());
+    CKD_ZAction* list = nullptr;
+    m_poParser->GetActionReader().DoAction(c.Here(), c.Left(), &list);
+    button->SetStandardActions(c.Here(), c.Left(), list);
     return;
   }
   if (actionOffset == 0) return;
@@ -92,6 +94,8 @@ void CKD_ZBinButton::DefineButton(const SKD_ZTagRecord* record, bool second) {
     a.keyCode = static_cast<uint8_t>(low >> 1);
     a.actions = c.Here();
     a.actionBytes = size ? size - 4u : c.Left();
+    // Read only when the button keeps them: the list is the button's.
+    if (a.actionBytes <= c.Left()) m_poParser->GetActionReader().DoAction(a.actions, a.actionBytes, &a.list);
     button->AddAction(a);
     const uint8_t* skipped;
     if (!c.Take(a.actionBytes, &skipped)) break;

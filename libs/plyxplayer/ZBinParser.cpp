@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZCallbackInterface.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -36,7 +37,12 @@ bool IsKnownTag(uint16_t tag) {
 }  // namespace
 
 CKD_ZBinParser::CKD_ZBinParser(CKD_ZFlashFile* movie)
-    : m_poMovie(movie), m_oDisplayList(this, movie), m_oControl(this, movie), m_oSprite(this, movie), m_oText(this, movie), m_oButton(this, movie) {
+    : m_poMovie(movie), m_oDisplayList(this, movie), m_oControl(this, movie), m_oSprite(this, movie),
+      m_oShape(this, movie),
+      m_oAction(this, movie),
+      m_oSound(this, movie),
+      m_oText(this, movie),
+      m_oButton(this, movie) {
   if (!movie) ORV::Report("CKD_ZParser::CKD_ZParser: Could not be assigned at a NULL file!");
 }
 
@@ -217,8 +223,8 @@ int CKD_ZBinParser::Parse(SKD_ZSpriteState* timeline) {
         }
         m_bBroken = false;
         m_pJump = nullptr;
-        CKD_ZBinBaseParserObj* const readers[] = {&m_oDisplayList, &m_oControl, &m_oSprite, &m_oText,
-                                                     &m_oButton};
+        CKD_ZBinBaseParserObj* const readers[] = {&m_oDisplayList, &m_oControl, &m_oSprite, &m_oShape,
+                                                  &m_oAction,      &m_oSound,   &m_oText,   &m_oButton};
         bool taken = false;
         for (CKD_ZBinBaseParserObj* reader : readers)
           if ((taken = reader->ReadTag(&record))) break;
@@ -281,9 +287,12 @@ void CKD_ZBinParser::GoToFrame(unsigned frame, SKD_ZSpriteState* timeline) {
     m_bBroken = false;
     m_pJump = nullptr;
     // Only definitions and placements while seeking: actions, labels,
-    // background colours, export names and sounds are passed over.
-    if (!m_oDisplayList.ReadTag(&record) && !m_oSprite.ReadTag(&record) && !m_oText.ReadTag(&record))
-      m_oButton.ReadTag(&record);
+    // background colours and export names are passed over, and sound
+    // starts stay silent.
+    CKD_ZBinBaseParserObj* const seekReaders[] = {&m_oDisplayList, &m_oSprite, &m_oShape,
+                                                  &m_oSound,       &m_oText,   &m_oButton};
+    for (CKD_ZBinBaseParserObj* reader : seekReaders)
+      if (reader->ReadTag(&record)) break;
     if (m_bBroken) {
       *t.readPosition = t.end;
       break;
@@ -365,7 +374,17 @@ void CKD_ZBinParser::OnFrameLabel(const char* name) {
     // beyond its header.
     if (m_uSize >= kMwfHeaderSize + kMwfClosingFrameSize) m_pJump = m_pData + m_uSize - kMwfClosingFrameSize;
   }
-  // Register interfaces of sprite instances come with the views; until
-  // then every label goes to the movie's view.
+  // A sprite's labels go up through its instance and the instances above
+  // it to the first widget that handles them; the view hears the rest.
+  if (m_poCurrent && m_poMovie && m_poMovie->GetDisplayList()) {
+    for (CKD_ZPlacedObj* o = m_poCurrent->owner[m_poMovie->GetDisplayList()->UpdateBuffer()]; o; o = o->GetParent()) {
+      IKD_ZInterfaceA* widget = o->GetCallbackInterface();
+      if (!widget) continue;
+      if (widget->OnFrameLabel(name)) return;
+      if (const ZInterfaceList* children = widget->GetChildrenA())
+        for (unsigned i = 0; i < children->size(); ++i)
+          if ((*children)[i] && (*children)[i]->OnFrameLabel(name)) return;
+    }
+  }
   if (view) view->OnFrameLabel(name);
 }

@@ -9,9 +9,12 @@
 
 #include <cstdint>
 
+#include "libs/plyxplayer/ZBinAction.h"
 #include "libs/plyxplayer/ZBinButton.h"
 #include "libs/plyxplayer/ZBinControl.h"
 #include "libs/plyxplayer/ZBinDisplayList.h"
+#include "libs/plyxplayer/ZBinShape.h"
+#include "libs/plyxplayer/ZBinSound.h"
 #include "libs/plyxplayer/ZBinSprite.h"
 #include "libs/plyxplayer/ZBinText.h"
 
@@ -43,6 +46,8 @@ class CKD_ZBinParser {
 
   // For the record readers.
   SKD_ZSpriteState* GetCurrentTimeline() const { return m_poCurrent; }
+  // Buttons read their action lists through it.
+  CKD_ZBinAction& GetActionReader() { return m_oAction; }
   bool IsSeeking() const { return m_bSeeking != 0; }
   void SetFrameCounter(uint16_t counter);
   void MarkBroken(const char* why);
@@ -83,6 +88,9 @@ class CKD_ZBinParser {
   CKD_ZBinDisplayList m_oDisplayList;
   CKD_ZBinControl m_oControl;
   CKD_ZBinSprite m_oSprite;
+  CKD_ZBinShape m_oShape;
+  CKD_ZBinAction m_oAction;
+  CKD_ZBinSound m_oSound;
   CKD_ZBinText m_oText;
   CKD_ZBinButton m_oButton;
   const uint8_t* m_pMainRead = nullptr;

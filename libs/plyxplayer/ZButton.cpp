@@ -1,11 +1,13 @@
 #include "libs/plyxplayer/ZButton.h"
 
+#include "libs/plyxplayer/ZAction.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZSpriteState.h"
 #include "orv/Report.h"
 
 namespace {
@@ -14,10 +16,60 @@ CKD_ZNavigationObj* ButtonNav(CKD_ZPlacedObj* instance) {
   return instance && instance->FromNavigationPool() ? static_cast<CKD_ZNavigationObj*>(instance) : nullptr;
 }
 
+CKD_ZObjectFactory* ButtonFactory(CKD_ZCharacterMng* manager) {
+  CKD_ZFlashFile* movie = manager ? manager->GetMovie() : nullptr;
+  return movie ? movie->GetObjectFactory() : nullptr;
+}
+
+void ButtonFreeActions(CKD_ZObjectFactory* factory, CKD_ZAction*& list) {
+  while (CKD_ZAction* a = list) {
+    list = a->GetNext();
+    DeleteZAction(factory, a);
+  }
+}
+
+// Queues one reference per action of the list, aimed at the timeline that
+// holds the instance (the main timeline for a top-level button).
+void ButtonQueueActions(CKD_ZFlashFile* movie, CKD_ZPlacedObj* instance, CKD_ZAction* list) {
+  if (!movie || !list) return;
+  CKD_ZPlacedObj* parent = instance->GetParent();
+  SKD_ZSpriteState* timeline = parent ? parent->GetSpriteState() : nullptr;
+  if (parent && !timeline)
+    ORV::Report("CKD_ZButton::MakeAction: Seems to be a strange condition...a Button children of a non Sprite object..");
+  for (CKD_ZAction* a = list; a; a = a->GetNext()) {
+    CKD_ZAction* ref = NewZAction(movie->GetObjectFactory(), CKD_ZAction::kReference);
+    if (!ref) {
+      ORV::Report("CKD_ZButton::MakeAction: Unable to allocate an action reference");
+      return;
+    }
+    static_cast<CKD_ZActionReference*>(ref)->SetTemplate(a);
+    ref->SetTarget(timeline);
+    movie->QueueAction(ref);
+  }
+}
+
 }  // namespace
+
+uint16_t SKD_ZButtonCondAction::ConditionsOf(uint8_t state, uint8_t previous) {
+  switch (state * 8 + previous) {
+    case 4 * 8 + 1: return kIdleToOverDown | kOverUpToOverDown;
+    case 1 * 8 + 2: return kOutDownToIdle | kOverUpToIdle;
+    case 4 * 8 + 2: return kOutDownToOverDown | kOverUpToOverDown;
+    case 2 * 8 + 4: return kOverDownToOutDown | kOverDownToOverUp;
+    case 2 * 8 + 1: return kIdleToOverUp;
+    case 1 * 8 + 4: return kOverDownToIdle;
+    default: return 0;
+  }
+}
 
 CKD_ZButton::CKD_ZButton(uint16_t id, CKD_ZCharacterMng* manager) : CKD_ZCharacter(id, manager) {
   m_iType = kCharButton;
+}
+
+CKD_ZButton::~CKD_ZButton() {
+  CKD_ZObjectFactory* factory = ButtonFactory(m_poManager);
+  ButtonFreeActions(factory, m_poStandardList);
+  for (SKD_ZButtonCondAction& a : m_condActions) ButtonFreeActions(factory, a.list);
 }
 
 void CKD_ZButton::AddRecord(const SKD_ZButtonRecord& record) {
@@ -106,7 +158,17 @@ void CKD_ZButton::MakeAction(CKD_ZPlacedObj* instance) {
   if (s == 4 && (p == 1 || p == 2)) sound = IKD_ZButtonListener::kPressed;
   if (s == 2 && p == 4) sound = IKD_ZButtonListener::kReleased;
   if (sound >= 0 && m_auSounds[sound] && listener) listener->OnButtonSound(instance, sound, m_auSounds[sound]);
-  // Actions are run by the action reader; the press's transition goes out here.
+  CKD_ZFlashFile* movie = m_poManager ? m_poManager->GetMovie() : nullptr;
+  if (m_poStandardList) {
+    if (s == 2 && p == 4) {
+      if (!m_condActions.empty())
+        ORV::Report("CKD_ZButton::MakeAction: Two type of action on a Button. Need to update the code!");
+      ButtonQueueActions(movie, instance, m_poStandardList);
+    }
+  } else if (const uint16_t met = SKD_ZButtonCondAction::ConditionsOf(s, p)) {
+    for (const SKD_ZButtonCondAction& a : m_condActions)
+      if (a.conditions & met) ButtonQueueActions(movie, instance, a.list);
+  }
   if (s == 2 && p == 4 && listener && instance->GetName()[0])
     listener->OnButtonTransition(instance, instance->GetName(), kTransitionCode);
 }

@@ -14,6 +14,7 @@
 #include "libs/plyxplayer/ZColorTransform.h"
 #include "orv/GMatrix.h"
 
+class CKD_ZAction;
 class CKD_ZNavigationObj;
 
 class IKD_ZButtonListener {
@@ -33,14 +34,22 @@ struct SKD_ZButtonRecord {
   SKD_ZColorTransform color;
 };
 
-// A conditional action: its condition bits (the byte from the highest bit
-// idle to over-down ... idle to over-up, then over-down to idle as bit 8)
-// and its action bytes, which the action reader runs.
+// A conditional action: its condition bits (bit 8 idle to over-down, down
+// through bit 1 idle to over-up, bit 0 over-down to idle), its action
+// bytes and the actions read from them (owned by the button).
 struct SKD_ZButtonCondAction {
+  enum : uint16_t {
+    kIdleToOverDown = 1 << 8, kOutDownToIdle = 1 << 7, kOutDownToOverDown = 1 << 6, kOverDownToOutDown = 1 << 5,
+    kOverDownToOverUp = 1 << 4, kOverUpToOverDown = 1 << 3, kOverUpToIdle = 1 << 2, kIdleToOverUp = 1 << 1,
+    kOverDownToIdle = 1 << 0,
+  };
   uint16_t conditions = 0;
   uint8_t keyCode = 0;
   const uint8_t* actions = nullptr;
   uint32_t actionBytes = 0;
+  CKD_ZAction* list = nullptr;
+  // The conditions a change from state `previous` to `state` meets.
+  static uint16_t ConditionsOf(uint8_t state, uint8_t previous);
 };
 
 class CKD_ZButton : public CKD_ZCharacter {
@@ -49,6 +58,7 @@ class CKD_ZButton : public CKD_ZCharacter {
   static constexpr int kTransitionCode = 40;
 
   CKD_ZButton(uint16_t id, CKD_ZCharacterMng* manager);
+  ~CKD_ZButton() override;
 
   void Init() override;
   bool NeedsUpdate() const override { return true; }
@@ -67,10 +77,12 @@ class CKD_ZButton : public CKD_ZCharacter {
   // Inserted by depth, after records of the same depth.
   void AddRecord(const SKD_ZButtonRecord& record);
   void AddAction(const SKD_ZButtonCondAction& action) { m_condActions.push_back(action); }
-  void SetStandardActions(const uint8_t* actions, uint32_t bytes) {
+  void SetStandardActions(const uint8_t* actions, uint32_t bytes, CKD_ZAction* list = nullptr) {
     m_pStandardActions = actions;
     m_uStandardBytes = bytes;
+    m_poStandardList = list;
   }
+  CKD_ZAction* GetStandardList() const { return m_poStandardList; }
   void SetTrackAsMenu(bool track) { m_bTrackAsMenu = track; }
   bool HasSounds() const { return m_bHasSounds; }
   void SetSound(int entry, uint16_t soundId);
@@ -88,6 +100,7 @@ class CKD_ZButton : public CKD_ZCharacter {
   std::vector<SKD_ZButtonCondAction> m_condActions;
   const uint8_t* m_pStandardActions = nullptr;
   uint32_t m_uStandardBytes = 0;
+  CKD_ZAction* m_poStandardList = nullptr;
   bool m_bTrackAsMenu = false;
   uint8_t m_uUnion = 0;
   bool m_bFlagsCompleted = false;

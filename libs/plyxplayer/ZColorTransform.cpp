@@ -38,10 +38,3 @@ SKD_ZColorTransform SKD_ZColorTransform::Read(const uint8_t* p) {
   for (int i = 0; i < 4; ++i) t.add[i] = MwfI16(p + 8 + 2 * i);
   return t;
 }
-
-void SKD_ZMesh::ApplyColorTransform(const SKD_ZColorTransform& transform) {
-  if (hasApplied && applied == transform) return;
-  for (uint32_t i = 0; i < vertexCount; ++i) colors[i] = transform.Apply(sourceColors[i]);
-  applied = transform;
-  hasApplied = true;
-}

@@ -24,16 +24,3 @@ struct SKD_ZColorTransform {
   // The 16-byte record at p (the caller checked the bytes are there).
   static SKD_ZColorTransform Read(const uint8_t* p);
 };
-
-// A mesh's vertex colours, as far as colour transforms reach them; the mesh
-// itself (its vertices and triangles) comes with the shapes.
-struct SKD_ZMesh {
-  uint32_t* sourceColors = nullptr;  // as defined
-  uint32_t* colors = nullptr;        // as drawn
-  uint32_t vertexCount = 0;
-  SKD_ZColorTransform applied;
-  bool hasApplied = false;
-
-  // Recolours the vertices unless the transform is the one applied last.
-  void ApplyColorTransform(const SKD_ZColorTransform& transform);
-};

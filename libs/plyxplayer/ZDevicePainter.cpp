@@ -33,18 +33,23 @@ void CKD_ZDevicePainter::DrawGlyph(ORV::ITexture* texture, const ORV::GVector2 c
     const float x = p.x * m_fScale + m_fOffsetX, y = p.y * m_fScale + m_fOffsetY;
     clip[i] = ORV::GVector2(x / m_fTargetW * 2.0f - 1.0f, 1.0f - y / m_fTargetH * 2.0f);
   }
-  // Corners (0,0), (0,h), (w,0), (w,h): triangles 0-1-2 and 2-1-3.
-  static const int kOrder[6] = {0, 1, 2, 2, 1, 3};
-  ORV::GVector2 positions[6], texcoords[6];
+  DrawQuad(m_poDevice, texture, clip, uv, colours, ORV::TEXFILTER_POINT);
+  ++m_uDraws;
+}
+
+void CKD_ZDevicePainter::DrawQuad(ORV::CRenderDevice* device, ORV::ITexture* texture,
+                                  const ORV::GVector2 positions[4], const ORV::GVector2 uv[4],
+                                  const uint32_t colours[4], ORV::eTEXTUREFILTER filter) {
+  static const int kCorners[6] = {0, 1, 2, 2, 1, 3};
+  ORV::GVector2 points[6], texcoords[6];
   ORV::GColor tints[6];
   for (int i = 0; i < 6; ++i) {
-    positions[i] = clip[kOrder[i]];
-    texcoords[i] = uv[kOrder[i]];
-    tints[i] = ORV::GColor(colours[kOrder[i]]);
+    points[i] = positions[kCorners[i]];
+    texcoords[i] = uv[kCorners[i]];
+    tints[i] = ORV::GColor(colours[kCorners[i]]);
   }
-  m_poDevice->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, texture, 0);
-  m_poDevice->DrawIndexedPrimitiveUP(ORV::MESHPRIMITIVE_TRIANGLELIST, positions, texcoords, tints, 6, 2,
-                                     ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_POINT, ORV::TEXFILTER_POINT,
-                                     ORV::TEXFILTER_NONE, ORV::TEXADDRESS_CLAMP, ORV::TEXADDRESS_CLAMP);
-  ++m_uDraws;
+  device->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, texture, 0);
+  device->DrawIndexedPrimitiveUP(ORV::MESHPRIMITIVE_TRIANGLELIST, points, texcoords, tints, 6, 2,
+                                 ORV::GColor(0xFFFFFFFFu), filter, filter, ORV::TEXFILTER_NONE, ORV::TEXADDRESS_CLAMP,
+                                 ORV::TEXADDRESS_CLAMP);
 }

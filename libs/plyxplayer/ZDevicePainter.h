@@ -4,11 +4,8 @@
 // tests draw pages with it where the 2D world is not wanted.
 #pragma once
 
+#include "engine/render/RenderDevice.h"
 #include "libs/plyxplayer/ZGlyphPainter.h"
-
-namespace ORV {
-class CRenderDevice;
-}
 
 class CKD_ZDevicePainter : public IKD_ZGlyphPainter {
  public:
@@ -27,6 +24,11 @@ class CKD_ZDevicePainter : public IKD_ZGlyphPainter {
   void DrawGlyph(ORV::ITexture* texture, const ORV::GVector2 corners[4], const ORV::GVector2 uv[4],
                  const uint32_t colours[4]) override;
   unsigned GetDrawCount() const { return m_uDraws; }
+
+  // One glyph quad at the given positions as two triangles (0-1-2, 2-1-3)
+  // through the device's default shaders; the 2D world draws with it too.
+  static void DrawQuad(ORV::CRenderDevice* device, ORV::ITexture* texture, const ORV::GVector2 positions[4],
+                       const ORV::GVector2 uv[4], const uint32_t colours[4], ORV::eTEXTUREFILTER filter);
 
  private:
   ORV::CRenderDevice* m_poDevice;

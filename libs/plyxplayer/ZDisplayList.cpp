@@ -1,9 +1,14 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 
 #include <atomic>
+#include <initializer_list>
+#include <utility>
 
+#include "engine/render/RenderDevice.h"
+#include "libs/plyxplayer/Z2dManager.h"
 #include "libs/plyxplayer/ZObjectFactory.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "orv/Report.h"
 
 namespace {
 std::atomic<float> g_menuWidth{1280.0f};
@@ -164,4 +169,77 @@ void CKD_ZDisplayList::SetMovieSize(float width, float height) {
 
 void CKD_ZDisplayList::SetBackgroundColor(uint32_t argb) {
   for (uint32_t& c : m_auCornerColor) c = argb;
+}
+
+namespace {
+
+// The stencil states of mask drawing, as the 2D world's state context
+// holds them: (state, value) pairs.
+void ZDrawStates(std::initializer_list<std::pair<ORV::eRenderStatePixelTest, intptr_t>> states) {
+  CKD_Z2dManager* world = CKD_Z2dManager::GetInstance();
+  if (!world || !world->GetStateContext().IsContextOpen()) return;
+  for (const auto& s : states)
+    world->GetStateContext().SetRenderState(s.first, reinterpret_cast<void*>(s.second), 0);
+}
+
+void ZMaskBegin() {
+  using namespace ORV;
+  ZDrawStates({{RS_COLORWRITEENABLE, 0}, {RS_STENCILENABLE, 1}, {RS_STENCILFUNC, CMP_ALWAYS}, {RS_STENCILREF, 1},
+               {RS_STENCILPASS, STENCILOP_REPLACE}, {RS_STENCILZFAIL, STENCILOP_REPLACE},
+               {RS_STENCILFAIL, STENCILOP_REPLACE}, {RS_STENCILMASK, -1}, {RS_STENCILWRITEMASK, -1}});
+  CKD_Z2dManager* world = CKD_Z2dManager::GetInstance();
+  if (world && world->GetRenderDevice()) world->GetRenderDevice()->ClearRenderTarget(4, ORV::GColor(0u), 1.0f, 0);
+}
+
+void ZMaskDrawn() {
+  using namespace ORV;
+  ZDrawStates({{RS_COLORWRITEENABLE, 15}, {RS_STENCILENABLE, 1}, {RS_STENCILFUNC, CMP_LESS}, {RS_STENCILREF, 0},
+               {RS_STENCILPASS, STENCILOP_KEEP}, {RS_STENCILZFAIL, STENCILOP_KEEP}, {RS_STENCILFAIL, STENCILOP_KEEP},
+               {RS_STENCILMASK, -1}, {RS_STENCILWRITEMASK, -1}});
+}
+
+void ZMaskEnd() { ZDrawStates({{ORV::RS_STENCILENABLE, 0}, {ORV::RS_COLORWRITEENABLE, 15}}); }
+
+}  // namespace
+
+void CKD_ZDisplayList::DrawSiblings(CKD_ZPlacedObj* first, float dt, bool secondPass) {
+  const CKD_ZPlacedObj* mask = nullptr;
+  for (CKD_ZPlacedObj* o = first; o;) {
+    CKD_ZPlacedObj* next = o->GetNextDraw();
+    if (o->IsVisible() && o->IsActive()) {
+      if (o->GetFlags2() & CKD_ZPlacedObj::kMask) {
+        if (mask) {
+          ORV::Report("CKD_ZDisplayList::Draw: A Mask is already active!");
+        } else {
+          mask = o;
+          ZMaskBegin();
+          o->Draw(dt, secondPass);
+          ZMaskDrawn();
+        }
+      } else if (!(secondPass && (o->GetFlags2() & CKD_ZPlacedObj::kOptionNS))) {
+        o->Draw(dt, secondPass);
+      }
+    }
+    if (mask && (!next || next->GetDepth() >= mask->GetClipDepth())) {
+      ZMaskEnd();
+      mask = nullptr;
+    }
+    o = next;
+  }
+}
+
+void CKD_ZDisplayList::Draw(float dt, bool secondPass) {
+  if (!m_bVisible) return;
+  CKD_Z2dManager* world = CKD_Z2dManager::GetInstance();
+  ORV::CRenderDevice* device = world ? world->GetRenderDevice() : nullptr;
+  if (device && !secondPass && (m_auCornerColor[0] | m_auCornerColor[1] | m_auCornerColor[2] | m_auCornerColor[3]) >> 24) {
+    static_assert(sizeof(ORV::GColor) == sizeof(uint32_t), "vertex colours are 32-bit words");
+    device->SetTransform(ORV::TRANSFORM_WORLD, m_oWorldMatrix);
+    device->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, nullptr, 0);
+    device->DrawIndexedPrimitiveUP(ORV::MESHPRIMITIVE_TRIANGLESTRIP, m_avCorner, m_avCornerUv,
+                                   reinterpret_cast<const ORV::GColor*>(m_auCornerColor), 4, 2,
+                                   ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR,
+                                   ORV::TEXFILTER_LINEAR, ORV::TEXADDRESS_CLAMP, ORV::TEXADDRESS_CLAMP);
+  }
+  DrawSiblings(*DrawRootSlot(RenderBuffer()), dt, secondPass);
 }

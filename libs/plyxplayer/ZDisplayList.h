@@ -55,6 +55,12 @@ class CKD_ZDisplayList {
   void ClearUpdateTree();
   void ClearBuffers();
   void SyncBuffers();
+  // Render side: the render tree in draw order through the 2D world (the
+  // background quad first). The second pass skips objects named "NS_".
+  void Draw(float dt, bool secondPass);
+  // A sibling list in draw order with its masks: a mask clips the objects
+  // after it up to its clip depth.
+  static void DrawSiblings(CKD_ZPlacedObj* first, float dt, bool secondPass);
 
   void SetAlignment(float ax, float ay);
   void SetPosition(float x, float y);

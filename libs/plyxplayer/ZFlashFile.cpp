@@ -5,8 +5,13 @@
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZSoundMng.h"
+#include "libs/plyxplayer/ZTextureDependencyList.h"
+#include "libs/plyxplayer/ZTransitionBehaviour.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/ZView.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
@@ -39,6 +44,7 @@ CKD_ZFlashFile::CKD_ZFlashFile(CKD_ZFlashFile* other)
 }
 
 CKD_ZFlashFile::~CKD_ZFlashFile() {
+  DestroyPendingActions();
   if (m_poDisplayList) {
     m_poDisplayList->ClearBuffers();
   }
@@ -58,10 +64,22 @@ CKD_ZFlashFile::~CKD_ZFlashFile() {
 void CKD_ZFlashFile::DestroyParts() {
   // The display list goes before the characters its objects hold, the
   // parser (whose buffer holds the sprite timelines) last.
+  DestroyPendingActions();
   if (m_poDisplayList) ORV::GMemDelete(ORV::gmem, m_poDisplayList);
   m_poDisplayList = nullptr;
+  // Sounds stop before their characters go; the list outlives them so the
+  // characters can leave it.
+  if (m_poSounds) m_poSounds->StopAll(false);
   if (m_poCharacters) ORV::GMemDelete(ORV::gmem, m_poCharacters);
   m_poCharacters = nullptr;
+  if (m_poSounds) ORV::GMemDelete(ORV::gmem, m_poSounds);
+  m_poSounds = nullptr;
+  // Bitmaps gave their pictures back with the characters.
+  if (m_poTextures) ORV::GMemDelete(ORV::gmem, m_poTextures);
+  m_poTextures = nullptr;
+  if (m_poTransitions) ORV::GMemDelete(ORV::gmem, m_poTransitions);
+  m_poTransitions = nullptr;
+  m_oValueStack.clear();
   if (m_poParser) ORV::GMemDelete(ORV::gmem, m_poParser);
   m_poParser = nullptr;
   // After the display list: its objects leave the manager's lists.
@@ -97,15 +115,46 @@ bool CKD_ZFlashFile::OpenParts(const char* fileName, const void* data, uint32_t 
   m_bDrawable = true;
   // Before the characters: text records look their strings up as they are read.
   LoadDictionary();
-  // The textures, sounds, navigation, transitions and the action value
-  // stack join here as their parts of the player arrive.
   // Before the display list: navigation objects join it as they are placed.
   m_poNavigation = ORV::GMemNew<CKD_ZNavigationMng>(ORV::gmem, __FILE__, __LINE__, __func__, this,
                                                     m_poPlayer ? m_poPlayer->GetInputMng() : nullptr);
+  if (m_poNavigation) {
+    m_poNavigation->SetListener(&m_oEvents);
+    m_poNavigation->SetButtonListener(&m_oEvents);
+  }
   m_poCharacters = ORV::GMemNew<CKD_ZCharacterMng>(ORV::gmem, __FILE__, __LINE__, __func__, this);
   if (m_poCharacters)
     m_poDisplayList = ORV::GMemNew<CKD_ZDisplayList>(ORV::gmem, __FILE__, __LINE__, __func__, this, m_poCharacters,
                                                      m_poFactory, GetThreadSync());
+  if (CKD_ZGfxLibMng* libraries = m_poPlayer ? m_poPlayer->GetGfxLibMng() : nullptr)
+    m_poTextures = ORV::GMemNew<CKD_ZTextureDependencyList>(ORV::gmem, __FILE__, __LINE__, __func__, libraries);
+  m_poSounds = ORV::GMemNew<CKD_ZSoundMng>(ORV::gmem, __FILE__, __LINE__, __func__, this,
+                                           m_poPlayer ? m_poPlayer->GetSoundMng() : nullptr);
+  m_poTransitions = ORV::GMemNew<CKD_ZTransitionMng>(ORV::gmem, __FILE__, __LINE__, __func__, this,
+                                                     m_poPlayer ? m_poPlayer->GetTransitionBehaviour() : nullptr);
+  m_oValueStack.clear();
+  m_oValueStack.reserve(10);
+  if (m_poSounds) {
+    // "Sfx\<base name>.rws": the sound library rules which files that means.
+    const char* base = fileName;
+    for (const char* p = fileName; *p; ++p)
+      if (*p == '\\' || *p == '/') base = p + 1;
+    const char* dot = std::strrchr(base, '.');
+    const size_t length = dot ? static_cast<size_t>(dot - base) : std::strlen(base);
+    if (length < 200 && m_poTextures) {
+      char list[256];
+      std::memcpy(list, base, length);
+      std::memcpy(list + length, ".lib", 5);
+      m_poTextures->LoadFileList(list, false);
+    }
+    if (length < 200) {
+      char library[256];
+      std::memcpy(library, "Sfx\\", 4);
+      std::memcpy(library + 4, base, length);
+      std::memcpy(library + 4 + length, ".rws", 5);
+      m_poSounds->LoadLibrary(library, 0);
+    }
+  }
   m_poPendingActions = nullptr;
   m_bCloseRequested = false;
   if (m_poDisplayList) m_poParser = ORV::GMemNew<CKD_ZBinParser>(ORV::gmem, __FILE__, __LINE__, __func__, this);
@@ -130,11 +179,19 @@ bool CKD_ZFlashFile::SetView(CKD_ZView* view, int initParameter) {
   return result;
 }
 
-void CKD_ZFlashFile::AddTextureLibrary(const char* name, bool /*direct*/) {
-  // The libraries themselves load through the graphic library manager;
-  // the names are kept so Release can unload them.
+void CKD_ZFlashFile::AddTextureLibrary(const char* name, bool direct) {
+  // The names are kept so that recycling the movie unloads them.
   if (!name) return;
+  if (m_poTextures) m_poTextures->LoadFileList(name, direct);
   if (char* copy = CopyName(name)) m_oExtraLibraries.push_back(copy);
+}
+
+SKD_ZGfxSprite* CKD_ZFlashFile::FindSprite(uint32_t id) {
+  return m_poTextures ? m_poTextures->FindSprite(id) : nullptr;
+}
+
+void CKD_ZFlashFile::ReleaseSprite(SKD_ZGfxSprite* sprite) {
+  if (m_poTextures && sprite) m_poTextures->ReleaseSprite(sprite);
 }
 
 void CKD_ZFlashFile::SetInputEnabled(bool enabled) {
@@ -146,6 +203,62 @@ bool CKD_ZFlashFile::IsInputEnabled() const { return m_poNavigation ? m_poNaviga
 
 void CKD_ZFlashFile::SetNavigationEnabled(bool enabled) {
   if (m_poNavigation) m_poNavigation->SetInputEnabled(enabled);
+}
+
+void CKD_ZFlashFile::QueueStopMainTimeline() {
+  if (CKD_ZAction* stop = NewZAction(m_poFactory, CKD_ZAction::kStop)) QueueAction(stop);
+}
+
+void CKD_ZFlashFile::QueueAction(CKD_ZAction* action) {
+  if (!action) return;
+  action->SetNext(nullptr);
+  if (!m_poPendingActions) {
+    m_poPendingActions = action;
+    return;
+  }
+  CKD_ZAction* last = m_poPendingActions;
+  while (last->GetNext()) last = last->GetNext();
+  last->SetNext(action);
+}
+
+void CKD_ZFlashFile::RunPendingActions() {
+  // Actions queued while these run (a method call's go-to) run in the same
+  // pass, after them.
+  while (CKD_ZAction* action = m_poPendingActions) {
+    action->DoAction(this);
+    m_poPendingActions = action->GetNext();
+    DeleteZAction(m_poFactory, action);
+  }
+}
+
+void CKD_ZFlashFile::DestroyPendingActions() {
+  while (CKD_ZAction* action = m_poPendingActions) {
+    m_poPendingActions = action->GetNext();
+    DeleteZAction(m_poFactory, action);
+  }
+}
+
+bool CKD_ZFlashFile::LoadReplacement(const char* url) {
+  if (!url || !*url || url[0] == '/' || url[0] == '\\' || (url[0] && url[1] == ':') || std::strstr(url, "..")) {
+    ORV::Report("CKD_ZFlashFile::LoadReplacement: the movie path \"%s\" is refused", url ? url : "");
+    return false;
+  }
+  CKD_ZFlashFile* next = ORV::GMemNew<CKD_ZFlashFile>(ORV::gmem, __FILE__, __LINE__, __func__, this);
+  if (!next) return false;
+  if (!next->Open(url)) {
+    // The view goes back to the movie it came from.
+    m_poView = next->m_poView;
+    m_bViewInitialised = next->m_bViewInitialised;
+    next->m_poView = nullptr;
+    next->m_bViewInitialised = false;
+    if (m_poView) m_poView->SetFlashFile(this);
+    ORV::GMemDelete(ORV::gmem, next);
+    return false;
+  }
+  next->SetLayer(m_iLayer, m_iPlacement);
+  if (m_poPlayer) m_poPlayer->AddFile(next);
+  RequestClose();
+  return true;
 }
 
 void CKD_ZFlashFile::Pause() {
@@ -170,10 +283,27 @@ void CKD_ZFlashFile::Rewind() {
   m_bFirstFrame = true;
 }
 
-bool CKD_ZFlashFile::EndOfTimeline() {
+bool CKD_ZFlashFile::OnMovieEnd() {
   ++m_uEndsSeen;
-  // Without a transition manager the end is the movie's own: it ends, or
-  // rewinds and pauses when it is kept at its end.
+  if (!m_bKeepAtEnd && m_poSounds) m_poSounds->StopAll(m_uSoundStopMode != 0);
+  if (m_poTransitions) {
+    if (m_poTransitions->OnMovieEnd()) return true;
+    CKD_ZDefaultTransitionBehaviour* behaviour = m_poPlayer ? m_poPlayer->GetTransitionBehaviour() : nullptr;
+    int answer = -1;
+    if (m_poView) {
+      SKD_ZTransition end;
+      end.Set("MOVIEEND", 100, nullptr);
+      answer = m_poView->OnTransition(&end);
+      // Without the game flow's behaviour the default one judges: it knows
+      // no events, so the movie ends.
+      if (answer == -1) answer = behaviour ? behaviour->Judge("MOVIEEND") : 0;
+    }
+    if (answer != 0) {
+      if (behaviour) behaviour->Raise("MOVIEEND");
+      if (m_poNavigation) m_poNavigation->SetEnded(true);
+      return true;
+    }
+  }
   if (m_bKeepAtEnd) {
     Rewind();
     Pause();
@@ -198,25 +328,33 @@ bool CKD_ZFlashFile::Frame(float dt) {
   if (n == 0 && m_bAlwaysStep) n = 1;
   for (int i = 0; i < n; ++i) {
     if (m_poParser->Parse(nullptr) == -1) {
-      if (!EndOfTimeline()) return m_bKeepAtEnd;
+      if (!OnMovieEnd()) return m_bKeepAtEnd;
     }
-    // Pending actions run here once actions exist.
+    RunPendingActions();
     m_poDisplayList->Step(1.0f / rate);
+    if (m_poSounds) m_poSounds->Step(1.0f / rate);
   }
   // Once per game frame, whatever the number of movie frames run: each
   // message of the frame's input moves or presses once, and none is lost
   // in a game frame that runs no movie frame.
   if (m_poNavigation) m_poNavigation->Frame();
   for (int i = 0; i < n; ++i)
-    if (m_poView) m_poView->Update(1.0f / rate);
+    if (m_poView && !(m_poNavigation && m_poNavigation->IsSuspended())) m_poView->Update(1.0f / rate);
+  if (m_poTransitions) m_poTransitions->Frame(dt);
+  bool closeAfterWalk = false;
   for (int i = 0; i < n; ++i) {
     if (m_bCloseRequested) {
       m_bCloseRequested = false;
-      Close();
+      // Inside the player's walk of its list the player closes the movie
+      // once the walk ends (a closing movie leaves the list).
+      if (m_poPlayer && m_poPlayer->GetMovieList().IsBusy())
+        closeAfterWalk = true;
+      else
+        Close();
     }
     ++m_iFrameCounter;
   }
-  return true;
+  return !closeAfterWalk;
 }
 
 void CKD_ZFlashFile::CommitFrame() {
@@ -229,9 +367,7 @@ void CKD_ZFlashFile::SyncBuffers() {
 
 bool CKD_ZFlashFile::Draw(float dt) {
   if (!m_bDrawable) return false;
-  if (!m_poView || m_poView->PreFrame(dt)) {
-    // The display list's draw pass comes with the 2D world.
-  }
+  if ((!m_poView || m_poView->PreFrame(dt)) && m_poDisplayList) m_poDisplayList->Draw(dt, false);
   if (m_poView) m_poView->PostFrame(dt);
   return true;
 }
@@ -252,6 +388,14 @@ void CKD_ZFlashFile::Release() {
     return;
   }
   Rewind();
+  if (m_poSounds) m_poSounds->StopAll(m_uSoundStopMode != 0);
+  if (m_poTransitions) m_poTransitions->Reset();
+  DestroyPendingActions();
+  if (m_poNavigation) {
+    m_poNavigation->ClearFocus();
+    m_poNavigation->SetTransitionPending(false);
+    m_poNavigation->SetEnded(false);
+  }
   if (m_poView) {
     m_poView->Release();
     m_poView = nullptr;
@@ -264,6 +408,9 @@ void CKD_ZFlashFile::Release() {
     m_poDisplayList->ClearBuffers();
   }
   if (m_bReleaseCharacters && m_poCharacters) m_poCharacters->ReleaseAll();
-  for (unsigned i = 0; i < m_oExtraLibraries.size(); ++i) ORV::GMemAlignedFree(m_oExtraLibraries[i]);
+  for (unsigned i = 0; i < m_oExtraLibraries.size(); ++i) {
+    if (m_poTextures) m_poTextures->ReleaseLibrary(m_oExtraLibraries[i]);
+    ORV::GMemAlignedFree(m_oExtraLibraries[i]);
+  }
   m_oExtraLibraries.clear();
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "libs/plyxplayer/IDrawable2D.h"
+#include "libs/plyxplayer/ZAction.h"
+#include "libs/plyxplayer/ZMovieEvents.h"
 #include "orv/GrowableArray.h"
 
 class CKD_ZBinParser;
@@ -24,7 +26,7 @@ class CKD_ZTextDictionary;
 class CKD_ZTextureDependencyList;
 class CKD_ZTransitionMng;
 class CKD_ZView;
-struct SKD_ZAction;
+struct SKD_ZGfxSprite;
 
 class CKD_ZFlashFile : public IDrawable2D {
  public:
@@ -51,11 +53,28 @@ class CKD_ZFlashFile : public IDrawable2D {
   bool OpenFromMemory(const char* fileName, const void* data, uint32_t size);
   bool SetView(CKD_ZView* view, int initParameter);
   void AddTextureLibrary(const char* name, bool direct);
+  // A picture of the movie's graphic libraries (one use taken), or null.
+  SKD_ZGfxSprite* FindSprite(uint32_t id);
+  void ReleaseSprite(SKD_ZGfxSprite* sprite);
   void SetInputEnabled(bool enabled);
   bool IsInputEnabled() const;
   void SetNavigationEnabled(bool enabled);
-  // The Stop action "FRM_NAV_EN<n>" queues; actions come with their pool.
-  void QueueStopMainTimeline() {}
+  bool IsNavigationEnabled() const { return IsInputEnabled(); }
+  // The Stop action "FRM_NAV_EN<n>" queues on the main timeline.
+  void QueueStopMainTimeline();
+  // Appends to the actions run after the records of the next movie frame;
+  // the movie owns the action from here.
+  void QueueAction(CKD_ZAction* action);
+  bool HasPendingActions() const { return m_poPendingActions != nullptr; }
+  ORV::CGrowableArray<SKD_ZValue>& GetValueStack() { return m_oValueStack; }
+  // The end of the main timeline: finishes an accepted transition, raises
+  // "MOVIEEND", or rewinds a movie kept at its end. False: the movie ended.
+  bool OnMovieEnd();
+  // The load-movie action: a new movie from `url` takes this one's id,
+  // view and place in the player's list; this one closes. A url that is
+  // absolute or climbs out with ".." is refused.
+  bool LoadReplacement(const char* url);
+  void ResetAccumulator() { m_fAccumulator = 0.0f; }
   void Pause();
   void Resume();
   void Rewind();
@@ -86,6 +105,10 @@ class CKD_ZFlashFile : public IDrawable2D {
   CKD_ZTextDictionary* GetDictionary() const { return m_poDictionary; }
   // Reads the dictionary again (a change of language); answers the new one.
   CKD_ZTextDictionary* ReloadDictionary();
+  CKD_ZTransitionMng* GetTransitionMng() const { return m_poTransitions; }
+  CKD_ZSoundMng* GetSoundMng() const { return m_poSounds; }
+  CKD_ZTextureDependencyList* GetTextures() const { return m_poTextures; }
+  CKD_ZObjectFactory* GetObjectFactory() const { return m_poFactory; }
   bool IsViewInitialised() const { return m_bViewInitialised; }
   float GetAccumulator() const { return m_fAccumulator; }
   int GetFrameCounter() const { return m_iFrameCounter; }
@@ -107,7 +130,8 @@ class CKD_ZFlashFile : public IDrawable2D {
   unsigned GetEndsSeen() const { return m_uEndsSeen; }
 
  private:
-  bool EndOfTimeline();
+  void RunPendingActions();
+  void DestroyPendingActions();
   bool OpenParts(const char* fileName, const void* data, uint32_t size);
   void DestroyParts();
   void LoadDictionary();
@@ -131,6 +155,7 @@ class CKD_ZFlashFile : public IDrawable2D {
   CKD_ZTextureDependencyList* m_poTextures = nullptr;
   CKD_ZSoundMng* m_poSounds = nullptr;
   CKD_ZNavigationMng* m_poNavigation = nullptr;
+  CKD_ZMovieEvents m_oEvents{this};
   CKD_ZTransitionMng* m_poTransitions = nullptr;
   CKD_ZView* m_poView = nullptr;
   bool m_bViewInitialised = false;
@@ -138,7 +163,8 @@ class CKD_ZFlashFile : public IDrawable2D {
   float m_fAccumulator = 0.0f;
   int m_iFrameCounter = 0;
   bool m_bFirstFrame = true;
-  SKD_ZAction* m_poPendingActions = nullptr;
+  CKD_ZAction* m_poPendingActions = nullptr;
+  ORV::CGrowableArray<SKD_ZValue> m_oValueStack;
   bool m_bCloseRequested = false;
   bool m_bPreloaded = false;
   bool m_bReleaseCharacters = true;

@@ -1,4 +1,4 @@
-// CKD_ZMovieList: the double-buffered list of movies on screen, shared in
+// TKD_ZDrawList: the double-buffered list of movies on screen, shared in
 // form by the player and the 2D world. The update side changes buffer
 // (index + 1) mod 2, the render side reads buffer index, where index is
 // the render-sync job's. Entries are ordered by layer and placement; later
@@ -11,16 +11,18 @@
 #include "orv/GrowableArray.h"
 
 class CKD_ZFlashFile;
+class IDrawable2D;
 
-class CKD_ZMovieList {
+template <class T>
+class TKD_ZDrawList {
  public:
   struct SEntry {
-    CKD_ZFlashFile* movie;
+    T* movie;
     int layer;
     int placement;
   };
 
-  explicit CKD_ZMovieList(const std::atomic<int>* bufferIndex = nullptr) : m_pBufferIndex(bufferIndex) {}
+  explicit TKD_ZDrawList(const std::atomic<int>* bufferIndex = nullptr) : m_pBufferIndex(bufferIndex) {}
   void BindIndex(const std::atomic<int>* bufferIndex) { m_pBufferIndex = bufferIndex; }
 
   int UpdateBuffer() const { return (Index() + 1) & 1; }
@@ -30,9 +32,9 @@ class CKD_ZMovieList {
   ORV::CGrowableArray<SEntry>& Update() { return Buffer(UpdateBuffer()); }
   ORV::CGrowableArray<SEntry>& Render() { return Buffer(RenderBuffer()); }
 
-  bool Insert(CKD_ZFlashFile* movie, int layer, int placement);
-  bool Remove(CKD_ZFlashFile* movie);
-  bool Contains(int buffer, const CKD_ZFlashFile* movie) const;
+  bool Insert(T* movie, int layer, int placement);
+  bool Remove(T* movie);
+  bool Contains(int buffer, const T* movie) const;
   void CopyRenderToUpdate();
 
   void SetBusy(bool busy) { m_bBusy = busy; }
@@ -45,3 +47,59 @@ class CKD_ZMovieList {
   bool m_bBusy = false;
   const std::atomic<int>* m_pBufferIndex;
 };
+
+template <class T>
+bool TKD_ZDrawList<T>::Insert(T* movie, int layer, int placement) {
+  if (m_bBusy) return false;
+  ORV::CGrowableArray<typename TKD_ZDrawList<T>::SEntry>& list = Update();
+  const unsigned n = list.size();
+  unsigned at = 0;
+  if (layer == 0) {
+    if (placement == 2)
+      while (at < n && list[at].layer <= 0) ++at;
+  } else if (layer == 3) {
+    at = n;
+    if (placement == 1)
+      while (at > 0 && list[at - 1].layer >= 3) --at;
+  } else if (placement == 1) {
+    while (at < n && list[at].layer < layer) ++at;
+  } else {
+    at = n;
+    while (at > 0 && list[at - 1].layer > layer) --at;
+  }
+  return list.insert(list.begin() + at, SEntry{movie, layer, placement}) != nullptr;
+}
+
+template <class T>
+bool TKD_ZDrawList<T>::Remove(T* movie) {
+  if (m_bBusy) return false;
+  ORV::CGrowableArray<typename TKD_ZDrawList<T>::SEntry>& list = Update();
+  for (unsigned i = 0; i < list.size(); ++i) {
+    if (list[i].movie == movie) {
+      list.erase(list.begin() + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class T>
+bool TKD_ZDrawList<T>::Contains(int buffer, const T* movie) const {
+  const ORV::CGrowableArray<typename TKD_ZDrawList<T>::SEntry>& list = Buffer(buffer);
+  for (unsigned i = 0; i < list.size(); ++i)
+    if (list[i].movie == movie) return true;
+  return false;
+}
+
+template <class T>
+void TKD_ZDrawList<T>::CopyRenderToUpdate() {
+  ORV::CGrowableArray<typename TKD_ZDrawList<T>::SEntry>& update = Update();
+  const ORV::CGrowableArray<typename TKD_ZDrawList<T>::SEntry>& render = Render();
+  update.clear();
+  update.reserve(render.size());
+  for (unsigned i = 0; i < render.size(); ++i) update.push_back(render[i]);
+}
+
+// The player's list of movies and the 2D world's list of drawables.
+using CKD_ZMovieList = TKD_ZDrawList<CKD_ZFlashFile>;
+using CKD_ZDrawableList = TKD_ZDrawList<IDrawable2D>;

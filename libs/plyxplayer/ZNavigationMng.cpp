@@ -234,7 +234,7 @@ bool CKD_ZNavigationMng::PressShortcut(const char* const* names, int count) {
 
 void CKD_ZNavigationMng::Offer(const SInputMessage& m) {
   if (m.released || m.pad >= kPads || !m_abPadEnabled[m.pad]) return;
-  if (m_poListener && !m_poListener->OnInput(m)) return;
+  if (m_poListener && !m_poListener->OnInput(&m)) return;
   static const char* const kConfirm[] = {"PCBTN_OK", "PCBTN_CONFIRM"};
   static const char* const kBack[] = {"PCBTN_BACK"};
   static const char* const kExtra[4] = {"PCBTN_EXTRA1", "PCBTN_EXTRA2", "PCBTN_EXTRA3", "PCBTN_EXTRA4"};

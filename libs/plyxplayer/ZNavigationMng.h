@@ -21,11 +21,12 @@ class IKD_ZButtonListener;
 class CKD_ZNavigationObj;
 struct SInputMessage;
 
-// The page's say on input: false when it consumed the message.
+// The page's say on input: false when it consumed the message. The movie
+// answers through its view's CKD_ZView::OnInput.
 class IKD_ZNavigationListener {
  public:
   virtual ~IKD_ZNavigationListener() {}
-  virtual bool OnInput(const SInputMessage& message) = 0;
+  virtual bool OnInput(const SInputMessage* message) = 0;
 };
 
 // The menus' virtual screen (1280 x 720 at start-up), which the side step
@@ -61,7 +62,18 @@ class CKD_ZNavigationMng {
   void SetInputEnabled(bool enabled) { m_bInputEnabled = enabled; }
   bool IsInputEnabled() const { return m_bInputEnabled; }
   void SetLocked(bool locked) { m_bLocked = locked; }
+  bool IsLocked() const { return m_bLocked; }
+  // View updates are held while suspended.
   void SetSuspended(bool suspended) { m_bSuspended = suspended; }
+  bool IsSuspended() const { return m_bSuspended; }
+  // A transition was asked for and not yet carried out (the transition
+  // manager sets and clears it).
+  void SetTransitionPending(bool pending) { m_bTransitionPending = pending; }
+  bool IsTransitionPending() const { return m_bTransitionPending; }
+  // The movie reached its end with a transition raised: pending labels
+  // are no longer raised.
+  void SetEnded(bool ended) { m_bEnded = ended; }
+  bool IsEnded() const { return m_bEnded; }
   void SetKeepFocusIdle(bool keep) { m_bKeepFocusIdle = keep; }
   void SetWrap(bool wrap) { m_bWrap = wrap; }
   void SetListener(IKD_ZNavigationListener* listener) { m_poListener = listener; }
@@ -125,6 +137,8 @@ class CKD_ZNavigationMng {
   bool m_bInputEnabled = true;
   bool m_bLocked = false;
   bool m_bSuspended = false;
+  bool m_bTransitionPending = false;
+  bool m_bEnded = false;
   bool m_bKeepFocusIdle = false;
   bool m_bWrap = false;
 };

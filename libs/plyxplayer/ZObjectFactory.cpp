@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "libs/plyxplayer/ZAction.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZSpriteState.h"
@@ -13,7 +14,6 @@ uint32_t g_values[CKD_ZObjectFactory::kValueCount] = {3072, 1024, 512, 128, 512,
 // Slot sizes of the pools whose classes come with later parts of the player
 // (navigation objects, actions, rendered texts).
 constexpr size_t kNavigationSlot = sizeof(CKD_ZPlacedObj) + 128;
-constexpr size_t kActionSlot = 64;
 constexpr size_t kTextSlot = 128;
 
 }  // namespace
@@ -30,7 +30,7 @@ CKD_ZObjectFactory::CKD_ZObjectFactory() {
   m_aPools[kPlacedObjects].Create(2 * g_values[0], sizeof(CKD_ZPlacedObj));
   m_aPools[kNavigationObjects].Create(2 * g_values[1], kNavigationSlot);
   m_aPools[kSpriteStates].Create(2 * g_values[4], sizeof(SKD_ZSpriteState));
-  m_aPools[kActions].Create(g_values[8], kActionSlot);
+  m_aPools[kActions].Create(g_values[8], kActionSlotSize);
   m_aPools[kTexts1].Create(2 * g_values[5], kTextSlot);
   m_aPools[kTexts2].Create(2 * g_values[6], kTextSlot);
   m_aPools[kTexts3].Create(2 * g_values[7], kTextSlot);
@@ -64,4 +64,31 @@ void CKD_ZObjectFactory::FreeSpriteState(SKD_ZSpriteState* state) {
   if (!state) return;
   state->~SKD_ZSpriteState();
   m_aPools[kSpriteStates].Give(state, true);
+}
+
+namespace {
+template <class T>
+T* ZFactoryAction(CKD_ZObjectFactory* factory, uint8_t code, SKD_ZSpriteState* target) {
+  T* action = static_cast<T*>(NewZAction(factory, code));
+  if (action) action->SetTarget(target);
+  return action;
+}
+}  // namespace
+
+CKD_ZActionGoToFrame* CKD_ZObjectFactory::NewGoToFrameAction(SKD_ZSpriteState* target) {
+  return ZFactoryAction<CKD_ZActionGoToFrame>(this, CKD_ZAction::kGoToFrame, target);
+}
+
+CKD_ZActionGoToLabel* CKD_ZObjectFactory::NewGoToLabelAction(SKD_ZSpriteState* target) {
+  return ZFactoryAction<CKD_ZActionGoToLabel>(this, CKD_ZAction::kGoToLabel, target);
+}
+
+CKD_ZAction* CKD_ZObjectFactory::NewPlayAction(SKD_ZSpriteState* target) {
+  return ZFactoryAction<CKD_ZAction>(this, CKD_ZAction::kPlay, target);
+}
+
+CKD_ZAction* CKD_ZObjectFactory::NewStopAction(SKD_ZSpriteState* target) {
+  CKD_ZAction* action = ZFactoryAction<CKD_ZAction>(this, CKD_ZAction::kStop, target);
+  if (action && target && target->frameTime < 0.0f) target->stopped = true;
+  return action;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "libs/plyxplayer/ZCallbackInterface.h"
 #include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
@@ -215,7 +216,15 @@ bool CKD_ZPlacedObj::AssignName(const char* name) {
 }
 
 void CKD_ZPlacedObj::Remove() {
-  if (m_uFlags2 & kInitialised) m_uFlags2 &= static_cast<uint8_t>(~kInitialised);
+  if (m_uFlags2 & kInitialised) {
+    // The widget lets go only of the object it holds on this side.
+    if (m_poRegisterInterface && m_poRegisterInterface->GetPlacedObj() == this) m_poRegisterInterface->Unbind();
+    m_uFlags2 &= static_cast<uint8_t>(~kInitialised);
+  }
+  if (m_poRegisterInterface) m_poRegisterInterface->OnObjectGone(this);
+  m_poRegisterInterface = nullptr;
+  m_poCallbackInterface = m_poFrameInterface = nullptr;
+  m_poDrawInterface = nullptr;
   RemoveChildren();
   // Unlink from the siblings; the parent must tell the synchronisation that
   // its children changed.
@@ -253,6 +262,7 @@ void CKD_ZPlacedObj::Frame(float dt) {
   if (!m_poCharacter) ORV::Report("CKD_ZPlacedObj::Frame: Not a character associated with this place!");
   if (!(m_uFlags2 & kInitialised)) ORV::Report("CKD_ZPlacedObj::Frame: Call the Init first!");
   if (m_poCharacter && (m_uFlags & kNeedsUpdate)) m_poCharacter->Update(this, dt);
+  if (m_poFrameInterface) m_poFrameInterface->OnFrame(dt);
   for (CKD_ZPlacedObj* c = m_poFirstChild; c;) {
     CKD_ZPlacedObj* next = c->m_poNext;
     if (c->m_bVisible) c->Frame(dt);
@@ -298,11 +308,13 @@ void CKD_ZPlacedObj::Init() {
   // Mark first: the character's first update below may run a sprite frame
   // that places children.
   m_uFlags2 |= kInitialised;
-  if (m_pszName && m_bVisible) {
-    // Widgets' register interfaces come with the views; until then every
-    // named object is offered to the movie's view.
+  if (m_pszName && *m_pszName && m_bVisible) {
+    // The widgets of the ancestors first, then the movie's view.
+    bool bound = false;
+    for (CKD_ZPlacedObj* p = m_poParent; p && !bound; p = p->m_poParent)
+      if (p->m_poRegisterInterface) bound = p->m_poRegisterInterface->BindRecursive(this);
     CKD_ZFlashFile* movie = m_poList->GetMovie();
-    if (movie && movie->GetView()) movie->GetView()->ViewRegisterObj(this);
+    if (!bound && movie && movie->GetView()) movie->GetView()->ViewRegisterObj(this);
   }
   if (m_bVisible && m_poCharacter && (m_uFlags & kNeedsUpdate)) m_poCharacter->Update(this, 0.0f);
 }
@@ -376,12 +388,14 @@ void CKD_ZPlacedObj::SetExternalColorTransform(const SKD_ZColorTransform* color)
 }
 
 void CKD_ZPlacedObj::SetRegisterInterface(IKD_ZInterfaceR* registerInterface) {
-  if (m_poRegisterInterface) ORV::Report("CKD_ZPlacedObj::SetRegisterInterface: m_poRegisterInterface already Set up!");
+  if (m_poRegisterInterface && registerInterface && m_poRegisterInterface != registerInterface)
+    ORV::Report("CKD_ZPlacedObj::SetRegisterInterface: m_poRegisterInterface already Set up!");
   m_poRegisterInterface = registerInterface;
 }
 
 void CKD_ZPlacedObj::SetDrawInterface(IKD_ZInterfaceD* drawInterface) {
-  if (m_poDrawInterface) ORV::Report("CKD_ZPlacedObj::SetDrawInterface: m_poDrawInterface already Set up!");
+  if (m_poDrawInterface && drawInterface && m_poDrawInterface != drawInterface)
+    ORV::Report("CKD_ZPlacedObj::SetDrawInterface: m_poDrawInterface already Set up!");
   m_poDrawInterface = drawInterface;
 }
 
@@ -553,9 +567,38 @@ void CKD_ZPlacedObj::CopyFromTwin() {
   m_uHorizontalAlign = t->m_uHorizontalAlign;
   m_uLayerMask = t->m_uLayerMask;
   m_uTextMode = t->m_uTextMode;
+  // Widgets bound on the update side draw and hear the render side's twin.
+  m_poCallbackInterface = t->m_poCallbackInterface;
+  m_poFrameInterface = t->m_poFrameInterface;
+  m_poDrawInterface = t->m_poDrawInterface;
+  m_poRegisterInterface = t->m_poRegisterInterface;
+  if (m_poRegisterInterface) m_poRegisterInterface->OnTwinCopied(m_poTwin, this);
   AssignName(t->GetName());
   m_poTextEntry = t->m_poTextEntry;
   if (m_poCharacter) m_poCharacter->CopyInstanceData(this);
   m_bChanged = m_bChildChanged = false;
   m_poTwin->m_bChanged = m_poTwin->m_bChildChanged = false;
+}
+
+namespace {
+
+// The draw interface and its child interfaces must all agree to draw.
+bool ZPlacedPreDraw(IKD_ZInterfaceD* d, float dt) {
+  bool ok = d->PreDraw(dt);
+  for (IKD_ZInterfaceD* c = d->GetChildren(); c; c = c->GetNext()) ok = ZPlacedPreDraw(c, dt) && ok;
+  return ok;
+}
+
+void ZPlacedPostDraw(IKD_ZInterfaceD* d, float dt) {
+  for (IKD_ZInterfaceD* c = d->GetChildren(); c; c = c->GetNext()) ZPlacedPostDraw(c, dt);
+  d->PostDraw(dt);
+}
+
+}  // namespace
+
+void CKD_ZPlacedObj::Draw(float dt, bool secondPass) {
+  if (m_poDrawInterface && !ZPlacedPreDraw(m_poDrawInterface, dt)) return;
+  if (m_poCharacter && (m_uFlags & kDraws) && (m_uLayerMask & g_globalLayerMask.load())) m_poCharacter->Draw(this, dt);
+  CKD_ZDisplayList::DrawSiblings(m_poFirstDrawChild, dt, secondPass);
+  if (m_poDrawInterface) ZPlacedPostDraw(m_poDrawInterface, dt);
 }

@@ -106,7 +106,16 @@ class CKD_ZPlacedObj {
   CKD_ZGfxText* GetGfxText() const { return m_poGfxText; }
   void SetGfxText(CKD_ZGfxText* text) { m_poGfxText = text; }
   void SetRegisterInterface(IKD_ZInterfaceR* registerInterface);
+  void ClearRegisterInterface() { m_poRegisterInterface = nullptr; }
   void SetDrawInterface(IKD_ZInterfaceD* drawInterface);
+  void SetCallbackInterface(IKD_ZInterfaceA* callback) { m_poCallbackInterface = callback; }
+  void SetFrameInterface(IKD_ZInterfaceA* frame) { m_poFrameInterface = frame; }
+  IKD_ZInterfaceA* GetCallbackInterface() const { return m_poCallbackInterface; }
+  IKD_ZInterfaceA* GetFrameInterface() const { return m_poFrameInterface; }
+  IKD_ZInterfaceR* GetRegisterInterface() const { return m_poRegisterInterface; }
+  IKD_ZInterfaceD* GetDrawInterface() const { return m_poDrawInterface; }
+  // The draw pass of the render side (the display list walks the top level).
+  void Draw(float dt, bool secondPass);
   void SetCharacter(uint16_t id);
   void ApplyNameOptions(const SKD_ZNameOptions& options, const char* name);
   void SetRatio(uint16_t ratio);

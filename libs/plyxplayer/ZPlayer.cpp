@@ -4,8 +4,15 @@
 
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
+#include "engine/runtime/ThreadWorldHelper.h"
+#include "engine/scene/WorldManager.h"
+#include "libs/plyxplayer/Z2dManager.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZPlayerSndMng.h"
+#include "libs/plyxplayer/ZSoundLibrary.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
 #include "libs/plyxplayer/ZViewsState.h"
@@ -21,8 +28,31 @@ CKD_ZPlayer::CKD_ZPlayer(ORV::CEngine* engine, ORV::CThreadManager* threadManage
                                           first, second);
   m_iSyncIndex.store(m_poJob ? m_poJob->GetBufferIndex() : 0);
   m_oMovies.BindIndex(m_poJob ? m_poJob->GetBufferIndexPointer() : nullptr);
-  // The 2D world and its helper job join the thread manager here once the
-  // 2D world exists.
+  m_poSounds = ORV::GMemNew<CKD_ZPlayerSndMng>(ORV::gmem, __FILE__, __LINE__, __func__);
+  m_poGfxLibs = ORV::GMemNew<CKD_ZGfxLibMng>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (m_poGfxLibs && engine) {
+    m_poGfxLibs->SetRenderDevice(engine->GetRenderDevice());
+    m_poGfxLibs->SetReleaseQueue(&engine->GetReleaseQueue());
+  }
+  // Fonts make their glyph pages on the device the 2D world draws with.
+  if (engine) m_oFonts.SetDevice(engine->GetRenderDevice());
+  if (m_poSounds && GetZSoundSystem()) m_poSounds->LoadLibrary("Sfx\\Common.xml", 0);
+  // The 2D world joins the engine's worlds at the next synchronisation.
+  if (ORV::CWorld* world = ORV::CWorldManager::Create(CKD_Z2dManager::kClassId)) {
+    m_po2dWorld = static_cast<CKD_Z2dManager*>(world);
+    m_po2dWorld->SetOwner(engine, this);
+    m_po2dWorld->Initialize();
+    m_poGlyphPainter = m_po2dWorld;
+    if (engine && m_poThreadManager) {
+      ORV::SWorldHelper helper;
+      helper.engine = engine;
+      helper.world = world;
+      helper.flags = ORV::SWorldHelper::kAdd;
+      if (auto* job = ORV::GMemNew<ORV::CThreadWorldHelper<ORV::SWorldHelper>>(ORV::gmem, __FILE__, __LINE__,
+                                                                               __func__, helper))
+        m_poThreadManager->Add(job);
+    }
+  }
   if (m_poJob) {
     if (m_poThreadManager)
       m_poThreadManager->Add(m_poJob);
@@ -57,6 +87,16 @@ CKD_ZPlayer::~CKD_ZPlayer() {
     ORV::GMemDelete(ORV::gmem, n->movie);
     ORV::GMemDelete(ORV::gmem, n);
   }
+  if (m_po2dWorld) {
+    if (m_poGlyphPainter == m_po2dWorld) m_poGlyphPainter = nullptr;
+    m_po2dWorld->SetOwner(nullptr, nullptr);
+    m_po2dWorld->Release();
+    m_po2dWorld = nullptr;
+  }
+  if (m_poSounds) ORV::GMemDelete(ORV::gmem, m_poSounds);
+  m_poSounds = nullptr;
+  if (m_poGfxLibs) ORV::GMemDelete(ORV::gmem, m_poGfxLibs);
+  m_poGfxLibs = nullptr;
   if (m_bOwnsJob)
     ORV::GMemDelete(ORV::gmem, m_poJob);
   else if (m_poThreadManager && m_poJob)
@@ -226,10 +266,21 @@ CKD_ZFlashFile* CKD_ZPlayer::UnlockFile(int movieId) {
 void CKD_ZPlayer::AddFile(CKD_ZFlashFile* movie) {
   // The player's own list always inserts with placement 0; the 2D world's
   // list uses the movie's layer and placement.
-  if (movie) m_oMovies.Insert(movie, movie->GetLayer(), 0);
+  if (!movie) return;
+  // A movie listed while the list is walked (a load-movie action) joins
+  // when the walk ends.
+  if (m_oMovies.IsBusy()) {
+    m_oDeferredAdds.push_back(movie);
+    return;
+  }
+  m_oMovies.Insert(movie, movie->GetLayer(), 0);
+  if (m_po2dWorld) m_po2dWorld->AddDrawable(movie, movie->GetLayer(), movie->GetPlacement());
 }
 
-void CKD_ZPlayer::RemoveFile(CKD_ZFlashFile* movie) { m_oMovies.Remove(movie); }
+void CKD_ZPlayer::RemoveFile(CKD_ZFlashFile* movie) {
+  m_oMovies.Remove(movie);
+  if (m_po2dWorld) m_po2dWorld->RemoveDrawable(movie);
+}
 
 void CKD_ZPlayer::SaveViewsState(CKD_ZViewsState* state, CKD_ZFlashFile* leaveOut, int flags) {
   if (!state) return;
@@ -266,14 +317,22 @@ void CKD_ZPlayer::FrameSteps(float dt) {
     if (!movie->Frame(dt)) m_oEnded.push_back(movie);
   }
   m_oMovies.SetBusy(false);
-  for (unsigned i = 0; i < m_oEnded.size(); ++i) m_oEnded[i]->Close();
+  for (unsigned i = 0; i < m_oDeferredAdds.size(); ++i) AddFile(m_oDeferredAdds[i]);
+  m_oDeferredAdds.clear();
+  for (unsigned i = 0; i < m_oEnded.size(); ++i) {
+    CKD_ZFlashFile* movie = m_oEnded[i];
+    movie->Close();
+    // One the render side never listed is not released by a later update.
+    if (!m_oMovies.Contains(m_oMovies.RenderBuffer(), movie)) movie->Release();
+  }
   m_oEnded.clear();
   while (!m_oDeferredUnloads.empty()) {
     const int id = m_oDeferredUnloads.back();
     m_oDeferredUnloads.pop_back();
     Unload(id);
   }
-  // The input manager's frame end and the sound manager's frame run here.
+  // The input manager's frame end runs here once menu input exists.
+  if (m_poSounds) m_poSounds->Frame();
 }
 
 void CKD_ZPlayer::Frame(float dt) {
@@ -313,6 +372,7 @@ void CKD_ZPlayer::Update() {
   }
   m_oMovies.SetBusy(false);
   m_oMovies.CopyRenderToUpdate();
+  if (m_po2dWorld) m_po2dWorld->GetDrawables().CopyRenderToUpdate();
   ORV::CGrowableArray<CKD_ZMovieList::SEntry>& list = m_oMovies.Update();
   for (unsigned i = 0; i < list.size(); ++i) list[i].movie->SyncBuffers();
   m_iSyncIndex.store(m_poJob->GetBufferIndex());
@@ -321,8 +381,9 @@ void CKD_ZPlayer::Update() {
     SetThreadSynchronization(false);
     m_iCurrentMode.store(kModeArmed);
   } else if (m_iWishedMode.load() == kModeNormal && m_iCurrentMode.load() == kModeLeaving) {
-    // "ZMODE_TRM_ONLYR" goes to every listed movie's transition manager
-    // once movies have one.
+    for (unsigned i = 0; i < list.size(); ++i)
+      if (CKD_ZTransitionMng* transitions = list[i].movie->GetTransitionMng())
+        transitions->AddTransition("ZMODE_TRM_ONLYR", 60, nullptr);
     m_iCurrentMode.store(kModeNormal);
     m_iWishedMode.store(0);
   }

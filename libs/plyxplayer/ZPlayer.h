@@ -8,9 +8,9 @@
 // the player runs render-only: the engine stops waiting for the update side
 // and the render side advances the loading movie itself (RenderOnlyFrame).
 //
-// The input, sound and graphic-library managers, the five global text
-// dictionaries and the 2D world are the player's members in the game; they
-// join with the later parts of the player and stay empty until then.
+// The player owns the menu sound manager and the 2D world the movies are
+// drawn by; the input and graphic-library managers and the five global
+// text dictionaries join with the later parts of the player.
 #pragma once
 
 #include <atomic>
@@ -82,7 +82,7 @@ class CKD_ZPlayer {
   // The global dictionaries and every shown or preloaded movie's own.
   void ReloadTexts();
 
-  // ---- fonts and the painter texts draw with (the 2D world's)
+  // ---- fonts and the painter texts draw with (the 2D world, from the start)
   CKD_ZFontMng& GetFonts() { return m_oFonts; }
   void SetGlyphPainter(IKD_ZGlyphPainter* painter) { m_poGlyphPainter = painter; }
   IKD_ZGlyphPainter* GetGlyphPainter() const { return m_poGlyphPainter; }
@@ -106,6 +106,11 @@ class CKD_ZPlayer {
   CKD_ZDefaultTransitionBehaviour* GetTransitionBehaviour() const { return m_poBehaviour; }
 
   CKD_ZObjectFactory& GetFactory() { return m_oFactory; }
+  CKD_ZPlayerSndMng* GetSoundMng() const { return m_poSounds; }
+  CKD_ZGfxLibMng* GetGfxLibMng() const { return m_poGfxLibs; }
+  // The menu layer's world, when its creator was registered
+  // (RegisterZ2dWorld) before the player was built.
+  CKD_Z2dManager* Get2dWorld() const { return m_po2dWorld; }
   CKD_ZThreadSync* GetThreadSync() const { return m_poJob; }
   const std::atomic<int>* GetBufferIndexPointer() const { return m_poJob->GetBufferIndexPointer(); }
   int GetSynchronisedIndex() const { return m_iSyncIndex.load(); }
@@ -167,4 +172,5 @@ class CKD_ZPlayer {
   // Unloads asked for while the movie list is being walked wait for the
   // walk to end.
   ORV::CGrowableArray<int> m_oDeferredUnloads;
+  ORV::CGrowableArray<CKD_ZFlashFile*> m_oDeferredAdds;
 };

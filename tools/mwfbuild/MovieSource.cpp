@@ -1,5 +1,6 @@
 #include "MovieSource.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -7,9 +8,11 @@
 
 #include "libs/plyxplayer/MwfButtonWriter.h"
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/MwfShapeWriter.h"
 #include "libs/plyxplayer/MwfTextWriter.h"
 #include "libs/plyxplayer/MwfTimelineWriter.h"
 #include "libs/plyxplayer/MwfWriter.h"
+#include "libs/plyxplayer/ZID.h"
 
 namespace mwfbuild {
 namespace {
@@ -84,13 +87,29 @@ class Compiler {
       m_sprite.reset();
       return true;
     }
-    if (word == "shape") {
-      // A placeholder definition until shapes have their own statements.
+    if (word == "shape") return Shape(args, t, error);
+    if (word == "bitmap") {
+      // bitmap <name> <picture name> <width> <height>
       uint16_t id;
-      if (!Need(args, 1, error) || !Define(args[0], &id, error)) return false;
-      std::vector<uint8_t> body;
-      CMwfTimelineWriter::PutU16(body, id);
-      t.Raw(kTagDefineShape, body);
+      unsigned long w, h;
+      if (!Need(args, 4, error) || !ParseUInt(args[2], 0xffff, &w) || !ParseUInt(args[3], 0xffff, &h))
+        return Fail("bitmap <name> <picture> <width> <height>", error);
+      if (!Define(args[0], &id, error)) return false;
+      m_bitmaps[args[0]] = {float(w), float(h)};
+      MwfRecords::DefineBits(t, id, CKD_ZID::Compute(args[1].c_str()), uint16_t(w), uint16_t(h));
+      return true;
+    }
+    if (word == "action") return Action(args, t, error);
+    if (word == "sound") {
+      uint16_t id;
+      if (!Need(args, 2, error) || !Define(args[0], &id, error)) return false;
+      MwfRecords::DefineSound(t, id, args[1]);
+      return true;
+    }
+    if (word == "startsound") {
+      uint16_t id;
+      if (!Need(args, 1, error) || !Character(args[0], &id, error)) return false;
+      MwfRecords::StartSound(t, id);
       return true;
     }
     if (word == "field" || word == "text") return Text(word, args, t, error);
@@ -184,6 +203,142 @@ class Compiler {
     auto it = m_ids.find(ref);
     if (it == m_ids.end()) return Fail("unknown character '" + ref + "'", error);
     *id = it->second;
+    return true;
+  }
+
+  static bool Color(const std::string& text, SMwfRgba* out) {
+    float c[4];
+    if (!ParseFloats(text, c, 4)) return false;
+    for (float v : c)
+      if (v < 0 || v > 255) return false;
+    *out = SMwfRgba{uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3])};
+    return true;
+  }
+
+  // fill=solid:r,g,b,a | linear:r,g,b,a:r,g,b,a | radial:... | bitmap:<name>,
+  // laid over the box (x, y, w, h) of the outline.
+  bool Fill(const std::string& spec, const float box[4], SMwfFillStyle* f, std::string& error) {
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon), rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    if (kind == "solid") {
+      f->type = 0;
+      return Color(rest, &f->color) || Fail("fill=solid:r,g,b,a", error);
+    }
+    if (kind == "linear" || kind == "radial") {
+      const size_t split = rest.find(':');
+      SMwfRgba a, b;
+      if (split == std::string::npos || !Color(rest.substr(0, split), &a) || !Color(rest.substr(split + 1), &b))
+        return Fail("fill=" + kind + ":r,g,b,a:r,g,b,a", error);
+      f->type = kind == "linear" ? 16 : 18;
+      f->gradient = {{0, a}, {255, b}};
+      // Gradient space: u from -16384 to 16384 across the box (linear), or
+      // a radius of 32768 to the box's nearer edge (radial).
+      const float scale = kind == "linear" ? box[2] / 32768.0f : std::min(box[2], box[3]) / 2.0f / 32768.0f;
+      f->matrix = SMwfMatrix();
+      f->matrix.scaleX = scale;
+      f->matrix.scaleY = kind == "linear" ? box[3] / 32768.0f : scale;
+      f->matrix.translateX = box[0] + box[2] / 2;
+      f->matrix.translateY = box[1] + box[3] / 2;
+      return true;
+    }
+    if (kind == "bitmap") {
+      uint16_t id;
+      if (!Character(rest, &id, error)) return false;
+      auto it = m_bitmaps.find(rest);
+      if (it == m_bitmaps.end()) return Fail("'" + rest + "' is not a bitmap", error);
+      f->type = 65;
+      f->bitmap = id;
+      f->matrix = SMwfMatrix();
+      f->matrix.scaleX = it->second.first ? box[2] / it->second.first : 1;
+      f->matrix.scaleY = it->second.second ? box[3] / it->second.second : 1;
+      f->matrix.translateX = box[0];
+      f->matrix.translateY = box[1];
+      return true;
+    }
+    return Fail("unknown fill '" + spec + "'", error);
+  }
+
+  // shape <name> [rect x,y,w,h | poly x,y x,y ...] [fill=...] [line=width:r,g,b,a]
+  bool Shape(const std::vector<std::string>& args, CMwfTimelineWriter& t, std::string& error) {
+    SMwfShape shape;
+    if (!Need(args, 1, error) || !Define(args[0], &shape.id, error)) return false;
+    std::vector<std::pair<float, float>> points;
+    size_t i = 1;
+    if (i < args.size() && args[i] == "rect") {
+      float r[4];
+      if (i + 1 >= args.size() || !ParseFloats(args[i + 1], r, 4)) return Fail("rect x,y,w,h", error);
+      points = {{r[0], r[1]}, {r[0] + r[2], r[1]}, {r[0] + r[2], r[1] + r[3]}, {r[0], r[1] + r[3]}};
+      i += 2;
+    } else if (i < args.size() && args[i] == "poly") {
+      for (++i; i < args.size() && args[i].find('=') == std::string::npos; ++i) {
+        float p[2];
+        if (!ParseFloats(args[i], p, 2)) return Fail("poly x,y x,y ...", error);
+        points.push_back({p[0], p[1]});
+      }
+    }
+    float box[4] = {0, 0, 0, 0};
+    if (!points.empty()) {
+      float x0 = points[0].first, y0 = points[0].second, x1 = x0, y1 = y0;
+      for (const auto& p : points) {
+        x0 = std::min(x0, p.first), y0 = std::min(y0, p.second);
+        x1 = std::max(x1, p.first), y1 = std::max(y1, p.second);
+      }
+      box[0] = x0, box[1] = y0, box[2] = x1 - x0, box[3] = y1 - y0;
+      shape.bounds[0] = int32_t(x0), shape.bounds[1] = int32_t(y0);
+      shape.bounds[2] = int32_t(x1), shape.bounds[3] = int32_t(y1);
+    }
+    for (; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (a.rfind("fill=", 0) == 0) {
+        SMwfFillStyle f;
+        if (!Fill(a.substr(5), box, &f, error)) return false;
+        shape.fills.push_back(f);
+      } else if (a.rfind("origin=", 0) == 0) {
+        // The centre of the last gradient fill (a radial glow around a corner).
+        float o[2];
+        if (shape.fills.empty() || !ParseFloats(a.substr(7), o, 2)) return Fail("origin=x,y after a fill", error);
+        shape.fills.back().matrix.translateX = o[0];
+        shape.fills.back().matrix.translateY = o[1];
+      } else if (a.rfind("radius=", 0) == 0) {
+        // The radius of the last radial fill, in movie pixels.
+        float r;
+        if (shape.fills.empty() || shape.fills.back().type != 18 || !ParseFloats(a.substr(7), &r, 1) || r <= 0)
+          return Fail("radius=r after a radial fill", error);
+        shape.fills.back().matrix.scaleX = shape.fills.back().matrix.scaleY = r / 32768.0f;
+      } else if (a.rfind("line=", 0) == 0) {
+        const std::string v = a.substr(5);
+        const size_t colon = v.find(':');
+        unsigned long w;
+        SMwfLineStyle l;
+        if (colon == std::string::npos || !ParseUInt(v.substr(0, colon), 0xffff, &w) || !Color(v.substr(colon + 1), &l.color))
+          return Fail("line=width:r,g,b,a", error);
+        l.width = uint16_t(w);
+        shape.lines.push_back(l);
+      } else {
+        return Fail("unknown shape option '" + a + "'", error);
+      }
+    }
+    if (!points.empty()) shape.AddPolygon(points, shape.fills.empty() ? 0 : 1, shape.lines.empty() ? 0 : 1);
+    MwfRecords::DefineShape(t, shape);
+    return true;
+  }
+
+  // action play | stop | next | prev | stopsounds | goto=N | label=L | url=U ...
+  bool Action(const std::vector<std::string>& args, CMwfTimelineWriter& t, std::string& error) {
+    CMwfActionWriter w;
+    for (const std::string& a : args) {
+      unsigned long v;
+      if (a == "play") w.Code(0x06);
+      else if (a == "stop") w.Code(0x07);
+      else if (a == "next") w.Code(0x04);
+      else if (a == "prev") w.Code(0x05);
+      else if (a == "stopsounds") w.Code(0x09);
+      else if (a.rfind("goto=", 0) == 0 && ParseUInt(a.substr(5), 0xffff, &v)) w.GoToFrame(uint16_t(v));
+      else if (a.rfind("label=", 0) == 0) w.GoToLabel(a.substr(6));
+      else if (a.rfind("url=", 0) == 0) w.GetURL(a.substr(4), "");
+      else return Fail("unknown action '" + a + "'", error);
+    }
+    MwfRecords::DoAction(t, w);
     return true;
   }
 
@@ -345,6 +500,7 @@ class Compiler {
   std::unique_ptr<CMwfTimelineWriter> m_sprite;
   uint16_t m_spriteId = 0;
   std::map<std::string, uint16_t> m_ids;
+  std::map<std::string, std::pair<float, float>> m_bitmaps;
   uint32_t m_nextId = 1;
   int m_slots = -1;
 };

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "pl/gfx/image.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,7 +30,8 @@ struct ToolRun {
 
 // Runs the tool with the arguments; limit > 0 caps the size of any file it
 // writes.
-ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0) {
+// cwd, when given, is the folder the tool runs in.
+ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const std::string& cwd = "") {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {-2, "pipe failed"};
   pid_t pid = fork();
@@ -37,6 +40,7 @@ ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0) {
     dup2(pipeFds[1], 2);
     close(pipeFds[0]);
     close(pipeFds[1]);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (limit) {
       signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
       rlimit r;
@@ -78,6 +82,14 @@ class Tools : public ::testing::Test {
   std::string Read(const std::string& rel) const {
     std::ifstream in(At(rel), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // A PNG the tools wrote, as A8R8G8B8.
+  bool ReadPicture(const std::string& rel, pl::gfx::Image* argb) const {
+    const std::string png = Read(rel);
+    pl::gfx::Image image;
+    pl::gfx::ImageInfo info{};
+    return !pl::gfx::Failed(pl::gfx::ReadImage(png.data(), png.size(), &image, &info)) &&
+           !pl::gfx::Failed(pl::gfx::ConvertImage(image, pl::gfx::Format::A8R8G8B8, argb));
   }
   // Bytes that do not compress: the written files outgrow the size limit.
   static std::string Noise(size_t n) {
@@ -158,6 +170,11 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
       {{TOOL_XML2BML, "-x", At("missing.xml")}, 2, "unknown option -x"},
       {{TOOL_ADJBUILD, At("folder"), At("out.adj")}, 1, "not a regular file"},
       {{TOOL_ADJBUILD, At("mesh.txt"), At("out.adj")}, 1, "line 1: unexpected \"junk\""},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "pic=solid:0x4:FF000000"}, 1, "solid:<W>x<H>:<AARRGGBB> expected"},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "pic=" + At("mesh.txt")}, 1, "cannot read the picture"},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "--page", "64", "big=solid:65x2:FF000000"}, 1, "larger than a page"},
+      {{TOOL_MENUVIEW, "--recording", At("missing.mwf"), At("out.png")}, 1, "cannot open"},
+      {{TOOL_MENUVIEW, "--size", "0x5", At("missing.mwf"), At("out.png")}, 2, "--size WxH"},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
@@ -195,6 +212,97 @@ TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {
     EXPECT_EQ(r.exitCode, 1) << b.source;
     EXPECT_NE(r.output.find(b.says), std::string::npos) << b.source << "\n" << r.output;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The drawing page built from its source, its picture library built by
+// gfxbuild, rendered by menuview on the headless OpenGL device: the PNG
+// shows the colours the source names.
+TEST_F(Tools, MenuviewDrawsTheDrawingPage) {
+  Write("drawing.mws", [] {
+    std::ifstream in(DRAWING_SOURCE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }());
+  fs::create_directories(At("GfxPak"));
+  ASSERT_EQ(RunTool({TOOL_MWFBUILD, "drawing.mws", "drawing.mwf"}, 0, m_root).exitCode, 0);
+  const ToolRun gfx =
+      RunTool({TOOL_GFXBUILD, "GfxPak", "drawing", "--list", "GfxPak/Common.xml", "checker=solid:64x64:FF10E010"}, 0, m_root);
+  ASSERT_EQ(gfx.exitCode, 0) << gfx.output;
+  const ToolRun view = RunTool({TOOL_MENUVIEW, "--size", "640x360", "drawing.mwf", "out.png"}, 0, m_root);
+  if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL here: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("out.png", &argb));
+  const pl::gfx::Image::Level& level = argb.surfaces[0];
+  ASSERT_EQ(level.width, 640u);
+  ASSERT_EQ(level.height, 360u);
+  // Points in menu-screen units (the picture is half their size).
+  struct Probe {
+    const char* what;
+    int x, y;
+    int r, g, b;
+  } probes[] = {
+      {"solid panel", 240, 160, 200, 30, 30},
+      {"linear gradient, start", 484, 160, 0, 0, 255},
+      {"linear gradient, end", 876, 160, 0, 255, 0},
+      {"radial gradient, centre", 924, 44, 255, 255, 255},
+      {"radial gradient, far corner", 1236, 356, 0, 0, 0},
+      {"stroked outline", 40, 440, 255, 255, 0},
+      {"inside the outline", 240, 440, 0, 0, 0},
+      {"library picture", 608, 448, 16, 224, 16},
+      {"masked shape inside the mask", 1000, 520, 0, 160, 255},
+      {"masked shape outside the mask", 1200, 660, 0, 0, 0},
+  };
+  for (const Probe& p : probes) {
+    const uint8_t* px = level.data.data() + size_t(p.y / 2) * level.pitch + size_t(p.x / 2) * 4;
+    const int b = px[0], g = px[1], r = px[2];
+    const int tolerance = 16;
+    EXPECT_NEAR(r, p.r, tolerance) << p.what;
+    EXPECT_NEAR(g, p.g, tolerance) << p.what;
+    EXPECT_NEAR(b, p.b, tolerance) << p.what;
+  }
+}
+
+// The text page with the project's dictionaries and fonts: the title's
+// white glyphs inside its centred box, nothing beside it.
+TEST_F(Tools, MenuviewDrawsTheTextPageWithDictionariesAndFonts) {
+  Write("text_page.mws", [] {
+    std::ifstream in(TEXT_PAGE_SOURCE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }());
+  ASSERT_EQ(RunTool({TOOL_MWFBUILD, "text_page.mws", "text_page.mwf"}, 0, m_root).exitCode, 0);
+  const std::string data = MENU_DATA_BUILT;
+  const ToolRun view = RunTool({TOOL_MENUVIEW, "--frames", "3", "--dict", data + "Text/CommonMenu.ztd", "--fonts",
+                                data + "Font/", "text_page.mwf", "out.png"},
+                               0, m_root);
+  if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL here: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("out.png", &argb));
+  const pl::gfx::Image::Level& level = argb.surfaces[0];
+  ASSERT_EQ(level.width, 1280u);
+  auto whiteIn = [&](unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+    int count = 0;
+    for (unsigned y = y0; y < y1; ++y)
+      for (unsigned x = x0; x < x1; ++x) {
+        const uint8_t* px = level.data.data() + size_t(y) * level.pitch + size_t(x) * 4;
+        count += px[0] > 200 && px[1] > 200 && px[2] > 200;
+      }
+    return count;
+  };
+  // The title field: 400 x 40 at (440, 80), "Main menu" centred in it;
+  // its last letter reaches past where the text of a missing key
+  // ("#UNDEF#") would end.
+  EXPECT_GT(whiteIn(440, 80, 840, 120), 100);
+  EXPECT_GT(whiteIn(745, 80, 760, 120), 0);
+  EXPECT_EQ(whiteIn(0, 80, 430, 120), 0);
+  EXPECT_EQ(whiteIn(850, 80, 1280, 120), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // libFuzzer target: menu movies from untrusted bytes. Every movie must
-// either be refused or play safely: frames of every timeline it reaches,
+// either be refused or play safely: frames of every timeline it reaches
+// with their shapes, bitmaps, actions and sounds,
 // seeks and label look-ups on the main timeline and on each sprite
 // instance, and the twin synchronisation of its display list.
 #include <cstddef>
@@ -7,6 +8,8 @@
 #include <functional>
 
 #include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZCharacter.h"
+#include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
@@ -40,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     movie.CommitFrame();
     Player().GetThreadSync()->SynchronizeMT();
     movie.SyncBuffers();
+  }
+  // Every character defined so far is initialised (shapes tessellate) and
+  // let go again, placed or not.
+  if (CKD_ZCharacterMng* characters = movie.GetCharacterMng()) {
+    for (uint32_t id = 1; id <= 256; ++id) {
+      if (CKD_ZCharacter* c = characters->FindCharacter(static_cast<uint16_t>(id))) {
+        c->AddRef();
+        c->Release();
+      }
+    }
   }
   CKD_ZBinParser* parser = movie.GetParser();
   Seek(parser, nullptr, frame);

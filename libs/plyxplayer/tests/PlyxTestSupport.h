@@ -50,6 +50,7 @@ class ReportLog {
 // A view that records what the movie tells it.
 class RecordingView : public CKD_ZView {
  public:
+  explicit RecordingView(CKD_ZFlashFile* movie = nullptr) : CKD_ZView(movie) {}
   bool InitWindow(int parameter) override {
     ++inits;
     initParameter = parameter;
@@ -59,11 +60,9 @@ class RecordingView : public CKD_ZView {
   void Update(float) override { ++updates; }
   void ViewRegisterObj(CKD_ZPlacedObj*) override { ++registered; }
   void OnFrameLabel(const char* label) override { labels.push_back(label); }
-  int GetNavigationIndex() const override { return navigationIndex; }
   void Release() override { ++releases; }
 
   int inits = 0, closes = 0, updates = 0, registered = 0, releases = 0, initParameter = -1;
-  int navigationIndex = 0;
   std::vector<std::string> labels;
 };
 

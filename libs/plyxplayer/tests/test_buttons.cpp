@@ -5,14 +5,18 @@
 // code 40, with the focus and press sounds along the way.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "libs/plyxplayer/MwfButtonWriter.h"
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/MwfShapeWriter.h"
 #include "libs/plyxplayer/ZButton.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZView.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
 #include "libs/plyxplayer/tests/TextPageSupport.h"
 
@@ -30,6 +34,24 @@ class RecordingButtons : public IKD_ZButtonListener {
     events.push_back(std::string("transition ") + name + " " + std::to_string(code));
   }
   std::vector<std::string> events;
+};
+
+// A page that hears the keys first (and swallows them while asked to) and
+// accepts every transition.
+class RecordingView : public CKD_ZView {
+ public:
+  using CKD_ZView::CKD_ZView;
+  bool OnInput(const SInputMessage* message) override {
+    inputs.push_back(message->action);
+    return !consume;
+  }
+  int OnTransition(SKD_ZTransition* transition) override {
+    transitions.push_back(std::string(transition->name) + " " + std::to_string(transition->code));
+    return 1;
+  }
+  bool consume = false;
+  std::vector<int> inputs;
+  std::vector<std::string> transitions;
 };
 
 SMwfButtonRecord Record(uint8_t flags, uint16_t character) {
@@ -80,7 +102,12 @@ class Buttons : public TextPage {
       f.colour = 0xFF000000u | (0x40u << (8 * (id - 1)));
       t.Raw(kTagDefineEditText, CMwfTextWriter::DefineEditText(f));
     }
-    t.Raw(kTagDefineButton2, CMwfButtonWriter::DefineButton2(10, {Record(0x09, 1), Record(0x02, 2), Record(0x04, 3)}));
+    // A press (over-down to over-up) stops the main timeline.
+    SMwfButtonCondAction stop;
+    stop.conditions = SKD_ZButtonCondAction::kOverDownToOverUp;
+    stop.actions = CMwfActionWriter().Code(0x07).Bytes();
+    t.Raw(kTagDefineButton2,
+          CMwfButtonWriter::DefineButton2(10, {Record(0x09, 1), Record(0x02, 2), Record(0x04, 3)}, {stop}));
     const uint16_t sounds[4] = {5, 6, 7, 8};
     t.Raw(kTagDefineButtonSound, CMwfButtonWriter::DefineButtonSound(10, sounds));
     t.PlaceObject2(Named(PlaceNew(1, 10, 100, 100), "BTN_one"));
@@ -89,6 +116,7 @@ class Buttons : public TextPage {
     t.PlaceObject2(PlaceNew(4, 10, 400, 100));  // no name: no transition
     for (int i = 0; i < 60; ++i) t.ShowFrame();
     Open(t);
+    m_wired = m_movie->GetNavigation()->GetButtonListener();
     m_movie->GetNavigation()->SetButtonListener(&m_events);
     m_input.OnEvent(nullptr, 0, 0);
     // Open ran the first frame's records; the movie's own frames go on from here.
@@ -120,6 +148,8 @@ class Buttons : public TextPage {
   FakeMenuInput m_fake;
   CKD_ZInputMng m_input;
   RecordingButtons m_events;
+  IKD_ZButtonListener* m_wired = nullptr;
+  std::unique_ptr<RecordingView> m_view;
 };
 
 TEST_F(Buttons, AScriptedKeyPressMovesTheFocusAndPressesTheSecondButton) {
@@ -148,6 +178,33 @@ TEST_F(Buttons, AScriptedKeyPressMovesTheFocusAndPressesTheSecondButton) {
   EXPECT_EQ(2, Look("BTN_two"));
   EXPECT_EQ(std::vector<std::string>({"BTN_two sound 2/7", "BTN_two sound 3/8", "transition BTN_two 40"}),
             m_events.events);
+}
+
+// The movie's own wiring: keys reach the page first, and a press goes to
+// the page as a transition and runs the button's actions.
+TEST_F(Buttons, ThePageHearsKeysFirstAndAPressRaisesItsTransitionAndActions) {
+  m_view.reset(new RecordingView(m_movie.get()));
+  m_movie->SetView(m_view.get(), 0);
+  m_movie->GetNavigation()->SetButtonListener(m_wired);
+  GameFrame();
+  GameFrame();
+  ASSERT_EQ("BTN_one", Focus());
+  m_view->consume = true;
+  Key(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ(std::vector<int>({CKD_ZInputMng::kPovDown}), m_view->inputs);
+  EXPECT_EQ("BTN_one", Focus());  // swallowed by the page
+  GameFrame();
+  m_view->consume = false;
+  Key(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ("BTN_two", Focus());
+  Key(CKD_ZInputMng::kOk);
+  GameFrame();
+  EXPECT_TRUE(m_view->transitions.empty());
+  EXPECT_FALSE(m_movie->GetParser()->IsMainStopped());
+  GameFrame();
+  EXPECT_EQ(std::vector<std::string>({"BTN_two 40"}), m_view->transitions);
+  GameFrame();
+  EXPECT_TRUE(m_movie->GetParser()->IsMainStopped());
 }
 
 TEST_F(Buttons, NavigationOffShowsTheUpLookAndTheHitTestsFollowTheRecords) {
@@ -192,6 +249,41 @@ TEST_F(Buttons, EveryCutOfAButtonRecordIsReadSafely) {
         EXPECT_EQ(8, b->GetSound(3));
       }
     }
+}
+
+// The checked-in page (two buttons over text fields, built by mwfbuild):
+// its default button has the focus, Down moves it to the second and
+// Return raises the second's transition toward the page.
+class ButtonsFromSource : public Buttons {
+ public:
+  void SetUp() override {
+    TextPage::SetUp();
+    m_input.SetSource(&m_fake);
+    Player().SetInputMng(&m_input);
+    m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
+    ASSERT_TRUE(m_movie->Open(PLYX_FIXTURE_DIR "text_page.mwf"));
+    m_view.reset(new RecordingView(m_movie.get()));
+    m_movie->SetView(m_view.get(), 0);
+    m_input.OnEvent(nullptr, 0, 0);
+  }
+  std::vector<std::string> Raised() const {
+    std::vector<std::string> out;
+    for (const std::string& t : m_view->transitions)
+      if (t.rfind("MOVIEEND", 0) != 0) out.push_back(t);
+    return out;
+  }
+};
+
+TEST_F(ButtonsFromSource, DownThenReturnMovesTheFocusAndRaisesTheTransition) {
+  for (int i = 0; i < 3; ++i) GameFrame();
+  ASSERT_EQ("BTN_first", Focus());
+  Key(CKD_ZInputMng::kPovDown);
+  GameFrame();
+  EXPECT_EQ("BTN_second", Focus());
+  Key(CKD_ZInputMng::kOk);
+  GameFrame();
+  GameFrame();
+  EXPECT_EQ(std::vector<std::string>({"BTN_second 40"}), Raised());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZColorTransform.h"
+#include "libs/plyxplayer/ZMesh.h"
 #include "libs/plyxplayer/ZExportAssets.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZMatrixRecord.h"

@@ -5,6 +5,7 @@
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
@@ -132,7 +133,10 @@ TEST_F(Movie, BuiltFixturePlaysAsWritten) {
   CKD_ZPlacedObj* xbox = list->FindByName("XBOX_only");
   ASSERT_NE(xbox, nullptr);
   EXPECT_FALSE(xbox->IsVisible());
-  EXPECT_FALSE(movie.Frame(1.0f / 30.0f));
+  // Without a view the end is raised ("MOVIEEND") and the movie stays.
+  EXPECT_TRUE(movie.Frame(1.0f / 30.0f));
+  EXPECT_EQ(movie.GetEndsSeen(), 1u);
+  EXPECT_TRUE(movie.GetNavigation()->IsEnded());
   movie.Close();
 }
 
@@ -144,7 +148,8 @@ TEST_F(Movie, MovieEndLabelSkipsToTheClosingFrame) {
   EXPECT_TRUE(movie.Frame(1.0f / 30.0f));
   EXPECT_EQ(movie.GetParser()->GetMainFrameCounter(), 4);
   EXPECT_EQ(movie.GetDisplayList()->FindByName("never"), nullptr);
-  EXPECT_FALSE(movie.Frame(1.0f / 30.0f));
+  EXPECT_TRUE(movie.Frame(1.0f / 30.0f));
+  EXPECT_EQ(movie.GetEndsSeen(), 1u);
   movie.Close();
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 class ConsumeAll : public IKD_ZNavigationListener {
  public:
-  bool OnInput(const SInputMessage&) override {
+  bool OnInput(const SInputMessage*) override {
     ++seen;
     return false;
   }

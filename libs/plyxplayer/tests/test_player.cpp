@@ -9,7 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/render/tests/RenderTestSupport.h"
 #include "engine/runtime/ThreadManager.h"
+#include "engine/scene/SceneRegistration.h"
+#include "libs/plyxplayer/Z2dManager.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -25,6 +28,10 @@ namespace {
 
 class RecordingBehaviour : public CKD_ZDefaultTransitionBehaviour {
  public:
+  // The game flow takes the player's mode event and the end of a movie.
+  int Judge(const char* event) override {
+    return std::string(event) == "ZMODE_TRM_ONLYR" || std::string(event) == "MOVIEEND" ? 1 : 0;
+  }
   bool Raise(const char* event) override {
     std::lock_guard<std::mutex> lock(m_lock);
     raised.push_back(event);
@@ -51,7 +58,7 @@ ViewLog* g_views = nullptr;
 
 CKD_ZView* MakeView(CKD_ZFlashFile* movie, const char*) {
   g_views->seenOnMovie.push_back(movie->GetView());
-  g_views->views.emplace_back(new RecordingView);
+  g_views->views.emplace_back(new RecordingView(movie));
   return g_views->views.back().get();
 }
 
@@ -363,10 +370,24 @@ int ReadRenderSide(CKD_ZPlayer& player) {
 }
 
 TEST_F(Players, BothSidesOnTheThreadManager) {
+  // The render side draws through the real 2D world on the recording device.
+  pl::gfx::PresentParams pp;
+  pp.backBufferWidth = 64;
+  pp.backBufferHeight = 36;
+  pl::gfx::IDevice* native = nullptr;
+  ASSERT_EQ(pl::gfx::kOk, pl::gfx::CreateRecordingDevice(pp, &native));
+  std::unique_ptr<ORV::CRenderDevice> device(new ORV::CRenderDevice);
+  pl::gfx::SurfaceDesc desc{};
+  ORV::CRenderDevice::OnCreateDevice(native, &desc, device.get());
+  ORV::CRenderDevice::OnResetDevice(native, &desc, device.get());
+  ORV::RegisterSceneClasses();
+  RegisterZ2dWorld();
   ORV::CThreadManager threads;
   RecordingBehaviour behaviour;
   m_player.reset(new CKD_ZPlayer(nullptr, &threads));
   CKD_ZPlayer& player = *m_player;
+  CKD_Z2dManager* world = player.Get2dWorld();
+  ASSERT_NE(world, nullptr);
   player.SetTransitionBehaviour(&behaviour);
   player.AttachCBView(&MakeView);
   constexpr float kStep = 0.034f;  // a little over one movie frame
@@ -385,7 +406,7 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   std::atomic<int> renderObjects{0};
   std::atomic<bool> renderOnly{false};
   Side render([&] {
-    if (renderOnly) player.RenderOnlyFrame(kStep);
+    world->Render(device.get(), kStep);  // advances the loading movie in render-only mode
     renderObjects = ReadRenderSide(player);
   });
   // One engine frame: both passes (at once, or one after the other where
@@ -448,10 +469,31 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   engineFrame(true);
   engineFrame(true);
   EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeNormal);
+  // Leaving render-only mode queued "ZMODE_TRM_ONLYR" on the listed movie.
+  engineFrame(true);
+  EXPECT_EQ(behaviour.Count("ZMODE_TRM_ONLYR"), 1);
   tick = [&] { player.Unload(movie); };
   engineFrame(true);
   engineFrame(true);
-  m_player.reset();  // before the thread manager goes
+
+  // A movie without a view raises "MOVIEEND" at its end, and again every
+  // movie frame while it stays listed.
+  tick = [&] {
+    movie = player.Load(m_short.c_str(), 0, [](CKD_ZFlashFile*, const char*) -> CKD_ZView* { return nullptr; }, 1, 0);
+  };
+  engineFrame(true);
+  engineFrame(true);
+  const int ends = behaviour.Count("MOVIEEND");
+  EXPECT_GE(ends, 1);
+  engineFrame(true);
+  engineFrame(true);
+  EXPECT_GE(behaviour.Count("MOVIEEND"), ends + 2);
+  EXPECT_NE(player.GetFlashFile(movie), nullptr);
+  m_player.reset();  // before the thread manager and the device go
+  ORV::CRenderDevice::OnLostDevice(device.get());
+  ORV::CRenderDevice::OnDestroyDevice(device.get());
+  device.reset();
+  pl::gfx::SafeRelease(native);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Texts on a page: rendered texts rebuilt only when their entry changes,
 // the three kinds and their sharing, the multi-line layout with overflow,
-// the glyphs' places, and a page drawn on the headless OpenGL device.
+// the glyphs' places, and a page drawn on the headless OpenGL device, by
+// hand and through the menu's 2D world.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "engine/scene/SceneRegistration.h"
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/Z2dManager.h"
 #include "libs/plyxplayer/ZDevicePainter.h"
 #include "libs/plyxplayer/ZGfxText.h"
 #include "libs/plyxplayer/ZID.h"
@@ -280,6 +283,52 @@ TEST_F(TextPixels, GlyphsAreDrawnInsideTheirPlaceAndNotBesideIt) {
   // beyond the back buffer but for its upper-left part over nothing; the
   // text itself is drawn over it.
   EXPECT_EQ(green, at(31, 34));
+}
+
+// The same page drawn the way the game draws it: listed in the 2D world,
+// whose camera shows a menu screen the size of the back buffer.
+class WorldTextPixels : public TextPixels {
+ public:
+  void SetUp() override {
+    ORV::RegisterSceneClasses();
+    RegisterZ2dWorld();
+    CKD_ZDisplayList::SetMenuScreenSize(kBackW, kBackH);
+    TextPixels::SetUp();
+  }
+  void TearDown() override {
+    TextPixels::TearDown();
+    CKD_ZDisplayList::SetMenuScreenSize(1280, 720);
+  }
+};
+
+TEST_F(WorldTextPixels, TheWorldPaintsTheGlyphsOfTheMoviesItLists) {
+  WriteDictionary({{"TITLE", u"AB"}});
+  SMwfEditText f = Field(1, 40, 16, "TITLE");
+  f.hasColour = true;
+  f.colour = 0xFF00FF00u;
+  CKD_ZEditText* field = Page(f, {"TXT_title"});
+  CKD_Z2dManager* world = Player().Get2dWorld();
+  ASSERT_TRUE(field && world);
+  // The movie's corner on the screen's (a larger movie is centred).
+  m_movie->GetDisplayList()->SetAlignment(0.0f, 0.0f);
+  EXPECT_EQ(static_cast<IKD_ZGlyphPainter*>(world), Player().GetGlyphPainter());
+  field->UpdateText(Placed("TXT_title"));
+  m_movie->CommitFrame();
+  world->AddDrawable(m_movie.get(), 1, 0);
+  Sync();
+  m_device->ClearRenderTarget(3, ORV::GColor(0xFF000000u), 1.0f, 0);
+  EXPECT_EQ(1, world->Render(m_device, 0.0f));
+  world->RemoveDrawable(m_movie.get());
+  Sync();
+
+  const std::vector<uint32_t> px = Pixels();
+  auto at = [&](int x, int y) { return px[y * kBackW + x]; };
+  const uint32_t green = 0xFF00FF00u, black = 0xFF000000u;
+  EXPECT_EQ(green, at(11, 18));
+  EXPECT_EQ(green, at(19, 18));
+  EXPECT_EQ(black, at(16, 18));
+  EXPECT_EQ(black, at(11, 9));
+  EXPECT_EQ(black, at(27, 18));
 }
 
 }  // namespace

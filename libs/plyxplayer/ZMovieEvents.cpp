@@ -1,0 +1,28 @@
+#include "libs/plyxplayer/ZMovieEvents.h"
+
+#include "libs/plyxplayer/ZCharacterMng.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZSound.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/ZView.h"
+#include "orv/Report.h"
+
+bool CKD_ZMovieEvents::OnInput(const SInputMessage* message) {
+  CKD_ZView* view = m_poMovie ? m_poMovie->GetView() : nullptr;
+  return !view || view->OnInput(message);
+}
+
+void CKD_ZMovieEvents::OnButtonSound(CKD_ZPlacedObj* /*instance*/, int /*entry*/, uint16_t soundId) {
+  CKD_ZCharacterMng* characters = m_poMovie ? m_poMovie->GetCharacterMng() : nullptr;
+  CKD_ZCharacter* c = characters ? characters->FindCharacter(soundId) : nullptr;
+  if (!c || c->GetType() != kCharSound) {
+    ORV::Report("CKD_ZMovieEvents::OnButtonSound: the button's sound %u is not a sound", unsigned{soundId});
+    return;
+  }
+  static_cast<CKD_ZSound*>(c)->Play(nullptr, false);
+}
+
+void CKD_ZMovieEvents::OnButtonTransition(CKD_ZPlacedObj* instance, const char* name, int code) {
+  if (CKD_ZTransitionMng* transitions = m_poMovie ? m_poMovie->GetTransitionMng() : nullptr)
+    transitions->AddTransition(name, code, instance);
+}

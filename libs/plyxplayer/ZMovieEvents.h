@@ -1,0 +1,26 @@
+// CKD_ZMovieEvents: where a movie's navigation and buttons report to. Input
+// messages go to the page first (the view's CKD_ZView::OnInput); a button's
+// sounds play through the movie's sound characters by identifier, and a
+// press asks the movie's transition manager for the transition named after
+// the button's instance. Each movie owns one and hands it to its
+// navigation manager when it opens.
+#pragma once
+
+#include <cstdint>
+
+#include "libs/plyxplayer/ZButton.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+
+class CKD_ZFlashFile;
+
+class CKD_ZMovieEvents : public IKD_ZNavigationListener, public IKD_ZButtonListener {
+ public:
+  explicit CKD_ZMovieEvents(CKD_ZFlashFile* movie) : m_poMovie(movie) {}
+
+  bool OnInput(const SInputMessage* message) override;
+  void OnButtonSound(CKD_ZPlacedObj* instance, int entry, uint16_t soundId) override;
+  void OnButtonTransition(CKD_ZPlacedObj* instance, const char* name, int code) override;
+
+ private:
+  CKD_ZFlashFile* m_poMovie;
+};
