@@ -37,6 +37,7 @@ class IWindowFramework;
 class IVertexBuffer;
 class IIndexBuffer;
 class CVertexDeclaration;
+class CMaterial;
 class DeviceQuery;
 class CRenderDevice;
 
@@ -425,6 +426,12 @@ class ORV_API CRenderDevice {
   }
   const CGrowableArray<IVertexBuffer*>& GetVertexBuffers() const { return m_vertexBuffers; }
 
+  // The material models draw every mesh with when asked to (render flag
+  // 0x4), e.g. for depth or shadow passes. Not held: the caller keeps it
+  // alive while it is set.
+  void SetOverrideMaterial(CMaterial* material) { m_pOverrideMaterial = material; }
+  CMaterial* GetOverrideMaterial() const { return m_pOverrideMaterial; }
+
   // ---- geometry bindings, shared declarations and draws (GeometryBinding.cpp)
   // A null buffer sets offset 0, one instance and one repetition.
   eRenderDeviceResult SetInstanceBuffer(IVertexBuffer* buffer, unsigned offset, unsigned instances,
@@ -562,6 +569,7 @@ class ORV_API CRenderDevice {
   CGrowableArray<IVertexBuffer*> m_vertexBuffers;
   unsigned m_uBoundStreams;
   IVertexBuffer* m_pInstanceBuffer;
+  CMaterial* m_pOverrideMaterial = nullptr;
   unsigned m_uInstanceOffset;
   unsigned m_uNumInstances;
   unsigned m_uNumInstanceRepetitions;

@@ -485,7 +485,9 @@ IVertexBuffer* CreateVertexBuffer(unsigned classId) {
 IVertexBuffer* CVertexBufferManager::Create(unsigned classId, unsigned count, const SVertexElement* elements,
                                             eMEMPOOL pool) {
   IVertexBuffer* buffer = CreateVertexBuffer(classId);
-  if (buffer) buffer->Init(count, elements, pool);
+  // A buffer that could not be initialised is no buffer: callers would draw
+  // or lock storage that was never made.
+  if (buffer && !buffer->Init(count, elements, pool)) ReleaseAndClear(buffer);
   return buffer;
 }
 

@@ -301,9 +301,8 @@ class ORV_API CVertexBufferManager : public TManager<IVertexBuffer> {
   CVertexBufferManager() {}
   CVertexBufferManager(const CVertexBufferManager& other) : TManager<IVertexBuffer>(other) {}
   ~CVertexBufferManager() override {}
-  // A buffer of the class, initialised with count, elements and pool (the
-  // result of Init is not looked at); one reference, or null for an
-  // unknown class.
+  // A buffer of the class, initialised with count, elements and pool; one
+  // reference, or null for an unknown class or when Init fails.
   static IVertexBuffer* Create(unsigned classId, unsigned count, const SVertexElement* elements, eMEMPOOL pool);
 };
 

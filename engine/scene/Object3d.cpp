@@ -400,7 +400,9 @@ void CObject3d::Instance(CObject3d& target) const {
 }
 
 void CObject3d::Copy(CObject3d& target, CWorld*) const {
-  Instance(target);
+  // Only the scene-object part: a derived Instance would share what the
+  // derived Copy is about to duplicate.
+  CObject3d::Instance(target);
   if (!m_poUserData) return;
   target.SetUserData(nullptr);
   UserData* copy = CUserDataRegistry::Create(m_poUserData->GetClassId());

@@ -3,6 +3,9 @@
 #include "engine/scene/AmbientLight.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
+#include "engine/scene/LODModel3d.h"
+#include "engine/scene/MeshManager.h"
+#include "engine/scene/Model3d.h"
 #include "engine/scene/NullObject.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/PointLight.h"
@@ -21,6 +24,8 @@ void RegisterSceneClasses() {
     objects->Register(ClassId::CPointLight, &CPointLight::Create);
     objects->Register(ClassId::CSpotLight, &CSpotLight::Create);
     objects->Register(ClassId::CCamera, &CCamera::Create);
+    objects->Register(ClassId::CModel3d, &CModel3d::Create);
+    objects->Register(ClassId::CLODModel3d, &CLODModel3d::Create);
   }
   if (TRegistry<IRenderCamera>* cameras = TRegistry<IRenderCamera>::GetInstance())
     cameras->Register(ClassId::CCamera, &CCamera::CreateRenderCamera);
@@ -51,6 +56,12 @@ void RegisterSceneArchiveTypes() {
   TypeInfo manager = MakeManagerTypeInfo<CObjects3dManager, ClassId::CObjects3dManager>();
   manager.SetName("CObjects3dManager");
   registry.Register(manager);
+  RegisterCounted<CMesh>(registry, ClassId::CMesh, "CMesh");
+  TypeInfo meshes = MakeManagerTypeInfo<CMeshManager, ClassId::CMeshManager>();
+  meshes.SetName("CMeshManager");
+  registry.Register(meshes);
+  RegisterCounted<CModel3d>(registry, ClassId::CModel3d, "CModel3d");
+  RegisterCounted<CLODModel3d>(registry, ClassId::CLODModel3d, "CLODModel3d");
 }
 
 }  // namespace ORV

@@ -253,7 +253,10 @@ TEST_F(NGMaterial, RequiredVertexElementsOfBuffers) {
   const SVertexElement endOnly[] = {{0, DECLTYPE_UNUSED, DECLUSAGE_UNUSED, 0}};
   IVertexBuffer* a = CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, 3, posNormal, MEMPOOL_MANAGED);
   IVertexBuffer* b = CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, 3, uv, MEMPOOL_MANAGED);
-  IVertexBuffer* empty = CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, 3, endOnly, MEMPOOL_MANAGED);
+  // A layout of no elements makes no device buffer, so the manager refuses
+  // it; the description alone is all the requirement test reads.
+  IVertexBuffer* empty = CreateVertexBuffer(ClassId::CDX9VertexBuffer);
+  if (empty) empty->IVertexBuffer::Init(3, endOnly, MEMPOOL_MANAGED);
   ASSERT_TRUE(a && b && empty);
   CGrowableArray<IVertexBuffer*> one, two, none;
   one.push_back(a);

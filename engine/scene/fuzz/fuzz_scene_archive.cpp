@@ -1,11 +1,15 @@
 // libFuzzer target: scene records in "GARCHIVE" stream archives from
 // outside: scene objects with their hierarchies and user data, lights of
-// every kind and object managers. Reads the input through a seekable memory
+// every kind, object managers, meshes, mesh managers, models and LOD
+// models. Reads the input through a seekable memory
 // stream and through one that can neither seek nor tell its size.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/VertexBuffer.h"
+#include "engine/scene/LODModel3d.h"
+#include "engine/scene/MeshManager.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "orv/TypeRegistry.h"
@@ -20,7 +24,11 @@ namespace {
 void Touch(CObject3d* object) {
   if (!object) return;
   object->GetWorldMatrix();
-  object->RecomputeBoundingVolumes(CObject3d::RECOMPUTE_SPHERE);
+  object->RecomputeBoundingVolumes(CObject3d::RECOMPUTE_SPHERE | CObject3d::RECOMPUTE_BOX);
+  if (auto* lod = dynamic_cast<CLODModel3d*>(object)) {
+    CGrowableArray<CMesh*> meshes;
+    for (unsigned level = 0; level <= lod->GetNumLODs(); ++level) lod->GetLODMeshes(level, meshes);
+  }
 }
 
 void Load(InputStream& in) {
@@ -35,6 +43,17 @@ void Load(InputStream& in) {
     for (unsigned i = 0; i < manager->GetSize(); ++i) Touch(manager->GetAt(i));
     GMemDelete(gmem, manager);  // handed out: ours
   }
+  CMeshManager* meshes = nullptr;
+  reader.LoadObject(meshes, ClassId::CMeshManager);
+  if (meshes) {
+    for (unsigned i = 0; i < meshes->GetSize(); ++i)
+      if (CMesh* mesh = meshes->GetAt(i)) {
+        CAABoundingBox box;
+        mesh->ComputeAABB(&box);
+        mesh->GetNumPrimitives();
+      }
+    GMemDelete(gmem, meshes);
+  }
   reader.LoadAll();
   reader.EndLoad();
 }
@@ -44,6 +63,7 @@ void Load(InputStream& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {
     RegisterCoreArchiveTypes();
+    RegisterBufferArchiveTypes();
     RegisterSceneArchiveTypes();
     RegisterSceneClasses();
     return true;
