@@ -27,8 +27,12 @@ ORV::GMatrix ZViewTranslation(float x, float y) {
 
 }  // namespace
 
-CKD_ZView::CKD_ZView(CKD_ZFlashFile* movie) : m_poMovie(movie) {
+CKD_ZView::CKD_ZView(CKD_ZFlashFile* movie) : CKD_ZView() {
+  m_poMovie = movie;
   if (!movie) ORV::Report("CKD_ZView::CKD_ZView: Unable to allocate a view interface without a file to refer at.");
+}
+
+CKD_ZView::CKD_ZView() : m_poMovie(nullptr) {
   for (int i = 0; i < kLayoutCount; ++i) m_aoLayout[i].SetName(kZViewLayoutNames[i]);
   for (int i = kLeft43; i <= kRight43; ++i) m_aoLayout[i].SetActive(false);
   for (ORV::GMatrix& m : m_aoLayoutShift) m = ORV::GMatrix(ORV::IdentityFlag);

@@ -73,6 +73,10 @@ class CKD_ZView {
   CKD_ZMovieInterface& GetLayoutInterface(eLayout which) { return m_aoLayout[which]; }
 
  protected:
+  // For views that reach their movie through an interface of their own
+  // (the game's dialog page), or receive it later with SetFlashFile.
+  CKD_ZView();
+
   CKD_ZFlashFile* m_poMovie;
   int m_iNavigationIndex = -1;
   char m_szPendingLabel[kLabelSize] = {0};
