@@ -9,6 +9,7 @@
 #include "orv/GVector.h"
 
 class CKD_PhysicsComponent;
+class CKD_PlayComponent;
 class IKD_TrackGuide;
 
 // The bike's wheel sounds: the terrain sound class under one wheel.
@@ -64,6 +65,10 @@ class IKD_RaceVehicle {
     (void)max;
     return false;
   }
+  // The play component (fall decision, damage, riding events), or null.
+  virtual CKD_PlayComponent* GetPlayComponent() { return nullptr; }
+  // The AI pilot notes a touch of another vehicle.
+  virtual void OnTouchedVehicle(int other) { (void)other; }
   // The AI pilot's track guide, or null.
   virtual IKD_TrackGuide* GetTrackGuide() { return nullptr; }
   // The late start of a challenge for a human bike: seconds, or false.

@@ -1,0 +1,153 @@
+// CKD_PlayComponent: the race's judgement of one rider. It decides whether
+// a collision or a fall request makes him crash, what a crash costs the
+// rider and the bike (engine, brakes, dampers, each lowering a condition of
+// the bike), when the damage takes the bike out of the race, and which
+// riding events a human rider earns (overtakes, wheelies, stoppies, power
+// slides), kept in the statistics record the results screens read. The
+// contact response and the bike-to-bike contacts report every touch here.
+// Events go out through the physics component's listeners.
+//
+// Its numbers come from the game configuration: the damage section of the
+// chosen damage level and the Threshold section.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/vehicles/SKD_RaceStats.h"
+#include "orv/GVector.h"
+
+class IKD_RaceVehicle;
+class CKD_PhysicsComponent;
+
+using SKD_DamageSettings = SDB_DamageConfig;
+
+// The Threshold section of the game configuration.
+struct SKD_Thresholds {
+  float WheelieThreshold = 1.0f, StoppieThreshold = 1.0f, PowerSlideThreshold = 1.0f;  // seconds
+  float LeadingThreshold = 0.0f, DraftingThreshold = 0.0f, OvertakeValid = 0.0f;     // metres
+  float HeadToHead_seconds = 0.0f;
+  static SKD_Thresholds FromConfig(const CDB_GameConfig& config);
+};
+
+// What the race tells the play component about itself.
+struct SKD_PlayRaceInfo {
+  uint8_t m_bOnline = 0;
+  // The race is running: not before or after racing, not finishing.
+  uint8_t m_bRacing = 1;
+  // This is the player's vehicle entry.
+  uint8_t m_bPlayerEntry = 0;
+  // A retired rider who is not injured goes to the pit box (the game mode
+  // with the pit-box option) rather than out of the race.
+  uint8_t m_bPitBoxOnRetire = 0;
+};
+
+// The challenge the rider plays, if any.
+struct SKD_PlayChallenge {
+  float m_fStartDamage = 0.0f;  // damage the bike starts with
+};
+
+// A touch recorded for the race's effects and damage.
+struct SKD_PlayContact {
+  ORV::GVector3 m_vPoint, m_vVector, m_vNormal;  // vector: lever (ground) or relative velocity (bike)
+  float m_fImpulse = 0.0f;
+  int32_t m_iTerrain = 0;  // ground: material position; bike: the other's index
+  int32_t m_iKind = 0;     // 1 ground, 2 bike
+  int32_t m_iCode = 0;     // 21 for a bike hit
+};
+
+class CKD_PlayComponent {
+ public:
+  enum { kMaxVehicles = 27 };
+  // m_cEventFlags
+  enum : uint8_t { kEventWheelie = 0x01, kEventStoppie = 0x02, kEventBurnOut = 0x04, kEventSlide = 0x08 };
+  // m_cHitFlags
+  enum : uint8_t { kHitScene = 0x02, kHitWall = 0x04, kHitBike = 0x10 };
+  // Rider-event arguments of event 107.
+  enum { kRiderOvertake = 1, kRiderWheelie = 2, kRiderStoppie = 3, kRiderSlide = 4 };
+
+  CKD_PlayComponent() = default;
+
+  void SetOwner(IKD_RaceVehicle* owner, int index) {
+    m_pOwner = owner;
+    m_iVehicleIndex = index;
+  }
+  // Start of each race. settings and thresholds stay the caller's.
+  void Init(const SKD_DamageSettings* settings, const SKD_Thresholds* thresholds);
+
+  bool AddEngineDamage(float x);
+  bool AddDamperDamage(float x);
+  bool AddBrakeDamage(float x);
+  void AddDamage(float x);
+  void GetCrashDamage(float speed, float& rider, float& vehicle) const;
+  void ApplyCrashDamage(float rider, float vehicle, bool forced);
+  void AddOutOfTrackDamage(float speed, float dt);
+  void UpdateRetirement(float dt);
+  void RepairDamage();
+  // kind: bit 2 another bike; a: angle value; b: speed; c: side speed.
+  void DecideFall(int kind, float a, float b, float c, bool forced, bool otherFallen, bool otherHuman);
+  void UpdateRidingEvents(float dt, IKD_RaceVehicle* const* vehicles, int count, bool& overtook);
+
+  // The physics' fall request and its strongly pitched border hit.
+  void OnFallRequest(float speed);
+  void OnBorderCrash();
+
+  // Reports of the contact response and the bike-to-bike contacts.
+  void RecordGroundContact(const ORV::GVector3& point, const ORV::GVector3& lever, const ORV::GVector3& normal,
+                           int terrain, float impulse);
+  void RecordBikeHit(const ORV::GVector3& velocity, const ORV::GVector3& normal, const ORV::GVector3& point,
+                     int other, float impulse);
+  // A hull contact: its impulse, side and fall decision (kind 2).
+  void RegisterSceneHit(float impulse, bool positiveSide, float angle, float speed);
+  // A bike contact of kind 4 and its fall decision.
+  void RegisterBikeHit(float impulse, float cosine, float diffSpeed, float sideSpeed, int8_t side, int other,
+                       bool otherFallen, bool otherHuman);
+  // The obstacle manager clears the latches at each collision pass.
+  void ClearContactLatches() {
+    m_bGroundLatch = 0;
+    m_uBikeHitLatch = 0;
+  }
+  bool IsRetiring() const { return (m_oStats.m_cFlags & SKD_RaceStats::kFlagRetiring) != 0; }
+
+  IKD_RaceVehicle* m_pOwner = nullptr;
+  float m_fRetireTimer = 0.0f;
+  float m_fWheelieTime = 0.0f;
+  float m_fStoppieTime = 0.0f;
+  float m_fSlideTime = 0.0f;
+  float m_fDriftAngle = 0.0f;
+  uint32_t m_uVehicleMask = 0;
+  uint32_t m_uOvertakeMask = 0;
+  uint8_t m_cStatusFlags = 0;
+  uint8_t m_cEventFlags = 0;
+  float m_fAIMaxDamage = 100.0f;  // the AI rider's damage limit
+  SKD_RaceStats m_oStats;
+  SKD_RaceStats* m_pStats = &m_oStats;
+  const SKD_DamageSettings* m_pDamageSettings = nullptr;
+  const SKD_Thresholds* m_pThresholds = nullptr;
+  float m_fMinDamageShares = 0.0f;
+  int32_t m_iVehicleIndex = 0;
+  uint8_t m_bRunningStart = 0;
+  const SKD_PlayChallenge* m_pChallenge = nullptr;
+  uint8_t m_bMeasuring = 0;
+  int32_t m_iSectorsPassed = 0;
+  int16_t m_sSkidTurnsBase = 0;
+  SKD_PlayRaceInfo m_oRace;
+
+  // Last touches.
+  SKD_PlayContact m_oGroundContact;
+  uint8_t m_bGroundLatch = 0;
+  SKD_PlayContact m_aBikeHits[kMaxVehicles];
+  uint32_t m_uBikeHitLatch = 0;
+  float m_fHitImpulse = 0.0f;
+  uint8_t m_cHitSide = 255;
+  uint8_t m_cHitOther = 255;
+  uint8_t m_cHitFlags = 0;
+  float m_fHitCosine = 0.0f, m_fHitDiffSpeed = 0.0f, m_fHitSideSpeed = 0.0f;
+
+ private:
+  CKD_PhysicsComponent* OwnerPhysics() const;
+  bool CountsRidingStats() const;
+  void StartRetirement(int32_t reason);
+  void StartWobble(CKD_PhysicsComponent& p);
+  bool DamageSuppressed(const CKD_PhysicsComponent& p) const;
+};
