@@ -61,6 +61,7 @@ void CKD_PlayComponent::Init(const SKD_DamageSettings* settings, const SKD_Thres
                                 : 0.0f;
   m_bGroundLatch = 0;
   m_uBikeHitLatch = 0;
+  m_afRecordTimes[0] = m_afRecordTimes[1] = SKD_RaceStats::kNoTime;
   const CKD_PhysicsComponent* p = OwnerPhysics();
   if (p && p->IsHuman() && m_pChallenge && m_pChallenge->m_fStartDamage > 0.0f) AddDamage(m_pChallenge->m_fStartDamage);
 }

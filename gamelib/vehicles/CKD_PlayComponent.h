@@ -47,6 +47,32 @@ struct SKD_PlayChallenge {
   float m_fStartDamage = 0.0f;  // damage the bike starts with
 };
 
+// The snapshot of a play component in race backups and replays (288
+// bytes, little-endian, field by field):
+//   0 sector, 1 sectors passed, 4 play-manager float, 8 bit 0 measuring,
+//   12 and 16 play-manager floats, 20 24 28 play-manager integers,
+//   32 flags (bit 0 and 5 the play manager's, 1 grouped, 2 rival-ahead
+//   watch, 3 finish check, 4 position watch, 6 rival-behind watch, 7 finish
+//   approach), 33 bit 0 the play manager's, 36 watch start, 40 left-group
+//   time, 44 grouped time, 48 rival index (255 none), 49 watch position,
+//   50 check lap, 52 the component's words (retire timer, wheelie,
+//   stoppie, slide times, drift angle, the two vehicle masks, race-flag and
+//   position bytes, status flags, lap, max lap, distance to go, two record
+//   times, final time, event flags; 60 bytes), 112 the statistics record.
+struct SKD_PlayState {
+  enum { kSize = 288, kWords = 52, kStats = 112 };
+  uint8_t m_aBytes[kSize];
+};
+
+// Values of the play manager the snapshot carries unchanged.
+struct SKD_PlayManagerValues {
+  float m_fValue4 = 0.0f;
+  float m_afValues[2] = {0.0f, 0.0f};
+  int32_t m_aiValues[3] = {0, 0, 0};
+  uint8_t m_cFlags32 = 0;  // bits 0 and 5 of the flag byte
+  uint8_t m_cFlags33 = 0;  // bit 0
+};
+
 // A touch recorded for the race's effects and damage.
 struct SKD_PlayContact {
   ORV::GVector3 m_vPoint, m_vVector, m_vNormal;  // vector: lever (ground) or relative velocity (bike)
@@ -67,6 +93,32 @@ class CKD_PlayComponent {
   enum { kRiderOvertake = 1, kRiderWheelie = 2, kRiderStoppie = 3, kRiderSlide = 4 };
 
   CKD_PlayComponent() = default;
+
+  // Laps, sectors and race distance.
+  void ResetLap(int lap);
+  bool UpdateLapCount();
+  float ComputeRaceDistance();
+  bool IsFlaggedAndNotReset() const;
+  void CountChallengeFinish(bool finished);
+  void StoreFinalDistance();
+  void SetRecordTime(int i, float value) {
+    if (i == 0 || i == 1) m_afRecordTimes[i] = value;
+  }
+  float GetRecordTimes(float out[2]) const;
+  void ResetSectors();
+  int GetLastSectorIndex() const { return m_cSector == 255 ? m_cNumSectors - 1 : m_cSectorsPassed - 1; }
+  float GetSectorProgress() const;
+  static float WrapDifference(float a, float b, float c) {
+    const float d = a - b;
+    return d < 0.0f ? d + c : d;
+  }
+  void SetChallengeKind(int kind) { m_iChallengeKind = kind; }
+  void SetGrouped(bool flag);
+  void SetPositionWatch(bool flag, int vehicleCount);
+  // The snapshot; loading names the rival from the race's vehicles (an
+  // index that is not one of them gives none).
+  void SaveState(SKD_PlayState& out) const;
+  void LoadState(const SKD_PlayState& in, IKD_RaceVehicle* const* vehicles, int count);
 
   void SetOwner(IKD_RaceVehicle* owner, int index) {
     m_pOwner = owner;
@@ -132,6 +184,35 @@ class CKD_PlayComponent {
   int32_t m_iSectorsPassed = 0;
   int16_t m_sSkidTurnsBase = 0;
   SKD_PlayRaceInfo m_oRace;
+
+  // Laps and sectors.
+  int8_t m_cPosition = 0;
+  uint8_t m_cRaceFlags = 0;
+  int16_t m_sLap = -1;
+  int16_t m_sMaxLap = -1;
+  float m_fDistanceToGo = 0.0f;
+  float m_afRecordTimes[2] = {SKD_RaceStats::kNoTime, SKD_RaceStats::kNoTime};
+  float m_fFinalTime = 0.0f;
+  uint8_t m_bForceCrossing = 0;
+  int32_t m_iNumLaps = 0;
+  float m_fTrackLength = 0.0f;
+  float m_fTime = 0.0f;
+  uint8_t m_cFirstSector = 0, m_cSector = 0, m_cSectorsPassed = 0, m_cNumSectors = 0;
+  const float* m_pfSectorStarts = nullptr;
+  int32_t m_iChallengeKind = 0;
+  IKD_RaceVehicle* m_pRival = nullptr;
+  uint8_t m_bGrouped = 0, m_bRivalAheadWatch = 0, m_bPositionWatch = 0;
+  int32_t m_iWatchPosition = 0;
+  float m_fWatchStart = 0.0f, m_fLeftGroupTime = 0.0f;
+  uint8_t m_bRivalBehindWatch = 0, m_bFinishApproach = 0;
+  int32_t m_iCheckLap = 0;
+  float m_fGroupedTime = 0.0f;
+  uint8_t m_bFinishCheck = 0;
+  uint8_t m_bBrakeHold = 0;
+  // The sector to start in: none (255) when the entry starts outside the
+  // sector count (a running start's first sector is the line's).
+  uint8_t m_bStartWithoutSector = 0;
+  SKD_PlayManagerValues m_oManager;
 
   // Last touches.
   SKD_PlayContact m_oGroundContact;

@@ -11,6 +11,7 @@
 class CKD_PhysicsComponent;
 class CKD_PlayComponent;
 class IKD_TrackGuide;
+class IKD_TrackFollower;
 
 // The bike's wheel sounds: the terrain sound class under one wheel.
 class IKD_WheelSound {
@@ -69,6 +70,10 @@ class IKD_RaceVehicle {
   virtual CKD_PlayComponent* GetPlayComponent() { return nullptr; }
   // The AI pilot notes a touch of another vehicle.
   virtual void OnTouchedVehicle(int other) { (void)other; }
+  // The AI pilot's track follower (laps and distance), or null.
+  virtual IKD_TrackFollower* GetTrackFollower() { return nullptr; }
+  // The vehicle's racing byte: it takes part in the race's counting.
+  virtual bool IsRacing() const { return true; }
   // The AI pilot's track guide, or null.
   virtual IKD_TrackGuide* GetTrackGuide() { return nullptr; }
   // The late start of a challenge for a human bike: seconds, or false.
