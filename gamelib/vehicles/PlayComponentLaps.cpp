@@ -209,7 +209,6 @@ void CKD_PlayComponent::LoadState(const SKD_PlayState& in, IKD_RaceVehicle* cons
   m_bRivalBehindWatch = (b[32] >> 6) & 1;
   m_bFinishApproach = (b[32] >> 7) & 1;
   m_oManager.m_cFlags33 = b[33] & 1;
-  m_fWatchStart = GetF(b + 36);
   m_fLeftGroupTime = GetF(b + 40);
   const int rival = b[48];
   m_pRival = (vehicles && rival < count && rival < kMaxVehicles) ? vehicles[rival] : nullptr;
@@ -229,9 +228,11 @@ void CKD_PlayComponent::LoadState(const SKD_PlayState& in, IKD_RaceVehicle* cons
   m_fFinalTime = GetF(w + 48);
   m_cEventFlags = w[52];
   m_pStats->Read(b + SKD_PlayState::kStats);
-  // The setters run as at the time of saving; the stored values win.
+  // The setters run as at the time of saving; the stored values win (the
+  // watch start too, so that a snapshot loads back to the same bytes).
   SetGrouped((b[32] >> 1) & 1);
   SetPositionWatch((b[32] >> 4) & 1, count);
+  m_fWatchStart = GetF(b + 36);
   m_fGroupedTime = GetF(b + 44);
   m_iWatchPosition = b[49];
   m_iCheckLap = b[50];
