@@ -115,6 +115,17 @@ class CKD_PlayComponent {
   void SetChallengeKind(int kind) { m_iChallengeKind = kind; }
   void SetGrouped(bool flag);
   void SetPositionWatch(bool flag, int vehicleCount);
+  // Race-state operations of the play manager's update. finishing: the
+  // race is in a finishing state; onlineHold: an online race in its state
+  // that stops every bike; the windows are the track's (seconds).
+  void UpdateControlOverrides(bool finishing, bool onlineHold);
+  void NoteMovingAfterFinish(bool finishing);
+  void UpdatePositionWatch(float watchWindow, int vehicleCount);
+  bool HasLeftGroupRecently(float groupWindow) const {
+    return m_fLeftGroupTime != 0.0f && groupWindow > m_fTime - m_fLeftGroupTime;
+  }
+  void UpdateRivalWatch();
+  void UpdateFinishCheck();
   // The snapshot; loading names the rival from the race's vehicles (an
   // index that is not one of them gives none).
   void SaveState(SKD_PlayState& out) const;

@@ -154,6 +154,63 @@ void CKD_PlayComponent::SetPositionWatch(bool flag, int vehicleCount) {
   m_iWatchPosition = m_cPosition + 1 < vehicleCount - 1 ? m_cPosition + 1 : m_cPosition;
 }
 
+void CKD_PlayComponent::UpdateControlOverrides(bool finishing, bool onlineHold) {
+  CKD_PhysicsComponent* p = OwnerPhysics();
+  if (!p) return;
+  if ((p->m_Realism.m_uByte6 && finishing) || (m_oRace.m_bOnline && onlineHold)) {
+    p->m_cThrottle &= 0x7F;
+    p->m_cFrontBrake = p->m_cRearBrake = 127;
+    p->m_cSteer = 0;
+  }
+  const bool reverseRequest = (p->m_cRearBrake & 0x80) != 0;
+  if (m_bBrakeHold && !reverseRequest) {
+    if (p->m_State.m_fSpeed < 0.1f) {
+      m_bBrakeHold = 0;
+    } else {
+      p->m_cFrontBrake |= 127;
+      p->m_cRearBrake |= 127;
+    }
+  } else {
+    m_bBrakeHold = p->m_Engine.m_cGear == Physics::Engine::kReverse;
+  }
+}
+
+void CKD_PlayComponent::NoteMovingAfterFinish(bool finishing) {
+  const CKD_PhysicsComponent* p = OwnerPhysics();
+  if (finishing && p && p->m_State.m_fSpeed > 0.1f) m_bFinishCheck = 1;
+}
+
+void CKD_PlayComponent::UpdatePositionWatch(float watchWindow, int vehicleCount) {
+  if (!m_bPositionWatch) return;
+  if (m_cPosition >= m_iWatchPosition) {
+    SetPositionWatch(false, vehicleCount);
+  } else if (watchWindow + m_fWatchStart < m_fTime) {
+    m_bFinishCheck = 1;
+    m_iCheckLap = m_sMaxLap;
+    SetPositionWatch(false, vehicleCount);
+  }
+}
+
+void CKD_PlayComponent::UpdateRivalWatch() {
+  const IKD_TrackFollower* f = m_pOwner ? m_pOwner->GetTrackFollower() : nullptr;
+  const CKD_PhysicsComponent* rival = m_pRival ? m_pRival->GetPhysicsComponent() : nullptr;
+  if (!f || !rival) return;
+  const float d = f->GetDistanceTo(rival->m_iIndex);
+  if (d < -2.0f) m_bRivalBehindWatch = 0;
+  if (d > 2.0f) m_bRivalAheadWatch = 0;
+}
+
+void CKD_PlayComponent::UpdateFinishCheck() {
+  const IKD_TrackFollower* f = m_pOwner ? m_pOwner->GetTrackFollower() : nullptr;
+  if (!m_bFinishCheck || !f || f->IsHeldBack()) return;
+  if ((m_sMaxLap == m_iNumLaps - 1 || m_sMaxLap > m_iCheckLap) && m_sLap == m_sMaxLap &&
+      f->GetDistanceToLine() < 50.0f) {
+    m_bFinishApproach = 1;
+    m_bFinishCheck = 0;
+    m_pStats->m_cFlags |= SKD_RaceStats::kFlagFinishApproach;
+  }
+}
+
 void CKD_PlayComponent::SaveState(SKD_PlayState& out) const {
   uint8_t* b = out.m_aBytes;
   std::memset(b, 0, SKD_PlayState::kSize);

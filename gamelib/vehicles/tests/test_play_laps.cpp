@@ -149,6 +149,30 @@ TEST_F(PlayLaps, SectorsAndWrap) {
   EXPECT_FLOAT_EQ(CKD_PlayComponent::WrapDifference(990.0f, 10.0f, 1000.0f), 980.0f);
 }
 
+TEST_F(PlayLaps, PositionWatchAndFinishApproach) {
+  CKD_PlayComponent& p = v.play;
+  p.m_fTime = 100.0f;
+  p.m_cPosition = 2;
+  p.SetPositionWatch(true, 10);
+  EXPECT_EQ(p.m_iWatchPosition, 3);
+  p.m_fTime = 104.0f;
+  p.UpdatePositionWatch(5.0f, 10);
+  EXPECT_TRUE(p.m_bPositionWatch);
+  p.m_fTime = 105.5f;
+  p.ResetLap(1);
+  p.UpdatePositionWatch(5.0f, 10);
+  EXPECT_FALSE(p.m_bPositionWatch);
+  EXPECT_TRUE(p.m_bFinishCheck);
+  EXPECT_EQ(p.m_iCheckLap, 1);
+  // Next lap, 40 m from the line: the finish approach is noted.
+  p.ResetLap(2);
+  v.follower.s = 40.0f;
+  p.UpdateFinishCheck();
+  EXPECT_TRUE(p.m_bFinishApproach);
+  EXPECT_FALSE(p.m_bFinishCheck);
+  EXPECT_TRUE(p.m_pStats->m_cFlags & SKD_RaceStats::kFlagFinishApproach);
+}
+
 TEST_F(PlayLaps, SnapshotRoundTripsAndRestoresTheStoredTimes) {
   racerig::FakeVehicle other;
   other.physics.m_iIndex = 1;

@@ -147,6 +147,13 @@ TEST(RaceContacts, PackedStartMatchesTheRecordedValues) {
   }
   int touches = 0;
   for (int i = 0; i < 6; ++i) touches += race.Vehicle(i).touches;
+  // Contacts, falls and damage allocate nothing either.
+  ORV::IAllocator* saved = ORV::IAllocator::Instance();
+  racerig::CountingAllocator counter(saved);
+  ORV::IAllocator::Instance() = &counter;
+  for (int step = 0; step < 120; ++step) race.Step();
+  ORV::IAllocator::Instance() = saved;
+  EXPECT_EQ(counter.calls, 0);
   EXPECT_GT(touches, 0);
   // Recorded once; a change here means the simulation's arithmetic changed.
   EXPECT_EQ(trace, 0x52c058ea7806a591ull);
