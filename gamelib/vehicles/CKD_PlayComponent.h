@@ -42,9 +42,16 @@ struct SKD_PlayRaceInfo {
   uint8_t m_bPitBoxOnRetire = 0;
 };
 
+// One entry of a challenge (a sector or a pair of sectors): its target.
+struct SKD_ChallengeEntry {
+  float m_fTarget = 0.0f;
+};
+
 // The challenge the rider plays, if any.
 struct SKD_PlayChallenge {
   float m_fStartDamage = 0.0f;  // damage the bike starts with
+  const SKD_ChallengeEntry* m_pEntries = nullptr;
+  int32_t m_iEntryCount = 0;
 };
 
 // The snapshot of a play component in race backups and replays (288
@@ -108,6 +115,9 @@ class CKD_PlayComponent {
   void ResetSectors();
   int GetLastSectorIndex() const { return m_cSector == 255 ? m_cNumSectors - 1 : m_cSectorsPassed - 1; }
   float GetSectorProgress() const;
+  // The challenge's target for the current sector (0 without one).
+  float GetSectorTarget() const;
+  void SetChallenge(const SKD_PlayChallenge* challenge) { m_pChallenge = challenge; }
   static float WrapDifference(float a, float b, float c) {
     const float d = a - b;
     return d < 0.0f ? d + c : d;

@@ -142,6 +142,23 @@ float CKD_PlayComponent::GetSectorProgress() const {
   return x > 0.0f ? x : 0.0f;
 }
 
+float CKD_PlayComponent::GetSectorTarget() const {
+  if (!m_pChallenge || m_cSector == 255 || !m_pChallenge->m_pEntries) return 0.0f;
+  int c;
+  if (m_iChallengeKind == 1) {
+    c = m_cSector - m_cFirstSector;
+    if (c < 0) c += m_cNumSectors;
+  } else if (m_iChallengeKind == 2) {
+    c = m_cSector / 2;
+    if (c >= m_pChallenge->m_iEntryCount) c = 0;
+  } else {
+    return 0.0f;
+  }
+  // Read only inside the challenge's entries.
+  if (c < 0 || c >= m_pChallenge->m_iEntryCount) return 0.0f;
+  return m_pChallenge->m_pEntries[c].m_fTarget;
+}
+
 void CKD_PlayComponent::SetGrouped(bool flag) {
   m_bGrouped = flag;
   m_fGroupedTime = flag ? m_fTime : 0.0f;

@@ -149,6 +149,33 @@ TEST_F(PlayLaps, SectorsAndWrap) {
   EXPECT_FLOAT_EQ(CKD_PlayComponent::WrapDifference(990.0f, 10.0f, 1000.0f), 980.0f);
 }
 
+TEST_F(PlayLaps, SectorTargetsByChallengeKind) {
+  const SKD_ChallengeEntry entries[3] = {{10.0f}, {20.0f}, {30.0f}};
+  SKD_PlayChallenge challenge;
+  challenge.m_pEntries = entries;
+  challenge.m_iEntryCount = 3;
+  CKD_PlayComponent& p = v.play;
+  p.m_cNumSectors = 6;
+  p.m_cFirstSector = 4;
+  struct Case {
+    int kind;
+    uint8_t sector;
+    float target;
+  };
+  const Case cases[] = {{1, 5, 20.0f}, {1, 0, 30.0f}, {1, 2, 0.0f},  // entry 4 is past the challenge's entries
+                        {2, 5, 30.0f}, {2, 1, 10.0f}, {2, 7, 10.0f},  // pair 3 of 3 entries falls back to 0
+                        {1, 255, 0.0f}, {3, 1, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.kind << " " << int(c.sector));
+    p.SetChallengeKind(c.kind);
+    p.SetChallenge(&challenge);
+    p.m_cSector = c.sector;
+    EXPECT_EQ(p.GetSectorTarget(), c.target);
+  }
+  p.SetChallenge(nullptr);
+  EXPECT_EQ(p.GetSectorTarget(), 0.0f);
+}
+
 TEST_F(PlayLaps, PositionWatchAndFinishApproach) {
   CKD_PlayComponent& p = v.play;
   p.m_fTime = 100.0f;
