@@ -234,6 +234,9 @@ class CKD_PlayComponent {
   // sector count (a running start's first sector is the line's).
   uint8_t m_bStartWithoutSector = 0;
   SKD_PlayManagerValues m_oManager;
+  // The next vehicle along the track in the race chain (the play manager
+  // orders it); the collision pass follows it when it is set.
+  CKD_PlayComponent* m_pNextInChain = nullptr;
 
   // Last touches.
   SKD_PlayContact m_oGroundContact;

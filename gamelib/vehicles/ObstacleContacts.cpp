@@ -223,8 +223,20 @@ void CKD_ObstacleManager::BikeBikeCollision(int ia, const uint8_t* due) {
     else if (track.Length2() > 0.0f) track = track.Normalized();
   }
   // The race chain orders the bikes along the track (the walk stops at the
-  // first bike too far ahead); without it every later index is visited.
-  for (int ib = ia + 1; ib < m_iNumEntries; ++ib) {
+  // first bike too far ahead or behind); without it every later index is
+  // visited. A chain longer than the race (a loop) ends the walk.
+  const CKD_PlayComponent* link = playA ? playA->m_pNextInChain : nullptr;
+  const bool chained = link != nullptr;
+  int ib = ia, walked = 0;
+  for (;;) {
+    if (chained) {
+      if (!link || ++walked > m_iNumEntries) break;
+      ib = link->m_iVehicleIndex;
+      link = link->m_pNextInChain;
+      if (ib == ia || ib < 0 || ib >= m_iNumEntries) continue;
+    } else if (++ib >= m_iNumEntries) {
+      break;
+    }
     CKD_PhysicsComponent* b = PhysicsOf(ib);
     if (!b || !(due[ia] || due[ib])) continue;
     if (!b->m_pOwner || !b->m_pOwner->IsActive()) continue;
@@ -233,6 +245,10 @@ void CKD_ObstacleManager::BikeBikeCollision(int ia, const uint8_t* due) {
     if (a->IsAI() && b->IsAI() && (crashedA || crashedB)) continue;
     if (a->m_State.m_iGhostSteps > 0 || b->m_State.m_iGhostSteps > 0) continue;
     const GVector3 d = b->m_vReferencePoint - a->m_vReferencePoint;
+    if (chained) {
+      const float w = d * track;
+      if (w > a->m_fHullFront + b->m_fHullRear || w < 0.0f) break;
+    }
     const float radius = a->m_fHullRadius + b->m_fHullRadius + 0.05f;
     const float flat2 = d.x * d.x + d.z * d.z;
     if (flat2 > radius * radius) continue;

@@ -185,6 +185,24 @@ TEST_F(BikeContacts, PairsThatNeverTouch) {
   }
 }
 
+TEST_F(BikeContacts, TheRaceChainWalkStopsAtABikeBehind) {
+  // b is 0.3 m ahead of a: touching in either order of the chain, but a
+  // chain that lists b behind a never reaches the pair.
+  struct Case {
+    float dz;
+    int touches;
+  };
+  for (const Case& c : {Case{0.3f, 1}, Case{-0.3f, 0}}) {
+    SCOPED_TRACE(c.dz);
+    Set(0.0f, c.dz, 20.0f, 10.0f);
+    race.Vehicle(0).touches = 0;
+    race.Vehicle(0).play.m_pNextInChain = &race.Vehicle(1).play;
+    race.Vehicle(1).play.m_pNextInChain = &race.Vehicle(0).play;  // a loop ends too
+    Collide();
+    EXPECT_EQ(race.Vehicle(0).touches, c.touches);
+  }
+}
+
 TEST(BoxOverlap, PointToRectangleIsNeverNegativeAndClamps) {
   GVector3 closest;
   const GVector3 up(0.0f, 1.0f, 0.0f), fwd(0.0f, 0.0f, 1.0f), c(0.0f, 0.0f, 0.0f);
