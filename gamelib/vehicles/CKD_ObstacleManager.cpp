@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CollisionManager.h"
 #include "gamelib/vehicles/IKD_RaceVehicle.h"
 #include "libs/physics/PhysicsReport.h"
@@ -183,8 +184,11 @@ void CKD_ObstacleManager::UpdateBoundingBoxes(const uint8_t* due) {
 }
 
 void CKD_ObstacleManager::UpdateCollisions(const uint8_t* due, const float* times) {
-  // Contact flags of the play components are cleared here once they exist.
   const bool allRace = m_iNumVehicles == m_iNumEntries;
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    IKD_RaceVehicle* owner = GetVehicle(i);
+    if (CKD_PlayComponent* play = owner ? owner->GetPlayComponent() : nullptr) play->ClearContactLatches();
+  }
   // The play components' race chain decides the visiting order once laps
   // are kept; until then the vehicles go in index order.
   for (int i = 0; i < m_iNumEntries; ++i) {
@@ -192,7 +196,7 @@ void CKD_ObstacleManager::UpdateCollisions(const uint8_t* due, const float* time
     CKD_PhysicsComponent* v = owner ? owner->GetPhysicsComponent() : nullptr;
     if (!v) continue;
     if (!due[i]) {
-      if (allRace) BikeBikeCollision(i);
+      if (allRace) BikeBikeCollision(i, due);
       continue;
     }
     if (!owner->IsActive()) continue;
@@ -203,7 +207,7 @@ void CKD_ObstacleManager::UpdateCollisions(const uint8_t* due, const float* time
       v->m_iNumOfColliData = 0;
     else
       CollideHull(*v);
-    if (allRace) BikeBikeCollision(i);
+    if (allRace) BikeBikeCollision(i, due);
     c |= CalcWheelCollisionNew(dt, *v, Wheel::kRear);
     c |= ApplyContactImpulses(*v);
     v->UpdateContactStress(dt, c);
@@ -275,9 +279,3 @@ bool CKD_ObstacleManager::RelocateGroundContact(int vehicle, const GVector3& tar
   v->SetGroundContact(walker);
   return true;
 }
-
-void CKD_ObstacleManager::BikeBikeCollision(int) {}
-
-// Until the contact response exists, a sub-step with hull contacts counts as
-// a contact for the scrape timer.
-bool CKD_ObstacleManager::ApplyContactImpulses(CKD_PhysicsComponent& v) { return v.m_iNumOfColliData > 0; }

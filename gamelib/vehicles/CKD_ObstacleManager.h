@@ -84,12 +84,27 @@ class CKD_ObstacleManager : public CKD_GenericManager {
   // One hull point: 0 nothing, 1 ground, 2 border, 3 ground and border.
   int HullPointCollision(CKD_PhysicsComponent& vehicle, int point, bool borderOnly);
 
+  // The response to a sub-step's hull contacts (impulses, sliding friction
+  // of a fallen bike, damping of a scraping one, a fallen bike's wheels
+  // bouncing); true when anything touched.
+  bool ApplyContactImpulses(CKD_PhysicsComponent& vehicle);
+  // Contacts between a bike and those that follow it in the race chain; a
+  // pair is handled when either bike is due in this sub-step.
+  void BikeBikeCollision(int vehicle, const uint8_t* due);
+  // A corner of a's bounding rectangle inside b's: the corner and the push
+  // that separates them.
+  static bool BoxOverlap(const CKD_PhysicsComponent& a, const CKD_PhysicsComponent& b, ORV::GVector3& point,
+                         ORV::GVector3& push);
+  // Squared distance from a point to an oriented rectangle (never negative).
+  static float PointToRectangle(const ORV::GVector3& point, ORV::GVector3& closest, float halfUp,
+                                float halfForward, const ORV::GVector3& centre, const ORV::GVector3& up,
+                                const ORV::GVector3& forward);
+  // The terrain class of a material position: 0 track, 1 grass, 2 other.
+  static int TerrainClass(int material);
+
  private:
   // Hull contacts of a sub-step: seeded walkers, the test and the push out.
   void CollideHull(CKD_PhysicsComponent& vehicle);
-  // Contact response and bike-to-bike contacts: empty until they are built.
-  void BikeBikeCollision(int vehicle);
-  bool ApplyContactImpulses(CKD_PhysicsComponent& vehicle);
   int MaterialOf(const CKD_PhysicsComponent& vehicle, int terrainType) const;
   void GiveTablesToVehicles();
   void ReplaceWetByTarmac(bool forceDry);

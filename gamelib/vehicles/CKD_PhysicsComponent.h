@@ -151,6 +151,10 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   bool IsGhostWindowOver() const { return m_State.m_iGhostSteps == 0; }
   float GetGhostBlend() const;
   float GetCrashFade() const;
+  // Soft damping of a scraping bike: a force against velocity v (its
+  // length taken to the power 0.25) of gain g, at the reference point +
+  // lever r x scale s, never above the bike's weight.
+  void ApplyDampingForce(const ORV::GVector3& v, const ORV::GVector3& r, float g, float s);
   // The physics step of one iteration.
   float IterationStep() const;
   // Sends an event to the listeners.

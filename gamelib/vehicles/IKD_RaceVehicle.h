@@ -9,7 +9,9 @@
 #include "orv/GVector.h"
 
 class CKD_PhysicsComponent;
+class CKD_PlayComponent;
 class IKD_TrackGuide;
+class IKD_TrackFollower;
 
 // The bike's wheel sounds: the terrain sound class under one wheel.
 class IKD_WheelSound {
@@ -64,6 +66,14 @@ class IKD_RaceVehicle {
     (void)max;
     return false;
   }
+  // The play component (fall decision, damage, riding events), or null.
+  virtual CKD_PlayComponent* GetPlayComponent() { return nullptr; }
+  // The AI pilot notes a touch of another vehicle.
+  virtual void OnTouchedVehicle(int other) { (void)other; }
+  // The AI pilot's track follower (laps and distance), or null.
+  virtual IKD_TrackFollower* GetTrackFollower() { return nullptr; }
+  // The vehicle's racing byte: it takes part in the race's counting.
+  virtual bool IsRacing() const { return true; }
   // The AI pilot's track guide, or null.
   virtual IKD_TrackGuide* GetTrackGuide() { return nullptr; }
   // The late start of a challenge for a human bike: seconds, or false.

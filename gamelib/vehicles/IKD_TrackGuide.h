@@ -26,6 +26,18 @@ class IKD_TrackGuide {
   // True when the bike leaves less than margin metres of room on a side (a
   // negative margin: the bike is that far outside).
   virtual bool IsOutside(float margin) const = 0;
+  // The spline's direction at the bike (unit, horizontal); false when the
+  // pilot has none.
+  virtual bool GetTrackDirection(ORV::GVector3& out) const {
+    (void)out;
+    return false;
+  }
+  // Along-track metres from this bike to another vehicle of the race
+  // (negative: the other is behind).
+  virtual float GetDistanceTo(int vehicle) const {
+    (void)vehicle;
+    return 0.0f;
+  }
   // Restarts the pilot's tracking at the current sample (a crash began).
   virtual void ResetTracking() = 0;
 };

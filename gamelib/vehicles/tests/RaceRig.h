@@ -19,6 +19,7 @@
 
 #include "gamelib/vehicles/CKD_ObstacleManager.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CollisionManager.h"
 #include "gamelib/vehicles/IKD_PhysicsRace.h"
 #include "gamelib/vehicles/IKD_RaceVehicle.h"
@@ -133,15 +134,34 @@ class FakeVehicle : public IKD_RaceVehicle {
   uint8_t GetRaceFlags() const override { return raceFlags; }
   void SetRiderLogic(uint8_t value) override { riderLogic = value; }
   void OnGearChange() override { ++gearChanges; }
-  void OnBorderCrash() override { ++borderCrashes; }
-  void OnFall(float) override { ++falls; }
+  void OnBorderCrash() override {
+    ++borderCrashes;
+    if (judged) play.OnBorderCrash();
+  }
+  void OnFall(float speed) override {
+    ++falls;
+    if (judged) play.OnFallRequest(speed);
+  }
+  CKD_PlayComponent* GetPlayComponent() override { return judged ? &play : nullptr; }
+  void OnTouchedVehicle(int) override { ++touches; }
   IKD_TrackGuide* GetTrackGuide() override { return guide; }
   bool GetLateStart(float& seconds) const override {
     seconds = lateStart;
     return lateStart > 0.0f;
   }
 
+  // With a play component (judged), falls and contacts are decided by it
+  // with the damage and threshold records of the rig.
+  void Judge(const SKD_DamageSettings* damage, const SKD_Thresholds* thresholds) {
+    judged = true;
+    play.SetOwner(this, physics.m_iIndex);
+    play.Init(damage, thresholds);
+  }
+
   CKD_PhysicsComponent physics;
+  CKD_PlayComponent play;
+  bool judged = false;
+  int touches = 0;
   SKD_PhysicsEntry entry;
   bool active = true;
   bool suspended = false;

@@ -99,7 +99,9 @@ TEST(CollisionHull, BuiltFromTwelveOrEightDummiesOrTheModelsBox) {
     EXPECT_EQ(b.m_fHullFront, b.m_avColliPoints[2].z);
     EXPECT_EQ(b.m_fHullRear, -b.m_avColliPoints[0].z);
     EXPECT_GT(b.m_fHullRadius, 0.5f);
-    if (c.count == 8) EXPECT_EQ(b.m_avColliPoints[2].z, b.m_avColliPoints[6].z);
+    if (c.count == 8) {
+      EXPECT_EQ(b.m_avColliPoints[2].z, b.m_avColliPoints[6].z);
+    }
   }
 }
 

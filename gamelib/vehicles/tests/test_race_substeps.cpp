@@ -113,6 +113,52 @@ TEST_F(RaceSubsteps, RaceStepsMatchTheRecordedValues) {
   EXPECT_EQ(trace, 0xf1b25e64f3e5aabeull);
 }
 
+// Six bikes packed close at the start, judged by their play components:
+// they touch, some fall and are reset, and every build gives the same bits.
+TEST(RaceContacts, PackedStartMatchesTheRecordedValues) {
+  Race race(racerig::Straight(), 6);
+  SKD_DamageSettings damage;
+  damage.SetDefaults();
+  damage.Convert();
+  SKD_Thresholds thresholds;
+  for (int i = 0; i < 6; ++i) {
+    race.Place(i, -0.6f + 0.6f * static_cast<float>(i % 3), 1.6f * static_cast<float>(i / 3));
+    race.Vehicle(i).Judge(&damage, &thresholds);
+    race.Bike(i).m_Realism.m_uDamageFlags = 3;
+  }
+  int32_t seed = 77;
+  uint64_t trace = 0;
+  for (int step = 0; step < 600; ++step) {
+    for (int i = 0; i < 6; ++i) {
+      CKD_PhysicsComponent& b = race.Bike(i);
+      b.m_cThrottle = static_cast<uint8_t>(100 + 4 * i);
+      b.m_cSteer = static_cast<int8_t>(static_cast<int>(Ran0(seed) * 60.0f) - 30);
+      b.m_cRiderPosture = -127;
+    }
+    race.Step();
+    for (int i = 0; i < 6; ++i) {
+      SKD_PhysicsComponentState s;
+      race.Bike(i).SaveState(s);
+      trace = Fnv1a(s.m_aBytes, sizeof s.m_aBytes, trace);
+      uint8_t stats[SKD_RaceStats::kSize];
+      race.Vehicle(i).play.m_pStats->Write(stats);
+      trace = Fnv1a(stats, sizeof stats, trace);
+    }
+  }
+  int touches = 0;
+  for (int i = 0; i < 6; ++i) touches += race.Vehicle(i).touches;
+  // Contacts, falls and damage allocate nothing either.
+  ORV::IAllocator* saved = ORV::IAllocator::Instance();
+  racerig::CountingAllocator counter(saved);
+  ORV::IAllocator::Instance() = &counter;
+  for (int step = 0; step < 120; ++step) race.Step();
+  ORV::IAllocator::Instance() = saved;
+  EXPECT_EQ(counter.calls, 0);
+  EXPECT_GT(touches, 0);
+  // Recorded once; a change here means the simulation's arithmetic changed.
+  EXPECT_EQ(trace, 0x52c058ea7806a591ull);
+}
+
 TEST_F(RaceSubsteps, PerStepWorkAllocatesNothing) {
   Ride(60, 127);  // every lazily made table exists from here on
   ORV::IAllocator* saved = ORV::IAllocator::Instance();
