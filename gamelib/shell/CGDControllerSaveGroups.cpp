@@ -4,6 +4,7 @@
 // device problem is a dialog whose buttons lead back to the check, past
 // the save, or out through the group's exits.
 #include <iterator>
+#include <vector>
 
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/CGDControllerStates.h"
@@ -895,109 +896,76 @@ CFSMGroup* CGDController::BuildGrpLoadWEData() {
 
 // ---- the championship and weekend slot pages ----
 
-CFSMGroup* CGDController::BuildGrpLoadCHMng() {
+namespace {
+
+// The championship and weekend slot pages are one graph: they differ in
+// the page's state name, the empty-slots message, and whether a storage
+// change reported while a deleted slot is written refreshes the page.
+CFSMGroup* BuildSlotPageGroup(CGDController* controller, const char* name, const char* page, const char* emptyKey,
+                              bool refreshOnStorageChange) {
   using G = CGDController;
-  static const SKD_FlowStateRow kStates[] = {
-      {"CHLoadSave", MakeFlowState<CKD_GDController::COpenPlyxBgn>, nullptr, {},
+  const SKD_FlowStateRow states[] = {
+      {page, MakeFlowState<CKD_GDController::COpenPlyxBgn>, nullptr, {},
        [](CFSMState* s) { static_cast<CKD_GDController::COpenPlyx*>(s)->SetFileName("Menu\\we_select.mwf", 0); }},
-      {"LoadGame", MakeFlowState<G::CGameLoader>, "CHLoadSave"},
-      {"WarningDelete", MakeFlowState<CZDialog>, "CHLoadSave", Dialog({"SAVE_WESLOTDELETE", 0}, kNo, kYes, {}, kWatch)},
-      {"DeleteGame", MakeFlowState<G::CGameBrazer>, "CHLoadSave"},
-      {"WriteOnMC", nullptr, "CHLoadSave", {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsDeleteSaver>},
-      {"NoGame", MakeFlowState<CKD_GDController::CProceed>, "CHLoadSave"},
-      {"ReRefresh", MakeFlowState<G::CSlotReset>, "CHLoadSave"},
-      {"ReloadData", nullptr, "CHLoadSave", {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsLoadSkipCore>},
-      {"NoSavedData", MakeFlowState<CZDialog>, "CHLoadSave", Dialog({"SAVE_CHSLOTSEMPTY", 0}, kOk, {}, {}, kWatch)},
+      {"LoadGame", MakeFlowState<G::CGameLoader>, page},
+      {"WarningDelete", MakeFlowState<CZDialog>, page, Dialog({"SAVE_WESLOTDELETE", 0}, kNo, kYes, {}, kWatch)},
+      {"DeleteGame", MakeFlowState<G::CGameBrazer>, page},
+      {"WriteOnMC", nullptr, page, {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsDeleteSaver>},
+      {"NoGame", MakeFlowState<CKD_GDController::CProceed>, page},
+      {"ReRefresh", MakeFlowState<G::CSlotReset>, page},
+      {"ReloadData", nullptr, page, {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsLoadSkipCore>},
+      {"NoSavedData", MakeFlowState<CZDialog>, page, Dialog({emptyKey, 0}, kOk, {}, {}, kWatch)},
       {"UninitSlotLoad", MakeFlowState<G::CUninitSlotManager>},
       {"UninitSlotBack", MakeFlowState<G::CUninitSlotManager>},
       {"UninitSlotSkip", MakeFlowState<G::CUninitSlotManager>},
   };
-  static const SKD_FlowTransitionRow kTransitions[] = {
-      {"CHLoadSave", "PCBTN_BACK", "UninitSlotBack"},
-      {"CHLoadSave", "DELETE", "WarningDelete", IsCurrentSlotInUse},
-      {"CHLoadSave", "DELETE", "NoGame"},
-      {"CHLoadSave", "LOAD_PROFILE", "LoadGame"},
-      {"CHLoadSave", "LOADED", "UninitSlotLoad"},
-      {"CHLoadSave", "REFRESH", "ReRefresh"},
-      {"CHLoadSave", "EXIT", "UninitSlotBack"},
-      {"CHLoadSave", "NEW_CHAMP", "UninitSlotSkip"},
+  std::vector<SKD_FlowTransitionRow> transitions = {
+      {page, "PCBTN_BACK", "UninitSlotBack"},
+      {page, "DELETE", "WarningDelete", IsCurrentSlotInUse},
+      {page, "DELETE", "NoGame"},
+      {page, "LOAD_PROFILE", "LoadGame"},
+      {page, "LOADED", "UninitSlotLoad"},
+      {page, "REFRESH", "ReRefresh"},
+      {page, "EXIT", "UninitSlotBack"},
+      {page, "NEW_CHAMP", "UninitSlotSkip"},
       {"LoadGame", "BACK", "ReRefresh"},
-      {"LoadGame", "PROCEED", "CHLoadSave", nullptr, PostViewLabel, "LOADED"},
-      {"WarningDelete", "BTN_CHOICE1", "CHLoadSave"},
+      {"LoadGame", "PROCEED", page, nullptr, PostViewLabel, "LOADED"},
+      {"WarningDelete", "BTN_CHOICE1", page},
       {"WarningDelete", "BTN_CHOICE2", "DeleteGame"},
       {"WarningDelete", "MC_CHANGED", "ReRefresh"},
       {"DeleteGame", "BACK", "ReRefresh"},
       {"DeleteGame", "PROCEED", "WriteOnMC"},
-      {"WriteOnMC", "PROCEED_MC", "CHLoadSave", nullptr, PostViewLabel, "LOADED"},
-      {"WriteOnMC", "BACK_MC", "CHLoadSave", nullptr, PostViewLabel, "EXIT"},
-      {"WriteOnMC", "CHANGED_MC", "CHLoadSave", nullptr, PostViewLabel, "REFRESH"},
-      {"NoGame", "PROCEED", "CHLoadSave", nullptr, PostViewLabel, "LOADED"},
+      {"WriteOnMC", "PROCEED_MC", page, nullptr, PostViewLabel, "LOADED"},
+      {"WriteOnMC", "BACK_MC", page, nullptr, PostViewLabel, "EXIT"},
+  };
+  if (refreshOnStorageChange) transitions.push_back({"WriteOnMC", "CHANGED_MC", page, nullptr, PostViewLabel, "REFRESH"});
+  transitions.insert(transitions.end(), {
+      {"NoGame", "PROCEED", page, nullptr, PostViewLabel, "LOADED"},
       {"NoGame", "MC_CHANGED", "ReRefresh"},
       {"ReRefresh", "PROCEED", "ReloadData"},
-      {"ReloadData", "BACK_MC", "CHLoadSave", nullptr, PostViewLabel, "EXIT"},
-      {"ReloadData", "SKIP_MC", "CHLoadSave", nullptr, PostViewLabel, "NEW_CHAMP"},
+      {"ReloadData", "BACK_MC", page, nullptr, PostViewLabel, "EXIT"},
+      {"ReloadData", "SKIP_MC", page, nullptr, PostViewLabel, "NEW_CHAMP"},
       {"ReloadData", "PROCEED_MC", "NoSavedData", HasNoUsedSlot},
-      {"ReloadData", "PROCEED_MC", "CHLoadSave", nullptr, PostViewLabel, "SAVE_FOCUSED"},
+      {"ReloadData", "PROCEED_MC", page, nullptr, PostViewLabel, "SAVE_FOCUSED"},
       {"ReloadData", "END_RACE", "ReloadData"},
-      {"NoSavedData", "BTN_CHOICE1", "CHLoadSave", nullptr, PostViewLabel, "EXIT"},
+      {"NoSavedData", "BTN_CHOICE1", page, nullptr, PostViewLabel, "EXIT"},
       {"NoSavedData", "MC_CHANGED", "ReRefresh"},
       {"UninitSlotLoad", "PROCEED", ">PROCEED_MC"},
       {"UninitSlotBack", "PROCEED", ">BACK_MC"},
       {"UninitSlotSkip", "PROCEED", ">SKIP_MC"},
-  };
-  return BuildSaveGroup<CFSMGroup>(this, "GrpLoadCHMng", "CHLoadSave", kStates, kTransitions);
+  });
+  SKD_FlowGroupTable table{name, page, states, std::size(states), transitions.data(), transitions.size()};
+  return BuildFlowGroup(controller, table, new CFSMGroup);
+}
+
+}  // namespace
+
+CFSMGroup* CGDController::BuildGrpLoadCHMng() {
+  return BuildSlotPageGroup(this, "GrpLoadCHMng", "CHLoadSave", "SAVE_CHSLOTSEMPTY", true);
 }
 
 CFSMGroup* CGDController::BuildGrpLoadWEMng() {
-  using G = CGDController;
-  static const SKD_FlowStateRow kStates[] = {
-      {"WELoadSave", MakeFlowState<CKD_GDController::COpenPlyxBgn>, nullptr, {},
-       [](CFSMState* s) { static_cast<CKD_GDController::COpenPlyx*>(s)->SetFileName("Menu\\we_select.mwf", 0); }},
-      {"LoadGame", MakeFlowState<G::CGameLoader>, "WELoadSave"},
-      {"WarningDelete", MakeFlowState<CZDialog>, "WELoadSave", Dialog({"SAVE_WESLOTDELETE", 0}, kNo, kYes, {}, kWatch)},
-      {"DeleteGame", MakeFlowState<G::CGameBrazer>, "WELoadSave"},
-      {"WriteOnMC", nullptr, "WELoadSave", {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsDeleteSaver>},
-      {"NoGame", MakeFlowState<CKD_GDController::CProceed>, "WELoadSave"},
-      {"ReRefresh", MakeFlowState<G::CSlotReset>, "WELoadSave"},
-      {"ReloadData", nullptr, "WELoadSave", {}, nullptr, FlowGroupOf<&CGDController::BuildSettingsLoadSkipCore>},
-      {"NoSavedData", MakeFlowState<CZDialog>, "WELoadSave", Dialog({"SAVE_WESLOTSEMPTY", 0}, kOk, {}, {}, kWatch)},
-      {"UninitSlotLoad", MakeFlowState<G::CUninitSlotManager>},
-      {"UninitSlotBack", MakeFlowState<G::CUninitSlotManager>},
-      {"UninitSlotSkip", MakeFlowState<G::CUninitSlotManager>},
-  };
-  static const SKD_FlowTransitionRow kTransitions[] = {
-      {"WELoadSave", "PCBTN_BACK", "UninitSlotBack"},
-      {"WELoadSave", "DELETE", "WarningDelete", IsCurrentSlotInUse},
-      {"WELoadSave", "DELETE", "NoGame"},
-      {"WELoadSave", "LOAD_PROFILE", "LoadGame"},
-      {"WELoadSave", "LOADED", "UninitSlotLoad"},
-      {"WELoadSave", "REFRESH", "ReRefresh"},
-      {"WELoadSave", "EXIT", "UninitSlotBack"},
-      {"WELoadSave", "NEW_CHAMP", "UninitSlotSkip"},
-      {"LoadGame", "BACK", "ReRefresh"},
-      {"LoadGame", "PROCEED", "WELoadSave", nullptr, PostViewLabel, "LOADED"},
-      {"WarningDelete", "BTN_CHOICE1", "WELoadSave"},
-      {"WarningDelete", "BTN_CHOICE2", "DeleteGame"},
-      {"WarningDelete", "MC_CHANGED", "ReRefresh"},
-      {"DeleteGame", "BACK", "ReRefresh"},
-      {"DeleteGame", "PROCEED", "WriteOnMC"},
-      {"WriteOnMC", "PROCEED_MC", "WELoadSave", nullptr, PostViewLabel, "LOADED"},
-      {"WriteOnMC", "BACK_MC", "WELoadSave", nullptr, PostViewLabel, "EXIT"},
-      {"NoGame", "PROCEED", "WELoadSave", nullptr, PostViewLabel, "LOADED"},
-      {"NoGame", "MC_CHANGED", "ReRefresh"},
-      {"ReRefresh", "PROCEED", "ReloadData"},
-      {"ReloadData", "BACK_MC", "WELoadSave", nullptr, PostViewLabel, "EXIT"},
-      {"ReloadData", "SKIP_MC", "WELoadSave", nullptr, PostViewLabel, "NEW_CHAMP"},
-      {"ReloadData", "PROCEED_MC", "NoSavedData", HasNoUsedSlot},
-      {"ReloadData", "PROCEED_MC", "WELoadSave", nullptr, PostViewLabel, "SAVE_FOCUSED"},
-      {"ReloadData", "END_RACE", "ReloadData"},
-      {"NoSavedData", "BTN_CHOICE1", "WELoadSave", nullptr, PostViewLabel, "EXIT"},
-      {"NoSavedData", "MC_CHANGED", "ReRefresh"},
-      {"UninitSlotLoad", "PROCEED", ">PROCEED_MC"},
-      {"UninitSlotBack", "PROCEED", ">BACK_MC"},
-      {"UninitSlotSkip", "PROCEED", ">SKIP_MC"},
-  };
-  return BuildSaveGroup<CFSMGroup>(this, "GrpLoadWEMng", "WELoadSave", kStates, kTransitions);
+  return BuildSlotPageGroup(this, "GrpLoadWEMng", "WELoadSave", "SAVE_WESLOTSEMPTY", false);
 }
 
 // ---- the bike set-up slots of the pit box ----

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "gamelib/vehicles/tests/CountingAllocator.h"
 #include "gamelib/vehicles/tests/RaceRig.h"
 #include "libs/physics/PhysicsMath.h"
+#include "libs/physics/tests/CountingAllocator.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST(RaceContacts, PackedStartMatchesTheRecordedValues) {
 TEST_F(RaceSubsteps, PerStepWorkAllocatesNothing) {
   Ride(60, 127);  // every lazily made table exists from here on
   ORV::IAllocator* saved = ORV::IAllocator::Instance();
-  racerig::CountingAllocator counter(saved);
+  simtest::CountingAllocator counter(saved);
   ORV::IAllocator::Instance() = &counter;
   for (int s = 0; s < 300; ++s) {
     for (int i = 0; i < 6; ++i) {

@@ -1,12 +1,13 @@
 // An allocator that forwards to the one it replaces and counts every call:
-// per-step work must allocate nothing.
+// per-step work must allocate nothing. Shared by the physics tests and the
+// vehicle tests above them.
 #pragma once
 
 #include <cstddef>
 
 #include "orv/Memory.h"
 
-namespace racerig {
+namespace simtest {
 
 // Forwards to the allocator it replaces and counts every call.
 class CountingAllocator : public ORV::IAllocator {
@@ -46,4 +47,4 @@ class CountingAllocator : public ORV::IAllocator {
   ORV::IAllocator* m_pNext;
 };
 
-}  // namespace racerig
+}  // namespace simtest
