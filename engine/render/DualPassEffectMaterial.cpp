@@ -128,9 +128,7 @@ SerializeResult CDualPassEffectMaterial::Save(ArchiveStream& stream) const {
 SerializeResult CDualPassEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IDualPassMaterial*>(this), ClassId::IDualPassMaterial);
   for (const ITexture*& slot : m_apTextures) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(slot, texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, slot);
   }
   stream >> m_aAmbient[0] >> m_aAmbient[1] >> m_aDiffuse[0] >> m_aDiffuse[1] >> m_sTechnique >> m_oBlend.m_eCullMode >>
       m_bAlphaAsSpecular >> m_bUVShiftTechnique >> m_bUVShiftTimeAnimated >> m_fUShift >> m_fVShift;

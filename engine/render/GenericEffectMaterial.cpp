@@ -140,9 +140,7 @@ SerializeResult CGenericEffectMaterial::Save(ArchiveStream& stream) const {
 
 SerializeResult CGenericEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IGenericMaterial*>(this), ClassId::IGenericMaterial);
-  const ITexture* texture = LoadMaterialTexture(stream);
-  SwapMaterialTexture(m_pTexture, texture);
-  if (texture) texture->Release();  // the slot holds its own reference
+  LoadMaterialTextureInto(stream, m_pTexture);
   stream >> m_oAmbient >> m_oDiffuse >> m_oSpecular >> m_oEmissive >> m_fSpecularPower >> m_sTechnique >> m_bVertexAlpha >>
       m_bModulateMaterial >> m_oBlend.m_eCullMode >> m_bAlphaAsSpecular >> m_bUVShiftTechnique >>
       m_bUVShiftTimeAnimated >> m_fUShift >> m_fVShift;

@@ -17,22 +17,9 @@ CMaterial* CGenericLightingEffectMaterial::Create() {
   return GMemNew<CGenericLightingEffectMaterial>(gmem, __FILE__, __LINE__, __func__);
 }
 
-CGenericLightingEffectMaterial::CGenericLightingEffectMaterial()
-    : TEffectMaterial<IGenericLightingMaterial>("UnknownMaterial", MATERIAL_PIPELINE_GENERIC) {}
-
-CGenericLightingEffectMaterial::~CGenericLightingEffectMaterial() { ReleaseMaterialTexture(m_pTexture); }
+CGenericLightingEffectMaterial::CGenericLightingEffectMaterial() = default;
 
 unsigned CGenericLightingEffectMaterial::GetClassId() const { return ClassId::CGenericLightingEffectMaterial; }
-
-void CGenericLightingEffectMaterial::SetTexture(const ITexture* texture, unsigned) {
-  SwapMaterialTexture(m_pTexture, texture);
-}
-const ITexture* CGenericLightingEffectMaterial::GetTexture(unsigned) const { return m_pTexture; }
-
-void CGenericLightingEffectMaterial::SelectTechniqueByName(const TString<char>& name) {
-  m_sTechnique = name;
-  m_hTechnique = 0;
-}
 
 bool CGenericLightingEffectMaterial::LoadEffect(const TString<char>& file) {
   if (!AcquireEffect(file)) return false;
@@ -88,10 +75,7 @@ bool CGenericLightingEffectMaterial::Copy(CMaterial& targetMaterial) const {
   if (target == this) return true;
   CMaterial::Copy(targetMaterial);
   if (!target) return true;
-  SwapMaterialTexture(target->m_pTexture, m_pTexture);
-  CopyEffectTo(*target);
-  target->m_oAmbient = m_oAmbient;
-  target->m_oDiffuse = m_oDiffuse;
+  CopyLitFieldsTo(*target);
   target->m_fUShift = m_fUShift;
   target->m_fVShift = m_fVShift;
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];
@@ -109,9 +93,7 @@ SerializeResult CGenericLightingEffectMaterial::Save(ArchiveStream& stream) cons
 
 SerializeResult CGenericLightingEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IGenericLightingMaterial*>(this), ClassId::IGenericLightingMaterial);
-  const ITexture* texture = LoadMaterialTexture(stream);
-  SwapMaterialTexture(m_pTexture, texture);
-  if (texture) texture->Release();
+  LoadMaterialTextureInto(stream, m_pTexture);
   stream >> m_oAmbient >> m_oDiffuse >> m_sTechnique >> m_oBlend.m_eCullMode >> m_bUVShiftTechnique >>
       m_bUVShiftTimeAnimated >> m_fUShift >> m_fVShift;
   ReadBlend(stream);

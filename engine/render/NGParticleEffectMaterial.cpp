@@ -89,9 +89,7 @@ SerializeResult CNGParticleEffectMaterial::Save(ArchiveStream& stream) const {
 SerializeResult CNGParticleEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IParticleMaterial*>(this), ClassId::IParticleMaterial);
   for (const ITexture*& slot : m_apTextures) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(slot, texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, slot);
   }
   stream >> m_sTechnique >> m_oBlend.m_eCullMode;
   ReadBlend(stream);

@@ -171,9 +171,7 @@ SerializeResult CParticleEffectMaterial::Save(ArchiveStream& stream) const {
 SerializeResult CParticleEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IParticleMaterial*>(this), ClassId::IParticleMaterial);
   for (unsigned i = 0; i < 2; ++i) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(m_apTextures[i], texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, m_apTextures[i]);
   }
   stream >> m_sTechnique >> m_oBlend.m_eCullMode;
   ReadBlend(stream);

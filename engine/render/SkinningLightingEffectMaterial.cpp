@@ -18,22 +18,9 @@ CMaterial* CSkinningLightingEffectMaterial::Create() {
   return GMemNew<CSkinningLightingEffectMaterial>(gmem, __FILE__, __LINE__, __func__);
 }
 
-CSkinningLightingEffectMaterial::CSkinningLightingEffectMaterial()
-    : TEffectMaterial<ISkinningLightingMaterial>("UnknownMaterial", MATERIAL_PIPELINE_GENERIC) {}
-
-CSkinningLightingEffectMaterial::~CSkinningLightingEffectMaterial() { ReleaseMaterialTexture(m_pTexture); }
+CSkinningLightingEffectMaterial::CSkinningLightingEffectMaterial() = default;
 
 unsigned CSkinningLightingEffectMaterial::GetClassId() const { return ClassId::CSkinningLightingEffectMaterial; }
-
-void CSkinningLightingEffectMaterial::SetTexture(const ITexture* texture, unsigned) {
-  SwapMaterialTexture(m_pTexture, texture);
-}
-const ITexture* CSkinningLightingEffectMaterial::GetTexture(unsigned) const { return m_pTexture; }
-
-void CSkinningLightingEffectMaterial::SelectTechniqueByName(const TString<char>& name) {
-  m_sTechnique = name;
-  m_hTechnique = 0;
-}
 
 bool CSkinningLightingEffectMaterial::LoadEffect(const TString<char>& file) {
   if (!AcquireEffect(file)) return false;
@@ -87,10 +74,7 @@ bool CSkinningLightingEffectMaterial::Copy(CMaterial& targetMaterial) const {
   if (target == this) return true;
   CMaterial::Copy(targetMaterial);
   if (!target) return true;
-  SwapMaterialTexture(target->m_pTexture, m_pTexture);
-  CopyEffectTo(*target);
-  target->m_oAmbient = m_oAmbient;
-  target->m_oDiffuse = m_oDiffuse;
+  CopyLitFieldsTo(*target);
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];
   return true;
 }
@@ -105,9 +89,7 @@ SerializeResult CSkinningLightingEffectMaterial::Save(ArchiveStream& stream) con
 
 SerializeResult CSkinningLightingEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IGenericMaterial*>(this), ClassId::IGenericMaterial);
-  const ITexture* texture = LoadMaterialTexture(stream);
-  SwapMaterialTexture(m_pTexture, texture);
-  if (texture) texture->Release();
+  LoadMaterialTextureInto(stream, m_pTexture);
   stream >> m_oAmbient >> m_oDiffuse >> m_sTechnique >> m_bVertexColor >> m_oBlend.m_eCullMode;
   ReadBlend(stream);
   m_hTechnique = 0;

@@ -134,9 +134,7 @@ SerializeResult CSphereEnvEffectMaterial::Save(ArchiveStream& stream) const {
 SerializeResult CSphereEnvEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<ISphereEnvMaterial*>(this), ClassId::ISphereEnvMaterial);
   for (const ITexture** slot : {&m_pTexture, &m_pEnvTexture}) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(*slot, texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, *slot);
   }
   stream >> m_oAmbient >> m_oAmbient1 >> m_oDiffuse >> m_oDiffuse1 >> m_sTechnique >> m_bVertexColor >>
       m_oBlend.m_eCullMode;
