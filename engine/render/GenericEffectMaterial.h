@@ -78,5 +78,17 @@ class ORV_API CGenericEffectMaterial : public TEffectMaterial<IGenericMaterial> 
 // The shift a scrolling material sends: (u, v), or when time-animated the
 // fractional part of each times the clock in seconds.
 ORV_API void MaterialUVShift(float u, float v, bool timeAnimated, float& outU, float& outV);
+// Sends that shift to the parameter when scrolling is on and the index is
+// not 0.
+ORV_API void SendMaterialUVShift(EffectWrapper& effect, HwHandle index, bool scrolling, float u, float v,
+                                 bool timeAnimated);
+
+// The techniques of the generic materials (unlit and lit) and whether each
+// scrolls the texture; null for a name that is none of them.
+struct SGenericTechnique {
+  const char* name;
+  bool uvShift;
+};
+ORV_API const SGenericTechnique* FindGenericTechnique(const TString<char>& name);
 
 }  // namespace ORV

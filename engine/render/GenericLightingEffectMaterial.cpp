@@ -29,21 +29,13 @@ bool CGenericLightingEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CGenericLightingEffectMaterial::InitializeTechnique() {
-  static const struct {
-    const char* name;
-    bool uvShift;
-  } kTechniques[] = {{"TexturedMaterial", false},       {"TexturedVertexColor", false},
-                     {"VertexColor", false},            {"Material", false},
-                     {"TexturedMaterialUVShift", true}, {"TexturedVertexColorUVShift", true}};
-  for (const auto& t : kTechniques) {
-    if (m_sTechnique != t.name) continue;
-    m_bUVShiftTechnique = t.uvShift;
-    m_hTechnique = TechniqueByName(t.name);
-    // An effect without the technique draws with its first one.
-    if (!m_hTechnique && m_pEffect && m_pEffect->GetEffect()) m_hTechnique = m_pEffect->GetEffect()->GetTechnique(0);
-    return true;
-  }
-  return false;
+  const SGenericTechnique* t = FindGenericTechnique(m_sTechnique);
+  if (!t) return false;
+  m_bUVShiftTechnique = t->uvShift;
+  m_hTechnique = TechniqueByName(t->name);
+  // An effect without the technique draws with its first one.
+  if (!m_hTechnique && m_pEffect && m_pEffect->GetEffect()) m_hTechnique = m_pEffect->GetEffect()->GetTechnique(0);
+  return true;
 }
 
 int CGenericLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
@@ -62,11 +54,8 @@ int CGenericLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateContex
   }
   SetMaterialColorParam(fx, m_aParams[P_Ambient], m_oAmbient);
   SetMaterialColorParam(fx, m_aParams[P_Diffuse], m_oDiffuse);
-  if (m_bUVShiftTechnique && m_pTexture && m_aParams[P_UVShift]) {
-    float u, v;
-    MaterialUVShift(m_fUShift, m_fVShift, m_bUVShiftTimeAnimated, u, v);
-    fx.SetVector2Param(m_aParams[P_UVShift], u, v);
-  }
+  SendMaterialUVShift(fx, m_aParams[P_UVShift], m_bUVShiftTechnique && m_pTexture, m_fUShift, m_fVShift,
+                      m_bUVShiftTimeAnimated);
   return BeginTechnique();
 }
 
