@@ -99,9 +99,7 @@ int CDualPassEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& cont
 }
 
 bool CDualPassEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CDualPassEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CDualPassEffectMaterial>(targetMaterial);
   if (!target) return true;
   for (unsigned i = 0; i < 2; ++i) {
     SwapMaterialTexture(target->m_apTextures[i], m_apTextures[i]);

@@ -112,9 +112,7 @@ int CGenericEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& conte
 }
 
 bool CGenericEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CGenericEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CGenericEffectMaterial>(targetMaterial);
   if (!target) return true;
   SwapMaterialTexture(target->m_pTexture, m_pTexture);
   CopyEffectTo(*target);

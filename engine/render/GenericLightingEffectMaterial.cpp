@@ -60,9 +60,7 @@ int CGenericLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateContex
 }
 
 bool CGenericLightingEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CGenericLightingEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CGenericLightingEffectMaterial>(targetMaterial);
   if (!target) return true;
   CopyLitFieldsTo(*target);
   target->m_fUShift = m_fUShift;

@@ -52,9 +52,7 @@ int CNGParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& co
 }
 
 bool CNGParticleEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CNGParticleEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CNGParticleEffectMaterial>(targetMaterial);
   if (!target) return true;
   CopyParticleFieldsTo(*target);
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];

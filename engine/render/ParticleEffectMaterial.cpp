@@ -170,9 +170,7 @@ int CParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& cont
 }
 
 bool CParticleEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CParticleEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CParticleEffectMaterial>(targetMaterial);
   if (!target) return true;
   CopyParticleFieldsTo(*target);
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];

@@ -70,9 +70,7 @@ int CSkinningLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateConte
 }
 
 bool CSkinningLightingEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CSkinningLightingEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CSkinningLightingEffectMaterial>(targetMaterial);
   if (!target) return true;
   CopyLitFieldsTo(*target);
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];

@@ -104,9 +104,7 @@ int CSphereEnvEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& con
 }
 
 bool CSphereEnvEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CSphereEnvEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CSphereEnvEffectMaterial>(targetMaterial);
   if (!target) return true;
   SwapMaterialTexture(target->m_pTexture, m_pTexture);
   SwapMaterialTexture(target->m_pEnvTexture, m_pEnvTexture);
