@@ -34,13 +34,11 @@ void SendMaterialUVShift(EffectWrapper& effect, HwHandle index, bool scrolling, 
   effect.SetVector2Param(index, su, sv);
 }
 
-const SGenericTechnique* FindGenericTechnique(const TString<char>& name) {
-  static const SGenericTechnique kTechniques[] = {
-      {"TexturedMaterial", false}, {"TexturedVertexColor", false},        {"VertexColor", false},
+const SNamedTechnique* FindGenericTechnique(const TString<char>& name) {
+  static const SNamedTechnique kTechniques[] = {
+      {"TexturedMaterial", false}, {"TexturedVertexColor", false},    {"VertexColor", false},
       {"Material", false},         {"TexturedMaterialUVShift", true}, {"TexturedVertexColorUVShift", true}};
-  for (const SGenericTechnique& t : kTechniques)
-    if (name == t.name) return &t;
-  return nullptr;
+  return FindNamedTechnique(kTechniques, name);
 }
 
 CMaterial* CGenericEffectMaterial::Create() {
@@ -82,9 +80,9 @@ bool CGenericEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CGenericEffectMaterial::InitializeTechnique() {
-  const SGenericTechnique* t = FindGenericTechnique(m_sTechnique);
+  const SNamedTechnique* t = FindGenericTechnique(m_sTechnique);
   if (!t) return false;
-  m_bUVShiftTechnique = t->uvShift;
+  m_bUVShiftTechnique = t->flag;
   if (m_bAlphaAsSpecular) {
     m_oBlend.m_eSrcBlend = BLEND_ONE;
     m_oBlend.m_eDstBlend = BLEND_SRCALPHA;

@@ -83,12 +83,9 @@ ORV_API void MaterialUVShift(float u, float v, bool timeAnimated, float& outU, f
 ORV_API void SendMaterialUVShift(EffectWrapper& effect, HwHandle index, bool scrolling, float u, float v,
                                  bool timeAnimated);
 
-// The techniques of the generic materials (unlit and lit) and whether each
-// scrolls the texture; null for a name that is none of them.
-struct SGenericTechnique {
-  const char* name;
-  bool uvShift;
-};
-ORV_API const SGenericTechnique* FindGenericTechnique(const TString<char>& name);
+// The technique of the generic materials (unlit and lit) of that name, its
+// flag telling whether it scrolls the texture; null for a name that is none
+// of them.
+ORV_API const SNamedTechnique* FindGenericTechnique(const TString<char>& name);
 
 }  // namespace ORV

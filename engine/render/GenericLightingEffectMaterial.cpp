@@ -29,9 +29,9 @@ bool CGenericLightingEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CGenericLightingEffectMaterial::InitializeTechnique() {
-  const SGenericTechnique* t = FindGenericTechnique(m_sTechnique);
+  const SNamedTechnique* t = FindGenericTechnique(m_sTechnique);
   if (!t) return false;
-  m_bUVShiftTechnique = t->uvShift;
+  m_bUVShiftTechnique = t->flag;
   m_hTechnique = TechniqueByName(t->name);
   // An effect without the technique draws with its first one.
   if (!m_hTechnique && m_pEffect && m_pEffect->GetEffect()) m_hTechnique = m_pEffect->GetEffect()->GetTechnique(0);

@@ -29,18 +29,14 @@ bool CSkinningLightingEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CSkinningLightingEffectMaterial::InitializeTechnique() {
-  static const struct {
-    const char* name;
-    bool vertexColor;
-  } kTechniques[] = {
+  // The flag: the technique takes vertex colours.
+  static const SNamedTechnique kTechniques[] = {
       {"TexturedMaterial", false}, {"Material", false}, {"TexturedVertexColor", true}, {"VertexColor", true}};
-  for (const auto& t : kTechniques) {
-    if (m_sTechnique != t.name) continue;
-    m_bVertexColor = t.vertexColor;
-    m_hTechnique = TechniqueByName(t.name);
-    return true;
-  }
-  return false;
+  const SNamedTechnique* t = FindNamedTechnique(kTechniques, m_sTechnique);
+  if (!t) return false;
+  m_bVertexColor = t->flag;
+  m_hTechnique = TechniqueByName(t->name);
+  return true;
 }
 
 int CSkinningLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {

@@ -58,21 +58,17 @@ bool CSphereEnvEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CSphereEnvEffectMaterial::InitializeTechnique() {
-  static const struct {
-    const char* name;
-    bool vertexColor;
-  } kTechniques[] = {{"TexturedMaterial_Normals", false},
-                     {"TexturedMaterial_NormalizedNormal", false},
-                     {"TexturedMaterial_CameraSpacePosition", false},
-                     {"TexturedMaterial_CameraSpaceReflectionVector", false},
-                     {"TexturedVertexColor", true}};
-  for (const auto& t : kTechniques) {
-    if (m_sTechnique != t.name) continue;
-    m_bVertexColor = t.vertexColor;
-    m_hTechnique = TechniqueByName(t.name);
-    return true;
-  }
-  return false;
+  // The flag: the technique takes vertex colours.
+  static const SNamedTechnique kTechniques[] = {{"TexturedMaterial_Normals", false},
+                                                {"TexturedMaterial_NormalizedNormal", false},
+                                                {"TexturedMaterial_CameraSpacePosition", false},
+                                                {"TexturedMaterial_CameraSpaceReflectionVector", false},
+                                                {"TexturedVertexColor", true}};
+  const SNamedTechnique* t = FindNamedTechnique(kTechniques, m_sTechnique);
+  if (!t) return false;
+  m_bVertexColor = t->flag;
+  m_hTechnique = TechniqueByName(t->name);
+  return true;
 }
 
 int CSphereEnvEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
