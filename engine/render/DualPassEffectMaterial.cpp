@@ -99,9 +99,7 @@ int CDualPassEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& cont
 }
 
 bool CDualPassEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CDualPassEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CDualPassEffectMaterial>(targetMaterial);
   if (!target) return true;
   for (unsigned i = 0; i < 2; ++i) {
     SwapMaterialTexture(target->m_apTextures[i], m_apTextures[i]);
@@ -128,9 +126,7 @@ SerializeResult CDualPassEffectMaterial::Save(ArchiveStream& stream) const {
 SerializeResult CDualPassEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IDualPassMaterial*>(this), ClassId::IDualPassMaterial);
   for (const ITexture*& slot : m_apTextures) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(slot, texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, slot);
   }
   stream >> m_aAmbient[0] >> m_aAmbient[1] >> m_aDiffuse[0] >> m_aDiffuse[1] >> m_sTechnique >> m_oBlend.m_eCullMode >>
       m_bAlphaAsSpecular >> m_bUVShiftTechnique >> m_bUVShiftTimeAnimated >> m_fUShift >> m_fVShift;

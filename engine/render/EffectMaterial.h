@@ -80,6 +80,16 @@ class TEffectMaterial : public Interface {
     m_bBegun = true;
     return static_cast<int>(passes);
   }
+  // The start of a copy: the target as a material of the calling class,
+  // after the plain material fields went into it; null when it is this
+  // material or of another class (nothing more to copy).
+  template <class Derived>
+  Derived* BeginCopyTo(CMaterial& targetMaterial) const {
+    auto* target = dynamic_cast<Derived*>(&targetMaterial);
+    if (target == this) return nullptr;
+    this->CMaterial::Copy(targetMaterial);
+    return target;
+  }
   // Effect (one more reference), technique name and handle and the blend
   // fields into target; its cull mode stays its own.
   void CopyEffectTo(TEffectMaterial& target) const {

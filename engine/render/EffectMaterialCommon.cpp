@@ -72,6 +72,12 @@ void UploadDirectionalLights(EffectWrapper& effect, const CRenderDevice* device,
   if (enable) effect.SetIntArrayParam(enable, lights.enable, 4);
 }
 
+const SNamedTechnique* FindNamedTechnique(const SNamedTechnique* table, unsigned count, const TString<char>& name) {
+  for (unsigned i = 0; i < count; ++i)
+    if (name == table[i].name) return &table[i];
+  return nullptr;
+}
+
 void SetMaterialColorParam(EffectWrapper& effect, HwHandle index, const GColor& colour) {
   if (!index) return;
   float v[4];

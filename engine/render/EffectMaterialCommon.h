@@ -9,6 +9,7 @@
 #include "engine/render/EffectWrapper.h"
 #include "engine/render/Material.h"
 #include "orv/GColor.h"
+#include "orv/TString.h"
 
 namespace ORV {
 
@@ -54,6 +55,20 @@ ORV_API void CollectDirectionalLights(const CRenderDevice& device, SMaterialLigh
 // four enable flags, each only when its index is not 0.
 ORV_API void UploadDirectionalLights(EffectWrapper& effect, const CRenderDevice* device, HwHandle direction,
                                      HwHandle colour, HwHandle enable);
+
+// A technique a material knows by name, with the one property of it that
+// the material keeps (the texture scroll, vertex colours...).
+struct SNamedTechnique {
+  const char* name;
+  bool flag;
+};
+// The entry of the table that has the name, or null.
+ORV_API const SNamedTechnique* FindNamedTechnique(const SNamedTechnique* table, unsigned count,
+                                                  const TString<char>& name);
+template <unsigned N>
+const SNamedTechnique* FindNamedTechnique(const SNamedTechnique (&table)[N], const TString<char>& name) {
+  return FindNamedTechnique(table, N, name);
+}
 
 // Four floats of a colour sent as a vector.
 ORV_API void SetMaterialColorParam(EffectWrapper& effect, HwHandle index, const GColor& colour);

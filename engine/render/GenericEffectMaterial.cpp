@@ -27,6 +27,20 @@ void MaterialUVShift(float u, float v, bool timeAnimated, float& outU, float& ou
   outV = static_cast<float>(std::fmod(v * t, 1.0));
 }
 
+void SendMaterialUVShift(EffectWrapper& effect, HwHandle index, bool scrolling, float u, float v, bool timeAnimated) {
+  if (!scrolling || !index) return;
+  float su, sv;
+  MaterialUVShift(u, v, timeAnimated, su, sv);
+  effect.SetVector2Param(index, su, sv);
+}
+
+const SNamedTechnique* FindGenericTechnique(const TString<char>& name) {
+  static const SNamedTechnique kTechniques[] = {
+      {"TexturedMaterial", false}, {"TexturedVertexColor", false},    {"VertexColor", false},
+      {"Material", false},         {"TexturedMaterialUVShift", true}, {"TexturedVertexColorUVShift", true}};
+  return FindNamedTechnique(kTechniques, name);
+}
+
 CMaterial* CGenericEffectMaterial::Create() {
   return GMemNew<CGenericEffectMaterial>(gmem, __FILE__, __LINE__, __func__);
 }
@@ -66,23 +80,15 @@ bool CGenericEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CGenericEffectMaterial::InitializeTechnique() {
-  static const struct {
-    const char* name;
-    bool uvShift;
-  } kTechniques[] = {{"TexturedMaterial", false},       {"TexturedVertexColor", false},
-                     {"VertexColor", false},            {"Material", false},
-                     {"TexturedMaterialUVShift", true}, {"TexturedVertexColorUVShift", true}};
-  for (const auto& t : kTechniques) {
-    if (m_sTechnique != t.name) continue;
-    m_bUVShiftTechnique = t.uvShift;
-    if (m_bAlphaAsSpecular) {
-      m_oBlend.m_eSrcBlend = BLEND_ONE;
-      m_oBlend.m_eDstBlend = BLEND_SRCALPHA;
-    }
-    m_hTechnique = TechniqueByName(t.name);
-    return true;
+  const SNamedTechnique* t = FindGenericTechnique(m_sTechnique);
+  if (!t) return false;
+  m_bUVShiftTechnique = t->flag;
+  if (m_bAlphaAsSpecular) {
+    m_oBlend.m_eSrcBlend = BLEND_ONE;
+    m_oBlend.m_eDstBlend = BLEND_SRCALPHA;
   }
-  return false;
+  m_hTechnique = TechniqueByName(t->name);
+  return true;
 }
 
 int CGenericEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
@@ -98,18 +104,13 @@ int CGenericEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& conte
   SetMaterialColorParam(fx, m_aParams[P_Diffuse], m_oDiffuse);
   SetMaterialColorParam(fx, m_aParams[P_Specular], m_oSpecular);
   if (m_aParams[P_AlphaAsSpecular]) fx.SetBoolParam(m_aParams[P_AlphaAsSpecular], m_bAlphaAsSpecular);
-  if (m_bUVShiftTechnique && m_pTexture && m_aParams[P_UVShift]) {
-    float u, v;
-    MaterialUVShift(m_fUShift, m_fVShift, m_bUVShiftTimeAnimated, u, v);
-    fx.SetVector2Param(m_aParams[P_UVShift], u, v);
-  }
+  SendMaterialUVShift(fx, m_aParams[P_UVShift], m_bUVShiftTechnique && m_pTexture, m_fUShift, m_fVShift,
+                      m_bUVShiftTimeAnimated);
   return BeginTechnique();
 }
 
 bool CGenericEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CGenericEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CGenericEffectMaterial>(targetMaterial);
   if (!target) return true;
   SwapMaterialTexture(target->m_pTexture, m_pTexture);
   CopyEffectTo(*target);
@@ -140,9 +141,7 @@ SerializeResult CGenericEffectMaterial::Save(ArchiveStream& stream) const {
 
 SerializeResult CGenericEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IGenericMaterial*>(this), ClassId::IGenericMaterial);
-  const ITexture* texture = LoadMaterialTexture(stream);
-  SwapMaterialTexture(m_pTexture, texture);
-  if (texture) texture->Release();  // the slot holds its own reference
+  LoadMaterialTextureInto(stream, m_pTexture);
   stream >> m_oAmbient >> m_oDiffuse >> m_oSpecular >> m_oEmissive >> m_fSpecularPower >> m_sTechnique >> m_bVertexAlpha >>
       m_bModulateMaterial >> m_oBlend.m_eCullMode >> m_bAlphaAsSpecular >> m_bUVShiftTechnique >>
       m_bUVShiftTimeAnimated >> m_fUShift >> m_fVShift;

@@ -78,5 +78,14 @@ class ORV_API CGenericEffectMaterial : public TEffectMaterial<IGenericMaterial> 
 // The shift a scrolling material sends: (u, v), or when time-animated the
 // fractional part of each times the clock in seconds.
 ORV_API void MaterialUVShift(float u, float v, bool timeAnimated, float& outU, float& outV);
+// Sends that shift to the parameter when scrolling is on and the index is
+// not 0.
+ORV_API void SendMaterialUVShift(EffectWrapper& effect, HwHandle index, bool scrolling, float u, float v,
+                                 bool timeAnimated);
+
+// The technique of the generic materials (unlit and lit) of that name, its
+// flag telling whether it scrolls the texture; null for a name that is none
+// of them.
+ORV_API const SNamedTechnique* FindGenericTechnique(const TString<char>& name);
 
 }  // namespace ORV

@@ -17,22 +17,9 @@ CMaterial* CGenericLightingEffectMaterial::Create() {
   return GMemNew<CGenericLightingEffectMaterial>(gmem, __FILE__, __LINE__, __func__);
 }
 
-CGenericLightingEffectMaterial::CGenericLightingEffectMaterial()
-    : TEffectMaterial<IGenericLightingMaterial>("UnknownMaterial", MATERIAL_PIPELINE_GENERIC) {}
-
-CGenericLightingEffectMaterial::~CGenericLightingEffectMaterial() { ReleaseMaterialTexture(m_pTexture); }
+CGenericLightingEffectMaterial::CGenericLightingEffectMaterial() = default;
 
 unsigned CGenericLightingEffectMaterial::GetClassId() const { return ClassId::CGenericLightingEffectMaterial; }
-
-void CGenericLightingEffectMaterial::SetTexture(const ITexture* texture, unsigned) {
-  SwapMaterialTexture(m_pTexture, texture);
-}
-const ITexture* CGenericLightingEffectMaterial::GetTexture(unsigned) const { return m_pTexture; }
-
-void CGenericLightingEffectMaterial::SelectTechniqueByName(const TString<char>& name) {
-  m_sTechnique = name;
-  m_hTechnique = 0;
-}
 
 bool CGenericLightingEffectMaterial::LoadEffect(const TString<char>& file) {
   if (!AcquireEffect(file)) return false;
@@ -42,21 +29,13 @@ bool CGenericLightingEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CGenericLightingEffectMaterial::InitializeTechnique() {
-  static const struct {
-    const char* name;
-    bool uvShift;
-  } kTechniques[] = {{"TexturedMaterial", false},       {"TexturedVertexColor", false},
-                     {"VertexColor", false},            {"Material", false},
-                     {"TexturedMaterialUVShift", true}, {"TexturedVertexColorUVShift", true}};
-  for (const auto& t : kTechniques) {
-    if (m_sTechnique != t.name) continue;
-    m_bUVShiftTechnique = t.uvShift;
-    m_hTechnique = TechniqueByName(t.name);
-    // An effect without the technique draws with its first one.
-    if (!m_hTechnique && m_pEffect && m_pEffect->GetEffect()) m_hTechnique = m_pEffect->GetEffect()->GetTechnique(0);
-    return true;
-  }
-  return false;
+  const SNamedTechnique* t = FindGenericTechnique(m_sTechnique);
+  if (!t) return false;
+  m_bUVShiftTechnique = t->flag;
+  m_hTechnique = TechniqueByName(t->name);
+  // An effect without the technique draws with its first one.
+  if (!m_hTechnique && m_pEffect && m_pEffect->GetEffect()) m_hTechnique = m_pEffect->GetEffect()->GetTechnique(0);
+  return true;
 }
 
 int CGenericLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
@@ -75,23 +54,15 @@ int CGenericLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateContex
   }
   SetMaterialColorParam(fx, m_aParams[P_Ambient], m_oAmbient);
   SetMaterialColorParam(fx, m_aParams[P_Diffuse], m_oDiffuse);
-  if (m_bUVShiftTechnique && m_pTexture && m_aParams[P_UVShift]) {
-    float u, v;
-    MaterialUVShift(m_fUShift, m_fVShift, m_bUVShiftTimeAnimated, u, v);
-    fx.SetVector2Param(m_aParams[P_UVShift], u, v);
-  }
+  SendMaterialUVShift(fx, m_aParams[P_UVShift], m_bUVShiftTechnique && m_pTexture, m_fUShift, m_fVShift,
+                      m_bUVShiftTimeAnimated);
   return BeginTechnique();
 }
 
 bool CGenericLightingEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CGenericLightingEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CGenericLightingEffectMaterial>(targetMaterial);
   if (!target) return true;
-  SwapMaterialTexture(target->m_pTexture, m_pTexture);
-  CopyEffectTo(*target);
-  target->m_oAmbient = m_oAmbient;
-  target->m_oDiffuse = m_oDiffuse;
+  CopyLitFieldsTo(*target);
   target->m_fUShift = m_fUShift;
   target->m_fVShift = m_fVShift;
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];
@@ -109,9 +80,7 @@ SerializeResult CGenericLightingEffectMaterial::Save(ArchiveStream& stream) cons
 
 SerializeResult CGenericLightingEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IGenericLightingMaterial*>(this), ClassId::IGenericLightingMaterial);
-  const ITexture* texture = LoadMaterialTexture(stream);
-  SwapMaterialTexture(m_pTexture, texture);
-  if (texture) texture->Release();
+  LoadMaterialTextureInto(stream, m_pTexture);
   stream >> m_oAmbient >> m_oDiffuse >> m_sTechnique >> m_oBlend.m_eCullMode >> m_bUVShiftTechnique >>
       m_bUVShiftTimeAnimated >> m_fUShift >> m_fVShift;
   ReadBlend(stream);

@@ -76,9 +76,7 @@ SerializeResult CHeatDistorsionEffectMaterial::Save(ArchiveStream& stream) const
 SerializeResult CHeatDistorsionEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IHeatDistorsionMaterial*>(this), ClassId::IHeatDistorsionMaterial);
   for (const ITexture** slot : {&m_pMask, &m_pNoise01, &m_pNoise02}) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(*slot, texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, *slot);
   }
   ReleaseMaterialTexture(m_pSceneColor);
   ReleaseMaterialTexture(m_pSceneDepth);

@@ -3,6 +3,7 @@
 // material.
 #pragma once
 
+#include "engine/render/EffectMaterialCommon.h"
 #include "engine/render/Texture.h"
 #include "orv/Archive.h"
 #include "orv/ClassIds.h"
@@ -19,6 +20,14 @@ inline const ITexture* LoadMaterialTexture(ArchiveStream& stream) {
   if (stream.CanContinue()) stream.GetOwner()->LoadObject(texture, ClassId::ITexture);
   if (texture) texture->AddRef();
   return texture;
+}
+
+// Reads the record's texture into a material's slot, which keeps the one
+// reference; the slot's previous texture is released.
+inline void LoadMaterialTextureInto(ArchiveStream& stream, const ITexture*& slot) {
+  const ITexture* texture = LoadMaterialTexture(stream);
+  SwapMaterialTexture(slot, texture);
+  if (texture) texture->Release();
 }
 
 }  // namespace ORV

@@ -29,17 +29,12 @@ unsigned CNGParticleEffectMaterial::GetClassId() const { return ClassId::CNGPart
 bool CNGParticleEffectMaterial::LoadEffect(const TString<char>& file, eCreateEffectMode mode) {
   if (!AcquireEffect(file, mode)) return false;
   for (unsigned i = 0; i < P_COUNT; ++i) m_aParams[i] = Param(kParamNames[i]);
-  m_hScalePalette = m_aParams[P_ScalePalette];
-  m_hColorPalette = m_aParams[P_ColorPalette];
-  m_hPositionPalette = m_aParams[P_PositionPalette];
+  SetPaletteParams(m_aParams[P_ScalePalette], m_aParams[P_ColorPalette], m_aParams[P_PositionPalette]);
   return true;
 }
 
 int CNGParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
-  m_bBegun = false;
-  if (m_uCount == 0 || !m_pEffect || !m_pEffect->GetEffect()) return 0;
-  m_oBlend.Apply(context, false);
-  if (!m_hTechnique) m_hTechnique = TechniqueByName(m_sTechnique.c_str());
+  if (!BeginParticleDraw(context)) return 0;
   EffectWrapper& fx = *m_pEffect;
   for (unsigned i = 0; i < 3; ++i)
     if (m_aParams[P_VolumeDiffuseTexture + i])
@@ -49,29 +44,15 @@ int CNGParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& co
   if (device) {
     SetMaterialColorParam(fx, m_aParams[P_AmbientColor], device->GetGlobalAmbient());
     if (m_aParams[P_Time]) fx.SetFloatParam(m_aParams[P_Time], device->GetTotalElapsedTime());
-    const GMatrix& view = device->GetTransform(TRANSFORM_VIEW);
-    const GMatrix& proj = device->GetTransform(TRANSFORM_PROJECTION);
-    const GMatrix world = CameraFacingWorld(device->GetTransform(TRANSFORM_WORLD), view);
-    GMatrix invView, invProj(IdentityFlag);
-    view.GetInverseON(invView);
-    proj.GetInverse(invProj);
-    if (m_aParams[P_View]) fx.SetMatrixParam(m_aParams[P_View], view);
-    if (m_aParams[P_InvView]) fx.SetMatrixParam(m_aParams[P_InvView], invView);
-    if (m_aParams[P_World]) fx.SetMatrixParam(m_aParams[P_World], world);
-    if (m_aParams[P_Proj]) fx.SetMatrixParam(m_aParams[P_Proj], proj);
-    if (m_aParams[P_ProjI]) fx.SetMatrixParam(m_aParams[P_ProjI], invProj);
-    if (m_aParams[P_WorldView]) fx.SetMatrixParam(m_aParams[P_WorldView], world * view);
-    if (m_aParams[P_ViewProj]) fx.SetMatrixParam(m_aParams[P_ViewProj], view * proj);
+    // The volumetric effect takes no world-view-projection matrix.
+    SendCameraMatrices(*device, {m_aParams[P_View], m_aParams[P_InvView], m_aParams[P_World], m_aParams[P_Proj],
+                                 m_aParams[P_ProjI], m_aParams[P_WorldView], 0, m_aParams[P_ViewProj]});
   }
-  if (m_aParams[P_ParticleUserData]) fx.SetVector4Param(m_aParams[P_ParticleUserData], GVector4(m_fSoftness, 0.0f, 0.0f, 0.0f));
-  if (BeginTechnique() <= 0) return 0;
-  return static_cast<int>((static_cast<uint64_t>(m_uCount) + kBatch - 1) / kBatch);
+  return EndParticleDraw(m_aParams[P_ParticleUserData]);
 }
 
 bool CNGParticleEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CNGParticleEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CNGParticleEffectMaterial>(targetMaterial);
   if (!target) return true;
   CopyParticleFieldsTo(*target);
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];
@@ -89,9 +70,7 @@ SerializeResult CNGParticleEffectMaterial::Save(ArchiveStream& stream) const {
 SerializeResult CNGParticleEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IParticleMaterial*>(this), ClassId::IParticleMaterial);
   for (const ITexture*& slot : m_apTextures) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(slot, texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, slot);
   }
   stream >> m_sTechnique >> m_oBlend.m_eCullMode;
   ReadBlend(stream);

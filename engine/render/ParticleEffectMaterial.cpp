@@ -78,6 +78,45 @@ bool CParticleMaterialCore::BeginPass(const unsigned& pass, const CRenderDeviceS
   return pl::gfx::Succeeded(m_pEffect->GetEffect()->BeginPass(0));
 }
 
+bool CParticleMaterialCore::BeginParticleDraw(const CRenderDeviceStateContext& context) {
+  m_bBegun = false;
+  if (m_uCount == 0 || !m_pEffect || !m_pEffect->GetEffect()) return false;
+  m_oBlend.Apply(context, false);
+  if (!m_hTechnique) m_hTechnique = TechniqueByName(m_sTechnique.c_str());
+  return true;
+}
+
+void CParticleMaterialCore::SendCameraMatrices(const CRenderDevice& device, const SCameraParams& params) {
+  EffectWrapper& fx = *m_pEffect;
+  const GMatrix& view = device.GetTransform(TRANSFORM_VIEW);
+  const GMatrix& proj = device.GetTransform(TRANSFORM_PROJECTION);
+  const GMatrix world = CameraFacingWorld(device.GetTransform(TRANSFORM_WORLD), view);
+  GMatrix invView, invProj(IdentityFlag);
+  view.GetInverseON(invView);
+  proj.GetInverse(invProj);
+  const GMatrix worldView = world * view;
+  if (params.view) fx.SetMatrixParam(params.view, view);
+  if (params.invView) fx.SetMatrixParam(params.invView, invView);
+  if (params.world) fx.SetMatrixParam(params.world, world);
+  if (params.proj) fx.SetMatrixParam(params.proj, proj);
+  if (params.projI) fx.SetMatrixParam(params.projI, invProj);
+  if (params.worldView) fx.SetMatrixParam(params.worldView, worldView);
+  if (params.worldViewProj) fx.SetMatrixParam(params.worldViewProj, worldView * proj);
+  if (params.viewProj) fx.SetMatrixParam(params.viewProj, view * proj);
+}
+
+int CParticleMaterialCore::EndParticleDraw(HwHandle userData) {
+  if (userData) m_pEffect->SetVector4Param(userData, GVector4(m_fSoftness, 0.0f, 0.0f, 0.0f));
+  if (BeginTechnique() <= 0) return 0;
+  return static_cast<int>((static_cast<uint64_t>(m_uCount) + kBatch - 1) / kBatch);
+}
+
+void CParticleMaterialCore::SetPaletteParams(HwHandle scale, HwHandle colour, HwHandle position) {
+  m_hScalePalette = scale;
+  m_hColorPalette = colour;
+  m_hPositionPalette = position;
+}
+
 void CParticleMaterialCore::CopyParticleFieldsTo(CParticleMaterialCore& target) const {
   for (unsigned i = 0; i < 3; ++i) SwapMaterialTexture(target.m_apTextures[i], m_apTextures[i]);
   CopyEffectTo(target);
@@ -110,17 +149,12 @@ bool CParticleEffectMaterial::LoadEffect(const TString<char>& file, eCreateEffec
   m_pEffect = effect;
   m_hTechnique = 0;
   for (unsigned i = 0; i < P_COUNT; ++i) m_aParams[i] = Param(kParamNames[i]);
-  m_hScalePalette = m_aParams[P_ScalePalette];
-  m_hColorPalette = m_aParams[P_ColorPalette];
-  m_hPositionPalette = m_aParams[P_PositionPalette];
+  SetPaletteParams(m_aParams[P_ScalePalette], m_aParams[P_ColorPalette], m_aParams[P_PositionPalette]);
   return true;
 }
 
 int CParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
-  m_bBegun = false;
-  if (m_uCount == 0 || !m_pEffect || !m_pEffect->GetEffect()) return 0;
-  m_oBlend.Apply(context, false);
-  if (!m_hTechnique) m_hTechnique = TechniqueByName(m_sTechnique.c_str());
+  if (!BeginParticleDraw(context)) return 0;
   EffectWrapper& fx = *m_pEffect;
   if (m_aParams[P_DiffuseTexture]) fx.SetTextureParam(m_aParams[P_DiffuseTexture], MutableTexture(m_apTextures[0]));
   if (m_aParams[P_DepthTexture]) fx.SetTextureParam(m_aParams[P_DepthTexture], MutableTexture(m_apTextures[1]));
@@ -128,31 +162,15 @@ int CParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& cont
   if (m_aParams[P_LightDir]) fx.SetVector3ArrayParam(m_aParams[P_LightDir], &up, 1);
   if (const CRenderDevice* device = context.GetRenderDevice()) {
     if (m_aParams[P_WorldCamPos]) fx.SetVector3Param(m_aParams[P_WorldCamPos], device->GetCameraPosition());
-    const GMatrix& view = device->GetTransform(TRANSFORM_VIEW);
-    const GMatrix& proj = device->GetTransform(TRANSFORM_PROJECTION);
-    const GMatrix world = CameraFacingWorld(device->GetTransform(TRANSFORM_WORLD), view);
-    GMatrix invView, invProj(IdentityFlag);
-    view.GetInverseON(invView);
-    proj.GetInverse(invProj);
-    const GMatrix worldView = world * view;
-    if (m_aParams[P_View]) fx.SetMatrixParam(m_aParams[P_View], view);
-    if (m_aParams[P_InvView]) fx.SetMatrixParam(m_aParams[P_InvView], invView);
-    if (m_aParams[P_World]) fx.SetMatrixParam(m_aParams[P_World], world);
-    if (m_aParams[P_Proj]) fx.SetMatrixParam(m_aParams[P_Proj], proj);
-    if (m_aParams[P_ProjI]) fx.SetMatrixParam(m_aParams[P_ProjI], invProj);
-    if (m_aParams[P_WorldView]) fx.SetMatrixParam(m_aParams[P_WorldView], worldView);
-    if (m_aParams[P_WorldViewProj]) fx.SetMatrixParam(m_aParams[P_WorldViewProj], worldView * proj);
-    if (m_aParams[P_ViewProj]) fx.SetMatrixParam(m_aParams[P_ViewProj], view * proj);
+    SendCameraMatrices(*device, {m_aParams[P_View], m_aParams[P_InvView], m_aParams[P_World], m_aParams[P_Proj],
+                                 m_aParams[P_ProjI], m_aParams[P_WorldView], m_aParams[P_WorldViewProj],
+                                 m_aParams[P_ViewProj]});
   }
-  if (m_aParams[P_ParticleUserData]) fx.SetVector4Param(m_aParams[P_ParticleUserData], GVector4(m_fSoftness, 0.0f, 0.0f, 0.0f));
-  if (BeginTechnique() <= 0) return 0;
-  return static_cast<int>((static_cast<uint64_t>(m_uCount) + kBatch - 1) / kBatch);
+  return EndParticleDraw(m_aParams[P_ParticleUserData]);
 }
 
 bool CParticleEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CParticleEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CParticleEffectMaterial>(targetMaterial);
   if (!target) return true;
   CopyParticleFieldsTo(*target);
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];
@@ -171,9 +189,7 @@ SerializeResult CParticleEffectMaterial::Save(ArchiveStream& stream) const {
 SerializeResult CParticleEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IParticleMaterial*>(this), ClassId::IParticleMaterial);
   for (unsigned i = 0; i < 2; ++i) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(m_apTextures[i], texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, m_apTextures[i]);
   }
   stream >> m_sTechnique >> m_oBlend.m_eCullMode;
   ReadBlend(stream);

@@ -50,6 +50,21 @@ class ORV_API CParticleMaterialCore : public TEffectMaterial<IParticleMaterial> 
 
  protected:
   CParticleMaterialCore(unsigned textureSlots);
+  // The camera matrices both particle effects take; 0 for those an effect
+  // lacks.
+  struct SCameraParams {
+    HwHandle view, invView, world, proj, projI, worldView, worldViewProj, viewProj;
+  };
+  // The start of a draw: false (nothing begun) without particles or an
+  // effect; otherwise the blend states and the technique looked up.
+  bool BeginParticleDraw(const CRenderDeviceStateContext& context);
+  // View, its inverse, the camera-facing world, projection, its inverse and
+  // their products.
+  void SendCameraMatrices(const CRenderDevice& device, const SCameraParams& params);
+  // The softness to the user data, then the effect begun: one pass per
+  // batch, 0 when nothing was begun.
+  int EndParticleDraw(HwHandle userData);
+  void SetPaletteParams(HwHandle scale, HwHandle colour, HwHandle position);
   void SendPalette(HwHandle param, const GVector4* palette, unsigned pass);
   void CopyParticleFieldsTo(CParticleMaterialCore& target) const;
   void ReleaseTextures();

@@ -18,22 +18,9 @@ CMaterial* CSkinningLightingEffectMaterial::Create() {
   return GMemNew<CSkinningLightingEffectMaterial>(gmem, __FILE__, __LINE__, __func__);
 }
 
-CSkinningLightingEffectMaterial::CSkinningLightingEffectMaterial()
-    : TEffectMaterial<ISkinningLightingMaterial>("UnknownMaterial", MATERIAL_PIPELINE_GENERIC) {}
-
-CSkinningLightingEffectMaterial::~CSkinningLightingEffectMaterial() { ReleaseMaterialTexture(m_pTexture); }
+CSkinningLightingEffectMaterial::CSkinningLightingEffectMaterial() = default;
 
 unsigned CSkinningLightingEffectMaterial::GetClassId() const { return ClassId::CSkinningLightingEffectMaterial; }
-
-void CSkinningLightingEffectMaterial::SetTexture(const ITexture* texture, unsigned) {
-  SwapMaterialTexture(m_pTexture, texture);
-}
-const ITexture* CSkinningLightingEffectMaterial::GetTexture(unsigned) const { return m_pTexture; }
-
-void CSkinningLightingEffectMaterial::SelectTechniqueByName(const TString<char>& name) {
-  m_sTechnique = name;
-  m_hTechnique = 0;
-}
 
 bool CSkinningLightingEffectMaterial::LoadEffect(const TString<char>& file) {
   if (!AcquireEffect(file)) return false;
@@ -42,18 +29,14 @@ bool CSkinningLightingEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CSkinningLightingEffectMaterial::InitializeTechnique() {
-  static const struct {
-    const char* name;
-    bool vertexColor;
-  } kTechniques[] = {
+  // The flag: the technique takes vertex colours.
+  static const SNamedTechnique kTechniques[] = {
       {"TexturedMaterial", false}, {"Material", false}, {"TexturedVertexColor", true}, {"VertexColor", true}};
-  for (const auto& t : kTechniques) {
-    if (m_sTechnique != t.name) continue;
-    m_bVertexColor = t.vertexColor;
-    m_hTechnique = TechniqueByName(t.name);
-    return true;
-  }
-  return false;
+  const SNamedTechnique* t = FindNamedTechnique(kTechniques, m_sTechnique);
+  if (!t) return false;
+  m_bVertexColor = t->flag;
+  m_hTechnique = TechniqueByName(t->name);
+  return true;
 }
 
 int CSkinningLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
@@ -83,14 +66,9 @@ int CSkinningLightingEffectMaterial::BeginMaterial(const CRenderDeviceStateConte
 }
 
 bool CSkinningLightingEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CSkinningLightingEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CSkinningLightingEffectMaterial>(targetMaterial);
   if (!target) return true;
-  SwapMaterialTexture(target->m_pTexture, m_pTexture);
-  CopyEffectTo(*target);
-  target->m_oAmbient = m_oAmbient;
-  target->m_oDiffuse = m_oDiffuse;
+  CopyLitFieldsTo(*target);
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];
   return true;
 }
@@ -105,9 +83,7 @@ SerializeResult CSkinningLightingEffectMaterial::Save(ArchiveStream& stream) con
 
 SerializeResult CSkinningLightingEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<IGenericMaterial*>(this), ClassId::IGenericMaterial);
-  const ITexture* texture = LoadMaterialTexture(stream);
-  SwapMaterialTexture(m_pTexture, texture);
-  if (texture) texture->Release();
+  LoadMaterialTextureInto(stream, m_pTexture);
   stream >> m_oAmbient >> m_oDiffuse >> m_sTechnique >> m_bVertexColor >> m_oBlend.m_eCullMode;
   ReadBlend(stream);
   m_hTechnique = 0;

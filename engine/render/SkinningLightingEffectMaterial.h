@@ -3,12 +3,11 @@
 // with the vertices blended by the device's skin matrix palette.
 #pragma once
 
-#include "engine/render/EffectMaterial.h"
-#include "engine/render/MaterialInterfaces.h"
+#include "engine/render/LitEffectMaterial.h"
 
 namespace ORV {
 
-class ORV_API CSkinningLightingEffectMaterial : public TEffectMaterial<ISkinningLightingMaterial> {
+class ORV_API CSkinningLightingEffectMaterial : public TLitEffectMaterial<ISkinningLightingMaterial> {
  public:
   enum eParam {
     P_DiffuseTexture, P_World, P_ViewProj, P_WorldViewProj, P_LightDirection, P_LightColor, P_LightEnable, P_Ambient,
@@ -18,7 +17,6 @@ class ORV_API CSkinningLightingEffectMaterial : public TEffectMaterial<ISkinning
   static const char* const kDefaultEffect;
 
   static CMaterial* Create();
-  ~CSkinningLightingEffectMaterial() override;
   unsigned GetClassId() const override;
   using CMaterial::Copy;
   bool Copy(CMaterial& target) const override;
@@ -26,25 +24,10 @@ class ORV_API CSkinningLightingEffectMaterial : public TEffectMaterial<ISkinning
   // parameter; a longer palette is cut at what the parameter holds.
   int BeginMaterial(const CRenderDeviceStateContext& context) override;
 
-  void SetTexture(const ITexture* texture, unsigned slot) override;
-  const ITexture* GetTexture(unsigned slot) const override;
-  void SetAmbient(const GColor& c, unsigned) override { m_oAmbient = c; }
-  void SetDiffuse(const GColor& c, unsigned) override { m_oDiffuse = c; }
-  void SetSpecular(const GColor&, unsigned) override {}
-  void SetSpecularPower(const float&, unsigned) override {}
-  void SetEmissive(const GColor&) override {}
-  GColor GetAmbient(unsigned) const override { return m_oAmbient; }
-  GColor GetDiffuse(unsigned) const override { return m_oDiffuse; }
-  GColor GetSpecular(unsigned) const override { return GColor(0xFFFFFFFFu); }
-  GColor GetEmissive() const override { return GColor(0xFFFFFFFFu); }
-  float GetSpecularPower(unsigned) const override { return 0.000001f; }
-  void SetAlphaAsSpecular(bool) override {}
-  bool GetAlphaAsSpecular() const override { return false; }
   void SetUVShift(float, float, unsigned) override {}
   void GetUVShift(float& u, float& v, unsigned) const override { u = v = 0.0f; }
   void SetUVShiftTimeAnimated(bool) override {}
   bool GetUVShiftTimeAnimated() const override { return false; }
-  void SelectTechniqueByName(const TString<char>& name) override;
   bool LoadEffect(const TString<char>& file) override;
   bool GetVertexColorTechnique() const { return m_bVertexColor; }
 
@@ -59,8 +42,6 @@ class ORV_API CSkinningLightingEffectMaterial : public TEffectMaterial<ISkinning
   bool InitializeTechnique();
 
  private:
-  const ITexture* m_pTexture = nullptr;
-  GColor m_oAmbient{0xFFFFFFFFu}, m_oDiffuse{0xFFFFFFFFu};
   bool m_bVertexColor = false;
   HwHandle m_aParams[P_COUNT] = {};
 };

@@ -58,21 +58,17 @@ bool CSphereEnvEffectMaterial::LoadEffect(const TString<char>& file) {
 }
 
 bool CSphereEnvEffectMaterial::InitializeTechnique() {
-  static const struct {
-    const char* name;
-    bool vertexColor;
-  } kTechniques[] = {{"TexturedMaterial_Normals", false},
-                     {"TexturedMaterial_NormalizedNormal", false},
-                     {"TexturedMaterial_CameraSpacePosition", false},
-                     {"TexturedMaterial_CameraSpaceReflectionVector", false},
-                     {"TexturedVertexColor", true}};
-  for (const auto& t : kTechniques) {
-    if (m_sTechnique != t.name) continue;
-    m_bVertexColor = t.vertexColor;
-    m_hTechnique = TechniqueByName(t.name);
-    return true;
-  }
-  return false;
+  // The flag: the technique takes vertex colours.
+  static const SNamedTechnique kTechniques[] = {{"TexturedMaterial_Normals", false},
+                                                {"TexturedMaterial_NormalizedNormal", false},
+                                                {"TexturedMaterial_CameraSpacePosition", false},
+                                                {"TexturedMaterial_CameraSpaceReflectionVector", false},
+                                                {"TexturedVertexColor", true}};
+  const SNamedTechnique* t = FindNamedTechnique(kTechniques, m_sTechnique);
+  if (!t) return false;
+  m_bVertexColor = t->flag;
+  m_hTechnique = TechniqueByName(t->name);
+  return true;
 }
 
 int CSphereEnvEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
@@ -104,9 +100,7 @@ int CSphereEnvEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& con
 }
 
 bool CSphereEnvEffectMaterial::Copy(CMaterial& targetMaterial) const {
-  auto* target = dynamic_cast<CSphereEnvEffectMaterial*>(&targetMaterial);
-  if (target == this) return true;
-  CMaterial::Copy(targetMaterial);
+  auto* target = BeginCopyTo<CSphereEnvEffectMaterial>(targetMaterial);
   if (!target) return true;
   SwapMaterialTexture(target->m_pTexture, m_pTexture);
   SwapMaterialTexture(target->m_pEnvTexture, m_pEnvTexture);
@@ -134,9 +128,7 @@ SerializeResult CSphereEnvEffectMaterial::Save(ArchiveStream& stream) const {
 SerializeResult CSphereEnvEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   stream.GetOwner()->LoadBase(static_cast<ISphereEnvMaterial*>(this), ClassId::ISphereEnvMaterial);
   for (const ITexture** slot : {&m_pTexture, &m_pEnvTexture}) {
-    const ITexture* texture = LoadMaterialTexture(stream);
-    SwapMaterialTexture(*slot, texture);
-    if (texture) texture->Release();
+    LoadMaterialTextureInto(stream, *slot);
   }
   stream >> m_oAmbient >> m_oAmbient1 >> m_oDiffuse >> m_oDiffuse1 >> m_sTechnique >> m_bVertexColor >>
       m_oBlend.m_eCullMode;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "MemoryOutputStream.h"
 #include "MaterialTestSupport.h"
 #include "engine/render/DX9EngineStreamContext.h"
 #include "engine/render/DX9ResourcePack.h"
@@ -27,28 +28,6 @@ namespace ORV {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class MaterialBytesOut : public OutputStream {
- public:
-  unsigned int Write(const void* buffer, unsigned int count, unsigned int size) override {
-    const size_t bytes = size_t(count) * size;
-    if (pos_ + bytes > data.size()) data.resize(pos_ + bytes);
-    std::memcpy(data.data() + pos_, buffer, bytes);
-    pos_ += bytes;
-    return count;
-  }
-  bool IsEndOfStream() const override { return false; }
-  bool IsSeekSupported() const override { return true; }
-  OutputStream& operator<<(const Seek& seek) override {
-    pos_ = size_t(int64_t(pos_) + seek.offset);
-    return *this;
-  }
-  using OutputStream::operator<<;
-  Bytes data;
-
- private:
-  size_t pos_ = 0;
-};
 
 const char* kNGArchive = R"(effect 1;
 float4 g_v4MaterialDiffuse = {1, 1, 1, 1};
@@ -121,7 +100,7 @@ class MaterialArchive : public MaterialTest {
     {
       Archive archive;
       if (withContext) archive.SetContext(context, kEngineStreamContextId);
-      MaterialBytesOut out;
+      MemoryOutputStream out;
       ASSERT_EQ(eARCHIVE_OK, archive.BeginSave(out));
       for (CMaterial* m : materials) archive.SaveObject(m, ClassId::CMaterial);
       lastSave_ = archive.GetLastResult();
@@ -131,7 +110,7 @@ class MaterialArchive : public MaterialTest {
     if (packBytes) {
       Archive archive;
       archive.SetContext(context, kEngineStreamContextId);
-      MaterialBytesOut out;
+      MemoryOutputStream out;
       ASSERT_EQ(eARCHIVE_OK, archive.BeginSave(out));
       archive.SaveObject(static_cast<ResourcePackBase*>(pack), ClassId::ResourcePackBase);
       EXPECT_EQ(eARCHIVE_OK, archive.GetLastResult());
@@ -348,7 +327,7 @@ TEST_F(MaterialArchive, TheManagerKeepsItsMaterials) {
   b->Release();
   DX9ResourcePack* pack;
   DX9EngineStreamContext* context = NewContext(&pack);
-  MaterialBytesOut out;
+  MemoryOutputStream out;
   {
     Archive archive;
     archive.SetContext(context, kEngineStreamContextId);

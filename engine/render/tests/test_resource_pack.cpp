@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryOutputStream.h"
 #include "RenderFiles.h"
 #include "RenderTestSupport.h"
 #include "engine/render/ArchiveLoadHelper.h"
@@ -29,28 +30,6 @@ namespace ORV {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class MemoryOutput : public OutputStream {
- public:
-  unsigned int Write(const void* buffer, unsigned int count, unsigned int size) override {
-    const size_t bytes = size_t(count) * size;
-    if (pos_ + bytes > data.size()) data.resize(pos_ + bytes);
-    std::memcpy(data.data() + pos_, buffer, bytes);
-    pos_ += bytes;
-    return count;
-  }
-  bool IsEndOfStream() const override { return false; }
-  bool IsSeekSupported() const override { return true; }
-  OutputStream& operator<<(const Seek& seek) override {
-    pos_ = size_t(int64_t(pos_) + seek.offset);
-    return *this;
-  }
-  using OutputStream::operator<<;
-  Bytes data;
-
- private:
-  size_t pos_ = 0;
-};
 
 std::vector<std::string>* g_reports = nullptr;
 void CollectReport(const char* text) {
@@ -101,7 +80,7 @@ class PackTest : public RenderDeviceTest {
     Archive archive;
     if (plain) archive.GetConfig() = Archive::Config{false, false, false, false, false};
     archive.SetContext(context, kEngineStreamContextId);
-    MemoryOutput out;
+    MemoryOutputStream out;
     EXPECT_EQ(eARCHIVE_OK, archive.BeginSave(out));
     archive.SaveObject(static_cast<ResourcePackBase*>(pack), ClassId::ResourcePackBase);
     EXPECT_EQ(expected, archive.GetLastResult());
@@ -226,7 +205,7 @@ TEST_F(PackTest, InternalTexturesOfEveryKindRoundTrip) {
 TEST_F(PackTest, PacksWithoutTheEngineContextFail) {
   DX9ResourcePack pack;
   Archive archive;
-  MemoryOutput out;
+  MemoryOutputStream out;
   ASSERT_EQ(eARCHIVE_OK, archive.BeginSave(out));
   archive.SaveObject(static_cast<ResourcePackBase*>(&pack), ClassId::ResourcePackBase);
   EXPECT_NE(eARCHIVE_OK, archive.GetLastResult());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryOutputStream.h"
 #include "BufferTestSupport.h"
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/VertexBuffer.h"
@@ -20,28 +21,6 @@ namespace ORV {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class MemoryOutput : public OutputStream {
- public:
-  unsigned int Write(const void* buffer, unsigned int count, unsigned int size) override {
-    const size_t bytes = size_t(count) * size;
-    if (pos_ + bytes > data.size()) data.resize(pos_ + bytes);
-    std::memcpy(data.data() + pos_, buffer, bytes);
-    pos_ += bytes;
-    return count;
-  }
-  bool IsEndOfStream() const override { return false; }
-  bool IsSeekSupported() const override { return true; }
-  OutputStream& operator<<(const Seek& seek) override {
-    pos_ = size_t(int64_t(pos_) + seek.offset);
-    return *this;
-  }
-  using OutputStream::operator<<;
-  Bytes data;
-
- private:
-  size_t pos_ = 0;
-};
 
 // Cannot seek and does not tell its size.
 class PipeInput : public InputStream {
@@ -91,7 +70,7 @@ class BufferArchiveTest : public BufferDeviceTest {
   Bytes Save(const T* object, uint32_t classId, bool plain) {
     Archive archive;
     if (plain) archive.GetConfig() = Archive::Config{false, false, false, false, false};
-    MemoryOutput out;
+    MemoryOutputStream out;
     EXPECT_EQ(eARCHIVE_OK, archive.BeginSave(out));
     EXPECT_EQ(eARCHIVE_OK, archive.SaveObject(object, classId));
     EXPECT_EQ(eARCHIVE_OK, archive.EndSave());
@@ -274,7 +253,7 @@ TEST_F(BufferArchiveTest, SavingFailuresAnswerTheirCodes) {
   void* held = nullptr;
   vb->GetNativeVertexBuffer()->Lock(0, 0, &held, 0);  // so the save cannot lock it
   Archive archive;
-  MemoryOutput out;
+  MemoryOutputStream out;
   archive.BeginSave(out);
   EXPECT_NE(eARCHIVE_OK, archive.SaveObject(vb, ClassId::IVertexBuffer));
   EXPECT_TRUE(Reported("Couldn't lock Vertex Buffer data."));
@@ -284,7 +263,7 @@ TEST_F(BufferArchiveTest, SavingFailuresAnswerTheirCodes) {
   reports_.clear();
   IIndexBuffer* empty = CreateIndexBuffer(CDX9IndexBuffer16::kClassId);
   Archive second;
-  MemoryOutput out2;
+  MemoryOutputStream out2;
   second.BeginSave(out2);
   EXPECT_NE(eARCHIVE_OK, second.SaveObject(empty, ClassId::IIndexBuffer));
   EXPECT_TRUE(Reported("Data content error: no indices."));
