@@ -149,7 +149,7 @@ TEST(RaceContacts, PackedStartMatchesTheRecordedValues) {
   for (int i = 0; i < 6; ++i) touches += race.Vehicle(i).touches;
   // Contacts, falls and damage allocate nothing either.
   ORV::IAllocator* saved = ORV::IAllocator::Instance();
-  racerig::CountingAllocator counter(saved);
+  simtest::CountingAllocator counter(saved);
   ORV::IAllocator::Instance() = &counter;
   for (int step = 0; step < 120; ++step) race.Step();
   ORV::IAllocator::Instance() = saved;
