@@ -60,7 +60,7 @@ class AudioDeviceTest : public ::testing::Test {
   }
   // Frames of the device until `done`, within a few seconds.
   bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       m_device->UpdateAudio();

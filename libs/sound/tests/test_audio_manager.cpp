@@ -130,7 +130,8 @@ TEST_F(AudioManagerTest, MixerVolumesReferenceAndLock) {
   EXPECT_EQ(m.GetCategory(10), nullptr);
 
   // A volume outside 0..1 is reported and still stored.
-  static int s_reports = 0;
+  static int s_reports;
+  s_reports = 0;  // the test may run repeatedly in one process
   const ORV::ReportHandler saved = ORV::SetReportHandler([](const char*) { ++s_reports; });
   m.SetMasterVolume(4, 1.5f);
   ORV::SetReportHandler(saved);
