@@ -21,29 +21,11 @@
 
 namespace ORV {
 
-// Logs "begin", "pass N", "end pass", "end" into a shared log.
-class LoggingMaterial final : public CMaterial {
+// A material whose settings are no-ops: the test materials below only
+// override how they draw.
+class StubSettingsMaterial : public CMaterial {
  public:
-  static constexpr uint32_t kClassId = 0x7E570001u;
-  explicit LoggingMaterial(std::vector<std::string>* log = nullptr, int passes = 1, const char* tag = "m")
-      : CMaterial(tag, MATERIAL_PIPELINE_DEFAULT), log_(log), passes_(passes), tag_(tag) {}
-  unsigned GetClassId() const override { return kClassId; }
-  int BeginMaterial(const CRenderDeviceStateContext&) override {
-    Log("begin");
-    return passes_;
-  }
-  eMaterialResult EndMaterial(const CRenderDeviceStateContext&) override {
-    Log("end");
-    return MATERIAL_SUCCESS;
-  }
-  bool BeginPass(const unsigned& pass, const CRenderDeviceStateContext&) override {
-    Log("pass " + std::to_string(pass));
-    return true;
-  }
-  bool EndPass() override {
-    Log("end pass");
-    return true;
-  }
+  using CMaterial::CMaterial;
   void SetTexture(const ITexture*, unsigned) override {}
   void SetAmbient(const GColor&, unsigned) override {}
   void SetDiffuse(const GColor&, unsigned) override {}
@@ -62,6 +44,31 @@ class LoggingMaterial final : public CMaterial {
   float GetSpecularPower(unsigned) const override { return 0.0f; }
   eCullMode GetCullMode(unsigned) const override { return eCullMode{}; }
   const ITexture* GetTexture(unsigned) const override { return nullptr; }
+};
+
+// Logs "begin", "pass N", "end pass", "end" into a shared log.
+class LoggingMaterial final : public StubSettingsMaterial {
+ public:
+  static constexpr uint32_t kClassId = 0x7E570001u;
+  explicit LoggingMaterial(std::vector<std::string>* log = nullptr, int passes = 1, const char* tag = "m")
+      : StubSettingsMaterial(tag, MATERIAL_PIPELINE_DEFAULT), log_(log), passes_(passes), tag_(tag) {}
+  unsigned GetClassId() const override { return kClassId; }
+  int BeginMaterial(const CRenderDeviceStateContext&) override {
+    Log("begin");
+    return passes_;
+  }
+  eMaterialResult EndMaterial(const CRenderDeviceStateContext&) override {
+    Log("end");
+    return MATERIAL_SUCCESS;
+  }
+  bool BeginPass(const unsigned& pass, const CRenderDeviceStateContext&) override {
+    Log("pass " + std::to_string(pass));
+    return true;
+  }
+  bool EndPass() override {
+    Log("end pass");
+    return true;
+  }
 
   std::vector<std::string>* log_;
   int passes_;

@@ -25,10 +25,10 @@ void VS() { gl_Position = vec4(POSITION, 1.0); }
 )";
 
 // A material that draws with its own shader pair, one pass.
-class ShaderMaterial final : public CMaterial {
+class ShaderMaterial final : public StubSettingsMaterial {
  public:
   ShaderMaterial(pl::gfx::IDevice* device, pl::gfx::IVertexShader* vs, pl::gfx::IPixelShader* ps)
-      : CMaterial("gl", MATERIAL_PIPELINE_DEFAULT), device_(device), vs_(vs), ps_(ps) {}
+      : StubSettingsMaterial("gl", MATERIAL_PIPELINE_DEFAULT), device_(device), vs_(vs), ps_(ps) {}
   int BeginMaterial(const CRenderDeviceStateContext&) override {
     device_->SetVertexShader(vs_);
     device_->SetPixelShader(ps_);
@@ -37,24 +37,6 @@ class ShaderMaterial final : public CMaterial {
   eMaterialResult EndMaterial(const CRenderDeviceStateContext&) override { return MATERIAL_SUCCESS; }
   bool BeginPass(const unsigned&, const CRenderDeviceStateContext&) override { return true; }
   bool EndPass() override { return true; }
-  void SetTexture(const ITexture*, unsigned) override {}
-  void SetAmbient(const GColor&, unsigned) override {}
-  void SetDiffuse(const GColor&, unsigned) override {}
-  void SetSpecular(const GColor&, unsigned) override {}
-  void SetSpecularPower(const float&, unsigned) override {}
-  void SetSrcBlend(const eBlendFactor&, unsigned, unsigned) override {}
-  void SetDstBlend(const eBlendFactor&, unsigned, unsigned) override {}
-  void SetCullMode(eCullMode, unsigned) override {}
-  eBlendFactor GetSrcBlend(unsigned) const override { return eBlendFactor{}; }
-  eBlendFactor GetDstBlend(unsigned) const override { return eBlendFactor{}; }
-  unsigned GetSrcBlendFactor(unsigned) const override { return 0; }
-  unsigned GetDstBlendFactor(unsigned) const override { return 0; }
-  GColor GetAmbient(unsigned) const override { return GColor(); }
-  GColor GetDiffuse(unsigned) const override { return GColor(); }
-  GColor GetSpecular(unsigned) const override { return GColor(); }
-  float GetSpecularPower(unsigned) const override { return 0.0f; }
-  eCullMode GetCullMode(unsigned) const override { return eCullMode{}; }
-  const ITexture* GetTexture(unsigned) const override { return nullptr; }
 
  private:
   pl::gfx::IDevice* device_;
