@@ -13,6 +13,7 @@
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_TeamMng.h"
+#include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_VehicleMng.h"
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
@@ -211,9 +212,7 @@ void CDB_QRBDatabase::CreateManagers() {
   // challenges, tutorial and championship events before the awards;
   // achievements, advice categories, shop, cheats, staff ghosts, player
   // data, loading screens and the online championship after them. A failed
-  // allocation leaves its member null and the creation goes on; the tips
-  // and technical-meeting tree stay null
-  // until their classes exist.
+  // allocation leaves its member null and the creation goes on.
   m_poGameConfig = DB::New<CDB_GameConfig>();
   m_poTracks = DB::New<CDB_TrackMng>();
   m_poVehicleSettings = DB::New<CDB_VehicleSettingsMng>();
@@ -222,6 +221,7 @@ void CDB_QRBDatabase::CreateManagers() {
   m_poPilots = DB::New<CDB_PilotMng>();
   m_poRaceMng = DB::New<CDB_RaceMng>();
   m_poOptions = DB::New<CDB_Options>();
+  m_poTips = DB::New<CDB_BikeSettingsTips>();
   m_poChallenges = DB::New<CDB_ChallengeMng>();
   m_poTutorial = DB::New<CDB_ChallengeMng>();
   m_poChampionshipEvents = DB::New<CDB_ChampionshipEventList>();
@@ -238,6 +238,7 @@ void CDB_QRBDatabase::CreateManagers() {
   // The shared singletons: the rating parameters (kept for the whole run)
   // and the technical-meeting tree.
   m_poELO = CDB_ELOMng::GetInstance();
+  m_poTechnicalMeeting = CDB_TechnicalMeetingTree::GetInstance();
 }
 
 void CDB_QRBDatabase::Destroy() {
@@ -264,6 +265,7 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::Delete(m_poPilots);
   DB::Delete(m_poRaceMng);
   DB::Delete(m_poOptions);
+  DB::Delete(m_poTips);
   DB::Delete(m_poChallenges);
   DB::Delete(m_poTutorial);
   DB::Delete(m_poChampionshipEvents);
@@ -277,6 +279,8 @@ void CDB_QRBDatabase::DestroyManagers() {
   DB::DeleteArray(m_poPlayerData);
   DB::Delete(m_poLoadings);
   DB::Delete(m_poOLChampionship);
+  CDB_TechnicalMeetingTree::DestroyInstance();
+  m_poTechnicalMeeting = nullptr;
 }
 
 CDB_QRBDatabase::~CDB_QRBDatabase() = default;

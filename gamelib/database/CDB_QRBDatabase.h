@@ -38,12 +38,12 @@ class DB_AchievementMng;
 class CDB_OLChampionship;
 class CDB_ELOMng;
 class CDB_TechnicalMeetingTree;
+class CDB_BikeSettingsTips;
 class IKD_SaveHeaderSource;
 
 class CDB_QRBDatabase : public CKD_SaveObj {
  public:
   static constexpr uint32_t kSaveVersion = 1;
-  static constexpr int kTipCount = 60;
   static constexpr int kPlayerRiders = 4;
 
   // Creates the database and its managers and publishes the instance
@@ -96,8 +96,7 @@ class CDB_QRBDatabase : public CKD_SaveObj {
   CDB_CheatList* m_poCheats = nullptr;
   CDB_GhostStaffList* m_poStaffGhosts = nullptr;
   CDB_VirtualShop* m_poShop = nullptr;
-  CDB_TextEntry* m_apoTips[2] = {};  // technical-meeting tips, kTipCount each
-  int32_t m_iTipCategory = 0;
+  CDB_BikeSettingsTips* m_poTips = nullptr;  // the technical meeting's information page
   CDB_LoadingSet* m_poLoadings = nullptr;
   DB_AchievementMng* m_poAchievements = nullptr;
   CDB_OLChampionship* m_poOLChampionship = nullptr;

@@ -100,6 +100,11 @@ class IKD_RaceSide {
   virtual void SimulateToSessionEnd(int32_t* /*seed*/) {}
   // The session clock, seconds; it stamps the race advices.
   virtual float GetRaceClock() const { return 0.f; }
+  // Time spent off the track (the technical meeting): while the race
+  // simulates, every racer runs for that time and the advice timers with
+  // it; the session clock moves on unless the race holds it; then the race
+  // checks for the end of its session.
+  virtual void AdvanceSessionTime(float /*seconds*/) {}
   // Racer i's statistics (false when there is no such racer); the first
   // human racer's bike tyre values t, u, w.
   virtual bool GetRaceStatistics(int32_t /*racer*/, SKD_RaceStatistics* /*out*/) const { return false; }
