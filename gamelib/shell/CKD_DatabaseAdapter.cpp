@@ -1,6 +1,8 @@
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/CDB_VehicleSettings.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/shell/ShellReport.h"
 
@@ -28,4 +30,9 @@ const char* CKD_DatabaseAdapter::GetTrackOnlineName(int32_t index) {
   if (!m_poDatabase || !m_poDatabase->m_poTracks || index < 0) return nullptr;
   const CDB_Track* track = m_poDatabase->m_poTracks->GetTrack(static_cast<uint32_t>(index));
   return track ? track->m_pcOnlineSvcName : nullptr;
+}
+
+void CKD_DatabaseAdapter::ResetVehicleSettings() {
+  if (CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings()) bike->ResetToDefaults();
+  if (CDB_TechnicalMeetingTree* meeting = CDB_TechnicalMeetingTree::Existing()) meeting->ResetState();
 }

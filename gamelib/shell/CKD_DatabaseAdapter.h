@@ -30,6 +30,7 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   void LoadMasterDatabase() override;
   int32_t GetTrackCount() override;
   const char* GetTrackOnlineName(int32_t index) override;
+  void ResetVehicleSettings() override;
 
  private:
   CDB_QRBDatabase* m_poDatabase;
