@@ -110,8 +110,12 @@ void CKD_PCMemDeviceHD::SetSaveRoot(const char* path) {
   if (path && *path) {
     m_szSaveRoot = path;
   } else {
-    m_szSaveRoot = pl::UserDataHome() + "/Tavrigo/QRB09";
+    // Without a home there is nowhere to save: the device is unavailable
+    // rather than rooted at the top of the file system.
+    const std::string home = pl::UserDataHome();
+    m_szSaveRoot = home.empty() ? std::string() : home + "/Tavrigo/QRB09";
   }
+  m_bAvailable = m_szSaveRoot.empty() ? 0 : 1;
   // A trailing separator would double the one every save path adds.
   while (m_szSaveRoot.size() > 1 && (m_szSaveRoot.back() == '\\' || m_szSaveRoot.back() == '/'))
     m_szSaveRoot.pop_back();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -355,6 +356,24 @@ TEST_F(SaveDevice, SaveGameManagerIsSharedAndCounted) {
   EXPECT_EQ(CKD_PCSaveGameMng::GetReferenceCount(), 1u);
   CKD_PCSaveGameMng::ReleaseInstance();
   EXPECT_EQ(CKD_PCSaveGameMng::GetReferenceCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveDevice, DefaultRootLiesUnderTheUserDataHome) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  std::string kept = old ? old : "";
+  setenv("XDG_DATA_HOME", m_root.c_str(), 1);
+  Device().SetSaveRoot(nullptr);
+  EXPECT_EQ(Device().GetSaveRoot(), m_root + "/Tavrigo/QRB09");
+  EXPECT_TRUE(Device().IsAvailable());
+  if (old)
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  Device().SetSaveRoot(m_root.c_str());
 }
 
 }  // namespace
