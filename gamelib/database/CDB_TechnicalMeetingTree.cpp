@@ -291,6 +291,7 @@ void CDB_TechnicalMeetingTree::ChooseAnswer(int32_t i) {
   const SDB_TMAnswer& a = q->m_poAnswers[i];
   if (!a.m_poConclusion) {
     if (!a.m_poQuestion) return;  // leads nowhere: the dialogue stays
+    if (m_oHistory.size() >= kMaxHistory) m_oHistory.erase(m_oHistory.begin());
     m_oHistory.push_back(m_iCurrentQuestion);
     m_iCurrentQuestion = FindQuestion(a.m_poQuestion->m_iID);
     m_bAtConclusion = 0;

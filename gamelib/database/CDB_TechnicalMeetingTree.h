@@ -87,6 +87,8 @@ class CDB_TechnicalMeetingTree {
     NONE = 8,
   };
   static constexpr const char* kPath = "Data\\DB_TechnicalMeetingTree.xml";
+  // Questions left by answering that GoBack remembers; older ones drop out.
+  static constexpr size_t kMaxHistory = 64;
 
   // The process-wide tree, created and read from kPath on the first call.
   static CDB_TechnicalMeetingTree* GetInstance();

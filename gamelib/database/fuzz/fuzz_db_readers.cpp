@@ -20,6 +20,7 @@
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/database/CDB_AttractMode.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -85,6 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     db->SetGameMode(DB::CHAMPIONSHIP);
     db->ClearGameMode();
+  }
+  // The technical meeting walked along answers drawn from the input.
+  if (CDB_TechnicalMeetingTree* meeting = CDB_TechnicalMeetingTree::Existing()) {
+    for (size_t i = 0; i < 24; ++i) {
+      meeting->GetQuestionText();
+      meeting->ChooseAnswer(size > i ? data[i] % 5 : 0);
+      if (meeting->IsAtConclusion()) {
+        meeting->GetConclusionText();
+        meeting->Proceed();
+        meeting->ClearProgress(i % 3 == 0);
+      } else if (i % 4 == 3) {
+        meeting->GoBack();
+      }
+    }
   }
   if (db->m_poLoadings) db->m_poLoadings->ChooseEnterMovie(1, SDB_Key(), SDB_Key("race1"), SDB_Key("Valverde"));
   CDB_QRBDatabase::Destroy();

@@ -301,6 +301,17 @@ TEST_F(TechnicalMeeting, UnreadableOrEmptyTreesFailSafely) {
   EXPECT_EQ(m_tree->GetAnswerText(0).m_iEntry, 0);
 }
 
+TEST_F(TechnicalMeeting, HistoryOfALoopingTreeStaysBounded) {
+  ASSERT_TRUE(LoadTree(R"(<TechnicalMeeting>
+    <Question ID="1" Row="1"><Answer Question="2"/></Question>
+    <Question ID="2" Row="2"><Answer Question="1"/></Question>
+    <Conclusion ID="1"/></TechnicalMeeting>)"));
+  for (int i = 0; i < 100; ++i) m_tree->ChooseAnswer(0);
+  EXPECT_EQ(m_tree->GetHistorySize(), TM::kMaxHistory);
+  EXPECT_EQ(m_tree->GetCurrentQuestion(), 0);
+  EXPECT_EQ(m_tree->GoBack().m_uRow, 2);  // the newest entry: question 2
+}
+
 TEST(BikeSettingsTips, TopicsAndButtons) {
   CDB_BikeSettingsTips tips;
   EXPECT_EQ(tips.m_iTopic, 6);
