@@ -141,7 +141,7 @@ void PrsDisconnect(PrsConnection* c) {
   PrsWipe(c->passwordDigest);
   c->operations.clear();
   c->transfers.clear();
-  c->cache.Save(PrsCachePath());
+  if (c->cacheFile) c->cache.Save(PrsCachePath());
   PrsDeliver(c);
   c->fatal = false;
 }
@@ -608,6 +608,16 @@ void prsFeedForTests(PRSConnection* connection, const char* data, size_t length)
   c->operations.remove_if([](const PrsOperation& op) { return op.done; });
   PrsDeliver(c);
   if (c->fatal) PrsDisconnect(c);
+}
+
+void prsFuzzServerBytes(const char* data, size_t length) {
+  PrsConnection conn;
+  PRSConnection handle = &conn;
+  conn.handle = &handle;
+  conn.password = "fuzz";
+  conn.cacheFile = false;
+  prsFeedForTests(&handle, data, length);
+  conn.socket = pl::kInvalidSocket;
 }
 
 }  // namespace OnlineSvc

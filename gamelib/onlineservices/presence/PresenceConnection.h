@@ -163,5 +163,8 @@ std::string PrsLoginDigest(const std::string& passwordMd5Hex, const std::string&
 // Hands received bytes to the connection as if read from the socket
 // (fuzzing and tests): framing and every message handler.
 void prsFeedForTests(PRSConnection* connection, const char* data, size_t length);
+// The same on a throwaway connection that needs no availability check,
+// no network and no cache file (fuzzing).
+void prsFuzzServerBytes(const char* data, size_t length);
 
 }  // namespace OnlineSvc

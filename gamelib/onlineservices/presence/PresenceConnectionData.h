@@ -101,6 +101,7 @@ struct PrsConnection {
   std::string serverChallenge, clientChallenge, passwordDigest, userText;
   bool udpChannelOpen = false;
   PrsProfileCache cache;
+  bool cacheFile = true;  // written at disconnect
   std::vector<std::unique_ptr<PrsPeer>> peers;
   std::vector<std::unique_ptr<PrsTransfer>> transfers;
   int32_t nextTransferId = 1;
