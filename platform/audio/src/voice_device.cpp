@@ -33,6 +33,7 @@ namespace {
 
 std::mutex g_voiceFakeLock;
 bool g_voiceFakes = false;
+unsigned g_voiceFakeKinds = 3;
 VoiceDevice* g_lastFake[3] = {};
 int g_voiceSdlUsers = 0;
 
@@ -98,9 +99,10 @@ void VoiceDeviceIdFromName(const char* name, uint8_t id[16]) {
   Md5(n, std::strlen(n), id);
 }
 
-void SetFakeVoiceDevices(bool on) {
+void SetFakeVoiceDevices(bool on, unsigned kinds) {
   std::lock_guard<std::mutex> g(g_voiceFakeLock);
   g_voiceFakes = on;
+  g_voiceFakeKinds = kinds;
 }
 
 size_t VoiceEnumerate(unsigned kind, VoiceDeviceInfo* out, size_t max) {
@@ -108,6 +110,7 @@ size_t VoiceEnumerate(unsigned kind, VoiceDeviceInfo* out, size_t max) {
   {
     std::lock_guard<std::mutex> g(g_voiceFakeLock);
     if (g_voiceFakes) {
+      if (!(g_voiceFakeKinds & kind)) return 0;
       VoiceDeviceInfo& i = out[0];
       i = VoiceDeviceInfo();
       std::snprintf(i.name, sizeof(i.name), "%s", kind == kVoiceCapture ? kFakeCaptureName : kFakePlaybackName);

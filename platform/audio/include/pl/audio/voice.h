@@ -36,7 +36,8 @@ PL_API size_t VoiceEnumerate(unsigned kind, VoiceDeviceInfo* out, size_t max);
 PL_API void VoiceDeviceIdFromName(const char* name, uint8_t id[16]);
 // Enumeration lists the fake devices "Fake microphone" and "Fake speaker"
 // (and opening them opens fakes) while on.
-PL_API void SetFakeVoiceDevices(bool on);
+// kinds limits the fakes listed (kVoiceCapture | kVoicePlayback).
+PL_API void SetFakeVoiceDevices(bool on, unsigned kinds = 3);
 
 // Opens the device of that id (for a kind), or a fake one.
 PL_API VoiceDevice* VoiceOpen(const uint8_t id[16], unsigned kind, int sampleRate, int bufferMs);
