@@ -132,7 +132,7 @@ TEST_F(VoiceTest, IncomingFramesAreCheckedAndBounded) {
   EXPECT_EQ(receiver->AddIncoming(d.data(), static_cast<int>(d.size()), 5), static_cast<int>(d.size()));
   const size_t whole = d.size();
   add(60, 4);
-  d.resize(d.size() - 1);  // cut short
+  d.pop_back();  // cut short
   EXPECT_EQ(receiver->AddIncoming(d.data() + whole, static_cast<int>(d.size() - whole), 5), 0);
   receiver->ResetQueues();
   std::vector<uint8_t> many;
