@@ -369,6 +369,8 @@ std::string OnlineStandIn::LoginProfile(const std::string& body) {
   }
   std::vector<uint8_t> pn, pe, pd;
   if (!pl::RsaGenerateKey(1024, &pn, &pe, &pd)) return result(3, "");
+  // A private exponent with a leading zero byte still fills the modulus's 128 bytes.
+  if (pd.size() < pn.size()) pd.insert(pd.begin(), pn.size() - pd.size(), 0);
   uint8_t serverData[128];
   pl::RandomBytes(serverData, sizeof(serverData));
   const int32_t ints[7] = {896, 1, std::atoi(partner->c_str()), std::atoi(ns->c_str()), account.profileId,

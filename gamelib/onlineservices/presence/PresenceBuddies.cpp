@@ -25,8 +25,8 @@ enum PrsBuddyMessageType : int {
   kPrsBmPong = 103,
 };
 
-void PrsParseError(PrsConnection* c) {
-  PrsQueueError(c, kPrsNetworkError, kPrsErrParse, "Parse Error.", true);
+void PrsParseError(PrsConnection* c, const char* text = "Parse Error.") {
+  PrsQueueError(c, kPrsNetworkError, kPrsErrParse, text, true);
 }
 
 // Dotted or decimal address text into network order; 0 when it reads as neither.
@@ -108,7 +108,7 @@ void PrsHandleBuddyList(PrsConnection* c, const std::string& m, bool blocked) {
   int32_t count = 0;
   std::string list;
   if (!PrsIntValue(m, blocked ? "blk" : "bdy", &count) || !PrsValue(m, "list", &list, 1u << 16) || count < 0)
-    return PrsParseError(c);
+    return PrsParseError(c, "Unexpected data was received from the server.");
   size_t pos = 0;
   int32_t seen = 0;
   while (pos < list.size() && seen < count) {
