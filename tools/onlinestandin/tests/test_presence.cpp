@@ -309,6 +309,51 @@ TEST_F(PresenceTest, PeerSessionAuthenticatesAndTransfersAreRefused) {
   }
 }
 
+// Alice writes to a buddy whose peer address she knows: the message goes
+// over a peer session she opens and authenticates with the buddy's signature.
+TEST_F(PresenceTest, MessageToABuddyWithAnAddressTravelsOverAPeerSession) {
+  Heard h;
+  PRSConnection* c = Create(&h);
+  Login(c, &h, "Alice", "alice@example.org", "alice pw");
+  ASSERT_EQ(h.connect.result, kPrsNoError);
+  PT2Socket* peer = nullptr;
+  std::vector<std::string> got;
+  PT2Connection* pc = nullptr;
+  PT2SocketCallbacks scb;
+  scb.connectAttempt = [&](PT2Socket*, PT2Connection* conn, uint32_t, uint16_t, int, const uint8_t*, int) {
+    pc = conn;
+    PT2ConnCallbacks cb;
+    cb.received = [&](PT2Connection*, const uint8_t* d, int n, bool) {
+      got.emplace_back(reinterpret_cast<const char*>(d) + 16, static_cast<size_t>(n - 16));
+    };
+    pt2AcceptAttempt(conn, cb);
+  };
+  ASSERT_EQ(pt2CreateSocketOn(&peer, "127.0.0.1:0", 0, 0, scb), kPT2Success);
+  const std::string signature(32, 'k');
+  const std::string news = "\\bm\\100\\f\\4244\\msg\\|s|1|ip|127.0.0.1|p|" + std::to_string(pt2LocalPort(peer)) +
+                           "\\final\\\\bm\\2\\f\\4244\\msg\\add me|signed|" + signature + "\\final\\";
+  prsFeedForTests(c, news.data(), news.size());
+  ASSERT_EQ(prsSendBuddyMessage(c, 4244, "over the peer road"), kPrsNoError);
+  auto step = [&] {
+    ProcessAll();
+    pt2PollSocket(peer);
+  };
+  ASSERT_TRUE(WaitFor([&] { return !got.empty(); }, step));
+  EXPECT_EQ(got[0], "\\auth\\\\pid\\" + std::to_string(prsGetProfileId(c)) + "\\nick\\Alice\\sig\\" + signature +
+                        "\\final\\");
+  std::string name(16, '\0');
+  name.replace(0, 11, "svcpresence");
+  const std::string ack = name + "\\aack\\\\final\\";
+  pt2SendMessage(pc, ack.data(), static_cast<int>(ack.size()), true);
+  ASSERT_TRUE(WaitFor([&] { return got.size() >= 2; }, step));
+  std::string in = got[1];
+  PrsPeerFrame f;
+  ASSERT_EQ(PrsPeerTakeFrame(&in, &f), kPrsFrameOk) << got[1];
+  EXPECT_EQ(f.type, 1);
+  EXPECT_EQ(f.payload, "over the peer road");
+  pt2CloseSocketAll(peer);
+}
+
 TEST_F(PresenceTest, CacheIsWrittenAtDisconnectAndNamesTheIdsAtTheNextLogin) {
   Heard h;
   PRSConnection* c = Create(&h);
