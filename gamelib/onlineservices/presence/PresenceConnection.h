@@ -127,6 +127,8 @@ void PrsSetPeerPortRange(uint16_t first, uint16_t last);
 // The folder of "gp.info"; empty keeps no cache file.
 void PrsSetCacheFolder(const std::string& folder);
 
+// The handle variable given here is the one callbacks receive: it must stay
+// where it is while the connection lives.
 int prsInitialize(PRSConnection* connection, int32_t productId, int32_t namespaceId, int32_t partnerId);
 void prsDestroyConnection(PRSConnection* connection);
 int prsSetConnectionCallback(PRSConnection* connection, int number, PrsCallback callback, void* param);
