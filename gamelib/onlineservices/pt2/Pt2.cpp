@@ -1,6 +1,7 @@
 #include "gamelib/onlineservices/pt2/Pt2.h"
 
 #include <cstring>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -54,6 +55,7 @@ enum Pt2State : int {
 // The default shared secret; the online settings may replace it.
 std::mutex g_pt2SecretLock;
 std::string g_pt2Secret = "5d1e0a7c93b24f68e1c7a0d94b3f2e85";
+std::atomic<uint16_t> g_pt2FirstSerial{0};
 
 std::string Pt2Secret() {
   std::lock_guard<std::mutex> g(g_pt2SecretLock);
@@ -327,6 +329,9 @@ void Pt2Handle(PT2Connection* c, uint8_t type, const uint8_t* p, size_t n) {
 
 void Pt2Reliable(PT2Connection* c, uint8_t type, uint16_t serial, uint16_t ack, const uint8_t* p, size_t n) {
   Pt2Acknowledged(c, ack);
+  // The acceptor's serials start where its first answer does.
+  if (c->initiator && c->state == kPt2InitiatorSentChallenge && type == kPt2ResponseChallenge && c->stored.empty())
+    c->expected = serial;
   const int16_t d = pt2SerialDiff(serial, c->expected);
   if (d < 0) {
     Pt2RaiseAck(c);
@@ -417,6 +422,7 @@ PT2Connection* Pt2NewConnection(PT2Socket* s, uint32_t ip, uint16_t port, bool i
   c->initiator = initiator;
   c->state = initiator ? kPt2InitiatorSentChallenge : kPt2AcceptorCreated;
   c->startTime = c->lastSend = OlsTickNow();
+  c->nextSerial = g_pt2FirstSerial.load();
   PT2Connection* raw = c.get();
   s->conns[Pt2Key(ip, port)] = std::move(c);
   return raw;
@@ -458,6 +464,8 @@ void Pt2Datagram(PT2Socket* s, const uint8_t* d, size_t n, uint32_t ip, uint16_t
     if (type != kPt2Challenge) return Pt2SendClosedTo(s, ip, port);
     if (!s->cb.connectAttempt || ip == 0 || port == 0) return;
     c = Pt2NewConnection(s, ip, port, false);
+    // The initiator's serials start where its challenge does.
+    c->expected = static_cast<uint16_t>(d[3] << 8 | d[4]);
   }
   if (control) return Pt2Control(c, d, n);
   const uint16_t serial = static_cast<uint16_t>(d[3] << 8 | d[4]);
@@ -791,6 +799,8 @@ int pt2SendRaw(PT2Socket* s, const void* data, int length, uint32_t ip, uint16_t
              ? kPT2SendFailed
              : kPT2Success;
 }
+
+void pt2SetFirstSerialForTests(uint16_t serial) { g_pt2FirstSerial = serial; }
 
 void pt2InjectDatagram(PT2Socket* s, const uint8_t* data, int length, uint32_t ip, uint16_t port) {
   if (!s || !data || length < 0) return;

@@ -114,6 +114,10 @@ int pt2SendRaw(PT2Socket* s, const void* data, int length, uint32_t ip, uint16_t
 // (a test that keeps it may send it later with pt2SendRaw).
 void pt2SetSendFilter(PT2Socket* s, std::function<bool(const uint8_t*, int, uint32_t ip, uint16_t port)> filter);
 
+// The first serial new connections send with (0 unless a test moves it
+// near the 16-bit wrap).
+void pt2SetFirstSerialForTests(uint16_t serial);
+
 // Hands a datagram to the socket as if it had arrived from the address
 // (fuzzing and tests).
 void pt2InjectDatagram(PT2Socket* s, const uint8_t* data, int length, uint32_t ip, uint16_t port);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -219,6 +220,36 @@ TEST_F(Pt2Pair, ReversedPairIsDeliveredInOrderAfterOneSingleNack) {
   ASSERT_EQ(nacks.size(), 1u);
   EXPECT_EQ(nacks[0].size(), 2u) << "a gap of one serial names it once";
   EXPECT_EQ(nacks[0][0] << 8 | nacks[0][1], held[0][3] << 8 | held[0][4]);
+}
+
+// Serials start just before the wrap: 65535 is followed by 0, and a pair
+// reversed across the wrap still arrives in order.
+TEST_F(Pt2Pair, SerialsWrapWithoutLosingOrder) {
+  pt2SetFirstSerialForTests(65532);
+  Connect();
+  pt2SetFirstSerialForTests(0);
+  std::vector<std::vector<uint8_t>> held;
+  std::vector<uint16_t> serials;
+  pt2SetSendFilter(a, [&](const uint8_t* d, int n, uint32_t, uint16_t) {
+    if (n < 7 || d[2] != 0) return true;
+    const uint16_t serial = static_cast<uint16_t>(d[3] << 8 | d[4]);
+    serials.push_back(serial);
+    if (serial == 65535 && held.empty()) {
+      held.emplace_back(d, d + n);
+      return false;
+    }
+    if (serial == 0 && !held.empty()) {
+      pt2SendRaw(a, d, n, kLoopback, pt2LocalPort(b));
+      pt2SendRaw(a, held[0].data(), static_cast<int>(held[0].size()), kLoopback, pt2LocalPort(b));
+      return false;
+    }
+    return true;
+  });
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(pt2SendMessage(aConn, std::to_string(i).c_str(), -1, true), kPT2Success);
+  ASSERT_TRUE(PumpUntil([&] { return bGot.size() == 6; }));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(bGot[static_cast<size_t>(i)], std::to_string(i) + std::string(1, '\0'));
+  ASSERT_GE(serials.size(), 3u);
+  EXPECT_EQ(std::count(serials.begin(), serials.end(), 0), 1) << "0 follows 65535 once, no resend was needed";
 }
 
 TEST_F(Pt2Pair, MessageLargerThanTheOutgoingBufferClosesTheConnection) {
