@@ -9,9 +9,11 @@
 #include "gamelib/onlineservices/presence/PresenceConnectionData.h"
 #include "gamelib/onlineservices/udplayer/UdpLayer.h"
 #include "gamelib/onlineservices/util/OlsClock.h"
+#include "gamelib/onlineservices/util/OlsNetUtil.h"
 #include "pl/crypto.h"
 #include "pl/file.h"
 #include "pl/random.h"
+#include "pl/thread.h"
 
 namespace OnlineSvc {
 
@@ -119,6 +121,8 @@ void PrsFlush(PrsConnection* c) {
 }
 
 void PrsCloseSocket(PrsConnection* c) {
+  if (c->resolving) ResolveHostCancel(c->resolving);
+  c->resolving = nullptr;
   if (c->socket == pl::kInvalidSocket) return;
   pl::SocketClose(c->socket);
   c->socket = pl::kInvalidSocket;
@@ -307,7 +311,44 @@ void PrsResetRecord(PrsConnection* c) {
   c->queue.clear();
 }
 
+// A dotted address needs no name server.
+bool PrsDottedAddress(const std::string& host, uint32_t* ip) {
+  int dots = 0;
+  for (char ch : host) {
+    if (ch == '.') ++dots;
+    else if (ch < '0' || ch > '9') return false;
+  }
+  return dots == 3 && pl::ResolveHostIPv4(host.c_str(), ip, 1) == 1;
+}
+
+// Opens the non-blocking TCP connection to the connection manager; false
+// (with the failure queued) when it could not start.
+bool PrsOpenSocket(PrsConnection* c, uint32_t ip) {
+  const char* failure = nullptr;
+  if ((c->socket = pl::SocketCreateTcp()) == pl::kInvalidSocket) failure = "There was an error creating a socket.";
+  if (!failure && !pl::SocketSetNonBlocking(c->socket, true)) failure = "There was an error making a socket non-blocking.";
+  if (!failure) {
+    pl::NetError err = pl::kNetOk;
+    if (!pl::SocketConnect(c->socket, pl::MakeSockAddr(ip, c->serverPort), &err) && err != pl::kNetInProgress &&
+        err != pl::kNetWouldBlock && err != pl::kNetTimedOut)
+      failure = "There was an error connecting a socket.";
+  }
+  if (!failure) return true;
+  PrsConnectFailed(c, kPrsNetworkError, kPrsErrNetwork, failure);
+  return false;
+}
+
 void PrsProcess(PrsConnection* c) {
+  if (c->state == kPrsConnecting && c->resolving) {
+    const uint32_t ip = ResolveHostPoll(c->resolving);
+    if (ip != 0) {
+      c->resolving = nullptr;
+      if (ip == 0xFFFFFFFFu)
+        PrsConnectFailed(c, kPrsNetworkError, kPrsErrNetwork, "Could not resolve connection mananger host name.");
+      else
+        PrsOpenSocket(c, ip);
+    }
+  }
   if (c->state == kPrsConnecting && c->socket != pl::kInvalidSocket) {
     const unsigned ready = pl::SocketPoll(c->socket, pl::kReadyWrite | pl::kReadyError, 0);
     // Linux reports a failed non-blocking connect as writable with a pending error.
@@ -497,21 +538,17 @@ int prsConnectProfile(PRSConnection* connection, const char* nick, const char* e
   }
   c->udpPort = c->firewall ? 0 : UdpLayerGetLocalPort();
 
-  // The connection manager.
+  // The connection manager: a dotted address at once, a name on a helper
+  // thread so that the worker never waits on a name server.
+  c->serverPort = port;
   uint32_t ip = 0;
-  const char* failure = nullptr;
-  if (pl::ResolveHostIPv4(host.c_str(), &ip, 1) != 1) failure = "Could not resolve connection mananger host name.";
-  if (!failure && (c->socket = pl::SocketCreateTcp()) == pl::kInvalidSocket)
-    failure = "There was an error creating a socket.";
-  if (!failure && !pl::SocketSetNonBlocking(c->socket, true)) failure = "There was an error making a socket non-blocking.";
-  if (!failure) {
-    pl::NetError err = pl::kNetOk;
-    if (!pl::SocketConnect(c->socket, pl::MakeSockAddr(ip, port), &err) && err != pl::kNetInProgress &&
-        err != pl::kNetWouldBlock && err != pl::kNetTimedOut)
-      failure = "There was an error connecting a socket.";
-  }
-  if (failure) {
-    PrsConnectFailed(c, kPrsNetworkError, kPrsErrNetwork, failure);
+  if (PrsDottedAddress(host, &ip)) {
+    if (!PrsOpenSocket(c, ip)) {
+      PrsDisconnect(c);
+      return kPrsNetworkError;
+    }
+  } else if (ResolveHostStart(host.c_str(), &c->resolving) != 0) {
+    PrsConnectFailed(c, kPrsNetworkError, kPrsErrNetwork, "Could not resolve connection mananger host name.");
     PrsDisconnect(c);
     return kPrsNetworkError;
   }
@@ -519,6 +556,7 @@ int prsConnectProfile(PRSConnection* connection, const char* nick, const char* e
   if (blocking) {
     while (PrsFindOperation(c, 1) && c->state != kPrsDisconnected) {
       if (c->socket != pl::kInvalidSocket) pl::SocketPoll(c->socket, pl::kReadyRead | pl::kReadyWrite, 10);
+      else pl::SleepMs(10);
       PrsProcess(c);
     }
     return c->state == kPrsLoggedIn ? kPrsNoError : kPrsNetworkError;

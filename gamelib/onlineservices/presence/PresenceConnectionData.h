@@ -17,6 +17,8 @@
 
 namespace OnlineSvc {
 
+struct ResolveJob;
+
 enum PrsOperationKind : int { kPrsOpConnect = 0, kPrsOpProfile = 2 };
 
 struct PrsOperation {
@@ -79,6 +81,8 @@ struct PrsConnection {
   int errorCode = 0;
   int state = kPrsNotConnected;
   pl::Socket socket = pl::kInvalidSocket;
+  ResolveJob* resolving = nullptr;  // the host name, on a helper thread
+  uint16_t serverPort = 0;
   PrsFramer input;
   std::string output;
   int32_t sessionKey = 0, userId = 0, profileId = 0, partnerId = 0;

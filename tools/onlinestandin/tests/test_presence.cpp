@@ -181,6 +181,14 @@ TEST_F(PresenceTest, LoginGivesIdsTicketAndPublishesStatus) {
   EXPECT_FALSE(UdpLayerIsInitialised()) << "the last channel gone, the layer stops";
 }
 
+TEST_F(PresenceTest, HostNameIsResolvedOffTheWorkerThread) {
+  PrsSetServer("localhost", service->PresencePort());
+  Heard h;
+  PRSConnection* c = Create(&h);
+  Login(c, &h, "Bob", "bob@example.org", "bob pw");
+  EXPECT_EQ(h.connect.result, kPrsNoError) << prsGetErrorString(c);
+}
+
 TEST_F(PresenceTest, LoginFailuresGiveTheirCodes) {
   struct Case {
     const char* nick;
