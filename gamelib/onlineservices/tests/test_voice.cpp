@@ -230,19 +230,34 @@ TEST(VoiceVolume, MapsToHundredthsOfADecibel) {
   EXPECT_EQ(VoiceGainFromHundredthsDb(-10000), 0.0f);
 }
 
-TEST(VoiceDevicesNone, WithoutACaptureDeviceNothingIsCaptured) {
+TEST(VoiceDevicesNone, WithoutACaptureDeviceNothingIsCapturedUntilOneAppears) {
+  OlsSetTickSource(VoiceTestClock);
   pl::audio::SetFakeVoiceDevices(true, pl::audio::kVoicePlayback);
   OLSVoiceManager m;
   m.RequestStart();
   m.Update();
-  // The test driver has no microphone.
   EXPECT_EQ(m.CaptureDeviceName(), "none");
   EXPECT_FALSE(m.HasCaptureDevice());
+  EXPECT_TRUE(m.HasPlaybackDevice());
+  g_voiceNow += 100;
   m.Update();
   EXPECT_FALSE(m.HasOutgoing());
   EXPECT_EQ(m.CapturedFrames(), 0u);
-  EXPECT_TRUE(m.HasPlaybackDevice());
+  // A microphone is plugged in: the next check, 2.5 s on, takes it up.
+  pl::audio::SetFakeVoiceDevices(true);
+  g_voiceNow += 2000;
+  m.Update();
+  EXPECT_FALSE(m.HasCaptureDevice());
+  g_voiceNow += 500;
+  m.Update();
+  EXPECT_TRUE(m.HasCaptureDevice());
+  EXPECT_EQ(m.CaptureDeviceName(), "Fake microphone");
+  m.RequestStop();
+  m.Update();
+  EXPECT_FALSE(m.Active());
+  EXPECT_FALSE(m.HasPlaybackDevice());
   pl::audio::SetFakeVoiceDevices(false);
+  OlsSetTickSource(nullptr);
 }
 
 }  // namespace
