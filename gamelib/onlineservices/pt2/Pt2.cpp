@@ -1,7 +1,7 @@
 #include "gamelib/onlineservices/pt2/Pt2.h"
 
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
