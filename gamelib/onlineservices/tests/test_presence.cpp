@@ -236,4 +236,14 @@ TEST_F(PresenceFeed, MalformedServerMessagesAreParseErrors) {
   }
 }
 
+TEST_F(PresenceFeed, ServerThatNeverEndsAMessageIsCutOff) {
+  const std::string chunk(64 * 1024, 'x');
+  for (int i = 0; i < 4 && prsGetState(&c) != kPrsDisconnected; ++i) Feed(chunk);
+  EXPECT_TRUE(errors.empty()) << "256 KiB may wait for their end";
+  Feed("y");
+  EXPECT_EQ(errors, std::vector<int>{kPrsErrParse});
+  EXPECT_STREQ(prsGetErrorString(&c), "Unexpected data was received from the server.");
+  EXPECT_EQ(prsGetState(&c), kPrsDisconnected);
+}
+
 }  // namespace
