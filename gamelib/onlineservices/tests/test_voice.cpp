@@ -101,6 +101,19 @@ TEST_F(VoiceTest, ToneReachesTheOtherSpeakerAfterTheJitterDelay) {
   EXPECT_EQ(receiver->Playback()->ActiveTalkers(), 0);
 }
 
+TEST_F(VoiceTest, LocalEchoPlaysTheCapturedVoiceOnTheOwnSpeaker) {
+  OLSVoiceManagerSetLocalEcho(true);
+  ASSERT_TRUE(OLSVoiceManagerHasPlaybackDevice());
+  int loud = 0;
+  for (int step = 0; step < 80; ++step) {
+    Step(VoiceTone(static_cast<size_t>(step) * 160, 160, 440, 8000));
+    pl::audio::VoiceFakePlay(sender->Playback()->Device(), 160);
+    for (int16_t v : pl::audio::VoiceFakeTakeRecord(sender->Playback()->Device())) loud += std::abs(v) > 1000;
+  }
+  EXPECT_GT(loud, 1000) << "the player hears themself";
+  EXPECT_GT(receiver->Playback()->ActiveTalkers(), 0) << "and the frames still go out";
+}
+
 TEST_F(VoiceTest, FullOutgoingQueueDropsTheOldestFrame) {
   // Never read: more than 32 packets pile up.
   for (int step = 0; step < 150; ++step) {
