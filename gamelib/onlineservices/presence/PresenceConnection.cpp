@@ -585,6 +585,9 @@ int prsSetProfileStatus(PRSConnection* connection, int32_t status, const char* s
     PrsSetError(c, 0, "The connection has already been disconnected.");
     return kPrsParameterError;
   }
+  // Before the login there is no session to publish it in; the game sets
+  // its status again once logged in.
+  if (c->state != kPrsLoggedIn) return kPrsNoError;
   const std::string s = PrsCleanText(statusText, 255);
   const std::string l = PrsCleanText(locationText, 255);
   if (status == c->lastStatus && s == c->lastStatusText && l == c->lastLocationText) return kPrsNoError;
