@@ -10,6 +10,8 @@
 #include "gamelib/onlineservices/availability/Availability.h"
 #include "gamelib/onlineservices/competition/CompService.h"
 #include "gamelib/onlineservices/http/HttpEngine.h"
+#include "gamelib/onlineservices/presence/PresenceConnection.h"
+#include "gamelib/onlineservices/pt2/Pt2.h"
 #include "pl/file.h"
 
 namespace OnlineSvc {
@@ -58,6 +60,16 @@ bool OnlineSettings::LoadFromMemory(const std::string& text) {
   OnlineReadEndpoint(ini, "Auth", &auth);
   OnlineReadEndpoint(ini, "UsageReport", &usageReport);
   OnlineReadEndpoint(ini, "Competition", &competition);
+  OnlineReadEndpoint(ini, "Presence", &presence);
+  unsigned first = 0, last = 0;
+  if (ini.GetUInt("Presence", "PeerPortFirst", &first) && ini.GetUInt("Presence", "PeerPortLast", &last) &&
+      first > 0 && first <= last && last < 65536) {
+    peerPortFirst = static_cast<uint16_t>(first);
+    peerPortLast = static_cast<uint16_t>(last);
+  }
+  if (OnlineGetString(ini, "PeerTransport", "Secret", &v) && v.size() == 32 &&
+      v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+    peerSecret = v;
   return true;
 }
 
@@ -99,7 +111,16 @@ std::string OnlineSettings::AvailabilityHost(const std::string& gameName) const 
 
 uint16_t OnlineSettings::AvailabilityPort() const { return availability.port ? availability.port : kAvailabilityPort; }
 
+std::string OnlineSettings::PresenceHost() const {
+  return presence.host.empty() ? "presence." + domain : presence.host;
+}
+
+uint16_t OnlineSettings::PresencePort() const { return presence.port ? presence.port : 29900; }
+
 bool OnlineSettings::Apply(const std::string& gameName) const {
+  PrsSetServer(PresenceHost(), PresencePort());
+  PrsSetPeerPortRange(peerPortFirst, peerPortLast);
+  pt2SetSharedSecret(peerSecret);
   HttpSetCaFile(caFile);
   AvailabilitySetEndpoint(AvailabilityHost(gameName), AvailabilityPort());
   UsageReportSetBaseUrl(UsageReportUrl());

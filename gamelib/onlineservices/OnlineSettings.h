@@ -9,6 +9,10 @@
 //   [Auth]         Host, Port      (default <game>.auth.<domain>, 443)
 //   [UsageReport]  Host, Port      (default motd.<domain>, 443)
 //   [Competition]  Host, Port      (default <game>.comp.<domain>, 443)
+//   [Presence]     Host, Port      (default presence.<domain>, 29900),
+//                  PeerPortFirst, PeerPortLast (the buddies' UDP ports, 6500..6600)
+//   [PeerTransport] Secret         (32 hex digits every peer shares; the
+//                  default is kDefaultPeerSecret)
 //
 // Values are host names and numbers, not URLs: every web service is
 // reached over https.
@@ -29,7 +33,10 @@ struct OnlineSettings {
   std::string caFile;
   std::string serviceKeyModulusHex;
   std::string serviceKeyExponentHex = "010001";
-  OnlineEndpoint availability, auth, usageReport, competition;
+  OnlineEndpoint availability, auth, usageReport, competition, presence;
+  static constexpr const char* kDefaultPeerSecret = "5d1e0a7c93b24f68e1c7a0d94b3f2e85";
+  std::string peerSecret = kDefaultPeerSecret;
+  uint16_t peerPortFirst = 6500, peerPortLast = 6600;
 
   // False when the text is not a settings file (the values stay as they were).
   bool LoadFromMemory(const std::string& text);
@@ -42,6 +49,8 @@ struct OnlineSettings {
   std::string CompetitionUrl(const std::string& gameName) const;
   std::string AvailabilityHost(const std::string& gameName) const;
   uint16_t AvailabilityPort() const;
+  std::string PresenceHost() const;
+  uint16_t PresencePort() const;
 
   // Hands the values to the modules: the HTTP engine's CA file, the
   // service key, the endpoints. False when a given key does not read.

@@ -1,5 +1,7 @@
 #include "OnlineStandIn.h"
 
+#include "StandInPresence.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -114,6 +116,15 @@ OnlineStandIn::OnlineStandIn(StandInConfig config) : m_config(std::move(config))
 
 OnlineStandIn::~OnlineStandIn() { Stop(); }
 
+uint16_t OnlineStandIn::PresencePort() const { return m_presence ? m_presence->Port() : 0; }
+
+int32_t OnlineStandIn::ProfileIdOf(const std::string& nick) {
+  std::lock_guard<std::mutex> g(m_lock);
+  for (const StandInAccount& a : m_accounts)
+    if (a.nick == nick) return a.profileId;
+  return 0;
+}
+
 bool OnlineStandIn::LoadOrMakeKeys() {
   const std::string& d = m_config.stateDir;
   const std::string keyFile = d + "/authkey.txt";
@@ -210,6 +221,24 @@ bool OnlineStandIn::Start() {
   m_availPort = pl::NetToHost16(a.port);
   pl::SocketGetLocalAddr(m_tcp, &a);
   m_httpsPort = pl::NetToHost16(a.port);
+  m_presence = std::make_unique<StandInPresence>(
+      [this](const std::string& nick, StandInAccount* out) {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const StandInAccount& a : m_accounts)
+          if (a.nick == nick) return *out = a, true;
+        return false;
+      },
+      [this](int32_t profileId, StandInAccount* out) {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (const StandInAccount& a : m_accounts)
+          if (a.profileId == profileId) return *out = a, true;
+        return false;
+      });
+  if (!m_presence->Start(bind, m_config.presencePort)) {
+    m_error = "could not bind the presence port";
+    Stop();
+    return false;
+  }
   m_stop = false;
   m_udpThread = std::thread([this] { ServeAvailability(); });
   m_tcpThread = std::thread([this] { ServeHttps(); });
@@ -220,6 +249,7 @@ void OnlineStandIn::Stop() {
   m_stop = true;
   if (m_udpThread.joinable()) m_udpThread.join();
   if (m_tcpThread.joinable()) m_tcpThread.join();
+  if (m_presence) m_presence->Stop();
   if (m_udp != pl::kInvalidSocket) pl::SocketClose(m_udp);
   if (m_tcp != pl::kInvalidSocket) pl::SocketClose(m_tcp);
   if (m_udp != pl::kInvalidSocket || m_tcp != pl::kInvalidSocket) pl::NetCleanup();
@@ -339,6 +369,8 @@ std::string OnlineStandIn::LoginProfile(const std::string& body) {
   }
   std::vector<uint8_t> pn, pe, pd;
   if (!pl::RsaGenerateKey(1024, &pn, &pe, &pd)) return result(3, "");
+  // A private exponent with a leading zero byte still fills the modulus's 128 bytes.
+  if (pd.size() < pn.size()) pd.insert(pd.begin(), pn.size() - pd.size(), 0);
   uint8_t serverData[128];
   pl::RandomBytes(serverData, sizeof(serverData));
   const int32_t ints[7] = {896, 1, std::atoi(partner->c_str()), std::atoi(ns->c_str()), account.profileId,
@@ -379,7 +411,8 @@ std::string OnlineStandIn::ClientSettingsText() const {
          "\nServiceKeyModulus = " + SiHex(m_keyN) + "\nServiceKeyExponent = " + SiHex(m_keyE) +
          "\n[Availability]\nHost = " + host + "\nPort = " + std::to_string(m_availPort) + "\n[Auth]\nHost = " + host +
          "\nPort = " + std::to_string(m_httpsPort) + "\n[UsageReport]\nHost = " + host +
-         "\nPort = " + std::to_string(m_httpsPort) + "\n";
+         "\nPort = " + std::to_string(m_httpsPort) + "\n[Presence]\nHost = " + host +
+         "\nPort = " + std::to_string(PresencePort()) + "\n";
 }
 
 bool OnlineStandIn::WriteClientSettings(const std::string& path) const {

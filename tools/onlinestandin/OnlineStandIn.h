@@ -6,13 +6,15 @@
 // per connection) for the authentication service and the usage report.
 //
 // Accounts keep the nick, the e-mail and the MD5 digest of the password,
-// never the password. A login decrypts the password block with the
+// never the password. The presence service (StandInPresence.h) logs the
+// same accounts in over its own TCP port. A login decrypts the password block with the
 // service's 1024-bit RSA key, checks it, and issues a certificate with a
 // fresh peer key pair, signed with that key. The certificate's strings are
 // "profilenick", "uniquenick" and "cdkeyhash" (this stand-in, which is not
 // told the game key, sends 32 zeros).
 #pragma once
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -26,6 +28,10 @@ struct TlsServer;
 }
 
 namespace standin {
+class StandInPresence;
+}
+
+namespace standin {
 
 enum AvailabilityStatus : uint32_t { kStandInAvailable = 0, kStandInUnavailable = 1, kStandInTemporarily = 2 };
 
@@ -34,6 +40,7 @@ struct StandInConfig {
   std::string bindAddress = "127.0.0.1";  // must lie in 127.0.0.0/8
   uint16_t httpsPort = 0;                 // 0: any free port
   uint16_t availabilityPort = 0;
+  uint16_t presencePort = 0;
   uint32_t availabilityStatus = kStandInAvailable;
 };
 
@@ -57,6 +64,11 @@ class OnlineStandIn {
 
   uint16_t HttpsPort() const { return m_httpsPort; }
   uint16_t AvailabilityPort() const { return m_availPort; }
+  uint16_t PresencePort() const;
+  // The presence service, running once Start succeeded.
+  StandInPresence& Presence() { return *m_presence; }
+  // The profile id of an account (0 when there is none).
+  int32_t ProfileIdOf(const std::string& nick);
   void SetAvailabilityStatus(uint32_t status) { m_status = status; }
 
   bool AddAccount(const std::string& nick, const std::string& email, const std::string& password);
@@ -90,6 +102,7 @@ class OnlineStandIn {
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_usageReports{0}, m_logins{0};
   pl::TlsServer* m_tls = nullptr;
+  std::unique_ptr<StandInPresence> m_presence;
   std::thread m_udpThread, m_tcpThread;
 };
 

@@ -1,7 +1,7 @@
 // OnlineStandIn: runs the stand-in online service on loopback.
 //
 //   OnlineStandIn --state DIR [--bind 127.0.0.1] [--https-port N]
-//                 [--availability-port N] [--status available|temporarily|unavailable]
+//                 [--availability-port N] [--presence-port N] [--status available|temporarily|unavailable]
 //                 [--add-account NICK EMAIL]   (the password is read from standard input)
 //                 [--write-settings PATH]      (the client settings for a copy of the game)
 //                 [--serve]                    (serve until standard input closes)
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     else if (a == "--bind") config.bindAddress = next("--bind");
     else if (a == "--https-port") config.httpsPort = static_cast<uint16_t>(std::atoi(next("--https-port").c_str()));
     else if (a == "--availability-port") config.availabilityPort = static_cast<uint16_t>(std::atoi(next("--availability-port").c_str()));
+    else if (a == "--presence-port") config.presencePort = static_cast<uint16_t>(std::atoi(next("--presence-port").c_str()));
     else if (a == "--status") {
       const std::string s = next("--status");
       config.availabilityStatus = s == "unavailable" ? standin::kStandInUnavailable
@@ -67,8 +68,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (serve) {
-    std::printf("OnlineStandIn: https on port %u, availability on port %u\n", service.HttpsPort(),
-                service.AvailabilityPort());
+    std::printf("OnlineStandIn: https on port %u, availability on port %u, presence on port %u\n",
+                service.HttpsPort(), service.AvailabilityPort(), service.PresencePort());
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -80,6 +80,8 @@ int32_t AvailabilityParseAnswer(const uint8_t* d, size_t length) {
   return (flags & 2) ? kAvailTemporarilyUnavailable : kAvailAvailable;
 }
 
+std::string AvailabilityGameName() { return Avail().gameName; }
+
 void AvailabilityCheckStart(const char* gameName) {
   AvailabilityState& s = Avail();
   AvailClose(s);

@@ -28,6 +28,8 @@ void AvailabilityCheckStart(const char* gameName);
 int32_t AvailabilityCheckThink();
 // The result kept for the process (0 before an answer).
 int32_t AvailabilityResultValue();
+// The game name the check was started with (empty before).
+std::string AvailabilityGameName();
 // Forgets the check (process start state; for tests).
 void AvailabilityReset();
 

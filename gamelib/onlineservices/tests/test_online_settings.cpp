@@ -15,6 +15,11 @@ TEST(OnlineSettings, UnconfiguredNamesNeverResolve) {
   EXPECT_EQ(s.UsageReportUrl(), "https://motd.qrb09.invalid/motd/motd.asp");
   EXPECT_EQ(s.CompetitionUrl("qrb09"), "https://qrb09.comp.qrb09.invalid/CompetitionService/CompetitionService.asmx");
   EXPECT_TRUE(s.serviceKeyModulusHex.empty()) << "no key is built in";
+  EXPECT_EQ(s.PresenceHost(), "presence.qrb09.invalid");
+  EXPECT_EQ(s.PresencePort(), 29900);
+  EXPECT_EQ(s.peerPortFirst, 6500);
+  EXPECT_EQ(s.peerPortLast, 6600);
+  EXPECT_EQ(s.peerSecret, OnlineSettings::kDefaultPeerSecret);
 }
 
 TEST(OnlineSettings, EndpointsOverridesAndRefusedValues) {
@@ -32,6 +37,27 @@ TEST(OnlineSettings, EndpointsOverridesAndRefusedValues) {
   EXPECT_EQ(s.UsageReportUrl(), "https://motd.svc.test/motd/motd.asp");
   EXPECT_FALSE(s.Apply("qrb09")) << "a key that is not 1024 bits does not read";
   EXPECT_EQ(AuthServiceUrl(), "https://127.0.0.1:8443/AuthService/AuthService.asmx");
+}
+
+TEST(OnlineSettings, PresenceAndPeerTransport) {
+  struct Case {
+    const char* text;
+    uint16_t first, last;
+    const char* secret;
+  } cases[] = {
+      {"[Presence]\nPeerPortFirst = 7000\nPeerPortLast = 7010\n[PeerTransport]\nSecret = 00112233445566778899aabbccddeeff\n",
+       7000, 7010, "00112233445566778899aabbccddeeff"},
+      {"[Presence]\nPeerPortFirst = 7010\nPeerPortLast = 7000\n[PeerTransport]\nSecret = 0011\n", 6500, 6600,
+       OnlineSettings::kDefaultPeerSecret},
+      {"[PeerTransport]\nSecret = zz112233445566778899aabbccddeeff\n", 6500, 6600, OnlineSettings::kDefaultPeerSecret},
+  };
+  for (const Case& c : cases) {
+    OnlineSettings s;
+    ASSERT_TRUE(s.LoadFromMemory(c.text));
+    EXPECT_EQ(s.peerPortFirst, c.first) << c.text;
+    EXPECT_EQ(s.peerPortLast, c.last) << c.text;
+    EXPECT_EQ(s.peerSecret, c.secret) << c.text;
+  }
 }
 
 }  // namespace
