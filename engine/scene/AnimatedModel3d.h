@@ -1,0 +1,91 @@
+// ORV::CAnimatedModel3d: a model whose meshes are deformed by a skeleton.
+// It holds the skeleton (one reference) and the skin-matrix palette, one
+// matrix per bone, plus a leading identity when the local bone is used
+// (bone i then goes to entry i + 1). Before drawing, the palette is filled
+// from the bones — by the model at the render pass, or by a caller who
+// compiles into its own array on the update thread and hands it over with
+// SetSkinMatrixPalette — and lent to the render device, whose skinning
+// materials upload it, for the duration of the draw.
+//
+// Skinning on the processor (output buffers and per-mesh stream lists) is
+// kept in the record and the flags, but drawing always takes the hardware
+// path here: the processor path comes with the software skinning data.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/scene/Model3d.h"
+#include "orv/GMatrix.h"
+#include "orv/GrowableArray.h"
+
+namespace ORV {
+
+class CSkeleton;
+class IVertexBuffer;
+
+class ORV_API CAnimatedModel3d : public CModel3d {
+ public:
+  CAnimatedModel3d();
+  ~CAnimatedModel3d() override;
+  unsigned GetClassId() const override { return ClassId::CAnimatedModel3d; }
+  using CModel3d::Copy;
+  using CModel3d::Instance;
+
+  static CObject3d* Create();
+
+  // A new skeleton (one reference taken) replaces the palette by identities,
+  // one per bone (+1 with the local bone); null keeps the palette's size;
+  // the current skeleton changes nothing.
+  void SetSkeleton(CSkeleton* skeleton, bool useLocalBone);
+  CSkeleton* GetSkeleton() const { return m_pSkeleton; }
+  bool IsUsingLocalBone() const { return m_bUseLocalBone; }
+
+  const CGrowableArray<GMatrix>& GetSkinMatrixPalette() const { return m_aPalette; }
+  void SetSkinMatrixPalette(const CGrowableArray<GMatrix>& palette) { m_aPalette = palette; }
+  // Into palette (null: the model's own), which must already be sized:
+  // identities without a skeleton, else the bones' skin matrices.
+  void CompileSkinMatrixPalette(CGrowableArray<GMatrix>* palette) const;
+  void EnableCompileSkinPaletteAtRenderPass(bool enable) { m_bCompileAtRenderPass = enable; }
+  bool IsSkinPaletteCompiledAtRenderPass() const { return m_bCompileAtRenderPass; }
+  void EnableSoftwareSkinning(bool enable) { m_bSoftwareSkinning = enable; }
+  bool IsSoftwareSkinningEnable() const { return m_bSoftwareSkinning; }
+
+  void Render(const CRenderDeviceStateContext& context, const CCamera* camera, uint32_t flags) const override;
+  // Follows the root bone: the local sphere moved by the root bone's skin
+  // matrix and the model's world matrix.
+  void ComputeWorldBoundingSphere(CBoundingSphere& out, bool centreOnly) const override;
+  void ShowBoundingBox(CRenderDevice*, uint32_t) const override {}
+  // The target (an animated model) shares this model's meshes and skeleton.
+  void Instance(CObject3d& target) const override;
+  // Skinned geometry is not picked.
+  bool IntersectLine(SPickData&) const { return false; }
+
+  // Record: the model part, the skeleton, the palette, the three flags,
+  // the output buffers and the per-mesh stream lists.
+  SerializeResult Save(ArchiveStream& stream) const;
+  SerializeResult Load(ArchiveStream& stream, unsigned int version);
+
+ private:
+  void ReleaseSoftwareData();
+
+  CSkeleton* m_pSkeleton;
+  mutable CGrowableArray<GMatrix> m_aPalette;
+  bool m_bUseLocalBone;
+  bool m_bCompileAtRenderPass;
+  bool m_bSoftwareSkinning;
+  CGrowableArray<IVertexBuffer*> m_apOutputBuffers;  // references through the stream lists
+  CGrowableArray<CGrowableArray<IVertexBuffer*>> m_aStreamLists;  // one reference per entry
+};
+
+// The skeleton's palette with or without the local bone: shared by the
+// animated models.
+namespace AnimatedModelPalette {
+// Bone count (+1 with the local bone) identities.
+bool Reset(CGrowableArray<GMatrix>& palette, const CSkeleton* skeleton, bool useLocalBone);
+void Compile(CGrowableArray<GMatrix>& palette, const CSkeleton* skeleton, bool useLocalBone);
+// The root bone's skin matrix times the model's world matrix; false
+// without a skeleton or bones.
+bool RootTransform(GMatrix& out, const CSkeleton* skeleton, const GMatrix& world);
+}  // namespace AnimatedModelPalette
+
+}  // namespace ORV
