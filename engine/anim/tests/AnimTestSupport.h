@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "engine/anim/AnimSRT.h"
@@ -35,7 +36,8 @@ Bytes Save(const T* object, uint32_t classId) {
 }
 
 // Loads one object record and hands the caller a reference of its own
-// (null on any failure; the result in *result).
+// (null on any failure; the result in *result). Plain objects (managers)
+// handed out belong to the caller.
 template <class T>
 T* Load(const Bytes& bytes, uint32_t classId, ORV::eArchiveResult* result = nullptr) {
   ORV::MemoryInputStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -45,7 +47,9 @@ T* Load(const Bytes& bytes, uint32_t classId, ORV::eArchiveResult* result = null
   const ORV::eArchiveResult r = reader.GetLastResult();
   if (result) *result = r;
   if (r != ORV::eARCHIVE_OK) return nullptr;
-  if (object) object->AddRef();
+  if constexpr (std::is_base_of_v<ORV::Object, T>) {
+    if (object) object->AddRef();
+  }
   reader.EndLoad();
   return object;
 }
