@@ -1,6 +1,7 @@
 #include "engine/anim/AnimRegistration.h"
 
 #include "engine/anim/AnimTrackConstant.h"
+#include "engine/anim/AnimateData.h"
 #include "engine/anim/AnimTrackEuler.h"
 #include "engine/anim/AnimTrackQuaternion.h"
 #include "engine/anim/AnimationManager.h"
@@ -77,6 +78,7 @@ void RegisterAnimationArchiveTypes() {
   RegisterAnimCounted<CBone>(registry, ClassId::CBone, "CBone");
   RegisterAnimCounted<CSkeleton>(registry, ClassId::CSkeleton, "CSkeleton");
   RegisterAnimManager<CSkeletonManager, ClassId::CSkeletonManager>(registry, "SkeletonManager");
+  RegisterAnimCounted<CAnimateData>(registry, ClassId::CAnimateData, "CAnimateData");
 }
 
 }  // namespace ORV

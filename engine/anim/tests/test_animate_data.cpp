@@ -1,0 +1,131 @@
+// Software skinning data: one-bone, two-bone and accumulated groups skinned
+// into a target buffer from a palette, entries that reach past the palette
+// or the buffers left out, copies with buffers of their own (also through a
+// mesh copy), and the record's round trip.
+#include <gtest/gtest.h>
+
+#include "engine/anim/AnimateData.h"
+#include "engine/anim/tests/AnimTestSupport.h"
+#include "engine/render/VertexBuffer.h"
+#include "engine/render/tests/RenderTestSupport.h"
+#include "engine/scene/Mesh.h"
+#include "engine/scene/MeshManager.h"
+
+namespace ORV {
+namespace {
+
+using animtest::Near;
+
+const SVertexElement kPositionNormal[] = {
+    {0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0}, {12, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0}, kVertexElementEnd};
+
+class AnimateDataTest : public RenderDeviceTest {
+ protected:
+  void SetUp() override {
+    RenderDeviceTest::SetUp();
+    animtest::RegisterAll();
+    RegisterBufferArchiveTypes();
+  }
+
+  // A buffer of position-and-normal vertices.
+  static IVertexBuffer* Buffer(std::initializer_list<std::pair<GVector3, GVector3>> vertices) {
+    IVertexBuffer* b = CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, static_cast<unsigned>(vertices.size()),
+                                                    kPositionNormal, MEMPOOL_MANAGED);
+    auto* f = static_cast<float*>(b->Lock(BUFFERLOCK_WRITE));
+    for (const auto& [p, n] : vertices) {
+      const float v[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
+      std::memcpy(f, v, sizeof v);
+      f += 6;
+    }
+    b->Unlock();
+    return b;
+  }
+
+  // Vertices 0 and 1 on bone 0; vertex 2 half on bone 0, half on bone 1,
+  // plus a quarter of an accumulated influence of bone 1. One entry names
+  // bone 9, past any palette used here.
+  static CAnimateData* ThreeVertexData() {
+    auto* data = static_cast<CAnimateData*>(CAnimateData::Create());
+    IVertexBuffer* sk1 = Buffer({{{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 0, 1}}});
+    IVertexBuffer* sk2 = Buffer({{{0, 0, 0}, {1, 0, 0}}});
+    IVertexBuffer* acc = Buffer({{{4, 0, 0}, {0, 1, 0}}});
+    CGrowableArray<CAnimateData::SK_OneBone> one;
+    one.push_back({0, 0, 2, 2});
+    one.push_back({9, 0, 2, 2});
+    CGrowableArray<CAnimateData::SK_TwoBone> two;
+    two.push_back({0, 1, 0, 2, 1, 1, 1});
+    CGrowableArray<CAnimateData::SK_AccBone> accEntries;
+    accEntries.push_back({1, 0, 5, 1, 1, 1});  // count past the buffer: stops at its end
+    CGrowableArray<float> w2(2, 0.5f), wa(1, 0.25f);
+    CGrowableArray<uint16_t> targets(1, uint16_t(2));
+    data->SetOneBoneEntries(one, sk1);
+    data->SetTwoBoneEntries(two, sk2, w2);
+    data->SetAccEntries(accEntries, acc, wa, targets);
+    data->SetBonesNumber(2);
+    sk1->Release();
+    sk2->Release();
+    acc->Release();
+    return data;
+  }
+
+  static CGrowableArray<GMatrix> Palette() {
+    CGrowableArray<GMatrix> palette(2, GMatrix(IdentityFlag));
+    palette[0].SetTranslation(GVector3(1, 0, 0));
+    palette[1].SetTranslation(GVector3(0, 2, 0));
+    return palette;
+  }
+
+  static void ExpectSkinned(const CAnimateData& data) {
+    IVertexBuffer* target = Buffer({{}, {}, {}});
+    ASSERT_TRUE(data.DoSoftwareSkinning(Palette(), *target));
+    const auto* f = static_cast<const float*>(target->Lock(BUFFERLOCK_READONLY));
+    auto at = [f](unsigned v, unsigned o) { return GVector3(f[v * 6 + o], f[v * 6 + o + 1], f[v * 6 + o + 2]); };
+    EXPECT_TRUE(Near(GVector3(1, 0, 0), at(0, 0)));
+    EXPECT_TRUE(Near(GVector3(2, 0, 0), at(1, 0)));
+    EXPECT_TRUE(Near(GVector3(0, 0, 1), at(1, 3)));
+    // 0.5 (1, 0, 0) + 0.5 (0, 2, 0), then 0.25 of (4, 2, 0).
+    EXPECT_TRUE(Near(GVector3(1.5f, 1.5f, 0), at(2, 0)));
+    EXPECT_TRUE(Near(GVector3(1, 0.25f, 0), at(2, 3)));
+    target->Unlock();
+    target->Release();
+  }
+};
+
+TEST_F(AnimateDataTest, GroupsSkinIntoTheTargetFromThePalette) {
+  CAnimateData* data = ThreeVertexData();
+  ExpectSkinned(*data);
+  // A target of another vertex size is refused.
+  IVertexBuffer* wrong = CVertexBufferManager::Create(0x1476B85Cu, 3, nullptr, MEMPOOL_MANAGED);
+  EXPECT_FALSE(data->DoSoftwareSkinning(Palette(), *wrong));
+  wrong->Release();
+  data->Release();
+}
+
+TEST_F(AnimateDataTest, CopiesAndRecordsCarryEverything) {
+  CAnimateData* data = ThreeVertexData();
+  auto* copy = static_cast<CAnimateData*>(CAnimateData::Create());
+  ASSERT_TRUE(data->Copy(*copy));
+  data->Release();  // the copy's buffers are its own
+  ExpectSkinned(*copy);
+
+  const animtest::Bytes bytes = animtest::Save(copy, ClassId::CAnimateData);
+  CAnimateData* back = animtest::Load<CAnimateData>(bytes, ClassId::CAnimateData);
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(2u, back->GetBonesNumber());
+  ExpectSkinned(*back);
+
+  CMesh* mesh = CMeshManager::Create();
+  mesh->SetAnimateData(back);
+  CMesh* meshCopy = CMeshManager::Create();
+  mesh->Copy(*meshCopy, nullptr);
+  ASSERT_NE(nullptr, meshCopy->GetAnimateData());
+  EXPECT_NE(mesh->GetAnimateData(), meshCopy->GetAnimateData()) << "a copied mesh skins with data of its own";
+  ExpectSkinned(*static_cast<CAnimateData*>(meshCopy->GetAnimateData()));
+  meshCopy->Release();
+  mesh->Release();
+  back->Release();
+  copy->Release();
+}
+
+}  // namespace
+}  // namespace ORV
