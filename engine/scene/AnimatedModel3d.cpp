@@ -1,9 +1,11 @@
 #include "engine/scene/AnimatedModel3d.h"
 
+#include "engine/anim/AnimateData.h"
 #include "engine/anim/Bone.h"
 #include "engine/anim/Skeleton.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/scene/Mesh.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveCollections.h"
 #include "orv/ArchiveEncodings.h"
@@ -88,9 +90,57 @@ void CAnimatedModel3d::Render(const CRenderDeviceStateContext& context, const CC
   CRenderDevice* device = context.GetRenderDevice();
   if (!device) return;
   if (m_bCompileAtRenderPass) CompileSkinMatrixPalette(nullptr);
-  device->SetSkinMatrixPalette(&m_aPalette);
-  CModel3d::Render(context, camera, flags);
+  const bool software = m_bSoftwareSkinning && m_apMeshes.size() && m_apMeshes[0] &&
+                        dynamic_cast<const CAnimateData*>(m_apMeshes[0]->GetAnimateData()) &&
+                        m_apOutputBuffers.size() == m_apMeshes.size() && m_aStreamLists.size() == m_apMeshes.size();
+  if (software) {
+    device->SetTransform(TRANSFORM_WORLD, GetWorldMatrix());
+    CMaterial* overrideMaterial = (flags & RENDER_OVERRIDE_MATERIAL) ? device->GetOverrideMaterial() : nullptr;
+    for (unsigned int i = 0; i < m_apMeshes.size(); ++i) {
+      CMesh* mesh = m_apMeshes[i];
+      const auto* data = mesh ? dynamic_cast<const CAnimateData*>(mesh->GetAnimateData()) : nullptr;
+      if (!data || !m_apOutputBuffers[i]) continue;
+      data->DoSoftwareSkinning(m_aPalette, *m_apOutputBuffers[i]);
+      mesh->Render(context, overrideMaterial, nullptr, &m_aStreamLists[i]);
+    }
+    device->SetOverrideMaterial(nullptr);
+  } else {
+    device->SetSkinMatrixPalette(&m_aPalette);
+    CModel3d::Render(context, camera, flags);
+  }
   device->SetSkinMatrixPalette(nullptr);
+}
+
+bool CAnimatedModel3d::CreateSoftwareSkinData(uint32_t classId, uint32_t, uint32_t) {
+  if (m_apOutputBuffers.size() || m_aStreamLists.size() || m_apMeshes.empty()) return false;
+  for (unsigned int i = 0; i < m_apMeshes.size(); ++i)
+    if (!m_apMeshes[i] || !dynamic_cast<const CAnimateData*>(m_apMeshes[i]->GetAnimateData())) return false;
+  static const SVertexElement kOutput[] = {
+      {0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0}, {12, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0}, kVertexElementEnd};
+  if (!m_aStreamLists.resize(m_apMeshes.size()) || !m_apOutputBuffers.reserve(m_apMeshes.size())) {
+    ReleaseSoftwareData();
+    return false;
+  }
+  for (unsigned int i = 0; i < m_apMeshes.size(); ++i) {
+    const CMesh* mesh = m_apMeshes[i];
+    IVertexBuffer* output = CVertexBufferManager::Create(classId, mesh->GetNumVertices(), kOutput, MEMPOOL_DEFAULT);
+    if (!output || output->GetElementSize() != 24) {
+      if (output) output->Release();
+      ReleaseSoftwareData();
+      return false;
+    }
+    m_apOutputBuffers.push_back(output);
+    m_aStreamLists[i].push_back(output);  // the list holds its only reference
+    const CGrowableArray<IVertexBuffer*>& streams = mesh->GetVertexBuffers();
+    for (unsigned int s = 0; s < streams.size(); ++s) {
+      IVertexBuffer* stream = streams[s];
+      if (!stream || stream->Has(DECLUSAGE_POSITION, 0) || stream->Has(DECLUSAGE_BLENDWEIGHT, 0) ||
+          stream->Has(DECLUSAGE_BLENDINDICES, 0) || stream->Has(DECLUSAGE_NORMAL, 0))
+        continue;
+      if (m_aStreamLists[i].push_back(stream)) stream->AddRef();
+    }
+  }
+  return true;
 }
 
 void CAnimatedModel3d::ComputeWorldBoundingSphere(CBoundingSphere& out, bool centreOnly) const {
@@ -117,6 +167,10 @@ void CAnimatedModel3d::Instance(CObject3d& target) const {
   model->m_bUseLocalBone = m_bUseLocalBone;
   CModel3d::Instance(target);
   model->m_bSoftwareSkinning = m_bSoftwareSkinning;
+  // Output buffers are per model: the instance makes its own.
+  model->ReleaseSoftwareData();
+  if (m_apOutputBuffers.size() && m_apOutputBuffers[0])
+    model->CreateSoftwareSkinData(m_apOutputBuffers[0]->GetClassId(), 1, 1);
 }
 
 // ---------------------------------------------------------------- archive

@@ -7,9 +7,9 @@
 // SetSkinMatrixPalette — and lent to the render device, whose skinning
 // materials upload it, for the duration of the draw.
 //
-// Skinning on the processor (output buffers and per-mesh stream lists) is
-// kept in the record and the flags, but drawing always takes the hardware
-// path here: the processor path comes with the software skinning data.
+// Skinning on the processor: with software skinning on and skinning data on
+// the meshes, each mesh is skinned into an output buffer of its own and
+// drawn with it in place of its position, normal and blend streams.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,17 @@ class ORV_API CAnimatedModel3d : public CModel3d {
   bool IsSkinPaletteCompiledAtRenderPass() const { return m_bCompileAtRenderPass; }
   void EnableSoftwareSkinning(bool enable) { m_bSoftwareSkinning = enable; }
   bool IsSoftwareSkinningEnable() const { return m_bSoftwareSkinning; }
+  // Per mesh an output buffer of class classId (position and normal, the
+  // mesh's vertex count) and a stream list: the output buffer, then the
+  // mesh's streams that carry none of position, blend weights, blend
+  // indices or normal (set 0). Only for a model without software data whose
+  // every mesh already has skinning data (false otherwise; building the
+  // data from a mesh comes with the mesh processing tools).
+  bool CreateSoftwareSkinData(uint32_t classId, uint32_t batchLimit, uint32_t alignment);
+  const CGrowableArray<IVertexBuffer*>& GetOutputBuffers() const { return m_apOutputBuffers; }
+  const CGrowableArray<IVertexBuffer*>* GetStreamList(unsigned int mesh) const {
+    return mesh < m_aStreamLists.size() ? &m_aStreamLists[mesh] : nullptr;
+  }
 
   void Render(const CRenderDeviceStateContext& context, const CCamera* camera, uint32_t flags) const override;
   // Follows the root bone: the local sphere moved by the root bone's skin

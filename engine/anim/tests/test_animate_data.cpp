@@ -8,6 +8,9 @@
 #include "engine/anim/tests/AnimTestSupport.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/render/tests/RenderTestSupport.h"
+#include "engine/anim/SkeletonManager.h"
+#include "engine/render/Material.h"
+#include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
 
@@ -125,6 +128,63 @@ TEST_F(AnimateDataTest, CopiesAndRecordsCarryEverything) {
   mesh->Release();
   back->Release();
   copy->Release();
+}
+
+TEST_F(AnimateDataTest, SoftwareSkinnedModelDrawsItsOwnOutputBuffer) {
+  // A mesh of two vertices on bone 0, with a texture-coordinate stream.
+  CMesh* mesh = CMeshManager::Create();
+  IVertexBuffer* positions = Buffer({{{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 0, 1}}});
+  IVertexBuffer* uv = CVertexBufferManager::Create(0xC9E09ED1u, 2, nullptr, MEMPOOL_MANAGED);
+  mesh->AddVertexBuffer(positions);
+  mesh->AddVertexBuffer(uv);
+  auto* data = static_cast<CAnimateData*>(CAnimateData::Create());
+  CGrowableArray<CAnimateData::SK_OneBone> one;
+  one.push_back({0, 0, 2, 2});
+  data->SetOneBoneEntries(one, positions);
+  mesh->SetAnimateData(data);
+  auto* model = static_cast<CAnimatedModel3d*>(CAnimatedModel3d::Create());
+  EXPECT_FALSE(model->CreateSoftwareSkinData(ClassId::CDX9VertexBuffer, 1, 1)) << "no meshes yet";
+  model->AddMesh(mesh, false);
+  CSkeleton* skeleton = CSkeletonManager::Create();
+  CBone* bone = static_cast<CBone*>(CBone::Create());
+  GMatrix up(IdentityFlag);
+  up.SetTranslation(GVector3(0, 3, 0));
+  bone->SetLocalMatrix(up);
+  skeleton->AddBone(bone);
+  model->SetSkeleton(skeleton, false);
+  model->EnableSoftwareSkinning(true);
+  ASSERT_TRUE(model->CreateSoftwareSkinData(ClassId::CDX9VertexBuffer, 1, 1));
+  ASSERT_EQ(1u, model->GetOutputBuffers().size());
+  const CGrowableArray<IVertexBuffer*>* streams = model->GetStreamList(0);
+  ASSERT_NE(nullptr, streams);
+  ASSERT_EQ(2u, streams->size()) << "the output buffer and the texture coordinates";
+  EXPECT_EQ(model->GetOutputBuffers()[0], (*streams)[0]);
+  EXPECT_EQ(uv, (*streams)[1]);
+
+  {
+    CRenderDeviceStateContext context(device_);
+    model->Render(context, nullptr, CModel3d::RENDER_OVERRIDE_MATERIAL);
+  }
+  EXPECT_EQ(nullptr, device_->GetOverrideMaterial());
+  EXPECT_EQ(nullptr, device_->GetSkinMatrixPalette());
+  const auto* f = static_cast<const float*>(model->GetOutputBuffers()[0]->Lock(BUFFERLOCK_READONLY));
+  ASSERT_NE(nullptr, f);
+  EXPECT_TRUE(Near(GVector3(1, 3, 0), GVector3(f[6], f[7], f[8])));
+  model->GetOutputBuffers()[0]->Unlock();
+
+  auto* instance = static_cast<CAnimatedModel3d*>(CAnimatedModel3d::Create());
+  model->Instance(*instance);
+  ASSERT_EQ(1u, instance->GetOutputBuffers().size());
+  EXPECT_NE(model->GetOutputBuffers()[0], instance->GetOutputBuffers()[0]);
+  EXPECT_EQ(skeleton, instance->GetSkeleton());
+  instance->Release();
+  model->Release();
+  skeleton->Release();
+  bone->Release();
+  data->Release();
+  mesh->Release();
+  positions->Release();
+  uv->Release();
 }
 
 }  // namespace
