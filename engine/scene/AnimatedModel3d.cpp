@@ -223,6 +223,9 @@ SerializeResult CAnimatedModel3d::Load(ArchiveStream& stream, unsigned int) {
   AnimatedModelLoadBuffers(stream, m_apOutputBuffers);
   ArchiveDetail::ReadCounted(stream, m_aStreamLists, 4, [&stream](CGrowableArray<IVertexBuffer*>& list) {
     AnimatedModelLoadBuffers(stream, list);
+    // A hole in a stream list would reach the device as a stream.
+    for (unsigned int i = list.size(); i-- > 0;)
+      if (!list[i]) list.erase(list.begin() + i);
   });
   for (unsigned int i = 0; i < m_aStreamLists.size(); ++i)
     for (unsigned int j = 0; j < m_aStreamLists[i].size(); ++j)
