@@ -26,12 +26,11 @@ void AnimatedLODModel3d::ReleaseLevelSkins() {
   m_aLevelSkins.clear();
 }
 
-void AnimatedLODModel3d::ReleaseSoftwareData() {
-  for (unsigned int i = 0; i < m_aStreamLists.size(); ++i)
-    for (unsigned int j = 0; j < m_aStreamLists[i].size(); ++j)
-      if (m_aStreamLists[i][j]) m_aStreamLists[i][j]->Release();
-  m_aStreamLists.clear();
-  m_apOutputBuffers.clear();
+void AnimatedLODModel3d::ReleaseSoftwareData() { AnimatedModelSoftware::Release(m_apOutputBuffers, m_aStreamLists); }
+
+bool AnimatedLODModel3d::CreateSoftwareSkinData(uint32_t classId, uint32_t, uint32_t) {
+  if (m_apOutputBuffers.size() || m_aStreamLists.size()) return false;
+  return AnimatedModelSoftware::Build(m_apMeshes, classId, m_apOutputBuffers, m_aStreamLists);
 }
 
 void AnimatedLODModel3d::SetSkeleton(unsigned int level, CSkeleton* skeleton, bool useLocalBone) {
@@ -85,8 +84,15 @@ void AnimatedLODModel3d::Render(const CRenderDeviceStateContext& context, const 
   const unsigned level = GetActiveLOD() == LODLEVEL_AUTO ? GetLODLevel(camera) : GetActiveLOD();
   if (level >= GetNumLODs()) return;
   if (GetSkeleton(level) && m_bCompileAtRenderPass) CompileSkinMatrixPalette(level, nullptr);
-  device->SetSkinMatrixPalette(&m_aPalette);
-  CLODModel3d::Render(context, camera, flags);
+  const auto range = GetMeshesRange(level);
+  if (GetSkeleton(level) && m_bSoftwareSkinning &&
+      AnimatedModelSoftware::Usable(m_apMeshes, range.first, range.second, m_apOutputBuffers, m_aStreamLists)) {
+    AnimatedModelSoftware::Draw(context, m_apMeshes, range.first, range.second, m_aPalette, m_apOutputBuffers,
+                                m_aStreamLists, GetWorldMatrix(), flags);
+  } else {
+    device->SetSkinMatrixPalette(&m_aPalette);
+    CLODModel3d::Render(context, camera, flags);
+  }
   device->SetSkinMatrixPalette(nullptr);
 }
 
@@ -114,6 +120,9 @@ void AnimatedLODModel3d::Instance(CObject3d& target) const {
   model->m_aLevelSkins = m_aLevelSkins;
   CLODModel3d::Instance(target);
   model->m_bSoftwareSkinning = m_bSoftwareSkinning;
+  model->ReleaseSoftwareData();
+  if (m_apOutputBuffers.size() && m_apOutputBuffers[0])
+    model->CreateSoftwareSkinData(m_apOutputBuffers[0]->GetClassId(), 1, 1);
 }
 
 namespace {

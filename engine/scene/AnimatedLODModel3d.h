@@ -3,7 +3,8 @@
 // skin-matrix palette sized for the largest of them. The drawn level's
 // skeleton fills the palette at the render pass (unless the caller hands a
 // palette over), and the palette is lent to the render device for the
-// draw. As with the animated model, drawing takes the hardware path.
+// draw, or the level's meshes are skinned on the processor into output
+// buffers made per mesh, as for the animated model.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,9 @@ class ORV_API AnimatedLODModel3d : public CLODModel3d {
   bool IsSkinPaletteCompiledAtRenderPass() const { return m_bCompileAtRenderPass; }
   void EnableSoftwareSkinning(bool enable) { m_bSoftwareSkinning = enable; }
   bool IsSoftwareSkinningEnable() const { return m_bSoftwareSkinning; }
+  // As CAnimatedModel3d::CreateSoftwareSkinData, over all levels' meshes.
+  bool CreateSoftwareSkinData(uint32_t classId, uint32_t batchLimit, uint32_t alignment);
+  const CGrowableArray<IVertexBuffer*>& GetOutputBuffers() const { return m_apOutputBuffers; }
 
   // Levels keep a skinning entry at the same position (empty when added).
   unsigned AddLODLevelBySquareDistance(const CGrowableArray<CMesh*>& meshes, float squaredEnd,

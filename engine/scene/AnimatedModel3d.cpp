@@ -48,6 +48,76 @@ bool AnimatedModelPalette::RootTransform(GMatrix& out, const CSkeleton* skeleton
   return true;
 }
 
+// ---------------------------------------------------------------- processor skinning
+
+bool AnimatedModelSoftware::Build(const CGrowableArray<CMesh*>& meshes, uint32_t classId,
+                                  CGrowableArray<IVertexBuffer*>& outputs, StreamLists& lists) {
+  if (meshes.empty()) return false;
+  for (unsigned int i = 0; i < meshes.size(); ++i)
+    if (!meshes[i] || !dynamic_cast<const CAnimateData*>(meshes[i]->GetAnimateData())) return false;
+  static const SVertexElement kOutput[] = {
+      {0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0}, {12, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0}, kVertexElementEnd};
+  Release(outputs, lists);
+  if (!lists.resize(meshes.size()) || !outputs.reserve(meshes.size())) {
+    Release(outputs, lists);
+    return false;
+  }
+  for (unsigned int i = 0; i < meshes.size(); ++i) {
+    const CMesh* mesh = meshes[i];
+    IVertexBuffer* output = CVertexBufferManager::Create(classId, mesh->GetNumVertices(), kOutput, MEMPOOL_DEFAULT);
+    if (!output || output->GetElementSize() != 24) {
+      if (output) output->Release();
+      Release(outputs, lists);
+      return false;
+    }
+    outputs.push_back(output);
+    lists[i].push_back(output);  // the list holds its only reference
+    const CGrowableArray<IVertexBuffer*>& streams = mesh->GetVertexBuffers();
+    for (unsigned int s = 0; s < streams.size(); ++s) {
+      IVertexBuffer* stream = streams[s];
+      if (!stream || stream->Has(DECLUSAGE_POSITION, 0) || stream->Has(DECLUSAGE_BLENDWEIGHT, 0) ||
+          stream->Has(DECLUSAGE_BLENDINDICES, 0) || stream->Has(DECLUSAGE_NORMAL, 0))
+        continue;
+      if (lists[i].push_back(stream)) stream->AddRef();
+    }
+  }
+  return true;
+}
+
+void AnimatedModelSoftware::Release(CGrowableArray<IVertexBuffer*>& outputs, StreamLists& lists) {
+  for (unsigned int i = 0; i < lists.size(); ++i)
+    for (unsigned int j = 0; j < lists[i].size(); ++j)
+      if (lists[i][j]) lists[i][j]->Release();
+  lists.clear();
+  outputs.clear();
+}
+
+bool AnimatedModelSoftware::Usable(const CGrowableArray<CMesh*>& meshes, unsigned first, unsigned last,
+                                   const CGrowableArray<IVertexBuffer*>& outputs, const StreamLists& lists) {
+  return first < last && last <= meshes.size() && meshes[first] &&
+         dynamic_cast<const CAnimateData*>(meshes[first]->GetAnimateData()) && outputs.size() == meshes.size() &&
+         lists.size() == meshes.size();
+}
+
+void AnimatedModelSoftware::Draw(const CRenderDeviceStateContext& context, const CGrowableArray<CMesh*>& meshes,
+                                 unsigned first, unsigned last, const CGrowableArray<GMatrix>& palette,
+                                 const CGrowableArray<IVertexBuffer*>& outputs, const StreamLists& lists,
+                                 const GMatrix& world, uint32_t flags) {
+  CRenderDevice* device = context.GetRenderDevice();
+  if (!device) return;
+  device->SetTransform(TRANSFORM_WORLD, world);
+  CMaterial* overrideMaterial =
+      (flags & CModel3d::RENDER_OVERRIDE_MATERIAL) ? device->GetOverrideMaterial() : nullptr;
+  for (unsigned int i = first; i < last && i < meshes.size() && i < outputs.size() && i < lists.size(); ++i) {
+    CMesh* mesh = meshes[i];
+    const auto* data = mesh ? dynamic_cast<const CAnimateData*>(mesh->GetAnimateData()) : nullptr;
+    if (!data || !outputs[i]) continue;
+    data->DoSoftwareSkinning(palette, *outputs[i]);
+    mesh->Render(context, overrideMaterial, nullptr, &lists[i]);
+  }
+  device->SetOverrideMaterial(nullptr);
+}
+
 // ---------------------------------------------------------------- life
 
 CAnimatedModel3d::CAnimatedModel3d()
@@ -60,13 +130,7 @@ CAnimatedModel3d::~CAnimatedModel3d() {
 
 CObject3d* CAnimatedModel3d::Create() { return GMemNew<CAnimatedModel3d>(gmem, __FILE__, __LINE__, __func__); }
 
-void CAnimatedModel3d::ReleaseSoftwareData() {
-  for (unsigned int i = 0; i < m_aStreamLists.size(); ++i)
-    for (unsigned int j = 0; j < m_aStreamLists[i].size(); ++j)
-      if (m_aStreamLists[i][j]) m_aStreamLists[i][j]->Release();
-  m_aStreamLists.clear();
-  m_apOutputBuffers.clear();
-}
+void CAnimatedModel3d::ReleaseSoftwareData() { AnimatedModelSoftware::Release(m_apOutputBuffers, m_aStreamLists); }
 
 void CAnimatedModel3d::SetSkeleton(CSkeleton* skeleton, bool useLocalBone) {
   if (skeleton == m_pSkeleton) return;
@@ -90,20 +154,10 @@ void CAnimatedModel3d::Render(const CRenderDeviceStateContext& context, const CC
   CRenderDevice* device = context.GetRenderDevice();
   if (!device) return;
   if (m_bCompileAtRenderPass) CompileSkinMatrixPalette(nullptr);
-  const bool software = m_bSoftwareSkinning && m_apMeshes.size() && m_apMeshes[0] &&
-                        dynamic_cast<const CAnimateData*>(m_apMeshes[0]->GetAnimateData()) &&
-                        m_apOutputBuffers.size() == m_apMeshes.size() && m_aStreamLists.size() == m_apMeshes.size();
-  if (software) {
-    device->SetTransform(TRANSFORM_WORLD, GetWorldMatrix());
-    CMaterial* overrideMaterial = (flags & RENDER_OVERRIDE_MATERIAL) ? device->GetOverrideMaterial() : nullptr;
-    for (unsigned int i = 0; i < m_apMeshes.size(); ++i) {
-      CMesh* mesh = m_apMeshes[i];
-      const auto* data = mesh ? dynamic_cast<const CAnimateData*>(mesh->GetAnimateData()) : nullptr;
-      if (!data || !m_apOutputBuffers[i]) continue;
-      data->DoSoftwareSkinning(m_aPalette, *m_apOutputBuffers[i]);
-      mesh->Render(context, overrideMaterial, nullptr, &m_aStreamLists[i]);
-    }
-    device->SetOverrideMaterial(nullptr);
+  if (m_bSoftwareSkinning &&
+      AnimatedModelSoftware::Usable(m_apMeshes, 0, m_apMeshes.size(), m_apOutputBuffers, m_aStreamLists)) {
+    AnimatedModelSoftware::Draw(context, m_apMeshes, 0, m_apMeshes.size(), m_aPalette, m_apOutputBuffers,
+                                m_aStreamLists, GetWorldMatrix(), flags);
   } else {
     device->SetSkinMatrixPalette(&m_aPalette);
     CModel3d::Render(context, camera, flags);
@@ -112,35 +166,8 @@ void CAnimatedModel3d::Render(const CRenderDeviceStateContext& context, const CC
 }
 
 bool CAnimatedModel3d::CreateSoftwareSkinData(uint32_t classId, uint32_t, uint32_t) {
-  if (m_apOutputBuffers.size() || m_aStreamLists.size() || m_apMeshes.empty()) return false;
-  for (unsigned int i = 0; i < m_apMeshes.size(); ++i)
-    if (!m_apMeshes[i] || !dynamic_cast<const CAnimateData*>(m_apMeshes[i]->GetAnimateData())) return false;
-  static const SVertexElement kOutput[] = {
-      {0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0}, {12, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0}, kVertexElementEnd};
-  if (!m_aStreamLists.resize(m_apMeshes.size()) || !m_apOutputBuffers.reserve(m_apMeshes.size())) {
-    ReleaseSoftwareData();
-    return false;
-  }
-  for (unsigned int i = 0; i < m_apMeshes.size(); ++i) {
-    const CMesh* mesh = m_apMeshes[i];
-    IVertexBuffer* output = CVertexBufferManager::Create(classId, mesh->GetNumVertices(), kOutput, MEMPOOL_DEFAULT);
-    if (!output || output->GetElementSize() != 24) {
-      if (output) output->Release();
-      ReleaseSoftwareData();
-      return false;
-    }
-    m_apOutputBuffers.push_back(output);
-    m_aStreamLists[i].push_back(output);  // the list holds its only reference
-    const CGrowableArray<IVertexBuffer*>& streams = mesh->GetVertexBuffers();
-    for (unsigned int s = 0; s < streams.size(); ++s) {
-      IVertexBuffer* stream = streams[s];
-      if (!stream || stream->Has(DECLUSAGE_POSITION, 0) || stream->Has(DECLUSAGE_BLENDWEIGHT, 0) ||
-          stream->Has(DECLUSAGE_BLENDINDICES, 0) || stream->Has(DECLUSAGE_NORMAL, 0))
-        continue;
-      if (m_aStreamLists[i].push_back(stream)) stream->AddRef();
-    }
-  }
-  return true;
+  if (m_apOutputBuffers.size() || m_aStreamLists.size()) return false;
+  return AnimatedModelSoftware::Build(m_apMeshes, classId, m_apOutputBuffers, m_aStreamLists);
 }
 
 void CAnimatedModel3d::ComputeWorldBoundingSphere(CBoundingSphere& out, bool centreOnly) const {

@@ -99,4 +99,25 @@ void Compile(CGrowableArray<GMatrix>& palette, const CSkeleton* skeleton, bool u
 bool RootTransform(GMatrix& out, const CSkeleton* skeleton, const GMatrix& world);
 }  // namespace AnimatedModelPalette
 
+// Skinning on the processor, shared by the animated models: per mesh of a
+// mesh list an output buffer and a stream list (the output buffer first,
+// then the mesh's streams without position, blend or normal data).
+namespace AnimatedModelSoftware {
+using StreamLists = CGrowableArray<CGrowableArray<IVertexBuffer*>>;
+// False (nothing built) unless every mesh has skinning data.
+bool Build(const CGrowableArray<CMesh*>& meshes, uint32_t classId, CGrowableArray<IVertexBuffer*>& outputs,
+           StreamLists& lists);
+// Drops the lists' references and empties both lists.
+void Release(CGrowableArray<IVertexBuffer*>& outputs, StreamLists& lists);
+// Whether meshes [first, last) can be drawn this way: built data for every
+// mesh of the list and skinning data on the first of the range.
+bool Usable(const CGrowableArray<CMesh*>& meshes, unsigned first, unsigned last,
+            const CGrowableArray<IVertexBuffer*>& outputs, const StreamLists& lists);
+// Skins and draws meshes [first, last) with world as the device's world
+// transform; clears the device's override material afterwards.
+void Draw(const CRenderDeviceStateContext& context, const CGrowableArray<CMesh*>& meshes, unsigned first,
+          unsigned last, const CGrowableArray<GMatrix>& palette, const CGrowableArray<IVertexBuffer*>& outputs,
+          const StreamLists& lists, const GMatrix& world, uint32_t flags);
+}  // namespace AnimatedModelSoftware
+
 }  // namespace ORV

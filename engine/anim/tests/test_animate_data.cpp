@@ -4,12 +4,15 @@
 // mesh copy), and the record's round trip.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/anim/AnimateData.h"
 #include "engine/anim/tests/AnimTestSupport.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/anim/SkeletonManager.h"
 #include "engine/render/Material.h"
+#include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
@@ -185,6 +188,52 @@ TEST_F(AnimateDataTest, SoftwareSkinnedModelDrawsItsOwnOutputBuffer) {
   mesh->Release();
   positions->Release();
   uv->Release();
+}
+
+TEST_F(AnimateDataTest, SoftwareSkinnedLODModelSkinsOnlyTheDrawnLevel) {
+  auto* model = static_cast<AnimatedLODModel3d*>(AnimatedLODModel3d::Create());
+  std::vector<Object*> held;
+  for (float end : {10.0f, 20.0f}) {
+    CMesh* mesh = CMeshManager::Create();
+    IVertexBuffer* positions = Buffer({{{1, 0, 0}, {0, 0, 1}}, {{2, 0, 0}, {0, 0, 1}}});
+    mesh->AddVertexBuffer(positions);
+    auto* data = static_cast<CAnimateData*>(CAnimateData::Create());
+    CGrowableArray<CAnimateData::SK_OneBone> one;
+    one.push_back({0, 0, 2, 2});
+    data->SetOneBoneEntries(one, positions);
+    mesh->SetAnimateData(data);
+    CGrowableArray<CMesh*> level;
+    level.push_back(mesh);
+    model->AddLODLevel(level, end, false);
+    held.insert(held.end(), {mesh, positions, data});
+  }
+  CSkeleton* skeleton = CSkeletonManager::Create();
+  CBone* bone = static_cast<CBone*>(CBone::Create());
+  GMatrix up(IdentityFlag);
+  up.SetTranslation(GVector3(0, 5, 0));
+  bone->SetLocalMatrix(up);
+  skeleton->AddBone(bone);
+  model->SetSkeleton(0, skeleton, false);
+  model->SetSkeleton(1, skeleton, false);
+  model->EnableSoftwareSkinning(true);
+  ASSERT_TRUE(model->CreateSoftwareSkinData(ClassId::CDX9VertexBuffer, 1, 1));
+  ASSERT_EQ(2u, model->GetOutputBuffers().size());
+  model->SetActiveLOD(1);
+  {
+    CRenderDeviceStateContext context(device_);
+    model->Render(context, nullptr, 0);
+  }
+  EXPECT_EQ(nullptr, device_->GetSkinMatrixPalette());
+  for (unsigned level = 0; level < 2; ++level) {
+    const auto* f = static_cast<const float*>(model->GetOutputBuffers()[level]->Lock(BUFFERLOCK_READONLY));
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(level == 1 ? 5.0f : 0.0f, f[1]) << level;
+    model->GetOutputBuffers()[level]->Unlock();
+  }
+  model->Release();
+  skeleton->Release();
+  bone->Release();
+  for (Object* o : held) o->Release();
 }
 
 }  // namespace
