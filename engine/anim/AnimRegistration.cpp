@@ -75,9 +75,9 @@ void RegisterAnimationArchiveTypes() {
   RegisterAnimAbstract<CAnimator::IBTechnique>(registry, ClassId::CAnimator_IBTechnique, "IBTechnique");
   RegisterAnimCounted<CAnimator::CDefaultBTechnique>(registry, ClassId::CAnimator_CDefaultBTechnique,
                                                      "DefaultBTechniq");
-  RegisterAnimCounted<CBone>(registry, ClassId::CBone, "CBone");
+  RegisterAnimCounted<CBone>(registry, ClassId::CBone, nullptr);
   RegisterAnimCounted<CSkeleton>(registry, ClassId::CSkeleton, "CSkeleton");
-  RegisterAnimManager<CSkeletonManager, ClassId::CSkeletonManager>(registry, "SkeletonManager");
+  RegisterAnimManager<CSkeletonManager, ClassId::CSkeletonManager>(registry, nullptr);
   RegisterAnimCounted<CAnimateData>(registry, ClassId::CAnimateData, "CAnimateData");
 }
 

@@ -405,5 +405,39 @@ TEST_F(AnimTrackTest, BezierC1RecordCarriesOneMoreWordThanHermite) {
   bezier->Release();
 }
 
+// Each key takes its fields' bytes in the record: an empty track and a
+// one-key track differ by exactly one key.
+TEST_F(AnimTrackTest, RecordsCarryEachKeyInItsFileSize) {
+  const struct {
+    uint32_t classId;
+    size_t keyBytes;
+  } table[] = {{ClassId::CAnimTrackEulerLinear, 28},        {ClassId::CAnimTrackEulerHermiteC1, 52},
+               {ClassId::CAnimTrackEulerBezierC1, 52},      {ClassId::CAnimTrackEulerBezierC0Point3, 124},
+               {ClassId::CAnimTrackQuaternionLinear, 32}, {ClassId::CAnimTrackQuaternionCubic, 76}};
+  for (const auto& row : table) {
+    IAnimTrack* empty = CAnimTrackManager::Create(row.classId);
+    IAnimTrack* one = nullptr;
+    for (IAnimTrack* track : OneTrackOfEachKind()) {
+      if (track->GetClassId() == row.classId && !one) {
+        one = track;
+        while (static_cast<IAnimTrackKeyFramed*>(one)->GetKeyFramesNumber() > 1)
+          static_cast<IAnimTrackKeyFramed*>(one)->RemoveKeyFrame(1);
+      } else {
+        track->Release();
+      }
+    }
+    ASSERT_NE(nullptr, one);
+    const animtest::Bytes a = animtest::Save(empty, ClassId::IAnimTrack);
+    const animtest::Bytes b = animtest::Save(one, ClassId::IAnimTrack);
+    EXPECT_EQ(a.size() + row.keyBytes, b.size()) << std::hex << row.classId;
+    IAnimTrackKeyFramed* back = animtest::Load<IAnimTrackKeyFramed>(a, ClassId::IAnimTrack);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(0u, back->GetKeyFramesNumber());
+    back->Release();
+    empty->Release();
+    one->Release();
+  }
+}
+
 }  // namespace
 }  // namespace ORV
