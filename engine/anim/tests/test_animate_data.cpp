@@ -133,6 +133,38 @@ TEST_F(AnimateDataTest, CopiesAndRecordsCarryEverything) {
   copy->Release();
 }
 
+// Cut short at every byte and hit at every byte, the record fails cleanly;
+// whatever loads skins without reaching past its palette or buffers.
+TEST_F(AnimateDataTest, DamagedRecordsNeverReachPastTheirBuffers) {
+  CAnimateData* data = ThreeVertexData();
+  const animtest::Bytes bytes = animtest::Save(data, ClassId::CAnimateData);
+  data->Release();
+  IVertexBuffer* target = Buffer({{}, {}, {}});
+  const CGrowableArray<GMatrix> palette = Palette();
+  // The record, then the archive's end: eARCHIVE_END only for a whole file.
+  auto attempt = [&](const animtest::Bytes& input) {
+    MemoryInputStream in(input.data(), static_cast<unsigned>(input.size()));
+    Archive reader;
+    if (reader.BeginLoad(in) != eARCHIVE_OK) return reader.GetLastResult();
+    CAnimateData* back = nullptr;
+    reader.LoadObject(back, ClassId::CAnimateData);
+    if (back && reader.GetLastResult() == eARCHIVE_OK) back->DoSoftwareSkinning(palette, *target);
+    const eArchiveResult result = reader.GetLastResult() == eARCHIVE_OK ? reader.LoadAll() : reader.GetLastResult();
+    reader.Clear();
+    return result;
+  };
+  ASSERT_EQ(eARCHIVE_END, attempt(bytes));
+  for (size_t length = 0; length < bytes.size(); ++length)
+    EXPECT_NE(eARCHIVE_END, attempt(animtest::Bytes(bytes.begin(), bytes.begin() + length))) << length;
+  for (size_t at = 0; at < bytes.size(); ++at)
+    for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(bytes[at] ^ 0x80)}) {
+      animtest::Bytes bad = bytes;
+      bad[at] = value;
+      attempt(bad);  // any result; the sanitizers watch
+    }
+  target->Release();
+}
+
 TEST_F(AnimateDataTest, SoftwareSkinnedModelDrawsItsOwnOutputBuffer) {
   // A mesh of two vertices on bone 0, with a texture-coordinate stream.
   CMesh* mesh = CMeshManager::Create();
