@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/anim/AnimateData.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
@@ -459,9 +460,13 @@ bool CMesh::Copy(CMesh& target, CWorld*) const {
   t.m_oName = m_oName;
   t.m_aJointIndices = m_aJointIndices;
   t.m_oLocalSphere = m_oLocalSphere;
-  // The skinning data is read-only once prepared: the copy shares it until
-  // the animation code gives it a copy operation of its own.
-  t.SetAnimateData(m_pAnimateData);
+  // A copy skins into buffers of its own: it gets its own skinning data.
+  t.SetAnimateData(nullptr);
+  if (const CAnimateData* data = dynamic_cast<const CAnimateData*>(m_pAnimateData)) {
+    CAnimateData* copy = static_cast<CAnimateData*>(CAnimateData::Create());
+    if (copy && data->Copy(*copy)) t.SetAnimateData(copy);
+    if (copy) copy->Release();
+  }
   t.m_afTSlope[0] = m_afTSlope[0];
   t.m_afTSlope[1] = m_afTSlope[1];
   t.DropDeclaration();

@@ -1,6 +1,9 @@
 #include "engine/scene/SceneRegistration.h"
 
+#include "engine/anim/AnimRegistration.h"
 #include "engine/scene/AmbientLight.h"
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
 #include "engine/scene/LODModel3d.h"
@@ -26,7 +29,10 @@ void RegisterSceneClasses() {
     objects->Register(ClassId::CCamera, &CCamera::Create);
     objects->Register(ClassId::CModel3d, &CModel3d::Create);
     objects->Register(ClassId::CLODModel3d, &CLODModel3d::Create);
+    objects->Register(ClassId::CAnimatedModel3d, &CAnimatedModel3d::Create);
+    objects->Register(ClassId::AnimatedLODModel3d, &AnimatedLODModel3d::Create);
   }
+  RegisterAnimationClasses();
   if (TRegistry<IRenderCamera>* cameras = TRegistry<IRenderCamera>::GetInstance())
     cameras->Register(ClassId::CCamera, &CCamera::CreateRenderCamera);
 }
@@ -62,6 +68,9 @@ void RegisterSceneArchiveTypes() {
   registry.Register(meshes);
   RegisterCounted<CModel3d>(registry, ClassId::CModel3d, "CModel3d");
   RegisterCounted<CLODModel3d>(registry, ClassId::CLODModel3d, "CLODModel3d");
+  RegisterCounted<CAnimatedModel3d>(registry, ClassId::CAnimatedModel3d, "CAnimatedModel3d");
+  RegisterCounted<AnimatedLODModel3d>(registry, ClassId::AnimatedLODModel3d, "AnimatedLODModel");
+  RegisterAnimationArchiveTypes();
 }
 
 }  // namespace ORV

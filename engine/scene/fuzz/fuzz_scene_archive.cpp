@@ -1,13 +1,19 @@
 // libFuzzer target: scene records in "GARCHIVE" stream archives from
 // outside: scene objects with their hierarchies and user data, lights of
 // every kind, object managers, meshes, mesh managers, models and LOD
-// models. Reads the input through a seekable memory
+// models, animated models, and the animation records: tracks, animations,
+// animators and skeletons with their bones and managers. Reads the input through a seekable memory
 // stream and through one that can neither seek nor tell its size.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/anim/AnimationManager.h"
+#include "engine/anim/AnimatorManager.h"
+#include "engine/anim/SkeletonManager.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/Objects3dManager.h"
@@ -28,6 +34,55 @@ void Touch(CObject3d* object) {
   if (auto* lod = dynamic_cast<CLODModel3d*>(object)) {
     CGrowableArray<CMesh*> meshes;
     for (unsigned level = 0; level <= lod->GetNumLODs(); ++level) lod->GetLODMeshes(level, meshes);
+  }
+  CBoundingSphere sphere(GVector3(0, 0, 0), 0.0f);
+  if (auto* animated = dynamic_cast<CAnimatedModel3d*>(object)) {
+    animated->CompileSkinMatrixPalette(nullptr);
+    animated->ComputeWorldBoundingSphere(sphere, false);
+  }
+  if (auto* animatedLod = dynamic_cast<AnimatedLODModel3d*>(object)) {
+    for (unsigned level = 0; level <= animatedLod->GetNumLODs(); ++level)
+      animatedLod->CompileSkinMatrixPalette(level, nullptr);
+    animatedLod->ComputeWorldBoundingSphere(sphere, false);
+  }
+}
+
+// Plays animators forwards and backwards and compiles skeletons' palettes.
+void TouchAnimation(Archive& reader) {
+  CAnimatorManager* animators = nullptr;
+  reader.LoadObject(animators, ClassId::CAnimatorManager);
+  if (animators) {
+    for (unsigned i = 0; i < animators->GetSize(); ++i)
+      if (CAnimator* animator = animators->GetAt(i)) {
+        animator->Play(CAnimator::PLAY_LOOP);
+        animator->Update(0.37f);
+        animator->Play(CAnimator::PLAY_REVERSE);
+        animator->Update(5.0f);
+      }
+    GMemDelete(gmem, animators);
+  }
+  CSkeletonManager* skeletons = nullptr;
+  reader.LoadObject(skeletons, ClassId::CSkeletonManager);
+  if (skeletons) {
+    for (unsigned i = 0; i < skeletons->GetSize(); ++i)
+      if (CSkeleton* skeleton = skeletons->GetAt(i)) {
+        CGrowableArray<GMatrix> palette(skeleton->GetBonesNumber() + 1);
+        skeleton->CompileSkinMatrixPalette(palette, 1);
+      }
+    GMemDelete(gmem, skeletons);
+  }
+  CAnimationManager* animations = nullptr;
+  reader.LoadObject(animations, ClassId::CAnimationManager);
+  if (animations) {
+    CGrowableArray<SAnimSRT> poses;
+    SAnimSRT scratch;
+    for (unsigned i = 0; i < animations->GetSize(); ++i)
+      if (CAnimation* animation = animations->GetAt(i)) {
+        poses.resize(animation->GetTargetsNumber());
+        animation->UpdateOverwrite(poses, animation->GetStartTime());
+        animation->UpdateBlend(poses, animation->GetEndTime(), 0.5f, scratch);
+      }
+    GMemDelete(gmem, animations);
   }
 }
 
@@ -54,6 +109,7 @@ void Load(InputStream& in) {
       }
     GMemDelete(gmem, meshes);
   }
+  TouchAnimation(reader);
   reader.LoadAll();
   reader.EndLoad();
 }

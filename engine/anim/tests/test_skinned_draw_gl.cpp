@@ -1,0 +1,188 @@
+// A skinned model on the headless OpenGL device (64 x 64), read back: two
+// quads of one mesh, each bound to one bone of a two-bone skeleton, drawn
+// with the skinning-lighting material. An animator turns the second bone a
+// quarter turn about Z: its quad moves, the other stays.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/anim/AnimTrackQuaternion.h"
+#include "engine/anim/AnimationManager.h"
+#include "engine/anim/AnimatorManager.h"
+#include "engine/anim/SkeletonManager.h"
+#include "engine/render/IndexBuffer.h"
+#include "engine/render/SkinningLightingEffectMaterial.h"
+#include "engine/render/VertexBuffer.h"
+#include "engine/render/tests/MaterialTestSupport.h"
+#include "engine/scene/AnimatedModel3d.h"
+#include "engine/scene/MeshManager.h"
+#include "engine/scene/SceneRegistration.h"
+
+namespace ORV {
+namespace {
+
+constexpr unsigned kSide = 64;
+constexpr uint32_t kBlack = 0xFF000000u, kBlue = 0xFF0000FFu;
+
+// Position, normal, colour, texture coordinate, blend weights, blend indices.
+const SVertexElement kSkinnedElements[] = {
+    {0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0},     {12, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0},
+    {24, DECLTYPE_FLOAT4, DECLUSAGE_COLOR, 0},       {40, DECLTYPE_FLOAT2, DECLUSAGE_TEXCOORD, 0},
+    {48, DECLTYPE_FLOAT4, DECLUSAGE_BLENDWEIGHT, 0}, {64, DECLTYPE_FLOAT4, DECLUSAGE_BLENDINDICES, 0},
+    {0, DECLTYPE_UNUSED, DECLUSAGE_UNUSED, 0}};
+
+class SkinnedDrawGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResourceCacheTestAccess::Fresh();
+    pl::gfx::PresentParams pp;
+    pp.backBufferWidth = kSide;
+    pp.backBufferHeight = kSide;
+    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
+    std::string reason;
+    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
+      GTEST_SKIP() << "no headless OpenGL: " << reason;
+    RegisterMaterialArchiveTypes();
+    RegisterSceneClasses();
+    device_ = new CRenderDevice;
+    pl::gfx::SurfaceDesc desc{};
+    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
+    CRenderDevice::OnResetDevice(native_, &desc, device_);
+    device_->SetRenderState(RS_CULLMODE, V(CULL_NONE), 0);
+    for (eTransformType t : {TRANSFORM_WORLD, TRANSFORM_VIEW, TRANSFORM_PROJECTION})
+      device_->SetTransform(t, GMatrix(IdentityFlag));
+    std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + "SKINNINGLIGHTING.FXOBJ");
+    ASSERT_FALSE(bytes.empty()) << "the skinning effect under " << effect_test::ShadersDir();
+    folder_.Write("Media/Shaders/SKINNINGLIGHTING.FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  void TearDown() override {
+    for (Object* o : owned_) o->Release();
+    if (device_) {
+      device_->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
+      device_->SetIndexBuffer(nullptr);
+      CRenderDevice::OnLostDevice(device_);
+      CRenderDevice::OnDestroyDevice(device_);
+      delete device_;
+    }
+    pl::gfx::SafeRelease(native_);
+    ResourceCacheTestAccess::Fresh();
+  }
+
+  // Two quads (clip space, y -0.25 to 0.25): x -0.75 to -0.25 on bone 0,
+  // x 0.25 to 0.75 on bone 1.
+  CMesh* TwoBoneMesh(CMaterial* material) {
+    IVertexBuffer* vertices = CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, 8, kSkinnedElements, MEMPOOL_MANAGED);
+    auto* v = static_cast<float*>(vertices->Lock(BUFFERLOCK_WRITE));
+    EXPECT_NE(nullptr, v);
+    for (int q = 0; q < 2; ++q) {
+      const float x0 = q ? 0.25f : -0.75f, x1 = x0 + 0.5f;
+      const float corners[4][2] = {{x0, -0.25f}, {x1, -0.25f}, {x0, 0.25f}, {x1, 0.25f}};
+      for (int i = 0; i < 4; ++i) {
+        const float vertex[20] = {corners[i][0], corners[i][1], 0.5f, 0, 0, -1, 1, 1, 1, 1, 0.5f, 0.5f, 1, 0, 0, 0,
+                                  float(q), 0, 0, 0};
+        if (v) std::memcpy(v + (q * 4 + i) * 20, vertex, sizeof vertex);
+      }
+    }
+    vertices->Unlock();
+    IIndexBuffer* indices = CIndexBufferManager::Create(CDX9IndexBuffer16::kClassId, 12, MEMPOOL_MANAGED);
+    EXPECT_NE(nullptr, indices->Lock(BUFFERLOCK_WRITE));
+    const unsigned list[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    for (unsigned i = 0; i < 12; ++i) indices->SetIndex(i, list[i]);
+    indices->Unlock();
+    CMesh* mesh = CMeshManager::Create();
+    mesh->SetType(MESHPRIMITIVE_TRIANGLELIST);
+    mesh->AddVertexBuffer(vertices);
+    mesh->AddIndexBuffer(indices);
+    mesh->AddMaterial(material);
+    vertices->Release();
+    indices->Release();
+    owned_.push_back(mesh);
+    return mesh;
+  }
+
+  void Draw(const CObject3d& object) {
+    device_->ClearRenderTarget(3, GColor(kBlack), 1.0f, 0);
+    device_->BeginScene("");
+    {
+      CRenderDeviceStateContext context(device_);
+      object.Render(context, nullptr, 0);
+    }
+    device_->EndScene();
+  }
+
+  // The pixel at clip-space (x, y).
+  uint32_t At(float x, float y) {
+    const unsigned px = static_cast<unsigned>((x + 1) / 2 * kSide), py = static_cast<unsigned>((1 - y) / 2 * kSide);
+    pl::gfx::ISurface* bb = nullptr;
+    native_->GetBackBuffer(0, 0, &bb);
+    pl::gfx::LockedRect r;
+    uint32_t value = 0;
+    if (pl::gfx::Succeeded(bb->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
+      std::memcpy(&value, static_cast<uint8_t*>(r.bits) + static_cast<size_t>(py) * r.pitch + px * 4, 4);
+      bb->UnlockRect();
+    }
+    bb->Release();
+    return value;
+  }
+
+  ScratchDataFolder folder_;
+  pl::gfx::IDevice* native_ = nullptr;
+  CRenderDevice* device_ = nullptr;
+  std::vector<Object*> owned_;
+};
+
+TEST_F(SkinnedDrawGLTest, TurningTheSecondBoneMovesOnlyItsVertices) {
+  auto* material = dynamic_cast<CSkinningLightingEffectMaterial*>(
+      CMaterialManager::Create(ClassId::CSkinningLightingEffectMaterial));
+  ASSERT_NE(nullptr, material);
+  owned_.push_back(material);
+  ASSERT_TRUE(material->LoadEffect(TString<char>("SkinningLighting.fxobj")));
+  material->SelectTechniqueByName(TString<char>("Material"));
+  material->SetAmbient(GColor(0, 0, 255, 255), 0);
+
+  auto* model = static_cast<CAnimatedModel3d*>(CAnimatedModel3d::Create());
+  owned_.push_back(model);
+  model->AddMesh(TwoBoneMesh(material), true);
+  CSkeleton* skeleton = CSkeletonManager::Create();
+  owned_.push_back(skeleton);
+  CBone* bones[2];
+  for (CBone*& bone : bones) {
+    bone = static_cast<CBone*>(CBone::Create());
+    skeleton->AddBone(bone);
+    bone->Release();
+  }
+  model->SetSkeleton(skeleton, false);
+
+  Draw(*model);
+  EXPECT_EQ(kBlue, At(-0.5f, 0));
+  EXPECT_EQ(kBlue, At(0.5f, 0));
+  EXPECT_EQ(kBlack, At(0, 0.5f));
+  EXPECT_EQ(nullptr, device_->GetSkinMatrixPalette()) << "the palette is lent for the draw only";
+
+  auto* track = static_cast<CAnimTrackQuaternionLinear*>(CAnimTrackQuaternionLinear::Create());
+  GQuaternion quarter;
+  quarter.BuildRotationRad(GVector3(0, 0, 1), 1.5707964f);
+  const SQuaternionLinearKeyFrame keys[2] = {{GQuaternion(0, 0, 0, 1), GVector3(0, 0, 0), 0.0f},
+                                             {quarter, GVector3(0, 0, 0), 1.0f}};
+  track->SetKeyFrames(keys, 2);
+  CAnimation* turn = CAnimationManager::Create();
+  owned_.push_back(turn);
+  turn->AddAnimTrack(track, 0);
+  track->Release();
+  CAnimator* animator = CAnimatorManager::Create();
+  owned_.push_back(animator);
+  animator->AddAnimation(turn, 1.0f);
+  ASSERT_TRUE(animator->SetTarget(0, bones[1]));
+  animator->Play(0);
+  animator->Update(1.0f);
+
+  // The right quad turned about the origin now stands above it.
+  Draw(*model);
+  EXPECT_EQ(kBlue, At(-0.5f, 0));
+  EXPECT_EQ(kBlack, At(0.5f, 0));
+  EXPECT_EQ(kBlue, At(0, 0.5f));
+}
+
+}  // namespace
+}  // namespace ORV
