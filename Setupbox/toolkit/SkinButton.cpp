@@ -66,15 +66,21 @@ void CxSkinButton::SetSkinBitmaps(const Surface* normal, const Surface* pressed,
 void CxSkinButton::SetCheck(int check) {
   bool now = check != 0 && kind_ != kPush;
   checked_ = now;
+  static uintptr_t serial = 0;
+  if (checked_) checkSerial_ = ++serial;
   if (checked_ && kind_ == kRadio) {
     for (CWnd* w : GroupMembers())
-      if (w != this) w->PostMessage(kMsgGroupUncheck);
+      if (w != this) w->PostMessage(kMsgGroupUncheck, checkSerial_);
   }
   Invalidate();
 }
 
 intptr_t CxSkinButton::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   if (msg == kMsgGroupUncheck) {
+    // The message carries when its sender was checked. One older than
+    // this button's own check is stale: of two radio buttons checked in one
+    // turn of the loop, the later stays checked.
+    if (wParam && wParam < checkSerial_) return 0;
     if (checked_) {
       checked_ = false;
       Invalidate();

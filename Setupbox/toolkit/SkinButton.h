@@ -54,6 +54,7 @@ class CxSkinButton : public CButton {
   int kind_ = kPush;
   bool hover_ = false;
   bool mouseDown_ = false;
+  uintptr_t checkSerial_ = 0;  // when it was last checked
   const Surface* normal_ = nullptr;
   const Surface* pressed_ = nullptr;
   const Surface* disabled_ = nullptr;
