@@ -50,6 +50,9 @@ std::unique_ptr<SurfaceWindow> SurfaceWindow::Create(const char* title, int widt
     if (error) *error = "empty window";
     return nullptr;
   }
+  // The picture goes straight to the window's own frame buffer: no GPU
+  // renderer (and no graphics driver loaded) for a dialog drawn in memory.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
