@@ -13,6 +13,7 @@
 //   vgrad <x> <y> <w> <h> <top colour> <bottom colour>
 //   frame <x> <y> <w> <h> <thickness> <colour>
 //   line <x0> <y0> <x1> <y1> <thickness> <colour>
+//   corners <radius> <colour>       paints the bitmap's corners outside a rounding
 //   text <x> <y> <w> <h> <font id> <colour> <left|center|right> "<text>"
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -186,6 +187,14 @@ int main(int argc, char** argv) {
           int cx = x < r ? r - x : x >= w - r ? x - (w - r - 1) : 0;
           int cy = y < r ? r - y : y >= h - r ? y - (h - r - 1) : 0;
           if (cx * cx + cy * cy <= r * r) current->Set(x0 + x, y0 + y, c1);
+        }
+    } else if (op == "corners" && args.size() == 2 && DlgartColour(args[1], &c1)) {
+      const int w = current->Width(), h = current->Height(), r = num(0);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int cx = x < r ? r - x : x >= w - r ? x - (w - r - 1) : 0;
+          int cy = y < r ? r - y : y >= h - r ? y - (h - r - 1) : 0;
+          if (cx && cy && cx * cx + cy * cy > r * r) current->Set(x, y, c1);
         }
     } else if (op == "vgrad" && args.size() == 6 && DlgartColour(args[4], &c1) && DlgartColour(args[5], &c2)) {
       int h = num(3);
