@@ -339,3 +339,36 @@ TEST_F(SkinnedControls, DropDownList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host kept past its window, and controls destroyed while they hold the
+// focus, the capture or a posted message: nothing reaches a dead window.
+TEST(WindowLifetimes, NothingReachesADestroyedWindow) {
+  std::unique_ptr<sbx::WindowHost> host;
+  {
+    sbx::CDialogSK dialog;
+    dialog.Create(nullptr, 1, sbx::RectXYWH(0, 0, 50, 50), sbx::kWsVisible);
+    host = std::make_unique<sbx::WindowHost>(&dialog);
+    {
+      sbx::CxSkinButton b;
+      b.Create(&dialog, 2, sbx::RectXYWH(0, 0, 20, 20), sbx::kWsChild | sbx::kWsVisible | 0x9);
+      host->MouseMove(5, 5);
+      host->MouseDown(5, 5);  // focus and capture
+      b.PostMessage(sbx::kMsgGroupUncheck);
+      b.SetTimer(3, 1);
+    }
+    EXPECT_EQ(host->Focus(), nullptr);
+    EXPECT_EQ(host->Capture(), nullptr);
+    host->RunDue();
+    host->MouseUp(5, 5);
+    dialog.SetTimer(1, 1);
+  }
+  host->Paint();
+  host->RunDue();
+  host->MouseMove(1, 1);
+  host->KeyDown(sbx::kVkTab);
+  EXPECT_EQ(host->WindowFromPoint(1, 1), nullptr);
+}
+
+}  // namespace

@@ -11,7 +11,16 @@ namespace sbx {
 WindowHost::WindowHost(CWnd* root) : root_(root) { root_->host_ = this; }
 
 WindowHost::~WindowHost() {
-  if (root_->host_ == this) root_->host_ = nullptr;
+  if (root_ && root_->host_ == this) root_->host_ = nullptr;
+}
+
+void WindowHost::RootGone() {
+  Forget(root_);
+  focus_ = capture_ = hover_ = nullptr;
+  timers_.clear();
+  posted_.clear();
+  window_.reset();
+  root_ = nullptr;
 }
 
 bool WindowHost::IsLive(const CWnd* w) const {
@@ -31,7 +40,7 @@ void WindowHost::Forget(CWnd* w) {
 }
 
 void WindowHost::Paint() {
-  if (!dirty_) return;
+  if (!dirty_ || !root_) return;
   dirty_ = false;
   Rect r = root_->GetClientRect();
   if (frame_.Width() != r.Width() || frame_.Height() != r.Height()) {
@@ -65,7 +74,7 @@ CWnd* WindowHost::FindAt(CWnd* w, int x, int y) const {
 }
 
 CWnd* WindowHost::WindowFromPoint(int x, int y) const {
-  if (!root_->IsShown() || !root_->HitTest(x, y)) return nullptr;
+  if (!root_ || !root_->IsShown() || !root_->HitTest(x, y)) return nullptr;
   return FindAt(root_, x, y);
 }
 
@@ -131,7 +140,7 @@ void WindowHost::CollectTabStops(CWnd* w, std::vector<CWnd*>* out) const {
 
 void WindowHost::NextTabStop(bool back) {
   std::vector<CWnd*> stops;
-  CollectTabStops(root_, &stops);
+  if (root_) CollectTabStops(root_, &stops);
   if (stops.empty()) return;
   auto it = std::find(stops.begin(), stops.end(), focus_);
   size_t i = it == stops.end() ? (back ? stops.size() - 1 : 0)
@@ -195,6 +204,7 @@ void WindowHost::RunDue() {
 
 bool WindowHost::OpenSystemWindow(std::string* error) {
   if (window_) return true;
+  if (!root_) return false;
   Rect r = root_->GetClientRect();
   window_ = pl::gfx::SurfaceWindow::Create(pl::ToUtf8(root_->GetWindowText().c_str()).c_str(), r.Width(), r.Height(),
                                            error);
@@ -237,7 +247,7 @@ bool WindowHost::PumpSystemEvents(int waitMs) {
         for (char16_t c : pl::FromUtf8(e.text)) Char(c);
         break;
       case pl::gfx::SurfaceEvent::Kind::Exposed:
-        root_->OnNcPaint();
+        if (root_) root_->OnNcPaint();
         dirty_ = true;
         break;
       default: break;

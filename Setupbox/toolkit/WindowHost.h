@@ -68,6 +68,7 @@ class WindowHost {
   bool HasTimer(const CWnd* w, int id) const;
   void Post(CWnd* w, uint32_t msg, uintptr_t wParam, intptr_t lParam);
   void Forget(CWnd* w);  // a window is going away
+  void RootGone();       // the root window object is being destroyed
 
   // A system window showing the root, where a display exists. False, with
   // the reason, where none can be made (headless).

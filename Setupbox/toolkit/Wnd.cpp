@@ -6,7 +6,11 @@
 
 namespace sbx {
 
-CWnd::~CWnd() { DestroyWindow(); }
+CWnd::~CWnd() {
+  DestroyWindow();
+  // A host that outlives its window must not reach back into it.
+  if (host_) host_->RootGone();
+}
 
 bool CWnd::Create(CWnd* parent, int id, const Rect& rect, uint32_t style, const std::u16string& text) {
   if (created_) return false;
