@@ -103,6 +103,11 @@ TEST_F(SkinnedControls, ClicksOnTheWhiteOfTheMaskReachTheWindowBelow) {
   below.SetSkinBitmaps(&normal, &pressed, &hover, nullptr);  // rectangular
   MakeButton(above, 12, 50, 40);
   EXPECT_EQ(host->WindowFromPoint(52, 42), &below);
+  // The body drags the dialog; its controls do not.
+  EXPECT_TRUE(host->IsDragPoint(5, 5));
+  EXPECT_FALSE(host->IsDragPoint(80, 55));
+  dialog.m_DragByBody = 0;
+  EXPECT_FALSE(host->IsDragPoint(5, 5));
   EXPECT_EQ(host->WindowFromPoint(80, 55), &above);
   host->MouseDown(52, 42);
   host->MouseUp(52, 42);

@@ -35,6 +35,7 @@ class CDialogSK : public CDialog {
   bool GetSkipErase() const { return skipErase_ != 0; }
   void SetSkipErase(bool skip) { skipErase_ = skip ? 1 : 0; }
 
+  bool DragsByBody() const override { return m_DragByBody != 0; }
   bool OnEraseBkgnd(Canvas& canvas) override;
   void OnNcPaint() override { skipErase_ = 0; }
   void OnTimer(int id) override {

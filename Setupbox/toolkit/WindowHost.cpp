@@ -78,6 +78,11 @@ CWnd* WindowHost::WindowFromPoint(int x, int y) const {
   return FindAt(root_, x, y);
 }
 
+bool WindowHost::IsDragPoint(int x, int y) const {
+  // The body drags the window; controls keep their clicks.
+  return root_ && root_->DragsByBody() && WindowFromPoint(x, y) == root_;
+}
+
 Point WindowHost::ToClient(CWnd* w, int x, int y) const {
   for (CWnd* p = w; p && p != root_; p = p->parent_) {
     x -= p->rect_.left;
@@ -209,11 +214,7 @@ bool WindowHost::OpenSystemWindow(std::string* error) {
   window_ = pl::gfx::SurfaceWindow::Create(pl::ToUtf8(root_->GetWindowText().c_str()).c_str(), r.Width(), r.Height(),
                                            error);
   if (!window_) return false;
-  window_->SetDragTest([this](int x, int y) {
-    // The body drags the window; controls keep their clicks.
-    CWnd* w = WindowFromPoint(x, y);
-    return w == root_;
-  });
+  window_->SetDragTest([this](int x, int y) { return IsDragPoint(x, y); });
   dirty_ = true;
   return true;
 }

@@ -59,6 +59,9 @@ class WindowHost {
   // The window under a point of the root (the root itself, or null outside
   // the root's shape).
   CWnd* WindowFromPoint(int x, int y) const;
+  // Whether a press there drags the system window: the root's own body,
+  // when the root drags by its body.
+  bool IsDragPoint(int x, int y) const;
   CWnd* Focus() const { return focus_; }
   void SetFocus(CWnd* w);
   CWnd* Capture() const { return capture_; }

@@ -137,6 +137,8 @@ class CWnd {
   virtual intptr_t OnMessage(uint32_t /*msg*/, uintptr_t /*wParam*/, intptr_t /*lParam*/) { return 0; }
   // Whether Tab stops here and whether the window takes the focus on a click.
   virtual bool WantsFocus() const { return false; }
+  // Whether a press on the window's own body (not on a control) moves it.
+  virtual bool DragsByBody() const { return false; }
 
   // Tells the parent: command id, notification code.
   void NotifyParent(int code);
