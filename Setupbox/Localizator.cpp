@@ -23,6 +23,20 @@ std::u16string LocalizatorCut(std::u16string text) {
   return text;
 }
 
+// Strict UTF-8 without NUL bytes. The XML reader steps over a multi-byte
+// character by its lead byte alone and would read past a cut-off one.
+bool LocalizatorValidUtf8(const unsigned char* p, size_t n) {
+  for (size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (c == 0 || len == 0 || len > n - i) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace
 
 CKD_Localizator::CKD_Localizator() = default;
@@ -33,11 +47,15 @@ bool CKD_Localizator::Load(const void* data, size_t size) {
   m_pTable.reset();
   m_pLanguage = nullptr;
   m_LanguageId = 0;
-  // TinyXML reads a terminated string: the bytes are copied and ended here.
-  std::string text(static_cast<const char*>(data), size);
   m_pDocument = std::make_unique<TiXmlDocument>();
-  m_pDocument->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (m_pDocument->Error()) {
+  // TinyXML reads a terminated string: the bytes are copied and ended here,
+  // with a few more zeros so that no look-ahead leaves the copy.
+  std::string text(static_cast<const char*>(data), size);
+  const bool valid = LocalizatorValidUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  text.append(8, '\0');
+  if (valid) m_pDocument->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  if (!valid || m_pDocument->Error() || !m_pDocument->RootElement()) {
+    m_pDocument = std::make_unique<TiXmlDocument>();
     m_pTable = std::make_unique<std::map<std::u16string, std::u16string>>();
     return true;
   }

@@ -158,6 +158,8 @@ TEST_F(StringTables, DamagedAndOddDocuments) {
       {"no English, no system language", R"(<T><Language LangID="12"><String ID="A" Value="x"/></Language></T>)",
        "A", "A", 0},
       {"not XML", "<T><Language LangID=", "A", "A", 0},
+      {"cut-off UTF-8 in a name", "<T><Language LangID=\"9\"><String ID=\"A\" Value=\"x\"/><S\xF0\x9F", "A", "A", 0},
+      {"NUL inside", std::string("<T><Language LangID=\"9\"><String ID=\"A\" Value=\"x\"/></Language></T>\0", 66), "A", "A", 0},
       {"empty", "", "A", "A", 0},
       {"long text is cut", "<T><Language LangID=\"9\"><String ID=\"A\" Value=\"" + longText + "\"/></Language></T>",
        "A", std::string(255, 'a'), 0},
