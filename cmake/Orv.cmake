@@ -146,3 +146,14 @@ function(orv_deliverable name)
   target_link_libraries(${name} PRIVATE ${A_LINK} PUBLIC OrvPlatform Threads::Threads)
   target_link_options(${name} PRIVATE ${ORV_NO_UNDEFINED})
 endfunction()
+
+# orv_embed(<target> <symbol> <file>): compiles the bytes of file into target
+# as embedded::<symbol> and embedded::<symbol>_size.
+function(orv_embed target symbol file)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${symbol}.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DNAME=${symbol} -P ${CMAKE_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/EmbedFile.cmake
+    COMMENT "Embedding ${symbol}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -149,6 +149,35 @@ bool PushMouseMotion(int dx, int dy) {
   return Push(e);
 }
 
+bool PushMouseMoveTo(int x, int y) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  return Push(e);
+}
+
+bool PushMouseButtonAt(int sdlButton, bool down, int x, int y, int clicks) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = static_cast<Uint8>(sdlButton);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = static_cast<Uint8>(clicks);
+  e.button.x = x;
+  e.button.y = y;
+  return Push(e);
+}
+
+bool PushText(const char* utf8) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+  return Push(e);
+}
+
 bool PushWheel(int notches) {
   SDL_Event e;
   std::memset(&e, 0, sizeof e);

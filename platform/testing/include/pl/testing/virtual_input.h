@@ -56,5 +56,11 @@ bool PushKey(const char* name, bool down);
 bool PushMouseButton(int sdlButton, bool down);
 bool PushMouseMotion(int dx, int dy);
 bool PushWheel(int notches);
+// Pointer events at a place of a window (pl/gfx/surface_window.h): a move
+// to x, y, and a press or release there (clicks 2: a double click).
+bool PushMouseMoveTo(int x, int y);
+bool PushMouseButtonAt(int sdlButton, bool down, int x, int y, int clicks = 1);
+// Typed text, as a keyboard layout delivers it.
+bool PushText(const char* utf8);
 
 }  // namespace pl::testing
