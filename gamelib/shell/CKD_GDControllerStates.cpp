@@ -34,8 +34,9 @@ void CKD_GDController::COpenPlyx::NotifyEvent(const char* event) {
 void CKD_GDController::COpenPlyx::OpenMovie(const char* context, bool withFactory) {
   if (!m_szFileName) Shell::Report(context, "Set a Flash file name first");
   m_szNotified = nullptr;
-  m_iMovieId =
-      Neighbours().menuPlayer->LoadPage(m_szFileName, m_iOpenArg, withFactory ? m_pfnViewFactory : nullptr, true);
+  KD_PFNViewFactory factory = withFactory ? m_pfnViewFactory : nullptr;
+  m_iMovieId = m_szOpenText ? Neighbours().menuPlayer->LoadPageWithText(m_szFileName, m_szOpenText, factory, true)
+                            : Neighbours().menuPlayer->LoadPage(m_szFileName, m_iOpenArg, factory, true);
   if (m_iMovieId) Neighbours().menuPlayer->SetInputEnabled(m_iMovieId, m_bInputEnabled != 0);
 }
 
