@@ -174,6 +174,8 @@ class FlowScene : public shelltest::FakeRaceScene {
   void LoadTrackEnvironment(int32_t weather) override { m_log->Add("Scene.LoadTrackEnvironment %d", weather); }
   void CreateSceneManagers() override { m_log->Add("Scene.CreateSceneManagers"); }
   bool IsBoxSceneLoaded() override { return boxLoaded; }
+  bool AreResourcesReady() override { return resourcesReady; }
+  bool IsBoxManagerReady() override { return boxReady; }
   int32_t GetBoxState() override { return boxState; }
   void LoadPaddockShow() override { m_log->Add("Scene.LoadPaddockShow"); }
   void CreateBoxWorld() override { m_log->Add("Scene.CreateBoxWorld"); }
@@ -205,6 +207,8 @@ class FlowScene : public shelltest::FakeRaceScene {
   IObject* boxListener = nullptr;
   bool walks = true;
   bool boxLoaded = false;
+  bool resourcesReady = false;
+  bool boxReady = false;
   int32_t boxState = 0;
 
  private:
