@@ -234,6 +234,13 @@ void CKD_GDController::CPlyxPreload::OnEnter() {
   CProceed::OnEnter();
 }
 
+// A graph torn down while the state is entered (the program ends during a
+// race) still gives back what it holds.
+CKD_GDController::CPlyxPreload::~CPlyxPreload() {
+  if (m_poSaveGameMng) CKD_PCSaveGameMng::ReleaseInstance();
+  m_poSaveGameMng = nullptr;
+}
+
 void CKD_GDController::CPlyxPreload::OnExit() {
   if (m_poSaveGameMng) {
     CKD_PCSaveGameMng::ReleaseInstance();

@@ -192,6 +192,7 @@ class CKD_GDController::CLobbyChooser : public CKD_GDController::CProceed {
 // for the state's life, optionally holding the save-game manager.
 class CKD_GDController::CPlyxPreload : public CKD_GDController::CProceed {
  public:
+  ~CPlyxPreload() override;
   void SetLists(const char* files, const char* pages, const char* textures) {
     m_szFilesXml = files;
     m_szPagesXml = pages;

@@ -37,6 +37,7 @@ class GraphWalk : public DialogEnv {
     delete controller;  // the graph goes while the save device is still set up
     controller = nullptr;
     CKD_PCProfileMng::DestroyInstance();  // the next controller starts without a profile
+    app.background.m_poCurrentBackground = nullptr;  // it named a state of the graph just gone
     CKD_PCSaveGameMng::UseDevice(nullptr);
     CKD_SaveMngBase::SetMasterDataObject(nullptr);
     CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(-1.0);
