@@ -245,6 +245,10 @@ class FlowMenu : public shelltest::FakeMenuPlayer {
     m_log->Add("Menu.LoadPage %s %d %s", file ? file : "(null)", arg, factory ? "factory" : "default");
     return file && loads ? ++nextId : 0;
   }
+  int32_t LoadPageWithText(const char* file, const char* arg, KD_PFNViewFactory factory, bool) override {
+    m_log->Add("Menu.LoadPage %s \"%s\" %s", file ? file : "(null)", arg ? arg : "", factory ? "factory" : "default");
+    return file && loads ? ++nextId : 0;
+  }
   void SetInputEnabled(int32_t id, bool enabled) override {
     m_log->Add("Menu.SetInputEnabled %d %d", id, enabled ? 1 : 0);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gamelib/files/saves/Profiles.h"
+#include "gamelib/shell/CKD_GDControllerStates.h"
 #include "gamelib/shell/tests/GraphWalk.h"
 #include "libs/genericlib/CFSMGroup.h"
 
@@ -168,29 +169,129 @@ TEST_F(MenuGraphs, AChampionshipEventEntersItsGroupWithoutTheLoadingEnd) {
   EXPECT_EQ(std::find(walk.begin(), walk.end(), "ZEndLoading"), walk.end());
 }
 
-// Every mode group from the single-player menu, its options page and back.
+// Every mode group from the single-player menu, its options page and back:
+// the options group is one set of states under each wrapper.
 TEST_F(MenuGraphs, EachModeGroupOpensItsOptionsAndReturns) {
   struct SCase {
     const char* button;
     const char* page;
+    Walk back;  // the states passed on the way back
   };
   const SCase kCases[] = {
-      {"BTN_quickrace", "ZQuickrace"},
-      {"BTN_challenge", "ZChallenge"},
+      {"BTN_quickrace", "ZQuickrace", {"ZQuickrace"}},
+      {"BTN_challenge", "ZChallenge", {"ZChallenge"}},
+      // The time attack sets its slot manager up again first.
+      {"BTN_time_attack", "ZTimeAttack", {"InitExitingOpt", "ZTimeAttack"}},
   };
   for (const SCase& c : kCases) {
     SCOPED_TRACE(c.button);
     TearDown();
     SetUp();
     ToMainPage();
+    DisableSaving();
     Post("BTN_singlep");
     Post(c.button);
     ASSERT_EQ(Current(), c.page);
     Post("PCBTN_EXTRA1");
-    EXPECT_EQ(StatePath().substr(StatePath().rfind('/') - 11), "GrpZOptions/ZOptions");
+    EXPECT_NE(StatePath().find("/GrpZOptions/ZOptions"), std::string::npos) << StatePath();
+    Walked();
     Post("PCBTN_BACK");
-    EXPECT_EQ(Current(), c.page);
+    EXPECT_EQ(Walked(), c.back);
+    // And out of the group to the single-player menu.
+    Post("PCBTN_BACK");
+    PlayLabel();  // the challenge's autosave label
+    EXPECT_EQ(Current(), "ZSinglePlayer");
   }
+}
+
+TEST_F(MenuGraphs, MainPageOpensOptionsExtrasTutorialAndRefusesTheLogin) {
+  ToMainPage();
+  DisableSaving();
+  Post("BTN_option");
+  EXPECT_EQ(Walked(), (Walk{"CamAnimToOption", "ZOptions"}));
+  Post("END_RACE");  // leaves the options as their back button does
+  EXPECT_EQ(Walked(), (Walk{"CamAnimBackToMainMenu", "ZMainPage"}));
+  Post("BTN_extra");
+  Post("ZMODE_ONLYRNDR");
+  Post("ZMODE_NORMAL");
+  EXPECT_EQ(Walked(), (Walk{"CamAnimToExtra", "StartLoading", "LibLoading", "EndLoading", "ZExtra"}));
+  Post("SHOW");
+  Post("VIEW_PICTURE");
+  Post("TIME_ELAPSED");
+  Post("VIEW_VIDEO");
+  Post("PROCEED");
+  Post("PCBTN_BACK");
+  EXPECT_EQ(Walked(), (Walk{"ZExtraList", "PictureViewer", "ZExtraList", "FMVViewer", "ZExtraList", "ZExtra"}));
+  Post("PCBTN_BACK");
+  EXPECT_EQ(Walked(), (Walk{"CamAnimBackToMainMenu", "ZMainPage"}));
+  // No online play yet: the login check answers at once with its error,
+  // which the main page's view hands back.
+  Post("BTN_multip");
+  EXPECT_EQ(Current(), "ZMainPage");
+  auto* page = dynamic_cast<CKD_GDController::COpenPlyx*>(controller->GetCurrentState());
+  ASSERT_NE(page, nullptr);
+  ASSERT_STREQ(page->GetNotifiedEvent(), "LOGIN_ERROR");
+  Post(page->GetNotifiedEvent());
+  EXPECT_EQ(Current(), "OnlineError");
+  EXPECT_NE(StatePath().find("ZMainPage/OnlineError"), std::string::npos) << StatePath();
+  Post("BTN_CHOICE1");
+  EXPECT_EQ(Current(), "ZMainPage");
+  Post("BTN_tutorial");
+  EXPECT_EQ(Current(), "ZTutorial");
+  Post("BTN_row3");
+  EXPECT_EQ(Current(), "LoadingStart");
+}
+
+TEST_F(MenuGraphs, SavedWeekendAndChampionshipSkipTheCameraAnimation) {
+  ToMainPage();
+  DisableSaving();
+  Post("BTN_singlep");
+  Post("BTN_weekend");
+  // Saving is off: the load group leaves at once, queuing the page's label.
+  EXPECT_EQ(dialogs.pendingLabel, "GOTO_WEEKEND");
+  Walked();
+  PlayLabel();
+  EXPECT_EQ(Walked().front(), "CamAnimToWeekEnd");
+  EXPECT_EQ(Current(), "ZWeekEnd");
+  Post("PCBTN_BACK");
+  ASSERT_EQ(Current(), "ZSinglePlayer");
+  controller->GetSavingSupport()->SetSavedGameChosen(true);
+  Walked();
+  Post("GOTO_CHAMP");
+  Walk walk = Walked();
+  EXPECT_EQ(std::find(walk.begin(), walk.end(), "CamAnimToChampionship"), walk.end());
+  EXPECT_EQ(walk.at(0), "TestIsLoading");
+}
+
+TEST_F(MenuGraphs, ChallengeListsShareOneMovieWithTheirOwnArgument) {
+  ToMainPage();
+  DisableSaving();
+  Post("BTN_singlep");
+  Post("BTN_challenge");
+  for (const char* list : {"BTN_time", "BTN_special", "BTN_scenario1", "BTN_scenario2"}) {
+    SCOPED_TRACE(list);
+    const size_t mark = fakes.log.calls.size();
+    Post(list);
+    EXPECT_EQ(fakes.log.Count(std::string("Menu.LoadPage Menu\\challenge_sel_test.mwf \"") + list + "\""), 1)
+        << ::testing::PrintToString(CallsSince(mark));
+    Post("PCBTN_BACK");
+  }
+  Post("BTN_scenario2");
+  Post("BTN_row6");
+  EXPECT_EQ(Current(), "LoadingStart");
+}
+
+// A label refused while another is pending leaves the event unanswered:
+// the transition that carries it is not taken.
+TEST_F(MenuGraphs, ARefusedLabelLeavesTheEventUnanswered) {
+  ToMainPage();
+  DisableSaving();
+  Post("BTN_singlep");
+  dialogs.pendingLabel = "OTHER";
+  Post("BTN_weekend");
+  EXPECT_EQ(Current(), "InitSlot");  // its exit went unanswered
+  EXPECT_EQ(dialogs.pendingLabel, "OTHER");
+  EXPECT_NE(StatePath().find("TryToLoadWeData"), std::string::npos) << StatePath();
 }
 
 }  // namespace
