@@ -207,4 +207,65 @@ TEST_F(RaceGraph, TheWeekendAutosaveCheckRetriesARefusedLabel) {
   EXPECT_EQ(Walked().back(), "BoxAPause");
 }
 
+// The rumble question shows the current setting's answer focused; an
+// answer is applied, so the next question is the other dialog.
+TEST_F(RaceGraph, TheRumbleAnswerIsAppliedAndAskedAgainTheOtherWay) {
+  ToGame();
+  Post("OPTIONS");
+  Post("BTN_CHOICE3");
+  const std::string first = Current();
+  ASSERT_TRUE(first == "RumbleOnOff" || first == "RumbleOffOn") << first;
+  Post(first == "RumbleOnOff" ? "BTN_CHOICE2" : "BTN_CHOICE1");  // switch it
+  EXPECT_EQ(Current(), "ZDefaultPauseDialog");
+  Post("BTN_CHOICE3");
+  EXPECT_EQ(Current(), first == "RumbleOnOff" ? "RumbleOffOn" : "RumbleOnOff");
+  Post("BTN_CHOICE3");  // "SAVE_ANSWER": back without change
+  Post("BTN_CHOICE3");
+  EXPECT_EQ(Current(), first == "RumbleOnOff" ? "RumbleOffOn" : "RumbleOnOff");
+}
+
+// The pit box's pages before a time-attack run: engineer, telemetry,
+// settings and the technical meeting.
+TEST_F(RaceGraph, BoxPagesAnswerTheirButtons) {
+  struct SCase {
+    const char* name;
+    Walk events;
+    const char* current;
+  };
+  const SCase kCases[] = {
+      {"telemetry load without a recording asks first",
+       {"BTN_engeneer", "BTN_tel", "BTN_load"}, "NoTelemetryDialog"},
+      {"the question's second answer returns", {"BTN_engeneer", "BTN_tel", "BTN_load", "BTN_CHOICE2"}, "BoxTelemetry"},
+      // Saving is off: the load group tells so and leaves.
+      {"its first answer runs the load group",
+       {"BTN_engeneer", "BTN_tel", "BTN_load", "BTN_CHOICE1"}, "NoDeviceDialog"},
+      {"...which returns to the page without a recording",
+       {"BTN_engeneer", "BTN_tel", "BTN_load", "BTN_CHOICE1", "BTN_CHOICE1"}, "BoxTelemetry"},
+      {"save as default, confirmed", {"BTN_bike_set", "BTN_save_predef", "SAVE_DEF_CNFRMD"},
+       "ZBoxBikeSettingsAdvanced"},
+      {"save as default, refused", {"BTN_bike_set", "BTN_save_predef", "BTN_CHOICE1"}, "ZBoxBikeSettingsAdvanced"},
+      {"the meeting's result without the flag", {"BTN_engeneer", "BTN_technical", "QA_CONCLUSION", "PCBTN_confirm"},
+       "ZBoxTechnicalMeetingApplyFailed"},
+      {"the end of the race closes the box", {"BTN_engeneer", "END_RACE"}, "EndChangeScene"},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ToRaceStart(2);
+    ASSERT_EQ(Current(), "BoxAPauseTimeAttack");
+    for (const std::string& event : c.events) Post(event.c_str());
+    EXPECT_EQ(Current(), c.current);
+  }
+}
+
+TEST_F(RaceGraph, TheQuickRaceBoxHasItsOwnEngineerEvent) {
+  ToRaceStart(1);
+  ASSERT_EQ(Current(), "BoxAPauseQuickRace");
+  Post("BTN_engeneer");
+  EXPECT_EQ(Current(), "BoxAPauseQuickRace");
+  Post("BTN_engineer");
+  EXPECT_EQ(Current(), "ZBoxEngineer");
+}
+
 }  // namespace
