@@ -182,6 +182,9 @@ TEST_F(MenuGraphs, EachModeGroupOpensItsOptionsAndReturns) {
       {"BTN_challenge", "ZChallenge", {"ZChallenge"}},
       // The time attack sets its slot manager up again first.
       {"BTN_time_attack", "ZTimeAttack", {"InitExitingOpt", "ZTimeAttack"}},
+      // Weekend and championship first try to load their saved game.
+      {"BTN_weekend", "ZWeekEnd", {"ZWeekEnd"}},
+      {"BTN_champ", "ZChampionship", {"ZChampionship"}},
   };
   for (const SCase& c : kCases) {
     SCOPED_TRACE(c.button);
@@ -191,6 +194,7 @@ TEST_F(MenuGraphs, EachModeGroupOpensItsOptionsAndReturns) {
     DisableSaving();
     Post("BTN_singlep");
     Post(c.button);
+    PlayLabel();  // the load group's page label
     ASSERT_EQ(Current(), c.page);
     Post("PCBTN_EXTRA1");
     EXPECT_NE(StatePath().find("/GrpZOptions/ZOptions"), std::string::npos) << StatePath();
