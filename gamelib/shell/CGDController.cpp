@@ -4,6 +4,7 @@
 
 #include "engine/runtime/Engine.h"
 #include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/shell/CKD_GDControllerStates.h"
 #include "gamelib/shell/CSkipFrame.h"
 #include "gamelib/shell/CThreadGhost.h"
 #include "gamelib/shell/ShellEngine.h"
@@ -94,6 +95,13 @@ void CGDController::RaceFrame(float time, float frameTime) {
     m_iRaceFrameMode = 2;
   }
   if (m_bTimerActive) UpdateTimer(frameTime);
+  RetryProceed();
+}
+
+void CGDController::RetryProceed() {
+  if (GetTag(0).m_iPhase != CKD_FSMTag::ePhase_Idle) return;
+  auto* proceed = dynamic_cast<CKD_GDController::CProceed*>(GetCurrentState());
+  if (proceed && proceed->m_bRetryProceed) SetEvent("PROCEED", 1, 0);
 }
 
 void CGDController::StartOperation(uint64_t key) {

@@ -159,10 +159,39 @@ class CGDController : public CKD_GDController {
   CFSMGroup* BuildGrpLoadWEMng();
   CFSMGroup* BuildGrpSaveBikeMng();
 
+  // Builders of the menu groups (CGDControllerMenuGroups.cpp, CGDControllerModeGroups.cpp).
+  CFSMGroup* BuildGrpZMenuBefRace();
+  CFSMGroup* BuildGrpZQuickrace();
+  CFSMGroup* BuildGrpZChallenge();
+  CFSMGroup* BuildGrpZTimeAttack();
+  CFSMGroup* BuildGrpZWeekEnd();
+  CFSMGroup* BuildGrpZChampionship();
+  CFSMGroup* BuildGrpZTutorial();
+  CFSMGroup* BuildGrpZExtra();
+  CFSMGroup* BuildGrpZOptions();
+  CFSMGroup* BuildGrpZInstantRace();
+  // Builders of the race groups (CGDControllerRaceGroups.cpp); BuildQuickRace
+  // answers a CRaceGroup.
+  CFSMGroup* BuildQuickRace();
+  CFSMGroup* BuildInRacePause();
+  CFSMGroup* BuildInRaceOptions();
+  CFSMGroup* BuildGrpInRacePause();
+  CFSMGroup* BuildInBoxRacePause();
+  CFSMGroup* BuildInBoxRaceOptions();
+  // The telemetry slot groups of the pit box (CGDControllerBoxGroups.cpp).
+  CFSMGroup* BuildGrpSaveTelemetry();
+  CFSMGroup* BuildGrpDeleteTelemetry();
+  CFSMGroup* BuildGrpLoadTelemetry();
+
   // States the graph builders made: the controller deletes them with itself.
   void AdoptState(CFSMState* state);
 
+  // The frame's end: the race steps, the message timer runs, and a
+  // proceeding state left current with its "PROCEED" spent (every
+  // transition's condition refused it) gets "PROCEED" again for the next
+  // frame's walk.
   void RaceFrame(float time, float frameTime);
+  void RetryProceed();
 
   // The message shown by a storage state has ended: "MCPROCEED" now, or
   // when the timer runs out.

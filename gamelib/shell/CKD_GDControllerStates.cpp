@@ -34,8 +34,9 @@ void CKD_GDController::COpenPlyx::NotifyEvent(const char* event) {
 void CKD_GDController::COpenPlyx::OpenMovie(const char* context, bool withFactory) {
   if (!m_szFileName) Shell::Report(context, "Set a Flash file name first");
   m_szNotified = nullptr;
-  m_iMovieId =
-      Neighbours().menuPlayer->LoadPage(m_szFileName, m_iOpenArg, withFactory ? m_pfnViewFactory : nullptr, true);
+  KD_PFNViewFactory factory = withFactory ? m_pfnViewFactory : nullptr;
+  m_iMovieId = m_szOpenText ? Neighbours().menuPlayer->LoadPageWithText(m_szFileName, m_szOpenText, factory, true)
+                            : Neighbours().menuPlayer->LoadPage(m_szFileName, m_iOpenArg, factory, true);
   if (m_iMovieId) Neighbours().menuPlayer->SetInputEnabled(m_iMovieId, m_bInputEnabled != 0);
 }
 
@@ -231,6 +232,13 @@ void CKD_GDController::CPlyxPreload::OnEnter() {
   if (m_szPagesXml) m_oPreloader.PreloadMenuPages(m_szPagesXml);
   if (m_szTexturesXml) m_oPreloader.PreloadTextureLibraries(m_szTexturesXml);
   CProceed::OnEnter();
+}
+
+// A graph torn down while the state is entered (the program ends during a
+// race) still gives back what it holds.
+CKD_GDController::CPlyxPreload::~CPlyxPreload() {
+  if (m_poSaveGameMng) CKD_PCSaveGameMng::ReleaseInstance();
+  m_poSaveGameMng = nullptr;
 }
 
 void CKD_GDController::CPlyxPreload::OnExit() {

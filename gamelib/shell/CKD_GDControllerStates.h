@@ -26,6 +26,10 @@ class CKD_PCSaveGameMng;
 class CKD_GDController::CProceed : public CFSMState {
  public:
   void OnEnter() override;
+  // Set by the graph builder when every "PROCEED" transition of the state
+  // has a condition: while it stays current the controller posts
+  // "PROCEED" again each frame (see CGDController::RetryProceed).
+  uint8_t m_bRetryProceed = 0;
 };
 
 // Opens a menu movie for the state's life.
@@ -38,6 +42,8 @@ class CKD_GDController::COpenPlyx : public CFSMState {
   // "PLYXOPEN" is posted once the movie is loaded.
   void SetPostOpened(bool post) { m_bPostOpened = post ? 1 : 0; }
   const char* GetPageName() override { return m_szFileName ? m_szFileName : ""; }
+  // The open argument as a text (null: the number); the text is kept, not copied.
+  void SetOpenText(const char* text) { m_szOpenText = text; }
   // Stores the event in the open movie's view unless it holds one already.
   void NotifyEvent(const char* event) override;
   const char* GetNotifiedEvent() const { return m_szNotified; }
@@ -47,6 +53,7 @@ class CKD_GDController::COpenPlyx : public CFSMState {
   int32_t m_iMovieId = 0;
   const char* m_szFileName = nullptr;
   int32_t m_iOpenArg = 0;
+  const char* m_szOpenText = nullptr;
   uint8_t m_bInputEnabled = 1;
   uint8_t m_bPostOpened = 0;
   KD_PFNViewFactory m_pfnViewFactory = nullptr;
@@ -185,6 +192,7 @@ class CKD_GDController::CLobbyChooser : public CKD_GDController::CProceed {
 // for the state's life, optionally holding the save-game manager.
 class CKD_GDController::CPlyxPreload : public CKD_GDController::CProceed {
  public:
+  ~CPlyxPreload() override;
   void SetLists(const char* files, const char* pages, const char* textures) {
     m_szFilesXml = files;
     m_szPagesXml = pages;

@@ -6,6 +6,8 @@
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/GameFlowConditions.h"
+#include "libs/genericlib/CFSMGroup.h"
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellEngine.h"
@@ -17,6 +19,7 @@
 #include "libs/genericlib/GenericReport.h"
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace ORV {
 
@@ -32,10 +35,13 @@ void Say(const char* format, ...) {
   va_end(args);
 }
 
-// One row of a states table: the state's name and how it is made.
+// One row of a states table: the state's name and how it is made (a state
+// of its own, or the wrapper of a group the controller builds).
 struct SStateRow {
   const char* name;
   CFSMState* (*make)();
+  CFSMGroup* (CGDController::*build)() = nullptr;
+  const char* within = nullptr;  // null: the machine
 };
 
 // One row of a transitions table: from, event, to (by name).
@@ -43,6 +49,7 @@ struct STransitionRow {
   const char* from;
   const char* event;
   const char* to;
+  FSMCondition condition = nullptr;
 };
 
 template <class T>
@@ -50,19 +57,41 @@ CFSMState* Make() {
   return new T;
 }
 
-// The start-up graph as far as it reaches without menus.
-const SStateRow kStartupStates[] = {
-    {"StartGame", &Make<CGDController::CStartGame>},   {"InitRPG_1a", &Make<CGDController::CInitRPG_1>},
-    {"InitRPG_2a", &Make<CGDController::CInitRPG_2>},  {"EndSplash", &Make<CGDController::CEndSplash>},
-    {"DumpDB", &Make<CGDController::CDumpDB>},         {"EndIntro", &Make<CGDController::CEndIntro>},
-    {"ZMenuBefRace", &Make<CFSMState>},
+// The start-up chain into the menus, the menus' group and the race cycle.
+const SStateRow kRootStates[] = {
+    {"End", &Make<CGDController::CEnd>},
+    {"StartGame", &Make<CGDController::CStartGame>},
+    {"InitRPG_1a", &Make<CGDController::CInitRPG_1>},
+    {"InitRPG_2a", &Make<CGDController::CInitRPG_2>},
+    {"EndSplash", &Make<CGDController::CEndSplash>},
+    {"DumpDB", &Make<CGDController::CDumpDB>},
+    {"EndIntro", &Make<CGDController::CEndIntro>},
+    {"ZMenuBefRace", nullptr, &CGDController::BuildGrpZMenuBefRace},
+    {"StopMusic", &Make<CGDController::CSafeStopMusic>, nullptr, "ZMenuBefRace"},
+    {"CreateQuickRace", &Make<CGDController::CCreateQuickRace>},
+    {"QuickRace", nullptr, &CGDController::BuildQuickRace},
+    {"DestroyQuickRace", &Make<CGDController::CDestroyQuickRace>},
+    {"RemoveTrack", &Make<CGDController::CRemoveTrack>},
+    {"LoadRiders", &Make<CGDController::CLoadBoxRiders>},
 };
 
-const STransitionRow kStartupTransitions[] = {
-    {"StartGame", "PROCEED", "InitRPG_1a"},  {"StartGame", "SKIPINTRO", "InitRPG_1a"},
-    {"InitRPG_1a", "PROCEED", "InitRPG_2a"}, {"InitRPG_2a", "PROCEED", "EndSplash"},
-    {"EndSplash", "PROCEED", "DumpDB"},      {"DumpDB", "PROCEED", "EndIntro"},
+const STransitionRow kRootTransitions[] = {
+    {"StartGame", "PROCEED", "InitRPG_1a"},
+    {"StartGame", "SKIPINTRO", "InitRPG_1a"},
+    {"InitRPG_1a", "PROCEED", "InitRPG_2a"},
+    {"InitRPG_2a", "PROCEED", "EndSplash"},
+    {"EndSplash", "PROCEED", "DumpDB"},
+    {"DumpDB", "PROCEED", "EndIntro"},
     {"EndIntro", "PROCEED", "ZMenuBefRace"},
+    {"ZMenuBefRace", "BACK", "End"},
+    {"ZMenuBefRace", "PROCEED", "StopMusic"},
+    {"StopMusic", "PROCEED", "CreateQuickRace"},
+    {"CreateQuickRace", "PROCEED", "QuickRace"},
+    {"QuickRace", "PROCEED", "DestroyQuickRace"},
+    {"DestroyQuickRace", "PROCEED", "RemoveTrack"},
+    {"RemoveTrack", "OP_COMPLETED", "CreateQuickRace", IsWeekendRaceSession},
+    {"RemoveTrack", "OP_COMPLETED", "LoadRiders"},
+    {"LoadRiders", "PROCEED", "ZMenuBefRace"},
 };
 
 }  // namespace
@@ -75,25 +104,32 @@ CQRB09Flow::~CQRB09Flow() {
 
 void CQRB09Flow::BuildStateGraph() {
   if (!m_oStates.empty()) return;
-  for (const SStateRow& row : kStartupStates) {
-    CFSMState* state = row.make();
+  std::vector<std::pair<std::string, CFSMState*>> named;
+  auto find = [&named](const char* name) -> CFSMState* {
+    for (auto& entry : named)
+      if (entry.first == name) return entry.second;
+    return nullptr;
+  };
+  for (const SStateRow& row : kRootStates) {
+    // A group's wrapper belongs to the controller, the other states to this graph.
+    CFSMState* state = row.make ? row.make() : (this->*row.build)();
     if (!state) {
       Shell::Report("CQRB09Flow::BuildStateGraph", "no memory for state %s", row.name);
       continue;
     }
+    if (row.make) m_oStates.push_back(state);
     state->SetName(row.name);
-    AddState(state);
-    m_oStates.push_back(state);
+    CFSMState* within = row.within ? find(row.within) : nullptr;
+    if (within)
+      within->AddState(state);
+    else
+      AddState(state);
+    named.emplace_back(row.name, state);
   }
-  auto find = [this](const char* name) -> CFSMState* {
-    for (CFSMState* state : m_oStates)
-      if (std::string(state->GetName()) == name) return state;
-    return nullptr;
-  };
-  for (const STransitionRow& row : kStartupTransitions) {
+  for (const STransitionRow& row : kRootTransitions) {
     CFSMState* from = find(row.from);
     CFSMState* to = find(row.to);
-    if (from && to) from->AddTransition(row.event, static_cast<FSMCondition>(nullptr), to);
+    if (from && to) from->AddTransition(row.event, row.condition, to);
   }
   m_poInitialState = find("StartGame");
 }
@@ -147,7 +183,8 @@ void CQRB09App::InitAudio() {
 }
 
 void CQRB09App::NoteState() {
-  if (!m_poController) return;
+  // Only states the walk has come to, not those it passes on the way in.
+  if (!m_poController || m_poController->GetTag(0).m_iPhase != CKD_FSMTag::ePhase_Idle) return;
   CFSMState* state = m_poController->GetCurrentState();
   const std::string name = state ? state->GetName() : "";
   if (name.empty() || name == m_strLastState) return;
@@ -173,6 +210,16 @@ void CQRB09App::Frame(float frameTime) {
   NoteState();
   m_poController->RaceFrame(0.0f, frameTime);
   CKD_SoundLibraryAdapter::Instance()->Update(frameTime);
+}
+
+bool CQRB09App::OpenLoadingScreen(const char*, bool, int32_t, bool) {
+  // Without menu screens the display is at once in its render-only mode.
+  if (m_poController) m_poController->SetEvent("ZMODE_ONLYRNDR", 1, 0);
+  return true;
+}
+
+void CQRB09App::CloseLoadingScreen() {
+  if (m_poController) m_poController->SetEvent("ZMODE_NORMAL", 1, 0);
 }
 
 void CQRB09App::RequestExit() {

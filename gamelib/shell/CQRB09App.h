@@ -22,14 +22,17 @@ namespace ORV {
 
 class CEngine;
 
-// The controller of the running game: its graph is the start-up graph.
-// Start-up states StartGame, InitRPG_1a, InitRPG_2a, EndSplash, DumpDB,
-// EndIntro lead into ZMenuBefRace, which waits (the menus come later).
+// The controller of the running game and its root graph: the start-up
+// states StartGame, InitRPG_1a, InitRPG_2a, EndSplash, DumpDB and EndIntro
+// lead into ZMenuBefRace, the menus' group, which leaves by "PROCEED" into
+// the race cycle (StopMusic, CreateQuickRace, the race group QuickRace,
+// DestroyQuickRace, RemoveTrack, LoadRiders and back) or by "BACK" to End.
 class CQRB09Flow : public CGDController {
  public:
   ~CQRB09Flow() override;
   void BuildStateGraph() override;
-  // The states made by the builder (a second call makes none).
+  // The states the builder made itself, group wrappers aside (a second
+  // call makes none).
   size_t GetStateCount() const { return m_oStates.size(); }
 
  private:
@@ -69,8 +72,11 @@ class CQRB09App : public IKD_GameApp {
   void SetLoadingByte(bool loading) override { m_bLoading = loading; }
   void RefreshMenuPads() override {}
   CKD_BackgroundMng* GetBackgroundMng() override { return nullptr; }
-  bool OpenLoadingScreen(const char*, bool, int32_t, bool) override { return false; }
-  void CloseLoadingScreen() override {}
+  // There are no menu screens yet: the display switches at once, so the
+  // loading screen's mode events ("ZMODE_ONLYRNDR" on opening,
+  // "ZMODE_NORMAL" on closing) are posted here.
+  bool OpenLoadingScreen(const char* file, bool reopen, int32_t arg, bool input) override;
+  void CloseLoadingScreen() override;
   bool IsMenuNormalMode() override { return true; }
   void ScheduleLoadingUnload() override {}
   void EnableProfileHandling(bool) override {}

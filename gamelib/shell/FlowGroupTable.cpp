@@ -1,10 +1,13 @@
 #include "gamelib/shell/FlowGroupTable.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CKD_GDControllerStates.h"
 #include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/CFSMGroup.h"
@@ -27,10 +30,10 @@ CFSMState* FindFlowState(const std::vector<SFlowBuilt>& built, const char* name,
 void ApplyFlowDialog(CZDialog* dialog, const SKD_FlowDialog& settings) {
   if (settings.message.key) dialog->GetMessage()->SetId(settings.message.key, settings.message.index);
   if (settings.title.key) dialog->GetTitle()->SetId(settings.title.key, settings.title.index);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < CZDialog::kButtons; ++i) {
     if (!settings.buttons[i].key) continue;
     dialog->GetButtonText(i)->SetId(settings.buttons[i].key, settings.buttons[i].index);
-    dialog->m_apszButtonEvent[i] = CZDialog::GetDefaultButtonEvent(i);
+    dialog->m_apszButtonEvent[i] = settings.events[i] ? settings.events[i] : CZDialog::GetDefaultButtonEvent(i);
   }
   if (settings.flags & SKD_FlowDialog::kSaveTitle) dialog->m_bSaveTitle = 1;
   if (settings.flags & SKD_FlowDialog::kWatchStorage) dialog->m_bWatchStorage = 1;
@@ -39,8 +42,69 @@ void ApplyFlowDialog(CZDialog* dialog, const SKD_FlowDialog& settings) {
   if (settings.focus > 0) dialog->m_iDefaultButton = settings.focus - 1;
 }
 
+// The row's text, number and options, by the state's kind.
+void ApplyFlowSettings(CFSMState* state, const SKD_FlowStateRow& row) {
+  using K = CKD_GDController;
+  if (auto* page = dynamic_cast<K::COpenPlyx*>(state)) {
+    if (row.text) page->SetFileName(row.text, row.arg);
+    page->m_szOpenText = row.openText;
+    if (row.options & kFlowInputOff) page->SetInputEnabled(false);
+    if (auto* loading = dynamic_cast<CGDController::COpenPlyxLoading*>(state))
+      if (row.options & kFlowRenderAll) loading->m_bRenderOnly = 0;
+  } else if (auto* camera = dynamic_cast<K::CCameraAnimation*>(state)) {
+    camera->SetAnimation(row.text);
+  } else if (auto* library = dynamic_cast<K::CLibPreload*>(state)) {
+    library->SetLibrary(row.text);
+  } else if (auto* background = dynamic_cast<K::CBackground*>(state)) {
+    if (row.text) background->SetMenuFile(row.text, static_cast<uint8_t>(row.arg));
+    if (row.options & kFlow3DLayer) background->m_b3DLayer = 1;
+    if (row.options & kFlowVideoOnce) {
+      background->m_bVideoOnce = 1;
+      background->m_bVideoOption = 1;
+    }
+  } else if (auto* scene = dynamic_cast<CGDController::CChangeScene*>(state)) {
+    scene->m_iScene = row.arg;
+  } else if (auto* antialias = dynamic_cast<CGDController::CManageAntialias*>(state)) {
+    antialias->m_bWanted = static_cast<uint8_t>(row.arg);
+  }
+}
+
+// Events match without regard to case.
+bool IsFlowEvent(const char* a, const char* b) {
+  if (!a || !b) return false;
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+bool ListsFlowSource(const char* from, const char* name) {
+  const size_t length = std::strlen(name);
+  for (const char* cell = from; cell && *cell;) {
+    const char* end = std::strchr(cell, ',');
+    size_t cellLength = end ? static_cast<size_t>(end - cell) : std::strlen(cell);
+    if (cellLength == length && std::strncmp(cell, name, length) == 0) return true;
+    cell = end ? end + 1 : nullptr;
+  }
+  return false;
+}
+
+// A proceeding state whose every "PROCEED" transition is conditional may
+// stay current with its event spent: it is marked for the retry.
+void MarkFlowProceedRetry(CFSMState* state, const char* name, const SKD_FlowGroupTable& table) {
+  auto* proceed = dynamic_cast<CKD_GDController::CProceed*>(state);
+  if (!proceed) return;
+  bool any = false;
+  for (size_t i = 0; i < table.transitionCount; ++i) {
+    const SKD_FlowTransitionRow& row = table.transitions[i];
+    if (!IsFlowEvent(row.event, "PROCEED") || !ListsFlowSource(row.from, name)) continue;
+    if (!row.condition && !row.dataCondition) return;
+    any = true;
+  }
+  if (any) proceed->m_bRetryProceed = 1;
+}
+
 void AddFlowTransition(CFSMState* from, const SKD_FlowTransitionRow& row, CFSMState* target) {
-  void* data = const_cast<char*>(row.data);
+  void* data = const_cast<void*>(row.data);
   if (row.target && row.target[0] == '>') {
     const char* exit = row.target + 1;
     if (row.dataCondition)
@@ -83,13 +147,19 @@ CFSMGroup* BuildFlowGroup(CGDController* controller, const SKD_FlowGroupTable& t
       if (row.make) controller->AdoptState(state);
       state->SetName(row.name);
       if (auto* dialog = dynamic_cast<CZDialog*>(state)) ApplyFlowDialog(dialog, row.dialog);
+      ApplyFlowSettings(state, row);
       if (row.configure) row.configure(state);
-      CFSMState* within = row.within ? FindFlowState(built, row.within, std::strlen(row.within)) : group;
-      if (!within) {
-        Shell::Report("BuildFlowGroup", "%s of %s sits in unknown %s", row.name, table.name, row.within);
-        within = group;
+      if (row.within && std::strcmp(row.within, kFlowMachine) == 0) {
+        controller->AddState(state);
+        state->m_bFloating = true;
+      } else {
+        CFSMState* within = row.within ? FindFlowState(built, row.within, std::strlen(row.within)) : group;
+        if (!within) {
+          Shell::Report("BuildFlowGroup", "%s of %s sits in unknown %s", row.name, table.name, row.within);
+          within = group;
+        }
+        within->AddState(state);
       }
-      within->AddState(state);
       built.push_back({row.name, state});
     }
     for (size_t i = 0; i < table.transitionCount; ++i) {
@@ -114,6 +184,7 @@ CFSMGroup* BuildFlowGroup(CGDController* controller, const SKD_FlowGroupTable& t
         from = end ? end + 1 : nullptr;
       }
     }
+    for (const SFlowBuilt& entry : built) MarkFlowProceedRetry(entry.state, entry.name, table);
     group->m_poInitialSubState = FindFlowState(built, table.initial, std::strlen(table.initial));
   }
   wrapper->m_poInitialSubState = groups.GetGroup(table.name);

@@ -27,6 +27,7 @@ CVOS_SavingSupport* Support(CFSMState* state) {
 
 bool IsGameMode(CFSMState*, const char*, void* mode) { return Mode() == Param(mode); }
 bool IsWeekendMode(CFSMState*) { return Weekend(); }
+bool IsOnlineChampionship(CFSMState*) { return Mode() == 11; }
 bool IsRaceSession(CFSMState*, const char*, void* session) { return Weekend() && Session() == Param(session); }
 bool IsRaceSessionTwo(CFSMState*) { return Session() == 2; }
 bool IsRaceSessionTwelve(CFSMState*) { return Session() == 12; }
@@ -256,6 +257,8 @@ bool SetDialogPageLabel(CFSMState*, const char*, void* eventToPost) {
 bool PostViewLabel(CFSMState*, const char*, void* label) {
   return Neighbours().menuPlayer->PostViewLabel(static_cast<const char*>(label));
 }
+
+bool IsSettingsDataMissing(CFSMState*) { return !CVOS_SavingSupport::IsSaveLoaded(); }
 
 bool IsLoadingSavedGame(CFSMState* state) {
   CVOS_SavingSupport* support = Support(state);

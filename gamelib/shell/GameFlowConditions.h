@@ -17,6 +17,7 @@ inline void* FlowParam(intptr_t value) { return reinterpret_cast<void*>(value); 
 // Game mode and session tests.
 bool IsGameMode(CFSMState* state, const char* event, void* mode);
 bool IsWeekendMode(CFSMState* state);
+bool IsOnlineChampionship(CFSMState* state);
 bool IsRaceSession(CFSMState* state, const char* event, void* session);
 bool IsRaceSessionTwo(CFSMState* state);
 bool IsRaceSessionTwelve(CFSMState* state);
@@ -89,5 +90,8 @@ bool PostViewLabel(CFSMState* state, const char* event, void* label);
 
 // Saves and profiles.
 bool IsLoadingSavedGame(CFSMState* state);
+// True until loading the settings through the saving support succeeds
+// (cleared again whenever the saving support is initialised).
+bool IsSettingsDataMissing(CFSMState* state);
 bool IsGhostWorthSaving(CFSMState* state);
 bool IsCurrentProfileSet(CFSMState* state);

@@ -63,6 +63,12 @@ class IKD_MenuPlayer {
                            bool /*display*/) {
     return 0;
   }
+  // The same with the open argument given as a text (a selection page
+  // told which list it shows); a player without text arguments opens the
+  // page with 0.
+  virtual int32_t LoadPageWithText(const char* file, const char* /*arg*/, KD_PFNViewFactory factory, bool display) {
+    return LoadPage(file, 0, factory, display);
+  }
   virtual void SetInputEnabled(int32_t /*id*/, bool /*enabled*/) {}
   // Suspends every loaded page (flags as the menu player's) and gives them
   // back; the state lives behind the handle (one table per caller).

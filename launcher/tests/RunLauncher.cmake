@@ -1,5 +1,6 @@
 # Runs the built launcher the way a player's machine would, without a display.
-#   MODE=run      the game flow boots to ZMenuBefRace, the frame limit exits: code 0
+#   MODE=run      the game flow boots through ZMenuBefRace to the start page, the
+#                 frame limit exits: code 0
 #   MODE=missing  the program copied without the game module: exit code -1
 #   MODE=silent   the program and its data copied without the audio settings:
 #                 the audio device cannot start, the game runs without sound
@@ -64,7 +65,8 @@ else()
   endif()
   # The start-up flow in order, then the orderly shutdown.
   set(flow "")
-  foreach(state StartGame InitRPG_1a InitRPG_2a EndSplash DumpDB EndIntro ZMenuBefRace)
+  foreach(state StartGame InitRPG_1a InitRPG_2a EndSplash DumpDB EndIntro IsEndLoadingNeeded ZEndLoading TestRaceEnd
+          ZStartView)
     string(APPEND flow "qrb2009: state ${state}\n.*")
   endforeach()
   if(NOT err MATCHES "${flow}qrb2009: quit requested.*qrb2009: game flow shut down")

@@ -174,6 +174,8 @@ class FlowScene : public shelltest::FakeRaceScene {
   void LoadTrackEnvironment(int32_t weather) override { m_log->Add("Scene.LoadTrackEnvironment %d", weather); }
   void CreateSceneManagers() override { m_log->Add("Scene.CreateSceneManagers"); }
   bool IsBoxSceneLoaded() override { return boxLoaded; }
+  bool AreResourcesReady() override { return resourcesReady; }
+  bool IsBoxManagerReady() override { return boxReady; }
   int32_t GetBoxState() override { return boxState; }
   void LoadPaddockShow() override { m_log->Add("Scene.LoadPaddockShow"); }
   void CreateBoxWorld() override { m_log->Add("Scene.CreateBoxWorld"); }
@@ -205,6 +207,8 @@ class FlowScene : public shelltest::FakeRaceScene {
   IObject* boxListener = nullptr;
   bool walks = true;
   bool boxLoaded = false;
+  bool resourcesReady = false;
+  bool boxReady = false;
   int32_t boxState = 0;
 
  private:
@@ -239,6 +243,10 @@ class FlowMenu : public shelltest::FakeMenuPlayer {
   explicit FlowMenu(CallLog* log) : shelltest::FakeMenuPlayer(log), m_log(log) {}
   int32_t LoadPage(const char* file, int32_t arg, KD_PFNViewFactory factory, bool) override {
     m_log->Add("Menu.LoadPage %s %d %s", file ? file : "(null)", arg, factory ? "factory" : "default");
+    return file && loads ? ++nextId : 0;
+  }
+  int32_t LoadPageWithText(const char* file, const char* arg, KD_PFNViewFactory factory, bool) override {
+    m_log->Add("Menu.LoadPage %s \"%s\" %s", file ? file : "(null)", arg ? arg : "", factory ? "factory" : "default");
     return file && loads ? ++nextId : 0;
   }
   void SetInputEnabled(int32_t id, bool enabled) override {

@@ -56,8 +56,12 @@ TEST(FrameLimit, CreateInterfaceWithoutAllocatorAnswersFalse) {
 
 class GameApp : public shelltest::ShellEnv {};
 
-const std::vector<std::string> kStartup = {"StartGame", "InitRPG_1a", "InitRPG_2a", "EndSplash",
-                                           "DumpDB",    "EndIntro",   "ZMenuBefRace"};
+// Start-up, then the menus' group from its loading end to the start page,
+// which waits for the player.
+const std::vector<std::string> kStartup = {"StartGame",          "InitRPG_1a", "InitRPG_2a", "EndSplash",
+                                           "DumpDB",             "EndIntro",   "IsEndLoadingNeeded",
+                                           "ZEndLoading",        "TestReward", "TestRaceEnd",
+                                           "ZStartView"};
 
 TEST_F(GameApp, StartsTheFlowAndRunsItToRestInOneFrame) {
   IKD_GameApp* before = Shell::Neighbours().app;

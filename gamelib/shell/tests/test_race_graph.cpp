@@ -1,0 +1,271 @@
+// One offline race walked through the whole flow graph against the faked
+// race: loading, grid, the running race with its pauses, confirmations and
+// pit box, highlights, results, replay and the way back to the menus.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamelib/shell/tests/GraphWalk.h"
+
+namespace {
+
+using Walk = std::vector<std::string>;
+
+class RaceGraph : public flowtest::GraphWalk {
+ protected:
+  // From the main page through the instant start to the end of the race's
+  // loading (the box is ready, saving is off).
+  void ToRaceLoaded() {
+    Boot();
+    Post("ZMODE_NORMAL");
+    scene.resourcesReady = scene.boxReady = scene.boxLoaded = true;
+    Post("BTN_start");
+    ASSERT_EQ(Current(), "ZMainPage");
+    DisableSaving();
+    Post("BTN_singlep");
+    Post("BTN_action");
+    ASSERT_EQ(Current(), "LoadingStart");
+    Post("ZMODE_ONLYRNDR");
+    Frame();  // the box riders are unloaded at the synchronisation point
+    ASSERT_EQ(Current(), "EndLoadingRace");
+  }
+  // The race loaded in the given mode and session, the loading screen gone.
+  void ToRaceStart(int32_t mode, int32_t session = 0) {
+    ToRaceLoaded();
+    SetMode(mode, session);
+    Walked();
+    Post("ZMODE_NORMAL");
+  }
+  // Running, in a mode that goes through the starting grid.
+  void ToGame() {
+    ToRaceStart(9);
+    ASSERT_EQ(Current(), "StartingGrid");
+    Post("PROCEED");
+    ASSERT_EQ(Current(), "Game");
+    Walked();
+  }
+};
+
+TEST_F(RaceGraph, AnInstantRaceRunsItsWholeCycleBackToItsMenu) {
+  Boot();
+  Post("ZMODE_NORMAL");
+  scene.resourcesReady = scene.boxReady = scene.boxLoaded = true;
+  Post("BTN_start");
+  DisableSaving();
+  Post("BTN_singlep");
+  Walked();
+  Post("BTN_action");
+  EXPECT_EQ(Walked(), (Walk{"TestMode", "InstantStart", "StopMusic", "CreateQuickRace", "LoadingStart"}));
+  EXPECT_EQ(database.mode, 9);
+  EXPECT_EQ(controller->m_bOutOfRace, 0);
+  Post("ZMODE_ONLYRNDR");
+  Frame();
+  Post("ZMODE_NORMAL");
+  EXPECT_EQ(Walked(), (Walk{"CheckIfTrackIsChanged", "CompleteLoading", "UnloadBoxRiders", "Race", "LoadBox",
+                            "EndLoadingRace", "PrepareRace", "GameLoaded", "StartingGrid"}));
+  Post("PROCEED");  // the grid page ends
+  EXPECT_EQ(StatePath(), "QuickRace/BuildQuickRace/PlyxGameMenu/PlyxOverprintCaching/Race/DisableAntialias/Game");
+  Post("END_RACE");
+  Post("QUIT_HIGHLIGHTS");
+  Post("PCBTN_CONFIRM");
+  EXPECT_EQ(Walked(), (Walk{"Game", "Highlights", "HighlightPause", "ZRaceResultInRaceBgnd", "RaceResultsInRace",
+                            "ExitRace", "LoadingEndRace"}));
+  Post("ZMODE_ONLYRNDR");  // the group leaves by "PROCEED"
+  EXPECT_EQ(controller->m_bOutOfRace, 1);
+  Frame();  // the track is removed at the synchronisation point
+  Post("ZMODE_NORMAL");
+  EXPECT_EQ(Walked(), (Walk{"DestroyQuickRace", "RemoveTrack", "LoadRiders", "IsEndLoadingNeeded", "ZEndLoading",
+                            "TestReward", "InitSlots", "TestRaceEnd", "QuickStart", "ZQuickrace"}));
+}
+
+// Scripted feeds from the running race: where each ends and what label the
+// view is handed.
+TEST_F(RaceGraph, PauseAndConfirmationFeedsFromTheRunningRace) {
+  struct SCase {
+    const char* name;
+    Walk events;
+    const char* current;
+    const char* label;
+  };
+  const SCase kCases[] = {
+      {"resume", {"OPTIONS", "BTN_CHOICE1"}, "Game", ""},
+      {"restart from the pause", {"OPTIONS", "BTN_CHOICE2", "BTN_CHOICE1"}, "StartingGrid", "RESTART"},
+      {"restart refused", {"OPTIONS", "BTN_CHOICE2", "BTN_CHOICE2"}, "ZDefaultPauseDialog", ""},
+      {"leave from the pause", {"OPTIONS", "BTN_CHOICE5", "BTN_CHOICE1"}, "LoadingEndRace", "EXIT"},
+      {"orbit and back", {"OPTIONS", "BTN_CHOICE4", "PCBTN_BACK"}, "ZDefaultPauseDialog", ""},
+      {"restart asked in the race", {"RESTARTRQ", "BTN_CHOICE2"}, "Game", "RESTART"},
+      {"exit asked in the race", {"EXITRQ", "BTN_CHOICE1"}, "Game", ""},
+      {"replay's result button", {"END_RACE", "QUIT_HIGHLIGHTS", "PCBTN_EXTRA1", "QUIT_REPLAY", "BTN_CHOICE2"},
+       "Replay", "GOTORESULT"},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ToGame();
+    for (const std::string& event : c.events) Post(event.c_str());
+    EXPECT_EQ(Current(), c.current);
+    EXPECT_EQ(dialogs.pendingLabel, c.label);
+  }
+}
+
+TEST_F(RaceGraph, TheReplayLeavesByItsResultLabel) {
+  ToGame();
+  Post("END_RACE");
+  Post("QUIT_HIGHLIGHTS");
+  Post("PCBTN_EXTRA1");
+  Post("QUIT_REPLAY");
+  Post("BTN_CHOICE2");
+  PlayLabel();
+  EXPECT_EQ(Current(), "RaceResultsInRace");
+}
+
+// The pause dialog by game mode and weekend session.
+TEST_F(RaceGraph, ThePauseDialogFollowsModeAndSession) {
+  struct SCase {
+    int32_t mode, session;
+    const char* dialog;
+  };
+  const SCase kCases[] = {
+      {9, 0, "ZDefaultPauseDialog"}, {5, 0, "ZDefaultPauseDialog"}, {2, 0, "ZTimeAttackPause"},
+      {6, 0, "ZChallangePause"},     {7, 0, "ZChallangePause"},     {3, 10, "ZWeekendRacePause"},
+      {3, 11, "ZWeekendRacePause"},  {3, 3, "ZWeekendPause"},       {11, 0, "ZWeekendPause"},
+  };
+  ToGame();
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.dialog);
+    SetMode(c.mode, c.session);
+    Post("OPTIONS");
+    EXPECT_EQ(Current(), c.dialog);
+    Post("BTN_CHOICE1");
+    EXPECT_EQ(Current(), "Game");
+  }
+}
+
+TEST_F(RaceGraph, TimeAttackSkipsTheHighlights) {
+  ToGame();
+  SetMode(2);
+  Post("END_RACE");
+  EXPECT_EQ(Walked(), (Walk{"ZRaceResultInRaceBgnd", "RaceResultsInRace"}));
+}
+
+// Weekend sessions start from the box; the box's race button returns to
+// the race, through the grid only for the two races.
+TEST_F(RaceGraph, WeekendSessionsLeaveTheBoxForGridOrRace) {
+  struct SCase {
+    int32_t session;
+    const char* start;
+  };
+  const SCase kCases[] = {{10, "StartingGrid"}, {11, "StartingGrid"}, {3, "Game"}, {9, "Game"}};
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.session);
+    TearDown();
+    SetUp();
+    ToRaceStart(3, c.session);
+    ASSERT_EQ(Current(), "BoxAPause");
+    EXPECT_NE(StatePath().find("PauseInBoxBeforeRace/InBoxRacePause/Pause/BoxRacePositionBgnd/InBoxOptions"),
+              std::string::npos)
+        << StatePath();
+    PlayLabel();  // the weekend autosave (saving is off)
+    Post("BTN_race");
+    Post("CHANGE_SCENE");
+    EXPECT_EQ(Current(), c.start);
+  }
+}
+
+TEST_F(RaceGraph, LeavingTheBoxBeforeARaceLeavesTheRace) {
+  ToRaceStart(2);
+  ASSERT_EQ(Current(), "BoxAPauseTimeAttack");
+  Post("PCBTN_BACK");
+  EXPECT_EQ(Current(), "ZDlgTimeAttackExit");
+  Post("BTN_CHOICE2");
+  EXPECT_EQ(Current(), "BoxAPauseTimeAttack");
+  Post("PCBTN_BACK");
+  Walked();
+  Post("BTN_CHOICE1");
+  EXPECT_EQ(Walked(), (Walk{"Exit", "ExitRace", "LoadingEndRace"}));
+}
+
+// A weekend box whose autosave label is refused (another label pending)
+// stays in its check; the check asks again each frame until the view has
+// played the other label.
+TEST_F(RaceGraph, TheWeekendAutosaveCheckRetriesARefusedLabel) {
+  ToRaceLoaded();
+  SetMode(3, 3);
+  dialogs.pendingLabel = "SAVE_FOCUSED";
+  Post("ZMODE_NORMAL");
+  EXPECT_EQ(Current(), "CheckForWeAutosave");
+  Frame();
+  EXPECT_EQ(Current(), "CheckForWeAutosave");
+  EXPECT_EQ(dialogs.pendingLabel, "SAVE_FOCUSED");
+  dialogs.pendingLabel.clear();  // the view's update played it
+  Frame();
+  EXPECT_EQ(Current(), "BoxAPause");
+  EXPECT_EQ(dialogs.pendingLabel, "AUTOSAVE");
+  PlayLabel();
+  EXPECT_EQ(Walked().back(), "BoxAPause");
+}
+
+// The rumble question shows the current setting's answer focused; an
+// answer is applied, so the next question is the other dialog.
+TEST_F(RaceGraph, TheRumbleAnswerIsAppliedAndAskedAgainTheOtherWay) {
+  ToGame();
+  Post("OPTIONS");
+  Post("BTN_CHOICE3");
+  const std::string first = Current();
+  ASSERT_TRUE(first == "RumbleOnOff" || first == "RumbleOffOn") << first;
+  Post(first == "RumbleOnOff" ? "BTN_CHOICE2" : "BTN_CHOICE1");  // switch it
+  EXPECT_EQ(Current(), "ZDefaultPauseDialog");
+  Post("BTN_CHOICE3");
+  EXPECT_EQ(Current(), first == "RumbleOnOff" ? "RumbleOffOn" : "RumbleOnOff");
+  Post("BTN_CHOICE3");  // "SAVE_ANSWER": back without change
+  Post("BTN_CHOICE3");
+  EXPECT_EQ(Current(), first == "RumbleOnOff" ? "RumbleOffOn" : "RumbleOnOff");
+}
+
+// The pit box's pages before a time-attack run: engineer, telemetry,
+// settings and the technical meeting.
+TEST_F(RaceGraph, BoxPagesAnswerTheirButtons) {
+  struct SCase {
+    const char* name;
+    Walk events;
+    const char* current;
+  };
+  const SCase kCases[] = {
+      {"telemetry load without a recording asks first",
+       {"BTN_engeneer", "BTN_tel", "BTN_load"}, "NoTelemetryDialog"},
+      {"the question's second answer returns", {"BTN_engeneer", "BTN_tel", "BTN_load", "BTN_CHOICE2"}, "BoxTelemetry"},
+      // Saving is off: the load group tells so and leaves.
+      {"its first answer runs the load group",
+       {"BTN_engeneer", "BTN_tel", "BTN_load", "BTN_CHOICE1"}, "NoDeviceDialog"},
+      {"...which returns to the page without a recording",
+       {"BTN_engeneer", "BTN_tel", "BTN_load", "BTN_CHOICE1", "BTN_CHOICE1"}, "BoxTelemetry"},
+      {"save as default, confirmed", {"BTN_bike_set", "BTN_save_predef", "SAVE_DEF_CNFRMD"},
+       "ZBoxBikeSettingsAdvanced"},
+      {"save as default, refused", {"BTN_bike_set", "BTN_save_predef", "BTN_CHOICE1"}, "ZBoxBikeSettingsAdvanced"},
+      {"the meeting's result without the flag", {"BTN_engeneer", "BTN_technical", "QA_CONCLUSION", "PCBTN_confirm"},
+       "ZBoxTechnicalMeetingApplyFailed"},
+      {"the end of the race closes the box", {"BTN_engeneer", "END_RACE"}, "EndChangeScene"},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ToRaceStart(2);
+    ASSERT_EQ(Current(), "BoxAPauseTimeAttack");
+    for (const std::string& event : c.events) Post(event.c_str());
+    EXPECT_EQ(Current(), c.current);
+  }
+}
+
+TEST_F(RaceGraph, TheQuickRaceBoxHasItsOwnEngineerEvent) {
+  ToRaceStart(1);
+  ASSERT_EQ(Current(), "BoxAPauseQuickRace");
+  Post("BTN_engeneer");
+  EXPECT_EQ(Current(), "BoxAPauseQuickRace");
+  Post("BTN_engineer");
+  EXPECT_EQ(Current(), "ZBoxEngineer");
+}
+
+}  // namespace
