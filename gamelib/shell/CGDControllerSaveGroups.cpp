@@ -289,6 +289,7 @@ CFSMGroup* CGDController::BuildSetAutoSave() {
       {"NoFormatNoPrevious", "BTN_CHOICE3", "WarnAutosaveDis"},
       {"NoFormatNoPrevious", "MC_CHANGED", "SettingsStart"},
       {"WarnAutosaveDis", "PROCEED", "UnUpdateMCImage"},
+      {"SaveProfileData", "MCERROR", "WarnAutosaveDis", AutosaveRetriesSpent},
       {"SaveProfileData", "MCERROR", "SettingsStart"},
       {"SaveProfileData", "MCPROCEED", "SaveSettingsDialog"},
       {"SaveSettingsDialog", "MC_DIALOGOPENED", "SaveSettings"},

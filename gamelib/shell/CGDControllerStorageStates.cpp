@@ -169,7 +169,14 @@ void CGDController::CMCAutoSaveSettSaver::OnEnter() {
         ok = progress.SaveCurrentSlot();
     }
   }
+  m_iFailures = ok ? 0 : m_iFailures + 1;
   PostFlowEvent(this, ok ? "MCPROCEED" : "MCERROR");
+}
+
+bool CGDController::CMCAutoSaveSettSaver::TakeRetriesSpent() {
+  if (m_iFailures < kRetries) return false;
+  m_iFailures = 0;
+  return true;
 }
 
 void CGDController::CMCLoadSettings::OnEnter() {

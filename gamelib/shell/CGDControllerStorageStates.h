@@ -33,11 +33,20 @@ class CGDController::CMCSettingsSaver : public CFSMState {
 };
 
 // The autosave of progress after an event: settings slot, then the
-// weekend or championship slot.
+// weekend or championship slot. A failed save goes back to the device
+// checks, which send a device without a save straight back here: the
+// failures are counted so that the group gives up (autosave disabled)
+// after kRetries in a row instead of trying forever.
 class CGDController::CMCAutoSaveSettSaver : public CFSMState {
  public:
+  static constexpr int kRetries = 2;
   virtual int GetSaveKind() const { return 1; }
   void OnEnter() override;
+  // True once kRetries saves in a row failed; the count starts again.
+  bool TakeRetriesSpent();
+
+ private:
+  int m_iFailures = 0;
 };
 
 // The operations themselves; load, save and delete start the message timer.

@@ -3,6 +3,7 @@
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/CGDControllerStorageStates.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/GameFlowFlags.h"
@@ -178,6 +179,11 @@ bool IsSaveSupportFlagSet(CFSMState* state) {
 }
 
 bool IsSaveSupportFlagClear(CFSMState* state) { return !IsSaveSupportFlagSet(state); }
+
+bool AutosaveRetriesSpent(CFSMState* state) {
+  auto* saver = dynamic_cast<CGDController::CMCAutoSaveSettSaver*>(state);
+  return saver && saver->TakeRetriesSpent();
+}
 
 bool HasNoUsedSlot(CFSMState* state) {
   CVOS_SavingSupport* support = Support(state);

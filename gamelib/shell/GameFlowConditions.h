@@ -65,6 +65,8 @@ bool IsRumbleOn(CFSMState* state);
 
 // The saving support.
 bool IsSaveSupportFlagSet(CFSMState* state);
+// On the autosave state: its saves failed often enough in a row to give up.
+bool AutosaveRetriesSpent(CFSMState* state);
 bool IsSaveSupportFlagClear(CFSMState* state);
 bool HasNoUsedSlot(CFSMState* state);
 bool IsCurrentSlotInUse(CFSMState* state);

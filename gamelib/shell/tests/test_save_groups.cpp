@@ -4,6 +4,8 @@
 // by hand, with the states the flow passed through checked as a path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <iterator>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/tests/test_save_util.h"
 #include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CGDControllerStorageStates.h"
 #include "gamelib/shell/tests/DialogFakes.h"
 #include "libs/genericlib/CFSMGroup.h"
 #include "gamelib/shell/FlowGroupTable.h"
@@ -385,6 +388,17 @@ TEST_F(SaveGroups, AWriteThatFailsOffersRetryAndGivingUpStillEndsTheAutosave) {
   path.clear();
   Press(2);
   EXPECT_EQ(path, (Path{"SettingsEnd", "PROCEED_MC"}));
+}
+
+TEST_F(SaveGroups, AnAutosaveThatCannotBeWrittenGivesUpInsteadOfLooping) {
+  controller->Init();
+  CKD_SaveMngBase::SetMasterDataObject(nullptr);  // nothing to write: every save fails
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(std::count(path.begin(), path.end(), "SaveProfileData"),
+            CGDController::CMCAutoSaveSettSaver::kRetries);
+  EXPECT_NE(std::find(path.begin(), path.end(), "WarnAutosaveDis"), path.end());
+  EXPECT_TRUE(path.back() == "PROCEED_MC" || path.back() == "DISABLED_MC") << path.back();
 }
 
 TEST_F(SaveGroups, AWatchingDialogChecksAgainWhenTheDeviceChanges) {
