@@ -118,6 +118,11 @@ void CVideoTextureRenderer::Draw(CRenderDevice* device) {
   if (ownScene) device->BeginScene("video");
   {
     CRenderDeviceTargetContext context(device);
+    // The picture covers its rectangle whatever the scene left set: no
+    // culling (render targets flip the winding on some devices), no depth.
+    CRenderDeviceStateContext states(device);
+    states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(static_cast<uintptr_t>(CULL_NONE)), 0);
+    states.SetRenderState(RS_ZENABLE, nullptr, 0);
     ITexture* targets[1] = {target};
     if (context.SetRenderTarget(targets, 1, nullptr, 0) == RENDERDEVICE_SUCCESS) {
       const bool whole = left == 0.0f && top == 0.0f && right == 1.0f && bottom == 1.0f;
