@@ -316,12 +316,27 @@ bool WriteMovie(const MovieDescription& d, const std::string& path, std::string*
     return WriterFail(error, "the sound must be 8000 to 48000 Hz in 1 or 2 channels");
   std::vector<pl::gfx::Image> pictures;
   if (d.pattern == Pattern::Pictures && !LoadFolderPictures(d.pictureFolder, &pictures, error)) return false;
-  Encoder encoder;
-  if (!encoder.Run(d, pictures, path, error)) {
-    std::remove(path.c_str());
-    return false;
+  // Encoded beside the file, then swapped in whole: a failed write leaves
+  // the movie that was there.
+  const std::string scratch = path + ".encoding";
+  bool ok;
+  {
+    Encoder encoder;
+    ok = encoder.Run(d, pictures, scratch, error);
   }
-  return true;
+  std::vector<uint8_t> bytes;
+  if (ok) {
+    FILE* f = std::fopen(scratch.c_str(), "rb");
+    uint8_t buf[65536];
+    size_t n;
+    while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    ok = f && !std::ferror(f);
+    if (f) std::fclose(f);
+    if (!ok) WriterFail(error, "cannot read back " + scratch);
+  }
+  std::remove(scratch.c_str());
+  if (ok && !ReplaceFile(path.c_str(), bytes.data(), bytes.size())) ok = WriterFail(error, "cannot write " + path);
+  return ok;
 }
 
 }  // namespace pl::video
