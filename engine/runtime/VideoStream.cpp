@@ -31,6 +31,9 @@ void CVideoStream::Run() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_bRunning) return;
+    // Running a movie already at its end completes again at once, so the
+    // player stops (or loops) instead of waiting for pictures that never come.
+    if (m_bEnded) m_completed = true;
     m_clockStart = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_pausedAt));
     m_bRunning = true;
   }

@@ -172,8 +172,10 @@ TEST_P(VideoPlaybackTest, ColourBarsFillTheRectangleAndTheRestIsCleared) {
 
 // Pausing holds the picture; rewinding shows the first picture again; a
 // looping movie comes back to its first picture on its own.
-TEST_P(VideoPlaybackTest, PauseHoldsRewindAndLoopReturnToTheFirstPicture) {
-  if (!GetParam()) GTEST_SKIP() << "pictures are read back from the OpenGL device";
+// Pictures read back from the OpenGL device only.
+class VideoPlaybackGLTest : public VideoPlaybackTest {};
+
+TEST_P(VideoPlaybackGLTest, PauseHoldsRewindAndLoopReturnToTheFirstPicture) {
   pl::video::MovieDescription d;
   d.pattern = pl::video::Pattern::FrameNumbers;
   d.width = 64;
@@ -254,6 +256,8 @@ TEST_P(VideoPlaybackTest, UnusableFilesFailCleanly) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Devices, VideoPlaybackGLTest, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return "OpenGL"; });
 INSTANTIATE_TEST_SUITE_P(Devices, VideoPlaybackTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OpenGL" : "Recording"; });
 

@@ -213,6 +213,11 @@ TEST_F(VideoPlayerTest, EndOfMovieLoopsOrStops) {
       EXPECT_EQ(0u, m_audio->GetNumActiveVideos());
       EXPECT_EQ(0, m_script.rewinds.load());
       EXPECT_EQ(m_script.frames, player->GetPicturesSinceRewind());
+      // Played again at its end, it completes again rather than hanging on.
+      player->Play();
+      EXPECT_EQ(1u, m_audio->GetNumActiveVideos());
+      ASSERT_TRUE(WaitFor([&] { return player->GetStatus() == eVideoPlayerStatus_Stopped; }, [&] { m_audio->Update(); }));
+      EXPECT_EQ(0u, m_audio->GetNumActiveVideos());
     }
     player->Terminate();
     EXPECT_EQ(0u, m_audio->GetNumActiveVideos());
