@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "audio_settings_file.h"
 #include "engine/runtime/DX9VideoPlayer.h"
@@ -53,8 +54,9 @@ class VideoSoundTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
   }
-  // Plays the movie to its end on a fresh device; the loudest RMS of output
-  // 0 over windows of 1024 frames (how long the capture runs on varies).
+  // Plays the movie to its end on a fresh device; the level of the tone on
+  // output 0, as RMS over windows of 1024 frames (how long the capture runs
+  // on varies).
   double PlayAndCapture(bool audio, float volume) {
     std::remove(m_capture.c_str());
     double energy = 0.0;
@@ -83,18 +85,27 @@ class VideoSoundTest : public ::testing::Test {
     FILE* f = std::fopen(m_capture.c_str(), "rb");
     if (!f) return 0.0;
     float frame[2];
-    double loudest = 0.0;
+    std::vector<double> windows;
     unsigned n = 0;
     while (std::fread(frame, sizeof(float), channels, f) == channels) {
       energy += double(frame[0]) * frame[0];
       if (++n == 1024) {
-        loudest = std::max(loudest, std::sqrt(energy / n));
+        windows.push_back(std::sqrt(energy / n));
         energy = 0.0;
         n = 0;
       }
     }
     std::fclose(f);
-    return loudest;
+    if (windows.empty()) return 0.0;
+    // The median of the windows where the tone sounds: a machine too busy
+    // to feed the output in time leaves gaps and edges, not a new level.
+    const double loudest = *std::max_element(windows.begin(), windows.end());
+    std::vector<double> sounding;
+    for (double w : windows)
+      if (w > loudest * 0.5) sounding.push_back(w);
+    if (sounding.empty()) return 0.0;  // silence throughout
+    std::nth_element(sounding.begin(), sounding.begin() + sounding.size() / 2, sounding.end());
+    return sounding[sounding.size() / 2];
   }
 
   std::string m_dir, m_capture, m_driver;
