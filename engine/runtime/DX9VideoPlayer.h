@@ -4,7 +4,8 @@
 // newest picture into the target texture through its texture renderer.
 // Play registers it with the audio device as an active video, Stop takes
 // it off again; Update turns the end of the movie into a rewind (looping)
-// or a stop.
+// or a stop. The game's calls come from the update side, where the audio
+// device runs Update; Render runs on the main thread at the same time.
 #pragma once
 
 #include <atomic>

@@ -6,6 +6,7 @@
 // clearing the target first unless the rectangle is the whole target.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -56,8 +57,9 @@ class ORV_API CVideoTextureRenderer {
   uint32_t m_uWidth = 0, m_uHeight = 0;
   std::vector<uint8_t> m_pending;  // tightly packed, rows top first
   std::vector<uint8_t> m_spare;    // the previous buffer, reused by the next picture
-  bool m_bPending = false;
-  bool m_bUpToDate = false;
+  // Read without the lock by those who only look (tests, statistics).
+  std::atomic<bool> m_bPending{false};
+  std::atomic<bool> m_bUpToDate{false};
 };
 
 }  // namespace ORV

@@ -284,6 +284,40 @@ TEST_F(VideoPlayerTest, FailuresLeaveThePlayerNotInitialised) {
   EXPECT_TRUE(player->InitializeFromFile((m_dir + "/movie.wmv").c_str(), false, false, nullptr));
 }
 
+// The parallel mode: the update thread runs Update while the main thread
+// renders; a looping movie goes round and round and then ends, with no
+// deadlock between the device's list, the player and its renderer.
+TEST_F(VideoPlayerTest, UpdateAndRenderOnTwoThreads) {
+  m_script.frames = 3;
+  ITexture* target = NewTarget(16, 16);
+  CDX9VideoPlayer* player = Open(true);
+  ASSERT_NE(nullptr, player);
+  player->SetTexture(target, 0.25f, 0.25f, 0.75f, 0.75f);
+  player->Play();
+  // The game's calls come from the update side, as Update does.
+  std::atomic<bool> end{false};
+  std::thread updater([&] {
+    while (!end) {
+      m_audio->Update();
+      std::this_thread::yield();
+    }
+    player->Terminate();
+  });
+  const bool looped = WaitFor([&] { return m_script.rewinds >= 3; }, [&] {
+    device_->BeginScene("");
+    m_audio->Render(device_);
+    device_->EndScene();
+  });
+  end = true;
+  // The main thread keeps rendering while the update side ends the movie.
+  const bool ended = WaitFor([&] { return m_audio->GetNumActiveVideos() == 0; }, [&] { m_audio->Render(device_); });
+  updater.join();
+  EXPECT_TRUE(looped);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(eVideoPlayerStatus_NotInitialized, player->GetStatus());
+  target->Release();
+}
+
 // Drawing: the whole rectangle draws without clearing, a part of the
 // target clears it first; a lost internal texture takes no picture.
 TEST_F(VideoPlayerTest, RendererClearsOnlyForAPartialRectangle) {
