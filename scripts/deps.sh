@@ -11,6 +11,7 @@ PKGS=(
   libsdl2-dev libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev libfaudio-dev
   libfreetype-dev fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 if [ "${1-}" = extras ]; then
   # the fuzz preset; scripts/bench.sh (its table, the allocator's instruction counts)

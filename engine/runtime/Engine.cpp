@@ -11,6 +11,7 @@
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/runtime/SdlFramework.h"
+#include "engine/runtime/VideoManager.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Report.h"
 #include "orv/TypeRegistry.h"
@@ -205,6 +206,7 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
   RegisterMaterialArchiveTypes();  // and the material classes
   RegisterSceneArchiveTypes();
   RegisterSceneClasses();
+  RegisterVideoPlayerClasses();
 
   if (!EnsureFramework() || !m_pFramework->Init()) return eEngineResult_Failure;
   SetActiveWindowFramework(m_pFramework);

@@ -50,9 +50,15 @@ CXAudioDevice::~CXAudioDevice() {
   m_pSyncJob = nullptr;
   for (ISound* sound : m_activeSounds) sound->Release();
   m_activeSounds.clear();
-  std::lock_guard<std::recursive_mutex> lock(m_videoLock);
-  for (IVideoPlayer* player : m_activeVideos) player->Release();
-  m_activeVideos.clear();
+  // Taken out of the list first: a player's last release stops it, and
+  // stopping unregisters it from this device.
+  std::vector<IVideoPlayer*> videos;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_videoLock);
+    videos.swap(m_activeVideos);
+    m_videosToUnregister.clear();
+  }
+  for (IVideoPlayer* player : videos) player->Release();
   if (g_device == this) g_device = nullptr;
 }
 

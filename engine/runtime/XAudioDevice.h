@@ -47,6 +47,10 @@ class ORV_API CXAudioDevice : public IAudioDevice {
   bool RegisterActiveVideo(IVideoPlayer* player);
   bool UnregisterActiveVideo(IVideoPlayer* player);
   unsigned GetNumActiveSounds() const { return static_cast<unsigned>(m_activeSounds.size()); }
+  unsigned GetNumActiveVideos() {
+    std::lock_guard<std::recursive_mutex> lock(m_videoLock);
+    return static_cast<unsigned>(m_activeVideos.size());
+  }
   bool IsInitialized() const { return m_bInitialized; }
   pl::audio::Engine* GetNativeDevice() const { return m_pEngine; }
   uint32_t GetNumOutputChannels() const { return m_uOutputChannels; }

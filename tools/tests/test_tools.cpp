@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pl/gfx/image.h"
+#include "pl/video/video.h"
 
 namespace fs = std::filesystem;
 
@@ -175,6 +176,9 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
       {{TOOL_GFXBUILD, At("folder"), "lib", "--page", "64", "big=solid:65x2:FF000000"}, 1, "larger than a page"},
       {{TOOL_MENUVIEW, "--recording", At("missing.mwf"), At("out.png")}, 1, "cannot open"},
       {{TOOL_MENUVIEW, "--size", "0x5", At("missing.mwf"), At("out.png")}, 2, "--size WxH"},
+      {{TOOL_MOVIEWRITER, At("missing.txt"), At("out.wmv")}, 1, "cannot read"},
+      {{TOOL_MOVIEWRITER, At("mesh.txt"), At("out.wmv")}, 1, "line 1: unknown setting \"format\""},
+      {{TOOL_MOVIEWRITER, At("mesh.txt")}, 2, "usage: moviewriter"},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
@@ -183,6 +187,27 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
   }
   EXPECT_FALSE(fs::exists(At("up.mix")));
   EXPECT_FALSE(fs::exists(At("out.adj")));
+  EXPECT_FALSE(fs::exists(At("out.wmv")));
+}
+
+// A movie written from a description opens and holds its pictures; a
+// description the writer refuses leaves the movie that was there.
+TEST_F(Tools, MoviewriterWritesMoviesAndKeepsTheOldOneOnFailure) {
+  Write("intro.txt", "size 32 16\nrate 10\nframes 3\npattern numbers\ntone 300\n");
+  ToolRun run = RunTool({TOOL_MOVIEWRITER, At("intro.txt"), At("intro.wmv")});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string movie = Read("intro.wmv");
+  auto decoder = pl::video::Layer().Open(pl::video::MemorySource(std::vector<uint8_t>(movie.begin(), movie.end())),
+                                         true, nullptr);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(32u, decoder->Info().width);
+  EXPECT_TRUE(decoder->Info().hasAudio);
+  Write("odd.txt", "size 33 16\n");
+  run = RunTool({TOOL_MOVIEWRITER, At("odd.txt"), At("intro.wmv")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("even"), std::string::npos) << run.output;
+  EXPECT_EQ(movie, Read("intro.wmv"));
+  EXPECT_EQ(std::vector<std::string>({"intro.txt", "intro.wmv", "odd.txt"}), Listing("."));
 }
 
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "audio_bank_check.h"
@@ -25,8 +27,21 @@ using Life = std::shared_ptr<bool>;
 
 struct Engine {
   FACTAudioEngine* fact = nullptr;
+  FAudio* audio = nullptr;  // the engine's output, shared with streamed voices
   SettingsFacts facts;
   Life life = std::make_shared<bool>(true);
+  std::mutex streamsLock;
+  std::vector<StreamVoice*> streams;
+};
+struct StreamVoice {
+  Engine* engine = nullptr;
+  FAudioSourceVoice* voice = nullptr;  // null once the engine shut down
+  uint32_t channels = 1;
+  std::mutex lock;
+  // Submitted buffers stay here until played; the oldest are dropped as the
+  // voice reports them done.
+  std::deque<std::vector<int16_t>> buffers;
+  uint64_t flushedAt = 0;
 };
 struct WaveBank {
   Life life;
@@ -52,6 +67,14 @@ struct Wave {
 };
 
 IAudioLayer::~IAudioLayer() {}
+StreamVoice* IAudioLayer::CreateStreamVoice(Engine*, uint32_t, uint32_t) { return nullptr; }
+bool IAudioLayer::StreamSubmit(StreamVoice*, const int16_t*, uint32_t) { return false; }
+uint32_t IAudioLayer::StreamQueued(StreamVoice*) { return 0; }
+uint64_t IAudioLayer::StreamPlayedFrames(StreamVoice*) { return 0; }
+bool IAudioLayer::StreamRun(StreamVoice*, bool) { return false; }
+bool IAudioLayer::StreamFlush(StreamVoice*) { return false; }
+bool IAudioLayer::StreamSetVolume(StreamVoice*, float) { return false; }
+void IAudioLayer::DestroyStreamVoice(StreamVoice*) {}
 
 int16_t PitchFactorToCents(float factor) {
   if (!(factor > 0.0f)) return -1200;
@@ -91,19 +114,32 @@ class FactLayer : public IAudioLayer {
   Engine* CreateEngine(const void* settings, size_t size, uint32_t, uint32_t lookAheadMs) override {
     auto engine = std::make_unique<Engine>();
     if (!WalkGlobalSettings(static_cast<const uint8_t*>(settings), size, &engine->facts)) return nullptr;
-    engine->fact = Start(settings, size, lookAheadMs);
+    engine->fact = Start(settings, size, lookAheadMs, &engine->audio);
     if (!engine->fact && !std::getenv("SDL_AUDIODRIVER")) {
       // No sound output here: a silent one keeps the game running.
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      engine->fact = Start(settings, size, lookAheadMs);
+      engine->fact = Start(settings, size, lookAheadMs, &engine->audio);
     }
     return engine->fact ? engine.release() : nullptr;
   }
   void DestroyEngine(Engine* engine) override {
     if (!engine) return;
     *engine->life = false;
+    {
+      // Streamed voices go before the output they play on.
+      std::lock_guard<std::mutex> lock(engine->streamsLock);
+      for (StreamVoice* stream : engine->streams) {
+        std::lock_guard<std::mutex> voiceLock(stream->lock);
+        if (stream->voice) FAudioVoice_DestroyVoice(stream->voice);
+        stream->voice = nullptr;
+        stream->engine = nullptr;
+        stream->buffers.clear();
+      }
+      engine->streams.clear();
+    }
     FACTAudioEngine_ShutDown(engine->fact);
     FACTAudioEngine_Release(engine->fact);
+    if (engine->audio) FAudio_Release(engine->audio);
     delete engine;
   }
   void DoWork(Engine* engine) override {
@@ -323,18 +359,127 @@ class FactLayer : public IAudioLayer {
   }
 
  private:
-  static FACTAudioEngine* Start(const void* settings, size_t size, uint32_t lookAheadMs) {
+  // The engine plays on an output of our own making, so that streamed
+  // voices can share it.
+  static FACTAudioEngine* Start(const void* settings, size_t size, uint32_t lookAheadMs, FAudio** audio) {
     FACTAudioEngine* fact = nullptr;
+    if (*audio) FAudio_Release(*audio);
+    *audio = nullptr;
+    if (FAudioCreate(audio, 0, FAUDIO_DEFAULT_PROCESSOR) != 0) {
+      *audio = nullptr;
+      return nullptr;
+    }
     if (FACTCreateEngine(0, &fact) != 0 || !fact) return nullptr;
     FACTRuntimeParameters params = {};
     params.lookAheadTime = lookAheadMs;
     params.pGlobalSettingsBuffer = const_cast<void*>(settings);
     params.globalSettingsBufferSize = static_cast<uint32_t>(size);
+    params.pXAudio2 = *audio;
     if (FACTAudioEngine_Initialize(fact, &params) != 0) {
       FACTAudioEngine_Release(fact);
+      FAudio_Release(*audio);
+      *audio = nullptr;
       return nullptr;
     }
     return fact;
+  }
+
+  // ---- streamed voices
+  StreamVoice* CreateStreamVoice(Engine* engine, uint32_t sampleRate, uint32_t channels) override {
+    if (!engine || !engine->audio || channels < 1 || channels > 2 || sampleRate < 1000 || sampleRate > 200000)
+      return nullptr;
+    auto stream = std::make_unique<StreamVoice>();
+    FAudioWaveFormatEx format = {};
+    format.wFormatTag = FAUDIO_FORMAT_PCM;
+    format.nChannels = static_cast<uint16_t>(channels);
+    format.nSamplesPerSec = sampleRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = static_cast<uint16_t>(2 * channels);
+    format.nAvgBytesPerSec = sampleRate * format.nBlockAlign;
+    if (FAudio_CreateSourceVoice(engine->audio, &stream->voice, &format, 0, FAUDIO_DEFAULT_FREQ_RATIO, nullptr,
+                                 nullptr, nullptr) != 0)
+      return nullptr;
+    stream->engine = engine;
+    stream->channels = channels;
+    std::lock_guard<std::mutex> lock(engine->streamsLock);
+    engine->streams.push_back(stream.get());
+    return stream.release();
+  }
+  bool StreamSubmit(StreamVoice* stream, const int16_t* samples, uint32_t frames) override {
+    if (!stream || !samples || frames == 0) return false;
+    std::lock_guard<std::mutex> lock(stream->lock);
+    if (!stream->voice) return false;
+    DropPlayed(stream);
+    stream->buffers.emplace_back(samples, samples + size_t(frames) * stream->channels);
+    FAudioBuffer buffer = {};
+    buffer.AudioBytes = static_cast<uint32_t>(stream->buffers.back().size() * 2);
+    buffer.pAudioData = reinterpret_cast<const uint8_t*>(stream->buffers.back().data());
+    if (FAudioSourceVoice_SubmitSourceBuffer(stream->voice, &buffer, nullptr) != 0) {
+      stream->buffers.pop_back();
+      return false;
+    }
+    return true;
+  }
+  uint32_t StreamQueued(StreamVoice* stream) override {
+    if (!stream) return 0;
+    std::lock_guard<std::mutex> lock(stream->lock);
+    if (!stream->voice) return 0;
+    FAudioVoiceState state;
+    FAudioSourceVoice_GetState(stream->voice, &state, 0);
+    return state.BuffersQueued;
+  }
+  uint64_t StreamPlayedFrames(StreamVoice* stream) override {
+    if (!stream) return 0;
+    std::lock_guard<std::mutex> lock(stream->lock);
+    if (!stream->voice) return 0;
+    FAudioVoiceState state;
+    FAudioSourceVoice_GetState(stream->voice, &state, 0);
+    return state.SamplesPlayed - stream->flushedAt;
+  }
+  bool StreamRun(StreamVoice* stream, bool run) override {
+    if (!stream) return false;
+    std::lock_guard<std::mutex> lock(stream->lock);
+    if (!stream->voice) return false;
+    return (run ? FAudioSourceVoice_Start(stream->voice, 0, 0) : FAudioSourceVoice_Stop(stream->voice, 0, 0)) == 0;
+  }
+  bool StreamFlush(StreamVoice* stream) override {
+    if (!stream) return false;
+    std::lock_guard<std::mutex> lock(stream->lock);
+    if (!stream->voice) return false;
+    const bool ok = FAudioSourceVoice_FlushSourceBuffers(stream->voice) == 0;
+    FAudioVoiceState state;
+    FAudioSourceVoice_GetState(stream->voice, &state, 0);
+    stream->flushedAt = state.SamplesPlayed;
+    return ok;
+  }
+  bool StreamSetVolume(StreamVoice* stream, float gain) override {
+    if (!stream || !(gain >= 0.0f)) return false;
+    std::lock_guard<std::mutex> lock(stream->lock);
+    return stream->voice && FAudioVoice_SetVolume(stream->voice, std::min(gain, 1.0f), 0) == 0;
+  }
+  void DestroyStreamVoice(StreamVoice* stream) override {
+    if (!stream) return;
+    Engine* engine = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(stream->lock);
+      engine = stream->engine;
+    }
+    if (engine) {
+      std::lock_guard<std::mutex> lock(engine->streamsLock);
+      engine->streams.erase(std::remove(engine->streams.begin(), engine->streams.end(), stream), engine->streams.end());
+    }
+    {
+      std::lock_guard<std::mutex> lock(stream->lock);
+      // Waits for the output to let go of the voice's buffers.
+      if (stream->voice) FAudioVoice_DestroyVoice(stream->voice);
+      stream->voice = nullptr;
+    }
+    delete stream;
+  }
+  static void DropPlayed(StreamVoice* stream) {
+    FAudioVoiceState state;
+    FAudioSourceVoice_GetState(stream->voice, &state, FAUDIO_VOICE_NOSAMPLESPLAYED);
+    while (stream->buffers.size() > state.BuffersQueued) stream->buffers.pop_front();
   }
   static void Fill(const FACTWaveProperties& props, const std::string& name, WaveInfo* info) {
     std::memset(info, 0, sizeof *info);

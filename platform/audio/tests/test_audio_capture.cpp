@@ -132,3 +132,43 @@ TEST_F(AudioCaptureTest, SetPitchChangesTheFrequency) {
 }
 
 }  // namespace
+
+namespace {
+
+// A streamed voice reaches the output at its gain: half the gain is a
+// quarter of the energy. A voice outliving its engine answers failure.
+TEST_F(AudioCaptureTest, StreamedVoicePlaysAtItsGain) {
+  const auto settings = BuildGlobalSettings();
+  const std::vector<int16_t> tone = MakeTone(600.0, 22050, 1, 0.3);
+  std::vector<double> energies;
+  for (float gain : {1.0f, 0.5f}) {
+    SCOPED_TRACE(gain);
+    Engine* engine = Layer().CreateEngine(settings.data(), settings.size(), 2, 250);
+    ASSERT_NE(engine, nullptr);
+    const uint32_t channels = Layer().FinalMixChannels(engine);
+    StreamVoice* voice = Layer().CreateStreamVoice(engine, 22050, 1);
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(Layer().StreamSetVolume(voice, gain));
+    // Fed in pieces, as a decoder would.
+    const uint32_t piece = 2048;
+    for (size_t at = 0; at < tone.size(); at += piece)
+      ASSERT_TRUE(Layer().StreamSubmit(voice, tone.data() + at, static_cast<uint32_t>(std::min<size_t>(piece, tone.size() - at))));
+    ASSERT_TRUE(Layer().StreamRun(voice, true));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Layer().StreamQueued(voice) > 0 && std::chrono::steady_clock::now() < deadline) {
+      Layer().DoWork(engine);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(0u, Layer().StreamQueued(voice));
+    EXPECT_EQ(tone.size(), Layer().StreamPlayedFrames(voice));
+    Layer().DestroyEngine(engine);
+    EXPECT_FALSE(Layer().StreamSubmit(voice, tone.data(), 16));
+    EXPECT_FALSE(Layer().StreamRun(voice, true));
+    Layer().DestroyStreamVoice(voice);
+    energies.push_back(Energy(channels)[0]);
+  }
+  ASSERT_GT(energies[0], 100.0);
+  EXPECT_NEAR(0.25, energies[1] / energies[0], 0.03);
+}
+
+}  // namespace

@@ -21,6 +21,7 @@ struct WaveBank;
 struct SoundBank;
 struct Cue;
 struct Wave;
+struct StreamVoice;
 
 // State bits of cues, waves and wave banks.
 enum : uint32_t {
@@ -122,6 +123,24 @@ class PL_API IAudioLayer {
   // 3D: the handle from the speed of sound and the output's channel mask.
   virtual bool Init3D(Engine* engine, uint8_t handle[20]) = 0;
   virtual void Calculate3D(const uint8_t handle[20], const Listener3D& listener, const Emitter3D& emitter, Dsp3D* dsp) = 0;
+
+  // Streamed sound (a movie's): a voice on the engine's output fed with
+  // interleaved 16-bit buffers by its producer, which may be another
+  // thread. It starts paused. The layer copies what is submitted. A voice
+  // still open when its engine shuts down goes silent and only answers
+  // failure until destroyed. Layers without streaming answer null.
+  virtual StreamVoice* CreateStreamVoice(Engine* engine, uint32_t sampleRate, uint32_t channels);
+  virtual bool StreamSubmit(StreamVoice* voice, const int16_t* samples, uint32_t frames);
+  // Buffers submitted and not yet played.
+  virtual uint32_t StreamQueued(StreamVoice* voice);
+  // Frames played since the voice was made or last flushed.
+  virtual uint64_t StreamPlayedFrames(StreamVoice* voice);
+  virtual bool StreamRun(StreamVoice* voice, bool run);
+  // Drops every buffer not yet played.
+  virtual bool StreamFlush(StreamVoice* voice);
+  // Linear gain (1 = as decoded).
+  virtual bool StreamSetVolume(StreamVoice* voice, float gain);
+  virtual void DestroyStreamVoice(StreamVoice* voice);
 };
 
 // The layer in use: the FAudio one unless a test installed another.

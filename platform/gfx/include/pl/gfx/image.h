@@ -106,4 +106,19 @@ PL_API Result SaveTextureToFileInMemory(std::vector<uint8_t>* out, ImageFileForm
                                         const void* palette);
 PL_API Result SaveTextureToFile(const char* path, ImageFileFormat format, IBaseTexture* texture, const void* palette);
 
+// ---- surfaces from memory
+// Loads a 32-bit ARGB picture (`pitch` bytes a row) into a surface of
+// format A8R8G8B8 or X8R8G8B8, without filtering: the part of the picture
+// that fits, from the top-left corner. kLoadOpaque forces every alpha to
+// 255; kLoadBottomUp takes the picture's rows last first (a bitmap stored
+// bottom-up). kErrInvalidCall for another format or a picture too short for
+// its pitch; the surface is locked with discard.
+constexpr uint32_t kLoadOpaque = 0x1;
+constexpr uint32_t kLoadBottomUp = 0x2;
+PL_API Result LoadSurfaceFromMemory(ISurface* surface, const void* pixels, uint32_t pitch, uint32_t width,
+                                    uint32_t height, uint32_t flags);
+// The row copy of LoadSurfaceFromMemory (`width` pixels by `height` rows).
+PL_API void CopyArgbRows(uint8_t* dest, size_t destPitch, const uint8_t* source, size_t sourcePitch, uint32_t width,
+                         uint32_t height, uint32_t flags);
+
 }  // namespace pl::gfx
