@@ -1,13 +1,18 @@
 #include "engine/scene/SceneRegistration.h"
 
+#include "engine/anim/ParticleSystem.h"
+#include "engine/anim/PointEmitter.h"
+
 #include "engine/scene/AmbientLight.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
+#include "engine/scene/GenericWorld.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/Model3d.h"
 #include "engine/scene/NullObject.h"
 #include "engine/scene/Objects3dManager.h"
+#include "engine/scene/PVSWorld.h"
 #include "engine/scene/PointLight.h"
 #include "engine/scene/SpotLight.h"
 #include "orv/Archive.h"
@@ -26,6 +31,12 @@ void RegisterSceneClasses() {
     objects->Register(ClassId::CCamera, &CCamera::Create);
     objects->Register(ClassId::CModel3d, &CModel3d::Create);
     objects->Register(ClassId::CLODModel3d, &CLODModel3d::Create);
+    objects->Register(ClassId::CParticleSystem, &CParticleSystem::Create);
+    objects->Register(ClassId::CPointEmitter, &CPointEmitter::Create);
+  }
+  if (TRegistry<CWorld>* worlds = TRegistry<CWorld>::GetInstance()) {
+    worlds->Register(ClassId::CGenericWorld, &CGenericWorld::Create);
+    worlds->Register(ClassId::CPVSWorld, &CPVSWorld::Create);
   }
   if (TRegistry<IRenderCamera>* cameras = TRegistry<IRenderCamera>::GetInstance())
     cameras->Register(ClassId::CCamera, &CCamera::CreateRenderCamera);
@@ -62,6 +73,12 @@ void RegisterSceneArchiveTypes() {
   registry.Register(meshes);
   RegisterCounted<CModel3d>(registry, ClassId::CModel3d, "CModel3d");
   RegisterCounted<CLODModel3d>(registry, ClassId::CLODModel3d, "CLODModel3d");
+  // Worlds: the abstract base record and the concrete worlds, created by
+  // the archive through their registry creators.
+  TypeInfo world = MakeAbstractTypeInfo<CWorld>(ClassId::CWorld, 1);
+  registry.Register(world);
+  RegisterCounted<CGenericWorld>(registry, ClassId::CGenericWorld, "CGenericWorld");
+  RegisterCounted<CPVSWorld>(registry, ClassId::CPVSWorld, "CPVSWorld");
 }
 
 }  // namespace ORV
