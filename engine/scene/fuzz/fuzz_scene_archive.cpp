@@ -1,7 +1,8 @@
 // libFuzzer target: scene records in "GARCHIVE" stream archives from
 // outside: scene objects with their hierarchies and user data, lights of
 // every kind, object managers, meshes, mesh managers, models and LOD
-// models. Reads the input through a seekable memory
+// models, and worlds (generic and PVS, with their sectors, sets and
+// spheres), which are then drawn on a device-less render. Reads the input through a seekable memory
 // stream and through one that can neither seek nor tell its size.
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,9 @@
 
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/LODModel3d.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/MeshManager.h"
+#include "engine/scene/PVSWorld.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "orv/TypeRegistry.h"
@@ -29,6 +32,34 @@ void Touch(CObject3d* object) {
     CGrowableArray<CMesh*> meshes;
     for (unsigned level = 0; level <= lod->GetNumLODs(); ++level) lod->GetLODMeshes(level, meshes);
   }
+}
+
+// A loaded world answers its ranges and picks whatever its lists and sets
+// hold.
+void TouchWorld(CWorld* world) {
+  world->AddRef();
+  CCamera* camera = static_cast<CCamera*>(CCamera::Create());
+  if (camera) {
+    camera->SetProjPerspective(60.0f, 1.0f, 0.1f, 1000.0f);
+    world->SetCurrentCamera(camera);
+    CGrowableArray<const CObject3d*> seen;
+    world->ComputeVisibilityRange(camera, 0, 0xFFFFFFFFu, 0, seen);
+    world->ComputeVisibilityRange(camera, 0, 0xFFFFFFFFu, 1, seen);
+    if (auto* pvs = dynamic_cast<CPVSWorld*>(world)) {
+      CGrowableArray<uint32_t> indices;
+      CBitArray bits;
+      pvs->SetRenderSector(GVector3(0, 0, 0), GVector3(0, 0, 1));
+      pvs->ComputeVisibilityRangeEx(camera, 0, 0xFFFFFFFFu, 0, indices);
+      pvs->ComputeVisibilityRangeEx(camera, 0, 0xFFFFFFFFu, 0, bits);
+    }
+    world->SetCurrentCamera(nullptr);
+    camera->Release();
+  }
+  SPickData pick{};
+  pick.m_vDirection = GVector3(0, 0, 1);
+  pick.m_fDistance = 1e6f;
+  world->IntersectLine(pick, 0);
+  world->Release();
 }
 
 void Load(InputStream& in) {
@@ -54,6 +85,9 @@ void Load(InputStream& in) {
       }
     GMemDelete(gmem, meshes);
   }
+  CWorld* world = nullptr;
+  reader.LoadObject(world, ClassId::CWorld);
+  if (world) TouchWorld(world);
   reader.LoadAll();
   reader.EndLoad();
 }
