@@ -73,6 +73,9 @@ void RegisterSceneArchiveTypes() {
   registry.Register(meshes);
   RegisterCounted<CModel3d>(registry, ClassId::CModel3d, "CModel3d");
   RegisterCounted<CLODModel3d>(registry, ClassId::CLODModel3d, "CLODModel3d");
+  // A camera's record is its scene-object record: the projection is the
+  // owner's to set again.
+  registry.Register(MakeBaseOnlyTypeInfo<CCamera, CObject3d, ClassId::CCamera, ClassId::CObject3d>(1));
   // Worlds: the abstract base record and the concrete worlds, created by
   // the archive through their registry creators.
   TypeInfo world = MakeAbstractTypeInfo<CWorld>(ClassId::CWorld, 1);
