@@ -185,6 +185,41 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
   EXPECT_FALSE(fs::exists(At("out.adj")));
 }
 
+// scenebuild writes a world pair from a description; sceneview loads it,
+// draws it for a few frames and writes a picture of the asked size.
+TEST_F(Tools, ScenebuildWritesAPairThatSceneviewShows) {
+  Write("room.txt",
+        "world generic Room\nmesh crate box 2 2 2\nmaterial crate FF20C040\nobject box crate 0 0 10\n"
+        "light directional sun FFFFFFFF 0 10 -2 0 0 10\ncamera eye 0 0 0 0 0 10\n");
+  Write("broken.txt", "world generic Room\nobject crate nothing 0 0 10\n");
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {{TOOL_SCENEBUILD, At("room.txt")}, 2, "usage"},
+      {{TOOL_SCENEBUILD, At("missing.txt"), At("out")}, 1, "cannot read"},
+      {{TOOL_SCENEBUILD, At("broken.txt"), At("out")}, 1, "line 2: no mesh named \"nothing\""},
+      {{TOOL_SCENEBUILD, At("room.txt"), At("nofolder/out")}, 1, "cannot write"},
+      {{TOOL_SCENEVIEW, "--recording", At("missing"), At("out.png")}, 1, "cannot open"},
+      {{TOOL_SCENEVIEW, "--size", "0x5", At("room"), At("out.png")}, 2, "--size WxH"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args[1] << "\n" << run.output;
+  }
+  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, At("room.txt"), At("room")}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(At("room.bin")));
+  EXPECT_TRUE(fs::exists(At("room.res")));
+  const ToolRun view = RunTool({TOOL_SCENEVIEW, "--recording", "--size", "48x32", "--frames", "3", At("room"), At("room.png")});
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("room.png", &argb));
+  EXPECT_EQ(argb.surfaces[0].width, 48u);
+  EXPECT_EQ(argb.surfaces[0].height, 32u);
+}
+
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {
   Write("music.txt",
         "# a comment\nalbum Menu 0.9\nsong menu_a 440 0.1 0.02 Menu theme\n"
