@@ -303,8 +303,8 @@ void CParticleSystem::Render(const CRenderDeviceStateContext& context, const CCa
   if (!m_bInitialized || !m_pMesh || !buffer) return;
   if (CRenderDevice* device = context.GetRenderDevice()) {
     device->SetTransform(TRANSFORM_WORLD, GMatrix(IdentityFlag));
-    uint32_t cull = CULL_NONE;
-    device->SetRenderState(RS_CULLMODE, &cull, sizeof cull);
+    // The state's value travels in the pointer argument itself.
+    device->SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(static_cast<uintptr_t>(CULL_NONE)), 4);
   }
   if (IParticleMaterial* material = GetParticleMaterial()) {
     material->SetScalePalette(buffer->GetScaleXYRotZWArrayAt(0));

@@ -56,9 +56,10 @@ void WorldCollectVisible(const CObject3d* object, const CFrustum& frustum, CGrow
     if (children[i]) WorldCollectVisible(children[i], frustum, out);
 }
 
+// Render-state values travel in the pointer argument itself.
 template <class T>
 void WorldSetState(CRenderDeviceStateContext& context, T state, uint32_t value) {
-  context.SetRenderState(state, &value, sizeof value);
+  context.SetRenderState(state, reinterpret_cast<void*>(static_cast<uintptr_t>(value)), sizeof value);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -218,6 +219,33 @@ TEST_F(Tools, ScenebuildWritesAPairThatSceneviewShows) {
   ASSERT_TRUE(ReadPicture("room.png", &argb));
   EXPECT_EQ(argb.surfaces[0].width, 48u);
   EXPECT_EQ(argb.surfaces[0].height, 32u);
+}
+
+// On the headless OpenGL device the viewer's picture shows the world's box
+// where its camera sees it: in the middle, the corners left black.
+TEST_F(Tools, SceneviewDrawsTheWorldThroughItsCamera) {
+  Write("room.txt",
+        "world generic Room\nmesh crate box 4 4 2\nmaterial crate FF20C040\nobject box crate 0 0 10\n"
+        "camera eye 0 0 0 0 0 10\n");
+  Write("Media/Shaders/GENERIC.FXOBJ", [] {
+    std::ifstream in(GENERIC_EFFECT_SOURCE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }());
+  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, "room.txt", "room"}, 0, m_root).exitCode, 0);
+  const ToolRun view = RunTool({TOOL_SCENEVIEW, "--size", "64x64", "--frames", "2", "room", "room.png"}, 0, m_root);
+  if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("room.png", &argb));
+  const auto pixel = [&argb](unsigned x, unsigned y) {
+    uint32_t v;
+    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
+    return v;
+  };
+  EXPECT_EQ(pixel(32, 32), 0xFF20C040u);
+  EXPECT_EQ(pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(pixel(63, 63), 0xFF000000u);
 }
 
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {
