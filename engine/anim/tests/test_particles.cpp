@@ -12,6 +12,9 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/scene/Mesh.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/test_effect_support.h"
+#include "engine/render/tests/test_resource_cache_support.h"
 #include "engine/scene/tests/MeshTestSupport.h"
 
 namespace ORV {
@@ -268,6 +271,38 @@ TEST_F(ParticleTest, EmittersAlikeEmitAlikeAndVelocityFollowsTheDirection) {
   still->UpdateParticles(&three, 0.1f, 0.1f);
   EXPECT_EQ(GVector4(0, 0, 0, 0), *three.GetVelocityArrayAt(0));
   EXPECT_EQ(GVector4(1, 1, 0, 0), *three.GetScaleXYRotZWArrayAt(0));
+}
+
+// With its effect at hand, the system draws its live particles in passes of
+// 64: 130 particles are three draws of the 64-copy mesh.
+class ParticleDrawTest : public ParticleTest {
+ protected:
+  void SetUp() override {
+    ResourceCacheTestAccess::Fresh();
+    ParticleTest::SetUp();
+    const std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + "GENERICPARTICLE.FXOBJ");
+    ASSERT_FALSE(bytes.empty());
+    folder_.Write("Media/Shaders/GENERICPARTICLE.FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  void TearDown() override {
+    ParticleTest::TearDown();
+    ResourceCacheTestAccess::Fresh();
+  }
+  ScratchDataFolder folder_;
+};
+
+TEST_F(ParticleDrawTest, LiveParticlesDrawInBatchesOf64) {
+  CParticleSystem* system = System(200);
+  CParticleArray& source = system->GetSourceParticleArray();
+  for (unsigned i = 0; i < 130; ++i) *source.GetScaleXYRotZWArrayAt(i) = GVector4(1, 1, 0, 0);
+  float t = 0, dt = 0.1f;
+  system->Update(t, dt);
+  CRenderDeviceStateContext context(device_);
+  system->Render(context, nullptr, 0);
+  EXPECT_TRUE(Calls("DrawIndexedPrimitive").empty());  // the rendering buffer is still empty
+  system->SwapBuffers();
+  system->Render(context, nullptr, 0);
+  EXPECT_EQ(3u, Calls("DrawIndexedPrimitive").size());
 }
 
 }  // namespace
