@@ -2,7 +2,6 @@
 
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/PointEmitter.h"
-
 #include "engine/scene/AmbientLight.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
@@ -14,6 +13,7 @@
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/PointLight.h"
+#include "engine/scene/SectorizedWorld.h"
 #include "engine/scene/SpotLight.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveCollections.h"
@@ -37,6 +37,7 @@ void RegisterSceneClasses() {
   if (TRegistry<CWorld>* worlds = TRegistry<CWorld>::GetInstance()) {
     worlds->Register(ClassId::CGenericWorld, &CGenericWorld::Create);
     worlds->Register(ClassId::CPVSWorld, &CPVSWorld::Create);
+    worlds->Register(ClassId::CSectorizedWorld, &CSectorizedWorld::Create);
   }
   if (TRegistry<IRenderCamera>* cameras = TRegistry<IRenderCamera>::GetInstance())
     cameras->Register(ClassId::CCamera, &CCamera::CreateRenderCamera);
@@ -82,6 +83,10 @@ void RegisterSceneArchiveTypes() {
   registry.Register(world);
   RegisterCounted<CGenericWorld>(registry, ClassId::CGenericWorld, "CGenericWorld");
   RegisterCounted<CPVSWorld>(registry, ClassId::CPVSWorld, "CPVSWorld");
+  TypeInfo sectorized = MakeCountedTypeInfo<CSectorizedWorld>(ClassId::CSectorizedWorld,
+                                                               CSectorizedWorld::kRecordVersion);
+  sectorized.SetName("CSectorizedWorld");
+  registry.Register(sectorized);
 }
 
 }  // namespace ORV
