@@ -7,6 +7,7 @@
 #include "WorldTestSupport.h"
 #include "engine/scene/AmbientLight.h"
 #include "engine/scene/DirectionalLight.h"
+#include "engine/scene/Model3d.h"
 #include "engine/scene/NullObject.h"
 #include "engine/scene/PointLight.h"
 
@@ -235,6 +236,26 @@ TEST_F(WorldTest, CopyHierarchyIsBreadthFirstAndKeepsLocalPlacement) {
   EXPECT_EQ(eWorldResult_Failure, world->CopyHierarchy(*probe, &copy));
   EXPECT_EQ(nullptr, copy);
   EXPECT_EQ(4u, objects.GetSize());
+}
+
+TEST_F(WorldTest, CopiesIntoAWorldGiveItTheirMeshesAndMaterials) {
+  CGenericWorld* world = Generic();
+  auto* model = Own(static_cast<CModel3d*>(CModel3d::Create()));
+  CMesh* mesh = TriangleMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  mesh->AddMaterial(NewMaterial());
+  model->AddMesh(mesh, true);
+  TRegistry<CMaterial>::GetInstance()->Register(LoggingMaterial::kClassId, [] {
+    return static_cast<CMaterial*>(GMemNew<LoggingMaterial>(gmem, __FILE__, __LINE__, __func__));
+  });
+  CObject3d* copy = nullptr;
+  ASSERT_EQ(eWorldResult_Success, world->CopyHierarchy(*model, &copy));
+  ASSERT_EQ(1u, world->GetMeshManager().GetSize());
+  ASSERT_EQ(1u, world->GetMaterialManager().GetSize());
+  const CMesh* copied = world->GetMeshManager().GetAt(0);
+  EXPECT_NE(mesh, copied);
+  EXPECT_EQ((*copy->GetMeshArray())[0], copied);
+  EXPECT_EQ(copied->GetMaterial(), world->GetMaterialManager().GetAt(0));
+  TRegistry<CMaterial>::GetInstance()->Unregister(LoggingMaterial::kClassId);
 }
 
 TEST_F(WorldTest, IntersectLineMissLeavesThePickAlone) {
