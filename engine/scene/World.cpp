@@ -198,7 +198,8 @@ eWorldResult CWorld::RenderRange(CRenderDeviceStateContext& context, float&, flo
   if (!device || (flags & RANGE_NOTHING) || m_oObjects.GetSize() == 0) return eWorldResult_Success;
   last = std::min(last, m_oObjects.GetSize() - 1);
   const CFrustum frustum(device->GetFrustumWorld());
-  for (unsigned i = first; i <= last && i >= first; ++i) {
+  // last is below the list's size here, so i never wraps.
+  for (unsigned i = first; i <= last; ++i) {
     const CObject3d* object = m_oObjects.GetAt(i);
     if (!object || (object->GetFlags() & CObject3d::FLAG_ALPHA_OBJECT)) continue;
     if (flags & RANGE_FLAT) {
@@ -206,7 +207,6 @@ eWorldResult CWorld::RenderRange(CRenderDeviceStateContext& context, float&, flo
     } else if (!object->IsChild() && !WorldSphereOutside(object, frustum)) {
       WorldRenderSubtree(object, context, camera, flags);
     }
-    if (i == last) break;
   }
   return eWorldResult_Success;
 }
@@ -219,14 +219,12 @@ eWorldResult CWorld::ComputeVisibilityRange(const CCamera* camera, unsigned firs
   camera->BuildWorldFrustum(frustum);
   for (unsigned i = first; i <= last; ++i) {
     const CObject3d* object = m_oObjects.GetAt(i);
-    if (object) {
-      if (flags & RANGE_FLAT) {
-        if (!WorldSphereOutside(object, frustum)) output.push_back(object);
-      } else if (!object->IsChild()) {
-        WorldCollectVisible(object, frustum, output);
-      }
+    if (!object) continue;
+    if (flags & RANGE_FLAT) {
+      if (!WorldSphereOutside(object, frustum)) output.push_back(object);
+    } else if (!object->IsChild()) {
+      WorldCollectVisible(object, frustum, output);
     }
-    if (i == last) break;
   }
   return eWorldResult_Success;
 }
