@@ -284,8 +284,17 @@ eEngineResult CEngine::InitAudioDevice(SAudioParams* params) {
   return eEngineResult_Success;
 }
 
-// No world classes are registered yet: every class id is unknown.
-eEngineResult CEngine::CreateSystemWorld(unsigned) { return eEngineResult_Failure; }
+eEngineResult CEngine::CreateSystemWorld(unsigned classId) {
+  CWorld* world = CWorldManager::Create(classId);
+  if (!world) return eEngineResult_Failure;
+  if (world->Initialize() != eWorldResult_Success) {
+    world->Release();
+    return eEngineResult_Failure;
+  }
+  if (m_pSystemWorld) m_pSystemWorld->Release();
+  m_pSystemWorld = world;
+  return eEngineResult_Success;
+}
 
 // Pads are opened but have no device object: registering them answers 0.
 eEngineResult CEngine::RegisterInputDevice(eEngineInputDevice kind) {
@@ -472,6 +481,11 @@ eEngineResult CEngine::Update(void*, float& time, float& elapsed) {
     if (behaviour && behaviour->IsEnabled()) behaviour->Update(time, elapsed);
   }
   if (m_pAudioDevice) m_pAudioDevice->Update();
+  for (unsigned i = 0; i < m_oWorldManager.GetSize(); ++i) {
+    CWorld* world = m_oWorldManager.GetAt(i);
+    if (world && (world->GetEnabled() & eWorldEnable_Update)) world->Update(time, elapsed);
+  }
+  if (m_pSystemWorld && (m_pSystemWorld->GetEnabled() & eWorldEnable_Update)) m_pSystemWorld->Update(time, elapsed);
   return eEngineResult_Success;
 }
 
@@ -496,7 +510,17 @@ eEngineResult CEngine::Render(void*, const float& time, const float& elapsed, eE
     device->ClearRenderTarget(device->GetClearFlags(), device->GetClearColor(), 1.0f, 0);
   }
   if (m_pAudioDevice) m_pAudioDevice->Render(device);
-  if (device) device->RenderLogo(time, elapsed);
+  if (device) {
+    // Worlds open their own device scenes; the frame opens none for them.
+    float worldTime = time, worldElapsed = elapsed;
+    for (unsigned i = 0; i < m_oWorldManager.GetSize(); ++i) {
+      CWorld* world = m_oWorldManager.GetAt(i);
+      if (world && (world->GetEnabled() & eWorldEnable_Render)) world->Render(device, worldTime, worldElapsed);
+    }
+    if (m_pSystemWorld && (m_pSystemWorld->GetEnabled() & eWorldEnable_Render))
+      m_pSystemWorld->Render(device, worldTime, worldElapsed);
+    device->RenderLogo(time, elapsed);
+  }
   return eEngineResult_Success;
 }
 
@@ -523,6 +547,11 @@ eEngineResult CEngine::Terminate() {
   m_oReleaseQueue.ExecuteReleaseObjects();
   m_oEntityManager.RemoveAll();
   m_oInputManager.RemoveAll();
+  // Worlds hold device resources: they go while the device is there.
+  m_oWorldManager.Terminate();
+  if (m_pSystemWorld) m_pSystemWorld->Release();
+  m_pSystemWorld = nullptr;
+  m_oReleaseQueue.ExecuteReleaseObjects();
 
   if (m_pAudioDevice) {
     m_pAudioDevice->Terminate();

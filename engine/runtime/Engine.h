@@ -59,7 +59,12 @@ class ORV_API CEngine {
   eEngineResult InitRenderDevice(SEngineParams* params);
   void ShowLogo(const bool& show);
   eEngineResult InitAudioDevice(SAudioParams* params);
+  // Creates the engine's own world (drawn after the managed worlds) by class
+  // id through TRegistry<CWorld> and initialises it; fails for a class id
+  // nobody registered or a world that cannot initialise. A second call
+  // replaces the first world.
   eEngineResult CreateSystemWorld(unsigned classId);
+  CWorld* GetSystemWorld() const { return m_pSystemWorld; }
   eEngineResult RegisterInputDevice(eEngineInputDevice kind);
   // Installs a file system as the engine's and the process's current one;
   // answers the previous one, which is not destroyed.
@@ -144,6 +149,7 @@ class ORV_API CEngine {
   CInputManager m_oInputManager;
   CThreadManager m_oThreadManager;
   CWorldManager m_oWorldManager;
+  CWorld* m_pSystemWorld = nullptr;
   ReleaseQueue m_oReleaseQueue;
   bool m_bInitialized;
   IFileSystem* m_pFileSystem;     // the installed one

@@ -9,6 +9,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexDeclaration.h"
 #include "engine/scene/InstanceBounds.h"
+#include "engine/scene/World.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveEncodings.h"
 
@@ -427,7 +428,7 @@ IVertexBuffer* MeshCopyVertexBuffer(const IVertexBuffer* source) {
 
 }  // namespace
 
-bool CMesh::Copy(CMesh& target, CWorld*) const {
+bool CMesh::Copy(CMesh& target, CWorld* world) const {
   if (&target == this) return true;
   CMesh& t = target;
   t.AddMaterial(nullptr);
@@ -435,6 +436,7 @@ bool CMesh::Copy(CMesh& target, CWorld*) const {
     if (CMaterial* material = CMaterialManager::Create(m_pMaterial->GetClassId())) {
       m_pMaterial->Copy(*material);
       t.AddMaterial(material);
+      if (world) world->GetMaterialManager().Add(material);
       material->Release();
     }
   }

@@ -3,6 +3,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
+#include "engine/scene/World.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveCollections.h"
 #include "orv/ArchiveEncodings.h"
@@ -168,6 +169,7 @@ void CModel3d::Copy(CObject3d& target, CWorld* world) const {
     if (!m_apMeshes[i]) continue;
     CMesh* mesh = CMeshManager::Create();
     if (!mesh) continue;
+    if (world) world->GetMeshManager().Add(mesh);
     m_apMeshes[i]->Copy(*mesh, world);
     model->AddMesh(mesh, false);
     mesh->Release();

@@ -29,6 +29,10 @@ class ORV_API CObjects3dManager : public TManager<CObject3d> {
 
   unsigned GetClassId() const { return ClassId::CObjects3dManager; }
 
+  // The listed pointers, for in-place reordering (worlds sort their alpha
+  // list every frame without allocating).
+  CObject3d** GetData() { return m_objects.data(); }
+
   // The object and its subtree, parents before their children (one
   // reference per listing; an object listed already is listed again).
   void AddHierarchy(CObject3d* object);

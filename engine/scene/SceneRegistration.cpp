@@ -1,17 +1,22 @@
 #include "engine/scene/SceneRegistration.h"
 
 #include "engine/anim/AnimRegistration.h"
+#include "engine/anim/ParticleSystem.h"
+#include "engine/anim/PointEmitter.h"
 #include "engine/scene/AmbientLight.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
+#include "engine/scene/GenericWorld.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/Model3d.h"
 #include "engine/scene/NullObject.h"
 #include "engine/scene/Objects3dManager.h"
+#include "engine/scene/PVSWorld.h"
 #include "engine/scene/PointLight.h"
+#include "engine/scene/SectorizedWorld.h"
 #include "engine/scene/SpotLight.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveCollections.h"
@@ -31,6 +36,13 @@ void RegisterSceneClasses() {
     objects->Register(ClassId::CLODModel3d, &CLODModel3d::Create);
     objects->Register(ClassId::CAnimatedModel3d, &CAnimatedModel3d::Create);
     objects->Register(ClassId::AnimatedLODModel3d, &AnimatedLODModel3d::Create);
+    objects->Register(ClassId::CParticleSystem, &CParticleSystem::Create);
+    objects->Register(ClassId::CPointEmitter, &CPointEmitter::Create);
+  }
+  if (TRegistry<CWorld>* worlds = TRegistry<CWorld>::GetInstance()) {
+    worlds->Register(ClassId::CGenericWorld, &CGenericWorld::Create);
+    worlds->Register(ClassId::CPVSWorld, &CPVSWorld::Create);
+    worlds->Register(ClassId::CSectorizedWorld, &CSectorizedWorld::Create);
   }
   RegisterAnimationClasses();
   if (TRegistry<IRenderCamera>* cameras = TRegistry<IRenderCamera>::GetInstance())
@@ -71,6 +83,19 @@ void RegisterSceneArchiveTypes() {
   RegisterCounted<CAnimatedModel3d>(registry, ClassId::CAnimatedModel3d, "CAnimatedModel3d");
   RegisterCounted<AnimatedLODModel3d>(registry, ClassId::AnimatedLODModel3d, "AnimatedLODModel");
   RegisterAnimationArchiveTypes();
+  // A camera's record is its scene-object record: the projection is the
+  // owner's to set again.
+  registry.Register(MakeBaseOnlyTypeInfo<CCamera, CObject3d, ClassId::CCamera, ClassId::CObject3d>(1));
+  // Worlds: the abstract base record and the concrete worlds, created by
+  // the archive through their registry creators.
+  TypeInfo world = MakeAbstractTypeInfo<CWorld>(ClassId::CWorld, 1);
+  registry.Register(world);
+  RegisterCounted<CGenericWorld>(registry, ClassId::CGenericWorld, "CGenericWorld");
+  RegisterCounted<CPVSWorld>(registry, ClassId::CPVSWorld, "CPVSWorld");
+  TypeInfo sectorized = MakeCountedTypeInfo<CSectorizedWorld>(ClassId::CSectorizedWorld,
+                                                               CSectorizedWorld::kRecordVersion);
+  sectorized.SetName("CSectorizedWorld");
+  registry.Register(sectorized);
 }
 
 }  // namespace ORV

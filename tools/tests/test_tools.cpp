@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -208,6 +209,68 @@ TEST_F(Tools, MoviewriterWritesMoviesAndKeepsTheOldOneOnFailure) {
   EXPECT_NE(run.output.find("even"), std::string::npos) << run.output;
   EXPECT_EQ(movie, Read("intro.wmv"));
   EXPECT_EQ(std::vector<std::string>({"intro.txt", "intro.wmv", "odd.txt"}), Listing("."));
+}
+
+// scenebuild writes a world pair from a description; sceneview loads it,
+// draws it for a few frames and writes a picture of the asked size.
+TEST_F(Tools, ScenebuildWritesAPairThatSceneviewShows) {
+  Write("room.txt",
+        "world generic Room\nmesh crate box 2 2 2\nmaterial crate FF20C040\nobject box crate 0 0 10\n"
+        "light directional sun FFFFFFFF 0 10 -2 0 0 10\ncamera eye 0 0 0 0 0 10\n");
+  Write("broken.txt", "world generic Room\nobject crate nothing 0 0 10\n");
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {{TOOL_SCENEBUILD, At("room.txt")}, 2, "usage"},
+      {{TOOL_SCENEBUILD, At("missing.txt"), At("out")}, 1, "cannot read"},
+      {{TOOL_SCENEBUILD, At("broken.txt"), At("out")}, 1, "line 2: no mesh named \"nothing\""},
+      {{TOOL_SCENEBUILD, At("room.txt"), At("nofolder/out")}, 1, "cannot write"},
+      {{TOOL_SCENEVIEW, "--recording", At("missing"), At("out.png")}, 1, "cannot open"},
+      {{TOOL_SCENEVIEW, "--size", "0x5", At("room"), At("out.png")}, 2, "--size WxH"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args[1] << "\n" << run.output;
+  }
+  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, At("room.txt"), At("room")}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(At("room.bin")));
+  EXPECT_TRUE(fs::exists(At("room.res")));
+  const ToolRun view = RunTool({TOOL_SCENEVIEW, "--recording", "--size", "48x32", "--frames", "3", At("room"), At("room.png")});
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("room.png", &argb));
+  EXPECT_EQ(argb.surfaces[0].width, 48u);
+  EXPECT_EQ(argb.surfaces[0].height, 32u);
+}
+
+// On the headless OpenGL device the viewer's picture shows the world's box
+// where its camera sees it: in the middle, the corners left black.
+TEST_F(Tools, SceneviewDrawsTheWorldThroughItsCamera) {
+  Write("room.txt",
+        "world generic Room\nmesh crate box 4 4 2\nmaterial crate FF20C040\nobject box crate 0 0 10\n"
+        "camera eye 0 0 0 0 0 10\n");
+  Write("Media/Shaders/GENERIC.FXOBJ", [] {
+    std::ifstream in(GENERIC_EFFECT_SOURCE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }());
+  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, "room.txt", "room"}, 0, m_root).exitCode, 0);
+  const ToolRun view = RunTool({TOOL_SCENEVIEW, "--size", "64x64", "--frames", "2", "room", "room.png"}, 0, m_root);
+  if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("room.png", &argb));
+  const auto pixel = [&argb](unsigned x, unsigned y) {
+    uint32_t v;
+    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
+    return v;
+  };
+  EXPECT_EQ(pixel(32, 32), 0xFF20C040u);
+  EXPECT_EQ(pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(pixel(63, 63), 0xFF000000u);
 }
 
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {

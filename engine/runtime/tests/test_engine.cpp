@@ -17,6 +17,7 @@
 #include "engine/scene/Objects3dManager.h"
 #include "orv/ClassIds.h"
 #include "orv/FileSystemPC.h"
+#include "engine/scene/WorldManager.h"
 #include "orv/Memory.h"
 #include "orv/TypeRegistry.h"
 #include "pl/thread.h"
@@ -393,6 +394,54 @@ TEST_F(EngineTest, FrameIdWrapsToZero) {
   EXPECT_EQ(engine->GetRenderDevice()->GetFrameId(), 0xFFFFFFFFu);
   EXPECT_FLOAT_EQ(engine->GetRenderDevice()->GetTotalElapsedTime(), 1.0f);
   EXPECT_FLOAT_EQ(engine->GetRenderDevice()->GetFrameDurationTime(), 0.1f);
+}
+
+// ---------------------------------------------------------------- worlds
+
+// A world that logs its name on each update and render.
+template <unsigned Id>
+class LoggingWorld : public CWorld {
+ public:
+  unsigned GetClassId() const override { return Id; }
+  static CWorld* Create() { return GMemNew<LoggingWorld<Id>>(gmem, __FILE__, __LINE__, __func__); }
+  eWorldResult Update(float&, float&) override {
+    g_log->Add(std::string("update ") + DebugGetName());
+    return eWorldResult_Success;
+  }
+  eWorldResult Render(CRenderDevice* device, float&, float&) override {
+    g_log->Add(std::string("render ") + DebugGetName() + (device && !device->IsInScene() ? "" : " in scene"));
+    return eWorldResult_Success;
+  }
+};
+
+TEST_F(EngineTest, TheFrameUpdatesAndRendersTheEnabledWorldsThenTheSystemWorld) {
+  StartUp();
+  constexpr unsigned kId = 0x7E57B001u;
+  TRegistry<CWorld>::GetInstance()->Register(kId, &LoggingWorld<kId>::Create);
+  EXPECT_EQ(eEngineResult_Failure, engine->CreateSystemWorld(0x7E57BFFFu));
+  EXPECT_EQ(nullptr, engine->GetSystemWorld());
+  ASSERT_EQ(eEngineResult_Success, engine->CreateSystemWorld(kId));
+  engine->GetSystemWorld()->SetName("system");
+  const struct {
+    const char* name;
+    uint32_t enabled;
+  } worlds[] = {{"both", 3}, {"update-only", 1}, {"render-only", 2}, {"off", 0}};
+  for (const auto& w : worlds) {
+    CWorld* world = CWorldManager::Create(kId);
+    world->SetName(w.name);
+    world->SetEnabled(w.enabled);
+    engine->GetWorldManager().Add(world);
+    world->Release();
+  }
+  float t = 1.0f, dt = 0.1f;
+  log.Clear();
+  engine->Update(nullptr, t, dt);
+  engine->Render(nullptr, t, dt, eEngineRender_Default);
+  EXPECT_EQ(log.Entries(), (Strings{"update both", "update update-only", "update system", "render both",
+                                    "render render-only", "render system"}));
+  EXPECT_EQ(eEngineResult_Success, engine->Terminate());
+  EXPECT_EQ(0u, engine->GetWorldManager().GetSize());
+  EXPECT_EQ(nullptr, engine->GetSystemWorld());
 }
 
 // ---------------------------------------------------------------- main loop and frames

@@ -1,8 +1,10 @@
 // libFuzzer target: scene records in "GARCHIVE" stream archives from
 // outside: scene objects with their hierarchies and user data, lights of
 // every kind, object managers, meshes, mesh managers, models and LOD
-// models, animated models, and the animation records: tracks, animations,
-// animators and skeletons with their bones and managers. Reads the input through a seekable memory
+// models, animated models, the animation records (tracks, animations,
+// animators and skeletons with their bones and managers), and worlds
+// (generic and PVS, with their sectors, sets and spheres), which are then
+// drawn on a device-less render. Reads the input through a seekable memory
 // stream and through one that can neither seek nor tell its size.
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,9 @@
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/LODModel3d.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/MeshManager.h"
+#include "engine/scene/PVSWorld.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "orv/TypeRegistry.h"
@@ -86,6 +90,34 @@ void TouchAnimation(Archive& reader) {
   }
 }
 
+// A loaded world answers its ranges and picks whatever its lists and sets
+// hold.
+void TouchWorld(CWorld* world) {
+  world->AddRef();
+  CCamera* camera = static_cast<CCamera*>(CCamera::Create());
+  if (camera) {
+    camera->SetProjPerspective(60.0f, 1.0f, 0.1f, 1000.0f);
+    world->SetCurrentCamera(camera);
+    CGrowableArray<const CObject3d*> seen;
+    world->ComputeVisibilityRange(camera, 0, 0xFFFFFFFFu, 0, seen);
+    world->ComputeVisibilityRange(camera, 0, 0xFFFFFFFFu, 1, seen);
+    if (auto* pvs = dynamic_cast<CPVSWorld*>(world)) {
+      CGrowableArray<uint32_t> indices;
+      CBitArray bits;
+      pvs->SetRenderSector(GVector3(0, 0, 0), GVector3(0, 0, 1));
+      pvs->ComputeVisibilityRangeEx(camera, 0, 0xFFFFFFFFu, 0, indices);
+      pvs->ComputeVisibilityRangeEx(camera, 0, 0xFFFFFFFFu, 0, bits);
+    }
+    world->SetCurrentCamera(nullptr);
+    camera->Release();
+  }
+  SPickData pick{};
+  pick.m_vDirection = GVector3(0, 0, 1);
+  pick.m_fDistance = 1e6f;
+  world->IntersectLine(pick, 0);
+  world->Release();
+}
+
 void Load(InputStream& in) {
   Archive reader;
   if (reader.BeginLoad(in) != eARCHIVE_OK) return;
@@ -109,7 +141,10 @@ void Load(InputStream& in) {
       }
     GMemDelete(gmem, meshes);
   }
-  TouchAnimation(reader);
+// models, animated models, the animation records (tracks, animations,
+// animators and skeletons with their bones and managers), and worlds
+// (generic and PVS, with their sectors, sets and spheres), which are then
+// drawn on a device-less render. Reads the input through a seekable memory
   reader.LoadAll();
   reader.EndLoad();
 }

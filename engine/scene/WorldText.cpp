@@ -1,0 +1,525 @@
+#include "engine/scene/WorldText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/render/DX9EngineStreamContext.h"
+#include "engine/render/DX9ResourcePack.h"
+#include "engine/render/EngineStreamContextBase.h"
+#include "engine/render/IGenericMaterial.h"
+#include "engine/render/IndexBuffer.h"
+#include "engine/render/MaterialManager.h"
+#include "engine/render/VertexBuffer.h"
+#include "engine/scene/AmbientLight.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/DirectionalLight.h"
+#include "engine/scene/GenericWorld.h"
+#include "engine/scene/MeshManager.h"
+#include "engine/scene/Model3d.h"
+#include "engine/scene/NullObject.h"
+#include "engine/scene/PVSWorld.h"
+#include "engine/scene/PointLight.h"
+#include "engine/scene/SpotLight.h"
+#include "engine/scene/WorldManager.h"
+#include "orv/Archive.h"
+#include "orv/Stream.h"
+
+namespace ORV {
+
+namespace {
+
+// Limits that keep a hostile description from asking for absurd amounts.
+constexpr unsigned kWorldTextMaxVertices = 65536;
+constexpr unsigned kWorldTextMaxSectors = 4096;
+constexpr unsigned kWorldTextMaxSubsectors = 64;
+
+using WorldTextTokens = std::vector<std::string>;
+
+bool WorldTextFloat(const std::string& s, float& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const float v = std::strtof(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || v != v) return false;
+  out = v;
+  return true;
+}
+
+bool WorldTextUnsigned(const std::string& s, unsigned& out, unsigned limit) {
+  if (s.empty() || s[0] == '-' || s[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long v = std::strtoul(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v >= limit) return false;
+  out = static_cast<unsigned>(v);
+  return true;
+}
+
+bool WorldTextColour(const std::string& s, GColor& out) {
+  if (s.size() != 8) return false;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(s.c_str(), &end, 16);
+  if (*end != '\0') return false;
+  out = GColor(static_cast<uint32_t>(v));
+  return true;
+}
+
+// Floats of tokens[first, first + n).
+bool WorldTextFloats(const WorldTextTokens& t, size_t first, size_t n, float* out) {
+  if (t.size() < first + n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!WorldTextFloat(t[first + i], out[i])) return false;
+  return true;
+}
+
+struct WorldTextMesh {
+  std::string name;
+  bool coloured = false;
+  GColor colour{0xFFFFFFFFu};
+  std::vector<GVector3> vertices;
+  std::vector<unsigned> indices;
+};
+
+// An up vector not parallel to the view from eye to target (a light
+// looking straight down takes +Z as its up).
+GVector3 WorldTextUp(const GVector3& eye, const GVector3& target) {
+  const GVector3 d = target - eye;
+  return (d.x == 0.0f && d.z == 0.0f) ? GVector3(0, 0, 1) : GVector3(0, 1, 0);
+}
+
+class WorldTextReader {
+ public:
+  ~WorldTextReader() {
+    for (CObject3d* o : m_objects) o->Release();
+    if (m_world) m_world->Release();
+  }
+
+  CWorld* Run(const char* text, size_t size, TString<char>* error) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < size; ++i) {
+      if (text[i] == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else if (text[i] != '\r') {
+        line += text[i];
+      }
+    }
+    lines.push_back(line);
+    for (m_line = 0; m_line < lines.size(); ++m_line) {
+      WorldTextTokens tokens = Split(lines[m_line]);
+      if (tokens.empty()) continue;
+      if (!Statement(tokens, lines)) {
+        if (error) *error = TString<char>(("line " + std::to_string(m_line + 1) + ": " + m_why).c_str());
+        return nullptr;
+      }
+    }
+    if (!m_world) {
+      if (error) *error = TString<char>("line 1: no world statement");
+      return nullptr;
+    }
+    if (!Finish()) {
+      if (error) *error = TString<char>(m_why.c_str());
+      return nullptr;
+    }
+    CWorld* world = m_world;
+    m_world = nullptr;
+    return world;
+  }
+
+ private:
+  static WorldTextTokens Split(const std::string& line) {
+    WorldTextTokens out;
+    std::string token;
+    for (char c : line) {
+      if (c == '#') break;
+      if (c == ' ' || c == '\t') {
+        if (!token.empty()) out.push_back(token);
+        token.clear();
+      } else {
+        token += c;
+      }
+    }
+    if (!token.empty()) out.push_back(token);
+    return out;
+  }
+
+  bool Fail(const std::string& why) {
+    m_why = why;
+    return false;
+  }
+
+  bool Statement(const WorldTextTokens& t, const std::vector<std::string>& lines) {
+    const std::string& s = t[0];
+    if (s == "world") return World(t);
+    if (!m_world) return Fail("the first statement must be \"world\"");
+    if (s == "mesh") return Mesh(t, lines);
+    if (s == "material") return Material(t);
+    if (s == "object") return Object(t);
+    if (s == "light") return Light(t);
+    if (s == "camera") return Camera(t);
+    if (s == "grid" || s == "sector" || s == "set") {
+      if (!m_pvs) return Fail("\"" + s + "\" needs a pvs world");
+      if (s == "grid") return Grid(t);
+      if (s == "sector") return Sector(t);
+      return Set(t);
+    }
+    return Fail("unknown statement \"" + s + "\"");
+  }
+
+  bool World(const WorldTextTokens& t) {
+    if (m_world) return Fail("a second world statement");
+    if (t.size() != 3) return Fail("expected: world generic|pvs <name>");
+    unsigned id = 0;
+    if (t[1] == "generic")
+      id = ClassId::CGenericWorld;
+    else if (t[1] == "pvs")
+      id = ClassId::CPVSWorld;
+    else
+      return Fail("unknown world kind \"" + t[1] + "\"");
+    m_world = CWorldManager::Create(id);
+    if (!m_world || m_world->Initialize() != eWorldResult_Success) return Fail("the world class is not registered");
+    m_world->SetName(t[2].c_str());
+    m_pvs = id == ClassId::CPVSWorld;
+    return true;
+  }
+
+  bool NameFree(const std::string& name) {
+    for (const WorldTextMesh& m : m_meshes)
+      if (m.name == name) return false;
+    for (const std::string& n : m_names)
+      if (n == name) return false;
+    return true;
+  }
+
+  bool Mesh(const WorldTextTokens& t, const std::vector<std::string>& lines) {
+    if (t.size() < 3) return Fail("expected: mesh <name> box|quad|triangles ...");
+    if (!NameFree(t[1])) return Fail("the name \"" + t[1] + "\" is taken");
+    WorldTextMesh mesh;
+    mesh.name = t[1];
+    float f[3];
+    if (t[2] == "box") {
+      if (t.size() != 6 || !WorldTextFloats(t, 3, 3, f)) return Fail("expected: mesh <name> box <sx> <sy> <sz>");
+      const float x = f[0] / 2, y = f[1] / 2, z = f[2] / 2;
+      for (int i = 0; i < 8; ++i) mesh.vertices.push_back(GVector3(i & 1 ? x : -x, i & 2 ? y : -y, i & 4 ? z : -z));
+      const unsigned faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                  2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+      mesh.indices.assign(faces, faces + 36);
+    } else if (t[2] == "quad") {
+      if (t.size() != 5 || !WorldTextFloats(t, 3, 2, f)) return Fail("expected: mesh <name> quad <sx> <sy>");
+      const float x = f[0] / 2, y = f[1] / 2;
+      mesh.vertices = {GVector3(-x, -y, 0), GVector3(x, -y, 0), GVector3(x, y, 0), GVector3(-x, y, 0)};
+      mesh.indices = {0, 2, 1, 0, 3, 2};
+    } else if (t[2] == "triangles") {
+      if (t.size() != 3) return Fail("expected: mesh <name> triangles");
+      for (++m_line;; ++m_line) {
+        if (m_line >= lines.size()) return Fail("the mesh has no \"end\"");
+        const WorldTextTokens row = Split(lines[m_line]);
+        if (row.empty()) continue;
+        if (row[0] == "end" && row.size() == 1) break;
+        if (row[0] == "v") {
+          if (row.size() != 4 || !WorldTextFloats(row, 1, 3, f)) return Fail("expected: v <x> <y> <z>");
+          if (mesh.vertices.size() >= kWorldTextMaxVertices) return Fail("too many vertices");
+          mesh.vertices.push_back(GVector3(f[0], f[1], f[2]));
+        } else if (row[0] == "i") {
+          unsigned a, b, c;
+          if (row.size() != 4 || !WorldTextUnsigned(row[1], a, kWorldTextMaxVertices) ||
+              !WorldTextUnsigned(row[2], b, kWorldTextMaxVertices) || !WorldTextUnsigned(row[3], c, kWorldTextMaxVertices))
+            return Fail("expected: i <a> <b> <c>");
+          if (a >= mesh.vertices.size() || b >= mesh.vertices.size() || c >= mesh.vertices.size())
+            return Fail("an index names a vertex not given yet");
+          mesh.indices.insert(mesh.indices.end(), {a, b, c});
+        } else {
+          return Fail("expected v, i or end inside a mesh");
+        }
+      }
+      if (mesh.indices.empty()) return Fail("the mesh has no triangles");
+    } else {
+      return Fail("unknown mesh shape \"" + t[2] + "\"");
+    }
+    m_meshes.push_back(mesh);
+    return true;
+  }
+
+  bool Material(const WorldTextTokens& t) {
+    GColor colour;
+    if (t.size() != 3 || !WorldTextColour(t[2], colour)) return Fail("expected: material <mesh> <colour>");
+    for (WorldTextMesh& m : m_meshes)
+      if (m.name == t[1]) {
+        m.coloured = true;
+        m.colour = colour;
+        return true;
+      }
+    return Fail("no mesh named \"" + t[1] + "\"");
+  }
+
+  // The generic material in its untextured technique, of one colour.
+  CMaterial* MakeMaterial(const GColor& colour) {
+    CMaterial* material = CMaterialManager::Create(ClassId::CGenericEffectMaterial);
+    auto* generic = dynamic_cast<IGenericMaterial*>(material);
+    if (!generic) {
+      if (material) material->Release();
+      return nullptr;
+    }
+    generic->SelectTechniqueByName(TString<char>("Material"));
+    material->SetAmbient(GColor(0xFF000000u), 0);
+    material->SetDiffuse(colour, 0);
+    return material;
+  }
+
+  CMesh* MakeMesh(const WorldTextMesh& source) {
+    CMesh* mesh = CMeshManager::Create();
+    if (!mesh) return nullptr;
+    mesh->SetName(TString<char>(source.name.c_str()));
+    mesh->SetType(MESHPRIMITIVE_TRIANGLELIST);
+    IVertexBuffer* vertices = CVertexBufferManager::Create(CDX9VertexBufferXYZ::kClassId,
+                                                           static_cast<unsigned>(source.vertices.size()), nullptr,
+                                                           MEMPOOL_MANAGED);
+    IIndexBuffer* indices =
+        CIndexBufferManager::Create(CDX9IndexBuffer16::kClassId, static_cast<unsigned>(source.indices.size()),
+                                    MEMPOOL_MANAGED);
+    bool ok = vertices && indices && vertices->Lock(BUFFERLOCK_WRITE);
+    if (ok) {
+      for (unsigned i = 0; i < source.vertices.size(); ++i)
+        vertices->SetXYZ(i, source.vertices[i].x, source.vertices[i].y, source.vertices[i].z);
+      vertices->Unlock();
+      ok = indices->Lock(BUFFERLOCK_WRITE) != nullptr;
+    }
+    if (ok) {
+      for (unsigned i = 0; i < source.indices.size(); ++i) indices->SetIndex(i, source.indices[i]);
+      indices->Unlock();
+      mesh->AddVertexBuffer(vertices);
+      mesh->AddIndexBuffer(indices);
+      mesh->RecomputeBoundingSphere();
+      if (source.coloured) {
+        CMaterial* material = MakeMaterial(source.colour);
+        ok = material != nullptr;
+        if (material) {
+          mesh->AddMaterial(material);
+          m_world->GetMaterialManager().Add(material);
+          material->Release();
+        }
+      }
+    }
+    if (vertices) vertices->Release();
+    if (indices) indices->Release();
+    if (!ok) {
+      mesh->Release();
+      return nullptr;
+    }
+    return mesh;
+  }
+
+  bool Place(CObject3d* object, const std::string& name) {
+    if (!object) return Fail("cannot create the object");
+    object->SetName(TString<char>(name.c_str()));
+    m_objects.push_back(object);
+    m_names.push_back(name);
+    return true;
+  }
+
+  bool Object(const WorldTextTokens& t) {
+    float p[3];
+    const bool alpha = t.size() == 7 && t[6] == "alpha";
+    if ((t.size() != 6 && !alpha) || !WorldTextFloats(t, 3, 3, p))
+      return Fail("expected: object <name> <mesh>|- <x> <y> <z> [alpha]");
+    if (!NameFree(t[1])) return Fail("the name \"" + t[1] + "\" is taken");
+    CObject3d* object = nullptr;
+    if (t[2] == "-") {
+      object = CNullObject::Create();
+    } else {
+      const WorldTextMesh* source = nullptr;
+      for (const WorldTextMesh& m : m_meshes)
+        if (m.name == t[2]) source = &m;
+      if (!source) return Fail("no mesh named \"" + t[2] + "\"");
+      CMesh* mesh = MakeMesh(*source);
+      if (!mesh) return Fail("cannot build the mesh");
+      auto* model = static_cast<CModel3d*>(CModel3d::Create());
+      if (model) {
+        model->AddMesh(mesh, true);
+        m_world->GetMeshManager().Add(mesh);
+      }
+      mesh->Release();
+      object = model;
+    }
+    if (!Place(object, t[1])) return false;
+    object->SetTranslation(GVector3(p[0], p[1], p[2]));
+    if (alpha) {
+      object->SetFlags(CObject3d::FLAG_ALPHA_OBJECT, ~0u);
+      m_alpha.push_back(object);
+    }
+    return true;
+  }
+
+  bool Light(const WorldTextTokens& t) {
+    if (t.size() < 4) return Fail("expected: light <kind> <name> <colour> ...");
+    if (!NameFree(t[2])) return Fail("the name \"" + t[2] + "\" is taken");
+    GColor colour;
+    if (!WorldTextColour(t[3], colour)) return Fail("a colour is 8 hex digits AARRGGBB");
+    if (t[1] == "ambient") {
+      if (t.size() != 4) return Fail("expected: light ambient <name> <colour>");
+      auto* light = static_cast<CAmbientLight*>(CAmbientLight::Create());
+      if (light) light->SetAmbientColor(colour);
+      return Place(light, t[2]);
+    }
+    float f[6];
+    if (t.size() != 10 || !WorldTextFloats(t, 4, 6, f))
+      return Fail("expected: light " + t[1] + " <name> <colour> <x> <y> <z> <tx> <ty> <tz>");
+    CObject3d* created = nullptr;
+    if (t[1] == "directional")
+      created = CDirectionalLight::Create();
+    else if (t[1] == "point")
+      created = CPointLight::Create();
+    else if (t[1] == "spot")
+      created = CSpotLight::Create();
+    else
+      return Fail("unknown light kind \"" + t[1] + "\"");
+    if (auto* light = dynamic_cast<CColoredLight*>(created)) light->SetDiffuseColor(colour);
+    if (!Place(created, t[2])) return false;
+    const GVector3 eye(f[0], f[1], f[2]), target(f[3], f[4], f[5]);
+    created->LookAt(eye, target, WorldTextUp(eye, target));
+    return true;
+  }
+
+  bool Camera(const WorldTextTokens& t) {
+    float f[6];
+    if (t.size() != 8 || !WorldTextFloats(t, 2, 6, f)) return Fail("expected: camera <name> <x> <y> <z> <tx> <ty> <tz>");
+    if (!NameFree(t[1])) return Fail("the name \"" + t[1] + "\" is taken");
+    CObject3d* camera = CCamera::Create();
+    if (!Place(camera, t[1])) return false;
+    const GVector3 eye(f[0], f[1], f[2]), target(f[3], f[4], f[5]);
+    camera->LookAt(eye, target, WorldTextUp(eye, target));
+    return true;
+  }
+
+  bool Grid(const WorldTextTokens& t) {
+    if (t.size() != 5 || !WorldTextFloats(t, 1, 4, m_grid)) return Fail("expected: grid <left> <top> <width> <height>");
+    m_hasGrid = true;
+    return true;
+  }
+
+  bool Sector(const WorldTextTokens& t) {
+    float f[4];
+    unsigned n = 0;
+    if (t.size() != 6 || !WorldTextFloats(t, 1, 4, f) || !WorldTextUnsigned(t[5], n, kWorldTextMaxSubsectors + 1) || n == 0)
+      return Fail("expected: sector <left> <top> <width> <height> <subsectors 1.." +
+                  std::to_string(kWorldTextMaxSubsectors) + ">");
+    if (m_sectors.size() >= kWorldTextMaxSectors) return Fail("too many sectors");
+    m_sectors.push_back(CPVSSector(f[0], f[1], f[2], f[3]));
+    m_subsectors.push_back(std::vector<std::vector<unsigned>>(n));
+    return true;
+  }
+
+  bool Set(const WorldTextTokens& t) {
+    unsigned sector = 0, sub = 0;
+    if (t.size() < 4 || !WorldTextUnsigned(t[1], sector, kWorldTextMaxSectors) ||
+        !WorldTextUnsigned(t[2], sub, kWorldTextMaxSubsectors))
+      return Fail("expected: set <sector> <subsector> all|<object>...");
+    if (sector >= m_sectors.size()) return Fail("no sector " + std::to_string(sector) + " yet");
+    if (sub >= m_subsectors[sector].size()) return Fail("the sector has no subsector " + std::to_string(sub));
+    std::vector<unsigned>& members = m_subsectors[sector][sub];
+    if (t.size() == 4 && t[3] == "all") {
+      for (unsigned i = 0; i < m_objects.size(); ++i) members.push_back(i);
+      return true;
+    }
+    for (size_t k = 3; k < t.size(); ++k) {
+      unsigned index = 0;
+      while (index < m_names.size() && m_names[index] != t[k]) ++index;
+      if (index == m_names.size()) return Fail("no object named \"" + t[k] + "\"");
+      members.push_back(index);
+    }
+    return true;
+  }
+
+  // The objects go in, then the PVS data that indexes them.
+  bool Finish() {
+    CObjects3dManager objects, alpha;
+    for (CObject3d* o : m_objects) objects.Add(o);
+    for (CObject3d* o : m_alpha) alpha.Add(o);
+    m_world->TransferResources(&objects, &alpha, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!m_pvs) return true;
+    auto* pvs = static_cast<CPVSWorld*>(m_world);
+    const unsigned bytes = static_cast<unsigned>(m_objects.size()) / 8 + 1;
+    for (size_t s = 0; s < m_sectors.size(); ++s) {
+      CGrowableArray<CBitArray> sets;
+      if (!sets.resize(static_cast<unsigned>(m_subsectors[s].size()))) return Fail("out of memory");
+      for (size_t i = 0; i < m_subsectors[s].size(); ++i) {
+        sets[static_cast<unsigned>(i)].resize(bytes);
+        for (unsigned member : m_subsectors[s][i]) sets[static_cast<unsigned>(i)].AddBit(member);
+      }
+      if (!m_sectors[s].SetSubsectors(sets)) return Fail("out of memory");
+    }
+    CPVSSectorGrid grid(-100000.0f, 100000.0f, 200000.0f, 200000.0f);
+    CGrowableArray<CPVSSector> sectors;
+    for (const CPVSSector& s : m_sectors)
+      if (!sectors.push_back(s)) return Fail("out of memory");
+    if (m_hasGrid)
+      grid.Initialize(m_grid[0], m_grid[1], m_grid[2], m_grid[3], 0, 0, &sectors);
+    else
+      grid.Initialize(-100000.0f, 100000.0f, 200000.0f, 200000.0f, 0, 0, &sectors);
+    pvs->SetPVS(grid);
+    return true;
+  }
+
+  CWorld* m_world = nullptr;
+  bool m_pvs = false;
+  size_t m_line = 0;
+  std::string m_why;
+  std::vector<WorldTextMesh> m_meshes;
+  std::vector<CObject3d*> m_objects;  // one reference each
+  std::vector<CObject3d*> m_alpha;
+  std::vector<std::string> m_names;
+  float m_grid[4] = {0, 0, 0, 0};
+  bool m_hasGrid = false;
+  std::vector<CPVSSector> m_sectors;
+  std::vector<std::vector<std::vector<unsigned>>> m_subsectors;
+};
+
+template <class T>
+bool WorldTextSave(const char* path, DX9EngineStreamContext* context, const T* object, unsigned classId) {
+  Archive archive;
+  archive.SetContext(context, kEngineStreamContextId);
+  FileOutputStream out;
+  if (!out.Open(TString<char>(path))) return false;
+  if (archive.BeginSave(out) != eARCHIVE_OK) return false;
+  const bool ok = archive.SaveObject(object, classId) == eARCHIVE_OK;
+  return archive.EndSave() == eARCHIVE_OK && ok;
+}
+
+}  // namespace
+
+CWorld* WorldText::Build(const char* text, size_t size, TString<char>* error) {
+  if (!text) size = 0;
+  WorldTextReader reader;
+  return reader.Run(text ? text : "", size, error);
+}
+
+bool WorldText::WritePair(const CWorld& world, const char* stem, CRenderDevice* device) {
+  if (!stem) return false;
+  auto* pack = static_cast<DX9ResourcePack*>(DX9ResourcePack::Create());
+  auto* context = static_cast<DX9EngineStreamContext*>(DX9EngineStreamContext::Create());
+  bool ok = pack && context;
+  if (ok) {
+    context->Initialize(device, pack, eENDIANNESS_LITTLE);
+    const std::string base(stem);
+    ok = WorldTextSave((base + ".bin").c_str(), context, &world, ClassId::CWorld) &&
+         WorldTextSave((base + ".res").c_str(), context, static_cast<ResourcePackBase*>(pack),
+                       ClassId::ResourcePackBase);
+  }
+  if (pack) pack->Release();
+  if (context) context->Release();
+  return ok;
+}
+
+CCamera* WorldText::FindCamera(const CWorld& world) {
+  const CObjects3dManager& objects = world.GetObjects3dManager();
+  for (unsigned i = 0; i < objects.GetSize(); ++i)
+    if (objects.GetAt(i) && objects.GetAt(i)->GetClassId() == ClassId::CCamera)
+      return static_cast<CCamera*>(objects.GetAt(i));
+  return nullptr;
+}
+
+}  // namespace ORV

@@ -1,0 +1,45 @@
+// ORV::WorldText: the scene builder's readable world description, and the
+// writer of a world archive pair (".bin" scene records, ".res" resource
+// pack) with the engine's own Save functions.
+//
+// One statement per line; '#' starts a comment; numbers are decimal,
+// colours 8 hex digits (AARRGGBB):
+//   world generic|pvs <name>
+//   mesh <name> box <sx> <sy> <sz>          a box centred on the origin
+//   mesh <name> quad <sx> <sy>              a quad in the X-Y plane
+//   mesh <name> triangles                   then "v x y z" and "i a b c"
+//     ...                                   lines up to "end"
+//   material <mesh> <colour>                the mesh's objects draw in one colour
+//   object <name> <mesh>|- <x> <y> <z> [alpha]
+//   light ambient <name> <colour>
+//   light directional|point|spot <name> <colour> <x> <y> <z> <tx> <ty> <tz>
+//   camera <name> <x> <y> <z> <tx> <ty> <tz>
+//   grid <left> <top> <width> <height>      PVS worlds: the ground rectangle
+//   sector <left> <top> <width> <height> <subsectors>
+//   set <sector> <subsector> all|<object>...  the subsector's visible objects
+// Cameras and lights are objects of the world; objects are listed in file
+// order, alpha objects also in the alpha list.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/scene/World.h"
+#include "orv/OrvExport.h"
+#include "orv/TString.h"
+
+namespace ORV {
+
+class CRenderDevice;
+
+class ORV_API WorldText {
+ public:
+  // A new initialised world (one reference), or null with "line N: why" in
+  // *error. Malformed input is refused, never half-read.
+  static CWorld* Build(const char* text, size_t size, TString<char>* error);
+  // Writes <stem>.bin and <stem>.res; false when either cannot be written.
+  static bool WritePair(const CWorld& world, const char* stem, CRenderDevice* device);
+  // The first camera among the world's objects, or null.
+  static CCamera* FindCamera(const CWorld& world);
+};
+
+}  // namespace ORV

@@ -1,0 +1,131 @@
+// A world drawn on the headless OpenGL device (llvmpipe without a GPU) and
+// read back: a generic world made by the scene builder's reader, with an
+// opaque box, a half-transparent pane over one side of it and a
+// directional light, seen through its camera.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/render/IGenericMaterial.h"
+#include "engine/render/MaterialManager.h"
+#include "engine/render/TextureArchive.h"
+#include "engine/render/VertexBuffer.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/test_effect_support.h"
+#include "engine/render/tests/test_resource_cache_support.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneRegistration.h"
+#include "engine/scene/WorldText.h"
+
+namespace ORV {
+namespace {
+
+constexpr unsigned W = 64, H = 64;
+
+const char kScene[] = R"(
+world generic Gallery
+mesh box box 4 4 2
+material box FF00FF00
+mesh pane quad 3 3
+material pane 80FF0000
+object crate box 0 0 10
+object window pane 2 0 6 alpha
+light directional sun FFFFFFFF 0 10 -1 0 0 0
+camera eye 0 0 0 0 0 10
+)";
+
+class WorldDrawGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResourceCacheTestAccess::Fresh();
+    pl::gfx::PresentParams pp;
+    pp.backBufferWidth = W;
+    pp.backBufferHeight = H;
+    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
+    std::string reason;
+    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
+      GTEST_SKIP() << "no headless OpenGL: " << reason;
+    RegisterCoreArchiveTypes();
+    RegisterBufferArchiveTypes();
+    RegisterMaterialArchiveTypes();
+    RegisterSceneArchiveTypes();
+    RegisterSceneClasses();
+    device_ = new CRenderDevice;
+    pl::gfx::SurfaceDesc desc{};
+    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
+    CRenderDevice::OnResetDevice(native_, &desc, device_);
+    const std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + "GENERIC.FXOBJ");
+    ASSERT_FALSE(bytes.empty());
+    folder_.Write("Media/Shaders/GENERIC.FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  void TearDown() override {
+    if (world_) {
+      world_->SetCurrentCamera(nullptr);
+      world_->Release();
+    }
+    if (device_) {
+      device_->SetLightsNum(0);
+      device_->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
+      device_->SetIndexBuffer(nullptr);
+      CRenderDevice::OnLostDevice(device_);
+      CRenderDevice::OnDestroyDevice(device_);
+      delete device_;
+    }
+    pl::gfx::SafeRelease(native_);
+    ResourceCacheTestAccess::Fresh();
+  }
+  uint32_t Pixel(unsigned x, unsigned y) {
+    pl::gfx::ISurface* back = nullptr;
+    uint32_t value = 0;
+    if (pl::gfx::Failed(native_->GetBackBuffer(0, 0, &back)) || !back) return value;
+    pl::gfx::LockedRect r{};
+    if (!pl::gfx::Failed(back->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
+      std::memcpy(&value, static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch + x * 4, 4);
+      back->UnlockRect();
+    }
+    back->Release();
+    return value | 0xFF000000u;
+  }
+
+  ScratchDataFolder folder_;
+  pl::gfx::IDevice* native_ = nullptr;
+  CRenderDevice* device_ = nullptr;
+  CWorld* world_ = nullptr;
+};
+
+TEST_F(WorldDrawGLTest, OpaqueThenBlendedAlphaThroughTheWorldsCamera) {
+  TString<char> error;
+  world_ = WorldText::Build(kScene, sizeof kScene - 1, &error);
+  ASSERT_NE(nullptr, world_) << error.c_str();
+  for (unsigned i = 0; i < world_->GetMaterialManager().GetSize(); ++i)
+    ASSERT_TRUE(dynamic_cast<IGenericMaterial*>(world_->GetMaterialManager().GetAt(i))
+                    ->LoadEffect(TString<char>("Generic.fxobj")));
+  CCamera* camera = WorldText::FindCamera(*world_);
+  ASSERT_NE(nullptr, camera);
+  camera->SetProjPerspective(60.0f, 1.0f, 0.1f, 100.0f);
+  camera->SetViewport(0, 0, W, H);
+  world_->SetCurrentCamera(camera);
+  float t = 0, dt = 0;
+  ASSERT_EQ(RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(7, GColor(0xFF000000u), 1.0f, 0));
+  EXPECT_EQ(eWorldResult_Success, world_->Render(device_, t, dt));
+  EXPECT_EQ(0u, device_->GetLightsNum());
+
+  // The box fills the middle, the corners show the clear colour, and the
+  // pane lies over one side of the box, blended half and half.
+  EXPECT_EQ(0xFF000000u, Pixel(0, 0));
+  EXPECT_EQ(0xFF000000u, Pixel(W - 1, H - 1));
+  unsigned green = 0, mixed = 0;
+  for (unsigned x = 0; x < W; ++x) {
+    const uint32_t p = Pixel(x, H / 2);
+    const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (r == 0 && g == 0xFF && b == 0) ++green;
+    if (r > 0x60 && r < 0xA0 && g > 0x60 && g < 0xA0 && b == 0) ++mixed;
+  }
+  EXPECT_GT(green, 4u);
+  EXPECT_GT(mixed, 4u);
+}
+
+}  // namespace
+}  // namespace ORV
