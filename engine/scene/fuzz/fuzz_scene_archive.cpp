@@ -141,10 +141,10 @@ void Load(InputStream& in) {
       }
     GMemDelete(gmem, meshes);
   }
-// models, animated models, the animation records (tracks, animations,
-// animators and skeletons with their bones and managers), and worlds
-// (generic and PVS, with their sectors, sets and spheres), which are then
-// drawn on a device-less render. Reads the input through a seekable memory
+  TouchAnimation(reader);
+  CWorld* world = nullptr;
+  reader.LoadObject(world, ClassId::CWorld);
+  if (world) TouchWorld(world);
   reader.LoadAll();
   reader.EndLoad();
 }
