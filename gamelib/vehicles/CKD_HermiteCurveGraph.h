@@ -37,7 +37,7 @@ class CKD_HermiteCurveGraphNodeData {
   void SetFloat(int i, float v);
   // Sets the slot's type, keeping its 32 bits.
   void SetType(int i, uint16_t type);
-  uint16_t GetType(int i) const { return (i >= 0 && i < kSlots) ? m_aTypes[i] : kCurveFloat; }
+  uint16_t GetType(int i) const { return (i >= 0 && i < kSlots) ? m_aTypes[i] : static_cast<uint16_t>(kCurveFloat); }
   uint32_t GetBits(int i) const { return (i >= 0 && i < kSlots) ? m_aValues[i] : 0; }
   bool GetBool(int i) const { return GetBits(i) != 0; }
   int32_t GetInt(int i) const { return static_cast<int32_t>(GetBits(i)); }
