@@ -270,8 +270,9 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     e.m_iTvCameraId = -1;
     // The ground triangle: one of the two road faces of its row.
     const int row = static_cast<int>(static_cast<float>(i) * sampleSpacing / (c.length / nrows)) % nrows;
-    for (int k = 0; k < 2; ++k) {
-      const int face = (row * 5 + 2) * 2 + k;
+    for (int k = 0; k < 6 && e.m_uGroundTriangle == CKD_SplineInfo::kNoTriangle; ++k) {
+      const int r = (row + nrows + (k / 2 == 0 ? 0 : k / 2 == 1 ? -1 : 1)) % nrows;
+      const int face = (r * 5 + 2) * 2 + (k % 2);
       const adjbuild::Face& f = mesh.faces[static_cast<size_t>(face)];
       const auto& va = mesh.vertices[f.v[0]];
       const auto& vb = mesh.vertices[f.v[1]];
