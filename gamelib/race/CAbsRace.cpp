@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gamelib/database/CDB_CheatActionMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -15,6 +16,26 @@
 #include "libs/physics/PhysicsReport.h"
 #include "orv/Memory.h"
 
+namespace {
+
+// The cheat callbacks act on the race singleton's first local rider.
+CAbsRace* g_pCheatRace = nullptr;
+void RaceCheatWin() {
+  if (g_pCheatRace) g_pCheatRace->WinRace();
+}
+void RaceCheatLose() {
+  if (g_pCheatRace) g_pCheatRace->LoseRace();
+}
+void RaceCheatSpeedBoost() {}
+void RaceCheatAutopilotOn() {
+  if (g_pCheatRace) g_pCheatRace->SetAutopilot(true);
+}
+void RaceCheatAutopilotOff() {
+  if (g_pCheatRace) g_pCheatRace->SetAutopilot(false);
+}
+
+}  // namespace
+
 CAbsRace::CAbsRace() {
   static const char* const kTypes[][2] = {{"EnvFile", "env"},        {"AdjFile", "adj"},   {"SplFile", "spl"},
                                           {"StrGrdSplFile", "spl"},  {"BufFile", "buf"},   {"CamFile", "cam"},
@@ -25,6 +46,11 @@ CAbsRace::CAbsRace() {
 
 CAbsRace::~CAbsRace() {
   if (KD_GetRaceSide() == this) KD_SetRaceSide(nullptr);
+  if (m_bCheatsRegistered) {
+    CDB_CheatActionMng* cheats = CDB_CheatActionMng::GetInstance();
+    for (int32_t id : {CHEAT_SPEED, CHEAT_WIN, CHEAT_LOSE, CHEAT_AUTOPILOT}) cheats->Unregister(id);
+  }
+  if (g_pCheatRace == this) g_pCheatRace = nullptr;
   for (SKD_RaceVehicleData*& d : m_apVData) {
     ORV::GMemDelete(ORV::gmem, d);
     d = nullptr;
@@ -105,7 +131,52 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   m_bResetDone = false;
   m_iRaceState = STATE_STARTING;
   KD_SetRaceSide(this);
+  // Never in an online race: a won race would reach the peers and the
+  // statistics.
+  if (!IsOnline()) {
+    CDB_CheatActionMng* cheats = CDB_CheatActionMng::GetInstance();
+    cheats->Register(CHEAT_SPEED, "TOGGLE_SPEED_BUST_CHEAT", &RaceCheatSpeedBoost, &RaceCheatSpeedBoost);
+    cheats->Register(CHEAT_WIN, "WIN_RACE_CHEAT", &RaceCheatWin, &RaceCheatWin);
+    cheats->Register(CHEAT_LOSE, "LOSE_RACE_CHEAT", &RaceCheatLose, &RaceCheatLose);
+    cheats->Register(CHEAT_AUTOPILOT, "TOGGLE_AUTOPILOT_CHEAT", &RaceCheatAutopilotOn, &RaceCheatAutopilotOff);
+    m_bCheatsRegistered = true;
+    g_pCheatRace = this;
+  }
   return true;
+}
+
+void CAbsRace::WinRace() {
+  OnTimeExpired();
+  EstimateFinishTimes();
+  SKD_RaceVehicleData* me = GetHumanVData(0);
+  if (!me || !me->m_poTimes) return;
+  SKD_RaceTimeRecord& t = *me->m_poTimes;
+  const int32_t laps = m_pParameters && m_pParameters->m_iLaps > 0 ? m_pParameters->m_iLaps : 0;
+  const int32_t was = t.m_iPosition;
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    SKD_RaceVehicleData* d = m_apVData[i];
+    if (d && d != me && d->m_poTimes && d->m_poTimes->m_iPosition < was) ++d->m_poTimes->m_iPosition;
+  }
+  t.m_iLaps = laps;
+  t.m_fRaceTime = static_cast<float>(laps) * 0.1f;
+  t.m_fBestLap = 0.1f;
+  t.m_uResultClosed = 1;
+  t.m_uFinished = 0;
+  t.m_uResultFlags = static_cast<uint8_t>(t.m_uResultFlags & ~(SKD_RaceTimeRecord::RETIRED | SKD_RaceTimeRecord::DISQUALIFIED));
+  t.m_iPosition = 0;
+}
+
+void CAbsRace::LoseRace() {
+  OnTimeExpired();
+  EstimateFinishTimes();
+}
+
+void CAbsRace::SetAutopilot(bool on) {
+  SKD_RaceVehicleData* me = GetHumanVData(0);
+  if (!me || !m_pVehicleManager) return;
+  m_pVehicleManager->SetVehicleDriveFlags(me->m_iIndex, on ? CKD_VehicleManager::kDriveAI : CKD_VehicleManager::kDriveHuman);
+  if (CKD_PhysicsComponent* p = me->m_poVehicle ? me->m_poVehicle->Physics() : nullptr)
+    p->SetDriveMode(on ? Physics::Vehicle::kAI : Physics::Vehicle::kHuman, nullptr);
 }
 
 void CAbsRace::Reset() {

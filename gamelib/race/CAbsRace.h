@@ -92,6 +92,15 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   SKD_RaceParameters* GetParameters() const { return m_pParameters; }
   bool IsPaused() const { return m_bPaused; }
 
+  // The cheat actions (registered outside online races): win and lose end
+  // the race, the autopilot hands the first local rider's bike to its
+  // pilot, the speed boost is the bike physics' (not there yet).
+  enum ECheatId : int32_t { CHEAT_WIN = 0, CHEAT_LOSE = 1, CHEAT_SPEED = 2, CHEAT_AUTOPILOT = 3 };
+  void WinRace();
+  void LoseRace();
+  void SetAutopilot(bool on);
+  bool AreCheatsRegistered() const { return m_bCheatsRegistered; }
+
   // IKD_VehicleRace
   float GetCurrentLapTime(int vehicle) const override;
   float GetLastLapTime(int vehicle) const override;
@@ -143,4 +152,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   CSceneDescription m_oScene;
   char m_szTrackPath[CSceneDescription::kPathSize] = {};
   bool m_bFirstReset = true;
+  bool m_bCheatsRegistered = false;
 };

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "gamelib/database/CDB_CheatActionMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/physics/PhysicsMath.h"
 
 namespace {
@@ -134,6 +136,44 @@ TEST(RaceFactory, RefusesWhatItCannotRun) {
   SetCurrentRaceParameters(holes);
   EXPECT_EQ(CreateRace(nullptr), nullptr);
   EXPECT_EQ(GetRace(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Two riders, the first a local human: the cheats are registered while the
+// race lives, the win puts the human first with its result closed.
+TEST(RaceCheats, RegisteredOfflineAndTheWinClosesTheResult) {
+  SetSimulationFrequency(60.0f);
+  auto* p = DB::New<SKD_RaceParameters>();
+  p->m_uFlags = SKD_RaceParameters::RACE;
+  p->m_iLaps = 4;
+  p->m_iRiderCount = 2;
+  p->NewEntry(0)->m_uFlags = SKD_VehicleEntry::HUMAN;
+  p->NewEntry(1);
+  SetCurrentRaceParameters(p);
+  CAbsRace* race = CreateRace(nullptr);
+  ASSERT_NE(race, nullptr);
+  CDB_CheatActionMng* cheats = CDB_CheatActionMng::GetInstance();
+  for (int32_t id : {0, 1, 2, 3}) EXPECT_NE(cheats->Find(id), nullptr) << id;
+  EXPECT_STREQ(cheats->Find(0)->m_sAction.c_str(), "WIN_RACE_CHEAT");
+  race->GetVData(0)->m_poTimes->m_iPosition = 1;
+  race->GetVData(1)->m_poTimes->m_iPosition = 0;
+  cheats->Find(0)->m_pfOn();
+  const SKD_RaceTimeRecord& me = *race->GetVData(0)->m_poTimes;
+  EXPECT_EQ(me.m_iPosition, 0);
+  EXPECT_EQ(race->GetVData(1)->m_poTimes->m_iPosition, 1);
+  EXPECT_EQ(me.m_iLaps, 4);
+  EXPECT_FLOAT_EQ(me.m_fRaceTime, 0.4f);
+  EXPECT_EQ(me.m_uResultClosed, 1);
+  EXPECT_EQ(me.m_uFinished, 0);
+  cheats->Find(3)->m_pfOn();
+  EXPECT_TRUE(race->GetVehicleManager()->TestVehicleFlags(0, CKD_VehicleManager::kDriveAI));
+  cheats->Find(3)->m_pfOff();
+  EXPECT_TRUE(race->GetVehicleManager()->TestVehicleFlags(0, CKD_VehicleManager::kDriveHuman));
+  DestroyRace();
+  for (int32_t id : {0, 1, 2, 3}) EXPECT_EQ(cheats->Find(id), nullptr) << id;
 }
 
 }  // namespace
