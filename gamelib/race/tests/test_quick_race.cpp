@@ -194,6 +194,7 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   };
   const uint64_t first = run();
   EXPECT_EQ(run(), first);
+  std::printf("race trace %016llx\n", static_cast<unsigned long long>(first));
 }
 
 }  // namespace
