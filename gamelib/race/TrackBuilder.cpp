@@ -198,13 +198,20 @@ float CentreAt(const std::vector<CentrePoint>& pts, float lapLength, float dista
   return d;
 }
 
+// A point on or within a millimetre of a triangle (seen from above): a
+// sample on the edge between two triangles takes the first one tried,
+// whatever the last bit of the arithmetic.
 bool InTriangleXZ(const GVector3& p, const GVector3& a, const GVector3& b, const GVector3& c) {
   auto cross = [](const GVector3& o, const GVector3& u, const GVector3& v) {
-    return (u.x - o.x) * (v.z - o.z) - (u.z - o.z) * (v.x - o.x);
+    return static_cast<double>(u.x - o.x) * (v.z - o.z) - static_cast<double>(u.z - o.z) * (v.x - o.x);
   };
-  const float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
-  const bool neg = d1 < 0.0f || d2 < 0.0f || d3 < 0.0f;
-  const bool pos = d1 > 0.0f || d2 > 0.0f || d3 > 0.0f;
+  auto edge = [](const GVector3& u, const GVector3& v) {
+    return std::sqrt(static_cast<double>(v.x - u.x) * (v.x - u.x) + static_cast<double>(v.z - u.z) * (v.z - u.z));
+  };
+  const double tol = 1e-3;
+  const double d1 = cross(a, b, p) / edge(a, b), d2 = cross(b, c, p) / edge(b, c), d3 = cross(c, a, p) / edge(c, a);
+  const bool neg = d1 < -tol || d2 < -tol || d3 < -tol;
+  const bool pos = d1 > tol || d2 > tol || d3 > tol;
   return !(neg && pos);
 }
 

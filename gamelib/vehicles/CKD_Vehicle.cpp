@@ -146,14 +146,14 @@ void CKD_Vehicle::OnFall(float speed) {
 void CKD_Vehicle::SaveState(uint8_t record[kStateSize]) {
   std::memset(record, 0, kStateSize);
   if (m_pPhysics) {
-    SKD_PhysicsComponentState s;
+    SKD_PhysicsComponentState s{};
     m_pPhysics->SaveState(s);
     static_assert(sizeof s.m_aBytes <= kPilotAt - kPhysicsAt, "the physics block fits its place");
     std::memcpy(record + kPhysicsAt, s.m_aBytes, sizeof s.m_aBytes);
   }
   if (m_pPilot) m_pPilot->SaveState(record + kPilotAt);
   if (m_pPlay) {
-    SKD_PlayState s;
+    SKD_PlayState s{};
     m_pPlay->SaveState(s);
     std::memcpy(record + kPlayAt, s.m_aBytes, sizeof s.m_aBytes);
   }
@@ -168,7 +168,7 @@ void CKD_Vehicle::SaveState(uint8_t record[kStateSize]) {
 
 void CKD_Vehicle::LoadState(const uint8_t record[kStateSize]) {
   if (m_pPhysics) {
-    SKD_PhysicsComponentState s;
+    SKD_PhysicsComponentState s{};
     std::memcpy(s.m_aBytes, record + kPhysicsAt, sizeof s.m_aBytes);
     m_pPhysics->LoadState(s);
   }
@@ -177,7 +177,7 @@ void CKD_Vehicle::LoadState(const uint8_t record[kStateSize]) {
     m_pPilot->LoadState(record + kPilotAt, f.GetSpline(), nullptr);
   }
   if (m_pPlay) {
-    SKD_PlayState s;
+    SKD_PlayState s{};
     std::memcpy(s.m_aBytes, record + kPlayAt, sizeof s.m_aBytes);
     m_pPlay->LoadState(s, nullptr, 0);
   }

@@ -58,6 +58,7 @@ class QuickRace : public SampleData {
     qr->m_uOpponents = 26;
     qr->m_uStartPosition = 0;  // the player on pole
     qr->Prepare();
+    qr->m_iSeed = 20091;  // the same grid in every run
     StartRace();
   }
   // A new race of the quick-race kind.
@@ -194,7 +195,9 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   };
   const uint64_t first = run();
   EXPECT_EQ(run(), first);
-  std::printf("race trace %016llx\n", static_cast<unsigned long long>(first));
+  // Recorded once in the test and the optimised builds alike; a change
+  // means the race's arithmetic, the sample bikes or the test track changed.
+  EXPECT_EQ(first, 0xc90f0032079d9cbaull);
 }
 
 }  // namespace
