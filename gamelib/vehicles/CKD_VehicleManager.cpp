@@ -145,7 +145,21 @@ bool CKD_VehicleManager::LoadTrackFiles(const char* adjPath, const char* package
   return splines;
 }
 
-void CKD_VehicleManager::SetRaceLength(int laps) { m_iLaps = laps; }
+void CKD_VehicleManager::SetRaceLength(int laps) {
+  m_iLaps = laps;
+  const float track = m_pAIManager ? m_pAIManager->RacingSpline().GetLength() : 0.0f;
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    CKD_PlayComponent* play = m_pVehicles[i].GetPlayComponent();
+    if (!play) continue;
+    play->m_iNumLaps = laps;
+    play->m_fTrackLength = track;
+  }
+}
+
+float CKD_VehicleManager::GetRaceDistance() const {
+  const float track = m_pAIManager ? m_pAIManager->RacingSpline().GetLength() : 0.0f;
+  return track * static_cast<float>(m_iLaps > 3 ? m_iLaps : 3);
+}
 
 // ------------------------------------------------------------- flags
 

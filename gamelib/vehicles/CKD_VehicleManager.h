@@ -74,7 +74,10 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // Loads the collision map (adjacency file), the spline package and names
   // the guidance file; false when the map or the package fails.
   bool LoadTrackFiles(const char* adjPath, const char* packagePath, const char* splinePath, bool alternative);
+  // Every vehicle's lap target and track length (the racing line's).
   void SetRaceLength(int laps);
+  // The race distance: the track length times the laps, at least three.
+  float GetRaceDistance() const;
 
   void SetVehicleDriveFlags(int index, uint16_t flags);
   void SetDriveFlagsAll(uint16_t flags);

@@ -143,6 +143,21 @@ TEST_F(Field, GridCurveSlotsOrTheSplineWhenTooShort) {
   EXPECT_NEAR(along, -20.0f, 1.01f);
 }
 
+TEST_F(Field, RaceLengthIsAtLeastThreeLaps) {
+  Make(2, {}, 1000.0f);
+  const float track = vm.GetAIManager()->RacingSpline().GetLength();
+  const struct {
+    int laps;
+    float tracks;
+  } cases[] = {{2, 3.0f}, {3, 3.0f}, {5, 5.0f}, {0, 3.0f}};
+  for (const auto& c : cases) {
+    vm.SetRaceLength(c.laps);
+    EXPECT_FLOAT_EQ(vm.GetRaceDistance(), track * c.tracks) << c.laps;
+    EXPECT_EQ(vm.GetVehicle(1)->GetPlayComponent()->m_iNumLaps, c.laps);
+    EXPECT_FLOAT_EQ(vm.GetVehicle(1)->GetPlayComponent()->m_fTrackLength, track);
+  }
+}
+
 TEST_F(Field, DriveFlagsExcludeHumanAndAI) {
   Make(3, {});
   vm.SetVehicleDriveFlags(1, CKD_VehicleManager::kDriveHuman);
