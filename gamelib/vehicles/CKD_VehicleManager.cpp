@@ -236,8 +236,9 @@ const CKD_SplineInfo* CKD_VehicleManager::PlaceAlongSpline(bool together, float 
   else if (offset < -0.75f * L) offset += L;
   const CKD_SplineInfo* s = m_pAIManager->GetStartSample();
   if (!s) return nullptr;
-  for (int i = 0; i < m_iNumVehicles; ++i)
+  for (int i = 0; i < m_iNumVehicles && s; ++i)
     if (VmIsHuman(m_pVehicles[i])) s = PlaceAtDistance(s, offset, i);
+  if (!s) return nullptr;
   if (together) {
     for (int i = 0; i < m_iNumVehicles; ++i)
       if (VmIsHuman(m_pVehicles[i])) m_pVehicles[i].SetStartTransform(s->m_vPos, spline.GetTangent(s));
@@ -246,7 +247,7 @@ const CKD_SplineInfo* CKD_VehicleManager::PlaceAlongSpline(bool together, float 
   const int n = m_iNumVehicles;
   const float h = n > 1 ? L * 0.5f / static_cast<float>(n - 1) : 0.0f;
   float d = spacing > 0.0f ? spacing : h;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && s; ++i) {
     if (VmIsHuman(m_pVehicles[i])) continue;
     s = PlaceAtDistance(s, d, i);
     d = 2.0f * h;
