@@ -11,6 +11,7 @@
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
@@ -409,5 +410,55 @@ bool CAbsRace::GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const {
   out->m_iPosition = d->m_poTimes->m_iPosition;
   out->m_fRaceTime = d->m_poTimes->m_fRaceTime;
   out->m_iRiderCount = m_iVehicles;
+  return true;
+}
+
+namespace {
+
+const SKD_RaceStats* RaceStatsOf(const SKD_RaceVehicleData* d) {
+  CKD_PlayComponent* play = (d && d->m_poVehicle) ? d->m_poVehicle->GetPlayComponent() : nullptr;
+  return play ? play->m_pStats : nullptr;
+}
+
+}  // namespace
+
+bool CAbsRace::GetHumanRiderState(SKD_HumanRiderState* out) const {
+  SKD_RaceVehicleData* d = nullptr;
+  for (int32_t i = 0; i < m_iVehicles && !d; ++i)
+    if (m_apVData[i] && m_apVData[i]->IsLocalHuman()) d = m_apVData[i];
+  const SKD_RaceStats* stats = RaceStatsOf(d);
+  if (!out || !stats) return false;
+  *out = SKD_HumanRiderState();
+  out->m_fRiderDamage = stats->m_fRiderDamage;
+  if (stats->m_fRiderDamage > 0.0f) out->m_uFlags |= 1u;
+  out->m_afBikeDamage[0] = stats->m_fEngineDamage;
+  out->m_afBikeDamage[1] = stats->m_fBrakeDamage;
+  out->m_afBikeDamage[2] = stats->m_fDamperDamage;
+  out->m_fBestLap = (d->m_poTimes && d->m_poTimes->m_fBestLap < 3600.0f) ? d->m_poTimes->m_fBestLap : -1.0f;
+  return true;
+}
+
+void CAbsRace::ResetHumanBikeDamage() {
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    if (!m_apVData[i] || !m_apVData[i]->IsLocalHuman()) continue;
+    CKD_PlayComponent* play = m_apVData[i]->m_poVehicle ? m_apVData[i]->m_poVehicle->GetPlayComponent() : nullptr;
+    if (play) play->m_pStats->m_fEngineDamage = play->m_pStats->m_fBrakeDamage = play->m_pStats->m_fDamperDamage = 0.0f;
+    return;
+  }
+}
+
+bool CAbsRace::GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const {
+  const SKD_RaceVehicleData* d = (racer >= 0 && racer < m_iVehicles) ? m_apVData[racer] : nullptr;
+  const SKD_RaceStats* stats = RaceStatsOf(d);
+  if (!out || !stats) return false;
+  *out = SKD_RaceStatistics();
+  out->m_fGapValue = d->m_poTimes ? d->m_poTimes->m_fRaceTime : 0.0f;
+  out->m_fLapTime = (d->m_poTimes && d->m_poTimes->m_fBestLap < 3600.0f) ? d->m_poTimes->m_fBestLap : -1.0f;
+  out->m_uFalls = stats->m_cFalls;
+  out->m_fWheelie = stats->m_fWheelieTime;
+  out->m_fSkid = stats->m_fSlideTime;
+  out->m_afDamage[0] = stats->m_fEngineDamage;
+  out->m_afDamage[1] = stats->m_fBrakeDamage;
+  out->m_afDamage[2] = stats->m_fDamperDamage;
   return true;
 }

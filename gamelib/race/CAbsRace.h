@@ -120,6 +120,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void EstimateFinishTimes() override {}
   int32_t GetHumanLaps(float*, int32_t) const override { return 0; }
   bool GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const override;
+  bool GetHumanRiderState(SKD_HumanRiderState* out) const override;
+  void ResetHumanBikeDamage() override;
+  bool GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const override;
 
  protected:
   void ResetVehicleData();

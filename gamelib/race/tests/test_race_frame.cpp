@@ -12,6 +12,7 @@
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/physics/PhysicsMath.h"
 
@@ -172,7 +173,26 @@ TEST(RaceCheats, RegisteredOfflineAndTheWinClosesTheResult) {
   EXPECT_TRUE(race->GetVehicleManager()->TestVehicleFlags(0, CKD_VehicleManager::kDriveAI));
   cheats->Find(3)->m_pfOff();
   EXPECT_TRUE(race->GetVehicleManager()->TestVehicleFlags(0, CKD_VehicleManager::kDriveHuman));
+  // What the race kinds read at the end: the human's damage, reset on
+  // request, and every racer's statistics.
+  CKD_PlayComponent* play = race->GetVData(0)->m_poVehicle->GetPlayComponent();
+  play->m_pStats->m_fRiderDamage = 0.25f;
+  play->m_pStats->m_fBrakeDamage = 0.5f;
+  play->m_pStats->m_cFalls = 2;
+  SKD_HumanRiderState state;
+  ASSERT_TRUE(race->GetHumanRiderState(&state));
+  EXPECT_EQ(state.m_uFlags & 1u, 1u);
+  EXPECT_FLOAT_EQ(state.MaxBikeDamage(), 0.5f);
+  race->ResetHumanBikeDamage();
+  ASSERT_TRUE(race->GetHumanRiderState(&state));
+  EXPECT_FLOAT_EQ(state.MaxBikeDamage(), 0.0f);
+  SKD_RaceStatistics stats;
+  ASSERT_TRUE(race->GetRaceStatistics(0, &stats));
+  EXPECT_EQ(stats.m_uFalls, 2);
+  EXPECT_FALSE(race->GetRaceStatistics(2, &stats));
+  EXPECT_EQ(KD_GetRaceSide(), race);
   DestroyRace();
+  EXPECT_EQ(KD_GetRaceSide(), nullptr);
   for (int32_t id : {0, 1, 2, 3}) EXPECT_EQ(cheats->Find(id), nullptr) << id;
 }
 
