@@ -432,6 +432,35 @@ void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* st
 
 bool CKD_VehicleManager::AfterStep(float) { return true; }
 
+float CKD_VehicleManager::GetGapToVehicleAhead(int index, int* outAhead, int* outLaps) const {
+  if (outAhead) *outAhead = -1;
+  if (outLaps) *outLaps = -1;
+  if (index < 0 || index >= m_iNumVehicles || m_iNumVehicles < 2) return 0.0f;
+  const SKD_VehicleEntry* me = m_pVehicles[index].GetEntry();
+  if (!me || me->m_oTime.m_iPosition <= 0) return 0.0f;
+  int ahead = -1;
+  for (int i = 0; i < m_iNumVehicles && ahead < 0; ++i) {
+    const SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
+    if (i != index && e && e->m_oTime.m_iPosition == me->m_oTime.m_iPosition - 1) ahead = i;
+  }
+  if (ahead < 0) return 0.0f;
+  if (outAhead) *outAhead = ahead;
+  const SKD_RaceTimeRecord& mine = me->m_oTime;
+  const SKD_RaceTimeRecord& theirs = m_pVehicles[ahead].GetEntry()->m_oTime;
+  CKD_PlayComponent* myPlay = m_pVehicles[index].GetPlayComponent();
+  CKD_PlayComponent* theirPlay = m_pVehicles[ahead].GetPlayComponent();
+  const int s = myPlay ? myPlay->GetLastSectorIndex() : -1;
+  const int t = theirPlay ? theirPlay->GetLastSectorIndex() : -1;
+  int laps = theirs.m_iLaps - mine.m_iLaps;
+  if (s < 0 || s > 1) {
+    if (outLaps) *outLaps = laps;
+    return laps > 0 ? 0.0f : mine.m_fRaceTimeAtLapLine - theirs.m_fRaceTimeAtLapLine;
+  }
+  if (s > t) --laps;
+  if (outLaps) *outLaps = laps;
+  return laps > 0 ? 0.0f : mine.m_afSectorRaceTimes[s] - theirs.m_afSectorRaceTimes[s];
+}
+
 // ------------------------------------------------------------- snapshot
 
 void CKD_VehicleManager::SaveRaceState(SKD_VehicleManagerState& state, float runningTime) const {

@@ -100,6 +100,11 @@ class CKD_VehicleManager : public CKD_GenericManager {
   bool AfterStep(float stepTime);
   void ResetGroundTriangles(int index);
 
+  // The gap to the vehicle one place ahead (race positions of the
+  // race-time records): seconds at the last line both passed, or 0 with the
+  // laps between them when more than none; -1, -1 and 0 for the leader.
+  float GetGapToVehicleAhead(int index, int* outAhead, int* outLaps) const;
+
   CKD_Vehicle* GetVehicle(int index) { return (index >= 0 && index < m_iNumEntries) ? &m_pVehicles[index] : nullptr; }
   int GetVehicleCount() const { return m_iNumEntries; }
   int FindVehicleIndex(const CKD_PhysicsComponent* physics) const;

@@ -158,6 +158,28 @@ TEST_F(Field, RaceLengthIsAtLeastThreeLaps) {
   }
 }
 
+TEST_F(Field, GapsToTheVehicleAhead) {
+  Make(3, {});
+  for (int i = 0; i < 3; ++i) entries[i]->m_oTime.m_iPosition = 2 - i;  // vehicle 2 leads
+  entries[2]->m_oTime.m_iLaps = 4;
+  entries[2]->m_oTime.m_fRaceTimeAtLapLine = 300.0f;
+  entries[1]->m_oTime.m_iLaps = 4;
+  entries[1]->m_oTime.m_fRaceTimeAtLapLine = 301.5f;
+  entries[0]->m_oTime.m_iLaps = 3;
+  int ahead = 0, laps = 0;
+  EXPECT_EQ(vm.GetGapToVehicleAhead(2, &ahead, &laps), 0.0f);  // the leader
+  EXPECT_EQ(ahead, -1);
+  EXPECT_EQ(laps, -1);
+  EXPECT_FLOAT_EQ(vm.GetGapToVehicleAhead(1, &ahead, &laps), 1.5f);
+  EXPECT_EQ(ahead, 2);
+  EXPECT_EQ(laps, 0);
+  EXPECT_EQ(vm.GetGapToVehicleAhead(0, &ahead, &laps), 0.0f);  // a lap down
+  EXPECT_EQ(ahead, 1);
+  EXPECT_EQ(laps, 1);
+  EXPECT_EQ(vm.GetGapToVehicleAhead(5, &ahead, &laps), 0.0f);
+  EXPECT_EQ(ahead, -1);
+}
+
 TEST_F(Field, DriveFlagsExcludeHumanAndAI) {
   Make(3, {});
   vm.SetVehicleDriveFlags(1, CKD_VehicleManager::kDriveHuman);
