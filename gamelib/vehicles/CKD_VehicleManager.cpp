@@ -304,6 +304,17 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     CKD_PhysicsComponent* p = v.Physics();
     if (!p) continue;
     if (v.GetEntry()) v.SetRiderLogic(v.GetEntry()->m_oAids.m_bManualRiderMovementInverted);
+    // Every start re-arms the bike from its parameter sets (wear, damage
+    // and the engine's state go back to the start's) and the play
+    // component's counts.
+    if (m_bMapLoaded) {
+      const uint16_t mode = (p->m_wFlags & Physics::Vehicle::kAI) ? Physics::Vehicle::kAI : Physics::Vehicle::kHuman;
+      const uint16_t keep = static_cast<uint16_t>(p->m_wFlags & (kDriveRemote | kDriveHeld | kDriveGhost));
+      p->Init(&m_oLibrary);
+      p->SetDriveMode(mode, nullptr);
+      p->m_wFlags = static_cast<uint16_t>(p->m_wFlags | keep);
+    }
+    if (v.GetPlayComponent()) v.GetPlayComponent()->Init(&m_oDamage, &m_oThresholds);
     GVector3 pos, dir;
     v.GetStartTransform(pos, dir);
     v.GetPilot()->SetStartPose(pos, dir, GVector3(0.0f, 1.0f, 0.0f), 0);
