@@ -291,6 +291,9 @@ void CKD_VehicleManager::PlaceAtStart(int index) {
   CKD_StcTriangle walker;
   walker.Locate(pos.x, pos.z, map);
   p->SetGroundContact(walker);
+  // The hull's ground walkers start from the bike's new place too, not from
+  // wherever the last race left them.
+  for (CKD_StcTriangle& hull : p->m_aoHullGround) hull = walker;
   p->PlaceAt(walker.m_vPos, dir, GVector3(0.0f, 1.0f, 0.0f), true, p->m_Params.fCGHeight);
   p->UpdateWheelFrames();
 }
