@@ -136,8 +136,8 @@ void CRace::ApplyControlRecord(const SKD_ControlRecord& r, CKD_Vehicle& vehicle)
   p->m_cThrottle = r.m_aBytes[0];
   p->m_cFrontBrake = r.m_aBytes[1];
   p->m_cRearBrake = r.m_aBytes[2];
-  p->m_cRiderPosture = static_cast<int8_t>(r.m_aBytes[3]);
-  p->m_cSteer = static_cast<int8_t>(r.m_aBytes[4]);
+  p->m_cSteer = static_cast<int8_t>(r.m_aBytes[3]);
+  p->m_cRiderPosture = static_cast<int8_t>(r.m_aBytes[4]);
 }
 
 void CRace::SetTimeSpeed(int32_t index) {

@@ -8,8 +8,9 @@
 
 class CRace : public CAbsRace {
  public:
-  // The steering response of the bikes: dead zone and full-scale point of
-  // the normalised steering input, and the gain between them.
+  // The response of the rider's body-position axis (control byte 4): dead
+  // zone and full-scale point of the normalised input, and the gain between
+  // them.
   static constexpr float kSteerDeadZone = 0.05f;
   static constexpr float kSteerFullScale = 0.95f;
   static constexpr float kSteerGain = 127.0f / (kSteerFullScale - kSteerDeadZone);
@@ -32,7 +33,7 @@ class CRace : public CAbsRace {
   const CKD_HermiteCurveGraph* GetGridCurve() const { return m_pGridCurve; }
   bool IsTrackLoaded() const { return m_bTrackLoaded; }
 
-  // The steering byte of a normalised input d in -1..1.
+  // Control byte 4 of a normalised input d in -1..1.
   static int8_t SteeringByte(float d);
   // The look value of actions 11 and 12.
   static float LookValue(int32_t left, int32_t right);

@@ -1,10 +1,10 @@
 // IKD_RaceInput: where the race reads its local riders' game actions: the
 // action map of local player n ("GameActionMap"), the physical device bound
-// to it, and each action's value on the 0-127 scale. The engine input
-// manager stands behind it in the game; tests and the headless tools use a
-// fake. Actions are the game's fixed list, 0 to 12: throttle, front brake,
-// action 2, body back, body forward, gear up, gear down, rear brake, steer
-// left, steer right, action 10, look left, look right.
+// to it, and each action's value on the 0-127 scale. CKD_EngineRaceInput
+// reads the engine input manager; tests and the headless tools use fakes.
+// Actions are the first 13 of the game's fixed list: accelerate, front
+// brake, reverse, left, right, shift up, shift down, rear brake, rider up,
+// rider down, gesture, look left, look right.
 #pragma once
 
 #include <cstdint>

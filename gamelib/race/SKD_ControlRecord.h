@@ -3,8 +3,9 @@
 //   0 bits 0-6 throttle (game action 0), bit 7 gear up (action 5)
 //   1 bits 0-6 front brake (action 1), bit 7 gear down (action 6)
 //   2 bits 0-6 rear brake (action 7), bit 7 action 2 held
-//   3 body position: action 4 - action 3 (signed)
-//   4 steering (signed)
+//   3 steering: action 4 (right) - action 3 (left), signed
+//   4 body position from actions 8 and 9 (rider up, down), shaped by the
+//     dead zone, full-scale point and gain of the bike's response (signed)
 //   5 bit 0 action 10 held; other bits kept
 // The record is turned into the bike physics' inputs each step.
 #pragma once

@@ -32,7 +32,7 @@ class EveryoneHolds : public IKD_RaceInput {
   int32_t GetPhysicalDevice(int32_t) override { return -1; }
   int32_t GetAction(int32_t map, int32_t action) override {
     if (action == 0) return 90 + map % 30;  // throttle
-    if (action == 8) return map % 3 == 0 ? 10 : 0;
+    if (action == 4) return map % 3 == 0 ? 10 : 0;  // some steer right a little
     return 0;
   }
 };

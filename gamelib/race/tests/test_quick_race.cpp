@@ -149,7 +149,8 @@ TEST_F(QuickRace, TheHumanRidesDownTheStraightAndTheFollowersTrack) {
 
 TEST_F(QuickRace, StepsAllocateNothing) {
   m_input.values[0] = 100;
-  m_input.values[8] = 20;
+  m_input.values[3] = 20;  // a little left
+  m_input.values[8] = 20;  // the rider up a little
   Frames(60);
   ORV::IAllocator* saved = ORV::IAllocator::Instance();
   simtest::CountingAllocator counter(saved);
@@ -183,7 +184,8 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
     m_db->m_poRaceMng->m_poQuickRace->m_iSeed = seed;  // the same grid
     StartRace();
     m_input.values[0] = 120;
-    m_input.values[9] = 30;
+    m_input.values[4] = 12;  // a touch of right
+    m_input.values[9] = 30;  // the rider down
     Frames(240);
     uint64_t hash = 1469598103934665603ull;
     for (int i = 0; i < 27; ++i) {
@@ -197,7 +199,7 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   EXPECT_EQ(run(), first);
   // Recorded once in the test and the optimised builds alike; a change
   // means the race's arithmetic, the sample bikes or the test track changed.
-  EXPECT_EQ(first, 0xc90f0032079d9cbaull);
+  EXPECT_EQ(first, 0x780f561b4076f563ull);
 }
 
 }  // namespace
