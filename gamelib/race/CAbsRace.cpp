@@ -1,0 +1,464 @@
+#include "gamelib/race/CAbsRace.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "gamelib/database/CDB_CheatActionMng.h"
+#include "gamelib/database/CDB_Team.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "libs/physics/PhysicsMath.h"
+#include "libs/physics/PhysicsReport.h"
+#include "orv/Memory.h"
+
+namespace {
+
+// The cheat callbacks act on the race singleton's first local rider.
+CAbsRace* g_pCheatRace = nullptr;
+void RaceCheatWin() {
+  if (g_pCheatRace) g_pCheatRace->WinRace();
+}
+void RaceCheatLose() {
+  if (g_pCheatRace) g_pCheatRace->LoseRace();
+}
+void RaceCheatSpeedBoost() {}
+void RaceCheatAutopilotOn() {
+  if (g_pCheatRace) g_pCheatRace->SetAutopilot(true);
+}
+void RaceCheatAutopilotOff() {
+  if (g_pCheatRace) g_pCheatRace->SetAutopilot(false);
+}
+
+}  // namespace
+
+CAbsRace::CAbsRace() {
+  static const char* const kTypes[][2] = {{"EnvFile", "env"},        {"AdjFile", "adj"},   {"SplFile", "spl"},
+                                          {"StrGrdSplFile", "spl"},  {"BufFile", "buf"},   {"CamFile", "cam"},
+                                          {"ScnFile0", "bin"},       {"AfxFlowFile", "afl"}, {"RenderPipeFile", "rpl"}};
+  for (const auto& t : kTypes) m_oScene.AddFileType(t[0], t[1]);
+  for (int32_t& m : m_aiActionMaps) m = -1;
+}
+
+CAbsRace::~CAbsRace() {
+  if (KD_GetRaceSide() == this) KD_SetRaceSide(nullptr);
+  if (m_bCheatsRegistered) {
+    CDB_CheatActionMng* cheats = CDB_CheatActionMng::GetInstance();
+    for (int32_t id : {CHEAT_SPEED, CHEAT_WIN, CHEAT_LOSE, CHEAT_AUTOPILOT}) cheats->Unregister(id);
+  }
+  if (g_pCheatRace == this) g_pCheatRace = nullptr;
+  for (SKD_RaceVehicleData*& d : m_apVData) {
+    ORV::GMemDelete(ORV::gmem, d);
+    d = nullptr;
+  }
+  ORV::GMemDelete(ORV::gmem, m_pVehicleManager);
+  m_pVehicleManager = nullptr;
+  DeleteRaceParameters(m_pParameters);
+}
+
+bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
+  m_pParameters = parameters;
+  m_pInput = input;
+  if (!parameters) return false;
+  const int32_t count = parameters->m_iRiderCount;
+  if (count < 0 || count > kMaxVehicles) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Too many vehicles: %i (max. %i)", count, kMaxVehicles);
+    Physics::Report("count <= 27", "CAbsRace::Init", text);
+    return false;
+  }
+  for (int32_t i = 0; i < count; ++i)
+    if (!parameters->m_apoEntries[i]) return false;
+  m_iVehicles = count;
+  m_fTimeLimit = parameters->m_fTimeLimit;
+
+  m_pVehicleManager = ORV::GMemNew<CKD_VehicleManager>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (!m_pVehicleManager || !m_pVehicleManager->Init()) return false;
+  const char* names[kMaxVehicles] = {};
+  for (int32_t i = 0; i < count; ++i) {
+    const SKD_VehicleEntry* e = parameters->m_apoEntries[i];
+    names[i] = (e->m_poTeam && e->m_poTeam->m_pcPhysicsName) ? e->m_poTeam->m_pcPhysicsName : "default";
+  }
+  if (!m_pVehicleManager->SetVehicles(parameters->m_apoEntries, names, count)) return false;
+  m_pVehicleManager->BindVehiclesToRace(this);
+
+  // The track's scene description for the variant (weather) of the race;
+  // when it does not load the race goes on without a world.
+  m_iTrackVariant = parameters->m_iWeather;
+  if (m_iTrackVariant < 0 || m_iTrackVariant > 3) {
+    int32_t seed = static_cast<int32_t>(parameters->m_iRiderCount * 7919 + 17);
+    m_iTrackVariant = static_cast<int32_t>(Ran0(seed) * 4.0f) & 3;
+  }
+  m_szTrackPath[0] = '\0';
+  const CDB_Track* track = parameters->m_poTrack;
+  const char* model = track ? track->m_apcModels[m_iTrackVariant] : nullptr;
+  if (model && *model) {
+    std::snprintf(m_szTrackPath, sizeof m_szTrackPath, "%s\\%s", kTracksFolder, model);
+    m_oScene.Load(m_szTrackPath);
+  }
+
+  m_iLocalHumans = 0;
+  for (int32_t& m : m_aiActionMaps) m = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    auto* d = ORV::GMemNew<SKD_RaceVehicleData>(ORV::gmem, __FILE__, __LINE__, __func__);
+    if (!d) return false;
+    m_apVData[i] = d;
+    SKD_VehicleEntry* e = parameters->m_apoEntries[i];
+    d->m_poTimes = &e->m_oTime;
+    d->m_iIndex = i;
+    d->m_poVehicle = m_pVehicleManager->GetVehicle(i);
+    d->m_uFlags = e->m_uFlags;
+    if (e->m_uFlags & SKD_VehicleEntry::REMOTE) m_pVehicleManager->SetVehicleDriveFlags(i, CKD_VehicleManager::kDriveRemote);
+    if (e->m_uFlags & SKD_VehicleEntry::HUMAN) {
+      m_pVehicleManager->SetVehicleDriveFlags(i, CKD_VehicleManager::kDriveHuman);
+      if (e->m_uFlags & SKD_VehicleEntry::REMOTE) {
+        d->m_iInputDevice = -1;
+      } else {
+        m_aiActionMaps[i] = m_pInput ? m_pInput->FindActionMap(m_iLocalHumans) : -1;
+        d->m_iInputDevice = (m_pInput && m_aiActionMaps[i] >= 0) ? m_pInput->GetPhysicalDevice(m_aiActionMaps[i]) : -1;
+        BindVehicleControls(i);
+        ++m_iLocalHumans;
+      }
+    } else {
+      m_pVehicleManager->SetVehicleDriveFlags(i, CKD_VehicleManager::kDriveAI);
+      d->m_iInputDevice = -1;
+    }
+  }
+  m_bResetDone = false;
+  m_iRaceState = STATE_STARTING;
+  KD_SetRaceSide(this);
+  // Never in an online race: a won race would reach the peers and the
+  // statistics.
+  if (!IsOnline()) {
+    CDB_CheatActionMng* cheats = CDB_CheatActionMng::GetInstance();
+    cheats->Register(CHEAT_SPEED, "TOGGLE_SPEED_BUST_CHEAT", &RaceCheatSpeedBoost, &RaceCheatSpeedBoost);
+    cheats->Register(CHEAT_WIN, "WIN_RACE_CHEAT", &RaceCheatWin, &RaceCheatWin);
+    cheats->Register(CHEAT_LOSE, "LOSE_RACE_CHEAT", &RaceCheatLose, &RaceCheatLose);
+    cheats->Register(CHEAT_AUTOPILOT, "TOGGLE_AUTOPILOT_CHEAT", &RaceCheatAutopilotOn, &RaceCheatAutopilotOff);
+    m_bCheatsRegistered = true;
+    g_pCheatRace = this;
+  }
+  return true;
+}
+
+void CAbsRace::WinRace() {
+  OnTimeExpired();
+  EstimateFinishTimes();
+  SKD_RaceVehicleData* me = GetHumanVData(0);
+  if (!me || !me->m_poTimes) return;
+  SKD_RaceTimeRecord& t = *me->m_poTimes;
+  const int32_t laps = m_pParameters && m_pParameters->m_iLaps > 0 ? m_pParameters->m_iLaps : 0;
+  const int32_t was = t.m_iPosition;
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    SKD_RaceVehicleData* d = m_apVData[i];
+    if (d && d != me && d->m_poTimes && d->m_poTimes->m_iPosition < was) ++d->m_poTimes->m_iPosition;
+  }
+  t.m_iLaps = laps;
+  t.m_fRaceTime = static_cast<float>(laps) * 0.1f;
+  t.m_fBestLap = 0.1f;
+  t.m_uResultClosed = 1;
+  t.m_uFinished = 0;
+  t.m_uResultFlags = static_cast<uint8_t>(t.m_uResultFlags & ~(SKD_RaceTimeRecord::RETIRED | SKD_RaceTimeRecord::DISQUALIFIED));
+  t.m_iPosition = 0;
+}
+
+void CAbsRace::LoseRace() {
+  OnTimeExpired();
+  EstimateFinishTimes();
+}
+
+void CAbsRace::SetAutopilot(bool on) {
+  SKD_RaceVehicleData* me = GetHumanVData(0);
+  if (!me || !m_pVehicleManager) return;
+  m_pVehicleManager->SetVehicleDriveFlags(me->m_iIndex, on ? CKD_VehicleManager::kDriveAI : CKD_VehicleManager::kDriveHuman);
+  if (CKD_PhysicsComponent* p = me->m_poVehicle ? me->m_poVehicle->Physics() : nullptr)
+    p->SetDriveMode(on ? Physics::Vehicle::kAI : Physics::Vehicle::kHuman, nullptr);
+}
+
+void CAbsRace::Reset() {
+  if (!m_pVehicleManager) return;
+  SetAccelerateTime(3);
+  m_bPaused = false;
+  m_iPauseMode = 0;
+  m_bClockRunning = false;
+  m_bRaceOver = false;
+  m_fRaceClock = 0.0f;
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    const bool human = m_apVData[i] && (m_apVData[i]->m_uFlags & SKD_VehicleEntry::HUMAN);
+    m_pVehicleManager->SetVehicleDriveFlags(i, human ? CKD_VehicleManager::kDriveHuman : CKD_VehicleManager::kDriveAI);
+  }
+  if (IsBeforeOrAfterRacing()) m_pVehicleManager->SetDriveFlagsAll(CKD_VehicleManager::kDriveHeld);
+  PlaceVehiclesOnGrid();
+  m_pVehicleManager->ResetRace(false, GetRaceTiming().m_fHalfStep);
+  ResetVehicleData();
+  m_bResetDone = true;
+  m_iStepCount = 0;
+}
+
+void CAbsRace::StartProcedure() {
+  // Until the race states exist: straight into racing, the clock started.
+  m_iRaceState = STATE_RACING;
+  m_bClockRunning = true;
+  if (m_pVehicleManager) m_pVehicleManager->ClearVehicleFlagsAll(CKD_VehicleManager::kDriveHeld);
+}
+
+void CAbsRace::ResetVehicleData() {
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    SKD_RaceVehicleData* d = m_apVData[i];
+    if (!d || !d->m_poTimes) continue;
+    SKD_RaceTimeRecord& t = *d->m_poTimes;
+    t.m_iLaps = 0;
+    t.m_fRaceTime = t.m_fRaceTimeAtLapLine = t.m_fCurrentLap = t.m_fLastLap = 0.0f;
+    t.m_fBestLap = 3600.0f;
+    if (m_bFirstReset) t.m_fKeptBestLap = 3600.0f;
+    for (int k = 0; k < 2; ++k) {
+      t.m_afSectorRaceTimes[k] = t.m_afSectorLapTimes[k] = 0.0f;
+      t.m_afBestLapSplits[k] = 3600.0f;
+    }
+    t.m_iPosition = i;
+    t.m_uResultClosed = t.m_uFinished = t.m_uLeft = t.m_uResultFlags = 0;
+    t.m_iRetirementCause = -1;
+    d->m_bStarted = !IsTimeAttack();
+    d->m_bLapInvalid = false;
+  }
+  m_bFirstReset = false;
+}
+
+void CAbsRace::AddVehicleTime(SKD_RaceVehicleData& data, float dt) {
+  if (!data.m_poTimes) return;
+  data.m_poTimes->m_fRaceTime += dt;
+  data.m_poTimes->m_fCurrentLap += dt;
+}
+
+void CAbsRace::SetAccelerateTime(int32_t index) {
+  if (index < 0 || index > 5) {
+    Physics::Report("index in 0..5", "CAbsRace::SetAccelerateTime", "Out of bounds!");
+    return;
+  }
+  m_iTimeMultiplierIndex = index;
+  m_fTimeMultiplier = GetTimeMultiplier(index);
+  m_fAccumulator = 0.0f;
+}
+
+void CAbsRace::SetPause(bool paused, int32_t mode) {
+  m_bPaused = paused;
+  m_iPauseMode = paused ? mode : 0;
+}
+
+void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
+  const float step = GetRaceTiming().m_fStep;
+  const float dt = AdjustDt(elapsedTime);
+  if (!m_bPaused) m_fAccumulator += m_fTimeMultiplier * dt;
+  float simulated = 0.0f;
+  if (m_fAccumulator >= 0.99f * step) {
+    bool over = false;
+    for (;;) {
+      bool proceed = true;
+      if (!m_bPaused) {
+        over = IsOver();
+        UpdateRaceState();
+        if (!over) {
+          proceed = PhysicsStep();
+          simulated += step;
+        }
+        OnStep(step);
+      }
+      if (m_bPaused || over) break;
+      m_fAccumulator -= step;
+      if (!proceed) continue;  // the manager asks for the next step at once
+      if (!(m_fAccumulator >= 0.95f * step)) break;
+    }
+    if (over || !(m_fAccumulator >= 0.00001f)) {
+      m_fDiscarded += m_fAccumulator == m_fAccumulator ? m_fAccumulator : 0.0f;
+      m_fAccumulator = 0.0f;
+    }
+    PostFrame(frameTime, simulated);
+  }
+}
+
+bool CAbsRace::PhysicsStep() {
+  if (!m_pVehicleManager) return true;
+  const SKD_RaceTiming& timing = GetRaceTiming();
+  for (int k = 0; k < timing.m_iSubsteps; ++k) m_pVehicleManager->UpdateSubstep(timing.m_fHalfStep, timing.m_fStep, k);
+  const bool proceed = m_pVehicleManager->AfterStep(timing.m_fStep);
+  CheckTimeLimit();
+  if (m_bClockRunning && !m_bClockHeld) {
+    m_fRaceClock += timing.m_fStep;
+    if (!m_bRaceOver) {
+      const bool fromCrossing = m_pParameters && m_pParameters->m_bTimeFromFirstCrossing;
+      for (int32_t i = 0; i < m_iVehicles; ++i) {
+        SKD_RaceVehicleData* d = m_apVData[i];
+        if (!d || !d->m_poTimes || d->m_poTimes->m_uFinished) continue;
+        if (fromCrossing && !d->m_bStarted) continue;
+        AddVehicleTime(*d, timing.m_fStep);
+      }
+    }
+  }
+  ++m_iStepCount;
+  return proceed;
+}
+
+void CAbsRace::PostFrame(float, float) {}
+
+void CAbsRace::CheckTimeLimit() {
+  if (IsTimeLimited() && m_fRaceClock >= m_fTimeLimit && !m_bRaceOver) OnTimeExpired();
+}
+
+void CAbsRace::OnTimeExpired() {
+  m_bRaceOver = true;
+  m_iRaceState = STATE_OVER;
+  for (int32_t i = 0; i < m_iVehicles; ++i)
+    if (m_apVData[i] && m_apVData[i]->m_poTimes) {
+      m_apVData[i]->m_poTimes->m_uFinished = 1;
+      m_apVData[i]->m_poTimes->m_uResultClosed = 1;
+    }
+}
+
+SKD_RaceVehicleData* CAbsRace::GetVData(int32_t index) const {
+  if (index < 0 || index >= m_iVehicles) {
+    Physics::Report("index in range", "CAbsRace::GetVData", "iIndex is out of bounds!");
+    return nullptr;
+  }
+  return m_apVData[index];
+}
+
+SKD_RaceVehicleData* CAbsRace::GetHumanVData(int32_t n) const {
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    SKD_RaceVehicleData* d = m_apVData[i];
+    if (d && d->IsLocalHuman() && n-- == 0) return d;
+  }
+  Physics::Report("human found", "CAbsRace::GetHumanVData", "Human not found!");
+  return nullptr;
+}
+
+CKD_Vehicle* CAbsRace::GetHumanVehicle(int32_t n) const {
+  SKD_RaceVehicleData* d = GetHumanVData(n);
+  return d ? d->m_poVehicle : nullptr;
+}
+
+SKD_RaceVehicleData* CAbsRace::FindVDataByVehicle(const CKD_Vehicle* vehicle) const {
+  if (!m_pParameters || !vehicle) return nullptr;
+  for (int32_t i = 0; i < m_iVehicles; ++i)
+    if (m_apVData[i] && m_apVData[i]->m_poVehicle == vehicle) return m_apVData[i];
+  return nullptr;
+}
+
+bool CAbsRace::IsOnline() const { return m_pParameters && (m_pParameters->m_uFlags & SKD_RaceParameters::ONLINE); }
+bool CAbsRace::IsTimeAttack() const {
+  return m_pParameters && (m_pParameters->m_uFlags & SKD_RaceParameters::TIME_ATTACK);
+}
+int32_t CAbsRace::GetTimeAttackMode() const {
+  if (!IsTimeAttack()) return 0;
+  return m_pParameters->m_bGhost ? 3 : 1;
+}
+int CAbsRace::GetStartMode() const { return m_pParameters ? m_pParameters->m_iStartMode : 0; }
+
+float CAbsRace::GetCurrentLapTime(int v) const {
+  const SKD_RaceVehicleData* d = (v >= 0 && v < m_iVehicles) ? m_apVData[v] : nullptr;
+  return d && d->m_poTimes ? d->m_poTimes->m_fCurrentLap : 0.0f;
+}
+float CAbsRace::GetLastLapTime(int v) const {
+  const SKD_RaceVehicleData* d = (v >= 0 && v < m_iVehicles) ? m_apVData[v] : nullptr;
+  return d && d->m_poTimes ? d->m_poTimes->m_fLastLap : 0.0f;
+}
+float CAbsRace::GetRaceTime(int v) const {
+  const SKD_RaceVehicleData* d = (v >= 0 && v < m_iVehicles) ? m_apVData[v] : nullptr;
+  return d && d->m_poTimes ? d->m_poTimes->m_fRaceTime : 0.0f;
+}
+
+SKD_RaceCheats CAbsRace::GetCheats() const {
+  SKD_RaceCheats c;
+  if (m_pParameters && !IsOnline()) {
+    c.m_bSuperSpeed = m_pParameters->m_abCheats[SKD_RaceParameters::CHEAT_SPEED] ? 1 : 0;
+    c.m_bSuperBrake = m_pParameters->m_abCheats[SKD_RaceParameters::CHEAT_BRAKE] ? 1 : 0;
+    c.m_bSuperSkid = m_pParameters->m_abCheats[SKD_RaceParameters::CHEAT_DRIFT] ? 1 : 0;
+  }
+  return c;
+}
+
+SKD_RaceStepCounts CAbsRace::GetStepCounts() const {
+  const SKD_RaceTiming& t = GetRaceTiming();
+  SKD_RaceStepCounts c;
+  c.m_iAISubsteps = t.m_aiIterations[0];
+  c.m_iHumanSubsteps = t.m_aiIterations[1];
+  c.m_iAIIterations = t.m_aiIterations[2];
+  c.m_iHumanIterations = t.m_aiIterations[3];
+  return c;
+}
+
+bool CAbsRace::GetRacer(int32_t index, SKD_RacerState* out) const {
+  if (!out || index < 0 || index >= m_iVehicles || !m_pParameters) return false;
+  const SKD_VehicleEntry* e = m_pParameters->m_apoEntries[index];
+  out->m_poPilot = e->m_poPilot;
+  out->m_uFlags = e->m_uFlags;
+  out->m_oTime = e->m_oTime;
+  return true;
+}
+
+bool CAbsRace::GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const {
+  SKD_RaceVehicleData* d = nullptr;
+  for (int32_t i = 0; i < m_iVehicles && !d; ++i)
+    if (m_apVData[i] && m_apVData[i]->IsLocalHuman()) d = m_apVData[i];
+  if (!d || !out || !d->m_poTimes) return false;
+  *out = SKD_PlayerRaceRecord();
+  out->m_iFinishState = d->m_poTimes->m_uFinished ? 5 : 0;
+  out->m_iPosition = d->m_poTimes->m_iPosition;
+  out->m_fRaceTime = d->m_poTimes->m_fRaceTime;
+  out->m_iRiderCount = m_iVehicles;
+  return true;
+}
+
+namespace {
+
+const SKD_RaceStats* RaceStatsOf(const SKD_RaceVehicleData* d) {
+  CKD_PlayComponent* play = (d && d->m_poVehicle) ? d->m_poVehicle->GetPlayComponent() : nullptr;
+  return play ? play->m_pStats : nullptr;
+}
+
+}  // namespace
+
+bool CAbsRace::GetHumanRiderState(SKD_HumanRiderState* out) const {
+  SKD_RaceVehicleData* d = nullptr;
+  for (int32_t i = 0; i < m_iVehicles && !d; ++i)
+    if (m_apVData[i] && m_apVData[i]->IsLocalHuman()) d = m_apVData[i];
+  const SKD_RaceStats* stats = RaceStatsOf(d);
+  if (!out || !stats) return false;
+  *out = SKD_HumanRiderState();
+  out->m_fRiderDamage = stats->m_fRiderDamage;
+  if (stats->m_fRiderDamage > 0.0f) out->m_uFlags |= 1u;
+  out->m_afBikeDamage[0] = stats->m_fEngineDamage;
+  out->m_afBikeDamage[1] = stats->m_fBrakeDamage;
+  out->m_afBikeDamage[2] = stats->m_fDamperDamage;
+  out->m_fBestLap = (d->m_poTimes && d->m_poTimes->m_fBestLap < 3600.0f) ? d->m_poTimes->m_fBestLap : -1.0f;
+  return true;
+}
+
+void CAbsRace::ResetHumanBikeDamage() {
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    if (!m_apVData[i] || !m_apVData[i]->IsLocalHuman()) continue;
+    CKD_PlayComponent* play = m_apVData[i]->m_poVehicle ? m_apVData[i]->m_poVehicle->GetPlayComponent() : nullptr;
+    if (play) play->m_pStats->m_fEngineDamage = play->m_pStats->m_fBrakeDamage = play->m_pStats->m_fDamperDamage = 0.0f;
+    return;
+  }
+}
+
+bool CAbsRace::GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const {
+  const SKD_RaceVehicleData* d = (racer >= 0 && racer < m_iVehicles) ? m_apVData[racer] : nullptr;
+  const SKD_RaceStats* stats = RaceStatsOf(d);
+  if (!out || !stats) return false;
+  *out = SKD_RaceStatistics();
+  out->m_fGapValue = d->m_poTimes ? d->m_poTimes->m_fRaceTime : 0.0f;
+  out->m_fLapTime = (d->m_poTimes && d->m_poTimes->m_fBestLap < 3600.0f) ? d->m_poTimes->m_fBestLap : -1.0f;
+  out->m_uFalls = stats->m_cFalls;
+  out->m_fWheelie = stats->m_fWheelieTime;
+  out->m_fSkid = stats->m_fSlideTime;
+  out->m_afDamage[0] = stats->m_fEngineDamage;
+  out->m_afDamage[1] = stats->m_fBrakeDamage;
+  out->m_afDamage[2] = stats->m_fDamperDamage;
+  return true;
+}

@@ -1,0 +1,159 @@
+// CAbsRace: one race session: one run of bikes on a track. Exactly one
+// exists at a time (the race singleton, made by CreateRace from the race
+// parameters the game flow stored). It owns the parameters record, the
+// vehicle manager with its vehicles, the per-vehicle race data and the
+// track's scene description; once per application frame UpdateFrame turns
+// the elapsed time into fixed steps of one over the simulation frequency,
+// each with two physics substeps.
+//
+// What later subsystems add is absent and checked at every use: the game
+// world and its rendering, race audio, the replay transport, the race view
+// manager, the HUD and the online race. The race states are a stand-in:
+// the start procedure puts the race straight into its racing state (7) and
+// starts the clock.
+//
+// It answers the physics' questions (IKD_VehicleRace) and, while it runs,
+// the race kinds' questions at the race's end (IKD_RaceSide).
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/race/SKD_ControlRecord.h"
+#include "gamelib/race/SKD_RaceVehicleData.h"
+#include "gamelib/renderlib/CSceneDescription.h"
+#include "gamelib/vehicles/IKD_VehicleRace.h"
+#include "libs/genericlib/IObject.h"
+
+class CKD_HermiteCurveGraph;
+class CKD_Vehicle;
+class CKD_VehicleManager;
+class IKD_RaceInput;
+struct SKD_RaceParameters;
+
+class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
+ public:
+  static constexpr int kMaxVehicles = 27;
+  // Race states (the state machine proper comes later).
+  enum ERaceState : int32_t {
+    STATE_NONE = 0,
+    STATE_STARTING = 1,
+    STATE_RACING = 7,
+    STATE_OVER = 9,
+  };
+  // The folder of the tracks' scene descriptions.
+  static constexpr const char* kTracksFolder = "Tracks";
+
+  CAbsRace();
+  ~CAbsRace() override;
+
+  // Takes the parameters record (owned from here on, also on failure).
+  // False when the record is missing or names more than 27 vehicles, or
+  // memory is short; the race is then not usable.
+  virtual bool Init(SKD_RaceParameters* parameters, IKD_RaceInput* input);
+  virtual bool LoadTrack() = 0;
+  virtual void Reset();
+  virtual void StartProcedure();
+  virtual void PlaceVehiclesOnGrid() = 0;
+  virtual bool IsOver() { return true; }
+  virtual void UpdateRaceState() {}
+  virtual float AdjustDt(float dt) { return dt; }
+  virtual void OnStep(float) {}
+  virtual void BindVehicleControls(int32_t index) = 0;
+
+  virtual void UpdateFrame(float frameTime, float elapsedTime);
+  bool PhysicsStep();
+  virtual void PostFrame(float frameTime, float simulatedTime);
+  void SetAccelerateTime(int32_t index);
+  void SetPause(bool paused, int32_t mode);
+  void ReleaseRaceClock() { m_bClockHeld = false; }
+  void HoldRaceClock() { m_bClockHeld = true; }
+
+  // Queries.
+  SKD_RaceVehicleData* GetVData(int32_t index) const;
+  SKD_RaceVehicleData* GetHumanVData(int32_t n) const;
+  CKD_Vehicle* GetHumanVehicle(int32_t n) const;
+  SKD_RaceVehicleData* FindVDataByVehicle(const CKD_Vehicle* vehicle) const;
+  int32_t GetVehicleCount() const { return m_iVehicles; }
+  bool IsOnline() const;
+  bool IsTimeAttack() const;
+  bool IsTimeLimited() const { return m_fTimeLimit > 0.0f; }
+  int32_t GetTimeAttackMode() const;
+  bool IsStartingState() const { return m_iRaceState == 1 || m_iRaceState == 2; }
+  bool IsGridState() const { return m_iRaceState == 3 || m_iRaceState == 4; }
+  bool IsState9() const { return m_iRaceState == 9; }
+  int32_t GetRaceState() const { return m_iRaceState; }
+  float GetRaceClock() const override { return m_fRaceClock; }
+  int32_t GetStepCount() const { return m_iStepCount; }
+  float GetDiscardedTime() const { return m_fDiscarded; }
+  float GetAccumulator() const { return m_fAccumulator; }
+  CKD_VehicleManager* GetVehicleManager() const { return m_pVehicleManager; }
+  const CSceneDescription& GetSceneDescription() const { return m_oScene; }
+  SKD_RaceParameters* GetParameters() const { return m_pParameters; }
+  bool IsPaused() const { return m_bPaused; }
+
+  // The cheat actions (registered outside online races): win and lose end
+  // the race, the autopilot hands the first local rider's bike to its
+  // pilot, the speed boost is the bike physics' (not there yet).
+  enum ECheatId : int32_t { CHEAT_WIN = 0, CHEAT_LOSE = 1, CHEAT_SPEED = 2, CHEAT_AUTOPILOT = 3 };
+  void WinRace();
+  void LoseRace();
+  void SetAutopilot(bool on);
+  bool AreCheatsRegistered() const { return m_bCheatsRegistered; }
+
+  // IKD_VehicleRace
+  float GetCurrentLapTime(int vehicle) const override;
+  float GetLastLapTime(int vehicle) const override;
+  float GetRaceTime(int vehicle) const override;
+  SKD_RaceCheats GetCheats() const override;
+  SKD_RaceStepCounts GetStepCounts() const override;
+  bool IsBeforeOrAfterRacing() const override {
+    return (m_iRaceState >= 1 && m_iRaceState <= 4) || m_iRaceState == 9;
+  }
+  bool IsCountdownState() const override { return m_iRaceState == 5 || m_iRaceState == 6; }
+  int GetStartMode() const override;
+
+  // IKD_RaceSide
+  int32_t GetRacerCount() const override { return m_iVehicles; }
+  bool GetRacer(int32_t index, SKD_RacerState* out) const override;
+  void SimulateRaceFinish(int32_t*) override {}
+  void EstimateFinishTimes() override {}
+  int32_t GetHumanLaps(float*, int32_t) const override { return 0; }
+  bool GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const override;
+  bool GetHumanRiderState(SKD_HumanRiderState* out) const override;
+  void ResetHumanBikeDamage() override;
+  bool GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const override;
+
+ protected:
+  void ResetVehicleData();
+  void AddVehicleTime(SKD_RaceVehicleData& data, float dt);
+  void CheckTimeLimit();
+  void OnTimeExpired();
+
+  CKD_VehicleManager* m_pVehicleManager = nullptr;
+  SKD_RaceParameters* m_pParameters = nullptr;
+  IKD_RaceInput* m_pInput = nullptr;
+  bool m_bResetDone = false;
+  SKD_RaceVehicleData* m_apVData[kMaxVehicles] = {};
+  int32_t m_iVehicles = 0;
+  int32_t m_iLocalHumans = 0;
+  float m_fRaceClock = 0.0f;
+  int32_t m_iStepCount = 0;
+  bool m_bClockRunning = false;
+  bool m_bRaceOver = false;
+  bool m_bPaused = false;
+  int32_t m_iPauseMode = 0;
+  float m_fTimeMultiplier = 1.0f;
+  int32_t m_iTimeMultiplierIndex = 3;
+  float m_fAccumulator = 0.0f;
+  float m_fDiscarded = 0.0f;
+  bool m_bClockHeld = false;
+  float m_fTimeLimit = 0.0f;
+  int32_t m_aiActionMaps[kMaxVehicles] = {};
+  int32_t m_iRaceState = STATE_NONE;
+  int32_t m_iTrackVariant = 0;
+  CSceneDescription m_oScene;
+  char m_szTrackPath[CSceneDescription::kPathSize] = {};
+  bool m_bFirstReset = true;
+  bool m_bCheatsRegistered = false;
+};

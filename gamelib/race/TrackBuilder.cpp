@@ -1,0 +1,373 @@
+#include "gamelib/race/TrackBuilder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "gamelib/renderlib/CSceneDescription.h"
+#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/SampledSplinePackageWriter.h"
+#include "libs/physics/AdjMapWriter.h"
+#include "orv/Memory.h"
+
+namespace trackbuild {
+
+namespace {
+
+using ORV::GVector3;
+
+constexpr float kTrackPi = 3.14159265358979f;
+constexpr float kRowSpacing = 2.0f;     // metres between cross-sections of the map
+constexpr float kSampleSpacing = 1.0f;  // metres between spline samples
+
+struct Segment {
+  float length;
+  float curvature;  // 1/m, + left
+  int line;
+};
+
+struct CentrePoint {
+  GVector3 pos;
+  GVector3 dir;  // unit, horizontal
+  float curvature;
+};
+
+struct Circuit {
+  std::string name;
+  float width = 12.0f, kerb = 1.0f, verge = 12.0f, elevation = 0.0f;
+  std::vector<Segment> segments;
+  float sectors[2] = {-1.0f, -1.0f};
+  float pitFrom = -1.0f, pitTo = -1.0f, pitSide = -1.0f;
+  int gridSlots = 30;
+  std::vector<std::string> scenes;
+  float length = 0.0f;
+};
+
+bool ParseFloat(std::istringstream& in, float& v) {
+  std::string word;
+  if (!(in >> word)) return false;
+  char* end = nullptr;
+  const double d = std::strtod(word.c_str(), &end);
+  if (end == word.c_str() || *end || !std::isfinite(d)) return false;
+  v = static_cast<float>(d);
+  return true;
+}
+
+bool Parse(const std::string& text, Circuit& c, std::string& error) {
+  std::istringstream lines(text);
+  std::string raw;
+  int n = 0;
+  auto fail = [&](const std::string& what) {
+    error = "line " + std::to_string(n) + ": " + what;
+    return false;
+  };
+  while (std::getline(lines, raw)) {
+    ++n;
+    const size_t hash = raw.find('#');
+    if (hash != std::string::npos) raw.resize(hash);
+    std::istringstream in(raw);
+    std::string word;
+    if (!(in >> word)) continue;
+    float a = 0.0f, b = 0.0f, d = 0.0f;
+    if (word == "name") {
+      if (!(in >> c.name) || c.name.find_first_of("/\\.") != std::string::npos) return fail("a plain name");
+    } else if (word == "width") {
+      if (!ParseFloat(in, c.width) || c.width < 4.0f || c.width > 40.0f) return fail("width 4 to 40 m");
+    } else if (word == "kerb") {
+      if (!ParseFloat(in, c.kerb) || c.kerb < 0.2f || c.kerb > 5.0f) return fail("kerb 0.2 to 5 m");
+    } else if (word == "verge") {
+      if (!ParseFloat(in, c.verge) || c.verge < 2.0f || c.verge > 60.0f) return fail("verge 2 to 60 m");
+    } else if (word == "elevation") {
+      if (!ParseFloat(in, c.elevation) || std::fabs(c.elevation) > 20.0f) return fail("elevation within 20 m");
+    } else if (word == "straight") {
+      if (!ParseFloat(in, a) || a <= 0.0f || a > 5000.0f) return fail("straight of 0 to 5000 m");
+      c.segments.push_back({a, 0.0f, n});
+    } else if (word == "arc") {
+      if (!ParseFloat(in, a) || !ParseFloat(in, b) || a == 0.0f || std::fabs(a) > 360.0f || b <= 0.0f || b > 5000.0f)
+        return fail("arc <degrees> <radius>");
+      if (b <= c.width * 0.5f + c.kerb + c.verge) return fail("radius tighter than the track's half width");
+      c.segments.push_back({std::fabs(a) * kTrackPi / 180.0f * b, (a > 0.0f ? 1.0f : -1.0f) / b, n});
+    } else if (word == "sectors") {
+      if (!ParseFloat(in, a) || !ParseFloat(in, b) || a <= 0.0f || b <= a) return fail("sectors <d1> <d2>, d1 < d2");
+      c.sectors[0] = a;
+      c.sectors[1] = b;
+    } else if (word == "pit") {
+      if (!ParseFloat(in, a) || !ParseFloat(in, b) || !ParseFloat(in, d) || a < 0.0f || b <= a || (d != 1.0f && d != -1.0f))
+        return fail("pit <from> <to> <1 or -1>");
+      c.pitFrom = a;
+      c.pitTo = b;
+      c.pitSide = d;
+    } else if (word == "grid") {
+      int slots = 0;
+      if (!(in >> slots) || slots < 27 || slots > 60) return fail("grid of 27 to 60 slots");
+      c.gridSlots = slots;
+    } else if (word == "scene") {
+      std::string s;
+      while (in >> s) {
+        if (s.find_first_of("/\\.") != std::string::npos) return fail("a plain scene name");
+        c.scenes.push_back(s);
+      }
+    } else {
+      return fail("unknown statement \"" + word + "\"");
+    }
+    std::string extra;
+    if (word != "scene" && (in >> extra)) return fail("unexpected \"" + extra + "\"");
+  }
+  if (c.name.empty()) {
+    error = "the circuit has no name";
+    return false;
+  }
+  if (c.segments.empty()) {
+    error = "the circuit has no segments";
+    return false;
+  }
+  for (const Segment& s : c.segments) c.length += s.length;
+  if (c.sectors[1] >= c.length) {
+    error = "a sector line lies beyond the lap";
+    return false;
+  }
+  if (c.pitTo >= c.length) {
+    error = "the pit lane ends beyond the lap";
+    return false;
+  }
+  return true;
+}
+
+// The centre line every `spacing` metres (the last point before the lap
+// closes); false when the lap does not come back to its start.
+bool Walk(const Circuit& c, float spacing, std::vector<CentrePoint>& out, std::string& error) {
+  const int count = static_cast<int>(std::lround(c.length / spacing));
+  const float step = c.length / static_cast<float>(count);
+  out.clear();
+  // Integrate in fine steps for accuracy.
+  GVector3 pos(0.0f, 0.0f, 0.0f);
+  float heading = 0.0f;  // 0 is +z; a left turn (+ curvature) turns towards +x
+  double along = 0.0;
+  size_t seg = 0;
+  double segStart = 0.0;
+  const int fine = 8;
+  for (int i = 0; i <= count; ++i) {
+    const double target = static_cast<double>(i) * step;
+    while (along < target - 1e-9) {
+      while (seg + 1 < c.segments.size() && along >= segStart + c.segments[seg].length - 1e-9) {
+        segStart += c.segments[seg].length;
+        ++seg;
+      }
+      // Fine steps that never straddle two segments.
+      double h = std::min(static_cast<double>(step) / fine, target - along);
+      const double segEnd = segStart + c.segments[seg].length;
+      if (seg + 1 < c.segments.size() && along + h > segEnd) h = segEnd - along;
+      const float k = c.segments[seg].curvature;
+      const float mid = heading + 0.5f * k * static_cast<float>(h);
+      pos.x += std::sin(mid) * static_cast<float>(h);
+      pos.z += std::cos(mid) * static_cast<float>(h);
+      heading += k * static_cast<float>(h);
+      along += h;
+    }
+    while (seg + 1 < c.segments.size() && along >= segStart + c.segments[seg].length - 1e-9) {
+      segStart += c.segments[seg].length;
+      ++seg;
+    }
+    const float phase = static_cast<float>(along) / c.length;
+    CentrePoint p;
+    p.pos = GVector3(pos.x, c.elevation * std::sin(2.0f * kTrackPi * phase), pos.z);
+    p.dir = GVector3(std::sin(heading), 0.0f, std::cos(heading));
+    p.curvature = c.segments[seg].curvature;
+    if (i < count) out.push_back(p);
+    else if (p.pos.x * p.pos.x + p.pos.z * p.pos.z > 1.0f ||
+             std::fabs(std::remainder(heading, 2.0f * kTrackPi)) > 0.01f) {
+      error = "the lap does not close: it ends at (" + std::to_string(pos.x) + ", " + std::to_string(pos.z) +
+              ") heading " + std::to_string(heading * 180.0f / kTrackPi) + " degrees (line " +
+              std::to_string(c.segments.back().line) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The left of a heading (y up, right-handed): the side vector the splines
+// compute.
+GVector3 SideOf(const GVector3& d) { return GVector3(d.z, 0.0f, -d.x); }
+
+float CentreAt(const std::vector<CentrePoint>& pts, float lapLength, float distance, CentrePoint& out) {
+  const float spacing = lapLength / static_cast<float>(pts.size());
+  float d = std::fmod(distance, lapLength);
+  if (d < 0.0f) d += lapLength;
+  const size_t i = static_cast<size_t>(d / spacing) % pts.size();
+  out = pts[i];
+  return d;
+}
+
+// A point on or within a millimetre of a triangle (seen from above): a
+// sample on the edge between two triangles takes the first one tried,
+// whatever the last bit of the arithmetic.
+bool InTriangleXZ(const GVector3& p, const GVector3& a, const GVector3& b, const GVector3& c) {
+  auto cross = [](const GVector3& o, const GVector3& u, const GVector3& v) {
+    return static_cast<double>(u.x - o.x) * (v.z - o.z) - static_cast<double>(u.z - o.z) * (v.x - o.x);
+  };
+  auto edge = [](const GVector3& u, const GVector3& v) {
+    return std::sqrt(static_cast<double>(v.x - u.x) * (v.x - u.x) + static_cast<double>(v.z - u.z) * (v.z - u.z));
+  };
+  const double tol = 1e-3;
+  const double d1 = cross(a, b, p) / edge(a, b), d2 = cross(b, c, p) / edge(b, c), d3 = cross(c, a, p) / edge(c, a);
+  const bool neg = d1 < -tol || d2 < -tol || d3 < -tol;
+  const bool pos = d1 > tol || d2 > tol || d3 > tol;
+  return !(neg && pos);
+}
+
+int CheckpointAt(const Circuit& c, float d) { return d >= c.sectors[1] && c.sectors[1] > 0.0f ? 2 : d >= c.sectors[0] && c.sectors[0] > 0.0f ? 1 : 0; }
+
+}  // namespace
+
+bool Build(const std::string& description, Output& out, std::string& error) {
+  Circuit c;
+  if (!Parse(description, c, error)) return false;
+  std::vector<CentrePoint> rows, samples;
+  if (!Walk(c, kRowSpacing, rows, error) || !Walk(c, kSampleSpacing, samples, error)) return false;
+  out = Output();
+  out.stem = c.name;
+  out.lapLength = c.length;
+  out.gridSlots = c.gridSlots;
+
+  // The map: six vertices a cross-section, five bands between them.
+  const float half = c.width * 0.5f;
+  const float offsets[6] = {-(half + c.kerb + c.verge), -(half + c.kerb), -half, half, half + c.kerb,
+                            half + c.kerb + c.verge};
+  const int bands[5] = {2, 1, 0, 1, 2};  // GRASS, CORDOLO, TARMAC
+  adjbuild::Mesh mesh;
+  mesh.terrainNames = {"TARMAC", "CORDOLO", "GRASS"};
+  mesh.materialNames = mesh.terrainNames;
+  const int nrows = static_cast<int>(rows.size());
+  if (nrows * 10 > 60000) {
+    error = "the lap is too long for one map";
+    return false;
+  }
+  for (const CentrePoint& r : rows) {
+    const GVector3 side = SideOf(r.dir);
+    for (float o : offsets) {
+      const GVector3 v = r.pos + side * o;
+      mesh.vertices.push_back({v.x, v.y, v.z});
+    }
+  }
+  for (int r = 0; r < nrows; ++r) {
+    const int next = (r + 1) % nrows;
+    for (int b = 0; b < 5; ++b) {
+      const int a0 = r * 6 + b, a1 = a0 + 1, b0 = next * 6 + b, b1 = b0 + 1;
+      adjbuild::Face f, g;
+      f.v[0] = a0, f.v[1] = a1, f.v[2] = b1;
+      g.v[0] = a0, g.v[1] = b1, g.v[2] = b0;
+      f.terrain = g.terrain = f.material = g.material = bands[b];
+      mesh.faces.push_back(f);
+      mesh.faces.push_back(g);
+    }
+  }
+  if (!adjbuild::BuildAdjMapFile(mesh, out.adjacency, error)) return false;
+
+  // The racing line.
+  splinepack::Spline line;
+  line.closed = true;
+  const float sampleSpacing = c.length / static_cast<float>(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    CKD_SplineInfo e;
+    e.m_vPos = samples[i].pos;
+    e.m_fCurvature = std::fabs(samples[i].curvature) < 0.0001f ? 0.0f : samples[i].curvature;
+    e.m_fRoomSide = half;
+    e.m_fRoomOther = half;
+    e.m_uCheckPoint = static_cast<uint8_t>(CheckpointAt(c, sampleSpacing * static_cast<float>(i)));
+    e.m_iTvCameraId = -1;
+    // The ground triangle: one of the two road faces of its row.
+    const int row = static_cast<int>(static_cast<float>(i) * sampleSpacing / (c.length / nrows)) % nrows;
+    for (int k = 0; k < 6 && e.m_uGroundTriangle == CKD_SplineInfo::kNoTriangle; ++k) {
+      const int r = (row + nrows + (k / 2 == 0 ? 0 : k / 2 == 1 ? -1 : 1)) % nrows;
+      const int face = (r * 5 + 2) * 2 + (k % 2);
+      const adjbuild::Face& f = mesh.faces[static_cast<size_t>(face)];
+      const auto& va = mesh.vertices[f.v[0]];
+      const auto& vb = mesh.vertices[f.v[1]];
+      const auto& vc = mesh.vertices[f.v[2]];
+      if (InTriangleXZ(e.m_vPos, GVector3(va.x, va.y, va.z), GVector3(vb.x, vb.y, vb.z), GVector3(vc.x, vc.y, vc.z)))
+        e.m_uGroundTriangle = static_cast<uint16_t>(face);
+    }
+    line.samples.push_back(e);
+  }
+  splinepack::ComputeDistances(line);
+
+  // The pit lane: open, on the verge beside the line, joined at both ends.
+  std::vector<splinepack::Spline> splines = {line};
+  std::vector<splinepack::Link> links;
+  if (c.pitFrom >= 0.0f) {
+    splinepack::Spline pit;
+    const float offset = c.pitSide * -(half + c.kerb + c.verge * 0.5f);
+    for (float d = c.pitFrom; d <= c.pitTo; d += kSampleSpacing) {
+      CentrePoint p;
+      CentreAt(samples, c.length, d, p);
+      CKD_SplineInfo e;
+      e.m_vPos = p.pos + SideOf(p.dir) * offset;
+      e.m_fRoomSide = e.m_fRoomOther = c.verge * 0.5f;
+      e.m_iTvCameraId = -1;
+      pit.samples.push_back(e);
+    }
+    splinepack::ComputeDistances(pit);
+    if (pit.samples.size() >= 2) {
+      const int n = static_cast<int>(samples.size());
+      links.push_back({0, 1, static_cast<int>(c.pitFrom / sampleSpacing) % n, 0});
+      links.push_back({1, 0, static_cast<int>(pit.samples.size()) - 1, static_cast<int>(c.pitTo / sampleSpacing) % n});
+      splines.push_back(pit);
+    }
+  }
+  out.package = splinepack::WritePackage(splines, links);
+
+  // The guidance text: a node every 10 m with its checkpoint.
+  {
+    CKD_HermiteCurveGraph g;
+    g.SetName("AIGuidanceSpline");
+    g.Dictionary().SetCount(1);
+    g.Dictionary().SetName(0, "CheckPoint");
+    g.Dictionary().SetType(0, kCurveInt);
+    const int nodes = std::min(CKD_HermiteCurveGraph::kMaxNodes, std::max(3, static_cast<int>(c.length / 10.0f)));
+    for (int i = 0; i < nodes; ++i) {
+      const float d = c.length * static_cast<float>(i) / static_cast<float>(nodes);
+      CentrePoint p;
+      CentreAt(samples, c.length, d, p);
+      auto* node = ORV::GMemNew<CKD_HermiteCurveGraphNode>(ORV::gmem, __FILE__, __LINE__, __func__);
+      node->m_vPosition = p.pos;
+      node->m_vTangent = p.dir;
+      g.AddNode(node);
+      node->m_oData.SetInt(0, CheckpointAt(c, d));
+    }
+    for (int i = 0; i < nodes; ++i) g.GetNode(i)->AddAdjacency(g.GetNode((i + 1) % nodes));
+    out.guidance = WriteHermiteCurveGraph(g);
+  }
+
+  // The starting grid: the start line's two ends, then the slots, two
+  // abreast and staggered, behind the line.
+  {
+    CKD_HermiteCurveGraph g;
+    g.SetName("StartingGrid");
+    const GVector3 side = SideOf(samples[0].dir);
+    auto add = [&g](const GVector3& pos, const GVector3& dir) {
+      auto* node = ORV::GMemNew<CKD_HermiteCurveGraphNode>(ORV::gmem, __FILE__, __LINE__, __func__);
+      node->m_vPosition = pos;
+      node->m_vTangent = dir;
+      g.AddNode(node);
+    };
+    add(samples[0].pos - side * half, samples[0].dir);
+    add(samples[0].pos + side * half, samples[0].dir);
+    for (int k = 0; k < c.gridSlots; ++k) {
+      CentrePoint p;
+      CentreAt(samples, c.length, -(8.0f + 4.0f * static_cast<float>(k)), p);
+      const float lateral = (k % 2 == 0 ? -1.0f : 1.0f) * half * 0.45f;
+      add(p.pos + SideOf(p.dir) * lateral, p.dir);
+    }
+    out.grid = WriteHermiteCurveGraph(g);
+  }
+
+  const std::string stem = c.name;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"AdjFile", stem + ".adj"}, {"BufFile", stem + ".buf"}, {"SplFile", stem + ".spl"},
+      {"StrGrdSplFile", stem + "_grid.spl"}};
+  if (c.scenes.empty()) c.scenes.push_back(stem);
+  for (const std::string& s : c.scenes) out.scenes.push_back({s, WriteSceneDescription(files)});
+  return true;
+}
+
+}  // namespace trackbuild

@@ -1,0 +1,43 @@
+// TrackBuilder: turns a small readable circuit description into the files
+// a race reads: the collision adjacency map, the spline package (a closed
+// racing line and an open pit lane, samples a metre apart, with their
+// links), the guidance text (graph "AIGuidanceSpline" with "CheckPoint"),
+// the starting-grid curve (nodes 0 and 1 on the start line, then the grid
+// slots two abreast) and the scene descriptions naming them. Each format is
+// written by the writer beside its reader; trackbuild (tools/) fronts this.
+//
+// The description, one statement a line ('#' starts a comment):
+//   name <file stem>            width <road metres>
+//   kerb <metres>               verge <grass metres each side>
+//   elevation <metres: the lap rises and falls once by that much>
+//   straight <metres>           arc <degrees, + left> <radius>
+//   sectors <distance 1> <distance 2>   (metres from the start line)
+//   pit <from> <to> <side: -1 right, 1 left>  (metres; on the verge)
+//   grid <slots, at least 27>   scene <.scn stem> ...
+// The lap starts at the start line at the origin heading +z and must come
+// back to it: the builder refuses a lap that does not close.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trackbuild {
+
+struct Output {
+  std::string stem;
+  std::vector<uint8_t> adjacency;  // <stem>.adj
+  std::vector<uint8_t> package;    // <stem>.buf
+  std::string guidance;            // <stem>.spl
+  std::string grid;                // <stem>_grid.spl
+  // (<scene>.scn, text) for each scene named.
+  std::vector<std::pair<std::string, std::string>> scenes;
+  float lapLength = 0.0f;
+  int gridSlots = 0;
+};
+
+// False with "line N: ..." (or a whole-lap message) in error.
+bool Build(const std::string& description, Output& out, std::string& error);
+
+}  // namespace trackbuild

@@ -1,0 +1,93 @@
+// Race frames of 27 bikes on the test track through the whole race session
+// (controls sampled from held actions, the fixed-step loop, the vehicle
+// manager's substeps and the followers), single-threaded, against wall
+// time: sim_s_per_s is simulated seconds per wall second; the goals are at
+// least 50 and at least 0.8 of the physics-only race of the vehicles'
+// benchmark, registered in this program from its source so that both run
+// in the same process.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/bench/bench_race_of_27.cpp"
+
+namespace {
+
+class EveryoneHolds : public IKD_RaceInput {
+ public:
+  int32_t FindActionMap(int32_t player) override { return player; }
+  int32_t GetPhysicalDevice(int32_t) override { return -1; }
+  int32_t GetAction(int32_t map, int32_t action) override {
+    if (action == 0) return 90 + map % 30;  // throttle
+    if (action == 4) return map % 3 == 0 ? 10 : 0;  // some steer right a little
+    return 0;
+  }
+};
+
+void BM_RaceStep27(benchmark::State& state) {
+  const char* bin = std::getenv("ORV_TEST_BIN");
+  const std::filesystem::path dir =
+      bin ? std::filesystem::path(bin)
+          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  AllocStaticResources();
+  SetDefaultFileSource(eFILESOURCE_DISK);
+  if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
+    state.SkipWithError("no game data beside the benchmark");
+    return;
+  }
+  SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  db->LoadGameConfig();
+  db->LoadTracks();
+  db->Load();
+  CDB_RaceMng* rm = db->m_poRaceMng;
+  rm->SetTrack(db->m_poTracks->FindByKey("TestRing"));
+  rm->SetPilot(db->m_poPilots->GetItem(0));
+  db->SetGameMode(DB::QUICKRACE);
+  rm->m_poQuickRace->m_uOpponents = 26;
+  rm->m_poQuickRace->Prepare();
+  SKD_RaceParameters* p = rm->m_poQuickRace->BuildRaceParameters();
+  // Every bike is ridden from held actions.
+  for (int i = 0; p && i < p->m_iRiderCount; ++i) p->m_apoEntries[i]->m_uFlags |= SKD_VehicleEntry::HUMAN;
+  SetSimulationFrequency(60.0f);
+  SetCurrentRaceParameters(p);
+  EveryoneHolds input;
+  CAbsRace* race = CreateRace(&input);
+  if (!race) {
+    state.SkipWithError("the race cannot be made");
+    return;
+  }
+  int64_t steps = 0;
+  for (auto _ : state) {
+    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    if (++steps % 600 == 0) {
+      state.PauseTiming();
+      CreateRace(&input);  // back to the grid
+      state.ResumeTiming();
+    }
+  }
+  state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(steps) / 60.0, benchmark::Counter::kIsRate);
+  DestroyRace();
+  CDB_QRBDatabase::Destroy();
+  CMixerRTLib::ResetCache();
+  FreeStaticResources();
+  std::filesystem::current_path(old);
+}
+BENCHMARK(BM_RaceStep27)->UseRealTime();
+
+}  // namespace

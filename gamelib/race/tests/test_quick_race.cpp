@@ -1,0 +1,205 @@
+// A quick race built with the database's quick-race kind from the sample
+// data, run on the test track the build stages: 27 bikes stand on the grid
+// curve on both wheels, the human bike rides down the straight on throttle
+// from a fake action source, every follower tracks its bike, a substep
+// allocates nothing and the same start gives the same bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "libs/physics/tests/CountingAllocator.h"
+
+namespace {
+
+using ORV::GVector3;
+
+class FakeActions : public IKD_RaceInput {
+ public:
+  int32_t FindActionMap(int32_t player) override { return player == 0 ? 5 : -1; }
+  int32_t GetPhysicalDevice(int32_t map) override { return map == 5 ? 2 : -1; }
+  int32_t GetAction(int32_t map, int32_t action) override {
+    return (map == 5 && action >= 0 && action < kActions) ? values[action] : 0;
+  }
+  int32_t values[kActions] = {};
+};
+
+uint64_t RaceFnv(const uint8_t* p, size_t n, uint64_t h) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+class QuickRace : public SampleData {
+ protected:
+  void SetUp() override {
+    SampleData::SetUp();
+    if (HasFatalFailure()) return;
+    // The tracks are loose files beside the archives.
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    SetSimulationFrequency(60.0f);
+    CDB_RaceMng* rm = m_db->m_poRaceMng;
+    ASSERT_NE(rm, nullptr);
+    rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+    rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+    m_db->SetGameMode(DB::QUICKRACE);
+    CDB_QuickRace* qr = rm->m_poQuickRace;
+    qr->m_uOpponents = 26;
+    qr->m_uStartPosition = 0;  // the player on pole
+    qr->Prepare();
+    qr->m_iSeed = 20091;  // the same grid in every run
+    StartRace();
+  }
+  // A new race of the quick-race kind.
+  void StartRace() {
+    DestroyRace();
+    SKD_RaceParameters* p = m_db->m_poRaceMng->m_poQuickRace->BuildRaceParameters();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->m_iRiderCount, 27);
+    SetCurrentRaceParameters(p);
+    m_race = dynamic_cast<CRace*>(CreateRace(&m_input));
+    ASSERT_NE(m_race, nullptr);
+    m_vm = m_race->GetVehicleManager();
+  }
+  void TearDown() override {
+    DestroyRace();
+    SampleData::TearDown();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+  CKD_PhysicsComponent& Bike(int i) { return *m_vm->GetVehicle(i)->Physics(); }
+
+  FakeActions m_input;
+  CRace* m_race = nullptr;
+  CKD_VehicleManager* m_vm = nullptr;
+};
+
+TEST_F(QuickRace, TwentySevenBikesStandOnTheGridCurve) {
+  ASSERT_TRUE(m_race->IsTrackLoaded());
+  ASSERT_EQ(m_race->GetVehicleCount(), 27);
+  const CKD_HermiteCurveGraph* grid = m_race->GetGridCurve();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_GE(grid->GetNodeCount(), 29);
+  for (int i = 0; i < 27; ++i) {
+    SCOPED_TRACE(i);
+    const CKD_PhysicsComponent& b = Bike(i);
+    const GVector3 slot = grid->GetNode(2 + i)->m_vPosition;
+    EXPECT_NEAR(b.m_Body.m_vPosition.x, slot.x, 0.5f);
+    EXPECT_NEAR(b.m_Body.m_vPosition.z, slot.z, 0.5f);
+    EXPECT_TRUE(b.m_aWheels[0].IsNearGround());
+    EXPECT_TRUE(b.m_aWheels[1].IsNearGround());
+    EXPECT_STREQ(b.m_aWheels[0].m_poTerrain->szTerrainName, "TARMAC");
+    const CKD_CurveFollower& f = m_vm->GetVehicle(i)->GetPilot()->Follower();
+    ASSERT_NE(f.GetSample(), nullptr);
+    EXPECT_LT(std::fabs(f.GetLateralOffset(b.m_Body.m_vPosition)), 4.0f);
+  }
+  EXPECT_EQ(m_race->GetHumanVData(0)->m_iInputDevice, 2);
+  // The track's guidance text, through the game's file system too.
+  CKD_HermiteCurveGraph guidance;
+  ASSERT_TRUE(guidance.LoadFromFile(m_race->GetSceneDescription().GetFile("SplFile"), "AIGuidanceSpline"));
+  EXPECT_GT(guidance.GetNodeCount(), 50);
+  EXPECT_EQ(guidance.Dictionary().Find("CheckPoint"), 0);
+  EXPECT_EQ(m_race->GetHumanVData(1), nullptr);
+}
+
+TEST_F(QuickRace, TheHumanRidesDownTheStraightAndTheFollowersTrack) {
+  CKD_Vehicle* human = m_race->GetHumanVehicle(0);
+  ASSERT_NE(human, nullptr);
+  const int h = m_vm->FindVehicleIndex(human->Physics());
+  ASSERT_GE(h, 0);
+  const GVector3 start = human->Physics()->m_Body.m_vPosition;
+  const float startDistance = human->GetPilot()->Follower().GetDistance();
+  // Full throttle from pole position (the bikes behind stand still).
+  m_input.values[0] = 127;
+  Frames(360);
+  const GVector3 end = human->Physics()->m_Body.m_vPosition;
+  EXPECT_GT(end.z - start.z, 60.0f);
+  EXPECT_GT(human->Physics()->m_State.m_fSpeed, 20.0f);
+  EXPECT_NEAR(end.x, start.x, 3.0f);
+  // Along the racing line: the distance to the lap's end fell by what it rode
+  // (it crossed the start line, where the distance jumps back up).
+  const float lap = m_vm->GetAIManager()->RacingSpline().GetLength();
+  float rode = startDistance - human->GetPilot()->Follower().GetDistance();
+  if (rode < 0.0f) rode += lap;
+  EXPECT_NEAR(rode, (end - start).Length(), 3.0f);
+  for (int i = 0; i < 27; ++i) {
+    SCOPED_TRACE(i);
+    const CKD_PhysicsComponent& b = Bike(i);
+    const CKD_CurveFollower& f = m_vm->GetVehicle(i)->GetPilot()->Follower();
+    EXPECT_LT((f.GetSample()->m_vPos - b.m_Body.m_vPosition).Length(), 8.0f);
+    if (i != h) {
+      EXPECT_LT(b.m_State.m_fSpeed, 1.0f);  // nobody drives the others yet
+    }
+  }
+  EXPECT_NEAR(m_race->GetRaceClock(), 6.0f, 0.05f);
+  EXPECT_NEAR(m_race->GetHumanVData(0)->m_poTimes->m_fRaceTime, 6.0f, 0.05f);
+}
+
+TEST_F(QuickRace, StepsAllocateNothing) {
+  m_input.values[0] = 100;
+  m_input.values[3] = 20;  // a little left
+  m_input.values[8] = 20;  // the rider up a little
+  Frames(60);
+  ORV::IAllocator* saved = ORV::IAllocator::Instance();
+  simtest::CountingAllocator counter(saved);
+  ORV::IAllocator::Instance() = &counter;
+  Frames(200);
+  ORV::IAllocator::Instance() = saved;
+  EXPECT_EQ(counter.calls, 0);
+}
+
+TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
+  m_input.values[0] = 110;
+  Frames(120);
+  uint8_t a[CKD_Vehicle::kStateSize], b[CKD_Vehicle::kStateSize];
+  CKD_Vehicle& v = *m_race->GetHumanVehicle(0);
+  v.SaveState(a);
+  Frames(30);
+  v.LoadState(a);
+  v.SaveState(b);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  SKD_VehicleManagerState s, t;
+  m_vm->SaveRaceState(s, m_race->GetRaceClock());
+  float running = 0.0f;
+  m_vm->LoadRaceState(s, false, &running);
+  m_vm->SaveRaceState(t, running);
+  EXPECT_EQ(std::memcmp(s.m_aBytes, t.m_aBytes, sizeof s.m_aBytes), 0);
+  EXPECT_EQ(running, m_race->GetRaceClock());
+
+  // A race from the same grid with the same inputs gives the same bits.
+  const int32_t seed = m_db->m_poRaceMng->m_poQuickRace->m_iSeed;
+  auto run = [&] {
+    m_db->m_poRaceMng->m_poQuickRace->m_iSeed = seed;  // the same grid
+    StartRace();
+    m_input.values[0] = 120;
+    m_input.values[4] = 12;  // a touch of right
+    m_input.values[9] = 30;  // the rider down
+    Frames(240);
+    uint64_t hash = 1469598103934665603ull;
+    for (int i = 0; i < 27; ++i) {
+      uint8_t r[CKD_Vehicle::kStateSize];
+      m_vm->GetVehicle(i)->SaveState(r);
+      hash = RaceFnv(r, sizeof r, hash);
+    }
+    return hash;
+  };
+  const uint64_t first = run();
+  EXPECT_EQ(run(), first);
+  // Recorded once in the test and the optimised builds alike; a change
+  // means the race's arithmetic, the sample bikes or the test track changed.
+  EXPECT_EQ(first, 0x780f561b4076f563ull);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The track builder: a description becomes files the readers accept, and a
+// malformed one is refused with the line at fault.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "gamelib/files/EnFile.h"
+#include "gamelib/race/TrackBuilder.h"
+#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/CKD_SampledSpline.h"
+
+namespace {
+
+const char* kRing =
+    "name ring\nwidth 10\nkerb 1\nverge 8\n"
+    "straight 100\narc 180 40\nstraight 200\narc 180 40\nstraight 100   # back to the line\n"
+    "sectors 150 300\npit 110 190 -1\ngrid 28\nscene ring_a ring_b\n";
+
+CKD_HermiteCurveGraph* ReadGraph(const std::string& text, const char* name) {
+  auto* g = new CKD_HermiteCurveGraph;
+  CEnFile f;
+  if (!f.OpenFromBuffer(text.data(), static_cast<int64_t>(text.size())) || !g->LoadNamed(f, name)) {
+    delete g;
+    return nullptr;
+  }
+  return g;
+}
+
+TEST(TrackBuilder, WritesWhatTheReadersAccept) {
+  trackbuild::Output out;
+  std::string error;
+  ASSERT_TRUE(trackbuild::Build(kRing, out, error)) << error;
+  EXPECT_EQ(out.stem, "ring");
+  EXPECT_NEAR(out.lapLength, 400.0f + 2.0f * 3.14159265f * 40.0f, 0.01f);
+  CKD_SampledSpline splines[2];
+  CKD_SplineLinkTable links;
+  ASSERT_EQ(CKD_SampledSpline::LoadPackageFromMemory(out.package.data(), out.package.size(), splines, 2, &links), 2);
+  const CKD_SampledSpline& line = splines[0];
+  EXPECT_TRUE(line.IsClosed());
+  EXPECT_NEAR(line.GetLength(), out.lapLength, 0.5f);
+  EXPECT_NEAR(static_cast<float>(line.GetNumSamples()), out.lapLength, 1.0f);  // a metre apart
+  EXPECT_FALSE(splines[1].IsClosed());
+  EXPECT_EQ(links.GetCount(), 2);
+  // Every sample of the line lies on a road triangle and carries its
+  // sector.
+  int sector = 0;
+  for (int i = 0; i < line.GetNumSamples(); ++i) {
+    const CKD_SplineInfo& s = *line.GetSample(i);
+    ASSERT_NE(s.m_uGroundTriangle, CKD_SplineInfo::kNoTriangle) << i;
+    EXPECT_GE(s.m_uCheckPoint, sector);
+    sector = s.m_uCheckPoint;
+    EXPECT_EQ(s.m_iTvCameraId, -1);
+    EXPECT_FLOAT_EQ(s.m_fRoomSide, 5.0f);
+  }
+  EXPECT_EQ(sector, 2);
+  std::unique_ptr<CKD_HermiteCurveGraph> grid(ReadGraph(out.grid, nullptr));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetNodeCount(), 30);  // the line's two ends and 28 slots
+  EXPECT_FLOAT_EQ(grid->GetNode(0)->m_vPosition.z, 0.0f);
+  EXPECT_LT(grid->GetNode(29)->m_vPosition.z, grid->GetNode(2)->m_vPosition.z);
+  std::unique_ptr<CKD_HermiteCurveGraph> guide(ReadGraph(out.guidance, "AIGuidanceSpline"));
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(guide->Dictionary().Find("CheckPoint"), 0);
+  ASSERT_EQ(out.scenes.size(), 2u);
+  EXPECT_NE(out.scenes[1].second.find("BufFile = ring.buf"), std::string::npos);
+  EXPECT_GT(out.adjacency.size(), 1000u);
+}
+
+TEST(TrackBuilder, RefusesMalformedDescriptions) {
+  const std::string base = "name ring\nstraight 100\narc 180 40\nstraight 200\narc 180 40\nstraight 100\n";
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"name ring\nstraight -4\n", "line 2: "},
+      {"name ring\nstraight x\n", "line 2: "},
+      {"name ring\n\n# fine\nwibble 3\n", "line 4: unknown statement"},
+      {"name ring\narc 90\n", "line 2: arc"},
+      {"name ring\nverge 12\narc 90 10\n", "line 3: radius"},
+      {"name ring\nwidth 12 13\n", "line 2: unexpected"},
+      {"name ../up\n", "line 1: "},
+      {"name ring\ngrid 26\n", "line 2: grid"},
+      {base + "sectors 300 200\n", "line 7: sectors"},
+      {base + "sectors 100 2000\n", "beyond the lap"},
+      {"straight 100\n", "no name"},
+      {"name ring\n", "no segments"},
+      {"name ring\nstraight 100\narc 90 50\n", "does not close"},
+      {"name ring\nstraight nan\n", "line 2: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    trackbuild::Output out;
+    std::string error;
+    EXPECT_FALSE(trackbuild::Build(c.text, out, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,510 @@
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/IKD_VehicleRace.h"
+#include "libs/physics/PhysicsMath.h"
+#include "libs/physics/PhysicsReport.h"
+#include "orv/Memory.h"
+
+using ORV::GVector3;
+
+namespace {
+
+void VmPutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t VmGetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+void VmPutF32(uint8_t* p, float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  VmPutU32(p, u);
+}
+float VmGetF32(const uint8_t* p) {
+  const uint32_t u = VmGetU32(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+GVector3 VmHorizontalUnit(const GVector3& d) {
+  GVector3 h(d.x, 0.0f, d.z);
+  const float len = h.Length();
+  return len > 1e-6f ? h / len : GVector3(0.0f, 0.0f, 1.0f);
+}
+
+bool VmIsHuman(CKD_Vehicle& v) { return v.GetEntry() && (v.GetEntry()->m_uFlags & SKD_VehicleEntry::HUMAN); }
+
+}  // namespace
+
+CKD_VehicleManager::CKD_VehicleManager() {
+  m_oDamage.SetDefaults();
+  m_oDamage.Convert();
+}
+
+CKD_VehicleManager::~CKD_VehicleManager() {
+  DestroyVehicles();
+  ORV::GMemDelete(ORV::gmem, m_pAIManager);
+  m_pAIManager = nullptr;
+  ORV::GMemDelete(ORV::gmem, m_pObstacles);
+  m_pObstacles = nullptr;
+  if (m_pCollisions) m_pCollisions->ReleaseAll();
+  ORV::GMemDelete(ORV::gmem, m_pCollisions);
+  m_pCollisions = nullptr;
+}
+
+bool CKD_VehicleManager::Init() {
+  if (!m_pAIManager) m_pAIManager = ORV::GMemNew<CKD_AIManager>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (!m_pObstacles) m_pObstacles = ORV::GMemNew<CKD_ObstacleManager>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (!m_pCollisions) m_pCollisions = ORV::GMemNew<CKD_CollisionManager>(ORV::gmem, __FILE__, __LINE__, __func__);
+  return m_pAIManager && m_pObstacles && m_pCollisions;
+}
+
+void CKD_VehicleManager::DestroyVehicles() {
+  if (m_pAIManager) m_pAIManager->SetVehicleArray(nullptr, 0);
+  ORV::GMemDeleteArray(ORV::gmem, m_pVehicles);
+  m_pVehicles = nullptr;
+  CKD_GenericManager::SetVehicles(0, 0, nullptr);
+}
+
+bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const char* const* bikeNames, int count) {
+  if (count > kMaxVehicles) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Too many vehicles: %i (max. %i)", count, kMaxVehicles);
+    Physics::Report("count <= 27", "CKD_BaseVehicleManager::SetVehicles", text);
+    return false;
+  }
+  if (count < 0 || !Init()) return false;
+  DestroyVehicles();
+  if (count == 0) return true;
+  m_pVehicles = ORV::GMemNewArray<CKD_Vehicle>(ORV::gmem, static_cast<size_t>(count), 32, __FILE__, __LINE__, __func__);
+  if (!m_pVehicles) return false;
+  for (int i = 0; i < count; ++i) {
+    CKD_Vehicle& v = m_pVehicles[i];
+    if (!v.CreateComponents()) {
+      DestroyVehicles();
+      return false;
+    }
+    v.LinkComponents(i);
+    v.BindEntry(entries ? entries[i] : nullptr, bikeNames ? bikeNames[i] : nullptr);
+    v.GetPlayComponent()->Init(&m_oDamage, &m_oThresholds);
+    m_apOwners[i] = &v;
+  }
+  CKD_GenericManager::SetVehicles(count, count, m_apOwners);
+  m_pAIManager->SetVehicles(count, count, m_apOwners);
+  m_pAIManager->SetVehicleArray(m_pVehicles, count);
+  m_pObstacles->SetVehicles(count, count, m_apOwners);
+  m_bInitialised = false;
+  return true;
+}
+
+void CKD_VehicleManager::BindVehiclesToRace(IKD_VehicleRace* race) {
+  m_pRace = race;
+  for (int i = m_iNumEntries - 1; i >= 0; --i) {
+    m_pVehicles[i].SetRace(race);
+    if (m_pVehicles[i].Physics()) m_pVehicles[i].Physics()->SetRace(race);
+  }
+}
+
+bool CKD_VehicleManager::LoadTrackFiles(const char* adjPath, const char* packagePath, const char* splinePath,
+                                        bool alternative) {
+  if (!Init()) return false;
+  m_pObstacles->SetTrackPath(adjPath);
+  if (m_bMapLoaded) {
+    m_pCollisions->ReleaseAll();
+    m_bMapLoaded = false;
+  }
+  CKD_AdjMap* map = adjPath ? m_pCollisions->LoadAdjMap(adjPath, &m_uCollisionMap) : nullptr;
+  m_bMapLoaded = map != nullptr;
+  m_pAIManager->SetSplineFileName(splinePath, alternative);
+  const bool splines = m_pAIManager->LoadSplines(packagePath);
+  if (!m_bMapLoaded) return false;
+  // The order the physics needs: terrain tables against the map, then each
+  // bike's parameter sets.
+  m_pObstacles->SetCollisionMap(m_pCollisions, m_uCollisionMap);
+  m_pObstacles->SetWet(false);
+  m_pObstacles->Init(false);
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    CKD_PhysicsComponent* p = m_pVehicles[i].Physics();
+    if (!p) continue;
+    p->SetParameterFolders("Human", "AI");
+    p->SetRace(m_pRace);
+    p->SetObstacleManager(m_pObstacles);
+    const uint16_t mode = (p->m_wFlags & Physics::Vehicle::kAI) ? Physics::Vehicle::kAI : Physics::Vehicle::kHuman;
+    p->Init(&m_oLibrary);
+    p->SetDriveMode(mode, nullptr);
+  }
+  return splines;
+}
+
+void CKD_VehicleManager::SetRaceLength(int laps) {
+  m_iLaps = laps;
+  const float track = m_pAIManager ? m_pAIManager->RacingSpline().GetLength() : 0.0f;
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    CKD_PlayComponent* play = m_pVehicles[i].GetPlayComponent();
+    if (!play) continue;
+    play->m_iNumLaps = laps;
+    play->m_fTrackLength = track;
+  }
+}
+
+float CKD_VehicleManager::GetRaceDistance() const {
+  const float track = m_pAIManager ? m_pAIManager->RacingSpline().GetLength() : 0.0f;
+  return track * static_cast<float>(m_iLaps > 3 ? m_iLaps : 3);
+}
+
+// ------------------------------------------------------------- flags
+
+void CKD_VehicleManager::SetVehicleDriveFlags(int index, uint16_t flags) {
+  CKD_Vehicle* v = GetVehicle(index);
+  if (!v || !v->Physics()) return;
+  uint16_t& w = v->Physics()->m_wFlags;
+  if (flags & kDriveHuman) w = static_cast<uint16_t>(w & ~kDriveAI);
+  else if (flags & kDriveAI) w = static_cast<uint16_t>(w & ~kDriveHuman);
+  w = static_cast<uint16_t>(w | flags);
+}
+
+void CKD_VehicleManager::SetDriveFlagsAll(uint16_t flags) {
+  for (int i = 0; i < m_iNumEntries; ++i) SetVehicleDriveFlags(i, flags);
+}
+
+void CKD_VehicleManager::ClearVehicleFlagsAll(uint16_t mask) {
+  for (int i = 0; i < m_iNumEntries; ++i) ClearVehicleFlags(i, mask);
+}
+
+void CKD_VehicleManager::ClearVehicleFlags(int index, uint16_t mask) {
+  CKD_Vehicle* v = GetVehicle(index);
+  if (v && v->Physics()) v->Physics()->m_wFlags = static_cast<uint16_t>(v->Physics()->m_wFlags & ~mask);
+}
+
+bool CKD_VehicleManager::TestVehicleFlags(int index, uint16_t mask) const {
+  const CKD_Vehicle* v = (index >= 0 && index < m_iNumEntries) ? &m_pVehicles[index] : nullptr;
+  return v && const_cast<CKD_Vehicle*>(v)->Physics() &&
+         (const_cast<CKD_Vehicle*>(v)->Physics()->m_wFlags & mask) != 0;
+}
+
+int CKD_VehicleManager::FindVehicleIndex(const CKD_PhysicsComponent* physics) const {
+  for (int i = 0; i < m_iNumEntries; ++i)
+    if (physics && m_pVehicles[i].GetPhysicsComponent() == physics) return i;
+  return -1;
+}
+
+// ------------------------------------------------------------- placement
+
+void CKD_VehicleManager::SetStartReference(const GVector3& a, const GVector3& b, bool useOrigin) {
+  if (m_pAIManager) m_pAIManager->SetStartLine(a, b, useOrigin);
+}
+
+void CKD_VehicleManager::PlaceOnGrid(const float* distances) {
+  if (!m_pAIManager || !distances) return;
+  CKD_SampledSpline& s = m_pAIManager->RacingSpline();
+  const CKD_SplineInfo* ref = m_pAIManager->GetStartSample();
+  if (!ref) return;
+  const float L = s.GetLength();
+  for (int i = 0; i < m_iNumVehicles; ++i) {
+    float v = distances[i];
+    if (v > 0.75f * L) v -= L;
+    else if (v < -0.75f * L) v += L;
+    const CKD_SplineInfo* at = s.WalkDistance(ref, v, L);
+    const float side = (i % 2 == 0) ? -1.0f : 1.0f;
+    m_pVehicles[i].SetStartTransform(at->m_vPos + at->m_vSide * (1.5f * side), s.GetTangent(at));
+  }
+}
+
+const CKD_SplineInfo* CKD_VehicleManager::PlaceAtDistance(const CKD_SplineInfo* sample, float d, int vehicle) {
+  if (!m_pAIManager) return sample;
+  CKD_SampledSpline& s = m_pAIManager->RacingSpline();
+  const CKD_SplineInfo* at = s.WalkDistance(sample, d, s.GetLength());
+  CKD_Vehicle* v = GetVehicle(vehicle);
+  if (v && at) v->SetStartTransform(at->m_vPos, s.GetTangent(at));
+  return at;
+}
+
+const CKD_SplineInfo* CKD_VehicleManager::PlaceAlongSpline(bool together, float offset, float spacing) {
+  if (!m_pAIManager) return nullptr;
+  CKD_SampledSpline& spline = m_pAIManager->RacingSpline();
+  const float L = spline.GetLength();
+  if (offset > 0.75f * L) offset -= L;
+  else if (offset < -0.75f * L) offset += L;
+  const CKD_SplineInfo* s = m_pAIManager->GetStartSample();
+  if (!s) return nullptr;
+  for (int i = 0; i < m_iNumVehicles && s; ++i)
+    if (VmIsHuman(m_pVehicles[i])) s = PlaceAtDistance(s, offset, i);
+  if (!s) return nullptr;
+  if (together) {
+    for (int i = 0; i < m_iNumVehicles; ++i)
+      if (VmIsHuman(m_pVehicles[i])) m_pVehicles[i].SetStartTransform(s->m_vPos, spline.GetTangent(s));
+    return s;
+  }
+  const int n = m_iNumVehicles;
+  const float h = n > 1 ? L * 0.5f / static_cast<float>(n - 1) : 0.0f;
+  float d = spacing > 0.0f ? spacing : h;
+  for (int i = 0; i < n && s; ++i) {
+    if (VmIsHuman(m_pVehicles[i])) continue;
+    s = PlaceAtDistance(s, d, i);
+    d = 2.0f * h;
+  }
+  return s;
+}
+
+void CKD_VehicleManager::PlaceOnGridCurve(const CKD_HermiteCurveGraph* curve) {
+  const int n = m_iNumVehicles;
+  if (!curve || curve->GetNodeCount() < n + 2) {
+    PlaceAlongSpline(false, -20.0f, -1.0f);
+    return;
+  }
+  int p = 2, q = 3;
+  const int count = curve->GetNodeCount();
+  for (int i = 0; i < n; ++i) {
+    const CKD_HermiteCurveGraphNode* node = curve->GetNode(p);
+    GVector3 dir = node->m_vTangent;
+    const float len = dir.Length();
+    dir = len > 1e-6f ? dir / len : GVector3(0.0f, 0.0f, 1.0f);
+    m_pVehicles[i].SetStartTransform(node->m_vPosition, dir);
+    if (p + 1 >= count) {
+      p = q;
+      ++q;
+    } else {
+      ++p;
+    }
+  }
+}
+
+// ------------------------------------------------------------- reset
+
+void CKD_VehicleManager::PlaceAtStart(int index) {
+  CKD_Vehicle& v = m_pVehicles[index];
+  CKD_PhysicsComponent* p = v.Physics();
+  CKD_AdjMap* map = m_pCollisions ? m_pCollisions->GetAdjMap(m_uCollisionMap) : nullptr;
+  if (!p || !map) return;
+  GVector3 pos, dir;
+  v.GetStartTransform(pos, dir);
+  dir = VmHorizontalUnit(dir);
+  CKD_StcTriangle walker;
+  walker.Locate(pos.x, pos.z, map);
+  p->SetGroundContact(walker);
+  // The hull's ground walkers start from the bike's new place too, not from
+  // wherever the last race left them.
+  for (CKD_StcTriangle& hull : p->m_aoHullGround) hull = walker;
+  p->PlaceAt(walker.m_vPos, dir, GVector3(0.0f, 1.0f, 0.0f), true, p->m_Params.fCGHeight);
+  p->UpdateWheelFrames();
+}
+
+void CKD_VehicleManager::ResetRace(bool, float substepTime) {
+  if (!m_pAIManager || !m_pObstacles) return;
+  CKD_SampledSpline& spline = m_pAIManager->RacingSpline();
+  m_fClock = 0.0f;
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    CKD_Vehicle& v = m_pVehicles[i];
+    CKD_PhysicsComponent* p = v.Physics();
+    if (!p) continue;
+    if (v.GetEntry()) v.SetRiderLogic(v.GetEntry()->m_oAids.m_bManualRiderMovementInverted);
+    // Every start re-arms the bike from its parameter sets (wear, damage
+    // and the engine's state go back to the start's) and the play
+    // component's counts.
+    if (m_bMapLoaded) {
+      const uint16_t mode = (p->m_wFlags & Physics::Vehicle::kAI) ? Physics::Vehicle::kAI : Physics::Vehicle::kHuman;
+      const uint16_t keep = static_cast<uint16_t>(p->m_wFlags & (kDriveRemote | kDriveHeld | kDriveGhost));
+      p->Init(&m_oLibrary);
+      p->SetDriveMode(mode, nullptr);
+      p->m_wFlags = static_cast<uint16_t>(p->m_wFlags | keep);
+    }
+    if (v.GetPlayComponent()) v.GetPlayComponent()->Init(&m_oDamage, &m_oThresholds);
+    GVector3 pos, dir;
+    v.GetStartTransform(pos, dir);
+    v.GetPilot()->SetStartPose(pos, dir, GVector3(0.0f, 1.0f, 0.0f), 0);
+    PlaceAtStart(i);
+    ClearVehicleFlags(i, kDriveInBox | kDriveFinished | kDriveOutOfRace | kDriveNoSlipstream);
+    p->m_cThrottle = p->m_cFrontBrake = p->m_cRearBrake = 0;
+    p->m_cSteer = p->m_cRiderPosture = 0;
+    v.GetPilot()->InitFollower(&spline, &m_pAIManager->Links(), p->m_Body.m_vPosition);
+  }
+  ResetGroundTriangles(-1);
+  m_bInitialised = true;
+  SettleVehiclesOnGround(substepTime);
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    CKD_Vehicle& v = m_pVehicles[i];
+    if (v.Physics()) v.GetPilot()->InitFollower(&spline, &m_pAIManager->Links(), v.Physics()->m_Body.m_vPosition);
+  }
+}
+
+void CKD_VehicleManager::SettleVehiclesOnGround(float dt) {
+  if (!m_pObstacles || !(dt > 0.0f)) return;
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    CKD_PhysicsComponent* p = m_pVehicles[i].Physics();
+    if (!p) continue;
+    p->m_wFlags = static_cast<uint16_t>(p->m_wFlags | kDriveSettling);
+    float elapsed = 0.0f, ground = 0.0f;
+    m_pObstacles->PlaceOnGround(dt, i);
+    while (ground <= 2.0f && elapsed <= 4.0f) {
+      const int k = p->m_Params.iIterations < 1 ? 1 : p->m_Params.iIterations;
+      p->UpdateReferencePoint();
+      p->BeginStep(dt, true);
+      p->ApplyControls(dt, false);
+      for (int it = 0; it < k; ++it) {
+        if (it > 0) p->UpdateWheelFrames();
+        p->Integrate(dt / static_cast<float>(k), it == 0);
+        p->PostIntegrate(dt / static_cast<float>(k));
+      }
+      m_pObstacles->UpdateVehicleWheels(dt, i);
+      if (p->m_aWheels[0].IsNearGround() && p->m_aWheels[1].IsNearGround()) ground += dt;
+      elapsed += dt;
+    }
+    p->m_wFlags = static_cast<uint16_t>(p->m_wFlags & ~kDriveSettling);
+  }
+}
+
+void CKD_VehicleManager::ResetGroundTriangles(int index) {
+  CKD_AdjMap* map = m_pCollisions ? m_pCollisions->GetAdjMap(m_uCollisionMap) : nullptr;
+  if (!map) return;
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    if (index >= 0 && i != index) continue;
+    CKD_PhysicsComponent* p = m_pVehicles[i].Physics();
+    if (!p) continue;
+    CKD_StcTriangle walker;
+    walker.Locate(p->m_Body.m_vPosition.x, p->m_Body.m_vPosition.z, map);
+    p->SetGroundContact(walker);
+  }
+}
+
+// ------------------------------------------------------------- stepping
+
+void CKD_VehicleManager::UpdateSubstep(float substepTime, float stepTime, int substepIndex) {
+  if (m_iNumEntries <= 0 || !m_pObstacles) return;
+  if (substepIndex == 0 && m_pAIManager) m_pAIManager->PreUpdate(stepTime);
+  uint8_t stepped[kMaxVehicles];
+  float lengths[kMaxVehicles];
+  UpdatePhysics(substepTime, stepTime, substepIndex, stepped, lengths);
+  m_pObstacles->UpdateBoundingBoxes(stepped);
+  m_pObstacles->UpdateCollisions(stepped, lengths);
+  m_fClock += substepTime;
+}
+
+void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* stepped, float* lengths) {
+  const int n = m_iNumEntries;
+  for (int i = 0; i < n; ++i) {
+    CKD_PhysicsComponent* b = m_pVehicles[i].Physics();
+    stepped[i] = 0;
+    lengths[i] = 0.0f;
+    if (!b) continue;
+    const int substeps = b->m_iSubsteps < 1 ? 1 : b->m_iSubsteps;
+    stepped[i] = k < substeps ? 1 : 0;
+    lengths[i] = stepTime / static_cast<float>(substeps);
+    if (!stepped[i]) continue;
+    if (b->m_wFlags & kDriveHeld) {
+      // Held on the grid: at rest whatever the rider asks.
+      b->m_cThrottle = 0;
+      b->m_cFrontBrake = 127;
+    }
+    b->UpdateReferencePoint();
+    b->BeginStep(lengths[i], k == 0);
+    const bool retiredHuman = (b->m_wFlags & kDriveHuman) && m_pVehicles[i].GetEntry() &&
+                              (m_pVehicles[i].GetEntry()->m_oTime.m_uResultFlags & SKD_RaceTimeRecord::RETIRED);
+    b->ApplyControls(lengths[i], retiredHuman);
+  }
+  if (k == 0) {
+    // Slipstream: the along-track distance of the followers, positive when
+    // the other bike is ahead.
+    for (int i = 0; i < n; ++i) {
+      CKD_PhysicsComponent* a = m_pVehicles[i].Physics();
+      const CKD_CurveFollower& fa = m_pVehicles[i].GetPilot()->Follower();
+      if (!a || !fa.GetSample() || (a->m_wFlags & (kDriveGhost | kDriveNoSlipstream))) continue;
+      const float L = fa.GetSpline()->GetLength();
+      for (int j = 0; j < n; ++j) {
+        CKD_PhysicsComponent* b = m_pVehicles[j].Physics();
+        const CKD_CurveFollower& fb = m_pVehicles[j].GetPilot()->Follower();
+        if (i == j || !b || !fb.GetSample() || fb.GetSpline() != fa.GetSpline()) continue;
+        float d = fa.GetDistance() - fb.GetDistance();
+        if (d > 0.5f * L) d -= L;
+        else if (d < -0.5f * L) d += L;
+        if (d > 0.0f && d < a->m_Params.fMaxSlipstreamDistance)
+          a->ApplySlipstream(b->m_vReferencePoint, b->m_Body.m_vVelocity, b->m_State.m_fSpeed,
+                             a->m_fHullHalfWidth + b->m_fHullHalfWidth);
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!stepped[i]) continue;
+    CKD_PhysicsComponent* b = m_pVehicles[i].Physics();
+    const int iterations = b->m_Params.iIterations < 1 ? 1 : b->m_Params.iIterations;
+    const float h = lengths[i] / static_cast<float>(iterations);
+    for (int it = 0; it < iterations; ++it) {
+      if (it > 0) b->UpdateWheelFrames();
+      b->Integrate(h, it == 0);
+      b->PostIntegrate(h);
+    }
+  }
+}
+
+bool CKD_VehicleManager::AfterStep(float) { return true; }
+
+float CKD_VehicleManager::GetGapToVehicleAhead(int index, int* outAhead, int* outLaps) const {
+  if (outAhead) *outAhead = -1;
+  if (outLaps) *outLaps = -1;
+  if (index < 0 || index >= m_iNumVehicles || m_iNumVehicles < 2) return 0.0f;
+  const SKD_VehicleEntry* me = m_pVehicles[index].GetEntry();
+  if (!me || me->m_oTime.m_iPosition <= 0) return 0.0f;
+  int ahead = -1;
+  for (int i = 0; i < m_iNumVehicles && ahead < 0; ++i) {
+    const SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
+    if (i != index && e && e->m_oTime.m_iPosition == me->m_oTime.m_iPosition - 1) ahead = i;
+  }
+  if (ahead < 0) return 0.0f;
+  if (outAhead) *outAhead = ahead;
+  const SKD_RaceTimeRecord& mine = me->m_oTime;
+  const SKD_RaceTimeRecord& theirs = m_pVehicles[ahead].GetEntry()->m_oTime;
+  CKD_PlayComponent* myPlay = m_pVehicles[index].GetPlayComponent();
+  CKD_PlayComponent* theirPlay = m_pVehicles[ahead].GetPlayComponent();
+  const int s = myPlay ? myPlay->GetLastSectorIndex() : -1;
+  const int t = theirPlay ? theirPlay->GetLastSectorIndex() : -1;
+  int laps = theirs.m_iLaps - mine.m_iLaps;
+  if (s < 0 || s > 1) {
+    if (outLaps) *outLaps = laps;
+    return laps > 0 ? 0.0f : mine.m_fRaceTimeAtLapLine - theirs.m_fRaceTimeAtLapLine;
+  }
+  if (s > t) --laps;
+  if (outLaps) *outLaps = laps;
+  return laps > 0 ? 0.0f : mine.m_afSectorRaceTimes[s] - theirs.m_afSectorRaceTimes[s];
+}
+
+// ------------------------------------------------------------- snapshot
+
+void CKD_VehicleManager::SaveRaceState(SKD_VehicleManagerState& state, float runningTime) const {
+  std::memset(state.m_aBytes, 0, sizeof state.m_aBytes);
+  VmPutU32(state.m_aBytes, static_cast<uint32_t>(m_pAIManager ? m_pAIManager->GetSeed() : 0));
+  for (int i = 0; i < m_iNumVehicles && i < kMaxVehicles; ++i) {
+    const SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
+    if (!e) continue;
+    uint8_t* slot = state.m_aBytes + SKD_VehicleManagerState::kSlotsAt + SKD_VehicleManagerState::kSlotSize * i;
+    VmPutU32(slot, static_cast<uint32_t>(e->m_oTime.m_iLaps));
+    VmPutF32(slot + 4, e->m_oTime.m_fRaceTime);
+    VmPutF32(slot + 8, e->m_oTime.m_fCurrentLap);
+    VmPutF32(slot + 12, e->m_oTime.m_fLastLap);
+  }
+  VmPutF32(state.m_aBytes + SKD_VehicleManagerState::kRunningAt, runningTime);
+  VmPutF32(state.m_aBytes + SKD_VehicleManagerState::kClockAt, m_fClock);
+}
+
+void CKD_VehicleManager::LoadRaceState(const SKD_VehicleManagerState& state, bool playManagerOnly, float* runningTime) {
+  if (m_pAIManager) m_pAIManager->SetSeed(static_cast<int32_t>(VmGetU32(state.m_aBytes)));
+  if (playManagerOnly) return;
+  m_fClock = VmGetF32(state.m_aBytes + SKD_VehicleManagerState::kClockAt);
+  if (runningTime) *runningTime = VmGetF32(state.m_aBytes + SKD_VehicleManagerState::kRunningAt);
+  for (int i = 0; i < m_iNumVehicles && i < kMaxVehicles; ++i) {
+    SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
+    if (!e) continue;
+    const uint8_t* slot = state.m_aBytes + SKD_VehicleManagerState::kSlotsAt + SKD_VehicleManagerState::kSlotSize * i;
+    e->m_oTime.m_iLaps = static_cast<int32_t>(VmGetU32(slot));
+    e->m_oTime.m_fRaceTime = VmGetF32(slot + 4);
+    e->m_oTime.m_fCurrentLap = VmGetF32(slot + 8);
+    e->m_oTime.m_fLastLap = VmGetF32(slot + 12);
+  }
+}

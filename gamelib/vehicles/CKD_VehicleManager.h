@@ -1,0 +1,146 @@
+// CKD_VehicleManager: owns every vehicle of one race session and advances
+// them in the race's fixed step. The race creates it, hands it the entry
+// list, loads the track files through it, places the field and resets it,
+// then calls UpdateSubstep twice per step and AfterStep once. It owns the
+// AI manager (the guidance splines), the obstacle manager and the track's
+// collision map; the graphics, sound, play, mobile-object managers and the
+// replay recorders belong to later subsystems and are absent (every use
+// checks).
+//
+// The vehicles live in one 32-byte-aligned array from the engine allocator
+// (GMemNewArray: the count and the block address in the header in front of
+// the first element). At most 27 vehicles: a longer list is refused.
+//
+// Drive flags: the physics component's flag word keeps its own bits; the
+// race's flag names map onto them as follows (bits named by the physics in
+// brackets):
+//   human controls 0x0001 (kHuman)      AI controls 0x0002 (kAI)
+//   ghost copy     0x0008 (kNotRacing3) in the pit box 0x0040 (kNotRacing6)
+//   crossed finish 0x0100 (kFinished)   out of race 0x0200 (kOutOfRace)
+//   no slipstream  0x0400 (kNoSlipstream) settling 0x0800 (kSettling)
+//   remote vehicle 0x2000 (kNoCrash: a peer's bike is not crashed here)
+//   held on grid   0x8000 (free bit: the physics keeps 0x1000 for its
+//                   start-on-AI-set request)
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/vehicles/CKD_AIManager.h"
+#include "gamelib/vehicles/CKD_GenericManager.h"
+#include "gamelib/vehicles/CKD_ObstacleManager.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/CollisionManager.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
+#include "libs/physics/ParameterSet.h"
+
+class CKD_HermiteCurveGraph;
+class IKD_VehicleRace;
+struct SKD_VehicleEntry;
+
+// The manager's part of a race snapshot (772 bytes, little-endian):
+//   0 AI seed word, 4 play-manager block (328 bytes), 332 per vehicle slot
+//   (27 x 16: laps, race time, current lap, last lap), 764 the race's
+//   running time, 768 the manager clock.
+struct SKD_VehicleManagerState {
+  enum { kSize = 772, kPlayAt = 4, kPlaySize = 328, kSlotsAt = 332, kSlotSize = 16, kRunningAt = 764, kClockAt = 768 };
+  uint8_t m_aBytes[kSize];
+};
+
+class CKD_VehicleManager : public CKD_GenericManager {
+ public:
+  static constexpr int kMaxVehicles = 27;
+  enum : uint16_t {
+    kDriveHuman = 0x0001,
+    kDriveAI = 0x0002,
+    kDriveGhost = 0x0008,
+    kDriveInBox = 0x0040,
+    kDriveFinished = 0x0100,
+    kDriveOutOfRace = 0x0200,
+    kDriveNoSlipstream = 0x0400,
+    kDriveSettling = 0x0800,
+    kDriveRemote = 0x2000,
+    kDriveHeld = 0x8000,
+  };
+
+  CKD_VehicleManager();
+  ~CKD_VehicleManager() override;
+
+  // Creates the sub-managers; false when memory is short.
+  bool Init();
+  // Builds one vehicle per entry (entries[i] with bike names[i]); false,
+  // reported and nothing built, for more than 27 entries or short memory.
+  bool SetVehicles(SKD_VehicleEntry* const* entries, const char* const* bikeNames, int count);
+  void BindVehiclesToRace(IKD_VehicleRace* race);
+  // Loads the collision map (adjacency file), the spline package and names
+  // the guidance file; false when the map or the package fails.
+  bool LoadTrackFiles(const char* adjPath, const char* packagePath, const char* splinePath, bool alternative);
+  // Every vehicle's lap target and track length (the racing line's).
+  void SetRaceLength(int laps);
+  // The race distance: the track length times the laps, at least three.
+  float GetRaceDistance() const;
+
+  void SetVehicleDriveFlags(int index, uint16_t flags);
+  void SetDriveFlagsAll(uint16_t flags);
+  void ClearVehicleFlagsAll(uint16_t mask);
+  void ClearVehicleFlags(int index, uint16_t mask);
+  bool TestVehicleFlags(int index, uint16_t mask) const;
+
+  // Placement.
+  void SetStartReference(const ORV::GVector3& a, const ORV::GVector3& b, bool useOrigin);
+  void PlaceOnGrid(const float* distances);
+  const CKD_SplineInfo* PlaceAtDistance(const CKD_SplineInfo* sample, float d, int vehicle);
+  const CKD_SplineInfo* PlaceAlongSpline(bool together, float offset, float spacing);
+  void PlaceOnGridCurve(const CKD_HermiteCurveGraph* curve);
+
+  // Re-arms the field at its start transforms and settles it.
+  void ResetRace(bool restart, float substepTime);
+  void SettleVehiclesOnGround(float dt);
+
+  void UpdateSubstep(float substepTime, float stepTime, int substepIndex);
+  bool AfterStep(float stepTime);
+  void ResetGroundTriangles(int index);
+
+  // The gap to the vehicle one place ahead (race positions of the
+  // race-time records): seconds at the last line both passed, or 0 with the
+  // laps between them when more than none; -1, -1 and 0 for the leader.
+  float GetGapToVehicleAhead(int index, int* outAhead, int* outLaps) const;
+
+  CKD_Vehicle* GetVehicle(int index) { return (index >= 0 && index < m_iNumEntries) ? &m_pVehicles[index] : nullptr; }
+  int GetVehicleCount() const { return m_iNumEntries; }
+  int FindVehicleIndex(const CKD_PhysicsComponent* physics) const;
+  float GetClock() const { return m_fClock; }
+  void ResetClock(bool alsoClock) {
+    if (alsoClock) m_fClock = 0.0f;
+  }
+
+  void SaveRaceState(SKD_VehicleManagerState& state, float runningTime) const;
+  // Reads a snapshot; runningTime receives the race's running time unless
+  // playManagerOnly.
+  void LoadRaceState(const SKD_VehicleManagerState& state, bool playManagerOnly, float* runningTime);
+
+  CKD_AIManager* GetAIManager() { return m_pAIManager; }
+  CKD_ObstacleManager* GetObstacleManager() { return m_pObstacles; }
+  CKD_CollisionManager* GetCollisionManager() { return m_pCollisions; }
+  Physics::ParameterLibrary& ParameterLibrary() { return m_oLibrary; }
+
+ private:
+  void DestroyVehicles();
+  void UpdatePhysics(float substepTime, float stepTime, int substepIndex, uint8_t* stepped, float* lengths);
+  void RefreshSteppedVehicles(const uint8_t* stepped);
+  void PlaceAtStart(int index);
+
+  CKD_AIManager* m_pAIManager = nullptr;
+  CKD_ObstacleManager* m_pObstacles = nullptr;
+  CKD_CollisionManager* m_pCollisions = nullptr;
+  uint32_t m_uCollisionMap = 0;
+  bool m_bMapLoaded = false;
+  bool m_bInitialised = false;
+  float m_fClock = 0.0f;
+  int m_iLaps = 0;
+  IKD_VehicleRace* m_pRace = nullptr;
+  CKD_Vehicle* m_pVehicles = nullptr;
+  IKD_RaceVehicle* m_apOwners[kMaxVehicles] = {};
+  Physics::ParameterLibrary m_oLibrary;
+  SKD_DamageSettings m_oDamage;
+  SKD_Thresholds m_oThresholds;
+};

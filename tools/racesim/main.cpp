@@ -1,0 +1,114 @@
+// racesim: a headless race. Run from the game's folder (beside Data.mix and
+// the Tracks folder):
+//   racesim <track key> <bikes 1-27> <seconds> [throttle 0-127]
+// builds a quick race of the sample database on the track, the player on
+// pole holding the given throttle (0 by default), steps it at 60 Hz for the
+// given simulated time and prints every bike's position, speed and its
+// follower's distance to the end of the lap. The computer riders do not
+// drive yet: their bikes stand on the grid.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+
+namespace {
+
+class HeldThrottle : public IKD_RaceInput {
+ public:
+  explicit HeldThrottle(int throttle) : m_iThrottle(throttle) {}
+  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
+  int32_t GetPhysicalDevice(int32_t) override { return -1; }
+  int32_t GetAction(int32_t map, int32_t action) override { return map == 0 && action == 0 ? m_iThrottle : 0; }
+
+ private:
+  int m_iThrottle;
+};
+
+int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle) {
+  AllocStaticResources();
+  SetDefaultFileSource(eFILESOURCE_DISK);
+  if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
+    std::fprintf(stderr, "racesim: no mixfiles.lst here (run it from the game's folder)\n");
+    return 1;
+  }
+  SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  if (!db || !db->LoadGameConfig() || !db->LoadTracks()) {
+    std::fprintf(stderr, "racesim: the database does not load\n");
+    return 1;
+  }
+  db->Load();
+  CDB_RaceMng* rm = db->m_poRaceMng;
+  CDB_Track* track = db->m_poTracks ? db->m_poTracks->FindByKey(trackKey) : nullptr;
+  if (!rm || !track || !db->m_poPilots || db->m_poPilots->GetCount() == 0) {
+    std::fprintf(stderr, "racesim: no track \"%s\" in the database\n", trackKey);
+    return 1;
+  }
+  rm->SetTrack(track);
+  rm->SetPilot(db->m_poPilots->GetItem(0));
+  db->SetGameMode(DB::QUICKRACE);
+  CDB_QuickRace* qr = rm->m_poQuickRace;
+  qr->m_uOpponents = static_cast<uint8_t>(bikes - 1);
+  qr->m_uStartPosition = 0;
+  qr->Prepare();
+  SKD_RaceParameters* p = qr->BuildRaceParameters();
+  if (!p) {
+    std::fprintf(stderr, "racesim: the quick race cannot be built\n");
+    return 1;
+  }
+  SetSimulationFrequency(60.0f);
+  SetCurrentRaceParameters(p);
+  HeldThrottle input(throttle);
+  CAbsRace* race = CreateRace(&input);
+  if (!race) {
+    std::fprintf(stderr, "racesim: the race cannot be made\n");
+    return 1;
+  }
+  const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
+  for (int i = 0; i < frames; ++i) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  CKD_VehicleManager* vm = race->GetVehicleManager();
+  std::printf("track %s, %d bikes, %.2f s simulated\n", trackKey, race->GetVehicleCount(), race->GetRaceClock());
+  std::printf("bike      x         y         z     speed  follower\n");
+  for (int i = 0; i < vm->GetVehicleCount(); ++i) {
+    CKD_Vehicle* v = vm->GetVehicle(i);
+    const CKD_PhysicsComponent* b = v->Physics();
+    if (!b) continue;
+    std::printf("%4d %9.2f %9.2f %9.2f %8.2f %9.2f\n", i, b->m_Body.m_vPosition.x, b->m_Body.m_vPosition.y,
+                b->m_Body.m_vPosition.z, b->m_State.m_fSpeed, v->GetPilot()->Follower().GetDistance());
+  }
+  DestroyRace();
+  CDB_QRBDatabase::Destroy();
+  CMixerRTLib::ResetCache();
+  FreeStaticResources();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || argc > 5) {
+    std::fprintf(stderr, "usage: racesim <track key> <bikes 1-27> <seconds> [throttle 0-127]\n");
+    return 2;
+  }
+  const int bikes = std::atoi(argv[2]);
+  const float seconds = static_cast<float>(std::atof(argv[3]));
+  const int throttle = argc == 5 ? std::atoi(argv[4]) : 0;
+  if (bikes < 1 || bikes > 27 || !(seconds >= 0.0f) || seconds > 3600.0f || throttle < 0 || throttle > 127) {
+    std::fprintf(stderr, "racesim: bikes 1 to 27, seconds 0 to 3600, throttle 0 to 127\n");
+    return 2;
+  }
+  return RunRaceSim(argv[1], bikes, seconds, throttle);
+}
