@@ -1,8 +1,8 @@
 // A tabbed screen driven by scripted pads: browsing with wrap-around over
-// the enabled tabs, entering a tab page that works on copies (its value is
-// stored only by confirm, back restores it), an empty tab whose press goes
-// on to the game flow, and a camera walk that holds input until the pit
-// box reports it finished.
+// the enabled tabs, entering a tab page with a switch and a slider that
+// works on copies (stored only by confirm, back restores them), an empty tab
+// whose press goes on to the game flow, and a camera walk that holds input
+// until the pit box reports it finished.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,8 @@
 #include "gamelib/menus/base/CKD_ZVTabView.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
+#include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
+#include "gamelib/menus/widgets/CVOS_ZOSlider.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
@@ -25,40 +27,53 @@ using namespace menutest;
 
 namespace {
 
-int g_storedOption = 0;  // the "database" value the option page edits
+// The "database" values the option page edits: an on/off switch and a
+// slider position from 0 to 10.
+int g_storedSwitch = 0;
+int g_storedSlider = 5;
 
-// An option page: one multi-state row whose presses step a working copy.
+// An option page: row 1 an on/off switch, row 2 a slider; it works on
+// copies, loaded when entered and stored only on confirm.
 class OptionPage : public CKD_ZVTabView {
  public:
-  explicit OptionPage(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie), m_oRow("BTN_option") {
+  explicit OptionPage(CKD_ZFlashFile* movie)
+      : CKD_ZVTabView(movie),
+        m_oRow("BTN_option"),
+        m_oRow2("BTN_option2"),
+        m_oSwitch("BTN_dx", "BTN_sx", "TXT_op_value"),
+        m_oSlider("BTN_dx2", "BTN_sx2", "MOV_barra", false, false) {
+    m_oSwitch.SetKeyRange("OFF_ON", 2, 0, false, 0, 1, 1);
+    m_oSlider.SetRange(0, 10, 0, 10);
+    m_oSlider.SetValueTextName("TXT_sl_value");
+    m_oRow.Append(&m_oSwitch);
+    m_oRow2.Append(&m_oSlider);
     AddPlugin(&m_oRow);
+    AddPlugin(&m_oRow2);
     AddControl(&m_oRow);
+    AddControl(&m_oRow2);
     PcButton(kConfirm).SetEnabled(true);
     PcButton(kBack).SetEnabled(true);
   }
+  void Load() {
+    m_oSwitch.SetKeyRange("OFF_ON", 2, g_storedSwitch, false, 0, 1, 1);
+    m_oSlider.SetPosition(g_storedSlider);
+  }
   bool BeginEdit() override {
-    m_iWorking = g_storedOption;
+    Load();
     return CKD_ZVTabView::BeginEdit();
   }
   bool ConfirmEdit() override {
-    g_storedOption = m_iWorking;
+    g_storedSwitch = m_oSwitch.GetValue();
+    g_storedSlider = m_oSlider.GetPosition();
     return CKD_ZVTabView::ConfirmEdit();
   }
   bool CancelEdit() override {
-    m_iWorking = g_storedOption;
+    Load();
     return CKD_ZVTabView::CancelEdit();
   }
-  // Left and right step the working copy while the page edits, as an
-  // option row does.
-  bool OnInput(const SInputMessage* m) override {
-    if (m_bEditing && (m->action == CKD_ZInputMng::kPovLeft || m->action == CKD_ZInputMng::kPovRight)) {
-      m_iWorking += m->action == CKD_ZInputMng::kPovRight ? 1 : -1;
-      return false;
-    }
-    return CKD_ZVTabView::OnInput(m);
-  }
-  CKD_ZOMultiStateTextButton m_oRow;
-  int m_iWorking = 0;
+  CKD_ZOMultiStateTextButton m_oRow, m_oRow2;
+  CVOS_ZOLabelSwitch m_oSwitch;
+  CVOS_ZOSlider m_oSlider;
 };
 
 CKD_ZView* MakePage(CKD_ZFlashFile* movie, const char*) { return ORV::GMemNew<OptionPage>(ORV::gmem, "", 0, "", movie); }
@@ -110,7 +125,8 @@ class Containers : public MenuFixture {
  public:
   void SetUp() override {
     MenuFixture::SetUp();
-    g_storedOption = 0;
+    g_storedSwitch = 0;
+    g_storedSlider = 5;
     g_pagePath = Movie("option_page");
     CKD_ZTabHandler::SetPageFactory(&MakePage);
     m_id = Player().Load(Movie("tabs").c_str(), 0, &MakeContainer, 0, 0);
@@ -176,22 +192,35 @@ TEST_F(Containers, AnEnteredPageStoresOnlyOnConfirmAndBackRestores) {
   EXPECT_EQ(CKD_ZOMultiStateObject::kSelected, C().TabButton(3).GetState());
   EXPECT_EQ(CKD_ZOMultiStateObject::kDisabled, C().TabButton(0).GetState());
   EXPECT_EQ(CKD_ZOMultiStateObject::kNormal, page->m_oRow.GetState());
-  Press(CKD_ZInputMng::kPovUp);  // consumed while entered
-  EXPECT_EQ(3, C().GetCurrentTab());
 
-  // Change the option twice on the page, then back out: nothing stored,
-  // the working copy back, the tabs back to browsing with the focus kept.
+  // Turn the switch on (row 1 has the focus), then move to the slider and
+  // raise it twice; then back out: nothing stored, the page shows the
+  // stored values again, the tabs browse again with the focus kept.
   CKD_ZFlashFile* pageMovie = page->GetFlashFile();
-  ASSERT_NE(nullptr, pageMovie->GetNavigation()->GetFocus());
-  EXPECT_STREQ("BTN_option", pageMovie->GetNavigation()->GetFocus()->GetName());
+  const auto pageFocus = [&] {
+    CKD_ZNavigationObj* f = pageMovie->GetNavigation()->GetFocus();
+    return std::string(f ? f->GetName() : "none");
+  };
+  EXPECT_EQ("BTN_option", pageFocus());
+  Press(CKD_ZInputMng::kPovRight);
+  EXPECT_EQ(1, page->m_oSwitch.GetValue());
+  Press(CKD_ZInputMng::kPovRight);  // at its maximum: the arrow cannot be pressed
+  EXPECT_EQ(1, page->m_oSwitch.GetValue());
+  Press(CKD_ZInputMng::kPovDown);  // moves the page's focus, not the tab
+  EXPECT_EQ("BTN_option2", pageFocus());
+  EXPECT_EQ(3, C().GetCurrentTab());
   Press(CKD_ZInputMng::kPovRight);
   Press(CKD_ZInputMng::kPovRight);
-  EXPECT_EQ(2, page->m_iWorking);
-  EXPECT_EQ(0, g_storedOption);
+  EXPECT_EQ(1, page->m_oSwitch.GetValue());  // only the focused row reacts
+  EXPECT_EQ(7, page->m_oSlider.GetPosition());
+  EXPECT_EQ(0, g_storedSwitch);
+  EXPECT_EQ(5, g_storedSlider);
   Press(CKD_ZInputMng::kBack);
   EXPECT_FALSE(C().GetTab(3)->IsActive());
-  EXPECT_EQ(0, g_storedOption);
-  EXPECT_EQ(0, page->m_iWorking);
+  EXPECT_EQ(0, g_storedSwitch);
+  EXPECT_EQ(5, g_storedSlider);
+  EXPECT_EQ(0, page->m_oSwitch.GetValue());
+  EXPECT_EQ(5, page->m_oSlider.GetPosition());
   EXPECT_FALSE(page->IsShown());
   EXPECT_TRUE(C().GetFlashFile()->IsDrawable());
   EXPECT_EQ(CKD_ZOMultiStateObject::kNormal, C().TabButton(3).GetState());
@@ -200,19 +229,23 @@ TEST_F(Containers, AnEnteredPageStoresOnlyOnConfirmAndBackRestores) {
   EXPECT_EQ(CKD_ZOMultiStateObject::kNotSelected, page->m_oRow.GetState());
   EXPECT_EQ("TAB_4", Focus());
 
-  // Enter again, change once and confirm with OK: the page's first confirm
-  // is held until its row's press arrives, then the container confirms.
+  // Enter again, change both and confirm with OK: the page's first confirm
+  // is held until the focused row's press arrives, then the container
+  // confirms and the page stores its values.
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(C().GetTab(3)->IsActive());
   Press(CKD_ZInputMng::kPovRight);
-  EXPECT_EQ(1, page->m_iWorking);
-  EXPECT_EQ(0, g_storedOption);
+  Press(CKD_ZInputMng::kPovDown);
+  Press(CKD_ZInputMng::kPovLeft);
+  EXPECT_EQ(0, g_storedSwitch);
   Press(CKD_ZInputMng::kOk);
   EXPECT_FALSE(C().GetTab(3)->IsActive());
-  EXPECT_EQ(1, g_storedOption);
+  EXPECT_EQ(1, g_storedSwitch);
+  EXPECT_EQ(4, g_storedSlider);
   EXPECT_FALSE(page->IsShown());
   EXPECT_EQ("TAB_4", Focus());
-  EXPECT_TRUE(m_flow.raised.empty()) << m_flow.raised[0];
+  // Arrow presses never reached the game flow.
+  for (const std::string& r : m_flow.raised) ADD_FAILURE() << r;
 }
 
 TEST_F(Containers, AnEmptyTabIsNotEnteredAndItsPressGoesToTheGameFlow) {
