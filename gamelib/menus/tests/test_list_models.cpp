@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/menus/toolkit/CKD_ZItemList.h"
+#include "gamelib/menus/toolkit/ZTK_BoxAdviceListModel.h"
 #include "gamelib/menus/toolkit/ZTK_DefaultListModel.h"
 #include "gamelib/menus/toolkit/ZTK_KeyColumnListModel.h"
 #include "gamelib/menus/toolkit/ZTK_TextfieldMapListModel.h"
@@ -176,6 +178,31 @@ TEST(ItemList, AFullListAndABadPositionRefuseTheItem) {
   EXPECT_FALSE(empty.Sort(nullptr));
   EXPECT_FALSE(empty.Sort([](const void*, const void*) { return 0; }));
   EXPECT_TRUE(log.Contains("cannot find items"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListModels, AdviceTimesShowHoursMinutesAndSeconds) {
+  const struct {
+    float seconds;
+    const char16_t* shown;
+  } cases[] = {
+      {65.0f, u"00:01:05"}, {3599.0f, u"00:59:59"}, {3725.0f, u"01:02:05"}, {7322.0f, u"02:02:02"},
+  };
+  for (const auto& c : cases) {
+    CKD_ZTextEntry text;
+    ZTK_BoxAdviceListModel::FormatAdviceTime(c.seconds, text);
+    EXPECT_EQ(std::u16string(c.shown), Literal(text)) << c.seconds;
+  }
+  // Without an advice queue the model is empty.
+  ZTK_BoxAdviceListModel advices;
+  CKD_ZTextEntry text;
+  if (!CDB_RaceAdviceMng::Existing()) {
+    EXPECT_EQ(-1, advices.GetLast());
+    EXPECT_FALSE(advices.GetItemText(0, 1, text));
+  }
 }
 
 }  // namespace
