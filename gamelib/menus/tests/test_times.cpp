@@ -1,0 +1,107 @@
+// Time displays: the parts a lap or gap time shows, the sign in the minute
+// bar's place when zero minutes hide, differences taken in whole
+// hundredths, the empty time, and the five-column time model.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gamelib/menus/toolkit/ZTK_TimeModel.h"
+#include "gamelib/menus/widgets/CKD_ZOTime.h"
+#include "libs/plyxplayer/ZID.h"
+
+namespace {
+
+// A text as the tests read it: the literal, or "KEY" of a few known keys
+// with its column, "-" when inactive.
+std::string Shows(CVOS_ZOText& t) {
+  if (!t.IsActiveWish()) return "-";
+  if (t.IsLiteral()) {
+    std::string out;
+    for (const char16_t* s = t.GetText(); s && *s; ++s) out += static_cast<char>(*s);
+    return out;
+  }
+  for (const char* key : {"EMPTY_STRING", "APOSTROPHE", "PLUS", "MINUS"})
+    if (CKD_ZID(key).Get() == t.GetKey()) return std::string(key) + "[" + std::to_string(t.GetColumn()) + "]";
+  return "?";
+}
+
+std::string Parts(CKD_ZOTime& w) {
+  return Shows(w.Sign()) + " " + Shows(w.Minutes()) + " " + Shows(w.Separator()) + " " + Shows(w.Seconds()) + " " +
+         Shows(w.Hundredths());
+}
+
+TEST(TimeDisplays, LapAndGapTimes) {
+  const struct {
+    bool gap;
+    float seconds;
+    const char* parts;
+  } cases[] = {
+      {false, 83.456f, "PLUS[0] 01 APOSTROPHE[0] 23 46"},
+      {false, -0.004f, "PLUS[0] 00 APOSTROPHE[0] 00 00"},
+      {false, -61.5f, "MINUS[0] 01 APOSTROPHE[0] 01 50"},
+      {true, 12.5f, "- - PLUS[0] 12 50"},
+      {true, -3.25f, "- - MINUS[0] 03 25"},
+      {true, 75.0f, "PLUS[0] 01 APOSTROPHE[0] 15 00"},
+      {false, CKD_ZOTime::kNoTime, "- EMPTY_STRING[6] APOSTROPHE[0] EMPTY_STRING[6] EMPTY_STRING[6]"},
+  };
+  for (const auto& c : cases) {
+    CKD_ZOTime w("MOV_time");
+    if (c.gap) w.SetAlwaysShowMinutes(false);
+    w.SetTime(c.seconds);
+    EXPECT_EQ(c.parts, Parts(w)) << c.seconds;
+  }
+  CKD_ZOTime noSign;
+  noSign.SetShowSign(false);
+  noSign.SetAlwaysShowMinutes(false);
+  noSign.SetTime(12.5f);
+  EXPECT_EQ("- - - 12 50", Parts(noSign));
+
+  CKD_ZOTime diff;
+  diff.SetTimeDifference(83.456f, 82.1f);  // 8346 - 8210 hundredths
+  EXPECT_EQ("PLUS[0] 00 APOSTROPHE[0] 01 36", Parts(diff));
+}
+
+TEST(TimeDisplays, TimeModelColumns) {
+  ZTK_TimeModel m;
+  CKD_ZTextEntry t;
+  m.SetTime(75.25f);
+  EXPECT_EQ(1, m.GetMinutes());
+  EXPECT_EQ(15, m.GetSeconds());
+  EXPECT_EQ(250, m.GetMilliseconds());
+  ASSERT_TRUE(m.GetItemText(0, ZTK_TimeModel::kMinuteBar, t));
+  EXPECT_EQ(CKD_ZID("APOSTROPHE").Get(), t.GetKey());
+  ASSERT_TRUE(m.GetItemText(0, ZTK_TimeModel::kMilliseconds, t));
+  EXPECT_EQ(std::u16string(u"250"), std::u16string(t.GetText()));
+  EXPECT_FALSE(m.GetItemText(0, ZTK_TimeModel::kSign, t));  // no sign asked
+
+  m.SetShowSign(true);
+  m.SetTime(-3.5f);
+  ASSERT_TRUE(m.GetItemText(0, ZTK_TimeModel::kSign, t));
+  EXPECT_EQ(CKD_ZID("MINUS").Get(), t.GetKey());
+  m.SetHideZeroMinutes(true);
+  EXPECT_FALSE(m.GetItemText(0, ZTK_TimeModel::kMinuteBar, t));
+  ASSERT_TRUE(m.GetItemText(0, ZTK_TimeModel::kMinutes, t));  // the sign in the minutes' place
+  EXPECT_EQ(CKD_ZID("MINUS").Get(), t.GetKey());
+
+  m.SetTime(ZTK_TimeModel::kEmpty);
+  m.SetHideZeroMinutes(false);
+  for (int c : {ZTK_TimeModel::kMilliseconds, ZTK_TimeModel::kSeconds, ZTK_TimeModel::kMinutes}) {
+    ASSERT_TRUE(m.GetItemText(0, c, t)) << c;
+    EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), t.GetKey()) << c;
+    EXPECT_EQ(6, t.GetColumn()) << c;
+  }
+}
+
+TEST(TimeDisplays, LapsBehindTextCarriesTheCount) {
+  CKD_ZTextEntry t;
+  t.SetId("UNCHANGED", 0);
+  SetLapsDelay(t, 0);
+  EXPECT_FALSE(t.IsLiteral());
+  SetLapsDelay(t, 2);
+  ASSERT_TRUE(t.IsLiteral());
+  EXPECT_NE(std::u16string::npos, std::u16string(t.GetText()).find(u"2"));
+  SetLapsDelay(t, -17);
+  EXPECT_NE(std::u16string::npos, std::u16string(t.GetText()).find(u"17"));
+}
+
+}  // namespace
