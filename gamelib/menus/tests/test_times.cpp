@@ -1,11 +1,13 @@
 // Time displays: the parts a lap or gap time shows, the sign in the minute
 // bar's place when zero minutes hide, differences taken in whole
-// hundredths, the empty time, and the five-column time model.
+// hundredths, the empty time, the five-column time model, and standing
+// rows choosing between status and gap.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gamelib/menus/toolkit/ZTK_TimeModel.h"
+#include "gamelib/menus/widgets/CKD_ZOStandingRow.h"
 #include "gamelib/menus/widgets/CKD_ZOTime.h"
 #include "libs/plyxplayer/ZID.h"
 
@@ -102,6 +104,47 @@ TEST(TimeDisplays, LapsBehindTextCarriesTheCount) {
   EXPECT_NE(std::u16string::npos, std::u16string(t.GetText()).find(u"2"));
   SetLapsDelay(t, -17);
   EXPECT_NE(std::u16string::npos, std::u16string(t.GetText()).find(u"17"));
+}
+
+
+
+TEST(StandingRows, StatusOrGapByTheRidersState) {
+  const struct {
+    const char* what;
+    int position, lapsBehind;
+    bool dnf, running;
+    float gap;
+    const char* pos;
+    bool status, gapShown;
+  } cases[] = {
+      {"leader", 0, 0, false, false, 0.0f, "1", false, true},
+      {"two laps behind", 4, 2, false, false, 0.0f, "5", true, false},
+      {"out", 7, 0, true, false, 0.0f, "8", true, false},
+      {"no position", -1, 0, false, false, 1.5f, "MINUS[0]", false, true},
+  };
+  for (const auto& c : cases) {
+    CKD_ZOStandingRow row("MOV_row");
+    SKD_ZOStandingRowData d;
+    d.position = c.position;
+    d.lapsBehind = c.lapsBehind;
+    d.didNotFinish = c.dnf;
+    d.stillRunning = c.running;
+    d.gap = c.gap;
+    d.time = 90.0f;
+    row.SetRow(d);
+    EXPECT_EQ(c.pos, Shows(row.Position())) << c.what;
+    EXPECT_EQ(c.status, row.Status().IsActiveWish()) << c.what;
+    EXPECT_EQ(c.gapShown, row.Gap().IsActiveWish()) << c.what;
+  }
+  CKD_ZOStandingRow row;
+  SKD_ZOStandingRowData d;
+  d.lapsBehind = 2;
+  row.SetRow(d);
+  EXPECT_TRUE(row.Status().IsLiteral());
+  EXPECT_NE(std::u16string::npos, std::u16string(row.Status().GetText()).find(u"2"));
+  row.SetHideMissingTime(true);
+  row.ClearRow();
+  EXPECT_FALSE(row.Time().IsActiveWish());
 }
 
 }  // namespace
