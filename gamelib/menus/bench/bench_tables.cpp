@@ -8,11 +8,8 @@
 #include <string>
 
 #include "gamelib/menus/base/CVOS_ZView.h"
+#include "gamelib/menus/toolkit/ZTK_ListModel.h"
 #include "gamelib/menus/toolkit/ZTK_PagedTable.h"
-#include "libs/plyxplayer/MwfFormat.h"
-#include "libs/plyxplayer/MwfTextWriter.h"
-#include "libs/plyxplayer/MwfTimelineWriter.h"
-#include "libs/plyxplayer/MwfWriter.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTextEntry.h"
@@ -50,60 +47,19 @@ class BenchScreen : public CVOS_ZView {
   ZTK_PagedTable paged;
 };
 
-std::vector<uint8_t> BenchMovie() {
-  CMwfTimelineWriter row, table, main;
-  SMwfEditText field;
-  field.id = 1;
-  field.x1 = 100;
-  field.y1 = 30;
-  main.Raw(kTagDefineEditText, CMwfTextWriter::DefineEditText(field));
-  for (int c = 0; c < kTexts; ++c) {
-    SMwfPlace2 p;
-    p.depth = static_cast<uint16_t>(c + 1);
-    p.hasCharacter = true;
-    p.character = 1;
-    p.hasName = true;
-    p.name = "TXT_c" + std::to_string(c);
-    row.PlaceObject2(p);
-  }
-  row.ShowFrame();
-  main.DefineSprite(2, row);
-  for (int r = 0; r < kRows; ++r) {
-    SMwfPlace2 p;
-    p.depth = static_cast<uint16_t>(r + 1);
-    p.hasCharacter = true;
-    p.character = 2;
-    p.hasMatrix = true;
-    p.matrix = SMwfMatrix::Translate(0, 40.0f * r);
-    p.hasName = true;
-    p.name = "MOV_row" + std::to_string(r);
-    table.PlaceObject2(p);
-  }
-  table.ShowFrame();
-  main.DefineSprite(3, table);
-  SMwfPlace2 p;
-  p.depth = 1;
-  p.hasCharacter = true;
-  p.character = 3;
-  p.hasName = true;
-  p.name = "MOV_table";
-  main.PlaceObject2(p);
-  main.ShowFrame();
-  main.ShowFrame();
-  return CMwfWriter::Movie(SMwfHeader(), main);
+BenchScreen* g_benchScreen = nullptr;
+CKD_ZView* MakeBenchScreen(CKD_ZFlashFile* movie, const char*) {
+  return g_benchScreen = ORV::GMemNew<BenchScreen>(ORV::gmem, __FILE__, __LINE__, __func__, movie);
 }
 
 struct Page {
   Page() {
     fs.Initialize();
     player.reset(new CKD_ZPlayer(nullptr));
-    bytes = BenchMovie();
-    movie = ORV::GMemNew<CKD_ZFlashFile>(ORV::gmem, __FILE__, __LINE__, __func__, player.get(), 1);
-    movie->OpenFromMemory("bench.mwf", bytes.data(), static_cast<uint32_t>(bytes.size()));
-    movie->SetKeepAtEnd(true);
-    screen = ORV::GMemNew<BenchScreen>(ORV::gmem, __FILE__, __LINE__, __func__, movie);
-    movie->SetView(screen, 0);
-    player->AddFile(movie);
+    // Built by mwfbuild from bench/data/bench_table.mws.
+    const int id = player->Load(MENUS_FIXTURE_DIR "bench_table.mwf", 0, &MakeBenchScreen, 0, 0);
+    movie = id ? player->GetFlashFile(id) : nullptr;
+    screen = g_benchScreen;
     for (int i = 0; i < 4; ++i) Frame();
   }
   ~Page() {
@@ -119,19 +75,27 @@ struct Page {
   }
   ORV::CPCFileSystem fs;
   std::unique_ptr<CKD_ZPlayer> player;
-  std::vector<uint8_t> bytes;
   CKD_ZFlashFile* movie = nullptr;
   BenchScreen* screen = nullptr;
 };
 
+bool TableBound(Page& page, benchmark::State& state) {
+  ZTK_TableRow* row = page.screen ? page.screen->table.GetRow(kRows - 1) : nullptr;
+  if (row && row->Normal().GetText(kTexts - 1)->GetPlacedObj()) return true;
+  state.SkipWithError("the table's rows are not bound");
+  return false;
+}
+
 void BM_QuietTableFrame(benchmark::State& state) {
   Page page;
+  if (!TableBound(page, state)) return;
   for (auto _ : state) page.Frame();
 }
 BENCHMARK(BM_QuietTableFrame);
 
 void BM_ChangedTableFrame(benchmark::State& state) {
   Page page;
+  if (!TableBound(page, state)) return;
   for (auto _ : state) {
     ++page.screen->model.generation;
     page.screen->model.NotifyChanged();
