@@ -1,4 +1,4 @@
-// Shared pieces of the menu screens' tests: a player with scripted pads,
+// Shared helpers of the menu screens' tests: a player with scripted pads,
 // a transition behaviour that records what reaches the game flow, and a
 // frame step that runs the player and its synchronisation point.
 #pragma once
