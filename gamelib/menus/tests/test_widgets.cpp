@@ -7,6 +7,7 @@
 
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
+#include "gamelib/menus/widgets/CKD_ZOImageButton.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -45,9 +46,11 @@ class WidgetScreen : public CVOS_ZView {
         m_oPlain("TXT_plain"),
         m_oLabelled("BTN_labelled", "TXT_label", "LABEL_KEY", 1),
         m_oHidden("BTN_hidden"),
-        m_oMulti("BTN_multi") {
+        m_oMulti("BTN_multi"),
+        m_oImage("BTN_image") {
     m_oHidden.SetEnabled(false);
     m_oHidden.Hide();
+    m_oImage.Hide();
     m_oPlain.SetTextMode(1, u"0123456789");
     if (steal) AddPlugin(&m_oThief);
     AddPlugin(&m_oMulti);
@@ -56,7 +59,7 @@ class WidgetScreen : public CVOS_ZView {
     if (CVOS_ZView::RegisterObj(object)) return true;
     for (CKD_ZCallbackInterface* w : {static_cast<CKD_ZCallbackInterface*>(&m_oTitle), static_cast<CKD_ZCallbackInterface*>(&m_oKeep),
                                       static_cast<CKD_ZCallbackInterface*>(&m_oPlain), static_cast<CKD_ZCallbackInterface*>(&m_oLabelled),
-                                      static_cast<CKD_ZCallbackInterface*>(&m_oHidden)})
+                                      static_cast<CKD_ZCallbackInterface*>(&m_oHidden), static_cast<CKD_ZCallbackInterface*>(&m_oImage)})
       if (w->Bind(object)) return true;
     return false;
   }
@@ -67,6 +70,7 @@ class WidgetScreen : public CVOS_ZView {
   CVOS_ZOText m_oTitle, m_oKeep, m_oPlain;
   CKD_ZOTextButton m_oLabelled, m_oHidden;
   CKD_ZOMultiStateTextButton m_oMulti;
+  CKD_ZOImageButton m_oImage;
   InfoThief m_oThief;
   std::vector<std::string> selections;
 };
@@ -158,6 +162,15 @@ TEST_F(Widgets, ButtonsApplyTheStateWishedBeforeBinding) {
   S().m_oHidden.SetEnabled(true);
   EXPECT_TRUE(S().m_oHidden.ShowPressed(true));
   EXPECT_EQ(CKD_ZNavigationObj::kPressed, S().m_oHidden.GetNavigationObj()->GetState());
+
+  // An image button shares the rule.
+  CKD_ZPlacedObj* image = Placed("BTN_image");
+  ASSERT_NE(nullptr, image);
+  EXPECT_FALSE(image->IsVisible());
+  S().m_oImage.Hide();
+  S().m_oImage.Show();
+  EXPECT_TRUE(image->IsVisible());
+  EXPECT_TRUE(S().m_oImage.IsShown(true));
 
   // The label inside the button's clip binds by its name and shows its key.
   CKD_ZPlacedObj* label = S().m_oLabelled.Label().GetPlacedObj();

@@ -5,17 +5,15 @@
 // the widget's own state, kept while unbound and applied at every bind.
 #pragma once
 
+#include "gamelib/menus/widgets/CKD_ZOButtonBase.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
 
-class CKD_ZNavigationObj;
-
-class CKD_ZOTextButton : public CKD_ZMovieInterface {
+class CKD_ZOTextButton : public CKD_ZOButtonBase {
  public:
   CKD_ZOTextButton() = default;
-  explicit CKD_ZOTextButton(const char* name) : CKD_ZMovieInterface(name) {}
+  explicit CKD_ZOTextButton(const char* name) : CKD_ZOButtonBase(name) {}
   CKD_ZOTextButton(const char* name, const char* labelName, const char* labelKey, uint16_t labelColumn);
 
-  void OnBind() override;
   // Objects placed inside the button's clip go to the label.
   bool OnPlaceObject(CKD_ZPlacedObj* object) override;
 
@@ -24,27 +22,15 @@ class CKD_ZOTextButton : public CKD_ZMovieInterface {
   void SetText(const CKD_ZTextEntry& text) { m_oLabel.Assign(text); }
   void SetDescriptionKey(const char* key, uint16_t column) { m_oDescription.SetId(key, column); }
   void SetDescription(const CKD_ZTextEntry& text) { m_oDescription.Assign(text); }
-  void SetEnabled(bool enabled);
-  bool IsEnabled() const { return m_bEnabled; }
-  void Show();
-  void Hide();
-  bool IsHidden() const { return m_bHidden; }
-  // Bound and, with checkVisible, its object visible and active.
-  bool IsShown(bool checkVisible) const;
-  // The pressed look at once; false when the button is not shown.
-  bool ShowPressed(bool checkVisible);
-  // The next look change of the button plays no sound.
-  void SilenceNextSound();
 
   CVOS_ZOText& Label() { return m_oLabel; }
   const CKD_ZTextEntry& Description() const { return m_oDescription; }
-  CKD_ZNavigationObj* GetNavigationObj() const;
+
+ protected:
+  bool EnablesAfterHide() const override { return true; }
+  bool ReplaysOnlyBeforeFirstRun() const override { return true; }
 
  private:
-  void ApplyEnabled();
-
   CVOS_ZOText m_oLabel;
   CKD_ZTextEntry m_oDescription;
-  bool m_bEnabled = true;
-  bool m_bHidden = false;
 };
