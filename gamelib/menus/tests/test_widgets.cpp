@@ -277,3 +277,24 @@ TEST_F(Widgets, TheScreenBaseKeepsItsPcButtonsDisabledAndHearsFocusMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MultiStateKinds, ImageKindsShowANewLookEvenAfterAReset) {
+  CKD_ZOMultiStateTextButton text("BTN_text");
+  CKD_ZOMultiStateImageButton image("BTN_image");
+  CKD_ZOMultiStateTextImageButton both("BTN_both");
+  text.ResetStates();
+  image.ResetStates();
+  both.ResetStates();
+  text.SetState(CKD_ZOMultiStateObject::kSelected);
+  image.SetState(CKD_ZOMultiStateObject::kSelected);
+  both.SetState(CKD_ZOMultiStateObject::kSelected);
+  EXPECT_FALSE(text.StateButton(2).IsVisibleWish());  // until ShowCurrent
+  EXPECT_TRUE(image.StateButton(2).IsVisibleWish());
+  EXPECT_TRUE(both.StateButton(2).IsVisibleWish());
+  EXPECT_STREQ("BTN_image_SEL", image.StateButton(2).GetName());
+  EXPECT_FALSE(image.StateButton(CKD_ZOMultiStateObject::kNotSelected).IsEnabled());
+}
+
+}  // namespace
