@@ -141,3 +141,29 @@ TEST(Sliders, NotchesLightByPositionAndTheTextShowsAPercentage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LabelSwitches, LapSwitchShowsThePercentageAndTheLapsItGives) {
+  const struct {
+    int fullLaps, percent;
+    const char16_t* value;
+    const char16_t* laps;
+  } cases[] = {{21, 50, u"50%", u"11"}, {10, 50, u"50%", u"5"}, {21, 5, u"5%", u"1"}, {21, 100, u"100%", u"21"}};
+  for (const auto& c : cases) {
+    CKD_ZOLapLabelSwitch s("BTN_dx", "BTN_sx", "TXT_op_value", "TXT_laps");
+    s.SetFullLaps(c.fullLaps);
+    s.SetKeyRange("LAPS_SWITCH", 20, c.percent, false, 5, 100, 5);
+    ASSERT_TRUE(s.ValueText().IsLiteral());
+    EXPECT_EQ(std::u16string(c.value), std::u16string(s.ValueText().GetText()));
+    ASSERT_TRUE(s.LapText().IsLiteral());
+    EXPECT_NE(std::u16string::npos, std::u16string(s.LapText().GetText()).find(c.laps)) << c.fullLaps << " " << c.percent;
+  }
+  CKD_ZOLapLabelSwitch hidden(nullptr, nullptr, nullptr, "TXT_laps");
+  hidden.SetHideLaps(true);
+  hidden.Increment();
+  EXPECT_FALSE(hidden.LapText().IsActiveWish());
+  EXPECT_EQ(10, CKD_ZOLapLabelSwitch::CurrentTrackLaps());  // no race: the full distance is 10 laps
+}
+
+}  // namespace

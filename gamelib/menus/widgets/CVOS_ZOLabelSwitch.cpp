@@ -1,6 +1,12 @@
 #include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
 
+#include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Track.h"
+#include "libs/genericlib/KDWideFormat.h"
+#include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
@@ -158,6 +164,40 @@ void CKD_ZOBrakingPowerLabelSwitch::UpdateText() {
     m_oValue.SetId("BRAKING_POWER_HELP", 0);
   else
     m_oValue.SetNumber(m_iValue, 0, 999);
+}
+
+CKD_ZOLapLabelSwitch::CKD_ZOLapLabelSwitch(const char* rightArrow, const char* leftArrow, const char* valueText,
+                                           const char* lapText)
+    : CVOS_ZOLabelSwitch(rightArrow, leftArrow, valueText), m_oLaps(lapText) {
+  // The lap text binds with the switch.
+  GetInterface().Link(&m_oLaps);
+  SetKeyRange("LAPS_SWITCH", 20, 5, false, 5, 100, 5);
+}
+
+int CKD_ZOLapLabelSwitch::CurrentTrackLaps() {
+  CDB_RaceMng* races = CDB_RaceMng::Instance();
+  CDB_GenericRace* race = races ? races->GetCurrentRace() : nullptr;
+  CDB_Track* track = race ? race->CurrentTrack() : nullptr;
+  return track ? static_cast<uint8_t>(track->m_iLaps) : 10;
+}
+
+void CKD_ZOLapLabelSwitch::UpdateText() {
+  m_oValue.SetNumber(m_iValue, CKD_ZTextEntry::kPercent, 100);
+  if (m_bHideLaps) {
+    m_oLaps.SetActive(false);
+    return;
+  }
+  const int full = m_iFullLaps >= 0 ? m_iFullLaps : CurrentTrackLaps();
+  const int32_t laps = static_cast<int32_t>(static_cast<float>(m_iValue * full) / 100.0f + 0.5f);
+  if (laps == m_iLastLaps) return;
+  m_iLastLaps = laps;
+  const uint32_t key = CKD_ZID("LAPS_SWITCH").Get();
+  const char16_t* before = CKD_ZTextDictionarySet::CurrentText(key, 0);
+  const char16_t* after = CKD_ZTextDictionarySet::CurrentText(key, 1);
+  char16_t buffer[256];
+  GenericLib::KD_swprintf(buffer, 256, u"%s%u%s", before ? before : u"", static_cast<unsigned>(laps),
+                          after ? after : u"");
+  m_oLaps.SetString(buffer, true);
 }
 
 CKD_ZORealismLabelSwitch::CKD_ZORealismLabelSwitch(const char* rightArrow, const char* leftArrow,

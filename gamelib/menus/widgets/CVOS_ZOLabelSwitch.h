@@ -72,6 +72,25 @@ class CKD_ZOBrakingPowerLabelSwitch : public CVOS_ZOLabelSwitch {
   int16_t GetValue16() const { return static_cast<int16_t>(m_iValue); }
 };
 
+// The race distance, 5 % to 100 % in steps of 5, with the lap count it
+// gives on the current race's track (10 laps without one).
+class CKD_ZOLapLabelSwitch : public CVOS_ZOLabelSwitch {
+ public:
+  CKD_ZOLapLabelSwitch(const char* rightArrow, const char* leftArrow, const char* valueText, const char* lapText);
+  void UpdateText() override;
+  void SetHideLaps(bool hide) { m_bHideLaps = hide; }
+  // The full race's laps; by default the current race's track's.
+  void SetFullLaps(int laps) { m_iFullLaps = laps; }
+  CVOS_ZOText& LapText() { return m_oLaps; }
+  static int CurrentTrackLaps();
+
+ private:
+  CVOS_ZOText m_oLaps;
+  int32_t m_iLastLaps = -1;
+  bool m_bHideLaps = false;
+  int m_iFullLaps = -1;
+};
+
 // The realism styles 0 to 5, shown as "REALISM_STYLE" columns.
 class CKD_ZORealismLabelSwitch : public CVOS_ZOLabelSwitch {
  public:
