@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gamelib/menus/toolkit/ZTK_TimeModel.h"
+#include "gamelib/menus/widgets/CKD_ZOChampionshipRankingRow.h"
 #include "gamelib/menus/widgets/CKD_ZOStandingRow.h"
 #include "gamelib/menus/widgets/CKD_ZOTime.h"
 #include "libs/plyxplayer/ZID.h"
@@ -145,6 +146,39 @@ TEST(StandingRows, StatusOrGapByTheRidersState) {
   row.SetHideMissingTime(true);
   row.ClearRow();
   EXPECT_FALSE(row.Time().IsActiveWish());
+}
+
+TEST(StandingRows, ChampionshipRowsAndEventColumns) {
+  CKD_ZOChampionshipRankingRow row("MOV_rank");
+  row.ClearRow();
+  EXPECT_EQ("MINUS[0]", Shows(row.Position()));
+  EXPECT_EQ("EMPTY_STRING[0]", Shows(row.Total()));
+  EXPECT_FALSE(row.Logo().IsActiveWish());
+  SKD_ZOChampionshipRankingRowData d;
+  d.position = 3;
+  d.points = 120;
+  d.logoItem = 2;
+  row.SetRow(d);
+  EXPECT_EQ("3", Shows(row.Position()));
+  EXPECT_EQ("120", Shows(row.Total()));
+  EXPECT_TRUE(row.Logo().IsActiveWish());
+
+  const struct {
+    int race1, race2;
+    const char* shown1;
+    const char* shown2;
+  } cases[] = {{25, 0, "25", "EMPTY_STRING[9]"}, {-1, 3, "EMPTY_STRING[0]", "3"}};
+  for (const auto& c : cases) {
+    SKD_ZOChampionshipEventData e;
+    e.race1 = c.race1;
+    e.race2 = c.race2;
+    row.SetEventColumn(e, 1);
+    EXPECT_EQ(c.shown1, Shows(row.Points(1, 0)));
+    EXPECT_EQ(c.shown2, Shows(row.Points(1, 1)));
+  }
+  EXPECT_STREQ("TXT_track2_r1", row.Points(1, 0).GetName());
+  row.ClearEventColumn(1);
+  EXPECT_EQ("EMPTY_STRING[0]", Shows(row.Points(1, 1)));
 }
 
 }  // namespace
