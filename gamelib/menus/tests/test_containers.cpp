@@ -12,6 +12,8 @@
 #include "gamelib/menus/base/CKD_ZVTabView.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
+#include "gamelib/menus/toolkit/ZTK_ListModel.h"
+#include "gamelib/menus/toolkit/ZTK_PagedTable.h"
 #include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
 #include "gamelib/menus/widgets/CVOS_ZOSlider.h"
 #include "libs/plyxplayer/ZDisplayList.h"
@@ -76,17 +78,52 @@ class OptionPage : public CKD_ZVTabView {
   CVOS_ZOSlider m_oSlider;
 };
 
-CKD_ZView* MakePage(CKD_ZFlashFile* movie, const char*) { return ORV::GMemNew<OptionPage>(ORV::gmem, "", 0, "", movie); }
+// A results page: seven rows in a paged table of three row clips.
+class ResultsModel : public ZTK_ListModel {
+ public:
+  int GetTextColumnCount() override { return 2; }
+  int GetLast() override { return 6; }
+  bool GetItemText(int row, int column, CKD_ZTextEntry& text) override {
+    text.SetNumber(row * 10 + column, 0, 99);
+    return true;
+  }
+};
 
-// Tabs in slots 0 (empty), 3 (options), 5 (disabled) and 7 (options).
+class TablePage : public CKD_ZVTabView {
+ public:
+  explicit TablePage(CKD_ZFlashFile* movie)
+      : CKD_ZVTabView(movie),
+        m_oTable(3, 2, 0, 0, true, false, "MOV_hgl", "BTN_row", "MOV_table"),
+        m_oPaged(nullptr, false, "TXT_page", "TXT_pages", "BTN_prev", "BTN_next") {
+    m_oTable.SetTextName(0, "TXT_name");
+    m_oTable.SetTextName(1, "TXT_score");
+    m_oTable.SetModel(&m_oModel);
+    m_oPaged.SetTable(&m_oTable);
+    AddPlugin(&m_oPaged);
+    PcButton(kConfirm).SetEnabled(true);
+    PcButton(kBack).SetEnabled(true);
+  }
+  // The table pages only while the page is edited.
+  bool OnInput(const SInputMessage* m) override { return m_bEditing ? CKD_ZVTabView::OnInput(m) : true; }
+  ResultsModel m_oModel;
+  ZTK_Table m_oTable;
+  ZTK_PagedTable m_oPaged;
+};
+
+CKD_ZView* MakePage(CKD_ZFlashFile* movie, const char* name) {
+  if (std::strstr(name, "table_page")) return ORV::GMemNew<TablePage>(ORV::gmem, "", 0, "", movie);
+  return ORV::GMemNew<OptionPage>(ORV::gmem, "", 0, "", movie);
+}
+
+// Tabs in slots 0 (empty), 3 (options), 5 (disabled) and 7 (results table).
 class TestContainer : public CKD_ZVContainer {
  public:
-  TestContainer(CKD_ZFlashFile* movie, const char* page)
+  TestContainer(CKD_ZFlashFile* movie, const char* page, const char* tablePage)
       : CKD_ZVContainer(movie, 1),
         m_oEmpty(0, "TAB_1", this, nullptr, nullptr, 0),
         m_oOptions(3, page, "TAB_4", this),
         m_oOff(5, "TAB_6", this, nullptr, nullptr, 0),
-        m_oMore(7, page, "TAB_8", this) {
+        m_oMore(7, tablePage, "TAB_8", this) {
     m_oOff.SetEnabled(false);
     PcButton(kConfirm).SetEnabled(true);
     PcButton(kBack).SetEnabled(true);
@@ -99,9 +136,11 @@ class TestContainer : public CKD_ZVContainer {
 
 TestContainer* g_container = nullptr;
 std::string g_pagePath;
+std::string g_tablePagePath;
 
 CKD_ZView* MakeContainer(CKD_ZFlashFile* movie, const char*) {
-  g_container = ORV::GMemNew<TestContainer>(ORV::gmem, "", 0, "", movie, g_pagePath.c_str());
+  g_container = ORV::GMemNew<TestContainer>(ORV::gmem, "", 0, "", movie, g_pagePath.c_str(),
+                                       g_tablePagePath.c_str());
   return g_container;
 }
 
@@ -128,6 +167,7 @@ class Containers : public MenuFixture {
     g_storedSwitch = 0;
     g_storedSlider = 5;
     g_pagePath = Movie("option_page");
+    g_tablePagePath = Movie("table_page");
     CKD_ZTabHandler::SetPageFactory(&MakePage);
     m_id = Player().Load(Movie("tabs").c_str(), 0, &MakeContainer, 0, 0);
     ASSERT_NE(0, m_id);
@@ -245,6 +285,26 @@ TEST_F(Containers, AnEnteredPageStoresOnlyOnConfirmAndBackRestores) {
   EXPECT_FALSE(page->IsShown());
   EXPECT_EQ("TAB_4", Focus());
   // Arrow presses never reached the game flow.
+  for (const std::string& r : m_flow.raised) ADD_FAILURE() << r;
+}
+
+TEST_F(Containers, AnEnteredTablePageTurnsItsPagesAndBackLeavesIt) {
+  Press(CKD_ZInputMng::kPovUp);  // wraps from the first tab to the last
+  ASSERT_EQ(7, C().GetCurrentTab());
+  auto* page = static_cast<TablePage*>(C().m_oMore.GetPage());
+  ASSERT_NE(nullptr, page);
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(C().GetTab(7)->IsActive());
+  EXPECT_EQ(0, page->m_oPaged.GetPage());
+  Press(CKD_ZInputMng::kPovDown);
+  Press(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ(2, page->m_oPaged.GetPage());
+  EXPECT_EQ(7, C().GetCurrentTab());  // the container does not switch tabs meanwhile
+  Press(CKD_ZInputMng::kBack);
+  EXPECT_FALSE(C().GetTab(7)->IsActive());
+  Press(CKD_ZInputMng::kPovDown);  // browsing again: the tabs move, not the pages
+  EXPECT_EQ(0, C().GetCurrentTab());
+  EXPECT_EQ(2, page->m_oPaged.GetPage());
   for (const std::string& r : m_flow.raised) ADD_FAILURE() << r;
 }
 

@@ -5,6 +5,7 @@
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZTransition.h"
 
 ZTK_PagedTable::ZTK_PagedTable(ZTK_Table* table, bool focusMode, const char* pageText, const char* pageCountText,
                                const char* prevButton, const char* nextButton)
@@ -122,4 +123,11 @@ bool ZTK_PagedTable::OnInput(const SInputMessage* message) {
       NextPage(true);
   }
   return false;
+}
+
+int ZTK_PagedTable::OnTransition(SKD_ZTransition* transition) {
+  if (!transition) return -1;
+  for (CKD_ZOTextButton* arrow : {&m_oPrev, &m_oNext})
+    if (arrow->GetPlacedObj() && transition->IsForObject(arrow->GetPlacedObj())) return 0;
+  return -1;
 }

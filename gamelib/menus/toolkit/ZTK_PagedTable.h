@@ -18,6 +18,8 @@ class ZTK_PagedTable : public CKD_ZPlugin {
 
   bool ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
+  // The arrows are the table's own: their presses never reach the game flow.
+  int OnTransition(SKD_ZTransition* transition) override;
 
   void SetTable(ZTK_Table* table);
   void SetPage(int page, bool resetFocus);
