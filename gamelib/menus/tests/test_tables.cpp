@@ -12,6 +12,7 @@
 #include "gamelib/menus/toolkit/ZTK_TextfieldVectorListModel.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "orv/Memory.h"
 
@@ -168,6 +169,54 @@ TEST_F(Tables, TheModelsNotificationRefreshesAndAQuietFrameFillsNothing) {
   EXPECT_FALSE(Shown(S().m_oPaged.PrevButton()));
   EXPECT_FALSE(Shown(S().m_oPaged.NextButton()));
   EXPECT_EQ("0/0", Page());
+}
+
+}  // namespace
+
+namespace {
+
+// Even rows show a picture named after the row; odd rows answer none.
+class FaceModel : public ZTK_ListModel {
+ public:
+  int GetTextColumnCount() override { return 1; }
+  int GetImageColumnCount() override { return 1; }
+  int GetLast() override { return 3; }
+  bool GetItemText(int row, int, CKD_ZTextEntry& text) override {
+    text.SetNumber(row, 0, 9);
+    return true;
+  }
+  bool GetItemImage(int row, int column, CVOS_ZOBitmap::CKD_ZOBitmapData& image) override {
+    if (column != 0 || row % 2) return false;
+    image.SetTextureName(row == 0 ? "face_0" : "face_2");
+    return true;
+  }
+};
+
+TEST(ObjectSets, ImagesTheModelDoesNotAnswerForAreHidden) {
+  FaceModel model;
+  ZTK_DummyImageTemplate<1, 1> set("MOV_face");
+  set.SetImageName(0, "IMG_face");
+  const struct {
+    int row;
+    bool shown;
+    const char* picture;
+  } cases[] = {{0, true, "face_0"}, {1, false, nullptr}, {2, true, "face_2"}};
+  for (const auto& c : cases) {
+    set.FillFromModel(c.row, &model);
+    EXPECT_TRUE(set.GetText(0)->IsActiveWish()) << c.row;
+    EXPECT_EQ(c.shown, set.GetImage(0)->IsActiveWish()) << c.row;
+    if (c.picture) {
+      EXPECT_EQ(CKD_ZID(c.picture).Get(), set.GetImageData(0)->id) << c.row;
+      EXPECT_EQ(1u, set.GetImage(0)->GetItemCount());
+    }
+  }
+  // A table shares out image items to its rows the same way.
+  ZTK_Table table(2, 1, 1, 0, false, false, "MOV_hgl", "MOV_face", "MOV_faces");
+  table.SetImageName(0, "IMG_face");
+  table.SetModel(&model);
+  EXPECT_TRUE(table.GetRow(0)->Normal().GetImage(0)->IsActiveWish());
+  EXPECT_FALSE(table.GetRow(1)->Normal().GetImage(0)->IsActiveWish());
+  EXPECT_STREQ("IMG_face", table.GetRow(1)->Normal().GetImage(0)->GetName());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // ZTK_ListModel: what a list shows, apart from how it is shown. For a row
-// index a model answers the row's texts (and, in later models, images and
-// times) and its display style, which row indices exist and how to step
+// index a model answers the row's texts, images and times and its display style, which row indices exist and how to step
 // from one to the next. Tables and switches read a model and redraw when
 // it notifies its listeners with kModelChanged; the owner of a model calls
 // NotifyListeners(kModelChanged, 0) whenever its content changes.
@@ -8,6 +7,7 @@
 
 #include <cstdint>
 
+#include "gamelib/menus/widgets/CVOS_ZOBitmap.h"
 #include "libs/genericlib/IObject.h"
 
 class CKD_ZTextEntry;
@@ -35,9 +35,14 @@ class ZTK_ListModel : public IObject {
   virtual int Next(int row) { return row == GetLast() ? row : row + 1; }
   virtual int Prev(int row) { return row == GetFirst() ? row : row - 1; }
   virtual bool GetItemText(int /*row*/, int /*column*/, CKD_ZTextEntry& /*text*/) { return false; }
+  // On true the item names the picture to show.
+  virtual bool GetItemImage(int /*row*/, int /*column*/, CVOS_ZOBitmap::CKD_ZOBitmapData& /*image*/) {
+    return false;
+  }
   virtual ZTK_TimeModel* GetItemTime(int /*row*/, int /*column*/) { return nullptr; }
 
   bool GetMappedItemText(int row, int displayColumn, CKD_ZTextEntry& text);
+  bool GetMappedItemImage(int row, int displayColumn, CVOS_ZOBitmap::CKD_ZOBitmapData& image);
   void SetTextColumnMap(const IKD_ZColumnMap* map) { m_poTextMap = map; }
   void SetImageColumnMap(const IKD_ZColumnMap* map) { m_poImageMap = map; }
   bool IsEmpty() { return GetLast() < 0; }

@@ -16,8 +16,8 @@ ZTK_Table::~ZTK_Table() {
 
 bool ZTK_Table::Init(int rows, int textsPerRow, int imagesPerRow, int timesPerRow, bool highlight,
                      bool navigableRows, const char* highlightPrefix, const char* rowPrefix, const char* name) {
-  if (rows < 0 || textsPerRow < 0 || timesPerRow < 0 || imagesPerRow != 0) {
-    ORV::Report("ZTK_Table::Init: %d rows, %d images per row non gestito!", rows, imagesPerRow);
+  if (rows < 0 || textsPerRow < 0 || timesPerRow < 0 || imagesPerRow < 0) {
+    ORV::Report("ZTK_Table::Init: %d rows non gestito!", rows);
     return false;
   }
   const int sets = highlight ? 2 : 1;
@@ -40,15 +40,22 @@ bool ZTK_Table::Init(int rows, int textsPerRow, int imagesPerRow, int timesPerRo
   m_iFocusRow = -1;
   m_iTextsPerRow = textsPerRow;
   m_iTimesPerRow = timesPerRow;
+  m_iImagesPerRow = imagesPerRow;
   SetName(name);
-  m_pRows.reset(rows ? new ZTK_TableRow[rows] : nullptr);
+  // The old rows let go of the old items before these are replaced.
+  m_pRows.reset();
   m_pTexts.reset(rows && textsPerRow ? new CVOS_ZOText[rows * textsPerRow * sets] : nullptr);
+  m_pImages.reset(rows && imagesPerRow ? new CVOS_ZOBitmap[rows * imagesPerRow * sets] : nullptr);
+  m_pImageData.reset(rows && imagesPerRow ? new CVOS_ZOBitmap::CKD_ZOBitmapData[rows * imagesPerRow * sets] : nullptr);
+  m_pRows.reset(rows ? new ZTK_TableRow[rows] : nullptr);
   m_ppTimes.reset(rows && timesPerRow ? new ZTK_AbstractObjectSet*[rows * timesPerRow * sets]() : nullptr);
   for (int i = 0; i < rows; ++i) {
     for (int s = 0; s < sets; ++s) {
       ZTK_TableObjectSet& set = s ? m_pRows[i].Highlighted() : m_pRows[i].Normal();
       const int slice = s * rows + i;
       set.SetItems(true, textsPerRow ? &m_pTexts[slice * textsPerRow] : nullptr, textsPerRow,
+                   imagesPerRow ? &m_pImages[slice * imagesPerRow] : nullptr,
+                   imagesPerRow ? &m_pImageData[slice * imagesPerRow] : nullptr, imagesPerRow,
                    timesPerRow ? &m_ppTimes[slice * timesPerRow] : nullptr, timesPerRow);
       set.SetActive(s == 0);
       if (navigableRows) set.SetNavigable(true);
@@ -86,6 +93,13 @@ void ZTK_Table::SetTextName(int column, const char* name) {
   for (int i = 0; i < m_iRows; ++i) {
     m_pRows[i].Normal().SetTextName(column, name);
     if (m_bHighlight) m_pRows[i].Highlighted().SetTextName(column, name);
+  }
+}
+
+void ZTK_Table::SetImageName(int column, const char* name) {
+  for (int i = 0; i < m_iRows; ++i) {
+    m_pRows[i].Normal().SetImageName(column, name);
+    if (m_bHighlight) m_pRows[i].Highlighted().SetImageName(column, name);
   }
 }
 
@@ -129,6 +143,19 @@ void ZTK_Table::RefreshTextColumn(int column) {
       continue;
     }
     m_pRows[j].Current().FillText(column, row, m_poModel);
+  }
+}
+
+void ZTK_Table::RefreshImageColumn(int column) {
+  if (!m_poModel) return;
+  const int last = m_poModel->GetLast();
+  for (int j = 0; j < m_iRows; ++j) {
+    const int row = m_iFirstRow + j;
+    if (row > last) {
+      m_pRows[j].SetState(ZTK_TableRow::kNoRow);
+      continue;
+    }
+    m_pRows[j].Current().FillImage(column, row, m_poModel);
   }
 }
 

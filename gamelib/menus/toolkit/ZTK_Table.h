@@ -19,8 +19,7 @@ class ZTK_Table : public CKD_ZMovieInterface, public IObject {
             const char* highlightPrefix, const char* rowPrefix, const char* name);
   ~ZTK_Table() override;
 
-  // False (reported) when a row name does not fit an instance name, or
-  // for image items, which come with the bitmap widget.
+  // False (reported) when a row name does not fit an instance name.
   bool Init(int rows, int textsPerRow, int imagesPerRow, int timesPerRow, bool highlight, bool navigableRows,
             const char* highlightPrefix, const char* rowPrefix, const char* name);
 
@@ -29,12 +28,14 @@ class ZTK_Table : public CKD_ZMovieInterface, public IObject {
 
   virtual void Refresh();
   virtual void RefreshTextColumn(int column);
+  virtual void RefreshImageColumn(int column);
   virtual void RefreshTimeColumn(int column);
   virtual void RefreshRow(int row);
 
   void SetModel(ZTK_ListModel* model);
   ZTK_ListModel* GetModel() const { return m_poModel; }
   void SetTextName(int column, const char* name);
+  void SetImageName(int column, const char* name);
   // Row count items for the normal sets, then as many for the highlighted.
   void SetTimeItems(int column, ZTK_AbstractObjectSet** items);
   void SetFirstRow(int row);
@@ -55,7 +56,10 @@ class ZTK_Table : public CKD_ZMovieInterface, public IObject {
   bool m_bHighlight = false;
   bool m_bNavigableRows = false;
   int m_iFocusRow = -1;
-  int m_iTextsPerRow = 0, m_iTimesPerRow = 0;
+  int m_iTextsPerRow = 0, m_iImagesPerRow = 0, m_iTimesPerRow = 0;
+  // The picture items outlive the images that show them.
+  std::unique_ptr<CVOS_ZOBitmap::CKD_ZOBitmapData[]> m_pImageData;
+  std::unique_ptr<CVOS_ZOBitmap[]> m_pImages;
   std::unique_ptr<CVOS_ZOText[]> m_pTexts;
   std::unique_ptr<ZTK_AbstractObjectSet*[]> m_ppTimes;
 };
