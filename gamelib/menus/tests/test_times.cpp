@@ -143,9 +143,17 @@ TEST(StandingRows, StatusOrGapByTheRidersState) {
   row.SetRow(d);
   EXPECT_TRUE(row.Status().IsLiteral());
   EXPECT_NE(std::u16string::npos, std::u16string(row.Status().GetText()).find(u"2"));
+  EXPECT_FALSE(row.Logo().IsActiveWish());
+  CVOS_ZOBitmap::CKD_ZOBitmapData logos[3];
+  row.Logo().SetMaxItemNr(logos, 3);
+  d.logoItem = 2;
+  row.SetRow(d);
+  EXPECT_TRUE(row.Logo().IsActiveWish());
+  EXPECT_EQ(2u, row.Logo().GetCurrentItem());
   row.SetHideMissingTime(true);
   row.ClearRow();
   EXPECT_FALSE(row.Time().IsActiveWish());
+  EXPECT_FALSE(row.Logo().IsActiveWish());
 }
 
 TEST(StandingRows, ChampionshipRowsAndEventColumns) {

@@ -20,7 +20,7 @@ bool CKD_ZOStandingRow::OnPlaceObject(CKD_ZPlacedObj* object) {
   if (m_oPosition.Bind(object) || m_oUnused1.Bind(object) || m_oUnused2.Bind(object)) return true;
   for (CKD_ZOTime* t : {&m_oGap, &m_oTime})
     if (t->Bind(object) || (t->GetPlacedObj() && t->OnPlaceObject(object))) return true;
-  return m_oStatus.Bind(object) || m_oRider.Bind(object) || m_oTeam.Bind(object);
+  return m_oStatus.Bind(object) || m_oRider.Bind(object) || m_oLogo.Bind(object) || m_oTeam.Bind(object);
 }
 
 void CKD_ZOStandingRow::SetRow(const SKD_ZOStandingRowData& d) {
@@ -56,4 +56,6 @@ void CKD_ZOStandingRow::SetRow(const SKD_ZOStandingRowData& d) {
   }
   m_oGap2.SetActive(!gapHidden);
   if (!gapHidden) m_oGap2.SetTime(d.gap);
+  if (d.logoItem != -1) m_oLogo.ShowItem(static_cast<uint32_t>(d.logoItem));
+  m_oLogo.SetActive(d.logoItem != -1);
 }

@@ -1,10 +1,11 @@
 // CKD_ZOStandingRow: one line of a session result or standings table:
 // position, rider, team, a status (did not finish, still running, laps
-// behind) or the gap, and the time; SKD_ZOStandingRowData is what a line
-// shows. The bike logo comes with the bitmap widget.
+// behind) or the gap, the time and the bike logo; SKD_ZOStandingRowData is
+// what a line shows.
 #pragma once
 
 #include "gamelib/menus/widgets/CKD_ZOTime.h"
+#include "gamelib/menus/widgets/CVOS_ZOBitmap.h"
 
 struct SKD_ZOStandingRowData {
   SKD_ZOStandingRowData() { Reset(); }
@@ -41,6 +42,8 @@ class CKD_ZOStandingRow : public CKD_ZMovieInterface {
   CVOS_ZOText& Status() { return m_oStatus; }
   CKD_ZOTime& Gap() { return m_oGap; }
   CKD_ZOTime& Time() { return m_oTime; }
+  // The logo's picture items (the page's, shown by number).
+  CVOS_ZOBitmap& Logo() { return m_oLogo; }
 
  private:
   CVOS_ZOText m_oPosition{"TXT_pos"};
@@ -51,6 +54,7 @@ class CKD_ZOStandingRow : public CKD_ZMovieInterface {
   CKD_ZOTime m_oTime{"MOV_lap_time"};
   CKD_ZOTime m_oGap2{"MOV_diff_time"};
   CKD_ZOTime m_oTime2{"MOV_lap_time"};
+  CVOS_ZOBitmap m_oLogo{"IMG_logo_bike"};
   CKD_ZMovieInterface m_oUnused1{"_NOT_USED_"};
   CKD_ZMovieInterface m_oUnused2{"_NOT_USED_"};
   bool m_bHideMissingTime = false;
