@@ -157,6 +157,7 @@ void CKD_ZButton::MakeAction(CKD_ZPlacedObj* instance) {
   if (s == 2 && p == 1 && manager && manager->HadFocus()) sound = IKD_ZButtonListener::kFocusGained;
   if (s == 4 && (p == 1 || p == 2)) sound = IKD_ZButtonListener::kPressed;
   if (s == 2 && p == 4) sound = IKD_ZButtonListener::kReleased;
+  if (sound >= 0 && nav->TakeSilence()) sound = -1;
   if (sound >= 0 && m_auSounds[sound] && listener) listener->OnButtonSound(instance, sound, m_auSounds[sound]);
   CKD_ZFlashFile* movie = m_poManager ? m_poManager->GetMovie() : nullptr;
   if (m_poStandardList) {

@@ -69,6 +69,9 @@ class CKD_ZDisplayList {
   // 640-wide sizes.
   void SetMovieSize(float width, float height);
   void SetBackgroundColor(uint32_t argb);
+  // A page laid over another movie leaves out its stage background.
+  void SetDrawBackground(bool draw) { m_bBackgroundQuad = draw; }
+  bool DrawsBackground() const { return m_bBackgroundQuad; }
   void SetVisible(bool visible) { m_bVisible = visible; }
   bool IsVisible() const { return m_bVisible; }
   void SetAnchor(const SKD_ZAnchor* anchor) { m_poAnchor = anchor; }

@@ -134,6 +134,9 @@ void CKD_ZNavigationObj::CopyFromTwin() {
   if (!twin) return;
   m_uState = twin->m_uState;
   m_uPreviousState = twin->m_uPreviousState;
+  // A press made just before the swap still runs its press and release.
+  m_bStateChanged = twin->m_bStateChanged;
+  m_bSilenceNext = twin->m_bSilenceNext;
   m_uShown = twin->m_uShown;
   m_bNavigable = twin->m_bNavigable;
   m_bShortcut = twin->m_bShortcut;

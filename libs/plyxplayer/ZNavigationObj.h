@@ -56,6 +56,13 @@ class CKD_ZNavigationObj : public CKD_ZPlacedObj {
   CKD_ZNavigationMng* GetManager() const { return m_poManager; }
   // The manager goes before the object (a movie tearing down).
   void ForgetManager() { m_poManager = nullptr; }
+  // The next look change plays no sound (a widget showing a look itself).
+  void SilenceNextSound() { m_bSilenceNext = true; }
+  bool TakeSilence() {
+    const bool silent = m_bSilenceNext;
+    m_bSilenceNext = false;
+    return silent;
+  }
 
   CKD_ZNavigationObj* m_poListPrev = nullptr;
   CKD_ZNavigationObj* m_poListNext = nullptr;
@@ -68,6 +75,7 @@ class CKD_ZNavigationObj : public CKD_ZPlacedObj {
   bool m_bNavigable = true;
   bool m_bShortcut = false;
   bool m_bEnabled = true;
+  bool m_bSilenceNext = false;
   int8_t m_iDefault = -1;
   CKD_ZNavigationMng* m_poManager;
   CKD_ZNavigationObj* m_apLinks[4] = {nullptr, nullptr, nullptr, nullptr};

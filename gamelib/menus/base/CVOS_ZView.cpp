@@ -1,0 +1,63 @@
+#include "gamelib/menus/base/CVOS_ZView.h"
+
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include <cstring>
+
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZPlugin.h"
+#include "orv/Memory.h"
+
+CVOS_ZView::CVOS_ZView(CKD_ZFlashFile* movie) : CKD_ZPluginView(movie) {
+  m_poNavigation = movie ? movie->GetNavigation() : nullptr;
+  if (m_poNavigation) m_poNavigation->SetWrap(true);
+  for (int i = 0; i < kPcButtons; ++i) {
+    m_aoPcButtons[i].SetName(kPcButtonNames[i]);
+    m_aoPcButtons[i].SetTextName(kPcLabelNames[i]);
+    m_aoPcButtons[i].Label().SetTakeMovieText(true);
+    m_aoPcButtons[i].SetEnabled(false);
+  }
+  m_oInfo.SetName("TXT_info");
+  m_oInfo.SetId("EMPTY_STRING", 0);
+  m_oTitle.SetName("TXT_viewtitle");
+  m_oTitle.SetId("EMPTY_STRING", 0);
+}
+
+CVOS_ZView::~CVOS_ZView() {
+  if (m_poNavigation) m_poNavigation->SetEnded(false);
+}
+
+void CVOS_ZView::Release() { ORV::GMemDelete(ORV::gmem, this); }
+
+void CVOS_ZView::Update(float dt) {
+  CKD_ZNavigationObj* current = m_poNavigation ? m_poNavigation->GetFocus() : nullptr;
+  if (current != m_poLastSelection) {
+    m_poLastSelection = current;
+    OnSelectionChanged(current);
+  }
+  CKD_ZPluginView::Update(dt);
+}
+
+bool CVOS_ZView::RegisterObj(CKD_ZPlacedObj* object) {
+  for (CKD_ZPlugin* p = GetFirstPlugin(); p; p = p->GetNextInView()) {
+    const char* name = p->GetInterface().GetName();
+    bool taken = false;
+    if (std::strcmp(name, CKD_ZPlugin::kUnusedName) == 0)
+      taken = p->GetInterface().BindRecursive(object);
+    else if (!name[0])
+      taken = p->ViewRegisterObj(object);
+    if (taken) return true;
+  }
+  for (CKD_ZOTextButton& b : m_aoPcButtons)
+    if (b.Bind(object)) return true;
+  if (m_oInfo.Bind(object) || m_oTitle.Bind(object)) return true;
+  // The layout placeholders of the view.
+  CKD_ZView::ViewRegisterObj(object);
+  return false;
+}
+
+bool CVOS_ZView::OnInput(const SInputMessage* message) {
+  if (message && message->action == CKD_ZInputMng::kOk) m_aoPcButtons[kConfirm].ShowPressed(true);
+  return CKD_ZPluginView::OnInput(message);
+}

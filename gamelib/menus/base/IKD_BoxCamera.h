@@ -1,0 +1,26 @@
+// IKD_BoxCamera: what the menus need of the pit-box scene's animated
+// camera, reached through the one instance the scene registers: its
+// listener list, a walk to a named node and a jump there. A finished walk
+// is notified to the listeners with kind 1 or 2 and the notifier as
+// sender. Without an instance a walk cannot begin.
+#pragma once
+
+class IObject;
+
+class IKD_BoxCamera {
+ public:
+  enum eNotification { kMoveFinished = 1, kMoveFinishedOther = 2 };
+
+  virtual ~IKD_BoxCamera() {}
+  // The object that notifies the camera's listeners.
+  virtual IObject* GetNotifier() = 0;
+  // False when the walk cannot begin (no camera, no node of that name).
+  virtual bool WalkCameraTo(const char* node) = 0;
+  virtual bool TeleportCameraTo(const char* node) = 0;
+
+  static IKD_BoxCamera* Instance() { return s_poInstance; }
+  static void SetInstance(IKD_BoxCamera* camera) { s_poInstance = camera; }
+
+ private:
+  static inline IKD_BoxCamera* s_poInstance = nullptr;
+};

@@ -1,0 +1,35 @@
+// CKD_ZOGOImage: an image of a menu or HUD movie whose placement and
+// colour the code adjusts: an extra matrix applied after the object's own
+// placement (scale on the diagonal, translation in the fourth row) and a
+// colour transform. Both are kept while unbound and applied at binding.
+#pragma once
+
+#include "libs/plyxplayer/ZCallbackInterface.h"
+#include "libs/plyxplayer/ZColorTransform.h"
+#include "orv/GMatrix.h"
+
+class CKD_ZOGOImage : public CKD_ZMovieInterface {
+ public:
+  CKD_ZOGOImage() = default;
+  explicit CKD_ZOGOImage(const char* name) : CKD_ZMovieInterface(name) {}
+  ~CKD_ZOGOImage() override;
+
+  void OnBind() override;
+
+  void SetScale(float x, float y);
+  // Each coordinate only when given.
+  void SetPosition(const float* x, const float* y);
+  void GetPosition(float* x, float* y) const;
+  void SetAlpha(int16_t alpha);
+  int16_t GetAlpha() const { return m_oColor.mul[3]; }
+  const ORV::GMatrix& GetTransform() const { return m_oTransform; }
+
+ protected:
+  void ApplyTransform();
+  void ApplyColor();
+
+  ORV::GMatrix m_oTransform{ORV::IdentityFlag};
+  bool m_bTransformSet = false;
+  SKD_ZColorTransform m_oColor = SKD_ZColorTransform::Identity();
+  bool m_bColorSet = false;
+};

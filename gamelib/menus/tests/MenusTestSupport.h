@@ -1,0 +1,65 @@
+// Shared helpers of the menu screens' tests: a player with scripted pads,
+// a transition behaviour that records what reaches the game flow, and a
+// frame step that runs the player and its synchronisation point.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZTransitionBehaviour.h"
+#include "libs/plyxplayer/tests/MenuInputFake.h"
+#include "libs/plyxplayer/tests/PlyxTestSupport.h"
+
+namespace menutest {
+
+class RecordingFlow : public CKD_ZDefaultTransitionBehaviour {
+ public:
+  int Judge(const char*) override { return 1; }
+  bool Raise(const char* name) override {
+    raised.push_back(name);
+    return true;
+  }
+  std::vector<std::string> raised;
+};
+
+class MenuFixture : public plyxtest::PlyxFixture {
+ public:
+  void SetUp() override {
+    PlyxFixture::SetUp();
+    CKD_ZView::ClearGlobalLabel();
+    m_input.SetSource(&m_pads);
+    m_pads.connected[1] = false;
+    Player().SetInputMng(&m_input);
+    Player().SetTransitionBehaviour(&m_flow);
+    m_input.OnEvent(nullptr, 0, 0);
+  }
+  void TearDown() override {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    Player().SetInputMng(nullptr);
+    PlyxFixture::TearDown();
+  }
+  static std::string Movie(const char* stem) { return std::string(MENUS_FIXTURE_DIR) + stem + ".mwf"; }
+  void Frame() {
+    Player().Frame(1.0f / 30.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  // One press and release of a menu action, and the frames it takes the
+  // movie to act on it.
+  void Press(int action) {
+    m_pads.Set(0, action, 127);
+    Frame();
+    m_pads.Set(0, action, 0);
+    for (int i = 0; i < 3; ++i) Frame();
+  }
+
+  plyxtest::FakeMenuInput m_pads;
+  CKD_ZInputMng m_input;
+  RecordingFlow m_flow;
+};
+
+}  // namespace menutest

@@ -1,0 +1,177 @@
+#include "gamelib/menus/toolkit/ZTK_ScrolledTable.h"
+
+#include <cstring>
+
+#include "gamelib/menus/toolkit/ZTK_ListModel.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZStrings.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/ZView.h"
+#include "orv/Report.h"
+
+ZTK_ScrolledTable::ZTK_ScrolledTable(ZTK_Table* table) {
+  if (table) SetTable(table);
+}
+
+void ZTK_ScrolledTable::SetTable(ZTK_Table* table) {
+  m_poTable = table;
+  if (!table) return;
+  table->SetRowsNavigable(m_bFocusMode);
+  table->SetFirstRow(-m_iOffset);
+  if (m_bFocusMode) table->FocusRow(m_iFocusRow);
+  UpdateArrows();
+  UpdateText();
+}
+
+bool ZTK_ScrolledTable::ViewRegisterObj(CKD_ZPlacedObj* object) {
+  for (CKD_ZCallbackInterface* w : {static_cast<CKD_ZCallbackInterface*>(&m_oItem),
+                                    static_cast<CKD_ZCallbackInterface*>(&m_oItemOf),
+                                    static_cast<CKD_ZCallbackInterface*>(&m_oNext),
+                                    static_cast<CKD_ZCallbackInterface*>(&m_oPrev)})
+    if (w->Bind(object)) return true;
+  return m_poTable && (m_poTable->Bind(object) || (m_poTable->GetPlacedObj() && m_poTable->OnPlaceObject(object)));
+}
+
+void ZTK_ScrolledTable::SetIndex(int index, bool focus) {
+  if (!m_poTable) return;
+  m_uIndex = static_cast<uint16_t>(index < 0 ? 0 : index);
+  if (focus && m_bFocusMode) m_poTable->FocusRow(m_iFocusRow);
+  m_poTable->SetFirstRow(m_uIndex - m_iOffset);
+  UpdateArrows();
+  UpdateText();
+}
+
+void ZTK_ScrolledTable::UpdateArrows() {
+  ZTK_ListModel* model = m_poTable ? m_poTable->GetModel() : nullptr;
+  const int last = model ? model->GetLast() : -1;
+  m_oPrev.SetVisible(last > 0 && m_uIndex > 0);
+  m_oNext.SetVisible(last > 0 && m_uIndex < last);
+}
+
+void ZTK_ScrolledTable::UpdateText() {
+  ZTK_ListModel* model = m_poTable ? m_poTable->GetModel() : nullptr;
+  if (!model || model->GetLast() < 0) {
+    m_oItem.SetNumber(0, 0, 99);
+    m_oItemOf.SetNumber(0, 0, 99);
+    m_iItemCount = 0;
+    return;
+  }
+  m_iItemCount = m_iOffset + model->GetLast() - model->GetFirst();
+  m_oItemOf.SetNumber(m_iItemCount, 0, 9999);
+  m_oItem.SetNumber(m_uIndex, 0, 9999);
+}
+
+void ZTK_ScrolledTable::Refresh() {
+  if (!m_poTable) return;
+  ZTK_ListModel* model = m_poTable->GetModel();
+  const int last = model ? model->GetLast() : -1;
+  if (last >= m_uIndex || m_uIndex == m_iFocusRow) {
+    m_poTable->Refresh();
+    if (m_bFocusMode) m_poTable->FocusRow(m_iFocusRow);
+  } else {
+    SetIndex(m_uIndex - 1, true);
+  }
+  UpdateArrows();
+  UpdateText();
+}
+
+void ZTK_ScrolledTable::SetNavigationLocked(bool locked) {
+  CKD_ZView* view = GetView();
+  CKD_ZFlashFile* movie = view ? view->GetFlashFile() : nullptr;
+  if (movie && movie->GetNavigation()) movie->GetNavigation()->SetLocked(locked);
+}
+
+bool ZTK_ScrolledTable::StepBack() {
+  if (!m_bEnabled) return true;
+  if (m_uIndex > 0 && m_oPrev.ShowPressed(true)) SetNavigationLocked(true);
+  return false;
+}
+
+bool ZTK_ScrolledTable::StepForward() {
+  if (!m_bEnabled) return true;
+  if (m_uIndex < m_iItemCount - 1 && m_oNext.ShowPressed(true)) SetNavigationLocked(true);
+  return false;
+}
+
+bool ZTK_ScrolledTable::OnInput(const SInputMessage* message) {
+  if (!message) return true;
+  const int a = message->action;
+  if (a == CKD_ZInputMng::kOk) {
+    Confirm();
+    return false;
+  }
+  const bool back = m_bHorizontal ? (a == CKD_ZInputMng::kPovLeft || a == CKD_ZInputMng::kJoy1Left)
+                                  : (a == CKD_ZInputMng::kPovUp || a == CKD_ZInputMng::kJoy1Up);
+  const bool forward = m_bHorizontal ? (a == CKD_ZInputMng::kPovRight || a == CKD_ZInputMng::kJoy1Right)
+                                     : (a == CKD_ZInputMng::kPovDown || a == CKD_ZInputMng::kJoy1Down);
+  if (back) return StepBack();
+  if (forward) return StepForward();
+  return true;
+}
+
+void ZTK_ScrolledTable::OnFrameLabel(const char* label) {
+  if (!label) return;
+  if (ZEqualNoCase(label, "FRM_swap_left")) {
+    m_iPendingSwap = kSwapForward;
+  } else if (ZEqualNoCase(label, "FRM_swap_right")) {
+    m_iPendingSwap = kSwapBack;
+  } else if (ZEqualNoCase(label, "FRM_start")) {
+    if (m_iPendingSwap == kSwapBack) SetIndex(m_uIndex - 1, true);
+    if (m_iPendingSwap == kSwapForward) SetIndex(m_uIndex + 1, true);
+    m_iPendingSwap = kNoSwap;
+    SetNavigationLocked(false);
+  }
+}
+
+int ZTK_ScrolledTable::OnTransition(SKD_ZTransition* transition) {
+  if (!transition) return -1;
+  for (CKD_ZOButtonBase* arrow : {static_cast<CKD_ZOButtonBase*>(&m_oPrev), static_cast<CKD_ZOButtonBase*>(&m_oNext)})
+    if (arrow->GetPlacedObj() && transition->IsForObject(arrow->GetPlacedObj())) return 0;
+  return -1;
+}
+
+void ZTK_ScrolledTable::Confirm() {
+  CKD_ZView* view = GetView();
+  CKD_ZFlashFile* movie = view ? view->GetFlashFile() : nullptr;
+  if (movie && movie->GetTransitionMng()) movie->GetTransitionMng()->AddTransition("TRANS_BUTTON_PRESSED", 60, nullptr);
+}
+
+ZTK_MenuScrollingPage::ZTK_MenuScrollingPage()
+    : m_oModel(),
+      m_oTable(kRows, 1, 0, 0, false, true, CKD_ZPlugin::kUnusedName, "BTN_item", "MOV_table") {
+  m_iOffset = 2;
+  m_bFocusMode = true;
+  m_bHorizontal = true;
+  if (m_iFocusRow < 2) m_iFocusRow = 2;
+  m_oTable.SetTextName(0, "TXT_menu");
+  m_oTable.SetModel(&m_oModel);
+  SetTable(&m_oTable);
+}
+
+void ZTK_MenuScrollingPage::SetItems(const ZTK_TextfieldMapListModel& items) {
+  m_oModel.CopyFrom(items);
+  m_oModel.NotifyChanged();
+  Refresh();
+}
+
+bool ZTK_MenuScrollingPage::SetTransition(uint8_t key, const char* name) {
+  if (!name || std::strlen(name) >= kNameSize) {
+    ORV::Report("ZTK_MenuScrollingPage::SetTransition: the transition name does not fit");
+    return false;
+  }
+  std::strcpy(m_aszTransitions[key], name);
+  return true;
+}
+
+void ZTK_MenuScrollingPage::Confirm() {
+  ZTK_ScrolledTable::Confirm();
+  CKD_ZView* view = GetView();
+  CKD_ZFlashFile* movie = view ? view->GetFlashFile() : nullptr;
+  const char* name = m_uIndex < 256 ? m_aszTransitions[m_uIndex] : "";
+  if (movie && movie->GetTransitionMng() && name[0]) movie->GetTransitionMng()->AddTransition(name, 60, nullptr);
+}
