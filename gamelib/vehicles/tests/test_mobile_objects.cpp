@@ -369,10 +369,13 @@ TEST(MobileObjects, TheMapBorderPushesAnObjectBackInside) {
   // Slide it hard towards the border at x = 4.
   o->SetActive(static_cast<int32_t>(15.0f / kSubstep));
   o->m_Body.ApplyImpulse(GVector3(40.0f, 0.0f, 0.0f), GVector3(0, 0, 0));
+  bool metBorder = false;
   for (int i = 0; i < 120; ++i) {
     StepObjects(m);
     EXPECT_LT(o->m_Body.m_vPosition.x, 4.0f) << i;
+    for (int v = 0; v < o->m_iNumVerts; ++v) metBorder = metBorder || (o->m_aTracking[v].m_uFlags & 1u);
   }
+  EXPECT_TRUE(metBorder);
   EXPECT_GT(o->m_Body.m_vPosition.x, 3.0f);
 }
 
@@ -494,6 +497,73 @@ TEST(MobileObjects, ABikeHullKnocksAConeAwayAndIsNotSlowed) {
   EXPECT_EQ(owner.sounds.kinds.size(), 2u);
   EXPECT_EQ(bike.m_Body.m_vMomentum, momentum);
   bike.m_pOwner = &race.Vehicle(0);
+}
+
+}  // namespace
+
+namespace {
+
+// The objects' part of a race sub-step as the vehicle manager runs it,
+// every object tested against every bike within reach. Counts the hits
+// per object.
+void StepObjectsWithBikes(CKD_MobObjMngr& m, Race& race, std::vector<int>& hits) {
+  m.Simulate(kSubstep, kSubstep, true);
+  for (int i = 0; i < m.m_iNumObjects; ++i) {
+    CKD_MobObj* o = m.m_apObjects[i];
+    for (size_t v = 0; v < race.vehicles.size(); ++v) {
+      CKD_PhysicsComponent& bike = race.Bike(static_cast<int>(v));
+      const float reach = bike.m_fHullRadius + m.m_fMaxRadius;
+      const float dx = bike.m_Body.m_vPosition.x - o->m_Body.m_vPosition.x;
+      const float dz = bike.m_Body.m_vPosition.z - o->m_Body.m_vPosition.z;
+      if (dx * dx + dz * dz > reach * reach) continue;
+      if (o->CheckCollWithCarAndApplyImpulse(bike, kSubstep, 1.0f)) {
+        ++hits[static_cast<size_t>(i)];
+        break;
+      }
+    }
+  }
+  m.UpdateGroundContacts();
+  m.ResolveObjectContacts(1.0f / kSubstep, 1.0f);
+}
+
+TEST(MobileObjects, ABikeRidesThroughARowOfConesUntouched) {
+  Race with(racerig::Straight(), 1), without(racerig::Straight(), 1);
+  CKD_MobObjMngr m;
+  std::vector<CKD_MobObj*> cones;
+  for (int i = 0; i < 5; ++i) cones.push_back(AddCone(m, GVector3(0.1f * static_cast<float>(i % 2), 0.0f,
+                                                                  25.0f + 3.0f * static_cast<float>(i))));
+  ASSERT_TRUE(m.Prepare());
+  m.ResetAll(&with.collisions, with.handle);
+  for (Race* r : {&with, &without}) {
+    r->Place(0, 0.0f, 0.0f);
+    r->integrations.assign(1, 0);
+  }
+  std::vector<int> hits(cones.size(), 0);
+  const float steps = 6.0f / Race::kStep;
+  for (int s = 0; s < static_cast<int>(steps); ++s) {
+    for (Race* r : {&with, &without}) r->Bike(0).m_cThrottle = 100;
+    for (int k = 0; k < 2; ++k) {
+      with.Substep(k);
+      without.Substep(k);
+      StepObjectsWithBikes(m, with, hits);
+    }
+  }
+  ASSERT_GT(with.Bike(0).m_vReferencePoint.z, 45.0f) << "the bike never reached the cones";
+  // Every cone was struck, and knocked over or pushed on.
+  for (int i = 0; i < m.m_iNumObjects; ++i) EXPECT_GT(hits[static_cast<size_t>(i)], 0) << i;
+  for (CKD_MobObj* c : cones) {
+    EXPECT_GT(c->m_Body.m_vPosition.z, c->m_vStartPos.z);
+    const float moved = (c->m_Body.m_vPosition - c->m_vStartPos).Length();
+    EXPECT_TRUE(moved > 0.5f || c->m_Body.YAxis().y < 0.9f) << c->m_vStartPos.z;
+  }
+  // They come to rest and sleep.
+  ASSERT_TRUE(SettleWithin(m, 20.0f));
+  for (CKD_MobObj* c : cones) EXPECT_LT(c->m_Body.m_vPosition.y, 1.0f);
+  // The bike rode as if the cones were not there.
+  SKD_PhysicsComponentState a, b;
+  with.Bike(0).SaveState(a);
+  without.Bike(0).SaveState(b);
+  EXPECT_EQ(std::memcmp(a.m_aBytes, b.m_aBytes, sizeof a.m_aBytes), 0);
 }
 
 }  // namespace
