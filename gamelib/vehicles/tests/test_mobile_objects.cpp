@@ -10,8 +10,10 @@
 #include "gamelib/vehicles/CKD_MobObjCone.h"
 #include "gamelib/vehicles/CKD_MobObjDist.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
+#include "gamelib/vehicles/tests/MobObjRig.h"
 #include "gamelib/vehicles/tests/RaceRig.h"
 #include "libs/physics/PhysicsReport.h"
+#include "libs/physics/tests/CountingAllocator.h"
 
 namespace {
 
@@ -503,29 +505,6 @@ TEST(MobileObjects, ABikeHullKnocksAConeAwayAndIsNotSlowed) {
 
 namespace {
 
-// The objects' part of a race sub-step as the vehicle manager runs it,
-// every object tested against every bike within reach. Counts the hits
-// per object.
-void StepObjectsWithBikes(CKD_MobObjMngr& m, Race& race, std::vector<int>& hits) {
-  m.Simulate(kSubstep, kSubstep, true);
-  for (int i = 0; i < m.m_iNumObjects; ++i) {
-    CKD_MobObj* o = m.m_apObjects[i];
-    for (size_t v = 0; v < race.vehicles.size(); ++v) {
-      CKD_PhysicsComponent& bike = race.Bike(static_cast<int>(v));
-      const float reach = bike.m_fHullRadius + m.m_fMaxRadius;
-      const float dx = bike.m_Body.m_vPosition.x - o->m_Body.m_vPosition.x;
-      const float dz = bike.m_Body.m_vPosition.z - o->m_Body.m_vPosition.z;
-      if (dx * dx + dz * dz > reach * reach) continue;
-      if (o->CheckCollWithCarAndApplyImpulse(bike, kSubstep, 1.0f)) {
-        ++hits[static_cast<size_t>(i)];
-        break;
-      }
-    }
-  }
-  m.UpdateGroundContacts();
-  m.ResolveObjectContacts(1.0f / kSubstep, 1.0f);
-}
-
 TEST(MobileObjects, ABikeRidesThroughARowOfConesUntouched) {
   Race with(racerig::Straight(), 1), without(racerig::Straight(), 1);
   CKD_MobObjMngr m;
@@ -545,7 +524,7 @@ TEST(MobileObjects, ABikeRidesThroughARowOfConesUntouched) {
     for (int k = 0; k < 2; ++k) {
       with.Substep(k);
       without.Substep(k);
-      StepObjectsWithBikes(m, with, hits);
+      racerig::StepMobileObjects(m, with, kSubstep, &hits);
     }
   }
   ASSERT_GT(with.Bike(0).m_vReferencePoint.z, 45.0f) << "the bike never reached the cones";
@@ -564,6 +543,60 @@ TEST(MobileObjects, ABikeRidesThroughARowOfConesUntouched) {
   with.Bike(0).SaveState(a);
   without.Bike(0).SaveState(b);
   EXPECT_EQ(std::memcmp(a.m_aBytes, b.m_aBytes, sizeof a.m_aBytes), 0);
+}
+
+uint64_t HashObjects(const CKD_MobObjMngr& m, uint64_t h) {
+  for (int i = 0; i < m.m_iNumObjects; ++i) {
+    Physics::RigidBodyState state;
+    m.m_apObjects[i]->m_Body.SaveState(state);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&state);
+    for (size_t k = 0; k < sizeof state; ++k) h = (h ^ p[k]) * 1099511628211ull;
+  }
+  return h;
+}
+
+// Two bikes through a mixed row of cones and boxes: the same bits in every
+// build (the optimised builds run this test against the values recorded
+// here), and the objects' steps allocate nothing.
+TEST(MobileObjects, KnockedObjectsMatchTheRecordedValues) {
+  Race race(racerig::Straight(), 2);
+  CKD_MobObjMngr m;
+  for (int i = 0; i < 8; ++i) {
+    const GVector3 at(-2.0f + 0.5f * static_cast<float>(i % 4), 0.0f, 20.0f + 2.5f * static_cast<float>(i));
+    if (i % 3 == 2)
+      AddBox(m, at);
+    else
+      AddCone(m, at);
+  }
+  ASSERT_TRUE(m.Prepare());
+  m.ResetAll(&race.collisions, race.handle);
+  race.Place(0, -1.5f, 0.0f);
+  race.Place(1, 0.5f, 5.0f);
+  race.integrations.assign(2, 0);
+  ORV::IAllocator* saved = ORV::IAllocator::Instance();
+  simtest::CountingAllocator counter(saved);
+  uint64_t trace = 1469598103934665603ull;
+  int32_t seed = 99;
+  for (int step = 0; step < 480; ++step) {
+    for (int i = 0; i < 2; ++i) {
+      race.Bike(i).m_cThrottle = 100;
+      race.Bike(i).m_cSteer = static_cast<int8_t>(static_cast<int>(Ran0(seed) * 20.0f) - 10);
+    }
+    for (int k = 0; k < 2; ++k) {
+      race.Substep(k);
+      ORV::IAllocator::Instance() = &counter;
+      racerig::StepMobileObjects(m, race, kSubstep);
+      ORV::IAllocator::Instance() = saved;
+    }
+    trace = HashObjects(m, trace);
+  }
+  EXPECT_EQ(counter.calls, 0);
+  int moved = 0;
+  for (int i = 0; i < m.m_iNumObjects; ++i)
+    moved += (m.m_apObjects[i]->m_Body.m_vPosition - m.m_apObjects[i]->m_vStartPos).Length() > 0.3f ? 1 : 0;
+  EXPECT_GE(moved, 4);
+  // Recorded once; a change here means the objects' arithmetic changed.
+  EXPECT_EQ(trace, 0xc6507b794d800918ull);
 }
 
 }  // namespace
