@@ -293,6 +293,8 @@ TEST(MobileObjects, GroundIsFoundFromTheLastObjectOrFromAbove) {
   Race race(TwoIslands(), 1);
   ASSERT_NE(race.map, nullptr);
   CKD_MobObjMngr m;
+  // A scene object with a broken position is never placed either.
+  CKD_MobObj* broken = AddBox(m, GVector3(NAN, 0.0f, 1.0f));
   CKD_MobObj* off = AddCone(m, GVector3(0.0f, 0.0f, 7.0f));    // over the gap
   CKD_MobObj* far = AddCone(m, GVector3(0.5f, 0.0f, 12.0f));   // across the gap
   CKD_MobObj* near2 = AddCone(m, GVector3(1.0f, 0.0f, 2.0f));
@@ -315,7 +317,9 @@ TEST(MobileObjects, GroundIsFoundFromTheLastObjectOrFromAbove) {
   // knock does not wake it.
   EXPECT_FALSE(off->IsPlaced());
   EXPECT_EQ(off->m_iActive, 0);
-  EXPECT_EQ(m.GetLast(), off);
+  EXPECT_FALSE(broken->IsPlaced());
+  EXPECT_FALSE(broken->IsAwake());
+  EXPECT_TRUE(AwakeFirst(m));
   off->SetActive(100);
   EXPECT_FALSE(off->IsAwake());
   const float y = off->m_Body.m_vPosition.y;
