@@ -70,6 +70,13 @@ class CKD_MobObj : public CKD_BiListElement {
   // The hull test: the object's edges from its vertex nearest the bike
   // against the lower edges of the bike's hull. lift: the lever's height.
   bool CheckHullCollision(CKD_PhysicsComponent& bike, float dt, float restitution, float lift);
+  // The push of an object that a bike's body is right on top of (its
+  // squared ground-plane distance from the bike's body position d2 too
+  // small for the hull test): out along the line between them, or back
+  // along its own motion when they coincide, or ahead of a bike that stands
+  // on a resting object. Wakes it, gives it the capped impulse of the bike
+  // and plays the knock.
+  void PushOutOfVehicle(CKD_PhysicsComponent& bike, float d2, float dt);
   // Depth (> 0 on contact) of edge v-w inside the bike's hull outline, with
   // the contact point and the normal pushing the object out.
   float EdgeHullContact(int v, int w, CKD_PhysicsComponent& bike, const int order[4], ORV::GVector3& point,

@@ -190,3 +190,36 @@ bool CKD_MobObj::CheckWheelCollision(CKD_PhysicsComponent& bike, int wheel, floa
   }
   return CheckHullCollision(bike, dt, restitution, 0.2f);
 }
+
+void CKD_MobObj::PushOutOfVehicle(CKD_PhysicsComponent& bike, float d2, float dt) {
+  GVector3& pos = m_Body.m_vPosition;
+  const GVector3& bikePos = bike.m_Body.m_vPosition;
+  GVector3 u, contact;
+  const float vx = m_Body.m_vVelocity.x, vz = m_Body.m_vVelocity.z;
+  const float v2 = vx * vx + vz * vz;
+  if (d2 > 1e-6f) {
+    const float dx = pos.x - bikePos.x, dz = pos.z - bikePos.z;
+    const float l = std::sqrt(dx * dx + dz * dz);
+    u = l > 1e-6f ? GVector3(dx / l, 0.0f, dz / l) : GVector3(1.0f, 0.0f, 0.0f);
+    pos += u * 0.043f;
+    contact = (pos + bikePos) * 0.5f;
+  } else if (v2 > 1e-6f) {
+    const float v = std::sqrt(v2);
+    const float back = 0.001f - m_fRadius / v;
+    pos.x += back * vx;
+    pos.z += back * vz;
+    u = GVector3(-vx / v, 0.0f, -vz / v);
+    contact = pos;
+  } else {
+    const GVector3& heading = bike.m_Body.ZAxis();
+    pos += heading * m_fRadius;
+    u = -heading;
+    contact = pos;
+  }
+  SetActive(WakeSteps(dt));
+  const GVector3 ra(contact.x - pos.x, 0.01f, contact.z - pos.z);
+  const float j = m_Body.GetImpulse(ra, contact - bikePos, u, bike.m_Body, 1.0f);
+  ApplyImpulseCapped(j, u, ra);
+  if (bike.m_pOwner)
+    if (CKD_PlayComponent* play = bike.m_pOwner->GetPlayComponent()) play->PlayCollisionSound(contact, j, 1);
+}

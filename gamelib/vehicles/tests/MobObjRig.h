@@ -2,8 +2,8 @@
 // it, for the rig's race: simulate, test each due object against the bikes
 // within reach (at most one hit per object), set its delay so that a
 // distant object waits until a bike at 90 m/s could have reached it, then
-// the ground pass and the contacts between objects. The vehicle manager's
-// own push of an object under a bike's reference point is left out.
+// the ground pass and the contacts between objects. An object right under
+// a bike's body is pushed out of it rather than tested against the hull.
 #pragma once
 
 #include <cmath>
@@ -33,10 +33,13 @@ inline void StepMobileObjects(CKD_MobObjMngr& m, Race& race, float dt, std::vect
       const float d2 = dx * dx + dz * dz;
       if (d2 < nearest) nearest = d2;
       if (d2 > reach * reach) continue;
-      if (o->CheckCollWithCarAndApplyImpulse(bike, dt, 1.0f)) {
-        if (hits) ++(*hits)[static_cast<size_t>(i)];
-        break;
+      if (d2 <= m.m_fMaxRadius2 - 0.05f) {
+        o->PushOutOfVehicle(bike, d2, dt);
+      } else if (!o->CheckCollWithCarAndApplyImpulse(bike, dt, 1.0f)) {
+        continue;
       }
+      if (hits) ++(*hits)[static_cast<size_t>(i)];
+      break;
     }
     m.m_aiDelay[i] = nearest > reach * reach ? static_cast<int32_t>(std::sqrt(nearest) / 90.0f / dt) : 0;
   }

@@ -454,6 +454,38 @@ TEST(MobileObjects, BoxesFeelAWheelCloserWhenStandingThanLying) {
   }
 }
 
+TEST(MobileObjects, AnObjectUnderABikeIsPushedOutOfIt) {
+  Race race(racerig::Straight(), 1);
+  race.Place(0, 0.0f, 0.0f);
+  CKD_PhysicsComponent& bike = race.Bike(0);
+  const GVector3 centre = bike.m_Body.m_vPosition;
+  struct Case {
+    GVector3 offset;    // of the object from the bike's body, on the ground plane
+    GVector3 velocity;  // of the object
+    GVector3 moved;     // where the push takes it (radius r = 0.35 of the cone)
+  };
+  const Case cases[] = {
+      {{0.1f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.043f, 0.0f, 0.0f}},        // out along the line between them
+      {{0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {0.002f - 0.35f, 0.0f, 0.0f}},  // back along its own motion
+      {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.35f}},         // ahead of the bike
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset.x << " " << c.velocity.x);
+    CKD_MobObjMngr m;
+    CKD_MobObj* cone = AddCone(m, GVector3(0, 0, 0));
+    ASSERT_TRUE(m.Prepare());
+    cone->m_vStartPos = centre + c.offset;
+    cone->Reset();
+    cone->m_Body.m_vMomentum = c.velocity * cone->m_Body.m_fMass;
+    cone->m_Body.UpdateVelocities();
+    cone->SetActive(0);
+    const GVector3 start = cone->m_Body.m_vPosition;
+    cone->PushOutOfVehicle(bike, c.offset.Length2(), kSubstep);
+    ExpectNear(cone->m_Body.m_vPosition, start + c.moved, 2e-3f);
+    EXPECT_TRUE(cone->IsAwake());
+  }
+}
+
 // The world hull points of the lower outline (the edge order of the hull).
 float HullFront(CKD_PhysicsComponent& bike) {
   bike.UpdateColliPoints();
@@ -600,7 +632,7 @@ TEST(MobileObjects, KnockedObjectsMatchTheRecordedValues) {
     moved += (m.m_apObjects[i]->m_Body.m_vPosition - m.m_apObjects[i]->m_vStartPos).Length() > 0.3f ? 1 : 0;
   EXPECT_GE(moved, 4);
   // Recorded once; a change here means the objects' arithmetic changed.
-  EXPECT_EQ(trace, 0xc6507b794d800918ull);
+  EXPECT_EQ(trace, 0xb70a0f966c98bcc2ull);
 }
 
 }  // namespace
