@@ -5,9 +5,12 @@
 // before each start, and in every race sub-step of step dt, while
 // m_bEnabled is set:
 //   Simulate(dt, dt, true);
-//   per object i whose m_aiDelay[i] is 0, its CheckCollWithCarAndApplyImpulse
-//     against the bikes near it (dt, restitution 1; at most one bike per
-//     object), then the object's next delay;
+//   per object i of m_apObjects whose m_aiDelay[i] is 0 (a positive delay
+//     only counts down), against the bikes within reach (hull radius +
+//     m_fMaxRadius, ground-plane distance d2 from the bike's body): when
+//     d2 > m_fMaxRadius2 - 0.05 its CheckCollWithCarAndApplyImpulse (bike,
+//     dt, 1), else its PushOutOfVehicle (bike, d2, dt); the first hit ends
+//     the object's bikes; then the object's next delay;
 //   UpdateGroundContacts();
 //   ResolveObjectContacts(1 / dt, 1).
 #pragma once
