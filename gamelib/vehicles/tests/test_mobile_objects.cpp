@@ -486,6 +486,45 @@ TEST(MobileObjects, AnObjectUnderABikeIsPushedOutOfIt) {
   }
 }
 
+TEST(MobileObjects, ObjectEdgesAgainstTheHullOutline) {
+  // A square outline of side 2 round the origin, its edges in the hull's
+  // order (each edge's left-hand normal facing out).
+  racerig::FakeVehicle v;
+  CKD_PhysicsComponent& bike = v.physics;
+  const GVector3 corners[4] = {{1, 0, -1}, {-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}};
+  for (int i = 0; i < 4; ++i) bike.m_avColliPointsWorld[i] = corners[i];
+  bike.m_bHullValid = 1;
+  bike.m_vRefOffset = GVector3(0, 0, 0);
+  const int order[4] = {0, 1, 2, 3};
+  const float r2 = std::sqrt(0.5f);
+  struct Case {
+    const char* what;
+    GVector3 centre, a, b;
+    float depth;
+    GVector3 normal, point;
+  };
+  const Case cases[] = {
+      {"one crossing of the front edge", {0, 0, 1.1f}, {0.2f, 0, 0.9f}, {0.2f, 0, 1.3f}, 0.1f, {0, 0, 1}, {0.2f, 0, 1}},
+      {"across two opposite edges", {0, 0, 1.0f}, {1.5f, 0, 0.75f}, {-1.5f, 0, 0.75f}, 0.05f, {0, 0, 1}, {0, 0, 0.75f}},
+      {"round a corner", {1.5f, 0, 1.5f}, {0.3f, 0, 1.5f}, {1.5f, 0, 0.3f}, 0.2f * r2, {r2, 0, r2}, {1, 0, 1}},
+      {"clear of the outline", {0, 0, 2.0f}, {0.2f, 0, 1.8f}, {0.2f, 0, 2.2f}, 0.0f, {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKD_MobObjMngr m;
+    CKD_MobObj* o = AddBox(m, GVector3(0, 0, 0));
+    o->m_Body.m_vPosition = c.centre;
+    o->m_aWorldPoints[0] = c.a;
+    o->m_aWorldPoints[1] = c.b;
+    GVector3 point(9, 9, 9), normal(9, 9, 9);
+    EXPECT_NEAR(o->EdgeHullContact(0, 1, bike, order, point, normal), c.depth, 1e-5f);
+    if (c.depth > 0.0f) {
+      ExpectNear(normal, c.normal);
+      ExpectNear(point, c.point);
+    }
+  }
+}
+
 // The world hull points of the lower outline (the edge order of the hull).
 float HullFront(CKD_PhysicsComponent& bike) {
   bike.UpdateColliPoints();
