@@ -180,6 +180,9 @@ class CKD_PlayComponent {
     m_bGroundLatch = 0;
     m_uBikeHitLatch = 0;
   }
+  // A knock on the bike (a mobile object it hit): an impact sound of
+  // the vehicle's sound component, when it has one.
+  void PlayCollisionSound(const ORV::GVector3& position, float strength, int flag);
   bool IsRetiring() const { return (m_oStats.m_cFlags & SKD_RaceStats::kFlagRetiring) != 0; }
 
   IKD_RaceVehicle* m_pOwner = nullptr;

@@ -20,6 +20,14 @@ class IKD_WheelSound {
   virtual void SetWheelTerrain(int wheel, int soundClass, float dt) = 0;
 };
 
+// The sound component's collision sounds: one impact of a kind at a point
+// with a strength, queued for the next sound update.
+class IKD_CollisionSound {
+ public:
+  virtual ~IKD_CollisionSound() = default;
+  virtual void QueueImpact(int kind, const ORV::GVector3& position, float strength) = 0;
+};
+
 class IKD_RaceVehicle {
  public:
   // Bits of the play component's race-flag byte.
@@ -68,6 +76,8 @@ class IKD_RaceVehicle {
   }
   // The play component (fall decision, damage, riding events), or null.
   virtual CKD_PlayComponent* GetPlayComponent() { return nullptr; }
+  // The sound component's collision-sound manager, or null.
+  virtual IKD_CollisionSound* GetCollisionSound() { return nullptr; }
   // The AI pilot notes a touch of another vehicle.
   virtual void OnTouchedVehicle(int other) { (void)other; }
   // The AI pilot's track follower (laps and distance), or null.
