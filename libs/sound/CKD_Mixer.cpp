@@ -1,5 +1,6 @@
 #include "libs/sound/CKD_Mixer.h"
 
+#include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/SoundReport.h"
 
 MixerCategory* CKD_Mixer::GetCategory(int category) {
@@ -56,4 +57,9 @@ void CKD_Mixer::SetSendGain(float gain) {
 float CKD_Mixer::GetCategoryGain(int category) const {
   const MixerCategory* c = GetCategory(category);
   return c ? c->m_fAttenuator * c->m_fVolume * c->m_fReference : 0.0f;
+}
+
+void CKD_Mixer::SetSpeakerConfiguration(uint8_t configuration) {
+  m_uSpeakers = configuration;
+  if (CKD_AudioManager* manager = CKD_AudioManager::GetInstance()) manager->SetSpeakerConfig(configuration);
 }

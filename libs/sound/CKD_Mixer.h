@@ -42,8 +42,10 @@ class CKD_Mixer : public CKD_ISoundObject {
   const MixerCategory* GetCategory(int category) const;
 
   // The speaker configuration the settings last chose (the settings page
-  // reads it back); the device gets it through the audio manager.
-  void SetSpeakerConfiguration(uint8_t configuration) { m_uSpeakers = configuration; }
+  // reads it back). It goes on to the audio device through the audio
+  // manager, value unchanged (the device plays any value it does not know
+  // in stereo); nothing reaches a device in no-audio mode.
+  void SetSpeakerConfiguration(uint8_t configuration);
   uint8_t GetSpeakerConfiguration() const { return m_uSpeakers; }
 
  private:
