@@ -3,16 +3,6 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/SoundReport.h"
 
-MixerCategory* CKD_Mixer::GetCategory(int category) {
-  if (category < 0 || category >= kCategories) return nullptr;
-  return &m_aCategories[category];
-}
-
-const MixerCategory* CKD_Mixer::GetCategory(int category) const {
-  if (category < 0 || category >= kCategories) return nullptr;
-  return &m_aCategories[category];
-}
-
 void CKD_Mixer::SetMasterVolume(int category, float value) {
   MixerCategory* c = GetCategory(category);
   if (!c || c->m_bLocked) return;
@@ -39,11 +29,6 @@ void CKD_Mixer::SetCategoryEnabled(int category, bool enabled) {
   if (MixerCategory* c = GetCategory(category)) c->m_bEnabled = enabled;
 }
 
-bool CKD_Mixer::IsCategoryEnabled(int category) const {
-  const MixerCategory* c = GetCategory(category);
-  return c && c->m_bEnabled;
-}
-
 void CKD_Mixer::SetCategoryLocked(int category, bool locked) {
   if (MixerCategory* c = GetCategory(category)) c->m_bLocked = locked;
 }
@@ -52,11 +37,6 @@ void CKD_Mixer::SetSendGain(float gain) {
   if (gain == m_fSendGain) return;
   if (gain < 0.0f || gain > 1.0f) SoundLib::Report("CKD_Mixer::SetSendGain", "send gain out of range");
   m_fSendGain = gain;
-}
-
-float CKD_Mixer::GetCategoryGain(int category) const {
-  const MixerCategory* c = GetCategory(category);
-  return c ? c->m_fAttenuator * c->m_fVolume * c->m_fReference : 0.0f;
 }
 
 void CKD_Mixer::SetSpeakerConfiguration(uint8_t configuration) {
