@@ -140,6 +140,11 @@ TEST_F(MenuSoundsTest, FailuresAnswerNullAndTheSystemCleansUpWhatIsLeft) {
   EXPECT_EQ(ManagerLibraries(), 0);
   EXPECT_EQ(m_system->GetHeldLibraryCount(), 0);
   m_system->DestroySoundLib(nullptr);
+  struct ForeignLib : IKD_ZSoundLib {
+    const char* GetName() const override { return "foreign"; }
+    IKD_ZSoundTemplate* FindTemplate(const char*) override { return nullptr; }
+  } foreign;
+  m_system->DestroySoundLib(&foreign);  // reported, left alone
 
   // The system goes with a library and a playing sound still out: the
   // manager gets its references back, the instance becomes inert.
