@@ -1,16 +1,7 @@
 #include "libs/sound/CKD_Mixer.h"
 
+#include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/SoundReport.h"
-
-MixerCategory* CKD_Mixer::GetCategory(int category) {
-  if (category < 0 || category >= kCategories) return nullptr;
-  return &m_aCategories[category];
-}
-
-const MixerCategory* CKD_Mixer::GetCategory(int category) const {
-  if (category < 0 || category >= kCategories) return nullptr;
-  return &m_aCategories[category];
-}
 
 void CKD_Mixer::SetMasterVolume(int category, float value) {
   MixerCategory* c = GetCategory(category);
@@ -38,11 +29,6 @@ void CKD_Mixer::SetCategoryEnabled(int category, bool enabled) {
   if (MixerCategory* c = GetCategory(category)) c->m_bEnabled = enabled;
 }
 
-bool CKD_Mixer::IsCategoryEnabled(int category) const {
-  const MixerCategory* c = GetCategory(category);
-  return c && c->m_bEnabled;
-}
-
 void CKD_Mixer::SetCategoryLocked(int category, bool locked) {
   if (MixerCategory* c = GetCategory(category)) c->m_bLocked = locked;
 }
@@ -53,7 +39,7 @@ void CKD_Mixer::SetSendGain(float gain) {
   m_fSendGain = gain;
 }
 
-float CKD_Mixer::GetCategoryGain(int category) const {
-  const MixerCategory* c = GetCategory(category);
-  return c ? c->m_fAttenuator * c->m_fVolume * c->m_fReference : 0.0f;
+void CKD_Mixer::SetSpeakerConfiguration(uint8_t configuration) {
+  m_uSpeakers = configuration;
+  if (CKD_AudioManager* manager = CKD_AudioManager::GetInstance()) manager->SetSpeakerConfig(configuration);
 }

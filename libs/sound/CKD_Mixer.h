@@ -31,19 +31,32 @@ class CKD_Mixer : public CKD_ISoundObject {
   virtual void SetMasterVolumeRef(int category, float value);
   virtual void SetMasterVolumeAttenuator(int category, float value);
   void SetCategoryEnabled(int category, bool enabled);
-  bool IsCategoryEnabled(int category) const;
+  bool IsCategoryEnabled(int category) const {
+    const MixerCategory* c = GetCategory(category);
+    return c && c->m_bEnabled;
+  }
   void SetCategoryLocked(int category, bool locked);
   void SetSendGain(float gain);
   float GetSendGain() const { return m_fSendGain; }
   // attenuator x volume x reference; 0 for a category outside 0..9.
-  float GetCategoryGain(int category) const;
+  // Inline, with the lookups below: every playing sound asks each frame.
+  float GetCategoryGain(int category) const {
+    const MixerCategory* c = GetCategory(category);
+    return c ? c->m_fAttenuator * c->m_fVolume * c->m_fReference : 0.0f;
+  }
   // Null outside 0..9.
-  MixerCategory* GetCategory(int category);
-  const MixerCategory* GetCategory(int category) const;
+  MixerCategory* GetCategory(int category) {
+    return category >= 0 && category < kCategories ? &m_aCategories[category] : nullptr;
+  }
+  const MixerCategory* GetCategory(int category) const {
+    return category >= 0 && category < kCategories ? &m_aCategories[category] : nullptr;
+  }
 
   // The speaker configuration the settings last chose (the settings page
-  // reads it back); the device gets it through the audio manager.
-  void SetSpeakerConfiguration(uint8_t configuration) { m_uSpeakers = configuration; }
+  // reads it back). It goes on to the audio device through the audio
+  // manager, value unchanged (the device plays any value it does not know
+  // in stereo); nothing reaches a device in no-audio mode.
+  void SetSpeakerConfiguration(uint8_t configuration);
   uint8_t GetSpeakerConfiguration() const { return m_uSpeakers; }
 
  private:

@@ -106,7 +106,10 @@ void CKD_Sound::SetAttenuator(float attenuator) {
 
 void CKD_Sound::SetPriority(float priority) {
   m_fPriority = priority;
-  if (m_poVoice && !CKD_AudioManager::IsNoAudio()) m_poVoice->SetPriority(priority);
+  if (m_poVoice && !CKD_AudioManager::IsNoAudio()) {
+    m_poVoice->SetPriority(priority);
+    m_fSentPriority = priority;
+  }
 }
 
 void CKD_Sound::SetWaveFromTemplate(const WaveRecord* wave) {
@@ -129,7 +132,7 @@ void CKD_Sound::Release() {
     delete this;
 }
 
-bool CKD_Sound::UpdateVolume(uint32_t elapsedMs) {
+bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
   float g = m_fGain;
   bool stopped = false;
   if (m_bFading) {
@@ -149,19 +152,20 @@ bool CKD_Sound::UpdateVolume(uint32_t elapsedMs) {
     }
   }
   CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
-  CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
+  const CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
   const float category = mixer ? mixer->GetCategoryGain(m_iCategory) : 1.0f;
   const float volume = category * g * m_fAttenuator;
-  if (m_poVoice && volume != m_fSentVolume) {
+  if (!m_poVoice) return stopped;
+  if (volume != m_fSentVolume) {
     m_poVoice->SetVolume(volume);
     m_fSentVolume = volume;
   }
-  return stopped;
-}
 
-void CKD_Sound::UpdateMixerState(bool playing) {
-  if (!m_poVoice) return;
-  const bool enabled = CategoryEnabled();
+  // The mixer: a disabled category stops the sound, enabling it restarts
+  // it. A sound of a template follows the template's category.
+  playing = playing && !stopped;
+  const int32_t switchCategory = m_poTemplate ? m_poTemplate->GetCategory() : m_iCategory;
+  const bool enabled = !mixer || mixer->IsCategoryEnabled(switchCategory);
   if (!enabled && playing) {
     m_poVoice->Stop();
     m_bMutedByMixer = true;
@@ -170,4 +174,6 @@ void CKD_Sound::UpdateMixerState(bool playing) {
     m_poVoice->Play();
     m_bMutedByMixer = false;
   }
+  return stopped;
 }
+

@@ -8,11 +8,9 @@
 
 #include <cstdint>
 
+#include "engine/runtime/Sound.h"
 #include "libs/sound/CKD_ISoundObject.h"
 
-namespace ORV {
-class ISound;
-}
 struct WaveRecord;
 class CKD_SoundTemplate;
 
@@ -59,11 +57,20 @@ class CKD_Sound : public CKD_ISoundObject {
 
  protected:
   CKD_Sound(int32_t type, unsigned voiceClassId);
-  // The fade and the voice volume; true when a fade to 0 stopped the sound.
-  bool UpdateVolume(uint32_t elapsedMs);
-  // Stops the sound while its category is disabled, restarts it after;
-  // playing is the voice's state as the update last read it.
-  void UpdateMixerState(bool playing);
+  // The update's shared step, with one look at the mixer: the fade and the
+  // voice volume, then the mixer's switch, which stops the sound while its
+  // category is disabled and restarts it after (playing is the voice's
+  // state as the update read it). True when a fade to 0 stopped the sound.
+  bool UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing);
+  // The voice's state, without the no-audio test (callers made it).
+  bool VoicePlaying() const { return m_poVoice->GetStatus() == ORV::eSoundStatus_Playing; }
+  // Sends the priority when it differs from the one last sent.
+  void SendPriority() {
+    if (m_poVoice && m_fPriority != m_fSentPriority) {
+      m_poVoice->SetPriority(m_fPriority);
+      m_fSentPriority = m_fPriority;
+    }
+  }
   bool CategoryEnabled() const;
   bool HasVoice(const char* where) const;
 
@@ -87,4 +94,6 @@ class CKD_Sound : public CKD_ISoundObject {
   // The volume last sent: an unchanged volume is not sent again (the
   // device recomputes a voice's gains whenever its volume is set).
   float m_fSentVolume = -1.0f;
+  // Likewise the priority (never negative, so -1 sends the first one).
+  float m_fSentPriority = -1.0f;
 };

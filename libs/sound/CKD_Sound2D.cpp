@@ -8,8 +8,7 @@ CKD_Sound2D::CKD_Sound2D() : CKD_Sound(KD_SOUNDOBJ_SOUND2D, ORV::CXSound2D::kCla
 void CKD_Sound2D::Update(uint32_t elapsedMs, bool) {
   if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
   m_bPlayingBefore = m_bPlayingNow;
-  m_bPlayingNow = IsPlaying();
+  m_bPlayingNow = VoicePlaying();
   if (m_bPlayingBefore && !m_bPlayingNow) m_uResumePosition = 0;
-  const bool stopped = UpdateVolume(elapsedMs);
-  UpdateMixerState(m_bPlayingNow && !stopped);
+  UpdateVolumeAndMixer(elapsedMs, m_bPlayingNow);
 }

@@ -3,7 +3,7 @@
 
 #include "libs/sound/CKD_Sound.h"
 
-class CKD_Sound2D : public CKD_Sound {
+class CKD_Sound2D final : public CKD_Sound {
  public:
   CKD_Sound2D();
   // The force flag has no meaning for 2-D sounds.

@@ -9,8 +9,7 @@ CKD_Sound3D::CKD_Sound3D() : CKD_Sound(KD_SOUNDOBJ_SOUND3D, ORV::CXSound3D::kCla
     m_poVoice3D = static_cast<ORV::CXSound3D*>(m_poVoice);
 }
 
-bool CKD_Sound3D::Is3D(const char* where) const {
-  if (m_iType == KD_SOUNDOBJ_SOUND3D) return true;
+bool CKD_Sound3D::ReportNot3D(const char* where) {
   SoundLib::Report(where, "Not a CKD_Sound3D");
   return false;
 }
@@ -20,13 +19,12 @@ void CKD_Sound3D::Update(uint32_t elapsedMs, bool force) {
   if (!m_bStarted && !force) return;
   // A sound the mixer stopped waits for its category instead of counting
   // as finished, so that enabling the category brings it back.
-  const bool playing = IsPlaying();
+  const bool playing = VoicePlaying();
   if (!force && !m_bMutedByMixer && !playing) {
     m_bStarted = false;
     return;
   }
-  const bool stopped = UpdateVolume(elapsedMs);
-  UpdateMixerState(playing && !stopped);
+  UpdateVolumeAndMixer(elapsedMs, playing);
   if (ORV::CXSound3D* voice = Voice3D()) {
     // Unchanged placement is not sent again: it would redo the voice's 3-D work.
     const ORV::GVector3 position{m_afPosition[0], m_afPosition[1], m_afPosition[2]};
@@ -36,15 +34,7 @@ void CKD_Sound3D::Update(uint32_t elapsedMs, bool force) {
     if (p.x != position.x || p.y != position.y || p.z != position.z) voice->SetPosition(position);
     if (v.x != velocity.x || v.y != velocity.y || v.z != velocity.z) voice->SetVelocity(velocity);
   }
-  m_poVoice->SetPriority(m_fPriority);
-}
-
-void CKD_Sound3D::SetPos(float x, float y, float z) {
-  if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetPos")) return;
-  m_afPosition[0] = x;
-  m_afPosition[1] = y;
-  m_afPosition[2] = z;
-  if (ORV::CXSound3D* voice = Voice3D()) voice->SetPosition(ORV::GVector3{x, y, z});
+  SendPriority();
 }
 
 void CKD_Sound3D::SetVel(float x, float y, float z) {

@@ -5,20 +5,25 @@
 // call only (the Doppler effect needs no more).
 #pragma once
 
+#include "engine/runtime/XSound3D.h"
+#include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Sound.h"
 
-namespace ORV {
-class CXSound3D;
-}
-
-class CKD_Sound3D : public CKD_Sound {
+class CKD_Sound3D final : public CKD_Sound {
  public:
   static constexpr int32_t kVelocityPeriod = 3;
 
   CKD_Sound3D();
   void Update(uint32_t elapsedMs, bool force) override;
 
-  void SetPos(float x, float y, float z);
+  // Inline: race audio places every sound every frame.
+  void SetPos(float x, float y, float z) {
+    if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetPos")) return;
+    m_afPosition[0] = x;
+    m_afPosition[1] = y;
+    m_afPosition[2] = z;
+    if (ORV::CXSound3D* voice = Voice3D()) voice->SetPosition(ORV::GVector3{x, y, z});
+  }
   void SetVel(float x, float y, float z);
   void SetMaxDist(float distance);
   void SetMinDist(float distance);
@@ -28,7 +33,8 @@ class CKD_Sound3D : public CKD_Sound {
   const float* GetVel() const { return m_afVelocity; }
 
  private:
-  bool Is3D(const char* where) const;
+  bool Is3D(const char* where) const { return m_iType == KD_SOUNDOBJ_SOUND3D || ReportNot3D(where); }
+  static bool ReportNot3D(const char* where);
   ORV::CXSound3D* Voice3D() const { return m_poVoice3D; }
 
   // The voice seen as the engine's 3-D sound (null when it is not one).

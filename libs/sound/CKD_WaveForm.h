@@ -55,9 +55,24 @@ class CKD_WaveForm {
   bool GetFreqPoint(int index, float* x, float* y) const;
   bool GetGainPoint(int index, float* x, float* y) const;
 
-  // -1 when the curve's points are out of order.
-  float EvaluateGain() const;
-  int32_t EvaluateFrequency() const;
+  // -1 when the curve's points are out of order. Inline: every wave form
+  // evaluates both each frame.
+  float EvaluateGain() const {
+    float s = 1.0f;
+    if (m_fGainWeightAdjuster > 0.0f && m_fWeightInput <= m_fGainWeightAdjuster)
+      s = m_fWeightInput / m_fGainWeightAdjuster;
+    float y;
+    if (!Interpolate(m_oGain, m_fGainInput, false, &y)) return -1.0f;
+    const float weighted = y * m_fGainGlobalWeight;
+    if (weighted < 0.0f || weighted > 1.0f) ReportGainOutOfBounds();
+    return weighted * s * m_fGainLimiter;
+  }
+  int32_t EvaluateFrequency() const {
+    float y;
+    if (!Interpolate(m_oFreq, m_fFreqInput, true, &y)) return -1;
+    if (!(y > -2147483520.0f && y < 2147483520.0f)) return y > 0.0f ? 2147483520 : -2147483520;
+    return static_cast<int32_t>(y);
+  }
   void Update(uint32_t elapsedMs);
 
   float GetGainOutput() const { return m_fGainOutput; }
@@ -66,7 +81,28 @@ class CKD_WaveForm {
 
  private:
   static bool SetPoint(WaveCurve& curve, int index, float x, float y, bool force, bool allowUnordered);
-  static bool Interpolate(const WaveCurve& curve, float x, bool lowInclusive, float* y);
+  static void ReportGainOutOfBounds();
+  // Below the first point the first y (strictly below, or at it too when
+  // lowInclusive), from the last point on the last y, else the segment's
+  // line; false when no segment holds x (points out of order).
+  static bool Interpolate(const WaveCurve& c, float x, bool lowInclusive, float* y) {
+    constexpr int last = WaveCurve::kPoints - 1;
+    if (x < c.m_afX[0] || (lowInclusive && x <= c.m_afX[0])) {
+      *y = c.m_afY[0];
+      return true;
+    }
+    if (x >= c.m_afX[last]) {
+      *y = c.m_afY[last];
+      return true;
+    }
+    for (int i = 0; i < last; ++i) {
+      if (c.m_afX[i] <= x && x < c.m_afX[i + 1]) {
+        *y = c.m_afY[i] + (c.m_afY[i + 1] - c.m_afY[i]) * (x - c.m_afX[i]) / (c.m_afX[i + 1] - c.m_afX[i]);
+        return true;
+      }
+    }
+    return false;
+  }
 
   WaveCurve m_oFreq;
   WaveCurve m_oGain;

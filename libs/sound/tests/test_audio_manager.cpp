@@ -38,6 +38,24 @@ TEST_F(AudioManagerTest, WithoutADeviceOrMutedTheLibraryRunsSilently) {
   }
 }
 
+TEST_F(AudioManagerTest, TheSettingsSpeakerChoiceReachesTheDeviceUnchanged) {
+  // Mono, stereo, headphones, surround, 5.1, 7.1 and the settings' "not
+  // known" (-1 kept in its byte).
+  const std::vector<int32_t> choices = {0, 1, 2, 3, 4, 5, 255};
+  for (int32_t c : choices) Mixer()->SetSpeakerConfiguration(static_cast<uint8_t>(c));
+  EXPECT_EQ(m_audio->device.speakerConfigs, choices);
+  EXPECT_EQ(Mixer()->GetSpeakerConfiguration(), 255);
+
+  // Without audio the mixer keeps the choice and no device hears of it.
+  CKD_AudioManager::Shutdown();
+  m_audio->device.speakerConfigs.clear();
+  m_audio->device.m_params.mute = true;
+  ASSERT_EQ(CKD_AudioManager::InitManager(&m_audio->device, false), 0);
+  Mixer()->SetSpeakerConfiguration(4);
+  EXPECT_EQ(Mixer()->GetSpeakerConfiguration(), 4);
+  EXPECT_TRUE(m_audio->device.speakerConfigs.empty());
+}
+
 TEST_F(AudioManagerTest, AnEngineDeviceThatNeverStartedMeansNoAudio) {
   CKD_AudioManager::Shutdown();
   ORV::CXAudioDevice unstarted;

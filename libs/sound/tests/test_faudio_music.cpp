@@ -20,6 +20,8 @@
 #include "engine/runtime/SoundManager.h"
 #include "engine/runtime/XAudioDevice.h"
 #include "engine/runtime/XSoundStream.h"
+#include "libs/plyxplayer/ZPlayerSndMng.h"
+#include "libs/plyxplayer/ZSoundLibrary.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_JukeBox.h"
 #include "libs/sound/CKD_Mixer.h"
@@ -28,6 +30,7 @@
 #include "libs/sound/CKD_SoundStream.h"
 #include "libs/sound/CKD_SoundTemplate.h"
 #include "libs/sound/CKD_StreamPlayer.h"
+#include "libs/sound/CKD_ZSoundSystem.h"
 #include "libs/sound/WaveRecord.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/Memory.h"
@@ -222,6 +225,39 @@ TEST_F(FAudioMusicTest, AThreeDimensionalSoundFadesOutAndFollowsItsCategory) {
   ASSERT_TRUE(WaitForOutput(loudFrom, 32768));
   EXPECT_GT(Loudest(loudFrom, loudFrom + 32768), 0.05f);
   sound->Release();
+}
+
+TEST_F(FAudioMusicTest, AMenuSoundOfTheStagedLibraryIsHeard) {
+  // As at start-up: the system installed once the manager runs.
+  CKD_ZSoundSystem system;
+  SetZSoundSystem(&system);
+  {
+    CKD_ZPlayerSndMng menu;
+    ASSERT_NE(menu.LoadLibrary("Sounds\\Sample.xml", 1), nullptr);
+    IKD_ZSoundTemplate* click = menu.FindCommonTemplate("Click");
+    ASSERT_NE(click, nullptr);
+    IKD_ZSoundInstance* sound = click->GetSoundInstance();
+    ASSERT_NE(sound, nullptr);
+    sound->SetVolume(1.0f);
+    sound->SetLooping(false);
+    // The click (0.1 s) is mixed after what the output held when it started.
+    const size_t from = CapturedBytes();
+    sound->Play();
+    EXPECT_TRUE(sound->IsPlaying());
+    constexpr size_t kWindow = 262144;  // about 0.7 s of two float channels
+    ASSERT_TRUE(RunUntil([&] {
+      sound->Update();
+      return CapturedBytes() >= from + kWindow;
+    }));
+    EXPECT_GT(Loudest(from, from + kWindow), 0.05f);
+    ASSERT_TRUE(RunUntil([&] {
+      sound->Update();
+      return !sound->IsPlaying();
+    }));
+    sound->Release();
+  }
+  SetZSoundSystem(nullptr);
+  EXPECT_EQ(system.GetHeldLibraryCount(), 0);
 }
 
 }  // namespace
