@@ -4,6 +4,8 @@
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_JukeBox.h"
+#include "libs/sound/CKD_ZSoundSystem.h"
+#include "libs/plyxplayer/ZSoundLibrary.h"
 
 CKD_SoundLibraryAdapter* CKD_SoundLibraryAdapter::Instance() {
   static CKD_SoundLibraryAdapter s_oAdapter;
@@ -13,7 +15,12 @@ CKD_SoundLibraryAdapter* CKD_SoundLibraryAdapter::Instance() {
 int CKD_SoundLibraryAdapter::InitAudio(ORV::CEngine* engine) {
   CKD_AudioManager::SetFileServices(this);
   m_fCarryMs = 0.0f;
-  return CKD_AudioManager::InitManager(engine, false);
+  const int code = CKD_AudioManager::InitManager(engine, false);
+  if (code != 0 && !m_poMenuSounds) {
+    m_poMenuSounds = new CKD_ZSoundSystem();
+    SetZSoundSystem(m_poMenuSounds);
+  }
+  return code;
 }
 
 void CKD_SoundLibraryAdapter::Update(float frameSeconds) {
@@ -27,6 +34,11 @@ void CKD_SoundLibraryAdapter::Update(float frameSeconds) {
 }
 
 void CKD_SoundLibraryAdapter::Shutdown() {
+  if (m_poMenuSounds) {
+    if (GetZSoundSystem() == m_poMenuSounds) SetZSoundSystem(nullptr);
+    delete m_poMenuSounds;
+    m_poMenuSounds = nullptr;
+  }
   CKD_AudioManager::Shutdown();
   if (CKD_AudioManager::GetFileServices() == this) CKD_AudioManager::SetFileServices(nullptr);
   m_oPreloaded.clear();

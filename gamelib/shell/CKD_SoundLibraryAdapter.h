@@ -14,6 +14,7 @@
 namespace ORV {
 class CEngine;
 }
+class CKD_ZSoundSystem;
 
 class CKD_SoundLibraryAdapter : public IKD_SoundLibrary, public IKD_SoundFileServices {
  public:
@@ -21,10 +22,13 @@ class CKD_SoundLibraryAdapter : public IKD_SoundLibrary, public IKD_SoundFileSer
   static CKD_SoundLibraryAdapter* Instance();
 
   // Starts the audio manager on the engine's audio device (no-audio mode
-  // without one) and installs the file services; answers the manager's code.
+  // without one), installs the file services and, with a device, the menu
+  // player's sound system; answers the manager's code.
   int InitAudio(ORV::CEngine* engine);
   // The frame's update with whole milliseconds; the fractions carry over.
   void Update(float frameSeconds);
+  // Uninstalls the menu sounds (the menu player is gone by then), then
+  // shuts the audio manager down.
   void Shutdown();
 
   CKD_Mixer* GetMixer() override;
@@ -39,4 +43,5 @@ class CKD_SoundLibraryAdapter : public IKD_SoundLibrary, public IKD_SoundFileSer
  private:
   float m_fCarryMs = 0.0f;
   std::set<std::string> m_oPreloaded;
+  CKD_ZSoundSystem* m_poMenuSounds = nullptr;
 };

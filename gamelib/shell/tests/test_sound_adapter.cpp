@@ -11,6 +11,9 @@
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Mixer.h"
+#include "libs/plyxplayer/ZSoundLibrary.h"
+#include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/tests/ShellTestEnv.h"
 
 namespace {
 
@@ -40,6 +43,7 @@ TEST_F(SoundAdapter, IsTheSoundNeighbourAndFollowsTheAudioManager) {
 
   EXPECT_EQ(adapter->InitAudio(nullptr), 0);  // no engine: no audio
   ASSERT_NE(CKD_AudioManager::GetInstance(), nullptr);
+  EXPECT_EQ(GetZSoundSystem(), nullptr) << "without a device the menus play silently";
   EXPECT_EQ(adapter->GetMixer(), CKD_AudioManager::GetInstance()->GetMixer());
   EXPECT_EQ(CKD_AudioManager::GetFileServices(), adapter);
   adapter->GetMixer()->SetMasterVolume(0, 0.5f);
@@ -50,6 +54,18 @@ TEST_F(SoundAdapter, IsTheSoundNeighbourAndFollowsTheAudioManager) {
   adapter->Shutdown();
   EXPECT_EQ(adapter->GetMixer(), nullptr);
   EXPECT_EQ(CKD_AudioManager::GetFileServices(), nullptr);
+}
+
+class AppMenuSounds : public shelltest::ShellEnv {};
+
+TEST_F(AppMenuSounds, TheApplicationInstallsTheMenuSoundsWhileItsAudioRuns) {
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  // With an audio device the menu player's sound system is installed; the
+  // engine of the test may have none, and then the menus stay silent.
+  EXPECT_EQ(GetZSoundSystem() != nullptr, !CKD_AudioManager::IsNoAudio());
+  app.Release();
+  EXPECT_EQ(GetZSoundSystem(), nullptr);
 }
 
 TEST_F(SoundAdapter, PreloadedSongsAreHeldOnlyWhenTheRamDriveTookThem) {
