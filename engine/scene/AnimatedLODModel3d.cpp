@@ -4,6 +4,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/AnimatedModel3d.h"
+#include "engine/scene/VertexBufferListRecord.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveCollections.h"
 #include "orv/ArchiveEncodings.h"
@@ -125,33 +126,15 @@ void AnimatedLODModel3d::Instance(CObject3d& target) const {
     model->CreateSoftwareSkinData(m_apOutputBuffers[0]->GetClassId(), 1, 1);
 }
 
-namespace {
-
-void AnimatedLODSaveBuffers(ArchiveStream& stream, const CGrowableArray<IVertexBuffer*>& buffers) {
-  stream << static_cast<uint32_t>(buffers.size());
-  for (unsigned int i = 0; i < buffers.size() && stream.CanContinue(); ++i)
-    stream.GetOwner()->SaveObject(buffers[i], ClassId::IVertexBuffer);
-}
-
-void AnimatedLODLoadBuffers(ArchiveStream& stream, CGrowableArray<IVertexBuffer*>& buffers) {
-  Archive* archive = stream.GetOwner();
-  ArchiveDetail::ReadCounted(stream, buffers, 3, [archive](IVertexBuffer*& buffer) {
-    buffer = nullptr;
-    archive->LoadObject(buffer, ClassId::IVertexBuffer);
-  });
-}
-
-}  // namespace
-
 SerializeResult AnimatedLODModel3d::Save(ArchiveStream& stream) const {
   Archive* archive = stream.GetOwner();
   archive->SaveBaseInterface(static_cast<const CLODModel3d*>(this), ClassId::CLODModel3d);
   stream << m_aPalette;
   stream << static_cast<uint8_t>(m_bCompileAtRenderPass) << static_cast<uint8_t>(m_bSoftwareSkinning);
-  AnimatedLODSaveBuffers(stream, m_apOutputBuffers);
+  SaveVertexBufferList(stream, m_apOutputBuffers);
   stream << static_cast<uint32_t>(m_aStreamLists.size());
   for (unsigned int i = 0; i < m_aStreamLists.size() && stream.CanContinue(); ++i)
-    AnimatedLODSaveBuffers(stream, m_aStreamLists[i]);
+    SaveVertexBufferList(stream, m_aStreamLists[i]);
   stream << static_cast<uint32_t>(m_aLevelSkins.size());
   for (unsigned int i = 0; i < m_aLevelSkins.size() && stream.CanContinue(); ++i) {
     archive->SaveObject(m_aLevelSkins[i].m_pSkeleton, ClassId::CSkeleton);
@@ -170,9 +153,9 @@ SerializeResult AnimatedLODModel3d::Load(ArchiveStream& stream, unsigned int) {
   stream >> compile >> software;
   m_bCompileAtRenderPass = compile != 0;
   m_bSoftwareSkinning = software != 0;
-  AnimatedLODLoadBuffers(stream, m_apOutputBuffers);
+  LoadVertexBufferList(stream, m_apOutputBuffers);
   ArchiveDetail::ReadCounted(stream, m_aStreamLists, 4, [&stream](CGrowableArray<IVertexBuffer*>& list) {
-    AnimatedLODLoadBuffers(stream, list);
+    LoadVertexBufferList(stream, list);
     // A hole in a stream list would reach the device as a stream.
     for (unsigned int i = list.size(); i-- > 0;)
       if (!list[i]) list.erase(list.begin() + i);

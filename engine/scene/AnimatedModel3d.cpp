@@ -6,6 +6,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/Mesh.h"
+#include "engine/scene/VertexBufferListRecord.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveCollections.h"
 #include "orv/ArchiveEncodings.h"
@@ -202,24 +203,6 @@ void CAnimatedModel3d::Instance(CObject3d& target) const {
 
 // ---------------------------------------------------------------- archive
 
-namespace {
-
-void AnimatedModelSaveBuffers(ArchiveStream& stream, const CGrowableArray<IVertexBuffer*>& buffers) {
-  stream << static_cast<uint32_t>(buffers.size());
-  for (unsigned int i = 0; i < buffers.size() && stream.CanContinue(); ++i)
-    stream.GetOwner()->SaveObject(buffers[i], ClassId::IVertexBuffer);
-}
-
-void AnimatedModelLoadBuffers(ArchiveStream& stream, CGrowableArray<IVertexBuffer*>& buffers) {
-  Archive* archive = stream.GetOwner();
-  ArchiveDetail::ReadCounted(stream, buffers, 3, [archive](IVertexBuffer*& buffer) {
-    buffer = nullptr;
-    archive->LoadObject(buffer, ClassId::IVertexBuffer);
-  });
-}
-
-}  // namespace
-
 SerializeResult CAnimatedModel3d::Save(ArchiveStream& stream) const {
   Archive* archive = stream.GetOwner();
   archive->SaveBaseInterface(static_cast<const CModel3d*>(this), ClassId::CModel3d);
@@ -227,10 +210,10 @@ SerializeResult CAnimatedModel3d::Save(ArchiveStream& stream) const {
   stream << m_aPalette;
   stream << static_cast<uint8_t>(m_bUseLocalBone) << static_cast<uint8_t>(m_bCompileAtRenderPass)
          << static_cast<uint8_t>(m_bSoftwareSkinning);
-  AnimatedModelSaveBuffers(stream, m_apOutputBuffers);
+  SaveVertexBufferList(stream, m_apOutputBuffers);
   stream << static_cast<uint32_t>(m_aStreamLists.size());
   for (unsigned int i = 0; i < m_aStreamLists.size() && stream.CanContinue(); ++i)
-    AnimatedModelSaveBuffers(stream, m_aStreamLists[i]);
+    SaveVertexBufferList(stream, m_aStreamLists[i]);
   return SerializeResult{ClassId::CAnimatedModel3d, 0, nullptr};
 }
 
@@ -247,9 +230,9 @@ SerializeResult CAnimatedModel3d::Load(ArchiveStream& stream, unsigned int) {
   m_bUseLocalBone = local != 0;
   m_bCompileAtRenderPass = compile != 0;
   m_bSoftwareSkinning = software != 0;
-  AnimatedModelLoadBuffers(stream, m_apOutputBuffers);
+  LoadVertexBufferList(stream, m_apOutputBuffers);
   ArchiveDetail::ReadCounted(stream, m_aStreamLists, 4, [&stream](CGrowableArray<IVertexBuffer*>& list) {
-    AnimatedModelLoadBuffers(stream, list);
+    LoadVertexBufferList(stream, list);
     // A hole in a stream list would reach the device as a stream.
     for (unsigned int i = list.size(); i-- > 0;)
       if (!list[i]) list.erase(list.begin() + i);
