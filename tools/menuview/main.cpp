@@ -30,30 +30,6 @@
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
 
-namespace {
-
-// The back buffer as an A8R8G8B8 image, read through the device layer.
-bool ReadBackBuffer(pl::gfx::IDevice* device, uint32_t w, uint32_t h, pl::gfx::Image* out) {
-  pl::gfx::ISurface* back = nullptr;
-  if (pl::gfx::Failed(device->GetBackBuffer(0, 0, &back)) || !back) return false;
-  pl::gfx::LockedRect r{};
-  const bool ok = !pl::gfx::Failed(back->LockRect(&r, nullptr, pl::gfx::kLockReadOnly));
-  if (ok) {
-    pl::gfx::InitImage(out, pl::gfx::ResourceType::Texture, pl::gfx::Format::A8R8G8B8, w, h, 1, 1);
-    pl::gfx::Image::Level& level = out->surfaces[0];
-    for (uint32_t y = 0; y < h; ++y)
-      std::memcpy(level.data.data() + size_t(y) * level.pitch, static_cast<uint8_t*>(r.bits) + size_t(y) * r.pitch,
-                  w * 4);
-    // The picture is opaque whatever alpha the drawing left.
-    for (size_t i = 3; i < level.data.size(); i += 4) level.data[i] = 0xFF;
-    back->UnlockRect();
-  }
-  back->Release();
-  return ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   unsigned width = 1280, height = 720, frames = 1;
   bool recording = false;
@@ -145,7 +121,7 @@ int main(int argc, char** argv) {
         }
         pl::gfx::Image image;
         std::vector<uint8_t> png;
-        if (!ReadBackBuffer(native, width, height, &image) ||
+        if (!pl::gfx::ReadBackBufferImage(native, width, height, &image) ||
             pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png))) {
           std::cerr << "menuview: cannot read the picture back\n";
           result = 1;

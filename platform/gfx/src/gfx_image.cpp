@@ -813,4 +813,22 @@ Result SaveTextureToFile(const char* path, ImageFileFormat format, IBaseTexture*
   return ok ? kOk : kErrFail;
 }
 
+bool ReadBackBufferImage(IDevice* device, uint32_t width, uint32_t height, Image* out) {
+  ISurface* back = nullptr;
+  if (!device || Failed(device->GetBackBuffer(0, 0, &back)) || !back) return false;
+  LockedRect r{};
+  const bool ok = !Failed(back->LockRect(&r, nullptr, kLockReadOnly)) && r.bits;
+  if (ok) {
+    InitImage(out, ResourceType::Texture, Format::A8R8G8B8, width, height, 1, 1);
+    Image::Level& level = out->surfaces[0];
+    for (uint32_t y = 0; y < height; ++y)
+      std::memcpy(level.data.data() + size_t(y) * level.pitch, static_cast<uint8_t*>(r.bits) + size_t(y) * r.pitch,
+                  size_t(width) * 4);
+    for (size_t i = 3; i < level.data.size(); i += 4) level.data[i] = 0xFF;
+  }
+  if (r.bits) back->UnlockRect();
+  back->Release();
+  return ok;
+}
+
 }  // namespace pl::gfx

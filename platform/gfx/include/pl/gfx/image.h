@@ -50,6 +50,11 @@ struct Image {
 PL_API void InitImage(Image* image, ResourceType type, Format format, uint32_t width, uint32_t height, uint32_t depth,
                       uint32_t levels);
 
+// The device's back buffer (width × height from its top left) as an opaque
+// A8R8G8B8 image, whatever alpha the drawing left; false when it cannot be
+// read.
+PL_API bool ReadBackBufferImage(IDevice* device, uint32_t width, uint32_t height, Image* out);
+
 PL_API Result GetImageInfoFromFileInMemory(const void* data, size_t size, ImageInfo* info);
 // Reads any supported file. PNG, JPG and BMP images come as A8R8G8B8
 // (X8R8G8B8 without alpha); DDS and TGA images keep their stored format.
