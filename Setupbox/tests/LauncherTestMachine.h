@@ -10,6 +10,8 @@
 struct LauncherTestMachine : IDevprobeBackend {
   bool usableAdapter = true;
   bool sound = true;
+  // Named outputs in place of the single default one.
+  std::vector<std::string> outputNames;
   std::vector<pl::gfx::DisplayMode> modes{{1024, 768, 60, pl::gfx::ModeLayout::XRGB8888},
                                           {800, 600, 60, pl::gfx::ModeLayout::XRGB8888}};
 
@@ -29,7 +31,9 @@ struct LauncherTestMachine : IDevprobeBackend {
   }
   bool ListOutputs(std::vector<pl::audio::AudioOutput>* o) override {
     o->clear();
-    if (sound) o->push_back({true, "Speakers"});
+    if (sound && outputNames.empty()) o->push_back({true, "Speakers"});
+    if (sound)
+      for (const std::string& n : outputNames) o->push_back({false, n});
     return sound;
   }
   bool OpenOutput(const pl::audio::AudioOutput&) override { return sound; }

@@ -21,6 +21,7 @@
 #include "Setupbox/SettingsStore.h"
 #include "Setupbox/tests/LauncherTestMachine.h"
 #include "Setupbox/toolkit/WindowHost.h"
+#include "pl/utf16.h"
 
 namespace fs = std::filesystem;
 
@@ -190,7 +191,7 @@ TEST_F(LauncherDialog, ConfirmKeepsStoredValuesAndTheEditedRecord) {
   const std::string ini = (Folder() / "Config.ini").string();
   EXPECT_EQ(sbx::IniGetInt(ini, "Video Configuration", "Width", 0), 800);
   EXPECT_EQ(sbx::IniGetInt(ini, "Language", "LanguageID", 0), 7);
-  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Voices", 0), 32);
+  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Voices", 0), 64);  // the page's own default
   const SGameSettings r = StoredRecord();
   EXPECT_EQ(r.Fog, 0u);
   EXPECT_EQ(r.Bloom, 1u);
@@ -200,6 +201,20 @@ TEST_F(LauncherDialog, ConfirmKeepsStoredValuesAndTheEditedRecord) {
   EXPECT_EQ(r.OnlineEmail.m_bCoded, 1);
   EXPECT_EQ((fs::status(Folder() / "Settings.dat").permissions() & fs::perms::all),
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A record that cannot be written is said so; the dialog still confirms
+// with the edited record, as with a Config.ini that cannot be written.
+TEST_F(LauncherDialog, UnwritableSettingsAreReportedAndTheDialogConfirms) {
+  Open();
+  fs::create_directories(Folder() / "Settings.dat" / "in the way");
+  dialog->m_GraphicPage.m_Fog.SetCheck(0);
+  dialog->Confirm();
+  EXPECT_EQ(dialog->Result(), 1);
+  ASSERT_EQ(g_launcherMessages.size(), 1u);
+  EXPECT_EQ(g_launcherMessages[0], "Cannot save Config.ini");
+  EXPECT_EQ(dialog->GetSettingsRecord()->Fog, 0u);
+  EXPECT_TRUE(fs::is_directory(Folder() / "Settings.dat" / "in the way"));
 }
 
 TEST_F(LauncherDialog, PreparationFailuresAndWarnings) {
@@ -366,6 +381,74 @@ TEST_F(LauncherDialog, AccountFieldsAreCodedWithinTheirBytes) {
   dialog->RestoreDefaults();
   dialog->Confirm();
   EXPECT_EQ(sbx::PlainText(StoredRecord().OnlineId), "");
+}
+
+TEST_F(LauncherDialog, AudioPageReadsItsKeysAsThePlayerWouldExpect) {
+  const struct {
+    const char* ini;  // the Audio Configuration lines
+    const char16_t* voices;
+    const char16_t* speakers;
+    int device;
+    bool mute;
+  } cases[] = {
+      {"Voices=32\nSpeakers=stereo\n", u"32", u"Stereo", 0, false},
+      {"Voices=48\nSpeakers=Quad\nDeviceID=1\n", u"16", u"5.1", 1, false},
+      {"DeviceID=7\nMute=1\n", u"64", u"Stereo", 2, true},
+      {"DeviceID=-255\n", u"64", u"Stereo", 1, false},  // its lower 8 bits: 1
+  };
+  machine.outputNames = {"Speakers B", "Primary Sound Driver", "Speakers A"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / "Config.ini") << "[Audio Configuration]\n" << c.ini;
+    Open();
+    CAudioSettingsDlg& a = dialog->m_AudioPage;
+    ASSERT_EQ(a.m_Devices.GetCount(), 3);
+    EXPECT_EQ(a.m_Devices.GetLBText(0), u"Primary Sound Driver");  // sorted
+    EXPECT_EQ(a.m_Devices.GetLBText(2), u"Speakers B");
+    EXPECT_EQ(a.m_Speakers.GetLBText(0), u"5.1");
+    EXPECT_EQ(a.m_Voices.GetLBText(a.m_Voices.GetCurSel()), c.voices);
+    EXPECT_EQ(a.m_Speakers.GetLBText(a.m_Speakers.GetCurSel()), c.speakers);
+    EXPECT_EQ(a.m_Devices.GetCurSel(), c.device);
+    EXPECT_EQ(a.m_Mute.GetCheck(), c.mute ? 1 : 0);
+    EXPECT_EQ(a.m_Voices.IsWindowEnabled(), !c.mute);
+    EXPECT_TRUE(a.m_Speakers.IsWindowEnabled());
+    EXPECT_FALSE(a.m_Devices.IsShown());
+    if (c.mute) {  // one click on the box turns sound on and every list with it
+      dialog->SelectTab(CLauncherDialog::kPageAudio);
+      Click(&a.m_Mute);
+      EXPECT_EQ(a.m_Mute.GetCheck(), 0);
+      EXPECT_TRUE(a.m_Voices.IsWindowEnabled());
+      EXPECT_TRUE(a.m_Devices.IsWindowEnabled());
+    }
+    dialog->Confirm();
+    const std::string ini = (Folder() / "Config.ini").string();
+    EXPECT_EQ(pl::FromUtf8(sbx::IniGetString(ini, "Audio Configuration", "Speakers", "").c_str()), c.speakers);
+    EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "DeviceID", -1), c.device);
+    host.reset();
+    dialog.reset();
+  }
+}
+
+TEST_F(LauncherDialog, AudioWithoutAnOutputStaysMuted) {
+  machine.sound = false;
+  fs::create_directories(Folder());
+  std::ofstream(Folder() / "Config.ini") << "[Audio Configuration]\nMute=0\nDeviceID=3\n";
+  Open();
+  CAudioSettingsDlg& a = dialog->m_AudioPage;
+  EXPECT_EQ(a.m_Devices.GetCount(), 0);
+  EXPECT_EQ(a.m_Mute.GetCheck(), 1);
+  dialog->SelectTab(CLauncherDialog::kPageAudio);
+  Click(&a.m_Mute);
+  EXPECT_EQ(a.m_Mute.GetCheck(), 1);  // checked again at once
+  dialog->RestoreDefaults();
+  EXPECT_EQ(a.m_Mute.GetCheck(), 1);
+  dialog->Confirm();
+  const std::string ini = (Folder() / "Config.ini").string();
+  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Mute", -1), 1);
+  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "DeviceID", -1), 0);
+  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Voices", -1), 64);
 }
 
 TEST(DefaultBrowser, CommandLinesGiveTheProgramPath) {

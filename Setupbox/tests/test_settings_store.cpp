@@ -55,7 +55,7 @@ TEST_F(SettingsStore, GettersRefuseBeforeAConfirmedDialog) {
   ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
   g_messages.clear();
   EXPECT_TRUE(GetAudioVoices(&v));
-  EXPECT_EQ(v, 32u);
+  EXPECT_EQ(v, 64u);  // written by the audio page
   EXPECT_TRUE(g_messages.empty());
 }
 
