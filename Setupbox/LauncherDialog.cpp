@@ -154,6 +154,7 @@ bool CLauncherDialog::CreatePages() {
     page->SetTransparentColor(kLauncherPageKey);
     m_PageFrame.AddPage(page);
   }
+  m_LanguagePage.ApplyStoredLanguage();
   return true;
 }
 

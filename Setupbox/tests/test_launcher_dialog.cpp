@@ -451,6 +451,52 @@ TEST_F(LauncherDialog, AudioWithoutAnOutputStaysMuted) {
   EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Voices", -1), 64);
 }
 
+TEST_F(LauncherDialog, LanguagePageAppliesTheStoredLanguage) {
+  const struct {
+    const char* ini;
+    int position;
+    uint32_t id;
+  } cases[] = {{"[Language]\nLanguageID=16\n", 1, 16}, {"[Language]\nLanguageID=0\n", 0, 9}, {"", 0, 9},
+               {"[Language]\nLanguageID=21\n", 0, 9}, {"[Language]\nLanguageID=12\n", 4, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / "Config.ini") << c.ini;
+    Open();
+    CLanguageSettingsDlg& l = dialog->m_LanguagePage;
+    for (int i = 0; i < CLanguageSettingsDlg::kLanguageCount; ++i) EXPECT_EQ(l.m_Radio[i].GetCheck(), i == c.position);
+    EXPECT_EQ(dialog->GetLocalizator()->GetLanguage(), c.id);
+    EXPECT_EQ(l.GetSelectedLanguageId(), int32_t(c.id));
+    host.reset();
+    dialog.reset();
+  }
+}
+
+TEST_F(LauncherDialog, LanguageFlagsSwitchTheDialogAndStandThreeToARow) {
+  Open();
+  CLanguageSettingsDlg& l = dialog->m_LanguagePage;
+  const int xs[] = {0, 236, 472, 0, 236};
+  for (int i = 0; i < CLanguageSettingsDlg::kLanguageCount; ++i) {
+    EXPECT_EQ(l.m_Flag[i].GetRect().left, xs[i] + 152) << i;
+    EXPECT_EQ(l.m_Radio[i].GetRect().left, xs[i] + 30) << i;
+    EXPECT_EQ(l.m_Flag[i].GetRect().top, 45 + (i >= 3 ? 122 : 0)) << i;
+  }
+  Click(&l.m_Flag[2]);  // German
+  for (int i = 0; i < CLanguageSettingsDlg::kLanguageCount; ++i) EXPECT_EQ(l.m_Radio[i].GetCheck(), i == 2);
+  EXPECT_EQ(dialog->GetLocalizator()->GetLanguage(), 7u);
+  EXPECT_EQ(l.m_Radio[2].GetWindowText(), dialog->GetLocalizator()->GetString("LANG_7"));
+  Click(&l.m_Radio[1]);  // Italian, by its radio button
+  EXPECT_EQ(dialog->GetLocalizator()->GetLanguage(), 16u);
+  EXPECT_EQ(l.m_Radio[2].GetCheck(), 0);
+  // DEFAULT announces English again; nothing checked saves English.
+  dialog->RestoreDefaults();
+  EXPECT_EQ(dialog->GetLocalizator()->GetLanguage(), 9u);
+  for (auto& r : l.m_Radio) r.SetCheck(0);
+  dialog->Confirm();
+  EXPECT_EQ(sbx::IniGetInt((Folder() / "Config.ini").string(), "Language", "LanguageID", -1), 9);
+}
+
 TEST(DefaultBrowser, CommandLinesGiveTheProgramPath) {
   const struct {
     const char* given;
