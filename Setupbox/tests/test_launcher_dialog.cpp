@@ -497,6 +497,107 @@ TEST_F(LauncherDialog, LanguageFlagsSwitchTheDialogAndStandThreeToARow) {
   EXPECT_EQ(sbx::IniGetInt((Folder() / "Config.ini").string(), "Language", "LanguageID", -1), 9);
 }
 
+TEST(VideoPage, AspectRatioClasses) {
+  const struct {
+    int w, h, cls;
+  } cases[] = {{1024, 768, 1}, {640, 480, 1}, {1280, 800, 0}, {1920, 1080, 0}, {1366, 768, 0},
+               {1280, 1024, 2}, {1440, 960, 2}, {2560, 1080, 2}, {100, 0, 2}};
+  for (const auto& c : cases) EXPECT_EQ(CVideoSettingsDlg::ClassifyAspectRatio(c.w, c.h), c.cls) << c.w << "x" << c.h;
+}
+
+pl::gfx::DisplayMode g_testDesktop;
+bool TestDesktopMode(pl::gfx::DisplayMode* m) {
+  *m = g_testDesktop;
+  return true;
+}
+
+TEST_F(LauncherDialog, VideoPageBuildsItsResolutionList) {
+  using pl::gfx::ModeLayout;
+  auto mode = [](uint32_t w, uint32_t h, uint32_t hz) { return pl::gfx::DisplayMode{w, h, hz, ModeLayout::XRGB8888}; };
+  struct Case {
+    const char* name;
+    std::vector<pl::gfx::DisplayMode> modes;
+    const char* ini;
+    uint32_t desktopW, desktopH;
+    std::vector<std::u16string> lines;
+    std::u16string selected;
+    std::vector<std::u16string> rates;
+    std::u16string rate;
+  };
+  const Case cases[] = {
+      {"size and shape filter",
+       {mode(1280, 1024, 60), mode(1440, 960, 60), mode(1680, 1050, 60), mode(1280, 800, 60), mode(1366, 768, 60),
+        mode(1920, 1080, 60), mode(2048, 1536, 60), mode(600, 400, 60)},
+       "", 0, 0, {u"1280x800", u"1366x768", u"1680x1050", u"1920x1080"}, u"1280x800", {u"60 Hz"}, u"60 Hz"},
+      {"rates merged in their order",
+       {mode(1024, 768, 60), mode(1024, 768, 75), mode(1024, 768, 60)}, "", 0, 0, {u"1024x768"}, u"1024x768",
+       {u"60 Hz", u"75 Hz"}, u"60 Hz"},
+      {"nearest by truncated distance, rate at most the stored one",
+       {mode(1280, 720, 60), mode(800, 600, 60), mode(1024, 768, 60), mode(1024, 768, 75)},
+       "Width=1000\nHeight=700\nRefreshRate=72\n", 0, 0, {u"800x600", u"1024x768", u"1280x720"}, u"1024x768",
+       {u"60 Hz", u"75 Hz"}, u"60 Hz"},
+      {"windowed extras on a large desktop", {mode(1280, 720, 75)}, "Windowed=1\nRefreshRate=75\n", 1280, 1024,
+       {u"848x480", u"1152x864", u"1280x720", u"1280x960"}, u"1152x864", {u"59 Hz"}, u"59 Hz"},
+      {"windowed extras on a small desktop", {mode(1024, 768, 60)}, "Windowed=1\n", 1024, 768,
+       {u"848x480", u"1024x768"}, u"1024x768", {u"60 Hz"}, u"60 Hz"},
+      {"a rate of 0", {mode(1024, 768, 0)}, "", 0, 0, {u"1024x768"}, u"1024x768", {u"Default"}, u"Default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / "Config.ini") << "[Video Configuration]\n" << c.ini;
+    machine.modes = c.modes;
+    g_testDesktop = {c.desktopW, c.desktopH, 59, ModeLayout::XRGB8888};
+    Open();
+    CVideoSettingsDlg& v = dialog->m_VideoPage;
+    v.m_DesktopMode = &TestDesktopMode;
+    v.LoadFromConfigFile();
+    std::vector<std::u16string> lines, rates;
+    for (int i = 0; i < v.m_ResolutionList.GetCount(); ++i) lines.push_back(v.m_ResolutionList.GetLBText(i));
+    for (int i = 0; i < v.m_RefreshList.GetCount(); ++i) rates.push_back(v.m_RefreshList.GetLBText(i));
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(v.m_ResolutionList.GetLBText(v.m_ResolutionList.GetCurSel()), c.selected);
+    EXPECT_EQ(rates, c.rates);
+    EXPECT_EQ(v.m_RefreshList.GetLBText(v.m_RefreshList.GetCurSel()), c.rate);
+    host.reset();
+    dialog.reset();
+  }
+}
+
+TEST_F(LauncherDialog, VideoPageSavesItsChoicesAndKeepsSizesWithoutModes) {
+  const struct {
+    const char* ini;
+    std::vector<pl::gfx::DisplayMode> modes;
+    const char* expected;  // the keys after PLAY, in a fixed order
+  } cases[] = {
+      {"MultisampleQuality=4\nDeviceID=300\nVSync=0\n", {{800, 600, 60, pl::gfx::ModeLayout::XRGB8888}},
+       "0 1 0 0 4 800 600 60"},
+      {"MultisampleQuality=0\nWidth=1234\nHeight=567\nRefreshRate=99\n", {}, "0 1 0 1 0 1234 567 99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    fs::remove_all(Folder());
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / "Config.ini") << "[Video Configuration]\n" << c.ini;
+    machine.modes = c.modes;
+    Open();
+    CVideoSettingsDlg& v = dialog->m_VideoPage;
+    const bool antialias = std::string(c.ini).find("=4") != std::string::npos;
+    EXPECT_EQ(v.m_Antialias.GetCheck(), antialias ? 1 : 0);
+    EXPECT_EQ(v.m_MultisampleList.IsWindowEnabled(), antialias);
+    dialog->Confirm();
+    const std::string ini = (Folder() / "Config.ini").string();
+    std::string got;
+    for (const char* key : {"DeviceID", "WideScreen", "Windowed", "VSync", "MultisampleQuality", "Width", "Height",
+                            "RefreshRate"})
+      got += (got.empty() ? "" : " ") + std::to_string(sbx::IniGetInt(ini, "Video Configuration", key, -1));
+    EXPECT_EQ(got, c.expected);
+    host.reset();
+    dialog.reset();
+  }
+}
+
 TEST(DefaultBrowser, CommandLinesGiveTheProgramPath) {
   const struct {
     const char* given;
@@ -566,7 +667,7 @@ TEST_F(LauncherDialog, UnattendedRunsConfirmOrLeave) {
     if (c.written) {
       const std::string ini = (Folder() / "Config.ini").string();
       EXPECT_EQ(sbx::IniGetString(ini, "Audio Configuration", "Speakers", ""), "Stereo");
-      EXPECT_EQ(sbx::IniGetInt(ini, "Video Configuration", "Width", 0), 640);
+      EXPECT_EQ(sbx::IniGetInt(ini, "Video Configuration", "Width", 0), 1024);  // the page's default
       EXPECT_EQ(GetGameSettingsStruct()->HiResTextures, 1u);
     }
   }

@@ -115,7 +115,24 @@ TEST_F(LauncherWindow, ClicksEditThePagesAndPlayWritesThem) {
   int w = 0, h = 0;
   CGraphicSettingsDlg& gfx = dialog.m_GraphicPage;
   CNetworkSettingsDlg& net = dialog.m_NetworkPage;
+  CVideoSettingsDlg& video = dialog.m_VideoPage;
   const std::vector<WindowStep> steps = {
+      {"video tab", [&] { PushClick(Centre(dialog, dialog.GetButton(CLauncherDialog::kIdTabVideo))); },
+       [&] { return video.IsWindowVisible() && video.m_ResolutionList.GetLBText(video.m_ResolutionList.GetCurSel()) == u"1024x768"; }},
+      {"smaller resolution",
+       [&] {
+         // A drop-down list's rectangle holds its open list: click its top.
+         const Rect r = video.m_ResolutionList.GetWindowRect();
+         PushClick({(r.left + r.right) / 2, r.top + 6});
+         pl::testing::PushKey("UP", true);
+         pl::testing::PushKey("UP", false);
+         pl::testing::PushKey("ESCAPE", true);
+         pl::testing::PushKey("ESCAPE", false);
+       },
+       [&] {
+         return !video.m_ResolutionList.IsDroppedDown() &&
+                video.m_ResolutionList.GetLBText(video.m_ResolutionList.GetCurSel()) == u"800x600";
+       }},
       {"graphics tab", [&] { PushClick(Centre(dialog, dialog.GetButton(CLauncherDialog::kIdTabGraphics))); },
        [&] { return dialog.GetPageFrame().GetCurrentPage() == CLauncherDialog::kPageGraphics; }},
       {"fog off", [&] { PushClick(Centre(dialog, &gfx.m_Fog)); }, [&] { return gfx.m_Fog.GetCheck() == 0; }},
@@ -149,7 +166,8 @@ TEST_F(LauncherWindow, ClicksEditThePagesAndPlayWritesThem) {
   EXPECT_EQ(stored.Bloom, 1u);
   EXPECT_EQ(sbx::PlainText(stored.OnlineId), "rider9");
   EXPECT_EQ(std::memcmp(&stored, &r, sizeof stored), 0);
-  EXPECT_EQ(sbx::IniGetInt((Folder() / "Config.ini").string(), "Video Configuration", "Width", 0), 640);
+  EXPECT_EQ(sbx::IniGetInt((Folder() / "Config.ini").string(), "Video Configuration", "Width", 0), 800);
+  EXPECT_EQ(sbx::IniGetInt((Folder() / "Config.ini").string(), "Video Configuration", "Height", 0), 600);
 }
 
 TEST_F(LauncherWindow, ExitAfterEditsLeavesBothFilesAsTheyWere) {
