@@ -117,6 +117,12 @@ TEST_F(LauncherWindow, ClicksEditThePagesAndPlayWritesThem) {
   CNetworkSettingsDlg& net = dialog.m_NetworkPage;
   CVideoSettingsDlg& video = dialog.m_VideoPage;
   const std::vector<WindowStep> steps = {
+      {"French", [&] { PushClick(Centre(dialog, &dialog.m_LanguagePage.m_Flag[4])); },
+       [&] {
+         if (dialog.GetButton(CLauncherDialog::kIdExit)->GetWindowText() != u"&Quitter" || host.NeedsPaint())
+           return false;
+         return host.SystemWindow()->ReadBack(&shown, &w, &h);
+       }},
       {"video tab", [&] { PushClick(Centre(dialog, dialog.GetButton(CLauncherDialog::kIdTabVideo))); },
        [&] { return video.IsWindowVisible() && video.m_ResolutionList.GetLBText(video.m_ResolutionList.GetCurSel()) == u"1024x768"; }},
       {"smaller resolution",
@@ -144,16 +150,10 @@ TEST_F(LauncherWindow, ClicksEditThePagesAndPlayWritesThem) {
          pl::testing::PushText("rider9");
        },
        [&] { return net.m_Id.GetWindowText() == u"rider9"; }},
-      {"French", [&] { dialog.PostMessage(kMsgLanguageChange, 12); },
-       [&] {
-         if (dialog.GetButton(CLauncherDialog::kIdExit)->GetWindowText() != u"&Quitter" || host.NeedsPaint())
-           return false;
-         return host.SystemWindow()->ReadBack(&shown, &w, &h);
-       }},
       {"PLAY", [&] { PushClick(Centre(dialog, dialog.GetButton(CLauncherDialog::kIdPlay))); }, [] { return false; }},
   };
   EXPECT_EQ(Run(dialog, host, steps), 1) << "stopped at " << stoppedAt;
-  // The window showed the skin and the pushed network tab's picture.
+  // The window showed the dialog's skin.
   ASSERT_EQ(w, 844);
   ASSERT_EQ(h, 514);
   EXPECT_EQ(shown[size_t(50) * 844 + 700] & 0xFFFFFF, DialogArt().Bitmap(136)->At(700, 50));
@@ -168,6 +168,8 @@ TEST_F(LauncherWindow, ClicksEditThePagesAndPlayWritesThem) {
   EXPECT_EQ(std::memcmp(&stored, &r, sizeof stored), 0);
   EXPECT_EQ(sbx::IniGetInt((Folder() / "Config.ini").string(), "Video Configuration", "Width", 0), 800);
   EXPECT_EQ(sbx::IniGetInt((Folder() / "Config.ini").string(), "Video Configuration", "Height", 0), 600);
+  EXPECT_EQ(sbx::IniGetInt((Folder() / "Config.ini").string(), "Language", "LanguageID", 0), 12);
+  EXPECT_EQ(dialog.m_LanguagePage.m_Radio[4].GetCheck(), 1);
 }
 
 TEST_F(LauncherWindow, ExitAfterEditsLeavesBothFilesAsTheyWere) {
