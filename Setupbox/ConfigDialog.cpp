@@ -1,77 +1,64 @@
-// The settings dialog, as it stands for now: it accepts the stored settings
-// (or their defaults) without showing pages. The environment variable
-// QRB09_SETUP_DIALOG set to "exit" leaves it as the EXIT button does.
+// ShowConfigurationDialog: builds and prepares the settings dialog, then
+// shows it where a display exists. Without one (SDL video cannot start, or
+// runs on its dummy driver), or when QRB09_SETUP_DIALOG says "confirm" or
+// "exit", the same dialog and pages are built and loaded, and it confirms
+// or leaves without a window, so unattended runs go on as before.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "Setupbox/ProfileIni.h"
+#include "Setupbox/LauncherDialog.h"
 #include "Setupbox/SettingsStore.h"
 #include "Setupbox/SetupboxApi.h"
-#include "pl/file.h"
+#include "Setupbox/toolkit/WindowHost.h"
+#include "pl/display.h"
 
 namespace {
 
-struct Dialog {
-  std::string folder, configIni, settingsDat;
-  SGameSettings record;
-  std::string onlineId, email, password;
+enum class SetupRun { Window, Confirm, Exit };
 
-  bool Prepare() {
-    folder = sbx::ApplicationDataFolder();
-    if (folder.empty()) {
-      sbx::ShowMessage("No home folder was found for this user (HOME is not set): the settings cannot be stored.");
-      return false;
-    }
-    pl::MakeDirectories(folder.c_str());
-    configIni = folder + "/Config.ini";
-    settingsDat = folder + "/Settings.dat";
-    sbx::DefaultGameSettings(&record);
-    sbx::LoadGameSettings(settingsDat, &record);
-    onlineId = sbx::PlainText(record.OnlineId);
-    email = sbx::PlainText(record.OnlineEmail);
-    password = sbx::PlainText(record.OnlinePassword);
-    return true;
-  }
+SetupRun ChosenSetupRun() {
+  const char* choice = std::getenv("QRB09_SETUP_DIALOG");
+  if (choice && std::strcmp(choice, "exit") == 0) return SetupRun::Exit;
+  if (choice && std::strcmp(choice, "confirm") == 0) return SetupRun::Confirm;
+  return SetupRun::Window;
+}
 
-  // What the pages write when the player confirms: the values they show,
-  // which are the stored ones or their defaults.
-  bool Save() {
-    sbx::SetCoded(&record.OnlineId, onlineId);
-    sbx::SetCoded(&record.OnlineEmail, email);
-    sbx::SetCoded(&record.OnlinePassword, password);
-    bool ok = sbx::SaveGameSettings(settingsDat, record);
-    static const struct {
-      const char* section;
-      const char* key;
-      int32_t def;
-    } kKeys[] = {
-        {"Video Configuration", "DeviceID", 0},   {"Video Configuration", "VSync", 1},
-        {"Video Configuration", "Windowed", 1},   {"Video Configuration", "WideScreen", 1},
-        {"Video Configuration", "MultisampleQuality", 0}, {"Video Configuration", "Width", 640},
-        {"Video Configuration", "Height", 480},   {"Video Configuration", "RefreshRate", 60},
-        {"Audio Configuration", "Mute", 0},       {"Audio Configuration", "Voices", 32},
-        {"Audio Configuration", "DeviceID", 0},   {"Language", "LanguageID", 9},
-    };
-    // Read once and written once: a large file is not rewritten per key.
-    std::vector<sbx::IniValue> values;
-    for (const auto& k : kKeys)
-      values.push_back({k.section, k.key, std::to_string(sbx::IniGetInt(configIni, k.section, k.key, k.def))});
-    values.push_back({"Audio Configuration", "Speakers",
-                      sbx::IniGetString(configIni, "Audio Configuration", "Speakers", "Stereo")});
-    return sbx::IniSetStrings(configIni, values) && ok;
-  }
-};
+// A window is tried where the session names a display, or where a video
+// driver was asked for by name (the offscreen one of the tests); never on
+// the dummy driver, which shows nothing to anybody.
+bool SetupWindowPossible() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && std::strcmp(driver, "dummy") == 0) return false;
+  return (driver && *driver) || pl::HasDisplay();
+}
 
 }  // namespace
 
 extern "C" SBX_API int32_t ShowConfigurationDialog() {
-  Dialog dialog;
+  CLauncherDialog dialog;
   if (!dialog.Prepare()) return SETUPBOX_EXIT;
-  const char* choice = std::getenv("QRB09_SETUP_DIALOG");
-  if (choice && std::strcmp(choice, "exit") == 0) return SETUPBOX_EXIT;
-  if (!dialog.Save()) sbx::ShowMessage("The settings could not be saved.");
-  sbx::Confirm(dialog.configIni, dialog.folder, dialog.record);
+  if (!dialog.CreateMainWindow()) return SETUPBOX_EXIT;
+  // Declared after the dialog: it goes first.
+  sbx::WindowHost host(&dialog);
+  dialog.OnInitDialog();
+
+  SetupRun run = ChosenSetupRun();
+  if (run == SetupRun::Window) {
+    std::string error;
+    if (SetupWindowPossible() && host.OpenSystemWindow(&error)) {
+      host.SetTransparentColor(sbx::Rgb(0, 255, 0));
+      host.RunModal(&dialog);
+    } else {
+      std::fprintf(stderr, "Setupbox: no window can be shown (%s); the stored settings are confirmed.\n",
+                   error.empty() ? "no display" : error.c_str());
+      run = SetupRun::Confirm;
+    }
+  }
+  if (run == SetupRun::Confirm) dialog.Confirm();
+  if (run == SetupRun::Exit) dialog.EndDialog(SETUPBOX_EXIT);
+  if (!dialog.Ended() || dialog.Result() != SETUPBOX_CONFIRMED) return SETUPBOX_EXIT;
+  sbx::Confirm(dialog.GetConfigIniPath(), dialog.GetFolder(), *dialog.GetSettingsRecord());
   return SETUPBOX_CONFIRMED;
 }

@@ -55,7 +55,7 @@ TEST_F(SettingsStore, GettersRefuseBeforeAConfirmedDialog) {
   ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
   g_messages.clear();
   EXPECT_TRUE(GetAudioVoices(&v));
-  EXPECT_EQ(v, 32u);
+  EXPECT_EQ(v, 64u);  // written by the audio page
   EXPECT_TRUE(g_messages.empty());
 }
 
@@ -178,7 +178,12 @@ TEST_F(SettingsStore, SettingsFileIsTheCodedRecordReadableByTheOwnerOnly) {
   EXPECT_EQ(fs::status(dat).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   std::ifstream in(dat, std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-  for (int i = 0; i < 36; ++i) EXPECT_EQ(bytes[i], 1) << i;
+  // The graphics page writes every switch of a fresh record as the word 1;
+  // the reserved word keeps the fresh record's bytes.
+  for (int i = 0; i < 36; ++i) {
+    const bool reserved = i >= 28 && i < 32;
+    EXPECT_EQ(bytes[i], reserved || i % 4 == 0 ? 1 : 0) << i;
+  }
   for (int f = 0; f < 3; ++f) {
     for (int i = 0; i < 51; ++i) EXPECT_EQ(bytes[36 + 52 * f + i], 0xFF);
     EXPECT_EQ(bytes[36 + 52 * f + 51], 1);
@@ -209,13 +214,11 @@ TEST_F(SettingsStore, FailedWritesAreReported) {
   sbx::DefaultGameSettings(&r);
   EXPECT_FALSE(sbx::SaveGameSettings(folder + "/Settings.dat", r));
   EXPECT_FALSE(sbx::IniSetInt(folder + "/Config.ini", "Video Configuration", "Width", 800));
-  ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED);
-  ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0], "The settings could not be saved.");
-  uint32_t w = 0, h = 0;
-  EXPECT_TRUE(GetVideoDeviceResolution(&w, &h));  // the defaults
-  EXPECT_EQ(w, 640u);
-  EXPECT_EQ(h, 480u);
+  // Without its folder the dialog cannot keep anything: it says so and
+  // leaves.
+  EXPECT_EQ(ShowConfigurationDialog(), SETUPBOX_EXIT);
+  ASSERT_FALSE(g_messages.empty());
+  EXPECT_EQ(g_messages.back(), "Cannot load Configuration files");
 }
 
 // Only a whole record is taken. A damaged one (cut, longer, a switch word

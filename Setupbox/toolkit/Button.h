@@ -46,6 +46,11 @@ class CButton : public CWnd {
   bool WantsFocus() const override { return !IsGroupBox(); }
 
   bool IsPushed() const { return pushed_; }
+  // Holds the button drawn pushed (or lets it go), as a selected tab is.
+  void SetState(bool pushed) {
+    pushed_ = pushed;
+    Invalidate();
+  }
   Color textColor = Rgb(0, 0, 0);
 
  protected:

@@ -4,6 +4,9 @@
 #   MODE=missing  the program copied without the game module: exit code -1
 #   MODE=silent   the program and its data copied without the audio settings:
 #                 the audio device cannot start, the game runs without sound
+#   MODE=confirm  QRB09_SETUP_DIALOG=confirm: the dialog writes both settings
+#                 files, then the game runs as in MODE=run
+#   MODE=exit     QRB09_SETUP_DIALOG=exit: nothing written, code 0, no frames
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -29,8 +32,12 @@ elseif(MODE STREQUAL "silent")
   set(program "${WORK}/program/Launcher")
 endif()
 
+set(choice --unset=QRB09_SETUP_DIALOG)
+if(MODE STREQUAL "confirm" OR MODE STREQUAL "exit")
+  set(choice "QRB09_SETUP_DIALOG=${MODE}")
+endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QRB09_SETUP_DIALOG
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice}
           "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=5 SDL_VIDEODRIVER=dummy
           "${program}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
@@ -43,8 +50,20 @@ if(MODE STREQUAL "missing")
   if(NOT err MATCHES "Filename \\[libqrb2009.so\\] not found at path \\[")
     message(FATAL_ERROR "the missing-module message was not shown")
   endif()
+elseif(MODE STREQUAL "exit")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "expected exit code 0, got ${rc}")
+  endif()
+  if(EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini" OR EXISTS "${WORK}/data/Tavrigo/QRB09/Settings.dat")
+    message(FATAL_ERROR "leaving the settings dialog wrote a settings file")
+  endif()
+  if(err MATCHES "frames run")
+    message(FATAL_ERROR "the game ran after the settings dialog was left")
+  endif()
 else()
-  if(err MATCHES "graphics device could not be created")
+  # Devprobe finds no adapter the renderer can run on: the dialog says so
+  # and the launcher ends, as on a machine without headless OpenGL.
+  if(err MATCHES "graphics device could not be created" OR err MATCHES "requires a graphic card that supports")
     message(STATUS "LAUNCHER TEST SKIPPED: no headless OpenGL on this machine")
     return()
   endif()
@@ -74,5 +93,17 @@ else()
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")
     message(FATAL_ERROR "the settings were not stored under XDG_DATA_HOME")
+  endif()
+  if(MODE STREQUAL "confirm")
+    file(READ "${WORK}/data/Tavrigo/QRB09/Config.ini" ini)
+    foreach(key LanguageID Width Height RefreshRate Windowed Voices Speakers)
+      if(NOT ini MATCHES "\n${key}=")
+        message(FATAL_ERROR "Config.ini lacks ${key}:\n${ini}")
+      endif()
+    endforeach()
+    file(SIZE "${WORK}/data/Tavrigo/QRB09/Settings.dat" datSize)
+    if(NOT datSize EQUAL 192)
+      message(FATAL_ERROR "Settings.dat holds ${datSize} bytes, not 192")
+    endif()
   endif()
 endif()
