@@ -133,7 +133,7 @@ void ZTK_Table::Refresh() {
   for (int j = 0; j < m_iRows; ++j) ShowRow(j, m_iFirstRow + j, last);
 }
 
-void ZTK_Table::RefreshTextColumn(int column) {
+void ZTK_Table::RefreshColumn(int column, void (ZTK_AbstractObjectSet::*fill)(int, int, ZTK_ListModel*)) {
   if (!m_poModel) return;
   const int last = m_poModel->GetLast();
   for (int j = 0; j < m_iRows; ++j) {
@@ -142,35 +142,15 @@ void ZTK_Table::RefreshTextColumn(int column) {
       m_pRows[j].SetState(ZTK_TableRow::kNoRow);
       continue;
     }
-    m_pRows[j].Current().FillText(column, row, m_poModel);
+    (m_pRows[j].Current().*fill)(column, row, m_poModel);
   }
 }
 
-void ZTK_Table::RefreshImageColumn(int column) {
-  if (!m_poModel) return;
-  const int last = m_poModel->GetLast();
-  for (int j = 0; j < m_iRows; ++j) {
-    const int row = m_iFirstRow + j;
-    if (row > last) {
-      m_pRows[j].SetState(ZTK_TableRow::kNoRow);
-      continue;
-    }
-    m_pRows[j].Current().FillImage(column, row, m_poModel);
-  }
-}
+void ZTK_Table::RefreshTextColumn(int column) { RefreshColumn(column, &ZTK_AbstractObjectSet::FillText); }
 
-void ZTK_Table::RefreshTimeColumn(int column) {
-  if (!m_poModel) return;
-  const int last = m_poModel->GetLast();
-  for (int j = 0; j < m_iRows; ++j) {
-    const int row = m_iFirstRow + j;
-    if (row > last) {
-      m_pRows[j].SetState(ZTK_TableRow::kNoRow);
-      continue;
-    }
-    m_pRows[j].Current().FillTime(column, row, m_poModel);
-  }
-}
+void ZTK_Table::RefreshImageColumn(int column) { RefreshColumn(column, &ZTK_AbstractObjectSet::FillImage); }
+
+void ZTK_Table::RefreshTimeColumn(int column) { RefreshColumn(column, &ZTK_AbstractObjectSet::FillTime); }
 
 void ZTK_Table::RefreshRow(int row) {
   const int clip = row - m_iFirstRow;

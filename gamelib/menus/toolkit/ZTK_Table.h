@@ -47,6 +47,9 @@ class ZTK_Table : public CKD_ZMovieInterface, public IObject {
 
  private:
   void ShowRow(int clip, int row, int last);
+  // One column of every shown row filled again by fill (a row past the
+  // model's last shows no row).
+  void RefreshColumn(int column, void (ZTK_AbstractObjectSet::*fill)(int, int, ZTK_ListModel*));
 
   int m_iRows = 0;
   int m_iFirstRow = 0;
