@@ -117,12 +117,21 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
     const CDB_Vehicle* bike = p && p->m_poTeam ? p->m_poTeam->m_poVehicle : nullptr;
     return Put(bike ? &bike->m_oTexts : nullptr, text);
   }
-  // The event's menu text; the date is the header's own.
-  bool SetChampEvent(int32_t id, CKD_SlotText* name, CKD_SlotText* /*date*/) override {
+  // The event's menu text and its date as day/month/year ("EMPTY_STRING"
+  // when the event carries no date).
+  bool SetChampEvent(int32_t id, CKD_SlotText* name, CKD_SlotText* date) override {
     CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
     const CDB_ChampionshipEvent* e =
         db && db->m_poChampionshipEvents ? db->m_poChampionshipEvents->FindById(SDB_Key(id)) : nullptr;
-    return Put(e ? &e->GetMenuText() : nullptr, name);
+    if (!Put(e ? &e->GetMenuText() : nullptr, name)) return false;
+    if (date) {
+      const CDB_Date d = e->GetDate();
+      if (d.IsUnset())
+        date->SetId("EMPTY_STRING", 1);
+      else
+        date->FormatDate(d.m_uDay, d.m_uMonth, d.m_uYear, 0xE0);
+    }
+    return true;
   }
 
  private:
