@@ -3,6 +3,7 @@
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_Challenge.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
@@ -128,6 +129,9 @@ void DB_AchievementMng::SetChampionshipFlags() {
   const CDB_Championship* c = races ? races->m_poChampionship : nullptr;
   m_oSummary.m_uChampionship =
       c && (db->m_eGameMode == DB::WEEKEND || db->m_eGameMode == DB::CHAMPIONSHIP) && c->IsChampion(races->m_poPilot);
+  // The online championship: the local player first once it is over.
+  m_oSummary.m_uChampionshipOnline = db && db->m_eGameMode == DB::ONLINE_CHAMPIONSHIP && db->m_poOLChampionship &&
+                                     db->m_poOLChampionship->IsLocalPlayerWinner();
 }
 
 void DB_AchievementMng::CollectRaceMeasures() {

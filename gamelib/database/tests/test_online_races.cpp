@@ -17,6 +17,7 @@
 #include "gamelib/database/CDB_TeamMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/DBArray.h"
+#include "gamelib/database/DB_AchievementMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 
 namespace {
@@ -300,12 +301,23 @@ TEST_F(OnlineChampionship, QualifyingScoresNothingAndLeaversGo) {
 }
 
 TEST_F(OnlineChampionship, LocalPlayerWinsAtTheEnd) {
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
   StartWith(2, 5, false, false);
+  DB_AchievementMng* goals = m_db->m_poAchievements;
+  ASSERT_NE(goals, nullptr);
   for (int race = 1; race <= 5; ++race) {
     auto r = Results({0, 1});
     m_champ->OnSessionResults(r.data(), 2);
     EXPECT_EQ(m_champ->IsLocalPlayerWinner(), race == 5) << race;
+    // The race summary's online title follows it.
+    goals->SetChampionshipFlags();
+    EXPECT_EQ(goals->m_oSummary.m_uChampionshipOnline, race == 5) << race;
+    EXPECT_EQ(goals->m_oSummary.m_uChampionship, 0) << race;
   }
+  // Outside the online championship mode the flag stays down.
+  m_db->m_eGameMode = DB::QUICKRACE;
+  goals->SetChampionshipFlags();
+  EXPECT_EQ(goals->m_oSummary.m_uChampionshipOnline, 0);
   EXPECT_EQ(m_champ->m_iSessionKind, CDB_OLChampionship::kSessionRace);
 }
 
