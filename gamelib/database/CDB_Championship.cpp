@@ -10,6 +10,7 @@
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Superpole.h"
 #include "gamelib/database/CDB_VirtualShop.h"
+#include "gamelib/database/DB_AchievementMng.h"
 #include "gamelib/database/DBArray.h"
 
 namespace {
@@ -64,6 +65,13 @@ uint32_t CDB_Championship::PointsFor(uint32_t position) {
 // ---------------------------------------------------------------- season
 
 bool CDB_Championship::Start() {
+  if (!BuildSeason()) return false;
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (db && db->m_poAchievements) db->m_poAchievements->OnChampionshipReset();
+  return true;
+}
+
+bool CDB_Championship::BuildSeason() {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   CDB_PilotMng* riders = db ? db->m_poPilots : nullptr;
   const uint32_t events = GetEventCount();
@@ -230,7 +238,7 @@ void CDB_Championship::Serialize(uint16_t id) {
     // before their contents are read.
     const int32_t mode = db->m_eGameMode, session = db->m_eRaceSession;
     db->SetGameMode(DB::CHAMPIONSHIP);
-    if (!Start()) {
+    if (!BuildSeason()) {
       db->m_eGameMode = mode;
       db->m_eRaceSession = session;
       FailPass();

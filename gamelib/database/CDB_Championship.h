@@ -35,8 +35,10 @@ class CDB_Championship : public CDB_GenericRace {
   void Reset() override;
   int32_t GetHumanCount() const override { return 1; }
 
-  // A new championship (or the rebuild of a loaded one); false (nothing
-  // changes) when the rider list cannot fill the standings.
+  // A new championship: the history, the standings and the first event,
+  // and the achievements told that a championship begins (a loaded one is
+  // rebuilt without that, its progress goes on). False (nothing changes)
+  // when the rider list cannot fill the standings.
   bool Start();
   void SetEvent(uint32_t index);
   void NextEvent();
@@ -62,5 +64,6 @@ class CDB_Championship : public CDB_GenericRace {
   bool m_bChampionshipFinished = false;
 
  private:
+  bool BuildSeason();
   void FreeHistory();
 };

@@ -14,6 +14,8 @@
 #include "gamelib/database/CDB_Superpole.h"
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_VirtualShop.h"
+#include "gamelib/database/DB_AchievementMng.h"
+#include "gamelib/database/DB_SimpleAchievement.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
 #include "gamelib/files/saves/SaveHeaderStamps.h"
 
@@ -299,6 +301,14 @@ TEST_F(Championship, SaveHeadersNameTheEventAndTheLeaders) {
   for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(champ.topRiders[i], m_ch->GetPilotAtPosition(i)->m_oKey.m_iKey) << i;
   EXPECT_EQ(champ.raceSession, DB::SESSION_END);
   EXPECT_EQ(champ.score, 0);
+  // The event's name and date for the header texts; no event, no texts.
+  CKD_SlotText name, date;
+  ASSERT_TRUE(KD_GetSaveHeaderSource()->SetChampEvent(champ.eventId, &name, &date));
+  EXPECT_EQ(name.GetKind(), CKD_SlotText::KIND_DB_TEXT);
+  EXPECT_TRUE(date.IsLiteral("14/09/2008"));
+  CKD_SlotText untouched;
+  EXPECT_FALSE(KD_GetSaveHeaderSource()->SetChampEvent(SDB_Key("EV_Nowhere").m_iKey, &name, &untouched));
+  EXPECT_EQ(untouched.GetKind(), CKD_SlotText::KIND_NONE);
   SKD_WeekEndStamp weekend{};
   m_db->ClearGameMode();
   m_db->SetGameMode(DB::WEEKEND);
@@ -307,4 +317,38 @@ TEST_F(Championship, SaveHeadersNameTheEventAndTheLeaders) {
   EXPECT_EQ(weekend.raceSession, DB::FREE_PRACTICE_1);
   EXPECT_EQ(weekend.weather, m_rm->m_poWeekEnd->GetCurrentSessionWeather());
   EXPECT_EQ(weekend.teamId, SDB_Key("T_Falco").m_iKey);
+}
+
+// Goals counted over one championship start again with a new one; a
+// championship loaded from a save goes on with the progress it had.
+TEST_F(Championship, NewSeasonResetsItsGoalsAndALoadKeepsThem) {
+  DB_AchievementMng* goals = m_db->m_poAchievements;
+  ASSERT_NE(goals, nullptr);
+  // Goals the weekend leaves alone: the seasonal ones and one of neither kind.
+  std::vector<DB_SimpleAchievement*> seasonal, others;
+  for (uint32_t i = 0; i < goals->GetCount(); ++i)
+    if (auto* a = dynamic_cast<DB_SimpleAchievement*>(goals->GetItem(i)); a && !a->m_uResetWeekEnd)
+      (a->m_uResetChampionship ? seasonal : others).push_back(a);
+  ASSERT_FALSE(seasonal.empty());
+  ASSERT_FALSE(others.empty());
+  auto setAll = [&](int32_t n) {
+    for (auto* a : seasonal) a->m_iCompleted = n;
+    others[0]->m_iCompleted = n;
+  };
+  setAll(1);
+  Begin();
+  for (const auto* a : seasonal) EXPECT_EQ(a->m_iCompleted, 0);
+  EXPECT_EQ(others[0]->m_iCompleted, 1);
+
+  setAll(1);
+  PrepareEvent();
+  m_we->SimulateUntil(DB::RACE_1);
+  ASSERT_TRUE(Slot(true, 2));
+  m_db->ClearGameMode();
+  m_db->SetGameMode(DB::CHAMPIONSHIP);
+  m_rm->Reset();
+  ASSERT_TRUE(Slot(false, 2));
+  ASSERT_NE(m_ch->GetHistory(0), nullptr);
+  for (const auto* a : seasonal) EXPECT_EQ(a->m_iCompleted, 1);
+  EXPECT_EQ(others[0]->m_iCompleted, 1);
 }
