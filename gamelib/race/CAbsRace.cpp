@@ -188,6 +188,7 @@ void CAbsRace::Reset() {
   m_bClockRunning = false;
   m_bRaceOver = false;
   m_fRaceClock = 0.0f;
+  m_iRaceState = STATE_STARTING;
   for (int32_t i = 0; i < m_iVehicles; ++i) {
     const bool human = m_apVData[i] && (m_apVData[i]->m_uFlags & SKD_VehicleEntry::HUMAN);
     m_pVehicleManager->SetVehicleDriveFlags(i, human ? CKD_VehicleManager::kDriveHuman : CKD_VehicleManager::kDriveAI);

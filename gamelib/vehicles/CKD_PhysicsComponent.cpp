@@ -128,6 +128,35 @@ void CKD_PhysicsComponent::SetParameterFolders(const char* human, const char* ai
   if (!CopyFolder(m_szAIFolder, sizeof m_szAIFolder, ai)) m_szAIFolder[0] = 0;
 }
 
+void CKD_PhysicsComponent::ClearRun() {
+  const GVector3 zero(0.0f, 0.0f, 0.0f);
+  ClearMotion();
+  // The hull's world points and box follow the bike; its local shape stays.
+  for (int i = 0; i < kHullPoints; ++i) m_avColliPointsWorld[i] = m_avColliPointsRel[i] = m_avWork[i] = zero;
+  m_vBoxCentre = zero;
+  for (GVector3& c : m_avBoxCorners) c = zero;
+  m_bRespawnValid = 1;
+  m_vRespawnPos = zero;
+  m_vRespawnDir = GVector3(1.0f, 0.0f, 0.0f);
+  m_vRefOffset = zero;
+  m_fGroundDrop = 0.0f;
+  m_bOffTrack = 0;
+  m_iOffTrackSegment = 0;
+  for (SKD_ColliData& c : m_aColliData) {
+    std::memset(&c, 0, sizeof c);
+    c.m_vNormal = GVector3(0.0f, 1.0f, 0.0f);
+    c.m_iHullPoint = -1;
+  }
+  m_iNumOfColliData = 0;
+  for (CKD_StcTriangle& h : m_aoHullGround) {
+    h = CKD_StcTriangle();
+    h.m_vBorderNormal = zero;
+    h.m_fDepth = 0.0f;
+  }
+  m_cGearBefore = 0;
+  m_afAIInput[0] = m_afAIInput[1] = 0.0f;
+}
+
 void CKD_PhysicsComponent::Init(Physics::ParameterLibrary* library) {
   if (library) m_pParameterLibrary = library;
   m_bOffTrack = 0;

@@ -90,6 +90,10 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   void SetParameterFolders(const char* human, const char* ai);
 
   void Init(Physics::ParameterLibrary* library);
+  // Everything a run left behind (motion, contacts, filters, off-track and
+  // respawn records) back to a new component's values, so that a restart
+  // starts exactly as a new race does; call before Init.
+  void ClearRun();
   void ReadProperties(bool reload);
   void SetDriveMode(uint16_t flags, const Physics::SKD_VehicleRealism* realism);
   void ApplyRealismOptions(const Physics::SKD_VehicleRealism* realism);

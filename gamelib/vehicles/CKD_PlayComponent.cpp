@@ -59,6 +59,18 @@ void CKD_PlayComponent::Init(const SKD_DamageSettings* settings, const SKD_Thres
   m_fMinDamageShares = settings ? settings->EngineDamageMinFraction + settings->BrakeDamageMinFraction +
                                       settings->DamperDamageMinFraction
                                 : 0.0f;
+  // The last touches of a run are forgotten.
+  const ORV::GVector3 zero(0.0f, 0.0f, 0.0f);
+  m_oGroundContact = SKD_PlayContact();
+  m_oGroundContact.m_vPoint = m_oGroundContact.m_vVector = m_oGroundContact.m_vNormal = zero;
+  for (SKD_PlayContact& c : m_aBikeHits) {
+    c = SKD_PlayContact();
+    c.m_vPoint = c.m_vVector = c.m_vNormal = zero;
+  }
+  m_fHitImpulse = 0.0f;
+  m_cHitSide = m_cHitOther = 255;
+  m_cHitFlags = 0;
+  m_fHitCosine = m_fHitDiffSpeed = m_fHitSideSpeed = 0.0f;
   m_bGroundLatch = 0;
   m_uBikeHitLatch = 0;
   m_afRecordTimes[0] = m_afRecordTimes[1] = SKD_RaceStats::kNoTime;

@@ -313,6 +313,7 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     if (m_bMapLoaded) {
       const uint16_t mode = (p->m_wFlags & Physics::Vehicle::kAI) ? Physics::Vehicle::kAI : Physics::Vehicle::kHuman;
       const uint16_t keep = static_cast<uint16_t>(p->m_wFlags & (kDriveRemote | kDriveHeld | kDriveGhost));
+      p->ClearRun();
       p->Init(&m_oLibrary);
       p->SetDriveMode(mode, nullptr);
       p->m_wFlags = static_cast<uint16_t>(p->m_wFlags | keep);

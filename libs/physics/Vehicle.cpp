@@ -175,6 +175,27 @@ void Vehicle::Reset(bool full) {
   for (Wheel& w : m_aWheels) w.Reset(m_Body, m_Realism.m_bTyreModel != 0, !full);
 }
 
+void Vehicle::ClearMotion() {
+  std::memset(&m_State, 0, sizeof m_State);
+  m_State.m_fBrakeCondition = 1.0f;
+  m_State.m_fHandlingCondition = 1.0f;
+  m_State.m_fRecoveryTime = -1.0f;
+  m_State.m_fFrontSteerGrip = 1.0f;
+  m_State.m_fContactGap = 0.2f;
+  m_fThrottle = m_fFrontBrake = m_fRearBrake = 0.0f;
+  m_fPitch = 0.0f;
+  m_fFlatFactor = 1.0f;
+  m_fAbsLean = 0.0f;
+  m_fBrakeScale = 1.0f;
+  m_bBothOffTrack = 0;
+  m_bFrontBrakeLowSide = 0;
+  m_bLowSideBrakeWarning = 0;
+  m_fSteerDemand = 0.0f;
+  m_Body.m_vForce = m_Body.m_vTorque = GVector3(0.0f, 0.0f, 0.0f);
+  m_Engine.m_fPowerMultiplier = 1.0f;
+  for (Wheel& w : m_aWheels) w.ClearMotion();
+}
+
 void Vehicle::SetPosition(const GVector3& position) {
   m_Body.m_vPosition = position;
   m_vReferencePoint = position;

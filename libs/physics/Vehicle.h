@@ -153,6 +153,9 @@ class Vehicle : public IObject {
   Vehicle& operator=(const Vehicle&) = delete;
 
   void Reset(bool full);
+  // Puts everything a run changes back to its starting value (the state,
+  // the filtered controls, the wheels' motion); parameters stay.
+  void ClearMotion();
   void SetPosition(const GVector3& position);
   void SetRealismOptions(const SKD_VehicleRealism& realism);
   void SaveState(VehicleSnapshot& out) const;

@@ -209,6 +209,29 @@ void Wheel::Reset(const RigidBody& body, bool tyreModel, bool keepTyre) {
   m_State.m_fWear = m_State.m_fBackOnTrack = m_State.m_fDistance = 0.0f;
 }
 
+void Wheel::ClearMotion() {
+  const GVector3 zero(0.0f, 0.0f, 0.0f);
+  m_fBurnOutWear = m_fSkidWear = m_fLoadFiltered = 0.0f;
+  m_fWearGrip = 1.0f;
+  m_vTyreForce = m_vWheelForce = m_vLongProjected = m_vSlipVelocity = m_vContactVelocity = zero;
+  m_vLateral = m_vLongitudinal = zero;
+  m_fCompressionLimit = m_fGroundCompression = m_fOverCompression = 0.0f;
+  m_fSuspensionForce = m_fDriveTorque = m_fBrakeTorque = m_fSuspensionAccel = 0.0f;
+  m_fLongSlip = 0.0f;
+  m_fGripUse = 1.0f;
+  m_fLateralSlipSpeed = 0.0f;
+  // The walker's assignment keeps its depth and border normal: clear them.
+  m_oGround = CKD_StcTriangle();
+  m_oGround.m_vBorderNormal = zero;
+  m_oGround.m_fDepth = 0.0f;
+  m_oPatch.m_vContactPoint = m_oPatch.m_vGroundPoint = m_oPatch.m_vContactNormal = zero;
+  m_oPatch.m_iSurfaceType = 0;
+  m_vAxis = m_vAnchor = zero;
+  m_uFlags &= static_cast<uint8_t>(~(kFlagOffTrack | kFlagNearGround));
+  ClearState(m_State);
+  m_State.m_fHeatGrip = 1.0f;
+}
+
 void Wheel::ResetGrip() {
   m_State.m_fHeatGrip = m_bTyreModel ? m_fStartGripRatio : 1.0f;
   m_fWearGrip = 1.0f;

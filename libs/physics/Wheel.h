@@ -80,6 +80,10 @@ class Wheel {
   void SelectCompound(int compound, float multipliers[3]);
 
   void Reset(const RigidBody& body, bool tyreModel, bool keepTyre);
+  // Puts everything a run changes (forces, loads, compressions, wear, the
+  // ground walker, the contact patch, the state) back to its starting
+  // value; the geometry and parameters stay.
+  void ClearMotion();
   void ResetGrip();
 
   // Per sub-step.

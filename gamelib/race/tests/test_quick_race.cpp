@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -200,6 +201,56 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   // Recorded once in the test and the optimised builds alike; a change
   // means the race's arithmetic, the sample bikes or the test track changed.
   EXPECT_EQ(first, 0x780f561b4076f563ull);
+}
+
+// The hash of every vehicle's record after each of n frames.
+std::vector<uint64_t> RaceTrace(CRace& race, CKD_VehicleManager& vm, int n) {
+  std::vector<uint64_t> trace;
+  for (int f = 0; f < n; ++f) {
+    race.UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    uint64_t hash = 1469598103934665603ull;
+    for (int i = 0; i < vm.GetVehicleCount(); ++i) {
+      uint8_t r[CKD_Vehicle::kStateSize];
+      vm.GetVehicle(i)->SaveState(r);
+      hash = RaceFnv(r, sizeof r, hash);
+    }
+    trace.push_back(hash);
+  }
+  return trace;
+}
+
+TEST_F(QuickRace, ARestartAfterLeavingTheRoadRunsAsAFreshRace) {
+  const int32_t seed = m_db->m_poRaceMng->m_poQuickRace->m_iSeed;
+  auto fresh = [&] {
+    m_db->m_poRaceMng->m_poQuickRace->m_iSeed = seed;  // the same grid
+    StartRace();
+  };
+  auto ride = [&] {
+    std::memset(m_input.values, 0, sizeof m_input.values);
+    m_input.values[0] = 120;
+    m_input.values[4] = 10;  // a touch of right
+    return RaceTrace(*m_race, *m_vm, 300);
+  };
+  fresh();
+  // Full throttle, full left lock and the rider thrown left: the human bike
+  // leaves the road.
+  CKD_Vehicle* human = m_race->GetHumanVehicle(0);
+  ASSERT_NE(human, nullptr);
+  m_input.values[0] = 127;
+  m_input.values[3] = 127;
+  m_input.values[8] = 127;
+  Frames(420);
+  EXPECT_GT(std::fabs(human->GetPilot()->Follower().GetLateralOffset(human->Physics()->m_Body.m_vPosition)), 8.0f);
+  // Restart the race that exists (a second CreateRace), then ride.
+  ASSERT_EQ(CreateRace(&m_input), m_race);
+  const std::vector<uint64_t> restarted = ride();
+  // A fresh race from the same grid, ridden the same way.
+  fresh();
+  const std::vector<uint64_t> expected = ride();
+  ASSERT_EQ(restarted.size(), expected.size());
+  for (size_t f = 0; f < expected.size(); ++f) {
+    ASSERT_EQ(restarted[f], expected[f]) << "frame " << f;
+  }
 }
 
 }  // namespace
