@@ -52,3 +52,9 @@ void CKD_ZOGOImage::SetAlpha(int16_t alpha) {
   m_bColorSet = true;
   ApplyColor();
 }
+
+void CKD_ZOGOImage::SetColor(const SKD_ZColorTransform& color) {
+  m_oColor = color;
+  m_bColorSet = true;
+  ApplyColor();
+}

@@ -22,6 +22,9 @@ class CKD_ZOGOImage : public CKD_ZMovieInterface {
   void GetPosition(float* x, float* y) const;
   void SetAlpha(int16_t alpha);
   int16_t GetAlpha() const { return m_oColor.mul[3]; }
+  // The whole colour transform (the HUD's colour interpolators).
+  void SetColor(const SKD_ZColorTransform& color);
+  const SKD_ZColorTransform& GetColor() const { return m_oColor; }
   const ORV::GMatrix& GetTransform() const { return m_oTransform; }
 
  protected:

@@ -1,0 +1,32 @@
+// CKD_HudContext: the module-wide facts every HUD gadget reads: the current
+// race (null between races), the options record, the game mode and race
+// session of the database, the menu screen size and the player job's
+// buffer index. The race pages fill it when a race starts and clear it when
+// it ends; gadgets read it at set-up and once a frame and cope with each
+// piece missing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class CDB_Options;
+class IKD_HudRace;
+
+struct SKD_HudContext {
+  IKD_HudRace* race = nullptr;
+  CDB_Options* options = nullptr;
+  int32_t gameMode = 1;
+  int32_t raceSession = 10;
+  int32_t screenWidth = 1280;
+  int32_t screenHeight = 720;
+  // The menu player's buffer index; the gadgets' double buffers use the
+  // bound movie's own pointer, this one is for draw objects made unbound.
+  const std::atomic<int>* bufferIndex = nullptr;
+};
+
+class CKD_HudContext {
+ public:
+  static SKD_HudContext& Get();
+  static IKD_HudRace* Race() { return Get().race; }
+  static CDB_Options* Options() { return Get().options; }
+};
