@@ -26,6 +26,7 @@
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZView.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Memory.h"
