@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CDB_Options;
+class IKD_HudDatabase;
 class IKD_HudRace;
 
 struct SKD_HudContext {
@@ -17,6 +18,20 @@ struct SKD_HudContext {
   CDB_Options* options = nullptr;
   int32_t gameMode = 1;
   int32_t raceSession = 10;
+  // Either damage flag of the record the game mode rules by (the
+  // challenge's, the online race settings' or the player's realism).
+  bool damageEnabled = true;
+  // The current race record: its kind (6 challenge, 7 tutorial) and, for
+  // those, the challenge's start lap.
+  int32_t raceKind = 0;
+  int32_t challengeStartLap = 0;
+  // The damage configuration's threshold for the main damage message.
+  float damageThreshold = 0.5f;
+  // The current profile's rider-name tag and curve-sign switches.
+  bool riderNames = true;
+  bool curveSigns = true;
+  // Rankings and advices of the game database (null: none).
+  IKD_HudDatabase* database = nullptr;
   int32_t screenWidth = 1280;
   int32_t screenHeight = 720;
   // The menu player's buffer index; the gadgets' double buffers use the
@@ -29,4 +44,5 @@ class CKD_HudContext {
   static SKD_HudContext& Get();
   static IKD_HudRace* Race() { return Get().race; }
   static CDB_Options* Options() { return Get().options; }
+  static IKD_HudDatabase* Database() { return Get().database; }
 };

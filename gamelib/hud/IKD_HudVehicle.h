@@ -25,6 +25,16 @@ struct SKD_HudVehicleState {
   float resetCountdown = 0.0f;
   uint8_t noticeByte = 0;
   int32_t linkedValue = 1;
+  // Per wheel (front, rear): the tyre colour input with its two key
+  // parameters, the wear pair and the wear threshold.
+  struct Tyre {
+    float colourInput = 0.0f;
+    float key0 = 0.0f;
+    float key3 = 2.0f;
+    float wearU = 1.0f;
+    float wearV = 0.0f;
+    float wearThreshold = 0.0f;
+  } tyres[2];
   // Play component.
   int32_t lastSectorIndex = 2;
   int32_t lapCounter = 0;
