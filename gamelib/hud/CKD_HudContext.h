@@ -30,6 +30,9 @@ struct SKD_HudContext {
   // The current profile's rider-name tag and curve-sign switches.
   bool riderNames = true;
   bool curveSigns = true;
+  // The "SHOW_RACE_INFO" action's input value in "GameActionMap" this
+  // frame (the page reads the input manager); above 32 asks for the boxes.
+  int32_t showInfoInput = 0;
   // Rankings and advices of the game database (null: none).
   IKD_HudDatabase* database = nullptr;
   int32_t screenWidth = 1280;

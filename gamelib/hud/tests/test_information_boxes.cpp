@@ -1,0 +1,117 @@
+// The information boxes: the race box's show cycle, its gaps to the riders
+// ahead and behind with their names, the leader and the fastest rider,
+// and the falls announced latest first from a queue of eight.
+#include <gtest/gtest.h>
+
+#include "gamelib/hud/CKD_ZOGODifference.h"
+#include "gamelib/hud/tests/HudTestSupport.h"
+
+namespace {
+
+using hudtest::HudFixture;
+
+class InformationBoxes : public HudFixture {
+ protected:
+  void Open(CKD_ZOGODifference& box) {
+    box.SetVehicle(&race.vehicles[0]);
+    Add(&box);
+    Load();
+    ASSERT_NE(nullptr, box.GetPlacedObj());
+    ASSERT_NE(nullptr, box.Ahead().NameText().GetPlacedObj());
+  }
+  // Frames until the box's state is s, at most ten seconds of game time.
+  bool RunUntilState(CKD_ZOGODifference& box, int s) {
+    for (float t = 0.0f; t < 10.0f; t += 0.1f) {
+      if (box.Cycle().GetState() == s) return true;
+      Frame(0.1f);
+    }
+    return box.Cycle().GetState() == s;
+  }
+};
+
+TEST_F(InformationBoxes, TheBoxSlidesInStaysFiveSecondsAndRestartsOnAPress) {
+  CKD_ZOGODifference box;
+  Open(box);
+  EXPECT_EQ(0, box.Cycle().GetState());
+  race.times[0].m_fLastLap = race.times[0].m_fBestLap = 91.0f;
+  race.Send(kHudLapCompleted, 0);
+  EXPECT_EQ(1, box.Cycle().GetState());
+  ASSERT_TRUE(RunUntilState(box, 2));
+  EXPECT_EQ(u"01:31.00", Text(box.LastLap().Minutes()) + u":" + Text(box.LastLap().Seconds()) + u"." +
+                             Text(box.LastLap().Hundredths()));
+  Frame(3.0f);
+  CKD_HudContext::Get().showInfoInput = 100;  // "SHOW_RACE_INFO" pressed
+  Frame(0.1f);
+  CKD_HudContext::Get().showInfoInput = 0;
+  EXPECT_EQ(2, box.Cycle().GetState());
+  EXPECT_NEAR(5.0f, box.Cycle().GetTimer(), 0.11f);  // five seconds again
+  ASSERT_TRUE(RunUntilState(box, 3));
+  CKD_HudContext::Get().showInfoInput = 100;  // sliding out: no effect
+  Frame(0.1f);
+  CKD_HudContext::Get().showInfoInput = 0;
+  ASSERT_TRUE(RunUntilState(box, 0));
+  // Paused, the box does not move.
+  race.paused = true;
+  race.Send(kHudLapCompleted, 0);
+  Frame(10.0f);
+  EXPECT_EQ(1, box.Cycle().GetState());
+}
+
+TEST_F(InformationBoxes, GapsAheadAndBehindCarryTheRidersNames) {
+  race.vehicleAhead[0] = 2;
+  race.gapAhead[0] = 1.25f;
+  race.vehicleBehind[0] = 3;
+  CKD_ZOGODifference box;
+  Open(box);
+  race.clock = 100.0f;
+  race.Send(kHudSectorPassed, 0, 1);
+  EXPECT_EQ(u"Rider C", Text(box.Ahead().NameText()));
+  EXPECT_TRUE(HasKey(box.Ahead().Separator(), "MINUS"));
+  EXPECT_EQ(u"01.25", Text(box.Ahead().Seconds()) + u"." + Text(box.Ahead().Hundredths()));
+  race.clock = 102.5f;
+  race.Send(kHudSectorPassed, 1, 0);  // another checkpoint: not him
+  race.Send(kHudSectorPassed, 3, 1);
+  EXPECT_EQ(u"Rider D", Text(box.Behind().NameText()));
+  EXPECT_TRUE(HasKey(box.Behind().Separator(), "PLUS"));
+  EXPECT_EQ(u"02.50", Text(box.Behind().Seconds()) + u"." + Text(box.Behind().Hundredths()));
+  // An index from outside the race shows no name and reads nothing.
+  race.vehicleAhead[0] = 40;
+  race.Send(kHudSectorPassed, 0, 0);
+  EXPECT_TRUE(box.Ahead().IsCleared());
+  race.Send(kHudSectorPassed, 200, 0);  // not a rider of the race
+  // The leader and the fastest lap.
+  race.times[2].m_iPosition = 0;
+  race.times[0].m_iPosition = 2;
+  Frame();
+  EXPECT_EQ(u"Rider C", Text(box.Leader()));
+  race.times[1].m_fBestLap = 88.0f;
+  race.Send(kHudLapCompleted, 1);
+  race.times[3].m_fBestLap = 89.0f;
+  race.Send(kHudLapCompleted, 3);
+  EXPECT_EQ(u"Rider B", Text(box.Fastest()));
+  // Ghost mode keeps the gaps ahead and behind empty.
+  CKD_ZOGODifference ghostBox(true);
+  ghostBox.SetVehicle(&race.vehicles[0]);
+  race.vehicleAhead[0] = 2;
+  race.Send(kHudSectorPassed, 0, 1);
+  EXPECT_EQ(u"", Text(ghostBox.Ahead().NameText()));
+}
+
+TEST_F(InformationBoxes, NineFallsQueueEightAndShowTheLatestFirst) {
+  race.SetRiders(12);
+  CKD_ZOGODifference box;
+  Open(box);
+  for (int r = 1; r <= 9; ++r) race.Send(kHudRiderFell, r);
+  EXPECT_EQ(8, box.GetFallCount());  // the ninth is dropped
+  std::vector<std::u16string> shown;
+  for (float t = 0.0f; t < 10.0f && shown.size() < 8; t += 1.0f / 30.0f) {
+    Frame();
+    const std::u16string name = Text(box.FallText());
+    if (!name.empty() && (shown.empty() || shown.back() != name)) shown.push_back(name);
+  }
+  const std::vector<std::u16string> expected = {u"Rider I", u"Rider H", u"Rider G", u"Rider F",
+                                                u"Rider E", u"Rider D", u"Rider C", u"Rider B"};
+  EXPECT_EQ(expected, shown);
+}
+
+}  // namespace
