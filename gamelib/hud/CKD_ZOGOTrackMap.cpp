@@ -150,6 +150,11 @@ bool CKD_ZOGOTrackMap::Bind(CKD_ZPlacedObj* object) {
   return true;
 }
 
+void CKD_ZOGOTrackMap::OnObjectGone(CKD_ZPlacedObj* object) {
+  CKD_ZFrameInterface::OnObjectGone(object);
+  if (!CKD_ZCallbackInterface::GetPlacedObj(0) && !CKD_ZCallbackInterface::GetPlacedObj(1)) m_oDraw.ReleaseSprites();
+}
+
 void CKD_ZOGOTrackMap::OnBind() {
   m_vHeading = ORV::GVector3(0.0f, 1.0f, 0.0f);
   CKD_ZFrameInterface::OnBind();

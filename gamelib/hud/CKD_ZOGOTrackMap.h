@@ -91,6 +91,9 @@ class CKD_ZOGOTrackMap : public CKD_ZFrameInterface, public CKD_HudListener {
   void SetTelemetryCursor(const SKD_HudTelemetryCursor* cursor) { m_poCursor = cursor; }
 
   bool Bind(CKD_ZPlacedObj* object) override;
+  // The movie's pictures go back with the map clip's last object, while
+  // the movie still exists.
+  void OnObjectGone(CKD_ZPlacedObj* object) override;
   void OnBind() override;
   void OnFrame(float dt) override;
   IKD_ZInterfaceD* GetDrawInterface() override { return &m_oDraw; }

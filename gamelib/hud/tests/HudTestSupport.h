@@ -176,7 +176,24 @@ class HudFixture : public ORV::RenderDeviceTest {
   }
   // Lists gadgets for binding; call before Load.
   void Add(CKD_ZCallbackInterface* gadget) { HudView::Gadgets().push_back(gadget); }
-  void Load() {
+  // Unloads the movie when it goes, before the gadgets made ahead of it:
+  // the movie's objects must not outlive the gadgets bound to them.
+  class Movie {
+   public:
+    explicit Movie(HudFixture* f) : m_f(f) {}
+    Movie(Movie&& o) noexcept : m_f(o.m_f) { o.m_f = nullptr; }
+    ~Movie() {
+      if (m_f) m_f->m_player.reset();
+    }
+
+   private:
+    HudFixture* m_f;
+  };
+  [[nodiscard]] Movie Load() {
+    LoadMovie();
+    return Movie(this);
+  }
+  void LoadMovie() {
     m_player.reset(new CKD_ZPlayer(nullptr));
     ASSERT_NE(nullptr, m_player->Get2dWorld());
     m_id = m_player->Load(HUD_FIXTURE_DIR "hud.mwf", 0, &MakeHudView, 0, 0);

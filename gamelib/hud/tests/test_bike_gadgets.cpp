@@ -26,7 +26,7 @@ TEST_F(BikeGadgets, PedalBarsCutToThePedalsAndThrottleIsEmptyInNeutral) {
   CKD_ZOGOAccelBrakeBar bars;
   bars.SetVehicle(&race.vehicles[0], nullptr);
   Add(&bars);
-  Load();
+  const auto movie = Load();
   EXPECT_NE(nullptr, bars.Throttle().GetPlacedObj());
   EXPECT_NE(nullptr, bars.Brake().GetPlacedObj());
   const struct {
@@ -97,7 +97,7 @@ TEST_F(BikeGadgets, BrakingAndCheckSpeedBarsFollowTheChallenge) {
   check.SetUp(&race.vehicles[0], nullptr, 50.0f);
   Add(&braking);
   Add(&check);
-  Load();
+  const auto movie = Load();
   const struct {
     float value, scale;
   } brakes[] = {{0.0f, 1.0f}, {-4.0f, 1.0f}, {5.0f, 0.75f}, {20.0f, 0.0f}, {30.0f, 0.0f}};
@@ -131,7 +131,7 @@ TEST_F(BikeGadgets, TheStatusBoxColoursDamageAndHidesWhileTheRiderIsDown) {
   Me().tyres[0].key3 = 2.0f;
   status.SetVehicle(&race.vehicles[0]);
   Add(&status.GetInterface());
-  Load();
+  const auto movie = Load();
   ASSERT_NE(nullptr, status.Engine().GetPlacedObj());
   ASSERT_NE(nullptr, status.TyreImage(0).GetPlacedObj());
   // Damage keys: white at 0, the last key (red) beyond the maximum.

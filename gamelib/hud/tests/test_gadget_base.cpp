@@ -98,7 +98,7 @@ TEST_F(GadgetBase, AGadgetSwitchedOffHidesItsObjectWhenItBinds) {
   CKD_ZOGOBestLapTime best;
   best.SetShown(false);
   Add(&best);
-  Load();
+  const auto movie = Load();
   ASSERT_NE(nullptr, best.GetPlacedObj());
   EXPECT_FALSE(best.GetPlacedObj()->IsVisible());
   EXPECT_FALSE(best.GetPlacedObj()->IsActive());
@@ -111,7 +111,7 @@ TEST_F(GadgetBase, ABarsDoubleBufferHandsWholeFramesToTheRenderThread) {
   CKD_ZOGOAccelBrakeBar bars;
   bars.SetVehicle(&race.vehicles[0], nullptr);
   Add(&bars);
-  Load();
+  const auto movie = Load();
   race.vehicles[0].state.gear = 2;
   std::mutex lock;
   std::condition_variable wake;
@@ -191,7 +191,7 @@ TEST_F(GadgetBase, ARaceOf27RidersRunsWithoutAllocatingAndRewritesOnlyChangedTex
   for (CKD_ZCallbackInterface* g : std::initializer_list<CKD_ZCallbackInterface*>{
            &lapTime, &best, &bars, &map, &speed, &gear, &lap, &position})
     Add(g);
-  Load();
+  const auto movie = Load();
   SKD_RaceTimeRecord& own = race.times[0];
   own.m_fBestLap = 92.0f;
   own.m_afBestLapSplits[0] = 30.0f;

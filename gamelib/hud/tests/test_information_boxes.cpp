@@ -12,13 +12,23 @@ using hudtest::HudFixture;
 
 class InformationBoxes : public HudFixture {
  protected:
-  void Open(CKD_ZOGODifference& box) {
-    box.SetVehicle(&race.vehicles[0]);
-    Add(&box);
-    Load();
-    ASSERT_NE(nullptr, box.GetPlacedObj());
-    ASSERT_NE(nullptr, box.Ahead().NameText().GetPlacedObj());
+  // The box over rider 0, bound to the movie; it lives until TearDown,
+  // after the movie.
+  CKD_ZOGODifference& Open() {
+    m_box.reset(new CKD_ZOGODifference);
+    m_box->SetVehicle(&race.vehicles[0]);
+    Add(m_box.get());
+    LoadMovie();
+    EXPECT_NE(nullptr, m_box->GetPlacedObj());
+    EXPECT_NE(nullptr, m_box->Ahead().NameText().GetPlacedObj());
+    return *m_box;
   }
+  void TearDown() override {
+    m_player.reset();
+    m_box.reset();
+    HudFixture::TearDown();
+  }
+  std::unique_ptr<CKD_ZOGODifference> m_box;
   // Frames until the box's state is s, at most ten seconds of game time.
   bool RunUntilState(CKD_ZOGODifference& box, int s) {
     for (float t = 0.0f; t < 10.0f; t += 0.1f) {
@@ -30,8 +40,7 @@ class InformationBoxes : public HudFixture {
 };
 
 TEST_F(InformationBoxes, TheBoxSlidesInStaysFiveSecondsAndRestartsOnAPress) {
-  CKD_ZOGODifference box;
-  Open(box);
+  CKD_ZOGODifference& box = Open();
   EXPECT_EQ(0, box.Cycle().GetState());
   race.times[0].m_fLastLap = race.times[0].m_fBestLap = 91.0f;
   race.Send(kHudLapCompleted, 0);
@@ -61,8 +70,7 @@ TEST_F(InformationBoxes, GapsAheadAndBehindCarryTheRidersNames) {
   race.vehicleAhead[0] = 2;
   race.gapAhead[0] = 1.25f;
   race.vehicleBehind[0] = 3;
-  CKD_ZOGODifference box;
-  Open(box);
+  CKD_ZOGODifference& box = Open();
   race.clock = 100.0f;
   race.Send(kHudSectorPassed, 0, 1);
   EXPECT_EQ(u"Rider C", Text(box.Ahead().NameText()));
@@ -99,8 +107,7 @@ TEST_F(InformationBoxes, GapsAheadAndBehindCarryTheRidersNames) {
 
 TEST_F(InformationBoxes, NineFallsQueueEightAndShowTheLatestFirst) {
   race.SetRiders(12);
-  CKD_ZOGODifference box;
-  Open(box);
+  CKD_ZOGODifference& box = Open();
   for (int r = 1; r <= 9; ++r) race.Send(kHudRiderFell, r);
   EXPECT_EQ(8, box.GetFallCount());  // the ninth is dropped
   std::vector<std::u16string> shown;

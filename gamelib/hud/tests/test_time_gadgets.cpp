@@ -96,7 +96,7 @@ TEST_F(TimeGadgets, BestLapFlashesThePassedCheckpointForFourSeconds) {
   CKD_ZOGOBestLapTime best;
   best.SetVehicleAndListen(&race.vehicles[0]);
   Add(&best);
-  Load();
+  const auto movie = Load();
   EXPECT_NE(nullptr, best.GetPlacedObj());
   Frame();
   EXPECT_TRUE(best.IsCleared());  // no best lap yet
@@ -125,7 +125,7 @@ TEST_F(TimeGadgets, RecordShowsTheTrackRecordUntilTheBestLapBeatsIt) {
   CKD_ZOGORecordLapTime record;
   record.SetVehicleAndListen(&race.vehicles[0]);
   Add(&record);
-  Load();
+  const auto movie = Load();
   Frame();
   EXPECT_EQ(u"01:35.50", Shown(record));
   race.times[1].m_fBestLap = 80.0f;
@@ -144,7 +144,7 @@ TEST_F(TimeGadgets, CurrentLapHoldsTheSplitAndHidesAnInvalidLap) {
   CKD_ZOGOCurrentLapTime lap;
   lap.SetVehicleAndListen(&race.vehicles[0]);
   Add(&lap);
-  Load();
+  const auto movie = Load();
   SKD_RaceTimeRecord& own = race.times[0];
   own.m_fRaceTime = 40.0f;
   own.m_fCurrentLap = 40.0f;
@@ -171,7 +171,7 @@ TEST_F(TimeGadgets, BestSplitShowsTheGapToTheBestLapAfterEachCheckpoint) {
   CKD_ZOGOBestSplitTime split("MOV_difference");
   split.SetVehicleAndListen(&race.vehicles[0]);
   Add(&split);
-  Load();
+  const auto movie = Load();
   SKD_RaceTimeRecord& own = race.times[0];
   own.m_fLastLap = own.m_fBestLap = 90.0f;
   own.m_afBestLapSplits[0] = 30.0f;
@@ -197,7 +197,7 @@ TEST_F(TimeGadgets, GhostTimesFollowTheCheckpointsAndClearWithoutAGhost) {
   race.ghost[0] = 31.0f;
   race.ghost[1] = 62.0f;
   race.ghost[2] = 93.0f;
-  Load();
+  const auto movie = Load();
   EXPECT_EQ(u"01:02.00", Shown(ghost));  // the next checkpoint's
   race.Send(kHudSectorPassed, 0, 1);
   Frame();

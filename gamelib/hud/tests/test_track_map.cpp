@@ -49,8 +49,8 @@ class TrackMaps : public HudFixture {
     ASSERT_TRUE(CKD_ZGfxLibWriter::AddToList("GfxPak/Common.xml", "testmap", "", &error)) << error;
   }
   void TearDown() override {
-    m_map.reset();
     m_player.reset();
+    m_map.reset();
     std::filesystem::current_path(m_previous);
     std::filesystem::remove_all(m_dir);
     CKD_AbsXmlMng::Instance().m_uMode = m_mode;
