@@ -1,6 +1,7 @@
 #include "gamelib/hud/HudClip.h"
 
 #include "libs/plyxplayer/ZAction.h"
+#include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZObjectFactory.h"
@@ -40,9 +41,30 @@ bool KD_HudGoToLabel(CKD_ZPlacedObj* clip, const char* label) {
   return true;
 }
 
+bool KD_HudRewindClip(CKD_ZPlacedObj* clip) {
+  CKD_ZFlashFile* movie = HudClipMovie(clip);
+  SKD_ZSpriteState* state = clip ? clip->GetSpriteState() : nullptr;
+  CKD_ZObjectFactory* factory = movie ? movie->GetObjectFactory() : nullptr;
+  if (!state || !factory) return false;
+  CKD_ZActionGoToFrame* goTo = factory->NewGoToFrameAction(state);
+  if (!goTo) return false;
+  goTo->SetFrame(0);
+  movie->QueueAction(goTo);
+  return true;
+}
+
 bool KD_HudClipStopped(const CKD_ZPlacedObj* clip) {
   const SKD_ZSpriteState* state = clip ? clip->GetSpriteState() : nullptr;
   return state && state->stopped;
+}
+
+float KD_HudLabelTime(CKD_ZPlacedObj* clip, const char* label) {
+  CKD_ZFlashFile* movie = HudClipMovie(clip);
+  SKD_ZSpriteState* state = clip ? clip->GetSpriteState() : nullptr;
+  CKD_ZBinParser* parser = movie ? movie->GetParser() : nullptr;
+  if (!state || !parser || !(movie->GetFrameRate() > 0.0f)) return -1.0f;
+  const int frame = parser->FindLabel(label, state);
+  return frame < 0 ? -1.0f : static_cast<float>(frame) / movie->GetFrameRate();
 }
 
 void KD_HudSetName(CKD_ZTextEntry& entry, const char16_t* name) {

@@ -13,7 +13,11 @@ class CKD_ZTextEntry;
 // movie; false when the object has no timeline or movie.
 bool KD_HudPlayClip(CKD_ZPlacedObj* clip);
 bool KD_HudGoToLabel(CKD_ZPlacedObj* clip, const char* label);
+// Sends the clip back to its first frame.
+bool KD_HudRewindClip(CKD_ZPlacedObj* clip);
 // True when the clip's timeline is stopped.
 bool KD_HudClipStopped(const CKD_ZPlacedObj* clip);
+// Seconds from the clip's start to its label, -1 when it has none.
+float KD_HudLabelTime(CKD_ZPlacedObj* clip, const char* label);
 // The name as a literal copy in the entry, cut at 32 units; null empties it.
 void KD_HudSetName(CKD_ZTextEntry& entry, const char16_t* name);

@@ -13,9 +13,13 @@ class IKD_HudDatabase {
   // Rebuilds the current session's ranking and answers the rider's index
   // in it, -1 when he is not ranked.
   virtual int32_t GetSessionRank(int32_t vehicleIndex) = 0;
-  // The pole time at a checkpoint (0 and 1 the splits, 2 the lap) for the
-  // next checkpoint; 0 when there is none.
-  virtual float GetPoleTime(int32_t checkpoint) = 0;
+  // The time of the first item of a session's ranking at a checkpoint
+  // (1 the second split, 2 the lap, any other the first split); 0 when
+  // the ranking or the time is missing. Session 2 rebuilds the current
+  // session's ranking first; kOnlineResults reads the first entry of the
+  // online race results while they are valid.
+  static constexpr int32_t kOnlineResults = -1;
+  virtual float GetPoleTime(int32_t session, int32_t checkpoint) = 0;
   // Queues a race advice of the "Session Stats" category by its key.
   virtual void PushAdvice(const char* advice) = 0;
 };

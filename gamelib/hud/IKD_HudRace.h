@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "libs/genericlib/IObject.h"
+#include "orv/GMatrix.h"
+#include "orv/GVector.h"
 
 class IKD_HudVehicle;
 struct SKD_RaceTimeRecord;
@@ -71,4 +73,7 @@ class IKD_HudRace : public IObject {
   virtual int32_t GetCameraKind() const = 0;
   virtual bool IsRearView() const = 0;
   virtual uint8_t GetStateByte() const = 0;
+  // The current camera's view and projection (brought up to date) and its
+  // world position; false without a camera.
+  virtual bool GetCamera(ORV::GMatrix* view, ORV::GMatrix* projection, ORV::GVector3* position) const = 0;
 };

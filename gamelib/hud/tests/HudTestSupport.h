@@ -110,6 +110,13 @@ class FakeRace : public IKD_HudRace {
   int32_t GetCameraKind() const override { return cameraKind; }
   bool IsRearView() const override { return rearView; }
   uint8_t GetStateByte() const override { return stateByte; }
+  bool GetCamera(ORV::GMatrix* v, ORV::GMatrix* p, ORV::GVector3* position) const override {
+    if (!hasCamera) return false;
+    *v = view;
+    *p = projection;
+    *position = cameraPosition;
+    return true;
+  }
 
   int32_t count = 0;
   FakeVehicle vehicles[kMaxVehicles];
@@ -125,6 +132,10 @@ class FakeRace : public IKD_HudRace {
   float allowance = -1.0f, elapsed = 0.0f, trackRecord = 95.5f, sessionTime = 0.0f, challengeLimit = 0.0f;
   float ghost[3] = {0.0f, 0.0f, 0.0f};
   float clock = 0.0f;
+  bool hasCamera = false;
+  ORV::GMatrix view{ORV::IdentityFlag};
+  ORV::GMatrix projection{ORV::IdentityFlag};
+  ORV::GVector3 cameraPosition{0.0f, 0.0f, 0.0f};
 };
 
 // The view of the test movie: every placed object is offered to the

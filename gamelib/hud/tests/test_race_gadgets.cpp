@@ -30,7 +30,7 @@ class FakeDatabase : public IKD_HudDatabase {
     ++rankReads;
     return rank;
   }
-  float GetPoleTime(int32_t) override { return 0.0f; }
+  float GetPoleTime(int32_t, int32_t) override { return 0.0f; }
   void PushAdvice(const char* advice) override { advices.push_back(advice); }
   int32_t rank = -1;
   int rankReads = 0;

@@ -1,0 +1,60 @@
+// CKD_ZOGOPreviousRiderFlag ("MOV_opponent"): the floating name tag over
+// the nearest rider ahead (behind while looking back). It is placed where
+// the rider's position, raised with distance, projects on the screen, and
+// it shrinks and fades with distance; switching to a new rider ahead
+// waits a second so the tag does not flicker between two.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/hud/CKD_HudListener.h"
+#include "gamelib/menus/widgets/CVOS_ZOText.h"
+#include "libs/plyxplayer/ZCallbackInterface.h"
+#include "libs/plyxplayer/ZColorTransform.h"
+#include "libs/plyxplayer/ZTextEntry.h"
+#include "orv/GMatrix.h"
+
+class IKD_HudVehicle;
+
+class CKD_ZOGOPreviousRiderFlag : public CKD_ZFrameInterface, public CKD_HudListener {
+ public:
+  static constexpr int kNames = 27;
+  static constexpr float kMaxDistance = 100.0f;
+
+  CKD_ZOGOPreviousRiderFlag();
+  ~CKD_ZOGOPreviousRiderFlag() override;
+
+  void OnFrame(float dt) override;
+  void OnBind() override;
+  bool OnPlaceObject(CKD_ZPlacedObj* object) override;
+
+  virtual void BuildNames();
+  virtual void SetName(int32_t index);
+  virtual float GetScale(float distance) const;
+  virtual float GetAlpha(float distance) const;
+
+  void SetVehicle(const IKD_HudVehicle* vehicle) { m_poVehicle = vehicle; }
+  int32_t GetTarget() const { return m_iTarget; }
+  bool IsEnabled() const { return m_bEnabled; }
+  const ORV::GMatrix& GetExtraMatrix() const { return m_oMatrix; }
+  const SKD_ZColorTransform& GetColor() const { return m_oColor; }
+  CVOS_ZOText& NameText() { return m_oName; }
+
+ protected:
+  void OnOptionsChanged() override;
+
+ private:
+  void Hide();
+
+  CKD_ZTextEntry m_aoNames[kNames];
+  CVOS_ZOText m_oName{"TXT_opp_name"};
+  bool m_bPrecached = false;
+  SKD_ZColorTransform m_oColor;
+  const IKD_HudVehicle* m_poVehicle = nullptr;
+  int32_t m_iTarget = -1;
+  float m_fSwitchTimer = 1.0f;
+  float m_afBase[2] = {0.0f, 0.0f};
+  float m_afScale[2] = {1.0f, 1.0f};
+  ORV::GMatrix m_oMatrix{ORV::IdentityFlag};
+  bool m_bEnabled = false;
+};
