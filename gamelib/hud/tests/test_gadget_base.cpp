@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "gamelib/hud/CKD_HudVehicleAdapter.h"
 #include "gamelib/hud/CKD_ZOGOAccelBrakeBar.h"
 #include "gamelib/hud/CKD_ZOGOBestLapTime.h"
 #include "gamelib/hud/CKD_ZOGOColorInterpolator.h"
@@ -24,6 +25,8 @@
 #include "gamelib/hud/tests/HudTestSupport.h"
 #include "libs/genericlib/tests/CountingAllocator.h"
 #include "libs/plyxplayer/ZMesh.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
 namespace {
@@ -237,6 +240,36 @@ TEST_F(GadgetBase, ARaceOf27RidersRunsWithoutAllocatingAndRewritesOnlyChangedTex
   EXPECT_EQ(20, speedWrites);
   EXPECT_EQ(2, lapWrites);
   EXPECT_EQ(4, positionWrites);
+}
+
+}  // namespace
+
+namespace {
+
+// The adapter over the race's own vehicle: what its physics component
+// says reaches the gadgets, the reset fade through the component's own
+// formula.
+TEST(HudVehicleAdapter, CopiesThePhysicsComponentsValues) {
+  CKD_Vehicle vehicle;
+  ASSERT_TRUE(vehicle.CreateComponents());
+  CKD_PhysicsComponent* physics = vehicle.Physics();
+  physics->m_Body.m_vPosition = ORV::GVector3(1.0f, 2.0f, 3.0f);
+  physics->m_Body.m_vVelocity = ORV::GVector3(0.0f, 0.0f, -7.0f);
+  physics->m_State.m_fSpeed = 7.0f;
+  physics->m_Engine.m_cGear = -1;
+  physics->m_fThrottle = 0.25f;
+  CKD_HudVehicleAdapter adapter(&vehicle);
+  adapter.Refresh();
+  const SKD_HudVehicleState& s = adapter.GetHudState();
+  EXPECT_FLOAT_EQ(3.0f, s.position.z);
+  EXPECT_FLOAT_EQ(-7.0f, s.velocity.z);
+  EXPECT_FLOAT_EQ(7.0f, s.speed);
+  EXPECT_EQ(0, s.gear);
+  EXPECT_FLOAT_EQ(0.25f, s.throttle);
+  EXPECT_FLOAT_EQ(physics->GetCrashFade(), s.crashFade);
+  CKD_HudVehicleAdapter none;
+  none.Refresh();  // no vehicle: the defaults stay
+  EXPECT_FLOAT_EQ(0.0f, none.GetHudState().speed);
 }
 
 }  // namespace
