@@ -9,9 +9,33 @@
 #include <atomic>
 #include <cstdint>
 
+#include "libs/plyxplayer/ZTextEntry.h"
+
 class CDB_Options;
 class IKD_HudDatabase;
 class IKD_HudRace;
+
+// A challenge's checks as the acrobatics box shows them, and the race's
+// challenge state (the count and one time per timed check type).
+struct SKD_HudChallenge {
+  static constexpr int kMaxChecks = 4;
+  struct Check {
+    int32_t type = 0;  // 1 to 3 timed, 4 a count
+    SKD_ZDbText name;
+    float target = 0.0f;
+  } checks[kMaxChecks];
+  int32_t checkCount = 0;
+  int32_t number = 0;  // the challenge's kind number
+  uint16_t count = 0;
+  float times[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// One curve sign of the track: its type (1 to 4 mirrored, 5 to 8 plain,
+// 0 none) and its distance along the lap.
+struct SKD_HudCurveSign {
+  int32_t type;
+  float distance;
+};
 
 struct SKD_HudContext {
   IKD_HudRace* race = nullptr;
@@ -33,6 +57,10 @@ struct SKD_HudContext {
   // The "SHOW_RACE_INFO" action's input value in "GameActionMap" this
   // frame (the page reads the input manager); above 32 asks for the boxes.
   int32_t showInfoInput = 0;
+  SKD_HudChallenge challenge;
+  // The game configuration's overprint speeds (km/h) and speed scale.
+  float curveSignSpeeds[3] = {0.0f, 40.0f, 80.0f};
+  float curveSignScale = 3.6f;
   // Rankings and advices of the game database (null: none).
   IKD_HudDatabase* database = nullptr;
   int32_t screenWidth = 1280;

@@ -317,15 +317,40 @@ void CKD_ZOGOTrackMap::CKD_ZOGO_TrackMapDraw::ReleaseSprites() {
 
 bool CKD_ZOGOTrackMap::CKD_ZOGO_TrackMapDraw::PreDraw(float /*dt*/) {
   if (!m_poMapSprite) return false;
-  CKD_Z2dManager* world = CKD_Z2dManager::GetInstance();
-  ORV::CRenderDevice* device = world ? world->GetRenderDevice() : nullptr;
+  CKD_Z2dManager* manager = CKD_Z2dManager::GetInstance();
+  ORV::CRenderDevice* device = manager ? manager->GetRenderDevice() : nullptr;
   const std::atomic<int>* index = m_poOwner->m_oBuffers.GetPhase();
   CKD_ZPlacedObj* object = GetPlacedObj(index ? index->load() : 0);
   if (!device || !object) return false;
   const SKD_ZOGOTrackMapData& d = m_poOwner->m_oBuffers.GetReadBuffer();
   if (!d.changed) return false;  // nothing measured yet
   device->SetInstanceBuffer(nullptr, 0, 0, 1);
-  device->SetTransform(ORV::TRANSFORM_WORLD, object->GetWorldMatrix());
+  const ORV::GMatrix& world = object->GetWorldMatrix();
+  device->SetTransform(ORV::TRANSFORM_WORLD, world);
+  // The dots stop at the window: the scissor is its box in device pixels
+  // (the menu screen scaled to the viewport), the caller's one restored.
+  const ORV::SScissorRect saved = device->GetScissorRect();
+  const ORV::SViewport& viewport = device->GetViewport();
+  const ORV::GVector2 menu = CKD_ZDisplayList::GetMenuScreenSize();
+  if (menu.x <= 0.0f || menu.y <= 0.0f) return false;
+  const ORV::GVector2& a = d.ringPositions[0];
+  const ORV::GVector2& b = d.ringPositions[4];  // the opposite outer corner
+  float box[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const ORV::GVector2& p = k ? b : a;
+    const float x = p.x * world.m[0][0] + p.y * world.m[1][0] + world.m[3][0];
+    const float y = p.x * world.m[0][1] + p.y * world.m[1][1] + world.m[3][1];
+    box[k * 2] = viewport.x + x * viewport.width / menu.x;
+    box[k * 2 + 1] = viewport.y + y * viewport.height / menu.y;
+  }
+  const auto clampTo = [](float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); };
+  const float x0 = clampTo(box[0] < box[2] ? box[0] : box[2], float(viewport.x), float(viewport.x + viewport.width));
+  const float x1 = clampTo(box[0] < box[2] ? box[2] : box[0], float(viewport.x), float(viewport.x + viewport.width));
+  const float y0 = clampTo(box[1] < box[3] ? box[1] : box[3], float(viewport.y), float(viewport.y + viewport.height));
+  const float y1 = clampTo(box[1] < box[3] ? box[3] : box[1], float(viewport.y), float(viewport.y + viewport.height));
+  if (!(x1 > x0) || !(y1 > y0)) return false;  // off the screen
+  device->SetScissorRect(static_cast<unsigned>(x0), static_cast<unsigned>(y0), static_cast<unsigned>(x1 - x0),
+                         static_cast<unsigned>(y1 - y0));
   const ORV::GColor global(static_cast<uint32_t>(m_uAlpha) << 24 | 0x00FFFFFFu);
   device->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, m_poMapSprite->texture, 0);
   device->DrawIndexedPrimitiveUP(ORV::MESHPRIMITIVE_TRIANGLESTRIP, d.ringPositions, d.ringUv,
@@ -351,5 +376,6 @@ bool CKD_ZOGOTrackMap::CKD_ZOGO_TrackMapDraw::PreDraw(float /*dt*/) {
                                  ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR,
                                  ORV::TEXADDRESS_CLAMP, ORV::TEXADDRESS_CLAMP);
   device->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, nullptr, 0);
+  device->SetScissorRect(saved);
   return false;
 }

@@ -20,6 +20,20 @@ class IKD_HudDatabase {
   // online race results while they are valid.
   static constexpr int32_t kOnlineResults = -1;
   virtual float GetPoleTime(int32_t session, int32_t checkpoint) = 0;
+  // The current race's track record: first split, second split, lap
+  // (false and zeros when it has none).
+  virtual bool GetTrackRecord(float out[3]) {
+    out[0] = out[1] = out[2] = 0.0f;
+    return false;
+  }
+  // The first item of the current session's ranking as it stands (asked
+  // every frame: no rebuild): its rider's index in the race and its time
+  // (false when the ranking is empty).
+  virtual bool GetSessionFastest(int32_t* vehicleIndex, float* time) {
+    *vehicleIndex = -1;
+    *time = -1.0f;
+    return false;
+  }
   // Queues a race advice of the "Session Stats" category by its key.
   virtual void PushAdvice(const char* advice) = 0;
 };

@@ -54,6 +54,8 @@ struct SKD_HudVehicleState {
   int32_t riderAhead = -1;
   int32_t riderBehind = -1;
   // Pilot and rider.
+  float lapDistance = 0.0f;  // along the guidance spline: its length less what remains
+  float targetSpeed = 0.0f;  // the pilot's target at its current sample
   uint8_t pitFlag = 0;
   int32_t wrongWayLevel = 0;
   float fallValue = 0.0f;

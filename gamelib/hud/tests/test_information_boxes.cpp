@@ -1,14 +1,19 @@
 // The information boxes: the race box's show cycle, its gaps to the riders
 // ahead and behind with their names, the leader and the fastest rider,
-// and the falls announced latest first from a queue of eight.
+// the falls announced latest first from a queue of eight; the time-attack
+// box's coloured sector gaps and the qualifying box's out lap.
 #include <gtest/gtest.h>
 
 #include "gamelib/hud/CKD_ZOGODifference.h"
+#include "gamelib/hud/CKD_ZOGODifferenceQual.h"
+#include "gamelib/hud/CKD_ZOGODifferenceTimeAttack.h"
+#include "gamelib/hud/IKD_HudDatabase.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 
 namespace {
 
 using hudtest::HudFixture;
+
 
 class InformationBoxes : public HudFixture {
  protected:
@@ -119,6 +124,99 @@ TEST_F(InformationBoxes, NineFallsQueueEightAndShowTheLatestFirst) {
   const std::vector<std::u16string> expected = {u"Rider I", u"Rider H", u"Rider G", u"Rider F",
                                                 u"Rider E", u"Rider D", u"Rider C", u"Rider B"};
   EXPECT_EQ(expected, shown);
+}
+
+class TrackRecord : public IKD_HudDatabase {
+ public:
+  int32_t GetSessionRank(int32_t) override { return -1; }
+  float GetPoleTime(int32_t, int32_t) override { return 0.0f; }
+  void PushAdvice(const char*) override {}
+  bool GetTrackRecord(float out[3]) override {
+    out[0] = 30.0f;
+    out[1] = 60.0f;
+    out[2] = 90.0f;
+    return true;
+  }
+  bool GetSessionFastest(int32_t* rider, float* time) override {
+    *rider = fastestRider;
+    *time = fastestTime;
+    return fastestRider >= 0;
+  }
+  int32_t fastestRider = -1;
+  float fastestTime = -1.0f;
+};
+
+class TimeAttackAndQualifying : public HudFixture {
+ protected:
+  void SetUp() override {
+    HudFixture::SetUp();
+    CKD_HudContext::Get().database = &m_database;
+  }
+  void TearDown() override {
+    m_player.reset();
+    m_box.reset();
+    HudFixture::TearDown();
+  }
+  TrackRecord m_database;
+  std::unique_ptr<CKD_ZOGODifferenceTimeAttack> m_box;
+};
+
+TEST_F(TimeAttackAndQualifying, SectorGapsTakeTheirColourAgainstTheReference) {
+  m_box.reset(new CKD_ZOGODifferenceTimeAttack);
+  CKD_ZOGODifferenceTimeAttack& box = *m_box;
+  box.SetVehicle(&race.vehicles[0]);
+  Add(&box);
+  LoadMovie();
+  ASSERT_NE(nullptr, box.Sector(2).Time(0).GetPlacedObj());
+  using S = CKD_ZOGODifferenceTimeAttack::CKD_StyledTime;
+  SKD_RaceTimeRecord& own = race.times[0];
+  own.m_afSectorLapTimes[0] = 29.5f;
+  race.Send(kHudSectorPassed, 0, 0);
+  EXPECT_EQ(S::kGreen, box.Sector(0).GetShownColour());
+  EXPECT_TRUE(box.Sector(0).Time(S::kGreen).IsActiveWish());
+  EXPECT_FALSE(box.Sector(0).Time(S::kYellow).IsActiveWish());
+  EXPECT_EQ(-1, box.Sector(1).GetShownColour());  // not reached yet
+  EXPECT_EQ(1, box.Cycle().GetState());
+  own.m_afSectorLapTimes[1] = 61.0f;
+  race.Send(kHudSectorPassed, 0, 1);
+  EXPECT_EQ(S::kRed, box.Sector(1).GetShownColour());  // 31.5 against 30
+  own.m_fLastLap = own.m_fBestLap = 90.0f;
+  own.m_iLaps = 1;
+  race.Send(kHudLapCompleted, 0);
+  EXPECT_EQ(S::kGreen, box.Sector(2).GetShownColour());  // 29 against 30
+  EXPECT_EQ(S::kYellow, box.Lap().GetShownColour());     // exactly the record
+  EXPECT_EQ(30, box.SessionBest().GetShownSeconds());
+  // From the second lap the ghost is the reference; equal is yellow.
+  race.ghost[0] = 31.0f;
+  race.ghost[1] = 62.0f;
+  race.ghost[2] = 93.0f;
+  race.Send(kHudLapFirst, 0);
+  EXPECT_EQ(-1, box.Lap().GetShownColour());
+  own.m_afSectorLapTimes[0] = 31.0f;
+  race.Send(kHudSectorPassed, 0, 0);
+  EXPECT_EQ(S::kYellow, box.Sector(0).GetShownColour());
+}
+
+TEST_F(TimeAttackAndQualifying, TheQualifyingBoxSkipsTheOutLapAndShowsTheFastest) {
+  CKD_ZOGODifferenceQual box;
+  box.SetVehicle(&race.vehicles[0]);
+  ASSERT_EQ(&box, CKD_ZOGODifferenceQual::Current());
+  SKD_RaceTimeRecord& own = race.times[0];
+  own.m_fLastLap = own.m_fBestLap = 95.0f;
+  CKD_ZOGODifferenceQual::Current()->SetOutLap(true);  // left the pit box
+  race.Send(kHudLapCompleted, 0);
+  EXPECT_TRUE(box.LastLap().IsCleared());
+  own.m_fLastLap = 94.0f;
+  race.Send(kHudLapCompleted, 0);
+  EXPECT_EQ(34, box.LastLap().GetShownSeconds());
+  m_database.fastestRider = 2;
+  m_database.fastestTime = 93.5f;
+  box.OnFrame(0.1f);
+  EXPECT_EQ(u"Rider C", Text(box.Fastest()));
+  EXPECT_EQ(33, box.FastestLap().GetShownSeconds());
+  m_database.fastestRider = 40;  // an index outside the race: no name
+  box.OnFrame(0.1f);
+  EXPECT_TRUE(HasKey(box.Fastest(), "EMPTY_STRING", 1));
 }
 
 }  // namespace

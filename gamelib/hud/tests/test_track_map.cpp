@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,14 @@ TEST_F(TrackMaps, TheRenderSideDrawsTheMapAndTheCutBarFromTheirBuffers) {
   // The window ring (a strip of 8 triangles), then 2-triangle strips: the
   // inner quad, one visible rider and the player.
   EXPECT_EQ(1u, Draws("DrawPrimitiveUP(5,8,"));
+  // Clipped to the window's box (200 x 160 at 1000, 40 of the 1280 x 720
+  // menu screen on the 64 x 48 target), and the caller's scissor is back.
+  const std::vector<std::string> scissors = rec_->CallsStartingWith("SetScissorRect(");
+  const auto own = std::find(scissors.begin(), scissors.end(), "SetScissorRect(50,2,60,12)");
+  ASSERT_NE(scissors.end(), own);
+  ASSERT_NE(scissors.begin(), own);
+  ASSERT_NE(scissors.end(), own + 1);
+  EXPECT_EQ(*(own - 1), *(own + 1));
   const size_t withOne = Draws("DrawPrimitiveUP(5,2,");
   race.vehicles[2].state.position = ORV::GVector3(-10, 0, 10);
   Frame();

@@ -128,6 +128,8 @@ bool CKD_ZOGO_ClippedImage::CKD_ZOGO_ClippedImageDraw::PreDraw(float /*dt*/) {
   const bool coloured = (object->GetFlags() & CKD_ZPlacedObj::kWorldColorNotIdentity) != 0;
   mesh->ApplyColorTransform(coloured ? object->GetWorldColor() : SKD_ZColorTransform::Identity());
   if (mesh->IsInvisible() || mesh->primitiveCount == 0) return false;
+  // No instance buffer may stay bound for a draw from user memory.
+  device->SetInstanceBuffer(nullptr, 0, 0, 1);
   device->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, mesh->texture, 0);
   device->DrawIndexedPrimitiveUP(ORV::MESHPRIMITIVE_TRIANGLESTRIP, mesh->positions, mesh->pageUv,
                                  reinterpret_cast<const ORV::GColor*>(mesh->colors), mesh->vertexCount,
