@@ -13,6 +13,7 @@
 #include "gamelib/hud/CKD_ZOGOTimeCountDown.h"
 #include "gamelib/hud/CKD_ZOGO_Autodrive.h"
 #include "gamelib/hud/CKD_ZOGO_FlagMng.h"
+#include "gamelib/hud/CKD_ZOGO_InvalidLap.h"
 #include "gamelib/hud/CKD_ZOGO_MainMessage.h"
 #include "gamelib/hud/CKD_ZOGO_WrongWay.h"
 #include "gamelib/hud/HudOptions.h"
@@ -253,6 +254,25 @@ TEST_F(RaceGadgets, TheTimeLimitTurnsRedBelowMinusOneAndTheRemainingTimeStopsAtZ
   IKD_HudOnlineSession::Current() = nullptr;
   EXPECT_TRUE(remaining.IsActiveWish());
   EXPECT_FLOAT_EQ(45.0f, remaining.GetShown());
+}
+
+TEST_F(RaceGadgets, TheInvalidLapNoticeFollowsItsLabels) {
+  CKD_ZOGO_InvalidLap notice;
+  notice.SetUp(&race.vehicles[0], 0, nullptr);
+  Me().timedLap = false;
+  EXPECT_FALSE(notice.OnFrameLabel("FRM_start"));
+  EXPECT_TRUE(notice.IsPlaying());
+  EXPECT_TRUE(notice.OnFrameLabel("FRM_replay"));  // handled, still invalid
+  EXPECT_TRUE(notice.IsPlaying());
+  // Into the pit box while invalid: hidden and back to the start.
+  race.Send(kHudEnteredPit, 0);
+  EXPECT_FALSE(notice.IsActiveWish());
+  EXPECT_FALSE(notice.IsPlaying());
+  notice.OnFrameLabel("FRM_start");
+  notice.OnFrameLabel("FRM_exit");
+  EXPECT_FALSE(notice.IsPlaying());
+  EXPECT_TRUE(notice.IsActiveWish());
+  EXPECT_FALSE(notice.OnFrameLabel(nullptr));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "gamelib/hud/CKD_ZOGOBestSplitTime.h"
 #include "gamelib/hud/CKD_ZOGOCurrentLapTime.h"
 #include "gamelib/hud/CKD_ZOGOGhostLapTime.h"
+#include "gamelib/hud/CKD_ZOGOGhostSplitTime.h"
 #include "gamelib/hud/CKD_ZOGORecordLapTime.h"
 #include "gamelib/hud/CKD_ZOGOSplitTime.h"
 #include "gamelib/hud/CKD_ZOGOTime.h"
@@ -211,6 +212,33 @@ TEST_F(TimeGadgets, GhostTimesFollowTheCheckpointsAndClearWithoutAGhost) {
   race.ghost[0] = 0.0f;
   Frame();
   EXPECT_TRUE(ghost.IsCleared());
+}
+
+TEST_F(TimeGadgets, GhostSplitShowsTheGapToTheGhostForFourSeconds) {
+  CKD_ZOGOGhostSplitTime gap("MOV_diff_ghost");
+  gap.SetVehicleAndListen(&race.vehicles[0]);
+  race.ghost[0] = 30.0f;
+  race.ghost[2] = 90.0f;
+  race.times[0].m_afSectorLapTimes[0] = 31.5f;
+  race.vehicles[0].state.lastSectorIndex = 0;
+  race.Send(kHudSectorPassed, 1, 0);  // another rider's checkpoint
+  gap.OnFrame(0.1f);
+  EXPECT_FALSE(gap.IsActiveWish());
+  race.Send(kHudSectorPassed, 0, 0);
+  gap.OnFrame(0.1f);
+  EXPECT_TRUE(gap.IsActiveWish());
+  EXPECT_TRUE(HasKey(gap.Separator(), "PLUS"));
+  EXPECT_EQ(u"01.50", Text(gap.Seconds()) + u"." + Text(gap.Hundredths()));
+  for (int i = 0; i < 50; ++i) gap.OnFrame(0.1f);
+  EXPECT_FALSE(gap.IsActiveWish());
+  // A sector index from outside the two splits reads nothing.
+  race.vehicles[0].state.lastSectorIndex = 7;
+  race.Send(kHudSectorPassed, 0, 1);
+  EXPECT_EQ(u"01.50", Text(gap.Seconds()) + u"." + Text(gap.Hundredths()));
+  race.times[0].m_fLastLap = 89.0f;
+  race.Send(kHudLapCompleted, 0);
+  EXPECT_TRUE(HasKey(gap.Separator(), "MINUS"));
+  EXPECT_EQ(u"01.00", Text(gap.Seconds()) + u"." + Text(gap.Hundredths()));
 }
 
 }  // namespace
