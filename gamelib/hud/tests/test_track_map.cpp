@@ -220,6 +220,15 @@ TEST_F(TrackMaps, TheRenderSideDrawsTheMapAndTheCutBarFromTheirBuffers) {
   // The window ring (a strip of 8 triangles), then 2-triangle strips: the
   // inner quad, one visible rider and the player.
   EXPECT_EQ(1u, Draws("DrawPrimitiveUP(5,8,"));
+  // Drawn with the map's picture: the texture bound last before the ring.
+  const std::vector<std::string>& calls = rec_->Calls();
+  std::string texture;
+  for (const std::string& c : calls) {
+    if (c.rfind("SetTexture(0,", 0) == 0) texture = c;
+    if (c.rfind("DrawPrimitiveUP(5,8,", 0) == 0) break;
+  }
+  EXPECT_FALSE(texture.empty());
+  EXPECT_NE("SetTexture(0,null)", texture);
   // Clipped to the window's box (200 x 160 at 1000, 40 of the 1280 x 720
   // menu screen on the 64 x 48 target), and the caller's scissor is back.
   const std::vector<std::string> scissors = rec_->CallsStartingWith("SetScissorRect(");
