@@ -1,9 +1,11 @@
 #include "gamelib/race/CAbsRace.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "gamelib/database/CDB_CheatActionMng.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -462,4 +464,13 @@ bool CAbsRace::GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const {
   out->m_afDamage[1] = stats->m_fBrakeDamage;
   out->m_afDamage[2] = stats->m_fDamperDamage;
   return true;
+}
+
+void CAbsRace::AdvanceSessionTime(float seconds) {
+  if (!(seconds > 0.0f) || !std::isfinite(seconds)) return;
+  // The computer riders' simulated running comes with the simulated
+  // sessions; until then only the clocks move.
+  if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->UpdateTimers(seconds);
+  if (!m_bClockHeld) m_fRaceClock += seconds;
+  CheckTimeLimit();
 }

@@ -123,6 +123,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool GetHumanRiderState(SKD_HumanRiderState* out) const override;
   void ResetHumanBikeDamage() override;
   bool GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const override;
+  // Time spent off the track: the advice timers run for it, the session
+  // clock moves on by it unless held, then the session's end is checked.
+  // A time that is not a positive finite number changes nothing.
+  void AdvanceSessionTime(float seconds) override;
 
  protected:
   void ResetVehicleData();
