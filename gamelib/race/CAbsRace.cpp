@@ -136,6 +136,7 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   KD_SetRaceSide(this);
   // Never in an online race: a won race would reach the peers and the
   // statistics.
+  if (IsOnline()) m_oOnlineResults.Install();
   if (!IsOnline()) {
     CDB_CheatActionMng* cheats = CDB_CheatActionMng::GetInstance();
     cheats->Register(CHEAT_SPEED, "TOGGLE_SPEED_BUST_CHEAT", &RaceCheatSpeedBoost, &RaceCheatSpeedBoost);

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/race/CKD_OnlineResultList.h"
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/renderlib/CSceneDescription.h"
@@ -91,6 +92,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   const CSceneDescription& GetSceneDescription() const { return m_oScene; }
   SKD_RaceParameters* GetParameters() const { return m_pParameters; }
   bool IsPaused() const { return m_bPaused; }
+  // The final results an online race hands to its race kind (installed
+  // while an online race runs).
+  CKD_OnlineResultList& GetOnlineResults() { return m_oOnlineResults; }
 
   // The cheat actions (registered outside online races): win and lose end
   // the race, the autopilot hands the first local rider's bike to its
@@ -160,4 +164,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   char m_szTrackPath[CSceneDescription::kPathSize] = {};
   bool m_bFirstReset = true;
   bool m_bCheatsRegistered = false;
+  CKD_OnlineResultList m_oOnlineResults;
 };
