@@ -44,6 +44,8 @@ CAbsRace::CAbsRace() {
                                           {"StrGrdSplFile", "spl"},  {"BufFile", "buf"},   {"CamFile", "cam"},
                                           {"ScnFile0", "bin"},       {"AfxFlowFile", "afl"}, {"RenderPipeFile", "rpl"}};
   for (const auto& t : kTypes) m_oScene.AddFileType(t[0], t[1]);
+  // The track's mobile-object dummies, until its world carries them.
+  m_oScene.AddFileType("MobObjFile", "mob");
   for (int32_t& m : m_aiActionMaps) m = -1;
 }
 
