@@ -69,6 +69,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void SetPause(bool paused, int32_t mode);
   void ReleaseRaceClock() { m_bClockHeld = false; }
   void HoldRaceClock() { m_bClockHeld = true; }
+  bool IsRaceClockHeld() const { return m_bClockHeld; }
 
   // Queries.
   SKD_RaceVehicleData* GetVData(int32_t index) const;

@@ -81,6 +81,11 @@ void CKD_RaceSessionAdapter::SetFrozen(bool frozen) {
     race->ReleaseRaceClock();
 }
 
+bool CKD_RaceSessionAdapter::IsMenuHeld() {
+  CAbsRace* race = GetRace();
+  return race && race->IsRaceClockHeld();
+}
+
 void CKD_RaceSessionAdapter::Restart() {
   if (GetRace() && m_poInput) ::CreateRace(m_poInput);
 }

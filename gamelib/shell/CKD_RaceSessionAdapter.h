@@ -32,8 +32,10 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   void ReleaseRace() override;
   void SetPause(bool paused, int32_t mode) override;
   bool IsPaused() override;
-  // The frozen race holds its clock (save and telemetry pages).
+  // The frozen race holds its clock (save and telemetry pages); it is then
+  // the menus' to pause and resume, not the quit dialog's.
   void SetFrozen(bool frozen) override;
+  bool IsMenuHeld() override;
   // Runs the race's reset and start procedure again.
   void Restart() override;
   // The current race kind builds its record for trackRecord (a CDB_Track)

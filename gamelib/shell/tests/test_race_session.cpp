@@ -161,12 +161,22 @@ TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
   // Frozen (a save page over the race): the steps go on, the clock does not.
   const float clock = made->GetRaceClock();
   Shell::Neighbours().race->SetFrozen(true);
+  EXPECT_TRUE(Shell::Neighbours().race->IsMenuHeld());
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(made->GetStepCount(), 120);
   EXPECT_FLOAT_EQ(made->GetRaceClock(), clock);
   Shell::Neighbours().race->SetFrozen(false);
+  EXPECT_FALSE(Shell::Neighbours().race->IsMenuHeld());
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_NEAR(made->GetRaceClock(), clock + 0.5f, 1e-3f);
+
+  // A restart runs the same race again from its grid.
+  Shell::Neighbours().race->Restart();
+  EXPECT_EQ(GetRace(), made);
+  EXPECT_EQ(made->GetStepCount(), 0);
+  EXPECT_EQ(made->GetRaceClock(), 0.0f);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(made->GetStepCount(), 30);
 
   // Leaving the race group releases the race, its input and its dispatcher.
   controller->SetEvent("END_RACE", 1, 0);
