@@ -33,6 +33,14 @@ void CKD_RaceSessionAdapter::DestroyGhostManager(void* manager) {
   CKD_GhostManager::Destroy(static_cast<CKD_GhostManager*>(manager));
 }
 
+bool CKD_RaceSessionAdapter::GetStoredGhostLap(float* time) {
+  IKD_GhostSide* ghosts = KD_GetGhostSide();
+  const float lap = ghosts && ghosts->HasGhost() ? ghosts->GetGhostLapTime() : -1.0f;
+  if (!time || !(lap > 0.0f)) return false;
+  *time = lap;
+  return true;
+}
+
 IObject* CKD_RaceSessionAdapter::CreateRace() {
   if (!m_poInput) {
     ORV::CEngine* engine = Shell::GetEngine();

@@ -25,6 +25,9 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   void RaceFrame(float time, float frameTime) override;
   void* CreateGhostManager() override;
   void DestroyGhostManager(void* manager) override;
+  // The lap of the ghost the ghost side holds for the track; false without
+  // one. A new ghost lap needs the race's replay: there is none yet.
+  bool GetStoredGhostLap(float* time) override;
 
   // Null (reported by the caller) without parameters or when the race
   // cannot be made; the input made for it is then given back at once.

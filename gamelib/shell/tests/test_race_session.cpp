@@ -16,6 +16,7 @@
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/shell/CGDControllerStates.h"
@@ -220,6 +221,27 @@ TEST_F(RaceSession, NoRaceIsMadeWithoutARaceKindOrForAnOnlineRecord) {
     EXPECT_FALSE(session->IsPaused());
     session->ReleaseRace();
   }
+}
+
+// The controller's ghost manager is the ghost side the time attack asks,
+// and its lap is the stored ghost's lap.
+TEST_F(RaceSession, TheControllersGhostManagerIsTheGhostSide) {
+  IKD_RaceSession* session = Shell::Neighbours().race;
+  void* manager = session->CreateGhostManager();
+  ASSERT_NE(manager, nullptr);
+  auto* ghosts = static_cast<CKD_GhostManager*>(manager);
+  EXPECT_EQ(KD_GetGhostSide(), ghosts);
+  float lap = -5.0f;
+  EXPECT_FALSE(session->GetStoredGhostLap(&lap));
+  SKD_VehicleEntry rider;
+  ASSERT_TRUE(ghosts->TakeLap(rider, 71.5f));
+  ASSERT_TRUE(session->GetStoredGhostLap(&lap));
+  EXPECT_EQ(lap, 71.5f);
+  EXPECT_FALSE(session->GetStoredGhostLap(nullptr));
+  EXPECT_FALSE(session->GetNewGhostLap(&lap));
+  session->DestroyGhostManager(manager);
+  EXPECT_EQ(KD_GetGhostSide(), nullptr);
+  EXPECT_FALSE(session->GetStoredGhostLap(&lap));
 }
 
 // The track-and-weather step over the real database: the kind's track, its
