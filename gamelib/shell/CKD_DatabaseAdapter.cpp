@@ -53,3 +53,19 @@ bool CKD_DatabaseAdapter::GetCurrentRaceTrack(SKD_RaceTrackInfo* out) {
   out->m_iWeather = (weather < 0 || weather > 3) ? CDB_GenericRace::kRandomWeather : weather;
   return true;
 }
+
+namespace {
+
+CDB_GenericRace* AdapterCurrentRaceKind(CDB_QRBDatabase* db) {
+  return db && db->m_poRaceMng ? db->m_poRaceMng->GetCurrentRace() : nullptr;
+}
+
+}  // namespace
+
+void CKD_DatabaseAdapter::SetupCurrentRace() {
+  if (CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase)) kind->Prepare();
+}
+
+void CKD_DatabaseAdapter::RestartCurrentRace() {
+  if (CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase)) kind->OnRestart();
+}

@@ -81,7 +81,9 @@ class RaceSession : public flowtest::FlowEnv {
     CDB_QuickRace* qr = rm->m_poQuickRace;
     qr->m_uOpponents = 3;
     qr->m_uStartPosition = 0;
-    qr->Prepare();
+    qr->m_bFinished = true;  // the last race's
+    m_adapter->SetupCurrentRace();
+    EXPECT_FALSE(qr->m_bFinished);
     qr->m_iSeed = 20091;
   }
   // One application frame of 1/60 s: the controller's race frame.
@@ -172,6 +174,9 @@ TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
   EXPECT_NEAR(made->GetRaceClock(), clock + 0.5f, 1e-3f);
 
   // A restart runs the same race again from its grid.
+  m_db->m_poRaceMng->m_poQuickRace->m_bFinished = true;
+  Shell::Neighbours().database->RestartCurrentRace();
+  EXPECT_FALSE(m_db->m_poRaceMng->m_poQuickRace->m_bFinished);
   Shell::Neighbours().race->Restart();
   EXPECT_EQ(GetRace(), made);
   EXPECT_EQ(made->GetStepCount(), 0);
