@@ -15,6 +15,7 @@
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/DBArray.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
@@ -22,6 +23,7 @@
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CKD_RaceSessionAdapter.h"
+#include "gamelib/shell/CQRB09App.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 
@@ -261,6 +263,28 @@ TEST_F(RaceSession, TheCurrentRaceKindGivesItsTrackAndWeather) {
   EXPECT_GE(info.m_iWeather, 0);
   EXPECT_LE(info.m_iWeather, 3);
   EXPECT_FALSE(m_adapter->GetCurrentRaceTrack(nullptr));
+}
+
+// Quitting the game during a race: the application's shutdown releases the
+// race before the graph and the database go.
+class RaceAtQuit : public shelltest::ShellEnv {};
+
+TEST_F(RaceAtQuit, TheApplicationsShutdownReleasesARunningRace) {
+  Shell::SNeighbours saved = Shell::Neighbours();
+  Shell::Neighbours().race = CKD_RaceSessionAdapter::Instance();
+  {
+    ORV::CQRB09App app;
+    ASSERT_TRUE(app.Init(&engine));
+    auto* parameters = DB::New<SKD_RaceParameters>();
+    parameters->m_uFlags = SKD_RaceParameters::RACE;
+    SetCurrentRaceParameters(parameters);
+    ASSERT_NE(Shell::Neighbours().race->CreateRace(), nullptr);
+    app.Frame(0.016f);
+    app.Release();
+    EXPECT_EQ(GetRace(), nullptr);
+    EXPECT_EQ(CKD_RaceSessionAdapter::Instance()->GetInput(), nullptr);
+  }
+  Shell::Neighbours() = saved;
 }
 
 }  // namespace
