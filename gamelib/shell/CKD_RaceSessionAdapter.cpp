@@ -108,9 +108,12 @@ void CKD_RaceSessionAdapter::SetCurrentRaceParameters(const void* trackRecord, i
     return;
   }
   if (trackRecord) parameters->m_poTrack = const_cast<CDB_Track*>(static_cast<const CDB_Track*>(trackRecord));
-  if (weather >= 0 && weather <= 3) {
+  if (weather >= 0 && weather <= 3 && weather != parameters->m_iWeather) {
+    // Another weather than the kind built for: the tyres follow it.
     parameters->m_iWeather = weather;
     parameters->m_bWet = CDB_GenericRace::IsWetWeather(weather);
+    for (int32_t i = 0; i < parameters->m_iRiderCount && i < DB::TOTAL_COMPETITORS; ++i)
+      if (SKD_VehicleEntry* entry = parameters->m_apoEntries[i]) entry->ValidateTyreCompounds(parameters->m_bWet);
   }
   ::SetCurrentRaceParameters(parameters);
 }

@@ -251,6 +251,29 @@ TEST_F(RaceSession, TheControllersGhostManagerIsTheGhostSide) {
   EXPECT_FALSE(session->GetStoredGhostLap(&lap));
 }
 
+// The weather the flow drew over the kind's: the record's weather and every
+// entry's tyres follow it.
+TEST_F(RaceSession, TheDrawnWeatherSetsTheTyres) {
+  ChooseQuickRace();
+  m_db->m_poRaceMng->m_poQuickRace->m_uOpponents = 1;
+  struct Case {
+    int32_t weather;
+    bool wet;
+  } cases[] = {{0, false}, {3, true}, {1, true}, {2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weather);
+    Shell::Neighbours().race->SetCurrentRaceParameters(m_track, c.weather);
+    SKD_RaceParameters* p = GetCurrentRaceParameters();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_iWeather, c.weather);
+    EXPECT_EQ(p->m_bWet, c.wet);
+    for (int32_t i = 0; i < p->m_iRiderCount; ++i) {
+      const SKD_AidBlock& aids = p->m_apoEntries[i]->m_oAids;
+      for (int32_t tyre : {aids.m_iFrontTyre, aids.m_iRearTyre}) EXPECT_EQ(tyre >= 3, c.wet) << i;
+    }
+  }
+}
+
 // The track-and-weather step over the real database: the kind's track, its
 // kind and the weather it drew.
 TEST_F(RaceSession, TheCurrentRaceKindGivesItsTrackAndWeather) {
