@@ -1,9 +1,11 @@
 #include "gamelib/race/CAbsRace.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "gamelib/database/CDB_CheatActionMng.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -42,6 +44,8 @@ CAbsRace::CAbsRace() {
                                           {"StrGrdSplFile", "spl"},  {"BufFile", "buf"},   {"CamFile", "cam"},
                                           {"ScnFile0", "bin"},       {"AfxFlowFile", "afl"}, {"RenderPipeFile", "rpl"}};
   for (const auto& t : kTypes) m_oScene.AddFileType(t[0], t[1]);
+  // The track's mobile-object dummies, until its world carries them.
+  m_oScene.AddFileType("MobObjFile", "mob");
   for (int32_t& m : m_aiActionMaps) m = -1;
 }
 
@@ -134,6 +138,7 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   KD_SetRaceSide(this);
   // Never in an online race: a won race would reach the peers and the
   // statistics.
+  if (IsOnline()) m_oOnlineResults.Install();
   if (!IsOnline()) {
     CDB_CheatActionMng* cheats = CDB_CheatActionMng::GetInstance();
     cheats->Register(CHEAT_SPEED, "TOGGLE_SPEED_BUST_CHEAT", &RaceCheatSpeedBoost, &RaceCheatSpeedBoost);
@@ -462,4 +467,13 @@ bool CAbsRace::GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const {
   out->m_afDamage[1] = stats->m_fBrakeDamage;
   out->m_afDamage[2] = stats->m_fDamperDamage;
   return true;
+}
+
+void CAbsRace::AdvanceSessionTime(float seconds) {
+  if (!(seconds > 0.0f) || !std::isfinite(seconds)) return;
+  // The computer riders' simulated running comes with the simulated
+  // sessions; until then only the clocks move.
+  if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->UpdateTimers(seconds);
+  if (!m_bClockHeld) m_fRaceClock += seconds;
+  CheckTimeLimit();
 }

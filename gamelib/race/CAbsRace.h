@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/race/CKD_OnlineResultList.h"
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/renderlib/CSceneDescription.h"
@@ -68,6 +69,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void SetPause(bool paused, int32_t mode);
   void ReleaseRaceClock() { m_bClockHeld = false; }
   void HoldRaceClock() { m_bClockHeld = true; }
+  bool IsRaceClockHeld() const { return m_bClockHeld; }
 
   // Queries.
   SKD_RaceVehicleData* GetVData(int32_t index) const;
@@ -91,6 +93,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   const CSceneDescription& GetSceneDescription() const { return m_oScene; }
   SKD_RaceParameters* GetParameters() const { return m_pParameters; }
   bool IsPaused() const { return m_bPaused; }
+  // The final results an online race hands to its race kind (installed
+  // while an online race runs).
+  CKD_OnlineResultList& GetOnlineResults() { return m_oOnlineResults; }
 
   // The cheat actions (registered outside online races): win and lose end
   // the race, the autopilot hands the first local rider's bike to its
@@ -123,6 +128,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool GetHumanRiderState(SKD_HumanRiderState* out) const override;
   void ResetHumanBikeDamage() override;
   bool GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const override;
+  // Time spent off the track: the advice timers run for it, the session
+  // clock moves on by it unless held, then the session's end is checked.
+  // A time that is not a positive finite number changes nothing.
+  void AdvanceSessionTime(float seconds) override;
 
  protected:
   void ResetVehicleData();
@@ -156,4 +165,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   char m_szTrackPath[CSceneDescription::kPathSize] = {};
   bool m_bFirstReset = true;
   bool m_bCheatsRegistered = false;
+  CKD_OnlineResultList m_oOnlineResults;
 };

@@ -34,6 +34,7 @@ bool CRace::LoadTrack() {
   const char* grid = m_oScene.GetFile("StrGrdSplFile");
   const bool ok = m_pVehicleManager->LoadTrackFiles(adj, buf, spl, false);
   m_pVehicleManager->SetRaceLength(m_pParameters ? m_pParameters->m_iLaps : 0);
+  m_pVehicleManager->LoadMobileObjects(m_oScene.GetFile("MobObjFile"));
   // An empty path leaves no graph; a file that does not open keeps the one
   // there was.
   if (!*grid) {

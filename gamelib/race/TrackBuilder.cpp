@@ -1,11 +1,13 @@
 #include "gamelib/race/TrackBuilder.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "gamelib/renderlib/CSceneDescription.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/SKD_MobObjDummy.h"
 #include "gamelib/vehicles/SampledSplinePackageWriter.h"
 #include "libs/physics/AdjMapWriter.h"
 #include "orv/Memory.h"
@@ -40,8 +42,18 @@ struct Circuit {
   float pitFrom = -1.0f, pitTo = -1.0f, pitSide = -1.0f;
   int gridSlots = 30;
   std::vector<std::string> scenes;
+  // Mobile objects: kind (0 cone, 1 box), distance, offset (+ left).
+  struct Prop {
+    int kind;
+    float distance, offset;
+    int line;
+  };
+  std::vector<Prop> props;
   float length = 0.0f;
 };
+
+// The model boxes of the props trackbuild places (metres).
+constexpr float kConeBase = 0.36f, kConeHeight = 0.5f, kBoxSide = 0.6f;
 
 bool ParseFloat(std::istringstream& in, float& v) {
   std::string word;
@@ -101,6 +113,10 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
       int slots = 0;
       if (!(in >> slots) || slots < 27 || slots > 60) return fail("grid of 27 to 60 slots");
       c.gridSlots = slots;
+    } else if (word == "cone" || word == "box") {
+      if (!ParseFloat(in, a) || !ParseFloat(in, b) || a < 0.0f) return fail(word + " <distance> <offset>");
+      if (c.props.size() >= static_cast<size_t>(SKD_MobObjDummy::kMaxDummies)) return fail("too many mobile objects");
+      c.props.push_back({word == "cone" ? 0 : 1, a, b, n});
     } else if (word == "scene") {
       std::string s;
       while (in >> s) {
@@ -122,6 +138,12 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
     return false;
   }
   for (const Segment& s : c.segments) c.length += s.length;
+  for (const Circuit::Prop& p : c.props) {
+    if (p.distance >= c.length || std::fabs(p.offset) > c.width * 0.5f + c.kerb + c.verge - 0.5f) {
+      error = "line " + std::to_string(p.line) + ": the object is off the track's ground";
+      return false;
+    }
+  }
   if (c.sectors[1] >= c.length) {
     error = "a sector line lies beyond the lap";
     return false;
@@ -196,6 +218,25 @@ float CentreAt(const std::vector<CentrePoint>& pts, float lapLength, float dista
   const size_t i = static_cast<size_t>(d / spacing) % pts.size();
   out = pts[i];
   return d;
+}
+
+// The centre line at a distance, between the two samples around it (the
+// props stand where the description puts them, not a sample short).
+CentrePoint CentreBetween(const std::vector<CentrePoint>& pts, float lapLength, float distance) {
+  const float spacing = lapLength / static_cast<float>(pts.size());
+  float d = std::fmod(distance, lapLength);
+  if (d < 0.0f) d += lapLength;
+  const float at = d / spacing;
+  const size_t i = static_cast<size_t>(at) % pts.size();
+  const float t = at - std::floor(at);
+  const CentrePoint& a = pts[i];
+  const CentrePoint& b = pts[(i + 1) % pts.size()];
+  CentrePoint out = a;
+  out.pos = a.pos + (b.pos - a.pos) * t;
+  const GVector3 dir = a.dir + (b.dir - a.dir) * t;
+  const float len = dir.Length();
+  if (len > 1e-6f) out.dir = dir / len;
+  return out;
 }
 
 // A point on or within a millimetre of a triangle (seen from above): a
@@ -361,10 +402,32 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     out.grid = WriteHermiteCurveGraph(g);
   }
 
+  // The mobile objects as the scene's dummies, standing on the centre
+  // line's height and facing along the lap.
+  if (!c.props.empty()) {
+    std::vector<SKD_MobObjDummy> dummies;
+    int cones = 0, boxes = 0;
+    for (const Circuit::Prop& prop : c.props) {
+      const CentrePoint p = CentreBetween(samples, c.length, prop.distance);
+      SKD_MobObjDummy d;
+      std::snprintf(d.m_szName, sizeof d.m_szName, prop.kind == 0 ? "MO_Cone%02d" : "MO_Box%02d",
+                    prop.kind == 0 ? ++cones : ++boxes);
+      d.m_iKind = prop.kind;
+      d.m_vPosition = p.pos + SideOf(p.dir) * prop.offset;
+      d.m_fYaw = std::atan2(p.dir.x, p.dir.z);
+      const float h = prop.kind == 0 ? kConeBase * 0.5f : kBoxSide * 0.5f;
+      d.m_vBoxMin = GVector3(-h, 0.0f, -h);
+      d.m_vBoxMax = GVector3(h, prop.kind == 0 ? kConeHeight : kBoxSide, h);
+      dummies.push_back(d);
+    }
+    out.mobileObjects = WriteMobObjDummies(dummies);
+  }
+
   const std::string stem = c.name;
-  const std::vector<std::pair<std::string, std::string>> files = {
+  std::vector<std::pair<std::string, std::string>> files = {
       {"AdjFile", stem + ".adj"}, {"BufFile", stem + ".buf"}, {"SplFile", stem + ".spl"},
       {"StrGrdSplFile", stem + "_grid.spl"}};
+  if (!out.mobileObjects.empty()) files.push_back({"MobObjFile", stem + ".mob"});
   if (c.scenes.empty()) c.scenes.push_back(stem);
   for (const std::string& s : c.scenes) out.scenes.push_back({s, WriteSceneDescription(files)});
   return true;

@@ -14,6 +14,10 @@
 //   sectors <distance 1> <distance 2>   (metres from the start line)
 //   pit <from> <to> <side: -1 right, 1 left>  (metres; on the verge)
 //   grid <slots, at least 27>   scene <.scn stem> ...
+//   cone <distance> <offset>    box <distance> <offset>
+//     (a mobile object: metres from the start line, metres left (+) or
+//     right (-) of the centre line, within the verges; a left turn bends
+//     towards +x)
 // The lap starts at the start line at the origin heading +z and must come
 // back to it: the builder refuses a lap that does not close.
 #pragma once
@@ -31,6 +35,7 @@ struct Output {
   std::vector<uint8_t> package;    // <stem>.buf
   std::string guidance;            // <stem>.spl
   std::string grid;                // <stem>_grid.spl
+  std::string mobileObjects;       // <stem>.mob; empty without objects
   // (<scene>.scn, text) for each scene named.
   std::vector<std::pair<std::string, std::string>> scenes;
   float lapLength = 0.0f;

@@ -1,9 +1,12 @@
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 
+#include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/CDB_VehicleSettings.h"
 #include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/shell/IKD_RaceSession.h"
 #include "gamelib/shell/ShellReport.h"
 
 int32_t CKD_DatabaseAdapter::GetGameMode() { return m_poDatabase ? m_poDatabase->m_eGameMode : 0; }
@@ -35,4 +38,34 @@ const char* CKD_DatabaseAdapter::GetTrackOnlineName(int32_t index) {
 void CKD_DatabaseAdapter::ResetVehicleSettings() {
   if (CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings()) bike->ResetToDefaults();
   if (CDB_TechnicalMeetingTree* meeting = CDB_TechnicalMeetingTree::Existing()) meeting->ResetState();
+}
+
+bool CKD_DatabaseAdapter::GetCurrentRaceTrack(SKD_RaceTrackInfo* out) {
+  CDB_RaceMng* manager = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
+  CDB_GenericRace* kind = manager ? manager->GetCurrentRace() : nullptr;
+  CDB_Track* track = kind ? kind->CurrentTrack() : nullptr;
+  if (!out || !track) return false;
+  out->m_pTrackRecord = track;
+  out->m_iRaceKindType = kind->m_eGameMode;
+  const int32_t weather = kind->GetWeather(m_poDatabase->m_eRaceSession);
+  // A random weather the kind has already drawn (Prepare) stays: its tyres
+  // were chosen for it.
+  out->m_iWeather = (weather < 0 || weather > 3) ? CDB_GenericRace::kRandomWeather : weather;
+  return true;
+}
+
+namespace {
+
+CDB_GenericRace* AdapterCurrentRaceKind(CDB_QRBDatabase* db) {
+  return db && db->m_poRaceMng ? db->m_poRaceMng->GetCurrentRace() : nullptr;
+}
+
+}  // namespace
+
+void CKD_DatabaseAdapter::SetupCurrentRace() {
+  if (CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase)) kind->Prepare();
+}
+
+void CKD_DatabaseAdapter::RestartCurrentRace() {
+  if (CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase)) kind->OnRestart();
 }

@@ -1,7 +1,7 @@
 // The game database as the shell sees it: the neighbours' `database` slot
 // over the real CDB_QRBDatabase. It answers the operations the database
 // has today (the game mode and race session, the two boot loads, the track
-// list); every other operation answers "nothing there" as the stand-in
+// list, the current race kind's track, set-up and restart); every other operation answers "nothing there" as the stand-in
 // does until the database grows it.
 #pragma once
 
@@ -31,6 +31,13 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   int32_t GetTrackCount() override;
   const char* GetTrackOnlineName(int32_t index) override;
   void ResetVehicleSettings() override;
+  // The current race kind's track: its kind (the kind's game mode) and its
+  // weather, 4 while the kind has not drawn it.
+  bool GetCurrentRaceTrack(SKD_RaceTrackInfo* out) override;
+  // The current race kind's set-up before a race (its weather drawn, the
+  // crew's suggestions computed) and its restart; nothing without a kind.
+  void SetupCurrentRace() override;
+  void RestartCurrentRace() override;
 
  private:
   CDB_QRBDatabase* m_poDatabase;

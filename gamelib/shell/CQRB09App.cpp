@@ -237,6 +237,9 @@ void CQRB09App::QuitRequest(int32_t code) {
 void CQRB09App::Release() {
   if (!m_bInitialised) return;
   m_bInitialised = false;
+  // A race the player quit from goes before the graph and the database it
+  // reads.
+  if (Shell::Neighbours().race->GetCurrentRace()) Shell::Neighbours().race->ReleaseRace();
   delete m_poController;
   m_poController = nullptr;
   CGDController::CDumpDB::FreeSnapshot();

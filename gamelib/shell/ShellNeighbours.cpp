@@ -1,5 +1,6 @@
 #include "gamelib/shell/ShellNeighbours.h"
 
+#include "gamelib/shell/CKD_RaceSessionAdapter.h"
 #include "gamelib/shell/CKD_SoundLibraryAdapter.h"
 #include "gamelib/shell/ShellStandIns.h"
 
@@ -7,7 +8,7 @@ namespace Shell {
 
 SNeighbours DefaultNeighbours() {
   return SNeighbours{CKD_SoundLibraryAdapter::Instance(), StandInInputActions(), SetupboxLauncherSettings(),
-                     StandInGameDatabase(), StandInRaceSession(),  StandInRaceScene(),
+                     StandInGameDatabase(), CKD_RaceSessionAdapter::Instance(), StandInRaceScene(),
                      StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
                      StandInVideoSystem(),  StandInMenu2D(),         StandInGameApp(),
                      StandInOnlineServices()};

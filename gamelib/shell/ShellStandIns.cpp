@@ -92,20 +92,6 @@ class CStandInDatabase : public IKD_GameDatabase {
   }
 };
 
-class CStandInRace : public IKD_RaceSession {
- public:
-  IObject* GetCurrentRace() override {
-    KD_STANDIN_CALL();
-    return nullptr;
-  }
-  void RaceFrame(float, float) override { KD_STANDIN_CALL(); }
-  void* CreateGhostManager() override {
-    KD_STANDIN_CALL();
-    return nullptr;
-  }
-  void DestroyGhostManager(void*) override { KD_STANDIN_CALL(); }
-};
-
 class CStandInRaceScene : public IKD_RaceScene {
  public:
   void BuildGhostModels() override { KD_STANDIN_CALL(); }
@@ -239,10 +225,6 @@ IKD_InputActions* StandInInputActions() {
 }
 IKD_GameDatabase* StandInGameDatabase() {
   static CStandInDatabase s;
-  return &s;
-}
-IKD_RaceSession* StandInRaceSession() {
-  static CStandInRace s;
   return &s;
 }
 IKD_RaceScene* StandInRaceScene() {

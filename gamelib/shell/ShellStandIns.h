@@ -1,6 +1,6 @@
 // Stand-ins for the subsystems not built yet. Each logs its calls (once per
 // operation, so a call made every frame does not flood the log) and answers
-// as the subsystem would with nothing there: no mixer, no race, no pads, no
+// as the subsystem would with nothing there: no mixer, no pads, no
 // database records (game mode 0), loads that fail.
 #pragma once
 
@@ -10,7 +10,6 @@ namespace Shell {
 
 IKD_InputActions* StandInInputActions();
 IKD_GameDatabase* StandInGameDatabase();
-IKD_RaceSession* StandInRaceSession();
 IKD_RaceScene* StandInRaceScene();
 IKD_MenuPlayer* StandInMenuPlayer();
 IKD_MenuScreens* StandInMenuScreens();

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/IKD_VehicleRace.h"
+#include "gamelib/vehicles/SKD_MobObjDummy.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
 #include "orv/Memory.h"
@@ -56,6 +59,9 @@ CKD_VehicleManager::~CKD_VehicleManager() {
   m_pAIManager = nullptr;
   ORV::GMemDelete(ORV::gmem, m_pObstacles);
   m_pObstacles = nullptr;
+  // The objects walk the collision map: they go first.
+  ORV::GMemDelete(ORV::gmem, m_pMobObjects);
+  m_pMobObjects = nullptr;
   if (m_pCollisions) m_pCollisions->ReleaseAll();
   ORV::GMemDelete(ORV::gmem, m_pCollisions);
   m_pCollisions = nullptr;
@@ -65,7 +71,73 @@ bool CKD_VehicleManager::Init() {
   if (!m_pAIManager) m_pAIManager = ORV::GMemNew<CKD_AIManager>(ORV::gmem, __FILE__, __LINE__, __func__);
   if (!m_pObstacles) m_pObstacles = ORV::GMemNew<CKD_ObstacleManager>(ORV::gmem, __FILE__, __LINE__, __func__);
   if (!m_pCollisions) m_pCollisions = ORV::GMemNew<CKD_CollisionManager>(ORV::gmem, __FILE__, __LINE__, __func__);
-  return m_pAIManager && m_pObstacles && m_pCollisions;
+  if (!m_pMobObjects) m_pMobObjects = ORV::GMemNew<CKD_MobObjMngr>(ORV::gmem, __FILE__, __LINE__, __func__);
+  return m_pAIManager && m_pObstacles && m_pCollisions && m_pMobObjects;
+}
+
+int CKD_VehicleManager::LoadMobileObjects(const char* path) {
+  if (!Init()) return 0;
+  // A new track's objects replace the last track's.
+  ORV::GMemDelete(ORV::gmem, m_pMobObjects);
+  m_pMobObjects = ORV::GMemNew<CKD_MobObjMngr>(ORV::gmem, __FILE__, __LINE__, __func__);
+  // Objects stand on the collision map: none without one.
+  if (!m_pMobObjects || !m_bMapLoaded || !path || !*path) return 0;
+  std::vector<SKD_MobObjDummy> dummies;
+  if (!LoadMobObjDummies(path, &dummies)) {
+    Physics::Report("mobile objects read", "CKD_BaseVehicleManager::LoadMobileObjects", path);
+    return 0;
+  }
+  // Pushed at the front: made from the back so the list keeps the file's order.
+  for (size_t i = dummies.size(); i-- > 0;) {
+    const SKD_MobObjDummy& d = dummies[i];
+    CKD_MobObj* o = m_pMobObjects->AllocMobObj(d.m_iKind);
+    if (!o) break;
+    o->Setup(nullptr, GVector3(1.0f, 1.0f, 1.0f), ORV::GQuaternion(GVector3(0.0f, 1.0f, 0.0f), d.m_fYaw, ORV::EulerRadFlag),
+             GVector3(0.0f, 0.0f, 0.0f), d.m_vPosition, d.m_vBoxMin, d.m_vBoxMax);
+  }
+  m_pMobObjects->Prepare();
+  m_pMobObjects->ResetAll(m_pCollisions, m_uCollisionMap);
+  return m_pMobObjects->m_iNumObjects;
+}
+
+void CKD_VehicleManager::UpdateMobileObjects(float dt) {
+  CKD_MobObjMngr* m = m_pMobObjects;
+  if (!m || !m->m_bEnabled || m_iNumEntries <= 0 || !(dt > 0.0f)) return;
+  m->Simulate(dt, dt, true);
+  CKD_PhysicsComponent* first = m_pVehicles[0].Physics();
+  if (!first) {
+    Physics::Report("first vehicle has physics", "CKD_BaseVehicleManager::UpdateMobileObjects", "nessuna macchina???");
+    return;
+  }
+  const float reach = first->m_fHullRadius + m->m_fMaxRadius;
+  const float reach2 = reach * reach;
+  for (int i = 0; i < m->m_iNumObjects; ++i) {
+    if (m->m_aiDelay[i] > 0) {
+      --m->m_aiDelay[i];
+      continue;
+    }
+    CKD_MobObj* o = m->m_apObjects[i];
+    float nearest = 1e9f;
+    for (int v = 0; v < m_iNumEntries; ++v) {
+      CKD_PhysicsComponent* bike = m_pVehicles[v].Physics();
+      // Ghost copies and bikes in the pit box never touch objects.
+      if (!bike || (bike->m_wFlags & (kDriveGhost | kDriveInBox))) continue;
+      const float dx = bike->m_Body.m_vPosition.x - o->m_Body.m_vPosition.x;
+      const float dz = bike->m_Body.m_vPosition.z - o->m_Body.m_vPosition.z;
+      const float d2 = dx * dx + dz * dz;
+      if (d2 < nearest) nearest = d2;
+      if (d2 > reach2) continue;
+      if (d2 > m->m_fMaxRadius2 - 0.05f) {
+        if (o->CheckCollWithCarAndApplyImpulse(*bike, dt, 1.0f)) break;
+        continue;
+      }
+      o->PushOutOfVehicle(*bike, d2, dt);
+      break;
+    }
+    m->m_aiDelay[i] = nearest > reach2 ? static_cast<int32_t>(std::sqrt(nearest) / kMobObjClosingSpeed / dt) : 0;
+  }
+  m->UpdateGroundContacts();
+  m->ResolveObjectContacts(1.0f / dt, 1.0f);
 }
 
 void CKD_VehicleManager::DestroyVehicles() {
@@ -329,6 +401,7 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     v.GetPilot()->InitFollower(&spline, &m_pAIManager->Links(), p->m_Body.m_vPosition);
   }
   ResetGroundTriangles(-1);
+  if (m_pMobObjects && m_bMapLoaded) m_pMobObjects->ResetAll(m_pCollisions, m_uCollisionMap);
   m_bInitialised = true;
   SettleVehiclesOnGround(substepTime);
   for (int i = 0; i < m_iNumEntries; ++i) {
@@ -386,6 +459,7 @@ void CKD_VehicleManager::UpdateSubstep(float substepTime, float stepTime, int su
   UpdatePhysics(substepTime, stepTime, substepIndex, stepped, lengths);
   m_pObstacles->UpdateBoundingBoxes(stepped);
   m_pObstacles->UpdateCollisions(stepped, lengths);
+  UpdateMobileObjects(substepTime);
   m_fClock += substepTime;
 }
 

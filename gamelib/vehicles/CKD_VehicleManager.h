@@ -2,10 +2,11 @@
 // them in the race's fixed step. The race creates it, hands it the entry
 // list, loads the track files through it, places the field and resets it,
 // then calls UpdateSubstep twice per step and AfterStep once. It owns the
-// AI manager (the guidance splines), the obstacle manager and the track's
-// collision map; the graphics, sound, play, mobile-object managers and the
-// replay recorders belong to later subsystems and are absent (every use
-// checks).
+// AI manager (the guidance splines), the obstacle manager, the track's
+// collision map and the track's mobile objects (cones, boxes, barriers),
+// which every substep pushes where the bikes hit them; the graphics, sound
+// and play managers and the replay recorders belong to later subsystems
+// and are absent (every use checks).
 //
 // The vehicles live in one 32-byte-aligned array from the engine allocator
 // (GMemNewArray: the count and the block address in the header in front of
@@ -34,6 +35,7 @@
 #include "libs/physics/ParameterSet.h"
 
 class CKD_HermiteCurveGraph;
+class CKD_MobObjMngr;
 class IKD_VehicleRace;
 struct SKD_VehicleEntry;
 
@@ -74,6 +76,16 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // Loads the collision map (adjacency file), the spline package and names
   // the guidance file; false when the map or the package fails.
   bool LoadTrackFiles(const char* adjPath, const char* packagePath, const char* splinePath, bool alternative);
+  // The track's mobile objects from its dummy list (SKD_MobObjDummy); an
+  // empty path, a list that does not read or one without objects leaves
+  // none (and no work per substep). Answers the objects made.
+  int LoadMobileObjects(const char* path);
+  // The substep's pass between the bikes and the mobile objects.
+  void UpdateMobileObjects(float substepTime);
+  CKD_MobObjMngr* GetMobObjMngr() { return m_pMobObjects; }
+  // The closing speed (m/s) the broad phase assumes between a bike and an
+  // object: a distant object waits until a bike that fast could reach it.
+  static constexpr float kMobObjClosingSpeed = 90.0f;
   // Every vehicle's lap target and track length (the racing line's).
   void SetRaceLength(int laps);
   // The race distance: the track length times the laps, at least three.
@@ -132,6 +144,7 @@ class CKD_VehicleManager : public CKD_GenericManager {
   CKD_AIManager* m_pAIManager = nullptr;
   CKD_ObstacleManager* m_pObstacles = nullptr;
   CKD_CollisionManager* m_pCollisions = nullptr;
+  CKD_MobObjMngr* m_pMobObjects = nullptr;
   uint32_t m_uCollisionMap = 0;
   bool m_bMapLoaded = false;
   bool m_bInitialised = false;

@@ -4,7 +4,8 @@
 // builds a quick race of the sample database on the track, the player on
 // pole holding the given throttle (0 by default), steps it at 60 Hz for the
 // given simulated time and prints every bike's position, speed and its
-// follower's distance to the end of the lap. The computer riders do not
+// follower's distance to the end of the lap, then, where the track has
+// mobile objects, where each stands and how far it was moved. The computer riders do not
 // drive yet: their bikes stand on the grid.
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 
@@ -88,6 +90,15 @@ int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle) {
     if (!b) continue;
     std::printf("%4d %9.2f %9.2f %9.2f %8.2f %9.2f\n", i, b->m_Body.m_vPosition.x, b->m_Body.m_vPosition.y,
                 b->m_Body.m_vPosition.z, b->m_State.m_fSpeed, v->GetPilot()->Follower().GetDistance());
+  }
+  // The track's mobile objects: where each stands and how far it was moved.
+  if (CKD_MobObjMngr* m = vm->GetMobObjMngr(); m && m->m_iNumObjects > 0) {
+    std::printf("object    x         y         z     moved\n");
+    for (int i = 0; i < m->m_iNumObjects; ++i) {
+      const CKD_MobObj* o = m->m_apObjects[i];
+      std::printf("%4d %9.2f %9.2f %9.2f %8.2f\n", i, o->m_Body.m_vPosition.x, o->m_Body.m_vPosition.y,
+                  o->m_Body.m_vPosition.z, (o->m_Body.m_vPosition - o->m_vStartPos).Length());
+    }
   }
   DestroyRace();
   CDB_QRBDatabase::Destroy();

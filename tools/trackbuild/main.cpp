@@ -1,7 +1,8 @@
 // trackbuild: builds a track's files from its circuit description.
 //   trackbuild <description.trk> <output folder>
-// writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl and one .scn
-// per scene the description names. A malformed description is refused with
+// writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl, <stem>.mob
+// when the circuit has mobile objects, and one .scn per scene the
+// description names. A malformed description is refused with
 // its line number and nothing is written.
 #include <cstdio>
 #include <fstream>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
             WriteTrackFile(dir + out.stem + ".buf", out.package.data(), out.package.size()) &&
             WriteTrackFile(dir + out.stem + ".spl", out.guidance.data(), out.guidance.size()) &&
             WriteTrackFile(dir + out.stem + "_grid.spl", out.grid.data(), out.grid.size());
+  if (!out.mobileObjects.empty())
+    ok = ok && WriteTrackFile(dir + out.stem + ".mob", out.mobileObjects.data(), out.mobileObjects.size());
   for (const auto& s : out.scenes) ok = ok && WriteTrackFile(dir + s.first + ".scn", s.second.data(), s.second.size());
   if (!ok) {
     std::fprintf(stderr, "trackbuild: cannot write into %s\n", argv[2]);

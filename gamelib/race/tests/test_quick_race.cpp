@@ -4,9 +4,13 @@
 // from a fake action source, every follower tracks its bike, a substep
 // allocates nothing and the same start gives the same bits.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "gamelib/database/CDB_QuickRace.h"
@@ -19,6 +23,7 @@
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/physics/tests/CountingAllocator.h"
@@ -251,6 +256,81 @@ TEST_F(QuickRace, ARestartAfterLeavingTheRoadRunsAsAFreshRace) {
   for (size_t f = 0; f < expected.size(); ++f) {
     ASSERT_EQ(restarted[f], expected[f]) << "frame " << f;
   }
+}
+
+// The test track's mobile objects: three cones across the main straight
+// and a box on the far verge. The pole bike knocks the cone in its line and
+// passes the others; a ghost copy rides through every object.
+TEST_F(QuickRace, ThePoleBikeKnocksTheConeInItsLine) {
+  for (bool ghost : {false, true}) {
+    SCOPED_TRACE(ghost ? "ghost" : "racing");
+    StartRace();
+    CKD_MobObjMngr* m = m_vm->GetMobObjMngr();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->m_iNumObjects, 4);
+    EXPECT_TRUE(m->m_bEnabled);
+    std::vector<GVector3> before;
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(m->m_apObjects[i]->IsPlaced()) << i;
+      before.push_back(m->m_apObjects[i]->m_Body.m_vPosition);
+    }
+    // The file's order: cone 1 in the pole bike's line, cone 2 across the road.
+    CKD_Vehicle* human = m_race->GetHumanVehicle(0);
+    ASSERT_NE(human, nullptr);
+    EXPECT_NEAR(before[0].x, human->Physics()->m_Body.m_vPosition.x, 0.2f);
+    EXPECT_NEAR(before[1].x, -before[0].x, 0.2f);
+    if (ghost) human->Physics()->m_wFlags |= CKD_VehicleManager::kDriveGhost;
+    // Full throttle until the bike is well past the cones (at most 20 s).
+    m_input.values[0] = 127;
+    for (int f = 0; f < 1200 && human->Physics()->m_Body.m_vPosition.z < 115.0f; ++f) Frames(1);
+    m_input.values[0] = 0;
+    ASSERT_GE(human->Physics()->m_Body.m_vPosition.z, 115.0f);
+    const float knocked = (m->m_apObjects[0]->m_Body.m_vPosition - before[0]).Length();
+    if (ghost)
+      EXPECT_LT(knocked, 0.05f);
+    else
+      EXPECT_GT(knocked, 0.5f);
+    EXPECT_LT((m->m_apObjects[1]->m_Body.m_vPosition - before[1]).Length(), 0.05f);
+    EXPECT_LT((m->m_apObjects[3]->m_Body.m_vPosition - before[3]).Length(), 0.05f);
+  }
+}
+
+TEST_F(QuickRace, ATrackWithoutObjectsHasNoneToStep) {
+  m_db->m_poRaceMng->SetTrack(m_db->m_poTracks->FindByKey("Valverde"));
+  StartRace();
+  ASSERT_TRUE(m_race->IsTrackLoaded());
+  ASSERT_NE(m_vm->GetMobObjMngr(), nullptr);
+  EXPECT_EQ(m_vm->GetMobObjMngr()->m_iNumObjects, 0);
+  EXPECT_FALSE(m_vm->GetMobObjMngr()->m_bEnabled);
+  m_vm->UpdateMobileObjects(1.0f / 120.0f);  // nothing to do
+  EXPECT_EQ(m_vm->LoadMobileObjects("Tracks\\no_such_track.mob"), 0);
+  EXPECT_EQ(m_vm->LoadMobileObjects(nullptr), 0);
+}
+
+// A distant object waits until a bike at the closing speed could reach it:
+// 180 m from every bike at 1/120 s, 240 substeps.
+TEST_F(QuickRace, ADistantObjectWaitsUntilABikeCouldReachIt) {
+  char dir[] = "/tmp/orv_mobobj_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/far.mob";
+  const GVector3 pole = Bike(0).m_Body.m_vPosition;
+  char text[160];
+  std::snprintf(text, sizeof text, "MobileObjects 1\nMO_Cone01 %.3f %.3f %.3f 0 -0.18 0 -0.18 0.18 0.5 0.18\n", pole.x,
+                pole.y, pole.z + 180.0f);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text, f);
+  std::fclose(f);
+  const int made = m_vm->LoadMobileObjects(path.c_str());
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(made, 1);
+  CKD_MobObjMngr* m = m_vm->GetMobObjMngr();
+  const float dt = 1.0f / 120.0f;
+  m_vm->UpdateMobileObjects(dt);
+  EXPECT_NEAR(m->m_aiDelay[0], 240, 1);
+  const int32_t delay = m->m_aiDelay[0];
+  m_vm->UpdateMobileObjects(dt);
+  EXPECT_EQ(m->m_aiDelay[0], delay - 1);
 }
 
 }  // namespace

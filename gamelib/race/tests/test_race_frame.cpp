@@ -79,6 +79,46 @@ TEST_F(EmptyRace, TheClockRunsOnlyWhenNotHeld) {
   EXPECT_EQ(race->GetStepCount(), steps);
 }
 
+// The technical meeting's time: the session clock moves on unless held, a
+// time that is no time changes nothing, and a session whose limit it
+// passes is over.
+TEST_F(EmptyRace, SessionTimeMovesTheClockAndEndsATimedSession) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float limit;
+    bool held;
+    float seconds;
+    float clock;
+    bool over;
+  } cases[] = {
+      {"ten minutes", -1.0f, false, 600.0f, 600.0f, false},
+      {"held clock", -1.0f, true, 600.0f, 0.0f, false},
+      {"negative", -1.0f, false, -60.0f, 0.0f, false},
+      {"zero", -1.0f, false, 0.0f, 0.0f, false},
+      {"not a number", -1.0f, false, kNaN, 0.0f, false},
+      {"infinite", -1.0f, false, kInf, 0.0f, false},
+      {"within the session", 900.0f, false, 600.0f, 600.0f, false},
+      {"past the session's end", 900.0f, false, 960.0f, 960.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DestroyRace();
+    auto* p = DB::New<SKD_RaceParameters>();
+    p->m_uFlags = SKD_RaceParameters::RACE;
+    p->m_fTimeLimit = c.limit;
+    SetCurrentRaceParameters(p);
+    race = CreateRace(nullptr);
+    ASSERT_NE(race, nullptr);
+    if (c.held) race->HoldRaceClock();
+    race->AdvanceSessionTime(c.seconds);
+    EXPECT_FLOAT_EQ(race->GetRaceClock(), c.clock);
+    EXPECT_EQ(race->GetRaceState() == CAbsRace::STATE_OVER, c.over);
+    EXPECT_EQ(KD_GetRaceSide(), race);  // the meeting reaches it through the race side
+  }
+}
+
 TEST_F(EmptyRace, ASecondCreateRestartsTheSameRace) {
   for (int i = 0; i < 10; ++i) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
   SetCurrentRaceParameters(DB::New<SKD_RaceParameters>());

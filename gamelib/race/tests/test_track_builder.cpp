@@ -9,6 +9,7 @@
 #include "gamelib/race/TrackBuilder.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_SampledSpline.h"
+#include "gamelib/vehicles/SKD_MobObjDummy.h"
 
 namespace {
 
@@ -65,6 +66,37 @@ TEST(TrackBuilder, WritesWhatTheReadersAccept) {
   ASSERT_EQ(out.scenes.size(), 2u);
   EXPECT_NE(out.scenes[1].second.find("BufFile = ring.buf"), std::string::npos);
   EXPECT_GT(out.adjacency.size(), 1000u);
+  // Without props no object list, and the scenes name none.
+  EXPECT_TRUE(out.mobileObjects.empty());
+  EXPECT_EQ(out.scenes[0].second.find("MobObjFile"), std::string::npos);
+}
+
+// Cones and boxes become the scene's dummies: on the centre line's ground
+// beside it, facing along the lap, named by kind.
+TEST(TrackBuilder, PropsBecomeMobileObjectDummies) {
+  trackbuild::Output out;
+  std::string error;
+  ASSERT_TRUE(trackbuild::Build(std::string(kRing) + "cone 50 2\nbox 60 -3\ncone 162.832 0\n", out, error)) << error;
+  EXPECT_NE(out.scenes[0].second.find("MobObjFile = ring.mob"), std::string::npos);
+  std::vector<SKD_MobObjDummy> dummies;
+  CEnFile f;
+  ASSERT_TRUE(f.OpenFromBuffer(out.mobileObjects.data(), static_cast<int64_t>(out.mobileObjects.size())));
+  ASSERT_TRUE(ReadMobObjDummies(f, &dummies));
+  ASSERT_EQ(dummies.size(), 3u);
+  EXPECT_STREQ(dummies[0].m_szName, "MO_Cone01");
+  EXPECT_STREQ(dummies[1].m_szName, "MO_Box01");
+  EXPECT_STREQ(dummies[2].m_szName, "MO_Cone02");
+  EXPECT_EQ(dummies[1].m_iKind, 1);
+  // The first straight runs along +z from the start line; left is +x,
+  // where its left-hand half circle turns.
+  EXPECT_NEAR(dummies[0].m_vPosition.x, 2.0f, 1e-3f);
+  EXPECT_NEAR(dummies[0].m_vPosition.z, 50.0f, 0.01f);
+  EXPECT_NEAR(dummies[1].m_vPosition.x, -3.0f, 1e-3f);
+  EXPECT_NEAR(dummies[0].m_fYaw, 0.0f, 1e-5f);
+  // Half way round the first half circle the lap heads along +x.
+  EXPECT_NEAR(dummies[2].m_vPosition.x, 40.0f, 0.05f);
+  EXPECT_NEAR(dummies[2].m_vPosition.z, 100.0f + 40.0f, 0.05f);
+  EXPECT_NEAR(std::fabs(dummies[2].m_fYaw), 3.14159265f / 2.0f, 0.01f);
 }
 
 TEST(TrackBuilder, RefusesMalformedDescriptions) {
@@ -87,6 +119,11 @@ TEST(TrackBuilder, RefusesMalformedDescriptions) {
       {"name ring\n", "no segments"},
       {"name ring\nstraight 100\narc 90 50\n", "does not close"},
       {"name ring\nstraight nan\n", "line 2: "},
+      {base + "cone 50\n", "line 7: cone"},
+      {base + "box -1 0\n", "line 7: box"},
+      {base + "cone 50 0 1\n", "line 7: unexpected"},
+      {base + "cone 2000 0\n", "line 7: the object is off"},
+      {base + "cone 50 30\n", "line 7: the object is off"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

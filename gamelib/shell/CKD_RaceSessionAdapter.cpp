@@ -1,0 +1,119 @@
+#include "gamelib/shell/CKD_RaceSessionAdapter.h"
+
+#include "engine/runtime/Engine.h"
+#include "gamelib/database/CDB_GenericRace.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/race/CKD_EngineRaceInput.h"
+#include "gamelib/race/CKD_GhostManager.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/shell/LeaveBoxDispatcher.h"
+#include "gamelib/shell/ShellEngine.h"
+#include "gamelib/shell/ShellReport.h"
+#include "libs/genericlib/EngineDelete.h"
+
+CKD_RaceSessionAdapter* CKD_RaceSessionAdapter::Instance() {
+  static CKD_RaceSessionAdapter s;
+  return &s;
+}
+
+IObject* CKD_RaceSessionAdapter::GetCurrentRace() { return GetRace(); }
+
+void CKD_RaceSessionAdapter::RaceFrame(float time, float frameTime) {
+  CAbsRace* race = GetRace();
+  if (!race) return;
+  if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) dispatcher->DispatchPending();
+  race->UpdateFrame(time, frameTime);
+}
+
+void* CKD_RaceSessionAdapter::CreateGhostManager() { return CKD_GhostManager::Create(); }
+
+void CKD_RaceSessionAdapter::DestroyGhostManager(void* manager) {
+  CKD_GhostManager::Destroy(static_cast<CKD_GhostManager*>(manager));
+}
+
+bool CKD_RaceSessionAdapter::GetStoredGhostLap(float* time) {
+  IKD_GhostSide* ghosts = KD_GetGhostSide();
+  const float lap = ghosts && ghosts->HasGhost() ? ghosts->GetGhostLapTime() : -1.0f;
+  if (!time || !(lap > 0.0f)) return false;
+  *time = lap;
+  return true;
+}
+
+IObject* CKD_RaceSessionAdapter::CreateRace() {
+  if (!m_poInput) {
+    ORV::CEngine* engine = Shell::GetEngine();
+    m_poInput = GenericLib::EngineNew<CKD_EngineRaceInput>(engine ? &engine->GetInputManager() : nullptr);
+  }
+  CAbsRace* race = ::CreateRace(m_poInput);
+  if (!race) {
+    GenericLib::EngineDestroy(m_poInput);
+    m_poInput = nullptr;
+    return nullptr;
+  }
+  // The dispatcher turns the race's request to leave the pit box into the
+  // flow's "END_RACE"; it lives as long as the race.
+  if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::GetInstance()) {
+    race->RemoveListener(dispatcher);
+    race->AddListener(dispatcher);
+  }
+  return race;
+}
+
+void CKD_RaceSessionAdapter::ReleaseRace() {
+  if (CAbsRace* race = GetRace())
+    if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) race->RemoveListener(dispatcher);
+  DestroyRace();
+  LeaveBoxDispatcher::DestroyInstance();
+  // The race read its input to the end: it goes after the race.
+  GenericLib::EngineDestroy(m_poInput);
+  m_poInput = nullptr;
+}
+
+void CKD_RaceSessionAdapter::SetPause(bool paused, int32_t mode) {
+  if (CAbsRace* race = GetRace()) race->SetPause(paused, mode);
+}
+
+bool CKD_RaceSessionAdapter::IsPaused() {
+  CAbsRace* race = GetRace();
+  return race && race->IsPaused();
+}
+
+void CKD_RaceSessionAdapter::SetFrozen(bool frozen) {
+  CAbsRace* race = GetRace();
+  if (!race) return;
+  if (frozen)
+    race->HoldRaceClock();
+  else
+    race->ReleaseRaceClock();
+}
+
+bool CKD_RaceSessionAdapter::IsMenuHeld() {
+  CAbsRace* race = GetRace();
+  return race && race->IsRaceClockHeld();
+}
+
+void CKD_RaceSessionAdapter::Restart() {
+  if (GetRace() && m_poInput) ::CreateRace(m_poInput);
+}
+
+void CKD_RaceSessionAdapter::SetCurrentRaceParameters(const void* trackRecord, int32_t weather) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CDB_GenericRace* kind = (db && db->m_poRaceMng) ? db->m_poRaceMng->GetCurrentRace() : nullptr;
+  SKD_RaceParameters* parameters = kind ? kind->BuildRaceParameters() : nullptr;
+  if (!parameters) {
+    Shell::Report("CKD_RaceSessionAdapter::SetCurrentRaceParameters", "the race kind built no race parameters");
+    ::SetCurrentRaceParameters(nullptr);
+    return;
+  }
+  if (trackRecord) parameters->m_poTrack = const_cast<CDB_Track*>(static_cast<const CDB_Track*>(trackRecord));
+  if (weather >= 0 && weather <= 3 && weather != parameters->m_iWeather) {
+    // Another weather than the kind built for: the tyres follow it.
+    parameters->m_iWeather = weather;
+    parameters->m_bWet = CDB_GenericRace::IsWetWeather(weather);
+    for (int32_t i = 0; i < parameters->m_iRiderCount && i < DB::TOTAL_COMPETITORS; ++i)
+      if (SKD_VehicleEntry* entry = parameters->m_apoEntries[i]) entry->ValidateTyreCompounds(parameters->m_bWet);
+  }
+  ::SetCurrentRaceParameters(parameters);
+}

@@ -1,0 +1,313 @@
+// The shell's race states over the real race session: the sample database's
+// quick race on the test track is built by the race-settings step, made by
+// the race-creation state, stepped by the controller's race frame, paused,
+// frozen and given back when the flow leaves the race. The rest of the
+// neighbours stay faked.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/DBArray.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/race/CKD_GhostManager.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CKD_DatabaseAdapter.h"
+#include "gamelib/shell/CKD_RaceSessionAdapter.h"
+#include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/LeaveBoxDispatcher.h"
+#include "gamelib/shell/tests/FlowFakes.h"
+
+namespace {
+
+class RaceSession : public flowtest::FlowEnv {
+ protected:
+  void SetUp() override {
+    flowtest::FlowEnv::SetUp();
+    if (HasFatalFailure()) return;
+    // The staged data: the database's archive and the tracks beside it.
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
+    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    ASSERT_TRUE(m_db->LoadGameConfig());
+    ASSERT_TRUE(m_db->LoadTracks());
+    m_db->Load();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    SetSimulationFrequency(60.0f);
+
+    m_adapter = new CKD_DatabaseAdapter(m_db);
+    Shell::SNeighbours n = Shell::Neighbours();
+    n.database = m_adapter;
+    n.race = CKD_RaceSessionAdapter::Instance();
+    m_saved = Shell::Neighbours();
+    Shell::Neighbours() = n;
+  }
+  void TearDown() override {
+    CKD_RaceSessionAdapter::Instance()->ReleaseRace();
+    if (m_adapter) Shell::Neighbours() = m_saved;
+    delete m_adapter;
+    m_adapter = nullptr;
+    SetCurrentRaceParameters(nullptr);
+    KD_SetRaceSide(nullptr);
+    if (m_db) CDB_QRBDatabase::Destroy();
+    m_db = nullptr;
+    CMixerRTLib::ResetCache();
+    flowtest::FlowEnv::TearDown();
+  }
+  // The player's quick race on the test track against three riders.
+  void ChooseQuickRace() {
+    CDB_RaceMng* rm = m_db->m_poRaceMng;
+    ASSERT_NE(rm, nullptr);
+    m_track = m_db->m_poTracks->FindByKey("TestRing");
+    ASSERT_NE(m_track, nullptr);
+    rm->SetTrack(m_track);
+    rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+    m_db->SetGameMode(DB::QUICKRACE);
+    CDB_QuickRace* qr = rm->m_poQuickRace;
+    qr->m_uOpponents = 3;
+    qr->m_uStartPosition = 0;
+    qr->m_bFinished = true;  // the last race's
+    m_adapter->SetupCurrentRace();
+    EXPECT_FALSE(qr->m_bFinished);
+    qr->m_iSeed = 20091;
+  }
+  // One application frame of 1/60 s: the controller's race frame.
+  void Frame() { controller->RaceFrame(0.0f, 1.0f / 60.0f); }
+  std::string State() {
+    CFSMState* s = controller->GetCurrentState();
+    return s ? s->GetName() : "";
+  }
+  CFSMState* Named(CFSMState* state, const char* name) {
+    state->SetName(name);
+    return Own(state);
+  }
+
+  CDB_QRBDatabase* m_db = nullptr;
+  CDB_Track* m_track = nullptr;
+  CKD_DatabaseAdapter* m_adapter = nullptr;
+  Shell::SNeighbours m_saved{};
+};
+
+TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
+  ChooseQuickRace();
+  // Check -> Race { Game, Pause { Held } } -> Out, as the race group nests them.
+  CFSMState* check = Named(new CGDController::CCheckIfTrackIsChanged, "Check");
+  CFSMState* race = Named(new CGDController::CInArcadeRace, "Race");
+  CFSMState* game = Named(new CGDController::CGame, "Game");
+  CFSMState* pause = Named(new CGDController::CRacePause, "Pause");
+  CFSMState* held = Named(new CFSMState, "Held");
+  CFSMState* out = Named(new CFSMState, "Out");
+  controller->AddState(check);
+  controller->AddState(race);
+  controller->AddState(out);
+  race->AddState(game);
+  race->AddState(pause);
+  pause->AddState(held);
+  check->AddTransition("OP_COMPLETED", static_cast<FSMCondition>(nullptr), race);
+  race->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), game);
+  game->AddTransition("OPTIONS", static_cast<FSMCondition>(nullptr), pause);
+  pause->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), held);
+  held->AddTransition("RESUME", static_cast<FSMCondition>(nullptr), game);
+  game->AddTransition("END_RACE", static_cast<FSMCondition>(nullptr), out);
+  controller->m_poInitialState = check;
+  controller->Init();
+  Run();
+  ASSERT_EQ(State(), "Game");
+
+  auto* made = dynamic_cast<CRace*>(GetRace());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Shell::Neighbours().race->GetCurrentRace(), static_cast<IObject*>(made));
+  EXPECT_TRUE(made->IsTrackLoaded());
+  EXPECT_EQ(made->GetParameters()->m_poTrack, m_track);
+  EXPECT_EQ(made->GetVehicleCount(), 4);
+  ASSERT_NE(CKD_RaceSessionAdapter::Instance()->GetInput(), nullptr);
+  ASSERT_NE(LeaveBoxDispatcher::Peek(), nullptr);
+
+  // The first frame switches the stepping on; every later one steps 1/60 s.
+  Frame();
+  EXPECT_EQ(made->GetStepCount(), 0);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(made->GetStepCount(), 60);
+  EXPECT_NEAR(made->GetRaceClock(), 1.0f, 1e-3f);
+
+  // Paused, the race stands, its stepping off; resumed, it goes on.
+  controller->SetEvent("OPTIONS", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Held");
+  EXPECT_TRUE(made->IsPaused());
+  EXPECT_TRUE(Shell::Neighbours().race->IsPaused());
+  made->UpdateFrame(0.0f, 0.5f);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(made->GetStepCount(), 60);
+  controller->SetEvent("RESUME", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Game");
+  EXPECT_FALSE(made->IsPaused());
+  for (int i = 0; i < 31; ++i) Frame();
+  EXPECT_EQ(made->GetStepCount(), 90);
+
+  // Frozen (a save page over the race): the steps go on, the clock does not.
+  const float clock = made->GetRaceClock();
+  Shell::Neighbours().race->SetFrozen(true);
+  EXPECT_TRUE(Shell::Neighbours().race->IsMenuHeld());
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(made->GetStepCount(), 120);
+  EXPECT_FLOAT_EQ(made->GetRaceClock(), clock);
+  Shell::Neighbours().race->SetFrozen(false);
+  EXPECT_FALSE(Shell::Neighbours().race->IsMenuHeld());
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_NEAR(made->GetRaceClock(), clock + 0.5f, 1e-3f);
+
+  // A restart runs the same race again from its grid.
+  m_db->m_poRaceMng->m_poQuickRace->m_bFinished = true;
+  Shell::Neighbours().database->RestartCurrentRace();
+  EXPECT_FALSE(m_db->m_poRaceMng->m_poQuickRace->m_bFinished);
+  Shell::Neighbours().race->Restart();
+  EXPECT_EQ(GetRace(), made);
+  EXPECT_EQ(made->GetStepCount(), 0);
+  EXPECT_EQ(made->GetRaceClock(), 0.0f);
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(made->GetStepCount(), 30);
+
+  // Leaving the race group releases the race, its input and its dispatcher.
+  controller->SetEvent("END_RACE", 1, 0);
+  Run();
+  EXPECT_EQ(State(), "Out");
+  EXPECT_EQ(GetRace(), nullptr);
+  EXPECT_EQ(Shell::Neighbours().race->GetCurrentRace(), nullptr);
+  EXPECT_EQ(CKD_RaceSessionAdapter::Instance()->GetInput(), nullptr);
+  EXPECT_EQ(LeaveBoxDispatcher::Peek(), nullptr);
+  EXPECT_EQ(controller->m_iRaceFrameMode, 0);
+  Frame();  // a frame without a race is nothing
+}
+
+TEST_F(RaceSession, NoRaceIsMadeWithoutARaceKindOrForAnOnlineRecord) {
+  IKD_RaceSession* session = Shell::Neighbours().race;
+  struct Case {
+    const char* what;
+    int32_t mode;
+    bool online;
+  } cases[] = {
+      {"no game mode, no race kind", DB::GAMEMODE_NONE, false},
+      {"an online record", DB::QUICKRACE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChooseQuickRace();
+    m_db->SetGameMode(c.mode);
+    session->SetCurrentRaceParameters(m_track, 0);
+    if (c.online) {
+      ASSERT_NE(GetCurrentRaceParameters(), nullptr);
+      GetCurrentRaceParameters()->m_uFlags |= SKD_RaceParameters::ONLINE;
+    } else {
+      EXPECT_EQ(GetCurrentRaceParameters(), nullptr);
+    }
+    EXPECT_EQ(session->CreateRace(), nullptr);
+    EXPECT_EQ(session->GetCurrentRace(), nullptr);
+    EXPECT_EQ(CKD_RaceSessionAdapter::Instance()->GetInput(), nullptr);
+    EXPECT_EQ(GetCurrentRaceParameters(), nullptr);
+    session->RaceFrame(0.0f, 1.0f / 60.0f);
+    session->SetPause(true, 1);
+    EXPECT_FALSE(session->IsPaused());
+    session->ReleaseRace();
+  }
+}
+
+// The controller's ghost manager is the ghost side the time attack asks,
+// and its lap is the stored ghost's lap.
+TEST_F(RaceSession, TheControllersGhostManagerIsTheGhostSide) {
+  IKD_RaceSession* session = Shell::Neighbours().race;
+  void* manager = session->CreateGhostManager();
+  ASSERT_NE(manager, nullptr);
+  auto* ghosts = static_cast<CKD_GhostManager*>(manager);
+  EXPECT_EQ(KD_GetGhostSide(), ghosts);
+  float lap = -5.0f;
+  EXPECT_FALSE(session->GetStoredGhostLap(&lap));
+  SKD_VehicleEntry rider;
+  ASSERT_TRUE(ghosts->TakeLap(rider, 71.5f));
+  ASSERT_TRUE(session->GetStoredGhostLap(&lap));
+  EXPECT_EQ(lap, 71.5f);
+  EXPECT_FALSE(session->GetStoredGhostLap(nullptr));
+  EXPECT_FALSE(session->GetNewGhostLap(&lap));
+  session->DestroyGhostManager(manager);
+  EXPECT_EQ(KD_GetGhostSide(), nullptr);
+  EXPECT_FALSE(session->GetStoredGhostLap(&lap));
+}
+
+// The weather the flow drew over the kind's: the record's weather and every
+// entry's tyres follow it.
+TEST_F(RaceSession, TheDrawnWeatherSetsTheTyres) {
+  ChooseQuickRace();
+  m_db->m_poRaceMng->m_poQuickRace->m_uOpponents = 1;
+  struct Case {
+    int32_t weather;
+    bool wet;
+  } cases[] = {{0, false}, {3, true}, {1, true}, {2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weather);
+    Shell::Neighbours().race->SetCurrentRaceParameters(m_track, c.weather);
+    SKD_RaceParameters* p = GetCurrentRaceParameters();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_iWeather, c.weather);
+    EXPECT_EQ(p->m_bWet, c.wet);
+    for (int32_t i = 0; i < p->m_iRiderCount; ++i) {
+      const SKD_AidBlock& aids = p->m_apoEntries[i]->m_oAids;
+      for (int32_t tyre : {aids.m_iFrontTyre, aids.m_iRearTyre}) EXPECT_EQ(tyre >= 3, c.wet) << i;
+    }
+  }
+}
+
+// The track-and-weather step over the real database: the kind's track, its
+// kind and the weather it drew.
+TEST_F(RaceSession, TheCurrentRaceKindGivesItsTrackAndWeather) {
+  SKD_RaceTrackInfo info;
+  EXPECT_FALSE(m_adapter->GetCurrentRaceTrack(&info));  // no game mode yet
+  ChooseQuickRace();
+  ASSERT_TRUE(m_adapter->GetCurrentRaceTrack(&info));
+  EXPECT_EQ(info.m_pTrackRecord, m_track);
+  EXPECT_EQ(info.m_iRaceKindType, DB::QUICKRACE);
+  EXPECT_GE(info.m_iWeather, 0);
+  EXPECT_LE(info.m_iWeather, 3);
+  EXPECT_FALSE(m_adapter->GetCurrentRaceTrack(nullptr));
+}
+
+// Quitting the game during a race: the application's shutdown releases the
+// race before the graph and the database go.
+class RaceAtQuit : public shelltest::ShellEnv {};
+
+TEST_F(RaceAtQuit, TheApplicationsShutdownReleasesARunningRace) {
+  Shell::SNeighbours saved = Shell::Neighbours();
+  Shell::Neighbours().race = CKD_RaceSessionAdapter::Instance();
+  {
+    ORV::CQRB09App app;
+    ASSERT_TRUE(app.Init(&engine));
+    auto* parameters = DB::New<SKD_RaceParameters>();
+    parameters->m_uFlags = SKD_RaceParameters::RACE;
+    SetCurrentRaceParameters(parameters);
+    ASSERT_NE(Shell::Neighbours().race->CreateRace(), nullptr);
+    app.Frame(0.016f);
+    app.Release();
+    EXPECT_EQ(GetRace(), nullptr);
+    EXPECT_EQ(CKD_RaceSessionAdapter::Instance()->GetInput(), nullptr);
+  }
+  Shell::Neighbours() = saved;
+}
+
+}  // namespace
