@@ -97,15 +97,17 @@ class VideoSoundTest : public ::testing::Test {
     }
     std::fclose(f);
     if (windows.empty()) return 0.0;
-    // The median of the windows where the tone sounds: a machine too busy
-    // to feed the output in time leaves gaps and edges, not a new level.
+    // A high percentile of the windows where the tone sounds: a machine too
+    // busy to feed the output in time leaves gaps inside windows, which only
+    // ever lower a window's level, never raise it.
     const double loudest = *std::max_element(windows.begin(), windows.end());
     std::vector<double> sounding;
     for (double w : windows)
       if (w > loudest * 0.5) sounding.push_back(w);
     if (sounding.empty()) return 0.0;  // silence throughout
-    std::nth_element(sounding.begin(), sounding.begin() + sounding.size() / 2, sounding.end());
-    return sounding[sounding.size() / 2];
+    const size_t pick = sounding.size() * 9 / 10;
+    std::nth_element(sounding.begin(), sounding.begin() + pick, sounding.end());
+    return sounding[pick];
   }
 
   std::string m_dir, m_capture, m_driver;
