@@ -69,7 +69,21 @@ void CKD_SkelAnimPlayer::RebuildAnimationList() {
     for (int i = 0; i < SkelAnimSlots::kSlots; ++i)
       put(m_oSlots.m_apoOverlays[i], 1.0f, m_oSlots.m_afOverlayTimes[i]);
   }
+  ApplyBoundTargets();
   if (GetAnimationsNumber()) ManualUpdate();
+}
+
+void CKD_SkelAnimPlayer::BindTarget(unsigned i, CObject3d* object) {
+  if (i >= kMaxTargets) return;
+  m_apBound[i] = object;
+  if (i >= m_uBound) m_uBound = i + 1;
+  SetTarget(i, object);
+}
+
+void CKD_SkelAnimPlayer::ApplyBoundTargets() {
+  const unsigned n = m_uBound < GetTargetsNumber() ? m_uBound : GetTargetsNumber();
+  for (unsigned i = 0; i < n; ++i)
+    if (m_apBound[i] && GetTarget(i) != m_apBound[i]) SetTarget(i, m_apBound[i]);
 }
 
 }  // namespace ORV

@@ -28,6 +28,8 @@ struct SkelAnimSlots {
 
 class CKD_SkelAnimPlayer : public CAnimator {
  public:
+  enum { kMaxTargets = 256 };
+
   CKD_SkelAnimPlayer() = default;
   ~CKD_SkelAnimPlayer() override = default;
 
@@ -45,11 +47,21 @@ class CKD_SkelAnimPlayer : public CAnimator {
   // it, so that an animation dropped from the record stops at once.
   void RebuildAnimationList();
 
+  // The object target index i drives. Kept here as well, since the engine
+  // animator only has as many targets as its animations address; binds
+  // beyond that take effect when an animation raises the count.
+  void BindTarget(unsigned i, CObject3d* object);
+  CObject3d* GetBoundTarget(unsigned i) const { return i < kMaxTargets ? m_apBound[i] : nullptr; }
+
   SkelAnimSlots& Slots() { return m_oSlots; }
   const SkelAnimSlots& Slots() const { return m_oSlots; }
 
  private:
+  void ApplyBoundTargets();
+
   SkelAnimSlots m_oSlots;
+  CObject3d* m_apBound[kMaxTargets] = {};
+  unsigned m_uBound = 0;
 };
 
 }  // namespace ORV
