@@ -95,7 +95,9 @@ bool CKD_RiderComponent::PlayAnimation(int mode, const int16_t ids[3], const flo
   for (int i = 0; i < 5; ++i) request.params[i] = params ? params[i] : 0.0f;
   const SKD_RiderAnimTable& table = SKD_RiderAnimTable::Instance();
 
-  if (m_uBlendQuality < 2 &&
+  // Nothing playing yet, or no fade time: the request applies at once.
+  const bool fades = m_oCurrent.ids[0] >= 0 && m_fTransitionTime > 0.0f;
+  if (m_uBlendQuality < 2 && fades &&
       (m_fTransitionElapsed > 0.0f || request.ids[0] != m_oCurrent.ids[0] || request.ids[1] != m_oCurrent.ids[1])) {
     if (m_fTransitionElapsed <= 0.0f) {
       m_oTarget = request;

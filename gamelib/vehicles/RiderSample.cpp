@@ -26,39 +26,45 @@ struct SSampleBone {
   const char* name;
   int parent;  // index in the table, -1 for the model
   float x, y, z;
+  float rz;  // bind rotation about the local z axis, radians
 };
 
-// Rider frame: x right, y up, z forward; offsets from the parent.
+constexpr float kHalfPi = 1.5707963f;
+constexpr float kPi = 3.1415927f;
+
+// Rider frame: x right, y up, z forward; offsets from the parent. Limb
+// bones point along their local x axis, as the limb kinematics expects:
+// the left arm's chain is turned half round, the legs' a quarter down.
 const SSampleBone kSampleBones[] = {
-    {"Bip01", -1, 0.0f, 0.9f, 0.0f},                      // 0 pelvis
-    {"Bip01_Spine", 0, 0.0f, 0.2f, 0.0f},                 // 1
-    {"Bip01_Head", 1, 0.0f, 0.5f, 0.1f},                  // 2
-    {"Bip01_R_Clavicle", 1, 0.1f, 0.4f, 0.1f},            // 3
-    {"Bip01_R_UpperArm", 3, 0.1f, 0.0f, 0.0f},            // 4
-    {"Bip01_R_Forearm", 4, kUpperArm, 0.0f, 0.0f},        // 5
-    {"Bip01_R_Hand", 5, kForearm, 0.0f, 0.0f},            // 6
-    {"Dummy_spallina_DX", 3, 0.1f, 0.05f, 0.0f},          // 7
-    {"Dummy_gomitoDX", 4, kUpperArm, 0.0f, 0.0f},         // 8
-    {"Bip01_L_Clavicle", 1, -0.1f, 0.4f, 0.1f},           // 9
-    {"Bip01_L_UpperArm", 9, -0.1f, 0.0f, 0.0f},           // 10
-    {"Bip01_L_Forearm", 10, -kUpperArm, 0.0f, 0.0f},      // 11
-    {"Bip01_L_Hand", 11, -kForearm, 0.0f, 0.0f},          // 12
-    {"Dummy_spallina_SX", 9, -0.1f, 0.05f, 0.0f},         // 13
-    {"Dummy_gomitoSX", 10, -kUpperArm, 0.0f, 0.0f},       // 14
-    {"Bip01_R_Thigh", 0, 0.12f, 0.0f, 0.0f},              // 15
-    {"Bip01_R_Calf", 15, 0.0f, -kThigh, 0.0f},            // 16
-    {"Bip01_R_Foot", 16, 0.0f, -kCalf, 0.0f},             // 17
-    {"Bip01_R_Toe0", 17, 0.0f, 0.0f, 0.1f},               // 18
-    {"Dummy_ginocchioDX", 15, 0.0f, -kThigh, 0.05f},      // 19
-    {"Bip01_L_Thigh", 0, -0.12f, 0.0f, 0.0f},             // 20
-    {"Bip01_L_Calf", 20, 0.0f, -kThigh, 0.0f},            // 21
-    {"Bip01_L_Foot", 21, 0.0f, -kCalf, 0.0f},             // 22
-    {"Bip01_L_Toe0", 22, 0.0f, 0.0f, 0.1f},               // 23
-    {"Dummy_ginocchioSX", 20, 0.0f, -kThigh, 0.05f},      // 24
-    {"RightHandlePos", 0, 0.5f, 0.3f, 0.2f},              // 25
-    {"LeftHandlePos", 0, -0.5f, 0.3f, 0.2f},              // 26
-    {"RightFootPos", 0, 0.12f, -0.6f, 0.1f},              // 27
-    {"LeftFootPos", 0, -0.12f, -0.6f, 0.1f},              // 28
+    {"Bip01", -1, 0.0f, 0.9f, 0.0f, 0.0f},                  // 0 pelvis
+    {"Bip01_Spine", 0, 0.0f, 0.2f, 0.0f, 0.0f},             // 1
+    {"Bip01_Head", 1, 0.0f, 0.5f, 0.1f, 0.0f},              // 2
+    {"Bip01_R_Clavicle", 1, 0.1f, 0.4f, 0.1f, 0.0f},        // 3
+    {"Bip01_R_UpperArm", 3, 0.1f, 0.0f, 0.0f, -0.3f},       // 4
+    {"Bip01_R_Forearm", 4, kUpperArm, 0.0f, 0.0f, 0.4f},    // 5
+    {"Bip01_R_Hand", 5, kForearm, 0.0f, 0.0f, 0.0f},        // 6
+    {"Dummy_spallina_DX", 3, 0.1f, 0.05f, 0.0f, 0.0f},      // 7
+    {"Dummy_gomitoDX", 4, kUpperArm, 0.0f, 0.0f, 0.0f},     // 8
+    {"Bip01_L_Clavicle", 1, -0.1f, 0.4f, 0.1f, kPi},        // 9
+    {"Bip01_L_UpperArm", 9, 0.1f, 0.0f, 0.0f, 0.3f},        // 10
+    {"Bip01_L_Forearm", 10, kUpperArm, 0.0f, 0.0f, -0.4f},  // 11
+    {"Bip01_L_Hand", 11, kForearm, 0.0f, 0.0f, 0.0f},       // 12
+    {"Dummy_spallina_SX", 9, 0.1f, -0.05f, 0.0f, 0.0f},     // 13
+    {"Dummy_gomitoSX", 10, kUpperArm, 0.0f, 0.0f, 0.0f},    // 14
+    {"Bip01_R_Thigh", 0, 0.12f, 0.0f, 0.0f, -kHalfPi},      // 15
+    {"Bip01_R_Calf", 15, kThigh, 0.0f, 0.0f, 0.3f},         // 16
+    {"Bip01_R_Foot", 16, kCalf, 0.0f, 0.0f, kHalfPi},       // 17
+    {"Bip01_R_Toe0", 17, 0.1f, 0.0f, 0.0f, 0.0f},           // 18
+    {"Dummy_ginocchioDX", 15, kThigh, 0.0f, 0.05f, 0.0f},   // 19
+    {"Bip01_L_Thigh", 0, -0.12f, 0.0f, 0.0f, -kHalfPi},     // 20
+    {"Bip01_L_Calf", 20, kThigh, 0.0f, 0.0f, 0.3f},         // 21
+    {"Bip01_L_Foot", 21, kCalf, 0.0f, 0.0f, kHalfPi},       // 22
+    {"Bip01_L_Toe0", 22, 0.1f, 0.0f, 0.0f, 0.0f},           // 23
+    {"Dummy_ginocchioSX", 20, kThigh, 0.0f, 0.05f, 0.0f},   // 24
+    {"RightHandlePos", 0, 0.5f, 0.3f, 0.2f, 0.0f},          // 25
+    {"LeftHandlePos", 0, -0.5f, 0.3f, 0.2f, 0.0f},          // 26
+    {"RightFootPos", 0, 0.12f, -0.6f, 0.1f, 0.0f},          // 27
+    {"LeftFootPos", 0, -0.12f, -0.6f, 0.1f, 0.0f},          // 28
 };
 constexpr unsigned kSampleBoneCount = sizeof kSampleBones / sizeof kSampleBones[0];
 
@@ -82,7 +88,10 @@ ORV::AnimatedLODModel3d* CreateRiderModel(const char* name) {
     const SSampleBone& b = kSampleBones[i];
     bones[i] = static_cast<ORV::CBone*>(ORV::CBone::Create());
     bones[i]->SetName(ORV::TString<char>(b.name));
-    bones[i]->SetTranslation(GVector3(b.x, b.y, b.z));
+    ORV::GMatrix local(ORV::IdentityFlag);
+    local.BuildRotationOnZAxisRad(b.rz);
+    local.SetTranslation(GVector3(b.x, b.y, b.z));
+    bones[i]->SetLocalMatrix(local);
     ORV::CObject3d* parent = b.parent < 0 ? static_cast<ORV::CObject3d*>(model) : bones[b.parent];
     parent->AddChild(bones[i]);
     skeleton->AddBone(bones[i]);
@@ -119,10 +128,11 @@ void FillAnimation(ORV::CAnimation& into, int id, unsigned targets) {
     auto* track = static_cast<ORV::CAnimTrackQuaternionLinear*>(ORV::CAnimTrackQuaternionLinear::Create());
     const SSampleBone& b = kSampleBones[t < kSampleBoneCount ? t : 0];
     const GVector3 at(b.x, b.y, b.z);
-    ORV::GQuaternion turned(0, 0, 0, 1);
+    ORV::GQuaternion bind;
+    bind.BuildRotationRad(GVector3(0, 0, 1), b.rz);
+    ORV::GQuaternion turned = bind;
     if (t == 1) turned.BuildRotationRad(GVector3(0, 0, 1), SpineAngle(id));
-    const ORV::SQuaternionLinearKeyFrame keys[2] = {{ORV::GQuaternion(0, 0, 0, 1), at, 0.0f},
-                                                    {turned, at, Duration(id)}};
+    const ORV::SQuaternionLinearKeyFrame keys[2] = {{bind, at, 0.0f}, {turned, at, Duration(id)}};
     track->SetKeyFrames(keys, 2);
     into.AddAnimTrack(track, t);
     track->Release();

@@ -218,6 +218,8 @@ class RiderFixture : public ::testing::Test {
     host.in.m_uPhysicsFlags = human ? 1 : 2;
     r.ResetForRace();
     r.SetAnimationLod(0, 0);
+    // As the first pose update would.
+    r.m_bForceUpdate = false;
     return r;
   }
   // The id of what the player shows as its single animation, -1 for none.
