@@ -103,6 +103,9 @@ class CKD_RiderComponent {
   bool IsThrownOff() const;
   void StartFall(int start, float dt);
   float TimeToImpact() const;
+  // Seconds until a body `depth` below the ground (negative: above it)
+  // rising at vy comes down to it; 0 at or below the ground.
+  static float ImpactTime(float depth, float vy);
   bool IsFallContactFlagSet() const { return (m_uContactFlags & 4) != 0; }
   bool GetFallDustInfo(ORV::GVector3& position, ORV::GVector3& velocity, ORV::GVector3& extent, int& terrain) const;
   void InitializePhysic();
@@ -152,6 +155,8 @@ class CKD_RiderComponent {
   int GetFallAnimState() const { return m_iFallAnimState; }
   uint8_t GetContactFlags() const { return m_uContactFlags; }
   const Physics::RigidBody& GetFallBody() const { return m_oBody; }
+  // The fall body as the replay and the online race restore it.
+  Physics::RigidBody& FallBody() { return m_oBody; }
   void GetBodyBox(ORV::GVector3& min, ORV::GVector3& max) const {
     min = m_vBoxMin;
     max = m_vBoxMax;

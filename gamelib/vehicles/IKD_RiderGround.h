@@ -21,6 +21,8 @@ class IKD_RiderGround {
   virtual ~IKD_RiderGround() = default;
   // Puts the walker under a position (the fall begins there).
   virtual void Place(const ORV::GVector3& position) = 0;
+  // Moves the walker along with the body (after each step).
+  virtual void Follow(const ORV::GVector3& position) = 0;
   virtual SKD_GroundProbe Probe(const ORV::GVector3& point) = 0;
   // The first ground or wall hit on the segment; false when none.
   virtual bool Segment(const ORV::GVector3& from, const ORV::GVector3& to, ORV::GVector3& hit) = 0;

@@ -222,6 +222,7 @@ void CKD_RiderComponent::IntegrateBody(float dt) {
       }
     }
   }
+  m_pGround->Follow(b.m_vPosition);
   if (m_uContactFlags & 3) {
     const float s2 = b.m_vVelocity.Length2();
     if (s2 > 1e-6f) b.m_vForce += b.m_vVelocity * (-8.0f * b.m_fMass * std::pow(std::sqrt(s2), -0.75f));
@@ -282,12 +283,15 @@ void CKD_RiderComponent::UpdateBody(float dt) {
   }
 }
 
+float CKD_RiderComponent::ImpactTime(float depth, float vy) {
+  if (depth >= 0.0f) return 0.0f;
+  const float h = -depth;
+  return (vy + std::sqrt(vy * vy + 2.0f * kFallGravity * h)) / kFallGravity;
+}
+
 float CKD_RiderComponent::TimeToImpact() const {
   if (m_iFallState != kFallThrown) return 1e9f;
-  if (m_fWalkerDepth >= 0.0f) return 0.0f;
-  const float h = -m_fWalkerDepth;
-  const float vy = m_oBody.m_vVelocity.y;
-  return (vy + std::sqrt(vy * vy + 2.0f * kFallGravity * h)) / kFallGravity;
+  return ImpactTime(m_fWalkerDepth, m_oBody.m_vVelocity.y);
 }
 
 bool CKD_RiderComponent::GetFallDustInfo(GVector3& position, GVector3& velocity, GVector3& extent,

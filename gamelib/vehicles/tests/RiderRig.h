@@ -163,6 +163,7 @@ class FakeHost : public IKD_RiderHost {
 class FakeGround : public IKD_RiderGround {
  public:
   void Place(const ORV::GVector3&) override { ++placed; }
+  void Follow(const ORV::GVector3&) override {}
   SKD_GroundProbe Probe(const ORV::GVector3& p) override {
     SKD_GroundProbe r;
     r.m_fDepth = level - p.y;
