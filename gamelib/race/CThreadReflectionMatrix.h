@@ -1,8 +1,9 @@
 // RenderLib::CThreadReflectionMatrix: a double-buffered reflection matrix.
-// The update side writes the matrix of the job's write index; at the
-// synchronisation point, while the enable flag byte is set, it is copied
-// into the matrix of the read index that the render side uses. Both start
-// as a mirror in the y axis.
+// Between synchronisations the update side writes the buffer of the second
+// index and the render side reads the first; the thread manager swaps them
+// at the synchronisation point, where, while the enable flag byte is set,
+// the job copies the matrix just written into the other buffer so both
+// hold it. Both start as a mirror in the y axis.
 #pragma once
 
 #include <cstdint>
