@@ -4,6 +4,7 @@
 #include "gamelib/vehicles/RiderLimbMask.h"
 #include "gamelib/vehicles/tests/RiderRig.h"
 #include "libs/physics/PhysicsReport.h"
+#include "libs/xmllib/XmlToBml.h"
 
 namespace {
 
@@ -203,6 +204,34 @@ TEST_F(RiderTable, TheRaceTableHoldsDurationsAndZeroForMissingIds) {
   EXPECT_TRUE(t.At(9)->IsDeltaAnimation()) << "overlays become offsets from their first pose";
   EXPECT_FALSE(t.At(0)->IsDeltaAnimation());
   EXPECT_TRUE(resources.set.Find(0, 0)->m_bLoaded);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own rider files, as the game reads them: from their binary
+// caches.
+TEST_F(RiderTable, TheShippedFilesLoadFromTheirCaches) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "ORV_SOURCE_DIR is not set";
+  for (const char* name : {"Animations", "AnimationParams"}) {
+    std::filesystem::copy_file(std::string(source) + "/data/Data/" + name + ".xml",
+                               data.Root() + "/Data/" + name + ".xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string error;
+    ASSERT_TRUE(XmlLib::ConvertXmlFileToBml((data.Root() + "/Data/" + name + ".xml").c_str(), &error)) << error;
+    std::filesystem::remove(data.Root() + "/Data/" + name + ".xml");
+  }
+  CKD_XmlMng::Instance().m_uMode = 0;
+  Physics::ResetReports();
+  CKD_RiderComponent& r = NewRider(true);
+  EXPECT_EQ(0u, Physics::GetReportCount()) << Physics::GetLastReport();
+  EXPECT_TRUE(SKD_RiderAnimParams::Instance().m_bLoaded);
+  EXPECT_FLOAT_EQ(0.2f, r.GetTransitionTime());
+  EXPECT_EQ(70u, resources.set.GetCount());
+  EXPECT_EQ(0x55, resources.set.Find(0, 0)->m_uStartMask);
+  EXPECT_NE(nullptr, resources.set.Find(34, 0)->m_pBoxKeys);
 }
 
 }  // namespace
