@@ -1,6 +1,7 @@
 // The rider's pose on a scripted bike: the start, riding (lean, tuck,
 // wheelie, stoppie), stopping and walking back, the finish.
 #include "gamelib/vehicles/tests/RiderRig.h"
+#include "orvsdk/core/tests/TestAllocators.h"
 
 namespace {
 
@@ -186,6 +187,34 @@ TEST_F(RiderPose, WinOrLoseAfterTheFinish) {
       EXPECT_TRUE(r.GetPlayer()->Slots().m_bSlotMode) << "riding on";
     host.in = SKD_RiderInputs();
   }
+}
+
+// After the first poses nothing is allocated per frame: poses, blends,
+// overlays, kinematics.
+TEST_F(RiderPose, NoAllocationPerFrame) {
+  CKD_RiderComponent& r = NewRider(true);
+  host.in.m_iRaceState = 4;
+  host.in.m_fSpeed = 30.0f;
+  host.in.m_iGear = 4;
+  auto ride = [&](int frames, float phase) {
+    for (int i = 0; i < frames; ++i) {
+      const float t = phase + 0.05f * static_cast<float>(i);
+      host.in.m_fLean = 0.7f * std::sin(t);
+      host.in.m_fBodyPosition = std::cos(t);
+      host.in.m_fThrottle = 0.5f + 0.5f * std::sin(2.0f * t);
+      host.in.m_fFrontBrake = host.in.m_fThrottle < 0.3f ? 0.5f : 0.0f;
+      host.in.m_fLeanRate = 20.0f * std::cos(t);
+      Run(r, 1);
+    }
+  };
+  ride(120, 0.0f);
+  orvtest::RecordingAllocator counting;
+  {
+    orvtest::ScopedAllocator scoped(&counting);
+    ride(120, 6.0f);
+  }
+  EXPECT_EQ(0, counting.allocs);
+  EXPECT_EQ(0, counting.reallocs);
 }
 
 }  // namespace
