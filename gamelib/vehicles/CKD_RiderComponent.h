@@ -153,6 +153,7 @@ class CKD_RiderComponent {
   float GetTempo() const { return m_fTempo; }
   int GetStopState() const { return m_iStopState; }
   int GetFallAnimState() const { return m_iFallAnimState; }
+  int GetEpisode() const { return m_iEpisode; }
   uint8_t GetContactFlags() const { return m_uContactFlags; }
   const Physics::RigidBody& GetFallBody() const { return m_oBody; }
   // The fall body as the replay and the online race restore it.
@@ -179,6 +180,8 @@ class CKD_RiderComponent {
   void ResetPose();
   void ReinitAnimationState();
   bool UpdateStop(float speed, int gear, float lean, float dt);
+  bool LookBack(float lean, float dt);
+  bool Gesture(float lean, float dt);
   void UpdateFallAnimation(float dt);
   void UpdateOverlays(float dt, int gear, bool headShown);
   void IntegrateBody(float dt);
@@ -259,6 +262,10 @@ class CKD_RiderComponent {
   int16_t m_iLastElevationId = 3;
   int16_t m_iLastLeanId = 1;
   bool m_bHeadShown = false;
+  float m_fLookBackPause = 0.0f, m_fLookBackDuration = 0.0f;
+  int16_t m_iLookBackId = -1;
+  float m_fGesturePause = 0.0f;
+  int32_t m_iGesture = 0, m_iNextGesture = 0;
 
   // Fall.
   Physics::RigidBody m_oBody;

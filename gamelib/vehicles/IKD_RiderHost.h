@@ -66,6 +66,13 @@ struct SKD_RiderInputs {
   // look-back side).
   bool m_bBehindIsCloser = false;
   bool m_bRidingHelp = false;
+  // The human rider looks round on his own (the race's free look).
+  bool m_bFreeLook = false;
+  // Play component: bit 1 a touch to shake off, bit 2 touched by a vehicle
+  // whose speed differs by m_fTouchSpeedDiff; the toucher is behind.
+  uint32_t m_uPlayFlags = 0;
+  float m_fTouchSpeedDiff = 0.0f;
+  bool m_bTouchBehind = false;
 };
 
 enum eKD_RiderJob { KD_RIDER_JOB_MODEL = 0, KD_RIDER_JOB_HELMET = 1, KD_RIDER_JOB_PALETTE = 2 };

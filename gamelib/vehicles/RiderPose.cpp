@@ -30,6 +30,9 @@ void CKD_RiderComponent::ResetPose() {
   m_bQuickTransition = false;
   m_iStopState = 0;
   m_iEpisode = 0;
+  m_iGesture = m_iNextGesture = 0;
+  m_fGesturePause = m_fLookBackPause = m_fLookBackDuration = 0.0f;
+  m_iLookBackId = -1;
   m_fThrottle = m_fRearBrake = m_fFrontBrake = m_fGearChange = m_fDownshift = 0.0f;
   m_fSpeed = m_fElevation = m_fLean = m_fHeadWeight = m_fPitchWeight = 0.0f;
   m_fBurnoutTimer = m_fStopTimer = m_fFinishTimer = 0.0f;
@@ -317,6 +320,7 @@ void CKD_RiderComponent::UpdatePose(float dt) {
       if (m_iEpisode == 3 && m_fFinishTimer > p.Min_TimeElapsed_When_Finish_Before_Anim_WinOrLose) {
         const bool done =
             play(2, m_iFinishState == 3 ? table.m_iWin : table.m_iLose, 1.0f, dt * p.Amplify_Vel_Anim_WinLose, 4);
+        m_fLookBackPause = m_fGesturePause = 0.0f;
         if (done || std::fabs(lean) > p.Lean_Limit || pitch > 0.3f) {
           m_iEpisode = 0;
           m_iFinishState = 2;
@@ -331,6 +335,7 @@ void CKD_RiderComponent::UpdatePose(float dt) {
         m_fElevation = 0.0f;
         m_fPitchWeight = 0.0f;
         m_fElevationBlend = 100.0f;
+        m_fLookBackPause = 0.0f;
         stopped = true;
       }
       if (!stopped) {
@@ -339,17 +344,28 @@ void CKD_RiderComponent::UpdatePose(float dt) {
           play(1, table.m_iWheelie, PoseClamp(m_fPitchWeight, 0.0f, 1.0f), dt, 4);
           m_fElevation = m_fLean = 0.0f;
           m_fElevationBlend = 100.0f;
+          m_fLookBackPause = m_fGesturePause = 0.0f;
         } else if (pitch < -0.3f || m_fPitchWeight < -0.1f) {
           Smooth(m_fPitchWeight, pitch, p.Wheelie_Damper, dt);
           play(1, 3, PoseClamp(-m_fPitchWeight, 0.0f, 1.0f), dt, 4);
           m_fElevation = m_fLean = 0.0f;
           m_fElevationBlend = 100.0f;
-        } else if (std::fabs(lean) < p.Lean_Limit && m_oIn.m_iPilotState == 15) {
-          play(2, m_oIn.m_bBehindIsCloser ? 19 : 18, 1.0f, dt * p.LookBack_Animation_Amplify * m_fTempo, 4);
+          m_fLookBackPause = m_fGesturePause = 0.0f;
+        } else if (LookBack(lean, dt)) {
+          restart();
+        } else if (Gesture(lean, dt)) {
           restart();
         } else {
           // Lean and tuck.
           m_fTransitionTime = p.Blending_Time_To_Different_Anim;
+          if (m_iLookBackId >= 0) {
+            // A look-back has ended: the pause before the next starts now.
+            m_iLookBackId = -1;
+            m_fLookBackPause = 0.0f;
+            m_fLookBackDuration = 0.0f;
+          }
+          m_fLookBackPause += dt;
+          m_fGesturePause += dt;
           const float damper =
               (m_bHuman && m_oIn.m_bRidingHelp) ? p.Elevation_Damper_With_Help : block.Elevation_Damper;
           Smooth(m_fElevation, m_oIn.m_fBodyPosition, damper, dt);
@@ -465,4 +481,74 @@ void CKD_RiderComponent::UpdateOverlays(float dt, int gear, bool) {
   }
   const float params[8] = {0, 0, m_fThrottle, std::fabs(rate), m_fFrontBrake, m_fRearBrake, m_fGearChange, m_fDownshift};
   AddOverlays(ids, flags, params, dt, 5);
+}
+
+bool CKD_RiderComponent::LookBack(float lean, float dt) {
+  const SKD_RiderAnimParams& p = SKD_RiderAnimParams::Instance();
+  // The human rider looking round on his own (free look) is not held to
+  // the pauses.
+  const bool freeLook = m_bHuman && m_oIn.m_bFreeLook && !(m_oIn.m_uPhysicsFlags & 0x8) &&
+                        !(m_oIn.m_uPhysicsFlags & 0x2000);
+  if (!(std::fabs(lean) < p.Lean_Limit) || !(m_oIn.m_iPilotState == 15 || freeLook)) return false;
+  if (!freeLook && !(m_fLookBackDuration < p.Max_Duration_LookBack && m_fLookBackPause > p.Minimum_Time_Before_New_LookBack))
+    return false;
+  if (m_iLookBackId < 0) m_iLookBackId = m_oIn.m_bBehindIsCloser ? 19 : 18;
+  m_fLookBackDuration += dt;
+  const int16_t ids[3] = {m_iLookBackId, -1, -1};
+  const float params[5] = {1.0f, 0, 0, 0, 0};
+  PlayAnimation(2, ids, params, dt * p.LookBack_Animation_Amplify * m_fTempo, 4);
+  m_fGesturePause = 0.0f;
+  return true;
+}
+
+bool CKD_RiderComponent::Gesture(float lean, float dt) {
+  const SKD_RiderAnimParams& p = SKD_RiderAnimParams::Instance();
+  SKD_RiderAnimTable& table = SKD_RiderAnimTable::Instance();
+  const bool withinLean = std::fabs(lean) < p.Lean_Limit;
+  auto play = [&](int id, float amplify) {
+    const int16_t ids[3] = {static_cast<int16_t>(id), -1, -1};
+    const float params[5] = {1.0f, 0, 0, 0, 0};
+    return PlayAnimation(2, ids, params, dt * amplify * m_fTempo, 5);
+  };
+  // Angry at once: the human rider touched.
+  if (m_oIn.m_bTouched && m_bHuman && m_iEpisode != 2 && withinLean && m_fGesturePause > p.Time_Before_New_Anim_Scroll) {
+    m_iEpisode = 2;
+    m_iGesture = m_iNextGesture = 2;
+    m_fGesturePause = 0.0f;
+  }
+  const bool considered = (m_oIn.m_uPlayFlags & 2) || ((m_oIn.m_uPlayFlags & 4) && m_oIn.m_fTouchSpeedDiff > 1.5f) ||
+                          (!m_bHuman && m_bAngerTarget);
+  if (m_iEpisode != 2) {
+    if (!considered || !withinLean || m_fGesturePause <= p.Time_Before_New_Anim_Scroll) return false;
+    // A new episode: a shake-off, and an angry gesture after it when the
+    // one who touched is behind.
+    m_iEpisode = 2;
+    m_fTransitionTime = 0.1f;
+    m_bAngerTarget = false;
+    m_iGesture = m_iNextGesture = 0;
+    if (m_oIn.m_bTouchBehind) m_iNextGesture = m_oIn.m_bBehindIsCloser ? 1 : 2;
+  }
+  if (!withinLean) {
+    m_iEpisode = 0;
+    return false;
+  }
+  m_fGesturePause = 0.0f;
+  if (m_iGesture == 1 || m_iGesture == 2) {
+    if (play(m_iGesture == 1 ? 27 : 28, p.Amplify_Vel_Anim_Angry)) m_iEpisode = 0;
+    return true;
+  }
+  int id = m_oCurrent.ids[0];
+  if (id != 25 && id != 26) {
+    id = table.m_iNextShakeOff;
+    table.m_iNextShakeOff = static_cast<int16_t>(id == 25 ? 26 : 25);
+  }
+  if (play(id, p.Amplify_Vel_Anim_Scroll_Collision)) {
+    if (m_iNextGesture != 0) {
+      m_iGesture = m_iNextGesture;
+      m_iNextGesture = 0;
+    } else {
+      m_iEpisode = 0;
+    }
+  }
+  return true;
 }

@@ -218,3 +218,89 @@ TEST_F(RiderPose, NoAllocationPerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+class RiderGestures : public riderrig::RiderFixture {
+ protected:
+  void SetUp() override {
+    RiderFixture::SetUp();
+    data.Write("Data/AnimationParams.xml",
+               riderrig::ParamsXml(15, "<General><Minimum_Time_Before_New_LookBack>1</Minimum_Time_Before_New_LookBack>"
+                                       "<Max_Duration_LookBack>0.5</Max_Duration_LookBack>"
+                                       "<LookBack_Animation_Amplify>1</LookBack_Animation_Amplify>"
+                                       "<Time_Before_New_Anim_Scroll>1</Time_Before_New_Anim_Scroll>"
+                                       "<Amplify_Vel_Anim_Scroll_Collision>1</Amplify_Vel_Anim_Scroll_Collision>"
+                                       "<Amplify_Vel_Anim_Angry>1</Amplify_Vel_Anim_Angry></General>"));
+  }
+  CKD_RiderComponent& Riding(bool human) {
+    CKD_RiderComponent& r = NewRider(human);
+    host.in.m_iRaceState = 4;
+    host.in.m_fSpeed = 30.0f;
+    host.in.m_iGear = 4;
+    return r;
+  }
+  void Run(CKD_RiderComponent& r, float seconds) {
+    for (float t = 0.0f; t < seconds; t += 0.05f) {
+      r.UpdatePose(0.05f);
+      host.Synchronise();
+    }
+  }
+  // Frames until the condition holds, at most `seconds` of race time.
+  template <class F>
+  bool RunUntil(CKD_RiderComponent& r, float seconds, F done) {
+    for (float t = 0.0f; t < seconds; t += 0.05f) {
+      r.UpdatePose(0.05f);
+      host.Synchronise();
+      if (done()) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(RiderGestures, LookingBackWhileLettingAVehicleBy) {
+  CKD_RiderComponent& r = Riding(false);
+  host.in.m_iPilotState = 15;
+  host.in.m_bBehindIsCloser = true;
+  Run(r, 0.5f);
+  EXPECT_TRUE(r.GetPlayer()->Slots().m_bSlotMode) << "not before the pause has passed";
+  ASSERT_TRUE(RunUntil(r, 1.0f, [&] { return SingleId(r) == 19; }));
+  EXPECT_TRUE(RunUntil(r, 1.0f, [&] { return r.GetPlayer()->Slots().m_bSlotMode; }))
+      << "at most the longest look-back";
+  host.in.m_fLean = 0.5f;  // beyond the lean limit: never
+  Run(r, 2.0f);
+  EXPECT_TRUE(r.GetPlayer()->Slots().m_bSlotMode);
+}
+
+TEST_F(RiderGestures, ShakingOffATouchThenAnAngryGesture) {
+  CKD_RiderComponent& r = Riding(false);
+  Run(r, 1.1f);
+  host.in.m_uPlayFlags = 2;
+  host.in.m_bTouchBehind = true;
+  host.in.m_bBehindIsCloser = false;
+  // The shake-off fades in over 0.1 s; each lasts 1 s at the rider's tempo.
+  ASSERT_TRUE(RunUntil(r, 0.3f, [&] { return SingleId(r) == 25; })) << "the first shake-off of the race";
+  EXPECT_EQ(2, r.GetEpisode());
+  host.in.m_uPlayFlags = 0;
+  ASSERT_TRUE(RunUntil(r, 2.0f, [&] { return SingleId(r) == 28; })) << "then the angry gesture at the one behind";
+  ASSERT_TRUE(RunUntil(r, 2.0f, [&] { return r.GetEpisode() == 0; }));
+  // The next shake-off of the race is the other one.
+  Run(r, 1.1f);
+  host.in.m_uPlayFlags = 2;
+  host.in.m_bTouchBehind = false;
+  EXPECT_TRUE(RunUntil(r, 0.3f, [&] { return SingleId(r) == 26; }));
+  host.in.m_fLean = 0.5f;  // beyond the lean limit the episode ends
+  Run(r, 0.1f);
+  EXPECT_EQ(0, r.GetEpisode());
+}
+
+TEST_F(RiderGestures, TheHumanRiderIsAngryAtOnceWhenTouched) {
+  CKD_RiderComponent& r = Riding(true);
+  Run(r, 1.1f);
+  host.in.m_bTouched = true;
+  ASSERT_TRUE(RunUntil(r, 0.3f, [&] { return SingleId(r) == 28; }));
+  host.in.m_bTouched = false;
+  EXPECT_TRUE(RunUntil(r, 2.0f, [&] { return r.GetEpisode() == 0; }));
+}
+
+}  // namespace
