@@ -122,9 +122,14 @@ int IdFromSpineAngle(float angle, float t) {
   return id;
 }
 
+// Overlays move a few bones only (a hand, the head): their animations carry
+// tracks for the spine and the right arm.
+bool SampleOverlay(int id) { return id == 8 || id == 9 || id == 21 || id == 29 || id == 30 || (id >= 65 && id <= 67); }
+
 void FillAnimation(ORV::CAnimation& into, int id, unsigned targets) {
   into.RemoveAllAnimTracks();
   for (unsigned t = 0; t < targets; ++t) {
+    if (SampleOverlay(id) && t != 1 && (t < 4 || t > 6)) continue;
     auto* track = static_cast<ORV::CAnimTrackQuaternionLinear*>(ORV::CAnimTrackQuaternionLinear::Create());
     const SSampleBone& b = kSampleBones[t < kSampleBoneCount ? t : 0];
     const GVector3 at(b.x, b.y, b.z);

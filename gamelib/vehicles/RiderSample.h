@@ -34,7 +34,8 @@ ORV::CLODModel3d* CreateHelmet(const char* name);
 ORV::CAnimator* CreateReferenceAnimator(ORV::AnimatedLODModel3d* model);
 // Fills `into` with the sample key data of animation id over `targets`
 // targets: every bone holds its bind pose, the spine (target 1) turns about
-// z from 0 to SpineAngle(id) over Duration(id) seconds.
+// z from 0 to SpineAngle(id) over Duration(id) seconds. Overlays (8, 9, 21,
+// 29, 30, 65 to 67) carry only the spine and the right arm.
 void FillAnimation(ORV::CAnimation& into, int id, unsigned targets);
 float Duration(int id);
 float SpineAngle(int id);

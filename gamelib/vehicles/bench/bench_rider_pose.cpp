@@ -2,7 +2,10 @@
 // the finishing step at the synchronisation point (blend, limb kinematics),
 // on the sample rider, riding with changing lean, tuck and controls. The
 // reference is BM_RaceOf27, one race step of 27 bikes: a frame of riders
-// should cost no more than that.
+// should cost no more than that. Argument 0 poses every rider in full
+// detail (levels 0 and 1, full blends: the worst case); argument 1 a race
+// view's mix: 3 riders near (level 0), 6 at level 1, 9 far (level 2,
+// reduced transitions) and 9 out of sight (level 3).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -114,7 +117,10 @@ void BM_RiderPose27(benchmark::State& state) {
     h.in.m_fSpeed = 40.0f;
     h.in.m_iGear = 5;
     r.ResetForRace();
-    r.SetAnimationLod(i < 9 ? 0 : 1, 0);
+    if (state.range(0) == 0)
+      r.SetAnimationLod(i < 9 ? 0 : 1, 0);
+    else
+      r.SetAnimationLod(i < 3 ? 0 : (i < 9 ? 1 : (i < 18 ? 2 : 3)), i < 9 ? 0 : 1);
   }
   const float dt = 1.0f / 60.0f;
   float t = 0.0f;
@@ -141,6 +147,6 @@ void BM_RiderPose27(benchmark::State& state) {
   SKD_RiderAnimParams::Instance().Reset();
   SKD_RiderAnimTable::Instance().Reset();
 }
-BENCHMARK(BM_RiderPose27)->UseRealTime();
+BENCHMARK(BM_RiderPose27)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
