@@ -154,6 +154,7 @@ class CKD_RiderComponent {
   int GetStopState() const { return m_iStopState; }
   int GetFallAnimState() const { return m_iFallAnimState; }
   int GetEpisode() const { return m_iEpisode; }
+  int GetLegOutSide() const { return m_uLegOutSide; }
   uint8_t GetContactFlags() const { return m_uContactFlags; }
   const Physics::RigidBody& GetFallBody() const { return m_oBody; }
   // The fall body as the replay and the online race restore it.
@@ -181,6 +182,7 @@ class CKD_RiderComponent {
   void ReinitAnimationState();
   bool UpdateStop(float speed, int gear, float lean, float dt);
   bool LookBack(float lean, float dt);
+  void UpdateLegOut(float lean, float dt);
   bool Gesture(float lean, float dt);
   void UpdateFallAnimation(float dt);
   void UpdateOverlays(float dt, int gear, bool headShown);
@@ -266,6 +268,8 @@ class CKD_RiderComponent {
   int16_t m_iLookBackId = -1;
   float m_fGesturePause = 0.0f;
   int32_t m_iGesture = 0, m_iNextGesture = 0;
+  float m_fLegOutWeight = 0.0f, m_fLegOutTimer = 0.0f;
+  uint8_t m_uLegOutSide = 0;
 
   // Fall.
   Physics::RigidBody m_oBody;

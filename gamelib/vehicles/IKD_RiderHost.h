@@ -17,6 +17,8 @@ class CObject3d;
 class ThreadSync;
 }  // namespace ORV
 class CKD_RiderComponent;
+class CKD_SampledSpline;
+struct CKD_SplineInfo;
 
 // The bike's values as the rider reads them (angles in radians, speeds in
 // m/s, controls 0 .. 1).
@@ -73,6 +75,10 @@ struct SKD_RiderInputs {
   uint32_t m_uPlayFlags = 0;
   float m_fTouchSpeedDiff = 0.0f;
   bool m_bTouchBehind = false;
+  // The pilot's guidance spline and its current sample (null on the pit
+  // spline or without one): the leg-out before a curve looks ahead on it.
+  const CKD_SampledSpline* m_pSpline = nullptr;
+  const CKD_SplineInfo* m_pSplineSample = nullptr;
 };
 
 enum eKD_RiderJob { KD_RIDER_JOB_MODEL = 0, KD_RIDER_JOB_HELMET = 1, KD_RIDER_JOB_PALETTE = 2 };

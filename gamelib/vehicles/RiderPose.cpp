@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gamelib/vehicles/CKD_AnimationSet.h"
+#include "gamelib/vehicles/CKD_SampledSpline.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
 #include "gamelib/vehicles/CKD_SkelAnimPlayer.h"
 #include "gamelib/vehicles/IKD_RiderResources.h"
@@ -33,6 +34,8 @@ void CKD_RiderComponent::ResetPose() {
   m_iGesture = m_iNextGesture = 0;
   m_fGesturePause = m_fLookBackPause = m_fLookBackDuration = 0.0f;
   m_iLookBackId = -1;
+  m_uLegOutSide = 0;
+  m_fLegOutWeight = m_fLegOutTimer = 0.0f;
   m_fThrottle = m_fRearBrake = m_fFrontBrake = m_fGearChange = m_fDownshift = 0.0f;
   m_fSpeed = m_fElevation = m_fLean = m_fHeadWeight = m_fPitchWeight = 0.0f;
   m_fBurnoutTimer = m_fStopTimer = m_fFinishTimer = 0.0f;
@@ -267,6 +270,7 @@ void CKD_RiderComponent::UpdatePose(float dt) {
     if (m_bForceUpdate && dt <= 0.01f) dt = 0.01f;
     Smooth(m_fSpeed, m_oIn.m_fSpeed, block.Steering_Damper, dt);
     const int gear = m_oIn.m_iGear - 1;
+    UpdateLegOut(lean, dt);
     const float pitch = m_oIn.m_fPitch;
     auto restart = [&] {
       m_fElevation = m_oIn.m_fBodyPosition;
@@ -392,7 +396,13 @@ void CKD_RiderComponent::UpdatePose(float dt) {
           const float scale = low ? p.Vel_Animation_Amplify_Lean_Velocity : 1.0f;
           int16_t leanId;
           float leanWeight;
-          if (m_fLean >= 0.01f) {
+          if (!m_uLegOutSide) m_fLegOutWeight = std::fmax(0.0f, m_fLegOutWeight - dt * block.Vel_Anim_Prepare_Curve);
+          if (m_uLegOutSide) {
+            // A leg out before the curve, in place of the lean.
+            m_fLegOutWeight = std::fmin(1.0f, m_fLegOutWeight + dt * block.Vel_Anim_Prepare_Curve);
+            leanId = m_uLegOutSide == 1 ? 63 : 62;
+            leanWeight = m_fLegOutWeight;
+          } else if (m_fLean >= 0.01f) {
             leanId = positive;
             leanWeight = m_fLean * scale;
           } else if (m_fLean <= -0.01f) {
@@ -551,4 +561,33 @@ bool CKD_RiderComponent::Gesture(float lean, float dt) {
     }
   }
   return true;
+}
+
+void CKD_RiderComponent::UpdateLegOut(float lean, float dt) {
+  const SKD_RiderAnimParams& p = SKD_RiderAnimParams::Instance();
+  if (m_uLegOutSide) {
+    if (std::fabs(lean) > p.Upper_Limit_For_Fora_Gamba || m_oIn.m_fLegOutGuard > 0.1f) m_uLegOutSide = 0;
+    return;
+  }
+  m_fLegOutTimer += dt;
+  const bool braking = m_oIn.m_fFrontBrake > 0.001f || m_oIn.m_fRearBrake > 0.001f;
+  const CKD_SampledSpline* spline = m_oIn.m_pSpline;
+  const CKD_SplineInfo* here = m_oIn.m_pSplineSample;
+  if (!braking || !(std::fabs(lean) < p.Upper_Limit_For_Fora_Gamba) || !(m_oIn.m_fLegOutGuard < 0.1f) ||
+      m_fLegOutTimer <= 1.0f || !spline || !here || spline->IndexOf(here) < 0)
+    return;
+  // Up to 80 samples ahead, 8 at a time, for the first sample of the curve.
+  for (int step = 1; step <= 10; ++step) {
+    const CKD_SplineInfo* ahead = spline->GetRelativeSample(here, 8 * step);
+    if (!ahead) break;  // the end of an open spline
+    const float c = ahead->m_fCurvature;
+    if (!(std::fabs(c) > p.Min_Inv_Radius_For_Gamba_Fora)) continue;
+    float distance = here->m_fDistanceToEnd - ahead->m_fDistanceToEnd;
+    if (distance < 0.0f && spline->IsClosed()) distance += spline->GetLength();
+    if (distance < p.Max_Dist_From_Curve_For_Fora_Gamba) {
+      m_uLegOutSide = c > 0.0f ? 1 : 2;
+      m_fLegOutTimer = 0.0f;
+    }
+    break;
+  }
 }

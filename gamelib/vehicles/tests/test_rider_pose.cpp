@@ -1,6 +1,7 @@
 // The rider's pose on a scripted bike: the start, riding (lean, tuck,
 // wheelie, stoppie), stopping and walking back, the finish.
 #include "gamelib/vehicles/tests/RiderRig.h"
+#include "gamelib/vehicles/CKD_SampledSpline.h"
 #include "orvsdk/core/tests/TestAllocators.h"
 
 namespace {
@@ -301,6 +302,68 @@ TEST_F(RiderGestures, TheHumanRiderIsAngryAtOnceWhenTouched) {
   ASSERT_TRUE(RunUntil(r, 0.3f, [&] { return SingleId(r) == 28; }));
   host.in.m_bTouched = false;
   EXPECT_TRUE(RunUntil(r, 2.0f, [&] { return r.GetEpisode() == 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+class RiderLegOut : public riderrig::RiderFixture {};
+
+// Braking towards a curve the rider puts the inside leg out, once the curve
+// is near enough ahead on his guidance spline.
+TEST_F(RiderLegOut, ALegOutBeforeANearCurve) {
+  data.Write("Data/AnimationParams.xml",
+             riderrig::ParamsXml(15, "<General><Min_Inv_Radius_For_Gamba_Fora>0.01</Min_Inv_Radius_For_Gamba_Fora>"
+                                     "<Max_Dist_From_Curve_For_Fora_Gamba>60</Max_Dist_From_Curve_For_Fora_Gamba>"
+                                     "</General><Player><Vel_Anim_Prepare_Curve>10</Vel_Anim_Prepare_Curve></Player>"));
+  struct Case {
+    const char* what;
+    float curvature;
+    int curveAt;  // sample (1 m apart) where the curve begins
+    float brake;
+    int side;
+  };
+  const Case cases[] = {
+      {"a left curve near", 0.05f, 40, 0.5f, 1},
+      {"a right curve near", -0.05f, 40, 0.5f, 2},
+      {"too far ahead", 0.05f, 70, 0.5f, 0},
+      {"beyond the search", 0.05f, 85, 0.5f, 0},
+      {"not braking", 0.05f, 40, 0.0f, 0},
+      {"a gentle bend", 0.005f, 40, 0.5f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CKD_SplineInfo> samples(200);
+    for (int i = 0; i < 200; ++i) {
+      samples[i].m_vPos = ORV::GVector3(0, 0, static_cast<float>(i));
+      samples[i].m_fDistanceToEnd = static_cast<float>(199 - i);
+      samples[i].m_fCurvature = i >= c.curveAt ? c.curvature : 0.0f;
+    }
+    CKD_SampledSpline spline;
+    ASSERT_TRUE(spline.Assign(samples.data(), 200, 199.0f, false));
+    CKD_RiderComponent& r = NewRider(true);
+    host.in.m_iRaceState = 4;
+    host.in.m_fSpeed = 30.0f;
+    host.in.m_iGear = 4;
+    host.in.m_fFrontBrake = c.brake;
+    host.in.m_pSpline = &spline;
+    host.in.m_pSplineSample = spline.GetSample(0);
+    for (int i = 0; i < 80; ++i) {
+      r.UpdatePose(1.0f / 60.0f);
+      host.Synchronise();
+    }
+    EXPECT_EQ(c.side, r.GetLegOutSide());
+    if (c.side) {
+      EXPECT_EQ(c.side == 1 ? 63 : 62, SlotId(r, 0));
+      EXPECT_FLOAT_EQ(1.0f, r.GetPlayer()->Slots().m_afSlotTimes[0] / SKD_RiderAnimTable::Instance().Duration(63));
+      // Leaning into the curve ends it.
+      host.in.m_fLean = 0.5f;
+      r.UpdatePose(1.0f / 60.0f);
+      EXPECT_EQ(0, r.GetLegOutSide());
+    }
+    host.in = SKD_RiderInputs();
+  }
 }
 
 }  // namespace
