@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gamelib/vehicles/CKD_RiderComponent.h"
 #include "gamelib/vehicles/RiderLimbMask.h"
 #include "gamelib/vehicles/RiderXml.h"
 #include "libs/physics/PhysicsReport.h"
@@ -240,6 +241,8 @@ ORV::CKD_SkelAnimation* CKD_AnimationSet::Get(int id, int level, IKD_RiderResour
 }
 
 void CKD_AnimationSet::Clear() {
+  // The race table borrows the set's animations: it goes with them.
+  SKD_RiderAnimTable::Instance().Reset();
   for (ORV::CKD_SkelAnimation*& a : m_apByKey) {
     if (a) a->Release();
     a = nullptr;

@@ -204,6 +204,10 @@ TEST_F(RiderTable, TheRaceTableHoldsDurationsAndZeroForMissingIds) {
   EXPECT_TRUE(t.At(9)->IsDeltaAnimation()) << "overlays become offsets from their first pose";
   EXPECT_FALSE(t.At(0)->IsDeltaAnimation());
   EXPECT_TRUE(resources.set.Find(0, 0)->m_bLoaded);
+  // The table borrows the set's animations and goes with them.
+  resources.set.Clear();
+  EXPECT_FALSE(t.m_bReady);
+  EXPECT_EQ(nullptr, t.At(0));
 }
 
 }  // namespace
