@@ -141,3 +141,38 @@ TEST_F(RiderComponent, OneFinishingJobPerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Resources that give every rider a model of his own.
+class InstancingResources : public riderrig::FakeResources {
+ public:
+  ORV::CObject3d* CreateInstance(ORV::CObject3d*) override { return RiderSample::CreateRiderModel("rider_body"); }
+};
+
+class RiderInstance : public riderrig::RiderFixture {};
+
+TEST_F(RiderInstance, AnInstancedRiderPosesItsOwnBones) {
+  InstancingResources own;
+  CKD_RiderComponent r(21);
+  r.Initialize(3, "rider_body", "rider_helmet", 0, true, &own);
+  ASSERT_NE(nullptr, r.GetRiderModel());
+  EXPECT_NE(own.rider, r.GetRiderModel());
+  r.SetVehicleLinks(&host);
+  r.ResetForRace();
+  r.SetAnimationLod(0, 0);
+  const int16_t ids[3] = {1, -1, -1};
+  const float params[5] = {1.0f, 0, 0, 0, 0};
+  r.PlayAnimation(1, ids, params, 0.0f, 256);
+  r.FinishPose();
+  // The spine of the rider's own model turned; the shared one did not.
+  ORV::CObject3d* mine = r.GetPlayer()->GetBoundTarget(1);
+  ORV::CObject3d* shared = own.animator->GetTarget(1);
+  ASSERT_NE(mine, shared);
+  EXPECT_STREQ("Bip01_Spine", mine->DebugGetName().c_str());
+  EXPECT_NEAR(std::sin(RiderSample::SpineAngle(1)), mine->GetLocalMatrix()(0, 1), 1e-4f);
+  EXPECT_NEAR(0.0f, shared->GetLocalMatrix()(0, 1), 1e-6f);
+  EXPECT_EQ(r.GetHeadBone()->GetParent(), mine) << "the head of the own model";
+}
+
+}  // namespace
