@@ -1,0 +1,23 @@
+#include "gamelib/race/CKD_RiderRenderJobs.h"
+
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "engine/scene/LODModel3d.h"
+#include "gamelib/race/CHelmetMatrix.h"
+#include "gamelib/race/CModelMatrix.h"
+#include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "orv/Memory.h"
+
+ORV::ThreadSync* CreateRiderRenderJob(eKD_RiderJob kind, CKD_RiderComponent& rider) {
+  switch (kind) {
+    case KD_RIDER_JOB_MODEL:
+      if (!rider.GetRiderModel()) return nullptr;
+      return ORV::GMemNew<CModelMatrix>(ORV::gmem, __FILE__, __LINE__, __func__, rider.GetRiderModel(), &rider.m_mBody,
+                                        nullptr);
+    case KD_RIDER_JOB_HELMET:
+      if (!rider.GetHelmetModel()) return nullptr;
+      return ORV::GMemNew<CHelmetMatrix>(ORV::gmem, __FILE__, __LINE__, __func__, rider.GetHelmetModel(),
+                                         rider.GetRiderModel(), rider.GetHeadBone(), rider.GetHeadCorrection());
+    default:
+      return nullptr;
+  }
+}

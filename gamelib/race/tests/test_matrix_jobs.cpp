@@ -1,0 +1,131 @@
+// The render-side matrix jobs through the engine's thread manager, in
+// single- and multi-thread mode: the model matrix with its skip flag and
+// the flags it gives back, the helmet on the rider's head, and the double
+// buffered reflection matrix.
+#include <gtest/gtest.h>
+
+#include "engine/runtime/ThreadManager.h"
+#include "engine/scene/NullObject.h"
+#include "engine/scene/SceneRegistration.h"
+#include "gamelib/race/CHelmetMatrix.h"
+#include "gamelib/race/CKD_RiderRenderJobs.h"
+#include "gamelib/race/CModelMatrix.h"
+#include "gamelib/race/CThreadReflectionMatrix.h"
+#include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "orv/Memory.h"
+
+namespace {
+
+using ORV::GMatrix;
+using ORV::GVector3;
+
+GMatrix Moved(float x, float y, float z) {
+  GMatrix m(ORV::IdentityFlag);
+  m.SetTranslation(GVector3(x, y, z));
+  return m;
+}
+
+class MatrixJobs : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { ORV::RegisterSceneClasses(); }
+  // One synchronisation point and the render pass of the mode.
+  void Frame() {
+    if (GetParam()) {
+      manager.SynchronizeMT();
+      manager.RenderMT();
+    } else {
+      manager.SynchronizeST();
+      manager.RenderST();
+    }
+  }
+  ORV::CThreadManager manager;
+};
+
+TEST_P(MatrixJobs, TheModelMatrixFollowsItsSourceUnlessSkipped) {
+  ORV::CObject3d* target = ORV::CNullObject::Create();
+  target->SetFlags(0x40, ~0u);
+  GMatrix source = Moved(1, 2, 3);
+  uint8_t skip = 0;
+  auto* job = ORV::GMemNew<CModelMatrix>(ORV::gmem, __FILE__, __LINE__, __func__, target, &source, &skip);
+  manager.Add(job);
+  Frame();
+  EXPECT_EQ(GVector3(1, 2, 3), target->GetLocalMatrix().GetTranslation());
+  target->UpdateWorldMatrixCache();
+  source = Moved(4, 5, 6);
+  skip = 1;
+  Frame();
+  EXPECT_EQ(GVector3(1, 2, 3), target->GetLocalMatrix().GetTranslation()) << "skipped";
+  skip = 0;
+  Frame();
+  EXPECT_EQ(GVector3(4, 5, 6), target->GetWorldMatrix().GetTranslation()) << "the world matrix follows";
+  EXPECT_EQ(1u, manager.GetActiveCount()) << "it stays registered";
+  // Gone, it gives the target its flags back.
+  target->SetFlags(0x1, ~0u);
+  manager.Remove(job);
+  Frame();
+  EXPECT_EQ(0u, manager.GetActiveCount());
+  EXPECT_EQ(0x40u, target->GetFlags());
+  target->Release();
+}
+
+TEST_P(MatrixJobs, TheHelmetSitsOnTheHead) {
+  ORV::CObject3d* base = ORV::CNullObject::Create();
+  ORV::CObject3d* head = ORV::CNullObject::Create();
+  ORV::CObject3d* helmet = ORV::CNullObject::Create();
+  base->AddChild(head);
+  base->SetLocalMatrix(Moved(10, 0, 0));
+  head->SetLocalMatrix(Moved(0, 1.5f, 0));
+  auto* job = ORV::GMemNew<CHelmetMatrix>(ORV::gmem, __FILE__, __LINE__, __func__, helmet, base, head, Moved(0, 0.1f, 0));
+  manager.Add(job);
+  Frame();
+  // offset x world(head) x world(base): the head's world already holds the
+  // base's move, the base's own is applied once more.
+  EXPECT_TRUE(GVector3(20, 1.6f, 0).IsEqual(helmet->GetLocalMatrix().GetTranslation(), 1e-5f));
+  base->SetLocalMatrix(Moved(0, 0, 0));
+  base->ExecNotifyMatrixChanged();
+  Frame();
+  EXPECT_TRUE(GVector3(0, 1.6f, 0).IsEqual(helmet->GetLocalMatrix().GetTranslation(), 1e-5f));
+  manager.DestroyJobs();
+  head->Release();
+  base->Release();
+  helmet->Release();
+}
+
+TEST_P(MatrixJobs, TheReflectionKeepsBothBuffersInStepWhileEnabled) {
+  auto* job = ORV::GMemNew<RenderLib::CThreadReflectionMatrix>(ORV::gmem, __FILE__, __LINE__, __func__);
+  EXPECT_EQ(-1.0f, job->ReadMatrix()(1, 1)) << "a mirror in y";
+  uint8_t enabled = 1;
+  job->SetEnableFlag(&enabled);
+  manager.Add(job);
+  Frame();
+  job->WriteMatrix() = Moved(0, 7, 0);
+  Frame();
+  EXPECT_EQ(GVector3(0, 7, 0), job->ReadMatrix().GetTranslation());
+  Frame();
+  EXPECT_EQ(GVector3(0, 7, 0), job->ReadMatrix().GetTranslation()) << "both buffers hold it";
+  EXPECT_EQ(GVector3(0, 7, 0), job->WriteMatrix().GetTranslation());
+  if (GetParam()) {
+    // Disabled, the buffers drift apart: the render side sees the older
+    // one every other frame.
+    enabled = 0;
+    job->WriteMatrix() = Moved(0, 9, 0);
+    Frame();
+    EXPECT_EQ(GVector3(0, 9, 0), job->ReadMatrix().GetTranslation());
+    Frame();
+    EXPECT_EQ(GVector3(0, 7, 0), job->ReadMatrix().GetTranslation());
+  }
+  manager.DestroyJobs();
+}
+
+TEST_P(MatrixJobs, TheRiderJobs) {
+  CKD_RiderComponent bare(3);
+  bare.Initialize(1, nullptr, nullptr, 0, false, nullptr);
+  EXPECT_EQ(nullptr, CreateRiderRenderJob(KD_RIDER_JOB_MODEL, bare)) << "no model, no job";
+  EXPECT_EQ(nullptr, CreateRiderRenderJob(KD_RIDER_JOB_HELMET, bare));
+  EXPECT_EQ(nullptr, CreateRiderRenderJob(KD_RIDER_JOB_PALETTE, bare)) << "made by race rendering";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MatrixJobs, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiThread" : "SingleThread"; });
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The rider's limbs: binding them to the skeleton's bones and the bike's
+// grip and peg dummies, the constraint weights each played animation adds,
+// and the finishing step at the synchronisation point that poses the
+// skeleton and pulls hands and feet onto the bike or the ground with a
+// two-bone inverse kinematics.
+#include <cmath>
+#include <cstdio>
+
+#include "engine/anim/Bone.h"
+#include "engine/anim/Skeleton.h"
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/CKD_SkelAnimPlayer.h"
+#include "gamelib/vehicles/CKD_SkelAnimation.h"
+#include "orv/Hash.h"
+
+namespace {
+
+using ORV::GMatrix;
+using ORV::GVector3;
+
+const char* const kLimbNodeNames[4][7] = {
+    {"Bip01_R_Clavicle", "Bip01_R_UpperArm", "Bip01_R_Forearm", "Bip01_R_Hand", "Dummy_spallina_DX", "Dummy_gomitoDX",
+     nullptr},
+    {"Bip01_L_Clavicle", "Bip01_L_UpperArm", "Bip01_L_Forearm", "Bip01_L_Hand", "Dummy_spallina_SX", "Dummy_gomitoSX",
+     nullptr},
+    {nullptr, "Bip01_R_Thigh", "Bip01_R_Calf", "Bip01_R_Foot", nullptr, "Dummy_ginocchioDX", "Bip01_R_Toe0"},
+    {nullptr, "Bip01_L_Thigh", "Bip01_L_Calf", "Bip01_L_Foot", nullptr, "Dummy_ginocchioSX", "Bip01_L_Toe0"},
+};
+const char* const kLimbReferenceNames[4] = {"RightHandlePos", "LeftHandlePos", "RightFootPos", "LeftFootPos"};
+const char* const kBikeTargetFormats[4] = {"righthandlepos@%s", "LeftHandlePos@%s", "rightFootpos@%s",
+                                           "LeftFootPos@%s"};
+
+// A node of the rider's hierarchy by name hash (depth first).
+ORV::CObject3d* FindRiderNode(ORV::CObject3d* root, uint64_t hash) {
+  if (!root) return nullptr;
+  if (root->GetId().GetNameHash() == hash) return root;
+  const auto& children = root->GetChildren();
+  for (unsigned i = 0; i < children.size(); ++i)
+    if (ORV::CObject3d* found = FindRiderNode(children[i], hash)) return found;
+  return nullptr;
+}
+
+ORV::CObject3d* FindRiderBone(ORV::AnimatedLODModel3d* model, const char* name) {
+  if (!model || !name) return nullptr;
+  const uint64_t hash = ORV::Hash64(name);
+  if (ORV::CSkeleton* skeleton = model->GetSkeleton(0)) {
+    for (unsigned i = 0; i < skeleton->GetBonesNumber(); ++i)
+      if (skeleton->GetBone(i) && skeleton->GetBone(i)->GetId().GetNameHash() == hash) return skeleton->GetBone(i);
+  }
+  return FindRiderNode(model, hash);
+}
+
+GVector3 SafeUnit(const GVector3& v, const GVector3& fallback) {
+  const float l = v.Length();
+  return l > 1e-6f ? v * (1.0f / l) : fallback;
+}
+
+// Row 0 along from -> to, row 2 = row 0 x hint, row 1 = row 2 x row 0.
+GMatrix LookAlong(const GVector3& from, const GVector3& to, const GVector3& hint) {
+  const GVector3 x = SafeUnit(to - from, GVector3(1, 0, 0));
+  GVector3 z = x ^ hint;
+  if (z.Length2() < 1e-10f) z = x ^ (std::fabs(x.y) < 0.9f ? GVector3(0, 1, 0) : GVector3(0, 0, 1));
+  z = SafeUnit(z, GVector3(0, 0, 1));
+  const GVector3 y = z ^ x;
+  return GMatrix(x, y, z, from);
+}
+
+// The bone's local rotation from a wanted world matrix; its joint offset
+// (local translation) stays.
+void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const GMatrix& world) {
+  if (!bone) return;
+  GMatrix parentRotation(ORV::IdentityFlag);
+  if (ORV::CObject3d* parent = bone->GetParent()) {
+    parent->UpdateWorldMatrixCache();
+    parentRotation = parent->GetWorldMatrix();
+    parentRotation.SetTranslation(GVector3(0, 0, 0));
+    parentRotation.Transpose3x3();
+  }
+  GMatrix rotation = world;
+  rotation.SetTranslation(GVector3(0, 0, 0));
+  GMatrix local = rotation * parentRotation;
+  local.SetTranslation(bone->GetLocalMatrix().GetTranslation());
+  local(0, 3) = local(1, 3) = local(2, 3) = 0.0f;
+  local(3, 3) = 1.0f;
+  bone->GetLocalMatrixForEdit() = local;
+  bone->ExecNotifyMatrixChanged();
+}
+
+}  // namespace
+
+void CKD_RiderComponent::BindLimbNodes(IKD_RiderHost* host) {
+  const char* bike = host ? host->GetBikeModelName() : nullptr;
+  for (int i = 0; i < kLimbs; ++i) {
+    SLimb& l = m_aLimbs[i];
+    for (int k = 0; k < kLimbNodes; ++k) l.nodes[k] = FindRiderBone(m_pRiderModel, kLimbNodeNames[i][k]);
+    l.upper = l.nodes[2] ? l.nodes[2]->GetLocalMatrix().GetTranslation().Length() : 0.0f;
+    l.lower = l.nodes[3] ? l.nodes[3]->GetLocalMatrix().GetTranslation().Length() : 0.0f;
+    l.bikeTarget = nullptr;
+    if (host && bike) {
+      char name[160];
+      const int n = std::snprintf(name, sizeof name, kBikeTargetFormats[i], bike);
+      if (n > 0 && static_cast<size_t>(n) < sizeof name) l.bikeTarget = host->FindBikeNode(i < 2 ? 1 : 2, ORV::Hash64(name));
+    }
+    l.reference = FindRiderBone(m_pRiderModel, kLimbReferenceNames[i]);
+  }
+}
+
+void CKD_RiderComponent::SetSeatNode(ORV::CObject3d* seat) {
+  m_mSeat.SetIdentity();
+  m_mSeatInverse.SetIdentity();
+  m_vSeat = GVector3(0, 0, 0);
+  if (!seat) return;
+  m_vSeat = seat->GetLocalMatrix().GetTranslation();
+  m_mSeat.SetTranslation(m_vSeat);
+  m_mSeatInverse.SetTranslation(GVector3(-m_vSeat.x, -m_vSeat.y, -m_vSeat.z));
+}
+
+void CKD_RiderComponent::AccumulateConstraints(const ORV::CKD_SkelAnimation* animation, float c, float e) {
+  m_bConstraintsComputed = true;
+  if (!animation) return;
+  for (int i = 0; i < kLimbs; ++i) {
+    SLimb& limb = m_aLimbs[i];
+    const uint8_t s = limb.mask & animation->m_uStartMask;
+    const uint8_t f = limb.mask & animation->m_uEndMask;
+    // 0 none, 1 point, 2 ground; point wins when both bits are set.
+    const int start = (s & 0x55) ? 1 : ((s & 0xAA) ? 2 : 0);
+    const int end = (f & 0x55) ? 1 : ((f & 0xAA) ? 2 : 0);
+    float l = 0.0f, m = 0.0f;
+    const bool active = start || end;
+    if (start == 1) l += 1.0f - e;
+    if (start == 2) m += 1.0f - e;
+    if (end == 1) l += e;
+    if (end == 2) m += e;
+    if (start == 1 && end == 1) l = 1.0f;
+    if (start == 2 && end == 2) m = 1.0f;
+    limb.point = c * l + (1.0f - c) * limb.point;
+    limb.ground = c * m + (1.0f - c) * limb.ground;
+    limb.height = c * animation->m_fConstraintHeight + (1.0f - c) * limb.height;
+    if (active) limb.active = true;
+  }
+}
+
+void CKD_RiderComponent::FinishPose() {
+  if (m_pPlayer && (m_pPlayer->Slots().m_poSingle || m_pPlayer->Slots().m_bSlotMode)) m_pPlayer->RebuildAnimationList();
+  if (m_uAnimLevel <= 1 && m_pPlayer) {
+    const GVector3 ground = (m_oIn.m_avWheelContact[0] + m_oIn.m_avWheelContact[1]) * 0.5f;
+    for (int i = 0; i < kLimbs; ++i)
+      if (m_aLimbs[i].active) SolveLimb(i, ground, m_oIn.m_vGroundNormal);
+  }
+  // The palette itself is copied by the skin palette job of race rendering.
+  m_bPoseQueued = false;
+}
+
+void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const GVector3& normal) {
+  if (limb < 0 || limb >= kLimbs) return;
+  SLimb& l = m_aLimbs[limb];
+  ORV::CObject3d* upper = l.nodes[1];
+  ORV::CObject3d* lower = l.nodes[2];
+  ORV::CObject3d* hand = l.nodes[3];
+  if (!l.bikeTarget || !upper || !lower || !hand) return;
+  upper->UpdateWorldMatrixCache();
+  lower->UpdateWorldMatrixCache();
+  hand->UpdateWorldMatrixCache();
+  const GMatrix U = upper->GetWorldMatrix();
+  const GMatrix L = lower->GetWorldMatrix();
+  const GMatrix H = hand->GetWorldMatrix();
+  const GVector3 root = U.GetTranslation();
+  const GVector3 joint = L.GetTranslation();
+  const GVector3 end = H.GetTranslation();
+  GVector3 referencePos = end;
+  if (l.reference) {
+    l.reference->UpdateWorldMatrixCache();
+    referencePos = l.reference->GetWorldMatrix().GetTranslation();
+  }
+  // The grip or peg in the rider's frame.
+  GMatrix target = l.bikeTarget->GetLocalMatrix();
+  // The handlebar turns with the steering: the grips go through the
+  // handlebar's own matrix.
+  if (limb < 2) target = target * m_oIn.m_mHandlebar;
+  target = target * m_mSeatInverse;
+  const GVector3 constrained = end + target.GetTranslation() - referencePos;
+  GVector3 goal = end * (1.0f - l.point) + constrained * l.point;
+
+  if (l.ground > 0.0f) {
+    GVector3 worldEnd = end;
+    worldEnd.TransformPointAff(m_mBody);
+    GVector3 tip(0.1f, 0.0f, 0.0f);
+    if (ORV::CObject3d* toe = l.nodes[6]) {
+      toe->UpdateWorldMatrixCache();
+      tip.TransformPointAff(toe->GetWorldMatrix());
+    } else {
+      tip = end;
+    }
+    tip.TransformPointAff(m_mBody);
+    const float w = (groundPoint.z - tip.z) * normal.z + (groundPoint.x - tip.x) * normal.x + groundPoint.y + l.height -
+                    tip.y;
+    GVector3 groundPos = worldEnd + normal * w;
+    groundPos -= m_mBody.GetTranslation();
+    groundPos.InvTransformVectON(m_mBody);
+    goal += (groundPos - end) * l.ground;
+  }
+
+  const float a = l.upper, b = l.lower;
+  const GVector3 bend = (joint - root) - SafeUnit(end - root, GVector3(1, 0, 0)) * ((joint - root) * SafeUnit(end - root, GVector3(1, 0, 0)));
+  const GVector3 toGoal = goal - root;
+  const float d = toGoal.Length();
+  const GVector3 u = SafeUnit(toGoal, SafeUnit(end - root, GVector3(1, 0, 0)));
+  GVector3 newJoint;
+  if (d < a + b && d > 1e-6f) {
+    const GVector3 w = SafeUnit((u ^ bend) ^ u, SafeUnit(bend, GVector3(0, 1, 0)));
+    const float s = (a + b + d) * 0.5f;
+    const float area2 = s * (s - d) * (s - a) * (s - b);
+    const float h = area2 > 0.0f ? 2.0f * std::sqrt(area2) / d : 0.0f;
+    const float along = a * a - h * h > 0.0f ? std::sqrt(a * a - h * h) : 0.0f;
+    newJoint = root + u * along + w * h;
+  } else {
+    goal = root + u * (a + b);
+    newJoint = root + u * a;
+  }
+  const GMatrix newUpper = LookAlong(root, newJoint, U.GetYAxis());
+  const GMatrix newLower = LookAlong(newJoint, goal, L.GetYAxis());
+  GMatrix newHand = H;
+  newHand.SetTranslation(goal);
+  ApplyRiderWorldMatrix(upper, newUpper);
+  ApplyRiderWorldMatrix(lower, newLower);
+  ApplyRiderWorldMatrix(hand, newHand);
+  // The shoulder and elbow or knee pads follow halfway.
+  if (ORV::CObject3d* pad = l.nodes[4]) {
+    GVector3 clavicle = newUpper.GetXAxis();
+    if (l.nodes[0]) {
+      l.nodes[0]->UpdateWorldMatrixCache();
+      clavicle = l.nodes[0]->GetWorldMatrix().GetXAxis();
+    }
+    pad->UpdateWorldMatrixCache();
+    GMatrix m = LookAlong(root, root + newUpper.GetXAxis() + clavicle, pad->GetWorldMatrix().GetYAxis());
+    ApplyRiderWorldMatrix(pad, m);
+  }
+  if (ORV::CObject3d* pad = l.nodes[5]) {
+    pad->UpdateWorldMatrixCache();
+    GMatrix m = LookAlong(newJoint, newJoint + newLower.GetXAxis() + newUpper.GetXAxis(), pad->GetWorldMatrix().GetYAxis());
+    ApplyRiderWorldMatrix(pad, m);
+  }
+}

@@ -1,0 +1,90 @@
+// The limb kinematics at the synchronisation point: hands pulled onto the
+// grips by the two-bone solution, a goal beyond reach, a bike without grip
+// dummies, and the animation levels at which no kinematics runs.
+#include "gamelib/vehicles/tests/RiderRig.h"
+
+namespace {
+
+using ORV::GVector3;
+
+GVector3 WorldOf(ORV::CObject3d* node) {
+  node->UpdateWorldMatrixCache();
+  return node->GetWorldMatrix().GetTranslation();
+}
+
+class RiderLimbs : public riderrig::RiderFixture {
+ protected:
+  // Holds the rider in the upright pose (every limb held) and moves the
+  // right grip so that the right hand's goal is `goal` (rider frame).
+  CKD_RiderComponent& RiderWithGoal(const GVector3& goal) {
+    CKD_RiderComponent& r = NewRider(true);
+    r.UpdateBody(0.0f);  // the body matrix: seat x bike
+    const CKD_RiderComponent::SLimb& arm = r.GetLimb(0);
+    const GVector3 end = WorldOf(arm.nodes[3]);
+    const GVector3 reference = WorldOf(arm.reference);
+    // goal = end + grip x inverse seat - reference
+    GVector3 grip = goal - end + reference - GVector3(0, 0, 0.1f);
+    if (arm.bikeTarget) arm.bikeTarget->SetTranslation(grip);
+    return r;
+  }
+  void Pose(CKD_RiderComponent& r) {
+    const int16_t ids[3] = {0, -1, -1};
+    const float params[5] = {0, 0, 0, 0, 0};
+    r.PlayAnimation(1, ids, params, 0.0f, 256);
+    r.FinishPose();
+  }
+};
+
+TEST_F(RiderLimbs, TheHandReachesItsGripWithBonesOfTheirLength) {
+  const GVector3 root(0.2f, 1.5f, 0.1f);  // the right upper arm in the bind pose
+  const GVector3 goals[] = {root + GVector3(0.3f, -0.2f, 0.2f), root + GVector3(0.2f, 0.1f, 0.3f),
+                            root + GVector3(0.05f, -0.3f, 0.1f)};
+  for (const GVector3& goal : goals) {
+    SCOPED_TRACE(testing::Message() << goal.x << " " << goal.y << " " << goal.z);
+    CKD_RiderComponent& r = RiderWithGoal(goal);
+    Pose(r);
+    const CKD_RiderComponent::SLimb& arm = r.GetLimb(0);
+    const GVector3 shoulder = WorldOf(arm.nodes[1]);
+    const GVector3 elbow = WorldOf(arm.nodes[2]);
+    const GVector3 hand = WorldOf(arm.nodes[3]);
+    EXPECT_NEAR(0.0f, (shoulder - root).Length(), 1e-4f);
+    EXPECT_NEAR(0.0f, (hand - goal).Length(), 1e-3f);
+    EXPECT_NEAR(RiderSample::kUpperArm, (elbow - shoulder).Length(), 1e-3f);
+    EXPECT_NEAR(RiderSample::kForearm, (hand - elbow).Length(), 1e-3f);
+  }
+}
+
+TEST_F(RiderLimbs, AGoalBeyondReachStretchesTheLimbTowardsIt) {
+  const GVector3 root(0.2f, 1.5f, 0.1f);
+  const GVector3 goal = root + GVector3(1.0f, -0.5f, 0.0f);
+  CKD_RiderComponent& r = RiderWithGoal(goal);
+  Pose(r);
+  const CKD_RiderComponent::SLimb& arm = r.GetLimb(0);
+  const GVector3 u = (goal - root).Normalized();
+  EXPECT_NEAR(0.0f, (WorldOf(arm.nodes[2]) - (root + u * RiderSample::kUpperArm)).Length(), 1e-3f);
+  EXPECT_NEAR(0.0f, (WorldOf(arm.nodes[3]) - (root + u * (RiderSample::kUpperArm + RiderSample::kForearm))).Length(),
+              1e-3f);
+}
+
+TEST_F(RiderLimbs, NoKinematicsWithoutGripsOrAtCoarseLevels) {
+  const GVector3 root(0.2f, 1.5f, 0.1f);
+  const GVector3 animated(0.2f + RiderSample::kUpperArm * std::cos(-0.3f) + RiderSample::kForearm * std::cos(0.1f),
+                          1.5f + RiderSample::kUpperArm * std::sin(-0.3f) + RiderSample::kForearm * std::sin(0.1f),
+                          0.1f);
+  struct Case {
+    const char* what;
+    bool grips;
+    int level;
+  };
+  const Case cases[] = {{"a bike without grip dummies", false, 0}, {"level 2", true, 2}, {"level 3", true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.withTargets = c.grips;
+    CKD_RiderComponent& r = RiderWithGoal(root + GVector3(0.3f, -0.2f, 0.2f));
+    r.SetAnimationLod(c.level, 0);
+    Pose(r);
+    EXPECT_NEAR(0.0f, (WorldOf(r.GetLimb(0).nodes[3]) - animated).Length(), 1e-3f) << "as animated";
+  }
+}
+
+}  // namespace
