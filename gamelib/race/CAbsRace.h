@@ -26,6 +26,7 @@
 #include "libs/genericlib/IObject.h"
 
 class CKD_HermiteCurveGraph;
+class CKD_RaceViewManger;
 class CKD_Vehicle;
 class CKD_VehicleManager;
 class IKD_RaceInput;
@@ -91,6 +92,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   const CSceneDescription& GetSceneDescription() const { return m_oScene; }
   SKD_RaceParameters* GetParameters() const { return m_pParameters; }
   bool IsPaused() const { return m_bPaused; }
+  // The race's cameras (null until the track is loaded); the race owns
+  // them and updates them once per application frame.
+  CKD_RaceViewManger* GetRaceViewManager() const { return m_pRaceViewManager; }
+  void SetRaceViewManager(CKD_RaceViewManger* manager);
 
   // The cheat actions (registered outside online races): win and lose end
   // the race, the autopilot hands the first local rider's bike to its
@@ -156,4 +161,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   char m_szTrackPath[CSceneDescription::kPathSize] = {};
   bool m_bFirstReset = true;
   bool m_bCheatsRegistered = false;
+  CKD_RaceViewManger* m_pRaceViewManager = nullptr;
 };

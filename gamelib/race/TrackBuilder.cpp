@@ -7,6 +7,7 @@
 #include "gamelib/renderlib/CSceneDescription.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/SampledSplinePackageWriter.h"
+#include "libs/camera/CKD_TvCameraFile.h"
 #include "libs/physics/AdjMapWriter.h"
 #include "orv/Memory.h"
 
@@ -41,6 +42,14 @@ struct Circuit {
   int gridSlots = 30;
   std::vector<std::string> scenes;
   float length = 0.0f;
+  // TV stretches: the racing-line samples from `from` to `to` (metres from
+  // the start line) carry the camera id; the eye stands `distance` beside
+  // the track on `side`, `height` above it, and slides along the stretch.
+  struct TvStretch {
+    int id;
+    float from, to, side, distance, height;
+  };
+  std::vector<TvStretch> tv;
 };
 
 bool ParseFloat(std::istringstream& in, float& v) {
@@ -101,6 +110,16 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
       int slots = 0;
       if (!(in >> slots) || slots < 27 || slots > 60) return fail("grid of 27 to 60 slots");
       c.gridSlots = slots;
+    } else if (word == "tv") {
+      int id = -1;
+      float e = 0.0f, f = 0.0f;
+      if (!(in >> id) || id < 0 || id > 127 || !ParseFloat(in, a) || !ParseFloat(in, b) || !ParseFloat(in, d) ||
+          !ParseFloat(in, e) || !ParseFloat(in, f) || a < 0.0f || b <= a || (d != 1.0f && d != -1.0f) || e < 0.0f ||
+          e > 200.0f || f < 0.0f || f > 100.0f)
+        return fail("tv <id 0-127> <from> <to> <1 or -1> <distance> <height>");
+      for (const Circuit::TvStretch& t : c.tv)
+        if (t.id == id) return fail("tv id " + std::to_string(id) + " used twice");
+      c.tv.push_back({id, a, b, d, e, f});
     } else if (word == "scene") {
       std::string s;
       while (in >> s) {
@@ -130,6 +149,11 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
     error = "the pit lane ends beyond the lap";
     return false;
   }
+  for (const Circuit::TvStretch& t : c.tv)
+    if (t.to > c.length + 0.5f) {
+      error = "a tv stretch ends beyond the lap";
+      return false;
+    }
   return true;
 }
 
@@ -275,6 +299,10 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     e.m_fRoomOther = half;
     e.m_uCheckPoint = static_cast<uint8_t>(CheckpointAt(c, sampleSpacing * static_cast<float>(i)));
     e.m_iTvCameraId = -1;
+    for (const Circuit::TvStretch& t : c.tv) {
+      const float at = sampleSpacing * static_cast<float>(i);
+      if (at >= t.from && at < t.to) e.m_iTvCameraId = static_cast<int8_t>(t.id);
+    }
     // The ground triangle: one of the two road faces of its row.
     const int row = static_cast<int>(static_cast<float>(i) * sampleSpacing / (c.length / nrows)) % nrows;
     for (int k = 0; k < 6 && e.m_uGroundTriangle == CKD_SplineInfo::kNoTriangle; ++k) {
@@ -361,10 +389,40 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     out.grid = WriteHermiteCurveGraph(g);
   }
 
+  // The TV cameras. Key-frame positions are the racing line's distances
+  // to the end of the lap, as the samples carry them.
+  if (!c.tv.empty()) {
+    std::vector<cameralib::SKD_TvCameraDesc> cams;
+    for (const Circuit::TvStretch& t : c.tv) {
+      CentrePoint a, b;
+      CentreAt(samples, c.length, t.from, a);
+      CentreAt(samples, c.length, t.to, b);
+      const float out = t.side * (half + c.kerb + t.distance);
+      cameralib::SKD_TvCameraDesc d;
+      d.m_iIndex = t.id;
+      d.m_sName = "Tv " + std::to_string(t.id);
+      d.m_vPosition = a.pos + SideOf(a.dir) * out + GVector3(0.0f, t.height, 0.0f);
+      const GVector3 end = b.pos + SideOf(b.dir) * out + GVector3(0.0f, t.height, 0.0f);
+      d.m_vPosOffset = end - d.m_vPosition;
+      d.m_fStartPos = c.length - t.from;
+      d.m_fStopPos = c.length - t.to;
+      d.m_oKeyFrames = {{0.75f, d.m_fStartPos}, {0.5f, d.m_fStopPos}};
+      d.m_bVibration = true;
+      d.m_avSpring[0] = GVector3(12.0f, 0.3f, 1.0f);
+      d.m_avSpring[1] = GVector3(9.0f, 0.2f, 1.0f);
+      d.m_fMaxVibTime = 0.6f;
+      d.m_fDelayBeforeStart = 0.1f;
+      d.m_bTargetNoise = true;
+      cams.push_back(d);
+    }
+    out.tvCameras = cameralib::WriteTvCameraFile(cams, cameralib::CKD_TvCameraSet::kAbsolutePositionsVersion);
+  }
+
   const std::string stem = c.name;
-  const std::vector<std::pair<std::string, std::string>> files = {
+  std::vector<std::pair<std::string, std::string>> files = {
       {"AdjFile", stem + ".adj"}, {"BufFile", stem + ".buf"}, {"SplFile", stem + ".spl"},
       {"StrGrdSplFile", stem + "_grid.spl"}};
+  if (!out.tvCameras.empty()) files.push_back({"CamFile", stem + "_tv.cam"});
   if (c.scenes.empty()) c.scenes.push_back(stem);
   for (const std::string& s : c.scenes) out.scenes.push_back({s, WriteSceneDescription(files)});
   return true;

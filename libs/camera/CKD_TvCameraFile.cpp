@@ -158,7 +158,7 @@ void CKD_TvCameraFile::ReadCamera(CKD_AbsXmlElement* e, uint32_t version) {
       }
     }
     if (CKD_AbsXmlElement* v = TvChild(ext, u"Vibration")) {
-      auto b = std::make_unique<CKD_BehavVibration::SKD_Params>();
+      auto b = std::make_shared<CKD_BehavVibration::SKD_Params>();
       b->m_uiClassId = ClassIds::BehavVibration();
       b->vSpring[0] = TvVector(v, u"vSpring0", b->vSpring[0]);
       b->vSpring[1] = TvVector(v, u"vSpring1", b->vSpring[1]);
@@ -168,7 +168,7 @@ void CKD_TvCameraFile::ReadCamera(CKD_AbsXmlElement* e, uint32_t version) {
       m_oBehaviours.push_back(std::move(b));
     }
     if (CKD_AbsXmlElement* a = TvChild(ext, u"Anticipation")) {
-      auto b = std::make_unique<CKD_BehavAnticipation::SKD_Params>();
+      auto b = std::make_shared<CKD_BehavAnticipation::SKD_Params>();
       b->m_uiClassId = ClassIds::BehavAnticipation();
       b->m_fMultInit = TvFloat(a, u"fMultInit", b->m_fMultInit);
       b->m_fMultMax = TvFloat(a, u"fMultMax", b->m_fMultMax);
@@ -176,7 +176,7 @@ void CKD_TvCameraFile::ReadCamera(CKD_AbsXmlElement* e, uint32_t version) {
       m_oBehaviours.push_back(std::move(b));
     }
     if (CKD_AbsXmlElement* n = TvChild(ext, u"TargetNoise")) {
-      auto b = std::make_unique<CKD_BehavTargetNoise::SKD_Params>();
+      auto b = std::make_shared<CKD_BehavTargetNoise::SKD_Params>();
       b->m_uiClassId = ClassIds::BehavTargetNoise();
       b->m_fNoiseDeltaTime = TvFloat(n, u"fNoiseDeltaTime", b->m_fNoiseDeltaTime);
       b->m_fAmplitudeBase = TvFloat(n, u"fAmplitudeBase", b->m_fAmplitudeBase);

@@ -56,7 +56,9 @@ class CKD_TvCameraFile {
   CKD_TvCameraSet::SKD_Params m_oSet;
   std::vector<std::unique_ptr<CKD_TvCamera::SKD_Params>> m_oCameras;
   std::vector<CKD_Camera::SKD_Params*> m_oCameraPointers;
-  std::vector<std::unique_ptr<CKD_Behaviour::SKD_Params>> m_oBehaviours;
+  // Shared pointers keep each record's own deleter (the records have no
+  // virtual destructor).
+  std::vector<std::shared_ptr<CKD_Behaviour::SKD_Params>> m_oBehaviours;
   std::vector<std::unique_ptr<CKD_Behaviour::SKD_Params*[]>> m_oBehaviourArrays;
 };
 

@@ -1,6 +1,7 @@
 // trackbuild: builds a track's files from its circuit description.
 //   trackbuild <description.trk> <output folder>
-// writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl and one .scn
+// writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl, the TV camera
+// file <stem>_tv.cam with its binary cache (when the track has TV stretches) and one .scn
 // per scene the description names. A malformed description is refused with
 // its line number and nothing is written.
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "gamelib/race/TrackBuilder.h"
+#include "libs/xmllib/XmlToBml.h"
 
 namespace {
 
@@ -43,6 +45,13 @@ int main(int argc, char** argv) {
             WriteTrackFile(dir + out.stem + ".buf", out.package.data(), out.package.size()) &&
             WriteTrackFile(dir + out.stem + ".spl", out.guidance.data(), out.guidance.size()) &&
             WriteTrackFile(dir + out.stem + "_grid.spl", out.grid.data(), out.grid.size());
+  if (ok && !out.tvCameras.empty()) {
+    // The game reads XML only through its binary cache, written beside it.
+    const std::string tv = dir + out.stem + "_tv.cam";
+    std::string why;
+    ok = WriteTrackFile(tv, out.tvCameras.data(), out.tvCameras.size()) && XmlLib::ConvertXmlFileToBml(tv.c_str(), &why);
+    if (!ok) std::fprintf(stderr, "trackbuild: %s: %s\n", tv.c_str(), why.c_str());
+  }
   for (const auto& s : out.scenes) ok = ok && WriteTrackFile(dir + s.first + ".scn", s.second.data(), s.second.size());
   if (!ok) {
     std::fprintf(stderr, "trackbuild: cannot write into %s\n", argv[2]);
