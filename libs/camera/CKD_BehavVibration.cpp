@@ -57,7 +57,9 @@ void CKD_BehavVibration::Apply(SKD_CameraData& d) {
       m_aoSpring[i].Kick(m_afAmplitude[i] * e);
     }
   }
-  m_fPrevious = a;
+  // A frame exactly on the plane keeps the side seen before it, so a bike
+  // passing through the plane on a frame boundary still counts.
+  if (a != 0.0f) m_fPrevious = a;
   m_bPrimed = true;
 }
 
