@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_GameCameraFactory.h"
@@ -90,6 +91,15 @@ CKD_RaceViewManger::~CKD_RaceViewManger() {
 bool CKD_RaceViewManger::Init(CAbsRace* race, const char* climate) {
   if (m_bInitialised) return m_bInitResult;
   m_iWeather = WeatherIndex(climate);
+  m_oAfx.SetWeather(CKD_AfxVirtualCameraMng::WeatherName(m_iWeather));
+  std::string folder;
+  if (race) {
+    // The scene's folder: "[Track]" names in the scripts resolve inside it.
+    const std::string scene = race->GetSceneDescription().GetDescriptionPath();
+    const size_t slash = scene.find_last_of("\\/");
+    folder = slash == std::string::npos ? std::string() : scene.substr(0, slash);
+    m_oAfx.SetTrackFolder(folder.c_str());
+  }
   CKD_Camera::SKD_Params* tree = ReadCameraSetFile(kCameraFile);
   if (!tree) {
     CameraReport("CKD_RaceViewManger::Init", "tree", "Cannot read the camera file %s", kCameraFile);
@@ -106,8 +116,14 @@ bool CKD_RaceViewManger::Init(CAbsRace* race, const char* climate) {
       CKD_AIManager* ai = vm ? vm->GetAIManager() : nullptr;
       if (ai && ai->RacingSpline().GetNumSamples() > 0) m_oTvFile.PrepareKeyFrames(RaceLineSamples(ai->RacingSpline()));
     }
+    const char* afx = race->GetSceneDescription().GetFile("AfxFlowFile");
+    if (afx && *afx) m_oAfx.LoadScript(afx, folder.c_str());
   }
-  return InitFromRecords(race, tree);
+  const bool ok = InitFromRecords(race, tree);
+  ApplyVirtualCameras();
+  // The cameras keep their settings; the virtual cameras are done with.
+  m_oAfx.Clear();
+  return ok;
 }
 
 bool CKD_RaceViewManger::InitFromRecords(CAbsRace* race, CKD_Camera::SKD_Params* tree) {
@@ -183,6 +199,57 @@ void CKD_RaceViewManger::BindOrbitInput(const IKD_CameraInput* input) {
 
 bool CKD_RaceViewManger::IsCurrentIn(CKD_CameraSet* child) const {
   return m_pMainSet && GetCurrentCamera() == m_pMainSet && child && m_pMainSet->GetCurrentCamera() == child;
+}
+
+// ------------------------------------------------------------- after effects
+
+namespace {
+
+const char* AfxSuffix(const CKD_Camera* c) {
+  const uint32_t id = c->GetClassId();
+  if (id == ClassIds::FallCamera()) return "GameFall";
+  if (id == ClassIds::OrbitCamera()) return "GameOrbit";
+  if (id == ClassIds::StillCamera()) return "GameStill";
+  if (id == ClassIds::SimpleAnimatedCamera()) return "GameUmbrella";
+  return "InGame";
+}
+
+}  // namespace
+
+void CKD_RaceViewManger::ApplyToCameras(CKD_Camera* camera, int depth) {
+  if (!camera || depth > 64) return;
+  if (camera->IsSet()) {
+    auto* set = static_cast<CKD_CameraSet*>(camera);
+    for (uint32_t i = 0; i < set->GetChildCount(); ++i) ApplyToCameras(set->GetChild(i), depth + 1);
+    return;
+  }
+  const std::string name = std::string(CKD_AfxVirtualCameraMng::WeatherName(m_iWeather)) + AfxSuffix(camera);
+  if (const auto* entry = m_oAfx.FindByName(name.c_str()))
+    for (uint32_t context : {0u, 2u, 3u, 1u}) m_oAfx.ApplyTo(entry, camera->GetAfterEffects(context));
+}
+
+void CKD_RaceViewManger::ApplyToTvCameras(CKD_CameraSet* set, int depth) {
+  if (!set || depth > 64) return;
+  // The TV contexts' kind names, by context: so context 2 takes the name
+  // ending in "Replay" and context 3 the one ending in "Highlight".
+  static const char* const kKinds[] = {"Any", "Warm up", "Replay", "Highlight"};
+  for (uint32_t i = 0; i < set->GetChildCount(); ++i) {
+    CKD_Camera* c = set->GetChild(i);
+    if (c->GetClassId() != ClassIds::TvCamera()) continue;
+    const std::string base = std::string(c->GetName()) + " " + CKD_AfxVirtualCameraMng::WeatherName(m_iWeather);
+    if (const auto* e = m_oAfx.FindByName(base.c_str())) m_oAfx.ApplyTo(e, c->GetAfterEffects(0));
+    for (uint32_t context : {1u, 3u, 2u}) {
+      const std::string name = base + " " + kKinds[context];
+      if (const auto* e = m_oAfx.FindByName(name.c_str())) m_oAfx.ApplyTo(e, c->GetAfterEffects(context));
+    }
+  }
+  for (uint32_t i = 0; i < set->GetChildCount(); ++i)
+    if (set->GetChild(i)->IsSet()) ApplyToTvCameras(static_cast<CKD_CameraSet*>(set->GetChild(i)), depth + 1);
+}
+
+void CKD_RaceViewManger::ApplyVirtualCameras() {
+  ApplyToCameras(this, 0);
+  ApplyToTvCameras(this, 0);
 }
 
 // ------------------------------------------------------------- views

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "libs/camera/AfterEffectParams.h"
+#include "libs/camera/CKD_AfxVirtualCameraMng.h"
 #include "libs/camera/CKD_CameraMng.h"
 #include "libs/camera/CKD_TvCameraFile.h"
 
@@ -66,6 +67,11 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
 
   // The per-frame update.
   void UpdateFrame(float dt);
+  // Gives every camera the after-effect settings of the race's weather
+  // from the virtual camera manager (Init runs it once).
+  void ApplyVirtualCameras();
+  cameralib::CKD_AfxVirtualCameraMng& GetAfxManager() { return m_oAfx; }
+  int32_t GetWeather() const { return m_iWeather; }
 
   // Overridden camera-set operations.
   void Activate(cameralib::SKD_CameraData& d) override;
@@ -119,6 +125,8 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   CKD_Vehicle* FollowedVehicle() const;
   void FillObstacles();
   void FillVehiclePart(CKD_Vehicle& v);
+  void ApplyToCameras(cameralib::CKD_Camera* camera, int depth);
+  void ApplyToTvCameras(cameralib::CKD_CameraSet* set, int depth);
 
   CAbsRace* m_pRace = nullptr;
   bool m_bInitialised = false;
@@ -134,6 +142,9 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   bool m_bOwnsTree = false;
   cameralib::CKD_CameraSet::SKD_Params m_oRootRecord;
   std::vector<cameralib::CKD_Camera::SKD_Params*> m_oRootChildren;
+  // Made before the TV cameras are read: their loader hands it their
+  // virtual cameras.
+  cameralib::CKD_AfxVirtualCameraMng m_oAfx;
   cameralib::CKD_TvCameraFile m_oTvFile;
 
   cameralib::CKD_Camera* m_pFallCamera = nullptr;

@@ -7,6 +7,7 @@
 #include "gamelib/renderlib/CSceneDescription.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/SampledSplinePackageWriter.h"
+#include "libs/camera/CKD_AfxVirtualCameraMng.h"
 #include "libs/camera/CKD_TvCameraFile.h"
 #include "libs/physics/AdjMapWriter.h"
 #include "orv/Memory.h"
@@ -418,11 +419,52 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     out.tvCameras = cameralib::WriteTvCameraFile(cams, cameralib::CKD_TvCameraSet::kAbsolutePositionsVersion);
   }
 
+  // The after-effect script: per weather a default the track's cameras
+  // inherit, and the views' virtual cameras under it.
+  {
+    struct Look {
+      const char* weather;
+      const char* fogDensity;
+      const char* bloomStart;
+      bool drops;
+    };
+    const Look looks[] = {{"Sunny", "0.0006", "0.75", false},
+                          {"Wet", "0.0015", "0.8", true},
+                          {"Cloudy", "0.0012", "0.85", false},
+                          {"Rainy", "0.0025", "0.9", true}};
+    std::vector<cameralib::SKD_AfxScriptEntry> afx;
+    for (const Look& l : looks) {
+      cameralib::SKD_AfxScriptEntry base;
+      base.m_sName = std::string(l.weather) + " Default";
+      base.m_sWeather = l.weather;
+      base.m_bDefaultForExtern = true;
+      base.m_oKeys = {{"Fog", "Active", "true"},
+                      {"Fog", "Density", l.fogDensity},
+                      {"Bloom", "BloomEnable", "true"},
+                      {"Bloom", "BloomStart", l.bloomStart},
+                      {"Drops", "DoUpdate", l.drops ? "true" : "false"},
+                      {"Drops", "DoRender", l.drops ? "true" : "false"}};
+      afx.push_back(base);
+      const char* const views[] = {"InGame", "GameFall", "GameOrbit", "GameStill", "GameUmbrella"};
+      for (const char* v : views) {
+        cameralib::SKD_AfxScriptEntry e;
+        e.m_sName = std::string(l.weather) + v;
+        e.m_sWeather = l.weather;
+        e.m_sParentName = base.m_sName;
+        if (std::string(v) == "InGame") e.m_oKeys = {{"MotionBlur", "Active", "true"}, {"MotionBlur", "Strenght", "0.4"}};
+        if (std::string(v) == "GameFall") e.m_oKeys = {{"Dof", "Active", "true"}};
+        afx.push_back(e);
+      }
+    }
+    out.afterEffects = cameralib::WriteAfxScript(afx);
+  }
+
   const std::string stem = c.name;
   std::vector<std::pair<std::string, std::string>> files = {
       {"AdjFile", stem + ".adj"}, {"BufFile", stem + ".buf"}, {"SplFile", stem + ".spl"},
       {"StrGrdSplFile", stem + "_grid.spl"}};
   if (!out.tvCameras.empty()) files.push_back({"CamFile", stem + "_tv.cam"});
+  files.push_back({"AfxFlowFile", stem + "_afx.afl"});
   if (c.scenes.empty()) c.scenes.push_back(stem);
   for (const std::string& s : c.scenes) out.scenes.push_back({s, WriteSceneDescription(files)});
   return true;

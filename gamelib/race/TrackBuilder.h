@@ -2,7 +2,7 @@
 // a race reads: the collision adjacency map, the spline package (a closed
 // racing line and an open pit lane, samples a metre apart, with their
 // links and the TV camera ids of the stretches), the TV camera file, the
-// guidance text (graph "AIGuidanceSpline" with "CheckPoint"), the
+// after-effect script, the guidance text (graph "AIGuidanceSpline" with "CheckPoint"), the
 // starting-grid curve (nodes 0 and 1 on the start line, then the grid
 // slots two abreast) and the scene descriptions naming them. Each format is
 // written by the writer beside its reader; trackbuild (tools/) fronts this.
@@ -35,6 +35,7 @@ struct Output {
   std::string guidance;            // <stem>.spl
   std::string grid;                // <stem>_grid.spl
   std::string tvCameras;           // <stem>_tv.cam (XML), empty without tv stretches
+  std::string afterEffects;        // <stem>_afx.afl (XML), the after-effect script
   // (<scene>.scn, text) for each scene named.
   std::vector<std::pair<std::string, std::string>> scenes;
   float lapLength = 0.0f;

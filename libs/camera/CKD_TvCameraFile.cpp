@@ -7,6 +7,7 @@
 #include "libs/camera/CKD_BehavAnticipation.h"
 #include "libs/camera/CKD_BehavTargetNoise.h"
 #include "libs/camera/CKD_BehavVibration.h"
+#include "libs/camera/CKD_AfxVirtualCameraMng.h"
 #include "libs/camera/CameraClassIds.h"
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlStrings.h"
@@ -186,6 +187,21 @@ void CKD_TvCameraFile::ReadCamera(CKD_AbsXmlElement* e, uint32_t version) {
       b->m_fFriction = TvFloat(n, u"fFriction", b->m_fFriction);
       behaviours.push_back(b.get());
       m_oBehaviours.push_back(std::move(b));
+    }
+  }
+  // The camera's after-effect virtual cameras, when a manager is there to
+  // take them: its own ("Afx"), or defaults made for it.
+  if (CKD_AfxVirtualCameraMng* afx = CKD_AfxVirtualCameraMng::GetLatest()) {
+    if (CKD_AbsXmlElement* a = TvChild(e, u"Afx")) {
+      const size_t before = afx->GetCount();
+      afx->LoadFromScript(a, p.m_szCameraName, "");
+      for (size_t i = before; i < afx->GetCount(); ++i)
+        if (!afx->GetEntry(i)->m_pParent) {
+          afx->GetEntry(i)->m_pParent = afx->FindDefault();
+          break;
+        }
+    } else {
+      afx->CreateDefaults(p.m_szCameraName);
     }
   }
   if (frames >= 2) {

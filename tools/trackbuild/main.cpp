@@ -1,7 +1,8 @@
 // trackbuild: builds a track's files from its circuit description.
 //   trackbuild <description.trk> <output folder>
 // writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl, the TV camera
-// file <stem>_tv.cam with its binary cache (when the track has TV stretches) and one .scn
+// file <stem>_tv.cam (when the track has TV stretches) and the after-effect
+// script <stem>_afx.afl, each with its binary cache, and one .scn
 // per scene the description names. A malformed description is refused with
 // its line number and nothing is written.
 #include <cstdio>
@@ -51,6 +52,13 @@ int main(int argc, char** argv) {
     std::string why;
     ok = WriteTrackFile(tv, out.tvCameras.data(), out.tvCameras.size()) && XmlLib::ConvertXmlFileToBml(tv.c_str(), &why);
     if (!ok) std::fprintf(stderr, "trackbuild: %s: %s\n", tv.c_str(), why.c_str());
+  }
+  if (ok) {
+    const std::string afx = dir + out.stem + "_afx.afl";
+    std::string why;
+    ok = WriteTrackFile(afx, out.afterEffects.data(), out.afterEffects.size()) &&
+         XmlLib::ConvertXmlFileToBml(afx.c_str(), &why);
+    if (!ok) std::fprintf(stderr, "trackbuild: %s: %s\n", afx.c_str(), why.c_str());
   }
   for (const auto& s : out.scenes) ok = ok && WriteTrackFile(dir + s.first + ".scn", s.second.data(), s.second.size());
   if (!ok) {

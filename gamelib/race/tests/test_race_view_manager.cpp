@@ -239,6 +239,25 @@ TEST_F(RaceViews, TwoBikesGiveFourObstaclesWithRidersOnTheirBikes) {
   EXPECT_FLOAT_EQ(o[3].m_fRadius, 0.0f);
 }
 
+TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {
+  // The track's script for the sunny race: fog and bloom from the default
+  // every view inherits, motion blur for the in-game view.
+  CKD_Camera* rear = m_views->GetGameSet()->FindChild("Rear Near");
+  ASSERT_NE(rear, nullptr);
+  const cameralib::CKD_AfterEffectsConfig& inGame = rear->GetAfterEffects(CKD_RaceViewManger::CONTEXT_INGAME);
+  EXPECT_TRUE(inGame.m_FogConfig.m_bActive);
+  EXPECT_FLOAT_EQ(inGame.m_FogConfig.m_fDensity, 0.0006f);
+  EXPECT_TRUE(inGame.m_MotionBlurConfig.m_bActive);
+  EXPECT_TRUE(m_views->GetFallCamera()->GetAfterEffects(0).m_DOFConfig.m_bActive);
+  EXPECT_FALSE(m_views->GetOrbitCamera()->GetAfterEffects(0).m_MotionBlurConfig.m_bActive);
+  // TV cameras: their own defaults, under the track's default.
+  CKD_Camera* tv = m_views->GetTvSet()->GetChild(0);
+  EXPECT_FLOAT_EQ(tv->GetAfterEffects(CKD_RaceViewManger::CONTEXT_TV).m_FogConfig.m_fDensity, 0.0006f);
+  // The frame's sinks receive the current view's settings.
+  Frames(1);
+  EXPECT_FLOAT_EQ(m_views->GetCameraData().m_pFog->Current().m_fDensity, 0.0006f);
+}
+
 TEST(ShadowRange, ATvCameraFortyMetresAwayWithThirtyDegrees) {
   const SKD_ShadowRange r = CKD_ShadowController::TvRange(40.0f, 30.0f);
   EXPECT_NEAR(r.m_fAdjustedNear, 1.0833f, 1e-3f);
