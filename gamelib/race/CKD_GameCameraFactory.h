@@ -1,6 +1,6 @@
 // CKD_GameCameraFactory: the camera factory the game installs, so that the
-// library's sets can also hold the game's own cameras. The box camera joins
-// it with the box scenes; until then every record goes to the library's
+// library's sets can also hold the game's own cameras: a "BoxCamera" record
+// becomes a CKD_BoxCamera, every other record goes to the library's
 // factory.
 #pragma once
 

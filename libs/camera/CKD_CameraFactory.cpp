@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "libs/camera/CKD_AnimatedCamera.h"
 #include "libs/camera/CKD_CameraReferenceSet.h"
 #include "libs/camera/CKD_CameraSet.h"
 #include "libs/camera/CKD_FallCamera.h"
@@ -65,6 +66,8 @@ CKD_Camera* CKD_CameraFactory::Create(const CKD_Camera::SKD_Params* p) {
     c = new CKD_OrbitCamera();
   else if (id == ClassIds::CameraReferenceSet())
     c = new CKD_CameraReferenceSet();
+  else if (id == ClassIds::AnimatedCamera())
+    c = new CKD_AnimatedCamera();
   else if (id == ClassIds::SimpleAnimatedCamera())
     c = new CKD_SimpleAnimatedCamera();
   if (!c) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/camera/CKD_AnimatedCamera.h"
 #include "libs/camera/CKD_BehavAnticipation.h"
 #include "libs/camera/CKD_BehavCollision.h"
 #include "libs/camera/CKD_BehavTargetNoise.h"
@@ -387,12 +388,22 @@ void CameraMetaTables::Build() {
       .Vector("m_vRotation", OFF(T, m_vRotation));
   Seal(tv);
 
-  TypeBuild& anim = NewType<C>("AnimatedCamera", ct, ClassIds::AnimatedCamera());
+  // The whole animated record is allocated even though the file gives only
+  // the head, so a camera built from it never reads past the record.
+  using AN = CKD_AnimatedCamera::SKD_Params;
+  TypeBuild& anim = NewType<AN>("AnimatedCamera", ct, ClassIds::AnimatedCamera());
+  Fields<AN>(*this, anim).Float("m_fAspectRatio", OFF(AN, m_fAspectRatio)).Int("m_iEasing", OFF(AN, m_iEasing));
   Seal(anim);
   TypeBuild& simple = NewType<C>("SimpleAnimatedCamera", ct, ClassIds::SimpleAnimatedCamera());
   Seal(simple);
 
-  Chain(cam, {&set, &mng, &rset, &tset, &rear, &classic, &inside, &still, &fall, &orbit, &tv, &anim, &simple});
+  // The game's box camera is an animated camera: a record naming it gets
+  // the animated record's size, whoever builds it.
+  TypeBuild& box = NewType<AN>("BoxCamera", ct, ORV::Hash32("BoxCamera"));
+  Fields<AN>(*this, box).Float("m_fAspectRatio", OFF(AN, m_fAspectRatio)).Int("m_iEasing", OFF(AN, m_iEasing));
+  Seal(box);
+
+  Chain(cam, {&set, &mng, &rset, &tset, &rear, &classic, &inside, &still, &fall, &orbit, &tv, &anim, &simple, &box});
   m_pCamera = ct;
 }
 

@@ -1,6 +1,6 @@
 // libFuzzer target: camera files from untrusted bytes. The same bytes go
-// through the XML layer into the TV camera file reader and the camera set
-// reader; whatever they yield is built into cameras and run for a few
+// through the XML layer into the after-effect script reader, the TV camera
+// file reader and the camera set reader; whatever they yield is built into cameras and run for a few
 // frames. Every count, index and name must stay within its field.
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "libs/camera/CKD_AfxVirtualCameraMng.h"
 #include "libs/camera/CKD_CameraFactory.h"
 #include "libs/camera/CKD_CameraMng.h"
 #include "libs/camera/CKD_TvCameraFile.h"
@@ -49,15 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return fs;
   }();
   (void)files;
-  if (size > (1u << 16)) return 0;
+  if (size == 0 || size > (1u << 16)) return 0;
   static const std::string path = "/tmp/fuzz_camera_files_" + std::to_string(getpid()) + ".xml";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
 
+  // An after-effect manager first: the TV reader hands it the cameras'
+  // virtual cameras, and the same bytes are read as a script too.
+  cameralib::CKD_AfxVirtualCameraMng afx;
+  afx.SetWeatherFilter(data[0] & 1);
+  afx.LoadScript(path.c_str(), "");
   cameralib::CKD_TvCameraFile tv;
   if (tv.Load(path.c_str(), "Tv Cameras")) RunFrames(tv.GetSetParams());
+  cameralib::CKD_AfterEffectsConfig config;
+  for (size_t i = 0; i < afx.GetCount(); ++i) afx.ApplyTo(afx.GetEntry(i), config);
 
   if (cameralib::CKD_Camera::SKD_Params* tree = cameralib::ReadCameraSetFile(path.c_str())) {
     RunFrames(tree);
