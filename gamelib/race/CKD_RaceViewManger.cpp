@@ -6,6 +6,7 @@
 
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_GameCameraFactory.h"
+#include "gamelib/race/CKD_OrbitInput.h"
 #include "gamelib/race/CKD_ShadowController.h"
 #include "gamelib/vehicles/CKD_AIManager.h"
 #include "gamelib/vehicles/CKD_AIPilot.h"
@@ -81,6 +82,8 @@ CKD_RaceViewManger::CKD_RaceViewManger() {
 }
 
 CKD_RaceViewManger::~CKD_RaceViewManger() {
+  BindOrbitInput(nullptr);
+  m_pOrbitInput.reset();
   // The cameras point into the records: they go first.
   DestroyChildren();
   SetParams(nullptr);
@@ -191,6 +194,14 @@ void CKD_RaceViewManger::FindHandles() {
     }
   }
   if (m_pOrbitCamera && m_pOrbitCamera->GetClassId() != ClassIds::OrbitCamera()) m_pOrbitCamera = nullptr;
+}
+
+void CKD_RaceViewManger::BindEngineInput(ORV::CInputManager* input) {
+  BindOrbitInput(nullptr);
+  m_pOrbitInput.reset();
+  if (!input) return;
+  m_pOrbitInput = std::make_unique<CKD_OrbitInput>(input);
+  BindOrbitInput(m_pOrbitInput.get());
 }
 
 void CKD_RaceViewManger::BindOrbitInput(const IKD_CameraInput* input) {

@@ -21,7 +21,12 @@
 #include "libs/camera/CKD_TvCameraFile.h"
 
 class CAbsRace;
+class CKD_OrbitInput;
 class CKD_Vehicle;
+
+namespace ORV {
+class CInputManager;
+}
 
 namespace cameralib {
 class CKD_InternalCamera;
@@ -89,6 +94,9 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   void SetAspectRatio(float aspect) { m_fAspect = aspect; }
   void SetReplayState(int32_t state) { m_iReplayState = state; }
   void BindOrbitInput(const cameralib::IKD_CameraInput* input);
+  // Binds the orbit camera to the engine input manager's "OrbitScript" map
+  // (loaded here when missing, unloaded with the manager).
+  void BindEngineInput(ORV::CInputManager* input);
   // Follows a vehicle (default: the first local rider's, else vehicle 0).
   void SetFollowedVehicle(int32_t index);
   // The followed rider's fall time (above 0 while he is down); a stand-in
@@ -169,6 +177,7 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   int32_t m_iHighlightSeed = 0;
   bool m_bHighlightSeeded = false;
 
+  std::unique_ptr<CKD_OrbitInput> m_pOrbitInput;
   std::vector<cameralib::SKD_CameraObstacle> m_oObstacles;
   cameralib::SKD_GroundContact m_oGround;
   // Stand-in after-effect sinks: they take the settings, nothing draws them.

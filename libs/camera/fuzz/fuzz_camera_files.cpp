@@ -1,6 +1,6 @@
 // libFuzzer target: camera files from untrusted bytes. The same bytes go
 // through the XML layer into the after-effect script reader, the TV camera
-// file reader and the camera set reader; whatever they yield is built into cameras and run for a few
+// file reader, the animated-camera loader and the camera set reader; whatever they yield is built into cameras and run for a few
 // frames. Every count, index and name must stay within its field.
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "libs/camera/CKD_AfxVirtualCameraMng.h"
+#include "libs/camera/CKD_AnimatedCamera.h"
 #include "libs/camera/CKD_CameraFactory.h"
 #include "libs/camera/CKD_CameraMng.h"
 #include "libs/camera/CKD_TvCameraFile.h"
@@ -66,6 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (tv.Load(path.c_str(), "Tv Cameras")) RunFrames(tv.GetSetParams());
   cameralib::CKD_AfterEffectsConfig config;
   for (size_t i = 0; i < afx.GetCount(); ++i) afx.ApplyTo(afx.GetEntry(i), config);
+
+  // The animated-camera loader: without scene resources nothing binds, and
+  // walking must refuse cleanly.
+  cameralib::CKD_AnimatedCamera animated;
+  if (animated.LoadFromXML(path.c_str(), "Fuzz")) {
+    for (const auto& node : animated.GetNodes()) {
+      animated.FindNode(node.m_szName);
+      animated.BeginWalkTo(&node);
+      animated.TeleportTo(&node);
+    }
+  }
+  cameralib::SKD_CameraData frame;
+  animated.Update(frame);
 
   if (cameralib::CKD_Camera::SKD_Params* tree = cameralib::ReadCameraSetFile(path.c_str())) {
     RunFrames(tree);
