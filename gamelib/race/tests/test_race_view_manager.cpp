@@ -15,6 +15,7 @@
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/race/CKD_BoxCameraMng.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_ShadowController.h"
 #include "gamelib/race/CRace.h"
@@ -256,6 +257,31 @@ TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {
   // The frame's sinks receive the current view's settings.
   Frames(1);
   EXPECT_FLOAT_EQ(m_views->GetCameraData().m_pFog->Current().m_fDensity, 0.0006f);
+}
+
+TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
+  // The front end's files from the game's data, as the box scenes use them.
+  CKD_BoxCameraMng box("BoxCamera", "PaddockCamera", "PodiumCamera");
+  SKD_BoxSceneHolder holder;
+  box.Init(&holder);
+  const cameralib::CKD_AfterEffectsConfig& pit = box.GetCamera(CKD_BoxCameraMng::SCENE_PIT_BOX)->GetAfterEffects(0);
+  EXPECT_TRUE(pit.m_DOFConfig.m_bActive);
+  EXPECT_FLOAT_EQ(pit.m_DOFConfig.m_fDefaultZFocus, 3.0f);
+  EXPECT_TRUE(pit.m_BloomConfig.m_bBloomEnable);  // from the default it inherits
+  EXPECT_TRUE(box.GetCamera(CKD_BoxCameraMng::SCENE_PODIUM)->GetAfterEffects(0).m_FlareConfig.m_bGlowActive);
+  struct Graph {
+    const char* camera;
+    const char* file;
+    size_t nodes;
+  };
+  const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 5},
+                          {"PaddockCamera", "Data\\PaddockCameraAnim.xml", 4},
+                          {"PodiumCamera", "Data\\PodiumCameraAnim.xml", 3}};
+  for (const Graph& g : graphs) {
+    SCOPED_TRACE(g.camera);
+    ASSERT_TRUE(box.CreateBoxCamera(g.camera, nullptr, g.file, "Box"));
+    EXPECT_EQ(static_cast<CKD_BoxCamera*>(box.FindChild(g.camera))->GetNodes().size(), g.nodes);
+  }
 }
 
 TEST(ShadowRange, ATvCameraFortyMetresAwayWithThirtyDegrees) {
