@@ -22,6 +22,7 @@
 #include "libs/camera/CameraSetFile.h"
 #include "libs/camera/IKD_TrackSamples.h"
 #include "libs/physics/PhysicsMath.h"
+#include "orv/Hash.h"
 #include "pl/time.h"
 
 using namespace cameralib;
@@ -397,11 +398,10 @@ void CKD_RaceViewManger::FillVehiclePart(CKD_Vehicle& v) {
   if (!p) return;
   const Physics::RigidBody& body = p->m_Body;
   d.m_mVehicle = ORV::GMatrix(body.XAxis(), body.YAxis(), body.ZAxis(), body.m_vPosition);
-  if (m_iFollowedSeen != m_iFollowed || m_iFollowed < 0) {
-    // The bike model's name is not known to the race yet: the per-model
-    // overrides stay off (hash 0).
-    m_uModelHash = 0;
-    m_iFollowedSeen = m_iFollowed;
+  if (m_pFollowedSeen != &v) {
+    // The per-model camera records are chosen by the bike model's name.
+    m_uModelHash = ORV::Hash32(v.GetBikeName());
+    m_pFollowedSeen = &v;
   }
   d.m_uModelHash = m_uModelHash;
   d.m_vVelocity = body.m_vVelocity;
@@ -502,10 +502,11 @@ void CKD_RaceViewManger::UpdateFrame(float dt) {
 
 void CKD_RaceViewManger::Activate(SKD_CameraData& d) {
   CKD_CameraSet::Activate(d);
-  // The race world's camera-cut flag joins with the world.
+  m_bCameraCut = true;
 }
 
 bool CKD_RaceViewManger::GetTransition(CKD_Camera* from, CKD_Camera* to, SKD_TransitionRequest& request) {
+  m_bCameraCut = true;
   if (IsReplayPlaying()) return false;
   if (m_pUmbrellaCamera && (from == m_pUmbrellaCamera || to == m_pUmbrellaCamera)) return false;
   request.m_bTwoWay = 1;

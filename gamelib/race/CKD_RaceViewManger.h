@@ -103,6 +103,15 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   // input until the rider component reports it.
   void SetFollowedRiderFallTime(float seconds);
 
+  // The camera-cut flag: raised whenever a camera set is activated or a
+  // transition is asked for, so the race world refreshes its levels of
+  // detail and environment maps in full. The world takes (and clears) it.
+  bool TakeCameraCut() {
+    const bool cut = m_bCameraCut;
+    m_bCameraCut = false;
+    return cut;
+  }
+
   // Read-side accessors.
   uint32_t GetContext() const { return m_uContext; }
   int32_t GetFollowedVehicle() const { return m_iFollowed; }
@@ -140,11 +149,12 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   bool m_bInitialised = false;
   bool m_bInitResult = false;
   int32_t m_iFollowed = -1;
-  int32_t m_iFollowedSeen = -1;
+  const CKD_Vehicle* m_pFollowedSeen = nullptr;
   uint32_t m_uModelHash = 0;
   bool m_bFallen = false;
   bool m_bActivationPending = true;
   bool m_bCockpitLock = false;
+  bool m_bCameraCut = false;
 
   cameralib::CKD_Camera::SKD_Params* m_pLoadedTree = nullptr;  // owned when read from the file
   bool m_bOwnsTree = false;

@@ -26,6 +26,7 @@
 #include "libs/camera/CKD_InternalCamera.h"
 #include "libs/camera/CKD_TvCamera.h"
 #include "libs/camera/CameraClassIds.h"
+#include "orv/Hash.h"
 
 namespace {
 
@@ -107,6 +108,11 @@ TEST_F(RaceViews, BuildsTheTreeAndFindsEveryCamera) {
   EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_INGAME);
   EXPECT_TRUE(m_views->Init(m_race, "Rainy"));
   EXPECT_EQ(m_views->GetTvSet()->GetChildCount(), 5u);
+  // The followed bike's model picks the per-model camera records.
+  Frames(1);
+  const char* bike = m_race->GetHumanVehicle(0)->GetBikeName();
+  EXPECT_NE(bike[0], 0);
+  EXPECT_EQ(m_views->GetCameraData().m_uModelHash, ORV::Hash32(bike));
 }
 
 TEST_F(RaceViews, TheEngineCameraTakesTheRecordsTransformAndProjection) {
@@ -202,11 +208,31 @@ TEST_F(RaceViews, RearCamerasBlendAndTheCockpitCuts) {
   Frames(31);  // 0.5 s and a frame later the blend is over
   EXPECT_LT(game->GetTransitionState().m_fElapsed, 0.0f);
 
+  // Every switch asks for a transition, which raises the camera cut once.
+  m_views->TakeCameraCut();
   m_views->SelectCockpitView(false);
+  EXPECT_TRUE(m_views->TakeCameraCut());
+  EXPECT_FALSE(m_views->TakeCameraCut());
   EXPECT_EQ(Leaf(), "On Board");
   EXPECT_LT(game->GetTransitionState().m_fElapsed, 0.0f);
   Frames(2);
   EXPECT_TRUE(m_race->GetHumanVehicle(0)->m_bCockpitView);
+}
+
+TEST_F(RaceViews, HighlightCamerasByChanceOrTheTvSet) {
+  m_views->SelectHighlightCamera(true);  // not in the highlight view: nothing
+  EXPECT_EQ(Leaf(), "Rear Near");
+  m_views->SelectHighlightView();
+  EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_HIGHLIGHT);
+  cameralib::CKD_CameraSet* highlight = m_views->GetHighlightSet();
+  for (int i = 0; i < 20; ++i) {
+    m_views->SelectHighlightCamera(false);
+    ASSERT_LT(highlight->GetCurrentIndex(), highlight->GetChildCount());
+  }
+  m_views->SelectHighlightCamera(true);
+  EXPECT_EQ(std::string(highlight->GetCurrentCamera()->GetName()), "Tv Cameras");
+  m_views->SelectInGameView();
+  EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_INGAME);
 }
 
 TEST_F(RaceViews, TheCockpitLockKeepsTheCycleOnCockpitCameras) {
