@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "libs/camera/CKD_AfxVirtualCameraMng.h"
 #include "libs/camera/CKD_AnimatedCamera.h"
@@ -18,6 +19,7 @@
 #include "libs/camera/CameraSetFile.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/FileSystemPC.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -41,7 +43,51 @@ void RunFrames(cameralib::CKD_Camera::SKD_Params* record) {
   }
 }
 
+std::vector<uint8_t> SeedBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+void WriteSeeds(const char* dir) {
+  cameralib::SKD_TvCameraDesc a;
+  a.m_iIndex = 1;
+  a.m_sName = "Tv 1";
+  a.m_vPosition = ORV::GVector3(10, 5, 0);
+  a.m_fStartPos = 100;
+  a.m_fStopPos = 40;
+  a.m_vPosOffset = ORV::GVector3(0, 0, 50);
+  a.m_oKeyFrames = {{0.8f, 100}, {0.6f, 70}, {0.5f, 40}};
+  a.m_bVibration = a.m_bAnticipation = a.m_bTargetNoise = true;
+  cameralib::SKD_TvCameraDesc b;
+  b.m_iIndex = 2;
+  b.m_sName = "Fixed";
+  b.m_bIgnoreTarget = true;
+  b.m_oKeyFrames = {{0.5f, 0.5f}};
+  fuzzseeds::Write(dir, "tv_v2", SeedBytes(cameralib::WriteTvCameraFile({a, b}, 2)));
+  fuzzseeds::Write(dir, "tv_v1", SeedBytes(cameralib::WriteTvCameraFile({b, a}, 1)));
+  cameralib::SKD_AfxScriptEntry base;
+  base.m_sName = "Sunny Default";
+  base.m_sWeather = "Sunny";
+  base.m_bDefaultForExtern = true;
+  base.m_oKeys = {{"Fog", "Density", "0.002"}, {"Flare", "SunOffset", "1, 2, 3"}, {"Bloom", "BloomEnable", "true"}};
+  cameralib::SKD_AfxScriptEntry child;
+  child.m_sName = "SunnyInGame";
+  child.m_sParentName = base.m_sName;
+  child.m_sContext = "Replay";
+  child.m_oKeys = {{"MotionBlur", "Active", "true"}, {"Fog", "LightColor", "1, 2, 3, 4"}};
+  fuzzseeds::Write(dir, "afx_script", SeedBytes(cameralib::WriteAfxScript({base, child})));
+  fuzzseeds::Write(dir, "graph", SeedBytes(R"(<Graph SceneName="CamAnim" GlobalDegFocal="50">
+  <Nodes DefaultNode="A"><A DegFocal="40" TargetDist="2"/><B/><Group><C DegFocal="70"/></Group></Nodes>
+  <Animations><AtoB From="A" To="B"/><BtoC From="B" To="C" SpeedFactor="2"/></Animations></Graph>)"));
+  fuzzseeds::Write(dir, "camera_set", SeedBytes(R"(<Root m_uiClassId="CameraSet" m_szCameraName="Root">
+  <psCameras m_uiClassId="CameraSet" m_szCameraName="Game"><psCameras m_uiClassId="RearCamera" m_eMode="MODE_REAR_FAR">
+  <m_oBehaviours m_uiClassId="BehavZoom"/><m_psModelParams m_piModelNameHash="Bike"><m_psParams m_uiClassId="RearCamera"/>
+  </m_psModelParams></psCameras><psCameras m_uiClassId="InternalCamera"><m_sVibration m_fMinSpeedB="4"/></psCameras>
+  </psCameras><psCameras m_uiClassId="CameraReferenceSet"><m_apsReferences szCameraPath="Game\Unnamed"/></psCameras>
+  <psCameras m_uiClassId="TvCameraSet"/><psCameras m_uiClassId="FallCamera"/><psCameras m_uiClassId="OrbitCamera"/>
+  <psCameras m_uiClassId="BoxCamera"/><psCameras m_uiClassId="AnimatedCamera"/></Root>)"));
+}
+
 }  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ORV::CPCFileSystem* files = [] {
