@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_GameCameraFactory.h"
 #include "gamelib/race/CKD_OrbitInput.h"
@@ -16,6 +18,7 @@
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/camera/CKD_InternalCamera.h"
 #include "libs/camera/CKD_OrbitCamera.h"
+#include "libs/camera/CKD_StillCamera.h"
 #include "libs/camera/CameraClassIds.h"
 #include "libs/camera/CameraMath.h"
 #include "libs/camera/CameraReport.h"
@@ -124,6 +127,7 @@ bool CKD_RaceViewManger::Init(CAbsRace* race, const char* climate) {
     if (afx && *afx) m_oAfx.LoadScript(afx, folder.c_str());
   }
   const bool ok = InitFromRecords(race, tree);
+  SetTrackBackground();
   ApplyVirtualCameras();
   // The cameras keep their settings; the virtual cameras are done with.
   m_oAfx.Clear();
@@ -174,6 +178,19 @@ bool CKD_RaceViewManger::BuildTree(CKD_Camera::SKD_Params* tree) {
   }
   SelectInGameView();
   return tree != nullptr;
+}
+
+void CKD_RaceViewManger::SetTrackBackground() {
+  const SKD_RaceParameters* p = m_pRace ? m_pRace->GetParameters() : nullptr;
+  const CDB_Track* track = p ? p->m_poTrack : nullptr;
+  if (!track || !m_pTrackBackgroundCamera || m_pTrackBackgroundCamera->GetClassId() != ClassIds::StillCamera()) return;
+  // The record lies in the tree this manager read and owns.
+  auto* r = const_cast<CKD_StillCamera::SKD_Params*>(
+      static_cast<const CKD_StillCamera::SKD_Params*>(m_pTrackBackgroundCamera->GetParams()));
+  r->m_vPosition = ORV::GVector3(track->m_oCameraPosition.x, track->m_oCameraPosition.y, track->m_oCameraPosition.z);
+  r->m_vAt = ORV::GVector3(track->m_oCameraInterest.x, track->m_oCameraInterest.y, track->m_oCameraInterest.z);
+  r->m_vUp = ORV::GVector3(track->m_oCameraUp.x, track->m_oCameraUp.y, track->m_oCameraUp.z);
+  r->m_fRadFocal = track->m_fCameraFocal * 0.017453292f;
 }
 
 void CKD_RaceViewManger::FindHandles() {

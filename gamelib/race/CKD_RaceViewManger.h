@@ -137,6 +137,8 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
  private:
   bool BuildTree(cameralib::CKD_Camera::SKD_Params* tree);
   void FindHandles();
+  // The track-background camera takes the track record's view.
+  void SetTrackBackground();
   bool IsCurrentIn(cameralib::CKD_CameraSet* child) const;
   bool IsReplayPlaying() const { return m_iReplayState == 2 || m_iReplayState == 3; }
   CKD_Vehicle* FollowedVehicle() const;

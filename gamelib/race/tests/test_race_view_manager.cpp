@@ -12,6 +12,7 @@
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
@@ -108,6 +109,16 @@ TEST_F(RaceViews, BuildsTheTreeAndFindsEveryCamera) {
   EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_INGAME);
   EXPECT_TRUE(m_views->Init(m_race, "Rainy"));
   EXPECT_EQ(m_views->GetTvSet()->GetChildCount(), 5u);
+  // The track-background view is the track record's.
+  const CDB_Track* track = m_race->GetParameters()->m_poTrack;
+  ASSERT_NE(track, nullptr);
+  m_views->SelectCamera(m_views->GetTrackBackgroundCamera());
+  Frames(1);
+  const cameralib::SKD_CameraData& still = m_views->GetCameraData();
+  EXPECT_FLOAT_EQ(still.m_vEye.y, track->m_oCameraPosition.y);
+  EXPECT_FLOAT_EQ(still.m_vTarget.x, track->m_oCameraInterest.x);
+  EXPECT_NEAR(still.m_fFov, track->m_fCameraFocal * 0.017453292f, 1e-6f);
+  m_views->SelectInGameView();
   // The followed bike's model picks the per-model camera records.
   Frames(1);
   const char* bike = m_race->GetHumanVehicle(0)->GetBikeName();
