@@ -117,6 +117,9 @@ bool CKD_RaceViewManger::Init(CAbsRace* race, const char* climate) {
   }
   m_bOwnsTree = true;
   if (race) {
+    // The TV loader hands the cameras' virtual cameras to the latest
+    // manager: ours, even when a front-end manager was made since.
+    m_oAfx.MakeLatest();
     const char* tv = race->GetSceneDescription().GetFile("CamFile");
     if (tv && *tv && m_oTvFile.Load(tv, "Tv Cameras")) {
       CKD_VehicleManager* vm = race->GetVehicleManager();

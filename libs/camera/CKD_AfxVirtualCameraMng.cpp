@@ -156,6 +156,8 @@ CKD_AfxVirtualCameraMng::~CKD_AfxVirtualCameraMng() {
 
 CKD_AfxVirtualCameraMng* CKD_AfxVirtualCameraMng::GetLatest() { return g_latestAfxMng.load(); }
 
+void CKD_AfxVirtualCameraMng::MakeLatest() { g_latestAfxMng.store(this); }
+
 const char* CKD_AfxVirtualCameraMng::WeatherName(int32_t w) { return w >= 0 && w <= 4 ? kWeatherNames[w] : "Any"; }
 const char* CKD_AfxVirtualCameraMng::ContextName(int32_t c) { return c >= 0 && c <= 3 ? kContextNames[c] : "Any"; }
 

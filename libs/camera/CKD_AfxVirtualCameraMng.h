@@ -57,8 +57,11 @@ class CKD_AfxVirtualCameraMng {
   CKD_AfxVirtualCameraMng(const CKD_AfxVirtualCameraMng&) = delete;
   CKD_AfxVirtualCameraMng& operator=(const CKD_AfxVirtualCameraMng&) = delete;
 
-  // The most recently constructed manager (null once it is destroyed).
+  // The most recently constructed manager (null once it is destroyed), or
+  // the one that last called MakeLatest: the TV camera loader hands it the
+  // cameras' virtual cameras.
   static CKD_AfxVirtualCameraMng* GetLatest();
+  void MakeLatest();
 
   void SetWeather(const char* name);
   int32_t GetWeather() const { return m_iWeather; }

@@ -121,6 +121,18 @@ TEST(AfxDefaults, SixteenEntriesPerCameraUnderTheDefault) {
   EXPECT_EQ(m.GetEntry(0)->m_pParent, nullptr);  // no default to inherit from yet
 }
 
+TEST(AfxLatest, TheLatestManagerIsTheNewestOrTheOneThatAsked) {
+  Mng first;
+  EXPECT_EQ(Mng::GetLatest(), &first);
+  {
+    Mng second;
+    EXPECT_EQ(Mng::GetLatest(), &second);
+    first.MakeLatest();
+    EXPECT_EQ(Mng::GetLatest(), &first);
+  }
+  EXPECT_EQ(Mng::GetLatest(), &first);  // destroying another leaves it
+}
+
 TEST(AfxApply, ParentLoopsEndAndUnsetKeysShowTheAncestors) {
   Mng m;
   m.CreateDefaults("Cam");
