@@ -63,7 +63,8 @@ TEST(AfxNames, WeatherNamesAndDisplayColours) {
 }
 
 TEST_F(AfxScripts, InheritanceNestingAndTheWeatherFilter) {
-  Write("track/Params.xml", R"(<P><AfxParams VirtualCamera="FromFile"><Fog><Strength>4.5</Strength></Fog></AfxParams>
+  std::filesystem::create_directories(m_dir / "track" / "sub");
+  Write("track/sub/Params.xml", R"(<P><AfxParams VirtualCamera="FromFile"><Fog><Strength>4.5</Strength></Fog></AfxParams>
       <AfxParams VirtualCamera="Nobody"><Fog><Strength>9</Strength></Fog></AfxParams></P>)");
   const std::string script = Write("flow.afl", R"(<Flow>
     <VirtualCamera Name="Base" Weather="Sunny" DefaultForExtern="TRUE">
@@ -72,8 +73,8 @@ TEST_F(AfxScripts, InheritanceNestingAndTheWeatherFilter) {
       <VirtualCamera Name="Child" Context="Replay"><Params><Fog><Density>0.25</Density><Bogus>1</Bogus></Fog>
         <Bloom><BloomEnable>maybe</BloomEnable></Bloom></Params></VirtualCamera>
     </VirtualCamera>
-    <VirtualCamera Name="WetOnly" Weather="Wet" ParentName="Base"/>
-    <VirtualCamera Name="FromFile" ParentName="Child" FileName="[Track]Params.xml"/>
+    <VirtualCamera Name="WetOnly" Weather="Wet" ParentName="Base"><VirtualCamera Name="UnderWet"/></VirtualCamera>
+    <VirtualCamera Name="FromFile" ParentName="Child" FileName="[track]sub\\Params.xml"/>
     <VirtualCamera Name="Escape" FileName="[Track]..\..\secret.xml"/>
   </Flow>)");
   ReportCapture reports;
@@ -84,6 +85,7 @@ TEST_F(AfxScripts, InheritanceNestingAndTheWeatherFilter) {
   EXPECT_TRUE(reports.Contains("Unregognized Tag"));
   EXPECT_TRUE(reports.Contains("Refused parameter file"));
   EXPECT_EQ(m.FindByName("WetOnly"), nullptr);  // another weather: skipped
+  EXPECT_EQ(m.FindByName("UnderWet"), nullptr);  // with what it holds
   Mng::SKD_VirtualCamera* child = m.FindByName("Child");
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->m_pParent, m.FindByName("Base"));
