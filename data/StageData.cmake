@@ -1,12 +1,23 @@
-# Stages data/Data: copies the XML databases, converts them to binary caches
-# and packs the caches (the game never parses XML) with the action maps
-# (".tml") into OUTPUT, then writes mixfiles.lst beside it.
+# Stages data/Data: copies the XML databases and after-effect scripts
+# (".afl", XML too), converts them to binary caches and packs the caches
+# (the game never parses XML) with the action maps (".tml") into OUTPUT,
+# then writes mixfiles.lst beside it.
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/Data)
-file(COPY ${SOURCE}/ DESTINATION ${STAGE}/Data FILES_MATCHING PATTERN "*.xml" PATTERN "*.tml")
+file(COPY ${SOURCE}/ DESTINATION ${STAGE}/Data FILES_MATCHING PATTERN "*.xml" PATTERN "*.tml" PATTERN "*.afl")
 execute_process(COMMAND ${XML2BML} -q ${STAGE}/Data RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "xml2bml failed on ${STAGE}/Data")
+endif()
+file(GLOB_RECURSE scripts ${STAGE}/Data/*.afl)
+foreach(script ${scripts})
+  execute_process(COMMAND ${XML2BML} -q ${script} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "xml2bml failed on ${script}")
+  endif()
+endforeach()
+if(scripts)
+  file(REMOVE ${scripts})
 endif()
 file(GLOB_RECURSE staged ${STAGE}/Data/*.xml)
 file(REMOVE ${staged})

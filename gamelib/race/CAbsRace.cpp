@@ -10,6 +10,7 @@
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -50,6 +51,7 @@ CAbsRace::CAbsRace() {
 }
 
 CAbsRace::~CAbsRace() {
+  SetRaceViewManager(nullptr);
   if (KD_GetRaceSide() == this) KD_SetRaceSide(nullptr);
   if (m_bCheatsRegistered) {
     CDB_CheatActionMng* cheats = CDB_CheatActionMng::GetInstance();
@@ -285,6 +287,13 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     }
     PostFrame(frameTime, simulated);
   }
+  if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(frameTime);
+}
+
+void CAbsRace::SetRaceViewManager(CKD_RaceViewManger* manager) {
+  if (manager == m_pRaceViewManager) return;
+  delete m_pRaceViewManager;
+  m_pRaceViewManager = manager;
 }
 
 bool CAbsRace::PhysicsStep() {

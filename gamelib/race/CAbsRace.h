@@ -27,6 +27,7 @@
 #include "libs/genericlib/IObject.h"
 
 class CKD_HermiteCurveGraph;
+class CKD_RaceViewManger;
 class CKD_Vehicle;
 class CKD_VehicleManager;
 class IKD_RaceInput;
@@ -96,6 +97,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // The final results an online race hands to its race kind (installed
   // while an online race runs).
   CKD_OnlineResultList& GetOnlineResults() { return m_oOnlineResults; }
+  // The race's cameras (null until the track is loaded); the race owns
+  // them and updates them once per application frame.
+  CKD_RaceViewManger* GetRaceViewManager() const { return m_pRaceViewManager; }
+  void SetRaceViewManager(CKD_RaceViewManger* manager);
 
   // The cheat actions (registered outside online races): win and lose end
   // the race, the autopilot hands the first local rider's bike to its
@@ -166,4 +171,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool m_bFirstReset = true;
   bool m_bCheatsRegistered = false;
   CKD_OnlineResultList m_oOnlineResults;
+  CKD_RaceViewManger* m_pRaceViewManager = nullptr;
 };

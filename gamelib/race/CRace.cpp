@@ -4,6 +4,7 @@
 
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
@@ -50,6 +51,11 @@ bool CRace::LoadTrack() {
     }
   }
   m_bTrackLoaded = ok;
+  if (ok && !m_pRaceViewManager) {
+    auto* views = new CKD_RaceViewManger();
+    views->Init(this, nullptr);
+    SetRaceViewManager(views);
+  }
   return ok;
 }
 

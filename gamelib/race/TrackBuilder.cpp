@@ -9,6 +9,8 @@
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/SKD_MobObjDummy.h"
 #include "gamelib/vehicles/SampledSplinePackageWriter.h"
+#include "libs/camera/CKD_AfxVirtualCameraMng.h"
+#include "libs/camera/CKD_TvCameraFile.h"
 #include "libs/physics/AdjMapWriter.h"
 #include "orv/Memory.h"
 
@@ -50,6 +52,14 @@ struct Circuit {
   };
   std::vector<Prop> props;
   float length = 0.0f;
+  // TV stretches: the racing-line samples from `from` to `to` (metres from
+  // the start line) carry the camera id; the eye stands `distance` beside
+  // the track on `side`, `height` above it, and slides along the stretch.
+  struct TvStretch {
+    int id;
+    float from, to, side, distance, height;
+  };
+  std::vector<TvStretch> tv;
 };
 
 // The model boxes of the props trackbuild places (metres).
@@ -117,6 +127,16 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
       if (!ParseFloat(in, a) || !ParseFloat(in, b) || a < 0.0f) return fail(word + " <distance> <offset>");
       if (c.props.size() >= static_cast<size_t>(SKD_MobObjDummy::kMaxDummies)) return fail("too many mobile objects");
       c.props.push_back({word == "cone" ? 0 : 1, a, b, n});
+    } else if (word == "tv") {
+      int id = -1;
+      float e = 0.0f, f = 0.0f;
+      if (!(in >> id) || id < 0 || id > 127 || !ParseFloat(in, a) || !ParseFloat(in, b) || !ParseFloat(in, d) ||
+          !ParseFloat(in, e) || !ParseFloat(in, f) || a < 0.0f || b <= a || (d != 1.0f && d != -1.0f) || e < 0.0f ||
+          e > 200.0f || f < 0.0f || f > 100.0f)
+        return fail("tv <id 0-127> <from> <to> <1 or -1> <distance> <height>");
+      for (const Circuit::TvStretch& t : c.tv)
+        if (t.id == id) return fail("tv id " + std::to_string(id) + " used twice");
+      c.tv.push_back({id, a, b, d, e, f});
     } else if (word == "scene") {
       std::string s;
       while (in >> s) {
@@ -152,6 +172,11 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
     error = "the pit lane ends beyond the lap";
     return false;
   }
+  for (const Circuit::TvStretch& t : c.tv)
+    if (t.to > c.length + 0.5f) {
+      error = "a tv stretch ends beyond the lap";
+      return false;
+    }
   return true;
 }
 
@@ -316,6 +341,10 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     e.m_fRoomOther = half;
     e.m_uCheckPoint = static_cast<uint8_t>(CheckpointAt(c, sampleSpacing * static_cast<float>(i)));
     e.m_iTvCameraId = -1;
+    for (const Circuit::TvStretch& t : c.tv) {
+      const float at = sampleSpacing * static_cast<float>(i);
+      if (at >= t.from && at < t.to) e.m_iTvCameraId = static_cast<int8_t>(t.id);
+    }
     // The ground triangle: one of the two road faces of its row.
     const int row = static_cast<int>(static_cast<float>(i) * sampleSpacing / (c.length / nrows)) % nrows;
     for (int k = 0; k < 6 && e.m_uGroundTriangle == CKD_SplineInfo::kNoTriangle; ++k) {
@@ -423,11 +452,82 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     out.mobileObjects = WriteMobObjDummies(dummies);
   }
 
+  // The TV cameras. Key-frame positions are the racing line's distances
+  // to the end of the lap, as the samples carry them.
+  if (!c.tv.empty()) {
+    std::vector<cameralib::SKD_TvCameraDesc> cams;
+    for (const Circuit::TvStretch& t : c.tv) {
+      CentrePoint a, b;
+      CentreAt(samples, c.length, t.from, a);
+      CentreAt(samples, c.length, t.to, b);
+      const float out = t.side * (half + c.kerb + t.distance);
+      cameralib::SKD_TvCameraDesc d;
+      d.m_iIndex = t.id;
+      d.m_sName = "Tv " + std::to_string(t.id);
+      d.m_vPosition = a.pos + SideOf(a.dir) * out + GVector3(0.0f, t.height, 0.0f);
+      const GVector3 end = b.pos + SideOf(b.dir) * out + GVector3(0.0f, t.height, 0.0f);
+      d.m_vPosOffset = end - d.m_vPosition;
+      d.m_fStartPos = c.length - t.from;
+      d.m_fStopPos = c.length - t.to;
+      d.m_oKeyFrames = {{0.75f, d.m_fStartPos}, {0.5f, d.m_fStopPos}};
+      d.m_bVibration = true;
+      d.m_avSpring[0] = GVector3(12.0f, 0.3f, 1.0f);
+      d.m_avSpring[1] = GVector3(9.0f, 0.2f, 1.0f);
+      d.m_fMaxVibTime = 0.6f;
+      d.m_fDelayBeforeStart = 0.1f;
+      d.m_bTargetNoise = true;
+      cams.push_back(d);
+    }
+    out.tvCameras = cameralib::WriteTvCameraFile(cams, cameralib::CKD_TvCameraSet::kAbsolutePositionsVersion);
+  }
+
+  // The after-effect script: per weather a default the track's cameras
+  // inherit, and the views' virtual cameras under it.
+  {
+    struct Look {
+      const char* weather;
+      const char* fogDensity;
+      const char* bloomStart;
+      bool drops;
+    };
+    const Look looks[] = {{"Sunny", "0.0006", "0.75", false},
+                          {"Wet", "0.0015", "0.8", true},
+                          {"Cloudy", "0.0012", "0.85", false},
+                          {"Rainy", "0.0025", "0.9", true}};
+    std::vector<cameralib::SKD_AfxScriptEntry> afx;
+    for (const Look& l : looks) {
+      cameralib::SKD_AfxScriptEntry base;
+      base.m_sName = std::string(l.weather) + " Default";
+      base.m_sWeather = l.weather;
+      base.m_bDefaultForExtern = true;
+      base.m_oKeys = {{"Fog", "Active", "true"},
+                      {"Fog", "Density", l.fogDensity},
+                      {"Bloom", "BloomEnable", "true"},
+                      {"Bloom", "BloomStart", l.bloomStart},
+                      {"Drops", "DoUpdate", l.drops ? "true" : "false"},
+                      {"Drops", "DoRender", l.drops ? "true" : "false"}};
+      afx.push_back(base);
+      const char* const views[] = {"InGame", "GameFall", "GameOrbit", "GameStill", "GameUmbrella"};
+      for (const char* v : views) {
+        cameralib::SKD_AfxScriptEntry e;
+        e.m_sName = std::string(l.weather) + v;
+        e.m_sWeather = l.weather;
+        e.m_sParentName = base.m_sName;
+        if (std::string(v) == "InGame") e.m_oKeys = {{"MotionBlur", "Active", "true"}, {"MotionBlur", "Strenght", "0.4"}};
+        if (std::string(v) == "GameFall") e.m_oKeys = {{"Dof", "Active", "true"}};
+        afx.push_back(e);
+      }
+    }
+    out.afterEffects = cameralib::WriteAfxScript(afx);
+  }
+
   const std::string stem = c.name;
   std::vector<std::pair<std::string, std::string>> files = {
       {"AdjFile", stem + ".adj"}, {"BufFile", stem + ".buf"}, {"SplFile", stem + ".spl"},
       {"StrGrdSplFile", stem + "_grid.spl"}};
   if (!out.mobileObjects.empty()) files.push_back({"MobObjFile", stem + ".mob"});
+  if (!out.tvCameras.empty()) files.push_back({"CamFile", stem + "_tv.cam"});
+  files.push_back({"AfxFlowFile", stem + "_afx.afl"});
   if (c.scenes.empty()) c.scenes.push_back(stem);
   for (const std::string& s : c.scenes) out.scenes.push_back({s, WriteSceneDescription(files)});
   return true;

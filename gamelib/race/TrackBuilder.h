@@ -1,8 +1,9 @@
 // TrackBuilder: turns a small readable circuit description into the files
 // a race reads: the collision adjacency map, the spline package (a closed
 // racing line and an open pit lane, samples a metre apart, with their
-// links), the guidance text (graph "AIGuidanceSpline" with "CheckPoint"),
-// the starting-grid curve (nodes 0 and 1 on the start line, then the grid
+// links and the TV camera ids of the stretches), the TV camera file, the
+// after-effect script, the guidance text (graph "AIGuidanceSpline" with "CheckPoint"), the
+// starting-grid curve (nodes 0 and 1 on the start line, then the grid
 // slots two abreast) and the scene descriptions naming them. Each format is
 // written by the writer beside its reader; trackbuild (tools/) fronts this.
 //
@@ -18,6 +19,8 @@
 //     (a mobile object: metres from the start line, metres left (+) or
 //     right (-) of the centre line, within the verges; a left turn bends
 //     towards +x)
+//   tv <id> <from> <to> <side: -1 right, 1 left> <distance> <height>
+//                               (a TV camera's stretch, in metres)
 // The lap starts at the start line at the origin heading +z and must come
 // back to it: the builder refuses a lap that does not close.
 #pragma once
@@ -36,6 +39,8 @@ struct Output {
   std::string guidance;            // <stem>.spl
   std::string grid;                // <stem>_grid.spl
   std::string mobileObjects;       // <stem>.mob; empty without objects
+  std::string tvCameras;           // <stem>_tv.cam (XML), empty without tv stretches
+  std::string afterEffects;        // <stem>_afx.afl (XML), the after-effect script
   // (<scene>.scn, text) for each scene named.
   std::vector<std::pair<std::string, std::string>> scenes;
   float lapLength = 0.0f;

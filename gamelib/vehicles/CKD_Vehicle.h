@@ -67,6 +67,8 @@ class CKD_Vehicle : public IKD_RaceVehicle {
   }
 
   CKD_AIPilot* GetPilot() { return m_pPilot; }
+  // The bike model's name BindEntry was given ("" before).
+  const char* GetBikeName() const { return m_szBike; }
   CKD_PhysicsComponent* Physics() { return m_pPhysics; }
 
   // IKD_RaceVehicle

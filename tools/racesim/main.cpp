@@ -7,6 +7,9 @@
 // follower's distance to the end of the lap, then, where the track has
 // mobile objects, where each stands and how far it was moved. The computer riders do not
 // drive yet: their bikes stand on the grid.
+//   racesim --camera [game|tv|replay] <track key> ...
+// also prints, once per simulated second, the race view: the camera in
+// use, its eye and target and the TV stretch under the followed bike.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
@@ -39,7 +43,22 @@ class HeldThrottle : public IKD_RaceInput {
   int m_iThrottle;
 };
 
-int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle) {
+enum class CameraPrint { kNone, kGame, kTv, kReplay };
+
+void PrintView(const CAbsRace& race, int second) {
+  CKD_RaceViewManger* views = race.GetRaceViewManager();
+  if (!views) {
+    std::printf("%4d s  no race view\n", second);
+    return;
+  }
+  const cameralib::SKD_CameraData& d = views->GetCameraData();
+  const cameralib::CKD_Camera* leaf = views->GetCurrentView();
+  std::printf("%4d s  %-16s eye %8.2f %7.2f %8.2f  target %8.2f %7.2f %8.2f  tv %2d  fov %5.1f\n", second,
+              leaf ? leaf->GetName() : "-", d.m_vEye.x, d.m_vEye.y, d.m_vEye.z, d.m_vTarget.x, d.m_vTarget.y,
+              d.m_vTarget.z, d.m_iTvCameraId, d.m_fFov * 57.295776f);
+}
+
+int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle, CameraPrint camera) {
   AllocStaticResources();
   SetDefaultFileSource(eFILESOURCE_DISK);
   if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
@@ -79,8 +98,18 @@ int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle) {
     std::fprintf(stderr, "racesim: the race cannot be made\n");
     return 1;
   }
+  if (CKD_RaceViewManger* views = race->GetRaceViewManager()) {
+    if (camera == CameraPrint::kTv) views->SelectTvView();
+    if (camera == CameraPrint::kReplay) {
+      views->SetReplayState(2);
+      views->SelectReplayView();
+    }
+  }
   const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
-  for (int i = 0; i < frames; ++i) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  for (int i = 0; i < frames; ++i) {
+    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    if (camera != CameraPrint::kNone && (i + 1) % 60 == 0) PrintView(*race, (i + 1) / 60);
+  }
   CKD_VehicleManager* vm = race->GetVehicleManager();
   std::printf("track %s, %d bikes, %.2f s simulated\n", trackKey, race->GetVehicleCount(), race->GetRaceClock());
   std::printf("bike      x         y         z     speed  follower\n");
@@ -110,8 +139,21 @@ int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CameraPrint camera = CameraPrint::kNone;
+  if (argc > 1 && std::strcmp(argv[1], "--camera") == 0) {
+    camera = CameraPrint::kGame;
+    ++argv;
+    --argc;
+    if (argc > 1 && (std::strcmp(argv[1], "game") == 0 || std::strcmp(argv[1], "tv") == 0 ||
+                     std::strcmp(argv[1], "replay") == 0)) {
+      camera = argv[1][0] == 'g' ? CameraPrint::kGame : argv[1][0] == 't' ? CameraPrint::kTv : CameraPrint::kReplay;
+      ++argv;
+      --argc;
+    }
+  }
   if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: racesim <track key> <bikes 1-27> <seconds> [throttle 0-127]\n");
+    std::fprintf(stderr,
+                 "usage: racesim [--camera [game|tv|replay]] <track key> <bikes 1-27> <seconds> [throttle 0-127]\n");
     return 2;
   }
   const int bikes = std::atoi(argv[2]);
@@ -121,5 +163,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "racesim: bikes 1 to 27, seconds 0 to 3600, throttle 0 to 127\n");
     return 2;
   }
-  return RunRaceSim(argv[1], bikes, seconds, throttle);
+  return RunRaceSim(argv[1], bikes, seconds, throttle, camera);
 }

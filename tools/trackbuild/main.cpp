@@ -1,7 +1,9 @@
 // trackbuild: builds a track's files from its circuit description.
 //   trackbuild <description.trk> <output folder>
 // writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl, <stem>.mob
-// when the circuit has mobile objects, and one .scn per scene the
+// when the circuit has mobile objects, the TV camera file <stem>_tv.cam (when
+// the track has TV stretches) and the after-effect script <stem>_afx.afl,
+// each XML file with its binary cache, and one .scn per scene the
 // description names. A malformed description is refused with
 // its line number and nothing is written.
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "gamelib/race/TrackBuilder.h"
+#include "libs/xmllib/XmlToBml.h"
 
 namespace {
 
@@ -46,6 +49,20 @@ int main(int argc, char** argv) {
             WriteTrackFile(dir + out.stem + "_grid.spl", out.grid.data(), out.grid.size());
   if (!out.mobileObjects.empty())
     ok = ok && WriteTrackFile(dir + out.stem + ".mob", out.mobileObjects.data(), out.mobileObjects.size());
+  if (ok && !out.tvCameras.empty()) {
+    // The game reads XML only through its binary cache, written beside it.
+    const std::string tv = dir + out.stem + "_tv.cam";
+    std::string why;
+    ok = WriteTrackFile(tv, out.tvCameras.data(), out.tvCameras.size()) && XmlLib::ConvertXmlFileToBml(tv.c_str(), &why);
+    if (!ok) std::fprintf(stderr, "trackbuild: %s: %s\n", tv.c_str(), why.c_str());
+  }
+  if (ok) {
+    const std::string afx = dir + out.stem + "_afx.afl";
+    std::string why;
+    ok = WriteTrackFile(afx, out.afterEffects.data(), out.afterEffects.size()) &&
+         XmlLib::ConvertXmlFileToBml(afx.c_str(), &why);
+    if (!ok) std::fprintf(stderr, "trackbuild: %s: %s\n", afx.c_str(), why.c_str());
+  }
   for (const auto& s : out.scenes) ok = ok && WriteTrackFile(dir + s.first + ".scn", s.second.data(), s.second.size());
   if (!ok) {
     std::fprintf(stderr, "trackbuild: cannot write into %s\n", argv[2]);

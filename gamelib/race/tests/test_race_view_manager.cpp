@@ -1,0 +1,329 @@
+// The race view manager in a quick race on the test track, with the sample
+// camera file and the track's TV cameras: the tree and its cameras, the
+// engine camera it drives, the TV cameras switching along the lap, the
+// replay, fall and umbrella views, the blends between views, the cockpit
+// lock and the obstacles of the orbit view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "engine/scene/Camera.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/race/CKD_BoxCameraMng.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/CKD_ShadowController.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "libs/camera/CKD_InternalCamera.h"
+#include "libs/camera/CKD_TvCamera.h"
+#include "libs/camera/CameraClassIds.h"
+#include "orv/Hash.h"
+
+namespace {
+
+using cameralib::CKD_Camera;
+using ORV::GVector3;
+
+class Throttle : public IKD_RaceInput {
+ public:
+  int32_t FindActionMap(int32_t player) override { return player == 0 ? 1 : -1; }
+  int32_t GetPhysicalDevice(int32_t) override { return -1; }
+  int32_t GetAction(int32_t map, int32_t action) override { return map == 1 && action == 0 ? throttle : 0; }
+  int32_t throttle = 127;
+};
+
+class RaceViews : public SampleData {
+ protected:
+  void SetUp() override {
+    SampleData::SetUp();
+    if (HasFatalFailure()) return;
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    SetSimulationFrequency(60.0f);
+    CDB_RaceMng* rm = m_db->m_poRaceMng;
+    rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+    rm->SetPilot(m_db->m_poPilots->GetItem(0));
+    m_db->SetGameMode(DB::QUICKRACE);
+    rm->m_poQuickRace->m_uOpponents = 1;
+    rm->m_poQuickRace->m_uStartPosition = 0;
+    rm->m_poQuickRace->Prepare();
+    CKD_RaceViewManger::SetRememberedGameMode(CKD_Camera::MODE_NONE);
+    StartRace();
+  }
+  void StartRace() {
+    DestroyRace();
+    SKD_RaceParameters* p = m_db->m_poRaceMng->m_poQuickRace->BuildRaceParameters();
+    ASSERT_NE(p, nullptr);
+    SetCurrentRaceParameters(p);
+    m_race = CreateRace(&m_input);
+    ASSERT_NE(m_race, nullptr);
+    m_views = m_race->GetRaceViewManager();
+    ASSERT_NE(m_views, nullptr);
+  }
+  void TearDown() override {
+    DestroyRace();
+    SampleData::TearDown();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+  GVector3 BikePosition() { return m_race->GetHumanVehicle(0)->Physics()->m_Body.m_vPosition; }
+  std::string Leaf() { return m_views->GetCurrentView() ? m_views->GetCurrentView()->GetName() : ""; }
+
+  Throttle m_input;
+  CAbsRace* m_race = nullptr;
+  CKD_RaceViewManger* m_views = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RaceViews, BuildsTheTreeAndFindsEveryCamera) {
+  ASSERT_TRUE(m_views->IsInitialised());
+  EXPECT_NE(m_views->GetFallCamera(), nullptr);
+  EXPECT_NE(m_views->GetTrackBackgroundCamera(), nullptr);
+  EXPECT_NE(m_views->GetOrbitCamera(), nullptr);
+  EXPECT_NE(m_views->GetUmbrellaCamera(), nullptr);
+  ASSERT_NE(m_views->GetCockpitCamera(), nullptr);
+  EXPECT_EQ(m_views->GetCockpitCamera()->GetMode(), CKD_Camera::MODE_INSIDE);
+  ASSERT_NE(m_views->GetTvSet(), nullptr);
+  EXPECT_EQ(m_views->GetTvSet()->GetChildCount(), 5u);
+  ASSERT_NE(m_views->GetMainSet(), nullptr);
+  ASSERT_NE(m_views->GetGameSet(), nullptr);
+  EXPECT_EQ(m_views->GetGameSet()->GetChildCount(), 4u);
+  ASSERT_NE(m_views->GetReplaySet(), nullptr);
+  ASSERT_NE(m_views->GetHighlightSet(), nullptr);
+  // The replay and highlight groups hold fresh copies of what they name.
+  EXPECT_EQ(m_views->GetReplaySet()->GetChildCount(), 3u);
+  EXPECT_NE(m_views->GetReplaySet()->FindChild("Tv Cameras"), m_views->GetTvSet());
+  // The race starts in the first game camera; a second Init changes nothing.
+  EXPECT_EQ(Leaf(), "Rear Near");
+  EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_INGAME);
+  EXPECT_TRUE(m_views->Init(m_race, "Rainy"));
+  EXPECT_EQ(m_views->GetTvSet()->GetChildCount(), 5u);
+  // The track-background view is the track record's.
+  const CDB_Track* track = m_race->GetParameters()->m_poTrack;
+  ASSERT_NE(track, nullptr);
+  m_views->SelectCamera(m_views->GetTrackBackgroundCamera());
+  Frames(1);
+  const cameralib::SKD_CameraData& still = m_views->GetCameraData();
+  EXPECT_FLOAT_EQ(still.m_vEye.y, track->m_oCameraPosition.y);
+  EXPECT_FLOAT_EQ(still.m_vTarget.x, track->m_oCameraInterest.x);
+  EXPECT_NEAR(still.m_fFov, track->m_fCameraFocal * 0.017453292f, 1e-6f);
+  m_views->SelectInGameView();
+  // The followed bike's model picks the per-model camera records.
+  Frames(1);
+  const char* bike = m_race->GetHumanVehicle(0)->GetBikeName();
+  EXPECT_NE(bike[0], 0);
+  EXPECT_EQ(m_views->GetCameraData().m_uModelHash, ORV::Hash32(bike));
+}
+
+TEST_F(RaceViews, TheEngineCameraTakesTheRecordsTransformAndProjection) {
+  ORV::CCamera* engine = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
+  ASSERT_NE(engine, nullptr);
+  m_views->SetEngineCamera(engine);
+  m_views->SetAspectRatio(16.0f / 9.0f);
+  for (int moment : {1, 60, 180, 300}) {
+    SCOPED_TRACE(moment);
+    Frames(moment);
+    const cameralib::SKD_CameraData& d = m_views->GetCameraData();
+    const ORV::GMatrix& w = engine->GetWorldMatrix();
+    const GVector3 eye = w.GetTranslation();
+    EXPECT_NEAR(eye.x, d.m_vEye.x, 1e-3f);
+    EXPECT_NEAR(eye.y, d.m_vEye.y, 1e-3f);
+    EXPECT_NEAR(eye.z, d.m_vEye.z, 1e-3f);
+    const GVector3 look = (d.m_vTarget - d.m_vEye).Normalized();
+    EXPECT_NEAR(w.GetZAxis().x, look.x, 1e-3f);
+    EXPECT_NEAR(w.GetZAxis().y, look.y, 1e-3f);
+    EXPECT_NEAR(w.GetZAxis().z, look.z, 1e-3f);
+    EXPECT_NEAR(engine->GetFOVDeg(), d.m_fFov * 57.295776f, 1e-2f);
+    EXPECT_NEAR(engine->GetFrustumAspectRatio(), 16.0f / 9.0f, 1e-4f);
+    // The rear camera's own clip distances.
+    EXPECT_FLOAT_EQ(engine->GetNearPlane(), 0.2f);
+    EXPECT_FLOAT_EQ(engine->GetFarPlane(), 2500.0f);
+    // It rides behind and above the bike, looking past it.
+    const GVector3 bike = BikePosition();
+    EXPECT_NEAR((d.m_vEye - bike).Length(), std::sqrt(1.7f * 1.7f + 3.8f * 3.8f), 0.5f);
+    EXPECT_GT(d.m_vEye.y, bike.y + 1.0f);
+  }
+  m_views->SetEngineCamera(nullptr);
+  engine->Release();
+}
+
+TEST_F(RaceViews, TvCamerasSwitchAsTheBikePassesTheirStretches) {
+  m_views->SelectTvView();
+  EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_TV);
+  std::set<int32_t> seen;
+  for (int frame = 0; frame < 60 * 12; ++frame) {
+    Frames(1);
+    const cameralib::SKD_CameraData& d = m_views->GetCameraData();
+    if (d.m_iTvCameraId < 0) continue;
+    auto* tv = static_cast<cameralib::CKD_TvCamera*>(m_views->GetCurrentView());
+    ASSERT_EQ(tv->GetClassId(), cameralib::ClassIds::TvCamera());
+    ASSERT_EQ(tv->GetId(), d.m_iTvCameraId) << frame;
+    seen.insert(tv->GetId());
+    // The TV camera looks at the bike (its hand-held wobble and the shake
+    // as the bike passes move the target a little).
+    EXPECT_LT((d.m_vTarget - BikePosition()).Length(), 1.5f);
+  }
+  // From the grid behind the line through the first straight into the bend.
+  EXPECT_TRUE(seen.count(4) && seen.count(0) && seen.count(1));
+}
+
+TEST_F(RaceViews, ReplayFallAndUmbrellaViews) {
+  Frames(30);
+  m_views->SetReplayState(2);
+  m_views->SelectReplayView();
+  EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_REPLAY);
+  Frames(30);
+  EXPECT_EQ(m_views->GetCurrentView()->GetClassId(), cameralib::ClassIds::TvCamera());
+  // A fall during the replay's playback leaves the replay view.
+  m_views->SetFollowedRiderFallTime(1.0f);
+  Frames(2);
+  EXPECT_FALSE(m_views->IsFallenShown());
+  EXPECT_EQ(m_views->GetCurrentView()->GetClassId(), cameralib::ClassIds::TvCamera());
+
+  m_views->SetReplayState(0);
+  Frames(2);
+  EXPECT_TRUE(m_views->IsFallenShown());
+  EXPECT_EQ(m_views->GetCurrentView(), m_views->GetFallCamera());
+  m_views->SetFollowedRiderFallTime(0.0f);
+  Frames(2);
+  EXPECT_EQ(Leaf(), "Rear Near");
+
+  // Getting up under the umbrella keeps the umbrella.
+  m_views->SetFollowedRiderFallTime(1.0f);
+  Frames(2);
+  m_views->SelectUmbrellaView();
+  m_views->SetFollowedRiderFallTime(0.0f);
+  Frames(2);
+  EXPECT_EQ(m_views->GetCurrentView(), m_views->GetUmbrellaCamera());
+}
+
+TEST_F(RaceViews, RearCamerasBlendAndTheCockpitCuts) {
+  Frames(10);
+  cameralib::CKD_CameraSet* game = m_views->GetGameSet();
+  m_views->SelectNextGameCamera();  // rear near to rear far
+  EXPECT_EQ(Leaf(), "Rear Far");
+  EXPECT_GE(game->GetTransitionState().m_fElapsed, 0.0f);
+  EXPECT_FLOAT_EQ(game->GetTransitionState().m_fDuration, 0.5f);
+  EXPECT_EQ(game->GetTransitionState().m_iMode, 0);
+  Frames(31);  // 0.5 s and a frame later the blend is over
+  EXPECT_LT(game->GetTransitionState().m_fElapsed, 0.0f);
+
+  // Every switch asks for a transition, which raises the camera cut once.
+  m_views->TakeCameraCut();
+  m_views->SelectCockpitView(false);
+  EXPECT_TRUE(m_views->TakeCameraCut());
+  EXPECT_FALSE(m_views->TakeCameraCut());
+  EXPECT_EQ(Leaf(), "On Board");
+  EXPECT_LT(game->GetTransitionState().m_fElapsed, 0.0f);
+  Frames(2);
+  EXPECT_TRUE(m_race->GetHumanVehicle(0)->m_bCockpitView);
+}
+
+TEST_F(RaceViews, HighlightCamerasByChanceOrTheTvSet) {
+  m_views->SelectHighlightCamera(true);  // not in the highlight view: nothing
+  EXPECT_EQ(Leaf(), "Rear Near");
+  m_views->SelectHighlightView();
+  EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_HIGHLIGHT);
+  cameralib::CKD_CameraSet* highlight = m_views->GetHighlightSet();
+  for (int i = 0; i < 20; ++i) {
+    m_views->SelectHighlightCamera(false);
+    ASSERT_LT(highlight->GetCurrentIndex(), highlight->GetChildCount());
+  }
+  m_views->SelectHighlightCamera(true);
+  EXPECT_EQ(std::string(highlight->GetCurrentCamera()->GetName()), "Tv Cameras");
+  m_views->SelectInGameView();
+  EXPECT_EQ(m_views->GetContext(), CKD_RaceViewManger::CONTEXT_INGAME);
+}
+
+TEST_F(RaceViews, TheCockpitLockKeepsTheCycleOnCockpitCameras) {
+  m_views->SelectCockpitView(true);
+  for (int i = 0; i < 6; ++i) {
+    m_views->SelectNextGameCamera();
+    ASSERT_EQ(m_views->GetCurrentView(), m_views->GetCockpitCamera()) << i;
+  }
+  m_views->ClearCockpitLock();
+  m_views->SelectNextGameCamera();
+  EXPECT_NE(m_views->GetCurrentView(), m_views->GetCockpitCamera());
+}
+
+TEST_F(RaceViews, TheLastGameModeCarriesIntoTheNextRace) {
+  m_views->SelectNextGameCamera();
+  m_views->SelectNextGameCamera();
+  const std::string chosen = Leaf();
+  EXPECT_EQ(chosen, "Classic Chase");
+  StartRace();
+  // Classic chase shares its mode with the far rear camera, the first of it.
+  EXPECT_EQ(m_views->GetCurrentView()->GetMode(), CKD_Camera::MODE_REAR_FAR);
+}
+
+TEST_F(RaceViews, TwoBikesGiveFourObstaclesWithRidersOnTheirBikes) {
+  Frames(2);
+  const auto& o = m_views->GetObstacles();
+  ASSERT_EQ(o.size(), 4u);
+  EXPECT_FLOAT_EQ(o[0].m_fRadius, 1.5f);
+  EXPECT_FLOAT_EQ(o[1].m_fRadius, 1.5f);
+  EXPECT_FLOAT_EQ(o[2].m_fRadius, 0.0f);
+  EXPECT_FLOAT_EQ(o[3].m_fRadius, 0.0f);
+}
+
+TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {
+  // The track's script for the sunny race: fog and bloom from the default
+  // every view inherits, motion blur for the in-game view.
+  CKD_Camera* rear = m_views->GetGameSet()->FindChild("Rear Near");
+  ASSERT_NE(rear, nullptr);
+  const cameralib::CKD_AfterEffectsConfig& inGame = rear->GetAfterEffects(CKD_RaceViewManger::CONTEXT_INGAME);
+  EXPECT_TRUE(inGame.m_FogConfig.m_bActive);
+  EXPECT_FLOAT_EQ(inGame.m_FogConfig.m_fDensity, 0.0006f);
+  EXPECT_TRUE(inGame.m_MotionBlurConfig.m_bActive);
+  EXPECT_TRUE(m_views->GetFallCamera()->GetAfterEffects(0).m_DOFConfig.m_bActive);
+  EXPECT_FALSE(m_views->GetOrbitCamera()->GetAfterEffects(0).m_MotionBlurConfig.m_bActive);
+  // TV cameras: their own defaults, under the track's default.
+  CKD_Camera* tv = m_views->GetTvSet()->GetChild(0);
+  EXPECT_FLOAT_EQ(tv->GetAfterEffects(CKD_RaceViewManger::CONTEXT_TV).m_FogConfig.m_fDensity, 0.0006f);
+  // The frame's sinks receive the current view's settings.
+  Frames(1);
+  EXPECT_FLOAT_EQ(m_views->GetCameraData().m_pFog->Current().m_fDensity, 0.0006f);
+}
+
+TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
+  // The front end's files from the game's data, as the box scenes use them.
+  CKD_BoxCameraMng box("BoxCamera", "PaddockCamera", "PodiumCamera");
+  SKD_BoxSceneHolder holder;
+  box.Init(&holder);
+  const cameralib::CKD_AfterEffectsConfig& pit = box.GetCamera(CKD_BoxCameraMng::SCENE_PIT_BOX)->GetAfterEffects(0);
+  EXPECT_TRUE(pit.m_DOFConfig.m_bActive);
+  EXPECT_FLOAT_EQ(pit.m_DOFConfig.m_fDefaultZFocus, 3.0f);
+  EXPECT_TRUE(pit.m_BloomConfig.m_bBloomEnable);  // from the default it inherits
+  EXPECT_TRUE(box.GetCamera(CKD_BoxCameraMng::SCENE_PODIUM)->GetAfterEffects(0).m_FlareConfig.m_bGlowActive);
+  struct Graph {
+    const char* camera;
+    const char* file;
+    size_t nodes;
+  };
+  const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 5},
+                          {"PaddockCamera", "Data\\PaddockCameraAnim.xml", 4},
+                          {"PodiumCamera", "Data\\PodiumCameraAnim.xml", 3}};
+  for (const Graph& g : graphs) {
+    SCOPED_TRACE(g.camera);
+    ASSERT_TRUE(box.CreateBoxCamera(g.camera, nullptr, g.file, "Box"));
+    EXPECT_EQ(static_cast<CKD_BoxCamera*>(box.FindChild(g.camera))->GetNodes().size(), g.nodes);
+  }
+}
+
+TEST(ShadowRange, ATvCameraFortyMetresAwayWithThirtyDegrees) {
+  const SKD_ShadowRange r = CKD_ShadowController::TvRange(40.0f, 30.0f);
+  EXPECT_NEAR(r.m_fAdjustedNear, 1.0833f, 1e-3f);
+  EXPECT_NEAR(r.m_fAdjustedFar, 224.6f, 0.05f);
+  EXPECT_EQ(CKD_ShadowController::GetInstance(), nullptr);
+}
