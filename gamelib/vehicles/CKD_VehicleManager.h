@@ -74,6 +74,10 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // Loads the collision map (adjacency file), the spline package and names
   // the guidance file; false when the map or the package fails.
   bool LoadTrackFiles(const char* adjPath, const char* packagePath, const char* splinePath, bool alternative);
+  // The computer riders: parameters, pilots on the splines with their
+  // speed tables. After the track files load; every reset then seeds the
+  // bikes from the AI manager's seed.
+  void InitAI(const char* paramsPath = CKD_AIManager::kParamsFile);
   // Every vehicle's lap target and track length (the racing line's).
   void SetRaceLength(int laps);
   // The race distance: the track length times the laps, at least three.
