@@ -91,6 +91,8 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   }
   void SetHumans(CKD_Vehicle* const* humans, int count);
   void SetClock(float clock) { m_fClock = clock; }
+  bool IsRubberbandOn() const { return m_bRubberOn != 0; }
+  float GetRubberMultiplier() const { return m_fRubberMult; }
   void SetRubberband(bool on, float multiplier) {
     m_bRubberOn = on ? 1 : 0;
     m_fRubberMult = multiplier;
