@@ -25,6 +25,7 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/vehicles/bench/bench_race_of_27.cpp"
 
 namespace {

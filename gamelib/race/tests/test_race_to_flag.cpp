@@ -20,7 +20,12 @@
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "libs/genericlib/IObject.h"
+#include "orv/Memory.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -178,6 +183,68 @@ TEST_F(RaceToTheFlag, TwentySevenBikesRaceUntilTheHumanTakesTheFlag) {
   }
   std::sort(places.begin(), places.end());
   for (int i = 0; i < 27; ++i) EXPECT_EQ(places[static_cast<size_t>(i)], i);
+}
+
+TEST_F(RaceToTheFlag, StandingsNeighboursAndTheirSnapshot) {
+  const RaceResult a = Run(3, 1, false, 300.0f);
+  ASSERT_EQ(a.state, CAbsRace::STATE_FINISHED);
+  CKD_PlayManager* pm = m_race->GetPlayManager();
+  ASSERT_NE(pm, nullptr);
+  int32_t order[CKD_PlayManager::kMaxVehicles] = {};
+  pm->GetRaceOrder(order);
+  int byPlace[4] = {-1, -1, -1, -1};
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_EQ(order[v], a.records[static_cast<size_t>(v)].m_iPosition) << v;
+    ASSERT_GE(order[v], 0);
+    ASSERT_LT(order[v], 4);
+    byPlace[order[v]] = v;
+  }
+  EXPECT_EQ(pm->GetVehicleAhead(byPlace[0], false), -1);
+  EXPECT_EQ(pm->GetVehicleAhead(byPlace[0], true), byPlace[3]);
+  EXPECT_EQ(pm->GetVehicleAhead(byPlace[2], false), byPlace[1]);
+  EXPECT_EQ(pm->GetVehicleBehind(byPlace[3], false), -1);
+  EXPECT_EQ(pm->GetVehicleBehind(byPlace[3], true), byPlace[0]);
+  // The block round trip, and indices from outside kept within the field.
+  uint8_t block[CKD_PlayManager::kStateSize], again[CKD_PlayManager::kStateSize];
+  pm->SaveState(block);
+  pm->LoadState(block, false);
+  pm->SaveState(again);
+  EXPECT_EQ(std::memcmp(block, again, sizeof block), 0);
+  std::memset(block, 0xFF, sizeof block);
+  pm->LoadState(block, true);  // skipped
+  pm->SaveState(again);
+  EXPECT_NE(again[0], 0xFF);
+  pm->LoadState(block, false);
+  for (int i = 0; i < CKD_PlayManager::kMaxVehicles; ++i) {
+    EXPECT_GE(pm->GetStanding(i).m_iVehicle, 0);
+    EXPECT_LT(pm->GetStanding(i).m_iVehicle, CKD_PlayManager::kMaxVehicles);
+  }
+}
+
+TEST_F(RaceToTheFlag, AGuidanceFileWithoutCheckPointsGivesNoSectors) {
+  Run(1, 1, false, 1.0f);
+  ASSERT_NE(m_race, nullptr);
+  CKD_PlayManager* pm = m_race->GetPlayManager();
+  EXPECT_EQ(pm->GetSectorCount(), 3);  // the test track's line and two sector lines
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "qrb_nocheck.spl";
+  {
+    CKD_HermiteCurveGraph g;
+    g.SetName("AIGuidanceSpline");
+    g.Dictionary().SetCount(1);
+    g.Dictionary().SetName(0, "Other");
+    for (int i = 0; i < 3; ++i) {
+      auto* node = ORV::GMemNew<CKD_HermiteCurveGraphNode>(ORV::gmem, __FILE__, __LINE__, __func__);
+      node->m_vPosition = ORV::GVector3(0.0f, 0.0f, 10.0f * static_cast<float>(i));
+      g.AddNode(node);
+      node->m_oData.SetInt(0, 1);
+    }
+    std::ofstream(path) << WriteHermiteCurveGraph(g);
+  }
+  EXPECT_FALSE(pm->SetupCheckPoints(path.string().c_str()));
+  std::filesystem::remove(path);
+  EXPECT_EQ(pm->GetSectorCount(), 0);
+  CKD_SampledSpline& line = m_race->GetVehicleManager()->GetAIManager()->RacingSpline();
+  for (int i = 0; i < line.GetNumSamples(); ++i) ASSERT_EQ(line.GetSample(i)->m_uCheckPoint, 255) << i;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/IKD_VehicleRace.h"
+
+#include <functional>
 
 namespace {
 
@@ -131,6 +134,13 @@ class PilotRig : public ::testing::Test {
     }
   }
   CKD_AIPilot& Pilot(int i) { return *m_v[i].GetPilot(); }
+  // One update as the AI manager runs it: the tracking, then the pilot.
+  void StepPilot(CKD_AIPilot& p, int32_t& seed) {
+    CKD_PhysicsComponent& b = *m_v[0].Physics();
+    p.UpdateLateralOffset();
+    p.TrackPosition(b.m_Body.m_vPosition, 0.5f);
+    p.Update(seed, 0.5f);
+  }
 
   CKD_SampledSpline m_line;
   SKD_AIParams m_params;
@@ -244,6 +254,61 @@ TEST_F(PilotRig, StateBlockRoundTripAndBounds) {
   EXPECT_EQ(Pilot(1).GetState(), CKD_AIPilot::ST_IDLE);
   EXPECT_EQ(Pilot(1).GetTargetVehicle(), -1);
   EXPECT_NE(Pilot(1).Follower().GetSample(), nullptr);
+}
+
+class RaceAt : public IKD_VehicleRace {
+ public:
+  float GetCurrentLapTime(int) const override { return 0.0f; }
+  float GetLastLapTime(int) const override { return 0.0f; }
+  float GetRaceTime(int) const override { return 0.0f; }
+  SKD_RaceCheats GetCheats() const override { return {}; }
+  SKD_RaceStepCounts GetStepCounts() const override { return {}; }
+  bool IsBeforeOrAfterRacing() const override { return (state >= 1 && state <= 4) || state == 9; }
+  bool IsCountdownState() const override { return state == 5 || state == 6; }
+  int32_t GetRaceState() const override { return state; }
+  int32_t state = 7;
+};
+
+// The state machine driven step by step: each row changes what the pilot
+// sees and names the state it must be in after one update.
+TEST_F(PilotRig, StateMachineExits) {
+  RaceAt race;
+  for (CKD_Vehicle& v : m_v) v.SetRace(&race);
+  CKD_AIPilot& p = Pilot(0);
+  CKD_PhysicsComponent& b = *m_v[0].Physics();
+  m_params.BrakeCount = 0.05f;
+  // The others well away, out of every traffic window.
+  Place(1, 300.0f, 0.0f, 20.0f);
+  Place(2, 350.0f, 0.0f, 20.0f);
+  int32_t seed = 7;
+  float clock = 0.0f;
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    int state;
+  } rows[] = {
+      {"the first update on the grid", [] {}, CKD_AIPilot::ST_GRID},
+      {"the green light after the start delay", [] {}, CKD_AIPilot::ST_RACING},
+      {"stopped in the pit box", [&] { b.m_wFlags |= 0x0040; }, CKD_AIPilot::ST_WAITING},
+      {"free again", [&] { b.m_wFlags &= ~0x0040; }, CKD_AIPilot::ST_RACING},
+      {"fallen", [&] { b.SetSkidState(Vehicle::kSkidCrashed); }, CKD_AIPilot::ST_FALLEN},
+      {"up again", [&] { b.SetSkidState(Vehicle::kSkidNone); }, CKD_AIPilot::ST_RACING},
+      {"1.5 m beyond the edge", [&] { Place(0, 100.0f, 7.1f, 20.0f); }, CKD_AIPilot::ST_BACK_TO_TRACK},
+      {"room again on both sides", [&] { Place(0, 100.0f, 0.0f, 20.0f); }, CKD_AIPilot::ST_RACING},
+      {"a slower bike just ahead", [&] { Place(1, 104.0f, 0.0f, 10.0f); }, CKD_AIPilot::ST_OVERTAKE},
+      {"passed by more than 6 m", [&] { Place(1, 93.0f, 0.0f, 10.0f); }, CKD_AIPilot::ST_RACING},
+      {"past the flag", [&] { b.m_wFlags |= Vehicle::kFinished; }, CKD_AIPilot::ST_FINISHED},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.change();
+    for (int k = 0; k < 3 && !(k > 0 && p.GetState() == r.state); ++k) {
+      clock += 0.5f;
+      p.SetClock(clock);
+      StepPilot(p, seed);
+    }
+    EXPECT_EQ(p.GetState(), r.state);
+  }
 }
 
 }  // namespace
