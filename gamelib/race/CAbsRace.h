@@ -33,6 +33,7 @@
 #include "libs/genericlib/IObject.h"
 
 class CKD_HermiteCurveGraph;
+class CKD_PlayManager;
 class CKD_Vehicle;
 class CKD_VehicleManager;
 class IKD_RaceInput;
@@ -120,7 +121,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector);
   bool IsRaceOver() const { return m_bRaceOver; }
   float GetCountdownTimer(int which) const { return which == 1 ? m_fTimer6 : m_fTimer5; }
-  class CKD_PlayManager* GetPlayManager() const { return m_pPlayManager; }
+  CKD_PlayManager* GetPlayManager() const { return m_pPlayManager; }
   virtual float AdjustDt(float dt) { return dt; }
   virtual void OnStep(float) {}
   virtual void BindVehicleControls(int32_t index) = 0;
@@ -209,7 +210,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void LaunchVehicle(bool countOutLap, int32_t index);
   void HoldVehicles(bool held);
 
-  class CKD_PlayManager* m_pPlayManager = nullptr;
+  CKD_PlayManager* m_pPlayManager = nullptr;
   int32_t m_iPreviousState = STATE_NONE;
   bool m_abTriggers[4] = {};
   bool m_bReplayRequest = false;

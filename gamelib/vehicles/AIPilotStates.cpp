@@ -202,9 +202,6 @@ void CKD_AIPilot::StateRacing(const CKD_SplineInfo* target) {
   DriveToSpeed(target, 1.0f);
   BodyPositionOnStraight(target);
   const SKD_RaceTimeRecord* t = Times();
-  const CKD_PlayComponent* play = Play();
-  const int behind = play ? -1 : -1;
-  (void)behind;
   int found = -1;
   if (p->m_wFlags & kInBox) {
     EnterState(ST_WAITING);
@@ -228,11 +225,29 @@ void CKD_AIPilot::StateRacing(const CKD_SplineInfo* target) {
     m_iTarget = m_iContact;
     EnterState(ST_CONTACT);
   } else if (!m_bOnPitSpline && IsOutsideLateralRoom(-1.25f)) {
-    m_fSteerMistake = m_fSteerMistake;
     EnterState(ST_BACK_TO_TRACK);
+  } else if (IsBeingLapped() && (found = FindGiveWayTarget()) >= 0) {
+    m_iTarget = found;
+    m_iPassingSide = ChooseSide(found);
+    EnterState(ST_GIVE_WAY);
   } else if (t && (t->m_uResultFlags & SKD_RaceTimeRecord::RETIRED)) {
     EnterState(ST_PULL_OVER);
   }
+}
+
+int CKD_AIPilot::FindGiveWayTarget() const {
+  // The nearest vehicle behind that should be let by.
+  int best = -1;
+  float bestX = 0.0f;
+  for (int i = 0; i < m_iEntryCount; ++i) {
+    if (i == m_iOwnIndex || !ShouldGiveWay(i)) continue;
+    const float x = DistanceTo(i);
+    if (best < 0 || x > bestX) {
+      best = i;
+      bestX = x;
+    }
+  }
+  return best;
 }
 
 int CKD_AIPilot::FindAheadTarget() const {

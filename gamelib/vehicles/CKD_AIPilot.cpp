@@ -220,11 +220,7 @@ void CKD_AIPilot::UseHumanPhysics() {
   if (p && !(p->m_wFlags & Vehicle::kHuman)) p->SetDriveMode(Vehicle::kHuman, nullptr);
 }
 
-void CKD_AIPilot::CountLap() {
-  ++m_iLapCounter;
-  SKD_VehicleEntry* e = m_pVehicle ? m_pVehicle->GetEntry() : nullptr;
-  (void)e;
-}
+void CKD_AIPilot::CountLap() { ++m_iLapCounter; }
 
 void CKD_AIPilot::UpdateLateralOffset() {
   CKD_PhysicsComponent* p = Physics();

@@ -182,6 +182,8 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   int FindHumanOrFallenTarget() const;
   // The nearest AI-driven or other vehicle ahead that qualifies.
   int FindAheadTarget() const;
+  // The nearest vehicle behind to let by.
+  int FindGiveWayTarget() const;
   bool IsOvertakeOver(int other) const;
   bool ShouldGiveWay(int other) const;
   bool IsGiveWayOver(int other) const;

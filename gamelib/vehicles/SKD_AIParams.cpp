@@ -34,13 +34,20 @@ int RubberbandSlot(CKD_AbsXmlElement* section) {
   return 0;
 }
 
+// The sizes are kept squared: the probes compare squared distances.
 bool ReadProbe(SKD_CollisionProbe& p, CKD_AbsXmlElement* e, const char16_t* const keys[5]) {
   float v = 0.0f;
-  if (DB::ReadFloat(&p.m_fFrontDistance, e, keys[0])) return true;
-  if (DB::ReadFloat(&v, e, keys[1])) return p.m_fFrontSize2 = v * v, true;
-  if (DB::ReadFloat(&p.m_fLateralX, e, keys[2])) return true;
-  if (DB::ReadFloat(&p.m_fLateralY, e, keys[3])) return true;
-  if (DB::ReadFloat(&v, e, keys[4])) return p.m_fLateralSize2 = v * v, true;
+  if (DB::ReadFloat(&p.m_fFrontDistance, e, keys[0]) || DB::ReadFloat(&p.m_fLateralX, e, keys[2]) ||
+      DB::ReadFloat(&p.m_fLateralY, e, keys[3]))
+    return true;
+  if (DB::ReadFloat(&v, e, keys[1])) {
+    p.m_fFrontSize2 = v * v;
+    return true;
+  }
+  if (DB::ReadFloat(&v, e, keys[4])) {
+    p.m_fLateralSize2 = v * v;
+    return true;
+  }
   return false;
 }
 

@@ -177,8 +177,10 @@ TEST_F(RaceToTheFlag, TwentySevenBikesRaceUntilTheHumanTakesTheFlag) {
     }
     for (size_t j = 0; j < a.records.size(); ++j) {
       const SKD_RaceTimeRecord& u = a.records[j];
-      if (t.m_uFinished && !u.m_uFinished) EXPECT_LT(t.m_iPosition, u.m_iPosition) << i << " " << j;
-      if (!t.m_uFinished && !u.m_uFinished && t.m_iLaps > u.m_iLaps) EXPECT_LT(t.m_iPosition, u.m_iPosition) << i << " " << j;
+      const bool ahead = (t.m_uFinished && !u.m_uFinished) || (!t.m_uFinished && !u.m_uFinished && t.m_iLaps > u.m_iLaps);
+      if (ahead) {
+        EXPECT_LT(t.m_iPosition, u.m_iPosition) << i << " " << j;
+      }
     }
   }
   std::sort(places.begin(), places.end());
