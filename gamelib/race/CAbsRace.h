@@ -26,6 +26,8 @@
 #include <cstdint>
 
 #include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/race/CKD_BestLapList.h"
+#include "gamelib/race/CKD_LapSplitTable.h"
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/renderlib/CSceneDescription.h"
@@ -122,6 +124,8 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool IsRaceOver() const { return m_bRaceOver; }
   float GetCountdownTimer(int which) const { return which == 1 ? m_fTimer6 : m_fTimer5; }
   CKD_PlayManager* GetPlayManager() const { return m_pPlayManager; }
+  const CKD_LapSplitTable& GetLapSplits() const { return m_oLapSplits; }
+  const CKD_BestLapList& GetBestLaps() const { return m_oBestLaps; }
   virtual float AdjustDt(float dt) { return dt; }
   virtual void OnStep(float) {}
   virtual void BindVehicleControls(int32_t index) = 0;
@@ -211,6 +215,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void HoldVehicles(bool held);
 
   CKD_PlayManager* m_pPlayManager = nullptr;
+  // The latest splits (outside time attacks) and the time attack's laps.
+  CKD_LapSplitTable m_oLapSplits;
+  CKD_BestLapList m_oBestLaps;
   int32_t m_iPreviousState = STATE_NONE;
   bool m_abTriggers[4] = {};
   bool m_bReplayRequest = false;

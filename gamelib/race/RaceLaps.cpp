@@ -61,6 +61,7 @@ void CAbsRace::OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector) {
   SKD_RaceTimeRecord& t = *data.m_poTimes;
   t.m_afSectorLapTimes[sector] = t.m_fCurrentLap;
   t.m_afSectorRaceTimes[sector] = t.m_fRaceTime;
+  if (!IsTimeAttack()) m_oLapSplits.Set(data.m_iIndex, t.m_iLaps, sector, t.m_fRaceTime);
   NotifyListeners(NOTIFY_SECTOR, data.m_iIndex | (sector << 8));
 }
 
@@ -76,6 +77,10 @@ void CAbsRace::OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap) {
     return;
   }
   ++t.m_iLaps;
+  if (IsTimeAttack())
+    m_oBestLaps.Insert(t.m_fCurrentLap, t.m_afSectorLapTimes);
+  else
+    m_oLapSplits.Set(data.m_iIndex, t.m_iLaps, 2, t.m_fRaceTime);
   t.m_fLastLap = t.m_fCurrentLap;
   t.m_fRaceTimeAtLapLine = t.m_fRaceTime;
   t.m_fCurrentLap = 0.0f;

@@ -102,6 +102,7 @@ void CAbsRace::StartCountdown() {
 }
 
 void CAbsRace::Restart() {
+  m_oLapSplits.Reset();
   Reset();
   StartProcedure();
 }
@@ -166,6 +167,8 @@ void CAbsRace::UpdateRaceState() {
 void CAbsRace::StartRaceClock() {
   m_fRaceClock = 0.0f;
   m_bClockRunning = true;
+  m_oLapSplits.Reset();
+  m_oBestLaps.Reset();
   for (int32_t i = 0; i < m_iVehicles; ++i) {
     SKD_RaceVehicleData* d = m_apVData[i];
     if (!d || !d->m_poTimes) continue;
