@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
@@ -309,6 +310,76 @@ TEST_F(PilotRig, StateMachineExits) {
     }
     EXPECT_EQ(p.GetState(), r.state);
   }
+}
+
+class RaceWithMode : public RaceAt {
+ public:
+  int GetStartMode() const override { return mode; }
+  uint32_t GetRaceKind() const override { return kind; }
+  int mode = 0;
+  uint32_t kind = 0x2;
+};
+
+// The first state of a restart by race state, the vehicle's kind and the
+// start mode.
+TEST_F(PilotRig, StartChoosesTheFirstState) {
+  RaceWithMode race;
+  for (CKD_Vehicle& v : m_v) v.SetRace(&race);
+  SKD_VehicleEntry human;
+  human.m_uFlags = SKD_VehicleEntry::HUMAN;
+  SKD_VehicleEntry remote;
+  remote.m_uFlags = SKD_VehicleEntry::HUMAN | SKD_VehicleEntry::REMOTE;
+  struct Case {
+    const char* what;
+    int raceState;
+    uint32_t kind;
+    SKD_VehicleEntry* entry;
+    uint16_t flags;
+    int mode;
+    int state;
+    bool ai;
+  } cases[] = {
+      {"the grid scene", 1, 0x2, nullptr, Vehicle::kAI, 0, CKD_AIPilot::ST_IDLE, true},
+      {"the formation lap", 3, 0x2, &human, Vehicle::kHuman, 0, CKD_AIPilot::ST_FORMATION, true},
+      {"online, no formation", 3, 0x12, nullptr, Vehicle::kAI, 0, CKD_AIPilot::ST_GRID, true},
+      {"a ghost copy", 7, 0x2, nullptr, Vehicle::kAI | 0x0008, 0, CKD_AIPilot::ST_HUMAN, false},
+      {"a remote rider", 7, 0x2, &remote, Vehicle::kHuman, 0, CKD_AIPilot::ST_REMOTE, false},
+      {"a human with the run-in start", 7, 0x2, &human, Vehicle::kHuman, 2, CKD_AIPilot::ST_RACING, true},
+      {"a human", 7, 0x2, &human, Vehicle::kHuman, 0, CKD_AIPilot::ST_HUMAN, false},
+      {"a computer rider", 7, 0x2, nullptr, Vehicle::kAI, 0, CKD_AIPilot::ST_GRID, true},
+  };
+  Place(1, 300.0f, 0.0f, 20.0f);  // nobody near
+  Place(2, 350.0f, 0.0f, 20.0f);
+  int32_t seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    race.state = c.raceState;
+    race.kind = c.kind;
+    race.mode = c.mode;
+    m_v[0].BindEntry(c.entry, "bike");
+    m_v[0].Physics()->m_wFlags = c.flags;
+    Pilot(0).SetClock(3.0f);
+    Pilot(0).RequestRestart();
+    Pilot(0).Update(seed, 0.01f);
+    EXPECT_EQ(Pilot(0).GetState(), c.state);
+    EXPECT_EQ(m_v[0].Physics()->IsAI(), c.ai);
+  }
+  // The run-in start hands the bike back to the human after 5 s.
+  race.state = 7;
+  race.mode = 2;
+  m_v[0].BindEntry(&human, "bike");
+  m_v[0].Physics()->m_wFlags = Vehicle::kHuman;
+  Pilot(0).SetClock(3.0f);
+  Pilot(0).RequestRestart();
+  Pilot(0).Update(seed, 0.01f);
+  Pilot(0).SetClock(7.9f);
+  Pilot(0).Update(seed, 0.01f);
+  EXPECT_TRUE(m_v[0].Physics()->IsAI());
+  Pilot(0).SetClock(8.1f);
+  Pilot(0).Update(seed, 0.01f);
+  EXPECT_EQ(Pilot(0).GetState(), CKD_AIPilot::ST_HUMAN);
+  EXPECT_FALSE(m_v[0].Physics()->IsAI());
+  m_v[0].BindEntry(nullptr, "bike");
 }
 
 }  // namespace
