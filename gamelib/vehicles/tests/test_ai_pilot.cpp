@@ -382,4 +382,30 @@ TEST_F(PilotRig, StartChoosesTheFirstState) {
   m_v[0].BindEntry(nullptr, "bike");
 }
 
+// The tables built at Init: a flat straight keeps 150 m/s everywhere; the
+// pit lane takes 13.9 m/s between the track's pit-limit markers (300 and 50
+// m from its end without a track record) whatever its curve, else 25 m/s on
+// the straight and 10 m/s in a curve.
+TEST_F(PilotRig, SpeedTablesOfTheLineAndThePitLane) {
+  CKD_SampledSpline pit;
+  std::vector<CKD_SplineInfo> v(400);
+  for (int i = 0; i < 400; ++i) {
+    v[static_cast<size_t>(i)].m_vPos = GVector3(20.0f, 0.0f, static_cast<float>(i));
+    v[static_cast<size_t>(i)].m_fDistanceToEnd = static_cast<float>(399 - i);
+    v[static_cast<size_t>(i)].m_fCurvature = i % 2 ? 0.02f : 0.0f;
+  }
+  ASSERT_TRUE(pit.Assign(v.data(), 400, 399.0f, false));
+  CKD_AIPilot& p = Pilot(0);
+  p.Init(&m_line, &pit, nullptr, m_v[0].Physics()->m_Body.m_vPosition, 3);
+  for (int i = 0; i < 400; ++i) ASSERT_FLOAT_EQ(p.RacingTable().Get(i), 150.0f) << i;
+  EXPECT_FLOAT_EQ(p.RacingTable().Get(100000), 150.0f);  // past the end: the last sample's
+  for (int i = 0; i < 400; ++i) {
+    SCOPED_TRACE(i);
+    const float toEnd = static_cast<float>(399 - i);
+    const float expected = (toEnd < 300.0f && toEnd > 50.0f) ? 13.9f : (i % 2 ? 10.0f : 25.0f);
+    EXPECT_FLOAT_EQ(p.PitTable().Get(i), expected);
+    EXPECT_FLOAT_EQ(pit.GetSample(i)->m_fRoomSide, 3.0f);
+  }
+}
+
 }  // namespace
