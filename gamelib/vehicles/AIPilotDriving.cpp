@@ -51,6 +51,13 @@ float Banking(const GVector3& n) {
   return 1e6f;
 }
 
+// A control value from a float: within [lo, hi], lo for no number.
+int Saturate(float v, int lo, int hi) {
+  if (!(v > static_cast<float>(lo))) return lo;
+  if (v >= static_cast<float>(hi)) return hi;
+  return static_cast<int>(v);
+}
+
 }  // namespace ai_driving
 
 using namespace ai_driving;
@@ -195,7 +202,10 @@ void CKD_AIPilot::BuildTable(int which, int mode) {
 
 const CKD_SplineInfo* CKD_AIPilot::GetTargetSample() {
   if (!CurrentSample() || !m_pParams) return m_pTargetSample = CurrentSample();
-  const int speedTerm = static_cast<int>(std::fmin(Speed() * m_pParams->GetTargetSpeedFactor, 1000.0f));
+  // Values from the parameter file stay within a sample count.
+  float ahead = Speed() * m_pParams->GetTargetSpeedFactor;
+  ahead = ahead > 0.0f ? std::fmin(ahead, 1000.0f) : 0.0f;
+  const int speedTerm = static_cast<int>(ahead);
   const int atZero = m_pParams->NodesAtZero();
   int extra = atZero;
   if (m_bStartAlignment) {
@@ -269,6 +279,7 @@ int CKD_AIPilot::ComputeSteer(const CKD_SplineInfo* target) {
   else if (u <= s2 && s2 > s1)
     w = m_pParams->LowSteerMult + (u - s1) / (s2 - s1) * (1.0f - m_pParams->LowSteerMult);
   const float s = e * b * w;
+  if (!(s > 0.0f)) return 0;  // also a factor from the files that is no number
   int magnitude;
   if (GetActiveSplineData().Get(SampleIndex()) < 80.0f && std::fabs(LeanRatio()) > 0.5f && s < 0.4f)
     magnitude = 50;
@@ -311,8 +322,8 @@ int CKD_AIPilot::ThrottleFraction(float r, float v) const {
   if (u <= v * (1.0f - r)) return 127;
   const float span = v - v * (1.0f - r);
   if (!(span > 0.0f)) return 127;
-  const int t = static_cast<int>((v - u) / span * 127.0f);
-  return t > 127 ? 127 : t;
+  const float t = (v - u) / span * 127.0f;
+  return t >= 127.0f ? 127 : (t > 0.0f ? static_cast<int>(t) : 0);
 }
 
 int CKD_AIPilot::BrakeFraction(float v) const {
@@ -320,7 +331,8 @@ int CKD_AIPilot::BrakeFraction(float v) const {
   if (v >= u || !(u > 0.0f)) return 0;
   float c = (u - v) / u;
   if (m_pParams && c > m_pParams->SplineBrakeMultTreshold) c = 1.0f;
-  return static_cast<int>(c * 127.0f);
+  if (!(c > 0.0f)) return 0;
+  return c >= 1.0f ? 127 : static_cast<int>(c * 127.0f);
 }
 
 void CKD_AIPilot::DriveToSpeed(const CKD_SplineInfo* target, float factor) {
@@ -427,7 +439,7 @@ void CKD_AIPilot::AssistSteerThrottle(const CKD_SplineInfo* target) {
   const float help = m_pParams->SteerHelpAmount;
   if (b != 0 && ((a > 0) == (b > 0)) && a != 0) {
     const float s = (1.0f - help) * static_cast<float>(b) + help * static_cast<float>(a);
-    p->m_cSteer = static_cast<int8_t>(s > 127.0f ? 127 : (s < -127.0f ? -127 : static_cast<int>(s)));
+    p->m_cSteer = static_cast<int8_t>(Saturate(s, -127, 127));
   } else if (b == 0 && std::fabs(static_cast<float>(a)) < m_pParams->SteerAdjustmentLimit &&
              target->m_fCurvature != 0.0f) {
     p->m_cSteer = static_cast<int8_t>(a);
@@ -436,8 +448,7 @@ void CKD_AIPilot::AssistSteerThrottle(const CKD_SplineInfo* target) {
   if (throttle) {
     const float t = static_cast<float>(ThrottleFraction(0.1f, GetActiveSplineData().Get(SampleIndex())));
     const float th = m_pParams->ThrottleHelpAmount;
-    int v = static_cast<int>(t * th + (1.0f - th) * static_cast<float>(throttle));
-    v = v < 0 ? 0 : (v > 127 ? 127 : v);
+    const int v = Saturate(t * th + (1.0f - th) * static_cast<float>(throttle), 0, 127);
     p->m_cThrottle = static_cast<uint8_t>((p->m_cThrottle & 0x80) | v);
   }
 }

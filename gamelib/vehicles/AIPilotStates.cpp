@@ -269,7 +269,7 @@ void CKD_AIPilot::StateOvertake(const CKD_SplineInfo* target, bool humanTarget) 
   CKD_PhysicsComponent* p = Physics();
   if (!p || !m_pParams) return;
   const int held = m_iTarget;
-  if (humanTarget && ++m_iStateCounter >= static_cast<int>(Steps(0.5f))) {
+  if (humanTarget && static_cast<float>(++m_iStateCounter) >= std::trunc(Steps(0.5f))) {
     m_iStateCounter = 0;
     if (held >= 0) m_iPassingSide = ChooseSide(held);
   }
@@ -406,7 +406,7 @@ void CKD_AIPilot::StateBackToTrack(const CKD_SplineInfo* target, int32_t& seed) 
     EnterState(ST_AVOID);
   } else if (t && (t->m_uResultFlags & SKD_RaceTimeRecord::RETIRED)) {
     EnterState(ST_PULL_OVER);
-  } else if (m_fDt > 0.0f && m_iStuck > static_cast<int>(m_pParams->BlockedCheckCount / m_fDt)) {
+  } else if (m_fDt > 0.0f && static_cast<float>(m_iStuck) > std::trunc(m_pParams->BlockedCheckCount / m_fDt)) {
     EnterState(ST_RECOVER);
   }
 }
@@ -431,7 +431,7 @@ void CKD_AIPilot::StateFinished(const CKD_SplineInfo* target) {
 void CKD_AIPilot::StateGiveWay(const CKD_SplineInfo* target) {
   CKD_PhysicsComponent* p = Physics();
   if (!p) return;
-  if (++m_iStateCounter >= static_cast<int>(Steps(0.5f))) {
+  if (static_cast<float>(++m_iStateCounter) >= std::trunc(Steps(0.5f))) {
     m_iStateCounter = 0;
     if (m_iTarget >= 0) m_iPassingSide = ChooseSide(m_iTarget);
   }

@@ -156,7 +156,10 @@ void CKD_AIPilot::SteerAround(const CKD_SplineInfo* target, int other, int side)
   }
   const float delta = m_fLateralOffset - h;
   const float L = m_pParams->OvertLateralOffs;
-  const int push = static_cast<int>(127.0f * g);
+  // A gain from the files that is no number or out of range pushes nothing
+  // or at most a full lock.
+  const float scaled = 127.0f * g;
+  const int push = scaled > 0.0f ? (scaled < 254.0f ? static_cast<int>(scaled) : 254) : 0;
   if (side == 1 && delta > -L)
     steer = steer + push > 127 ? 127 : steer + push;
   else if (side == 0 && delta < L)
