@@ -11,6 +11,7 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -62,6 +63,14 @@ CAbsRace::~CAbsRace() {
     ORV::GMemDelete(ORV::gmem, d);
     d = nullptr;
   }
+  if (m_pVehicleManager) {
+    for (int32_t i = 0; i < m_pVehicleManager->GetVehicleCount(); ++i) {
+      CKD_Vehicle* v = m_pVehicleManager->GetVehicle(i);
+      if (v && v->Physics()) v->Physics()->RemoveListener(this);
+    }
+  }
+  ORV::GMemDelete(ORV::gmem, m_pPlayManager);
+  m_pPlayManager = nullptr;
   ORV::GMemDelete(ORV::gmem, m_pVehicleManager);
   m_pVehicleManager = nullptr;
   DeleteRaceParameters(m_pParameters);
@@ -92,6 +101,14 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   }
   if (!m_pVehicleManager->SetVehicles(parameters->m_apoEntries, names, count)) return false;
   m_pVehicleManager->BindVehiclesToRace(this);
+  m_pPlayManager = ORV::GMemNew<CKD_PlayManager>(ORV::gmem, __FILE__, __LINE__, __func__, m_pVehicleManager);
+  if (!m_pPlayManager) return false;
+  if (parameters->m_fRecordTime > 0.0f) m_pPlayManager->SetReferenceLapTime(parameters->m_fRecordTime);
+  // The race hears every bike's laps, sectors and retirements.
+  for (int32_t i = 0; i < count; ++i) {
+    CKD_Vehicle* v = m_pVehicleManager->GetVehicle(i);
+    if (v && v->Physics()) v->Physics()->AddListener(this);
+  }
 
   // The track's scene description for the variant (weather) of the race;
   // when it does not load the race goes on without a world.
@@ -136,7 +153,7 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
     }
   }
   m_bResetDone = false;
-  m_iRaceState = STATE_STARTING;
+  m_iRaceState = STATE_NONE;
   KD_SetRaceSide(this);
   // Never in an online race: a won race would reach the peers and the
   // statistics.
@@ -194,25 +211,24 @@ void CAbsRace::Reset() {
   m_iPauseMode = 0;
   m_bClockRunning = false;
   m_bRaceOver = false;
+  m_bExpiryNotified = false;
+  m_bFinishPending = true;
   m_fRaceClock = 0.0f;
-  m_iRaceState = STATE_STARTING;
   for (int32_t i = 0; i < m_iVehicles; ++i) {
     const bool human = m_apVData[i] && (m_apVData[i]->m_uFlags & SKD_VehicleEntry::HUMAN);
     m_pVehicleManager->SetVehicleDriveFlags(i, human ? CKD_VehicleManager::kDriveHuman : CKD_VehicleManager::kDriveAI);
   }
-  if (IsBeforeOrAfterRacing()) m_pVehicleManager->SetDriveFlagsAll(CKD_VehicleManager::kDriveHeld);
+  HoldVehicles(m_iRaceState == STATE_STARTING || m_iRaceState == STATE_GRID_PAGE || m_iRaceState == STATE_ON_GRID);
   PlaceVehiclesOnGrid();
   m_pVehicleManager->ResetRace(false, GetRaceTiming().m_fHalfStep);
+  if (m_pPlayManager) {
+    m_pPlayManager->StartCheckPoints();
+    m_pPlayManager->InitStandings();
+  }
   ResetVehicleData();
+  UpdatePositions();
   m_bResetDone = true;
   m_iStepCount = 0;
-}
-
-void CAbsRace::StartProcedure() {
-  // Until the race states exist: straight into racing, the clock started.
-  m_iRaceState = STATE_RACING;
-  m_bClockRunning = true;
-  if (m_pVehicleManager) m_pVehicleManager->ClearVehicleFlagsAll(CKD_VehicleManager::kDriveHeld);
 }
 
 void CAbsRace::ResetVehicleData() {
@@ -228,7 +244,8 @@ void CAbsRace::ResetVehicleData() {
       t.m_afSectorRaceTimes[k] = t.m_afSectorLapTimes[k] = 0.0f;
       t.m_afBestLapSplits[k] = 3600.0f;
     }
-    t.m_iPosition = i;
+    t.m_iPosition = 0;
+    t.m_fRaceTime = IsTimeLimited() ? m_fTimeLimit : 0.0f;
     t.m_uResultClosed = t.m_uFinished = t.m_uLeft = t.m_uResultFlags = 0;
     t.m_iRetirementCause = -1;
     d->m_bStarted = !IsTimeAttack();
@@ -239,7 +256,10 @@ void CAbsRace::ResetVehicleData() {
 
 void CAbsRace::AddVehicleTime(SKD_RaceVehicleData& data, float dt) {
   if (!data.m_poTimes) return;
-  data.m_poTimes->m_fRaceTime += dt;
+  if (IsTimeLimited())
+    data.m_poTimes->m_fRaceTime = m_fTimeLimit - m_fRaceClock;
+  else
+    data.m_poTimes->m_fRaceTime += dt;
   data.m_poTimes->m_fCurrentLap += dt;
 }
 
@@ -251,11 +271,6 @@ void CAbsRace::SetAccelerateTime(int32_t index) {
   m_iTimeMultiplierIndex = index;
   m_fTimeMultiplier = GetTimeMultiplier(index);
   m_fAccumulator = 0.0f;
-}
-
-void CAbsRace::SetPause(bool paused, int32_t mode) {
-  m_bPaused = paused;
-  m_iPauseMode = paused ? mode : 0;
 }
 
 void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
@@ -299,7 +314,12 @@ void CAbsRace::SetRaceViewManager(CKD_RaceViewManger* manager) {
 bool CAbsRace::PhysicsStep() {
   if (!m_pVehicleManager) return true;
   const SKD_RaceTiming& timing = GetRaceTiming();
-  for (int k = 0; k < timing.m_iSubsteps; ++k) m_pVehicleManager->UpdateSubstep(timing.m_fHalfStep, timing.m_fStep, k);
+  // The standings and the lap lines follow every substep, as the pilots'
+  // tracking does: a line crossed is seen between two substeps.
+  for (int k = 0; k < timing.m_iSubsteps; ++k) {
+    m_pVehicleManager->UpdateSubstep(timing.m_fHalfStep, timing.m_fStep, k);
+    if (m_pPlayManager) m_pPlayManager->Update(timing.m_fHalfStep, m_pVehicleManager->GetClock());
+  }
   const bool proceed = m_pVehicleManager->AfterStep(timing.m_fStep);
   CheckTimeLimit();
   if (m_bClockRunning && !m_bClockHeld) {
@@ -319,20 +339,6 @@ bool CAbsRace::PhysicsStep() {
 }
 
 void CAbsRace::PostFrame(float, float) {}
-
-void CAbsRace::CheckTimeLimit() {
-  if (IsTimeLimited() && m_fRaceClock >= m_fTimeLimit && !m_bRaceOver) OnTimeExpired();
-}
-
-void CAbsRace::OnTimeExpired() {
-  m_bRaceOver = true;
-  m_iRaceState = STATE_OVER;
-  for (int32_t i = 0; i < m_iVehicles; ++i)
-    if (m_apVData[i] && m_apVData[i]->m_poTimes) {
-      m_apVData[i]->m_poTimes->m_uFinished = 1;
-      m_apVData[i]->m_poTimes->m_uResultClosed = 1;
-    }
-}
 
 SKD_RaceVehicleData* CAbsRace::GetVData(int32_t index) const {
   if (index < 0 || index >= m_iVehicles) {
@@ -362,6 +368,11 @@ SKD_RaceVehicleData* CAbsRace::FindVDataByVehicle(const CKD_Vehicle* vehicle) co
     if (m_apVData[i] && m_apVData[i]->m_poVehicle == vehicle) return m_apVData[i];
   return nullptr;
 }
+
+uint32_t CAbsRace::GetRaceKind() const { return m_pParameters ? m_pParameters->m_uFlags : 0u; }
+int32_t CAbsRace::GetRaceLaps() const { return m_pParameters ? m_pParameters->m_iLaps : 0; }
+int32_t CAbsRace::GetDifficulty() const { return m_pParameters ? m_pParameters->m_iOpponentsLevel : 1; }
+const CDB_Track* CAbsRace::GetTrackRecord() const { return m_pParameters ? m_pParameters->m_poTrack : nullptr; }
 
 bool CAbsRace::IsOnline() const { return m_pParameters && (m_pParameters->m_uFlags & SKD_RaceParameters::ONLINE); }
 bool CAbsRace::IsTimeAttack() const {

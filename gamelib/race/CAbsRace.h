@@ -8,9 +8,16 @@
 //
 // What later subsystems add is absent and checked at every use: the game
 // world and its rendering, race audio, the replay transport, the race view
-// manager, the HUD and the online race. The race states are a stand-in:
-// the start procedure puts the race straight into its racing state (7) and
-// starts the clock.
+// manager, the HUD and the online race.
+//
+// The race moves through its states (RaceStates.cpp) from the pre-start grid
+// through the countdown to racing and the end: timers and the start
+// triggers the starting-grid pages set advance it once per fixed step. The
+// vehicles' physics components report laps, sectors and retirements to it
+// (OnEvent); it keeps each vehicle's race-time record (RaceLaps.cpp) and
+// notifies its own listeners with the codes of ERaceNotify; where the
+// argument is a vehicle's data record the listeners get its index (206:
+// index | sector << 8).
 //
 // It answers the physics' questions (IKD_VehicleRace) and, while it runs,
 // the race kinds' questions at the race's end (IKD_RaceSide).
@@ -20,6 +27,8 @@
 
 #include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/race/CKD_OnlineResultList.h"
+#include "gamelib/race/CKD_BestLapList.h"
+#include "gamelib/race/CKD_LapSplitTable.h"
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/renderlib/CSceneDescription.h"
@@ -28,6 +37,7 @@
 
 class CKD_HermiteCurveGraph;
 class CKD_RaceViewManger;
+class CKD_PlayManager;
 class CKD_Vehicle;
 class CKD_VehicleManager;
 class IKD_RaceInput;
@@ -36,13 +46,49 @@ struct SKD_RaceParameters;
 class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
  public:
   static constexpr int kMaxVehicles = 27;
-  // Race states (the state machine proper comes later).
   enum ERaceState : int32_t {
     STATE_NONE = 0,
-    STATE_STARTING = 1,
+    STATE_STARTING = 1,    // pre-start grid scene
+    STATE_GRID_PAGE = 2,   // waiting for the starting-grid page
+    STATE_GRID_PLACES = 3, // riders take their grid places
+    STATE_ON_GRID = 4,     // waiting for the start signal
+    STATE_COUNTDOWN1 = 5,
+    STATE_COUNTDOWN2 = 6,
     STATE_RACING = 7,
-    STATE_OVER = 9,
+    STATE_FINISHED = 8,
+    STATE_OVER = 9,        // the online race's
   };
+  // The start triggers of the starting-grid pages.
+  enum ETrigger : int32_t {
+    TRIGGER_NONE = -1,
+    TRIGGER_SKIP_PRESTART_GRID = 0,
+    TRIGGER_GRID_VIEW_OPENED = 1,
+    TRIGGER_SKIP_GRID_WAIT = 2,
+    TRIGGER_GO_SIGNAL = 3,
+  };
+  // Codes the race sends its listeners.
+  enum ERaceNotify : int32_t {
+    NOTIFY_RACE_FINISHED = 200,
+    NOTIFY_VEHICLE_FINISHED = 201,
+    NOTIFY_LAP_COUNTED = 203,
+    NOTIFY_LAP_LINE = 204,
+    NOTIFY_ONLINE_LAP = 205,
+    NOTIFY_SECTOR = 206,
+    NOTIFY_TRACK_BEST = 207,
+    NOTIFY_BEST_LAP = 208,
+    NOTIFY_INCIDENT = 209,
+    NOTIFY_SESSION_BEST = 210,
+    NOTIFY_PIT_BOX = 211,
+    NOTIFY_PAUSE = 212,
+    NOTIFY_RESUME = 213,
+    NOTIFY_AFTER_FINISH = 214,
+    NOTIFY_ZONE_LEFT = 215,
+    NOTIFY_SPEED_CHECK = 216,
+    NOTIFY_LAUNCH = 218,
+    NOTIFY_TIME_IN_BOX = 221,
+  };
+  static constexpr float kCountdown1 = 1.5f;
+  static constexpr float kCountdown2 = 3.0f;
   // The folder of the tracks' scene descriptions.
   static constexpr const char* kTracksFolder = "Tracks";
 
@@ -58,7 +104,30 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   virtual void StartProcedure();
   virtual void PlaceVehiclesOnGrid() = 0;
   virtual bool IsOver() { return true; }
-  virtual void UpdateRaceState() {}
+  virtual void UpdateRaceState();
+  void StartCountdown();
+  void Restart();
+  void RequestReplay() { m_bReplayRequest = true; }
+  void RequestHighlights() { m_bHighlightsRequest = true; }
+  // The starting-grid pages' triggers; kept until a state uses them.
+  void SetTrigger(ETrigger trigger);
+  bool IsTriggerSet(ETrigger trigger) const;
+  // The trigger the current state waits for (none in the others).
+  ETrigger GetAwaitedTrigger() const;
+  // Vehicle events from the physics components.
+  void OnEvent(IObject* sender, int32_t code, int32_t argument) override;
+  virtual void OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t argument);
+  virtual bool CheckVehicleFinished(SKD_RaceVehicleData& data);
+  virtual void OnVehicleRetired(SKD_RaceVehicleData& data);
+  virtual void FinishRace(int32_t reason);
+  void UpdatePositions();
+  void OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap);
+  void OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector);
+  bool IsRaceOver() const { return m_bRaceOver; }
+  float GetCountdownTimer(int which) const { return which == 1 ? m_fTimer6 : m_fTimer5; }
+  CKD_PlayManager* GetPlayManager() const { return m_pPlayManager; }
+  const CKD_LapSplitTable& GetLapSplits() const { return m_oLapSplits; }
+  const CKD_BestLapList& GetBestLaps() const { return m_oBestLaps; }
   virtual float AdjustDt(float dt) { return dt; }
   virtual void OnStep(float) {}
   virtual void BindVehicleControls(int32_t index) = 0;
@@ -68,6 +137,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   virtual void PostFrame(float frameTime, float simulatedTime);
   void SetAccelerateTime(int32_t index);
   void SetPause(bool paused, int32_t mode);
+  void SetPauseFlag(bool paused);
+  virtual void OnPause();
+  virtual void OnResume();
+  void StartRaceClock();
   void ReleaseRaceClock() { m_bClockHeld = false; }
   void HoldRaceClock() { m_bClockHeld = true; }
   bool IsRaceClockHeld() const { return m_bClockHeld; }
@@ -85,7 +158,12 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool IsStartingState() const { return m_iRaceState == 1 || m_iRaceState == 2; }
   bool IsGridState() const { return m_iRaceState == 3 || m_iRaceState == 4; }
   bool IsState9() const { return m_iRaceState == 9; }
-  int32_t GetRaceState() const { return m_iRaceState; }
+  int32_t GetRaceState() const override { return m_iRaceState; }
+  int32_t GetPreviousRaceState() const { return m_iPreviousState; }
+  uint32_t GetRaceKind() const override;
+  int32_t GetRaceLaps() const override;
+  int32_t GetDifficulty() const override;
+  const CDB_Track* GetTrackRecord() const override;
   float GetRaceClock() const override { return m_fRaceClock; }
   int32_t GetStepCount() const { return m_iStepCount; }
   float GetDiscardedTime() const { return m_fDiscarded; }
@@ -143,6 +221,25 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void AddVehicleTime(SKD_RaceVehicleData& data, float dt);
   void CheckTimeLimit();
   void OnTimeExpired();
+  void EnterState(int32_t state);
+  virtual void EnterState1();
+  void EnterState5();
+  void EnterState7();
+  void LaunchVehicle(bool countOutLap, int32_t index);
+  void HoldVehicles(bool held);
+
+  CKD_PlayManager* m_pPlayManager = nullptr;
+  // The latest splits (outside time attacks) and the time attack's laps.
+  CKD_LapSplitTable m_oLapSplits;
+  CKD_BestLapList m_oBestLaps;
+  int32_t m_iPreviousState = STATE_NONE;
+  bool m_abTriggers[4] = {};
+  bool m_bReplayRequest = false;
+  bool m_bHighlightsRequest = false;
+  float m_fTimer5 = 0.0f;
+  float m_fTimer6 = 0.0f;
+  bool m_bExpiryNotified = false;
+  bool m_bFinishPending = false;
 
   CKD_VehicleManager* m_pVehicleManager = nullptr;
   SKD_RaceParameters* m_pParameters = nullptr;

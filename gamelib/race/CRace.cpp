@@ -5,6 +5,7 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
@@ -36,6 +37,8 @@ bool CRace::LoadTrack() {
   const bool ok = m_pVehicleManager->LoadTrackFiles(adj, buf, spl, false);
   m_pVehicleManager->SetRaceLength(m_pParameters ? m_pParameters->m_iLaps : 0);
   m_pVehicleManager->LoadMobileObjects(m_oScene.GetFile("MobObjFile"));
+  if (ok) m_pVehicleManager->InitAI();
+  if (m_pPlayManager) m_pPlayManager->SetupCheckPoints(m_pVehicleManager->GetAIManager()->GetSplineFileName());
   // An empty path leaves no graph; a file that does not open keeps the one
   // there was.
   if (!*grid) {

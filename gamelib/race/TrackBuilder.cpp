@@ -386,7 +386,8 @@ bool Build(const std::string& description, Output& out, std::string& error) {
   }
   out.package = splinepack::WritePackage(splines, links);
 
-  // The guidance text: a node every 10 m with its checkpoint.
+  // The guidance text: a node every 10 m, the first of each sector flagged
+  // as a check point.
   {
     CKD_HermiteCurveGraph g;
     g.SetName("AIGuidanceSpline");
@@ -402,7 +403,9 @@ bool Build(const std::string& description, Output& out, std::string& error) {
       node->m_vPosition = p.pos;
       node->m_vTangent = p.dir;
       g.AddNode(node);
-      node->m_oData.SetInt(0, CheckpointAt(c, d));
+      // Flagged: the first node of each sector (the start line's too).
+      const float before = c.length * static_cast<float>(i - 1) / static_cast<float>(nodes);
+      node->m_oData.SetInt(0, i == 0 || CheckpointAt(c, d) != CheckpointAt(c, before) ? 1 : 0);
     }
     for (int i = 0; i < nodes; ++i) g.GetNode(i)->AddAdjacency(g.GetNode((i + 1) % nodes));
     out.guidance = WriteHermiteCurveGraph(g);

@@ -111,6 +111,7 @@ void CKD_Vehicle::LinkComponents(int index) {
     m_pPhysics->m_pVehicleEntry = &m_oPhysicsEntry;
   }
   if (m_pPlay) m_pPlay->SetOwner(this, index);
+  if (m_pPilot) m_pPilot->SetVehicle(this, index);
 }
 
 void CKD_Vehicle::BindEntry(SKD_VehicleEntry* entry, const char* bikeName) {
@@ -172,10 +173,7 @@ void CKD_Vehicle::LoadState(const uint8_t record[kStateSize]) {
     std::memcpy(s.m_aBytes, record + kPhysicsAt, sizeof s.m_aBytes);
     m_pPhysics->LoadState(s);
   }
-  if (m_pPilot) {
-    CKD_CurveFollower& f = m_pPilot->Follower();
-    m_pPilot->LoadState(record + kPilotAt, f.GetSpline(), nullptr);
-  }
+  if (m_pPilot) m_pPilot->LoadState(record + kPilotAt);
   if (m_pPlay) {
     SKD_PlayState s{};
     std::memcpy(s.m_aBytes, record + kPlayAt, sizeof s.m_aBytes);

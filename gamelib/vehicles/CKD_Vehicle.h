@@ -43,6 +43,7 @@ class CKD_Vehicle : public IKD_RaceVehicle {
   // Links the components to this vehicle and gives them its index.
   void LinkComponents(int index);
   void SetRace(IKD_VehicleRace* race) { m_pRace = race; }
+  IKD_VehicleRace* GetRace() const { return m_pRace; }
   // The database's entry: its riding aids, flags and bike name feed the
   // physics entry.
   void BindEntry(SKD_VehicleEntry* entry, const char* bikeName);
@@ -85,6 +86,8 @@ class CKD_Vehicle : public IKD_RaceVehicle {
   void OnBorderCrash() override;
   void OnFall(float speed) override;
   CKD_PlayComponent* GetPlayComponent() override { return m_pPlay; }
+  IKD_TrackFollower* GetTrackFollower() override { return m_pPilot; }
+  IKD_TrackGuide* GetTrackGuide() override { return m_pPilot; }
   void OnTouchedVehicle(int) override {}
   bool GetLateStart(float& seconds) const override {
     seconds = 0.0f;

@@ -180,6 +180,7 @@ bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const cha
 
 void CKD_VehicleManager::BindVehiclesToRace(IKD_VehicleRace* race) {
   m_pRace = race;
+  if (m_pAIManager) m_pAIManager->SetRace(race);
   for (int i = m_iNumEntries - 1; i >= 0; --i) {
     m_pVehicles[i].SetRace(race);
     if (m_pVehicles[i].Physics()) m_pVehicles[i].Physics()->SetRace(race);
@@ -202,6 +203,7 @@ bool CKD_VehicleManager::LoadTrackFiles(const char* adjPath, const char* package
   // The order the physics needs: terrain tables against the map, then each
   // bike's parameter sets.
   m_pObstacles->SetCollisionMap(m_pCollisions, m_uCollisionMap);
+  m_pAIManager->SetCollisionManager(m_pCollisions, m_pCollisions->GetAdjMap(m_uCollisionMap));
   m_pObstacles->SetWet(false);
   m_pObstacles->Init(false);
   for (int i = 0; i < m_iNumEntries; ++i) {
@@ -215,6 +217,13 @@ bool CKD_VehicleManager::LoadTrackFiles(const char* adjPath, const char* package
     p->SetDriveMode(mode, nullptr);
   }
   return splines;
+}
+
+void CKD_VehicleManager::InitAI(const char* paramsPath) {
+  if (!m_pAIManager) return;
+  m_pAIManager->SetRace(m_pRace);
+  m_pAIManager->SetCollisionManager(m_pCollisions, m_pCollisions ? m_pCollisions->GetAdjMap(m_uCollisionMap) : nullptr);
+  m_pAIManager->Init(paramsPath);
 }
 
 void CKD_VehicleManager::SetRaceLength(int laps) {
@@ -398,7 +407,6 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     ClearVehicleFlags(i, kDriveInBox | kDriveFinished | kDriveOutOfRace | kDriveNoSlipstream);
     p->m_cThrottle = p->m_cFrontBrake = p->m_cRearBrake = 0;
     p->m_cSteer = p->m_cRiderPosture = 0;
-    v.GetPilot()->InitFollower(&spline, &m_pAIManager->Links(), p->m_Body.m_vPosition);
   }
   ResetGroundTriangles(-1);
   if (m_pMobObjects && m_bMapLoaded) m_pMobObjects->ResetAll(m_pCollisions, m_uCollisionMap);
@@ -406,8 +414,19 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
   SettleVehiclesOnGround(substepTime);
   for (int i = 0; i < m_iNumEntries; ++i) {
     CKD_Vehicle& v = m_pVehicles[i];
-    if (v.Physics()) v.GetPilot()->InitFollower(&spline, &m_pAIManager->Links(), v.Physics()->m_Body.m_vPosition);
+    if (!v.Physics()) continue;
+    CKD_AIPilot* pilot = v.GetPilot();
+    // A pilot the AI manager has not set up yet keeps at least its follower.
+    if (!pilot->GetRacingSpline() && spline.GetNumSamples() > 0) {
+      pilot->SetVehicle(&v, i);
+      pilot->Init(&spline, &m_pAIManager->PitSpline(), &m_pAIManager->Links(), v.Physics()->m_Body.m_vPosition,
+                  m_iNumVehicles);
+    }
+    pilot->SetReferenceSample(m_pAIManager->GetStartSample());
+    pilot->SnapToPosition(v.Physics()->m_Body.m_vPosition);
   }
+  // Every start draws the bikes' random seeds from the AI manager's seed.
+  m_pAIManager->SeedVehicles();
 }
 
 void CKD_VehicleManager::SettleVehiclesOnGround(float dt) {
@@ -453,7 +472,11 @@ void CKD_VehicleManager::ResetGroundTriangles(int index) {
 
 void CKD_VehicleManager::UpdateSubstep(float substepTime, float stepTime, int substepIndex) {
   if (m_iNumEntries <= 0 || !m_pObstacles) return;
-  if (substepIndex == 0 && m_pAIManager) m_pAIManager->PreUpdate(stepTime);
+  (void)stepTime;
+  if (m_pAIManager) {
+    m_pAIManager->PreUpdate(substepTime);
+    m_pAIManager->Update(m_fClock, substepTime);
+  }
   uint8_t stepped[kMaxVehicles];
   float lengths[kMaxVehicles];
   UpdatePhysics(substepTime, stepTime, substepIndex, stepped, lengths);

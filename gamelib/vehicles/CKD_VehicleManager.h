@@ -86,6 +86,10 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // The closing speed (m/s) the broad phase assumes between a bike and an
   // object: a distant object waits until a bike that fast could reach it.
   static constexpr float kMobObjClosingSpeed = 90.0f;
+  // The computer riders: parameters, pilots on the splines with their
+  // speed tables. After the track files load; every reset then seeds the
+  // bikes from the AI manager's seed.
+  void InitAI(const char* paramsPath = CKD_AIManager::kParamsFile);
   // Every vehicle's lap target and track length (the racing line's).
   void SetRaceLength(int laps);
   // The race distance: the track length times the laps, at least three.

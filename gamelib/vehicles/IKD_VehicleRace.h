@@ -4,7 +4,11 @@
 // request. The race session implements it; tests use a fake.
 #pragma once
 
+#include <cstdint>
+
 #include "gamelib/vehicles/IKD_PhysicsRace.h"
+
+class CDB_Track;
 
 class IKD_VehicleRace : public IKD_PhysicsRace {
  public:
@@ -14,6 +18,16 @@ class IKD_VehicleRace : public IKD_PhysicsRace {
   virtual bool IsCountdownState() const = 0;
   // The race parameters' start mode (2: a short run-in of the human riders).
   virtual int GetStartMode() const { return 0; }
+  // The race state (0-8; 7 racing) and the race-kind flags of the
+  // parameters (1 time attack, 2 race, 4 challenge, 8 practice-type, 0x10
+  // online).
+  virtual int32_t GetRaceState() const { return 7; }
+  virtual uint32_t GetRaceKind() const { return 0x2; }
+  // The race's laps (0 or less: none) and difficulty (0-3).
+  virtual int32_t GetRaceLaps() const { return 0; }
+  virtual int32_t GetDifficulty() const { return 1; }
+  // The track's database record (AI braking factors, speed zones), or null.
+  virtual const CDB_Track* GetTrackRecord() const { return nullptr; }
   // Whether the race is in one of its running states.
   virtual bool IsRunningState() const { return !IsBeforeOrAfterRacing() && !IsCountdownState(); }
 };

@@ -54,6 +54,10 @@ void CKD_PlayComponent::ResetLap(int lap) {
 
 bool CKD_PlayComponent::UpdateLapCount() {
   if (m_pOwner && m_pOwner->IsControlSuspended()) {
+    // A bike in its recovery after a crash keeps the laps it rode; only the
+    // race before its start (or after its end) sets the count back.
+    const CKD_PhysicsComponent* q = OwnerPhysics();
+    if (q && q->m_State.m_fRecoveryTime > 0.0f) return false;
     ResetLap(-1);
     return false;
   }

@@ -1,19 +1,20 @@
-// racesim: a headless race. Run from the game's folder (beside Data.mix and
-// the Tracks folder):
-//   racesim <track key> <bikes 1-27> <seconds> [throttle 0-127]
-// builds a quick race of the sample database on the track, the player on
-// pole holding the given throttle (0 by default), steps it at 60 Hz for the
-// given simulated time and prints every bike's position, speed and its
-// follower's distance to the end of the lap, then, where the track has
-// mobile objects, where each stands and how far it was moved. The computer riders do not
-// drive yet: their bikes stand on the grid.
-//   racesim --camera [game|tv|replay] <track key> ...
-// also prints, once per simulated second, the race view: the camera in
-// use, its eye and target and the TV stretch under the followed bike.
+// racesim: a headless quick race to the flag. Run from the game's folder
+// (beside Data.mix and the Tracks folder):
+//   racesim [--track KEY] [--riders 0-26] [--laps N] [--difficulty 0-3]
+//           [--seed N] [--human|--no-human] [--limit SECONDS]
+// builds a quick race of the sample database, sets each start trigger when
+// the race's state asks for it (as the starting-grid pages would), puts the
+// human entry (local human 0) on the race's autopilot at the green light,
+// steps the race at 60 Hz until it is over or the limit is reached, and
+// prints the standings and, where the track has mobile objects, where each
+// stands and how far it was moved. With --camera [game|tv|replay] it also
+// prints, once per simulated second, the race view: the camera in use, its
+// eye and target and the TV stretch under the followed bike.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_QuickRace.h"
@@ -26,24 +27,38 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_MobObj.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 
 namespace {
 
-class HeldThrottle : public IKD_RaceInput {
- public:
-  explicit HeldThrottle(int throttle) : m_iThrottle(throttle) {}
-  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
-  int32_t GetPhysicalDevice(int32_t) override { return -1; }
-  int32_t GetAction(int32_t map, int32_t action) override { return map == 0 && action == 0 ? m_iThrottle : 0; }
-
- private:
-  int m_iThrottle;
+struct SimOptions {
+  const char* track = "TestRing";
+  int riders = 26;
+  int laps = 3;
+  int difficulty = 1;
+  int seed = 20091;
+  bool human = true;
+  float limit = 900.0f;
+  int trace = 0;  // seconds between trace lines; 0 none
+  enum class Camera { kNone, kGame, kTv, kReplay } camera = Camera::kNone;
 };
 
-enum class CameraPrint { kNone, kGame, kTv, kReplay };
+class NoInput : public IKD_RaceInput {
+ public:
+  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
+  int32_t GetPhysicalDevice(int32_t) override { return -1; }
+  int32_t GetAction(int32_t, int32_t) override { return 0; }
+};
+
+// The rider by his race number.
+const char* Name(const SKD_VehicleEntry* e) {
+  static char text[32];
+  std::snprintf(text, sizeof text, "rider #%u", e && e->m_poPilot ? e->m_poPilot->m_oMenu.m_uNumber : 0u);
+  return text;
+}
 
 void PrintView(const CAbsRace& race, int second) {
   CKD_RaceViewManger* views = race.GetRaceViewManager();
@@ -58,7 +73,7 @@ void PrintView(const CAbsRace& race, int second) {
               d.m_vTarget.z, d.m_iTvCameraId, d.m_fFov * 57.295776f);
 }
 
-int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle, CameraPrint camera) {
+int RunRaceSim(const SimOptions& o) {
   AllocStaticResources();
   SetDefaultFileSource(eFILESOURCE_DISK);
   if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
@@ -73,60 +88,100 @@ int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle, Cam
   }
   db->Load();
   CDB_RaceMng* rm = db->m_poRaceMng;
-  CDB_Track* track = db->m_poTracks ? db->m_poTracks->FindByKey(trackKey) : nullptr;
+  CDB_Track* track = db->m_poTracks ? db->m_poTracks->FindByKey(o.track) : nullptr;
   if (!rm || !track || !db->m_poPilots || db->m_poPilots->GetCount() == 0) {
-    std::fprintf(stderr, "racesim: no track \"%s\" in the database\n", trackKey);
+    std::fprintf(stderr, "racesim: no track \"%s\" in the database\n", o.track);
     return 1;
   }
   rm->SetTrack(track);
   rm->SetPilot(db->m_poPilots->GetItem(0));
+  rm->m_uOpponentsLevel = static_cast<uint8_t>(o.difficulty);
   db->SetGameMode(DB::QUICKRACE);
   CDB_QuickRace* qr = rm->m_poQuickRace;
-  qr->m_uOpponents = static_cast<uint8_t>(bikes - 1);
+  qr->m_uOpponents = static_cast<uint8_t>(o.riders);
   qr->m_uStartPosition = 0;
   qr->Prepare();
+  qr->m_iSeed = o.seed;
   SKD_RaceParameters* p = qr->BuildRaceParameters();
   if (!p) {
     std::fprintf(stderr, "racesim: the quick race cannot be built\n");
     return 1;
   }
+  p->m_iLaps = o.laps;
+  if (!o.human) {
+    // Every entry a computer rider.
+    for (int i = 0; i < p->m_iRiderCount; ++i) p->m_apoEntries[i]->m_uFlags = 0;
+  }
   SetSimulationFrequency(60.0f);
   SetCurrentRaceParameters(p);
-  HeldThrottle input(throttle);
+  NoInput input;
   CAbsRace* race = CreateRace(&input);
   if (!race) {
     std::fprintf(stderr, "racesim: the race cannot be made\n");
     return 1;
   }
+  race->GetVehicleManager()->GetAIManager()->SetSeed(o.seed);
   if (CKD_RaceViewManger* views = race->GetRaceViewManager()) {
-    if (camera == CameraPrint::kTv) views->SelectTvView();
-    if (camera == CameraPrint::kReplay) {
+    if (o.camera == SimOptions::Camera::kTv) views->SelectTvView();
+    if (o.camera == SimOptions::Camera::kReplay) {
       views->SetReplayState(2);
       views->SelectReplayView();
     }
   }
-  const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
-  for (int i = 0; i < frames; ++i) {
+  const int frames = static_cast<int>(o.limit * 60.0f);
+  bool autopilot = false;
+  int frame = 0;
+  for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED; ++frame) {
+    const CAbsRace::ETrigger t = race->GetAwaitedTrigger();
+    if (t != CAbsRace::TRIGGER_NONE) race->SetTrigger(t);
+    if (o.human && !autopilot && race->GetRaceState() == CAbsRace::STATE_RACING) {
+      race->SetAutopilot(true);
+      autopilot = true;
+    }
     race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
-    if (camera != CameraPrint::kNone && (i + 1) % 60 == 0) PrintView(*race, (i + 1) / 60);
+    if (o.camera != SimOptions::Camera::kNone && (frame + 1) % 60 == 0) PrintView(*race, (frame + 1) / 60);
+    if (o.trace > 0 && frame % (o.trace * 60) == 0) {
+      CKD_VehicleManager* vm = race->GetVehicleManager();
+      std::printf("t %.1f state %d:", race->GetRaceClock(), race->GetRaceState());
+      for (int i = 0; i < vm->GetVehicleCount(); ++i) {
+        CKD_Vehicle* v = vm->GetVehicle(i);
+        const CKD_AIPilot* pilot = v->GetPilot();
+        std::printf(" [%d s%d %.1fm/s r%.0f off%.1f st%d e%.2f L%d/%d h%d]", i, pilot->GetState(), v->Physics()->m_State.m_fSpeed,
+                    pilot->GetRemainingDistance(), pilot->GetLateralOffset(), v->Physics()->m_cSteer, pilot->GetHeadingError(), v->GetPlayComponent()->m_sLap, v->GetPlayComponent()->m_sMaxLap, pilot->IsHeldBack() ? 1 : 0);
+      }
+      std::printf("\n");
+    }
   }
-  CKD_VehicleManager* vm = race->GetVehicleManager();
-  std::printf("track %s, %d bikes, %.2f s simulated\n", trackKey, race->GetVehicleCount(), race->GetRaceClock());
-  std::printf("bike      x         y         z     speed  follower\n");
-  for (int i = 0; i < vm->GetVehicleCount(); ++i) {
-    CKD_Vehicle* v = vm->GetVehicle(i);
-    const CKD_PhysicsComponent* b = v->Physics();
-    if (!b) continue;
-    std::printf("%4d %9.2f %9.2f %9.2f %8.2f %9.2f\n", i, b->m_Body.m_vPosition.x, b->m_Body.m_vPosition.y,
-                b->m_Body.m_vPosition.z, b->m_State.m_fSpeed, v->GetPilot()->Follower().GetDistance());
+  std::printf("track %s, %d bikes, %d laps, difficulty %d, seed %d: %s after %.2f s of racing\n", o.track,
+              race->GetVehicleCount(), o.laps, o.difficulty, o.seed,
+              race->GetRaceState() == CAbsRace::STATE_FINISHED ? "finished" : "stopped at the limit",
+              race->GetRaceClock());
+  std::printf("pos  bike rider        laps   race time  best lap  result\n");
+  for (int pos = 0; pos < race->GetVehicleCount(); ++pos) {
+    for (int i = 0; i < race->GetVehicleCount(); ++i) {
+      const SKD_RaceVehicleData* d = race->GetVData(i);
+      if (!d || !d->m_poTimes || d->m_poTimes->m_iPosition != pos) continue;
+      const SKD_RaceTimeRecord& t = *d->m_poTimes;
+      const SKD_VehicleEntry* e = d->m_poVehicle ? d->m_poVehicle->GetEntry() : nullptr;
+      const char* result = (t.m_uResultFlags & SKD_RaceTimeRecord::RETIRED) ? "retired"
+                           : t.m_uFinished                                 ? "finished"
+                                                                           : "on track";
+      char best[16];
+      if (t.m_fBestLap < 3600.0f)
+        std::snprintf(best, sizeof best, "%8.3f", t.m_fBestLap);
+      else
+        std::snprintf(best, sizeof best, "%8s", "-");
+      std::printf("%3d  %4d %-12s %5d %11.3f  %s  %s%s\n", pos + 1, i, Name(e), t.m_iLaps, t.m_fRaceTime, best, result,
+                  d->IsLocalHuman() ? " (human, autopilot)" : "");
+    }
   }
   // The track's mobile objects: where each stands and how far it was moved.
-  if (CKD_MobObjMngr* m = vm->GetMobObjMngr(); m && m->m_iNumObjects > 0) {
+  if (CKD_MobObjMngr* m = race->GetVehicleManager()->GetMobObjMngr(); m && m->m_iNumObjects > 0) {
     std::printf("object    x         y         z     moved\n");
     for (int i = 0; i < m->m_iNumObjects; ++i) {
-      const CKD_MobObj* o = m->m_apObjects[i];
-      std::printf("%4d %9.2f %9.2f %9.2f %8.2f\n", i, o->m_Body.m_vPosition.x, o->m_Body.m_vPosition.y,
-                  o->m_Body.m_vPosition.z, (o->m_Body.m_vPosition - o->m_vStartPos).Length());
+      const CKD_MobObj* obj = m->m_apObjects[i];
+      std::printf("%4d %9.2f %9.2f %9.2f %8.2f\n", i, obj->m_Body.m_vPosition.x, obj->m_Body.m_vPosition.y,
+                  obj->m_Body.m_vPosition.z, (obj->m_Body.m_vPosition - obj->m_vStartPos).Length());
     }
   }
   DestroyRace();
@@ -136,32 +191,58 @@ int RunRaceSim(const char* trackKey, int bikes, float seconds, int throttle, Cam
   return 0;
 }
 
+bool ReadInt(const char* text, int lo, int hi, int& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!end || *end || v < lo || v > hi) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CameraPrint camera = CameraPrint::kNone;
-  if (argc > 1 && std::strcmp(argv[1], "--camera") == 0) {
-    camera = CameraPrint::kGame;
-    ++argv;
-    --argc;
-    if (argc > 1 && (std::strcmp(argv[1], "game") == 0 || std::strcmp(argv[1], "tv") == 0 ||
-                     std::strcmp(argv[1], "replay") == 0)) {
-      camera = argv[1][0] == 'g' ? CameraPrint::kGame : argv[1][0] == 't' ? CameraPrint::kTv : CameraPrint::kReplay;
-      ++argv;
-      --argc;
+  SimOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = true;
+    int limit = 0;
+    if (!std::strcmp(a, "--human")) {
+      o.human = true;
+      continue;
     }
+    if (!std::strcmp(a, "--no-human")) {
+      o.human = false;
+      continue;
+    }
+    if (!v) ok = false;
+    else if (!std::strcmp(a, "--track")) o.track = v;
+    else if (!std::strcmp(a, "--riders")) ok = ReadInt(v, 0, 26, o.riders);
+    else if (!std::strcmp(a, "--laps")) ok = ReadInt(v, 1, 99, o.laps);
+    else if (!std::strcmp(a, "--difficulty")) ok = ReadInt(v, 0, 3, o.difficulty);
+    else if (!std::strcmp(a, "--seed")) ok = ReadInt(v, -2147483647, 2147483647, o.seed);
+    else if (!std::strcmp(a, "--trace")) ok = ReadInt(v, 1, 600, o.trace);
+    else if (!std::strcmp(a, "--camera")) {
+      if (!std::strcmp(v, "game")) o.camera = SimOptions::Camera::kGame;
+      else if (!std::strcmp(v, "tv")) o.camera = SimOptions::Camera::kTv;
+      else if (!std::strcmp(v, "replay")) o.camera = SimOptions::Camera::kReplay;
+      else ok = false;
+    }
+    else if (!std::strcmp(a, "--limit") && (ok = ReadInt(v, 1, 36000, limit))) o.limit = static_cast<float>(limit);
+    else ok = false;
+    if (!ok) {
+      std::fprintf(stderr,
+                   "usage: racesim [--track KEY] [--riders 0-26] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
+                   "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS]\n"
+                   "               [--camera game|tv|replay]\n");
+      return 2;
+    }
+    ++i;
   }
-  if (argc < 4 || argc > 5) {
-    std::fprintf(stderr,
-                 "usage: racesim [--camera [game|tv|replay]] <track key> <bikes 1-27> <seconds> [throttle 0-127]\n");
+  if (!o.human && o.riders < 1) {
+    std::fprintf(stderr, "racesim: a race without the human entry needs a computer rider\n");
     return 2;
   }
-  const int bikes = std::atoi(argv[2]);
-  const float seconds = static_cast<float>(std::atof(argv[3]));
-  const int throttle = argc == 5 ? std::atoi(argv[4]) : 0;
-  if (bikes < 1 || bikes > 27 || !(seconds >= 0.0f) || seconds > 3600.0f || throttle < 0 || throttle > 127) {
-    std::fprintf(stderr, "racesim: bikes 1 to 27, seconds 0 to 3600, throttle 0 to 127\n");
-    return 2;
-  }
-  return RunRaceSim(argv[1], bikes, seconds, throttle, camera);
+  return RunRaceSim(o);
 }

@@ -741,3 +741,38 @@ TEST_F(RaceKinds, TelemetrySaveHeaderNamesTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid is the seed's: the first build after Prepare gives the same
+// riders on the same bikes as every later build with that seed.
+TEST_F(RaceKinds, QuickRaceGridDependsOnlyOnTheSeed) {
+  m_db->SetGameMode(DB::QUICKRACE);
+  CDB_QuickRace* race = m_rm->m_poQuickRace;
+  m_rm->SetTrack(Track("TestRing"));
+  m_rm->SetPilot(Rider("R_Lindqvist"));
+  race->m_uOpponents = 26;
+  race->m_uStartPosition = 0;
+  race->Prepare();
+  SKD_RaceParameters* builds[3] = {};
+  for (SKD_RaceParameters*& p : builds) {
+    race->m_iSeed = 20091;
+    p = race->BuildRaceParameters();
+    ASSERT_NE(p, nullptr);
+  }
+  for (int b = 1; b < 3; ++b) {
+    ASSERT_EQ(builds[b]->m_iRiderCount, builds[0]->m_iRiderCount);
+    for (int i = 0; i < builds[0]->m_iRiderCount; ++i) {
+      SCOPED_TRACE(testing::Message() << "build " << b << " vehicle " << i);
+      const SKD_VehicleEntry* x = builds[0]->m_apoEntries[i];
+      const SKD_VehicleEntry* y = builds[b]->m_apoEntries[i];
+      EXPECT_EQ(x->m_poPilot->m_oKey, y->m_poPilot->m_oKey);
+      EXPECT_EQ(x->m_poTeam, y->m_poTeam);
+      EXPECT_EQ(x->m_poVehicle, y->m_poVehicle);
+      EXPECT_EQ(x->m_uFlags, y->m_uFlags);
+    }
+  }
+  for (SKD_RaceParameters* p : builds) DeleteRaceParameters(p);
+}
+
+}  // namespace

@@ -1,10 +1,13 @@
 // Race frames of 27 bikes on the test track through the whole race session
-// (controls sampled from held actions, the fixed-step loop, the vehicle
-// manager's substeps and the followers), single-threaded, against wall
-// time: sim_s_per_s is simulated seconds per wall second; the goals are at
-// least 50 and at least 0.8 of the physics-only race of the vehicles'
-// benchmark, registered in this program from its source so that both run
-// in the same process.
+// from the green light, single-threaded, against wall time: sim_s_per_s is
+// simulated seconds per wall second. BM_RaceStep27 rides every bike from
+// held actions (the fixed-step loop, the vehicle manager's substeps, the
+// followers); BM_QuickRace27 is the quick race: 26 computer riders and the
+// human entry on the race's autopilot, the pilots, the standings and the
+// lap bookkeeping included. The goals are at least 50 and, for the first,
+// at least 0.8 of the physics-only race of the vehicles' benchmark,
+// registered in this program from its source so that all run in the same
+// process and compare directly.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/vehicles/bench/bench_race_of_27.cpp"
 
 namespace {
@@ -36,6 +40,15 @@ class EveryoneHolds : public IKD_RaceInput {
     return 0;
   }
 };
+
+// Sets each start trigger the race waits for until the green light.
+void ToTheGreenLight(CAbsRace* race) {
+  for (int f = 0; f < 3600 && race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
+    const CAbsRace::ETrigger t = race->GetAwaitedTrigger();
+    if (t != CAbsRace::TRIGGER_NONE) race->SetTrigger(t);
+    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+}
 
 void BM_RaceStep27(benchmark::State& state) {
   const char* bin = std::getenv("ORV_TEST_BIN");
@@ -72,12 +85,14 @@ void BM_RaceStep27(benchmark::State& state) {
     state.SkipWithError("the race cannot be made");
     return;
   }
+  ToTheGreenLight(race);
   int64_t steps = 0;
   for (auto _ : state) {
     race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     if (++steps % 600 == 0) {
       state.PauseTiming();
       CreateRace(&input);  // back to the grid
+      ToTheGreenLight(race);
       state.ResumeTiming();
     }
   }
@@ -89,5 +104,73 @@ void BM_RaceStep27(benchmark::State& state) {
   std::filesystem::current_path(old);
 }
 BENCHMARK(BM_RaceStep27)->UseRealTime();
+
+class NobodyRides : public IKD_RaceInput {
+ public:
+  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
+  int32_t GetPhysicalDevice(int32_t) override { return -1; }
+  int32_t GetAction(int32_t, int32_t) override { return 0; }
+};
+
+void BM_QuickRace27(benchmark::State& state) {
+  const char* bin = std::getenv("ORV_TEST_BIN");
+  const std::filesystem::path dir =
+      bin ? std::filesystem::path(bin)
+          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  AllocStaticResources();
+  SetDefaultFileSource(eFILESOURCE_DISK);
+  if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
+    state.SkipWithError("no game data beside the benchmark");
+    return;
+  }
+  SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  db->LoadGameConfig();
+  db->LoadTracks();
+  db->Load();
+  CDB_RaceMng* rm = db->m_poRaceMng;
+  rm->SetTrack(db->m_poTracks->FindByKey("TestRing"));
+  rm->SetPilot(db->m_poPilots->GetItem(0));
+  db->SetGameMode(DB::QUICKRACE);
+  rm->m_poQuickRace->m_uOpponents = 26;
+  rm->m_poQuickRace->m_uStartPosition = 0;
+  rm->m_poQuickRace->Prepare();
+  rm->m_poQuickRace->m_iSeed = 20091;
+  SKD_RaceParameters* p = rm->m_poQuickRace->BuildRaceParameters();
+  if (p) p->m_iLaps = 99;  // racing all along the measurement
+  SetSimulationFrequency(60.0f);
+  SetCurrentRaceParameters(p);
+  NobodyRides input;
+  CAbsRace* race = CreateRace(&input);
+  if (!race) {
+    state.SkipWithError("the race cannot be made");
+    return;
+  }
+  auto start = [&] {
+    race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
+    ToTheGreenLight(race);
+    race->SetAutopilot(true);
+  };
+  start();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    if (++steps % 3600 == 0) {
+      state.PauseTiming();
+      CreateRace(&input);  // back to the grid
+      start();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(steps) / 60.0, benchmark::Counter::kIsRate);
+  DestroyRace();
+  CDB_QRBDatabase::Destroy();
+  CMixerRTLib::ResetCache();
+  FreeStaticResources();
+  std::filesystem::current_path(old);
+}
+BENCHMARK(BM_QuickRace27)->UseRealTime();
 
 }  // namespace

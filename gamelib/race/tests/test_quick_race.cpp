@@ -1,8 +1,9 @@
 // A quick race built with the database's quick-race kind from the sample
 // data, run on the test track the build stages: 27 bikes stand on the grid
-// curve on both wheels, the human bike rides down the straight on throttle
-// from a fake action source, every follower tracks its bike, a substep
-// allocates nothing and the same start gives the same bits.
+// curve on both wheels; from the green light the human bike rides down the
+// straight on throttle from a fake action source while the computer riders
+// race, every follower tracks its bike, a substep allocates nothing and the
+// same start gives the same bits.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -70,6 +71,7 @@ class QuickRace : public SampleData {
   // A new race of the quick-race kind.
   void StartRace() {
     DestroyRace();
+    std::memset(m_input.values, 0, sizeof m_input.values);
     SKD_RaceParameters* p = m_db->m_poRaceMng->m_poQuickRace->BuildRaceParameters();
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->m_iRiderCount, 27);
@@ -77,6 +79,18 @@ class QuickRace : public SampleData {
     m_race = dynamic_cast<CRace*>(CreateRace(&m_input));
     ASSERT_NE(m_race, nullptr);
     m_vm = m_race->GetVehicleManager();
+    m_vm->GetAIManager()->SetSeed(kAISeed);
+  }
+  static constexpr int32_t kAISeed = 777;
+  // Sets each start trigger the race waits for, as the starting-grid pages
+  // would, until the green light (at most a minute of frames).
+  void ToTheGreenLight() {
+    for (int f = 0; f < 3600 && m_race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
+      const CAbsRace::ETrigger t = m_race->GetAwaitedTrigger();
+      if (t != CAbsRace::TRIGGER_NONE) m_race->SetTrigger(t);
+      m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    }
+    ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
   }
   void TearDown() override {
     DestroyRace();
@@ -125,9 +139,10 @@ TEST_F(QuickRace, TheHumanRidesDownTheStraightAndTheFollowersTrack) {
   ASSERT_NE(human, nullptr);
   const int h = m_vm->FindVehicleIndex(human->Physics());
   ASSERT_GE(h, 0);
+  ToTheGreenLight();
   const GVector3 start = human->Physics()->m_Body.m_vPosition;
   const float startDistance = human->GetPilot()->Follower().GetDistance();
-  // Full throttle from pole position (the bikes behind stand still).
+  // Full throttle from pole position; the computer riders start behind.
   m_input.values[0] = 127;
   Frames(360);
   const GVector3 end = human->Physics()->m_Body.m_vPosition;
@@ -146,7 +161,8 @@ TEST_F(QuickRace, TheHumanRidesDownTheStraightAndTheFollowersTrack) {
     const CKD_CurveFollower& f = m_vm->GetVehicle(i)->GetPilot()->Follower();
     EXPECT_LT((f.GetSample()->m_vPos - b.m_Body.m_vPosition).Length(), 8.0f);
     if (i != h) {
-      EXPECT_LT(b.m_State.m_fSpeed, 1.0f);  // nobody drives the others yet
+      EXPECT_GT(b.m_State.m_fSpeed, 5.0f);  // the computer riders race
+      EXPECT_TRUE(b.IsAI());
     }
   }
   EXPECT_NEAR(m_race->GetRaceClock(), 6.0f, 0.05f);
@@ -154,6 +170,7 @@ TEST_F(QuickRace, TheHumanRidesDownTheStraightAndTheFollowersTrack) {
 }
 
 TEST_F(QuickRace, StepsAllocateNothing) {
+  ToTheGreenLight();
   m_input.values[0] = 100;
   m_input.values[3] = 20;  // a little left
   m_input.values[8] = 20;  // the rider up a little
@@ -167,6 +184,7 @@ TEST_F(QuickRace, StepsAllocateNothing) {
 }
 
 TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
+  ToTheGreenLight();
   m_input.values[0] = 110;
   Frames(120);
   uint8_t a[CKD_Vehicle::kStateSize], b[CKD_Vehicle::kStateSize];
@@ -189,6 +207,7 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   auto run = [&] {
     m_db->m_poRaceMng->m_poQuickRace->m_iSeed = seed;  // the same grid
     StartRace();
+    ToTheGreenLight();
     m_input.values[0] = 120;
     m_input.values[4] = 12;  // a touch of right
     m_input.values[9] = 30;  // the rider down
@@ -205,7 +224,7 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   EXPECT_EQ(run(), first);
   // Recorded once in the test and the optimised builds alike; a change
   // means the race's arithmetic, the sample bikes or the test track changed.
-  EXPECT_EQ(first, 0x780f561b4076f563ull);
+  EXPECT_EQ(first, 0x1280a54d5f2a988aull);
 }
 
 // The hash of every vehicle's record after each of n frames.
@@ -229,6 +248,7 @@ TEST_F(QuickRace, ARestartAfterLeavingTheRoadRunsAsAFreshRace) {
   auto fresh = [&] {
     m_db->m_poRaceMng->m_poQuickRace->m_iSeed = seed;  // the same grid
     StartRace();
+    ToTheGreenLight();
   };
   auto ride = [&] {
     std::memset(m_input.values, 0, sizeof m_input.values);
@@ -244,10 +264,21 @@ TEST_F(QuickRace, ARestartAfterLeavingTheRoadRunsAsAFreshRace) {
   m_input.values[0] = 127;
   m_input.values[3] = 127;
   m_input.values[8] = 127;
-  Frames(420);
-  EXPECT_GT(std::fabs(human->GetPilot()->Follower().GetLateralOffset(human->Physics()->m_Body.m_vPosition)), 8.0f);
+  float widest = 0.0f;
+  for (int f = 0; f < 420; ++f) {
+    Frames(1);
+    const float off = human->GetPilot()->Follower().GetLateralOffset(human->Physics()->m_Body.m_vPosition);
+    widest = std::fmax(widest, std::fabs(off));
+  }
+  EXPECT_GT(widest, 8.0f);
   // Restart the race that exists (a second CreateRace), then ride.
+  std::memset(m_input.values, 0, sizeof m_input.values);
   ASSERT_EQ(CreateRace(&m_input), m_race);
+  m_vm->GetAIManager()->SetSeed(kAISeed);
+  // The one thing a restart keeps is the kept best lap (a time attack's
+  // best across restarts); the loop above may have set one.
+  for (int i = 0; i < 27; ++i) m_vm->GetVehicle(i)->GetEntry()->m_oTime.m_fKeptBestLap = 3600.0f;
+  ToTheGreenLight();
   const std::vector<uint64_t> restarted = ride();
   // A fresh race from the same grid, ridden the same way.
   fresh();

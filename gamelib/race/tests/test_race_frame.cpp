@@ -22,8 +22,9 @@ class EmptyRace : public ::testing::Test {
  protected:
   void SetUp() override {
     SetSimulationFrequency(60.0f);
+    // A practice session starts racing at once.
     auto* p = DB::New<SKD_RaceParameters>();
-    p->m_uFlags = SKD_RaceParameters::RACE;
+    p->m_uFlags = SKD_RaceParameters::TIMED_SESSION;
     SetCurrentRaceParameters(p);
     race = CreateRace(nullptr);
     ASSERT_NE(race, nullptr);
@@ -121,7 +122,9 @@ TEST_F(EmptyRace, SessionTimeMovesTheClockAndEndsATimedSession) {
 
 TEST_F(EmptyRace, ASecondCreateRestartsTheSameRace) {
   for (int i = 0; i < 10; ++i) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
-  SetCurrentRaceParameters(DB::New<SKD_RaceParameters>());
+  auto* again = DB::New<SKD_RaceParameters>();
+  again->m_uFlags = SKD_RaceParameters::TIMED_SESSION;
+  SetCurrentRaceParameters(again);
   EXPECT_EQ(CreateRace(nullptr), race);
   SKD_RaceParameters* unused = TakeCurrentRaceParameters();  // a restart leaves them waiting
   EXPECT_NE(unused, nullptr);

@@ -1,0 +1,338 @@
+#include "gamelib/race/CKD_PlayManager.h"
+
+#include <cstring>
+
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "libs/physics/PhysicsReport.h"
+
+using Physics::Vehicle;
+
+namespace play_manager {
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+void PutF(uint8_t* p, float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  PutU32(p, u);
+}
+float GetF(const uint8_t* p) {
+  const uint32_t u = GetU32(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+constexpr uint16_t kExcluded = 0x0008;
+constexpr uint16_t kStopped = 0x0040;
+constexpr int32_t kEventOrder = 102;
+constexpr int32_t kEventSector = 103;
+
+}  // namespace play_manager
+
+using namespace play_manager;
+
+CKD_PlayManager::CKD_PlayManager(CKD_VehicleManager* vehicles) : m_pVehicles(vehicles) {}
+
+CKD_Vehicle* CKD_PlayManager::Vehicle(int i) const { return m_pVehicles ? m_pVehicles->GetVehicle(i) : nullptr; }
+
+// ------------------------------------------------------------- check points
+
+bool CKD_PlayManager::SetupCheckPoints(const char* guidanceFile) {
+  m_uBoundaries = 0;
+  m_uFirstId = 255;
+  CKD_AIManager* ai = m_pVehicles ? m_pVehicles->GetAIManager() : nullptr;
+  if (!ai) return false;
+  CKD_SampledSpline& spline = ai->RacingSpline();
+  const int n = spline.GetNumSamples();
+  for (int i = 0; i < n; ++i) spline.GetSample(i)->m_uCheckPoint = 255;
+  if (!guidanceFile || !*guidanceFile || n <= 0) return false;
+  CKD_HermiteCurveGraph graph;
+  if (!graph.LoadFromFile(guidanceFile, "AIGuidanceSpline") && !graph.LoadFromFile(guidanceFile, "Spline 0"))
+    return false;
+  const int slot = graph.Dictionary().Find("CheckPoint");
+  if (slot < 0) {
+    // Without the data no sample is a check point and no sector is sent.
+    Physics::Report("CheckPoint data", "CKD_PlayManager::SetupCheckPoints", "Errore nei dati spline");
+    return false;
+  }
+  uint8_t next = 0;
+  for (int k = 0; k < graph.GetNodeCount() && next < kMaxBoundaries; ++k) {
+    const CKD_HermiteCurveGraphNode* node = graph.GetNode(k);
+    if (!node || !node->m_oData.GetBool(slot)) continue;
+    CKD_SplineInfo* s = const_cast<CKD_SplineInfo*>(spline.FindNearestSample(node->m_vPosition));
+    if (!s) continue;
+    s->m_uCheckPoint = next;
+    m_afBoundaries[next] = spline.GetLength() - s->m_fDistanceToEnd;
+    ++next;
+  }
+  // Samples between check points take the last id seen; twice round, so
+  // that the samples before the first check point take the last id.
+  uint8_t last = 255;
+  const int passes = spline.IsClosed() ? 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int i = 0; i < n; ++i) {
+      CKD_SplineInfo* s = spline.GetSample(i);
+      if (s->m_uCheckPoint != 255)
+        last = s->m_uCheckPoint;
+      else
+        s->m_uCheckPoint = last;
+    }
+  }
+  m_uBoundaries = next;
+  return next > 0;
+}
+
+void CKD_PlayManager::StartCheckPoints() {
+  CKD_AIManager* ai = m_pVehicles ? m_pVehicles->GetAIManager() : nullptr;
+  const CKD_SplineInfo* start = ai ? ai->GetStartSample() : nullptr;
+  m_uFirstId = (m_uBoundaries == 0 || !start || start->m_uCheckPoint == 255)
+                   ? 255
+                   : static_cast<uint8_t>((start->m_uCheckPoint + 1) % m_uBoundaries);
+  for (int i = 0; i < kMaxVehicles; ++i) {
+    CKD_Vehicle* v = Vehicle(i);
+    CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+    m_aiPrevSample[i] = -1;
+    m_abFinishAtLine[i] = false;
+    if (!play) continue;
+    play->m_cNumSectors = m_uBoundaries;
+    play->m_cFirstSector = m_uFirstId;
+    play->m_cSector = m_uFirstId;  // the expected next id
+    play->m_cSectorsPassed = 0;
+    play->m_pfSectorStarts = m_uBoundaries ? m_afBoundaries : nullptr;
+    // What the last run's finish left.
+    play->m_fFinalTime = 0.0f;
+    play->m_bForceCrossing = 0;
+    play->m_cStatusFlags &= static_cast<uint8_t>(~0x01);
+  }
+}
+
+void CKD_PlayManager::SectorCheck(int i) {
+  CKD_Vehicle* v = Vehicle(i);
+  CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+  CKD_AIPilot* pilot = v ? v->GetPilot() : nullptr;
+  CKD_PhysicsComponent* p = v ? v->Physics() : nullptr;
+  if (!play || !pilot || !p || m_uBoundaries == 0) return;
+  const CKD_SampledSpline* spline = pilot->Follower().GetSpline();
+  const CKD_SplineInfo* here = pilot->Follower().GetSample();
+  if (!spline || !here || spline != pilot->GetRacingSpline()) {
+    m_aiPrevSample[i] = -1;
+    return;
+  }
+  const int index = spline->IndexOf(here);
+  const int prevIndex = m_aiPrevSample[i];
+  m_aiPrevSample[i] = index;
+  if (prevIndex < 0 || prevIndex >= spline->GetNumSamples() || play->m_cSector == 255) return;
+  const CKD_SplineInfo* prev = spline->GetSample(prevIndex);
+  const uint8_t id = here->m_uCheckPoint;
+  if (id != play->m_cSector || prev->m_uCheckPoint == id) return;
+  const bool follows = prev->m_uCheckPoint + 1 == id || (id == 0 && prev->m_uCheckPoint + 1 == m_uBoundaries);
+  if (!follows) return;
+  const float L = spline->GetLength();
+  float moved = prev->m_fDistanceToEnd - here->m_fDistanceToEnd;
+  if (moved > 0.5f * L)
+    moved -= L;
+  else if (moved < -0.5f * L)
+    moved += L;
+  if (!(moved > 0.0f)) return;
+  int l = static_cast<int>(id) - static_cast<int>(m_uFirstId);
+  if (l < 0) l += m_uBoundaries;
+  uint8_t next = static_cast<uint8_t>((id + 1) % m_uBoundaries);
+  play->m_cSector = next == m_uFirstId ? 255 : next;
+  ++play->m_cSectorsPassed;
+  p->SendEvent(kEventSector, l);
+}
+
+// ------------------------------------------------------------- standings
+
+void CKD_PlayManager::InitStandings() {
+  m_iCount = m_pVehicles ? m_pVehicles->GetVehicleCount() : 0;
+  if (m_iCount > kMaxVehicles) m_iCount = kMaxVehicles;
+  m_iSingleHuman = -1;
+  int humans = 0;
+  for (int i = 0; i < m_iCount; ++i) {
+    CKD_Vehicle* v = Vehicle(i);
+    CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+    if (v && v->GetEntry() && (v->GetEntry()->m_uFlags & SKD_VehicleEntry::HUMAN)) {
+      m_iSingleHuman = i;
+      ++humans;
+    }
+    if (play) play->m_uOvertakeMask &= ~0x07FFFFFFu;
+    m_aoStandings[i].m_iVehicle = i;
+    m_aoStandings[i].m_iPosition = m_iCount - 1;
+    m_aoStandings[i].m_fKey = play ? play->ComputeRaceDistance() : 0.0f;
+    m_aiPrevPosition[i] = m_iCount - 1;
+  }
+  if (humans != 1 || m_iCount < 2) m_iSingleHuman = -1;
+  m_fSessionBest = -1.0f;
+  UpdateStandings(-1.0f);
+  for (int i = 0; i < m_iCount; ++i) {
+    CKD_Vehicle* v = Vehicle(m_aoStandings[i].m_iVehicle);
+    if (v && v->GetPlayComponent()) v->GetPlayComponent()->m_cPosition = static_cast<int8_t>(i);
+  }
+}
+
+void CKD_PlayManager::Update(float dt, float time) {
+  for (int i = 0; i < m_iCount; ++i) {
+    CKD_Vehicle* v = Vehicle(i);
+    CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+    if (!play) continue;
+    play->m_fTime = time;
+    const int16_t lapBefore = play->m_sLap;
+    play->m_cStatusFlags &= static_cast<uint8_t>(~0x01);
+    play->UpdateLapCount();
+    if (play->m_sLap != lapBefore && m_uBoundaries) play->m_cSector = m_uFirstId;
+    SectorCheck(i);
+  }
+  if (dt > 0.0f) UpdateStandings(dt);
+}
+
+void CKD_PlayManager::UpdateStandings(float dt) {
+  const int n = m_iCount;
+  if (dt >= 0.0f) {
+    for (int s = 0; s < n; ++s) {
+      SStanding& st = m_aoStandings[s];
+      CKD_Vehicle* v = Vehicle(st.m_iVehicle);
+      CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+      CKD_PhysicsComponent* p = v ? v->Physics() : nullptr;
+      if (!play || !p) continue;
+      m_aiPrevPosition[st.m_iVehicle] = st.m_iPosition;
+      if (!(p->m_wFlags & Vehicle::kFinished)) st.m_fKey = play->ComputeRaceDistance();
+      const SKD_VehicleEntry* e = v->GetEntry();
+      if ((play->m_cStatusFlags & 0x01) && !(p->m_wFlags & kExcluded) && e) {
+        if (m_fBestLap > e->m_oTime.m_fBestLap) {
+          m_fBestLap = e->m_oTime.m_fLastLap;
+          p->SendEvent(112, 0);
+        }
+        if (m_fSessionBest < 0.0f || m_fSessionBest > e->m_oTime.m_fBestLap) {
+          m_fSessionBest = e->m_oTime.m_fLastLap;
+          p->SendEvent(113, 0);
+        }
+      }
+    }
+  }
+  if (n >= 2) {
+    // Insertion sort: stable, and no allocation (a few swaps per step).
+    for (int i = 1; i < n; ++i) {
+      const SStanding x = m_aoStandings[i];
+      int j = i - 1;
+      while (j >= 0 && m_aoStandings[j].m_fKey > x.m_fKey) {
+        m_aoStandings[j + 1] = m_aoStandings[j];
+        --j;
+      }
+      m_aoStandings[j + 1] = x;
+    }
+  }
+  bool changed = false;
+  for (int i = 0; i < n; ++i) {
+    SStanding& st = m_aoStandings[i];
+    if (i < m_aiPrevPosition[st.m_iVehicle]) changed = true;
+    st.m_iPosition = i;
+    CKD_Vehicle* v = Vehicle(st.m_iVehicle);
+    if (v && v->GetPlayComponent()) v->GetPlayComponent()->m_cPosition = static_cast<int8_t>(i);
+  }
+  if (changed && dt >= 0.0f) {
+    CKD_Vehicle* first = Vehicle(0);
+    if (first && first->Physics()) first->Physics()->SendEvent(kEventOrder, 0);
+  }
+  if (changed && dt > 0.0f) {
+    int32_t now[kMaxVehicles];
+    GetRaceOrder(now);
+    for (int k = 0; k < n; ++k) {
+      for (int j = k + 1; j < n; ++j) {
+        CKD_Vehicle* vk = Vehicle(k);
+        CKD_Vehicle* vj = Vehicle(j);
+        if (!vk || !vj || !vk->Physics() || !vj->Physics()) continue;
+        if ((vk->Physics()->m_wFlags | vj->Physics()->m_wFlags) & kStopped) continue;
+        CKD_PlayComponent* pk = vk->GetPlayComponent();
+        CKD_PlayComponent* pj = vj->GetPlayComponent();
+        const bool jWasBehind = m_aiPrevPosition[j] > m_aiPrevPosition[k];
+        const bool kAheadNow = now[k] < now[j];
+        if (!jWasBehind && kAheadNow) {
+          pj->m_uOvertakeMask &= ~(1u << k);
+          pk->m_uOvertakeMask |= 1u << j;
+        } else if (jWasBehind && !kAheadNow) {
+          pj->m_uOvertakeMask |= 1u << k;
+          pk->m_uOvertakeMask &= ~(1u << j);
+        }
+      }
+    }
+  }
+}
+
+void CKD_PlayManager::OnVehicleFinished(int place, int vehicle) {
+  CKD_Vehicle* v = Vehicle(vehicle);
+  if (!v || !v->Physics() || place < 0 || place >= m_iCount) return;
+  CKD_PhysicsComponent* p = v->Physics();
+  if (p->m_wFlags & Vehicle::kFinished) return;
+  SKD_VehicleEntry* e = v->GetEntry();
+  if (e && e->m_oTime.m_iRetirementCause == 1) e->m_oTime.m_uResultFlags &= ~SKD_RaceTimeRecord::RETIRED;
+  p->m_wFlags = static_cast<uint16_t>(p->m_wFlags | Vehicle::kFinished);
+  // Finished vehicles stay first, in finishing order.
+  for (int s = 0; s < m_iCount; ++s)
+    if (m_aoStandings[s].m_iVehicle == vehicle) m_aoStandings[s].m_fKey = static_cast<float>(m_iCount - place) * -10000.0f;
+  if (CKD_PlayComponent* play = v->GetPlayComponent()) play->m_fFinalTime = e ? e->m_oTime.m_fRaceTime : 0.0f;
+  for (int i = 0; i < m_iCount; ++i) {
+    CKD_Vehicle* o = Vehicle(i);
+    if (o && o->Physics() && !(o->Physics()->m_wFlags & Vehicle::kFinished)) m_abFinishAtLine[i] = true;
+  }
+  m_abFinishAtLine[vehicle] = false;
+}
+
+void CKD_PlayManager::GetRaceOrder(int32_t* out) const {
+  if (!out) return;
+  for (int i = 0; i < m_iCount; ++i) {
+    const int v = m_aoStandings[i].m_iVehicle;
+    if (v >= 0 && v < kMaxVehicles) out[v] = i;
+  }
+}
+
+int CKD_PlayManager::GetVehicleAhead(int vehicle, bool wrap) const {
+  for (int i = 0; i < m_iCount; ++i) {
+    if (m_aoStandings[i].m_iVehicle != vehicle) continue;
+    if (i > 0) return m_aoStandings[i - 1].m_iVehicle;
+    return wrap ? m_aoStandings[m_iCount - 1].m_iVehicle : -1;
+  }
+  return -1;
+}
+
+int CKD_PlayManager::GetVehicleBehind(int vehicle, bool wrap) const {
+  for (int i = 0; i < m_iCount; ++i) {
+    if (m_aoStandings[i].m_iVehicle != vehicle) continue;
+    if (i + 1 < m_iCount) return m_aoStandings[i + 1].m_iVehicle;
+    return wrap ? m_aoStandings[0].m_iVehicle : -1;
+  }
+  return -1;
+}
+
+void CKD_PlayManager::SaveState(uint8_t block[kStateSize]) const {
+  std::memset(block, 0, kStateSize);
+  for (int i = 0; i < kMaxVehicles; ++i) {
+    PutU32(block + 12 * i, static_cast<uint32_t>(m_aoStandings[i].m_iVehicle));
+    PutU32(block + 12 * i + 4, static_cast<uint32_t>(m_aoStandings[i].m_iPosition));
+    PutF(block + 12 * i + 8, m_aoStandings[i].m_fKey);
+  }
+  PutF(block + 12 * kMaxVehicles, m_fBestLap);
+}
+
+void CKD_PlayManager::LoadState(const uint8_t block[kStateSize], bool skip) {
+  if (skip) return;
+  for (int i = 0; i < kMaxVehicles; ++i) {
+    // Indices from a snapshot stay within the field.
+    const int32_t v = static_cast<int32_t>(GetU32(block + 12 * i));
+    const int32_t pos = static_cast<int32_t>(GetU32(block + 12 * i + 4));
+    m_aoStandings[i].m_iVehicle = (v >= 0 && v < kMaxVehicles) ? v : i;
+    m_aoStandings[i].m_iPosition = (pos >= 0 && pos < kMaxVehicles) ? pos : i;
+    m_aoStandings[i].m_fKey = GetF(block + 12 * i + 8);
+  }
+  m_fBestLap = GetF(block + 12 * kMaxVehicles);
+}

@@ -1,0 +1,180 @@
+// The race's bookkeeping of what happens on track: the vehicle events of
+// the physics components, the lap and sector lines, the finish and the
+// retirements, the end of the race and the time limit.
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CKD_PlayManager.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+
+void CAbsRace::OnEvent(IObject* sender, int32_t code, int32_t argument) {
+  if (m_bRaceOver || !m_pVehicleManager || !sender) return;
+  const auto* physics = dynamic_cast<const CKD_PhysicsComponent*>(sender);
+  const int index = physics ? m_pVehicleManager->FindVehicleIndex(physics) : -1;
+  SKD_RaceVehicleData* data = (index >= 0 && index < m_iVehicles) ? m_apVData[index] : nullptr;
+  if (data) OnVehicleEvent(*data, code, argument);
+}
+
+void CAbsRace::OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t argument) {
+  switch (code) {
+    case 100:
+      UpdatePositions();
+      OnLapCompleted(data, argument);
+      break;
+    case 101:
+      OnVehicleRetired(data);
+      break;
+    case 102:
+      UpdatePositions();
+      break;
+    case 103:
+      OnSectorCompleted(data, argument);
+      break;
+    case 108:
+      NotifyListeners(NOTIFY_INCIDENT, data.m_iIndex);
+      break;
+    case 112:
+      NotifyListeners(NOTIFY_BEST_LAP, data.m_iIndex);
+      break;
+    case 113:
+      NotifyListeners(NOTIFY_SESSION_BEST, data.m_iIndex);
+      break;
+    default:
+      break;
+  }
+}
+
+void CAbsRace::UpdatePositions() {
+  if (!m_pPlayManager) return;
+  int32_t order[kMaxVehicles];
+  for (int32_t i = 0; i < kMaxVehicles; ++i) order[i] = i;
+  m_pPlayManager->GetRaceOrder(order);
+  for (int32_t i = 0; i < m_iVehicles; ++i)
+    if (m_apVData[i] && m_apVData[i]->m_poTimes) m_apVData[i]->m_poTimes->m_iPosition = order[i];
+}
+
+void CAbsRace::OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector) {
+  if (sector < 0 || sector > 1 || !data.m_poTimes) return;
+  SKD_RaceTimeRecord& t = *data.m_poTimes;
+  t.m_afSectorLapTimes[sector] = t.m_fCurrentLap;
+  t.m_afSectorRaceTimes[sector] = t.m_fRaceTime;
+  if (!IsTimeAttack()) m_oLapSplits.Set(data.m_iIndex, t.m_iLaps, sector, t.m_fRaceTime);
+  NotifyListeners(NOTIFY_SECTOR, data.m_iIndex | (sector << 8));
+}
+
+void CAbsRace::OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap) {
+  NotifyListeners(NOTIFY_LAP_LINE, data.m_iIndex);
+  if (!data.m_poTimes) return;
+  SKD_RaceTimeRecord& t = *data.m_poTimes;
+  // A rider past the flag rides on, but his laps are counted no more.
+  if (t.m_uFinished || t.m_uResultClosed) return;
+  if (!data.m_bStarted || lap == t.m_iLaps) {
+    data.m_bStarted = true;
+    if (IsTimeAttack()) t.m_fCurrentLap = 0.0f;
+    return;
+  }
+  ++t.m_iLaps;
+  if (IsTimeAttack())
+    m_oBestLaps.Insert(t.m_fCurrentLap, t.m_afSectorLapTimes);
+  else
+    m_oLapSplits.Set(data.m_iIndex, t.m_iLaps, 2, t.m_fRaceTime);
+  t.m_fLastLap = t.m_fCurrentLap;
+  t.m_fRaceTimeAtLapLine = t.m_fRaceTime;
+  t.m_fCurrentLap = 0.0f;
+  if (t.m_fLastLap < t.m_fBestLap && !data.m_bLapInvalid) {
+    t.m_fBestLap = t.m_fLastLap;
+    t.m_fKeptBestLap = t.m_fBestLap;
+    t.m_afBestLapSplits[0] = t.m_afSectorLapTimes[0];
+    t.m_afBestLapSplits[1] = t.m_afSectorLapTimes[1];
+  }
+  data.m_bLapInvalid = false;
+  if (CheckVehicleFinished(data)) return;
+  NotifyListeners(NOTIFY_LAP_COUNTED, data.m_iIndex);
+}
+
+bool CAbsRace::CheckVehicleFinished(SKD_RaceVehicleData& data) {
+  const int32_t laps = GetRaceLaps();
+  if (laps <= 0 || !data.m_poTimes) return false;
+  SKD_RaceTimeRecord& t = *data.m_poTimes;
+  const bool marked = m_pPlayManager && m_pPlayManager->IsMarkedToFinish(data.m_iIndex);
+  if (t.m_iLaps < laps && !marked) return false;
+  t.m_uFinished = 1;
+  t.m_uResultClosed = 1;
+  NotifyListeners(NOTIFY_VEHICLE_FINISHED, data.m_iIndex);
+  if (m_pPlayManager) m_pPlayManager->OnVehicleFinished(t.m_iPosition, data.m_iIndex);
+  bool goesOn = false;
+  if (data.m_uFlags & SKD_VehicleEntry::HUMAN) {
+    for (int32_t i = 0; i < m_iVehicles && !goesOn; ++i) {
+      SKD_RaceVehicleData* o = m_apVData[i];
+      if (!o || o == &data || !(o->m_uFlags & SKD_VehicleEntry::HUMAN)) continue;
+      goesOn = !m_pVehicleManager->TestVehicleFlags(i, CKD_VehicleManager::kDriveFinished);
+    }
+  } else {
+    // Only vehicles still racing keep the race going: a rider lapped by the
+    // winner finishes with fewer laps, and one out of the race never will.
+    for (int32_t i = 0; i < m_iVehicles && !goesOn; ++i) {
+      const SKD_RaceVehicleData* o = m_apVData[i];
+      if (!o || !o->m_poTimes) continue;
+      const SKD_RaceTimeRecord& r = *o->m_poTimes;
+      const bool racing = !r.m_uFinished && !r.m_uResultClosed && !(r.m_uResultFlags & SKD_RaceTimeRecord::RETIRED);
+      if (racing && r.m_iLaps < laps) goesOn = true;
+    }
+  }
+  if (!goesOn) FinishRace(0);
+  return true;
+}
+
+void CAbsRace::OnVehicleRetired(SKD_RaceVehicleData& data) {
+  if (data.m_poTimes) data.m_poTimes->m_uResultFlags |= SKD_RaceTimeRecord::RETIRED;
+  if (m_iLocalHumans >= 2) {
+    for (int32_t i = 0; i < m_iVehicles; ++i) {
+      const SKD_RaceVehicleData* o = m_apVData[i];
+      if (!o || !o->IsLocalHuman() || !o->m_poTimes) continue;
+      const SKD_RaceTimeRecord& r = *o->m_poTimes;
+      if (!(r.m_uResultFlags & 0x3) && !r.m_uResultClosed) {
+        NotifyListeners(NOTIFY_VEHICLE_FINISHED, data.m_iIndex);
+        return;
+      }
+    }
+  }
+  // A computer rider out of the race leaves the others racing.
+  if (!data.IsLocalHuman()) {
+    if (data.m_poTimes) data.m_poTimes->m_uResultClosed = 1;
+    NotifyListeners(NOTIFY_VEHICLE_FINISHED, data.m_iIndex);
+    return;
+  }
+  FinishRace(0);
+}
+
+void CAbsRace::FinishRace(int32_t) {
+  if (m_bRaceOver) return;
+  m_bRaceOver = true;
+  m_bFinishPending = false;
+  NotifyListeners(NOTIFY_RACE_FINISHED, 0);
+  NotifyListeners(NOTIFY_AFTER_FINISH, 0);
+}
+
+void CAbsRace::CheckTimeLimit() {
+  if (IsTimeLimited() && m_fRaceClock >= m_fTimeLimit && !m_bRaceOver) OnTimeExpired();
+}
+
+void CAbsRace::OnTimeExpired() {
+  if (!m_bExpiryNotified && m_iPauseMode == 2) {
+    NotifyListeners(NOTIFY_TIME_IN_BOX, 0);
+    m_bExpiryNotified = true;
+    return;
+  }
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    SKD_RaceVehicleData* d = m_apVData[i];
+    if (!d || !d->m_poTimes || d->m_poTimes->m_uResultClosed || d->m_poTimes->m_uFinished) continue;
+    d->m_poTimes->m_uFinished = 1;
+    d->m_poTimes->m_uResultClosed = 1;
+    AddVehicleTime(*d, GetRaceTiming().m_fStep);
+    NotifyListeners(NOTIFY_VEHICLE_FINISHED, d->m_iIndex);
+    if (m_pVehicleManager) m_pVehicleManager->SetVehicleDriveFlags(i, CKD_VehicleManager::kDriveFinished);
+  }
+  m_bRaceOver = true;
+}

@@ -1,0 +1,214 @@
+// The race's states: the start procedure by race kind, the per-step state
+// machine with its timers and start triggers, the pause and the race clock.
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CKD_PlayManager.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_AIPilot.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+
+void CAbsRace::SetTrigger(ETrigger trigger) {
+  if (trigger >= TRIGGER_SKIP_PRESTART_GRID && trigger <= TRIGGER_GO_SIGNAL) m_abTriggers[trigger] = true;
+}
+
+bool CAbsRace::IsTriggerSet(ETrigger trigger) const {
+  return trigger >= TRIGGER_SKIP_PRESTART_GRID && trigger <= TRIGGER_GO_SIGNAL && m_abTriggers[trigger];
+}
+
+CAbsRace::ETrigger CAbsRace::GetAwaitedTrigger() const {
+  switch (m_iRaceState) {
+    case STATE_STARTING:
+      return TRIGGER_SKIP_PRESTART_GRID;
+    case STATE_GRID_PAGE:
+      return TRIGGER_GRID_VIEW_OPENED;
+    case STATE_GRID_PLACES:
+      return TRIGGER_SKIP_GRID_WAIT;
+    case STATE_ON_GRID:
+      return TRIGGER_GO_SIGNAL;
+    default:
+      return TRIGGER_NONE;
+  }
+}
+
+void CAbsRace::HoldVehicles(bool held) {
+  if (!m_pVehicleManager) return;
+  if (held)
+    m_pVehicleManager->SetDriveFlagsAll(CKD_VehicleManager::kDriveHeld);
+  else
+    m_pVehicleManager->ClearVehicleFlagsAll(CKD_VehicleManager::kDriveHeld);
+}
+
+void CAbsRace::EnterState(int32_t state) {
+  m_iPreviousState = m_iRaceState;
+  m_iRaceState = state;
+  // Held on the spot before the grid places are taken and while the start
+  // signal is awaited; free to ride otherwise.
+  HoldVehicles(state == STATE_STARTING || state == STATE_GRID_PAGE || state == STATE_ON_GRID);
+}
+
+void CAbsRace::EnterState1() {
+  EnterState(STATE_STARTING);
+  ReleaseRaceClock();
+}
+
+void CAbsRace::EnterState5() {
+  const bool fromGrid = m_iRaceState == STATE_ON_GRID || m_bReplayRequest || m_bHighlightsRequest;
+  m_fTimer5 = kCountdown1;
+  EnterState(STATE_COUNTDOWN1);
+  // Replay recording and playback come with the replay transport.
+  if (fromGrid) {
+    const int32_t keep = m_iRaceState, previous = m_iPreviousState;
+    Reset();
+    m_iRaceState = keep;
+    m_iPreviousState = previous;
+    HoldVehicles(false);
+  }
+}
+
+void CAbsRace::EnterState7() {
+  EnterState(STATE_RACING);
+  StartRaceClock();
+  if (m_pParameters && (m_pParameters->m_uFlags & (SKD_RaceParameters::TIME_ATTACK | SKD_RaceParameters::TIMED_SESSION)))
+    LaunchVehicle(false, -1);
+}
+
+void CAbsRace::StartProcedure() {
+  const uint32_t kind = m_pParameters ? m_pParameters->m_uFlags : 0;
+  if (kind & SKD_RaceParameters::RACE) {
+    EnterState1();
+  } else if (kind & (SKD_RaceParameters::TIMED_SESSION | SKD_RaceParameters::TIME_ATTACK)) {
+    EnterState7();
+  } else if (kind & SKD_RaceParameters::CHALLENGE) {
+    // The challenge description's rolling start comes with the challenges.
+    if (m_iVehicles == 1)
+      EnterState5();
+    else {
+      EnterState(STATE_GRID_PLACES);
+      Reset();
+    }
+  }
+  for (bool& t : m_abTriggers) t = false;
+  m_bReplayRequest = m_bHighlightsRequest = false;
+}
+
+void CAbsRace::StartCountdown() {
+  m_iPreviousState = m_iRaceState;
+  m_fTimer5 = kCountdown1;
+  m_iRaceState = STATE_COUNTDOWN1;
+  Reset();
+  m_iRaceState = STATE_COUNTDOWN1;
+  HoldVehicles(false);
+}
+
+void CAbsRace::Restart() {
+  m_oLapSplits.Reset();
+  Reset();
+  StartProcedure();
+}
+
+void CAbsRace::UpdateRaceState() {
+  const float step = GetRaceTiming().m_fStep;
+  switch (m_iRaceState) {
+    case STATE_STARTING:
+      // The grid scene's sequence comes with the grid scenes.
+      if (m_abTriggers[TRIGGER_SKIP_PRESTART_GRID]) {
+        m_abTriggers[TRIGGER_SKIP_PRESTART_GRID] = false;
+        EnterState(STATE_GRID_PAGE);
+      }
+      break;
+    case STATE_GRID_PAGE:
+      if (m_abTriggers[TRIGGER_GRID_VIEW_OPENED]) {
+        m_abTriggers[TRIGGER_GRID_VIEW_OPENED] = false;
+        EnterState(STATE_GRID_PLACES);
+        Reset();
+      }
+      break;
+    case STATE_GRID_PLACES: {
+      bool inPlace = true;
+      for (int32_t i = 0; i < m_iVehicles && inPlace; ++i) {
+        CKD_Vehicle* v = m_pVehicleManager ? m_pVehicleManager->GetVehicle(i) : nullptr;
+        if (v && v->GetPilot() && v->GetPilot()->GetState() != CKD_AIPilot::ST_ON_GRID_SLOT) inPlace = false;
+      }
+      if (m_abTriggers[TRIGGER_SKIP_GRID_WAIT] || inPlace) {
+        m_abTriggers[TRIGGER_SKIP_GRID_WAIT] = false;
+        EnterState(STATE_ON_GRID);
+      }
+      break;
+    }
+    case STATE_ON_GRID:
+      if (m_abTriggers[TRIGGER_GO_SIGNAL]) {
+        m_abTriggers[TRIGGER_GO_SIGNAL] = false;
+        EnterState5();
+      }
+      break;
+    case STATE_COUNTDOWN1:
+      m_fTimer5 -= step;
+      if (m_fTimer5 <= 0.0f) {
+        m_fTimer6 = kCountdown2;
+        EnterState(STATE_COUNTDOWN2);
+      }
+      break;
+    case STATE_COUNTDOWN2:
+      m_fTimer6 -= step;
+      if (m_fTimer6 <= 0.0f) EnterState7();
+      break;
+    case STATE_RACING:
+      if (m_bRaceOver) EnterState(STATE_FINISHED);
+      break;
+    default:
+      break;
+  }
+  if ((m_bReplayRequest || m_bHighlightsRequest) && m_pParameters && (m_pParameters->m_uFlags & SKD_RaceParameters::RACE))
+    EnterState5();
+  m_bReplayRequest = m_bHighlightsRequest = false;
+}
+
+void CAbsRace::StartRaceClock() {
+  m_fRaceClock = 0.0f;
+  m_bClockRunning = true;
+  m_oLapSplits.Reset();
+  m_oBestLaps.Reset();
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    SKD_RaceVehicleData* d = m_apVData[i];
+    if (!d || !d->m_poTimes) continue;
+    d->m_poTimes->m_fRaceTime = IsTimeLimited() ? m_fTimeLimit : 0.0f;
+    d->m_poTimes->m_fCurrentLap = 0.0f;
+  }
+}
+
+void CAbsRace::SetPause(bool paused, int32_t mode) {
+  if (paused == m_bPaused) return;
+  m_bPaused = paused;
+  if (paused) {
+    m_iPauseMode = mode;
+    OnPause();
+  } else {
+    m_iPauseMode = 0;
+    OnResume();
+  }
+}
+
+void CAbsRace::SetPauseFlag(bool paused) {
+  m_bPaused = paused;
+  if (m_iPauseMode != 0) return;
+  if (paused)
+    OnPause();
+  else
+    OnResume();
+}
+
+void CAbsRace::OnPause() { NotifyListeners(NOTIFY_PAUSE, 0); }
+void CAbsRace::OnResume() { NotifyListeners(NOTIFY_RESUME, 0); }
+
+void CAbsRace::LaunchVehicle(bool, int32_t index) {
+  // The pit-box launch comes with the practice sessions; the launch is
+  // announced.
+  if (index == -1) {
+    SKD_RaceVehicleData* d = nullptr;
+    for (int32_t i = 0; i < m_iVehicles && !d; ++i)
+      if (m_apVData[i] && m_apVData[i]->IsLocalHuman()) d = m_apVData[i];
+    if (!d) return;
+    NotifyListeners(NOTIFY_LAUNCH, d->m_iIndex);
+  }
+}

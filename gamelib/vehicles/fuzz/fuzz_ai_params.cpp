@@ -1,0 +1,18 @@
+// libFuzzer target: the AI parameter file from untrusted bytes, served as
+// the document's binary cache through the XML layer. Every key is read or
+// ignored; nothing read becomes an index or a count without its bound.
+#include <cstddef>
+#include <cstdint>
+
+#include "gamelib/database/fuzz/fuzz_memory_file.h"
+#include "gamelib/vehicles/CKD_AIManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_db::ServeFromMemory(data, size);
+  CKD_AIManager manager;
+  manager.LoadParameters(CKD_AIManager::kParamsFile);
+  const SKD_AIParams& p = manager.Parameters();
+  volatile int32_t n = p.NodesAtZero();
+  (void)n;
+  return 0;
+}
