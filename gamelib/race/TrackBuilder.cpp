@@ -364,7 +364,10 @@ bool Build(const std::string& description, Output& out, std::string& error) {
   const std::string stem = c.name;
   const std::vector<std::pair<std::string, std::string>> files = {
       {"AdjFile", stem + ".adj"}, {"BufFile", stem + ".buf"}, {"SplFile", stem + ".spl"},
-      {"StrGrdSplFile", stem + "_grid.spl"}};
+      {"StrGrdSplFile", stem + "_grid.spl"},
+      // The environment and the race pipeline live in the game's data.
+      {"EnvFile", "[GamePath]\\Data\\Env\\" + stem + "_env.xml"},
+      {"RenderPipeFile", "[GamePath]\\Data\\RacePipeline.xml"}};
   if (c.scenes.empty()) c.scenes.push_back(stem);
   for (const std::string& s : c.scenes) out.scenes.push_back({s, WriteSceneDescription(files)});
   return true;
