@@ -85,6 +85,18 @@ void RegisterWorldClasses() {
   RegOnce<CSorter, CSortOverlappingMeshesByInvDist>(11, ClassId::CSortOverlappingMeshesByInvDist);
 }
 
+void ReleaseModuleClasses() {
+  if (!ORV::TRegistry<ORV::CWorld>::IsReleased())
+    if (ORV::TRegistry<ORV::CWorld>* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
+      worlds->Unregister(ClassId::Base3dWorld);
+  ORV::TRegistry<CWorldRenderSection>::ReleaseInstance();
+  ORV::TRegistry<CWorldScene>::ReleaseInstance();
+  ORV::TRegistry<IRenderFunction>::ReleaseInstance();
+  ORV::TRegistry<CWRSPlugInInterface>::ReleaseInstance();
+  ORV::TRegistry<CSorter>::ReleaseInstance();
+  g_worldRegistered = 0;
+}
+
 uint32_t GetWorldRegistrationMask() { return g_worldRegistered.load(); }
 
 }  // namespace RenderLib

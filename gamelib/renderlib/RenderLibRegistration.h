@@ -11,6 +11,10 @@ namespace RenderLib {
 
 // Module start-up: safe to call again (entries are replaced by the same).
 void RegisterModuleClasses();
+// Module shutdown: takes the world class out of the engine's registry and
+// releases the render library's own registries (their entries point into
+// the module). Nothing can be registered in them again in this process.
+void ReleaseModuleClasses();
 // World start-up: each entry once per process, guarded by a bit of its own.
 void RegisterWorldClasses();
 // The bits of the world start-up entries registered so far (section kinds

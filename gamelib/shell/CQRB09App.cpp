@@ -293,6 +293,7 @@ void CQRB09App::Release() {
   // render targets before its render device.
   CKD_SoundLibraryAdapter::Instance()->Shutdown();
   static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
+  RenderLib::ReleaseModuleClasses();
   m_bTargetsClearPending = false;
   // The game file system, its caches and archives: the module's own, given
   // back before it is unloaded.
