@@ -84,7 +84,7 @@ class EngineFixture : public ::testing::Test {
 
 using RenderTargetManagerTest = EngineFixture<rt_test::FakeFramework>;
 using RenderTargetManagerGLTest = EngineFixture<GLFramework>;
-using T = PrivateRenderTargetManager;
+using RtmTex = PrivateRenderTargetManager;
 
 TEST(RenderTargetRounding, NearestPowerOfTwo) {
   const uint32_t cases[][2] = {{0, 1},   {1, 1},     {2, 1},     {3, 2},          {4, 4},
@@ -106,18 +106,18 @@ TEST_F(RenderTargetManagerTest, SizesFollowTheModeAndTheUnscaledBackBuffer) {
     ASSERT_TRUE(manager_.CreateTargets(engine_, TargetSize{1280, 720, c.mode}));
     EXPECT_EQ(c.W, manager_.GetViewport()->width);
     EXPECT_EQ(c.H, manager_.GetViewport()->height);
-    for (int id : {int(T::TEX_SCENE_COLOUR_0), int(T::TEX_SCENE_COLOUR_1), int(T::TEX_SCENE_DEPTH), int(T::TEX_SCENE_DEPTH_COLOUR)})
+    for (int id : {int(RtmTex::TEX_SCENE_COLOUR_0), int(RtmTex::TEX_SCENE_COLOUR_1), int(RtmTex::TEX_SCENE_DEPTH), int(RtmTex::TEX_SCENE_DEPTH_COLOUR)})
       EXPECT_EQ(std::make_pair(c.W, c.H), Size(manager_.GetTexture(id))) << id;
-    EXPECT_EQ(std::make_pair(640u, 360u), Size(manager_.GetTexture(T::TEX_HALF_SIZE)));
-    EXPECT_EQ(std::make_pair(512u, 256u), Size(manager_.GetTexture(T::TEX_REFLECTION)));
-    EXPECT_EQ(std::make_pair(512u, 256u), Size(manager_.GetTexture(T::TEX_REFLECTION_DEPTH)));
-    EXPECT_EQ(std::make_pair(256u, 128u), Size(manager_.GetTexture(T::TEX_GLOW)));
-    EXPECT_EQ(std::make_pair(2048u, 1024u), Size(manager_.GetTexture(T::TEX_SHADOW_COLOUR)));
-    EXPECT_EQ(std::make_pair(2u, 2u), Size(manager_.GetTexture(T::TEX_SMALL)));
-    EXPECT_EQ(manager_.GetTexture(T::TEX_SCENE_COLOUR_0), manager_.GetTexture(T::TEX_ALIAS_COLOUR_0));
-    EXPECT_EQ(manager_.GetTexture(T::TEX_SCENE_DEPTH), manager_.GetTexture(T::TEX_ALIAS_DEPTH));
-    EXPECT_EQ(4u, manager_.GetTexture(T::TEX_REFLECTION)->GetNumMipmapLevels());
-    for (int id : {int(T::TEX_NIGHT_COLOUR), int(T::TEX_NIGHT_DEPTH), int(T::TEX_NIGHT_DEPTH_COLOUR), 0, 21, -1})
+    EXPECT_EQ(std::make_pair(640u, 360u), Size(manager_.GetTexture(RtmTex::TEX_HALF_SIZE)));
+    EXPECT_EQ(std::make_pair(512u, 256u), Size(manager_.GetTexture(RtmTex::TEX_REFLECTION)));
+    EXPECT_EQ(std::make_pair(512u, 256u), Size(manager_.GetTexture(RtmTex::TEX_REFLECTION_DEPTH)));
+    EXPECT_EQ(std::make_pair(256u, 128u), Size(manager_.GetTexture(RtmTex::TEX_GLOW)));
+    EXPECT_EQ(std::make_pair(2048u, 1024u), Size(manager_.GetTexture(RtmTex::TEX_SHADOW_COLOUR)));
+    EXPECT_EQ(std::make_pair(2u, 2u), Size(manager_.GetTexture(RtmTex::TEX_SMALL)));
+    EXPECT_EQ(manager_.GetTexture(RtmTex::TEX_SCENE_COLOUR_0), manager_.GetTexture(RtmTex::TEX_ALIAS_COLOUR_0));
+    EXPECT_EQ(manager_.GetTexture(RtmTex::TEX_SCENE_DEPTH), manager_.GetTexture(RtmTex::TEX_ALIAS_DEPTH));
+    EXPECT_EQ(4u, manager_.GetTexture(RtmTex::TEX_REFLECTION)->GetNumMipmapLevels());
+    for (int id : {int(RtmTex::TEX_NIGHT_COLOUR), int(RtmTex::TEX_NIGHT_DEPTH), int(RtmTex::TEX_NIGHT_DEPTH_COLOUR), 0, 21, -1})
       EXPECT_EQ(nullptr, manager_.GetTexture(id)) << id;
     manager_.ReleaseTargets();
   }
@@ -126,9 +126,9 @@ TEST_F(RenderTargetManagerTest, SizesFollowTheModeAndTheUnscaledBackBuffer) {
 TEST_F(RenderTargetManagerTest, TargetSetsAndThePingPongPair) {
   ASSERT_TRUE(started_);
   ASSERT_TRUE(manager_.CreateTargets(engine_, TargetSize{64, 48, 0}));
-  ORV::ITexture* c0 = manager_.GetTexture(T::TEX_SCENE_COLOUR_0);
-  ORV::ITexture* c1 = manager_.GetTexture(T::TEX_SCENE_COLOUR_1);
-  ORV::ITexture* depthColour = manager_.GetTexture(T::TEX_SCENE_DEPTH_COLOUR);
+  ORV::ITexture* c0 = manager_.GetTexture(RtmTex::TEX_SCENE_COLOUR_0);
+  ORV::ITexture* c1 = manager_.GetTexture(RtmTex::TEX_SCENE_COLOUR_1);
+  ORV::ITexture* depthColour = manager_.GetTexture(RtmTex::TEX_SCENE_DEPTH_COLOUR);
   SectionTargetSet set;
   // Two in-place passes: the first writes 1 reading 0, the second the reverse.
   manager_.SetCurrentBuffer(0);
@@ -148,13 +148,13 @@ TEST_F(RenderTargetManagerTest, TargetSetsAndThePingPongPair) {
     uint32_t count;
     bool depth;
   } cases[] = {
-      {{2, 1, 0, 0}, T::TEX_SCENE_COLOUR_0, 0, 0, 0, 1, false},  // no depth: one target
-      {{2, 2, 0, 2}, T::TEX_SCENE_COLOUR_0, T::TEX_SCENE_DEPTH_COLOUR, 0, T::TEX_SCENE_DEPTH_COLOUR, 2, true},
-      {{7, 6, 7, 6}, T::TEX_REFLECTION, T::TEX_REFLECTION_DEPTH_COLOUR, T::TEX_SMALL, T::TEX_REFLECTION_DEPTH_COLOUR, 2,
+      {{2, 1, 0, 0}, RtmTex::TEX_SCENE_COLOUR_0, 0, 0, 0, 1, false},  // no depth: one target
+      {{2, 2, 0, 2}, RtmTex::TEX_SCENE_COLOUR_0, RtmTex::TEX_SCENE_DEPTH_COLOUR, 0, RtmTex::TEX_SCENE_DEPTH_COLOUR, 2, true},
+      {{7, 6, 7, 6}, RtmTex::TEX_REFLECTION, RtmTex::TEX_REFLECTION_DEPTH_COLOUR, RtmTex::TEX_SMALL, RtmTex::TEX_REFLECTION_DEPTH_COLOUR, 2,
        true},
-      {{5, 1, 7, 0}, T::TEX_HALF_SIZE, 0, T::TEX_REFLECTION, 0, 1, false},
+      {{5, 1, 7, 0}, RtmTex::TEX_HALF_SIZE, 0, RtmTex::TEX_REFLECTION, 0, 1, false},
       {{9, 7, 0, 7}, 0, 0, 0, 0, 1, false},  // the night targets are never made
-      {{10, 1, 0, 0}, T::TEX_GLOW, 0, 0, 0, 1, false},
+      {{10, 1, 0, 0}, RtmTex::TEX_GLOW, 0, 0, 0, 1, false},
       {{1, 1, 0, 0}, 0, 0, 0, 0, 0, false},
       {{8, 1, 0, 0}, 0, 0, 0, 0, 0, false},
   };
@@ -178,10 +178,10 @@ TEST_F(RenderTargetManagerTest, ClearOnceWhenRequestedAndOnceAfterCreation) {
   const unsigned jobs = engine_->GetThreadManager().GetActiveCount();
   ASSERT_TRUE(manager_.CreateTargets(engine_, TargetSize{64, 48, 0}));
   // A second call creates nothing.
-  ORV::ITexture* first = manager_.GetTexture(T::TEX_SCENE_COLOUR_0);
+  ORV::ITexture* first = manager_.GetTexture(RtmTex::TEX_SCENE_COLOUR_0);
   rec->Clear();
   ASSERT_TRUE(manager_.CreateTargets(engine_, TargetSize{128, 96, 2}));
-  EXPECT_EQ(first, manager_.GetTexture(T::TEX_SCENE_COLOUR_0));
+  EXPECT_EQ(first, manager_.GetTexture(RtmTex::TEX_SCENE_COLOUR_0));
   EXPECT_TRUE(rec->CallsStartingWith("Create").empty());
   // The clear job runs once and leaves.
   rec->Clear();
@@ -223,7 +223,7 @@ TEST_F(RenderTargetManagerGLTest, WholeSetOnHeadlessOpenGL) {
   if (!started_) GTEST_SKIP() << "no headless OpenGL: " << framework_.reason;
   ASSERT_TRUE(manager_.CreateTargets(engine_, TargetSize{64, 64, 0}));
   for (int id = 1; id <= 20; ++id) {
-    const bool night = id >= T::TEX_NIGHT_COLOUR && id <= T::TEX_NIGHT_DEPTH_COLOUR;
+    const bool night = id >= RtmTex::TEX_NIGHT_COLOUR && id <= RtmTex::TEX_NIGHT_DEPTH_COLOUR;
     EXPECT_EQ(!night, manager_.GetTexture(id) != nullptr) << id;
   }
   Sync();
