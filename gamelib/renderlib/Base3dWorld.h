@@ -121,6 +121,12 @@ class Base3dWorld : public ORV::CWorld {
   CTaskScheduler& GetScheduler() { return m_oScheduler; }
   void SetSchedulerEnabled(bool on) { m_bSchedulerEnabled = on; }
   bool GetOption(EOption option) const { return m_abOptions[option]; }
+  // The anti-aliasing level the owner copies beside the options.
+  uint8_t GetAntiAliasing() const { return m_uAntiAliasing; }
+  void SetAntiAliasing(uint8_t level) { m_uAntiAliasing = level; }
+  // Whether Update advances the source world's animators.
+  bool GetAnimateSource() const { return m_bAnimateSource; }
+  void SetAnimateSource(bool on) { m_bAnimateSource = on; }
   void SetOption(EOption option, bool on) { m_abOptions[option] = on; }
   CWorldRenderSection* GetShadowMapSection() const { return m_pShadowMapSection; }
   CWorldRenderSection* GetEffectSection(EOption option) const;
