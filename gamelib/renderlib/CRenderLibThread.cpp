@@ -34,7 +34,8 @@ bool CRenderLibThread::SynchronizeMT() {
     {
       ORV::CMutexAutoLock lock(m_oLock);
       if (m_pending.empty() && m_pendingPersistent.empty() && ranPersistent == m_persistent.size()) break;
-      for (unsigned i = 0; i < m_pending.size(); ++i) m_active.push_back(m_pending[i]);
+      // The active list is always empty here: the pending one changes places with it.
+      m_active.swap(m_pending);
       for (unsigned i = 0; i < m_pendingPersistent.size(); ++i) m_persistent.push_back(m_pendingPersistent[i]);
       m_pending.clear();
       m_pendingPersistent.clear();

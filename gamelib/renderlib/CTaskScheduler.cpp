@@ -108,19 +108,27 @@ unsigned CTaskScheduler::WorkerProc(void* record) {
       function = w.function;
       data = w.data;
     }
-    if (function) function(data);
-    bool quit;
-    {
+    for (;;) {
+      if (function) function(data);
       ORV::CMutexAutoLock lock(s.m_oLock);
+      // A worker that finds more work takes the top task itself rather
+      // than going through the dispatcher: one thread hop less per task.
+      if (!w.quit && !s.m_oStack.empty()) {
+        const Task& top = s.m_oStack[s.m_oStack.size() - 1];
+        function = w.function = top.function;
+        data = w.data = top.data;
+        s.m_oStack.pop_back();
+        continue;
+      }
       --s.m_uBusyCount;
       w.function = nullptr;
       w.data = nullptr;
       w.busy = false;
-      quit = w.quit;
       if (s.m_uBusyCount == 0 && s.m_oStack.empty()) s.m_oIdle.SetSignaled();
       if (!s.m_oStack.empty()) s.m_oDispatcher.event.SetSignaled();
+      if (w.quit) return 0;
+      break;
     }
-    if (quit) return 0;
   }
 }
 
