@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/renderlib/SceneEnvSettings.h"
 #include "gamelib/renderlib/WorldXmlConfig.h"
 #include "libs/xmllib/tests/XmlTestUtil.h"
@@ -95,6 +97,50 @@ TEST_F(PipelineDataTest, EnvironmentPerSampleTrack) {
     EXPECT_EQ(1, env.LightForStatics.NeverChangeThis);
     EXPECT_EQ(0xFFu, env.m_sSky.BackgroundColorViewport >> 24);
   }
+}
+
+// The same files as the build staged them: read through the game's file
+// system from Data.mix beside the launcher.
+class StagedPipelineData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    if (!bin) GTEST_SKIP() << "ORV_TEST_BIN is not set (run through ctest)";
+    const std::filesystem::path dir(bin);
+    if (!std::filesystem::exists(dir / "Data.mix")) GTEST_SKIP() << "the data is not built";
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
+    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    m_bStarted = true;
+  }
+  void TearDown() override {
+    if (!m_bStarted) return;
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    std::filesystem::current_path(m_oldCwd);
+  }
+  std::filesystem::path m_oldCwd;
+  bool m_bStarted = false;
+};
+
+TEST_F(StagedPipelineData, ReadBackFromTheArchive) {
+  WorldXmlConfig* race = ReadWorldXmlConfig("Data\\RacePipeline.xml");
+  ASSERT_NE(nullptr, race);
+  EXPECT_STREQ("Race", race->WorldName);
+  EXPECT_EQ(5, race->SceneCount);
+  FreeWorldXmlConfig(race);
+  WorldXmlConfig* def = ReadWorldXmlConfig("Data\\WorldDefaultConfiguration.xml");
+  ASSERT_NE(nullptr, def);
+  EXPECT_STREQ("Default", def->WorldName);
+  FreeWorldXmlConfig(def);
+  SceneEnvSettings env;
+  ASSERT_TRUE(ReadSceneEnvSettings("Data\\Env\\valverde_env.xml", env));
+  EXPECT_FLOAT_EQ(3500.0f, env.m_sCamera.fFarPlane);
+  EXPECT_STREQ("Sky_Valverde", env.m_sSky.szSkyObjName);
 }
 
 }  // namespace
