@@ -527,7 +527,10 @@ bool Build(const std::string& description, Output& out, std::string& error) {
   const std::string stem = c.name;
   std::vector<std::pair<std::string, std::string>> files = {
       {"AdjFile", stem + ".adj"}, {"BufFile", stem + ".buf"}, {"SplFile", stem + ".spl"},
-      {"StrGrdSplFile", stem + "_grid.spl"}};
+      {"StrGrdSplFile", stem + "_grid.spl"},
+      // The environment and the race pipeline live in the game's data.
+      {"EnvFile", "[GamePath]\\Data\\Env\\" + stem + "_env.xml"},
+      {"RenderPipeFile", "[GamePath]\\Data\\RacePipeline.xml"}};
   if (!out.mobileObjects.empty()) files.push_back({"MobObjFile", stem + ".mob"});
   if (!out.tvCameras.empty()) files.push_back({"CamFile", stem + "_tv.cam"});
   files.push_back({"AfxFlowFile", stem + "_afx.afl"});

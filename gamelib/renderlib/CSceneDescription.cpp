@@ -81,7 +81,7 @@ bool CSceneDescription::ResolvePath(char* dest, const char* source, size_t size)
   const char* firstSep = std::strpbrk(source, "\\/");
   if (colon && (!firstSep || colon < firstSep)) {
     SceneCopyCut(dest, size, source);
-    return true;
+    return std::strlen(source) < size;
   }
   std::string out;
   const char* rest = source;

@@ -32,8 +32,9 @@ class CSceneDescription {
   // The resolved path of a key ("" when the key is unknown or absent).
   const char* GetFile(const char* key) const;
   const char* FindFile(uint64_t hash) const;
-  // Resolves a value into dest (size bytes); false when a relative result
-  // does not fit.
+  // Resolves a value into dest (size bytes, always terminated); false when
+  // the result does not fit (what fits is kept for absolute and game-path
+  // forms, nothing for relative ones).
   bool ResolvePath(char* dest, const char* source, size_t size) const;
 
   void SetGamePath(const char* path);

@@ -5,6 +5,8 @@
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/renderlib/PrivateRenderTargetManager.h"
+#include "gamelib/renderlib/RenderLibRegistration.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/GameFlowConditions.h"
 #include "libs/genericlib/CFSMGroup.h"
@@ -16,6 +18,7 @@
 #include "libs/sound/CKD_JukeBox.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
+#include "engine/runtime/Engine.h"
 #include "libs/genericlib/GenericReport.h"
 #include <cstdarg>
 #include <cstdio>
@@ -150,6 +153,7 @@ bool CQRB09App::Init(CEngine* engine) {
   InitAudio();
   m_poSettings = new CVOSSettings();
   m_poSettings->InitDevices();
+  InitVideo();
 
   m_poDatabase = CDB_QRBDatabase::Create();
   if (!m_poDatabase)
@@ -182,6 +186,30 @@ void CQRB09App::InitAudio() {
   Say("qrb2009: audio manager started, %d jukebox presets loaded\n", box ? box->GetPresetCount() : 0);
 }
 
+void CQRB09App::InitVideo() {
+  RenderLib::RegisterModuleClasses();
+  SEngineParams params{};
+  if (!m_poEngine || !m_poEngine->GetRenderDevice() || !m_poEngine->GetEngineParameters(params)) {
+    Say("qrb2009: no render device, no render targets\n");
+    return;
+  }
+  // The settings hold the multisample choice already as a mode (0 to 3).
+  uint32_t samples = 0;
+  const int32_t mode = m_poSettings ? m_poSettings->GetMultiSampleLevel()
+                       : Shell::Neighbours().launcher->GetVideoMultiSampleQuality(&samples)
+                           ? RenderLib::RenderTargetManager::AntiAliasingModeOfSamples(samples)
+                           : 0;
+  const RenderLib::TargetSize size{params.width, params.height, mode};
+  if (!RenderLib::RenderTargetManager::Initialize(m_poEngine, size)) {
+    Shell::Report("CQRB09App::InitVideo", "the render targets could not be created");
+    return;
+  }
+  const RenderLib::Viewport* viewport = RenderLib::RenderTargetManager::GetInstance()->GetViewport();
+  Say("qrb2009: render targets created for %ux%u, anti-aliasing mode %d, scene targets %ux%u\n", params.width,
+      params.height, mode, viewport->width, viewport->height);
+  m_bTargetsClearPending = true;
+}
+
 void CQRB09App::NoteState() {
   // Only states the walk has come to, not those it passes on the way in.
   if (!m_poController || m_poController->GetTag(0).m_iPhase != CKD_FSMTag::ePhase_Idle) return;
@@ -194,6 +222,13 @@ void CQRB09App::NoteState() {
 }
 
 void CQRB09App::Frame(float frameTime) {
+  if (m_bTargetsClearPending) {
+    auto* targets = static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance());
+    if (targets->GetClearCount() > 0) {
+      m_bTargetsClearPending = false;
+      Say("qrb2009: render targets cleared\n");
+    }
+  }
   if (!m_poController) return;
   int steps = 0;
   float stepTime = frameTime;
@@ -257,8 +292,12 @@ void CQRB09App::Release() {
   CKD_PCProfileMng::DestroyInstance();
   delete m_poSettings;
   m_poSettings = nullptr;
-  // Sounds and streams go before the engine's audio device does.
+  // Sounds and streams go before the engine's audio device does, the
+  // render targets before its render device.
   CKD_SoundLibraryAdapter::Instance()->Shutdown();
+  static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
+  RenderLib::ReleaseModuleClasses();
+  m_bTargetsClearPending = false;
   // The game file system, its caches and archives: the module's own, given
   // back before it is unloaded.
   FreeStaticResources();

@@ -85,6 +85,9 @@ class CQRB09App : public IKD_GameApp {
  private:
   // Starts the sound library on the engine's audio device.
   void InitAudio();
+  // Creates the render pipeline's targets from the back-buffer size and the
+  // multisample choice.
+  void InitVideo();
   void NoteState();
 
   CEngine* m_poEngine = nullptr;
@@ -98,6 +101,7 @@ class CQRB09App : public IKD_GameApp {
   bool m_bQuit = false;
   bool m_bGameRunning = false;
   bool m_bLoading = false;
+  bool m_bTargetsClearPending = false;  // logged once the first clear has run
   int32_t m_iQuitCode = 0;
   std::string m_strLastState;
   std::vector<std::string> m_oEntered;

@@ -45,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (d.Load(path.c_str()))
     for (const char* key : {"AdjFile", "SplFile", "BufFile", "CamFile"})
       if (std::strlen(d.GetFile(key)) >= CSceneDescription::kPathSize) __builtin_trap();
+  // The bytes as one value resolved into short destinations: always
+  // terminated inside, nothing written past them.
+  const std::string value(reinterpret_cast<const char*>(data), size < 300 ? size : 300);
+  for (size_t room = 1; room <= 24; room += 7) {
+    char out[32];
+    std::memset(out, 'z', sizeof out);
+    d.ResolvePath(out, value.c_str(), room);
+    if (!std::memchr(out, 0, room) || out[room] != 'z') __builtin_trap();
+  }
   std::remove(path.c_str());
   return 0;
 }

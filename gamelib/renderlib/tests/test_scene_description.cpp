@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,10 +80,31 @@ TEST(SceneDescriptionPaths, ResolvesTheThreeForms) {
     ASSERT_TRUE(d.ResolvePath(out, c.source, sizeof out));
     EXPECT_STREQ(out, c.expected);
   }
+}
+
+TEST(SceneDescriptionPaths, ResultsThatDoNotFitAreRefusedAndStayTerminated) {
   CSceneDescription d;
+  d.SetGamePath("C:\\Game");
   d.Load("Tracks\\ring.scn");
-  char small[8];
-  EXPECT_FALSE(d.ResolvePath(small, "a_long_relative_name.bin", sizeof small));
+  const struct {
+    const char* source;
+    size_t size;
+    bool ok;
+    const char* kept;
+  } cases[] = {
+      {"D:\\abc", 8, true, "D:\\abc"},       {"D:\\abcde", 8, false, nullptr},
+      {"[GamePath]\\x", 10, true, "C:\\Game\\x"}, {"[GamePath]\\xy", 10, false, nullptr},
+      {"ab.bin", 16, true, "Tracks\\ab.bin"},  {"a_long_relative_name.bin", 8, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    char out[32];
+    std::memset(out, 'z', sizeof out);
+    EXPECT_EQ(c.ok, d.ResolvePath(out, c.source, c.size));
+    EXPECT_LT(std::strlen(out), c.size);  // terminated inside the destination
+    EXPECT_EQ('z', out[c.size]);           // nothing written past it
+    if (c.ok) EXPECT_STREQ(c.kept, out);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+// RenderLib::Base3dWorld: the render library's world, an engine world that
+// owns a configurable render pipeline. Its render sections are made from
+// the world pipeline file; its named scenes are made on request from the
+// same file and each renders an ordered list of section bindings into the
+// shared render targets. It keeps the environment settings of its track or
+// set, a task scheduler for parallel update work, a debug free camera and
+// its own command thread: every change the game thread makes reaches the
+// render side through it, at the engine's next synchronisation.
+//
+// Calling order: construct (through TRegistry<ORV::CWorld> by 0x81468C7E),
+// SetEngine, InitFromXML, CreateScene for each scene wanted, then Update
+// and Render every frame; SetEnabledAll switches world, sections, scenes
+// and bindings; ClearWorld returns it to an uninitialised world that keeps
+// its command thread, Terminate ends it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Objects3dManager.h"
+#include "engine/scene/World.h"
+#include "gamelib/renderlib/CTaskScheduler.h"
+#include "gamelib/renderlib/SceneEnvSettings.h"
+#include "orv/TString.h"
+
+namespace ORV {
+class CCamera;
+class CEngine;
+class CMaterial;
+class CThreadManager;
+}  // namespace ORV
+
+namespace RenderLib {
+
+class CRenderLibThread;
+class CWorldRenderSection;
+class CWorldScene;
+class IRenderFunction;
+class RenderTargetInterface;
+struct WorldXmlConfig;
+struct WorldXmlRenderSection;
+struct WorldXmlScene;
+
+// The debug free camera: toggled by the "TOGGLE_ENGRABBER" action of the
+// "FPSCameraActions" map (at most once a second), it then drives the
+// world's camera from a first-person camera. Without that camera class the
+// grabber stays inert.
+class CEnGrabber {
+ public:
+  ~CEnGrabber() { Release(); }
+  // False (and inert) when the first-person camera cannot be made.
+  bool Init(ORV::CEngine* engine);
+  void Update(ORV::CCamera* camera, float time, float elapsed);
+  bool IsActive() const { return m_bActive && m_bEnabled; }
+  void SetEnabled(bool on) { m_bEnabled = on; }
+  // Off, with its time values reset.
+  void SwitchOff();
+  void Release();
+
+ private:
+  ORV::CEngine* m_pEngine = nullptr;
+  ORV::CObject3d* m_pFreeCamera = nullptr;
+  bool m_bActive = false;
+  bool m_bActiveThisFrame = false;
+  bool m_bEnabled = true;
+  float m_fLastTime = -1.0f;
+  float m_fLastElapsed = -1.0f;
+  float m_fCoolDown = -1.0f;
+};
+
+class Base3dWorld : public ORV::CWorld {
+ public:
+  // Graphics options the owner copies from the game's settings.
+  enum EOption { OPT_FOG, OPT_DOF, OPT_WATER_DROPS, OPT_BLOOM, OPT_DYNAMIC_SHADOWS, OPT_PARTICLES, OPT_MOTION_BLUR,
+                 OPT_HIGH_RES_TEXTURES, OPT_COUNT };
+
+  Base3dWorld();
+  ~Base3dWorld() override;
+  static ORV::CWorld* Create();
+  unsigned GetClassId() const override;
+
+  void SetEngine(ORV::CEngine* engine, RenderTargetInterface* targets);
+  bool InitFromXML(const ORV::TString<char>& pipelineFile, const ORV::TString<char>& environmentFile);
+  void CreateScene(const ORV::TString<char>& type, const ORV::TString<char>& name, ORV::CCamera* camera);
+  CWorldScene* GetScene(uint64_t nameHash) const;
+  unsigned GetSceneCount() const { return static_cast<unsigned>(m_oSceneMap.size()); }
+  CWorldScene* GetSceneAt(unsigned index) const;
+  CWorldRenderSection* FindRenderSection(uint64_t nameHash) const;
+  unsigned GetSectionCount() const { return static_cast<unsigned>(m_oSections.size()); }
+
+  void SetEnabledAll(const int32_t& state);
+  void ClearWorld();
+  void Terminate();
+  void RunTask(CTaskScheduler::TaskFunc task, void* data);
+  void ReadEnvironment(const char* path);
+  void ReleaseConfiguration();
+
+  ORV::eWorldResult Update(float& time, float& elapsed) override;
+  ORV::eWorldResult Render(ORV::CRenderDevice* device, float& time, float& elapsed) override;
+  // Render side, at every synchronisation (the world's persistent command).
+  virtual void Synchronize();
+  // Binds the kinds the world knows by class id (after effects, shadow map).
+  virtual void RegisterRenderSection(CWorldRenderSection* section);
+  // Pushes the environment onto lights and materials; nothing in the base.
+  virtual void ApplyEnvironment() {}
+
+  // ---- accessors
+  const WorldXmlConfig* GetConfiguration() const { return m_pConfig; }
+  const ORV::TString<char>& GetConfigurationFile() const { return m_sConfigFile; }
+  SceneEnvSettings& GetEnvironment() { return m_oEnvironment; }
+  const std::string& GetEnvironmentPath() const { return m_sEnvPath; }
+  const std::string& GetEnvironmentSuffix() const { return m_sEnvSuffix; }
+  CRenderLibThread* GetCommandThread() const { return m_pThread; }
+  ORV::CEngine* GetEngine() const { return m_pEngine; }
+  ORV::CThreadManager* GetThreadManager() const { return m_pThreadManager; }
+  RenderTargetInterface* GetRenderTargets() const { return m_pTargets; }
+  ORV::CCamera* GetWorldCamera() const { return m_pWorldCamera; }
+  ORV::CMaterial* GetLowResMaterial() const { return m_pLowResMaterial; }
+  CTaskScheduler& GetScheduler() { return m_oScheduler; }
+  void SetSchedulerEnabled(bool on) { m_bSchedulerEnabled = on; }
+  bool GetOption(EOption option) const { return m_abOptions[option]; }
+  // The anti-aliasing level the owner copies beside the options.
+  uint8_t GetAntiAliasing() const { return m_uAntiAliasing; }
+  void SetAntiAliasing(uint8_t level) { m_uAntiAliasing = level; }
+  // Whether Update advances the source world's animators.
+  bool GetAnimateSource() const { return m_bAnimateSource; }
+  void SetAnimateSource(bool on) { m_bAnimateSource = on; }
+  void SetOption(EOption option, bool on) { m_abOptions[option] = on; }
+  CWorldRenderSection* GetShadowMapSection() const { return m_pShadowMapSection; }
+  CWorldRenderSection* GetEffectSection(EOption option) const;
+  CEnGrabber& GetFreeCamera() { return m_oGrabber; }
+  // The camera the render thread draws with (the engine world's snapshot
+  // camera), refreshed from the current camera at every synchronisation.
+  ORV::CCamera* GetRenderCamera() const { return GetTempCamera(); }
+
+  // The processor count the scheduler starts with (null: the process's).
+  using ProcessorCountFunc = unsigned (*)();
+  static void SetProcessorCountFunc(ProcessorCountFunc function);
+
+ private:
+  class AddSceneToWorld;
+  class AddRenderSection;
+  class SetEnabledAllCmd;
+  class SynchronizeWorldCmd;
+  class ClearWorldCmd;
+  class TerminateWorldCmd;
+
+  struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
+  void StartScheduler();
+  void CreateLowResMaterial();
+  void CreateRenderSection(const WorldXmlRenderSection& entry);
+  // Render side: the commands' work.
+  void ExecuteAddScene(CWorldScene* scene, const WorldXmlScene* entry, ORV::CCamera* camera);
+  void ExecuteSetEnabledAll(uint32_t state);
+  void ExecuteClearWorld();
+  void ExecuteTerminate();
+  IRenderFunction* MakeFunction(const char* name, uintptr_t userWord);
+  static int32_t CombineResult(bool first, int32_t previous, bool ran, int32_t result);
+
+  ORV::CObjects3dManager m_oLights;
+  ORV::TString<char> m_sConfigFile;
+  WorldXmlConfig* m_pConfig = nullptr;
+  std::map<uint64_t, CWorldScene*> m_oSceneMap;
+  std::vector<CWorldScene*> m_oSceneList;
+  std::multimap<std::string, CWorldRenderSection*, NoCaseLess> m_oSections;
+  CRenderLibThread* m_pThread = nullptr;
+  ORV::CEngine* m_pEngine = nullptr;
+  ORV::CThreadManager* m_pThreadManager = nullptr;
+  RenderTargetInterface* m_pTargets = nullptr;
+  ORV::CWorld* m_pSourceWorld = nullptr;
+  bool m_bAnimateSource = true;
+  ORV::CObjects3dManager m_oParticles;
+  bool m_abOptions[OPT_COUNT];
+  uint8_t m_uAntiAliasing = 0;
+  CWorldRenderSection* m_apEffectSections[5] = {};
+  ORV::CMaterial* m_pLowResMaterial = nullptr;
+  bool m_bSchedulerEnabled = false;
+  CTaskScheduler m_oScheduler;
+  SceneEnvSettings m_oEnvironment;
+  std::string m_sEnvPath;
+  std::string m_sEnvSuffix;
+  uint32_t m_uLastEnabled = 0;
+  bool m_bResourcesChanged = false;
+  CWorldRenderSection* m_pShadowMapSection = nullptr;
+  ORV::CCamera* m_pWorldCamera = nullptr;
+  CEnGrabber m_oGrabber;
+  ORV::TString<char> m_sNoFlagSection;
+};
+
+}  // namespace RenderLib

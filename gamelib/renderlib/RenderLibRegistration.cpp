@@ -1,0 +1,102 @@
+#include "gamelib/renderlib/RenderLibRegistration.h"
+
+#include <atomic>
+
+#include "engine/scene/World.h"
+#include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/renderlib/CWRSPlugInInterface.h"
+#include "gamelib/renderlib/CWorldScene.h"
+#include "gamelib/renderlib/IRenderFunction.h"
+#include "gamelib/renderlib/RenderLibClassIds.h"
+#include "gamelib/renderlib/RenderSectionKinds.h"
+#include "orv/Hash.h"
+#include "orv/Memory.h"
+#include "orv/Registry.h"
+
+namespace RenderLib {
+
+namespace {
+
+std::atomic<uint32_t> g_worldRegistered{0};
+
+template <class Base, class T>
+Base* RegCreate() {
+  return ORV::GMemNew<T>(ORV::gmem, __FILE__, __LINE__, __func__);
+}
+
+template <class Base, class T>
+void RegEnter(uint32_t id) {
+  if (ORV::TRegistry<Base>* registry = ORV::TRegistry<Base>::GetInstance()) registry->Register(id, &RegCreate<Base, T>);
+}
+
+// Enters one world start-up entry unless its bit is set already.
+template <class Base, class T>
+void RegOnce(unsigned bit, uint32_t id) {
+  const uint32_t mask = 1u << bit;
+  if (g_worldRegistered.fetch_or(mask) & mask) return;
+  RegEnter<Base, T>(id);
+}
+
+}  // namespace
+
+uint32_t DefaultSceneClassId() {
+  static const uint32_t id = ORV::Hash32("Default");
+  return id;
+}
+uint32_t EnvMapSceneClassId() {
+  static const uint32_t id = ORV::Hash32("EnvMap");
+  return id;
+}
+uint32_t ReflectionSceneClassId() {
+  static const uint32_t id = ORV::Hash32("Reflection");
+  return id;
+}
+uint32_t LastBeforeAfterFXClassId() {
+  static const uint32_t id = ORV::Hash32("LastBeforeAfterFX");
+  return id;
+}
+
+unsigned Class_LastBeforeAfterFX::GetClassId() const { return LastBeforeAfterFXClassId(); }
+
+void RegisterModuleClasses() {
+  DefaultSceneClassId();
+  EnvMapSceneClassId();
+  ReflectionSceneClassId();
+  if (ORV::TRegistry<ORV::CWorld>* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
+    worlds->Register(ClassId::Base3dWorld, &Base3dWorld::Create);
+  RegEnter<IRenderFunction, Class_LastBeforeAfterFX>(LastBeforeAfterFXClassId());
+  RegEnter<CWorldScene, CDefaultWorldScene>(DefaultSceneClassId());
+  RegEnter<CWRSPlugInInterface, CWRSPlugInPresort>(ClassId::CWRSPlugInPresort);
+  RegEnter<CWRSPlugInInterface, CWRSPlugInSort>(ClassId::CWRSPlugInSort);
+}
+
+void RegisterWorldClasses() {
+  RegOnce<CWorldRenderSection, DefaultRenderSection>(0, ClassId::DefaultRenderSection);
+  RegOnce<CWorldRenderSection, NoFlagRenderSection>(1, ClassId::NoFlagRenderSection);
+  RegOnce<CWorldRenderSection, ShadowRenderSection>(2, ClassId::ShadowRenderSection);
+  RegOnce<CWorldRenderSection, ParticleRenderSection>(3, ClassId::ParticleRenderSection);
+  RegOnce<CWorldRenderSection, GlowsRenderSection>(4, ClassId::GlowsRenderSection);
+  RegOnce<CWorldRenderSection, PVSRenderSection>(5, ClassId::PVSRenderSection);
+  RegOnce<CWorldRenderSection, EnvmapPVSRenderSection>(6, ClassId::EnvmapPVSRenderSection);
+  RegOnce<CWorldRenderSection, SkyboxRenderSection>(7, ClassId::SkyboxRenderSection);
+  RegOnce<CWorldRenderSection, BlitTextureToViewportRenderSection>(8, ClassId::BlitTextureToViewportRenderSection);
+  RegOnce<CSorter, CSortMeshesByMaterial>(9, ClassId::CSortMeshesByMaterial);
+  RegOnce<CSorter, CSortMeshesByInvDist>(10, ClassId::CSortMeshesByInvDist);
+  RegOnce<CSorter, CSortOverlappingMeshesByInvDist>(11, ClassId::CSortOverlappingMeshesByInvDist);
+}
+
+void ReleaseModuleClasses() {
+  if (!ORV::TRegistry<ORV::CWorld>::IsReleased())
+    if (ORV::TRegistry<ORV::CWorld>* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
+      worlds->Unregister(ClassId::Base3dWorld);
+  ORV::TRegistry<CWorldRenderSection>::ReleaseInstance();
+  ORV::TRegistry<CWorldScene>::ReleaseInstance();
+  ORV::TRegistry<IRenderFunction>::ReleaseInstance();
+  ORV::TRegistry<CWRSPlugInInterface>::ReleaseInstance();
+  ORV::TRegistry<CSorter>::ReleaseInstance();
+  g_worldRegistered = 0;
+}
+
+uint32_t GetWorldRegistrationMask() { return g_worldRegistered.load(); }
+
+}  // namespace RenderLib

@@ -1,0 +1,24 @@
+// The render library's factory registrations. The game module registers
+// its classes once when it starts (the world class, the after-effect
+// section kinds as they exist, the render function, the scene kinds and
+// the sorting plug-ins); every world's constructor registers the built-in
+// section kinds and the sorters, each entry at most once per process.
+#pragma once
+
+#include <cstdint>
+
+namespace RenderLib {
+
+// Module start-up: safe to call again (entries are replaced by the same).
+void RegisterModuleClasses();
+// Module shutdown: takes the world class out of the engine's registry and
+// releases the render library's own registries (their entries point into
+// the module). Nothing can be registered in them again in this process.
+void ReleaseModuleClasses();
+// World start-up: each entry once per process, guarded by a bit of its own.
+void RegisterWorldClasses();
+// The bits of the world start-up entries registered so far (section kinds
+// in bits 0-8 in their order, sorters in bits 9-11).
+uint32_t GetWorldRegistrationMask();
+
+}  // namespace RenderLib

@@ -1,0 +1,134 @@
+// Object categories on scene objects, and engine archives loaded by path.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/render/ArchiveLoadHelper.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Object3d.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldText.h"
+#include "engine/scene/tests/WorldTestSupport.h"
+#include "gamelib/renderlib/ObjectCategory.h"
+#include "gamelib/renderlib/SceneArchives.h"
+#include "orv/FileSystemPC.h"
+#include "orv/GVariant.h"
+#include "orv/PropertyCollection.h"
+
+namespace {
+
+class CategoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { object_ = static_cast<ORV::CObject3d*>(ORV::ProbeObject::Create()); }
+  void TearDown() override { object_->Release(); }
+  ORV::CObject3d* object_ = nullptr;
+};
+
+TEST_F(CategoryTest, FirstCategoryStaysAndOthersAreRefused) {
+  EXPECT_FALSE(HasObjectCategory(object_, "Dynamic"));
+  EXPECT_FALSE(SetObjectCategory(nullptr, "Dynamic"));
+  ASSERT_TRUE(SetObjectCategory(object_, "Dynamic"));
+  ASSERT_NE(nullptr, object_->GetUserData());
+  EXPECT_TRUE(SetObjectCategory(object_, "DYNAMIC"));  // same text, other case: nothing changes
+  EXPECT_FALSE(SetObjectCategory(object_, "Overlay"));
+  EXPECT_TRUE(HasObjectCategory(object_, "dynamic"));
+  EXPECT_FALSE(HasObjectCategory(object_, "Overlay"));
+  auto* collection = dynamic_cast<ORV::PropertyCollection*>(object_->GetUserData());
+  ASSERT_NE(nullptr, collection);
+  EXPECT_EQ(1u, collection->GetNumProperties());
+  EXPECT_STREQ("Dynamic", collection->GetValueByHash(ObjectCategoryKey()).GetString().c_str());
+  // Other properties join the same collection; a value is replaced.
+  EXPECT_TRUE(SetObjectProperty(object_, "Glow", ORV::GVariant("yes")));
+  EXPECT_TRUE(SetObjectProperty(object_, "Glow", ORV::GVariant("no")));
+  EXPECT_EQ(2u, collection->GetNumProperties());
+  EXPECT_FALSE(SetObjectProperty(object_, nullptr, ORV::GVariant("x")));
+}
+
+TEST_F(CategoryTest, AnyOfAList) {
+  const char* names[] = {"Overlay", nullptr, "alphadynamic"};
+  EXPECT_FALSE(HasAnyObjectCategory(object_, names, 3));  // no category yet
+  ASSERT_TRUE(SetObjectCategory(object_, "AlphaDynamic"));
+  const struct {
+    const char* const* list;
+    unsigned count;
+    bool expected;
+  } cases[] = {{names, 3, true}, {names, 2, false}, {names, 0, false}, {nullptr, 3, false}};
+  for (const auto& c : cases) EXPECT_EQ(c.expected, HasAnyObjectCategory(object_, c.list, c.count));
+  EXPECT_FALSE(HasAnyObjectCategory(nullptr, names, 3));
+}
+
+TEST(SceneArchivePathTest, ExtensionBecomesBinAndLongPathsAreRefused) {
+  const struct {
+    const char* path;
+    unsigned size;
+    const char* expected;
+    bool ok;
+  } cases[] = {
+      {"Tracks\\ring.scn", 64, "Tracks\\ring.bin", true},
+      {"Tracks\\ring", 64, "Tracks\\ring.bin", true},
+      {"a.b/ring", 64, "a.b/ring.bin", true},
+      {"ring.x", 9, "ring.bin", true},
+      {"ring.x", 8, "", false},
+      {"", 64, "", false},
+  };
+  for (const auto& c : cases) {
+    char out[64] = "junk";
+    EXPECT_EQ(c.ok, SceneArchivePath(out, c.path, c.size)) << c.path;
+    EXPECT_STREQ(c.expected, out) << c.path;
+  }
+}
+
+class SceneArchiveLoadTest : public ORV::WorldDeviceTest {
+ protected:
+  void SetUp() override {
+    ORV::WorldDeviceTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("rl_archive_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    files_.Initialize();
+  }
+  void TearDown() override {
+    files_.Destroy();
+    ORV::SetCurrentFileSystem(nullptr);
+    std::filesystem::remove_all(dir_);
+    ORV::WorldDeviceTest::TearDown();
+  }
+  std::filesystem::path dir_;
+  ORV::CPCFileSystem files_;
+};
+
+TEST_F(SceneArchiveLoadTest, LoadsAWorldPairAndRefusesWhatIsNotAStreamArchive) {
+  const char text[] = "world generic Ring\nmesh box box 1 1 1\nobject crate box 0 0 5\n";
+  ORV::TString<char> error;
+  ORV::CWorld* built = ORV::WorldText::Build(text, sizeof text - 1, &error);
+  ASSERT_NE(nullptr, built) << error.c_str();
+  const std::string stem = (dir_ / "ring").string();
+  ASSERT_TRUE(ORV::WorldText::WritePair(*built, stem.c_str(), device_));
+  built->Release();
+
+  ORV::CWorld* world = nullptr;
+  void* memory = reinterpret_cast<void*>(1);
+  ASSERT_TRUE(LoadWorldFromBin(device_, (stem + ".scn").c_str(), &world, &memory, nullptr, 0));
+  ASSERT_NE(nullptr, world);
+  EXPECT_EQ(nullptr, memory);
+  EXPECT_EQ(1u, world->GetObjects3dManager().GetSize());
+  world->Release();
+
+  std::ofstream(dir_ / "image.bin", std::ios::binary) << "IMAGE-NOT-A-STREAM-ARCHIVE";
+  const std::string cases[] = {(dir_ / "image.scn").string(), (dir_ / "missing.scn").string(), ""};
+  for (const std::string& path : cases) {
+    world = reinterpret_cast<ORV::CWorld*>(1);
+    EXPECT_FALSE(LoadWorldFromBin(device_, path.c_str(), &world, nullptr, nullptr, 0)) << path;
+    EXPECT_EQ(nullptr, world);
+    ORV::CTextureManager textures;
+    EXPECT_FALSE(LoadTexturesFromBin(device_, path.c_str(), &textures, nullptr, nullptr, 0)) << path;
+    EXPECT_EQ(0u, textures.GetSize());
+  }
+  // A world archive holds no texture manager at its root.
+  ORV::CTextureManager textures;
+  EXPECT_FALSE(LoadTexturesFromBin(device_, (stem + ".bin").c_str(), &textures, nullptr, nullptr, 0));
+}
+
+}  // namespace
