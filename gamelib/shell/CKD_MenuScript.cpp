@@ -10,10 +10,13 @@
 #include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/KDNarrowText.h"
 #include "libs/plyxplayer/Z2dManager.h"
+#include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZText.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
@@ -32,9 +35,20 @@ void SayScript(const char* what, const std::string& detail) {
 void CollectTexts(CKD_ZFlashFile* movie, CKD_ZPlacedObj* object, std::vector<std::string>* out) {
   for (; object; object = object->GetNextSibling()) {
     if (!object->IsVisible()) continue;
-    if (const CKD_ZTextEntry* entry = object->GetTextEntry()) {
-      const char16_t* text = entry->GetStringFrom(movie->GetDictionary());
-      if (!text) text = entry->GetString(movie->GetPlayer());
+    // Hidden by the page (an inactive widget) or not placed yet.
+    CKD_ZCharacter* character = object->GetCharacter();
+    if (character && character->GetType() == kCharText) {
+      // A static text: its records, read in the current language.
+      auto* text = static_cast<CKD_ZText*>(character);
+      std::string line;
+      for (unsigned i = 0; i < text->GetTextRecordCount(); ++i)
+        if (const SKD_ZTextRecord* record = text->GetTextRecords(i); record && record->text)
+          line += pl::ToUtf8(record->text);
+      if (!line.empty()) out->push_back(std::string(object->GetName()) + ": " + line);
+    }
+    if (character && character->GetType() == kCharEditText) {
+      // The text the object shows: its bound entry, else the movie's own.
+      const char16_t* text = static_cast<CKD_ZEditText*>(character)->StringOf(object);
       if (text) out->push_back(std::string(object->GetName()) + ": " + pl::ToUtf8(text));
     }
     CollectTexts(movie, object->GetFirstChild(), out);
@@ -170,8 +184,9 @@ bool CKD_MenuScript::Frame() {
   // A step waits for the keys of the last one to be let go.
   if (!m_oReleases.empty() || m_bPngPending.load() || m_uStep >= m_oSteps.size()) return false;
   const SStep& step = m_oSteps[m_uStep];
-  CKD_ZFlashFile* page = FindInputPage(step.page);
-  if (!page) {
+  const bool anyPage = step.page == "-";
+  CKD_ZFlashFile* page = anyPage ? nullptr : FindInputPage(step.page);
+  if (!page && !anyPage) {
     m_iFramesOnPage = 0;
     return false;
   }

@@ -11,7 +11,8 @@
 // A key is held for a few frames, so that the window system's events are
 // pumped and read while it is down, and let go before it repeats.
 // The page is a movie's file name as the game loads it ("Menu\main_menu.mwf",
-// letter case aside). Keys go into the window system's event queue through
+// letter case aside), or "-" for any frame whatever is shown (a wait of
+// that many application frames). Keys go into the window system's event queue through
 // the platform layer, so they take the whole input path; the frame is read
 // back on the render side after the menus are drawn. Steps run in order;
 // each log line starts "qrb2009: menu script". Without the variable
