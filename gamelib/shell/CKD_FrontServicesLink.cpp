@@ -2,6 +2,7 @@
 
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
+#include "gamelib/files/saves/Profiles.h"
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/plyxplayer/ZInputMng.h"
@@ -22,10 +23,19 @@ bool CKD_FrontServicesLink::RequestQuit() {
 }
 
 void CKD_FrontServicesLink::TakeMenuPad(int32_t pad) {
-  if (!m_poEngine || pad <= 0 || pad >= CKD_ZInputMng::kPads) return;
+  if (!m_poEngine || pad < 0 || pad >= CKD_ZInputMng::kPads) return;
   ORV::CInputManager& input = m_poEngine->GetInputManager();
-  input.SwapDevice(CKD_ZInputMng::kMapName, pad, 0);
-  input.SwapDevice("GameActionMap", pad, 0);
+  // Nothing to exchange when the pad is slot 0 already.
+  if (pad > 0) {
+    input.SwapDevice(CKD_ZInputMng::kMapName, pad, 0);
+    input.SwapDevice("GameActionMap", pad, 0);
+  }
+  // The physical device now behind slot 0's menu map is the profile's menu
+  // device (the input layer's numbering, which the profile stores).
+  const int map = input.FindActionMap(CKD_ZInputMng::kMapName, 0);
+  const int device = map >= 0 ? input.GetPhysicalDevice(map) : -1;
+  if (CKD_ProfileMng* profiles = CKD_ProfileMng::Instance(); profiles && device >= 0 && device <= 255)
+    profiles->SetMenuInputDevice(static_cast<uint8_t>(device));
 }
 
 int32_t CKD_FrontServicesLink::GetGameMode() {
