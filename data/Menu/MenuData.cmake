@@ -41,4 +41,19 @@ if(TARGET fontbuild AND EXISTS ${ORV_DEJAVU_DIR}/DejaVuSans.ttf)
 else()
   message(STATUS "Menu fonts not built: fontbuild or the DejaVu fonts are missing (scripts/deps.sh)")
 endif()
+
+# The menu pages, compiled by mwfbuild from the readable sources in
+# Menu/Pages into bin/Menu (the game opens them as "Menu\<page>.mwf").
+file(GLOB ORV_MENU_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Menu/Pages/*.mws)
+foreach(src ${ORV_MENU_PAGES})
+  get_filename_component(stem ${src} NAME_WE)
+  set(out ${CMAKE_BINARY_DIR}/bin/Menu/${stem}.mwf)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin/Menu
+    COMMAND mwfbuild ${src} ${out}
+    DEPENDS mwfbuild ${src}
+    COMMENT "mwfbuild ${stem}"
+    VERBATIM)
+  list(APPEND ORV_MENU_OUTPUTS ${out})
+endforeach()
 add_custom_target(menu_data ALL DEPENDS ${ORV_MENU_OUTPUTS})

@@ -103,7 +103,7 @@ void CKD_BackgroundMng::Update(float frameTime) {
   if (m_bActive) m_fFrameTime = frameTime;
 }
 
-bool CKD_BackgroundMng::Draw() {
+bool CKD_BackgroundMng::Draw(float) {
   if (!m_bActive || !m_bDrawPicture) return false;
   m_oPicture.DrawQuads();
   return true;

@@ -70,7 +70,7 @@ class CKD_BackgroundMng : public IDrawable2D {
   void Pause();
   void Resume();
   void Update(float frameTime);
-  bool Draw() override;
+  bool Draw(float dt) override;
 
   bool IsActive() const { return m_bActive; }
   bool IsPaused() const { return m_bPaused; }

@@ -4,13 +4,31 @@
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/files/saves/Profiles.h"
+#include "gamelib/files/EnFile.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
 #include "gamelib/renderlib/RenderLibRegistration.h"
 #include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CKD_GDControllerStates.h"
 #include "gamelib/shell/GameFlowConditions.h"
 #include "libs/genericlib/CFSMGroup.h"
+#include "gamelib/shell/CKD_AppTransitionBehaviour.h"
+#include "libs/genericlib/KDNarrowText.h"
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
+#include "gamelib/shell/CKD_FrontServicesLink.h"
+#include "gamelib/shell/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/CKD_MenuScript.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/InputManager.h"
+#include "libs/plyxplayer/Z2dManager.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZGfxLibMng.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuInputSource.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlayer.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/CKD_SoundLibraryAdapter.h"
@@ -45,6 +63,7 @@ struct SStateRow {
   CFSMState* (*make)();
   CFSMGroup* (CGDController::*build)() = nullptr;
   const char* within = nullptr;  // null: the machine
+  const char* page = nullptr;    // the movie of a page state
 };
 
 // One row of a transitions table: from, event, to (by name).
@@ -60,13 +79,23 @@ CFSMState* Make() {
   return new T;
 }
 
-// The start-up chain into the menus, the menus' group and the race cycle.
+template <class T>
+CFSMState* MakePage() {
+  return new T;
+}
+
+// The start-up chain into the menus (legal notice, splash, intro, the
+// first loading screen), the menus' group and the race cycle.
 const SStateRow kRootStates[] = {
     {"End", &Make<CGDController::CEnd>},
     {"StartGame", &Make<CGDController::CStartGame>},
     {"InitRPG_1a", &Make<CGDController::CInitRPG_1>},
     {"InitRPG_2a", &Make<CGDController::CInitRPG_2>},
+    {"ZSLegals", &MakePage<CKD_GDController::COpenPlyx>, nullptr, nullptr, "Menu\\legal.mwf"},
+    {"ZSTavrigo", &MakePage<CKD_GDController::COpenPlyx>, nullptr, nullptr, "Menu\\splash.mwf"},
     {"EndSplash", &Make<CGDController::CEndSplash>},
+    {"ZSIntro", &MakePage<CKD_GDController::COpenPlyx>, nullptr, nullptr, "Menu\\splash.mwf"},
+    {"ZStartLoading", &MakePage<CGDController::COpenPlyxLoading>, nullptr, nullptr, "Menu\\generic_loading.mwf"},
     {"DumpDB", &Make<CGDController::CDumpDB>},
     {"EndIntro", &Make<CGDController::CEndIntro>},
     {"ZMenuBefRace", nullptr, &CGDController::BuildGrpZMenuBefRace},
@@ -82,8 +111,12 @@ const STransitionRow kRootTransitions[] = {
     {"StartGame", "PROCEED", "InitRPG_1a"},
     {"StartGame", "SKIPINTRO", "InitRPG_1a"},
     {"InitRPG_1a", "PROCEED", "InitRPG_2a"},
-    {"InitRPG_2a", "PROCEED", "EndSplash"},
-    {"EndSplash", "PROCEED", "DumpDB"},
+    {"InitRPG_2a", "PROCEED", "ZSLegals"},
+    {"ZSLegals", "PROCEED", "ZSTavrigo"},
+    {"ZSTavrigo", "PROCEED", "EndSplash"},
+    {"EndSplash", "PROCEED", "ZSIntro"},
+    {"ZSIntro", "PROCEED", "ZStartLoading"},
+    {"ZStartLoading", "ZMODE_ONLYRNDR", "DumpDB"},
     {"DumpDB", "PROCEED", "EndIntro"},
     {"EndIntro", "PROCEED", "ZMenuBefRace"},
     {"ZMenuBefRace", "BACK", "End"},
@@ -122,6 +155,7 @@ void CQRB09Flow::BuildStateGraph() {
     }
     if (row.make) m_oStates.push_back(state);
     state->SetName(row.name);
+    if (row.page) static_cast<CKD_GDController::COpenPlyx*>(state)->SetFileName(row.page);
     CFSMState* within = row.within ? find(row.within) : nullptr;
     if (within)
       within->AddState(state);
@@ -166,8 +200,10 @@ bool CQRB09App::Init(CEngine* engine) {
     Shell::Neighbours().database = m_poDatabaseAdapter;
   }
 
+  InitMenuSystem();
   m_bInitialised = true;
   m_poController = new CQRB09Flow();
+  ConnectMenuSystem();
   m_poController->Init();
   Say("qrb2009: game flow started\n");
   NoteState();
@@ -210,6 +246,128 @@ void CQRB09App::InitVideo() {
   m_bTargetsClearPending = true;
 }
 
+namespace {
+
+// The menu input's action map, loaded for each of the four pads.
+constexpr const char* kMenuActionMapFile = "Data\\JoyMenuScript.tml";
+// The five global dictionaries.
+const char* const kGlobalDictionaries[] = {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml",
+                                           "Menu\\Text\\CommonExtra.xml", "Menu\\Text\\CommonExtraMenu.xml",
+                                           "Menu\\Text\\Credits.xml"};
+
+}  // namespace
+
+void CQRB09App::InitMenuSystem() {
+  // The menus' virtual screen is 1280 x 720; the menu screen is that on a
+  // wide display and 960 x 720 on a 4:3 one.
+  SKD_ZMenuScreen::SetVirtualSize(1280.0f, 720.0f);
+  uint32_t width = 1280, height = 720;
+  SEngineParams params;
+  if (m_poEngine && m_poEngine->GetEngineParameters(params) == eEngineResult_Success && params.width && params.height) {
+    width = params.width;
+    height = params.height;
+  }
+  CKD_ZDisplayList::SetMenuScreenSize(width * 3 > height * 4 ? 1280.0f : 960.0f, 720.0f);
+
+  // The menu layer's world is made by class id: its creator (this
+  // module's) is registered while the menus run.
+  RegisterZ2dWorld();
+  m_poPlayer = new CKD_ZPlayer(m_poEngine);
+  m_poPlayer->GetFonts().SetFolder("Menu\\Font\\");
+  if (m_poEngine) {
+    ORV::CInputManager& input = m_poEngine->GetInputManager();
+    m_poMenuInputSource = new CKD_ZEngineInputSource(&input);
+    m_poMenuInput = new CKD_ZInputMng(m_poPlayer);
+    m_poMenuInput->SetSource(m_poMenuInputSource);
+    m_poPlayer->SetInputMng(m_poMenuInput);
+  }
+  if (CKD_ZGfxLibMng* libraries = m_poPlayer->GetGfxLibMng()) libraries->LoadFileList("GfxPak\\Common.xml");
+  for (const char* dictionary : kGlobalDictionaries) m_poPlayer->LoadTextDictionary(dictionary);
+  m_poPlayer->AttachCBView(&ZMainCallback);
+
+  m_poMenuLink = new CKD_MenuPlayerLink(m_poPlayer);
+  m_poPreviousMenuPlayer = Shell::Neighbours().menuPlayer;
+  Shell::Neighbours().menuPlayer = m_poMenuLink;
+  m_poMenuScript = CKD_MenuScript::FromEnvironment(m_poPlayer);
+  Say("qrb2009: menu player started\n");
+}
+
+void CQRB09App::LoadMenuActionMaps() {
+  // The map lives in the game's archives, which the boot states open: it
+  // is tried each frame until it loads.
+  if (m_bMenuMapsLoaded || !m_poEngine || !m_poMenuInput) return;
+  // Read through the game's files (it is packed in Data.mix), bounded.
+  constexpr int64_t kMaxActionMapSize = 1 << 20;
+  std::string text;
+  if (CEnFile* file = CEnFile::Create()) {
+    if (file->Open(kMenuActionMapFile, "rb", eFILESOURCE_DEFAULT, false)) {
+      const int64_t size = file->GetSize();
+      if (size > 0 && size <= kMaxActionMapSize) {
+        text.resize(static_cast<size_t>(size));
+        if (file->Read(&text[0], 1, static_cast<uint32_t>(size)) != static_cast<uint32_t>(size)) text.clear();
+      }
+    }
+    file->Release();
+  }
+  if (text.empty()) return;
+  ORV::CInputManager& input = m_poEngine->GetInputManager();
+  bool loaded = true;
+  for (int pad = 0; pad < CKD_ZInputMng::kPads; ++pad)
+    loaded = input.GetActionMaps().LoadActionMapFromText(text.c_str(), static_cast<unsigned>(text.size()),
+                                                         CKD_ZInputMng::kMapName, pad, pad) &&
+             loaded;
+  m_bMenuMapsLoaded = true;
+  if (!loaded) Shell::Report("CQRB09App::LoadMenuActionMaps", "%s could not be read as an action map", kMenuActionMapFile);
+  m_poMenuInput->OnEvent(nullptr, 0, 0);
+}
+
+void CQRB09App::ConnectMenuSystem() {
+  if (!m_poPlayer || !m_poController) return;
+  m_poBehaviour = new CKD_AppTransitionBehaviour(m_poController);
+  m_poPlayer->SetTransitionBehaviour(m_poBehaviour);
+  m_poFrontServices = new CKD_FrontServicesLink(m_poEngine, m_poController);
+  m_poPreviousFrontServices = SetFrontServices(m_poFrontServices);
+}
+
+void CQRB09App::UnloadLoadingPages() {
+  for (int32_t& id : m_aiLoadingPages) {
+    if (id && m_poPlayer) m_poPlayer->Unload(id);
+    id = 0;
+  }
+}
+
+void CQRB09App::ReleaseMenuSystem() {
+  if (!m_poPlayer) return;
+  delete m_poMenuScript;
+  m_poMenuScript = nullptr;
+  // The pages go first; their screens may still call the services while
+  // they close. The shell's road to the player goes before the player.
+  m_poPlayer->UnloadAll();
+  m_poPlayer->SetTransitionBehaviour(nullptr);
+  if (Shell::Neighbours().menuPlayer == m_poMenuLink) Shell::Neighbours().menuPlayer = m_poPreviousMenuPlayer;
+  delete m_poMenuLink;
+  m_poMenuLink = nullptr;
+  m_poPreviousMenuPlayer = nullptr;
+  m_poPlayer->SetInputMng(nullptr);
+  delete m_poPlayer;
+  m_poPlayer = nullptr;
+  if (ORV::TRegistry<ORV::CWorld>* registry = ORV::TRegistry<ORV::CWorld>::GetInstance())
+    registry->Unregister(CKD_Z2dManager::kClassId);
+  if (m_poFrontServices) {
+    SetFrontServices(m_poPreviousFrontServices);
+    delete m_poFrontServices;
+    m_poFrontServices = nullptr;
+  }
+  m_poPreviousFrontServices = nullptr;
+  delete m_poBehaviour;
+  m_poBehaviour = nullptr;
+  delete m_poMenuInput;
+  m_poMenuInput = nullptr;
+  delete m_poMenuInputSource;
+  m_poMenuInputSource = nullptr;
+  for (int32_t& id : m_aiLoadingPages) id = 0;
+}
+
 void CQRB09App::NoteState() {
   // Only states the walk has come to, not those it passes on the way in.
   if (!m_poController || m_poController->GetTag(0).m_iPhase != CKD_FSMTag::ePhase_Idle) return;
@@ -230,6 +388,10 @@ void CQRB09App::Frame(float frameTime) {
     }
   }
   if (!m_poController) return;
+  // The menus first: input, every movie's frame and its transitions.
+  LoadMenuActionMaps();
+  if (m_poPlayer) m_poPlayer->Frame(frameTime);
+  if (m_poBehaviour) m_poBehaviour->PostDeferred();
   int steps = 0;
   float stepTime = frameTime;
   while (m_poController->Update(stepTime)) {
@@ -245,17 +407,44 @@ void CQRB09App::Frame(float frameTime) {
   NoteState();
   m_poController->RaceFrame(0.0f, frameTime);
   CKD_SoundLibraryAdapter::Instance()->Update(frameTime);
+  if (m_poPlayer) m_poPlayer->PostFrame();
+  if (m_iLoadingUnloadFrames > 0 && --m_iLoadingUnloadFrames == 0) UnloadLoadingPages();
+  if (m_poMenuScript && m_poMenuScript->Frame()) RequestExit();
 }
 
-bool CQRB09App::OpenLoadingScreen(const char*, bool, int32_t, bool) {
-  // Without menu screens the display is at once in its render-only mode.
-  if (m_poController) m_poController->SetEvent("ZMODE_ONLYRNDR", 1, 0);
+bool CQRB09App::OpenLoadingScreen(const char* file, bool reopen, int32_t arg, bool input) {
+  if (!m_poPlayer || !file) return false;
+  m_iLoadingUnloadFrames = 0;
+  int32_t* slot = nullptr;
+  for (int32_t& id : m_aiLoadingPages) {
+    if (id && !reopen && m_poPlayer->GetFlashFile(id) &&
+        GenericLib::KDNamesEqual(m_poPlayer->GetFlashFile(id)->GetFileName(), file)) {
+      // Already up: only the mode is asked for again.
+      m_poPlayer->RequestMode(CKD_ZPlayer::kRequestRenderOnly);
+      return true;
+    }
+    if (!id && !slot) slot = &id;
+  }
+  if (!slot) {
+    Shell::Report("CQRB09App::OpenLoadingScreen", "too many loading pages for %s", file);
+    return false;
+  }
+  *slot = m_poPlayer->Load(file, arg, nullptr, 2, 0);
+  if (!*slot) return false;
+  if (CKD_ZFlashFile* movie = m_poPlayer->GetFlashFile(*slot)) movie->SetInputEnabled(input);
+  m_poPlayer->RequestMode(CKD_ZPlayer::kRequestRenderOnly);
   return true;
 }
 
 void CQRB09App::CloseLoadingScreen() {
-  if (m_poController) m_poController->SetEvent("ZMODE_NORMAL", 1, 0);
+  if (m_poPlayer) m_poPlayer->RequestMode(CKD_ZPlayer::kRequestNormal);
 }
+
+bool CQRB09App::IsMenuNormalMode() {
+  return !m_poPlayer || (m_poPlayer->IsNormalMode() && m_poPlayer->GetWishedMode() != CKD_ZPlayer::kModeRenderOnly);
+}
+
+void CQRB09App::ScheduleLoadingUnload() { m_iLoadingUnloadFrames = 2; }
 
 void CQRB09App::RequestExit() {
   if (m_poController) m_poController->m_iExitRequest = 1;
@@ -275,6 +464,9 @@ void CQRB09App::Release() {
   // A race the player quit from goes before the graph and the database it
   // reads.
   if (Shell::Neighbours().race->GetCurrentRace()) Shell::Neighbours().race->ReleaseRace();
+  // The menu player goes before the flow its behaviour posts to, and
+  // before the sound system its pages play on.
+  ReleaseMenuSystem();
   delete m_poController;
   m_poController = nullptr;
   CGDController::CDumpDB::FreeSnapshot();

@@ -15,6 +15,15 @@
 
 class CVOSSettings;
 class CDB_QRBDatabase;
+class CKD_AppTransitionBehaviour;
+class CKD_FrontServicesLink;
+class CKD_MenuPlayerLink;
+class CKD_MenuScript;
+class CKD_ZEngineInputSource;
+class CKD_ZInputMng;
+class CKD_ZPlayer;
+class IKD_FrontServices;
+class IKD_MenuPlayer;
 class CKD_DatabaseAdapter;
 class IKD_GameDatabase;
 
@@ -72,13 +81,14 @@ class CQRB09App : public IKD_GameApp {
   void SetLoadingByte(bool loading) override { m_bLoading = loading; }
   void RefreshMenuPads() override {}
   CKD_BackgroundMng* GetBackgroundMng() override { return nullptr; }
-  // There are no menu screens yet: the display switches at once, so the
-  // loading screen's mode events ("ZMODE_ONLYRNDR" on opening,
-  // "ZMODE_NORMAL" on closing) are posted here.
+  // The loading screen: the page loads and the menu player switches to
+  // render-only mode, and back; the player posts the mode events
+  // ("ZMODE_ONLYRNDR", "ZMODE_NORMAL") once the display has switched.
   bool OpenLoadingScreen(const char* file, bool reopen, int32_t arg, bool input) override;
   void CloseLoadingScreen() override;
-  bool IsMenuNormalMode() override { return true; }
-  void ScheduleLoadingUnload() override {}
+  bool IsMenuNormalMode() override;
+  void ScheduleLoadingUnload() override;
+  CKD_ZPlayer* GetMenuPlayer() const { return m_poPlayer; }
   void EnableProfileHandling(bool) override {}
   void EnableOnlineErrors(bool) override {}
 
@@ -88,6 +98,13 @@ class CQRB09App : public IKD_GameApp {
   // Creates the render pipeline's targets from the back-buffer size and the
   // multisample choice.
   void InitVideo();
+  // The menu player with its input, texts, fonts and view factory, and
+  // the shell's road to it; the game flow's behaviour once the flow exists.
+  void InitMenuSystem();
+  void ConnectMenuSystem();
+  void ReleaseMenuSystem();
+  void UnloadLoadingPages();
+  void LoadMenuActionMaps();
   void NoteState();
 
   CEngine* m_poEngine = nullptr;
@@ -97,6 +114,18 @@ class CQRB09App : public IKD_GameApp {
   IKD_GameApp* m_poPreviousApp = nullptr;
   CKD_DatabaseAdapter* m_poDatabaseAdapter = nullptr;
   IKD_GameDatabase* m_poPreviousDatabase = nullptr;
+  CKD_ZPlayer* m_poPlayer = nullptr;
+  CKD_ZEngineInputSource* m_poMenuInputSource = nullptr;
+  CKD_ZInputMng* m_poMenuInput = nullptr;
+  CKD_MenuPlayerLink* m_poMenuLink = nullptr;
+  IKD_MenuPlayer* m_poPreviousMenuPlayer = nullptr;
+  CKD_AppTransitionBehaviour* m_poBehaviour = nullptr;
+  CKD_FrontServicesLink* m_poFrontServices = nullptr;
+  IKD_FrontServices* m_poPreviousFrontServices = nullptr;
+  CKD_MenuScript* m_poMenuScript = nullptr;
+  int32_t m_aiLoadingPages[4] = {0, 0, 0, 0};
+  int m_iLoadingUnloadFrames = 0;
+  bool m_bMenuMapsLoaded = false;
   bool m_bInitialised = false;
   bool m_bQuit = false;
   bool m_bGameRunning = false;

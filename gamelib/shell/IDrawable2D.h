@@ -1,10 +1,6 @@
-// A drawable of the menu 2D manager's display list: the manager calls Draw
-// once per menu frame, in the order of layers and sort keys. Draw answers
-// whether it drew anything.
+// The menu background draws in the menu player's 2D world: its drawables
+// are the player's (libs/plyxplayer/IDrawable2D.h), drawn once per menu
+// frame on the render side in the order of layers and sort keys.
 #pragma once
 
-class IDrawable2D {
- public:
-  virtual ~IDrawable2D() = default;
-  virtual bool Draw() = 0;
-};
+#include "libs/plyxplayer/IDrawable2D.h"

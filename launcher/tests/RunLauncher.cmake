@@ -7,6 +7,11 @@
 #   MODE=confirm  QRB09_SETUP_DIALOG=confirm: the dialog writes both settings
 #                 files, then the game runs as in MODE=run
 #   MODE=exit     QRB09_SETUP_DIALOG=exit: nothing written, code 0, no frames
+#   MODE=menus    a menu script (QRB09_MENU_SCRIPT) waits for the start page,
+#                 writes its picture and logs its texts, presses Return and
+#                 quits once the profile and settings are loaded; the picture
+#                 is checked with PNG_PROBE
+#   MODE=menus_recording  the same on the recording device (no picture)
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -36,9 +41,27 @@ set(choice --unset=QRB09_SETUP_DIALOG)
 if(MODE STREQUAL "confirm" OR MODE STREQUAL "exit")
   set(choice "QRB09_SETUP_DIALOG=${MODE}")
 endif()
+set(frames 5)
+set(script --unset=QRB09_MENU_SCRIPT)
+set(backend --unset=PL_GFX_BACKEND)
+if(MODE MATCHES "^menus")
+  # The script ends the run; the frame limit is only a guard.
+  set(frames 2000000)
+  file(WRITE "${WORK}/script.txt"
+    "# The start page: its picture and texts, then Return.\n"
+    "Menu\\start_page_pc.mwf 20 png ${WORK}/start.png\n"
+    "Menu\\start_page_pc.mwf 2 texts\n"
+    "Menu\\start_page_pc.mwf 2 key RETURN\n"
+    "# The profile and the settings load; then the run ends.\n"
+    "- 120 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+  if(MODE STREQUAL "menus_recording")
+    set(backend PL_GFX_BACKEND=recording)
+  endif()
+endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice}
-          "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=5 SDL_VIDEODRIVER=dummy
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} ${script} ${backend}
+          "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
           "${program}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
 message(STATUS "exit code ${rc}\n${out}${err}")
@@ -82,14 +105,62 @@ else()
   elseif(NOT err MATCHES "qrb2009: audio manager started, [1-9][0-9]* jukebox presets loaded")
     message(FATAL_ERROR "the audio manager did not start with the jukebox presets")
   endif()
-  # The start-up flow in order, then the orderly shutdown.
+  # The start-up flow in order, then the orderly shutdown. The pages take
+  # their time (five seconds of legal notice): a short run ends on the way.
   set(flow "")
-  foreach(state StartGame InitRPG_1a InitRPG_2a EndSplash DumpDB EndIntro IsEndLoadingNeeded ZEndLoading TestRaceEnd
-          ZStartView)
+  set(states StartGame InitRPG_1a InitRPG_2a)
+  if(MODE MATCHES "^menus")
+    list(APPEND states ZSLegals ZSTavrigo EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
+         ZEndLoading TestRaceEnd ZStartView ResetAllAndLoad InitSlots UninitSlots ApplyDashboardGameSettings
+         EndStartup)
+  endif()
+  foreach(state ${states})
     string(APPEND flow "qrb2009: state ${state}\n.*")
   endforeach()
   if(NOT err MATCHES "${flow}qrb2009: quit requested.*qrb2009: game flow shut down")
     message(FATAL_ERROR "the start-up flow or the shutdown is missing from the log")
+  endif()
+  if(MODE MATCHES "^menus")
+    foreach(line "menu script: key RETURN on Menu.start_page_pc.mwf" "menu script: text [^:]*: Press START"
+            "menu script: text [^:]*: QRB 09")
+      if(NOT err MATCHES "${line}")
+        message(FATAL_ERROR "the menu script's log lacks: ${line}")
+      endif()
+    endforeach()
+  endif()
+  if(MODE STREQUAL "menus")
+    # The page's colours as its source fixes them, on the default 1024 x 768
+    # back buffer (the 4:3 menu screen): the dark left edge of the
+    # background, the start button's plate (or its focused highlight), and
+    # the white ink of the title.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/start.png" 4,4 320,530 box:0,240,1024,320
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the start page's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "4,4 ([0-9]+) ([0-9]+) ([0-9]+)")
+      message(FATAL_ERROR "no background pixel")
+    endif()
+    if(CMAKE_MATCH_1 GREATER 40 OR CMAKE_MATCH_2 GREATER 40 OR CMAKE_MATCH_3 GREATER 60)
+      message(FATAL_ERROR "the page background is not the page's dark edge")
+    endif()
+    if(NOT probe MATCHES "320,530 ([0-9]+) ([0-9]+) ([0-9]+)")
+      message(FATAL_ERROR "no button pixel")
+    endif()
+    set(plate FALSE)
+    if(CMAKE_MATCH_1 GREATER 45 AND CMAKE_MATCH_1 LESS 75 AND CMAKE_MATCH_3 GREATER 85 AND CMAKE_MATCH_3 LESS 115)
+      set(plate TRUE)  # 60,70,100
+    endif()
+    if(CMAKE_MATCH_1 GREATER 240 AND CMAKE_MATCH_2 GREATER 125 AND CMAKE_MATCH_2 LESS 155 AND CMAKE_MATCH_3 LESS 20)
+      set(plate TRUE)  # 255,140,0
+    endif()
+    if(NOT plate)
+      message(FATAL_ERROR "the start button is not drawn")
+    endif()
+    if(NOT probe MATCHES "box:0,240,1024,320 ([0-9]+)" OR CMAKE_MATCH_1 LESS 200)
+      message(FATAL_ERROR "the title shows no ink")
+    endif()
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")
     message(FATAL_ERROR "the settings were not stored under XDG_DATA_HOME")

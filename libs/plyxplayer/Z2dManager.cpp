@@ -216,6 +216,7 @@ int CKD_Z2dManager::Render(ORV::CRenderDevice* device, float dt) {
   if (m_poCamera) m_poCamera->EndCameraUpdate();
   device->EndScene();
   targets.CloseContext();
+  if (AfterDrawHook hook = m_pfnAfterDraw.load()) hook(m_pAfterDrawUser.load(), device);
   m_poDevice = nullptr;
   return 1;
 }

@@ -12,6 +12,7 @@
 // engine's world registry under its class id by the player.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/render/RenderDevice.h"
@@ -41,6 +42,14 @@ class CKD_Z2dManager : public ORV::CWorld, public IKD_ZGlyphPainter {
   ORV::eWorldResult Initialize() override;
   ORV::eWorldResult Render(ORV::CRenderDevice* device, float& time, float& elapsed) override;
   int Render(ORV::CRenderDevice* device, float dt);
+  // Called on the render side after each drawn frame of the menus, with the
+  // device still holding the frame (tools and the menu script read it
+  // back); null removes it.
+  using AfterDrawHook = void (*)(void* user, ORV::CRenderDevice* device);
+  void SetAfterDrawHook(AfterDrawHook hook, void* user) {
+    m_pAfterDrawUser.store(user);
+    m_pfnAfterDraw.store(hook);
+  }
 
   void SetOwner(ORV::CEngine* engine, CKD_ZPlayer* player);
   CKD_ZPlayer* GetPlayer() const { return m_poPlayer; }
@@ -74,6 +83,10 @@ class CKD_Z2dManager : public ORV::CWorld, public IKD_ZGlyphPainter {
   static CKD_Z2dManager* GetInstance();
   // The creator registered under kClassId in the engine's world registry.
   static ORV::CWorld* Create();
+
+ private:
+  std::atomic<AfterDrawHook> m_pfnAfterDraw{nullptr};
+  std::atomic<void*> m_pAfterDrawUser{nullptr};
 
  private:
   void DrawFullTarget(ORV::ITexture* texture);

@@ -44,9 +44,13 @@ class GraphWalk : public DialogEnv {
     CKD_PCMemDeviceHD::Instance().SetSaveRoot(nullptr);
     DialogEnv::TearDown();
   }
+  // The start-up to the menus: the legal notice, the splash and the intro
+  // each end with "PROCEED" (their pages post it), and the first loading
+  // screen reports its render-only mode.
   void Boot() {
     controller->Init();
     Settle();
+    for (const char* event : {"PROCEED", "PROCEED", "PROCEED", "ZMODE_ONLYRNDR"}) Post(event);
   }
   // Runs the machine to rest, noting each state a step comes to rest in.
   void Settle() {

@@ -56,12 +56,9 @@ TEST(FrameLimit, CreateInterfaceWithoutAllocatorAnswersFalse) {
 
 class GameApp : public shelltest::ShellEnv {};
 
-// Start-up, then the menus' group from its loading end to the start page,
-// which waits for the player.
-const std::vector<std::string> kStartup = {"StartGame",          "InitRPG_1a", "InitRPG_2a", "EndSplash",
-                                           "DumpDB",             "EndIntro",   "IsEndLoadingNeeded",
-                                           "ZEndLoading",        "TestReward", "TestRaceEnd",
-                                           "ZStartView"};
+// Start-up to the legal notice, whose page holds the flow for its five
+// seconds (the pages and the rest of the chain are the flow tests').
+const std::vector<std::string> kStartup = {"StartGame", "InitRPG_1a", "InitRPG_2a", "ZSLegals"};
 
 TEST_F(GameApp, StartsTheFlowAndRunsItToRestInOneFrame) {
   IKD_GameApp* before = Shell::Neighbours().app;

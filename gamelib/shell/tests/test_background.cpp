@@ -137,7 +137,7 @@ TEST_F(Background, PictureQuadsFromTheTwoTextures) {
 
   manager->Activate(CKD_BackgroundMng::eLayer_Picture);
   fakes.log.calls.clear();
-  EXPECT_TRUE(manager->Draw());
+  EXPECT_TRUE(manager->Draw(0.0f));
   char bindA[64], bindB[64];
   std::snprintf(bindA, sizeof bindA, "2D.BindTexture %p", static_cast<void*>(&fakes.menu.textureA));
   std::snprintf(bindB, sizeof bindB, "2D.BindTexture %p", static_cast<void*>(&fakes.menu.textureB));
@@ -168,7 +168,7 @@ TEST_F(Background, PictureQuadsFromTheTwoTextures) {
   picture.SetPicture("bg_other");
   EXPECT_FALSE(picture.HasQuads());
   fakes.menu2D.quads.clear();
-  manager->Draw();
+  manager->Draw(0.0f);
   EXPECT_TRUE(fakes.menu2D.quads.empty());
 }
 

@@ -92,8 +92,8 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachOfflineGroupOnce) {
 
 TEST_F(MenuGraphs, StartButtonLoadsTheProfileAndReachesTheMainPage) {
   Boot();
-  EXPECT_EQ(Walked(), (Walk{"StartGame", "InitRPG_1a", "InitRPG_2a", "EndSplash", "DumpDB", "EndIntro",
-                            "IsEndLoadingNeeded", "ZEndLoading"}));
+  EXPECT_EQ(Walked(), (Walk{"StartGame", "InitRPG_1a", "InitRPG_2a", "ZSLegals", "ZSTavrigo", "EndSplash", "ZSIntro",
+                            "ZStartLoading", "DumpDB", "EndIntro", "IsEndLoadingNeeded", "ZEndLoading"}));
   Post("ZMODE_NORMAL");
   EXPECT_EQ(Walked(), (Walk{"TestReward", "TestRaceEnd", "ZStartView"}));
   EXPECT_EQ(StatePath(), "ZMenuBefRace/GrpZMenuBefRace/ZStartView");

@@ -2,6 +2,9 @@
 // whether the flow took the event.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "gamelib/shell/CKD_AppTransitionBehaviour.h"
 #include "gamelib/shell/CKD_ZFSMTransitionBehaviour.h"
 #include "libs/genericlib/CFSMMachine.h"
 
@@ -79,6 +82,27 @@ TEST_F(TransitionBridge, MenuPlayerReachesTheFlowThroughItsDefaultBehaviour) {
   EXPECT_EQ(asPlayerSeesIt->Judge("UNKNOWN"), IKD_ZTransitionBehaviour::eRefused);
   EXPECT_TRUE(asPlayerSeesIt->Raise("PROCEED"));
   EXPECT_STREQ(machine.GetTag(0).GetEvent(), "PROCEED");
+}
+
+// The application's behaviour: an event raised on another thread (the render
+// side reporting the render-only mode) waits for the application's thread,
+// which posts it at its next frame; its own events go in at once.
+TEST_F(TransitionBridge, EventsOfOtherThreadsWaitForTheApplicationsFrame) {
+  CKD_AppTransitionBehaviour behaviour(&machine);
+  bool raised = false;
+  std::thread render([&] { raised = behaviour.Raise("PROCEED"); });
+  render.join();
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(1u, behaviour.GetDeferredCount());
+  EXPECT_FALSE(machine.GetTag(0).HasEvent());
+  behaviour.PostDeferred();
+  EXPECT_EQ(0u, behaviour.GetDeferredCount());
+  while (machine.Update(0.0f)) {
+  }
+  EXPECT_EQ(machine.GetCurrentState(), &race);
+  EXPECT_TRUE(behaviour.Raise("QGE"));
+  EXPECT_EQ(0u, behaviour.GetDeferredCount());
+  EXPECT_TRUE(machine.GetTag(0).HasEvent());
 }
 
 }  // namespace

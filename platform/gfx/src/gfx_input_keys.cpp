@@ -2,6 +2,8 @@
 // engine's key table, in that table's order (codes 0 to 143).
 #include <SDL2/SDL.h>
 
+#include <cstring>
+
 #include "input_keys.h"
 #include "pl/gfx/input.h"
 
@@ -77,5 +79,21 @@ int InputKeyCodeOfScancode(int scancode) {
 const char* InputKeyName(int code) { return code >= 0 && code < kInputKeyCount ? kKeys[code].name : nullptr; }
 
 int InputKeySystemCode(int code) { return code >= 0 && code < kInputKeyCount ? kKeys[code].scancode : 0; }
+
+bool PushInputKey(const char* name, bool down) {
+  if (!name || !SDL_WasInit(SDL_INIT_EVENTS)) return false;
+  for (int code = 0; code < kInputKeyCount; ++code) {
+    if (!kKeys[code].name || std::strcmp(kKeys[code].name, name) != 0 || kKeys[code].scancode == SDL_SCANCODE_UNKNOWN)
+      continue;
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(kKeys[code].scancode);
+    e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+    return SDL_PushEvent(&e) == 1;
+  }
+  return false;
+}
 
 }  // namespace pl::gfx

@@ -3,6 +3,8 @@
 // rumble through the virtual device's callback, and plugging in and out.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -56,6 +58,20 @@ TEST_F(InputLayer, EveryKeyOfTheTableHasAName) {
   EXPECT_STREQ(InputKeyName(0), "ESCAPE");
   EXPECT_STREQ(InputKeyName(143), "MEDIASELECT");
   EXPECT_EQ(InputKeySystemCode(99), 0);  // AT: no such key
+}
+
+TEST_F(InputLayer, KeysPushedByNameReachTheSnapshotAndUnknownNamesAreRefused) {
+  ASSERT_TRUE(PushInputKey("RETURN", true));
+  uint8_t keys[kInputKeyCount];
+  int returnCode = -1;
+  for (int c = 0; c < kInputKeyCount; ++c)
+    if (InputKeyName(c) && std::string(InputKeyName(c)) == "RETURN") returnCode = c;
+  ASSERT_GE(returnCode, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ReadInputKeys(keys) && keys[returnCode] == 0x80; }));
+  ASSERT_TRUE(PushInputKey("RETURN", false));
+  ASSERT_TRUE(PumpUntil([&] { return ReadInputKeys(keys) && keys[returnCode] == 0; }));
+  for (const char* bad : {"", "NO_SUCH_KEY", "KEYB_RETURN", "AT"}) EXPECT_FALSE(PushInputKey(bad, true)) << bad;
+  EXPECT_FALSE(PushInputKey(nullptr, true));
 }
 
 TEST_F(InputLayer, PushedKeysAndMouseReachTheSnapshot) {

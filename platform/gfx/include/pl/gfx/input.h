@@ -70,6 +70,11 @@ PL_API void SnapshotInput();
 PL_API const char* InputKeyName(int code);
 // The window system's code of that key (an SDL scancode); 0 when it has none.
 PL_API int InputKeySystemCode(int code);
+// Puts a key press (or release) of the key table's name (without "KEYB_")
+// into the window system's event queue, as if typed: it takes the whole
+// input path from the next pump on. False for an unknown name or when the
+// events are not running.
+PL_API bool PushInputKey(const char* name, bool down);
 
 PL_API bool ReadInputKeys(uint8_t keys[kInputKeyCount]);
 // Takes the movement gathered since the last read.

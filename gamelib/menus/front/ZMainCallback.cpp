@@ -1,0 +1,240 @@
+#include "gamelib/menus/front/ZMainCallback.h"
+
+#include <cstring>
+
+#include "gamelib/menus/front/CKD_ZVBackgroundView.h"
+#include "gamelib/menus/front/CKD_ZVSinglePlayer.h"
+#include "gamelib/menus/front/CVOS_ZVLegals.h"
+#include "gamelib/menus/front/CVOS_ZVLoadingScreen.h"
+#include "gamelib/menus/front/CVOS_ZVLoadingToRace.h"
+#include "gamelib/menus/front/CVOS_ZVMainPage.h"
+#include "gamelib/menus/front/CVOS_ZVSplash.h"
+#include "gamelib/menus/front/CVOS_ZVStartView.h"
+#include "libs/genericlib/GenericReport.h"
+#include "orv/Memory.h"
+
+namespace {
+
+using ZViewFactoryTable::kCreates;
+using ZViewFactoryTable::kNone;
+using ZViewFactoryTable::kNotYet;
+
+using ZFrontCreator = CKD_ZView* (*)(CKD_ZFlashFile*);
+
+// The screen on the engine allocator (null when it has no block; a
+// constructor's exception gives the block back and passes on).
+template <class T>
+CKD_ZView* Make(CKD_ZFlashFile* movie) {
+  return ORV::GMemNew<T>(ORV::gmem, __FILE__, __LINE__, __func__, movie);
+}
+
+struct SViewRow {
+  const char* literal;
+  ZFrontCreator make;
+  ZViewFactoryTable::eRowKind kind;
+};
+
+// Rows without a creator name the screen class a later part of the game
+// brings.
+const SViewRow kViewRows[] = {
+    {"Menu\\menu\\splash.mwf", &Make<CVOS_ZVSplash>, kCreates},
+    {"Menu\\fmv_intro.", &Make<CVOS_ZVSplash>, kCreates},
+    {"Menu\\splash.", &Make<CVOS_ZVSplash>, kCreates},
+    {"Menu\\legal.", &Make<CVOS_ZVLegals>, kCreates},
+    {"Menu\\start_page_pc", &Make<CVOS_ZVStartView>, kCreates},
+    {"Menu\\sfondo_dialog.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\loading_prova.", &Make<CVOS_ZVLoadingToRace>, kCreates},
+    {"Menu\\loading_assen.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_kyalami.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_brno.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_doha.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_donington.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_magnycours.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_miller.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_misano.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_monza.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_phillipisland.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_valencia.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_vallelunga.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_exit_qrace.", nullptr, kNotYet},  // CKD_ZVExitQuickRaceLoading
+    {"Menu\\loading_exit_tattack.", nullptr, kNotYet},  // CKD_ZVExitTimeAttackLoading
+    {"Menu\\loading_exit_racewend.", nullptr, kNotYet},  // CKD_ZVExitWELoading
+    {"Menu\\loading_exit_champ.", nullptr, kNotYet},  // CKD_ZVExitChampLoading
+    {"Menu\\loading_champ_", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_ch_", nullptr, kNotYet},  // CKD_ZVLoadingCh
+    {"Menu\\loading_exit_ch.", nullptr, kNotYet},  // CKD_ZVLoadingChExit
+    {"Menu\\box_track.", nullptr, kNotYet},  // CKD_ZVTrack
+    {"Menu\\box_champ.", nullptr, kNotYet},  // CKD_ZVBox
+    {"Menu\\championship.", nullptr, kNotYet},  // CVOS_ZVChampionship
+    {"Menu\\end_game.", nullptr, kNotYet},  // CVOS_ZVChampMenu
+    {"Menu\\extra.", nullptr, kNotYet},  // CVOS_ZVExtra
+    {"Menu\\extra_alfa_mito.", nullptr, kNotYet},  // CVOS_ZVExtraAlfaMito
+    {"Menu\\menu_champ.", nullptr, kNotYet},  // CVOS_ZVChampMenu
+    {"Menu\\menu_gara.", nullptr, kNotYet},  // CVOS_ZVRaceMenu
+    {"Menu\\options_PC.", nullptr, kNotYet},  // CVOS_ZVOptions
+    {"Menu\\quickrace.", nullptr, kNotYet},  // CVOS_ZVQuickRace
+    {"Menu\\challenge_main.", nullptr, kNotYet},  // CKD_ZVChallenge
+    {"Menu\\week_end.", nullptr, kNotYet},  // CVOS_ZVWeekEnd
+    {"Menu\\box_assetto_gestione_dati.", nullptr, kNotYet},  // CVOS_ZVMCBikeSettings
+    {"Menu\\box_assetto_salva.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeSave
+    {"Menu\\box_assetto_carica.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeLoad
+    {"Menu\\box_assetto_elimina.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeDelete
+    {"Menu\\champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampionshipGo
+    {"Menu\\champ_stats.", nullptr, kNotYet},  // CVOS_ZVTabRanking
+    {"Menu\\extra_card.", nullptr, kNotYet},  // CVOS_ZVTabCards
+    {"Menu\\extra_cheat.", nullptr, kNotYet},  // CVOS_ZVTabCheats
+    {"Menu\\extra_credits.", nullptr, kNotYet},  // CVOS_ZVCredits
+    {"Menu\\extra_photo.", nullptr, kNotYet},  // CVOS_ZVTabGallery
+    {"Menu\\menu_champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampMenuGo
+    {"Menu\\menu_gara_go.", nullptr, kNotYet},  // CVOS_ZVTabRaceMenuGo
+    {"Menu\\qrace_go.", nullptr, kNotYet},  // CVOS_ZVTabQuickRaceGo
+    {"Menu\\qrace_option.", nullptr, kNotYet},  // CVOS_ZVTabQuickRaceOptions
+    {"Menu\\rider_sel.", nullptr, kNotYet},  // CVOS_ZVTabRiderSel
+    {"Menu\\rider_view.", nullptr, kNotYet},  // CVOS_ZVTabRiderView
+    {"Menu\\box_we_race_session.", nullptr, kNotYet},  // CVOS_ZVTabSessions
+    {"Menu\\tattack_option.", nullptr, kNotYet},  // CVOS_ZVTabTimeAttackOptions
+    {"Menu\\team_sel.", nullptr, kNotYet},  // CVOS_ZVTabBikeSel
+    {"Menu\\track_sel.", nullptr, kNotYet},  // CVOS_ZVTabTrackSel
+    {"Menu\\box_telemetry_data.", nullptr, kNotYet},  // CVOS_ZVTelemetryData
+    {"Menu\\we_select.", nullptr, kNotYet},  // CVOS_ZVTabChampLoadSave
+    {"Menu\\box_assetto_basic.", nullptr, kNotYet},  // CVOS_ZVBoxBikeSettings
+    {"Menu\\box_assetto_advanced.", nullptr, kNotYet},  // CVOS_ZVBoxBikeSettings
+    {"Menu\\box_assetto_sospensioni.", nullptr, kNotYet},  // CVOS_ZVBoxSuspensions
+    {"Menu\\box_assetto_sterzo.", nullptr, kNotYet},  // CVOS_ZVBoxHandlebar
+    {"Menu\\box_assetto_cambio.", nullptr, kNotYet},  // CVOS_ZVBoxGears
+    {"Menu\\box_assetto_tirocatena.", nullptr, kNotYet},  // CVOS_ZVBoxChain
+    {"Menu\\box_assetto_freni.", nullptr, kNotYet},  // CVOS_ZVBoxBrake
+    {"Menu\\box_assetto_gomme.", nullptr, kNotYet},  // CVOS_ZVBoxTires
+    {"Menu\\box_eng.", nullptr, kNotYet},  // CVOS_ZVBoxEngineer
+    {"Menu\\box_eng_meeting_qa.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingQA
+    {"Menu\\box_eng_meeting_end.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingEnd
+    {"Menu\\box_eng_meeting_info.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingInfo
+    {"Menu\\box_eng_meeting_advice.", nullptr, kNotYet},  // CKD_ZVBoxAdviceList
+    {"Menu\\box_eng_meeting_advice_sel.", nullptr, kNotYet},  // CKD_ZVBoxAdvice
+    {"Menu\\challenge_sel_test.", nullptr, kNotYet},  // CKD_ZVChCategory
+    {"Menu\\tutorial_sel_test.", nullptr, kNotYet},  // CKD_ZVTutorial
+    {"Menu\\we_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
+    {"Menu\\champ_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
+    {"Menu\\op_audio.", nullptr, kNotYet},  // CVOS_ZVTabOptAudio
+    {"Menu\\op_real.", nullptr, kNotYet},  // CVOS_ZVTabOptionsRealism
+    {"Menu\\op_video.", nullptr, kNotYet},  // CVOS_ZVTabOptVideo
+    {"Menu\\op_color_pc.", nullptr, kNotYet},  // CKD_ZVTabColorSettings
+    {"Menu\\center_screen.", nullptr, kNotYet},  // CVOS_ZVVideoOptions
+    {"Menu\\main_menu.", &Make<CVOS_ZVMainPage>, kCreates},
+    {"Menu\\single_player.", &Make<CKD_ZVSinglePlayer>, kCreates},
+    {"Menu\\extra_cameraview.", nullptr, kNotYet},  // CVOS_ZVCamViewer
+    {"Menu\\extra_photoview.", nullptr, kNotYet},  // CVOS_ZVPicViewer
+    {"Menu\\extra_videoview.", nullptr, kNotYet},  // CVOS_ZVVidViewer
+    {"Menu\\reward_screen.", nullptr, kNotYet},  // CVOS_ZVReward
+    {"Menu\\skip_screen.", nullptr, kNotYet},  // CVOS_ZVWeekEndIntro
+    {"Menu\\box_infotrack.", nullptr, kNotYet},  // CKD_ZVTrackInfo
+    {"Menu\\time_attack.", nullptr, kNotYet},  // CVOS_ZVTimeAttack
+    {"Menu\\box_tattack.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttack
+    {"Menu\\box_quick_race.", nullptr, kNotYet},  // CKD_ZVBoxQuickRace
+    {"Menu\\box_tattack_stats.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackStats
+    {"Menu\\box_tattack_stats_player.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackRanking
+    {"Menu\\box_champ_stats.", nullptr, kNotYet},  // CKD_ZVBoxChampStats
+    {"Menu\\box_champ_stats_result.", nullptr, kNotYet},  // CKD_ZVBoxChampStandings
+    {"Menu\\box_we_race_session_result.", nullptr, kNotYet},  // CKD_ZVBoxWeekendRanking
+    {"Menu\\box_telemetry_select.", nullptr, kNotYet},  // CKD_ZVBoxTelemetrySelect
+    {"Menu\\box_telemetry.", nullptr, kNotYet},  // CKD_ZVBoxTelemetry
+    {"Menu\\podium.", nullptr, kNotYet},  // CKD_ZVPodium
+    {"Menu\\race_result_spole.", nullptr, kNotYet},  // CVOS_ZVInGameResultsSPole
+    {"Menu\\loading", &Make<CVOS_ZVLoadingScreen>, kCreates},
+    {"Menu\\generic_loading.", &Make<CVOS_ZVLoadingScreen>, kCreates},
+    {"Menu\\controller_option_pc.", nullptr, kNotYet},  // CVOS_ZVTabOptControllerPC
+    {"Menu\\replay_screen.", nullptr, kNotYet},  // CVOS_ZVReplay
+    {"Menu\\background_sandbox.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_startpage.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_career.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_option.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_rider.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_main.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_acc.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_award.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_dialog.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_endgame.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_startpage_eg.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\background_multp.", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\mp_gamemode_sel.mwf", nullptr, kNotYet},  // CKD_ZVOLGameModeSelection
+    {"Menu\\mp_champ_track_sel.mwf", nullptr, kNotYet},  // CKD_ZVOLChampTrackSelection
+    {"Menu\\mp_lobby_room_list.mwf", nullptr, kNotYet},  // CKD_ZVOLSearchResult
+    {"Menu\\mp_wroom_std.mwf", nullptr, kNotYet},  // CKD_ZVOLLobbyStd
+    {"Menu\\mp_teamchamp_lobby.mwf", nullptr, kNotYet},  // CKD_ZVOLLobbyBase
+    {"Menu\\ol_sc_overprint_qr.mwf", nullptr, kNotYet},  // CKD_ZVGOQuickRace
+    {"Menu\\ol_sc_overprint_qual.mwf", nullptr, kNotYet},  // CKD_ZVGOQualifications
+    {"Menu\\ol_starting_grid.mwf", nullptr, kNotYet},  // ZVOLStartingGrid
+    {"Menu\\mp_option.mwf", nullptr, kNotYet},  // CKD_ZVOLRaceOptions
+    {"Menu\\mp_stats_session_result.mwf", nullptr, kNotYet},  // CKD_ZVOLQualifyPitView
+    {"Menu\\mp_stats_champ_result.mwf", nullptr, kNotYet},  // ZVOLChampResults
+    {"Menu\\race_result_mp_qr.mwf", nullptr, kNotYet},  // ZVOLEndRace
+    {"Menu\\race_result_mp_qual.mwf", nullptr, kNotYet},  // ZVOLEndQualify
+    {"Menu\\race_result_mp_team_qr.mwf", nullptr, kNotYet},  // ZVOLEndRace
+    {"Menu\\race_result_mp_team.mwf", nullptr, kNotYet},  // ZVOLEndQualify
+    {"Menu\\mp_stats_session_team_result.mwf", nullptr, kNotYet},  // CKD_ZVOLQualifyPitView
+    {"Menu\\sfondo_mp.mwf", &Make<CKD_ZVBackgroundView>, kCreates},
+    {"Menu\\mp_leaderboard_elo.mwf", nullptr, kNotYet},  // ZVOLStatisticsEloView
+    {"Menu\\onlineoverprint.mwf", nullptr, kNone},
+    {"Menu\\mp_quick_lobby_info.mwf", nullptr, kNone},
+    {"Menu\\mp_champ_lobby_info.mwf", nullptr, kNone},
+    {"Menu\\mp_load_search.mwf", nullptr, kNone},
+    {"Menu\\pre_starting_grid.", nullptr, kNotYet},  // CKD_PrestartingGrid
+};
+constexpr int kViewRowCount = static_cast<int>(sizeof kViewRows / sizeof kViewRows[0]);
+
+ZViewFactory g_pfnRaceViews = nullptr;
+ZViewFactory g_pfnDialogViews = nullptr;
+
+bool SameFolded(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+    if (!x) return true;
+  }
+  return true;
+}
+
+bool RowMatches(const SViewRow& row, const char* name) {
+  size_t n = std::strlen(row.literal);
+  // The pages the online screens drive compare all but their last letter.
+  if (row.kind == kNone && n) --n;
+  return std::strlen(name) >= n && SameFolded(row.literal, name, n);
+}
+
+}  // namespace
+
+namespace ZViewFactoryTable {
+
+int RowCount() { return kViewRowCount; }
+const char* RowLiteral(int row) { return row >= 1 && row <= kViewRowCount ? kViewRows[row - 1].literal : nullptr; }
+eRowKind RowKind(int row) { return row >= 1 && row <= kViewRowCount ? kViewRows[row - 1].kind : kNotYet; }
+
+int FindRow(const char* name) {
+  if (!name) return 0;
+  for (int i = 0; i < kViewRowCount; ++i)
+    if (RowMatches(kViewRows[i], name)) return i + 1;
+  return 0;
+}
+
+}  // namespace ZViewFactoryTable
+
+void SetRaceViewFactory(ZViewFactory factory) { g_pfnRaceViews = factory; }
+void SetDialogViewFactory(ZViewFactory factory) { g_pfnDialogViews = factory; }
+
+CKD_ZView* ZMainCallback(CKD_ZFlashFile* movie, const char* name) {
+  if (!name) name = "";
+  const int row = ZViewFactoryTable::FindRow(name);
+  if (row) {
+    const SViewRow& r = kViewRows[row - 1];
+    if (r.kind == kNone) return nullptr;
+    if (r.make) return r.make(movie);
+  }
+  if (g_pfnRaceViews)
+    if (CKD_ZView* view = g_pfnRaceViews(movie, name)) return view;
+  if (g_pfnDialogViews)
+    if (CKD_ZView* view = g_pfnDialogViews(movie, name)) return view;
+  GenericLib::Report("ZMainCallback", "%s non gestito!", name);
+  return nullptr;
+}

@@ -1,0 +1,355 @@
+// The view factory's table and the first pages of the game: the legal
+// notice, the splash, the start page, the menus and the loading screens,
+// driven on built pages with scripted pads and recording front services.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "gamelib/menus/front/CKD_ZVBackgroundView.h"
+#include "gamelib/menus/front/CKD_ZVSinglePlayer.h"
+#include "gamelib/menus/front/CVOS_ZVLegals.h"
+#include "gamelib/menus/front/CVOS_ZVLoadingScreen.h"
+#include "gamelib/menus/front/CVOS_ZVLoadingToRace.h"
+#include "gamelib/menus/front/CVOS_ZVMainPage.h"
+#include "gamelib/menus/front/CVOS_ZVSplash.h"
+#include "gamelib/menus/front/CVOS_ZVStartView.h"
+#include "gamelib/menus/front/IKD_FrontServices.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/tests/MenusTestSupport.h"
+#include "libs/genericlib/GenericReport.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+#include "orv/Memory.h"
+
+using namespace menutest;
+
+namespace {
+
+class FakeVideo : public IKD_FrontVideo {
+ public:
+  bool IsPlaying() override { return playing; }
+  void Pause() override { paused = true; }
+  void Resume() override { paused = false; }
+  bool playing = true;
+  bool paused = false;
+};
+
+class RecordingServices : public IKD_FrontServices {
+ public:
+  void PostFlowEvent(const char* event, int32_t priority) override {
+    calls.push_back(std::string("post ") + event + "/" + std::to_string(priority));
+  }
+  bool RequestQuit() override {
+    calls.push_back("quit");
+    return true;
+  }
+  void TakeMenuPad(int32_t pad) override { calls.push_back("take pad " + std::to_string(pad)); }
+  IKD_FrontVideo* GetBackgroundVideo() override { return video; }
+  int32_t GetGameMode() override { return mode; }
+  void AddLoadingScreen(int32_t delta) override { loadingScreens += delta; }
+  void SetQuitEnabled(bool enabled) override { quitEnabled = enabled; }
+  bool IsApplicationThread() override { return applicationThread; }
+  std::vector<std::string> calls;
+  FakeVideo* video = nullptr;
+  int32_t mode = 0;
+  int loadingScreens = 0;
+  bool quitEnabled = true;
+  bool applicationThread = true;
+};
+
+// ---------------------------------------------------------------- the factory's table
+
+// The name a row is written for: its literal, completed to a file name.
+std::string NameOfRow(int row) {
+  std::string name = ZViewFactoryTable::RowLiteral(row);
+  if (name.back() == '.') name += "mwf";
+  return name;
+}
+
+TEST(ViewFactoryTable, EveryRowIsFoundForItsOwnName) {
+  ASSERT_EQ(142, ZViewFactoryTable::RowCount());
+  for (int row = 1; row <= ZViewFactoryTable::RowCount(); ++row)
+    EXPECT_EQ(row, ZViewFactoryTable::FindRow(NameOfRow(row).c_str())) << NameOfRow(row);
+  for (int row = 138; row <= 141; ++row) EXPECT_EQ(ZViewFactoryTable::kNone, ZViewFactoryTable::RowKind(row));
+}
+
+TEST(ViewFactoryTable, PrefixesCaseAndNearNames) {
+  const struct {
+    const char* name;
+    int row;
+  } cases[] = {
+      {"MENU\\MAIN_MENU.MWF", 84},
+      {"Menu\\loading_monza.mwf", 16},
+      {"Menu\\loading_champ_07.mwf", 24},
+      {"Menu\\loading_ch_3_2.mwf", 25},
+      {"Menu\\loading_somewhere_else.mwf", 104},
+      {"Menu\\extra_alfa_mito.mwf", 32},
+      {"Menu\\box_eng_meeting_advice_sel.mwf", 74},
+      {"Menu\\box_tattack_stats_player.mwf", 96},
+      {"Menu\\end_game.mwf", 30},
+      {"Menu\\champ_option.mwf", 78},
+      {"Menu\\start_page_pc_wide.mwf", 5},
+      {"Menu\\onlineoverprint.mwx", 138},
+      {"Menu\\no_such_page.mwf", 0},
+      {"Menu\\extra", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.row, ZViewFactoryTable::FindRow(c.name)) << c.name;
+}
+
+// ---------------------------------------------------------------- pages on built movies
+
+class FrontPages : public MenuFixture {
+ public:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    m_previous = SetFrontServices(&m_services);
+    CVOS_ZVLoadingScreen::ResetTips();
+    CVOS_ZVLoadingScreen::SeedTips(12345);
+    CVOS_ZVMainPage::SetRememberedEntry(0);
+  }
+  void TearDown() override {
+    MenuFixture::TearDown();
+    SetRaceViewFactory(nullptr);
+    SetDialogViewFactory(nullptr);
+    SetFrontServices(m_previous);
+  }
+  // Loads a built page under a game name through the view factory.
+  template <class T = CKD_ZView>
+  T* Open(const char* page, const char* gameName) {
+    s_gameName = gameName;
+    const int id = Player().Load(Movie(page).c_str(), 0, &ByGameName, 0, 0);
+    EXPECT_NE(0, id);
+    m_movie = id ? Player().GetFlashFile(id) : nullptr;
+    Frame();
+    return m_movie ? dynamic_cast<T*>(m_movie->GetView()) : nullptr;
+  }
+  static CKD_ZView* ByGameName(CKD_ZFlashFile* movie, const char*) { return ZMainCallback(movie, s_gameName); }
+  void Frames(float seconds) {
+    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) Frame();
+  }
+  int Raised(const std::string& name) const {
+    int n = 0;
+    for (const std::string& r : m_flow.raised) n += r == name;
+    return n;
+  }
+  void Transit(const char* name) {
+    SKD_ZTransition t;
+    std::strncpy(t.name, name, sizeof t.name - 1);
+    m_movie->GetView()->OnTransition(&t);
+  }
+
+  static const char* s_gameName;
+  RecordingServices m_services;
+  IKD_FrontServices* m_previous = nullptr;
+  CKD_ZFlashFile* m_movie = nullptr;
+};
+const char* FrontPages::s_gameName = "";
+
+TEST_F(FrontPages, TheFactoryMakesEachBuiltScreenAndFallsThroughTheRest) {
+  const struct {
+    const char* name;
+    const char* type;  // "" for no screen
+  } cases[] = {
+      {"Menu\\legal.mwf", typeid(CVOS_ZVLegals).name()},
+      {"Menu\\splash.mwf", typeid(CVOS_ZVSplash).name()},
+      {"Menu\\fmv_intro.mwf", typeid(CVOS_ZVSplash).name()},
+      {"Menu\\start_page_pc.mwf", typeid(CVOS_ZVStartView).name()},
+      {"menu\\Main_Menu.mwf", typeid(CVOS_ZVMainPage).name()},
+      {"Menu\\single_player.mwf", typeid(CKD_ZVSinglePlayer).name()},
+      {"Menu\\generic_loading.mwf", typeid(CVOS_ZVLoadingScreen).name()},
+      {"Menu\\loading_nowhere.mwf", typeid(CVOS_ZVLoadingScreen).name()},
+      {"Menu\\loading_prova.mwf", typeid(CVOS_ZVLoadingToRace).name()},
+      {"Menu\\sfondo_dialog.mwf", typeid(CKD_ZVBackgroundView).name()},
+      {"Menu\\background_main.mwf", typeid(CKD_ZVBackgroundView).name()},
+      {"Menu\\sfondo_mp.mwf", typeid(CKD_ZVBackgroundView).name()},
+      {"Menu\\mp_load_search.mwf", ""},
+  };
+  for (const auto& c : cases) {
+    const unsigned reports = GenericLib::GetReportCount();
+    CKD_ZView* view = Open("front_plain", c.name);
+    ASSERT_NE(nullptr, m_movie);
+    EXPECT_EQ(std::string(c.type), view ? typeid(*view).name() : "") << c.name;
+    EXPECT_EQ(reports, GenericLib::GetReportCount()) << c.name;
+    Player().Unload(m_movie->GetId());
+    Frame();
+    Frame();
+  }
+}
+
+CKD_ZView* g_raceView = nullptr;
+CKD_ZView* RaceViews(CKD_ZFlashFile* movie, const char* name) {
+  if (std::strcmp(name, "Menu\\race_result.mwf") != 0) return nullptr;
+  return g_raceView = ORV::GMemNew<CVOS_ZView>(ORV::gmem, "", 0, "", movie);
+}
+CKD_ZView* DialogViews(CKD_ZFlashFile* movie, const char* name) {
+  return std::strncmp(name, "Menu\\dialog.", 12) == 0 ? ORV::GMemNew<CVOS_ZView>(ORV::gmem, "", 0, "", movie)
+                                                     : nullptr;
+}
+
+TEST_F(FrontPages, UnknownNamesGoToTheRaceFactoryThenTheDialogsThenAReport) {
+  SetRaceViewFactory(&RaceViews);
+  SetDialogViewFactory(&DialogViews);
+  EXPECT_NE(nullptr, Open("front_plain", "Menu\\race_result.mwf"));
+  EXPECT_EQ(g_raceView, m_movie->GetView());
+  Player().Unload(m_movie->GetId());
+  // A row whose screen comes later falls through like an unknown name.
+  EXPECT_NE(nullptr, Open("front_plain", "Menu\\dialog.mwf"));
+  Player().Unload(m_movie->GetId());
+  const unsigned reports = GenericLib::GetReportCount();
+  EXPECT_EQ(nullptr, Open("front_plain", "Menu\\options_PC.mwf"));
+  EXPECT_EQ(reports + 1, GenericLib::GetReportCount());
+  EXPECT_NE(std::string::npos, std::string(GenericLib::GetLastReport()).find("Menu\\options_PC.mwf non gestito!"));
+}
+
+TEST_F(FrontPages, TheLegalNoticeMovesOnAfterFiveSecondsOfInput) {
+  CVOS_ZVLegals* page = Open<CVOS_ZVLegals>("front_plain", "Menu\\legal.mwf");
+  ASSERT_NE(nullptr, page);
+  Frames(4.5f);
+  // A dialog over it holds the count.
+  m_movie->SetInputEnabled(false);
+  Frames(3.0f);
+  EXPECT_EQ(0, Raised("PROCEED"));
+  m_movie->SetInputEnabled(true);
+  Frames(0.4f);
+  EXPECT_EQ(0, Raised("PROCEED"));
+  // Accepted with the exit animation: raised when the page reaches its end
+  // (a test flow that never leaves sees it again at each end).
+  Frames(1.5f);
+  EXPECT_GE(Raised("PROCEED"), 1);
+}
+
+TEST_F(FrontPages, TheSplashEndsWithItsVideoOrAPressAndPausesUnderADialog) {
+  FakeVideo video;
+  m_services.video = &video;
+  ASSERT_NE(nullptr, Open<CVOS_ZVSplash>("front_plain", "Menu\\splash.mwf"));
+  Frames(1.0f);
+  EXPECT_EQ(0, Raised("PROCEED"));
+  m_movie->SetInputEnabled(false);
+  Frame();
+  EXPECT_TRUE(video.paused);
+  m_movie->SetInputEnabled(true);
+  Frame();
+  EXPECT_FALSE(video.paused);
+  Press(CKD_ZInputMng::kOk);
+  Frames(0.5f);
+  EXPECT_EQ(1, Raised("PROCEED"));
+}
+
+TEST_F(FrontPages, ASplashWithoutAVideoMovesOnOnceAsWhenItEnded) {
+  ASSERT_NE(nullptr, Open<CVOS_ZVSplash>("front_plain", "Menu\\splash.mwf"));
+  Frames(1.0f);
+  EXPECT_EQ(1, Raised("PROCEED"));
+}
+
+TEST_F(FrontPages, TheStartPageTakesThePressingPadAndAnyKeyStarts) {
+  ASSERT_NE(nullptr, Open<CVOS_ZVStartView>("front_plain", "Menu\\start_page_pc.mwf"));
+  m_pads.connected[3] = true;
+  m_input.OnEvent(nullptr, 0, 0);
+  m_pads.Set(3, CKD_ZInputMng::kOk, 127);
+  Frame();
+  m_pads.Set(3, CKD_ZInputMng::kOk, 0);
+  Frames(0.5f);
+  ASSERT_FALSE(m_services.calls.empty());
+  EXPECT_EQ("take pad 3", m_services.calls.front());
+  EXPECT_GE(Raised("BTN_start"), 1);
+
+  m_flow.raised.clear();
+  m_services.calls.clear();
+  Player().Unload(m_movie->GetId());
+  ASSERT_NE(nullptr, Open<CVOS_ZVStartView>("front_plain", "Menu\\start_page_pc.mwf"));
+  Press(CKD_ZInputMng::kButton1);
+  Frames(0.5f);
+  EXPECT_GE(Raised("BTN_start"), 1);
+  EXPECT_TRUE(m_services.calls.empty()) << m_services.calls.front();
+}
+
+TEST_F(FrontPages, TheStartPagePostsAttractAfterTwoIdleMinutesAndCancelAsksToQuit) {
+  CVOS_ZVStartView* page = Open<CVOS_ZVStartView>("front_plain", "Menu\\start_page_pc.mwf");
+  ASSERT_NE(nullptr, page);
+  Frames(119.0f);
+  Press(CKD_ZInputMng::kCancel);  // input restarts the count
+  EXPECT_EQ(std::vector<std::string>({"quit"}), m_services.calls);
+  page->Update(119.5f);
+  EXPECT_EQ(1u, m_services.calls.size());
+  page->Update(1.0f);
+  EXPECT_EQ(std::vector<std::string>({"quit", "post ATTRACT/1"}), m_services.calls);
+  EXPECT_EQ(0.0f, page->GetIdleTime());
+}
+
+TEST_F(FrontPages, LoadingWaitsForTheEndOfRenderOnlyThenGoesOnOrShowsConfirm) {
+  const struct {
+    const char* page;
+    int mode;
+    bool confirmShown;
+  } cases[] = {
+      {"front_plain", 0, false},    // no confirm button: goes on by itself
+      {"front_confirm", 0, true},   // the player presses confirm
+      {"front_confirm", 8, false},  // attract goes on by itself
+  };
+  for (const auto& c : cases) {
+    m_flow.raised.clear();
+    m_services.mode = c.mode;
+    CVOS_ZVLoadingScreen* page = Open<CVOS_ZVLoadingScreen>(c.page, "Menu\\generic_loading.mwf");
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(1, m_services.loadingScreens);
+    EXPECT_FALSE(m_services.quitEnabled);
+    Transit("MOVIEEND");
+    Frames(1.0f);
+    EXPECT_EQ(0, Raised("ZMODE_NORMAL")) << c.page;
+    // The player's return to normal mode, as the page hears it (the game
+    // flow refuses the event itself).
+    Transit("ZMODE_TRM_ONLYR");
+    Frames(0.5f);
+    EXPECT_EQ(c.confirmShown ? 0 : 1, Raised("ZMODE_NORMAL")) << c.page << " " << c.mode;
+    EXPECT_EQ(c.confirmShown, page->PcButton(CVOS_ZView::kConfirm).IsShown(true)) << c.page;
+    if (c.confirmShown) {
+      Press(CKD_ZInputMng::kOk);
+      Frames(0.5f);
+      EXPECT_EQ(1, Raised("ZMODE_NORMAL"));
+    }
+    Player().Unload(m_movie->GetId());
+    Frame();
+    Frame();
+    EXPECT_EQ(0, m_services.loadingScreens);
+    EXPECT_TRUE(m_services.quitEnabled);
+  }
+}
+
+TEST_F(FrontPages, TipsChangeEveryTenSecondsAndRepeatOnlyWhenAllWereShown) {
+  CVOS_ZVLoadingScreen* page = Open<CVOS_ZVLoadingScreen>("front_plain", "Menu\\generic_loading.mwf");
+  ASSERT_NE(nullptr, page);
+  std::vector<int> shown{page->Tip().GetColumn()};
+  for (int i = 0; i < CVOS_ZVLoadingScreen::kTips - 1; ++i) {
+    page->Update(10.0f);
+    shown.push_back(page->Tip().GetColumn());
+  }
+  std::vector<bool> seen(CVOS_ZVLoadingScreen::kTips, false);
+  for (int tip : shown) {
+    ASSERT_GE(tip, 0);
+    ASSERT_LT(tip, CVOS_ZVLoadingScreen::kTips);
+    EXPECT_FALSE(seen[tip]) << tip;
+    seen[tip] = true;
+  }
+  page->Update(9.0f);
+  EXPECT_EQ(shown.back(), page->Tip().GetColumn());
+}
+
+TEST_F(FrontPages, TheMainMenuStartsOnTheEntryLastChosen) {
+  CVOS_ZVMainPage* page = Open<CVOS_ZVMainPage>("front_plain", "Menu\\main_menu.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(0, page->Menu().GetIndex());
+  page->Menu().SetIndex(2, false);
+  Transit("BTN_option");
+  Player().Unload(m_movie->GetId());
+  Frame();
+  page = Open<CVOS_ZVMainPage>("front_plain", "Menu\\main_menu.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(2, page->Menu().GetIndex());
+}
+
+}  // namespace

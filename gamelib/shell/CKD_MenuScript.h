@@ -1,0 +1,78 @@
+// CKD_MenuScript: automation of the menus for tests and engineers. A file
+// named by QRB09_MENU_SCRIPT holds steps, one a line ("#" starts a
+// comment), each waiting until a page has taken input for some frames:
+//
+//   <page> <frames> key <KEY>     press and release a key (the key table's
+//                                 name, "RETURN", "DOWN", ...)
+//   <page> <frames> png <file>    write the next drawn frame as a PNG
+//   <page> <frames> texts         log the texts the page shows
+//   <page> <frames> quit          end the program as the quit dialog does
+//
+// A key is held for a few frames, so that the window system's events are
+// pumped and read while it is down, and let go before it repeats.
+// The page is a movie's file name as the game loads it ("Menu\main_menu.mwf",
+// letter case aside), or "-" for any frame whatever is shown (a wait of
+// that many application frames). Keys go into the window system's event queue through
+// the platform layer, so they take the whole input path; the frame is read
+// back on the render side after the menus are drawn. Steps run in order;
+// each log line starts "qrb2009: menu script". Without the variable
+// nothing of this exists.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CKD_ZPlayer;
+class CKD_ZFlashFile;
+
+namespace ORV {
+class CRenderDevice;
+}
+
+class CKD_MenuScript {
+ public:
+  enum eKind { kKey, kPng, kTexts, kQuit };
+  static constexpr int kKeyHoldFrames = 4;
+  struct SStep {
+    std::string page;
+    int frames = 0;
+    eKind kind = kKey;
+    std::string argument;
+  };
+
+  // Null without the variable, or when the file cannot be read (reported).
+  static CKD_MenuScript* FromEnvironment(CKD_ZPlayer* player);
+  // Steps from a script's text; false (with the line number in error) on
+  // the first malformed line.
+  static bool Parse(const std::string& text, std::vector<SStep>* steps, std::string* error);
+
+  CKD_MenuScript(CKD_ZPlayer* player, std::vector<SStep> steps);
+  ~CKD_MenuScript();
+  CKD_MenuScript(const CKD_MenuScript&) = delete;
+  CKD_MenuScript& operator=(const CKD_MenuScript&) = delete;
+
+  // Once per application frame, after the menus' frame. True when a quit
+  // step asks the program to end.
+  bool Frame();
+  size_t GetStepIndex() const { return m_uStep; }
+  bool IsDone() const { return m_uStep >= m_oSteps.size() && m_oReleases.empty() && !m_bPngPending.load(); }
+
+  // The texts of a movie's display list, in drawing order ("name: text").
+  static std::vector<std::string> PageTexts(CKD_ZFlashFile* movie);
+
+ private:
+  static void AfterDraw(void* user, ORV::CRenderDevice* device);
+  CKD_ZFlashFile* FindInputPage(const std::string& page) const;
+
+  CKD_ZPlayer* m_poPlayer;
+  std::vector<SStep> m_oSteps;
+  size_t m_uStep = 0;
+  int m_iFramesOnPage = 0;
+  // Keys held down and the frames left before they are let go.
+  std::vector<std::pair<std::string, int>> m_oReleases;
+  std::string m_strPngFile;
+  std::atomic<bool> m_bPngPending{false};
+};
