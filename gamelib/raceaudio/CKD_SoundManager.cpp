@@ -240,7 +240,23 @@ void CKD_SoundManager::MusicAmbienceMutex() {
   }
   if (CKD_AudioManager* audio = CKD_AudioManager::GetInstance())
     if (!CKD_AudioManager::IsNoAudio())
-      if (CKD_JukeBox* jukebox = audio->GetJukeBox()) jukebox->SetUsage(m_iMusicUsage, -1);
+      if (CKD_JukeBox* jukebox = audio->GetJukeBox()) {
+        // The preferred song goes with the first command after it was set.
+        if (jukebox->GetCurrentUsage() != m_iMusicUsage && m_iMusicUsage != -1) {
+          jukebox->SetUsage(m_iMusicUsage, m_iMusicEntry);
+          m_iMusicEntry = -1;
+        } else {
+          jukebox->SetUsage(m_iMusicUsage, -1);
+        }
+      }
+}
+
+void CKD_SoundManager::ResetAmbience() {
+  if (!m_poAmbience) return;
+  const bool enabled = m_poAmbience->IsEnabled();
+  m_poAmbience->SetEnabled(false);
+  m_poAmbience->Update();
+  m_poAmbience->SetEnabled(enabled);
 }
 
 CKD_AmbientSoundsManager* CKD_SoundManager::LoadAmbienceSoundsManager(int32_t song, bool report) {

@@ -63,6 +63,10 @@ class CKD_SoundManager : public CKD_GenericManager {
   bool IsAmbienceOn() const { return m_bAmbienceOn; }
   CKD_AmbientSoundsManager* LoadAmbienceSoundsManager(int32_t song, bool report);
   CKD_AmbientSoundsManager* GetAmbience() const { return m_poAmbience; }
+  // Stops the ambience; it starts again on its own while it stays asked for.
+  void ResetAmbience();
+  // The song the next music command prefers (a team's anthem), -1 none.
+  void SetMusicEntry(int32_t song) { m_iMusicEntry = song; }
 
   void SetTunnelAttenuationMode(int32_t mode);
   int32_t GetTunnelState() const { return m_iTunnelState; }
@@ -107,6 +111,7 @@ class CKD_SoundManager : public CKD_GenericManager {
   bool m_bMusicDucked = false;
   int32_t m_iMusicUsage = -1;
   bool m_bAmbienceOn = false;
+  int32_t m_iMusicEntry = -1;
   IKD_SoundRace* m_poRace = nullptr;
   int32_t m_iSoundVehicles = 0;
   IKD_SoundVehicle* const* m_ppSoundVehicles = nullptr;
