@@ -79,4 +79,9 @@ bool GetEnv(const char* name, char* buffer, size_t capacity, size_t* length) {
   return true;
 }
 
+bool SetEnv(const char* name, const char* value) {
+  if (!name || !name[0] || std::strchr(name, '=')) return false;
+  return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
+}
+
 }  // namespace pl

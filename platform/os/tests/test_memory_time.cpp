@@ -63,6 +63,21 @@ TEST(Environment, CopiesOnlyWhatFits) {
   EXPECT_EQ(length, 0u);
 }
 
+TEST(Environment, SetEnvSetsReplacesAndRemoves) {
+  char buffer[32];
+  size_t length = 0;
+  ASSERT_TRUE(SetEnv("PL_TEST_SET", "disk"));
+  EXPECT_TRUE(GetEnv("PL_TEST_SET", buffer, sizeof(buffer), &length));
+  EXPECT_STREQ(buffer, "disk");
+  ASSERT_TRUE(SetEnv("PL_TEST_SET", "dummy"));
+  EXPECT_TRUE(GetEnv("PL_TEST_SET", buffer, sizeof(buffer), &length));
+  EXPECT_STREQ(buffer, "dummy");
+  ASSERT_TRUE(SetEnv("PL_TEST_SET", nullptr));
+  EXPECT_FALSE(GetEnv("PL_TEST_SET", buffer, sizeof(buffer), &length));
+  for (const char* bad : {"", "A=B"}) EXPECT_FALSE(SetEnv(bad, "x")) << bad;
+  EXPECT_FALSE(SetEnv(nullptr, "x"));
+}
+
 TEST(Clock, CounterAndCalendar) {
   EXPECT_EQ(PerfFrequency(), 1000000000);
   int64_t a = PerfCounter();
