@@ -1,5 +1,6 @@
 #include "gamelib/raceaudio/CKD_SoundManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -79,6 +80,18 @@ T* ManagerCloneOrLoad(T* (&slots)[CKD_SoundManager::kSlots], const char* script,
 }
 
 }  // namespace
+
+bool CKD_SoundManager::VehicleScriptPath(const char* name, char* out, size_t capacity) {
+  if (!out || !capacity) return false;
+  out[0] = '\0';
+  if (!name || !name[0]) return false;
+  const int n = std::snprintf(out, capacity, "sfx\\%s.vss", name);
+  if (n < 0 || static_cast<size_t>(n) >= capacity) {
+    out[0] = '\0';
+    return false;
+  }
+  return true;
+}
 
 CKD_SoundManager* CKD_SoundManager::GetInstance() {
   if (!s_poInstance) {

@@ -9,6 +9,7 @@
 // (IKD_SoundRace); everything runs on the update thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gamelib/raceaudio/CKD_VehicleLoudness.h"
@@ -28,6 +29,10 @@ class CKD_SoundManager : public CKD_GenericManager {
   static constexpr const char* kConfigPath = "sfx\\AudioConfig.xml";
   enum ELevel { LEVEL_NONE = -1, LEVEL_OFF = 0, LEVEL_NEAR = 1, LEVEL_FULL = 2 };
   enum ECategory { CAT_MUSIC = 0, CAT_SFX = 1, CAT_MENU = 2, CAT_ENVIRONMENT = 3, CAT_ENGINE = 4, CAT_EFFECTS = 5 };
+
+  // The file of a bike's sound script from the database's name for it
+  // ("engine_falco" -> "sfx\engine_falco.vss"); false when it does not fit.
+  static bool VehicleScriptPath(const char* name, char* out, size_t capacity);
 
   static CKD_SoundManager* GetInstance();
   static CKD_SoundManager* PeekInstance() { return s_poInstance; }

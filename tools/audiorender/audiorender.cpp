@@ -30,7 +30,7 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/Memory.h"
-#include "pl/memory.h"
+#include "pl/environment.h"
 
 namespace {
 

@@ -98,7 +98,18 @@ TEST_F(StagedDataTest, EverySampleBikeLoadsItsScriptsThroughTheSlotTables) {
   StagedVehicle bikes[3];
   bikes[0].state.m_uRaceFlags = 1;  // the player's
   IKD_SoundVehicle* list[3] = {&bikes[0], &bikes[1], &bikes[2]};
-  const char* scripts[3] = {"sfx\\engine_falco.vss", "sfx\\engine_ardent.vss", "sfx\\engine_strada.vss"};
+  // The names the database's bikes give (<Sound><Script>).
+  char paths[3][64];
+  const char* names[3] = {"engine_falco", "engine_ardent", "engine_strada"};
+  const char* scripts[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(CKD_SoundManager::VehicleScriptPath(names[i], paths[i], sizeof paths[i]));
+    scripts[i] = paths[i];
+  }
+  EXPECT_STREQ(paths[0], "sfx\\engine_falco.vss");
+  char tiny[8];
+  EXPECT_FALSE(CKD_SoundManager::VehicleScriptPath("engine_falco", tiny, sizeof tiny));
+  EXPECT_STREQ(tiny, "");
   m->LoadVehicleScripts(3, list, scripts, "");
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(scripts[i]);

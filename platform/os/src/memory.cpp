@@ -4,6 +4,7 @@
 // before the aligned address keeps the raw address, the size and the
 // alignment, which realloc needs and POSIX does not remember for us.
 #include "pl/memory.h"
+#include "pl/environment.h"
 
 #include <cstdint>
 #include <cstdlib>

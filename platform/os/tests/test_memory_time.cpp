@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pl/memory.h"
+#include "pl/environment.h"
 #include "pl/time.h"
 
 namespace {

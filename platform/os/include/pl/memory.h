@@ -17,9 +17,5 @@ PL_API size_t AlignedSize(const void* block);
 // Environment: true with the value copied (zero-terminated) when the
 // variable is set and fits; *length gets the value's length either way.
 PL_API bool GetEnv(const char* name, char* buffer, size_t capacity, size_t* length);
-// Sets (replacing) the variable, or removes it when value is null; false
-// for an empty name or one holding '='. For the process's own libraries
-// (the audio driver a capture tool picks), before they start.
-PL_API bool SetEnv(const char* name, const char* value);
 
 }  // namespace pl
