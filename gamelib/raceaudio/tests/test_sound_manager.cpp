@@ -7,6 +7,7 @@
 
 #include "RaceAudioFixture.h"
 #include "gamelib/raceaudio/CKD_AmbientSoundsManager.h"
+#include "libs/sound/CKD_JukeBox.h"
 #include "libs/sound/CKD_Mixer.h"
 #include "libs/sound/CKD_StreamPlayer.h"
 
@@ -92,6 +93,33 @@ TEST_F(SoundManagerTest, MusicAndAmbienceExcludeEachOther) {
   EXPECT_TRUE(LogHas("MusicMutex: forced ambience off"));
   EXPECT_TRUE(LogHas("MusicMutex: forced Music off"));
   EXPECT_EQ(m->MusicMutex(5), -1);  // answers the previous usage
+}
+
+TEST_F(SoundManagerTest, TheUpdateHandsTheMusicRequestToTheJukebox) {
+  SoundLib::AlbumEntry song;
+  song.title = "Theme";
+  song.file = "theme.ogg";
+  Save("Music/Menu.alb", SoundLib::WriteAlbumText(1.0f, {song}));
+  m_audio->world.files.insert("Music\\theme.ogg");
+  m_audio->world.files.insert("Music/theme.ogg");
+  SoundLib::JukeBoxEntry menu;
+  menu.album = "Music\\Menu.alb";
+  menu.usage = "Menu";
+  Save("Music/JukeBox.xml", SoundLib::WriteJukeBoxXml({menu}));
+  // The audio manager reads its jukebox once: started again over this one.
+  CKD_AudioManager::Shutdown();
+  ASSERT_EQ(CKD_AudioManager::InitManager(&m_audio->device, true), CKD_AudioManager::kAudioOn);
+  CKD_JukeBox* box = CKD_AudioManager::GetInstance()->GetJukeBox();
+  ASSERT_EQ(box->GetPresetCount(), 1);
+  CKD_SoundManager* m = CKD_SoundManager::GetInstance();
+  m->MusicMutex(KD_USAGE_MENU);
+  EXPECT_EQ(box->GetCurrentUsage(), -1);  // nothing until the update
+  m->Update(0.016f, false);               // disabled and unarmed: the switch runs all the same
+  EXPECT_EQ(box->GetCurrentUsage(), KD_USAGE_MENU);
+  EXPECT_EQ(box->GetCurrentPreset(), 0);
+  m->MusicMutex(-1);
+  m->Update(0.016f, false);
+  EXPECT_EQ(box->GetCurrentUsage(), -1);
 }
 
 TEST_F(SoundManagerTest, AmbienceStartsOnTheSixthUpdateAndStopsForMusic) {
