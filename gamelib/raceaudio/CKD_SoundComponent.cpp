@@ -444,6 +444,6 @@ void CKD_SoundComponent::StopSounds() {
 }
 
 void CKD_SoundComponent::PostContacts() {
-  // Collision sounds come with the collision sets; contacts are read here
-  // so that the call order of the physics substep stays in place.
+  // The collision sets are not built yet: nothing takes the contacts. The
+  // call keeps its place in the physics substep for when they are.
 }

@@ -337,7 +337,7 @@ VOS_CarWheelsSoundManager* CKD_SoundManager::CloneWheels(const char* script, boo
   return ManagerCloneOrLoad(m_apoWheels, script, showMissing, "WHEELS", "Wheels");
 }
 
-void* CKD_SoundManager::LoadEnvironment(const char* script, bool) {
+CKD_EnvironmentSoundComponent* CKD_SoundManager::LoadEnvironment(const char* script, bool) {
   RaceAudio::Report("CKD_SoundManager::LoadEnvironment", "interior environment sounds not available (%s)",
                     script ? script : "");
   return nullptr;

@@ -16,6 +16,7 @@
 #include "gamelib/vehicles/CKD_GenericManager.h"
 
 class CKD_AmbientSoundsManager;
+class CKD_EnvironmentSoundComponent;
 class CKD_SoundComponent;
 class IKD_SoundRace;
 class IKD_SoundVehicle;
@@ -86,7 +87,7 @@ class CKD_SoundManager : public CKD_GenericManager {
   VOS_CarEngineSound* CloneEngine(const char* script, bool showMissing);
   VOS_CarWheelsSoundManager* CloneWheels(const char* script, bool showMissing);
   // The interior environment sounds are not built: reported, null.
-  void* LoadEnvironment(const char* script, bool showMissing);
+  CKD_EnvironmentSoundComponent* LoadEnvironment(const char* script, bool showMissing);
 
   int32_t GetLevel(int index) const { return index >= 0 && index < kMaxLevels ? m_aiLevels[index] : LEVEL_NONE; }
   VOS_CarEngineSound* GetEngineSlot(int i) const { return i >= 0 && i < kSlots ? m_apoEngines[i] : nullptr; }

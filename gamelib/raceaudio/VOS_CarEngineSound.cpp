@@ -502,10 +502,11 @@ void VOS_CarEngineSound::Process(const ORV::GVector3& position, const ORV::GVect
     w->SetFreqWeightInput(load);
     w->Update(dtMs);
   }
-  // One-shots follow the source and the loudness balancing.
+  // The exhaust pops and gear shifts follow the source and the loudness
+  // balancing (the backfire sets its own gain).
   for (int i = m_iFirstCarKit; i >= 0 && i < m_iSounds; ++i) {
     CKD_Sound* s = m_apoSounds[i];
-    if (!s || !s->IsPlaying()) continue;
+    if (!s || !s->IsPlaying() || !IsOneShotSlot(i)) continue;
     if (CKD_Sound3D* s3 = EngineAs3D(s)) s3->SetPos(position.x, position.y, position.z);
     s->SetGain(m_fMasterAttenuation * m_fEngineAttenuation, true);
   }
@@ -529,7 +530,15 @@ void VOS_CarEngineSound::Process(const ORV::GVector3& position, const ORV::GVect
   }
   if (m_poBackFire) m_poBackFire->Process(m_fTorqueInGear, static_cast<float>(dtMs) / 1000.0f, position, velocity);
   for (int i = m_iFirstCarKit; i >= 0 && i < m_iSounds; ++i)
-    if (m_apoSounds[i]) m_apoSounds[i]->Update(dtMs, false);
+    if (m_apoSounds[i] && IsOneShotSlot(i)) m_apoSounds[i]->Update(dtMs, false);
+}
+
+bool VOS_CarEngineSound::IsOneShotSlot(int32_t slot) const {
+  for (int i = 0; i < m_iExhaustCount; ++i)
+    if (m_aiExhaust[i] == slot) return true;
+  for (int32_t shift : m_aiShift)
+    if (shift == slot) return true;
+  return false;
 }
 
 void VOS_CarEngineSound::ApplyDistances(float minDist, float maxDist) {

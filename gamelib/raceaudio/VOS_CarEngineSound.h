@@ -118,6 +118,8 @@ class VOS_CarEngineSound {
   int32_t AppendSound(CKD_Sound* sound);
   void PlaceAndPlay(int32_t slot);
   void ApplyDistances(float minDist, float maxDist);
+  // An exhaust-pop or gear-shift slot of the car kit.
+  bool IsOneShotSlot(int32_t slot) const;
   bool IsPlayerOwner() const;
   bool IsListenerOwner() const;
   bool OwnerViewApplied() const;

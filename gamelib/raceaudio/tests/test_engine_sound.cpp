@@ -3,10 +3,14 @@
 // clone the slot table hands to further vehicles.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "RaceAudioFixture.h"
+#include "gamelib/raceaudio/CKD_BackFireSound.h"
 #include "gamelib/raceaudio/VOS_CarEngineSound.h"
 #include "gamelib/raceaudio/VOS_TransmissionSound.h"
-#include "libs/sound/CKD_Sound.h"
+#include "libs/sound/CKD_Sound3D.h"
 #include "libs/sound/CKD_WaveForm.h"
 
 namespace raceaudiotest {
@@ -156,6 +160,39 @@ TEST_F(EngineSoundTest, CloneSharesTheLibrariesAndCopiesTheCurves) {
   EXPECT_FLOAT_EQ(x1, x0);
   EXPECT_FLOAT_EQ(y1, y0);
   EXPECT_EQ(clone->GetExhaustCount(), 2);
+}
+
+TEST_F(EngineSoundTest, AnEndedBackfireStaysSilentWhileTheEngineRuns) {
+  VOS_CarEngineSound engine;
+  const std::string path = Script(1, WaveFormText(0, 1000, 11000, 1, 2), 0, "bHasBackfire 1\n");
+  // The backfire structure (the second) names the kit's "Pop".
+  std::string text;
+  {
+    std::ifstream in(path);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  text.replace(text.find("EndStruct\nEndStruct\n"), 20, "EndStruct\niSampleIndex 6\nEndStruct\n");
+  Save("Engine.eng", text);
+  ASSERT_TRUE(engine.ReadScript(path.c_str(), false));
+  ASSERT_NE(engine.GetBackFire(), nullptr);
+  ASSERT_NE(engine.GetBackFire()->GetSound(), nullptr);
+  EXPECT_STREQ(engine.GetBackFire()->GetSound()->GetName(), "Pop");
+  engine.SetMaxTorque(200);
+  engine.SetMinTorque(-50);
+  engine.SetGear(2, true);
+  auto run = [&](float torque, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      engine.SetTorque(torque);
+      engine.Process({0, 0, 0}, {0, 0, 0}, 50, false);
+    }
+  };
+  run(150, 40);  // 2 s under load
+  run(-20, 2);   // released: firing
+  ASSERT_TRUE(engine.GetBackFire()->GetSound()->IsPlaying());
+  EXPECT_GT(engine.GetBackFire()->GetSound()->GetGain(), 0.0f);
+  run(12, 1);  // throttle: the firing ends, the loop stays at gain 0
+  run(0, 5);
+  EXPECT_FLOAT_EQ(engine.GetBackFire()->GetSound()->GetGain(), 0.0f);
 }
 
 TEST_F(EngineSoundTest, PitchFollowsRpm) {
