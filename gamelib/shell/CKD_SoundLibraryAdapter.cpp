@@ -1,9 +1,13 @@
 #include "gamelib/shell/CKD_SoundLibraryAdapter.h"
 
+#include <cstdio>
+
+#include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "gamelib/shell/IKD_RamDrive.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_JukeBox.h"
+#include "libs/sound/CKD_StreamPlayer.h"
 #include "libs/sound/CKD_ZSoundSystem.h"
 #include "libs/plyxplayer/ZSoundLibrary.h"
 
@@ -30,10 +34,58 @@ void CKD_SoundLibraryAdapter::Update(float frameSeconds) {
   if (m_fCarryMs > 60000.0f) m_fCarryMs = 60000.0f;  // a stalled frame is not played back
   const uint32_t whole = static_cast<uint32_t>(m_fCarryMs);
   m_fCarryMs -= static_cast<float>(whole);
+  // The race sound manager first: its update hands the music command to
+  // the jukebox and, in a race, runs the vehicles' sounds.
+  if (CKD_SoundManager* race = CKD_SoundManager::PeekInstance()) race->Update(frameSeconds, false);
   manager->Update(whole);
+  NoteMusic();
 }
 
+void CKD_SoundLibraryAdapter::NoteMusic() {
+  CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
+  CKD_JukeBox* box = manager && !CKD_AudioManager::IsNoAudio() ? manager->GetJukeBox() : nullptr;
+  const int32_t preset = box ? box->GetCurrentPreset() : -1;
+  if (preset == m_iNotedPreset) return;
+  m_iNotedPreset = preset;
+  const MusicPreset* p = box ? box->GetPreset(preset) : nullptr;
+  static const char* const kUsages[] = {"Menu", "Replay", "Game", "Credits", "Special1", "Special2", "InGame", "Podium"};
+  if (p && p->m_iUsage >= 0 && p->m_iUsage < 8)
+    std::fprintf(stderr, "qrb2009: music: the %s album plays\n", kUsages[p->m_iUsage]);
+  else
+    std::fprintf(stderr, "qrb2009: music stopped\n");
+}
+
+void CKD_SoundLibraryAdapter::CreateRaceAudioManager() { CKD_SoundManager::GetInstance(); }
+
+void CKD_SoundLibraryAdapter::DestroyRaceAudioManager() { CKD_SoundManager::DestroyInstance(); }
+
+int32_t CKD_SoundLibraryAdapter::MusicMutex(int32_t command) {
+  return CKD_SoundManager::GetInstance()->MusicMutex(command);
+}
+
+void CKD_SoundLibraryAdapter::AmbienceMutex(bool on) { CKD_SoundManager::GetInstance()->AmbienceMutex(on); }
+
+void CKD_SoundLibraryAdapter::SoundFrameUpdate(float frameTime) {
+  if (CKD_SoundManager* race = CKD_SoundManager::PeekInstance()) race->Update(frameTime, false);
+}
+
+void CKD_SoundLibraryAdapter::EnableSoundFrameUpdate() { CKD_SoundManager::GetInstance()->SetEnabled(true); }
+
+void CKD_SoundLibraryAdapter::StopVehicleSounds() {
+  if (CKD_SoundManager* race = CKD_SoundManager::PeekInstance()) race->StopAllSounds();
+}
+
+void CKD_SoundLibraryAdapter::ResetAmbientStream() {
+  if (CKD_SoundManager* race = CKD_SoundManager::PeekInstance()) race->ResetAmbience();
+}
+
+void CKD_SoundLibraryAdapter::EnableMusicCategory() { CKD_SoundManager::SetMusicCategoryEnabled(true); }
+
+void CKD_SoundLibraryAdapter::SetMusicEntry(int32_t entry) { CKD_SoundManager::GetInstance()->SetMusicEntry(entry); }
+
 void CKD_SoundLibraryAdapter::Shutdown() {
+  CKD_SoundManager::DestroyInstance();
+  m_iNotedPreset = -1;
   if (m_poMenuSounds) {
     if (GetZSoundSystem() == m_poMenuSounds) SetZSoundSystem(nullptr);
     delete m_poMenuSounds;

@@ -33,15 +33,27 @@ class CKD_SoundLibraryAdapter : public IKD_SoundLibrary, public IKD_SoundFileSer
 
   CKD_Mixer* GetMixer() override;
   void RefreshFirstAlbum() override;
-  void CreateRaceAudioManager() override {}
-  void DestroyRaceAudioManager() override {}
+  void CreateRaceAudioManager() override;
+  void DestroyRaceAudioManager() override;
+  int32_t MusicMutex(int32_t command) override;
+  void AmbienceMutex(bool on) override;
+  void SoundFrameUpdate(float frameTime) override;
+  void EnableSoundFrameUpdate() override;
+  void StopVehicleSounds() override;
+  void ResetAmbientStream() override;
+  void EnableMusicCategory() override;
+  void SetMusicEntry(int32_t entry) override;
   void PrepareStreams(int32_t key) override;
 
   bool PreloadFile(const char* path, int kind) override;
   bool HoldsFile(const char* path) override;
 
  private:
+  // Says which album the jukebox plays when it changes.
+  void NoteMusic();
+
   float m_fCarryMs = 0.0f;
+  int32_t m_iNotedPreset = -1;
   std::set<std::string> m_oPreloaded;
   CKD_ZSoundSystem* m_poMenuSounds = nullptr;
 };

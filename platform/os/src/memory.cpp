@@ -4,6 +4,7 @@
 // before the aligned address keeps the raw address, the size and the
 // alignment, which realloc needs and POSIX does not remember for us.
 #include "pl/memory.h"
+#include "pl/environment.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -77,6 +78,11 @@ bool GetEnv(const char* name, char* buffer, size_t capacity, size_t* length) {
   }
   std::memcpy(buffer, value, n + 1);
   return true;
+}
+
+bool SetEnv(const char* name, const char* value) {
+  if (!name || !name[0] || std::strchr(name, '=')) return false;
+  return (value ? setenv(name, value, 1) : unsetenv(name)) == 0;
 }
 
 }  // namespace pl

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pl/memory.h"
+#include "pl/environment.h"
 #include "pl/time.h"
 
 namespace {
@@ -61,6 +62,21 @@ TEST(Environment, CopiesOnlyWhatFits) {
   unsetenv("PL_TEST_VALUE");
   EXPECT_FALSE(GetEnv("PL_TEST_VALUE", buffer, sizeof(buffer), &length));
   EXPECT_EQ(length, 0u);
+}
+
+TEST(Environment, SetEnvSetsReplacesAndRemoves) {
+  char buffer[32];
+  size_t length = 0;
+  ASSERT_TRUE(SetEnv("PL_TEST_SET", "disk"));
+  EXPECT_TRUE(GetEnv("PL_TEST_SET", buffer, sizeof(buffer), &length));
+  EXPECT_STREQ(buffer, "disk");
+  ASSERT_TRUE(SetEnv("PL_TEST_SET", "dummy"));
+  EXPECT_TRUE(GetEnv("PL_TEST_SET", buffer, sizeof(buffer), &length));
+  EXPECT_STREQ(buffer, "dummy");
+  ASSERT_TRUE(SetEnv("PL_TEST_SET", nullptr));
+  EXPECT_FALSE(GetEnv("PL_TEST_SET", buffer, sizeof(buffer), &length));
+  for (const char* bad : {"", "A=B"}) EXPECT_FALSE(SetEnv(bad, "x")) << bad;
+  EXPECT_FALSE(SetEnv(nullptr, "x"));
 }
 
 TEST(Clock, CounterAndCalendar) {

@@ -1,0 +1,22 @@
+// IKD_SoundRace: what race audio asks of the race while one runs: the
+// camera that decides the listener's view and place, whether the race has
+// started and whether a second listener counts. The race implements it
+// and hands it to the race sound manager; without one the camera is the
+// close chase camera and the race has not started.
+#pragma once
+
+#include <cstdint>
+
+#include "orv/GVector.h"
+
+class IKD_SoundRace {
+ public:
+  virtual ~IKD_SoundRace() = default;
+  // The race view manager's camera kind: 0 and 1 TV, 3 chase distant, 4
+  // cockpit, others chase close.
+  virtual int32_t GetCameraKind() const = 0;
+  virtual ORV::GVector3 GetCameraPosition() const = 0;
+  virtual ORV::GVector3 GetCameraLook() const = 0;
+  virtual bool IsStarted() const = 0;
+  virtual bool HasTwoListeners() const = 0;
+};

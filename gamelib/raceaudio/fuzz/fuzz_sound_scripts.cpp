@@ -1,0 +1,114 @@
+// libFuzzer: arbitrary struct-script text through the race audio's script
+// readers (engine, wheels, vehicle sound script) and the audio renderer's
+// script parser, on the recording fake device with a small library.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/raceaudio/CKD_RaceAudioScript.h"
+#include "gamelib/raceaudio/CKD_SoundComponent.h"
+#include "gamelib/raceaudio/CKD_SoundManager.h"
+#include "gamelib/raceaudio/IKD_SoundVehicle.h"
+#include "gamelib/raceaudio/VOS_CarEngineSound.h"
+#include "gamelib/raceaudio/VOS_CarWheelsSoundManager.h"
+#include "libs/sound/CKD_AudioManager.h"
+#include "libs/sound/SoundDataWriter.h"
+#include "libs/sound/tests/FakeAudio.h"
+#include "libs/xmllib/XmlFile.h"
+
+namespace {
+
+struct FuzzVehicle : IKD_SoundVehicle {
+  FuzzVehicle() : component(this) {}
+  CKD_SoundComponent* GetSoundComponent() override { return &component; }
+  const SKD_VehicleSoundState& GetSoundState() const override { return state; }
+  SKD_VehicleSoundState state;
+  CKD_SoundComponent component;
+};
+
+bool FuzzWrite(const char* path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static soundtest::FakeAudio* audio = [] {
+    auto* a = new soundtest::FakeAudio();
+    CKD_XmlMng::Instance().m_uMode = kXmlModeParseSource;
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    CKD_AudioManager::InitManager(&a->device, false);
+    // Library "/tmp/fuzz_ra_lib" with three looping 3-D samples.
+    std::vector<SoundLib::WavePackEntry> waves(3);
+    const char* names[3] = {"Low", "Gravel", "GearUp"};
+    for (int i = 0; i < 3; ++i) {
+      waves[static_cast<size_t>(i)].resource = names[i];
+      waves[static_cast<size_t>(i)].file = std::string(names[i]) + ".wav";
+      waves[static_cast<size_t>(i)].is3D = true;
+      a->world.banks["/tmp/fuzz_ra_lib"].push_back(names[i]);
+    }
+    const std::string xml = SoundLib::WriteWavePackXml(waves);
+    FuzzWrite("/tmp/fuzz_ra_lib.xml", reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
+    return a;
+  }();
+  (void)audio;
+  if (size < 1) return 0;
+  const char* path = "/tmp/fuzz_ra_script.txt";
+  if (!FuzzWrite(path, data + 1, size - 1)) return 0;
+  switch (data[0] % 4) {
+    case 0: {
+      VOS_CarEngineSound engine;
+      if (engine.ReadScript(path, false)) {
+        engine.SetPhysicalRpmRange(1000, 12000);
+        for (int rpm : {0, 6000, 20000}) {
+          engine.SetRpm(rpm);
+          engine.SetTorque(50.0f);
+          engine.SetGear(rpm / 4000, true);
+          engine.Process({0, 0, 0}, {0, 0, 0}, 16, true);
+        }
+        delete engine.Clone();
+      }
+      break;
+    }
+    case 1: {
+      VOS_CarWheelsSoundManager wheels;
+      if (wheels.ReadScript(path, false)) {
+        wheels.ActivateTVDistances(false);
+        for (int terrain : {0, 3, 16, 21}) {
+          wheels.SetWheelStatus(1, terrain, 0.5f, {0, 0, 0}, 0.5f, 0.05f);
+          wheels.Process({0, 0, 0}, {0, 0, 0}, 100, true);
+        }
+        delete wheels.Clone();
+      }
+      break;
+    }
+    case 2: {
+      FuzzVehicle v;
+      v.state.m_uRaceFlags = data[0] & 4 ? 1u : 0u;
+      v.state.m_bWet = (data[0] & 8) != 0;
+      v.component.LoadScripts(path, "", false);
+      v.component.SetupFromVehicle();
+      for (int i = 0; i < 8; ++i) v.component.Update(0.05f, 0);
+      CKD_SoundManager::DestroyInstance();
+      break;
+    }
+    default: {
+      CKD_RaceAudioScript script;
+      if (script.Parse(std::string(reinterpret_cast<const char*>(data + 1), size - 1))) {
+        SKD_VehicleSoundState s;
+        for (int b = 0; b < script.GetBikeCount(); ++b) {
+          script.Fill(b, 0.5f * script.GetDuration(), s);
+          script.UpShifts(b);
+        }
+      }
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,139 @@
+// The vehicle sound component: its script, the wet wheel script, the
+// terrain mapping, the listener's place by view and the attenuation the
+// player's view gives the other vehicles.
+#include <gtest/gtest.h>
+
+#include "RaceAudioFixture.h"
+#include "engine/runtime/SoundListener.h"
+#include "gamelib/raceaudio/VOS_CarEngineSound.h"
+#include "gamelib/raceaudio/VOS_CarWheelsSoundManager.h"
+
+namespace raceaudiotest {
+namespace {
+
+class SoundComponentTest : public RaceAudioFixture {
+ protected:
+  void SetUp() override {
+    RaceAudioFixture::SetUp();
+    const std::string engineLib = Library("EngineLib", {{"Low"}});
+    const std::string wheelLib = Library("WheelLib", {{"Roll"}});
+    Save("Bike.eng", "TXT1szFileName " + engineLib + "\nuiWaveForms 1\nEndStruct\nEndStruct\n" +
+                         WaveFormText(0, 500, 12000, 0.5f, 2));
+    const std::string wheel = "TXT1szFileName " + wheelLib + "\niTerrains 2\niWaveforms 1\nEndStruct\n0\n" +
+                              WaveFormText(0, 0, 1, 1, 2) + "3\n" + WaveFormText(0, 0, 1, 1, 2);
+    Save("Bike.whl", wheel);
+    Save("BikeWet.whl", wheel);
+    m_player.state.m_uRaceFlags = 1;
+    m_player.state.m_fHighestSpeed = 1300.0f;
+    m_player.state.m_fLowestSpeed = 100.0f;
+    m_player.state.m_fMaxTorque = 100.0f;
+    CKD_SoundManager::GetInstance()->SetRace(&m_race);
+  }
+  std::string VehicleScript(const std::string& extra = "") {
+    return Save("Bike.vss", "TXT1szEngineScript " + Path("Bike.eng") + "\nszAIEngineScript " + Path("Other.eng") +
+                                "\nszWheelsScript " + Path("Bike.whl") + "\nszAIWheelsScript " + Path("Bike.whl") +
+                                "\n" + extra + "EndStruct\n");
+  }
+  FakeSoundVehicle m_player;
+  FakeSoundRace m_race;
+};
+
+TEST_F(SoundComponentTest, ScriptNamesTheSetsAndForcesTheExhaustColumn) {
+  ASSERT_TRUE(m_player.component.LoadScripts(VehicleScript("fTVEngineAttenuator 0.25\n").c_str(), "", false));
+  ASSERT_NE(m_player.component.GetEngine(), nullptr);
+  EXPECT_STREQ(m_player.component.GetEngine()->GetScriptName(), Path("Bike.eng").c_str());
+  ASSERT_NE(m_player.component.GetWheels(), nullptr);
+  EXPECT_EQ(m_player.component.GetAIWheels(), nullptr);
+  const SKD_VehicleSoundScript& s = m_player.component.GetScript();
+  for (float v : {s.fBackFarExhaustAttenuator, s.fBackNearExhaustAttenuator, s.fCockpitExhaustAttenuator,
+                  s.fBonnetExhaustAttenuator, s.fTVExhaustAttenuator})
+    EXPECT_FLOAT_EQ(v, 1.0f);
+  EXPECT_FLOAT_EQ(s.fBackNearEngineAttenuator, 0.8f);  // absent keys keep their defaults
+
+  // The player's TV view gives the other vehicles the TV engine level.
+  m_race.cameraKind = 0;
+  m_player.component.UpdateView();
+  EXPECT_EQ(m_player.component.GetView(), CKD_SoundComponent::VIEW_TV);
+  EXPECT_FLOAT_EQ(CKD_SoundComponent::GetOtherAttenuation(), 0.25f);
+
+  EXPECT_FALSE(m_player.component.LoadScripts(Path("Missing.vss").c_str(), "", false));
+}
+
+TEST_F(SoundComponentTest, WetRacesTakeTheWetWheelScript) {
+  struct Case {
+    std::string name, loaded;
+  } cases[] = {
+      {"Bike.whl", "BikeWet.whl"},
+      {"BikeWet.whl", "BikeWet.whl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSoundVehicle v;
+    v.state.m_uRaceFlags = 1;
+    v.state.m_bWet = true;
+    const std::string script =
+        Save("Wet.vss", "TXT1szEngineScript " + Path("Bike.eng") + "\nszWheelsScript " + Path(c.name) + "\nEndStruct\n");
+    ASSERT_TRUE(v.component.LoadScripts(script.c_str(), "", false));
+    EXPECT_EQ(v.component.GetWheelScriptName(), Path(c.loaded));
+    CKD_SoundManager::DestroyInstance();
+    CKD_SoundManager::GetInstance()->SetRace(&m_race);
+  }
+  // Names too short to hold an extension stay as they are, and fail to load.
+  FakeSoundVehicle shortName;
+  shortName.state.m_uRaceFlags = 1;
+  shortName.state.m_bWet = true;
+  ASSERT_FALSE(shortName.component.LoadScripts(Save("Short.vss", "TXT1szWheelsScript ab\nEndStruct\n").c_str(), "", false));
+  EXPECT_STREQ(shortName.component.GetWheelScriptName(), "ab");
+}
+
+TEST_F(SoundComponentTest, TerrainIndicesAreMappedBeforeTheWheels) {
+  ASSERT_TRUE(m_player.component.LoadScripts(VehicleScript().c_str(), "", false));
+  m_player.component.SetListenerVehicle(true, false);
+  m_player.component.SetupFromVehicle();
+  struct Case {
+    int in, out;
+  } cases[] = {{10, 3}, {16, 0}, {25, 0}, {-1, 0}, {5, 5}};
+  for (int i = 0; i < 5; ++i) m_player.component.Update(0.05f, 0);  // warm-up
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    m_player.state.m_aWheels[0].m_iTerrain = c.in;
+    m_player.component.Update(0.05f, 0);
+    EXPECT_EQ(m_player.component.GetWheels()->GetWheel(0)->m_iTerrain, c.out);
+  }
+}
+
+TEST_F(SoundComponentTest, ListenerFollowsThePlayerByView) {
+  ASSERT_TRUE(m_player.component.LoadScripts(VehicleScript().c_str(), "", false));
+  m_player.component.SetListenerVehicle(true, false);
+  m_player.component.SetupFromVehicle();
+  m_player.state.m_vCentre = {10, 0, 5};
+  m_player.state.m_vUp = {0, 1, 0};
+  m_player.state.m_vForward = {1, 0, 0};
+  ORV::ISoundListener* listener = CKD_AudioManager::GetInstance()->GetListener();
+  struct Case {
+    int cameraKind;
+    ORV::GVector3 expected;
+  } cases[] = {
+      {2, {9, 1, 5}},     // chase: above the centre, one metre back
+      {4, {9, -0.7f, 5}},  // cockpit: below the centre
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cameraKind);
+    // The view is read after the listener is placed: it shows a frame later.
+    m_race.cameraKind = c.cameraKind;
+    m_player.component.Process(16);
+    m_player.component.Process(16);
+    EXPECT_NEAR(listener->GetPosition().x, c.expected.x, 1e-5f);
+    EXPECT_NEAR(listener->GetPosition().y, c.expected.y, 1e-5f);
+    EXPECT_NEAR(listener->GetPosition().z, c.expected.z, 1e-5f);
+  }
+  // The TV view leaves the listener where the camera put it.
+  m_race.cameraKind = 0;
+  m_player.component.Process(16);
+  listener->SetPosition({0, 0, 0});
+  m_player.component.Process(16);
+  EXPECT_EQ(listener->GetPosition(), ORV::GVector3(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace raceaudiotest
