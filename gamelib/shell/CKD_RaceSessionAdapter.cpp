@@ -24,6 +24,11 @@ void CKD_RaceSessionAdapter::RaceFrame(float time, float frameTime) {
   CAbsRace* race = GetRace();
   if (!race) return;
   if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) dispatcher->DispatchPending();
+  // The starting-grid pages are the ones to open the grid view and give the
+  // go signal; until the race pages run in the program, the session gives
+  // the race each start trigger as soon as it waits for one.
+  const CAbsRace::ETrigger awaited = race->GetAwaitedTrigger();
+  if (awaited != CAbsRace::TRIGGER_NONE) race->SetTrigger(awaited);
   race->UpdateFrame(time, frameTime);
 }
 

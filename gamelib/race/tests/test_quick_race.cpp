@@ -296,6 +296,7 @@ TEST_F(QuickRace, ThePoleBikeKnocksTheConeInItsLine) {
   for (bool ghost : {false, true}) {
     SCOPED_TRACE(ghost ? "ghost" : "racing");
     StartRace();
+    ToTheGreenLight();
     CKD_MobObjMngr* m = m_vm->GetMobObjMngr();
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->m_iNumObjects, 4);

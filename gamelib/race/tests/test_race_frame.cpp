@@ -115,7 +115,7 @@ TEST_F(EmptyRace, SessionTimeMovesTheClockAndEndsATimedSession) {
     if (c.held) race->HoldRaceClock();
     race->AdvanceSessionTime(c.seconds);
     EXPECT_FLOAT_EQ(race->GetRaceClock(), c.clock);
-    EXPECT_EQ(race->GetRaceState() == CAbsRace::STATE_OVER, c.over);
+    EXPECT_EQ(race->IsRaceOver(), c.over);
     EXPECT_EQ(KD_GetRaceSide(), race);  // the meeting reaches it through the race side
   }
 }

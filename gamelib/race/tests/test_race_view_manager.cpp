@@ -68,6 +68,14 @@ class RaceViews : public SampleData {
     ASSERT_NE(m_race, nullptr);
     m_views = m_race->GetRaceViewManager();
     ASSERT_NE(m_views, nullptr);
+    // Each start trigger as the starting-grid pages would set it, until the
+    // green light.
+    for (int f = 0; f < 3600 && m_race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
+      const CAbsRace::ETrigger t = m_race->GetAwaitedTrigger();
+      if (t != CAbsRace::TRIGGER_NONE) m_race->SetTrigger(t);
+      m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    }
+    ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
   }
   void TearDown() override {
     DestroyRace();
@@ -174,8 +182,8 @@ TEST_F(RaceViews, TvCamerasSwitchAsTheBikePassesTheirStretches) {
     // as the bike passes move the target a little).
     EXPECT_LT((d.m_vTarget - BikePosition()).Length(), 1.5f);
   }
-  // From the grid behind the line through the first straight into the bend.
-  EXPECT_TRUE(seen.count(4) && seen.count(0) && seen.count(1));
+  // From the green light through the first straight into the bend.
+  EXPECT_TRUE(seen.count(0) && seen.count(1));
 }
 
 TEST_F(RaceViews, ReplayFallAndUmbrellaViews) {

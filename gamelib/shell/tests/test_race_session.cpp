@@ -144,8 +144,17 @@ TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
   Frame();
   EXPECT_EQ(made->GetStepCount(), 0);
   for (int i = 0; i < 60; ++i) Frame();
-  EXPECT_EQ(made->GetStepCount(), 60);
-  EXPECT_NEAR(made->GetRaceClock(), 1.0f, 1e-3f);
+  EXPECT_GT(made->GetStepCount(), 0);
+  // The session gives the race each start trigger it waits for; the race
+  // clock runs from the green light (within a minute of frames).
+  for (int i = 0; made->GetRaceState() != CAbsRace::STATE_RACING && i < 3600; ++i) Frame();
+  ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
+  const float green = made->GetRaceClock();
+  const int32_t atGreen = made->GetStepCount();
+  for (int i = 0; i < 60; ++i) Frame();
+  const int32_t steps = atGreen + 60;
+  EXPECT_EQ(made->GetStepCount(), steps);
+  EXPECT_NEAR(made->GetRaceClock(), green + 1.0f, 1e-3f);
 
   // Paused, the race stands, its stepping off; resumed, it goes on.
   controller->SetEvent("OPTIONS", 1, 0);
@@ -155,20 +164,20 @@ TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
   EXPECT_TRUE(Shell::Neighbours().race->IsPaused());
   made->UpdateFrame(0.0f, 0.5f);
   for (int i = 0; i < 30; ++i) Frame();
-  EXPECT_EQ(made->GetStepCount(), 60);
+  EXPECT_EQ(made->GetStepCount(), steps);
   controller->SetEvent("RESUME", 1, 0);
   Run();
   ASSERT_EQ(State(), "Game");
   EXPECT_FALSE(made->IsPaused());
   for (int i = 0; i < 31; ++i) Frame();
-  EXPECT_EQ(made->GetStepCount(), 90);
+  EXPECT_EQ(made->GetStepCount(), steps + 30);
 
   // Frozen (a save page over the race): the steps go on, the clock does not.
   const float clock = made->GetRaceClock();
   Shell::Neighbours().race->SetFrozen(true);
   EXPECT_TRUE(Shell::Neighbours().race->IsMenuHeld());
   for (int i = 0; i < 30; ++i) Frame();
-  EXPECT_EQ(made->GetStepCount(), 120);
+  EXPECT_EQ(made->GetStepCount(), steps + 60);
   EXPECT_FLOAT_EQ(made->GetRaceClock(), clock);
   Shell::Neighbours().race->SetFrozen(false);
   EXPECT_FALSE(Shell::Neighbours().race->IsMenuHeld());
@@ -184,7 +193,7 @@ TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
   EXPECT_EQ(made->GetStepCount(), 0);
   EXPECT_EQ(made->GetRaceClock(), 0.0f);
   for (int i = 0; i < 30; ++i) Frame();
-  EXPECT_EQ(made->GetStepCount(), 30);
+  EXPECT_GT(made->GetStepCount(), 0);  // it steps again from its grid
 
   // Leaving the race group releases the race, its input and its dispatcher.
   controller->SetEvent("END_RACE", 1, 0);
