@@ -10,6 +10,7 @@
 #include "engine/scene/DirectionalLight.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/InstanceGroup.h"
+#include "engine/scene/InstancedModel3d.h"
 #include "engine/scene/InstancingLODModel3d.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/MeshManager.h"
@@ -37,6 +38,7 @@ void RegisterSceneClasses() {
     objects->Register(ClassId::CModel3d, &CModel3d::Create);
     objects->Register(ClassId::CLODModel3d, &CLODModel3d::Create);
     objects->Register(ClassId::CInstancingLODModel3d, &CInstancingLODModel3d::Create);
+    objects->Register(ClassId::CInstancedModel3d, &CInstancedModel3d::Create);
     objects->Register(ClassId::CAnimatedModel3d, &CAnimatedModel3d::Create);
     objects->Register(ClassId::AnimatedLODModel3d, &AnimatedLODModel3d::Create);
     objects->Register(ClassId::CParticleSystem, &CParticleSystem::Create);
@@ -86,6 +88,7 @@ void RegisterSceneArchiveTypes() {
   TypeInfo instancing = MakeCountedTypeInfo<CInstancingLODModel3d>(ClassId::CInstancingLODModel3d,
                                                                    CInstancingLODModel3d::kRecordVersion);
   instancing.SetName("CInstancingLODModel3d");
+  RegisterCounted<CInstancedModel3d>(registry, ClassId::CInstancedModel3d, "CInstancedModel3d");
   registry.Register(instancing);
   // Instance groups are plain records: the model that receives one from
   // the archive holds it; one nobody received is destroyed with the archive.
