@@ -176,6 +176,8 @@ class ORV_API CObject3d : public Object {
   void SetName(const TString<char>& name) { m_oId.SetName(name); }
   const TString<char>& DebugGetName() const { return m_oId.DebugGetName(); }
   const CObject3dId& GetId() const { return m_oId; }
+  // Takes the other object's name and hash (this object keeps its number).
+  void SetIdFrom(const CObject3d& other) { m_oId = other.m_oId; }
   // One reference on the new user data, the old one released; null clears.
   void SetUserData(Object* data);
   Object* GetUserData() const { return m_poUserData; }

@@ -9,6 +9,9 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
 #include "engine/scene/GenericWorld.h"
+#include "engine/scene/InstanceGroup.h"
+#include "engine/scene/InstancedModel3d.h"
+#include "engine/scene/InstancingLODModel3d.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/Model3d.h"
@@ -34,6 +37,8 @@ void RegisterSceneClasses() {
     objects->Register(ClassId::CCamera, &CCamera::Create);
     objects->Register(ClassId::CModel3d, &CModel3d::Create);
     objects->Register(ClassId::CLODModel3d, &CLODModel3d::Create);
+    objects->Register(ClassId::CInstancingLODModel3d, &CInstancingLODModel3d::Create);
+    objects->Register(ClassId::CInstancedModel3d, &CInstancedModel3d::Create);
     objects->Register(ClassId::CAnimatedModel3d, &CAnimatedModel3d::Create);
     objects->Register(ClassId::AnimatedLODModel3d, &AnimatedLODModel3d::Create);
     objects->Register(ClassId::CParticleSystem, &CParticleSystem::Create);
@@ -80,6 +85,21 @@ void RegisterSceneArchiveTypes() {
   registry.Register(meshes);
   RegisterCounted<CModel3d>(registry, ClassId::CModel3d, "CModel3d");
   RegisterCounted<CLODModel3d>(registry, ClassId::CLODModel3d, "CLODModel3d");
+  TypeInfo instancing = MakeCountedTypeInfo<CInstancingLODModel3d>(ClassId::CInstancingLODModel3d,
+                                                                   CInstancingLODModel3d::kRecordVersion);
+  instancing.SetName("CInstancingLODModel3d");
+  RegisterCounted<CInstancedModel3d>(registry, ClassId::CInstancedModel3d, "CInstancedModel3d");
+  registry.Register(instancing);
+  // Instance groups are plain records: the model that receives one from
+  // the archive holds it; one nobody received is destroyed with the archive.
+  {
+    using namespace TypeInfoFunctions;
+    TypeInfo group = MakeTypeInfo(ClassId::SInstanceGroup, 1, false, &FixedClassId<ClassId::SInstanceGroup>,
+                                  &CreateDefault<SInstanceGroup>, &ReleasePlain<SInstanceGroup>,
+                                  &LoadMember<SInstanceGroup>, &SaveMember<SInstanceGroup>);
+    group.SetName("SInstanceGroup");
+    registry.Register(group);
+  }
   RegisterCounted<CAnimatedModel3d>(registry, ClassId::CAnimatedModel3d, "CAnimatedModel3d");
   RegisterCounted<AnimatedLODModel3d>(registry, ClassId::AnimatedLODModel3d, "AnimatedLODModel");
   RegisterAnimationArchiveTypes();

@@ -1,6 +1,7 @@
 // libFuzzer target: scene records in "GARCHIVE" stream archives from
 // outside: scene objects with their hierarchies and user data, lights of
 // every kind, object managers, meshes, mesh managers, models and LOD
+// models, instancing LOD models with their instance groups, instanced
 // models, animated models, the animation records (tracks, animations,
 // animators and skeletons with their bones and managers), and worlds
 // (generic and PVS, with their sectors, sets and spheres), which are then
@@ -16,6 +17,8 @@
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/AnimatedModel3d.h"
+#include "engine/scene/InstancedModel3d.h"
+#include "engine/scene/InstancingLODModel3d.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/MeshManager.h"
@@ -39,6 +42,24 @@ void Touch(CObject3d* object) {
     CGrowableArray<CMesh*> meshes;
     for (unsigned level = 0; level <= lod->GetNumLODs(); ++level) lod->GetLODMeshes(level, meshes);
   }
+  if (auto* instancing = dynamic_cast<CInstancingLODModel3d*>(object)) {
+    // Sorted for a camera, then every level's ranges handed to the meshes.
+    if (CCamera* camera = static_cast<CCamera*>(CCamera::Create())) {
+      instancing->PrepareForRendering(nullptr, camera);
+      camera->Release();
+    }
+    for (unsigned fixed = 0; fixed < 2; ++fixed) {
+      instancing->GetConfig().m_bFixedLevel = fixed != 0;
+      unsigned first = 0, end = 0;
+      instancing->GetCurrentLodRange(first, end);
+      for (unsigned level = first; level < end; ++level)
+        for (unsigned m = 0; m < instancing->GetNumLodMeshes(level); ++m)
+          instancing->SetCurrentInstanceBufferRange(level, m);
+    }
+    instancing->FindOutOfRangeInstance(nullptr);
+  }
+  if (auto* instanced = dynamic_cast<CInstancedModel3d*>(object))
+    for (unsigned i = 0; i < instanced->GetNumInstances(); ++i) instanced->GetInnerModel(i);
   CBoundingSphere sphere(GVector3(0, 0, 0), 0.0f);
   if (auto* animated = dynamic_cast<CAnimatedModel3d*>(object)) {
     animated->CompileSkinMatrixPalette(nullptr);

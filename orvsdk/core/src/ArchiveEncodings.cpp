@@ -91,7 +91,13 @@ ArchiveStream& operator>>(ArchiveStream& s, CObjectId& id) {
   if (flag == 1) {
     TString<char> name;
     s >> name;
-    if (s.CanContinue()) id.SetName(name);
+    if (!s.CanContinue()) return s;
+    // An unnamed id is written with its hash 0 and an empty name: it comes
+    // back unnamed, not as the hash of the empty text.
+    if (name.Length() == 0 && hash == 0)
+      id = CObjectId();
+    else
+      id.SetName(name);
     return s;
   }
   // Only the hash is known, as for ids loaded from a memory image.

@@ -104,18 +104,18 @@ TEST_F(Encodings, EveryValueRoundTripsInBothByteOrders) {
       GVariant(GVector4(1, 2, 3, 4)), GVariant(GMatrix::IDENTITY), GVariant(static_cast<void*>(&g_read)),
       GVariant()};
   const GQuaternion q(0.5f, 0.25f, 0.125f, 1);
-  CObjectId named(TString<char>("Wheel")), hashOnly;
+  CObjectId named(TString<char>("Wheel")), hashOnly, unnamed;
   hashOnly.SetNameHashOnly(0x1122334455667788ull);
   for (bool swap : {false, true}) {
     const Bytes archive = Save(
         [&](ArchiveStream& s) {
           for (const GVariant& v : variants) s << v;
-          s << q << named << hashOnly << uint64_t(0x0102030405060708ull) << 3.5 << int8_t(-1);
+          s << q << named << hashOnly << unnamed << uint64_t(0x0102030405060708ull) << 3.5 << int8_t(-1);
         },
         swap);
     std::vector<GVariant> got(std::size(variants));
     GQuaternion q2(0, 0, 0, 0);
-    CObjectId named2, hashOnly2(TString<char>("old"));
+    CObjectId named2, hashOnly2(TString<char>("old")), unnamed2(TString<char>("old"));
     uint64_t wide = 0;
     double d = 0;
     int8_t small = 0;
@@ -123,7 +123,7 @@ TEST_F(Encodings, EveryValueRoundTripsInBothByteOrders) {
         archive,
         [&](ArchiveStream& s) {
           for (GVariant& v : got) s >> v;
-          s >> q2 >> named2 >> hashOnly2 >> wide >> d >> small;
+          s >> q2 >> named2 >> hashOnly2 >> unnamed2 >> wide >> d >> small;
         },
         swap);
     EXPECT_EQ(result, eARCHIVE_END);
@@ -141,6 +141,9 @@ TEST_F(Encodings, EveryValueRoundTripsInBothByteOrders) {
     EXPECT_TRUE(named2 == named);
     EXPECT_TRUE(named2.HasOwnName());
     EXPECT_EQ(hashOnly2.GetNameHash(), 0x1122334455667788ull);
+    EXPECT_EQ(unnamed2.GetNameHash(), 0u) << "an unnamed id loads back unnamed";
+    EXPECT_TRUE(unnamed2 == unnamed);
+    EXPECT_EQ(unnamed2.DebugGetName().Length(), 0u);
     EXPECT_FALSE(hashOnly2.HasOwnName());
     EXPECT_EQ(wide, 0x0102030405060708ull);
     EXPECT_EQ(d, 3.5);
