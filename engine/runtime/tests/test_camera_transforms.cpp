@@ -9,13 +9,18 @@
 
 #include "ScratchMapFiles.h"
 #include "engine/runtime/CameraTransformBase.h"
+#include "engine/runtime/CameraObjectParts.h"
 #include "engine/runtime/CameraTransformInput.h"
+#include "engine/runtime/FirstPersonCamera.h"
 #include "engine/runtime/FirstPersonCameraTransform.h"
 #include "engine/runtime/InputManager.h"
 #include "engine/runtime/OrbitCameraTransform.h"
 #include "engine/runtime/PanCameraTransform.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/CameraEX.h"
+#include "engine/scene/SceneRegistration.h"
+#include "orv/ClassIds.h"
+#include "orv/Registry.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
 
@@ -26,7 +31,8 @@ const char* const kCameraActions[] = {
     "CAM_ZOOM",       "CAM_ZOOMIN",      "CAM_ZOOMOUT",     "CAM_STRAFE_LEFT", "CAM_STRAFE_RIGHT", "CAM_MOVE_FORWARD",
     "CAM_MOVE_BACKWARD", "CAM_MOVE_UP",  "CAM_MOVE_DOWN",   "CAM_PAN_X",       "CAM_PAN_Y",        "CAM_YAW",
     "CAM_PITCH",      "MOUSE_DRAG_X",    "MOUSE_DRAG_Y",    "CAM_YAW_RIGHT",   "CAM_YAW_LEFT",     "CAM_PITCH_DOWN",
-    "CAM_PITCH_UP",   "BUTTON_DOWN",     "SCREEN_X",        "SCREEN_Y",        "ZOOM"};
+    "CAM_PITCH_UP",   "BUTTON_DOWN",     "SCREEN_X",        "SCREEN_Y",        "ZOOM",
+    "CAM_INVERT_PITCH"};
 
 class CameraTransforms : public ::testing::Test {
  protected:
@@ -46,8 +52,9 @@ class CameraTransforms : public ::testing::Test {
   }
 
   // Sets the values of one recorded step; every other action reads 0.
-  void Step(const std::map<std::string, int32_t>& values) {
-    const int id = input.FindActionMap(CameraTransformInput::kDefaultActionMap, 0);
+  void Step(const std::map<std::string, int32_t>& values,
+            const char* mapName = CameraTransformInput::kDefaultActionMap) {
+    const int id = input.FindActionMap(mapName, 0);
     ASSERT_GE(id, 0);
     for (const char* name : kCameraActions) {
       SInputAction* action = input.GetActionByHash(id, Hash64(name));
@@ -255,6 +262,72 @@ TEST_F(CameraTransforms, PanSlidesWithoutTurning) {
   pan->Update(*camera, input, 0.1f);
   EXPECT_FALSE(pan->IsUpdated());
   ExpectNear(Position(), GVector3(0, 3, 0));
+}
+
+TEST_F(CameraTransforms, FirstPersonCameraLooksAndInvertsPitchOncePerPress) {
+  CFirstPersonCamera* fps = static_cast<CFirstPersonCamera*>(CFirstPersonCamera::Create());
+  ASSERT_NE(fps, nullptr);
+  EXPECT_FALSE(fps->UpdateTransform(input, 0.1f));  // no map yet
+  ASSERT_TRUE(fps->Initialize(input, mapFile.c_str()));
+  ASSERT_TRUE(fps->Initialize(input, mapFile.c_str()));  // replaces the map it loaded
+  const int id = input.FindActionMap(CFirstPersonCamera::kActionMapName, 0);
+  input.UnloadActionMap(CFirstPersonCamera::kActionMapName, 0);
+  EXPECT_EQ(input.FindActionMap(CFirstPersonCamera::kActionMapName, 0), -1);  // only one was loaded
+  ASSERT_TRUE(fps->Initialize(input, mapFile.c_str()));
+  EXPECT_GT(input.FindActionMap(CFirstPersonCamera::kActionMapName, 0), id);
+
+  struct Look {
+    GVector3 target;
+    float yaw, pitch;
+  } looks[] = {{GVector3(0, 0, 1), 0, 0}, {GVector3(1, 0, 0), 90, 0}, {GVector3(0, -1, 0), 0, 90}};
+  for (const Look& l : looks) {
+    fps->LookAt(GVector3(0, 0, 0), l.target, l.target.y != 0 ? GVector3(0, 0, 1) : GVector3(0, 1, 0));
+    EXPECT_NEAR(fps->GetYaw(), l.yaw, 1e-3f);
+    EXPECT_NEAR(fps->GetPitch(), l.pitch, 1e-3f);
+  }
+
+  // Held over three updates, released, pressed again.
+  const int32_t presses[] = {1, 1, 1, 0, 1};
+  const float signs[] = {-1, -1, -1, -1, 1};
+  for (size_t i = 0; i < 5; ++i) {
+    Step({{"CAM_INVERT_PITCH", presses[i]}}, CFirstPersonCamera::kActionMapName);
+    ASSERT_TRUE(fps->UpdateTransform(input, 0.1f));
+    EXPECT_EQ(fps->GetPitchSign(), signs[i]) << i;
+  }
+  // The velocity moves the stored position and decays.
+  fps->LookAt(GVector3(0, 0, 0), GVector3(0, 0, 1), GVector3(0, 1, 0));
+  Step({{"CAM_MOVE_FORWARD", 20}}, CFirstPersonCamera::kActionMapName);
+  fps->UpdateTransform(input, 0.1f);
+  ExpectNear(fps->GetPosition(), GVector3(0, 0, 2));
+  ExpectNear(fps->GetWorldMatrix().GetTranslation(), GVector3(0, 0, 2));
+  EXPECT_EQ(fps->GetVelocity().z, 0.0f);
+  fps->Release();
+}
+
+TEST_F(CameraTransforms, CameraObjectsComeFromTheRegistryReady) {
+  RegisterSceneClasses();
+  RegisterCameraControllerClasses();
+  TRegistry<CObject3d>* objects = TRegistry<CObject3d>::GetInstance();
+  ASSERT_NE(objects, nullptr);
+  for (uint32_t id : {ClassId::CFirstPersonCameraEX, ClassId::COrbitCameraEX, ClassId::CPanCameraEX}) {
+    TRegistry<CObject3d>::CreateFunc create = objects->GetCreateFunc(id);
+    ASSERT_NE(create, nullptr) << std::hex << id;
+    CObject3d* object = create();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetClassId(), id);
+    CCameraEX* ex = static_cast<CCameraEX*>(object);
+    EXPECT_TRUE(ex->IsReady());
+    ASSERT_NE(ex->GetOpticalCamera(), nullptr);
+    EXPECT_EQ(ex->GetOpticalCamera()->GetRefCounter(), 1);  // the object's own
+    EXPECT_EQ(ex->GetTransform()->GetRefCounter(), 1);
+    EXPECT_TRUE(ex->GetTransform()->GetIsActive());
+    object->Release();
+  }
+  TRegistry<CObject3d>::CreateFunc create = objects->GetCreateFunc(ClassId::CFirstPersonCamera);
+  ASSERT_NE(create, nullptr);
+  CObject3d* camera = create();
+  EXPECT_EQ(camera->GetClassId(), ClassId::CFirstPersonCamera);
+  camera->Release();
 }
 
 }  // namespace
