@@ -174,6 +174,11 @@ class ORV_API CMesh : public Object {
   // Needs one entry per vertex, every entry below the new count and every
   // index below the vertex count; positions nothing moves to are zero.
   bool ReorderVertices(const CGrowableArray<unsigned>& newPositions, unsigned newCount);
+  // Merges duplicated vertices of an indexed mesh: byte-equal ones with a
+  // tolerance of 0 or less; with a tolerance x, also those whose tangent
+  // frames differ but have four-component dot products of at least 1 - x
+  // (their frames are averaged). True when vertices were merged.
+  bool CollapseDuplicatedVertices(float tolerance);
   // Adds an index buffer of the class holding 0, 1, 2, ...; false when the
   // mesh is indexed already or the buffer cannot be made.
   bool ConvertToIndexed(unsigned indexClassId);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scene/Mesh.h"
+#include "engine/scene/VertexData.h"
 
 namespace ORV {
 
@@ -100,6 +101,23 @@ std::vector<IVertexBuffer*> MeshProcessingRebuildStreams(const CGrowableArray<IV
   return made;
 }
 
+// Tolerant match: everything but the tangent frames byte for byte, and
+// each tangent or binormal equal or with a four-component dot product of
+// at least threshold.
+bool MeshProcessingSimilar(const SVertexData& a, const SVertexData& b, float threshold) {
+  const size_t frames = sizeof a.tangents + sizeof a.binormals;
+  if (std::memcmp(reinterpret_cast<const uint8_t*>(&a) + frames, reinterpret_cast<const uint8_t*>(&b) + frames,
+                  sizeof a - frames) != 0)
+    return false;
+  for (unsigned k = 0; k < 8; ++k) {
+    const float* x = k < 4 ? a.tangents[k] : a.binormals[k - 4];
+    const float* y = k < 4 ? b.tangents[k] : b.binormals[k - 4];
+    if (std::memcmp(x, y, 4 * sizeof(float)) == 0) continue;
+    if (x[0] * y[0] + x[1] * y[1] + x[2] * y[2] + x[3] * y[3] < threshold) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // The new streams take the old ones' places in order; the mesh keeps its
@@ -142,6 +160,89 @@ bool CMesh::ReorderVertices(const CGrowableArray<unsigned>& newPositions, unsign
     renumbered->Release();
   }
   m_uNumVertices = newCount;
+  return true;
+}
+
+bool CMesh::CollapseDuplicatedVertices(float tolerance) {
+  if (!m_pIndexBuffer) return false;
+  std::vector<uint32_t> indices;
+  if (!MeshProcessingReadIndices(*m_pIndexBuffer, m_uNumIndices, indices)) return false;
+  for (uint32_t index : indices)
+    if (index >= m_uNumVertices) return false;
+
+  // Each vertex is compared with every kept one (quadratic, as tools and
+  // loading can afford).
+  const bool exact = !(tolerance > 0.0f);
+  const float threshold = 1.0f - tolerance;
+  std::vector<SVertexData> kept;
+  std::vector<uint32_t> firstOf, merges, remap(m_uNumVertices);
+  kept.reserve(m_uNumVertices);
+  {
+    CMeshStreamAccessor streams;
+    streams.Bind(m_apVertexBuffers, m_uNumVertices);
+    SVertexData vertex;
+    for (unsigned v = 0; v < m_uNumVertices; ++v) {
+      vertex.Decode(streams, v);
+      size_t j = 0;
+      for (; j < kept.size(); ++j)
+        if (exact ? kept[j] == vertex : MeshProcessingSimilar(kept[j], vertex, threshold)) break;
+      if (j == kept.size()) {
+        kept.push_back(vertex);
+        firstOf.push_back(v);
+        merges.push_back(0);
+      } else if (!exact) {
+        // The first merge keeps the stored frame; later ones average into it.
+        const float d = static_cast<float>(merges[j]);
+        if (merges[j] > 0) {
+          float* stored = &kept[j].tangents[0][0];
+          const float* incoming = &vertex.tangents[0][0];
+          for (unsigned f = 0; f < 32; ++f) stored[f] = (incoming[f] + d * stored[f]) / (d + 1.0f);
+        }
+        ++merges[j];
+      }
+      remap[v] = static_cast<uint32_t>(j);
+    }
+    streams.Unbind();
+  }
+  if (kept.size() == m_uNumVertices) return false;
+
+  const unsigned count = static_cast<unsigned>(kept.size());
+  std::vector<std::pair<uint32_t, uint32_t>> moves(count);
+  for (uint32_t j = 0; j < count; ++j) moves[j] = {firstOf[j], j};
+  for (uint32_t& index : indices) index = remap[index];
+  IIndexBuffer* renumbered = MeshProcessingMakeIndices(m_pIndexBuffer->GetClassId(), indices);
+  if (!renumbered) return false;
+  std::vector<IVertexBuffer*> made = MeshProcessingRebuildStreams(m_apVertexBuffers, count, moves);
+  if (made.size() != m_apVertexBuffers.size()) {
+    renumbered->Release();
+    return false;
+  }
+  if (!exact) {
+    // Averaged frames go into the new streams.
+    CGrowableArray<IVertexBuffer*> fresh;
+    for (IVertexBuffer* b : made) fresh.push_back(b);
+    CMeshStreamAccessor streams;
+    streams.Bind(fresh, count);
+    typedef void (IVertexBuffer::*Set4)(unsigned, float, float, float, float);
+    static const Set4 kT[4] = {&IVertexBuffer::SetT0, &IVertexBuffer::SetT1, &IVertexBuffer::SetT2, &IVertexBuffer::SetT3};
+    static const Set4 kB[4] = {&IVertexBuffer::SetB0, &IVertexBuffer::SetB1, &IVertexBuffer::SetB2, &IVertexBuffer::SetB3};
+    for (unsigned j = 0; j < count; ++j) {
+      if (merges[j] < 2) continue;
+      for (unsigned k = 0; k < 4; ++k) {
+        const float* t = kept[j].tangents[k];
+        const float* b = kept[j].binormals[k];
+        if (IVertexBuffer* s = streams.GetStream(static_cast<CMeshStreamAccessor::eComponent>(CMeshStreamAccessor::T0 + k)))
+          (s->*kT[k])(j, t[0], t[1], t[2], t[3]);
+        if (IVertexBuffer* s = streams.GetStream(static_cast<CMeshStreamAccessor::eComponent>(CMeshStreamAccessor::B0 + k)))
+          (s->*kB[k])(j, b[0], b[1], b[2], b[3]);
+      }
+    }
+    streams.Unbind();
+  }
+  MeshProcessingInstallStreams(*this, made);
+  AddIndexBuffer(renumbered);
+  renumbered->Release();
+  m_uNumVertices = count;
   return true;
 }
 

@@ -113,5 +113,62 @@ TEST_F(MeshProcessing, DivideByPlaneSortsTrianglesByCentroid) {
   EXPECT_EQ(back, nullptr);
 }
 
+TEST_F(MeshProcessing, ExactCollapseMergesByteEqualVerticesOnly) {
+  CMesh* distinct = TriangleMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2});
+  EXPECT_FALSE(distinct->CollapseDuplicatedVertices(0.0f));
+  EXPECT_EQ(distinct->GetNumVertices(), 3u);
+  CMesh* twin = TriangleMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 0, 0}}, {0, 1, 2, 2, 3, 0});
+  ASSERT_TRUE(twin->CollapseDuplicatedVertices(0.0f));
+  EXPECT_EQ(twin->GetNumVertices(), 3u);
+  EXPECT_EQ(Xs(twin->GetVertexBuffer(0)), (std::vector<float>{0, 1, 2}));
+  EXPECT_EQ(ReadIndices(twin->GetIndexBuffer()), (std::vector<unsigned>{0, 1, 2, 2, 1, 0}));
+  CMesh* plain = TriangleMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+  EXPECT_FALSE(plain->CollapseDuplicatedVertices(0.0f));  // needs an index buffer
+}
+
+TEST_F(MeshProcessing, TolerantCollapseMergesCloseTangentFrames) {
+  // Position and tangent T0 in one stream.
+  const SVertexElement layout[] = {{0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0},
+                                   {12, DECLTYPE_FLOAT4, DECLUSAGE_TANGENT, 0},
+                                   kVertexElementEnd};
+  struct Case {
+    std::vector<GVector4> tangents;
+    unsigned vertices;  // after the merge
+    GVector4 first;     // the first vertex's tangent after it
+  };
+  const float c60 = 0.5f, s60 = 0.8660254f;
+  const Case cases[] = {
+      {{{1, 0, 0, 1}, {c60, s60, 0, 1}}, 1, {1, 0, 0, 1}},         // 0.5 + 1 >= 0.99: merged, kept as stored
+      {{{1, 0, 0, 1}, {c60, s60, 0, -1}}, 2, {1, 0, 0, 1}},        // 0.5 - 1: apart
+      {{{1, 0, 0, 1}, {c60, s60, 0, 1}, {0, 1, 0, 1}}, 1, {0.5f, 0.5f, 0, 1}},  // (A + C) / 2
+  };
+  for (const Case& c : cases) {
+    const unsigned n = static_cast<unsigned>(c.tangents.size());
+    IVertexBuffer* stream = Own(CVertexBufferManager::Create(CDX9VertexBuffer::kClassId, n, layout, MEMPOOL_MANAGED));
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(stream->HasT0());
+    ASSERT_NE(stream->Lock(BUFFERLOCK_WRITE), nullptr);
+    for (unsigned i = 0; i < n; ++i) {
+      stream->SetXYZ(i, 1, 2, 3);
+      stream->SetT0(i, c.tangents[i].x, c.tangents[i].y, c.tangents[i].z, c.tangents[i].w);
+    }
+    stream->Unlock();
+    CMesh* mesh = NewMesh();
+    mesh->SetType(MESHPRIMITIVE_TRIANGLELIST);
+    mesh->AddVertexBuffer(stream);
+    mesh->AddIndexBuffer(n == 3 ? Indices({0, 1, 2}) : Indices({0, 1, 1}));
+    EXPECT_EQ(mesh->CollapseDuplicatedVertices(0.01f), c.vertices < n);
+    ASSERT_EQ(mesh->GetNumVertices(), c.vertices);
+    const IVertexBuffer* out = mesh->GetVertexBuffer(0);
+    ASSERT_NE(out->Lock(BUFFERLOCK_READONLY), nullptr);
+    GVector4 t;
+    out->GetT0(0, t.x, t.y, t.z, t.w);
+    out->Unlock();
+    EXPECT_NEAR(t.x, c.first.x, 1e-5f);
+    EXPECT_NEAR(t.y, c.first.y, 1e-5f);
+    EXPECT_NEAR(t.w, c.first.w, 1e-5f);
+  }
+}
+
 }  // namespace
 }  // namespace ORV
