@@ -179,6 +179,9 @@ class ORV_API CMesh : public Object {
   // frames differ but have four-component dot products of at least 1 - x
   // (their frames are averaged). True when vertices were merged.
   bool CollapseDuplicatedVertices(float tolerance);
+  // Renumbers the vertices of an indexed triangle list in the order its
+  // indices first use them (the vertex-fetch order).
+  bool OptimizeVertices();
   // Adds an index buffer of the class holding 0, 1, 2, ...; false when the
   // mesh is indexed already or the buffer cannot be made.
   bool ConvertToIndexed(unsigned indexClassId);

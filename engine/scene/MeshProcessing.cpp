@@ -246,6 +246,26 @@ bool CMesh::CollapseDuplicatedVertices(float tolerance) {
   return true;
 }
 
+bool CMesh::OptimizeVertices() {
+  if (m_ePrimitiveType != MESHPRIMITIVE_TRIANGLELIST || !m_pIndexBuffer || m_uNumIndices == 0) return false;
+  std::vector<uint32_t> indices;
+  if (!MeshProcessingReadIndices(*m_pIndexBuffer, m_uNumIndices, indices)) return false;
+  // Vertices in the order the indices first use them, so the fetches of a
+  // draw walk the streams forwards; vertices no index uses follow in their
+  // old order.
+  const uint32_t unset = 0xFFFFFFFFu;
+  CGrowableArray<unsigned> places(m_uNumVertices, unset);
+  if (places.size() != m_uNumVertices) return false;
+  unsigned next = 0;
+  for (uint32_t index : indices) {
+    if (index >= m_uNumVertices) return false;
+    if (places[index] == unset) places[index] = next++;
+  }
+  for (unsigned v = 0; v < m_uNumVertices; ++v)
+    if (places[v] == unset) places[v] = next++;
+  return ReorderVertices(places, m_uNumVertices);
+}
+
 bool CMesh::ConvertToIndexed(unsigned indexClassId) {
   if (m_pIndexBuffer) return false;
   std::vector<uint32_t> sequence(m_uNumVertices);

@@ -57,6 +57,17 @@ TEST_F(MeshProcessing, ReorderRefusesIndicesPastTheVertices) {
   EXPECT_EQ(Xs(mesh->GetVertexBuffer(0)), (std::vector<float>{0, 1, 2}));
 }
 
+TEST_F(MeshProcessing, OptimizeVerticesFollowsFirstUse) {
+  CMesh* mesh = TriangleMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, {3, 1, 4, 4, 1, 0});
+  ASSERT_TRUE(mesh->OptimizeVertices());
+  EXPECT_EQ(Xs(mesh->GetVertexBuffer(0)), (std::vector<float>{3, 1, 4, 0, 2}));  // unused vertex 2 last
+  EXPECT_EQ(ReadIndices(mesh->GetIndexBuffer()), (std::vector<unsigned>{0, 1, 2, 2, 1, 3}));
+  CMesh* strip = TriangleMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2});
+  strip->SetType(MESHPRIMITIVE_TRIANGLESTRIP);
+  EXPECT_FALSE(strip->OptimizeVertices());
+  EXPECT_FALSE(TriangleMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}})->OptimizeVertices());
+}
+
 TEST_F(MeshProcessing, IndexedAndNonIndexedConversions) {
   CMesh* mesh = TriangleMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, {0, 1, 2, 2, 1, 3});
   EXPECT_FALSE(mesh->ConvertToIndexed(CDX9IndexBuffer16::kClassId));
