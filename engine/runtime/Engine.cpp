@@ -9,6 +9,7 @@
 #include "engine/render/MaterialManager.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/runtime/CameraObjectParts.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/runtime/SdlFramework.h"
 #include "engine/runtime/VideoManager.h"
@@ -206,6 +207,7 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
   RegisterMaterialArchiveTypes();  // and the material classes
   RegisterSceneArchiveTypes();
   RegisterSceneClasses();
+  RegisterCameraControllerClasses();
   RegisterVideoPlayerClasses();
 
   if (!EnsureFramework() || !m_pFramework->Init()) return eEngineResult_Failure;

@@ -9,6 +9,9 @@ namespace ORV {
 
 class ORV_API CKeyboard : public IInput {
  public:
+  // Without a device layer the object stays inactive: Initialize fails and
+  // Terminate has nothing to release.
+  CKeyboard() : m_pDevices(nullptr) {}
   explicit CKeyboard(CDX9InputManager* devices) : m_pDevices(devices) {}
   void Update() override {}
   bool Terminate() override;

@@ -1,8 +1,8 @@
 // ORV::CCameraTransform: the base of the controllers that move a camera
 // (a CCameraEX) from the player's input actions. It keeps the action map it
 // reads, an active flag whose changes it reports to the controller, and the
-// transform mode and modifier. The controllers and the loading of their
-// action maps come with the camera controllers themselves.
+// transform mode and modifier. The controllers read the input manager, so
+// they and the loading of their action maps live with it in the runtime.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,10 @@ enum eCameraTransformModifier : int32_t { eCameraTransformModifier_None = 0 };
 
 class ORV_API CCameraTransform : public Object {
  public:
+  // Finds the action map (mapName, or "CameraTransformActions" when null)
+  // among the loaded maps of player 0, else loads it from file for player 0
+  // and device 0; true when the map is there afterwards.
+  virtual bool Initialize(CInputManager& input, const char* file, const char* mapName) = 0;
   // Reads the actions and moves the camera; true when something changed.
   virtual bool Update(CCameraEX& camera, CInputManager& input, float elapsed) = 0;
   virtual void FrameMove(CCameraEX& camera, float elapsed) = 0;
@@ -40,6 +44,9 @@ class ORV_API CCameraTransform : public Object {
   void SetTransformMode(eCameraTransformTransformType mode) { m_eTransformMode = mode; }
   eCameraTransformModifier GetTransformModifier() const { return m_eTransformModifier; }
   void SetTransformModifier(eCameraTransformModifier modifier) { m_eTransformModifier = modifier; }
+  bool IsUpdated() const { return m_bUpdated; }
+  int32_t GetActionMapIndex() const { return m_iActionMapIndex; }
+  const TString<char>& GetActionMapName() const { return m_sActionMapName; }
 
  protected:
   CCameraTransform() {}

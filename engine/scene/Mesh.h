@@ -24,6 +24,7 @@
 #include "engine/scene/Object3d.h"
 #include "orv/ArchiveCollections.h"
 #include "orv/ClassIds.h"
+#include "orv/GPlane.h"
 #include "orv/GrowableArray.h"
 #include "orv/Object.h"
 #include "orv/ObjectId.h"
@@ -166,6 +167,30 @@ class ORV_API CMesh : public Object {
   CMesh* CreateSubMesh(eMeshPrimitiveType type, const uint32_t* indices, unsigned count, unsigned indexClassId,
                        eVBSharingMode mode) const;
 
+  // ---- processing (MeshProcessing.cpp): each answers false and leaves the
+  // mesh as it was when it cannot complete.
+  // Moves vertex i of every stream to newPositions[i] in streams of
+  // newCount vertices (0: the current count) and renumbers the indices.
+  // Needs one entry per vertex, every entry below the new count and every
+  // index below the vertex count; positions nothing moves to are zero.
+  bool ReorderVertices(const CGrowableArray<unsigned>& newPositions, unsigned newCount);
+  // Merges duplicated vertices of an indexed mesh: byte-equal ones with a
+  // tolerance of 0 or less; with a tolerance x, also those whose tangent
+  // frames differ but have four-component dot products of at least 1 - x
+  // (their frames are averaged). True when vertices were merged.
+  bool CollapseDuplicatedVertices(float tolerance);
+  // Renumbers the vertices of an indexed triangle list in the order its
+  // indices first use them (the vertex-fetch order).
+  bool OptimizeVertices();
+  // Adds an index buffer of the class holding 0, 1, 2, ...; false when the
+  // mesh is indexed already or the buffer cannot be made.
+  bool ConvertToIndexed(unsigned indexClassId);
+  // One vertex per index, in index order, and no index buffer.
+  bool ConvertToNonIndexed();
+  // Reads the primitives as a triangle strip and rewrites them as a list
+  // (true at once for a list).
+  bool ConvertToTriList();
+
   // ---- stream archive (record under ClassId::CMesh)
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
@@ -197,5 +222,12 @@ class ORV_API CMesh : public Object {
   CBoundingSphere m_oLocalSphere;
   Object* m_pAnimateData;
 };
+
+// Sorts the triangles by the side of the plane their centroid lies on
+// (positive: front; on the plane or behind: back) into two new meshes over
+// copies of the streams; a side without triangles gets null. False when the
+// mesh is not a triangle mesh or has no positions.
+ORV_API bool DivideMeshByPlane(const CMesh& mesh, const GPlane& plane, CMesh** front, CMesh** back,
+                               unsigned indexClassId);
 
 }  // namespace ORV

@@ -9,6 +9,9 @@
 
 #include "ScratchMapFiles.h"
 #include "engine/runtime/InputActionMap.h"
+#include "engine/runtime/Keyboard.h"
+#include "engine/runtime/Mouse.h"
+#include "orv/Memory.h"
 #include "orv/Hash.h"
 
 namespace {
@@ -318,6 +321,40 @@ TEST_F(ActionMaps, PrivateDataIsCheckedWholeBeforeItIsTaken) {
   EXPECT_EQ(Action(0, "brake")->combinations[0][0], Entry("KEYB_SPACE"));
   // Every shorter image is refused.
   for (size_t n = 0; n < image.size(); ++n) EXPECT_FALSE(maps.SetPrivateData(0, image.data(), static_cast<uint32_t>(n)));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ORV;
+
+TEST_F(ActionMaps, TheSameFileLoadedTwiceGivesTwoMapsFoundInLoadOrder) {
+  const std::string text = Map("<ACTION name=\"a\"><BUTTON><VALUE>KEYB_A</VALUE></BUTTON></ACTION>");
+  const std::string path = files.Write("twice.xml", text);
+  ASSERT_TRUE(maps.LoadActionMap(path.c_str(), "twice", 0, 0));
+  ASSERT_TRUE(maps.LoadActionMap(path.c_str(), "twice", 0, 0));
+  EXPECT_EQ(maps.FindActionMap("twice", 0), 0);
+  EXPECT_TRUE(maps.ActionExist(1, Hash64("a")));
+  // Reload by name reaches the first; the second keeps its actions.
+  const std::string other = files.Write("other.xml", Map("<ACTION name=\"b\"><BUTTON><VALUE>KEYB_B</VALUE></BUTTON></ACTION>"));
+  EXPECT_TRUE(maps.ReloadActionMap(other.c_str(), "twice", 0));
+  EXPECT_TRUE(maps.ActionExist(0, Hash64("b")));
+  EXPECT_TRUE(maps.ActionExist(1, Hash64("a")));
+}
+
+TEST(InputDeviceObjects, WithoutADeviceLayerTheyStayInactiveAndTerminateSafely) {
+  CKeyboard* keyboard = GMemNew<CKeyboard>(gmem, __FILE__, __LINE__, __func__);
+  CMouse* mouse = GMemNew<CMouse>(gmem, __FILE__, __LINE__, __func__);
+  EXPECT_EQ(keyboard->GetRefCounter(), 1);
+  EXPECT_FALSE(keyboard->Initialize());
+  EXPECT_FALSE(mouse->Initialize());
+  EXPECT_TRUE(keyboard->Terminate());
+  EXPECT_TRUE(mouse->Terminate());
+  EXPECT_FALSE(keyboard->IsActive());
+  EXPECT_FALSE(mouse->IsActive());
+  keyboard->Release();
+  mouse->Release();
 }
 
 }  // namespace

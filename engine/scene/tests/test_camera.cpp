@@ -181,6 +181,7 @@ namespace {
 // A controller that counts what the camera object asks of it.
 class CountingTransform : public CCameraTransform {
  public:
+  bool Initialize(CInputManager&, const char*, const char*) override { return true; }
   bool Update(CCameraEX&, CInputManager&, float) override { return ++updates, true; }
   void FrameMove(CCameraEX&, float) override {}
   void Reset() override {}

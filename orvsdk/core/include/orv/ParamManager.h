@@ -62,6 +62,7 @@ class ORV_API GParamGroup {
   void SetInCB(GFunctor* f) { m_pInCB = f; }
   void SetOutCB(GFunctor* f) { m_pOutCB = f; }
   TString<char> GetParamGroupName() const { return m_strName; }
+  void SetParamGroupName(const TString<char>& name) { m_strName = name; }
   uint32_t GetClassId() const { return m_uClassId; }
 
   GParam* begin() { return m_aParams.begin(); }

@@ -1,0 +1,85 @@
+#include "engine/runtime/CameraTransformInput.h"
+
+#include <cstdlib>
+
+#include "orv/Hash.h"
+
+namespace ORV {
+namespace CameraTransformInput {
+
+bool FindOrLoadActionMap(CInputManager& input, const char* file, const char* mapName, TString<char>& name,
+                         int32_t& index) {
+  name = mapName ? mapName : kDefaultActionMap;
+  index = input.FindActionMap(name.c_str(), 0);
+  if (index >= 0) return true;
+  const bool loaded = file && input.LoadActionMap(file, name.c_str(), 0, 0);
+  index = input.FindActionMap(name.c_str(), 0);
+  return loaded && index >= 0;
+}
+
+bool ReadAction(CInputManager& input, int32_t mapIndex, const char* action, int32_t& value) {
+  if (mapIndex < 0) return false;
+  SInputAction* found = input.GetActionByHash(mapIndex, Hash64(action));
+  if (!found) return false;
+  value = found->value;
+  return true;
+}
+
+int32_t ActionValue(CInputManager& input, int32_t mapIndex, const char* action) {
+  int32_t value = 0;
+  return ReadAction(input, mapIndex, action, value) ? value : 0;
+}
+
+bool ApplyZoomStep(CCameraEX& camera, CInputManager& input, int32_t mapIndex, float zoomStep) {
+  int32_t notches = ActionValue(input, mapIndex, "CAM_ZOOM") / kWheelStep;
+  if (notches == 0) {
+    if (ActionValue(input, mapIndex, "CAM_ZOOMIN") != 0)
+      notches = 1;
+    else if (ActionValue(input, mapIndex, "CAM_ZOOMOUT") != 0)
+      notches = -1;
+    else
+      return false;
+  }
+  camera.SetOpticalZoom(camera.GetOpticalZoom() + zoomStep * static_cast<float>(notches));
+  return true;
+}
+
+SMouseDrag ReadMouseDrag(CInputManager& input, int32_t mapIndex) {
+  SMouseDrag drag;
+  // Widened so that the extreme 32-bit values neither overflow the
+  // absolute value nor the sum.
+  const int64_t x = ActionValue(input, mapIndex, "MOUSE_DRAG_X");
+  const int64_t y = ActionValue(input, mapIndex, "MOUSE_DRAG_Y");
+  int64_t magnitude = std::llabs(x);
+  drag.sign = x < 0 ? -1 : 1;
+  if (y != 0) {
+    const int64_t m = std::llabs(y);
+    if (magnitude < m) drag.sign = y < 0 ? -1 : 1;
+    magnitude = (m + magnitude) / 2;
+  }
+  drag.magnitude = static_cast<int32_t>(magnitude > INT32_MAX ? INT32_MAX : magnitude);
+  return drag;
+}
+
+GVector3 NormalizedOrZero(const GVector3& v) {
+  const float length2 = v.Length2();
+  if (!(length2 > 0.0f)) return GVector3(0.0f, 0.0f, 0.0f);
+  return v * (1.0f / std::sqrt(length2));
+}
+
+GVector3 ModifierAxis(const CCameraEX& camera, int32_t modifier) {
+  const GMatrix& world = camera.GetWorldMatrix();
+  switch (modifier) {
+    case 4:
+      return NormalizedOrZero(world.GetXAxis());
+    case 32:
+      return NormalizedOrZero(world.GetYAxis());
+    case 256:
+      return NormalizedOrZero(world.GetZAxis());
+    default:
+      return GVector3(0.0f, 0.0f, 0.0f);
+  }
+}
+
+}  // namespace CameraTransformInput
+}  // namespace ORV
