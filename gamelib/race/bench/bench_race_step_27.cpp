@@ -50,31 +50,55 @@ void ToTheGreenLight(CAbsRace* race) {
   }
 }
 
-void BM_RaceStep27(benchmark::State& state) {
-  const char* bin = std::getenv("ORV_TEST_BIN");
-  const std::filesystem::path dir =
-      bin ? std::filesystem::path(bin)
-          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-  const std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  AllocStaticResources();
-  SetDefaultFileSource(eFILESOURCE_DISK);
-  if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
-    state.SkipWithError("no game data beside the benchmark");
-    return;
+// The sample game's quick race of 27 bikes on the test track, opened from
+// the game's folder beside the benchmark; closed, and the folder restored,
+// when it goes.
+class QuickRaceOf27 {
+ public:
+  explicit QuickRaceOf27(benchmark::State& state) {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    m_oOld = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
+      state.SkipWithError("no game data beside the benchmark");
+      return;
+    }
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    m_poDb = CDB_QRBDatabase::Create();
+    m_poDb->LoadGameConfig();
+    m_poDb->LoadTracks();
+    m_poDb->Load();
+    CDB_RaceMng* rm = m_poDb->m_poRaceMng;
+    rm->SetTrack(m_poDb->m_poTracks->FindByKey("TestRing"));
+    rm->SetPilot(m_poDb->m_poPilots->GetItem(0));
+    m_poDb->SetGameMode(DB::QUICKRACE);
+    rm->m_poQuickRace->m_uOpponents = 26;
   }
-  SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
-  db->LoadGameConfig();
-  db->LoadTracks();
-  db->Load();
-  CDB_RaceMng* rm = db->m_poRaceMng;
-  rm->SetTrack(db->m_poTracks->FindByKey("TestRing"));
-  rm->SetPilot(db->m_poPilots->GetItem(0));
-  db->SetGameMode(DB::QUICKRACE);
-  rm->m_poQuickRace->m_uOpponents = 26;
-  rm->m_poQuickRace->Prepare();
-  SKD_RaceParameters* p = rm->m_poQuickRace->BuildRaceParameters();
+  ~QuickRaceOf27() {
+    DestroyRace();
+    if (m_poDb) CDB_QRBDatabase::Destroy();
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    std::filesystem::current_path(m_oOld);
+  }
+  CDB_QuickRace* QuickRace() const { return m_poDb ? m_poDb->m_poRaceMng->m_poQuickRace : nullptr; }
+
+ private:
+  std::filesystem::path m_oOld;
+  CDB_QRBDatabase* m_poDb = nullptr;
+};
+
+void BM_RaceStep27(benchmark::State& state) {
+  QuickRaceOf27 game(state);
+  CDB_QuickRace* quick = game.QuickRace();
+  if (!quick) return;
+  quick->Prepare();
+  SKD_RaceParameters* p = quick->BuildRaceParameters();
   // Every bike is ridden from held actions.
   for (int i = 0; p && i < p->m_iRiderCount; ++i) p->m_apoEntries[i]->m_uFlags |= SKD_VehicleEntry::HUMAN;
   SetSimulationFrequency(60.0f);
@@ -97,11 +121,6 @@ void BM_RaceStep27(benchmark::State& state) {
     }
   }
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(steps) / 60.0, benchmark::Counter::kIsRate);
-  DestroyRace();
-  CDB_QRBDatabase::Destroy();
-  CMixerRTLib::ResetCache();
-  FreeStaticResources();
-  std::filesystem::current_path(old);
 }
 BENCHMARK(BM_RaceStep27)->UseRealTime();
 
@@ -113,32 +132,13 @@ class NobodyRides : public IKD_RaceInput {
 };
 
 void BM_QuickRace27(benchmark::State& state) {
-  const char* bin = std::getenv("ORV_TEST_BIN");
-  const std::filesystem::path dir =
-      bin ? std::filesystem::path(bin)
-          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-  const std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  AllocStaticResources();
-  SetDefaultFileSource(eFILESOURCE_DISK);
-  if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
-    state.SkipWithError("no game data beside the benchmark");
-    return;
-  }
-  SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
-  db->LoadGameConfig();
-  db->LoadTracks();
-  db->Load();
-  CDB_RaceMng* rm = db->m_poRaceMng;
-  rm->SetTrack(db->m_poTracks->FindByKey("TestRing"));
-  rm->SetPilot(db->m_poPilots->GetItem(0));
-  db->SetGameMode(DB::QUICKRACE);
-  rm->m_poQuickRace->m_uOpponents = 26;
-  rm->m_poQuickRace->m_uStartPosition = 0;
-  rm->m_poQuickRace->Prepare();
-  rm->m_poQuickRace->m_iSeed = 20091;
-  SKD_RaceParameters* p = rm->m_poQuickRace->BuildRaceParameters();
+  QuickRaceOf27 game(state);
+  CDB_QuickRace* quick = game.QuickRace();
+  if (!quick) return;
+  quick->m_uStartPosition = 0;
+  quick->Prepare();
+  quick->m_iSeed = 20091;
+  SKD_RaceParameters* p = quick->BuildRaceParameters();
   if (p) p->m_iLaps = 99;  // racing all along the measurement
   SetSimulationFrequency(60.0f);
   SetCurrentRaceParameters(p);
@@ -165,11 +165,6 @@ void BM_QuickRace27(benchmark::State& state) {
     }
   }
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(steps) / 60.0, benchmark::Counter::kIsRate);
-  DestroyRace();
-  CDB_QRBDatabase::Destroy();
-  CMixerRTLib::ResetCache();
-  FreeStaticResources();
-  std::filesystem::current_path(old);
 }
 BENCHMARK(BM_QuickRace27)->UseRealTime();
 
