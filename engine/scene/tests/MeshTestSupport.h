@@ -18,6 +18,7 @@
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "orv/TypeRegistry.h"
+#include "orvsdk/core/tests/ArchiveTestSupport.h"
 
 namespace ORV {
 
@@ -102,6 +103,29 @@ class MeshDeviceTest : public BufferDeviceTest {
   T* Own(T* object) {
     if (object) owned_.push_back(object);
     return object;
+  }
+  // A scene object's record as an archive writes it.
+  static std::vector<uint8_t> SaveRecord(const CObject3d* object) {
+    archivetest::MemoryOutput out;
+    Archive archive;
+    EXPECT_EQ(eARCHIVE_OK, archive.BeginSave(out));
+    EXPECT_EQ(eARCHIVE_OK, archive.SaveObject(object, ClassId::CObject3d));
+    EXPECT_EQ(eARCHIVE_OK, archive.EndSave());
+    return out.data;
+  }
+  // The object read back from a record, owned by the fixture; null on any
+  // failure or when it is not a T.
+  template <class T>
+  T* LoadRecord(const std::vector<uint8_t>& bytes) {
+    MemoryInputStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
+    Archive reader;
+    CObject3d* object = nullptr;
+    if (reader.BeginLoad(in) == eARCHIVE_OK) reader.LoadObject(object, ClassId::CObject3d);
+    if (reader.GetLastResult() != eARCHIVE_OK || !object) return nullptr;
+    object->AddRef();
+    reader.EndLoad();
+    Own(object);
+    return dynamic_cast<T*>(object);
   }
   IVertexBuffer* Positions(std::initializer_list<GVector3> points) {
     IVertexBuffer* b = Own(CVertexBufferManager::Create(CDX9VertexBufferXYZ::kClassId,

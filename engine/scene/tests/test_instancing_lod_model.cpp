@@ -309,25 +309,8 @@ TEST_F(InstancingLODModelTest, CopyDrawsFromItsOwnBuffers) {
 
 class InstancingLODModelArchiveTest : public InstancingLODModelTest {
  protected:
-  static std::vector<uint8_t> Save(const CObject3d* object) {
-    archivetest::MemoryOutput out;
-    Archive archive;
-    EXPECT_EQ(eARCHIVE_OK, archive.BeginSave(out));
-    EXPECT_EQ(eARCHIVE_OK, archive.SaveObject(object, ClassId::CObject3d));
-    EXPECT_EQ(eARCHIVE_OK, archive.EndSave());
-    return out.data;
-  }
-  Model* Load(const std::vector<uint8_t>& bytes) {
-    MemoryInputStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
-    Archive reader;
-    CObject3d* object = nullptr;
-    if (reader.BeginLoad(in) == eARCHIVE_OK) reader.LoadObject(object, ClassId::CObject3d);
-    if (reader.GetLastResult() != eARCHIVE_OK || !object) return nullptr;
-    object->AddRef();
-    reader.EndLoad();
-    Own(object);
-    return dynamic_cast<Model*>(object);
-  }
+  static std::vector<uint8_t> Save(const CObject3d* object) { return SaveRecord(object); }
+  Model* Load(const std::vector<uint8_t>& bytes) { return LoadRecord<Model>(bytes); }
 };
 
 TEST_F(InstancingLODModelArchiveTest, RecordRoundTripsWithGroupsSharedAgain) {

@@ -204,25 +204,8 @@ TEST_F(LODModelTest, CopyAndInstanceCarryTheLevels) {
 
 class LODModelArchiveTest : public LODModelTest {
  protected:
-  static std::vector<uint8_t> Save(const CObject3d* object) {
-    archivetest::MemoryOutput out;
-    Archive archive;
-    EXPECT_EQ(eARCHIVE_OK, archive.BeginSave(out));
-    EXPECT_EQ(eARCHIVE_OK, archive.SaveObject(object, ClassId::CObject3d));
-    EXPECT_EQ(eARCHIVE_OK, archive.EndSave());
-    return out.data;
-  }
-  CLODModel3d* Load(const std::vector<uint8_t>& bytes) {
-    MemoryInputStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
-    Archive reader;
-    CObject3d* object = nullptr;
-    if (reader.BeginLoad(in) == eARCHIVE_OK) reader.LoadObject(object, ClassId::CObject3d);
-    if (reader.GetLastResult() != eARCHIVE_OK || !object) return nullptr;
-    object->AddRef();
-    reader.EndLoad();
-    Own(object);
-    return dynamic_cast<CLODModel3d*>(object);
-  }
+  static std::vector<uint8_t> Save(const CObject3d* object) { return SaveRecord(object); }
+  CLODModel3d* Load(const std::vector<uint8_t>& bytes) { return LoadRecord<CLODModel3d>(bytes); }
 };
 
 TEST_F(LODModelArchiveTest, RecordRoundTrips) {
