@@ -15,6 +15,8 @@
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CKD_FrontServicesLink.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/CKD_ZVDialogPage.h"
+#include "libs/plyxplayer/ZPlayerCfg.h"
 #include "gamelib/shell/CKD_MenuScript.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "engine/runtime/Engine.h"
@@ -222,6 +224,8 @@ namespace {
 
 // The menu input's action map, loaded for each of the four pads.
 constexpr const char* kMenuActionMapFile = "Data\\JoyMenuScript.tml";
+// The menu player's options: mouse times, pad pages and dialog models.
+constexpr const char* kPlayerOptionsFile = "Data\\ZOptions.xml";
 // The five global dictionaries.
 const char* const kGlobalDictionaries[] = {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml",
                                            "Menu\\Text\\CommonExtra.xml", "Menu\\Text\\CommonExtraMenu.xml",
@@ -256,6 +260,7 @@ void CQRB09App::InitMenuSystem() {
   if (CKD_ZGfxLibMng* libraries = m_poPlayer->GetGfxLibMng()) libraries->LoadFileList("GfxPak\\Common.xml");
   for (const char* dictionary : kGlobalDictionaries) m_poPlayer->LoadTextDictionary(dictionary);
   m_poPlayer->AttachCBView(&ZMainCallback);
+  SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
 
   m_poMenuLink = new CKD_MenuPlayerLink(m_poPlayer);
   m_poPreviousMenuPlayer = Shell::Neighbours().menuPlayer;
@@ -282,6 +287,8 @@ void CQRB09App::LoadMenuActionMaps() {
     file->Release();
   }
   if (text.empty()) return;
+  // The player options live in the same archives: read once they open.
+  if (!CKD_ZPlayerCfg::LoadOptions(kPlayerOptionsFile)) Shell::Report("CQRB09App::LoadMenuActionMaps", "Cannot load plyx options!");
   ORV::CInputManager& input = m_poEngine->GetInputManager();
   bool loaded = true;
   for (int pad = 0; pad < CKD_ZInputMng::kPads; ++pad)
@@ -315,6 +322,7 @@ void CQRB09App::ReleaseMenuSystem() {
   // The pages go first; their screens may still call the services while
   // they close. The shell's road to the player goes before the player.
   m_poPlayer->UnloadAll();
+  SetDialogViewFactory(nullptr);
   m_poPlayer->SetTransitionBehaviour(nullptr);
   if (Shell::Neighbours().menuPlayer == m_poMenuLink) Shell::Neighbours().menuPlayer = m_poPreviousMenuPlayer;
   delete m_poMenuLink;
