@@ -166,6 +166,21 @@ bool CKD_ZPlayerCfg::LoadOptions(const char* fileName) {
     if (doc) CKD_XmlMng::Instance().Close(doc);
     return false;
   }
+  return ReadOptions(doc);
+}
+
+bool CKD_ZPlayerCfg::LoadOptionsImage(const void* data, size_t size) {
+  Reset();
+  auto* doc = static_cast<CKD_XmlDoc*>(CKD_XmlMng::Instance().Open("Data\\ZOptions.xml", false));
+  if (!doc || !data || !doc->LoadBinaryImage(data, size) || !doc->m_poRoot) {
+    ORV::Report("CKD_ZPlayerCfg::LoadOptions: Unable to read the options");
+    if (doc) CKD_XmlMng::Instance().Close(doc);
+    return false;
+  }
+  return ReadOptions(doc);
+}
+
+bool CKD_ZPlayerCfg::ReadOptions(CKD_AbsXmlDoc* doc) {
   CKD_AbsXmlElement* root = doc->m_poRoot;
   if (std::strcmp(ZOptionsXml::Name(root), "PlyxConfig") != 0)
     ORV::Report("CKD_ZPlayerCfg::LoadOptions: Are you sure that the root tag is a PlyxConfig tag?");

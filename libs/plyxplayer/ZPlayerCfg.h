@@ -10,8 +10,10 @@
 // tables, so nothing half-read is ever used.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+class CKD_AbsXmlDoc;
 class CKD_AbsXmlElement;
 class CKD_ZPadDialogMng;
 class CKD_ZPadLayoutMng;
@@ -50,6 +52,9 @@ class CKD_ZPlayerCfg {
   static constexpr float kDefaultStandby = 15.0f;
 
   static bool LoadOptions(const char* fileName);
+  // The same over the options' binary image in memory (the game reads it
+  // from its archives).
+  static bool LoadOptionsImage(const void* data, size_t size);
   static bool LoadDialogData(CKD_AbsXmlElement* element);
   static bool LoadPadConnectionData(CKD_AbsXmlElement* element);
   static bool LoadPadDialogs(CKD_AbsXmlElement* element);
@@ -77,4 +82,5 @@ class CKD_ZPlayerCfg {
 
  private:
   static bool LoadMouse(CKD_AbsXmlElement* element);
+  static bool ReadOptions(CKD_AbsXmlDoc* doc);
 };
