@@ -64,5 +64,6 @@ class CKD_MenuPlayerLink : public IKD_MenuPlayer {
   int32_t m_iNextLibrary = 1;
   std::map<int32_t, CKD_ZHandleGfxLibList> m_oLibraries;
   std::map<void*, CKD_ZViewsState*> m_oViewsStates;
+  // One view per model of the player options (at most 20 of them).
   SKD_DialogModel m_aoDialogModels[20];
 };
