@@ -5,6 +5,9 @@
 #include "libs/plyxplayer/ZFont.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZPlayerCfg.h"
+#include "libs/plyxplayer/ZRenderString.h"
+#include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZViewsState.h"
 #include "orv/Memory.h"
 
@@ -119,4 +122,58 @@ void CKD_MenuPlayerLink::SetEnabledOnlyDefPad(int32_t pad) {
 
 void CKD_MenuPlayerLink::RefreshPadActions() {
   if (CKD_ZInputMng* input = m_poPlayer ? m_poPlayer->GetInputMng() : nullptr) input->OnEvent(nullptr, 0, 0);
+}
+
+int32_t CKD_MenuPlayerLink::GetDialogModelCount() { return CKD_ZPlayerCfg::GetDialogCount(); }
+
+const SKD_DialogModel* CKD_MenuPlayerLink::GetDialogModel(int32_t index) {
+  const SKD_ZDialogModel* m = CKD_ZPlayerCfg::GetDialog(index);
+  constexpr int32_t kSlots = static_cast<int32_t>(sizeof m_aoDialogModels / sizeof m_aoDialogModels[0]);
+  if (!m || index >= kSlots) return nullptr;
+  // A view of the options' model; its texts stay where the options keep them.
+  SKD_DialogModel& d = m_aoDialogModels[index];
+  d.m_szName = m->name;
+  d.m_iButtons = m->buttons;
+  d.m_szStartLabel = m->startLabel;
+  d.m_iExitAnimation = m->exitAnimation;
+  d.m_szMainText = m->mainText;
+  d.m_szTitle = m->title;
+  d.m_szSubTitle = m->subTitle;
+  d.m_iKind = m->attrib;
+  d.m_szButtonPrefix = m->buttonPrefix;
+  const struct {
+    SKD_DialogModel::SBox* box;
+    const SKD_ZDialogField* field;
+  } boxes[] = {{&d.m_oTitleBox, &m->titleField}, {&d.m_oSubTitleBox, &m->subTitleField}, {&d.m_oMessageBox, &m->mainField}};
+  for (const auto& b : boxes) {
+    b.box->m_szFont = b.field->font[0] ? b.field->font : nullptr;
+    b.box->m_fWidth = b.field->width;
+    b.box->m_fHeight = b.field->height;
+  }
+  return &d;
+}
+
+bool CKD_MenuPlayerLink::TextFits(const CKD_ZTextEntry& text, void* font, float width, float height) {
+  const char16_t* string = m_poPlayer ? text.GetString(m_poPlayer) : nullptr;
+  if (!string || !string[0]) return true;
+  if (!font || width <= 0.0f || height <= 0.0f) return false;
+  int length = 0;
+  while (string[length] && length < 4096) ++length;
+  SKD_ZTextRect rect;
+  SKD_ZTextBox box;
+  box.x1 = width;
+  box.y1 = height;
+  return CKD_ZRenderString::Compute(&rect, string, length, static_cast<const CKD_ZFont*>(font), box,
+                                    CKD_ZRenderString::kVTop, CKD_ZRenderString::kHLeft);
+}
+
+bool CKD_MenuPlayerLink::GetText(const CKD_ZTextEntry& text, char16_t* out, uint32_t capacity) {
+  if (!out || !capacity) return false;
+  out[0] = 0;
+  const char16_t* string = m_poPlayer ? text.GetString(m_poPlayer) : nullptr;
+  if (!string) return false;
+  uint32_t n = 0;
+  for (; string[n] && n + 1 < capacity; ++n) out[n] = string[n];
+  out[n] = 0;
+  return true;
 }

@@ -46,6 +46,11 @@ class CKD_MenuPlayerLink : public IKD_MenuPlayer {
   bool PostViewLabel(const char* label) override;
   void SetEnabledOnlyDefPad(int32_t pad) override;
   void RefreshPadActions() override;
+  // The dialog models of the player options, as the dialog states read them.
+  int32_t GetDialogModelCount() override;
+  const SKD_DialogModel* GetDialogModel(int32_t index) override;
+  bool TextFits(const CKD_ZTextEntry& text, void* font, float width, float height) override;
+  bool GetText(const CKD_ZTextEntry& text, char16_t* out, uint32_t capacity) override;
 
   bool TakeItemUpdateFlag() {
     const bool was = m_bItemUpdate;
@@ -59,4 +64,6 @@ class CKD_MenuPlayerLink : public IKD_MenuPlayer {
   int32_t m_iNextLibrary = 1;
   std::map<int32_t, CKD_ZHandleGfxLibList> m_oLibraries;
   std::map<void*, CKD_ZViewsState*> m_oViewsStates;
+  // One view per model of the player options (at most 20 of them).
+  SKD_DialogModel m_aoDialogModels[20];
 };

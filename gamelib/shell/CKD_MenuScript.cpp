@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZText.h"
 #include "libs/plyxplayer/ZTextEntry.h"
+#include "orv/Report.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
 #include "pl/gfx/input.h"
@@ -30,6 +32,13 @@ constexpr int kMenuScriptMaxFrames = 216000;
 
 void SayScript(const char* what, const std::string& detail) {
   std::fprintf(stderr, "qrb2009: menu script: %s%s%s\n", what, detail.empty() ? "" : " ", detail.c_str());
+}
+
+// While a script runs, the reports of the engine and the game go to the
+// log too: a script that stalls says why.
+void MenuScriptReport(const char* text) {
+  const size_t n = std::strlen(text);
+  std::fprintf(stderr, "qrb2009: report: %s%s", text, n && text[n - 1] == '\n' ? "" : "\n");
 }
 
 void CollectTexts(CKD_ZFlashFile* movie, CKD_ZPlacedObj* object, std::vector<std::string>* out) {
@@ -119,11 +128,13 @@ CKD_MenuScript* CKD_MenuScript::FromEnvironment(CKD_ZPlayer* player) {
 
 CKD_MenuScript::CKD_MenuScript(CKD_ZPlayer* player, std::vector<SStep> steps)
     : m_poPlayer(player), m_oSteps(std::move(steps)) {
+  m_pfnPreviousReport = ORV::SetReportHandler(&MenuScriptReport);
   if (CKD_Z2dManager* world = m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr)
     world->SetAfterDrawHook(&CKD_MenuScript::AfterDraw, this);
 }
 
 CKD_MenuScript::~CKD_MenuScript() {
+  ORV::SetReportHandler(m_pfnPreviousReport);
   if (CKD_Z2dManager* world = m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr) world->SetAfterDrawHook(nullptr, nullptr);
   for (const auto& key : m_oReleases) pl::gfx::PushInputKey(key.first.c_str(), false);
 }

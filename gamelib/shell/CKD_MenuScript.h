@@ -68,6 +68,7 @@ class CKD_MenuScript {
   CKD_ZFlashFile* FindInputPage(const std::string& page) const;
 
   CKD_ZPlayer* m_poPlayer;
+  void (*m_pfnPreviousReport)(const char*) = nullptr;
   std::vector<SStep> m_oSteps;
   size_t m_uStep = 0;
   int m_iFramesOnPage = 0;

@@ -17,6 +17,8 @@
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CKD_FrontServicesLink.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/CKD_ZVDialogPage.h"
+#include "libs/plyxplayer/ZPlayerCfg.h"
 #include "gamelib/shell/CKD_MenuScript.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "engine/runtime/Engine.h"
@@ -250,6 +252,26 @@ namespace {
 
 // The menu input's action map, loaded for each of the four pads.
 constexpr const char* kMenuActionMapFile = "Data\\JoyMenuScript.tml";
+// The menu player's options ("Data\ZOptions.xml"): mouse times, pad pages
+// and dialog models, packed as their binary image.
+constexpr const char* kPlayerOptionsImage = "Data\\ZOptions.bml";
+
+// A whole file of the game's archives, bounded; "" when it cannot be read.
+std::string ReadGameFile(const char* name) {
+  constexpr int64_t kMaxGameFileSize = 1 << 20;
+  std::string bytes;
+  if (CEnFile* file = CEnFile::Create()) {
+    if (file->Open(name, "rb", eFILESOURCE_DEFAULT, false)) {
+      const int64_t size = file->GetSize();
+      if (size > 0 && size <= kMaxGameFileSize) {
+        bytes.resize(static_cast<size_t>(size));
+        if (file->Read(&bytes[0], 1, static_cast<uint32_t>(size)) != static_cast<uint32_t>(size)) bytes.clear();
+      }
+    }
+    file->Release();
+  }
+  return bytes;
+}
 // The five global dictionaries.
 const char* const kGlobalDictionaries[] = {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml",
                                            "Menu\\Text\\CommonExtra.xml", "Menu\\Text\\CommonExtraMenu.xml",
@@ -284,6 +306,7 @@ void CQRB09App::InitMenuSystem() {
   if (CKD_ZGfxLibMng* libraries = m_poPlayer->GetGfxLibMng()) libraries->LoadFileList("GfxPak\\Common.xml");
   for (const char* dictionary : kGlobalDictionaries) m_poPlayer->LoadTextDictionary(dictionary);
   m_poPlayer->AttachCBView(&ZMainCallback);
+  SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
 
   m_poMenuLink = new CKD_MenuPlayerLink(m_poPlayer);
   m_poPreviousMenuPlayer = Shell::Neighbours().menuPlayer;
@@ -297,19 +320,13 @@ void CQRB09App::LoadMenuActionMaps() {
   // is tried each frame until it loads.
   if (m_bMenuMapsLoaded || !m_poEngine || !m_poMenuInput) return;
   // Read through the game's files (it is packed in Data.mix), bounded.
-  constexpr int64_t kMaxActionMapSize = 1 << 20;
-  std::string text;
-  if (CEnFile* file = CEnFile::Create()) {
-    if (file->Open(kMenuActionMapFile, "rb", eFILESOURCE_DEFAULT, false)) {
-      const int64_t size = file->GetSize();
-      if (size > 0 && size <= kMaxActionMapSize) {
-        text.resize(static_cast<size_t>(size));
-        if (file->Read(&text[0], 1, static_cast<uint32_t>(size)) != static_cast<uint32_t>(size)) text.clear();
-      }
-    }
-    file->Release();
-  }
+  const std::string text = ReadGameFile(kMenuActionMapFile);
   if (text.empty()) return;
+  // The player options live in the same archives, as the binary image the
+  // build makes of "Data\ZOptions.xml": read once they open.
+  const std::string options = ReadGameFile(kPlayerOptionsImage);
+  if (!CKD_ZPlayerCfg::LoadOptionsImage(options.data(), options.size()))
+    Shell::Report("CQRB09App::LoadMenuActionMaps", "Cannot load plyx options!");
   ORV::CInputManager& input = m_poEngine->GetInputManager();
   bool loaded = true;
   for (int pad = 0; pad < CKD_ZInputMng::kPads; ++pad)
@@ -343,6 +360,7 @@ void CQRB09App::ReleaseMenuSystem() {
   // The pages go first; their screens may still call the services while
   // they close. The shell's road to the player goes before the player.
   m_poPlayer->UnloadAll();
+  SetDialogViewFactory(nullptr);
   m_poPlayer->SetTransitionBehaviour(nullptr);
   if (Shell::Neighbours().menuPlayer == m_poMenuLink) Shell::Neighbours().menuPlayer = m_poPreviousMenuPlayer;
   delete m_poMenuLink;

@@ -8,9 +8,10 @@
 #                 files, then the game runs as in MODE=run
 #   MODE=exit     QRB09_SETUP_DIALOG=exit: nothing written, code 0, no frames
 #   MODE=menus    a menu script (QRB09_MENU_SCRIPT) waits for the start page,
-#                 writes its picture and logs its texts, presses Return and
-#                 quits once the profile and settings are loaded; the picture
-#                 is checked with PNG_PROBE
+#                 writes its picture and logs its texts, presses Return; the
+#                 profile and settings load and the autosave notice opens as
+#                 a dialog page: its picture and texts, then Return closes it
+#                 and the run quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
@@ -52,8 +53,12 @@ if(MODE MATCHES "^menus")
     "Menu\\start_page_pc.mwf 20 png ${WORK}/start.png\n"
     "Menu\\start_page_pc.mwf 2 texts\n"
     "Menu\\start_page_pc.mwf 2 key RETURN\n"
-    "# The profile and the settings load; then the run ends.\n"
-    "- 120 quit\n")
+    "# The profile and the settings load; the autosave notice opens.\n"
+    "Menu\\dialog_1btn.mwf 10 png ${WORK}/dialog.png\n"
+    "Menu\\dialog_1btn.mwf 2 texts\n"
+    "Menu\\dialog_1btn.mwf 2 key RETURN\n"
+    "# The notice closes and the loading to the main menu begins; the run ends.\n"
+    "- 60 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
   if(MODE STREQUAL "menus_recording")
     set(backend PL_GFX_BACKEND=recording)
@@ -112,7 +117,7 @@ else()
   if(MODE MATCHES "^menus")
     list(APPEND states ZSLegals ZSTavrigo EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
          ZEndLoading TestRaceEnd ZStartView ResetAllAndLoad InitSlots UninitSlots ApplyDashboardGameSettings
-         EndStartup)
+         EndStartup ZLoadingViewAfterStart AutoWarningEnd)
   endif()
   foreach(state ${states})
     string(APPEND flow "qrb2009: state ${state}\n.*")
@@ -122,7 +127,9 @@ else()
   endif()
   if(MODE MATCHES "^menus")
     foreach(line "menu script: key RETURN on Menu.start_page_pc.mwf" "menu script: text [^:]*: Press START"
-            "menu script: text [^:]*: QRB 09")
+            "menu script: text [^:]*: QRB 09"
+            "menu script: text TXT_message: This game saves your progress automatically"
+            "menu script: text TXT_BUTTON: OK" "menu script: key RETURN on Menu.dialog_1btn.mwf")
       if(NOT err MATCHES "${line}")
         message(FATAL_ERROR "the menu script's log lacks: ${line}")
       endif()
@@ -160,6 +167,29 @@ else()
     endif()
     if(NOT probe MATCHES "box:0,240,1024,320 ([0-9]+)" OR CMAKE_MATCH_1 LESS 200)
       message(FATAL_ERROR "the title shows no ink")
+    endif()
+    # The notice as its movie fixes it, centred on the menu screen: the
+    # veil outside the panel, the panel, the focused OK button's highlight
+    # and the ink of the message.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/dialog.png" 20,20 150,250 400,540 box:128,340,896,420
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the dialog's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "20,20 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 30 OR CMAKE_MATCH_3 GREATER 40)
+      message(FATAL_ERROR "the dialog's surroundings are not veiled")
+    endif()
+    if(NOT probe MATCHES "150,250 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_1 GREATER 40
+       OR CMAKE_MATCH_3 LESS 55 OR CMAKE_MATCH_3 GREATER 85)
+      message(FATAL_ERROR "the dialog's panel is not drawn")  # 30,40,70
+    endif()
+    if(NOT probe MATCHES "400,540 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 125
+       OR CMAKE_MATCH_2 GREATER 155 OR CMAKE_MATCH_3 GREATER 20)
+      message(FATAL_ERROR "the dialog's OK button does not show the focus")  # 255,140,0
+    endif()
+    if(NOT probe MATCHES "box:128,340,896,420 ([0-9]+)" OR CMAKE_MATCH_1 LESS 500)
+      message(FATAL_ERROR "the dialog's message shows no ink")
     endif()
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")

@@ -1,0 +1,73 @@
+// libFuzzer target: the player options from untrusted binary XML images.
+// Every image is read or refused, and what is read keeps to its tables'
+// bounds. Dialog movies it names are looked up relative to the working
+// folder; a run from an empty scratch folder finds none, a run beside the
+// built data finds the game's own.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "libs/plyxplayer/ZPadDialogMng.h"
+#include "libs/plyxplayer/ZPadLayoutMng.h"
+#include "libs/plyxplayer/ZPadMessageMng.h"
+#include "libs/plyxplayer/ZPlayerCfg.h"
+#include "libs/xmllib/XmlToBml.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+
+namespace {
+
+// Images written by the converter from a few option texts (the seed run's
+// working directory is scratch, see scripts/fuzz_seeds.sh).
+void WriteZOptionsSeeds(const char* dir) {
+  const char* texts[] = {
+      "<PlyxConfig><Mouse><FadeIn Time=\"0.2\"/><Standby Time=\"9\"/></Mouse><PageAnimation/></PlyxConfig>",
+      "<PlyxConfig><Dialog><Model Name=\"Menu\\dialog_1btn.mwf\" NButtons=\"1\" StartLabel=\"\" "
+      "ExitAnimation=\"0\" Attrib=\"0\" MainText=\"TXT_message\" Title=\"TXT_title\" SubTitle=\"TXT_subtitle\" "
+      "ButtonPrefix=\"BTN_\"/></Dialog></PlyxConfig>",
+      "<PlyxConfig><DisconnectedPad><Layouts><Layout ID=\"1\"><Area PosX=\"1\" PosY=\"2\" SizeX=\"3\" SizeY=\"4\"/>"
+      "</Layout></Layouts><Dialogs><Dialog Name=\"Menu\\pad.mwf\" Layout=\"1\" TxtItem=\"t\"/></Dialogs>"
+      "<Messages><Message Name=\"PAD\" NPads=\"1\"/></Messages></DisconnectedPad></PlyxConfig>",
+  };
+  int n = 0;
+  for (const char* text : texts) {
+    FILE* f = std::fopen("seed.xml", "wb");
+    if (!f || std::fputs(text, f) < 0 || std::fclose(f) != 0) std::exit(1);
+    std::string error;
+    if (!XmlLib::ConvertXmlFileToBml("seed.xml", &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+    std::vector<uint8_t> bytes;
+    if (FILE* b = std::fopen("seed.bml", "rb")) {
+      int c;
+      while ((c = std::fgetc(b)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+      std::fclose(b);
+    }
+    fuzzseeds::Write(dir, "options" + std::to_string(n++) + ".bml", bytes);
+  }
+  std::remove("seed.xml");
+  std::remove("seed.bml");
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteZOptionsSeeds)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CKD_ZPlayerCfg::LoadOptionsImage(data, size);
+  for (int i = 0; i < CKD_ZPlayerCfg::GetDialogCount(); ++i) {
+    const SKD_ZDialogModel* m = CKD_ZPlayerCfg::GetDialog(i);
+    volatile size_t n = std::strlen(m->name) + std::strlen(m->buttonPrefix) + std::strlen(m->mainField.defaultText);
+    (void)n;
+    CKD_ZPlayerCfg::FindDialog(m->name);
+  }
+  if (const CKD_ZPadLayoutMng* layouts = CKD_ZPlayerCfg::GetPadLayouts()) layouts->GetLayout(1);
+  if (const CKD_ZPadDialogMng* dialogs = CKD_ZPlayerCfg::GetPadDialogs()) dialogs->GetDialog(1);
+  if (const CKD_ZPadMessageMng* messages = CKD_ZPlayerCfg::GetPadMessages()) messages->GetMessage(0);
+  CKD_ZPlayerCfg::Reset();
+  return 0;
+}
