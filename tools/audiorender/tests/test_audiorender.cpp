@@ -24,6 +24,8 @@ struct Wav {
   uint32_t rate = 0;
   std::vector<float> left;
   bool Load(const std::string& path) {
+    left.clear();
+    rate = 0;
     std::ifstream in(path, std::ios::binary);
     std::vector<char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (d.size() < 44 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0) return false;
