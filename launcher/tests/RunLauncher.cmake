@@ -10,8 +10,11 @@
 #   MODE=menus    a menu script (QRB09_MENU_SCRIPT) waits for the start page,
 #                 writes its picture and logs its texts, presses Return; the
 #                 profile and settings load and the autosave notice opens as
-#                 a dialog page: its picture and texts, then Return closes it
-#                 and the run quits; the pictures are checked with PNG_PROBE
+#                 a dialog page: its picture and texts, then Return closes it;
+#                 the loading ends on the main menu: its picture and texts,
+#                 Down and Return open the single-player page, whose texts
+#                 are logged, and the run quits; the pictures are checked
+#                 with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
@@ -49,16 +52,24 @@ if(MODE MATCHES "^menus")
   # The script ends the run; the frame limit is only a guard.
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
-    "# The start page: its picture and texts, then Return.\n"
-    "Menu\\start_page_pc.mwf 20 png ${WORK}/start.png\n"
+    "# The start page: its picture once the way in from the loading page\n"
+    "# (60 frames) is over, its texts, then Return.\n"
+    "Menu\\start_page_pc.mwf 90 png ${WORK}/start.png\n"
     "Menu\\start_page_pc.mwf 2 texts\n"
     "Menu\\start_page_pc.mwf 2 key RETURN\n"
     "# The profile and the settings load; the autosave notice opens.\n"
     "Menu\\dialog_1btn.mwf 10 png ${WORK}/dialog.png\n"
     "Menu\\dialog_1btn.mwf 2 texts\n"
     "Menu\\dialog_1btn.mwf 2 key RETURN\n"
-    "# The notice closes and the loading to the main menu begins; the run ends.\n"
-    "- 60 quit\n")
+    "# The notice closes, the loading ends on the main menu: its picture once\n"
+    "# the loading page's way out (60 frames) is over, its texts, then Down\n"
+    "# and Return into the single-player page.\n"
+    "Menu\\main_menu.mwf 90 png ${WORK}/main.png\n"
+    "Menu\\main_menu.mwf 2 texts\n"
+    "Menu\\main_menu.mwf 2 key DOWN\n"
+    "Menu\\main_menu.mwf 2 key RETURN\n"
+    "Menu\\single_player.mwf 10 texts\n"
+    "- 10 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
   if(MODE STREQUAL "menus_recording")
     set(backend PL_GFX_BACKEND=recording)
@@ -117,7 +128,7 @@ else()
   if(MODE MATCHES "^menus")
     list(APPEND states ZSLegals ZSTavrigo EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
          ZEndLoading TestRaceEnd ZStartView ResetAllAndLoad InitSlots UninitSlots ApplyDashboardGameSettings
-         EndStartup ZLoadingViewAfterStart AutoWarningEnd)
+         EndStartup ZLoadingViewAfterStart AutoWarningEnd EndLoadingToMainPage ZMainPage ZSinglePlayer)
   endif()
   foreach(state ${states})
     string(APPEND flow "qrb2009: state ${state}\n.*")
@@ -129,7 +140,12 @@ else()
     foreach(line "menu script: key RETURN on Menu.start_page_pc.mwf" "menu script: text [^:]*: Press START"
             "menu script: text [^:]*: QRB 09"
             "menu script: text TXT_message: This game saves your progress automatically"
-            "menu script: text TXT_BUTTON: OK" "menu script: key RETURN on Menu.dialog_1btn.mwf")
+            "menu script: text TXT_BUTTON: OK" "menu script: key RETURN on Menu.dialog_1btn.mwf"
+            "menu script: text [^:]*: Main menu" "menu script: text TXT_menu: Single player"
+            "menu script: text TXT_menu: Options" "menu script: key DOWN on Menu.main_menu.mwf"
+            "menu script: key RETURN on Menu.main_menu.mwf" "menu script: texts of Menu.single_player.mwf"
+            "menu script: text TXT_menu: Quick race" "menu script: text TXT_menu: Championship"
+            "menu script: quit")
       if(NOT err MATCHES "${line}")
         message(FATAL_ERROR "the menu script's log lacks: ${line}")
       endif()
@@ -190,6 +206,21 @@ else()
     endif()
     if(NOT probe MATCHES "box:128,340,896,420 ([0-9]+)" OR CMAKE_MATCH_1 LESS 500)
       message(FATAL_ERROR "the dialog's message shows no ink")
+    endif()
+    # The main menu after the loading: the focused first entry's orange
+    # highlight and the white ink of the title.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/main.png" 100,385 box:0,60,1024,120
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the main menu's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "100,385 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 125
+       OR CMAKE_MATCH_2 GREATER 155 OR CMAKE_MATCH_3 GREATER 20)
+      message(FATAL_ERROR "the main menu's first entry does not show the focus")  # 255,140,0
+    endif()
+    if(NOT probe MATCHES "box:0,60,1024,120 ([0-9]+)" OR CMAKE_MATCH_1 LESS 500)
+      message(FATAL_ERROR "the main menu's title shows no ink")
     endif()
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")

@@ -377,15 +377,24 @@ void CKD_ZPlayer::Update() {
   for (unsigned i = 0; i < list.size(); ++i) list[i].movie->SyncBuffers();
   m_iSyncIndex.store(m_poJob->GetBufferIndex());
   ORV::CMutexAutoLock lock(m_oLock);
-  if (m_iWishedMode.load() == kModeRenderOnly && m_iCurrentMode.load() == kModeEntering) {
-    SetThreadSynchronization(false);
-    m_iCurrentMode.store(kModeArmed);
-  } else if (m_iWishedMode.load() == kModeNormal && m_iCurrentMode.load() == kModeLeaving) {
+  if (m_iCurrentMode.load() == kModeEntering) {
+    if (m_iWishedMode.load() == kModeRenderOnly) {
+      SetThreadSynchronization(false);
+      m_iRenderOnlyCalls = 0;
+      m_iCurrentMode.store(kModeArmed);
+    } else {
+      // The wish was taken back before the engine stopped synchronising.
+      m_iCurrentMode.store(kModeNormal);
+    }
+  } else if (m_iCurrentMode.load() == kModeLeaving) {
+    // The way back ends whatever was wished meanwhile: a new render-only
+    // wish starts over from the normal mode at the next Frame, where it
+    // would otherwise leave the player waiting between the two modes.
     for (unsigned i = 0; i < list.size(); ++i)
       if (CKD_ZTransitionMng* transitions = list[i].movie->GetTransitionMng())
         transitions->AddTransition("ZMODE_TRM_ONLYR", 60, nullptr);
     m_iCurrentMode.store(kModeNormal);
-    m_iWishedMode.store(0);
+    if (m_iWishedMode.load() == kModeNormal) m_iWishedMode.store(0);
   }
 }
 
@@ -398,9 +407,25 @@ bool CKD_ZPlayer::RequestMode(int request) {
       if (wanted == kModeNormal) Raise("ZMODE_NORMAL");
       break;
     case kModeEntering:
+      if (wanted == kModeRenderOnly) Raise("ZMODE_ONLYRNDR");
+      if (wanted == kModeNormal) {
+        Raise("ZMODE_NORMAL");
+        // Nothing was switched yet: the engine still synchronises.
+        m_iCurrentMode.store(kModeNormal);
+      }
+      break;
     case kModeArmed:
       if (wanted == kModeRenderOnly) Raise("ZMODE_ONLYRNDR");
-      if (wanted == kModeNormal) Raise("ZMODE_NORMAL");
+      if (wanted == kModeNormal) {
+        Raise("ZMODE_NORMAL");
+        // A loading that ends before the render side counted its frames:
+        // the way back starts now, or the player would wait in this mode
+        // for frames that no longer come and the engine would never
+        // synchronise again.
+        SetThreadSynchronization(true);
+        m_iCurrentMode.store(kModeLeaving);
+        m_iSyncIndex.store(-1);
+      }
       break;
     case kModeRenderOnly:
       if (wanted == kModeRenderOnly) Raise("ZMODE_ONLYRNDR");
@@ -421,9 +446,11 @@ bool CKD_ZPlayer::RequestMode(int request) {
 }
 
 void CKD_ZPlayer::RenderOnlyFrame(float dt) {
+  // The mode is read under the lock: the update side may start the way
+  // back at any time, and from then on it owns the movies again.
+  ORV::CMutexAutoLock lock(m_oLock);
   if (m_iCurrentMode.load() == kModeRenderOnly) {
     if (!m_poJob->IsSynchronised()) {
-      ORV::CMutexAutoLock lock(m_oLock);
       m_poJob->SynchronizeMT();
       FrameSteps(dt);
       CommitAll();
@@ -431,7 +458,6 @@ void CKD_ZPlayer::RenderOnlyFrame(float dt) {
     }
     m_poJob->ClearSynchronised();
   }
-  ORV::CMutexAutoLock lock(m_oLock);
   if (m_iWishedMode.load() == kModeRenderOnly && m_iCurrentMode.load() == kModeArmed) {
     if (++m_iRenderOnlyCalls == 3) {
       m_iRenderOnlyCalls = 0;

@@ -283,6 +283,61 @@ TEST_F(Players, RequestMode) {
   EXPECT_EQ(Player().GetWishedMode(), CKD_ZPlayer::kModeRenderOnly);
 }
 
+// A loading that ends before the render side has counted its render-only
+// frames, or a new loading asked for on the way back: the player comes to
+// the mode last asked for within a few engine frames, with the engine
+// synchronising again, whatever point of the handshake the wish met.
+TEST_F(Players, ModeWishChangedOnTheWay) {
+  struct Case {
+    const char* name;
+    int modeBefore;  // the mode the player is in when the wish changes
+    int request;
+    int settles;  // the mode it then comes to and stays in
+  };
+  const Case cases[] = {
+      {"normal while entering", CKD_ZPlayer::kModeEntering, CKD_ZPlayer::kRequestNormal, CKD_ZPlayer::kModeNormal},
+      {"normal while armed", CKD_ZPlayer::kModeArmed, CKD_ZPlayer::kRequestNormal, CKD_ZPlayer::kModeNormal},
+      {"render-only while leaving", CKD_ZPlayer::kModeLeaving, CKD_ZPlayer::kRequestRenderOnly,
+       CKD_ZPlayer::kModeRenderOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_player.reset();
+    CKD_ZPlayer& player = Player();
+    // One engine frame: the update side, the render side's 2D world, then
+    // the synchronisation unless the engine runs free.
+    auto engineFrame = [&] {
+      player.GetThreadSync()->UpdateMT();
+      player.Frame(0.034f);
+      player.PostFrame();
+      player.RenderOnlyFrame(0.034f);
+      if (player.GetThreadSynchronization()) player.GetThreadSync()->SynchronizeMT();
+    };
+    auto frameUntil = [&](int mode) {
+      for (int i = 0; i < 8 && player.GetCurrentMode() != mode; ++i) engineFrame();
+      return player.GetCurrentMode() == mode;
+    };
+    ASSERT_TRUE(player.RequestMode(CKD_ZPlayer::kRequestRenderOnly));
+    if (c.modeBefore == CKD_ZPlayer::kModeLeaving) {
+      ASSERT_TRUE(frameUntil(CKD_ZPlayer::kModeRenderOnly));
+      ASSERT_TRUE(player.RequestMode(CKD_ZPlayer::kRequestNormal));
+    }
+    ASSERT_TRUE(frameUntil(c.modeBefore));
+    EXPECT_TRUE(player.RequestMode(c.request));
+    EXPECT_TRUE(frameUntil(c.settles)) << "stayed in mode " << player.GetCurrentMode();
+    for (int i = 0; i < 4; ++i) engineFrame();
+    EXPECT_EQ(player.GetCurrentMode(), c.settles);
+    EXPECT_EQ(player.GetWishedMode(), 0);
+    EXPECT_EQ(player.GetThreadSynchronization(), c.settles == CKD_ZPlayer::kModeNormal);
+    if (c.settles == CKD_ZPlayer::kModeRenderOnly) {
+      // And back, as the loading ends.
+      EXPECT_TRUE(player.RequestMode(CKD_ZPlayer::kRequestNormal));
+      EXPECT_TRUE(frameUntil(CKD_ZPlayer::kModeNormal));
+      EXPECT_TRUE(player.GetThreadSynchronization());
+    }
+  }
+}
+
 TEST_F(Players, SixteenthMovieIsNotSaved) {
   ReportLog reports;
   std::vector<int> ids;
