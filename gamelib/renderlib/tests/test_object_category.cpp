@@ -7,7 +7,9 @@
 #include <string>
 
 #include "engine/render/ArchiveLoadHelper.h"
+#include "engine/render/MaterialManager.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureArchive.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldText.h"
@@ -85,6 +87,9 @@ class SceneArchiveLoadTest : public ORV::WorldDeviceTest {
  protected:
   void SetUp() override {
     ORV::WorldDeviceTest::SetUp();
+    // A world pair stores its materials and textures too.
+    ORV::RegisterMaterialArchiveTypes();
+    ORV::RegisterTextureArchiveTypes();
     dir_ = std::filesystem::temp_directory_path() / ("rl_archive_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     files_.Initialize();
