@@ -45,6 +45,17 @@ struct SStructField {
   int32_t m_iCount;
 };
 
+// One plain field of a structure: name (cut to the record's 31
+// characters), type and offset, not nested, one element.
+inline SStructField MakeStructField(const char* name, int32_t type, size_t offset) {
+  SStructField f{};
+  for (size_t i = 0; name && name[i] && i + 1 < sizeof f.m_szName; ++i) f.m_szName[i] = name[i];
+  f.m_iType = type;
+  f.m_iOffset = static_cast<int32_t>(offset);
+  f.m_iCount = 1;
+  return f;
+}
+
 // ---------------------------------------------------------------- reader
 
 class CRWStruct {

@@ -40,15 +40,6 @@ SoundComponentShared& Shared() {
   return s;
 }
 
-SStructField VehicleScriptField(const char* name, int type, size_t offset) {
-  SStructField f{};
-  std::strncpy(f.m_szName, name, sizeof f.m_szName - 1);
-  f.m_iType = type;
-  f.m_iOffset = static_cast<int32_t>(offset);
-  f.m_iCount = 1;
-  return f;
-}
-
 struct ViewColumn {
   float ai, collision, engine, exhaust, wheels;
 };
@@ -89,7 +80,7 @@ void WetWheelName(char* name, size_t capacity) {
 
 const SStructDesc* SKD_VehicleSoundScript::Desc() {
   using V = SKD_VehicleSoundScript;
-#define VSF(name, type) VehicleScriptField(#name, type, offsetof(V, name))
+#define VSF(name, type) MakeStructField(#name, type, offsetof(V, name))
   static const SStructField fields[] = {
       VSF(szEngineScript, SFT_TEXT), VSF(szAIEngineScript, SFT_TEXT), VSF(szWheelsScript, SFT_TEXT),
       VSF(szAIWheelsScript, SFT_TEXT), VSF(szCollisionsScript, SFT_TEXT),

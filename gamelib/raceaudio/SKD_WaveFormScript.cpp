@@ -13,38 +13,29 @@
 
 namespace {
 
-SStructField WaveScriptField(const char* name, int type, size_t offset) {
-  SStructField f{};
-  std::strncpy(f.m_szName, name, sizeof f.m_szName - 1);
-  f.m_iType = type;
-  f.m_iOffset = static_cast<int32_t>(offset);
-  f.m_iCount = 1;
-  return f;
-}
-
 std::vector<SStructField> WaveScriptFields(bool engine) {
   using W = SKD_WaveFormScript;
   std::vector<SStructField> v;
-  v.push_back(WaveScriptField("fFreqWeight", SFT_FLOAT, offsetof(W, fFreqWeight)));
-  v.push_back(WaveScriptField("iWaveFormSampleIndex", SFT_INT, offsetof(W, iWaveFormSampleIndex)));
-  v.push_back(WaveScriptField("iWaveFormLowFreqHold", SFT_INT, offsetof(W, iWaveFormLowFreqHold)));
-  v.push_back(WaveScriptField("iWaveFormHighFreqHold", SFT_INT, offsetof(W, iWaveFormHighFreqHold)));
-  v.push_back(WaveScriptField("iWaveFormLowGainHold", SFT_INT, offsetof(W, iWaveFormLowGainHold)));
-  v.push_back(WaveScriptField("iWaveFormHighGainHold", SFT_INT, offsetof(W, iWaveFormHighGainHold)));
-  v.push_back(WaveScriptField("bInvertedGainInput", SFT_BOOL, offsetof(W, bInvertedGainInput)));
-  v.push_back(WaveScriptField("bInvertedFreqInput", SFT_BOOL, offsetof(W, bInvertedFreqInput)));
-  if (engine) v.push_back(WaveScriptField("iUsage", SFT_INT, offsetof(W, iUsage)));
+  v.push_back(MakeStructField("fFreqWeight", SFT_FLOAT, offsetof(W, fFreqWeight)));
+  v.push_back(MakeStructField("iWaveFormSampleIndex", SFT_INT, offsetof(W, iWaveFormSampleIndex)));
+  v.push_back(MakeStructField("iWaveFormLowFreqHold", SFT_INT, offsetof(W, iWaveFormLowFreqHold)));
+  v.push_back(MakeStructField("iWaveFormHighFreqHold", SFT_INT, offsetof(W, iWaveFormHighFreqHold)));
+  v.push_back(MakeStructField("iWaveFormLowGainHold", SFT_INT, offsetof(W, iWaveFormLowGainHold)));
+  v.push_back(MakeStructField("iWaveFormHighGainHold", SFT_INT, offsetof(W, iWaveFormHighGainHold)));
+  v.push_back(MakeStructField("bInvertedGainInput", SFT_BOOL, offsetof(W, bInvertedGainInput)));
+  v.push_back(MakeStructField("bInvertedFreqInput", SFT_BOOL, offsetof(W, bInvertedFreqInput)));
+  if (engine) v.push_back(MakeStructField("iUsage", SFT_INT, offsetof(W, iUsage)));
   static char names[2][14][40];
   for (int i = 0; i < 14; ++i) {
     std::snprintf(names[0][i], sizeof names[0][i], "fWaveFormFreqPoint%d%c", i / 2 + 1, i % 2 ? 'Y' : 'X');
     std::snprintf(names[1][i], sizeof names[1][i], "fWaveFormGainPoint%d%c", i / 2 + 1, i % 2 ? 'Y' : 'X');
-    v.push_back(WaveScriptField(names[0][i], SFT_FLOAT, offsetof(W, afFreqPoints) + i * sizeof(float)));
+    v.push_back(MakeStructField(names[0][i], SFT_FLOAT, offsetof(W, afFreqPoints) + i * sizeof(float)));
   }
-  v.push_back(WaveScriptField("fGainWeight", SFT_FLOAT, offsetof(W, fGainWeight)));
-  if (engine) v.push_back(WaveScriptField("fGainWeightBias", SFT_FLOAT, offsetof(W, fGainWeightBias)));
+  v.push_back(MakeStructField("fGainWeight", SFT_FLOAT, offsetof(W, fGainWeight)));
+  if (engine) v.push_back(MakeStructField("fGainWeightBias", SFT_FLOAT, offsetof(W, fGainWeightBias)));
   for (int i = 0; i < 14; ++i)
-    v.push_back(WaveScriptField(names[1][i], SFT_FLOAT, offsetof(W, afGainPoints) + i * sizeof(float)));
-  if (!engine) v.push_back(WaveScriptField("fPriority", SFT_FLOAT, offsetof(W, fPriority)));
+    v.push_back(MakeStructField(names[1][i], SFT_FLOAT, offsetof(W, afGainPoints) + i * sizeof(float)));
+  if (!engine) v.push_back(MakeStructField("fPriority", SFT_FLOAT, offsetof(W, fPriority)));
   return v;
 }
 

@@ -20,15 +20,6 @@
 
 namespace {
 
-SStructField EngineScriptField(const char* name, int type, size_t offset) {
-  SStructField f{};
-  std::strncpy(f.m_szName, name, sizeof f.m_szName - 1);
-  f.m_iType = type;
-  f.m_iOffset = static_cast<int32_t>(offset);
-  f.m_iCount = 1;
-  return f;
-}
-
 bool EngineIsNoLibrary(const char* name) {
   return !name || !name[0] || SoundLib::SameName(name, CKD_AudioManager::kNoLibraryName);
 }
@@ -54,26 +45,26 @@ SKD_EngineScript::SKD_EngineScript() {
 const SStructDesc* SKD_EngineScript::Desc() {
   using E = SKD_EngineScript;
   static const SStructField fields[] = {
-      EngineScriptField("szFileName", SFT_TEXT, offsetof(E, szFileName)),
-      EngineScriptField("szCarKitFileName", SFT_TEXT, offsetof(E, szCarKitFileName)),
-      EngineScriptField("uiMinRpm", SFT_INT, offsetof(E, uiMinRpm)),
-      EngineScriptField("uiMaxRpm", SFT_INT, offsetof(E, uiMaxRpm)),
-      EngineScriptField("uiWaveForms", SFT_INT, offsetof(E, uiWaveForms)),
-      EngineScriptField("fMinDist", SFT_FLOAT, offsetof(E, fMinDist)),
-      EngineScriptField("fMaxDist", SFT_FLOAT, offsetof(E, fMaxDist)),
-      EngineScriptField("fMinDistTV", SFT_FLOAT, offsetof(E, fMinDistTV)),
-      EngineScriptField("fMaxDistTV", SFT_FLOAT, offsetof(E, fMaxDistTV)),
-      EngineScriptField("fMinDistAI", SFT_FLOAT, offsetof(E, fMinDistAI)),
-      EngineScriptField("fMaxDistAI", SFT_FLOAT, offsetof(E, fMaxDistAI)),
-      EngineScriptField("fOverRevPercent", SFT_FLOAT, offsetof(E, fOverRevPercent)),
-      EngineScriptField("iTransmissionWaveforms", SFT_INT, offsetof(E, iTransmissionWaveforms)),
-      EngineScriptField("bTransmissionActive", SFT_BOOL, offsetof(E, bTransmissionActive)),
-      EngineScriptField("bOscillatorActive", SFT_BOOL, offsetof(E, bOscillatorActive)),
-      EngineScriptField("iOscillatorPeriod", SFT_INT, offsetof(E, iOscillatorPeriod)),
-      EngineScriptField("fOscillatorAmplitude", SFT_FLOAT, offsetof(E, fOscillatorAmplitude)),
-      EngineScriptField("iEngineRPMDivisor", SFT_INT, offsetof(E, iEngineRPMDivisor)),
-      EngineScriptField("fNegTorqueWeight", SFT_FLOAT, offsetof(E, fNegTorqueWeight)),
-      EngineScriptField("bHasBackfire", SFT_BOOL, offsetof(E, bHasBackfire)),
+      MakeStructField("szFileName", SFT_TEXT, offsetof(E, szFileName)),
+      MakeStructField("szCarKitFileName", SFT_TEXT, offsetof(E, szCarKitFileName)),
+      MakeStructField("uiMinRpm", SFT_INT, offsetof(E, uiMinRpm)),
+      MakeStructField("uiMaxRpm", SFT_INT, offsetof(E, uiMaxRpm)),
+      MakeStructField("uiWaveForms", SFT_INT, offsetof(E, uiWaveForms)),
+      MakeStructField("fMinDist", SFT_FLOAT, offsetof(E, fMinDist)),
+      MakeStructField("fMaxDist", SFT_FLOAT, offsetof(E, fMaxDist)),
+      MakeStructField("fMinDistTV", SFT_FLOAT, offsetof(E, fMinDistTV)),
+      MakeStructField("fMaxDistTV", SFT_FLOAT, offsetof(E, fMaxDistTV)),
+      MakeStructField("fMinDistAI", SFT_FLOAT, offsetof(E, fMinDistAI)),
+      MakeStructField("fMaxDistAI", SFT_FLOAT, offsetof(E, fMaxDistAI)),
+      MakeStructField("fOverRevPercent", SFT_FLOAT, offsetof(E, fOverRevPercent)),
+      MakeStructField("iTransmissionWaveforms", SFT_INT, offsetof(E, iTransmissionWaveforms)),
+      MakeStructField("bTransmissionActive", SFT_BOOL, offsetof(E, bTransmissionActive)),
+      MakeStructField("bOscillatorActive", SFT_BOOL, offsetof(E, bOscillatorActive)),
+      MakeStructField("iOscillatorPeriod", SFT_INT, offsetof(E, iOscillatorPeriod)),
+      MakeStructField("fOscillatorAmplitude", SFT_FLOAT, offsetof(E, fOscillatorAmplitude)),
+      MakeStructField("iEngineRPMDivisor", SFT_INT, offsetof(E, iEngineRPMDivisor)),
+      MakeStructField("fNegTorqueWeight", SFT_FLOAT, offsetof(E, fNegTorqueWeight)),
+      MakeStructField("bHasBackfire", SFT_BOOL, offsetof(E, bHasBackfire)),
   };
   static const SStructDesc desc = {sizeof(E), static_cast<int32_t>(sizeof fields / sizeof fields[0]), fields};
   return &desc;
@@ -82,17 +73,17 @@ const SStructDesc* SKD_EngineScript::Desc() {
 const SStructDesc* SKD_BackFireScript::Desc() {
   using B = SKD_BackFireScript;
   static const SStructField fields[] = {
-      EngineScriptField("fMinGain", SFT_FLOAT, offsetof(B, fMinGain)),
-      EngineScriptField("fMaxGain", SFT_FLOAT, offsetof(B, fMaxGain)),
-      EngineScriptField("fMinDuration", SFT_FLOAT, offsetof(B, fMinDuration)),
-      EngineScriptField("fMaxDuration", SFT_FLOAT, offsetof(B, fMaxDuration)),
-      EngineScriptField("fAccumulatorTreshold", SFT_FLOAT, offsetof(B, fAccumulatorTreshold)),
-      EngineScriptField("fReleaseTreshold", SFT_FLOAT, offsetof(B, fReleaseTreshold)),
-      EngineScriptField("fDeactivationTreshold", SFT_FLOAT, offsetof(B, fDeactivationTreshold)),
-      EngineScriptField("fTimeTreshold", SFT_FLOAT, offsetof(B, fTimeTreshold)),
-      EngineScriptField("fMaxTimeValue", SFT_FLOAT, offsetof(B, fMaxTimeValue)),
-      EngineScriptField("fFadeTime", SFT_FLOAT, offsetof(B, fFadeTime)),
-      EngineScriptField("iSampleIndex", SFT_INT, offsetof(B, iSampleIndex)),
+      MakeStructField("fMinGain", SFT_FLOAT, offsetof(B, fMinGain)),
+      MakeStructField("fMaxGain", SFT_FLOAT, offsetof(B, fMaxGain)),
+      MakeStructField("fMinDuration", SFT_FLOAT, offsetof(B, fMinDuration)),
+      MakeStructField("fMaxDuration", SFT_FLOAT, offsetof(B, fMaxDuration)),
+      MakeStructField("fAccumulatorTreshold", SFT_FLOAT, offsetof(B, fAccumulatorTreshold)),
+      MakeStructField("fReleaseTreshold", SFT_FLOAT, offsetof(B, fReleaseTreshold)),
+      MakeStructField("fDeactivationTreshold", SFT_FLOAT, offsetof(B, fDeactivationTreshold)),
+      MakeStructField("fTimeTreshold", SFT_FLOAT, offsetof(B, fTimeTreshold)),
+      MakeStructField("fMaxTimeValue", SFT_FLOAT, offsetof(B, fMaxTimeValue)),
+      MakeStructField("fFadeTime", SFT_FLOAT, offsetof(B, fFadeTime)),
+      MakeStructField("iSampleIndex", SFT_INT, offsetof(B, iSampleIndex)),
   };
   static const SStructDesc desc = {sizeof(B), static_cast<int32_t>(sizeof fields / sizeof fields[0]), fields};
   return &desc;

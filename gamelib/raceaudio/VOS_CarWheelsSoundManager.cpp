@@ -16,15 +16,6 @@
 
 namespace {
 
-SStructField WheelScriptField(const char* name, int type, size_t offset) {
-  SStructField f{};
-  std::strncpy(f.m_szName, name, sizeof f.m_szName - 1);
-  f.m_iType = type;
-  f.m_iOffset = static_cast<int32_t>(offset);
-  f.m_iCount = 1;
-  return f;
-}
-
 bool WheelNameStarts(const char* name, const char* prefix) {
   char head[32] = {};
   const size_t n = std::strlen(prefix);
@@ -43,15 +34,15 @@ SKD_WheelScript::SKD_WheelScript() { std::snprintf(szFileName, sizeof szFileName
 const SStructDesc* SKD_WheelScript::Desc() {
   using W = SKD_WheelScript;
   static const SStructField fields[] = {
-      WheelScriptField("szFileName", SFT_TEXT, offsetof(W, szFileName)),
-      WheelScriptField("iTerrains", SFT_INT, offsetof(W, iTerrains)),
-      WheelScriptField("iWaveforms", SFT_INT, offsetof(W, iWaveforms)),
-      WheelScriptField("fMinDist", SFT_FLOAT, offsetof(W, fMinDist)),
-      WheelScriptField("fMaxDist", SFT_FLOAT, offsetof(W, fMaxDist)),
-      WheelScriptField("fMinDistTV", SFT_FLOAT, offsetof(W, fMinDistTV)),
-      WheelScriptField("fMaxDistTV", SFT_FLOAT, offsetof(W, fMaxDistTV)),
-      WheelScriptField("iBumpIndex", SFT_INT, offsetof(W, iBumpIndex)),
-      WheelScriptField("fWetRollAttenuator", SFT_FLOAT, offsetof(W, fWetRollAttenuator)),
+      MakeStructField("szFileName", SFT_TEXT, offsetof(W, szFileName)),
+      MakeStructField("iTerrains", SFT_INT, offsetof(W, iTerrains)),
+      MakeStructField("iWaveforms", SFT_INT, offsetof(W, iWaveforms)),
+      MakeStructField("fMinDist", SFT_FLOAT, offsetof(W, fMinDist)),
+      MakeStructField("fMaxDist", SFT_FLOAT, offsetof(W, fMaxDist)),
+      MakeStructField("fMinDistTV", SFT_FLOAT, offsetof(W, fMinDistTV)),
+      MakeStructField("fMaxDistTV", SFT_FLOAT, offsetof(W, fMaxDistTV)),
+      MakeStructField("iBumpIndex", SFT_INT, offsetof(W, iBumpIndex)),
+      MakeStructField("fWetRollAttenuator", SFT_FLOAT, offsetof(W, fWetRollAttenuator)),
   };
   static const SStructDesc desc = {sizeof(W), static_cast<int32_t>(sizeof fields / sizeof fields[0]), fields};
   return &desc;

@@ -22,19 +22,10 @@ struct SLanguageRecord {
   int32_t iKmUnit;
 };
 
-SStructField LanguageField(const char* name, int32_t type, size_t offset) {
-  SStructField f{};
-  std::snprintf(f.m_szName, sizeof f.m_szName, "%s", name);
-  f.m_iType = type;
-  f.m_iOffset = static_cast<int32_t>(offset);
-  f.m_iCount = 1;
-  return f;
-}
-
 const SStructField kLanguageFields[] = {
-    LanguageField("szDir", SFT_TEXT, offsetof(SLanguageRecord, szDir)),
-    LanguageField("dwLangCode", SFT_INT, offsetof(SLanguageRecord, dwLangCode)),
-    LanguageField("iKmUnit", SFT_INT, offsetof(SLanguageRecord, iKmUnit)),
+    MakeStructField("szDir", SFT_TEXT, offsetof(SLanguageRecord, szDir)),
+    MakeStructField("dwLangCode", SFT_INT, offsetof(SLanguageRecord, dwLangCode)),
+    MakeStructField("iKmUnit", SFT_INT, offsetof(SLanguageRecord, iKmUnit)),
 };
 const SStructDesc kLanguageDesc = {sizeof(SLanguageRecord), 3, kLanguageFields};
 
