@@ -114,6 +114,12 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool IsTriggerSet(ETrigger trigger) const;
   // The trigger the current state waits for (none in the others).
   ETrigger GetAwaitedTrigger() const;
+  // Sets the trigger the current state waits for, if any: what the
+  // starting-grid pages do, for tools, tests and the program until they run.
+  void SetAwaitedTrigger() {
+    const ETrigger awaited = GetAwaitedTrigger();
+    if (awaited != TRIGGER_NONE) SetTrigger(awaited);
+  }
   // Vehicle events from the physics components.
   void OnEvent(IObject* sender, int32_t code, int32_t argument) override;
   virtual void OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t argument);

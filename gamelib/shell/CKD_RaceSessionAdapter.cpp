@@ -27,8 +27,7 @@ void CKD_RaceSessionAdapter::RaceFrame(float time, float frameTime) {
   // The starting-grid pages are the ones to open the grid view and give the
   // go signal; until the race pages run in the program, the session gives
   // the race each start trigger as soon as it waits for one.
-  const CAbsRace::ETrigger awaited = race->GetAwaitedTrigger();
-  if (awaited != CAbsRace::TRIGGER_NONE) race->SetTrigger(awaited);
+  race->SetAwaitedTrigger();
   race->UpdateFrame(time, frameTime);
 }
 

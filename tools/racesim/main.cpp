@@ -132,8 +132,7 @@ int RunRaceSim(const SimOptions& o) {
   bool autopilot = false;
   int frame = 0;
   for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED; ++frame) {
-    const CAbsRace::ETrigger t = race->GetAwaitedTrigger();
-    if (t != CAbsRace::TRIGGER_NONE) race->SetTrigger(t);
+    race->SetAwaitedTrigger();
     if (o.human && !autopilot && race->GetRaceState() == CAbsRace::STATE_RACING) {
       race->SetAutopilot(true);
       autopilot = true;

@@ -44,8 +44,7 @@ class EveryoneHolds : public IKD_RaceInput {
 // Sets each start trigger the race waits for until the green light.
 void ToTheGreenLight(CAbsRace* race) {
   for (int f = 0; f < 3600 && race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
-    const CAbsRace::ETrigger t = race->GetAwaitedTrigger();
-    if (t != CAbsRace::TRIGGER_NONE) race->SetTrigger(t);
+    race->SetAwaitedTrigger();
     race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
   }
 }

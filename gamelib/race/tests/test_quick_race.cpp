@@ -86,8 +86,7 @@ class QuickRace : public SampleData {
   // would, until the green light (at most a minute of frames).
   void ToTheGreenLight() {
     for (int f = 0; f < 3600 && m_race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
-      const CAbsRace::ETrigger t = m_race->GetAwaitedTrigger();
-      if (t != CAbsRace::TRIGGER_NONE) m_race->SetTrigger(t);
+      m_race->SetAwaitedTrigger();
       m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     }
     ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);

@@ -95,8 +95,7 @@ class RaceToTheFlag : public SampleData {
     m_race->AddListener(&recorder);
     const int frames = static_cast<int>(seconds * 60.0f);
     for (int f = 0; f < frames && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
-      const CAbsRace::ETrigger t = m_race->GetAwaitedTrigger();
-      if (t != CAbsRace::TRIGGER_NONE) m_race->SetTrigger(t);
+      m_race->SetAwaitedTrigger();
       // The human entry rides on the race's autopilot from the green light.
       if (human && m_race->GetRaceState() == CAbsRace::STATE_RACING &&
           !m_race->GetHumanVehicle(0)->Physics()->IsAI())

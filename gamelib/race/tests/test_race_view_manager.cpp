@@ -71,8 +71,7 @@ class RaceViews : public SampleData {
     // Each start trigger as the starting-grid pages would set it, until the
     // green light.
     for (int f = 0; f < 3600 && m_race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
-      const CAbsRace::ETrigger t = m_race->GetAwaitedTrigger();
-      if (t != CAbsRace::TRIGGER_NONE) m_race->SetTrigger(t);
+      m_race->SetAwaitedTrigger();
       m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     }
     ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
