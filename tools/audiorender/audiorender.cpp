@@ -3,8 +3,8 @@
 // The run folder holds the staged sound data (sfx\...); by default it is
 // the folder of this program. The engine's audio device runs on FAudio
 // with SDL's disk driver, which writes the final mix to a file in real
-// time; the script's fixed steps are paced by the clock, so a run takes as
-// long as the sound it writes. The script's form is CKD_RaceAudioScript's.
+// time; the script's fixed steps are paced by what the device has written,
+// so a run takes at least as long as the sound it writes. The script's form is CKD_RaceAudioScript's.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +30,7 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/Memory.h"
+#include "pl/audio/audio.h"
 #include "pl/environment.h"
 
 namespace {
@@ -101,12 +102,23 @@ bool RenderWriteWav(const std::string& path, uint32_t rate, uint16_t channels, c
 }
 
 // The standard rate nearest to what the device wrote per second.
-uint32_t RenderNearestRate(double measured) {
-  static const uint32_t kRates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000};
-  uint32_t best = 48000;
-  for (uint32_t r : kRates)
-    if (std::fabs(measured - r) < std::fabs(measured - best)) best = r;
-  return best;
+// Waits until the capture holds `frames` stereo float frames past `from`
+// bytes; false once it has not grown for ten seconds.
+bool RenderWaitForFrames(const std::string& capture, size_t from, size_t frames) {
+  const size_t want = from + frames * 8;
+  size_t last = RenderFileSize(capture);
+  auto grew = std::chrono::steady_clock::now();
+  while (last < want) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const size_t now = RenderFileSize(capture);
+    if (now != last) {
+      last = now;
+      grew = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - grew > std::chrono::seconds(10)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -175,21 +187,23 @@ int main(int argc, char** argv) {
     manager->Arm();
     manager->SetEnabled(true);
 
-    // Fixed steps paced by the clock: step k is taken at k x step seconds.
+    // Fixed steps paced by the mix itself: step k is taken once the device
+    // has written k x step seconds of sound, so a loaded machine slows the
+    // run down but leaves the sound as the script says.
+    const uint32_t rate = pl::audio::Layer().FinalMixSampleRate(device->GetNativeDevice());
     const float step = script.GetStep();
     const int steps = static_cast<int>(std::ceil(script.GetDuration() / step));
-    size_t startBytes = RenderFileSize(capture);
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < steps; ++k) {
+    const size_t startBytes = RenderFileSize(capture);
+    bool stalled = rate == 0;
+    for (int k = 0; k < steps && !stalled; ++k) {
       const float t = static_cast<float>(k) * step;
       for (size_t i = 0; i < bikes.size(); ++i) script.Fill(static_cast<int>(i), t, bikes[i]->state);
       manager->Update(step, false);
       device->UpdateAudio();
       device->Render(nullptr);
       CKD_AudioManager::GetInstance()->Update(static_cast<uint32_t>(std::lround(step * 1000.0f)));
-      std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(k + 1) * step));
+      stalled = !RenderWaitForFrames(capture, startBytes, static_cast<size_t>(std::ceil((k + 1) * step * rate)));
     }
-    const auto end = std::chrono::steady_clock::now();
     const size_t endBytes = RenderFileSize(capture);
     CKD_SoundManager::DestroyInstance();
     CKD_AudioManager::Shutdown();
@@ -197,9 +211,7 @@ int main(int argc, char** argv) {
     device = nullptr;
 
     // The device writes float frames of two channels.
-    const double seconds = std::chrono::duration<double>(end - start).count();
     const size_t frames = endBytes > startBytes ? (endBytes - startBytes) / 8 : 0;
-    const uint32_t rate = RenderNearestRate(seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0);
     std::vector<float> samples;
     {
       std::ifstream in(capture, std::ios::binary);
@@ -209,7 +221,10 @@ int main(int argc, char** argv) {
       in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(want * sizeof(float)));
       samples.resize(static_cast<size_t>(in.gcount()) / sizeof(float));
     }
-    if (samples.empty()) {
+    if (stalled) {
+      std::fprintf(stderr, rate ? "audiorender: the device stopped writing\n" : "audiorender: the device has no rate\n");
+      rc = 1;
+    } else if (samples.empty()) {
       std::fprintf(stderr, "audiorender: the device wrote nothing\n");
       rc = 1;
     } else if (!RenderWriteWav(output, rate, 2, samples)) {

@@ -67,6 +67,7 @@ struct Wave {
 };
 
 IAudioLayer::~IAudioLayer() {}
+uint32_t IAudioLayer::FinalMixSampleRate(Engine*) { return 0; }
 StreamVoice* IAudioLayer::CreateStreamVoice(Engine*, uint32_t, uint32_t) { return nullptr; }
 bool IAudioLayer::StreamSubmit(StreamVoice*, const int16_t*, uint32_t) { return false; }
 uint32_t IAudioLayer::StreamQueued(StreamVoice*) { return 0; }
@@ -154,6 +155,11 @@ class FactLayer : public IAudioLayer {
     FAudioWaveFormatExtensible format;
     if (!engine || FACTAudioEngine_GetFinalMixFormat(engine->fact, &format) != 0) return 0;
     return format.dwChannelMask;
+  }
+  uint32_t FinalMixSampleRate(Engine* engine) override {
+    FAudioWaveFormatExtensible format;
+    if (!engine || FACTAudioEngine_GetFinalMixFormat(engine->fact, &format) != 0) return 0;
+    return format.Format.nSamplesPerSec;
   }
   bool GetGlobalVariable(Engine* engine, const char* name, float* value) override {
     if (!engine) return false;

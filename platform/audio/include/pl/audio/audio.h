@@ -82,6 +82,8 @@ class PL_API IAudioLayer {
   virtual void DoWork(Engine* engine) = 0;
   virtual uint32_t FinalMixChannels(Engine* engine) = 0;
   virtual uint32_t FinalMixChannelMask(Engine* engine) = 0;
+  // Frames a second of the final mix; 0 where the layer cannot tell.
+  virtual uint32_t FinalMixSampleRate(Engine* engine);
   virtual bool GetGlobalVariable(Engine* engine, const char* name, float* value) = 0;
 
   // The image stays with the caller while the bank lives.
