@@ -520,6 +520,8 @@ void CQRB09App::Release() {
   // The game file system, its caches and archives: the module's own, given
   // back before it is unloaded.
   FreeStaticResources();
+  SetEngineFileSystemInstaller(nullptr);
+  SetFilesEngine(nullptr);
   CGDController::CStartGame::ClearStartKind();
   if (Shell::Neighbours().app == this) Shell::Neighbours().app = m_poPreviousApp;
   m_poPreviousApp = nullptr;
