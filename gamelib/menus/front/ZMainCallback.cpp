@@ -12,6 +12,7 @@
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
 #include "libs/genericlib/GenericReport.h"
@@ -92,7 +93,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\menu_champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampMenuGo
     {"Menu\\menu_gara_go.", nullptr, kNotYet},  // CVOS_ZVTabRaceMenuGo
     {"Menu\\qrace_go.", nullptr, kNotYet},  // CVOS_ZVTabQuickRaceGo
-    {"Menu\\qrace_option.", nullptr, kNotYet},  // CVOS_ZVTabQuickRaceOptions
+    {"Menu\\qrace_option.", &Make<CVOS_ZVTabQuickRaceOptions>, kCreates},
     {"Menu\\rider_sel.", &Make<CVOS_ZVTabRiderSel>, kCreates},
     {"Menu\\rider_view.", nullptr, kNotYet},  // CVOS_ZVTabRiderView
     {"Menu\\box_we_race_session.", nullptr, kNotYet},  // CVOS_ZVTabSessions

@@ -11,6 +11,7 @@
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Team.h"
@@ -25,6 +26,7 @@
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
@@ -32,6 +34,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 
 using namespace menutest;
 
@@ -265,6 +268,46 @@ TEST_F(QuickRace, TheTrackCarouselWrapsAndCommitsTheTrack) {
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
   EXPECT_EQ(tracks->GetItem(0), m_races->m_poTrack);
+}
+
+TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
+  const struct {
+    bool confirm;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+    ASSERT_NE(nullptr, race);
+    race->m_uStartPosition = 13;  // grid position 14
+    race->m_uLapsPercentage = 25;
+    Reopen();
+    Enter(CVOS_ZVQuickRace::kOptionsTab);
+    auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    EXPECT_EQ(14, page->Grid().GetValue());
+    EXPECT_EQ(25, page->Laps().GetValue());
+    // Each row's switch holds the arrows and texts of its own clip.
+    ASSERT_NE(nullptr, page->Grid().LeftArrow().GetPlacedObj());
+    ASSERT_NE(nullptr, page->Grid().ValueText().GetPlacedObj());
+    ASSERT_NE(nullptr, page->Laps().LapText().GetPlacedObj());
+    EXPECT_NE(page->Grid().LeftArrow().GetPlacedObj(), page->Weather().LeftArrow().GetPlacedObj());
+    // Down to the grid row, three steps towards the front, one more lap step
+    // on the first row.
+    CKD_ZNavigationMng* nav = page->GetNavigationMng();
+    ASSERT_TRUE(FramesUntil([&] {
+      CKD_ZNavigationObj* f = nav->GetFocus();
+      if (f && f == page->Row(CVOS_ZVTabQuickRaceOptions::kGrid).Current().GetNavigationObj()) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    for (int i = 0; i < 3; ++i) Press(CKD_ZInputMng::kPovLeft);
+    EXPECT_EQ(11, page->Grid().GetValue());
+    EXPECT_EQ(13, race->m_uStartPosition) << "nothing is written before confirming";
+    Press(c.confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(c.confirm ? 10 : 13, race->m_uStartPosition) << c.confirm;
+    EXPECT_EQ(c.confirm ? 11 : 14, page->Grid().GetValue()) << c.confirm;
+  }
 }
 
 }  // namespace
