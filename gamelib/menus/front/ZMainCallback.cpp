@@ -12,6 +12,7 @@
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
@@ -92,7 +93,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\extra_photo.", nullptr, kNotYet},  // CVOS_ZVTabGallery
     {"Menu\\menu_champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampMenuGo
     {"Menu\\menu_gara_go.", nullptr, kNotYet},  // CVOS_ZVTabRaceMenuGo
-    {"Menu\\qrace_go.", nullptr, kNotYet},  // CVOS_ZVTabQuickRaceGo
+    {"Menu\\qrace_go.", &Make<CVOS_ZVTabQuickRaceGo>, kCreates},
     {"Menu\\qrace_option.", &Make<CVOS_ZVTabQuickRaceOptions>, kCreates},
     {"Menu\\rider_sel.", &Make<CVOS_ZVTabRiderSel>, kCreates},
     {"Menu\\rider_view.", nullptr, kNotYet},  // CVOS_ZVTabRiderView

@@ -26,6 +26,7 @@
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
@@ -308,6 +309,39 @@ TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
     EXPECT_EQ(c.confirm ? 10 : 13, race->m_uStartPosition) << c.confirm;
     EXPECT_EQ(c.confirm ? 11 : 14, page->Grid().GetValue()) << c.confirm;
   }
+}
+
+TEST_F(QuickRace, TheStartTabSumsUpTheSelectionAsItStands) {
+  CDB_Team* team = m_db->m_poTeams->GetItem(2);
+  m_races->SetTeam(team);
+  m_races->SetTrack(m_db->m_poTracks->GetItem(1));
+  m_races->SetOpponentsLevel(CDB_RaceMng::ROOKIE);
+  auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+  ASSERT_NE(nullptr, race);
+  race->m_uStartPosition = 26;
+  const int id = Player().Load("Menu\\qrace_go.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, id);
+  auto* page = dynamic_cast<CVOS_ZVTabQuickRaceGo*>(Player().GetFlashFile(id)->GetView());
+  ASSERT_NE(nullptr, page);
+  Frame();
+  page->ShowPcButtons();
+  const struct {
+    int text;
+    uint32_t key;
+    uint16_t column;
+  } keyed[] = {
+      {CVOS_ZVTabQuickRaceGo::kTrack, Key(m_db->m_poTracks->GetItem(1)->m_oTitle), 0},
+      {CVOS_ZVTabQuickRaceGo::kTeam, Key(team->m_oTexts), 0},
+      {CVOS_ZVTabQuickRaceGo::kBike, Key(team->m_poVehicle->m_oTexts), 1},
+      {CVOS_ZVTabQuickRaceGo::kRider, Key(m_races->m_poPilot->m_oMenu.m_oTexts), 0},
+      {CVOS_ZVTabQuickRaceGo::kLevel, CKD_ZID("RIDER_LEVEL").Get(), 0},
+  };
+  for (const auto& k : keyed) {
+    EXPECT_EQ(k.key, page->Text(k.text).GetKey()) << CVOS_ZVTabQuickRaceGo::kTextNames[k.text];
+    EXPECT_EQ(k.column, page->Text(k.text).GetColumn()) << CVOS_ZVTabQuickRaceGo::kTextNames[k.text];
+  }
+  EXPECT_EQ(std::u16string(u"27"), page->Text(CVOS_ZVTabQuickRaceGo::kGrid).GetText());
+  EXPECT_NE(nullptr, page->Text(CVOS_ZVTabQuickRaceGo::kTrack).GetPlacedObj());
 }
 
 }  // namespace
