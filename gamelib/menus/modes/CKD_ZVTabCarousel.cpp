@@ -195,8 +195,13 @@ bool CKD_ZVTabCarousel::ConfirmEdit() {
   int index = -1;
   void* item = m_oList.Get(CKD_ZItemList::kCurrentRow, &index);
   CKD_ZVTabView::ConfirmEdit();
-  if (item) Commit(item);
-  m_iCommitted = m_oList.GetCurrent();
+  // A refused item leaves the selection, and the carousel, as they were.
+  if (item && Commit(item)) {
+    m_iCommitted = m_oList.GetCurrent();
+  } else {
+    m_oList.SetIndex(m_iCommitted);
+    RefreshItems();
+  }
   PcButton(kConfirm).SetActive(true);
   RefreshInfo();
   return true;

@@ -50,7 +50,8 @@ class CKD_ZVTabCarousel : public CKD_ZVTabView {
   virtual void ShowInfo(void* item, int index) = 0;
   // The label of an item button (false: no label).
   virtual bool ItemLabel(void* item, CKD_ZTextEntry& label) = 0;
-  // Hands the item in focus to the race manager; false refuses the commit.
+  // Hands the item in focus to the race manager; false when it refused it
+  // (the committed item stays).
   virtual bool Commit(void* item) = 0;
   // Which arrows can lead somewhere (the rider list does not wrap).
   virtual void RefreshArrows() {}

@@ -100,18 +100,16 @@ bool CVOS_ZVTabBikeSel::Commit(void* item) {
   CDB_Team* team = static_cast<CDB_Team*>(item);
   CDB_RaceMng* races = CDB_RaceMng::Instance();
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
-  if (!races) return false;
-  // The current rider stays when the team has none (nothing to index).
-  CDB_Pilot* previous = races->m_poPilot;
-  races->SetTeam(team);
+  if (!races || !db || !db->m_poPilots) return false;
   CDB_Pilot** riders = nullptr;
-  const uint32_t n = db && db->m_poPilots ? db->m_poPilots->GetTeamPilots(team, riders) : 0;
-  if (n > 0)
+  const uint32_t n = db->m_poPilots->GetTeamPilots(team, riders);
+  // A team without riders cannot race: the selection (team and rider) stays.
+  if (n > 0) {
+    races->SetTeam(team);
     races->SetPilot(riders[0]);
-  else
-    races->m_poPilot = previous;
+    races->StoreLastSelection();
+  }
   DB::DeleteArray(riders);
-  races->StoreLastSelection();
   KD_BoxShowCurrentRider();
-  return true;
+  return n > 0;
 }

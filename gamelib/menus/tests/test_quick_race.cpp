@@ -206,6 +206,33 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
   EXPECT_EQ(chosen, page->GetCommittedIndex());
 }
 
+TEST_F(QuickRace, ConfirmingATeamWithoutRidersKeepsTheSelection) {
+  CDB_TeamMng* teams = m_db->m_poTeams;
+  const int count = static_cast<int>(teams->GetCount());
+  const int committed = teams->IndexOf(m_races->m_poTeam);
+  ASSERT_GE(committed, 0);
+  CDB_Team* empty = teams->GetItem(static_cast<uint32_t>((committed + 1) % count));
+  CDB_Pilot** riders = nullptr;
+  const uint32_t n = m_db->m_poPilots->GetTeamPilots(empty, riders);
+  for (uint32_t i = 0; i < n; ++i) riders[i]->m_poTeam = m_races->m_poTeam;
+  DB::DeleteArray(riders);
+  CDB_Pilot* rider = m_races->m_poPilot;
+  ASSERT_NE(nullptr, rider);
+  Reopen();
+  Enter(CVOS_ZVQuickRace::kTeamTab);
+  auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
+  ASSERT_NE(nullptr, page);
+  Turn(page, CKD_ZInputMng::kPovRight);
+  ASSERT_TRUE(FramesUntil([&] { return page->IsInfoRefreshed(); }, 1.0f));
+  EXPECT_FALSE(page->RiderText(0).IsActiveWish()) << "a team without riders shows no rider";
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_NE(empty, m_races->m_poTeam);
+  EXPECT_EQ(rider, m_races->m_poPilot);
+  EXPECT_EQ(committed, page->GetCommittedIndex());
+  EXPECT_EQ(committed, page->List().GetCurrent());
+}
+
 TEST_F(QuickRace, BackingOutOfTheTeamTabShowsTheCommittedTeamAgain) {
   CDB_Team* before = m_races->m_poTeam;
   Enter(CVOS_ZVQuickRace::kTeamTab);
