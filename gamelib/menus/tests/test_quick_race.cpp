@@ -19,6 +19,7 @@
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/SKD_TrackRecord.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
@@ -296,6 +297,40 @@ TEST_F(QuickRace, TheTrackCarouselWrapsAndCommitsTheTrack) {
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
   EXPECT_EQ(tracks->GetItem(0), m_races->m_poTrack);
+}
+
+TEST_F(QuickRace, TheTrackTabShowsTheRecordOrItsMissingYearAndTime) {
+  // The instant race competes for the event record.
+  const struct {
+    float time;
+    int32_t year;
+    std::u16string shownTime;
+    bool yearKeyed;  // year 0 shows the empty-year text
+  } cases[] = {
+      {-1.0f, 0, u"--'--.--", true},
+      {95.25f, 8, u"01'35.25", false},
+  };
+  for (const auto& c : cases) {
+    CDB_Track* track = m_db->m_poTracks->GetItem(0);
+    SKD_TrackRecord* record = track->GetEventRecord();
+    record->m_fTime = c.time;
+    record->m_iYear = c.year;
+    m_races->SetTrack(track);
+    Reopen();
+    Enter(CVOS_ZVQuickRace::kTrackTab);
+    auto* page = Page<CVOS_ZVTabTrackSel>(CVOS_ZVQuickRace::kTrackTab);
+    ASSERT_NE(nullptr, page);
+    const CKD_ZTextEntry& time = page->InfoText(CVOS_ZVTabTrackSel::kRecordTime);
+    ASSERT_TRUE(time.IsLiteral());
+    EXPECT_EQ(c.shownTime, std::u16string(time.GetText())) << c.time;
+    const CKD_ZTextEntry& year = page->InfoText(CVOS_ZVTabTrackSel::kRecordYear);
+    if (c.yearKeyed) {
+      EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), year.GetKey());
+      EXPECT_EQ(4, year.GetColumn());
+    } else {
+      EXPECT_EQ(std::u16string(u"08"), std::u16string(year.GetText()));
+    }
+  }
 }
 
 TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
