@@ -177,6 +177,10 @@ CQRB09App::CQRB09App() = default;
 
 CQRB09App::~CQRB09App() { Release(); }
 
+IFileSystem* CQRB09App::InstallFileSystem(CEngine* engine, IFileSystem* fileSystem) {
+  return engine ? engine->SetFileSystem(fileSystem) : nullptr;
+}
+
 bool CQRB09App::Init(CEngine* engine) {
   if (m_bInitialised) return true;
   m_poEngine = engine;
@@ -191,6 +195,11 @@ bool CQRB09App::Init(CEngine* engine) {
   m_poSettings->InitDevices();
   InitVideo();
 
+  // The game file system (archives first among the engine's folders)
+  // before anything reads the game's data; given back in Release.
+  SetFilesEngine(engine);
+  SetEngineFileSystemInstaller(&CQRB09App::InstallFileSystem);
+  AllocStaticResources();
   m_poDatabase = CDB_QRBDatabase::Create();
   if (!m_poDatabase)
     Shell::Report("CQRB09App::Init", "the database could not be made");
@@ -511,6 +520,8 @@ void CQRB09App::Release() {
   // The game file system, its caches and archives: the module's own, given
   // back before it is unloaded.
   FreeStaticResources();
+  SetEngineFileSystemInstaller(nullptr);
+  SetFilesEngine(nullptr);
   CGDController::CStartGame::ClearStartKind();
   if (Shell::Neighbours().app == this) Shell::Neighbours().app = m_poPreviousApp;
   m_poPreviousApp = nullptr;

@@ -30,6 +30,7 @@ class IKD_GameDatabase;
 namespace ORV {
 
 class CEngine;
+class IFileSystem;
 
 // The controller of the running game and its root graph: the start-up
 // states StartGame, InitRPG_1a, InitRPG_2a, EndSplash, DumpDB and EndIntro
@@ -61,6 +62,8 @@ class CQRB09App : public IKD_GameApp {
   // cannot be made. Installs the object as the neighbours' application and
   // the database (through its adapter) as the neighbours' database.
   bool Init(CEngine* engine);
+  // Installs the game's file system as the engine's; answers the one before.
+  static IFileSystem* InstallFileSystem(CEngine* engine, IFileSystem* fileSystem);
   // Runs the machine to rest; logs each newly entered state by name.
   void Frame(float frameTime);
   // The orderly shutdown, reverse of Init; safe to call twice.

@@ -13,7 +13,11 @@
 #                 a dialog page: its picture and texts, then Return closes it;
 #                 the loading ends on the main menu: its picture and texts,
 #                 Down and Return open the single-player page, whose texts
-#                 are logged, and the run quits; the pictures are checked
+#                 are logged; Return opens the quick race's set-up (its
+#                 picture and texts), the team tab is entered, its carousel
+#                 turned twice (picture and texts: another team) and the team
+#                 confirmed; Return on the race tab leaves the menus for the
+#                 race's loading, and the run quits; the pictures are checked
 #                 with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
 # LAUNCHER is the built program, WORK a scratch folder of this test.
@@ -51,6 +55,32 @@ set(backend --unset=PL_GFX_BACKEND)
 if(MODE MATCHES "^menus")
   # The script ends the run; the frame limit is only a guard.
   set(frames 2000000)
+  # The quick race's set-up (only with pixels: the recording device's run
+  # ends on the single-player page).
+  set(quickrace "")
+  if(MODE STREQUAL "menus")
+    string(CONCAT quickrace
+    "# Return on the first entry opens the quick race's set-up: its picture\n"
+    "# and texts; Down and Return enter the team tab, whose texts show the\n"
+    "# committed team; Right twice turns the carousel (each swap animation\n"
+    "# ends before the next press is read), the texts show the new team once\n"
+    "# its delay is over, and Return confirms it.\n"
+    "Menu\\single_player.mwf 2 key RETURN\n"
+    "Menu\\quickrace.mwf 90 png ${WORK}/quickrace.png\n"
+    "Menu\\quickrace.mwf 2 texts\n"
+    "Menu\\quickrace.mwf 2 key DOWN\n"
+    "Menu\\quickrace.mwf 2 key RETURN\n"
+    "Menu\\team_sel.mwf 10 texts\n"
+    "Menu\\team_sel.mwf 2 key RIGHT\n"
+    "Menu\\team_sel.mwf 30 key RIGHT\n"
+    "Menu\\team_sel.mwf 60 png ${WORK}/team.png\n"
+    "Menu\\team_sel.mwf 2 texts\n"
+    "Menu\\team_sel.mwf 2 key RETURN\n"
+    "# Back on the tabs, Up to the race tab and Return: the game flow leaves\n"
+    "# the menus for the race, and the run ends once its loading began.\n"
+    "Menu\\quickrace.mwf 10 key UP\n"
+    "Menu\\quickrace.mwf 2 key RETURN\n")
+  endif()
   file(WRITE "${WORK}/script.txt"
     "# The start page: its picture once the way in from the loading page\n"
     "# (60 frames) is over, its texts, then Return.\n"
@@ -69,17 +99,22 @@ if(MODE MATCHES "^menus")
     "Menu\\main_menu.mwf 2 key DOWN\n"
     "Menu\\main_menu.mwf 2 key RETURN\n"
     "Menu\\single_player.mwf 10 texts\n"
-    "- 10 quit\n")
+    "${quickrace}"
+    "- 120 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
   if(MODE STREQUAL "menus_recording")
     set(backend PL_GFX_BACKEND=recording)
   endif()
 endif()
+# The game's archives are opened from the working folder: the program
+# runs from its own, as when the player starts it.
+get_filename_component(programDir "${program}" DIRECTORY)
 execute_process(
+  WORKING_DIRECTORY "${programDir}"
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} ${script} ${backend}
           "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
           "${program}"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
 message(STATUS "exit code ${rc}\n${out}${err}")
 
 if(MODE STREQUAL "missing")
@@ -128,7 +163,11 @@ else()
   if(MODE MATCHES "^menus")
     list(APPEND states ZSLegals ZSTavrigo EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
          ZEndLoading TestRaceEnd ZStartView ResetAllAndLoad InitSlots UninitSlots ApplyDashboardGameSettings
-         EndStartup ZLoadingViewAfterStart AutoWarningEnd EndLoadingToMainPage ZMainPage ZSinglePlayer)
+         EndStartup ZLoadingViewAfterStart AutoWarningEnd EndLoadingToMainPage ZMainPage ZSinglePlayer
+         CamAnimToQuickrace ZQuickrace StopMusic CreateQuickRace)
+    if(MODE STREQUAL "menus_recording")
+      list(REMOVE_ITEM states CamAnimToQuickrace ZQuickrace StopMusic CreateQuickRace)
+    endif()
   endif()
   foreach(state ${states})
     string(APPEND flow "qrb2009: state ${state}\n.*")
@@ -150,6 +189,27 @@ else()
         message(FATAL_ERROR "the menu script's log lacks: ${line}")
       endif()
     endforeach()
+  endif()
+  if(MODE STREQUAL "menus")
+    foreach(line "menu script: texts of Menu.quickrace.mwf" "menu script: text TXT_btn_op: Team"
+            "menu script: text TXT_btn_op: Track" "menu script: key RETURN on Menu.team_sel.mwf"
+            "menu script: key RETURN on Menu.quickrace.mwf" "qrb2009: state LoadingStart")
+      if(NOT err MATCHES "${line}")
+        message(FATAL_ERROR "the menu script's log lacks: ${line}")
+      endif()
+    endforeach()
+    # The team tab shows the committed team on entering and another once the
+    # carousel has turned twice.
+    string(REGEX MATCHALL "menu script: text TXT_teamname: [^\n]*" teams "${err}")
+    list(LENGTH teams teamTexts)
+    if(NOT teamTexts EQUAL 2)
+      message(FATAL_ERROR "the team tab's team name was not logged twice: ${teams}")
+    endif()
+    list(GET teams 0 firstTeam)
+    list(GET teams 1 turnedTeam)
+    if(firstTeam STREQUAL turnedTeam OR firstTeam MATCHES "#UNDEF#|: -$" OR turnedTeam MATCHES "#UNDEF#|: -$")
+      message(FATAL_ERROR "turning the carousel did not show another team: ${teams}")
+    endif()
   endif()
   if(MODE STREQUAL "menus")
     # The page's colours as its source fixes them, on the default 1024 x 768
@@ -221,6 +281,45 @@ else()
     endif()
     if(NOT probe MATCHES "box:0,60,1024,120 ([0-9]+)" OR CMAKE_MATCH_1 LESS 500)
       message(FATAL_ERROR "the main menu's title shows no ink")
+    endif()
+    # The quick race's tabs: the race tab focused (orange), the team tab's
+    # plate below it, and the title's ink.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/quickrace.png" 150,170 150,270 box:0,60,1024,120
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the quick race's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "150,170 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 125
+       OR CMAKE_MATCH_2 GREATER 155 OR CMAKE_MATCH_3 GREATER 20)
+      message(FATAL_ERROR "the quick race's race tab does not show the focus")  # 255,140,0
+    endif()
+    if(NOT probe MATCHES "150,270 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 45 OR CMAKE_MATCH_1 GREATER 75
+       OR CMAKE_MATCH_3 LESS 85 OR CMAKE_MATCH_3 GREATER 115)
+      message(FATAL_ERROR "the quick race's team tab is not drawn")  # 60,70,100
+    endif()
+    if(NOT probe MATCHES "box:0,60,1024,120 ([0-9]+)" OR CMAKE_MATCH_1 LESS 500)
+      message(FATAL_ERROR "the quick race's title shows no ink")
+    endif()
+    # The team tab while edited: the team in focus in the middle of the
+    # carousel (orange), its neighbour's plate, and the first rating bar's
+    # first notch.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/team.png" 512,175 330,175 box:0,265,1024,560
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the team tab's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "512,175 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 125
+       OR CMAKE_MATCH_2 GREATER 155 OR CMAKE_MATCH_3 GREATER 20)
+      message(FATAL_ERROR "the team tab's carousel does not show the team in focus")  # 255,140,0
+    endif()
+    if(NOT probe MATCHES "330,175 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 45 OR CMAKE_MATCH_1 GREATER 75
+       OR CMAKE_MATCH_3 LESS 85 OR CMAKE_MATCH_3 GREATER 115)
+      message(FATAL_ERROR "the team tab's carousel is not drawn")  # 60,70,100
+    endif()
+    if(NOT probe MATCHES "box:0,265,1024,560 ([0-9]+)" OR CMAKE_MATCH_1 LESS 2000)
+      message(FATAL_ERROR "the team tab shows no information")
     endif()
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")

@@ -10,6 +10,12 @@
 #include "gamelib/menus/front/CVOS_ZVMainPage.h"
 #include "gamelib/menus/front/CVOS_ZVSplash.h"
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
+#include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
+#include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
+#include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
 #include "libs/genericlib/GenericReport.h"
 #include "orv/Memory.h"
 
@@ -72,7 +78,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\menu_champ.", nullptr, kNotYet},  // CVOS_ZVChampMenu
     {"Menu\\menu_gara.", nullptr, kNotYet},  // CVOS_ZVRaceMenu
     {"Menu\\options_PC.", nullptr, kNotYet},  // CVOS_ZVOptions
-    {"Menu\\quickrace.", nullptr, kNotYet},  // CVOS_ZVQuickRace
+    {"Menu\\quickrace.", &Make<CVOS_ZVQuickRace>, kCreates},
     {"Menu\\challenge_main.", nullptr, kNotYet},  // CKD_ZVChallenge
     {"Menu\\week_end.", nullptr, kNotYet},  // CVOS_ZVWeekEnd
     {"Menu\\box_assetto_gestione_dati.", nullptr, kNotYet},  // CVOS_ZVMCBikeSettings
@@ -87,14 +93,14 @@ const SViewRow kViewRows[] = {
     {"Menu\\extra_photo.", nullptr, kNotYet},  // CVOS_ZVTabGallery
     {"Menu\\menu_champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampMenuGo
     {"Menu\\menu_gara_go.", nullptr, kNotYet},  // CVOS_ZVTabRaceMenuGo
-    {"Menu\\qrace_go.", nullptr, kNotYet},  // CVOS_ZVTabQuickRaceGo
-    {"Menu\\qrace_option.", nullptr, kNotYet},  // CVOS_ZVTabQuickRaceOptions
-    {"Menu\\rider_sel.", nullptr, kNotYet},  // CVOS_ZVTabRiderSel
+    {"Menu\\qrace_go.", &Make<CVOS_ZVTabQuickRaceGo>, kCreates},
+    {"Menu\\qrace_option.", &Make<CVOS_ZVTabQuickRaceOptions>, kCreates},
+    {"Menu\\rider_sel.", &Make<CVOS_ZVTabRiderSel>, kCreates},
     {"Menu\\rider_view.", nullptr, kNotYet},  // CVOS_ZVTabRiderView
     {"Menu\\box_we_race_session.", nullptr, kNotYet},  // CVOS_ZVTabSessions
     {"Menu\\tattack_option.", nullptr, kNotYet},  // CVOS_ZVTabTimeAttackOptions
-    {"Menu\\team_sel.", nullptr, kNotYet},  // CVOS_ZVTabBikeSel
-    {"Menu\\track_sel.", nullptr, kNotYet},  // CVOS_ZVTabTrackSel
+    {"Menu\\team_sel.", &Make<CVOS_ZVTabBikeSel>, kCreates},
+    {"Menu\\track_sel.", &Make<CVOS_ZVTabTrackSel>, kCreates},
     {"Menu\\box_telemetry_data.", nullptr, kNotYet},  // CVOS_ZVTelemetryData
     {"Menu\\we_select.", nullptr, kNotYet},  // CVOS_ZVTabChampLoadSave
     {"Menu\\box_assetto_basic.", nullptr, kNotYet},  // CVOS_ZVBoxBikeSettings

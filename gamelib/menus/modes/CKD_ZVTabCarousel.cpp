@@ -1,0 +1,208 @@
+#include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "gamelib/database/CDB_TextEntry.h"
+#include "libs/plyxplayer/ZAction.h"
+#include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZTransition.h"
+
+void KD_ShowDbText(CKD_ZTextEntry& entry, const CDB_TextEntry& text, uint16_t column) {
+  SKD_ZDbText db;
+  db.key = static_cast<uint32_t>(text.m_iEntry);
+  db.column = text.m_uRow;
+  entry.SetDbText(db, column);
+}
+
+namespace {
+
+// Queues an action of a timeline (code kGoToLabel with a label, or
+// kPlay) for the movie's next frame; false when it cannot be made.
+bool CarouselQueue(CKD_ZFlashFile* movie, SKD_ZSpriteState* timeline, uint8_t code, const char* label) {
+  CKD_ZAction* action = NewZAction(movie->GetObjectFactory(), code);
+  if (!action) return false;
+  if (label && !static_cast<CKD_ZActionGoToLabel*>(action)->SetLabel(label)) {
+    DeleteZAction(movie->GetObjectFactory(), action);
+    return false;
+  }
+  action->SetTarget(timeline);
+  movie->QueueAction(action);
+  return true;
+}
+
+}  // namespace
+
+CKD_ZVTabCarousel::CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int focusRow, bool wrap, int capacity,
+                                     float refreshDelay)
+    : CKD_ZVTabView(movie),
+      m_oList(buttons, wrap, capacity),
+      m_iButtons(buttons < kMaxButtons ? buttons : kMaxButtons),
+      m_fRefreshDelay(refreshDelay),
+      m_oLeft("BTN_sx"),
+      m_oRight("BTN_dx"),
+      m_oLobbyTime("MOV_rem_time") {
+  (void)focusRow;  // the list keeps it: the middle row of the visible ones
+  // The arrows are pressed from the pad only: the focus never rests on them.
+  for (CKD_ZOMultiStateTextButton* arrow : {&m_oLeft, &m_oRight}) {
+    arrow->SetEnabled(false);
+    AddControl(arrow);
+    AddPlugin(arrow);
+  }
+  for (int k = 0; k < m_iButtons; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "BTN_item%d", k + 1);
+    m_aoItems[k].SetName(name);
+    m_aoItems[k].SetTextName("TXT_logo_item");
+    m_aoItems[k].SetEnabled(k == m_oList.GetFocusRow());
+    AddControl(&m_aoItems[k]);
+    AddPlugin(&m_aoItems[k]);
+  }
+  PcButton(kConfirm).SetEnabled(true);
+  PcButton(kBack).SetEnabled(true);
+}
+
+bool CKD_ZVTabCarousel::InitWindow(int initParameter) {
+  const bool result = CKD_ZVTabView::InitWindow(initParameter);
+  m_oLobbyTime.SetActive(false);
+  return result;
+}
+
+bool CKD_ZVTabCarousel::RegisterObj(CKD_ZPlacedObj* object) {
+  return CKD_ZVTabView::RegisterObj(object) || m_oLobbyTime.Bind(object);
+}
+
+void CKD_ZVTabCarousel::RefreshItems() {
+  for (int row = 0; row < m_iButtons; ++row) {
+    int index = -1;
+    void* item = m_oList.Get(row, &index);
+    CKD_ZTextEntry label;
+    if (!item || !ItemLabel(item, label)) label.SetId("EMPTY_STRING", 0);
+    m_aoItems[row].SetText(label);
+  }
+}
+
+void CKD_ZVTabCarousel::RefreshInfo() {
+  if (!IsShown() && !IsEditing()) return;
+  int index = -1;
+  if (void* item = m_oList.Get(CKD_ZItemList::kCurrentRow, &index)) ShowInfo(item, index);
+}
+
+bool CKD_ZVTabCarousel::PressArrow(bool left) {
+  CKD_ZOMultiStateTextButton& arrow = left ? m_oLeft : m_oRight;
+  if (!arrow.Current().ShowPressed(true)) return false;
+  // The page's carousel clip plays the swap animation (the arrows have no
+  // actions of their own); its labels reach the page. The right arrow turns
+  // the carousel left, bringing the next item into focus. Without the clip
+  // the carousel turns at once.
+  const char* label = left ? "FRM_swap_right" : "FRM_swap_left";
+  CKD_ZFlashFile* movie = GetFlashFile();
+  CKD_ZPlacedObj* clip = movie && movie->GetDisplayList() ? movie->GetDisplayList()->FindByName("MOV_carousel") : nullptr;
+  SKD_ZSpriteState* timeline = clip ? clip->GetSpriteState() : nullptr;
+  CKD_ZBinParser* parser = movie ? movie->GetParser() : nullptr;
+  if (!timeline || !parser || parser->FindLabel(label, timeline) < 0 || parser->FindLabel("FRM_start", timeline) < 0 ||
+      !CarouselQueue(movie, timeline, CKD_ZAction::kGoToLabel, label) ||
+      !CarouselQueue(movie, timeline, CKD_ZAction::kPlay, nullptr)) {
+    OnFrameLabel(label);
+    OnFrameLabel("FRM_start");
+    return true;
+  }
+  if (m_poNavigation) m_poNavigation->SetLocked(true);
+  return true;
+}
+
+bool CKD_ZVTabCarousel::OnInput(const SInputMessage* message) {
+  if (!message) return CKD_ZVTabView::OnInput(message);
+  switch (message->action) {
+    case CKD_ZInputMng::kPovLeft:
+    case CKD_ZInputMng::kJoy1Left:
+      if (m_bEditing) PressArrow(true);
+      return false;
+    case CKD_ZInputMng::kPovRight:
+    case CKD_ZInputMng::kJoy1Right:
+      if (m_bEditing) PressArrow(false);
+      return false;
+    default:
+      return CKD_ZVTabView::OnInput(message);
+  }
+}
+
+int CKD_ZVTabCarousel::OnTransition(SKD_ZTransition* transition) {
+  // The arrows' own presses never reach the game flow.
+  for (CKD_ZOMultiStateTextButton* arrow : {&m_oLeft, &m_oRight}) {
+    CKD_ZPlacedObj* look = arrow->Current().GetPlacedObj();
+    if (transition && look && transition->IsForObject(look)) return 0;
+  }
+  return CKD_ZVTabView::OnTransition(transition);
+}
+
+void CKD_ZVTabCarousel::OnFrameLabel(const char* label) {
+  if (label && std::strcmp(label, "FRM_swap_left") == 0) {
+    m_oList.Next();
+  } else if (label && std::strcmp(label, "FRM_swap_right") == 0) {
+    m_oList.Prev();
+  } else if (label && std::strcmp(label, "FRM_start") == 0) {
+    RefreshItems();
+    RefreshArrows();
+    PcButton(kConfirm).SetActive(true);
+    if (m_fRefreshDelay > 0.0f) {
+      m_fDelayLeft = m_fRefreshDelay;
+      m_bInfoRefreshed = false;
+    } else {
+      RefreshInfo();
+    }
+    if (m_poNavigation) m_poNavigation->SetLocked(false);
+  }
+  CKD_ZVTabView::OnFrameLabel(label);
+}
+
+void CKD_ZVTabCarousel::Update(float dt) {
+  if (!m_bInfoRefreshed && m_fDelayLeft >= 0.0f) {
+    m_fDelayLeft -= dt;
+    if (m_fDelayLeft < 0.0f) {
+      m_bInfoRefreshed = true;
+      RefreshInfo();
+    }
+  }
+  CKD_ZVTabView::Update(dt);
+}
+
+bool CKD_ZVTabCarousel::BeginEdit() {
+  if (!CKD_ZVTabView::BeginEdit()) return false;
+  m_oList.SetIndex(m_iCommitted);
+  RefreshItems();
+  RefreshArrows();
+  PcButton(kConfirm).SetActive(true);
+  RefreshInfo();
+  return true;
+}
+
+bool CKD_ZVTabCarousel::CancelEdit() {
+  if (!CKD_ZVTabView::CancelEdit()) return false;
+  m_oList.SetIndex(m_iCommitted);
+  RefreshItems();
+  PcButton(kConfirm).SetActive(true);
+  RefreshInfo();
+  return true;
+}
+
+bool CKD_ZVTabCarousel::ConfirmEdit() {
+  int index = -1;
+  void* item = m_oList.Get(CKD_ZItemList::kCurrentRow, &index);
+  CKD_ZVTabView::ConfirmEdit();
+  // A refused item leaves the selection, and the carousel, as they were.
+  if (item && Commit(item)) {
+    m_iCommitted = m_oList.GetCurrent();
+  } else {
+    m_oList.SetIndex(m_iCommitted);
+    RefreshItems();
+  }
+  PcButton(kConfirm).SetActive(true);
+  RefreshInfo();
+  return true;
+}

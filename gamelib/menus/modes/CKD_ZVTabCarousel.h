@@ -1,0 +1,75 @@
+// CKD_ZVTabCarousel: what the team, rider and track selection tabs share.
+// A carousel of item buttons over a bounded item list with one focus row
+// (only that row's button takes the focus), the two arrows pressed from
+// the pad, which play the page's swap animation ("FRM_swap_left" /
+// "FRM_swap_right", ending on "FRM_start") with the navigation locked
+// meanwhile, and the edit cycle: entering and backing out return the
+// carousel to the committed item; confirming commits the item in focus.
+// The information about the item in focus is refreshed only while the
+// page is shown or edited, after the page's delay once a swap ended.
+#pragma once
+
+#include "gamelib/menus/base/CKD_ZVTabView.h"
+#include "gamelib/menus/toolkit/CKD_ZItemList.h"
+#include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
+
+class CDB_TextEntry;
+
+class CKD_ZVTabCarousel : public CKD_ZVTabView {
+ public:
+  static constexpr int kMaxButtons = 5;
+
+  // buttons item buttons ("BTN_item1".."), focusRow the one that takes the
+  // focus, capacity the most items, refreshDelay the seconds between the
+  // end of a swap and the information refresh.
+  CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int focusRow, bool wrap, int capacity, float refreshDelay);
+
+  bool InitWindow(int initParameter) override;
+  void OnFrameLabel(const char* label) override;
+  void Update(float dt) override;
+  bool RegisterObj(CKD_ZPlacedObj* object) override;
+  bool OnInput(const SInputMessage* message) override;
+  int OnTransition(SKD_ZTransition* transition) override;
+  bool BeginEdit() override;
+  bool CancelEdit() override;
+  bool ConfirmEdit() override;
+
+  CKD_ZItemList& List() { return m_oList; }
+  int GetCommittedIndex() const { return m_iCommitted; }
+  CKD_ZOMultiStateTextButton& ItemButton(int row) { return m_aoItems[row >= 0 && row < kMaxButtons ? row : 0]; }
+  CKD_ZOMultiStateTextButton& LeftArrow() { return m_oLeft; }
+  CKD_ZOMultiStateTextButton& RightArrow() { return m_oRight; }
+  bool IsInfoRefreshed() const { return m_bInfoRefreshed; }
+
+ protected:
+  // The item buttons' labels for the visible rows.
+  void RefreshItems();
+  // Shows what the pages tell of the item in focus (only while shown or
+  // edited).
+  void RefreshInfo();
+  virtual void ShowInfo(void* item, int index) = 0;
+  // The label of an item button (false: no label).
+  virtual bool ItemLabel(void* item, CKD_ZTextEntry& label) = 0;
+  // Hands the item in focus to the race manager; false when it refused it
+  // (the committed item stays).
+  virtual bool Commit(void* item) = 0;
+  // Which arrows can lead somewhere (the rider list does not wrap).
+  virtual void RefreshArrows() {}
+  // A swap was asked; false when the page could not show it.
+  bool PressArrow(bool left);
+
+  CKD_ZItemList m_oList;
+  int m_iButtons;
+  int m_iCommitted = 0;
+  float m_fRefreshDelay;
+  float m_fDelayLeft = 0.0f;
+  bool m_bInfoRefreshed = true;
+  CKD_ZOMultiStateTextButton m_aoItems[kMaxButtons];
+  CKD_ZOMultiStateTextButton m_oLeft;
+  CKD_ZOMultiStateTextButton m_oRight;
+  // The online lobby's countdown: inactive without an online session.
+  CKD_ZMovieInterface m_oLobbyTime;
+};
+
+// A database text shown as a menu text.
+void KD_ShowDbText(CKD_ZTextEntry& entry, const CDB_TextEntry& text, uint16_t column);

@@ -1,0 +1,121 @@
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
+
+#include <cstdio>
+
+#include "gamelib/database/CDB_GenericRace.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
+
+bool CKD_ZORowClip::ViewRegisterObj(CKD_ZPlacedObj* object) {
+  if (!m_poSwitch) return false;
+  return m_poSwitch->ViewRegisterObj(object) || m_poSwitch->GetInterface().BindRecursive(object);
+}
+
+namespace {
+
+const char* const kQuickRaceOptionKeys[CVOS_ZVTabQuickRaceOptions::kRows] = {
+    "OPTION_NUMBER_OF_LAP", "OPTION_WEATHER_CONDITION", "OPTION_OPPONENTS_LEVEL", "OPTION_START_POSITION"};
+
+// The quick race the options edit: the current race when it is one.
+CDB_QuickRace* OptionsRace() {
+  CDB_RaceMng* races = CDB_RaceMng::Instance();
+  return races ? dynamic_cast<CDB_QuickRace*>(races->GetCurrentRace()) : nullptr;
+}
+
+}  // namespace
+
+CVOS_ZVTabQuickRaceOptions::CVOS_ZVTabQuickRaceOptions(CKD_ZFlashFile* movie)
+    : CKD_ZVTabView(movie),
+      m_oLaps("BTN_dx", "BTN_sx", "TXT_op_value1", "TXT_op_value2"),
+      m_oWeather("BTN_dx", "BTN_sx", "TXT_op_value"),
+      m_oLevel("BTN_dx", "BTN_sx", "TXT_op_value"),
+      m_oGrid("BTN_dx", "BTN_sx", "TXT_op_value") {
+  CVOS_ZOLabelSwitch* switches[kRows] = {&m_oLaps, &m_oWeather, &m_oLevel, &m_oGrid};
+  for (int r = 0; r < kRows; ++r) {
+    char name[16];
+    std::snprintf(name, sizeof name, "BTN_option%d", r + 1);
+    m_aoRows[r].SetName(name);
+    m_aoRows[r].SetTextName("TXT_op_name");
+    m_aoRows[r].SetTextKey(kQuickRaceOptionKeys[r], 0);
+    m_aoRows[r].SetDescriptionKey(kQuickRaceOptionKeys[r], 1);
+    m_aoRows[r].Append(switches[r]);
+    std::snprintf(name, sizeof name, "MC_option%d", r + 1);
+    m_aoClips[r].SetRow(name, switches[r]);
+    AddControl(&m_aoRows[r]);
+    AddPlugin(&m_aoRows[r]);
+    AddPlugin(&m_aoClips[r]);
+  }
+  CDB_RaceMng* races = CDB_RaceMng::Instance();
+  if (CDB_QuickRace* race = OptionsRace()) {
+    m_uLaps = race->m_uLapsPercentage;
+    m_iWeather = race->m_eWeather;
+    m_uGrid = static_cast<uint8_t>(race->m_uStartPosition + 1);
+  }
+  if (races) m_iLevel = races->m_uOpponentsLevel;
+  PutSwitchesBack();
+  Info().SetId("TAB_QUICKRACE_OPTIONS_DESC", 0);
+  PcButton(kConfirm).SetEnabled(true);
+  PcButton(kBack).SetEnabled(true);
+}
+
+void CVOS_ZVTabQuickRaceOptions::PutSwitchesBack() {
+  m_oLaps.SetKeyRange(nullptr, 20, m_uLaps, false, 5, 100, 5);
+  // A weather not chosen yet shows as random.
+  const int32_t weather = m_iWeather >= 0 && m_iWeather <= CDB_GenericRace::kRandomWeather
+                              ? m_iWeather
+                              : CDB_GenericRace::kRandomWeather;
+  m_oWeather.SetKeyRange(nullptr, 5, weather, false, 0, 4, 1);
+  m_oLevel.SetLevel(m_iLevel);
+  m_oGrid.SetKeyRange(nullptr, kGridSlots, m_uGrid, false, 1, kGridSlots, 1);
+  for (CVOS_ZOLabelSwitch* s : {static_cast<CVOS_ZOLabelSwitch*>(&m_oLaps), static_cast<CVOS_ZOLabelSwitch*>(&m_oWeather),
+                                static_cast<CVOS_ZOLabelSwitch*>(&m_oLevel), &m_oGrid}) {
+    s->UpdateText();
+    s->UpdateArrows();
+  }
+}
+
+bool CVOS_ZVTabQuickRaceOptions::RegisterObj(CKD_ZPlacedObj* object) {
+  if (CKD_ZVTabView::RegisterObj(object)) return true;
+  // A row's clip: what is placed inside it goes to the row's switch.
+  for (CKD_ZORowClip& clip : m_aoClips)
+    if (clip.GetInterface().Bind(object)) return true;
+  return false;
+}
+
+void CVOS_ZVTabQuickRaceOptions::ShowPcButtons() {
+  CKD_ZVTabView::ShowPcButtons();
+  m_oLaps.UpdateText();
+}
+
+void CVOS_ZVTabQuickRaceOptions::OnSelectionChanged(CKD_ZNavigationObj* selection) {
+  for (int r = 0; r < kRows; ++r)
+    if (selection && m_aoRows[r].Current().GetNavigationObj() == selection) {
+      Info().SetId(kQuickRaceOptionKeys[r], 1);
+      return;
+    }
+  Info().SetId("TAB_QUICKRACE_OPTIONS_DESC", 0);
+}
+
+bool CVOS_ZVTabQuickRaceOptions::ConfirmEdit() {
+  CKD_ZVTabView::ConfirmEdit();
+  m_uLaps = static_cast<uint8_t>(m_oLaps.GetValue());
+  m_iWeather = m_oWeather.GetValue();
+  m_iLevel = m_oLevel.GetLevel();
+  m_uGrid = static_cast<uint8_t>(m_oGrid.GetValue());
+  if (CDB_QuickRace* race = OptionsRace()) {
+    race->SetWeather(m_iWeather);
+    race->m_uLapsPercentage = m_uLaps;
+    race->m_uStartPosition = static_cast<uint8_t>(m_uGrid - 1);
+  }
+  if (CDB_RaceMng* races = CDB_RaceMng::Instance()) races->SetOpponentsLevel(m_iLevel);
+  Info().SetId("TAB_QUICKRACE_OPTIONS_DESC", 0);
+  return true;
+}
+
+bool CVOS_ZVTabQuickRaceOptions::CancelEdit() {
+  CKD_ZVTabView::CancelEdit();
+  PutSwitchesBack();
+  Info().SetId("TAB_QUICKRACE_OPTIONS_DESC", 0);
+  return true;
+}

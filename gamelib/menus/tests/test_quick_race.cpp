@@ -1,0 +1,409 @@
+// The quick race's set-up screens on the game's own pages (built into
+// bin/Menu) over the sample database: the container's mode and race tab,
+// the team carousel with its swap animation and delayed information, the
+// rider list that follows the team, and the wrapping track carousel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "gamelib/database/CDB_GenericRace.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Team.h"
+#include "gamelib/database/CDB_TeamMng.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/SKD_TrackRecord.h"
+#include "gamelib/database/DBArray.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
+#include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
+#include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
+#include "gamelib/menus/tests/MenusTestSupport.h"
+#include "libs/genericlib/IObject.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
+
+using namespace menutest;
+
+namespace {
+
+// The pit-box scene behind the menus, as the pages tell it what to show.
+class RecordingBox : public IKD_BoxCamera {
+ public:
+  IObject* GetNotifier() override { return nullptr; }
+  bool WalkCameraTo(const char*) override { return false; }
+  bool TeleportCameraTo(const char* node) override {
+    teleports.push_back(node);
+    return true;
+  }
+  void SetTeam(CDB_Team* t) override { team = t; }
+  void SetPilot(CDB_Pilot* r) override { rider = r; }
+  void SetTrack(CDB_Track* t) override { track = t; }
+  std::vector<std::string> teleports;
+  CDB_Team* team = nullptr;
+  CDB_Pilot* rider = nullptr;
+  CDB_Track* track = nullptr;
+};
+
+class QuickRace : public MenuFixture {
+ public:
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    m_oldCwd = std::filesystem::current_path();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
+    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "quickrace.mwf")) << dir;
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    MenuFixture::SetUp();
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
+    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    ASSERT_TRUE(m_db->LoadGameConfig());
+    ASSERT_TRUE(m_db->LoadTracks());
+    m_db->Load();
+    // The pages are files of the program's folder, as in the game.
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    m_races = CDB_RaceMng::Instance();
+    ASSERT_NE(m_races, nullptr);
+    IKD_BoxCamera::SetInstance(&m_box);
+    CKD_ZTabHandler::SetPageFactory(&ZMainCallback);
+    const int id = Player().Load("Menu\\quickrace.mwf", 0, &ZMainCallback, 0, 0);
+    ASSERT_NE(0, id);
+    m_container = dynamic_cast<CVOS_ZVQuickRace*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(nullptr, m_container);
+    Frame();
+    Frame();
+  }
+  void TearDown() override {
+    MenuFixture::TearDown();
+    CKD_ZTabHandler::SetPageFactory(nullptr);
+    IKD_BoxCamera::SetInstance(nullptr);
+    CDB_QRBDatabase::Destroy();
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    std::filesystem::current_path(m_oldCwd);
+  }
+  // The container again, over the selection as it stands.
+  void Reopen() {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    const int id = Player().Load("Menu\\quickrace.mwf", 0, &ZMainCallback, 0, 0);
+    ASSERT_NE(0, id);
+    m_container = dynamic_cast<CVOS_ZVQuickRace*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(nullptr, m_container);
+    Frame();
+    Frame();
+  }
+  template <class T>
+  T* Page(int tab) {
+    CKD_ZTabHandler* handler = m_container->GetTab(tab);
+    return handler ? dynamic_cast<T*>(handler->GetPage()) : nullptr;
+  }
+  // Browses down to a tab and enters it.
+  void Enter(int tab) {
+    while (m_container->GetCurrentTab() != tab) Press(CKD_ZInputMng::kPovDown);
+    Press(CKD_ZInputMng::kOk);
+  }
+  // Frames until the condition holds, at most the seconds given.
+  bool FramesUntil(const std::function<bool()>& done, float seconds = 5.0f) {
+    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  // One arrow press and the swap animation it plays, to its end.
+  void Turn(CKD_ZVTabCarousel* page, int action) {
+    const int before = page->List().GetCurrent();
+    Press(action);
+    ASSERT_TRUE(FramesUntil([&] {
+      return page->List().GetCurrent() != before && !page->GetNavigationMng()->IsLocked();
+    })) << "the swap animation did not end";
+  }
+  static uint32_t Key(const CDB_TextEntry& t) { return static_cast<uint32_t>(t.m_iEntry); }
+  CDB_Pilot* FirstRider(const CDB_Team* team) {
+    CDB_Pilot** riders = nullptr;
+    const uint32_t n = m_db->m_poPilots->GetTeamPilots(team, riders);
+    CDB_Pilot* first = n ? riders[0] : nullptr;
+    DB::DeleteArray(riders);
+    return first;
+  }
+
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+  CDB_RaceMng* m_races = nullptr;
+  RecordingBox m_box;
+  CVOS_ZVQuickRace* m_container = nullptr;
+};
+
+TEST_F(QuickRace, OpensInTheInstantRaceModeAndTheRaceTabPreparesTheRaceForTheFlow) {
+  EXPECT_EQ(DB::INSTANTRACE, m_db->m_eGameMode);
+  EXPECT_EQ(std::vector<std::string>{"MainMenu"}, m_box.teleports);
+  CDB_GenericRace* race = m_races->GetCurrentRace();
+  ASSERT_NE(nullptr, race);
+  race->m_bFinished = true;
+  ASSERT_EQ(CVOS_ZVQuickRace::kRaceTab, m_container->GetCurrentTab());
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("BTN_race", m_flow.raised.front());
+  EXPECT_FALSE(race->m_bFinished) << "the race was not prepared";
+}
+
+TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRider) {
+  Enter(CVOS_ZVQuickRace::kTeamTab);
+  auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  const int committed = page->GetCommittedIndex();
+  CDB_TeamMng* teams = m_db->m_poTeams;
+  const int count = static_cast<int>(teams->GetCount());
+  ASSERT_GE(count, 3);
+  EXPECT_EQ(teams->IndexOf(m_races->m_poTeam), committed);
+  // The carousel of five around the focus row shows its neighbours.
+  for (int row = 0; row < 5; ++row) {
+    const CDB_Team* shown = teams->GetItem(static_cast<uint32_t>((committed + row - 2 + 2 * count) % count));
+    EXPECT_EQ(Key(shown->m_oTexts), page->ItemButton(row).Current().Label().GetKey()) << row;
+  }
+  Turn(page, CKD_ZInputMng::kPovRight);
+  Turn(page, CKD_ZInputMng::kJoy1Right);
+  const int chosen = (committed + 2) % count;
+  EXPECT_EQ(chosen, page->List().GetCurrent());
+  CDB_Team* team = teams->GetItem(static_cast<uint32_t>(chosen));
+  // The information follows 0.4 seconds after the animation's end.
+  EXPECT_FALSE(page->IsInfoRefreshed());
+  EXPECT_TRUE(FramesUntil([&] { return page->IsInfoRefreshed(); }, 1.0f));
+  EXPECT_EQ(Key(team->m_oTexts), page->InfoText(CVOS_ZVTabBikeSel::kTeamName).GetKey());
+  ASSERT_NE(nullptr, team->m_poVehicle);
+  EXPECT_EQ(Key(team->m_poVehicle->m_oTexts), page->InfoText(CVOS_ZVTabBikeSel::kBikeName).GetKey());
+  EXPECT_EQ(1, page->InfoText(CVOS_ZVTabBikeSel::kBikeName).GetColumn());
+  EXPECT_EQ(team, m_box.team);
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(team, m_races->m_poTeam);
+  EXPECT_EQ(FirstRider(team), m_races->m_poPilot);
+  EXPECT_EQ(chosen, page->GetCommittedIndex());
+}
+
+TEST_F(QuickRace, ConfirmingATeamWithoutRidersKeepsTheSelection) {
+  CDB_TeamMng* teams = m_db->m_poTeams;
+  const int count = static_cast<int>(teams->GetCount());
+  const int committed = teams->IndexOf(m_races->m_poTeam);
+  ASSERT_GE(committed, 0);
+  CDB_Team* empty = teams->GetItem(static_cast<uint32_t>((committed + 1) % count));
+  CDB_Pilot** riders = nullptr;
+  const uint32_t n = m_db->m_poPilots->GetTeamPilots(empty, riders);
+  for (uint32_t i = 0; i < n; ++i) riders[i]->m_poTeam = m_races->m_poTeam;
+  DB::DeleteArray(riders);
+  CDB_Pilot* rider = m_races->m_poPilot;
+  ASSERT_NE(nullptr, rider);
+  Reopen();
+  Enter(CVOS_ZVQuickRace::kTeamTab);
+  auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
+  ASSERT_NE(nullptr, page);
+  Turn(page, CKD_ZInputMng::kPovRight);
+  ASSERT_TRUE(FramesUntil([&] { return page->IsInfoRefreshed(); }, 1.0f));
+  EXPECT_FALSE(page->RiderText(0).IsActiveWish()) << "a team without riders shows no rider";
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_NE(empty, m_races->m_poTeam);
+  EXPECT_EQ(rider, m_races->m_poPilot);
+  EXPECT_EQ(committed, page->GetCommittedIndex());
+  EXPECT_EQ(committed, page->List().GetCurrent());
+}
+
+TEST_F(QuickRace, BackingOutOfTheTeamTabShowsTheCommittedTeamAgain) {
+  CDB_Team* before = m_races->m_poTeam;
+  Enter(CVOS_ZVQuickRace::kTeamTab);
+  auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
+  ASSERT_NE(nullptr, page);
+  Turn(page, CKD_ZInputMng::kPovRight);
+  Press(CKD_ZInputMng::kCancel);
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(before, m_races->m_poTeam);
+  EXPECT_EQ(page->GetCommittedIndex(), page->List().GetCurrent());
+}
+
+TEST_F(QuickRace, TheRiderTabListsTheCurrentTeamsRidersAndItsArrowsStopAtTheEnds) {
+  CDB_TeamMng* teams = m_db->m_poTeams;
+  // A team of two riders, its second one current: its third rider moves to
+  // another team.
+  CDB_Team* team = teams->GetItem(0);
+  CDB_Pilot** riders = nullptr;
+  ASSERT_EQ(3u, m_db->m_poPilots->GetTeamPilots(team, riders));
+  riders[2]->m_poTeam = teams->GetItem(1);
+  // Both unlocked: the race manager takes them as they are chosen.
+  riders[0]->m_bLocked = riders[1]->m_bLocked = false;
+  CDB_Pilot* second = riders[1];
+  DB::DeleteArray(riders);
+  m_races->SetPilot(second);
+  ASSERT_EQ(team, m_races->m_poTeam);
+  Enter(CVOS_ZVQuickRace::kRiderTab);
+  auto* page = Page<CVOS_ZVTabRiderSel>(CVOS_ZVQuickRace::kRiderTab);
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(1, page->GetCommittedIndex());
+  EXPECT_EQ(Key(second->m_oMenu.m_oTexts), page->ItemButton(1).Current().Label().GetKey());
+  EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), page->ItemButton(2).Current().Label().GetKey());
+  EXPECT_FALSE(page->RightArrow().Current().IsActiveWish());
+  EXPECT_TRUE(page->LeftArrow().Current().IsActiveWish());
+  Turn(page, CKD_ZInputMng::kPovLeft);
+  EXPECT_EQ(0, page->List().GetCurrent());
+  EXPECT_TRUE(page->RightArrow().Current().IsActiveWish());
+  EXPECT_FALSE(page->LeftArrow().Current().IsActiveWish());
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(FirstRider(team), m_races->m_poPilot);
+  EXPECT_EQ(team, m_races->m_poTeam);
+}
+
+TEST_F(QuickRace, TheTrackCarouselWrapsAndCommitsTheTrack) {
+  CDB_TrackMng* tracks = m_db->m_poTracks;
+  const int count = static_cast<int>(tracks->GetCount());
+  ASSERT_GE(count, 2);
+  m_races->SetTrack(tracks->GetItem(static_cast<uint32_t>(count - 1)));
+  Reopen();
+  Enter(CVOS_ZVQuickRace::kTrackTab);
+  auto* page = Page<CVOS_ZVTabTrackSel>(CVOS_ZVQuickRace::kTrackTab);
+  ASSERT_NE(nullptr, page);
+  // The last track in focus: the right-hand button shows the first.
+  EXPECT_EQ(Key(tracks->GetItem(0)->m_oTitle), page->ItemButton(2).Current().Label().GetKey());
+  EXPECT_EQ(Key(tracks->GetItem(count - 1)->m_oTitle), page->InfoText(CVOS_ZVTabTrackSel::kLength).GetKey());
+  EXPECT_EQ(1, page->InfoText(CVOS_ZVTabTrackSel::kLength).GetColumn());
+  Turn(page, CKD_ZInputMng::kPovRight);
+  EXPECT_EQ(0, page->List().GetCurrent());
+  EXPECT_EQ(tracks->GetItem(0), m_box.track);
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(tracks->GetItem(0), m_races->m_poTrack);
+}
+
+TEST_F(QuickRace, TheTrackTabShowsTheRecordOrItsMissingYearAndTime) {
+  // The instant race competes for the event record.
+  const struct {
+    float time;
+    int32_t year;
+    std::u16string shownTime;
+    bool yearKeyed;  // year 0 shows the empty-year text
+  } cases[] = {
+      {-1.0f, 0, u"--'--.--", true},
+      {95.25f, 8, u"01'35.25", false},
+  };
+  for (const auto& c : cases) {
+    CDB_Track* track = m_db->m_poTracks->GetItem(0);
+    SKD_TrackRecord* record = track->GetEventRecord();
+    record->m_fTime = c.time;
+    record->m_iYear = c.year;
+    m_races->SetTrack(track);
+    Reopen();
+    Enter(CVOS_ZVQuickRace::kTrackTab);
+    auto* page = Page<CVOS_ZVTabTrackSel>(CVOS_ZVQuickRace::kTrackTab);
+    ASSERT_NE(nullptr, page);
+    const CKD_ZTextEntry& time = page->InfoText(CVOS_ZVTabTrackSel::kRecordTime);
+    ASSERT_TRUE(time.IsLiteral());
+    EXPECT_EQ(c.shownTime, std::u16string(time.GetText())) << c.time;
+    const CKD_ZTextEntry& year = page->InfoText(CVOS_ZVTabTrackSel::kRecordYear);
+    if (c.yearKeyed) {
+      EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), year.GetKey());
+      EXPECT_EQ(4, year.GetColumn());
+    } else {
+      EXPECT_EQ(std::u16string(u"08"), std::u16string(year.GetText()));
+    }
+  }
+}
+
+TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
+  const struct {
+    bool confirm;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+    ASSERT_NE(nullptr, race);
+    race->m_uStartPosition = 13;  // grid position 14
+    race->m_uLapsPercentage = 25;
+    Reopen();
+    Enter(CVOS_ZVQuickRace::kOptionsTab);
+    auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    EXPECT_EQ(14, page->Grid().GetValue());
+    EXPECT_EQ(25, page->Laps().GetValue());
+    // Each row's switch holds the arrows and texts of its own clip.
+    ASSERT_NE(nullptr, page->Grid().LeftArrow().GetPlacedObj());
+    ASSERT_NE(nullptr, page->Grid().ValueText().GetPlacedObj());
+    ASSERT_NE(nullptr, page->Laps().LapText().GetPlacedObj());
+    EXPECT_NE(page->Grid().LeftArrow().GetPlacedObj(), page->Weather().LeftArrow().GetPlacedObj());
+    // Down to the grid row, three steps towards the front, one more lap step
+    // on the first row.
+    CKD_ZNavigationMng* nav = page->GetNavigationMng();
+    ASSERT_TRUE(FramesUntil([&] {
+      CKD_ZNavigationObj* f = nav->GetFocus();
+      if (f && f == page->Row(CVOS_ZVTabQuickRaceOptions::kGrid).Current().GetNavigationObj()) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    for (int i = 0; i < 3; ++i) Press(CKD_ZInputMng::kPovLeft);
+    EXPECT_EQ(11, page->Grid().GetValue());
+    EXPECT_EQ(13, race->m_uStartPosition) << "nothing is written before confirming";
+    Press(c.confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(c.confirm ? 10 : 13, race->m_uStartPosition) << c.confirm;
+    EXPECT_EQ(c.confirm ? 11 : 14, page->Grid().GetValue()) << c.confirm;
+  }
+}
+
+TEST_F(QuickRace, TheStartTabSumsUpTheSelectionAsItStands) {
+  CDB_Team* team = m_db->m_poTeams->GetItem(2);
+  m_races->SetTeam(team);
+  m_races->SetTrack(m_db->m_poTracks->GetItem(1));
+  m_races->SetOpponentsLevel(CDB_RaceMng::ROOKIE);
+  auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+  ASSERT_NE(nullptr, race);
+  race->m_uStartPosition = 26;
+  const int id = Player().Load("Menu\\qrace_go.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, id);
+  auto* page = dynamic_cast<CVOS_ZVTabQuickRaceGo*>(Player().GetFlashFile(id)->GetView());
+  ASSERT_NE(nullptr, page);
+  Frame();
+  page->ShowPcButtons();
+  const struct {
+    int text;
+    uint32_t key;
+    uint16_t column;
+  } keyed[] = {
+      {CVOS_ZVTabQuickRaceGo::kTrack, Key(m_db->m_poTracks->GetItem(1)->m_oTitle), 0},
+      {CVOS_ZVTabQuickRaceGo::kTeam, Key(team->m_oTexts), 0},
+      {CVOS_ZVTabQuickRaceGo::kBike, Key(team->m_poVehicle->m_oTexts), 1},
+      {CVOS_ZVTabQuickRaceGo::kRider, Key(m_races->m_poPilot->m_oMenu.m_oTexts), 0},
+      {CVOS_ZVTabQuickRaceGo::kLevel, CKD_ZID("RIDER_LEVEL").Get(), 0},
+  };
+  for (const auto& k : keyed) {
+    EXPECT_EQ(k.key, page->Text(k.text).GetKey()) << CVOS_ZVTabQuickRaceGo::kTextNames[k.text];
+    EXPECT_EQ(k.column, page->Text(k.text).GetColumn()) << CVOS_ZVTabQuickRaceGo::kTextNames[k.text];
+  }
+  EXPECT_EQ(std::u16string(u"27"), page->Text(CVOS_ZVTabQuickRaceGo::kGrid).GetText());
+  EXPECT_NE(nullptr, page->Text(CVOS_ZVTabQuickRaceGo::kTrack).GetPlacedObj());
+}
+
+}  // namespace
