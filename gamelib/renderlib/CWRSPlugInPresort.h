@@ -14,6 +14,7 @@ namespace RenderLib {
 
 class CWRSPlugInPresort : public CWRSPlugInInterface {
  public:
+  ~CWRSPlugInPresort() override { FreeLists(); }
   unsigned GetClassId() const override { return ClassId::CWRSPlugInPresort; }
   // Every item invisible for a visibility array whose count is not the
   // object count.
