@@ -34,6 +34,7 @@ class SectionObjectsTest : public ORV::ResourceCacheTest {
     ORV::RegisterSceneClasses();
     CopyEffect("GENERIC", "Media/Shaders/GENERIC.FXOBJ");
     CopyEffect("GENERICLIGHTING", "Media/Shaders/GENERICLIGHTING.FXOBJ");
+    CopyEffect("BLURRING", "Media/Shaders/BLURRING.FXOBJ");
   }
   void TearDown() override {
     device_->SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
