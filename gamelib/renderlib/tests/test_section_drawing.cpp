@@ -104,12 +104,15 @@ class DrawingTest : public SectionObjectsTest {
   // parameters, matrices or instance values sent, D a draw, O<n> an object
   // drawing itself with its material's cull mode n. The device's cull
   // state at the end is kept in cull_.
-  std::string Draw(std::vector<RenderItem>& items) {
+  std::string Draw(std::vector<RenderItem>& items, bool lowRes = false) {
     RenderList list;
     for (RenderItem& item : items) list.push_back(&item);
     section_->GetStateContext().OpenContext(device_);
     rec_->Clear();
-    section_->DrawRenderList(list, device_, camera_);
+    if (lowRes)
+      section_->DrawRenderListLowRes(list, device_, camera_);
+    else
+      section_->DrawRenderList(list, device_, camera_);
     cull_ = device_->GetCurrentRenderStateValue(ORV::RS_CULLMODE);
     section_->GetStateContext().CloseContext();
     std::string out;
@@ -206,6 +209,49 @@ TEST_F(DrawingTest, ReflectionItemsDrawThroughTheirMirrorAndTheViewComesBack) {
   EXPECT_EQ(dynamic.matrix * view, noting->views[1]);
   EXPECT_EQ(view, noting->views[2]);
   EXPECT_EQ(view, device_->GetTransform(ORV::TRANSFORM_VIEW));
+}
+
+TEST_F(DrawingTest, TheLowResolutionMaterialStandsInForEveryMesh) {
+  CopyEffect("LOWRESMATERIAL", "Media/Shaders/LOWRESMATERIAL.FXOBJ");
+  ORV::NGEffectMaterial* low = Noting("LowResMaterial.fx", "Generic");
+  ASSERT_NE(nullptr, low->GetEffect());
+  section_->SetLowResMaterial(low);
+  a_->SetDiffuse(ORV::GColor(0xFF112233u), 0);
+  b_->SetDiffuse(ORV::GColor(0xFF445566u), 0);
+  ORV::CMesh* meshA = Mesh(a_);
+  ORV::CMesh* meshB = Mesh(b_);
+  RenderItem skinned = Item(meshA);
+  skinned.skinned = 1;
+  const struct {
+    const char* why;
+    std::vector<RenderItem> items;
+    const char* calls;
+    const char* technique;
+  } cases[] = {
+      {"one material twice: begun once", {Item(meshA), Item(meshA)}, "MUIXP0DXDpm", "Generic"},
+      {"another material: copied and sent, not begun", {Item(meshA), Item(meshB)}, "MUIXP0DUIXDpm", "Generic"},
+      {"a skinned item: ended and begun with Skinned", {Item(meshA), skinned}, "MUIXP0DpmMUIXP0Dpm", "Skinned"},
+  };
+  for (auto c : cases) {
+    low->SelectTechniqueByName("Generic");
+    EXPECT_EQ(c.calls, Draw(c.items, true)) << c.why;
+    EXPECT_STREQ(c.technique, low->GetSelectedTechnique().c_str()) << c.why;
+  }
+  // The low-resolution material carries the last drawn mesh's colours.
+  EXPECT_EQ(a_->GetDiffuse(0).Get(), low->GetDiffuse(0).Get());
+  section_->SetLowResMaterial(nullptr);
+}
+
+TEST_F(DrawingTest, RenderStatesGoThroughTheirGroupAndUnknownOnesAreSkipped) {
+  section_->SetRenderStates({{1, ORV::RS_ZWRITEENABLE, 0}, {3, ORV::RS_SRCBLEND, ORV::BLEND_ONE},
+                             {4, ORV::RS_FILLMODE, ORV::FILL_WIREFRAME}, {0, 70, 5}, {4, 65, 7}});
+  ORV::CRenderDeviceStateContext& states = section_->GetStateContext();
+  states.OpenContext(device_);
+  section_->ApplyRenderStates();
+  EXPECT_EQ(0u, device_->GetCurrentRenderStateValue(ORV::RS_ZWRITEENABLE));
+  EXPECT_EQ(uintptr_t(ORV::BLEND_ONE), device_->GetCurrentRenderStateValue(ORV::RS_SRCBLEND));
+  EXPECT_EQ(uintptr_t(ORV::FILL_WIREFRAME), device_->GetCurrentRenderStateValue(ORV::RS_FILLMODE));
+  states.CloseContext();
 }
 
 }  // namespace
