@@ -3,7 +3,10 @@
 // sorter (goal: at most 1.3 times the baseline) and through the Presort
 // plug-in (goal: at most 1.1 times), against a baseline that draws the
 // same meshes in the same order with a full material begin, pass, draw,
-// pass end and material end each.
+// pass end and material end each. And one scene render of 8 bindings
+// with per-object visibility over the same 1,000 objects against a plain
+// loop of the 1,000 frustum tests and the 8 sections' renders (goal: at
+// most 1.5 times).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,7 +21,9 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/render/tests/RenderFiles.h"
+#include "engine/runtime/ThreadManager.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Frustum.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/Model3d.h"
@@ -27,6 +32,7 @@
 #include "gamelib/renderlib/CSorter.h"
 #include "gamelib/renderlib/CWRSPlugInPresort.h"
 #include "gamelib/renderlib/CWRSPlugInSort.h"
+#include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/DefaultRenderSection.h"
 #include "orv/ClassIds.h"
 #include "orv/Memory.h"
@@ -151,5 +157,91 @@ void BM_SectionSortFrame(benchmark::State& state) { SectionFrame<RenderLib::CWRS
 void BM_SectionPresortFrame(benchmark::State& state) { SectionFrame<RenderLib::CWRSPlugInPresort>(state); }
 BENCHMARK(BM_SectionSortFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionPresortFrame)->Unit(benchmark::kMillisecond);
+
+constexpr unsigned kBindings = 8;
+
+// Eight sections of 125 objects each, their records built.
+struct SceneSections {
+  SceneSections(SectionBench& b, ORV::CThreadManager& manager) {
+    b.camera_->SetProjPerspective(60.0f, 1.0f, 0.1f, 1000.0f);
+    b.camera_->SetViewport(0, 0, 64, 48);
+    for (unsigned s = 0; s < kBindings; ++s) {
+      auto* section = ORV::GMemNew<RenderLib::DefaultRenderSection>(ORV::gmem, __FILE__, __LINE__, __func__);
+      auto* plugIn = ORV::GMemNew<RenderLib::CWRSPlugInPresort>(ORV::gmem, __FILE__, __LINE__, __func__);
+      auto* sorter = ORV::GMemNew<RenderLib::CSortMeshesByMaterial>(ORV::gmem, __FILE__, __LINE__, __func__);
+      plugIn->SetSorter(sorter);
+      sorter->Release();
+      section->SetPlugIn(plugIn);
+      plugIn->Release();
+      section->Init(b.device_, &manager, nullptr);
+      for (unsigned i = s; i < b.objects_.GetSize(); i += kBindings) section->AddObject(b.objects_.GetAt(i));
+      section->SetFlags(3);
+      section->QueueInitObjectsToRender();
+      sections.push_back(section);
+    }
+    manager.SynchronizeMT();
+  }
+  void Release(ORV::CThreadManager& manager) {
+    for (RenderLib::CWorldRenderSection* s : sections) {
+      s->ReleaseResources();
+      s->Release();
+    }
+    manager.SynchronizeMT();
+  }
+  std::vector<RenderLib::CWorldRenderSection*> sections;
+};
+
+void BM_PlainTestsAndSectionRenders(benchmark::State& state) {
+  ORV::ScratchDataFolder folder;
+  SectionBench b;
+  ORV::CThreadManager manager;
+  SceneSections s(b, manager);
+  // Each section's flags, as the scene hands them over.
+  std::vector<std::vector<uint32_t>> flags(kBindings);
+  for (unsigned k = 0; k < kBindings; ++k) flags[k].resize(s.sections[k]->GetObjects().GetSize());
+  for (auto _ : state) {
+    ORV::CFrustum frustum;
+    b.camera_->BuildWorldFrustum(frustum);
+    for (unsigned i = 0; i < b.objects_.GetSize(); ++i)
+      flags[i % kBindings][i / kBindings] = b.objects_.GetAt(i)->IsVisibleNormalized(frustum) ? 1u : 0u;
+    for (unsigned k = 0; k < kBindings; ++k) {
+      RenderLib::CWorldRenderSection* section = s.sections[k];
+      section->GetStateContext().OpenContext(b.device_);
+      section->Render(b.device_, b.camera_, &flags[k], 0.0f, 0.0f);
+      section->GetStateContext().CloseContext();
+    }
+  }
+  s.Release(manager);
+}
+BENCHMARK(BM_PlainTestsAndSectionRenders)->Unit(benchmark::kMillisecond);
+
+void BM_SceneRenderEachObject(benchmark::State& state) {
+  ORV::ScratchDataFolder folder;
+  SectionBench b;
+  ORV::CThreadManager manager;
+  SceneSections s(b, manager);
+  auto* scene = ORV::GMemNew<RenderLib::CDefaultWorldScene>(ORV::gmem, __FILE__, __LINE__, __func__);
+  scene->Init(b.device_, &manager, nullptr, nullptr);
+  scene->SetFlags(3);
+  scene->SetOptions(true, true, false);
+  std::vector<RenderLib::CWorldScene::SectionBinding> bindings(kBindings);
+  for (unsigned i = 0; i < kBindings; ++i) {
+    bindings[i].section = s.sections[i];
+    s.sections[i]->AddRef();
+    bindings[i].visibilityCheck = RenderLib::CWorldScene::VISIBILITY_EACH_OBJECT;
+  }
+  scene->AddWRSections(bindings);
+  scene->SetCamera(b.camera_);
+  manager.SynchronizeMT();
+  float time = 0.0f, elapsed = 0.0f;
+  scene->Render(b.device_, time, elapsed);  // queues the visibility set-up
+  manager.SynchronizeMT();
+  for (auto _ : state) scene->Render(b.device_, time, elapsed);
+  scene->EndThread();
+  manager.SynchronizeMT();
+  scene->Release();
+  s.Release(manager);
+}
+BENCHMARK(BM_SceneRenderEachObject)->Unit(benchmark::kMillisecond);
 
 }  // namespace
