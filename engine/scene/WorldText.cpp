@@ -1,6 +1,7 @@
 #include "engine/scene/WorldText.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,10 @@
 #include "engine/scene/SpotLight.h"
 #include "engine/scene/WorldManager.h"
 #include "orv/Archive.h"
+#include "orv/ClassIds.h"
+#include "orv/GVariant.h"
+#include "orv/PropertyCollection.h"
+#include "orv/UserData.h"
 #include "orv/Stream.h"
 
 namespace ORV {
@@ -161,6 +166,7 @@ class WorldTextReader {
     if (s == "object") return Object(t);
     if (s == "light") return Light(t);
     if (s == "camera") return Camera(t);
+    if (s == "prop") return Property(t);
     if (s == "grid" || s == "sector" || s == "set") {
       if (!m_pvs) return Fail("\"" + s + "\" needs a pvs world");
       if (s == "grid") return Grid(t);
@@ -392,6 +398,41 @@ class WorldTextReader {
     if (!Place(camera, t[1])) return false;
     const GVector3 eye(f[0], f[1], f[2]), target(f[3], f[4], f[5]);
     camera->LookAt(eye, target, WorldTextUp(eye, target));
+    return true;
+  }
+
+  // prop <object> <name> <value>: true/false a flag, a whole number an
+  // integer, anything else text. The properties are the object's user data
+  // (a property collection), which the renderers read: ORV_Category,
+  // ReflexOnly, ReflexCast, LowQualityLOD.
+  bool Property(const WorldTextTokens& t) {
+    if (t.size() != 4) return Fail("expected: prop <object> <name> <value>");
+    CObject3d* object = nullptr;
+    for (size_t i = 0; i < m_names.size(); ++i)
+      if (m_names[i] == t[1]) object = m_objects[i];
+    if (!object) return Fail("no object named \"" + t[1] + "\"");
+    GVariant value;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(t[3].c_str(), &end, 10);
+    if (t[3] == "true" || t[3] == "false")
+      value = GVariant(t[3] == "true");
+    else if (errno == 0 && *end == '\0' && number >= INT32_MIN && number <= INT32_MAX)
+      value = GVariant(static_cast<int32_t>(number));
+    else
+      value = GVariant(t[3].c_str());
+    auto* collection = dynamic_cast<PropertyCollection*>(object->GetUserData());
+    if (!collection) {
+      UserData* made = CUserDataRegistry::Create(ClassId::PropertyCollection);
+      collection = dynamic_cast<PropertyCollection*>(made);
+      if (!collection) {
+        if (made) made->Release();
+        return Fail("the property collection class is not registered");
+      }
+      object->SetUserData(collection);
+      collection->Release();
+    }
+    collection->SetProperty(t[2].c_str(), value);
     return true;
   }
 

@@ -14,6 +14,7 @@
 //   light ambient <name> <colour>
 //   light directional|point|spot <name> <colour> <x> <y> <z> <tx> <ty> <tz>
 //   camera <name> <x> <y> <z> <tx> <ty> <tz>
+//   prop <object> <name> true|false|<integer>|<text>   a property of the object
 //   grid <left> <top> <width> <height>      PVS worlds: the ground rectangle
 //   sector <left> <top> <width> <height> <subsectors>
 //   set <sector> <subsector> all|<object>...  the subsector's visible objects

@@ -296,7 +296,8 @@ void Base3dWorld::CreateRenderSection(const WorldXmlRenderSection& entry) {
     section->Release();
     return;
   }
-  if (entry.Sorting != 0) {
+  // A plug-in without a sorter keeps its build order ("None" sorter).
+  if (entry.Sorting != 0 && entry.SortingFunctor != 0) {
     CSorter* sorter = WorldCreate<CSorter>(entry.SortingFunctor);
     if (!sorter) {
       ORV::Report("Base3dWorld: section \"%s\" names sorter 0x%08X, which is not registered; skipped\n", name,
@@ -311,7 +312,7 @@ void Base3dWorld::CreateRenderSection(const WorldXmlRenderSection& entry) {
   section->SetPlugIn(plugIn);
   plugIn->Release();
   section->SetReflection(entry.Reflection);
-  section->Initialize(m_pEngine ? m_pEngine->GetRenderDevice() : nullptr, m_pThreadManager, this);
+  section->Init(m_pEngine ? m_pEngine->GetRenderDevice() : nullptr, m_pThreadManager, this);
   RegisterRenderSection(section);
   section->SetName(name);
   section->SetFlags(0);
@@ -358,7 +359,13 @@ void Base3dWorld::CreateScene(const ORV::TString<char>& type, const ORV::TString
                 entry->ClassId);
     return;
   }
-  scene->Initialize(m_pEngine ? m_pEngine->GetRenderDevice() : nullptr, m_pThreadManager, m_pTargets, this);
+  if (!scene->Init(m_pEngine ? m_pEngine->GetRenderDevice() : nullptr, m_pThreadManager, m_pTargets, this)) {
+    // Not added: a scene without its thread or camera would never draw.
+    ORV::Report("Base3dWorld: scene \"%s\" could not be initialised; not added\n", name.c_str());
+    scene->EndThread();
+    scene->Release();
+    return;
+  }
   scene->SetName(name.c_str());
   scene->SetOptions(entry->SkipBeginScene != 0, entry->SkipCameraUpdate != 0,
                     entry->EnableRenderTargetsAutoResolve != 0);
@@ -388,7 +395,7 @@ void Base3dWorld::ExecuteAddScene(CWorldScene* scene, const WorldXmlScene* entry
     bindings.push_back(binding);
   }
   if (entry->AddNoFlagRenderSection) {
-    if (CWorldRenderSection* noFlag = FindRenderSection(ORV::Hash64(m_sNoFlagSection.c_str()))) {
+    if (CWorldRenderSection* noFlag = GetNoFlagSection()) {
       CWorldScene::SectionBinding binding;
       WorldSwapRef(binding.section, noFlag);
       binding.visibilityCheck = CWorldScene::VISIBILITY_ROOT_OBJECT;
@@ -467,7 +474,8 @@ void Base3dWorld::ExecuteSetEnabledAll(uint32_t state) {
   for (auto& entry : m_oSceneMap) {
     CWorldScene* scene = entry.second;
     scene->SetFlags(state);
-    for (unsigned i = 0; i < scene->GetBindingCount(); ++i) scene->SetWRSEnabled(i, state);
+    for (unsigned i = 0; i < scene->GetBindingCount(); ++i)
+      scene->SetBindingFlags(i, (scene->GetBinding(i).flags & ~3u) | (state & 3u));
   }
 }
 
@@ -500,6 +508,9 @@ void Base3dWorld::ExecuteClearWorld() {
   m_oAnimators.RemoveAll();
   m_oLights.RemoveAll();
   m_oParticles.RemoveAll();
+  ReleaseLights();
+  for (ORV::CMaterialManager& group : m_aGroups) group.RemoveAll();
+  m_oReflections.clear();
   WorldSwapRef<ORV::CWorld>(m_pSourceWorld, nullptr);
   WorldSwapRef<ORV::CCamera>(m_pTempCamera, nullptr);
   for (CWorldRenderSection*& section : m_apEffectSections) section = nullptr;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/MaterialManager.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/World.h"
 #include "gamelib/renderlib/CTaskScheduler.h"
@@ -37,6 +38,7 @@ namespace RenderLib {
 class CRenderLibThread;
 class CWorldRenderSection;
 class CWorldScene;
+class IDynamicReflection;
 class IRenderFunction;
 class RenderTargetInterface;
 struct WorldXmlConfig;
@@ -103,8 +105,47 @@ class Base3dWorld : public ORV::CWorld {
   virtual void Synchronize();
   // Binds the kinds the world knows by class id (after effects, shadow map).
   virtual void RegisterRenderSection(CWorldRenderSection* section);
-  // Pushes the environment onto lights and materials; nothing in the base.
-  virtual void ApplyEnvironment() {}
+  // Reads the lights into the environment (unless it says never), then
+  // pushes the environment onto lights, device ambient and the material
+  // groups; asks the motion blur to reset.
+  virtual void ApplyEnvironment();
+
+  // ---- resources and objects (update thread; the sections receive them
+  // at the next synchronisation)
+  ORV::eWorldResult TransferResources(const ORV::CObjects3dManager* objects, const ORV::CObjects3dManager* alphaObjects,
+                                      const ORV::CMeshManager* meshes, const ORV::CMaterialManager* materials,
+                                      const ORV::CTextureManager* textures, const ORV::CWorldAnimationList* animations,
+                                      const ORV::CWorldAnimatorList* animators, const void* skeletons = nullptr) override;
+  int32_t AddObject(ORV::CObject3d* object, bool alpha);
+  // The loaded world whose objects this world draws (one reference); its
+  // animators start and its objects and alpha objects are transferred.
+  void SetSourceWorld(ORV::CWorld* world);
+  ORV::CWorld* GetSourceWorld() const { return m_pSourceWorld; }
+  void RegisterLight(ORV::CObject3d* light);
+  ORV::CObject3d* FindDirectionalLight(const char* name) const;
+  ORV::CObject3d* FindAmbientLight(const char* name) const;
+  // Looks the configured names up in the lights for every light not yet
+  // held.
+  void ResolveLights();
+  const ORV::CObjects3dManager& GetLights() const { return m_oLights; }
+  const ORV::CObjects3dManager& GetParticles() const { return m_oParticles; }
+  ORV::CObject3d* GetStaticLight() const { return m_pStaticLight; }
+  ORV::CObject3d* GetDynamicLight() const { return m_pDynamicLight; }
+  ORV::CObject3d* GetAmbientLight() const { return m_pAmbientLight; }
+  enum EMaterialGroup { GROUP_SHADOW_INTENSITY, GROUP_DYNAMIC_AMBIENT, GROUP_STATIC_SHADOW_FADE, GROUP_DYNAMIC_RESOURCE,
+                        GROUP_COUNT };
+  const ORV::CMaterialManager& GetMaterialGroup(EMaterialGroup group) const { return m_aGroups[group]; }
+  void CaptureLights();
+  void ApplyLights();
+
+  // ---- dynamic reflections (queued; pointer-sized ids)
+  bool AddDynamicReflection(ORV::CObject3d* object, const IDynamicReflection* reflection);
+  bool RemoveDynamicReflection(const IDynamicReflection* reflection);
+  const IDynamicReflection* GetDynamicReflection(const ORV::CObject3d* object) const;
+  unsigned GetDynamicReflectionCount() const { return static_cast<unsigned>(m_oReflections.size()); }
+  // The world's section for objects no other section claims (render side;
+  // made on first need).
+  CWorldRenderSection* GetNoFlagSection();
 
   // ---- accessors
   const WorldXmlConfig* GetConfiguration() const { return m_pConfig; }
@@ -146,6 +187,9 @@ class Base3dWorld : public ORV::CWorld {
   class SynchronizeWorldCmd;
   class ClearWorldCmd;
   class TerminateWorldCmd;
+  class TransferResourcesCmd;
+  class AddDynamicReflectionCmd;
+  class RemoveDynamicReflectionCmd;
 
   struct NoCaseLess {
     bool operator()(const std::string& a, const std::string& b) const;
@@ -161,6 +205,15 @@ class Base3dWorld : public ORV::CWorld {
   void ExecuteTerminate();
   IRenderFunction* MakeFunction(const char* name, uintptr_t userWord);
   static int32_t CombineResult(bool first, int32_t previous, bool ran, int32_t result);
+  void GroupMaterials(const ORV::CObject3d* object);
+  void ExecuteTransfer(const ORV::CObjects3dManager& objects);
+  // Hands the object to every section whose object flag is key; false when
+  // there is none.
+  bool DistributeByKey(ORV::CObject3d* object, const char* key);
+  void ExecuteAddReflection(ORV::CObject3d* object, const IDynamicReflection* reflection);
+  void ExecuteRemoveReflection(const IDynamicReflection* reflection);
+  void MarkReflectionSections(const ORV::CObject3d* object);
+  void ReleaseLights();
 
   ORV::CObjects3dManager m_oLights;
   ORV::TString<char> m_sConfigFile;
@@ -190,6 +243,15 @@ class Base3dWorld : public ORV::CWorld {
   ORV::CCamera* m_pWorldCamera = nullptr;
   CEnGrabber m_oGrabber;
   ORV::TString<char> m_sNoFlagSection;
+  ORV::CObject3d* m_pStaticLight = nullptr;
+  ORV::CObject3d* m_pDynamicLight = nullptr;
+  ORV::CObject3d* m_pAmbientLight = nullptr;
+  ORV::CMaterialManager m_aGroups[GROUP_COUNT];
+  struct ReflectionEntry {
+    const ORV::CObject3d* object;
+    const IDynamicReflection* reflection;
+  };
+  std::vector<ReflectionEntry> m_oReflections;  // by object address
 };
 
 }  // namespace RenderLib

@@ -1,23 +1,31 @@
 // RenderLib::CWorldScene: a named view of a render-library world. A scene
 // renders an ordered list of section bindings (section, visibility test,
-// functions around it, the targets it reads and writes) with its camera,
-// between an optional function before and after. Bindings and camera reach
-// the scene through its own command thread, so the game thread may set
-// them while the render thread draws. Scene kinds derive from it and are
-// made by the world through TRegistry<CWorldScene> by the Hash32 of their
-// name ("Default", "EnvMap", "Reflection").
+// functions around it, the targets it reads and writes) with its own render
+// camera, a copy of the update camera taken at every synchronisation. Each
+// frame it tests its objects against the render camera's frustum (one test
+// per object, the answer landing in every binding that draws it), binds
+// each active binding's targets (only when they change), applies the
+// section's states and light, lets the section draw, resolves what later
+// bindings read, and finally copies an image left in the second scene
+// colour pair to the first. Bindings and camera reach the scene through its
+// own command thread, so the game thread may set them while the render
+// thread draws. Scene kinds derive from it and are made by the world
+// through TRegistry<CWorldScene> by the Hash32 of their name ("Default",
+// "EnvMap", "Reflection").
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/RenderDevice.h"
+#include "engine/scene/Object3dId.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
 #include "orv/Object.h"
 #include "orv/TString.h"
 
 namespace ORV {
 class CCamera;
-class CRenderDevice;
+class CObject3d;
 class CThreadManager;
 }  // namespace ORV
 
@@ -31,8 +39,11 @@ class IRenderFunction;
 class CWorldScene : public ORV::Object {
  public:
   enum EVisibility : int32_t { VISIBILITY_SKIP = 1, VISIBILITY_ROOT_OBJECT = 2, VISIBILITY_EACH_OBJECT = 3 };
+  static constexpr uint32_t kResolveAll = 31;
 
-  // One section binding; copies hold their own references.
+  // One section binding; copies hold their own references. A copy takes
+  // the fields up to the resolve mask and both flag arrays and starts
+  // enabled (0xFF).
   struct SectionBinding {
     CWorldRenderSection* section = nullptr;
     int32_t visibilityCheck = 0;
@@ -40,34 +51,47 @@ class CWorldScene : public ORV::Object {
     IRenderFunction* postFunction = nullptr;
     RenderTargetRequest targets;
     uint32_t resolveMask = 0;
-    uint32_t flags = 255;
+    uint32_t flags = 0xFF;
+    std::vector<uint32_t> testFlags;     // written by the visibility test
+    std::vector<uint32_t> sectionFlags;  // the copy the section reads
 
     SectionBinding() = default;
     SectionBinding(const SectionBinding& other) { *this = other; }
     SectionBinding& operator=(const SectionBinding& other);
     ~SectionBinding();
+    bool IsActive() const;
+  };
+
+  struct VisibilityTestEntry {
+    ORV::CObject3d* object;          // one reference
+    std::vector<size_t> flagSlots;   // (binding << 32 | index) of the test-side flags it writes
   };
 
   CWorldScene();
   ~CWorldScene() override;
   unsigned GetClassId() const override = 0;
 
-  // Keeps the device, managers and world and makes and registers the
-  // scene's command thread; false when it cannot be made.
-  virtual bool Initialize(ORV::CRenderDevice* device, ORV::CThreadManager* manager, RenderTargetInterface* targets,
-                          Base3dWorld* world);
-  // Queued: the binding list replaces the scene's at the next
-  // synchronisation; likewise the camera (one reference, may be null).
+  // Keeps the device, managers and world, makes the command thread (with
+  // the persistent synchronisation command) and the render camera. False
+  // when either cannot be made.
+  virtual bool Init(ORV::CRenderDevice* device, ORV::CThreadManager* manager, RenderTargetInterface* targets,
+                    Base3dWorld* world);
+  // Queued: the bindings are appended, the camera (one reference, may be
+  // null) replaces the update camera, at the next synchronisation.
   bool AddWRSections(const std::vector<SectionBinding>& bindings);
   bool SetCamera(ORV::CCamera* camera);
-  // Render side: bit 0 and 1 of a binding's flags from the enable state.
-  void SetWRSEnabled(unsigned index, uint32_t state);
+  bool SetWRSEnabled(unsigned index, uint32_t flags);
+  // Render side: the enable flags of binding index (enable-all command).
+  void SetBindingFlags(unsigned index, uint32_t flags);
   // Render side: ends the command thread and forgets it.
   void EndThread();
+  // Render side: the object visibility must be set up again (new objects).
+  void SetVisibilityDirty() { m_bVisibilityDirty = true; }
+  bool IsVisibilityDirty() const { return m_bVisibilityDirty; }
 
-  // The frame's work; 1 on success. The base does nothing.
   virtual int32_t Update(float& time, float& elapsed);
   virtual int32_t Render(ORV::CRenderDevice* device, float& time, float& elapsed);
+  virtual void Synchronize();
 
   void SetName(const char* name);
   const ORV::TString<char>& GetName() const { return m_sName; }
@@ -86,28 +110,56 @@ class CWorldScene : public ORV::Object {
   unsigned GetBindingCount() const { return static_cast<unsigned>(m_oBindings.size()); }
   const SectionBinding& GetBinding(unsigned index) const { return m_oBindings[index]; }
   ORV::CCamera* GetCamera() const { return m_pCamera; }
+  ORV::CCamera* GetRenderCamera() const { return m_pRenderCamera; }
   CRenderLibThread* GetCommandThread() const { return m_pThread; }
   Base3dWorld* GetWorld() const { return m_pWorld; }
   RenderTargetInterface* GetTargets() const { return m_pTargets; }
+  unsigned GetVisibilityTestCount() const { return static_cast<unsigned>(m_oTests.size()); }
+
+  // The ping-pong parity: in-place passes on scene colour 2 or 3, mod 2.
+  uint32_t ComputePingPongParity() const;
+  // Sets every binding's resolve mask by the automatic walk.
+  void ComputeResolveMasks();
+
+ protected:
+  // The visibility test against a camera (the render camera, or a cube
+  // face's); queues the set-up while it is dirty.
+  void TestVisibility(const ORV::CCamera* camera);
+  // The section-side flags of a binding as the section reads them (null
+  // for SkipVisibility).
+  const std::vector<uint32_t>* SectionVisibility(SectionBinding& binding);
+  std::vector<SectionBinding>& Bindings() { return m_oBindings; }
+  ORV::CRenderDevice* GetDevice() const { return m_pDevice; }
 
  private:
-  class SetBindingsCmd;
+  class AddWRSectionsCmd;
   class SetCameraCmd;
+  class SetWRSEnabledCmd;
+  class InitObjectVisibilityTestCmd;
+  class SynchronizeCmd;
+
+  void ExecuteVisibilitySetup();
+  void ReleaseTests();
 
   ORV::TString<char> m_sName;
   uint64_t m_uNameHash = 0;
+  ORV::CCamera* m_pCamera = nullptr;
+  ORV::CCamera* m_pRenderCamera = nullptr;
   uint32_t m_uFlags = 0;
+  std::vector<SectionBinding> m_oBindings;
+  bool m_bVisibilityDirty = true;
+  bool m_bSetupQueued = false;
+  std::vector<VisibilityTestEntry> m_oTests;
+  CRenderLibThread* m_pThread = nullptr;
+  ORV::CThreadManager* m_pThreadManager = nullptr;
+  RenderTargetInterface* m_pTargets = nullptr;
+  Base3dWorld* m_pWorld = nullptr;
+  ORV::CRenderDevice* m_pDevice = nullptr;
   bool m_bSkipBeginScene = false;
   bool m_bSkipCameraUpdate = false;
   bool m_bAutoResolve = false;
   IRenderFunction* m_pPre = nullptr;
   IRenderFunction* m_pPost = nullptr;
-  std::vector<SectionBinding> m_oBindings;
-  ORV::CCamera* m_pCamera = nullptr;
-  CRenderLibThread* m_pThread = nullptr;
-  ORV::CRenderDevice* m_pDevice = nullptr;
-  RenderTargetInterface* m_pTargets = nullptr;
-  Base3dWorld* m_pWorld = nullptr;
 };
 
 // The scene kind "Default": renders its bindings in order with its camera.

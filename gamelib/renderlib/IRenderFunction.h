@@ -11,21 +11,20 @@
 #include "orv/TString.h"
 
 namespace ORV {
+class CCamera;
 class CRenderDevice;
-}
+}  // namespace ORV
 
 namespace RenderLib {
 
 class Base3dWorld;
-class CWorldScene;
 
 class IRenderFunction : public ORV::Object {
  public:
   IRenderFunction() = default;
   unsigned GetClassId() const override = 0;
-  // Runs the function for a scene (and the binding index it belongs to,
-  // -1 for the scene's own).
-  virtual void Execute(ORV::CRenderDevice* device, CWorldScene* scene, int32_t binding) = 0;
+  // Render thread, with the scene's render camera; 1 on success.
+  virtual int32_t Execute(ORV::CRenderDevice* device, ORV::CCamera* camera, float time, float elapsed) = 0;
 
   void Setup(Base3dWorld* world, uintptr_t userWord, const char* name) {
     m_pWorld = world;
@@ -43,12 +42,14 @@ class IRenderFunction : public ORV::Object {
   uintptr_t m_uUserWord = 0;
 };
 
-// The library's marker function between the scene's passes and the after
-// effects; it draws nothing itself.
+// The function pipelines call just before their after effects: it resolves
+// what the scene has drawn so far (colour targets and depth) so that the
+// effects can read it.
 class Class_LastBeforeAfterFX : public IRenderFunction {
  public:
+  static constexpr uint32_t kResolveMask = 0x10007;
   unsigned GetClassId() const override;
-  void Execute(ORV::CRenderDevice*, CWorldScene*, int32_t) override {}
+  int32_t Execute(ORV::CRenderDevice* device, ORV::CCamera* camera, float time, float elapsed) override;
 };
 
 }  // namespace RenderLib

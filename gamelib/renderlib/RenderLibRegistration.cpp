@@ -2,9 +2,12 @@
 
 #include <atomic>
 
+#include "engine/render/RenderDevice.h"
 #include "engine/scene/World.h"
 #include "gamelib/renderlib/Base3dWorld.h"
-#include "gamelib/renderlib/CWRSPlugInInterface.h"
+#include "gamelib/renderlib/CWRSPlugInPresort.h"
+#include "gamelib/renderlib/CWRSPlugInSort.h"
+#include "gamelib/renderlib/CSorter.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/IRenderFunction.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
@@ -57,6 +60,11 @@ uint32_t LastBeforeAfterFXClassId() {
 }
 
 unsigned Class_LastBeforeAfterFX::GetClassId() const { return LastBeforeAfterFXClassId(); }
+
+int32_t Class_LastBeforeAfterFX::Execute(ORV::CRenderDevice* device, ORV::CCamera*, float, float) {
+  if (device) device->Resolve(kResolveMask);
+  return 1;
+}
 
 void RegisterModuleClasses() {
   DefaultSceneClassId();

@@ -1,11 +1,16 @@
-// The built-in render section kinds as the world registers them at its
-// start-up, each answering its class id. They are plain sections until the
-// passes they draw (mesh lists, sky, shadow map, particles, glows, copy to
-// the viewport) are built on them.
+// The render section kinds the world registers at its start-up, each
+// answering its class id. The shadow-map and particle passes are plain
+// sections that draw nothing until their own kinds are built.
 #pragma once
 
+#include "gamelib/renderlib/BlitTextureToViewportRenderSection.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
+#include "gamelib/renderlib/DefaultRenderSection.h"
+#include "gamelib/renderlib/GlowsRenderSection.h"
+#include "gamelib/renderlib/NoFlagRenderSection.h"
+#include "gamelib/renderlib/PVSRenderSection.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
+#include "gamelib/renderlib/SkyboxRenderSection.h"
 
 namespace RenderLib {
 
@@ -14,16 +19,10 @@ class TRenderSectionKind : public CWorldRenderSection {
  public:
   static constexpr uint32_t kClassId = Id;
   unsigned GetClassId() const override { return Id; }
+  int32_t Render(ORV::CRenderDevice*, ORV::CCamera*, const std::vector<uint32_t>*, float, float) override { return 1; }
 };
 
-using DefaultRenderSection = TRenderSectionKind<ClassId::DefaultRenderSection>;
-using NoFlagRenderSection = TRenderSectionKind<ClassId::NoFlagRenderSection>;
 using ShadowRenderSection = TRenderSectionKind<ClassId::ShadowRenderSection>;
 using ParticleRenderSection = TRenderSectionKind<ClassId::ParticleRenderSection>;
-using GlowsRenderSection = TRenderSectionKind<ClassId::GlowsRenderSection>;
-using PVSRenderSection = TRenderSectionKind<ClassId::PVSRenderSection>;
-using EnvmapPVSRenderSection = TRenderSectionKind<ClassId::EnvmapPVSRenderSection>;
-using SkyboxRenderSection = TRenderSectionKind<ClassId::SkyboxRenderSection>;
-using BlitTextureToViewportRenderSection = TRenderSectionKind<ClassId::BlitTextureToViewportRenderSection>;
 
 }  // namespace RenderLib

@@ -273,6 +273,63 @@ TEST_F(Tools, SceneviewDrawsTheWorldThroughItsCamera) {
   EXPECT_EQ(pixel(63, 63), 0xFF000000u);
 }
 
+// pipeview renders a scene-builder world through the project's default
+// pipeline headless: the environment's background where nothing is drawn,
+// the static ground (through its potentially-visible set) and the dynamic
+// box, whose material the environment's ambient for dynamics lights.
+TEST_F(Tools, PipeviewDrawsAWorldThroughTheDefaultPipeline) {
+  const auto source = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Write("Media/Shaders/GENERIC.FXOBJ", source(GENERIC_EFFECT_SOURCE));
+  Write("Data/WorldDefaultConfiguration.xml", source(DEFAULT_PIPELINE_SOURCE));
+  Write("yard_env.xml",
+        "<SceneEnvSettings AmbientForDynamics=\"80,85,95,255\"><m_sCamera fNearPlane=\"0.5\" fFarPlane=\"300\"/>"
+        "<m_sSky BackgroundColorViewport=\"20,40,200,255\"/></SceneEnvSettings>");
+  Write("yard.txt",
+        "world pvs Yard\nmesh groundmesh triangles\nv -20 0 -20\nv 20 0 -20\nv 20 0 20\nv -20 0 20\n"
+        "i 0 2 1\ni 0 3 2\nend\nmaterial groundmesh FF30A030\nmesh boxmesh box 2 2 2\nmaterial boxmesh FFC03030\n"
+        "object ground groundmesh 0 0 0\nobject box boxmesh 0 1 0\ncamera eye 0 4 -8 0 0 0\n"
+        "prop ground ORV_Category Static\nprop box ORV_Category Dynamic\n"
+        "grid -50 50 100 100\nsector -50 50 100 100 1\nset 0 0 all\n");
+  Write("yard.scn",
+        "[SceneDatabase]\nRenderPipeFile = [GamePath]\\Data\\WorldDefaultConfiguration.xml\n"
+        "EnvFile = yard_env.xml\nScnFile0 = yard.bin\n");
+  ASSERT_EQ(RunTool({TOOL_XML2BML, "Data/WorldDefaultConfiguration.xml"}, 0, m_root).exitCode, 0);
+  ASSERT_EQ(RunTool({TOOL_XML2BML, "yard_env.xml"}, 0, m_root).exitCode, 0);
+  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, "yard.txt", "yard"}, 0, m_root).exitCode, 0);
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  } refused[] = {
+      {{TOOL_PIPEVIEW, "yard.scn"}, 2, "usage"},
+      {{TOOL_PIPEVIEW, "--camera", "1,2,3", "yard.scn", "out.png"}, 2, "usage"},
+      {{TOOL_PIPEVIEW, "--recording", "missing.scn", "out.png"}, 1, "cannot read"},
+  };
+  for (const auto& c : refused) {
+    const ToolRun run = RunTool(c.args, 0, m_root);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args[1] << "\n" << run.output;
+  }
+  const ToolRun view = RunTool({TOOL_PIPEVIEW, "--size", "64x64", "--frames", "4", "yard.scn", "yard.png"}, 0, m_root);
+  if (view.exitCode != 0 && view.output.find("no engine device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("yard.png", &argb));
+  const auto pixel = [&argb](unsigned x, unsigned y) {
+    uint32_t v;
+    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
+    return v;
+  };
+  EXPECT_EQ(pixel(32, 2), 0xFF1428C8u);   // background above the horizon
+  EXPECT_EQ(pixel(32, 60), 0xFF30A030u);  // the ground in front of the camera
+  EXPECT_EQ(pixel(2, 60), 0xFF30A030u);
+  EXPECT_EQ(pixel(32, 32), 0xFFFF858Fu);  // the box: diffuse C03030 + ambient 50555F
+}
+
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {
   Write("music.txt",
         "# a comment\nalbum Menu 0.9\nsong menu_a 440 0.1 0.02 Menu theme\n"

@@ -32,6 +32,9 @@ object marker - 0 0 40
 light ambient sky FF202020
 light directional sun FFFFFFFF 0 10 -5 0 0 0
 camera eye 0 0 0 0 0 10
+prop near ORV_Category Static
+prop far ReflexCast true
+prop far LowQualityLOD 2
 grid -50 50 100 100
 sector -50 50 50 100 4
 sector 0 50 50 100 4
@@ -121,6 +124,17 @@ TEST_F(WorldTextTest, ThePairLoadsBackWithItsObjectsLightsCameraAndSets) {
   EXPECT_THAT(Visible(pvs, eye, -0.5f), ::testing::ElementsAre(0u));
   EXPECT_THAT(Visible(pvs, eye, 0.5f), ::testing::ElementsAre(0u, 1u, 2u, 3u));
   EXPECT_THAT(Visible(pvs, eye, 70.0f), ::testing::IsEmpty());  // out of both rooms, nothing in view
+
+  // Properties travel in the objects' user data: text, flag and number.
+  const GVariant* value = nullptr;
+  ASSERT_TRUE(GetObjPropertyByName(*loaded->GetObjects3dManager().GetAt(0), "ORV_Category", value));
+  ASSERT_TRUE(value->IsString());
+  EXPECT_STREQ("Static", value->GetString().c_str());
+  ASSERT_TRUE(GetObjPropertyByName(*loaded->GetObjects3dManager().GetAt(1), "ReflexCast", value));
+  EXPECT_TRUE(value->IsBool() && value->GetBool());
+  ASSERT_TRUE(GetObjPropertyByName(*loaded->GetObjects3dManager().GetAt(1), "LowQualityLOD", value));
+  EXPECT_TRUE(value->IsInt32() && value->GetInt32() == 2);
+  EXPECT_FALSE(GetObjPropertyByName(*loaded->GetObjects3dManager().GetAt(2), "ORV_Category", value));
 }
 
 TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
@@ -149,6 +163,8 @@ TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
       {"world pvs W\nsector 0 0 1 1 2\nset 0 2 all\n", "line 3: the sector has no subsector 2"},
       {"world pvs W\nsector 0 0 1 1 2\nset 0 1 ghost\n", "line 3: no object named \"ghost\""},
       {"world generic W\nfly away\n", "line 2: unknown statement \"fly\""},
+      {"world generic W\nprop ghost ORV_Category Static\n", "line 2: no object named \"ghost\""},
+      {"world generic W\nobject o - 0 0 0\nprop o ORV_Category\n", "line 3: expected: prop"},
   };
   for (const auto& c : cases) EXPECT_THAT(Refusal(c.text), ::testing::HasSubstr(c.message)) << c.text;
 }

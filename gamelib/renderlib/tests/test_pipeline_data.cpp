@@ -62,10 +62,12 @@ TEST_F(PipelineDataTest, DefaultAndRacePipelines) {
   WorldXmlConfig* def = ReadWorldXmlConfig(Stage("WorldDefaultConfiguration.xml").c_str());
   ASSERT_NE(nullptr, def);
   ExpectKnownNames(*def);
-  EXPECT_EQ(5, def->WorldRenderSectionCount);
-  ASSERT_EQ(1, def->SceneCount);
+  EXPECT_EQ(6, def->WorldRenderSectionCount);
+  ASSERT_EQ(2, def->SceneCount);
   EXPECT_STREQ("Default", def->Scene[0].Type);
   EXPECT_EQ(5, def->Scene[0].RenderSectionNameCount);
+  EXPECT_EQ(1, def->Scene[0].AddNoFlagRenderSection);
+  EXPECT_STREQ("Present", def->Scene[1].Type);
   FreeWorldXmlConfig(def);
 
   WorldXmlConfig* race = ReadWorldXmlConfig(Stage("RacePipeline.xml").c_str());

@@ -1,0 +1,283 @@
+// pipeview: renders a world through a render pipeline and writes the
+// frame as PNG, to check pipelines, environments and scene archives.
+//
+//   pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...]
+//            [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording] <scene.scn> <out.png>
+//
+// The scene description names the pipeline (RenderPipeFile, usually
+// "[GamePath]\Data\WorldDefaultConfiguration.xml": the game path is the
+// folder pipeview runs in), the
+// environment (EnvFile) and the scene archive (ScnFile0, "<stem>.bin" with
+// its ".res"). The engine starts headless (OpenGL, llvmpipe without a GPU;
+// the recording device with --recording, which draws no picture), the
+// render targets are made for the size, and a world of the class (default
+// the render library's world, 0x81468C7E) is made, reads the pipeline and
+// environment and takes the archive's world as its source world. Each
+// scene type of --scenes (default "Default,Present") is created with the
+// camera given, or the archive's first camera; the world is enabled and
+// renders N frames (default 3); the back buffer is written. The targets are
+// cleared to the environment's background colour every frame.
+// Effects are the game's ("Media\Shaders\..."): run it in the data folder.
+// Exit codes: 0 written, 1 a file or the device failed, 2 usage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/MaterialManager.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/TextureArchive.h"
+#include "engine/render/VertexBuffer.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/ThreadManager.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneRegistration.h"
+#include "engine/scene/WorldText.h"
+#include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/renderlib/CSceneDescription.h"
+#include "gamelib/renderlib/PrivateRenderTargetManager.h"
+#include "gamelib/renderlib/RenderLibClassIds.h"
+#include "gamelib/renderlib/RenderLibRegistration.h"
+#include "gamelib/renderlib/RenderTargetInterface.h"
+#include "gamelib/renderlib/SceneArchives.h"
+#include "orv/FileSystemPC.h"
+#include "orv/Memory.h"
+#include "orv/Registry.h"
+#include "orv/TypeRegistry.h"
+#include "pl/gfx/device.h"
+#include "pl/gfx/image.h"
+
+namespace {
+
+struct PipeviewOptions {
+  unsigned width = 640, height = 360, frames = 3;
+  uint32_t worldClass = RenderLib::ClassId::Base3dWorld;
+  std::vector<std::string> scenes = {"Default", "Present"};
+  bool hasCamera = false;
+  float camera[6] = {};
+  float fov = 60.0f;
+  bool recording = false;
+  std::string description, output;
+};
+
+std::vector<std::string> PipeviewSplit(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ','))
+    if (!part.empty()) out.push_back(part);
+  return out;
+}
+
+// False with a message on a usage error.
+bool PipeviewParse(int argc, char** argv, PipeviewOptions& o) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "--size" && more) {
+      if (std::sscanf(argv[++i], "%ux%u", &o.width, &o.height) != 2 || !o.width || !o.height || o.width > 8192 ||
+          o.height > 8192)
+        return false;
+    } else if (a == "--frames" && more) {
+      o.frames = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (a == "--world" && more) {
+      o.worldClass = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
+    } else if (a == "--scenes" && more) {
+      o.scenes = PipeviewSplit(argv[++i]);
+    } else if (a == "--camera" && more) {
+      const std::vector<std::string> parts = PipeviewSplit(argv[++i]);
+      if (parts.size() != 6) return false;
+      for (int k = 0; k < 6; ++k) {
+        char* end = nullptr;
+        o.camera[k] = std::strtof(parts[k].c_str(), &end);
+        if (!end || *end) return false;
+      }
+      o.hasCamera = true;
+    } else if (a == "--fov" && more) {
+      o.fov = std::strtof(argv[++i], nullptr);
+    } else if (a == "--recording") {
+      o.recording = true;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2 || o.frames == 0 || o.frames > 100000 || o.scenes.empty() ||
+      !(o.fov > 1.0f && o.fov < 179.0f))
+    return false;
+  o.description = positional[0];
+  o.output = positional[1];
+  return true;
+}
+
+bool PipeviewWritePng(pl::gfx::IDevice* native, unsigned width, unsigned height, const std::string& path) {
+  pl::gfx::Image image;
+  std::vector<uint8_t> png;
+  if (!native || !pl::gfx::ReadBackBufferImage(native, width, height, &image) ||
+      pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png)))
+    return false;
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  return std::fclose(out) == 0 && written;
+}
+
+class Pipeview {
+ public:
+  explicit Pipeview(const PipeviewOptions& o) : m_o(o) {}
+  ~Pipeview() { Stop(); }
+
+  int Run() {
+    if (!StartEngine()) return Fail("no engine device");
+    CSceneDescription description;
+    description.AddFileType("RenderPipeFile", "xml");
+    description.AddFileType("EnvFile", "xml");
+    description.AddFileType("ScnFile0", "bin");
+    // "[GamePath]\..." names the folder it runs in (the data folder).
+    description.SetGamePath(".");
+    if (!description.Load(m_o.description.c_str())) return Fail("cannot read " + m_o.description);
+    const std::string pipeline = description.GetFile("RenderPipeFile");
+    const std::string environment = description.GetFile("EnvFile");
+    const std::string archive = description.GetFile("ScnFile0");
+    if (pipeline.empty() || archive.empty()) return Fail("the description names no RenderPipeFile or ScnFile0");
+
+    auto create = ORV::TRegistry<ORV::CWorld>::GetInstance()->GetCreateFunc(m_o.worldClass);
+    ORV::CWorld* made = create ? create() : nullptr;
+    m_pWorld = dynamic_cast<RenderLib::Base3dWorld*>(made);
+    if (!m_pWorld) {
+      if (made) made->Release();
+      return Fail("the world class is not a render-library world");
+    }
+    m_pWorld->SetEngine(m_pEngine, RenderLib::RenderTargetManager::GetInstance());
+    if (!m_pWorld->InitFromXML(ORV::TString<char>(pipeline.c_str()), ORV::TString<char>(environment.c_str())))
+      return Fail("cannot read the pipeline " + pipeline);
+    void* memory = nullptr;
+    if (!LoadWorldFromBin(m_pDevice, archive.c_str(), &m_pSource, &memory, nullptr, 0))
+      return Fail("cannot load the scene archive " + archive);
+    if (!MakeCamera()) return Fail("the archive has no camera and none was given");
+    m_pWorld->SetSourceWorld(m_pSource);
+    for (const std::string& scene : m_o.scenes)
+      m_pWorld->CreateScene(ORV::TString<char>(scene.c_str()), ORV::TString<char>(scene.c_str()), m_pCamera);
+    Sync();
+    int32_t all = 3;
+    m_pWorld->SetEnabledAll(all);
+    Sync();
+
+    const uint32_t background = m_pWorld->GetEnvironment().m_sSky.BackgroundColorViewport;
+    RenderLib::RenderTargetInterface* targets = RenderLib::RenderTargetManager::GetInstance();
+    float time = 0.0f, elapsed = 1.0f / 30.0f;
+    for (unsigned f = 0; f < m_o.frames; ++f, time += elapsed) {
+      float t = time, e = elapsed;
+      m_pWorld->Update(t, e);
+      Sync();
+      m_pDevice->SetClearColor(ORV::GColor(background));
+      targets->RequestClear();
+      m_pDevice->ClearRenderTarget(7, ORV::GColor(background), 1.0f, 0);
+      m_pWorld->Render(m_pDevice, t, e);
+    }
+    if (!PipeviewWritePng(m_pDevice->GetNativeDevice(), m_o.width, m_o.height, m_o.output))
+      return Fail("cannot write " + m_o.output);
+    return 0;
+  }
+
+ private:
+  int Fail(const std::string& why) {
+    std::cerr << "pipeview: " << why << "\n";
+    return 1;
+  }
+  void Sync() { m_pEngine->GetThreadManager().SynchronizeMT(); }
+
+  bool StartEngine() {
+    m_pEngine = ORV::GMemNew<ORV::CEngine>(ORV::gmem, __FILE__, __LINE__, __func__);
+    if (!m_pEngine) return false;
+    std::memset(&m_oParams, 0, sizeof m_oParams);
+    m_oParams.width = m_o.width;
+    m_oParams.height = m_o.height;
+    if (m_pEngine->Initialize(&m_oParams) != ORV::eEngineResult_Success ||
+        m_pEngine->InitRenderDevice(&m_oParams) != ORV::eEngineResult_Success)
+      return false;
+    m_pDevice = m_pEngine->GetRenderDevice();
+    return m_pDevice && RenderLib::RenderTargetManager::Initialize(m_pEngine, RenderLib::TargetSize{m_o.width, m_o.height, 0});
+  }
+
+  bool MakeCamera() {
+    const RenderLib::SceneEnvSettings& env = m_pWorld->GetEnvironment();
+    const float aspect = float(m_o.width) / float(m_o.height);
+    if (m_o.hasCamera) {
+      m_pCamera = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
+      if (!m_pCamera) return false;
+      const ORV::GVector3 eye(m_o.camera[0], m_o.camera[1], m_o.camera[2]);
+      const ORV::GVector3 target(m_o.camera[3], m_o.camera[4], m_o.camera[5]);
+      const bool vertical = eye.x == target.x && eye.z == target.z;
+      m_pCamera->LookAt(eye, target, vertical ? ORV::GVector3(0, 0, 1) : ORV::GVector3(0, 1, 0));
+    } else {
+      m_pCamera = ORV::WorldText::FindCamera(*m_pSource);
+      if (!m_pCamera) return false;
+      m_pCamera->AddRef();
+    }
+    // Archives keep a camera's placement, not its projection.
+    m_pCamera->SetProjPerspective(m_o.fov, aspect, env.m_sCamera.fNearPlane > 0.0f ? env.m_sCamera.fNearPlane : 0.1f,
+                                  env.m_sCamera.fFarPlane > 0.0f ? env.m_sCamera.fFarPlane : 1000.0f);
+    m_pCamera->SetViewport(0, 0, m_o.width, m_o.height);
+    return true;
+  }
+
+  void Stop() {
+    if (m_pWorld) {
+      m_pWorld->Terminate();
+      Sync();
+      Sync();
+      m_pWorld->Release();
+      m_pWorld = nullptr;
+    }
+    if (m_pCamera) m_pCamera->Release();
+    m_pCamera = nullptr;
+    if (m_pSource) m_pSource->Release();
+    m_pSource = nullptr;
+    static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
+    if (m_pEngine) ORV::GMemDelete(ORV::gmem, m_pEngine);
+    m_pEngine = nullptr;
+  }
+
+  PipeviewOptions m_o;
+  ORV::SEngineParams m_oParams;
+  ORV::CEngine* m_pEngine = nullptr;
+  ORV::CRenderDevice* m_pDevice = nullptr;
+  RenderLib::Base3dWorld* m_pWorld = nullptr;
+  ORV::CWorld* m_pSource = nullptr;
+  ORV::CCamera* m_pCamera = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PipeviewOptions options;
+  if (!PipeviewParse(argc, argv, options)) {
+    std::cerr << "usage: pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...]\n"
+                 "                [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording] <scene.scn> <out.png>\n";
+    return 2;
+  }
+  // The device is chosen before the engine makes it.
+  setenv("PL_GFX_BACKEND", options.recording ? "recording" : "headless", 1);
+  ORV::CPCFileSystem files;
+  files.Initialize();
+  ORV::RegisterCoreArchiveTypes();
+  ORV::RegisterBufferArchiveTypes();
+  ORV::RegisterTextureArchiveTypes();
+  ORV::RegisterMaterialArchiveTypes();
+  ORV::RegisterSceneArchiveTypes();
+  ORV::RegisterSceneClasses();
+  ORV::RegisterMaterialClasses();
+  RenderLib::RegisterModuleClasses();
+  int result = 0;
+  {
+    Pipeview view(options);
+    result = view.Run();
+  }
+  RenderLib::ReleaseModuleClasses();
+  files.Destroy();
+  return result;
+}
