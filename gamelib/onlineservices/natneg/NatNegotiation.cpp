@@ -47,7 +47,7 @@ struct NatModule {
   std::vector<std::unique_ptr<NatRecord>> records;
   std::string domain = "qrb09.invalid";
   std::string overrides[3];
-  uint16_t port = kNatServerPort;
+  uint16_t ports[3] = {kNatServerPort, kNatServerPort, kNatServerPort};
   uint32_t servers[3] = {};
 };
 
@@ -80,7 +80,7 @@ void NatSend(pl::Socket s, const uint8_t* data, size_t length, const pl::SockAdd
   pl::SocketSendTo(s, data, length, to, &err);
 }
 
-pl::SockAddrIn NatServer(int i) { return pl::MakeSockAddr(Nat().servers[i], Nat().port); }
+pl::SockAddrIn NatServer(int i) { return pl::MakeSockAddr(Nat().servers[i], Nat().ports[i]); }
 
 uint16_t NatBoundPort(pl::Socket s) {
   pl::SockAddrIn a;
@@ -309,14 +309,14 @@ void NatStep(NatRecord* r) {
 
 }  // namespace
 
-void NatNegSetServers(const std::string& domain, const std::string overrides[3], uint16_t port) {
+void NatNegSetServers(const std::string& domain, const std::string overrides[3], const uint16_t ports[3]) {
   pl::ScopedLock hold(OlsQrNatLock());
   if (!domain.empty()) Nat().domain = domain;
   for (int i = 0; i < 3; ++i) {
     Nat().overrides[i] = overrides ? overrides[i] : std::string();
     Nat().servers[i] = 0;
+    Nat().ports[i] = (ports && ports[i]) ? ports[i] : kNatServerPort;
   }
-  Nat().port = port ? port : kNatServerPort;
 }
 
 void NatNegSetResolvedServers(const uint32_t addresses[3]) {

@@ -58,8 +58,9 @@ using NatProgressCallback = void (*)(int state, void* user);
 using NatCompletedCallback = void (*)(int result, pl::Socket socket, const pl::SockAddrIn& remote, void* user);
 
 // Where the servers are: a name per server (empty: the game name followed
-// by ".natneg<n>." and the domain) and the port. From the online settings.
-void NatNegSetServers(const std::string& domain, const std::string overrides[3], uint16_t port);
+// by ".natneg<n>." and the domain) and a port per server (0: 27901). From
+// the online settings.
+void NatNegSetServers(const std::string& domain, const std::string overrides[3], const uint16_t ports[3]);
 // Addresses already resolved (host order) for the three servers; 0 leaves
 // a server to be resolved at the first negotiation.
 void NatNegSetResolvedServers(const uint32_t addresses[3]);
