@@ -7,6 +7,7 @@
 #include "gamelib/onlineservices/IOLS_Task.h"
 #include "gamelib/onlineservices/core/CoreTask.h"
 #include "gamelib/onlineservices/util/OlsLog.h"
+#include "pl/time.h"
 
 namespace OnlineSvc {
 
@@ -30,7 +31,14 @@ void COLS_SystemWorker::Stop() {
   m_wake.SetSignaled();
   m_thread.WaitForCompletion();
   m_started = false;
+  // The core finishes its shutdown inside a think: the worker is gone, so
+  // the last thinks happen here (its tasks were cancelled, so this is short).
   CoreShutdown();
+  const uint32_t deadline = pl::TickCount() + 5000;
+  while (CoreGetStatus() == kCoreShuttingDown && static_cast<int32_t>(pl::TickCount() - deadline) < 0) {
+    CoreThink(0);
+    if (CoreGetStatus() == kCoreShuttingDown) pl::SleepMs(1);
+  }
   // Tasks the game left listed are its own, except those the system deletes.
   ApplyQueue();
   for (IOLS_Task* t : m_tasks)

@@ -56,10 +56,25 @@ NatModule& Nat() {
   return m;
 }
 
-NatRecord* NatFind(uint32_t cookie) {
-  for (auto& r : Nat().records)
-    if (r->cookie == cookie && r->state != kNatStateEnded) return r.get();
-  return nullptr;
+// A datagram from the game socket belongs to a negotiation that uses one;
+// both sides of one cookie may live in one process (tests, two copies).
+NatRecord* NatFind(uint32_t cookie, bool viaGameSocket) {
+  NatRecord* any = nullptr;
+  for (auto& r : Nat().records) {
+    if (r->cookie != cookie || r->state == kNatStateEnded) continue;
+    if (!viaGameSocket || r->gameSocket != pl::kInvalidSocket) return r.get();
+    if (!any) any = r.get();
+  }
+  return any;
+}
+
+bool NatCheckDatagram(const uint8_t* data, size_t length, uint32_t* cookie) {
+  if (!NatHasMagic(data, length) || length < 12) return false;
+  const uint8_t type = data[7];
+  const size_t needed = (type == kNatConnect || type == kNatPing) ? 20 : 21;
+  if (length < needed) return false;
+  *cookie = (uint32_t(data[8]) << 24) | (uint32_t(data[9]) << 16) | (uint32_t(data[10]) << 8) | data[11];
+  return true;
 }
 
 bool NatPastDeadline(const NatRecord* r) { return static_cast<int32_t>(OlsTickNow() - r->deadline) >= 0; }
@@ -270,7 +285,10 @@ void NatStep(NatRecord* r) {
       if (err == pl::kNetConnReset || err == pl::kNetMsgSize) continue;
       break;
     }
-    NatNegotiateProcessPacket(buf, static_cast<size_t>(n), from);
+    // What arrives on the negotiation's own socket is its own.
+    uint32_t cookie = 0;
+    if (NatCheckDatagram(buf, static_cast<size_t>(n), &cookie) && cookie == r->cookie)
+      NatHandle(r, buf, static_cast<size_t>(n), from);
   }
   if (r->state == kNatStateEnded || !NatPastDeadline(r)) return;
   const pl::SockAddrIn none;
@@ -363,17 +381,14 @@ int NatNegotiateBegin(pl::Socket gameSocket, uint32_t cookie, int clientIndex, N
 
 void NatNegotiateCancel(uint32_t cookie) {
   pl::ScopedLock hold(OlsQrNatLock());
-  if (NatRecord* r = NatFind(cookie)) NatEnd(r);
+  if (NatRecord* r = NatFind(cookie, false)) NatEnd(r);
 }
 
 bool NatNegotiateProcessPacket(const uint8_t* data, size_t length, const pl::SockAddrIn& from) {
   pl::ScopedLock hold(OlsQrNatLock());
-  if (!NatHasMagic(data, length) || length < 12) return NatHasMagic(data, length);
-  const uint8_t type = data[7];
-  const size_t needed = (type == kNatConnect || type == kNatPing) ? 20 : 21;
-  if (length < needed) return true;
-  const uint32_t cookie = (uint32_t(data[8]) << 24) | (uint32_t(data[9]) << 16) | (uint32_t(data[10]) << 8) | data[11];
-  if (NatRecord* r = NatFind(cookie)) NatHandle(r, data, length, from);
+  uint32_t cookie = 0;
+  if (!NatCheckDatagram(data, length, &cookie)) return NatHasMagic(data, length);
+  if (NatRecord* r = NatFind(cookie, true)) NatHandle(r, data, length, from);
   return true;
 }
 
