@@ -315,6 +315,79 @@ TEST_F(SystemTest, HostedSessionIsListedFoundByRefreshAndReachedByACookie) {
   ASSERT_TRUE(Pump([&] { return log.Saw(kOlsEventIdle); }));
 }
 
+// A second host in this process: its own record, socket and keys.
+struct SecondHost {
+  std::string hostname, roomtime;
+  pl::Socket socket = pl::kInvalidSocket;
+  uint16_t port = 0;
+  QrRecord* record = nullptr;
+  static void ServerKey(int id, QrBuffer* out, void* user) {
+    auto* h = static_cast<SecondHost*>(user);
+    if (id == kQrKeyHostname) out->AddString(h->hostname.c_str());
+    if (id == QrKeyIdOf("roomtime")) out->AddString(h->roomtime.c_str());
+  }
+  static void KeyList(int kind, QrKeyList* keys, void*) {
+    if (kind != kQrServerKeys) return;
+    keys->Add(kQrKeyHostname);
+    keys->Add(QrKeyIdOf("roomtime"));
+  }
+};
+
+TEST_F(SystemTest, RefreshKeepsTheNewerOfTwoSessionsWithOneHostname) {
+  SetAdvertisedAddress(0x7F000001u);
+  struct Case {
+    const char* secondTime;
+    bool secondKept;
+  } cases[] = {{"2026-12-14 05:00", true}, {"2026-12-14 03:00", false}};
+  LoginAnonymously();
+  Host("Rider's room", "2026-12-14 04:00");
+  ASSERT_TRUE(Pump([&] { return ListedOnMaster("hostname", "Rider's room"); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secondTime);
+    SecondHost second{"RIDER'S ROOM", c.secondTime};
+    second.socket = pl::SocketCreateUdp();
+    ASSERT_TRUE(pl::SocketBind(second.socket, pl::MakeSockAddr(0x7F000001u, 0)));
+    pl::SocketSetNonBlocking(second.socket, true);
+    pl::SockAddrIn a;
+    ASSERT_TRUE(pl::SocketGetLocalAddr(second.socket, &a));
+    second.port = pl::NetToHost16(a.port);
+    QrCallbacks cb;
+    cb.serverKey = SecondHost::ServerKey;
+    cb.keyList = SecondHost::KeyList;
+    cb.user = &second;
+    ASSERT_EQ(QrInit(&second.record, second.socket, second.port, "qrb09pc", settings.gameSecretKey.c_str(), true,
+                     false, cb),
+              kQrOk);
+    auto serveSecond = [&] {
+      QrThink(second.record);
+      uint8_t buf[2048];
+      for (;;) {
+        pl::SockAddrIn from;
+        pl::NetError err;
+        const int n = pl::SocketRecvFrom(second.socket, buf, sizeof(buf), &from, &err);
+        if (n < 0) break;
+        QrProcessPacket(second.record, buf, static_cast<size_t>(n), from);
+      }
+    };
+    ASSERT_TRUE(Pump([&] {
+      serveSecond();
+      return service->Master().Listings().size() == 2;
+    }));
+    OlsServerList servers;
+    log.events.clear();
+    ASSERT_EQ(sys->BrowsingRefresh(&servers), kOlsStarted);
+    ASSERT_TRUE(Pump([&] {
+      serveSecond();
+      return log.Saw(kOlsEventServerList);
+    }));
+    ASSERT_EQ(servers.size(), 1u) << "one session per host name";
+    EXPECT_EQ(ServerGetPublicPort(servers[0].get()), c.secondKept ? second.port : gamePort);
+    QrShutdown(second.record);
+    pl::SocketClose(second.socket);
+    ASSERT_TRUE(Pump([&] { return service->Master().Listings().size() == 1; }));
+  }
+}
+
 TEST_F(SystemTest, WrongSecretKeyGetsTheHostAnAddError) {
   SystemTest::TearDown();
   standin::StandInConfig config;
