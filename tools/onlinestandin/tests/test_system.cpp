@@ -295,7 +295,7 @@ TEST_F(SystemTest, HostedSessionIsListedFoundByRefreshAndReachedByACookie) {
   const uint32_t cookie = sys->GetLastNatCookie();
   EXPECT_EQ(static_cast<uint32_t>(log.values.back()), cookie);
   ASSERT_TRUE(Pump([&] { return NatNegotiateState(cookie) >= 0; })) << "the host never heard the cookie";
-  EXPECT_GE(service->Master().MessagesAcknowledged(), 1);
+  EXPECT_TRUE(Pump([&] { return service->Master().MessagesAcknowledged() >= 1; })) << "the host acknowledged it";
 
   // The joining side (index 0, its own socket) meets the host.
   NatOutcome joiner;
