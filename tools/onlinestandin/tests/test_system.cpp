@@ -315,6 +315,23 @@ TEST_F(SystemTest, HostedSessionIsListedFoundByRefreshAndReachedByACookie) {
   ASSERT_TRUE(Pump([&] { return log.Saw(kOlsEventIdle); }));
 }
 
+TEST_F(SystemTest, HiddenPrivateAddressesLeaveTheSessionToNegotiation) {
+  SetAdvertisedAddress(0x7F000001u);
+  service->ServerList().SetHidePrivateAddresses(true);
+  LoginAnonymously();
+  Host("Rider's room", "1");
+  ASSERT_TRUE(Pump([&] { return ListedOnMaster("hostname", "Rider's room"); }));
+  OlsServerList servers;
+  ASSERT_EQ(sys->BrowsingRefresh(&servers), kOlsStarted);
+  ASSERT_TRUE(Pump([&] { return log.Saw(kOlsEventServerList); }));
+  ASSERT_EQ(servers.size(), 1u);
+  const SBServer* s = servers[0].get();
+  EXPECT_STREQ(ServerGetStringValue(s, "hostname", ""), "Rider's room") << "the list's own values";
+  EXPECT_FALSE(ServerIsDirectlyQueryable(s));
+  EXPECT_FALSE(ServerHasPrivateAddress(s));
+  EXPECT_FALSE(s->state & kSbPingValid) << "never queried directly";
+}
+
 // A second host in this process: its own record, socket and keys.
 struct SecondHost {
   std::string hostname, roomtime;
