@@ -8,8 +8,12 @@
 #include "gamelib/onlineservices/auth/AuthCertificate.h"
 #include "gamelib/onlineservices/auth/AuthService.h"
 #include "gamelib/onlineservices/availability/Availability.h"
+#include "gamelib/onlineservices/browser/ServerBrowser.h"
 #include "gamelib/onlineservices/competition/CompService.h"
 #include "gamelib/onlineservices/http/HttpEngine.h"
+#include "gamelib/onlineservices/natneg/NatNegotiation.h"
+#include "gamelib/onlineservices/qr/QueryReporting.h"
+#include "gamelib/onlineservices/util/OlsNetUtil.h"
 #include "gamelib/onlineservices/presence/PresenceConnection.h"
 #include "gamelib/onlineservices/pt2/Pt2.h"
 #include "pl/file.h"
@@ -67,6 +71,27 @@ bool OnlineSettings::LoadFromMemory(const std::string& text) {
     peerPortFirst = static_cast<uint16_t>(first);
     peerPortLast = static_cast<uint16_t>(last);
   }
+  OnlineReadEndpoint(ini, "Master", &master);
+  OnlineReadEndpoint(ini, "ServerList", &serverList);
+  for (int i = 0; i < 3; ++i) {
+    const std::string key = "Host" + std::to_string(i + 1);
+    if (OnlineGetString(ini, "NatNeg", key.c_str(), &v) && OnlineIsHostName(v)) natNegHosts[i] = v;
+    const std::string portKey = "Port" + std::to_string(i + 1);
+    unsigned natPort = 0;
+    if (ini.GetUInt("NatNeg", portKey.c_str(), &natPort) && natPort > 0 && natPort < 65536)
+      natNegPorts[i] = static_cast<uint16_t>(natPort);
+  }
+  if (OnlineGetString(ini, "Hosting", "AdvertisedAddress", &v)) {
+    unsigned a, b, c, d;
+    char extra;
+    if (std::sscanf(v.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) == 4 && a < 256 && b < 256 && c < 256 &&
+        d < 256)
+      advertisedAddress = (a << 24) | (b << 16) | (c << 8) | d;
+  }
+  // Printable characters only: the key goes into the ciphers as it stands.
+  if (OnlineGetString(ini, "Game", "SecretKey", &v) && !v.empty() && v.size() <= 6 &&
+      v.find_first_of(" \t\r\n") == std::string::npos)
+    gameSecretKey = v;
   if (OnlineGetString(ini, "PeerTransport", "Secret", &v) && v.size() == 32 &&
       v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
     peerSecret = v;
@@ -119,6 +144,10 @@ uint16_t OnlineSettings::PresencePort() const { return presence.port ? presence.
 
 bool OnlineSettings::Apply(const std::string& gameName) const {
   PrsSetServer(PresenceHost(), PresencePort());
+  QrSetMasterServer(domain, master.host, master.port);
+  BrowserSetListServer(domain, serverList.host, serverList.port);
+  NatNegSetServers(domain, natNegHosts, natNegPorts);
+  SetAdvertisedAddress(advertisedAddress);
   PrsSetPeerPortRange(peerPortFirst, peerPortLast);
   pt2SetSharedSecret(peerSecret);
   HttpSetCaFile(caFile);

@@ -13,6 +13,14 @@
 //                  PeerPortFirst, PeerPortLast (the buddies' UDP ports, 6500..6600)
 //   [PeerTransport] Secret         (32 hex digits every peer shares; the
 //                  default is kDefaultPeerSecret)
+//   [Master]       Host, Port      (default <game>.master.<domain>, 27900)
+//   [ServerList]   Host, Port      (default <game>.list.<domain>, 28910)
+//   [NatNeg]       Host1, Host2, Host3, Port1, Port2, Port3
+//                                  (default <game>.natneg<n>.<domain>, 27901)
+//   [Hosting]      AdvertisedAddress (a dotted address announced in place of
+//                  the machine's own, e.g. 127.0.0.1 for copies on one machine)
+//   [Game]         SecretKey       (the per-game key of the master and list
+//                  servers, 6 characters; the default is kDefaultGameSecretKey)
 //
 // Values are host names and numbers, not URLs: every web service is
 // reached over https.
@@ -37,6 +45,12 @@ struct OnlineSettings {
   static constexpr const char* kDefaultPeerSecret = "5d1e0a7c93b24f68e1c7a0d94b3f2e85";
   std::string peerSecret = kDefaultPeerSecret;
   uint16_t peerPortFirst = 6500, peerPortLast = 6600;
+  OnlineEndpoint master, serverList;
+  std::string natNegHosts[3];
+  uint16_t natNegPorts[3] = {};
+  uint32_t advertisedAddress = 0;  // host order; 0: the machine's own
+  static constexpr const char* kDefaultGameSecretKey = "Hq7Vd2";
+  std::string gameSecretKey = kDefaultGameSecretKey;
 
   // False when the text is not a settings file (the values stay as they were).
   bool LoadFromMemory(const std::string& text);

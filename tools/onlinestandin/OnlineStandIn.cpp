@@ -1,6 +1,10 @@
 #include "OnlineStandIn.h"
 
+#include "StandInMaster.h"
+#include "StandInNatNeg.h"
 #include "StandInPresence.h"
+#include "StandInServerList.h"
+#include "gamelib/onlineservices/OnlineSettings.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -239,6 +243,17 @@ bool OnlineStandIn::Start() {
     Stop();
     return false;
   }
+  const std::string gameKey =
+      m_config.gameSecretKey.empty() ? OnlineSvc::OnlineSettings::kDefaultGameSecretKey : m_config.gameSecretKey;
+  m_master = std::make_unique<StandInMaster>(gameKey);
+  m_list = std::make_unique<StandInServerList>(*m_master, gameKey);
+  m_natneg = std::make_unique<StandInNatNeg>();
+  if (!m_master->Start(bind, m_config.masterPort) || !m_list->Start(bind, m_config.listPort) ||
+      !m_natneg->Start(bind)) {
+    m_error = "could not bind the master, list or NAT-negotiation ports";
+    Stop();
+    return false;
+  }
   m_stop = false;
   m_udpThread = std::thread([this] { ServeAvailability(); });
   m_tcpThread = std::thread([this] { ServeHttps(); });
@@ -250,6 +265,9 @@ void OnlineStandIn::Stop() {
   if (m_udpThread.joinable()) m_udpThread.join();
   if (m_tcpThread.joinable()) m_tcpThread.join();
   if (m_presence) m_presence->Stop();
+  if (m_list) m_list->Stop();
+  if (m_master) m_master->Stop();
+  if (m_natneg) m_natneg->Stop();
   if (m_udp != pl::kInvalidSocket) pl::SocketClose(m_udp);
   if (m_tcp != pl::kInvalidSocket) pl::SocketClose(m_tcp);
   if (m_udp != pl::kInvalidSocket || m_tcp != pl::kInvalidSocket) pl::NetCleanup();
@@ -404,6 +422,18 @@ std::string OnlineStandIn::LoginProfile(const std::string& body) {
   return result(0, cert + "<peerkeyprivate>" + SiHex(pd) + "</peerkeyprivate>");
 }
 
+std::string OnlineStandIn::ListingSettingsText() const {
+  const std::string host = m_config.bindAddress;
+  std::string text = "[Master]\nHost = " + host + "\nPort = " + std::to_string(m_master->Port()) +
+                     "\n[ServerList]\nHost = " + host + "\nPort = " + std::to_string(m_list->Port()) + "\n[NatNeg]\n";
+  for (int i = 0; i < 3; ++i)
+    text += "Host" + std::to_string(i + 1) + " = " + host + "\nPort" + std::to_string(i + 1) + " = " +
+            std::to_string(m_natneg->Port(i)) + "\n";
+  text += "[Hosting]\nAdvertisedAddress = " + host + "\n";
+  if (!m_config.gameSecretKey.empty()) text += "[Game]\nSecretKey = " + m_config.gameSecretKey + "\n";
+  return text;
+}
+
 std::string OnlineStandIn::ClientSettingsText() const {
   const std::string host = m_config.bindAddress;
   return "// Written by OnlineStandIn: a copy of the game reaches the stand-in with these.\n"
@@ -412,7 +442,7 @@ std::string OnlineStandIn::ClientSettingsText() const {
          "\n[Availability]\nHost = " + host + "\nPort = " + std::to_string(m_availPort) + "\n[Auth]\nHost = " + host +
          "\nPort = " + std::to_string(m_httpsPort) + "\n[UsageReport]\nHost = " + host +
          "\nPort = " + std::to_string(m_httpsPort) + "\n[Presence]\nHost = " + host +
-         "\nPort = " + std::to_string(PresencePort()) + "\n";
+         "\nPort = " + std::to_string(PresencePort()) + "\n" + (m_master ? ListingSettingsText() : std::string());
 }
 
 bool OnlineStandIn::WriteClientSettings(const std::string& path) const {

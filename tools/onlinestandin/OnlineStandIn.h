@@ -29,6 +29,9 @@ struct TlsServer;
 
 namespace standin {
 class StandInPresence;
+class StandInMaster;
+class StandInServerList;
+class StandInNatNeg;
 }
 
 namespace standin {
@@ -41,6 +44,11 @@ struct StandInConfig {
   uint16_t httpsPort = 0;                 // 0: any free port
   uint16_t availabilityPort = 0;
   uint16_t presencePort = 0;
+  uint16_t masterPort = 0;
+  uint16_t listPort = 0;
+  // The per-game key the master checks proofs with and the list server
+  // enciphers with (the game's default unless configured).
+  std::string gameSecretKey;
   uint32_t availabilityStatus = kStandInAvailable;
 };
 
@@ -67,6 +75,9 @@ class OnlineStandIn {
   uint16_t PresencePort() const;
   // The presence service, running once Start succeeded.
   StandInPresence& Presence() { return *m_presence; }
+  StandInMaster& Master() { return *m_master; }
+  StandInServerList& ServerList() { return *m_list; }
+  StandInNatNeg& NatNeg() { return *m_natneg; }
   // The profile id of an account (0 when there is none).
   int32_t ProfileIdOf(const std::string& nick);
   void SetAvailabilityStatus(uint32_t status) { m_status = status; }
@@ -74,6 +85,8 @@ class OnlineStandIn {
   bool AddAccount(const std::string& nick, const std::string& email, const std::string& password);
   // The settings a copy of the game uses to reach this service.
   std::string ClientSettingsText() const;
+  // The master, list and NAT-negotiation part of it.
+  std::string ListingSettingsText() const;
   bool WriteClientSettings(const std::string& path) const;
 
   std::string CaFile() const { return m_config.stateDir + "/ca.pem"; }
@@ -103,6 +116,9 @@ class OnlineStandIn {
   std::atomic<int> m_usageReports{0}, m_logins{0};
   pl::TlsServer* m_tls = nullptr;
   std::unique_ptr<StandInPresence> m_presence;
+  std::unique_ptr<StandInMaster> m_master;
+  std::unique_ptr<StandInServerList> m_list;
+  std::unique_ptr<StandInNatNeg> m_natneg;
   std::thread m_udpThread, m_tcpThread;
 };
 

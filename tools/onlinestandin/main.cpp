@@ -2,6 +2,7 @@
 //
 //   OnlineStandIn --state DIR [--bind 127.0.0.1] [--https-port N]
 //                 [--availability-port N] [--presence-port N] [--status available|temporarily|unavailable]
+//                 [--master-port N] [--list-port N] [--game-key KEY] [--hide-private]
 //                 [--add-account NICK EMAIL]   (the password is read from standard input)
 //                 [--write-settings PATH]      (the client settings for a copy of the game)
 //                 [--serve]                    (serve until standard input closes)
@@ -11,12 +12,16 @@
 #include <iostream>
 #include <string>
 
+#include "StandInMaster.h"
+#include "StandInServerList.h"
+
 #include "OnlineStandIn.h"
 
 int main(int argc, char** argv) {
   standin::StandInConfig config;
   std::string nick, email, settingsPath;
   bool serve = false;
+  bool hidePrivate = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&](const char* what) -> std::string {
@@ -31,6 +36,10 @@ int main(int argc, char** argv) {
     else if (a == "--https-port") config.httpsPort = static_cast<uint16_t>(std::atoi(next("--https-port").c_str()));
     else if (a == "--availability-port") config.availabilityPort = static_cast<uint16_t>(std::atoi(next("--availability-port").c_str()));
     else if (a == "--presence-port") config.presencePort = static_cast<uint16_t>(std::atoi(next("--presence-port").c_str()));
+    else if (a == "--master-port") config.masterPort = static_cast<uint16_t>(std::atoi(next("--master-port").c_str()));
+    else if (a == "--list-port") config.listPort = static_cast<uint16_t>(std::atoi(next("--list-port").c_str()));
+    else if (a == "--game-key") config.gameSecretKey = next("--game-key");
+    else if (a == "--hide-private") hidePrivate = true;
     else if (a == "--status") {
       const std::string s = next("--status");
       config.availabilityStatus = s == "unavailable" ? standin::kStandInUnavailable
@@ -67,9 +76,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "OnlineStandIn: could not write %s\n", settingsPath.c_str());
     return 1;
   }
+  service.ServerList().SetHidePrivateAddresses(hidePrivate);
   if (serve) {
-    std::printf("OnlineStandIn: https on port %u, availability on port %u, presence on port %u\n",
-                service.HttpsPort(), service.AvailabilityPort(), service.PresencePort());
+    std::printf("OnlineStandIn: https on port %u, availability on port %u, presence on port %u, master on port %u, "
+                "server list on port %u\n",
+                service.HttpsPort(), service.AvailabilityPort(), service.PresencePort(), service.Master().Port(),
+                service.ServerList().Port());
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -131,6 +131,14 @@ int32_t AvailabilityCheckThink() {
 
 int32_t AvailabilityResultValue() { return Avail().result; }
 
+void AvailabilityMarkAvailable(const char* gameName) {
+  AvailabilityState& s = Avail();
+  if (s.result == kAvailAvailable) return;
+  AvailClose(s);
+  s.result = kAvailAvailable;
+  s.gameName = gameName ? gameName : "";
+}
+
 void AvailabilityReset() {
   AvailabilityState& s = Avail();
   AvailClose(s);

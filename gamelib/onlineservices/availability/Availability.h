@@ -30,6 +30,9 @@ int32_t AvailabilityCheckThink();
 int32_t AvailabilityResultValue();
 // The game name the check was started with (empty before).
 std::string AvailabilityGameName();
+// Sets the flag without a check: a host that receives a negotiation
+// through the master has evidently reached the service.
+void AvailabilityMarkAvailable(const char* gameName);
 // Forgets the check (process start state; for tests).
 void AvailabilityReset();
 

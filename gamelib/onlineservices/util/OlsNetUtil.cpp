@@ -21,7 +21,28 @@ uint32_t PickLocalAddress(const uint32_t* addresses, size_t count) {
   return 0;
 }
 
+namespace {
+std::atomic<uint32_t> g_olsAdvertisedAddress{0};
+}
+
+void SetAdvertisedAddress(uint32_t address) { g_olsAdvertisedAddress = address; }
+
+size_t GetLocalAddresses(uint32_t* out, size_t capacity) {
+  if (capacity == 0) return 0;
+  if (const uint32_t adv = g_olsAdvertisedAddress) {
+    out[0] = adv;
+    return 1;
+  }
+  uint32_t all[32];
+  const size_t n = pl::LocalIPv4Addresses(all, 32);
+  size_t kept = 0;
+  for (size_t i = 0; i < n && kept < capacity; ++i)
+    if ((all[i] >> 24) != 127) out[kept++] = all[i];
+  return kept;
+}
+
 uint32_t GetLocalAddress() {
+  if (const uint32_t adv = g_olsAdvertisedAddress) return adv;
   uint32_t addrs[32];
   size_t n = 0;
   char name[256];

@@ -14,8 +14,15 @@ bool IsPrivateAddress(uint32_t address);
 // Of the given addresses (host order): the first private one that is not
 // 127.0.0.1; else the last that is not 127.0.0.1; else 0.
 uint32_t PickLocalAddress(const uint32_t* addresses, size_t count);
-// The same over the machine's own addresses.
+// The same over the machine's own addresses (the advertised address when
+// one is set).
 uint32_t GetLocalAddress();
+// The machine's own addresses without loopback (host order), or only the
+// advertised address when one is set; answers how many were stored.
+size_t GetLocalAddresses(uint32_t* out, size_t capacity);
+// An address (host order) the game advertises in place of its own, so that
+// copies on one machine can advertise 127.0.0.1; 0 clears it.
+void SetAdvertisedAddress(uint32_t address);
 
 bool SocketCanRead(pl::Socket s);
 bool SocketCanWrite(pl::Socket s);
