@@ -30,6 +30,8 @@ bool CNetLoopbackSession::Init(uint64_t localId, uint16_t port, uint32_t maxConn
     if (!NET::NetMemoryManager::InitMemoryPool(NET::NetMemoryManager::DEFAULT_POOL_SIZE)) return false;
     m_bOwnsPool = true;
   }
+  // Every peer of this session is on this machine.
+  NET::UGNetAddress::OverrideLocalAddress(kLoopbackAddress);
   m_pManager = std::make_unique<NET::UGNetworkManager>();
   NET::NetCallbacks cb;
   cb.connectionRequest = [this](const NET::UGNetAddress&, NET::EConnectionResult reason, const NET::BitStream* request,

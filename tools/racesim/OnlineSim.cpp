@@ -96,6 +96,7 @@ int RunOnlineSim(const OnlineSimOptions& o) {
   SKD_RaceParameters* p = BuildOnlineParameters(o, players);
   if (!p || p->m_iRiderCount != 2) {
     std::fprintf(stderr, "racesim: the online race cannot be built\n");
+    if (p) DeleteRaceParameters(p);
     return 1;
   }
 
@@ -104,6 +105,7 @@ int RunOnlineSim(const OnlineSimOptions& o) {
       o.host ? session.StartHost(kOnlineHostId, o.port) : session.StartClient(kOnlineClientId, kOnlineHostId, o.port);
   if (!started) {
     std::fprintf(stderr, "racesim: the session does not open\n");
+    DeleteRaceParameters(p);
     return 1;
   }
   if (o.host && o.portFile) {
@@ -123,6 +125,7 @@ int RunOnlineSim(const OnlineSimOptions& o) {
     session.Update();
     if (pl::TickCount() - begin > limitMs) {
       std::fprintf(stderr, "racesim: no peer within the limit\n");
+      DeleteRaceParameters(p);
       return 1;
     }
     pl::SleepMs(2);
