@@ -22,6 +22,7 @@
 #include "gamelib/race/NetRaceLog.h"
 #include "gamelib/race/NetVehicleStateCodec.h"
 #include "gamelib/race/RaceTiming.h"
+#include "libs/physics/RigidBody.h"
 #include "gamelib/race/tests/FakeRaceSession.h"
 
 namespace {
@@ -246,6 +247,45 @@ TEST_F(TwoPeers, APlayerWhoLeavesRanksAsLeftAndTheRaceEnds) {
   EXPECT_EQ(s[1].m_uPlayerId, kClientId);
   EXPECT_TRUE(s[1].m_oResult.m_bLeft);
   EXPECT_EQ(host.race->GetRaceState(), CAbsRace::STATE_FINISHED);
+}
+
+TEST_F(TwoPeers, ThePitBoxMenuLeavesTheRaceRunningAndIsAnnouncedOnce) {
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  host.race->SetPause(true, 1);
+  host.race->SetPause(true, 1);
+  EXPECT_FALSE(host.race->IsPaused());
+  Frame();
+  EXPECT_EQ(hub.CountSent(M::MSG_ENTER_BOX, kHostId), 1u);
+  EXPECT_TRUE(client.mng()->GetEntry(0)->m_uFlags & CNetRemoteObject::IN_BOX);
+  host.race->SetPause(false, 1);
+  host.race->SetPause(false, 1);
+  Frame();
+  EXPECT_EQ(hub.CountSent(M::MSG_EXIT_BOX, kHostId), 1u);
+  EXPECT_FALSE(client.mng()->GetEntry(0)->m_uFlags & CNetRemoteObject::IN_BOX);
+  host.race->SetPause(true, 4);
+  EXPECT_TRUE(host.race->IsPaused());
+}
+
+TEST(NetRemoteSmoother, ClosesTheGapThenSnaps) {
+  Physics::RigidBody body;
+  body.m_vPosition.Set(10.0f, 0.0f, 0.0f);
+  body.m_qOrientation.SetRotIdentity();
+  body.UpdateVelocities();
+  CNetRemoteSmoother s;
+  ORV::GMatrix m;
+  EXPECT_FALSE(s.Update(m, body, body.m_vPosition, ORV::GVector3(0.0f, 0.0f, 0.0f)));  // inactive
+  s.Init(ORV::GVector3(0.0f, 0.0f, 0.0f), body.m_qOrientation);
+  s.SetActive(true);
+  float gap = 10.0f;
+  int frames = 0;
+  while (s.Update(m, body, body.m_vPosition, ORV::GVector3(0.0f, 0.0f, 0.0f))) {
+    const float now = (body.m_vPosition - s.GetPosition()).Length();
+    EXPECT_LT(now, gap);  // always closer
+    gap = now;
+    ASSERT_LT(++frames, 60) << "never caught up";
+  }
+  EXPECT_FALSE(s.IsActive());
+  EXPECT_EQ(m.GetTranslation().x, 10.0f);  // snapped to the bike's anchor
 }
 
 TEST(NetRaceRules, StartMomentsSettleWaitsRatesAndBudget) {
