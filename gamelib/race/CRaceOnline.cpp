@@ -34,6 +34,12 @@ bool CRaceOnline::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
     m_pParameters = parameters;  // freed with the race
     return false;
   }
+  if (!GetNetRaceSession()) {
+    // Without its session the race would wait for peers for ever.
+    Physics::Report("session", "CRaceOnline::Init", "No online session for the online race");
+    m_pParameters = parameters;
+    return false;
+  }
   if (!CRace::Init(parameters, input)) return false;
   m_pManager = new CNetOnlineRaceMng(this);
   if (!m_pManager->IsValid()) return false;

@@ -8,8 +8,9 @@
 // States: 9 waiting for the network start; 5 once the agreed start moment
 // passed (the manager's 228); 6 at the red-light moment (the step count is
 // reset there, on every peer at the same network time); 7 at the green
-// light; 8 once the race is over. A race with more than twelve vehicles is
-// refused (Init answers false).
+// light; 8 once the race is over. A race with more than twelve vehicles,
+// or without an online session (GetNetRaceSession), is refused (Init
+// answers false).
 #pragma once
 
 #include <cstdint>
