@@ -264,6 +264,7 @@ void CNetOnlineRaceMng::NofifyClientDisconnection(uint64_t playerId) {
       if (d->m_poTimes && !d->m_poTimes->m_uFinished) m_pRace->OnVehicleRetired(*d);
     }
   }
+  StoreRiderResult(i);
 }
 
 void CNetOnlineRaceMng::OnGameOver() {

@@ -201,6 +201,8 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   void SortStandings(bool qualifyingOrder);
   void BroadcastStandings();
   SNetRaceResult ResultOfVehicle(int32_t index, bool left) const;
+  // The database's online race kind keeps the rider's result of entry index.
+  void StoreRiderResult(int32_t index);
 
   CRaceOnline* m_pRace = nullptr;
   INetRaceSession* m_pSession = nullptr;

@@ -6,6 +6,9 @@
 // game ends. Results from peers are checked before they count.
 #include <algorithm>
 
+#include "gamelib/database/CDB_OLQuickRace.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/net/transport/BitStream.h"
@@ -37,6 +40,14 @@ SNetRaceResult CNetOnlineRaceMng::ResultOfVehicle(int32_t index, bool left) cons
   return r;
 }
 
+void CNetOnlineRaceMng::StoreRiderResult(int32_t index) {
+  const CNetRemoteObject* e = GetEntry(index);
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CDB_OLQuickRace* kind = db && db->m_poRaceMng ? db->m_poRaceMng->m_poOLQuickRace : nullptr;
+  if (!e || !kind) return;
+  kind->StoreRiderResult(static_cast<uint32_t>(e->m_uPlayerId), static_cast<uint32_t>(e->m_uPlayerId >> 32), index);
+}
+
 void CNetOnlineRaceMng::OnEvent(IObject* sender, int32_t code, int32_t argument) {
   if (!m_bValid || sender != m_pRace) return;
   switch (code) {
@@ -54,6 +65,7 @@ void CNetOnlineRaceMng::OnEvent(IObject* sender, int32_t code, int32_t argument)
         s.WriteReal(d && d->m_poTimes ? d->m_poTimes->m_fBestLap : SNetRaceResult::kNoTime);
         m_pSession->SendSessionMessage(s, INetRaceSession::kSessionChannel);
       }
+      StoreRiderResult(m_iLocal);
       break;
     case CAbsRace::NOTIFY_PIT_BOX:
       NetRaceLog("LOCAL VEHICLE Entering box");
@@ -163,6 +175,7 @@ void CNetOnlineRaceMng::OnBestLapMessage(NET::BitStream& s, uint64_t sender) {
   SKD_RaceVehicleData* d = m_pRace->VehicleData(index);
   if (!d || !d->m_poTimes) return;
   d->m_poTimes->m_fBestLap = best;
+  StoreRiderResult(index);
   NotifyAll(NOTIFY_PEER_BEST_LAP, index);
 }
 
