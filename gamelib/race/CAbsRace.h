@@ -142,7 +142,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool PhysicsStep();
   virtual void PostFrame(float frameTime, float simulatedTime);
   void SetAccelerateTime(int32_t index);
-  void SetPause(bool paused, int32_t mode);
+  virtual void SetPause(bool paused, int32_t mode);
   void SetPauseFlag(bool paused);
   virtual void OnPause();
   virtual void OnResume();

@@ -6,6 +6,7 @@
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_PlayManager.h"
+#include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
@@ -161,13 +162,9 @@ CAbsRace* CreateRace(IKD_RaceInput* input) {
   if (!g_pRaceSingleton) {
     SKD_RaceParameters* parameters = TakeCurrentRaceParameters();
     if (!parameters) return nullptr;
-    if (parameters->m_uFlags & SKD_RaceParameters::ONLINE) {
-      // The online race is not built yet: no race rather than an offline
-      // race that peers would not see.
-      DeleteRaceParameters(parameters);
-      return nullptr;
-    }
-    auto* race = ORV::GMemNew<CRace>(ORV::gmem, __FILE__, __LINE__, __func__);
+    CRace* race = (parameters->m_uFlags & SKD_RaceParameters::ONLINE)
+                      ? ORV::GMemNew<CRaceOnline>(ORV::gmem, __FILE__, __LINE__, __func__)
+                      : ORV::GMemNew<CRace>(ORV::gmem, __FILE__, __LINE__, __func__);
     if (!race) {
       DeleteRaceParameters(parameters);
       return nullptr;

@@ -10,6 +10,9 @@
 // stands and how far it was moved. With --camera [game|tv|replay] it also
 // prints, once per simulated second, the race view: the camera in use, its
 // eye and target and the TV stretch under the followed bike.
+//   racesim --online host [--port N] [--port-file PATH] [--laps N]
+//   racesim --online client --port N [--quit-after SECONDS]
+// races two copies against each other over the loopback (OnlineSim.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +34,7 @@
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "OnlineSim.h"
 
 namespace {
 
@@ -202,6 +206,8 @@ bool ReadInt(const char* text, int lo, int hi, int& out) {
 
 int main(int argc, char** argv) {
   SimOptions o;
+  OnlineSimOptions online;
+  bool isOnline = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -218,7 +224,7 @@ int main(int argc, char** argv) {
     if (!v) ok = false;
     else if (!std::strcmp(a, "--track")) o.track = v;
     else if (!std::strcmp(a, "--riders")) ok = ReadInt(v, 0, 26, o.riders);
-    else if (!std::strcmp(a, "--laps")) ok = ReadInt(v, 1, 99, o.laps);
+    else if (!std::strcmp(a, "--laps") && (ok = ReadInt(v, 1, 99, o.laps))) online.laps = o.laps;
     else if (!std::strcmp(a, "--difficulty")) ok = ReadInt(v, 0, 3, o.difficulty);
     else if (!std::strcmp(a, "--seed")) ok = ReadInt(v, -2147483647, 2147483647, o.seed);
     else if (!std::strcmp(a, "--trace")) ok = ReadInt(v, 1, 600, o.trace);
@@ -228,16 +234,29 @@ int main(int argc, char** argv) {
       else if (!std::strcmp(v, "replay")) o.camera = SimOptions::Camera::kReplay;
       else ok = false;
     }
-    else if (!std::strcmp(a, "--limit") && (ok = ReadInt(v, 1, 36000, limit))) o.limit = static_cast<float>(limit);
+    else if (!std::strcmp(a, "--limit") && (ok = ReadInt(v, 1, 36000, limit))) o.limit = online.limit = static_cast<float>(limit);
+    else if (!std::strcmp(a, "--online")) {
+      isOnline = true;
+      online.host = !std::strcmp(v, "host");
+      ok = online.host || !std::strcmp(v, "client");
+    }
+    else if (!std::strcmp(a, "--port") && (ok = ReadInt(v, 0, 65535, limit))) online.port = static_cast<uint16_t>(limit);
+    else if (!std::strcmp(a, "--port-file")) online.portFile = v;
+    else if (!std::strcmp(a, "--quit-after") && (ok = ReadInt(v, 1, 3600, limit))) online.quitAfter = static_cast<float>(limit);
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
                    "usage: racesim [--track KEY] [--riders 0-26] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS]\n"
-                   "               [--camera game|tv|replay]\n");
+                   "               [--camera game|tv|replay]\n"
+                   "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");
       return 2;
     }
     ++i;
+  }
+  if (isOnline) {
+    online.track = o.track;
+    return RunOnlineSim(online);
   }
   if (!o.human && o.riders < 1) {
     std::fprintf(stderr, "racesim: a race without the human entry needs a computer rider\n");

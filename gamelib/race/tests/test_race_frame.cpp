@@ -173,7 +173,15 @@ TEST(RaceFactory, RefusesWhatItCannotRun) {
   EXPECT_EQ(GetCurrentRaceParameters(), nullptr);  // taken and freed
   auto* online = DB::New<SKD_RaceParameters>();
   online->m_uFlags = SKD_RaceParameters::ONLINE | SKD_RaceParameters::RACE;
+  online->m_iRiderCount = 13;  // an online race holds twelve at most
+  for (int i = 0; i < 13; ++i) online->NewEntry(i);
   SetCurrentRaceParameters(online);
+  EXPECT_EQ(CreateRace(nullptr), nullptr);
+  auto* alone = DB::New<SKD_RaceParameters>();
+  alone->m_uFlags = SKD_RaceParameters::ONLINE | SKD_RaceParameters::RACE;
+  alone->m_iRiderCount = 2;  // no online session to race in
+  for (int i = 0; i < 2; ++i) alone->NewEntry(i);
+  SetCurrentRaceParameters(alone);
   EXPECT_EQ(CreateRace(nullptr), nullptr);
   auto* holes = DB::New<SKD_RaceParameters>();
   holes->m_iRiderCount = 2;  // entries never filled

@@ -1,0 +1,374 @@
+// The online race between two peers in one process over an in-memory
+// session with a clock the test moves: the synchronised start, the state
+// exchange filling both rings with the same frames, the finish handshake
+// and standings, a player leaving, and messages from peers that must not
+// count (host-only kinds from a client, short messages, a client far
+// ahead). Then the rules as tables: start moments, settle waits, send
+// rates, budget shares and the race order.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gamelib/database/CDB_OLPlayer.h"
+#include "gamelib/database/DBArray.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/net/transport/BitStream.h"
+#include "gamelib/race/CNetOnlineRaceMng.h"
+#include "gamelib/race/CRaceOnline.h"
+#include "gamelib/race/NetRaceLog.h"
+#include "gamelib/race/NetVehicleStateCodec.h"
+#include "gamelib/race/RaceTiming.h"
+#include "libs/physics/RigidBody.h"
+#include "gamelib/race/tests/FakeRaceSession.h"
+
+namespace {
+
+using nettest::FakeHub;
+using nettest::FakeRaceSession;
+using M = CNetOnlineRaceMng;
+
+constexpr uint64_t kHostId = 0x100000001ull;
+constexpr uint64_t kClientId = 0x200000002ull;
+constexpr int kLaps = 2;
+
+struct Peer {
+  std::unique_ptr<FakeRaceSession> session;
+  CDB_OLPlayer players[2];
+  CRaceOnline* race = nullptr;
+  M* mng() const { return race->GetManager(); }
+};
+
+class TwoPeers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSimulationFrequency(60.0f);
+    // Both players are in the session before either race is made.
+    host.session = std::make_unique<FakeRaceSession>(hub, kHostId, true);
+    client.session = std::make_unique<FakeRaceSession>(hub, kClientId, false);
+    hub.peers = {host.session.get(), client.session.get()};
+    MakePeer(host, 0);
+    MakePeer(client, 1);
+  }
+  void TearDown() override {
+    SetNetRaceSession(nullptr);
+    delete host.race;
+    delete client.race;
+  }
+
+  void MakePeer(Peer& p, int localIndex) {
+    const uint64_t ids[2] = {kHostId, kClientId};
+    auto* params = DB::New<SKD_RaceParameters>();
+    params->m_uFlags = SKD_RaceParameters::ONLINE | SKD_RaceParameters::RACE;
+    params->m_iLaps = kLaps;
+    params->m_iRiderCount = 2;
+    for (int i = 0; i < 2; ++i) {
+      p.players[i].m_auIds[0] = static_cast<uint32_t>(ids[i]);
+      p.players[i].m_auIds[1] = static_cast<uint32_t>(ids[i] >> 32);
+      p.players[i].m_bLocal = i == localIndex;
+      SKD_VehicleEntry* e = params->NewEntry(i);
+      e->m_pOnlinePlayer = &p.players[i];
+      e->m_uFlags = SKD_VehicleEntry::HUMAN | (i == localIndex ? 0 : SKD_VehicleEntry::REMOTE);
+    }
+    SetNetRaceSession(p.session.get());
+    p.race = new CRaceOnline;
+    ASSERT_TRUE(p.race->Init(params, nullptr));
+    p.race->Reset();
+    p.race->StartProcedure();
+  }
+
+  // One frame of 17 ms on both peers, then the messages.
+  void Frame() {
+    hub.now += 17;
+    host.race->UpdateFrame(0.017f, 0.017f);
+    client.race->UpdateFrame(0.017f, 0.017f);
+    hub.Pump();
+  }
+  // Runs frames until done holds or the simulated deadline passes.
+  bool RunUntil(const std::function<bool()>& done, float seconds = 30.0f) {
+    const uint32_t end = hub.now + static_cast<uint32_t>(seconds * 1000.0f);
+    while (hub.now < end) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  bool Racing() const {
+    return host.race->GetRaceState() == CAbsRace::STATE_RACING && client.race->GetRaceState() == CAbsRace::STATE_RACING &&
+           host.mng()->GetSyncState() == M::SYNC_RACING && client.mng()->GetSyncState() == M::SYNC_RACING;
+  }
+  // A message as the session would deliver it.
+  static void Deliver(M* to, std::vector<uint8_t> bytes, uint64_t from) {
+    to->OnMessage(bytes[0], bytes.data(), static_cast<uint32_t>(bytes.size()), from);
+  }
+  void FinishLocal(Peer& p, int index, float raceTime) {
+    SKD_RaceVehicleData* d = p.race->VehicleData(index);
+    d->m_poTimes->m_iLaps = kLaps;
+    d->m_poTimes->m_fRaceTime = raceTime;
+    d->m_poTimes->m_fBestLap = raceTime / kLaps;
+    p.race->CheckVehicleFinished(*d);
+  }
+
+  FakeHub hub;
+  Peer host, client;
+};
+
+TEST_F(TwoPeers, StartTogetherAndFillBothRingsWithTheSameFrames) {
+  EXPECT_EQ(host.race->GetRaceState(), CAbsRace::STATE_OVER);  // waiting for the network start
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  EXPECT_EQ(host.race->GetRedTime(), client.race->GetRedTime());
+  EXPECT_EQ(host.race->GetGreenTime(), client.race->GetGreenTime());
+  EXPECT_NE(host.race->GetRedTime(), 0u);
+  const uint32_t sentBefore = static_cast<uint32_t>(hub.CountSent(M::MSG_CLIENT_STATE, kClientId));
+  const uint32_t start = hub.now;
+  ASSERT_TRUE(RunUntil([&] { return hub.now - start >= 4000; }));
+  const int32_t steps = host.race->GetStepCount();
+  EXPECT_EQ(steps, client.race->GetStepCount());
+  EXPECT_GT(steps, 4 * 60);
+  // Each peer stored every bike at every step since the red light.
+  for (uint32_t f = static_cast<uint32_t>(steps) - 100; f < static_cast<uint32_t>(steps); ++f)
+    for (int v = 0; v < 2; ++v) {
+      EXPECT_EQ(host.mng()->GetSimulatedFrame(v, f), f) << v;
+      EXPECT_EQ(client.mng()->GetSimulatedFrame(v, f), f) << v;
+    }
+  // The host holds the client's bike at the frames the client sent; the
+  // client holds the host's bike at the frames the host sent.
+  EXPECT_NE(host.mng()->GetLastReceivedFrame(1), M::kNoFrame);
+  const uint32_t hostBike = client.mng()->GetLastReceivedFrame(0);
+  ASSERT_NE(hostBike, M::kNoFrame);
+  EXPECT_EQ(client.mng()->GetHistoryFrame(0, hostBike), hostBike);
+  EXPECT_EQ(host.mng()->GetHistoryFrame(0, hostBike), hostBike);
+  EXPECT_LE(host.mng()->GetLastReceivedFrame(1), static_cast<uint32_t>(steps));
+  // At most ten client states a second.
+  const uint32_t sent = static_cast<uint32_t>(hub.CountSent(M::MSG_CLIENT_STATE, kClientId)) - sentBefore;
+  EXPECT_GE(sent, 35u);
+  EXPECT_LE(sent, 41u);
+  EXPECT_EQ(host.mng()->GetDroppedMessages(), 0u);
+  EXPECT_EQ(client.mng()->GetDroppedMessages(), 0u);
+}
+
+TEST_F(TwoPeers, MessagesThatMustNotCountChangeNothing) {
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  ASSERT_TRUE(RunUntil([&] { return host.mng()->GetLastReceivedFrame(1) != M::kNoFrame; }));
+  struct Case {
+    const char* what;
+    bool toHost;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"all-ready from a client", true, {76}},
+      {"start times from a client", true, {78, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {"host states from a client", true, {81, 0, 0, 0, 0, 0}},
+      {"restart sync from a client", true, {88}},
+      {"standings from a client", true, {91, 0}},
+      {"short start times", false, {78, 1, 2, 3}},
+      {"short host states", false, {81, 0x10, 0x00}},
+      {"short standings", false, {91, 2, 1, 0, 0, 0}},
+      {"standings of too many", false, {91, 13}},
+      {"short result", true, {79, 0, 0, 0x80}},
+      {"short client state", true, {80, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    M* to = c.toHost ? host.mng() : client.mng();
+    const uint64_t from = c.toHost ? kClientId : kHostId;
+    const uint32_t dropped = to->GetDroppedMessages();
+    const int32_t state = to->GetSyncState();
+    const uint32_t last1 = to->GetLastReceivedFrame(1), last0 = to->GetLastReceivedFrame(0);
+    const size_t standings = to->GetStandings().size();
+    Deliver(to, c.bytes, from);
+    EXPECT_EQ(to->GetDroppedMessages(), dropped + 1);
+    EXPECT_EQ(to->GetSyncState(), state);
+    EXPECT_EQ(to->GetLastReceivedFrame(1), last1);
+    EXPECT_EQ(to->GetLastReceivedFrame(0), last0);
+    EXPECT_EQ(to->GetStandings().size(), standings);
+  }
+  // A client state far ahead of the host is logged and dropped.
+  NET::BitStream s;
+  s.WriteUInt8(M::MSG_CLIENT_STATE);
+  const uint32_t ahead = static_cast<uint32_t>(host.race->GetStepCount()) + 65;
+  s.WriteIntBits(0u, 20);
+  s.WriteIntBits(ahead, 20);
+  SNetVehicleState any;
+  WriteFullVehicleState(s, any);
+  const uint32_t before = host.mng()->GetLastReceivedFrame(1);
+  Deliver(host.mng(), std::vector<uint8_t>(s.GetReadBuffer(), s.GetReadBuffer() + s.GetByteSize()), kClientId);
+  EXPECT_EQ(host.mng()->GetLastReceivedFrame(1), before);
+  EXPECT_NE(std::string(NetRaceLogLast()).find("CLIENT PACKET FRAME COUNT"), std::string::npos);
+  // Messages from a player without an entry are not heard.
+  const uint32_t dropped = host.mng()->GetDroppedMessages();
+  Deliver(host.mng(), {77}, 0x999);
+  EXPECT_EQ(host.mng()->GetDroppedMessages(), dropped + 1);
+}
+
+TEST_F(TwoPeers, BothFinishWithTheSameStandings) {
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  // The client's bike wins; each owner reports its own finish.
+  FinishLocal(client, 1, 95.5f);
+  FinishLocal(host, 0, 101.25f);
+  ASSERT_TRUE(RunUntil([&] {
+    return host.mng()->GetSyncState() == M::SYNC_GAME_ENDED && client.mng()->GetSyncState() == M::SYNC_GAME_ENDED;
+  }));
+  const auto& a = host.mng()->GetStandings();
+  const auto& b = client.mng()->GetStandings();
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(a[i].m_uPlayerId, b[i].m_uPlayerId);
+    EXPECT_EQ(a[i].m_oResult.m_fRaceTime, b[i].m_oResult.m_fRaceTime);
+    EXPECT_EQ(a[i].m_oResult.m_iPosition, static_cast<int32_t>(i));
+  }
+  EXPECT_EQ(a[0].m_uPlayerId, kClientId);
+  EXPECT_FLOAT_EQ(a[0].m_oResult.m_fRaceTime, 95.5f);
+  EXPECT_FLOAT_EQ(a[1].m_oResult.m_fRaceTime, 101.25f);
+  EXPECT_TRUE(host.session->gameEnded);
+  EXPECT_TRUE(client.session->gameEnded);
+  ASSERT_EQ(host.session->stats.size(), 2u);
+  EXPECT_EQ(host.race->GetOnlineResults().GetResultCount(), 2);
+  // The replica of each remote bike took its owner's result when it did
+  // not cross the line itself within the wait.
+  EXPECT_FLOAT_EQ(host.race->VehicleData(1)->m_poTimes->m_fRaceTime, 95.5f);
+  EXPECT_FLOAT_EQ(client.race->VehicleData(0)->m_poTimes->m_fRaceTime, 101.25f);
+}
+
+TEST_F(TwoPeers, APlayerWhoLeavesRanksAsLeftAndTheRaceEnds) {
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  hub.Leave(kClientId);
+  CNetRemoteObject* gone = host.mng()->GetEntry(1);
+  EXPECT_FALSE(gone->m_uFlags & CNetRemoteObject::PRESENT);
+  EXPECT_EQ(gone->m_uFlags & CNetRemoteObject::READY, CNetRemoteObject::READY);
+  FinishLocal(host, 0, 120.0f);
+  ASSERT_TRUE(RunUntil([&] { return host.mng()->GetSyncState() == M::SYNC_GAME_ENDED; }));
+  const auto& s = host.mng()->GetStandings();
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].m_uPlayerId, kHostId);
+  EXPECT_EQ(s[1].m_uPlayerId, kClientId);
+  EXPECT_TRUE(s[1].m_oResult.m_bLeft);
+  EXPECT_EQ(host.race->GetRaceState(), CAbsRace::STATE_FINISHED);
+}
+
+TEST_F(TwoPeers, ThePitBoxMenuLeavesTheRaceRunningAndIsAnnouncedOnce) {
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  host.race->SetPause(true, 1);
+  host.race->SetPause(true, 1);
+  EXPECT_FALSE(host.race->IsPaused());
+  Frame();
+  EXPECT_EQ(hub.CountSent(M::MSG_ENTER_BOX, kHostId), 1u);
+  EXPECT_TRUE(client.mng()->GetEntry(0)->m_uFlags & CNetRemoteObject::IN_BOX);
+  host.race->SetPause(false, 1);
+  host.race->SetPause(false, 1);
+  Frame();
+  EXPECT_EQ(hub.CountSent(M::MSG_EXIT_BOX, kHostId), 1u);
+  EXPECT_FALSE(client.mng()->GetEntry(0)->m_uFlags & CNetRemoteObject::IN_BOX);
+  host.race->SetPause(true, 4);
+  EXPECT_TRUE(host.race->IsPaused());
+}
+
+TEST(NetRemoteSmoother, ClosesTheGapThenSnaps) {
+  Physics::RigidBody body;
+  body.m_vPosition.Set(10.0f, 0.0f, 0.0f);
+  body.m_qOrientation.SetRotIdentity();
+  body.UpdateVelocities();
+  CNetRemoteSmoother s;
+  ORV::GMatrix m;
+  EXPECT_FALSE(s.Update(m, body, body.m_vPosition, ORV::GVector3(0.0f, 0.0f, 0.0f)));  // inactive
+  s.Init(ORV::GVector3(0.0f, 0.0f, 0.0f), body.m_qOrientation);
+  s.SetActive(true);
+  float gap = 10.0f;
+  int frames = 0;
+  while (s.Update(m, body, body.m_vPosition, ORV::GVector3(0.0f, 0.0f, 0.0f))) {
+    const float now = (body.m_vPosition - s.GetPosition()).Length();
+    EXPECT_LT(now, gap);  // always closer
+    gap = now;
+    ASSERT_LT(++frames, 60) << "never caught up";
+  }
+  EXPECT_FALSE(s.IsActive());
+  EXPECT_EQ(m.GetTranslation().x, 10.0f);  // snapped to the bike's anchor
+}
+
+TEST(NetRaceRules, StartMomentsSettleWaitsRatesAndBudget) {
+  struct Start {
+    uint32_t base, red, green;
+  } starts[] = {
+      {0, 1014, 3008},
+      // base + 1000 leaves 14: the red light moves 14 ms later, not 3.
+      {714, 1728, 3722},
+  };
+  for (const Start& s : starts) {
+    uint32_t red = 0, green = 0;
+    M::ComputeStartMoments(s.base, 17, red, green);
+    EXPECT_EQ(red, s.red) << s.base;
+    EXPECT_EQ(green, s.green) << s.base;
+  }
+  EXPECT_FLOAT_EQ(M::SettleWait(200), 2.0f);
+  EXPECT_FLOAT_EQ(M::SettleWait(400), 3.2f);
+  EXPECT_FLOAT_EQ(M::SettleWait(0), 2.0f);
+  const float intervals[] = {0.125f, 0.15f, 0.25f, 0.3f, 0.3f, 0.5f};
+  for (int c = 0; c < 6; ++c) EXPECT_FLOAT_EQ(M::SendInterval(c), intervals[c]);
+  const int32_t percent[][2] = {{1, 100}, {8, 100}, {9, 105}, {10, 110}, {12, 110}};
+  for (const auto& p : percent) EXPECT_EQ(M::BudgetPercent(p[0]), p[1]) << p[0];
+}
+
+TEST(NetRaceRules, RaceOrder) {
+  auto R = [](float time, int laps, float progress, bool left = false, bool r0 = false, bool r1 = false) {
+    SNetStanding s;
+    s.m_oResult.m_fRaceTime = time;
+    s.m_oResult.m_iLaps = laps;
+    s.m_oResult.m_fProgress = progress;
+    s.m_oResult.m_bLeft = left;
+    s.m_oResult.m_bResult0 = r0;
+    s.m_oResult.m_bResult1 = r1;
+    return s;
+  };
+  struct Case {
+    const char* what;
+    SNetStanding a, b;
+    bool aFirst;
+  } cases[] = {
+      {"finished: smaller time first", R(100, 3, 0), R(101, 3, 0), true},
+      {"present before left", R(300, 1, 500), R(90, 3, 0, true), true},
+      {"two left: larger time first", R(90, 3, 0, true), R(95, 3, 0, true), false},
+      {"more laps first", R(200, 2, 100), R(150, 1, 50), true},
+      {"same laps unfinished: smaller progress first", R(200, 2, 300), R(200, 2, 100), false},
+      {"disqualified after", R(100, 3, 0, false, false, true), R(120, 3, 0), false},
+      {"retired after racing", R(100, 3, 0, false, true), R(120, 2, 10), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareRaceStandings(c.a, c.b, 3), c.aFirst) << c.what;
+    EXPECT_EQ(CompareRaceStandings(c.b, c.a, 3), !c.aFirst) << c.what;
+  }
+}
+
+TEST(NetRaceResult, PeerValuesAreChecked) {
+  struct Case {
+    float time, best;
+    int laps, position;
+    float wantTime, wantBest;
+    int wantLaps, wantPosition;
+  } cases[] = {
+      {95.0f, 40.0f, 2, 1, 95.0f, 40.0f, 2, 1},
+      {-1.0f, 0.0f, 9, 7, 3600.0f, 3600.0f, 3, 1},
+      {3600.0f, 1e30f, -4, -1, 3600.0f, 3600.0f, 0, 0},  // a negative position travels as 0
+  };
+  for (const Case& c : cases) {
+    SNetRaceResult r;
+    r.m_fRaceTime = c.time;
+    r.m_fBestLap = c.best;
+    r.m_iLaps = c.laps;
+    r.m_iPosition = c.position;
+    NET::BitStream s;
+    r.Write(s);
+    NET::BitStream in(s.GetReadBuffer(), s.GetByteSize());
+    SNetRaceResult got;
+    ASSERT_TRUE(got.Read(in));
+    got.Sanitise(3, 2);
+    EXPECT_EQ(got.m_fRaceTime, c.wantTime);
+    EXPECT_EQ(got.m_fBestLap, c.wantBest);
+    EXPECT_EQ(got.m_iLaps, c.wantLaps);
+    EXPECT_EQ(got.m_iPosition, c.wantPosition);
+  }
+}
+
+}  // namespace
