@@ -1,0 +1,91 @@
+#include "gamelib/hud/CKD_RaceOverprint.h"
+
+#include "gamelib/database/CDB_Options.h"
+#include "gamelib/hud/CKD_HudContext.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CKD_ZOChangeScene.h"
+#include "gamelib/hud/HudOptions.h"
+#include "gamelib/hud/IKD_HudRace.h"
+#include "gamelib/hud/IKD_HudVehicle.h"
+#include "gamelib/hud/IKD_RacePageRace.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+
+CKD_RaceOverprint::CKD_RaceOverprint(CKD_ZFlashFile* movie) : CKD_Layout(movie) {
+  ApplyHudSettings();
+  if (CDB_Options* options = CKD_HudContext::Options()) {
+    m_poOptionsListened = options;
+    options->AddListener(this);
+  }
+}
+
+CKD_RaceOverprint::~CKD_RaceOverprint() {
+  if (m_poOptionsListened) m_poOptionsListened->RemoveListener(this);
+  if (m_poRaceListened) m_poRaceListened->RemoveListener(this);
+}
+
+void CKD_RaceOverprint::ApplyHudSettings() {
+  if (m_poMovie && m_poMovie->GetDisplayList()) m_poMovie->GetDisplayList()->SetAlpha(KD_HudDrawAlpha());
+  m_oTopLeft.SetActive(KD_HudOption(kHudPositionIndicator) || KD_HudOption(kHudTiming));
+}
+
+bool CKD_RaceOverprint::InitWindow(int initParameter) {
+  const bool opened = CKD_Layout::InitWindow(initParameter);
+  m_poVehicle = nullptr;
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  IKD_HudRace* hudRace = CKD_HudContext::Race();
+  if (race && hudRace) m_poVehicle = hudRace->GetVehicle(race->GetHumanVehicleIndex(m_iPlayerIndex));
+  if (race && !m_poRaceListened) {
+    m_poRaceListened = race->GetNotifier();
+    if (m_poRaceListened) m_poRaceListened->AddListener(this);
+  }
+  return opened;
+}
+
+void CKD_RaceOverprint::CloseWindow() {
+  if (m_poRaceListened) m_poRaceListened->RemoveListener(this);
+  m_poRaceListened = nullptr;
+  m_poVehicle = nullptr;
+  CKD_Layout::CloseWindow();
+}
+
+void CKD_RaceOverprint::Update(float dt) {
+  // The rider lies on the ground: the bike's down bits (0xA00 under 0xE00)
+  // or the rider's fall contact.
+  if (m_poVehicle) {
+    const SKD_HudVehicleState& s = m_poVehicle->GetHudState();
+    m_bFallen = s.fallContact || (s.stateBits & 0xE00u) == 0xA00u;
+  } else {
+    m_bFallen = false;
+  }
+  CKD_Layout::Update(dt);
+}
+
+bool CKD_RaceOverprint::PreFrame(float dt) { return !m_bFallen && CKD_Layout::PreFrame(dt); }
+
+void CKD_RaceOverprint::ViewRegisterObj(CKD_ZPlacedObj* object) {
+  if (m_oTopLeft.Bind(object)) return;
+  CKD_Layout::ViewRegisterObj(object);
+}
+
+void CKD_RaceOverprint::OnEvent(IObject* sender, int32_t code, int32_t data) {
+  if (!sender) return;
+  if (sender == m_poOptionsListened) {
+    if (code == 0) OnOptionsChanged();
+  } else if (sender == m_poRaceListened) {
+    OnRaceEvent(code, data);
+  }
+}
+
+bool CKD_RaceOverprint::OpenPauseMenu() {
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  if (!race || !m_poMovie) return false;
+  if (CKD_ZOChangeScene::RunningCount() > 0) return false;
+  CKD_ZNavigationMng* navigation = m_poMovie->GetNavigation();
+  if (navigation && (navigation->IsLocked() || !navigation->IsInputEnabled())) return false;
+  if (GetGlobalLabel()) return false;
+  CKD_ZTransitionMng* transitions = m_poMovie->GetTransitionMng();
+  return transitions && transitions->AddTransition("OPTIONS", 60, nullptr);
+}

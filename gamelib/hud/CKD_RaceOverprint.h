@@ -1,0 +1,48 @@
+// CKD_RaceOverprint: the base of the per-mode HUD pages drawn over the
+// running race. On top of the layout it finds the player's vehicle, keeps
+// the movie's opacity and top-left box to the HUD options, hides itself
+// while the player's rider is down, and opens the pause menu (the
+// transition "OPTIONS") when that is allowed. The derived overprints build
+// their gadgets, bind them to the movie's objects and set them up with the
+// player's vehicle when the page opens.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/hud/CKD_Layout.h"
+#include "gamelib/menus/gadgets/CKD_ZOGOImage.h"
+
+class IKD_HudVehicle;
+
+class CKD_RaceOverprint : public CKD_Layout {
+ public:
+  explicit CKD_RaceOverprint(CKD_ZFlashFile* movie);
+  ~CKD_RaceOverprint() override;
+  void Release() override { CKD_RaceView::Release(); }
+
+  bool InitWindow(int initParameter) override;
+  void CloseWindow() override;
+  void Update(float dt) override;
+  bool PreFrame(float dt) override;
+  void ViewRegisterObj(CKD_ZPlacedObj* object) override;
+  void OnEvent(IObject* sender, int32_t code, int32_t data) override;
+  // True when the pause menu was asked for.
+  virtual bool OpenPauseMenu();
+
+  void ApplyHudSettings();
+  const IKD_HudVehicle* GetPlayerVehicle() const { return m_poVehicle; }
+  bool IsFallen() const { return m_bFallen; }
+  CKD_ZOGOImage& TopLeftBox() { return m_oTopLeft; }
+
+ protected:
+  // The options record changed (code 0).
+  virtual void OnOptionsChanged() { ApplyHudSettings(); }
+  // A race notification (the base does nothing with them).
+  virtual void OnRaceEvent(int32_t /*code*/, int32_t /*data*/) {}
+
+  const IKD_HudVehicle* m_poVehicle = nullptr;
+  bool m_bFallen = false;
+  CKD_ZOGOImage m_oTopLeft{"IMG_box_topleft"};
+  IObject* m_poRaceListened = nullptr;
+  IObject* m_poOptionsListened = nullptr;
+};

@@ -1,0 +1,108 @@
+// The race pages' test harness: the HUD harness's scripted race behind the
+// pages' race interface (state, start triggers, human riders), a game
+// model that names the quick race's movies, and a menu player over the
+// game's built page movies (bin/Menu) with the in-race view factory as its
+// default. The test runs from the build's bin folder, as the game does,
+// and goes back to where it was.
+#pragma once
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/hud/IKD_RacePageFiles.h"
+#include "gamelib/hud/IKD_RacePageRace.h"
+#include "gamelib/hud/tests/HudTestSupport.h"
+
+namespace pagetest {
+
+class FakePageRace : public IKD_RacePageRace {
+ public:
+  explicit FakePageRace(hudtest::FakeRace* race) : m_poRace(race) {}
+  IObject* GetNotifier() override { return m_poRace; }
+  int32_t GetRaceState() const override { return state; }
+  bool IsPaused() const override { return m_poRace->paused; }
+  bool IsOnline() const override { return m_poRace->online; }
+  bool IsSplitScreen() const override { return false; }
+  int32_t GetVehicleCount() const override { return m_poRace->count; }
+  int32_t GetHumanVehicleIndex(int32_t player) const override { return player == 0 ? human : -1; }
+  void SetStartTrigger(int32_t trigger) override {
+    if (trigger >= 0 && trigger < 4) ++triggers[trigger];
+  }
+
+  int32_t state = IKD_RacePageRace::kStateStarting;
+  int32_t human = 0;
+  int triggers[4] = {0, 0, 0, 0};
+
+ private:
+  hudtest::FakeRace* m_poRace;
+};
+
+class FakeFiles : public IKD_RacePageFiles {
+ public:
+  const char* GetOverprintFile(int32_t view) override { return view == 0 ? overprint : nullptr; }
+  const char* GetChangeSceneFile(int32_t) override { return nullptr; }
+  const char* GetEndRaceFile(int32_t view) override { return view == 0 ? endRace : nullptr; }
+  const char* GetRPMGaugeFile(int32_t) override { return nullptr; }
+  const char* overprint = "Menu\\SC_OverPrint_qr.mwf";
+  const char* endRace = "Menu\\end_race.mwf";
+};
+
+class RacePageFixture : public hudtest::HudFixture {
+ protected:
+  void SetUp() override {
+    hudtest::HudFixture::SetUp();
+    if (HasFatalFailure()) return;
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    m_sWhere = here;
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    ASSERT_NE(bin, nullptr) << "run through ctest (ORV_TEST_BIN)";
+    ASSERT_EQ(chdir(bin), 0) << bin;
+    SKD_RacePageContext& c = CKD_RacePageContext::Get();
+    c = SKD_RacePageContext();
+    c.race = &pageRace;
+    c.files = &files;
+    CKD_Layout_EnableDrawThreadsync::SetCounter(1);
+    m_player.reset(new CKD_ZPlayer(nullptr));
+    m_player->AttachCBView(&CreateRaceView);
+  }
+  void TearDown() override {
+    m_player.reset();
+    CKD_RacePageContext::Get() = SKD_RacePageContext();
+    CKD_Layout_EnableDrawThreadsync::SetCounter(0);
+    Sync();
+    if (!m_sWhere.empty()) EXPECT_EQ(chdir(m_sWhere.c_str()), 0);
+    hudtest::HudFixture::TearDown();
+  }
+  int Open(const char* name) {
+    const int id = m_player->Load(name, 0, nullptr, 0, 0);
+    EXPECT_NE(id, 0) << name;
+    Step();
+    return id;
+  }
+  template <class T>
+  T* ViewOf(int id) {
+    CKD_ZFlashFile* movie = id ? m_player->GetFlashFile(id) : nullptr;
+    return movie ? dynamic_cast<T*>(movie->GetView()) : nullptr;
+  }
+  // One application frame: the menus' update and both synchronisations.
+  void Step(float dt = 1.0f / 30.0f) {
+    Frame(dt);
+    Sync();
+  }
+  static void Sync() { CKD_Layout_EnableDrawThreadsync::Instance()->SynchronizeMT(); }
+
+  FakePageRace pageRace{&race};
+  FakeFiles files;
+
+ private:
+  std::string m_sWhere;
+};
+
+}  // namespace pagetest

@@ -1,0 +1,263 @@
+// The race pages over the game's built movies: the in-race factory's
+// table, the starting grid driving the race's start, the start page's
+// overprint and its swap for the end of race, the quick race's HUD and the
+// layouts' draw switch.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gamelib/hud/CKD_GameMain.h"
+#include "gamelib/hud/CKD_ZVGOQuickRace.h"
+#include "gamelib/hud/CKD_ZVGOStartingGrid.h"
+#include "gamelib/hud/CVOS_ZVEndRace.h"
+#include "gamelib/hud/HudOptions.h"
+#include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+
+namespace {
+
+using pagetest::RacePageFixture;
+
+TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
+  struct Case {
+    const char* name;
+    const char* page;
+  } cases[] = {
+      {"Menu\\Starting_Grid.mwf", "CKD_ZVGOStartingGrid"},
+      {"MENU\\STARTING_GRID.MWF", "CKD_ZVGOStartingGrid"},  // case ignored
+      {"Menu\\GO_StopStart.mwf", "CVOS_ZVGOStopStart"},
+      {"Menu\\attract_mode.mwf", "CVOS_ZVAttract"},
+      {"Menu\\SC_OverPrint_qr.mwf", "CKD_ZVGOQuickRace"},
+      {"Menu\\sc_overprint_tattack.mwf", "CKD_ZVGOVsClock"},
+      {"Menu\\sc_overprint_tattack_mp.mwf", "CKD_ZVGOVsClock"},
+      {"Menu\\SC_OverPrint_qual.mwf", "CKD_ZVGOQualifications"},
+      {"Menu\\SC_OverPrint_free.mwf", "CKD_ZVGOQualifications"},
+      {"Menu\\SC_OverPrint_spole.mwf", "CKD_ZVGOSuperpole"},
+      {"Menu\\SC_ch_time.mwf", "CKD_ZVGO_Challenge_Time"},
+      {"Menu\\SC_ch_acrob.mwf", "CKD_ZVGO_Challenge_Acrob"},
+      {"Menu\\SC_ch_accbrake.mwf", "CKD_ZVGO_Challenge_AccBrake"},
+      {"Menu\\sc_orbit.mwf", "CKD_ZVOrbit"},
+      {"Menu\\GO_Attract.mwf", "CVOS_ZVGOAttract"},
+      {"Menu\\sc_change.mwf", "CKD_ZVGOChangeScene"},
+      {"Menu\\sc_change_mp.mwf", "CKD_ZVGOChangeScene"},
+      {"Menu\\rpm_gauge_mp.mwf", "CKD_ZVGOGaugeDynamicRPM"},
+      {"Menu\\rpm_gauge.mwf", "CKD_ZVGOGaugeDynamicRPM"},
+      {"Menu\\rpm_sport600.mwf", "CKD_ZVGOGaugeDynamicRPM"},  // any "Menu\rpm_"
+      {"Menu\\end_race.mwf", "CVOS_ZVEndRace"},
+      {"Menu\\ch_result_challenge.mwf", "CKD_ZVEndRaceChallenge"},
+      {"Menu\\go_srace_result.mwf", "CVOS_ZVGOSResults"},
+      {"Menu\\race_result.mwf", "CVOS_ZVInGameRaceResults"},
+      // The dot after "result" does not match the underscore.
+      {"Menu\\race_result_qual.mwf", "CVOS_ZVInGameResultsQual"},
+      {"Menu\\high_lights.mwf", "CVOS_ZVHighlights"},
+      {"Menu\\race_result_spole.mwf", ""},  // the front end binds it
+      {"Menu\\main_menu.mwf", ""},
+      {"Menu\\Starting_Grid", ""},  // shorter than the prefix
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::string(RaceViewTable::ClassFor(c.name)), c.page) << c.name;
+  EXPECT_STREQ(RaceViewTable::ClassFor(nullptr), "");
+  // Every row is reachable: no earlier row hides a later one's own name.
+  for (int row = 1; row <= RaceViewTable::RowCount(); ++row) {
+    const std::string name = std::string(RaceViewTable::RowPrefix(row)) + "x";
+    EXPECT_STREQ(RaceViewTable::ClassFor(name.c_str()), RaceViewTable::RowClass(row)) << name;
+  }
+  // Unknown names and rows without a page yet answer null.
+  EXPECT_EQ(CreateRaceView(nullptr, "Menu\\main_menu.mwf"), nullptr);
+  EXPECT_EQ(CreateRaceView(nullptr, "Menu\\high_lights.mwf"), nullptr);
+  EXPECT_EQ(CreateRaceView(nullptr, nullptr), nullptr);
+}
+
+class RacePages : public RacePageFixture {
+ protected:
+  // Steps the menus until the condition holds, at most `seconds` of movie time.
+  template <class F>
+  bool StepUntil(F done, float seconds = 10.0f) {
+    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
+  }
+};
+
+TEST_F(RacePages, TheStartingGridOpensTheGridAndGivesTheGoSignal) {
+  race.SetRiders(20);
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+  ASSERT_NE(grid, nullptr);
+  // Opened while the race still shows its pre-start grid: nothing yet.
+  EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerGridViewOpened], 0);
+  // The overprint the page loaded waits for the end of the show.
+  EXPECT_NE(grid->GetOverprintId(0), 0);
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 0);
+  // The race comes to wait for the grid page: the open page answers.
+  pageRace.state = IKD_RacePageRace::kStateGridPage;
+  Step();
+  EXPECT_GE(pageRace.triggers[IKD_RacePageRace::kTriggerGridViewOpened], 1);
+  // 20 riders fill rows 1 to 20; rows 21 to 27 stay empty and inactive.
+  for (int i = 0; i < CKD_ZVGOStartingGrid::kRows; ++i) {
+    EXPECT_EQ(grid->Row(i).IsFilled(), i < 20) << i;
+    EXPECT_EQ(grid->Row(i).IsActiveWish(), i < 20) << i;
+  }
+  EXPECT_EQ(hudtest::HudFixture::Text(grid->Row(3).Rider()), u"Rider D");
+  // The skip button counts only from "FRM_BTN" on.
+  EXPECT_TRUE(StepUntil([&] { return grid->IsButtonPhase(); }));
+  // Riders in place: the show starts; its end gives the go signal and
+  // lets the overprint draw again.
+  pageRace.state = IKD_RacePageRace::kStateOnGrid;
+  Step();
+  EXPECT_TRUE(grid->IsShown());
+  EXPECT_TRUE(StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] > 0; }));
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 1);
+  // The lights follow the countdown, once each.
+  pageRace.state = IKD_RacePageRace::kStateCountdown2;
+  Step();
+  EXPECT_TRUE(grid->LightsSent());
+  EXPECT_FALSE(grid->GoSent());
+  pageRace.state = IKD_RacePageRace::kStateRacing;
+  Step();
+  EXPECT_TRUE(grid->GoSent());
+  EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal], 1);
+}
+
+TEST_F(RacePages, ARaceOfMoreThanTwentySevenFillsOnlyTheRows) {
+  race.SetRiders(hudtest::FakeRace::kMaxVehicles);
+  race.count = 40;  // a race reporting more than it may hold
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+  ASSERT_NE(grid, nullptr);
+  for (int i = 0; i < CKD_ZVGOStartingGrid::kRows; ++i) EXPECT_TRUE(grid->Row(i).IsFilled()) << i;
+  race.count = 4;
+}
+
+TEST_F(RacePages, TheStartPageSwapsTheOverprintForTheEndOfRaceOnce) {
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetPlayerViewCount(), 1);
+  const int overprint = page->GetOverprintId(0);
+  ASSERT_NE(ViewOf<CKD_ZVGOQuickRace>(overprint), nullptr);
+  EXPECT_EQ(page->GetOverprintId(1), 0);
+  // One offline player: the own rider's finish waits for the race's end.
+  race.NotifyListeners(201, pageRace.human);
+  EXPECT_EQ(page->GetOverprintId(0), overprint);
+  // Another sender's notification is nobody's business.
+  hudtest::FakeRace other;
+  page->OnEvent(&other, 200, 0);
+  EXPECT_FALSE(page->IsEnded(0));
+  race.NotifyListeners(200, 0);
+  Step();
+  EXPECT_TRUE(page->IsEnded(0));
+  const int end = page->GetOverprintId(0);
+  ASSERT_NE(ViewOf<CVOS_ZVEndRace>(end), nullptr);
+  EXPECT_EQ(m_player->GetFlashFile(overprint), nullptr);
+  race.NotifyListeners(200, 0);
+  EXPECT_EQ(page->GetOverprintId(0), end);
+}
+
+TEST_F(RacePages, WithoutAnOverprintTheStartPageHasNoViews) {
+  files.overprint = nullptr;
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetPlayerViewCount(), 0);
+  race.NotifyListeners(200, 0);
+  EXPECT_FALSE(page->IsEnded(0));
+  EXPECT_EQ(page->GetOverprintId(0), 0);
+}
+
+TEST_F(RacePages, APauseSuspendsTheStartPageAndExitGivesItsInputBack) {
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  CKD_ZNavigationMng* navigation = m_player->GetFlashFile(id)->GetNavigation();
+  ASSERT_NE(navigation, nullptr);
+  navigation->SetInputEnabled(true);
+  race.NotifyListeners(212, 0);
+  EXPECT_FALSE(navigation->IsInputEnabled());
+  SKD_ZTransition exitCommand;
+  ASSERT_TRUE(exitCommand.Set("exit", 100, nullptr));
+  EXPECT_EQ(page->OnTransition(&exitCommand), 2);
+  EXPECT_TRUE(navigation->IsInputEnabled());
+  race.paused = true;
+  EXPECT_FALSE(page->PreFrame(0.0f));
+  race.paused = false;
+  EXPECT_TRUE(page->PreFrame(0.0f));
+}
+
+TEST_F(RacePages, TheQuickRaceHudBindsItsGadgetsAndFollowsTheTimingOption) {
+  race.SetRiders(6);
+  race.laps = 5;
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(page->GetOverprintId(0));
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(hud->GetPlayerIndex(), 0);
+  EXPECT_EQ(hud->GetPlayerVehicle(), race.GetVehicle(0));
+  EXPECT_NE(hud->Position().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->LapCount().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->CurrentLap().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->BestLap().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->TrackMap().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->TopLeftBox().GetPlacedObj(), nullptr);
+  EXPECT_TRUE(hud->CurrentLap().IsActiveWish());
+  m_options->m_oVideo.m_abSwitches[kHudTiming] = false;
+  OptionsChanged();
+  EXPECT_FALSE(hud->CurrentLap().IsActiveWish());
+  EXPECT_FALSE(hud->BestLap().IsActiveWish());
+  // A rider down hides the HUD.
+  race.vehicles[0].state.fallContact = true;
+  Step();
+  EXPECT_TRUE(hud->IsFallen());
+  EXPECT_FALSE(hud->PreFrame(0.0f));
+}
+
+TEST_F(RacePages, ALayoutDrawsOnlyWhileTheDrawCopyIsAboveZero) {
+  files.overprint = nullptr;
+  CKD_RacePageContext::Get().currentPlayerIndex = 0;
+  const int id = Open("Menu\\SC_OverPrint_qr.mwf");
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(id);
+  ASSERT_NE(hud, nullptr);
+  struct Case {
+    int counter;
+    bool drawn;
+  } cases[] = {{1, true}, {0, false}, {-1, false}, {2, true}};
+  for (const Case& c : cases) {
+    CKD_Layout_EnableDrawThreadsync::SetCounter(c.counter);
+    Step();
+    Render();
+    EXPECT_EQ(hud->PreFrame(0.0f), c.drawn) << c.counter;
+    EXPECT_EQ(rec_->CallsStartingWith("Draw").empty(), !c.drawn) << c.counter;
+  }
+}
+
+TEST_F(RacePages, TheEndOfRaceAsksForTheResultsAfterItsWait) {
+  struct Case {
+    int32_t mode;
+    float wait;
+  } cases[] = {{1, 2.0f}, {6, 0.0f}, {7, 0.0f}};
+  for (const Case& c : cases) {
+    CKD_RacePageContext::Get().gameMode = c.mode;
+    CKD_RacePageContext::Get().endRaceWait = 2.0f;
+    const int id = Open("Menu\\end_race.mwf");
+    auto* end = ViewOf<CVOS_ZVEndRace>(id);
+    ASSERT_NE(end, nullptr);
+    // The first frame ran: a challenge asks at once.
+    EXPECT_EQ(end->IsRequested(), c.wait == 0.0f) << c.mode;
+    float t = 1.0f / 30.0f;
+    while (!end->IsRequested() && t < 5.0f) {
+      Step();
+      t += 1.0f / 30.0f;
+    }
+    EXPECT_TRUE(end->IsRequested()) << c.mode;
+    EXPECT_NEAR(t, c.wait > 0.0f ? c.wait : 1.0f / 30.0f, 0.05f) << c.mode;
+    m_player->Unload(id);
+    Step();
+  }
+}
+
+}  // namespace
