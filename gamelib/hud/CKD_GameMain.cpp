@@ -33,9 +33,7 @@ CKD_GameMain::CKD_GameMain(CKD_ZFlashFile* movie) : CKD_RaceView(movie) {
   if (movie) movie->SetLayer(2, movie->GetPlacement());
 }
 
-CKD_GameMain::~CKD_GameMain() {
-  if (m_poListened) m_poListened->RemoveListener(this);
-}
+CKD_GameMain::~CKD_GameMain() { KD_RacePageStopListening(this, m_poListened); }
 
 bool CKD_GameMain::IsPageCommand(const char* name) {
   if (!name) return false;
@@ -71,16 +69,12 @@ bool CKD_GameMain::InitWindow(int initParameter) {
     m_iViews = i + 1;
     if (const char* change = files->GetChangeSceneFile(i)) m_aiChangeScene[i] = LoadLayout(change, i);
   }
-  if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) {
-    m_poListened = race->GetNotifier();
-    if (m_poListened) m_poListened->AddListener(this);
-  }
+  KD_RacePageListen(this, m_poListened);
   return CKD_RaceView::InitWindow(initParameter);
 }
 
 void CKD_GameMain::CloseWindow() {
-  if (m_poListened) m_poListened->RemoveListener(this);
-  m_poListened = nullptr;
+  KD_RacePageStopListening(this, m_poListened);
   CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
   for (int i = 0; i < kMaxViews; ++i) {
     if (player && m_aiOverprint[i]) player->Unload(m_aiOverprint[i]);

@@ -23,7 +23,7 @@ CKD_RaceOverprint::CKD_RaceOverprint(CKD_ZFlashFile* movie) : CKD_Layout(movie) 
 
 CKD_RaceOverprint::~CKD_RaceOverprint() {
   if (m_poOptionsListened) m_poOptionsListened->RemoveListener(this);
-  if (m_poRaceListened) m_poRaceListened->RemoveListener(this);
+  KD_RacePageStopListening(this, m_poRaceListened);
 }
 
 void CKD_RaceOverprint::ApplyHudSettings() {
@@ -37,21 +37,20 @@ bool CKD_RaceOverprint::InitWindow(int initParameter) {
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   IKD_HudRace* hudRace = CKD_HudContext::Race();
   if (race && hudRace) m_poVehicle = hudRace->GetVehicle(race->GetHumanVehicleIndex(m_iPlayerIndex));
-  if (race && !m_poRaceListened) {
-    m_poRaceListened = race->GetNotifier();
-    if (m_poRaceListened) m_poRaceListened->AddListener(this);
-  }
+  KD_RacePageListen(this, m_poRaceListened);
   return opened;
 }
 
 void CKD_RaceOverprint::CloseWindow() {
-  if (m_poRaceListened) m_poRaceListened->RemoveListener(this);
-  m_poRaceListened = nullptr;
+  KD_RacePageStopListening(this, m_poRaceListened);
   m_poVehicle = nullptr;
   CKD_Layout::CloseWindow();
 }
 
 void CKD_RaceOverprint::Update(float dt) {
+  // The race went before the page: its vehicles went with it.
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  if (!race || race->GetNotifier() != m_poRaceListened) m_poVehicle = nullptr;
   // The rider lies on the ground: the bike's down bits (0xA00 under 0xE00)
   // or the rider's fall contact.
   if (m_poVehicle) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gamelib/hud/IKD_RacePageRace.h"
+#include "libs/genericlib/IObject.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZView.h"
@@ -24,4 +26,17 @@ void PlaceLayoutMovie(int32_t view, CKD_ZFlashFile* movie) {
   else
     y = (h - mh) / 2.0f;
   page->SetPosition(x, y);
+}
+
+void KD_RacePageListen(IObject* page, IObject*& listened) {
+  KD_RacePageStopListening(page, listened);
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  listened = race ? race->GetNotifier() : nullptr;
+  if (listened) listened->AddListener(page);
+}
+
+void KD_RacePageStopListening(IObject* page, IObject*& listened) {
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  if (listened && race && race->GetNotifier() == listened) listened->RemoveListener(page);
+  listened = nullptr;
 }

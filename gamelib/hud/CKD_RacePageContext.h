@@ -35,6 +35,14 @@ class CKD_RacePageContext {
 };
 
 class CKD_ZFlashFile;
+class IObject;
+
+// A page's registration with the current race's notifications. The race
+// may already have gone when a page closes (its link is destroyed with
+// it): the registration is taken back only while that race is still the
+// current one.
+void KD_RacePageListen(IObject* page, IObject*& listened);
+void KD_RacePageStopListening(IObject* page, IObject*& listened);
 
 // Places a loaded layout movie for a player view: with room in the half
 // screen, view 0 ends at the middle and view 1 starts there; otherwise

@@ -3,21 +3,15 @@
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/IKD_RacePageRace.h"
 
-CRXAfterRaceCamera::~CRXAfterRaceCamera() {
-  if (m_poRaceListened) m_poRaceListened->RemoveListener(this);
-}
+CRXAfterRaceCamera::~CRXAfterRaceCamera() { KD_RacePageStopListening(this, m_poRaceListened); }
 
 bool CRXAfterRaceCamera::InitWindow(int initParameter) {
   const bool opened = CKD_Layout::InitWindow(initParameter);
-  if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) {
-    m_poRaceListened = race->GetNotifier();
-    if (m_poRaceListened) m_poRaceListened->AddListener(this);
-  }
+  KD_RacePageListen(this, m_poRaceListened);
   return opened;
 }
 
 void CRXAfterRaceCamera::CloseWindow() {
-  if (m_poRaceListened) m_poRaceListened->RemoveListener(this);
-  m_poRaceListened = nullptr;
+  KD_RacePageStopListening(this, m_poRaceListened);
   CKD_Layout::CloseWindow();
 }

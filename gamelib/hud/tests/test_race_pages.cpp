@@ -169,6 +169,24 @@ TEST_F(RacePages, WithoutAnOverprintTheStartPageHasNoViews) {
   EXPECT_EQ(page->GetOverprintId(0), 0);
 }
 
+// The race (and the link the pages listen to) may go before its pages:
+// closing them then touches nothing of it.
+TEST_F(RacePages, PagesClosedAfterTheirRaceLeaveItAlone) {
+  auto* gone = new hudtest::FakeRace(6);
+  pagetest::FakePageRace goneRace(gone);
+  CKD_RacePageContext::Get().race = &goneRace;
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetOverprintId(0), 0);
+  CKD_RacePageContext::Get().race = nullptr;
+  delete gone;
+  Step();
+  m_player->UnloadAll();
+  Step();
+  EXPECT_EQ(m_player->GetFlashFile(id), nullptr);
+}
+
 TEST_F(RacePages, APauseSuspendsTheStartPageAndExitGivesItsInputBack) {
   const int id = Open("Menu\\Starting_Grid.mwf");
   auto* page = ViewOf<CKD_GameMain>(id);
