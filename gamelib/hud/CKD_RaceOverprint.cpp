@@ -7,6 +7,7 @@
 #include "gamelib/hud/HudOptions.h"
 #include "gamelib/hud/IKD_HudRace.h"
 #include "gamelib/hud/IKD_HudVehicle.h"
+#include "gamelib/hud/IKD_RacePageInput.h"
 #include "gamelib/hud/IKD_RacePageRace.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -37,6 +38,9 @@ bool CKD_RaceOverprint::InitWindow(int initParameter) {
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   IKD_HudRace* hudRace = CKD_HudContext::Race();
   if (race && hudRace) m_poVehicle = hudRace->GetVehicle(race->GetHumanVehicleIndex(m_iPlayerIndex));
+  IKD_RacePageInput* input = CKD_RacePageContext::Get().input;
+  for (CKD_OverprintAction* a : {&m_oLookBack, &m_oChangeView, &m_oPause}) a->Open(input, m_iPlayerIndex);
+  m_bLookBackReleasePending = false;
   KD_RacePageListen(this, m_poRaceListened);
   return opened;
 }
@@ -59,7 +63,42 @@ void CKD_RaceOverprint::Update(float dt) {
   } else {
     m_bFallen = false;
   }
+  PollActions(dt);
+  if (m_bLookBackReleasePending) {
+    if (race) race->SetLookBack(false);
+    m_bLookBackReleasePending = false;
+  }
   CKD_Layout::Update(dt);
+}
+
+void CKD_RaceOverprint::PollActions(float dt) {
+  SKD_RacePageContext& context = CKD_RacePageContext::Get();
+  IKD_RacePageRace* race = context.race;
+  IKD_RacePageInput* input = context.input;
+  if (!race || !input || m_iPlayerIndex < 0) return;
+  CKD_ZNavigationMng* navigation = m_poMovie ? m_poMovie->GetNavigation() : nullptr;
+  // Events count only while the movie takes this player's pad.
+  const bool padEnabled = !navigation || navigation->GetPadEnabled(m_iPlayerIndex);
+  const CKD_OverprintAction::EEvent pause = m_oPause.Poll(input, m_iPlayerIndex, dt);
+  if (padEnabled && (pause == CKD_OverprintAction::kPress || pause == CKD_OverprintAction::kRepeat)) {
+    context.pauseOwner = m_iPlayerIndex;
+    if (pause == CKD_OverprintAction::kPress) OpenPauseMenu();
+  }
+  if (race->IsPaused()) return;
+  const CKD_OverprintAction::EEvent view = m_oChangeView.Poll(input, m_iPlayerIndex, dt);
+  if (padEnabled && !m_bFallen && (view == CKD_OverprintAction::kPress || view == CKD_OverprintAction::kRepeat))
+    race->NextCameraView();
+  const CKD_OverprintAction::EEvent back = m_oLookBack.Poll(input, m_iPlayerIndex, dt);
+  if (padEnabled && back == CKD_OverprintAction::kPress && !m_bFallen) race->SetLookBack(true);
+  if (padEnabled && back == CKD_OverprintAction::kRelease) m_bLookBackReleasePending = true;
+  // The pad went: the pause menu, owned by the system in a split race.
+  if (!input->IsMapDeviceConnected(0)) OnSystemPause();
+}
+
+void CKD_RaceOverprint::OnSystemPause() {
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  if (race && race->IsSplitScreen()) CKD_RacePageContext::Get().pauseOwner = -2;
+  OpenPauseMenu();
 }
 
 bool CKD_RaceOverprint::PreFrame(float dt) { return !m_bFallen && CKD_Layout::PreFrame(dt); }

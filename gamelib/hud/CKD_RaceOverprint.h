@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "gamelib/hud/CKD_Layout.h"
+#include "gamelib/hud/CKD_OverprintAction.h"
 #include "gamelib/menus/gadgets/CKD_ZOGOImage.h"
 
 class IKD_HudVehicle;
@@ -33,6 +34,8 @@ class CKD_RaceOverprint : public CKD_Layout {
   const IKD_HudVehicle* GetPlayerVehicle() const { return m_poVehicle; }
   bool IsFallen() const { return m_bFallen; }
   CKD_ZOGOImage& TopLeftBox() { return m_oTopLeft; }
+  // A system pause (a pad lost, the window left): the pause menu opens.
+  void OnSystemPause();
 
  protected:
   // The options record changed (code 0).
@@ -40,8 +43,14 @@ class CKD_RaceOverprint : public CKD_Layout {
   // A race notification (the base does nothing with them).
   virtual void OnRaceEvent(int32_t /*code*/, int32_t /*data*/) {}
 
+  void PollActions(float dt);
+
   const IKD_HudVehicle* m_poVehicle = nullptr;
+  bool m_bLookBackReleasePending = false;
   bool m_bFallen = false;
+  CKD_OverprintAction m_oLookBack{"CAMERA_BACK"};
+  CKD_OverprintAction m_oChangeView{"CAMERA_CYCLE"};
+  CKD_OverprintAction m_oPause{"GOTO_PAUSE"};
   CKD_ZOGOImage m_oTopLeft{"IMG_box_topleft"};
   IObject* m_poRaceListened = nullptr;
   IObject* m_poOptionsListened = nullptr;

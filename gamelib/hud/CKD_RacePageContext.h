@@ -8,11 +8,14 @@
 #include <cstdint>
 
 class IKD_RacePageFiles;
+class IKD_RacePageInput;
 class IKD_RacePageRace;
 
 struct SKD_RacePageContext {
   IKD_RacePageRace* race = nullptr;
   IKD_RacePageFiles* files = nullptr;
+  // The players' game actions (null: the overprints poll nothing).
+  IKD_RacePageInput* input = nullptr;
   // Set by the start page before each layout load, read by the layout.
   int32_t currentPlayerIndex = 0;
   // The player whose pause opened the pause menu; -2 the system, -1 none.

@@ -2,6 +2,7 @@
 
 #include "gamelib/database/SKD_RaceTimeRecord.h"
 #include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 
 CKD_RacePageRaceLink::CKD_RacePageRaceLink(CAbsRace* race) : m_poRace(race) {
@@ -85,4 +86,12 @@ float CKD_RacePageRaceLink::GetGapToVehicleAhead(int32_t, int32_t* ahead, int32_
   if (ahead) *ahead = -1;
   if (lapDifference) *lapDifference = 0;
   return 0.0f;
+}
+
+void CKD_RacePageRaceLink::NextCameraView() {
+  if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SelectNextGameCamera();
+}
+
+void CKD_RacePageRaceLink::SetLookBack(bool on) {
+  if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SetLookingBack(on);
 }

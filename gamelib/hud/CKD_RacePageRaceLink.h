@@ -36,6 +36,8 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   int32_t GetVehicleCount() const override;
   int32_t GetHumanVehicleIndex(int32_t player) const override;
   void SetStartTrigger(int32_t trigger) override;
+  void NextCameraView() override;
+  void SetLookBack(bool on) override;
 
   // IKD_HudRace
   bool IsFinished() const override;

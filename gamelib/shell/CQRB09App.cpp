@@ -22,7 +22,9 @@
 #include "gamelib/shell/CKD_MenuScript.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/shell/CKD_RacePageEngineInput.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
 #include "libs/plyxplayer/Z2dManager.h"
@@ -310,7 +312,12 @@ void CQRB09App::InitMenuSystem() {
   m_poPlayer->AttachCBView(&ZMainCallback);
   SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
   SetRaceViewFactory(&CreateRaceView);
-  if (m_poEngine) CKD_Layout_EnableDrawThreadsync::SetThreadManager(&m_poEngine->GetThreadManager());
+  if (m_poEngine) {
+    CKD_Layout_EnableDrawThreadsync::SetThreadManager(&m_poEngine->GetThreadManager());
+    static CKD_RacePageEngineInput s_pageInput(nullptr);
+    s_pageInput = CKD_RacePageEngineInput(&m_poEngine->GetInputManager());
+    CKD_RacePageContext::Get().input = &s_pageInput;
+  }
 
   m_poMenuLink = new CKD_MenuPlayerLink(m_poPlayer);
   m_poPreviousMenuPlayer = Shell::Neighbours().menuPlayer;
@@ -366,6 +373,7 @@ void CQRB09App::ReleaseMenuSystem() {
   m_poPlayer->UnloadAll();
   SetDialogViewFactory(nullptr);
   SetRaceViewFactory(nullptr);
+  CKD_RacePageContext::Get().input = nullptr;
   CKD_Layout_EnableDrawThreadsync::SetThreadManager(nullptr);
   m_poPlayer->SetTransitionBehaviour(nullptr);
   if (Shell::Neighbours().menuPlayer == m_poMenuLink) Shell::Neighbours().menuPlayer = m_poPreviousMenuPlayer;

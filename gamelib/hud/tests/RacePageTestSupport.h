@@ -11,13 +11,16 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/CreateRaceView.h"
 #include "gamelib/hud/IKD_RacePageFiles.h"
+#include "gamelib/hud/IKD_RacePageInput.h"
 #include "gamelib/hud/IKD_RacePageRace.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
+#include "libs/plyxplayer/ZTransitionBehaviour.h"
 
 namespace pagetest {
 
@@ -34,6 +37,11 @@ class FakePageRace : public IKD_RacePageRace {
   void SetStartTrigger(int32_t trigger) override {
     if (trigger >= 0 && trigger < 4) ++triggers[trigger];
   }
+  void NextCameraView() override { ++viewChanges; }
+  void SetLookBack(bool on) override { lookBack = on; }
+
+  int viewChanges = 0;
+  bool lookBack = false;
 
   int32_t state = IKD_RacePageRace::kStateStarting;
   int32_t human = 0;
@@ -41,6 +49,20 @@ class FakePageRace : public IKD_RacePageRace {
 
  private:
   hudtest::FakeRace* m_poRace;
+};
+
+// Player 0's game actions, set by the test; other players have none.
+class FakeInput : public IKD_RacePageInput {
+ public:
+  bool ActionExists(int32_t player, const char*) override { return player == 0; }
+  int32_t GetActionValue(int32_t player, const char* action) override {
+    if (player != 0) return 0;
+    const std::string a = action;
+    return a == "GOTO_PAUSE" ? pause : a == "CAMERA_CYCLE" ? cycle : a == "CAMERA_BACK" ? back : 0;
+  }
+  bool IsMapDeviceConnected(int32_t) override { return connected; }
+  int32_t pause = 0, cycle = 0, back = 0;
+  bool connected = true;
 };
 
 class FakeFiles : public IKD_RacePageFiles {
@@ -51,6 +73,23 @@ class FakeFiles : public IKD_RacePageFiles {
   const char* GetRPMGaugeFile(int32_t) override { return nullptr; }
   const char* overprint = "Menu\\SC_OverPrint_qr.mwf";
   const char* endRace = "Menu\\end_race.mwf";
+};
+
+// The game flow as the pages' transitions reach it: every event accepted
+// and remembered.
+class RecordingFlow : public CKD_ZDefaultTransitionBehaviour {
+ public:
+  int Judge(const char*) override { return 1; }
+  bool Raise(const char* name) override {
+    raised.push_back(name);
+    return true;
+  }
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const std::string& r : raised) n += r == name;
+    return n;
+  }
+  std::vector<std::string> raised;
 };
 
 class RacePageFixture : public hudtest::HudFixture {
@@ -71,6 +110,7 @@ class RacePageFixture : public hudtest::HudFixture {
     CKD_Layout_EnableDrawThreadsync::SetCounter(1);
     m_player.reset(new CKD_ZPlayer(nullptr));
     m_player->AttachCBView(&CreateRaceView);
+    m_player->SetTransitionBehaviour(&flow);
   }
   void TearDown() override {
     m_player.reset();
@@ -100,6 +140,7 @@ class RacePageFixture : public hudtest::HudFixture {
 
   FakePageRace pageRace{&race};
   FakeFiles files;
+  RecordingFlow flow;
 
  private:
   std::string m_sWhere;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gamelib/hud/CKD_GameMain.h"
+#include "gamelib/hud/CKD_OverprintAction.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
@@ -253,6 +255,92 @@ TEST_F(RacePages, ALayoutDrawsOnlyWhileTheDrawCopyIsAboveZero) {
   }
 }
 
+TEST(OverprintAction, APressRepeatsAfterAHoldAndAHeldStartIsIgnored) {
+  pagetest::FakeInput input;
+  CKD_OverprintAction action("CAMERA_CYCLE");
+  // Held while the page opens: nothing until let go and pressed again.
+  input.cycle = 200;
+  action.Open(&input, 0);
+  const float dt = 0.01f;
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kNone);
+  input.cycle = 0;
+  EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kNone);
+  // Pressed for a second: the press, a first repeat after 0.15 s, then one
+  // every 0.05 s; one release at the end. 32 is not pressed.
+  std::vector<float> repeats;
+  input.cycle = 33;
+  EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kPress);
+  for (int i = 1; i < 100; ++i)
+    if (action.Poll(&input, 0, dt) == CKD_OverprintAction::kRepeat) repeats.push_back(i * dt);
+  ASSERT_GE(repeats.size(), 15u);
+  EXPECT_NEAR(repeats[0], 0.15f, 0.015f);
+  for (size_t i = 1; i < repeats.size(); ++i) EXPECT_NEAR(repeats[i] - repeats[i - 1], 0.05f, 0.015f);
+  input.cycle = 32;
+  EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kRelease);
+  EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kNone);
+  // A missing action never acts.
+  CKD_OverprintAction none("CAMERA_CYCLE");
+  none.Open(&input, 1);
+  EXPECT_EQ(none.Poll(&input, 1, dt), CKD_OverprintAction::kNone);
+}
+
+TEST_F(RacePages, TheOverprintsButtonsPauseAndTurnTheCameras) {
+  pagetest::FakeInput input;
+  CKD_RacePageContext::Get().input = &input;
+  files.overprint = nullptr;
+  const int id = Open("Menu\\SC_OverPrint_qr.mwf");
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(id);
+  ASSERT_NE(hud, nullptr);
+  auto optionsAsked = [&] { return flow.Count("OPTIONS") > 0; };
+  // While the race is paused only the pause button counts.
+  race.paused = true;
+  input.cycle = 100;
+  Step();
+  EXPECT_EQ(pageRace.viewChanges, 0);
+  race.paused = false;
+  input.cycle = 0;
+  Step();
+  struct Case {
+    bool fallen;
+    int changes;
+  } cases[] = {{false, 1}, {true, 0}};
+  for (const Case& c : cases) {
+    pageRace.viewChanges = 0;
+    race.vehicles[0].state.fallContact = c.fallen;
+    input.cycle = 100;
+    Step();
+    input.cycle = 0;
+    Step();
+    EXPECT_EQ(pageRace.viewChanges, c.changes) << c.fallen;
+  }
+  race.vehicles[0].state.fallContact = false;
+  input.back = 100;
+  Step();
+  EXPECT_TRUE(pageRace.lookBack);
+  input.back = 0;
+  Step();
+  EXPECT_FALSE(pageRace.lookBack);
+  // The pause button opens the pause menu for its player.
+  EXPECT_FALSE(optionsAsked());
+  input.pause = 100;
+  Step();
+  EXPECT_TRUE(optionsAsked());
+  EXPECT_EQ(CKD_RacePageContext::Get().pauseOwner, 0);
+}
+
+TEST_F(RacePages, APadPulledOutOpensThePauseMenu) {
+  pagetest::FakeInput input;
+  CKD_RacePageContext::Get().input = &input;
+  files.overprint = nullptr;
+  const int id = Open("Menu\\SC_OverPrint_qr.mwf");
+  ASSERT_NE(ViewOf<CKD_ZVGOQuickRace>(id), nullptr);
+  EXPECT_EQ(flow.Count("OPTIONS"), 0);
+  input.connected = false;
+  Step();
+  EXPECT_EQ(flow.Count("OPTIONS"), 1);
+  EXPECT_EQ(CKD_RacePageContext::Get().pauseOwner, -1);  // not a split race
+}
+
 TEST_F(RacePages, TheEndOfRaceAsksForTheResultsAfterItsWait) {
   struct Case {
     int32_t mode;
@@ -272,6 +360,9 @@ TEST_F(RacePages, TheEndOfRaceAsksForTheResultsAfterItsWait) {
       t += 1.0f / 30.0f;
     }
     EXPECT_TRUE(end->IsRequested()) << c.mode;
+    Step();
+    EXPECT_EQ(flow.Count("END_RACE"), 1) << c.mode;
+    flow.raised.clear();
     EXPECT_NEAR(t, c.wait > 0.0f ? c.wait : 1.0f / 30.0f, 0.05f) << c.mode;
     m_player->Unload(id);
     Step();
