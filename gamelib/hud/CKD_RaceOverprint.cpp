@@ -4,6 +4,7 @@
 #include "gamelib/hud/CKD_HudContext.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/CKD_ZOChangeScene.h"
+#include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
 #include "gamelib/hud/HudOptions.h"
 #include "gamelib/hud/IKD_HudRace.h"
 #include "gamelib/hud/IKD_HudVehicle.h"
@@ -12,6 +13,7 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 
 CKD_RaceOverprint::CKD_RaceOverprint(CKD_ZFlashFile* movie) : CKD_Layout(movie) {
@@ -45,7 +47,14 @@ bool CKD_RaceOverprint::InitWindow(int initParameter) {
   return opened;
 }
 
+void CKD_RaceOverprint::LoadGauge() {
+  if (m_poGauge) return;
+  m_poGauge = CKD_ZVGOGaugeDynamicRPM::Load(m_poMovie ? m_poMovie->GetPlayer() : nullptr, m_iPlayerIndex, m_poVehicle);
+}
+
 void CKD_RaceOverprint::CloseWindow() {
+  if (m_poGauge) m_poGauge->Unload();
+  m_poGauge = nullptr;
   KD_RacePageStopListening(this, m_poRaceListened);
   m_poVehicle = nullptr;
   CKD_Layout::CloseWindow();

@@ -7,12 +7,14 @@
 // player's vehicle when the page opens.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "gamelib/hud/CKD_Layout.h"
 #include "gamelib/hud/CKD_OverprintAction.h"
 #include "gamelib/menus/gadgets/CKD_ZOGOImage.h"
 
+class CKD_ZVGOGaugeDynamicRPM;
 class IKD_HudVehicle;
 
 class CKD_RaceOverprint : public CKD_Layout {
@@ -34,6 +36,7 @@ class CKD_RaceOverprint : public CKD_Layout {
   const IKD_HudVehicle* GetPlayerVehicle() const { return m_poVehicle; }
   bool IsFallen() const { return m_bFallen; }
   CKD_ZOGOImage& TopLeftBox() { return m_oTopLeft; }
+  CKD_ZVGOGaugeDynamicRPM* GetGauge() const { return m_poGauge; }
   // A system pause (a pad lost, the window left): the pause menu opens.
   void OnSystemPause();
 
@@ -44,10 +47,15 @@ class CKD_RaceOverprint : public CKD_Layout {
   virtual void OnRaceEvent(int32_t /*code*/, int32_t /*data*/) {}
 
   void PollActions(float dt);
+  // The player's rev counter, kept until the page closes.
+  void LoadGauge();
 
   const IKD_HudVehicle* m_poVehicle = nullptr;
   bool m_bLookBackReleasePending = false;
-  bool m_bFallen = false;
+  // Written by the update, read by the render side.
+  std::atomic<bool> m_bFallen{false};
+  // The rev-counter page this overprint loaded (null: none).
+  CKD_ZVGOGaugeDynamicRPM* m_poGauge = nullptr;
   CKD_OverprintAction m_oLookBack{"CAMERA_BACK"};
   CKD_OverprintAction m_oChangeView{"CAMERA_CYCLE"};
   CKD_OverprintAction m_oPause{"GOTO_PAUSE"};

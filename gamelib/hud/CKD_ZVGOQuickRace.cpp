@@ -56,6 +56,7 @@ bool CKD_ZVGOQuickRace::InitWindow(int initParameter) {
   m_oPreviousRider.SetVehicle(v);
   m_oSigns.SetUp(v, nullptr, 0);
   m_oDifference.SetVehicle(v);
+  LoadGauge();
   return opened;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
@@ -39,9 +40,9 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\GO_Attract.", "CVOS_ZVGOAttract", nullptr},
     {"Menu\\sc_change.", "CKD_ZVGOChangeScene", nullptr},
     {"Menu\\sc_change_mp.", "CKD_ZVGOChangeScene", nullptr},
-    {"Menu\\rpm_gauge_mp", "CKD_ZVGOGaugeDynamicRPM", nullptr},
-    {"Menu\\rpm_", "CKD_ZVGOGaugeDynamicRPM", nullptr},
-    {"Menu\\rpm_gauge", "CKD_ZVGOGaugeDynamicRPM", nullptr},
+    {"Menu\\rpm_gauge_mp", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
+    {"Menu\\rpm_", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
+    {"Menu\\rpm_gauge", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
     {"Menu\\end_race.", "CVOS_ZVEndRace", &MakeRacePage<CVOS_ZVEndRace>},
     {"Menu\\ch_result_challenge.", "CKD_ZVEndRaceChallenge", nullptr},
     {"Menu\\go_srace_result.", "CVOS_ZVGOSResults", nullptr},

@@ -12,4 +12,6 @@ class IKD_RacePageFiles {
   virtual const char* GetChangeSceneFile(int32_t view) = 0;
   virtual const char* GetEndRaceFile(int32_t view) = 0;
   virtual const char* GetRPMGaugeFile(int32_t view) = 0;
+  // The shift point (rpm) of the view's bike, 0 when unknown.
+  virtual int32_t GetGaugeShiftPoint(int32_t /*view*/) { return 0; }
 };

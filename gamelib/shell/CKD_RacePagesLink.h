@@ -21,5 +21,12 @@ class CKD_RacePagesLink : public IKD_RacePageFiles {
   const char* GetOverprintFile(int32_t view) override;
   const char* GetChangeSceneFile(int32_t view) override;
   const char* GetEndRaceFile(int32_t view) override;
+  // "Menu\<the bike's gauge name>.mwf" for the view's human bike; none
+  // in the attract demo, for a name that does not fit, or without a bike.
   const char* GetRPMGaugeFile(int32_t view) override;
+  int32_t GetGaugeShiftPoint(int32_t view) override;
+
+ private:
+  char m_szGauge[80] = {0};
+
 };

@@ -70,8 +70,11 @@ class FakeFiles : public IKD_RacePageFiles {
   const char* GetOverprintFile(int32_t view) override { return view == 0 ? overprint : nullptr; }
   const char* GetChangeSceneFile(int32_t) override { return nullptr; }
   const char* GetEndRaceFile(int32_t view) override { return view == 0 ? endRace : nullptr; }
-  const char* GetRPMGaugeFile(int32_t) override { return nullptr; }
+  const char* GetRPMGaugeFile(int32_t view) override { return view == 0 ? gauge : nullptr; }
+  int32_t GetGaugeShiftPoint(int32_t) override { return shiftPoint; }
   const char* overprint = "Menu\\SC_OverPrint_qr.mwf";
+  const char* gauge = nullptr;
+  int32_t shiftPoint = 13500;
   const char* endRace = "Menu\\end_race.mwf";
 };
 

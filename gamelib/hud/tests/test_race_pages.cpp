@@ -9,6 +9,7 @@
 
 #include "gamelib/hud/CKD_GameMain.h"
 #include "gamelib/hud/CKD_OverprintAction.h"
+#include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
@@ -339,6 +340,64 @@ TEST_F(RacePages, APadPulledOutOpensThePauseMenu) {
   Step();
   EXPECT_EQ(flow.Count("OPTIONS"), 1);
   EXPECT_EQ(CKD_RacePageContext::Get().pauseOwner, -1);  // not a split race
+}
+
+TEST_F(RacePages, TheRevCounterLightsItsSegmentsFromTheirNames) {
+  files.gauge = "Menu\\rpm_gauge.mwf";
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(ViewOf<CKD_GameMain>(id)->GetOverprintId(0));
+  ASSERT_NE(hud, nullptr);
+  CKD_ZVGOGaugeDynamicRPM* gauge = hud->GetGauge();
+  ASSERT_NE(gauge, nullptr);
+  ASSERT_EQ(gauge->GetSegmentCount(), 14);
+  EXPECT_FLOAT_EQ(gauge->GetThreshold(0), 1000.0f);
+  EXPECT_FLOAT_EQ(gauge->GetThreshold(13), 14000.0f);
+  struct Case {
+    float rpm;
+    int lit;
+    bool shift;
+  } cases[] = {{0, 0, false},      {999, 0, false},     {1000, 1, false},   {5050, 5, false},
+               {13499, 13, false}, {13500, 13, true},   {14000, 14, true},  {20000, 14, true}};
+  for (const Case& c : cases) {
+    race.vehicles[0].state.engineRpm = c.rpm;
+    Step();
+    int lit = 0;
+    for (int i = 0; i < gauge->GetSegmentCount(); ++i) lit += gauge->Segment(i).IsActiveWish();
+    EXPECT_EQ(lit, c.lit) << c.rpm;
+    EXPECT_EQ(gauge->ChangePoint().IsActiveWish(), c.shift) << c.rpm;
+  }
+  // Kept back during the grid show like every layout, drawn after it.
+  EXPECT_FALSE(gauge->PreFrame(0.0f));
+  CKD_Layout_EnableDrawThreadsync::SetCounter(1);
+  Step();
+  EXPECT_TRUE(gauge->PreFrame(0.0f));
+  // Hidden while the rider is down; not drawn with the "Gauge" option off.
+  race.vehicles[0].state.fallContact = true;
+  Step();
+  EXPECT_TRUE(gauge->IsHidden());
+  EXPECT_FALSE(gauge->PreFrame(0.0f));
+  race.vehicles[0].state.fallContact = false;
+  Step();
+  m_options->m_oVideo.m_abSwitches[kHudGauge] = false;
+  EXPECT_FALSE(gauge->PreFrame(0.0f));
+  // The overprint's end takes its gauge movie with it.
+  const int gaugeId = gauge->GetMenuId();
+  race.NotifyListeners(200, 0);
+  Step();
+  EXPECT_EQ(m_player->GetFlashFile(gaugeId), nullptr);
+}
+
+TEST_F(RacePages, AMissingOrWrongGaugeMovieLeavesTheOverprintWithoutAGauge) {
+  for (const char* gaugeName : {"Menu\\rpm_nosuchbike.mwf", "Menu\\end_race.mwf"}) {
+    files.gauge = gaugeName;
+    const int id = Open("Menu\\Starting_Grid.mwf");
+    auto* hud = ViewOf<CKD_ZVGOQuickRace>(ViewOf<CKD_GameMain>(id)->GetOverprintId(0));
+    ASSERT_NE(hud, nullptr) << gaugeName;
+    EXPECT_EQ(hud->GetGauge(), nullptr) << gaugeName;
+    Step();
+    m_player->UnloadAll();
+    Step();
+  }
 }
 
 TEST_F(RacePages, TheEndOfRaceAsksForTheResultsAfterItsWait) {
