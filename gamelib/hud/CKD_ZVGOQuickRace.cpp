@@ -69,7 +69,7 @@ void CKD_ZVGOQuickRace::ViewRegisterObj(CKD_ZPlacedObj* object) {
   }
   CKD_ZCallbackInterface* gadgets[] = {&m_oTrackMap,  &m_oPosition,  &m_oCurrentLap, &m_oBestLap,     &m_oLapCount,
                                        &m_oWrongWay,  &m_oBestSplit, &m_oMainMessage, &m_oDifference, &m_oAutodrive,
-                                       &m_oPreviousRider};
+                                       &m_oPreviousRider, &m_oDamage.GetInterface()};
   for (CKD_ZCallbackInterface* g : gadgets)
     if (g->Bind(object)) return;
   CKD_RaceOverprint::ViewRegisterObj(object);

@@ -56,7 +56,7 @@ bool CKD_ZVGOStartingGrid::InitWindow(int initParameter) {
   SKD_RacePageContext& context = CKD_RacePageContext::Get();
   context.padMessageAllowed = false;
   const bool opened = CKD_GameMain::InitWindow(initParameter);
-  m_bShown = m_bLightsSent = m_bGoSent = m_bButtonPhase = m_bHighlightPending = false;
+  m_bShown = m_bLightsSent = m_bGoSent = m_bButtonPhase = m_bHighlightPending = m_bShowDone = false;
   m_bOpen = true;
   if (IKD_RacePageRace* race = context.race)
     if (race->GetRaceState() == IKD_RacePageRace::kStateGridPage)
@@ -105,6 +105,7 @@ void CKD_ZVGOStartingGrid::OnFrameLabel(const char* label) {
       m_bDrawRaised = true;
     }
     if (noFlash) CKD_RacePageContext::Get().padMessageAllowed = true;
+    m_bShowDone = true;
   } else if (GridLabelIs(label, "FRM_BTN")) {
     m_bButtonPhase = true;
   }
@@ -120,6 +121,13 @@ void CKD_ZVGOStartingGrid::Update(float dt) {
     // its pre-start grid.
     if (m_bOpen && state == IKD_RacePageRace::kStateGridPage)
       race->SetStartTrigger(IKD_RacePageRace::kTriggerGridViewOpened);
+    // The race started again from its grid (a restart): a new start.
+    if (m_bShown && state >= IKD_RacePageRace::kStateStarting && state <= IKD_RacePageRace::kStateGridPlaces)
+      m_bShown = m_bLightsSent = m_bGoSent = false;
+    if (m_bShowDone && !m_bShown && state == IKD_RacePageRace::kStateOnGrid) {
+      m_bShown = true;
+      race->SetStartTrigger(IKD_RacePageRace::kTriggerGoSignal);
+    }
     if (!m_bShown && !race->IsPaused()) {
       CKD_ZNavigationMng* navigation = m_poMovie ? m_poMovie->GetNavigation() : nullptr;
       if (state == IKD_RacePageRace::kStateOnGrid && !(navigation && navigation->IsLocked())) {

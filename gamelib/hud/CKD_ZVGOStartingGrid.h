@@ -50,4 +50,7 @@ class CKD_ZVGOStartingGrid : public CKD_GameMain {
   bool m_bOpen = false;
   // The show has made the overprint drawable again (once per opening).
   bool m_bDrawRaised = false;
+  // The movie has passed "FRM_noflash": a restarted race gets its go
+  // signal from the page without a second show.
+  bool m_bShowDone = false;
 };

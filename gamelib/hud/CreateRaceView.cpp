@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gamelib/hud/CKD_ZVGOChangeScene.h"
 #include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
@@ -38,8 +39,8 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\SC_ch_accbrake.", "CKD_ZVGO_Challenge_AccBrake", nullptr},
     {"Menu\\sc_orbit.", "CKD_ZVOrbit", nullptr},
     {"Menu\\GO_Attract.", "CVOS_ZVGOAttract", nullptr},
-    {"Menu\\sc_change.", "CKD_ZVGOChangeScene", nullptr},
-    {"Menu\\sc_change_mp.", "CKD_ZVGOChangeScene", nullptr},
+    {"Menu\\sc_change.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
+    {"Menu\\sc_change_mp.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
     {"Menu\\rpm_gauge_mp", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
     {"Menu\\rpm_", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
     {"Menu\\rpm_gauge", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},

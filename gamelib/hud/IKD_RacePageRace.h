@@ -47,4 +47,7 @@ class IKD_RacePageRace {
   virtual bool IsStartCamera() const { return false; }
   virtual void NextCameraView() {}
   virtual void SetLookBack(bool /*on*/) {}
+  // Takes the first human vehicle out of the pit box (the race then
+  // notifies 218).
+  virtual void LaunchFromPit() {}
 };

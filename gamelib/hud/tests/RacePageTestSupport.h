@@ -39,8 +39,10 @@ class FakePageRace : public IKD_RacePageRace {
   }
   void NextCameraView() override { ++viewChanges; }
   void SetLookBack(bool on) override { lookBack = on; }
+  void LaunchFromPit() override { ++pitExits; }
 
   int viewChanges = 0;
+  int pitExits = 0;
   bool lookBack = false;
 
   int32_t state = IKD_RacePageRace::kStateStarting;
@@ -68,12 +70,13 @@ class FakeInput : public IKD_RacePageInput {
 class FakeFiles : public IKD_RacePageFiles {
  public:
   const char* GetOverprintFile(int32_t view) override { return view == 0 ? overprint : nullptr; }
-  const char* GetChangeSceneFile(int32_t) override { return nullptr; }
+  const char* GetChangeSceneFile(int32_t view) override { return view == 0 ? changeScene : nullptr; }
   const char* GetEndRaceFile(int32_t view) override { return view == 0 ? endRace : nullptr; }
   const char* GetRPMGaugeFile(int32_t view) override { return view == 0 ? gauge : nullptr; }
   int32_t GetGaugeShiftPoint(int32_t) override { return shiftPoint; }
   const char* overprint = "Menu\\SC_OverPrint_qr.mwf";
   const char* gauge = nullptr;
+  const char* changeScene = nullptr;
   int32_t shiftPoint = 13500;
   const char* endRace = "Menu\\end_race.mwf";
 };

@@ -9,6 +9,7 @@
 
 #include "gamelib/hud/CKD_GameMain.h"
 #include "gamelib/hud/CKD_OverprintAction.h"
+#include "gamelib/hud/CKD_ZVGOChangeScene.h"
 #include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
@@ -124,6 +125,16 @@ TEST_F(RacePages, TheStartingGridOpensTheGridAndGivesTheGoSignal) {
   Step();
   EXPECT_TRUE(grid->GoSent());
   EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal], 1);
+  // A restart from the grid: the page answers again and gives a new go.
+  for (int32_t state : {IKD_RacePageRace::kStateGridPage, IKD_RacePageRace::kStateGridPlaces,
+                        IKD_RacePageRace::kStateOnGrid}) {
+    pageRace.state = state;
+    Step();
+  }
+  EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal], 2);
+  pageRace.state = IKD_RacePageRace::kStateRacing;
+  Step();
+  EXPECT_TRUE(grid->GoSent());
 }
 
 TEST_F(RacePages, ARaceOfMoreThanTwentySevenFillsOnlyTheRows) {
@@ -397,6 +408,31 @@ TEST_F(RacePages, AMissingOrWrongGaugeMovieLeavesTheOverprintWithoutAGauge) {
     Step();
     m_player->UnloadAll();
     Step();
+  }
+}
+
+TEST_F(RacePages, AChangeOfSceneCoversTheScreenThenAsksTheFlowToGoOn) {
+  files.changeScene = "Menu\\sc_change.mwf";
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_ZVGOChangeScene>(ViewOf<CKD_GameMain>(id)->GetChangeSceneId(0));
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->Fade().GetPlacedObj(), nullptr);
+  const int32_t idle = CKD_ZOChangeScene::RunningCount();
+  struct Case {
+    int32_t code, data;
+    int pitExits;
+  } cases[] = {{CKD_ZVGOChangeScene::kChangeSceneRequest, 0, 0},
+               {CKD_ZVGOChangeScene::kChangeSceneRequest, 1, 1},
+               {211, 0, 0}};
+  for (const Case& c : cases) {
+    flow.raised.clear();
+    pageRace.pitExits = 0;
+    race.NotifyListeners(c.code, c.data);
+    EXPECT_EQ(CKD_ZOChangeScene::RunningCount(), idle + 1) << c.code;
+    EXPECT_TRUE(StepUntil([&] { return flow.Count("CHANGE_SCENE") > 0; }, 2.0f)) << c.code << " " << c.data;
+    EXPECT_EQ(pageRace.pitExits, c.pitExits) << c.data;
+    // The fade clears and ends: a pause may be asked for again.
+    EXPECT_TRUE(StepUntil([&] { return CKD_ZOChangeScene::RunningCount() == idle; }, 3.0f)) << c.code;
   }
 }
 
