@@ -5,6 +5,7 @@
 #include "gamelib/hud/CKD_HudContext.h"
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CVOS_ZVGOStopStart.h"
 #include "gamelib/hud/HudClip.h"
 #include "gamelib/hud/IKD_HudRace.h"
 #include "gamelib/hud/IKD_RacePageRace.h"
@@ -113,6 +114,7 @@ void CKD_ZVGOStartingGrid::OnFrameLabel(const char* label) {
 }
 
 void CKD_ZVGOStartingGrid::Update(float dt) {
+  CVOS_ZVGOStopStart::FollowFade(m_oFade, &m_bFadeVisible);
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   if (race) {
     const int32_t state = race->GetRaceState();

@@ -7,6 +7,7 @@
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
+#include "gamelib/hud/CVOS_ZVGOStopStart.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct SRaceViewRow {
 
 const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\Starting_Grid.", "CKD_ZVGOStartingGrid", &MakeRacePage<CKD_ZVGOStartingGrid>},
-    {"Menu\\GO_StopStart.", "CVOS_ZVGOStopStart", nullptr},
+    {"Menu\\GO_StopStart.", "CVOS_ZVGOStopStart", &MakeRacePage<CVOS_ZVGOStopStart>},
     {"Menu\\attract_mode.", "CVOS_ZVAttract", nullptr},
     {"Menu\\SC_OverPrint_qr.", "CKD_ZVGOQuickRace", &MakeRacePage<CKD_ZVGOQuickRace>},
     {"Menu\\sc_overprint_tattack.", "CKD_ZVGOVsClock", nullptr},

@@ -14,6 +14,7 @@
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
+#include "gamelib/hud/CVOS_ZVGOStopStart.h"
 #include "gamelib/hud/HudOptions.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
@@ -434,6 +435,17 @@ TEST_F(RacePages, AChangeOfSceneCoversTheScreenThenAsksTheFlowToGoOn) {
     // The fade clears and ends: a pause may be asked for again.
     EXPECT_TRUE(StepUntil([&] { return CKD_ZOChangeScene::RunningCount() == idle; }, 3.0f)) << c.code;
   }
+}
+
+TEST_F(RacePages, TheStopAndStartPageHoldsThePadMessageWhileItsFadeShows) {
+  const int id = Open("Menu\\GO_StopStart.mwf");
+  auto* page = ViewOf<CVOS_ZVGOStopStart>(id);
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(page->GetOverprintId(0), 0);
+  EXPECT_FALSE(CKD_RacePageContext::Get().padMessageAllowed);
+  EXPECT_TRUE(StepUntil([] { return CKD_RacePageContext::Get().padMessageAllowed; }, 2.0f));
+  // It gives the race no start trigger: these sessions start by themselves.
+  for (int t : pageRace.triggers) EXPECT_EQ(t, 0);
 }
 
 TEST_F(RacePages, TheEndOfRaceAsksForTheResultsAfterItsWait) {
