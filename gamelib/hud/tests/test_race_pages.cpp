@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamelib/hud/CKD_GameMain.h"
+#include "gamelib/hud/CKD_Layout.h"
 #include "gamelib/hud/CKD_OverprintAction.h"
 #include "gamelib/hud/CKD_ZVGOChangeScene.h"
 #include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
@@ -18,6 +19,7 @@
 #include "gamelib/hud/HudOptions.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 
@@ -446,6 +448,23 @@ TEST_F(RacePages, TheStopAndStartPageHoldsThePadMessageWhileItsFadeShows) {
   EXPECT_TRUE(StepUntil([] { return CKD_RacePageContext::Get().padMessageAllowed; }, 2.0f));
   // It gives the race no start trigger: these sessions start by themselves.
   for (int t : pageRace.triggers) EXPECT_EQ(t, 0);
+}
+
+CKD_ZView* MakeTestLayout(CKD_ZFlashFile* movie, const char*) {
+  return ORV::GMemNew<CKD_Layout>(ORV::gmem, "", 0, "", movie);
+}
+
+TEST_F(RacePages, FifteenGfxImagesGoToTheLayoutsPoolTheSixteenthDoesNot) {
+  const int id = m_player->Load(HUD_FIXTURE_DIR "gfxpool.mwf", 0, &MakeTestLayout, 0, 0);
+  ASSERT_NE(id, 0);
+  Step();
+  auto* layout = ViewOf<CKD_Layout>(id);
+  ASSERT_NE(layout, nullptr);
+  for (int i = 0; i < CKD_Layout::kPoolSize; ++i) {
+    ASSERT_NE(layout->GetPoolImage(i).GetPlacedObj(), nullptr) << i;
+    EXPECT_EQ(std::string(layout->GetPoolImage(i).GetPlacedObj()->GetName()), "IMG_gfx" + std::to_string(i + 1));
+  }
+  EXPECT_EQ(layout->GetPlayerIndex(), 0);
 }
 
 TEST_F(RacePages, TheEndOfRaceAsksForTheResultsAfterItsWait) {
