@@ -28,7 +28,9 @@
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/hud/IKD_RacePageFiles.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "libs/plyxplayer/ZPlayer.h"
 
@@ -269,6 +271,14 @@ bool RaceSession::LeavesTheGridWait(bool realMenus) {
     reachedWait |= made->GetRaceState() == CAbsRace::STATE_GRID_PAGE;
   }
   EXPECT_TRUE(reachedWait);
+  // The pages read the player's bike: its rev counter and shift point.
+  IKD_RacePageFiles* files = CKD_RacePageContext::Files();
+  EXPECT_NE(files, nullptr);
+  if (files) {
+    EXPECT_STREQ(files->GetRPMGaugeFile(0), "Menu\\rpm_gauge.mwf");
+    EXPECT_GT(files->GetGaugeShiftPoint(0), 10000);
+    EXPECT_EQ(files->GetRPMGaugeFile(1), nullptr);
+  }
   return made->GetRaceState() > CAbsRace::STATE_GRID_PAGE;
 }
 
