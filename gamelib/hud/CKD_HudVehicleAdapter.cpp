@@ -12,6 +12,8 @@ void CKD_HudVehicleAdapter::Refresh() {
   s.speed = physics->m_State.m_fSpeed;
   // The engine counts reverse below 0; the display knows no reverse.
   s.gear = physics->m_Engine.m_cGear < 0 ? 0 : static_cast<uint8_t>(physics->m_Engine.m_cGear);
+  // Radians per second to turns per minute (60 / 2 pi).
+  s.engineRpm = physics->m_Engine.m_fSpeed * 9.54929631978034f;
   s.throttle = physics->m_fThrottle;
   s.frontBrake = physics->m_fFrontBrake;
   s.rearBrake = physics->m_fRearBrake;

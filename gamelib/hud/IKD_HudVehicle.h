@@ -16,6 +16,7 @@ struct SKD_HudVehicleState {
   ORV::GVector3 velocity{0.0f, 0.0f, 0.0f};
   float speed = 0.0f;
   uint8_t gear = 0;  // 0 and 1 are neutral on the display
+  float engineRpm = 0.0f;
   float throttle = 0.0f;
   float frontBrake = 0.0f;
   float rearBrake = 0.0f;

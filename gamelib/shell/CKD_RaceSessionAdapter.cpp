@@ -8,6 +8,7 @@
 #include "gamelib/race/CKD_EngineRaceInput.h"
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/shell/CKD_RacePagesLink.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/ShellReport.h"
@@ -24,11 +25,12 @@ void CKD_RaceSessionAdapter::RaceFrame(float time, float frameTime) {
   CAbsRace* race = GetRace();
   if (!race) return;
   if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) dispatcher->DispatchPending();
-  // The starting-grid pages are the ones to open the grid view and give the
-  // go signal; until the race pages run in the program, the session gives
-  // the race each start trigger as soon as it waits for one.
-  race->SetAwaitedTrigger();
+  // The starting-grid page opens the grid view and gives the go signal.
+  // The pre-start grid scene has no sequence yet: it is over at once.
+  if (race->GetAwaitedTrigger() == CAbsRace::TRIGGER_SKIP_PRESTART_GRID)
+    race->SetTrigger(CAbsRace::TRIGGER_SKIP_PRESTART_GRID);
   race->UpdateFrame(time, frameTime);
+  CKD_RacePagesLink::Refresh();
 }
 
 void* CKD_RaceSessionAdapter::CreateGhostManager() { return CKD_GhostManager::Create(); }
@@ -62,10 +64,13 @@ IObject* CKD_RaceSessionAdapter::CreateRace() {
     race->RemoveListener(dispatcher);
     race->AddListener(dispatcher);
   }
+  // The race pages and the HUD see the race through the pages' link.
+  CKD_RacePagesLink::Install(race);
   return race;
 }
 
 void CKD_RaceSessionAdapter::ReleaseRace() {
+  CKD_RacePagesLink::Uninstall();
   if (CAbsRace* race = GetRace())
     if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) race->RemoveListener(dispatcher);
   DestroyRace();

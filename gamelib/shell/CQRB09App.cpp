@@ -21,6 +21,10 @@
 #include "libs/plyxplayer/ZPlayerCfg.h"
 #include "gamelib/shell/CKD_MenuScript.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/shell/CKD_RacePageEngineInput.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
 #include "libs/plyxplayer/Z2dManager.h"
@@ -316,6 +320,13 @@ void CQRB09App::InitMenuSystem() {
   for (const char* dictionary : kGlobalDictionaries) m_poPlayer->LoadTextDictionary(dictionary);
   m_poPlayer->AttachCBView(&ZMainCallback);
   SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
+  SetRaceViewFactory(&CreateRaceView);
+  if (m_poEngine) {
+    CKD_Layout_EnableDrawThreadsync::SetThreadManager(&m_poEngine->GetThreadManager());
+    static CKD_RacePageEngineInput s_pageInput(nullptr);
+    s_pageInput = CKD_RacePageEngineInput(&m_poEngine->GetInputManager());
+    CKD_RacePageContext::Get().input = &s_pageInput;
+  }
 
   m_poMenuLink = new CKD_MenuPlayerLink(m_poPlayer);
   m_poPreviousMenuPlayer = Shell::Neighbours().menuPlayer;
@@ -370,6 +381,9 @@ void CQRB09App::ReleaseMenuSystem() {
   // they close. The shell's road to the player goes before the player.
   m_poPlayer->UnloadAll();
   SetDialogViewFactory(nullptr);
+  SetRaceViewFactory(nullptr);
+  CKD_RacePageContext::Get().input = nullptr;
+  CKD_Layout_EnableDrawThreadsync::SetThreadManager(nullptr);
   m_poPlayer->SetTransitionBehaviour(nullptr);
   if (Shell::Neighbours().menuPlayer == m_poMenuLink) Shell::Neighbours().menuPlayer = m_poPreviousMenuPlayer;
   delete m_poMenuLink;

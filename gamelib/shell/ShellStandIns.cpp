@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+
 #include "orv/Report.h"
 
 namespace Shell {
@@ -189,7 +191,7 @@ class CStandInMenuScreens : public IKD_MenuScreens {
   void ReleaseTextureLibrary(uint32_t*) override { KD_STANDIN_CALL(); }
   void PreloadMenuFiles(CKD_PlyxPreloader*, const char*) override { KD_STANDIN_CALL(); }
   void PreloadMenuPages(CKD_PlyxPreloader*, const char*) override { KD_STANDIN_CALL(); }
-  void EnableLayoutDraw(bool) override { KD_STANDIN_CALL(); }
+  void EnableLayoutDraw(bool enable) override { ::EnableLayoutDraw(enable); }
 };
 
 class CStandInRamDrive : public IKD_RamDrive {

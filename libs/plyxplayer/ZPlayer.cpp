@@ -246,8 +246,10 @@ void CKD_ZPlayer::UnloadAll() {
 CKD_ZFlashFile* CKD_ZPlayer::GetFlashFile(int movieId) {
   if (movieId == 0) return nullptr;
   ORV::CGrowableArray<CKD_ZMovieList::SEntry>& list = m_oMovies.Update();
+  // Entries are emptied while the player goes: a page closing then may
+  // still ask for its sibling movies.
   for (unsigned i = 0; i < list.size(); ++i)
-    if (list[i].movie->GetId() == movieId) return list[i].movie;
+    if (list[i].movie && list[i].movie->GetId() == movieId) return list[i].movie;
   return nullptr;
 }
 

@@ -25,7 +25,14 @@
 #include "gamelib/shell/CKD_RaceSessionAdapter.h"
 #include "gamelib/shell/CQRB09App.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
+#include "gamelib/shell/CKD_MenuPlayerLink.h"
 #include "gamelib/shell/tests/FlowFakes.h"
+#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/hud/IKD_RacePageFiles.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "libs/plyxplayer/ZPlayer.h"
 
 namespace {
 
@@ -53,15 +60,29 @@ class RaceSession : public flowtest::FlowEnv {
     SetSimulationFrequency(60.0f);
 
     m_adapter = new CKD_DatabaseAdapter(m_db);
+    // The game's menu player with the game's view factories: the flow's
+    // race state opens the real starting-grid page over the built movies.
+    m_player = new CKD_ZPlayer(nullptr);
+    m_player->AttachCBView(&ZMainCallback);
+    SetRaceViewFactory(&CreateRaceView);
+    m_menuLink = new CKD_MenuPlayerLink(m_player);
     Shell::SNeighbours n = Shell::Neighbours();
     n.database = m_adapter;
     n.race = CKD_RaceSessionAdapter::Instance();
+    n.menuPlayer = m_menuLink;
     m_saved = Shell::Neighbours();
     Shell::Neighbours() = n;
   }
   void TearDown() override {
+    // The race's pages go first, as the flow's race state unloads them.
+    if (m_player) m_player->UnloadAll();
     CKD_RaceSessionAdapter::Instance()->ReleaseRace();
     if (m_adapter) Shell::Neighbours() = m_saved;
+    SetRaceViewFactory(nullptr);
+    delete m_menuLink;
+    m_menuLink = nullptr;
+    delete m_player;
+    m_player = nullptr;
     delete m_adapter;
     m_adapter = nullptr;
     SetCurrentRaceParameters(nullptr);
@@ -88,12 +109,21 @@ class RaceSession : public flowtest::FlowEnv {
     EXPECT_FALSE(qr->m_bFinished);
     qr->m_iSeed = 20091;
   }
-  // One application frame of 1/60 s: the controller's race frame.
-  void Frame() { controller->RaceFrame(0.0f, 1.0f / 60.0f); }
+  // One application frame of 1/60 s: the controller's race frame, then
+  // the menus' update and the synchronisation point.
+  void Frame() {
+    controller->RaceFrame(0.0f, 1.0f / 60.0f);
+    m_player->Frame(1.0f / 60.0f);
+    m_player->PostFrame();
+    m_player->GetThreadSync()->SynchronizeMT();
+    m_player->GetThreadSync()->UpdateMT();
+    CKD_Layout_EnableDrawThreadsync::Instance()->SynchronizeMT();
+  }
   std::string State() {
     CFSMState* s = controller->GetCurrentState();
     return s ? s->GetName() : "";
   }
+  bool LeavesTheGridWait(bool realMenus);
   CFSMState* Named(CFSMState* state, const char* name) {
     state->SetName(name);
     return Own(state);
@@ -102,6 +132,8 @@ class RaceSession : public flowtest::FlowEnv {
   CDB_QRBDatabase* m_db = nullptr;
   CDB_Track* m_track = nullptr;
   CKD_DatabaseAdapter* m_adapter = nullptr;
+  CKD_ZPlayer* m_player = nullptr;
+  CKD_MenuPlayerLink* m_menuLink = nullptr;
   Shell::SNeighbours m_saved{};
 };
 
@@ -145,8 +177,13 @@ TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
   EXPECT_EQ(made->GetStepCount(), 0);
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_GT(made->GetStepCount(), 0);
-  // The session gives the race each start trigger it waits for; the race
-  // clock runs from the green light (within a minute of frames).
+  // The flow opened the starting grid: the race leaves its wait for the
+  // grid page because the page is open, and the page's show gives the go
+  // signal; the race clock runs from the green light (within a minute).
+  EXPECT_TRUE(made->IsTriggerSet(CAbsRace::TRIGGER_GRID_VIEW_OPENED) ||
+              made->GetRaceState() > CAbsRace::STATE_GRID_PAGE);
+  for (int i = 0; made->GetRaceState() <= CAbsRace::STATE_GRID_PAGE && i < 600; ++i) Frame();
+  EXPECT_GT(made->GetRaceState(), CAbsRace::STATE_GRID_PAGE);
   for (int i = 0; made->GetRaceState() != CAbsRace::STATE_RACING && i < 3600; ++i) Frame();
   ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
   const float green = made->GetRaceClock();
@@ -206,6 +243,48 @@ TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
   EXPECT_EQ(controller->m_iRaceFrameMode, 0);
   Frame();  // a frame without a race is nothing
 }
+
+// The flow's race state over the chosen quick race, with the real menu
+// player or one that opens nothing; answers whether the race left its
+// wait for the grid page within ten seconds of frames (far more than the
+// page takes to answer), having reached that wait.
+bool RaceSession::LeavesTheGridWait(bool realMenus) {
+  Shell::Neighbours().menuPlayer = realMenus ? static_cast<IKD_MenuPlayer*>(m_menuLink) : &menu;
+  ChooseQuickRace();
+  CFSMState* check = Named(new CGDController::CCheckIfTrackIsChanged, "Check");
+  CFSMState* race = Named(new CGDController::CInArcadeRace, "Race");
+  CFSMState* game = Named(new CGDController::CGame, "Game");
+  controller->AddState(check);
+  controller->AddState(race);
+  race->AddState(game);
+  check->AddTransition("OP_COMPLETED", static_cast<FSMCondition>(nullptr), race);
+  race->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), game);
+  controller->m_poInitialState = check;
+  controller->Init();
+  Run();
+  EXPECT_EQ(State(), "Game");
+  auto* made = dynamic_cast<CRace*>(GetRace());
+  if (!made) return false;
+  bool reachedWait = false;
+  for (int i = 0; i < 600 && made->GetRaceState() <= CAbsRace::STATE_GRID_PAGE; ++i) {
+    Frame();
+    reachedWait |= made->GetRaceState() == CAbsRace::STATE_GRID_PAGE;
+  }
+  EXPECT_TRUE(reachedWait);
+  // The pages read the player's bike: its rev counter and shift point.
+  IKD_RacePageFiles* files = CKD_RacePageContext::Files();
+  EXPECT_NE(files, nullptr);
+  if (files) {
+    EXPECT_STREQ(files->GetRPMGaugeFile(0), "Menu\\rpm_gauge.mwf");
+    EXPECT_GT(files->GetGaugeShiftPoint(0), 10000);
+    EXPECT_EQ(files->GetRPMGaugeFile(1), nullptr);
+  }
+  return made->GetRaceState() > CAbsRace::STATE_GRID_PAGE;
+}
+
+// The same race from the same flow waits for good without the page.
+TEST_F(RaceSession, WithoutTheStartingGridTheRaceWaitsForIt) { EXPECT_FALSE(LeavesTheGridWait(false)); }
+TEST_F(RaceSession, TheOpenStartingGridLetsTheRaceLeaveItsWait) { EXPECT_TRUE(LeavesTheGridWait(true)); }
 
 TEST_F(RaceSession, NoRaceIsMadeWithoutARaceKindOrForAnOnlineRecord) {
   IKD_RaceSession* session = Shell::Neighbours().race;

@@ -1,0 +1,97 @@
+#include "gamelib/hud/CKD_RacePageRaceLink.h"
+
+#include "gamelib/database/SKD_RaceTimeRecord.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/SKD_RaceVehicleData.h"
+
+CKD_RacePageRaceLink::CKD_RacePageRaceLink(CAbsRace* race) : m_poRace(race) {
+  if (m_poRace) m_poRace->AddListener(this);
+  Refresh();
+}
+
+CKD_RacePageRaceLink::~CKD_RacePageRaceLink() {
+  if (m_poRace) m_poRace->RemoveListener(this);
+}
+
+void CKD_RacePageRaceLink::Refresh() {
+  const int32_t count = GetVehicleCount();
+  for (int32_t i = 0; i < kMaxVehicles; ++i) {
+    SKD_RaceVehicleData* data = i < count ? m_poRace->GetVData(i) : nullptr;
+    m_aoVehicles[i].SetVehicle(data ? data->m_poVehicle : nullptr);
+    if (data && data->m_poVehicle) m_aoVehicles[i].Refresh();
+  }
+}
+
+void CKD_RacePageRaceLink::OnEvent(IObject* sender, int32_t code, int32_t data) {
+  if (sender && sender == static_cast<IObject*>(m_poRace)) NotifyListeners(code, data);
+}
+
+bool CKD_RacePageRaceLink::Valid(int32_t index) const { return index >= 0 && index < GetVehicleCount(); }
+
+int32_t CKD_RacePageRaceLink::GetRaceState() const { return m_poRace ? m_poRace->GetRaceState() : 0; }
+bool CKD_RacePageRaceLink::IsPaused() const { return m_poRace && m_poRace->IsPaused(); }
+bool CKD_RacePageRaceLink::IsOnline() const { return m_poRace && m_poRace->IsOnline(); }
+bool CKD_RacePageRaceLink::IsFinished() const { return m_poRace && m_poRace->IsRaceOver(); }
+
+int32_t CKD_RacePageRaceLink::GetVehicleCount() const {
+  const int32_t n = m_poRace ? m_poRace->GetVehicleCount() : 0;
+  return n < 0 ? 0 : (n > kMaxVehicles ? kMaxVehicles : n);
+}
+
+int32_t CKD_RacePageRaceLink::GetHumanVehicleIndex(int32_t player) const {
+  if (!m_poRace || player < 0) return -1;
+  const SKD_RaceVehicleData* data = m_poRace->GetHumanVData(player);
+  return data && Valid(data->m_iIndex) ? data->m_iIndex : -1;
+}
+
+void CKD_RacePageRaceLink::SetStartTrigger(int32_t trigger) {
+  if (m_poRace && trigger >= kTriggerSkipPrestartGrid && trigger <= kTriggerGoSignal)
+    m_poRace->SetTrigger(static_cast<CAbsRace::ETrigger>(trigger));
+}
+
+IKD_HudVehicle* CKD_RacePageRaceLink::GetVehicle(int32_t index) const {
+  return Valid(index) && m_aoVehicles[index].GetVehicle() ? &m_aoVehicles[index] : nullptr;
+}
+
+SKD_RaceTimeRecord* CKD_RacePageRaceLink::GetTimes(int32_t index) const {
+  const SKD_RaceVehicleData* data = Valid(index) ? m_poRace->GetVData(index) : nullptr;
+  return data ? data->m_poTimes : nullptr;
+}
+
+bool CKD_RacePageRaceLink::IsLapInvalid(int32_t index) const {
+  const SKD_RaceVehicleData* data = Valid(index) ? m_poRace->GetVData(index) : nullptr;
+  return data && data->m_bLapInvalid;
+}
+
+int32_t CKD_RacePageRaceLink::FindVehicleIndex(const IKD_HudVehicle* vehicle) const {
+  for (int32_t i = 0; i < GetVehicleCount(); ++i)
+    if (vehicle == &m_aoVehicles[i]) return i;
+  return -1;
+}
+
+int32_t CKD_RacePageRaceLink::GetVehicleAtPosition(int32_t position) const {
+  for (int32_t i = 0; i < GetVehicleCount(); ++i) {
+    const SKD_RaceTimeRecord* times = GetTimes(i);
+    if (times && times->m_iPosition == position) return i;
+  }
+  return -1;
+}
+
+int32_t CKD_RacePageRaceLink::GetLapCount() const { return m_poRace ? m_poRace->GetRaceLaps() : 0; }
+float CKD_RacePageRaceLink::GetElapsedSessionTime() const { return m_poRace ? m_poRace->GetRaceClock() : 0.0f; }
+float CKD_RacePageRaceLink::GetManagerClock() const { return m_poRace ? m_poRace->GetRaceClock() : 0.0f; }
+
+float CKD_RacePageRaceLink::GetGapToVehicleAhead(int32_t, int32_t* ahead, int32_t* lapDifference) const {
+  if (ahead) *ahead = -1;
+  if (lapDifference) *lapDifference = 0;
+  return 0.0f;
+}
+
+void CKD_RacePageRaceLink::NextCameraView() {
+  if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SelectNextGameCamera();
+}
+
+void CKD_RacePageRaceLink::SetLookBack(bool on) {
+  if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SetLookingBack(on);
+}

@@ -1,0 +1,71 @@
+// CKD_RacePageRaceLink: the running race as the race pages and the HUD
+// gadgets see it. It listens to the race and passes each notification on
+// to its own listeners with itself as sender, keeps one HUD vehicle per
+// race vehicle (refreshed once a frame, after the race's step), and sets
+// the start triggers the starting-grid page gives. What the race does not
+// answer yet (rider names as text, gaps, the ghost, the camera) reads as
+// "none".
+#pragma once
+
+#include "gamelib/hud/CKD_HudVehicleAdapter.h"
+#include "gamelib/hud/IKD_HudRace.h"
+#include "gamelib/hud/IKD_RacePageRace.h"
+
+class CAbsRace;
+
+class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
+ public:
+  explicit CKD_RacePageRaceLink(CAbsRace* race);
+  ~CKD_RacePageRaceLink() override;
+  CKD_RacePageRaceLink(const CKD_RacePageRaceLink&) = delete;
+  CKD_RacePageRaceLink& operator=(const CKD_RacePageRaceLink&) = delete;
+
+  CAbsRace* GetRace() const { return m_poRace; }
+  // Once a frame, after the race's step.
+  void Refresh();
+
+  // IObject: the race's notifications, passed on.
+  void OnEvent(IObject* sender, int32_t code, int32_t data) override;
+
+  // IKD_RacePageRace
+  IObject* GetNotifier() override { return this; }
+  int32_t GetRaceState() const override;
+  bool IsPaused() const override;
+  bool IsOnline() const override;
+  bool IsSplitScreen() const override { return false; }
+  int32_t GetVehicleCount() const override;
+  int32_t GetHumanVehicleIndex(int32_t player) const override;
+  void SetStartTrigger(int32_t trigger) override;
+  void NextCameraView() override;
+  void SetLookBack(bool on) override;
+
+  // IKD_HudRace
+  bool IsFinished() const override;
+  IKD_HudVehicle* GetVehicle(int32_t index) const override;
+  SKD_RaceTimeRecord* GetTimes(int32_t index) const override;
+  bool IsLapInvalid(int32_t index) const override;
+  int32_t FindVehicleIndex(const IKD_HudVehicle* vehicle) const override;
+  int32_t GetVehicleAtPosition(int32_t position) const override;
+  const char16_t* GetRiderName(int32_t) const override { return nullptr; }
+  int32_t GetRaceNumber(int32_t) const override { return 0; }
+  int32_t GetLapCount() const override;
+  float GetTimeAllowance() const override { return -1.0f; }
+  float GetElapsedSessionTime() const override;
+  float GetTrackRecordTime() const override { return 3600.0f; }
+  float GetSessionTimeValue() const override { return 0.0f; }
+  float GetChallengeTimeLimit() const override { return 0.0f; }
+  void GetGhostGap(float out[3]) const override { out[0] = out[1] = out[2] = 0.0f; }
+  float GetGapToVehicleAhead(int32_t, int32_t* ahead, int32_t* lapDifference) const override;
+  int32_t GetVehicleBehind(int32_t) const override { return -1; }
+  float GetManagerClock() const override;
+  int32_t GetCameraKind() const override { return 0; }
+  bool IsRearView() const override { return false; }
+  uint8_t GetStateByte() const override { return 0; }
+  bool GetCamera(ORV::GMatrix*, ORV::GMatrix*, ORV::GVector3*) const override { return false; }
+
+ private:
+  bool Valid(int32_t index) const;
+
+  CAbsRace* m_poRace;
+  mutable CKD_HudVehicleAdapter m_aoVehicles[kMaxVehicles];
+};

@@ -1,0 +1,93 @@
+#include "gamelib/hud/CreateRaceView.h"
+
+#include <cstring>
+
+#include "gamelib/hud/CKD_ZVGOChangeScene.h"
+#include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
+#include "gamelib/hud/CKD_ZVGOQuickRace.h"
+#include "gamelib/hud/CKD_ZVGOStartingGrid.h"
+#include "gamelib/hud/CVOS_ZVEndRace.h"
+#include "gamelib/hud/CVOS_ZVGOStopStart.h"
+#include "orv/Memory.h"
+
+namespace {
+
+using RaceViewCreator = CKD_ZView* (*)(CKD_ZFlashFile*);
+
+template <class T>
+CKD_ZView* MakeRacePage(CKD_ZFlashFile* movie) {
+  return ORV::GMemNew<T>(ORV::gmem, __FILE__, __LINE__, __func__, movie);
+}
+
+struct SRaceViewRow {
+  const char* prefix;
+  const char* className;
+  RaceViewCreator make;
+};
+
+const SRaceViewRow kRaceViewRows[] = {
+    {"Menu\\Starting_Grid.", "CKD_ZVGOStartingGrid", &MakeRacePage<CKD_ZVGOStartingGrid>},
+    {"Menu\\GO_StopStart.", "CVOS_ZVGOStopStart", &MakeRacePage<CVOS_ZVGOStopStart>},
+    {"Menu\\attract_mode.", "CVOS_ZVAttract", nullptr},
+    {"Menu\\SC_OverPrint_qr.", "CKD_ZVGOQuickRace", &MakeRacePage<CKD_ZVGOQuickRace>},
+    {"Menu\\sc_overprint_tattack.", "CKD_ZVGOVsClock", nullptr},
+    {"Menu\\sc_overprint_tattack_mp.", "CKD_ZVGOVsClock", nullptr},
+    {"Menu\\SC_OverPrint_qual.", "CKD_ZVGOQualifications", nullptr},
+    {"Menu\\SC_OverPrint_free.", "CKD_ZVGOQualifications", nullptr},
+    {"Menu\\SC_OverPrint_spole.", "CKD_ZVGOSuperpole", nullptr},
+    {"Menu\\SC_ch_time.", "CKD_ZVGO_Challenge_Time", nullptr},
+    {"Menu\\SC_ch_acrob.", "CKD_ZVGO_Challenge_Acrob", nullptr},
+    {"Menu\\SC_ch_accbrake.", "CKD_ZVGO_Challenge_AccBrake", nullptr},
+    {"Menu\\sc_orbit.", "CKD_ZVOrbit", nullptr},
+    {"Menu\\GO_Attract.", "CVOS_ZVGOAttract", nullptr},
+    {"Menu\\sc_change.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
+    {"Menu\\sc_change_mp.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
+    {"Menu\\rpm_gauge_mp", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
+    {"Menu\\rpm_", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
+    {"Menu\\rpm_gauge", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
+    {"Menu\\end_race.", "CVOS_ZVEndRace", &MakeRacePage<CVOS_ZVEndRace>},
+    {"Menu\\ch_result_challenge.", "CKD_ZVEndRaceChallenge", nullptr},
+    {"Menu\\go_srace_result.", "CVOS_ZVGOSResults", nullptr},
+    {"Menu\\race_result.", "CVOS_ZVInGameRaceResults", nullptr},
+    {"Menu\\race_result_qual.", "CVOS_ZVInGameResultsQual", nullptr},
+    {"Menu\\high_lights.", "CVOS_ZVHighlights", nullptr},
+};
+constexpr int kRaceViewRowCount = static_cast<int>(sizeof kRaceViewRows / sizeof kRaceViewRows[0]);
+
+bool RaceViewPrefixMatches(const char* prefix, const char* name) {
+  for (; *prefix; ++prefix, ++name) {
+    char x = *prefix, y = *name;
+    if (!y) return false;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+const SRaceViewRow* FindRaceViewRow(const char* name) {
+  if (!name) return nullptr;
+  for (const SRaceViewRow& row : kRaceViewRows)
+    if (RaceViewPrefixMatches(row.prefix, name)) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+CKD_ZView* CreateRaceView(CKD_ZFlashFile* movie, const char* fileName) {
+  const SRaceViewRow* row = FindRaceViewRow(fileName);
+  return row && row->make ? row->make(movie) : nullptr;
+}
+
+namespace RaceViewTable {
+
+const char* ClassFor(const char* fileName) {
+  const SRaceViewRow* row = FindRaceViewRow(fileName);
+  return row ? row->className : "";
+}
+int RowCount() { return kRaceViewRowCount; }
+const char* RowPrefix(int row) { return row >= 1 && row <= kRaceViewRowCount ? kRaceViewRows[row - 1].prefix : nullptr; }
+const char* RowClass(int row) { return row >= 1 && row <= kRaceViewRowCount ? kRaceViewRows[row - 1].className : nullptr; }
+bool RowBuilt(int row) { return row >= 1 && row <= kRaceViewRowCount && kRaceViewRows[row - 1].make; }
+
+}  // namespace RaceViewTable

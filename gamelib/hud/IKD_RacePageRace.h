@@ -1,0 +1,53 @@
+// IKD_RacePageRace: the race as the race pages see it: its state, the
+// start triggers the starting-grid page gives it, its pause, its human
+// riders and the object whose listener list carries its notifications
+// (200 race over, 201 a vehicle finished, 202, 211, 212 pause, 213
+// resume). The shell hands the pages a link over the real race; the tests
+// hand them a fake. Every index is checked by the answering side.
+#pragma once
+
+#include <cstdint>
+
+class IObject;
+
+class IKD_RacePageRace {
+ public:
+  // The race states the pages react to (the race's own numbering).
+  enum : int32_t {
+    kStateStarting = 1,
+    kStateGridPage = 2,
+    kStateGridPlaces = 3,
+    kStateOnGrid = 4,
+    kStateCountdown1 = 5,
+    kStateCountdown2 = 6,
+    kStateRacing = 7,
+    kStateFinished = 8,
+  };
+  // The start triggers (the race's own numbering).
+  enum : int32_t {
+    kTriggerSkipPrestartGrid = 0,
+    kTriggerGridViewOpened = 1,
+    kTriggerSkipGridWait = 2,
+    kTriggerGoSignal = 3,
+  };
+
+  virtual ~IKD_RacePageRace() {}
+  // The sender of the race notifications: pages register with it.
+  virtual IObject* GetNotifier() = 0;
+  virtual int32_t GetRaceState() const = 0;
+  virtual bool IsPaused() const = 0;
+  virtual bool IsOnline() const = 0;
+  virtual bool IsSplitScreen() const = 0;
+  virtual int32_t GetVehicleCount() const = 0;
+  // The race index of player n's vehicle, -1 when there is none.
+  virtual int32_t GetHumanVehicleIndex(int32_t player) const = 0;
+  virtual void SetStartTrigger(int32_t trigger) = 0;
+  // The race cameras, as the overprint's camera buttons drive them (the
+  // race's camera manager; nothing while it has none).
+  virtual bool IsStartCamera() const { return false; }
+  virtual void NextCameraView() {}
+  virtual void SetLookBack(bool /*on*/) {}
+  // Takes the first human vehicle out of the pit box (the race then
+  // notifies 218).
+  virtual void LaunchFromPit() {}
+};

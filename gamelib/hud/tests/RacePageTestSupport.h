@@ -1,0 +1,155 @@
+// The race pages' test harness: the HUD harness's scripted race behind the
+// pages' race interface (state, start triggers, human riders), a game
+// model that names the quick race's movies, and a menu player over the
+// game's built page movies (bin/Menu) with the in-race view factory as its
+// default. The test runs from the build's bin folder, as the game does,
+// and goes back to where it was.
+#pragma once
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/hud/IKD_RacePageFiles.h"
+#include "gamelib/hud/IKD_RacePageInput.h"
+#include "gamelib/hud/IKD_RacePageRace.h"
+#include "gamelib/hud/tests/HudTestSupport.h"
+#include "libs/plyxplayer/ZTransitionBehaviour.h"
+
+namespace pagetest {
+
+class FakePageRace : public IKD_RacePageRace {
+ public:
+  explicit FakePageRace(hudtest::FakeRace* race) : m_poRace(race) {}
+  IObject* GetNotifier() override { return m_poRace; }
+  int32_t GetRaceState() const override { return state; }
+  bool IsPaused() const override { return m_poRace->paused; }
+  bool IsOnline() const override { return m_poRace->online; }
+  bool IsSplitScreen() const override { return false; }
+  int32_t GetVehicleCount() const override { return m_poRace->count; }
+  int32_t GetHumanVehicleIndex(int32_t player) const override { return player == 0 ? human : -1; }
+  void SetStartTrigger(int32_t trigger) override {
+    if (trigger >= 0 && trigger < 4) ++triggers[trigger];
+  }
+  void NextCameraView() override { ++viewChanges; }
+  void SetLookBack(bool on) override { lookBack = on; }
+  void LaunchFromPit() override { ++pitExits; }
+
+  int viewChanges = 0;
+  int pitExits = 0;
+  bool lookBack = false;
+
+  int32_t state = IKD_RacePageRace::kStateStarting;
+  int32_t human = 0;
+  int triggers[4] = {0, 0, 0, 0};
+
+ private:
+  hudtest::FakeRace* m_poRace;
+};
+
+// Player 0's game actions, set by the test; other players have none.
+class FakeInput : public IKD_RacePageInput {
+ public:
+  bool ActionExists(int32_t player, const char*) override { return player == 0; }
+  int32_t GetActionValue(int32_t player, const char* action) override {
+    if (player != 0) return 0;
+    const std::string a = action;
+    return a == "GOTO_PAUSE" ? pause : a == "CAMERA_CYCLE" ? cycle : a == "CAMERA_BACK" ? back : 0;
+  }
+  bool IsMapDeviceConnected(int32_t) override { return connected; }
+  int32_t pause = 0, cycle = 0, back = 0;
+  bool connected = true;
+};
+
+class FakeFiles : public IKD_RacePageFiles {
+ public:
+  const char* GetOverprintFile(int32_t view) override { return view == 0 ? overprint : nullptr; }
+  const char* GetChangeSceneFile(int32_t view) override { return view == 0 ? changeScene : nullptr; }
+  const char* GetEndRaceFile(int32_t view) override { return view == 0 ? endRace : nullptr; }
+  const char* GetRPMGaugeFile(int32_t view) override { return view == 0 ? gauge : nullptr; }
+  int32_t GetGaugeShiftPoint(int32_t) override { return shiftPoint; }
+  const char* overprint = "Menu\\SC_OverPrint_qr.mwf";
+  const char* gauge = nullptr;
+  const char* changeScene = nullptr;
+  int32_t shiftPoint = 13500;
+  const char* endRace = "Menu\\end_race.mwf";
+};
+
+// The game flow as the pages' transitions reach it: every event accepted
+// and remembered.
+class RecordingFlow : public CKD_ZDefaultTransitionBehaviour {
+ public:
+  int Judge(const char*) override { return 1; }
+  bool Raise(const char* name) override {
+    raised.push_back(name);
+    return true;
+  }
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const std::string& r : raised) n += r == name;
+    return n;
+  }
+  std::vector<std::string> raised;
+};
+
+class RacePageFixture : public hudtest::HudFixture {
+ protected:
+  void SetUp() override {
+    hudtest::HudFixture::SetUp();
+    if (HasFatalFailure()) return;
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    m_sWhere = here;
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    ASSERT_NE(bin, nullptr) << "run through ctest (ORV_TEST_BIN)";
+    ASSERT_EQ(chdir(bin), 0) << bin;
+    SKD_RacePageContext& c = CKD_RacePageContext::Get();
+    c = SKD_RacePageContext();
+    c.race = &pageRace;
+    c.files = &files;
+    CKD_Layout_EnableDrawThreadsync::SetCounter(1);
+    m_player.reset(new CKD_ZPlayer(nullptr));
+    m_player->AttachCBView(&CreateRaceView);
+    m_player->SetTransitionBehaviour(&flow);
+  }
+  void TearDown() override {
+    m_player.reset();
+    CKD_RacePageContext::Get() = SKD_RacePageContext();
+    CKD_Layout_EnableDrawThreadsync::SetCounter(0);
+    Sync();
+    if (!m_sWhere.empty()) EXPECT_EQ(chdir(m_sWhere.c_str()), 0);
+    hudtest::HudFixture::TearDown();
+  }
+  int Open(const char* name) {
+    const int id = m_player->Load(name, 0, nullptr, 0, 0);
+    EXPECT_NE(id, 0) << name;
+    Step();
+    return id;
+  }
+  template <class T>
+  T* ViewOf(int id) {
+    CKD_ZFlashFile* movie = id ? m_player->GetFlashFile(id) : nullptr;
+    return movie ? dynamic_cast<T*>(movie->GetView()) : nullptr;
+  }
+  // One application frame: the menus' update and both synchronisations.
+  void Step(float dt = 1.0f / 30.0f) {
+    Frame(dt);
+    Sync();
+  }
+  static void Sync() { CKD_Layout_EnableDrawThreadsync::Instance()->SynchronizeMT(); }
+
+  FakePageRace pageRace{&race};
+  FakeFiles files;
+  RecordingFlow flow;
+
+ private:
+  std::string m_sWhere;
+};
+
+}  // namespace pagetest

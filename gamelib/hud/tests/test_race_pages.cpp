@@ -1,0 +1,498 @@
+// The race pages over the game's built movies: the in-race factory's
+// table, the starting grid driving the race's start, the start page's
+// overprint and its swap for the end of race, the quick race's HUD and the
+// layouts' draw switch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamelib/hud/CKD_GameMain.h"
+#include "gamelib/hud/CKD_Layout.h"
+#include "gamelib/hud/CKD_OverprintAction.h"
+#include "gamelib/hud/CKD_ZVGOChangeScene.h"
+#include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
+#include "gamelib/hud/CKD_ZVGOQuickRace.h"
+#include "gamelib/hud/CKD_ZVGOStartingGrid.h"
+#include "gamelib/hud/CVOS_ZVEndRace.h"
+#include "gamelib/hud/CVOS_ZVGOStopStart.h"
+#include "gamelib/hud/HudOptions.h"
+#include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+
+namespace {
+
+using pagetest::RacePageFixture;
+
+TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
+  struct Case {
+    const char* name;
+    const char* page;
+  } cases[] = {
+      {"Menu\\Starting_Grid.mwf", "CKD_ZVGOStartingGrid"},
+      {"MENU\\STARTING_GRID.MWF", "CKD_ZVGOStartingGrid"},  // case ignored
+      {"Menu\\GO_StopStart.mwf", "CVOS_ZVGOStopStart"},
+      {"Menu\\attract_mode.mwf", "CVOS_ZVAttract"},
+      {"Menu\\SC_OverPrint_qr.mwf", "CKD_ZVGOQuickRace"},
+      {"Menu\\sc_overprint_tattack.mwf", "CKD_ZVGOVsClock"},
+      {"Menu\\sc_overprint_tattack_mp.mwf", "CKD_ZVGOVsClock"},
+      {"Menu\\SC_OverPrint_qual.mwf", "CKD_ZVGOQualifications"},
+      {"Menu\\SC_OverPrint_free.mwf", "CKD_ZVGOQualifications"},
+      {"Menu\\SC_OverPrint_spole.mwf", "CKD_ZVGOSuperpole"},
+      {"Menu\\SC_ch_time.mwf", "CKD_ZVGO_Challenge_Time"},
+      {"Menu\\SC_ch_acrob.mwf", "CKD_ZVGO_Challenge_Acrob"},
+      {"Menu\\SC_ch_accbrake.mwf", "CKD_ZVGO_Challenge_AccBrake"},
+      {"Menu\\sc_orbit.mwf", "CKD_ZVOrbit"},
+      {"Menu\\GO_Attract.mwf", "CVOS_ZVGOAttract"},
+      {"Menu\\sc_change.mwf", "CKD_ZVGOChangeScene"},
+      {"Menu\\sc_change_mp.mwf", "CKD_ZVGOChangeScene"},
+      {"Menu\\rpm_gauge_mp.mwf", "CKD_ZVGOGaugeDynamicRPM"},
+      {"Menu\\rpm_gauge.mwf", "CKD_ZVGOGaugeDynamicRPM"},
+      {"Menu\\rpm_sport600.mwf", "CKD_ZVGOGaugeDynamicRPM"},  // any "Menu\rpm_"
+      {"Menu\\end_race.mwf", "CVOS_ZVEndRace"},
+      {"Menu\\ch_result_challenge.mwf", "CKD_ZVEndRaceChallenge"},
+      {"Menu\\go_srace_result.mwf", "CVOS_ZVGOSResults"},
+      {"Menu\\race_result.mwf", "CVOS_ZVInGameRaceResults"},
+      // The dot after "result" does not match the underscore.
+      {"Menu\\race_result_qual.mwf", "CVOS_ZVInGameResultsQual"},
+      {"Menu\\high_lights.mwf", "CVOS_ZVHighlights"},
+      {"Menu\\race_result_spole.mwf", ""},  // the front end binds it
+      {"Menu\\main_menu.mwf", ""},
+      {"Menu\\Starting_Grid", ""},  // shorter than the prefix
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::string(RaceViewTable::ClassFor(c.name)), c.page) << c.name;
+  EXPECT_STREQ(RaceViewTable::ClassFor(nullptr), "");
+  // Every row is reachable: no earlier row hides a later one's own name.
+  for (int row = 1; row <= RaceViewTable::RowCount(); ++row) {
+    const std::string name = std::string(RaceViewTable::RowPrefix(row)) + "x";
+    EXPECT_STREQ(RaceViewTable::ClassFor(name.c_str()), RaceViewTable::RowClass(row)) << name;
+  }
+  // Unknown names and rows without a page yet answer null.
+  EXPECT_EQ(CreateRaceView(nullptr, "Menu\\main_menu.mwf"), nullptr);
+  EXPECT_EQ(CreateRaceView(nullptr, "Menu\\high_lights.mwf"), nullptr);
+  EXPECT_EQ(CreateRaceView(nullptr, nullptr), nullptr);
+}
+
+class RacePages : public RacePageFixture {
+ protected:
+  // Steps the menus until the condition holds, at most `seconds` of movie time.
+  template <class F>
+  bool StepUntil(F done, float seconds = 10.0f) {
+    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
+  }
+};
+
+TEST_F(RacePages, TheStartingGridOpensTheGridAndGivesTheGoSignal) {
+  race.SetRiders(20);
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+  ASSERT_NE(grid, nullptr);
+  // Opened while the race still shows its pre-start grid: nothing yet.
+  EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerGridViewOpened], 0);
+  // The overprint the page loaded waits for the end of the show.
+  EXPECT_NE(grid->GetOverprintId(0), 0);
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 0);
+  // The race comes to wait for the grid page: the open page answers.
+  pageRace.state = IKD_RacePageRace::kStateGridPage;
+  Step();
+  EXPECT_GE(pageRace.triggers[IKD_RacePageRace::kTriggerGridViewOpened], 1);
+  // 20 riders fill rows 1 to 20; rows 21 to 27 stay empty and inactive.
+  for (int i = 0; i < CKD_ZVGOStartingGrid::kRows; ++i) {
+    EXPECT_EQ(grid->Row(i).IsFilled(), i < 20) << i;
+    EXPECT_EQ(grid->Row(i).IsActiveWish(), i < 20) << i;
+  }
+  EXPECT_EQ(hudtest::HudFixture::Text(grid->Row(3).Rider()), u"Rider D");
+  // The skip button counts only from "FRM_BTN" on.
+  EXPECT_TRUE(StepUntil([&] { return grid->IsButtonPhase(); }));
+  // Riders in place: the show starts; its end gives the go signal and
+  // lets the overprint draw again.
+  pageRace.state = IKD_RacePageRace::kStateOnGrid;
+  Step();
+  EXPECT_TRUE(grid->IsShown());
+  EXPECT_TRUE(StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] > 0; }));
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 1);
+  // The lights follow the countdown, once each.
+  pageRace.state = IKD_RacePageRace::kStateCountdown2;
+  Step();
+  EXPECT_TRUE(grid->LightsSent());
+  EXPECT_FALSE(grid->GoSent());
+  pageRace.state = IKD_RacePageRace::kStateRacing;
+  Step();
+  EXPECT_TRUE(grid->GoSent());
+  EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal], 1);
+  // A restart from the grid: the page answers again and gives a new go.
+  for (int32_t state : {IKD_RacePageRace::kStateGridPage, IKD_RacePageRace::kStateGridPlaces,
+                        IKD_RacePageRace::kStateOnGrid}) {
+    pageRace.state = state;
+    Step();
+  }
+  EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal], 2);
+  pageRace.state = IKD_RacePageRace::kStateRacing;
+  Step();
+  EXPECT_TRUE(grid->GoSent());
+}
+
+TEST_F(RacePages, ARaceOfMoreThanTwentySevenFillsOnlyTheRows) {
+  race.SetRiders(hudtest::FakeRace::kMaxVehicles);
+  race.count = 40;  // a race reporting more than it may hold
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+  ASSERT_NE(grid, nullptr);
+  for (int i = 0; i < CKD_ZVGOStartingGrid::kRows; ++i) EXPECT_TRUE(grid->Row(i).IsFilled()) << i;
+  race.count = 4;
+}
+
+TEST_F(RacePages, TheStartPageSwapsTheOverprintForTheEndOfRaceOnce) {
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetPlayerViewCount(), 1);
+  const int overprint = page->GetOverprintId(0);
+  ASSERT_NE(ViewOf<CKD_ZVGOQuickRace>(overprint), nullptr);
+  EXPECT_EQ(page->GetOverprintId(1), 0);
+  // One offline player: the own rider's finish waits for the race's end.
+  race.NotifyListeners(201, pageRace.human);
+  EXPECT_EQ(page->GetOverprintId(0), overprint);
+  // Another sender's notification is nobody's business.
+  hudtest::FakeRace other;
+  page->OnEvent(&other, 200, 0);
+  EXPECT_FALSE(page->IsEnded(0));
+  race.NotifyListeners(200, 0);
+  Step();
+  EXPECT_TRUE(page->IsEnded(0));
+  const int end = page->GetOverprintId(0);
+  ASSERT_NE(ViewOf<CVOS_ZVEndRace>(end), nullptr);
+  EXPECT_EQ(m_player->GetFlashFile(overprint), nullptr);
+  race.NotifyListeners(200, 0);
+  EXPECT_EQ(page->GetOverprintId(0), end);
+}
+
+TEST_F(RacePages, WithoutAnOverprintTheStartPageHasNoViews) {
+  files.overprint = nullptr;
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetPlayerViewCount(), 0);
+  race.NotifyListeners(200, 0);
+  EXPECT_FALSE(page->IsEnded(0));
+  EXPECT_EQ(page->GetOverprintId(0), 0);
+}
+
+// The race (and the link the pages listen to) may go before its pages:
+// closing them then touches nothing of it.
+TEST_F(RacePages, PagesClosedAfterTheirRaceLeaveItAlone) {
+  auto* gone = new hudtest::FakeRace(6);
+  pagetest::FakePageRace goneRace(gone);
+  CKD_RacePageContext::Get().race = &goneRace;
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->GetOverprintId(0), 0);
+  CKD_RacePageContext::Get().race = nullptr;
+  delete gone;
+  Step();
+  m_player->UnloadAll();
+  Step();
+  EXPECT_EQ(m_player->GetFlashFile(id), nullptr);
+}
+
+TEST_F(RacePages, APauseSuspendsTheStartPageAndExitGivesItsInputBack) {
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  CKD_ZNavigationMng* navigation = m_player->GetFlashFile(id)->GetNavigation();
+  ASSERT_NE(navigation, nullptr);
+  navigation->SetInputEnabled(true);
+  race.NotifyListeners(212, 0);
+  EXPECT_FALSE(navigation->IsInputEnabled());
+  SKD_ZTransition exitCommand;
+  ASSERT_TRUE(exitCommand.Set("exit", 100, nullptr));
+  EXPECT_EQ(page->OnTransition(&exitCommand), 2);
+  EXPECT_TRUE(navigation->IsInputEnabled());
+  race.paused = true;
+  EXPECT_FALSE(page->PreFrame(0.0f));
+  race.paused = false;
+  EXPECT_TRUE(page->PreFrame(0.0f));
+}
+
+TEST_F(RacePages, TheQuickRaceHudBindsItsGadgetsAndFollowsTheTimingOption) {
+  race.SetRiders(6);
+  race.laps = 5;
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(page->GetOverprintId(0));
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(hud->GetPlayerIndex(), 0);
+  EXPECT_EQ(hud->GetPlayerVehicle(), race.GetVehicle(0));
+  EXPECT_NE(hud->Position().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->LapCount().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->CurrentLap().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->BestLap().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->TrackMap().GetPlacedObj(), nullptr);
+  EXPECT_NE(hud->TopLeftBox().GetPlacedObj(), nullptr);
+  EXPECT_TRUE(hud->CurrentLap().IsActiveWish());
+  m_options->m_oVideo.m_abSwitches[kHudTiming] = false;
+  OptionsChanged();
+  EXPECT_FALSE(hud->CurrentLap().IsActiveWish());
+  EXPECT_FALSE(hud->BestLap().IsActiveWish());
+  // A rider down hides the HUD.
+  race.vehicles[0].state.fallContact = true;
+  Step();
+  EXPECT_TRUE(hud->IsFallen());
+  EXPECT_FALSE(hud->PreFrame(0.0f));
+}
+
+TEST_F(RacePages, ALayoutDrawsOnlyWhileTheDrawCopyIsAboveZero) {
+  files.overprint = nullptr;
+  CKD_RacePageContext::Get().currentPlayerIndex = 0;
+  const int id = Open("Menu\\SC_OverPrint_qr.mwf");
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(id);
+  ASSERT_NE(hud, nullptr);
+  struct Case {
+    int counter;
+    bool drawn;
+  } cases[] = {{1, true}, {0, false}, {-1, false}, {2, true}};
+  for (const Case& c : cases) {
+    CKD_Layout_EnableDrawThreadsync::SetCounter(c.counter);
+    Step();
+    Render();
+    EXPECT_EQ(hud->PreFrame(0.0f), c.drawn) << c.counter;
+    EXPECT_EQ(rec_->CallsStartingWith("Draw").empty(), !c.drawn) << c.counter;
+  }
+}
+
+TEST(OverprintAction, APressRepeatsAfterAHoldAndAHeldStartIsIgnored) {
+  pagetest::FakeInput input;
+  CKD_OverprintAction action("CAMERA_CYCLE");
+  // Held while the page opens: nothing until let go and pressed again.
+  input.cycle = 200;
+  action.Open(&input, 0);
+  const float dt = 0.01f;
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kNone);
+  input.cycle = 0;
+  EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kNone);
+  // Pressed for a second: the press, a first repeat after 0.15 s, then one
+  // every 0.05 s; one release at the end. 32 is not pressed.
+  std::vector<float> repeats;
+  input.cycle = 33;
+  EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kPress);
+  for (int i = 1; i < 100; ++i)
+    if (action.Poll(&input, 0, dt) == CKD_OverprintAction::kRepeat) repeats.push_back(i * dt);
+  ASSERT_GE(repeats.size(), 15u);
+  EXPECT_NEAR(repeats[0], 0.15f, 0.015f);
+  for (size_t i = 1; i < repeats.size(); ++i) EXPECT_NEAR(repeats[i] - repeats[i - 1], 0.05f, 0.015f);
+  input.cycle = 32;
+  EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kRelease);
+  EXPECT_EQ(action.Poll(&input, 0, dt), CKD_OverprintAction::kNone);
+  // A missing action never acts.
+  CKD_OverprintAction none("CAMERA_CYCLE");
+  none.Open(&input, 1);
+  EXPECT_EQ(none.Poll(&input, 1, dt), CKD_OverprintAction::kNone);
+}
+
+TEST_F(RacePages, TheOverprintsButtonsPauseAndTurnTheCameras) {
+  pagetest::FakeInput input;
+  CKD_RacePageContext::Get().input = &input;
+  files.overprint = nullptr;
+  const int id = Open("Menu\\SC_OverPrint_qr.mwf");
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(id);
+  ASSERT_NE(hud, nullptr);
+  auto optionsAsked = [&] { return flow.Count("OPTIONS") > 0; };
+  // While the race is paused only the pause button counts.
+  race.paused = true;
+  input.cycle = 100;
+  Step();
+  EXPECT_EQ(pageRace.viewChanges, 0);
+  race.paused = false;
+  input.cycle = 0;
+  Step();
+  struct Case {
+    bool fallen;
+    int changes;
+  } cases[] = {{false, 1}, {true, 0}};
+  for (const Case& c : cases) {
+    pageRace.viewChanges = 0;
+    race.vehicles[0].state.fallContact = c.fallen;
+    input.cycle = 100;
+    Step();
+    input.cycle = 0;
+    Step();
+    EXPECT_EQ(pageRace.viewChanges, c.changes) << c.fallen;
+  }
+  race.vehicles[0].state.fallContact = false;
+  input.back = 100;
+  Step();
+  EXPECT_TRUE(pageRace.lookBack);
+  input.back = 0;
+  Step();
+  EXPECT_FALSE(pageRace.lookBack);
+  // The pause button opens the pause menu for its player.
+  EXPECT_FALSE(optionsAsked());
+  input.pause = 100;
+  Step();
+  EXPECT_TRUE(optionsAsked());
+  EXPECT_EQ(CKD_RacePageContext::Get().pauseOwner, 0);
+}
+
+TEST_F(RacePages, APadPulledOutOpensThePauseMenu) {
+  pagetest::FakeInput input;
+  CKD_RacePageContext::Get().input = &input;
+  files.overprint = nullptr;
+  const int id = Open("Menu\\SC_OverPrint_qr.mwf");
+  ASSERT_NE(ViewOf<CKD_ZVGOQuickRace>(id), nullptr);
+  EXPECT_EQ(flow.Count("OPTIONS"), 0);
+  input.connected = false;
+  Step();
+  EXPECT_EQ(flow.Count("OPTIONS"), 1);
+  EXPECT_EQ(CKD_RacePageContext::Get().pauseOwner, -1);  // not a split race
+}
+
+TEST_F(RacePages, TheRevCounterLightsItsSegmentsFromTheirNames) {
+  files.gauge = "Menu\\rpm_gauge.mwf";
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(ViewOf<CKD_GameMain>(id)->GetOverprintId(0));
+  ASSERT_NE(hud, nullptr);
+  CKD_ZVGOGaugeDynamicRPM* gauge = hud->GetGauge();
+  ASSERT_NE(gauge, nullptr);
+  ASSERT_EQ(gauge->GetSegmentCount(), 14);
+  EXPECT_FLOAT_EQ(gauge->GetThreshold(0), 1000.0f);
+  EXPECT_FLOAT_EQ(gauge->GetThreshold(13), 14000.0f);
+  struct Case {
+    float rpm;
+    int lit;
+    bool shift;
+  } cases[] = {{0, 0, false},      {999, 0, false},     {1000, 1, false},   {5050, 5, false},
+               {13499, 13, false}, {13500, 13, true},   {14000, 14, true},  {20000, 14, true}};
+  for (const Case& c : cases) {
+    race.vehicles[0].state.engineRpm = c.rpm;
+    Step();
+    int lit = 0;
+    for (int i = 0; i < gauge->GetSegmentCount(); ++i) lit += gauge->Segment(i).IsActiveWish();
+    EXPECT_EQ(lit, c.lit) << c.rpm;
+    EXPECT_EQ(gauge->ChangePoint().IsActiveWish(), c.shift) << c.rpm;
+  }
+  // Kept back during the grid show like every layout, drawn after it.
+  EXPECT_FALSE(gauge->PreFrame(0.0f));
+  CKD_Layout_EnableDrawThreadsync::SetCounter(1);
+  Step();
+  EXPECT_TRUE(gauge->PreFrame(0.0f));
+  // Hidden while the rider is down; not drawn with the "Gauge" option off.
+  race.vehicles[0].state.fallContact = true;
+  Step();
+  EXPECT_TRUE(gauge->IsHidden());
+  EXPECT_FALSE(gauge->PreFrame(0.0f));
+  race.vehicles[0].state.fallContact = false;
+  Step();
+  m_options->m_oVideo.m_abSwitches[kHudGauge] = false;
+  EXPECT_FALSE(gauge->PreFrame(0.0f));
+  // The overprint's end takes its gauge movie with it.
+  const int gaugeId = gauge->GetMenuId();
+  race.NotifyListeners(200, 0);
+  Step();
+  EXPECT_EQ(m_player->GetFlashFile(gaugeId), nullptr);
+}
+
+TEST_F(RacePages, AMissingOrWrongGaugeMovieLeavesTheOverprintWithoutAGauge) {
+  for (const char* gaugeName : {"Menu\\rpm_nosuchbike.mwf", "Menu\\end_race.mwf"}) {
+    files.gauge = gaugeName;
+    const int id = Open("Menu\\Starting_Grid.mwf");
+    auto* hud = ViewOf<CKD_ZVGOQuickRace>(ViewOf<CKD_GameMain>(id)->GetOverprintId(0));
+    ASSERT_NE(hud, nullptr) << gaugeName;
+    EXPECT_EQ(hud->GetGauge(), nullptr) << gaugeName;
+    Step();
+    m_player->UnloadAll();
+    Step();
+  }
+}
+
+TEST_F(RacePages, AChangeOfSceneCoversTheScreenThenAsksTheFlowToGoOn) {
+  files.changeScene = "Menu\\sc_change.mwf";
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_ZVGOChangeScene>(ViewOf<CKD_GameMain>(id)->GetChangeSceneId(0));
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->Fade().GetPlacedObj(), nullptr);
+  const int32_t idle = CKD_ZOChangeScene::RunningCount();
+  struct Case {
+    int32_t code, data;
+    int pitExits;
+  } cases[] = {{CKD_ZVGOChangeScene::kChangeSceneRequest, 0, 0},
+               {CKD_ZVGOChangeScene::kChangeSceneRequest, 1, 1},
+               {211, 0, 0}};
+  for (const Case& c : cases) {
+    flow.raised.clear();
+    pageRace.pitExits = 0;
+    race.NotifyListeners(c.code, c.data);
+    EXPECT_EQ(CKD_ZOChangeScene::RunningCount(), idle + 1) << c.code;
+    EXPECT_TRUE(StepUntil([&] { return flow.Count("CHANGE_SCENE") > 0; }, 2.0f)) << c.code << " " << c.data;
+    EXPECT_EQ(pageRace.pitExits, c.pitExits) << c.data;
+    // The fade clears and ends: a pause may be asked for again.
+    EXPECT_TRUE(StepUntil([&] { return CKD_ZOChangeScene::RunningCount() == idle; }, 3.0f)) << c.code;
+  }
+}
+
+TEST_F(RacePages, TheStopAndStartPageHoldsThePadMessageWhileItsFadeShows) {
+  const int id = Open("Menu\\GO_StopStart.mwf");
+  auto* page = ViewOf<CVOS_ZVGOStopStart>(id);
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(page->GetOverprintId(0), 0);
+  EXPECT_FALSE(CKD_RacePageContext::Get().padMessageAllowed);
+  EXPECT_TRUE(StepUntil([] { return CKD_RacePageContext::Get().padMessageAllowed; }, 2.0f));
+  // It gives the race no start trigger: these sessions start by themselves.
+  for (int t : pageRace.triggers) EXPECT_EQ(t, 0);
+}
+
+CKD_ZView* MakeTestLayout(CKD_ZFlashFile* movie, const char*) {
+  return ORV::GMemNew<CKD_Layout>(ORV::gmem, "", 0, "", movie);
+}
+
+TEST_F(RacePages, FifteenGfxImagesGoToTheLayoutsPoolTheSixteenthDoesNot) {
+  const int id = m_player->Load(HUD_FIXTURE_DIR "gfxpool.mwf", 0, &MakeTestLayout, 0, 0);
+  ASSERT_NE(id, 0);
+  Step();
+  auto* layout = ViewOf<CKD_Layout>(id);
+  ASSERT_NE(layout, nullptr);
+  for (int i = 0; i < CKD_Layout::kPoolSize; ++i) {
+    ASSERT_NE(layout->GetPoolImage(i).GetPlacedObj(), nullptr) << i;
+    EXPECT_EQ(std::string(layout->GetPoolImage(i).GetPlacedObj()->GetName()), "IMG_gfx" + std::to_string(i + 1));
+  }
+  EXPECT_EQ(layout->GetPlayerIndex(), 0);
+}
+
+TEST_F(RacePages, TheEndOfRaceAsksForTheResultsAfterItsWait) {
+  struct Case {
+    int32_t mode;
+    float wait;
+  } cases[] = {{1, 2.0f}, {6, 0.0f}, {7, 0.0f}};
+  for (const Case& c : cases) {
+    CKD_RacePageContext::Get().gameMode = c.mode;
+    CKD_RacePageContext::Get().endRaceWait = 2.0f;
+    const int id = Open("Menu\\end_race.mwf");
+    auto* end = ViewOf<CVOS_ZVEndRace>(id);
+    ASSERT_NE(end, nullptr);
+    // The first frame ran: a challenge asks at once.
+    EXPECT_EQ(end->IsRequested(), c.wait == 0.0f) << c.mode;
+    float t = 1.0f / 30.0f;
+    while (!end->IsRequested() && t < 5.0f) {
+      Step();
+      t += 1.0f / 30.0f;
+    }
+    EXPECT_TRUE(end->IsRequested()) << c.mode;
+    Step();
+    EXPECT_EQ(flow.Count("END_RACE"), 1) << c.mode;
+    flow.raised.clear();
+    EXPECT_NEAR(t, c.wait > 0.0f ? c.wait : 1.0f / 30.0f, 0.05f) << c.mode;
+    m_player->Unload(id);
+    Step();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "gamelib/shell/CKD_RacePagesLink.h"
+
+#include <cstdio>
+
+#include "gamelib/hud/CKD_HudContext.h"
+#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CKD_RacePageRaceLink.h"
+#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/ShellNeighbours.h"
+#include "libs/genericlib/EngineDelete.h"
+
+namespace {
+
+CKD_RacePageRaceLink* g_poRacePagesRace = nullptr;
+
+// The bike record of a view's human rider in the current race.
+const CDB_Vehicle* RacePagesBike(int32_t view) {
+  CAbsRace* race = g_poRacePagesRace ? g_poRacePagesRace->GetRace() : nullptr;
+  const int32_t index = g_poRacePagesRace ? g_poRacePagesRace->GetHumanVehicleIndex(view) : -1;
+  const SKD_RaceParameters* parameters = race ? race->GetParameters() : nullptr;
+  if (!parameters || index < 0 || index >= DB::TOTAL_COMPETITORS) return nullptr;
+  const SKD_VehicleEntry* entry = parameters->m_apoEntries[index];
+  return entry ? entry->m_poVehicle : nullptr;
+}
+
+CVOS_GameModel* RacePagesModel() {
+  CGDController* controller = CGDController::GetInstance();
+  return controller ? &controller->GetGameModel() : nullptr;
+}
+
+}  // namespace
+
+void CKD_RacePagesLink::Install(CAbsRace* race) {
+  Uninstall();
+  if (!race) return;
+  static CKD_RacePagesLink s_files;
+  g_poRacePagesRace = GenericLib::EngineNew<CKD_RacePageRaceLink>(race);
+  if (!g_poRacePagesRace) return;
+  SKD_RacePageContext& pages = CKD_RacePageContext::Get();
+  pages.race = g_poRacePagesRace;
+  pages.files = &s_files;
+  pages.currentPlayerIndex = 0;
+  pages.pauseOwner = -1;
+  if (IKD_GameDatabase* database = Shell::Neighbours().database) pages.gameMode = database->GetGameMode();
+  CKD_HudContext::Get().race = g_poRacePagesRace;
+  CKD_HudContext::Get().gameMode = pages.gameMode;
+  // A new race: nothing is drawn over it until the flow opens its pages.
+  CKD_Layout_EnableDrawThreadsync::SetCounter(0);
+}
+
+void CKD_RacePagesLink::Uninstall() {
+  SKD_RacePageContext& pages = CKD_RacePageContext::Get();
+  if (pages.race == g_poRacePagesRace) pages.race = nullptr;
+  pages.files = nullptr;
+  if (CKD_HudContext::Get().race == g_poRacePagesRace) CKD_HudContext::Get().race = nullptr;
+  GenericLib::EngineDestroy(g_poRacePagesRace);
+  g_poRacePagesRace = nullptr;
+}
+
+void CKD_RacePagesLink::Refresh() {
+  if (g_poRacePagesRace) g_poRacePagesRace->Refresh();
+}
+
+CKD_RacePageRaceLink* CKD_RacePagesLink::Current() { return g_poRacePagesRace; }
+
+const char* CKD_RacePagesLink::GetOverprintFile(int32_t view) {
+  CVOS_GameModel* model = RacePagesModel();
+  return model ? model->GetGOLayout(view) : nullptr;
+}
+
+const char* CKD_RacePagesLink::GetChangeSceneFile(int32_t view) {
+  CVOS_GameModel* model = RacePagesModel();
+  return model ? model->GetChangeSceneFile(view) : nullptr;
+}
+
+const char* CKD_RacePagesLink::GetEndRaceFile(int32_t view) {
+  CVOS_GameModel* model = RacePagesModel();
+  return model ? model->GetEndRaceFile(view) : nullptr;
+}
+
+const char* CKD_RacePagesLink::GetRPMGaugeFile(int32_t view) {
+  if (CKD_RacePageContext::Get().gameMode == CVOS_GameModel::eMode_Attract) return nullptr;
+  const CDB_Vehicle* bike = RacePagesBike(view);
+  if (!bike || !bike->m_pcGaugeName || !bike->m_pcGaugeName[0]) return nullptr;
+  const int n = std::snprintf(m_szGauge, sizeof m_szGauge, "Menu\\%s.mwf", bike->m_pcGaugeName);
+  return n > 0 && n < static_cast<int>(sizeof m_szGauge) ? m_szGauge : nullptr;
+}
+
+int32_t CKD_RacePagesLink::GetGaugeShiftPoint(int32_t view) {
+  const CDB_Vehicle* bike = RacePagesBike(view);
+  return bike ? bike->m_iChangePoint : 0;
+}
