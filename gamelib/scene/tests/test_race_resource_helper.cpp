@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/ThreadManager.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
@@ -26,6 +27,7 @@
 #include "gamelib/scene/IKD_BikeGraphics.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Hash.h"
+#include "orv/Memory.h"
 
 namespace {
 
@@ -282,6 +284,7 @@ TEST_F(RaceResourceHelperTest, RaceGraphicsByEntryFlagsAndReleasesOverTenRaces) 
   std::vector<IKD_BikeGraphics*> preloaded;
   for (unsigned i = 0; i < 3; ++i) preloaded.push_back(helper_->GetGraphics(i));
   const uint32_t* counts = helper_->GetPreloadCounts();
+  ORV::CThreadManager threads;
   for (int race = 0; race < 10; ++race) {
     if (race > 0) helper_->CreateGhostGraphics(&riders_[2]);
     IKD_BikeGraphics* slots[4] = {};
@@ -298,9 +301,21 @@ TEST_F(RaceResourceHelperTest, RaceGraphicsByEntryFlagsAndReleasesOverTenRaces) 
     helper_->GetManagerSizes(sizes);
     EXPECT_GT(sizes[CRaceResourceHelper::kObjects], counts[CRaceResourceHelper::kObjects]);
 
-    // The race's teardown: the sync job runs the releases.
-    CRaceResourceHelper::CThreadRaceSync job(nullptr, nullptr, helper_.get());
-    EXPECT_TRUE(job.SynchronizeST());
+    // The race's teardown hands the race to the sync job, which deletes it
+    // and runs the releases at the thread manager's next synchronisation.
+    static int deleted;
+    deleted = 0;
+    auto* job = ORV::GMemNew<CRaceResourceHelper::CThreadRaceSync>(
+        ORV::gmem, __FILE__, __LINE__, __func__, new int(race), [](void* o) {
+          delete static_cast<int*>(o);
+          ++deleted;
+        },
+        helper_.get());
+    threads.Add(job);
+    EXPECT_EQ(3u + 2u, helper_->GetGraphicsCount());  // nothing goes before the synchronisation
+    threads.SynchronizeST();
+    EXPECT_EQ(1, deleted);
+    EXPECT_EQ(0u, threads.GetActiveCount());
     ASSERT_EQ(3u, helper_->GetGraphicsCount());
     for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(preloaded[i], helper_->GetGraphics(i));
     EXPECT_EQ(3u, helper_->GetRiderComponentCount());
