@@ -7,6 +7,7 @@
 #include "engine/anim/AnimClassIds.h"
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorManager.h"
 #include "engine/render/EffectWrapper.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/GenericWorld.h"
@@ -71,6 +72,7 @@ CRaceResourceHelper::CRaceResourceHelper() : m_pLoader(&m_oArchiveLoader), m_pQu
 
 CRaceResourceHelper::~CRaceResourceHelper() {
   ReleaseAll();
+  m_aUmbrellaCharacters.clear();
   ReleaseEffects();
   ReleaseGroup(m_oUmbrellas);
   for (auto& entry : m_oLoadedFiles) QueueArchive(entry.second);
@@ -350,6 +352,7 @@ void CRaceResourceHelper::PreloadResources(CDB_Pilot* const* riders, uint32_t co
   }
   m_uRiderCount = riders ? count : 0;
   PreloadBikeGraphics(1, riders, m_uRiderCount);
+  PreloadUmbrellas();
   GetManagerSizes(m_auPreloadCounts);
   m_bPreloaded = true;
 }
@@ -465,6 +468,76 @@ void CRaceResourceHelper::CreateGhostGraphics(const CDB_Pilot* rider) {
   const size_t riders = m_apRiders.size();
   m_pGhostGraphics = BuildRiderGraphics(*rider, copy, false);
   if (m_pGhostGraphics && m_apRiders.size() > riders) m_pGhostRider = m_apRiders.back();
+}
+
+void CRaceResourceHelper::PreloadUmbrellas() {
+  ORV::CWorld* world = m_oUmbrellas.world;
+  if (!world || m_uRiderCount == 0 || !m_aUmbrellaCharacters.empty()) return;
+  enum { kSlotsPerModel = 8 };
+  const uint32_t slots = m_uRiderCount;
+  if (slots > kUmbrellaModels * kSlotsPerModel)
+    ORV::Report("CRaceResourceHelper: %u umbrella slots, the models carry %d; the rest are skipped\n", slots,
+                kUmbrellaModels * kSlotsPerModel);
+  int clone = 1;
+  for (uint32_t slot = 0; slot < slots && slot < kUmbrellaModels * kSlotsPerModel; ++slot) {
+    const int model = static_cast<int>(slot / kSlotsPerModel) + 1;
+    ModelDefinition::CUmbrellaNames names;
+    ORV::TString<char> qualifier;
+    qualifier.Format("%s%02d", "Umbrella", model);
+    names.SetQualifier(qualifier.c_str());
+    const ORV::TString<char> bodyName = names.GetEntry(ModelDefinition::CUmbrellaNames::kBody).GetQualifiedName();
+    const ORV::TString<char> umbrellaName =
+        names.GetEntry(ModelDefinition::CUmbrellaNames::kUmbrella).GetQualifiedName();
+    ORV::CObject3d* body = FindObject3dInManager(world->GetObjects3dManager(), ORV::Hash64(bodyName.c_str()), 0);
+    ORV::CObject3d* umbrella =
+        FindObject3dInManager(world->GetObjects3dManager(), ORV::Hash64(umbrellaName.c_str()), 0);
+    ORV::CAnimator* animator = nullptr;
+    const uint64_t animatorHash = ORV::Hash64(qualifier.c_str());
+    ORV::CWorldAnimatorList& animators = world->GetAnimatorManager();
+    for (unsigned i = 0; i < animators.GetSize() && !animator; ++i) {
+      ORV::Object* o = animators.GetAt(i);
+      if (o && o->GetClassId() == ORV::ClassId::CAnimator &&
+          static_cast<ORV::CAnimator*>(o)->GetId().GetNameHash() == animatorHash)
+        animator = static_cast<ORV::CAnimator*>(o);
+    }
+    if (slot % kSlotsPerModel == 0) {
+      // The loaded girl serves the model's first slot.
+      GCharacter3D::Character3D girl;
+      if (body) girl.AddNode(body, 0);
+      if (umbrella) girl.AddNode(umbrella, 1);
+      girl.SetAnimator(animator);
+      m_aUmbrellaCharacters.push_back(girl);
+      continue;
+    }
+    if (!body || !umbrella || !animator || !animator->GetAnimation(0)) continue;
+    // A copy of body and umbrella with an animator of its own that plays
+    // the girl's animation on the copies.
+    ORV::CObject3d* bodyCopy = CloneObjectTree(body, &world->GetObjects3dManager(), nullptr);
+    ORV::CObject3d* umbrellaCopy = CloneObjectTree(umbrella, &world->GetObjects3dManager(), nullptr);
+    ORV::CAnimator* own = ORV::CAnimatorManager::Create();
+    if (!bodyCopy || !umbrellaCopy || !own) {
+      if (own) own->Release();
+      continue;
+    }
+    own->AddAnimation(animator->GetAnimation(0), 1.0f);
+    own->SetAnimTime(0, 1.0f);
+    for (unsigned t = 0; t < animator->GetTargetsNumber() && t < own->GetTargetsNumber(); ++t) {
+      ORV::CObject3d* target = animator->GetTarget(t);
+      own->SetTarget(t, target == body ? bodyCopy : target == umbrella ? umbrellaCopy : target);
+    }
+    ORV::TString<char> name;
+    name.Format("%02d%s", clone, bodyName.c_str());
+    bodyCopy->SetName(name);
+    ORV::CObjectId id;
+    id.SetName(name);
+    own->SetId(id);
+    name.Format("%02d%s", clone, umbrellaName.c_str());
+    umbrellaCopy->SetName(name);
+    own->ManualUpdate();
+    world->GetAnimatorManager().Add(own);
+    own->Release();
+    ++clone;
+  }
 }
 
 IKD_BikeGraphics* CRaceResourceHelper::FindGraphicsComponent(uint64_t key) const {

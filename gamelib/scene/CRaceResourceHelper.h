@@ -28,6 +28,7 @@
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/World.h"
 #include "gamelib/scene/CKD_ArchiveSceneLoader.h"
+#include "gamelib/vehicles/Character3D.h"
 #include "gamelib/vehicles/IKD_RiderResources.h"
 #include "orv/ReleaseQueue.h"
 #include "orv/TString.h"
@@ -127,6 +128,11 @@ class CRaceResourceHelper : public IKD_RiderResources {
   void AssignRaceGraphics(int32_t count, SKD_VehicleEntry* const* entries, IKD_BikeGraphics** slots);
   // The ghost bike's graphics and rider, for the given rider.
   void CreateGhostGraphics(const CDB_Pilot* rider);
+  // One umbrella slot per rider, eight per umbrella model: the first slot
+  // of a model is the loaded girl, the others copies of her with their
+  // own animator. Slots beyond the fourth model are skipped.
+  void PreloadUmbrellas();
+  const std::vector<GCharacter3D::Character3D>& GetUmbrellaCharacters() const { return m_aUmbrellaCharacters; }
   IKD_BikeGraphics* GetGhostGraphics() const { return m_pGhostGraphics; }
 
   IKD_BikeGraphics* FindGraphicsComponent(uint64_t key) const;
@@ -236,6 +242,7 @@ class CRaceResourceHelper : public IKD_RiderResources {
   IKD_BikeGraphics* m_pGhostGraphics = nullptr;
   CKD_RiderComponent* m_pGhostRider = nullptr;
   SLoadGroup m_oUmbrellas;
+  std::vector<GCharacter3D::Character3D> m_aUmbrellaCharacters;
   ORV::EffectWrapper* m_apEffects[kEffects] = {};
   // Animation archives loaded for the riders, kept until ReleaseAll.
   std::vector<ORV::CWorld*> m_apAnimationWorlds;

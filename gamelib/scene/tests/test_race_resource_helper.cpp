@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animation.h"
+#include "engine/anim/AnimationManager.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorManager.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/Object3d.h"
@@ -25,6 +29,7 @@
 #include "gamelib/scene/CModelNames.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_BikeGraphics.h"
+#include "gamelib/vehicles/RiderSample.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
@@ -351,6 +356,76 @@ TEST_F(RaceResourceHelperTest, NothingBeforeThePreloadAndReleaseAllEmpties) {
   for (uint32_t s : sizes) EXPECT_EQ(0u, s);
   // The world keeps its own references.
   EXPECT_EQ(6u, world->GetObjects3dManager().GetSize());
+}
+
+// An umbrella girl: body, umbrella and the animator named after the model
+// that moves both.
+std::function<void(ORV::CWorld&)> UmbrellaFile(int model) {
+  return [model](ORV::CWorld& w) {
+    char q[16];
+    std::snprintf(q, sizeof q, "Umbrella%02d", model);
+    ORV::CObject3d* body = AddModel(w, ORV::ClassId::CLODModel3d, (std::string("corpo@") + q).c_str());
+    ORV::CObject3d* umbrella = AddModel(w, ORV::ClassId::CLODModel3d, (std::string("ombrello@") + q).c_str());
+    ORV::CAnimator* animator = ORV::CAnimatorManager::Create();
+    ORV::CAnimation* pose = ORV::CAnimationManager::Create();
+    RiderSample::FillAnimation(*pose, 0, 2);
+    animator->AddAnimation(pose, 1.0f);
+    pose->Release();
+    animator->SetTarget(0, body);
+    animator->SetTarget(1, umbrella);
+    ORV::CObjectId id;
+    id.SetName(ORV::TString<char>(q));
+    animator->SetId(id);
+    w.GetAnimatorManager().Add(animator);
+    animator->Release();
+  };
+}
+
+TEST_F(RaceResourceHelperTest, UmbrellaSlotsEightPerModelAndNoneBeyondTheFourth) {
+  for (int m = 1; m <= 4; ++m) {
+    char p[64];
+    std::snprintf(p, sizeof p, "Characters\\Umbrella\\Umbrella%02d.bin", m);
+    loader_.worlds[p] = UmbrellaFile(m);
+  }
+  CRaceResourceHelper::SetBikeGraphicsMaker(nullptr);  // only the umbrellas matter here
+  const struct {
+    uint32_t riders;
+    size_t characters;
+    unsigned copies;
+  } cases[] = {{9, 2, 7}, {33, 4, 28}, {1, 1, 0}};
+  for (const auto& c : cases) {
+    std::vector<CDB_Pilot> riders(c.riders);
+    std::vector<CDB_Pilot*> list;
+    for (CDB_Pilot& r : riders) list.push_back(&r);
+    CRaceResourceHelper helper;
+    helper.SetLoader(&loader_);
+    helper.PreloadResources(list.data(), c.riders);
+    ASSERT_EQ(c.characters, helper.GetUmbrellaCharacters().size()) << c.riders;
+    const GCharacter3D::Character3D& first = helper.GetUmbrellaCharacters()[0];
+    EXPECT_EQ(ORV::Hash64("corpo@Umbrella01"), first.GetNodeById(0)->GetId().GetNameHash());
+    EXPECT_EQ(ORV::Hash64("ombrello@Umbrella01"), first.GetNodeById(1)->GetId().GetNameHash());
+    ASSERT_NE(nullptr, first.GetAnimator());
+    ORV::CWorld* world = helper.GetUmbrellaWorld();
+    ASSERT_NE(nullptr, world);
+    // Each copy has its body, umbrella and an animator driving the two.
+    unsigned copies = 0;
+    for (unsigned i = 0; i < world->GetAnimatorManager().GetSize(); ++i) {
+      auto* a = static_cast<ORV::CAnimator*>(world->GetAnimatorManager().GetAt(i));
+      if (a == first.GetAnimator() || a->GetId().GetNameHash() == ORV::Hash64("Umbrella02") ||
+          a->GetId().GetNameHash() == ORV::Hash64("Umbrella03") || a->GetId().GetNameHash() == ORV::Hash64("Umbrella04"))
+        continue;
+      ++copies;
+      ASSERT_EQ(2u, a->GetTargetsNumber());
+      EXPECT_EQ(a->GetId().GetNameHash(), a->GetTarget(0)->GetId().GetNameHash());
+      EXPECT_NE(first.GetNodeById(1), a->GetTarget(1));
+    }
+    EXPECT_EQ(c.copies, copies) << c.riders;
+    if (c.riders == 9) {
+      const char* names[] = {"01corpo@Umbrella01", "07corpo@Umbrella01", "07ombrello@Umbrella01"};
+      for (const char* n : names)
+        EXPECT_NE(nullptr, helper.FindObject3dInManager(world->GetObjects3dManager(), ORV::Hash64(n), 0)) << n;
+    }
+  }
 }
 
 // A real scene archive made by the scene builder's writer, loaded through
