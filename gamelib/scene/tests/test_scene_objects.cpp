@@ -5,10 +5,13 @@
 #include <set>
 
 #include "engine/anim/Animator.h"
+#include "engine/runtime/ThreadManager.h"
 #include "gamelib/scene/CKD_SceneAnimatedObject.h"
 #include "gamelib/scene/CKD_SceneStaticObject.h"
+#include "gamelib/scene/CSetModelsVisible.h"
 #include "gamelib/scene/tests/SceneTestSupport.h"
 #include "orv/Hash.h"
+#include "orv/Memory.h"
 
 namespace {
 
@@ -130,6 +133,26 @@ TEST_F(AnimatedObjectTest, QueueStartsTheNextAsSoonAsOneEnds) {
     return 0;
   }();
   EXPECT_EQ(0, one);
+}
+
+}  // namespace
+
+namespace {
+
+// Showing and hiding waits for the synchronisation point, then the job goes.
+TEST_F(SceneObjectTest, ModelsShowAndHideAtTheSynchronisationPoint) {
+  ORV::CObject3d* a = Model("a");
+  ORV::CObject3d* b = Model("b");
+  ORV::CObject3d* list[] = {a, nullptr, b};
+  ORV::CThreadManager threads;
+  for (bool hide : {true, false}) {
+    threads.Add(ORV::GMemNew<CSetModelsVisible>(ORV::gmem, __FILE__, __LINE__, __func__, list, 3u, hide));
+    EXPECT_EQ(!hide, a->IsHidden());
+    threads.SynchronizeST();
+    EXPECT_EQ(hide, a->IsHidden());
+    EXPECT_EQ(hide, b->IsHidden());
+    EXPECT_EQ(0u, threads.GetActiveCount());
+  }
 }
 
 }  // namespace
