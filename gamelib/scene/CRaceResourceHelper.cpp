@@ -337,7 +337,7 @@ void CRaceResourceHelper::PreloadResources() {
 
 void CRaceResourceHelper::PreloadResources(CDB_Pilot* const* riders, uint32_t count) {
   if (m_bPreloaded) return;
-  for (int32_t i = 0; i < kEffects; ++i) LoadEffect(i, kEffectNames[i]);
+  if (!m_bEffectsDeferred) PreloadEffects();
   char path[64];
   for (int n = 1; n <= kBikes; ++n) {
     std::snprintf(path, sizeof path, "Bikes\\Bike%02i\\Bike%02i.bin", n, n);
@@ -355,6 +355,12 @@ void CRaceResourceHelper::PreloadResources(CDB_Pilot* const* riders, uint32_t co
   PreloadUmbrellas();
   GetManagerSizes(m_auPreloadCounts);
   m_bPreloaded = true;
+}
+
+void CRaceResourceHelper::PreloadEffects() {
+  if (m_bEffectsTried) return;
+  m_bEffectsTried = true;
+  for (int32_t i = 0; i < kEffects; ++i) LoadEffect(i, kEffectNames[i]);
 }
 
 void CRaceResourceHelper::GetManagerSizes(uint32_t sizes[kManagers]) const {

@@ -118,6 +118,12 @@ class CRaceResourceHelper : public IKD_RiderResources {
   void ReleaseEffects();
 
   // ---- preloading and the bikes
+  // The fourteen effects, once per process (a name without its file is
+  // reported once and its slot stays empty). Effects are device objects
+  // made where the device lives: in the running game the preload defers
+  // them to race rendering, which calls this on the render side.
+  void PreloadEffects();
+  void SetEffectsDeferred(bool deferred) { m_bEffectsDeferred = deferred; }
   // The riders of the game database.
   void PreloadResources();
   void PreloadResources(CDB_Pilot* const* riders, uint32_t count);
@@ -244,6 +250,8 @@ class CRaceResourceHelper : public IKD_RiderResources {
   SLoadGroup m_oUmbrellas;
   std::vector<GCharacter3D::Character3D> m_aUmbrellaCharacters;
   ORV::EffectWrapper* m_apEffects[kEffects] = {};
+  bool m_bEffectsTried = false;
+  bool m_bEffectsDeferred = false;
   // Animation archives loaded for the riders, kept until ReleaseAll.
   std::vector<ORV::CWorld*> m_apAnimationWorlds;
 };

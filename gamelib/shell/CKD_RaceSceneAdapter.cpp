@@ -21,6 +21,10 @@ void CKD_RaceSceneAdapter::BindEngine(ORV::CEngine* engine) {
   CKD_GraphicsComponent::InstallMaker();
   helper.GetArchiveLoader().SetDevice(engine ? engine->GetRenderDevice() : nullptr);
   helper.SetReleaseQueue(engine ? &engine->GetReleaseQueue() : nullptr);
+  // The effects are device objects: race rendering makes them on the
+  // render side when it draws (made here, on the update side, through the
+  // shared effect cache they broke the menus' own effects).
+  helper.SetEffectsDeferred(engine != nullptr);
 }
 
 void CKD_RaceSceneAdapter::ScheduleRaceReleases() {
@@ -44,6 +48,7 @@ void CKD_RaceSceneAdapter::ReleaseResources() {
   helper.ReleaseEffects();
   // Nothing the helper queued may outlive the engine's queue.
   helper.SetReleaseQueue(nullptr);
+  helper.SetEffectsDeferred(false);
   helper.GetArchiveLoader().SetDevice(nullptr);
   m_poEngine = nullptr;
 }

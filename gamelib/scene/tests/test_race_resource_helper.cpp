@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -184,6 +185,20 @@ TEST_F(RaceResourceHelperTest, PreloadLoadsEverythingOnceInOrder) {
   // Two bikes of two objects, and the copy of Bike01 for the second rider.
   EXPECT_EQ(6u, sizes[CRaceResourceHelper::kObjects]);
   for (int m = 0; m < CRaceResourceHelper::kManagers; ++m) EXPECT_EQ(helper_->GetPreloadCounts()[m], sizes[m]);
+}
+
+TEST_F(RaceResourceHelperTest, DeferredEffectsLoadOnceWhenAsked) {
+  helper_->SetEffectsDeferred(true);
+  Preload();
+  EXPECT_EQ(0, std::count_if(loader_.log.begin(), loader_.log.end(),
+                             [](const std::string& l) { return l.rfind("effect ", 0) == 0; }));
+  loader_.log.clear();
+  helper_->PreloadEffects();
+  EXPECT_EQ(14u, loader_.log.size());
+  EXPECT_EQ("effect Bloom.fx", loader_.log.front());
+  loader_.log.clear();
+  helper_->PreloadEffects();  // every effect failed: each was reported once
+  EXPECT_TRUE(loader_.log.empty());
 }
 
 TEST_F(RaceResourceHelperTest, EveryRiderOwnsHisBike) {
