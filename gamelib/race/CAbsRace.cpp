@@ -14,6 +14,7 @@
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
@@ -101,6 +102,8 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   }
   if (!m_pVehicleManager->SetVehicles(parameters->m_apoEntries, names, count)) return false;
   m_pVehicleManager->BindVehiclesToRace(this);
+  // Every vehicle's bike graphics and rider, borrowed from the preload.
+  CRaceResourceHelper::GetInstance().AssignRaceGraphics(count, parameters->m_apoEntries, m_apGraphics);
   m_pPlayManager = ORV::GMemNew<CKD_PlayManager>(ORV::gmem, __FILE__, __LINE__, __func__, m_pVehicleManager);
   if (!m_pPlayManager) return false;
   if (parameters->m_fRecordTime > 0.0f) m_pPlayManager->SetReferenceLapTime(parameters->m_fRecordTime);

@@ -36,6 +36,7 @@
 #include "libs/genericlib/IObject.h"
 
 class CKD_HermiteCurveGraph;
+class IKD_BikeGraphics;
 class CKD_RaceViewManger;
 class CKD_PlayManager;
 class CKD_Vehicle;
@@ -175,6 +176,11 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   float GetDiscardedTime() const { return m_fDiscarded; }
   float GetAccumulator() const { return m_fAccumulator; }
   CKD_VehicleManager* GetVehicleManager() const { return m_pVehicleManager; }
+  // The bike graphics (with its rider) the race resource helper gave
+  // vehicle i; null without a preload or outside the field.
+  IKD_BikeGraphics* GetVehicleGraphics(int32_t i) const {
+    return i >= 0 && i < m_iVehicles ? m_apGraphics[i] : nullptr;
+  }
   const CSceneDescription& GetSceneDescription() const { return m_oScene; }
   SKD_RaceParameters* GetParameters() const { return m_pParameters; }
   bool IsPaused() const { return m_bPaused; }
@@ -252,6 +258,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   IKD_RaceInput* m_pInput = nullptr;
   bool m_bResetDone = false;
   SKD_RaceVehicleData* m_apVData[kMaxVehicles] = {};
+  IKD_BikeGraphics* m_apGraphics[kMaxVehicles] = {};
   int32_t m_iVehicles = 0;
   int32_t m_iLocalHumans = 0;
   float m_fRaceClock = 0.0f;

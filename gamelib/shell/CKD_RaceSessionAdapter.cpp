@@ -9,6 +9,7 @@
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/shell/CKD_RacePagesLink.h"
+#include "gamelib/shell/CKD_RaceSceneAdapter.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/ShellReport.h"
@@ -74,6 +75,9 @@ void CKD_RaceSessionAdapter::ReleaseRace() {
   if (CAbsRace* race = GetRace())
     if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) race->RemoveListener(dispatcher);
   DestroyRace();
+  // The race-only bikes and whatever the race added to the shared
+  // resources go at the next synchronisation point.
+  CKD_RaceSceneAdapter::Instance()->ScheduleRaceReleases();
   LeaveBoxDispatcher::DestroyInstance();
   // The race read its input to the end: it goes after the race.
   GenericLib::EngineDestroy(m_poInput);

@@ -37,6 +37,7 @@
 #include "libs/plyxplayer/ZPlayer.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellEngine.h"
+#include "gamelib/shell/CKD_RaceSceneAdapter.h"
 #include "gamelib/shell/CKD_SoundLibraryAdapter.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_JukeBox.h"
@@ -189,6 +190,7 @@ bool CQRB09App::Init(CEngine* engine) {
   if (m_bInitialised) return true;
   m_poEngine = engine;
   Shell::SetEngine(engine);
+  CKD_RaceSceneAdapter::Instance()->BindEngine(engine);
   m_poPreviousApp = Shell::Neighbours().app;
   Shell::Neighbours().app = this;
   CGDController::CStartGame::SetStartKind(0);
@@ -528,6 +530,7 @@ void CQRB09App::Release() {
   // Sounds and streams go before the engine's audio device does, the
   // render targets before its render device.
   CKD_SoundLibraryAdapter::Instance()->Shutdown();
+  CKD_RaceSceneAdapter::Instance()->ReleaseResources();
   static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
   RenderLib::ReleaseModuleClasses();
   m_bTargetsClearPending = false;

@@ -1,5 +1,6 @@
 #include "gamelib/shell/ShellNeighbours.h"
 
+#include "gamelib/shell/CKD_RaceSceneAdapter.h"
 #include "gamelib/shell/CKD_RaceSessionAdapter.h"
 #include "gamelib/shell/CKD_SoundLibraryAdapter.h"
 #include "gamelib/shell/ShellStandIns.h"
@@ -8,7 +9,7 @@ namespace Shell {
 
 SNeighbours DefaultNeighbours() {
   return SNeighbours{CKD_SoundLibraryAdapter::Instance(), StandInInputActions(), SetupboxLauncherSettings(),
-                     StandInGameDatabase(), CKD_RaceSessionAdapter::Instance(), StandInRaceScene(),
+                     StandInGameDatabase(), CKD_RaceSessionAdapter::Instance(), CKD_RaceSceneAdapter::Instance(),
                      StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
                      StandInVideoSystem(),  StandInMenu2D(),         StandInGameApp(),
                      StandInOnlineServices()};

@@ -1,7 +1,8 @@
 // The subsystems the game shell calls into, each through one narrow
 // interface holding just the operations the shell uses. Every slot always
 // holds an implementation: the real one where the subsystem exists (the
-// settings store, the sound library, the race session), otherwise a stand-in that logs each call and answers as
+// settings store, the sound library, the race session, the race scene's
+// resources), otherwise a stand-in that logs each call and answers as
 // "nothing there" (no race, no mixer, no pads, a load that fails). The
 // issue that builds a subsystem installs its implementation here and
 // deletes the stand-in. Tests install recording fakes and put the previous

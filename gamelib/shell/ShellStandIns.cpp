@@ -94,11 +94,6 @@ class CStandInDatabase : public IKD_GameDatabase {
   }
 };
 
-class CStandInRaceScene : public IKD_RaceScene {
- public:
-  void BuildGhostModels() override { KD_STANDIN_CALL(); }
-};
-
 class CStandInMenuPlayer : public IKD_MenuPlayer {
  public:
   void RefreshPageTexts() override { KD_STANDIN_CALL(); }
@@ -227,10 +222,6 @@ IKD_InputActions* StandInInputActions() {
 }
 IKD_GameDatabase* StandInGameDatabase() {
   static CStandInDatabase s;
-  return &s;
-}
-IKD_RaceScene* StandInRaceScene() {
-  static CStandInRaceScene s;
   return &s;
 }
 IKD_MenuPlayer* StandInMenuPlayer() {

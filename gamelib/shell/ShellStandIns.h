@@ -10,7 +10,6 @@ namespace Shell {
 
 IKD_InputActions* StandInInputActions();
 IKD_GameDatabase* StandInGameDatabase();
-IKD_RaceScene* StandInRaceScene();
 IKD_MenuPlayer* StandInMenuPlayer();
 IKD_MenuScreens* StandInMenuScreens();
 IKD_RamDrive* StandInRamDrive();

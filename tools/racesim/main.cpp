@@ -30,6 +30,8 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_MobObj.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -91,6 +93,11 @@ int RunRaceSim(const SimOptions& o) {
     return 1;
   }
   db->Load();
+  // The bikes and riders every race borrows (without art they carry no
+  // models, but every rider still gets his graphics and rider components).
+  CKD_GraphicsComponent::InstallMaker();
+  CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
+  resources.PreloadResources();
   CDB_RaceMng* rm = db->m_poRaceMng;
   CDB_Track* track = db->m_poTracks ? db->m_poTracks->FindByKey(o.track) : nullptr;
   if (!rm || !track || !db->m_poPilots || db->m_poPilots->GetCount() == 0) {
@@ -125,6 +132,14 @@ int RunRaceSim(const SimOptions& o) {
     return 1;
   }
   race->GetVehicleManager()->GetAIManager()->SetSeed(o.seed);
+  int withGraphics = 0, withRider = 0;
+  for (int i = 0; i < race->GetVehicleCount(); ++i)
+    if (IKD_BikeGraphics* g = race->GetVehicleGraphics(i)) {
+      ++withGraphics;
+      withRider += g->GetRider() != nullptr;
+    }
+  std::printf("graphics: %d of %d bikes, %d with their rider (%u preloaded for %u riders)\n", withGraphics,
+              race->GetVehicleCount(), withRider, resources.GetGraphicsCount(), resources.GetRiderCount());
   if (CKD_RaceViewManger* views = race->GetRaceViewManager()) {
     if (o.camera == SimOptions::Camera::kTv) views->SelectTvView();
     if (o.camera == SimOptions::Camera::kReplay) {
@@ -188,6 +203,8 @@ int RunRaceSim(const SimOptions& o) {
     }
   }
   DestroyRace();
+  resources.ProcessReleases();
+  resources.ReleaseAll();
   CDB_QRBDatabase::Destroy();
   CMixerRTLib::ResetCache();
   FreeStaticResources();

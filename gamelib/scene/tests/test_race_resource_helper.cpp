@@ -1,0 +1,489 @@
+// The race resource helper: the preload, load handles, the cached track
+// world, the riders' bikes and the releases after a race.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Animation.h"
+#include "engine/anim/AnimationManager.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorManager.h"
+#include "engine/runtime/ThreadManager.h"
+#include "engine/scene/GenericWorld.h"
+#include "engine/scene/Object3d.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldManager.h"
+#include "engine/scene/WorldText.h"
+#include "engine/scene/tests/WorldTestSupport.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_Team.h"
+#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/DBReaders.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/scene/CModelNames.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/scene/IKD_BikeGraphics.h"
+#include "gamelib/vehicles/RiderSample.h"
+#include "orv/FileSystemPC.h"
+#include "orv/Hash.h"
+#include "orv/Memory.h"
+
+namespace {
+
+// A bike graphics component that only keeps what it is told.
+class FakeGraphics : public IKD_BikeGraphics {
+ public:
+  static int live;
+  FakeGraphics() { ++live; }
+  ~FakeGraphics() override {
+    --live;
+    if (model) model->Release();
+  }
+  void Init(uint64_t k, ORV::CObject3d* m, const ModelDefinition::CVehicleNames&, int32_t) override {
+    key = k;
+    if (m) m->AddRef();
+    model = m;
+  }
+  uint64_t GetKey() const override { return key; }
+  ORV::CObject3d* GetModel() const override { return model; }
+  IKD_RiderHost* GetRiderHost() override { return nullptr; }
+  void SetRider(CKD_RiderComponent* r) override { rider = r; }
+  CKD_RiderComponent* GetRider() const override { return rider; }
+  void SetRegistered(bool r) override { registered = r; }
+  bool IsRegistered() const override { return registered; }
+  void SetRaceOnly(bool r) override { raceOnly = r; }
+  bool IsRaceOnly() const override { return raceOnly; }
+  void SetFadeLevel(uint8_t f) override { fade = f; }
+  uint8_t GetFadeLevel() const override { return fade; }
+  void ResetPartMatrices() override { ++resets; }
+  void DetachFromWorld() override { ++detaches; }
+
+  uint64_t key = 0;
+  ORV::CObject3d* model = nullptr;
+  CKD_RiderComponent* rider = nullptr;
+  bool registered = true, raceOnly = false;
+  uint8_t fade = 0;
+  int resets = 0, detaches = 0;
+};
+int FakeGraphics::live = 0;
+IKD_BikeGraphics* MakeFake() { return new FakeGraphics(); }
+
+// Records every request; answers worlds made in code for the paths it
+// knows and fails the others.
+class RecordingLoader : public IKD_SceneLoader {
+ public:
+  bool LoadWorld(const char* path, ORV::CWorld** world, void** archive) override {
+    log.push_back(std::string("world ") + path);
+    *world = nullptr;
+    *archive = nullptr;
+    auto it = worlds.find(path);
+    if (it == worlds.end()) return false;
+    *world = ORV::CWorldManager::Create(ORV::ClassId::CGenericWorld);
+    it->second(**world);
+    return true;
+  }
+  bool LoadTextures(const char* path, ORV::CTextureManager*, void** archive) override {
+    log.push_back(std::string("textures ") + path);
+    *archive = nullptr;
+    return textures;
+  }
+  ORV::EffectWrapper* LoadEffect(const char* name) override {
+    log.push_back(std::string("effect ") + name);
+    return nullptr;
+  }
+  std::vector<std::string> log;
+  std::map<std::string, std::function<void(ORV::CWorld&)>> worlds;
+  bool textures = true;
+};
+
+ORV::CObject3d* AddModel(ORV::CWorld& world, uint32_t classId, const char* name, ORV::CObject3d* parent = nullptr) {
+  ORV::CObject3d* o = ORV::CObjects3dManager::Create(classId);
+  o->SetName(ORV::TString<char>(name));
+  world.GetObjects3dManager().Add(o);
+  if (parent) parent->AddChild(o);
+  o->Release();
+  return o;
+}
+
+// A bike file: the chassis with the rider's seat under it.
+std::function<void(ORV::CWorld&)> BikeFile(const char* model) {
+  return [model](ORV::CWorld& w) {
+    ORV::CObject3d* chassis = AddModel(w, ORV::ClassId::CLODModel3d, (std::string("chassis@") + model).c_str());
+    AddModel(w, ORV::ClassId::CNullObject, (std::string("RiderPos@") + model).c_str(), chassis);
+  };
+}
+
+class RaceResourceHelperTest : public ORV::WorldDeviceTest {
+ protected:
+  void SetUp() override {
+    ORV::WorldDeviceTest::SetUp();
+    CRaceResourceHelper::SetBikeGraphicsMaker(&MakeFake);
+    loader_.worlds["Bikes\\Bike01\\Bike01.bin"] = BikeFile("Bike01");
+    loader_.worlds["Bikes\\Bike02\\Bike02.bin"] = BikeFile("Bike02");
+    loader_.worlds["Track\\ring.bin"] = [](ORV::CWorld& w) { AddModel(w, ORV::ClassId::CNullObject, "start"); };
+    loader_.worlds["Track\\oval.bin"] = [](ORV::CWorld& w) { AddModel(w, ORV::ClassId::CNullObject, "start"); };
+    helper_ = std::make_unique<CRaceResourceHelper>();
+    helper_->SetLoader(&loader_);
+    for (int i = 0; i < 2; ++i) {
+      DB::CopyString(&bikes_[i].m_pcModel3d, i == 0 ? "Bikes\\Bike01\\Bike01.bin" : "Bikes\\Bike02\\Bike02.bin");
+      teams_[i].m_poVehicle = &bikes_[i];
+    }
+    // Riders 0 and 1 share Bike01, rider 2 rides Bike02.
+    const int team[kRiders] = {0, 0, 1};
+    for (int i = 0; i < kRiders; ++i) {
+      riders_[i].m_oKey = SDB_Key(100 + i);
+      riders_[i].m_poTeam = &teams_[team[i]];
+      list_[i] = &riders_[i];
+    }
+  }
+  void TearDown() override {
+    helper_.reset();
+    CRaceResourceHelper::SetBikeGraphicsMaker(nullptr);
+    EXPECT_EQ(0, FakeGraphics::live);
+    ORV::WorldDeviceTest::TearDown();
+  }
+  void Preload() { helper_->PreloadResources(list_, kRiders); }
+  FakeGraphics* Graphics(unsigned i) { return static_cast<FakeGraphics*>(helper_->GetGraphics(i)); }
+
+  static constexpr int kRiders = 3;
+  RecordingLoader loader_;
+  std::unique_ptr<CRaceResourceHelper> helper_;
+  CDB_Vehicle bikes_[2];
+  CDB_Team teams_[2];
+  CDB_Pilot riders_[kRiders];
+  CDB_Pilot* list_[kRiders];
+};
+
+TEST_F(RaceResourceHelperTest, PreloadLoadsEverythingOnceInOrder) {
+  Preload();
+  ASSERT_TRUE(helper_->IsPreloaded());
+  std::vector<std::string> expected;
+  for (const char* e : CRaceResourceHelper::kEffectNames) expected.push_back(std::string("effect ") + e);
+  for (int n = 1; n <= 7; ++n) {
+    char p[64];
+    std::snprintf(p, sizeof p, "world Bikes\\Bike%02i\\Bike%02i.bin", n, n);
+    expected.push_back(p);
+  }
+  expected.push_back("textures Bikes\\BikeShared\\BikeTextures.bin");
+  expected.push_back("world Rider\\rider_a.bin");
+  expected.push_back("world Cockpit\\Hands.bin");
+  for (int n = 1; n <= 4; ++n) expected.push_back("world Characters\\Umbrella\\Umbrella0" + std::to_string(n) + ".bin");
+  EXPECT_EQ(expected, loader_.log);
+
+  loader_.log.clear();
+  Preload();
+  EXPECT_TRUE(loader_.log.empty());
+  uint32_t sizes[CRaceResourceHelper::kManagers];
+  helper_->GetManagerSizes(sizes);
+  // Two bikes of two objects, and the copy of Bike01 for the second rider.
+  EXPECT_EQ(6u, sizes[CRaceResourceHelper::kObjects]);
+  for (int m = 0; m < CRaceResourceHelper::kManagers; ++m) EXPECT_EQ(helper_->GetPreloadCounts()[m], sizes[m]);
+}
+
+TEST_F(RaceResourceHelperTest, DeferredEffectsLoadOnceWhenAsked) {
+  helper_->SetEffectsDeferred(true);
+  Preload();
+  EXPECT_EQ(0, std::count_if(loader_.log.begin(), loader_.log.end(),
+                             [](const std::string& l) { return l.rfind("effect ", 0) == 0; }));
+  loader_.log.clear();
+  helper_->PreloadEffects();
+  EXPECT_EQ(14u, loader_.log.size());
+  EXPECT_EQ("effect Bloom.fx", loader_.log.front());
+  loader_.log.clear();
+  helper_->PreloadEffects();  // every effect failed: each was reported once
+  EXPECT_TRUE(loader_.log.empty());
+}
+
+TEST_F(RaceResourceHelperTest, EveryRiderOwnsHisBike) {
+  Preload();
+  ASSERT_EQ(3u, helper_->GetGraphicsCount());
+  ASSERT_EQ(3u, helper_->GetRiderComponentCount());
+  const uint64_t bike01 = ORV::Hash64("chassis@Bike01");
+  ASSERT_NE(nullptr, Graphics(0)->model);
+  ASSERT_NE(nullptr, Graphics(1)->model);
+  EXPECT_NE(Graphics(0)->model, Graphics(1)->model);
+  EXPECT_EQ(bike01, Graphics(1)->model->GetId().GetNameHash());
+  // The copy carries the seat under its chassis.
+  EXPECT_NE(nullptr, CRaceResourceHelper::FindObject3dInTreeByHash(Graphics(1)->model, ORV::Hash64("RiderPos@Bike01")));
+  EXPECT_EQ(ORV::Hash64("chassis@Bike02"), Graphics(2)->model->GetId().GetNameHash());
+  for (int i = 0; i < kRiders; ++i) {
+    EXPECT_EQ(CRaceResourceHelper::RiderKey(riders_[i]), Graphics(i)->key);
+    EXPECT_NE(nullptr, Graphics(i)->rider);
+    EXPECT_EQ(Graphics(i), helper_->FindGraphicsComponent(Graphics(i)->key));
+  }
+  // A rider whose bike was not preloaded still gets graphics, without a model.
+  loader_.worlds.erase("Bikes\\Bike02\\Bike02.bin");
+  CRaceResourceHelper other;
+  other.SetLoader(&loader_);
+  other.PreloadResources(list_, kRiders);
+  ASSERT_EQ(3u, other.GetGraphicsCount());
+  EXPECT_EQ(nullptr, other.GetGraphics(2)->GetModel());
+}
+
+TEST_F(RaceResourceHelperTest, HandlesStartAtOneAndReuseTheLowestFreeFromTheNext) {
+  ORV::CWorld* world = NewWorld<ORV::CWorld>(ORV::ClassId::CGenericWorld);
+  int32_t a = helper_->LoadModelFile("Track\\ring.bin", world);
+  EXPECT_EQ(1, a);
+  EXPECT_EQ(1u, world->GetObjects3dManager().GetSize());
+  int32_t b = helper_->LoadTextureFile("any.bin", world);
+  EXPECT_EQ(2, b);
+  helper_->ReleaseWorld(a);
+  EXPECT_EQ(0, a);
+  // The next handle is above the last one given, even with 1 free.
+  EXPECT_EQ(3, helper_->LoadModelFile("Track\\ring.bin", world));
+  EXPECT_EQ(0, helper_->LoadModelFile("Track\\missing.bin", world));
+  EXPECT_EQ(0, helper_->LoadModelFile("Track\\ring.bin", nullptr));
+  EXPECT_EQ(0, helper_->LoadTextureFile("any.bin", nullptr));
+  loader_.textures = false;
+  EXPECT_EQ(0, helper_->LoadTextureFile("any.bin", world));
+  EXPECT_EQ(2u, helper_->GetLoadedFileCount());
+  int32_t unknown = 77, none = 0;
+  helper_->ReleaseWorld(unknown);
+  helper_->ReleaseWorld(none);
+  EXPECT_EQ(0, unknown);
+  EXPECT_EQ(2u, helper_->GetLoadedFileCount());
+  std::vector<int32_t> handles = {b, 3};
+  helper_->ReleaseLoadedFiles(handles);
+  EXPECT_TRUE(handles.empty());
+  EXPECT_EQ(0u, helper_->GetLoadedFileCount());
+}
+
+TEST_F(RaceResourceHelperTest, TrackWorldIsCachedAcrossRaces) {
+  ORV::CWorld* ring = helper_->LoadTrackWorld("Track\\ring.bin");
+  ASSERT_NE(nullptr, ring);
+  loader_.log.clear();
+  EXPECT_EQ(ring, helper_->LoadTrackWorld("TRACK\\RING.BIN"));
+  EXPECT_TRUE(loader_.log.empty());
+  EXPECT_EQ(nullptr, helper_->LoadTrackWorld("Track\\missing.bin"));
+  EXPECT_STREQ("Track\\ring.bin", helper_->GetTrackWorldName());
+
+  // Career sessions keep the world unless forced.
+  const struct {
+    bool force;
+    int32_t mode, session;
+    bool kept;
+  } cases[] = {{false, 3, 5, true}, {false, 3, 0, false}, {false, 3, 12, false}, {false, 1, 5, false},
+               {true, 3, 5, false}};
+  for (const auto& c : cases) {
+    ASSERT_NE(nullptr, helper_->LoadTrackWorld("Track\\ring.bin"));
+    helper_->ReleasePendingWorld(c.force, c.mode, c.session);
+    EXPECT_EQ(c.kept, helper_->IsTrackWorldInUse()) << c.force << c.mode << c.session;
+    EXPECT_EQ(c.kept, std::string("Track\\ring.bin") == helper_->GetTrackWorldName());
+  }
+  ASSERT_NE(nullptr, helper_->LoadTrackWorld("Track\\ring.bin"));
+  helper_->ReleaseTrackWorldIfOther("Track\\oval.bin", 1);
+  EXPECT_STREQ("Track\\ring.bin", helper_->GetTrackWorldName());
+  helper_->ReleaseTrackWorldIfOther("Track\\ring.bin", 3);
+  EXPECT_STREQ("Track\\ring.bin", helper_->GetTrackWorldName());
+  helper_->ReleaseTrackWorldIfOther("Track\\oval.bin", 3);
+  EXPECT_STREQ("", helper_->GetTrackWorldName());
+  loader_.log.clear();
+  EXPECT_NE(nullptr, helper_->LoadTrackWorld("Track\\ring.bin"));
+  EXPECT_EQ(1u, loader_.log.size());
+}
+
+TEST_F(RaceResourceHelperTest, RaceGraphicsByEntryFlagsAndReleasesOverTenRaces) {
+  Preload();
+  helper_->CreateGhostGraphics(&riders_[2]);
+  SKD_VehicleEntry entries[4];
+  const uint8_t flags[4] = {0, SKD_VehicleEntry::REMOTE, SKD_VehicleEntry::HUMAN | SKD_VehicleEntry::GHOST,
+                            SKD_VehicleEntry::HUMAN};
+  SKD_VehicleEntry* list[4];
+  for (int i = 0; i < 4; ++i) {
+    entries[i].m_poPilot = &riders_[i % kRiders];
+    entries[i].m_uFlags = flags[i];
+    list[i] = &entries[i];
+  }
+  std::vector<IKD_BikeGraphics*> preloaded;
+  for (unsigned i = 0; i < 3; ++i) preloaded.push_back(helper_->GetGraphics(i));
+  const uint32_t* counts = helper_->GetPreloadCounts();
+  ORV::CThreadManager threads;
+  for (int race = 0; race < 10; ++race) {
+    if (race > 0) helper_->CreateGhostGraphics(&riders_[2]);
+    IKD_BikeGraphics* slots[4] = {};
+    helper_->AssignRaceGraphics(4, list, slots);
+    EXPECT_EQ(preloaded[0], slots[0]);
+    ASSERT_NE(nullptr, slots[1]);
+    EXPECT_TRUE(slots[1]->IsRaceOnly());
+    EXPECT_NE(preloaded[1]->GetModel(), slots[1]->GetModel());
+    EXPECT_EQ(255, static_cast<FakeGraphics*>(preloaded[1])->fade);
+    EXPECT_EQ(helper_->GetGhostGraphics(), slots[2]);
+    EXPECT_NE(nullptr, slots[2]);
+    EXPECT_EQ(preloaded[0], slots[3]);
+    uint32_t sizes[CRaceResourceHelper::kManagers];
+    helper_->GetManagerSizes(sizes);
+    EXPECT_GT(sizes[CRaceResourceHelper::kObjects], counts[CRaceResourceHelper::kObjects]);
+
+    // The race's teardown hands the race to the sync job, which deletes it
+    // and runs the releases at the thread manager's next synchronisation.
+    static int deleted;
+    deleted = 0;
+    auto* job = ORV::GMemNew<CRaceResourceHelper::CThreadRaceSync>(
+        ORV::gmem, __FILE__, __LINE__, __func__, new int(race), [](void* o) {
+          delete static_cast<int*>(o);
+          ++deleted;
+        },
+        helper_.get());
+    threads.Add(job);
+    EXPECT_EQ(3u + 2u, helper_->GetGraphicsCount());  // nothing goes before the synchronisation
+    threads.SynchronizeST();
+    EXPECT_EQ(1, deleted);
+    EXPECT_EQ(0u, threads.GetActiveCount());
+    ASSERT_EQ(3u, helper_->GetGraphicsCount());
+    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(preloaded[i], helper_->GetGraphics(i));
+    EXPECT_EQ(3u, helper_->GetRiderComponentCount());
+    EXPECT_EQ(nullptr, helper_->GetGhostGraphics());
+    helper_->GetManagerSizes(sizes);
+    for (int m = 0; m < CRaceResourceHelper::kManagers; ++m) EXPECT_EQ(counts[m], sizes[m]) << race << " " << m;
+  }
+  EXPECT_EQ(3, FakeGraphics::live);
+}
+
+TEST_F(RaceResourceHelperTest, NothingBeforeThePreloadAndReleaseAllEmpties) {
+  SKD_VehicleEntry entry;
+  entry.m_poPilot = &riders_[0];
+  SKD_VehicleEntry* list[1] = {&entry};
+  IKD_BikeGraphics* slot = reinterpret_cast<IKD_BikeGraphics*>(1);
+  helper_->AssignRaceGraphics(1, list, &slot);
+  EXPECT_EQ(reinterpret_cast<IKD_BikeGraphics*>(1), slot);
+  ORV::CWorld* world = NewWorld<ORV::CWorld>(ORV::ClassId::CGenericWorld);
+  helper_->AddPreloadedToWorld(world);
+  EXPECT_EQ(0u, world->GetObjects3dManager().GetSize());
+
+  Preload();
+  helper_->AddPreloadedToWorld(world);
+  EXPECT_EQ(6u, world->GetObjects3dManager().GetSize());
+  for (unsigned i = 0; i < world->GetObjects3dManager().GetSize(); ++i)
+    EXPECT_TRUE(world->GetObjects3dManager().GetAt(i)->IsHidden());
+  helper_->ReleaseAll();
+  EXPECT_FALSE(helper_->IsPreloaded());
+  EXPECT_EQ(0u, helper_->GetGraphicsCount());
+  EXPECT_EQ(0, FakeGraphics::live);
+  uint32_t sizes[CRaceResourceHelper::kManagers];
+  helper_->GetManagerSizes(sizes);
+  for (uint32_t s : sizes) EXPECT_EQ(0u, s);
+  // The world keeps its own references.
+  EXPECT_EQ(6u, world->GetObjects3dManager().GetSize());
+}
+
+// An umbrella girl: body, umbrella and the animator named after the model
+// that moves both.
+std::function<void(ORV::CWorld&)> UmbrellaFile(int model) {
+  return [model](ORV::CWorld& w) {
+    char q[16];
+    std::snprintf(q, sizeof q, "Umbrella%02d", model);
+    ORV::CObject3d* body = AddModel(w, ORV::ClassId::CLODModel3d, (std::string("corpo@") + q).c_str());
+    ORV::CObject3d* umbrella = AddModel(w, ORV::ClassId::CLODModel3d, (std::string("ombrello@") + q).c_str());
+    ORV::CAnimator* animator = ORV::CAnimatorManager::Create();
+    ORV::CAnimation* pose = ORV::CAnimationManager::Create();
+    RiderSample::FillAnimation(*pose, 0, 2);
+    animator->AddAnimation(pose, 1.0f);
+    pose->Release();
+    animator->SetTarget(0, body);
+    animator->SetTarget(1, umbrella);
+    ORV::CObjectId id;
+    id.SetName(ORV::TString<char>(q));
+    animator->SetId(id);
+    w.GetAnimatorManager().Add(animator);
+    animator->Release();
+  };
+}
+
+TEST_F(RaceResourceHelperTest, UmbrellaSlotsEightPerModelAndNoneBeyondTheFourth) {
+  for (int m = 1; m <= 4; ++m) {
+    char p[64];
+    std::snprintf(p, sizeof p, "Characters\\Umbrella\\Umbrella%02d.bin", m);
+    loader_.worlds[p] = UmbrellaFile(m);
+  }
+  CRaceResourceHelper::SetBikeGraphicsMaker(nullptr);  // only the umbrellas matter here
+  const struct {
+    uint32_t riders;
+    size_t characters;
+    unsigned copies;
+  } cases[] = {{9, 2, 7}, {33, 4, 28}, {1, 1, 0}};
+  for (const auto& c : cases) {
+    std::vector<CDB_Pilot> riders(c.riders);
+    std::vector<CDB_Pilot*> list;
+    for (CDB_Pilot& r : riders) list.push_back(&r);
+    CRaceResourceHelper helper;
+    helper.SetLoader(&loader_);
+    helper.PreloadResources(list.data(), c.riders);
+    ASSERT_EQ(c.characters, helper.GetUmbrellaCharacters().size()) << c.riders;
+    const GCharacter3D::Character3D& first = helper.GetUmbrellaCharacters()[0];
+    EXPECT_EQ(ORV::Hash64("corpo@Umbrella01"), first.GetNodeById(0)->GetId().GetNameHash());
+    EXPECT_EQ(ORV::Hash64("ombrello@Umbrella01"), first.GetNodeById(1)->GetId().GetNameHash());
+    ASSERT_NE(nullptr, first.GetAnimator());
+    ORV::CWorld* world = helper.GetUmbrellaWorld();
+    ASSERT_NE(nullptr, world);
+    // Each copy has its body, umbrella and an animator driving the two.
+    unsigned copies = 0;
+    for (unsigned i = 0; i < world->GetAnimatorManager().GetSize(); ++i) {
+      auto* a = static_cast<ORV::CAnimator*>(world->GetAnimatorManager().GetAt(i));
+      if (a == first.GetAnimator() || a->GetId().GetNameHash() == ORV::Hash64("Umbrella02") ||
+          a->GetId().GetNameHash() == ORV::Hash64("Umbrella03") || a->GetId().GetNameHash() == ORV::Hash64("Umbrella04"))
+        continue;
+      ++copies;
+      ASSERT_EQ(2u, a->GetTargetsNumber());
+      EXPECT_EQ(a->GetId().GetNameHash(), a->GetTarget(0)->GetId().GetNameHash());
+      EXPECT_NE(first.GetNodeById(1), a->GetTarget(1));
+    }
+    EXPECT_EQ(c.copies, copies) << c.riders;
+    if (c.riders == 9) {
+      const char* names[] = {"01corpo@Umbrella01", "07corpo@Umbrella01", "07ombrello@Umbrella01"};
+      for (const char* n : names)
+        EXPECT_NE(nullptr, helper.FindObject3dInManager(world->GetObjects3dManager(), ORV::Hash64(n), 0)) << n;
+    }
+  }
+}
+
+// A real scene archive made by the scene builder's writer, loaded through
+// the archive loader.
+class ArchiveLoadTest : public ORV::WorldDeviceTest {
+ protected:
+  void SetUp() override {
+    ORV::WorldDeviceTest::SetUp();
+    ORV::RegisterMaterialArchiveTypes();
+    ORV::RegisterTextureArchiveTypes();
+    dir_ = std::filesystem::temp_directory_path() / ("scene_helper_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    files_.Initialize();
+  }
+  void TearDown() override {
+    files_.Destroy();
+    ORV::SetCurrentFileSystem(nullptr);
+    std::filesystem::remove_all(dir_);
+    ORV::WorldDeviceTest::TearDown();
+  }
+  std::filesystem::path dir_;
+  ORV::CPCFileSystem files_;
+};
+
+TEST_F(ArchiveLoadTest, ModelFileJoinsTheWorldUnderAHandle) {
+  const char text[] = "world generic Box\nmesh box box 1 1 1\nobject crate box 0 0 5\nobject lamp - 0 2 0\n";
+  ORV::TString<char> error;
+  ORV::CWorld* built = ORV::WorldText::Build(text, sizeof text - 1, &error);
+  ASSERT_NE(nullptr, built) << error.c_str();
+  const std::string stem = (dir_ / "box").string();
+  ASSERT_TRUE(ORV::WorldText::WritePair(*built, stem.c_str(), device_));
+  built->Release();
+
+  CRaceResourceHelper helper;
+  helper.GetArchiveLoader().SetDevice(device_);
+  ORV::CWorld* world = NewWorld<ORV::CWorld>(ORV::ClassId::CGenericWorld);
+  int32_t handle = helper.LoadModelFile((stem + ".bin").c_str(), world);
+  EXPECT_EQ(1, handle);
+  EXPECT_EQ(2u, world->GetObjects3dManager().GetSize());
+  EXPECT_EQ(1u, world->GetMeshManager().GetSize());
+  EXPECT_EQ(0, helper.LoadModelFile((dir_ / "missing.bin").string().c_str(), world));
+  helper.ReleaseWorld(handle);
+  EXPECT_EQ(0u, helper.GetLoadedFileCount());
+}
+
+}  // namespace
