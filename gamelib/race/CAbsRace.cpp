@@ -17,6 +17,7 @@
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
 #include "orv/Memory.h"
@@ -101,6 +102,8 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   }
   if (!m_pVehicleManager->SetVehicles(parameters->m_apoEntries, names, count)) return false;
   m_pVehicleManager->BindVehiclesToRace(this);
+  // Every offline race records itself; an online race's bikes are the peers'.
+  if (!(parameters->m_uFlags & SKD_RaceParameters::ONLINE) && !m_pVehicleManager->EnableReplay()) return false;
   m_pPlayManager = ORV::GMemNew<CKD_PlayManager>(ORV::gmem, __FILE__, __LINE__, __func__, m_pVehicleManager);
   if (!m_pPlayManager) return false;
   if (parameters->m_fRecordTime > 0.0f) m_pPlayManager->SetReferenceLapTime(parameters->m_fRecordTime);
@@ -339,6 +342,10 @@ bool CAbsRace::PhysicsStep() {
 }
 
 void CAbsRace::PostFrame(float, float) {}
+
+CKD_VehicleReplay* CAbsRace::GetReplay() const {
+  return m_pVehicleManager ? m_pVehicleManager->GetReplay() : nullptr;
+}
 
 SKD_RaceVehicleData* CAbsRace::GetVData(int32_t index) const {
   if (index < 0 || index >= m_iVehicles) {

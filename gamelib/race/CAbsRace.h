@@ -40,6 +40,7 @@ class CKD_RaceViewManger;
 class CKD_PlayManager;
 class CKD_Vehicle;
 class CKD_VehicleManager;
+class CKD_VehicleReplay;
 class IKD_RaceInput;
 struct SKD_RaceParameters;
 
@@ -175,6 +176,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   float GetDiscardedTime() const { return m_fDiscarded; }
   float GetAccumulator() const { return m_fAccumulator; }
   CKD_VehicleManager* GetVehicleManager() const { return m_pVehicleManager; }
+  // The race's recording (null online): recorded from the countdown, played
+  // back after RequestReplay.
+  CKD_VehicleReplay* GetReplay() const;
   const CSceneDescription& GetSceneDescription() const { return m_oScene; }
   SKD_RaceParameters* GetParameters() const { return m_pParameters; }
   bool IsPaused() const { return m_bPaused; }

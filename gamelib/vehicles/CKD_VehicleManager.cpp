@@ -9,6 +9,7 @@
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 #include "gamelib/vehicles/IKD_VehicleRace.h"
 #include "gamelib/vehicles/SKD_MobObjDummy.h"
 #include "libs/physics/PhysicsMath.h"
@@ -54,6 +55,8 @@ CKD_VehicleManager::CKD_VehicleManager() {
 }
 
 CKD_VehicleManager::~CKD_VehicleManager() {
+  ORV::GMemDelete(ORV::gmem, m_pReplay);
+  m_pReplay = nullptr;
   DestroyVehicles();
   ORV::GMemDelete(ORV::gmem, m_pAIManager);
   m_pAIManager = nullptr;
@@ -175,7 +178,28 @@ bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const cha
   m_pAIManager->SetVehicleArray(m_pVehicles, count);
   m_pObstacles->SetVehicles(count, count, m_apOwners);
   m_bInitialised = false;
+  // A new field needs a recorder registered anew.
+  if (m_pReplay) {
+    ORV::GMemDelete(ORV::gmem, m_pReplay);
+    m_pReplay = nullptr;
+    EnableReplay();
+  }
   return true;
+}
+
+bool CKD_VehicleManager::EnableReplay() {
+  if (!m_pReplay) m_pReplay = ORV::GMemNew<CKD_VehicleReplay>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (!m_pReplay) return false;
+  m_pReplay->Bind(this, m_pVehicles, m_iNumEntries);
+  m_bReplayRegistered = false;
+  return true;
+}
+
+bool CKD_VehicleManager::UpdatePlayback(float) {
+  if (!m_pReplay) return true;
+  const bool ok = m_pReplay->StepReplay();
+  if (ok) m_pReplay->ApplyPlayedControls();
+  return ok;
 }
 
 void CKD_VehicleManager::BindVehiclesToRace(IKD_VehicleRace* race) {
@@ -409,6 +433,20 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     p->m_cSteer = p->m_cRiderPosture = 0;
   }
   ResetGroundTriangles(-1);
+  if (m_pReplay && !m_bReplayRegistered) {
+    // One track per local human rider (at most two): whoever is not
+    // recorded replays from the seeded starting state.
+    int tracks = 0;
+    for (int i = 0; i < m_iNumEntries; ++i) {
+      const SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
+      const bool local = e && (e->m_uFlags & SKD_VehicleEntry::HUMAN) && !(e->m_uFlags & SKD_VehicleEntry::REMOTE);
+      const bool track = local && tracks < CKD_Replay::kMaxTracks;
+      if (m_pReplay->RegisterVehicle(i, track) && track) ++tracks;
+    }
+    m_pReplay->SetState(SKD_VehicleManagerState::kSize, nullptr);
+    m_bReplayRegistered = true;
+  }
+  if (m_pReplay) m_pReplay->SetMode(CKD_Replay::MODE_REWIND);
   if (m_pMobObjects && m_bMapLoaded) m_pMobObjects->ResetAll(m_pCollisions, m_uCollisionMap);
   m_bInitialised = true;
   SettleVehiclesOnGround(substepTime);

@@ -4,8 +4,9 @@
 // then calls UpdateSubstep twice per step and AfterStep once. It owns the
 // AI manager (the guidance splines), the obstacle manager, the track's
 // collision map and the track's mobile objects (cones, boxes, barriers),
-// which every substep pushes where the bikes hit them; the graphics, sound
-// and play managers and the replay recorders belong to later subsystems
+// which every substep pushes where the bikes hit them, and, offline, the
+// replay recorder that records the race from its countdown and plays it
+// back; the graphics, sound and play managers belong to later subsystems
 // and are absent (every use checks).
 //
 // The vehicles live in one 32-byte-aligned array from the engine allocator
@@ -36,6 +37,7 @@
 
 class CKD_HermiteCurveGraph;
 class CKD_MobObjMngr;
+class CKD_VehicleReplay;
 class IKD_VehicleRace;
 struct SKD_VehicleEntry;
 
@@ -129,6 +131,16 @@ class CKD_VehicleManager : public CKD_GenericManager {
     if (alsoClock) m_fClock = 0.0f;
   }
 
+  // The replay recorder (offline races): made once the vehicles are set;
+  // at the first reset it registers every vehicle's slot and one track per
+  // local human rider (at most two). False when memory is short.
+  bool EnableReplay();
+  CKD_VehicleReplay* GetReplay() const { return m_pReplay; }
+  // One fixed step of the recorder (recording or playing back); false when
+  // a playback has ended. Played controls reach the bikes' inputs.
+  bool UpdatePlayback(float stepTime);
+  IKD_VehicleRace* GetRace() const { return m_pRace; }
+
   void SaveRaceState(SKD_VehicleManagerState& state, float runningTime) const;
   // Reads a snapshot; runningTime receives the race's running time unless
   // playManagerOnly.
@@ -149,6 +161,8 @@ class CKD_VehicleManager : public CKD_GenericManager {
   CKD_ObstacleManager* m_pObstacles = nullptr;
   CKD_CollisionManager* m_pCollisions = nullptr;
   CKD_MobObjMngr* m_pMobObjects = nullptr;
+  CKD_VehicleReplay* m_pReplay = nullptr;
+  bool m_bReplayRegistered = false;
   uint32_t m_uCollisionMap = 0;
   bool m_bMapLoaded = false;
   bool m_bInitialised = false;

@@ -28,6 +28,8 @@ class IKD_VehicleRace : public IKD_PhysicsRace {
   virtual int32_t GetDifficulty() const { return 1; }
   // The track's database record (AI braking factors, speed zones), or null.
   virtual const CDB_Track* GetTrackRecord() const { return nullptr; }
+  // The race's running time (seconds), which race snapshots keep.
+  virtual float GetRaceClock() const { return 0.0f; }
   // Whether the race is in one of its running states.
   virtual bool IsRunningState() const { return !IsBeforeOrAfterRacing() && !IsCountdownState(); }
 };

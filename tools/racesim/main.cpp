@@ -10,6 +10,11 @@
 // stands and how far it was moved. With --camera [game|tv|replay] it also
 // prints, once per simulated second, the race view: the camera in use, its
 // eye and target and the TV stretch under the followed bike.
+// With --record FILE the race's recording (from the countdown) is saved to
+// FILE at the end; with --replay FILE the race is not raced but played back
+// from FILE (made with the same track, riders, laps and options). Either
+// way it ends with a hash of every bike's final state record, so a replay
+// can be checked against the race it recorded.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +26,7 @@
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/files/EnFile.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
@@ -31,6 +37,7 @@
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 
 namespace {
 
@@ -44,7 +51,20 @@ struct SimOptions {
   float limit = 900.0f;
   int trace = 0;  // seconds between trace lines; 0 none
   enum class Camera { kNone, kGame, kTv, kReplay } camera = Camera::kNone;
+  const char* record = nullptr;  // save the recording here
+  const char* replay = nullptr;  // play this recording back
 };
+
+// FNV-1a over every bike's state record.
+uint64_t HashVehicleStates(CKD_VehicleManager& vm) {
+  uint64_t h = 1469598103934665603ull;
+  uint8_t record[CKD_Vehicle::kStateSize];
+  for (int i = 0; i < vm.GetVehicleCount(); ++i) {
+    vm.GetVehicle(i)->SaveState(record);
+    for (uint8_t b : record) h = (h ^ b) * 1099511628211ull;
+  }
+  return h;
+}
 
 class NoInput : public IKD_RaceInput {
  public:
@@ -128,10 +148,22 @@ int RunRaceSim(const SimOptions& o) {
       views->SelectReplayView();
     }
   }
+  CKD_VehicleReplay* replay = race->GetReplay();
+  if (o.replay) {
+    CEnFile file;
+    if (!replay || !file.Open(o.replay, "rb", eFILESOURCE_DISK) || !replay->Load(&file, false)) {
+      std::fprintf(stderr, "racesim: \"%s\" is not a recording of this race\n", o.replay);
+      DestroyRace();
+      return 1;
+    }
+    race->RequestReplay();
+  }
   const int frames = static_cast<int>(o.limit * 60.0f);
   bool autopilot = false;
   int frame = 0;
-  for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED; ++frame) {
+  // A playback ends where its recording ended.
+  auto playedOut = [&] { return o.replay && replay->IsPlaying() && replay->GetPlayPosition() >= replay->GetRecordedSteps(); };
+  for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED && !playedOut(); ++frame) {
     race->SetAwaitedTrigger();
     if (o.human && !autopilot && race->GetRaceState() == CAbsRace::STATE_RACING) {
       race->SetAutopilot(true);
@@ -173,6 +205,12 @@ int RunRaceSim(const SimOptions& o) {
       std::printf("%3d  %4d %-12s %5d %11.3f  %s  %s%s\n", pos + 1, i, Name(e), t.m_iLaps, t.m_fRaceTime, best, result,
                   d->IsLocalHuman() ? " (human, autopilot)" : "");
     }
+  }
+  std::printf("state hash %016llx\n", static_cast<unsigned long long>(HashVehicleStates(*race->GetVehicleManager())));
+  if (o.record && (!replay || !replay->SaveToFile(o.record))) {
+    std::fprintf(stderr, "racesim: the recording cannot be saved to \"%s\"\n", o.record);
+    DestroyRace();
+    return 1;
   }
   // The track's mobile objects: where each stands and how far it was moved.
   if (CKD_MobObjMngr* m = race->GetVehicleManager()->GetMobObjMngr(); m && m->m_iNumObjects > 0) {
@@ -222,6 +260,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--difficulty")) ok = ReadInt(v, 0, 3, o.difficulty);
     else if (!std::strcmp(a, "--seed")) ok = ReadInt(v, -2147483647, 2147483647, o.seed);
     else if (!std::strcmp(a, "--trace")) ok = ReadInt(v, 1, 600, o.trace);
+    else if (!std::strcmp(a, "--record")) o.record = v;
+    else if (!std::strcmp(a, "--replay")) o.replay = v;
     else if (!std::strcmp(a, "--camera")) {
       if (!std::strcmp(v, "game")) o.camera = SimOptions::Camera::kGame;
       else if (!std::strcmp(v, "tv")) o.camera = SimOptions::Camera::kTv;
@@ -234,7 +274,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: racesim [--track KEY] [--riders 0-26] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS]\n"
-                   "               [--camera game|tv|replay]\n");
+                   "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n");
       return 2;
     }
     ++i;
