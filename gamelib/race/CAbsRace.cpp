@@ -12,6 +12,7 @@
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_PlayManager.h"
+#include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -53,6 +54,8 @@ CAbsRace::CAbsRace() {
 }
 
 CAbsRace::~CAbsRace() {
+  ORV::GMemDelete(ORV::gmem, m_pVCR);
+  m_pVCR = nullptr;
   SetRaceViewManager(nullptr);
   if (KD_GetRaceSide() == this) KD_SetRaceSide(nullptr);
   if (m_bCheatsRegistered) {
@@ -81,6 +84,8 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   m_pParameters = parameters;
   m_pInput = input;
   if (!parameters) return false;
+  m_pVCR = ORV::GMemNew<CKD_VCR>(ORV::gmem, __FILE__, __LINE__, __func__, this);
+  if (!m_pVCR) return false;
   const int32_t count = parameters->m_iRiderCount;
   if (count < 0 || count > kMaxVehicles) {
     char text[64];
@@ -304,6 +309,12 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
       m_fAccumulator = 0.0f;
     }
     PostFrame(frameTime, simulated);
+    // A finished playback rewinds and plays again, paused at its start.
+    if (over && m_pVCR) {
+      Reset();
+      RequestReplay();
+      m_pVCR->OnRaceEnd();
+    }
   }
   if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(frameTime);
 }

@@ -41,6 +41,7 @@ class CKD_PlayManager;
 class CKD_Vehicle;
 class CKD_VehicleManager;
 class CKD_VehicleReplay;
+class CKD_VCR;
 class IKD_RaceInput;
 struct SKD_RaceParameters;
 
@@ -143,6 +144,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool PhysicsStep();
   virtual void PostFrame(float frameTime, float simulatedTime);
   void SetAccelerateTime(int32_t index);
+  int32_t GetTimeMultiplierIndex() const { return m_iTimeMultiplierIndex; }
   void SetPause(bool paused, int32_t mode);
   void SetPauseFlag(bool paused);
   virtual void OnPause();
@@ -179,6 +181,8 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // The race's recording (null online): recorded from the countdown, played
   // back after RequestReplay.
   CKD_VehicleReplay* GetReplay() const;
+  // The replay transport (play, pause, slow, fast, restart).
+  CKD_VCR* GetVCR() const { return m_pVCR; }
   const CSceneDescription& GetSceneDescription() const { return m_oScene; }
   SKD_RaceParameters* GetParameters() const { return m_pParameters; }
   bool IsPaused() const { return m_bPaused; }
@@ -279,4 +283,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool m_bCheatsRegistered = false;
   CKD_OnlineResultList m_oOnlineResults;
   CKD_RaceViewManger* m_pRaceViewManager = nullptr;
+  CKD_VCR* m_pVCR = nullptr;
 };
