@@ -133,6 +133,16 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
     m_oScene.Load(m_szTrackPath);
   }
 
+  SKD_SimulationSetup simulation;
+  simulation.m_fMinTimeRange = parameters->m_fMinTimeRange;
+  simulation.m_fMaxTimeRange = parameters->m_fMaxTimeRange;
+  simulation.m_fSessionLength = parameters->m_fTimeLimit > 0.0f ? parameters->m_fTimeLimit : 0.0f;
+  simulation.m_iLaps = parameters->m_iLaps;
+  simulation.m_iDifficulty = parameters->m_iOpponentsLevel;
+  simulation.m_bWet = parameters->m_bWet;
+  simulation.m_pTrack = parameters->m_poTrack;
+  m_pVehicleManager->SetSimulationSetup(simulation);
+
   m_iLocalHumans = 0;
   for (int32_t& m : m_aiActionMaps) m = -1;
   for (int32_t i = 0; i < count; ++i) {
@@ -507,10 +517,32 @@ bool CAbsRace::GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const {
   return true;
 }
 
+void CAbsRace::SimulateRaceFinish(int32_t* seed) {
+  if (m_pVehicleManager) m_pVehicleManager->SimulateRaceFinish(seed);
+}
+
+void CAbsRace::EstimateFinishTimes() {
+  if (!m_pVehicleManager) return;
+  int finished[kMaxVehicles];
+  const int n = m_pVehicleManager->EstimateFinishTimes(finished);
+  if (!m_pPlayManager) return;
+  for (int k = 0; k < n; ++k) {
+    SKD_RaceVehicleData* d = (finished[k] >= 0 && finished[k] < m_iVehicles) ? m_apVData[finished[k]] : nullptr;
+    if (d && d->m_poTimes) m_pPlayManager->OnVehicleFinished(d->m_poTimes->m_iPosition, finished[k]);
+  }
+}
+
+void CAbsRace::SimulateToSessionEnd(int32_t* seed) {
+  if (m_pVehicleManager) m_pVehicleManager->SimulateToSessionEnd(seed);
+}
+
 void CAbsRace::AdvanceSessionTime(float seconds) {
   if (!(seconds > 0.0f) || !std::isfinite(seconds)) return;
-  // The computer riders' simulated running comes with the simulated
-  // sessions; until then only the clocks move.
+  if (m_pVehicleManager && m_pParameters && !IsOnline()) {
+    // The computer riders run on while the player is off the track.
+    int32_t seed = m_pVehicleManager->GetAIManager() ? m_pVehicleManager->GetAIManager()->GetSeed() : 1;
+    m_pVehicleManager->SimulateSessionTime(seconds, &seed);
+  }
   if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->UpdateTimers(seconds);
   if (!m_bClockHeld) m_fRaceClock += seconds;
   CheckTimeLimit();

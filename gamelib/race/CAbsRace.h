@@ -218,8 +218,11 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // IKD_RaceSide
   int32_t GetRacerCount() const override { return m_iVehicles; }
   bool GetRacer(int32_t index, SKD_RacerState* out) const override;
-  void SimulateRaceFinish(int32_t*) override {}
-  void EstimateFinishTimes() override {}
+  // The computer riders' results where nobody rides them (the vehicle
+  // manager's simulated sessions); finishes reach the play manager.
+  void SimulateRaceFinish(int32_t* seed) override;
+  void EstimateFinishTimes() override;
+  void SimulateToSessionEnd(int32_t* seed) override;
   int32_t GetHumanLaps(float*, int32_t) const override { return 0; }
   bool GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const override;
   bool GetHumanRiderState(SKD_HumanRiderState* out) const override;

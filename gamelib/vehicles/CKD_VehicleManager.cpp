@@ -424,6 +424,7 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
       p->m_wFlags = static_cast<uint16_t>(p->m_wFlags | keep);
     }
     if (v.GetPlayComponent()) v.GetPlayComponent()->Init(&m_oDamage, &m_oThresholds);
+    if (v.GetEntry()) v.GetEntry()->m_oTime.m_fTopSpeed = 0.0f;
     GVector3 pos, dir;
     v.GetStartTransform(pos, dir);
     v.GetPilot()->SetStartPose(pos, dir, GVector3(0.0f, 1.0f, 0.0f), 0);
@@ -521,6 +522,12 @@ void CKD_VehicleManager::UpdateSubstep(float substepTime, float stepTime, int su
   m_pObstacles->UpdateBoundingBoxes(stepped);
   m_pObstacles->UpdateCollisions(stepped, lengths);
   UpdateMobileObjects(substepTime);
+  // Each rider's top speed of the race (the simulated sessions' reference).
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
+    const CKD_PhysicsComponent* p = m_pVehicles[i].Physics();
+    if (e && p && p->m_State.m_fSpeed > e->m_oTime.m_fTopSpeed) e->m_oTime.m_fTopSpeed = p->m_State.m_fSpeed;
+  }
   m_fClock += substepTime;
 }
 

@@ -35,6 +35,7 @@
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "libs/physics/ParameterSet.h"
 
+class CDB_Track;
 class CKD_HermiteCurveGraph;
 class CKD_MobObjMngr;
 class CKD_VehicleReplay;
@@ -48,6 +49,20 @@ struct SKD_VehicleEntry;
 struct SKD_VehicleManagerState {
   enum { kSize = 772, kPlayAt = 4, kPlaySize = 328, kSlotsAt = 332, kSlotSize = 16, kRunningAt = 764, kClockAt = 768 };
   uint8_t m_aBytes[kSize];
+};
+
+// What the simulated sessions read of the race: the spread of the computer
+// riders' lap times (the race parameters' time range), the session's length
+// (seconds, 0 none) and laps, the weather, difficulty and track whose ideal
+// times scale the laps.
+struct SKD_SimulationSetup {
+  float m_fMinTimeRange = 1.0f;
+  float m_fMaxTimeRange = 1.0f;
+  float m_fSessionLength = 0.0f;
+  int32_t m_iLaps = 0;
+  int32_t m_iDifficulty = 1;
+  bool m_bWet = false;
+  const CDB_Track* m_pTrack = nullptr;
 };
 
 class CKD_VehicleManager : public CKD_GenericManager {
@@ -141,6 +156,23 @@ class CKD_VehicleManager : public CKD_GenericManager {
   bool UpdatePlayback(float stepTime);
   IKD_VehicleRace* GetRace() const { return m_pRace; }
 
+  // Simulated sessions (VehicleSimulation.cpp): the computer riders' laps
+  // where nobody rides them, all randomness from the caller's seed. The
+  // reference speed is 0.7 x the best top speed of the race-time records;
+  // while it is 0 no distance is turned into time.
+  void SetSimulationSetup(const SKD_SimulationSetup& setup) { m_oSimulation = setup; }
+  float GetReferenceSpeed() const;
+  // A simulated lap's time and two split times for vehicle index (one draw).
+  void ComputeLapTimes(int index, int32_t* seed, float* lap, float* split1, float* split2) const;
+  void SimulateLap(int index, int32_t* seed);
+  void SimulateSessionTime(float dt, int32_t* seed);
+  void SimulateToSessionEnd(int32_t* seed);
+  void SimulateRaceFinish(int32_t* seed);
+  // Finishes every vehicle still running at the end of its current lap;
+  // answers how many, their indices in index order into finished[27] (the
+  // race hands them to its play manager).
+  int EstimateFinishTimes(int* finished);
+
   void SaveRaceState(SKD_VehicleManagerState& state, float runningTime) const;
   // Reads a snapshot; runningTime receives the race's running time unless
   // playManagerOnly.
@@ -163,6 +195,7 @@ class CKD_VehicleManager : public CKD_GenericManager {
   CKD_MobObjMngr* m_pMobObjects = nullptr;
   CKD_VehicleReplay* m_pReplay = nullptr;
   bool m_bReplayRegistered = false;
+  SKD_SimulationSetup m_oSimulation;
   uint32_t m_uCollisionMap = 0;
   bool m_bMapLoaded = false;
   bool m_bInitialised = false;

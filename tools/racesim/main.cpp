@@ -183,6 +183,9 @@ int RunRaceSim(const SimOptions& o) {
       std::printf("\n");
     }
   }
+  // The human took the flag: the riders still out are finished by estimate,
+  // as the race kind's end of race does.
+  if (o.human && race->GetRaceState() == CAbsRace::STATE_FINISHED) qr->OnRaceEnd(false);
   std::printf("track %s, %d bikes, %d laps, difficulty %d, seed %d: %s after %.2f s of racing\n", o.track,
               race->GetVehicleCount(), o.laps, o.difficulty, o.seed,
               race->GetRaceState() == CAbsRace::STATE_FINISHED ? "finished" : "stopped at the limit",
@@ -196,6 +199,7 @@ int RunRaceSim(const SimOptions& o) {
       const SKD_VehicleEntry* e = d->m_poVehicle ? d->m_poVehicle->GetEntry() : nullptr;
       const char* result = (t.m_uResultFlags & SKD_RaceTimeRecord::RETIRED) ? "retired"
                            : t.m_uFinished                                 ? "finished"
+                           : t.m_uResultClosed                             ? "estimated"
                                                                            : "on track";
       char best[16];
       if (t.m_fBestLap < 3600.0f)
