@@ -162,6 +162,7 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
       } else {
         m_aiActionMaps[i] = m_pInput ? m_pInput->FindActionMap(m_iLocalHumans) : -1;
         d->m_iInputDevice = (m_pInput && m_aiActionMaps[i] >= 0) ? m_pInput->GetPhysicalDevice(m_aiActionMaps[i]) : -1;
+        m_pVehicleManager->SetVehiclePad(i, d->m_iInputDevice);
         BindVehicleControls(i);
         ++m_iLocalHumans;
       }
@@ -170,6 +171,7 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
       d->m_iInputDevice = -1;
     }
   }
+  m_pVehicleManager->SetPadMotors(m_pInput ? m_pInput->GetPadMotors() : nullptr);
   m_bResetDone = false;
   m_iRaceState = STATE_NONE;
   KD_SetRaceSide(this);
@@ -345,6 +347,7 @@ bool CAbsRace::PhysicsStep() {
     if (m_pPlayManager) m_pPlayManager->Update(timing.m_fHalfStep, m_pVehicleManager->GetClock());
   }
   const bool proceed = m_pVehicleManager->AfterStep(timing.m_fStep);
+  m_pVehicleManager->UpdatePadFeedback(1.0f / timing.m_fStep);
   CheckTimeLimit();
   if (m_bClockRunning && !m_bClockHeld) {
     m_fRaceClock += timing.m_fStep;

@@ -173,6 +173,7 @@ bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const cha
     v.GetPlayComponent()->Init(&m_oDamage, &m_oThresholds);
     m_apOwners[i] = &v;
   }
+  for (int& pad : m_aiPads) pad = -1;
   CKD_GenericManager::SetVehicles(count, count, m_apOwners);
   m_pAIManager->SetVehicles(count, count, m_apOwners);
   m_pAIManager->SetVehicleArray(m_pVehicles, count);
@@ -193,6 +194,21 @@ bool CKD_VehicleManager::EnableReplay() {
   m_pReplay->Bind(this, m_pVehicles, m_iNumEntries);
   m_bReplayRegistered = false;
   return true;
+}
+
+void CKD_VehicleManager::SetVehiclePad(int index, int pad) {
+  if (index < 0 || index >= kMaxVehicles) return;
+  m_aiPads[index] = (pad >= 0 && pad < CRumbleManager::kPads) ? pad : -1;
+  CKD_Vehicle* v = GetVehicle(index);
+  if (v && v->GetPlayComponent() && m_aiPads[index] >= 0 && !v->GetPlayComponent()->m_oRumble.IsLoaded())
+    v->GetPlayComponent()->LoadRumbleEffects();
+}
+
+void CKD_VehicleManager::UpdatePadFeedback(float frequency) {
+  if (!m_pPadMotors) return;
+  for (int i = 0; i < m_iNumEntries; ++i)
+    if (m_aiPads[i] >= 0 && m_pVehicles[i].GetPlayComponent())
+      m_pVehicles[i].GetPlayComponent()->UpdatePadFeedback(m_pPadMotors, m_aiPads[i], frequency);
 }
 
 bool CKD_VehicleManager::UpdatePlayback(float) {

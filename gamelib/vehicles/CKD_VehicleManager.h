@@ -39,6 +39,7 @@ class CDB_Track;
 class CKD_HermiteCurveGraph;
 class CKD_MobObjMngr;
 class CKD_VehicleReplay;
+class IKD_PadMotors;
 class IKD_VehicleRace;
 struct SKD_VehicleEntry;
 
@@ -155,6 +156,14 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // a playback has ended. Played controls reach the bikes' inputs.
   bool UpdatePlayback(float stepTime);
   IKD_VehicleRace* GetRace() const { return m_pRace; }
+  // Pad feedback: the pads' motors and each local human's pad (0-15; -1
+  // none). A vehicle given a pad loads its rumble effects.
+  void SetPadMotors(IKD_PadMotors* motors) { m_pPadMotors = motors; }
+  void SetVehiclePad(int index, int pad);
+  int GetVehiclePad(int index) const { return (index >= 0 && index < kMaxVehicles) ? m_aiPads[index] : -1; }
+  // Once per step (frequency: steps per second): every vehicle with a pad
+  // rumbles it.
+  void UpdatePadFeedback(float frequency);
 
   // Simulated sessions (VehicleSimulation.cpp): the computer riders' laps
   // where nobody rides them, all randomness from the caller's seed. The
@@ -196,6 +205,9 @@ class CKD_VehicleManager : public CKD_GenericManager {
   CKD_VehicleReplay* m_pReplay = nullptr;
   bool m_bReplayRegistered = false;
   SKD_SimulationSetup m_oSimulation;
+  IKD_PadMotors* m_pPadMotors = nullptr;
+  int m_aiPads[kMaxVehicles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t m_uCollisionMap = 0;
   bool m_bMapLoaded = false;
   bool m_bInitialised = false;
