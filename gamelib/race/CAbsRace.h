@@ -86,6 +86,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
     NOTIFY_AFTER_FINISH = 214,
     NOTIFY_ZONE_LEFT = 215,
     NOTIFY_SPEED_CHECK = 216,
+    NOTIFY_HIGHLIGHT = 217,
     NOTIFY_LAUNCH = 218,
     NOTIFY_TIME_IN_BOX = 221,
   };
@@ -129,6 +130,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   virtual void OnVehicleRetired(SKD_RaceVehicleData& data);
   virtual void FinishRace(int32_t reason);
   void UpdatePositions();
+  // A best moment for the highlights (kind: 0 fall, 1 overtake, 2 wheelie,
+  // 3 stoppie, 4 skid), scored by the game's configuration.
+  void AddHighlightCandidate(const SKD_RaceVehicleData& data, int32_t kind);
   void OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap);
   void OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector);
   bool IsRaceOver() const { return m_bRaceOver; }
@@ -214,6 +218,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   }
   bool IsCountdownState() const override { return m_iRaceState == 5 || m_iRaceState == 6; }
   int GetStartMode() const override;
+  void NotifyRace(int32_t code, int32_t argument) override { NotifyListeners(code, argument); }
 
   // IKD_RaceSide
   int32_t GetRacerCount() const override { return m_iVehicles; }

@@ -213,7 +213,9 @@ void CKD_VehicleManager::UpdatePadFeedback(float frequency) {
 
 bool CKD_VehicleManager::UpdatePlayback(float) {
   if (!m_pReplay) return true;
-  const bool ok = m_pReplay->StepReplay();
+  bool ok = true;
+  if (HighlightPlayback(&ok)) return ok;
+  ok = m_pReplay->StepReplay();
   if (ok) m_pReplay->ApplyPlayedControls();
   return ok;
 }
@@ -464,6 +466,13 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     m_bReplayRegistered = true;
   }
   if (m_pReplay) m_pReplay->SetMode(CKD_Replay::MODE_REWIND);
+  m_oHighlights.ResetPlayback();
+  if (!m_bHighlightsSized) {
+    // Once, at the first reset: the candidates a race of this length keeps.
+    m_oHighlights.SetConfig(KD_HighlightConfigFromGame());
+    m_oHighlights.SetCapacityForLaps(m_iLaps);
+    m_bHighlightsSized = true;
+  }
   if (m_pMobObjects && m_bMapLoaded) m_pMobObjects->ResetAll(m_pCollisions, m_uCollisionMap);
   m_bInitialised = true;
   SettleVehiclesOnGround(substepTime);
@@ -603,7 +612,7 @@ void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* st
   }
 }
 
-bool CKD_VehicleManager::AfterStep(float) { return true; }
+bool CKD_VehicleManager::AfterStep(float) { return HighlightGap(); }
 
 float CKD_VehicleManager::GetGapToVehicleAhead(int index, int* outAhead, int* outLaps) const {
   if (outAhead) *outAhead = -1;

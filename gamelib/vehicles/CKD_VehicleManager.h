@@ -29,6 +29,7 @@
 
 #include "gamelib/vehicles/CKD_AIManager.h"
 #include "gamelib/vehicles/CKD_GenericManager.h"
+#include "gamelib/vehicles/CKD_HighlightList.h"
 #include "gamelib/vehicles/CKD_ObstacleManager.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CollisionManager.h"
@@ -65,6 +66,9 @@ struct SKD_SimulationSetup {
   bool m_bWet = false;
   const CDB_Track* m_pTrack = nullptr;
 };
+
+// The highlights section of the game's configuration (defaults without one).
+CKD_HighlightList::SKD_Config KD_HighlightConfigFromGame();
 
 class CKD_VehicleManager : public CKD_GenericManager {
  public:
@@ -143,9 +147,23 @@ class CKD_VehicleManager : public CKD_GenericManager {
   int GetVehicleCount() const { return m_iNumEntries; }
   int FindVehicleIndex(const CKD_PhysicsComponent* physics) const;
   float GetClock() const { return m_fClock; }
+  // Clears the highlight candidates, and the clock with alsoClock.
   void ResetClock(bool alsoClock) {
+    m_oHighlights.Clear();
     if (alsoClock) m_fClock = 0.0f;
   }
+
+  // Highlights (VehicleHighlights.cpp): the race's candidates, the segments
+  // built at the race's end and their playback (notification 217 to the
+  // race with each segment's length or the black pause's).
+  static constexpr int32_t kNotifyHighlight = 217;
+  void AddHighlight(int vehicle, int score, float time, int kind) { m_oHighlights.Add(vehicle, score, time, kind); }
+  void BuildHighlights(float raceTime);
+  void NextHighlight();
+  CKD_HighlightList& Highlights() { return m_oHighlights; }
+  // The wall clock of the black gaps, milliseconds (tests replace it).
+  using WallClockMs = uint64_t (*)();
+  void SetHighlightClock(WallClockMs clock) { m_pfnWallClock = clock; }
 
   // The replay recorder (offline races): made once the vehicles are set;
   // at the first reset it registers every vehicle's slot and one track per
@@ -205,6 +223,11 @@ class CKD_VehicleManager : public CKD_GenericManager {
   CKD_VehicleReplay* m_pReplay = nullptr;
   bool m_bReplayRegistered = false;
   SKD_SimulationSetup m_oSimulation;
+  CKD_HighlightList m_oHighlights;
+  bool m_bHighlightsSized = false;
+  WallClockMs m_pfnWallClock = nullptr;
+  bool HighlightPlayback(bool* ok);
+  bool HighlightGap();
   IKD_PadMotors* m_pPadMotors = nullptr;
   int m_aiPads[kMaxVehicles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
