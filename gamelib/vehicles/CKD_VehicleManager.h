@@ -157,7 +157,9 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // built at the race's end and their playback (notification 217 to the
   // race with each segment's length or the black pause's).
   static constexpr int32_t kNotifyHighlight = 217;
-  void AddHighlight(int vehicle, int score, float time, int kind) { m_oHighlights.Add(vehicle, score, time, kind); }
+  // Candidates count only while the race is recorded (a playback would
+  // add its events to the segments it plays).
+  void AddHighlight(int vehicle, int score, float time, int kind);
   void BuildHighlights(float raceTime);
   void NextHighlight();
   CKD_HighlightList& Highlights() { return m_oHighlights; }

@@ -30,6 +30,10 @@ uint64_t HighlightWallMs() { return ORV::GetMicroseconds() / 1000u; }
 
 }  // namespace
 
+void CKD_VehicleManager::AddHighlight(int vehicle, int score, float time, int kind) {
+  if (m_pReplay && m_pReplay->IsRecording()) m_oHighlights.Add(vehicle, score, time, kind);
+}
+
 void CKD_VehicleManager::BuildHighlights(float raceTime) {
   if (!m_pReplay || !m_pReplay->IsRecording()) return;
   const float D = m_fClock - raceTime;

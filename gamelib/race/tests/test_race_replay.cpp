@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +56,19 @@ uint64_t StateHash(CKD_VehicleManager& vm) {
   }
   return h;
 }
+
+// The highlights' notifications, in order.
+class HighlightLog : public IObject {
+ public:
+  void OnEvent(IObject*, int32_t code, int32_t argument) override {
+    if (code == CAbsRace::NOTIFY_HIGHLIGHT) durations.push_back(argument);
+  }
+  std::vector<int32_t> durations;
+};
+
+// The wall clock of the black gaps: 20 ms further at every look.
+uint64_t g_uHighlightWallMs = 0;
+uint64_t SteppingWallClock() { return g_uHighlightWallMs += 20; }
 
 struct RaceRun {
   std::vector<uint64_t> hashes;  // after every frame from the countdown on
@@ -167,6 +181,53 @@ TEST_F(RaceReplay, ARecordedRacePlaysBackFromItsFileAsTheSameRace) {
     EXPECT_EQ(played.records[i].m_fRaceTime, live.records[i].m_fRaceTime) << i;
     EXPECT_EQ(played.records[i].m_uFinished, live.records[i].m_uFinished) << i;
   }
+}
+
+TEST_F(RaceReplay, HighlightsPlayTheirSegmentsWithBlackPauses) {
+  CAbsRace* race = MakeRace(4242);
+  ASSERT_NE(race, nullptr);
+  m_input.m_iStep = 0;
+  Drive(race);
+  ASSERT_EQ(race->GetRaceState(), CAbsRace::STATE_FINISHED);
+  CKD_VehicleManager* vm = race->GetVehicleManager();
+  CKD_HighlightList& list = vm->Highlights();
+  ASSERT_GE(list.GetCount(), 2);
+  const CKD_HighlightList::SKD_Item first = list.GetItem(0), last = list.GetItem(list.GetCount() - 1);
+  EXPECT_EQ(first.m_iKind, CKD_HighlightList::KIND_START);
+  EXPECT_EQ(last.m_iKind, CKD_HighlightList::KIND_FINISH);
+  const int32_t black = list.GetConfig().m_iAfterBlackTime;
+  const int32_t repeats = list.GetConfig().m_aiRepeat[4];
+  ASSERT_GT(black, 0);
+
+  vm->SetHighlightClock(&SteppingWallClock);
+  HighlightLog log;
+  race->AddListener(&log);
+  m_input.m_bLive = false;
+  race->RequestHighlights();
+  std::vector<CKD_HighlightList::SKD_Item> items;
+  for (int i = 0; i < list.GetCount(); ++i) items.push_back(list.GetItem(i));
+  for (int f = 0; f < 200 * 60 && list.m_iIndex < list.GetCount() && !race->IsPaused(); ++f) {
+    race->SetAwaitedTrigger();
+    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+  race->RemoveListener(&log);
+  vm->SetHighlightClock(nullptr);
+  EXPECT_EQ(list.m_iIndex, list.GetCount());
+  // Every segment as it starts, once more per repeat, with its length; a
+  // black pause in each gap between segments.
+  std::vector<int32_t> segments, expected;
+  size_t pauses = 0;
+  for (int32_t d : log.durations) {
+    if (d == black)
+      ++pauses;
+    else
+      segments.push_back(d);
+  }
+  for (const auto& it : items)
+    for (int k = 0; k <= it.m_iRepeat; ++k) expected.push_back(static_cast<int32_t>((it.m_fEnd - it.m_fStart) * 1000.0f));
+  EXPECT_EQ(segments, expected);
+  EXPECT_GE(pauses, items.size() - 1);
+  EXPECT_EQ(log.durations.front(), expected.front());
 }
 
 }  // namespace
