@@ -12,12 +12,14 @@
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_PlayManager.h"
+#include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
 #include "orv/Memory.h"
@@ -53,6 +55,8 @@ CAbsRace::CAbsRace() {
 }
 
 CAbsRace::~CAbsRace() {
+  ORV::GMemDelete(ORV::gmem, m_pVCR);
+  m_pVCR = nullptr;
   SetRaceViewManager(nullptr);
   if (KD_GetRaceSide() == this) KD_SetRaceSide(nullptr);
   if (m_bCheatsRegistered) {
@@ -81,6 +85,8 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   m_pParameters = parameters;
   m_pInput = input;
   if (!parameters) return false;
+  m_pVCR = ORV::GMemNew<CKD_VCR>(ORV::gmem, __FILE__, __LINE__, __func__, this);
+  if (!m_pVCR) return false;
   const int32_t count = parameters->m_iRiderCount;
   if (count < 0 || count > kMaxVehicles) {
     char text[64];
@@ -104,6 +110,8 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   m_pVehicleManager->BindVehiclesToRace(this);
   // Every vehicle's bike graphics and rider, borrowed from the preload.
   CRaceResourceHelper::GetInstance().AssignRaceGraphics(count, parameters->m_apoEntries, m_apGraphics);
+  // Every offline race records itself; an online race's bikes are the peers'.
+  if (!(parameters->m_uFlags & SKD_RaceParameters::ONLINE) && !m_pVehicleManager->EnableReplay()) return false;
   m_pPlayManager = ORV::GMemNew<CKD_PlayManager>(ORV::gmem, __FILE__, __LINE__, __func__, m_pVehicleManager);
   if (!m_pPlayManager) return false;
   if (parameters->m_fRecordTime > 0.0f) m_pPlayManager->SetReferenceLapTime(parameters->m_fRecordTime);
@@ -128,6 +136,16 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
     m_oScene.Load(m_szTrackPath);
   }
 
+  SKD_SimulationSetup simulation;
+  simulation.m_fMinTimeRange = parameters->m_fMinTimeRange;
+  simulation.m_fMaxTimeRange = parameters->m_fMaxTimeRange;
+  simulation.m_fSessionLength = parameters->m_fTimeLimit > 0.0f ? parameters->m_fTimeLimit : 0.0f;
+  simulation.m_iLaps = parameters->m_iLaps;
+  simulation.m_iDifficulty = parameters->m_iOpponentsLevel;
+  simulation.m_bWet = parameters->m_bWet;
+  simulation.m_pTrack = parameters->m_poTrack;
+  m_pVehicleManager->SetSimulationSetup(simulation);
+
   m_iLocalHumans = 0;
   for (int32_t& m : m_aiActionMaps) m = -1;
   for (int32_t i = 0; i < count; ++i) {
@@ -147,6 +165,7 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
       } else {
         m_aiActionMaps[i] = m_pInput ? m_pInput->FindActionMap(m_iLocalHumans) : -1;
         d->m_iInputDevice = (m_pInput && m_aiActionMaps[i] >= 0) ? m_pInput->GetPhysicalDevice(m_aiActionMaps[i]) : -1;
+        m_pVehicleManager->SetVehiclePad(i, d->m_iInputDevice);
         BindVehicleControls(i);
         ++m_iLocalHumans;
       }
@@ -155,6 +174,7 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
       d->m_iInputDevice = -1;
     }
   }
+  m_pVehicleManager->SetPadMotors(m_pInput ? m_pInput->GetPadMotors() : nullptr);
   m_bResetDone = false;
   m_iRaceState = STATE_NONE;
   KD_SetRaceSide(this);
@@ -304,6 +324,12 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
       m_fAccumulator = 0.0f;
     }
     PostFrame(frameTime, simulated);
+    // A finished playback rewinds and plays again, paused at its start.
+    if (over && m_pVCR) {
+      Reset();
+      RequestReplay();
+      m_pVCR->OnRaceEnd();
+    }
   }
   if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(frameTime);
 }
@@ -324,6 +350,7 @@ bool CAbsRace::PhysicsStep() {
     if (m_pPlayManager) m_pPlayManager->Update(timing.m_fHalfStep, m_pVehicleManager->GetClock());
   }
   const bool proceed = m_pVehicleManager->AfterStep(timing.m_fStep);
+  m_pVehicleManager->UpdatePadFeedback(1.0f / timing.m_fStep);
   CheckTimeLimit();
   if (m_bClockRunning && !m_bClockHeld) {
     m_fRaceClock += timing.m_fStep;
@@ -342,6 +369,10 @@ bool CAbsRace::PhysicsStep() {
 }
 
 void CAbsRace::PostFrame(float, float) {}
+
+CKD_VehicleReplay* CAbsRace::GetReplay() const {
+  return m_pVehicleManager ? m_pVehicleManager->GetReplay() : nullptr;
+}
 
 SKD_RaceVehicleData* CAbsRace::GetVData(int32_t index) const {
   if (index < 0 || index >= m_iVehicles) {
@@ -492,10 +523,32 @@ bool CAbsRace::GetRaceStatistics(int32_t racer, SKD_RaceStatistics* out) const {
   return true;
 }
 
+void CAbsRace::SimulateRaceFinish(int32_t* seed) {
+  if (m_pVehicleManager) m_pVehicleManager->SimulateRaceFinish(seed);
+}
+
+void CAbsRace::EstimateFinishTimes() {
+  if (!m_pVehicleManager) return;
+  int finished[kMaxVehicles];
+  const int n = m_pVehicleManager->EstimateFinishTimes(finished);
+  if (!m_pPlayManager) return;
+  for (int k = 0; k < n; ++k) {
+    SKD_RaceVehicleData* d = (finished[k] >= 0 && finished[k] < m_iVehicles) ? m_apVData[finished[k]] : nullptr;
+    if (d && d->m_poTimes) m_pPlayManager->OnVehicleFinished(d->m_poTimes->m_iPosition, finished[k]);
+  }
+}
+
+void CAbsRace::SimulateToSessionEnd(int32_t* seed) {
+  if (m_pVehicleManager) m_pVehicleManager->SimulateToSessionEnd(seed);
+}
+
 void CAbsRace::AdvanceSessionTime(float seconds) {
   if (!(seconds > 0.0f) || !std::isfinite(seconds)) return;
-  // The computer riders' simulated running comes with the simulated
-  // sessions; until then only the clocks move.
+  if (m_pVehicleManager && m_pParameters && !IsOnline()) {
+    // The computer riders run on while the player is off the track.
+    int32_t seed = m_pVehicleManager->GetAIManager() ? m_pVehicleManager->GetAIManager()->GetSeed() : 1;
+    m_pVehicleManager->SimulateSessionTime(seconds, &seed);
+  }
   if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->UpdateTimers(seconds);
   if (!m_bClockHeld) m_fRaceClock += seconds;
   CheckTimeLimit();

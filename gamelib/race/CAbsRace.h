@@ -41,6 +41,8 @@ class CKD_RaceViewManger;
 class CKD_PlayManager;
 class CKD_Vehicle;
 class CKD_VehicleManager;
+class CKD_VehicleReplay;
+class CKD_VCR;
 class IKD_RaceInput;
 struct SKD_RaceParameters;
 
@@ -85,6 +87,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
     NOTIFY_AFTER_FINISH = 214,
     NOTIFY_ZONE_LEFT = 215,
     NOTIFY_SPEED_CHECK = 216,
+    NOTIFY_HIGHLIGHT = 217,
     NOTIFY_LAUNCH = 218,
     NOTIFY_TIME_IN_BOX = 221,
   };
@@ -128,6 +131,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   virtual void OnVehicleRetired(SKD_RaceVehicleData& data);
   virtual void FinishRace(int32_t reason);
   void UpdatePositions();
+  // A best moment for the highlights (kind: 0 fall, 1 overtake, 2 wheelie,
+  // 3 stoppie, 4 skid), scored by the game's configuration.
+  void AddHighlightCandidate(const SKD_RaceVehicleData& data, int32_t kind);
   void OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap);
   void OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector);
   bool IsRaceOver() const { return m_bRaceOver; }
@@ -143,6 +149,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool PhysicsStep();
   virtual void PostFrame(float frameTime, float simulatedTime);
   void SetAccelerateTime(int32_t index);
+  int32_t GetTimeMultiplierIndex() const { return m_iTimeMultiplierIndex; }
   virtual void SetPause(bool paused, int32_t mode);
   void SetPauseFlag(bool paused);
   virtual void OnPause();
@@ -181,6 +188,11 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   IKD_BikeGraphics* GetVehicleGraphics(int32_t i) const {
     return i >= 0 && i < m_iVehicles ? m_apGraphics[i] : nullptr;
   }
+  // The race's recording (null online): recorded from the countdown, played
+  // back after RequestReplay.
+  CKD_VehicleReplay* GetReplay() const;
+  // The replay transport (play, pause, slow, fast, restart).
+  CKD_VCR* GetVCR() const { return m_pVCR; }
   const CSceneDescription& GetSceneDescription() const { return m_oScene; }
   SKD_RaceParameters* GetParameters() const { return m_pParameters; }
   bool IsPaused() const { return m_bPaused; }
@@ -212,12 +224,16 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   }
   bool IsCountdownState() const override { return m_iRaceState == 5 || m_iRaceState == 6; }
   int GetStartMode() const override;
+  void NotifyRace(int32_t code, int32_t argument) override { NotifyListeners(code, argument); }
 
   // IKD_RaceSide
   int32_t GetRacerCount() const override { return m_iVehicles; }
   bool GetRacer(int32_t index, SKD_RacerState* out) const override;
-  void SimulateRaceFinish(int32_t*) override {}
-  void EstimateFinishTimes() override {}
+  // The computer riders' results where nobody rides them (the vehicle
+  // manager's simulated sessions); finishes reach the play manager.
+  void SimulateRaceFinish(int32_t* seed) override;
+  void EstimateFinishTimes() override;
+  void SimulateToSessionEnd(int32_t* seed) override;
   int32_t GetHumanLaps(float*, int32_t) const override { return 0; }
   bool GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const override;
   bool GetHumanRiderState(SKD_HumanRiderState* out) const override;
@@ -282,4 +298,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool m_bCheatsRegistered = false;
   CKD_OnlineResultList m_oOnlineResults;
   CKD_RaceViewManger* m_pRaceViewManager = nullptr;
+  CKD_VCR* m_pVCR = nullptr;
 };

@@ -34,3 +34,10 @@ int32_t CKD_EngineRaceInput::GetAction(int32_t map, int32_t action) {
   if (!a) return 0;
   return a->value < 0 ? 0 : a->value > 127 ? 127 : a->value;
 }
+
+void CKD_EngineRaceInput::SetMotors(int pad, int count, const float* values, uint32_t milliseconds) {
+  if (!m_pManager || !values || count <= 0 || pad < 0) return;
+  m_oSpeeds.clear();
+  for (int i = 0; i < count; ++i) m_oSpeeds.push_back(values[i]);
+  m_pManager->SetMotors(pad, static_cast<unsigned>(count), m_oSpeeds, milliseconds);
+}

@@ -1,6 +1,7 @@
 #include "gamelib/race/CRace.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
@@ -75,7 +76,8 @@ void CRace::PlaceVehiclesOnGrid() {
 
 bool CRace::IsOver() {
   SampleAllControls();
-  return false;  // no replay plays back yet
+  // The recorder takes (or, playing back, overwrites) the sampled controls.
+  return m_pVehicleManager && !m_pVehicleManager->UpdatePlayback(GetRaceTiming().m_fStep);
 }
 
 void CRace::BindVehicleControls(int32_t index) {
@@ -144,11 +146,8 @@ void CRace::SampleControls(int32_t index, bool toBuffer) {
 void CRace::ApplyControlRecord(const SKD_ControlRecord& r, CKD_Vehicle& vehicle) {
   CKD_PhysicsComponent* p = vehicle.Physics();
   if (!p) return;
-  p->m_cThrottle = r.m_aBytes[0];
-  p->m_cFrontBrake = r.m_aBytes[1];
-  p->m_cRearBrake = r.m_aBytes[2];
-  p->m_cSteer = static_cast<int8_t>(r.m_aBytes[3]);
-  p->m_cRiderPosture = static_cast<int8_t>(r.m_aBytes[4]);
+  std::memcpy(p->m_aControlRecord, r.m_aBytes, sizeof p->m_aControlRecord);
+  p->ApplyControlRecord();
 }
 
 void CRace::SetTimeSpeed(int32_t index) {

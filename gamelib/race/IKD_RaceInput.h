@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class IKD_PadMotors;
+
 class IKD_RaceInput {
  public:
   enum { kActions = 13 };
@@ -19,4 +21,6 @@ class IKD_RaceInput {
   virtual int32_t GetPhysicalDevice(int32_t map) = 0;
   // An action's value, 0 to 127.
   virtual int32_t GetAction(int32_t map, int32_t action) = 0;
+  // The pads' rumble motors (null when the input has none).
+  virtual IKD_PadMotors* GetPadMotors() { return nullptr; }
 };

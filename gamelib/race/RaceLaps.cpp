@@ -1,6 +1,7 @@
 // The race's bookkeeping of what happens on track: the vehicle events of
 // the physics components, the lap and sector lines, the finish and the
 // retirements, the end of the race and the time limit.
+#include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CAbsRace.h"
@@ -35,6 +36,11 @@ void CAbsRace::OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t a
       break;
     case 108:
       NotifyListeners(NOTIFY_INCIDENT, data.m_iIndex);
+      AddHighlightCandidate(data, 0);
+      break;
+    case 107:
+      // Rider events: 1 overtake, 2 wheelie, 3 stoppie, 4 slide.
+      if (argument >= 1 && argument <= 4) AddHighlightCandidate(data, argument);
       break;
     case 112:
       NotifyListeners(NOTIFY_BEST_LAP, data.m_iIndex);
@@ -45,6 +51,15 @@ void CAbsRace::OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t a
     default:
       break;
   }
+}
+
+void CAbsRace::AddHighlightCandidate(const SKD_RaceVehicleData& data, int32_t kind) {
+  const CDB_GameConfig* g = CDB_GameConfig::Instance();
+  if (!m_pVehicleManager || !g || IsOnline() || m_iRaceState != STATE_RACING) return;
+  const int32_t scores[5] = {g->FallScore, g->OvertakeScore, g->WheelieScore, g->WheelieScore, g->SkidScore};
+  int32_t score = scores[kind < 0 || kind > 4 ? 0 : kind];
+  if (data.IsLocalHuman()) score += g->HumanBonus;
+  m_pVehicleManager->AddHighlight(data.m_iIndex, score, m_pVehicleManager->GetClock(), kind);
 }
 
 void CAbsRace::UpdatePositions() {
@@ -153,6 +168,8 @@ void CAbsRace::FinishRace(int32_t) {
   if (m_bRaceOver) return;
   m_bRaceOver = true;
   m_bFinishPending = false;
+  // The best moments become the highlights' segments.
+  if (m_pVehicleManager && !IsOnline()) m_pVehicleManager->BuildHighlights(m_fRaceClock);
   NotifyListeners(NOTIFY_RACE_FINISHED, 0);
   NotifyListeners(NOTIFY_AFTER_FINISH, 0);
 }

@@ -7,6 +7,7 @@
 #include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 
 void CAbsRace::SetTrigger(ETrigger trigger) {
   if (trigger >= TRIGGER_SKIP_PRESTART_GRID && trigger <= TRIGGER_GO_SIGNAL) m_abTriggers[trigger] = true;
@@ -56,13 +57,23 @@ void CAbsRace::EnterState5() {
   const bool fromGrid = m_iRaceState == STATE_ON_GRID || m_bReplayRequest || m_bHighlightsRequest;
   m_fTimer5 = kCountdown1;
   EnterState(STATE_COUNTDOWN1);
-  // Replay recording and playback come with the replay transport.
   if (fromGrid) {
     const int32_t keep = m_iRaceState, previous = m_iPreviousState;
     Reset();
     m_iRaceState = keep;
     m_iPreviousState = previous;
     HoldVehicles(false);
+  }
+  // A race counts down from the grid either with a new recording or with
+  // the playback of the last one.
+  CKD_VehicleReplay* replay = GetReplay();
+  if (replay && m_pParameters && (m_pParameters->m_uFlags & SKD_RaceParameters::RACE)) {
+    if (m_bHighlightsRequest)
+      replay->StartPlayback(CKD_VehicleReplay::KIND_HIGHLIGHTS, 0, 0, 0, 0);
+    else if (m_bReplayRequest)
+      replay->StartPlayback(CKD_VehicleReplay::KIND_RACE, 0, 0, 0, 0);
+    else
+      replay->StartRecording(CKD_VehicleReplay::KIND_RACE, 0, 0);
   }
 }
 

@@ -99,6 +99,7 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   }
   // The rider's AI profile (the weather's block of the rider's record).
   void SetProfile(const SDB_PilotAI* profile) { m_pProfile = profile; }
+  const SDB_PilotAI* GetProfile() const { return m_pProfile; }
   // The start line's sample: remaining distances count to it.
   void SetReferenceSample(const CKD_SplineInfo* sample);
 

@@ -196,6 +196,17 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   // The ground walkers of the hull points, kept from one sub-step to the
   // next (seeded from the front wheel's).
   CKD_StcTriangle m_aoHullGround[kHullPoints];
+  // The rider's 6-byte control record (the race's layout, SKD_ControlRecord):
+  // the race writes it each step and replays record and play it back.
+  // ApplyControlRecord turns it into the inputs above.
+  uint8_t m_aControlRecord[6] = {};
+  void ApplyControlRecord() {
+    m_cThrottle = m_aControlRecord[0];
+    m_cFrontBrake = m_aControlRecord[1];
+    m_cRearBrake = m_aControlRecord[2];
+    m_cSteer = static_cast<int8_t>(m_aControlRecord[3]);
+    m_cRiderPosture = static_cast<int8_t>(m_aControlRecord[4]);
+  }
 
  private:
   void LowSpeedHold(float dt);

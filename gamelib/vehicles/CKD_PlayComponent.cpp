@@ -70,6 +70,8 @@ void CKD_PlayComponent::Init(const SKD_DamageSettings* settings, const SKD_Thres
   m_fHitImpulse = 0.0f;
   m_cHitSide = m_cHitOther = 255;
   m_cHitFlags = 0;
+  m_uCollisionFlags = 0;
+  m_fCollisionIntensity = 0.0f;
   m_fHitCosine = m_fHitDiffSpeed = m_fHitSideSpeed = 0.0f;
   m_bGroundLatch = 0;
   m_uBikeHitLatch = 0;
@@ -302,6 +304,7 @@ void CKD_PlayComponent::RegisterSceneHit(float impulse, bool positiveSide, float
   m_cHitSide = positiveSide ? 1 : 255;
   m_cHitOther = 255;
   m_cHitFlags |= kHitScene;
+  RecordCollision(kCollisionWall, impulse, m_cHitSide, m_cHitOther);
   DecideFall(2, angle, speed, 0.0f, false, false, false);
 }
 
@@ -311,6 +314,7 @@ void CKD_PlayComponent::RegisterBikeHit(float impulse, float cosine, float diffS
   m_cHitSide = static_cast<uint8_t>(side);
   m_cHitOther = static_cast<uint8_t>(other);
   m_cHitFlags |= kHitBike;
+  RecordCollision(kCollisionVehicle, impulse, m_cHitSide, m_cHitOther);
   m_fHitCosine = cosine;
   m_fHitDiffSpeed = diffSpeed;
   m_fHitSideSpeed = sideSpeed;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/vehicles/CRumbleManager.h"
 #include "gamelib/vehicles/SKD_RaceStats.h"
 #include "orv/GVector.h"
 
@@ -88,6 +89,8 @@ struct SKD_PlayContact {
   int32_t m_iKind = 0;     // 1 ground, 2 bike
   int32_t m_iCode = 0;     // 21 for a bike hit
 };
+
+class IKD_PadMotors;
 
 class CKD_PlayComponent {
  public:
@@ -184,6 +187,22 @@ class CKD_PlayComponent {
   // the vehicle's sound component, when it has one.
   void PlayCollisionSound(const ORV::GVector3& position, float strength, int flag);
   bool IsRetiring() const { return (m_oStats.m_cFlags & SKD_RaceStats::kFlagRetiring) != 0; }
+
+  // Pad feedback (PlayComponentFeedback.cpp): the rumble of a human
+  // rider's pad from the tyres' grip, the collisions and the surface.
+  // Collisions are kept until the feedback has answered them (a jolt plays
+  // once per hit, not on every step until the next reset).
+  enum : uint8_t { kCollisionWall = 0x02, kCollisionVehicle = 0x04 };
+  bool LoadRumbleEffects(const char* path = CRumbleManager::kEffectsFile) { return m_oRumble.LoadEffects(path); }
+  void RecordCollision(uint8_t kind, float intensity, uint8_t d, uint8_t e);
+  void UpdatePadFeedback(IKD_PadMotors* motors, int pad, float frequency);
+  void ResetRumble(IKD_PadMotors* motors, int pad, float frequency);
+  CRumbleManager m_oRumble;
+  uint8_t m_uCollisionFlags = 0;
+  float m_fCollisionIntensity = 0.0f;
+  uint8_t m_auCollisionBytes[3] = {};
+  int32_t m_iFeedbackKind = 0;
+  float m_fFeedbackStrength = 0.0f;
 
   IKD_RaceVehicle* m_pOwner = nullptr;
   float m_fRetireTimer = 0.0f;

@@ -9,6 +9,7 @@
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 #include "gamelib/vehicles/IKD_VehicleRace.h"
 #include "gamelib/vehicles/SKD_MobObjDummy.h"
 #include "libs/physics/PhysicsMath.h"
@@ -54,6 +55,8 @@ CKD_VehicleManager::CKD_VehicleManager() {
 }
 
 CKD_VehicleManager::~CKD_VehicleManager() {
+  ORV::GMemDelete(ORV::gmem, m_pReplay);
+  m_pReplay = nullptr;
   DestroyVehicles();
   ORV::GMemDelete(ORV::gmem, m_pAIManager);
   m_pAIManager = nullptr;
@@ -170,12 +173,51 @@ bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const cha
     v.GetPlayComponent()->Init(&m_oDamage, &m_oThresholds);
     m_apOwners[i] = &v;
   }
+  for (int& pad : m_aiPads) pad = -1;
   CKD_GenericManager::SetVehicles(count, count, m_apOwners);
   m_pAIManager->SetVehicles(count, count, m_apOwners);
   m_pAIManager->SetVehicleArray(m_pVehicles, count);
   m_pObstacles->SetVehicles(count, count, m_apOwners);
   m_bInitialised = false;
+  // A new field needs a recorder registered anew.
+  if (m_pReplay) {
+    ORV::GMemDelete(ORV::gmem, m_pReplay);
+    m_pReplay = nullptr;
+    EnableReplay();
+  }
   return true;
+}
+
+bool CKD_VehicleManager::EnableReplay() {
+  if (!m_pReplay) m_pReplay = ORV::GMemNew<CKD_VehicleReplay>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (!m_pReplay) return false;
+  m_pReplay->Bind(this, m_pVehicles, m_iNumEntries);
+  m_bReplayRegistered = false;
+  return true;
+}
+
+void CKD_VehicleManager::SetVehiclePad(int index, int pad) {
+  if (index < 0 || index >= kMaxVehicles) return;
+  m_aiPads[index] = (pad >= 0 && pad < CRumbleManager::kPads) ? pad : -1;
+  CKD_Vehicle* v = GetVehicle(index);
+  if (v && v->GetPlayComponent() && m_aiPads[index] >= 0 && !v->GetPlayComponent()->m_oRumble.IsLoaded())
+    v->GetPlayComponent()->LoadRumbleEffects();
+}
+
+void CKD_VehicleManager::UpdatePadFeedback(float frequency) {
+  if (!m_pPadMotors) return;
+  for (int i = 0; i < m_iNumEntries; ++i)
+    if (m_aiPads[i] >= 0 && m_pVehicles[i].GetPlayComponent())
+      m_pVehicles[i].GetPlayComponent()->UpdatePadFeedback(m_pPadMotors, m_aiPads[i], frequency);
+}
+
+bool CKD_VehicleManager::UpdatePlayback(float) {
+  if (!m_pReplay) return true;
+  bool ok = true;
+  if (HighlightPlayback(&ok)) return ok;
+  ok = m_pReplay->StepReplay();
+  if (ok) m_pReplay->ApplyPlayedControls();
+  return ok;
 }
 
 void CKD_VehicleManager::BindVehiclesToRace(IKD_VehicleRace* race) {
@@ -400,6 +442,7 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
       p->m_wFlags = static_cast<uint16_t>(p->m_wFlags | keep);
     }
     if (v.GetPlayComponent()) v.GetPlayComponent()->Init(&m_oDamage, &m_oThresholds);
+    if (v.GetEntry()) v.GetEntry()->m_oTime.m_fTopSpeed = 0.0f;
     GVector3 pos, dir;
     v.GetStartTransform(pos, dir);
     v.GetPilot()->SetStartPose(pos, dir, GVector3(0.0f, 1.0f, 0.0f), 0);
@@ -409,6 +452,27 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     p->m_cSteer = p->m_cRiderPosture = 0;
   }
   ResetGroundTriangles(-1);
+  if (m_pReplay && !m_bReplayRegistered) {
+    // One track per local human rider (at most two): whoever is not
+    // recorded replays from the seeded starting state.
+    int tracks = 0;
+    for (int i = 0; i < m_iNumEntries; ++i) {
+      const SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
+      const bool local = e && (e->m_uFlags & SKD_VehicleEntry::HUMAN) && !(e->m_uFlags & SKD_VehicleEntry::REMOTE);
+      const bool track = local && tracks < CKD_Replay::kMaxTracks;
+      if (m_pReplay->RegisterVehicle(i, track) && track) ++tracks;
+    }
+    m_pReplay->SetState(SKD_VehicleManagerState::kSize, nullptr);
+    m_bReplayRegistered = true;
+  }
+  if (m_pReplay) m_pReplay->SetMode(CKD_Replay::MODE_REWIND);
+  m_oHighlights.ResetPlayback();
+  if (!m_bHighlightsSized) {
+    // Once, at the first reset: the candidates a race of this length keeps.
+    m_oHighlights.SetConfig(KD_HighlightConfigFromGame());
+    m_oHighlights.SetCapacityForLaps(m_iLaps);
+    m_bHighlightsSized = true;
+  }
   if (m_pMobObjects && m_bMapLoaded) m_pMobObjects->ResetAll(m_pCollisions, m_uCollisionMap);
   m_bInitialised = true;
   SettleVehiclesOnGround(substepTime);
@@ -483,6 +547,12 @@ void CKD_VehicleManager::UpdateSubstep(float substepTime, float stepTime, int su
   m_pObstacles->UpdateBoundingBoxes(stepped);
   m_pObstacles->UpdateCollisions(stepped, lengths);
   UpdateMobileObjects(substepTime);
+  // Each rider's top speed of the race (the simulated sessions' reference).
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
+    const CKD_PhysicsComponent* p = m_pVehicles[i].Physics();
+    if (e && p && p->m_State.m_fSpeed > e->m_oTime.m_fTopSpeed) e->m_oTime.m_fTopSpeed = p->m_State.m_fSpeed;
+  }
   m_fClock += substepTime;
 }
 
@@ -542,7 +612,7 @@ void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* st
   }
 }
 
-bool CKD_VehicleManager::AfterStep(float) { return true; }
+bool CKD_VehicleManager::AfterStep(float) { return HighlightGap(); }
 
 float CKD_VehicleManager::GetGapToVehicleAhead(int index, int* outAhead, int* outLaps) const {
   if (outAhead) *outAhead = -1;

@@ -4,8 +4,9 @@
 // then calls UpdateSubstep twice per step and AfterStep once. It owns the
 // AI manager (the guidance splines), the obstacle manager, the track's
 // collision map and the track's mobile objects (cones, boxes, barriers),
-// which every substep pushes where the bikes hit them; the graphics, sound
-// and play managers and the replay recorders belong to later subsystems
+// which every substep pushes where the bikes hit them, and, offline, the
+// replay recorder that records the race from its countdown and plays it
+// back; the graphics, sound and play managers belong to later subsystems
 // and are absent (every use checks).
 //
 // The vehicles live in one 32-byte-aligned array from the engine allocator
@@ -28,14 +29,18 @@
 
 #include "gamelib/vehicles/CKD_AIManager.h"
 #include "gamelib/vehicles/CKD_GenericManager.h"
+#include "gamelib/vehicles/CKD_HighlightList.h"
 #include "gamelib/vehicles/CKD_ObstacleManager.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CollisionManager.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "libs/physics/ParameterSet.h"
 
+class CDB_Track;
 class CKD_HermiteCurveGraph;
 class CKD_MobObjMngr;
+class CKD_VehicleReplay;
+class IKD_PadMotors;
 class IKD_VehicleRace;
 struct SKD_VehicleEntry;
 
@@ -47,6 +52,23 @@ struct SKD_VehicleManagerState {
   enum { kSize = 772, kPlayAt = 4, kPlaySize = 328, kSlotsAt = 332, kSlotSize = 16, kRunningAt = 764, kClockAt = 768 };
   uint8_t m_aBytes[kSize];
 };
+
+// What the simulated sessions read of the race: the spread of the computer
+// riders' lap times (the race parameters' time range), the session's length
+// (seconds, 0 none) and laps, the weather, difficulty and track whose ideal
+// times scale the laps.
+struct SKD_SimulationSetup {
+  float m_fMinTimeRange = 1.0f;
+  float m_fMaxTimeRange = 1.0f;
+  float m_fSessionLength = 0.0f;
+  int32_t m_iLaps = 0;
+  int32_t m_iDifficulty = 1;
+  bool m_bWet = false;
+  const CDB_Track* m_pTrack = nullptr;
+};
+
+// The highlights section of the game's configuration (defaults without one).
+CKD_HighlightList::SKD_Config KD_HighlightConfigFromGame();
 
 class CKD_VehicleManager : public CKD_GenericManager {
  public:
@@ -125,9 +147,60 @@ class CKD_VehicleManager : public CKD_GenericManager {
   int GetVehicleCount() const { return m_iNumEntries; }
   int FindVehicleIndex(const CKD_PhysicsComponent* physics) const;
   float GetClock() const { return m_fClock; }
+  // Clears the highlight candidates, and the clock with alsoClock.
   void ResetClock(bool alsoClock) {
+    m_oHighlights.Clear();
     if (alsoClock) m_fClock = 0.0f;
   }
+
+  // Highlights (VehicleHighlights.cpp): the race's candidates, the segments
+  // built at the race's end and their playback (notification 217 to the
+  // race with each segment's length or the black pause's).
+  static constexpr int32_t kNotifyHighlight = 217;
+  // Candidates count only while the race is recorded (a playback would
+  // add its events to the segments it plays).
+  void AddHighlight(int vehicle, int score, float time, int kind);
+  void BuildHighlights(float raceTime);
+  void NextHighlight();
+  CKD_HighlightList& Highlights() { return m_oHighlights; }
+  // The wall clock of the black gaps, milliseconds (tests replace it).
+  using WallClockMs = uint64_t (*)();
+  void SetHighlightClock(WallClockMs clock) { m_pfnWallClock = clock; }
+
+  // The replay recorder (offline races): made once the vehicles are set;
+  // at the first reset it registers every vehicle's slot and one track per
+  // local human rider (at most two). False when memory is short.
+  bool EnableReplay();
+  CKD_VehicleReplay* GetReplay() const { return m_pReplay; }
+  // One fixed step of the recorder (recording or playing back); false when
+  // a playback has ended. Played controls reach the bikes' inputs.
+  bool UpdatePlayback(float stepTime);
+  IKD_VehicleRace* GetRace() const { return m_pRace; }
+  // Pad feedback: the pads' motors and each local human's pad (0-15; -1
+  // none). A vehicle given a pad loads its rumble effects.
+  void SetPadMotors(IKD_PadMotors* motors) { m_pPadMotors = motors; }
+  void SetVehiclePad(int index, int pad);
+  int GetVehiclePad(int index) const { return (index >= 0 && index < kMaxVehicles) ? m_aiPads[index] : -1; }
+  // Once per step (frequency: steps per second): every vehicle with a pad
+  // rumbles it.
+  void UpdatePadFeedback(float frequency);
+
+  // Simulated sessions (VehicleSimulation.cpp): the computer riders' laps
+  // where nobody rides them, all randomness from the caller's seed. The
+  // reference speed is 0.7 x the best top speed of the race-time records;
+  // while it is 0 no distance is turned into time.
+  void SetSimulationSetup(const SKD_SimulationSetup& setup) { m_oSimulation = setup; }
+  float GetReferenceSpeed() const;
+  // A simulated lap's time and two split times for vehicle index (one draw).
+  void ComputeLapTimes(int index, int32_t* seed, float* lap, float* split1, float* split2) const;
+  void SimulateLap(int index, int32_t* seed);
+  void SimulateSessionTime(float dt, int32_t* seed);
+  void SimulateToSessionEnd(int32_t* seed);
+  void SimulateRaceFinish(int32_t* seed);
+  // Finishes every vehicle still running at the end of its current lap;
+  // answers how many, their indices in index order into finished[27] (the
+  // race hands them to its play manager).
+  int EstimateFinishTimes(int* finished);
 
   void SaveRaceState(SKD_VehicleManagerState& state, float runningTime) const;
   // Reads a snapshot; runningTime receives the race's running time unless
@@ -149,6 +222,17 @@ class CKD_VehicleManager : public CKD_GenericManager {
   CKD_ObstacleManager* m_pObstacles = nullptr;
   CKD_CollisionManager* m_pCollisions = nullptr;
   CKD_MobObjMngr* m_pMobObjects = nullptr;
+  CKD_VehicleReplay* m_pReplay = nullptr;
+  bool m_bReplayRegistered = false;
+  SKD_SimulationSetup m_oSimulation;
+  CKD_HighlightList m_oHighlights;
+  bool m_bHighlightsSized = false;
+  WallClockMs m_pfnWallClock = nullptr;
+  bool HighlightPlayback(bool* ok);
+  bool HighlightGap();
+  IKD_PadMotors* m_pPadMotors = nullptr;
+  int m_aiPads[kMaxVehicles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t m_uCollisionMap = 0;
   bool m_bMapLoaded = false;
   bool m_bInitialised = false;

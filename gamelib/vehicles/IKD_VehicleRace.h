@@ -28,6 +28,10 @@ class IKD_VehicleRace : public IKD_PhysicsRace {
   virtual int32_t GetDifficulty() const { return 1; }
   // The track's database record (AI braking factors, speed zones), or null.
   virtual const CDB_Track* GetTrackRecord() const { return nullptr; }
+  // The race's running time (seconds), which race snapshots keep.
+  virtual float GetRaceClock() const { return 0.0f; }
+  // Tells the race's listeners (the highlights' notification 217).
+  virtual void NotifyRace(int32_t /*code*/, int32_t /*argument*/) {}
   // Whether the race is in one of its running states.
   virtual bool IsRunningState() const { return !IsBeforeOrAfterRacing() && !IsCountdownState(); }
 };

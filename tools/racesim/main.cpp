@@ -13,6 +13,11 @@
 //   racesim --online host [--port N] [--port-file PATH] [--laps N]
 //   racesim --online client --port N [--quit-after SECONDS]
 // races two copies against each other over the loopback (OnlineSim.h).
+// With --record FILE the race's recording (from the countdown) is saved to
+// FILE at the end; with --replay FILE the race is not raced but played back
+// from FILE (made with the same track, riders, laps and options). Either
+// way it ends with a hash of every bike's final state record, so a replay
+// can be checked against the race it recorded.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +29,7 @@
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/files/EnFile.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
@@ -37,6 +43,7 @@
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "OnlineSim.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 
 namespace {
 
@@ -50,7 +57,20 @@ struct SimOptions {
   float limit = 900.0f;
   int trace = 0;  // seconds between trace lines; 0 none
   enum class Camera { kNone, kGame, kTv, kReplay } camera = Camera::kNone;
+  const char* record = nullptr;  // save the recording here
+  const char* replay = nullptr;  // play this recording back
 };
+
+// FNV-1a over every bike's state record.
+uint64_t HashVehicleStates(CKD_VehicleManager& vm) {
+  uint64_t h = 1469598103934665603ull;
+  uint8_t record[CKD_Vehicle::kStateSize];
+  for (int i = 0; i < vm.GetVehicleCount(); ++i) {
+    vm.GetVehicle(i)->SaveState(record);
+    for (uint8_t b : record) h = (h ^ b) * 1099511628211ull;
+  }
+  return h;
+}
 
 class NoInput : public IKD_RaceInput {
  public:
@@ -147,10 +167,22 @@ int RunRaceSim(const SimOptions& o) {
       views->SelectReplayView();
     }
   }
+  CKD_VehicleReplay* replay = race->GetReplay();
+  if (o.replay) {
+    CEnFile file;
+    if (!replay || !file.Open(o.replay, "rb", eFILESOURCE_DISK) || !replay->Load(&file, false)) {
+      std::fprintf(stderr, "racesim: \"%s\" is not a recording of this race\n", o.replay);
+      DestroyRace();
+      return 1;
+    }
+    race->RequestReplay();
+  }
   const int frames = static_cast<int>(o.limit * 60.0f);
   bool autopilot = false;
   int frame = 0;
-  for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED; ++frame) {
+  // A playback ends where its recording ended.
+  auto playedOut = [&] { return o.replay && replay->IsPlaying() && replay->GetPlayPosition() >= replay->GetRecordedSteps(); };
+  for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED && !playedOut(); ++frame) {
     race->SetAwaitedTrigger();
     if (o.human && !autopilot && race->GetRaceState() == CAbsRace::STATE_RACING) {
       race->SetAutopilot(true);
@@ -170,6 +202,9 @@ int RunRaceSim(const SimOptions& o) {
       std::printf("\n");
     }
   }
+  // The human took the flag: the riders still out are finished by estimate,
+  // as the race kind's end of race does.
+  if (o.human && race->GetRaceState() == CAbsRace::STATE_FINISHED) qr->OnRaceEnd(false);
   std::printf("track %s, %d bikes, %d laps, difficulty %d, seed %d: %s after %.2f s of racing\n", o.track,
               race->GetVehicleCount(), o.laps, o.difficulty, o.seed,
               race->GetRaceState() == CAbsRace::STATE_FINISHED ? "finished" : "stopped at the limit",
@@ -183,6 +218,7 @@ int RunRaceSim(const SimOptions& o) {
       const SKD_VehicleEntry* e = d->m_poVehicle ? d->m_poVehicle->GetEntry() : nullptr;
       const char* result = (t.m_uResultFlags & SKD_RaceTimeRecord::RETIRED) ? "retired"
                            : t.m_uFinished                                 ? "finished"
+                           : t.m_uResultClosed                             ? "estimated"
                                                                            : "on track";
       char best[16];
       if (t.m_fBestLap < 3600.0f)
@@ -192,6 +228,12 @@ int RunRaceSim(const SimOptions& o) {
       std::printf("%3d  %4d %-12s %5d %11.3f  %s  %s%s\n", pos + 1, i, Name(e), t.m_iLaps, t.m_fRaceTime, best, result,
                   d->IsLocalHuman() ? " (human, autopilot)" : "");
     }
+  }
+  std::printf("state hash %016llx\n", static_cast<unsigned long long>(HashVehicleStates(*race->GetVehicleManager())));
+  if (o.record && (!replay || !replay->SaveToFile(o.record))) {
+    std::fprintf(stderr, "racesim: the recording cannot be saved to \"%s\"\n", o.record);
+    DestroyRace();
+    return 1;
   }
   // The track's mobile objects: where each stands and how far it was moved.
   if (CKD_MobObjMngr* m = race->GetVehicleManager()->GetMobObjMngr(); m && m->m_iNumObjects > 0) {
@@ -245,6 +287,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--difficulty")) ok = ReadInt(v, 0, 3, o.difficulty);
     else if (!std::strcmp(a, "--seed")) ok = ReadInt(v, -2147483647, 2147483647, o.seed);
     else if (!std::strcmp(a, "--trace")) ok = ReadInt(v, 1, 600, o.trace);
+    else if (!std::strcmp(a, "--record")) o.record = v;
+    else if (!std::strcmp(a, "--replay")) o.replay = v;
     else if (!std::strcmp(a, "--camera")) {
       if (!std::strcmp(v, "game")) o.camera = SimOptions::Camera::kGame;
       else if (!std::strcmp(v, "tv")) o.camera = SimOptions::Camera::kTv;
@@ -265,7 +309,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: racesim [--track KEY] [--riders 0-26] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS]\n"
-                   "               [--camera game|tv|replay]\n"
+                   "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");
       return 2;
     }

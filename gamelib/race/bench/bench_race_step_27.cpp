@@ -4,7 +4,10 @@
 // held actions (the fixed-step loop, the vehicle manager's substeps, the
 // followers); BM_QuickRace27 is the quick race: 26 computer riders and the
 // human entry on the race's autopilot, the pilots, the standings and the
-// lap bookkeeping included. The goals are at least 50 and, for the first,
+// lap bookkeeping included, recorded as every offline race is;
+// BM_QuickRace27Unrecorded is the same race with its recorder idle, the
+// reference of the recording's cost (goal: at least 0.95 of its rate).
+// The goals are at least 50 and, for the first,
 // at least 0.8 of the physics-only race of the vehicles' benchmark,
 // registered in this program from its source so that all run in the same
 // process and compare directly.
@@ -26,6 +29,7 @@
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 #include "gamelib/vehicles/bench/bench_race_of_27.cpp"
 
 namespace {
@@ -130,7 +134,7 @@ class NobodyRides : public IKD_RaceInput {
   int32_t GetAction(int32_t, int32_t) override { return 0; }
 };
 
-void BM_QuickRace27(benchmark::State& state) {
+void QuickRace27(benchmark::State& state, bool recorded) {
   QuickRaceOf27 game(state);
   CDB_QuickRace* quick = game.QuickRace();
   if (!quick) return;
@@ -151,6 +155,7 @@ void BM_QuickRace27(benchmark::State& state) {
     race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
     ToTheGreenLight(race);
     race->SetAutopilot(true);
+    if (!recorded && race->GetReplay()) race->GetReplay()->SetMode(CKD_Replay::MODE_IDLE);
   };
   start();
   int64_t steps = 0;
@@ -165,6 +170,9 @@ void BM_QuickRace27(benchmark::State& state) {
   }
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(steps) / 60.0, benchmark::Counter::kIsRate);
 }
+void BM_QuickRace27(benchmark::State& state) { QuickRace27(state, true); }
+void BM_QuickRace27Unrecorded(benchmark::State& state) { QuickRace27(state, false); }
 BENCHMARK(BM_QuickRace27)->UseRealTime();
+BENCHMARK(BM_QuickRace27Unrecorded)->UseRealTime();
 
 }  // namespace

@@ -1,0 +1,233 @@
+// A race records itself from the countdown; its recording, saved to a file
+// and loaded into a new race, plays back as the same race: the same vehicle
+// state records at every step and the same standings.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/files/EnFile.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
+
+namespace {
+
+// The local rider's pad: full throttle and a weave from side to side while
+// live, nothing once the race plays back (the replay rides then).
+class WeavingRider : public IKD_RaceInput {
+ public:
+  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
+  int32_t GetPhysicalDevice(int32_t) override { return -1; }
+  int32_t GetAction(int32_t, int32_t action) override {
+    if (!m_bLive) return 0;
+    const int phase = (m_iStep / 25) % 4;
+    switch (action) {
+      case 0: return 127;
+      case 3: return phase == 1 ? 60 : 0;
+      case 4: return phase == 3 ? 60 : 0;
+      case 8: return phase == 2 ? 90 : 0;
+      default: return 0;
+    }
+  }
+  bool m_bLive = true;
+  int m_iStep = 0;
+};
+
+uint64_t StateHash(CKD_VehicleManager& vm) {
+  uint64_t h = 1469598103934665603ull;
+  uint8_t record[CKD_Vehicle::kStateSize];
+  for (int i = 0; i < vm.GetVehicleCount(); ++i) {
+    vm.GetVehicle(i)->SaveState(record);
+    for (uint8_t b : record) h = (h ^ b) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The highlights' notifications, in order.
+class HighlightLog : public IObject {
+ public:
+  void OnEvent(IObject*, int32_t code, int32_t argument) override {
+    if (code == CAbsRace::NOTIFY_HIGHLIGHT) durations.push_back(argument);
+  }
+  std::vector<int32_t> durations;
+};
+
+// The wall clock of the black gaps: 20 ms further at every look.
+uint64_t g_uHighlightWallMs = 0;
+uint64_t SteppingWallClock() { return g_uHighlightWallMs += 20; }
+
+struct RaceRun {
+  std::vector<uint64_t> hashes;  // after every frame from the countdown on
+  std::vector<SKD_RaceTimeRecord> records;
+  int humanIndex = -1;
+};
+
+class RaceReplay : public SampleData {
+ protected:
+  void SetUp() override {
+    SampleData::SetUp();
+    if (HasFatalFailure()) return;
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    SetSimulationFrequency(60.0f);
+    m_scratch = std::filesystem::temp_directory_path() / ("race_replay_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_scratch);
+  }
+  void TearDown() override {
+    DestroyRace();
+    std::error_code ec;
+    std::filesystem::remove_all(m_scratch, ec);
+    SampleData::TearDown();
+  }
+
+  // A quick race of 27 on the test track with the human on grid slot 5;
+  // its AI seed set to aiSeed.
+  CAbsRace* MakeRace(int32_t aiSeed) {
+    CDB_RaceMng* rm = m_db->m_poRaceMng;
+    rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+    rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+    m_db->SetGameMode(DB::QUICKRACE);
+    CDB_QuickRace* qr = rm->m_poQuickRace;
+    qr->m_uOpponents = 26;
+    qr->Prepare();
+    qr->m_uStartPosition = 4;
+    qr->m_iSeed = 20091;
+    SKD_RaceParameters* p = qr->BuildRaceParameters();
+    if (!p) return nullptr;
+    p->m_iLaps = 1;
+    DestroyRace();
+    SetCurrentRaceParameters(p);
+    CAbsRace* race = CreateRace(&m_input);
+    if (race) race->GetVehicleManager()->GetAIManager()->SetSeed(aiSeed);
+    return race;
+  }
+
+  // Runs the race until the flag or, playing back, until the recording
+  // ends. The human rides his pad for four seconds of racing, then his
+  // bike goes to the autopilot.
+  RaceRun Drive(CAbsRace* race) {
+    RaceRun run;
+    CKD_VehicleReplay* replay = race->GetReplay();
+    run.humanIndex = race->GetHumanVData(0)->m_iIndex;
+    for (int f = 0; f < 200 * 60 && race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
+      if (replay->IsPlaying() && replay->GetPlayPosition() >= replay->GetRecordedSteps()) break;
+      race->SetAwaitedTrigger();
+      if (race->GetRaceState() == CAbsRace::STATE_RACING && race->GetRaceClock() >= 4.0f &&
+          !race->GetHumanVehicle(0)->Physics()->IsAI())
+        race->SetAutopilot(true);
+      race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      ++m_input.m_iStep;
+      const int32_t state = race->GetRaceState();
+      if (state >= CAbsRace::STATE_COUNTDOWN1) run.hashes.push_back(StateHash(*race->GetVehicleManager()));
+    }
+    for (int i = 0; i < race->GetVehicleCount(); ++i) run.records.push_back(*race->GetVData(i)->m_poTimes);
+    return run;
+  }
+
+  WeavingRider m_input;
+  std::filesystem::path m_scratch;
+};
+
+TEST_F(RaceReplay, ARecordedRacePlaysBackFromItsFileAsTheSameRace) {
+  CAbsRace* race = MakeRace(4242);
+  ASSERT_NE(race, nullptr);
+  ASSERT_NE(race->GetReplay(), nullptr);
+  m_input.m_iStep = 0;
+  const RaceRun live = Drive(race);
+  ASSERT_EQ(race->GetRaceState(), CAbsRace::STATE_FINISHED);
+  // The human is not among the first two bikes, and his bike has the
+  // only track.
+  ASSERT_EQ(live.humanIndex, 4);
+  CKD_VehicleReplay* replay = race->GetReplay();
+  ASSERT_EQ(replay->GetTrackCount(), 1);
+  EXPECT_EQ(replay->GetTrackVehicle(0), 4);
+  EXPECT_EQ(replay->GetSlotCount(), 27);
+  EXPECT_GT(replay->GetRunCount(0), 10);
+  EXPECT_EQ(replay->GetRecordedSteps() + 1, static_cast<int32_t>(live.hashes.size()));
+  const std::string path = (m_scratch / "race.rpl").string();
+  ASSERT_TRUE(replay->SaveToFile(path.c_str()));
+
+  // Another race with another AI seed and no pad: the file decides.
+  race = MakeRace(777);
+  ASSERT_NE(race, nullptr);
+  m_input.m_bLive = false;
+  m_input.m_iStep = 0;
+  CEnFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), "rb", eFILESOURCE_DISK));
+  ASSERT_TRUE(race->GetReplay()->Load(&file, false));
+  file.Close();
+  race->RequestReplay();
+  const RaceRun played = Drive(race);
+  EXPECT_TRUE(race->GetReplay()->IsPlaying());
+  ASSERT_EQ(played.hashes.size(), live.hashes.size());
+  for (size_t i = 0; i < live.hashes.size(); ++i) ASSERT_EQ(played.hashes[i], live.hashes[i]) << "frame " << i;
+  ASSERT_EQ(played.records.size(), live.records.size());
+  for (size_t i = 0; i < live.records.size(); ++i) {
+    EXPECT_EQ(played.records[i].m_iPosition, live.records[i].m_iPosition) << i;
+    EXPECT_EQ(played.records[i].m_iLaps, live.records[i].m_iLaps) << i;
+    EXPECT_EQ(played.records[i].m_fRaceTime, live.records[i].m_fRaceTime) << i;
+    EXPECT_EQ(played.records[i].m_uFinished, live.records[i].m_uFinished) << i;
+  }
+}
+
+TEST_F(RaceReplay, HighlightsPlayTheirSegmentsWithBlackPauses) {
+  CAbsRace* race = MakeRace(4242);
+  ASSERT_NE(race, nullptr);
+  m_input.m_iStep = 0;
+  Drive(race);
+  ASSERT_EQ(race->GetRaceState(), CAbsRace::STATE_FINISHED);
+  CKD_VehicleManager* vm = race->GetVehicleManager();
+  CKD_HighlightList& list = vm->Highlights();
+  ASSERT_GE(list.GetCount(), 2);
+  const CKD_HighlightList::SKD_Item first = list.GetItem(0), last = list.GetItem(list.GetCount() - 1);
+  EXPECT_EQ(first.m_iKind, CKD_HighlightList::KIND_START);
+  EXPECT_EQ(last.m_iKind, CKD_HighlightList::KIND_FINISH);
+  const int32_t black = list.GetConfig().m_iAfterBlackTime;
+  const int32_t repeats = list.GetConfig().m_aiRepeat[4];
+  ASSERT_GT(black, 0);
+
+  vm->SetHighlightClock(&SteppingWallClock);
+  HighlightLog log;
+  race->AddListener(&log);
+  m_input.m_bLive = false;
+  race->RequestHighlights();
+  std::vector<CKD_HighlightList::SKD_Item> items;
+  for (int i = 0; i < list.GetCount(); ++i) items.push_back(list.GetItem(i));
+  for (int f = 0; f < 200 * 60 && list.m_iIndex < list.GetCount() && !race->IsPaused(); ++f) {
+    race->SetAwaitedTrigger();
+    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+  race->RemoveListener(&log);
+  vm->SetHighlightClock(nullptr);
+  EXPECT_EQ(list.m_iIndex, list.GetCount());
+  // Every segment as it starts, once more per repeat, with its length; a
+  // black pause in each gap between segments.
+  std::vector<int32_t> segments, expected;
+  size_t pauses = 0;
+  for (int32_t d : log.durations) {
+    if (d == black)
+      ++pauses;
+    else
+      segments.push_back(d);
+  }
+  for (const auto& it : items)
+    for (int k = 0; k <= it.m_iRepeat; ++k) expected.push_back(static_cast<int32_t>((it.m_fEnd - it.m_fStart) * 1000.0f));
+  EXPECT_EQ(segments, expected);
+  EXPECT_GE(pauses, items.size() - 1);
+  EXPECT_EQ(log.durations.front(), expected.front());
+}
+
+}  // namespace
