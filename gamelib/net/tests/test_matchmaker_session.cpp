@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "gamelib/net/tests/MatchMakerHarness.h"
 
@@ -323,6 +324,94 @@ TEST_F(MatchMakerSessionTest, NegotiatedAddressReachesTheHost) {
   host.link.hosted->publicIp = a.link.publicIp;
   a.link.natPeer = UGNetAddress();  // a negotiation would fail
   Join(a, 2);
+}
+
+TEST_F(MatchMakerSessionTest, ForgedMatchmakingMessagesAreRefused) {
+  MMPeer& host = AddPeer(0x1001, "Host");
+  MMPeer& a = AddPeer(0x2002, "Alice");
+  MMPeer& b = AddPeer(0x3003, "Bob");
+  Host(host);
+  Join(a, 2);
+  Join(b, 3);
+  ASSERT_TRUE(Run([&] { return a.mm.GetNumClients() == 3; }));
+
+  auto kick = [](uint64_t target) {
+    std::vector<uint8_t> m(24, 0);
+    m[0] = MM_MSG_KICK;
+    std::memcpy(&m[8], &target, 8);  // little-endian on this platform
+    m[16] = 9;
+    return m;
+  };
+  auto record = [](uint64_t id, uint32_t cutBytes) {
+    COLS_NetClient c;
+    c.SetMachineId(id);
+    c.BindToProfile("Mallory", id, 0);
+    BitStream s;
+    s.WriteUInt8(MM_MSG_CLIENT_INFO);
+    c.Serialize(s);
+    std::vector<uint8_t> m(s.GetReadBuffer(), s.GetReadBuffer() + s.GetByteSize());
+    m.resize(m.size() - std::min<size_t>(cutBytes, m.size() - 1));
+    return m;
+  };
+  struct Case {
+    const char* name;
+    MMPeer* to;
+    uint64_t from;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> shortKick = kick(0x2002);
+  shortKick.pop_back();
+  std::vector<uint8_t> removeHost(16, 0);
+  removeHost[0] = MM_MSG_CLIENT_REMOVED;
+  const uint64_t hostId = 0x1001;
+  std::memcpy(&removeHost[8], &hostId, 8);
+  const std::vector<Case> cases = {
+      {"kick from a client", &a, 0x3003, kick(0x2002)},
+      {"short kick from the host", &a, 0x1001, shortKick},
+      {"start from a client", &a, 0x3003, {MM_MSG_START_GAME}},
+      {"removal from a client", &a, 0x3003, removeHost},
+      {"removal of the host", &a, 0x1001, removeHost},
+      {"client info from a client", &a, 0x3003, record(0x4004, 0)},
+      {"truncated client info", &a, 0x1001, record(0x4004, 3)},
+      {"client info about myself", &a, 0x1001, record(0x2002, 0)},
+      {"client info about a member", &a, 0x1001, record(0x3003, 0)},
+      {"arbitration from a client", &a, 0x3003, {MM_MSG_ARBITRATION_START}},
+      {"clock reply from a client", &a, 0x3003, {MM_MSG_CLOCK_REPLY, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}},
+      {"reserved kind", &a, 0x1001, {0}},
+      {"empty", &a, 0x1001, {}},
+      {"unknown sender", &host, 0x7777, {MM_MSG_CONNECTION_ESTABLISHED}},
+      {"client info to the host", &host, 0x2002, record(0x4004, 0)},
+      {"kick to the host", &host, 0x2002, kick(0x1001)},
+      {"repeated connection established", &host, 0x2002, {MM_MSG_CONNECTION_ESTABLISHED}},
+      {"short clock request", &host, 0x2002, {MM_MSG_CLOCK_REQUEST, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    c.to->mm.DeliverMessage(c.from, MM_CHANNEL_SESSION, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+    for (MMPeer* p : all) p->mm.Frame(0.016f);
+    for (MMPeer* p : all) {
+      EXPECT_TRUE(p->cb.errors.empty()) << c.name;
+      EXPECT_EQ(p->mm.GetState(), MM_STATE_LOBBY) << c.name;
+      EXPECT_EQ(p->mm.GetNumClients(), 3u) << c.name;
+    }
+  }
+  // The same kick from the host is taken.
+  const std::vector<uint8_t> real = kick(0x2002);
+  a.mm.DeliverMessage(0x1001, MM_CHANNEL_SESSION, real.data(), static_cast<uint32_t>(real.size()));
+  EXPECT_EQ(a.cb.errors, (std::vector<std::pair<uint32_t, uint32_t>>{{MM_ERROR_KICKED, 9u}}));
+}
+
+TEST_F(MatchMakerSessionTest, JoinWithATakenMachineIdIsRefused) {
+  MMPeer& host = AddPeer(0x1001, "Host");
+  MMPeer& a = AddPeer(0x2002, "Alice");
+  Host(host);
+  Join(a, 2);
+  MMPeer& twin = AddPeer(0x2002, "Twin");
+  COLS_NetHost target(host.link.hosted);
+  twin.mm.JoinSession(&target);
+  ASSERT_TRUE(Run([&] { return !twin.cb.errors.empty(); }));
+  EXPECT_EQ(twin.cb.errors[0], std::make_pair(uint32_t(MM_ERROR_JOIN), uint32_t(MM_REASON_OTHER)));
+  EXPECT_EQ(host.mm.GetNumClients(), 2u);
+  EXPECT_TRUE(a.cb.errors.empty());
 }
 
 }  // namespace
