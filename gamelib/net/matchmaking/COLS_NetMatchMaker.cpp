@@ -11,9 +11,16 @@ namespace {
 constexpr uint8_t kNatMagic[6] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
 }  // namespace
 
-COLS_NetMatchMaker::COLS_NetMatchMaker(IOnlineServiceLink& link, UGNetworkManager* transport)
+COLS_NetMatchMaker::COLS_NetMatchMaker(IOnlineServiceLink& link, UGNetworkManager* transport,
+                                       INetVoiceDevice* voice)
     : NetMatchMakerBase(transport), m_link(link), m_serviceSession(new COLS_Session(link)) {
   m_session.reset(m_serviceSession);
+  m_voice.reset(new COLS_NetVoice(voice));
+}
+
+void COLS_NetMatchMaker::MuteRemotePlayer(bool mute, uint64_t machineId) {
+  COLS_NetPlayer* p = machineId ? GetPlayerByMachineId(machineId) : nullptr;
+  if (p && m_voice) m_voice->MuteRemotePlayer(mute, p->GetUID());
 }
 
 COLS_NetMatchMaker::~COLS_NetMatchMaker() = default;
@@ -36,6 +43,7 @@ int COLS_NetMatchMaker::Login(const CKD_Profile* profile) {
   }
   if (COLS_NetClient* local = GetLocalClient()) local->SetMachineId(m_link.GetMachineId());
   SetLocalMachineId(m_link.GetMachineId());
+  if (m_voice) m_voice->SetLocalVoicePrivileges(true);
   return 0;
 }
 

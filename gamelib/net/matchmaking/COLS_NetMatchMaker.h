@@ -21,13 +21,17 @@ class QRB_API COLS_NetMatchMaker : public NetMatchMakerBase {
 
   // link: the online-service system (kept, not owned); transport as for
   // the base.
-  explicit COLS_NetMatchMaker(IOnlineServiceLink& link, UGNetworkManager* transport = nullptr);
+  // voice: the voice manager (kept, not owned; null: a session without
+  // voice).
+  explicit COLS_NetMatchMaker(IOnlineServiceLink& link, UGNetworkManager* transport = nullptr,
+                              INetVoiceDevice* voice = nullptr);
   ~COLS_NetMatchMaker() override;
 
   int Login(const CKD_Profile* profile) override;
   void Logout() override;
 
   COLS_Session& GetServiceSession() { return *m_serviceSession; }
+  void MuteRemotePlayer(bool mute, uint64_t machineId);
   // Routes a datagram that is not the transport's; true when taken.
   bool OnUnrecognisedDatagram(const UGNetAddress& from, const uint8_t* data, uint32_t length);
 

@@ -62,6 +62,10 @@ int NetMatchMakerBase::Init(CNetMatchMakingCallback* callback, uint32_t flags) {
   m_members.clear();
   m_members.reserve(MM_MAX_CLIENTS);
   const int internal = InternalInit();
+  if (m_voice) {
+    m_voice->Bind(this);
+    if (!m_voice->Init()) return -1;
+  }
 
   m_channels = SessionChannels();
   NetCallbacks cb;
@@ -96,6 +100,10 @@ void NetMatchMakerBase::Uninit() {
   m_hostClient = nullptr;
   m_state = MM_STATE_IDLE;
   InnerUninitTasks();
+  if (m_voice) {
+    m_voice->Stop();
+    m_voice->Uninit();
+  }
   m_quickJoin.reset();
   m_join.reset();
   m_leave.reset();
@@ -121,6 +129,8 @@ int NetMatchMakerBase::Login(const CKD_Profile* profile) {
 
 void NetMatchMakerBase::Logout() {
   if (m_session) m_session->Reset();
+  StopVoice();
+  if (m_voice) m_voice->SetEnabled(false);
   ResetInternal();
   if (m_transport->Close(0) == NET_RESULT_FAILED) m_transport->Reset();
   m_state = MM_STATE_IDLE;
@@ -234,6 +244,7 @@ void NetMatchMakerBase::CreateSession(const CNetSessionCreateFormatBase* format)
   if (m_session) m_session->Reset();
   m_netTime->ResetClock();
   m_isHost = true;
+  if (m_voice) m_voice->SetEnabled(true);
   m_create->m_format = format;
   StartOperation(*m_create);
 }
@@ -251,6 +262,7 @@ void NetMatchMakerBase::JoinSession(INetHost* host) {
   if (!CheckState("JoinSession", m_state == MM_STATE_IDLE && host && m_initialised)) return;
   if (m_session) m_session->Reset();
   m_netTime->ResetClock();
+  if (m_voice) m_voice->SetEnabled(true);
   m_join->m_host = host;
   m_join->m_invitation = false;
   m_join->m_quickJoin = false;
@@ -270,6 +282,7 @@ void NetMatchMakerBase::QuickJoin(const CNetSessionQueryFormatBase* format, Host
   if (!CheckState("QuickJoin", m_state == MM_STATE_IDLE && format && m_initialised)) return;
   m_netTime->ResetClock();
   if (m_session) m_session->Reset();
+  if (m_voice) m_voice->SetEnabled(true);
   m_quickJoin->m_query = format;
   m_quickJoin->m_compare = compare ? compare : &MoreOpenPublicSlots;
   StartOperation(*m_quickJoin);
@@ -285,6 +298,7 @@ void NetMatchMakerBase::LeaveSession() {
     NetTrace("Leave session called while already leaving or error\n");
     return;
   }
+  StopVoice();
   StopOperation(*m_leave);
   m_leave->m_stateAtRequest = m_state;
   StartOperation(*m_leave);
@@ -345,7 +359,17 @@ void NetMatchMakerBase::SetSessionProperty(const CNetProperty& property) {
   if (m_session && m_state >= MM_STATE_LOBBY && m_state <= MM_STATE_ENDED) m_session->SetProperty(property);
 }
 
-uint32_t NetMatchMakerBase::GetFrameDataBudget(float seconds) { return m_transport->GetMaxFrameBandwidth(seconds); }
+uint32_t NetMatchMakerBase::GetFrameDataBudget(float seconds) {
+  const uint32_t all = m_transport->GetMaxFrameBandwidth(seconds);
+  const uint32_t sent = m_voice ? m_voice->GetSentThisFrame() : 0;
+  if (sent == 0) return all;
+  if (sent < m_transport->GetMaxFrameVoiceBandwidth(seconds)) return all > sent ? all - sent : 0;
+  return m_transport->GetMinFrameDataBandwidth(seconds);
+}
+
+void NetMatchMakerBase::StopVoice() {
+  if (m_voice) m_voice->Stop();
+}
 
 // ---------------------------------------------------------------- frame
 
@@ -383,6 +407,7 @@ void NetMatchMakerBase::UpdateFSM(float dt) {
       break;
     case MM_STATE_ERROR:
       if (m_session) m_session->Reset();
+      StopVoice();
       ResetInternal();
       SetState(MM_STATE_IDLE);
       break;
@@ -406,6 +431,7 @@ void NetMatchMakerBase::Frame(float dt) {
     const bool flushed = m_transport->Flush() != NET_RESULT_FAILED;
     if (!updated || !flushed) CallError(MM_ERROR_TRANSPORT, MM_REASON_GENERIC);
   }
+  if (m_voice && m_state >= MM_STATE_LOBBY && m_state <= MM_STATE_ENDED) m_voice->Step(dt);
   if (m_isHost && m_state >= MM_STATE_LOBBY && m_state <= MM_STATE_ENDED) KickStep();
   if (m_session && m_session->Update() != 0) {
     NetTrace("Session update failed. Calling error!!\n");
@@ -492,6 +518,7 @@ bool NetMatchMakerBase::AddLocalClient() {
     // The host takes the first lobby index; joiners follow it.
     c.GetSessionOwner()->SetLobbyIndex(static_cast<int32_t>(m_lobbyCounter++));
   }
+  if (m_voice) m_voice->OnLocalClientAdded(c);
   InnerAddedLocalClient(c);
   return true;
 }
@@ -515,6 +542,8 @@ void NetMatchMakerBase::MakeAdded(COLS_NetClient& c) {
   if (m_session) m_session->AddClientPlayers(c);
   InnerAddRemoteClient(c);
   c.SetStatus(CNetClientBase::ADDED);
+  // Voice entries are made once the member can be reached.
+  if (m_voice) m_voice->OnRemoteClientAdded(c);
   if (m_callback) m_callback->OnPlayerJoined(c.GetSessionOwner());
 }
 
@@ -525,6 +554,7 @@ void NetMatchMakerBase::RemoveMember(COLS_NetClient& c) {
     if (m_callback) m_callback->OnPlayerLeft(c.GetSessionOwner());
     if (m_session) m_session->RemoveClientPlayers(c);
   }
+  if (m_voice) m_voice->OnClientDropped(c);
   InnerRemovingRemoteClient(c);
   if (c.UsePrivateSlot()) {
     if (m_privateFilled) --m_privateFilled;
@@ -551,6 +581,7 @@ void NetMatchMakerBase::DropMember(COLS_NetClient& c) {
   }
   m_transport->DisconnectPeer(c.GetMachineId(), true);
   c.SetStatus(CNetClientBase::TO_BE_REMOVED);
+  if (m_voice) m_voice->OnClientDropped(c);
 }
 
 void NetMatchMakerBase::GameStep() {
@@ -815,7 +846,7 @@ void NetMatchMakerBase::OnMessageReceived(uint64_t machineId, uint32_t channel, 
     return;
   }
   if (channel < MM_CHANNEL_VOICE_COUNT) {
-    HandleVoiceData(*sender, channel, s);
+    if (m_voice) m_voice->OnVoiceData(machineId, channel, s.GetReadBuffer(), s.GetByteSize());
     return;
   }
   const uint32_t length = s.GetByteSize();
@@ -875,8 +906,10 @@ void NetMatchMakerBase::HandleMatchMakingMessage(COLS_NetClient& sender, uint64_
       }
       break;
     case MM_MSG_VOICE_INFO:
+      if (m_voice && !sender.IsLocal()) m_voice->OnVoiceInfo(sender, s.GetReadBuffer(), length);
+      break;
     case MM_MSG_MUTE:
-      HandleVoiceMessage(sender, kind, s, length);
+      if (m_voice && !sender.IsLocal()) m_voice->OnMute(sender, s.GetReadBuffer(), length);
       break;
     default:
       NetTrace("Matchmaking message of kind %u ignored\n", kind);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gamelib/QrbExport.h"
+#include "gamelib/net/matchmaking/CNetVoiceBase.h"
 #include "gamelib/net/matchmaking/COLS_NetClient.h"
 #include "gamelib/net/matchmaking/COLS_SessionSearch.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
@@ -94,6 +95,7 @@ class QRB_API NetMatchMakerBase : public INetMatchMaker {
   // ---- for the online layer and tests
   UGNetworkManager& GetTransport() { return *m_transport; }
   NetSession* GetSession() { return m_session.get(); }
+  CNetVoiceBase* GetVoice() { return m_voice.get(); }
   COLS_NetClient* GetLocalClient();
   // The member with that machine id (0: the local one), or null.
   COLS_NetClient* FindMember(uint64_t machineId);
@@ -134,9 +136,6 @@ class QRB_API NetMatchMakerBase : public INetMatchMaker {
   virtual void OnStartGameDone() {}
   // The service matchmaker routes datagrams that are not the transport's.
   virtual void InstallRawDatagramHandler(NetCallbacks&) {}
-  // Voice data (channels 0 to 15) and the voice-info and mute messages.
-  virtual void HandleVoiceData(COLS_NetClient&, uint32_t, BitStream&) {}
-  virtual void HandleVoiceMessage(COLS_NetClient&, uint8_t, BitStream&, uint32_t) {}
   // The search the search and quick-join operations run (null: none).
   virtual std::unique_ptr<NetSessionSearch> CreateSessionSearch() { return nullptr; }
 
@@ -148,6 +147,7 @@ class QRB_API NetMatchMakerBase : public INetMatchMaker {
   void StopOperation(NetSessionOperation& op);
   bool CheckState(const char* operation, bool ok);
   void InnerStartGame();
+  void StopVoice();
   void DropMember(COLS_NetClient& member);
   bool SendMessage(uint64_t machineId, const BitStream& s, uint32_t channel, EPacketPriority priority,
                    ESendFlags flags);
@@ -158,6 +158,7 @@ class QRB_API NetMatchMakerBase : public INetMatchMaker {
 
   CNetMatchMakingCallback* m_callback = nullptr;
   std::unique_ptr<NetSession> m_session;
+  std::unique_ptr<CNetVoiceBase> m_voice;
   const CKD_Profile* m_profile = nullptr;
   int32_t m_state = MM_STATE_IDLE;
   int32_t m_previousState = MM_STATE_IDLE;
@@ -174,6 +175,7 @@ class QRB_API NetMatchMakerBase : public INetMatchMaker {
 
  private:
   friend class NetSessionOperation;
+  friend class CNetVoiceBase;
 
   // Transport callbacks.
   uint64_t OnConnectionAttempt(const UGNetAddress& from, EConnectionResult result, const BitStream* request,

@@ -528,6 +528,7 @@ void NetMatchMakerBase::LeaveTask::Update(float) {
     }
     case 6:
       if (session) session->Reset();
+      m_mm.StopVoice();
       m_mm.ResetInternal();
       m_step = STEP_IDLE;
       m_running = false;

@@ -4,6 +4,7 @@
 // condition holds or a deadline of real time passes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
+#include "gamelib/net/matchmaking/INetVoiceDevice.h"
 #include "gamelib/net/tests/FakeServiceLink.h"
 #include "pl/thread.h"
 #include "pl/time.h"
@@ -35,8 +37,10 @@ struct RecordingCallback : CNetMatchMakingCallback {
   void OnMessage(const uint8_t* data, uint32_t length, COLS_NetPlayer* p) override {
     messages.emplace_back(p ? p->GetUID() : 0, std::vector<uint8_t>(data, data + length));
   }
-  void OnPlayerTalkingChanged(COLS_NetPlayer*) override {}
-  void OnPlayerVoiceChanged(COLS_NetPlayer*) override {}
+  std::vector<uint64_t> talkingChanged;
+  std::vector<uint64_t> voiceChanged;
+  void OnPlayerTalkingChanged(COLS_NetPlayer* p) override { talkingChanged.push_back(p ? p->GetUID() : 0); }
+  void OnPlayerVoiceChanged(COLS_NetPlayer* p) override { voiceChanged.push_back(p ? p->GetUID() : 0); }
   std::vector<int32_t> StateList() const {
     std::vector<int32_t> out;
     for (auto& s : states) out.push_back(s.first);
@@ -57,9 +61,42 @@ struct SearchRecorder : CNetSearchCompleteCallback {
   }
 };
 
+// A voice manager with queues the test fills and reads.
+struct FakeVoiceDevice : INetVoiceDevice {
+  bool capture = false;
+  bool playback = true;
+  std::vector<uint8_t> outgoing;
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> incoming;
+  int enables = 0;
+
+  bool Init() override { return true; }
+  void Uninit() override {}
+  void ResetQueues() override { outgoing.clear(); }
+  bool HasOutgoing() override { return !outgoing.empty(); }
+  bool HasCaptureDevice() override { return capture; }
+  bool HasPlaybackDevice() override { return playback; }
+  int ReadOutgoing(uint8_t* buffer, int size) override {
+    const int n = std::min<int>(size, static_cast<int>(outgoing.size()));
+    std::copy(outgoing.begin(), outgoing.begin() + n, buffer);
+    outgoing.erase(outgoing.begin(), outgoing.begin() + n);
+    return n;
+  }
+  int AddIncoming(const uint8_t* data, int length, uint64_t source) override {
+    incoming.emplace_back(source, std::vector<uint8_t>(data, data + length));
+    return length;
+  }
+  size_t BytesFrom(uint64_t source) const {
+    size_t n = 0;
+    for (auto& i : incoming) n += i.first == source ? i.second.size() : 0;
+    return n;
+  }
+  void SetLocalEcho(bool) override {}
+  void Enable() override { ++enables; }
+};
+
 struct MMPeer {
   MMPeer(FakeService& service, uint64_t machineId, const char* nick)
-      : link(service, machineId, nick), mm(link, &transport) {}
+      : link(service, machineId, nick), mm(link, &transport, &voice) {}
   ~MMPeer() { mm.Uninit(); }
 
   bool Start() {
@@ -69,6 +106,7 @@ struct MMPeer {
   uint64_t Id() const { return link.GetMachineId(); }
 
   UGNetworkManager transport;
+  FakeVoiceDevice voice;
   FakeServiceLink link;
   COLS_NetMatchMaker mm;
   RecordingCallback cb;
