@@ -1,5 +1,7 @@
 #include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
 
+#include "gamelib/net/matchmaking/COLS_ArbitrationTask.h"
+
 #include <cstring>
 #include <new>
 
@@ -12,8 +14,8 @@ constexpr uint8_t kNatMagic[6] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
 }  // namespace
 
 COLS_NetMatchMaker::COLS_NetMatchMaker(IOnlineServiceLink& link, UGNetworkManager* transport,
-                                       INetVoiceDevice* voice)
-    : NetMatchMakerBase(transport), m_link(link), m_serviceSession(new COLS_Session(link)) {
+                                       INetVoiceDevice* voice, ICompetitionService* competition)
+    : NetMatchMakerBase(transport), m_link(link), m_competition(competition), m_serviceSession(new COLS_Session(link)) {
   m_session.reset(m_serviceSession);
   m_voice.reset(new COLS_NetVoice(voice));
 }
@@ -23,7 +25,7 @@ void COLS_NetMatchMaker::MuteRemotePlayer(bool mute, uint64_t machineId) {
   if (p && m_voice) m_voice->MuteRemotePlayer(mute, p->GetUID());
 }
 
-COLS_NetMatchMaker::~COLS_NetMatchMaker() = default;
+COLS_NetMatchMaker::~COLS_NetMatchMaker() { Uninit(); }
 
 int COLS_NetMatchMaker::Login(const CKD_Profile* profile) {
   NetProfileIdentity id;
@@ -60,6 +62,7 @@ void COLS_NetMatchMaker::Logout() {
 
 void COLS_NetMatchMaker::ResetInternal() {
   NetMatchMakerBase::ResetInternal();
+  if (m_arbitration) StopOperation(*m_arbitration);
   GetTransport().DisconnectAll(true);
 }
 

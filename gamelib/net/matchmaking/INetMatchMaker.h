@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gamelib/QrbExport.h"
+#include "gamelib/net/matchmaking/CLeaderboardWriteFmt.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetHost.h"
 #include "gamelib/net/matchmaking/NetSessionFormats.h"
@@ -84,6 +85,10 @@ class QRB_API INetMatchMaker {
   virtual void KickPlayer(uint64_t machineId, uint32_t reason) = 0;
   virtual uint32_t GetFrameDataBudget(float seconds) = 0;
   virtual void SetSessionProperty(const CNetProperty& property) = 0;
+  // Hands a race's statistics to the competition service as one report;
+  // false when this matchmaker has none.
+  virtual bool WriteStats(const CLeaderboardWriteFmt* requests, uint32_t count, uint32_t players,
+                          uint32_t gameStatus) = 0;
 };
 
 }  // namespace NET

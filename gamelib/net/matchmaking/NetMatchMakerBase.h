@@ -91,6 +91,7 @@ class QRB_API NetMatchMakerBase : public INetMatchMaker {
   void KickPlayer(uint64_t machineId, uint32_t reason) override;
   uint32_t GetFrameDataBudget(float seconds) override;
   void SetSessionProperty(const CNetProperty& property) override;
+  bool WriteStats(const CLeaderboardWriteFmt*, uint32_t, uint32_t, uint32_t) override { return false; }
 
   // ---- for the online layer and tests
   UGNetworkManager& GetTransport() { return *m_transport; }

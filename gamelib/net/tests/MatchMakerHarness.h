@@ -13,6 +13,7 @@
 
 #include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
 #include "gamelib/net/matchmaking/INetVoiceDevice.h"
+#include "gamelib/net/tests/FakeCompetition.h"
 #include "gamelib/net/tests/FakeServiceLink.h"
 #include "pl/thread.h"
 #include "pl/time.h"
@@ -96,7 +97,7 @@ struct FakeVoiceDevice : INetVoiceDevice {
 
 struct MMPeer {
   MMPeer(FakeService& service, uint64_t machineId, const char* nick)
-      : link(service, machineId, nick), mm(link, &transport, &voice) {}
+      : competition(machineId), link(service, machineId, nick), mm(link, &transport, &voice, &competition) {}
   ~MMPeer() { mm.Uninit(); }
 
   bool Start() {
@@ -107,6 +108,7 @@ struct MMPeer {
 
   UGNetworkManager transport;
   FakeVoiceDevice voice;
+  FakeCompetition competition;
   FakeServiceLink link;
   COLS_NetMatchMaker mm;
   RecordingCallback cb;
