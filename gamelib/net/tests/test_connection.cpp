@@ -152,6 +152,33 @@ TEST_F(ConnectionTest, ReliableAndOrderedSurviveLossDuplicationAndReordering) {
   EXPECT_TRUE(host.disconnects.empty());
 }
 
+TEST_F(ConnectionTest, BurstBeyondTheReceiveWindowArrivesInOrder) {
+  Peer host(kHost), client(kClientA);
+  ASSERT_TRUE(host.Start(0, 16, &net));
+  ASSERT_TRUE(client.Start(0, 16, &net));
+  net.SetFaults({0.10, 0.02, 1, 30});
+  ConnectPair(client, host);
+
+  // 2,000 ordered messages at once, every 10th cut into two or three
+  // pieces: far more sequence numbers than the receiver accepts ahead of
+  // what it has (the whole burst stays well within the networking pool).
+  const uint32_t kCount = 2000;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const uint32_t size = i % 10 == 0 ? 1100 + (i % 3) * 500 : 16 + i % 100;
+    ASSERT_TRUE(client.Send(kHost, CH_ORDERED, Payload(CH_ORDERED, i, size)));
+  }
+  Run({&client, &host}, 300000, [&] { return host.received.size() == kCount || !client.disconnects.empty(); });
+  ASSERT_EQ(host.received.size(), kCount) << "disconnects " << client.disconnects.size() << "/"
+                                         << host.disconnects.size();
+  for (uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(PayloadIntact(host.received[i].bytes)) << i;
+    ASSERT_EQ(PayloadIndex(host.received[i].bytes), i);
+  }
+  EXPECT_TRUE(client.disconnects.empty());
+  EXPECT_TRUE(host.disconnects.empty());
+  EXPECT_GT(net.dropped, 0u);
+}
+
 TEST_F(ConnectionTest, ConnectGivesUpAfterThirtyOneResends) {
   Peer host(kHost), client(kClientA);
   ASSERT_TRUE(host.Start(0, 16, &net));

@@ -134,7 +134,13 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   void DropStaleMessages();
   bool IsReliableChannel(int32_t channel) const;
   // Next queued message that fits, removed from its queue; false when none.
+  // A message of a reliable channel waits while its sequence number is a
+  // half window or more ahead of the oldest one the peer has not
+  // acknowledged yet, so that the peer never refuses it as out of window.
   bool TakeNextMessage(uint32_t space, NetMessage& out);
+  bool TakeFromQueue(Queue& q, uint32_t space, NetMessage& out);
+  bool InSendWindow(const NetMessage& m) const;
+  void AcknowledgeOutstanding(int32_t channel, int32_t sequence);
   // Index in the waiting queue of the next due resend that fits, or -1.
   int32_t FindDueResend(uint32_t space);
 
@@ -142,6 +148,13 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   Queue m_queues[3];
   Queue m_immediate;
   Queue m_waiting;
+  // Per reliable channel, the sequence numbers handed out and not yet
+  // acknowledged, oldest first.
+  struct Outstanding {
+    int32_t sequence;
+    bool acknowledged;
+  };
+  NetDeque<Outstanding> m_outstanding[32];
   UGNetStatisticsManager m_stats;
   CUGNetSendParameters m_sendParams;
   NetMessage m_connectionRequest;
