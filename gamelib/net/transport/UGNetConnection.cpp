@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gamelib/net/transport/NetChannelReliableBase.h"
+#include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/net/transport/NetTrace.h"
 #include "gamelib/net/transport/UGNetworkManager.h"
 
@@ -248,6 +249,7 @@ void UGNetConnection::Clear() {
   for (Queue& q : m_queues) q.clear();
   m_waiting.clear();
   for (auto& o : m_outstanding) o.clear();
+  m_reassemblyBytes = 0;  // the channels holding it are made anew
   m_resendCursor = 0;
   m_role = REQUEST_NONE;
   m_closeRole = CLOSE_NONE;
@@ -567,6 +569,22 @@ void UGNetConnection::DropStaleMessages() {
 uint32_t UGNetConnection::GetPendingOutgoingMsgCount() const {
   return static_cast<uint32_t>(m_immediate.size() + m_queues[0].size() + m_queues[1].size() + m_queues[2].size());
 }
+
+bool UGNetConnection::ReserveReassembly(uint32_t bytes) {
+  const NetworkParams& p = m_manager->GetParams();
+  if (uint64_t(m_reassemblyBytes) + bytes > p.reassemblyPerConnection) return false;
+  const size_t pool = NetMemoryManager::GetPoolSize();
+  const size_t used = NetMemoryManager::GetUsedSize();
+  if (pool && used + bytes + p.reassemblyPoolReserve > pool) return false;
+  m_reassemblyBytes += bytes;
+  return true;
+}
+
+void UGNetConnection::ReleaseReassembly(uint32_t bytes) {
+  m_reassemblyBytes = m_reassemblyBytes > bytes ? m_reassemblyBytes - bytes : 0;
+}
+
+uint32_t UGNetConnection::GetChannelReassemblyBudget() const { return m_manager->GetParams().reassemblyPerChannel; }
 
 bool UGNetConnection::InSendWindow(const NetMessage& m) const {
   const int32_t c = m.GetChannelID();

@@ -119,6 +119,10 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   bool BroadcastOnBehalf(uint32_t channel, EPacketPriority priority, ESendFlags flags, const uint8_t* payload,
                          uint32_t length) override;
   bool MayRelayFrom(uint64_t origin) const override;
+  bool ReserveReassembly(uint32_t bytes) override;
+  void ReleaseReassembly(uint32_t bytes) override;
+  uint32_t GetChannelReassemblyBudget() const override;
+  uint32_t GetReassemblyBytes() const { return m_reassemblyBytes; }
 
  private:
   using Queue = NetDeque<NetMessage>;
@@ -170,6 +174,7 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   NetVector<NetSharedPtr<NetChannelBase>> m_channels;
   uint32_t m_weightSum = 7;
   uint32_t m_resendCursor = 0;
+  uint32_t m_reassemblyBytes = 0;
   bool m_usable = true;
 };
 
