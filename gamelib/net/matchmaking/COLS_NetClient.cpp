@@ -1,5 +1,7 @@
 #include "gamelib/net/matchmaking/COLS_NetClient.h"
 
+#include "gamelib/net/transport/BitStreamBatch.h"
+
 namespace NET {
 
 CNetClientBase::CNetClientBase() = default;
@@ -17,32 +19,42 @@ void CNetClientBase::Reset() {
 }
 
 bool CNetClientBase::Serialize(BitStream& s) const {
-  s.WriteUInt64(m_machineId);
-  s.WriteUInt8(static_cast<uint8_t>(m_natType));
-  s.WriteUInt32(m_activePlayers);
-  s.WriteUInt32(m_idlePlayers);
-  s.WriteUInt32(m_voiceIndex);
-  s.WriteUInt32(m_sessionOwner);
-  s.WriteBit(m_privateSlot);
-  s.WriteBit(m_invited);
-  s.WriteBit(m_spectator);
-  s.WriteBit(m_host);
-  const uint32_t n = GetNumPlayers();
-  for (uint32_t i = 0; i < n && i < MAX_PLAYERS; ++i) PlayerSlot(i)->Serialize(s);
+  const uint32_t n = GetNumPlayers() < MAX_PLAYERS ? GetNumPlayers() : MAX_PLAYERS;
+  {
+    // The basic info in one batch: 204 bits checked and packed at once.
+    BitWriteBatch b(s, 64 + 8 + 4 * 32 + 4);
+    b.UInt64(m_machineId);
+    b.UInt8(static_cast<uint8_t>(m_natType));
+    b.UInt32(m_activePlayers);
+    b.UInt32(m_idlePlayers);
+    b.UInt32(m_voiceIndex);
+    b.UInt32(m_sessionOwner);
+    b.Bit(m_privateSlot);
+    b.Bit(m_invited);
+    b.Bit(m_spectator);
+    b.Bit(m_host);
+  }
+  for (uint32_t i = 0; i < n; ++i) PlayerSlot(i)->Serialize(s);
   return !s.HasWriteError();
 }
 
 bool CNetClientBase::Deserialize(BitStream& s) {
-  const uint64_t machineId = s.ReadUInt64();
-  const uint32_t nat = s.ReadUInt8();
-  const uint32_t active = s.ReadUInt32();
-  const uint32_t idle = s.ReadUInt32();
-  const uint32_t voice = s.ReadUInt32();
-  const uint32_t owner = s.ReadUInt32();
-  const bool priv = s.ReadBit();
-  const bool invited = s.ReadBit();
-  const bool spectator = s.ReadBit();
-  const bool host = s.ReadBit();
+  uint64_t machineId;
+  uint32_t nat, active, idle, voice, owner;
+  bool priv, invited, spectator, host;
+  {
+    BitReadBatch b(s, 64 + 8 + 4 * 32 + 4);
+    machineId = b.UInt64();
+    nat = b.UInt8();
+    active = b.UInt32();
+    idle = b.UInt32();
+    voice = b.UInt32();
+    owner = b.UInt32();
+    priv = b.Bit();
+    invited = b.Bit();
+    spectator = b.Bit();
+    host = b.Bit();
+  }
   if (s.HasReadError()) return false;
   // Counted in 64 bits: two huge counts must not wrap into a small sum.
   if (uint64_t(active) + idle > MAX_PLAYERS) return false;

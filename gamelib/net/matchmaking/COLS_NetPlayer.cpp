@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gamelib/net/matchmaking/COLS_NetClient.h"
+#include "gamelib/net/transport/BitStreamBatch.h"
 #include "gamelib/net/transport/NetTrace.h"
 
 namespace NET {
@@ -44,15 +45,17 @@ void CNetPlayerBase::Reset() {
 }
 
 void CNetPlayerBase::SerializeBasicInfo(BitStream& s) const {
-  s.WriteUInt64(m_uid);
-  s.WriteInt32(m_controller);
-  s.WriteInt32(m_lobbyIndex);
-  s.WriteBit(m_hasVoice);
-  s.WriteBit(m_active);
+  BitWriteBatch b(s, 64 + 32 + 32 + 2);
+  b.UInt64(m_uid);
+  b.UInt32(static_cast<uint32_t>(m_controller));
+  b.UInt32(static_cast<uint32_t>(m_lobbyIndex));
+  b.Bit(m_hasVoice);
+  b.Bit(m_active);
 }
 
 void CNetPlayerBase::SerializeActivePlayerInfo(BitStream& s) const {
-  for (uint32_t i = 0; i < NICK_UNITS; ++i) s.WriteUInt16(static_cast<uint16_t>(m_nick[i]));
+  BitWriteBatch b(s, NICK_UNITS * 16);
+  for (uint32_t i = 0; i < NICK_UNITS; ++i) b.UInt16(static_cast<uint16_t>(m_nick[i]));
 }
 
 bool CNetPlayerBase::Serialize(BitStream& s) const {
@@ -62,14 +65,21 @@ bool CNetPlayerBase::Serialize(BitStream& s) const {
 }
 
 bool CNetPlayerBase::Deserialize(BitStream& s) {
-  const uint64_t uid = s.ReadUInt64();
-  const int32_t controller = s.ReadInt32();
-  const int32_t lobby = s.ReadInt32();
-  const bool voice = s.ReadBit();
-  const bool active = s.ReadBit();
+  uint64_t uid;
+  int32_t controller, lobby;
+  bool voice, active;
+  {
+    BitReadBatch b(s, 64 + 32 + 32 + 2);
+    uid = b.UInt64();
+    controller = static_cast<int32_t>(b.UInt32());
+    lobby = static_cast<int32_t>(b.UInt32());
+    voice = b.Bit();
+    active = b.Bit();
+  }
   char16_t nick[NICK_UNITS + 1] = {};
-  if (active) {
-    for (uint32_t i = 0; i < NICK_UNITS; ++i) nick[i] = static_cast<char16_t>(s.ReadUInt16());
+  if (active && !s.HasReadError()) {
+    BitReadBatch b(s, NICK_UNITS * 16);
+    for (uint32_t i = 0; i < NICK_UNITS; ++i) nick[i] = static_cast<char16_t>(b.UInt16());
   }
   if (s.HasReadError()) return false;
   m_uid = uid;
