@@ -155,6 +155,51 @@ TEST_F(MatchMakerSessionTest, FullSessionRefusesFurtherJoins) {
   EXPECT_TRUE(host.cb.errors.empty());
 }
 
+TEST_F(MatchMakerSessionTest, QuickJoinMovesOnWhenAHostRefuses) {
+  // Host A advertises room it no longer has; the quick join tries it first
+  // (more open slots), is refused, and joins B without any error.
+  MMPeer& hostA = AddPeer(0x1001, "HostA");
+  MMPeer& hostB = AddPeer(0x1002, "HostB");
+  MMPeer& c = AddPeer(0x3003, "Rider");
+  create.m_publicSlots = 1;
+  Host(hostA);
+  create.m_publicSlots = 4;
+  Host(hostB);
+  hostA.link.hosted->keys["maxplayers"] = "8";
+  c.mm.QuickJoin(&query, nullptr);
+  ASSERT_TRUE(Run([&] { return c.mm.GetState() == MM_STATE_LOBBY && c.mm.GetNumClients() == 2; }));
+  EXPECT_TRUE(c.cb.errors.empty());
+  EXPECT_EQ(c.mm.GetHostPlayer()->GetUID(), 0x1002u);
+  EXPECT_EQ(c.cb.StateList(), (std::vector<int32_t>{MM_STATE_QUICKJOINING, MM_STATE_LOBBY}));
+
+  // When every host refuses, one error ends the quick join.
+  MMPeer& d = AddPeer(0x4004, "Late");
+  hostB.link.hosted->keys["maxplayers"] = "8";
+  hostB.mm.SetJoinable(false);
+  d.mm.QuickJoin(&query, nullptr);
+  ASSERT_TRUE(Run([&] { return !d.cb.errors.empty() && d.mm.GetState() == MM_STATE_IDLE; }));
+  EXPECT_EQ(d.cb.errors, (std::vector<std::pair<uint32_t, uint32_t>>{{MM_ERROR_QUICKJOIN, MM_REASON_NONE_LEFT}}));
+}
+
+TEST_F(MatchMakerSessionTest, AbortedQuickJoinEndsWithItsReason) {
+  MMPeer& c = AddPeer(0x3003, "Rider");
+  c.link.browseBusyPolls = 1000000;  // the list never comes
+  c.mm.QuickJoin(&query, nullptr);
+  c.mm.Frame(0.016f);
+  c.mm.AbortQuickJoin();
+  ASSERT_TRUE(Run([&] { return !c.cb.errors.empty(); }));
+  EXPECT_EQ(c.cb.errors[0], std::make_pair(uint32_t(MM_ERROR_QUICKJOIN), uint32_t(MM_REASON_ABORTED)));
+
+  // A search without an answer within 10 s still completes, empty.
+  SearchRecorder search;
+  ASSERT_TRUE(Run([&] { return c.mm.GetState() == MM_STATE_IDLE; }));
+  c.mm.SearchSession(&query, 10, &search);
+  ASSERT_TRUE(RunUntil(all, [&] { return search.calls == 1; }, 10000, 1.0f));
+  EXPECT_EQ(search.result, 0);
+  EXPECT_EQ(search.count, 0u);
+  EXPECT_EQ(c.mm.GetState(), MM_STATE_IDLE);
+}
+
 TEST_F(MatchMakerSessionTest, SeventeenthMachineIsRefused) {
   create.m_publicSlots = 16;
   MMPeer& host = AddPeer(0x1000, "Host");
