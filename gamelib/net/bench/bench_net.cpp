@@ -1,14 +1,17 @@
 // Benchmarks of the transport:
-//  - the bit stream writing and reading a record of mixed field widths
-//    against memcpy of the same bytes in and out (goal: at least 0.2 of
-//    memcpy's bytes per second);
+//  - the bit stream writing and reading a record of mixed field widths,
+//    field by field and in batches, against memcpy of the same bytes in
+//    and out (goal for the batches: at least 0.2 of the per-field memcpy's
+//    bytes per second);
 //  - datagrams of eight messages built (framed, checksummed) and parsed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "gamelib/net/transport/BitStream.h"
+#include "gamelib/net/transport/BitStreamBatch.h"
 #include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/net/transport/NetMessage.h"
 
@@ -134,6 +137,127 @@ void BM_MemcpyPerField(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_MemcpyPerField);
+
+// The record of BM_BitStreamMixedWidths packed and unpacked in batches, one
+// per record (167 bits). Beside its own rate it reports its ratio to both
+// memcpy references measured in the same run: vs_per_field (goal >= 0.2)
+// and vs_same_bytes.
+constexpr uint32_t kRecordBits = 1 + 3 + 8 + 16 + 11 + 32 + 32 + 64;
+
+void WriteRecordsBatched(BitStream& s, uint32_t seed) {
+  for (int i = 0; i < kRecords; ++i) {
+    const uint32_t v = seed + static_cast<uint32_t>(i) * 2654435761u;
+    BitWriteBatch b(s, kRecordBits);
+    b.Bit(v & 1u);
+    b.PutBits((v >> 3) & 7u, 3);
+    b.UInt8(static_cast<uint8_t>(v >> 5));
+    b.UInt16(static_cast<uint16_t>(v >> 7));
+    b.IntBits(v & 2047u, 11);
+    b.UInt32(v);
+    b.Real(static_cast<float>(v & 0xFFFF) * 0.5f);
+    b.UInt64(uint64_t(v) << 17 | 0x5A5Au);
+  }
+}
+
+uint64_t ReadRecordsBatched(BitStream& s) {
+  uint64_t sum = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    BitReadBatch b(s, kRecordBits);
+    sum += b.Bit();
+    sum += b.GetBits(3);
+    sum += b.UInt8();
+    sum += b.UInt16();
+    sum += b.IntBits(11);
+    sum += b.UInt32();
+    sum += static_cast<uint64_t>(b.Real());
+    sum += b.UInt64();
+  }
+  return sum;
+}
+
+// Bytes per second of a loop body run for about 50 ms.
+template <class F>
+double RateOf(F body) {
+  const auto start = std::chrono::steady_clock::now();
+  size_t bytes = 0;
+  double seconds = 0;
+  do {
+    for (int i = 0; i < 64; ++i) bytes += body();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  } while (seconds < 0.05);
+  return double(bytes) / seconds;
+}
+
+size_t PerFieldOnce(uint32_t seed) {
+  uint8_t buffer[1024];
+  size_t at = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    const uint32_t v = seed + static_cast<uint32_t>(i) * 2654435761u;
+    const uint8_t b = static_cast<uint8_t>(v);
+    const uint16_t h = static_cast<uint16_t>(v);
+    const float f = static_cast<float>(v & 0xFFFF);
+    const uint64_t q = uint64_t(v) << 17;
+    std::memcpy(buffer + at, &b, 1), at += 1;
+    std::memcpy(buffer + at, &b, 1), at += 1;
+    std::memcpy(buffer + at, &h, 2), at += 2;
+    std::memcpy(buffer + at, &h, 2), at += 2;
+    std::memcpy(buffer + at, &v, 4), at += 4;
+    std::memcpy(buffer + at, &f, 4), at += 4;
+    std::memcpy(buffer + at, &q, 8), at += 8;
+  }
+  benchmark::ClobberMemory();
+  uint64_t sum = 0;
+  size_t rd = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    uint8_t b;
+    uint16_t h;
+    uint32_t v;
+    float f;
+    uint64_t q;
+    std::memcpy(&b, buffer + rd, 1), rd += 1, sum += b;
+    std::memcpy(&b, buffer + rd, 1), rd += 1, sum += b;
+    std::memcpy(&h, buffer + rd, 2), rd += 2, sum += h;
+    std::memcpy(&h, buffer + rd, 2), rd += 2, sum += h;
+    std::memcpy(&v, buffer + rd, 4), rd += 4, sum += v;
+    std::memcpy(&f, buffer + rd, 4), rd += 4, sum += static_cast<uint64_t>(f);
+    std::memcpy(&q, buffer + rd, 8), rd += 8, sum += q;
+  }
+  benchmark::DoNotOptimize(sum);
+  return at;
+}
+
+void BM_BitStreamBatchedMixedWidths(benchmark::State& state) {
+  uint32_t seed = 1;
+  size_t bytes = 0;
+  auto once = [&seed]() -> size_t {
+    BitStream s;
+    WriteRecordsBatched(s, seed++);
+    s.Begin();
+    benchmark::DoNotOptimize(ReadRecordsBatched(s));
+    return s.GetByteSize();
+  };
+  for (auto _ : state) bytes += once();
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+
+  const double batched = RateOf(once);
+  uint32_t fieldSeed = 1;
+  const double perField = RateOf([&fieldSeed] { return PerFieldOnce(fieldSeed++); });
+  BitStream probe;
+  WriteRecords(probe, 1);
+  const size_t n = probe.GetByteSize();
+  std::vector<uint8_t> src(n, 0x5A), mid(n), dst(n);
+  const double sameBytes = RateOf([&] {
+    ++src[0];
+    std::memcpy(mid.data(), src.data(), n);
+    benchmark::ClobberMemory();
+    std::memcpy(dst.data(), mid.data(), n);
+    benchmark::DoNotOptimize(dst.data());
+    return n;
+  });
+  state.counters["vs_per_field"] = batched / perField;
+  state.counters["vs_same_bytes"] = batched / sameBytes;
+}
+BENCHMARK(BM_BitStreamBatchedMixedWidths);
 
 void BM_DatagramBuildAndParse(benchmark::State& state) {
   EnsurePool();

@@ -7,6 +7,7 @@
 
 #include "gamelib/net/tests/FakeNetwork.h"
 #include "gamelib/net/tests/PeerHarness.h"
+#include "gamelib/net/transport/NetMemoryManager.h"
 
 namespace NET {
 namespace test {
@@ -150,6 +151,33 @@ TEST_F(ConnectionTest, ReliableAndOrderedSurviveLossDuplicationAndReordering) {
   }
   EXPECT_TRUE(client.disconnects.empty());
   EXPECT_TRUE(host.disconnects.empty());
+}
+
+TEST_F(ConnectionTest, BurstBeyondTheReceiveWindowArrivesInOrder) {
+  Peer host(kHost), client(kClientA);
+  ASSERT_TRUE(host.Start(0, 16, &net));
+  ASSERT_TRUE(client.Start(0, 16, &net));
+  net.SetFaults({0.10, 0.02, 1, 30});
+  ConnectPair(client, host);
+
+  // 2,000 ordered messages at once, every 10th cut into two or three
+  // pieces: far more sequence numbers than the receiver accepts ahead of
+  // what it has (the whole burst stays well within the networking pool).
+  const uint32_t kCount = 2000;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const uint32_t size = i % 10 == 0 ? 1100 + (i % 3) * 500 : 16 + i % 100;
+    ASSERT_TRUE(client.Send(kHost, CH_ORDERED, Payload(CH_ORDERED, i, size)));
+  }
+  Run({&client, &host}, 300000, [&] { return host.received.size() == kCount || !client.disconnects.empty(); });
+  ASSERT_EQ(host.received.size(), kCount) << "disconnects " << client.disconnects.size() << "/"
+                                         << host.disconnects.size();
+  for (uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(PayloadIntact(host.received[i].bytes)) << i;
+    ASSERT_EQ(PayloadIndex(host.received[i].bytes), i);
+  }
+  EXPECT_TRUE(client.disconnects.empty());
+  EXPECT_TRUE(host.disconnects.empty());
+  EXPECT_GT(net.dropped, 0u);
 }
 
 TEST_F(ConnectionTest, ConnectGivesUpAfterThirtyOneResends) {
@@ -508,6 +536,55 @@ TEST_F(ConnectionTest, RejectedMessagesAreNotAcknowledged) {
   EXPECT_FALSE(c->HandleIncomingMessage(msg(400)));  // outside the window: neither kept nor acknowledged
   EXPECT_EQ(c->GetQueuedCount(PRIORITY_HIGH), before + 2);
   EXPECT_EQ(host.received.size(), 1u);
+}
+
+TEST_F(ConnectionTest, ReassemblyStaysWithinItsBudgets) {
+  Peer host(kHost), hostile(kClientA), honest(kClientB);
+  ASSERT_TRUE(host.Start(0, 16, &net));
+  ASSERT_TRUE(hostile.Start(0, 16, &net));
+  ASSERT_TRUE(honest.Start(0, 16, &net));
+  ConnectPair(hostile, host);
+  ConnectPair(honest, host);
+  UGNetworkManager::ConnectionPtr c = host.ConnectionTo(kClientA);
+  const NetworkParams& params = host.manager.GetParams();
+  const size_t usedBefore = NetMemoryManager::GetUsedSize();
+
+  // First pieces of messages claiming many pieces, each opening a
+  // collector, on every reliable channel and many sequence numbers.
+  static const uint8_t piece[NetMessageHeader::MSG_FRAGMENT_SIZE] = {7};
+  const uint8_t claims[] = {255, 120, 60, 30, 2};
+  int32_t seq = 0;
+  for (uint32_t channel : {CH_RELIABLE, CH_ORDERED}) {
+    for (int round = 0; round < 20; ++round) {
+      for (uint8_t count : claims) {
+        NetMessageHeader h;
+        h.m_type = NET_MSG_USER;
+        h.m_channel = static_cast<int32_t>(channel);
+        h.m_sequence = seq;
+        NetMessage m(h, piece, sizeof piece, NetMessage::COPY_REFERENCE);
+        m.SetFragmentNum(0, count);
+        c->HandleIncomingMessage(m);
+        seq = (seq + count) % 200;  // stays within the receive window
+        ASSERT_LE(c->GetReassemblyBytes(), params.reassemblyPerConnection);
+      }
+    }
+  }
+  EXPECT_GT(c->GetReassemblyBytes(), 0u);
+  EXPECT_LT(NetMemoryManager::GetUsedSize() - usedBefore, params.reassemblyPerConnection + 64u * 1024u);
+
+  // The honest peer's messages still arrive, the fragmented ones too.
+  for (uint32_t i = 0; i < 20; ++i) {
+    ASSERT_TRUE(honest.Send(kHost, CH_ORDERED, Payload(CH_ORDERED, i, i % 4 == 0 ? 5000 : 60)));
+  }
+  Run({&host, &hostile, &honest}, 20000, [&] {
+    uint32_t n = 0;
+    for (const Received& r : host.received) n += r.from == kClientB;
+    return n == 20;
+  });
+  uint32_t n = 0;
+  for (const Received& r : host.received) n += r.from == kClientB && PayloadIntact(r.bytes);
+  EXPECT_EQ(n, 20u);
+  EXPECT_TRUE(honest.disconnects.empty());
 }
 
 TEST_F(ConnectionTest, ExhaustedPoolFailsCleanly) {

@@ -139,6 +139,9 @@ class QRB_API BitStream {
   void ClearError() { m_readError = m_writeError = false; }
 
  private:
+  friend class BitWriteBatch;
+  friend class BitReadBatch;
+
   // Writable storage runs WINDOW_PAD bytes past the capacity, so that every
   // write stores one whole 8-byte window wherever the cursor is; the pad is
   // never part of the bit size and never read as stream bits.

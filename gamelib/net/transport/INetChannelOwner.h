@@ -26,6 +26,15 @@ class QRB_API INetChannelOwner {
                                  uint32_t length) = 0;
   // Whether this peer may hand on a message as coming from origin.
   virtual bool MayRelayFrom(uint64_t origin) const = 0;
+  // Reassembly bytes a channel wants to hold for this peer; false when
+  // that would pass the peer's budget or eat into the pool's reserve.
+  virtual bool ReserveReassembly(uint32_t bytes) {
+    (void)bytes;
+    return true;
+  }
+  virtual void ReleaseReassembly(uint32_t bytes) { (void)bytes; }
+  // What one channel may hold in reassembly.
+  virtual uint32_t GetChannelReassemblyBudget() const { return 0xFFFFFFFFu; }
 };
 
 }  // namespace NET

@@ -18,6 +18,7 @@ bool NetChannelOrdered::OutputMessage(const NetMessage& message) {
     while (!m_held.empty() && m_held.front().GetSequenceNumber() == m_expected) {
       NetMessage next(m_held.front());
       m_held.pop_front();
+      ReleaseReassembly(next.GetPayloadSize());
       m_expected = (m_expected + int32_t(next.GetSequenceSpan())) & 2047;
       ConsumeMessage(next);
     }
@@ -30,12 +31,18 @@ bool NetChannelOrdered::OutputMessage(const NetMessage& message) {
     if (d == 0) return true;  // held already
     if (d < 0) break;
   }
-  // Held messages outlive the datagram they came in: keep bytes of their own.
+  // Held messages outlive the datagram they came in: keep bytes of their
+  // own, within the reassembly budgets.
+  if (!ReserveReassembly(message.GetPayloadSize())) return false;
   NetMessage held(message);
-  if (!held.OwnsPayload() && !held.DeepCopy(message)) return false;
+  if (!held.OwnsPayload() && !held.DeepCopy(message)) {
+    ReleaseReassembly(message.GetPayloadSize());
+    return false;
+  }
   try {
     m_held.insert(it, held);
   } catch (const std::bad_alloc&) {
+    ReleaseReassembly(message.GetPayloadSize());
     return false;
   }
   return true;

@@ -21,8 +21,14 @@ class QRB_API NetChannelReliableBase : public NetChannelBase {
   using NetChannelBase::NetChannelBase;
   ENetMessageHandleResult HandleIncomingMessage(const NetMessage& message) override;
   size_t GetCollectorCount() const { return m_collectors.size(); }
+  uint32_t GetReassemblyBytes() const { return m_reassemblyBytes; }
 
  protected:
+  // Reassembly bytes held for the peer (collectors, held messages), within
+  // this channel's budget and the connection's; false when refused.
+  bool ReserveReassembly(uint32_t bytes);
+  void ReleaseReassembly(uint32_t bytes);
+
   // Takes a complete message (a reassembled one spans several sequence
   // numbers); false when it could not be kept.
   virtual bool OutputMessage(const NetMessage& message) = 0;
@@ -32,10 +38,12 @@ class QRB_API NetChannelReliableBase : public NetChannelBase {
     int32_t first;
     int32_t last;
     NetMessage message;
+    uint32_t reserved;
   };
 
   NetReceptionWindow m_window;
   NetList<Collector> m_collectors;
+  uint32_t m_reassemblyBytes = 0;
 };
 
 }  // namespace NET

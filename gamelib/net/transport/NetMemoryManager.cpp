@@ -16,6 +16,7 @@ const NetNewTag NetMemoryManager::s_netNew{};
 namespace {
 
 void* g_block = nullptr;  // the block as the allocator gave it
+size_t g_poolSize = 0;
 bool g_exitRegistered = false;
 // Keeps the engine allocator alive until after the pool is given back at exit.
 ORV::GMem g_allocatorToken;
@@ -55,6 +56,7 @@ bool NetMemoryManager::InitMemoryPool(size_t size) {
     return false;
   }
   g_block = block;
+  g_poolSize = size;
   s_netMemoryPool = block;
   if (!g_exitRegistered) {
     g_exitRegistered = true;
@@ -68,8 +70,11 @@ void NetMemoryManager::DestroyMemoryPool() {
   Tlsf::Destroy(s_netMemoryPool);
   if (!IsBlockLocked(g_block)) FreePoolBlock(g_block);
   g_block = nullptr;
+  g_poolSize = 0;
   s_netMemoryPool = nullptr;
 }
+
+size_t NetMemoryManager::GetPoolSize() { return s_netMemoryPool ? g_poolSize : 0; }
 
 size_t NetMemoryManager::GetUsedSize() { return s_netMemoryPool ? Tlsf::UsedSize(s_netMemoryPool) : 0; }
 

@@ -27,6 +27,7 @@ class QRB_API NetMemoryManager {
   static void DestroyMemoryPool();
   static bool IsInitialized() { return s_netMemoryPool != nullptr; }
   static size_t GetUsedSize();
+  static size_t GetPoolSize();
 
   static void* NetMalloc(size_t size);
   static void NetFree(void* ptr);

@@ -1,7 +1,10 @@
 #include "gamelib/net/transport/UGNetConnection.h"
 
+#include <algorithm>
 #include <new>
 
+#include "gamelib/net/transport/NetChannelReliableBase.h"
+#include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/net/transport/NetTrace.h"
 #include "gamelib/net/transport/UGNetworkManager.h"
 
@@ -245,6 +248,8 @@ void UGNetConnection::Clear() {
   m_sendParams.Reset();
   for (Queue& q : m_queues) q.clear();
   m_waiting.clear();
+  for (auto& o : m_outstanding) o.clear();
+  m_reassemblyBytes = 0;  // the channels holding it are made anew
   m_resendCursor = 0;
   m_role = REQUEST_NONE;
   m_closeRole = CLOSE_NONE;
@@ -458,6 +463,9 @@ bool UGNetConnection::MessageSendBytes(const uint8_t* bytes, uint32_t length, ui
   if (length && !bytes) return false;
 
   const uint32_t savedCounter = channelObject->PeekOutgoingSequenceNumber();
+  NetDeque<Outstanding>& outstanding = m_outstanding[channel];
+  const size_t outstandingBefore = outstanding.size();
+  const bool windowed = settings->IsReliable();
   Queue& target = (flags == SEND_FLAGS_IMMEDIATE && length <= NetMessageHeader::MSG_MAX_DEFAULT_PAYLOAD_SIZE)
                       ? m_immediate
                       : m_queues[queue];
@@ -471,6 +479,7 @@ bool UGNetConnection::MessageSendBytes(const uint8_t* bytes, uint32_t length, ui
         const uint32_t piece = i + 1 < count ? kFragmentSize : length - i * kFragmentSize;
         NetMessageHeader ph = h;
         ph.m_sequence = static_cast<int32_t>(channelObject->ProduceOutgoingSequenceNumber());
+        if (windowed) outstanding.push_back({ph.m_sequence, false});
         NetMessage m(ph, bytes + i * kFragmentSize, piece, NetMessage::COPY_DUPLICATE);
         m.SetFragmentNum(static_cast<uint8_t>(i), static_cast<uint8_t>(count));
         m.SetDiscardable(droppable);
@@ -480,6 +489,7 @@ bool UGNetConnection::MessageSendBytes(const uint8_t* bytes, uint32_t length, ui
       }
     } else {
       h.m_sequence = static_cast<int32_t>(channelObject->ProduceOutgoingSequenceNumber());
+      if (windowed) outstanding.push_back({h.m_sequence, false});
       NetMessage m(h, bytes, length, NetMessage::COPY_DUPLICATE);
       m.SetDiscardable(droppable);
       m.StartTimer();
@@ -493,6 +503,7 @@ bool UGNetConnection::MessageSendBytes(const uint8_t* bytes, uint32_t length, ui
     // The pool is full: take back what was queued so that no partial
     // message and no gap in the sequence numbers reaches the peer.
     while (target.size() > before) target.pop_back();
+    while (outstanding.size() > outstandingBefore) outstanding.pop_back();
     channelObject->RestoreOutgoingSequenceNumber(savedCounter);
     NetTrace("UGNetConnection::MessageSend: networking pool exhausted\n");
     return false;
@@ -522,6 +533,7 @@ void UGNetConnection::HandleAck(const NetMessage& message) {
   m_stats.AcksReceived(1);
   m_manager->GetTotals().AcksReceived(1);
   const int32_t s = message.GetSequenceNumber();
+  AcknowledgeOutstanding(c, s);
   for (size_t i = 0; i < m_waiting.size(); ++i) {
     NetMessage& w = m_waiting[i];
     if (w.GetMessageType() == NET_MSG_NONE || w.GetChannelID() != c || w.GetSequenceNumber() != s) continue;
@@ -558,24 +570,81 @@ uint32_t UGNetConnection::GetPendingOutgoingMsgCount() const {
   return static_cast<uint32_t>(m_immediate.size() + m_queues[0].size() + m_queues[1].size() + m_queues[2].size());
 }
 
-bool UGNetConnection::TakeNextMessage(uint32_t space, NetMessage& out) {
-  if (!m_immediate.empty() && m_immediate.front().GetEstimatedSerializedSize() <= space) {
-    out.TransferOwnership(m_immediate.front());
-    m_immediate.pop_front();
+bool UGNetConnection::ReserveReassembly(uint32_t bytes) {
+  const NetworkParams& p = m_manager->GetParams();
+  if (uint64_t(m_reassemblyBytes) + bytes > p.reassemblyPerConnection) return false;
+  const size_t pool = NetMemoryManager::GetPoolSize();
+  const size_t used = NetMemoryManager::GetUsedSize();
+  if (pool && used + bytes + p.reassemblyPoolReserve > pool) return false;
+  m_reassemblyBytes += bytes;
+  return true;
+}
+
+void UGNetConnection::ReleaseReassembly(uint32_t bytes) {
+  m_reassemblyBytes = m_reassemblyBytes > bytes ? m_reassemblyBytes - bytes : 0;
+}
+
+uint32_t UGNetConnection::GetChannelReassemblyBudget() const { return m_manager->GetParams().reassemblyPerChannel; }
+
+bool UGNetConnection::InSendWindow(const NetMessage& m) const {
+  const int32_t c = m.GetChannelID();
+  if (m.GetMessageType() == NET_MSG_ACK || c < 0 || c > 31 || m_outstanding[c].empty()) return true;
+  // The outstanding numbers of a channel are consecutive from the oldest,
+  // so the distance counts forward from it (it may exceed half the
+  // number space when a long burst is queued).
+  const uint32_t d =
+      uint32_t(m.GetSequenceNumber() - m_outstanding[c].front().sequence) & (NetChannelBase::MAX_SEQUENCE_NUMBER - 1);
+  return d < uint32_t(NetChannelReliableBase::HALF_WINDOW_SIZE);
+}
+
+void UGNetConnection::AcknowledgeOutstanding(int32_t channel, int32_t sequence) {
+  if (channel < 0 || channel > 31) return;
+  NetDeque<Outstanding>& o = m_outstanding[channel];
+  // Only the window can be in flight; a late repeat of an old number must
+  // not mark a queued message 2048 numbers on.
+  const size_t n = std::min<size_t>(o.size(), NetChannelReliableBase::HALF_WINDOW_SIZE);
+  for (size_t i = 0; i < n; ++i) {
+    if (o[i].sequence == sequence && !o[i].acknowledged) {
+      o[i].acknowledged = true;
+      break;
+    }
+  }
+  while (!o.empty() && o.front().acknowledged) o.pop_front();
+}
+
+bool UGNetConnection::TakeFromQueue(Queue& q, uint32_t space, NetMessage& out) {
+  // Messages held back by their channel's window are passed over; the
+  // first one that may go is taken if it fits (a message that does not fit
+  // keeps its place, and what follows it waits too). Once a message of a
+  // channel is held back, the later ones of that channel are too: this
+  // also keeps a burst longer than the number space from looking close.
+  uint32_t held = 0;
+  for (size_t i = 0; i < q.size(); ++i) {
+    NetMessage& m = q[i];
+    const int32_t c = m.GetChannelID();
+    const uint32_t bit = c >= 0 && c <= 31 && m.GetMessageType() != NET_MSG_ACK ? 1u << c : 0u;
+    if (held & bit) continue;
+    if (!InSendWindow(m)) {
+      held |= bit;
+      continue;
+    }
+    if (m.GetEstimatedSerializedSize() > space) return false;
+    out.TransferOwnership(m);
+    q.erase(q.begin() + static_cast<std::ptrdiff_t>(i));
     return true;
   }
+  return false;
+}
+
+bool UGNetConnection::TakeNextMessage(uint32_t space, NetMessage& out) {
+  if (TakeFromQueue(m_immediate, space, out)) return true;
   uint32_t start = 0;
   if (NetRandom() % m_weightSum >= 4) {
     start = 1;
     if (NetRandom() % m_weightSum >= 6) start = 2;
   }
   for (uint32_t k = 0; k < 3; ++k) {
-    Queue& q = m_queues[(start + k) % 3];
-    if (!q.empty() && q.front().GetEstimatedSerializedSize() <= space) {
-      out.TransferOwnership(q.front());
-      q.pop_front();
-      return true;
-    }
+    if (TakeFromQueue(m_queues[(start + k) % 3], space, out)) return true;
   }
   return false;
 }

@@ -119,6 +119,10 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   bool BroadcastOnBehalf(uint32_t channel, EPacketPriority priority, ESendFlags flags, const uint8_t* payload,
                          uint32_t length) override;
   bool MayRelayFrom(uint64_t origin) const override;
+  bool ReserveReassembly(uint32_t bytes) override;
+  void ReleaseReassembly(uint32_t bytes) override;
+  uint32_t GetChannelReassemblyBudget() const override;
+  uint32_t GetReassemblyBytes() const { return m_reassemblyBytes; }
 
  private:
   using Queue = NetDeque<NetMessage>;
@@ -134,7 +138,13 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   void DropStaleMessages();
   bool IsReliableChannel(int32_t channel) const;
   // Next queued message that fits, removed from its queue; false when none.
+  // A message of a reliable channel waits while its sequence number is a
+  // half window or more ahead of the oldest one the peer has not
+  // acknowledged yet, so that the peer never refuses it as out of window.
   bool TakeNextMessage(uint32_t space, NetMessage& out);
+  bool TakeFromQueue(Queue& q, uint32_t space, NetMessage& out);
+  bool InSendWindow(const NetMessage& m) const;
+  void AcknowledgeOutstanding(int32_t channel, int32_t sequence);
   // Index in the waiting queue of the next due resend that fits, or -1.
   int32_t FindDueResend(uint32_t space);
 
@@ -142,6 +152,13 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   Queue m_queues[3];
   Queue m_immediate;
   Queue m_waiting;
+  // Per reliable channel, the sequence numbers handed out and not yet
+  // acknowledged, oldest first.
+  struct Outstanding {
+    int32_t sequence;
+    bool acknowledged;
+  };
+  NetDeque<Outstanding> m_outstanding[32];
   UGNetStatisticsManager m_stats;
   CUGNetSendParameters m_sendParams;
   NetMessage m_connectionRequest;
@@ -157,6 +174,7 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   NetVector<NetSharedPtr<NetChannelBase>> m_channels;
   uint32_t m_weightSum = 7;
   uint32_t m_resendCursor = 0;
+  uint32_t m_reassemblyBytes = 0;
   bool m_usable = true;
 };
 

@@ -51,6 +51,7 @@ bool AbstractNetworkManager::Init(const NetCallbacks& callbacks, const NetChanne
   m_maxBandwidth = p.maxBandwidth;
   m_voiceBandwidth = p.voiceBandwidth;
   m_receiveBudget = p.receiveBudget;
+  m_params = p;
   if (!InternalInit()) return false;
   m_currentState = NET_STATE_INITIALIZED;
   return true;

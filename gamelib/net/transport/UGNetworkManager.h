@@ -26,6 +26,15 @@ struct QRB_API NetworkParams {
   uint32_t maxBandwidth = 24576;  // bytes per second
   uint32_t voiceBandwidth = 6144;  // bytes per second
   uint32_t receiveBudget = 750;  // µs per Update
+  // What one peer may hold in reassembly (fragment collectors and ordered
+  // messages waiting for an earlier one), in all and per channel; well
+  // above the largest message the game sends. A piece that would pass a
+  // budget is refused unacknowledged, and the sender resends it later.
+  uint32_t reassemblyPerConnection = 160 * 1024;
+  uint32_t reassemblyPerChannel = 96 * 1024;
+  // Pool bytes no reassembly may take, so that a crowd of peers at their
+  // budgets still leaves room for everything else.
+  uint32_t reassemblyPoolReserve = 384 * 1024;
 };
 
 // The application's side of the transport. A callback that is not set
@@ -82,6 +91,7 @@ class QRB_API AbstractNetworkManager {
   const UGNetStatistics* GetLastCompleteStatistics(const UGNetAddress* address) const;
   uint32_t GetMaxFrameBandwidth(float seconds) const;
   uint32_t GetMaxFrameVoiceBandwidth(float seconds) const;
+  const NetworkParams& GetParams() const { return m_params; }
   uint32_t GetMinFrameDataBandwidth(float seconds) const;
 
   const NetChannelSettings* GetChannel(uint32_t id) const;
@@ -128,6 +138,7 @@ class QRB_API AbstractNetworkManager {
   uint32_t m_maxBandwidth = 24576;
   uint32_t m_voiceBandwidth = 6144;
   uint32_t m_receiveBudget = 750;
+  NetworkParams m_params;
   ENetworkState m_currentState = NET_STATE_UNINITIALIZED;
   ENetworkState m_desiredState = NET_STATE_UNINITIALIZED;
   UGNetAddress m_localAddress;

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace pl {
@@ -198,7 +199,62 @@ bool SocketGetLocalAddr(Socket s, SockAddrIn* out) {
   return true;
 }
 
+namespace {
+
+// The share of datagrams dropped on purpose, in millionths; -1 until read
+// from the environment.
+std::atomic<int64_t> g_lossMillionths{-1};
+std::atomic<uint64_t> g_lossState{0x9E3779B97F4A7C15ull};
+
+int64_t LossFromEnvironment() {
+  const char* text = std::getenv("ORV_TEST_DATAGRAM_LOSS");
+  if (!text || !*text) return 0;
+  const double v = std::strtod(text, nullptr);
+  if (!(v > 0)) return 0;
+  return v >= 1 ? 1000000 : static_cast<int64_t>(v * 1e6);
+}
+
+int64_t LossMillionths() {
+  int64_t v = g_lossMillionths.load(std::memory_order_relaxed);
+  if (v < 0) {
+    v = LossFromEnvironment();
+    g_lossMillionths.store(v, std::memory_order_relaxed);
+  }
+  return v;
+}
+
+bool DropThisDatagram() {
+  const int64_t share = LossMillionths();
+  if (share <= 0) return false;
+  // xorshift: cheap, and good enough to spread the losses.
+  uint64_t x = g_lossState.load(std::memory_order_relaxed);
+  uint64_t next;
+  do {
+    next = x;
+    next ^= next << 13;
+    next ^= next >> 7;
+    next ^= next << 17;
+  } while (!g_lossState.compare_exchange_weak(x, next, std::memory_order_relaxed));
+  return static_cast<int64_t>(next % 1000000u) < share;
+}
+
+}  // namespace
+
+void SetDatagramLossForTests(double share) {
+  if (share < 0) {
+    g_lossMillionths.store(-1);
+  } else {
+    g_lossMillionths.store(share >= 1 ? 1000000 : static_cast<int64_t>(share * 1e6));
+  }
+}
+
+double GetDatagramLossForTests() { return static_cast<double>(LossMillionths()) / 1e6; }
+
 int SocketSendTo(Socket s, const void* data, size_t length, const SockAddrIn& to, NetError* error) {
+  if (DropThisDatagram()) {
+    SetError(error, kNetOk);
+    return static_cast<int>(length);
+  }
   sockaddr_in sa = ToSys(to);
   // A bounce reported for an earlier datagram may surface here instead of
   // on the next receive; that datagram was not sent, so try it once more

@@ -78,6 +78,40 @@ TEST(Net, DatagramsOnLoopback) {
   EXPECT_EQ(err, kNetWouldBlock);
 }
 
+TEST(Net, TestLossDropsItsShareOfDatagrams) {
+  UdpSocket a, b;
+  SocketSetReceiveBuffer(b.s, 1 << 20);
+  struct Case {
+    double share;
+    int low, high;  // received of 400 (the share's mean, far from the bounds)
+  };
+  const Case cases[] = {{0.5, 120, 280}, {0.1, 320, 395}, {0.0, 400, 400}};
+  for (const Case& c : cases) {
+    SetDatagramLossForTests(c.share);
+    EXPECT_DOUBLE_EQ(GetDatagramLossForTests(), c.share);
+    NetError err;
+    for (uint32_t i = 0; i < 400; ++i) {
+      ASSERT_EQ(SocketSendTo(a.s, &i, sizeof i, MakeSockAddr(kLoopback, b.port), &err), 4);
+    }
+    // A closing marker sent without loss: loopback keeps the order, so
+    // everything that was sent is in before it.
+    SetDatagramLossForTests(0);
+    const uint32_t marker = 0xFFFFFFFFu;
+    ASSERT_EQ(SocketSendTo(a.s, &marker, 4, MakeSockAddr(kLoopback, b.port), &err), 4);
+    int received = 0;
+    for (;;) {
+      uint32_t v = 0;
+      SockAddrIn from;
+      ASSERT_EQ(RecvWait(b.s, &v, sizeof v, &from, &err), 4);
+      if (v == marker) break;
+      ++received;
+    }
+    EXPECT_GE(received, c.low) << c.share;
+    EXPECT_LE(received, c.high) << c.share;
+  }
+  SetDatagramLossForTests(-1);  // back to the environment's (none here)
+}
+
 TEST(Net, UnreachablePortIsReportedWithItsAddress) {
   uint16_t closedPort;
   {

@@ -74,6 +74,12 @@ PL_API bool SocketGetLocalAddr(Socket s, SockAddrIn* out);
 // reported by the next RecvFrom as kNetConnReset together with that peer's
 // address (or by SendTo on a connected socket).
 PL_API int SocketSendTo(Socket s, const void* data, size_t length, const SockAddrIn& to, NetError* error);
+// Test aid, off unless set: SocketSendTo drops this share (0..1) of the
+// datagrams it is given, answering as if they were sent, so that runs
+// across processes can be tried with loss. A negative share restores the
+// environment's ORV_TEST_DATAGRAM_LOSS (read once; unset means none).
+PL_API void SetDatagramLossForTests(double share);
+PL_API double GetDatagramLossForTests();
 // Answers the datagram's length (0 is a valid, empty datagram) with *from
 // set, or -1 with *error: kNetWouldBlock when nothing is waiting,
 // kNetConnReset with *from set to the unreachable peer, kNetMsgSize when
