@@ -1,6 +1,7 @@
 // The race's bookkeeping of what happens on track: the vehicle events of
 // the physics components, the lap and sector lines, the finish and the
 // retirements, the end of the race and the time limit.
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CAbsRace.h"
@@ -153,8 +154,15 @@ void CAbsRace::FinishRace(int32_t) {
   if (m_bRaceOver) return;
   m_bRaceOver = true;
   m_bFinishPending = false;
+  TellRaceKindOver();
   NotifyListeners(NOTIFY_RACE_FINISHED, 0);
   NotifyListeners(NOTIFY_AFTER_FINISH, 0);
+}
+
+void CAbsRace::TellRaceKindOver() {
+  if (m_bRaceKindTold) return;
+  m_bRaceKindTold = true;
+  if (CDB_RaceMng* races = CDB_RaceMng::Instance()) races->EndCurrentRace(false);
 }
 
 void CAbsRace::CheckTimeLimit() {
