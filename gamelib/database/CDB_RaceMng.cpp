@@ -119,6 +119,7 @@ CDB_ChallengeRace* CDB_RaceMng::GetChallengeRace() const {
 }
 
 void CDB_RaceMng::Reset() {
+  m_bRaceEvaluated = false;
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   if (db && db->m_eGameMode == DB::ONLINE_CHAMPIONSHIP) {
     if (db->m_poOLChampionship) db->m_poOLChampionship->Reset(false);
@@ -131,6 +132,28 @@ void CDB_RaceMng::Reset() {
     return;
   }
   if (CDB_GenericRace* race = GetCurrentRace()) race->Reset();
+}
+
+void CDB_RaceMng::EndCurrentRace(bool aborted) {
+  if (CDB_GenericRace* race = GetCurrentRace()) {
+    race->OnRaceEnd(aborted);
+    m_bRaceEvaluated = true;
+  }
+}
+
+void CDB_RaceMng::EvaluateCurrentRace() {
+  if (IsCurrentRaceEvaluated()) return;
+  GetCurrentRace()->OnRetire();
+  m_bRaceEvaluated = true;
+}
+
+void CDB_RaceMng::RestartCurrentRace() {
+  m_bRaceEvaluated = false;
+  if (CDB_GenericRace* race = GetCurrentRace()) race->OnRestart();
+}
+
+void CDB_RaceMng::FinishCurrentRace() {
+  if (CDB_GenericRace* race = GetCurrentRace()) race->Leave();
 }
 
 void CDB_RaceMng::SetCurrentWeekend(CDB_WeekEndMng* weekend) { m_poCurrentWeekEnd = weekend ? weekend : m_poWeekEnd; }

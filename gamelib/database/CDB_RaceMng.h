@@ -56,8 +56,25 @@ class CDB_RaceMng : public CKD_SaveObj {
   CDB_GenericRace* GetCurrentRace() const;
   // The tutorial's race in TUTORIAL mode, else the challenges' race.
   CDB_ChallengeRace* GetChallengeRace() const;
-  // Resets the race kind of the game mode in force.
+  // Resets the race kind of the game mode in force; the race cycle below
+  // starts over.
   void Reset();
+
+  // One race of the current race kind, as the race and the game flow see
+  // it. The race tells EndCurrentRace once it is over (the kind's OnRaceEnd,
+  // which takes the results from the running race). The flow evaluates a
+  // race the kind was not told the end of: the player left it before the
+  // flag, which counts as retiring (OnRetire: the others' finishes
+  // completed, the player classified without a total). FinishCurrentRace
+  // leaves the kind (its results stored, a best lap offered to the track's
+  // records); NextRace ends the cycle, so the next race, or a restarted
+  // one, starts unevaluated.
+  void EndCurrentRace(bool aborted);
+  bool IsCurrentRaceEvaluated() const { return m_bRaceEvaluated || !GetCurrentRace(); }
+  void EvaluateCurrentRace();
+  void RestartCurrentRace();
+  void FinishCurrentRace();
+  void NextRace() { m_bRaceEvaluated = false; }
   // A locked level falls back to the previous unlocked one.
   void SetOpponentsLevel(int32_t level);
   void StoreLastSelection();
@@ -111,6 +128,7 @@ class CDB_RaceMng : public CKD_SaveObj {
   CDB_GenericRace* ChampionshipKind() const;
   CDB_WeekEndMng* ChampionshipWeekEnd() const;
 
+  bool m_bRaceEvaluated = false;
   bool m_bBuiltOnce = false;
   SDB_Key m_oBuiltTrack;
   int32_t m_iBuiltMode = 0;

@@ -234,6 +234,7 @@ void CAbsRace::Reset() {
   m_iPauseMode = 0;
   m_bClockRunning = false;
   m_bRaceOver = false;
+  m_bRaceKindTold = false;
   m_bExpiryNotified = false;
   m_bFinishPending = true;
   m_fRaceClock = 0.0f;

@@ -249,6 +249,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void AddVehicleTime(SKD_RaceVehicleData& data, float dt);
   void CheckTimeLimit();
   void OnTimeExpired();
+  // The current race kind of the database learns, once per run, that the
+  // race is over and takes its results.
+  void TellRaceKindOver();
   void EnterState(int32_t state);
   virtual void EnterState1();
   void EnterState5();
@@ -281,6 +284,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   int32_t m_iStepCount = 0;
   bool m_bClockRunning = false;
   bool m_bRaceOver = false;
+  bool m_bRaceKindTold = false;
   bool m_bPaused = false;
   int32_t m_iPauseMode = 0;
   float m_fTimeMultiplier = 1.0f;

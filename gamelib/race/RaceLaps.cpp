@@ -2,6 +2,7 @@
 // the physics components, the lap and sector lines, the finish and the
 // retirements, the end of the race and the time limit.
 #include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CAbsRace.h"
@@ -170,8 +171,15 @@ void CAbsRace::FinishRace(int32_t) {
   m_bFinishPending = false;
   // The best moments become the highlights' segments.
   if (m_pVehicleManager && !IsOnline()) m_pVehicleManager->BuildHighlights(m_fRaceClock);
+  TellRaceKindOver();
   NotifyListeners(NOTIFY_RACE_FINISHED, 0);
   NotifyListeners(NOTIFY_AFTER_FINISH, 0);
+}
+
+void CAbsRace::TellRaceKindOver() {
+  if (m_bRaceKindTold) return;
+  m_bRaceKindTold = true;
+  if (CDB_RaceMng* races = CDB_RaceMng::Instance()) races->EndCurrentRace(false);
 }
 
 void CAbsRace::CheckTimeLimit() {

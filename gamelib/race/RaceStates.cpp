@@ -165,7 +165,11 @@ void CAbsRace::UpdateRaceState() {
       if (m_fTimer6 <= 0.0f) EnterState7();
       break;
     case STATE_RACING:
-      if (m_bRaceOver) EnterState(STATE_FINISHED);
+      // A race ended by its time limit or a cheat has not told its kind yet.
+      if (m_bRaceOver) {
+        TellRaceKindOver();
+        EnterState(STATE_FINISHED);
+      }
       break;
     default:
       break;

@@ -67,5 +67,21 @@ void CKD_DatabaseAdapter::SetupCurrentRace() {
 }
 
 void CKD_DatabaseAdapter::RestartCurrentRace() {
-  if (CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase)) kind->OnRestart();
+  if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->RestartCurrentRace();
+}
+
+bool CKD_DatabaseAdapter::IsCurrentRaceEvaluated() {
+  return !m_poDatabase || !m_poDatabase->m_poRaceMng || m_poDatabase->m_poRaceMng->IsCurrentRaceEvaluated();
+}
+
+void CKD_DatabaseAdapter::EvaluateCurrentRace() {
+  if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->EvaluateCurrentRace();
+}
+
+void CKD_DatabaseAdapter::FinishCurrentRace() {
+  if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->FinishCurrentRace();
+}
+
+void CKD_DatabaseAdapter::NextRace() {
+  if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->NextRace();
 }

@@ -1,8 +1,9 @@
 // The game database as the shell sees it: the neighbours' `database` slot
 // over the real CDB_QRBDatabase. It answers the operations the database
 // has today (the game mode and race session, the two boot loads, the track
-// list, the current race kind's track, set-up and restart); every other operation answers "nothing there" as the stand-in
-// does until the database grows it.
+// list, the current race kind's track, set-up, restart and end of race);
+// every other operation answers "nothing there" as the stand-in does until
+// the database grows it.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,13 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   // crew's suggestions computed) and its restart; nothing without a kind.
   void SetupCurrentRace() override;
   void RestartCurrentRace() override;
+  // The end of a race through the race manager: whether the current kind
+  // has learnt how its race ended, its evaluation (a race left before the
+  // flag is a retirement), its leaving and the move to the next race.
+  bool IsCurrentRaceEvaluated() override;
+  void EvaluateCurrentRace() override;
+  void FinishCurrentRace() override;
+  void NextRace() override;
 
  private:
   CDB_QRBDatabase* m_poDatabase;

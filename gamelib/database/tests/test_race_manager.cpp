@@ -170,4 +170,37 @@ TEST_F(RaceManager, WeekendSaveCarriesTheSelection) {
   }
 }
 
+// One race's cycle of the current kind: told the end by the race, or
+// evaluated by the flow as a retirement, restarted, moved on from.
+TEST_F(RaceManager, TheRaceCycleOfTheCurrentKind) {
+  CDB_QuickRace* qr = m_rm->m_poQuickRace;
+  enum Step { MODE_QUICK, MODE_NONE, END, END_ABORTED, EVALUATE, RESTART, NEXT };
+  const struct {
+    Step step;
+    bool evaluated;
+    bool finished;
+  } steps[] = {
+      {MODE_QUICK, false, false}, {EVALUATE, true, true},     {EVALUATE, true, true},
+      {NEXT, false, true},        {RESTART, false, false},    {END, true, true},
+      {RESTART, false, false},    {END_ABORTED, true, false}, {EVALUATE, true, false},
+      {NEXT, false, false},       {MODE_NONE, true, false},   {EVALUATE, true, false},
+      {END, true, false},         {MODE_QUICK, false, false},
+  };
+  qr->m_bFinished = false;
+  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+    SCOPED_TRACE(i);
+    switch (steps[i].step) {
+      case MODE_QUICK: m_db->SetGameMode(DB::QUICKRACE); break;
+      case MODE_NONE: m_db->SetGameMode(DB::GAMEMODE_NONE); break;
+      case END: m_rm->EndCurrentRace(false); break;
+      case END_ABORTED: m_rm->EndCurrentRace(true); break;
+      case EVALUATE: m_rm->EvaluateCurrentRace(); break;
+      case RESTART: m_rm->RestartCurrentRace(); break;
+      case NEXT: m_rm->NextRace(); break;
+    }
+    EXPECT_EQ(m_rm->IsCurrentRaceEvaluated(), steps[i].evaluated);
+    EXPECT_EQ(qr->m_bFinished, steps[i].finished);
+  }
+}
+
 }  // namespace

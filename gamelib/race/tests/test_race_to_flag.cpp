@@ -11,6 +11,8 @@
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_RankingItem.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
@@ -142,6 +144,30 @@ TEST_F(RaceToTheFlag, FourComputerRidersRaceTwoLapsToTheFlag) {
   ASSERT_EQ(b.records.size(), a.records.size());
   for (size_t i = 0; i < a.records.size(); ++i)
     EXPECT_EQ(std::memcmp(&a.records[i], &b.records[i], sizeof a.records[i]), 0) << i;
+}
+
+// A race ended without a finish (the win cheat ends it through the time
+// limit's path) tells the race kind at its next step, after the cheat has
+// put the player first: the kind's ranking has him as winner.
+TEST_F(RaceToTheFlag, ARaceEndedByTheWinCheatTellsTheRaceKind) {
+  const RaceResult running = Run(3, 3, true, 40.0f);
+  ASSERT_EQ(running.state, CAbsRace::STATE_RACING);
+  CDB_RaceMng* rm = m_db->m_poRaceMng;
+  CDB_QuickRace* qr = rm->m_poQuickRace;
+  EXPECT_FALSE(qr->m_bFinished);
+  m_race->WinRace();
+  EXPECT_FALSE(qr->m_bFinished);  // not yet: the step after the cheat tells it
+  m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  EXPECT_EQ(m_race->GetRaceState(), CAbsRace::STATE_FINISHED);
+  EXPECT_TRUE(qr->m_bFinished);
+  EXPECT_TRUE(rm->IsCurrentRaceEvaluated());
+  ASSERT_NE(qr->GetRanking(), nullptr);
+  ASSERT_NE(qr->GetRanking()->GetItem(0), nullptr);
+  EXPECT_EQ(qr->GetRanking()->GetItem(0)->GetPilot(), m_db->m_poPilots->FindByKey("R_Lindqvist"));
+  // Once told, never twice: a restart's run tells it again only at its end.
+  qr->m_bFinished = false;
+  for (int i = 0; i < 30; ++i) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  EXPECT_FALSE(qr->m_bFinished);
 }
 
 TEST_F(RaceToTheFlag, TwentySevenBikesRaceUntilTheHumanTakesTheFlag) {

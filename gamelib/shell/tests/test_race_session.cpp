@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_RankingItem.h"
+#include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -375,6 +379,103 @@ TEST_F(RaceSession, TheCurrentRaceKindGivesItsTrackAndWeather) {
   EXPECT_LE(info.m_iWeather, 3);
   EXPECT_FALSE(m_adapter->GetCurrentRaceTrack(nullptr));
 }
+
+// The end of a quick race reaches the database: the race tells the kind
+// when it is over (or the flow evaluates a race left before the flag as a
+// retirement), leaving the race group stores the player's best lap in the
+// track's records, and the profile written afterwards carries it.
+class RaceEnd : public RaceSession, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RaceEnd, ReachesTheRaceKindAndTheSave) {
+  const bool toTheFlag = GetParam();
+  ChooseQuickRace();
+  CDB_QuickRace* qr = m_db->m_poRaceMng->m_poQuickRace;
+  qr->m_uLapsPercentage = 20;  // one of the test track's five laps
+  // A record any lap of the test track beats.
+  m_track->GetEventRecord()->m_fTime = 999.0f;
+  CFSMState* race = Named(new CGDController::CInArcadeRace, "Race");
+  CFSMState* game = Named(new CGDController::CGame, "Game");
+  CFSMState* out = Named(new CFSMState, "Out");
+  controller->AddState(race);
+  controller->AddState(out);
+  race->AddState(game);
+  race->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), game);
+  game->AddTransition("END_RACE", static_cast<FSMCondition>(nullptr), out);
+  controller->m_poInitialState = race;
+  Shell::Neighbours().race->SetCurrentRaceParameters(m_track, 0);
+  controller->Init();
+  Run();
+  ASSERT_EQ(State(), "Game");
+  auto* made = dynamic_cast<CRace*>(GetRace());
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(m_adapter->IsCurrentRaceEvaluated());
+
+  // The player rides on the autopilot from the green light; the race is
+  // over when he takes the flag (a simulated limit of five minutes).
+  int frames = 0;
+  for (; made->GetRaceState() != CAbsRace::STATE_RACING && frames < 3600; ++frames) Frame();
+  ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
+  made->SetAutopilot(true);
+  const SKD_RaceVehicleData* me = made->GetHumanVData(0);
+  ASSERT_TRUE(me && me->m_poTimes);
+  if (toTheFlag) {
+    for (; made->GetRaceState() != CAbsRace::STATE_FINISHED && frames < 5 * 3600; ++frames) Frame();
+    ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_FINISHED);
+    EXPECT_TRUE(qr->m_bFinished);
+    EXPECT_TRUE(m_adapter->IsCurrentRaceEvaluated());
+    // The kind's result ranking holds the four riders, the player with
+    // the race's times for him.
+    CDB_Ranking* ranking = qr->GetRanking();
+    ASSERT_NE(ranking, nullptr);
+    const CDB_Pilot* player = m_db->m_poPilots->FindByKey("R_Lindqvist");
+    const CDB_RankingItem* mineRanked = nullptr;
+    for (uint32_t i = 0; i < 4; ++i) {
+      const CDB_RankingItem* item = ranking->GetItem(i);
+      ASSERT_TRUE(item && item->GetPilot()) << i;
+      if (item->GetPilot() == player) mineRanked = item;
+    }
+    ASSERT_NE(mineRanked, nullptr);
+    EXPECT_EQ(mineRanked->m_fTotalTime, me->m_poTimes->m_fRaceTime);
+    EXPECT_EQ(mineRanked->m_fBestLap, me->m_poTimes->m_fBestLap);
+    EXPECT_EQ(qr->m_fBestLap, me->m_poTimes->m_fBestLap);
+  } else {
+    for (int i = 0; i < 600; ++i) Frame();
+    ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
+    EXPECT_FALSE(qr->m_bFinished);
+  }
+  const SKD_RaceTimeRecord mine = *me->m_poTimes;
+
+  // Leaving the race group: evaluated (when the race did not say), left,
+  // and the manager moves on.
+  controller->SetEvent("END_RACE", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Out");
+  EXPECT_EQ(GetRace(), nullptr);
+  EXPECT_TRUE(qr->m_bFinished);
+  EXPECT_FALSE(m_adapter->IsCurrentRaceEvaluated());  // the next race starts afresh
+  const SKD_TrackRecord& record = *m_track->GetEventRecord();
+  if (toTheFlag) {
+    EXPECT_EQ(mine.m_iLaps, 1);
+    EXPECT_TRUE(mine.m_uFinished);
+    ASSERT_GT(mine.m_fBestLap, 0.0f);
+    ASSERT_LT(mine.m_fBestLap, 3600.0f);
+    EXPECT_EQ(record.m_fTime, mine.m_fBestLap);
+    EXPECT_EQ(record.m_iOrigin, SKD_TrackRecord::FROM_PLAY);
+  } else {
+    EXPECT_EQ(mine.m_iLaps, 0);
+    EXPECT_EQ(record.m_fTime, 999.0f);  // no lap, nothing offered
+  }
+
+  // The profile written now holds the record; read back over a changed one.
+  std::vector<uint8_t> image(m_db->GetSize(0));
+  uint32_t written = 0;
+  ASSERT_TRUE(m_db->Save(0, image.data(), static_cast<uint32_t>(image.size()), &written));
+  m_track->GetEventRecord()->m_fTime = 12.5f;
+  ASSERT_TRUE(m_db->Load(0, image.data(), written, nullptr));
+  EXPECT_EQ(m_track->GetEventRecord()->m_fTime, toTheFlag ? mine.m_fBestLap : 999.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlagOrLeft, RaceEnd, ::testing::Values(true, false));
 
 // Quitting the game during a race: the application's shutdown releases the
 // race before the graph and the database go.
