@@ -8,6 +8,7 @@
 #include "gamelib/race/CKD_EngineRaceInput.h"
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/shell/CKD_RaceSoundBridge.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/ShellReport.h"
@@ -29,6 +30,7 @@ void CKD_RaceSessionAdapter::RaceFrame(float time, float frameTime) {
   // the race each start trigger as soon as it waits for one.
   race->SetAwaitedTrigger();
   race->UpdateFrame(time, frameTime);
+  if (m_poSounds) m_poSounds->Frame();
 }
 
 void* CKD_RaceSessionAdapter::CreateGhostManager() { return CKD_GhostManager::Create(); }
@@ -62,12 +64,17 @@ IObject* CKD_RaceSessionAdapter::CreateRace() {
     race->RemoveListener(dispatcher);
     race->AddListener(dispatcher);
   }
+  delete m_poSounds;
+  m_poSounds = new CKD_RaceSoundBridge(race);
   return race;
 }
 
 void CKD_RaceSessionAdapter::ReleaseRace() {
   if (CAbsRace* race = GetRace())
     if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) race->RemoveListener(dispatcher);
+  // The race's sounds go before the bikes they follow.
+  delete m_poSounds;
+  m_poSounds = nullptr;
   DestroyRace();
   LeaveBoxDispatcher::DestroyInstance();
   // The race read its input to the end: it goes after the race.
