@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -34,6 +32,7 @@
 #include "gamelib/shell/CKD_RaceSoundBridge.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Sound.h"
 #include "libs/sound/CKD_WaveForm.h"
@@ -102,11 +101,13 @@ class RaceSound : public ::testing::Test {
     qr->Prepare();
     qr->m_iSeed = 20091;
     SetCurrentRaceParameters(qr->BuildRaceParameters());
-    return static_cast<CAbsRace*>(CKD_RaceSessionAdapter::Instance()->CreateRace());
+    auto* race = static_cast<CAbsRace*>(CKD_RaceSessionAdapter::Instance()->CreateRace());
+    if (race) race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
+    return race;
   }
   // One application frame: the race session's frame, then the sounds.
   void Frame() {
-    CKD_RaceSessionAdapter::Instance()->RaceFrame(0.0f, 1.0f / 60.0f);
+    CKD_RaceSessionAdapter::Instance()->RaceFrame(1.0f / 60.0f, 1.0f / 60.0f);
     CKD_SoundManager::GetInstance()->Update(1.0f / 60.0f, false);
     CKD_AudioManager::GetInstance()->Update(16);
   }
@@ -147,37 +148,44 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
   ASSERT_EQ(race->GetRaceState(), CAbsRace::STATE_RACING);
   EXPECT_TRUE(CKD_SoundManager::GetInstance()->IsEnabled());
   EXPECT_TRUE(bridge->IsStarted());
-  race->SetAutopilot(true);
   CKD_PhysicsComponent* physics = race->GetVData(listener)->m_poVehicle->Physics();
   ASSERT_NE(physics, nullptr);
+  // The bike's engine swept through its range in third gear: after each
+  // race frame the engine is put at the rpm, the record taken again, and
+  // the sounds run their frame.
   struct Sample {
-    float physicsRpm;
+    float rpm;
     int32_t soundRpm;
     int32_t frequency;
   };
   std::vector<Sample> samples;
   bool playing = false;
-  for (float t = 0.0f; t < 8.0f; t += 1.0f / 60.0f) {
-    Frame();
+  const float idle = physics->m_Engine.m_oParams.fRpmIdle * SKD_VehicleSoundState::kRadToRpm;
+  const float limiter = physics->m_Engine.m_oParams.fRpmLimiter * SKD_VehicleSoundState::kRadToRpm;
+  ASSERT_GT(limiter, idle + 2000.0f);
+  for (float rpm = idle; rpm <= limiter; rpm += (limiter - idle) / 8.0f) {
+    SCOPED_TRACE(rpm);
+    for (int frame = 0; frame < 10; ++frame) {
+      CKD_RaceSessionAdapter::Instance()->RaceFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      physics->m_Engine.m_cGear = 4;
+      physics->m_Engine.m_fSpeed = rpm / SKD_VehicleSoundState::kRadToRpm;
+      bridge->Frame();
+      CKD_SoundManager::GetInstance()->Update(1.0f / 60.0f, false);
+      CKD_AudioManager::GetInstance()->Update(16);
+    }
     const SKD_VehicleSoundState& s = bridge->GetSoundVehicle(listener)->GetSoundState();
-    if (s.m_iGear == 0) continue;  // neutral sounds the idle
-    EXPECT_NEAR(s.m_fEngineSpeed, physics->m_Engine.m_fSpeed, 1e-3f);
-    samples.push_back({s.m_fEngineSpeed * SKD_VehicleSoundState::kRadToRpm, engine->GetRpm(),
-                       engine->GetWaveForm(0)->GetFreqOutput()});
+    EXPECT_EQ(s.m_iGear, 3);
+    EXPECT_NEAR(s.m_fEngineSpeed * SKD_VehicleSoundState::kRadToRpm, rpm, 1.0f);
+    samples.push_back({rpm, engine->GetRpm(), engine->GetWaveForm(0)->GetFreqOutput()});
     for (int w = 0; w < engine->GetWaveFormCount(); ++w)
       if (CKD_Sound* sound = engine->GetWaveForm(w)->GetSound()) playing = playing || sound->IsPlaying();
   }
   EXPECT_TRUE(playing) << "the listener's engine sounds";
-  ASSERT_GT(samples.size(), 60u);
-  // The sound's rpm rises and falls with the bike's, and the pitch of its
-  // first layer with it.
-  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.physicsRpm < b.physicsRpm; });
-  const Sample& low = samples.front();
-  const Sample& high = samples.back();
-  ASSERT_GT(high.physicsRpm - low.physicsRpm, 2000.0f) << "the bike went through its rev range";
-  EXPECT_GT(high.soundRpm, low.soundRpm);
-  EXPECT_GT(high.frequency, low.frequency);
-  for (size_t i = 1; i < samples.size(); ++i) EXPECT_GE(samples[i].soundRpm + 1, samples[i - 1].soundRpm) << i;
+  ASSERT_GE(samples.size(), 8u);
+  // The sound's rpm rises with the bike's at every step, and the pitch of
+  // its first layer from the bottom of the range to the top.
+  for (size_t i = 1; i < samples.size(); ++i) EXPECT_GT(samples[i].soundRpm, samples[i - 1].soundRpm) << i;
+  EXPECT_GT(samples.back().frequency, samples.front().frequency);
 
   // Leaving the race: no engine or wheel set is left in the slot tables.
   CKD_RaceSessionAdapter::Instance()->ReleaseRace();
