@@ -10,6 +10,7 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/shell/CKD_RacePagesLink.h"
 #include "gamelib/shell/CKD_RaceSceneAdapter.h"
+#include "gamelib/shell/CKD_RaceSoundBridge.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/ShellReport.h"
@@ -32,6 +33,7 @@ void CKD_RaceSessionAdapter::RaceFrame(float time, float frameTime) {
     race->SetTrigger(CAbsRace::TRIGGER_SKIP_PRESTART_GRID);
   race->UpdateFrame(time, frameTime);
   CKD_RacePagesLink::Refresh();
+  if (m_poSounds) m_poSounds->Frame();
 }
 
 void* CKD_RaceSessionAdapter::CreateGhostManager() { return CKD_GhostManager::Create(); }
@@ -67,6 +69,8 @@ IObject* CKD_RaceSessionAdapter::CreateRace() {
   }
   // The race pages and the HUD see the race through the pages' link.
   CKD_RacePagesLink::Install(race);
+  delete m_poSounds;
+  m_poSounds = new CKD_RaceSoundBridge(race);
   return race;
 }
 
@@ -74,6 +78,9 @@ void CKD_RaceSessionAdapter::ReleaseRace() {
   CKD_RacePagesLink::Uninstall();
   if (CAbsRace* race = GetRace())
     if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) race->RemoveListener(dispatcher);
+  // The race's sounds go before the bikes they follow.
+  delete m_poSounds;
+  m_poSounds = nullptr;
   DestroyRace();
   // The race-only bikes and whatever the race added to the shared
   // resources go at the next synchronisation point.

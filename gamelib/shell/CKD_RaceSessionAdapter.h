@@ -13,6 +13,7 @@
 
 #include "gamelib/shell/IKD_RaceSession.h"
 
+class CKD_RaceSoundBridge;
 class IKD_RaceInput;
 
 class CKD_RaceSessionAdapter : public IKD_RaceSession {
@@ -48,7 +49,10 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
 
   // The input the current race reads; null outside a race.
   IKD_RaceInput* GetInput() const { return m_poInput; }
+  // What feeds the race's sounds; null outside a race or without audio.
+  CKD_RaceSoundBridge* GetSounds() const { return m_poSounds; }
 
  private:
   IKD_RaceInput* m_poInput = nullptr;
+  CKD_RaceSoundBridge* m_poSounds = nullptr;
 };

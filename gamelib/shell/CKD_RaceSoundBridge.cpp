@@ -1,0 +1,241 @@
+#include "gamelib/shell/CKD_RaceSoundBridge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/SKD_RaceVehicleData.h"
+#include "gamelib/raceaudio/CKD_SoundComponent.h"
+#include "gamelib/raceaudio/CKD_SoundManager.h"
+#include "gamelib/raceaudio/IKD_SoundVehicle.h"
+#include "gamelib/raceaudio/SKD_VehicleSoundState.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "libs/camera/CKD_Camera.h"
+#include "libs/camera/SKD_CameraData.h"
+#include "libs/sound/CKD_AudioManager.h"
+
+// One bike as race audio sees it: its component and the record it reads.
+class CKD_RaceSoundBridge::Vehicle : public IKD_SoundVehicle {
+ public:
+  Vehicle(CKD_Vehicle* vehicle, bool player) : m_poVehicle(vehicle), m_bPlayer(player), m_oComponent(this) {}
+  CKD_SoundComponent* GetSoundComponent() override { return &m_oComponent; }
+  const SKD_VehicleSoundState& GetSoundState() const override { return m_oState; }
+
+  CKD_Vehicle* m_poVehicle;
+  bool m_bPlayer;
+  SKD_VehicleSoundState m_oState;
+  CKD_SoundComponent m_oComponent;
+};
+
+namespace {
+
+// The sound scripts know 22 terrains, the physics 32 surface types: the
+// others sound as tarmac rather than as a reported error every frame.
+int32_t RaceSoundTerrain(int32_t surface) { return surface >= 0 && surface <= 21 ? surface : 0; }
+
+float RaceSoundFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+ORV::GVector3 RaceSoundFinite(const ORV::GVector3& v) {
+  return {RaceSoundFinite(v.x), RaceSoundFinite(v.y), RaceSoundFinite(v.z)};
+}
+
+}  // namespace
+
+CKD_RaceSoundBridge::CKD_RaceSoundBridge(CAbsRace* race) : m_poRace(race) { Attach(); }
+
+CKD_RaceSoundBridge::~CKD_RaceSoundBridge() { Detach(); }
+
+IKD_SoundVehicle* CKD_RaceSoundBridge::GetSoundVehicle(int32_t index) const {
+  return index >= 0 && index < GetSoundVehicleCount() ? m_oVehicles[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void CKD_RaceSoundBridge::Attach() {
+  CKD_VehicleManager* vehicles = m_poRace ? m_poRace->GetVehicleManager() : nullptr;
+  if (!vehicles || !CKD_AudioManager::GetInstance() || CKD_AudioManager::IsNoAudio()) return;
+  // The followed rider is the listener: the view manager's choice, else the
+  // first local rider, else the first bike.
+  int32_t followed = -1;
+  if (CKD_RaceViewManger* views = m_poRace->GetRaceViewManager()) followed = views->GetFollowedVehicle();
+  const int32_t count = std::min<int32_t>(vehicles->GetVehicleCount(), CKD_SoundManager::kMaxLevels);
+  if (followed < 0 || followed >= count) {
+    followed = count > 0 ? 0 : -1;
+    for (int32_t i = 0; i < count; ++i) {
+      SKD_RaceVehicleData* d = m_poRace->GetVData(i);
+      if (d && d->IsLocalHuman()) {
+        followed = i;
+        break;
+      }
+    }
+  }
+  if (followed < 0) return;
+  CKD_SoundComponent::ResetShared();
+  std::vector<const char*> scripts;
+  std::vector<std::vector<char>> paths;
+  for (int32_t i = 0; i < count; ++i) {
+    CKD_Vehicle* v = vehicles->GetVehicle(i);
+    m_oVehicles.push_back(std::make_unique<Vehicle>(v, i == followed));
+    // The record carries the player flag before the scripts are read: the
+    // player's bike takes the detailed wheel set.
+    if (v) FillState(*v, i == followed, m_oVehicles.back()->m_oState);
+    m_oList.push_back(m_oVehicles.back().get());
+    const SKD_VehicleEntry* entry = v ? v->GetEntry() : nullptr;
+    const char* name = entry && entry->m_poVehicle ? entry->m_poVehicle->m_pcSoundScript : nullptr;
+    paths.emplace_back(128, '\0');
+    // A bike without a script (or one too long) stays silent.
+    CKD_SoundManager::VehicleScriptPath(name, paths.back().data(), paths.back().size());
+  }
+  for (const std::vector<char>& p : paths) scripts.push_back(p.data());
+  m_poManager = CKD_SoundManager::GetInstance();
+  m_poManager->SetRace(this);
+  m_poManager->LoadVehicleScripts(count, m_oList.data(), scripts.data(), "");
+  for (int32_t i = 0; i < count; ++i) m_oVehicles[static_cast<size_t>(i)]->m_oComponent.SetListenerVehicle(i == followed, false);
+  m_iListener = followed;
+  m_poManager->Arm();
+}
+
+void CKD_RaceSoundBridge::Detach() {
+  if (!m_poManager) return;
+  // The manager may have been destroyed before the race (the program's
+  // shutdown): only the one still there is told.
+  if (CKD_SoundManager::PeekInstance() == m_poManager) {
+    m_poManager->StopAllSounds();
+    m_poManager->ReleaseVehicleSounds();
+    m_poManager->SetEnabled(false);
+    if (m_poManager->GetRace() == this) m_poManager->SetRace(nullptr);
+  }
+  m_poManager = nullptr;
+  m_oList.clear();
+  m_oVehicles.clear();
+  CKD_SoundComponent::ResetShared();
+}
+
+void CKD_RaceSoundBridge::FillAll(bool withContacts) {
+  for (const auto& v : m_oVehicles) {
+    if (!v->m_poVehicle) continue;
+    if (withContacts) {
+      FillState(*v->m_poVehicle, v->m_bPlayer, v->m_oState);
+    } else {
+      // The contacts of the last substep are posted there, not each frame.
+      const int32_t contacts = v->m_oState.m_iContacts;
+      FillState(*v->m_poVehicle, v->m_bPlayer, v->m_oState);
+      v->m_oState.m_iContacts = contacts;
+    }
+  }
+}
+
+void CKD_RaceSoundBridge::Frame() {
+  if (!m_poManager || CKD_SoundManager::PeekInstance() != m_poManager) return;
+  FillAll(false);
+  if (!m_bEnabled) {
+    m_bEnabled = true;
+    m_poManager->SetEnabled(true);
+  }
+}
+
+void CKD_RaceSoundBridge::PostContacts() {
+  if (!m_poManager || CKD_SoundManager::PeekInstance() != m_poManager) return;
+  FillAll(true);
+  m_poManager->PostContacts();
+}
+
+void CKD_RaceSoundBridge::FillState(CKD_Vehicle& vehicle, bool player, SKD_VehicleSoundState& s) {
+  CKD_PhysicsComponent* p = vehicle.Physics();
+  if (!p) return;
+  const Physics::Engine& engine = p->m_Engine;
+  const Physics::EngineParams& ep = engine.m_oParams;
+  s.m_uRaceFlags = (player ? 1u : 0u) | (vehicle.m_bShown ? 0u : 1u << 6);
+  s.m_uStateBits = p->m_State.m_uState;
+  s.m_bWet = p->m_bWet != 0;
+  s.m_bRearWheelFree = !p->m_aWheels[Physics::Wheel::kRear].IsNearGround();
+  for (int w = 0; w < 2; ++w) {
+    const Physics::Wheel& wheel = p->m_aWheels[w];
+    SKD_SoundWheelState& ws = s.m_aWheels[w];
+    ws.m_iTerrain = RaceSoundTerrain(wheel.m_oPatch.m_iSurfaceType);
+    // Both slip measures run 0..1: drive slip past the grip threshold and
+    // the share of the grip used in the corner.
+    ws.m_afSlip[0] = std::clamp(RaceSoundFinite(wheel.m_State.m_fTractionSlip), 0.0f, 1.0f);
+    ws.m_afSlip[1] = std::clamp(RaceSoundFinite(wheel.m_State.m_fCorneringUse), 0.0f, 1.0f);
+    ws.m_fSuspension = RaceSoundFinite(wheel.m_State.m_fCompression - wheel.m_fStaticCompression);
+    ws.m_fBrake = RaceSoundFinite(w == 0 ? p->m_fFrontBrake : p->m_fRearBrake);
+    ws.m_vPosition = RaceSoundFinite(wheel.m_oPatch.m_vContactPoint);
+  }
+  s.m_fSlipScale = 1.0f;
+  // The brake values are commands of 0..1: a reference of 1 (2 x 2 x 0.25).
+  s.m_afBrakeScale[0] = s.m_afBrakeScale[1] = 2.0f;
+  // The engine: speeds in rad/s, gear 0 neutral (the physics counts reverse
+  // 0, neutral 1, first 2; reverse sounds as first).
+  s.m_fEngineSpeed = RaceSoundFinite(engine.m_fSpeed);
+  s.m_fLowestSpeed = RaceSoundFinite(ep.fRpmIdle);
+  s.m_fHighestSpeed = RaceSoundFinite(ep.fRpmLimiter);
+  const int32_t gear = engine.m_cGear;
+  s.m_iGear = gear == Physics::Engine::kNeutral || engine.IsOff() ? 0 : (gear <= Physics::Engine::kReverse ? 1 : gear - 1);
+  s.m_fEngineTorque = RaceSoundFinite(engine.m_fTorque);
+  s.m_fMaxTorque = RaceSoundFinite(ep.fMaxTorque * engine.m_fPowerMultiplier);
+  s.m_fFullThrottleTorque = RaceSoundFinite(engine.GetTorqueAt(engine.m_fSpeed));
+  // The physics' engine brake is a torque: as a share of the maximum.
+  s.m_fEngineBrake = ep.fMaxTorque > 0.0f ? RaceSoundFinite(ep.fEngineBrake / ep.fMaxTorque) : 0.0f;
+  s.m_afFriction[0] = s.m_afFriction[1] = 0.0f;
+  // The body: y is up, z forward.
+  const Physics::RigidBody& body = p->m_Body;
+  s.m_fSpeed = RaceSoundFinite(p->m_State.m_fSpeed);
+  s.m_vPosition = RaceSoundFinite(body.m_vPosition);
+  s.m_vCentre = s.m_vPosition;
+  s.m_vVelocity = RaceSoundFinite(body.m_vVelocity);
+  s.m_vUp = RaceSoundFinite(body.YAxis());
+  s.m_vForward = RaceSoundFinite(body.ZAxis());
+  // The substep's hull contacts (ground under a hull point, borders).
+  const int32_t n = std::clamp<int32_t>(p->m_iNumOfColliData, 0, std::min<int32_t>(CKD_PhysicsComponent::KD_MAX_COLLI_DATA,
+                                                                                    SKD_VehicleSoundState::kMaxContacts));
+  s.m_iContacts = n;
+  for (int32_t i = 0; i < n; ++i) {
+    const SKD_ColliData& c = p->m_aColliData[i];
+    SKD_SoundContact& o = s.m_aContacts[i];
+    o.m_vPosition = RaceSoundFinite(c.m_vPoint);
+    o.m_vVelocity = RaceSoundFinite(c.m_vVelocity);
+    o.m_vNormal = RaceSoundFinite(c.m_vNormal);
+    o.m_fStrength = RaceSoundFinite(c.m_fDepth);
+    o.m_iKind = c.m_iMaterial;
+    o.m_iWord = c.m_iKind;
+  }
+  if (const SKD_VehicleEntry* entry = vehicle.GetEntry()) s.m_iRacePosition = entry->m_oTime.m_iPosition;
+  // No consumer reads the race progress until the environment sounds exist.
+  s.m_fRaceProgress = 0.0f;
+  s.m_bRiderOff = s.RiderOffByState();
+}
+
+int32_t CKD_RaceSoundBridge::GetCameraKind() const {
+  CKD_RaceViewManger* views = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  if (!views) return cameralib::CKD_Camera::MODE_REAR_NEAR;
+  if (views->GetContext() == CKD_RaceViewManger::CONTEXT_TV) return cameralib::CKD_Camera::MODE_TV;
+  const cameralib::CKD_Camera* view = views->GetCurrentView();
+  return view ? view->GetMode() : cameralib::CKD_Camera::MODE_REAR_NEAR;
+}
+
+ORV::GVector3 CKD_RaceSoundBridge::GetCameraPosition() const {
+  const CKD_RaceViewManger* views = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  return views ? RaceSoundFinite(views->GetCameraData().m_vEye) : ORV::GVector3{0.0f, 0.0f, 0.0f};
+}
+
+ORV::GVector3 CKD_RaceSoundBridge::GetCameraLook() const {
+  const CKD_RaceViewManger* views = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  if (!views) return {0.0f, 0.0f, 1.0f};
+  const ORV::GVector3 d = RaceSoundFinite(views->GetCameraData().m_vTarget - views->GetCameraData().m_vEye);
+  const float len = d.Length();
+  return len > 1e-4f ? d * (1.0f / len) : ORV::GVector3{0.0f, 0.0f, 1.0f};
+}
+
+bool CKD_RaceSoundBridge::IsStarted() const {
+  return m_poRace && m_poRace->GetRaceState() >= CAbsRace::STATE_RACING;
+}
+
+bool CKD_RaceSoundBridge::HasTwoListeners() const {
+  const SKD_RaceParameters* p = m_poRace ? m_poRace->GetParameters() : nullptr;
+  return p && p->m_bTwoLocalRiders;
+}

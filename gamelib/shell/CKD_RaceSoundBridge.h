@@ -1,0 +1,73 @@
+// CKD_RaceSoundBridge: what feeds race audio from a running race. The
+// shell's race session makes one with the race and destroys it with the
+// race. It keeps one sound vehicle per bike (its CKD_SoundComponent and the
+// record the sounds follow), hands them and itself to the race sound
+// manager, loads each bike's sound script from its database record, makes
+// the followed rider's bike the listener and arms the manager. Each race
+// frame it copies the bikes' physics into their records (engine speed,
+// gear, torque, speed, wheels, body frame, race position) and answers the
+// sound side's questions about the camera from the race's view manager.
+// Destroying it stops and releases every sound of the race.
+//
+// Without a running audio manager (no device, tests of the flow) it does
+// nothing at all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gamelib/raceaudio/IKD_SoundRace.h"
+
+class CAbsRace;
+class CKD_SoundManager;
+class CKD_Vehicle;
+class IKD_SoundVehicle;
+struct SKD_VehicleSoundState;
+
+class CKD_RaceSoundBridge : public IKD_SoundRace {
+ public:
+  // Attaches to the race at once (see Attach).
+  explicit CKD_RaceSoundBridge(CAbsRace* race);
+  ~CKD_RaceSoundBridge() override;
+  CKD_RaceSoundBridge(const CKD_RaceSoundBridge&) = delete;
+  CKD_RaceSoundBridge& operator=(const CKD_RaceSoundBridge&) = delete;
+
+  // True once the race's bikes are handed to the sound manager.
+  bool IsAttached() const { return m_poManager != nullptr; }
+  int32_t GetSoundVehicleCount() const { return static_cast<int32_t>(m_oVehicles.size()); }
+  IKD_SoundVehicle* GetSoundVehicle(int32_t index) const;
+  // The bike whose component is the listener (-1 none).
+  int32_t GetListenerIndex() const { return m_iListener; }
+
+  // After the race's frame: refreshes every bike's record; the first frame
+  // also switches the armed manager on.
+  void Frame();
+  // Once per physics substep, after the collision passes: the substep's
+  // contacts of every bike go to the collision sounds. The race's substep
+  // loop has no observer yet, so nothing calls it so far.
+  void PostContacts();
+
+  // The record of one bike from its physics (tests read it).
+  static void FillState(CKD_Vehicle& vehicle, bool player, SKD_VehicleSoundState& state);
+
+  // IKD_SoundRace
+  int32_t GetCameraKind() const override;
+  ORV::GVector3 GetCameraPosition() const override;
+  ORV::GVector3 GetCameraLook() const override;
+  bool IsStarted() const override;
+  bool HasTwoListeners() const override;
+
+ private:
+  class Vehicle;
+  void Attach();
+  void Detach();
+  void FillAll(bool withContacts);
+
+  CAbsRace* m_poRace;
+  CKD_SoundManager* m_poManager = nullptr;
+  std::vector<std::unique_ptr<Vehicle>> m_oVehicles;
+  std::vector<IKD_SoundVehicle*> m_oList;
+  int32_t m_iListener = -1;
+  bool m_bEnabled = false;
+};

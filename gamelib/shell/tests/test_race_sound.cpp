@@ -1,0 +1,265 @@
+// The race feeding race audio: the sample database's quick race on the test
+// track made by the shell's race session over the engine's real audio
+// device (SDL's dummy driver under CTest). The followed rider's bike is the
+// listener, its engine sound follows the bike's engine once the race runs,
+// and leaving the race releases every sound it made.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/SoundManager.h"
+#include "engine/runtime/XAudioDevice.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/raceaudio/CKD_SoundComponent.h"
+#include "gamelib/raceaudio/CKD_SoundManager.h"
+#include "gamelib/raceaudio/IKD_SoundVehicle.h"
+#include "gamelib/raceaudio/VOS_CarEngineSound.h"
+#include "gamelib/shell/CKD_RaceSessionAdapter.h"
+#include "gamelib/shell/CKD_RaceSoundBridge.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "libs/sound/CKD_AudioManager.h"
+#include "libs/sound/CKD_Sound.h"
+#include "libs/sound/CKD_WaveForm.h"
+#include "orv/Memory.h"
+
+namespace {
+
+class RaceSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_cwd = std::filesystem::current_path();
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
+    ASSERT_TRUE(std::filesystem::exists(dir / "sfx")) << dir;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
+    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    ASSERT_TRUE(m_db->LoadGameConfig());
+    ASSERT_TRUE(m_db->LoadTracks());
+    m_db->Load();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    SetSimulationFrequency(60.0f);
+
+    ORV::RegisterSoundClasses();
+    m_engine = ORV::GMemNew<ORV::CEngine>(ORV::gmem, __FILE__, __LINE__, __func__);
+    ASSERT_EQ(m_engine->InitFileSystem(), ORV::eEngineResult_Success);
+    m_device = new ORV::CXAudioDevice();
+    ORV::SAudioParams params{};
+    params.speakerConfig = 1;
+    ASSERT_EQ(m_device->Initialize(&params, m_engine), ORV::eAudioDeviceResult_Success);
+    ASSERT_EQ(CKD_AudioManager::InitManager(m_device, true), CKD_AudioManager::kAudioOn);
+    ASSERT_NE(CKD_SoundManager::GetInstance(), nullptr);
+  }
+  void TearDown() override {
+    CKD_RaceSessionAdapter::Instance()->ReleaseRace();
+    SetCurrentRaceParameters(nullptr);
+    CKD_SoundManager::DestroyInstance();
+    CKD_SoundComponent::ResetShared();
+    CKD_AudioManager::Shutdown();
+    delete m_device;
+    if (m_engine) ORV::GMemDelete(ORV::gmem, m_engine);
+    if (m_db) CDB_QRBDatabase::Destroy();
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    std::filesystem::current_path(m_cwd);
+  }
+
+  // The player's quick race on the test track against three riders.
+  CAbsRace* MakeRace() {
+    CDB_RaceMng* rm = m_db->m_poRaceMng;
+    CDB_Track* track = m_db->m_poTracks ? m_db->m_poTracks->FindByKey("TestRing") : nullptr;
+    if (!rm || !track) return nullptr;
+    rm->SetTrack(track);
+    rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+    m_db->SetGameMode(DB::QUICKRACE);
+    CDB_QuickRace* qr = rm->m_poQuickRace;
+    qr->m_uOpponents = 3;
+    qr->m_uStartPosition = 0;
+    qr->Prepare();
+    qr->m_iSeed = 20091;
+    SetCurrentRaceParameters(qr->BuildRaceParameters());
+    auto* race = static_cast<CAbsRace*>(CKD_RaceSessionAdapter::Instance()->CreateRace());
+    if (race) race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
+    return race;
+  }
+  // One application frame: the race session's frame, then the sounds.
+  void Frame() {
+    CKD_RaceSessionAdapter::Instance()->RaceFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    CKD_SoundManager::GetInstance()->Update(1.0f / 60.0f, false);
+    CKD_AudioManager::GetInstance()->Update(16);
+  }
+
+  std::filesystem::path m_cwd;
+  CDB_QRBDatabase* m_db = nullptr;
+  ORV::CEngine* m_engine = nullptr;
+  ORV::CXAudioDevice* m_device = nullptr;
+};
+
+TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
+  CAbsRace* race = MakeRace();
+  ASSERT_NE(race, nullptr);
+  CKD_RaceSoundBridge* bridge = CKD_RaceSessionAdapter::Instance()->GetSounds();
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_TRUE(bridge->IsAttached());
+  ASSERT_EQ(bridge->GetSoundVehicleCount(), race->GetVehicleCount());
+  const int32_t listener = bridge->GetListenerIndex();
+  ASSERT_TRUE(race->GetVData(listener)->IsLocalHuman());
+  CKD_SoundComponent* player = bridge->GetSoundVehicle(listener)->GetSoundComponent();
+  EXPECT_TRUE(player->IsListener());
+  EXPECT_TRUE(player->IsPlayer());
+  EXPECT_NE(player->GetWheels(), nullptr);
+  VOS_CarEngineSound* engine = player->GetEngine();
+  ASSERT_NE(engine, nullptr);
+  for (int32_t i = 0; i < bridge->GetSoundVehicleCount(); ++i) {
+    SCOPED_TRACE(i);
+    CKD_SoundComponent* c = bridge->GetSoundVehicle(i)->GetSoundComponent();
+    EXPECT_NE(c->GetEngine(), nullptr);
+    EXPECT_EQ(c->IsListener(), i == listener);
+  }
+  EXPECT_TRUE(CKD_SoundManager::IsArmed());
+
+  // To the green light (the session gives each start trigger), then the
+  // autopilot rides the player's bike for a few seconds of race.
+  const float limit = 120.0f;
+  for (float t = 0.0f; race->GetRaceState() != CAbsRace::STATE_RACING && t < limit; t += 1.0f / 60.0f) Frame();
+  ASSERT_EQ(race->GetRaceState(), CAbsRace::STATE_RACING);
+  EXPECT_TRUE(CKD_SoundManager::GetInstance()->IsEnabled());
+  EXPECT_TRUE(bridge->IsStarted());
+  CKD_PhysicsComponent* physics = race->GetVData(listener)->m_poVehicle->Physics();
+  ASSERT_NE(physics, nullptr);
+  // The bike's engine swept through its range in third gear: after each
+  // race frame the engine is put at the rpm, the record taken again, and
+  // the sounds run their frame.
+  struct Sample {
+    float rpm;
+    int32_t soundRpm;
+    int32_t frequency;
+  };
+  std::vector<Sample> samples;
+  bool playing = false;
+  const float idle = physics->m_Engine.m_oParams.fRpmIdle * SKD_VehicleSoundState::kRadToRpm;
+  const float limiter = physics->m_Engine.m_oParams.fRpmLimiter * SKD_VehicleSoundState::kRadToRpm;
+  ASSERT_GT(limiter, idle + 2000.0f);
+  for (float rpm = idle; rpm <= limiter; rpm += (limiter - idle) / 8.0f) {
+    SCOPED_TRACE(rpm);
+    for (int frame = 0; frame < 10; ++frame) {
+      CKD_RaceSessionAdapter::Instance()->RaceFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      physics->m_Engine.m_cGear = 4;
+      physics->m_Engine.m_fSpeed = rpm / SKD_VehicleSoundState::kRadToRpm;
+      bridge->Frame();
+      CKD_SoundManager::GetInstance()->Update(1.0f / 60.0f, false);
+      CKD_AudioManager::GetInstance()->Update(16);
+    }
+    const SKD_VehicleSoundState& s = bridge->GetSoundVehicle(listener)->GetSoundState();
+    EXPECT_EQ(s.m_iGear, 3);
+    EXPECT_NEAR(s.m_fEngineSpeed * SKD_VehicleSoundState::kRadToRpm, rpm, 1.0f);
+    samples.push_back({rpm, engine->GetRpm(), engine->GetWaveForm(0)->GetFreqOutput()});
+    for (int w = 0; w < engine->GetWaveFormCount(); ++w)
+      if (CKD_Sound* sound = engine->GetWaveForm(w)->GetSound()) playing = playing || sound->IsPlaying();
+  }
+  EXPECT_TRUE(playing) << "the listener's engine sounds";
+  ASSERT_GE(samples.size(), 8u);
+  // The sound's rpm rises with the bike's at every step, and the pitch of
+  // its first layer from the bottom of the range to the top.
+  for (size_t i = 1; i < samples.size(); ++i) EXPECT_GT(samples[i].soundRpm, samples[i - 1].soundRpm) << i;
+  EXPECT_GT(samples.back().frequency, samples.front().frequency);
+
+  // Leaving the race: no engine or wheel set is left in the slot tables.
+  CKD_RaceSessionAdapter::Instance()->ReleaseRace();
+  EXPECT_EQ(CKD_RaceSessionAdapter::Instance()->GetSounds(), nullptr);
+  CKD_SoundManager* manager = CKD_SoundManager::GetInstance();
+  EXPECT_FALSE(CKD_SoundManager::IsArmed());
+  EXPECT_FALSE(manager->IsEnabled());
+  EXPECT_EQ(manager->GetRace(), nullptr);
+  for (int i = 0; i < CKD_SoundManager::kSlots; ++i) {
+    EXPECT_EQ(manager->GetEngineSlot(i), nullptr) << i;
+    EXPECT_EQ(manager->GetWheelSlot(i), nullptr) << i;
+  }
+  manager->Update(1.0f / 60.0f, false);  // nothing left to run
+}
+
+// Without an audio device the race carries no sounds at all.
+TEST_F(RaceSound, NoAudioManagerNoRaceSounds) {
+  CKD_SoundManager::DestroyInstance();
+  CKD_AudioManager::Shutdown();
+  CAbsRace* race = MakeRace();
+  ASSERT_NE(race, nullptr);
+  CKD_RaceSoundBridge* bridge = CKD_RaceSessionAdapter::Instance()->GetSounds();
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_FALSE(bridge->IsAttached());
+  EXPECT_EQ(bridge->GetSoundVehicleCount(), 0);
+  CKD_RaceSessionAdapter::Instance()->RaceFrame(0.0f, 1.0f / 60.0f);
+  EXPECT_EQ(CKD_SoundManager::PeekInstance(), nullptr);
+}
+
+// The record of a bike from its physics: gears as the sounds count them
+// (0 neutral), engine off idles, and values the physics lost are never
+// handed on.
+TEST(RaceSoundRecord, GearsTerrainsAndLostValues) {
+  CKD_Vehicle vehicle;
+  ASSERT_TRUE(vehicle.CreateComponents());
+  CKD_PhysicsComponent* p = vehicle.Physics();
+  struct Case {
+    int8_t gear;
+    bool off;
+    int32_t surface;
+    int32_t soundGear;
+    int32_t terrain;
+  } cases[] = {
+      {1, false, 3, 0, 3},   // neutral
+      {2, false, 21, 1, 21}, // first
+      {6, false, 0, 5, 0},
+      {0, false, 22, 1, 0},  // reverse sounds as first; an unknown surface as tarmac
+      {4, true, -1, 0, 0},   // engine off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.gear));
+    p->m_Engine.m_cGear = c.gear;
+    p->m_Engine.SetEngineOff(c.off);
+    if (c.off) p->m_Engine.m_cGear = c.gear;
+    p->m_aWheels[0].m_oPatch.m_iSurfaceType = c.surface;
+    SKD_VehicleSoundState s;
+    CKD_RaceSoundBridge::FillState(vehicle, true, s);
+    EXPECT_EQ(s.m_iGear, c.soundGear);
+    EXPECT_EQ(s.m_aWheels[0].m_iTerrain, c.terrain);
+    EXPECT_TRUE(s.IsPlayer());
+  }
+  p->m_Engine.SetEngineOff(false);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  p->m_Engine.m_fSpeed = nan;
+  p->m_Body.m_vPosition = ORV::GVector3(nan, std::numeric_limits<float>::infinity(), 1.0f);
+  p->m_iNumOfColliData = 1000;
+  SKD_VehicleSoundState s;
+  CKD_RaceSoundBridge::FillState(vehicle, false, s);
+  EXPECT_EQ(s.m_fEngineSpeed, 0.0f);
+  EXPECT_EQ(s.m_vPosition.x, 0.0f);
+  EXPECT_EQ(s.m_vPosition.y, 0.0f);
+  EXPECT_EQ(s.m_vPosition.z, 1.0f);
+  EXPECT_EQ(s.m_iContacts, SKD_VehicleSoundState::kMaxContacts);
+  EXPECT_FALSE(s.IsPlayer());
+}
+
+}  // namespace
