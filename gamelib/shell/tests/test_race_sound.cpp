@@ -141,10 +141,14 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
   }
   EXPECT_TRUE(CKD_SoundManager::IsArmed());
 
-  // To the green light (the session gives each start trigger), then the
-  // autopilot rides the player's bike for a few seconds of race.
+  // To the green light (the test gives each start trigger, as the
+  // starting-grid page does), then the autopilot rides the player's bike
+  // for a few seconds of race.
   const float limit = 120.0f;
-  for (float t = 0.0f; race->GetRaceState() != CAbsRace::STATE_RACING && t < limit; t += 1.0f / 60.0f) Frame();
+  for (float t = 0.0f; race->GetRaceState() != CAbsRace::STATE_RACING && t < limit; t += 1.0f / 60.0f) {
+    race->SetAwaitedTrigger();
+    Frame();
+  }
   ASSERT_EQ(race->GetRaceState(), CAbsRace::STATE_RACING);
   EXPECT_TRUE(CKD_SoundManager::GetInstance()->IsEnabled());
   EXPECT_TRUE(bridge->IsStarted());
