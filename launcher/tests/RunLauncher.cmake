@@ -17,8 +17,8 @@
 #                 picture and texts), the team tab is entered, its carousel
 #                 turned twice (picture and texts: another team) and the team
 #                 confirmed; Return on the race tab leaves the menus for the
-#                 race's loading, and the run quits; the pictures are checked
-#                 with PNG_PROBE
+#                 race's loading, whose track page must open, and the run
+#                 quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
@@ -77,7 +77,8 @@ if(MODE MATCHES "^menus")
     "Menu\\team_sel.mwf 2 texts\n"
     "Menu\\team_sel.mwf 2 key RETURN\n"
     "# Back on the tabs, Up to the race tab and Return: the game flow leaves\n"
-    "# the menus for the race, and the run ends once its loading began.\n"
+    "# the menus for the race, opens its track's loading page, and the run\n"
+    "# ends while the race loads.\n"
     "Menu\\quickrace.mwf 10 key UP\n"
     "Menu\\quickrace.mwf 2 key RETURN\n")
   endif()
@@ -320,6 +321,11 @@ else()
     endif()
     if(NOT probe MATCHES "box:0,265,1024,560 ([0-9]+)" OR CMAKE_MATCH_1 LESS 2000)
       message(FATAL_ERROR "the team tab shows no information")
+    endif()
+  endif()
+  if(MODE STREQUAL "menus")
+    if(err MATCHES "Set a Flash file name first|Cannot open the loading screen")
+      message(FATAL_ERROR "the race's loading page did not open")
     endif()
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")

@@ -87,7 +87,8 @@ CKD_ZVTrackLoading::CKD_ZVTrackLoading(CKD_ZFlashFile* movie) : CKD_ZVLoading(mo
   KD_ShowDbText(m_aoTexts[kWinner1], track->m_oWinner1, 0);
   KD_ShowDbText(m_aoTexts[kWinner2], track->m_oWinner2, 0);
   if (const SKD_TrackRecord* record = TrackLoadingRecord(track)) {
-    KD_ShowDbText(m_aoTexts[kRecordBike], record->m_oBike, 6);
+    // The bike text at its own row, as the track tab shows it.
+    KD_ShowDbText(m_aoTexts[kRecordBike], record->m_oBike, record->m_oBike.m_uRow);
     m_aoTexts[kRecordTime].FormatTime(
         record->m_fTime, CKD_ZTextEntry::kMinutes | CKD_ZTextEntry::kSeconds | CKD_ZTextEntry::kHundredths, u"' .");
     m_aoTexts[kRecordYear].SetNumber(record->m_iYear, 0, 0);

@@ -357,3 +357,10 @@ TEST_F(FrontPages, TheMainMenuStartsOnTheEntryLastChosen) {
 }
 
 }  // namespace
+
+TEST(TrackLoadingSpeeds, ImperialBoxesShowMilesPerHour) {
+  const struct {
+    int32_t kmh, mph;
+  } cases[] = {{280, 174}, {0, 0}, {100, 62}};
+  for (const auto& c : cases) EXPECT_EQ(c.mph, CKD_ZVTrackLoading::ToMilesPerHour(c.kmh)) << c.kmh;
+}
