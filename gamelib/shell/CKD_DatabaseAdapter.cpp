@@ -1,8 +1,16 @@
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "gamelib/database/CDB_Challenge.h"
+#include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_GenericRace.h"
+#include "gamelib/database/CDB_LoadingSet.h"
+#include "gamelib/database/DBTypes.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/CDB_VehicleSettings.h"
 #include "gamelib/database/CDB_TrackMng.h"
@@ -84,4 +92,50 @@ void CKD_DatabaseAdapter::FinishCurrentRace() {
 
 void CKD_DatabaseAdapter::NextRace() {
   if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->NextRace();
+}
+
+namespace {
+
+// A loading list's movie name becomes a file name under "Menu\": only a
+// plain name of letters, digits, '_' and '-' is taken, so that the data can
+// neither leave that folder nor run past the page name's buffer.
+bool AdapterIsPlainPageName(const char* movie) {
+  if (!movie || !*movie) return false;
+  size_t n = 0;
+  for (const char* c = movie; *c; ++c, ++n) {
+    const bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                    *c == '_' || *c == '-';
+    if (!ok || n >= 64) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* CKD_DatabaseAdapter::GetLoadingPage(bool afterRace, int32_t /*arg*/) {
+  static const char kGenericPage[] = "Menu\\generic_loading.mwf";
+  CDB_LoadingSet* loadings = m_poDatabase ? m_poDatabase->m_poLoadings : nullptr;
+  if (!loadings) return kGenericPage;
+  const int32_t mode = m_poDatabase->m_eGameMode;
+  CDB_RaceMng* races = m_poDatabase->m_poRaceMng;
+  CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase);
+  const SDB_Key race = kind ? kind->m_oKey : SDB_Key();
+  const char* movie = nullptr;
+  if (afterRace) {
+    movie = loadings->ChooseExitMovie(mode, false, SDB_Key(), race);
+  } else {
+    CDB_Track* track = kind ? kind->CurrentTrack() : nullptr;
+    if (!track && races) track = races->m_poTrack;
+    SDB_Key challenge;
+    if ((mode == DB::CHALLENGE || mode == DB::TUTORIAL) && races && races->m_poChallengeRace)
+      if (CDB_Challenge* chosen = races->m_poChallengeRace->GetChallenge()) challenge = chosen->m_oKey;
+    movie = loadings->ChooseEnterMovie(mode, challenge, race, track ? track->m_oKey : SDB_Key());
+  }
+  if (!AdapterIsPlainPageName(movie)) {
+    if (movie && *movie && std::strcmp(movie, " ") != 0)
+      Shell::Report("CKD_DatabaseAdapter::GetLoadingPage", "the loading movie name is not a page name");
+    return kGenericPage;
+  }
+  std::snprintf(m_acLoadingPage, sizeof m_acLoadingPage, "Menu\\%s.mwf", movie);
+  return m_acLoadingPage;
 }

@@ -1,9 +1,9 @@
 // The game database as the shell sees it: the neighbours' `database` slot
 // over the real CDB_QRBDatabase. It answers the operations the database
 // has today (the game mode and race session, the two boot loads, the track
-// list, the current race kind's track, set-up, restart and end of race);
-// every other operation answers "nothing there" as the stand-in does until
-// the database grows it.
+// list, the current race kind's track, set-up, restart and end of race,
+// the loading pages); every other operation answers "nothing there" as
+// the stand-in does until the database grows it.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,12 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   void EvaluateCurrentRace() override;
   void FinishCurrentRace() override;
   void NextRace() override;
+  // "Menu\<movie>.mwf" of the loading list's movie for entering (or
+  // leaving) the current race; the generic loading page when the list has
+  // no movie for it or names one that is not a plain page name.
+  const char* GetLoadingPage(bool afterRace, int32_t arg) override;
 
  private:
   CDB_QRBDatabase* m_poDatabase;
+  char m_acLoadingPage[80] = {0};
 };

@@ -17,8 +17,8 @@
 #                 picture and texts), the team tab is entered, its carousel
 #                 turned twice (picture and texts: another team) and the team
 #                 confirmed; Return on the race tab leaves the menus for the
-#                 race's loading, and the run quits; the pictures are checked
-#                 with PNG_PROBE
+#                 race's loading, whose track page must open, and the run
+#                 quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
@@ -77,9 +77,12 @@ if(MODE MATCHES "^menus")
     "Menu\\team_sel.mwf 2 texts\n"
     "Menu\\team_sel.mwf 2 key RETURN\n"
     "# Back on the tabs, Up to the race tab and Return: the game flow leaves\n"
-    "# the menus for the race, and the run ends once its loading began.\n"
+    "# the menus for the race and opens its track's loading page: its\n"
+    "# picture and texts, and the run ends while the race loads.\n"
     "Menu\\quickrace.mwf 10 key UP\n"
-    "Menu\\quickrace.mwf 2 key RETURN\n")
+    "Menu\\quickrace.mwf 2 key RETURN\n"
+    "Menu\\loading_champ_circuit.mwf 2 png ${WORK}/loading.png\n"
+    "Menu\\loading_champ_circuit.mwf 1 texts\n")
   endif()
   file(WRITE "${WORK}/script.txt"
     "# The start page: its picture once the way in from the loading page\n"
@@ -193,7 +196,8 @@ else()
   if(MODE STREQUAL "menus")
     foreach(line "menu script: texts of Menu.quickrace.mwf" "menu script: text TXT_btn_op: Team"
             "menu script: text TXT_btn_op: Track" "menu script: key RETURN on Menu.team_sel.mwf"
-            "menu script: key RETURN on Menu.quickrace.mwf" "qrb2009: state LoadingStart")
+            "menu script: key RETURN on Menu.quickrace.mwf" "qrb2009: state LoadingStart"
+            "menu script: text TXT_track_name: Valverde" "menu script: text TXT_speed_top: 296")
       if(NOT err MATCHES "${line}")
         message(FATAL_ERROR "the menu script's log lacks: ${line}")
       endif()
@@ -320,6 +324,31 @@ else()
     endif()
     if(NOT probe MATCHES "box:0,265,1024,560 ([0-9]+)" OR CMAKE_MATCH_1 LESS 2000)
       message(FATAL_ERROR "the team tab shows no information")
+    endif()
+  endif()
+  if(MODE STREQUAL "menus")
+    if(err MATCHES "Set a Flash file name first|Cannot open the loading screen")
+      message(FATAL_ERROR "the race's loading page did not open")
+    endif()
+    # The track's loading page (the 4:3 screen shows the page's middle):
+    # the green band under the title, the record's plate and the ink of the
+    # track's name in the title box.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/loading.png" 512,134 244,320 box:0,21,1024,117
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the loading page's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "512,134 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 20 OR CMAKE_MATCH_2 LESS 130
+       OR CMAKE_MATCH_2 GREATER 170 OR CMAKE_MATCH_3 LESS 70 OR CMAKE_MATCH_3 GREATER 110)
+      message(FATAL_ERROR "the loading page's band is not drawn")  # 0,150,90
+    endif()
+    if(NOT probe MATCHES "244,320 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 30 OR CMAKE_MATCH_2 LESS 34
+       OR CMAKE_MATCH_2 GREATER 54 OR CMAKE_MATCH_3 LESS 26 OR CMAKE_MATCH_3 GREATER 46)
+      message(FATAL_ERROR "the loading page's record plate is not drawn")  # 18,44,36
+    endif()
+    if(NOT probe MATCHES "box:0,21,1024,117 ([0-9]+)" OR CMAKE_MATCH_1 LESS 300)
+      message(FATAL_ERROR "the loading page's track name shows no ink")
     endif()
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")

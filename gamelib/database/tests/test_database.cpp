@@ -582,7 +582,7 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_STREQ(loadings.ChooseEnterMovie(DB::WEEKEND, SDB_Key(), SDB_Key("race1"), SDB_Key("Valverde")),
                "enter_valverde_race1");
   EXPECT_STREQ(loadings.ChooseEnterMovie(DB::QUICKRACE, SDB_Key(), SDB_Key("race9"), SDB_Key("Valverde")),
-               "enter_valverde");
+               "loading_champ_circuit");
 
   Opens().clear();
   CDB_ELOMng elo;

@@ -10,6 +10,7 @@
 #include "gamelib/menus/front/CVOS_ZVMainPage.h"
 #include "gamelib/menus/front/CVOS_ZVSplash.h"
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
+#include "gamelib/menus/front/CKD_ZVTrackLoading.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
@@ -50,23 +51,23 @@ const SViewRow kViewRows[] = {
     {"Menu\\start_page_pc", &Make<CVOS_ZVStartView>, kCreates},
     {"Menu\\sfondo_dialog.", &Make<CKD_ZVBackgroundView>, kCreates},
     {"Menu\\loading_prova.", &Make<CVOS_ZVLoadingToRace>, kCreates},
-    {"Menu\\loading_assen.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_kyalami.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_brno.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_doha.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_donington.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_magnycours.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_miller.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_misano.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_monza.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_phillipisland.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_valencia.", nullptr, kNotYet},  // CKD_ZVTrackLoading
-    {"Menu\\loading_vallelunga.", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_assen.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_kyalami.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_brno.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_doha.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_donington.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_magnycours.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_miller.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_misano.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_monza.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_phillipisland.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_valencia.", &Make<CKD_ZVTrackLoading>, kCreates},
+    {"Menu\\loading_vallelunga.", &Make<CKD_ZVTrackLoading>, kCreates},
     {"Menu\\loading_exit_qrace.", nullptr, kNotYet},  // CKD_ZVExitQuickRaceLoading
     {"Menu\\loading_exit_tattack.", nullptr, kNotYet},  // CKD_ZVExitTimeAttackLoading
     {"Menu\\loading_exit_racewend.", nullptr, kNotYet},  // CKD_ZVExitWELoading
     {"Menu\\loading_exit_champ.", nullptr, kNotYet},  // CKD_ZVExitChampLoading
-    {"Menu\\loading_champ_", nullptr, kNotYet},  // CKD_ZVTrackLoading
+    {"Menu\\loading_champ_", &Make<CKD_ZVTrackLoading>, kCreates},
     {"Menu\\loading_ch_", nullptr, kNotYet},  // CKD_ZVLoadingCh
     {"Menu\\loading_exit_ch.", nullptr, kNotYet},  // CKD_ZVLoadingChExit
     {"Menu\\box_track.", nullptr, kNotYet},  // CKD_ZVTrack

@@ -11,6 +11,7 @@
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
 #include "gamelib/menus/front/CKD_ZVSinglePlayer.h"
 #include "gamelib/menus/front/CVOS_ZVLegals.h"
+#include "gamelib/menus/front/CKD_ZVTrackLoading.h"
 #include "gamelib/menus/front/CVOS_ZVLoadingScreen.h"
 #include "gamelib/menus/front/CVOS_ZVLoadingToRace.h"
 #include "gamelib/menus/front/CVOS_ZVMainPage.h"
@@ -164,6 +165,9 @@ TEST_F(FrontPages, TheFactoryMakesEachBuiltScreenAndFallsThroughTheRest) {
       {"Menu\\generic_loading.mwf", typeid(CVOS_ZVLoadingScreen).name()},
       {"Menu\\loading_nowhere.mwf", typeid(CVOS_ZVLoadingScreen).name()},
       {"Menu\\loading_prova.mwf", typeid(CVOS_ZVLoadingToRace).name()},
+      {"Menu\\loading_monza.mwf", typeid(CKD_ZVTrackLoading).name()},
+      {"Menu\\LOADING_CHAMP_circuit.mwf", typeid(CKD_ZVTrackLoading).name()},
+      {"Menu\\loading_monzax.mwf", typeid(CVOS_ZVLoadingScreen).name()},
       {"Menu\\sfondo_dialog.mwf", typeid(CKD_ZVBackgroundView).name()},
       {"Menu\\background_main.mwf", typeid(CKD_ZVBackgroundView).name()},
       {"Menu\\sfondo_mp.mwf", typeid(CKD_ZVBackgroundView).name()},
@@ -353,3 +357,10 @@ TEST_F(FrontPages, TheMainMenuStartsOnTheEntryLastChosen) {
 }
 
 }  // namespace
+
+TEST(TrackLoadingSpeeds, ImperialBoxesShowMilesPerHour) {
+  const struct {
+    int32_t kmh, mph;
+  } cases[] = {{280, 174}, {0, 0}, {100, 62}};
+  for (const auto& c : cases) EXPECT_EQ(c.mph, CKD_ZVTrackLoading::ToMilesPerHour(c.kmh)) << c.kmh;
+}

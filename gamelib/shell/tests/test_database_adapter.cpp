@@ -3,7 +3,15 @@
 // while it lives.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "gamelib/database/CDB_GenericRace.h"
+#include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/tests/db_test_support.h"
+#include "gamelib/shell/ShellReport.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CQRB09App.h"
@@ -47,6 +55,59 @@ TEST_F(DatabaseAdapter, AnswersTheModeAndSessionOfTheDatabase) {
   EXPECT_EQ(adapter.GetSnapshotSize(), 0u);
 }
 
+class AdapterLoadingPages : public DbScratch {
+ protected:
+  void SetUp() override {
+    DbScratch::SetUp();
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    const std::string longName(100, 'a');
+    ASSERT_TRUE(m_db->m_poLoadings->Load(
+        WriteXml("loadings", "<L><LoadingClass type=\"RaceEnter\">"
+                             "<Loading><Movie>loading_champ_hill</Movie><Track key=\"Hill\"/></Loading>"
+                             "<Loading><Movie>..\\..\\outside</Movie><Track key=\"Dots\"/></Loading>"
+                             "<Loading><Movie>" + longName + "</Movie><Track key=\"Long\"/></Loading>"
+                             "</LoadingClass><LoadingClass type=\"RaceExit\">"
+                             "<Loading><Movie>exit_page</Movie><Race key=\"r1\"/></Loading>"
+                             "</LoadingClass></L>")
+            .c_str()));
+    m_db->SetGameMode(DB::INSTANTRACE);
+  }
+  void TearDown() override {
+    if (m_db && m_db->m_poRaceMng) m_db->m_poRaceMng->m_poTrack = nullptr;
+    CDB_QRBDatabase::Destroy();
+    DbScratch::TearDown();
+  }
+  CDB_QRBDatabase* m_db = nullptr;
+};
+
+TEST_F(AdapterLoadingPages, TheRacesTrackChoosesThePageAndOddNamesGetTheGenericOne) {
+  CKD_DatabaseAdapter adapter(m_db);
+  const struct {
+    const char* track;
+    const char* page;
+    bool reported;
+  } cases[] = {
+      {"Hill", "Menu\\loading_champ_hill.mwf", false},
+      {"Nowhere", "Menu\\generic_loading.mwf", false},  // the list's " "
+      {"Dots", "Menu\\generic_loading.mwf", true},
+      {"Long", "Menu\\generic_loading.mwf", true},
+  };
+  for (const auto& c : cases) {
+    CDB_Track track;
+    track.m_oKey = SDB_Key(c.track);
+    m_db->m_poRaceMng->m_poTrack = &track;
+    const unsigned reports = Shell::GetReportCount();
+    EXPECT_STREQ(adapter.GetLoadingPage(false, 0), c.page) << c.track;
+    EXPECT_EQ(Shell::GetReportCount() != reports, c.reported) << c.track;
+    m_db->m_poRaceMng->m_poTrack = nullptr;
+  }
+  // Leaving the race: the race-exit list by the race's key.
+  EXPECT_STREQ(adapter.GetLoadingPage(true, 0), "Menu\\generic_loading.mwf");
+  m_db->m_poRaceMng->GetCurrentRace()->m_oKey = SDB_Key("r1");
+  EXPECT_STREQ(adapter.GetLoadingPage(true, 0), "Menu\\exit_page.mwf");
+}
+
 TEST(DatabaseAdapterNone, WithoutADatabaseAnswersNothingThere) {
   CKD_DatabaseAdapter adapter(nullptr);
   EXPECT_FALSE(adapter.SetGameMode(DB::WEEKEND));
@@ -55,6 +116,7 @@ TEST(DatabaseAdapterNone, WithoutADatabaseAnswersNothingThere) {
   adapter.LoadTrackDatabase();
   adapter.LoadMasterDatabase();
   EXPECT_EQ(adapter.GetTrackCount(), 0);
+  EXPECT_STREQ(adapter.GetLoadingPage(false, 0), "Menu\\generic_loading.mwf");
 }
 
 class AppDatabase : public shelltest::ShellEnv {};
