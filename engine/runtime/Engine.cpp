@@ -2,6 +2,7 @@
 
 #include "engine/runtime/XAudioDevice.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -460,11 +461,26 @@ unsigned CEngine::UpdateThreadProc(void* argument) {
   for (;;) {
     t->WaitForStart();
     if (t->m_bStopRequest) return 0;
+    // While the frame is not synchronised the update side repeats its pass
+    // on its own; each repeat advances by the real time since the previous
+    // one, so game clocks keep real time instead of counting the frame's
+    // elapsed time once per pass.
+    double time = static_cast<double>(t->m_fTime.load());
+    float elapsed = t->m_fElapsed.load();
+    auto passStart = std::chrono::steady_clock::now();
+    bool repeat = false;
     do {
+      if (repeat) {
+        const auto now = std::chrono::steady_clock::now();
+        elapsed = std::chrono::duration<float>(now - passStart).count();
+        time += static_cast<double>(elapsed);
+        passStart = now;
+      }
+      repeat = true;
       CThreadManager* manager = t->GetThreadManager();
       if (manager) manager->UpdateMT();
       if (auto update = CallbackFunction<PFN_UpdateCallback>(eEngineCallback_Update))
-        update(static_cast<double>(t->m_fTime.load()), t->m_fElapsed.load(), t->m_pUpdateContext);
+        update(time, elapsed, t->m_pUpdateContext);
     } while (!t->m_bSynchronizedAsSeen && !t->m_bStopRequest);
     t->SignalDone();
   }
