@@ -46,6 +46,22 @@ void DrawPrimitive(ORV::CRenderDevice* device, const ORV::CMesh* mesh) {
   device->DrawIndexedPrimitive(mesh->GetPrimitiveType(), 0, 0, mesh->GetNumVertices(), 0, mesh->GetNumPrimitives());
 }
 
+// Draws the mesh once per pass of the begun material (pass 0 begun), with
+// the cull mode turned round for mirrored views.
+void DrawAllPasses(ORV::CRenderDevice* device, ORV::CRenderDeviceStateContext& states, ORV::NGEffectMaterial* material,
+                   const ORV::CMesh* mesh, int passes, bool invert) {
+  if (invert) {
+    const int32_t mode = CWorldRenderSection::InvertCullMode(material->GetCullMode(0));
+    states.SetRenderState(ORV::RS_CULLMODE, reinterpret_cast<void*>(static_cast<uintptr_t>(mode)), 0);
+  }
+  DrawPrimitive(device, mesh);
+  for (int p = 1; p < passes; ++p) {
+    material->EndPass();
+    material->BeginPass(static_cast<unsigned>(p), states);
+    DrawPrimitive(device, mesh);
+  }
+}
+
 }  // namespace
 
 void CWorldRenderSection::SetItemView(ORV::CRenderDevice* device, const RenderItem& item, const ORV::GMatrix& saved,
@@ -154,16 +170,7 @@ int32_t CWorldRenderSection::DrawRenderList(const RenderList& list, ORV::CRender
       material->BeginPass(0, m_oStateContext);
       begun = true;
     }
-    if (invert) {
-      const int32_t mode = InvertCullMode(material->GetCullMode(0));
-      m_oStateContext.SetRenderState(ORV::RS_CULLMODE, reinterpret_cast<void*>(static_cast<uintptr_t>(mode)), 0);
-    }
-    DrawPrimitive(device, item->mesh);
-    for (int p = 1; p < passes; ++p) {
-      material->EndPass();
-      material->BeginPass(static_cast<unsigned>(p), m_oStateContext);
-      DrawPrimitive(device, item->mesh);
-    }
+    DrawAllPasses(device, m_oStateContext, material, item->mesh, passes, invert);
     previous = material;
     previousEffect = effect;
     previousTechnique = technique;
@@ -264,16 +271,7 @@ int32_t CWorldRenderSection::DrawRenderListLowRes(const RenderList& list, ORV::C
         }
       }
     }
-    if (invert) {
-      const int32_t mode = InvertCullMode(low->GetCullMode(0));
-      m_oStateContext.SetRenderState(ORV::RS_CULLMODE, reinterpret_cast<void*>(static_cast<uintptr_t>(mode)), 0);
-    }
-    DrawPrimitive(device, item->mesh);
-    for (int p = 1; p < passes; ++p) {
-      low->EndPass();
-      low->BeginPass(static_cast<unsigned>(p), m_oStateContext);
-      DrawPrimitive(device, item->mesh);
-    }
+    DrawAllPasses(device, m_oStateContext, low, item->mesh, passes, invert);
     drawn = true;
     first = false;
     previous = material;
