@@ -35,7 +35,11 @@ class CRenderDevice;
 class CKD_MenuScript {
  public:
   enum eKind { kKey, kPng, kTexts, kQuit };
-  static constexpr int kKeyHoldFrames = 4;
+  // A pressed key is let go at the end of the next frame: the input poll
+  // in between sees it down once and the menus take one press. Held any
+  // longer, a slow frame lets the menus' key repeat fire and the second
+  // press lands on the page the first one opened.
+  static constexpr int kKeyHoldFrames = 1;
   struct SStep {
     std::string page;
     int frames = 0;
