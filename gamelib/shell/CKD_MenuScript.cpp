@@ -161,6 +161,7 @@ std::vector<std::string> CKD_MenuScript::PageTexts(CKD_ZFlashFile* movie) {
 
 void CKD_MenuScript::AfterDraw(void* user, ORV::CRenderDevice* device) {
   auto* self = static_cast<CKD_MenuScript*>(user);
+  if (self) self->m_uDrawnFrames.fetch_add(1);
   if (!self || !self->m_bPngPending.load() || !device) return;
   const std::string file = self->m_strPngFile;
   pl::gfx::IDevice* native = device->GetNativeDevice();
@@ -197,10 +198,15 @@ bool CKD_MenuScript::Frame() {
   const SStep& step = m_oSteps[m_uStep];
   const bool anyPage = step.page == "-";
   CKD_ZFlashFile* page = anyPage ? nullptr : FindInputPage(step.page);
+  const uint32_t drawn = m_uDrawnFrames.load();
+  const bool newFrame = drawn != m_uSeenDrawnFrames;
+  m_uSeenDrawnFrames = drawn;
   if (!page && !anyPage) {
     m_iFramesOnPage = 0;
     return false;
   }
+  // Without a drawing hook (nothing drawn yet) every pass counts.
+  if (drawn != 0 && !newFrame) return false;
   if (m_iFramesOnPage++ < step.frames) return false;
   m_iFramesOnPage = 0;
   ++m_uStep;

@@ -80,4 +80,9 @@ class CKD_MenuScript {
   std::vector<std::pair<std::string, int>> m_oReleases;
   std::string m_strPngFile;
   std::atomic<bool> m_bPngPending{false};
+  // Frames the menus drew (render side) and the count the last step saw: a
+  // step's frames are drawn frames, since the update side may run passes
+  // of its own while a loading screen is still on show.
+  std::atomic<uint32_t> m_uDrawnFrames{0};
+  uint32_t m_uSeenDrawnFrames = 0;
 };
