@@ -1,0 +1,41 @@
+#include "gamelib/racerender/RaceRenderRegistration.h"
+
+#include "engine/scene/World.h"
+#include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/racerender/RaceSceneHooks.h"
+#include "orv/Memory.h"
+#include "orv/Registry.h"
+
+namespace RaceRender {
+
+namespace {
+
+template <class T>
+RenderLib::IRenderFunction* RaceHookCreate() {
+  return ORV::GMemNew<T>(ORV::gmem, __FILE__, __LINE__, __func__);
+}
+
+template <class T>
+void RaceHookEnter() {
+  if (auto* registry = ORV::TRegistry<RenderLib::IRenderFunction>::GetInstance())
+    registry->Register(T::Id(), &RaceHookCreate<T>);
+}
+
+}  // namespace
+
+void RegisterRaceRenderClasses() {
+  if (auto* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
+    worlds->Register(ClassId::CGameWorld, &ORV::CGameWorld::Create);
+  RaceHookEnter<Class_PreStaticRender>();
+  RaceHookEnter<Class_PostStaticRender>();
+  RaceHookEnter<Class_PreWholeRender>();
+  RaceHookEnter<Class_PostWholeRender>();
+}
+
+void ReleaseRaceRenderClasses() {
+  if (!ORV::TRegistry<ORV::CWorld>::IsReleased())
+    if (auto* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance()) worlds->Unregister(ClassId::CGameWorld);
+}
+
+}  // namespace RaceRender

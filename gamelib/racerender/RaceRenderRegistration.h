@@ -1,0 +1,14 @@
+// Race rendering's factory registrations, made by the game module when it
+// starts (after the render library's): the race world by its class id and
+// the four race-scene hooks by the Hash32 of their names. Safe to call
+// again.
+#pragma once
+
+namespace RaceRender {
+
+void RegisterRaceRenderClasses();
+// Takes the race world out of the engine's registry (module shutdown,
+// before the render library releases its registries).
+void ReleaseRaceRenderClasses();
+
+}  // namespace RaceRender
