@@ -160,6 +160,7 @@ void NoteRemoved(ORV::CWorld*) { ++g_removed; }
 TEST(RaceJobs, WorldListJobAddsRemovesAndOrdersMenuThenRaceThenOthers) {
   using Helper = ORV::CThreadWorldHelper<ORV::SSortWorlds>;
   const unsigned menu = RaceRender::ClassId::CMenuWorld, race = RaceRender::ClassId::CGameWorld, other = 0x1234u;
+  g_added = g_removed = 0;
   ORV::CThreadManager manager;
   ORV::CWorldManager worlds;
   // Tags: upper case menu, lower case race, digits others; order of making.
