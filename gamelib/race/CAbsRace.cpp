@@ -14,6 +14,7 @@
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -22,7 +23,10 @@
 #include "gamelib/vehicles/CKD_VehicleReplay.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
+#include "engine/scene/WorldManager.h"
+#include "gamelib/renderlib/Base3dWorld.h"
 #include "orv/Memory.h"
+#include "orv/Report.h"
 
 namespace {
 
@@ -55,6 +59,7 @@ CAbsRace::CAbsRace() {
 }
 
 CAbsRace::~CAbsRace() {
+  ReleaseRaceWorld();
   ORV::GMemDelete(ORV::gmem, m_pVCR);
   m_pVCR = nullptr;
   SetRaceViewManager(nullptr);
@@ -333,12 +338,78 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     }
   }
   if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(frameTime);
+  UpdateRaceWorld();
 }
 
 void CAbsRace::SetRaceViewManager(CKD_RaceViewManger* manager) {
   if (manager == m_pRaceViewManager) return;
   delete m_pRaceViewManager;
   m_pRaceViewManager = manager;
+  if (m_pRaceViewManager && m_pRaceWorld) {
+    m_pRaceViewManager->SetRaceWorld(m_pRaceWorld);
+    m_pRaceViewManager->SetEngineCamera(m_pRaceWorld->GetRenderWorld()->GetCurrentCamera());
+  }
+}
+
+int32_t CAbsRace::GetRaceWorldType() const { return m_pParameters && m_pParameters->m_bWet ? 1 : 0; }
+
+IKD_RaceWorld* CAbsRace::CreateRaceWorld(ORV::CEngine* engine, RenderLib::RenderTargetInterface* targets) {
+  if (m_pRaceWorld) return m_pRaceWorld;
+  if (!engine) return nullptr;
+  ORV::CWorld* made = ORV::CWorldManager::Create(IKD_RaceWorld::kClassId);
+  auto* world = dynamic_cast<IKD_RaceWorld*>(made);
+  if (!world) {
+    if (made) made->Release();
+    ORV::Report("CAbsRace: no race world class registered; the race is not drawn\n");
+    return nullptr;
+  }
+  RenderLib::Base3dWorld* base = world->GetRenderWorld();
+  base->SetEngine(engine, targets);
+  if (!world->Load(m_oScene.GetFile("RenderPipeFile"), m_oScene.GetFile("EnvFile"))) {
+    ORV::Report("CAbsRace: the race pipeline \"%s\" does not read; the race is not drawn\n",
+                m_oScene.GetFile("RenderPipeFile"));
+    base->Terminate();
+    base->Release();
+    return nullptr;
+  }
+  // The track's drawable world, shared through the resource helper's cache.
+  if (ORV::CWorld* track = CRaceResourceHelper::GetInstance().LoadTrackWorld(m_oScene.GetFile("ScnFile0")))
+    base->SetSourceWorld(track);
+  world->SetupRace(GetRaceWorldType());
+  m_pRaceWorld = world;
+  if (m_pRaceViewManager) {
+    m_pRaceViewManager->SetRaceWorld(world);
+    m_pRaceViewManager->SetEngineCamera(base->GetCurrentCamera());
+    const RenderLib::SceneEnvSettings& env = base->GetEnvironment();
+    m_pRaceViewManager->SetSceneClipDistances(env.m_sCamera.fNearPlane, env.m_sCamera.fFarPlane);
+  }
+  return world;
+}
+
+void CAbsRace::ReleaseRaceWorld() {
+  if (!m_pRaceWorld) return;
+  if (m_pRaceViewManager) {
+    m_pRaceViewManager->SetRaceWorld(nullptr);
+    m_pRaceViewManager->SetEngineCamera(nullptr);
+  }
+  IKD_RaceWorld* world = m_pRaceWorld;
+  m_pRaceWorld = nullptr;
+  world->ResetState();
+  world->RemoveRaceJobs();
+  RenderLib::Base3dWorld* base = world->GetRenderWorld();
+  base->Terminate();
+  base->Release();
+}
+
+void CAbsRace::UpdateRaceWorld() {
+  if (!m_pRaceWorld) return;
+  m_pRaceWorld->SetPaused(m_bPaused);
+  m_pRaceWorld->SetRacing(m_iRaceState == STATE_RACING || m_iRaceState == STATE_FINISHED);
+  // The shadows follow what the camera looks at.
+  if (m_pRaceViewManager) {
+    const cameralib::SKD_CameraData& d = m_pRaceViewManager->GetCameraData();
+    m_pRaceWorld->SetShadowFocus(d.m_vTarget, d.m_vTarget - d.m_vEye);
+  }
 }
 
 bool CAbsRace::PhysicsStep() {

@@ -36,6 +36,13 @@
 #include "libs/genericlib/IObject.h"
 
 class CKD_HermiteCurveGraph;
+class IKD_RaceWorld;
+namespace ORV {
+class CEngine;
+}
+namespace RenderLib {
+class RenderTargetInterface;
+}
 class IKD_BikeGraphics;
 class CKD_RaceViewManger;
 class CKD_PlayManager;
@@ -204,6 +211,21 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   CKD_RaceViewManger* GetRaceViewManager() const { return m_pRaceViewManager; }
   void SetRaceViewManager(CKD_RaceViewManger* manager);
 
+  // The race's world: made through the engine's world registry (race
+  // rendering registers its class), loaded from the track's scene
+  // description (pipeline, environment, the track's drawable world through
+  // the race resource helper) and set up for the race's type. The game
+  // flow calls its OnRaceLoaded when loading is over. Null (the race runs
+  // undrawn) without an engine or the world class, or when the pipeline
+  // does not read.
+  IKD_RaceWorld* CreateRaceWorld(ORV::CEngine* engine, RenderLib::RenderTargetInterface* targets);
+  IKD_RaceWorld* GetRaceWorld() const { return m_pRaceWorld; }
+  // Teardown of the world: its state reset, the race's jobs removed, its
+  // commands ended; it goes once the engine's thread has run them.
+  void ReleaseRaceWorld();
+  // The race type of the world: planar reflections on wet tracks.
+  int32_t GetRaceWorldType() const;
+
   // The cheat actions (registered outside online races): win and lose end
   // the race, the autopilot hands the first local rider's bike to its
   // pilot, the speed boost is the bike physics' (not there yet).
@@ -303,4 +325,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   CKD_OnlineResultList m_oOnlineResults;
   CKD_RaceViewManger* m_pRaceViewManager = nullptr;
   CKD_VCR* m_pVCR = nullptr;
+  IKD_RaceWorld* m_pRaceWorld = nullptr;
+  // The per-frame writes into the race world.
+  void UpdateRaceWorld();
 };

@@ -10,6 +10,7 @@
 #include "gamelib/race/CKD_GameCameraFactory.h"
 #include "gamelib/race/CKD_OrbitInput.h"
 #include "gamelib/race/CKD_ShadowController.h"
+#include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/vehicles/CKD_AIManager.h"
 #include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -515,18 +516,27 @@ void CKD_RaceViewManger::UpdateFrame(float dt) {
   v->m_bCockpitView = cockpit;
   v->m_bShown = m_oData.m_bShowBike != 0;
 
+  // The shadow range follows a TV camera's distance to the bike.
   if (CKD_ShadowController* shadows = CKD_ShadowController::GetInstance()) {
-    (void)shadows;  // the render side's shadow record joins with race rendering
+    if (m_oData.m_iTvCameraId >= 0 && m_oData.m_fFov > 0.0f) {
+      const SKD_ShadowRange r = CKD_ShadowController::TvRange((m_oData.m_vEye - m_oData.m_vTarget).Length(),
+                                                              m_oData.m_fFov * 57.29578f);
+      CKD_ShadowController::ShadowParams& p = shadows->GetWriteParams();
+      p.fAdjustedNearPlaneDist = r.m_fAdjustedNear;
+      p.fAdjustedFarPlaneDist = r.m_fAdjustedFar;
+    }
   }
 }
 
 void CKD_RaceViewManger::Activate(SKD_CameraData& d) {
   CKD_CameraSet::Activate(d);
   m_bCameraCut = true;
+  if (m_pRaceWorld) m_pRaceWorld->RequestFullRefresh();
 }
 
 bool CKD_RaceViewManger::GetTransition(CKD_Camera* from, CKD_Camera* to, SKD_TransitionRequest& request) {
   m_bCameraCut = true;
+  if (m_pRaceWorld) m_pRaceWorld->RequestFullRefresh();
   if (IsReplayPlaying()) return false;
   if (m_pUmbrellaCamera && (from == m_pUmbrellaCamera || to == m_pUmbrellaCamera)) return false;
   request.m_bTwoWay = 1;

@@ -21,6 +21,7 @@
 #include "libs/camera/CKD_TvCameraFile.h"
 
 class CAbsRace;
+class IKD_RaceWorld;
 class CKD_OrbitInput;
 class CKD_Vehicle;
 
@@ -87,6 +88,9 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   // the default clip distances of the race scene, the aspect ratio, the
   // replay's state (2 and 3 play back), the orbit input.
   void SetEngineCamera(ORV::CCamera* camera) { m_pEngineCamera = camera; }
+  // The race world told of every camera-set activation and transition test
+  // (a full refresh of its levels of detail and environment map).
+  void SetRaceWorld(IKD_RaceWorld* world) { m_pRaceWorld = world; }
   void SetSceneClipDistances(float zNear, float zFar) {
     m_fDefaultNear = zNear;
     m_fDefaultFar = zFar;
@@ -157,6 +161,7 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   bool m_bActivationPending = true;
   bool m_bCockpitLock = false;
   bool m_bCameraCut = false;
+  IKD_RaceWorld* m_pRaceWorld = nullptr;
 
   cameralib::CKD_Camera::SKD_Params* m_pLoadedTree = nullptr;  // owned when read from the file
   bool m_bOwnsTree = false;

@@ -1,5 +1,6 @@
 #include "gamelib/race/TrackBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -285,6 +286,63 @@ int CheckpointAt(const Circuit& c, float d) { return d >= c.sectors[1] && c.sect
 
 }  // namespace
 
+namespace {
+
+// The drawable world of the map: one mesh per surface (tarmac, kerbs,
+// grass) made of the map's own triangles, each drawn in one colour as a
+// static object of a potentially-visible-set world whose one sector sees
+// everything. Triangles face up.
+std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh) {
+  static const char* const kSurfaces[3] = {"tarmac", "kerb", "grass"};
+  static const char* const kColours[3] = {"FF4A4A50", "FFC83232", "FF2E8B34"};
+  float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+  for (const auto& v : mesh.vertices) {
+    minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+    minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
+  }
+  std::ostringstream w;
+  w.setf(std::ios::fixed);
+  w.precision(3);
+  w << "# The drawable world of the track " << name << ", written by trackbuild.\n";
+  w << "world pvs " << name << "\n";
+  for (int s = 0; s < 3; ++s) {
+    // The faces of the surface and the vertices they use, renumbered.
+    std::vector<int> remap(mesh.vertices.size(), -1);
+    std::vector<int> used;
+    std::ostringstream faces;
+    for (size_t f = 0; f < mesh.faces.size(); ++f) {
+      const auto& face = mesh.faces[f];
+      if (face.terrain != s) continue;
+      int at[3];
+      for (int k = 0; k < 3; ++k) {
+        int& r = remap[face.v[k]];
+        if (r < 0) {
+          r = static_cast<int>(used.size());
+          used.push_back(face.v[k]);
+        }
+        at[k] = r;
+      }
+      // The map's faces turn the other way.
+      faces << "i " << at[0] << ' ' << at[2] << ' ' << at[1] << "\n";
+    }
+    if (used.empty()) continue;
+    w << "mesh " << kSurfaces[s] << "mesh triangles\n";
+    for (int v : used) w << "v " << mesh.vertices[v].x << ' ' << mesh.vertices[v].y << ' ' << mesh.vertices[v].z << "\n";
+    w << faces.str() << "end\nmaterial " << kSurfaces[s] << "mesh " << kColours[s] << "\n";
+    w << "object " << kSurfaces[s] << ' ' << kSurfaces[s] << "mesh 0 0 0\n";
+    w << "prop " << kSurfaces[s] << " ORV_Category Static\n";
+  }
+  w << "camera start 0 3 -12 0 1 10\n";
+  const float left = std::floor(minX - 10.0f), top = std::ceil(maxZ + 10.0f);
+  const float width = std::ceil(maxX + 10.0f) - left, height = top - std::floor(minZ - 10.0f);
+  w << "grid " << left << ' ' << top << ' ' << width << ' ' << height << "\n";
+  w << "sector " << left << ' ' << top << ' ' << width << ' ' << height << " 1\n";
+  w << "set 0 0 all\n";
+  return w.str();
+}
+
+}  // namespace
+
 bool Build(const std::string& description, Output& out, std::string& error) {
   Circuit c;
   if (!Parse(description, c, error)) return false;
@@ -328,6 +386,7 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     }
   }
   if (!adjbuild::BuildAdjMapFile(mesh, out.adjacency, error)) return false;
+  out.world = WorldTextOfMap(c.name, mesh);
 
   // The racing line.
   splinepack::Spline line;
@@ -530,7 +589,8 @@ bool Build(const std::string& description, Output& out, std::string& error) {
       {"StrGrdSplFile", stem + "_grid.spl"},
       // The environment and the race pipeline live in the game's data.
       {"EnvFile", "[GamePath]\\Data\\Env\\" + stem + "_env.xml"},
-      {"RenderPipeFile", "[GamePath]\\Data\\RacePipeline.xml"}};
+      {"RenderPipeFile", "[GamePath]\\Data\\RacePipeline.xml"},
+      {"ScnFile0", stem + ".bin"}};
   if (!out.mobileObjects.empty()) files.push_back({"MobObjFile", stem + ".mob"});
   if (!out.tvCameras.empty()) files.push_back({"CamFile", stem + "_tv.cam"});
   files.push_back({"AfxFlowFile", stem + "_afx.afl"});

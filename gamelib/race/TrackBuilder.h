@@ -4,7 +4,8 @@
 // links and the TV camera ids of the stretches), the TV camera file, the
 // after-effect script, the guidance text (graph "AIGuidanceSpline" with "CheckPoint"), the
 // starting-grid curve (nodes 0 and 1 on the start line, then the grid
-// slots two abreast) and the scene descriptions naming them. Each format is
+// slots two abreast), the drawable world's text and the scene descriptions
+// naming them. Each format is
 // written by the writer beside its reader; trackbuild (tools/) fronts this.
 //
 // The description, one statement a line ('#' starts a comment):
@@ -41,6 +42,10 @@ struct Output {
   std::string mobileObjects;       // <stem>.mob; empty without objects
   std::string tvCameras;           // <stem>_tv.cam (XML), empty without tv stretches
   std::string afterEffects;        // <stem>_afx.afl (XML), the after-effect script
+  // <stem>_world.txt: the track's drawable world (road, kerbs and grass as
+  // the collision map lays them) in the scene builder's text, which
+  // scenebuild turns into <stem>.bin/.res (the scene descriptions name it).
+  std::string world;
   // (<scene>.scn, text) for each scene named.
   std::vector<std::pair<std::string, std::string>> scenes;
   float lapLength = 0.0f;

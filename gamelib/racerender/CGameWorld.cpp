@@ -23,6 +23,7 @@
 #include "gamelib/renderlib/ObjectCategory.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
 #include "gamelib/renderlib/WorldXmlConfig.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
@@ -407,6 +408,12 @@ void CGameWorld::PrepareLODSlice(CRenderDevice* device) {
 
 ORV::eWorldResult CGameWorld::Render(CRenderDevice* device, float& time, float& elapsed) {
   if (!m_bJobsActiveRender) return eWorldResult_Success;
+  // The race's effects are device objects: made here, on the render side,
+  // the first time the race draws (each is tried once per process).
+  if (!m_bEffectsPreloaded) {
+    m_bEffectsPreloaded = true;
+    CRaceResourceHelper::GetInstance().PreloadEffects();
+  }
   CThreadWorldData* data = m_pWorldDataRender;
   if (data) {
     const uint32_t r = data->ReadIndex();

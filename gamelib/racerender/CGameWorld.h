@@ -148,6 +148,7 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   int32_t m_iRaceType = 0;
   uint32_t m_uFaceMask = 0x3F;
   bool m_bReflections = true;
+  bool m_bEffectsPreloaded = false;
 };
 
 }  // namespace ORV

@@ -18,6 +18,10 @@
 // from FILE (made with the same track, riders, laps and options). Either
 // way it ends with a hash of every bike's final state record, so a replay
 // can be checked against the race it recorded.
+// With --render OUT.png the race is drawn headless through its race world
+// (the track's scene description names the pipeline, environment and
+// drawable world; Media/Shaders must be here) and the frame at --at
+// seconds (default 3) is written as PNG, --size WxH (default 320x180).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +47,7 @@
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "OnlineSim.h"
+#include "RaceSimRender.h"
 #include "gamelib/vehicles/CKD_VehicleReplay.h"
 
 namespace {
@@ -59,6 +64,9 @@ struct SimOptions {
   enum class Camera { kNone, kGame, kTv, kReplay } camera = Camera::kNone;
   const char* record = nullptr;  // save the recording here
   const char* replay = nullptr;  // play this recording back
+  const char* render = nullptr;  // write the frame at renderAt seconds here
+  float renderAt = 3.0f;
+  unsigned width = 320, height = 180;
 };
 
 // FNV-1a over every bike's state record.
@@ -100,6 +108,11 @@ void PrintView(const CAbsRace& race, int second) {
 }
 
 int RunRaceSim(const SimOptions& o) {
+  RaceSimRender render;
+  if (o.render && !render.Start(o.width, o.height)) {
+    std::fprintf(stderr, "racesim: %s\n", render.GetError().c_str());
+    return 1;
+  }
   AllocStaticResources();
   SetDefaultFileSource(eFILESOURCE_DISK);
   if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
@@ -152,6 +165,11 @@ int RunRaceSim(const SimOptions& o) {
     return 1;
   }
   race->GetVehicleManager()->GetAIManager()->SetSeed(o.seed);
+  if (o.render && !render.Attach(*race)) {
+    std::fprintf(stderr, "racesim: %s\n", render.GetError().c_str());
+    DestroyRace();
+    return 1;
+  }
   int withGraphics = 0, withRider = 0;
   for (int i = 0; i < race->GetVehicleCount(); ++i)
     if (IKD_BikeGraphics* g = race->GetVehicleGraphics(i)) {
@@ -177,7 +195,10 @@ int RunRaceSim(const SimOptions& o) {
     }
     race->RequestReplay();
   }
-  const int frames = static_cast<int>(o.limit * 60.0f);
+  // With --render the race runs to the frame asked for and is drawn there
+  // (and in the two frames before it, as the pipeline settles).
+  const int renderFrame = static_cast<int>(o.renderAt * 60.0f);
+  const int frames = o.render ? renderFrame + 1 : static_cast<int>(o.limit * 60.0f);
   bool autopilot = false;
   int frame = 0;
   // A playback ends where its recording ended.
@@ -189,6 +210,7 @@ int RunRaceSim(const SimOptions& o) {
       autopilot = true;
     }
     race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    if (o.render) render.Frame(frame + 3 > renderFrame);
     if (o.camera != SimOptions::Camera::kNone && (frame + 1) % 60 == 0) PrintView(*race, (frame + 1) / 60);
     if (o.trace > 0 && frame % (o.trace * 60) == 0) {
       CKD_VehicleManager* vm = race->GetVehicleManager();
@@ -230,6 +252,16 @@ int RunRaceSim(const SimOptions& o) {
     }
   }
   std::printf("state hash %016llx\n", static_cast<unsigned long long>(HashVehicleStates(*race->GetVehicleManager())));
+  if (o.render) {
+    if (!render.WritePng(o.render)) {
+      std::fprintf(stderr, "racesim: cannot write \"%s\"\n", o.render);
+      render.DetachRace();
+      DestroyRace();
+      return 1;
+    }
+    std::printf("frame at %.2f s written to %s\n", frame / 60.0f, o.render);
+    render.DetachRace();
+  }
   if (o.record && (!replay || !replay->SaveToFile(o.record))) {
     std::fprintf(stderr, "racesim: the recording cannot be saved to \"%s\"\n", o.record);
     DestroyRace();
@@ -288,6 +320,12 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--seed")) ok = ReadInt(v, -2147483647, 2147483647, o.seed);
     else if (!std::strcmp(a, "--trace")) ok = ReadInt(v, 1, 600, o.trace);
     else if (!std::strcmp(a, "--record")) o.record = v;
+    else if (!std::strcmp(a, "--render")) o.render = v;
+    else if (!std::strcmp(a, "--at") && (ok = ReadInt(v, 0, 3600, limit))) o.renderAt = static_cast<float>(limit);
+    else if (!std::strcmp(a, "--size")) {
+      ok = std::sscanf(v, "%ux%u", &o.width, &o.height) == 2 && o.width >= 16 && o.height >= 16 && o.width <= 4096 &&
+           o.height <= 4096;
+    }
     else if (!std::strcmp(a, "--replay")) o.replay = v;
     else if (!std::strcmp(a, "--camera")) {
       if (!std::strcmp(v, "game")) o.camera = SimOptions::Camera::kGame;
@@ -310,6 +348,7 @@ int main(int argc, char** argv) {
                    "usage: racesim [--track KEY] [--riders 0-26] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS]\n"
                    "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n"
+                   "               [--render OUT.png [--at SECONDS] [--size WxH]]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");
       return 2;
     }

@@ -1,6 +1,6 @@
 // trackbuild: builds a track's files from its circuit description.
 //   trackbuild <description.trk> <output folder>
-// writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl, <stem>.mob
+// writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl, <stem>_world.txt, <stem>.mob
 // when the circuit has mobile objects, the TV camera file <stem>_tv.cam (when
 // the track has TV stretches) and the after-effect script <stem>_afx.afl,
 // each XML file with its binary cache, and one .scn per scene the
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   bool ok = WriteTrackFile(dir + out.stem + ".adj", out.adjacency.data(), out.adjacency.size()) &&
             WriteTrackFile(dir + out.stem + ".buf", out.package.data(), out.package.size()) &&
             WriteTrackFile(dir + out.stem + ".spl", out.guidance.data(), out.guidance.size()) &&
-            WriteTrackFile(dir + out.stem + "_grid.spl", out.grid.data(), out.grid.size());
+            WriteTrackFile(dir + out.stem + "_grid.spl", out.grid.data(), out.grid.size()) &&
+            WriteTrackFile(dir + out.stem + "_world.txt", out.world.data(), out.world.size());
   if (!out.mobileObjects.empty())
     ok = ok && WriteTrackFile(dir + out.stem + ".mob", out.mobileObjects.data(), out.mobileObjects.size());
   if (ok && !out.tvCameras.empty()) {

@@ -1,0 +1,165 @@
+#include "RaceSimRender.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/render/MaterialManager.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/TextureArchive.h"
+#include "engine/render/VertexBuffer.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/ThreadManager.h"
+#include "engine/scene/SceneRegistration.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/IKD_RaceWorld.h"
+#include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/renderlib/DrawScreenQuad.h"
+#include "gamelib/renderlib/PrivateRenderTargetManager.h"
+#include "gamelib/renderlib/RenderLibRegistration.h"
+#include "gamelib/renderlib/RenderTargetInterface.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
+#include "orv/FileSystemPC.h"
+#include "orv/Memory.h"
+#include "orv/Report.h"
+#include "orv/TypeRegistry.h"
+#include "pl/gfx/image.h"
+
+namespace {
+// The engine's and the game's reports, on the error stream.
+void RaceSimReport(const char* text) { std::fputs(text, stderr); }
+}  // namespace
+
+struct RaceSimRender::State {
+  ORV::CPCFileSystem files;
+  ORV::SEngineParams params;
+  ORV::CEngine* engine = nullptr;
+  ORV::CRenderDevice* device = nullptr;
+  unsigned width = 0, height = 0;
+  float time = 0.0f;
+};
+
+bool RaceSimRender::Fail(const char* why) {
+  m_sError = why;
+  return false;
+}
+
+bool RaceSimRender::Start(unsigned width, unsigned height) {
+  // The device is chosen before the engine makes it.
+  setenv("PL_GFX_BACKEND", "headless", 1);
+  ORV::SetReportHandler(&RaceSimReport);
+  m_pState = new State();
+  m_pState->width = width;
+  m_pState->height = height;
+  m_pState->files.Initialize();
+  ORV::RegisterCoreArchiveTypes();
+  ORV::RegisterBufferArchiveTypes();
+  ORV::RegisterTextureArchiveTypes();
+  ORV::RegisterMaterialArchiveTypes();
+  ORV::RegisterSceneArchiveTypes();
+  ORV::RegisterSceneClasses();
+  ORV::RegisterMaterialClasses();
+  RenderLib::RegisterModuleClasses();
+  RaceRender::RegisterRaceRenderClasses();
+  ORV::CEngine* engine = ORV::GMemNew<ORV::CEngine>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (!engine) return Fail("no engine");
+  m_pState->engine = engine;
+  std::memset(&m_pState->params, 0, sizeof m_pState->params);
+  m_pState->params.width = width;
+  m_pState->params.height = height;
+  if (engine->Initialize(&m_pState->params) != ORV::eEngineResult_Success ||
+      engine->InitRenderDevice(&m_pState->params) != ORV::eEngineResult_Success || !engine->GetRenderDevice())
+    return Fail("no engine device");
+  m_pState->device = engine->GetRenderDevice();
+  if (!RenderLib::RenderTargetManager::Initialize(engine, RenderLib::TargetSize{width, height, 0}))
+    return Fail("the render targets cannot be made");
+  // The race's models load on this device and go through its release queue.
+  CRaceResourceHelper& helper = CRaceResourceHelper::GetInstance();
+  helper.GetArchiveLoader().SetDevice(m_pState->device);
+  helper.SetReleaseQueue(&engine->GetReleaseQueue());
+  helper.SetEffectsDeferred(true);
+  return true;
+}
+
+bool RaceSimRender::Attach(CAbsRace& race) {
+  if (!m_pState || !m_pState->engine) return Fail("no engine");
+  IKD_RaceWorld* world = race.CreateRaceWorld(m_pState->engine, RenderLib::RenderTargetManager::GetInstance());
+  if (!world) return Fail("the race world cannot be made (see the report above)");
+  m_pRace = &race;
+  // The scenes' commands run at the next synchronisation point.
+  m_pState->engine->GetThreadManager().SynchronizeMT();
+  world->OnRaceLoaded();
+  std::printf("race world: type %d, %u scenes, %u sections\n", race.GetRaceWorldType(),
+              world->GetRenderWorld()->GetSceneCount(), world->GetRenderWorld()->GetSectionCount());
+  return true;
+}
+
+void RaceSimRender::Frame(bool draw) {
+  if (!m_pState || !m_pRace || !m_pRace->GetRaceWorld()) return;
+  RenderLib::Base3dWorld* world = m_pRace->GetRaceWorld()->GetRenderWorld();
+  ORV::CThreadManager& jobs = m_pState->engine->GetThreadManager();
+  float time = m_pState->time, elapsed = 1.0f / 60.0f;
+  m_pState->time += elapsed;
+  world->Update(time, elapsed);
+  jobs.UpdateMT();
+  jobs.SynchronizeMT();
+  if (!draw) return;
+  RenderLib::RenderTargetManager::GetInstance()->RequestClear();
+  jobs.RenderMT();
+  ORV::CRenderDevice* device = m_pState->device;
+  world->Render(device, time, elapsed);
+  // The race view is left in target 1; the game's 2-D layer shows it, here
+  // it is copied to the back buffer.
+  if (ORV::ITexture* view = RenderLib::RenderTargetManager::GetInstance()->GetTexture(1)) {
+    device->SetViewport(ORV::SViewport(0, 0, m_pState->width, m_pState->height, 0.0f, 1.0f));
+    RenderLib::DrawScreenQuad(device, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, ORV::GColor(0xFFFFFFFFu),
+                              ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR);
+  }
+}
+
+bool RaceSimRender::WritePng(const std::string& path) {
+  if (!m_pState || !m_pState->device) return false;
+  pl::gfx::Image image;
+  std::vector<uint8_t> png;
+  if (!pl::gfx::ReadBackBufferImage(m_pState->device->GetNativeDevice(), m_pState->width, m_pState->height, &image) ||
+      pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png)))
+    return false;
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  return std::fclose(out) == 0 && written;
+}
+
+void RaceSimRender::DetachRace() {
+  if (!m_pState || !m_pRace) return;
+  m_pRace->ReleaseRaceWorld();
+  m_pRace = nullptr;
+  // The world's last commands run and it goes.
+  m_pState->engine->GetThreadManager().SynchronizeMT();
+  m_pState->engine->GetThreadManager().SynchronizeMT();
+}
+
+void RaceSimRender::Stop() {
+  if (!m_pState) return;
+  DetachRace();
+  // Everything the helper holds goes through the engine's queue while the
+  // device lives (as the shell does when it leaves the game).
+  CRaceResourceHelper& helper = CRaceResourceHelper::GetInstance();
+  helper.ReleasePendingWorld(true);
+  helper.ReleaseAll();
+  helper.ReleaseEffects();
+  helper.ProcessReleases();
+  helper.SetReleaseQueue(nullptr);
+  helper.SetEffectsDeferred(false);
+  helper.GetArchiveLoader().SetDevice(nullptr);
+  static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
+  if (m_pState->engine) ORV::GMemDelete(ORV::gmem, m_pState->engine);
+  m_pState->engine = nullptr;
+  RaceRender::ReleaseRaceRenderClasses();
+  RenderLib::ReleaseModuleClasses();
+  m_pState->files.Destroy();
+  delete m_pState;
+  m_pState = nullptr;
+}

@@ -1,0 +1,36 @@
+// The racesim render option: a headless engine (OpenGL through llvmpipe
+// without a GPU) with the game's render targets, the race world the race
+// makes from its track's scene description, and the frame at a given time
+// written as PNG through the race's camera.
+#pragma once
+
+#include <string>
+
+class CAbsRace;
+
+class RaceSimRender {
+ public:
+  ~RaceSimRender() { Stop(); }
+  // The engine, its targets and the module's classes; false with a message.
+  bool Start(unsigned width, unsigned height);
+  // The race makes, loads and sets up its world; then the race has loaded,
+  // as the game flow would say.
+  bool Attach(CAbsRace& race);
+  // One application frame after the race's update: the world's update, the
+  // jobs, the synchronisation point and, when draw is set, the render.
+  void Frame(bool draw);
+  bool WritePng(const std::string& path);
+  // The race's world goes (before the race does).
+  void DetachRace();
+  // The resource helper's leftovers go through the engine's queue, then
+  // the engine.
+  void Stop();
+  const std::string& GetError() const { return m_sError; }
+
+ private:
+  bool Fail(const char* why);
+  struct State;
+  State* m_pState = nullptr;
+  CAbsRace* m_pRace = nullptr;
+  std::string m_sError;
+};
