@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,36 @@ TEST_F(Tools, PipeviewDrawsAWorldThroughTheDefaultPipeline) {
   EXPECT_EQ(pixel(32, 60), 0xFF30A030u);  // the ground in front of the camera
   EXPECT_EQ(pixel(2, 60), 0xFF30A030u);
   EXPECT_EQ(pixel(32, 32), 0xFFFF858Fu);  // the box: diffuse C03030 + ambient 50555F
+}
+
+// racesim draws a race headless through the race world the race makes from
+// its track's scene description: the environment's background where the
+// track's world has nothing, the road where the race's camera looks (it
+// starts behind the grid, looking down the main straight).
+TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
+  const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--render", At("race.png"), "--at", "2",
+                               "--size", "96x54"},
+                              0, GAME_FOLDER);
+  if (run.exitCode != 0 && run.output.find("no engine device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("race world: type 0"), std::string::npos) << run.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("race.png", &argb));
+  ASSERT_EQ(argb.surfaces[0].width, 96u);
+  const auto pixel = [&argb](unsigned x, unsigned y) {
+    uint32_t v;
+    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
+    return v;
+  };
+  EXPECT_EQ(pixel(48, 2), 0xFF6E96C8u) << "the test ring's sky background";
+  EXPECT_EQ(pixel(48, 51), 0xFF4A4A50u) << "the tarmac ahead";
+  // The verges are in view: grass and the kerbs' red.
+  std::set<uint32_t> seen;
+  for (unsigned y = 0; y < 54; ++y)
+    for (unsigned x = 0; x < 96; ++x) seen.insert(pixel(x, y));
+  EXPECT_TRUE(seen.count(0xFF2E8B34u)) << "grass";
+  EXPECT_TRUE(seen.count(0xFFC83232u)) << "kerb";
 }
 
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {
