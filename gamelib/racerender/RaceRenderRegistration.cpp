@@ -4,6 +4,8 @@
 #include "gamelib/racerender/CGameWorld.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceSceneHooks.h"
+#include "gamelib/renderlib/CWorldScene.h"
+#include "gamelib/renderlib/RenderLibClassIds.h"
 #include "orv/Memory.h"
 #include "orv/Registry.h"
 
@@ -22,9 +24,19 @@ void RaceHookEnter() {
     registry->Register(T::Id(), &RaceHookCreate<T>);
 }
 
+RenderLib::CWorldScene* RaceReflectionSceneCreate() {
+  return ORV::GMemNew<RenderLib::CDefaultWorldScene>(ORV::gmem, __FILE__, __LINE__, __func__);
+}
+
 }  // namespace
 
 void RegisterRaceRenderClasses() {
+  // Until the planar-reflection scene kind is built, the race's reflection
+  // scene draws as a plain scene into the reflection target (the same
+  // sections, no mirrored camera); a registered kind is kept.
+  if (auto* scenes = ORV::TRegistry<RenderLib::CWorldScene>::GetInstance())
+    if (!scenes->GetCreateFunc(RenderLib::ReflectionSceneClassId()))
+      scenes->Register(RenderLib::ReflectionSceneClassId(), &RaceReflectionSceneCreate);
   if (auto* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
     worlds->Register(ClassId::CGameWorld, &ORV::CGameWorld::Create);
   RaceHookEnter<Class_PreStaticRender>();

@@ -1,6 +1,7 @@
 // Race rendering's factory registrations, made by the game module when it
 // starts (after the render library's): the race world by its class id and
-// the four race-scene hooks by the Hash32 of their names. Safe to call
+// the four race-scene hooks by the Hash32 of their names, and a plain
+// scene for the reflection kind while that kind is not built. Safe to call
 // again.
 #pragma once
 

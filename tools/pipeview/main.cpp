@@ -2,7 +2,8 @@
 // frame as PNG, to check pipelines, environments and scene archives.
 //
 //   pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...]
-//            [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording] <scene.scn> <out.png>
+//            [--race TYPE] [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording]
+//            <scene.scn> <out.png>
 //
 // The scene description names the pipeline (RenderPipeFile, usually
 // "[GamePath]\Data\WorldDefaultConfiguration.xml": the game path is the
@@ -17,6 +18,11 @@
 // camera given, or the archive's first camera; the world is enabled and
 // renders N frames (default 3); the back buffer is written. The targets are
 // cleared to the environment's background colour every frame.
+// With --race TYPE (0 to 3) the world is the race world without a race:
+// it sets itself up for the race type (its scenes from the pipeline, type
+// 1 and 3 with "RaceReflection"), is told the race has loaded, and the
+// finished view it leaves in render target 1 is copied to the back buffer;
+// the scenes made are listed.
 // Effects are the game's ("Media\Shaders\..."): run it in the data folder.
 // Exit codes: 0 written, 1 a file or the device failed, 2 usage.
 #include <cstdio>
@@ -36,7 +42,12 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldText.h"
+#include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/renderlib/CWorldScene.h"
+#include "gamelib/renderlib/DrawScreenQuad.h"
 #include "gamelib/renderlib/CSceneDescription.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
@@ -60,6 +71,7 @@ struct PipeviewOptions {
   float camera[6] = {};
   float fov = 60.0f;
   bool recording = false;
+  int race = -1;  // the race type of the race mode, -1 without
   std::string description, output;
 };
 
@@ -99,6 +111,11 @@ bool PipeviewParse(int argc, char** argv, PipeviewOptions& o) {
       o.hasCamera = true;
     } else if (a == "--fov" && more) {
       o.fov = std::strtof(argv[++i], nullptr);
+    } else if (a == "--race" && more) {
+      const std::string t = argv[++i];
+      if (t.size() != 1 || t[0] < '0' || t[0] > '3') return false;
+      o.race = t[0] - '0';
+      o.worldClass = RaceRender::ClassId::CGameWorld;
     } else if (a == "--recording") {
       o.recording = true;
     } else {
@@ -154,17 +171,27 @@ class Pipeview {
     m_pWorld->SetEngine(m_pEngine, RenderLib::RenderTargetManager::GetInstance());
     if (!m_pWorld->InitFromXML(ORV::TString<char>(pipeline.c_str()), ORV::TString<char>(environment.c_str())))
       return Fail("cannot read the pipeline " + pipeline);
+    m_pRace = m_o.race >= 0 ? dynamic_cast<ORV::CGameWorld*>(m_pWorld) : nullptr;
     void* memory = nullptr;
     if (!LoadWorldFromBin(m_pDevice, archive.c_str(), &m_pSource, &memory, nullptr, 0))
       return Fail("cannot load the scene archive " + archive);
     if (!MakeCamera()) return Fail("the archive has no camera and none was given");
     m_pWorld->SetSourceWorld(m_pSource);
-    for (const std::string& scene : m_o.scenes)
-      m_pWorld->CreateScene(ORV::TString<char>(scene.c_str()), ORV::TString<char>(scene.c_str()), m_pCamera);
-    Sync();
-    int32_t all = 3;
-    m_pWorld->SetEnabledAll(all);
-    Sync();
+    if (m_pRace) {
+      m_pRace->SetCurrentCamera(m_pCamera);
+      m_pRace->SetupRace(m_o.race);
+      Sync();
+      m_pRace->OnRaceLoaded();
+      for (unsigned i = 0; i < m_pRace->GetSceneCount(); ++i)
+        std::cout << "scene " << m_pRace->GetSceneAt(i)->GetName().c_str() << "\n";
+    } else {
+      for (const std::string& scene : m_o.scenes)
+        m_pWorld->CreateScene(ORV::TString<char>(scene.c_str()), ORV::TString<char>(scene.c_str()), m_pCamera);
+      Sync();
+      int32_t all = 3;
+      m_pWorld->SetEnabledAll(all);
+      Sync();
+    }
 
     const uint32_t background = m_pWorld->GetEnvironment().m_sSky.BackgroundColorViewport;
     RenderLib::RenderTargetInterface* targets = RenderLib::RenderTargetManager::GetInstance();
@@ -172,11 +199,18 @@ class Pipeview {
     for (unsigned f = 0; f < m_o.frames; ++f, time += elapsed) {
       float t = time, e = elapsed;
       m_pWorld->Update(t, e);
+      m_pEngine->GetThreadManager().UpdateMT();
       Sync();
       m_pDevice->SetClearColor(ORV::GColor(background));
       targets->RequestClear();
       m_pDevice->ClearRenderTarget(7, ORV::GColor(background), 1.0f, 0);
       m_pWorld->Render(m_pDevice, t, e);
+      // The race world leaves its view in target 1 for the 2-D layer.
+      if (ORV::ITexture* view = m_pRace ? targets->GetTexture(1) : nullptr) {
+        m_pDevice->SetViewport(ORV::SViewport(0, 0, m_o.width, m_o.height, 0.0f, 1.0f));
+        RenderLib::DrawScreenQuad(m_pDevice, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
+                                  ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR);
+      }
     }
     if (!PipeviewWritePng(m_pDevice->GetNativeDevice(), m_o.width, m_o.height, m_o.output))
       return Fail("cannot write " + m_o.output);
@@ -226,6 +260,11 @@ class Pipeview {
   }
 
   void Stop() {
+    if (m_pRace) {
+      m_pRace->ResetState();
+      m_pRace->RemoveRaceJobs();
+      m_pRace = nullptr;
+    }
     if (m_pWorld) {
       m_pWorld->Terminate();
       Sync();
@@ -247,6 +286,7 @@ class Pipeview {
   ORV::CEngine* m_pEngine = nullptr;
   ORV::CRenderDevice* m_pDevice = nullptr;
   RenderLib::Base3dWorld* m_pWorld = nullptr;
+  ORV::CGameWorld* m_pRace = nullptr;
   ORV::CWorld* m_pSource = nullptr;
   ORV::CCamera* m_pCamera = nullptr;
 };
@@ -256,7 +296,7 @@ class Pipeview {
 int main(int argc, char** argv) {
   PipeviewOptions options;
   if (!PipeviewParse(argc, argv, options)) {
-    std::cerr << "usage: pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...]\n"
+    std::cerr << "usage: pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...] [--race 0-3]\n"
                  "                [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording] <scene.scn> <out.png>\n";
     return 2;
   }
@@ -272,11 +312,13 @@ int main(int argc, char** argv) {
   ORV::RegisterSceneClasses();
   ORV::RegisterMaterialClasses();
   RenderLib::RegisterModuleClasses();
+  RaceRender::RegisterRaceRenderClasses();
   int result = 0;
   {
     Pipeview view(options);
     result = view.Run();
   }
+  RaceRender::ReleaseRaceRenderClasses();
   RenderLib::ReleaseModuleClasses();
   files.Destroy();
   return result;

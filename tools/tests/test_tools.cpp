@@ -331,6 +331,52 @@ TEST_F(Tools, PipeviewDrawsAWorldThroughTheDefaultPipeline) {
   EXPECT_EQ(pixel(32, 32), 0xFFFF858Fu);  // the box: diffuse C03030 + ambient 50555F
 }
 
+// pipeview's race mode: a world without a race drawn as the race world of
+// the game's race pipeline. Race type 1 has the reflection scene, type 0
+// not; both leave the environment's background where nothing is drawn and
+// the static ground where the camera looks.
+TEST_F(Tools, PipeviewRaceModeDrawsThroughTheRaceWorld) {
+  const auto source = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Write("Media/Shaders/GENERIC.FXOBJ", source(GENERIC_EFFECT_SOURCE));
+  Write("Data/RacePipeline.xml", source(RACE_PIPELINE_SOURCE));
+  Write("lot_env.xml",
+        "<SceneEnvSettings><m_sCamera fNearPlane=\"0.5\" fFarPlane=\"300\"/>"
+        "<m_sSky BackgroundColorViewport=\"30,60,150,255\"/></SceneEnvSettings>");
+  Write("lot.txt",
+        "world pvs Lot\nmesh groundmesh triangles\nv -40 0 -40\nv 40 0 -40\nv 40 0 40\nv -40 0 40\n"
+        "i 0 2 1\ni 0 3 2\nend\nmaterial groundmesh FF807060\nobject ground groundmesh 0 0 0\n"
+        "camera eye 0 3 -10 0 0 10\nprop ground ORV_Category Static\n"
+        "grid -50 50 100 100\nsector -50 50 100 100 1\nset 0 0 all\n");
+  Write("lot.scn",
+        "[SceneDatabase]\nRenderPipeFile = [GamePath]\\Data\\RacePipeline.xml\nEnvFile = lot_env.xml\nScnFile0 = lot.bin\n");
+  ASSERT_EQ(RunTool({TOOL_XML2BML, "Data/RacePipeline.xml"}, 0, m_root).exitCode, 0);
+  ASSERT_EQ(RunTool({TOOL_XML2BML, "lot_env.xml"}, 0, m_root).exitCode, 0);
+  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, "lot.txt", "lot"}, 0, m_root).exitCode, 0);
+  EXPECT_EQ(RunTool({TOOL_PIPEVIEW, "--race", "4", "lot.scn", "out.png"}, 0, m_root).exitCode, 2);
+  for (const char* type : {"0", "1"}) {
+    SCOPED_TRACE(type);
+    const ToolRun view =
+        RunTool({TOOL_PIPEVIEW, "--race", type, "--size", "64x48", "--frames", "3", "lot.scn", "lot.png"}, 0, m_root);
+    if (view.exitCode != 0 && view.output.find("no engine device") != std::string::npos)
+      GTEST_SKIP() << "no headless OpenGL: " << view.output;
+    ASSERT_EQ(view.exitCode, 0) << view.output;
+    EXPECT_NE(view.output.find("scene RaceScene"), std::string::npos) << view.output;
+    EXPECT_EQ(view.output.find("scene RaceReflection") != std::string::npos, std::string(type) == "1") << view.output;
+    pl::gfx::Image argb;
+    ASSERT_TRUE(ReadPicture("lot.png", &argb));
+    const auto pixel = [&argb](unsigned x, unsigned y) {
+      uint32_t v;
+      std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
+      return v;
+    };
+    EXPECT_EQ(pixel(32, 2), 0xFF1E3C96u) << "the background";
+    EXPECT_EQ(pixel(32, 45), 0xFF807060u) << "the ground";
+  }
+}
+
 // racesim draws a race headless through the race world the race makes from
 // its track's scene description: the environment's background where the
 // track's world has nothing, the road where the race's camera looks (it
