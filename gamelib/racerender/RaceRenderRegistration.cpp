@@ -2,6 +2,8 @@
 
 #include "engine/scene/World.h"
 #include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CMenuWorld.h"
+#include "gamelib/racerender/CRaceGridWorld.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceSceneHooks.h"
 #include "gamelib/renderlib/CWorldScene.h"
@@ -37,8 +39,11 @@ void RegisterRaceRenderClasses() {
   if (auto* scenes = ORV::TRegistry<RenderLib::CWorldScene>::GetInstance())
     if (!scenes->GetCreateFunc(RenderLib::ReflectionSceneClassId()))
       scenes->Register(RenderLib::ReflectionSceneClassId(), &RaceReflectionSceneCreate);
-  if (auto* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
+  if (auto* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance()) {
     worlds->Register(ClassId::CGameWorld, &ORV::CGameWorld::Create);
+    worlds->Register(ClassId::CMenuWorld, &ORV::CMenuWorld::Create);
+    worlds->Register(ClassId::CRaceGridWorld, &ORV::CRaceGridWorld::Create);
+  }
   RaceHookEnter<Class_PreStaticRender>();
   RaceHookEnter<Class_PostStaticRender>();
   RaceHookEnter<Class_PreWholeRender>();
@@ -47,7 +52,8 @@ void RegisterRaceRenderClasses() {
 
 void ReleaseRaceRenderClasses() {
   if (!ORV::TRegistry<ORV::CWorld>::IsReleased())
-    if (auto* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance()) worlds->Unregister(ClassId::CGameWorld);
+    if (auto* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
+      for (uint32_t id : {ClassId::CGameWorld, ClassId::CMenuWorld, ClassId::CRaceGridWorld}) worlds->Unregister(id);
 }
 
 }  // namespace RaceRender

@@ -1,5 +1,6 @@
 // Race rendering's factory registrations, made by the game module when it
-// starts (after the render library's): the race world by its class id and
+// starts (after the render library's): the three game worlds (race, menu,
+// starting grid) by their class ids,
 // the four race-scene hooks by the Hash32 of their names, and a plain
 // scene for the reflection kind while that kind is not built. Safe to call
 // again.
@@ -8,7 +9,7 @@
 namespace RaceRender {
 
 void RegisterRaceRenderClasses();
-// Takes the race world out of the engine's registry (module shutdown,
+// Takes the game worlds out of the engine's registry (module shutdown,
 // before the render library releases its registries).
 void ReleaseRaceRenderClasses();
 
