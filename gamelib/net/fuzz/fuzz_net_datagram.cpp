@@ -112,7 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t delivered = 0;
   cb.messageReceived = [&delivered](uint64_t, uint32_t, BitStream& payload) {
     delivered += payload.GetByteSize();
-    while (!payload.IsEnd()) payload.ReadUInt8();
+    // The online race's signed and raw reads over whatever arrived, every
+    // width in turn: each stops at the end of the payload.
+    int16_t v = 0;
+    for (uint32_t n = 0; !payload.IsEnd(); n = (n + 1) % 18)
+      if (!payload.ReadSignedBits(v, n) && !payload.ReadInt16Raw(v)) payload.ReadUInt8();
+    BitStream echo(8);
+    for (int i = 0; i < 3; ++i) echo.WriteInt32Raw(v);  // the third does not fit
   };
   if (!manager.Init(cb, channels, 4) || !manager.Open(16, 33766, 0x11)) return 0;
 

@@ -277,5 +277,50 @@ TEST(BitStream, AppendAndReadBitsTail) {
   EXPECT_EQ(out, 0xE0);
 }
 
+// The signed reads of the online race synchronisation: a table of bit
+// patterns and widths, and short streams that fail without touching the
+// target.
+TEST(BitStream, SignedBitsAndRawValues) {
+  const struct {
+    std::vector<uint8_t> bytes;
+    uint32_t n;
+    int16_t expected;
+  } cases[] = {
+      {{0xB0}, 5, -10},            // 10110
+      {{0x50}, 5, 10},             // 01010
+      {{0x80}, 1, -1},
+      {{0x7F, 0x80}, 9, -129},     // byte 0x7F, then bit 1 above it: 0x17F
+      {{0xFE, 0xFF}, 16, -2},      // whole bytes, low first
+      {{0x34, 0x12}, 0, 0x1234},   // 0 reads two bytes too
+      {{0xFF, 0x7F}, 40, 0x7FFF},  // so does any width above 16
+  };
+  for (const auto& c : cases) {
+    BitStream s(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+    int16_t v = 0;
+    EXPECT_TRUE(s.ReadSignedBits(v, c.n)) << c.n;
+    EXPECT_EQ(v, c.expected) << c.n;
+    EXPECT_FALSE(s.HasError());
+  }
+  const uint8_t one = 0xAA;
+  for (uint32_t n : {9u, 16u, 0u}) {
+    BitStream s(&one, 1);
+    int16_t v = 77;
+    EXPECT_FALSE(s.ReadSignedBits(v, n)) << n;
+    EXPECT_EQ(v, 77) << "unchanged";
+  }
+  BitStream w;
+  EXPECT_TRUE(w.WriteInt32Raw(-3));
+  EXPECT_TRUE(w.WriteInt16(0x0102));
+  w.Begin();
+  int32_t back = 0;
+  EXPECT_TRUE(w.ReadRaw(back));
+  EXPECT_EQ(back, -3);
+  int16_t raw = 0;
+  EXPECT_TRUE(w.ReadInt16Raw(raw));
+  EXPECT_EQ(raw, 0x0102);
+  EXPECT_FALSE(w.ReadInt16Raw(raw)) << "nothing left";
+  EXPECT_EQ(raw, 0x0102);
+}
+
 }  // namespace
 }  // namespace NET

@@ -100,6 +100,15 @@ class QRB_API BitStream {
     ReadIntBits(v, n);
     return v;
   }
+  // A signed value of n bits (n div 8 whole bytes low first, then the
+  // remaining n mod 8 bits above them), sign-extended; n of 0 or 16 and
+  // more reads two whole bytes. False, the target unchanged, when fewer
+  // bits are left than asked.
+  bool ReadSignedBits(int16_t& v, uint32_t n);
+  // Two bytes in memory order; false (target unchanged) when short.
+  bool ReadInt16Raw(int16_t& v);
+  // Four bytes in memory order.
+  bool WriteInt32Raw(int32_t v) { return WriteBytes(&v, 4); }
   template <class T>
   bool ReadRaw(T& v) {
     static_assert(sizeof(T) == 4 || sizeof(T) == 8, "raw values are 4 or 8 bytes");
@@ -378,6 +387,28 @@ inline bool BitStream::WriteIntBits(uint64_t v, uint32_t n) {
     const uint32_t rest = (hi >> (8u * w)) & ((1u << r) - 1u);
     PutBitsUnchecked((detail::LowBytesBigEndian(hi, w) << r) | rest, m);
   }
+  return true;
+}
+
+inline bool BitStream::ReadSignedBits(int16_t& v, uint32_t n) {
+  const uint32_t width = (n == 0 || n >= 16) ? 16u : n;
+  if (GetRemainingBitSize() < width) return false;
+  if (width == 16) {
+    v = ReadInt16();
+    return true;
+  }
+  uint32_t bits = 0;
+  ReadIntBits(bits, width);
+  const uint32_t sign = 1u << (width - 1u);
+  v = static_cast<int16_t>(static_cast<int32_t>((bits ^ sign) - sign));
+  return true;
+}
+
+inline bool BitStream::ReadInt16Raw(int16_t& v) {
+  if (GetRemainingBitSize() < 16u) return false;
+  int16_t read = 0;
+  if (!ReadBytes(&read, 2)) return false;
+  v = read;
   return true;
 }
 
