@@ -1,12 +1,19 @@
 #include "gamelib/shell/CKD_RaceSceneAdapter.h"
 
+#include <cstdio>
+
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
+#include "engine/scene/WorldManager.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/CMenuWorld.h"
+#include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/renderlib/RenderTargetInterface.h"
+#include "gamelib/shell/ShellReport.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "orv/Memory.h"
 
@@ -40,7 +47,35 @@ void CKD_RaceSceneAdapter::ScheduleRaceReleases() {
   helper.ProcessReleases();
 }
 
+void CKD_RaceSceneAdapter::CreateBoxWorld() {
+  if (m_poBoxWorld || !m_poEngine) return;
+  auto* world = dynamic_cast<ORV::CMenuWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CMenuWorld));
+  if (!world) {
+    Shell::Report("CKD_RaceSceneAdapter::CreateBoxWorld", "no menu world class registered");
+    return;
+  }
+  world->SetEngine(m_poEngine, RenderLib::RenderTargetManager::GetInstance());
+  // The default pipeline until the box has its own; the box's scene
+  // managers make the scenes.
+  if (!world->InitFromXML(ORV::TString<char>("Data\\WorldDefaultConfiguration.xml"), ORV::TString<char>(""))) {
+    Shell::Report("CKD_RaceSceneAdapter::CreateBoxWorld", "the menu world's pipeline does not read");
+    world->Terminate();
+    world->Release();
+    return;
+  }
+  m_poBoxWorld = world;
+  const SKD_BoxSceneSettings& box = world->GetBoxSettings();
+  std::fprintf(stderr, "qrb2009: menu world 0x%08X behind the pit box (dynamic ambient %08X, shadow ambient %08X)\n",
+               world->GetClassId(), box.m_uDynamicAmbient, box.m_uShadowAmbient);
+}
+
 void CKD_RaceSceneAdapter::ReleaseResources() {
+  if (m_poBoxWorld) {
+    auto* world = static_cast<ORV::CMenuWorld*>(m_poBoxWorld);
+    m_poBoxWorld = nullptr;
+    world->Terminate();
+    world->Release();
+  }
   CRaceResourceHelper& helper = CRaceResourceHelper::GetInstance();
   helper.ProcessReleases();
   helper.ReleasePendingWorld(true);

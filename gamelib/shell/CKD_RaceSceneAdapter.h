@@ -2,14 +2,16 @@
 // resource helper. The game flow's preloading runs the real preload (the
 // bikes and riders of the database), the ghost's bike is built for the
 // player's rider, and the pending track world goes when the flow leaves
-// the race. The box, grid and podium scenes are not built yet and answer
-// as nothing loaded.
+// the race. The box world is the menu world of race rendering (made once,
+// through the engine's world registry); the box, grid and podium scenes
+// are not built yet and answer as nothing loaded.
 #pragma once
 
 #include "gamelib/shell/IKD_RaceScene.h"
 
 namespace ORV {
 class CEngine;
+class CWorld;
 }
 
 class CKD_RaceSceneAdapter : public IKD_RaceScene {
@@ -24,6 +26,8 @@ class CKD_RaceSceneAdapter : public IKD_RaceScene {
   // Everything preloaded goes back (the flow leaves the game).
   void ReleaseResources();
 
+  void CreateBoxWorld() override;
+  ORV::CWorld* GetBoxWorld() const { return m_poBoxWorld; }
   void BuildGhostModels() override;
   void PreloadResources() override;
   void ReleasePendingWorld() override;
@@ -31,4 +35,5 @@ class CKD_RaceSceneAdapter : public IKD_RaceScene {
 
  private:
   ORV::CEngine* m_poEngine = nullptr;
+  ORV::CWorld* m_poBoxWorld = nullptr;
 };

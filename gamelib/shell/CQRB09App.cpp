@@ -37,6 +37,7 @@
 #include "libs/plyxplayer/ZPlayer.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellEngine.h"
+#include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/shell/CKD_RaceSceneAdapter.h"
 #include "gamelib/shell/CKD_SoundLibraryAdapter.h"
 #include "libs/sound/CKD_AudioManager.h"
@@ -241,6 +242,7 @@ void CQRB09App::InitAudio() {
 
 void CQRB09App::InitVideo() {
   RenderLib::RegisterModuleClasses();
+  RaceRender::RegisterRaceRenderClasses();
   SEngineParams params{};
   if (!m_poEngine || !m_poEngine->GetRenderDevice() || !m_poEngine->GetEngineParameters(params)) {
     Say("qrb2009: no render device, no render targets\n");
@@ -532,6 +534,7 @@ void CQRB09App::Release() {
   CKD_SoundLibraryAdapter::Instance()->Shutdown();
   CKD_RaceSceneAdapter::Instance()->ReleaseResources();
   static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
+  RaceRender::ReleaseRaceRenderClasses();
   RenderLib::ReleaseModuleClasses();
   m_bTargetsClearPending = false;
   // The game file system, its caches and archives: the module's own, given
