@@ -178,6 +178,9 @@ else()
   if(NOT err MATCHES "${flow}qrb2009: quit requested.*qrb2009: game flow shut down")
     message(FATAL_ERROR "the start-up flow or the shutdown is missing from the log")
   endif()
+  if(MODE MATCHES "^menus" AND NOT err MATCHES "qrb2009: menu world 0x92D81390 behind the pit box")
+    message(FATAL_ERROR "the menu world behind the pit box is missing from the log")
+  endif()
   if(MODE MATCHES "^menus")
     foreach(line "menu script: key RETURN on Menu.start_page_pc.mwf" "menu script: text [^:]*: Press START"
             "menu script: text [^:]*: QRB 09"
