@@ -19,6 +19,7 @@
 #include "gamelib/race/CKD_BoxCameraMng.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_ShadowController.h"
+#include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
@@ -215,7 +216,28 @@ TEST_F(RaceViews, ReplayFallAndUmbrellaViews) {
   EXPECT_EQ(m_views->GetCurrentView(), m_views->GetUmbrellaCamera());
 }
 
+// A race world that counts the full refreshes the cameras ask for.
+class RefreshCountingWorld : public IKD_RaceWorld {
+ public:
+  RenderLib::Base3dWorld* GetRenderWorld() override { return nullptr; }
+  bool Load(const char*, const char*) override { return true; }
+  int32_t SetupRace(int32_t) override { return 1; }
+  void OnRaceLoaded() override {}
+  void ResetState() override {}
+  void RemoveRaceJobs() override {}
+  void AddThreadSync(ORV::ThreadSync*) override {}
+  ORV::ThreadSync* RemoveThreadSync(ORV::ThreadSync*) override { return nullptr; }
+  bool QueueAtSync(void (*)(void*), void*) override { return false; }
+  void SetShadowFocus(const ORV::GVector3&, const ORV::GVector3&) override {}
+  void SetPaused(bool) override {}
+  void SetRacing(bool) override {}
+  void RequestFullRefresh() override { ++refreshes; }
+  int refreshes = 0;
+};
+
 TEST_F(RaceViews, RearCamerasBlendAndTheCockpitCuts) {
+  RefreshCountingWorld world;
+  m_views->SetRaceWorld(&world);
   Frames(10);
   cameralib::CKD_CameraSet* game = m_views->GetGameSet();
   m_views->SelectNextGameCamera();  // rear near to rear far
@@ -228,13 +250,16 @@ TEST_F(RaceViews, RearCamerasBlendAndTheCockpitCuts) {
 
   // Every switch asks for a transition, which raises the camera cut once.
   m_views->TakeCameraCut();
+  const int before = world.refreshes;
   m_views->SelectCockpitView(false);
   EXPECT_TRUE(m_views->TakeCameraCut());
   EXPECT_FALSE(m_views->TakeCameraCut());
+  EXPECT_GT(world.refreshes, before) << "the race world refreshes its levels of detail in full";
   EXPECT_EQ(Leaf(), "On Board");
   EXPECT_LT(game->GetTransitionState().m_fElapsed, 0.0f);
   Frames(2);
   EXPECT_TRUE(m_race->GetHumanVehicle(0)->m_bCockpitView);
+  m_views->SetRaceWorld(nullptr);
 }
 
 TEST_F(RaceViews, HighlightCamerasByChanceOrTheTvSet) {
