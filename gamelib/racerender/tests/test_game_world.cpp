@@ -119,6 +119,18 @@ TEST_F(GameWorldTest, NothingRunsBeforeTheRaceHasLoaded) {
   EXPECT_EQ(runs, 1);
 }
 
+TEST_F(GameWorldTest, ACallQueuedForTheSynchronisationPointRunsThereOnce) {
+  StartRace(0);
+  int calls = 0;
+  EXPECT_TRUE(game_->QueueAtSync([](void* n) { ++*static_cast<int*>(n); }, &calls));
+  EXPECT_FALSE(game_->QueueAtSync(nullptr, &calls));
+  EXPECT_EQ(calls, 0) << "not on the update side";
+  Sync();
+  EXPECT_EQ(calls, 1);
+  Sync();
+  EXPECT_EQ(calls, 1) << "one-shot";
+}
+
 TEST_F(GameWorldTest, RaceTypesOneAndThreeHaveTheReflectionScene) {
   for (int32_t type = 0; type < 4; ++type) {
     StartRace(type);

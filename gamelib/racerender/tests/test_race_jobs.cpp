@@ -17,6 +17,7 @@
 #include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "orv/Memory.h"
+#include "orvsdk/core/tests/TestAllocators.h"
 
 namespace {
 
@@ -85,6 +86,24 @@ TEST(RaceJobs, OneShotJobsGoAfterOneSynchronisationAndRemovedPendingJobsNeverRun
   manager.SynchronizeMT();
   EXPECT_EQ(log, std::vector<int>{1});
   EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(manager.GetActiveCount(), 0u);
+}
+
+// Refuses every block: the creation answers null and nothing is added.
+struct RefusingAllocator : orvtest::RecordingAllocator {
+  void* Alloc(size_t, const char*, unsigned, const char*, int) override { return nullptr; }
+  void* MemAlign(size_t, size_t, const char*, unsigned, const char*, int) override { return nullptr; }
+};
+
+TEST(RaceJobs, CreationAnswersNullWhenMemoryIsShort) {
+  ORV::CThreadManager manager;
+  RefusingAllocator refusing;
+  CThreadWorldData* data = nullptr;
+  {
+    orvtest::ScopedAllocator scope(&refusing);
+    data = RaceRender::CreateThreadSync<CThreadWorldData>(manager);
+  }
+  EXPECT_EQ(data, nullptr);
   EXPECT_EQ(manager.GetActiveCount(), 0u);
 }
 
