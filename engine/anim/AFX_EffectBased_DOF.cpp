@@ -72,6 +72,7 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
   }
   AfterFXTargetScope targets(device);
   states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
+  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
   states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
   states.SetRenderState(RS_ZENABLE, nullptr, 0);
   states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);

@@ -100,6 +100,7 @@ void AFX_EffectBased_WaterDrops::BeginDropUpdate(CRenderDevice* device) {
     }
   }
   m_oUpdateStates.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
+  m_oUpdateStates.SetRenderState(RS_CULLMODE, DropState(CULL_NONE), 0);
   m_oUpdateStates.SetRenderState(RS_ALPHABLENDENABLE, DropState(1), 0);
   m_oUpdateStates.SetRenderState(RS_BLENDOP, DropState(BLENDOP_ADD), 0);
   m_oUpdateStates.SetRenderState(RS_SRCBLEND, DropState(BLEND_SRCALPHA), 0);
@@ -159,6 +160,7 @@ void AFX_EffectBased_WaterDrops::Render(CRenderDevice* device, const CCamera*, u
   fx.SetTextureParam(m_ahParams[kSource], source);
   fx.SetTextureParam(m_ahParams[kDrop], m_pDropTexture);
   states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
+  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
   states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
   states.SetRenderState(RS_ZENABLE, nullptr, 0);
   states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
