@@ -136,15 +136,16 @@ TEST_F(AfterFxTest, BloomModesDrawTheirPasses) {
     bool userSource;
     size_t draws;
     bool targets;
+    bool blends;
   } cases[] = {
-      {0, false, 0, false},  // disabled
-      {2, false, 1, false},  // the look-up alone
-      {1, false, 4, true},   // bright, two blurs, composite
-      {3, false, 4, true},   // the same with the look-up
-      {4, false, 3, true},   // no user source: blurs what the bright target holds
-      {4, true, 4, true},    // the user source written into the bright target
-      {5, true, 5, true},    // blended over the bright pass
-      {8, false, 0, false},  // none of the bits: no final pass
+      {0, false, 0, false, false},  // disabled
+      {2, false, 1, false, false},  // the look-up alone
+      {1, false, 4, true, false},   // bright, two blurs, composite
+      {3, false, 4, true, false},   // the same with the look-up
+      {4, false, 3, true, false},   // no user source: blurs what the bright target holds
+      {4, true, 4, true, false},    // the user source written into the bright target
+      {5, true, 5, true, true},     // blended over the bright pass
+      {8, false, 0, false, false},  // none of the bits: no final pass
   };
   ITexture2d* source = Texture(64, 48);
   ITexture2d* user = Texture(64, 48);
@@ -158,8 +159,26 @@ TEST_F(AfterFxTest, BloomModesDrawTheirPasses) {
     Render(*bloom);
     EXPECT_EQ(c.draws, Draws()) << "mode " << c.mode;
     EXPECT_EQ(c.targets, !Calls("SetRenderTarget(0,").empty()) << "mode " << c.mode;
+    EXPECT_EQ(c.blends, !Calls("SetRenderState(27,1)").empty()) << "mode " << c.mode;
     EXPECT_EQ(caller, device_->GetRenderTarget(0)) << "mode " << c.mode << ": the caller's target is back";
   }
+}
+
+// Outside a device scene the device keeps no target stack: the effect binds
+// the caller's target again itself.
+TEST_F(AfterFxTest, OutsideASceneTheCallersTargetComesBack) {
+  ITexture2d* caller = Texture(64, 48);
+  ITexture* list[1] = {caller};
+  RenderDeviceTestAccess::SetTargets(*device_, list, 1, nullptr);
+  auto* bloom = Make<AFX_EffectBased_Bloom>(ClassId::AFX_EffectBased_Bloom);
+  bloom->SetInputTexture(Texture(64, 48));
+  bloom->Render(device_, nullptr, 0);
+  EXPECT_EQ(4u, Draws());
+  EXPECT_EQ(static_cast<ITexture*>(caller), device_->GetRenderTarget(0));
+  auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
+  dof->SetTextures(Texture(64, 48), Texture(64, 48));
+  dof->Render(device_, nullptr, 0);
+  EXPECT_EQ(static_cast<ITexture*>(caller), device_->GetRenderTarget(0));
 }
 
 TEST_F(AfterFxTest, BloomSendsItsSettings) {
