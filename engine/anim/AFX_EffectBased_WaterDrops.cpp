@@ -17,7 +17,7 @@ const char* const kDropParamNames[] = {"SourceTexture", "DropTexture", "LightDir
 
 void* DropState(uintptr_t v) { return reinterpret_cast<void*>(v); }
 
-pl::gfx::FxHandle FirstPass(const EffectWrapper* fx, pl::gfx::FxHandle technique) {
+pl::gfx::FxHandle DropFirstPass(const EffectWrapper* fx, pl::gfx::FxHandle technique) {
   return fx && technique ? fx->GetEffect()->GetPass(technique, 0) : 0;
 }
 
@@ -95,7 +95,7 @@ void AFX_EffectBased_WaterDrops::BeginDropUpdate(CRenderDevice* device) {
     m_oUpdateStates.SetRenderState(RS_ZENABLE, nullptr, 0);
     m_oUpdateStates.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
     if (technique && BeginTechnique(technique)) {
-      DrawPass(device, FirstPass(m_pEffect, technique));
+      DrawPass(device, DropFirstPass(m_pEffect, technique));
       EndEffect();
     }
   }
@@ -165,7 +165,7 @@ void AFX_EffectBased_WaterDrops::Render(CRenderDevice* device, const CCamera*, u
   states.SetRenderState(RS_ZENABLE, nullptr, 0);
   states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
   if (!BeginTechnique(m_hTechnique)) return;
-  DrawPass(device, FirstPass(m_pEffect, m_hTechnique));
+  DrawPass(device, DropFirstPass(m_pEffect, m_hTechnique));
   EndEffect();
 }
 

@@ -84,7 +84,7 @@ class AfterFxTest : public MaterialTest {
   std::vector<Object*> owned_;
 };
 
-void ExpectNear(const GVector3& expected, const GVector3& actual, const char* what) {
+void AfxExpectNear(const GVector3& expected, const GVector3& actual, const char* what) {
   EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
   EXPECT_NEAR(expected.y, actual.y, 1e-5f) << what;
   EXPECT_NEAR(expected.z, actual.z, 1e-5f) << what;
@@ -206,8 +206,8 @@ TEST_F(AfterFxTest, FogSendsColourAndCameraRays) {
   fog->SetCamera(*camera);
   const GVector3 corners[4] = {{100, 100, 100}, {-100, 100, 100}, {100, -100, 100}, {-100, -100, 100}};
   const char* names[4] = {"CameraFarTL", "CameraFarTR", "CameraFarBL", "CameraFarBR"};
-  for (unsigned i = 0; i < 4; ++i) ExpectNear(corners[i].Normalized().GetTransformedVect(turn), fog->GetFarCorner(i), names[i]);
-  ExpectNear(GVector3(0, 0, 0), fog->GetCameraPos(), "camera position");
+  for (unsigned i = 0; i < 4; ++i) AfxExpectNear(corners[i].Normalized().GetTransformedVect(turn), fog->GetFarCorner(i), names[i]);
+  AfxExpectNear(GVector3(0, 0, 0), fog->GetCameraPos(), "camera position");
   Render(*fog);
   const EffectWrapper* fx = fog->GetEffect();
   const std::vector<float> colour = Vectors(fx, "FogColour", 1);
@@ -217,7 +217,7 @@ TEST_F(AfterFxTest, FogSendsColourAndCameraRays) {
   EXPECT_NEAR(0.5020f, colour[3], 1e-4f);
   for (unsigned i = 0; i < 4; ++i) {
     const std::vector<float> v = Vectors(fx, names[i], 1);
-    ExpectNear(fog->GetFarCorner(i), GVector3(v[0], v[1], v[2]), names[i]);
+    AfxExpectNear(fog->GetFarCorner(i), GVector3(v[0], v[1], v[2]), names[i]);
   }
   EXPECT_FLOAT_EQ(0.4f, Floats(fx, "FogStrength", 1)[0]);
   EXPECT_EQ(1u, Draws());
@@ -268,7 +268,7 @@ TEST_F(AfterFxTest, MotionBlurFollowsTheCamera) {
   // Turning only: the smoothed translation stays zero.
   place(0.0f, 0.3f);
   blur->SetCamera(*camera, false);
-  ExpectNear(GVector3(0, 0, 0), blur->GetSmoothedTranslation(), "turn");
+  AfxExpectNear(GVector3(0, 0, 0), blur->GetSmoothedTranslation(), "turn");
   EXPECT_FALSE(isProjection());
   // A sudden step of 1 after a still camera enters as 0.1, then 0.19.
   place(0.0f, 0.0f);
@@ -366,9 +366,9 @@ TEST_F(AfterFxTest, FlareSettersIgnoreIndicesPastTheEnd) {
 TEST_F(AfterFxTest, WaterDropHalfVector) {
   auto* drops = Make<AFX_EffectBased_WaterDrops>(ClassId::AFX_EffectBased_WaterDrops);
   drops->SetLightDirInViewSpace(GVector3(1, 0, 0));
-  ExpectNear(GVector3(0.5f, 0, 0.5f).Normalized(), drops->GetLightHalfVector(), "sideways light");
+  AfxExpectNear(GVector3(0.5f, 0, 0.5f).Normalized(), drops->GetLightHalfVector(), "sideways light");
   drops->SetLightDirInViewSpace(GVector3(0, 0, -1));
-  ExpectNear(GVector3(0, 0, 0), drops->GetLightHalfVector(), "light against the view axis");
+  AfxExpectNear(GVector3(0, 0, 0), drops->GetLightHalfVector(), "light against the view axis");
 }
 
 // An effect whose file is missing is still created; it then draws nothing

@@ -27,14 +27,14 @@
 namespace ORV {
 namespace {
 
-constexpr unsigned kSide = 64;
-constexpr float kNear = 1.0f, kFar = 100.0f;
+constexpr unsigned kAfxSide = 64;
+constexpr float kAfxNear = 1.0f, kAfxFar = 100.0f;
 
-unsigned Red(uint32_t v) { return (v >> 16) & 0xFF; }
-unsigned Green(uint32_t v) { return (v >> 8) & 0xFF; }
-unsigned Blue(uint32_t v) { return v & 0xFF; }
-unsigned Alpha(uint32_t v) { return v >> 24; }
-uint32_t Argb(unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 | r << 16 | g << 8 | b; }
+unsigned AfxRed(uint32_t v) { return (v >> 16) & 0xFF; }
+unsigned AfxGreen(uint32_t v) { return (v >> 8) & 0xFF; }
+unsigned AfxBlue(uint32_t v) { return v & 0xFF; }
+unsigned AfxAlpha(uint32_t v) { return v >> 24; }
+uint32_t AfxArgb(unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 | r << 16 | g << 8 | b; }
 
 class AfterFxGLTest : public ::testing::Test {
  protected:
@@ -46,8 +46,8 @@ class AfterFxGLTest : public ::testing::Test {
       folder_.Write(std::string("Media/Shaders/") + stem + ".FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
     pl::gfx::PresentParams pp;
-    pp.backBufferWidth = kSide;
-    pp.backBufferHeight = kSide;
+    pp.backBufferWidth = kAfxSide;
+    pp.backBufferHeight = kAfxSide;
     pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
     pp.enableAutoDepthStencil = true;
     pp.autoDepthStencilFormat = pl::gfx::Format::D24S8;
@@ -61,7 +61,7 @@ class AfterFxGLTest : public ::testing::Test {
     CDX9ResourceCache::GetExistingInstance()->SetEffectWorkingDirectory(TString<char>("Media/Shaders/"));
     RegisterAfterEffectClasses();
     GMatrix projection;
-    projection.BuildPerspectiveLH(-1.0f, 1.0f, -1.0f, 1.0f, kNear, kFar);
+    projection.BuildPerspectiveLH(-1.0f, 1.0f, -1.0f, 1.0f, kAfxNear, kAfxFar);
     device_->SetTransform(TRANSFORM_PROJECTION, projection);
     device_->SetTransform(TRANSFORM_VIEW, GMatrix(IdentityFlag));
     device_->SetTransform(TRANSFORM_WORLD, GMatrix(IdentityFlag));
@@ -89,7 +89,7 @@ class AfterFxGLTest : public ::testing::Test {
     return dynamic_cast<T*>(fx);
   }
   // A picture of the given size whose pixels the function gives.
-  ITexture2d* Picture(const std::function<uint32_t(unsigned, unsigned)>& pixel, unsigned side = kSide) {
+  ITexture2d* Picture(const std::function<uint32_t(unsigned, unsigned)>& pixel, unsigned side = kAfxSide) {
     ITexture2d* t = AfterFXCreateTarget(side, side, TEXFMT_A8R8G8B8);
     EXPECT_NE(nullptr, t);
     if (!t) return nullptr;
@@ -106,8 +106,8 @@ class AfterFxGLTest : public ::testing::Test {
   }
   // The device depth (in red) of a view-space depth under the projection.
   static uint32_t Depth(float z) {
-    const float d = kFar / (kFar - kNear) - kNear * kFar / ((kFar - kNear) * z);
-    return Argb(255, static_cast<unsigned>(std::lround(d * 255.0f)), 0, 0);
+    const float d = kAfxFar / (kAfxFar - kAfxNear) - kAfxNear * kAfxFar / ((kAfxFar - kAfxNear) * z);
+    return AfxArgb(255, static_cast<unsigned>(std::lround(d * 255.0f)), 0, 0);
   }
   // A picture bound as render target 0 for the effect to draw into.
   ITexture2d* Output(uint32_t fill) {
@@ -144,7 +144,7 @@ class AfterFxGLTest : public ::testing::Test {
   CCamera* Camera(const GMatrix& world) {
     auto* camera = static_cast<CCamera*>(CCamera::Create());
     owned_.push_back(camera);
-    camera->SetFrustumParams(SFrustumParams(kNear, -kNear, kNear, -kNear, kNear, kFar));
+    camera->SetFrustumParams(SFrustumParams(kAfxNear, -kAfxNear, kAfxNear, -kAfxNear, kAfxNear, kAfxFar));
     camera->SetLocalMatrix(world);
     return camera;
   }
@@ -164,10 +164,10 @@ TEST_F(AfterFxGLTest, BloomBrightensAroundABrightSpot) {
   ITexture2d* out = Output(0xFF000000u);
   Render(*bloom);
   EXPECT_EQ(0xFFFFFFFFu, At(out, 31, 31));
-  const unsigned near = Red(At(out, 40, 32)), far = Red(At(out, 2, 2));
+  const unsigned near = AfxRed(At(out, 40, 32)), far = AfxRed(At(out, 2, 2));
   EXPECT_GT(near, 20u) << "the glow reaches past the spot";
   EXPECT_GT(near, far + 15) << "and fades with distance";
-  EXPECT_EQ(Red(At(out, 40, 32)), Blue(At(out, 40, 32))) << "a white glow";
+  EXPECT_EQ(AfxRed(At(out, 40, 32)), AfxBlue(At(out, 40, 32))) << "a white glow";
 }
 
 TEST_F(AfterFxGLTest, BloomLookUpAloneDesaturates) {
@@ -179,9 +179,9 @@ TEST_F(AfterFxGLTest, BloomLookUpAloneDesaturates) {
   ITexture2d* out = Output(0xFF000000u);
   Render(*bloom);
   const uint32_t v = At(out, 10, 50);
-  EXPECT_NEAR(76.0, Red(v), 2.0);
-  EXPECT_NEAR(Red(v), Green(v), 1.0);
-  EXPECT_NEAR(Red(v), Blue(v), 1.0);
+  EXPECT_NEAR(76.0, AfxRed(v), 2.0);
+  EXPECT_NEAR(AfxRed(v), AfxGreen(v), 1.0);
+  EXPECT_NEAR(AfxRed(v), AfxBlue(v), 1.0);
 }
 
 TEST_F(AfterFxGLTest, FogTintsFarPixels) {
@@ -193,41 +193,41 @@ TEST_F(AfterFxGLTest, FogTintsFarPixels) {
   fog->SetStrength(1.0f);
   fog->SetFogColour(GColor(0, 0, 255, 255));
   fog->SetInputTexture(Picture([](unsigned, unsigned) { return 0xFF000000u; }));
-  fog->SetInputDepthTexture(Picture([](unsigned x, unsigned) { return Depth(x < kSide / 2 ? 2.0f : 90.0f); }));
+  fog->SetInputDepthTexture(Picture([](unsigned x, unsigned) { return Depth(x < kAfxSide / 2 ? 2.0f : 90.0f); }));
   ITexture2d* out = Output(0xFF808080u);
   Render(*fog);
   const uint32_t near = At(out, 8, 32), far = At(out, 56, 32);
-  EXPECT_LT(Blue(near), 60u);
-  EXPECT_GT(Blue(far), 200u);
-  EXPECT_EQ(0u, Red(far));
-  EXPECT_EQ(0u, Red(near));
+  EXPECT_LT(AfxBlue(near), 60u);
+  EXPECT_GT(AfxBlue(far), 200u);
+  EXPECT_EQ(0u, AfxRed(far));
+  EXPECT_EQ(0u, AfxRed(near));
 }
 
 TEST_F(AfterFxGLTest, DepthInverterWritesInvertedDepthIntoAlphaOnly) {
   auto* inverter = Make<AFX_EffectBased_DepthInverter>(ClassId::AFX_EffectBased_DepthInverter);
   ASSERT_NE(nullptr, inverter);
   inverter->SetCamera(*Camera(GMatrix(IdentityFlag)));
-  inverter->SetInputDepthTexture(Picture([](unsigned x, unsigned) { return Depth(x < kSide / 2 ? 2.0f : 50.0f); }));
-  ITexture2d* out = Output(Argb(255, 10, 20, 30));
+  inverter->SetInputDepthTexture(Picture([](unsigned x, unsigned) { return Depth(x < kAfxSide / 2 ? 2.0f : 50.0f); }));
+  ITexture2d* out = Output(AfxArgb(255, 10, 20, 30));
   Render(*inverter);
   const uint32_t near = At(out, 8, 32), far = At(out, 56, 32);
-  EXPECT_NEAR(250.0, Alpha(near), 4.0);
-  EXPECT_NEAR(128.0, Alpha(far), 15.0);
-  for (uint32_t v : {near, far}) EXPECT_EQ(Argb(0, 10, 20, 30), v & 0x00FFFFFFu);
+  EXPECT_NEAR(250.0, AfxAlpha(near), 4.0);
+  EXPECT_NEAR(128.0, AfxAlpha(far), 15.0);
+  for (uint32_t v : {near, far}) EXPECT_EQ(AfxArgb(0, 10, 20, 30), v & 0x00FFFFFFu);
 }
 
 TEST_F(AfterFxGLTest, DepthOfFieldBlursOutOfFocusOnly) {
   auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
   ASSERT_NE(nullptr, dof);
   ITexture2d* stripes = Picture([](unsigned x, unsigned) { return (x / 2) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
-  dof->SetTextures(stripes, Picture([](unsigned x, unsigned) { return Depth(x < kSide / 2 ? 5.0f : 90.0f); }));
+  dof->SetTextures(stripes, Picture([](unsigned x, unsigned) { return Depth(x < kAfxSide / 2 ? 5.0f : 90.0f); }));
   dof->SetZFocus(5.0f);
   dof->SetMaxRange(70.0f);
   ITexture2d* out = Output(0xFF808080u);
   Render(*dof);
   for (unsigned x = 4; x < 12; ++x) EXPECT_EQ(At(stripes, x, 32), At(out, x, 32)) << x << ": in focus";
   unsigned mixed = 0;
-  for (unsigned x = 44; x < 60; ++x) mixed += Red(At(out, x, 32)) > 40 && Red(At(out, x, 32)) < 215;
+  for (unsigned x = 44; x < 60; ++x) mixed += AfxRed(At(out, x, 32)) > 40 && AfxRed(At(out, x, 32)) < 215;
   EXPECT_GT(mixed, 8u) << "out of focus the stripes blur";
 }
 
@@ -245,7 +245,7 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   blur->SetCamera(*camera, false);
   ITexture2d* still = Output(0xFF808080u);
   Render(*blur);
-  for (unsigned x = 0; x < kSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(still, x, 20)) << x;
+  for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(still, x, 20)) << x;
 
   GMatrix moved(IdentityFlag);
   moved.SetTranslation(GVector3(1.0f, 0.0f, 0.0f));
@@ -254,7 +254,7 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   ITexture2d* moving = Output(0xFF808080u);
   Render(*blur);
   unsigned smeared = 0;
-  for (unsigned x = 8; x < 56; ++x) smeared += Red(At(moving, x, 20)) > 20 && Red(At(moving, x, 20)) < 235;
+  for (unsigned x = 8; x < 56; ++x) smeared += AfxRed(At(moving, x, 20)) > 20 && AfxRed(At(moving, x, 20)) < 235;
   EXPECT_GT(smeared, 12u);
 }
 
@@ -273,12 +273,12 @@ TEST_F(AfterFxGLTest, WaterDropsAppearWhereDrawnAndDry) {
     device_->EndScene();
   };
   update(true);
-  EXPECT_EQ(255u, Alpha(At(drop, 8, 8)));
-  EXPECT_EQ(255u, Alpha(At(drop, 4, 11)));
-  EXPECT_EQ(Argb(0, 128, 128, 255), At(drop, 1, 1)) << "the flat, dry normal";
-  EXPECT_EQ(0u, Alpha(At(drop, 13, 8)));
+  EXPECT_EQ(255u, AfxAlpha(At(drop, 8, 8)));
+  EXPECT_EQ(255u, AfxAlpha(At(drop, 4, 11)));
+  EXPECT_EQ(AfxArgb(0, 128, 128, 255), At(drop, 1, 1)) << "the flat, dry normal";
+  EXPECT_EQ(0u, AfxAlpha(At(drop, 13, 8)));
 
-  ITexture2d* picture = Picture([](unsigned x, unsigned y) { return Argb(255, x * 4, y * 4, 64); });
+  ITexture2d* picture = Picture([](unsigned x, unsigned y) { return AfxArgb(255, x * 4, y * 4, 64); });
   drops->SetInputTexture(picture);
   ITexture2d* out = Output(0xFF000000u);
   Render(*drops);
@@ -286,12 +286,12 @@ TEST_F(AfterFxGLTest, WaterDropsAppearWhereDrawnAndDry) {
   EXPECT_NE(At(picture, 32, 32), At(out, 32, 32)) << "the drop changes the picture";
 
   update(false);
-  const unsigned dried = Alpha(At(drop, 8, 8));
+  const unsigned dried = AfxAlpha(At(drop, 8, 8));
   EXPECT_LT(dried, 255u);
   EXPECT_GT(dried, 150u);
   drops->Reset();
   update(false);
-  EXPECT_EQ(Argb(0, 128, 128, 255), At(drop, 8, 8));
+  EXPECT_EQ(AfxArgb(0, 128, 128, 255), At(drop, 8, 8));
 }
 
 TEST_F(AfterFxGLTest, FlareShowsAndFadesWhenOccluded) {
@@ -315,8 +315,8 @@ TEST_F(AfterFxGLTest, FlareShowsAndFadesWhenOccluded) {
   EXPECT_GT(flare->GetTotalPixels(), 0u);
   EXPECT_EQ(flare->GetTotalPixels(), flare->GetVisiblePixels());
   EXPECT_FLOAT_EQ(1.0f, flare->GetVisibility()) << "coming on screen: straight to the ratio";
-  EXPECT_GT(Red(BackBufferAt(32, 32)), 240u);
-  EXPECT_EQ(0u, Red(BackBufferAt(2, 2)));
+  EXPECT_GT(AfxRed(BackBufferAt(32, 32)), 240u);
+  EXPECT_EQ(0u, AfxRed(BackBufferAt(2, 2)));
 
   // Occluded by a nearer scene: a quarter of the way down per frame of 0.1 s.
   frame(0.0f);
@@ -324,7 +324,7 @@ TEST_F(AfterFxGLTest, FlareShowsAndFadesWhenOccluded) {
   EXPECT_NEAR(0.75f, flare->GetVisibility(), 1e-5f);
   frame(0.0f);
   EXPECT_NEAR(0.5625f, flare->GetVisibility(), 1e-5f);
-  EXPECT_NEAR(0.5625 * 255.0, Red(BackBufferAt(32, 32)), 6.0);
+  EXPECT_NEAR(0.5625 * 255.0, AfxRed(BackBufferAt(32, 32)), 6.0);
 }
 
 }  // namespace
