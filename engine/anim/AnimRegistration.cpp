@@ -1,5 +1,6 @@
 #include "engine/anim/AnimRegistration.h"
 
+#include "engine/anim/AfterFXManager.h"
 #include "engine/anim/AnimTrackConstant.h"
 #include "engine/anim/AnimateData.h"
 #include "engine/anim/AnimTrackEuler.h"
@@ -28,6 +29,7 @@ void RegisterAnimationClasses() {
     techniques->Register(ClassId::CAnimator_CDefaultBTechnique, &CAnimator::CDefaultBTechnique::Create);
   if (TRegistry<CObject3d>* objects = TRegistry<CObject3d>::GetInstance())
     objects->Register(ClassId::CBone, &CBone::Create);
+  RegisterAfterEffectClasses();
 }
 
 namespace {

@@ -843,7 +843,10 @@ class GLBackend final : public Backend {
       return kOk;
     }
     GLObj* o = QueryFor(q);
-    if (flags & kGetDataFlush) glFlush();
+    // A flushing read is a caller that waits for the count: finishing the
+    // queued work makes it available now, where a bounded poll after a mere
+    // flush could give up while a software rasterizer is still drawing.
+    if (flags & kGetDataFlush) glFinish();
     GLuint available = 0;
     glGetQueryObjectuiv(o->name, GL_QUERY_RESULT_AVAILABLE, &available);
     if (!available) return kFalse;

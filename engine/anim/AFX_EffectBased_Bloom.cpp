@@ -1,0 +1,125 @@
+#include "engine/anim/AFX_EffectBased_Bloom.h"
+
+#include "engine/render/RenderDevice.h"
+#include "orv/ClassIds.h"
+#include "orv/Memory.h"
+
+namespace ORV {
+
+namespace {
+
+const char* const kBloomPassNames[] = {"BrightPass",           "UserSourcePass",    "BlurPass1",  "BlurPass2",
+                                       "BlurPass3WithoutCLUT", "BlurPass3WithCLUT", "CLUTOnlyPass"};
+const char* const kBloomParamNames[] = {"SourceTexture", "BloomTexture",   "BloomLinearTexture", "BloomStart",
+                                        "BloomExp",      "BloomDesat",     "BlurSize",           "BlurStrength",
+                                        "CLUTLuminosity", "CLUTContrast",  "CLUTGamma",          "CLUTDesat",
+                                        "HalfXPixelInUVBloom", "HalfYPixelInUVBloom"};
+
+void* BloomState(uintptr_t v) { return reinterpret_cast<void*>(v); }
+
+}  // namespace
+
+AFX_EffectBased_Bloom::AFX_EffectBased_Bloom() {
+  unsigned width, height;
+  AfterFXBackBufferSize(width, height);
+  const unsigned w = AfterFXRoundSize(width / 5), h = AfterFXRoundSize(height / 5);
+  // The targets exist whether or not the effect loads.
+  m_pBrightTarget = AfterFXCreateTarget(2 * w, 2 * h, TEXFMT_A8R8G8B8);
+  m_pGlowTarget = AfterFXCreateTarget(w, h, TEXFMT_A8R8G8B8);
+  m_pBlurTarget = AfterFXCreateTarget(w, h, TEXFMT_A8R8G8B8);
+  if (!LoadEffect("Bloom.fx")) return;
+  m_hTechnique = Technique("Bloom");
+  for (unsigned i = 0; i < kPassCount; ++i) m_ahPasses[i] = Pass(m_hTechnique, kBloomPassNames[i]);
+  for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kBloomParamNames[i]);
+}
+
+AFX_EffectBased_Bloom::~AFX_EffectBased_Bloom() {
+  AfterFXHoldTexture(m_pInputTexture, nullptr);
+  AfterFXHoldTexture(m_pUserSourceTexture, nullptr);
+  for (ITexture2d** t : {&m_pBrightTarget, &m_pGlowTarget, &m_pBlurTarget})
+    if (*t) {
+      (*t)->Release();
+      *t = nullptr;
+    }
+}
+
+AfterFXBase* AFX_EffectBased_Bloom::Create() {
+  return GMemNew<AFX_EffectBased_Bloom>(gmem, __FILE__, __LINE__, __func__);
+}
+
+unsigned AFX_EffectBased_Bloom::GetClassId() const { return ClassId::AFX_EffectBased_Bloom; }
+
+void AFX_EffectBased_Bloom::Render(CRenderDevice* device, const CCamera*, unsigned) {
+  if (m_iBloomMode == 0 || !device || !m_pEffect || !m_pBrightTarget || !m_pGlowTarget || !m_pBlurTarget) return;
+  EffectWrapper& fx = *m_pEffect;
+  CRenderDeviceStateContext states(device);
+  fx.SetFloatParam(m_ahParams[kLuminosity], m_fCLUTLuminosity);
+  fx.SetFloatParam(m_ahParams[kContrast], m_fCLUTContrast);
+  fx.SetFloatParam(m_ahParams[kGamma], m_fCLUTGamma);
+  fx.SetFloatParam(m_ahParams[kDesat], m_fCLUTDesat);
+  fx.SetFloatParam(m_ahParams[kBloomStart], m_fBloomStart);
+  fx.SetFloatParam(m_ahParams[kBloomExp], m_fBloomExp);
+  fx.SetFloatParam(m_ahParams[kBloomDesat], m_fBloomDesat);
+  fx.SetFloatParam(m_ahParams[kBlurSize], m_fBlurSize);
+  const float strength[4] = {m_fBlurStrength, m_fBlurStrength, m_fBlurStrength, 1.0f};
+  fx.SetVector4Param(m_ahParams[kBlurStrength], strength);
+  fx.SetFloatParam(m_ahParams[kHalfX], 0.5f / float(m_pGlowTarget->GetWidth(0)));
+  fx.SetFloatParam(m_ahParams[kHalfY], 0.5f / float(m_pGlowTarget->GetHeight(0)));
+
+  ITexture* source = m_pInputTexture ? m_pInputTexture : device->GetRenderTarget(0);
+  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
+  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
+  states.SetRenderState(RS_CULLMODE, BloomState(CULL_NONE), 0);
+  states.SetRenderState(RS_ZENABLE, nullptr, 0);
+  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+  if (!BeginTechnique(m_hTechnique)) return;
+  const bool bright = (m_iBloomMode & MODE_BRIGHT) != 0;
+  const bool user = (m_iBloomMode & MODE_USER_SOURCE) != 0;
+  // Only the passes into the work targets need the caller's targets kept.
+  AfterFXTargetScope targets;
+  if (bright || user) targets.Open(device);
+  if (bright) {
+    targets.Set(m_pBrightTarget);
+    fx.SetTextureParam(m_ahParams[kSource], source);
+    DrawPass(device, m_ahPasses[kPassBright]);
+    device->Resolve(0x1001E);
+  }
+  if (user && m_pUserSourceTexture) {
+    if (bright) {
+      states.SetRenderState(RS_ALPHABLENDENABLE, BloomState(1), 0);
+      states.SetRenderState(RS_SRCBLEND, BloomState(BLEND_SRCALPHA), 0);
+      states.SetRenderState(RS_DESTBLEND, BloomState(BLEND_INVSRCALPHA), 0);
+    }
+    targets.Set(m_pBrightTarget);
+    fx.SetTextureParam(m_ahParams[kSource], m_pUserSourceTexture);
+    DrawPass(device, m_ahPasses[kPassUserSource]);
+    device->Resolve(0x1001E);
+    states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
+  }
+  if (bright || user) {
+    targets.Set(m_pBlurTarget);
+    fx.SetTextureParam(m_ahParams[kBloom], m_pBrightTarget);
+    device->Resolve(0x3001E);
+    DrawPass(device, m_ahPasses[kPassBlur1]);
+    device->Resolve(0x3001E);
+    targets.Set(m_pGlowTarget);
+    fx.SetTextureParam(m_ahParams[kBloom], m_pBlurTarget);
+    DrawPass(device, m_ahPasses[kPassBlur2]);
+    device->Resolve(0x3001E);
+  }
+  // The final pass draws into the caller's target.
+  targets.Close();
+  fx.SetTextureParam(m_ahParams[kSource], source);
+  pl::gfx::FxHandle last = 0;
+  if (bright || user) {
+    fx.SetTextureParam(m_ahParams[kBloomLinear], m_pGlowTarget);
+    last = m_ahPasses[(m_iBloomMode & MODE_CLUT) ? kPassWithCLUT : kPassWithoutCLUT];
+  } else if (m_iBloomMode & MODE_CLUT) {
+    last = m_ahPasses[kPassCLUTOnly];
+  }
+  // A mode with none of the three bits has no final pass: nothing is drawn.
+  DrawPass(device, last);
+  EndEffect();
+}
+
+}  // namespace ORV

@@ -1,0 +1,99 @@
+#include "engine/anim/AFX_EffectBased_DOF.h"
+
+#include <algorithm>
+
+#include "engine/render/RenderDevice.h"
+#include "engine/scene/Camera.h"
+#include "orv/ClassIds.h"
+#include "orv/Memory.h"
+
+namespace ORV {
+
+namespace {
+
+const char* const kDofParamNames[] = {"OriginalColorTexture", "DownSampledColorTexture", "OriginalDepthTexture",
+                                      "DepthTargetTexture",   "maxCoC",  "Zfocus",  "exponent",  "max_range",
+                                      "filterTapsAndWeights", "invTextureSize", "Projection"};
+
+const float kPoissonDisc[AFX_EffectBased_DOF::kTapCount][2] = {
+    {-0.326212f, -0.40581f}, {0.519456f, 0.767022f},  {-0.840144f, -0.07358f}, {0.96234f, -0.194983f},
+    {-0.695914f, 0.457137f}, {0.473434f, -0.480026f}, {-0.203345f, 0.620716f}, {0.185461f, -0.893124f},
+    {0.507431f, 0.64425f},   {-0.791559f, -0.59771f}, {0.89642f, 0.412458f},   {-0.32194f, -0.932615f}};
+
+}  // namespace
+
+AFX_EffectBased_DOF::AFX_EffectBased_DOF() {
+  if (!LoadEffect("DOF.fx")) return;
+  for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kDofParamNames[i]);
+  m_hTechnique = Technique("DOF");
+  m_hBlurComputation = Pass(m_hTechnique, "BlurComputation");
+  m_hApplyDOF = Pass(m_hTechnique, "ApplyDOF");
+  m_hDownSampling = Pass(m_hTechnique, "DownSampling");
+  unsigned width, height;
+  AfterFXBackBufferSize(width, height);
+  m_pDepthTarget = AfterFXCreateTarget(AfterFXRoundSize(width), AfterFXRoundSize(height), TEXFMT_G16R16);
+  InitKernel();
+}
+
+AFX_EffectBased_DOF::~AFX_EffectBased_DOF() {
+  AfterFXHoldTexture(m_pInputColorTexture, nullptr);
+  AfterFXHoldTexture(m_pInputDepthTexture, nullptr);
+  if (m_pDepthTarget) m_pDepthTarget->Release();
+}
+
+AfterFXBase* AFX_EffectBased_DOF::Create() { return GMemNew<AFX_EffectBased_DOF>(gmem, __FILE__, __LINE__, __func__); }
+
+unsigned AFX_EffectBased_DOF::GetClassId() const { return ClassId::AFX_EffectBased_DOF; }
+
+void AFX_EffectBased_DOF::SetMaxRange(const CCamera& camera) {
+  const SFrustumParams& p = camera.GetFrustumParams();
+  m_fMaxRange = std::max(m_fZFocus - p.m_fNear, p.m_fFar - m_fZFocus);
+}
+
+void AFX_EffectBased_DOF::InitKernel() {
+  unsigned width, height;
+  AfterFXBackBufferSize(width, height);
+  // A device without a size yet gives taps of zero length rather than
+  // infinities.
+  const float sx = width ? 0.5f / float(width) : 0.0f, sy = height ? 0.5f / float(height) : 0.0f;
+  for (unsigned i = 0; i < kTapCount; ++i)
+    m_avTaps[i] = GVector4(kPoissonDisc[i][0] * sx, kPoissonDisc[i][1] * sy, 1.0f, 0.0f);
+}
+
+void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned) {
+  if (!device || !m_pEffect || !m_pDepthTarget) return;
+  EffectWrapper& fx = *m_pEffect;
+  CRenderDeviceStateContext states(device);
+  ITexture* colour = m_pInputColorTexture ? m_pInputColorTexture : device->GetRenderTarget(0);
+  ITexture* depth = m_pInputDepthTexture;
+  if (!depth) {
+    device->Resolve(0x10004);
+    depth = device->GetRenderTarget(0);
+  }
+  AfterFXTargetScope targets(device);
+  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
+  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
+  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
+  states.SetRenderState(RS_ZENABLE, nullptr, 0);
+  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+  fx.SetFloatParam(m_ahParams[kZFocus], m_fMaxRange != 0.0f ? m_fZFocus / m_fMaxRange : 0.0f);
+  fx.SetFloatParam(m_ahParams[kMaxRange], m_fMaxRange);
+  fx.SetMatrixParam(m_ahParams[kProjection], device->GetTransform(TRANSFORM_PROJECTION));
+  fx.SetFloatParam(m_ahParams[kExponent], m_fExponent);
+  fx.SetFloatParam(m_ahParams[kMaxCoC], m_fMaxCoC);
+  fx.SetVector4ArrayParam(m_ahParams[kTaps], &m_avTaps[0].x, kTapCount);
+  const unsigned cw = colour ? colour->GetWidth(0) : 0, ch = colour ? colour->GetHeight(0) : 0;
+  fx.SetVector2Param(m_ahParams[kInvTextureSize], cw ? 1.0f / float(cw) : 0.0f, ch ? 1.0f / float(ch) : 0.0f);
+  if (!BeginTechnique(m_hTechnique)) return;
+  targets.Set(m_pDepthTarget);
+  fx.SetTextureParam(m_ahParams[kOriginalDepth], depth);
+  DrawPass(device, m_hBlurComputation);
+  device->Resolve(0x1001E);
+  targets.Close();
+  fx.SetTextureParam(m_ahParams[kOriginalColor], colour);
+  fx.SetTextureParam(m_ahParams[kDepthTarget], m_pDepthTarget);
+  DrawPass(device, m_hApplyDOF);
+  EndEffect();
+}
+
+}  // namespace ORV

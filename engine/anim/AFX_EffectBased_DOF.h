@@ -1,0 +1,60 @@
+// ORV::AFX_EffectBased_DOF: depth of field ("DOF.fx"). A first pass writes
+// a per-pixel blur amount from the scene depth into a depth target (G16R16,
+// the back-buffer size rounded to powers of two); a second blurs the colour
+// with a twelve-tap Poisson disc whose radius follows that amount.
+#pragma once
+
+#include "engine/anim/AfterFXBase.h"
+#include "orv/GVector.h"
+
+namespace ORV {
+
+class ORV_API AFX_EffectBased_DOF : public AfterFXBase {
+ public:
+  static constexpr unsigned kTapCount = 12;
+
+  AFX_EffectBased_DOF();
+  ~AFX_EffectBased_DOF() override;
+  static AfterFXBase* Create();
+
+  unsigned GetClassId() const override;
+  void CommitChanges() override {}
+  void Render(CRenderDevice* device, const CCamera* camera, unsigned flags) override;
+
+  void SetTextures(ITexture* colour, ITexture* depth) {
+    AfterFXHoldTexture(m_pInputColorTexture, colour);
+    AfterFXHoldTexture(m_pInputDepthTexture, depth);
+  }
+  void SetMaxRange(float range) { m_fMaxRange = range; }
+  // The larger of (focus - near) and (far - focus) of the camera's frustum.
+  void SetMaxRange(const CCamera& camera);
+  void SetExponent(float v) { m_fExponent = v; }
+  float GetExponent() const { return m_fExponent; }
+  void SetMaxCircleOfConfusionPixelSize(float v) { m_fMaxCoC = v; }
+  float GetMaxCircleOfConfusionPixelSize() const { return m_fMaxCoC; }
+  void SetZFocus(float v) { m_fZFocus = v; }
+  float GetZFocus() const { return m_fZFocus; }
+  float GetMaxRange() const { return m_fMaxRange; }
+  // Tap i = (x_i * 0.5 / W, y_i * 0.5 / H, 1, 0) for the back-buffer size.
+  void InitKernel();
+  const GVector4& GetTap(unsigned i) const { return m_avTaps[i % kTapCount]; }
+  ITexture* GetDepthTarget() const { return m_pDepthTarget; }
+
+ private:
+  enum { kOriginalColor, kDownSampledColor, kOriginalDepth, kDepthTarget, kMaxCoC, kZFocus, kExponent, kMaxRange,
+         kTaps, kInvTextureSize, kProjection, kParamCount };
+
+  pl::gfx::FxHandle m_hTechnique = 0;
+  pl::gfx::FxHandle m_hBlurComputation = 0, m_hApplyDOF = 0, m_hDownSampling = 0;
+  HwHandle m_ahParams[kParamCount] = {};
+  ITexture* m_pInputColorTexture = nullptr;
+  ITexture* m_pInputDepthTexture = nullptr;
+  ITexture2d* m_pDepthTarget = nullptr;
+  float m_fMaxRange = 70.0f;
+  float m_fExponent = 2.5f;
+  float m_fMaxCoC = 5.0f;
+  float m_fZFocus = 5.0f;
+  GVector4 m_avTaps[kTapCount] = {};
+};
+
+}  // namespace ORV

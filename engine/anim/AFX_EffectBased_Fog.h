@@ -1,0 +1,57 @@
+// ORV::AFX_EffectBased_Fog: a fog drawn over the picture from the scene
+// depth ("Fog.fx"). View rays are rebuilt from the camera's far-plane
+// corners given by SetCamera; the colour blends towards the fog colour with
+// the distance along each ray.
+//
+// The height falloff, no-fog threshold and the density at the viewer's
+// height are kept with their setters; the shader receives them when the
+// effect file declares them (FogDensityAtViewHeight is the density scaled
+// by exp(-falloff x camera height)).
+#pragma once
+
+#include "engine/anim/AfterFXBase.h"
+#include "orv/GColor.h"
+
+namespace ORV {
+
+class ORV_API AFX_EffectBased_Fog : public AfterFXBase {
+ public:
+  AFX_EffectBased_Fog();
+  ~AFX_EffectBased_Fog() override;
+  static AfterFXBase* Create();
+
+  unsigned GetClassId() const override;
+  void CommitChanges() override {}
+  void Render(CRenderDevice* device, const CCamera* camera, unsigned flags) override;
+
+  void SetCamera(const CCamera& camera) { AfterFXCameraRays(camera, m_vCameraPos, m_avFarCorners); }
+  void SetInputTexture(ITexture* texture) { AfterFXHoldTexture(m_pInputTexture, texture); }
+  void SetInputDepthTexture(ITexture* texture) { AfterFXHoldTexture(m_pInputDepthTexture, texture); }
+  void SetDensity(float v) { m_fDensity = v; }
+  void SetHeightFalloff(float v) { m_fHeightFalloff = v; }
+  void SetNoFogThreshold(float v) { m_fNoFogThreshold = v; }
+  void SetStrength(float v) { m_fStrength = v; }
+  void SetFogColour(const GColor& c) { m_oColour = c; }
+
+  const GVector3& GetCameraPos() const { return m_vCameraPos; }
+  const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
+
+ private:
+  enum { kColor, kDepth, kDensityAtViewHeight, kDensity, kHeightFalloff, kNoFogThreshold, kFogColour, kFogStrength,
+         kProjection, kCameraPos, kFarTL, kFarTR, kFarBL, kFarBR, kParamCount };
+
+  ITexture* m_pInputTexture = nullptr;
+  ITexture* m_pInputDepthTexture = nullptr;
+  pl::gfx::FxHandle m_hTechnique = 0;
+  pl::gfx::FxHandle m_hPass = 0;
+  HwHandle m_ahParams[kParamCount] = {};
+  GVector3 m_vCameraPos{0.0f, 0.0f, 0.0f};
+  GVector3 m_avFarCorners[4] = {};
+  float m_fDensity = 0.01f;
+  float m_fHeightFalloff = 0.1f;
+  float m_fNoFogThreshold = 0.00001f;
+  float m_fStrength = 0.4f;
+  GColor m_oColour{203, 199, 254, 255};
+};
+
+}  // namespace ORV

@@ -1,0 +1,98 @@
+#include "engine/anim/AFX_EffectBased_MotionBlur.h"
+
+#include "engine/render/RenderDevice.h"
+#include "engine/scene/Camera.h"
+#include "orv/ClassIds.h"
+#include "orv/GMathLib.h"
+#include "orv/GQuaternion.h"
+#include "orv/Memory.h"
+
+namespace ORV {
+
+namespace {
+
+const char* const kMotionParamNames[] = {"ColorTexture", "DepthTexture",  "CurrentViewToPrevViewProjection",
+                                         "BlurStep",     "BlurStrength",  "Projection",
+                                         "CameraFarTL",  "CameraFarTR",   "CameraFarBL",
+                                         "CameraFarBR"};
+
+}  // namespace
+
+AFX_EffectBased_MotionBlur::AFX_EffectBased_MotionBlur() {
+  if (!LoadEffect("MotionBlur.fx")) return;
+  m_hTechnique = Technique("MotionBlur");
+  m_hPass = Pass(m_hTechnique, "Effect");
+  for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kMotionParamNames[i]);
+}
+
+AFX_EffectBased_MotionBlur::~AFX_EffectBased_MotionBlur() {
+  AfterFXHoldTexture(m_pInputTexture, nullptr);
+  AfterFXHoldTexture(m_pInputDepthTexture, nullptr);
+}
+
+AfterFXBase* AFX_EffectBased_MotionBlur::Create() {
+  return GMemNew<AFX_EffectBased_MotionBlur>(gmem, __FILE__, __LINE__, __func__);
+}
+
+unsigned AFX_EffectBased_MotionBlur::GetClassId() const { return ClassId::AFX_EffectBased_MotionBlur; }
+
+void AFX_EffectBased_MotionBlur::SetCamera(const CCamera& camera, bool keepHistory) {
+  const GMatrix& view = camera.GetViewMatrix();
+  const GMatrix toView = camera.GetWorldMatrix() * view;
+  GVector3 far[4];
+  AfterFXFarCorners(camera.GetFrustumParams(), far);
+  for (unsigned i = 0; i < 4; ++i) {
+    const GVector3 d = far[i].GetTransformedPoint(toView);
+    m_avFarCorners[i] = d.Length2() > 0.0f ? d.Normalized() : d;
+  }
+  const GMatrix& projection = camera.GetProjMatrix();
+  GMatrix inverseView(IdentityFlag);
+  view.GetInverse(inverseView);
+  if (m_uResetCountdown) {
+    m_mPreviousView = view;
+    m_mPreviousProjection = projection;
+  }
+  const GMatrix motion = inverseView * m_mPreviousView;
+  GVector3 scale(1.0f, 1.0f, 1.0f), translation(0.0f, 0.0f, 0.0f);
+  GQuaternion rotation;
+  GMathMatrixDecompose(&scale, &rotation, &translation, motion);
+  GMatrix reprojection = motion;
+  if (m_uResetCountdown) {
+    --m_uResetCountdown;
+    m_vSmoothedTranslation = translation;
+  } else if (m_bSmoothing) {
+    m_vSmoothedTranslation = translation * (1.0f - m_fSmoothing) + m_vSmoothedTranslation * m_fSmoothing;
+    GMathMatrixTransformation(reprojection, &scale, &rotation, &m_vSmoothedTranslation);
+  } else {
+    m_vSmoothedTranslation = translation;
+  }
+  m_mCurrentToPrevious = reprojection * m_mPreviousProjection;
+  if (!keepHistory) {
+    m_mPreviousView = view;
+    m_mPreviousProjection = projection;
+  }
+}
+
+void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, unsigned) {
+  if (!device || !m_pEffect) return;
+  EffectWrapper& fx = *m_pEffect;
+  CRenderDeviceStateContext states(device);
+  fx.SetMatrixParam(m_ahParams[kCurrentToPrevious], m_mCurrentToPrevious);
+  fx.SetMatrixParam(m_ahParams[kProjection], device->GetTransform(TRANSFORM_PROJECTION));
+  for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(m_ahParams[kFarTL + i], m_avFarCorners[i]);
+  fx.SetFloatParam(m_ahParams[kBlurStrength], m_fBlurStrength);
+  fx.SetFloatParam(m_ahParams[kBlurStep], m_fBlurStep);
+  fx.SetTextureParam(m_ahParams[kColor], m_pInputTexture ? m_pInputTexture : device->GetRenderTarget(0));
+  fx.SetTextureParam(m_ahParams[kDepth],
+                     m_pInputDepthTexture ? m_pInputDepthTexture : device->GetDepthRenderTarget());
+  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
+  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
+  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
+  states.SetRenderState(RS_ZENABLE, nullptr, 0);
+  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+  if (!BeginTechnique(m_hTechnique)) return;
+  DrawPass(device, m_hPass);
+  EndEffect();
+}
+
+}  // namespace ORV

@@ -1,0 +1,63 @@
+// ORV::AFX_EffectBased_MotionBlur: blurs the picture along the screen-space
+// motion the camera made since the previous frame ("MotionBlur.fx"). Each
+// frame SetCamera builds the matrix taking this frame's view space to the
+// previous frame's clip space, with the frame-to-frame translation
+// optionally smoothed; Render rebuilds each pixel's view position from the
+// depth and the far-plane corners and samples the colour along its motion.
+#pragma once
+
+#include "engine/anim/AfterFXBase.h"
+#include "orv/GMatrix.h"
+
+namespace ORV {
+
+class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
+ public:
+  AFX_EffectBased_MotionBlur();
+  ~AFX_EffectBased_MotionBlur() override;
+  static AfterFXBase* Create();
+
+  unsigned GetClassId() const override;
+  void CommitChanges() override {}
+  void Render(CRenderDevice* device, const CCamera* camera, unsigned flags) override;
+  void Initialize(IDepthStencil*) {}
+
+  // keepHistory freezes the reference frame: motion is measured against the
+  // same earlier frame until it is false again.
+  void SetCamera(const CCamera& camera, bool keepHistory);
+  // The next SetCamera starts a new history (no blur for that frame).
+  void Reset() { m_uResetCountdown = 1; }
+  void SetSmoothing(bool enabled, float factor) {
+    m_bSmoothing = enabled;
+    m_fSmoothing = factor;
+  }
+  void SetBlurStrength(float v) { m_fBlurStrength = v; }
+  void SetInputTexture(ITexture* texture) { AfterFXHoldTexture(m_pInputTexture, texture); }
+  void SetInputDepthTexture(ITexture* texture) { AfterFXHoldTexture(m_pInputDepthTexture, texture); }
+
+  const GMatrix& GetCurrentViewToPrevViewProjection() const { return m_mCurrentToPrevious; }
+  const GVector3& GetSmoothedTranslation() const { return m_vSmoothedTranslation; }
+  const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
+
+ private:
+  enum { kColor, kDepth, kCurrentToPrevious, kBlurStep, kBlurStrength, kProjection, kFarTL, kFarTR, kFarBL, kFarBR,
+         kParamCount };
+
+  uint32_t m_uResetCountdown = 1;
+  GMatrix m_mPreviousView{IdentityFlag};
+  GMatrix m_mPreviousProjection{IdentityFlag};
+  GMatrix m_mCurrentToPrevious{IdentityFlag};
+  bool m_bSmoothing = true;
+  float m_fSmoothing = 0.9f;
+  float m_fBlurStrength = 0.1f;
+  float m_fBlurStep = 0.001f;
+  GVector3 m_vSmoothedTranslation{0.0f, 0.0f, 0.0f};
+  GVector3 m_avFarCorners[4] = {};
+  ITexture* m_pInputTexture = nullptr;
+  ITexture* m_pInputDepthTexture = nullptr;
+  pl::gfx::FxHandle m_hTechnique = 0;
+  pl::gfx::FxHandle m_hPass = 0;
+  HwHandle m_ahParams[kParamCount] = {};
+};
+
+}  // namespace ORV

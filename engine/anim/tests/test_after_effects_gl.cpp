@@ -1,0 +1,331 @@
+// After effects on the headless OpenGL device (64 x 64), pixels read back:
+// each effect runs over a small picture (with a depth picture where it
+// reads depth) and changes it the way it should.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AfterFxTestSupport.h"
+#include "engine/anim/AFX_EffectBased_Bloom.h"
+#include "engine/anim/AFX_EffectBased_DOF.h"
+#include "engine/anim/AFX_EffectBased_DepthInverter.h"
+#include "engine/anim/AFX_EffectBased_Flare.h"
+#include "engine/anim/AFX_EffectBased_Fog.h"
+#include "engine/anim/AFX_EffectBased_MotionBlur.h"
+#include "engine/anim/AFX_EffectBased_WaterDrops.h"
+#include "engine/render/Dx9ResourceCache.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/RenderTestSupport.h"
+#include "engine/render/tests/test_resource_cache_support.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/FrustumParams.h"
+
+namespace ORV {
+namespace {
+
+constexpr unsigned kAfxSide = 64;
+constexpr float kAfxNear = 1.0f, kAfxFar = 100.0f;
+
+unsigned AfxRed(uint32_t v) { return (v >> 16) & 0xFF; }
+unsigned AfxGreen(uint32_t v) { return (v >> 8) & 0xFF; }
+unsigned AfxBlue(uint32_t v) { return v & 0xFF; }
+unsigned AfxAlpha(uint32_t v) { return v >> 24; }
+uint32_t AfxArgb(unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 | r << 16 | g << 8 | b; }
+
+class AfterFxGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResourceCacheTestAccess::Fresh();
+    for (const char* stem : kAfterFxStems) {
+      std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + stem + ".FXOBJ");
+      ASSERT_FALSE(bytes.empty()) << stem;
+      folder_.Write(std::string("Media/Shaders/") + stem + ".FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    pl::gfx::PresentParams pp;
+    pp.backBufferWidth = kAfxSide;
+    pp.backBufferHeight = kAfxSide;
+    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
+    pp.enableAutoDepthStencil = true;
+    pp.autoDepthStencilFormat = pl::gfx::Format::D24S8;
+    std::string reason;
+    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
+      GTEST_SKIP() << "no headless OpenGL: " << reason;
+    device_ = new CRenderDevice;
+    pl::gfx::SurfaceDesc desc{};
+    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
+    CRenderDevice::OnResetDevice(native_, &desc, device_);
+    CDX9ResourceCache::GetExistingInstance()->SetEffectWorkingDirectory(TString<char>("Media/Shaders/"));
+    RegisterAfterEffectClasses();
+    GMatrix projection;
+    projection.BuildPerspectiveLH(-1.0f, 1.0f, -1.0f, 1.0f, kAfxNear, kAfxFar);
+    device_->SetTransform(TRANSFORM_PROJECTION, projection);
+    device_->SetTransform(TRANSFORM_VIEW, GMatrix(IdentityFlag));
+    device_->SetTransform(TRANSFORM_WORLD, GMatrix(IdentityFlag));
+  }
+  void TearDown() override {
+    for (Object* o : owned_) o->Release();
+    if (device_) {
+      device_->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
+      device_->SetIndexBuffer(nullptr);
+      CRenderDevice::OnLostDevice(device_);
+      CRenderDevice::OnDestroyDevice(device_);
+      delete device_;
+    }
+    pl::gfx::SafeRelease(native_);
+    ResourceCacheTestAccess::Fresh();
+  }
+
+  template <class T>
+  T* Make(uint32_t id) {
+    AfterFXBase* fx = AfterFXManager::Create(id);
+    EXPECT_NE(nullptr, fx);
+    if (!fx) return nullptr;
+    owned_.push_back(fx);
+    EXPECT_NE(nullptr, fx->GetEffect()) << std::hex << id << ": its effect file compiles";
+    return dynamic_cast<T*>(fx);
+  }
+  // A picture of the given size whose pixels the function gives.
+  ITexture2d* Picture(const std::function<uint32_t(unsigned, unsigned)>& pixel, unsigned side = kAfxSide) {
+    ITexture2d* t = AfterFXCreateTarget(side, side, TEXFMT_A8R8G8B8);
+    EXPECT_NE(nullptr, t);
+    if (!t) return nullptr;
+    owned_.push_back(t);
+    SLockedRect r{};
+    EXPECT_EQ(TEXRESULT_SUCCESS, t->LockSurface(&r, TEXLOCK_READWRITE, 0, 0));
+    for (unsigned y = 0; y < side; ++y)
+      for (unsigned x = 0; x < side; ++x) {
+        const uint32_t v = pixel(x, y);
+        std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, &v, 4);
+      }
+    t->UnlockSurface(0, 0);
+    return t;
+  }
+  // The device depth (in red) of a view-space depth under the projection.
+  static uint32_t Depth(float z) {
+    const float d = kAfxFar / (kAfxFar - kAfxNear) - kAfxNear * kAfxFar / ((kAfxFar - kAfxNear) * z);
+    return AfxArgb(255, static_cast<unsigned>(std::lround(d * 255.0f)), 0, 0);
+  }
+  // A picture bound as render target 0 for the effect to draw into.
+  ITexture2d* Output(uint32_t fill) {
+    ITexture2d* t = Picture([fill](unsigned, unsigned) { return fill; });
+    ITexture* targets[1] = {t};
+    RenderDeviceTestAccess::SetTargets(*device_, targets, 1, nullptr);
+    return t;
+  }
+  static uint32_t At(ITexture* t, unsigned x, unsigned y) {
+    SLockedRect r{};
+    if (t->LockSurface(&r, TEXLOCK_READONLY, 0, 0) != TEXRESULT_SUCCESS) return 0xDEADBEEFu;
+    uint32_t v;
+    std::memcpy(&v, static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, 4);
+    t->UnlockSurface(0, 0);
+    return v;
+  }
+  uint32_t BackBufferAt(unsigned x, unsigned y) {
+    pl::gfx::ISurface* bb = nullptr;
+    native_->GetBackBuffer(0, 0, &bb);
+    pl::gfx::LockedRect r;
+    uint32_t value = 0;
+    if (pl::gfx::Succeeded(bb->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
+      std::memcpy(&value, static_cast<uint8_t*>(r.bits) + static_cast<size_t>(y) * r.pitch + x * 4, 4);
+      bb->UnlockRect();
+    }
+    bb->Release();
+    return value;
+  }
+  void Render(AfterFXBase& fx) {
+    device_->BeginScene("afx");
+    fx.Render(device_, nullptr, 0);
+    device_->EndScene();
+  }
+  CCamera* Camera(const GMatrix& world) {
+    auto* camera = static_cast<CCamera*>(CCamera::Create());
+    owned_.push_back(camera);
+    camera->SetFrustumParams(SFrustumParams(kAfxNear, -kAfxNear, kAfxNear, -kAfxNear, kAfxNear, kAfxFar));
+    camera->SetLocalMatrix(world);
+    return camera;
+  }
+
+  ScratchDataFolder folder_;
+  pl::gfx::IDevice* native_ = nullptr;
+  CRenderDevice* device_ = nullptr;
+  std::vector<Object*> owned_;
+};
+
+TEST_F(AfterFxGLTest, BloomBrightensAroundABrightSpot) {
+  auto* bloom = Make<AFX_EffectBased_Bloom>(ClassId::AFX_EffectBased_Bloom);
+  ASSERT_NE(nullptr, bloom);
+  bloom->SetInputTexture(Picture([](unsigned x, unsigned y) {
+    return x >= 28 && x < 36 && y >= 28 && y < 36 ? 0xFFFFFFFFu : 0xFF000000u;
+  }));
+  ITexture2d* out = Output(0xFF000000u);
+  Render(*bloom);
+  EXPECT_EQ(0xFFFFFFFFu, At(out, 31, 31));
+  const unsigned near = AfxRed(At(out, 40, 32)), far = AfxRed(At(out, 2, 2));
+  EXPECT_GT(near, 20u) << "the glow reaches past the spot";
+  EXPECT_GT(near, far + 15) << "and fades with distance";
+  EXPECT_EQ(AfxRed(At(out, 40, 32)), AfxBlue(At(out, 40, 32))) << "a white glow";
+}
+
+TEST_F(AfterFxGLTest, BloomLookUpAloneDesaturates) {
+  auto* bloom = Make<AFX_EffectBased_Bloom>(ClassId::AFX_EffectBased_Bloom);
+  ASSERT_NE(nullptr, bloom);
+  bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_CLUT);
+  bloom->SetCLUTDesat(1.0f);
+  bloom->SetInputTexture(Picture([](unsigned, unsigned) { return 0xFFFF0000u; }));
+  ITexture2d* out = Output(0xFF000000u);
+  Render(*bloom);
+  const uint32_t v = At(out, 10, 50);
+  EXPECT_NEAR(76.0, AfxRed(v), 2.0);
+  EXPECT_NEAR(AfxRed(v), AfxGreen(v), 1.0);
+  EXPECT_NEAR(AfxRed(v), AfxBlue(v), 1.0);
+}
+
+TEST_F(AfterFxGLTest, FogTintsFarPixels) {
+  auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
+  ASSERT_NE(nullptr, fog);
+  fog->SetCamera(*Camera(GMatrix(IdentityFlag)));
+  fog->SetDensity(0.05f);
+  fog->SetHeightFalloff(0.0f);
+  fog->SetStrength(1.0f);
+  fog->SetFogColour(GColor(0, 0, 255, 255));
+  fog->SetInputTexture(Picture([](unsigned, unsigned) { return 0xFF000000u; }));
+  fog->SetInputDepthTexture(Picture([](unsigned x, unsigned) { return Depth(x < kAfxSide / 2 ? 2.0f : 90.0f); }));
+  ITexture2d* out = Output(0xFF808080u);
+  Render(*fog);
+  const uint32_t near = At(out, 8, 32), far = At(out, 56, 32);
+  EXPECT_LT(AfxBlue(near), 60u);
+  EXPECT_GT(AfxBlue(far), 200u);
+  EXPECT_EQ(0u, AfxRed(far));
+  EXPECT_EQ(0u, AfxRed(near));
+}
+
+TEST_F(AfterFxGLTest, DepthInverterWritesInvertedDepthIntoAlphaOnly) {
+  auto* inverter = Make<AFX_EffectBased_DepthInverter>(ClassId::AFX_EffectBased_DepthInverter);
+  ASSERT_NE(nullptr, inverter);
+  inverter->SetCamera(*Camera(GMatrix(IdentityFlag)));
+  inverter->SetInputDepthTexture(Picture([](unsigned x, unsigned) { return Depth(x < kAfxSide / 2 ? 2.0f : 50.0f); }));
+  ITexture2d* out = Output(AfxArgb(255, 10, 20, 30));
+  Render(*inverter);
+  const uint32_t near = At(out, 8, 32), far = At(out, 56, 32);
+  EXPECT_NEAR(250.0, AfxAlpha(near), 4.0);
+  EXPECT_NEAR(128.0, AfxAlpha(far), 15.0);
+  for (uint32_t v : {near, far}) EXPECT_EQ(AfxArgb(0, 10, 20, 30), v & 0x00FFFFFFu);
+}
+
+TEST_F(AfterFxGLTest, DepthOfFieldBlursOutOfFocusOnly) {
+  auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
+  ASSERT_NE(nullptr, dof);
+  ITexture2d* stripes = Picture([](unsigned x, unsigned) { return (x / 2) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
+  dof->SetTextures(stripes, Picture([](unsigned x, unsigned) { return Depth(x < kAfxSide / 2 ? 5.0f : 90.0f); }));
+  dof->SetZFocus(5.0f);
+  dof->SetMaxRange(70.0f);
+  ITexture2d* out = Output(0xFF808080u);
+  Render(*dof);
+  for (unsigned x = 4; x < 12; ++x) EXPECT_EQ(At(stripes, x, 32), At(out, x, 32)) << x << ": in focus";
+  unsigned mixed = 0;
+  for (unsigned x = 44; x < 60; ++x) mixed += AfxRed(At(out, x, 32)) > 40 && AfxRed(At(out, x, 32)) < 215;
+  EXPECT_GT(mixed, 8u) << "out of focus the stripes blur";
+}
+
+TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
+  auto* blur = Make<AFX_EffectBased_MotionBlur>(ClassId::AFX_EffectBased_MotionBlur);
+  ASSERT_NE(nullptr, blur);
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  ITexture2d* stripes = Picture([](unsigned x, unsigned) { return (x / 4) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
+  blur->SetInputTexture(stripes);
+  blur->SetInputDepthTexture(Picture([](unsigned, unsigned) { return Depth(10.0f); }));
+  blur->SetSmoothing(false, 0.0f);
+  blur->SetBlurStrength(0.1f);
+  blur->SetCamera(*camera, false);
+  blur->SetCamera(*camera, false);
+  ITexture2d* still = Output(0xFF808080u);
+  Render(*blur);
+  for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(still, x, 20)) << x;
+
+  GMatrix moved(IdentityFlag);
+  moved.SetTranslation(GVector3(1.0f, 0.0f, 0.0f));
+  camera->SetLocalMatrix(moved);
+  blur->SetCamera(*camera, false);
+  ITexture2d* moving = Output(0xFF808080u);
+  Render(*blur);
+  unsigned smeared = 0;
+  for (unsigned x = 8; x < 56; ++x) smeared += AfxRed(At(moving, x, 20)) > 20 && AfxRed(At(moving, x, 20)) < 235;
+  EXPECT_GT(smeared, 12u);
+}
+
+TEST_F(AfterFxGLTest, WaterDropsAppearWhereDrawnAndDry) {
+  auto* drops = Make<AFX_EffectBased_WaterDrops>(ClassId::AFX_EffectBased_WaterDrops);
+  ASSERT_NE(nullptr, drops);
+  ITexture* drop = drops->GetDropTexture();
+  ASSERT_EQ(16u, drop->GetWidth(0));  // 64 / 3 = 21, rounded
+  drops->SetDropSprite(Picture([](unsigned, unsigned) { return 0xFFFFFFFFu; }, 8));
+  drops->SetLightDirInViewSpace(GVector3(0.0f, 0.0f, 1.0f));
+  auto update = [&](bool withDrop) {
+    device_->BeginScene("drops");
+    drops->BeginDropUpdate(device_);
+    if (withDrop) drops->DrawDrop(0.5f, 0.5f, 1.0f, 1.0f);
+    drops->EndDropUpdate();
+    device_->EndScene();
+  };
+  update(true);
+  EXPECT_EQ(255u, AfxAlpha(At(drop, 8, 8)));
+  EXPECT_EQ(255u, AfxAlpha(At(drop, 4, 11)));
+  EXPECT_EQ(AfxArgb(0, 128, 128, 255), At(drop, 1, 1)) << "the flat, dry normal";
+  EXPECT_EQ(0u, AfxAlpha(At(drop, 13, 8)));
+
+  ITexture2d* picture = Picture([](unsigned x, unsigned y) { return AfxArgb(255, x * 4, y * 4, 64); });
+  drops->SetInputTexture(picture);
+  ITexture2d* out = Output(0xFF000000u);
+  Render(*drops);
+  EXPECT_EQ(At(picture, 3, 3), At(out, 3, 3)) << "no water, no change";
+  EXPECT_NE(At(picture, 32, 32), At(out, 32, 32)) << "the drop changes the picture";
+
+  update(false);
+  const unsigned dried = AfxAlpha(At(drop, 8, 8));
+  EXPECT_LT(dried, 255u);
+  EXPECT_GT(dried, 150u);
+  drops->Reset();
+  update(false);
+  EXPECT_EQ(AfxArgb(0, 128, 128, 255), At(drop, 8, 8));
+}
+
+TEST_F(AfterFxGLTest, FlareShowsAndFadesWhenOccluded) {
+  auto* flare = Make<AFX_EffectBased_Flare>(ClassId::AFX_EffectBased_Flare);
+  ASSERT_NE(nullptr, flare);
+  ASSERT_TRUE(flare->Initialize(device_, false));
+  flare->AddFlare(GVector4(1.0f, 0.0f, 0.0f, 1.0f), 0.25f, 1.0f, true,
+                  Picture([](unsigned, unsigned) { return 0xFFFFFFFFu; }, 4));
+  flare->SetPosition(GVector3(0.0f, 0.0f, 10.0f));
+  flare->SetOccluderSize(0.1f);
+  flare->SetFadeTime(3.0f);
+  auto frame = [&](float depth) {
+    device_->ClearRenderTarget(3, GColor(0xFF000000u), depth, 0);
+    device_->BeginScene("flare");
+    flare->RenderOcclusion(device_, 0.1f, false);
+    flare->CheckOcclusion(0.1f, true);
+    flare->Render(device_, nullptr, 0);
+    device_->EndScene();
+  };
+  frame(1.0f);
+  EXPECT_GT(flare->GetTotalPixels(), 0u);
+  EXPECT_EQ(flare->GetTotalPixels(), flare->GetVisiblePixels());
+  EXPECT_FLOAT_EQ(1.0f, flare->GetVisibility()) << "coming on screen: straight to the ratio";
+  EXPECT_GT(AfxRed(BackBufferAt(32, 32)), 240u);
+  EXPECT_EQ(0u, AfxRed(BackBufferAt(2, 2)));
+
+  // Occluded by a nearer scene: a quarter of the way down per frame of 0.1 s.
+  frame(0.0f);
+  EXPECT_EQ(0u, flare->GetVisiblePixels());
+  EXPECT_NEAR(0.75f, flare->GetVisibility(), 1e-5f);
+  frame(0.0f);
+  EXPECT_NEAR(0.5625f, flare->GetVisibility(), 1e-5f);
+  EXPECT_NEAR(0.5625 * 255.0, AfxRed(BackBufferAt(32, 32)), 6.0);
+}
+
+}  // namespace
+}  // namespace ORV
