@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/ShadowmapManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
 #include "engine/scene/WorldSortPredicates.h"
@@ -153,13 +154,25 @@ void CWorld::SortBackToFront(CObjects3dManager& list, const GVector3& position) 
   std::sort(data, end, ReversedCameraDistance_Pred(position));
 }
 
+void CWorld::RenderShadowmapPass(CRenderDevice* device) {
+  auto* shadows = dynamic_cast<CShadowmapManager*>(device->GetShadowmapManager());
+  if (!shadows || !shadows->IsInitialized() || device->GetLightsNum() == 0) return;
+  const auto* light = dynamic_cast<const CObject3d*>(device->GetLight(0));
+  if (!light) return;
+  // The volume that can receive shadows: a flat slab around the origin,
+  // built once for the process.
+  static const SimpleConvexBody s_oSceneBody(CAABoundingBox(GVector3(-5000, -10, -5000), GVector3(5000, 20, 5000)));
+  shadows->Generate(device, m_pTempCamera, light, s_oSceneBody, m_oObjects);
+  device->SetShadowMap(shadows->GetShadowmap());
+  device->SetWorldToShadowMapMatrix(shadows->GetWorldToSMapMatrix());
+}
+
 eWorldResult CWorld::Render(CRenderDevice* device, float& time, float& elapsed) {
   if (!device || !SnapshotCamera()) {
     if (device) CallPostRender(device, time, elapsed);
     return eWorldResult_Success;
   }
-  // The shadow-map pass joins here once the device carries an initialised
-  // shadow-map manager that generates maps; the idle manager never is.
+  RenderShadowmapPass(device);
 
   // A world is drawn inside a scene of its own unless the caller holds one
   // open already (then the caller's scene is used and left open).
