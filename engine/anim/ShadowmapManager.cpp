@@ -114,7 +114,11 @@ bool CShadowmapManager::CreateShadowmaps(CRenderDevice* device, bool colorOutput
 
 bool CShadowmapManager::Initialize(CRenderDevice* device, unsigned width, unsigned height, unsigned depthBits,
                                    unsigned casterCapacity) {
+  // The configuration survives the reset: colour output set before
+  // Initialize decides the targets made here.
+  const SConfig config = m_oConfig;
   Uninitialize();
+  m_oConfig = config;
   ITexture2d* color = nullptr;
   IDepthStencil* depth = nullptr;
   if (!CreateShadowmaps(device, m_oConfig.m_bColorTargetOutput, width, height, depthBits, color, depth)) {
