@@ -1,5 +1,8 @@
 #include "engine/runtime/Engine.h"
 
+#include "engine/anim/PlanarShadowManager.h"
+#include "engine/anim/ShadowmapManager.h"
+
 #include "engine/runtime/XAudioDevice.h"
 
 #include <chrono>
@@ -261,6 +264,15 @@ eEngineResult CEngine::InitRenderDevice(SEngineParams* params) {
     m_pRenderDevice = GMemNew<CRenderDevice>(gmem, __FILE__, __LINE__, __func__);
     if (!m_pRenderDevice) return eEngineResult_Failure;
   }
+  // The device's shadow managers come first and go last; the device only
+  // sees them through the renderer's interfaces.
+  if (!m_pShadowmapManager) m_pShadowmapManager = GMemNew<CShadowmapManager>(gmem, __FILE__, __LINE__, __func__);
+  if (!m_pPlanarShadowManager)
+    m_pPlanarShadowManager = GMemNew<CPlanarShadowManager>(gmem, __FILE__, __LINE__, __func__);
+  if (!m_pShadowmapManager || !m_pPlanarShadowManager) return eEngineResult_Failure;
+  m_pPlanarShadowManager->SetRenderDevice(m_pRenderDevice);
+  m_pRenderDevice->SetShadowmapManager(m_pShadowmapManager);
+  m_pRenderDevice->SetPlanarShadowManager(m_pPlanarShadowManager);
   // The engine's part of the framework hooks; the device registers its own
   // device event handlers.
   m_pFramework->SetCallbackMsgProc(&MsgProcAdapter, this);
@@ -577,13 +589,26 @@ eEngineResult CEngine::Terminate() {
     m_pAudioDevice = nullptr;
   }
   m_oInputManager.ShutdownDevices();
+  // Their textures go while the device still exists.
+  if (m_pShadowmapManager) m_pShadowmapManager->Uninitialize();
+  if (m_pPlanarShadowManager) m_pPlanarShadowManager->Uninitialize();
   if (m_pFramework) {
     ReleaseActiveWindowFramework(m_pFramework);
     m_pFramework->Shutdown(0);
   }
   if (m_pRenderDevice) {
+    m_pRenderDevice->SetShadowmapManager(nullptr);
+    m_pRenderDevice->SetPlanarShadowManager(nullptr);
     GMemDelete(gmem, m_pRenderDevice);
     m_pRenderDevice = nullptr;
+  }
+  if (m_pShadowmapManager) {
+    GMemDelete(gmem, m_pShadowmapManager);
+    m_pShadowmapManager = nullptr;
+  }
+  if (m_pPlanarShadowManager) {
+    GMemDelete(gmem, m_pPlanarShadowManager);
+    m_pPlanarShadowManager = nullptr;
   }
   DestroyOwnFileSystem();
   m_bInitialized = false;

@@ -490,4 +490,116 @@ void ConvexBody::Clip(const ConvexBody& body) {
   for (unsigned f = 0; f < body.GetNumFaces() && !m_aVertices.empty(); ++f) Clip(body.GetPlaneFromFace(f), true);
 }
 
+void ConvexBody::Extrude(const GPlane& extrudePlane) {
+  GPlane plane = extrudePlane;
+  plane.Normalize();
+  const eResult side = MarkVertexes(plane);
+  if (side == RESULT_OUTSIDE) {
+    Clear();
+    return;
+  }
+  if (side == RESULT_CROSSING) {
+    GPlane cut = plane;
+    for (unsigned attempt = 0; attempt < kMaxClipAttempts && !TryClip(cut); ++attempt) cut.d += kPlaneNudge;
+    if (m_aVertices.empty()) return;
+  }
+  const unsigned vertexCount = m_aVertices.size(), faceCount = m_aFaces.size(), edgeCount = m_aEdges.size();
+  // Each vertex's foot on the plane (none for a vertex on the plane), and
+  // which faces stay: those with no foot on their positive side or on them
+  // (the others are turned towards the plane). Face planes are read before
+  // the scratch arrays are filled: reading them uses the scratch too.
+  CGrowableArray<GVector3> feet;
+  CGrowableArray<uint8_t> keptFace;
+  if (!feet.resize(vertexCount) || !keptFace.resize(faceCount, 1)) return;
+  for (unsigned v = 0; v < vertexCount; ++v) feet[v] = plane.Project(m_aVertices[v].position);
+  for (unsigned f = 0; f < faceCount; ++f) {
+    GPlane facePlane = GetPlaneFromFace(f);
+    facePlane.Normalize();
+    for (unsigned v = 0; v < vertexCount && keptFace[f]; ++v)
+      if (!feet[v].IsEqual(m_aVertices[v].position) && facePlane.GetDot4(feet[v]) > -kOnPlaneTolerance) keptFace[f] = 0;
+  }
+  CGrowableArray<uint32_t>& foot = m_aTempRemap;
+  CGrowableArray<GVector3>& points = m_aTempPoints;
+  foot.clear();
+  points.clear();
+  if (!foot.resize(vertexCount, NONE)) return;
+  for (unsigned v = 0; v < vertexCount; ++v) points.push_back(m_aVertices[v].position);
+  for (unsigned v = 0; v < vertexCount; ++v) {
+    if (feet[v].IsEqual(m_aVertices[v].position)) {
+      foot[v] = v;
+    } else {
+      foot[v] = points.size();
+      points.push_back(feet[v]);
+    }
+  }
+  CGrowableArray<uint32_t>& corners = m_aTempCorners;
+  CGrowableArray<uint32_t>& counts = m_aTempCounts;
+  corners.clear();
+  counts.clear();
+  // capNext[foot of b] = foot of a for each silhouette edge a -> b of a
+  // kept face: the cap walks the silhouette the other way round.
+  const unsigned capBase = foot.size();
+  if (!foot.resize(capBase + points.size(), NONE)) return;
+  unsigned silhouette = 0;
+  for (unsigned f = 0; f < faceCount; ++f) {
+    if (!keptFace[f]) continue;
+    const unsigned before = corners.size();
+    const uint32_t first = m_aFaces[f].firstEdge;
+    uint32_t e = first;
+    for (unsigned guard = 0; e < edgeCount && guard <= edgeCount; ++guard) {
+      const EdgeData& edge = m_aEdges[e];
+      corners.push_back(edge.rightFace == f ? edge.end : edge.start);
+      e = edge.leftFace == f ? edge.nextOnLeft : edge.nextOnRight;
+      if (e == first) break;
+    }
+    counts.push_back(corners.size() - before);
+  }
+  // Side faces along the silhouette (edges between a kept and a dropped
+  // face), walked b, a, foot a, foot b.
+  for (unsigned e = 0; e < edgeCount; ++e) {
+    const EdgeData& edge = m_aEdges[e];
+    const bool left = keptFace[edge.leftFace] != 0, right = keptFace[edge.rightFace] != 0;
+    if (left == right) continue;
+    // In the kept face the edge runs a -> b.
+    const uint32_t a = left ? edge.start : edge.end;
+    const uint32_t b = left ? edge.end : edge.start;
+    const unsigned before = corners.size();
+    corners.push_back(b);
+    corners.push_back(a);
+    if (foot[a] != a) corners.push_back(foot[a]);
+    if (foot[b] != b) corners.push_back(foot[b]);
+    if (corners.size() - before >= 3) counts.push_back(corners.size() - before);
+    else corners.resize(before);
+    foot[capBase + foot[b]] = foot[a];
+    ++silhouette;
+  }
+  unsigned start = NONE;
+  for (unsigned v = 0; v < points.size() && start == NONE; ++v)
+    if (foot[capBase + v] != NONE) start = v;
+  if (start != NONE) {
+    const unsigned before = corners.size();
+    uint32_t v = start;
+    for (unsigned guard = 0; guard < silhouette; ++guard) {
+      corners.push_back(v);
+      v = foot[capBase + v];
+      if (v == start || v == NONE) break;
+    }
+    if (v == start && corners.size() - before >= 3) counts.push_back(corners.size() - before);
+    else corners.resize(before);
+  }
+  // Corners no face uses any more (those of dropped faces only) go.
+  CGrowableArray<uint32_t> used;
+  if (!used.resize(points.size(), NONE)) return;
+  for (uint32_t c : corners) used[c] = 0;
+  m_aVertices.clear();
+  for (unsigned v = 0; v < points.size(); ++v)
+    if (used[v] != NONE) {
+      used[v] = m_aVertices.size();
+      m_aVertices.push_back(VertexData{points[v], NONE, MARK_INSIDE});
+    }
+  for (uint32_t& c : corners) c = used[c];
+  BuildFromFaces(corners.data(), counts.data(), counts.size());
+  DeleteTemporary();
+}
+
 }  // namespace ORV

@@ -110,6 +110,10 @@ class ORV_API ConvexBody {
   void Clip(const CAABoundingBox& box);
   void Clip(const SimpleConvexBody& body);
   void Clip(const ConvexBody& body);
+  // Replaces the body by the hull of itself and its orthogonal projection
+  // onto the plane (the body swept down onto it): the part on the plane's
+  // positive side is cut away first; a body wholly on that side empties.
+  void Extrude(const GPlane& plane);
 
  private:
   // Rebuilds edges and faces from face corner lists (vertex indices, walked

@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "engine/anim/ShadowmapManager.h"
+#include "engine/anim/SkeletonManager.h"
+#include "engine/render/IndexBuffer.h"
+#include "engine/render/InstanceBuffer.h"
+#include "engine/scene/AnimatedModel3d.h"
+#include "engine/scene/MeshManager.h"
+#include "engine/scene/Model3d.h"
 #include "engine/render/IGenericMaterial.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/NGEffectMaterial.h"
@@ -26,6 +32,12 @@ namespace ORV {
 namespace {
 
 constexpr unsigned W = 64, H = 64;
+
+// Position, then blend weights and indices (bone 0 only).
+const SVertexElement kSkinnedElements[] = {{0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0},
+                                           {12, DECLTYPE_FLOAT4, DECLUSAGE_BLENDWEIGHT, 0},
+                                           {28, DECLTYPE_FLOAT4, DECLUSAGE_BLENDINDICES, 0},
+                                           {0, DECLTYPE_UNUSED, DECLUSAGE_UNUSED, 0}};
 
 // The light shines from +X and above, so the box's shadow falls on the
 // ground towards -X beside it.
@@ -110,9 +122,11 @@ class ShadowmapDrawGLTest : public ::testing::Test {
     TString<char> error;
     world_ = WorldText::Build(kYard, sizeof kYard - 1, &error);
     ASSERT_NE(nullptr, world_) << error.c_str();
-    for (unsigned i = 0; i < world_->GetMaterialManager().GetSize(); ++i)
-      if (auto* generic = dynamic_cast<IGenericMaterial*>(world_->GetMaterialManager().GetAt(i)))
+    for (unsigned i = 0; i < world_->GetMaterialManager().GetSize(); ++i) {
+      if (auto* generic = dynamic_cast<IGenericMaterial*>(world_->GetMaterialManager().GetAt(i))) {
         ASSERT_TRUE(generic->LoadEffect(TString<char>("Generic.fxobj")));
+      }
+    }
     CMaterial* receiver = CMaterialManager::Create(ClassId::NGEffectMaterial);
     ASSERT_NE(nullptr, receiver);
     auto* ng = static_cast<NGEffectMaterial*>(receiver);
@@ -144,6 +158,40 @@ class ShadowmapDrawGLTest : public ::testing::Test {
     EXPECT_LT(screen.x, float(W));
     EXPECT_LT(screen.y, float(H));
     return Pixel(static_cast<unsigned>(screen.x), static_cast<unsigned>(screen.y));
+  }
+
+  // A horizontal square of side 2 around (cx, y, cz) as an indexed mesh
+  // without material (it draws nothing itself, it only casts), in the
+  // given layout; positions written by the caller's function.
+  CMesh* Square(IVertexBuffer* vertices, float cx, float y, float cz, unsigned stride) {
+    auto* v = static_cast<float*>(vertices->Lock(BUFFERLOCK_WRITE));
+    EXPECT_NE(nullptr, v);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (unsigned i = 0; v && i < 4; ++i) {
+      float* vertex = v + i * stride;
+      vertex[0] = cx + corners[i][0];
+      vertex[1] = y;
+      vertex[2] = cz + corners[i][1];
+      if (stride > 3) {
+        const float blend[8] = {1, 0, 0, 0, 0, 0, 0, 0};  // all on bone 0
+        std::memcpy(vertex + 3, blend, sizeof blend);
+      }
+    }
+    vertices->Unlock();
+    IIndexBuffer* indices = CIndexBufferManager::Create(CDX9IndexBuffer16::kClassId, 6, MEMPOOL_MANAGED);
+    EXPECT_NE(nullptr, indices->Lock(BUFFERLOCK_WRITE));
+    const unsigned list[6] = {0, 1, 2, 2, 1, 3};
+    for (unsigned i = 0; i < 6; ++i) indices->SetIndex(i, list[i]);
+    indices->Unlock();
+    CMesh* mesh = CMeshManager::Create();
+    mesh->SetType(MESHPRIMITIVE_TRIANGLELIST);
+    mesh->AddVertexBuffer(vertices);
+    mesh->AddIndexBuffer(indices);
+    vertices->Release();
+    indices->Release();
+    world_->GetMeshManager().Add(mesh);
+    mesh->Release();
+    return mesh;
   }
 
   ScratchDataFolder folder_;
@@ -200,6 +248,68 @@ TEST_F(ShadowmapDrawGLTest, BoxDarkensTheGroundWhereItsShadowFalls) {
     for (unsigned x = 0; x < W; ++x) dark += IsShadowed(Pixel(x, y));
   EXPECT_GT(dark, 10u);
   EXPECT_LT(dark, W * H / 8);
+}
+
+TEST_F(ShadowmapDrawGLTest, SkinnedAndInstancedCastersCastShadowsToo) {
+  BuildYard();
+  // A skinned square (its palette leads to world space: bone 0 at rest)
+  // over (4, 2, 0), and two instances of a square at (-6, 2, 2) and
+  // (-6, 2, 6); their shadows fall 1.2 towards -X.
+  auto* skinned = static_cast<CAnimatedModel3d*>(CAnimatedModel3d::Create());
+  skinned->AddMesh(Square(CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, 4, kSkinnedElements, MEMPOOL_MANAGED),
+                          4, 2, 0, 11),
+                   true);
+  CSkeleton* skeleton = CSkeletonManager::Create();
+  CBone* bone = static_cast<CBone*>(CBone::Create());
+  skeleton->AddBone(bone);
+  bone->Release();
+  skinned->SetSkeleton(skeleton, false);
+  skeleton->Release();
+  skinned->EnableCompileSkinPaletteAtRenderPass(true);
+  world_->GetObjects3dManager().Add(skinned);
+  skinned->Release();
+
+  InstanceBufferMaker maker;
+  for (float z : {2.0f, 6.0f}) {
+    GMatrix at(IdentityFlag);
+    at.SetTranslation(GVector3(-6, 2, z));
+    maker.AddInstance(at, GColor(0xFFFFFFFFu), GVector2(0, 0));
+  }
+  IVertexBuffer* instances = maker.CreateInstanceBuffer(
+      ClassId::CDX9VertexBuffer,
+      InstanceBufferMaker::INSTANCE_SCALE | InstanceBufferMaker::INSTANCE_ROTATION | InstanceBufferMaker::INSTANCE_TRANSLATION);
+  ASSERT_NE(nullptr, instances);
+  auto* crowd = static_cast<CModel3d*>(CModel3d::Create());
+  CMesh* square = Square(CVertexBufferManager::Create(CDX9VertexBufferXYZ::kClassId, 4, nullptr, MEMPOOL_MANAGED), 0, 0, 0, 3);
+  square->SetInstanceBuffer(instances, 0, 2);
+  instances->Release();
+  crowd->AddMesh(square, false);
+  // The instances' extent: the model's sphere must reach them.
+  crowd->SetLocalBoundingSphere(CBoundingSphere(GVector3(-6, 2, 4), 4.0f));
+  world_->GetObjects3dManager().Add(crowd);
+  crowd->Release();
+
+  ASSERT_TRUE(shadows_.Initialize(device_, 256, 256, 24, 512));
+  shadows_.SetViewFrustumShadowFarDist(40.0f);
+  shadows_.SetDepthBias(0.5f);
+  device_->SetShadowmapManager(&shadows_);
+  Draw();
+  struct Spot {
+    float x, z;
+    bool shadowed;
+  };
+  const Spot spots[] = {
+      {2.8f, 0.0f, true},  {2.8f, 0.7f, true},  {5.5f, 0.0f, false},  // the skinned square
+      {-7.2f, 2.0f, true}, {-7.2f, 6.0f, true}, {-7.2f, 4.0f, false},  // the instances
+      {-2.0f, 0.0f, true},                                             // the box as before
+  };
+  for (const Spot& s : spots) {
+    const uint32_t p = GroundPixel(s.x, s.z);
+    if (s.shadowed)
+      EXPECT_TRUE(IsShadowed(p)) << s.x << "," << s.z << " " << std::hex << p;
+    else
+      EXPECT_EQ(kLitGround, p) << s.x << "," << s.z;
+  }
 }
 
 }  // namespace

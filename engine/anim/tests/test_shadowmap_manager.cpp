@@ -327,7 +327,9 @@ TEST_F(ShadowmapManagerTest, CollectionSortsMeshesIntoSections) {
       if (id == c.section) {
         EXPECT_EQ(mesh, section->casters[0].mesh);
         EXPECT_EQ(id, section->casters[0].flags);
-        if (!c.instanced) EXPECT_NE(nullptr, mesh->GetVertexDeclaration()) << "made for the draw";
+        if (!c.instanced) {
+          EXPECT_NE(nullptr, mesh->GetVertexDeclaration()) << "made for the draw";
+        }
       }
     }
     // Drawing empties the sections again.

@@ -230,6 +230,45 @@ TEST(ConvexBodyTest, InsideToleranceAndEmptyBodies) {
   EXPECT_EQ(0u, empty.GetNumVertices());
 }
 
+TEST(ConvexBodyTest, ExtrudeSweepsTheBodyOntoThePlane) {
+  struct Case {
+    const char* what;
+    GPlane plane;
+    unsigned vertices, faces;
+    GVector3 inf, sup;
+  };
+  const Case cases[] = {
+      {"down onto y = -2", GPlane(0, -1, 0, -2), 8, 6, GVector3(0, -2, 0), GVector3(1, 1, 1)},
+      {"resting on the plane", GPlane(0, -1, 0, 0), 8, 6, GVector3(0, 0, 0), GVector3(1, 1, 1)},
+      {"straddling: the far part goes", GPlane(0, 1, 0, -0.5f), 8, 6, GVector3(0, 0, 0), GVector3(1, 0.5f, 1)},
+      {"wholly beyond", GPlane(0, 1, 0, 2), 0, 0, GVector3(0, 0, 0), GVector3(0, 0, 0)},
+      {"towards +x and below", GPlane(1, 0, 0, -4), 8, 6, GVector3(0, 0, 0), GVector3(4, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConvexBody body(kUnitBox);
+    body.Extrude(c.plane);
+    EXPECT_EQ(c.vertices, body.GetNumVertices());
+    EXPECT_EQ(c.faces, body.GetNumFaces());
+    if (!c.vertices) continue;
+    ExpectSoundSurface(body);
+    EXPECT_TRUE(body.GetAABB().GetInfVertex().IsEqual(c.inf, 0.01f));
+    EXPECT_TRUE(body.GetAABB().GetSupVertex().IsEqual(c.sup, 0.01f));
+  }
+  // A slanted plane: the body holds every corner and every corner's foot.
+  ConvexBody body(kUnitBox);
+  GPlane slant(GVector3(0, -3, 0), GVector3(0.3f, -1, 0.2f));
+  slant.Normalize();
+  body.Extrude(slant);
+  ExpectSoundSurface(body);
+  GVector3 corners[8];
+  kUnitBox.GetVertices(corners);
+  for (const GVector3& corner : corners) {
+    EXPECT_TRUE(body.IsInside(corner));
+    EXPECT_TRUE(body.IsInside(slant.Project(corner)));
+  }
+}
+
 TEST(SimpleConvexBodyTest, BoxesGiveOutwardPlanes) {
   SimpleConvexBody body(kUnitBox);
   ASSERT_EQ(8u, body.GetVertices().size());
