@@ -10,6 +10,7 @@
 #include "engine/scene/ConvexBodyObj3d.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/Objects3dManager.h"
+#include "engine/scene/ShadowCasterCandidates.h"
 #include "orv/ClassIds.h"
 #include "orv/GColor.h"
 #include "orv/Registry.h"
@@ -191,18 +192,6 @@ ITexture* CShadowmapManager::GetShadowmap() const {
 
 // ---------------------------------------------------------------- generation
 
-void CShadowmapManager::GatherCasters(const CFrustum& frustum, const CObjects3dManager& objects) {
-  m_apCasters.clear();
-  for (unsigned i = 0; i < objects.GetSize(); ++i) {
-    const CObject3d* object = objects.GetAt(i);
-    if (!object || object->IsChild() || object->IsHidden()) continue;
-    CBoundingSphere sphere;
-    object->ComputeWorldBoundingSphere(sphere, false);
-    if (sphere.CalculateCollisionNormalized(frustum) == CFrustum::OUTSIDE) continue;
-    m_apCasters.push_back(object);
-  }
-}
-
 GVector3 CShadowmapManager::NearestPoint(const CVertexListBody& points) const {
   const GMatrix& view = m_oView.m_pCamera->GetViewMatrix();
   float nearest = INFINITY;
@@ -338,7 +327,7 @@ void CShadowmapManager::Generate(CRenderDevice* device, const CCamera* viewCamer
 
     CFrustum lightFrustum = m_pLightCamera->GetWorldFrustum();
     lightFrustum.Normalize();
-    GatherCasters(lightFrustum, objects);
+    GatherShadowCasterCandidates(objects, lightFrustum, m_apCasters);
 
     if (m_oConfig.m_bAdaptiveSceneVolume) {
       CAABoundingBox casters;

@@ -144,7 +144,6 @@ class ORV_API CShadowmapManager : public IRenderShadowmapManager {
  private:
   void SetDefaults();
   bool SharedInitialize(IDepthStencil* depth, ITexture2d* color, unsigned casterCapacity);
-  void GatherCasters(const CFrustum& frustum, const CObjects3dManager& objects);
   // The average of the points nearest the view camera's eye.
   GVector3 NearestPoint(const CVertexListBody& points) const;
   GMatrix LiSPSMWarp(const GMatrix& worldToLight, const GVector3& lightDir) const;

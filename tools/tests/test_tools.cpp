@@ -302,9 +302,9 @@ TEST_F(Tools, SceneviewShowsTheShadowOfLightZero) {
     return v;
   };
   const auto shadowed = [](uint32_t p) { return p == 0xFF4C4C4Cu || p == 0xFF4D4D4Du; };
-  EXPECT_TRUE(shadowed(pixel(39, 28))) << std::hex << pixel(39, 28);
-  EXPECT_TRUE(shadowed(pixel(36, 31))) << std::hex << pixel(36, 31);
-  EXPECT_EQ(0xFF00FF00u, pixel(31, 24)) << "the box";
+  EXPECT_TRUE(shadowed(pixel(38, 31))) << std::hex << pixel(38, 31);
+  EXPECT_TRUE(shadowed(pixel(35, 33))) << std::hex << pixel(35, 33);
+  EXPECT_EQ(0xFF00FF00u, pixel(31, 26)) << "the box";
   unsigned dark = 0, lit = 0;
   for (unsigned y = 0; y < 64; ++y)
     for (unsigned x = 0; x < 64; ++x) {
