@@ -32,9 +32,6 @@
 
 namespace ORV {
 
-class CPlanarShadowManager;
-class CShadowmapManager;
-
 class ORV_API CEngine {
  public:
   CEngine();
@@ -83,10 +80,6 @@ class ORV_API CEngine {
 
   // ---- accessors
   CRenderDevice* GetRenderDevice() const { return m_pRenderDevice; }
-  // The render device's own shadow managers: made with the device and
-  // installed on it, uninitialised until the game sets them up.
-  CShadowmapManager* GetShadowmapManager() const { return m_pShadowmapManager; }
-  CPlanarShadowManager* GetPlanarShadowManager() const { return m_pPlanarShadowManager; }
   IAudioDevice* GetAudioDevice() const { return m_pAudioDevice; }
   CEntityManager& GetEntityManager() { return m_oEntityManager; }
   CInputManager& GetInputManager() { return m_oInputManager; }
@@ -151,8 +144,6 @@ class ORV_API CEngine {
   bool EnsureFramework();
 
   CRenderDevice* m_pRenderDevice;
-  CShadowmapManager* m_pShadowmapManager = nullptr;
-  CPlanarShadowManager* m_pPlanarShadowManager = nullptr;
   IAudioDevice* m_pAudioDevice;
   CEntityManager m_oEntityManager;
   CInputManager m_oInputManager;

@@ -57,6 +57,22 @@ void WorldCollectVisible(const CObject3d* object, const CFrustum& frustum, CGrow
     if (children[i]) WorldCollectVisible(children[i], frustum, out);
 }
 
+// With the device's shadow-map manager initialised and a light on the
+// device: generates the map for light 0 and hands map and matrix to the
+// device for the materials.
+void WorldShadowmapPass(CRenderDevice* device, const CCamera* camera, const CObjects3dManager& objects) {
+  auto* shadows = dynamic_cast<CShadowmapManager*>(device->GetShadowmapManager());
+  if (!shadows || !shadows->IsInitialized() || device->GetLightsNum() == 0) return;
+  const auto* light = dynamic_cast<const CObject3d*>(device->GetLight(0));
+  if (!light) return;
+  // The volume that can receive shadows: a flat slab around the origin,
+  // built once for the process.
+  static const SimpleConvexBody s_oSceneBody(CAABoundingBox(GVector3(-5000, -10, -5000), GVector3(5000, 20, 5000)));
+  shadows->Generate(device, camera, light, s_oSceneBody, objects);
+  device->SetShadowMap(shadows->GetShadowmap());
+  device->SetWorldToShadowMapMatrix(shadows->GetWorldToSMapMatrix());
+}
+
 // Render-state values travel in the pointer argument itself.
 template <class T>
 void WorldSetState(CRenderDeviceStateContext& context, T state, uint32_t value) {
@@ -154,25 +170,12 @@ void CWorld::SortBackToFront(CObjects3dManager& list, const GVector3& position) 
   std::sort(data, end, ReversedCameraDistance_Pred(position));
 }
 
-void CWorld::RenderShadowmapPass(CRenderDevice* device) {
-  auto* shadows = dynamic_cast<CShadowmapManager*>(device->GetShadowmapManager());
-  if (!shadows || !shadows->IsInitialized() || device->GetLightsNum() == 0) return;
-  const auto* light = dynamic_cast<const CObject3d*>(device->GetLight(0));
-  if (!light) return;
-  // The volume that can receive shadows: a flat slab around the origin,
-  // built once for the process.
-  static const SimpleConvexBody s_oSceneBody(CAABoundingBox(GVector3(-5000, -10, -5000), GVector3(5000, 20, 5000)));
-  shadows->Generate(device, m_pTempCamera, light, s_oSceneBody, m_oObjects);
-  device->SetShadowMap(shadows->GetShadowmap());
-  device->SetWorldToShadowMapMatrix(shadows->GetWorldToSMapMatrix());
-}
-
 eWorldResult CWorld::Render(CRenderDevice* device, float& time, float& elapsed) {
   if (!device || !SnapshotCamera()) {
     if (device) CallPostRender(device, time, elapsed);
     return eWorldResult_Success;
   }
-  RenderShadowmapPass(device);
+  WorldShadowmapPass(device, m_pTempCamera, m_oObjects);
 
   // A world is drawn inside a scene of its own unless the caller holds one
   // open already (then the caller's scene is used and left open).

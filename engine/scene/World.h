@@ -144,10 +144,6 @@ class ORV_API CWorld : public Object {
   // The opaque and alpha states of the passes, through the context.
   static void SetOpaqueStates(CRenderDeviceStateContext& context, bool alphaTest);
   static void SetAlphaStates(CRenderDeviceStateContext& context);
-  // With the device's shadow-map manager initialised and a light on the
-  // device: generates the map for light 0 and hands map and matrix to the
-  // device for the materials.
-  void RenderShadowmapPass(CRenderDevice* device);
   // Sorts list back to front from position (unstable, in place).
   static void SortBackToFront(CObjects3dManager& list, const GVector3& position);
   void CallPostRender(CRenderDevice* device, float& time, float& elapsed);
