@@ -37,7 +37,8 @@ void SendMaterialUVShift(EffectWrapper& effect, HwHandle index, bool scrolling, 
 const SNamedTechnique* FindGenericTechnique(const TString<char>& name) {
   static const SNamedTechnique kTechniques[] = {
       {"TexturedMaterial", false}, {"TexturedVertexColor", false},    {"VertexColor", false},
-      {"Material", false},         {"TexturedMaterialUVShift", true}, {"TexturedVertexColorUVShift", true}};
+      {"Material", false},         {"TexturedMaterialUVShift", true}, {"TexturedVertexColorUVShift", true},
+      {"MaterialShadowed", false}};
   return FindNamedTechnique(kTechniques, name);
 }
 
@@ -75,6 +76,9 @@ void CGenericEffectMaterial::SelectTechniqueByName(const TString<char>& name) {
 bool CGenericEffectMaterial::LoadEffect(const TString<char>& file) {
   if (!AcquireEffect(file)) return false;
   for (unsigned i = 0; i < P_COUNT; ++i) m_aParams[i] = Param(kParamNames[i]);
+  m_hWorld = Param("mWorld");
+  m_hWorldToShadowmap = Param("mWorldToShadowmap");
+  m_hShadowMap = Param("ShadowMap");
   m_hTechnique = TechniqueByName(m_sTechnique.c_str());
   return m_pEffect != nullptr;
 }
@@ -100,6 +104,7 @@ int CGenericEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& conte
   m_oBlend.Apply(context, true);
   if (const CRenderDevice* device = context.GetRenderDevice())
     if (m_aParams[P_WorldViewProj]) fx.SetMatrixParam(m_aParams[P_WorldViewProj], device->GetTransform(TRANSFORM_WORLDVIEWPROJ));
+  if (const CRenderDevice* device = context.GetRenderDevice()) SendShadowParams(fx, *device);
   SetMaterialColorParam(fx, m_aParams[P_Ambient], m_oAmbient);
   SetMaterialColorParam(fx, m_aParams[P_Diffuse], m_oDiffuse);
   SetMaterialColorParam(fx, m_aParams[P_Specular], m_oSpecular);
@@ -107,6 +112,16 @@ int CGenericEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& conte
   SendMaterialUVShift(fx, m_aParams[P_UVShift], m_bUVShiftTechnique && m_pTexture, m_fUShift, m_fVShift,
                       m_bUVShiftTimeAnimated);
   return BeginTechnique();
+}
+
+void CGenericEffectMaterial::SendShadowParams(EffectWrapper& fx, const CRenderDevice& device) const {
+  if (m_hWorld) fx.SetMatrixParam(m_hWorld, device.GetTransform(TRANSFORM_WORLD));
+  ITexture* map = device.GetShadowMap();
+  if (m_hShadowMap) fx.SetTextureParam(m_hShadowMap, map);
+  if (!m_hWorldToShadowmap) return;
+  // Without a map every point lands outside it (depth -1): nothing shadowed.
+  static const GMatrix kNoShadow(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 1);
+  fx.SetMatrixParam(m_hWorldToShadowmap, map ? device.GetWorldToShadowMapMatrix() : kNoShadow);
 }
 
 bool CGenericEffectMaterial::Copy(CMaterial& targetMaterial) const {
@@ -126,6 +141,9 @@ bool CGenericEffectMaterial::Copy(CMaterial& targetMaterial) const {
   target->m_fUShift = m_fUShift;
   target->m_fVShift = m_fVShift;
   for (unsigned i = 0; i < P_COUNT; ++i) target->m_aParams[i] = m_aParams[i];
+  target->m_hWorld = m_hWorld;
+  target->m_hWorldToShadowmap = m_hWorldToShadowmap;
+  target->m_hShadowMap = m_hShadowMap;
   return true;
 }
 
@@ -148,6 +166,7 @@ SerializeResult CGenericEffectMaterial::Load(ArchiveStream& stream, unsigned) {
   ReadBlend(stream);
   m_hTechnique = 0;
   for (HwHandle& p : m_aParams) p = 0;
+  m_hWorld = m_hWorldToShadowmap = m_hShadowMap = 0;
   LoadEffect(TString<char>(kDefaultEffect));
   return {ClassId::CGenericEffectMaterial, 0, nullptr};
 }

@@ -61,6 +61,7 @@ class ORV_API CGenericEffectMaterial : public TEffectMaterial<IGenericMaterial> 
 
  protected:
   bool InitializeTechnique();
+  void SendShadowParams(EffectWrapper& fx, const CRenderDevice& device) const;
 
  private:
   const ITexture* m_pTexture = nullptr;
@@ -73,6 +74,8 @@ class ORV_API CGenericEffectMaterial : public TEffectMaterial<IGenericMaterial> 
   bool m_bUVShiftTimeAnimated = false;
   float m_fUShift = 0.0f, m_fVShift = 0.0f;
   HwHandle m_aParams[P_COUNT] = {};
+  // Shadow receiving, for effects that declare it (0 otherwise).
+  HwHandle m_hWorld = 0, m_hWorldToShadowmap = 0, m_hShadowMap = 0;
 };
 
 // The shift a scrolling material sends: (u, v), or when time-animated the

@@ -5,12 +5,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
+#include "engine/anim/PlanarShadowManager.h"
+#include "engine/anim/ShadowmapManager.h"
 #include "engine/render/EngineCallbacks.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/runtime/CameraObjectParts.h"
+#include "engine/runtime/EngineShadows.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/runtime/SdlFramework.h"
 #include "engine/runtime/VideoManager.h"
@@ -39,7 +44,61 @@ bool HasCallback(eEngineCallback id) { return CallbackFunction<void*>(id) != nul
 constexpr unsigned kMaxTitleUnits = 259;
 constexpr int kUpdateThreadProcessor = 1;
 
+// The render device's own shadow-map and planar-shadow managers, made with
+// the device by the engine that made it and kept beside that engine (the
+// device holds them through the renderer's interfaces only). Engines are
+// few and long-lived: a short list looked up by engine does.
+struct EngineShadowManagers {
+  const CEngine* owner = nullptr;
+  CShadowmapManager shadowmap;
+  CPlanarShadowManager planar;
+
+  static std::vector<EngineShadowManagers*>& All() {
+    static std::vector<EngineShadowManagers*> all;
+    return all;
+  }
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  // The engine's managers; made when asked to and missing.
+  static EngineShadowManagers* Of(const CEngine* engine, bool make) {
+    std::lock_guard<std::mutex> guard(Lock());
+    for (EngineShadowManagers* m : All())
+      if (m->owner == engine) return m;
+    if (!make) return nullptr;
+    auto* made = GMemNew<EngineShadowManagers>(gmem, __FILE__, __LINE__, __func__);
+    if (!made) return nullptr;
+    made->owner = engine;
+    All().push_back(made);
+    return made;
+  }
+  static void Forget(const CEngine* engine) {
+    EngineShadowManagers* gone = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(Lock());
+      std::vector<EngineShadowManagers*>& all = All();
+      for (size_t i = 0; i < all.size() && !gone; ++i)
+        if (all[i]->owner == engine) {
+          gone = all[i];
+          all.erase(all.begin() + static_cast<long>(i));
+        }
+    }
+    if (gone) GMemDelete(gmem, gone);
+  }
+};
+
 }  // namespace
+
+CShadowmapManager* GetEngineShadowmapManager(const CEngine* engine) {
+  EngineShadowManagers* m = EngineShadowManagers::Of(engine, false);
+  return m ? &m->shadowmap : nullptr;
+}
+
+CPlanarShadowManager* GetEnginePlanarShadowManager(const CEngine* engine) {
+  EngineShadowManagers* m = EngineShadowManagers::Of(engine, false);
+  return m ? &m->planar : nullptr;
+}
 
 // ---------------------------------------------------------------- construction
 
@@ -261,6 +320,13 @@ eEngineResult CEngine::InitRenderDevice(SEngineParams* params) {
     m_pRenderDevice = GMemNew<CRenderDevice>(gmem, __FILE__, __LINE__, __func__);
     if (!m_pRenderDevice) return eEngineResult_Failure;
   }
+  // The device's shadow managers come first and go last; the device only
+  // sees them through the renderer's interfaces.
+  EngineShadowManagers* shadows = EngineShadowManagers::Of(this, true);
+  if (!shadows) return eEngineResult_Failure;
+  shadows->planar.SetRenderDevice(m_pRenderDevice);
+  m_pRenderDevice->SetShadowmapManager(&shadows->shadowmap);
+  m_pRenderDevice->SetPlanarShadowManager(&shadows->planar);
   // The engine's part of the framework hooks; the device registers its own
   // device event handlers.
   m_pFramework->SetCallbackMsgProc(&MsgProcAdapter, this);
@@ -577,14 +643,23 @@ eEngineResult CEngine::Terminate() {
     m_pAudioDevice = nullptr;
   }
   m_oInputManager.ShutdownDevices();
+  // Their textures go while the device still exists.
+  EngineShadowManagers* shadows = EngineShadowManagers::Of(this, false);
+  if (shadows) {
+    shadows->shadowmap.Uninitialize();
+    shadows->planar.Uninitialize();
+  }
   if (m_pFramework) {
     ReleaseActiveWindowFramework(m_pFramework);
     m_pFramework->Shutdown(0);
   }
   if (m_pRenderDevice) {
+    m_pRenderDevice->SetShadowmapManager(nullptr);
+    m_pRenderDevice->SetPlanarShadowManager(nullptr);
     GMemDelete(gmem, m_pRenderDevice);
     m_pRenderDevice = nullptr;
   }
+  EngineShadowManagers::Forget(this);
   DestroyOwnFileSystem();
   m_bInitialized = false;
   return eEngineResult_Success;

@@ -19,6 +19,7 @@
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/PointLight.h"
+#include "engine/scene/ConvexBodyObj3d.h"
 #include "engine/scene/SectorizedWorld.h"
 #include "engine/scene/SpotLight.h"
 #include "orv/Archive.h"
@@ -35,6 +36,7 @@ void RegisterSceneClasses() {
     objects->Register(ClassId::CPointLight, &CPointLight::Create);
     objects->Register(ClassId::CSpotLight, &CSpotLight::Create);
     objects->Register(ClassId::CCamera, &CCamera::Create);
+    objects->Register(ClassId::ConvexBodyObj3d, &ConvexBodyObj3d::Create);
     objects->Register(ClassId::CModel3d, &CModel3d::Create);
     objects->Register(ClassId::CLODModel3d, &CLODModel3d::Create);
     objects->Register(ClassId::CInstancingLODModel3d, &CInstancingLODModel3d::Create);
@@ -76,6 +78,7 @@ void RegisterSceneArchiveTypes() {
   RegisterCounted<CDirectionalLight>(registry, ClassId::CDirectionalLight, "CDirectionalLight");
   RegisterCounted<CPointLight>(registry, ClassId::CPointLight, "CPointLight");
   RegisterCounted<CSpotLight>(registry, ClassId::CSpotLight, "CSpotLight");
+  RegisterCounted<ConvexBodyObj3d>(registry, ClassId::ConvexBodyObj3d, "ConvexBodyObj3d");
   TypeInfo manager = MakeManagerTypeInfo<CObjects3dManager, ClassId::CObjects3dManager>();
   manager.SetName("CObjects3dManager");
   registry.Register(manager);

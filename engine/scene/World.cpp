@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/ShadowmapManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
 #include "engine/scene/WorldSortPredicates.h"
@@ -54,6 +55,22 @@ void WorldCollectVisible(const CObject3d* object, const CFrustum& frustum, CGrow
   const CGrowableArray<CObject3d*>& children = object->GetChildren();
   for (unsigned i = 0; i < children.size(); ++i)
     if (children[i]) WorldCollectVisible(children[i], frustum, out);
+}
+
+// With the device's shadow-map manager initialised and a light on the
+// device: generates the map for light 0 and hands map and matrix to the
+// device for the materials.
+void WorldShadowmapPass(CRenderDevice* device, const CCamera* camera, const CObjects3dManager& objects) {
+  auto* shadows = dynamic_cast<CShadowmapManager*>(device->GetShadowmapManager());
+  if (!shadows || !shadows->IsInitialized() || device->GetLightsNum() == 0) return;
+  const auto* light = dynamic_cast<const CObject3d*>(device->GetLight(0));
+  if (!light) return;
+  // The volume that can receive shadows: a flat slab around the origin,
+  // built once for the process.
+  static const SimpleConvexBody s_oSceneBody(CAABoundingBox(GVector3(-5000, -10, -5000), GVector3(5000, 20, 5000)));
+  shadows->Generate(device, camera, light, s_oSceneBody, objects);
+  device->SetShadowMap(shadows->GetShadowmap());
+  device->SetWorldToShadowMapMatrix(shadows->GetWorldToSMapMatrix());
 }
 
 // Render-state values travel in the pointer argument itself.
@@ -158,8 +175,7 @@ eWorldResult CWorld::Render(CRenderDevice* device, float& time, float& elapsed) 
     if (device) CallPostRender(device, time, elapsed);
     return eWorldResult_Success;
   }
-  // The shadow-map pass joins here once the device carries an initialised
-  // shadow-map manager that generates maps; the idle manager never is.
+  WorldShadowmapPass(device, m_pTempCamera, m_oObjects);
 
   // A world is drawn inside a scene of its own unless the caller holds one
   // open already (then the caller's scene is used and left open).

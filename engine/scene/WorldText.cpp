@@ -83,6 +83,7 @@ bool WorldTextFloats(const WorldTextTokens& t, size_t first, size_t n, float* ou
 struct WorldTextMesh {
   std::string name;
   bool coloured = false;
+  bool shadowed = false;
   GColor colour{0xFFFFFFFFu};
   std::vector<GVector3> vertices;
   std::vector<unsigned> indices;
@@ -252,25 +253,27 @@ class WorldTextReader {
 
   bool Material(const WorldTextTokens& t) {
     GColor colour;
-    if (t.size() != 3 || !WorldTextColour(t[2], colour)) return Fail("expected: material <mesh> <colour>");
+    if ((t.size() != 3 && t.size() != 4) || !WorldTextColour(t[2], colour) || (t.size() == 4 && t[3] != "shadowed"))
+      return Fail("expected: material <mesh> <colour> [shadowed]");
     for (WorldTextMesh& m : m_meshes)
       if (m.name == t[1]) {
         m.coloured = true;
         m.colour = colour;
+        m.shadowed = t.size() == 4;
         return true;
       }
     return Fail("no mesh named \"" + t[1] + "\"");
   }
 
   // The generic material in its untextured technique, of one colour.
-  CMaterial* MakeMaterial(const GColor& colour) {
+  CMaterial* MakeMaterial(const GColor& colour, bool shadowed) {
     CMaterial* material = CMaterialManager::Create(ClassId::CGenericEffectMaterial);
     auto* generic = dynamic_cast<IGenericMaterial*>(material);
     if (!generic) {
       if (material) material->Release();
       return nullptr;
     }
-    generic->SelectTechniqueByName(TString<char>("Material"));
+    generic->SelectTechniqueByName(TString<char>(shadowed ? "MaterialShadowed" : "Material"));
     material->SetAmbient(GColor(0xFF000000u), 0);
     material->SetDiffuse(colour, 0);
     return material;
@@ -301,7 +304,7 @@ class WorldTextReader {
       mesh->AddIndexBuffer(indices);
       mesh->RecomputeBoundingSphere();
       if (source.coloured) {
-        CMaterial* material = MakeMaterial(source.colour);
+        CMaterial* material = MakeMaterial(source.colour, source.shadowed);
         ok = material != nullptr;
         if (material) {
           mesh->AddMaterial(material);

@@ -9,7 +9,9 @@
 //   mesh <name> quad <sx> <sy>              a quad in the X-Y plane
 //   mesh <name> triangles                   then "v x y z" and "i a b c"
 //     ...                                   lines up to "end"
-//   material <mesh> <colour>                the mesh's objects draw in one colour
+//   material <mesh> <colour> [shadowed]     the mesh's objects draw in one colour
+//                                           (darkened where the device's
+//                                           shadow map holds a caster)
 //   object <name> <mesh>|- <x> <y> <z> [alpha]
 //   light ambient <name> <colour>
 //   light directional|point|spot <name> <colour> <x> <y> <z> <tx> <ty> <tz>

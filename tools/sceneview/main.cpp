@@ -3,7 +3,10 @@
 // world's objects (a perspective of --fov degrees, 60 by default: archives
 // keep a camera's placement, not its projection), renders the worlds of a
 // world manager for N frames as the engine's frame does, and writes the
-// last frame as PNG.
+// last frame as PNG. The device's shadow-map manager is set up as the
+// race's pipeline sets up its own (2048 x 1024, 24-bit depth, 512 casters),
+// so materials marked "shadowed" show the shadows of the world's first
+// light.
 //
 //   sceneview [--size WxH] [--frames N] [--fov DEG] [--recording] <stem> <out.png>
 //
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/ShadowmapManager.h"
 #include "engine/render/ArchiveLoadHelper.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
@@ -104,6 +108,11 @@ int main(int argc, char** argv) {
     pl::gfx::SurfaceDesc desc{};
     ORV::CRenderDevice::OnCreateDevice(native, &desc, &device);
     ORV::CRenderDevice::OnResetDevice(native, &desc, &device);
+    ORV::CShadowmapManager shadows;
+    if (shadows.Initialize(&device, 2048, 1024, 24, 512))
+      device.SetShadowmapManager(&shadows);
+    else
+      std::cerr << "sceneview: no shadow map; drawing without shadows\n";
     {
       ORV::CWorldManager worlds;
       ORV::CWorld* world = LoadWorld(positional[0].c_str(), &device);
@@ -144,6 +153,9 @@ int main(int argc, char** argv) {
       worlds.Terminate();
       if (world) world->Release();
     }
+    device.SetShadowmapManager(nullptr);
+    device.SetShadowMap(nullptr);
+    shadows.Uninitialize();
     device.SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
     device.SetIndexBuffer(nullptr);
     ORV::CRenderDevice::OnLostDevice(&device);

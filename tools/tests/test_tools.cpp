@@ -274,6 +274,50 @@ TEST_F(Tools, SceneviewDrawsTheWorldThroughItsCamera) {
   EXPECT_EQ(pixel(63, 63), 0xFF000000u);
 }
 
+// The viewer sets up the device's shadow map: a box over a ground marked
+// "shadowed", under a directional light from +X and above, darkens the
+// ground beside the box (towards -X, the picture's right) and nowhere far
+// from it.
+TEST_F(Tools, SceneviewShowsTheShadowOfLightZero) {
+  Write("yard.txt",
+        "world generic Yard\nmesh ground triangles\nv -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\n"
+        "i 0 1 2\ni 0 2 3\nend\nmaterial ground FFC0C0C0 shadowed\nmesh crate box 2 2 2\n"
+        "material crate FF00FF00\nobject floor ground 0 0 0\nobject block crate 0 2 0\n"
+        "light directional sun FFFFFFFF 6 10 0 0 0 0\ncamera eye 0 14 -10 0 0 0\n");
+  const auto source = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Write("Media/Shaders/GENERIC.FXOBJ", source(GENERIC_EFFECT_SOURCE));
+  Write("Media/Shaders/SHADOWMAP.FXOBJ", source(SHADOWMAP_EFFECT_SOURCE));
+  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, "yard.txt", "yard"}, 0, m_root).exitCode, 0);
+  const ToolRun view = RunTool({TOOL_SCENEVIEW, "--size", "64x64", "yard", "yard.png"}, 0, m_root);
+  if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("yard.png", &argb));
+  const auto pixel = [&argb](unsigned x, unsigned y) {
+    uint32_t v;
+    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
+    return v;
+  };
+  const auto shadowed = [](uint32_t p) { return p == 0xFF4C4C4Cu || p == 0xFF4D4D4Du; };
+  EXPECT_TRUE(shadowed(pixel(38, 31))) << std::hex << pixel(38, 31);
+  EXPECT_TRUE(shadowed(pixel(35, 33))) << std::hex << pixel(35, 33);
+  EXPECT_EQ(0xFF00FF00u, pixel(31, 26)) << "the box";
+  unsigned dark = 0, lit = 0;
+  for (unsigned y = 0; y < 64; ++y)
+    for (unsigned x = 0; x < 64; ++x) {
+      const uint32_t p = pixel(x, y);
+      dark += shadowed(p);
+      lit += p == 0xFFC0C0C0u;
+      if (shadowed(p)) EXPECT_TRUE(x >= 28 && y >= 20 && y < 40) << x << "," << y;
+    }
+  EXPECT_GT(dark, 20u);
+  EXPECT_GT(lit, 1500u);
+}
+
 // pipeview renders a scene-builder world through the project's default
 // pipeline headless: the environment's background where nothing is drawn,
 // the static ground (through its potentially-visible set) and the dynamic

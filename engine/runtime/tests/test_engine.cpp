@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "FakeFramework.h"
+#include "engine/anim/PlanarShadowManager.h"
+#include "engine/anim/ShadowmapManager.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/runtime/Engine.h"
+#include "engine/runtime/EngineShadows.h"
 #include "engine/scene/Objects3dManager.h"
 #include "orv/ClassIds.h"
 #include "orv/FileSystemPC.h"
@@ -383,6 +386,23 @@ TEST_F(EngineTest, TerminateRunsItsStepsInOrder) {
   EXPECT_EQ(engine->GetRenderDevice(), nullptr);
   EXPECT_EQ(engine->GetFileSystem(), nullptr);
   EXPECT_TRUE(framework.shutDown);
+}
+
+TEST_F(EngineTest, TheDeviceGetsTheEnginesShadowManagersUntilTerminate) {
+  EXPECT_EQ(nullptr, GetEngineShadowmapManager(engine));
+  StartUp();
+  CShadowmapManager* shadows = GetEngineShadowmapManager(engine);
+  CPlanarShadowManager* planar = GetEnginePlanarShadowManager(engine);
+  ASSERT_NE(nullptr, shadows);
+  ASSERT_NE(nullptr, planar);
+  CRenderDevice* device = engine->GetRenderDevice();
+  EXPECT_EQ(static_cast<IRenderShadowmapManager*>(shadows), device->GetShadowmapManager());
+  EXPECT_EQ(static_cast<IRenderPlanarShadowManager*>(planar), device->GetPlanarShadowManager());
+  EXPECT_EQ(device, planar->GetRenderDevice());
+  EXPECT_FALSE(shadows->IsInitialized()) << "the game sets them up";
+  EXPECT_EQ(engine->Terminate(), eEngineResult_Success);
+  EXPECT_EQ(nullptr, GetEngineShadowmapManager(engine));
+  EXPECT_EQ(nullptr, GetEnginePlanarShadowManager(engine));
 }
 
 TEST_F(EngineTest, FrameIdWrapsToZero) {

@@ -2,7 +2,7 @@
 // outside: scene objects with their hierarchies and user data, lights of
 // every kind, object managers, meshes, mesh managers, models and LOD
 // models, instancing LOD models with their instance groups, instanced
-// models, animated models, the animation records (tracks, animations,
+// models, animated models, debug convex-body shapes, the animation records (tracks, animations,
 // animators and skeletons with their bones and managers), and worlds
 // (generic and PVS, with their sectors, sets and spheres), which are then
 // drawn on a device-less render. Reads the input through a seekable memory
@@ -21,6 +21,7 @@
 #include "engine/scene/InstancingLODModel3d.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/ConvexBodyObj3d.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/Objects3dManager.h"
@@ -57,6 +58,16 @@ void Touch(CObject3d* object) {
           instancing->SetCurrentInstanceBufferRange(level, m);
     }
     instancing->FindOutOfRangeInstance(nullptr);
+  }
+  if (auto* shape = dynamic_cast<ConvexBodyObj3d*>(object)) {
+    // A loaded shape's geometry is whole triangles of the debug format.
+    if (IVertexBuffer* buffer = shape->GetVertexBuffer()) {
+      if (buffer->Lock(BUFFERLOCK_READONLY)) {
+        float x, y, z;
+        for (unsigned v = 0; v < buffer->GetNumElements(); ++v) buffer->GetXYZ(v, x, y, z);
+        buffer->Unlock();
+      }
+    }
   }
   if (auto* instanced = dynamic_cast<CInstancedModel3d*>(object))
     for (unsigned i = 0; i < instanced->GetNumInstances(); ++i) instanced->GetInnerModel(i);
