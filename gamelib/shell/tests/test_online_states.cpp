@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/shell/CKD_OLBaseViewHelper.h"
@@ -112,6 +113,33 @@ TEST_F(OnlineStates, AnErrorIsTakenOnce) {
   Run();
   ASSERT_EQ(controller->GetCurrentState(), second);
   EXPECT_EQ(second->GetMessage()->GetKey(), CKD_ZID::Compute("OL_DIALOG_OLS_CONN_LOST"));
+}
+
+// The host left alone pauses the race behind its dialog and resumes it on
+// leaving; without a race it touches none.
+TEST_F(OnlineStates, TheHostAloneDialogHoldsTheRaceWhileItIsUp) {
+  for (bool withRace : {true, false}) {
+    SCOPED_TRACE(withRace);
+    TearDown();
+    SetUp();
+    IObject raceObject;
+    race.race = withRace ? &raceObject : nullptr;
+    const size_t mark = fakes.log.calls.size();
+    auto* dialog = Own(new ONLINE::FSM::CKD_OLHostAlone());
+    dialog->SetName("Alone");
+    Start(dialog, {"BTN_CHOICE1"});
+    Run();
+    controller->SetEvent("BTN_CHOICE1", 1, 0);
+    EXPECT_EQ(Run(), "BTN_CHOICE1");
+    std::vector<std::string> calls;
+    for (const std::string& call : CallsSince(mark))
+      if (call.rfind("Race.SetPause", 0) == 0) calls.push_back(call);
+    if (withRace)
+      EXPECT_EQ(calls, (std::vector<std::string>{"Race.SetPause 1 1", "Race.SetPause 1 1", "Race.SetPause 0 0"}));
+    else
+      EXPECT_TRUE(calls.empty());
+    race.race = nullptr;
+  }
 }
 
 TEST_F(OnlineStates, TheChampionshipsEndOfRaceDecides) {
