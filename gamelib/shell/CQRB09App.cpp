@@ -237,6 +237,10 @@ bool CQRB09App::Init(CEngine* engine) {
   return true;
 }
 
+void CQRB09App::EnableOnlineErrors(bool enable) {
+  if (IKD_OnlineManager* manager = Shell::Neighbours().onlineManager) manager->EnableErrorNotification(enable);
+}
+
 void CQRB09App::InitAudio() {
   // Before the settings, which apply their volumes to the mixer.
   CKD_SoundLibraryAdapter* sound = CKD_SoundLibraryAdapter::Instance();

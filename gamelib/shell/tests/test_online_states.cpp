@@ -8,6 +8,7 @@
 
 #include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/shell/CKD_OLBaseViewHelper.h"
+#include "gamelib/shell/CQRB09App.h"
 #include "gamelib/shell/GameFlowFlags.h"
 #include "gamelib/shell/OnlineFlowStates.h"
 #include "gamelib/shell/OnlineManagerLink.h"
@@ -254,6 +255,19 @@ TEST_F(OnlineStates, PlayerLookUpsFollowTheSessionsCurrentPlayers) {
   session.local = 11;  // the local player is gone
   EXPECT_TRUE(session.GetLocalPlayerInfo(info).IsEmpty());
   EXPECT_EQ(info.m_bLocal, 0);
+}
+
+// The loading screens hold the manager's error notifications back; with
+// no manager there is nothing to hold.
+TEST_F(OnlineStates, LoadingScreensHoldTheManagersErrorsBack) {
+  ORV::CQRB09App app;
+  app.EnableOnlineErrors(false);
+  EXPECT_FALSE(manager.notifying);
+  app.EnableOnlineErrors(true);
+  EXPECT_TRUE(manager.notifying);
+  Shell::Neighbours().onlineManager = nullptr;
+  app.EnableOnlineErrors(false);
+  EXPECT_TRUE(manager.notifying);
 }
 
 class OnlineManagerCreation : public testing::Test {
