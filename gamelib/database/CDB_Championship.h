@@ -62,6 +62,8 @@ class CDB_Championship : public CDB_GenericRace {
   SPilotPoints m_aoStandings[DB::TOTAL_COMPETITORS];
   uint8_t m_uLoaded = 0;
   bool m_bChampionshipFinished = false;
+  // The one-shot flag the flow reads and clears once (its TakeChampionshipFlag).
+  uint8_t m_uOneShotFlag = 0;
 
  private:
   bool BuildSeason();

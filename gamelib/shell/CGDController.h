@@ -182,6 +182,13 @@ class CGDController : public CKD_GDController {
   CFSMGroup* BuildGrpSaveTelemetry();
   CFSMGroup* BuildGrpDeleteTelemetry();
   CFSMGroup* BuildGrpLoadTelemetry();
+  // The online groups (CGDControllerOnlineGroups.cpp); BuildOnlineRace
+  // answers a CRaceGroup.
+  CFSMGroup* BuildGrpZOnline();
+  CFSMGroup* BuildGrpOLOnEnterLoading();
+  CFSMGroup* BuildGrpOLOnExitLoading();
+  CFSMGroup* BuildGrpOLCustomizeOptions();
+  CFSMGroup* BuildOnlineRace();
 
   // States the graph builders made: the controller deletes them with itself.
   void AdoptState(CFSMState* state);

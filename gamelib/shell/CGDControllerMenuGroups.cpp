@@ -7,10 +7,10 @@
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CGDControllerStorageStates.h"
 #include "gamelib/shell/CKD_GDControllerStates.h"
-#include "gamelib/shell/CKD_OfflineLoginCheck.h"
 #include "gamelib/shell/CZDialogKinds.h"
 #include "gamelib/shell/FlowGroupTable.h"
 #include "gamelib/shell/GameFlowConditions.h"
+#include "gamelib/shell/OnlineFlowStates.h"
 #include "libs/genericlib/CFSMGroup.h"
 
 namespace {
@@ -33,7 +33,7 @@ CFSMGroup* CGDController::BuildGrpZMenuBefRace() {
       FlowState<K::CMenuBoxBgn>("MenuBoxBgn"),
       FlowState<K::CProceed>("ZFromWEChamRace", "MenuBoxBgn"),
       FlowState<G::CMainPageTestInvite>("ZMainPage", "MenuBoxBgn", "Menu\\main_menu.mwf"),
-      FlowState<CKD_OfflineLoginCheck>("CheckOnlineLogin", "ZMainPage"),
+      FlowState<ONLINE::FSM::CCheckOnlineLogin>("CheckOnlineLogin", "ZMainPage"),
       FlowState<K::COpenPlyx>("ZReward", nullptr, "Menu\\reward_screen.mwf"),
       FlowNested<&G::BuildSetAutoSave>("RewardAutosave", "ZReward"),
       FlowNested<&G::BuildSetAutoSave>("Autosave", "MenuBoxBgn"),
@@ -86,7 +86,8 @@ CFSMGroup* CGDController::BuildGrpZMenuBefRace() {
       FlowState<K::CProceed>("IsEndLoadingNeeded"),
       FlowState<K::CBackground>("AutosaveDialogBackground", nullptr, "Menu\\sfondo_dialog.mwf", 0, 1),
       FlowDialogState<CZDialog>("ZLoadingViewAfterStart", "AutosaveDialogBackground", AutosaveNotice()),
-      FlowDialogState<CZDialogOk>("OnlineError", kMachine, MakeFlowDialog({"OL_DIALOG_LIVE_NOT_LOGGED_IN", 0})),
+      FlowDialogState<ONLINE::FSM::CKD_OLProfileErrorDialog>("OnlineError", kMachine,
+                                                               MakeFlowDialog({"OL_DIALOG_LIVE_NOT_LOGGED_IN", 0})),
       FlowDialogState<CZDialogOk>("OnlineDlgNoVoice", kMachine, MakeFlowDialog({"OL_DIALOG_NO_VOICE", 0})),
   };
   static const SKD_FlowTransitionRow kTransitions[] = {

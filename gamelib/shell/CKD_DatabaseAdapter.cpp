@@ -7,6 +7,7 @@
 #include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_LoadingSet.h"
+#include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -138,4 +139,23 @@ const char* CKD_DatabaseAdapter::GetLoadingPage(bool afterRace, int32_t /*arg*/)
   }
   std::snprintf(m_acLoadingPage, sizeof m_acLoadingPage, "Menu\\%s.mwf", movie);
   return m_acLoadingPage;
+}
+
+void CKD_DatabaseAdapter::ResetCurrentRace() {
+  if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->Reset();
+}
+
+bool CKD_DatabaseAdapter::GetOnlineChampionship(SKD_OLChampionshipInfo* out) {
+  const CDB_OLChampionship* championship = m_poDatabase ? m_poDatabase->m_poOLChampionship : nullptr;
+  if (!championship || !out) return false;
+  out->m_bActive = championship->m_bStarted;
+  // Once started, the count is of the races not yet run.
+  const int32_t count = championship->GetRaceCount();
+  out->m_iRaceCount = championship->m_bStarted ? count - championship->m_iRaceIndex : count;
+  out->m_iCurrentRace = championship->m_iRaceIndex;
+  out->m_iEventCount = count;
+  out->m_iSession = championship->m_iSessionKind;
+  const CDB_OLChampionship::SRace* race = championship->GetRace(championship->m_iRaceIndex);
+  out->m_bEventQualifying = race && race->m_bHasQualifying;
+  return true;
 }

@@ -50,6 +50,10 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   // leaving) the current race; the generic loading page when the list has
   // no movie for it or names one that is not a plain page name.
   const char* GetLoadingPage(bool afterRace, int32_t arg) override;
+  // The race manager forgets its current race kind (leaving the online menus).
+  void ResetCurrentRace() override;
+  // The online championship record; false when the database has none.
+  bool GetOnlineChampionship(SKD_OLChampionshipInfo* out) override;
 
  private:
   CDB_QRBDatabase* m_poDatabase;

@@ -43,6 +43,7 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_JukeBox.h"
 #include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/OnlineManagerLink.h"
 #include "gamelib/shell/ShellReport.h"
 #include "engine/runtime/Engine.h"
 #include "libs/genericlib/GenericReport.h"
@@ -110,6 +111,9 @@ const SStateRow kRootStates[] = {
     {"StopMusic", &Make<CGDController::CSafeStopMusic>, nullptr, "ZMenuBefRace"},
     {"CreateQuickRace", &Make<CGDController::CCreateQuickRace>},
     {"QuickRace", nullptr, &CGDController::BuildQuickRace},
+    {"ZOnlineMenu", nullptr, &CGDController::BuildGrpZOnline},
+    {"ZLoadingBackFromOnline", &MakePage<CGDController::COpenPlyxLoading>, nullptr, nullptr, "Menu\\generic_loading.mwf"},
+    {"ZBackFromOnline", &Make<CKD_GDController::CBackFromOnline>},
     {"DestroyQuickRace", &Make<CGDController::CDestroyQuickRace>},
     {"RemoveTrack", &Make<CGDController::CRemoveTrack>},
     {"LoadRiders", &Make<CGDController::CLoadBoxRiders>},
@@ -128,6 +132,7 @@ const STransitionRow kRootTransitions[] = {
     {"DumpDB", "PROCEED", "EndIntro"},
     {"EndIntro", "PROCEED", "ZMenuBefRace"},
     {"ZMenuBefRace", "BACK", "End"},
+    {"ZMenuBefRace", "GOTO_ONLINE", "ZOnlineMenu"},
     {"ZMenuBefRace", "PROCEED", "StopMusic"},
     {"StopMusic", "PROCEED", "CreateQuickRace"},
     {"CreateQuickRace", "PROCEED", "QuickRace"},
@@ -136,6 +141,9 @@ const STransitionRow kRootTransitions[] = {
     {"RemoveTrack", "OP_COMPLETED", "CreateQuickRace", IsWeekendRaceSession},
     {"RemoveTrack", "OP_COMPLETED", "LoadRiders"},
     {"LoadRiders", "PROCEED", "ZMenuBefRace"},
+    {"ZOnlineMenu", "BACK", "ZLoadingBackFromOnline"},
+    {"ZLoadingBackFromOnline", "ZMODE_ONLYRNDR", "ZBackFromOnline"},
+    {"ZBackFromOnline", "PROCEED", "ZMenuBefRace"},
 };
 
 }  // namespace
@@ -223,9 +231,15 @@ bool CQRB09App::Init(CEngine* engine) {
   m_poController = new CQRB09Flow();
   ConnectMenuSystem();
   m_poController->Init();
+  // Online play last: without it the online menu stays closed.
+  Say(Shell::CreateOnlineManager() ? "qrb2009: online manager started\n" : "qrb2009: no online manager\n");
   Say("qrb2009: game flow started\n");
   NoteState();
   return true;
+}
+
+void CQRB09App::EnableOnlineErrors(bool enable) {
+  if (IKD_OnlineManager* manager = Shell::Neighbours().onlineManager) manager->EnableErrorNotification(enable);
 }
 
 void CQRB09App::InitAudio() {
@@ -516,6 +530,7 @@ void CQRB09App::Release() {
   ReleaseMenuSystem();
   delete m_poController;
   m_poController = nullptr;
+  Shell::DestroyOnlineManager();
   CGDController::CDumpDB::FreeSnapshot();
   if (m_poDatabaseAdapter) {
     if (Shell::Neighbours().database == m_poDatabaseAdapter) Shell::Neighbours().database = m_poPreviousDatabase;

@@ -93,7 +93,8 @@ class CQRB09App : public IKD_GameApp {
   void ScheduleLoadingUnload() override;
   CKD_ZPlayer* GetMenuPlayer() const { return m_poPlayer; }
   void EnableProfileHandling(bool) override {}
-  void EnableOnlineErrors(bool) override {}
+  // The loading screens hold the online manager's error notifications back.
+  void EnableOnlineErrors(bool enable) override;
 
  private:
   // Starts the sound library on the engine's audio device.

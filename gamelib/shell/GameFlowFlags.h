@@ -30,6 +30,12 @@ struct SKD_GameFlowFlags {
   char m_szSessionResultsPage[kPageNameSize] = {};
   char m_szChampStatsPage[kPageNameSize] = {};
   char m_szLobbyPage[kPageNameSize] = {};
+  // The online flow: the last online error's kind (0 none, 1 matchmaking,
+  // 2 game), the login's error code for the profile error dialog, and the
+  // lobby's customise page.
+  int32_t m_iOnlineErrorKind = 0;
+  int32_t m_iLoginErrorCode = 0;
+  char m_szCustomizePage[kPageNameSize] = {};
 };
 
 SKD_GameFlowFlags& GameFlowFlags();

@@ -16,6 +16,16 @@ struct SKD_ChallengeInfo {
   const char* m_szLayoutFile = nullptr;  // the challenge's own overprint page
 };
 
+// The online championship record as the online flow reads it.
+struct SKD_OLChampionshipInfo {
+  bool m_bActive = false;
+  int32_t m_iRaceCount = 0;    // once started, the races not yet run
+  int32_t m_iCurrentRace = 0;  // the current race's index
+  int32_t m_iEventCount = 0;
+  int32_t m_iSession = 0;      // the current session (10: the race)
+  bool m_bEventQualifying = false;  // the current event has a qualifying session
+};
+
 class IKD_GameDatabase {
  public:
   virtual ~IKD_GameDatabase() = default;
@@ -136,4 +146,11 @@ class IKD_GameDatabase {
   virtual bool GetGhostSlotForCurrentTrack(uint16_t* /*type*/, int16_t* /*slot*/) { return false; }
   // Reads and clears the championship's one-shot flag.
   virtual bool TakeChampionshipFlag() { return false; }
+
+  // The online quick race's match-kind word (1: a custom match).
+  virtual int32_t GetOnlineMatchKind() { return 0; }
+  // The race manager forgets its current race kind.
+  virtual void ResetCurrentRace() {}
+  // The online championship record; false when there is none.
+  virtual bool GetOnlineChampionship(SKD_OLChampionshipInfo* /*out*/) { return false; }
 };

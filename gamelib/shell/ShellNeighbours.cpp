@@ -36,6 +36,8 @@ void InstallNeighbours(const SNeighbours& n) {
   i.menu2D = n.menu2D ? n.menu2D : d.menu2D;
   i.app = n.app ? n.app : d.app;
   i.online = n.online ? n.online : d.online;
+  // No stand-in: without an online manager the online menu stays closed.
+  i.onlineManager = n.onlineManager;
 }
 
 }  // namespace Shell

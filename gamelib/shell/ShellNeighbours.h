@@ -6,7 +6,7 @@
 // "nothing there" (no race, no mixer, no pads, a load that fails). The
 // issue that builds a subsystem installs its implementation here and
 // deletes the stand-in. Tests install recording fakes and put the previous
-// set back.
+// set back. The online manager alone may be missing (see IKD_OnlineManager.h).
 #pragma once
 
 #include "gamelib/shell/IKD_GameApp.h"
@@ -16,6 +16,7 @@
 #include "gamelib/shell/IKD_Menu2D.h"
 #include "gamelib/shell/IKD_MenuPlayer.h"
 #include "gamelib/shell/IKD_MenuScreens.h"
+#include "gamelib/shell/IKD_OnlineManager.h"
 #include "gamelib/shell/IKD_OnlineServices.h"
 #include "gamelib/shell/IKD_RaceScene.h"
 #include "gamelib/shell/IKD_RaceSession.h"
@@ -39,6 +40,8 @@ struct SNeighbours {
   IKD_Menu2D* menu2D;
   IKD_GameApp* app = nullptr;
   IKD_OnlineServices* online = nullptr;
+  // The online manager; the one slot that may stay null (no online play).
+  IKD_OnlineManager* onlineManager = nullptr;
 };
 
 // The installed set.

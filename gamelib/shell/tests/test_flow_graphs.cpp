@@ -44,7 +44,7 @@ class MenuGraphs : public flowtest::GraphWalk {
   }
 };
 
-TEST_F(MenuGraphs, TheWholeGraphRegistersEachOfflineGroupOnce) {
+TEST_F(MenuGraphs, TheWholeGraphRegistersEachGroupOnce) {
   struct SGroup {
     const char* name;
     const char* initial;
@@ -65,7 +65,9 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachOfflineGroupOnce) {
       {"GrpLoadWEMng", "WELoadSave"},            {"SettingsFirstLoad", "SettingsStart"},
       {"SettingsSaverCore", nullptr},            {"SettingsLoaderOSkipCore", nullptr},
       {"SettingsLoaderCore", nullptr},           {"SettingsDeleteSaver", "InitMC"},
-      {"SettingsLoadSkipCore", nullptr},
+      {"SettingsLoadSkipCore", nullptr},         {"GrpZOnline", "OnEnterLoading"},
+      {"GrpOLOnEnterLoading", "LoadingStart"},   {"GrpOLOnExitLoading", "SkipAFrame"},
+      {"GrpOLCustomizeOptions", "Init"},         {"BuildOnlineRace", "ResetOnlineError"},
   };
   Boot();
   CFSMGroupMng& groups = controller->GetGroupMng();
@@ -76,8 +78,8 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachOfflineGroupOnce) {
     ASSERT_NE(state->m_poInitialSubState, nullptr);
     if (group.initial) EXPECT_STREQ(state->m_poInitialSubState->GetName(), group.initial);
   }
-  // The whole graph registers 37: the save-space check and the five online
-  // groups are not built yet.
+  // The whole graph registers 37 with the start-up's save-space check,
+  // which is not built yet.
   EXPECT_EQ(groups.GetCount(), std::size(kGroups));
 
   // A builder called again wraps the same states and registers nothing.
@@ -87,7 +89,19 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachOfflineGroupOnce) {
   CFSMGroup* box = controller->BuildInBoxRacePause();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->m_poInitialSubState, groups.GetGroup("InBoxRacePause"));
+  CFSMGroup* online = controller->BuildGrpZOnline();
+  ASSERT_NE(online, nullptr);
+  EXPECT_EQ(online->m_poInitialSubState, groups.GetGroup("GrpZOnline"));
   EXPECT_EQ(groups.GetCount(), std::size(kGroups));
+  // The online error states are global, each reached by its own event, once.
+  for (const char* event : {"OL_MAINERROR", "OL_GAMEERROR"}) {
+    SCOPED_TRACE(event);
+    CFSMState* target = controller->GetGlobalState()->Resolve(event);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(controller->IsGlobalState(target));
+  }
+  EXPECT_STREQ(controller->GetGlobalState()->Resolve("OL_MAINERROR")->GetName(), "MainOnlineError");
+  EXPECT_STREQ(controller->GetGlobalState()->Resolve("OL_GAMEERROR")->GetName(), "GameOnlineError");
 }
 
 TEST_F(MenuGraphs, StartButtonLoadsTheProfileAndReachesTheMainPage) {
