@@ -6,6 +6,8 @@
 // everybody comes back to the lobby.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/online/CKD_OnlineSearchManager.h"
@@ -147,6 +149,155 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   }));
   EXPECT_FALSE(host->Session()->IsInGame());
   EXPECT_FALSE(guest->Session()->IsInGame());
+}
+
+// Messages a member may not send, or that do not fit, change nothing.
+TEST_F(OnlineLobbyTest, ForgedAndMalformedSessionMessagesAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  OnlineSessionBase& hs = *host->Session();
+  OnlineSessionBase& gs = *guest->Session();
+  NET::COLS_NetPlayer* guestOnHost = host->MM().GetPlayerByMachineId(guest->Id());
+  NET::COLS_NetPlayer* hostOnGuest = guest->MM().GetPlayerByMachineId(host->Id());
+  ASSERT_TRUE(guestOnHost && hostOnGuest);
+  const uint64_t hostId = hs.GetLocalPlayerId();
+  const uint64_t guestId = gs.GetLocalPlayerId();
+
+  auto fixed = [](uint8_t code, uint32_t value, size_t length) {
+    std::vector<uint8_t> m(std::max<size_t>(length, 8), 0);
+    m[0] = code;
+    for (int i = 0; i < 4; ++i) m[4 + i] = static_cast<uint8_t>(value >> (8 * i));
+    m.resize(length);
+    return m;
+  };
+  auto status = [](uint32_t st, uint64_t id) {
+    std::vector<uint8_t> m(16, 0);
+    m[0] = 'A';
+    for (int i = 0; i < 4; ++i) m[4 + i] = static_cast<uint8_t>(st >> (8 * i));
+    for (int i = 0; i < 8; ++i) m[8 + i] = static_cast<uint8_t>(id >> (8 * i));
+    return m;
+  };
+  auto player = [](uint64_t id, int32_t bike) {
+    PlayerData d;
+    d.m_uPlayerId = id;
+    d.m_uStatus = PLAYER_IN_LOBBY;
+    d.m_iBikeId = bike;
+    NET::BitStream s(32);
+    s.WriteUInt8('B');
+    d.Serialize(s);
+    return std::vector<uint8_t>(s.GetReadBuffer(), s.GetReadBuffer() + s.GetByteSize());
+  };
+  auto config = [](int32_t track, int32_t weather, int32_t laps) {
+    MatchData m;
+    m.m_oVariable = VariableMatchData{track, weather, laps};
+    NET::BitStream s(80);
+    s.WriteUInt8('F');
+    s.WriteUInt8(0);
+    m.Serialize(s);
+    return std::vector<uint8_t>(s.GetReadBuffer(), s.GetReadBuffer() + s.GetByteSize());
+  };
+  auto cut = [](std::vector<uint8_t> v, size_t drop) {
+    v.resize(v.size() - drop);
+    return v;
+  };
+  // Snapshots of what a refused message could have changed.
+  auto state = [&](OnlineSessionBase& s) {
+    std::vector<int64_t> v = {s.GetLobbyEndTime(), s.GetMatchData()->GetLaps(), s.GetMatchData()->GetTrack(),
+                              s.GetMatchData()->GetWeather(), s.GetInternalState(), s.IsInGame()};
+    for (uint64_t id : {hostId, guestId}) {
+      PlayerDataPtr p = s.GetPlayerData(id);
+      v.push_back(p ? p->m_uStatus : -1);
+      v.push_back(p ? p->m_iBikeId : -1);
+    }
+    return v;
+  };
+  struct Case {
+    const char* what;
+    bool toHost;  // delivered to the host from the guest, else to the guest from the host
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"lobby timer from a member", true, fixed('@', 12345, 8)},
+      {"lobby time from a member", true, fixed('E', 12345, 8)},
+      {"match config from a member", true, config(2, 1, 9)},
+      {"all back in lobby from a member", true, {'G'}},
+      {"host alone from a member", true, {'I'}},
+      {"init game end from a member", true, fixed('H', 5, 8)},
+      {"status of the host from a member", true, status(PLAYER_READY, hostId)},
+      {"status out of range", true, status(9, guestId)},
+      {"status cut short", true, cut(status(PLAYER_READY, guestId), 1)},
+      {"data of the host from a member", true, player(hostId, 77)},
+      {"data of a stranger", true, player(0x999, 77)},
+      {"data cut short", true, cut(player(guestId, 77), 1)},
+      {"lobby timer of 7 bytes", false, fixed('@', 12345, 7)},
+      {"lobby timer of 9 bytes", false, fixed('@', 12345, 9)},
+      {"match config past the track list", false, config(3, 0, 2)},
+      {"match config with weather 5", false, config(1, 5, 2)},
+      {"match config with laps -2", false, config(1, 0, -2)},
+      {"match config cut short", false, cut(config(1, 0, 2), 1)},
+      {"empty message", false, {}},
+  };
+  for (const Case& c : cases) {
+    OnlineSessionBase& target = c.toHost ? hs : gs;
+    const std::vector<int64_t> before = state(target);
+    const uint32_t errorsBefore = host->manager->HasSessionError() + guest->manager->HasSessionError();
+    target.OnMessage(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.toHost ? guestOnHost : hostOnGuest);
+    EXPECT_EQ(state(target), before) << c.what;
+    EXPECT_EQ(host->manager->HasSessionError() + guest->manager->HasSessionError(), errorsBefore) << c.what;
+  }
+  // The same kinds from whom may send them are taken.
+  const std::vector<uint8_t> own = status(PLAYER_READY, guestId);
+  hs.OnMessage(own.data(), static_cast<uint32_t>(own.size()), guestOnHost);
+  EXPECT_EQ(hs.GetPlayerData(guestId)->m_uStatus, PLAYER_READY);
+  const std::vector<uint8_t> cfg = config(2, 1, 9);
+  gs.OnMessage(cfg.data(), static_cast<uint32_t>(cfg.size()), hostOnGuest);
+  EXPECT_EQ(gs.GetMatchData()->GetLaps(), 9);
+  const std::vector<uint8_t> alone = {'I'};
+  gs.OnMessage(alone.data(), 1, hostOnGuest);
+  EXPECT_EQ(guest->manager->GetLastError().kind, OLERR_HOST_ALONE);
+}
+
+// The manager's error table, the first matchmaker error kept until read,
+// and the gate: an error waits while it is closed and is raised once.
+TEST_F(OnlineLobbyTest, MatchmakerErrorsAndTheGate) {
+  CKD_OnlineManager& m = *host->manager;
+  struct Case {
+    uint32_t code, reason;
+    OnlineError expect;
+  } cases[] = {
+      {NET::MM_ERROR_SESSION, 12, {OLERR_MATCHMAKER, 3}},   {NET::MM_ERROR_SESSION, 14, {OLERR_MATCHMAKER, 20}},
+      {NET::MM_ERROR_FORCED_CLOSE, 15, {OLERR_MATCHMAKER, 19}}, {NET::MM_ERROR_SEARCH, 0, {OLERR_MATCHMAKER, 5}},
+      {NET::MM_ERROR_JOIN, 5, {OLERR_JOIN, 1}},             {NET::MM_ERROR_JOIN, 6, {OLERR_JOIN, 2}},
+      {NET::MM_ERROR_JOIN, 9, {OLERR_JOIN, 0}},             {NET::MM_ERROR_ARBITRATION, 0, {OLERR_MATCHMAKER, 7}},
+      {NET::MM_ERROR_KICKED, 0, {OLERR_MATCHMAKER, 18}},    {0x8300001u, 0, {OLERR_NONE, 0}},
+      {0x1234u, 0, {OLERR_MATCHMAKER, 0}},
+  };
+  for (const Case& c : cases) {
+    m.OnError(c.code, c.reason);
+    const OnlineError e = m.GetLastError();
+    EXPECT_EQ(e.kind, c.expect.kind) << std::hex << c.code;
+    EXPECT_EQ(e.detail, c.expect.detail) << std::hex << c.code;
+    EXPECT_EQ(m.GetLastError().kind, OLERR_NONE);
+  }
+  m.OnError(NET::MM_ERROR_SESSION, 12);
+  m.OnError(NET::MM_ERROR_KICKED, 0);
+  EXPECT_EQ(m.GetLastError().detail, 3u);
+
+  int raised = 0;
+  m.SetErrorSink([&] { ++raised; });
+  m.SetError(OLERR_JOIN, 1);
+  EXPECT_TRUE(m.IsErrorPending());
+  m.Update(0.01f);
+  EXPECT_EQ(raised, 0);
+  m.EnableErrorNotification(true);
+  m.Update(0.01f);
+  m.Update(0.01f);
+  EXPECT_EQ(raised, 1);
+  m.SetError(OLERR_JOIN, 2);
+  EXPECT_EQ(raised, 2);
+  EXPECT_FALSE(m.IsErrorPending());
+  m.SetIgnoreHostErrors(true);
+  m.GetLastError();
+  m.SetError(OLERR_HOST_LOST, 0);
+  EXPECT_EQ(m.GetLastError().kind, OLERR_NONE);
 }
 
 }  // namespace
