@@ -1,12 +1,14 @@
 #include "gamelib/online/CKD_OnlineManager.h"
 
 #include "gamelib/net/transport/NetMemoryManager.h"
+#include "gamelib/net/transport/UGNetworkManager.h"
 #include "gamelib/online/OnlineLog.h"
 
 namespace ONLINE {
 
 namespace {
 CKD_OnlineManager* g_pOnlineManager = nullptr;
+NET::UGNetworkManager* g_pOnlineTransport = nullptr;
 }
 
 CKD_OnlineManager* CKD_OnlineManager::CreateInstance(const MatchMakerFactory& makeMatchMaker,
@@ -16,8 +18,11 @@ CKD_OnlineManager* CKD_OnlineManager::CreateInstance(const MatchMakerFactory& ma
   if (!NET::NetMemoryManager::IsInitialized() &&
       !NET::NetMemoryManager::InitMemoryPool(NET::NetMemoryManager::DEFAULT_POOL_SIZE))
     return nullptr;
-  std::unique_ptr<NET::INetMatchMaker> matchmaker = makeMatchMaker ? makeMatchMaker() : nullptr;
+  g_pOnlineTransport = new NET::UGNetworkManager();
+  std::unique_ptr<NET::INetMatchMaker> matchmaker = makeMatchMaker ? makeMatchMaker(*g_pOnlineTransport) : nullptr;
   if (!matchmaker) {
+    delete g_pOnlineTransport;
+    g_pOnlineTransport = nullptr;
     NET::NetMemoryManager::DestroyMemoryPool();
     return nullptr;
   }
@@ -31,6 +36,8 @@ void CKD_OnlineManager::DestroyInstance() {
   if (!g_pOnlineManager) return;
   delete g_pOnlineManager;
   g_pOnlineManager = nullptr;
+  delete g_pOnlineTransport;
+  g_pOnlineTransport = nullptr;
   NET::NetMemoryManager::DestroyMemoryPool();
 }
 

@@ -10,6 +10,10 @@
 
 #include "gamelib/online/OnlineManagerBase.h"
 
+namespace NET {
+class UGNetworkManager;
+}
+
 namespace ONLINE {
 
 class CKD_OnlineManager : public OnlineManagerBase {
@@ -19,7 +23,10 @@ class CKD_OnlineManager : public OnlineManagerBase {
 
   // Creates the 2 MB networking pool, then the manager (null on failure).
   // The matchmaker must be built over the pool too: give a factory.
-  using MatchMakerFactory = std::function<std::unique_ptr<NET::INetMatchMaker>()>;
+  // The factory builds the matchmaker over the manager's own network
+  // manager, which lives inside the pool's lifetime like the rest of the
+  // network stack.
+  using MatchMakerFactory = std::function<std::unique_ptr<NET::INetMatchMaker>(NET::UGNetworkManager&)>;
   static CKD_OnlineManager* CreateInstance(const MatchMakerFactory& makeMatchMaker, OnlineSvc::COLS_System* system);
   static CKD_OnlineManager* GetInstance();
   static void DestroyInstance();

@@ -9,18 +9,21 @@
 
 namespace ONLINE {
 
-COnlineRaceSession::COnlineRaceSession(OnlineSessionBase& session) : m_rSession(session) {
-  m_rSession.AddMessageListener(this);
-  m_rSession.AddListener(this);
+COnlineRaceSession::COnlineRaceSession(OnlineSessionBase& session) : m_pSession(&session) {
+  m_pSession->AddMessageListener(this);
+  m_pSession->AddListener(this);
 }
 
 COnlineRaceSession::~COnlineRaceSession() {
-  m_rSession.RemoveMessageListener(this);
-  m_rSession.RemoveListener(this);
+  if (!m_pSession) return;
+  m_pSession->RemoveMessageListener(this);
+  m_pSession->RemoveListener(this);
 }
 
+NET::INetMatchMaker* COnlineRaceSession::MM() const { return m_pSession ? m_pSession->GetMatchMaker() : nullptr; }
+
 NET::COLS_NetPlayer* COnlineRaceSession::FindPlayer(uint64_t playerId) const {
-  NET::INetMatchMaker* mm = m_rSession.GetMatchMaker();
+  NET::INetMatchMaker* mm = MM();
   if (!mm || playerId == 0) return nullptr;
   std::vector<NET::COLS_NetPlayer*> players;
   mm->GetPlayers(&players);
@@ -30,21 +33,23 @@ NET::COLS_NetPlayer* COnlineRaceSession::FindPlayer(uint64_t playerId) const {
 }
 
 uint32_t COnlineRaceSession::GetNetTime() const {
-  NET::INetMatchMaker* mm = m_rSession.GetMatchMaker();
+  NET::INetMatchMaker* mm = MM();
   return mm ? mm->GetNetTime() : 0;
 }
 
 void COnlineRaceSession::RestartTimeSync() {
-  if (NET::INetMatchMaker* mm = m_rSession.GetMatchMaker()) mm->ResetTimeSync();
+  if (NET::INetMatchMaker* mm = MM()) mm->ResetTimeSync();
 }
 
 void COnlineRaceSession::ForceCloseConnection() {
-  if (NET::INetMatchMaker* mm = m_rSession.GetMatchMaker()) mm->ForceCloseConnection();
+  if (NET::INetMatchMaker* mm = MM()) mm->ForceCloseConnection();
 }
 
-bool COnlineRaceSession::IsHost() const { return m_rSession.IsHost(); }
-bool COnlineRaceSession::IsRacing() const { return m_rSession.GetMatchmakerState() == NET::MM_STATE_INGAME; }
-uint64_t COnlineRaceSession::GetHostPlayerId() const { return m_rSession.GetHostPlayerId(); }
+bool COnlineRaceSession::IsHost() const { return m_pSession && m_pSession->IsHost(); }
+bool COnlineRaceSession::IsRacing() const {
+  return m_pSession && m_pSession->GetMatchmakerState() == NET::MM_STATE_INGAME;
+}
+uint64_t COnlineRaceSession::GetHostPlayerId() const { return m_pSession ? m_pSession->GetHostPlayerId() : 0; }
 bool COnlineRaceSession::HasClient(uint64_t playerId) const { return FindPlayer(playerId) != nullptr; }
 
 bool COnlineRaceSession::IsSpectator(uint64_t playerId) const {
@@ -53,22 +58,22 @@ bool COnlineRaceSession::IsSpectator(uint64_t playerId) const {
 }
 
 uint32_t COnlineRaceSession::GetRtt(uint64_t playerId) const {
-  NET::INetMatchMaker* mm = m_rSession.GetMatchMaker();
+  NET::INetMatchMaker* mm = MM();
   NET::COLS_NetPlayer* p = FindPlayer(playerId);
   return mm && p ? mm->GetPlayerRtt(p) : 0;
 }
 
 int32_t COnlineRaceSession::GetFrameDataBandwidth(float frameTime) const {
-  NET::INetMatchMaker* mm = m_rSession.GetMatchMaker();
+  NET::INetMatchMaker* mm = MM();
   return mm ? static_cast<int32_t>(mm->GetFrameDataBudget(frameTime)) : 0;
 }
 
 void COnlineRaceSession::SendSessionMessage(const NET::BitStream& stream, uint32_t channel) {
-  m_rSession.SendSessionMessage(stream, channel);
+  if (m_pSession) m_pSession->SendSessionMessage(stream, channel);
 }
 
 void COnlineRaceSession::SendToPlayer(uint64_t playerId, const NET::BitStream& stream, uint32_t channel) {
-  m_rSession.SendToId(playerId, stream, channel);
+  if (m_pSession) m_pSession->SendToId(playerId, stream, channel);
 }
 
 void COnlineRaceSession::AddMessageListener(INetRaceMessageListener* l) {
@@ -91,7 +96,9 @@ void COnlineRaceSession::RemoveSessionListener(INetRaceSessionListener* l) {
                             m_oSessionListeners.end());
 }
 
-void COnlineRaceSession::EndGame() { m_rSession.EndGame(); }
+void COnlineRaceSession::EndGame() {
+  if (m_pSession) m_pSession->EndGame();
+}
 
 void COnlineRaceSession::SubmitStatistics(int32_t, bool, const SNetRaceStatsLine*, int32_t) { ++m_uStats; }
 
@@ -105,8 +112,11 @@ void COnlineRaceSession::OnSessionMessage(uint8_t code, const uint8_t* payload, 
 }
 
 void COnlineRaceSession::OnEvent(IObject*, int32_t event, int32_t) {
-  if (event == SESSION_PLAYER_LEFT) {
-    const uint64_t id = m_rSession.GetNotifiedPlayerId();
+  if (event == SESSION_CLOSED) {
+    // The session goes away right after: nothing of it may be touched.
+    m_pSession = nullptr;
+  } else if (event == SESSION_PLAYER_LEFT) {
+    const uint64_t id = m_pSession ? m_pSession->GetNotifiedPlayerId() : 0;
     for (INetRaceSessionListener* l : std::vector<INetRaceSessionListener*>(m_oSessionListeners)) l->OnPlayerLeft(id);
   } else if (event == SESSION_RESET_AFTER_GAME) {
     for (INetRaceSessionListener* l : std::vector<INetRaceSessionListener*>(m_oSessionListeners)) l->OnGameOver();

@@ -3,7 +3,8 @@
 // clock, members, round trips and data budget, the session's sends on
 // channels 16 and 18, its message listeners, the end of the game. Players
 // leaving (7) and the reset after a race (19) reach the race's listeners.
-// Installed with SetNetRaceSession while an online race runs.
+// Installed with SetNetRaceSession while an online race runs, and dropped
+// before the session: once the session closed, it only answers empty.
 #pragma once
 
 #include <vector>
@@ -11,6 +12,11 @@
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/race/INetRaceSession.h"
 #include "libs/genericlib/IObject.h"
+
+namespace NET {
+class INetMatchMaker;
+class COLS_NetPlayer;
+}  // namespace NET
 
 namespace ONLINE {
 
@@ -47,8 +53,9 @@ class COnlineRaceSession : public INetRaceSession, public MessageListener, publi
 
  private:
   NET::COLS_NetPlayer* FindPlayer(uint64_t playerId) const;
+  NET::INetMatchMaker* MM() const;
 
-  OnlineSessionBase& m_rSession;
+  OnlineSessionBase* m_pSession;  // null once the session closed
   std::vector<INetRaceMessageListener*> m_oMessageListeners;
   std::vector<INetRaceSessionListener*> m_oSessionListeners;
   uint32_t m_uStats = 0;

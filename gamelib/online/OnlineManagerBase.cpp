@@ -65,6 +65,16 @@ OnlineError OnlineManagerBase::StartLogin() {
   return {OLERR_NONE, 0};
 }
 
+OnlineError OnlineManagerBase::StartAnonymousLogin() {
+  if (!m_pProfile) return {OLERR_LOGIN, 11};
+  if (!m_pSystem || m_pSystem->LoginAnonymous() != 1) {
+    OnlineLog("StartAnonymousLogin: the online service refused the login\n");
+    return {OLERR_LOGIN, 0};
+  }
+  if (!m_bListeningToSystem) m_bListeningToSystem = m_pSystem->AddListener(this);
+  return {OLERR_NONE, 0};
+}
+
 bool OnlineManagerBase::LoginMatchMaker() { return m_pMatchMaker && m_pMatchMaker->Login(m_pProfile) == 0; }
 
 void OnlineManagerBase::OnEvent(IObject* source, int32_t event, int32_t) {

@@ -73,6 +73,9 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   void SetProfile(const CKD_Profile* profile) { m_pProfile = profile; }
   const CKD_Profile* GetProfile() const { return m_pProfile; }
   OnlineError StartLogin();
+  // A login without a service account (the machine's own id): lobbies and
+  // races work, rated races do not. Heard back as StartLogin's is.
+  OnlineError StartAnonymousLogin();
   // The matchmaker's login with the current profile (after the service's).
   bool LoginMatchMaker();
   void Logout();
