@@ -7,7 +7,10 @@
 // log out. Every step prints one line and has a deadline.
 //
 //   onlineplay --settings FILE --state DIR --role host|guest --nick NICK
-//              --email EMAIL [--account] [--players N] [--limit SECONDS]
+//              --email EMAIL [--account] [--race TRACK] [--players N]
+//              [--limit SECONDS]
+// --race runs the game's online race (one lap on TRACK of the sample
+// database, from the game's folder) instead of one message each way.
 // --account logs in with the service account (rated races need the
 // competition service); without it the copy plays accountless.
 // The password is read from standard input (one line).
@@ -32,6 +35,7 @@
 #include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
 #include "gamelib/onlineservices/presence/PresenceConnection.h"
 #include "gamelib/onlineservices/util/OlsUniqueId.h"
+#include "OnlineRace.h"
 #include "pl/thread.h"
 #include "pl/time.h"
 
@@ -41,6 +45,7 @@ struct PlayOptions {
   std::string settings, state, role, nick, email, password;
   uint32_t players = 2;
   bool account = false;
+  const char* raceTrack = nullptr;  // a real race on this track
   float limit = 60.0f;
 };
 
@@ -181,16 +186,28 @@ int OnlinePlay::Run() {
         return 1;
       Session()->SetupRace();
 
-      // The race: one message each way over the session.
-      NET::BitStream mark(8);
-      mark.WriteUInt8(76);
-      mark.WriteUInt32(host ? 1u : 2u);
-      race.SendSessionMessage(mark, INetRaceSession::kSessionChannel);
-      const bool heard = Step("race message heard", [&] { return inbox.heardFrom != 0; });
-      race.RemoveMessageListener(&inbox);
-      if (!heard) return 1;
-      std::printf("heard from the %s\n", inbox.heardFrom == race.GetHostPlayerId() ? "host" : "guest");
-      race.EndGame();
+      if (m_o.raceTrack) {
+        // The race's own session listener replaces this one.
+        race.RemoveMessageListener(&inbox);
+        OnlineRaceOptions ro;
+        ro.track = m_o.raceTrack;
+        if (!RunOnlineRace(*Session(), ro, [&] { m_manager->Update(1.0f / 60.0f); }, [&] { return Expired(); })) {
+          std::printf("FAILED: the online race\n");
+          return 1;
+        }
+        std::printf("race over\n");
+      } else {
+        // The race: one message each way over the session.
+        NET::BitStream mark(8);
+        mark.WriteUInt8(76);
+        mark.WriteUInt32(host ? 1u : 2u);
+        race.SendSessionMessage(mark, INetRaceSession::kSessionChannel);
+        const bool heard = Step("race message heard", [&] { return inbox.heardFrom != 0; });
+        race.RemoveMessageListener(&inbox);
+        if (!heard) return 1;
+        std::printf("heard from the %s\n", inbox.heardFrom == race.GetHostPlayerId() ? "host" : "guest");
+        race.EndGame();
+      }
       if (!Step("race ended", [&] { return MM().GetState() == NET::MM_STATE_ENDED; })) return 1;
       Session()->LeaveResults();
       if (!Step("back in the lobby", [&] {
@@ -232,6 +249,7 @@ int main(int argc, char** argv) {
     else if (a == "--nick") o.nick = value();
     else if (a == "--email") o.email = value();
     else if (a == "--account") o.account = true;
+    else if (a == "--race") o.raceTrack = argv[i + 1 < argc ? ++i : i];
     else if (a == "--players") o.players = static_cast<uint32_t>(std::atoi(value().c_str()));
     else if (a == "--limit") o.limit = static_cast<float>(std::atof(value().c_str()));
     else {
