@@ -22,6 +22,7 @@
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/net/matchmaking/NetSessionFormats.h"
 #include "gamelib/online/MatchData.h"
+#include "gamelib/online/SpectatorSnapshot.h"
 #include "libs/genericlib/IObject.h"
 
 class CKD_Profile;
@@ -102,6 +103,12 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   // Maps a text key to its text (the menus' table); the key itself without.
   void SetTextLookup(std::function<std::u16string(const char*)> lookup) { m_fnText = std::move(lookup); }
 
+  // The running race's standings for spectators: fills the snapshot's
+  // entries and count, false while no race runs.
+  using SnapshotSource = std::function<bool(SpectatorSnapshot*)>;
+  void SetSnapshotSource(SnapshotSource source) { m_fnSnapshot = std::move(source); }
+  const SnapshotSource& GetSnapshotSource() const { return m_fnSnapshot; }
+
   // ---- errors
   virtual void SetError(uint32_t kind, uint32_t detail);
   OnlineError GetLastError();
@@ -144,6 +151,7 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   bool m_bListeningToSystem = false;
   std::u16string m_oPresence;
   std::function<std::u16string(const char*)> m_fnText;
+  SnapshotSource m_fnSnapshot;
 };
 
 }  // namespace ONLINE

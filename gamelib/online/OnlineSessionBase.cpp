@@ -45,6 +45,7 @@ void OnlineSessionBase::Init(const MatchDataPtr& matchData) {
   m_pMatchData = matchData ? matchData : CreateMatchData();
   m_oReported.clear();
   m_oPlayers.clear();
+  ClearStandings();
   NET::INetMatchMaker* mm = GetMatchMaker();
   if (mm) InitPlayerData(mm->GetLocalPlayer());
   if (IsHost())
@@ -116,6 +117,8 @@ void OnlineSessionBase::Update(float) {
   if (!mm) return;
   const int32_t state = mm->GetState();
   if (m_uInternalState == SESSION_STATE_WAIT_LOBBY) SendLobbyStateRequest();
+  if (IsHost() && (state == NET::MM_STATE_INGAME || state == NET::MM_STATE_LOBBY_SPECTATOR))
+    UpdateSpectators(mm->GetNetTime());
   if (state == NET::MM_STATE_LOBBY && mm->GetNumClients() >= 2 && m_uLobbyEnd != 0) {
     const uint32_t now = mm->GetNetTime();
     const int32_t left = static_cast<int32_t>(m_uLobbyEnd - now);
@@ -397,6 +400,7 @@ void OnlineSessionBase::OnMessage(const uint8_t* data, uint32_t length, NET::COL
       if (!IsHost()) break;
       for (const auto& p : m_oPlayers)
         if (p.first != from) SendPlayerData(MSG_PLAYER_DATA, *p.second, from);
+      if (sender->IsSpectator()) SendSpectatorSnapshot(from);
       SendMatchConfig(m_bInGame ? 1 : 0, from);
       SendFixed(MSG_LOBBY_TIME, m_uLobbyEnd, from);
       break;
@@ -438,6 +442,12 @@ void OnlineSessionBase::OnMessage(const uint8_t* data, uint32_t length, NET::COL
       break;
     case MSG_HOST_ALONE:
       if (fromHost) m_rManager.SetError(OLERR_HOST_ALONE, 0);
+      break;
+    case MSG_SPECTATOR_SNAPSHOT:
+      if (fromHost && IsInLobby() && IsLocalSpectator()) ReadSpectatorSnapshot(data, length);
+      break;
+    case MSG_BIKE_SETTINGS:
+      // No receiver for bike settings yet: taken and dropped.
       break;
     default:
       if (HandleGameMessage(data, length, sender)) break;
@@ -522,6 +532,7 @@ void OnlineSessionBase::Leave() {
   if (mm) mm->LeaveSession();
   m_oPlayers.clear();
   m_oReported.clear();
+  ClearStandings();
 }
 
 // ---------------------------------------------------------------- joins and leaves
@@ -542,6 +553,7 @@ void OnlineSessionBase::NotifyPlayerLeft(NET::COLS_NetPlayer* player) {
   if (GetNumClients() < 2) StartLobbyTimer(0);
   m_oPlayers.erase(id);
   m_oReported.erase(id);
+  m_oStandings.erase(id);
   if (IsHost()) CheckRaceStartComplete();
   if (m_uInternalState != SESSION_STATE_WAIT_LOBBY) Notify(SESSION_PLAYER_LEFT, id);
   CheckHostAlone();
@@ -564,6 +576,58 @@ void OnlineSessionBase::CheckHostAlone() {
     msg.WriteUInt8(MSG_HOST_ALONE);
     SendSessionMessage(msg, SESSION_CHANNEL);
   }
+}
+
+// ---------------------------------------------------------------- spectators
+
+RaceStandingEntry OnlineSessionBase::GetPlayerStanding(uint64_t playerId) const {
+  auto it = m_oStandings.find(playerId);
+  return it == m_oStandings.end() ? RaceStandingEntry() : it->second;
+}
+
+bool OnlineSessionBase::BuildSnapshot(SpectatorSnapshot* out) const {
+  const OnlineManagerBase::SnapshotSource& source = m_rManager.GetSnapshotSource();
+  *out = SpectatorSnapshot();
+  if (!source || !source(out)) return false;
+  out->m_uKind = SpectatorSnapshot::KIND;
+  out->m_uCount = std::min(out->m_uCount, SpectatorSnapshot::MAX_ENTRIES);
+  std::sort(out->m_aEntries, out->m_aEntries + out->m_uCount);
+  return true;
+}
+
+void OnlineSessionBase::UpdateSpectators(uint32_t clock) {
+  if (m_uLastSpectatorUpdate != 0 && clock - m_uLastSpectatorUpdate <= 5000) return;
+  NET::INetMatchMaker* mm = GetMatchMaker();
+  SpectatorSnapshot snapshot;
+  if (!mm || !BuildSnapshot(&snapshot)) return;
+  m_uLastSpectatorUpdate = clock ? clock : 1;
+  NET::BitStream s(2 + SpectatorSnapshot::MAX_ENTRIES * 15);
+  if (!snapshot.Write(s)) return;
+  std::vector<NET::COLS_NetPlayer*> players;
+  mm->GetPlayers(&players);
+  for (NET::COLS_NetPlayer* p : players)
+    if (p && p->IsSpectator() && p->GetUID() != GetLocalPlayerId()) SendToId(p->GetUID(), s, SESSION_CHANNEL);
+}
+
+void OnlineSessionBase::SendSpectatorSnapshot(uint64_t playerId) {
+  SpectatorSnapshot snapshot;
+  if (!BuildSnapshot(&snapshot)) return;
+  NET::BitStream s(2 + SpectatorSnapshot::MAX_ENTRIES * 15);
+  if (snapshot.Write(s)) SendToId(playerId, s, SESSION_CHANNEL);
+}
+
+void OnlineSessionBase::ReadSpectatorSnapshot(const uint8_t* data, uint32_t length) {
+  NET::BitStream s(data, length);
+  SpectatorSnapshot snapshot;
+  if (!snapshot.Read(s) || snapshot.m_uKind != SpectatorSnapshot::KIND) return;
+  for (uint8_t i = 0; i < snapshot.m_uCount; ++i) {
+    const RaceStandingEntry& e = snapshot.m_aEntries[i];
+    PlayerDataPtr p = GetPlayerData(e.m_uPlayerId);
+    if (!p) continue;
+    p->m_uStatus = PLAYER_RACING_SEEN;
+    m_oStandings[e.m_uPlayerId] = e;
+  }
+  Notify(SESSION_SNAPSHOT);
 }
 
 // ---------------------------------------------------------------- race phase
@@ -645,6 +709,7 @@ void OnlineSessionBase::ResetAfterGame() {
   OnlineLog("CKD_OnlineSession::ResetAfterGame()\n");
   m_bInGame = false;
   m_oReported.clear();
+  ClearStandings();
   ResetLobbyTimer();
   Notify(SESSION_RESET_AFTER_GAME);
 }
@@ -671,6 +736,7 @@ void OnlineSessionBase::ManageAllBackInLobby() {
   OnlineLog("CKD_OnlineSessionBase::ManageAllBackInLobby\n");
   m_bInGame = false;
   m_oReported.clear();
+  ClearStandings();
   const bool spectator = IsLocalSpectator();
   SendPlayerStatus(PLAYER_IN_LOBBY);
   if (spectator)

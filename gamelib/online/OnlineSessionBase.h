@@ -13,6 +13,10 @@
 // speaks for itself in "A", "B" and (to the host) "C", the host for anyone.
 // Records are read whole before anything changes.
 //
+// Spectators (members who joined while a race ran) get the race standings
+// from the host every 5 s of session clock; the race is read through the
+// manager's snapshot source.
+//
 // Notifications (IObject::NotifyListeners (event, 0)); for 6, 7 and 8 the
 // player concerned is GetNotifiedPlayerId():
 //   2 closed, 6 joined, 7 left, 8 data or status changed, 9 client updated,
@@ -28,6 +32,7 @@
 
 #include "gamelib/online/MatchData.h"
 #include "gamelib/online/PlayerData.h"
+#include "gamelib/online/SpectatorSnapshot.h"
 #include "libs/genericlib/IObject.h"
 
 namespace NET {
@@ -129,6 +134,10 @@ class OnlineSessionBase : public IObject {
   bool IsPlayerSpectatorOrGone(uint64_t playerId) const;
   int32_t GetTeamCount() const;
   uint64_t GetNotifiedPlayerId() const { return m_uNotifiedPlayer; }
+  // The last standing a spectator received for the player, else the empty
+  // entry (position 255).
+  RaceStandingEntry GetPlayerStanding(uint64_t playerId) const;
+  void ClearStandings() { m_oStandings.clear(); }
 
   // ---- views of the matchmaker and of the session's state
   NET::INetMatchMaker* GetMatchMaker() const;
@@ -193,6 +202,10 @@ class OnlineSessionBase : public IObject {
   void CheckRaceStartComplete();
   void SendAllBackInLobby();
   void CheckHostAlone();
+  void UpdateSpectators(uint32_t clock);
+  void SendSpectatorSnapshot(uint64_t playerId);
+  bool BuildSnapshot(SpectatorSnapshot* out) const;
+  void ReadSpectatorSnapshot(const uint8_t* data, uint32_t length);
   void SetInternalState(uint32_t state);
   bool IsSenderHost(const NET::COLS_NetPlayer* sender) const;
   bool IsMember(uint64_t playerId) const;
@@ -213,6 +226,8 @@ class OnlineSessionBase : public IObject {
   uint32_t m_uErrorDetail = 0;
   std::vector<MessageListener*> m_oListeners;
   uint64_t m_uNotifiedPlayer = 0;
+  std::map<uint64_t, RaceStandingEntry> m_oStandings;
+  uint32_t m_uLastSpectatorUpdate = 0;
   bool m_bRaceSetupSent = false;
   bool m_bLobbyRequestPending = false;
   uint32_t m_uLobbyRequestSent = 0;

@@ -151,6 +151,52 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   EXPECT_FALSE(guest->Session()->IsInGame());
 }
 
+// A third player who joins while the race runs watches it as a spectator
+// and gets the host's standings.
+TEST_F(OnlineLobbyTest, SpectatorJoiningARunningRaceGetsTheStandings) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  OnlineSessionBase& hs = *host->Session();
+  OnlineSessionBase& gs = *guest->Session();
+  const uint64_t hostId = hs.GetLocalPlayerId(), guestId = gs.GetLocalPlayerId();
+  host->manager->SetSnapshotSource([&](SpectatorSnapshot* s) {
+    s->m_uCount = 2;
+    s->m_aEntries[0].m_uPlayerId = hostId;
+    s->m_aEntries[0].m_uPosition = 2;
+    s->m_aEntries[1].m_uPlayerId = guestId;
+    s->m_aEntries[1].m_uPosition = 1;
+    return host->MM().GetState() == NET::MM_STATE_INGAME;
+  });
+  hs.SetReady(true);
+  gs.SetReady(true);
+  ASSERT_TRUE(Run([&] { return hs.AreAllPlayersReady(); }));
+  hs.StartGame();
+  ASSERT_TRUE(Run([&] {
+    return host->MM().GetState() == NET::MM_STATE_INGAME && guest->MM().GetState() == NET::MM_STATE_INGAME;
+  }));
+
+  OnlinePeer watcher(service, 0x3333, "Watcher");
+  ASSERT_TRUE(watcher.manager->LoginMatchMaker());
+  watcher.manager->QuickMatch(1, GAMEMODE_OL_QUICKRACE);
+  auto all = [&](const std::function<bool()>& done) {
+    return RunPeersUntil({host.get(), guest.get(), &watcher}, done);
+  };
+  ASSERT_TRUE(all([&] {
+    return watcher.Session() && watcher.Session()->GetInternalState() == SESSION_STATE_LOBBY &&
+           watcher.Session()->GetPlayerStanding(guestId).m_bReceived;
+  }));
+  OnlineSessionBase& ws = *watcher.Session();
+  EXPECT_TRUE(ws.IsLocalSpectator());
+  EXPECT_EQ(watcher.MM().GetState(), NET::MM_STATE_LOBBY_SPECTATOR);
+  EXPECT_EQ(ws.GetPlayerStanding(guestId).m_uPosition, 1);
+  EXPECT_EQ(ws.GetPlayerStanding(hostId).m_uPosition, 2);
+  EXPECT_EQ(ws.GetPlayerData(hostId)->m_uStatus, PLAYER_RACING_SEEN);
+  EXPECT_EQ(ws.GetPlayerStanding(0x9999).m_uPosition, 255);
+  // Racers get none.
+  EXPECT_FALSE(gs.GetPlayerStanding(hostId).m_bReceived);
+  // The race set-up waits for racers only: the spectator sent no "C".
+  EXPECT_EQ(host->manager->GetWaitState(), WAIT_NONE);
+}
+
 // Messages a member may not send, or that do not fit, change nothing.
 TEST_F(OnlineLobbyTest, ForgedAndMalformedSessionMessagesAreRefused) {
   ASSERT_NO_FATAL_FAILURE(MeetInLobby());

@@ -13,6 +13,7 @@
 #include "gamelib/online/MatchData.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/PlayerData.h"
+#include "gamelib/online/SpectatorSnapshot.h"
 
 using namespace ONLINE;
 
@@ -197,6 +198,62 @@ TEST_F(OnlineRecordsTest, SearchQueryFromAFilter) {
   EXPECT_STREQ(map->GetString(), "Quarry");
   EXPECT_TRUE(q.m_compare({"NLAPS", laps}, four));
   EXPECT_FALSE(q.m_compare({"NLAPS", laps}, six));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpectatorSnapshot, BitLayoutAndRefusals) {
+  SpectatorSnapshot three;
+  three.m_uCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    three.m_aEntries[i].m_uPlayerId = 0x1000u + i;
+    three.m_aEntries[i].m_uPosition = static_cast<uint8_t>(i + 1);
+    three.m_aEntries[i].m_uLapsToGo = 2;
+    three.m_aEntries[i].m_fRaceValue = 1.5f * i;
+    three.m_aEntries[i].m_auBytes[1] = 7;
+    three.m_aEntries[i].m_abFlags[0] = true;
+  }
+  NET::BitStream s(64);
+  ASSERT_TRUE(three.Write(s));
+  // 16 + 3 x 116 bits, aligned: 46 bytes, the last 4 bits zero.
+  ASSERT_EQ(s.GetByteSize(), 46u);
+  EXPECT_EQ(s.GetReadBuffer()[45] & 0x0F, 0);
+  EXPECT_EQ(s.GetReadBuffer()[0], ']');
+  EXPECT_EQ(s.GetReadBuffer()[1], 3);
+
+  SpectatorSnapshot back;
+  NET::BitStream r(s.GetReadBuffer(), s.GetByteSize());
+  ASSERT_TRUE(back.Read(r));
+  ASSERT_EQ(back.m_uCount, 3);
+  EXPECT_EQ(back.m_aEntries[2].m_uPlayerId, 0x1002u);
+  EXPECT_EQ(back.m_aEntries[2].m_uPosition, 3);
+  EXPECT_EQ(back.m_aEntries[2].m_fRaceValue, 3.0f);
+  EXPECT_EQ(back.m_aEntries[2].m_auBytes[1], 1);
+  EXPECT_TRUE(back.m_aEntries[2].m_abFlags[0]);
+  EXPECT_FALSE(back.m_aEntries[2].m_abFlags[1]);
+  EXPECT_TRUE(back.m_aEntries[0].m_bReceived);
+
+  const std::vector<uint8_t> whole(s.GetReadBuffer(), s.GetReadBuffer() + s.GetByteSize());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool ok;
+  } cases[] = {
+      {"one byte", {']'}, false},
+      {"count 0", {']', 0}, true},
+      {"count 17", {']', 17}, false},
+      {"count 255 with bytes", std::vector<uint8_t>(600, 0xFF), false},
+      {"cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 2), false},
+  };
+  for (const Case& c : cases) {
+    SpectatorSnapshot into;
+    into.m_uCount = 9;
+    NET::BitStream in(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+    EXPECT_EQ(into.Read(in), c.ok) << c.what;
+    EXPECT_EQ(into.m_uCount, c.ok ? 0 : 9) << c.what;
+  }
 }
 
 }  // namespace
