@@ -2,7 +2,7 @@
 // reader: 0 a player record, 1 a match record, 2 a session message
 // reaching the host from a member, 3 one reaching a member from its host
 // (messages the session does not know go on to a race session listening
-// there). A host and a guest met in a lobby over loopback once serve every
+// there), 4 a spectator snapshot. A host and a guest met in a lobby over loopback once serve every
 // input.
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "gamelib/online/MatchData.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/PlayerData.h"
+#include "gamelib/online/SpectatorSnapshot.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 
@@ -95,6 +96,13 @@ void WriteSeeds(const char* dir) {
   for (int i = 0; i < 3; ++i) timer.WriteUInt8(0);
   timer.WriteUInt32(20000);
   fuzzseeds::Write(dir, "lobby_timer", FuzzInput(3, timer));
+  SpectatorSnapshot snapshot;
+  snapshot.m_uCount = 2;
+  snapshot.m_aEntries[0].m_uPlayerId = 0x1111;
+  snapshot.m_aEntries[1].m_uPlayerId = 0x2222;
+  NET::BitStream standings(64);
+  snapshot.Write(standings);
+  fuzzseeds::Write(dir, "spectator_snapshot", FuzzInput(4, standings));
 }
 
 }  // namespace
@@ -105,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!NET::NetMemoryManager::IsInitialized())
     NET::NetMemoryManager::InitMemoryPool(NET::NetMemoryManager::DEFAULT_POOL_SIZE);
   if (size < 1) return 0;
-  const uint8_t target = data[0] % 4;
+  const uint8_t target = data[0] % 5;
   const uint8_t* body = data + 1;
   const uint32_t n = static_cast<uint32_t>(size - 1);
   if (target == 0) {
@@ -119,6 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NET::BitStream s(body, n);
     MatchData m;
     m.Deserialize(s);
+    return 0;
+  }
+  if (target == 4) {
+    NET::BitStream s(body, n);
+    SpectatorSnapshot snapshot;
+    snapshot.Read(s);
     return 0;
   }
   static LobbyPair pair;

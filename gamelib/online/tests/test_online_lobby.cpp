@@ -56,6 +56,11 @@ class OnlineLobbyTest : public ::testing::Test {
     m.m_oVariable = VariableMatchData{1, 0, 2};
     host->manager->CreateMatch(m);
     ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+    // Alone, the host's countdown stands at its full length while the
+    // session clock moves on.
+    const uint32_t t0 = host->MM().GetNetTime();
+    ASSERT_TRUE(Run([&] { return host->MM().GetNetTime() - t0 >= 1000; }));
+    EXPECT_EQ(host->Session()->GetLobbyTimerDuration(), OnlineSessionBase::LOBBY_TIMER_MS);
 
     MatchData filter;
     filter.m_uMatchType = 1;
