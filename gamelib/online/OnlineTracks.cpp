@@ -18,6 +18,13 @@ bool OnlineTrackNameIs(const std::string& a, const char* b) {
 }  // namespace
 
 void SetOnlineTrackNames(const std::vector<std::string>& names) { OnlineTrackList() = names; }
+void MapTrackName(const char* onlineName, int32_t index) {
+  if (!onlineName || index < 0 || index > 255) return;
+  auto& list = OnlineTrackList();
+  if (list.size() <= static_cast<size_t>(index)) list.resize(static_cast<size_t>(index) + 1, "UNDEF");
+  list[static_cast<size_t>(index)] = onlineName;
+}
+
 int32_t GetTrackCount() { return static_cast<int32_t>(OnlineTrackList().size()); }
 bool IsValidTrackIndex(int32_t index) { return index >= -1 && index < GetTrackCount(); }
 

@@ -11,6 +11,9 @@
 namespace ONLINE {
 
 void SetOnlineTrackNames(const std::vector<std::string>& names);
+// One track's online name at its database index (the list grows to it;
+// indices from 0 to 255 only).
+void MapTrackName(const char* onlineName, int32_t index);
 int32_t GetTrackCount();
 // -1 (open) or an index below the track count.
 bool IsValidTrackIndex(int32_t index);

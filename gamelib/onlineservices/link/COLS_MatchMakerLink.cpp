@@ -119,6 +119,20 @@ void COLS_MatchMakerLink::EnsureKey(const char* key, int32_t type) {
   m_system->RegisterCustomServerKey(key, type);
 }
 
+void COLS_MatchMakerLink::RegisterSessionKeys() {
+  static const struct {
+    const char* name;
+    int32_t type;
+  } kLinkSessionKeys[] = {
+      {"hostname", kOlsKeyString}, {"gamename", kOlsKeyString}, {"gamever", kOlsKeyInt},
+      {"mapname", kOlsKeyString},  {"gametype", kOlsKeyInt},    {"numplayers", kOlsKeyInt},
+      {"numteams", kOlsKeyInt},    {"maxplayers", kOlsKeyInt},  {"gamemode", kOlsKeyString},
+      {"xmode", kOlsKeyString},    {"hostuid", kOlsKeyInt64},   {"roomtime", kOlsKeyInt64},
+      {"joinprog", kOlsKeyInt},    {"usestats", kOlsKeyInt},
+  };
+  for (const auto& k : kLinkSessionKeys) EnsureKey(k.name, k.type);
+}
+
 void COLS_MatchMakerLink::SetServerKeyInt(const char* key, int32_t value) {
   EnsureKey(key, kOlsKeyInt);
   if (m_system && key) m_system->SetServerKeyInt(key, value);

@@ -47,6 +47,11 @@ class COLS_MatchMakerLink : public NET::IOnlineServiceLink, public IObject {
   COLS_MatchMakerLink(const COLS_MatchMakerLink&) = delete;
   COLS_MatchMakerLink& operator=(const COLS_MatchMakerLink&) = delete;
 
+  // Registers the hosted session's server keys up front (standard keys
+  // under the service's ids, the rest numbered by the system); keys set
+  // later without this are registered when first set.
+  void RegisterSessionKeys();
+
   // IObject: the system's events.
   void OnEvent(IObject* sender, int32_t event, int32_t value) override;
 
