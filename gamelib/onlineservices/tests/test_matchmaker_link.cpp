@@ -6,6 +6,8 @@
 
 #include "gamelib/onlineservices/COLS_System.h"
 #include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
+#include "gamelib/onlineservices/link/COLS_VoiceDevice.h"
+#include "gamelib/onlineservices/voice/OLSVoiceManager.h"
 #include "gamelib/onlineservices/qr/QrKeys.h"
 #include "gamelib/onlineservices/qr/QueryReporting.h"
 
@@ -73,6 +75,26 @@ TEST_F(MatchMakerLinkTest, NothingToReportBeforeAnythingRan) {
   ASSERT_TRUE(link.TakeConnectionError(&code));
   EXPECT_EQ(code, 1u);
   EXPECT_FALSE(link.TakeConnectionError(&code));
+}
+
+// The voice device hands the voice manager to the worker and takes it back;
+// without voice nothing is queued either way.
+TEST_F(MatchMakerLinkTest, VoiceDeviceOverTheVoiceManager) {
+  {
+    COLS_VoiceDevice voice(system);
+    ASSERT_TRUE(voice.Init());
+    EXPECT_NE(OLSVoiceManager::GetInstance(), nullptr);
+    EXPECT_FALSE(voice.HasOutgoing());
+    uint8_t buffer[64];
+    EXPECT_EQ(voice.ReadOutgoing(buffer, sizeof buffer), 0);
+    EXPECT_EQ(voice.ReadOutgoing(nullptr, 64), 0);
+    EXPECT_EQ(voice.AddIncoming(nullptr, 10, 7), 0);
+    voice.Uninit();
+    EXPECT_FALSE(voice.HasOutgoing());
+  }
+  COLS_System::DestroyInstance();
+  system = nullptr;
+  OLSVoiceManagerDestroy();
 }
 
 }  // namespace
