@@ -2,7 +2,8 @@
 // of OnlineManagerBase. It adds the error gate towards the game flow: an
 // error that arrives while the gate is closed waits, and is raised once on
 // the first frame after the gate opens; ignore-host-errors drops the host
-// lost and host alone errors after a championship's last round.
+// lost and host alone errors after a championship's last round. The
+// instance's current session is the one the HUD reads the lobby timer of.
 #pragma once
 
 #include <functional>
@@ -20,6 +21,7 @@ class CKD_OnlineManager : public OnlineManagerBase {
  public:
   CKD_OnlineManager(std::unique_ptr<NET::INetMatchMaker> matchmaker, OnlineSvc::COLS_System* system)
       : OnlineManagerBase(std::move(matchmaker), system) {}
+  ~CKD_OnlineManager() override { DestroySession(); }
 
   // Creates the 2 MB networking pool, then the manager (null on failure).
   // The matchmaker must be built over the pool too: give a factory.
@@ -42,6 +44,9 @@ class CKD_OnlineManager : public OnlineManagerBase {
 
  protected:
   void UpdateHook(float seconds) override;
+  // The game's manager puts its session in the HUD's reach.
+  void OnSessionCreated(OnlineSessionBase* session) override;
+  void OnSessionDestroying(OnlineSessionBase* session) override;
 
  private:
   void PostErrorEvent();

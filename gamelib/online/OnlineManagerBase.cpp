@@ -32,7 +32,7 @@ OnlineManagerBase::OnlineManagerBase(std::unique_ptr<NET::INetMatchMaker> matchm
 
 OnlineManagerBase::~OnlineManagerBase() {
   if (m_bListeningToSystem && m_pSystem) m_pSystem->RemoveListener(this);
-  m_pSession.reset();
+  DestroySession();
   m_pSearch.reset();
   if (m_pMatchMaker) m_pMatchMaker->Uninit();
 }
@@ -187,11 +187,13 @@ void OnlineManagerBase::CreateSession() {
   MatchDataPtr data = m_pPendingMatchData ? m_pPendingMatchData->Clone() : nullptr;
   m_pPendingMatchData.reset();
   m_pSession->Init(data);
+  OnSessionCreated(m_pSession.get());
 }
 
 void OnlineManagerBase::DestroySession() {
   if (!m_pSession) return;
   m_pSession->OnSessionClosed();
+  OnSessionDestroying(m_pSession.get());
   m_pSession.reset();
 }
 

@@ -134,6 +134,9 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   virtual void SetRichPresence(int32_t status, const char* key);
   void RecordError(uint32_t kind, uint32_t detail);
   void CreateSession();
+  // The session was made, or is about to go.
+  virtual void OnSessionCreated(OnlineSessionBase*) {}
+  virtual void OnSessionDestroying(OnlineSessionBase*) {}
 
   NET::COLS_NetSessionCreateFormat m_oCreateFormat;
   NET::COLS_NetSessionQueryFormat m_oQueryFormat;

@@ -33,6 +33,7 @@
 #include "gamelib/online/MatchData.h"
 #include "gamelib/online/PlayerData.h"
 #include "gamelib/online/SpectatorSnapshot.h"
+#include "gamelib/hud/IKD_HudOnlineSession.h"
 #include "libs/genericlib/IObject.h"
 
 namespace NET {
@@ -90,7 +91,7 @@ enum ESessionInternalState : uint32_t {
   SESSION_STATE_AFTER_RACE = 1026,
 };
 
-class OnlineSessionBase : public IObject {
+class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
  public:
   static constexpr uint32_t SESSION_CHANNEL = 16;
   static constexpr uint32_t LOBBY_TIMER_MS = 20000;
@@ -151,7 +152,7 @@ class OnlineSessionBase : public IObject {
   const MatchDataPtr& GetMatchData() const { return m_pMatchData; }
 
   // ---- lobby
-  uint32_t GetLobbyTimerDuration() const;
+  uint32_t GetLobbyTimerDuration() const override;
   bool IsLobbyTimerActive() const;
   uint32_t GetLobbyEndTime() const { return m_uLobbyEnd; }
   void SetReady(bool ready);

@@ -12,6 +12,7 @@
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/online/CKD_OnlineSearchManager.h"
 #include "gamelib/online/COnlineRaceSession.h"
+#include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
 
@@ -200,6 +201,40 @@ TEST_F(OnlineLobbyTest, SpectatorJoiningARunningRaceGetsTheStandings) {
   EXPECT_FALSE(gs.GetPlayerStanding(hostId).m_bReceived);
   // The race set-up waits for racers only: the spectator sent no "C".
   EXPECT_EQ(host->manager->GetWaitState(), WAIT_NONE);
+}
+
+// The game's one manager: made over the pool already there (which it then
+// leaves in place), its session is the one the HUD reads the lobby timer of.
+TEST_F(OnlineLobbyTest, TheInstanceSessionIsTheHudsLobbyTimer) {
+  NET::test::FakeServiceLink link(service, 0x4444, "Solo");
+  CKD_OnlineManager* m = CKD_OnlineManager::CreateInstance(
+      [&](NET::UGNetworkManager& transport) {
+        return std::unique_ptr<NET::INetMatchMaker>(new NET::COLS_NetMatchMaker(link, &transport));
+      },
+      nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(CKD_OnlineManager::GetInstance(), m);
+  CKD_PCProfile profile;
+  profile.SetAccount("Solo", "solo@example.org", "pw");
+  m->SetProfile(&profile);
+  ASSERT_TRUE(m->LoginMatchMaker());
+  MatchData data;
+  data.m_uMatchType = 1;
+  data.m_iPublicSlots = 2;
+  data.m_iGameMode = GAMEMODE_OL_QUICKRACE;
+  m->CreateMatch(data);
+  const uint32_t start = pl::TickCount();
+  while (!m->GetSession() && pl::TickCount() - start < 10000) {
+    m->Update(1.0f / 60.0f);
+    pl::SleepMs(1);
+  }
+  ASSERT_NE(m->GetSession(), nullptr);
+  EXPECT_EQ(IKD_HudOnlineSession::Current(), m->GetSession());
+  EXPECT_EQ(IKD_HudOnlineSession::Current()->GetLobbyTimerDuration(), OnlineSessionBase::LOBBY_TIMER_MS);
+  CKD_OnlineManager::DestroyInstance();
+  EXPECT_EQ(CKD_OnlineManager::GetInstance(), nullptr);
+  EXPECT_EQ(IKD_HudOnlineSession::Current(), nullptr);
+  EXPECT_TRUE(NET::NetMemoryManager::IsInitialized());
 }
 
 // Messages a member may not send, or that do not fit, change nothing.
