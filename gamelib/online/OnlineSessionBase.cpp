@@ -388,10 +388,9 @@ void OnlineSessionBase::OnMessage(const uint8_t* data, uint32_t length, NET::COL
       if (IsHost() ? d.m_uPlayerId != from : !fromHost) break;
       PlayerDataPtr p = GetPlayerData(d.m_uPlayerId);
       if (!p) break;
-      if (!IsHost()) {
-        *p = d;
-        if (d.m_uPlayerId == GetLocalPlayerId()) ApplyLocalSelection(d);
-      }
+      // The host keeps each racer's own selection for the set-up it sends.
+      *p = d;
+      if (!IsHost() && d.m_uPlayerId == GetLocalPlayerId()) ApplyLocalSelection(d);
       m_oReported.insert(d.m_uPlayerId);
       if (IsHost()) CheckRaceStartComplete();
       break;

@@ -281,6 +281,10 @@ TEST_F(OnlineLobbyTest, ForgedAndMalformedSessionMessagesAreRefused) {
     m.Serialize(s);
     return std::vector<uint8_t>(s.GetReadBuffer(), s.GetReadBuffer() + s.GetByteSize());
   };
+  auto raceStart = [](std::vector<uint8_t> v) {
+    v[0] = 'C';
+    return v;
+  };
   auto cut = [](std::vector<uint8_t> v, size_t drop) {
     v.resize(v.size() - drop);
     return v;
@@ -312,6 +316,7 @@ TEST_F(OnlineLobbyTest, ForgedAndMalformedSessionMessagesAreRefused) {
       {"status cut short", true, cut(status(PLAYER_READY, guestId), 1)},
       {"data of the host from a member", true, player(hostId, 77)},
       {"data of a stranger", true, player(0x999, 77)},
+      {"race-start data about the host from a member", true, raceStart(player(hostId, 77))},
       {"data cut short", true, cut(player(guestId, 77), 1)},
       {"lobby timer of 7 bytes", false, fixed('@', 12345, 7)},
       {"lobby timer of 9 bytes", false, fixed('@', 12345, 9)},

@@ -78,7 +78,8 @@ void COLS_MatchMakerLink::OnEvent(IObject*, int32_t event, int32_t value) {
         m_browseError = kLinkBrowseFailed;
       }
       // A connection lost while playing: the matchmaker ends the session.
-      m_connectionErrors.push_back(e.category == kOlsErrorConnection ? static_cast<uint32_t>(e.code) : 0u);
+      // Login and browse failures are not the session's.
+      if (e.category == kOlsErrorConnection) m_connectionErrors.push_back(static_cast<uint32_t>(e.code));
       break;
     }
     default:
