@@ -17,6 +17,10 @@
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
+#include "gamelib/menus/box/CKD_ZVBox.h"
+#include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
+#include "gamelib/menus/race/CKD_ZVPodium.h"
 #include "libs/genericlib/GenericReport.h"
 #include "orv/Memory.h"
 
@@ -71,7 +75,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\loading_ch_", nullptr, kNotYet},  // CKD_ZVLoadingCh
     {"Menu\\loading_exit_ch.", nullptr, kNotYet},  // CKD_ZVLoadingChExit
     {"Menu\\box_track.", nullptr, kNotYet},  // CKD_ZVTrack
-    {"Menu\\box_champ.", nullptr, kNotYet},  // CKD_ZVBox
+    {"Menu\\box_champ.", &Make<CKD_ZVBox>, kCreates},
     {"Menu\\championship.", nullptr, kNotYet},  // CVOS_ZVChampionship
     {"Menu\\end_game.", nullptr, kNotYet},  // CVOS_ZVChampMenu
     {"Menu\\extra.", nullptr, kNotYet},  // CVOS_ZVExtra
@@ -136,8 +140,8 @@ const SViewRow kViewRows[] = {
     {"Menu\\skip_screen.", nullptr, kNotYet},  // CVOS_ZVWeekEndIntro
     {"Menu\\box_infotrack.", nullptr, kNotYet},  // CKD_ZVTrackInfo
     {"Menu\\time_attack.", nullptr, kNotYet},  // CVOS_ZVTimeAttack
-    {"Menu\\box_tattack.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttack
-    {"Menu\\box_quick_race.", nullptr, kNotYet},  // CKD_ZVBoxQuickRace
+    {"Menu\\box_tattack.", &Make<CKD_ZVBoxTimeAttack>, kCreates},
+    {"Menu\\box_quick_race.", &Make<CKD_ZVBoxQuickRace>, kCreates},
     {"Menu\\box_tattack_stats.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackStats
     {"Menu\\box_tattack_stats_player.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackRanking
     {"Menu\\box_champ_stats.", nullptr, kNotYet},  // CKD_ZVBoxChampStats
@@ -145,7 +149,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_we_race_session_result.", nullptr, kNotYet},  // CKD_ZVBoxWeekendRanking
     {"Menu\\box_telemetry_select.", nullptr, kNotYet},  // CKD_ZVBoxTelemetrySelect
     {"Menu\\box_telemetry.", nullptr, kNotYet},  // CKD_ZVBoxTelemetry
-    {"Menu\\podium.", nullptr, kNotYet},  // CKD_ZVPodium
+    {"Menu\\podium.", &Make<CKD_ZVPodium>, kCreates},
     {"Menu\\race_result_spole.", nullptr, kNotYet},  // CVOS_ZVInGameResultsSPole
     {"Menu\\loading", &Make<CVOS_ZVLoadingScreen>, kCreates},
     {"Menu\\generic_loading.", &Make<CVOS_ZVLoadingScreen>, kCreates},

@@ -19,6 +19,7 @@
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/race/CKD_ZVPodium.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/GenericReport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -171,6 +172,7 @@ TEST_F(FrontPages, TheFactoryMakesEachBuiltScreenAndFallsThroughTheRest) {
       {"Menu\\sfondo_dialog.mwf", typeid(CKD_ZVBackgroundView).name()},
       {"Menu\\background_main.mwf", typeid(CKD_ZVBackgroundView).name()},
       {"Menu\\sfondo_mp.mwf", typeid(CKD_ZVBackgroundView).name()},
+      {"Menu\\podium.mwf", typeid(CKD_ZVPodium).name()},
       {"Menu\\mp_load_search.mwf", ""},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,105 @@
+#include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
+
+#include <cstdio>
+
+#include "gamelib/database/SKD_RaceTimeRecord.h"
+#include "gamelib/hud/CKD_HudContext.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/IKD_HudRace.h"
+#include "gamelib/hud/IKD_RacePageRace.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+
+namespace {
+
+// A time in whole hundredths, rounded half away from zero, so that two
+// times shown to the hundredth give the gap the player can read off them.
+int64_t RaceResultsHundredths(float seconds) {
+  const double s = seconds > 0.0f ? seconds + 0.005 : seconds - 0.005;
+  return static_cast<int64_t>(s * 100.0);
+}
+
+}  // namespace
+
+CVOS_ZVInGameRaceResults::CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie) : CVOS_ZVResultBackground(movie) {
+  for (int i = 0; i < kRows; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "MOV_row%d", i + 1);
+    m_aoRows[i].SetName(name);
+    m_aoRows[i].SetHideMissingTime(true);
+    m_aoRows[i].SetHideMissingGap(true);
+  }
+  for (ePcButton b : {kConfirm, kExtra1, kExtra2}) m_aoPcButtons[b].SetActive(true);
+  m_aoPcButtons[kConfirm].SetTextKey("CONFIRM", 0);
+  m_oPlayerPosition.SetId("MINUS", 0);
+}
+
+bool CVOS_ZVInGameRaceResults::InitWindow(int initParameter) {
+  const bool opened = CVOS_ZVResultBackground::InitWindow(initParameter);
+  IKD_RacePageRace* pages = CKD_RacePageContext::Race();
+  Fill(CKD_HudContext::Get().race, pages ? pages->GetHumanVehicleIndex(0) : -1);
+  m_bShown = false;
+  return opened;
+}
+
+void CVOS_ZVInGameRaceResults::Update(float dt) {
+  // The background hid the movie while the camera turned; the table shows
+  // from the first frame after it was filled.
+  if (!m_bShown && m_poMovie && m_poMovie->GetDisplayList()) {
+    m_poMovie->GetDisplayList()->SetVisible(true);
+    m_bShown = true;
+  }
+  CVOS_ZVResultBackground::Update(dt);
+}
+
+bool CVOS_ZVInGameRaceResults::RegisterObj(CKD_ZPlacedObj* object) {
+  for (CKD_ZOStandingRow& row : m_aoRows)
+    if (row.Bind(object)) return true;
+  if (m_oPlayerPosition.Bind(object) || m_oPlayerTime.Bind(object)) return true;
+  return CVOS_ZVResultBackground::RegisterObj(object);
+}
+
+void CVOS_ZVInGameRaceResults::Fill(const IKD_HudRace* race, int32_t playerVehicle) {
+  m_iPlayerRow = -1;
+  m_fPlayerTime = CKD_ZOTime::kNoTime;
+  const int32_t count = race ? race->GetVehicleCount() : 0;
+  const SKD_RaceTimeRecord* leader = nullptr;
+  for (int row = 0; row < kRows; ++row) {
+    SKD_ZOStandingRowData& d = m_aoData[row];
+    d.Reset();
+    const int32_t v = row < count ? race->GetVehicleAtPosition(row) : -1;
+    const SKD_RaceTimeRecord* t = v >= 0 ? race->GetTimes(v) : nullptr;
+    if (!t) {
+      m_aoRows[row].ClearRow();
+      m_aoRows[row].SetActive(false);
+      continue;
+    }
+    if (row == 0) leader = t;
+    d.position = row;
+    if (const char16_t* name = race->GetRiderName(v)) d.rider.SetString(name, true);
+    if (t->m_uResultFlags & (SKD_RaceTimeRecord::RETIRED | SKD_RaceTimeRecord::DISQUALIFIED)) {
+      d.didNotFinish = 1;
+    } else if (leader && leader != t && t->m_iLaps < leader->m_iLaps) {
+      d.lapsBehind = leader->m_iLaps - t->m_iLaps;
+    } else if (!t->m_uFinished) {
+      d.stillRunning = 1;
+    } else {
+      d.time = t->m_fRaceTime;
+      if (leader && leader != t && leader->m_uFinished)
+        d.gap = static_cast<float>(RaceResultsHundredths(t->m_fRaceTime) - RaceResultsHundredths(leader->m_fRaceTime)) /
+                100.0f;
+    }
+    if (v == playerVehicle) {
+      m_iPlayerRow = row;
+      m_fPlayerTime = d.time;
+    }
+    m_aoRows[row].SetActive(true);
+    m_aoRows[row].SetRow(d);
+  }
+  if (m_iPlayerRow >= 0)
+    m_oPlayerPosition.SetNumber(m_iPlayerRow + 1, 0, 99);
+  else
+    m_oPlayerPosition.SetId("MINUS", 0);
+  m_oPlayerTime.SetActive(m_fPlayerTime != CKD_ZOTime::kNoTime);
+  if (m_fPlayerTime != CKD_ZOTime::kNoTime) m_oPlayerTime.SetTime(m_fPlayerTime);
+}
