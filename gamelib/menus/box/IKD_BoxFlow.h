@@ -19,6 +19,8 @@ class IKD_BoxFlow {
   // The current race's parameters: 0 riders and sunny without a race.
   virtual int32_t GetRaceVehicleCount() { return 0; }
   virtual int32_t GetRaceWeather() { return 0; }
+  // Seconds left in the running session; negative when it has no end.
+  virtual float GetRemainingSessionTime() { return -1.0f; }
 
   static IKD_BoxFlow* Instance() { return s_poInstance; }
   static void SetInstance(IKD_BoxFlow* flow) { s_poInstance = flow; }

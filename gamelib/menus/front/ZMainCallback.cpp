@@ -20,6 +20,9 @@
 #include "gamelib/menus/box/CKD_ZVBox.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
+#include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingEnd.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
 #include "gamelib/menus/race/CKD_ZVPodium.h"
 #include "libs/genericlib/GenericReport.h"
 #include "orv/Memory.h"
@@ -116,9 +119,9 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_assetto_tirocatena.", nullptr, kNotYet},  // CVOS_ZVBoxChain
     {"Menu\\box_assetto_freni.", nullptr, kNotYet},  // CVOS_ZVBoxBrake
     {"Menu\\box_assetto_gomme.", nullptr, kNotYet},  // CVOS_ZVBoxTires
-    {"Menu\\box_eng.", nullptr, kNotYet},  // CVOS_ZVBoxEngineer
-    {"Menu\\box_eng_meeting_qa.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingQA
-    {"Menu\\box_eng_meeting_end.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingEnd
+    {"Menu\\box_eng.", &Make<CVOS_ZVBoxEngineer>, kCreates},
+    {"Menu\\box_eng_meeting_qa.", &Make<CVOS_ZVBoxTechnicalMeetingQA>, kCreates},
+    {"Menu\\box_eng_meeting_end.", &Make<CVOS_ZVBoxTechnicalMeetingEnd>, kCreates},
     {"Menu\\box_eng_meeting_info.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingInfo
     {"Menu\\box_eng_meeting_advice.", nullptr, kNotYet},  // CKD_ZVBoxAdviceList
     {"Menu\\box_eng_meeting_advice_sel.", nullptr, kNotYet},  // CKD_ZVBoxAdvice

@@ -14,6 +14,8 @@
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/CDB_VehicleSettings.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
@@ -23,6 +25,9 @@
 #include "gamelib/menus/box/CKD_ZVBox.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
+#include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingEnd.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/race/CKD_ZVPodium.h"
@@ -48,11 +53,13 @@ class FakeBoxFlow : public IKD_BoxFlow {
   void SkipSessionTime() override { ++skips; }
   int32_t GetRaceVehicleCount() override { return riders; }
   int32_t GetRaceWeather() override { return weather; }
+  float GetRemainingSessionTime() override { return remaining; }
   const char* current = nullptr;
   std::vector<std::string> events;
   int skips = 0;
   int32_t riders = 12;
   int32_t weather = 2;
+  float remaining = -1.0f;
 };
 
 class RecordingCamera : public IKD_BoxCamera {
@@ -335,6 +342,116 @@ TEST_F(BoxPages, ThePodiumNamesItsStepsFromItsKindAndHonoursTheRider) {
   // Thirty seconds of movie time later the page has not gone on.
   for (float t = 0.0f; t < 30.0f; t += 1.0f / 30.0f) Frame();
   EXPECT_TRUE(m_flow.raised.empty());
+}
+
+// The settings of the player's bike in the player's units.
+std::vector<float> BikeValues() {
+  std::vector<float> values;
+  if (CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings())
+    for (int s = 0; s < CDB_VehicleSettings::SETTING_COUNT; ++s) {
+      float value, lo, hi;
+      bike->Setting(s).GetDisplayValues(&value, &lo, &hi);
+      values.push_back(value);
+    }
+  return values;
+}
+
+TEST_F(BoxPages, AWeekendBoxWalksThroughTheEngineerAndAMeetingThatChangesTheBike) {
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  CDB_TechnicalMeetingTree* tree = CDB_TechnicalMeetingTree::GetInstance();
+  ASSERT_TRUE(tree && tree->HasTree());
+  tree->ResetState();
+  const std::vector<float> before = BikeValues();
+  ASSERT_EQ(before.size(), static_cast<size_t>(CDB_VehicleSettings::SETTING_COUNT));
+  // The box sends the player to the engineer, the engineer to the meeting.
+  ASSERT_NE(Open<CKD_ZVBox>("Menu\\box_champ.mwf"), nullptr);
+  Queue("BTN_engeneer");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_engeneer"});
+  ASSERT_NE(Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf"), nullptr);
+  Queue("BTN_technical");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_technical"});
+  // The meeting: the first question offers its answers, at most four.
+  auto* qa = Open<CVOS_ZVBoxTechnicalMeetingQA>("Menu\\box_eng_meeting_qa.mwf");
+  ASSERT_NE(qa, nullptr);
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
+  EXPECT_EQ(qa->GetShownAnswers(), 4);
+  EXPECT_TRUE(HasKey(qa->Answer(1).Label(), "TECHNICAL_MEETING_ANSWERS", 1));
+  // The first answer leads to a question of two answers.
+  Queue("BTN_answer_1");
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 4));
+  EXPECT_EQ(qa->GetShownAnswers(), 2);
+  for (int i = 0; i < CVOS_ZVBoxTechnicalMeetingQA::kAnswers; ++i) {
+    EXPECT_EQ(qa->Answer(i).IsActiveWish(), i < 2) << i;
+    EXPECT_EQ(qa->Number(i).IsActiveWish(), i < 2) << i;
+  }
+  // Back returns to the first question and the page stays; from there back
+  // leaves the meeting.
+  Queue("PCBTN_BACK");
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_answer_1"});
+  Queue("BTN_answer_1");
+  Queue("BTN_answer_1");
+  ASSERT_TRUE(tree->IsAtConclusion());
+  EXPECT_EQ(m_flow.raised.back(), "QA_CONCLUSION");
+  // The conclusion costs twenty minutes: with ten left nothing changes.
+  m_boxFlow.remaining = 600.0f;
+  auto* end = Open<CVOS_ZVBoxTechnicalMeetingEnd>("Menu\\box_eng_meeting_end.mwf");
+  ASSERT_NE(end, nullptr);
+  EXPECT_TRUE(HasKey(end->Conclusion(), "TECHNICAL_MEETING_CONCLUSIONS", 9));
+  EXPECT_FALSE(end->Intro().IsActiveWish());
+  EXPECT_FALSE(end->PcButton(CVOS_ZView::kBack).IsActiveWish());
+  EXPECT_TRUE(end->IsChangePending());
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(BikeValues(), before);
+  // The flow hears the highest event of the frame: the refusal.
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"NOTENOUGHTIME"});
+  // With the time left the conclusion's steps reach the bike's settings.
+  m_boxFlow.remaining = 3600.0f;
+  end = Open<CVOS_ZVBoxTechnicalMeetingEnd>("Menu\\box_eng_meeting_end.mwf");
+  ASSERT_NE(end, nullptr);
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BACKTOBOX"});
+  const std::vector<float> after = BikeValues();
+  using VS = CDB_VehicleSettings;
+  CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings();
+  ASSERT_NE(bike, nullptr);
+  for (int s = 0; s < VS::SETTING_COUNT; ++s) {
+    const int steps = s == VS::FRONT_SPRING_STIFFNESS ? 2 : s == VS::FRONT_COMPRESSION_DAMPER ? 1 : s == VS::RAKE ? -1 : 0;
+    const float step = bike->Setting(s).GetStep();
+    EXPECT_NEAR(after[s] - before[s], steps * step, 0.01f * (step > 0.0f ? step : 1.0f)) << s;
+  }
+  // A second confirm applies nothing more.
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(BikeValues(), after);
+}
+
+TEST_F(BoxPages, TheEngineerRefusesMeetingsInRacesAndAfterAReferenceSetUp) {
+  struct Case {
+    int32_t mode, session;
+    bool ideal;
+    const char* queued;  // null: the flow opens the meeting
+  } cases[] = {{DB::WEEKEND, DB::RACE_1, false, "NO_MEETING"},
+               {DB::WEEKEND, DB::QUALIFYING_1, true, "NEED_RESET"},
+               {DB::WEEKEND, DB::QUALIFYING_1, false, nullptr}};
+  CDB_TechnicalMeetingTree* tree = CDB_TechnicalMeetingTree::GetInstance();
+  ASSERT_NE(tree, nullptr);
+  for (const Case& c : cases) {
+    SetSession(c.mode, c.session);
+    tree->ResetState();
+    tree->m_bMenuFlag = c.ideal ? 1 : 0;
+    ASSERT_NE(Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf"), nullptr);
+    Queue("BTN_technical");
+    // The page's own event outranks the button's: the flow hears it alone.
+    EXPECT_EQ(m_flow.raised, std::vector<std::string>{c.queued ? c.queued : "BTN_technical"}) << c.session;
+  }
+  tree->m_bMenuFlag = 0;
+  // The weekend over: meeting and advices are off.
+  SetSession(DB::WEEKEND, DB::SESSION_END);
+  auto* eng = Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf");
+  ASSERT_NE(eng, nullptr);
+  EXPECT_EQ(eng->Technical().GetState(), CKD_ZOMultiStateObject::kDisabled);
+  EXPECT_EQ(eng->Advice().GetState(), CKD_ZOMultiStateObject::kDisabled);
+  EXPECT_EQ(eng->Telemetry().GetState(), CKD_ZOMultiStateObject::kNormal);
 }
 
 }  // namespace
