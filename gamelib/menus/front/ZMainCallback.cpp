@@ -18,6 +18,8 @@
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
 #include "gamelib/menus/box/CKD_ZVBox.h"
+#include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
+#include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
 #include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
@@ -123,8 +125,8 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_eng_meeting_qa.", &Make<CVOS_ZVBoxTechnicalMeetingQA>, kCreates},
     {"Menu\\box_eng_meeting_end.", &Make<CVOS_ZVBoxTechnicalMeetingEnd>, kCreates},
     {"Menu\\box_eng_meeting_info.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingInfo
-    {"Menu\\box_eng_meeting_advice.", nullptr, kNotYet},  // CKD_ZVBoxAdviceList
-    {"Menu\\box_eng_meeting_advice_sel.", nullptr, kNotYet},  // CKD_ZVBoxAdvice
+    {"Menu\\box_eng_meeting_advice.", &Make<CKD_ZVBoxAdviceList>, kCreates},
+    {"Menu\\box_eng_meeting_advice_sel.", &Make<CKD_ZVBoxAdvice>, kCreates},
     {"Menu\\challenge_sel_test.", nullptr, kNotYet},  // CKD_ZVChCategory
     {"Menu\\tutorial_sel_test.", nullptr, kNotYet},  // CKD_ZVTutorial
     {"Menu\\we_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions

@@ -13,6 +13,8 @@
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceAdvice.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/CDB_VehicleSettings.h"
@@ -23,6 +25,8 @@
 #include "gamelib/menus/base/IKD_PodiumScene.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/CKD_ZVBox.h"
+#include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
+#include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
 #include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
@@ -452,6 +456,57 @@ TEST_F(BoxPages, TheEngineerRefusesMeetingsInRacesAndAfterAReferenceSetUp) {
   EXPECT_EQ(eng->Technical().GetState(), CKD_ZOMultiStateObject::kDisabled);
   EXPECT_EQ(eng->Advice().GetState(), CKD_ZOMultiStateObject::kDisabled);
   EXPECT_EQ(eng->Telemetry().GetState(), CKD_ZOMultiStateObject::kNormal);
+}
+
+TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
+  CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::GetInstance();
+  ASSERT_NE(advices, nullptr);
+  advices->Clear();
+  SetSession(DB::WEEKEND, DB::QUALIFYING_1);
+  // No advice: confirm is refused.
+  ASSERT_NE(Open<CKD_ZVBoxAdviceList>("Menu\\box_eng_meeting_advice.mwf"), nullptr);
+  Queue("PCBTN_CONFIRM");
+  EXPECT_TRUE(m_flow.raised.empty());
+  // A kept advice and one shown once.
+  CDB_RaceAdvice* kept = advices->PushAdvice(3725.0f, SDB_Key("Bike Setting"), SDB_Key("Short Setting"), 0);
+  CDB_RaceAdvice* once = advices->PushAdvice(30.0f, SDB_Key("Bike Status"), SDB_Key("Bike Destroyed"), 0);
+  ASSERT_TRUE(kept && once);
+  ASSERT_EQ(once->m_iShowMode, DB::ONE_SHOW);
+  ASSERT_NE(kept->m_iShowMode, DB::ONE_SHOW);
+  auto* list = Open<CKD_ZVBoxAdviceList>("Menu\\box_eng_meeting_advice.mwf");
+  ASSERT_NE(list, nullptr);
+  // Sorting refuses the press and keeps the page.
+  Queue("PCBTN_EXTRA2");
+  EXPECT_TRUE(m_flow.raised.empty());
+  EXPECT_EQ(advices->GetAdvice(0), once);  // the earlier session first, then time
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"PCBTN_CONFIRM"});
+  ASSERT_NE(advices->GetSelected(), nullptr);
+  EXPECT_EQ(advices->GetSelected(), advices->GetAdvice(static_cast<uint32_t>(list->Scroller().GetIndex())));
+  struct Case {
+    CDB_RaceAdvice* advice;
+    const char* leave;
+    bool stays;
+    const char16_t* date;  // the real hours, never doubled ones
+  } cases[] = {{kept, "PCBTN_BACK", true, u"01:02:05"}, {once, "PCBTN_CONFIRM", false, u"00:00:30"}};
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < advices->GetCount(); ++i)
+      if (advices->GetAdvice(i) == c.advice) advices->SelectAdvice(i);
+    ASSERT_EQ(advices->GetSelected(), c.advice);
+    c.advice->m_iRead = 0;
+    auto* page = Open<CKD_ZVBoxAdvice>("Menu\\box_eng_meeting_advice_sel.mwf");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(c.advice->m_iRead, 1);
+    ASSERT_TRUE(page->Text(CKD_ZVBoxAdvice::kDate).IsLiteral());
+    EXPECT_EQ(std::u16string(page->Text(CKD_ZVBoxAdvice::kDate).GetText()), c.date);
+    CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+    Queue(c.leave);
+    EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, 1);
+    bool held = false;
+    for (uint32_t i = 0; i < advices->GetCount(); ++i) held = held || advices->GetAdvice(i) == c.advice;
+    EXPECT_EQ(held, c.stays) << c.leave;
+  }
+  advices->Clear();
 }
 
 }  // namespace
