@@ -24,6 +24,7 @@
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
 #include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingEnd.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingInfo.h"
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
 #include "gamelib/menus/race/CKD_ZVPodium.h"
 #include "libs/genericlib/GenericReport.h"
@@ -124,7 +125,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_eng.", &Make<CVOS_ZVBoxEngineer>, kCreates},
     {"Menu\\box_eng_meeting_qa.", &Make<CVOS_ZVBoxTechnicalMeetingQA>, kCreates},
     {"Menu\\box_eng_meeting_end.", &Make<CVOS_ZVBoxTechnicalMeetingEnd>, kCreates},
-    {"Menu\\box_eng_meeting_info.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingInfo
+    {"Menu\\box_eng_meeting_info.", &Make<CVOS_ZVBoxTechnicalMeetingInfo>, kCreates},
     {"Menu\\box_eng_meeting_advice.", &Make<CKD_ZVBoxAdviceList>, kCreates},
     {"Menu\\box_eng_meeting_advice_sel.", &Make<CKD_ZVBoxAdvice>, kCreates},
     {"Menu\\challenge_sel_test.", nullptr, kNotYet},  // CKD_ZVChCategory

@@ -31,6 +31,7 @@
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
 #include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingEnd.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingInfo.h"
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 #include "gamelib/menus/front/ZMainCallback.h"
@@ -507,6 +508,39 @@ TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
     EXPECT_EQ(held, c.stays) << c.leave;
   }
   advices->Clear();
+}
+
+TEST_F(BoxPages, TheTipsPageCyclesTheAreasThreeTips) {
+  ASSERT_NE(m_db->m_poTips, nullptr);
+  struct Case {
+    int32_t area;
+    int titleColumn;
+  } cases[] = {{0, 0}, {4, 4}, {5, 5}};
+  for (const Case& c : cases) {
+    m_db->m_poTips->m_iTopic = c.area;
+    auto* page = Open<CVOS_ZVBoxTechnicalMeetingInfo>("Menu\\box_eng_meeting_info.mwf");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(HasKey(page->TitleText(), "BOX_BIKE_SETTINGS_BUTTONS", c.titleColumn));
+    const CDB_TextEntry* button = m_db->m_poTips->GetTipButtonText(c.area, 1);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(page->Option(1).Label().GetKey(), static_cast<uint32_t>(button->m_iEntry));
+    // Down goes 0, 1, 2 and back to 0; up wraps from 0 to 2.
+    for (int expected : {1, 2, 0}) {
+      Press(CKD_ZInputMng::kPovDown);
+      EXPECT_EQ(page->GetSelectedTip(), expected) << c.area;
+      const CDB_TextEntry* tip = m_db->m_poTips->GetTipText(c.area, expected);
+      ASSERT_NE(tip, nullptr);
+      EXPECT_EQ(page->InfoText().GetKey(), static_cast<uint32_t>(tip->m_iEntry));
+      EXPECT_EQ(page->InfoText().GetColumn(), tip->m_uRow);
+    }
+    Press(CKD_ZInputMng::kPovUp);
+    EXPECT_EQ(page->GetSelectedTip(), 2);
+  }
+  // No area chosen: no tip text.
+  m_db->m_poTips->m_iTopic = 6;
+  auto* page = Open<CVOS_ZVBoxTechnicalMeetingInfo>("Menu\\box_eng_meeting_info.mwf");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(HasKey(page->InfoText(), "EMPTY_STRING", 0));
 }
 
 }  // namespace
