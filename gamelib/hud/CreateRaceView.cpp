@@ -4,6 +4,7 @@
 
 #include "gamelib/hud/CKD_PrestartingGrid.h"
 #include "gamelib/hud/CKD_ZVGOChangeScene.h"
+#include "gamelib/hud/CKD_ZVOrbit.h"
 #include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
@@ -40,7 +41,7 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\SC_ch_time.", "CKD_ZVGO_Challenge_Time", nullptr},
     {"Menu\\SC_ch_acrob.", "CKD_ZVGO_Challenge_Acrob", nullptr},
     {"Menu\\SC_ch_accbrake.", "CKD_ZVGO_Challenge_AccBrake", nullptr},
-    {"Menu\\sc_orbit.", "CKD_ZVOrbit", nullptr},
+    {"Menu\\sc_orbit.", "CKD_ZVOrbit", &MakeRacePage<CKD_ZVOrbit>},
     {"Menu\\GO_Attract.", "CVOS_ZVGOAttract", nullptr},
     {"Menu\\sc_change.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
     {"Menu\\sc_change_mp.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},

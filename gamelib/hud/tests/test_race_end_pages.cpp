@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamelib/hud/CKD_PrestartingGrid.h"
+#include "gamelib/hud/CKD_ZVOrbit.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
 #include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
@@ -16,7 +17,9 @@
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/race/CKD_ZVPodium.h"
 #include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
 
 namespace {
@@ -260,6 +263,27 @@ TEST_F(RaceEndPages, AFinishedRaceWalksThroughEndOfRaceResultsAndPodium) {
                                              "CloseUp3Race03", "EndRace03"};
   EXPECT_EQ(podiumScene.teleports, expected);  // the opening jump, then each step
   EXPECT_EQ(podiumScene.walks, std::vector<std::string>(5, "End"));
+}
+
+TEST_F(RaceEndPages, TheOrbitHidesTheRacePagesAndGivesThemBackAsTheyWere) {
+  const int under = Open("Menu\\end_race.mwf");
+  CKD_ZFlashFile* page = m_player->GetFlashFile(under);
+  ASSERT_NE(page, nullptr);
+  page->SetInputEnabled(false);  // as a pause leaves it
+  const int id = Open("Menu\\sc_orbit.mwf");
+  ASSERT_NE(ViewOf<CKD_ZVOrbit>(id), nullptr);
+  EXPECT_FALSE(page->GetDisplayList()->IsVisible());
+  EXPECT_EQ(pageRace.orbit, 1);
+  // Back returns to the camera before; the flow closes the page.
+  m_player->GetFlashFile(id)->GetTransitionMng()->AddTransition("PCBTN_BACK", 40, nullptr);
+  Step();
+  EXPECT_EQ(pageRace.orbit, 0);
+  EXPECT_EQ(flow.Count("PCBTN_BACK"), 1);
+  m_player->Unload(id);
+  Step();
+  Step();
+  EXPECT_TRUE(page->GetDisplayList()->IsVisible());
+  EXPECT_FALSE(page->IsInputEnabled());
 }
 
 }  // namespace
