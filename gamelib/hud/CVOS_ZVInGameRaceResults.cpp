@@ -10,16 +10,12 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 
-namespace {
-
-// A time in whole hundredths, rounded half away from zero, so that two
-// times shown to the hundredth give the gap the player can read off them.
-int64_t RaceResultsHundredths(float seconds) {
+// Half a hundredth away from zero, then cut: two times shown to the
+// hundredth give the gap the player can read off them.
+int64_t CVOS_ZVInGameRaceResults::Hundredths(float seconds) {
   const double s = seconds > 0.0f ? seconds + 0.005 : seconds - 0.005;
   return static_cast<int64_t>(s * 100.0);
 }
-
-}  // namespace
 
 CVOS_ZVInGameRaceResults::CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie) : CVOS_ZVResultBackground(movie) {
   for (int i = 0; i < kRows; ++i) {
@@ -36,10 +32,45 @@ CVOS_ZVInGameRaceResults::CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie) : CVOS
 
 bool CVOS_ZVInGameRaceResults::InitWindow(int initParameter) {
   const bool opened = CVOS_ZVResultBackground::InitWindow(initParameter);
-  IKD_RacePageRace* pages = CKD_RacePageContext::Race();
-  Fill(CKD_HudContext::Get().race, pages ? pages->GetHumanVehicleIndex(0) : -1);
+  FillRows();
   m_bShown = false;
   return opened;
+}
+
+void CVOS_ZVInGameRaceResults::FillRows() {
+  IKD_RacePageRace* pages = CKD_RacePageContext::Race();
+  Fill(CKD_HudContext::Get().race, pages ? pages->GetHumanVehicleIndex(0) : -1);
+}
+
+void CVOS_ZVInGameRaceResults::ShowRow(int row, const SKD_ZOStandingRowData* d) {
+  if (row < 0 || row >= kRows) return;
+  if (!d) {
+    m_aoData[row].Reset();
+    m_aoRows[row].ClearRow();
+    m_aoRows[row].SetActive(false);
+    return;
+  }
+  m_aoData[row] = *d;
+  m_aoRows[row].SetActive(true);
+  m_aoRows[row].SetRow(*d);
+}
+
+void CVOS_ZVInGameRaceResults::ShowPlayer(int32_t row, float time, float secondTime) {
+  m_iPlayerRow = row;
+  m_fPlayerTime = time;
+  if (row >= 0 && time != CKD_ZOTime::kNoTime)
+    m_oPlayerPosition.SetNumber(row + 1, 0, 99);
+  else
+    m_oPlayerPosition.SetId("MINUS", 0);
+  const float times[2] = {time, secondTime};
+  CKD_ZOTime* widgets[2] = {&m_oPlayerTime, &m_oPlayerTime2};
+  for (int i = 0; i < 2; ++i) {
+    widgets[i]->SetActive(times[i] != CKD_ZOTime::kNoTime);
+    if (times[i] != CKD_ZOTime::kNoTime)
+      widgets[i]->SetTime(times[i]);
+    else
+      widgets[i]->Clear();
+  }
 }
 
 void CVOS_ZVInGameRaceResults::Update(float dt) {
@@ -55,25 +86,23 @@ void CVOS_ZVInGameRaceResults::Update(float dt) {
 bool CVOS_ZVInGameRaceResults::RegisterObj(CKD_ZPlacedObj* object) {
   for (CKD_ZOStandingRow& row : m_aoRows)
     if (row.Bind(object)) return true;
-  if (m_oPlayerPosition.Bind(object) || m_oPlayerTime.Bind(object)) return true;
+  if (m_oPlayerPosition.Bind(object) || m_oPlayerTime.Bind(object) || m_oPlayerTime2.Bind(object)) return true;
   return CVOS_ZVResultBackground::RegisterObj(object);
 }
 
 void CVOS_ZVInGameRaceResults::Fill(const IKD_HudRace* race, int32_t playerVehicle) {
-  m_iPlayerRow = -1;
-  m_fPlayerTime = CKD_ZOTime::kNoTime;
+  int32_t playerRow = -1;
+  float playerTime = CKD_ZOTime::kNoTime;
   const int32_t count = race ? race->GetVehicleCount() : 0;
   const SKD_RaceTimeRecord* leader = nullptr;
   for (int row = 0; row < kRows; ++row) {
-    SKD_ZOStandingRowData& d = m_aoData[row];
-    d.Reset();
     const int32_t v = row < count ? race->GetVehicleAtPosition(row) : -1;
     const SKD_RaceTimeRecord* t = v >= 0 ? race->GetTimes(v) : nullptr;
     if (!t) {
-      m_aoRows[row].ClearRow();
-      m_aoRows[row].SetActive(false);
+      ShowRow(row, nullptr);
       continue;
     }
+    SKD_ZOStandingRowData d;
     if (row == 0) leader = t;
     d.position = row;
     if (const char16_t* name = race->GetRiderName(v)) d.rider.SetString(name, true);
@@ -86,20 +115,16 @@ void CVOS_ZVInGameRaceResults::Fill(const IKD_HudRace* race, int32_t playerVehic
     } else {
       d.time = t->m_fRaceTime;
       if (leader && leader != t && leader->m_uFinished)
-        d.gap = static_cast<float>(RaceResultsHundredths(t->m_fRaceTime) - RaceResultsHundredths(leader->m_fRaceTime)) /
+        d.gap = static_cast<float>(Hundredths(t->m_fRaceTime) - Hundredths(leader->m_fRaceTime)) /
                 100.0f;
     }
     if (v == playerVehicle) {
-      m_iPlayerRow = row;
-      m_fPlayerTime = d.time;
+      playerRow = row;
+      playerTime = d.time;
     }
-    m_aoRows[row].SetActive(true);
-    m_aoRows[row].SetRow(d);
+    ShowRow(row, &d);
   }
-  if (m_iPlayerRow >= 0)
-    m_oPlayerPosition.SetNumber(m_iPlayerRow + 1, 0, 99);
-  else
-    m_oPlayerPosition.SetId("MINUS", 0);
-  m_oPlayerTime.SetActive(m_fPlayerTime != CKD_ZOTime::kNoTime);
-  if (m_fPlayerTime != CKD_ZOTime::kNoTime) m_oPlayerTime.SetTime(m_fPlayerTime);
+  // A finisher's place shows even without a time (laps behind, retired).
+  ShowPlayer(playerRow, playerTime, CKD_ZOTime::kNoTime);
+  if (playerRow >= 0) m_oPlayerPosition.SetNumber(playerRow + 1, 0, 99);
 }

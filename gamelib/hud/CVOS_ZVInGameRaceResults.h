@@ -32,18 +32,31 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   // order; rows past the race's riders are cleared and inactive.
   void Fill(const IKD_HudRace* race, int32_t playerVehicle);
 
+  // A time in whole hundredths.
+  static int64_t Hundredths(float seconds);
+
   const SKD_ZOStandingRowData& RowData(int row) const { return m_aoData[row]; }
   CKD_ZOStandingRow& Row(int row) { return m_aoRows[row]; }
   CVOS_ZOText& PlayerPosition() { return m_oPlayerPosition; }
   // The player's row, -1 when the player is not in the table.
   int32_t GetPlayerRow() const { return m_iPlayerRow; }
   float GetPlayerTime() const { return m_fPlayerTime; }
+  CKD_ZOTime& PlayerTime(int which) { return which ? m_oPlayerTime2 : m_oPlayerTime; }
+
+ protected:
+  // Fills the page when it opens (the race results: from the HUD's race).
+  virtual void FillRows();
+  // Row r shows d (inactive and cleared for a null d).
+  void ShowRow(int row, const SKD_ZOStandingRowData* d);
+  // The player's place (row, -1 none) and first and second times.
+  void ShowPlayer(int32_t row, float time, float secondTime);
 
  private:
   CKD_ZOStandingRow m_aoRows[kRows];
   SKD_ZOStandingRowData m_aoData[kRows];
   CVOS_ZOText m_oPlayerPosition{"TXT_player_pos"};
   CKD_ZOTime m_oPlayerTime{"MOV_player_time"};
+  CKD_ZOTime m_oPlayerTime2{"MOV_player_time2"};
   int32_t m_iPlayerRow = -1;
   float m_fPlayerTime = CKD_ZOTime::kNoTime;
   bool m_bShown = false;

@@ -11,6 +11,7 @@
 #include "gamelib/hud/CVOS_ZVEndRace.h"
 #include "gamelib/hud/CVOS_ZVGOStopStart.h"
 #include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
+#include "gamelib/hud/CVOS_ZVInGameResultsQual.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -52,7 +53,7 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\ch_result_challenge.", "CKD_ZVEndRaceChallenge", nullptr},
     {"Menu\\go_srace_result.", "CVOS_ZVGOSResults", nullptr},
     {"Menu\\race_result.", "CVOS_ZVInGameRaceResults", &MakeRacePage<CVOS_ZVInGameRaceResults>},
-    {"Menu\\race_result_qual.", "CVOS_ZVInGameResultsQual", nullptr},
+    {"Menu\\race_result_qual.", "CVOS_ZVInGameResultsQual", &MakeRacePage<CVOS_ZVInGameResultsQual>},
     {"Menu\\high_lights.", "CVOS_ZVHighlights", nullptr},
     // Front-end rows whose pages use the race pages' gadgets.
     {"Menu\\pre_starting_grid.", "CKD_PrestartingGrid", &MakeRacePage<CKD_PrestartingGrid>},

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_RankingItem.h"
 #include "gamelib/hud/CKD_PrestartingGrid.h"
+#include "gamelib/hud/CVOS_ZVInGameResultsQual.h"
 #include "gamelib/hud/CKD_ZVOrbit.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
 #include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
@@ -284,6 +288,53 @@ TEST_F(RaceEndPages, TheOrbitHidesTheRacePagesAndGivesThemBackAsTheyWere) {
   Step();
   EXPECT_TRUE(page->GetDisplayList()->IsVisible());
   EXPECT_FALSE(page->IsInputEnabled());
+}
+
+TEST_F(RaceEndPages, ASessionRankingShowsBestTimesGapsAndMinusForNoTime) {
+  race.SetRiders(4);
+  CDB_Pilot riders[4];
+  for (int i = 0; i < 4; ++i) riders[i].m_oMenu.m_oTexts.m_iEntry = 100 + i;
+  CDB_Ranking ranking(4);
+  const float best[4] = {95.004f, 96.254f, -1.0f, -1.0f};
+  for (int i = 0; i < 4; ++i) {
+    CDB_RankingItem* item = ranking.GetItem(static_cast<uint32_t>(i));
+    ASSERT_NE(item, nullptr);
+    item->m_poPilot = &riders[i];
+    item->m_fBestLap = best[i];
+    item->m_fTotalTime = best[i] > 0.0f ? best[i] + 300.0f : -1.0f;
+  }
+  auto* page = ViewOf<CVOS_ZVInGameResultsQual>(Open("Menu\\race_result_qual.mwf"));
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const CDB_Pilot* player;
+    int row;
+    bool timed;
+  } cases[] = {{&riders[1], 1, true}, {&riders[2], 2, false}, {nullptr, -1, false}};
+  for (const Case& c : cases) {
+    page->FillRanking(&ranking, 4, c.player);
+    EXPECT_EQ(page->RowData(0).position, 0);
+    EXPECT_FLOAT_EQ(page->RowData(0).gap, CKD_ZOTime::kNoTime);
+    EXPECT_NEAR(page->RowData(1).gap, 1.25f, 1e-4f);
+    for (int i : {2, 3}) {
+      EXPECT_EQ(page->RowData(i).position, -1) << i;  // "MINUS"
+      EXPECT_FLOAT_EQ(page->RowData(i).time, CKD_ZOTime::kNoTime) << i;
+    }
+    EXPECT_EQ(page->RowData(3).rider.GetKey(), 103u);
+    EXPECT_EQ(page->GetPlayerRow(), c.row);
+    if (c.timed) {
+      EXPECT_EQ(hudtest::HudFixture::Text(page->PlayerPosition()), u"2");
+    } else {
+      EXPECT_TRUE(hudtest::HudFixture::HasKey(page->PlayerPosition(), "MINUS"));
+    }
+    EXPECT_EQ(page->PlayerTime(0).IsActiveWish(), c.timed);
+    EXPECT_EQ(page->PlayerTime(1).IsActiveWish(), c.timed);
+  }
+  // The race counts fewer riders than the ranking holds: only those show.
+  page->FillRanking(&ranking, 2, nullptr);
+  EXPECT_TRUE(page->Row(1).IsActiveWish());
+  EXPECT_FALSE(page->Row(2).IsActiveWish());
+  page->FillRanking(nullptr, 20, nullptr);
+  EXPECT_FALSE(page->Row(0).IsActiveWish());
 }
 
 }  // namespace
