@@ -11,7 +11,7 @@
 #include "libs/plyxplayer/ZTransitionMng.h"
 
 CVOS_ZVBoxTechnicalMeetingEnd::CVOS_ZVBoxTechnicalMeetingEnd(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
-  m_poTree = CDB_TechnicalMeetingTree::GetInstance();
+  m_poTree = CDB_TechnicalMeetingTree::Existing();  // the database's
   const SDB_TechnicalMeeting* tree = m_poTree ? m_poTree->GetTree() : nullptr;
   const int32_t index = m_poTree ? m_poTree->GetCurrentConclusion() : -1;
   const bool again = tree && index >= 0 && index < tree->m_iConclusionCount &&

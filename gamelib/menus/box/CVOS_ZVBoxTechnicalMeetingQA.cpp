@@ -12,7 +12,7 @@
 #include "libs/plyxplayer/ZTransitionMng.h"
 
 CVOS_ZVBoxTechnicalMeetingQA::CVOS_ZVBoxTechnicalMeetingQA(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
-  m_poTree = CDB_TechnicalMeetingTree::GetInstance();
+  m_poTree = CDB_TechnicalMeetingTree::Existing();  // the database's
   for (int i = 0; i < kAnswers; ++i) {
     char name[24];
     std::snprintf(name, sizeof name, "BTN_answer_%d", i + 1);

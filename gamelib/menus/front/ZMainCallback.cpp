@@ -27,6 +27,7 @@
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingInfo.h"
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
 #include "gamelib/menus/race/CKD_ZVPodium.h"
+#include "gamelib/menus/race/CVOS_ZVWeekEndIntro.h"
 #include "libs/genericlib/GenericReport.h"
 #include "orv/Memory.h"
 
@@ -143,7 +144,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\extra_photoview.", nullptr, kNotYet},  // CVOS_ZVPicViewer
     {"Menu\\extra_videoview.", nullptr, kNotYet},  // CVOS_ZVVidViewer
     {"Menu\\reward_screen.", nullptr, kNotYet},  // CVOS_ZVReward
-    {"Menu\\skip_screen.", nullptr, kNotYet},  // CVOS_ZVWeekEndIntro
+    {"Menu\\skip_screen.", &Make<CVOS_ZVWeekEndIntro>, kCreates},
     {"Menu\\box_infotrack.", nullptr, kNotYet},  // CKD_ZVTrackInfo
     {"Menu\\time_attack.", nullptr, kNotYet},  // CVOS_ZVTimeAttack
     {"Menu\\box_tattack.", &Make<CKD_ZVBoxTimeAttack>, kCreates},

@@ -35,7 +35,9 @@
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/base/IKD_BackgroundVideo.h"
 #include "gamelib/menus/race/CKD_ZVPodium.h"
+#include "gamelib/menus/race/CVOS_ZVWeekEndIntro.h"
 #include "gamelib/menus/race/IKD_PodiumFlow.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -541,6 +543,42 @@ TEST_F(BoxPages, TheTipsPageCyclesTheAreasThreeTips) {
   auto* page = Open<CVOS_ZVBoxTechnicalMeetingInfo>("Menu\\box_eng_meeting_info.mwf");
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(HasKey(page->InfoText(), "EMPTY_STRING", 0));
+}
+
+class FakeVideo : public IKD_BackgroundVideo {
+ public:
+  bool IsPlaying() override { return playing; }
+  bool playing = true;
+};
+
+TEST_F(BoxPages, TheWeekendIntroGoesOnWhenItsVideoEndsOrOnConfirmAfterItsButton) {
+  FakeVideo video;
+  IKD_BackgroundVideo::SetInstance(&video);
+  auto* intro = Open<CVOS_ZVWeekEndIntro>("Menu\\skip_screen.mwf");
+  ASSERT_NE(intro, nullptr);
+  // Confirm before "FRM_BTN" does not end the intro.
+  ASSERT_FALSE(intro->IsSkippable());
+  EXPECT_FALSE(intro->PcButton(CVOS_ZView::kConfirm).IsVisibleWish());
+  Queue("PCBTN_CONFIRM");
+  EXPECT_FALSE(intro->IsEnded());
+  for (float t = 0.0f; t < 3.0f && !intro->IsSkippable(); t += 1.0f / 30.0f) Frame();
+  ASSERT_TRUE(intro->IsSkippable());
+  Frame();
+  EXPECT_TRUE(intro->PcButton(CVOS_ZView::kConfirm).IsVisibleWish());
+  m_flow.raised.clear();
+  Queue("PCBTN_CONFIRM");
+  EXPECT_TRUE(intro->IsEnded());
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
+  // A video that ends goes on by itself, once.
+  intro = Open<CVOS_ZVWeekEndIntro>("Menu\\skip_screen.mwf");
+  ASSERT_NE(intro, nullptr);
+  EXPECT_TRUE(m_flow.raised.empty());
+  video.playing = false;
+  Frame();
+  Frame();
+  Frame();
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
+  IKD_BackgroundVideo::SetInstance(nullptr);
 }
 
 }  // namespace
