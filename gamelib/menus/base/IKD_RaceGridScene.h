@@ -3,7 +3,9 @@
 // object whose listeners hear it, with the scene as sender: kind 0 shows
 // the next rider, kind 1 the presentation is over, kind 2 no more riders
 // will be shown. The scene registers its one instance; without one there
-// is no presentation to wait for.
+// is no presentation to wait for. A scene that unregisters takes back its
+// listeners (RemoveAllListeners) before it goes: pages let go only of the
+// registered instance's list.
 #pragma once
 
 class IObject;
