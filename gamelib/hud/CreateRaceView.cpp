@@ -2,12 +2,16 @@
 
 #include <cstring>
 
+#include "gamelib/hud/CKD_PrestartingGrid.h"
 #include "gamelib/hud/CKD_ZVGOChangeScene.h"
+#include "gamelib/hud/CKD_ZVOrbit.h"
 #include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
 #include "gamelib/hud/CVOS_ZVGOStopStart.h"
+#include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
+#include "gamelib/hud/CVOS_ZVInGameResultsQual.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -38,7 +42,7 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\SC_ch_time.", "CKD_ZVGO_Challenge_Time", nullptr},
     {"Menu\\SC_ch_acrob.", "CKD_ZVGO_Challenge_Acrob", nullptr},
     {"Menu\\SC_ch_accbrake.", "CKD_ZVGO_Challenge_AccBrake", nullptr},
-    {"Menu\\sc_orbit.", "CKD_ZVOrbit", nullptr},
+    {"Menu\\sc_orbit.", "CKD_ZVOrbit", &MakeRacePage<CKD_ZVOrbit>},
     {"Menu\\GO_Attract.", "CVOS_ZVGOAttract", nullptr},
     {"Menu\\sc_change.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
     {"Menu\\sc_change_mp.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
@@ -48,9 +52,11 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\end_race.", "CVOS_ZVEndRace", &MakeRacePage<CVOS_ZVEndRace>},
     {"Menu\\ch_result_challenge.", "CKD_ZVEndRaceChallenge", nullptr},
     {"Menu\\go_srace_result.", "CVOS_ZVGOSResults", nullptr},
-    {"Menu\\race_result.", "CVOS_ZVInGameRaceResults", nullptr},
-    {"Menu\\race_result_qual.", "CVOS_ZVInGameResultsQual", nullptr},
+    {"Menu\\race_result.", "CVOS_ZVInGameRaceResults", &MakeRacePage<CVOS_ZVInGameRaceResults>},
+    {"Menu\\race_result_qual.", "CVOS_ZVInGameResultsQual", &MakeRacePage<CVOS_ZVInGameResultsQual>},
     {"Menu\\high_lights.", "CVOS_ZVHighlights", nullptr},
+    // Front-end rows whose pages use the race pages' gadgets.
+    {"Menu\\pre_starting_grid.", "CKD_PrestartingGrid", &MakeRacePage<CKD_PrestartingGrid>},
 };
 constexpr int kRaceViewRowCount = static_cast<int>(sizeof kRaceViewRows / sizeof kRaceViewRows[0]);
 

@@ -50,4 +50,8 @@ class IKD_RacePageRace {
   // Takes the first human vehicle out of the pit box (the race then
   // notifies 218).
   virtual void LaunchFromPit() {}
+  // The orbit view over the paused race: on shows every vehicle in full
+  // and turns to the orbit camera, remembering the camera before; off
+  // returns to it.
+  virtual void SetOrbitCamera(bool /*on*/) {}
 };

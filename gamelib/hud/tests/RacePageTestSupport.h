@@ -40,9 +40,11 @@ class FakePageRace : public IKD_RacePageRace {
   void NextCameraView() override { ++viewChanges; }
   void SetLookBack(bool on) override { lookBack = on; }
   void LaunchFromPit() override { ++pitExits; }
+  void SetOrbitCamera(bool on) override { orbit += on ? 1 : -1; }
 
   int viewChanges = 0;
   int pitExits = 0;
+  int orbit = 0;  // orbit camera requests minus returns
   bool lookBack = false;
 
   int32_t state = IKD_RacePageRace::kStateStarting;

@@ -59,6 +59,7 @@ TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
       // The dot after "result" does not match the underscore.
       {"Menu\\race_result_qual.mwf", "CVOS_ZVInGameResultsQual"},
       {"Menu\\high_lights.mwf", "CVOS_ZVHighlights"},
+      {"Menu\\pre_starting_grid.mwf", "CKD_PrestartingGrid"},
       {"Menu\\race_result_spole.mwf", ""},  // the front end binds it
       {"Menu\\main_menu.mwf", ""},
       {"Menu\\Starting_Grid", ""},  // shorter than the prefix

@@ -17,6 +17,17 @@
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
+#include "gamelib/menus/box/CKD_ZVBox.h"
+#include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
+#include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
+#include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
+#include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingEnd.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingInfo.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
+#include "gamelib/menus/race/CKD_ZVPodium.h"
+#include "gamelib/menus/race/CVOS_ZVWeekEndIntro.h"
 #include "libs/genericlib/GenericReport.h"
 #include "orv/Memory.h"
 
@@ -71,7 +82,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\loading_ch_", nullptr, kNotYet},  // CKD_ZVLoadingCh
     {"Menu\\loading_exit_ch.", nullptr, kNotYet},  // CKD_ZVLoadingChExit
     {"Menu\\box_track.", nullptr, kNotYet},  // CKD_ZVTrack
-    {"Menu\\box_champ.", nullptr, kNotYet},  // CKD_ZVBox
+    {"Menu\\box_champ.", &Make<CKD_ZVBox>, kCreates},
     {"Menu\\championship.", nullptr, kNotYet},  // CVOS_ZVChampionship
     {"Menu\\end_game.", nullptr, kNotYet},  // CVOS_ZVChampMenu
     {"Menu\\extra.", nullptr, kNotYet},  // CVOS_ZVExtra
@@ -112,12 +123,12 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_assetto_tirocatena.", nullptr, kNotYet},  // CVOS_ZVBoxChain
     {"Menu\\box_assetto_freni.", nullptr, kNotYet},  // CVOS_ZVBoxBrake
     {"Menu\\box_assetto_gomme.", nullptr, kNotYet},  // CVOS_ZVBoxTires
-    {"Menu\\box_eng.", nullptr, kNotYet},  // CVOS_ZVBoxEngineer
-    {"Menu\\box_eng_meeting_qa.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingQA
-    {"Menu\\box_eng_meeting_end.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingEnd
-    {"Menu\\box_eng_meeting_info.", nullptr, kNotYet},  // CVOS_ZVBoxTechnicalMeetingInfo
-    {"Menu\\box_eng_meeting_advice.", nullptr, kNotYet},  // CKD_ZVBoxAdviceList
-    {"Menu\\box_eng_meeting_advice_sel.", nullptr, kNotYet},  // CKD_ZVBoxAdvice
+    {"Menu\\box_eng.", &Make<CVOS_ZVBoxEngineer>, kCreates},
+    {"Menu\\box_eng_meeting_qa.", &Make<CVOS_ZVBoxTechnicalMeetingQA>, kCreates},
+    {"Menu\\box_eng_meeting_end.", &Make<CVOS_ZVBoxTechnicalMeetingEnd>, kCreates},
+    {"Menu\\box_eng_meeting_info.", &Make<CVOS_ZVBoxTechnicalMeetingInfo>, kCreates},
+    {"Menu\\box_eng_meeting_advice.", &Make<CKD_ZVBoxAdviceList>, kCreates},
+    {"Menu\\box_eng_meeting_advice_sel.", &Make<CKD_ZVBoxAdvice>, kCreates},
     {"Menu\\challenge_sel_test.", nullptr, kNotYet},  // CKD_ZVChCategory
     {"Menu\\tutorial_sel_test.", nullptr, kNotYet},  // CKD_ZVTutorial
     {"Menu\\we_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
@@ -133,11 +144,11 @@ const SViewRow kViewRows[] = {
     {"Menu\\extra_photoview.", nullptr, kNotYet},  // CVOS_ZVPicViewer
     {"Menu\\extra_videoview.", nullptr, kNotYet},  // CVOS_ZVVidViewer
     {"Menu\\reward_screen.", nullptr, kNotYet},  // CVOS_ZVReward
-    {"Menu\\skip_screen.", nullptr, kNotYet},  // CVOS_ZVWeekEndIntro
+    {"Menu\\skip_screen.", &Make<CVOS_ZVWeekEndIntro>, kCreates},
     {"Menu\\box_infotrack.", nullptr, kNotYet},  // CKD_ZVTrackInfo
     {"Menu\\time_attack.", nullptr, kNotYet},  // CVOS_ZVTimeAttack
-    {"Menu\\box_tattack.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttack
-    {"Menu\\box_quick_race.", nullptr, kNotYet},  // CKD_ZVBoxQuickRace
+    {"Menu\\box_tattack.", &Make<CKD_ZVBoxTimeAttack>, kCreates},
+    {"Menu\\box_quick_race.", &Make<CKD_ZVBoxQuickRace>, kCreates},
     {"Menu\\box_tattack_stats.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackStats
     {"Menu\\box_tattack_stats_player.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackRanking
     {"Menu\\box_champ_stats.", nullptr, kNotYet},  // CKD_ZVBoxChampStats
@@ -145,7 +156,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_we_race_session_result.", nullptr, kNotYet},  // CKD_ZVBoxWeekendRanking
     {"Menu\\box_telemetry_select.", nullptr, kNotYet},  // CKD_ZVBoxTelemetrySelect
     {"Menu\\box_telemetry.", nullptr, kNotYet},  // CKD_ZVBoxTelemetry
-    {"Menu\\podium.", nullptr, kNotYet},  // CKD_ZVPodium
+    {"Menu\\podium.", &Make<CKD_ZVPodium>, kCreates},
     {"Menu\\race_result_spole.", nullptr, kNotYet},  // CVOS_ZVInGameResultsSPole
     {"Menu\\loading", &Make<CVOS_ZVLoadingScreen>, kCreates},
     {"Menu\\generic_loading.", &Make<CVOS_ZVLoadingScreen>, kCreates},

@@ -19,6 +19,14 @@
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/box/CKD_ZVBox.h"
+#include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
+#include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingInfo.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
+#include "gamelib/menus/race/CKD_ZVPodium.h"
+#include "gamelib/menus/race/CVOS_ZVWeekEndIntro.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/GenericReport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -171,6 +179,14 @@ TEST_F(FrontPages, TheFactoryMakesEachBuiltScreenAndFallsThroughTheRest) {
       {"Menu\\sfondo_dialog.mwf", typeid(CKD_ZVBackgroundView).name()},
       {"Menu\\background_main.mwf", typeid(CKD_ZVBackgroundView).name()},
       {"Menu\\sfondo_mp.mwf", typeid(CKD_ZVBackgroundView).name()},
+      {"Menu\\podium.mwf", typeid(CKD_ZVPodium).name()},
+      {"Menu\\skip_screen.mwf", typeid(CVOS_ZVWeekEndIntro).name()},
+      {"Menu\\box_champ.mwf", typeid(CKD_ZVBox).name()},
+      {"Menu\\box_quick_race.mwf", typeid(CKD_ZVBoxQuickRace).name()},
+      {"Menu\\box_tattack.mwf", typeid(CKD_ZVBoxTimeAttack).name()},
+      {"Menu\\box_eng.mwf", typeid(CVOS_ZVBoxEngineer).name()},
+      {"Menu\\box_eng_meeting_qa.mwf", typeid(CVOS_ZVBoxTechnicalMeetingQA).name()},
+      {"Menu\\box_eng_meeting_info.mwf", typeid(CVOS_ZVBoxTechnicalMeetingInfo).name()},
       {"Menu\\mp_load_search.mwf", ""},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,63 @@
+// CVOS_ZVInGameRaceResults ("Menu\race_result."): the finishing order of
+// the race that just ended, over the paused track. Two sets of ten rows
+// ("MOV_row1" to "MOV_row20") show position, rider, the race time of the
+// winner and the gap of the others, laps behind or "DNF"; the player's
+// place and time stand apart ("TXT_player_pos", "MOV_player_time").
+// Confirm goes on (to the podium when the player is on it), extra 1 to
+// the replay, extra 2 restarts: the game flow reads the PC buttons'
+// transitions. The rows are read from the HUD's race once, on opening.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/menus/results/CVOS_ZVResultBackground.h"
+#include "gamelib/menus/widgets/CKD_ZOStandingRow.h"
+#include "gamelib/menus/widgets/CKD_ZOTime.h"
+
+class IKD_HudRace;
+
+class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
+ public:
+  static constexpr int kRowsPerSet = 10;
+  static constexpr int kRowSets = 2;
+  static constexpr int kRows = kRowsPerSet * kRowSets;
+
+  explicit CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie);
+
+  bool InitWindow(int initParameter) override;
+  void Update(float dt) override;
+  bool RegisterObj(CKD_ZPlacedObj* object) override;
+
+  // Fills the rows and the player's texts from the race in finishing
+  // order; rows past the race's riders are cleared and inactive.
+  void Fill(const IKD_HudRace* race, int32_t playerVehicle);
+
+  // A time in whole hundredths.
+  static int64_t Hundredths(float seconds);
+
+  const SKD_ZOStandingRowData& RowData(int row) const { return m_aoData[row]; }
+  CKD_ZOStandingRow& Row(int row) { return m_aoRows[row]; }
+  CVOS_ZOText& PlayerPosition() { return m_oPlayerPosition; }
+  // The player's row, -1 when the player is not in the table.
+  int32_t GetPlayerRow() const { return m_iPlayerRow; }
+  float GetPlayerTime() const { return m_fPlayerTime; }
+  CKD_ZOTime& PlayerTime(int which) { return which ? m_oPlayerTime2 : m_oPlayerTime; }
+
+ protected:
+  // Fills the page when it opens (the race results: from the HUD's race).
+  virtual void FillRows();
+  // Row r shows d (inactive and cleared for a null d).
+  void ShowRow(int row, const SKD_ZOStandingRowData* d);
+  // The player's place (row, -1 none) and first and second times.
+  void ShowPlayer(int32_t row, float time, float secondTime);
+
+ private:
+  CKD_ZOStandingRow m_aoRows[kRows];
+  SKD_ZOStandingRowData m_aoData[kRows];
+  CVOS_ZOText m_oPlayerPosition{"TXT_player_pos"};
+  CKD_ZOTime m_oPlayerTime{"MOV_player_time"};
+  CKD_ZOTime m_oPlayerTime2{"MOV_player_time2"};
+  int32_t m_iPlayerRow = -1;
+  float m_fPlayerTime = CKD_ZOTime::kNoTime;
+  bool m_bShown = false;
+};

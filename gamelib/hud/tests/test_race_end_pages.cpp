@@ -1,0 +1,340 @@
+// The pages around a race over the game's built movies: the finishing
+// order on the results page, the starting grid's presentation with a fake
+// grid scene, and a finished race walked through end of race, results and
+// podium as the game flow opens them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_RankingItem.h"
+#include "gamelib/hud/CKD_PrestartingGrid.h"
+#include "gamelib/hud/CVOS_ZVInGameResultsQual.h"
+#include "gamelib/hud/CKD_ZVOrbit.h"
+#include "gamelib/hud/CVOS_ZVEndRace.h"
+#include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
+#include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "gamelib/menus/base/IKD_PodiumScene.h"
+#include "gamelib/menus/base/IKD_RaceGridScene.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/race/CKD_ZVPodium.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/MenuInputFake.h"
+
+namespace {
+
+using pagetest::RacePageFixture;
+
+class FakeGridScene : public IKD_RaceGridScene, public IObject {
+ public:
+  IObject* GetNotifier() override { return this; }
+};
+
+class FakePodiumScene : public IKD_PodiumScene {
+ public:
+  int CountCameraNodes(const char*) override { return 3; }
+  bool HasActiveCameraNode() override { return true; }
+  void TeleportCameraTo(const char* node) override { teleports.push_back(node); }
+  void WalkCameraTo(const char* node) override { walks.push_back(node); }
+  void StopPodiumAnimators() override {}
+  void PlayPodiumAnimators() override { ++plays; }
+  void RequestRebuild() override {}
+  void ClearRebuild() override {}
+  float Random() override { return 0.7f; }
+  std::vector<std::string> teleports, walks;
+  int plays = 0;
+};
+
+class RaceEndPages : public RacePageFixture {
+ protected:
+  void SetUp() override {
+    RacePageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    m_input.SetSource(&pads);
+    m_player->SetInputMng(&m_input);
+    m_input.OnEvent(nullptr, 0, 0);
+  }
+  void TearDown() override {
+    if (m_player) m_player->SetInputMng(nullptr);
+    IKD_RaceGridScene::SetInstance(nullptr);
+    IKD_PodiumScene::SetInstance(nullptr);
+    RacePageFixture::TearDown();
+  }
+  // Steps the menus until the condition holds, at most `seconds` of movie time.
+  template <class F>
+  bool StepUntil(F done, float seconds = 10.0f) {
+    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
+  }
+  void Press(int action) {
+    pads.Set(0, action, 127);
+    Step();
+    pads.Set(0, action, 0);
+    for (int i = 0; i < 3; ++i) Step();
+  }
+  // A finish: rider v in place p (from 0) after laps, with its race time.
+  void Finish(int v, int place, int laps, float time, bool finished = true, uint8_t flags = 0) {
+    race.times[v].m_iPosition = place;
+    race.times[v].m_iLaps = laps;
+    race.times[v].m_fRaceTime = time;
+    race.times[v].m_uFinished = finished ? 1 : 0;
+    race.times[v].m_uResultFlags = flags;
+  }
+  // Five riders: C won, A second by 1.25 s, the player (B) third, D a lap
+  // down, E retired.
+  void ScriptFinish() {
+    race.SetRiders(5);
+    Finish(2, 0, 3, 301.004f);
+    Finish(0, 1, 3, 302.254f);
+    Finish(1, 2, 3, 310.5f);
+    Finish(3, 3, 2, 305.0f);
+    Finish(4, 4, 1, 0.0f, false, SKD_RaceTimeRecord::RETIRED);
+    pageRace.human = 1;
+  }
+
+  plyxtest::FakeMenuInput pads;
+  CKD_ZInputMng m_input;
+};
+
+TEST_F(RaceEndPages, TheResultsShowTheFinishingOrderOverTheRaceOnceFilled) {
+  ScriptFinish();
+  const int id = Open("Menu\\race_result.mwf");
+  auto* page = ViewOf<CVOS_ZVInGameRaceResults>(id);
+  ASSERT_NE(page, nullptr);
+  struct Row {
+    const char16_t* rider;
+    float time, gap;
+    int lapsBehind;
+    bool dnf;
+  } rows[] = {
+      {u"Rider C", 301.004f, CKD_ZOTime::kNoTime, 0, false},
+      {u"Rider A", 302.254f, 1.25f, 0, false},
+      {u"Rider B", 310.5f, 9.5f, 0, false},
+      {u"Rider D", CKD_ZOTime::kNoTime, CKD_ZOTime::kNoTime, 1, false},
+      {u"Rider E", CKD_ZOTime::kNoTime, CKD_ZOTime::kNoTime, 0, true},
+  };
+  for (int i = 0; i < 5; ++i) {
+    const SKD_ZOStandingRowData& d = page->RowData(i);
+    EXPECT_EQ(d.position, i);
+    EXPECT_EQ(hudtest::HudFixture::Text(d.rider), rows[i].rider) << i;
+    EXPECT_FLOAT_EQ(d.time, rows[i].time) << i;
+    EXPECT_NEAR(d.gap, rows[i].gap, 1e-4f) << i;
+    EXPECT_EQ(d.lapsBehind, rows[i].lapsBehind) << i;
+    EXPECT_EQ(d.didNotFinish != 0, rows[i].dnf) << i;
+    EXPECT_TRUE(page->Row(i).IsActiveWish()) << i;
+  }
+  for (int i = 5; i < CVOS_ZVInGameRaceResults::kRows; ++i) EXPECT_FALSE(page->Row(i).IsActiveWish()) << i;
+  EXPECT_EQ(page->GetPlayerRow(), 2);
+  EXPECT_FLOAT_EQ(page->GetPlayerTime(), 310.5f);
+  EXPECT_EQ(hudtest::HudFixture::Text(page->PlayerPosition()), u"3");
+  // The table is drawn once filled.
+  EXPECT_TRUE(m_player->GetFlashFile(id)->GetDisplayList()->IsVisible());
+}
+
+TEST_F(RaceEndPages, APlayerWithoutAPlaceShowsMinusAndNoTime) {
+  ScriptFinish();
+  pageRace.human = -1;
+  auto* page = ViewOf<CVOS_ZVInGameRaceResults>(Open("Menu\\race_result.mwf"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetPlayerRow(), -1);
+  EXPECT_TRUE(hudtest::HudFixture::HasKey(page->PlayerPosition(), "MINUS"));
+  // A place nobody holds ends the table there; no race, no rows.
+  race.times[3].m_iPosition = 7;
+  page->Fill(&race, 1);
+  EXPECT_EQ(page->GetPlayerRow(), 2);
+  EXPECT_FALSE(page->Row(3).IsActiveWish());
+  EXPECT_TRUE(page->Row(4).IsActiveWish());
+  page->Fill(nullptr, 1);
+  EXPECT_FALSE(page->Row(0).IsActiveWish());
+  EXPECT_EQ(page->GetPlayerRow(), -1);
+}
+
+TEST_F(RaceEndPages, TheGridPresentationFollowsTheSceneAndSkipsOnlyAfterItsButton) {
+  race.SetRiders(6);
+  pageRace.human = 4;
+  FakeGridScene scene;
+  IKD_RaceGridScene::SetInstance(&scene);
+  const int id = Open("Menu\\pre_starting_grid.mwf");
+  auto* grid = ViewOf<CKD_PrestartingGrid>(id);
+  ASSERT_NE(grid, nullptr);
+  // The player's entry shows first.
+  EXPECT_EQ(grid->GetPlayerIndex(), 4);
+  EXPECT_EQ(hudtest::HudFixture::Text(grid->Row().Rider()), u"Rider E");
+  // A press before "FRM_BTN" skips nothing; every input but OK is swallowed.
+  ASSERT_FALSE(grid->IsButtonShown());
+  Press(CKD_ZInputMng::kOk);
+  EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerSkipPrestartGrid], 0);
+  for (int action : {CKD_ZInputMng::kCancel, CKD_ZInputMng::kPovDown, CKD_ZInputMng::kStart}) {
+    const SInputMessage m{0, static_cast<uint8_t>(action), 0, 0};
+    EXPECT_FALSE(grid->OnInput(&m)) << action;
+  }
+  // The scene asks for the riders in grid order.
+  for (int shown = 0; shown < 3; ++shown) {
+    scene.NotifyListeners(IKD_RaceGridScene::kShowNext, 0);
+    EXPECT_EQ(grid->GetShownEntry(), shown);
+    EXPECT_EQ(grid->GetShownCount(), shown + 1);
+  }
+  EXPECT_EQ(hudtest::HudFixture::Text(grid->Row().Rider()), u"Rider C");
+  // Stopped: no more riders; notifications of other senders are ignored.
+  scene.NotifyListeners(IKD_RaceGridScene::kStopped, 0);
+  scene.NotifyListeners(IKD_RaceGridScene::kShowNext, 0);
+  grid->OnEvent(&race, IKD_RaceGridScene::kEnded, 0);
+  EXPECT_EQ(grid->GetShownCount(), 3);
+  Step();
+  EXPECT_EQ(flow.Count("PROCEED"), 0);
+  // From "FRM_BTN" on, OK or button 6 on pad 0 asks the race to skip.
+  ASSERT_TRUE(StepUntil([&] { return grid->IsButtonShown(); }));
+  for (int button : {CKD_PrestartingGrid::kOkButton, CKD_PrestartingGrid::kSkipButton}) {
+    const int before = pageRace.triggers[IKD_RacePageRace::kTriggerSkipPrestartGrid];
+    Press(button);
+    EXPECT_GT(pageRace.triggers[IKD_RacePageRace::kTriggerSkipPrestartGrid], before) << button;
+  }
+  // The scene's end moves the flow on.
+  scene.NotifyListeners(IKD_RaceGridScene::kEnded, 0);
+  EXPECT_TRUE(StepUntil([&] { return flow.Count("PROCEED") == 1; }, 1.0f));
+  m_player->Unload(id);
+  Step();
+  Step();
+  EXPECT_FALSE(scene.HasListener(grid));
+}
+
+TEST_F(RaceEndPages, PastTheLastEntryTheGridStopsDrawingAndWithoutASceneItGoesOn) {
+  race.SetRiders(2);
+  pageRace.human = -1;
+  FakeGridScene scene;
+  IKD_RaceGridScene::SetInstance(&scene);
+  auto* grid = ViewOf<CKD_PrestartingGrid>(Open("Menu\\pre_starting_grid.mwf"));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetPlayerIndex(), 0);  // no human: entry 0 first
+  for (int i = 0; i < 3; ++i) scene.NotifyListeners(IKD_RaceGridScene::kShowNext, 0);
+  EXPECT_FALSE(grid->IsDrawing());
+  EXPECT_FALSE(grid->PreFrame(0.0f));
+  m_player->UnloadAll();
+  Step();
+  Step();
+  // No grid scene: nothing to present, the flow goes on at once.
+  IKD_RaceGridScene::SetInstance(nullptr);
+  flow.raised.clear();
+  ASSERT_NE(ViewOf<CKD_PrestartingGrid>(Open("Menu\\pre_starting_grid.mwf")), nullptr);
+  EXPECT_TRUE(StepUntil([&] { return flow.Count("PROCEED") == 1; }, 1.0f));
+}
+
+TEST_F(RaceEndPages, AFinishedRaceWalksThroughEndOfRaceResultsAndPodium) {
+  ScriptFinish();
+  pageRace.human = 2;  // the player won
+  FakePodiumScene podiumScene;
+  IKD_PodiumScene::SetInstance(&podiumScene);
+  CKD_RacePageContext::Get().endRaceWait = 1.0f;
+  // The end of race asks for the results after its wait.
+  int id = Open("Menu\\end_race.mwf");
+  ASSERT_NE(ViewOf<CVOS_ZVEndRace>(id), nullptr);
+  ASSERT_TRUE(StepUntil([&] { return flow.Count("END_RACE") == 1; }, 3.0f));
+  m_player->Unload(id);
+  // The results: the player first; confirm goes on.
+  id = Open("Menu\\race_result.mwf");
+  auto* results = ViewOf<CVOS_ZVInGameRaceResults>(id);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(results->GetPlayerRow(), 0);
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(StepUntil([&] { return flow.Count("PCBTN_CONFIRM") == 1; }, 2.0f));
+  m_player->Unload(id);
+  Step();
+  // The podium: five camera steps five seconds apart, then it confirms
+  // itself five seconds after the last.
+  flow.raised.clear();
+  id = m_player->Load("Menu\\podium.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(id, 0);
+  Step();
+  auto* podium = ViewOf<CKD_ZVPodium>(id);
+  ASSERT_NE(podium, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return podium->GetCurrentStep() == 1; }, 1.0f));
+  float t = 0.0f;
+  while (flow.Count("PCBTN_CONFIRM") == 0 && t < 40.0f) {
+    Step();
+    t += 1.0f / 30.0f;
+  }
+  EXPECT_EQ(flow.Count("PCBTN_CONFIRM"), 1);
+  EXPECT_NEAR(t, 5 * CKD_ZVPodium::kStepTime, 0.2f);
+  const std::vector<std::string> expected = {"StartRace03", "StartRace03", "CloseUp1Race03", "CloseUp2Race03",
+                                             "CloseUp3Race03", "EndRace03"};
+  EXPECT_EQ(podiumScene.teleports, expected);  // the opening jump, then each step
+  EXPECT_EQ(podiumScene.walks, std::vector<std::string>(5, "End"));
+}
+
+TEST_F(RaceEndPages, TheOrbitHidesTheRacePagesAndGivesThemBackAsTheyWere) {
+  const int under = Open("Menu\\end_race.mwf");
+  CKD_ZFlashFile* page = m_player->GetFlashFile(under);
+  ASSERT_NE(page, nullptr);
+  page->SetInputEnabled(false);  // as a pause leaves it
+  const int id = Open("Menu\\sc_orbit.mwf");
+  ASSERT_NE(ViewOf<CKD_ZVOrbit>(id), nullptr);
+  EXPECT_FALSE(page->GetDisplayList()->IsVisible());
+  EXPECT_EQ(pageRace.orbit, 1);
+  // Back returns to the camera before; the flow closes the page.
+  m_player->GetFlashFile(id)->GetTransitionMng()->AddTransition("PCBTN_BACK", 40, nullptr);
+  Step();
+  EXPECT_EQ(pageRace.orbit, 0);
+  EXPECT_EQ(flow.Count("PCBTN_BACK"), 1);
+  m_player->Unload(id);
+  Step();
+  Step();
+  EXPECT_TRUE(page->GetDisplayList()->IsVisible());
+  EXPECT_FALSE(page->IsInputEnabled());
+}
+
+TEST_F(RaceEndPages, ASessionRankingShowsBestTimesGapsAndMinusForNoTime) {
+  race.SetRiders(4);
+  CDB_Pilot riders[4];
+  for (int i = 0; i < 4; ++i) riders[i].m_oMenu.m_oTexts.m_iEntry = 100 + i;
+  CDB_Ranking ranking(4);
+  const float best[4] = {95.004f, 96.254f, -1.0f, -1.0f};
+  for (int i = 0; i < 4; ++i) {
+    CDB_RankingItem* item = ranking.GetItem(static_cast<uint32_t>(i));
+    ASSERT_NE(item, nullptr);
+    item->m_poPilot = &riders[i];
+    item->m_fBestLap = best[i];
+    item->m_fTotalTime = best[i] > 0.0f ? best[i] + 300.0f : -1.0f;
+  }
+  auto* page = ViewOf<CVOS_ZVInGameResultsQual>(Open("Menu\\race_result_qual.mwf"));
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const CDB_Pilot* player;
+    int row;
+    bool timed;
+  } cases[] = {{&riders[1], 1, true}, {&riders[2], 2, false}, {nullptr, -1, false}};
+  for (const Case& c : cases) {
+    page->FillRanking(&ranking, 4, c.player);
+    EXPECT_EQ(page->RowData(0).position, 0);
+    EXPECT_FLOAT_EQ(page->RowData(0).gap, CKD_ZOTime::kNoTime);
+    EXPECT_NEAR(page->RowData(1).gap, 1.25f, 1e-4f);
+    for (int i : {2, 3}) {
+      EXPECT_EQ(page->RowData(i).position, -1) << i;  // "MINUS"
+      EXPECT_FLOAT_EQ(page->RowData(i).time, CKD_ZOTime::kNoTime) << i;
+    }
+    EXPECT_EQ(page->RowData(3).rider.GetKey(), 103u);
+    EXPECT_EQ(page->GetPlayerRow(), c.row);
+    if (c.timed) {
+      EXPECT_EQ(hudtest::HudFixture::Text(page->PlayerPosition()), u"2");
+    } else {
+      EXPECT_TRUE(hudtest::HudFixture::HasKey(page->PlayerPosition(), "MINUS"));
+    }
+    EXPECT_EQ(page->PlayerTime(0).IsActiveWish(), c.timed);
+    EXPECT_EQ(page->PlayerTime(1).IsActiveWish(), c.timed);
+  }
+  // The race counts fewer riders than the ranking holds: only those show.
+  page->FillRanking(&ranking, 2, nullptr);
+  EXPECT_TRUE(page->Row(1).IsActiveWish());
+  EXPECT_FALSE(page->Row(2).IsActiveWish());
+  page->FillRanking(nullptr, 20, nullptr);
+  EXPECT_FALSE(page->Row(0).IsActiveWish());
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// The session helpers the pit-box pages share: the text column of a
+// session's name, the riders a session counts and the player's place in
+// the session's ranking of the current weekend.
+#pragma once
+
+#include <cstdint>
+
+// The column of "RACE_SESSION" and "RACE_SESSION_TITLE" for a session.
+int32_t GetRaceSessionTextColumn(int32_t session);
+// 20, 16 and 8 for the three superpole sessions, otherwise the current
+// race's rider count (0 without a race).
+int32_t GetSessionRiderCount(int32_t session);
+// The player's 1-based place among the first count entries of the
+// session's ranking, -1 when not there or outside a weekend.
+int32_t GetPlayerSessionPosition(int32_t count, int32_t session);
+// The database's game mode and race session (0 without a database).
+int32_t KD_BoxGameMode();
+int32_t KD_BoxRaceSession();

@@ -1,0 +1,48 @@
+// CKD_ZVPodium ("Menu\podium."): the podium after a race or at the end of
+// a championship. It names the winner ("TXT_rname", "TXT_nat") and walks
+// the pit-box scene's podium camera through five steps (start, three
+// close-ups, end), each a node drawn at random among those of its name for
+// the race or the championship; from "FRM_NAV_EN" a step runs every five
+// seconds, and five seconds after the last one the page confirms itself
+// ("PCBTN_CONFIRM"), so the game flow moves on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamelib/menus/base/CVOS_ZView.h"
+
+class CKD_ZVPodium : public CVOS_ZView {
+ public:
+  static constexpr float kStepTime = 5.0f;
+  static constexpr int kSteps = 5;
+  explicit CKD_ZVPodium(CKD_ZFlashFile* movie);
+
+  bool InitWindow(int initParameter) override;
+  void OnFrameLabel(const char* label) override;
+  void Update(float dt) override;
+  bool RegisterObj(CKD_ZPlacedObj* object) override;
+
+  // The mode word of a parameter: "Champ" for "Championship" in any case,
+  // "Race" otherwise (also for none).
+  static const char* ModeWord(const char* parameter);
+
+  const std::vector<std::string>& GetSteps() const { return m_oSteps; }
+  int GetCurrentStep() const { return m_iStep; }
+  float GetStepTimer() const { return m_fTimer; }
+  CVOS_ZOText& RiderName() { return m_oRiderName; }
+  CVOS_ZOText& Nation() { return m_oNation; }
+
+ private:
+  void BuildSteps(const char* modeWord);
+  void RunStep();
+  void Confirm();
+
+  CVOS_ZOText m_oRiderName{"TXT_rname"};
+  CVOS_ZOText m_oNation{"TXT_nat"};
+  float m_fTimer = -1.0f;
+  std::vector<std::string> m_oSteps;
+  int m_iStep = 0;
+  bool m_bConfirmed = false;
+};

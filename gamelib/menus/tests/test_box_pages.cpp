@@ -1,0 +1,584 @@
+// The pit-box pages and the podium on the game's own pages over the sample
+// database: the buttons the flow hears, the weekend's last session, the
+// press refused once the box is being left, the start event's priority,
+// the information texts, and the podium's camera steps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceAdvice.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/CDB_VehicleSettings.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/base/IKD_PodiumScene.h"
+#include "gamelib/menus/box/BoxSession.h"
+#include "gamelib/menus/box/CKD_ZVBox.h"
+#include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
+#include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
+#include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
+#include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingEnd.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingInfo.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
+#include "gamelib/menus/box/IKD_BoxFlow.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/base/IKD_BackgroundVideo.h"
+#include "gamelib/menus/race/CKD_ZVPodium.h"
+#include "gamelib/menus/race/CVOS_ZVWeekEndIntro.h"
+#include "gamelib/menus/race/IKD_PodiumFlow.h"
+#include "gamelib/menus/tests/MenusTestSupport.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+
+using namespace menutest;
+
+namespace {
+
+class FakeBoxFlow : public IKD_BoxFlow {
+ public:
+  const char* GetCurrentMovieName() override { return current; }
+  bool PostEvent(const char* event, int priority) override {
+    events.push_back(std::string(event) + "/" + std::to_string(priority));
+    return true;
+  }
+  void SkipSessionTime() override { ++skips; }
+  int32_t GetRaceVehicleCount() override { return riders; }
+  int32_t GetRaceWeather() override { return weather; }
+  float GetRemainingSessionTime() override { return remaining; }
+  const char* current = nullptr;
+  std::vector<std::string> events;
+  int skips = 0;
+  int32_t riders = 12;
+  int32_t weather = 2;
+  float remaining = -1.0f;
+};
+
+class RecordingCamera : public IKD_BoxCamera {
+ public:
+  IObject* GetNotifier() override { return nullptr; }
+  bool WalkCameraTo(const char*) override { return false; }
+  bool TeleportCameraTo(const char* node) override {
+    teleports.push_back(node);
+    return true;
+  }
+  std::vector<std::string> teleports;
+};
+
+class CountingPodium : public IKD_PodiumScene {
+ public:
+  int CountCameraNodes(const char* containing) override {
+    names.push_back(containing);
+    return nodes;
+  }
+  bool HasActiveCameraNode() override { return true; }
+  void TeleportCameraTo(const char* node) override { teleports.push_back(node); }
+  void WalkCameraTo(const char*) override {}
+  void StopPodiumAnimators() override {}
+  void PlayPodiumAnimators() override {}
+  void RequestRebuild() override {}
+  void ClearRebuild() override {}
+  float Random() override { return draw; }
+  std::vector<std::string> names, teleports;
+  int nodes = 3;
+  float draw = 0.7f;
+};
+
+class PodiumFlow : public IKD_PodiumFlow {
+ public:
+  CDB_Pilot* GetPodiumRider() override { return rider; }
+  const char* GetPodiumKind() override { return kind; }
+  CDB_Pilot* rider = nullptr;
+  const char* kind = nullptr;
+};
+
+class BoxPages : public MenuFixture {
+ public:
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    m_oldCwd = std::filesystem::current_path();
+    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "box_champ.mwf")) << dir;
+    std::filesystem::current_path(dir);
+    MenuFixture::SetUp();
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
+    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    ASSERT_TRUE(m_db->LoadGameConfig());
+    ASSERT_TRUE(m_db->LoadTracks());
+    m_db->Load();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    m_races = CDB_RaceMng::Instance();
+    ASSERT_NE(m_races, nullptr);
+    IKD_BoxFlow::SetInstance(&m_boxFlow);
+    IKD_BoxCamera::SetInstance(&m_camera);
+  }
+  void TearDown() override {
+    MenuFixture::TearDown();
+    IKD_BoxFlow::SetInstance(nullptr);
+    IKD_BoxCamera::SetInstance(nullptr);
+    IKD_PodiumScene::SetInstance(nullptr);
+    IKD_PodiumFlow::SetInstance(nullptr);
+    CDB_QRBDatabase::Destroy();
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    std::filesystem::current_path(m_oldCwd);
+  }
+  void SetSession(int32_t mode, int32_t session) {
+    m_db->m_eGameMode = mode;
+    m_db->m_eRaceSession = session;
+  }
+  template <class T>
+  T* Open(const char* name) {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    m_flow.raised.clear();
+    m_id = Player().Load(name, 0, &ZMainCallback, 0, 0);
+    if (!m_id) return nullptr;
+    Frame();
+    Frame();
+    return dynamic_cast<T*>(Player().GetFlashFile(m_id)->GetView());
+  }
+  // A transition as a button's release queues it (code 40).
+  void Queue(const char* name, int code = 40) {
+    Player().GetFlashFile(m_id)->GetTransitionMng()->AddTransition(name, code, nullptr);
+    Frame();
+    Frame();
+  }
+  static bool HasKey(const CKD_ZTextEntry& t, const char* key, int column) {
+    return !t.IsLiteral() && t.GetKey() == CKD_ZID::Compute(key) && t.GetColumn() == column;
+  }
+
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+  CDB_RaceMng* m_races = nullptr;
+  FakeBoxFlow m_boxFlow;
+  RecordingCamera m_camera;
+  int m_id = 0;
+};
+
+TEST_F(BoxPages, TheQuickRaceBoxNamesItsButtonsAndLeavesOnRace) {
+  SetSession(DB::QUICKRACE, DB::SESSION_NONE);
+  auto* box = Open<CKD_ZVBoxQuickRace>("Menu\\box_quick_race.mwf");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(m_camera.teleports, std::vector<std::string>{"Race"});
+  EXPECT_STREQ(box->Button(CKD_ZVBoxQuickRace::kEngineer).StateButton(0).GetName(), "BTN_engineer");
+  EXPECT_NE(box->Button(CKD_ZVBoxQuickRace::kEngineer).Current().GetPlacedObj(), nullptr);
+  EXPECT_TRUE(HasKey(box->Button(CKD_ZVBoxQuickRace::kBikeSet).Current().Label(), "BOX_QUICKRACE_BUTTON_TEXT", 2));
+  // The focus starts on the race button: OK leaves the box.
+  Press(CKD_ZInputMng::kOk);
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_race"});
+}
+
+TEST_F(BoxPages, TheWeekendsLastSessionAsksForTheNextWeekend) {
+  struct Case {
+    bool championship;
+    bool lastEvent;
+    int column;
+    bool backActive;
+  } cases[] = {{false, false, 0, false}, {true, false, 1, true}, {true, true, 2, false}};
+  CDB_Championship* champ = m_races->m_poChampionship;
+  ASSERT_NE(champ, nullptr);
+  ASSERT_GE(champ->GetEventCount(), 2u);
+  for (const Case& c : cases) {
+    SetSession(DB::WEEKEND, DB::SESSION_END);
+    if (c.championship)
+      m_races->UseChampionshipWeekend();
+    else
+      m_races->SetCurrentWeekend(nullptr);
+    champ->m_uEventIndex = static_cast<uint8_t>(c.lastEvent ? champ->GetEventCount() - 1 : 0);
+    auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetFinishedColumn(), c.column);
+    EXPECT_TRUE(HasKey(box->Button(CKD_ZVBox::kRace).Current().Label(), "WEEKEND_FINISHED", c.column));
+    EXPECT_EQ(box->PcButton(CVOS_ZView::kBack).IsActiveWish(), c.backActive);
+    EXPECT_FALSE(box->PcButton(CVOS_ZView::kExtra2).IsActiveWish());
+    EXPECT_FALSE(box->PcButton(CVOS_ZView::kExtra3).IsActiveWish());
+    // The race button asks for the next weekend; the box stays.
+    Queue("BTN_race");
+    EXPECT_EQ(m_flow.raised, std::vector<std::string>{"NEXT_WEEKEND"}) << c.column;
+    EXPECT_FALSE(box->IsLeaving());
+  }
+}
+
+TEST_F(BoxPages, OnceLeavingEveryPressIsRefusedAndOnlyTheGoEventReachesTheFlow) {
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
+  ASSERT_NE(box, nullptr);
+  Queue("PCBTN_EXTRA2");
+  EXPECT_EQ(m_boxFlow.skips, 1);
+  Queue("BTN_race");
+  EXPECT_TRUE(box->IsLeaving());
+  EXPECT_TRUE(box->GetNavigationMng()->IsLocked());
+  EXPECT_EQ(m_flow.raised, (std::vector<std::string>{"PCBTN_EXTRA2", "BTN_race"}));
+  for (const char* name : {"BTN_engeneer", "BTN_bike_set", "BTN_race", "PCBTN_BACK"}) Queue(name);
+  EXPECT_EQ(m_flow.raised.size(), 2u);
+  // The end of "BTN_go": priority 1 for the movie's end, 2 otherwise.
+  SKD_ZTransition go;
+  for (int code : {100, 40}) {
+    ASSERT_TRUE(go.Set("BTN_go", code, nullptr));
+    EXPECT_TRUE(box->OnTransitionEnd(&go));
+  }
+  ASSERT_TRUE(go.Set("BTN_other", 100, nullptr));
+  EXPECT_FALSE(box->OnTransitionEnd(&go));
+  EXPECT_EQ(m_boxFlow.events, (std::vector<std::string>{"BTN_go/1", "BTN_go/2"}));
+}
+
+TEST_F(BoxPages, APageNotInChargeLetsPressesThroughWithoutLeaving) {
+  SetSession(DB::WEEKEND, DB::QUALIFYING_1);
+  m_boxFlow.current = "Menu\\options.mwf";
+  auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
+  ASSERT_NE(box, nullptr);
+  Queue("BTN_race");
+  EXPECT_FALSE(box->IsLeaving());
+  EXPECT_EQ(m_boxFlow.skips, 0);
+  m_boxFlow.current = "MENU\\BOX_CHAMP.MWF";
+  Queue("BTN_race");
+  EXPECT_TRUE(box->IsLeaving());
+}
+
+TEST_F(BoxPages, TheInformationTextsFollowTheSession) {
+  struct Case {
+    int32_t session;
+    int column;
+    int32_t riders;
+  } cases[] = {{DB::FREE_PRACTICE_1, 0, 12}, {DB::QUALIFYING_2, 3, 12}, {DB::SUPERPOLE_1, 4, 20},
+               {DB::SUPERPOLE_2, 5, 16},     {DB::SUPERPOLE_3, 6, 8},    {DB::RACE_2, 9, 12}};
+  for (const Case& c : cases) {
+    SetSession(DB::WEEKEND, c.session);
+    auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(HasKey(box->Text(CKD_ZVBox::kSession), "RACE_SESSION", c.column)) << c.session;
+    const std::string riders = std::to_string(c.riders);
+    EXPECT_EQ(std::u16string(box->Text(CKD_ZVBox::kLock2).GetText()), std::u16string(riders.begin(), riders.end()))
+        << c.session;
+    // Nobody has run the session yet: no place.
+    EXPECT_EQ(std::u16string(box->Text(CKD_ZVBox::kLock1).GetText()), u"-1") << c.session;
+    EXPECT_TRUE(HasKey(box->Text(CKD_ZVBox::kWeather), "WEATHER_CONDITION", 2));
+  }
+  EXPECT_EQ(GetRaceSessionTextColumn(12), 10);
+  EXPECT_EQ(GetRaceSessionTextColumn(1), 0);
+  EXPECT_EQ(GetPlayerSessionPosition(20, DB::QUALIFYING_1), -1);
+}
+
+TEST_F(BoxPages, TheOnlineChampionshipBoxCannotOpenOptions) {
+  SetSession(DB::ONLINE_CHAMPIONSHIP, DB::FREE_PRACTICE_1);
+  auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Button(CKD_ZVBox::kOptions).GetState(), CKD_ZOMultiStateObject::kDisabled);
+  EXPECT_FALSE(box->PcButton(CVOS_ZView::kExtra2).IsActiveWish());
+  Queue("BTN_options_DIS");
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
+TEST_F(BoxPages, TheTimeAttackBoxSpellsTheEngineerAsTheWeekendBoxAndLeavesOnce) {
+  SetSession(DB::TIMEATTACK, DB::SESSION_NONE);
+  auto* box = Open<CKD_ZVBoxTimeAttack>("Menu\\box_tattack.mwf");
+  ASSERT_NE(box, nullptr);
+  EXPECT_STREQ(box->Button(CKD_ZVBox::kEngineer).StateButton(0).GetName(), "BTN_engeneer");
+  Queue("BTN_engeneer");
+  Queue("BTN_race");
+  Queue("BTN_options");
+  EXPECT_EQ(m_flow.raised, (std::vector<std::string>{"BTN_engeneer", "BTN_race"}));
+  SKD_ZTransition go;
+  ASSERT_TRUE(go.Set("btn_GO", 100, nullptr));
+  EXPECT_TRUE(box->OnTransitionEnd(&go));
+  EXPECT_EQ(m_boxFlow.events, std::vector<std::string>{"BTN_go/1"});
+}
+
+TEST_F(BoxPages, ThePodiumNamesItsStepsFromItsKindAndHonoursTheRider) {
+  CountingPodium scene;
+  PodiumFlow flow;
+  IKD_PodiumScene::SetInstance(&scene);
+  IKD_PodiumFlow::SetInstance(&flow);
+  CDB_Pilot* rider = m_db->m_poPilots->GetItem(0);
+  ASSERT_NE(rider, nullptr);
+  flow.rider = rider;
+  struct Case {
+    const char* kind;
+    int nodes;
+    float draw;
+    const char* first;
+    const char* last;
+  } cases[] = {{nullptr, 3, 0.7f, "StartRace03", "EndRace03"},
+               {"championship", 4, 0.0f, "StartChamp01", "EndChamp01"},
+               {"Qualifying", 0, 0.5f, "StartRace01", "EndRace01"},  // no nodes: "01"
+               {"CHAMPIONSHIP", 2, 0.99f, "StartChamp02", "EndChamp02"}};
+  for (const Case& c : cases) {
+    scene.nodes = c.nodes;
+    scene.draw = c.draw;
+    flow.kind = c.kind;
+    scene.teleports.clear();
+    auto* podium = Open<CKD_ZVPodium>("Menu\\podium.mwf");
+    ASSERT_NE(podium, nullptr);
+    ASSERT_EQ(podium->GetSteps().size(), 5u);
+    EXPECT_EQ(podium->GetSteps().front(), c.first);
+    EXPECT_EQ(podium->GetSteps().back(), c.last);
+    ASSERT_FALSE(scene.teleports.empty());
+    EXPECT_EQ(scene.teleports.front(), c.first);  // the opening jump
+    EXPECT_EQ(podium->RiderName().GetKey(), static_cast<uint32_t>(rider->m_oMenu.m_oTexts.m_iEntry));
+  }
+  // The step timer stops on "FRM_NAV_DIS".
+  auto* podium = Open<CKD_ZVPodium>("Menu\\podium.mwf");
+  ASSERT_NE(podium, nullptr);
+  EXPECT_GT(podium->GetStepTimer(), 0.0f);
+  podium->OnFrameLabel("FRM_NAV_DIS");
+  EXPECT_LT(podium->GetStepTimer(), 0.0f);
+  // Thirty seconds of movie time later the page has not gone on.
+  for (float t = 0.0f; t < 30.0f; t += 1.0f / 30.0f) Frame();
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
+// The settings of the player's bike in the player's units.
+std::vector<float> BikeValues() {
+  std::vector<float> values;
+  if (CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings())
+    for (int s = 0; s < CDB_VehicleSettings::SETTING_COUNT; ++s) {
+      float value, lo, hi;
+      bike->Setting(s).GetDisplayValues(&value, &lo, &hi);
+      values.push_back(value);
+    }
+  return values;
+}
+
+TEST_F(BoxPages, AWeekendBoxWalksThroughTheEngineerAndAMeetingThatChangesTheBike) {
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  CDB_TechnicalMeetingTree* tree = CDB_TechnicalMeetingTree::GetInstance();
+  ASSERT_TRUE(tree && tree->HasTree());
+  tree->ResetState();
+  const std::vector<float> before = BikeValues();
+  ASSERT_EQ(before.size(), static_cast<size_t>(CDB_VehicleSettings::SETTING_COUNT));
+  // The box sends the player to the engineer, the engineer to the meeting.
+  ASSERT_NE(Open<CKD_ZVBox>("Menu\\box_champ.mwf"), nullptr);
+  Queue("BTN_engeneer");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_engeneer"});
+  ASSERT_NE(Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf"), nullptr);
+  Queue("BTN_technical");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_technical"});
+  // The meeting: the first question offers its answers, at most four.
+  auto* qa = Open<CVOS_ZVBoxTechnicalMeetingQA>("Menu\\box_eng_meeting_qa.mwf");
+  ASSERT_NE(qa, nullptr);
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
+  EXPECT_EQ(qa->GetShownAnswers(), 4);
+  EXPECT_TRUE(HasKey(qa->Answer(1).Label(), "TECHNICAL_MEETING_ANSWERS", 1));
+  // The first answer leads to a question of two answers.
+  Queue("BTN_answer_1");
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 4));
+  EXPECT_EQ(qa->GetShownAnswers(), 2);
+  for (int i = 0; i < CVOS_ZVBoxTechnicalMeetingQA::kAnswers; ++i) {
+    EXPECT_EQ(qa->Answer(i).IsActiveWish(), i < 2) << i;
+    EXPECT_EQ(qa->Number(i).IsActiveWish(), i < 2) << i;
+  }
+  // Back returns to the first question and the page stays; from there back
+  // leaves the meeting.
+  Queue("PCBTN_BACK");
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_answer_1"});
+  Queue("BTN_answer_1");
+  Queue("BTN_answer_1");
+  ASSERT_TRUE(tree->IsAtConclusion());
+  EXPECT_EQ(m_flow.raised.back(), "QA_CONCLUSION");
+  // The conclusion costs twenty minutes: with ten left nothing changes.
+  m_boxFlow.remaining = 600.0f;
+  auto* end = Open<CVOS_ZVBoxTechnicalMeetingEnd>("Menu\\box_eng_meeting_end.mwf");
+  ASSERT_NE(end, nullptr);
+  EXPECT_TRUE(HasKey(end->Conclusion(), "TECHNICAL_MEETING_CONCLUSIONS", 9));
+  EXPECT_FALSE(end->Intro().IsActiveWish());
+  EXPECT_FALSE(end->PcButton(CVOS_ZView::kBack).IsActiveWish());
+  EXPECT_TRUE(end->IsChangePending());
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(BikeValues(), before);
+  // The flow hears the highest event of the frame: the refusal.
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"NOTENOUGHTIME"});
+  // With the time left the conclusion's steps reach the bike's settings.
+  m_boxFlow.remaining = 3600.0f;
+  end = Open<CVOS_ZVBoxTechnicalMeetingEnd>("Menu\\box_eng_meeting_end.mwf");
+  ASSERT_NE(end, nullptr);
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BACKTOBOX"});
+  const std::vector<float> after = BikeValues();
+  using VS = CDB_VehicleSettings;
+  CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings();
+  ASSERT_NE(bike, nullptr);
+  for (int s = 0; s < VS::SETTING_COUNT; ++s) {
+    const int steps = s == VS::FRONT_SPRING_STIFFNESS ? 2 : s == VS::FRONT_COMPRESSION_DAMPER ? 1 : s == VS::RAKE ? -1 : 0;
+    const float step = bike->Setting(s).GetStep();
+    EXPECT_NEAR(after[s] - before[s], steps * step, 0.01f * (step > 0.0f ? step : 1.0f)) << s;
+  }
+  // A second confirm applies nothing more.
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(BikeValues(), after);
+}
+
+TEST_F(BoxPages, TheEngineerRefusesMeetingsInRacesAndAfterAReferenceSetUp) {
+  struct Case {
+    int32_t mode, session;
+    bool ideal;
+    const char* queued;  // null: the flow opens the meeting
+  } cases[] = {{DB::WEEKEND, DB::RACE_1, false, "NO_MEETING"},
+               {DB::WEEKEND, DB::QUALIFYING_1, true, "NEED_RESET"},
+               {DB::WEEKEND, DB::QUALIFYING_1, false, nullptr}};
+  CDB_TechnicalMeetingTree* tree = CDB_TechnicalMeetingTree::GetInstance();
+  ASSERT_NE(tree, nullptr);
+  for (const Case& c : cases) {
+    SetSession(c.mode, c.session);
+    tree->ResetState();
+    tree->m_bMenuFlag = c.ideal ? 1 : 0;
+    ASSERT_NE(Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf"), nullptr);
+    Queue("BTN_technical");
+    // The page's own event outranks the button's: the flow hears it alone.
+    EXPECT_EQ(m_flow.raised, std::vector<std::string>{c.queued ? c.queued : "BTN_technical"}) << c.session;
+  }
+  tree->m_bMenuFlag = 0;
+  // The weekend over: meeting and advices are off.
+  SetSession(DB::WEEKEND, DB::SESSION_END);
+  auto* eng = Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf");
+  ASSERT_NE(eng, nullptr);
+  EXPECT_EQ(eng->Technical().GetState(), CKD_ZOMultiStateObject::kDisabled);
+  EXPECT_EQ(eng->Advice().GetState(), CKD_ZOMultiStateObject::kDisabled);
+  EXPECT_EQ(eng->Telemetry().GetState(), CKD_ZOMultiStateObject::kNormal);
+}
+
+TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
+  CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::GetInstance();
+  ASSERT_NE(advices, nullptr);
+  advices->Clear();
+  SetSession(DB::WEEKEND, DB::QUALIFYING_1);
+  // No advice: confirm is refused.
+  ASSERT_NE(Open<CKD_ZVBoxAdviceList>("Menu\\box_eng_meeting_advice.mwf"), nullptr);
+  Queue("PCBTN_CONFIRM");
+  EXPECT_TRUE(m_flow.raised.empty());
+  // A kept advice and one shown once.
+  CDB_RaceAdvice* kept = advices->PushAdvice(3725.0f, SDB_Key("Bike Setting"), SDB_Key("Short Setting"), 0);
+  CDB_RaceAdvice* once = advices->PushAdvice(30.0f, SDB_Key("Bike Status"), SDB_Key("Bike Destroyed"), 0);
+  ASSERT_TRUE(kept && once);
+  ASSERT_EQ(once->m_iShowMode, DB::ONE_SHOW);
+  ASSERT_NE(kept->m_iShowMode, DB::ONE_SHOW);
+  auto* list = Open<CKD_ZVBoxAdviceList>("Menu\\box_eng_meeting_advice.mwf");
+  ASSERT_NE(list, nullptr);
+  // Sorting refuses the press and keeps the page.
+  Queue("PCBTN_EXTRA2");
+  EXPECT_TRUE(m_flow.raised.empty());
+  EXPECT_EQ(advices->GetAdvice(0), once);  // the earlier session first, then time
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"PCBTN_CONFIRM"});
+  ASSERT_NE(advices->GetSelected(), nullptr);
+  EXPECT_EQ(advices->GetSelected(), advices->GetAdvice(static_cast<uint32_t>(list->Scroller().GetIndex())));
+  struct Case {
+    CDB_RaceAdvice* advice;
+    const char* leave;
+    bool stays;
+    const char16_t* date;  // the real hours, never doubled ones
+  } cases[] = {{kept, "PCBTN_BACK", true, u"01:02:05"}, {once, "PCBTN_CONFIRM", false, u"00:00:30"}};
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < advices->GetCount(); ++i)
+      if (advices->GetAdvice(i) == c.advice) advices->SelectAdvice(i);
+    ASSERT_EQ(advices->GetSelected(), c.advice);
+    c.advice->m_iRead = 0;
+    auto* page = Open<CKD_ZVBoxAdvice>("Menu\\box_eng_meeting_advice_sel.mwf");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(c.advice->m_iRead, 1);
+    ASSERT_TRUE(page->Text(CKD_ZVBoxAdvice::kDate).IsLiteral());
+    EXPECT_EQ(std::u16string(page->Text(CKD_ZVBoxAdvice::kDate).GetText()), c.date);
+    CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+    Queue(c.leave);
+    EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, 1);
+    bool held = false;
+    for (uint32_t i = 0; i < advices->GetCount(); ++i) held = held || advices->GetAdvice(i) == c.advice;
+    EXPECT_EQ(held, c.stays) << c.leave;
+  }
+  advices->Clear();
+}
+
+TEST_F(BoxPages, TheTipsPageCyclesTheAreasThreeTips) {
+  ASSERT_NE(m_db->m_poTips, nullptr);
+  struct Case {
+    int32_t area;
+    int titleColumn;
+  } cases[] = {{0, 0}, {4, 4}, {5, 5}};
+  for (const Case& c : cases) {
+    m_db->m_poTips->m_iTopic = c.area;
+    auto* page = Open<CVOS_ZVBoxTechnicalMeetingInfo>("Menu\\box_eng_meeting_info.mwf");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(HasKey(page->TitleText(), "BOX_BIKE_SETTINGS_BUTTONS", c.titleColumn));
+    const CDB_TextEntry* button = m_db->m_poTips->GetTipButtonText(c.area, 1);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(page->Option(1).Label().GetKey(), static_cast<uint32_t>(button->m_iEntry));
+    // Down goes 0, 1, 2 and back to 0; up wraps from 0 to 2.
+    for (int expected : {1, 2, 0}) {
+      Press(CKD_ZInputMng::kPovDown);
+      EXPECT_EQ(page->GetSelectedTip(), expected) << c.area;
+      const CDB_TextEntry* tip = m_db->m_poTips->GetTipText(c.area, expected);
+      ASSERT_NE(tip, nullptr);
+      EXPECT_EQ(page->InfoText().GetKey(), static_cast<uint32_t>(tip->m_iEntry));
+      EXPECT_EQ(page->InfoText().GetColumn(), tip->m_uRow);
+    }
+    Press(CKD_ZInputMng::kPovUp);
+    EXPECT_EQ(page->GetSelectedTip(), 2);
+  }
+  // No area chosen: no tip text.
+  m_db->m_poTips->m_iTopic = 6;
+  auto* page = Open<CVOS_ZVBoxTechnicalMeetingInfo>("Menu\\box_eng_meeting_info.mwf");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(HasKey(page->InfoText(), "EMPTY_STRING", 0));
+}
+
+class FakeVideo : public IKD_BackgroundVideo {
+ public:
+  bool IsPlaying() override { return playing; }
+  bool playing = true;
+};
+
+TEST_F(BoxPages, TheWeekendIntroGoesOnWhenItsVideoEndsOrOnConfirmAfterItsButton) {
+  FakeVideo video;
+  IKD_BackgroundVideo::SetInstance(&video);
+  auto* intro = Open<CVOS_ZVWeekEndIntro>("Menu\\skip_screen.mwf");
+  ASSERT_NE(intro, nullptr);
+  // Confirm before "FRM_BTN" does not end the intro.
+  ASSERT_FALSE(intro->IsSkippable());
+  EXPECT_FALSE(intro->PcButton(CVOS_ZView::kConfirm).IsVisibleWish());
+  Queue("PCBTN_CONFIRM");
+  EXPECT_FALSE(intro->IsEnded());
+  for (float t = 0.0f; t < 3.0f && !intro->IsSkippable(); t += 1.0f / 30.0f) Frame();
+  ASSERT_TRUE(intro->IsSkippable());
+  Frame();
+  EXPECT_TRUE(intro->PcButton(CVOS_ZView::kConfirm).IsVisibleWish());
+  m_flow.raised.clear();
+  Queue("PCBTN_CONFIRM");
+  EXPECT_TRUE(intro->IsEnded());
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
+  // A video that ends goes on by itself, once.
+  intro = Open<CVOS_ZVWeekEndIntro>("Menu\\skip_screen.mwf");
+  ASSERT_NE(intro, nullptr);
+  EXPECT_TRUE(m_flow.raised.empty());
+  video.playing = false;
+  Frame();
+  Frame();
+  Frame();
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
+  IKD_BackgroundVideo::SetInstance(nullptr);
+}
+
+}  // namespace
