@@ -28,6 +28,7 @@
 #include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/race/CKD_OnlineResultList.h"
 #include "gamelib/race/CKD_BestLapList.h"
+#include "gamelib/race/CKD_GridRaceLink.h"
 #include "gamelib/race/CKD_LapSplitTable.h"
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
@@ -204,6 +205,16 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   CKD_RaceViewManger* GetRaceViewManager() const { return m_pRaceViewManager; }
   void SetRaceViewManager(CKD_RaceViewManger* manager);
 
+  // The starting-grid scene: quick and instant races and the weekend's
+  // races show it. The race lends itself to the grid manager, which
+  // dresses the grid around the game world; the race's teardown unloads
+  // it. True when the scene loaded.
+  static bool NeedsGridScene(int32_t gameMode, int32_t session);
+  bool LoadGridScene(ORV::CWorld* gameWorld, int32_t gameMode, int32_t session);
+  // The grid scene is this race's, loaded, and its camera has passed the
+  // last human rider of the leading run.
+  bool IsGridSequenceOver() const;
+
   // The cheat actions (registered outside online races): win and lose end
   // the race, the autopilot hands the first local rider's bike to its
   // pilot, the speed boost is the bike physics' (not there yet).
@@ -303,4 +314,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   CKD_OnlineResultList m_oOnlineResults;
   CKD_RaceViewManger* m_pRaceViewManager = nullptr;
   CKD_VCR* m_pVCR = nullptr;
+  CKD_GridRaceLink m_oGridLink{*this};
 };
