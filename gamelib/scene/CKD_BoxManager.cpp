@@ -33,6 +33,8 @@ CKD_MenuWorldOps& BoxDefaultWorldOps() {
 }  // namespace
 
 CKD_BoxManager& CKD_BoxManager::GetInstance() {
+  // The helper is made first so that it outlives the manager at exit.
+  CRaceResourceHelper::GetInstance();
   static CKD_BoxManager instance;
   return instance;
 }
@@ -101,7 +103,9 @@ void CKD_BoxManager::SetWorldOps(IKD_MenuWorldOps* ops) { m_pWorldOps = ops; }
 
 IKD_MenuWorldOps& CKD_BoxManager::WorldOps() const { return m_pWorldOps ? *m_pWorldOps : BoxDefaultWorldOps(); }
 
-CRaceResourceHelper& CKD_BoxManager::Resources() const { return CRaceResourceHelper::GetInstance(); }
+CRaceResourceHelper& CKD_BoxManager::Resources() const {
+  return m_pResources ? *m_pResources : CRaceResourceHelper::GetInstance();
+}
 
 int32_t CKD_BoxManager::NextSeed() { return m_iSeed ? m_iSeed++ : SceneSeedFromClock(); }
 
@@ -246,7 +250,7 @@ void CKD_BoxManager::Update() {
     ReleaseBoxResources();
     m_bBoxReleasePending = false;
   }
-  m_oPodium.Update();
+  m_oPodium.Update(Resources());
   if (IsSceneEnabled()) {
     if (m_iMode == MODE_PODIUM) {
       if (!m_bPodiumHold) {

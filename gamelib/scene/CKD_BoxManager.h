@@ -47,7 +47,8 @@ class ThreadSync;
 
 // The suit, helmet and visor textures of the rider on the character's
 // nodes 1 to 3, from the preloaded textures (Suit07, Suit07_N, ...).
-void ApplyRiderTextures(const CDB_Pilot* rider, GCharacter3D::Character3D* character);
+void ApplyRiderTextures(const CDB_Pilot* rider, GCharacter3D::Character3D* character,
+                        CRaceResourceHelper* resources = nullptr);
 
 class CKD_BoxManager : public IObject {
  public:
@@ -77,7 +78,7 @@ class CKD_BoxManager : public IObject {
     void SetWorld(ORV::CWorld* world);
     void Setup(CKD_BoxManager& owner, CDB_Pilot* const riders[3], const CDB_Track* track);
     void RequestRelease() { m_bReleaseRequested = true; }
-    void Update();
+    void Update(CRaceResourceHelper& resources);
     void Release(CRaceResourceHelper& resources);
     void UpdateAnimators(float dt);
     void PlayAnimators();
@@ -128,6 +129,8 @@ class CKD_BoxManager : public IObject {
   void SetCameras(IKD_BoxCameras* cameras) { m_pCameras = cameras; }
   void SetWorldOps(IKD_MenuWorldOps* ops);
   void SetThreadManager(ORV::CThreadManager* threads) { m_pThreads = threads; }
+  // The helper files load through (null: the process's one).
+  void SetResources(CRaceResourceHelper* resources) { m_pResources = resources; }
   // The seed of the scene's draws (tests); 0: the clock at each draw.
   void SetSeed(int32_t seed) { m_iSeed = seed; }
 
@@ -227,6 +230,7 @@ class CKD_BoxManager : public IObject {
   CKD_BoxDatabase m_oDefaultDatabase;
   IKD_BoxCameras* m_pCameras = nullptr;
   IKD_MenuWorldOps* m_pWorldOps = nullptr;
+  CRaceResourceHelper* m_pResources = nullptr;
   ORV::CThreadManager* m_pThreads = nullptr;
   int32_t m_iSeed = 0;
 

@@ -118,9 +118,9 @@ void CKD_BoxManager::Podium::StopAnimators() {
   ForEachAnimator([](ORV::CAnimator& a) { a.Stop(); });
 }
 
-void CKD_BoxManager::Podium::Update() {
+void CKD_BoxManager::Podium::Update(CRaceResourceHelper& resources) {
   if (!m_bReleaseRequested) return;
-  Release(CRaceResourceHelper::GetInstance());
+  Release(resources);
   m_bReleaseRequested = false;
 }
 
@@ -184,7 +184,7 @@ void CKD_BoxManager::Podium::SetupRider(CKD_BoxManager& owner, GCharacter3D::Cha
   const std::string animator = MakeSuitPaintworkName(rider, "rider_viso_");
   const char* const names[] = {face.c_str(), body.c_str()};
   if (character.Load(names, 2, faces, animator.c_str()) && dummy.object) {
-    ApplyRiderTextures(rider, &character);
+    ApplyRiderTextures(rider, &character, &r);
     PodiumPlace(character, dummy.object);
     if (ORV::CWorld* anim = ORV::CGenericWorld::Create()) {
       Load(r, animation.Path(), anim);
@@ -283,7 +283,7 @@ void CKD_BoxManager::LoadPodium(CDB_Pilot* const riders[3], const CDB_Track* tra
   BeginSceneLoad("Data\\RenderPipeline_Podium.rpl", "Podium\\Podium_env.env");
   // A release still pending from the last podium goes first: the new one
   // must not be built on characters about to be dropped.
-  m_oPodium.Update();
+  m_oPodium.Update(Resources());
   m_oPodium.Setup(*this, riders, track);
   if (m_pCameras) m_pCameras->SetScene(2);
   static const char* const kScenes[][2] = {

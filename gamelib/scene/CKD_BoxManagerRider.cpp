@@ -36,9 +36,10 @@ void RiderSceneTextures(CRaceResourceHelper& resources, GCharacter3D::Character3
 
 }  // namespace
 
-void ApplyRiderTextures(const CDB_Pilot* rider, GCharacter3D::Character3D* character) {
+void ApplyRiderTextures(const CDB_Pilot* rider, GCharacter3D::Character3D* character,
+                        CRaceResourceHelper* helper) {
   if (!rider || !character) return;
-  CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
+  CRaceResourceHelper& resources = helper ? *helper : CRaceResourceHelper::GetInstance();
   const std::string suit = SceneLook::AppendTwoDigitNumber("Suit", rider->m_iSuitPaintwork, false);
   const std::string visor = SceneLook::AppendTwoDigitNumber("visiera", rider->m_iSuitPaintwork, false);
   RiderSceneTextures(resources, *character, 1, suit, "rider");
@@ -95,7 +96,7 @@ void CKD_BoxManager::BuildRider() {
     for (const std::string* n : {&helmet, &visor})
       if (ORV::CObject3d* node = character.FindNode(n->c_str())) node->SetFlags(ORV::CObject3d::FLAG_HIDDEN, ~0u);
   }
-  ApplyRiderTextures(m_pRider, &character);
+  ApplyRiderTextures(m_pRider, &character, &Resources());
   if (ORV::CAnimator* own = character.GetAnimator()) {
     if (m_pRiderAnimator) {
       m_pRiderAnimator->RemoveAllAnimation();
