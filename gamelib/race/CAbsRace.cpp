@@ -16,6 +16,7 @@
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
@@ -59,6 +60,11 @@ CAbsRace::CAbsRace() {
 }
 
 CAbsRace::~CAbsRace() {
+  CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
+  if (grid.GetRace() == &m_oGridLink) {
+    grid.Unload();
+    grid.SetRace(nullptr);
+  }
   ReleaseRaceWorld();
   ORV::GMemDelete(ORV::gmem, m_pVCR);
   m_pVCR = nullptr;
@@ -624,4 +630,25 @@ void CAbsRace::AdvanceSessionTime(float seconds) {
   if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->UpdateTimers(seconds);
   if (!m_bClockHeld) m_fRaceClock += seconds;
   CheckTimeLimit();
+}
+
+bool CAbsRace::NeedsGridScene(int32_t gameMode, int32_t session) {
+  return gameMode == DB::QUICKRACE || gameMode == DB::INSTANTRACE ||
+         (gameMode == DB::WEEKEND && (session == DB::RACE_1 || session == DB::RACE_2));
+}
+
+bool CAbsRace::LoadGridScene(ORV::CWorld* gameWorld, int32_t gameMode, int32_t session) {
+  if (!gameWorld || !NeedsGridScene(gameMode, session)) return false;
+  CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
+  // Another race's scene goes first: one grid at a time.
+  if (grid.GetRace() != &m_oGridLink) grid.Unload();
+  grid.SetRace(&m_oGridLink);
+  grid.SetGameWorld(gameWorld);
+  grid.LoadScene();
+  return grid.IsLoaded();
+}
+
+bool CAbsRace::IsGridSequenceOver() const {
+  const CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
+  return grid.GetRace() == &m_oGridLink && grid.IsLoaded() && grid.IsSequenceOver();
 }

@@ -28,6 +28,7 @@
 #include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/race/CKD_OnlineResultList.h"
 #include "gamelib/race/CKD_BestLapList.h"
+#include "gamelib/race/CKD_GridRaceLink.h"
 #include "gamelib/race/CKD_LapSplitTable.h"
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
@@ -225,6 +226,15 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void ReleaseRaceWorld();
   // The race type of the world: planar reflections on wet tracks.
   int32_t GetRaceWorldType() const;
+  // The starting-grid scene: quick and instant races and the weekend's
+  // races show it. The race lends itself to the grid manager, which
+  // dresses the grid around the game world; the race's teardown unloads
+  // it. True when the scene loaded.
+  static bool NeedsGridScene(int32_t gameMode, int32_t session);
+  bool LoadGridScene(ORV::CWorld* gameWorld, int32_t gameMode, int32_t session);
+  // The grid scene is this race's, loaded, and its camera has passed the
+  // last human rider of the leading run.
+  bool IsGridSequenceOver() const;
 
   // The cheat actions (registered outside online races): win and lose end
   // the race, the autopilot hands the first local rider's bike to its
@@ -328,4 +338,5 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   IKD_RaceWorld* m_pRaceWorld = nullptr;
   // The per-frame writes into the race world.
   void UpdateRaceWorld();
+  CKD_GridRaceLink m_oGridLink{*this};
 };

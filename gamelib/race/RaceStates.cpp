@@ -122,8 +122,7 @@ void CAbsRace::UpdateRaceState() {
   const float step = GetRaceTiming().m_fStep;
   switch (m_iRaceState) {
     case STATE_STARTING:
-      // The grid scene's sequence comes with the grid scenes.
-      if (m_abTriggers[TRIGGER_SKIP_PRESTART_GRID]) {
+      if (m_abTriggers[TRIGGER_SKIP_PRESTART_GRID] || IsGridSequenceOver()) {
         m_abTriggers[TRIGGER_SKIP_PRESTART_GRID] = false;
         EnterState(STATE_GRID_PAGE);
       }

@@ -178,6 +178,7 @@ class CRaceResourceHelper : public IKD_RiderResources {
   bool IsTrackWorldInUse() const { return m_bTrackWorldInUse; }
   ORV::CWorld* GetUmbrellaWorld() const { return m_oUmbrellas.world; }
   ORV::CObjects3dManager& GetObjects() { return m_oObjects; }
+  const ORV::CTextureManager& GetPreloadedTextures() const { return m_oTextures; }
   // Render targets 5 and 6 belong to the render pipeline: none yet.
   void* GetRenderTarget5() const { return nullptr; }
   void* GetRenderTarget6() const { return nullptr; }

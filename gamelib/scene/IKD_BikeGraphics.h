@@ -44,4 +44,8 @@ class IKD_BikeGraphics {
   // Empties the render-job lists and lets go of the world the bike, its
   // rider and cockpit were drawn in.
   virtual void DetachFromWorld() = 0;
+  // The front-end scenes: the bike shown at rest, and the pit box's two
+  // display flags (set while the bike stands in the box).
+  virtual void ResetDisplayState() {}
+  virtual void SetBoxDisplay(bool /*on*/) {}
 };

@@ -345,7 +345,7 @@ void CGDController::CRemoveTrack::OnEnter() {
   IKD_RaceScene* scene = Neighbours().raceScene;
   if (scene->IsBoxSceneLoaded()) {
     scene->AttachSelectedBikeGraphics();
-    scene->ReleasePaddockShow();
+    scene->UnloadBox();
   }
   scene->ReleasePendingWorld();
   if (CGDController* controller = FlowController(this)) controller->WaitForOperation(kKeyRemoveTrack, eJob_SkipFrame);
@@ -495,7 +495,7 @@ void CGDController::CRemoveBox::OnEnter() {
   IKD_RaceScene* scene = Neighbours().raceScene;
   if (scene->IsBoxSceneLoaded()) {
     scene->AttachSelectedBikeGraphics();
-    scene->ReleasePaddockShow();
+    scene->UnloadBox();
   }
   if (CGDController* controller = FlowController(this))
     controller->WaitForOperation(reinterpret_cast<uintptr_t>(this), eJob_SkipFrame);
@@ -823,7 +823,7 @@ void CGDController::PodiumState::OnEnter() {
     race->SetWorldFlags(0);
   }
   Neighbours().raceScene->LoadPodium(riders, m_szPodiumKind, track);
-  Neighbours().raceScene->RefreshBoxScene(0);
+  Neighbours().raceScene->RefreshScene();
   COpenPlyxBgn::OnEnter();
 }
 
@@ -831,7 +831,7 @@ void CGDController::PodiumState::OnExit() {
   COpenPlyxBgn::OnExit();
   Neighbours().sound->MusicMutex(-1);
   Neighbours().raceScene->AttachSelectedBikeGraphics();
-  Neighbours().raceScene->ReleasePodium();
+  Neighbours().raceScene->UnloadPodium();
   // The world the podium hid shows again as it was.
   if (m_bWorldSaved && Neighbours().race->GetCurrentRace()) Neighbours().race->SetWorldFlags(m_uSavedWorldFlags);
   m_bWorldSaved = false;

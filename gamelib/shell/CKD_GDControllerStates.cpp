@@ -154,7 +154,7 @@ void CKD_GDController::CRamDriveCleaner::OnExit() { Neighbours().ramDrive->DropA
 void CKD_GDController::CMenuBoxBgn::OnEnter() {
   GameFlowFlags().m_bMenuBoxActive = 1;
   if (Neighbours().raceScene->IsBoxSceneLoaded()) {
-    Neighbours().raceScene->RefreshBoxScene(0);
+    Neighbours().raceScene->RefreshScene();
     Neighbours().sound->MusicMutex(0);
   }
 }

@@ -7,14 +7,20 @@
 #include "engine/scene/WorldManager.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CKD_BoxCameraLink.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/CMenuWorld.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/scene/CKD_BoxManager.h"
+#include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/shell/CKD_BoxMenuLink.h"
+#include "gamelib/shell/ShellReport.h"
 #include "orv/Memory.h"
 
 CKD_RaceSceneAdapter* CKD_RaceSceneAdapter::Instance() {
@@ -32,6 +38,15 @@ void CKD_RaceSceneAdapter::BindEngine(ORV::CEngine* engine) {
   // render side when it draws (made here, on the update side, through the
   // shared effect cache they broke the menus' own effects).
   helper.SetEffectsDeferred(engine != nullptr);
+  // The scenes' visibility and box jobs run at the engine's
+  // synchronisation point; the box cameras are the race layer's.
+  ORV::CThreadManager* threads = engine ? &engine->GetThreadManager() : nullptr;
+  CKD_BoxManager& box = CKD_BoxManager::GetInstance();
+  box.SetThreadManager(threads);
+  static CKD_BoxCameraLink cameras;
+  box.SetCameras(engine ? &cameras : nullptr);
+  CKD_RaceGridManager::GetInstance().SetThreadManager(threads);
+  IKD_BoxCamera::SetInstance(engine ? CKD_BoxMenuLink::Instance() : nullptr);
 }
 
 void CKD_RaceSceneAdapter::ScheduleRaceReleases() {
@@ -70,6 +85,15 @@ void CKD_RaceSceneAdapter::CreateBoxWorld() {
 }
 
 void CKD_RaceSceneAdapter::ReleaseResources() {
+  // The scenes let go of what they hold before the helper releases it.
+  CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
+  grid.Unload();
+  grid.SetThreadManager(nullptr);
+  CKD_BoxManager& box = CKD_BoxManager::GetInstance();
+  box.Release();
+  box.SetThreadManager(nullptr);
+  box.SetCameras(nullptr);
+  if (IKD_BoxCamera::Instance() == CKD_BoxMenuLink::Instance()) IKD_BoxCamera::SetInstance(nullptr);
   if (m_poBoxWorld) {
     auto* world = static_cast<ORV::CMenuWorld*>(m_poBoxWorld);
     m_poBoxWorld = nullptr;
@@ -107,3 +131,70 @@ void CKD_RaceSceneAdapter::PreloadResources() { CRaceResourceHelper::GetInstance
 void CKD_RaceSceneAdapter::ReleasePendingWorld() { CRaceResourceHelper::GetInstance().ReleasePendingWorld(false); }
 
 bool CKD_RaceSceneAdapter::AreResourcesReady() { return CRaceResourceHelper::GetInstance().IsPreloaded(); }
+
+void CKD_RaceSceneAdapter::FrameUpdate(float frameTime) {
+  CKD_BoxManager::GetInstance().SetFrameTime(frameTime);
+  CKD_RaceGridManager::GetInstance().Update(frameTime);
+}
+
+// ---- the front end's scenes
+
+void CKD_RaceSceneAdapter::CreateSceneManagers() {
+  CKD_BoxManager::GetInstance();
+  CKD_RaceGridManager::GetInstance();
+}
+
+bool CKD_RaceSceneAdapter::IsBoxSceneLoaded() { return CKD_BoxManager::GetInstance().GetMode() != 0; }
+
+bool CKD_RaceSceneAdapter::IsBoxManagerReady() { return CKD_BoxManager::GetInstance().IsInitialised(); }
+
+int32_t CKD_RaceSceneAdapter::GetBoxState() { return CKD_BoxManager::GetInstance().GetMode(); }
+
+void CKD_RaceSceneAdapter::CreateBoxWorld() { CKD_BoxManager::GetInstance().Init(); }
+
+void CKD_RaceSceneAdapter::LoadPaddockShow() { CKD_BoxManager::GetInstance().LoadPaddockShow(); }
+
+void CKD_RaceSceneAdapter::UnloadBox() { CKD_BoxManager::GetInstance().UnloadBox(); }
+
+void CKD_RaceSceneAdapter::LoadBoxScene() { CKD_BoxManager::GetInstance().LoadBox(); }
+
+void CKD_RaceSceneAdapter::SetBoxSelection() {
+  const CDB_RaceMng* selection = CDB_RaceMng::Instance();
+  if (!selection) return;
+  CKD_BoxManager& box = CKD_BoxManager::GetInstance();
+  box.SetBike(selection->m_poPilot);
+  box.SelectTeam(selection->m_poTeam);
+}
+
+void CKD_RaceSceneAdapter::ResetBoxScene() { CKD_BoxManager::GetInstance().UnloadPaddockShow(); }
+
+void CKD_RaceSceneAdapter::RefreshScene() { CKD_BoxManager::GetInstance().RefreshScene(); }
+
+void CKD_RaceSceneAdapter::AttachSelectedBikeGraphics() { CKD_BoxManager::GetInstance().AttachSelectedBikeGraphics(); }
+
+void CKD_RaceSceneAdapter::AddBoxListener(IObject* listener) { CKD_BoxManager::GetInstance().AddListener(listener); }
+
+void CKD_RaceSceneAdapter::RemoveBoxListener(IObject* listener) {
+  CKD_BoxManager::GetInstance().RemoveListener(listener);
+}
+
+bool CKD_RaceSceneAdapter::BeginCameraWalk(const char* node) {
+  return CKD_BoxManager::GetInstance().BeginCameraWalk(node);
+}
+
+void CKD_RaceSceneAdapter::LoadPodium(const int32_t* riders, const char* /*kind*/, const char* track) {
+  // Rider indices of the rider list; the track, when named, is the race
+  // selection's (the championship's podium has none).
+  CDB_Pilot* podium[3] = {};
+  const CDB_PilotMng* list = CDB_PilotMng::Instance();
+  for (int i = 0; riders && list && i < 3; ++i)
+    if (riders[i] >= 0) podium[i] = list->GetItem(static_cast<uint32_t>(riders[i]));
+  const CDB_RaceMng* selection = CDB_RaceMng::Instance();
+  CKD_BoxManager::GetInstance().LoadPodium(podium, track && selection ? selection->m_poTrack : nullptr);
+}
+
+void CKD_RaceSceneAdapter::UnloadPodium() { CKD_BoxManager::GetInstance().UnloadPodium(); }
+
+void CKD_RaceSceneAdapter::PrepareGrid() { CKD_RaceGridManager::GetInstance().Start(); }
+
+void CKD_RaceSceneAdapter::ReleaseGrid() { CKD_RaceGridManager::GetInstance().Stop(); }

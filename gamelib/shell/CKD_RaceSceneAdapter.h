@@ -33,6 +33,30 @@ class CKD_RaceSceneAdapter : public IKD_RaceScene {
   void ReleasePendingWorld() override;
   bool AreResourcesReady() override;
 
+  // Every application frame: the box manager's frame time and the grid
+  // scene's update.
+  void FrameUpdate(float frameTime);
+
+  void CreateSceneManagers() override;
+  bool IsBoxSceneLoaded() override;
+  bool IsBoxManagerReady() override;
+  int32_t GetBoxState() override;
+  void CreateBoxWorld() override;
+  void LoadPaddockShow() override;
+  void UnloadBox() override;
+  void LoadBoxScene() override;
+  void SetBoxSelection() override;
+  void ResetBoxScene() override;
+  void RefreshScene() override;
+  void AttachSelectedBikeGraphics() override;
+  void AddBoxListener(IObject* listener) override;
+  void RemoveBoxListener(IObject* listener) override;
+  bool BeginCameraWalk(const char* node) override;
+  void LoadPodium(const int32_t* riders, const char* kind, const char* track) override;
+  void UnloadPodium() override;
+  void PrepareGrid() override;
+  void ReleaseGrid() override;
+
  private:
   ORV::CEngine* m_poEngine = nullptr;
   ORV::CWorld* m_poBoxWorld = nullptr;

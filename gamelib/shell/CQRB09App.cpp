@@ -467,6 +467,7 @@ void CQRB09App::Frame(float frameTime) {
   }
   NoteState();
   m_poController->RaceFrame(0.0f, frameTime);
+  CKD_RaceSceneAdapter::Instance()->FrameUpdate(frameTime);
   CKD_SoundLibraryAdapter::Instance()->Update(frameTime);
   if (m_poPlayer) m_poPlayer->PostFrame();
   if (m_iLoadingUnloadFrames > 0 && --m_iLoadingUnloadFrames == 0) UnloadLoadingPages();

@@ -1,10 +1,8 @@
 // What the shell uses of the race scene: the resource helper's building of
 // the ghost's bike and rider models on the render side; for the game-flow
 // states also the resource helper's preloading and pending world, the
-// pit-box scene (box, paddock show, podium), the starting-grid scene and
-// the managers made at start-up. The operations added for the game flow
-// answer as the stand-in does (nothing loaded) unless the race scene
-// overrides them.
+// front end's 3-D scenes (paddock show, pit box, podium), the starting-grid
+// scene and the managers made at start-up.
 #pragma once
 
 #include <cstdint>
@@ -22,35 +20,40 @@ class IKD_RaceScene {
   virtual bool AreResourcesReady() { return false; }
   virtual void LoadTrackEnvironment(int32_t /*weather*/) {}
   // The race-advice, pit-box, race-grid and crowd managers of start-up.
-  virtual void CreateSceneManagers() {}
+  virtual void CreateSceneManagers() = 0;
 
-  // The pit-box scene.
-  virtual bool IsBoxSceneLoaded() { return false; }
-  virtual bool IsBoxManagerReady() { return false; }
-  virtual int32_t GetBoxState() { return 0; }
-  virtual void CreateBoxWorld() {}
-  virtual void LoadPaddockShow() {}
-  virtual void ReleasePaddockShow() {}
-  virtual void LoadBoxScene() {}
-  // Gives the box the race manager's current bike and rider.
-  virtual void SetBoxSelection() {}
-  virtual void ResetBoxScene() {}
-  virtual void RefreshBoxScene(int32_t /*mode*/) {}
-  virtual void AttachSelectedBikeGraphics() {}
+  // The front end's 3-D scenes (the box manager): loaded means one of the
+  // paddock show, pit box or podium is the current scene; the box state is
+  // that scene (0 none, 1 paddock show, 2 pit box, 3 podium).
+  virtual bool IsBoxSceneLoaded() = 0;
+  virtual bool IsBoxManagerReady() = 0;
+  virtual int32_t GetBoxState() = 0;
+  virtual void CreateBoxWorld() = 0;
+  virtual void LoadPaddockShow() = 0;
+  // Leaving the box or the track: the pit box goes.
+  virtual void UnloadBox() = 0;
+  virtual void LoadBoxScene() = 0;
+  // Gives the box the race selection's rider and team.
+  virtual void SetBoxSelection() = 0;
+  // Leaving the riders' scene: the paddock show goes.
+  virtual void ResetBoxScene() = 0;
+  virtual void RefreshScene() = 0;
+  virtual void AttachSelectedBikeGraphics() = 0;
 
-  // The pit-box manager's listeners (told 1 to 3 when a camera walk ends)
-  // and the walk of the box's current animated camera to a node: false
-  // when there is no animated camera, it has no active node or the walk
-  // could not start.
-  virtual void AddBoxListener(IObject* /*listener*/) {}
-  virtual void RemoveBoxListener(IObject* /*listener*/) {}
-  virtual bool BeginCameraWalk(const char* /*node*/) { return false; }
-  // The podium scene: three riders (ids, -1 none), the podium kind
-  // ("Championship" or null) and the track (null for the championship).
-  virtual void LoadPodium(const int32_t* /*riders*/, const char* /*kind*/, const char* /*track*/) {}
-  virtual void ReleasePodium() {}
+  // The box manager's listeners (told 0 to 3 by the cameras' walks) and
+  // the walk of the box's current animated camera to a node: false when
+  // there is no animated camera, it has no active node or the walk could
+  // not start.
+  virtual void AddBoxListener(IObject* listener) = 0;
+  virtual void RemoveBoxListener(IObject* listener) = 0;
+  virtual bool BeginCameraWalk(const char* node) = 0;
+  // The podium scene: three riders (indices in the rider list, -1 none),
+  // the podium kind ("Championship" or null) and the track (null for the
+  // championship).
+  virtual void LoadPodium(const int32_t* riders, const char* kind, const char* track) = 0;
+  virtual void UnloadPodium() = 0;
 
-  // The starting grid.
-  virtual void PrepareGrid() {}
-  virtual void ReleaseGrid() {}
+  // The starting grid: the flow's grid state starts and stops its flight.
+  virtual void PrepareGrid() = 0;
+  virtual void ReleaseGrid() = 0;
 };

@@ -19,6 +19,7 @@ class CKD_SimpleAnimatedCamera : public CKD_Camera {
   void SetObject(ORV::CObject3d* object) { m_pObject = object; }
   ORV::CObject3d* GetObject() const { return m_pObject; }
   void SetFovDegrees(float degrees) { m_fFovDegrees = degrees; }
+  float GetFovDegrees() const { return m_fFovDegrees; }
 
  private:
   ORV::CObject3d* m_pObject = nullptr;

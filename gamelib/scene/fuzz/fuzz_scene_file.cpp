@@ -1,15 +1,22 @@
 // libFuzzer target: arbitrary scene files through the XML layer (served as
 // the binary cache for every path) into the scene manager, which reads
-// them and dresses an empty world. A file is read or refused; nothing
-// crashes or reads out of bounds.
+// them and dresses an empty world, and into the starting-grid scene, which
+// loads it as its grid file and flies its camera along a grid of three. A
+// file is read or refused; nothing crashes or reads out of bounds.
 #include <cstddef>
 #include <cstdint>
 
 #include "../../database/fuzz/fuzz_memory_file.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/SceneRegistration.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/DBReaders.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CKD_SceneManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "orv/Registry.h"
 
 namespace {
 
@@ -20,6 +27,34 @@ class NoFiles : public IKD_SceneLoader {
   bool LoadTextures(const char*, ORV::CTextureManager*, void**) override { return false; }
   ORV::EffectWrapper* LoadEffect(const char*) override { return nullptr; }
 };
+
+// Three riders on the grid, the first two human; the race waits on its
+// grid until the grid page takes over.
+class FuzzGridRace : public IKD_GridRace {
+ public:
+  FuzzGridRace() {
+    const char* const umbrellas[3] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+      DB::CopyString(&riders[i].m_pcUmbrellaName, umbrellas[i]);
+      entries[i].m_poPilot = &riders[i];
+      entries[i].m_uFlags = i < 2 ? SKD_VehicleEntry::HUMAN : 0;
+      params.m_apoEntries[i] = &entries[i];
+    }
+    params.m_iRiderCount = 3;
+  }
+  ~FuzzGridRace() override {
+    for (SKD_VehicleEntry*& e : params.m_apoEntries) e = nullptr;
+  }
+  const SKD_RaceParameters* GetGridParameters() const override { return &params; }
+  int32_t GetGridRaceState() const override { return 1; }
+  const char* GetGridSceneFile() const override { return "Tracks\\grid_fuzz.xml"; }
+  cameralib::CKD_SimpleAnimatedCamera* FindGridCamera() override { return nullptr; }
+  CDB_Pilot riders[3];
+  SKD_VehicleEntry entries[3];
+  SKD_RaceParameters params;
+};
+
+ORV::CWorld* FuzzGridWorld() { return ORV::CGenericWorld::Create(); }
 
 }  // namespace
 
@@ -41,5 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.StopAnimations();
     world->Release();
   }
+  // The grid's own steps over the same file.
+  static FuzzGridRace race;
+  static bool gridWorld =
+      ORV::TRegistry<ORV::CWorld>::GetInstance()->Register(CKD_RaceGridManager::kGridWorldClassId, &FuzzGridWorld);
+  (void)gridWorld;
+  CKD_RaceGridManager grid;
+  grid.SetResources(&resources);
+  grid.SetRace(&race);
+  grid.SetSceneFile("scene.xml");
+  ORV::CWorld* game = ORV::CGenericWorld::Create();
+  grid.SetGameWorld(game);
+  grid.LoadScene();
+  grid.Start();
+  for (int frame = 0; frame < 4; ++frame) grid.Update(0.5f);
+  grid.IsSequenceOver();
+  grid.Stop();
+  grid.Unload();
+  if (game) game->Release();
   return 0;
 }

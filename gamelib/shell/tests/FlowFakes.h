@@ -184,8 +184,8 @@ class FlowScene : public shelltest::FakeRaceScene {
   void ResetBoxScene() override { m_log->Add("Scene.ResetBoxScene"); }
   void PrepareGrid() override { m_log->Add("Scene.PrepareGrid"); }
   void ReleaseGrid() override { m_log->Add("Scene.ReleaseGrid"); }
-  void ReleasePaddockShow() override { m_log->Add("Scene.ReleasePaddockShow"); }
-  void RefreshBoxScene(int32_t mode) override { m_log->Add("Scene.RefreshBoxScene %d", mode); }
+  void UnloadBox() override { m_log->Add("Scene.UnloadBox"); }
+  void RefreshScene() override { m_log->Add("Scene.RefreshScene"); }
   void AttachSelectedBikeGraphics() override { m_log->Add("Scene.AttachSelectedBikeGraphics"); }
   void AddBoxListener(IObject* listener) override {
     m_log->Add("Scene.AddBoxListener");
@@ -203,7 +203,7 @@ class FlowScene : public shelltest::FakeRaceScene {
     m_log->Add("Scene.LoadPodium %d %d %d %s %s", riders[0], riders[1], riders[2], kind ? kind : "-",
                track ? track : "-");
   }
-  void ReleasePodium() override { m_log->Add("Scene.ReleasePodium"); }
+  void UnloadPodium() override { m_log->Add("Scene.UnloadPodium"); }
   IObject* boxListener = nullptr;
   bool walks = true;
   bool boxLoaded = false;

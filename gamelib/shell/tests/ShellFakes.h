@@ -194,6 +194,26 @@ class FakeRaceScene : public IKD_RaceScene {
  public:
   explicit FakeRaceScene(CallLog* log) : m_log(log) {}
   void BuildGhostModels() override { m_log->Add("Scene.BuildGhostModels"); }
+  // Nothing loaded, nothing to walk.
+  void CreateSceneManagers() override {}
+  bool IsBoxSceneLoaded() override { return false; }
+  bool IsBoxManagerReady() override { return false; }
+  int32_t GetBoxState() override { return 0; }
+  void CreateBoxWorld() override {}
+  void LoadPaddockShow() override {}
+  void UnloadBox() override {}
+  void LoadBoxScene() override {}
+  void SetBoxSelection() override {}
+  void ResetBoxScene() override {}
+  void RefreshScene() override {}
+  void AttachSelectedBikeGraphics() override {}
+  void AddBoxListener(IObject*) override {}
+  void RemoveBoxListener(IObject*) override {}
+  bool BeginCameraWalk(const char*) override { return false; }
+  void LoadPodium(const int32_t*, const char*, const char*) override {}
+  void UnloadPodium() override {}
+  void PrepareGrid() override {}
+  void ReleaseGrid() override {}
 
  private:
   CallLog* m_log;

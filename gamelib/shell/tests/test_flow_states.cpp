@@ -637,7 +637,7 @@ TEST_F(PitBoxStates, MenuBoxBackgroundDrivesTheBoxSceneOnlyWhenLoaded) {
     box.OnEnter();
     EXPECT_EQ(GameFlowFlags().m_bMenuBoxActive, 1);
     box.OnExit();
-    EXPECT_EQ(CallsSince(mark), loaded ? (Calls{"Scene.RefreshBoxScene 0", "Sound.MusicMutex 0",
+    EXPECT_EQ(CallsSince(mark), loaded ? (Calls{"Scene.RefreshScene", "Sound.MusicMutex 0",
                                                 "Scene.AttachSelectedBikeGraphics", "Sound.MusicMutex -1"})
                                        : Calls{});
     ResetGameFlowFlags();
@@ -774,9 +774,9 @@ TEST_F(SceneStates, PodiumShowsTheThreeFirstWithTheWinnersAnthem) {
   Run();
   EXPECT_EQ(CallsSince(mark),
             (Calls{"Sound.SetMusicEntry 104", "Sound.MusicMutex 7", "Race.SetWorldFlags 0",
-                   "Scene.LoadPodium 4 5 6 - Valley", "Scene.RefreshBoxScene 0",
+                   "Scene.LoadPodium 4 5 6 - Valley", "Scene.RefreshScene",
                    "Menu.LoadPage Menu\\podium.mwf 0 default", "Menu.SetInputEnabled 1 0", "Menu.Unload 1",
-                   "Sound.MusicMutex -1", "Scene.AttachSelectedBikeGraphics", "Scene.ReleasePodium",
+                   "Sound.MusicMutex -1", "Scene.AttachSelectedBikeGraphics", "Scene.UnloadPodium",
                    "Race.SetWorldFlags 5"}));
 }
 

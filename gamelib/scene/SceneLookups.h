@@ -1,0 +1,45 @@
+// Small look-ups and edits the front-end scenes share: objects, textures,
+// animators and animations of a world by the 64-bit hash of their names
+// (letter case ignored), material texture swaps on an object tree, showing
+// and hiding whole trees, and the numbered names of riders and teams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ORV {
+class CAnimation;
+class CAnimator;
+class CObject3d;
+class CObjects3dManager;
+class CWorld;
+class ITexture;
+}  // namespace ORV
+
+namespace SceneLook {
+
+ORV::CObject3d* FindObject(const ORV::CWorld* world, const char* name);
+const ORV::ITexture* FindTexture(const ORV::CWorld* world, const std::string& name);
+ORV::CAnimator* FindAnimatorById(const ORV::CWorld* world, uint64_t hash);
+ORV::CAnimation* FindAnimationById(const ORV::CWorld* world, uint64_t hash);
+ORV::CAnimator* FirstAnimator(const ORV::CWorld* world);
+
+// The meshes of the object and its subtree whose material has the name
+// take the textures: diffuse in slot 0, normal map 1, mask 2 (null keeps
+// a slot). Nothing without an object, a material name or a diffuse.
+void SetModelMaterialTextures(ORV::CObject3d* object, const ORV::ITexture* diffuse, const ORV::ITexture* normal,
+                              const ORV::ITexture* mask, const char* material);
+// Every material of the tree whose diffuse texture has the old name takes
+// the new texture instead.
+void ReplaceModelTextureByName(ORV::CObject3d* object, const char* oldName, const ORV::ITexture* texture);
+void ShowObjectTree(ORV::CObject3d* root);
+void HideObjectTree(ORV::CObject3d* root);
+void SetAllHidden(const ORV::CObjects3dManager& objects, bool hidden);
+
+// The name with the number in at least two digits, an underscore between
+// when asked: ("Suit", 7, no) Suit07, ("Box", 7, yes) Box_07, ("Box", 12,
+// yes) Box_12. The number is taken as unsigned, so a negative one is
+// written in full without a leading zero.
+std::string AppendTwoDigitNumber(const std::string& name, int32_t number, bool underscore);
+
+}  // namespace SceneLook
