@@ -138,12 +138,31 @@ bool CGDController::IsOperationPending(uint64_t key) {
   return m_oOperations.count(key) != 0;
 }
 
+bool CGDController::IsRenderSideDetached() {
+  // Single-threaded, the synchronisation slots run every frame whatever
+  // the switch says.
+  const ORV::CEngine* engine = Shell::GetEngine();
+  return engine && engine->GetMultiThreadStatus() != ORV::eEngineMultiThread_Off &&
+         !engine->GetThreadSynchronization();
+}
+
 void CGDController::OperationDoneCallback(uint64_t key) {
   if (CGDController* controller = g_poController.load()) controller->OperationDone(key);
 }
 
 void CGDController::WaitForOperation(uint64_t key, EOperationJob kind) {
   StartOperation(key);
+  // While a loading screen only renders, the two threads run unsynchronised
+  // and no synchronisation point comes until the flow itself ends the
+  // loading (a skip-frame job would wait for it forever, and the flow with
+  // it). Nothing the update side does then reaches the render side: no
+  // buffer is handed over and released objects wait in the release queue
+  // for the next synchronisation point. A skipped frame has nothing to let
+  // pass and is met at once.
+  if (kind == eJob_SkipFrame && IsRenderSideDetached()) {
+    OperationDone(key);
+    return;
+  }
   ORV::CThreadManager* manager = Shell::GetThreadManager();
   if (manager) {
     if (kind == eJob_Ghost) {

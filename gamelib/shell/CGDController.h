@@ -211,8 +211,12 @@ class CGDController : public CKD_GDController {
   // StartOperation, then a job of the engine's thread manager that calls
   // OperationDone at the synchronisation point. When no job can be made the
   // failure is reported and the operation completes at once, so the
-  // waiting state never waits forever.
+  // waiting state never waits forever. A skipped frame asked for while the
+  // engine runs its threads unsynchronised (render-only loading) completes
+  // at once: no synchronisation point comes before the loading ends.
   void WaitForOperation(uint64_t key, EOperationJob job);
+  // True while the engine's two threads run without synchronisation points.
+  static bool IsRenderSideDetached();
   bool IsOperationPending(uint64_t key);
 
   // Ends the use of the saving support's current slot manager: its slots

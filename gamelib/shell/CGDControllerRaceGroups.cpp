@@ -28,6 +28,16 @@ void OverprintFiles(CFSMState* state) {
   files->AddFile("Menu\\high_lights.mwf", 1);
 }
 
+// Pages of the race's frame the game may lack: without one the flow goes
+// on as the page's confirmation would take it.
+void GoOnWithProceed(CFSMState* state) { static_cast<K::COpenPlyx*>(state)->SetMissingPageEvent("PROCEED"); }
+void GoOnWithConfirm(CFSMState* state) { static_cast<K::COpenPlyx*>(state)->SetMissingPageEvent("PCBTN_CONFIRM"); }
+
+SKD_FlowStateRow WithConfigure(SKD_FlowStateRow row, void (*configure)(CFSMState*)) {
+  row.configure = configure;
+  return row;
+}
+
 SKD_FlowDialog NoYesDialog(const char* message) {
   SKD_FlowDialog d = MakeFlowDialog({message, 0}, {"NO", 0}, {"YES", 0});
   return d;
@@ -106,7 +116,8 @@ CFSMGroup* CGDController::BuildQuickRace() {
       FlowDialogState<CZReplayPause>("ReplayOptions", "ZPauseReplayBgnd", ReplayPauseDialog()),
       FlowState<G::CZHighlight>("Highlights", "Race", "Menu\\high_lights.mwf", kOff),
       FlowState<G::CSetReplayPause>("HighlightPause", "Race"),
-      FlowState<K::COpenPlyxM>("RaceResultsInRace", "Race", "Menu\\race_result.mwf", kOff),
+      WithConfigure(FlowState<K::COpenPlyxM>("RaceResultsInRace", "Race", "Menu\\race_result.mwf", kOff),
+                    GoOnWithConfirm),
       FlowState<K::COpenPlyxM>("RaceResultsSuperpole", "Race", "Menu\\race_result_spole.mwf", kOff),
       FlowState<K::COpenPlyxM>("RaceResultsFreePractice", "Race", "Menu\\race_result_qual.mwf", kOff),
       FlowState<K::COpenPlyxM>("RaceResultsWarmup", "Race", "Menu\\race_result_qual.mwf", kOff),
@@ -114,7 +125,7 @@ CFSMGroup* CGDController::BuildQuickRace() {
       FlowState<K::COpenPlyxM>("RaceResultsChallenge", "Race", "Menu\\ch_result_challenge.mwf", kOff),
       FlowState<G::CRemoveBox>("RemoveBoxToPodium", "Race"),
       FlowState<G::CLoadBox>("LoadBox", "Race"),
-      FlowState<G::PodiumState>("Podium", "Race", "Menu\\podium.mwf", kOff),
+      WithConfigure(FlowState<G::PodiumState>("Podium", "Race", "Menu\\podium.mwf", kOff), GoOnWithConfirm),
       FlowState<K::CProceed>("ExitRace", "Race"),
       FlowState<G::CChangeSession>("ChangeSession", "Race"),
       FlowState<K::CProceed>("ExitWeekend", "Race"),
@@ -123,7 +134,8 @@ CFSMGroup* CGDController::BuildQuickRace() {
       FlowState<G::CEndLoading>("EndLoadingRace", "Race"),
       FlowState<K::CProceed>("PrepareRace", "Race"),
       FlowState<G::CRestartRace>("RestartRace", "Race"),
-      FlowState<G::CStartingGrid>("StartingGrid", "Race", "Menu\\pre_starting_grid.mwf"),
+      WithConfigure(FlowState<G::CStartingGrid>("StartingGrid", "Race", "Menu\\pre_starting_grid.mwf"),
+                    GoOnWithProceed),
       FlowDialogState<CZDialogYesNo>("ChallengeResultsDialog", kFlowMachine,
                                      MakeFlowDialog({"DIALOG_CHALLENGE_RETRY", 0})),
   };

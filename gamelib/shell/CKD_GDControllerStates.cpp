@@ -37,7 +37,13 @@ void CKD_GDController::COpenPlyx::OpenMovie(const char* context, bool withFactor
   KD_PFNViewFactory factory = withFactory ? m_pfnViewFactory : nullptr;
   m_iMovieId = m_szOpenText ? Neighbours().menuPlayer->LoadPageWithText(m_szFileName, m_szOpenText, factory, true)
                             : Neighbours().menuPlayer->LoadPage(m_szFileName, m_iOpenArg, factory, true);
-  if (m_iMovieId) Neighbours().menuPlayer->SetInputEnabled(m_iMovieId, m_bInputEnabled != 0);
+  if (m_iMovieId) {
+    Neighbours().menuPlayer->SetInputEnabled(m_iMovieId, m_bInputEnabled != 0);
+  } else if (m_szMissingPageEvent) {
+    Shell::Report(context, "%s could not be opened; the flow goes on with %s", m_szFileName ? m_szFileName : "(none)",
+                  m_szMissingPageEvent);
+    PostFlowEvent(this, m_szMissingPageEvent);
+  }
 }
 
 void CKD_GDController::COpenPlyx::OnEnter() {

@@ -50,6 +50,12 @@ class CKD_GDController::COpenPlyx : public CFSMState {
   void OnEnter() override;
   void OnExit() override;
 
+  // The event posted in place of the player's answer when the movie cannot
+  // be opened (reported): a page the game lacks then leaves the way its
+  // confirmation would, instead of holding the flow with nothing on show.
+  // Null: the state waits as for an open page.
+  void SetMissingPageEvent(const char* event) { m_szMissingPageEvent = event; }
+
   int32_t m_iMovieId = 0;
   const char* m_szFileName = nullptr;
   int32_t m_iOpenArg = 0;
@@ -62,6 +68,7 @@ class CKD_GDController::COpenPlyx : public CFSMState {
   // The load and input steps of the entry, reported under context.
   void OpenMovie(const char* context, bool withFactory);
   const char* m_szNotified = nullptr;
+  const char* m_szMissingPageEvent = nullptr;
 };
 
 // A menu page over the menu background: the background plays only while

@@ -8,6 +8,12 @@
 #include <utility>
 
 #include "engine/render/RenderDevice.h"
+#include "gamelib/database/SKD_RaceTimeRecord.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/SKD_RaceVehicleData.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/shell/ShellReport.h"
 #include "libs/genericlib/KDNarrowText.h"
 #include "libs/plyxplayer/Z2dManager.h"
@@ -86,6 +92,16 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
     if (kind == "key") {
       step.kind = kKey;
       ok = ok && static_cast<bool>(words >> step.argument);
+    } else if (kind == "hold") {
+      step.kind = kHold;
+      std::string held;
+      ok = ok && static_cast<bool>(words >> step.argument >> held);
+      char* heldEnd = nullptr;
+      const long n = ok ? std::strtol(held.c_str(), &heldEnd, 10) : 0;
+      ok = ok && heldEnd && !*heldEnd && n >= 1 && n <= kMenuScriptMaxFrames;
+      step.holdFrames = static_cast<int>(n);
+    } else if (kind == "race") {
+      step.kind = kRace;
     } else if (kind == "png") {
       step.kind = kPng;
       ok = ok && static_cast<bool>(words >> step.argument);
@@ -96,6 +112,11 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
     } else {
       ok = false;
     }
+    // A race state is a number.
+    const size_t racePrefix = std::strlen(kRacePrefix);
+    if (step.page.compare(0, racePrefix, kRacePrefix) == 0)
+      ok = ok && step.page.size() > racePrefix && step.page.size() <= racePrefix + 2 &&
+           step.page.find_first_not_of("0123456789", racePrefix) == std::string::npos;
     std::string extra;
     if (!ok || (words >> extra)) {
       if (error) *error = "line " + std::to_string(number) + ": " + line;
@@ -137,6 +158,7 @@ CKD_MenuScript::~CKD_MenuScript() {
   ORV::SetReportHandler(m_pfnPreviousReport);
   if (CKD_Z2dManager* world = m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr) world->SetAfterDrawHook(nullptr, nullptr);
   for (const auto& key : m_oReleases) pl::gfx::PushInputKey(key.first.c_str(), false);
+  for (const auto& key : m_oHeld) pl::gfx::PushInputKey(key.first.c_str(), false);
 }
 
 CKD_ZFlashFile* CKD_MenuScript::FindInputPage(const std::string& page) const {
@@ -157,6 +179,34 @@ std::vector<std::string> CKD_MenuScript::PageTexts(CKD_ZFlashFile* movie) {
   CKD_ZDisplayList* list = movie ? movie->GetDisplayList() : nullptr;
   if (list) CollectTexts(movie, list->GetUpdateRoot(), &texts);
   return texts;
+}
+
+std::vector<std::string> CKD_MenuScript::RaceLines() {
+  std::vector<std::string> lines;
+  const CAbsRace* race = GetRace();
+  if (!race) {
+    lines.emplace_back("none");
+    return lines;
+  }
+  char line[200];
+  std::snprintf(line, sizeof line, "state %d, clock %.2f s, %d laps, %d bikes", race->GetRaceState(),
+                static_cast<double>(race->GetRaceClock()), race->GetRaceLaps(), race->GetVehicleCount());
+  lines.emplace_back(line);
+  for (int32_t i = 0; i < race->GetVehicleCount(); ++i) {
+    const SKD_RaceVehicleData* data = race->GetVData(i);
+    CKD_Vehicle* vehicle = data ? data->m_poVehicle : nullptr;
+    if (!vehicle || !vehicle->Physics()) continue;
+    ORV::GVector3 grid, direction;
+    vehicle->GetStartTransform(grid, direction);
+    const ORV::GVector3 way = vehicle->Physics()->m_Body.m_vPosition - grid;
+    const SKD_RaceTimeRecord* times = data->m_poTimes;
+    std::snprintf(line, sizeof line, "bike %d%s: %.1f m from its grid place, %.1f m/s, %d laps, place %d%s", i,
+                  data->IsLocalHuman() ? " (player)" : "", static_cast<double>(way.Length()),
+                  static_cast<double>(vehicle->Physics()->m_State.m_fSpeed), times ? times->m_iLaps : 0,
+                  times ? times->m_iPosition + 1 : 0, times && times->m_uFinished ? ", finished" : "");
+    lines.emplace_back(line);
+  }
+  return lines;
 }
 
 void CKD_MenuScript::AfterDraw(void* user, ORV::CRenderDevice* device) {
@@ -185,19 +235,30 @@ void CKD_MenuScript::AfterDraw(void* user, ORV::CRenderDevice* device) {
 }
 
 bool CKD_MenuScript::Frame() {
-  for (auto it = m_oReleases.begin(); it != m_oReleases.end();) {
-    if (--it->second > 0) {
-      ++it;
-      continue;
+  for (auto* keys : {&m_oReleases, &m_oHeld})
+    for (auto it = keys->begin(); it != keys->end();) {
+      if (--it->second > 0) {
+        ++it;
+        continue;
+      }
+      pl::gfx::PushInputKey(it->first.c_str(), false);
+      it = keys->erase(it);
     }
-    pl::gfx::PushInputKey(it->first.c_str(), false);
-    it = m_oReleases.erase(it);
-  }
   // A step waits for the keys of the last one to be let go.
   if (!m_oReleases.empty() || m_bPngPending.load() || m_uStep >= m_oSteps.size()) return false;
   const SStep& step = m_oSteps[m_uStep];
-  const bool anyPage = step.page == "-";
-  CKD_ZFlashFile* page = anyPage ? nullptr : FindInputPage(step.page);
+  // A state or race step is on its "page" while the flow rests in that
+  // state or the race is in that race state.
+  const size_t statePrefix = std::strlen(kStatePrefix), racePrefix = std::strlen(kRacePrefix);
+  const bool stateStep = step.page.size() > statePrefix && step.page.compare(0, statePrefix, kStatePrefix) == 0;
+  const bool raceStep = step.page.size() > racePrefix && step.page.compare(0, racePrefix, kRacePrefix) == 0;
+  const CAbsRace* race = raceStep ? GetRace() : nullptr;
+  const bool anyPage =
+      step.page == "-" ||
+      (stateStep && m_pfnState &&
+       GenericLib::KDNamesEqual(m_pfnState(m_pStateUser).c_str(), step.page.c_str() + statePrefix)) ||
+      (race && std::to_string(race->GetRaceState()) == step.page.substr(racePrefix));
+  CKD_ZFlashFile* page = anyPage || stateStep || raceStep ? nullptr : FindInputPage(step.page);
   const uint32_t drawn = m_uDrawnFrames.load();
   const bool newFrame = drawn != m_uSeenDrawnFrames;
   m_uSeenDrawnFrames = drawn;
@@ -218,6 +279,17 @@ bool CKD_MenuScript::Frame() {
       } else {
         SayScript("cannot press", step.argument);
       }
+      return false;
+    case kHold:
+      if (pl::gfx::PushInputKey(step.argument.c_str(), true)) {
+        m_oHeld.emplace_back(step.argument, step.holdFrames);
+        SayScript("hold", step.argument + " for " + std::to_string(step.holdFrames) + " frames on " + step.page);
+      } else {
+        SayScript("cannot press", step.argument);
+      }
+      return false;
+    case kRace:
+      for (const std::string& line : RaceLines()) SayScript("race", line);
       return false;
     case kPng:
       m_strPngFile = step.argument;

@@ -4,15 +4,24 @@
 //
 //   <page> <frames> key <KEY>     press and release a key (the key table's
 //                                 name, "RETURN", "DOWN", ...)
+//   <page> <frames> hold <KEY> <n>  press a key and keep it down for n
+//                                 frames (the race's throttle, say); the
+//                                 next steps run meanwhile
 //   <page> <frames> png <file>    write the next drawn frame as a PNG
 //   <page> <frames> texts         log the texts the page shows
+//   <page> <frames> race          log the running race: its state and
+//                                 clock, and each bike's way from its grid
+//                                 place, speed, laps and place
 //   <page> <frames> quit          end the program as the quit dialog does
 //
 // A key is held for a few frames, so that the window system's events are
 // pumped and read while it is down, and let go before it repeats.
 // The page is a movie's file name as the game loads it ("Menu\main_menu.mwf",
-// letter case aside), or "-" for any frame whatever is shown (a wait of
-// that many application frames). Keys go into the window system's event queue through
+// letter case aside), "state:<name>" for the frames while the game flow
+// rests in the state of that name ("state:Game"), "race:<n>" for the
+// frames while the race is in its state n ("race:7", racing), or "-" for
+// any frame whatever is shown (a wait of that many application frames).
+// Keys go into the window system's event queue through
 // the platform layer, so they take the whole input path; the frame is read
 // back on the render side after the menus are drawn. Steps run in order;
 // each log line starts "qrb2009: menu script". Without the variable
@@ -34,7 +43,11 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace };
+  static constexpr const char* kStatePrefix = "state:";
+  static constexpr const char* kRacePrefix = "race:";
+  // The name of the state the game flow rests in ("" for none).
+  using StateSource = std::string (*)(void* user);
   // A pressed key is let go at the end of the next frame: the input poll
   // in between sees it down once and the menus take one press. Held any
   // longer, a slow frame lets the menus' key repeat fire and the second
@@ -45,6 +58,7 @@ class CKD_MenuScript {
     int frames = 0;
     eKind kind = kKey;
     std::string argument;
+    int holdFrames = 0;  // hold: the frames the key stays down
   };
 
   // Null without the variable, or when the file cannot be read (reported).
@@ -58,26 +72,41 @@ class CKD_MenuScript {
   CKD_MenuScript(const CKD_MenuScript&) = delete;
   CKD_MenuScript& operator=(const CKD_MenuScript&) = delete;
 
+  // Where "state:" steps read the game flow's state; without one they never
+  // match.
+  void SetStateSource(StateSource source, void* user) {
+    m_pfnState = source;
+    m_pStateUser = user;
+  }
+
   // Once per application frame, after the menus' frame. True when a quit
   // step asks the program to end.
   bool Frame();
   size_t GetStepIndex() const { return m_uStep; }
-  bool IsDone() const { return m_uStep >= m_oSteps.size() && m_oReleases.empty() && !m_bPngPending.load(); }
+  bool IsDone() const {
+    return m_uStep >= m_oSteps.size() && m_oReleases.empty() && m_oHeld.empty() && !m_bPngPending.load();
+  }
 
   // The texts of a movie's display list, in drawing order ("name: text").
   static std::vector<std::string> PageTexts(CKD_ZFlashFile* movie);
+  // The running race as the race step logs it ("none" without a race).
+  static std::vector<std::string> RaceLines();
 
  private:
   static void AfterDraw(void* user, ORV::CRenderDevice* device);
   CKD_ZFlashFile* FindInputPage(const std::string& page) const;
 
   CKD_ZPlayer* m_poPlayer;
+  StateSource m_pfnState = nullptr;
+  void* m_pStateUser = nullptr;
   void (*m_pfnPreviousReport)(const char*) = nullptr;
   std::vector<SStep> m_oSteps;
   size_t m_uStep = 0;
   int m_iFramesOnPage = 0;
   // Keys held down and the frames left before they are let go.
   std::vector<std::pair<std::string, int>> m_oReleases;
+  // Keys of hold steps: the steps after them do not wait for their release.
+  std::vector<std::pair<std::string, int>> m_oHeld;
   std::string m_strPngFile;
   std::atomic<bool> m_bPngPending{false};
   // Frames the menus drew (render side) and the count the last step saw: a

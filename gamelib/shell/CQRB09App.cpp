@@ -24,6 +24,8 @@
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CRace.h"
 #include "gamelib/shell/CKD_RacePageEngineInput.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
@@ -352,6 +354,9 @@ void CQRB09App::InitMenuSystem() {
   m_poPreviousMenuPlayer = Shell::Neighbours().menuPlayer;
   Shell::Neighbours().menuPlayer = m_poMenuLink;
   m_poMenuScript = CKD_MenuScript::FromEnvironment(m_poPlayer);
+  if (m_poMenuScript)
+    m_poMenuScript->SetStateSource(
+        [](void* user) { return static_cast<CQRB09App*>(user)->m_strLastState; }, this);
   Say("qrb2009: menu player started\n");
 }
 
@@ -440,6 +445,14 @@ void CQRB09App::NoteState() {
   Say("qrb2009: state %s\n", name.c_str());
 }
 
+void CQRB09App::NoteRaceState() {
+  const CAbsRace* race = GetRace();
+  const int32_t state = race ? race->GetRaceState() : -1;
+  if (state == m_iLastRaceState) return;
+  m_iLastRaceState = state;
+  if (race) Say("qrb2009: race state %d\n", state);
+}
+
 void CQRB09App::Frame(float frameTime) {
   if (m_bTargetsClearPending) {
     auto* targets = static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance());
@@ -468,6 +481,7 @@ void CQRB09App::Frame(float frameTime) {
   NoteState();
   m_poController->RaceFrame(0.0f, frameTime);
   CKD_RaceSceneAdapter::Instance()->FrameUpdate(frameTime);
+  NoteRaceState();
   CKD_SoundLibraryAdapter::Instance()->Update(frameTime);
   if (m_poPlayer) m_poPlayer->PostFrame();
   if (m_iLoadingUnloadFrames > 0 && --m_iLoadingUnloadFrames == 0) UnloadLoadingPages();

@@ -110,6 +110,8 @@ class CQRB09App : public IKD_GameApp {
   void UnloadLoadingPages();
   void LoadMenuActionMaps();
   void NoteState();
+  // Logs the race's state when it changes ("qrb2009: race state 7").
+  void NoteRaceState();
 
   CEngine* m_poEngine = nullptr;
   CVOSSettings* m_poSettings = nullptr;
@@ -137,6 +139,7 @@ class CQRB09App : public IKD_GameApp {
   bool m_bTargetsClearPending = false;  // logged once the first clear has run
   int32_t m_iQuitCode = 0;
   std::string m_strLastState;
+  int32_t m_iLastRaceState = -1;
   std::vector<std::string> m_oEntered;
 };
 

@@ -108,6 +108,47 @@ TEST_F(Controller, WaitedOperationsCompleteThroughTheEngineJobs) {
   EXPECT_EQ(fakes.log.Count("Scene.BuildGhostModels"), 1);
 }
 
+// A loading screen that only renders switches the synchronisation off until
+// the flow ends the loading: a skipped frame asked for meanwhile (the box
+// riders unloaded before the race is made) cannot wait for a point that
+// comes only after it. Single-threaded, the slots run every frame anyway.
+TEST_F(Controller, SkippedFrameWithTheThreadsUnsynchronisedCompletesAtOnce) {
+  struct Case {
+    ORV::eEngineMultiThreadStatus threads;
+    bool synchronised;
+    CGDController::EOperationJob job;
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {ORV::eEngineMultiThread_Parallel, false, CGDController::eJob_SkipFrame, true},
+      {ORV::eEngineMultiThread_Sequential, false, CGDController::eJob_SkipFrame, true},
+      {ORV::eEngineMultiThread_Parallel, true, CGDController::eJob_SkipFrame, false},
+      {ORV::eEngineMultiThread_Off, false, CGDController::eJob_SkipFrame, false},
+      // A ghost is built at the synchronisation point: it still waits for it.
+      {ORV::eEngineMultiThread_Parallel, false, CGDController::eJob_Ghost, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "threads " << c.threads << " synchronised " << c.synchronised << " job "
+                                    << c.job);
+    engine.SetMultiThreadStatus(c.threads);
+    engine.SetThreadSynchronization(c.synchronised);
+    controller->WaitForOperation(CGDController::kKeyUnloadBoxRiders, c.job);
+    EXPECT_EQ(Event(), c.atOnce ? "OP_COMPLETED" : "");
+    EXPECT_EQ(controller->IsOperationPending(CGDController::kKeyUnloadBoxRiders), !c.atOnce);
+    // The frame-skip flag is given back with the operation.
+    EXPECT_EQ(engine.IsFrameSkip(), !c.atOnce);
+    // Synchronised again, a waiting operation ends at the next point.
+    engine.SetThreadSynchronization(true);
+    EngineFrame();
+    EngineFrame();
+    EXPECT_FALSE(controller->IsOperationPending(CGDController::kKeyUnloadBoxRiders));
+    EXPECT_EQ(Event(), "OP_COMPLETED");
+    EXPECT_FALSE(engine.IsFrameSkip());
+    Clear();
+  }
+  engine.SetMultiThreadStatus(ORV::eEngineMultiThread_Off);
+}
+
 TEST_F(Controller, OperationWithoutAJobCompletesAtOnce) {
   Shell::SetEngine(nullptr);
   const unsigned reports = Shell::GetReportCount();

@@ -212,6 +212,36 @@ TEST_F(FlowStates, APageOverTheBackgroundReleasesItsPauseOnlyWhileUp) {
   EXPECT_TRUE(app.background.IsPaused());
 }
 
+// A page the game lacks: a state told what its confirmation would post
+// goes on with that (reported); without it, or with the page there, the
+// state waits for the player.
+TEST_F(FlowStates, AMissingPageGoesOnAsItsConfirmationWould) {
+  const struct {
+    bool loads;
+    const char* missingEvent;
+    const char* reached;
+  } cases[] = {
+      {false, "PCBTN_CONFIRM", "PCBTN_CONFIRM"},
+      {false, nullptr, "page"},
+      {true, "PCBTN_CONFIRM", "page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "loads " << c.loads << " event " << (c.missingEvent ? c.missingEvent : "-"));
+    TearDown();
+    SetUp();
+    auto* state = Own(new CKD_GDController::COpenPlyxM);
+    state->SetName("page");
+    state->SetFileName("Menu\\race_result.mwf");
+    state->SetMissingPageEvent(c.missingEvent);
+    menu.loads = c.loads;
+    const unsigned reports = Shell::GetReportCount();
+    Start(state, {"PCBTN_CONFIRM"});
+    EXPECT_EQ(Run(), c.reached);
+    EXPECT_EQ(Shell::GetReportCount() > reports, !c.loads && c.missingEvent);
+  }
+  menu.loads = true;
+}
+
 TEST_F(FlowStates, AFullFileTableDropsTheExtraFile) {
   CKD_GDController::COpenPlyxMFiles state;
   for (int i = 0; i < CKD_GDController::COpenPlyxMFiles::kSlots; ++i) state.AddFile("Menu\\x.mwf", 0);

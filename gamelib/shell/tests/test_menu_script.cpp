@@ -16,27 +16,33 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "Menu\\start_page_pc.mwf 20 png /tmp/start.png\n"
       "  Menu\\start_page_pc.mwf 2 texts   # trailing comment\n"
       "Menu\\main_menu.mwf 0 key RETURN\n"
+      "state:Game 30 hold UP 600\n"
+      "race:7 10 race\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(4u, steps.size());
+  ASSERT_EQ(6u, steps.size());
   const struct {
     const char* page;
     int frames;
     CKD_MenuScript::eKind kind;
     const char* argument;
+    int held;
   } expected[] = {
-      {"Menu\\start_page_pc.mwf", 20, CKD_MenuScript::kPng, "/tmp/start.png"},
-      {"Menu\\start_page_pc.mwf", 2, CKD_MenuScript::kTexts, ""},
-      {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kKey, "RETURN"},
-      {"-", 120, CKD_MenuScript::kQuit, ""},
+      {"Menu\\start_page_pc.mwf", 20, CKD_MenuScript::kPng, "/tmp/start.png", 0},
+      {"Menu\\start_page_pc.mwf", 2, CKD_MenuScript::kTexts, "", 0},
+      {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kKey, "RETURN", 0},
+      {"state:Game", 30, CKD_MenuScript::kHold, "UP", 600},
+      {"race:7", 10, CKD_MenuScript::kRace, "", 0},
+      {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     EXPECT_EQ(expected[i].page, steps[i].page) << i;
     EXPECT_EQ(expected[i].frames, steps[i].frames) << i;
     EXPECT_EQ(expected[i].kind, steps[i].kind) << i;
     EXPECT_EQ(expected[i].argument, steps[i].argument) << i;
+    EXPECT_EQ(expected[i].held, steps[i].holdFrames) << i;
   }
 }
 
@@ -51,6 +57,14 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "Menu\\a.mwf 3 jump",            // unknown step
       "Menu\\a.mwf 3 quit now",        // more than the step takes
       "Menu\\a.mwf",                   // nothing but a page
+      "Menu\\a.mwf 3 hold UP",         // no frame count to hold
+      "Menu\\a.mwf 3 hold UP 0",       // held for no frame
+      "Menu\\a.mwf 3 hold UP 9999999", // beyond the longest wait
+      "Menu\\a.mwf 3 hold UP 5s",      // not a number
+      "Menu\\a.mwf 3 race 1",          // more than the step takes
+      "race: 3 race",                  // no race state
+      "race:x7 3 race",                // not a number
+      "race:123 3 race",               // no such race state
   };
   for (const char* line : bad) {
     std::vector<CKD_MenuScript::SStep> steps;
@@ -58,6 +72,44 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
     EXPECT_FALSE(CKD_MenuScript::Parse(std::string("- 1 texts\n") + line + "\n", &steps, &error)) << line;
     EXPECT_EQ(0u, error.find("line 2:")) << line << " -> " << error;
   }
+}
+
+// A state step counts only the frames while the flow rests in its state
+// (any letter case); without a state source it never runs.
+TEST(MenuScript, StateStepsWaitForTheFlowState) {
+  std::vector<CKD_MenuScript::SStep> steps;
+  ASSERT_TRUE(CKD_MenuScript::Parse("state:Game 2 race\n- 0 quit\n", &steps, nullptr));
+  struct Flow {
+    std::string state;
+  } flow;
+  CKD_MenuScript script(nullptr, steps);
+  const auto frames = [&](int n) {
+    bool quit = false;
+    for (int i = 0; i < n; ++i) quit = script.Frame() || quit;
+    return quit;
+  };
+  EXPECT_FALSE(frames(5));  // no source: the flow's state is unknown
+  EXPECT_EQ(script.GetStepIndex(), 0u);
+  script.SetStateSource([](void* user) { return static_cast<Flow*>(user)->state; }, &flow);
+  flow.state = "StartingGrid";
+  EXPECT_FALSE(frames(5));
+  EXPECT_EQ(script.GetStepIndex(), 0u);
+  flow.state = "GAME";
+  EXPECT_FALSE(frames(2));  // two frames in the state: not yet
+  EXPECT_EQ(script.GetStepIndex(), 0u);
+  flow.state = "Pause";  // leaving the state starts the count again
+  EXPECT_FALSE(frames(1));
+  flow.state = "Game";
+  EXPECT_FALSE(frames(3));
+  EXPECT_EQ(script.GetStepIndex(), 1u);
+  EXPECT_TRUE(frames(1));
+  EXPECT_TRUE(script.IsDone());
+}
+
+// Without a race the race step says so; the lines are what the launcher's
+// race test reads.
+TEST(MenuScript, RaceLinesWithoutARace) {
+  EXPECT_EQ(CKD_MenuScript::RaceLines(), std::vector<std::string>{"none"});
 }
 
 }  // namespace
