@@ -121,6 +121,14 @@ std::string CKD_BoxManager::AppendTeamNumber(const std::string& name, bool under
 
 // ---- life cycle
 
+void CKD_BoxManager::SetWorld(ORV::CWorld* world) {
+  if (world == m_pWorld) return;
+  if (world) world->AddRef();
+  if (m_pWorld) m_pWorld->Release();
+  m_pWorld = world;
+  m_oPodium.SetWorld(m_pWorld);
+}
+
 void CKD_BoxManager::Init() {
   if (m_bInitialised) return;
   if (m_pThreads && !m_pBoxJob) {

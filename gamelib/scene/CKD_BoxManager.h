@@ -134,6 +134,9 @@ class CKD_BoxManager : public IObject {
   // The seed of the scene's draws (tests); 0: the clock at each draw.
   void SetSeed(int32_t seed) { m_iSeed = seed; }
 
+  // The menu world the scenes go into, made and set up by its owner; the
+  // manager keeps a reference. Without one, Init makes a plain one.
+  void SetWorld(ORV::CWorld* world);
   void Init();
   void LoadPaddockShow();
   void LoadBox();

@@ -63,17 +63,24 @@ void CKD_RaceSceneAdapter::ScheduleRaceReleases() {
 }
 
 void CKD_RaceSceneAdapter::CreateBoxWorld() {
+  MakeMenuWorld();
+  CKD_BoxManager& box = CKD_BoxManager::GetInstance();
+  if (m_poBoxWorld) box.SetWorld(m_poBoxWorld);
+  box.Init();
+}
+
+void CKD_RaceSceneAdapter::MakeMenuWorld() {
   if (m_poBoxWorld || !m_poEngine) return;
   auto* world = dynamic_cast<ORV::CMenuWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CMenuWorld));
   if (!world) {
-    Shell::Report("CKD_RaceSceneAdapter::CreateBoxWorld", "no menu world class registered");
+    Shell::Report("CKD_RaceSceneAdapter::MakeMenuWorld", "no menu world class registered");
     return;
   }
   world->SetEngine(m_poEngine, RenderLib::RenderTargetManager::GetInstance());
   // The default pipeline until the box has its own; the box's scene
   // managers make the scenes.
   if (!world->InitFromXML(ORV::TString<char>("Data\\WorldDefaultConfiguration.xml"), ORV::TString<char>(""))) {
-    Shell::Report("CKD_RaceSceneAdapter::CreateBoxWorld", "the menu world's pipeline does not read");
+    Shell::Report("CKD_RaceSceneAdapter::MakeMenuWorld", "the menu world's pipeline does not read");
     world->Terminate();
     world->Release();
     return;
@@ -93,6 +100,7 @@ void CKD_RaceSceneAdapter::ReleaseResources() {
   box.Release();
   box.SetThreadManager(nullptr);
   box.SetCameras(nullptr);
+  box.SetWorld(nullptr);
   if (IKD_BoxCamera::Instance() == CKD_BoxMenuLink::Instance()) IKD_BoxCamera::SetInstance(nullptr);
   if (m_poBoxWorld) {
     auto* world = static_cast<ORV::CMenuWorld*>(m_poBoxWorld);
@@ -149,8 +157,6 @@ bool CKD_RaceSceneAdapter::IsBoxSceneLoaded() { return CKD_BoxManager::GetInstan
 bool CKD_RaceSceneAdapter::IsBoxManagerReady() { return CKD_BoxManager::GetInstance().IsInitialised(); }
 
 int32_t CKD_RaceSceneAdapter::GetBoxState() { return CKD_BoxManager::GetInstance().GetMode(); }
-
-void CKD_RaceSceneAdapter::CreateBoxWorld() { CKD_BoxManager::GetInstance().Init(); }
 
 void CKD_RaceSceneAdapter::LoadPaddockShow() { CKD_BoxManager::GetInstance().LoadPaddockShow(); }
 

@@ -26,7 +26,6 @@ class CKD_RaceSceneAdapter : public IKD_RaceScene {
   // Everything preloaded goes back (the flow leaves the game).
   void ReleaseResources();
 
-  void CreateBoxWorld() override;
   ORV::CWorld* GetBoxWorld() const { return m_poBoxWorld; }
   void BuildGhostModels() override;
   void PreloadResources() override;
@@ -58,6 +57,10 @@ class CKD_RaceSceneAdapter : public IKD_RaceScene {
   void ReleaseGrid() override;
 
  private:
+  // The game's menu world behind the pit box, set up with the default
+  // pipeline until the box's scene gives its own.
+  void MakeMenuWorld();
+
   ORV::CEngine* m_poEngine = nullptr;
   ORV::CWorld* m_poBoxWorld = nullptr;
 };
