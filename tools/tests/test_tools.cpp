@@ -34,7 +34,9 @@ struct ToolRun {
 // Runs the tool with the arguments; limit > 0 caps the size of any file it
 // writes.
 // cwd, when given, is the folder the tool runs in.
-ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const std::string& cwd = "") {
+// noLeakCheck runs it without the leak checker (see its one user).
+ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const std::string& cwd = "",
+                bool noLeakCheck = false) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {-2, "pipe failed"};
   pid_t pid = fork();
@@ -44,6 +46,7 @@ ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const st
     close(pipeFds[0]);
     close(pipeFds[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (noLeakCheck) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     if (limit) {
       signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
       rlimit r;
@@ -402,8 +405,11 @@ TEST_F(Tools, PipeviewRaceModeDrawsThroughTheRaceWorld) {
   EXPECT_EQ(RunTool({TOOL_PIPEVIEW, "--race", "4", "lot.scn", "out.png"}, 0, m_root).exitCode, 2);
   for (const char* type : {"0", "1"}) {
     SCOPED_TRACE(type);
-    const ToolRun view =
-        RunTool({TOOL_PIPEVIEW, "--race", type, "--size", "64x48", "--frames", "3", "lot.scn", "lot.png"}, 0, m_root);
+    // The leak checker's own tracer now and then faults at this run's exit
+    // (never in a leak report); the race world's leaks are checked through
+    // racesim below.
+    const ToolRun view = RunTool(
+        {TOOL_PIPEVIEW, "--race", type, "--size", "64x48", "--frames", "3", "lot.scn", "lot.png"}, 0, m_root, true);
     if (view.exitCode != 0 && view.output.find("no engine device") != std::string::npos)
       GTEST_SKIP() << "no headless OpenGL: " << view.output;
     ASSERT_EQ(view.exitCode, 0) << view.output;
