@@ -85,14 +85,34 @@ CKD_BoxManager::CKD_BoxManager() : m_pDatabase(&m_oDefaultDatabase) {
 }
 
 CKD_BoxManager::~CKD_BoxManager() {
-  Release();
-  // Whatever the last release left pending goes now: nothing runs later.
+  // At process exit the engine, its threads and the cameras may be gone
+  // already: only references are dropped here. The running game calls
+  // Shutdown before its engine ends.
+  m_pCameras = nullptr;
+  m_pThreads = nullptr;
+  m_pBoxJob = nullptr;
+  m_pWorldOps = nullptr;
   ReleasePaddockResources();
   ReleaseBoxResources();
   m_oPodium.Release(Resources());
   m_oPodium.SetWorld(nullptr);
   if (m_pWorld) m_pWorld->Release();
   if (m_pReferenceAnimator) m_pReferenceAnimator->Release();
+}
+
+void CKD_BoxManager::Shutdown() {
+  Release();
+  m_oPodium.SetWorld(nullptr);
+  if (m_pWorld) {
+    m_pWorld->Release();
+    m_pWorld = nullptr;
+  }
+  if (m_pReferenceAnimator) {
+    m_pReferenceAnimator->Release();
+    m_pReferenceAnimator = nullptr;
+  }
+  m_pCameras = nullptr;
+  m_pThreads = nullptr;
 }
 
 void CKD_BoxManager::SetDatabase(IKD_BoxDatabase* database) {

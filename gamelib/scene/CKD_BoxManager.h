@@ -158,6 +158,9 @@ class CKD_BoxManager : public IObject {
   void StopPodium();
   void HoldPodium() { m_bPodiumHold = true; }
   void Release() override;
+  // Release, and the world, the reference animator and the engine's seams
+  // go too: the game's end, before its engine.
+  void Shutdown();
   // The current box camera walks to the node, or jumps there.
   bool BeginCameraWalk(const char* node);
   bool TeleportCamera(const char* node);

@@ -41,9 +41,9 @@ void CKD_RaceSceneAdapter::BindEngine(ORV::CEngine* engine) {
   // The scenes' visibility and box jobs run at the engine's
   // synchronisation point; the box cameras are the race layer's.
   ORV::CThreadManager* threads = engine ? &engine->GetThreadManager() : nullptr;
+  static CKD_BoxCameraLink cameras;
   CKD_BoxManager& box = CKD_BoxManager::GetInstance();
   box.SetThreadManager(threads);
-  static CKD_BoxCameraLink cameras;
   box.SetCameras(engine ? &cameras : nullptr);
   CKD_RaceGridManager::GetInstance().SetThreadManager(threads);
   IKD_BoxCamera::SetInstance(engine ? CKD_BoxMenuLink::Instance() : nullptr);
@@ -96,11 +96,7 @@ void CKD_RaceSceneAdapter::ReleaseResources() {
   CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
   grid.Unload();
   grid.SetThreadManager(nullptr);
-  CKD_BoxManager& box = CKD_BoxManager::GetInstance();
-  box.Release();
-  box.SetThreadManager(nullptr);
-  box.SetCameras(nullptr);
-  box.SetWorld(nullptr);
+  CKD_BoxManager::GetInstance().Shutdown();
   if (IKD_BoxCamera::Instance() == CKD_BoxMenuLink::Instance()) IKD_BoxCamera::SetInstance(nullptr);
   if (m_poBoxWorld) {
     auto* world = static_cast<ORV::CMenuWorld*>(m_poBoxWorld);

@@ -168,6 +168,9 @@ TEST_F(BoxTest, PaddockShowsTheHelmetedRiderAndTurnsThePlatform) {
   book_.cups = {{"cup_gold", false}, {"cup_silver", true}, {"", false}, {nullptr, true}};
   box_->Init();
   box_->LoadPaddockShow();
+  // Before the platform's first turn there is nothing to stop.
+  box_->StopPlatform();
+  EXPECT_TRUE(box_->IsPlatformTurning());
   Frame(0.0f);
   // Every rider's face is loaded so the selection changes without loading.
   for (const char* face : {"Rider_viso_07", "Rider_viso_12", "Rider_viso_03"})
@@ -193,6 +196,13 @@ TEST_F(BoxTest, PaddockShowsTheHelmetedRiderAndTurnsThePlatform) {
   ORV::CWorld* world = box_->GetWorld();
   EXPECT_FALSE(SceneLook::FindObject(world, "cup_gold")->IsHidden());
   EXPECT_TRUE(SceneLook::FindObject(world, "cup_silver")->IsHidden());
+
+  // The four paddock girls share one variant.
+  std::set<std::string> variants;
+  for (const std::string& f : loader_.log)
+    if (f.find("PadUmbrellaAnim") != std::string::npos) variants.insert(f.substr(f.size() - 6, 2));
+  EXPECT_EQ(1u, variants.size());
+  EXPECT_EQ("0" + std::to_string(box_->GetUmbrellaVariant()), *variants.begin());
 
   // The platform turns at 5 degrees a second and goes back when stopped.
   ORV::CObject3d* platform = SceneLook::FindObject(world, CKD_BoxManager::kPlatformName);
@@ -266,8 +276,16 @@ TEST_F(BoxTest, PodiumWithoutWinnerHasNoTeamManagerAndGirlsNeverMatch) {
     EXPECT_EQ(0u, podium.GetRider(0).GetNodeCount()) << seed;
     EXPECT_EQ(2u, podium.GetRider(1).GetNodeCount()) << seed;
     std::set<std::string> girls;
-    for (const std::string& s : podium.GetLoadedNames())
+    for (const std::string& s : podium.GetLoadedNames()) {
       if (s.rfind("Characters\\Umbrella\\Umbrella", 0) == 0) girls.insert(s);
+      // The left girl's animations run 01-06, the right girl's 01-05.
+      for (const auto& side : {std::make_pair("UmbrellaLeftAnim", 6), std::make_pair("UmbrellaRightAnim", 5)}) {
+        const size_t at = s.find(side.first);
+        if (at == std::string::npos) continue;
+        const int n = std::stoi(s.substr(at + std::string(side.first).size(), 2));
+        EXPECT_TRUE(n >= 1 && n <= side.second) << s;
+      }
+    }
     EXPECT_EQ(2u, girls.size()) << seed;
     box_->UnloadPodium();
     Frame();
@@ -290,6 +308,16 @@ TEST_F(BoxTest, ReleaseLeavesAManagerTheNextInitSetsUpAgain) {
   Frame();
   EXPECT_EQ(CKD_BoxManager::MODE_BOX, box_->GetMode());
   EXPECT_TRUE(box_->IsSceneEnabled());
+  // The game's end lets the world go too; a later start makes a new one.
+  ORV::CWorld* first = box_->GetWorld();
+  first->AddRef();
+  box_->Shutdown();
+  EXPECT_FALSE(box_->HasWorld());
+  EXPECT_EQ(1, first->GetRefCounter());
+  first->Release();
+  box_->SetCameras(&cameras_);
+  box_->Init();
+  EXPECT_TRUE(box_->HasWorld());
 }
 
 TEST_F(BoxTest, WithoutAMenuWorldEverythingIsSilent) {
