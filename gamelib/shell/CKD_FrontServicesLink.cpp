@@ -25,8 +25,10 @@ bool CKD_FrontServicesLink::RequestQuit() {
 void CKD_FrontServicesLink::TakeMenuPad(int32_t pad) {
   if (!m_poEngine || pad < 0 || pad >= CKD_ZInputMng::kPads) return;
   ORV::CInputManager& input = m_poEngine->GetInputManager();
-  // Nothing to exchange when the pad is slot 0 already.
-  if (pad > 0) {
+  // Nothing to exchange when the pad is slot 0 already, nor when no such
+  // pad is connected: every pad's menu map also reads the keyboard, so the
+  // keyboard pressed, and its game map stays where the settings put it.
+  if (pad > 0 && input.IsDeviceConnected(ORV::eEngineInputDevice_Pads, pad)) {
     input.SwapDevice(CKD_ZInputMng::kMapName, pad, 0);
     input.SwapDevice("GameActionMap", pad, 0);
   }

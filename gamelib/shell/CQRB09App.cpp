@@ -26,6 +26,7 @@
 #include "gamelib/hud/CreateRaceView.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/shell/CKD_EngineInputActions.h"
 #include "gamelib/shell/CKD_RacePageEngineInput.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
@@ -208,6 +209,12 @@ bool CQRB09App::Init(CEngine* engine) {
   CGDController::CCheckIfTrackIsChanged::SeedWeather(1999);
 
   InitAudio();
+  // The settings load the race's action maps: over the engine's input.
+  if (engine) {
+    m_poInputActions = new CKD_EngineInputActions(&engine->GetInputManager());
+    m_poPreviousInput = Shell::Neighbours().input;
+    Shell::Neighbours().input = m_poInputActions;
+  }
   m_poSettings = new CVOSSettings();
   m_poSettings->InitDevices();
   InitVideo();
@@ -379,6 +386,8 @@ void CQRB09App::LoadMenuActionMaps() {
                                                          CKD_ZInputMng::kMapName, pad, pad) &&
              loaded;
   m_bMenuMapsLoaded = true;
+  // The archives are open: the game's own maps can be read now.
+  if (m_poInputActions) m_poInputActions->SetFilesReady();
   if (!loaded) Shell::Report("CQRB09App::LoadMenuActionMaps", "%s could not be read as an action map", kMenuActionMapFile);
   m_poMenuInput->OnEvent(nullptr, 0, 0);
 }
@@ -561,6 +570,11 @@ void CQRB09App::Release() {
   CKD_PCProfileMng::DestroyInstance();
   delete m_poSettings;
   m_poSettings = nullptr;
+  if (m_poInputActions) {
+    if (Shell::Neighbours().input == m_poInputActions) Shell::Neighbours().input = m_poPreviousInput;
+    delete m_poInputActions;
+    m_poInputActions = nullptr;
+  }
   // Sounds and streams go before the engine's audio device does, the
   // render targets before its render device.
   CKD_SoundLibraryAdapter::Instance()->Shutdown();

@@ -25,6 +25,8 @@ class CKD_ZPlayer;
 class IKD_FrontServices;
 class IKD_MenuPlayer;
 class CKD_DatabaseAdapter;
+class CKD_EngineInputActions;
+class IKD_InputActions;
 class IKD_GameDatabase;
 
 namespace ORV {
@@ -138,6 +140,8 @@ class CQRB09App : public IKD_GameApp {
   bool m_bLoading = false;
   bool m_bTargetsClearPending = false;  // logged once the first clear has run
   int32_t m_iQuitCode = 0;
+  CKD_EngineInputActions* m_poInputActions = nullptr;
+  IKD_InputActions* m_poPreviousInput = nullptr;
   std::string m_strLastState;
   int32_t m_iLastRaceState = -1;
   std::vector<std::string> m_oEntered;

@@ -20,6 +20,13 @@
 #                 race's loading, whose track page must open, and the run
 #                 quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
+#   MODE=race     a quick race from the menus: the shortest sample track at
+#                 the quick race's distance (one lap), the grid skipped with
+#                 Return, throttle held on the keyboard from the green light;
+#                 the race's states in order to the flag, the computer
+#                 riders and the player's bike away from their grid places,
+#                 the player's bike classified, then the quit: code 0 with
+#                 the settings in place
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -52,6 +59,39 @@ endif()
 set(frames 5)
 set(script --unset=QRB09_MENU_SCRIPT)
 set(backend --unset=PL_GFX_BACKEND)
+if(MODE STREQUAL "race")
+  set(frames 2000000)
+  file(WRITE "${WORK}/script.txt"
+    "Menu\\start_page_pc.mwf 60 key RETURN\n"
+    "Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "Menu\\main_menu.mwf 90 key DOWN\n"
+    "Menu\\main_menu.mwf 2 key RETURN\n"
+    "Menu\\single_player.mwf 10 key RETURN\n"
+    "# The quick race: Down three times to the track tab, two turns of its\n"
+    "# carousel to the test ring, confirmed; Up to the race tab and Race.\n"
+    "Menu\\quickrace.mwf 60 key DOWN\n"
+    "Menu\\quickrace.mwf 2 key DOWN\n"
+    "Menu\\quickrace.mwf 2 key DOWN\n"
+    "Menu\\quickrace.mwf 2 key RETURN\n"
+    "Menu\\track_sel.mwf 10 key RIGHT\n"
+    "Menu\\track_sel.mwf 40 key RIGHT\n"
+    "Menu\\track_sel.mwf 60 texts\n"
+    "Menu\\track_sel.mwf 2 key RETURN\n"
+    "Menu\\quickrace.mwf 10 key UP\n"
+    "Menu\\quickrace.mwf 2 key UP\n"
+    "Menu\\quickrace.mwf 2 key UP\n"
+    "Menu\\quickrace.mwf 2 key RETURN\n"
+    "# The grid page takes Return once its button shows: the riders' way to\n"
+    "# their grid places is skipped. From the green light the throttle stays\n"
+    "# open (the riding assists keep the bike on the line).\n"
+    "state:Game 60 hold RETURN 30\n"
+    "race:7 0 race\n"
+    "race:7 0 hold UP 100000\n"
+    "race:7 300 race\n"
+    "race:8 0 race\n"
+    "race:8 30 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+endif()
 if(MODE MATCHES "^menus")
   # The script ends the run; the frame limit is only a guard.
   set(frames 2000000)
@@ -109,6 +149,11 @@ if(MODE MATCHES "^menus")
     set(backend PL_GFX_BACKEND=recording)
   endif()
 endif()
+# Software rendering on a loaded machine is slow; the race runs a lap.
+set(timeout 200)
+if(MODE STREQUAL "race")
+  set(timeout 600)
+endif()
 # The game's archives are opened from the working folder: the program
 # runs from its own, as when the player starts it.
 get_filename_component(programDir "${program}" DIRECTORY)
@@ -117,7 +162,7 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} ${script} ${backend}
           "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
           "${program}"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${timeout})
 message(STATUS "exit code ${rc}\n${out}${err}")
 
 if(MODE STREQUAL "missing")
@@ -163,6 +208,10 @@ else()
   # their time (five seconds of legal notice): a short run ends on the way.
   set(flow "")
   set(states StartGame InitRPG_1a InitRPG_2a)
+  if(MODE STREQUAL "race")
+    list(APPEND states ZStartView ZMainPage ZSinglePlayer ZQuickrace CreateQuickRace LoadingStart CheckIfTrackIsChanged
+         CompleteLoading UnloadBoxRiders Race EndLoadingRace GameLoaded StartingGrid Game)
+  endif()
   if(MODE MATCHES "^menus")
     list(APPEND states ZSLegals ZSTavrigo EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
          ZEndLoading TestRaceEnd ZStartView ResetAllAndLoad InitSlots UninitSlots ApplyDashboardGameSettings
@@ -352,6 +401,43 @@ else()
     endif()
     if(NOT probe MATCHES "box:0,21,1024,117 ([0-9]+)" OR CMAKE_MATCH_1 LESS 300)
       message(FATAL_ERROR "the loading page's track name shows no ink")
+    endif()
+  endif()
+  if(MODE STREQUAL "race")
+    # The race's states in their order, from the pre-start grid to the flag.
+    set(raceStates "")
+    foreach(state 1 2 3 4 5 6 7 8)
+      string(APPEND raceStates "qrb2009: race state ${state}\n.*")
+    endforeach()
+    if(NOT err MATCHES "${raceStates}menu script: quit")
+      message(FATAL_ERROR "the race did not run through its states to the flag")
+    endif()
+    if(NOT err MATCHES "menu script: hold UP for [0-9]+ frames on race:7")
+      message(FATAL_ERROR "the throttle was not held from the green light")
+    endif()
+    # One lap on the short track, every rider on it.
+    if(NOT err MATCHES "menu script: race state 8, clock [0-9.]+ s, 1 laps, ([0-9]+) bikes")
+      message(FATAL_ERROR "the race at the flag was not logged")
+    endif()
+    set(bikes ${CMAKE_MATCH_1})
+    # Five seconds after the green light every bike has left its grid place.
+    string(REGEX MATCH "menu script: race state 7, clock [1-9][0-9.]* s[^\n]*\n(qrb2009: menu script: race bike [^\n]*\n)+"
+           racing "${err}")
+    string(REGEX MATCHALL "menu script: race bike [0-9]+[^\n]*" lines "${racing}")
+    set(moved 0)
+    foreach(line ${lines})
+      if(line MATCHES ": ([0-9]+)\\.[0-9] m from its grid place" AND CMAKE_MATCH_1 GREATER 9)
+        math(EXPR moved "${moved} + 1")
+      endif()
+    endforeach()
+    if(moved LESS bikes)
+      message(FATAL_ERROR "only ${moved} of ${bikes} bikes left their grid places: ${racing}")
+    endif()
+    # At the flag the player's bike, ridden on the keyboard, is classified.
+    string(REGEX MATCH "menu script: race state 8[^\n]*\n(qrb2009: menu script: race bike [^\n]*\n)+" flag "${err}")
+    string(REGEX MATCH "race bike [0-9]+ \\(player\\)[^\n]*" player "${flag}")
+    if(NOT player MATCHES ", 1 laps, place [0-9]+, finished")
+      message(FATAL_ERROR "the player's bike did not take the flag: ${player}")
     endif()
   endif()
   if(NOT EXISTS "${WORK}/data/Tavrigo/QRB09/Config.ini")
