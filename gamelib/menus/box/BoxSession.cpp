@@ -17,22 +17,6 @@ int32_t KD_BoxRaceSession() {
   return db ? db->m_eRaceSession : 0;
 }
 
-int32_t GetRaceSessionTextColumn(int32_t session) {
-  switch (session) {
-    case 3: return 2;
-    case 4: return 3;
-    case 5: return 1;
-    case 6: return 4;
-    case 7: return 5;
-    case 8: return 6;
-    case 9: return 7;
-    case 10: return 8;
-    case 11: return 9;
-    case 12: return 10;
-    default: return 0;
-  }
-}
-
 int32_t GetSessionRiderCount(int32_t session) {
   switch (session) {
     case DB::SUPERPOLE_1: return 20;

@@ -1,12 +1,12 @@
-// The session helpers the pit-box pages share: the text column of a
-// session's name, the riders a session counts and the player's place in
+// The session helpers the pit-box pages share (a session's name column is
+// the menus' text routine): the riders a session counts and the player's place in
 // the session's ranking of the current weekend.
 #pragma once
 
 #include <cstdint>
 
-// The column of "RACE_SESSION" and "RACE_SESSION_TITLE" for a session.
-int32_t GetRaceSessionTextColumn(int32_t session);
+#include "gamelib/menus/base/MenuTextRoutines.h"
+
 // 20, 16 and 8 for the three superpole sessions, otherwise the current
 // race's rider count (0 without a race).
 int32_t GetSessionRiderCount(int32_t session);
