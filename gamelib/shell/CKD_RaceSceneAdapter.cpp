@@ -63,9 +63,12 @@ void CKD_RaceSceneAdapter::ScheduleRaceReleases() {
 }
 
 void CKD_RaceSceneAdapter::CreateBoxWorld() {
-  MakeMenuWorld();
+  // The box keeps the world it has: its cameras are bound to that world's.
   CKD_BoxManager& box = CKD_BoxManager::GetInstance();
-  if (m_poBoxWorld) box.SetWorld(m_poBoxWorld);
+  if (!box.HasWorld()) {
+    MakeMenuWorld();
+    if (m_poBoxWorld) box.SetWorld(m_poBoxWorld);
+  }
   box.Init();
 }
 

@@ -286,8 +286,6 @@ void CQRB09App::InitVideo() {
   Say("qrb2009: render targets created for %ux%u, anti-aliasing mode %d, scene targets %ux%u\n", params.width,
       params.height, mode, viewport->width, viewport->height);
   m_bTargetsClearPending = true;
-  // The world behind the menus and the pit box, there from the start.
-  CKD_RaceSceneAdapter::Instance()->CreateBoxWorld();
 }
 
 namespace {
