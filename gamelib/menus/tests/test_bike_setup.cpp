@@ -1,6 +1,6 @@
-// The bike set-up's sliders and basic controls: notches from a setting's
-// range and step, the shown value in the player's units, a single-notch
-// setting, what one basic control moves and the tyre list by weather.
+// The bike set-up: sliders bound to settings (notches from the range and
+// step, the shown value, a single-notch setting), what one basic control
+// moves, the tyre list by weather and the window over the saved slots.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gamelib/database/CDB_VehicleSettings.h"
+#include "gamelib/menus/box/CKD_BikeSettingsSlotWindow.h"
 #include "gamelib/menus/box/BikeSetupAreas.h"
 #include "gamelib/menus/box/TKD_PropSlider.h"
 
@@ -169,6 +170,59 @@ TEST(BikeSetupAreas, TyreListsFollowTheWeather) {
   EXPECT_EQ(record.m_oTyres.m_iRear, KDBikeSetup::WET);
   EXPECT_EQ(KDBikeSetup::TyreListLastIndex(true), 1);
   EXPECT_EQ(KDBikeSetup::TyreListLastIndex(false), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BikeSettingsSlots, TypesAndOpeningWindowsFollowTheBikeAndTheLastLoad) {
+  const struct {
+    int32_t record;
+    uint16_t type;
+  } types[] = {{0, 257}, {6, 263}, {7, 256}, {-1, 256}};
+  for (const auto& c : types) EXPECT_EQ(CKD_BikeSettingsSlotWindow::SlotType(c.record), c.type) << c.record;
+  const struct {
+    bool saving;
+    int32_t loaded, top;
+  } tops[] = {{true, 9, 0}, {false, -1, 0}, {false, 5, 0}, {false, 6, 1}, {false, 9, 4}, {false, 14, 9},
+              {false, 300, 9}};
+  for (const auto& c : tops)
+    EXPECT_EQ(CKD_BikeSettingsSlotWindow::InitialTop(c.saving, c.loaded), c.top) << c.saving << " " << c.loaded;
+}
+
+TEST(BikeSettingsSlots, RowsArrowsAndScrollsStayOnTheFifteenSlots) {
+  // Last loaded 9: the window opens at 4; one step down puts slot 9 in row 6.
+  CKD_BikeSettingsSlotWindow w(CKD_BikeSettingsSlotWindow::InitialTop(false, 9));
+  EXPECT_EQ(w.SlotRow(9), 7);
+  w.ScrollDown();
+  EXPECT_EQ(w.GetTop(), 5);
+  EXPECT_EQ(w.SlotRow(9), 6);
+  const struct {
+    int32_t top;
+    bool up, down;
+    int32_t rows[8];
+  } cases[] = {
+      {0, false, true, {-1, -1, 0, 1, 2, 3, 4, 5}},
+      {1, false, true, {-1, 0, 1, 2, 3, 4, 5, 6}},
+      {2, true, true, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {13, true, false, {11, 12, 13, 14, -1, -1, -1, -1}},
+  };
+  for (const auto& c : cases) {
+    CKD_BikeSettingsSlotWindow s(c.top);
+    EXPECT_EQ(s.UpVisible(), c.up) << c.top;
+    EXPECT_EQ(s.DownVisible(), c.down) << c.top;
+    for (int32_t r = 0; r < 8; ++r) EXPECT_EQ(s.RowSlot(r), c.rows[r]) << c.top << " row " << r;
+  }
+  CKD_BikeSettingsSlotWindow s(1);
+  s.ScrollUp();
+  EXPECT_EQ(s.GetTop(), 1);  // up stops at 1
+  for (int i = 0; i < 40; ++i) s.ScrollDown();
+  EXPECT_EQ(s.GetTop(), 15);
+  EXPECT_EQ(s.RowSlot(1), 14);
+  EXPECT_EQ(s.RowSlot(-1), -1);
+  EXPECT_EQ(s.RowSlot(8), -1);
+  EXPECT_EQ(s.SlotRow(15), -1);
 }
 
 }  // namespace
