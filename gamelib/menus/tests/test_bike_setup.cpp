@@ -144,6 +144,29 @@ TEST(BikeSetupAreas, OneBasicControlMovesItsAreasSettings) {
   EXPECT_FLOAT_EQ(record.m_aoSettings[VS::BRAKE_BALANCE_REAR].GetValue(), 1.0f);
 }
 
+TEST(BikeSetupAreas, EveryContinuousSettingHasOneAdvancedSliderInItsArea) {
+  int32_t n = 0;
+  const KDBikeSetup::SKD_SetupControl* controls = KDBikeSetup::SetupControls(&n);
+  ASSERT_GT(n, 0);
+  int seen[VS::SETTING_COUNT] = {};
+  int perArea[KDBikeSetup::AREA_COUNT] = {};
+  for (int32_t i = 0; i < n; ++i) {
+    const auto& c = controls[i];
+    ASSERT_TRUE(c.area >= 0 && c.area < KDBikeSetup::AREA_COUNT) << c.button;
+    ++perArea[c.area];
+    if (c.setting >= 0) {
+      ASSERT_LT(c.setting, VS::SETTING_COUNT) << c.button;
+      EXPECT_FALSE(c.basic) << c.button;
+      ++seen[c.setting];
+    }
+  }
+  for (int s = 0; s < VS::SETTING_COUNT; ++s) EXPECT_EQ(seen[s], 1) << s;
+  for (int a = 0; a < KDBikeSetup::AREA_COUNT; ++a) EXPECT_LE(perArea[a], 20) << a;  // a tab's control limit
+  // The suspension's last slider edits the rear rebound.
+  EXPECT_STREQ(controls[7].button, "BTN_rear_esten");
+  EXPECT_EQ(controls[7].setting, VS::REAR_REBOUND_DAMPER);
+}
+
 TEST(BikeSetupAreas, TyreListsFollowTheWeather) {
   EXPECT_EQ(KDBikeSetup::IsWetWeather(1), true);
   EXPECT_EQ(KDBikeSetup::IsWetWeather(3), true);
