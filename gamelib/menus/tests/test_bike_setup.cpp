@@ -7,9 +7,11 @@
 #include <limits>
 #include <string>
 
+#include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/CDB_VehicleSettings.h"
 #include "gamelib/menus/box/CKD_BikeSettingsSlotWindow.h"
 #include "gamelib/menus/box/BikeSetupAreas.h"
+#include "gamelib/menus/box/CKD_BikeSetupAreaEdit.h"
 #include "gamelib/menus/box/TKD_PropSlider.h"
 
 namespace {
@@ -246,6 +248,70 @@ TEST(BikeSettingsSlots, RowsArrowsAndScrollsStayOnTheFifteenSlots) {
   EXPECT_EQ(s.RowSlot(-1), -1);
   EXPECT_EQ(s.RowSlot(8), -1);
   EXPECT_EQ(s.SlotRow(15), -1);
+}
+
+}  // namespace
+
+namespace {
+
+VS SpreadRecord() {
+  VS record;
+  for (int s = 0; s < VS::SETTING_COUNT; ++s) {
+    VS::CKD_RealSetting& r = record.Setting(s);
+    r.KgMetSec_Min = 0.0f, r.KgMetSec_Max = 10.0f, r.KgMetSec_Rounding = 0.5f;
+    r.SetValue(-1.0f + 0.1f * static_cast<float>(s));  // notch s of 21
+  }
+  return record;
+}
+
+TEST(BikeSetupAreaEdits, AdvancedSuspensionShowsEachSettingAndOnlyAConfirmWrites) {
+  VS record = SpreadRecord();
+  CKD_BikeSetupAreaEdit edit(KDBikeSetup::SUSPENSION);
+  EXPECT_EQ(edit.BasicSlider(), nullptr);
+  edit.BeginEdit(&record, 1, false);
+  const char* buttons[] = {"BTN_front_prec", "BTN_front_ammo", "BTN_front_compr", "BTN_front_esten",
+                           "BTN_rear_prec",  "BTN_rear_ammo",  "BTN_rear_compr",  "BTN_rear_esten"};
+  const int settings[] = {VS::FRONT_PRELOAD, VS::FRONT_SPRING_STIFFNESS, VS::FRONT_COMPRESSION_DAMPER,
+                          VS::FRONT_REBOUND_DAMPER, VS::REAR_PRELOAD, VS::REAR_SPRING_STIFFNESS,
+                          VS::REAR_COMPRESSION_DAMPER, VS::REAR_REBOUND_DAMPER};
+  for (int i = 0; i < 8; ++i) {
+    CKD_PropScaleSlider* s = edit.FindSlider(buttons[i]);
+    ASSERT_NE(s, nullptr) << buttons[i];
+    EXPECT_EQ(s->GetPosition(), settings[i]) << buttons[i];
+  }
+  edit.FindSlider("BTN_rear_esten")->StepRight();
+  EXPECT_FLOAT_EQ(record.Setting(VS::REAR_REBOUND_DAMPER).GetValue(), -0.3f);  // cancel: nothing written
+  CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+  ASSERT_TRUE(edit.ConfirmEdit(&record, 1, false));
+  EXPECT_FLOAT_EQ(record.Setting(VS::REAR_REBOUND_DAMPER).GetValue(), -0.2f);
+  EXPECT_FLOAT_EQ(record.Setting(VS::FRONT_PRELOAD).GetValue(), -1.0f);
+  EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, 1);
+  CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+  EXPECT_FALSE(edit.ConfirmEdit(nullptr, 1, false));
+}
+
+TEST(BikeSetupAreaEdits, BasicGearsConfirmSetsAllSevenRatiosAndTyresFollowTheWeather) {
+  VS record = SpreadRecord();
+  CKD_BikeSetupAreaEdit gears(KDBikeSetup::GEARS);
+  ASSERT_NE(gears.BasicSlider(), nullptr);
+  gears.BeginEdit(&record, 0, false);
+  EXPECT_EQ(gears.BasicSlider()->GetPosition(), 8);  // the final drive, 0.6 on eleven notches
+  gears.BasicSlider()->StepRight();
+  ASSERT_TRUE(gears.ConfirmEdit(&record, 0, false));
+  for (int s = VS::GEAR1; s <= VS::FINAL_RATIO; ++s)
+    EXPECT_NEAR(record.Setting(s).GetValue(), 0.8f, 1e-6f) << s;
+  EXPECT_FLOAT_EQ(record.Setting(VS::CHAIN_RATIO).GetValue(), 0.7f);
+
+  record.m_oTyres.m_iFront = KDBikeSetup::DRY_HARD;
+  record.m_oTyres.m_iRear = KDBikeSetup::DRY_MEDIUM;
+  CKD_BikeSetupAreaEdit tyres(KDBikeSetup::TYRES);
+  tyres.BeginEdit(&record, 1, true);
+  EXPECT_EQ(tyres.m_iFrontTyre, 0);  // a dry compound shows as the first wet item
+  tyres.m_iRearTyre = 1;
+  ASSERT_TRUE(tyres.ConfirmEdit(&record, 1, true));
+  EXPECT_EQ(record.m_oTyres.m_iFront, KDBikeSetup::INTERMEDIATE);
+  EXPECT_EQ(record.m_oTyres.m_iRear, KDBikeSetup::WET);
+  CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
 }
 
 }  // namespace
