@@ -37,6 +37,7 @@
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 #include "gamelib/menus/box/BikeSetupAreas.h"
+#include "gamelib/menus/box/CKD_BikeSetupAreaEdit.h"
 #include "gamelib/menus/box/TKD_PropSlider.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/base/IKD_BackgroundVideo.h"
@@ -595,18 +596,24 @@ TEST_F(BoxPages, ASetUpSliderMovedAndSavedToASlotLoadsBack) {
   const int32_t record = bikes->IndexOf(bike);
   ASSERT_GE(record, 0);
   bike->ResetToDefaults();
-  // The front preload slider: the player moves it one notch and confirms.
-  CKD_PropScaleSlider slider("BTN_front_prec", true);
-  slider.BindSetting(&bike->Setting(VS::FRONT_PRELOAD));
-  ASSERT_GT(slider.GetNotchCount(), 1);
+  // The front preload slider: the player moves it one notch and confirms;
+  // the basic gears control then puts every ratio at 0.6.
+  CKD_BikeSetupAreaEdit suspension(KDBikeSetup::SUSPENSION);
+  suspension.BeginEdit(bike, 1, false);
+  CKD_PropScaleSlider* slider = suspension.FindSlider("BTN_front_prec");
+  ASSERT_NE(slider, nullptr);
+  ASSERT_GT(slider->GetNotchCount(), 1);
   const float before = bike->Setting(VS::FRONT_PRELOAD).GetValue();
-  const int32_t start = slider.GetPosition();
-  ASSERT_TRUE(start + 1 < slider.GetNotchCount() ? slider.StepRight() : slider.StepLeft());
+  const int32_t start = slider->GetPosition();
+  ASSERT_TRUE(start + 1 < slider->GetNotchCount() ? slider->StepRight() : slider->StepLeft());
   EXPECT_FLOAT_EQ(bike->Setting(VS::FRONT_PRELOAD).GetValue(), before);  // nothing written yet
-  VS edited = *bike;
-  edited.Setting(VS::FRONT_PRELOAD).SetValue(slider.GetSettingValue());
-  KDBikeSetup::ApplyBasicValue(edited, KDBikeSetup::GEARS, 0.5f);
-  *bike = edited;
+  CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+  ASSERT_TRUE(suspension.ConfirmEdit(bike, 1, false));
+  EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, 1);  // the meeting hears of it
+  CKD_BikeSetupAreaEdit gears(KDBikeSetup::GEARS);
+  gears.BeginEdit(bike, 0, false);
+  gears.BasicSlider()->ShowValue(0.6f);
+  ASSERT_TRUE(gears.ConfirmEdit(bike, 0, false));
   const float moved = bike->Setting(VS::FRONT_PRELOAD).GetValue();
   EXPECT_NE(moved, before);
   // Saved to the bike's slot 4, the database being the slots' data.
@@ -627,11 +634,12 @@ TEST_F(BoxPages, ASetUpSliderMovedAndSavedToASlotLoadsBack) {
   // Loading the slot brings the confirmed values back; the slider shows them.
   ASSERT_TRUE(slots.LoadCurrentSlot());
   EXPECT_FLOAT_EQ(bike->Setting(VS::FRONT_PRELOAD).GetValue(), moved);
-  for (int s = VS::GEAR1; s <= VS::FINAL_RATIO; ++s) EXPECT_FLOAT_EQ(bike->Setting(s).GetValue(), 0.5f) << s;
-  slider.ShowValue(0.0f);
-  EXPECT_NE(slider.GetPosition(), start);
+  for (int s = VS::GEAR1; s <= VS::FINAL_RATIO; ++s) EXPECT_NEAR(bike->Setting(s).GetValue(), 0.6f, 1e-6f) << s;
+  slider->ShowValue(0.0f);
+  EXPECT_NE(slider->GetPosition(), start);
   slots.FreeSlotObjects();
   bike->ResetToDefaults();
+  CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
 }
 
 }  // namespace
