@@ -69,7 +69,8 @@ TEST(BikeSetupSliders, BoundSliderShowsTheSettingInItsUnitsAndWritesNothingUntil
     CKD_PropScaleSlider bar("BTN_front_prec", true);
     auto check = [&](auto& slider) {
       EXPECT_EQ(slider.GetNotchCount(), 11);
-      EXPECT_EQ(Shown(slider.Number()), u"0.000");
+      EXPECT_EQ(Shown(slider.Number()), u"0");
+      EXPECT_EQ(slider.Number().GetTextMode(), 1);
       slider.BindSetting(&s);
       EXPECT_EQ(slider.GetNotchCount(), 21);
       EXPECT_EQ(slider.GetPosition(), 10);
