@@ -17,6 +17,22 @@ enum EArea { SUSPENSION = 0, STEERING, GEARS, CHAIN, BRAKES, TYRES, AREA_COUNT, 
 // Tyre compounds as the record keeps them.
 enum ECompound { DRY_SOFT = 0, DRY_MEDIUM, DRY_HARD, INTERMEDIATE, WET, INVALID_COMPOUND = -1 };
 
+// One control of a set-up tab: its button, the mode it belongs to, its
+// label and, for the advanced sliders, the setting it edits with its
+// description text. Tyre switches and basic controls edit no one setting.
+struct SKD_SetupControl {
+  const char* button;
+  int32_t area;
+  bool basic;
+  const char* labelKey;
+  uint16_t labelColumn;
+  int32_t setting;  // -1: none of its own
+  const char* descriptionKey;  // null: the basic control's own key
+  uint16_t descriptionColumn;
+};
+// Every control of the six tabs, tab by tab in their on-screen order.
+const SKD_SetupControl* SetupControls(int32_t* count);
+
 // Weathers 1 (wet) and 3 (rainy) make a wet race.
 bool IsWetWeather(int32_t weather);
 // The tyre list: dry races offer the three dry compounds, wet races the

@@ -37,7 +37,9 @@ class TKD_PropSlider : public Base {
       : Base(arrows ? "BTN_dx" : "BTN_txtinfodx", arrows ? "BTN_sx" : "BTN_txtinfosx", bar, false, false),
         m_oButtonName(button) {
     SetNotches(kUnboundNotches);
-    ShowNumber(0.0f);
+    // The value field carries only the glyphs a number needs.
+    m_oNumber.SetTextMode(1, u" -0123456789.");
+    m_oNumber.SetString(u"0", false);
   }
 
   // Takes the setting's range and step in the player's units; null unbinds.

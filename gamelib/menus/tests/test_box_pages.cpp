@@ -18,6 +18,8 @@
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/CDB_VehicleSettings.h"
+#include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/files/saves/SaveMngBikeSettings.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
@@ -34,6 +36,9 @@
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingInfo.h"
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingQA.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
+#include "gamelib/menus/box/BikeSetupAreas.h"
+#include "gamelib/menus/box/CKD_BikeSetupAreaEdit.h"
+#include "gamelib/menus/box/TKD_PropSlider.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/base/IKD_BackgroundVideo.h"
 #include "gamelib/menus/race/CKD_ZVPodium.h"
@@ -139,6 +144,7 @@ class BoxPages : public MenuFixture {
     IKD_BoxCamera::SetInstance(nullptr);
     IKD_PodiumScene::SetInstance(nullptr);
     IKD_PodiumFlow::SetInstance(nullptr);
+    CKD_SaveMngBase::SetMasterDataObject(nullptr);
     CDB_QRBDatabase::Destroy();
     CMixerRTLib::ResetCache();
     FreeStaticResources();
@@ -579,6 +585,61 @@ TEST_F(BoxPages, TheWeekendIntroGoesOnWhenItsVideoEndsOrOnConfirmAfterItsButton)
   Frame();
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
   IKD_BackgroundVideo::SetInstance(nullptr);
+}
+
+TEST_F(BoxPages, ASetUpSliderMovedAndSavedToASlotLoadsBack) {
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  using VS = CDB_VehicleSettings;
+  CDB_VehicleSettingsMng* bikes = m_db->m_poVehicleSettings;
+  CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings();
+  ASSERT_TRUE(bikes && bike);
+  const int32_t record = bikes->IndexOf(bike);
+  ASSERT_GE(record, 0);
+  bike->ResetToDefaults();
+  // The front preload slider: the player moves it one notch and confirms;
+  // the basic gears control then puts every ratio at 0.6.
+  CKD_BikeSetupAreaEdit suspension(KDBikeSetup::SUSPENSION);
+  suspension.BeginEdit(bike, 1, false);
+  CKD_PropScaleSlider* slider = suspension.FindSlider("BTN_front_prec");
+  ASSERT_NE(slider, nullptr);
+  ASSERT_GT(slider->GetNotchCount(), 1);
+  const float before = bike->Setting(VS::FRONT_PRELOAD).GetValue();
+  const int32_t start = slider->GetPosition();
+  ASSERT_TRUE(start + 1 < slider->GetNotchCount() ? slider->StepRight() : slider->StepLeft());
+  EXPECT_FLOAT_EQ(bike->Setting(VS::FRONT_PRELOAD).GetValue(), before);  // nothing written yet
+  CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+  ASSERT_TRUE(suspension.ConfirmEdit(bike, 1, false));
+  EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, 1);  // the meeting hears of it
+  CKD_BikeSetupAreaEdit gears(KDBikeSetup::GEARS);
+  gears.BeginEdit(bike, 0, false);
+  gears.BasicSlider()->ShowValue(0.6f);
+  ASSERT_TRUE(gears.ConfirmEdit(bike, 0, false));
+  const float moved = bike->Setting(VS::FRONT_PRELOAD).GetValue();
+  EXPECT_NE(moved, before);
+  // Saved to the bike's slot 4, the database being the slots' data.
+  CKD_SaveMngBase::SetMasterDataObject(m_db);
+  CKD_SaveMngBikeSettings slots;
+  slots.CreateSlotObjects();
+  const uint16_t type = static_cast<uint16_t>(257 + record);
+  ASSERT_NE(slots.SelectSlot(type, 4), static_cast<uint16_t>(KD_NO_SLOT_TYPE));
+  ASSERT_TRUE(slots.SaveCurrentSlot());
+  EXPECT_TRUE(slots.IsCurrentSlotUsed());
+  // Basic mode puts every bike back to its defaults at once.
+  bikes->SetMode(1);
+  bikes->SetMode(0);
+  for (uint32_t i = 0; i < bikes->GetCount(); ++i)
+    for (int s = 0; s < VS::SETTING_COUNT; ++s)
+      EXPECT_EQ(bikes->GetItem(i)->m_aoSettings[s].GetValue(), bikes->GetItem(i)->m_aoDefaults[s].GetValue()) << i;
+  EXPECT_FLOAT_EQ(bike->Setting(VS::FRONT_PRELOAD).GetValue(), before);
+  // Loading the slot brings the confirmed values back; the slider shows them.
+  ASSERT_TRUE(slots.LoadCurrentSlot());
+  EXPECT_FLOAT_EQ(bike->Setting(VS::FRONT_PRELOAD).GetValue(), moved);
+  for (int s = VS::GEAR1; s <= VS::FINAL_RATIO; ++s) EXPECT_NEAR(bike->Setting(s).GetValue(), 0.6f, 1e-6f) << s;
+  slider->ShowValue(0.0f);
+  EXPECT_NE(slider->GetPosition(), start);
+  slots.FreeSlotObjects();
+  bike->ResetToDefaults();
+  CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
 }
 
 }  // namespace
