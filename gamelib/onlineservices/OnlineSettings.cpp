@@ -92,6 +92,10 @@ bool OnlineSettings::LoadFromMemory(const std::string& text) {
   if (OnlineGetString(ini, "Game", "SecretKey", &v) && !v.empty() && v.size() <= 6 &&
       v.find_first_of(" \t\r\n") == std::string::npos)
     gameSecretKey = v;
+  // Digits only: a typo must not turn into "any port" (0).
+  if (OnlineGetString(ini, "Game", "Port", &v) && !v.empty() && v.size() <= 5 &&
+      v.find_first_not_of("0123456789") == std::string::npos && std::stoul(v) < 65536)
+    gamePort = static_cast<uint16_t>(std::stoul(v));
   if (OnlineGetString(ini, "PeerTransport", "Secret", &v) && v.size() == 32 &&
       v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
     peerSecret = v;

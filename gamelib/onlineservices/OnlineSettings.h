@@ -20,7 +20,9 @@
 //   [Hosting]      AdvertisedAddress (a dotted address announced in place of
 //                  the machine's own, e.g. 127.0.0.1 for copies on one machine)
 //   [Game]         SecretKey       (the per-game key of the master and list
-//                  servers, 6 characters; the default is kDefaultGameSecretKey)
+//                  servers, 6 characters; the default is kDefaultGameSecretKey),
+//                  Port            (the UDP port of online play, kDefaultGamePort;
+//                  0 takes any free port, so copies can share a machine)
 //
 // Values are host names and numbers, not URLs: every web service is
 // reached over https.
@@ -51,6 +53,8 @@ struct OnlineSettings {
   uint32_t advertisedAddress = 0;  // host order; 0: the machine's own
   static constexpr const char* kDefaultGameSecretKey = "Hq7Vd2";
   std::string gameSecretKey = kDefaultGameSecretKey;
+  static constexpr uint16_t kDefaultGamePort = 33766;
+  uint16_t gamePort = kDefaultGamePort;
 
   // False when the text is not a settings file (the values stay as they were).
   bool LoadFromMemory(const std::string& text);

@@ -60,4 +60,23 @@ TEST(OnlineSettings, PresenceAndPeerTransport) {
   }
 }
 
+TEST(OnlineSettings, GamePort) {
+  struct Case {
+    const char* text;
+    uint16_t port;
+  } cases[] = {
+      {"", OnlineSettings::kDefaultGamePort},
+      {"[Game]\nPort = 0\n", 0},
+      {"[Game]\nPort = 40001\n", 40001},
+      {"[Game]\nPort = 65536\n", OnlineSettings::kDefaultGamePort},
+      {"[Game]\nPort = -3\n", OnlineSettings::kDefaultGamePort},
+      {"[Game]\nPort = twelve\n", OnlineSettings::kDefaultGamePort},
+  };
+  for (const Case& c : cases) {
+    OnlineSettings s;
+    ASSERT_TRUE(s.LoadFromMemory(std::string("[Service]\nDomain = example.org\n") + c.text));
+    EXPECT_EQ(s.gamePort, c.port) << c.text;
+  }
+}
+
 }  // namespace

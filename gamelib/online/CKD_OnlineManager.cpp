@@ -1,0 +1,82 @@
+#include "gamelib/online/CKD_OnlineManager.h"
+
+#include "gamelib/net/transport/NetMemoryManager.h"
+#include "gamelib/net/transport/UGNetworkManager.h"
+#include "gamelib/online/OnlineLog.h"
+#include "gamelib/online/OnlineSessionBase.h"
+
+namespace ONLINE {
+
+namespace {
+CKD_OnlineManager* g_pOnlineManager = nullptr;
+NET::UGNetworkManager* g_pOnlineTransport = nullptr;
+bool g_bOnlinePoolOwned = false;
+}
+
+CKD_OnlineManager* CKD_OnlineManager::CreateInstance(const MatchMakerFactory& makeMatchMaker,
+                                                     OnlineSvc::COLS_System* system) {
+  if (g_pOnlineManager) return g_pOnlineManager;
+  // The network stack allocates from the networking pool: it comes first.
+  if (!NET::NetMemoryManager::IsInitialized()) {
+    if (!NET::NetMemoryManager::InitMemoryPool(NET::NetMemoryManager::DEFAULT_POOL_SIZE)) return nullptr;
+    g_bOnlinePoolOwned = true;
+  }
+  g_pOnlineTransport = new NET::UGNetworkManager();
+  std::unique_ptr<NET::INetMatchMaker> matchmaker = makeMatchMaker ? makeMatchMaker(*g_pOnlineTransport) : nullptr;
+  if (!matchmaker) {
+    delete g_pOnlineTransport;
+    g_pOnlineTransport = nullptr;
+    if (g_bOnlinePoolOwned) NET::NetMemoryManager::DestroyMemoryPool();
+    g_bOnlinePoolOwned = false;
+    return nullptr;
+  }
+  g_pOnlineManager = new CKD_OnlineManager(std::move(matchmaker), system);
+  return g_pOnlineManager;
+}
+
+CKD_OnlineManager* CKD_OnlineManager::GetInstance() { return g_pOnlineManager; }
+
+void CKD_OnlineManager::DestroyInstance() {
+  if (!g_pOnlineManager) return;
+  delete g_pOnlineManager;
+  g_pOnlineManager = nullptr;
+  delete g_pOnlineTransport;
+  g_pOnlineTransport = nullptr;
+  // A pool that was there before the manager is its maker's to destroy.
+  if (g_bOnlinePoolOwned) NET::NetMemoryManager::DestroyMemoryPool();
+  g_bOnlinePoolOwned = false;
+}
+
+void CKD_OnlineManager::OnSessionCreated(OnlineSessionBase* session) {
+  if (this == g_pOnlineManager) IKD_HudOnlineSession::Current() = session;
+}
+
+void CKD_OnlineManager::OnSessionDestroying(OnlineSessionBase* session) {
+  if (this == g_pOnlineManager && IKD_HudOnlineSession::Current() == session) IKD_HudOnlineSession::Current() = nullptr;
+}
+
+void CKD_OnlineManager::SetError(uint32_t kind, uint32_t detail) {
+  if (m_bIgnoreHostErrors && (kind == OLERR_HOST_LOST || kind == OLERR_HOST_ALONE)) return;
+  RecordError(kind, detail);
+  m_bErrorPending = !m_bGateOpen;
+  if (m_bGateOpen) PostErrorEvent();
+}
+
+void CKD_OnlineManager::UpdateHook(float) {
+  if (m_bErrorPending && m_bGateOpen) {
+    OnlineLog("Notify pending error. This is a global state transition\n");
+    m_bErrorPending = false;
+    PostErrorEvent();
+  }
+}
+
+void CKD_OnlineManager::PostErrorEvent() {
+  if (m_fnErrorSink) m_fnErrorSink();
+}
+
+void CKD_OnlineManager::Logout() {
+  OnlineManagerBase::Logout();
+  m_bErrorPending = false;
+}
+
+}  // namespace ONLINE

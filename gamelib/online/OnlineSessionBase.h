@@ -1,0 +1,237 @@
+// ONLINE::OnlineSessionBase: the game's view of one hosted or joined match,
+// owned by the online manager while the matchmaker is in a lobby or a race
+// of a session. It keeps every member's player data, the match
+// configuration, the lobby countdown and the statuses that gate the race
+// start and the return to the lobby, and it speaks the game's own session
+// protocol: short messages on matchmaker channel 16 whose first byte is a
+// letter from "@" to "I" (plus "R" and "]"). The host is the authority: it
+// runs the lobby timer, answers newcomers with the lobby state, collects
+// the race-start data and releases everybody back into the lobby.
+//
+// Messages are outside input. Each is taken only at its length and only
+// from whom may send it: the host alone sends "@", "E" to "I"; a member
+// speaks for itself in "A", "B" and (to the host) "C", the host for anyone.
+// Records are read whole before anything changes.
+//
+// Spectators (members who joined while a race ran) get the race standings
+// from the host every 5 s of session clock; the race is read through the
+// manager's snapshot source.
+//
+// Notifications (IObject::NotifyListeners (event, 0)); for 6, 7 and 8 the
+// player concerned is GetNotifiedPlayerId():
+//   2 closed, 6 joined, 7 left, 8 data or status changed, 9 client updated,
+//   10 voice, 11 match configuration, 12 arbitration, 13 race start,
+//   14 race set-up complete, 18 spectator snapshot, 19 reset after a race,
+//   20 everybody back in the lobby.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "gamelib/online/MatchData.h"
+#include "gamelib/online/PlayerData.h"
+#include "gamelib/online/SpectatorSnapshot.h"
+#include "gamelib/hud/IKD_HudOnlineSession.h"
+#include "libs/genericlib/IObject.h"
+
+namespace NET {
+class BitStream;
+class COLS_NetPlayer;
+class INetMatchMaker;
+}  // namespace NET
+
+namespace ONLINE {
+
+class OnlineManagerBase;
+
+// Receives the session messages the session itself does not handle; the
+// payload excludes the code byte and points into the whole message.
+class MessageListener {
+ public:
+  virtual ~MessageListener() = default;
+  virtual void OnSessionMessage(uint8_t code, const uint8_t* payload, int length, uint64_t sender) = 0;
+};
+
+enum ESessionMessage : uint8_t {
+  MSG_LOBBY_TIMER = '@',
+  MSG_PLAYER_STATUS = 'A',
+  MSG_PLAYER_DATA = 'B',
+  MSG_RACE_START_DATA = 'C',
+  MSG_LOBBY_STATE_REQUEST = 'D',
+  MSG_LOBBY_TIME = 'E',
+  MSG_MATCH_CONFIG = 'F',
+  MSG_ALL_BACK_IN_LOBBY = 'G',
+  MSG_INIT_GAME_END = 'H',
+  MSG_HOST_ALONE = 'I',
+  MSG_BIKE_SETTINGS = 'R',
+  MSG_SPECTATOR_SNAPSHOT = ']',
+};
+
+enum ESessionEvent : int32_t {
+  SESSION_CLOSED = 2,
+  SESSION_PLAYER_JOINED = 6,
+  SESSION_PLAYER_LEFT = 7,
+  SESSION_PLAYER_CHANGED = 8,
+  SESSION_CLIENT_UPDATED = 9,
+  SESSION_VOICE_CHANGED = 10,
+  SESSION_MATCH_CONFIG = 11,
+  SESSION_ARBITRATION = 12,
+  SESSION_RACE_START = 13,
+  SESSION_RACE_SETUP = 14,
+  SESSION_SNAPSHOT = 18,
+  SESSION_RESET_AFTER_GAME = 19,
+  SESSION_ALL_BACK_IN_LOBBY = 20,
+};
+
+enum ESessionInternalState : uint32_t {
+  SESSION_STATE_LOBBY = 1024,
+  SESSION_STATE_WAIT_LOBBY = 1025,
+  SESSION_STATE_AFTER_RACE = 1026,
+};
+
+class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
+ public:
+  static constexpr uint32_t SESSION_CHANNEL = 16;
+  static constexpr uint32_t LOBBY_TIMER_MS = 20000;
+
+  explicit OnlineSessionBase(OnlineManagerBase& manager);
+  ~OnlineSessionBase() override;
+
+  // ---- life
+  void Init(const MatchDataPtr& matchData);
+  virtual void Update(float seconds);
+  virtual void OnSessionClosed();
+  void ReturnToLobby();
+  void OnArbitration() { Notify(SESSION_ARBITRATION); }
+  virtual void OnGameStarting();
+  void OnGameStarted();
+  virtual void ResetAfterGame();
+  void OnHostLost();
+
+  // ---- matchmaker notifications
+  void NotifyPlayerJoined(NET::COLS_NetPlayer* player);
+  void NotifyPlayerLeft(NET::COLS_NetPlayer* player);
+  void NotifyClientUpdated(NET::COLS_NetPlayer* player);
+  void NotifyVoiceChanged() { Notify(SESSION_VOICE_CHANGED); }
+  void OnMessage(const uint8_t* data, uint32_t length, NET::COLS_NetPlayer* sender);
+
+  // ---- sending
+  void SendSessionMessage(const NET::BitStream& stream, uint32_t channel);
+  void SendToId(uint64_t playerId, const NET::BitStream& stream, uint32_t channel);
+  void AddMessageListener(MessageListener* listener);
+  void RemoveMessageListener(MessageListener* listener);
+
+  // ---- players
+  PlayerDataPtr GetPlayerData(uint64_t playerId) const;
+  PlayerDataPtr GetLocalPlayerData() const { return GetPlayerData(GetLocalPlayerId()); }
+  uint64_t GetLocalPlayerId() const;
+  uint64_t GetHostPlayerId() const;
+  uint64_t GetPlayerIdByIndex(uint32_t index) const;
+  uint32_t GetPlayerCount() const { return static_cast<uint32_t>(m_oPlayers.size()); }
+  uint32_t GetPlayersInGame() const { return m_uPlayersInGame; }
+  bool IsLocalSpectator() const;
+  bool IsPlayerSpectatorOrGone(uint64_t playerId) const;
+  int32_t GetTeamCount() const;
+  uint64_t GetNotifiedPlayerId() const { return m_uNotifiedPlayer; }
+  // The last standing a spectator received for the player, else the empty
+  // entry (position 255).
+  RaceStandingEntry GetPlayerStanding(uint64_t playerId) const;
+  void ClearStandings() { m_oStandings.clear(); }
+
+  // ---- views of the matchmaker and of the session's state
+  NET::INetMatchMaker* GetMatchMaker() const;
+  bool IsHost() const;
+  int32_t GetMatchmakerState() const;
+  uint32_t GetNumClients() const;
+  bool IsInLobby() const;
+  bool IsGameStarting() const;
+  bool IsInGame() const { return m_bInGame; }
+  uint32_t GetInternalState() const { return m_uInternalState; }
+  const MatchDataPtr& GetMatchData() const { return m_pMatchData; }
+
+  // ---- lobby
+  uint32_t GetLobbyTimerDuration() const override;
+  bool IsLobbyTimerActive() const;
+  uint32_t GetLobbyEndTime() const { return m_uLobbyEnd; }
+  void SetReady(bool ready);
+  bool AreAllPlayersReady() const;
+  void UpdateLocalPlayerData(const PlayerData& data);
+  void SetVariableMatchData(const VariableMatchData& variable);
+  void BroadcastMatchConfig();
+  void Leave();
+
+  // ---- race phase
+  void StartGame();
+  void SetupRace();
+  void EndGame();
+  void LeaveResults();
+
+  // ---- errors recorded by the manager
+  void SetSessionError(uint32_t kind, uint32_t detail) {
+    m_uErrorKind = kind;
+    m_uErrorDetail = detail;
+  }
+  uint32_t GetSessionErrorKind() const { return m_uErrorKind; }
+  uint32_t GetSessionErrorDetail() const { return m_uErrorDetail; }
+
+ protected:
+  // Game messages other than the fixed set ("R", "]"); true when taken.
+  virtual bool HandleGameMessage(const uint8_t*, uint32_t, NET::COLS_NetPlayer*) { return false; }
+  virtual void InitAsHost();
+  virtual void InitAsClient();
+  virtual void OnLobbyInitEnd();
+  virtual void ManageAllBackInLobby();
+  virtual void FillVariableMatchData();
+  virtual MatchDataPtr CreateMatchData() const;
+  virtual void ApplyLocalSelection(const PlayerData&) {}
+  virtual void ResetBestLap() {}
+  virtual bool IsHostAlone() const { return false; }
+
+  void Notify(int32_t event, uint64_t player = 0);
+  void InitPlayerData(NET::COLS_NetPlayer* player);
+  void SendPlayerStatus(uint32_t status);
+  void SendPlayerData(uint8_t code, const PlayerData& data, uint64_t to = 0);
+  void SendFixed(uint8_t code, uint32_t value, uint64_t to = 0);
+  void SendMatchConfig(uint8_t inGame, uint64_t to = 0);
+  void StartLobbyTimer(uint32_t endTime);
+  void ResetLobbyTimer();
+  void RequestLobbyState();
+  void SendLobbyStateRequest();
+  void PrepareGameStart();
+  void CheckRaceStartComplete();
+  void SendAllBackInLobby();
+  void CheckHostAlone();
+  void UpdateSpectators(uint32_t clock);
+  void SendSpectatorSnapshot(uint64_t playerId);
+  bool BuildSnapshot(SpectatorSnapshot* out) const;
+  void ReadSpectatorSnapshot(const uint8_t* data, uint32_t length);
+  void SetInternalState(uint32_t state);
+  bool IsSenderHost(const NET::COLS_NetPlayer* sender) const;
+  bool IsMember(uint64_t playerId) const;
+
+  OnlineManagerBase& m_rManager;
+  std::map<uint64_t, PlayerDataPtr> m_oPlayers;
+  std::set<uint64_t> m_oReported;
+  uint32_t m_uPlayersInGame = 0;
+  MatchDataPtr m_pMatchData;
+  bool m_bInGame = false;
+  uint32_t m_uLobbyRemaining = 0;
+  uint32_t m_uLobbyEnd = 0;
+  bool m_bLobbyTimerChanged = false;
+  // A host starts in the lobby, so that its notifications flow and the
+  // race start clears its wait state.
+  uint32_t m_uInternalState = SESSION_STATE_LOBBY;
+  uint32_t m_uErrorKind = 23;
+  uint32_t m_uErrorDetail = 0;
+  std::vector<MessageListener*> m_oListeners;
+  uint64_t m_uNotifiedPlayer = 0;
+  std::map<uint64_t, RaceStandingEntry> m_oStandings;
+  uint32_t m_uLastSpectatorUpdate = 0;
+  bool m_bRaceSetupSent = false;
+  bool m_bLobbyRequestPending = false;
+  uint32_t m_uLobbyRequestSent = 0;
+};
+
+}  // namespace ONLINE

@@ -1,0 +1,78 @@
+#!/bin/bash
+# A host and a guest copy of onlineplay against the stand-in online service
+# on free loopback ports: both log in, meet in a lobby, race, come back to
+# the lobby, leave and log out. Every wait has a deadline.
+#   online_play_test.sh ONLINEPLAY STANDIN messages: the race is one message
+#     each way over the session.
+#   online_play_test.sh ONLINEPLAY STANDIN race: the game's online race, one
+#     lap of the sample ring (run from the game's folder).
+set -u
+play=$1
+standin=$2
+mode=${3:-messages}
+extra=()
+[ "$mode" = race ] && extra=(--race TestRing)
+dir=$(mktemp -d)
+sp=0
+hp=0
+gp=0
+cleanup() {
+  [ "$hp" != 0 ] && kill "$hp" 2>/dev/null
+  [ "$gp" != 0 ] && kill "$gp" 2>/dev/null
+  [ "$sp" != 0 ] && kill "$sp" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in service host guest; do echo "--- $f"; cat "$dir/$f.txt" 2>/dev/null; done
+  exit 1
+}
+
+mkdir -p "$dir/svc" "$dir/host" "$dir/guest"
+echo "host password" | "$standin" --state "$dir/svc" --add-account Hostess hostess@example.org >/dev/null ||
+  fail "no host account"
+echo "guest password" | "$standin" --state "$dir/svc" --add-account Guest guest@example.org >/dev/null ||
+  fail "no guest account"
+# The service serves until its standard input closes.
+mkfifo "$dir/keep"
+"$standin" --state "$dir/svc" --write-settings "$dir/ols.ini" --serve <"$dir/keep" >"$dir/service.txt" 2>&1 &
+sp=$!
+exec 3>"$dir/keep"
+deadline=$((SECONDS + 30))
+while ! grep -q "server list on port" "$dir/service.txt" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+[ -s "$dir/ols.ini" ] || fail "the service wrote no settings"
+
+echo "host password" | timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/host" --role host \
+  --nick Hostess --email hostess@example.org --limit ${LIMIT:-120} "${extra[@]}" >"$dir/host.txt" 2>&1 &
+hp=$!
+echo "guest password" | timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/guest" --role guest \
+  --nick Guest --email guest@example.org --limit ${LIMIT:-120} "${extra[@]}" >"$dir/guest.txt" 2>&1 &
+gp=$!
+wait "$hp"; hrc=$?; hp=0
+wait "$gp"; grc=$?; gp=0
+exec 3>&-
+
+[ "$hrc" = 0 ] || fail "host exit $hrc"
+[ "$grc" = 0 ] || fail "guest exit $grc"
+for who in host guest; do
+  for step in "logged in" "in the lobby" "everybody is ready" "race set up" "back in the lobby" "logged out"; do
+    grep -qx "$step" "$dir/$who.txt" || fail "$who never reached: $step"
+  done
+done
+if [ "$mode" = race ]; then
+  for who in host guest; do
+    grep -qx "green light" "$dir/$who.txt" || fail "$who never saw the green light"
+    grep -qx "race over" "$dir/$who.txt" || fail "$who's race never ended"
+    [ "$(grep -c '^standing' "$dir/$who.txt")" = 2 ] || fail "$who's standings do not hold both racers"
+    grep -q '^standing.* left$' "$dir/$who.txt" && fail "$who ranks a racer as left"
+  done
+  diff <(grep '^standing' "$dir/host.txt") <(grep '^standing' "$dir/guest.txt") >/dev/null || fail "the standings differ"
+else
+  grep -qx "heard from the guest" "$dir/host.txt" || fail "the host never heard the guest's race message"
+  grep -qx "heard from the host" "$dir/guest.txt" || fail "the guest never heard the host's race message"
+fi
+[ "$(grep '^match' "$dir/host.txt")" = "$(grep '^match' "$dir/guest.txt")" ] || fail "the match data differ"
+[ "$(grep '^lobby ends' "$dir/host.txt")" = "$(grep '^lobby ends' "$dir/guest.txt")" ] || fail "the countdowns differ"
+echo "online play ($mode): passed"
+grep "^standing\|^match\|^lobby ends" "$dir/host.txt"
