@@ -449,6 +449,9 @@ void CQRB09App::Frame(float frameTime) {
   LoadMenuActionMaps();
   if (m_poPlayer) m_poPlayer->Frame(frameTime);
   if (m_poBehaviour) m_poBehaviour->PostDeferred();
+  // Online play before the flow, so that an error it raises is taken in
+  // this frame.
+  if (IKD_OnlineManager* online = Shell::Neighbours().onlineManager) online->Update(frameTime);
   int steps = 0;
   float stepTime = frameTime;
   while (m_poController->Update(stepTime)) {
