@@ -7,6 +7,7 @@
 #include "gamelib/online/OnlineLog.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
 #include "gamelib/onlineservices/COLS_System.h"
 
 namespace ONLINE {
@@ -35,7 +36,16 @@ OnlineManagerBase::~OnlineManagerBase() {
   DestroySession();
   m_pSearch.reset();
   if (m_pMatchMaker) m_pMatchMaker->Uninit();
+  m_pViewHelper.reset();
 }
+
+CKD_OLBaseViewHelper* OnlineManagerBase::GetViewHelper() {
+  if (!m_pViewHelper) m_pViewHelper.reset(new CKD_OLBaseViewHelper(CKD_OLBaseViewHelper::kWaitMovie, this));
+  if (!m_pViewHelper->IsInitialised()) m_pViewHelper->Init(m_poMenuPlayer);
+  return m_pViewHelper.get();
+}
+
+void OnlineManagerBase::ReleaseViewHelper() { m_pViewHelper.reset(); }
 
 void OnlineManagerBase::Update(float seconds) {
   if (m_pSystem) m_pSystem->Update();

@@ -25,7 +25,9 @@
 #include "gamelib/online/SpectatorSnapshot.h"
 #include "libs/genericlib/IObject.h"
 
+class CKD_OLBaseViewHelper;
 class CKD_Profile;
+class CKD_ZPlayer;
 namespace OnlineSvc {
 class COLS_System;
 }
@@ -109,6 +111,13 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   void SetSnapshotSource(SnapshotSource source) { m_fnSnapshot = std::move(source); }
   const SnapshotSource& GetSnapshotSource() const { return m_fnSnapshot; }
 
+  // ---- the online screens' wait overlay (kept loaded in the menu player
+  // set here; made and loaded on first use)
+  void SetMenuPlayer(CKD_ZPlayer* player) { m_poMenuPlayer = player; }
+  CKD_OLBaseViewHelper* GetViewHelper();
+  // Unloads the overlay (before the menu player goes).
+  void ReleaseViewHelper();
+
   // ---- errors
   virtual void SetError(uint32_t kind, uint32_t detail);
   OnlineError GetLastError();
@@ -155,6 +164,8 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   std::u16string m_oPresence;
   std::function<std::u16string(const char*)> m_fnText;
   SnapshotSource m_fnSnapshot;
+  CKD_ZPlayer* m_poMenuPlayer = nullptr;
+  std::unique_ptr<CKD_OLBaseViewHelper> m_pViewHelper;
 };
 
 }  // namespace ONLINE

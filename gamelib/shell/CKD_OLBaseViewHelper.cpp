@@ -1,5 +1,7 @@
 #include "gamelib/shell/CKD_OLBaseViewHelper.h"
 
+namespace Shell {
+
 void CKD_OLBaseViewHelper::StartWait(float minimum) {
   m_fWaitTime = minimum > 0.0f ? minimum : 0.0f;
   m_bClosePending = 0;
@@ -30,3 +32,5 @@ void CKD_OLBaseViewHelper::Update(float frameTime) {
   if (m_fWaitTime > 0.0f) m_fWaitTime -= frameTime;
   if (m_bClosePending && m_fWaitTime <= 0.0f) EndWait();
 }
+
+}  // namespace Shell

@@ -3,10 +3,13 @@
 // RequestClose closes it at once when forced or when that time has run
 // out, otherwise marks the close as pending and Update closes it when the
 // time is up. Showing and hiding the overlay's movie is left to the views
-// (ShowOverlay and HideOverlay).
+// (ShowOverlay and HideOverlay). It lives in Shell: online play has a
+// class of the same name, the overlay's keeper, which this one drives.
 #pragma once
 
 #include <cstdint>
+
+namespace Shell {
 
 class CKD_OLBaseViewHelper {
  public:
@@ -33,3 +36,5 @@ class CKD_OLBaseViewHelper {
   uint8_t m_bClosePending = 0;
   float m_fWaitTime = 0.0f;  // the display time left, seconds
 };
+
+}  // namespace Shell

@@ -6,6 +6,7 @@
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/EnFile.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
 #include "gamelib/renderlib/RenderLibRegistration.h"
 #include "gamelib/shell/CGDControllerStates.h"
@@ -242,6 +243,8 @@ bool CQRB09App::Init(CEngine* engine) {
   m_poController->Init();
   // Online play last: without it the online menu stays closed.
   Say(Shell::CreateOnlineManager() ? "qrb2009: online manager started\n" : "qrb2009: no online manager\n");
+  // Online play's wait overlay lives in the menu player.
+  if (ONLINE::CKD_OnlineManager* online = ONLINE::CKD_OnlineManager::GetInstance()) online->SetMenuPlayer(m_poPlayer);
   Say("qrb2009: game flow started\n");
   NoteState();
   return true;
@@ -473,6 +476,9 @@ void CQRB09App::Frame(float frameTime) {
   LoadMenuActionMaps();
   if (m_poPlayer) m_poPlayer->Frame(frameTime);
   if (m_poBehaviour) m_poBehaviour->PostDeferred();
+  // Online play before the flow, so that an error it raises is taken in
+  // this frame.
+  if (IKD_OnlineManager* online = Shell::Neighbours().onlineManager) online->Update(frameTime);
   int steps = 0;
   float stepTime = frameTime;
   while (m_poController->Update(stepTime)) {
@@ -547,6 +553,11 @@ void CQRB09App::Release() {
   // A race the player quit from goes before the graph and the database it
   // reads.
   if (Shell::Neighbours().race->GetCurrentRace()) Shell::Neighbours().race->ReleaseRace();
+  // Online play's wait overlay leaves the menu player before it goes.
+  if (ONLINE::CKD_OnlineManager* online = ONLINE::CKD_OnlineManager::GetInstance()) {
+    online->ReleaseViewHelper();
+    online->SetMenuPlayer(nullptr);
+  }
   // The menu player goes before the flow its behaviour posts to, and
   // before the sound system its pages play on.
   ReleaseMenuSystem();

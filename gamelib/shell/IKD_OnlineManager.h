@@ -16,7 +16,9 @@
 
 #include "libs/genericlib/IObject.h"
 
+namespace Shell {
 class CKD_OLBaseViewHelper;
+}
 
 namespace ONLINE {
 class PlayerData;
@@ -106,6 +108,8 @@ class IKD_OnlineManager : public IObject {
   virtual IKD_OnlineSession* GetSession() = 0;
   // The search manager searches again with its stored criteria.
   virtual void RefreshSearch() = 0;
-  virtual CKD_OLBaseViewHelper* GetViewHelper() = 0;
+  virtual Shell::CKD_OLBaseViewHelper* GetViewHelper() = 0;
   virtual IKD_OLOverprint* GetOverprint() = 0;
+  // Online play's step, once a frame on the application's thread.
+  virtual void Update(float /*seconds*/) {}
 };

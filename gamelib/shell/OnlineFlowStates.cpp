@@ -162,7 +162,7 @@ void COnlineRaceExit::OnEnter() {
   }
   if (session->AddListener(this)) m_poListenedTo = session;
   session->ResetLobbyTimer();
-  if (CKD_OLBaseViewHelper* helper = OnlineFlowManager()->GetViewHelper()) helper->StartWait();
+  if (Shell::CKD_OLBaseViewHelper* helper = OnlineFlowManager()->GetViewHelper()) helper->StartWait();
 }
 
 void COnlineRaceExit::OnExit() {
@@ -175,7 +175,7 @@ void COnlineRaceExit::OnEvent(IObject* sender, int32_t a, int32_t) {
   if (!session || sender != session) return;
   if (GameFlowFlags().m_iOnlineErrorKind != 0 || a != IKD_OnlineSession::kLeftMatch) return;
   PostFlowEvent(this, "PROCEED");
-  if (CKD_OLBaseViewHelper* helper = OnlineFlowManager()->GetViewHelper()) helper->RequestClose(false);
+  if (Shell::CKD_OLBaseViewHelper* helper = OnlineFlowManager()->GetViewHelper()) helper->RequestClose(false);
 }
 
 void CQuitTheRace::OnEnter() {

@@ -4,6 +4,7 @@
 
 #include "gamelib/QrbExport.h"
 #include "gamelib/shell/AppBehaviour.h"
+#include "gamelib/shell/OnlinePlayStart.h"
 
 // False when there is nowhere to put the behaviour or it cannot be allocated.
 extern "C" QRB_API bool CreateInterface(ORV::IBehaviourBase** out, ORV::IAllocator* allocator) {
@@ -12,6 +13,9 @@ extern "C" QRB_API bool CreateInterface(ORV::IBehaviourBase** out, ORV::IAllocat
   if (!allocator) return false;
   void* block = allocator->Alloc(sizeof(ORV::CAppBehaviour), "", 0, "", ORV::eAllocType_Object);
   if (!block) return false;
+  // Online play where this machine has its settings; the menu stays closed
+  // without them.
+  Shell::RegisterOnlinePlay();
   *out = new (block) ORV::CAppBehaviour(allocator, qrb::FrameLimitOfProcess());
   return true;
 }

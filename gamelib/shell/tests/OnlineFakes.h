@@ -81,7 +81,7 @@ class FakeOnlineManager : public IKD_OnlineManager {
   bool IsPostRace() override { return postRace; }
   IKD_OnlineSession* GetSession() override { return hasSession ? &session : nullptr; }
   void RefreshSearch() override { ++searches; }
-  CKD_OLBaseViewHelper* GetViewHelper() override { return &helper; }
+  Shell::CKD_OLBaseViewHelper* GetViewHelper() override { return &helper; }
   IKD_OLOverprint* GetOverprint() override { return &overprint; }
   void Reset() {
     loginAnswer = {eOLResult_Success, 0};
@@ -110,7 +110,7 @@ class FakeOnlineManager : public IKD_OnlineManager {
   int logouts = 0;
   int searches = 0;
   FakeOnlineSession session;
-  CKD_OLBaseViewHelper helper;
+  Shell::CKD_OLBaseViewHelper helper;
   FakeOverprint overprint;
 };
 

@@ -223,7 +223,7 @@ TEST_F(OnlineStates, TheWaitOverlayClosesWhenForcedOrWhenItsTimeIsUp) {
   };
   for (const SCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.shown << " " << c.minimum << " " << c.force);
-    CKD_OLBaseViewHelper helper;
+    Shell::CKD_OLBaseViewHelper helper;
     if (c.shown) helper.StartWait(c.minimum);
     helper.RequestClose(c.force);
     EXPECT_EQ(helper.IsWaitShown(), c.shownAfter);

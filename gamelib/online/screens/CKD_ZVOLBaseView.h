@@ -1,0 +1,39 @@
+// CKD_ZVOLBaseView: the base of every online screen. While open, the
+// screen listens to the online manager and to the wait overlay; when its
+// movie reaches "FRM_NAV_EN" while the manager waits for the network, the
+// overlay is shown instead of letting the player navigate. Closing the
+// screen always asks the overlay to close. Screens override OnFrameLabelEx
+// for their own labels.
+#pragma once
+
+#include "gamelib/menus/base/CVOS_ZView.h"
+
+class CKD_OLBaseViewHelper;
+
+namespace ONLINE {
+class OnlineManagerBase;
+}
+
+class CKD_ZVOLBaseView : public CVOS_ZView {
+ public:
+  // manager: the online manager the screen belongs to (the game's one
+  // instance when null).
+  explicit CKD_ZVOLBaseView(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager = nullptr);
+
+  bool InitWindow(int initParameter) override;
+  void CloseWindow() override;
+  void OnFrameLabel(const char* label) override;
+  virtual bool HandleWaitState();
+  virtual int OnFrameLabelEx(const char* /*label*/) { return 0; }
+
+  void StartWait();
+  void EndWait();
+  bool IsInSession() const;
+
+ protected:
+  ONLINE::OnlineManagerBase* Manager() const { return m_poManager; }
+  CKD_OLBaseViewHelper* Helper() const;
+
+ private:
+  ONLINE::OnlineManagerBase* m_poManager;
+};

@@ -1,0 +1,301 @@
+// The online screens' base, the wait overlay and its keeper, and the error
+// dialog's texts. The overlay's movie is written into the fixture's own
+// folder, which the test runs from as the game runs from its data.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gamelib/net/transport/UGNetAddress.h"
+#include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/CKD_ZVOLBaseView.h"
+#include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
+#include "gamelib/online/screens/OnlineErrorTexts.h"
+#include "gamelib/online/tests/OnlineTestPeers.h"
+#include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/tests/PlyxTestSupport.h"
+
+namespace {
+
+using ONLINE::test::OnlinePeer;
+
+CKD_ZView* NoScreenView(CKD_ZFlashFile*, const char*) { return nullptr; }
+
+class EventRecorder : public IObject {
+ public:
+  void OnEvent(IObject*, int32_t a, int32_t b) override { events.emplace_back(a, b); }
+  std::vector<std::pair<int32_t, int32_t>> events;
+};
+
+// A screen that records the labels that reach it.
+class LabelScreen : public CKD_ZVOLBaseView {
+ public:
+  using CKD_ZVOLBaseView::CKD_ZVOLBaseView;
+  int OnFrameLabelEx(const char* label) override {
+    labels.push_back(label);
+    return 0;
+  }
+  void Release() override {}
+  std::vector<std::string> labels;
+};
+
+class OnlineScreens : public plyxtest::PlyxFixture {
+ protected:
+  void SetUp() override {
+    PlyxFixture::SetUp();
+    ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
+    ASSERT_EQ(mkdir((m_dir + "/Menu").c_str(), 0700), 0);
+    // One frame that stops there, as every page waits on its last frame.
+    CMwfTimelineWriter t;
+    t.FrameLabel("FRM_NAV_EN");
+    t.Raw(kTagDoAction, {0x07, 0x00});
+    t.ShowFrame();
+    m_overlayPath = WriteMovie("Menu/mp_load_search.mwf", t);
+    m_screenPath = WriteMovie("Menu/mp_screen.mwf", t);
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    CKD_ZView::ClearGlobalLabel();
+    m_peer.reset(new OnlinePeer(m_service, 0x3333, "Rider"));
+    m_peer->manager->SetMenuPlayer(&Player());
+  }
+  void TearDown() override {
+    m_peer.reset();
+    if (m_player) {
+      m_player->UnloadAll();
+      Frame();
+    }
+    CKD_ZView::ClearGlobalLabel();
+    EXPECT_EQ(chdir(m_previousDir), 0);
+    std::remove(m_overlayPath.c_str());
+    std::remove(m_screenPath.c_str());
+    rmdir((m_dir + "/Menu").c_str());
+    PlyxFixture::TearDown();
+  }
+  void Frame() {
+    Player().Frame(1.0f / 30.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  CKD_OLBaseViewHelper* Helper() { return m_peer->manager->GetViewHelper(); }
+  CKD_ZFlashFile* LoadScreen() {
+    const int id = Player().Load("Menu\\mp_screen.mwf", 0, &NoScreenView, 1, 0);
+    return id ? Player().GetFlashFile(id) : nullptr;
+  }
+  static bool Visible(CKD_ZFlashFile* movie) { return movie->GetDisplayList()->IsVisible(); }
+
+  char m_previousDir[PATH_MAX] = {0};
+  std::string m_overlayPath, m_screenPath;
+  NET::test::FakeService m_service;
+  std::unique_ptr<OnlinePeer> m_peer;
+};
+
+TEST_F(OnlineScreens, KeeperLoadsTheOverlayOnceHiddenAboveTheScreens) {
+  CKD_OLBaseViewHelper* helper = Helper();
+  ASSERT_TRUE(helper->IsInitialised());
+  CKD_ZFlashFile* overlay = helper->GetWaitMovie();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->GetView(), helper->GetWaitView());
+  EXPECT_EQ(overlay->GetLayer(), 2);
+  EXPECT_EQ(overlay->GetPlacement(), 1);
+  EXPECT_TRUE(overlay->IsKept());
+  EXPECT_FALSE(overlay->IsInputEnabled());
+  EXPECT_FALSE(Visible(overlay));
+  EXPECT_FALSE(helper->IsShown());
+  // Asked again, the same keeper and movie: no second load.
+  EXPECT_EQ(Helper(), helper);
+  EXPECT_EQ(helper->GetWaitMovie(), overlay);
+  // Released, the movie goes with it.
+  const int id = overlay->GetId();
+  m_peer->manager->ReleaseViewHelper();
+  Frame();
+  EXPECT_EQ(Player().GetFlashFile(id), nullptr);
+}
+
+TEST_F(OnlineScreens, ShowingSavesTheScreensOnceAndClosingPutsThemBack) {
+  CKD_ZFlashFile* screen = LoadScreen();
+  ASSERT_NE(screen, nullptr);
+  CKD_OLBaseViewHelper* helper = Helper();
+  CKD_ZFlashFile* overlay = helper->GetWaitMovie();
+  Frame();
+  ASSERT_TRUE(screen->IsInputEnabled());
+
+  helper->StartWait();
+  EXPECT_TRUE(helper->IsShown());
+  EXPECT_TRUE(Visible(overlay));
+  EXPECT_TRUE(overlay->IsInputEnabled());
+  EXPECT_EQ(helper->GetViewsState().GetCount(), 1);  // the screen, not the overlay
+  helper->StartWait();
+  EXPECT_EQ(helper->GetViewsState().GetCount(), 1);
+
+  screen->SetInputEnabled(false);  // what the wait did to the screen meanwhile
+  helper->RequestClose(true);
+  EXPECT_FALSE(helper->IsShown());
+  EXPECT_FALSE(Visible(overlay));
+  EXPECT_FALSE(overlay->IsInputEnabled());
+  EXPECT_TRUE(screen->IsInputEnabled());
+  EXPECT_EQ(helper->GetViewsState().GetCount(), 0);
+
+  // A second close finds nothing to put back.
+  screen->SetInputEnabled(false);
+  helper->RequestClose(false);
+  EXPECT_FALSE(screen->IsInputEnabled());
+}
+
+TEST_F(OnlineScreens, NavigationLabelShowsTheOverlayOnlyWhileWaiting) {
+  struct Case {
+    const char* label;
+    uint32_t waitState;
+    bool shown;
+    bool reachesScreen;
+  } cases[] = {
+      {"FRM_NAV_EN", ONLINE::WAIT_JOINING, true, false},
+      {"FRM_NAV_EN", ONLINE::WAIT_NONE, false, true},
+      {"FRM_NAV_EN2", ONLINE::WAIT_JOINING, false, true},
+      {"FRM_NAV_E", ONLINE::WAIT_JOINING, false, true},
+      {"SHOW_LIST", ONLINE::WAIT_SEARCHING, false, true},
+  };
+  CKD_ZFlashFile* movie = LoadScreen();
+  ASSERT_NE(movie, nullptr);
+  for (const Case& c : cases) {
+    LabelScreen screen(movie, m_peer->manager.get());
+    m_peer->manager->SetWaitState(c.waitState);
+    screen.OnFrameLabel(c.label);
+    EXPECT_EQ(Helper()->IsShown(), c.shown) << c.label << " " << c.waitState;
+    EXPECT_EQ(screen.labels.size(), c.reachesScreen ? 1u : 0u) << c.label << " " << c.waitState;
+    Helper()->RequestClose(false);
+  }
+}
+
+TEST_F(OnlineScreens, OpenScreenHearsTheManagerAndTheOverlayUntilClosed) {
+  CKD_ZFlashFile* movie = LoadScreen();
+  ASSERT_NE(movie, nullptr);
+  LabelScreen screen(movie, m_peer->manager.get());
+  EXPECT_TRUE(Visible(movie));
+  ASSERT_TRUE(screen.InitWindow(0));
+  EXPECT_TRUE(m_peer->manager->HasListener(&screen));
+  EXPECT_TRUE(Helper()->GetWaitView()->HasListener(&screen));
+  EXPECT_FALSE(screen.IsInSession());
+
+  screen.StartWait();
+  EXPECT_TRUE(Helper()->IsShown());
+  screen.EndWait();
+  EXPECT_FALSE(Helper()->IsShown());
+
+  screen.StartWait();
+  screen.CloseWindow();
+  EXPECT_FALSE(Helper()->IsShown());
+  EXPECT_FALSE(m_peer->manager->HasListener(&screen));
+  EXPECT_FALSE(Helper()->GetWaitView()->HasListener(&screen));
+}
+
+TEST_F(OnlineScreens, OverlayTakesOnlyTheChoicesAScreenAllowed) {
+  struct Case {
+    uint8_t action;
+    int enabled;  // the one choice allowed, -1 for none
+    int heard;    // the choice the listeners hear, -1 for none
+  } cases[] = {
+      {CKD_ZInputMng::kBack, -1, -1},
+      {CKD_ZInputMng::kBack, CKD_ZVOLWaitDialog::kChoiceBack, CKD_ZVOLWaitDialog::kChoiceBack},
+      {CKD_ZInputMng::kCancel, CKD_ZVOLWaitDialog::kChoiceCancel, CKD_ZVOLWaitDialog::kChoiceCancel},
+      {CKD_ZInputMng::kCancel, CKD_ZVOLWaitDialog::kChoiceBack, -1},
+      {2, CKD_ZVOLWaitDialog::kChoiceLeft, CKD_ZVOLWaitDialog::kChoiceLeft},
+      {8, CKD_ZVOLWaitDialog::kChoiceLeft, CKD_ZVOLWaitDialog::kChoiceLeft},
+      {3, CKD_ZVOLWaitDialog::kChoiceRight, CKD_ZVOLWaitDialog::kChoiceRight},
+      {9, CKD_ZVOLWaitDialog::kChoiceRight, CKD_ZVOLWaitDialog::kChoiceRight},
+      {9, CKD_ZVOLWaitDialog::kChoiceLeft, -1},
+      {CKD_ZInputMng::kOk, CKD_ZVOLWaitDialog::kChoiceBack, -1},
+  };
+  CKD_ZVOLWaitDialog* view = Helper()->GetWaitView();
+  ASSERT_NE(view, nullptr);
+  EventRecorder screen;
+  Helper()->AddListener(&screen);
+  for (const Case& c : cases) {
+    view->ClearChoices();
+    if (c.enabled >= 0) view->EnableChoice(c.enabled);
+    screen.events.clear();
+    const SInputMessage message{0, c.action, 0, 0};
+    const bool passedOn = view->OnInput(&message);
+    if (c.heard >= 0) {
+      EXPECT_FALSE(passedOn) << int(c.action);
+      ASSERT_EQ(screen.events.size(), 1u) << int(c.action);
+      EXPECT_EQ(screen.events[0], std::make_pair(0, c.heard));
+    } else {
+      EXPECT_TRUE(passedOn) << int(c.action);
+      EXPECT_TRUE(screen.events.empty()) << int(c.action);
+    }
+  }
+  view->ClearChoices();
+  Helper()->RemoveListener(&screen);
+}
+
+TEST_F(OnlineScreens, OverlayLeavesThePendingPageCommandToTheScreen) {
+  CKD_ZVOLWaitDialog* view = Helper()->GetWaitView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(CKD_ZView::PostGlobalLabel(nullptr, nullptr, "GO_RACE"));
+  Helper()->StartWait();
+  Frame();
+  view->Update(1.0f / 30.0f);
+  ASSERT_NE(CKD_ZView::GetGlobalLabel(), nullptr);
+  EXPECT_STREQ(CKD_ZView::GetGlobalLabel(), "GO_RACE");
+}
+
+TEST_F(OnlineScreens, KeeperWithoutMenuPlayerDoesNothing) {
+  CKD_OLBaseViewHelper helper(CKD_OLBaseViewHelper::kWaitMovie, m_peer->manager.get());
+  helper.Init(nullptr);
+  EXPECT_EQ(helper.GetWaitMovie(), nullptr);
+  m_peer->manager->SetWaitState(ONLINE::WAIT_CREATING);
+  EXPECT_TRUE(helper.HandleWaitState());
+  helper.RequestClose(false);
+  helper.Uninit();
+  EXPECT_FALSE(helper.IsShown());
+}
+
+TEST(OnlineErrorTexts, KeyFollowsKindDetailAndSession) {
+  using ONLINE::OnlineErrorContext;
+  const OnlineErrorContext none;
+  const OnlineErrorContext client{true, false, false, 1};
+  const OnlineErrorContext host{true, true, true, 0};
+  const OnlineErrorContext racing{true, false, true, 0};
+  const OnlineErrorContext racingChamp{true, false, true, 1};
+  struct Case {
+    uint32_t kind, detail;
+    OnlineErrorContext context;
+    const char* key;
+  } cases[] = {
+      {26, 1, none, "OL_DIALOG_ROOM_FULL"},
+      {27, 2, none, "OL_DIALOG_GAME_STARTED"},
+      {26, 19, none, "OL_DIALOG_HOST_NEGOTIATION_FAILED"},
+      {27, 5, racing, "OL_DIALOG_ERROR_CANT_JOIN"},
+      {28, 0, host, "OL_DIALOG_HOST_ALONE"},
+      {29, 0, racing, "OL_DIALOG_HOST_CONN_LOST_IN_GAME"},
+      {28, 0, racingChamp, "OL_DIALOG_HOST_CONN_LOST"},
+      {28, 0, client, "OL_DIALOG_HOST_CONN_LOST"},
+      {29, 0, none, "OL_DIALOG_HOST_CONN_LOST"},
+      {30, 3, racing, "OL_DIALOG_NETWORK_ERROR_IN_GAME"},
+      {30, 3, client, "OL_DIALOG_NETWORK_ERROR"},
+      {24, 18, racing, "OL_DIALOG_KICKED"},
+      {30, 19, none, "OL_DIALOG_FIREWALL_CONNECTION"},
+      {24, 20, none, "OL_DIALOG_ANOTHER_LOGGEDIN"},
+      {30, 7, racingChamp, "OL_DIALOG_OLS_CONN_LOST_IN_GAME"},
+      {24, 0, client, "OL_DIALOG_OLS_CONN_LOST"},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, none, "OL_DIALOG_OLS_CONN_LOST"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(ONLINE::GetOnlineErrorTextKey(c.kind, c.detail, c.context), c.key) << c.kind << "/" << c.detail;
+}
+
+TEST_F(OnlineScreens, ErrorContextWithoutSessionIsOutOfGame) {
+  const ONLINE::OnlineErrorContext c = ONLINE::GetOnlineErrorContext(*m_peer->manager, 0);
+  EXPECT_FALSE(c.sessionExists);
+  EXPECT_FALSE(c.localHost);
+  EXPECT_FALSE(c.inGame);
+  EXPECT_STREQ(ONLINE::GetOnlineErrorTextKey(28, 0, c), "OL_DIALOG_HOST_CONN_LOST");
+}
+
+}  // namespace

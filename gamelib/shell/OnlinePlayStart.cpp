@@ -1,0 +1,73 @@
+#include "gamelib/shell/OnlinePlayStart.h"
+
+#include <memory>
+
+#include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
+#include "gamelib/online/CKD_OnlineManager.h"
+#include "gamelib/onlineservices/COLS_System.h"
+#include "gamelib/onlineservices/OnlineSettings.h"
+#include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
+#include "gamelib/shell/CKD_OnlineManagerAdapter.h"
+#include "gamelib/shell/OnlineManagerLink.h"
+
+namespace Shell {
+
+namespace {
+
+constexpr const char* kOnlineGameName = "qrb09pc";
+
+struct SOnlinePlayParts {
+  OnlineSvc::OnlineSettings settings;
+  std::unique_ptr<OnlineSvc::COLS_MatchMakerLink> link;
+  bool systemMade = false;
+};
+
+SOnlinePlayParts& OnlinePlayParts() {
+  static SOnlinePlayParts parts;
+  return parts;
+}
+
+void DestroyOnlinePlay(IKD_OnlineManager* manager) {
+  SOnlinePlayParts& parts = OnlinePlayParts();
+  // The flow's adapter first, then the manager it watches, then what the
+  // manager's matchmaker spoke through.
+  delete manager;
+  ONLINE::CKD_OnlineManager::DestroyInstance();
+  parts.link.reset();
+  if (parts.systemMade) OnlineSvc::COLS_System::DestroyInstance();
+  parts.systemMade = false;
+}
+
+IKD_OnlineManager* CreateOnlinePlay() {
+  SOnlinePlayParts& parts = OnlinePlayParts();
+  if (!OnlineSvc::COLS_System::GetInstance()) {
+    OnlineSvc::COLS_System::Create(kOnlineGameName, parts.settings.gameSecretKey.c_str(), 2556, 11770, 0x20000000, 0);
+    parts.systemMade = OnlineSvc::COLS_System::GetInstance() != nullptr;
+  }
+  OnlineSvc::COLS_System* system = OnlineSvc::COLS_System::GetInstance();
+  if (!system) return nullptr;
+  parts.link.reset(new OnlineSvc::COLS_MatchMakerLink(system, parts.settings.gamePort));
+  OnlineSvc::COLS_MatchMakerLink& link = *parts.link;
+  ONLINE::CKD_OnlineManager* manager = ONLINE::CKD_OnlineManager::CreateInstance(
+      [&link](NET::UGNetworkManager& transport) {
+        return std::unique_ptr<NET::INetMatchMaker>(new NET::COLS_NetMatchMaker(link, &transport));
+      },
+      system);
+  if (!manager) {
+    DestroyOnlinePlay(nullptr);
+    return nullptr;
+  }
+  return new CKD_OnlineManagerAdapter(*manager);
+}
+
+}  // namespace
+
+bool RegisterOnlinePlay() {
+  SOnlinePlayParts& parts = OnlinePlayParts();
+  const std::string path = OnlineSvc::OnlineSettings::DefaultPath();
+  if (path.empty() || !parts.settings.Load(path) || !parts.settings.Apply(kOnlineGameName)) return false;
+  SetOnlineManagerMaker({&CreateOnlinePlay, &DestroyOnlinePlay});
+  return true;
+}
+
+}  // namespace Shell
