@@ -132,7 +132,9 @@ void CKD_ZOGOPreviousRiderFlag::OnFrame(float dt) {
   m_oMatrix.m[1][1] = scale;
   m_oMatrix.m[3][0] = w / 2.0f * (x * m_afScale[0] + 1.0f) + m_afBase[0];
   m_oMatrix.m[3][1] = h - (y * m_afScale[1] + 1.0f) * h / 2.0f + m_afBase[1];
-  m_oColor = SKD_ZColorTransform::Identity();
+  m_oColor = m_oTint;
+  m_oColor.mul[3] = 256;
+  m_oColor.add[3] = 0;
   if (distance > 70.0f || distance < 7.0f) m_oColor.mul[3] = static_cast<int16_t>(GetAlpha(distance) * 256.0f);
   if (CKD_ZPlacedObj* o = GetPlacedObj()) {
     o->InvalidateWorldMatrix();

@@ -42,6 +42,12 @@ class CKD_ZOGOPreviousRiderFlag : public CKD_ZFrameInterface, public CKD_HudList
 
  protected:
   void OnOptionsChanged() override;
+  // For the online flag, which names riders and colours the flag itself.
+  CKD_ZTextEntry& NameEntry(int32_t index) { return m_aoNames[index]; }
+  SKD_ZColorTransform& Color() { return m_oColor; }
+  // The red, green and blue part every frame's colour starts from (the
+  // identity but for a team-coloured flag); the alpha is the distance's.
+  SKD_ZColorTransform& Tint() { return m_oTint; }
 
  private:
   void Hide();
@@ -50,6 +56,7 @@ class CKD_ZOGOPreviousRiderFlag : public CKD_ZFrameInterface, public CKD_HudList
   CVOS_ZOText m_oName{"TXT_opp_name"};
   bool m_bPrecached = false;
   SKD_ZColorTransform m_oColor;
+  SKD_ZColorTransform m_oTint;
   const IKD_HudVehicle* m_poVehicle = nullptr;
   int32_t m_iTarget = -1;
   float m_fSwitchTimer = 1.0f;
