@@ -7,6 +7,7 @@
 #include "gamelib/hud/IKD_HudRace.h"
 #include "gamelib/hud/IKD_HudVehicle.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "orv/Memory.h"
 
 CKD_ZOGOPreviousRiderFlag::CKD_ZOGOPreviousRiderFlag() : CKD_ZFrameInterface("MOV_opponent") {
   m_oName.SetTextMode(3);
@@ -28,6 +29,20 @@ CKD_ZOGOPreviousRiderFlag::~CKD_ZOGOPreviousRiderFlag() {
 void CKD_ZOGOPreviousRiderFlag::OnOptionsChanged() {
   IKD_HudRace* race = CKD_HudContext::Race();
   m_bEnabled = CKD_HudContext::Get().riderNames && race && race->GetVehicleCount() > 1;
+}
+
+namespace {
+CKD_ZOGOPreviousRiderFlag::OnlineMaker g_previousRiderOnlineMaker = nullptr;
+}  // namespace
+
+void CKD_ZOGOPreviousRiderFlag::SetOnlineMaker(OnlineMaker maker) { g_previousRiderOnlineMaker = maker; }
+
+CKD_ZOGOPreviousRiderFlag* CKD_ZOGOPreviousRiderFlag::MakeOnline() {
+  return g_previousRiderOnlineMaker ? g_previousRiderOnlineMaker() : nullptr;
+}
+
+void CKD_ZOGOPreviousRiderFlag::DestroyOnline(CKD_ZOGOPreviousRiderFlag* flag) {
+  if (flag) ORV::GMemDelete(ORV::gmem, flag, __FILE__, __LINE__, __func__);
 }
 
 void CKD_ZOGOPreviousRiderFlag::BuildNames() {

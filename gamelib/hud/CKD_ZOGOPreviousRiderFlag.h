@@ -33,6 +33,14 @@ class CKD_ZOGOPreviousRiderFlag : public CKD_ZFrameInterface, public CKD_HudList
   virtual float GetScale(float distance) const;
   virtual float GetAlpha(float distance) const;
 
+  // The online play layer gives the flag its online riders' form; the
+  // overprints of an online race make theirs through it (engine allocator,
+  // given back with DestroyOnline). Null while online play is not built in.
+  using OnlineMaker = CKD_ZOGOPreviousRiderFlag* (*)();
+  static void SetOnlineMaker(OnlineMaker maker);
+  static CKD_ZOGOPreviousRiderFlag* MakeOnline();
+  static void DestroyOnline(CKD_ZOGOPreviousRiderFlag* flag);
+
   void SetVehicle(const IKD_HudVehicle* vehicle) { m_poVehicle = vehicle; }
   int32_t GetTarget() const { return m_iTarget; }
   bool IsEnabled() const { return m_bEnabled; }

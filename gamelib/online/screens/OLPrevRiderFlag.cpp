@@ -10,6 +10,7 @@
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/PlayerData.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "orv/Memory.h"
 
 namespace {
 
@@ -24,7 +25,13 @@ std::vector<NET::COLS_NetPlayer*> OLFlagPlayers(ONLINE::OnlineSessionBase* sessi
   return players;
 }
 
+CKD_ZOGOPreviousRiderFlag* MakeOLPrevRiderFlag() {
+  return ORV::GMemNew<OLPrevRiderFlag>(ORV::gmem, __FILE__, __LINE__, __func__, nullptr);
+}
+
 }  // namespace
+
+void OLPrevRiderFlag::Register() { CKD_ZOGOPreviousRiderFlag::SetOnlineMaker(&MakeOLPrevRiderFlag); }
 
 ONLINE::OnlineSessionBase* OLPrevRiderFlag::Session() const {
   if (m_poSession) return m_poSession;

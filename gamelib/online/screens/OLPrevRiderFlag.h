@@ -17,6 +17,9 @@ class OLPrevRiderFlag : public CKD_ZOGOPreviousRiderFlag {
   // session: the online session (the game's current one when null).
   explicit OLPrevRiderFlag(ONLINE::OnlineSessionBase* session = nullptr) : m_poSession(session) {}
 
+  // Makes the overprints of an online race use this flag.
+  static void Register();
+
   void BuildNames() override;
   void SetName(int32_t index) override;
   float GetScale(float distance) const override;
