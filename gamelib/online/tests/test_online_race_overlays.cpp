@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gamelib/online/SpectatorSnapshot.h"
+#include "gamelib/online/screens/OLMessageOverprint.h"
 #include "gamelib/online/screens/OLPrevRiderFlag.h"
 #include "gamelib/online/screens/ZTK_OLPlayersListRankModel.h"
 #include "libs/plyxplayer/ZTextEntry.h"
@@ -118,6 +119,49 @@ TEST(OLPlayersRank, PlaceColumnIsTheRowAndTheRestComesFromThePlayers) {
   EXPECT_EQ(ranked.GetLast(), 3);
   EXPECT_EQ(ranked.GetTextColumnCount(), 2);
   EXPECT_EQ(ranked.GetOrder(99), 99);
+}
+
+TEST(OLMessageQueue, TwelveFillTheRingTheThirteenthIsDroppedAndAllShowInTurn) {
+  OLMessageOverprint queue("MOV_dis");
+  queue.Clear();
+  CKD_ZTextEntry joined;
+  joined.SetId("OL_PLAYER_JOINED", 0);
+  const std::u16string names[] = {u"R0", u"R1", u"R2", u"R3", u"R4", u"R5", u"R6",
+                                  u"R7", u"R8", u"R9", u"R10", u"R11", u"R12"};
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(queue.Push(joined, names[i].c_str(), i == 3 ? "team04_small" : "")) << i;
+  EXPECT_TRUE(queue.Push(joined, names[12].c_str(), ""));
+  EXPECT_EQ(queue.GetPending(), 12);
+
+  std::vector<std::u16string> shown;
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(queue.Step(true)) << i;  // the clip is stopped: the next goes up
+    shown.push_back(queue.PlayerText().GetText());
+    EXPECT_EQ(queue.GetShownIcon(), i == 3 ? "team04_small" : "") << i;
+    EXPECT_FALSE(queue.Step(true)) << "nothing more until the clip has run";
+    EXPECT_FALSE(queue.Step(false));       // the clip starts
+    EXPECT_FALSE(queue.IsShown());
+    EXPECT_FALSE(queue.Step(false)) << "nor while it runs";
+  }
+  EXPECT_EQ(std::vector<std::u16string>(names, names + 12), shown);
+  EXPECT_FALSE(queue.Step(true)) << "the ring is empty";
+  // Room again once shown.
+  EXPECT_FALSE(queue.Push(joined, u"R13", ""));
+}
+
+TEST(OLMessageQueue, ClearEmptiesTheRingAndNamesComeLiteral) {
+  OLMessageOverprint queue("MOV_dis_team");
+  CKD_ZTextEntry left;
+  left.SetId("OL_PLAYER_LEFT", 0);
+  const std::u16string longName(40, u'%');
+  EXPECT_FALSE(queue.Push(left, longName.c_str(), ""));
+  EXPECT_FALSE(queue.Push(left, u"B", ""));
+  queue.Clear();
+  EXPECT_EQ(queue.GetPending(), 0);
+  EXPECT_FALSE(queue.Step(true));
+  EXPECT_FALSE(queue.Push(left, longName.c_str(), ""));
+  ASSERT_TRUE(queue.Step(true));
+  EXPECT_TRUE(queue.PlayerText().IsLiteral());
+  EXPECT_EQ(std::u16string(queue.PlayerText().GetText()), longName.substr(0, 32));
 }
 
 }  // namespace
