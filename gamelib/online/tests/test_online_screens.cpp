@@ -12,6 +12,7 @@
 
 #include "gamelib/net/transport/UGNetAddress.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/CKD_OLOverprintHolder.h"
 #include "gamelib/online/screens/CKD_ZVOLBaseView.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/OLOverprint.h"
@@ -362,6 +363,25 @@ TEST_F(OnlineScreens, OverlayPagePostsToTheRaceQueueWhileEnabledElseTheLobbys) {
   page.ClearMessages();
   EXPECT_EQ(page.Queue(OLOverprint::kLobbyTeam).GetPending(), 0);
   page.Disable();
+}
+
+TEST_F(OnlineScreens, HolderKeepsTheOverlayPageLoadedUntilUnload) {
+  CKD_OLOverprintHolder holder;
+  EXPECT_FALSE(holder.Load(nullptr, "Menu\\mp_screen.mwf", m_peer->manager.get()));
+  EXPECT_FALSE(holder.Load(&Player(), "Menu\\no_such_page.mwf", m_peer->manager.get()));
+  ASSERT_TRUE(holder.Load(&Player(), "Menu\\mp_screen.mwf", m_peer->manager.get()));
+  const int id = holder.GetMovieId();
+  CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_TRUE(movie->IsKept());
+  EXPECT_EQ(movie->GetView(), holder.GetOverprint());
+  ASSERT_TRUE(holder.Load(&Player(), "Menu\\mp_screen.mwf", m_peer->manager.get()));
+  EXPECT_EQ(holder.GetMovieId(), id) << "a second load keeps the page held";
+  Frame();
+  holder.Unload();
+  Frame();
+  EXPECT_EQ(Player().GetFlashFile(id), nullptr);
+  EXPECT_EQ(holder.GetOverprint(), nullptr);
 }
 
 }  // namespace
