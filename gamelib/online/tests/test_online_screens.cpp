@@ -384,4 +384,20 @@ TEST_F(OnlineScreens, HolderKeepsTheOverlayPageLoadedUntilUnload) {
   EXPECT_EQ(holder.GetOverprint(), nullptr);
 }
 
+TEST_F(OnlineScreens, ManagerHoldsTheOverlayPageUntilLogout) {
+  EXPECT_FALSE(m_peer->manager->LoadOverprint()) << "no page named";
+  m_peer->manager->SetOverprintMovie("Menu\\mp_screen.mwf");
+  ASSERT_TRUE(m_peer->manager->LoadOverprint());
+  OLOverprint* page = m_peer->manager->GetOverprint();
+  ASSERT_NE(page, nullptr);
+  CKD_ZTextEntry joined;
+  joined.SetId("OL_PLAYER_JOINED", 0);
+  page->PostPlayerMessage(joined, u"Rider", 0);
+  EXPECT_EQ(page->Queue(OLOverprint::kLobbyTeam).GetPending(), 1);
+  Frame();
+  m_peer->manager->Logout();
+  Frame();
+  EXPECT_EQ(m_peer->manager->GetOverprint(), nullptr);
+}
+
 }  // namespace
