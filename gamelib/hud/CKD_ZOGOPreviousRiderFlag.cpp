@@ -7,6 +7,7 @@
 #include "gamelib/hud/IKD_HudRace.h"
 #include "gamelib/hud/IKD_HudVehicle.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "orv/Memory.h"
 
 CKD_ZOGOPreviousRiderFlag::CKD_ZOGOPreviousRiderFlag() : CKD_ZFrameInterface("MOV_opponent") {
   m_oName.SetTextMode(3);
@@ -28,6 +29,20 @@ CKD_ZOGOPreviousRiderFlag::~CKD_ZOGOPreviousRiderFlag() {
 void CKD_ZOGOPreviousRiderFlag::OnOptionsChanged() {
   IKD_HudRace* race = CKD_HudContext::Race();
   m_bEnabled = CKD_HudContext::Get().riderNames && race && race->GetVehicleCount() > 1;
+}
+
+namespace {
+CKD_ZOGOPreviousRiderFlag::OnlineMaker g_previousRiderOnlineMaker = nullptr;
+}  // namespace
+
+void CKD_ZOGOPreviousRiderFlag::SetOnlineMaker(OnlineMaker maker) { g_previousRiderOnlineMaker = maker; }
+
+CKD_ZOGOPreviousRiderFlag* CKD_ZOGOPreviousRiderFlag::MakeOnline() {
+  return g_previousRiderOnlineMaker ? g_previousRiderOnlineMaker() : nullptr;
+}
+
+void CKD_ZOGOPreviousRiderFlag::DestroyOnline(CKD_ZOGOPreviousRiderFlag* flag) {
+  if (flag) ORV::GMemDelete(ORV::gmem, flag, __FILE__, __LINE__, __func__);
 }
 
 void CKD_ZOGOPreviousRiderFlag::BuildNames() {
@@ -132,7 +147,9 @@ void CKD_ZOGOPreviousRiderFlag::OnFrame(float dt) {
   m_oMatrix.m[1][1] = scale;
   m_oMatrix.m[3][0] = w / 2.0f * (x * m_afScale[0] + 1.0f) + m_afBase[0];
   m_oMatrix.m[3][1] = h - (y * m_afScale[1] + 1.0f) * h / 2.0f + m_afBase[1];
-  m_oColor = SKD_ZColorTransform::Identity();
+  m_oColor = m_oTint;
+  m_oColor.mul[3] = 256;
+  m_oColor.add[3] = 0;
   if (distance > 70.0f || distance < 7.0f) m_oColor.mul[3] = static_cast<int16_t>(GetAlpha(distance) * 256.0f);
   if (CKD_ZPlacedObj* o = GetPlacedObj()) {
     o->InvalidateWorldMatrix();

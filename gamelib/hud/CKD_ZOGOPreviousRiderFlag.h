@@ -33,6 +33,14 @@ class CKD_ZOGOPreviousRiderFlag : public CKD_ZFrameInterface, public CKD_HudList
   virtual float GetScale(float distance) const;
   virtual float GetAlpha(float distance) const;
 
+  // The online play layer gives the flag its online riders' form; the
+  // overprints of an online race make theirs through it (engine allocator,
+  // given back with DestroyOnline). Null while online play is not built in.
+  using OnlineMaker = CKD_ZOGOPreviousRiderFlag* (*)();
+  static void SetOnlineMaker(OnlineMaker maker);
+  static CKD_ZOGOPreviousRiderFlag* MakeOnline();
+  static void DestroyOnline(CKD_ZOGOPreviousRiderFlag* flag);
+
   void SetVehicle(const IKD_HudVehicle* vehicle) { m_poVehicle = vehicle; }
   int32_t GetTarget() const { return m_iTarget; }
   bool IsEnabled() const { return m_bEnabled; }
@@ -42,6 +50,12 @@ class CKD_ZOGOPreviousRiderFlag : public CKD_ZFrameInterface, public CKD_HudList
 
  protected:
   void OnOptionsChanged() override;
+  // For the online flag, which names riders and colours the flag itself.
+  CKD_ZTextEntry& NameEntry(int32_t index) { return m_aoNames[index]; }
+  SKD_ZColorTransform& Color() { return m_oColor; }
+  // The red, green and blue part every frame's colour starts from (the
+  // identity but for a team-coloured flag); the alpha is the distance's.
+  SKD_ZColorTransform& Tint() { return m_oTint; }
 
  private:
   void Hide();
@@ -50,6 +64,7 @@ class CKD_ZOGOPreviousRiderFlag : public CKD_ZFrameInterface, public CKD_HudList
   CVOS_ZOText m_oName{"TXT_opp_name"};
   bool m_bPrecached = false;
   SKD_ZColorTransform m_oColor;
+  SKD_ZColorTransform m_oTint;
   const IKD_HudVehicle* m_poVehicle = nullptr;
   int32_t m_iTarget = -1;
   float m_fSwitchTimer = 1.0f;

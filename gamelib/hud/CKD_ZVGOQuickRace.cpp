@@ -1,6 +1,8 @@
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 
+#include "gamelib/hud/CKD_HudContext.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/IKD_HudRace.h"
 #include "gamelib/hud/HudOptions.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 
@@ -23,10 +25,13 @@ CKD_ZVGOQuickRace::CKD_ZVGOQuickRace(CKD_ZFlashFile* movie)
   AddPlugin(&m_oSigns);
   AddPlugin(&m_oFlags);
   AddPlugin(&m_oDamage);
+  IKD_HudRace* race = CKD_HudContext::Race();
+  if (race && race->IsOnline()) m_poOnlineRider = CKD_ZOGOPreviousRiderFlag::MakeOnline();
+  if (m_poOnlineRider) m_poPreviousRider = m_poOnlineRider;
   ApplyTimingOption();
 }
 
-CKD_ZVGOQuickRace::~CKD_ZVGOQuickRace() = default;
+CKD_ZVGOQuickRace::~CKD_ZVGOQuickRace() { CKD_ZOGOPreviousRiderFlag::DestroyOnline(m_poOnlineRider); }
 
 void CKD_ZVGOQuickRace::ApplyTimingOption() {
   const bool timing = KD_HudOption(kHudTiming);
@@ -53,7 +58,7 @@ bool CKD_ZVGOQuickRace::InitWindow(int initParameter) {
   m_oMainMessage.SetVehicle(v);
   m_oFlags.SetVehicle(v);
   m_oDamage.SetVehicle(v);
-  m_oPreviousRider.SetVehicle(v);
+  m_poPreviousRider->SetVehicle(v);
   m_oSigns.SetUp(v, nullptr, 0);
   m_oDifference.SetVehicle(v);
   LoadGauge();
@@ -69,7 +74,7 @@ void CKD_ZVGOQuickRace::ViewRegisterObj(CKD_ZPlacedObj* object) {
   }
   CKD_ZCallbackInterface* gadgets[] = {&m_oTrackMap,  &m_oPosition,  &m_oCurrentLap, &m_oBestLap,     &m_oLapCount,
                                        &m_oWrongWay,  &m_oBestSplit, &m_oMainMessage, &m_oDifference, &m_oAutodrive,
-                                       &m_oPreviousRider, &m_oDamage.GetInterface()};
+                                       m_poPreviousRider, &m_oDamage.GetInterface()};
   for (CKD_ZCallbackInterface* g : gadgets)
     if (g->Bind(object)) return;
   CKD_RaceOverprint::ViewRegisterObj(object);

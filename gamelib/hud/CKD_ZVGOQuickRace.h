@@ -56,4 +56,10 @@ class CKD_ZVGOQuickRace : public CKD_RaceOverprint {
   CKD_ZOGODifference m_oDifference{false};
   CKD_ZOGO_Autodrive m_oAutodrive;
   CKD_ZOGOPreviousRiderFlag m_oPreviousRider;
+  // An online race's flag names the online players; the plain one otherwise.
+  CKD_ZOGOPreviousRiderFlag* m_poOnlineRider = nullptr;
+  CKD_ZOGOPreviousRiderFlag* m_poPreviousRider = &m_oPreviousRider;
+
+ public:
+  CKD_ZOGOPreviousRiderFlag& PreviousRider() { return *m_poPreviousRider; }
 };

@@ -4,6 +4,7 @@
 #include "gamelib/net/transport/UGNetworkManager.h"
 #include "gamelib/online/OnlineLog.h"
 #include "gamelib/online/OnlineSessionBase.h"
+#include "gamelib/online/screens/OLPrevRiderFlag.h"
 
 namespace ONLINE {
 
@@ -31,6 +32,8 @@ CKD_OnlineManager* CKD_OnlineManager::CreateInstance(const MatchMakerFactory& ma
     return nullptr;
   }
   g_pOnlineManager = new CKD_OnlineManager(std::move(matchmaker), system);
+  // From here on an online race's overprints name the online players.
+  OLPrevRiderFlag::Register();
   return g_pOnlineManager;
 }
 

@@ -8,6 +8,8 @@
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/CKD_OLOverprintHolder.h"
+#include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/onlineservices/COLS_System.h"
 
 namespace ONLINE {
@@ -36,6 +38,7 @@ OnlineManagerBase::~OnlineManagerBase() {
   DestroySession();
   m_pSearch.reset();
   if (m_pMatchMaker) m_pMatchMaker->Uninit();
+  m_pOverprint.reset();
   m_pViewHelper.reset();
 }
 
@@ -45,7 +48,18 @@ CKD_OLBaseViewHelper* OnlineManagerBase::GetViewHelper() {
   return m_pViewHelper.get();
 }
 
-void OnlineManagerBase::ReleaseViewHelper() { m_pViewHelper.reset(); }
+void OnlineManagerBase::ReleaseViewHelper() {
+  m_pOverprint.reset();
+  m_pViewHelper.reset();
+}
+
+bool OnlineManagerBase::LoadOverprint() {
+  if (!m_poMenuPlayer || m_sOverprintMovie.empty()) return false;
+  if (!m_pOverprint) m_pOverprint.reset(new CKD_OLOverprintHolder());
+  return m_pOverprint->Load(m_poMenuPlayer, m_sOverprintMovie.c_str(), this);
+}
+
+OLOverprint* OnlineManagerBase::GetOverprint() const { return m_pOverprint ? m_pOverprint->GetOverprint() : nullptr; }
 
 void OnlineManagerBase::Update(float seconds) {
   if (m_pSystem) m_pSystem->Update();
@@ -95,6 +109,7 @@ void OnlineManagerBase::OnEvent(IObject* source, int32_t event, int32_t) {
     m_bListeningToSystem = false;
     NotifyListeners(21, 3);
     SetRichPresence(1, "OL_RICH_PRESENCE");
+    LoadOverprint();
   } else if (event == OnlineSvc::kOlsEventError) {
     const OnlineSvc::OlsError e = m_pSystem->GetLastError();
     uint32_t detail = 0;
@@ -120,6 +135,7 @@ void OnlineManagerBase::Logout() {
   m_iLastMatchmakerState = 0;
   m_oGeneralError = OnlineError();
   DestroySession();
+  if (m_pOverprint) m_pOverprint->Unload();
   if (m_pSystem && m_pSystem->GetProfileId() != 0) m_pSystem->Logout();
   if (m_pSearch) m_pSearch->ClearResults();
 }
@@ -203,6 +219,8 @@ void OnlineManagerBase::CreateSession() {
 void OnlineManagerBase::DestroySession() {
   if (!m_pSession) return;
   m_pSession->OnSessionClosed();
+  // Who joined or left that session is no news any more.
+  if (OLOverprint* overprint = GetOverprint()) overprint->ClearMessages();
   OnSessionDestroying(m_pSession.get());
   m_pSession.reset();
 }

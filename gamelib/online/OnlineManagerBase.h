@@ -26,6 +26,8 @@
 #include "libs/genericlib/IObject.h"
 
 class CKD_OLBaseViewHelper;
+class CKD_OLOverprintHolder;
+class OLOverprint;
 class CKD_Profile;
 class CKD_ZPlayer;
 namespace OnlineSvc {
@@ -117,6 +119,11 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   CKD_OLBaseViewHelper* GetViewHelper();
   // Unloads the overlay (before the menu player goes).
   void ReleaseViewHelper();
+  // The overlay page over online races: loaded from the movie set here
+  // once logged in (with a menu player), unloaded at logout.
+  void SetOverprintMovie(const char* name) { m_sOverprintMovie = name ? name : ""; }
+  bool LoadOverprint();
+  OLOverprint* GetOverprint() const;
 
   // ---- errors
   virtual void SetError(uint32_t kind, uint32_t detail);
@@ -166,6 +173,8 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   SnapshotSource m_fnSnapshot;
   CKD_ZPlayer* m_poMenuPlayer = nullptr;
   std::unique_ptr<CKD_OLBaseViewHelper> m_pViewHelper;
+  std::unique_ptr<CKD_OLOverprintHolder> m_pOverprint;
+  std::string m_sOverprintMovie;
 };
 
 }  // namespace ONLINE

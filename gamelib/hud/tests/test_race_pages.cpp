@@ -22,6 +22,7 @@
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "orv/Memory.h"
 
 namespace {
 
@@ -497,3 +498,31 @@ TEST_F(RacePages, TheEndOfRaceAsksForTheResultsAfterItsWait) {
 }
 
 }  // namespace
+
+// The online play layer's own flag, as far as the HUD can tell.
+class OnlineFlagStandIn : public CKD_ZOGOPreviousRiderFlag {};
+CKD_ZOGOPreviousRiderFlag* MakeOnlineFlagStandIn() {
+  return ORV::GMemNew<OnlineFlagStandIn>(ORV::gmem, __FILE__, __LINE__, __func__);
+}
+
+TEST_F(RacePages, OnlyAnOnlineRaceHudTakesTheOnlineFlag) {
+  CKD_RacePageContext::Get().currentPlayerIndex = 0;
+  const struct {
+    bool online;
+    bool makerSet;
+    bool onlineFlag;
+  } cases[] = {{false, true, false}, {true, true, true}, {true, false, false}};
+  for (const auto& c : cases) {
+    race.online = c.online;
+    CKD_ZOGOPreviousRiderFlag::SetOnlineMaker(c.makerSet ? &MakeOnlineFlagStandIn : nullptr);
+    const int id = Open("Menu\\SC_OverPrint_qr.mwf");
+    auto* hud = ViewOf<CKD_ZVGOQuickRace>(id);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(dynamic_cast<OnlineFlagStandIn*>(&hud->PreviousRider()) != nullptr, c.onlineFlag)
+        << c.online << c.makerSet;
+    m_player->Unload(id);
+    Step();
+    Step();
+  }
+  CKD_ZOGOPreviousRiderFlag::SetOnlineMaker(nullptr);
+}

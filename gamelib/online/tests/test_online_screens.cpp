@@ -12,14 +12,17 @@
 
 #include "gamelib/net/transport/UGNetAddress.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/CKD_OLOverprintHolder.h"
 #include "gamelib/online/screens/CKD_ZVOLBaseView.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
+#include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/OnlineErrorTexts.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
 namespace {
@@ -296,6 +299,105 @@ TEST_F(OnlineScreens, ErrorContextWithoutSessionIsOutOfGame) {
   EXPECT_FALSE(c.localHost);
   EXPECT_FALSE(c.inGame);
   EXPECT_STREQ(ONLINE::GetOnlineErrorTextKey(28, 0, c), "OL_DIALOG_HOST_CONN_LOST");
+}
+
+// The overlay page over a race it hears while enabled.
+class OverlayPage : public OLOverprint {
+ public:
+  using OLOverprint::OLOverprint;
+  void Release() override {}
+};
+
+TEST_F(OnlineScreens, OverlayPageFollowsTheRaceOnlyWhileEnabled) {
+  CKD_ZFlashFile* movie = LoadScreen();
+  ASSERT_NE(movie, nullptr);
+  ASSERT_NE(movie->GetTransitionMng(), nullptr);
+  OverlayPage page(movie, m_peer->manager.get());
+  EventRecorder race;
+
+  // Not yet enabled: the race is not heard.
+  EXPECT_FALSE(race.HasListener(&page));
+  page.Enable(&race, 0);
+  EXPECT_TRUE(race.HasListener(&page));
+  EXPECT_EQ(page.GetCountdownTag(), -1) << "no championship: no pit countdown";
+
+  race.NotifyListeners(222, 30);
+  EXPECT_EQ(page.GetCountdownTag(), 1);
+  EXPECT_EQ(page.Timer().GetSecondsLeft(), 30);
+  race.NotifyListeners(218, 0);
+  EXPECT_EQ(page.GetCountdownTag(), 1) << "leaving the pit box keeps the race's own countdown";
+
+  race.NotifyListeners(200, 0);
+  CKD_ZTransitionMng* transitions = movie->GetTransitionMng();
+  ASSERT_EQ(transitions->GetPendingCount(), 1);
+  EXPECT_STREQ(transitions->GetRecord(0).name, "FORCE_END_RACE");
+  EXPECT_EQ(transitions->GetRecord(0).code, 60);
+
+  // The page's countdown running out is told to the race.
+  page.OnEvent(&page.Timer(), 0, 0);
+  EXPECT_EQ(race.events, (std::vector<std::pair<int32_t, int32_t>>{{221, 0}}));
+
+  page.Disable();
+  EXPECT_FALSE(page.IsEnabled());
+  EXPECT_FALSE(race.HasListener(&page));
+}
+
+TEST_F(OnlineScreens, OverlayPagePostsToTheRaceQueueWhileEnabledElseTheLobbys) {
+  CKD_ZFlashFile* movie = LoadScreen();
+  ASSERT_NE(movie, nullptr);
+  OverlayPage page(movie, m_peer->manager.get());
+  page.ClearMessages();
+  CKD_ZTextEntry joined;
+  joined.SetId("OL_PLAYER_JOINED", 0);
+  page.PostPlayerMessage(joined, u"Lobby", 2);
+  EventRecorder race;
+  page.Enable(&race, 0);
+  page.PostPlayerMessage(joined, u"Racer", 2);
+  EXPECT_EQ(page.Queue(OLOverprint::kLobbyTeam).GetPending(), 1);
+  EXPECT_EQ(page.Queue(OLOverprint::kRace).GetPending(), 1);
+  EXPECT_EQ(page.Queue(OLOverprint::kRaceTeam).GetPending(), 0);
+  EXPECT_EQ(page.Queue(OLOverprint::kLobby).GetPending(), 0);
+  // Outside a team championship there are no team icons.
+  ASSERT_TRUE(page.Queue(OLOverprint::kRace).Step(true));
+  EXPECT_EQ(page.Queue(OLOverprint::kRace).GetShownIcon(), "");
+  page.ClearMessages();
+  EXPECT_EQ(page.Queue(OLOverprint::kLobbyTeam).GetPending(), 0);
+  page.Disable();
+}
+
+TEST_F(OnlineScreens, HolderKeepsTheOverlayPageLoadedUntilUnload) {
+  CKD_OLOverprintHolder holder;
+  EXPECT_FALSE(holder.Load(nullptr, "Menu\\mp_screen.mwf", m_peer->manager.get()));
+  EXPECT_FALSE(holder.Load(&Player(), "Menu\\no_such_page.mwf", m_peer->manager.get()));
+  ASSERT_TRUE(holder.Load(&Player(), "Menu\\mp_screen.mwf", m_peer->manager.get()));
+  const int id = holder.GetMovieId();
+  CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_TRUE(movie->IsKept());
+  EXPECT_EQ(movie->GetView(), holder.GetOverprint());
+  ASSERT_TRUE(holder.Load(&Player(), "Menu\\mp_screen.mwf", m_peer->manager.get()));
+  EXPECT_EQ(holder.GetMovieId(), id) << "a second load keeps the page held";
+  Frame();
+  holder.Unload();
+  Frame();
+  EXPECT_EQ(Player().GetFlashFile(id), nullptr);
+  EXPECT_EQ(holder.GetOverprint(), nullptr);
+}
+
+TEST_F(OnlineScreens, ManagerHoldsTheOverlayPageUntilLogout) {
+  EXPECT_FALSE(m_peer->manager->LoadOverprint()) << "no page named";
+  m_peer->manager->SetOverprintMovie("Menu\\mp_screen.mwf");
+  ASSERT_TRUE(m_peer->manager->LoadOverprint());
+  OLOverprint* page = m_peer->manager->GetOverprint();
+  ASSERT_NE(page, nullptr);
+  CKD_ZTextEntry joined;
+  joined.SetId("OL_PLAYER_JOINED", 0);
+  page->PostPlayerMessage(joined, u"Rider", 0);
+  EXPECT_EQ(page->Queue(OLOverprint::kLobbyTeam).GetPending(), 1);
+  Frame();
+  m_peer->manager->Logout();
+  Frame();
+  EXPECT_EQ(m_peer->manager->GetOverprint(), nullptr);
 }
 
 }  // namespace
