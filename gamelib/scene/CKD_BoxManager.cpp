@@ -327,7 +327,11 @@ void CKD_BoxManager::BeginSceneLoad(const char* pipeline, const char* environmen
   uint32_t values[3];
   m_pDatabase->GetRenderValues(values);
   WorldOps().CopyRenderValues(m_pWorld, values);
+  // Reading a pipeline gives the world a new camera: the box cameras let
+  // the old one go first and take the new one after.
+  if (m_pCameras) m_pCameras->Unbind();
   WorldOps().InitFromXML(m_pWorld, pipeline, environment);
+  if (m_pCameras) m_pCameras->Bind(m_pWorld);
 }
 
 void CKD_BoxManager::CreateScenes(const char* const (*scenes)[2], int count) {
