@@ -67,11 +67,7 @@ void AFX_EffectBased_Bloom::Render(CRenderDevice* device, const CCamera*, unsign
   fx.SetFloatParam(m_ahParams[kHalfY], 0.5f / float(m_pGlowTarget->GetHeight(0)));
 
   ITexture* source = m_pInputTexture ? m_pInputTexture : device->GetRenderTarget(0);
-  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
-  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
-  states.SetRenderState(RS_CULLMODE, BloomState(CULL_NONE), 0);
-  states.SetRenderState(RS_ZENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+  AfterFXOverwriteStates(states);
   if (!BeginTechnique(m_hTechnique)) return;
   const bool bright = (m_iBloomMode & MODE_BRIGHT) != 0;
   const bool user = (m_iBloomMode & MODE_USER_SOURCE) != 0;

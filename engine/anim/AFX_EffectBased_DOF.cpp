@@ -71,11 +71,7 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
     depth = device->GetRenderTarget(0);
   }
   AfterFXTargetScope targets(device);
-  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
-  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
-  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+  AfterFXOverwriteStates(states);
   fx.SetFloatParam(m_ahParams[kZFocus], m_fMaxRange != 0.0f ? m_fZFocus / m_fMaxRange : 0.0f);
   fx.SetFloatParam(m_ahParams[kMaxRange], m_fMaxRange);
   fx.SetMatrixParam(m_ahParams[kProjection], device->GetTransform(TRANSFORM_PROJECTION));

@@ -38,11 +38,7 @@ void AFX_EffectBased_DepthInverter::Render(CRenderDevice* device, const CCamera*
   for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(m_ahParams[kFarTL + i], m_avFarCorners[i]);
   fx.SetTextureParam(m_ahParams[kDepth],
                      m_pInputDepthTexture ? m_pInputDepthTexture : device->GetDepthRenderTarget());
-  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
-  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
-  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+  AfterFXOverwriteStates(states);
   // Alpha only; the mask comes back with the context.
   states.SetRenderState(RS_COLORWRITEENABLE, reinterpret_cast<void*>(uintptr_t{8}), 0);
   if (!BeginTechnique(m_hTechnique)) return;

@@ -85,11 +85,7 @@ void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, u
   fx.SetTextureParam(m_ahParams[kColor], m_pInputTexture ? m_pInputTexture : device->GetRenderTarget(0));
   fx.SetTextureParam(m_ahParams[kDepth],
                      m_pInputDepthTexture ? m_pInputDepthTexture : device->GetDepthRenderTarget());
-  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
-  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
-  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+  AfterFXOverwriteStates(states);
   if (!BeginTechnique(m_hTechnique)) return;
   DrawPass(device, m_hPass);
   EndEffect();

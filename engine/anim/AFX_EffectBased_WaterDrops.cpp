@@ -159,11 +159,7 @@ void AFX_EffectBased_WaterDrops::Render(CRenderDevice* device, const CCamera*, u
   }
   fx.SetTextureParam(m_ahParams[kSource], source);
   fx.SetTextureParam(m_ahParams[kDrop], m_pDropTexture);
-  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
-  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
-  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZENABLE, nullptr, 0);
-  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+  AfterFXOverwriteStates(states);
   if (!BeginTechnique(m_hTechnique)) return;
   DrawPass(device, DropFirstPass(m_pEffect, m_hTechnique));
   EndEffect();

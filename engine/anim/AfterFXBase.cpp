@@ -117,6 +117,14 @@ unsigned AfterFXRoundSize(unsigned v) {
   return v - p > p / 2 ? p * 2 : p;
 }
 
+void AfterFXOverwriteStates(CRenderDeviceStateContext& states) {
+  states.SetRenderState(RS_ALPHATESTENABLE, nullptr, 0);
+  states.SetRenderState(RS_CULLMODE, reinterpret_cast<void*>(uintptr_t{CULL_NONE}), 0);
+  states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
+  states.SetRenderState(RS_ZENABLE, nullptr, 0);
+  states.SetRenderState(RS_ZWRITEENABLE, nullptr, 0);
+}
+
 void AfterFXDrawQuad(CRenderDevice* device) {
   int width = -1, height = -1;
   if (const ITexture* target = device->GetRenderTarget(0)) {

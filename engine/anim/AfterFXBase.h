@@ -115,6 +115,9 @@ ORV_API unsigned AfterFXRoundSize(unsigned v);
 // Draws one quad over the current render target 0 (its level-0 size, or the
 // viewport's while none is bound).
 ORV_API void AfterFXDrawQuad(CRenderDevice* device);
+// A full-screen pass overwrites the target: no alpha test, blending, culling
+// or depth, set in the caller's state context (restored when it closes).
+ORV_API void AfterFXOverwriteStates(CRenderDeviceStateContext& states);
 
 // The eight view-space corners of a camera's frustum: near top-right,
 // top-left, bottom-left, bottom-right, then the far ones in the same order
