@@ -1,0 +1,317 @@
+// The car effects: the two description records (defaults, cut texts,
+// writer round trip), the fixed rules (capacity, look, blends, the
+// weather's files), and the effect table on a headless engine building
+// every kind from the sample files into a race world.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/anim/ParticleSystem.h"
+#include "engine/anim/PointEmitter.h"
+#include "engine/render/IParticleMaterial.h"
+#include "gamelib/files/IniFile.h"
+#include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_CarEffectTable.h"
+#include "gamelib/racerender/ORV_ExhaustParticleAffector.h"
+#include "gamelib/racerender/ORV_SparksParticleAffector.h"
+#include "gamelib/racerender/ORV_WaterParticleAffector.h"
+#include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/racerender/SKD_ParticleSystemFile.h"
+#include "gamelib/racerender/SKD_ParticleTypeFile.h"
+#include "gamelib/renderlib/tests/WorldEngineSupport.h"
+#include "orv/ClassIds.h"
+
+namespace {
+
+bool LoadIniText(CKD_IniFile& ini, const std::string& text) { return ini.LoadFromMemory(text.data(), text.size()); }
+
+TEST(CarEffectFiles, MissingKeysAndFilesTakeTheDefaults) {
+  for (const char* text : {static_cast<const char*>(nullptr), "", "[pSystem000]\n[pType000]\n", "[Other]\nrate = 5\n"}) {
+    CKD_IniFile ini;
+    if (text) LoadIniText(ini, text);
+    SKD_ParticleSystemFile sys;
+    sys.m_fRate = 77.0f;  // Read starts from the defaults
+    sys.Read(text ? &ini : nullptr);
+    EXPECT_STREQ(sys.m_szTypeName, "");
+    EXPECT_EQ(sys.m_uMaxEmitterParticle, 1u);
+    EXPECT_TRUE(sys.m_bWorldSpaceSystem);
+    EXPECT_EQ(sys.m_fRate, 0.0f);
+    EXPECT_TRUE(sys.m_bDirectionBiasCentered && sys.m_bVelocityBiasCentered && sys.m_bPositionBiasCentered);
+    EXPECT_FLOAT_EQ(sys.m_fGravity, -9.81f);
+    EXPECT_EQ(sys.m_fParticleSoftness, 10.0f);
+    SKD_ParticleTypeFile type;
+    type.Read(text ? &ini : nullptr);
+    EXPECT_STREQ(type.m_szTexture, "");
+    EXPECT_EQ(type.m_fAgeLimit, 0.0f);
+    EXPECT_FALSE(type.m_bBlur);
+    EXPECT_EQ(type.m_fBlurDensity, 1.0f);
+    EXPECT_EQ(type.m_uSrcBlend, 5u);
+    EXPECT_EQ(type.m_uDstBlend, 6u);
+  }
+}
+
+TEST(CarEffectFiles, ValuesAsWrittenBooleansAndCutTexts) {
+  CKD_IniFile ini;
+  ASSERT_TRUE(LoadIniText(ini,
+                          "[pSystem000]\npTypeName = ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\nworldSpaceSystem = 0\n"
+                          "directionBiasCentered = no\nvelocityBiasCentered = FALSE\ndirection = 1 2\n"
+                          "[pType000]\ntexture = smoke3d\ncolorStart = 0.5 0.25 1 1\nBlur = yes\nsrcBlend = 3\n"));
+  SKD_ParticleSystemFile sys;
+  sys.Read(&ini);
+  EXPECT_EQ(std::strlen(sys.m_szTypeName), 31u) << "cut to its 32-byte field";
+  EXPECT_FALSE(sys.m_bWorldSpaceSystem) << "\"0\" is false";
+  EXPECT_TRUE(sys.m_bDirectionBiasCentered) << "any other word is true";
+  EXPECT_FALSE(sys.m_bVelocityBiasCentered);
+  EXPECT_EQ(sys.m_afDirection[0], 1.0f);
+  EXPECT_EQ(sys.m_afDirection[1], 2.0f);
+  EXPECT_EQ(sys.m_afDirection[2], 0.0f) << "a short vector keeps the default of the rest";
+  SKD_ParticleTypeFile type;
+  type.Read(&ini);
+  EXPECT_STREQ(type.m_szTexture, "smoke3d");
+  EXPECT_EQ(type.m_afColorStart[1], 0.25f);
+  EXPECT_TRUE(type.m_bBlur);
+  EXPECT_EQ(type.m_uSrcBlend, 3u);
+}
+
+TEST(CarEffectFiles, WriterRoundTrip) {
+  SKD_ParticleSystemFile sys;
+  std::strcpy(sys.m_szTypeName, "Dust");
+  sys.m_uMaxEmitterParticle = 17;
+  sys.m_bWorldSpaceSystem = false;
+  sys.m_fRate = 12.5f;
+  sys.m_afDirectionBias[2] = -0.125f;
+  sys.m_bPositionBiasCentered = false;
+  sys.m_fGravity = 0.1f;
+  SKD_ParticleTypeFile type;
+  std::strcpy(type.m_szName, "Dust");
+  std::strcpy(type.m_szTexture, "sand");
+  type.m_afSizeEnd[1] = 3.3f;
+  type.m_afColorEnd[3] = 0.7f;
+  type.m_fAgeLimit = 1.75f;
+  type.m_bBlur = true;
+  type.m_uDstBlend = 2;
+  CKD_IniFile ini;
+  ASSERT_TRUE(LoadIniText(ini, sys.Write() + type.Write()));
+  SKD_ParticleSystemFile sys2;
+  sys2.Read(&ini);
+  SKD_ParticleTypeFile type2;
+  type2.Read(&ini);
+  EXPECT_EQ(sys.Write(), sys2.Write());
+  EXPECT_EQ(type.Write(), type2.Write());
+  EXPECT_STREQ(sys2.m_szTypeName, "Dust");
+  EXPECT_EQ(sys2.m_uMaxEmitterParticle, 17u);
+  EXPECT_FALSE(sys2.m_bWorldSpaceSystem);
+  EXPECT_EQ(sys2.m_afDirectionBias[2], -0.125f);
+  EXPECT_EQ(sys2.m_fGravity, 0.1f);
+  EXPECT_FALSE(sys2.m_bPositionBiasCentered);
+  EXPECT_EQ(type2.m_afSizeEnd[1], 3.3f);
+  EXPECT_EQ(type2.m_afColorEnd[3], 0.7f);
+  EXPECT_EQ(type2.m_fAgeLimit, 1.75f);
+  EXPECT_TRUE(type2.m_bBlur);
+  EXPECT_EQ(type2.m_uDstBlend, 2u);
+}
+
+TEST(CarEffectRules, CapacityLookBlendsAndColours) {
+  const struct {
+    unsigned m, n, p;
+  } capacities[] = {{15, 56, 840}, {16, 3, 48},  {16, 4, 21},         {16, 24, 76},
+                    {20, 56, 224}, {20, 23, 153}, {0, 56, 0},          {1, 0, 0},
+                    {0xFFFFFFFFu, 0xFFFFFFFFu, CarEffects::kMaxParticles}};
+  for (const auto& c : capacities) EXPECT_EQ(CarEffects::ParticleCapacity(c.m, c.n), c.p) << c.m << " x " << c.n;
+
+  const struct {
+    int32_t kind;
+    const char* texture;
+    const char* effect;
+    const char* states;
+    uint32_t textureClass;
+  } looks[] = {{0, "smoke3d", "NGParticle.fx", "Default", ORV::ClassId::CDX9Texture3d},
+               {0, "smoke", "GenericParticle.fx", "DefaultZTest", ORV::ClassId::CDX9Texture2d},
+               {8, "spark", "GenericParticle.fx", "Sparks", ORV::ClassId::CDX9Texture2d},
+               {8, "a3d", "NGParticle.fx", "Sparks", ORV::ClassId::CDX9Texture3d},
+               {2, "", "GenericParticle.fx", "DefaultZTest", ORV::ClassId::CDX9Texture2d}};
+  for (const auto& l : looks) {
+    const CarEffects::SKD_EffectLook look = CarEffects::ChooseLook(l.kind, l.texture);
+    EXPECT_STREQ(look.m_pEffectFile, l.effect) << l.texture;
+    EXPECT_STREQ(look.m_pRenderStates, l.states) << l.texture;
+    EXPECT_EQ(look.m_uTextureClass, l.textureClass) << l.texture;
+  }
+
+  const struct {
+    uint32_t file;
+    ORV::eBlendFactor blend;
+  } blends[] = {{1, ORV::BLEND_ZERO}, {5, ORV::BLEND_SRCALPHA}, {6, ORV::BLEND_INVSRCALPHA},
+                {3, ORV::BLEND_ONE},  {0, ORV::BLEND_ONE},      {99, ORV::BLEND_ONE}};
+  for (const auto& b : blends) EXPECT_EQ(CarEffects::BlendFromFile(b.file), b.blend) << b.file;
+
+  const float colour[] = {1.0f, 0.5f, -3.0f, 7.0f};
+  EXPECT_EQ(CarEffects::PackFileColour(colour).Get(), 0xFFFF7F00u);
+}
+
+TEST(CarEffectRules, TheWeatherPicksTheFiles) {
+  const struct {
+    int32_t weather;
+    std::vector<const char*> files;  // per kind, null when not created
+  } cases[] = {
+      {0, {"Smoke", nullptr, "Sand", "Dirt", "Grass", nullptr, nullptr, "Exhaust", "Sparks", "Fall", "FallRider"}},
+      {2, {"Smoke", nullptr, "Sand", "Dirt", "Grass", nullptr, nullptr, "Exhaust", "Sparks", "Fall", "FallRider"}},
+      {1, {nullptr, nullptr, nullptr, "Dirt", nullptr, "WetFront", "WetRear", "Exhaust", "Sparks", nullptr, nullptr}},
+      {3, {nullptr, nullptr, nullptr, "Dirt", nullptr, "WaterFront", "WaterRear", "Exhaust", "Sparks", nullptr, nullptr}},
+  };
+  for (const auto& c : cases) {
+    unsigned created = 0;
+    for (int32_t kind = 0; kind < CarEffects::kKinds; ++kind) {
+      const char* file = CarEffects::EffectFileBase(kind, c.weather);
+      if (c.files[kind])
+        EXPECT_STREQ(file, c.files[kind]) << "weather " << c.weather << " kind " << kind;
+      else
+        EXPECT_EQ(file, nullptr) << "weather " << c.weather << " kind " << kind;
+      created += file != nullptr;
+    }
+    unsigned count = 0;
+    const int32_t* order = CarEffects::CreationOrder(c.weather, &count);
+    EXPECT_EQ(count, created) << c.weather;
+    for (unsigned i = 0; i < count; ++i) EXPECT_NE(CarEffects::EffectFileBase(order[i], c.weather), nullptr);
+  }
+  EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kSmoke), 2u);
+  EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kUnused), 0u);
+  EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kFallRider), 1u);
+  EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kSprayRear), 1u);
+}
+
+class CarEffectTableTest : public RenderLib::WorldEngineTest {
+ protected:
+  void SetUp() override {
+    WorldEngineTest::SetUp();
+    RaceRender::RegisterRaceRenderClasses();
+  }
+  void TearDown() override {
+    table_.Release();
+    if (game_) {
+      game_->ResetState();
+      game_->RemoveRaceJobs();
+    }
+    game_ = nullptr;
+    WorldEngineTest::TearDown();
+  }
+  void StartRaceWorld() {
+    const std::string pipe = xmltest::MakeCache(
+        dir_, "race.xml",
+        "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>");
+    game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
+    ASSERT_NE(game_, nullptr);
+    world_ = game_;
+    game_->SetSchedulerEnabled(false);
+    game_->SetEngine(engine_, &targets_);
+    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
+    EXPECT_EQ(game_->SetupRace(0), 1);
+    Sync();
+  }
+  static std::string SampleFile(const std::string& name) {
+    const char* root = std::getenv("ORV_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : "") + "/data/Gfx/CarEffects/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  CKD_CarEffectTable table_;
+  ORV::CGameWorld* game_ = nullptr;
+};
+
+TEST_F(CarEffectTableTest, EveryKindFromTheSampleFiles) {
+  StartRaceWorld();
+  const unsigned entries = 3;
+  for (int32_t weather : {0, 3}) {
+    table_.Init(CarEffects::kKinds, engine_);
+    EXPECT_EQ(table_.GetKindCount(), 11u);
+    unsigned count = 0;
+    const int32_t* order = CarEffects::CreationOrder(weather, &count);
+    for (unsigned o = 0; o < count; ++o) {
+      const int32_t kind = order[o];
+      const std::string base = CarEffects::EffectFileBase(kind, weather);
+      CKD_IniFile pst, pt;
+      ASSERT_TRUE(LoadIniText(pst, SampleFile(base + ".pst"))) << base;
+      ASSERT_TRUE(LoadIniText(pt, SampleFile(base + ".pt"))) << base;
+      SKD_ParticleSystemFile sys;
+      sys.Read(&pst);
+      SKD_ParticleTypeFile type;
+      type.Read(&pt);
+      EXPECT_GT(type.m_fAgeLimit, 0.0f) << base;
+      EXPECT_GT(sys.m_fRate, 0.0f) << base;
+
+      const unsigned n = CarEffects::EmittersPerEntry(kind) * entries;
+      std::vector<ORV::CPointEmitter*> made;
+      EXPECT_EQ(table_.CreateEffect(kind, weather == 0 ? game_ : nullptr, n, &pst, &pt, &made), 0);
+      ORV::CParticleSystem* system = table_.GetSystem(kind);
+      ASSERT_NE(system, nullptr) << base;
+      EXPECT_EQ(made.size(), n) << base;
+      EXPECT_EQ(system->GetPointEmitters().size(), n) << base;
+      EXPECT_GE(system->GetSourceParticleArray().size(), CarEffects::ParticleCapacity(sys.m_uMaxEmitterParticle, n));
+      for (ORV::CPointEmitter* e : made) {
+        EXPECT_FALSE(e->IsEnabled()) << base;
+        EXPECT_FLOAT_EQ(e->GetEmissionRate(), 1.0f / sys.m_fRate) << base << ": the emission period";
+        EXPECT_EQ(e->GetEmissionParams().m_oStartColor.Get(), CarEffects::PackFileColour(type.m_afColorStart).Get());
+      }
+      ORV::ORV_SmokeAffector* affector = table_.GetAffector(kind);
+      ASSERT_NE(affector, nullptr);
+      const bool water = kind == 3 || kind == 4 || kind == 5 || kind == 6;
+      EXPECT_EQ(dynamic_cast<ORV::ORV_WaterParticleAffector*>(affector) != nullptr, water) << base;
+      EXPECT_EQ(dynamic_cast<ORV::ORV_ExhaustParticleAffector*>(affector) != nullptr, kind == 7) << base;
+      EXPECT_EQ(dynamic_cast<ORV::ORV_SparksParticleAffector*>(affector) != nullptr, kind == 8) << base;
+      if (kind == 0 || kind == 2 || kind == 9 || kind == 10) {
+        EXPECT_EQ(affector->GetEmitterMapFlag(), sys.m_bWorldSpaceSystem ? 0u : 1u) << base;
+      }
+      if (affector->GetEmitterMapFlag() == 1) {
+        EXPECT_EQ(static_cast<ORV::ORV_LocalParticleAffector*>(affector)->GetEmitterCount(), n) << base;
+      }
+      EXPECT_EQ(affector->GetParams().m_uEnd, CarEffects::ParticleCapacity(sys.m_uMaxEmitterParticle, n));
+      EXPECT_FLOAT_EQ(affector->GetParams().m_vGrowth.x,
+                      (type.m_afSizeEnd[0] - type.m_afSizeStart[0]) / type.m_fAgeLimit);
+      EXPECT_STREQ(table_.GetRenderStates(kind), CarEffects::ChooseLook(kind, type.m_szTexture).m_pRenderStates);
+      if (ORV::IParticleMaterial* material = system->GetParticleMaterial()) {
+        EXPECT_EQ(material->GetSrcBlend(0), CarEffects::BlendFromFile(type.m_uSrcBlend)) << base;
+        EXPECT_EQ(material->GetDstBlend(0), CarEffects::BlendFromFile(type.m_uDstBlend)) << base;
+      }
+
+      // Each emitter is handed out once.
+      for (unsigned i = 0; i < n; ++i) EXPECT_EQ(table_.AcquireEmitter(kind), made[i]) << base;
+      EXPECT_EQ(table_.AcquireEmitter(kind), nullptr) << base;
+    }
+    EXPECT_EQ(table_.GetSystem(CarEffects::kUnused), nullptr);
+    EXPECT_EQ(table_.AcquireEmitter(CarEffects::kUnused), nullptr);
+    EXPECT_EQ(table_.AcquireEmitter(42), nullptr);
+    table_.ResetAll();
+  }
+}
+
+TEST_F(CarEffectTableTest, MissingFilesAndAZeroLifetimeStillMakeASafeEffect) {
+  table_.Init(CarEffects::kKinds, engine_);
+  CKD_IniFile empty;
+  EXPECT_EQ(table_.CreateEffect(CarEffects::kSmoke, nullptr, 4, nullptr, &empty, nullptr), 0);
+  ORV::CParticleSystem* system = table_.GetSystem(CarEffects::kSmoke);
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(system->GetPointEmitters().size(), 4u) << "one particle per emitter by default";
+  ORV::ORV_SmokeAffector* affector = table_.GetAffector(CarEffects::kSmoke);
+  ASSERT_NE(affector, nullptr);
+  EXPECT_EQ(affector->GetParams().m_vGrowth.x, 0.0f) << "no division by a lifetime of 0";
+  EXPECT_EQ(affector->GetParams().m_vGrowth.y, 0.0f);
+
+  // Particles of a 0 s lifetime die at the first update.
+  ORV::CParticleArray& a = system->GetSourceParticleArray();
+  ASSERT_GE(a.size(), 1u);
+  *a.GetScaleXYRotZWArrayAt(0) = ORV::GVector4(1, 1, 0, 0);
+  *a.GetAgeArrayAt(0) = 0.0f;
+  affector->Update(&a, 0.0f, 0.016f);
+  EXPECT_TRUE(a.IsDead(0));
+
+  EXPECT_EQ(table_.CreateEffect(-1, nullptr, 4, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(table_.CreateEffect(11, nullptr, 4, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(table_.GetSystem(11), nullptr);
+}
+
+}  // namespace
