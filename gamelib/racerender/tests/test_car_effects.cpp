@@ -4,6 +4,7 @@
 // every kind from the sample files into a race world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "engine/render/IParticleMaterial.h"
 #include "gamelib/files/IniFile.h"
 #include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_BikeEffects.h"
 #include "gamelib/racerender/CKD_CarEffectTable.h"
 #include "gamelib/racerender/ORV_ExhaustParticleAffector.h"
 #include "gamelib/racerender/ORV_SparksParticleAffector.h"
@@ -312,6 +314,163 @@ TEST_F(CarEffectTableTest, MissingFilesAndAZeroLifetimeStillMakeASafeEffect) {
   EXPECT_EQ(table_.CreateEffect(-1, nullptr, 4, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(table_.CreateEffect(11, nullptr, 4, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(table_.GetSystem(11), nullptr);
+}
+
+class BikeEffectsTest : public CarEffectTableTest {
+ protected:
+  // Every kind of the weather from the sample files, two bikes' emitters.
+  void MakeEffects(int32_t weather) {
+    table_.Init(CarEffects::kKinds, engine_);
+    unsigned count = 0;
+    const int32_t* order = CarEffects::CreationOrder(weather, &count);
+    for (unsigned o = 0; o < count; ++o) {
+      const std::string base = CarEffects::EffectFileBase(order[o], weather);
+      CKD_IniFile pst, pt;
+      LoadIniText(pst, SampleFile(base + ".pst"));
+      LoadIniText(pt, SampleFile(base + ".pt"));
+      table_.CreateEffect(order[o], nullptr, CarEffects::EmittersPerEntry(order[o]) * 2, &pst, &pt, nullptr);
+    }
+    bike_.Take(table_);
+  }
+  static SKD_EffectFrame Riding(float speed, int32_t surface) {
+    SKD_EffectFrame f;
+    f.m_fDt = 0.25f;
+    f.m_fSpeed = speed;
+    f.m_vVelocity = ORV::GVector3(0, 0, speed);
+    for (SKD_EffectWheel& w : f.m_aWheels) {
+      w.m_bTouching = true;
+      w.m_iSurface = surface;
+    }
+    f.m_uExhausts = 2;
+    return f;
+  }
+  CKD_BikeEffects bike_;
+};
+
+TEST_F(BikeEffectsTest, WheelSurfacesPickTheirEffects) {
+  MakeEffects(0);
+  for (int slot = 0; slot < CKD_BikeEffects::kSlots; ++slot) {
+    if (slot != CKD_BikeEffects::kSprayFront && slot != CKD_BikeEffects::kSprayRear) {
+      EXPECT_NE(bike_.GetEmitter(slot), nullptr) << slot;
+    }
+  }
+  EXPECT_EQ(bike_.GetEmitter(CKD_BikeEffects::kSprayRear), nullptr) << "no spray on a dry track";
+  using B = CKD_BikeEffects;
+  const struct {
+    const char* name;
+    int32_t surface;
+    float speed, skid;
+    bool particles, show, slot;
+    std::vector<int> on;
+  } cases[] = {
+      {"sand", 2, 20, 0, true, true, true, {B::kSandFront, B::kSandRear, B::kDirtFront, B::kDirtRear}},
+      {"grass", 19, 20, 0, true, true, true, {B::kGrassFront, B::kGrassRear}},
+      {"tarmac, rolling", 0, 20, 0, true, true, true, {}},
+      {"sand, no effect slot", 2, 20, 0, true, true, false, {}},
+      {"sand, far bike", 2, 20, 0, true, false, true, {}},
+      {"sand, particles off", 2, 20, 0, false, true, true, {}},
+      {"sand, too slow", 2, 3, 0, true, true, true, {}},
+  };
+  for (const auto& c : cases) {
+    bike_.Clear();
+    table_.Release();
+    MakeEffects(0);
+    SKD_EffectFrame f = Riding(c.speed, c.surface);
+    f.m_bParticlesOn = c.particles;
+    f.m_bShowEffects = c.show;
+    f.m_bHoldsEffectSlot = c.slot;
+    for (SKD_EffectWheel& w : f.m_aWheels) w.m_fSkid = c.skid;
+    bike_.Update(f);
+    for (int slot = 0; slot < B::kSlots; ++slot) {
+      const bool want = std::find(c.on.begin(), c.on.end(), slot) != c.on.end();
+      EXPECT_EQ(bike_.IsOn(slot), want) << c.name << " slot " << slot;
+    }
+    EXPECT_EQ(bike_.EmittedSurfaceEffects(), !c.on.empty()) << c.name;
+  }
+}
+
+TEST_F(BikeEffectsTest, SmokeNeedsASecondOfSliding) {
+  MakeEffects(0);
+  SKD_EffectFrame f = Riding(20, 0);
+  f.m_uStateBits = 0x600;
+  f.m_aWheels[1].m_fSkid = 0.9f;
+  const bool expected[] = {false, false, false, false, true, true};  // 0.25 s steps
+  for (bool on : expected) {
+    bike_.Update(f);
+    EXPECT_EQ(bike_.IsOn(CKD_BikeEffects::kSmokeRear), on);
+  }
+  // Released for a moment, the smoke comes back at once.
+  f.m_aWheels[1].m_fSkid = 0.0f;
+  bike_.Update(f);
+  EXPECT_FALSE(bike_.IsOn(CKD_BikeEffects::kSmokeRear));
+  f.m_aWheels[1].m_fSkid = 0.9f;
+  bike_.Update(f);
+  EXPECT_TRUE(bike_.IsOn(CKD_BikeEffects::kSmokeRear));
+}
+
+TEST_F(BikeEffectsTest, SparksFallDustBackfireAndHeat) {
+  MakeEffects(0);
+  SKD_EffectFrame f = Riding(20, 0);
+  f.m_uContacts = 1;
+  f.m_aiContactSurface[0] = 0;
+  f.m_avContact[0] = ORV::GVector3(1, 0, 2);
+  bike_.Update(f);
+  EXPECT_TRUE(bike_.IsOn(CKD_BikeEffects::kSparks0));
+  EXPECT_FALSE(bike_.IsOn(CKD_BikeEffects::kSparks1));
+  const float h = 20.0f / 30.0f;
+  EXPECT_FLOAT_EQ(bike_.GetEmitter(CKD_BikeEffects::kSparks0)->GetEmissionRate(), 1.0f / (200 * (1 - h) + 100 * h));
+  EXPECT_EQ(bike_.GetEmitter(CKD_BikeEffects::kSparks0)->GetWorldMatrix().GetTranslation(), ORV::GVector3(1, 0, 2));
+  EXPECT_LT(bike_.GetEmitter(CKD_BikeEffects::kSparks0)->GetEmissionParams().m_vDirection.z, 0.0f)
+      << "against the bike's motion";
+
+  f.m_uStateBits = 0xA00;
+  f.m_aiContactSurface[0] = 2;
+  bike_.Update(f);
+  EXPECT_TRUE(bike_.IsOn(CKD_BikeEffects::kFall0)) << "a crash in the sand";
+  EXPECT_FALSE(bike_.IsOn(CKD_BikeEffects::kSparks0));
+  f.m_bRiderContact = true;
+  f.m_iRiderSurface = 11;
+  bike_.Update(f);
+  EXPECT_TRUE(bike_.IsOn(CKD_BikeEffects::kFallRider));
+
+  SKD_EffectFrame quiet = Riding(5, 0);
+  quiet.m_bBackfire = true;
+  int puffs = 0;
+  for (int i = 0; i < 12; ++i) {
+    bike_.Update(quiet);
+    quiet.m_bBackfire = false;
+    puffs += bike_.IsOn(CKD_BikeEffects::kExhaust0);
+  }
+  EXPECT_EQ(puffs, 9) << "a backfire puffs for nine updates";
+
+  const struct {
+    float speed;
+    bool heat;
+    float strength;
+  } heats[] = {{5, true, 0.004f}, {20, true, 0.002f}, {29, true, 0.0002f}, {35, false, 0}};
+  for (const auto& c : heats) {
+    bike_.Update(Riding(c.speed, 0));
+    ORV::GVector3 at;
+    float strength = 0;
+    EXPECT_EQ(bike_.GetHeatSource(at, strength), c.heat) << c.speed;
+    if (c.heat) {
+      EXPECT_NEAR(strength, c.strength, 1e-6f) << c.speed;
+    }
+  }
+}
+
+TEST_F(BikeEffectsTest, WetTracksOnlySprayAndDirt) {
+  MakeEffects(3);
+  EXPECT_EQ(bike_.GetEmitter(CKD_BikeEffects::kSmokeRear), nullptr);
+  SKD_EffectFrame f = Riding(20, 0);
+  f.m_bWet = true;
+  bike_.Update(f);
+  EXPECT_TRUE(bike_.IsOn(CKD_BikeEffects::kSprayFront));
+  EXPECT_TRUE(bike_.IsOn(CKD_BikeEffects::kSprayRear));
+  f.m_fDistanceKey = 1000.0f;
+  bike_.Update(f);
+  EXPECT_EQ(bike_.GetEmitter(CKD_BikeEffects::kSprayRear)->GetEmissionParams().m_oStartColor.GetAlpha(), 0)
+      << "spray fades out with distance";
 }
 
 }  // namespace
