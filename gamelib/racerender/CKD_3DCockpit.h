@@ -1,0 +1,122 @@
+// CKD_3DCockpit: the first-person cockpit of the human rider's bike. It
+// takes the parts of a cockpit model by their dummy names (chassis,
+// handlebar, throttle grip, clutch and brake levers, screen, gauges, the
+// two needles, up to 81 digit segments and 60 rev-bar elements) into its
+// 156 part slots, builds the instruments over them and drives everything
+// from its bike each frame: instruments, the clutch lever through a down
+// shift, the smoothed throttle grip and the brake lever that holds at half
+// travel while braking hard. The root follows the bike with the onboard
+// camera's shake added.
+//
+// Matrices and visibility reach the scene objects at the synchronisation
+// point through the cockpit's job (CCockpitSyncThread). The hands' players
+// are not here yet: the hand animations are given by their durations, so
+// the levers and the throttle follow the same timing the hands will.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gamelib/racerender/SKD_CockpitInputs.h"
+#include "orv/GMatrix.h"
+
+class CKD_3DNeedle;
+class CKD_Digital3DDisplay;
+class CKD_RPM_DigitalBar;
+class CCockpitSyncThread;
+
+namespace ORV {
+class CObject3d;
+}
+
+class CKD_3DCockpit {
+ public:
+  enum { kSlots = 156, kFirstDigitSlot = 10, kLastDigitSlot = 90, kFirstBarSlot = 91, kBarElements = 60 };
+  enum {
+    kSlotChassis = 0, kSlotHandle, kSlotThrottle, kSlotClutch, kSlotBrake, kSlotGlass, kSlotDisplay, kSlotGauge,
+    kSlotSpeedNeedle, kSlotRevNeedle
+  };
+
+  CKD_3DCockpit();
+  ~CKD_3DCockpit();
+  CKD_3DCockpit(const CKD_3DCockpit&) = delete;
+  CKD_3DCockpit& operator=(const CKD_3DCockpit&) = delete;
+
+  // The qualifier of a root name: its last n characters, n being the
+  // position of the first '@' ("" without one).
+  static std::string QualifierOf(const char* rootName);
+
+  // Finds the named object under root into slot; null when it is missing or
+  // the slot is out of range (nothing stored then). A filled slot is
+  // reported and replaced.
+  ORV::CObject3d* SetPartModel(const char* name, int32_t slot, ORV::CObject3d* root, uint8_t flag);
+  // Fills the slots and builds the instruments from the dummies under root.
+  void SetupParts(const char* qualifier, ORV::CObject3d* root);
+  // The bike (null: none); the instruments read its readings.
+  void BindVehicle(const SKD_CockpitInputs* inputs);
+  void SetActive(bool active);
+  // At the race's start or restart: the next shown frame is a new
+  // activation, the needles read their ranges, the shake starts over.
+  void Activate();
+  // The hands' animation lengths in seconds (0: that animation is absent).
+  void SetHandAnimations(float shift, float throttle, float brake);
+  void Update(float dt);
+  void FollowBike(float steerRadians);
+  void UpdateShake(float dt, const SKD_CockpitShake* shake);
+  void SetVisible(bool visible);
+  void ApplyVisibility(bool changed, bool visible);
+  // Writes the five matrices into their parts (the job does, at the sync
+  // point).
+  void ApplyMatrices();
+  // Gives every part back and frees the instruments.
+  void Release();
+
+  // ---- inspection
+  ORV::CObject3d* GetPart(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_apParts[slot] : nullptr; }
+  uint8_t GetPartFlag(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_auFlags[slot] : 0; }
+  bool IsActive() const { return m_bActive != 0; }
+  const uint8_t* GetActiveFlag() const { return &m_bActive; }
+  CKD_RPM_DigitalBar* GetBar() const { return m_pBar; }
+  CKD_3DNeedle* GetRevNeedle() const { return m_pRevNeedle; }
+  CKD_3DNeedle* GetSpeedNeedle() const { return m_pSpeedNeedle; }
+  CKD_Digital3DDisplay* GetSpeedDisplay() const { return m_pSpeedDisplay; }
+  CKD_Digital3DDisplay* GetGearDisplay() const { return m_pGearDisplay; }
+  CKD_Digital3DDisplay* GetRevDisplay() const { return m_pRevDisplay; }
+  const ORV::GMatrix& GetRootMatrix() const { return m_mRoot; }
+  const ORV::GMatrix& GetHandleMatrix() const { return m_mHandle; }
+  const ORV::GMatrix& GetClutchMatrix() const { return m_mClutch; }
+  const ORV::GMatrix& GetBrakeMatrix() const { return m_mBrake; }
+  const ORV::GMatrix& GetThrottleMatrix() const { return m_mThrottle; }
+  const ORV::GVector3& GetShakeOffset() const { return m_vShake; }
+  float GetSmoothedThrottle() const { return m_fThrottleSmooth; }
+  float GetEffectiveThrottle() const { return m_fThrottleUsed; }
+  float GetBrakeTime() const { return m_fBrakeTime; }
+  float GetShiftTime() const { return m_fShiftTime; }
+  int32_t GetLastGear() const { return m_iLastGear; }
+
+ private:
+  ORV::GMatrix m_mRoot{ORV::IdentityFlag}, m_mHandle{ORV::IdentityFlag}, m_mClutch{ORV::IdentityFlag},
+      m_mBrake{ORV::IdentityFlag}, m_mThrottle{ORV::IdentityFlag};
+  ORV::CObject3d* m_pRoot = nullptr;
+  ORV::CObject3d* m_apParts[kSlots] = {};
+  uint8_t m_auFlags[kSlots];
+  CKD_RPM_DigitalBar* m_pBar = nullptr;
+  CKD_3DNeedle* m_pRevNeedle = nullptr;
+  CKD_3DNeedle* m_pSpeedNeedle = nullptr;
+  CKD_Digital3DDisplay* m_pSpeedDisplay = nullptr;
+  CKD_Digital3DDisplay* m_pGearDisplay = nullptr;
+  CKD_Digital3DDisplay* m_pRevDisplay = nullptr;
+  ORV::GMatrix m_mHandleRest{ORV::IdentityFlag};
+  ORV::GVector3 m_vHandlePivot{0, 0, 0};
+  ORV::GVector3 m_vShake{0, 0, 0};
+  ORV::GMatrix m_mClutchRest{ORV::IdentityFlag}, m_mBrakeRest{ORV::IdentityFlag}, m_mThrottleRest{ORV::IdentityFlag};
+  float m_fShiftLength = 0.0f, m_fThrottleLength = 0.0f, m_fBrakeLength = 0.0f;
+  float m_fShiftTime = 0.0f;
+  float m_fThrottleSmooth = 0.0f;
+  float m_fThrottleUsed = 0.0f;
+  int32_t m_iLastGear = 0;
+  float m_fBrakeTime = 0.0f;
+  uint8_t m_bActive = 1;
+  float m_fShakeLevel = 0.0f, m_fShakeTime = 0.0f;
+  const SKD_CockpitInputs* m_pInputs = nullptr;
+};

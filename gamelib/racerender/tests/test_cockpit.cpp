@@ -1,0 +1,275 @@
+// The 3D cockpit over a cockpit hierarchy built in the test: the qualifier
+// rule, the part slots and instruments found by their dummy names, the
+// instruments reading a scripted bike, the clutch on down shifts, the
+// throttle smoothing and the brake hold, the shake, and the cockpit job.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/Object3d.h"
+#include "engine/scene/Objects3dManager.h"
+#include "engine/scene/SceneRegistration.h"
+#include "gamelib/racerender/CCockpitSyncThread.h"
+#include "gamelib/racerender/CKD_3DCockpit.h"
+#include "gamelib/racerender/CKD_3DNeedle.h"
+#include "gamelib/racerender/CKD_Digital3DDisplay.h"
+#include "gamelib/racerender/CKD_Digital3DNumber.h"
+#include "gamelib/racerender/CKD_RPM_DigitalBar.h"
+#include "gamelib/racerender/CockpitInstrumentOps.h"
+#include "orv/ClassIds.h"
+
+namespace {
+
+TEST(CockpitQualifier, LastCharactersAsManyAsBeforeTheAt) {
+  const struct {
+    const char* root;
+    const char* qualifier;
+  } cases[] = {{"ABCD@WXYZ", "WXYZ"}, {"AB@WXYZ", "YZ"}, {"ABCDEF@WX", "DEF@WX"}, {"NoAt", ""}, {"@X", ""}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(CKD_3DCockpit::QualifierOf(c.root), c.qualifier) << c.root;
+  EXPECT_EQ(CKD_3DCockpit::QualifierOf(nullptr), "");
+}
+
+class CockpitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ORV::RegisterSceneClasses();
+    root_ = Make("BK01@BK01", nullptr);
+    for (const char* n : {"chassis", "HANDLE", "GAS", "LEVER_L", "LEVER_R", "GLASS", "RPMNeedle", "NEEDLESPEED"})
+      Make(std::string(n) + "@BK01", root_);
+    for (int i = 0; i < kBar; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "BarRPM%02d@BK01", i);
+      bar_.push_back(Make(name, root_));
+    }
+    for (char letter : std::string("abc"))
+      for (int i = 1; i <= 7; ++i) Make("DigitSpeed0" + std::to_string(i) + letter + "@BK01", root_);
+    for (int i = 1; i <= 7; ++i) Make("DigitGear0" + std::to_string(i) + "@BK01", root_);
+    ORV::GMatrix handle(ORV::IdentityFlag);
+    handle.SetTranslation(ORV::GVector3(0, 1, 0.5f));
+    Find("HANDLE@BK01")->SetLocalMatrix(handle);
+    cockpit_.BindVehicle(&inputs_);
+    cockpit_.SetupParts(CKD_3DCockpit::QualifierOf("BK01@BK01").c_str(), root_);
+    inputs_.m_bCockpitView = true;
+    inputs_.m_bFocusPresent = true;
+    inputs_.m_oReadings.m_bHasRevCounter = true;
+    inputs_.m_oReadings.m_iMinRpm = 0;
+    inputs_.m_oReadings.m_iMaxRpm = 12000;
+    inputs_.m_oReadings.m_iAngleAtMin = 0;
+    inputs_.m_oReadings.m_iAngleAtMax = -270;
+    inputs_.m_oReadings.m_iGear = 1;
+    cockpit_.BindVehicle(&inputs_);
+    cockpit_.Activate();
+  }
+  void TearDown() override {
+    cockpit_.Release();
+    for (ORV::CObject3d* o : objects_) o->Release();
+  }
+  ORV::CObject3d* Make(const std::string& name, ORV::CObject3d* parent) {
+    ORV::CObject3d* o = ORV::CObjects3dManager::Create(ORV::ClassId::CNullObject);
+    o->SetName(ORV::TString<char>(name.c_str()));
+    if (parent) parent->AddChild(o);
+    objects_.push_back(o);
+    return o;
+  }
+  ORV::CObject3d* Find(const std::string& name) {
+    for (ORV::CObject3d* o : objects_)
+      if (name == o->GetId().DebugGetName().c_str()) return o;
+    return nullptr;
+  }
+  int LitBar() const {
+    int lit = 0;
+    for (ORV::CObject3d* e : bar_) lit += CockpitOps::IsElementShown(e);
+    return lit;
+  }
+  static std::string Digits(const CKD_Digital3DDisplay& d) {
+    std::string out;
+    for (int slot = 0; slot < 5; ++slot) {
+      const CKD_Digital3DNumber* n = d.GetDigit(slot);
+      if (!n) continue;
+      char shown = '?';
+      for (int v = 0; v <= 10; ++v) {
+        bool same = true;
+        for (int s = 0; s < 7; ++s) same = same && CockpitOps::IsElementShown(n->GetSegment(s)) == n->IsLit(v, s);
+        if (same) {
+          shown = v == 10 ? '-' : static_cast<char>('0' + v);
+          break;
+        }
+      }
+      out += shown;
+    }
+    return out;
+  }
+  static constexpr int kBar = 20;
+  std::vector<ORV::CObject3d*> objects_;
+  std::vector<ORV::CObject3d*> bar_;
+  ORV::CObject3d* root_ = nullptr;
+  SKD_CockpitInputs inputs_;
+  CKD_3DCockpit cockpit_;
+};
+
+TEST_F(CockpitTest, PartsAndInstrumentsFromTheDummies) {
+  EXPECT_EQ(cockpit_.GetPart(CKD_3DCockpit::kSlotChassis), Find("chassis@BK01"));
+  EXPECT_EQ(cockpit_.GetPart(CKD_3DCockpit::kSlotHandle), Find("HANDLE@BK01"));
+  EXPECT_EQ(cockpit_.GetPart(CKD_3DCockpit::kSlotRevNeedle), Find("RPMNeedle@BK01"));
+  EXPECT_EQ(cockpit_.GetPart(CKD_3DCockpit::kSlotGauge), nullptr) << "a missing dummy leaves its slot empty";
+  EXPECT_EQ(cockpit_.GetPartFlag(CKD_3DCockpit::kSlotHandle), 1);
+  EXPECT_EQ(cockpit_.GetPartFlag(CKD_3DCockpit::kSlotRevNeedle), 0);
+  for (int i = 0; i < kBar; ++i) EXPECT_EQ(cockpit_.GetPart(91 + i), bar_[i]) << i;
+  // 21 speed and 7 gear segments from slot 10 upwards.
+  for (int slot = 10; slot < 10 + 28; ++slot) EXPECT_NE(cockpit_.GetPart(slot), nullptr) << slot;
+  EXPECT_EQ(cockpit_.GetPart(10 + 28), nullptr);
+  for (int slot = 151; slot < CKD_3DCockpit::kSlots; ++slot) EXPECT_EQ(cockpit_.GetPart(slot), nullptr);
+  ASSERT_NE(cockpit_.GetBar(), nullptr);
+  EXPECT_EQ(cockpit_.GetBar()->GetElementCount(), kBar);
+  EXPECT_NE(cockpit_.GetRevNeedle(), nullptr);
+  EXPECT_NE(cockpit_.GetSpeedNeedle(), nullptr);
+  EXPECT_NE(cockpit_.GetSpeedDisplay(), nullptr);
+  EXPECT_NE(cockpit_.GetGearDisplay(), nullptr);
+  EXPECT_EQ(cockpit_.GetRevDisplay(), nullptr) << "no rev digits in this model";
+
+  EXPECT_EQ(cockpit_.SetPartModel("GLASS@BK01", CKD_3DCockpit::kSlots, root_, 0), nullptr) << "slot 156 refused";
+  EXPECT_EQ(cockpit_.SetPartModel("GLASS@BK01", 200, root_, 0), nullptr);
+  EXPECT_EQ(cockpit_.SetPartModel("Nothing@BK01", 151, root_, 0), nullptr);
+  EXPECT_EQ(cockpit_.GetPart(151), nullptr);
+}
+
+TEST_F(CockpitTest, InstrumentsReadTheBike) {
+  const struct {
+    float speed, rpm;
+    int32_t gear;
+    bool mph;
+    int lit;
+    const char* speedDigits;
+    const char* gearDigit;
+  } cases[] = {
+      {29.5f, 6000, 3, false, 10, "104", "2"},  // 29 m/s shows 104 km/h
+      {0.0f, 0, 1, false, 0, "--0", "0"},
+      {50.0f, 12000, 7, false, 20, "180", "6"},
+      {29.5f, 3000, 0, true, 5, "-64", "0"},  // 29 x 2.2374 mph; a gear index of 0 shows 0
+  };
+  for (const auto& c : cases) {
+    inputs_.m_oReadings.m_fRoadSpeed = c.speed;
+    inputs_.m_oReadings.m_fEngineRpm = c.rpm;
+    inputs_.m_oReadings.m_iGear = c.gear;
+    inputs_.m_bMilesPerHour = c.mph;
+    cockpit_.Update(1.0f / 60.0f);
+    EXPECT_TRUE(cockpit_.IsActive());
+    EXPECT_EQ(LitBar(), c.lit) << c.rpm;
+    EXPECT_EQ(Digits(*cockpit_.GetSpeedDisplay()), c.speedDigits) << c.speed;
+    EXPECT_EQ(Digits(*cockpit_.GetGearDisplay()), c.gearDigit) << c.gear;
+    EXPECT_EQ(cockpit_.GetRevNeedle()->GetCurrentValue(), static_cast<int32_t>(c.rpm));
+  }
+  // Hidden by the physics: inactive, instruments left as they were.
+  inputs_.m_uStateFlags = SKD_CockpitInputs::kHiddenState;
+  inputs_.m_oReadings.m_fEngineRpm = 12000;
+  cockpit_.Update(1.0f / 60.0f);
+  EXPECT_FALSE(cockpit_.IsActive());
+  EXPECT_EQ(LitBar(), 5);
+}
+
+TEST_F(CockpitTest, DownShiftsWorkTheClutchAndCutTheThrottle) {
+  cockpit_.SetHandAnimations(0.5f, 1.0f, 1.0f);
+  inputs_.m_fThrottle = 1.0f;
+  inputs_.m_oReadings.m_iGear = 3;
+  cockpit_.Update(0.05f);  // activation: the last gear is taken as it is
+  EXPECT_EQ(cockpit_.GetLastGear(), 2);
+  inputs_.m_oReadings.m_iGear = 4;  // up: no shift
+  cockpit_.Update(0.05f);
+  EXPECT_EQ(cockpit_.GetShiftTime(), 0.0f);
+  EXPECT_EQ(cockpit_.GetLastGear(), 3);
+  inputs_.m_oReadings.m_iGear = 3;  // down: 0.5 s played at double speed
+  const struct {
+    float shiftTime, throttle;
+    bool leverMoved;
+  } steps[] = {{0.1f, 0.0f, false}, {0.2f, 0.0f, true}, {0.3f, 1.0f, true}, {0.4f, 1.0f, false}, {0.5f, 1.0f, false}};
+  for (const auto& s : steps) {
+    cockpit_.Update(0.05f);
+    EXPECT_NEAR(cockpit_.GetShiftTime(), s.shiftTime, 1e-5f);
+    EXPECT_EQ(cockpit_.GetEffectiveThrottle(), s.throttle) << s.shiftTime;
+    EXPECT_EQ(cockpit_.GetClutchMatrix() != Find("LEVER_L@BK01")->GetLocalMatrix(), s.leverMoved) << s.shiftTime;
+  }
+  cockpit_.Update(0.05f);
+  EXPECT_EQ(cockpit_.GetShiftTime(), 0.0f) << "played once";
+  EXPECT_EQ(cockpit_.GetLastGear(), 2);
+  cockpit_.Update(0.05f);
+  EXPECT_EQ(cockpit_.GetShiftTime(), 0.0f);
+}
+
+TEST_F(CockpitTest, ThrottleSmoothingAndTheBrakeHold) {
+  cockpit_.SetHandAnimations(0.5f, 1.0f, 1.0f);
+  cockpit_.Update(0.01f);
+  inputs_.m_fThrottle = 0.8f;
+  cockpit_.Update(0.1f);
+  EXPECT_NEAR(cockpit_.GetSmoothedThrottle(), 0.5f * 0.01f + 0.5f * 0.8f, 1e-5f);
+  cockpit_.Update(0.25f);
+  EXPECT_EQ(cockpit_.GetSmoothedThrottle(), 0.8f) << "a long frame takes the input at once";
+  inputs_.m_fThrottle = 0.0f;
+  cockpit_.Update(0.25f);
+  EXPECT_EQ(cockpit_.GetSmoothedThrottle(), 0.01f) << "never below 0.01";
+
+  inputs_.m_fBrake = 0.9f;
+  for (float expected : {0.2f, 0.4f, 0.5f, 0.5f}) {
+    cockpit_.Update(0.1f);
+    EXPECT_NEAR(cockpit_.GetBrakeTime(), expected, 1e-5f) << "held at the middle";
+  }
+  inputs_.m_bBrakeOverride = true;  // the pilot's override counts as released
+  for (float expected : {0.7f, 0.9f, 0.0f, 0.0f}) {
+    cockpit_.Update(0.1f);
+    EXPECT_NEAR(cockpit_.GetBrakeTime(), expected, 1e-5f) << "the second half, then rest";
+  }
+}
+
+TEST_F(CockpitTest, ShakeFollowsTheTriggerAndSpeed) {
+  SKD_CockpitShake shake;
+  shake.m_bEnabled = true;
+  shake.m_fAmplitude = 0.02f;
+  shake.m_fFrequency = 30.0f;
+  shake.m_fDecay = 0.01f;
+  shake.m_fMinSpeed = 10.0f;
+  shake.m_fMaxSpeed = 50.0f;
+  inputs_.m_vShakeAxis = ORV::GVector3(0, 1, 0);
+  inputs_.m_oReadings.m_fRoadSpeed = 30.0f;
+  inputs_.m_fTrigger = 950.0f;
+  cockpit_.UpdateShake(0.1f, &shake);
+  EXPECT_EQ(cockpit_.GetShakeOffset(), ORV::GVector3(0, 0, 0)) << "sin(0)";
+  cockpit_.UpdateShake(0.1f, &shake);
+  const float level = 0.02f - 0.001f, f = 0.5f;
+  EXPECT_NEAR(cockpit_.GetShakeOffset().y, std::sin(30.0f * 0.1f * f) * level * f, 1e-6f);
+  inputs_.m_oReadings.m_fRoadSpeed = 5.0f;
+  cockpit_.UpdateShake(0.1f, &shake);
+  EXPECT_EQ(cockpit_.GetShakeOffset(), ORV::GVector3(0, 0, 0)) << "too slow";
+  shake.m_bEnabled = false;
+  inputs_.m_oReadings.m_fRoadSpeed = 30.0f;
+  cockpit_.UpdateShake(0.1f, &shake);
+  EXPECT_EQ(cockpit_.GetShakeOffset(), ORV::GVector3(0, 0, 0)) << "kept while the camera does not shake";
+
+  // The root follows the bike with the offset; the handlebar turns about
+  // its pivot.
+  inputs_.m_mBody.SetTranslation(ORV::GVector3(5, 0, 7));
+  cockpit_.FollowBike(0.3f);
+  EXPECT_EQ(cockpit_.GetRootMatrix().GetTranslation(), ORV::GVector3(5, 0, 7));
+  EXPECT_EQ(cockpit_.GetHandleMatrix().GetTranslation(), ORV::GVector3(0, 1, 0.5f));
+  EXPECT_NEAR(cockpit_.GetHandleMatrix()(0, 0), std::cos(0.3f), 1e-6f);
+}
+
+TEST_F(CockpitTest, TheJobCarriesMatricesAndVisibility) {
+  CCockpitSyncThread job;
+  EXPECT_EQ(job.GetPriority(), 8);
+  job.SetCockpit(&cockpit_);
+  inputs_.m_mBody.SetTranslation(ORV::GVector3(1, 2, 3));
+  cockpit_.FollowBike(0.0f);
+  cockpit_.Update(0.01f);  // shown: active
+  job.SynchronizeMT();
+  EXPECT_EQ(root_->GetLocalMatrix().GetTranslation(), ORV::GVector3(1, 2, 3));
+  job.RenderMT();
+  EXPECT_TRUE(CockpitOps::IsElementShown(Find("GLASS@BK01")));
+  inputs_.m_bCockpitView = false;
+  cockpit_.Update(0.01f);
+  job.SynchronizeMT();
+  job.RenderMT();
+  EXPECT_FALSE(CockpitOps::IsElementShown(Find("GLASS@BK01")));
+  EXPECT_FALSE(CockpitOps::IsElementShown(bar_[0]));
+}
+
+}  // namespace
