@@ -9,6 +9,10 @@
 #include "gamelib/racerender/CKD_Digital3DDisplay.h"
 #include "gamelib/racerender/CKD_RPM_DigitalBar.h"
 #include "gamelib/racerender/CockpitInstrumentOps.h"
+#include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/racerender/RaceSharedOps.h"
+#include "engine/scene/World.h"
+#include "orv/ClassIds.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "orv/Hash.h"
 #include "orv/Report.h"
@@ -143,6 +147,27 @@ void CKD_3DCockpit::SetupParts(const char* qualifier, ORV::CObject3d* root) {
   }
   SetPartModel(CockpitName(kCockpitSlotNames[kSlotChassis], q).c_str(), kSlotChassis, root, 1);
   BindVehicle(m_pInputs);
+}
+
+bool CKD_3DCockpit::Load(const SKD_CockpitModel& model) {
+  if (!m_pWorld || m_pWorld->GetClassId() != RaceRender::ClassId::CGameWorld) return false;
+  char path[160];
+  std::snprintf(path, sizeof path, "Cockpit\\%s.bin", model.m_pCockpitModel ? model.m_pCockpitModel : "");
+  CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
+  m_iCockpitArchive = resources.LoadArchiveIntoWorld(path, m_pWorld);
+  const char* rootName = model.m_pRootName ? model.m_pRootName : "";
+  ORV::CObject3d* root = RaceShared::FindObjectByClassAndKey(m_pWorld->GetObjects3dManager(), ORV::ClassId::CModel3d,
+                                                            ORV::Hash64(rootName));
+  if (!root) return false;
+  std::snprintf(path, sizeof path, "Cockpit\\Hands%02d.bin", static_cast<int>(model.m_iGlove));
+  m_iHandsArchive = resources.LoadTexturesIntoWorld(path, m_pWorld);
+  // The cockpit sits at the camera: its bounds are widened so that it is
+  // never culled while the bike leans.
+  ORV::CBoundingSphere bounds = root->GetLocalBoundingSphere();
+  bounds.SetRadius(bounds.GetRadius() * 3.0f);
+  root->SetLocalBoundingSphere(bounds);
+  SetupParts(QualifierOf(rootName).c_str(), root);
+  return true;
 }
 
 void CKD_3DCockpit::BindVehicle(const SKD_CockpitInputs* inputs) {
@@ -338,4 +363,9 @@ void CKD_3DCockpit::Release() {
   for (ORV::CObject3d*& p : m_apParts) p = nullptr;
   m_pRoot = nullptr;
   m_pInputs = nullptr;
+  if (m_iCockpitArchive || m_iHandsArchive) {
+    CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
+    resources.ReleaseWorld(m_iCockpitArchive);
+    resources.ReleaseWorld(m_iHandsArchive);
+  }
 }

@@ -27,7 +27,15 @@ class CCockpitSyncThread;
 
 namespace ORV {
 class CObject3d;
-}
+class CWorld;
+}  // namespace ORV
+
+// The names a rider's cockpit is loaded by.
+struct SKD_CockpitModel {
+  const char* m_pCockpitModel = "";  // the archive "Cockpit\<name>.bin"
+  const char* m_pRootName = "";      // the cockpit model's root object
+  int32_t m_iGlove = 0;              // the hands archive "Cockpit\Hands<nn>.bin"
+};
 
 class CKD_3DCockpit {
  public:
@@ -45,6 +53,18 @@ class CKD_3DCockpit {
   // The qualifier of a root name: its last n characters, n being the
   // position of the first '@' ("" without one).
   static std::string QualifierOf(const char* rootName);
+
+  // The race world the cockpit is loaded into (only a race world is).
+  void SetWorld(ORV::CWorld* world) { m_pWorld = world; }
+  ORV::CWorld* GetWorld() const { return m_pWorld; }
+  // Loads the cockpit archive and the hands' textures into the world
+  // through the race resources, finds the root, widens its bounds three
+  // times and sets the parts up; false (nothing set up) without a race
+  // world or a root.
+  bool Load(const SKD_CockpitModel& model);
+  int32_t GetCockpitArchive() const { return m_iCockpitArchive; }
+  int32_t GetHandsArchive() const { return m_iHandsArchive; }
+  ORV::CObject3d* GetRoot() const { return m_pRoot; }
 
   // Finds the named object under root into slot; null when it is missing or
   // the slot is out of range (nothing stored then). A filled slot is
@@ -119,4 +139,7 @@ class CKD_3DCockpit {
   uint8_t m_bActive = 1;
   float m_fShakeLevel = 0.0f, m_fShakeTime = 0.0f;
   const SKD_CockpitInputs* m_pInputs = nullptr;
+  ORV::CWorld* m_pWorld = nullptr;
+  int32_t m_iCockpitArchive = 0;
+  int32_t m_iHandsArchive = 0;
 };

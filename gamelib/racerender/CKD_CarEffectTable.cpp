@@ -146,7 +146,11 @@ int32_t CKD_CarEffectTable::CreateEffect(int32_t kind, ORV::CGameWorld* world, u
 
   ORV::SKD_AffectorParams ap;
   ap.m_uFirst = 0;
-  ap.m_uEnd = capacity;
+  // The emitters share the whole pool, padded to whole batches: the
+  // affector covers all of it, or particles past the capacity would never
+  // age or die.
+  const unsigned pool = system->GetSourceParticleArray().size();
+  ap.m_uEnd = pool > capacity ? pool : capacity;
   ap.m_vColourBirth = ORV::GVector4(type.m_afColorStart[0], type.m_afColorStart[1], type.m_afColorStart[2],
                                     type.m_afColorStart[3]);
   ap.m_vColourDeath =

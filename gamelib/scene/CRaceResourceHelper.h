@@ -88,6 +88,11 @@ class CRaceResourceHelper : public IKD_RiderResources {
   int32_t LoadTextures(const char* path, ORV::CTextureManager* textures);
   int32_t LoadTextureFile(const char* path, ORV::CWorld* world);
   int32_t LoadModelFile(const char* path, ORV::CWorld* world);
+  // The names the cockpit loads its model and its hands' textures by: an
+  // archive's objects (or only its textures) into a world, as a handle for
+  // ReleaseWorld; 0 when nothing loaded.
+  int32_t LoadArchiveIntoWorld(const char* path, ORV::CWorld* world) { return LoadModelFile(path, world); }
+  int32_t LoadTexturesIntoWorld(const char* path, ORV::CWorld* world) { return LoadTextureFile(path, world); }
   void LoadIntoGroup(const char* path, SLoadGroup& group);
   // Appends what the target does not hold yet of the world's managers;
   // null target: the helper's own.

@@ -271,7 +271,7 @@ TEST_F(CarEffectTableTest, EveryKindFromTheSampleFiles) {
       if (affector->GetEmitterMapFlag() == 1) {
         EXPECT_EQ(static_cast<ORV::ORV_LocalParticleAffector*>(affector)->GetEmitterCount(), n) << base;
       }
-      EXPECT_EQ(affector->GetParams().m_uEnd, CarEffects::ParticleCapacity(sys.m_uMaxEmitterParticle, n));
+      EXPECT_EQ(affector->GetParams().m_uEnd, system->GetSourceParticleArray().size()) << "the whole shared pool";
       EXPECT_FLOAT_EQ(affector->GetParams().m_vGrowth.x,
                       (type.m_afSizeEnd[0] - type.m_afSizeStart[0]) / type.m_fAgeLimit);
       EXPECT_STREQ(table_.GetRenderStates(kind), CarEffects::ChooseLook(kind, type.m_szTexture).m_pRenderStates);

@@ -18,6 +18,13 @@
 #include "gamelib/racerender/CKD_RPM_DigitalBar.h"
 #include "gamelib/racerender/CockpitInstrumentOps.h"
 #include "orv/ClassIds.h"
+#include "engine/scene/WorldManager.h"
+#include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/renderlib/tests/WorldEngineSupport.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/scene/IKD_SceneLoader.h"
 
 namespace {
 
@@ -270,6 +277,97 @@ TEST_F(CockpitTest, TheJobCarriesMatricesAndVisibility) {
   job.RenderMT();
   EXPECT_FALSE(CockpitOps::IsElementShown(Find("GLASS@BK01")));
   EXPECT_FALSE(CockpitOps::IsElementShown(bar_[0]));
+}
+
+// Hands out a cockpit model for "Cockpit\BK01.bin" and accepts any hands'
+// textures; notes what was asked.
+class CockpitArchiveLoader : public IKD_SceneLoader {
+ public:
+  bool LoadWorld(const char* path, ORV::CWorld** world, void** archive) override {
+    asked.push_back(path);
+    *world = nullptr;
+    *archive = nullptr;
+    if (std::string(path) != "Cockpit\\BK01.bin") return false;
+    *world = ORV::CWorldManager::Create(ORV::ClassId::CGenericWorld);
+    ORV::CObject3d* root = ORV::CObjects3dManager::Create(ORV::ClassId::CModel3d);
+    root->SetName(ORV::TString<char>("BK01@BK01"));
+    root->SetLocalBoundingSphere(ORV::CBoundingSphere(ORV::GVector3(0, 0, 0), 2.0f));
+    for (const char* n : {"chassis@BK01", "HANDLE@BK01", "RPMNeedle@BK01", "BarRPM00@BK01"}) {
+      ORV::CObject3d* part = ORV::CObjects3dManager::Create(ORV::ClassId::CModel3d);
+      part->SetName(ORV::TString<char>(n));
+      root->AddChild(part);
+      (*world)->GetObjects3dManager().Add(part);
+      part->Release();
+    }
+    (*world)->GetObjects3dManager().Add(root);
+    root->Release();
+    return true;
+  }
+  bool LoadTextures(const char* path, ORV::CTextureManager*, void** archive) override {
+    asked.push_back(path);
+    *archive = nullptr;
+    return true;
+  }
+  ORV::EffectWrapper* LoadEffect(const char*) override { return nullptr; }
+  std::vector<std::string> asked;
+};
+
+class CockpitLoadTest : public RenderLib::WorldEngineTest {
+ protected:
+  void SetUp() override {
+    WorldEngineTest::SetUp();
+    RaceRender::RegisterRaceRenderClasses();
+    CRaceResourceHelper::GetInstance().SetLoader(&loader_);
+  }
+  void TearDown() override {
+    cockpit_.Release();
+    CRaceResourceHelper::GetInstance().ProcessReleases();
+    CRaceResourceHelper::GetInstance().SetLoader(nullptr);
+    if (game_) game_->ResetState();
+    game_ = nullptr;
+    WorldEngineTest::TearDown();
+  }
+  CockpitArchiveLoader loader_;
+  CKD_3DCockpit cockpit_;
+  ORV::CGameWorld* game_ = nullptr;
+};
+
+TEST_F(CockpitLoadTest, LoadsIntoTheRaceWorldOnly) {
+  SKD_CockpitModel model;
+  model.m_pCockpitModel = "BK01";
+  model.m_pRootName = "BK01@BK01";
+  model.m_iGlove = 7;
+  ORV::CWorld* generic = ORV::CWorldManager::Create(ORV::ClassId::CGenericWorld);
+  cockpit_.SetWorld(generic);
+  EXPECT_FALSE(cockpit_.Load(model)) << "only a race world";
+  EXPECT_TRUE(loader_.asked.empty());
+  generic->Release();
+
+  game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
+  ASSERT_NE(game_, nullptr);
+  world_ = game_;
+  cockpit_.SetWorld(game_);
+  ASSERT_TRUE(cockpit_.Load(model));
+  EXPECT_EQ(loader_.asked, (std::vector<std::string>{"Cockpit\\BK01.bin", "Cockpit\\Hands07.bin"}));
+  ASSERT_NE(cockpit_.GetRoot(), nullptr);
+  EXPECT_EQ(cockpit_.GetRoot()->GetLocalBoundingSphere().GetRadius(), 6.0f);
+  EXPECT_NE(cockpit_.GetCockpitArchive(), 0);
+  EXPECT_NE(cockpit_.GetHandsArchive(), 0);
+  EXPECT_NE(cockpit_.GetPart(CKD_3DCockpit::kSlotHandle), nullptr);
+  EXPECT_NE(cockpit_.GetRevNeedle(), nullptr);
+  ASSERT_NE(cockpit_.GetBar(), nullptr);
+  EXPECT_EQ(cockpit_.GetBar()->GetElementCount(), 1);
+
+  CKD_3DCockpit missing;
+  SKD_CockpitModel other = model;
+  other.m_pCockpitModel = "BK02";
+  other.m_pRootName = "BK02@BK02";
+  missing.SetWorld(game_);
+  EXPECT_FALSE(missing.Load(other)) << "no root: nothing set up";
+  EXPECT_EQ(missing.GetPart(CKD_3DCockpit::kSlotHandle), nullptr);
+  cockpit_.Release();
+  EXPECT_EQ(cockpit_.GetCockpitArchive(), 0);
+  EXPECT_EQ(cockpit_.GetHandsArchive(), 0);
 }
 
 }  // namespace

@@ -241,6 +241,8 @@ TEST_F(RaceResourceHelperTest, HandlesStartAtOneAndReuseTheLowestFreeFromTheNext
   EXPECT_EQ(0, helper_->LoadModelFile("Track\\missing.bin", world));
   EXPECT_EQ(0, helper_->LoadModelFile("Track\\ring.bin", nullptr));
   EXPECT_EQ(0, helper_->LoadTextureFile("any.bin", nullptr));
+  EXPECT_EQ(0, helper_->LoadArchiveIntoWorld("Cockpit\\missing.bin", world));
+  EXPECT_EQ(0, helper_->LoadTexturesIntoWorld("Cockpit\\Hands01.bin", nullptr));
   loader_.textures = false;
   EXPECT_EQ(0, helper_->LoadTextureFile("any.bin", world));
   EXPECT_EQ(2u, helper_->GetLoadedFileCount());
