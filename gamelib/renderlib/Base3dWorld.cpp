@@ -202,7 +202,12 @@ Base3dWorld::Base3dWorld() : m_sConfigFile("WorldDefaultConfiguration.xml"), m_s
 Base3dWorld::~Base3dWorld() {
   m_oGrabber.Release();
   m_oScheduler.Stop();
+  // Nothing is queued for a world that is going: a command would hold it
+  // past its end (its thread may be destroying the last command now).
+  CRenderLibThread* thread = m_pThread;
+  m_pThread = nullptr;
   ExecuteClearWorld();
+  m_pThread = thread;
   if (m_pLowResMaterial) m_pLowResMaterial->Release();
   m_pLowResMaterial = nullptr;
   WorldSwapRef<ORV::CCamera>(m_pWorldCamera, nullptr);

@@ -14,14 +14,26 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/CMenuWorld.h"
+#include "gamelib/racerender/RaceGridHooks.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/shell/CKD_BoxMenuLink.h"
+#include "gamelib/shell/CKD_PageNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "orv/Memory.h"
+
+namespace {
+
+// The box cameras over the menu world's animations.
+CKD_BoxCameraLink& RaceSceneBoxCameras() {
+  static CKD_BoxCameraLink cameras;
+  return cameras;
+}
+
+}  // namespace
 
 CKD_RaceSceneAdapter* CKD_RaceSceneAdapter::Instance() {
   static CKD_RaceSceneAdapter adapter;
@@ -41,12 +53,17 @@ void CKD_RaceSceneAdapter::BindEngine(ORV::CEngine* engine) {
   // The scenes' visibility and box jobs run at the engine's
   // synchronisation point; the box cameras are the race layer's.
   ORV::CThreadManager* threads = engine ? &engine->GetThreadManager() : nullptr;
-  static CKD_BoxCameraLink cameras;
   CKD_BoxManager& box = CKD_BoxManager::GetInstance();
   box.SetThreadManager(threads);
-  box.SetCameras(engine ? &cameras : nullptr);
-  CKD_RaceGridManager::GetInstance().SetThreadManager(threads);
+  box.SetCameras(engine ? &RaceSceneBoxCameras() : nullptr);
+  CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
+  grid.SetThreadManager(threads);
+  // Race rendering holds the grid's worlds together: the grid world's hold
+  // on the race world, the race world's update byte, the girls' reflections.
+  grid.SetHooks(engine ? RaceRender::GridWorldHooks() : SKD_GridWorldHooks());
   IKD_BoxCamera::SetInstance(engine ? CKD_BoxMenuLink::Instance() : nullptr);
+  // The box and race pages reach the flow, the race and these scenes.
+  CKD_PageNeighbours::Install(engine ? &RaceSceneBoxCameras() : nullptr);
 }
 
 void CKD_RaceSceneAdapter::ScheduleRaceReleases() {
@@ -99,7 +116,10 @@ void CKD_RaceSceneAdapter::ReleaseResources() {
   CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
   grid.Unload();
   grid.SetThreadManager(nullptr);
+  grid.SetHooks(SKD_GridWorldHooks());
   CKD_BoxManager::GetInstance().Shutdown();
+  // The cameras let go of the menu world's animations before it goes.
+  RaceSceneBoxCameras().SetAnimationWorld(nullptr);
   if (IKD_BoxCamera::Instance() == CKD_BoxMenuLink::Instance()) IKD_BoxCamera::SetInstance(nullptr);
   if (m_poBoxWorld) {
     auto* world = static_cast<ORV::CMenuWorld*>(m_poBoxWorld);
@@ -107,6 +127,7 @@ void CKD_RaceSceneAdapter::ReleaseResources() {
     world->Terminate();
     world->Release();
   }
+  CKD_PageNeighbours::Uninstall();
   CRaceResourceHelper& helper = CRaceResourceHelper::GetInstance();
   helper.ProcessReleases();
   helper.ReleasePendingWorld(true);

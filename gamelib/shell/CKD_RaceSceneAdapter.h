@@ -3,8 +3,10 @@
 // bikes and riders of the database), the ghost's bike is built for the
 // player's rider, and the pending track world goes when the flow leaves
 // the race. The box world is the menu world of race rendering (made once,
-// through the engine's world registry); the box, grid and podium scenes
-// are not built yet and answer as nothing loaded.
+// through the engine's world registry) behind the box manager's paddock,
+// pit box and podium; the starting grid runs on race rendering's world
+// hooks. Bound to an engine it also registers the pages' neighbour
+// instances (CKD_PageNeighbours), taken back when the resources go.
 #pragma once
 
 #include "gamelib/shell/IKD_RaceScene.h"

@@ -8,9 +8,13 @@
 #include "gamelib/race/CKD_EngineRaceInput.h"
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/shell/CKD_RacePagesLink.h"
 #include "gamelib/shell/CKD_RaceSceneAdapter.h"
 #include "gamelib/shell/CKD_RaceSoundBridge.h"
+#include "gamelib/shell/CKD_RaceWorldLink.h"
+#include "gamelib/shell/IKD_GameDatabase.h"
+#include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/ShellReport.h"
@@ -28,8 +32,11 @@ void CKD_RaceSessionAdapter::RaceFrame(float time, float frameTime) {
   if (!race) return;
   if (LeaveBoxDispatcher* dispatcher = LeaveBoxDispatcher::Peek()) dispatcher->DispatchPending();
   // The starting-grid page opens the grid view and gives the go signal.
-  // The pre-start grid scene has no sequence yet: it is over at once.
-  if (race->GetAwaitedTrigger() == CAbsRace::TRIGGER_SKIP_PRESTART_GRID)
+  // While the grid scene's camera flies along the grid the race leaves its
+  // first state once the flight has passed the human riders; without a
+  // flight the pre-start grid is over at once.
+  if (race->GetAwaitedTrigger() == CAbsRace::TRIGGER_SKIP_PRESTART_GRID &&
+      !CKD_RaceGridManager::GetInstance().IsPlaying())
     race->SetTrigger(CAbsRace::TRIGGER_SKIP_PRESTART_GRID);
   race->UpdateFrame(time, frameTime);
   CKD_RacePagesLink::Refresh();
@@ -55,6 +62,7 @@ IObject* CKD_RaceSessionAdapter::CreateRace() {
     ORV::CEngine* engine = Shell::GetEngine();
     m_poInput = GenericLib::EngineNew<CKD_EngineRaceInput>(engine ? &engine->GetInputManager() : nullptr);
   }
+  const bool fresh = GetRace() == nullptr;
   CAbsRace* race = ::CreateRace(m_poInput);
   if (!race) {
     GenericLib::EngineDestroy(m_poInput);
@@ -71,6 +79,13 @@ IObject* CKD_RaceSessionAdapter::CreateRace() {
   CKD_RacePagesLink::Install(race);
   delete m_poSounds;
   m_poSounds = new CKD_RaceSoundBridge(race);
+  // A new race is drawn in its own world (a restart keeps it), with the
+  // starting grid dressed around it where the race kind shows one.
+  if (fresh) {
+    IKD_GameDatabase* database = Shell::Neighbours().database;
+    CKD_RaceWorldLink::Attach(*race, Shell::GetEngine(), database ? database->GetGameMode() : 0,
+                              database ? database->GetRaceSession() : 0);
+  }
   return race;
 }
 
@@ -81,6 +96,8 @@ void CKD_RaceSessionAdapter::ReleaseRace() {
   // The race's sounds go before the bikes they follow.
   delete m_poSounds;
   m_poSounds = nullptr;
+  // The world leaves the drawn worlds where the race's teardown ends it.
+  if (CAbsRace* race = GetRace()) CKD_RaceWorldLink::Detach(*race, Shell::GetEngine());
   DestroyRace();
   // The race-only bikes and whatever the race added to the shared
   // resources go at the next synchronisation point.
@@ -89,6 +106,10 @@ void CKD_RaceSessionAdapter::ReleaseRace() {
   // The race read its input to the end: it goes after the race.
   GenericLib::EngineDestroy(m_poInput);
   m_poInput = nullptr;
+}
+
+void CKD_RaceSessionAdapter::WorldPostLoad() {
+  if (CAbsRace* race = GetRace()) CKD_RaceWorldLink::OnLoaded(*race);
 }
 
 void CKD_RaceSessionAdapter::SetPause(bool paused, int32_t mode) {

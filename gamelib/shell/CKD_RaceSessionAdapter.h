@@ -4,9 +4,11 @@
 // race-creation state makes the race over the engine's input manager (its
 // "GameActionMap" per local rider) and keeps it as the current race; the
 // controller's race frame steps it; the pauses, the frozen clock and the
-// restart reach it; leaving the race destroys it and its input. The ghost
-// manager the controller holds is the race module's. What the race does not
-// have yet (world, cameras, replays) keeps the interface's "nothing there".
+// restart reach it; leaving the race destroys it and its input. A new race
+// gets its world on the engine (CKD_RaceWorldLink), enabled by the flow's
+// post-load step. The ghost manager the controller holds is the race
+// module's. What the race does not have yet (cameras, replays) keeps the
+// interface's "nothing there".
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,8 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   // cannot be made; the input made for it is then given back at once.
   IObject* CreateRace() override;
   void ReleaseRace() override;
+  // Loading is over: the race's world is enabled.
+  void WorldPostLoad() override;
   void SetPause(bool paused, int32_t mode) override;
   bool IsPaused() override;
   // The frozen race holds its clock (save and telemetry pages); it is then

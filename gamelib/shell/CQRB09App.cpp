@@ -459,6 +459,10 @@ void CQRB09App::NoteRaceState() {
   const CAbsRace* race = GetRace();
   const int32_t state = race ? race->GetRaceState() : -1;
   if (state == m_iLastRaceState) return;
+  // A slow frame runs several steps: a state passed within one frame is
+  // still logged, before the one the race is in.
+  const int32_t previous = race ? race->GetPreviousRaceState() : -1;
+  if (race && previous > m_iLastRaceState && previous < state) Say("qrb2009: race state %d\n", previous);
   m_iLastRaceState = state;
   if (race) Say("qrb2009: race state %d\n", state);
 }

@@ -26,7 +26,8 @@
 #                 the race's states in order to the racing one, the computer
 #                 riders and the player's bike away from their grid places
 #                 600 frames after the green light, then the quit in the
-#                 race: code 0 with the settings in place (the lap to the
+#                 race: code 0 with the settings in place; the race is
+#                 drawn in its own world with the grid scene (the lap to the
 #                 flag takes minutes of software rendering: not here)
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
@@ -413,6 +414,10 @@ else()
     endforeach()
     if(NOT err MATCHES "${raceStates}menu script: quit")
       message(FATAL_ERROR "the race did not run through its states to the racing one")
+    endif()
+    # The race is drawn in its own world, with the grid scene around it.
+    if(NOT err MATCHES "qrb2009: race world 0xF388812B of race type [01], with the grid scene")
+      message(FATAL_ERROR "the race's world was not made")
     endif()
     if(NOT err MATCHES "menu script: hold UP for [0-9]+ frames on race:7")
       message(FATAL_ERROR "the throttle was not held from the green light")
