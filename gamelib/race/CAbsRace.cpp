@@ -18,6 +18,7 @@
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/scene/IKD_BikeGraphics.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
@@ -121,6 +122,12 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   m_pVehicleManager->BindVehiclesToRace(this);
   // Every vehicle's bike graphics and rider, borrowed from the preload.
   CRaceResourceHelper::GetInstance().AssignRaceGraphics(count, parameters->m_apoEntries, m_apGraphics);
+  // Each bike learns its vehicle; the physics reads its collision box
+  // from the bike model from here on.
+  for (int32_t i = 0; i < count; ++i) {
+    CKD_Vehicle* v = m_pVehicleManager->GetVehicle(i);
+    if (v) v->SetGraphics(m_apGraphics[i] ? m_apGraphics[i]->BindVehicle(v) : nullptr);
+  }
   // Every offline race records itself; an online race's bikes are the peers'.
   if (!(parameters->m_uFlags & SKD_RaceParameters::ONLINE) && !m_pVehicleManager->EnableReplay()) return false;
   m_pPlayManager = ORV::GMemNew<CKD_PlayManager>(ORV::gmem, __FILE__, __LINE__, __func__, m_pVehicleManager);
