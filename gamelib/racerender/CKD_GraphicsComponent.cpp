@@ -273,6 +273,10 @@ void CKD_GraphicsComponent::SetupModel(const CVehicleNames& names) {
       break;
     }
   }
+  // The remaining named parts (the rider's seat among them) are held too,
+  // so that GetPart answers for every entry of the table.
+  for (int32_t p = 0; p < kParts; ++p)
+    if (!m_apParts[p] && p != CVehicleNames::kCollision) HoldPart(p, nullptr);
   // 12. The collision shape is never drawn.
   if (CObject3d* shape = HoldPart(CVehicleNames::kCollision, nullptr))
     Hide(shape);

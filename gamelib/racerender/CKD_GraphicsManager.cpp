@@ -1,5 +1,6 @@
 #include "gamelib/racerender/CKD_GraphicsManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/scene/Camera.h"
@@ -77,6 +78,15 @@ void CKD_GraphicsManager::EndRace() {
   }
 }
 
+float CKD_GraphicsManager::RecoveryFade(const CKD_PhysicsComponent& physics) {
+  const int32_t steps = physics.m_State.m_iGhostSteps;
+  if (steps <= 0) return 1.0f;
+  // The countdown never exceeds its 6 s window; clamping keeps the float
+  // product of steps and step time from fading a fresh recovery past 0.3.
+  const float x = std::min(1.0f, static_cast<float>(steps) * physics.IterationStep() / 6.0f);
+  return 1.0f - 0.7f * x;
+}
+
 int32_t CKD_GraphicsManager::FadeAlpha(float fade) {
   return static_cast<int32_t>(fade * 255.0f + 0.5f) & 0xFF;
 }
@@ -99,7 +109,7 @@ void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRid
     CKD_GraphicsComponent* g = GetComponent(i);
     IKD_RaceVehicle* v = GetVehicle(i);
     CKD_PhysicsComponent* physics = v ? v->GetPhysicsComponent() : nullptr;
-    if (g && physics) g->SetFadeAlpha(FadeAlpha(physics->GetGhostBlend()));
+    if (g && physics) g->SetFadeAlpha(FadeAlpha(RecoveryFade(*physics)));
   }
   // 4. The camera: level-of-detail distances widen with the field of view.
   RenderLib::Base3dWorld* world = m_pWorld ? m_pWorld->GetRenderWorld() : nullptr;

@@ -17,6 +17,7 @@
 #include "gamelib/vehicles/CKD_GenericManager.h"
 
 class CKD_GraphicsComponent;
+class CKD_PhysicsComponent;
 class IKD_BikeGraphicsHooks;
 class IKD_RaceWorld;
 
@@ -63,6 +64,7 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager {
 
   // The fade of a bike recovering after a crash: 1 at rest, 0.3 when the
   // recovery has just started, linear in between.
+  static float RecoveryFade(const CKD_PhysicsComponent& physics);
   static int32_t FadeAlpha(float fade);
 
  private:

@@ -33,11 +33,11 @@ bool Take(EBudget which, const void* owner) {
 }
 
 int32_t GrantBikeLevel(int32_t level, bool wantLevel0, const void* owner) {
-  if (level > 2) return level;
   if (wantLevel0 || level == 0) {
     if (Take(kBikeDetail0, owner)) return 0;
     level = 1;
   }
+  if (level > 2) return level;
   if (level == 1) {
     if (Take(kBikeDetail1, owner)) return 1;
     level = 2;

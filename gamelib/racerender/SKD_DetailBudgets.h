@@ -32,8 +32,9 @@ void Configure(int32_t entries);
 void SetLevel0Limit(int32_t count, int32_t entries);
 // Takes a slot for owner when one is free.
 bool Take(EBudget which, const void* owner);
-// The bike level granted for the model's level (a wanted level 0 first
-// tries level 0); levels above 2 stay as they are.
+// The bike level granted for the model's level: a wanted level 0 (or a
+// model at 0) tries level 0, then 1, then 2; other levels above 2 stay as
+// they are.
 int32_t GrantBikeLevel(int32_t modelLevel, bool wantLevel0, const void* owner);
 // The rider's level for a bike level.
 int32_t GrantRiderLevel(int32_t bikeLevel, const void* owner);
