@@ -14,6 +14,7 @@
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/race/CKD_RiderSyncQueue.h"
 #include "gamelib/racerender/BikeCollisionShape.h"
+#include "gamelib/racerender/CKD_GraphicsManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "orv/ClassIds.h"
@@ -73,7 +74,10 @@ void Hide(CObject3d* o) {
 
 using namespace bike_graphics_setup;
 
-void CKD_GraphicsComponent::InstallMaker() { CRaceResourceHelper::SetBikeGraphicsMaker(&MakeGraphicsComponent); }
+void CKD_GraphicsComponent::InstallMaker() {
+  CRaceResourceHelper::SetBikeGraphicsMaker(&MakeGraphicsComponent);
+  CKD_GraphicsManager::InstallMaker();
+}
 
 const std::vector<const char*>& CKD_GraphicsComponent::NumberPlateNames() { return SharedNumberPlateNames(); }
 
@@ -88,6 +92,7 @@ CKD_GraphicsComponent::CKD_GraphicsComponent() {
 
 CKD_GraphicsComponent::~CKD_GraphicsComponent() {
   UnregisterRenderJobs();
+  ReleaseDamagePictures();
   ReleaseParts();
 }
 

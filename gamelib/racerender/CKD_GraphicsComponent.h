@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/scene/Objects3dManager.h"
+#include "gamelib/racerender/CKD_BikeDamagePictures.h"
 #include "gamelib/racerender/CKD_TyreTintRecord.h"
 #include "gamelib/scene/CModelNames.h"
 #include "gamelib/scene/IKD_BikeGraphics.h"
@@ -87,7 +88,8 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   CKD_GraphicsComponent(const CKD_GraphicsComponent&) = delete;
   CKD_GraphicsComponent& operator=(const CKD_GraphicsComponent&) = delete;
 
-  // Makes the race resource helper build its bikes from this class.
+  // Makes the race resource helper build its bikes from this class, and
+  // races their graphics manager (CKD_GraphicsManager).
   static void InstallMaker();
   // The shared number-plate names, filled by the first component made.
   static const std::vector<const char*>& NumberPlateNames();
@@ -143,7 +145,11 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   CKD_Vehicle* GetVehicle() const { return m_pVehicle; }
   CKD_PhysicsComponent* GetPhysics() const;
   void SetRiderSyncQueue(CKD_RiderSyncQueue* queue) { m_pSyncQueue = queue; }
-  void SetWorld(IKD_RaceWorld* world) { m_pWorld = world; }
+  // A new world first takes the jobs off the old one.
+  void SetWorld(IKD_RaceWorld* world) {
+    if (world != m_pWorld) UnregisterRenderJobs();
+    m_pWorld = world;
+  }
   IKD_RaceWorld* GetWorld() const { return m_pWorld; }
   void SetHooks(IKD_BikeGraphicsHooks* hooks) { m_pHooks = hooks; }
   void SetHuman(bool human) { m_bHuman = human; }
@@ -201,8 +207,26 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   float GetSteerAngle() const { return m_fSteer; }
   float GetHiddenTime() const { return m_fHiddenTime; }
   bool AreEffectsSkipped() const { return m_bSkipEffects; }
-  // The render side's per-frame work at levels 0 and 1: tyre tint.
+  // The render side's per-frame work at levels 0 and 1: tyre tint and the
+  // rims' and chain's motion blur.
   void UpdateNearDetail(float driveValue);
+  // How much of a wheel shows blurred (0-255) at a spin speed: none when it
+  // turns backwards or the bike is beyond level 1, all from 50 on.
+  static int32_t WheelBlur(float spin, int32_t lod);
+  // The blur as the wheel's parts show it: sharp parts at 255 - blur,
+  // blurred ones at blur, each hidden at 0 (ghost: a hard switch at 50).
+  void ApplyWheelBlur(int32_t wheel, float spin, bool ghost);
+  int32_t GetWheelBlur(int32_t wheel) const { return m_aiBlur[wheel & 1]; }
+
+  // ---- damage pictures (the human rider's bike only)
+  // The number the rider's suit and visor textures carry (-1: none).
+  void SetRiderTextureNumber(int32_t number) { m_iRiderTextureNumber = number; }
+  void SetupDamagePictures();
+  void CheckDamage();
+  void ShowDamage();
+  void ClearDamage();
+  void ReleaseDamagePictures();
+  const CKD_BikeDamagePictures& GetDamagePictures() const { return m_oDamage; }
 
   // ---- parts
   // The qualified node name of a part of the bike ("" when it has none).
@@ -275,7 +299,12 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   ORV::GMatrix m_amExhaust[2] = {ORV::GMatrix(ORV::IdentityFlag), ORV::GMatrix(ORV::IdentityFlag)};
   int32_t m_iExhausts = 0;
   CKD_TyreTintRecord m_aTyreTint[2];
+  CKD_BikeDamagePictures m_oDamage;
+  int32_t m_iRiderTextureNumber = -1;
   int32_t m_aiTyreTint[2] = {};
+  int32_t m_aiBlur[2] = {};
+  // One part's materials at an alpha (their own alpha bytes scaled).
+  void SetPartAlpha(ORV::CObject3d* part, int32_t alpha);
 
   int32_t m_iWeather = kSunny;
   int32_t m_iAlpha = 255;

@@ -6,12 +6,15 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
 #include "gamelib/race/IKD_RaceWorld.h"
+#include "gamelib/racerender/CKD_DrawableLine.h"
+#include "gamelib/racerender/CKD_DrawableSpline.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/SKD_DetailBudgets.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
+#include "orv/Memory.h"
 
 namespace graphics_manager {
 
@@ -24,7 +27,22 @@ constexpr float kReferenceHalfFov = 0.6108652f;
 
 using namespace graphics_manager;
 
-CKD_GraphicsManager::~CKD_GraphicsManager() = default;
+namespace graphics_manager {
+IKD_RaceGraphics* MakeGraphicsManager() { return new CKD_GraphicsManager(); }
+}  // namespace graphics_manager
+
+void CKD_GraphicsManager::InstallMaker() { IKD_RaceGraphics::SetMaker(&graphics_manager::MakeGraphicsManager); }
+
+CKD_GraphicsManager::~CKD_GraphicsManager() {
+  for (int32_t i = 0; i < m_iNumEntries; ++i) {
+    auto* vehicle = dynamic_cast<CKD_Vehicle*>(GetVehicle(i));
+    CKD_GraphicsComponent* g = GetComponent(i);
+    if (g) g->DetachFromWorld();
+    if (vehicle) vehicle->SetGraphics(nullptr);
+  }
+  if (m_pSpline) m_pSpline->Release();
+  if (m_pLine) m_pLine->Release();
+}
 
 CKD_GraphicsComponent* CKD_GraphicsManager::GetComponent(int32_t i) const {
   auto* vehicle = dynamic_cast<CKD_Vehicle*>(GetVehicle(i));
@@ -33,6 +51,11 @@ CKD_GraphicsComponent* CKD_GraphicsManager::GetComponent(int32_t i) const {
 
 void CKD_GraphicsManager::SetWorld(IKD_RaceWorld* world) {
   m_pWorld = world;
+  RenderLib::Base3dWorld* render = world ? world->GetRenderWorld() : nullptr;
+  if (render && render->GetClassId() == IKD_RaceWorld::kClassId && !m_pLine) {
+    m_pLine = ORV::GMemNew<ORV::CKD_DrawableLine>(ORV::gmem, __FILE__, __LINE__, __func__);
+    if (m_pLine) render->AddObject(m_pLine, false);
+  }
   for (int32_t i = 0; i < m_iNumEntries; ++i)
     if (CKD_GraphicsComponent* g = GetComponent(i)) g->SetWorld(world);
 }
@@ -65,6 +88,7 @@ void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather)
     g->SetWorld(m_pWorld);
     g->SetHooks(m_pHooks);
     g->RegisterRenderJobs();
+    g->SetupDamagePictures();
   }
 }
 
@@ -74,6 +98,7 @@ void CKD_GraphicsManager::EndRace() {
     if (!g) continue;
     g->UnregisterRenderJobs();
     g->SetWeather(CKD_GraphicsComponent::kSunny);
+    g->ReleaseDamagePictures();
     g->SetHuman(false);
   }
 }
@@ -156,4 +181,27 @@ void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRid
 void CKD_GraphicsManager::PostPhysicsUpdate(float stepTime) {
   for (int32_t i = 0; i < m_iNumEntries; ++i)
     if (CKD_GraphicsComponent* g = GetComponent(i)) g->PostPhysicsUpdate(stepTime);
+}
+
+bool CKD_GraphicsManager::CreateDrawLine(float width, float height, const float* distances, int32_t count,
+                                         uint32_t colour, const CKD_SampledSpline& spline) {
+  return m_pLine && m_pLine->Build(width, height, distances, count, colour, spline) > 0;
+}
+
+bool CKD_GraphicsManager::CreateDrawSpline(const CKD_SampledSpline& spline, uint32_t colour, float width,
+                                           float height) {
+  if (m_pSpline) m_pSpline->Release();
+  m_pSpline = ORV::GMemNew<ORV::CKD_DrawableSpline>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (!m_pSpline) return false;
+  RenderLib::Base3dWorld* render = m_pWorld ? m_pWorld->GetRenderWorld() : nullptr;
+  if (render && render->GetClassId() == IKD_RaceWorld::kClassId) render->AddObject(m_pSpline, true);
+  return m_pSpline->Build(spline, colour, width, height);
+}
+
+void CKD_GraphicsManager::SetSplineFocus(int32_t sample) {
+  if (m_pSpline) m_pSpline->SetFocus(sample);
+}
+
+void CKD_GraphicsManager::SetSplineColour(uint32_t colour) {
+  if (m_pSpline) m_pSpline->SetColour(colour);
 }

@@ -11,6 +11,8 @@
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/race/CModelMatrix.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/racerender/CGC_SyncThread.h"
@@ -130,7 +132,10 @@ void CKD_GraphicsComponent::BuildMaterialSet() {
   }
 }
 
-void CKD_GraphicsComponent::SetFadeAlpha(int32_t alpha) { m_iAlpha = std::clamp(alpha, 0, 255); }
+void CKD_GraphicsComponent::SetFadeAlpha(int32_t alpha) {
+  m_iAlpha = std::clamp(alpha, 0, 255);
+  if (m_iAlpha != 255 && m_oDamage.IsPending()) ShowDamage();
+}
 
 void CKD_GraphicsComponent::SetAlpha(int32_t alpha) {
   alpha = std::clamp(alpha, 0, 255);
@@ -296,20 +301,98 @@ void CKD_GraphicsComponent::UpdateFrame(float scale, float dt, bool raceRunning,
   const bool hidden = !m_pVehicle || !m_pVehicle->IsActive() || !m_pVehicle->m_bShown ||
                       (physics && (physics->m_wFlags & kFlagHidden));
   UpdateVisibility(!hidden);
-  if (!m_pHooks) return;
-  if (!ghost) m_pHooks->UpdateEffects(*this, m_bSkipEffects, dt);
-  m_pHooks->UpdateCockpit(*this, dt);
-  if (!ghost && m_bVisible)
-    for (int32_t w = 0; w < 2; ++w) m_pHooks->AddWheelShadow(*this, w);
+  if (m_pHooks) {
+    if (!ghost) m_pHooks->UpdateEffects(*this, m_bSkipEffects, dt);
+    m_pHooks->UpdateCockpit(*this, dt);
+    if (!ghost && m_bVisible)
+      for (int32_t w = 0; w < 2; ++w) m_pHooks->AddWheelShadow(*this, w);
+  }
+  CheckDamage();
 }
+
+// ---- damage pictures
+
+void CKD_GraphicsComponent::SetupDamagePictures() {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  if (!m_bHuman || (physics && (physics->m_wFlags & kFlagGhost))) return;
+  const CDB_GameConfig* config = CDB_GameConfig::Instance();
+  const float speed = config ? config->GetDamageConfig().VisualSpeedThreshold : 0.0f;
+  CObject3d* objects[9] = {m_pModel,
+                           m_apParts[CVehicleNames::kHandle],
+                           m_apParts[CVehicleNames::kGlass],
+                           m_apParts[CVehicleNames::kChain],
+                           m_apParts[CVehicleNames::kChain + 1],
+                           m_pRider ? static_cast<CObject3d*>(m_pRider->GetRiderModel()) : nullptr,
+                           m_pRider ? static_cast<CObject3d*>(m_pRider->GetHelmetModel()) : nullptr,
+                           m_apParts[CVehicleNames::kNumber1],
+                           m_apParts[CVehicleNames::kNumber2]};
+  RenderLib::Base3dWorld* world = m_pWorld ? m_pWorld->GetRenderWorld() : nullptr;
+  m_oDamage.Setup(objects, 9, m_oModelName.c_str(), m_iRiderTextureNumber, speed,
+                  world ? world->GetCommandThread() : nullptr);
+}
+
+void CKD_GraphicsComponent::CheckDamage() {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  if (physics) m_oDamage.Check(physics->m_aColliData, physics->m_iNumOfColliData);
+}
+
+void CKD_GraphicsComponent::ShowDamage() {
+  if (m_bHuman) m_oDamage.Show();
+}
+
+void CKD_GraphicsComponent::ClearDamage() {
+  if (m_bHuman) m_oDamage.Clear();
+}
+
+void CKD_GraphicsComponent::ReleaseDamagePictures() { m_oDamage.Release(); }
 
 void CKD_GraphicsComponent::UpdateNearDetail(float driveValue) {
   CKD_PhysicsComponent* physics = GetPhysics();
   if (!physics || !m_pModel || m_pModel->IsHidden()) return;
   const bool wet = m_iWeather == kWet || m_iWeather == kRainy;
+  const bool ghost = (physics->m_wFlags & kFlagGhost) != 0;
   for (int32_t w = 0; w < 2; ++w) {
     m_aTyreTint[w].Update(physics->m_aWheels[w].m_oPatch.m_iSurfaceType);
     m_aiTyreTint[w] = m_aTyreTint[w].UpdateLevel(wet, driveValue / 400.0f);
+    ApplyWheelBlur(w, physics->m_aWheels[w].m_State.m_fSpin, ghost);
+  }
+}
+
+int32_t CKD_GraphicsComponent::WheelBlur(float spin, int32_t lod) {
+  if (!(spin >= 0.0f) || (lod != 0 && lod != 1)) return 0;
+  const float blur = spin / 50.0f * 255.0f;
+  return blur >= 255.0f ? 255 : static_cast<int32_t>(blur);
+}
+
+void CKD_GraphicsComponent::SetPartAlpha(CObject3d* part, int32_t alpha) {
+  const ORV::CGrowableArray<ORV::CMesh*>* meshes = part ? part->GetMeshArray() : nullptr;
+  for (unsigned m = 0; meshes && m < meshes->size(); ++m) {
+    ORV::CMaterial* material = (*meshes)[m] ? (*meshes)[m]->GetMaterial() : nullptr;
+    if (!material) continue;
+    ORV::GColor diffuse = material->GetDiffuse(0);
+    diffuse.SetAlpha(static_cast<uint8_t>(alpha));
+    material->SetDiffuse(diffuse, 0);
+    for (SMaterialAlpha& a : m_aMaterials)
+      if (a.material == material) a.base = static_cast<uint8_t>(alpha);
+  }
+}
+
+void CKD_GraphicsComponent::ApplyWheelBlur(int32_t w, float spin, bool ghost) {
+  SWheel& wheel = m_aWheels[w & 1];
+  int32_t blur = ghost ? (spin > 50.0f ? 255 : 0) : WheelBlur(spin, m_iLOD);
+  const int32_t sharp = 255 - blur;
+  m_aiBlur[w & 1] = blur;
+  auto show = [this](CObject3d* part, int32_t alpha, bool fade) {
+    if (!part) return;
+    ShowPart(part, alpha > 0);
+    if (fade && alpha > 0) SetPartAlpha(part, alpha);
+  };
+  show(wheel.m_pRim, sharp, !ghost);
+  for (CObject3d* o : wheel.m_apBlurredRim) show(o, blur, !ghost);
+  for (CObject3d* o : wheel.m_apBlurredBrake) show(o, blur, !ghost);
+  if (w == kRear) {
+    show(m_apParts[CVehicleNames::kChain], sharp, !ghost);
+    show(m_apParts[CVehicleNames::kChain + 1], blur, !ghost);
   }
 }
 
@@ -350,6 +433,7 @@ void CKD_GraphicsComponent::ResetForShowroom() {
   const bool chassisShown = m_pModel && !m_pModel->IsHidden();
   ShowPart(m_apParts[CVehicleNames::kNumber1], chassisShown);
   ShowPart(m_apParts[CVehicleNames::kNumber2], chassisShown);
+  ClearDamage();
   for (int32_t w = 0; w < 2; ++w) {
     m_aTyreTint[w].Reset();
     m_aiTyreTint[w] = 0;

@@ -96,7 +96,8 @@ class BikeGraphicsTest : public ::testing::Test {
     ORV::GMatrix at(ORV::IdentityFlag);
     at.SetTranslation(GVector3(0.0f, 1.0f, 0.6f));
     handle_->SetLocalMatrix(at);
-    Make(ORV::ClassId::CNullObject, "FRim@Bike03", chassis);
+    rim_ = Make(ORV::ClassId::CNullObject, "FRim@Bike03", chassis);
+    blurred_ = Make(ORV::ClassId::CNullObject, "FRim_Blurred_left@Bike03", chassis);
     Make(ORV::ClassId::CNullObject, "RRim@Bike03", chassis);
     Shape("FWheel@Bike03", chassis, {{-0.06f, -0.3f, -0.3f}, {0.06f, 0.3f, 0.3f}});
     plates_[0] = Make(ORV::ClassId::CNullObject, "NUMBERA@Bike03", chassis);
@@ -113,6 +114,8 @@ class BikeGraphicsTest : public ::testing::Test {
   std::vector<ORV::Object*> owned_;
   Names names_;
   CObject3d* handle_ = nullptr;
+  CObject3d* rim_ = nullptr;
+  CObject3d* blurred_ = nullptr;
   CObject3d* plates_[2] = {};
   CObject3d* otherPlate_ = nullptr;
   CObject3d* exhaust_ = nullptr;
@@ -203,6 +206,33 @@ TEST_F(BikeGraphicsTest, VisibilityLeavesPlatesAndShapeHidden) {
   EXPECT_FLOAT_EQ(1.0f, handle_->GetLocalMatrix().GetTranslation().y);
   EXPECT_EQ(255, g.GetAlpha());
   EXPECT_EQ(0, g.GetAppliedLOD());
+}
+
+TEST_F(BikeGraphicsTest, SpinningWheelsCrossfadeToTheirBlurredParts) {
+  const struct {
+    float spin;
+    int32_t lod, blur;
+  } table[] = {{25.0f, 0, 127}, {25.0f, 1, 127}, {50.0f, 0, 255}, {80.0f, 1, 255}, {0.0f, 0, 0},
+               {-3.0f, 0, 0},   {25.0f, 2, 0},   {25.0f, -1, 0}};
+  for (const auto& t : table)
+    EXPECT_EQ(t.blur, CKD_GraphicsComponent::WheelBlur(t.spin, t.lod)) << t.spin << " at " << t.lod;
+
+  CObject3d* chassis = Bike(true);
+  CKD_GraphicsComponent g;
+  g.Init(5, chassis, names_, 1);
+  const struct {
+    float spin;
+    bool ghost, rimShown, blurredShown;
+  } steps[] = {
+      {0.0f, false, true, false},   // not a level-0 bike yet: sharp
+      {60.0f, true, false, true},   // a ghost switches hard above 50
+      {40.0f, true, true, false},
+  };
+  for (const auto& s : steps) {
+    g.ApplyWheelBlur(0, s.spin, s.ghost);
+    EXPECT_EQ(!s.rimShown, rim_->IsHidden()) << s.spin;
+    EXPECT_EQ(!s.blurredShown, blurred_->IsHidden()) << s.spin;
+  }
 }
 
 TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
