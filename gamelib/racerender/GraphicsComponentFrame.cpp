@@ -187,7 +187,8 @@ void CKD_GraphicsComponent::ApplyVisibility(bool changed, bool visible) {
 }
 
 void CKD_GraphicsComponent::SetActiveLOD(int32_t level) {
-  const unsigned lod = level < 0 ? 0u : static_cast<unsigned>(level);
+  // No level (-1) is the models' own choice by distance.
+  const unsigned lod = level < 0 ? ORV::CLODModel3d::LODLEVEL_AUTO : static_cast<unsigned>(level);
   for (unsigned i = 0; i < m_oObjects.GetSize(); ++i) {
     CObject3d* o = m_oObjects.GetAt(i);
     if (IsLODModel(o)) static_cast<ORV::CLODModel3d*>(o)->SetActiveLOD(lod);
