@@ -13,11 +13,13 @@
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CKD_VCR.h"
+#include "gamelib/race/IKD_RaceGraphics.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/scene/IKD_BikeGraphics.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
@@ -66,6 +68,9 @@ CAbsRace::~CAbsRace() {
     grid.SetRace(nullptr);
   }
   ReleaseRaceWorld();
+  // Before the vehicles go: the graphics let go of them.
+  delete m_pRaceGraphics;
+  m_pRaceGraphics = nullptr;
   ORV::GMemDelete(ORV::gmem, m_pVCR);
   m_pVCR = nullptr;
   SetRaceViewManager(nullptr);
@@ -121,6 +126,18 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   m_pVehicleManager->BindVehiclesToRace(this);
   // Every vehicle's bike graphics and rider, borrowed from the preload.
   CRaceResourceHelper::GetInstance().AssignRaceGraphics(count, parameters->m_apoEntries, m_apGraphics);
+  // Each bike learns its vehicle; the physics reads its collision box
+  // from the bike model from here on.
+  for (int32_t i = 0; i < count; ++i) {
+    CKD_Vehicle* v = m_pVehicleManager->GetVehicle(i);
+    if (v) v->SetGraphics(m_apGraphics[i] ? m_apGraphics[i]->BindVehicle(v) : nullptr);
+  }
+  m_pRaceGraphics = IKD_RaceGraphics::Make();
+  if (m_pRaceGraphics) {
+    m_pRaceGraphics->SetRaceVehicles(m_pVehicleManager->m_iNumVehicles, m_pVehicleManager->m_iNumEntries,
+                                     m_pVehicleManager->m_ppVehicles);
+    m_pRaceGraphics->UpdateEffectLimits(count);
+  }
   // Every offline race records itself; an online race's bikes are the peers'.
   if (!(parameters->m_uFlags & SKD_RaceParameters::ONLINE) && !m_pVehicleManager->EnableReplay()) return false;
   m_pPlayManager = ORV::GMemNew<CKD_PlayManager>(ORV::gmem, __FILE__, __LINE__, __func__, m_pVehicleManager);
@@ -313,6 +330,7 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
   const float dt = AdjustDt(elapsedTime);
   if (!m_bPaused) m_fAccumulator += m_fTimeMultiplier * dt;
   float simulated = 0.0f;
+  m_fFrameSimulated = 0.0f;
   if (m_fAccumulator >= 0.99f * step) {
     bool over = false;
     for (;;) {
@@ -335,6 +353,7 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
       m_fDiscarded += m_fAccumulator == m_fAccumulator ? m_fAccumulator : 0.0f;
       m_fAccumulator = 0.0f;
     }
+    m_fFrameSimulated = simulated;
     PostFrame(frameTime, simulated);
     // A finished playback rewinds and plays again, paused at its start.
     if (over && m_pVCR) {
@@ -344,6 +363,13 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     }
   }
   if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(frameTime);
+  if (m_pRaceGraphics) {
+    // The bikes follow the camera's vehicle; the riders are not advanced
+    // from here until their animation set-up comes with the race.
+    m_pRaceGraphics->SetFocusVehicle(m_pRaceViewManager ? m_pRaceViewManager->GetFollowedVehicle() : 0);
+    m_pRaceGraphics->SetFullDetail(IsStartingState());
+    m_pRaceGraphics->Update(frameTime, m_fFrameSimulated, false);
+  }
   UpdateRaceWorld();
 }
 
@@ -383,6 +409,7 @@ IKD_RaceWorld* CAbsRace::CreateRaceWorld(ORV::CEngine* engine, RenderLib::Render
     base->SetSourceWorld(track);
   world->SetupRace(GetRaceWorldType());
   m_pRaceWorld = world;
+  StartRaceGraphics();
   if (m_pRaceViewManager) {
     m_pRaceViewManager->SetRaceWorld(world);
     m_pRaceViewManager->SetEngineCamera(base->GetCurrentCamera());
@@ -392,8 +419,21 @@ IKD_RaceWorld* CAbsRace::CreateRaceWorld(ORV::CEngine* engine, RenderLib::Render
   return world;
 }
 
+void CAbsRace::StartRaceGraphics() {
+  if (!m_pRaceGraphics || !m_pVehicleManager) return;
+  uint8_t flags[kMaxVehicles] = {};
+  for (int32_t i = 0; i < m_pVehicleManager->GetVehicleCount() && i < kMaxVehicles; ++i)
+    flags[i] = m_pVehicleManager->TestVehicleFlags(i, CKD_VehicleManager::kDriveHuman) ? 1 : 1 | 2;
+  m_pRaceGraphics->SetWorld(m_pRaceWorld);
+  m_pRaceGraphics->StartRace(flags, m_pParameters ? m_pParameters->m_iWeather : 0);
+}
+
 void CAbsRace::ReleaseRaceWorld() {
   if (!m_pRaceWorld) return;
+  if (m_pRaceGraphics) {
+    m_pRaceGraphics->EndRace();
+    m_pRaceGraphics->SetWorld(nullptr);
+  }
   if (m_pRaceViewManager) {
     m_pRaceViewManager->SetRaceWorld(nullptr);
     m_pRaceViewManager->SetEngineCamera(nullptr);
@@ -428,6 +468,7 @@ bool CAbsRace::PhysicsStep() {
     if (m_pPlayManager) m_pPlayManager->Update(timing.m_fHalfStep, m_pVehicleManager->GetClock());
   }
   const bool proceed = m_pVehicleManager->AfterStep(timing.m_fStep);
+  if (m_pRaceGraphics) m_pRaceGraphics->PostPhysicsUpdate(timing.m_fStep);
   m_pVehicleManager->UpdatePadFeedback(1.0f / timing.m_fStep);
   CheckTimeLimit();
   if (m_bClockRunning && !m_bClockHeld) {

@@ -45,6 +45,7 @@ namespace RenderLib {
 class RenderTargetInterface;
 }
 class IKD_BikeGraphics;
+class IKD_RaceGraphics;
 class CKD_RaceViewManger;
 class CKD_PlayManager;
 class CKD_Vehicle;
@@ -196,6 +197,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   IKD_BikeGraphics* GetVehicleGraphics(int32_t i) const {
     return i >= 0 && i < m_iVehicles ? m_apGraphics[i] : nullptr;
   }
+  // The drawing side of the bikes (null while race rendering has not
+  // installed its maker).
+  IKD_RaceGraphics* GetRaceGraphics() const { return m_pRaceGraphics; }
   // The race's recording (null online): recorded from the countdown, played
   // back after RequestReplay.
   CKD_VehicleReplay* GetReplay() const;
@@ -336,6 +340,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   CKD_RaceViewManger* m_pRaceViewManager = nullptr;
   CKD_VCR* m_pVCR = nullptr;
   IKD_RaceWorld* m_pRaceWorld = nullptr;
+  IKD_RaceGraphics* m_pRaceGraphics = nullptr;
+  float m_fFrameSimulated = 0.0f;  // the simulated time of the current frame
+  // The bikes' graphics learn the world and the race's start on it.
+  void StartRaceGraphics();
   // The per-frame writes into the race world.
   void UpdateRaceWorld();
   CKD_GridRaceLink m_oGridLink{*this};

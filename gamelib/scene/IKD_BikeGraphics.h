@@ -14,7 +14,9 @@ namespace ModelDefinition {
 class CVehicleNames;
 }
 class CKD_RiderComponent;
+class CKD_Vehicle;
 class IKD_RiderHost;
+class IKD_VehicleGraphics;
 
 class IKD_BikeGraphics {
  public:
@@ -48,4 +50,7 @@ class IKD_BikeGraphics {
   // display flags (set while the bike stands in the box).
   virtual void ResetDisplayState() {}
   virtual void SetBoxDisplay(bool /*on*/) {}
+  // The race gives the bike its vehicle (null: none); the answer is what
+  // the vehicle's physics reads the collision box through (null: nothing).
+  virtual IKD_VehicleGraphics* BindVehicle(CKD_Vehicle* /*vehicle*/) { return nullptr; }
 };

@@ -21,6 +21,7 @@
 
 class CKD_PhysicsComponent;
 class CKD_PlayComponent;
+class IKD_VehicleGraphics;
 class IKD_VehicleRace;
 struct SKD_VehicleEntry;
 struct SKD_RaceTimeRecord;
@@ -89,6 +90,12 @@ class CKD_Vehicle : public IKD_RaceVehicle {
   IKD_TrackFollower* GetTrackFollower() override { return m_pPilot; }
   IKD_TrackGuide* GetTrackGuide() override { return m_pPilot; }
   void OnTouchedVehicle(int) override {}
+  // The bike's graphics (not owned; null while the race has none): the
+  // physics reads its collision box from the bike model through it.
+  void SetGraphics(IKD_VehicleGraphics* graphics) { m_pGraphics = graphics; }
+  IKD_VehicleGraphics* GetGraphics() const { return m_pGraphics; }
+  int GetHullDummies(ORV::GVector3* out, int capacity) const override;
+  bool GetModelBoundingBox(ORV::GVector3& min, ORV::GVector3& max) const override;
   bool GetLateStart(float& seconds) const override {
     seconds = 0.0f;
     return false;
@@ -106,6 +113,7 @@ class CKD_Vehicle : public IKD_RaceVehicle {
   CKD_PlayComponent* m_pPlay = nullptr;
   CKD_PhysicsComponent* m_pPhysics = nullptr;
   IKD_VehicleRace* m_pRace = nullptr;
+  IKD_VehicleGraphics* m_pGraphics = nullptr;
   SKD_VehicleEntry* m_pEntry = nullptr;
   SKD_PhysicsEntry m_oPhysicsEntry;
   char m_szBike[64] = {};

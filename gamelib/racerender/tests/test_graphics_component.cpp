@@ -12,6 +12,7 @@
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/DBReaders.h"
+#include "gamelib/race/IKD_RaceGraphics.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/scene/CModelNames.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
@@ -117,6 +118,7 @@ TEST_F(GraphicsComponentTest, TheHelperBuildsThisClassOnceInstalled) {
     EXPECT_EQ(9u, g->GetKey());
   }
   CRaceResourceHelper::SetBikeGraphicsMaker(nullptr);
+  IKD_RaceGraphics::SetMaker(nullptr);
 }
 
 }  // namespace

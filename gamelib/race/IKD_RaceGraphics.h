@@ -1,0 +1,37 @@
+// IKD_RaceGraphics: the drawing side of the race's bikes as the race sees
+// it. Race rendering's graphics manager implements it and installs its
+// maker; the race makes one when it has its vehicles (none while no maker
+// is installed: the race then runs undrawn) and drives it: the race world
+// when there is one, a pass after every physics step and one per frame.
+#pragma once
+
+#include <cstdint>
+
+class IKD_RaceVehicle;
+class IKD_RaceWorld;
+
+class IKD_RaceGraphics {
+ public:
+  using Maker = IKD_RaceGraphics* (*)();
+
+  virtual ~IKD_RaceGraphics() = default;
+
+  // The race's vehicles (not owned), as the vehicle manager keeps them.
+  virtual void SetRaceVehicles(int32_t vehicles, int32_t entries, IKD_RaceVehicle* const* list) = 0;
+  virtual void UpdateEffectLimits(int32_t ignored) = 0;
+  // The race world (null: none) and the race start on it: per entry the
+  // race-record flags (1 present, 2 computer, 4 further mark) and the
+  // race's weather.
+  virtual void SetWorld(IKD_RaceWorld* world) = 0;
+  virtual void StartRace(const uint8_t* recordFlags, int32_t weather) = 0;
+  virtual void EndRace() = 0;
+  virtual void SetFocusVehicle(int32_t index) = 0;
+  virtual void SetFullDetail(bool full) = 0;
+  virtual void Update(float frameTime, float stepTime, bool updateRiders) = 0;
+  virtual void PostPhysicsUpdate(float stepTime) = 0;
+
+  // The maker race rendering installs (null: none).
+  static void SetMaker(Maker maker);
+  // A new object from the maker (deleted by the caller), or null.
+  static IKD_RaceGraphics* Make();
+};

@@ -1,0 +1,442 @@
+// The bike graphics component in the race: its render jobs, fade,
+// visibility, level of detail, camera distance and the per-frame pose.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Material.h"
+#include "engine/runtime/ThreadManager.h"
+#include "engine/scene/AABoundingBox.h"
+#include "engine/scene/BoundingSphere.h"
+#include "engine/scene/Frustum.h"
+#include "engine/scene/LODModel3d.h"
+#include "engine/scene/Mesh.h"
+#include "engine/scene/Object3d.h"
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/race/CModelMatrix.h"
+#include "gamelib/race/IKD_RaceWorld.h"
+#include "gamelib/racerender/CGC_SyncThread.h"
+#include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/CreateThreadSync.h"
+#include "gamelib/racerender/SKD_DetailBudgets.h"
+#include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "orv/ClassIds.h"
+
+using ORV::CObject3d;
+using ORV::GMatrix;
+using ORV::GVector3;
+
+namespace bike_graphics_frame {
+
+// A part's matrix job with the bike graphics' sort keys (3 chassis, 4 the
+// moving parts).
+class CBikePartMatrix : public CModelMatrix {
+ public:
+  CBikePartMatrix(CObject3d* target, const GMatrix* source, const uint8_t* skip, int32_t key)
+      : CModelMatrix(target, source, skip) {
+    m_iPriority = key;
+  }
+  void SetBufferIndices(uint32_t write, uint32_t read) {
+    m_uFirstBuffer = write;
+    m_uSecondBuffer = read;
+  }
+};
+
+bool IsLODModel(const CObject3d* o) { return o && o->GetClassId() == ORV::ClassId::CLODModel3d; }
+
+// The riding state's crash bits: a thrown-off rider.
+constexpr uint32_t kCrashMask = 0xE00, kThrownOff = 0xA00;
+// A bike nearer than this (squared, 2.5 m) whose body is off screen is not
+// worth drawing whole.
+constexpr float kTooNear2 = 6.25f;
+constexpr float kOutOfView = 1000.0f;
+
+}  // namespace bike_graphics_frame
+
+using namespace bike_graphics_frame;
+
+CKD_PhysicsComponent* CKD_GraphicsComponent::GetPhysics() const {
+  return m_pVehicle ? m_pVehicle->GetPhysicsComponent() : nullptr;
+}
+
+void CKD_GraphicsComponent::DetachFromWorld() {
+  UnregisterRenderJobs();
+  m_pSyncQueue = nullptr;
+  m_pVehicle = nullptr;
+  m_pWorld = nullptr;
+  m_pHooks = nullptr;
+}
+
+// ---- render jobs
+
+void CKD_GraphicsComponent::RegisterRenderJobs() {
+  UnregisterRenderJobs();
+  RenderLib::Base3dWorld* world = m_pWorld ? m_pWorld->GetRenderWorld() : nullptr;
+  ORV::CThreadManager* manager = world ? world->GetThreadManager() : nullptr;
+  if (!manager || !m_pModel) return;
+  BuildMaterialSet();
+  if (auto* own = RaceRender::CreateThreadSync<CGC_SyncThread>(*manager, this)) m_apJobs.push_back(own);
+  const struct {
+    CObject3d* part;
+    const GMatrix* pose;
+    int32_t key;
+  } parts[] = {
+      {m_pModel, &m_mChassis, 3},
+      {m_apParts[CVehicleNames::kHandle], &m_mHandle, 4},
+      {m_aWheels[kFront].m_pRim, &m_aWheels[kFront].m_mRim, 4},
+      {m_aWheels[kRear].m_pRim, &m_aWheels[kRear].m_mRim, 4},
+      {m_aWheels[kFront].m_pSuspension, &m_aWheels[kFront].m_mSuspension, 4},
+      {m_aWheels[kRear].m_pSuspension, &m_aWheels[kRear].m_mSuspension, 4},
+  };
+  for (const auto& p : parts) {
+    if (!p.part) continue;
+    if (auto* job = RaceRender::CreateThreadSync<CBikePartMatrix>(*manager, p.part, p.pose, &m_uSkip, p.key))
+      m_apJobs.push_back(job);
+  }
+  for (ORV::ThreadSync* job : m_apJobs) m_pWorld->AddThreadSync(job);
+}
+
+void CKD_GraphicsComponent::UnregisterRenderJobs() {
+  if (m_pWorld)
+    for (ORV::ThreadSync* job : m_apJobs) m_pWorld->RemoveThreadSync(job);
+  else
+    for (ORV::ThreadSync* job : m_apJobs) ORV::CThreadManager::DestroyJob(job);
+  m_apJobs.clear();
+}
+
+void CKD_GraphicsComponent::SynchronizeRenderState() {
+  if (m_iLOD != m_iAppliedLOD) SetActiveLOD(m_iLOD);
+  ApplyVisibility(false, m_bVisible);
+  if (m_iLOD == 0 || m_iLOD == 1) {
+    CKD_PhysicsComponent* physics = GetPhysics();
+    UpdateNearDetail(physics ? physics->m_State.m_fSpeed : 0.0f);
+  }
+}
+
+// ---- fade and visibility
+
+void CKD_GraphicsComponent::BuildMaterialSet() {
+  m_aMaterials.clear();
+  for (unsigned i = 0; i < m_oObjects.GetSize(); ++i) {
+    const ORV::CGrowableArray<ORV::CMesh*>* meshes = m_oObjects.GetAt(i)->GetMeshArray();
+    for (unsigned m = 0; meshes && m < meshes->size(); ++m) {
+      ORV::CMaterial* material = (*meshes)[m] ? (*meshes)[m]->GetMaterial() : nullptr;
+      if (!material) continue;
+      const bool known = std::any_of(m_aMaterials.begin(), m_aMaterials.end(),
+                                     [material](const SMaterialAlpha& a) { return a.material == material; });
+      if (!known) m_aMaterials.push_back({material, material->GetDiffuse(0).GetAlpha()});
+    }
+  }
+}
+
+void CKD_GraphicsComponent::SetFadeAlpha(int32_t alpha) {
+  m_iAlpha = std::clamp(alpha, 0, 255);
+  if (m_iAlpha != 255 && m_oDamage.IsPending()) ShowDamage();
+}
+
+void CKD_GraphicsComponent::SetAlpha(int32_t alpha) {
+  alpha = std::clamp(alpha, 0, 255);
+  m_iAlpha = alpha;
+  for (const SMaterialAlpha& m : m_aMaterials) {
+    ORV::GColor diffuse = m.material->GetDiffuse(0);
+    diffuse.SetAlpha(static_cast<uint8_t>(m.base * alpha / 255));
+    m.material->SetDiffuse(diffuse, 0);
+  }
+  m_iLastAlpha = alpha;
+}
+
+void CKD_GraphicsComponent::ShowPart(CObject3d* part, bool show) {
+  if (!part) return;
+  if (show)
+    part->SetFlags(0, ~static_cast<uint32_t>(CObject3d::FLAG_HIDDEN));
+  else
+    part->SetFlags(CObject3d::FLAG_HIDDEN, ~0u);
+}
+
+void CKD_GraphicsComponent::SetVisible(bool visible) {
+  CObject3d* shape = m_apParts[CVehicleNames::kCollision];
+  for (unsigned i = 0; i < m_oObjects.GetSize(); ++i) {
+    CObject3d* o = m_oObjects.GetAt(i);
+    if (o != shape) ShowPart(o, visible);
+  }
+  for (unsigned i = 0; i < m_oNumberPlates.GetSize(); ++i) ShowPart(m_oNumberPlates.GetAt(i), false);
+}
+
+void CKD_GraphicsComponent::UpdateVisibility(bool show) {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  const bool ghost = physics && (physics->m_wFlags & kFlagGhost);
+  if (!m_bInView && !ghost) return;
+  m_bVisible = show && m_iAlpha > 0;
+  const bool livery = m_bVisible && m_iLOD >= 0 && m_iLOD <= 2 && m_pModel && !m_pModel->IsHidden();
+  ShowPart(m_apParts[CVehicleNames::kNumber1], livery);
+  ShowPart(m_apParts[CVehicleNames::kNumber2], livery);
+}
+
+void CKD_GraphicsComponent::ApplyVisibility(bool changed, bool visible) {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  const bool ghost = physics && (physics->m_wFlags & kFlagGhost);
+  const bool shown = m_pModel && !m_pModel->IsHidden();
+  if (changed || visible != shown || ghost) {
+    SetVisible(visible);
+    if (m_pRider) m_pRider->SetVisible(true, visible);
+  }
+  if (ghost || (m_iAlpha != m_iLastAlpha && visible)) SetAlpha(m_iAlpha);
+}
+
+void CKD_GraphicsComponent::SetActiveLOD(int32_t level) {
+  // No level (-1) is the models' own choice by distance.
+  const unsigned lod = level < 0 ? ORV::CLODModel3d::LODLEVEL_AUTO : static_cast<unsigned>(level);
+  for (unsigned i = 0; i < m_oObjects.GetSize(); ++i) {
+    CObject3d* o = m_oObjects.GetAt(i);
+    if (IsLODModel(o)) static_cast<ORV::CLODModel3d*>(o)->SetActiveLOD(lod);
+  }
+  if (m_pRider) m_pRider->SetActiveLOD(static_cast<unsigned>(m_iRiderLOD < 0 ? 0 : m_iRiderLOD));
+  m_iAppliedLOD = level;
+}
+
+// ---- distance, detail and the frame
+
+float CKD_GraphicsComponent::UpdateCameraDistance(const GVector3& camera, float scale, const ORV::CFrustum* frustum) {
+  const GVector3 position = m_mChassis.GetTranslation();
+  m_bInView = false;
+  if (frustum && m_pModel) {
+    ORV::CBoundingSphere sphere = m_pModel->GetLocalBoundingSphere();
+    sphere.TransformCenter(m_mChassis);
+    m_bInView = sphere.CalculateCollision(*frustum) != ORV::CFrustum::OUTSIDE;
+  }
+  float key = kOutOfView;
+  if (m_bInView) {
+    key = ((camera - position) * scale).Length2();
+    if (key < kTooNear2 && !m_bHuman) {
+      const ORV::CAABoundingBox* local = m_pModel->GetLocalBoundingBox();
+      if (local && local->IsAssigned()) {
+        ORV::CAABoundingBox world;
+        world.SetUnassigned();
+        GVector3 corners[8];
+        local->GetVertices(corners);
+        for (GVector3& c : corners) {
+          c.TransformPoint(m_mChassis);
+          world.SafeGrow(c);
+        }
+        if (world.CalculateCollision(*frustum) == ORV::CFrustum::OUTSIDE) key = kOutOfView;
+      }
+    }
+  }
+  m_fCameraKey = key;
+  // The rider's position is not exposed to the graphics yet: a thrown-off
+  // rider is measured at his bike.
+  m_fSortKey = key;
+  return m_fCameraKey;
+}
+
+void CKD_GraphicsComponent::AssignDetail(bool fullDetail) {
+  if (!m_bVisible || (m_pVehicle && !m_pVehicle->IsActive())) return;
+  int32_t level = 3;
+  const CObject3d* model = m_pModel;
+  if (IsLODModel(model)) {
+    const auto* lod = static_cast<const ORV::CLODModel3d*>(model);
+    level = static_cast<int32_t>(lod->GetLODLevel(m_fCameraKey));
+  }
+  level = SKD_DetailBudgets::GrantBikeLevel(level, fullDetail || m_bHuman, this);
+  m_iLOD = level;
+  m_iRiderLOD = SKD_DetailBudgets::GrantRiderLevel(level, this);
+  CKD_PhysicsComponent* physics = GetPhysics();
+  if (level != 0 && physics && (physics->m_State.m_uState & kCrashMask) == kThrownOff) m_iRiderLOD = 1;
+}
+
+void CKD_GraphicsComponent::PostPhysicsUpdate(float) {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  if (!physics) return;
+  m_mChassis = physics->m_Body.m_mMatrix;
+  m_mChassis.SetTranslation(physics->m_Body.m_vPosition);
+}
+
+void CKD_GraphicsComponent::UpdatePose() {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  if (!physics || !(m_bInView || m_bWasInView)) return;
+  if (m_iLOD <= 1) {
+    // The displayed steer: the physics' steer, exaggerated at low speed
+    // and eased towards the new value.
+    const float v = physics->m_State.m_fSpeed / 40.0f;
+    const float k = v > 1.0f ? 0.3f : 1.0f - v + 0.3f * v;
+    const float target = physics->m_State.m_fSteerAngle * k;
+    m_fSteer = 0.6f * target + 0.4f * m_fSteer;
+  }
+  for (const SRestPose& r : m_aRest) {
+    if (r.pose == &m_mHandle) {
+      GVector3 axis = physics->m_vSteerGeometry;
+      axis.x = 0.0f;
+      if (axis.Length2() < 1e-6f) axis = GVector3(0.0f, 1.0f, 0.0f);
+      axis.Normalize();
+      GMatrix turn;
+      turn.BuildRotationRad(axis, m_fSteer);
+      GMatrix rest = r.rest;
+      rest.SetTranslation(GVector3(0.0f, 0.0f, 0.0f));
+      m_mHandle = rest * turn;
+      m_mHandle.SetTranslation(m_vHandlePosition);
+    }
+    for (int32_t w = 0; w < 2; ++w) {
+      if (r.pose != &m_aWheels[w].m_mRim) continue;
+      GMatrix spin;
+      spin.BuildRotationOnXAxisRad(physics->m_aWheels[w].m_State.m_fRotation);
+      m_aWheels[w].m_mRim = spin;
+      m_aWheels[w].m_mRim.SetTranslation(r.rest.GetTranslation());
+    }
+  }
+}
+
+void CKD_GraphicsComponent::UpdateFrame(float scale, float dt, bool raceRunning, int32_t focusVehicle,
+                                        bool fullDetail) {
+  (void)scale;
+  (void)focusVehicle;
+  if (raceRunning) AssignDetail(fullDetail);
+  UpdatePose();
+  m_bWasInView = m_bInView;
+  m_fHiddenTime = m_bInView ? 0.0f : m_fHiddenTime + dt;
+  m_bSkipEffects = ((m_iLOD < 0 || m_iLOD > 1) && !m_bHuman) || m_fHiddenTime > 1.0f;
+  CKD_PhysicsComponent* physics = GetPhysics();
+  const bool ghost = physics && (physics->m_wFlags & kFlagGhost);
+  const bool hidden = !m_pVehicle || !m_pVehicle->IsActive() || !m_pVehicle->m_bShown ||
+                      (physics && (physics->m_wFlags & kFlagHidden));
+  UpdateVisibility(!hidden);
+  if (m_pHooks) {
+    if (!ghost) m_pHooks->UpdateEffects(*this, m_bSkipEffects, dt);
+    m_pHooks->UpdateCockpit(*this, dt);
+    if (!ghost && m_bVisible)
+      for (int32_t w = 0; w < 2; ++w) m_pHooks->AddWheelShadow(*this, w);
+  }
+  CheckDamage();
+}
+
+// ---- damage pictures
+
+void CKD_GraphicsComponent::SetupDamagePictures() {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  if (!m_bHuman || (physics && (physics->m_wFlags & kFlagGhost))) return;
+  const CDB_GameConfig* config = CDB_GameConfig::Instance();
+  const float speed = config ? config->GetDamageConfig().VisualSpeedThreshold : 0.0f;
+  CObject3d* objects[9] = {m_pModel,
+                           m_apParts[CVehicleNames::kHandle],
+                           m_apParts[CVehicleNames::kGlass],
+                           m_apParts[CVehicleNames::kChain],
+                           m_apParts[CVehicleNames::kChain + 1],
+                           m_pRider ? static_cast<CObject3d*>(m_pRider->GetRiderModel()) : nullptr,
+                           m_pRider ? static_cast<CObject3d*>(m_pRider->GetHelmetModel()) : nullptr,
+                           m_apParts[CVehicleNames::kNumber1],
+                           m_apParts[CVehicleNames::kNumber2]};
+  RenderLib::Base3dWorld* world = m_pWorld ? m_pWorld->GetRenderWorld() : nullptr;
+  m_oDamage.Setup(objects, 9, m_oModelName.c_str(), m_iRiderTextureNumber, speed,
+                  world ? world->GetCommandThread() : nullptr);
+}
+
+void CKD_GraphicsComponent::CheckDamage() {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  if (physics) m_oDamage.Check(physics->m_aColliData, physics->m_iNumOfColliData);
+}
+
+void CKD_GraphicsComponent::ShowDamage() {
+  if (m_bHuman) m_oDamage.Show();
+}
+
+void CKD_GraphicsComponent::ClearDamage() {
+  if (m_bHuman) m_oDamage.Clear();
+}
+
+void CKD_GraphicsComponent::ReleaseDamagePictures() { m_oDamage.Release(); }
+
+void CKD_GraphicsComponent::UpdateNearDetail(float driveValue) {
+  CKD_PhysicsComponent* physics = GetPhysics();
+  if (!physics || !m_pModel || m_pModel->IsHidden()) return;
+  const bool wet = m_iWeather == kWet || m_iWeather == kRainy;
+  const bool ghost = (physics->m_wFlags & kFlagGhost) != 0;
+  for (int32_t w = 0; w < 2; ++w) {
+    m_aTyreTint[w].Update(physics->m_aWheels[w].m_oPatch.m_iSurfaceType);
+    m_aiTyreTint[w] = m_aTyreTint[w].UpdateLevel(wet, driveValue / 400.0f);
+    ApplyWheelBlur(w, physics->m_aWheels[w].m_State.m_fSpin, ghost);
+  }
+}
+
+int32_t CKD_GraphicsComponent::WheelBlur(float spin, int32_t lod) {
+  if (!(spin >= 0.0f) || (lod != 0 && lod != 1)) return 0;
+  const float blur = spin / 50.0f * 255.0f;
+  return blur >= 255.0f ? 255 : static_cast<int32_t>(blur);
+}
+
+void CKD_GraphicsComponent::SetPartAlpha(CObject3d* part, int32_t alpha) {
+  const ORV::CGrowableArray<ORV::CMesh*>* meshes = part ? part->GetMeshArray() : nullptr;
+  for (unsigned m = 0; meshes && m < meshes->size(); ++m) {
+    ORV::CMaterial* material = (*meshes)[m] ? (*meshes)[m]->GetMaterial() : nullptr;
+    if (!material) continue;
+    ORV::GColor diffuse = material->GetDiffuse(0);
+    diffuse.SetAlpha(static_cast<uint8_t>(alpha));
+    material->SetDiffuse(diffuse, 0);
+    for (SMaterialAlpha& a : m_aMaterials)
+      if (a.material == material) a.base = static_cast<uint8_t>(alpha);
+  }
+}
+
+void CKD_GraphicsComponent::ApplyWheelBlur(int32_t w, float spin, bool ghost) {
+  SWheel& wheel = m_aWheels[w & 1];
+  int32_t blur = ghost ? (spin > 50.0f ? 255 : 0) : WheelBlur(spin, m_iLOD);
+  const int32_t sharp = 255 - blur;
+  m_aiBlur[w & 1] = blur;
+  auto show = [this](CObject3d* part, int32_t alpha, bool fade) {
+    if (!part) return;
+    ShowPart(part, alpha > 0);
+    if (fade && alpha > 0) SetPartAlpha(part, alpha);
+  };
+  show(wheel.m_pRim, sharp, !ghost);
+  for (CObject3d* o : wheel.m_apBlurredRim) show(o, blur, !ghost);
+  for (CObject3d* o : wheel.m_apBlurredBrake) show(o, blur, !ghost);
+  if (w == kRear) {
+    show(m_apParts[CVehicleNames::kChain], sharp, !ghost);
+    show(m_apParts[CVehicleNames::kChain + 1], blur, !ghost);
+  }
+}
+
+// ---- resets
+
+void CKD_GraphicsComponent::ResetForRace(bool restart) {
+  (void)restart;
+  SetTyreSet(kCurrentWeather);
+  m_bInView = m_bWasInView = true;
+  m_iLastAlpha = 0;
+  m_iAlpha = 255;
+  m_bVisible = false;
+  UpdateVisibility(true);
+  m_fSteer = 0.0f;
+  m_iLOD = kNoLOD;
+  m_fHiddenTime = 0.0f;
+  if (m_pHooks) m_pHooks->ResetEffects(*this);
+}
+
+void CKD_GraphicsComponent::ResetForShowroom() {
+  SetTyreSet(kCurrentWeather);
+  m_iLastAlpha = 0;
+  m_iAlpha = 255;
+  SetAlpha(255);
+  m_fSteer = 0.0f;
+  m_bVisible = true;
+  m_iLOD = kNoLOD;
+  SetActiveLOD(0);
+  for (const SWheel& w : m_aWheels) {
+    ShowPart(w.m_pRim, true);
+    for (CObject3d* o : w.m_apBlurredRim) ShowPart(o, false);
+    for (CObject3d* o : w.m_apBlurredBrake) ShowPart(o, false);
+  }
+  ShowPart(m_apParts[CVehicleNames::kChain], true);
+  ShowPart(m_apParts[CVehicleNames::kChain + 1], false);
+  RestoreRestPose();
+  for (unsigned i = 0; i < m_oNumberPlates.GetSize(); ++i) ShowPart(m_oNumberPlates.GetAt(i), false);
+  const bool chassisShown = m_pModel && !m_pModel->IsHidden();
+  ShowPart(m_apParts[CVehicleNames::kNumber1], chassisShown);
+  ShowPart(m_apParts[CVehicleNames::kNumber2], chassisShown);
+  ClearDamage();
+  for (int32_t w = 0; w < 2; ++w) {
+    m_aTyreTint[w].Reset();
+    m_aiTyreTint[w] = 0;
+  }
+}

@@ -1,0 +1,271 @@
+// The bike graphics component on a fixture bike drawn through the
+// recording device: parts found by qualified name, wheel sizes, number
+// plates and exhaust dummies, the collision box read from the model's
+// collision shape (and handed to the vehicle's physics), visibility, and
+// the graphics manager's frame over real vehicles.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "engine/render/RenderDevice.h"
+#include "engine/render/VertexBuffer.h"
+#include "engine/scene/Mesh.h"
+#include "engine/scene/MeshManager.h"
+#include "engine/scene/Model3d.h"
+#include "engine/scene/Object3d.h"
+#include "engine/scene/Objects3dManager.h"
+#include "engine/scene/SceneRegistration.h"
+#include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/CKD_GraphicsManager.h"
+#include "gamelib/scene/CModelNames.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "libs/physics/PhysicsMath.h"
+#include "pl/gfx/device.h"
+#include "pl/gfx/recording.h"
+
+namespace {
+
+using ORV::CObject3d;
+using ORV::GVector3;
+using Names = ModelDefinition::CVehicleNames;
+
+// The corners of a 12-point shape: three layers of a 0.6 x 2 box.
+std::vector<GVector3> TwelveCorners() {
+  std::vector<GVector3> v;
+  for (float y : {0.1f, 0.6f, 1.3f})
+    for (float x : {-0.3f, 0.3f})
+      for (float z : {-1.0f, 1.0f}) v.emplace_back(x, y, z);
+  return v;
+}
+
+class BikeGraphicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pl::gfx::PresentParams pp;
+    pp.backBufferWidth = 16;
+    pp.backBufferHeight = 16;
+    ASSERT_EQ(pl::gfx::kOk, pl::gfx::CreateRecordingDevice(pp, &native_));
+    device_ = new ORV::CRenderDevice;
+    device_->SetNativeDevice(native_);
+    ORV::RegisterSceneClasses();
+    names_.SetQualifier("Bike03");
+  }
+  void TearDown() override {
+    objects_.RemoveAll();
+    for (ORV::Object* o : owned_) o->Release();
+    owned_.clear();
+    delete device_;
+    pl::gfx::SafeRelease(native_);
+  }
+  CObject3d* Make(uint32_t classId, const char* name, CObject3d* parent) {
+    CObject3d* o = ORV::CObjects3dManager::Create(classId);
+    o->SetName(ORV::TString<char>(name));
+    objects_.Add(o);
+    if (parent) parent->AddChild(o);
+    o->Release();
+    return o;
+  }
+  // A model whose one mesh lists the points (each `copies` times).
+  CObject3d* Shape(const char* name, CObject3d* parent, const std::vector<GVector3>& points, int copies = 1) {
+    CObject3d* o = Make(ORV::ClassId::CModel3d, name, parent);
+    const unsigned n = static_cast<unsigned>(points.size() * copies);
+    ORV::IVertexBuffer* b =
+        ORV::CVertexBufferManager::Create(ORV::CDX9VertexBufferXYZ::kClassId, n, nullptr, ORV::MEMPOOL_MANAGED);
+    EXPECT_NE(nullptr, b);
+    if (!b) return o;
+    owned_.push_back(b);
+    EXPECT_NE(nullptr, b->Lock(ORV::BUFFERLOCK_WRITE));
+    for (unsigned i = 0; i < n; ++i) {
+      const GVector3& p = points[i % points.size()];
+      b->SetXYZ(i, p.x, p.y, p.z);
+    }
+    b->Unlock();
+    ORV::CMesh* mesh = ORV::CMeshManager::Create();
+    owned_.push_back(mesh);
+    mesh->SetType(ORV::MESHPRIMITIVE_TRIANGLELIST);
+    mesh->AddVertexBuffer(b);
+    static_cast<ORV::CModel3d*>(o)->AddMesh(mesh, true);
+    return o;
+  }
+  // The fixture bike; withShape adds the collision shape.
+  CObject3d* Bike(bool withShape) {
+    CObject3d* chassis = Shape("Chassis@Bike03", nullptr, {{-0.4f, 0.0f, -1.1f}, {0.4f, 1.5f, 1.1f}});
+    handle_ = Make(ORV::ClassId::CNullObject, "Handle@Bike03", chassis);
+    ORV::GMatrix at(ORV::IdentityFlag);
+    at.SetTranslation(GVector3(0.0f, 1.0f, 0.6f));
+    handle_->SetLocalMatrix(at);
+    rim_ = Make(ORV::ClassId::CNullObject, "FRim@Bike03", chassis);
+    blurred_ = Make(ORV::ClassId::CNullObject, "FRim_Blurred_left@Bike03", chassis);
+    Make(ORV::ClassId::CNullObject, "RRim@Bike03", chassis);
+    Shape("FWheel@Bike03", chassis, {{-0.06f, -0.3f, -0.3f}, {0.06f, 0.3f, 0.3f}});
+    plates_[0] = Make(ORV::ClassId::CNullObject, "NUMBERA@Bike03", chassis);
+    plates_[1] = Make(ORV::ClassId::CNullObject, "numbera@bike03", handle_);
+    otherPlate_ = Make(ORV::ClassId::CNullObject, "NUMBERB@Bike07", chassis);
+    exhaust_ = Make(ORV::ClassId::CNullObject, "DUMMY_EXHAUST1@Bike03", chassis);
+    if (withShape) shape_ = Shape("collisionshape@Bike03", chassis, TwelveCorners(), 2);
+    return chassis;
+  }
+
+  pl::gfx::IDevice* native_ = nullptr;
+  ORV::CRenderDevice* device_ = nullptr;
+  ORV::CObjects3dManager objects_;
+  std::vector<ORV::Object*> owned_;
+  Names names_;
+  CObject3d* handle_ = nullptr;
+  CObject3d* rim_ = nullptr;
+  CObject3d* blurred_ = nullptr;
+  CObject3d* plates_[2] = {};
+  CObject3d* otherPlate_ = nullptr;
+  CObject3d* exhaust_ = nullptr;
+  CObject3d* shape_ = nullptr;
+};
+
+TEST_F(BikeGraphicsTest, ModelSetUpFindsPartsPlatesExhaustAndHidesTheShape) {
+  CObject3d* chassis = Bike(true);
+  CKD_GraphicsComponent g;
+  g.Init(5, chassis, names_, 1);
+  ASSERT_TRUE(g.IsSetUp());
+  EXPECT_EQ(handle_, g.GetPart(Names::kHandle));
+  EXPECT_EQ(shape_, g.GetPart(Names::kCollision));
+  EXPECT_EQ(nullptr, g.GetPart(Names::kFrontSusp));
+  EXPECT_FLOAT_EQ(0.6f, g.GetHandlePosition().z);
+  // Handlebar and both rims are posed; the missing suspensions are not.
+  EXPECT_EQ(3u, g.GetRestPoseCount());
+  EXPECT_FLOAT_EQ(0.3f, g.GetWheel(0).m_fRadius);
+  EXPECT_FLOAT_EQ(0.06f, g.GetWheel(0).m_fHalfWidth);
+  EXPECT_FLOAT_EQ(0.0f, g.GetWheel(1).m_fRadius);
+  // Plates of this model only, wherever they hang, hidden.
+  EXPECT_EQ(2u, g.GetNumberPlateCount());
+  EXPECT_TRUE(plates_[0]->IsHidden());
+  EXPECT_TRUE(plates_[1]->IsHidden());
+  EXPECT_FALSE(otherPlate_->IsHidden());
+  // The one exhaust dummy, named with index 1, lands in the first slot.
+  EXPECT_EQ(1, g.GetExhaustCount());
+  EXPECT_EQ(exhaust_, g.GetExhaust(0));
+  EXPECT_TRUE(shape_->IsHidden());
+
+  // A second component leaves the shared plate names as they are.
+  CKD_GraphicsComponent second;
+  EXPECT_EQ(15u, CKD_GraphicsComponent::NumberPlateNames().size());
+}
+
+TEST_F(BikeGraphicsTest, ThePhysicsReadsTheCollisionBoxFromTheModel) {
+  const struct Case {
+    bool withShape;
+    int dummies;
+  } cases[] = {{true, 12}, {false, 0}};
+  for (const Case& c : cases) {
+    CObject3d* chassis = Bike(c.withShape);
+    CKD_GraphicsComponent g;
+    g.Init(5, chassis, names_, 1);
+    CKD_Vehicle vehicle;
+    vehicle.SetGraphics(g.BindVehicle(&vehicle));
+    GVector3 points[12];
+    EXPECT_EQ(c.dummies, vehicle.GetHullDummies(points, 12)) << c.withShape;
+    if (c.dummies == 12) {
+      // The middle layer first, rear left corner first.
+      EXPECT_FLOAT_EQ(0.6f, points[0].y);
+      EXPECT_FLOAT_EQ(-0.3f, points[0].x);
+      EXPECT_FLOAT_EQ(-1.0f, points[0].z);
+      EXPECT_FLOAT_EQ(0.1f, points[4].y);
+      EXPECT_FLOAT_EQ(1.3f, points[11].y);
+      EXPECT_FALSE(g.GetBoundingBox(points));
+    }
+    // The local bounds: the shape's box, else the chassis's.
+    GVector3 lo, hi;
+    ASSERT_TRUE(vehicle.GetModelBoundingBox(lo, hi));
+    EXPECT_FLOAT_EQ(c.withShape ? 1.3f : 1.5f, hi.y) << c.withShape;
+    objects_.RemoveAll();
+  }
+  CKD_GraphicsComponent empty;
+  GVector3 lo(1, 1, 1), hi(1, 1, 1), points[12];
+  EXPECT_FALSE(empty.GetLocalBounds(lo, hi));
+  EXPECT_FLOAT_EQ(0.0f, hi.x);
+  EXPECT_FALSE(empty.GetBoundingBox12(points));
+}
+
+TEST_F(BikeGraphicsTest, VisibilityLeavesPlatesAndShapeHidden) {
+  CObject3d* chassis = Bike(true);
+  CKD_GraphicsComponent g;
+  g.Init(5, chassis, names_, 1);
+  g.SetVisible(false);
+  EXPECT_TRUE(handle_->IsHidden());
+  EXPECT_TRUE(chassis->IsHidden());
+  g.SetVisible(true);
+  EXPECT_FALSE(handle_->IsHidden());
+  EXPECT_FALSE(chassis->IsHidden());
+  EXPECT_TRUE(plates_[0]->IsHidden());
+  EXPECT_TRUE(shape_->IsHidden());
+  // The pit box shows the bike at rest.
+  ORV::GMatrix moved(ORV::IdentityFlag);
+  moved.SetTranslation(GVector3(0.0f, 5.0f, 0.0f));
+  handle_->SetLocalMatrix(moved);
+  g.ResetDisplayState();
+  EXPECT_FLOAT_EQ(1.0f, handle_->GetLocalMatrix().GetTranslation().y);
+  EXPECT_EQ(255, g.GetAlpha());
+  EXPECT_EQ(0, g.GetAppliedLOD());
+}
+
+TEST_F(BikeGraphicsTest, SpinningWheelsCrossfadeToTheirBlurredParts) {
+  const struct {
+    float spin;
+    int32_t lod, blur;
+  } table[] = {{25.0f, 0, 127}, {25.0f, 1, 127}, {50.0f, 0, 255}, {80.0f, 1, 255}, {0.0f, 0, 0},
+               {-3.0f, 0, 0},   {25.0f, 2, 0},   {25.0f, -1, 0}};
+  for (const auto& t : table)
+    EXPECT_EQ(t.blur, CKD_GraphicsComponent::WheelBlur(t.spin, t.lod)) << t.spin << " at " << t.lod;
+
+  CObject3d* chassis = Bike(true);
+  CKD_GraphicsComponent g;
+  g.Init(5, chassis, names_, 1);
+  const struct {
+    float spin;
+    bool ghost, rimShown, blurredShown;
+  } steps[] = {
+      {0.0f, false, true, false},   // not a level-0 bike yet: sharp
+      {60.0f, true, false, true},   // a ghost switches hard above 50
+      {40.0f, true, true, false},
+  };
+  for (const auto& s : steps) {
+    g.ApplyWheelBlur(0, s.spin, s.ghost);
+    EXPECT_EQ(!s.rimShown, rim_->IsHidden()) << s.spin;
+    EXPECT_EQ(!s.blurredShown, blurred_->IsHidden()) << s.spin;
+  }
+}
+
+TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
+  float& step = *Physics::GetTimeStep();
+  const float savedStep = step;
+  step = 1.0f / 60.0f;
+  CKD_Vehicle vehicles[3];
+  CKD_GraphicsComponent graphics[3];
+  IKD_RaceVehicle* list[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(vehicles[i].CreateComponents());
+    vehicles[i].LinkComponents(i);
+    graphics[i].Init(static_cast<uint64_t>(i + 1), i == 1 ? Bike(true) : nullptr, names_, 1);
+    vehicles[i].SetGraphics(graphics[i].BindVehicle(&vehicles[i]));
+    list[i] = &vehicles[i];
+  }
+  CKD_GraphicsManager manager;
+  manager.SetVehicles(3, 3, list);
+  manager.InitVehicles();
+  EXPECT_EQ(&graphics[2], manager.GetComponent(2));
+  vehicles[1].Physics()->StartGhostWindow();
+  manager.SetFocusVehicle(1);
+  manager.SetFullDetail(true);  // the race's opening states
+  manager.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
+  const int32_t want[3] = {255, 77, 255};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(want[i], graphics[i].GetAlpha()) << i;
+  // Without a camera only the focused bike is updated; it wants and wins
+  // level 0.
+  EXPECT_EQ(1, manager.GetDrawOrder().GetCount());
+  EXPECT_EQ(&graphics[1], manager.GetDrawOrder().GetFocus());
+  EXPECT_EQ(0, graphics[1].GetLOD());
+  EXPECT_EQ(CKD_GraphicsComponent::kNoLOD, graphics[0].GetLOD());
+  step = savedStep;
+}
+
+}  // namespace
