@@ -12,6 +12,10 @@
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/menus/front/CKD_ZVTrackLoading.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
+#include "gamelib/menus/options/CKD_ZVTabColorSettings.h"
+#include "gamelib/menus/options/CVOS_ZVOptions.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
@@ -89,7 +93,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\extra_alfa_mito.", nullptr, kNotYet},  // CVOS_ZVExtraAlfaMito
     {"Menu\\menu_champ.", nullptr, kNotYet},  // CVOS_ZVChampMenu
     {"Menu\\menu_gara.", nullptr, kNotYet},  // CVOS_ZVRaceMenu
-    {"Menu\\options_PC.", nullptr, kNotYet},  // CVOS_ZVOptions
+    {"Menu\\options_PC.", &Make<CVOS_ZVOptions>, kCreates},
     {"Menu\\quickrace.", &Make<CVOS_ZVQuickRace>, kCreates},
     {"Menu\\challenge_main.", nullptr, kNotYet},  // CKD_ZVChallenge
     {"Menu\\week_end.", nullptr, kNotYet},  // CVOS_ZVWeekEnd
@@ -133,10 +137,10 @@ const SViewRow kViewRows[] = {
     {"Menu\\tutorial_sel_test.", nullptr, kNotYet},  // CKD_ZVTutorial
     {"Menu\\we_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
     {"Menu\\champ_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
-    {"Menu\\op_audio.", nullptr, kNotYet},  // CVOS_ZVTabOptAudio
-    {"Menu\\op_real.", nullptr, kNotYet},  // CVOS_ZVTabOptionsRealism
+    {"Menu\\op_audio.", &Make<CVOS_ZVTabOptAudio>, kCreates},
+    {"Menu\\op_real.", &Make<CVOS_ZVTabOptionsRealism>, kCreates},
     {"Menu\\op_video.", nullptr, kNotYet},  // CVOS_ZVTabOptVideo
-    {"Menu\\op_color_pc.", nullptr, kNotYet},  // CKD_ZVTabColorSettings
+    {"Menu\\op_color_pc.", &Make<CKD_ZVTabColorSettings>, kCreates},
     {"Menu\\center_screen.", nullptr, kNotYet},  // CVOS_ZVVideoOptions
     {"Menu\\main_menu.", &Make<CVOS_ZVMainPage>, kCreates},
     {"Menu\\single_player.", &Make<CKD_ZVSinglePlayer>, kCreates},

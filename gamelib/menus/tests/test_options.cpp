@@ -1,0 +1,308 @@
+// The options screen on the game's own pages (built into bin/Menu) over
+// the sample database: which tabs are offered where, "AUTOSAVE" on leaving
+// after a confirmed change, the audio page's live volumes with cancel and
+// confirm, and the realism page's turn into a custom style.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/menus/front/IKD_FrontServices.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/options/CVOS_ZVOptions.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
+#include "gamelib/menus/options/IKD_OptionsServices.h"
+#include "gamelib/menus/tests/MenusTestSupport.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
+
+using namespace menutest;
+
+namespace {
+
+// The settings behind the pages: the services' own block, with the
+// applications counted and the pit box switchable.
+class FakeOptionsServices : public IKD_OptionsServices {
+ public:
+  void ApplySettings() override { ++applied; }
+  bool IsBoxSceneLoaded() override { return inBox; }
+  int applied = 0;
+  bool inBox = false;
+};
+
+class FakeFront : public IKD_FrontServices {
+ public:
+  int32_t GetGameMode() override { return mode; }
+  int32_t mode = 9;
+};
+
+class Options : public MenuFixture {
+ public:
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
+    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "options_PC.mwf")) << dir;
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    MenuFixture::SetUp();
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
+    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    ASSERT_TRUE(m_db->LoadGameConfig());
+    m_db->Load();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    m_options = CDB_Options::Instance();
+    ASSERT_NE(m_options, nullptr);
+    m_previousServices = SetOptionsServices(&m_services);
+    m_previousFront = SetFrontServices(&m_front);
+    CKD_ZTabHandler::SetPageFactory(&ZMainCallback);
+  }
+  void TearDown() override {
+    MenuFixture::TearDown();
+    CKD_ZTabHandler::SetPageFactory(nullptr);
+    SetFrontServices(m_previousFront);
+    SetOptionsServices(m_previousServices);
+    CDB_QRBDatabase::Destroy();
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    std::filesystem::current_path(m_oldCwd);
+  }
+  void Open() {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    const int id = Player().Load("Menu\\options_PC.mwf", 0, &ZMainCallback, 0, 0);
+    ASSERT_NE(0, id);
+    m_screen = dynamic_cast<CVOS_ZVOptions*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(nullptr, m_screen);
+    Frame();
+    Frame();
+  }
+  template <class T>
+  T* Page(int tab) {
+    CKD_ZTabHandler* handler = m_screen->GetTab(tab);
+    return handler ? dynamic_cast<T*>(handler->GetPage()) : nullptr;
+  }
+  bool FramesUntil(const std::function<bool()>& done, float seconds = 5.0f) {
+    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  // Browses to a tab and enters it.
+  void Enter(int tab) {
+    ASSERT_TRUE(FramesUntil([&] {
+      if (m_screen->GetCurrentTab() == tab) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    Press(CKD_ZInputMng::kOk);
+  }
+  // Moves the page's focus down until the row's look has it.
+  bool FocusRow(CVOS_ZView* page, CKD_ZOMultiStateTextButton& row) {
+    CKD_ZNavigationMng* nav = page->GetNavigationMng();
+    return nav && FramesUntil([&] {
+             if (nav->GetFocus() && nav->GetFocus() == row.Current().GetNavigationObj()) return true;
+             Press(CKD_ZInputMng::kPovDown);
+             return false;
+           });
+  }
+  int Raised(const char* name) const {
+    int n = 0;
+    for (const std::string& r : m_flow.raised) n += r == name;
+    return n;
+  }
+
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+  CDB_Options* m_options = nullptr;
+  FakeOptionsServices m_services;
+  FakeFront m_front;
+  IKD_OptionsServices* m_previousServices = nullptr;
+  IKD_FrontServices* m_previousFront = nullptr;
+  CVOS_ZVOptions* m_screen = nullptr;
+};
+
+TEST_F(Options, TabsOfferedFollowThePitBoxAndTheGameMode) {
+  const struct {
+    bool inBox;
+    int32_t mode;
+    bool realism;
+    int firstTab;
+  } cases[] = {
+      {false, 9, true, CVOS_ZVOptions::kRealismTab},
+      {true, 9, false, CVOS_ZVOptions::kControllerTab},
+      {false, CVOS_ZVOptions::kOnlineChampionshipMode, false, CVOS_ZVOptions::kRealismTab},
+  };
+  for (const auto& c : cases) {
+    m_services.inBox = c.inBox;
+    m_front.mode = c.mode;
+    Open();
+    SCOPED_TRACE(testing::Message() << c.inBox << " " << c.mode);
+    EXPECT_EQ(c.realism, m_screen->GetTab(CVOS_ZVOptions::kRealismTab)->IsEnabled());
+    EXPECT_FALSE(m_screen->GetTab(CVOS_ZVOptions::kDeviceTab)->IsEnabled());
+    EXPECT_TRUE(m_screen->GetTab(CVOS_ZVOptions::kVideoTab)->IsEnabled());
+    // A disabled tab's place shows its stand-in button.
+    ASSERT_NE(nullptr, m_screen->DisabledButton(CVOS_ZVOptions::kRealismDis).GetPlacedObj());
+    EXPECT_EQ(c.realism, m_screen->DisabledButton(CVOS_ZVOptions::kRealismDis).IsHidden());
+    EXPECT_TRUE(m_screen->DisabledButton(CVOS_ZVOptions::kVideoDis).IsHidden());
+    EXPECT_FALSE(m_screen->DisabledButton(CVOS_ZVOptions::kDeviceDis).IsHidden());
+    if (c.inBox) EXPECT_EQ(c.firstTab, m_screen->GetCurrentTab());
+  }
+}
+
+TEST_F(Options, LeavingAsksForASaveOnlyAfterAConfirmedChange) {
+  const struct {
+    bool settingsChanged, optionsChanged;
+    const char* raised;
+  } cases[] = {
+      {false, false, "PCBTN_BACK"},
+      {true, false, "AUTOSAVE"},
+      {false, true, "AUTOSAVE"},
+  };
+  for (const auto& c : cases) {
+    m_flow.raised.clear();
+    m_services = FakeOptionsServices();
+    if (c.settingsChanged) m_services.SetSettingsChanged();
+    m_options->m_bChanged = c.optionsChanged;
+    Open();
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); })) << c.raised;
+    EXPECT_EQ(c.raised, m_flow.raised.front());
+    EXPECT_EQ(0, Raised(std::string(c.raised) == "AUTOSAVE" ? "PCBTN_BACK" : "AUTOSAVE"));
+  }
+}
+
+TEST_F(Options, AudioVolumesApplyLiveAndCancelOrConfirmDecide) {
+  for (const bool confirm : {false, true}) {
+    m_services = FakeOptionsServices();
+    SKD_OptionsAudio start;
+    start.bytes[SKD_OptionsAudio::kMusic] = 7;
+    start.bytes[SKD_OptionsAudio::kEffects] = 5;
+    start.bytes[SKD_OptionsAudio::kRaceMusic] = 1;
+    m_services.WriteAudio(start);
+    m_flow.raised.clear();
+    Open();
+    Enter(CVOS_ZVOptions::kAudioTab);
+    auto* page = Page<CVOS_ZVTabOptAudio>(CVOS_ZVOptions::kAudioTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    EXPECT_EQ(5, page->Effects().GetValue());
+    EXPECT_EQ(7, page->Music().GetValue());
+    EXPECT_EQ(1, page->RaceMusic().GetValue());
+    // Each row's controls are those of its own clip.
+    ASSERT_NE(nullptr, page->Effects().RightArrow().GetPlacedObj());
+    EXPECT_NE(page->Effects().RightArrow().GetPlacedObj(), page->Music().RightArrow().GetPlacedObj());
+    ASSERT_TRUE(FocusRow(page, page->Row(CVOS_ZVTabOptAudio::kEffectsRow)));
+    Press(CKD_ZInputMng::kPovRight);
+    Press(CKD_ZInputMng::kPovRight);
+    // Heard at once: the effect bytes move together and the settings apply.
+    const SKD_OptionsAudio live = m_services.GetAudio();
+    EXPECT_EQ(7, live.bytes[SKD_OptionsAudio::kEffects]);
+    EXPECT_EQ(7, live.bytes[SKD_OptionsAudio::kEffects2]);
+    EXPECT_EQ(7, live.bytes[SKD_OptionsAudio::kEffects4]);
+    EXPECT_EQ(7, live.bytes[SKD_OptionsAudio::kMusic]);
+    EXPECT_GE(m_services.applied, 2);
+    Press(confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); })) << confirm;
+    const SKD_OptionsAudio after = m_services.GetAudio();
+    EXPECT_EQ(confirm ? 7 : 5, after.bytes[SKD_OptionsAudio::kEffects]) << confirm;
+    EXPECT_EQ(confirm ? 7 : 5, page->Effects().GetValue()) << confirm;
+    EXPECT_EQ(confirm, m_services.IsSettingsChanged());
+    // Leaving the screen now asks for a save only after the confirm.
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ(confirm ? "AUTOSAVE" : "PCBTN_BACK", m_flow.raised.front());
+  }
+}
+
+TEST_F(Options, ARealismChangeMakesTheStyleCustomFromTheShownValues) {
+  m_options->m_iChosenPreset = DB::REALISM_BASIC;
+  m_options->m_bCustomPresetSet = false;
+  m_options->m_bChanged = false;
+  const CKD_OptionsRealism basic = m_options->m_aoPresets[DB::REALISM_BASIC];
+  ASSERT_TRUE(basic.BrakeHelp);
+  for (const bool confirm : {false, true}) {
+    Open();
+    Enter(CVOS_ZVOptions::kRealismTab);
+    auto* page = Page<CVOS_ZVTabOptionsRealism>(CVOS_ZVOptions::kRealismTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    EXPECT_EQ(0, page->Style().GetValue());
+    // Braking power shows in percent.
+    EXPECT_EQ(static_cast<int>(basic.m_fBrakingPower * 100.0f), page->RowSwitch(1).GetValue());
+    ASSERT_TRUE(FocusRow(page, page->Row(CVOS_ZVTabOptionsRealism::kBrakeHelp)));
+    Press(CKD_ZInputMng::kPovRight);
+    ASSERT_TRUE(FramesUntil([&] { return page->Style().GetValue() == CVOS_ZVTabOptionsRealism::kCustomStyle; }));
+    EXPECT_FALSE(page->Working().BrakeHelp);
+    EXPECT_EQ(basic.m_iTractionControl, page->Working().m_iTractionControl);
+    EXPECT_EQ(basic.AutomaticDrive, page->Working().AutomaticDrive);
+    EXPECT_FALSE(m_options->m_bChanged) << "nothing is stored before confirming";
+    Press(confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    if (!confirm) {
+      EXPECT_EQ(0, page->Style().GetValue());
+      EXPECT_TRUE(page->Working().BrakeHelp);
+      EXPECT_EQ(DB::REALISM_BASIC, m_options->m_iChosenPreset);
+      EXPECT_FALSE(m_options->m_bCustomPresetSet);
+      EXPECT_FALSE(m_options->m_bChanged);
+      continue;
+    }
+    EXPECT_EQ(DB::REALISM_CUSTOM, m_options->m_iChosenPreset);
+    EXPECT_TRUE(m_options->m_bCustomPresetSet);
+    EXPECT_TRUE(m_options->m_bChanged);
+    EXPECT_FALSE(m_options->m_aoPresets[DB::REALISM_CUSTOM].BrakeHelp);
+    EXPECT_EQ(basic.SteeringAssistance, m_options->m_aoPresets[DB::REALISM_CUSTOM].SteeringAssistance);
+  }
+}
+
+TEST_F(Options, TheStyleSwitchOffersCustomOnlyOnceACustomSetExists) {
+  for (const bool custom : {false, true}) {
+    m_options->m_iChosenPreset = DB::REALISM_EXTREME;
+    m_options->m_bCustomPresetSet = custom;
+    Open();
+    auto* page = Page<CVOS_ZVTabOptionsRealism>(CVOS_ZVOptions::kRealismTab);
+    ASSERT_NE(nullptr, page);
+    page->ShowPcButtons();
+    EXPECT_EQ(DB::REALISM_EXTREME, page->Style().GetValue());
+    page->Style().Increment();
+    EXPECT_EQ(custom ? 5 : 4, page->Style().GetValue()) << custom;
+  }
+}
+
+TEST_F(Options, BrakingPowerStepsInFiftiesAndWraps) {
+  m_options->m_iChosenPreset = DB::REALISM_ARCADE;  // "AUTO": shown as 100
+  Open();
+  auto* page = Page<CVOS_ZVTabOptionsRealism>(CVOS_ZVOptions::kRealismTab);
+  ASSERT_NE(nullptr, page);
+  page->ShowPcButtons();
+  CVOS_ZOLabelSwitch& power = page->RowSwitch(CVOS_ZVTabOptionsRealism::kBrakingPower);
+  EXPECT_EQ(100, power.GetValue());
+  for (int want : {150, 200, 250, 100}) {
+    power.Increment();
+    EXPECT_EQ(want, power.GetValue());
+  }
+  // The step reaches the custom copy as a fraction, no longer automatic.
+  page->ProcessChanges();
+  EXPECT_FLOAT_EQ(1.0f, page->Custom().m_fBrakingPower);
+  EXPECT_FALSE(page->Custom().m_bBrakingPowerAuto);
+}
+
+}  // namespace
