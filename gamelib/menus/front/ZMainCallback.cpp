@@ -15,6 +15,7 @@
 #include "gamelib/menus/options/CKD_ZVTabColorSettings.h"
 #include "gamelib/menus/options/CVOS_ZVOptions.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptVideo.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
@@ -139,7 +140,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\champ_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
     {"Menu\\op_audio.", &Make<CVOS_ZVTabOptAudio>, kCreates},
     {"Menu\\op_real.", &Make<CVOS_ZVTabOptionsRealism>, kCreates},
-    {"Menu\\op_video.", nullptr, kNotYet},  // CVOS_ZVTabOptVideo
+    {"Menu\\op_video.", &Make<CVOS_ZVTabOptVideo>, kCreates},
     {"Menu\\op_color_pc.", &Make<CKD_ZVTabColorSettings>, kCreates},
     {"Menu\\center_screen.", nullptr, kNotYet},  // CVOS_ZVVideoOptions
     {"Menu\\main_menu.", &Make<CVOS_ZVMainPage>, kCreates},

@@ -18,6 +18,7 @@
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/options/CVOS_ZVOptions.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptVideo.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/options/IKD_OptionsServices.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
@@ -303,6 +304,76 @@ TEST_F(Options, BrakingPowerStepsInFiftiesAndWraps) {
   page->ProcessChanges();
   EXPECT_FLOAT_EQ(1.0f, page->Custom().m_fBrakingPower);
   EXPECT_FALSE(page->Custom().m_bBrakingPowerAuto);
+}
+
+TEST_F(Options, TheDisplayWheelShowsItsEntriesUnderLineOne) {
+  Open();
+  Enter(CVOS_ZVOptions::kVideoTab);
+  auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  ASSERT_NE(nullptr, page->DownButton().GetPlacedObj());
+  // offset, then per line: 0 nothing, 1 switch, 2 slider.
+  const struct {
+    uint8_t offset;
+    int lines[CVOS_ZVTabOptVideo::kLines];
+    bool up, down;
+  } cases[] = {
+      {0, {0, 1, 1, 1, 1, 1, 1}, false, true},
+      {4, {1, 1, 1, 1, 1, 1, 2}, true, true},
+      {9, {1, 2, 1, 0, 0, 0, 0}, true, true},
+      {10, {2, 1, 0, 0, 0, 0, 0}, true, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(FramesUntil([&] {
+      if (page->GetOffset() == c.offset) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    for (int r = 0; r < CVOS_ZVTabOptVideo::kLines; ++r) {
+      EXPECT_EQ(c.lines[r] == 1, page->IsSwitchLine(r)) << int{c.offset} << " " << r;
+      EXPECT_EQ(c.lines[r] == 2, page->IsSliderLine(r)) << int{c.offset} << " " << r;
+      EXPECT_EQ(c.lines[r] != 1, page->OptionRow(r).Current().IsHidden()) << int{c.offset} << " " << r;
+    }
+    EXPECT_EQ(c.up, !page->UpButton().IsHidden()) << int{c.offset};
+    EXPECT_EQ(c.down, !page->DownButton().IsHidden()) << int{c.offset};
+  }
+  // The wheel stops at its last entry.
+  Press(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ(CVOS_ZVTabOptVideo::kLastOffset, page->GetOffset());
+}
+
+TEST_F(Options, DisplayChangesOnLineOneAreKeptThroughScrollingAndStoredOnConfirm) {
+  for (const bool confirm : {false, true}) {
+    m_options->m_oVideo.HudAlpha = 55;
+    m_options->m_oVideo.m_abSwitches[2] = true;  // the position indicator, entry 2
+    m_options->m_bChanged = false;
+    Open();
+    Enter(CVOS_ZVOptions::kVideoTab);
+    auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(55, page->GetWorking(CVOS_ZVTabOptVideo::kOpacityEntry));
+    // Entry 2 on line 1, switched off.
+    Press(CKD_ZInputMng::kPovDown);
+    ASSERT_EQ(1, page->GetOffset());
+    EXPECT_EQ(1, page->LineSwitch(1).GetValue());
+    page->LineSwitch(1).Increment();
+    // On to the opacity: the slider shows tenths.
+    ASSERT_TRUE(FramesUntil([&] {
+      if (page->GetOffset() == 9) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    EXPECT_EQ(0, page->GetWorking(2));
+    EXPECT_EQ(5, page->LineSlider(1).GetValue());
+    Press(confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(confirm ? 50 : 55, m_options->m_oVideo.HudAlpha) << confirm;
+    EXPECT_EQ(!confirm, m_options->m_oVideo.m_abSwitches[2]) << confirm;
+    EXPECT_EQ(confirm, m_options->m_bChanged);
+    // Untouched entries keep their values.
+    EXPECT_TRUE(m_options->m_oVideo.m_abSwitches[0]);
+  }
 }
 
 }  // namespace
