@@ -15,6 +15,7 @@
 #include "gamelib/menus/options/CKD_ZVTabColorSettings.h"
 #include "gamelib/menus/options/CVOS_ZVOptions.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptControllerPC.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptVideo.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
@@ -165,7 +166,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\race_result_spole.", nullptr, kNotYet},  // CVOS_ZVInGameResultsSPole
     {"Menu\\loading", &Make<CVOS_ZVLoadingScreen>, kCreates},
     {"Menu\\generic_loading.", &Make<CVOS_ZVLoadingScreen>, kCreates},
-    {"Menu\\controller_option_pc.", nullptr, kNotYet},  // CVOS_ZVTabOptControllerPC
+    {"Menu\\controller_option_pc.", &Make<CVOS_ZVTabOptControllerPC>, kCreates},
     {"Menu\\replay_screen.", nullptr, kNotYet},  // CVOS_ZVReplay
     {"Menu\\background_sandbox.", &Make<CKD_ZVBackgroundView>, kCreates},
     {"Menu\\background_startpage.", &Make<CKD_ZVBackgroundView>, kCreates},

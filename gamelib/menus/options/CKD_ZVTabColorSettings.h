@@ -1,5 +1,5 @@
-// CKD_ZVTabColorSettings: the colour page of the options ("Menu\
-// op_color_pc"). It has no controls of its own: what it shows is the
+// CKD_ZVTabColorSettings: the colour page of the options
+// ("Menu\op_color_pc"). It has no controls of its own: what it shows is the
 // movie's; entering and leaving follow the tab-page protocol.
 #pragma once
 

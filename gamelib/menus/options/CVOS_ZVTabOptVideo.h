@@ -1,9 +1,9 @@
-// CVOS_ZVTabOptVideo: the race-display page of the options ("Menu\
-// op_video"), a scrolling wheel of eleven entries (the speed unit, the
-// display's parts as on/off switches, and its opacity as a slider) under
-// seven lines of the movie. Line 1 is the edited line: up and down scroll
-// the list under it, and only line 1 is read back. Confirming writes the
-// display record of the options; backing out reloads it.
+// CVOS_ZVTabOptVideo: the race-display page of the options ("Menu\op_video"),
+// a scrolling wheel of eleven entries (the speed unit, the display's parts as
+// on/off switches, and its opacity as a slider) under seven lines of the
+// movie. Line 1 is the edited line: up and down scroll the list under it, and
+// only line 1 is read back. Confirming writes the display record of the
+// options; backing out reloads it.
 #pragma once
 
 #include "gamelib/menus/base/CKD_ZVTabView.h"

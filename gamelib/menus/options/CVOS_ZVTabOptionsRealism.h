@@ -1,10 +1,10 @@
-// CVOS_ZVTabOptionsRealism: the realism page of the options ("Menu\
-// op_real"): the style row (Basic to Extreme, and Custom once a custom set
-// exists) over nineteen riding-aid and rule rows. The page edits a working
-// copy of the shown style; changing any single row turns the style into
-// Custom, starting from the values that were shown plus the change.
-// Confirming stores the style (and the custom set) in the options;
-// backing out puts the stored style and its values back.
+// CVOS_ZVTabOptionsRealism: the realism page of the options ("Menu\op_real"):
+// the style row (Basic to Extreme, and Custom once a custom set exists) over
+// nineteen riding-aid and rule rows. The page edits a working copy of the
+// shown style; changing any single row turns the style into Custom, starting
+// from the values that were shown plus the change. Confirming stores the
+// style (and the custom set) in the options; backing out puts the stored
+// style and its values back.
 #pragma once
 
 #include "gamelib/database/CKD_OptionsRealism.h"

@@ -7,7 +7,12 @@
 // their own, which is what the screens' tests start from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+namespace ORV {
+class CInputManager;
+}
 
 // The nine audio bytes: 0 music volume, 1 effects volume, 2 and 4 further
 // effect volumes (written with byte 1), 3 voice, 5 speakers, 6 race music
@@ -45,12 +50,24 @@ class IKD_OptionsServices {
   virtual void SetLayout(uint8_t layout) { m_uLayout = layout; }
   // Whether the pit-box scene is loaded behind the menus.
   virtual bool IsBoxSceneLoaded() { return false; }
+  // The engine's input manager, whose "GameActionMap" the controller page
+  // rebinds (null: none, the page shows and changes nothing).
+  virtual ORV::CInputManager* GetInputManager() { return nullptr; }
+  // The device that drives the game action map (pads 0 to 3, keyboard 4)
+  // and the switch to another; the default bindings read again.
+  virtual int32_t GetInputDevice() { return m_iDevice; }
+  virtual void SwapInputDevice(int32_t device) { m_iDevice = device; }
+  virtual void ReloadGameScripts() {}
+  // The system's name of a keyboard input of the engine's key table
+  // (UTF-16, at most capacity units with the terminator); false: none.
+  virtual bool GetSystemKeyName(int32_t /*code*/, char16_t* /*out*/, size_t /*capacity*/) { return false; }
 
  private:
   SKD_OptionsAudio m_oAudio, m_oBackup;
   bool m_bChanged = false;
   bool m_bChangedBackup = false;
   uint8_t m_uLayout = kLayoutDefault;
+  int32_t m_iDevice = 4;
 };
 
 // The installed services (never null: a set of its own without one).

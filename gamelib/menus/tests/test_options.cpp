@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/InputData.h"
+#include "engine/runtime/InputManager.h"
+#include "engine/runtime/tests/FakeInputBackend.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/files/MixArchive.h"
@@ -18,13 +21,16 @@
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/options/CVOS_ZVOptions.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptControllerPC.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptVideo.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/options/IKD_OptionsServices.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZTransition.h"
 
 using namespace menutest;
 
@@ -36,8 +42,26 @@ class FakeOptionsServices : public IKD_OptionsServices {
  public:
   void ApplySettings() override { ++applied; }
   bool IsBoxSceneLoaded() override { return inBox; }
+  ORV::CInputManager* GetInputManager() override { return input; }
+  int32_t GetInputDevice() override { return device; }
+  // As the game's switcher: the remembered device out of slot 0, the new in.
+  void SwapInputDevice(int32_t next) override {
+    if (input) {
+      input->SwapDevice("GameActionMap", 0, device);
+      input->SwapDevice("GameActionMap", 0, next);
+    }
+    device = next;
+  }
+  bool GetSystemKeyName(int32_t code, char16_t* out, size_t capacity) override {
+    if (code != systemNamed || capacity < 4) return false;
+    out[0] = u'K', out[1] = u'e', out[2] = u'y', out[3] = 0;
+    return true;
+  }
   int applied = 0;
   bool inBox = false;
+  ORV::CInputManager* input = nullptr;
+  int32_t device = 4;
+  int32_t systemNamed = -1;
 };
 
 class FakeFront : public IKD_FrontServices {
@@ -374,6 +398,177 @@ TEST_F(Options, DisplayChangesOnLineOneAreKeptThroughScrollingAndStoredOnConfirm
     // Untouched entries keep their values.
     EXPECT_TRUE(m_options->m_oVideo.m_abSwitches[0]);
   }
+}
+
+// The controls page over a real input manager with a scripted keyboard.
+class Controls : public Options {
+ public:
+  void SetUp() override {
+    Options::SetUp();
+    m_engineInput.SetBackend(&m_keys);
+    ASSERT_TRUE(m_engineInput.InitializeDevices());
+    if (ORV::IInput* keyboard = m_engineInput.Create(ORV::eEngineInputDevice_Keyboard)) keyboard->Release();
+    static const char kMap[] =
+        "<MAP name=\"GameActionMap\">"
+        "<ACTION name=\"ACCELERATE\"><BUTTON><VALUE>KEYB_UP</VALUE></BUTTON></ACTION>"
+        "<ACTION name=\"FRONTBRAKE\"><BUTTON><VALUE>KEYB_DOWN</VALUE></BUTTON></ACTION>"
+        "<ACTION name=\"SHIFTUP\"><BUTTON><VALUE>KEYB_A</VALUE></BUTTON></ACTION>"
+        "<ACTION name=\"REARBRAKE\"><BUTTON><VALUE>KEYB_C</VALUE></BUTTON></ACTION>"
+        "<ACTION name=\"GESTURE\"><BUTTON><VALUE>KEYB_G</VALUE></BUTTON></ACTION>"
+        "</MAP>";
+    for (int slot = 0; slot <= 4; ++slot)
+      ASSERT_TRUE(m_engineInput.GetActionMaps().LoadActionMapFromText(kMap, sizeof kMap - 1, "GameActionMap", slot,
+                                                                      slot));
+    m_services.input = &m_engineInput;
+    m_services.device = 0;
+    m_services.SwapInputDevice(4);
+  }
+  void TearDown() override {
+    m_services.input = nullptr;
+    Options::TearDown();
+    m_engineInput.ShutdownDevices();
+  }
+  static int32_t Code(const char* key) { return ORV::FindInputDataByName(key)->code; }
+  // A menu frame with the engine's input read first.
+  void InputFrame() {
+    m_engineInput.Update();
+    Frame();
+  }
+  void Key(const char* key, bool down) {
+    m_keys.keys[Code(key)] = down ? 0x80 : 0;
+    InputFrame();
+  }
+  CVOS_ZVTabOptControllerPC* EnterControls() {
+    Open();
+    Enter(CVOS_ZVOptions::kControllerTab);
+    auto* page = Page<CVOS_ZVTabOptControllerPC>(CVOS_ZVOptions::kControllerTab);
+    return page && page->IsEditing() ? page : nullptr;
+  }
+  // Confirm on a row, then a key pressed and let go.
+  void Rebind(CVOS_ZVTabOptControllerPC* page, int action, const char* key) {
+    CKD_ZNavigationObj* row = page->RowButton(action).GetNavigationObj();
+    ASSERT_NE(nullptr, row);
+    page->GetNavigationMng()->SetFocus(row);
+    Press(CKD_ZInputMng::kOk);
+    ASSERT_TRUE(page->IsAssigning());
+    ASSERT_TRUE(FramesUntil([&] { return page->IsArmed(); }));
+    Key(key, true);
+    Key(key, true);
+    EXPECT_TRUE(page->IsAssigning()) << "bound only on release";
+    Key(key, false);
+    ASSERT_TRUE(FramesUntil([&] {
+      InputFrame();
+      return !page->IsAssigning();
+    }));
+  }
+  void Answer(CVOS_ZVTabOptControllerPC* page, const char* name) {
+    SKD_ZTransition t;
+    ASSERT_TRUE(t.Set(name, 100, nullptr));
+    page->OnTransition(&t);
+  }
+
+  rt_test::FakeInputBackend m_keys;
+  ORV::CInputManager m_engineInput;
+};
+
+TEST_F(Controls, AKeyOfAnotherActionSwapsAndAFreeKeyBinds) {
+  const struct {
+    const char* key;
+    int32_t brake, throttle;
+  } cases[] = {
+      {"KEYB_UP", Code("KEYB_UP"), Code("KEYB_DOWN")},
+      {"KEYB_Z", Code("KEYB_Z"), Code("KEYB_DOWN")},
+      {"KEYB_G", Code("KEYB_G"), Code("KEYB_DOWN")},  // a row without a button still swaps
+  };
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(Code("KEYB_DOWN"), page->GetBoundCode(CVOS_ZVTabOptControllerPC::kFrontBrake));
+  for (const auto& c : cases) {
+    Rebind(page, CVOS_ZVTabOptControllerPC::kFrontBrake, c.key);
+    EXPECT_EQ(c.brake, page->GetBoundCode(CVOS_ZVTabOptControllerPC::kFrontBrake)) << c.key;
+    EXPECT_EQ(c.throttle, page->GetBoundCode(CVOS_ZVTabOptControllerPC::kAccelerate)) << c.key;
+    EXPECT_TRUE(page->HaveBindingsChanged());
+  }
+  // The layout is the player's own from the first rebinding.
+  EXPECT_EQ(1, page->Layout().GetValue());
+  // The engine's map has the binding: the brake answers to G now.
+  m_keys.keys[Code("KEYB_G")] = 0x80;
+  m_engineInput.Update();
+  const int map = m_engineInput.FindActionMap("GameActionMap", 0);
+  EXPECT_GT(m_engineInput.GetActionByHash(map, CVOS_ZVTabOptControllerPC::ActionHash(1))->value, 63);
+}
+
+TEST_F(Controls, GoingBackAsksAndTheAnswerKeepsOrRestoresEveryBinding) {
+  for (const bool keep : {false, true}) {
+    m_flow.raised.clear();
+    CVOS_ZVTabOptControllerPC* page = EnterControls();
+    ASSERT_NE(nullptr, page);
+    const int32_t before = page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake);
+    Rebind(page, CVOS_ZVTabOptControllerPC::kRearBrake, "KEYB_X");
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ("CONFIRM_CONF", m_flow.raised.front());
+    EXPECT_TRUE(page->IsEditing());
+    Answer(page, keep ? "TAB_CONF_YES" : "TAB_CONF_NO");
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); })) << keep;
+    EXPECT_EQ(keep ? Code("KEYB_X") : before, page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake)) << keep;
+    EXPECT_EQ(keep, m_services.IsSettingsChanged());
+    EXPECT_EQ(keep ? IKD_OptionsServices::kLayoutCustom : IKD_OptionsServices::kLayoutDefault, m_services.GetLayout());
+    // Every map is as it was, the driving device too.
+    EXPECT_EQ(4, m_services.GetInputDevice());
+    if (keep) {
+      // Back to the defaults for the next round.
+      m_services = FakeOptionsServices();
+      m_services.input = &m_engineInput;
+      m_services.device = 4;
+      Open();
+      Enter(CVOS_ZVOptions::kControllerTab);
+      page = Page<CVOS_ZVTabOptControllerPC>(CVOS_ZVOptions::kControllerTab);
+      ASSERT_NE(nullptr, page);
+      EXPECT_EQ(Code("KEYB_X"), page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake));
+    }
+  }
+}
+
+TEST_F(Controls, RowTextsNameKeysFromTheDictionariesThenTheSystem) {
+  m_services.systemNamed = Code("KEYB_F10");
+  Player().LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  const struct {
+    int action;
+    const char* key;
+    const char16_t* literal;  // null: the dictionary's key
+  } cases[] = {
+      {CVOS_ZVTabOptControllerPC::kAccelerate, "KEYB_UP", nullptr},
+      {CVOS_ZVTabOptControllerPC::kFrontBrake, "KEYB_F10", u"Key"},
+      {CVOS_ZVTabOptControllerPC::kRearBrake, "KEYB_F11", u"[?]"},
+  };
+  for (const auto& c : cases) {
+    if (c.action != CVOS_ZVTabOptControllerPC::kAccelerate) Rebind(page, c.action, c.key);
+    const CKD_ZTextEntry& text = page->RowText(c.action);
+    if (!c.literal) {
+      EXPECT_EQ(CKD_ZID("BUTTON_NAME_KEYB_UP").Get(), text.GetKey()) << c.key;
+      continue;
+    }
+    ASSERT_TRUE(text.IsLiteral()) << c.key;
+    EXPECT_EQ(std::u16string(c.literal), std::u16string(text.GetText())) << c.key;
+  }
+}
+
+TEST_F(Controls, TheDeviceValuesOfferTheKeyboardThenTheConnectedPads) {
+  m_keys.pads[0] = rt_test::FakeInputBackend::Pad();
+  m_keys.pads[1] = rt_test::FakeInputBackend::Pad();
+  m_engineInput.ShutdownDevices();
+  ASSERT_TRUE(m_engineInput.InitializeDevices());
+  EXPECT_EQ(nullptr, m_engineInput.Create(ORV::eEngineInputDevice_Pads));
+  m_engineInput.Update();
+  Open();
+  auto* page = Page<CVOS_ZVTabOptControllerPC>(CVOS_ZVOptions::kControllerTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(3, page->GetDeviceCount());
+  const int32_t want[] = {4, 0, 1, 4};
+  for (int v = 0; v < 4; ++v) EXPECT_EQ(want[v], page->DeviceOfValue(v)) << v;
 }
 
 }  // namespace
