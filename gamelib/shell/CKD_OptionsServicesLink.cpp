@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "gamelib/scene/CKD_BoxManager.h"
+#include "gamelib/shell/CKD_InputDeviceSwitcher.h"
 #include "gamelib/shell/CVOSSettings.h"
+#include "pl/gfx/input.h"
+#include "pl/utf16.h"
 
 namespace {
 
@@ -91,4 +94,19 @@ void CKD_OptionsServicesLink::SetLayout(uint8_t layout) {
 
 bool CKD_OptionsServicesLink::IsBoxSceneLoaded() {
   return CKD_BoxManager::GetInstance().GetMode() == CKD_BoxManager::MODE_BOX;
+}
+
+int32_t CKD_OptionsServicesLink::GetInputDevice() { return CKD_InputDeviceSwitcher::GetInstance().GetDevice(); }
+
+void CKD_OptionsServicesLink::SwapInputDevice(int32_t device) { CKD_InputDeviceSwitcher::GetInstance().SwapDevice(device); }
+
+void CKD_OptionsServicesLink::ReloadGameScripts() { CKD_InputDeviceSwitcher::GetInstance().ReloadGameScripts(); }
+
+bool CKD_OptionsServicesLink::GetSystemKeyName(int32_t code, char16_t* out, size_t capacity) {
+  char name[256];
+  if (!out || capacity == 0 || !pl::gfx::InputKeySystemName(code, name, sizeof name)) return false;
+  const std::u16string wide = pl::FromUtf8(name);
+  if (wide.empty() || wide.size() >= capacity) return false;
+  std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  return true;
 }

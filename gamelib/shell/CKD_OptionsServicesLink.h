@@ -1,7 +1,8 @@
 // CKD_OptionsServicesLink: the game's answers to what the options screens
 // ask (IKD_OptionsServices): the live settings object's audio bytes and
 // edit backups, its changed flag and controller layout marker, and
-// whether the pit box is the scene behind the menus. Without a settings
+// whether the pit box is the scene behind the menus, the engine's input
+// manager with the device switcher, and the system's names of keys. Without a settings
 // object the calls answer from the services' own block.
 #pragma once
 
@@ -23,4 +24,15 @@ class CKD_OptionsServicesLink : public IKD_OptionsServices {
   uint8_t GetLayout() override;
   void SetLayout(uint8_t layout) override;
   bool IsBoxSceneLoaded() override;
+  ORV::CInputManager* GetInputManager() override { return m_poInput; }
+  int32_t GetInputDevice() override;
+  void SwapInputDevice(int32_t device) override;
+  void ReloadGameScripts() override;
+  bool GetSystemKeyName(int32_t code, char16_t* out, size_t capacity) override;
+
+  // The engine's input manager (null: none).
+  void SetInputManager(ORV::CInputManager* input) { m_poInput = input; }
+
+ private:
+  ORV::CInputManager* m_poInput = nullptr;
 };

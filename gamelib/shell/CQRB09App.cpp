@@ -400,6 +400,7 @@ void CQRB09App::ConnectMenuSystem() {
   m_poPlayer->SetTransitionBehaviour(m_poBehaviour);
   m_poFrontServices = new CKD_FrontServicesLink(m_poEngine, m_poController);
   m_poPreviousFrontServices = SetFrontServices(m_poFrontServices);
+  CKD_OptionsServicesLink::Instance().SetInputManager(m_poEngine ? &m_poEngine->GetInputManager() : nullptr);
   SetOptionsServices(&CKD_OptionsServicesLink::Instance());
 }
 
@@ -432,6 +433,7 @@ void CQRB09App::ReleaseMenuSystem() {
   if (ORV::TRegistry<ORV::CWorld>* registry = ORV::TRegistry<ORV::CWorld>::GetInstance())
     registry->Unregister(CKD_Z2dManager::kClassId);
   SetOptionsServices(nullptr);
+  CKD_OptionsServicesLink::Instance().SetInputManager(nullptr);
   if (m_poFrontServices) {
     SetFrontServices(m_poPreviousFrontServices);
     delete m_poFrontServices;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gamelib/shell/CKD_InputDeviceSwitcher.h"
@@ -128,6 +129,16 @@ TEST_F(SettingsEdit, TheOptionsLinkCarriesTheLiveSettings) {
   EXPECT_EQ(IKD_OptionsServices::kLayoutCustom, link.GetLayout());
   link.SetLayout(3);
   EXPECT_EQ(IKD_OptionsServices::kLayoutDefault, link.GetLayout());
+  // The system's key names arrive as UTF-16, and only when they fit.
+  char16_t name[16];
+  ASSERT_TRUE(link.GetSystemKeyName(29, name, 16));  // KEYB_A
+  EXPECT_EQ(std::u16string(u"A"), std::u16string(name));
+  EXPECT_FALSE(link.GetSystemKeyName(29, name, 1));
+  EXPECT_FALSE(link.GetSystemKeyName(99, name, 16));  // no such key on this system
+  // The driving device is the switcher's.
+  link.SwapInputDevice(4);
+  EXPECT_EQ(4, CKD_InputDeviceSwitcher::GetInstance().GetDevice());
+  EXPECT_EQ(4, link.GetInputDevice());
 }
 
 }  // namespace
