@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "gamelib/menus/extras/CVOS_ZVExtra.h"
+#include "gamelib/menus/extras/CVOS_ZVTabCards.h"
+#include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
 #include "gamelib/menus/front/CKD_ZVSinglePlayer.h"
 #include "gamelib/menus/front/CVOS_ZVLegals.h"
@@ -91,7 +94,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_champ.", &Make<CKD_ZVBox>, kCreates},
     {"Menu\\championship.", nullptr, kNotYet},  // CVOS_ZVChampionship
     {"Menu\\end_game.", nullptr, kNotYet},  // CVOS_ZVChampMenu
-    {"Menu\\extra.", nullptr, kNotYet},  // CVOS_ZVExtra
+    {"Menu\\extra.", &Make<CVOS_ZVExtra>, kCreates},
     {"Menu\\extra_alfa_mito.", nullptr, kNotYet},  // CVOS_ZVExtraAlfaMito
     {"Menu\\menu_champ.", nullptr, kNotYet},  // CVOS_ZVChampMenu
     {"Menu\\menu_gara.", nullptr, kNotYet},  // CVOS_ZVRaceMenu
@@ -105,8 +108,8 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_assetto_elimina.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeDelete
     {"Menu\\champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampionshipGo
     {"Menu\\champ_stats.", nullptr, kNotYet},  // CVOS_ZVTabRanking
-    {"Menu\\extra_card.", nullptr, kNotYet},  // CVOS_ZVTabCards
-    {"Menu\\extra_cheat.", nullptr, kNotYet},  // CVOS_ZVTabCheats
+    {"Menu\\extra_card.", &Make<CVOS_ZVTabCards>, kCreates},
+    {"Menu\\extra_cheat.", &Make<CVOS_ZVTabCheats>, kCreates},
     {"Menu\\extra_credits.", nullptr, kNotYet},  // CVOS_ZVCredits
     {"Menu\\extra_photo.", nullptr, kNotYet},  // CVOS_ZVTabGallery
     {"Menu\\menu_champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampMenuGo

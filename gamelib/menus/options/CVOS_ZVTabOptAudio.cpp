@@ -85,6 +85,15 @@ bool CVOS_ZVTabOptAudio::OnInput(const SInputMessage* message) {
   return result;
 }
 
+bool CVOS_ZVTabOptAudio::BeginEdit() {
+  CKD_ZVTabView::BeginEdit();
+  // The backups are taken again on entering: a revert then puts back only
+  // what this visit changed, never what another tab confirmed meanwhile.
+  m_oAudio = OptionsServices().BeginAudioEdit();
+  PutControls();
+  return true;
+}
+
 bool CVOS_ZVTabOptAudio::ConfirmEdit() {
   CKD_ZVTabView::ConfirmEdit();
   OptionsServices().CommitEdit();

@@ -20,6 +20,7 @@ class CVOS_ZVTabOptAudio : public CKD_ZVTabView {
 
   bool RegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
+  bool BeginEdit() override;
   bool ConfirmEdit() override;
   bool CancelEdit() override;
 

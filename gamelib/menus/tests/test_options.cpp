@@ -4,6 +4,7 @@
 // confirm, and the realism page's turn into a custom style.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,10 +14,18 @@
 #include "engine/runtime/InputData.h"
 #include "engine/runtime/InputManager.h"
 #include "engine/runtime/tests/FakeInputBackend.h"
+#include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_CheatList.h"
+#include "gamelib/database/CDB_Deck.h"
+#include "gamelib/database/CDB_LockableItem.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/menus/extras/CVOS_ZVExtra.h"
+#include "gamelib/menus/extras/CVOS_ZVTabCards.h"
+#include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
+#include "gamelib/menus/extras/ExtrasState.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/options/CVOS_ZVOptions.h"
@@ -30,7 +39,9 @@
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
 
 using namespace menutest;
 
@@ -569,6 +580,156 @@ TEST_F(Controls, TheDeviceValuesOfferTheKeyboardThenTheConnectedPads) {
   ASSERT_EQ(3, page->GetDeviceCount());
   const int32_t want[] = {4, 0, 1, 4};
   for (int v = 0; v < 4; ++v) EXPECT_EQ(want[v], page->DeviceOfValue(v)) << v;
+}
+
+// The extras over the sample awards and cheats.
+class Extras : public Options {
+ public:
+  template <class T>
+  T* OpenPage(const char* name) {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    const int id = Player().Load(name, 0, &ZMainCallback, 0, 0);
+    if (!id) return nullptr;
+    T* page = dynamic_cast<T*>(Player().GetFlashFile(id)->GetView());
+    Frame();
+    Frame();
+    return page;
+  }
+  // Locks every award, then unlocks the first count of a deck.
+  void Own(uint32_t deck, uint32_t count, bool newOne) {
+    CDB_AwardMng* awards = CDB_AwardMng::Instance();
+    ASSERT_NE(nullptr, awards);
+    ASSERT_LT(deck, awards->m_uDeckCount);
+    // Decks may share awards: lock them all first.
+    for (uint32_t d = 0; d < awards->m_uDeckCount; ++d)
+      for (uint32_t i = 0; i < awards->m_poDecks[d].m_uItemCount; ++i) {
+        awards->m_poDecks[d].m_apoItems[i]->m_bLocked = true;
+        awards->m_poDecks[d].m_apoItems[i]->m_bNew = false;
+      }
+    for (uint32_t i = 0; i < count && i < awards->m_poDecks[deck].m_uItemCount; ++i) {
+      awards->m_poDecks[deck].m_apoItems[i]->m_bLocked = false;
+      awards->m_poDecks[deck].m_apoItems[i]->m_bNew = newOne && i == 0;
+    }
+  }
+  static std::u16string Number(uint32_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+  }
+  void TearDown() override {
+    ExtrasState::SetExtrasChanged(false);
+    ExtrasState::SetMediaCategory(ExtrasState::kNone);
+    Options::TearDown();
+  }
+};
+
+TEST_F(Extras, TheMenuCountsFoundAwardsAndMarksNewOnes) {
+  CDB_AwardMng* awards = CDB_AwardMng::Instance();
+  ASSERT_NE(nullptr, awards);
+  ASSERT_GE(awards->m_uDeckCount, 2u);
+  uint32_t total = 0;
+  for (uint32_t d = 0; d < awards->m_uDeckCount; ++d) total += awards->m_poDecks[d].m_uItemCount;
+  const uint32_t second = awards->m_poDecks[1].m_uItemCount;
+  ASSERT_GE(second, 2u);
+  const struct {
+    uint32_t owned;
+    bool newOne;
+  } cases[] = {{0, false}, {2, false}, {second, true}};
+  for (const auto& c : cases) {
+    Own(1, c.owned, c.newOne);
+    auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(total, page->GetTotal());
+    EXPECT_EQ(c.owned, page->GetFound());
+    EXPECT_EQ(c.newOne, page->HasNew());
+    ASSERT_NE(nullptr, page->Found().GetPlacedObj()) << "the count sits in its clip";
+    EXPECT_EQ(c.newOne, page->NewMark().IsActiveWish());
+  }
+}
+
+TEST_F(Extras, GalleriesStoreTheirCategoryAndBackSavesAfterNewItems) {
+  const struct {
+    const char* button;
+    int32_t category;
+    const char* raised;
+  } cases[] = {{"BTN_cup", ExtrasState::kCups, "SHOW_CUPS"},
+               {"BTN_umbrella", ExtrasState::kUmbrellaGirls, "SHOW"},
+               {"BTN_video", ExtrasState::kVideos, "SHOW"},
+               {"BTN_credits", ExtrasState::kNone, "BTN_credits"}};
+  for (const auto& c : cases) {
+    ExtrasState::SetMediaCategory(ExtrasState::kNone);
+    m_flow.raised.clear();
+    auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    ASSERT_NE(nullptr, page);
+    CKD_ZPlacedObj* button = page->GetFlashFile()->GetDisplayList()->FindByName(c.button);
+    ASSERT_NE(nullptr, button) << c.button;
+    page->GetFlashFile()->GetTransitionMng()->AddTransition(c.button, 40, button);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); })) << c.button;
+    EXPECT_EQ(c.raised, m_flow.raised.front()) << c.button;
+    EXPECT_EQ(c.category, ExtrasState::GetMediaCategory()) << c.button;
+  }
+  for (const bool changed : {false, true}) {
+    ExtrasState::SetExtrasChanged(changed);
+    m_flow.raised.clear();
+    auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    ASSERT_NE(nullptr, page);
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ(changed ? "AUTOSAVE" : "PCBTN_BACK", m_flow.raised.front()) << changed;
+  }
+}
+
+TEST_F(Extras, CardsShowEachDecksCardsAndTheOwnedOnes) {
+  Own(0, 3, false);
+  auto* page = OpenPage<CVOS_ZVTabCards>("Menu\\extra_card.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_FALSE(page->BeginEdit());
+  const CDB_AwardMng* awards = CDB_AwardMng::Instance();
+  ASSERT_GE(page->GetDeckCount(), 2);
+  for (int d = 0; d < 2; ++d) {
+    ASSERT_NE(nullptr, page->Total(d).GetPlacedObj()) << d;
+    EXPECT_NE(page->Total(d).GetPlacedObj(), page->Total(d + 1).GetPlacedObj());
+    EXPECT_EQ(Number(awards->m_poDecks[d].m_uItemCount), std::u16string(page->Total(d).GetText())) << d;
+    const uint32_t owned = d == 0 ? std::min(3u, awards->m_poDecks[0].m_uItemCount) : 0;
+    EXPECT_EQ(Number(owned), std::u16string(page->Owned(d).GetText())) << d;
+  }
+}
+
+TEST_F(Extras, CheatsShowUnlockedFirstAndStoreOnlyOnConfirm) {
+  CDB_CheatList* cheats = CDB_CheatList::Instance();
+  ASSERT_NE(nullptr, cheats);
+  for (int i = 0; i < CDB_CheatList::CHEAT_COUNT; ++i) {
+    cheats->GetCheat(i)->m_bLocked = true;
+    cheats->GetCheat(i)->m_bActive = false;
+  }
+  // Nothing unlocked: one disabled row, nothing to enter.
+  auto* page = OpenPage<CVOS_ZVTabCheats>("Menu\\extra_cheat.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(0, page->GetUnlockedCount());
+  EXPECT_EQ(CKD_ZOMultiStateObject::kDisabled, page->Row(0).GetState());
+  EXPECT_FALSE(page->BeginEdit());
+
+  cheats->GetCheat(CDB_CheatList::DRIFT)->m_bLocked = false;
+  cheats->GetCheat(CDB_CheatList::BRAKE)->m_bLocked = false;
+  for (const bool confirm : {false, true}) {
+    page = OpenPage<CVOS_ZVTabCheats>("Menu\\extra_cheat.mwf");
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(cheats->GetCheat(CDB_CheatList::DRIFT), page->RowCheat(0));
+    EXPECT_EQ(cheats->GetCheat(CDB_CheatList::BRAKE), page->RowCheat(1));
+    // Locked cheats from the bottom row upwards.
+    EXPECT_EQ(cheats->GetCheat(CDB_CheatList::BIG_HEAD), page->RowCheat(4));
+    EXPECT_TRUE(page->Row(4).Current().IsHidden());
+    ASSERT_TRUE(page->BeginEdit());
+    page->RowSwitch(1).Increment();
+    if (confirm)
+      page->ConfirmEdit();
+    else
+      page->CancelEdit();
+    EXPECT_EQ(confirm, cheats->GetCheat(CDB_CheatList::BRAKE)->m_bActive) << confirm;
+    EXPECT_EQ(confirm ? 1 : 0, page->RowSwitch(1).GetValue()) << confirm;
+    EXPECT_FALSE(cheats->GetCheat(CDB_CheatList::DRIFT)->m_bActive);
+  }
 }
 
 }  // namespace
