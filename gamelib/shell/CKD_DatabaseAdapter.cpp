@@ -8,6 +8,7 @@
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -21,6 +22,12 @@
 int32_t CKD_DatabaseAdapter::GetGameMode() { return m_poDatabase ? m_poDatabase->m_eGameMode : 0; }
 
 int32_t CKD_DatabaseAdapter::GetRaceSession() { return m_poDatabase ? m_poDatabase->m_eRaceSession : 0; }
+
+void CKD_DatabaseAdapter::ClearOptionsSaveFlag() {
+  // The options were saved with the settings: the next leaving of the
+  // options screen has nothing to save.
+  if (CDB_Options* options = CDB_Options::Instance()) options->m_bChanged = false;
+}
 
 bool CKD_DatabaseAdapter::SetGameMode(int32_t mode) { return m_poDatabase && m_poDatabase->SetGameMode(mode); }
 

@@ -18,6 +18,7 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   explicit CKD_DatabaseAdapter(CDB_QRBDatabase* database) : m_poDatabase(database) {}
 
   int32_t GetGameMode() override;
+  void ClearOptionsSaveFlag() override;
   int32_t GetRaceSession() override;
   bool GetCurrentChallenge(SKD_ChallengeInfo*) override { return false; }
   int32_t GetOnlineRaceKind() override { return 0; }

@@ -17,6 +17,7 @@
 #include "libs/genericlib/KDNarrowText.h"
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CKD_FrontServicesLink.h"
+#include "gamelib/shell/CKD_OptionsServicesLink.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
 #include "gamelib/shell/CKD_ZVDialogPage.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
@@ -399,6 +400,8 @@ void CQRB09App::ConnectMenuSystem() {
   m_poPlayer->SetTransitionBehaviour(m_poBehaviour);
   m_poFrontServices = new CKD_FrontServicesLink(m_poEngine, m_poController);
   m_poPreviousFrontServices = SetFrontServices(m_poFrontServices);
+  CKD_OptionsServicesLink::Instance().SetInputManager(m_poEngine ? &m_poEngine->GetInputManager() : nullptr);
+  SetOptionsServices(&CKD_OptionsServicesLink::Instance());
 }
 
 void CQRB09App::UnloadLoadingPages() {
@@ -429,6 +432,8 @@ void CQRB09App::ReleaseMenuSystem() {
   m_poPlayer = nullptr;
   if (ORV::TRegistry<ORV::CWorld>* registry = ORV::TRegistry<ORV::CWorld>::GetInstance())
     registry->Unregister(CKD_Z2dManager::kClassId);
+  SetOptionsServices(nullptr);
+  CKD_OptionsServicesLink::Instance().SetInputManager(nullptr);
   if (m_poFrontServices) {
     SetFrontServices(m_poPreviousFrontServices);
     delete m_poFrontServices;

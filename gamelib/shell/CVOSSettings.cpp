@@ -46,6 +46,7 @@ CVOSSettings::SControllerConfig::~SControllerConfig() {
 
 CVOSSettings::SControllerConfig& CVOSSettings::SControllerConfig::operator=(const SControllerConfig& o) {
   m_uScriptDigit = o.m_uScriptDigit;
+  m_uLayout = o.m_uLayout;
   m_bRumbleOff = o.m_bRumbleOff;
   m_uFlags = o.m_uFlags;
   m_szActionMap = o.m_szActionMap;
@@ -55,7 +56,7 @@ CVOSSettings::SControllerConfig& CVOSSettings::SControllerConfig::operator=(cons
 }
 
 bool CVOSSettings::SControllerConfig::SameFields(const SControllerConfig& o) const {
-  return m_uScriptDigit == o.m_uScriptDigit && m_bRumbleOff == o.m_bRumbleOff && m_uFlags == o.m_uFlags &&
+  return m_uScriptDigit == o.m_uScriptDigit && m_uLayout == o.m_uLayout && m_bRumbleOff == o.m_bRumbleOff && m_uFlags == o.m_uFlags &&
          m_szActionMap == o.m_szActionMap && m_iActionMapIndex == o.m_iActionMapIndex &&
          m_uBindingSize == o.m_uBindingSize;
 }
@@ -87,6 +88,9 @@ void CVOSSettings::SControllerConfig::Serialize(uint16_t) {
   }
   SerializeBytes(m_pBindingData, kBindingBytes);
   SerializeGUInt8(&m_uScriptDigit);
+  SerializeGUInt8(&m_uLayout);
+  // Only the two layouts exist; anything else read back is the default.
+  if (IsWriting() && m_uLayout != kLayoutCustom) m_uLayout = kLayoutDefault;
   SerializeGBool(&m_bRumbleOff);
   uint8_t flags[4];
   for (int i = 0; i < 4; ++i) flags[i] = static_cast<uint8_t>(m_uFlags >> (8 * i));
@@ -245,6 +249,60 @@ void CVOSSettings::Commit() {
   m_oCurrent.m_bChanged = false;
   m_oApplied.m_bChanged = false;
   m_bExtrasChanged = false;
+}
+
+CVOSSettings::SAudioBlock CVOSSettings::GetAudioBlock() const {
+  SAudioBlock block;
+  std::memcpy(block.m_aBytes, m_aVolumes, kVolumes);
+  block.m_aBytes[5] = m_uSpeakers;
+  block.m_aBytes[6] = m_abFlags[0] ? 1 : 0;
+  block.m_aBytes[7] = m_abFlags[1] ? 1 : 0;
+  block.m_aBytes[8] = m_bExtrasChanged ? 1 : 0;
+  return block;
+}
+
+void CVOSSettings::SetAudioBlock(const SAudioBlock& block) {
+  for (int i = 0; i < kVolumes; ++i) SetVolume(i, block.m_aBytes[i]);
+  m_uSpeakers = block.m_aBytes[5];
+  m_abFlags[0] = block.m_aBytes[6] != 0;
+  m_abFlags[1] = block.m_aBytes[7] != 0;
+  ApplySettings();
+}
+
+CVOSSettings::SGameSettings& CVOSSettings::BeginEdit() {
+  m_oEditBackup = m_oCurrent;
+  m_oAudioBackup = GetAudioBlock();
+  return m_oCurrent;
+}
+
+CVOSSettings::SAudioBlock CVOSSettings::BeginAudioEdit() {
+  m_oAudioBackup = GetAudioBlock();
+  m_oEditBackup = m_oCurrent;
+  return m_oAudioBackup;
+}
+
+void CVOSSettings::CommitEdit() {
+  // The changed flags themselves take no part in the comparison.
+  SGameSettings current = m_oCurrent;
+  current.m_bChanged = m_oEditBackup.m_bChanged;
+  const bool blockChanged = !(current == m_oEditBackup);
+  SAudioBlock audio = GetAudioBlock();
+  audio.m_aBytes[8] = m_oAudioBackup.m_aBytes[8];
+  const bool audioChanged = std::memcmp(audio.m_aBytes, m_oAudioBackup.m_aBytes, SAudioBlock::kBytes) != 0;
+  // A flag set by an earlier confirm stays set until the game flow saves.
+  if (audioChanged) m_bExtrasChanged = true;
+  if (blockChanged || audioChanged) m_oCurrent.m_bChanged = true;
+  m_oEditBackup = m_oCurrent;
+  m_oAudioBackup = GetAudioBlock();
+  ApplySettings();
+}
+
+void CVOSSettings::RevertEdit() {
+  // The changed flags go back to what they were when the edit began: a
+  // change confirmed before it still waits for the game flow's save.
+  m_oCurrent = m_oEditBackup;
+  m_bExtrasChanged = m_oAudioBackup.m_aBytes[8] != 0;
+  SetAudioBlock(m_oAudioBackup);
 }
 
 void CVOSSettings::SetCurrent(const SGameSettings& block) {

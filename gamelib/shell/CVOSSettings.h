@@ -41,7 +41,14 @@ class CVOSSettings : public CKD_SaveObj, public IObject {
 
     void Serialize(uint16_t id) override;
 
+    // The controller layout of the first configuration: kLayoutDefault or
+    // kLayoutCustom (rebound by the player). It has a byte of its own so
+    // that a custom layout never changes which script the digit names.
+    static constexpr uint8_t kLayoutDefault = 0;
+    static constexpr uint8_t kLayoutCustom = 255;
+
     uint8_t m_uScriptDigit = 0;
+    uint8_t m_uLayout = kLayoutDefault;
     bool m_bRumbleOff = false;
     uint32_t m_uFlags = 0;
     const char* m_szActionMap = nullptr;
@@ -109,6 +116,29 @@ class CVOSSettings : public CKD_SaveObj, public IObject {
 
   void Serialize(uint16_t id) override;
 
+  // The nine bytes the audio options edit: music volume, effects volume,
+  // two further effect volumes (bytes 2 and 4, byte 3 the voice), the
+  // speakers, race music on, replay music on, and the audio-changed flag.
+  struct SAudioBlock {
+    static constexpr int kBytes = 9;
+    uint8_t m_aBytes[kBytes] = {};
+  };
+
+  // The options screens edit the live values and keep backups to revert
+  // to. BeginEdit and BeginAudioEdit both back up the option block and the
+  // audio block; CommitEdit marks what differs from the backups as changed
+  // and applies; RevertEdit puts the backups back and applies.
+  SGameSettings& BeginEdit();
+  SAudioBlock BeginAudioEdit();
+  void CommitEdit();
+  void RevertEdit();
+  SAudioBlock GetAudioBlock() const;
+  // Takes every byte but the audio-changed flag, then applies.
+  void SetAudioBlock(const SAudioBlock& block);
+  // The settings-changed flag the game flow's save clears.
+  bool IsChanged() const { return m_oCurrent.m_bChanged; }
+  void SetChanged() { m_oCurrent.m_bChanged = true; }
+
   // "Data\JoyGameScript#.tml" with '#' the character '1' + digit. A digit
   // outside 0 to 8 names no script file of the game and reads script 1.
   static void GameScriptName(uint8_t digit, char* out, size_t capacity);
@@ -148,4 +178,6 @@ class CVOSSettings : public CKD_SaveObj, public IObject {
   SGameSettings m_oApplied;
   SExtras m_oAppliedExtras = {};
   bool m_bLanguageChanged = false;
+  SGameSettings m_oEditBackup;
+  SAudioBlock m_oAudioBackup;
 };

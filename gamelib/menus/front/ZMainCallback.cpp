@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "gamelib/menus/extras/CVOS_ZVExtra.h"
+#include "gamelib/menus/extras/CVOS_ZVTabCards.h"
+#include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
 #include "gamelib/menus/front/CKD_ZVSinglePlayer.h"
 #include "gamelib/menus/front/CVOS_ZVLegals.h"
@@ -12,6 +15,12 @@
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/menus/front/CKD_ZVTrackLoading.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
+#include "gamelib/menus/options/CKD_ZVTabColorSettings.h"
+#include "gamelib/menus/options/CVOS_ZVOptions.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptControllerPC.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptVideo.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
@@ -85,11 +94,11 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_champ.", &Make<CKD_ZVBox>, kCreates},
     {"Menu\\championship.", nullptr, kNotYet},  // CVOS_ZVChampionship
     {"Menu\\end_game.", nullptr, kNotYet},  // CVOS_ZVChampMenu
-    {"Menu\\extra.", nullptr, kNotYet},  // CVOS_ZVExtra
+    {"Menu\\extra.", &Make<CVOS_ZVExtra>, kCreates},
     {"Menu\\extra_alfa_mito.", nullptr, kNotYet},  // CVOS_ZVExtraAlfaMito
     {"Menu\\menu_champ.", nullptr, kNotYet},  // CVOS_ZVChampMenu
     {"Menu\\menu_gara.", nullptr, kNotYet},  // CVOS_ZVRaceMenu
-    {"Menu\\options_PC.", nullptr, kNotYet},  // CVOS_ZVOptions
+    {"Menu\\options_PC.", &Make<CVOS_ZVOptions>, kCreates},
     {"Menu\\quickrace.", &Make<CVOS_ZVQuickRace>, kCreates},
     {"Menu\\challenge_main.", nullptr, kNotYet},  // CKD_ZVChallenge
     {"Menu\\week_end.", nullptr, kNotYet},  // CVOS_ZVWeekEnd
@@ -99,8 +108,8 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_assetto_elimina.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeDelete
     {"Menu\\champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampionshipGo
     {"Menu\\champ_stats.", nullptr, kNotYet},  // CVOS_ZVTabRanking
-    {"Menu\\extra_card.", nullptr, kNotYet},  // CVOS_ZVTabCards
-    {"Menu\\extra_cheat.", nullptr, kNotYet},  // CVOS_ZVTabCheats
+    {"Menu\\extra_card.", &Make<CVOS_ZVTabCards>, kCreates},
+    {"Menu\\extra_cheat.", &Make<CVOS_ZVTabCheats>, kCreates},
     {"Menu\\extra_credits.", nullptr, kNotYet},  // CVOS_ZVCredits
     {"Menu\\extra_photo.", nullptr, kNotYet},  // CVOS_ZVTabGallery
     {"Menu\\menu_champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampMenuGo
@@ -133,10 +142,10 @@ const SViewRow kViewRows[] = {
     {"Menu\\tutorial_sel_test.", nullptr, kNotYet},  // CKD_ZVTutorial
     {"Menu\\we_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
     {"Menu\\champ_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
-    {"Menu\\op_audio.", nullptr, kNotYet},  // CVOS_ZVTabOptAudio
-    {"Menu\\op_real.", nullptr, kNotYet},  // CVOS_ZVTabOptionsRealism
-    {"Menu\\op_video.", nullptr, kNotYet},  // CVOS_ZVTabOptVideo
-    {"Menu\\op_color_pc.", nullptr, kNotYet},  // CKD_ZVTabColorSettings
+    {"Menu\\op_audio.", &Make<CVOS_ZVTabOptAudio>, kCreates},
+    {"Menu\\op_real.", &Make<CVOS_ZVTabOptionsRealism>, kCreates},
+    {"Menu\\op_video.", &Make<CVOS_ZVTabOptVideo>, kCreates},
+    {"Menu\\op_color_pc.", &Make<CKD_ZVTabColorSettings>, kCreates},
     {"Menu\\center_screen.", nullptr, kNotYet},  // CVOS_ZVVideoOptions
     {"Menu\\main_menu.", &Make<CVOS_ZVMainPage>, kCreates},
     {"Menu\\single_player.", &Make<CKD_ZVSinglePlayer>, kCreates},
@@ -160,7 +169,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\race_result_spole.", nullptr, kNotYet},  // CVOS_ZVInGameResultsSPole
     {"Menu\\loading", &Make<CVOS_ZVLoadingScreen>, kCreates},
     {"Menu\\generic_loading.", &Make<CVOS_ZVLoadingScreen>, kCreates},
-    {"Menu\\controller_option_pc.", nullptr, kNotYet},  // CVOS_ZVTabOptControllerPC
+    {"Menu\\controller_option_pc.", &Make<CVOS_ZVTabOptControllerPC>, kCreates},
     {"Menu\\replay_screen.", nullptr, kNotYet},  // CVOS_ZVReplay
     {"Menu\\background_sandbox.", &Make<CKD_ZVBackgroundView>, kCreates},
     {"Menu\\background_startpage.", &Make<CKD_ZVBackgroundView>, kCreates},

@@ -221,9 +221,9 @@ TEST_F(FrontPages, UnknownNamesGoToTheRaceFactoryThenTheDialogsThenAReport) {
   EXPECT_NE(nullptr, Open("front_plain", "Menu\\dialog.mwf"));
   Player().Unload(m_movie->GetId());
   const unsigned reports = GenericLib::GetReportCount();
-  EXPECT_EQ(nullptr, Open("front_plain", "Menu\\options_PC.mwf"));
+  EXPECT_EQ(nullptr, Open("front_plain", "Menu\\box_infotrack.mwf"));
   EXPECT_EQ(reports + 1, GenericLib::GetReportCount());
-  EXPECT_NE(std::string::npos, std::string(GenericLib::GetLastReport()).find("Menu\\options_PC.mwf non gestito!"));
+  EXPECT_NE(std::string::npos, std::string(GenericLib::GetLastReport()).find("Menu\\box_infotrack.mwf non gestito!"));
 }
 
 TEST_F(FrontPages, TheLegalNoticeMovesOnAfterFiveSecondsOfInput) {

@@ -14,6 +14,7 @@
 // InputKeyName); keys SDL has no scancode for never read pressed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ PL_API void SnapshotInput();
 PL_API const char* InputKeyName(int code);
 // The window system's code of that key (an SDL scancode); 0 when it has none.
 PL_API int InputKeySystemCode(int code);
+// The window system's name of that key for the keyboard layout in use
+// (UTF-8, terminated, within capacity bytes). False when the system has no
+// name for it or the name does not fit.
+PL_API bool InputKeySystemName(int code, char* out, size_t capacity);
 // Puts a key press (or release) of the key table's name (without "KEYB_")
 // into the window system's event queue, as if typed: it takes the whole
 // input path from the next pump on. False for an unknown name or when the

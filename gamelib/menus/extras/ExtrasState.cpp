@@ -1,0 +1,17 @@
+#include "gamelib/menus/extras/ExtrasState.h"
+
+namespace {
+int32_t g_iExtrasMediaCategory = ExtrasState::kNone;
+bool g_bExtrasChanged = false;
+}  // namespace
+
+namespace ExtrasState {
+
+int32_t GetMediaCategory() { return g_iExtrasMediaCategory; }
+void SetMediaCategory(int32_t category) {
+  g_iExtrasMediaCategory = category >= kNone && category <= kCups ? category : kNone;
+}
+bool HaveExtrasChanged() { return g_bExtrasChanged; }
+void SetExtrasChanged(bool changed) { g_bExtrasChanged = changed; }
+
+}  // namespace ExtrasState

@@ -1,0 +1,105 @@
+// CVOS_ZVTabOptControllerPC: the controls page of the options
+// ("Menu\controller_option_pc"). One row per game action of "GameActionMap"
+// shows the key or pad button bound to it; confirming on a row waits for the
+// confirm key to be let go, then for a key, a pad input or another action's
+// input to be pressed and released, and binds it (swapping with the action
+// that had it). A device row chooses what drives the game, a layout row shows
+// default or custom. The bindings are the engine's: the page takes a snapshot
+// of all five maps when editing begins, puts it back when the player discards
+// the changes, and marks the settings changed when they are kept, so the game
+// flow saves them with the settings.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/runtime/InputAction.h"
+#include "gamelib/menus/base/CKD_ZVTabView.h"
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
+#include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
+#include "gamelib/menus/widgets/CKD_ZOTextButton.h"
+#include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
+
+class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
+ public:
+  static constexpr int kActions = 21;
+  static constexpr int kMaps = 5;
+  static constexpr int kKeyboardDevice = 4;
+  static constexpr int32_t kThreshold = 63;
+  static constexpr int kDeviceNames = 5;
+  static constexpr float kLayoutSettle = 0.6f;
+  enum eAction { kAccelerate = 0, kFrontBrake = 1, kShiftUp = 5, kRearBrake = 7 };
+
+  explicit CVOS_ZVTabOptControllerPC(CKD_ZFlashFile* movie);
+
+  bool InitWindow(int initParameter) override;
+  bool RegisterObj(CKD_ZPlacedObj* object) override;
+  bool BeginEdit() override;
+  bool ConfirmEdit() override;
+  bool CancelEdit() override;
+  int OnTransition(SKD_ZTransition* transition) override;
+  bool OnInput(const SInputMessage* message) override;
+  void Update(float dt) override;
+
+  static const char* ActionName(int action);
+  static uint64_t ActionHash(int action);
+
+  bool IsAssigning() const { return m_bAssigning; }
+  bool IsArmed() const { return m_bArmed; }
+  bool HaveBindingsChanged() const { return m_bBindingsChanged; }
+  int32_t GetBoundCode(int action) const { return m_aiCodes[Action(action)]; }
+  const CKD_ZTextEntry& RowText(int action) const { return m_aoRowTexts[Action(action)]; }
+  CKD_ZOTextButton& RowButton(int action) { return m_aoRows[Action(action)]; }
+  CVOS_ZOLabelSwitch& Layout() { return m_oLayout; }
+  CVOS_ZOLabelSwitch& Device() { return m_oDevice; }
+  int GetDeviceCount() const { return m_iPads + 1; }
+  // The engine device a device switch value selects: 4 the keyboard, else
+  // the pad whose name the value shows.
+  int32_t DeviceOfValue(int32_t value) const;
+  // Starts the assignment of a row (what confirm on the row does).
+  bool BeginAssignment(int action);
+
+ private:
+  static int Action(int a) { return a >= 0 && a < kActions ? a : 0; }
+  int32_t ValueOfDevice(int32_t device) const;
+  void Reset();
+  void TakeSnapshot();
+  void RestoreSnapshot();
+  void ReloadCodes();
+  void RefreshRowTexts();
+  void KeyName(int32_t code, CKD_ZTextEntry& out);
+  void StoreLayout(bool apply);
+  void Finish();
+  void StepAssignment();
+  void CompleteAssignment();
+  bool DeviceRowFocused();
+  bool ChangeAction(int action, const ORV::CGrowableArray<ORV::SInputButton>& inputs);
+  void SetPcButtonsActive(bool active);
+
+  CKD_ZOTextButton m_aoRows[kActions];
+  CKD_ZOTextButton m_aoPressed[kActions];
+  CKD_ZTextEntry m_aoRowTexts[kActions];
+  int32_t m_aiCodes[kActions] = {};
+  CKD_ZOMultiStateTextButton m_oLayoutRow;
+  CKD_ZORowClip m_oLayoutClip;
+  CVOS_ZOLabelSwitch m_oLayout;
+  CKD_ZOMultiStateTextButton m_oDeviceRow;
+  CKD_ZORowClip m_oDeviceClip;
+  CVOS_ZOLabelSwitch m_oDevice;
+  CKD_ZTextEntry m_aoDeviceNames[kDeviceNames];
+  int32_t m_aiDevicePads[kDeviceNames] = {};
+  int m_iPads = 0;
+  CVOS_ZOText m_oFunc;
+
+  bool m_bAssigning = false;
+  int32_t m_iChosen = -1;
+  int32_t m_iPartner = -1;
+  bool m_bArmed = false;
+  ORV::CGrowableArray<ORV::SInputButton> m_oCaptured;
+  bool m_bBindingsChanged = false;
+  bool m_bFinished = false;
+  uint8_t m_uSavedLayout = 0;
+  std::vector<uint8_t> m_aSnapshot[kMaps];
+  bool m_abSnapshotTaken[kMaps] = {};
+  int32_t m_iSnapshotDevice = kKeyboardDevice;
+};

@@ -1,0 +1,735 @@
+// The options screen on the game's own pages (built into bin/Menu) over
+// the sample database: which tabs are offered where, "AUTOSAVE" on leaving
+// after a confirmed change, the audio page's live volumes with cancel and
+// confirm, and the realism page's turn into a custom style.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/InputData.h"
+#include "engine/runtime/InputManager.h"
+#include "engine/runtime/tests/FakeInputBackend.h"
+#include "gamelib/database/CDB_AwardMng.h"
+#include "gamelib/database/CDB_CheatList.h"
+#include "gamelib/database/CDB_Deck.h"
+#include "gamelib/database/CDB_LockableItem.h"
+#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/menus/extras/CVOS_ZVExtra.h"
+#include "gamelib/menus/extras/CVOS_ZVTabCards.h"
+#include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
+#include "gamelib/menus/extras/ExtrasState.h"
+#include "gamelib/menus/front/IKD_FrontServices.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/options/CVOS_ZVOptions.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptControllerPC.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptVideo.h"
+#include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
+#include "gamelib/menus/options/IKD_OptionsServices.h"
+#include "gamelib/menus/tests/MenusTestSupport.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+
+using namespace menutest;
+
+namespace {
+
+// The settings behind the pages: the services' own block, with the
+// applications counted and the pit box switchable.
+class FakeOptionsServices : public IKD_OptionsServices {
+ public:
+  void ApplySettings() override { ++applied; }
+  bool IsBoxSceneLoaded() override { return inBox; }
+  ORV::CInputManager* GetInputManager() override { return input; }
+  int32_t GetInputDevice() override { return device; }
+  // As the game's switcher: the remembered device out of slot 0, the new in.
+  void SwapInputDevice(int32_t next) override {
+    if (input) {
+      input->SwapDevice("GameActionMap", 0, device);
+      input->SwapDevice("GameActionMap", 0, next);
+    }
+    device = next;
+  }
+  bool GetSystemKeyName(int32_t code, char16_t* out, size_t capacity) override {
+    if (code != systemNamed || capacity < 4) return false;
+    out[0] = u'K', out[1] = u'e', out[2] = u'y', out[3] = 0;
+    return true;
+  }
+  int applied = 0;
+  bool inBox = false;
+  ORV::CInputManager* input = nullptr;
+  int32_t device = 4;
+  int32_t systemNamed = -1;
+};
+
+class FakeFront : public IKD_FrontServices {
+ public:
+  int32_t GetGameMode() override { return mode; }
+  int32_t mode = 9;
+};
+
+class Options : public MenuFixture {
+ public:
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
+    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "options_PC.mwf")) << dir;
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    MenuFixture::SetUp();
+    AllocStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
+    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    ASSERT_TRUE(m_db->LoadGameConfig());
+    m_db->Load();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    m_options = CDB_Options::Instance();
+    ASSERT_NE(m_options, nullptr);
+    m_previousServices = SetOptionsServices(&m_services);
+    m_previousFront = SetFrontServices(&m_front);
+    CKD_ZTabHandler::SetPageFactory(&ZMainCallback);
+  }
+  void TearDown() override {
+    MenuFixture::TearDown();
+    CKD_ZTabHandler::SetPageFactory(nullptr);
+    SetFrontServices(m_previousFront);
+    SetOptionsServices(m_previousServices);
+    CDB_QRBDatabase::Destroy();
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    std::filesystem::current_path(m_oldCwd);
+  }
+  void Open() {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    const int id = Player().Load("Menu\\options_PC.mwf", 0, &ZMainCallback, 0, 0);
+    ASSERT_NE(0, id);
+    m_screen = dynamic_cast<CVOS_ZVOptions*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(nullptr, m_screen);
+    Frame();
+    Frame();
+  }
+  template <class T>
+  T* Page(int tab) {
+    CKD_ZTabHandler* handler = m_screen->GetTab(tab);
+    return handler ? dynamic_cast<T*>(handler->GetPage()) : nullptr;
+  }
+  bool FramesUntil(const std::function<bool()>& done, float seconds = 5.0f) {
+    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  // Browses to a tab and enters it.
+  void Enter(int tab) {
+    ASSERT_TRUE(FramesUntil([&] {
+      if (m_screen->GetCurrentTab() == tab) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    Press(CKD_ZInputMng::kOk);
+  }
+  // Moves the page's focus down until the row's look has it.
+  bool FocusRow(CVOS_ZView* page, CKD_ZOMultiStateTextButton& row) {
+    CKD_ZNavigationMng* nav = page->GetNavigationMng();
+    return nav && FramesUntil([&] {
+             if (nav->GetFocus() && nav->GetFocus() == row.Current().GetNavigationObj()) return true;
+             Press(CKD_ZInputMng::kPovDown);
+             return false;
+           });
+  }
+  int Raised(const char* name) const {
+    int n = 0;
+    for (const std::string& r : m_flow.raised) n += r == name;
+    return n;
+  }
+
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+  CDB_Options* m_options = nullptr;
+  FakeOptionsServices m_services;
+  FakeFront m_front;
+  IKD_OptionsServices* m_previousServices = nullptr;
+  IKD_FrontServices* m_previousFront = nullptr;
+  CVOS_ZVOptions* m_screen = nullptr;
+};
+
+TEST_F(Options, TabsOfferedFollowThePitBoxAndTheGameMode) {
+  const struct {
+    bool inBox;
+    int32_t mode;
+    bool realism;
+    int firstTab;
+  } cases[] = {
+      {false, 9, true, CVOS_ZVOptions::kRealismTab},
+      {true, 9, false, CVOS_ZVOptions::kControllerTab},
+      {false, CVOS_ZVOptions::kOnlineChampionshipMode, false, CVOS_ZVOptions::kRealismTab},
+  };
+  for (const auto& c : cases) {
+    m_services.inBox = c.inBox;
+    m_front.mode = c.mode;
+    Open();
+    SCOPED_TRACE(testing::Message() << c.inBox << " " << c.mode);
+    EXPECT_EQ(c.realism, m_screen->GetTab(CVOS_ZVOptions::kRealismTab)->IsEnabled());
+    EXPECT_FALSE(m_screen->GetTab(CVOS_ZVOptions::kDeviceTab)->IsEnabled());
+    EXPECT_TRUE(m_screen->GetTab(CVOS_ZVOptions::kVideoTab)->IsEnabled());
+    // A disabled tab's place shows its stand-in button.
+    ASSERT_NE(nullptr, m_screen->DisabledButton(CVOS_ZVOptions::kRealismDis).GetPlacedObj());
+    EXPECT_EQ(c.realism, m_screen->DisabledButton(CVOS_ZVOptions::kRealismDis).IsHidden());
+    EXPECT_TRUE(m_screen->DisabledButton(CVOS_ZVOptions::kVideoDis).IsHidden());
+    EXPECT_FALSE(m_screen->DisabledButton(CVOS_ZVOptions::kDeviceDis).IsHidden());
+    if (c.inBox) EXPECT_EQ(c.firstTab, m_screen->GetCurrentTab());
+  }
+}
+
+TEST_F(Options, LeavingAsksForASaveOnlyAfterAConfirmedChange) {
+  const struct {
+    bool settingsChanged, optionsChanged;
+    const char* raised;
+  } cases[] = {
+      {false, false, "PCBTN_BACK"},
+      {true, false, "AUTOSAVE"},
+      {false, true, "AUTOSAVE"},
+  };
+  for (const auto& c : cases) {
+    m_flow.raised.clear();
+    m_services = FakeOptionsServices();
+    if (c.settingsChanged) m_services.SetSettingsChanged();
+    m_options->m_bChanged = c.optionsChanged;
+    Open();
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); })) << c.raised;
+    EXPECT_EQ(c.raised, m_flow.raised.front());
+    EXPECT_EQ(0, Raised(std::string(c.raised) == "AUTOSAVE" ? "PCBTN_BACK" : "AUTOSAVE"));
+  }
+}
+
+TEST_F(Options, AudioVolumesApplyLiveAndCancelOrConfirmDecide) {
+  for (const bool confirm : {false, true}) {
+    m_services = FakeOptionsServices();
+    SKD_OptionsAudio start;
+    start.bytes[SKD_OptionsAudio::kMusic] = 7;
+    start.bytes[SKD_OptionsAudio::kEffects] = 5;
+    start.bytes[SKD_OptionsAudio::kRaceMusic] = 1;
+    m_services.WriteAudio(start);
+    m_flow.raised.clear();
+    Open();
+    Enter(CVOS_ZVOptions::kAudioTab);
+    auto* page = Page<CVOS_ZVTabOptAudio>(CVOS_ZVOptions::kAudioTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    EXPECT_EQ(5, page->Effects().GetValue());
+    EXPECT_EQ(7, page->Music().GetValue());
+    EXPECT_EQ(1, page->RaceMusic().GetValue());
+    // Each row's controls are those of its own clip.
+    ASSERT_NE(nullptr, page->Effects().RightArrow().GetPlacedObj());
+    EXPECT_NE(page->Effects().RightArrow().GetPlacedObj(), page->Music().RightArrow().GetPlacedObj());
+    ASSERT_TRUE(FocusRow(page, page->Row(CVOS_ZVTabOptAudio::kEffectsRow)));
+    Press(CKD_ZInputMng::kPovRight);
+    Press(CKD_ZInputMng::kPovRight);
+    // Heard at once: the effect bytes move together and the settings apply.
+    const SKD_OptionsAudio live = m_services.GetAudio();
+    EXPECT_EQ(7, live.bytes[SKD_OptionsAudio::kEffects]);
+    EXPECT_EQ(7, live.bytes[SKD_OptionsAudio::kEffects2]);
+    EXPECT_EQ(7, live.bytes[SKD_OptionsAudio::kEffects4]);
+    EXPECT_EQ(7, live.bytes[SKD_OptionsAudio::kMusic]);
+    EXPECT_GE(m_services.applied, 2);
+    Press(confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); })) << confirm;
+    const SKD_OptionsAudio after = m_services.GetAudio();
+    EXPECT_EQ(confirm ? 7 : 5, after.bytes[SKD_OptionsAudio::kEffects]) << confirm;
+    EXPECT_EQ(confirm ? 7 : 5, page->Effects().GetValue()) << confirm;
+    EXPECT_EQ(confirm, m_services.IsSettingsChanged());
+    // Leaving the screen now asks for a save only after the confirm.
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ(confirm ? "AUTOSAVE" : "PCBTN_BACK", m_flow.raised.front());
+  }
+}
+
+TEST_F(Options, ARealismChangeMakesTheStyleCustomFromTheShownValues) {
+  m_options->m_iChosenPreset = DB::REALISM_BASIC;
+  m_options->m_bCustomPresetSet = false;
+  m_options->m_bChanged = false;
+  const CKD_OptionsRealism basic = m_options->m_aoPresets[DB::REALISM_BASIC];
+  ASSERT_TRUE(basic.BrakeHelp);
+  for (const bool confirm : {false, true}) {
+    Open();
+    Enter(CVOS_ZVOptions::kRealismTab);
+    auto* page = Page<CVOS_ZVTabOptionsRealism>(CVOS_ZVOptions::kRealismTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    EXPECT_EQ(0, page->Style().GetValue());
+    // Braking power shows in percent.
+    EXPECT_EQ(static_cast<int>(basic.m_fBrakingPower * 100.0f), page->RowSwitch(1).GetValue());
+    ASSERT_TRUE(FocusRow(page, page->Row(CVOS_ZVTabOptionsRealism::kBrakeHelp)));
+    Press(CKD_ZInputMng::kPovRight);
+    ASSERT_TRUE(FramesUntil([&] { return page->Style().GetValue() == CVOS_ZVTabOptionsRealism::kCustomStyle; }));
+    EXPECT_FALSE(page->Working().BrakeHelp);
+    EXPECT_EQ(basic.m_iTractionControl, page->Working().m_iTractionControl);
+    EXPECT_EQ(basic.AutomaticDrive, page->Working().AutomaticDrive);
+    EXPECT_FALSE(m_options->m_bChanged) << "nothing is stored before confirming";
+    Press(confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    if (!confirm) {
+      EXPECT_EQ(0, page->Style().GetValue());
+      EXPECT_TRUE(page->Working().BrakeHelp);
+      EXPECT_EQ(DB::REALISM_BASIC, m_options->m_iChosenPreset);
+      EXPECT_FALSE(m_options->m_bCustomPresetSet);
+      EXPECT_FALSE(m_options->m_bChanged);
+      continue;
+    }
+    EXPECT_EQ(DB::REALISM_CUSTOM, m_options->m_iChosenPreset);
+    EXPECT_TRUE(m_options->m_bCustomPresetSet);
+    EXPECT_TRUE(m_options->m_bChanged);
+    EXPECT_FALSE(m_options->m_aoPresets[DB::REALISM_CUSTOM].BrakeHelp);
+    EXPECT_EQ(basic.SteeringAssistance, m_options->m_aoPresets[DB::REALISM_CUSTOM].SteeringAssistance);
+  }
+}
+
+TEST_F(Options, TheStyleSwitchOffersCustomOnlyOnceACustomSetExists) {
+  for (const bool custom : {false, true}) {
+    m_options->m_iChosenPreset = DB::REALISM_EXTREME;
+    m_options->m_bCustomPresetSet = custom;
+    Open();
+    auto* page = Page<CVOS_ZVTabOptionsRealism>(CVOS_ZVOptions::kRealismTab);
+    ASSERT_NE(nullptr, page);
+    page->ShowPcButtons();
+    EXPECT_EQ(DB::REALISM_EXTREME, page->Style().GetValue());
+    page->Style().Increment();
+    EXPECT_EQ(custom ? 5 : 4, page->Style().GetValue()) << custom;
+  }
+}
+
+TEST_F(Options, BrakingPowerStepsInFiftiesAndWraps) {
+  m_options->m_iChosenPreset = DB::REALISM_ARCADE;  // "AUTO": shown as 100
+  Open();
+  auto* page = Page<CVOS_ZVTabOptionsRealism>(CVOS_ZVOptions::kRealismTab);
+  ASSERT_NE(nullptr, page);
+  page->ShowPcButtons();
+  CVOS_ZOLabelSwitch& power = page->RowSwitch(CVOS_ZVTabOptionsRealism::kBrakingPower);
+  EXPECT_EQ(100, power.GetValue());
+  for (int want : {150, 200, 250, 100}) {
+    power.Increment();
+    EXPECT_EQ(want, power.GetValue());
+  }
+  // The step reaches the custom copy as a fraction, no longer automatic.
+  page->ProcessChanges();
+  EXPECT_FLOAT_EQ(1.0f, page->Custom().m_fBrakingPower);
+  EXPECT_FALSE(page->Custom().m_bBrakingPowerAuto);
+}
+
+TEST_F(Options, TheDisplayWheelShowsItsEntriesUnderLineOne) {
+  Open();
+  Enter(CVOS_ZVOptions::kVideoTab);
+  auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  ASSERT_NE(nullptr, page->DownButton().GetPlacedObj());
+  // offset, then per line: 0 nothing, 1 switch, 2 slider.
+  const struct {
+    uint8_t offset;
+    int lines[CVOS_ZVTabOptVideo::kLines];
+    bool up, down;
+  } cases[] = {
+      {0, {0, 1, 1, 1, 1, 1, 1}, false, true},
+      {4, {1, 1, 1, 1, 1, 1, 2}, true, true},
+      {9, {1, 2, 1, 0, 0, 0, 0}, true, true},
+      {10, {2, 1, 0, 0, 0, 0, 0}, true, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(FramesUntil([&] {
+      if (page->GetOffset() == c.offset) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    for (int r = 0; r < CVOS_ZVTabOptVideo::kLines; ++r) {
+      EXPECT_EQ(c.lines[r] == 1, page->IsSwitchLine(r)) << int{c.offset} << " " << r;
+      EXPECT_EQ(c.lines[r] == 2, page->IsSliderLine(r)) << int{c.offset} << " " << r;
+      EXPECT_EQ(c.lines[r] != 1, page->OptionRow(r).Current().IsHidden()) << int{c.offset} << " " << r;
+    }
+    EXPECT_EQ(c.up, !page->UpButton().IsHidden()) << int{c.offset};
+    EXPECT_EQ(c.down, !page->DownButton().IsHidden()) << int{c.offset};
+  }
+  // The wheel stops at its last entry.
+  Press(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ(CVOS_ZVTabOptVideo::kLastOffset, page->GetOffset());
+}
+
+TEST_F(Options, DisplayChangesOnLineOneAreKeptThroughScrollingAndStoredOnConfirm) {
+  for (const bool confirm : {false, true}) {
+    m_options->m_oVideo.HudAlpha = 55;
+    m_options->m_oVideo.m_abSwitches[2] = true;  // the position indicator, entry 2
+    m_options->m_bChanged = false;
+    Open();
+    Enter(CVOS_ZVOptions::kVideoTab);
+    auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(55, page->GetWorking(CVOS_ZVTabOptVideo::kOpacityEntry));
+    // Entry 2 on line 1, switched off.
+    Press(CKD_ZInputMng::kPovDown);
+    ASSERT_EQ(1, page->GetOffset());
+    EXPECT_EQ(1, page->LineSwitch(1).GetValue());
+    page->LineSwitch(1).Increment();
+    // On to the opacity: the slider shows tenths.
+    ASSERT_TRUE(FramesUntil([&] {
+      if (page->GetOffset() == 9) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    EXPECT_EQ(0, page->GetWorking(2));
+    EXPECT_EQ(5, page->LineSlider(1).GetValue());
+    Press(confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(confirm ? 50 : 55, m_options->m_oVideo.HudAlpha) << confirm;
+    EXPECT_EQ(!confirm, m_options->m_oVideo.m_abSwitches[2]) << confirm;
+    EXPECT_EQ(confirm, m_options->m_bChanged);
+    // Untouched entries keep their values.
+    EXPECT_TRUE(m_options->m_oVideo.m_abSwitches[0]);
+  }
+}
+
+// The controls page over a real input manager with a scripted keyboard.
+class Controls : public Options {
+ public:
+  void SetUp() override {
+    Options::SetUp();
+    m_engineInput.SetBackend(&m_keys);
+    ASSERT_TRUE(m_engineInput.InitializeDevices());
+    if (ORV::IInput* keyboard = m_engineInput.Create(ORV::eEngineInputDevice_Keyboard)) keyboard->Release();
+    static const char kMap[] =
+        "<MAP name=\"GameActionMap\">"
+        "<ACTION name=\"ACCELERATE\"><BUTTON><VALUE>KEYB_UP</VALUE></BUTTON></ACTION>"
+        "<ACTION name=\"FRONTBRAKE\"><BUTTON><VALUE>KEYB_DOWN</VALUE></BUTTON></ACTION>"
+        "<ACTION name=\"SHIFTUP\"><BUTTON><VALUE>KEYB_A</VALUE></BUTTON></ACTION>"
+        "<ACTION name=\"REARBRAKE\"><BUTTON><VALUE>KEYB_C</VALUE></BUTTON></ACTION>"
+        "<ACTION name=\"GESTURE\"><BUTTON><VALUE>KEYB_G</VALUE></BUTTON></ACTION>"
+        "</MAP>";
+    for (int slot = 0; slot <= 4; ++slot)
+      ASSERT_TRUE(m_engineInput.GetActionMaps().LoadActionMapFromText(kMap, sizeof kMap - 1, "GameActionMap", slot,
+                                                                      slot));
+    m_services.input = &m_engineInput;
+    m_services.device = 0;
+    m_services.SwapInputDevice(4);
+  }
+  void TearDown() override {
+    m_services.input = nullptr;
+    Options::TearDown();
+    m_engineInput.ShutdownDevices();
+  }
+  static int32_t Code(const char* key) { return ORV::FindInputDataByName(key)->code; }
+  // A menu frame with the engine's input read first.
+  void InputFrame() {
+    m_engineInput.Update();
+    Frame();
+  }
+  void Key(const char* key, bool down) {
+    m_keys.keys[Code(key)] = down ? 0x80 : 0;
+    InputFrame();
+  }
+  CVOS_ZVTabOptControllerPC* EnterControls() {
+    Open();
+    Enter(CVOS_ZVOptions::kControllerTab);
+    auto* page = Page<CVOS_ZVTabOptControllerPC>(CVOS_ZVOptions::kControllerTab);
+    return page && page->IsEditing() ? page : nullptr;
+  }
+  // Confirm on a row, then a key pressed and let go.
+  void Rebind(CVOS_ZVTabOptControllerPC* page, int action, const char* key) {
+    CKD_ZNavigationObj* row = page->RowButton(action).GetNavigationObj();
+    ASSERT_NE(nullptr, row);
+    page->GetNavigationMng()->SetFocus(row);
+    Press(CKD_ZInputMng::kOk);
+    ASSERT_TRUE(page->IsAssigning());
+    ASSERT_TRUE(FramesUntil([&] { return page->IsArmed(); }));
+    Key(key, true);
+    Key(key, true);
+    EXPECT_TRUE(page->IsAssigning()) << "bound only on release";
+    Key(key, false);
+    ASSERT_TRUE(FramesUntil([&] {
+      InputFrame();
+      return !page->IsAssigning();
+    }));
+  }
+  void Answer(CVOS_ZVTabOptControllerPC* page, const char* name) {
+    SKD_ZTransition t;
+    ASSERT_TRUE(t.Set(name, 100, nullptr));
+    page->OnTransition(&t);
+  }
+
+  rt_test::FakeInputBackend m_keys;
+  ORV::CInputManager m_engineInput;
+};
+
+TEST_F(Controls, AKeyOfAnotherActionSwapsAndAFreeKeyBinds) {
+  const struct {
+    const char* key;
+    int32_t brake, throttle;
+  } cases[] = {
+      {"KEYB_UP", Code("KEYB_UP"), Code("KEYB_DOWN")},
+      {"KEYB_Z", Code("KEYB_Z"), Code("KEYB_DOWN")},
+      {"KEYB_G", Code("KEYB_G"), Code("KEYB_DOWN")},  // a row without a button still swaps
+  };
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(Code("KEYB_DOWN"), page->GetBoundCode(CVOS_ZVTabOptControllerPC::kFrontBrake));
+  for (const auto& c : cases) {
+    Rebind(page, CVOS_ZVTabOptControllerPC::kFrontBrake, c.key);
+    EXPECT_EQ(c.brake, page->GetBoundCode(CVOS_ZVTabOptControllerPC::kFrontBrake)) << c.key;
+    EXPECT_EQ(c.throttle, page->GetBoundCode(CVOS_ZVTabOptControllerPC::kAccelerate)) << c.key;
+    EXPECT_TRUE(page->HaveBindingsChanged());
+  }
+  // The layout is the player's own from the first rebinding.
+  EXPECT_EQ(1, page->Layout().GetValue());
+  // The engine's map has the binding: the brake answers to G now.
+  m_keys.keys[Code("KEYB_G")] = 0x80;
+  m_engineInput.Update();
+  const int map = m_engineInput.FindActionMap("GameActionMap", 0);
+  EXPECT_GT(m_engineInput.GetActionByHash(map, CVOS_ZVTabOptControllerPC::ActionHash(1))->value, 63);
+}
+
+TEST_F(Controls, GoingBackAsksAndTheAnswerKeepsOrRestoresEveryBinding) {
+  for (const bool keep : {false, true}) {
+    m_flow.raised.clear();
+    CVOS_ZVTabOptControllerPC* page = EnterControls();
+    ASSERT_NE(nullptr, page);
+    const int32_t before = page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake);
+    Rebind(page, CVOS_ZVTabOptControllerPC::kRearBrake, "KEYB_X");
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ("CONFIRM_CONF", m_flow.raised.front());
+    EXPECT_TRUE(page->IsEditing());
+    Answer(page, keep ? "TAB_CONF_YES" : "TAB_CONF_NO");
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); })) << keep;
+    EXPECT_EQ(keep ? Code("KEYB_X") : before, page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake)) << keep;
+    EXPECT_EQ(keep, m_services.IsSettingsChanged());
+    EXPECT_EQ(keep ? IKD_OptionsServices::kLayoutCustom : IKD_OptionsServices::kLayoutDefault, m_services.GetLayout());
+    // Every map is as it was, the driving device too.
+    EXPECT_EQ(4, m_services.GetInputDevice());
+    if (keep) {
+      // Back to the defaults for the next round.
+      m_services = FakeOptionsServices();
+      m_services.input = &m_engineInput;
+      m_services.device = 4;
+      Open();
+      Enter(CVOS_ZVOptions::kControllerTab);
+      page = Page<CVOS_ZVTabOptControllerPC>(CVOS_ZVOptions::kControllerTab);
+      ASSERT_NE(nullptr, page);
+      EXPECT_EQ(Code("KEYB_X"), page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake));
+    }
+  }
+}
+
+TEST_F(Controls, RowTextsNameKeysFromTheDictionariesThenTheSystem) {
+  m_services.systemNamed = Code("KEYB_F10");
+  Player().LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  const struct {
+    int action;
+    const char* key;
+    const char16_t* literal;  // null: the dictionary's key
+  } cases[] = {
+      {CVOS_ZVTabOptControllerPC::kAccelerate, "KEYB_UP", nullptr},
+      {CVOS_ZVTabOptControllerPC::kFrontBrake, "KEYB_F10", u"Key"},
+      {CVOS_ZVTabOptControllerPC::kRearBrake, "KEYB_F11", u"[?]"},
+  };
+  for (const auto& c : cases) {
+    if (c.action != CVOS_ZVTabOptControllerPC::kAccelerate) Rebind(page, c.action, c.key);
+    const CKD_ZTextEntry& text = page->RowText(c.action);
+    if (!c.literal) {
+      EXPECT_EQ(CKD_ZID("BUTTON_NAME_KEYB_UP").Get(), text.GetKey()) << c.key;
+      continue;
+    }
+    ASSERT_TRUE(text.IsLiteral()) << c.key;
+    EXPECT_EQ(std::u16string(c.literal), std::u16string(text.GetText())) << c.key;
+  }
+}
+
+TEST_F(Controls, TheDeviceValuesOfferTheKeyboardThenTheConnectedPads) {
+  m_keys.pads[0] = rt_test::FakeInputBackend::Pad();
+  m_keys.pads[1] = rt_test::FakeInputBackend::Pad();
+  m_engineInput.ShutdownDevices();
+  ASSERT_TRUE(m_engineInput.InitializeDevices());
+  EXPECT_EQ(nullptr, m_engineInput.Create(ORV::eEngineInputDevice_Pads));
+  m_engineInput.Update();
+  Open();
+  auto* page = Page<CVOS_ZVTabOptControllerPC>(CVOS_ZVOptions::kControllerTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(3, page->GetDeviceCount());
+  const int32_t want[] = {4, 0, 1, 4};
+  for (int v = 0; v < 4; ++v) EXPECT_EQ(want[v], page->DeviceOfValue(v)) << v;
+}
+
+// The extras over the sample awards and cheats.
+class Extras : public Options {
+ public:
+  template <class T>
+  T* OpenPage(const char* name) {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    const int id = Player().Load(name, 0, &ZMainCallback, 0, 0);
+    if (!id) return nullptr;
+    T* page = dynamic_cast<T*>(Player().GetFlashFile(id)->GetView());
+    Frame();
+    Frame();
+    return page;
+  }
+  // Locks every award, then unlocks the first count of a deck.
+  void Own(uint32_t deck, uint32_t count, bool newOne) {
+    CDB_AwardMng* awards = CDB_AwardMng::Instance();
+    ASSERT_NE(nullptr, awards);
+    ASSERT_LT(deck, awards->m_uDeckCount);
+    // Decks may share awards: lock them all first.
+    for (uint32_t d = 0; d < awards->m_uDeckCount; ++d)
+      for (uint32_t i = 0; i < awards->m_poDecks[d].m_uItemCount; ++i) {
+        awards->m_poDecks[d].m_apoItems[i]->m_bLocked = true;
+        awards->m_poDecks[d].m_apoItems[i]->m_bNew = false;
+      }
+    for (uint32_t i = 0; i < count && i < awards->m_poDecks[deck].m_uItemCount; ++i) {
+      awards->m_poDecks[deck].m_apoItems[i]->m_bLocked = false;
+      awards->m_poDecks[deck].m_apoItems[i]->m_bNew = newOne && i == 0;
+    }
+  }
+  static std::u16string Number(uint32_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+  }
+  void TearDown() override {
+    ExtrasState::SetExtrasChanged(false);
+    ExtrasState::SetMediaCategory(ExtrasState::kNone);
+    Options::TearDown();
+  }
+};
+
+TEST_F(Extras, TheMenuCountsFoundAwardsAndMarksNewOnes) {
+  CDB_AwardMng* awards = CDB_AwardMng::Instance();
+  ASSERT_NE(nullptr, awards);
+  ASSERT_GE(awards->m_uDeckCount, 2u);
+  uint32_t total = 0;
+  for (uint32_t d = 0; d < awards->m_uDeckCount; ++d) total += awards->m_poDecks[d].m_uItemCount;
+  const uint32_t second = awards->m_poDecks[1].m_uItemCount;
+  ASSERT_GE(second, 2u);
+  const struct {
+    uint32_t owned;
+    bool newOne;
+  } cases[] = {{0, false}, {2, false}, {second, true}};
+  for (const auto& c : cases) {
+    Own(1, c.owned, c.newOne);
+    auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(total, page->GetTotal());
+    EXPECT_EQ(c.owned, page->GetFound());
+    EXPECT_EQ(c.newOne, page->HasNew());
+    ASSERT_NE(nullptr, page->Found().GetPlacedObj()) << "the count sits in its clip";
+    EXPECT_EQ(c.newOne, page->NewMark().IsActiveWish());
+  }
+}
+
+TEST_F(Extras, GalleriesStoreTheirCategoryAndBackSavesAfterNewItems) {
+  const struct {
+    const char* button;
+    int32_t category;
+    const char* raised;
+  } cases[] = {{"BTN_cup", ExtrasState::kCups, "SHOW_CUPS"},
+               {"BTN_umbrella", ExtrasState::kUmbrellaGirls, "SHOW"},
+               {"BTN_video", ExtrasState::kVideos, "SHOW"},
+               {"BTN_credits", ExtrasState::kNone, "BTN_credits"}};
+  for (const auto& c : cases) {
+    ExtrasState::SetMediaCategory(ExtrasState::kNone);
+    m_flow.raised.clear();
+    auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    ASSERT_NE(nullptr, page);
+    CKD_ZPlacedObj* button = page->GetFlashFile()->GetDisplayList()->FindByName(c.button);
+    ASSERT_NE(nullptr, button) << c.button;
+    page->GetFlashFile()->GetTransitionMng()->AddTransition(c.button, 40, button);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); })) << c.button;
+    EXPECT_EQ(c.raised, m_flow.raised.front()) << c.button;
+    EXPECT_EQ(c.category, ExtrasState::GetMediaCategory()) << c.button;
+  }
+  for (const bool changed : {false, true}) {
+    ExtrasState::SetExtrasChanged(changed);
+    m_flow.raised.clear();
+    auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    ASSERT_NE(nullptr, page);
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ(changed ? "AUTOSAVE" : "PCBTN_BACK", m_flow.raised.front()) << changed;
+  }
+}
+
+TEST_F(Extras, CardsShowEachDecksCardsAndTheOwnedOnes) {
+  Own(0, 3, false);
+  auto* page = OpenPage<CVOS_ZVTabCards>("Menu\\extra_card.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_FALSE(page->BeginEdit());
+  const CDB_AwardMng* awards = CDB_AwardMng::Instance();
+  ASSERT_GE(page->GetDeckCount(), 2);
+  for (int d = 0; d < 2; ++d) {
+    ASSERT_NE(nullptr, page->Total(d).GetPlacedObj()) << d;
+    EXPECT_NE(page->Total(d).GetPlacedObj(), page->Total(d + 1).GetPlacedObj());
+    EXPECT_EQ(Number(awards->m_poDecks[d].m_uItemCount), std::u16string(page->Total(d).GetText())) << d;
+    const uint32_t owned = d == 0 ? std::min(3u, awards->m_poDecks[0].m_uItemCount) : 0;
+    EXPECT_EQ(Number(owned), std::u16string(page->Owned(d).GetText())) << d;
+  }
+}
+
+TEST_F(Extras, CheatsShowUnlockedFirstAndStoreOnlyOnConfirm) {
+  CDB_CheatList* cheats = CDB_CheatList::Instance();
+  ASSERT_NE(nullptr, cheats);
+  for (int i = 0; i < CDB_CheatList::CHEAT_COUNT; ++i) {
+    cheats->GetCheat(i)->m_bLocked = true;
+    cheats->GetCheat(i)->m_bActive = false;
+  }
+  // Nothing unlocked: one disabled row, nothing to enter.
+  auto* page = OpenPage<CVOS_ZVTabCheats>("Menu\\extra_cheat.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(0, page->GetUnlockedCount());
+  EXPECT_EQ(CKD_ZOMultiStateObject::kDisabled, page->Row(0).GetState());
+  EXPECT_FALSE(page->BeginEdit());
+
+  cheats->GetCheat(CDB_CheatList::DRIFT)->m_bLocked = false;
+  cheats->GetCheat(CDB_CheatList::BRAKE)->m_bLocked = false;
+  for (const bool confirm : {false, true}) {
+    page = OpenPage<CVOS_ZVTabCheats>("Menu\\extra_cheat.mwf");
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(cheats->GetCheat(CDB_CheatList::DRIFT), page->RowCheat(0));
+    EXPECT_EQ(cheats->GetCheat(CDB_CheatList::BRAKE), page->RowCheat(1));
+    // Locked cheats from the bottom row upwards.
+    EXPECT_EQ(cheats->GetCheat(CDB_CheatList::BIG_HEAD), page->RowCheat(4));
+    EXPECT_TRUE(page->Row(4).Current().IsHidden());
+    ASSERT_TRUE(page->BeginEdit());
+    page->RowSwitch(1).Increment();
+    if (confirm)
+      page->ConfirmEdit();
+    else
+      page->CancelEdit();
+    EXPECT_EQ(confirm, cheats->GetCheat(CDB_CheatList::BRAKE)->m_bActive) << confirm;
+    EXPECT_EQ(confirm ? 1 : 0, page->RowSwitch(1).GetValue()) << confirm;
+    EXPECT_FALSE(cheats->GetCheat(CDB_CheatList::DRIFT)->m_bActive);
+  }
+}
+
+}  // namespace
