@@ -4,6 +4,7 @@
 
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/World.h"
+#include "gamelib/renderlib/AfterEffectRenderSection.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/renderlib/CWRSPlugInPresort.h"
 #include "gamelib/renderlib/CWRSPlugInSort.h"
@@ -72,6 +73,12 @@ void RegisterModuleClasses() {
   ReflectionSceneClassId();
   if (ORV::TRegistry<ORV::CWorld>* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
     worlds->Register(ClassId::Base3dWorld, &Base3dWorld::Create);
+  RegEnter<CWorldRenderSection, WaterDropRenderSection>(ClassId::WaterDropRenderSection);
+  RegEnter<CWorldRenderSection, DofRenderSection>(ClassId::DofRenderSection);
+  RegEnter<CWorldRenderSection, BloomRenderSection>(ClassId::BloomRenderSection);
+  RegEnter<CWorldRenderSection, FogRenderSection>(ClassId::FogRenderSection);
+  RegEnter<CWorldRenderSection, MotionBlurRenderSection>(ClassId::MotionBlurRenderSection);
+  RegEnter<CWorldRenderSection, FlareRenderSection>(ClassId::FlareRenderSection);
   RegEnter<IRenderFunction, Class_LastBeforeAfterFX>(LastBeforeAfterFXClassId());
   RegEnter<CWorldScene, CDefaultWorldScene>(DefaultSceneClassId());
   RegEnter<CWRSPlugInInterface, CWRSPlugInPresort>(ClassId::CWRSPlugInPresort);
