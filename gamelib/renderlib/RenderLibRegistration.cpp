@@ -9,6 +9,7 @@
 #include "gamelib/renderlib/CWRSPlugInPresort.h"
 #include "gamelib/renderlib/CWRSPlugInSort.h"
 #include "gamelib/renderlib/CSorter.h"
+#include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/IRenderFunction.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
@@ -68,6 +69,8 @@ int32_t Class_LastBeforeAfterFX::Execute(ORV::CRenderDevice* device, ORV::CCamer
 }
 
 void RegisterModuleClasses() {
+  if (ORV::TRegistry<ORV::CObject3d>* objects = ORV::TRegistry<ORV::CObject3d>::GetInstance())
+    objects->Register(ClassId::CWheelOcclusion, &CWheelOcclusion::Create);
   DefaultSceneClassId();
   EnvMapSceneClassId();
   ReflectionSceneClassId();
@@ -104,6 +107,9 @@ void ReleaseModuleClasses() {
   if (!ORV::TRegistry<ORV::CWorld>::IsReleased())
     if (ORV::TRegistry<ORV::CWorld>* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
       worlds->Unregister(ClassId::Base3dWorld);
+  if (!ORV::TRegistry<ORV::CObject3d>::IsReleased())
+    if (ORV::TRegistry<ORV::CObject3d>* objects = ORV::TRegistry<ORV::CObject3d>::GetInstance())
+      objects->Unregister(ClassId::CWheelOcclusion);
   ORV::TRegistry<CWorldRenderSection>::ReleaseInstance();
   ORV::TRegistry<CWorldScene>::ReleaseInstance();
   ORV::TRegistry<IRenderFunction>::ReleaseInstance();
