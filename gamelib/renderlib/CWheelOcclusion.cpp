@@ -133,7 +133,6 @@ bool CWheelOcclusion::CreateResources(uint32_t vertexCount, uint32_t indexCount,
     if (device->CreateVertexDeclaration(streams, nullptr, m_pIndexBuffer, declaration) == ORV::RENDERDEVICE_SUCCESS)
       m_pDeclaration = declaration;
   }
-  ok = ok && m_pDeclaration;
   if (!m_pJob) {
     ORV::CThreadManager* manager = m_pEngine ? &m_pEngine->GetThreadManager() : nullptr;
     m_pJob = ORV::GMemNew<CWheelOcclusionUpdate>(ORV::gmem, __FILE__, __LINE__, __func__, this,
@@ -220,7 +219,15 @@ void CWheelOcclusion::Render(const ORV::CRenderDeviceStateContext& context, cons
   if (m_uDrawVertexCount == 0 || m_uDrawPrimitiveCount == 0 || m_iBufferIndex < 0) return;
   ORV::CRenderDevice* device = context.GetRenderDevice();
   ORV::IVertexBuffer* buffer = m_apVertexBuffers[m_iBufferIndex & 1];
-  if (!device || !buffer || !m_pIndexBuffer || !m_pMaterial || !m_pDeclaration) return;
+  if (!device || !buffer || !m_pIndexBuffer || !m_pMaterial) return;
+  if (!m_pDeclaration) {
+    ORV::CGrowableArray<ORV::IVertexBuffer*> layout;
+    layout.push_back(buffer);
+    ORV::CVertexDeclaration* declaration = nullptr;
+    if (device->CreateVertexDeclaration(layout, nullptr, m_pIndexBuffer, declaration) != ORV::RENDERDEVICE_SUCCESS)
+      return;
+    m_pDeclaration = declaration;
+  }
   ORV::CRenderDeviceStateContext states(device);
   states.SetRenderState(ORV::RS_ZWRITEENABLE, nullptr, 0);
   device->SetTransform(ORV::TRANSFORM_WORLD, ORV::GMatrix(ORV::IdentityFlag));

@@ -104,6 +104,7 @@ class CWheelOcclusion : public ORV::CObject3d {
   const Vertex* GetStagingVertices() const { return m_oStaging.data(); }
   ORV::IVertexBuffer* GetVertexBuffer(unsigned i) const { return m_apVertexBuffers[i & 1u]; }
   ORV::CMaterial* GetMaterial() const { return m_pMaterial; }
+  ORV::ITexture2d* GetTexture() const { return m_pTexture; }
 
  private:
   bool CreateResources(uint32_t vertexCount, uint32_t indexCount, const char* texturePath);
@@ -113,7 +114,8 @@ class CWheelOcclusion : public ORV::CObject3d {
   ORV::CMaterial* m_pMaterial = nullptr;
   ORV::IVertexBuffer* m_apVertexBuffers[2] = {};
   ORV::IIndexBuffer* m_pIndexBuffer = nullptr;
-  ORV::CVertexDeclaration* m_pDeclaration = nullptr;
+  // Made on first draw when Initialize had no device.
+  mutable ORV::CVertexDeclaration* m_pDeclaration = nullptr;
   uint8_t m_uMaxAlpha = kDefaultMaxAlpha;
   float m_fQuadSize = 1.0f;
   ORV::ITexture2d* m_pTexture = nullptr;
