@@ -20,6 +20,7 @@
 #include "gamelib/renderlib/CKD_DepthOfField.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
+#include "gamelib/renderlib/HeatDistortionRenderSection.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/ObjectCategory.h"
@@ -151,6 +152,19 @@ void CGameWorld::FeedShadowSection() {
     const GVector3 direction = GetFreeCamera().IsActive() ? GVector3(0.0f, 1.0f, 0.0f) : f.m_vDirection;
     shadow->SetFocus(f.m_vPosition, direction, f.m_bValid != 0);
   }
+}
+
+RenderLib::HeatDistortionRenderSection* CGameWorld::HeatSection() {
+  return dynamic_cast<RenderLib::HeatDistortionRenderSection*>(FindRenderSection(Hash64("HeatDistortion")));
+}
+
+void CGameWorld::ResetHeatSources() {
+  if (RenderLib::HeatDistortionRenderSection* heat = HeatSection()) heat->ClearEmitters();
+}
+
+void CGameWorld::AddHeatSource(const GVector3& position, float strength, float scaleX, float scaleY) {
+  if (RenderLib::HeatDistortionRenderSection* heat = HeatSection())
+    heat->AddEmitter({position.x, position.y, position.z, strength, scaleX, scaleY});
 }
 
 void CGameWorld::CreateSyncJobs() {
@@ -401,6 +415,7 @@ ORV::eWorldResult CGameWorld::Update(float& time, float& elapsed) {
   }
   SetAnimateSource(!m_bPaused);
   FeedShadowSection();
+  if (RenderLib::HeatDistortionRenderSection* heat = HeatSection()) heat->SetPaused(m_bPaused);
   return Base3dWorld::Update(time, elapsed);
 }
 

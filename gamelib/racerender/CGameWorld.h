@@ -28,6 +28,10 @@ class CThreadCamera;
 class CWheelOcclusion;
 class CThreadWorldData;
 
+namespace RenderLib {
+class HeatDistortionRenderSection;
+}
+
 namespace ORV {
 class CInstancingLODModel3d;
 class CObject3d;
@@ -75,6 +79,11 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   // or when the engine cannot make it). The bike graphics add their wheels
   // to it every frame.
   CWheelOcclusion* GetWheelOcclusion() const { return m_pWheelOcclusion; }
+  // The heat haze behind exhausts, when the pipeline has a section
+  // "HeatDistortion": emptied at the start of each frame, then one source
+  // per exhaust (update thread).
+  void ResetHeatSources();
+  void AddHeatSource(const GVector3& position, float strength, float scaleX, float scaleY);
   // Whether the reflection scene draws the scenery (the race's detail
   // setting) or only the sky.
   void SetReflections(bool on) { m_bReflections = on; }
@@ -127,6 +136,7 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   void PrepareLODSlice(CRenderDevice* device);
   void CreateWheelOcclusion(int32_t raceType);
   void FeedShadowSection();
+  RenderLib::HeatDistortionRenderSection* HeatSection();
 
   bool m_bJobsActive = false;
   bool m_bJobsActiveRender = false;

@@ -10,6 +10,7 @@
 #include "gamelib/renderlib/CWRSPlugInSort.h"
 #include "gamelib/renderlib/CSorter.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
+#include "gamelib/renderlib/HeatDistortionRenderSection.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/IRenderFunction.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
@@ -82,6 +83,7 @@ void RegisterModuleClasses() {
   RegEnter<CWorldRenderSection, FogRenderSection>(ClassId::FogRenderSection);
   RegEnter<CWorldRenderSection, MotionBlurRenderSection>(ClassId::MotionBlurRenderSection);
   RegEnter<CWorldRenderSection, FlareRenderSection>(ClassId::FlareRenderSection);
+  RegEnter<CWorldRenderSection, HeatDistortionRenderSection>(ClassId::HeatDistortionRenderSection);
   RegEnter<IRenderFunction, Class_LastBeforeAfterFX>(LastBeforeAfterFXClassId());
   RegEnter<CWorldScene, CDefaultWorldScene>(DefaultSceneClassId());
   RegEnter<CWRSPlugInInterface, CWRSPlugInPresort>(ClassId::CWRSPlugInPresort);
