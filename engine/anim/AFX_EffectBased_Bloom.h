@@ -39,6 +39,8 @@ class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
   void SetCLUTDesat(float v) { m_fCLUTDesat = v; }
 
   int32_t GetBloomMode() const { return m_iBloomMode; }
+  float GetBloomStart() const { return m_fBloomStart; }
+  float GetCLUTGamma() const { return m_fCLUTGamma; }
   ITexture* GetBrightTarget() const { return m_pBrightTarget; }
   ITexture* GetGlowTarget() const { return m_pGlowTarget; }
   ITexture* GetBlurWorkTarget() const { return m_pBlurTarget; }

@@ -33,6 +33,8 @@ class ORV_API AFX_EffectBased_Fog : public AfterFXBase {
   void SetStrength(float v) { m_fStrength = v; }
   void SetFogColour(const GColor& c) { m_oColour = c; }
 
+  float GetDensity() const { return m_fDensity; }
+  const GColor& GetFogColour() const { return m_oColour; }
   const GVector3& GetCameraPos() const { return m_vCameraPos; }
   const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
 

@@ -27,6 +27,8 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   void SetCamera(const CCamera& camera, bool keepHistory);
   // The next SetCamera starts a new history (no blur for that frame).
   void Reset() { m_uResetCountdown = 1; }
+  bool IsResetPending() const { return m_uResetCountdown != 0; }
+  float GetBlurStrength() const { return m_fBlurStrength; }
   void SetSmoothing(bool enabled, float factor) {
     m_bSmoothing = enabled;
     m_fSmoothing = factor;

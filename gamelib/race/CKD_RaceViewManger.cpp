@@ -71,19 +71,17 @@ void CKD_RaceViewManger::SetRememberedGameMode(int32_t mode) { g_iRememberedGame
 
 CKD_RaceViewManger::CKD_RaceViewManger() {
   CKD_GameCameraFactory::InstallOnce();
-  m_oDof.SetDefaults();
-  m_oFlare.SetDefaults();
-  m_oData.m_pMotionBlur = &m_oMotionBlur;
-  m_oData.m_pDepthOfField = &m_oDof;
-  m_oData.m_pDrops = &m_oDrops;
-  m_oData.m_pFog = &m_oFog;
-  m_oData.m_pBloom = &m_oBloom;
-  m_oData.m_pFlare = &m_oFlare;
+  m_oData.m_pAfterEffects = &m_oAfterEffects;
   m_oRootRecord.m_uiClassId = ClassIds::CameraMng();
   m_oRootRecord.SetName("Race Views");
   // The root leaves the clip distances to its cameras and the race scene.
   m_oRootRecord.m_fNearPlane = -1.0f;
   m_oRootRecord.m_fFarPlane = -1.0f;
+}
+
+void CKD_RaceViewManger::SetRaceWorld(IKD_RaceWorld* world) {
+  m_pRaceWorld = world;
+  m_oAfterEffects.SetWorld(world ? world->GetRenderWorld() : nullptr);
 }
 
 CKD_RaceViewManger::~CKD_RaceViewManger() {

@@ -8,13 +8,15 @@
 // its views (in-game, TV, replay, highlight, cockpit, orbit, umbrella).
 //
 // Without a renderer there is no engine camera: the record is computed all
-// the same and the after-effect settings go to stand-in sinks.
+// the same. The after-effect settings go to the race world's parameter
+// objects (nowhere while there is no race world).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "gamelib/race/CKD_RaceAfterEffects.h"
 #include "libs/camera/AfterEffectParams.h"
 #include "libs/camera/CKD_AfxVirtualCameraMng.h"
 #include "libs/camera/CKD_CameraMng.h"
@@ -90,7 +92,7 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   void SetEngineCamera(ORV::CCamera* camera) { m_pEngineCamera = camera; }
   // The race world told of every camera-set activation and transition test
   // (a full refresh of its levels of detail and environment map).
-  void SetRaceWorld(IKD_RaceWorld* world) { m_pRaceWorld = world; }
+  void SetRaceWorld(IKD_RaceWorld* world);
   void SetSceneClipDistances(float zNear, float zFar) {
     m_fDefaultNear = zNear;
     m_fDefaultFar = zFar;
@@ -197,11 +199,6 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   std::unique_ptr<CKD_OrbitInput> m_pOrbitInput;
   std::vector<cameralib::SKD_CameraObstacle> m_oObstacles;
   cameralib::SKD_GroundContact m_oGround;
-  // Stand-in after-effect sinks: they take the settings, nothing draws them.
-  cameralib::SKD_MotionBlurSink m_oMotionBlur;
-  cameralib::SKD_DofParams m_oDof{};
-  cameralib::SKD_DropSink m_oDrops;
-  cameralib::SKD_FogSink m_oFog;
-  cameralib::SKD_BloomSink m_oBloom;
-  cameralib::SKD_FlareConfiguration m_oFlare{};
+  // The race world's after-effect parameter objects, as the cameras see them.
+  CKD_RaceAfterEffects m_oAfterEffects;
 };

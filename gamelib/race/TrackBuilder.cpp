@@ -328,7 +328,8 @@ std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh) 
     if (used.empty()) continue;
     w << "mesh " << kSurfaces[s] << "mesh triangles\n";
     for (int v : used) w << "v " << mesh.vertices[v].x << ' ' << mesh.vertices[v].y << ' ' << mesh.vertices[v].z << "\n";
-    w << faces.str() << "end\nmaterial " << kSurfaces[s] << "mesh " << kColours[s] << "\n";
+    // The surfaces receive the bikes' shadows.
+    w << faces.str() << "end\nmaterial " << kSurfaces[s] << "mesh " << kColours[s] << " shadowed\n";
     w << "object " << kSurfaces[s] << ' ' << kSurfaces[s] << "mesh 0 0 0\n";
     w << "prop " << kSurfaces[s] << " ORV_Category Static\n";
   }

@@ -17,15 +17,21 @@
 #include "gamelib/racerender/CThreadWorldData.h"
 #include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/renderlib/CKD_DepthOfField.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
+#include "gamelib/renderlib/CWheelOcclusion.h"
+#include "gamelib/renderlib/HeatDistortionRenderSection.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/ObjectCategory.h"
+#include "gamelib/renderlib/RenderLibClassIds.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
+#include "gamelib/renderlib/ShadowRenderSection.h"
 #include "gamelib/renderlib/WorldXmlConfig.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
+#include "orv/Registry.h"
 #include "orv/Report.h"
 
 namespace ORV {
@@ -68,6 +74,8 @@ CGameWorld::~CGameWorld() {
   ReleaseRenderTargets();
   m_pEnvMapScene = nullptr;
   m_pParticleSection = nullptr;
+  if (m_pWheelOcclusion) m_pWheelOcclusion->Release();
+  m_pWheelOcclusion = nullptr;
   ReleaseAnimatedTargets();
   for (SParticleRecord& r : m_aoParticles) r.m_pSystem->Release();
   m_aoParticles.clear();
@@ -91,6 +99,7 @@ int32_t CGameWorld::SetupRace(int32_t raceType) {
   m_pDevice = engine ? engine->GetRenderDevice() : nullptr;
   if (!m_pCameraJob) CreateSyncJobs();
   CacheRenderTargets();
+  CreateWheelOcclusion(raceType);
   // Scenes in their drawing order; hooks come from the pipeline file.
   CCamera* camera = GetCurrentCamera();
   CreateScene(TString<char>("Shadowmap"), TString<char>("RaceShadowmap"), camera);
@@ -114,6 +123,48 @@ int32_t CGameWorld::SetupRace(int32_t raceType) {
     }
   }
   return 1;
+}
+
+void CGameWorld::CreateWheelOcclusion(int32_t raceType) {
+  if (m_pWheelOcclusion) return;
+  TRegistry<CObject3d>* objects = TRegistry<CObject3d>::GetInstance();
+  auto create = objects ? objects->GetCreateFunc(RenderLib::ClassId::CWheelOcclusion) : nullptr;
+  CObject3d* made = create ? create() : nullptr;
+  m_pWheelOcclusion = dynamic_cast<CWheelOcclusion*>(made);
+  if (!m_pWheelOcclusion) {
+    if (made) made->Release();
+    return;
+  }
+  const bool large = raceType == 2 || raceType == 3;
+  m_pWheelOcclusion->Initialize(GetEngine(), 54, large ? 1.3f : 1.0f, "Gfx\\CarEffects\\Pictures\\WheelOcclusion.tga");
+  m_pWheelOcclusion->SetMaxAlpha(large ? 180 : 160);
+  AddObject(m_pWheelOcclusion, true);
+}
+
+void CGameWorld::FeedShadowSection() {
+  auto* shadow = dynamic_cast<RenderLib::ShadowRenderSection*>(GetShadowMapSection());
+  if (!shadow) return;
+  CThreadManager* manager = GetThreadManager();
+  if (CKD_ShadowController* controller = manager ? CKD_ShadowController::GetInstance(*manager) : nullptr)
+    shadow->SetParameters(m_iShadowMode == SHADOW_GRID ? controller->GetGridParams() : controller->GetWriteParams());
+  if (m_pWorldData) {
+    const CThreadWorldData::SFocus& f = m_pWorldData->m_aoFocus[m_pWorldData->WriteIndex()];
+    const GVector3 direction = GetFreeCamera().IsActive() ? GVector3(0.0f, 1.0f, 0.0f) : f.m_vDirection;
+    shadow->SetFocus(f.m_vPosition, direction, f.m_bValid != 0);
+  }
+}
+
+RenderLib::HeatDistortionRenderSection* CGameWorld::HeatSection() {
+  return dynamic_cast<RenderLib::HeatDistortionRenderSection*>(FindRenderSection(Hash64("HeatDistortion")));
+}
+
+void CGameWorld::ResetHeatSources() {
+  if (RenderLib::HeatDistortionRenderSection* heat = HeatSection()) heat->ClearEmitters();
+}
+
+void CGameWorld::AddHeatSource(const GVector3& position, float strength, float scaleX, float scaleY) {
+  if (RenderLib::HeatDistortionRenderSection* heat = HeatSection())
+    heat->AddEmitter({position.x, position.y, position.z, strength, scaleX, scaleY});
 }
 
 void CGameWorld::CreateSyncJobs() {
@@ -304,6 +355,7 @@ void CGameWorld::SetShadowFocus(const GVector3& position, const GVector3& direct
   f.m_vPosition = position;
   f.m_vDirection = direction;
   f.m_bValid = 1;
+  if (RenderLib::CKD_MT_DepthOfField* dof = GetDofObject()) dof->SetFocusPoint(position);
 }
 
 void CGameWorld::SetRacing(bool racing) {
@@ -362,6 +414,8 @@ ORV::eWorldResult CGameWorld::Update(float& time, float& elapsed) {
     m_uFaceMask = EnvMapFaceMask(m_pWorldData->m_auRotation[w], m_pWorldData->m_abFullRefresh[w] != 0);
   }
   SetAnimateSource(!m_bPaused);
+  FeedShadowSection();
+  if (RenderLib::HeatDistortionRenderSection* heat = HeatSection()) heat->SetPaused(m_bPaused);
   return Base3dWorld::Update(time, elapsed);
 }
 

@@ -8,10 +8,12 @@
 // rotation (all six after a cut).
 //
 // Jobs made before the race has loaded are queued and registered in one
-// step by OnRaceLoaded; until then Update and Render do nothing. Scenes,
-// sections and effects the pipeline names but this build lacks
-// (environment-map and reflection scene kinds, shadow, particle and heat
-// sections, after effects, wheel shadows) are skipped.
+// step by OnRaceLoaded; until then Update and Render do nothing. Every
+// frame the shadow section gets the shadow controller's parameters and the
+// race's focus, and the depth of field the focus point; the wheel
+// occlusion object lays the bikes' contact patches. Scenes and sections
+// the pipeline names but this build lacks (environment-map and reflection
+// scene kinds, particle and heat sections) are skipped.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,12 @@
 
 class CDoubleBufferedParticleSystem;
 class CThreadCamera;
+class CWheelOcclusion;
 class CThreadWorldData;
+
+namespace RenderLib {
+class HeatDistortionRenderSection;
+}
 
 namespace ORV {
 class CInstancingLODModel3d;
@@ -68,6 +75,15 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   void CollectLODModels();
   void SetShadowMode(int32_t mode) { m_iShadowMode = mode; }
   int32_t GetShadowMode() const { return m_iShadowMode; }
+  // The contact patches under the wheels (made by SetupRace; null before
+  // or when the engine cannot make it). The bike graphics add their wheels
+  // to it every frame.
+  CWheelOcclusion* GetWheelOcclusion() const { return m_pWheelOcclusion; }
+  // The heat haze behind exhausts, when the pipeline has a section
+  // "HeatDistortion": emptied at the start of each frame, then one source
+  // per exhaust (update thread).
+  void ResetHeatSources();
+  void AddHeatSource(const GVector3& position, float strength, float scaleX, float scaleY);
   // Whether the reflection scene draws the scenery (the race's detail
   // setting) or only the sky.
   void SetReflections(bool on) { m_bReflections = on; }
@@ -118,6 +134,9 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   void ReleaseAnimatedTargets();
   void AddAnimatedTarget(CObject3d* target);
   void PrepareLODSlice(CRenderDevice* device);
+  void CreateWheelOcclusion(int32_t raceType);
+  void FeedShadowSection();
+  RenderLib::HeatDistortionRenderSection* HeatSection();
 
   bool m_bJobsActive = false;
   bool m_bJobsActiveRender = false;
@@ -149,6 +168,7 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   uint32_t m_uFaceMask = 0x3F;
   bool m_bReflections = true;
   bool m_bEffectsPreloaded = false;
+  CWheelOcclusion* m_pWheelOcclusion = nullptr;
 };
 
 }  // namespace ORV

@@ -8,6 +8,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/Camera.h"
+#include "gamelib/renderlib/AfterEffectRenderSection.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
 #include "gamelib/renderlib/CWRSPlugInInterface.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
@@ -267,8 +268,7 @@ bool Base3dWorld::InitFromXML(const ORV::TString<char>& pipelineFile, const ORV:
     SetCurrentCamera(m_pWorldCamera);
   }
   if (Initialize() != ORV::eWorldResult_Success) return false;
-  // The after-effect parameter objects come with the after effects; until
-  // then the world has none and Update and Render skip them.
+  CreateEffectObjects();
   ReadEnvironment(environmentFile.c_str());
   ReleaseConfiguration();
   m_sConfigFile = pipelineFile;
@@ -456,17 +456,51 @@ void Base3dWorld::RegisterRenderSection(CWorldRenderSection* section) {
   if (!section) return;
   int slot = -1;
   EOption option = OPT_COUNT;
+  CKD_MT_AbstractAfx* object = nullptr;
   switch (section->GetClassId()) {
-    case ClassId::WaterDropRenderSection: slot = 0, option = OPT_WATER_DROPS; break;
-    case ClassId::DofRenderSection: slot = 1, option = OPT_DOF; break;
-    case ClassId::FogRenderSection: slot = 2, option = OPT_FOG; break;
-    case ClassId::BloomRenderSection: slot = 3, option = OPT_BLOOM; break;
-    case ClassId::MotionBlurRenderSection: slot = 4, option = OPT_MOTION_BLUR; break;
+    case ClassId::WaterDropRenderSection: slot = 0, option = OPT_WATER_DROPS, object = m_pDropObject; break;
+    case ClassId::DofRenderSection: slot = 1, option = OPT_DOF, object = m_pDofObject; break;
+    case ClassId::FogRenderSection: slot = 2, option = OPT_FOG, object = m_pFogObject; break;
+    case ClassId::BloomRenderSection: slot = 3, option = OPT_BLOOM, object = m_pBloomObject; break;
+    case ClassId::MotionBlurRenderSection: slot = 4, option = OPT_MOTION_BLUR, object = m_pMotionBlurObject; break;
     case ClassId::ShadowRenderSection: m_pShadowMapSection = section; return;
     default: return;
   }
   m_apEffectSections[slot] = section;
+  if (auto* afx = dynamic_cast<AfterEffectSectionBase*>(section)) afx->BindParameterObject(object);
   if (!m_abOptions[option]) section->SetEffectEnabled(false);
+}
+
+void Base3dWorld::CreateEffectObjects() {
+  DestroyEffectObjects();
+  // An object whose effect cannot be made is kept: its sections then draw
+  // nothing, and the cameras still have somewhere to write.
+  m_pDropObject = ORV::GMemNew<CKD_MT_DropManager>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (m_pDropObject) m_pDropObject->AttachEffect(0.04f);
+  m_pDofObject = ORV::GMemNew<CKD_MT_DepthOfField>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (m_pDofObject) m_pDofObject->AttachEffect();
+  m_pFogObject = ORV::GMemNew<CKD_MT_Fog>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (m_pFogObject) m_pFogObject->AttachEffect();
+  m_pBloomObject = ORV::GMemNew<CKD_MT_Bloom>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (m_pBloomObject) m_pBloomObject->AttachEffect();
+  m_pMotionBlurObject = ORV::GMemNew<CKD_MT_MotionBlur>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (m_pMotionBlurObject) m_pMotionBlurObject->AttachEffect();
+}
+
+void Base3dWorld::DestroyEffectObjects() {
+  // Sections still holding a pointer are unbound first.
+  for (CWorldRenderSection* section : m_apEffectSections)
+    if (auto* afx = dynamic_cast<AfterEffectSectionBase*>(section)) afx->BindParameterObject(nullptr);
+  ORV::GMemDelete(ORV::gmem, m_pDropObject);
+  ORV::GMemDelete(ORV::gmem, m_pDofObject);
+  ORV::GMemDelete(ORV::gmem, m_pFogObject);
+  ORV::GMemDelete(ORV::gmem, m_pBloomObject);
+  ORV::GMemDelete(ORV::gmem, m_pMotionBlurObject);
+  m_pDropObject = nullptr;
+  m_pDofObject = nullptr;
+  m_pFogObject = nullptr;
+  m_pBloomObject = nullptr;
+  m_pMotionBlurObject = nullptr;
 }
 
 void Base3dWorld::SetEnabledAll(const int32_t& state) {
@@ -518,6 +552,7 @@ void Base3dWorld::ExecuteClearWorld() {
   m_oReflections.clear();
   WorldSwapRef<ORV::CWorld>(m_pSourceWorld, nullptr);
   WorldSwapRef<ORV::CCamera>(m_pTempCamera, nullptr);
+  DestroyEffectObjects();
   for (CWorldRenderSection*& section : m_apEffectSections) section = nullptr;
   m_pShadowMapSection = nullptr;
   m_oGrabber.SwitchOff();
@@ -578,6 +613,11 @@ ORV::eWorldResult Base3dWorld::Update(float& time, float& elapsed) {
     result = CombineResult(i == 0, result, ran, ran ? scene->Update(time, elapsed) : 0);
     allOk = allOk && result == 1;
   }
+  ORV::CCamera* camera = GetCurrentCamera();
+  CKD_MT_AbstractAfx* const effects[] = {m_pDropObject, m_pDofObject, m_pFogObject, m_pBloomObject,
+                                         m_pMotionBlurObject};
+  for (CKD_MT_AbstractAfx* effect : effects)
+    if (effect) effect->Update(camera, kEffectStep);
   if (m_bSchedulerEnabled) m_oScheduler.WaitIdle();
   return allOk ? ORV::eWorldResult_Success : ORV::eWorldResult_Failure;
 }

@@ -35,6 +35,11 @@ class CThreadManager;
 
 namespace RenderLib {
 
+class CKD_MT_Bloom;
+class CKD_MT_DepthOfField;
+class CKD_MT_DropManager;
+class CKD_MT_Fog;
+class CKD_MT_MotionBlur;
 class CRenderLibThread;
 class CWorldRenderSection;
 class CWorldScene;
@@ -171,6 +176,16 @@ class Base3dWorld : public ORV::CWorld {
   void SetOption(EOption option, bool on) { m_abOptions[option] = on; }
   CWorldRenderSection* GetShadowMapSection() const { return m_pShadowMapSection; }
   CWorldRenderSection* GetEffectSection(EOption option) const;
+  // The after-effect parameter objects (update side for the cameras and
+  // the race; render side for the sections). They exist between
+  // InitFromXML and the clearing of the world: null otherwise.
+  CKD_MT_DropManager* GetDropObject() const { return m_pDropObject; }
+  CKD_MT_DepthOfField* GetDofObject() const { return m_pDofObject; }
+  CKD_MT_Fog* GetFogObject() const { return m_pFogObject; }
+  CKD_MT_Bloom* GetBloomObject() const { return m_pBloomObject; }
+  CKD_MT_MotionBlur* GetMotionBlurObject() const { return m_pMotionBlurObject; }
+  // The fixed step the world advances its effect objects by.
+  static constexpr float kEffectStep = 0.0340627f;
   CEnGrabber& GetFreeCamera() { return m_oGrabber; }
   // The camera the render thread draws with (the engine world's snapshot
   // camera), refreshed from the current camera at every synchronisation.
@@ -196,6 +211,8 @@ class Base3dWorld : public ORV::CWorld {
   };
 
   void StartScheduler();
+  void CreateEffectObjects();
+  void DestroyEffectObjects();
   void CreateLowResMaterial();
   void CreateRenderSection(const WorldXmlRenderSection& entry);
   // Render side: the commands' work.
@@ -230,6 +247,11 @@ class Base3dWorld : public ORV::CWorld {
   ORV::CObjects3dManager m_oParticles;
   bool m_abOptions[OPT_COUNT];
   uint8_t m_uAntiAliasing = 0;
+  CKD_MT_DropManager* m_pDropObject = nullptr;
+  CKD_MT_DepthOfField* m_pDofObject = nullptr;
+  CKD_MT_Fog* m_pFogObject = nullptr;
+  CKD_MT_Bloom* m_pBloomObject = nullptr;
+  CKD_MT_MotionBlur* m_pMotionBlurObject = nullptr;
   CWorldRenderSection* m_apEffectSections[5] = {};
   ORV::CMaterial* m_pLowResMaterial = nullptr;
   bool m_bSchedulerEnabled = false;

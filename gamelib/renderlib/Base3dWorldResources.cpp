@@ -17,6 +17,7 @@
 #include "engine/scene/DirectionalLight.h"
 #include "engine/scene/Mesh.h"
 #include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/renderlib/CKD_MotionBlur.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
 #include "gamelib/renderlib/CWRSPlugInSort.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
@@ -337,8 +338,8 @@ void Base3dWorld::ApplyLights() {
 void Base3dWorld::ApplyEnvironment() {
   CaptureLights();
   ApplyLights();
-  // The motion blur's reset request comes with the after-effect parameter
-  // objects.
+  // New lights and settings: the motion blur must not smear across them.
+  if (GetMotionBlurObject()) GetMotionBlurObject()->RequestReset();
 }
 
 // ---------------------------------------------------------------- render side

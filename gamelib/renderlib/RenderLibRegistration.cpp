@@ -4,10 +4,13 @@
 
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/World.h"
+#include "gamelib/renderlib/AfterEffectRenderSection.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/renderlib/CWRSPlugInPresort.h"
 #include "gamelib/renderlib/CWRSPlugInSort.h"
 #include "gamelib/renderlib/CSorter.h"
+#include "gamelib/renderlib/CWheelOcclusion.h"
+#include "gamelib/renderlib/HeatDistortionRenderSection.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/IRenderFunction.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
@@ -67,11 +70,20 @@ int32_t Class_LastBeforeAfterFX::Execute(ORV::CRenderDevice* device, ORV::CCamer
 }
 
 void RegisterModuleClasses() {
+  if (ORV::TRegistry<ORV::CObject3d>* objects = ORV::TRegistry<ORV::CObject3d>::GetInstance())
+    objects->Register(ClassId::CWheelOcclusion, &CWheelOcclusion::Create);
   DefaultSceneClassId();
   EnvMapSceneClassId();
   ReflectionSceneClassId();
   if (ORV::TRegistry<ORV::CWorld>* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
     worlds->Register(ClassId::Base3dWorld, &Base3dWorld::Create);
+  RegEnter<CWorldRenderSection, WaterDropRenderSection>(ClassId::WaterDropRenderSection);
+  RegEnter<CWorldRenderSection, DofRenderSection>(ClassId::DofRenderSection);
+  RegEnter<CWorldRenderSection, BloomRenderSection>(ClassId::BloomRenderSection);
+  RegEnter<CWorldRenderSection, FogRenderSection>(ClassId::FogRenderSection);
+  RegEnter<CWorldRenderSection, MotionBlurRenderSection>(ClassId::MotionBlurRenderSection);
+  RegEnter<CWorldRenderSection, FlareRenderSection>(ClassId::FlareRenderSection);
+  RegEnter<CWorldRenderSection, HeatDistortionRenderSection>(ClassId::HeatDistortionRenderSection);
   RegEnter<IRenderFunction, Class_LastBeforeAfterFX>(LastBeforeAfterFXClassId());
   RegEnter<CWorldScene, CDefaultWorldScene>(DefaultSceneClassId());
   RegEnter<CWRSPlugInInterface, CWRSPlugInPresort>(ClassId::CWRSPlugInPresort);
@@ -97,6 +109,9 @@ void ReleaseModuleClasses() {
   if (!ORV::TRegistry<ORV::CWorld>::IsReleased())
     if (ORV::TRegistry<ORV::CWorld>* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
       worlds->Unregister(ClassId::Base3dWorld);
+  if (!ORV::TRegistry<ORV::CObject3d>::IsReleased())
+    if (ORV::TRegistry<ORV::CObject3d>* objects = ORV::TRegistry<ORV::CObject3d>::GetInstance())
+      objects->Unregister(ClassId::CWheelOcclusion);
   ORV::TRegistry<CWorldRenderSection>::ReleaseInstance();
   ORV::TRegistry<CWorldScene>::ReleaseInstance();
   ORV::TRegistry<IRenderFunction>::ReleaseInstance();

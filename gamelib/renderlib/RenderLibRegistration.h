@@ -1,8 +1,9 @@
 // The render library's factory registrations. The game module registers
-// its classes once when it starts (the world class, the after-effect
-// section kinds as they exist, the render function, the scene kinds and
-// the sorting plug-ins); every world's constructor registers the built-in
-// section kinds and the sorters, each entry at most once per process.
+// its classes once when it starts (the wheel contact patches, the world
+// class, the after-effect, flare and heat-distortion section kinds, the
+// render function, the scene kinds and the sorting plug-ins); every
+// world's constructor registers the built-in section kinds and the
+// sorters, each entry at most once per process.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The render section kinds the world registers at its start-up, each
-// answering its class id. The shadow-map and particle passes are plain
-// sections that draw nothing until their own kinds are built.
+// answering its class id. The particle pass is a plain section that draws
+// nothing until its own kind is built.
 #pragma once
 
 #include "gamelib/renderlib/BlitTextureToViewportRenderSection.h"
@@ -10,6 +10,7 @@
 #include "gamelib/renderlib/NoFlagRenderSection.h"
 #include "gamelib/renderlib/PVSRenderSection.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
+#include "gamelib/renderlib/ShadowRenderSection.h"
 #include "gamelib/renderlib/SkyboxRenderSection.h"
 
 namespace RenderLib {
@@ -22,7 +23,6 @@ class TRenderSectionKind : public CWorldRenderSection {
   int32_t Render(ORV::CRenderDevice*, ORV::CCamera*, const std::vector<uint32_t>*, float, float) override { return 1; }
 };
 
-using ShadowRenderSection = TRenderSectionKind<ClassId::ShadowRenderSection>;
 using ParticleRenderSection = TRenderSectionKind<ClassId::ParticleRenderSection>;
 
 }  // namespace RenderLib

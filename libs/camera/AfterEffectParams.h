@@ -1,8 +1,8 @@
 // The after-effect parameter records the cameras hand to the render
 // pipeline (water drops, depth of field, fog, bloom with its colour
-// look-up, motion blur, flare), their defaults and the sinks a pipeline
-// exposes for them. No pipeline reads the sinks yet: until one exists they
-// are plain records that accept the configurations and draw nothing.
+// look-up, motion blur, flare), their defaults, and the sink the pipeline
+// gives the cameras: the race's implementation writes the update-side
+// copies of the race world's after-effect parameter objects.
 #pragma once
 
 #include <cstdint>
@@ -58,21 +58,22 @@ struct SKD_FlareConfiguration {
   void SetDefaults();
 };
 
-// Double-buffered sinks: the update side writes entry m_uWriteIndex.
-template <typename T>
-struct TKD_DoubleSink {
-  T m_aEntries[2];
-  uint32_t m_uWriteIndex = 0;
-  T& Current() { return m_aEntries[m_uWriteIndex & 1u]; }
+// Where the active camera's settings go every frame. Every call is made on
+// the update thread.
+class IKD_AfterEffectSink {
+ public:
+  virtual ~IKD_AfterEffectSink() = default;
+  virtual void SetMotionBlur(const SKD_MotionBlurParams& params) = 0;
+  // A camera cut or activation: the blur must not smear across it.
+  virtual void RequestMotionBlurReset() = 0;
+  virtual void SetBloom(const SKD_BloomParams& params) = 0;
+  virtual void SetFog(const SKD_FogParams& params) = 0;
+  virtual void SetDrops(const SKD_DropParams& params) = 0;
+  // The eye of a newly active camera (the drops restart from it).
+  virtual void SetDropEye(const ORV::GVector3& eye) = 0;
+  // The depth of field's settings; its focus point is the race's.
+  virtual void SetDepthOfField(const SKD_DofParams& params) = 0;
+  virtual void SetFlare(const SKD_FlareConfiguration& config) = 0;
 };
-
-struct SKD_MotionBlurSink : TKD_DoubleSink<SKD_MotionBlurParams> {
-  uint8_t m_bResetHistory = 0;  // raised on camera cuts
-};
-struct SKD_DropSink : TKD_DoubleSink<SKD_DropParams> {
-  ORV::GVector3 m_vEye{0.0f, 0.0f, 0.0f};  // the eye at the last camera activation
-};
-using SKD_FogSink = TKD_DoubleSink<SKD_FogParams>;
-using SKD_BloomSink = TKD_DoubleSink<SKD_BloomParams>;
 
 }  // namespace cameralib

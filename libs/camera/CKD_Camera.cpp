@@ -96,26 +96,24 @@ void CKD_Camera::Update(SKD_CameraData& d) {
   }
   d.m_bBikeVisible = 1;
   d.m_bCockpitVisible = 0;
+  IKD_AfterEffectSink* sink = d.m_pAfterEffects;
+  if (!sink) return;
   const CKD_AfterEffectsConfig& afx = GetAfterEffects(d.m_uContext);
-  if (d.m_pMotionBlur) d.m_pMotionBlur->Current() = afx.m_MotionBlurConfig;
-  if (d.m_pBloom) d.m_pBloom->Current() = afx.m_BloomConfig;
-  if (d.m_pDepthOfField) {
-    // The focus point belongs to whoever drives the focus (the animated
-    // cameras); the configuration does not carry one.
-    const ORV::GVector3 focus = d.m_pDepthOfField->m_vFocusPoint;
-    *d.m_pDepthOfField = afx.m_DOFConfig;
-    d.m_pDepthOfField->m_vFocusPoint = focus;
-  }
-  if (d.m_pFog) d.m_pFog->Current() = afx.m_FogConfig;
-  if (d.m_pDrops) d.m_pDrops->Current() = afx.m_DropConfig;
-  if (d.m_pFlare) *d.m_pFlare = afx.m_FlareConfig;
+  sink->SetMotionBlur(afx.m_MotionBlurConfig);
+  sink->SetBloom(afx.m_BloomConfig);
+  sink->SetDepthOfField(afx.m_DOFConfig);
+  sink->SetFog(afx.m_FogConfig);
+  sink->SetDrops(afx.m_DropConfig);
+  sink->SetFlare(afx.m_FlareConfig);
 }
 
 void CKD_Camera::Activate(SKD_CameraData& d) {
   for (int i = 0; i < m_iBehaviours; ++i)
     if (m_apBehaviours[i]->IsEnabled()) m_apBehaviours[i]->Reset(d);
-  if (d.m_pMotionBlur) d.m_pMotionBlur->m_bResetHistory = 1;
-  if (d.m_pDrops) d.m_pDrops->m_vEye = d.m_vEye;
+  if (d.m_pAfterEffects) {
+    d.m_pAfterEffects->RequestMotionBlurReset();
+    d.m_pAfterEffects->SetDropEye(d.m_vEye);
+  }
 }
 
 void CKD_Camera::Deactivate(SKD_CameraData& d) {

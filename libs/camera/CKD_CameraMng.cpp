@@ -22,7 +22,7 @@ void CKD_CameraMng::Update(SKD_CameraData& d) {
     ApplyBehaviours(d);
   }
   if (d.m_bLookingBack != m_bLookingBackSeen) {
-    if (d.m_pMotionBlur) d.m_pMotionBlur->m_bResetHistory = 1;
+    if (d.m_pAfterEffects) d.m_pAfterEffects->RequestMotionBlurReset();
     m_bLookingBackSeen = d.m_bLookingBack;
   }
 }

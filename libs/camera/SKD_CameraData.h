@@ -1,7 +1,7 @@
 // SKD_CameraData: the per-frame record a camera manager owns and passes down
 // its camera tree. The caller fills the inputs (viewport, frame times, the
 // followed bike and its place on the track, the rider, obstacles, the
-// after-effect sinks); the active cameras and their behaviours write the
+// after-effect sink); the active cameras and their behaviours write the
 // outputs (eye, target, up, field of view, clip distances, display flags).
 #pragma once
 
@@ -50,13 +50,8 @@ struct SKD_CameraData {
   // The followed bike's position (row 3 of its matrix).
   const ORV::GVector3& BikePosition() const { return m_mVehicle.GetTranslation(); }
 
-  // After-effect sinks (each may be null).
-  SKD_MotionBlurSink* m_pMotionBlur = nullptr;
-  SKD_DofParams* m_pDepthOfField = nullptr;
-  SKD_DropSink* m_pDrops = nullptr;
-  SKD_FogSink* m_pFog = nullptr;
-  SKD_BloomSink* m_pBloom = nullptr;
-  SKD_FlareConfiguration* m_pFlare = nullptr;
+  // Where the active camera's after-effect settings go (may be null).
+  IKD_AfterEffectSink* m_pAfterEffects = nullptr;
 
   float m_fViewportWidth = 1.0f;
   float m_fViewportHeight = 1.0f;

@@ -457,6 +457,26 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   EXPECT_TRUE(seen.count(0xFFC83232u)) << "kerb";
 }
 
+// occlusionpic writes the contact-patch picture: opaque in the middle,
+// clear in the corners, white throughout; sizes out of range are refused.
+TEST_F(Tools, OcclusionpicWritesASoftRoundPatch) {
+  ASSERT_EQ(RunTool({TOOL_OCCLUSIONPIC, At("patch.tga"), "32"}).exitCode, 0);
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("patch.tga", &argb));
+  ASSERT_EQ(argb.surfaces[0].width, 32u);
+  const auto pixel = [&argb](unsigned x, unsigned y) {
+    uint32_t v;
+    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
+    return v;
+  };
+  EXPECT_GE(pixel(16, 16) >> 24, 0xF0u) << "the middle";
+  EXPECT_EQ(pixel(0, 0) >> 24, 0u) << "a corner";
+  EXPECT_GT(pixel(16, 16) >> 24, pixel(16, 8) >> 24) << "falls off outwards";
+  EXPECT_EQ(pixel(16, 8) & 0xFFFFFFu, 0xFFFFFFu);
+  for (const char* size : {"0", "5000", "ten"}) EXPECT_EQ(RunTool({TOOL_OCCLUSIONPIC, At("bad.tga"), size}).exitCode, 2) << size;
+  EXPECT_FALSE(fs::exists(At("bad.tga")));
+}
+
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {
   Write("music.txt",
         "# a comment\nalbum Menu 0.9\nsong menu_a 440 0.1 0.02 Menu theme\n"

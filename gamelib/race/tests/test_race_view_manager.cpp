@@ -323,9 +323,24 @@ TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {
   // TV cameras: their own defaults, under the track's default.
   CKD_Camera* tv = m_views->GetTvSet()->GetChild(0);
   EXPECT_FLOAT_EQ(tv->GetAfterEffects(CKD_RaceViewManger::CONTEXT_TV).m_FogConfig.m_fDensity, 0.0006f);
-  // The frame's sinks receive the current view's settings.
+  // The frame's sink receives the current view's settings.
+  struct FogSink : cameralib::IKD_AfterEffectSink {
+    void SetMotionBlur(const cameralib::SKD_MotionBlurParams&) override {}
+    void RequestMotionBlurReset() override {}
+    void SetBloom(const cameralib::SKD_BloomParams&) override {}
+    void SetFog(const cameralib::SKD_FogParams& p) override { density = p.m_fDensity; }
+    void SetDrops(const cameralib::SKD_DropParams&) override {}
+    void SetDropEye(const ORV::GVector3&) override {}
+    void SetDepthOfField(const cameralib::SKD_DofParams&) override {}
+    void SetFlare(const cameralib::SKD_FlareConfiguration&) override {}
+    float density = -1.0f;
+  } sink;
+  cameralib::IKD_AfterEffectSink* const own = m_views->GetCameraData().m_pAfterEffects;
+  ASSERT_NE(own, nullptr);
+  m_views->GetCameraData().m_pAfterEffects = &sink;
   Frames(1);
-  EXPECT_FLOAT_EQ(m_views->GetCameraData().m_pFog->Current().m_fDensity, 0.0006f);
+  m_views->GetCameraData().m_pAfterEffects = own;
+  EXPECT_FLOAT_EQ(sink.density, 0.0006f);
 }
 
 TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {

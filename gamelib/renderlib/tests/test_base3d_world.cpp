@@ -63,7 +63,7 @@ const char kPipeline[] = R"(<WorldXmlConfig WorldName="Test">
     <RenderState State="RENDERSTATE_DEPTHBIAS" TypeValue="Float" FloatValue="1.5"/>
   </WorldRenderSection>
   <WorldRenderSection ClassId="ShadowMap" WRSectionName="Shadow" ObjectFlag="track" SortingFunctor="SortAllMeshesByInverseCameraDistance"/>
-  <WorldRenderSection ClassId="AfxBloom" WRSectionName="Unregistered"/>
+  <WorldRenderSection ClassId="0x0BADC1A5" WRSectionName="Unregistered"/>
   <WorldRenderSection ClassId="Default" WRSectionName="BadSorter" Sorting="Sort" SortingFunctor="Nothing"/>
   <Scene Type="Main" ClassId="0x7E57C0DE" PreRenderFunction="LastBeforeAfterFX">
     <RenderSectionName Name="Shadow" VisibilityCheckType="SkipVisibility" OutputRenderTarget="COLOR_SHADOWMAP" OutputDepthTarget="DEPTH_SHADOWMAP"/>

@@ -104,7 +104,7 @@ TEST(CameraRecord, ClipPlanesAndDisplayFlagsOfTheBaseUpdate) {
   }
 }
 
-TEST(CameraRecord, EachContextHasItsOwnAfterEffectsCopiedIntoTheSinks) {
+TEST(CameraRecord, EachContextHasItsOwnAfterEffectsHandedToTheSink) {
   CKD_StillCamera::SKD_Params p;
   p.m_uiClassId = ClassIds::StillCamera();
   CKD_StillCamera camera;
@@ -113,19 +113,32 @@ TEST(CameraRecord, EachContextHasItsOwnAfterEffectsCopiedIntoTheSinks) {
   CKD_StillCamera other;
   EXPECT_FLOAT_EQ(other.GetAfterEffects(2).m_FogConfig.m_fDensity, CKD_AfterEffectsConfig().m_FogConfig.m_fDensity);
 
-  SKD_FogSink fog;
-  SKD_MotionBlurSink blur;
+  // Records what the camera hands the pipeline.
+  struct Sink : IKD_AfterEffectSink {
+    void SetMotionBlur(const SKD_MotionBlurParams&) override {}
+    void RequestMotionBlurReset() override { ++resets; }
+    void SetBloom(const SKD_BloomParams&) override {}
+    void SetFog(const SKD_FogParams& p) override { fogDensity = p.m_fDensity; }
+    void SetDrops(const SKD_DropParams&) override {}
+    void SetDropEye(const ORV::GVector3& e) override { eye = e; }
+    void SetDepthOfField(const SKD_DofParams&) override {}
+    void SetFlare(const SKD_FlareConfiguration&) override {}
+    float fogDensity = -1.0f;
+    int resets = 0;
+    ORV::GVector3 eye{0.0f, 0.0f, 0.0f};
+  } sink;
   SKD_CameraData d;
-  d.m_pFog = &fog;
-  d.m_pMotionBlur = &blur;
+  camera.Update(d);  // no sink: nothing to write, nothing breaks
+  d.m_pAfterEffects = &sink;
   for (uint32_t c = 0; c < 4; ++c) {
     d.m_uContext = c;
-    fog.m_uWriteIndex = c;
     camera.Update(d);
-    EXPECT_FLOAT_EQ(fog.Current().m_fDensity, 0.1f * static_cast<float>(c + 1));
+    EXPECT_FLOAT_EQ(sink.fogDensity, 0.1f * static_cast<float>(c + 1));
   }
+  d.m_vEye = ORV::GVector3(1.0f, 2.0f, 3.0f);
   camera.Activate(d);
-  EXPECT_TRUE(blur.m_bResetHistory);
+  EXPECT_EQ(sink.resets, 1);
+  EXPECT_FLOAT_EQ(sink.eye.z, 3.0f);
 }
 
 TEST(CameraFactory, UnknownTypesAreReportedAndNullIsTolerated) {

@@ -1,0 +1,76 @@
+#include "gamelib/renderlib/AfterEffectRenderSection.h"
+
+#include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/renderlib/RenderTargetInterface.h"
+
+namespace RenderLib {
+
+void MotionBlurRenderSection::OnDefaultLightFound() {
+  if (m_pObject) m_pObject->UpdateSide().SetLight(GetDefaultLight());
+}
+void MotionBlurRenderSection::BindInputTextures() {
+  if (!m_pEffect) return;
+  m_pEffect->SetInputTexture(GetTargets().inputColour);
+  m_pEffect->SetInputDepthTexture(GetTargets().inputDepth);
+}
+bool MotionBlurRenderSection::EnableCondition() { return m_pObject->RenderSide().m_oParams.m_bActive; }
+
+void FogRenderSection::OnDefaultLightFound() {
+  if (m_pObject) m_pObject->UpdateSide().SetLight(GetDefaultLight());
+}
+void FogRenderSection::BindInputTextures() {
+  if (!m_pEffect) return;
+  m_pEffect->SetInputTexture(GetTargets().inputColour);
+  m_pEffect->SetInputDepthTexture(GetTargets().inputDepth);
+}
+bool FogRenderSection::EnableCondition() {
+  const CKD_Fog& fog = m_pObject->RenderSide();
+  return fog.m_oParams.m_bActive && fog.GetLight();
+}
+
+void BloomRenderSection::OnDefaultLightFound() {
+  if (m_pObject) m_pObject->UpdateSide().SetLight(GetDefaultLight());
+}
+void BloomRenderSection::BindInputTextures() {
+  if (!m_pEffect) return;
+  m_pEffect->SetInputTexture(GetTargets().inputColour);
+  RenderTargetInterface* targets = GetWorld() ? GetWorld()->GetRenderTargets() : nullptr;
+  m_pEffect->SetUserSourceTexture(targets ? targets->GetTexture(kGlowTarget) : nullptr);
+}
+bool BloomRenderSection::EnableCondition() {
+  const CKD_Bloom& bloom = m_pObject->RenderSide();
+  const CKD_Bloom::SKD_Params& p = bloom.m_oParams;
+  return p.m_bEffectActive && bloom.GetLight() && (p.m_bBloomEnable || p.m_bCLUTEnable || p.m_bUserSourceEnabled);
+}
+
+void DofRenderSection::BindInputTextures() {
+  if (m_pEffect) m_pEffect->SetTextures(GetTargets().inputColour, GetTargets().inputDepth);
+}
+bool DofRenderSection::EnableCondition() { return m_pObject->RenderSide().m_oParams.m_bActive; }
+
+void WaterDropRenderSection::BindInputTextures() {
+  if (m_pEffect) m_pEffect->SetInputTexture(GetTargets().inputColour);
+}
+bool WaterDropRenderSection::EnableCondition() { return m_pObject->RenderSide().m_oParams.m_bDoRender; }
+
+int32_t FlareRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>*,
+                                   float, float) {
+  if (!IsRenderEnabled()) return 1;
+  if (GetTargets().depth) {
+    if (!m_pObject || !device) return 1;
+    CKD_Flare& flare = m_pObject->RenderSide();
+    ORV::AFX_EffectBased_Flare* fx = flare.GetEffect();
+    if (!fx) return 1;
+    if (!fx->IsInitialized()) fx->Initialize(device, true);
+    fx->RenderOcclusion(device, flare.m_fFrameTime, flare.m_bOcclusion);
+    return 1;
+  }
+  RenderEffect(device, camera);
+  return 1;
+}
+bool FlareRenderSection::EnableCondition() {
+  const CKD_Flare& flare = m_pObject->RenderSide();
+  return flare.GetEffect() && (flare.m_oConfig.m_bGlowActive || flare.m_oConfig.m_bFlaresActive);
+}
+
+}  // namespace RenderLib

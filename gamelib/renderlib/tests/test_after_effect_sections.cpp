@@ -1,0 +1,132 @@
+// The after-effect sections in a world: bound to the world's parameter
+// objects, switched on and off at every synchronisation by what the
+// parameters say, the world's graphics switches and the default light.
+#include <gtest/gtest.h>
+
+#include "engine/anim/AfterFXManager.h"
+#include "engine/scene/DirectionalLight.h"
+#include "gamelib/renderlib/AfterEffectRenderSection.h"
+#include "gamelib/renderlib/CWorldScene.h"
+#include "gamelib/renderlib/tests/WorldEngineSupport.h"
+
+namespace RenderLib {
+namespace {
+
+const char kAfxPipeline[] = R"(<WorldXmlConfig WorldName="T">
+  <WorldRenderSection ClassId="AfxBloom" WRSectionName="Bloom" DefaultDirLight="Sun"/>
+  <WorldRenderSection ClassId="AfxBloom" WRSectionName="Bloom2" DefaultDirLight="Sun"/>
+  <WorldRenderSection ClassId="AfxFog" WRSectionName="Fog" DefaultDirLight="Sun"/>
+  <WorldRenderSection ClassId="AfxMotionBlur" WRSectionName="Blur"/>
+  <WorldRenderSection ClassId="AfxWaterDrops" WRSectionName="Drops"/>
+  <WorldRenderSection ClassId="AfxDOF" WRSectionName="Dof"/>
+  <Scene Type="Main">
+    <RenderSectionName Name="Bloom" OutputRenderTarget="COLOR_DEFAULT"/>
+    <RenderSectionName Name="Bloom2" OutputRenderTarget="COLOR_DEFAULT"/>
+    <RenderSectionName Name="Fog" OutputRenderTarget="COLOR_DEFAULT"/>
+    <RenderSectionName Name="Blur" OutputRenderTarget="COLOR_DEFAULT"/>
+    <RenderSectionName Name="Drops" OutputRenderTarget="COLOR_DEFAULT"/>
+    <RenderSectionName Name="Dof" OutputRenderTarget="COLOR_DEFAULT"/>
+  </Scene>
+</WorldXmlConfig>)";
+
+class AfterEffectSections : public WorldEngineTest {
+ protected:
+  void SetUp() override {
+    WorldEngineTest::SetUp();
+    ORV::RegisterAfterEffectClasses();
+  }
+  void TearDown() override {
+    if (sun_) sun_->Release();
+    WorldEngineTest::TearDown();
+  }
+  void StartWithScene() {
+    Start(kAfxPipeline);
+    world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("Main"), world_->GetWorldCamera());
+    Sync();
+    EnableAll();
+  }
+  void AddSun() {
+    sun_ = ORV::CDirectionalLight::Create();
+    sun_->SetName(ORV::TString<char>("Sun"));
+    world_->AddObject(sun_, false);
+    Sync();
+  }
+  bool On(const char* name) { return Section(name)->GetFlags() == 0xFFu; }
+  ORV::CObject3d* sun_ = nullptr;
+};
+
+TEST_F(AfterEffectSections, BloomNeedsALightAndAnActiveMode) {
+  StartWithScene();
+  CKD_MT_Bloom* bloom = world_->GetBloomObject();
+  ASSERT_NE(nullptr, bloom);
+  bloom->UpdateSide().m_oParams.m_bBloomEnable = true;
+  Sync();
+  Sync();
+  EXPECT_FALSE(On("Bloom"));  // no default light in the world
+  AddSun();
+  Sync();
+  Sync();
+  EXPECT_TRUE(On("Bloom"));
+  EXPECT_TRUE(On("Bloom2"));
+  bloom->UpdateSide().m_oParams.m_bBloomEnable = false;
+  Sync();
+  Sync();
+  EXPECT_FALSE(On("Bloom"));  // no mode left
+}
+
+TEST_F(AfterEffectSections, EachKindFollowsItsOwnSwitch) {
+  StartWithScene();
+  struct Case {
+    const char* section;
+    void (*set)(Base3dWorld*, bool);
+  } cases[] = {
+      {"Blur", [](Base3dWorld* w, bool on) { w->GetMotionBlurObject()->UpdateSide().m_oParams.m_bActive = on; }},
+      {"Dof", [](Base3dWorld* w, bool on) { w->GetDofObject()->UpdateSide().m_oParams.m_bActive = on; }},
+      // Drawing, not simulating, switches the drops on.
+      {"Drops", [](Base3dWorld* w, bool on) { w->GetDropObject()->UpdateSide().m_oParams.m_bDoRender = on; }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(On(c.section)) << c.section;
+    c.set(world_, true);
+    Sync();
+    EXPECT_TRUE(On(c.section)) << c.section;
+    c.set(world_, false);
+    Sync();
+    EXPECT_EQ(0u, Section(c.section)->GetFlags()) << c.section;
+  }
+}
+
+TEST_F(AfterEffectSections, AGraphicsSwitchOffKeepsItsSectionOff) {
+  auto create = ORV::TRegistry<ORV::CWorld>::GetInstance()->GetCreateFunc(ClassId::Base3dWorld);
+  world_ = static_cast<Base3dWorld*>(create());
+  world_->SetSchedulerEnabled(false);
+  world_->SetEngine(engine_, &targets_);
+  world_->SetOption(Base3dWorld::OPT_FOG, false);
+  const std::string pipe = xmltest::MakeCache(dir_, "pipe.xml", kAfxPipeline);
+  ASSERT_TRUE(world_->InitFromXML(ORV::TString<char>(pipe.c_str()), ORV::TString<char>("")));
+  Sync();
+  world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("Main"), world_->GetWorldCamera());
+  Sync();
+  EnableAll();
+  AddSun();
+  world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = true;
+  Sync();
+  Sync();
+  EXPECT_EQ(0u, Section("Fog")->GetFlags());
+}
+
+TEST_F(AfterEffectSections, EverySectionHoldsItsOwnEffectReference) {
+  StartWithScene();
+  auto* first = dynamic_cast<BloomRenderSection*>(Section("Bloom"));
+  auto* second = dynamic_cast<BloomRenderSection*>(Section("Bloom2"));
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  ASSERT_EQ(first->GetEffect(), second->GetEffect());
+  ASSERT_NE(nullptr, first->GetEffect());
+  // Two parameter copies and two sections (a leak or a double release
+  // shows under the leak checker when the world goes).
+  EXPECT_EQ(4, first->GetEffect()->GetRefCounter());
+}
+
+}  // namespace
+}  // namespace RenderLib

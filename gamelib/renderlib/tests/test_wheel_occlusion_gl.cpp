@@ -1,0 +1,126 @@
+// Wheel contact patches drawn on the headless OpenGL device (llvmpipe) and
+// read back: seen from above, a wheel on the ground darkens the grey
+// picture under it and one lifted half a metre leaves it as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/render/MaterialManager.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/TextureArchive.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/test_effect_support.h"
+#include "engine/render/tests/test_resource_cache_support.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneRegistration.h"
+#include "gamelib/renderlib/CWheelOcclusion.h"
+#include "gamelib/renderlib/WheelOcclusionPicture.h"
+#include "pl/gfx/device.h"
+
+namespace RenderLib {
+namespace {
+
+constexpr unsigned kW = 64, kH = 64;
+constexpr uint32_t kGrey = 0xFF808080u;
+
+class WheelOcclusionGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef RENDERLIB_SOURCE_DIR
+    setenv("ORV_SOURCE_DIR", RENDERLIB_SOURCE_DIR, 1);
+#endif
+    ORV::ResourceCacheTestAccess::Fresh();
+    pl::gfx::PresentParams pp;
+    pp.backBufferWidth = kW;
+    pp.backBufferHeight = kH;
+    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
+    std::string reason;
+    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
+      GTEST_SKIP() << "no headless OpenGL: " << reason;
+    ORV::RegisterMaterialClasses();
+    ORV::RegisterSceneClasses();
+    device_ = new ORV::CRenderDevice;
+    pl::gfx::SurfaceDesc desc{};
+    ASSERT_EQ(0, ORV::CRenderDevice::OnCreateDevice(native_, &desc, device_));
+    ORV::CRenderDevice::OnResetDevice(native_, &desc, device_);
+    const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + "WHEELOCCLUSION.FXOBJ");
+    ASSERT_FALSE(fx.empty());
+    folder_.Write("Media/Shaders/WHEELOCCLUSION.FXOBJ", std::vector<uint8_t>(fx.begin(), fx.end()));
+    std::vector<uint8_t> picture;
+    ASSERT_TRUE(MakeWheelOcclusionPicture(32, &picture));
+    folder_.Write("Pictures/WheelOcclusion.tga", picture);
+    camera_ = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
+    camera_->LookAt(ORV::GVector3(0, 6, 0), ORV::GVector3(0, 0, 0), ORV::GVector3(0, 0, 1));
+    camera_->SetProjPerspective(60.0f, 1.0f, 0.5f, 100.0f);
+    camera_->SetViewport(0, 0, kW, kH);
+  }
+  void TearDown() override {
+    if (occlusion_) occlusion_->Release();
+    if (camera_) camera_->Release();
+    if (device_) {
+      device_->SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
+      device_->SetIndexBuffer(nullptr);
+      ORV::CRenderDevice::OnLostDevice(device_);
+      ORV::CRenderDevice::OnDestroyDevice(device_);
+      delete device_;
+    }
+    pl::gfx::SafeRelease(native_);
+    ORV::ResourceCacheTestAccess::Fresh();
+  }
+  uint32_t Pixel(unsigned x, unsigned y) {
+    pl::gfx::ISurface* back = nullptr;
+    uint32_t value = 0;
+    if (pl::gfx::Failed(native_->GetBackBuffer(0, 0, &back)) || !back) return value;
+    pl::gfx::LockedRect r{};
+    if (!pl::gfx::Failed(back->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
+      std::memcpy(&value, static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch + x * 4, 4);
+      back->UnlockRect();
+    }
+    back->Release();
+    return value | 0xFF000000u;
+  }
+  // One frame with a wheel at the height given, straight below the camera.
+  void DrawWheelAt(float height) {
+    occlusion_ = static_cast<CWheelOcclusion*>(CWheelOcclusion::Create());
+    occlusion_->Initialize(nullptr, 4, 1.0f, "Pictures\\WheelOcclusion.tga");
+    ASSERT_NE(nullptr, occlusion_->GetMaterial()) << "the effect file did not load";
+    ASSERT_NE(nullptr, occlusion_->GetTexture()) << "the picture did not load";
+    const float length = 0.0f;
+    occlusion_->AddWheel(ORV::GVector3(0, height, 0), ORV::GVector3(0, 0, 1), ORV::GVector3(1, 0, 0), &length,
+                         ORV::GVector3(0, 0, 0), ORV::GVector3(0, 1, 0));
+    occlusion_->Upload();
+    ASSERT_EQ(ORV::RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(7, ORV::GColor(kGrey), 1.0f, 0));
+    ASSERT_TRUE(camera_->BeginCameraUpdate(device_));
+    ORV::CRenderDeviceStateContext context(device_);
+    occlusion_->Render(context, camera_, 0);
+    context.CloseContext();
+    camera_->EndCameraUpdate();
+  }
+
+  ORV::ScratchDataFolder folder_;
+  pl::gfx::IDevice* native_ = nullptr;
+  ORV::CRenderDevice* device_ = nullptr;
+  ORV::CCamera* camera_ = nullptr;
+  CWheelOcclusion* occlusion_ = nullptr;
+};
+
+TEST_F(WheelOcclusionGLTest, AGroundedWheelDarkensThePatchUnderIt) {
+  DrawWheelAt(0.3f);
+  const uint32_t centre = Pixel(kW / 2, kH / 2);
+  EXPECT_LT(centre & 0xFFu, 0x80u) << std::hex << centre;
+  EXPECT_EQ((centre >> 8) & 0xFFu, centre & 0xFFu) << "the patch is grey, not tinted";
+  // Outside the patch (2 m across, seen from 6 m) the picture is untouched.
+  EXPECT_EQ(kGrey, Pixel(2, 2));
+  EXPECT_EQ(kGrey, Pixel(kW - 3, kH / 2));
+}
+
+TEST_F(WheelOcclusionGLTest, AWheelLiftedHalfAMetreLeavesTheGroundAlone) {
+  DrawWheelAt(0.5f);
+  EXPECT_EQ(kGrey, Pixel(kW / 2, kH / 2));
+}
+
+}  // namespace
+}  // namespace RenderLib
