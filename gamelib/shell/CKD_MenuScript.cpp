@@ -303,10 +303,15 @@ bool CKD_MenuScript::Frame() {
       for (const std::string& line : RaceLines()) SayScript("race", line);
       return false;
     case kOpponents: {
+      // The menus' quick race is either kind, the instant one among them.
       CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
-      CDB_QuickRace* quick = db && db->m_poRaceMng ? db->m_poRaceMng->m_poQuickRace : nullptr;
-      if (quick) quick->m_uOpponents = static_cast<uint8_t>(step.holdFrames);
-      SayScript(quick ? "opponents" : "cannot set opponents (no quick race)", std::to_string(step.holdFrames));
+      CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+      bool set = false;
+      CDB_QuickRace* const kinds[] = {races ? races->m_poQuickRace : nullptr,
+                                      races ? races->m_poInstantRace : nullptr};
+      for (CDB_QuickRace* quick : kinds)
+        if (quick) quick->m_uOpponents = static_cast<uint8_t>(step.holdFrames), set = true;
+      SayScript(set ? "opponents" : "cannot set opponents (no quick race)", std::to_string(step.holdFrames));
       return false;
     }
     case kPng:
