@@ -15,7 +15,11 @@ class CKD_ZOGODamageItem : public CKD_ZOGOImage {
     m_oColour.Init(this, kDamageKeys, 4);
     return true;
   }
-  void SetValue(float damage) { m_oColour.SetValue(damage); }
+  // A HUD without the status box never binds the icon, nor readies its
+  // colours: there is nothing to colour then.
+  void SetValue(float damage) {
+    if (GetPlacedObj()) m_oColour.SetValue(damage);
+  }
 
  private:
   CKD_ZOGOColorInterpolator m_oColour;

@@ -32,6 +32,9 @@ void OverprintFiles(CFSMState* state) {
 // on as the page's confirmation would take it.
 void GoOnWithProceed(CFSMState* state) { static_cast<K::COpenPlyx*>(state)->SetMissingPageEvent("PROCEED"); }
 void GoOnWithConfirm(CFSMState* state) { static_cast<K::COpenPlyx*>(state)->SetMissingPageEvent("PCBTN_CONFIRM"); }
+void GoOnFromHighlights(CFSMState* state) {
+  static_cast<K::COpenPlyx*>(state)->SetMissingPageEvent("QUIT_HIGHLIGHTS");
+}
 
 SKD_FlowStateRow WithConfigure(SKD_FlowStateRow row, void (*configure)(CFSMState*)) {
   row.configure = configure;
@@ -114,7 +117,8 @@ CFSMGroup* CGDController::BuildQuickRace() {
       FlowState<G::CSetReplayPause>("ReplaySetPause", "ZPauseReplayBgnd"),
       FlowState<G::CRemoveReplayPause>("ReplayRemovePause", "ZPauseReplayBgnd"),
       FlowDialogState<CZReplayPause>("ReplayOptions", "ZPauseReplayBgnd", ReplayPauseDialog()),
-      FlowState<G::CZHighlight>("Highlights", "Race", "Menu\\high_lights.mwf", kOff),
+      WithConfigure(FlowState<G::CZHighlight>("Highlights", "Race", "Menu\\high_lights.mwf", kOff),
+                    GoOnFromHighlights),
       FlowState<G::CSetReplayPause>("HighlightPause", "Race"),
       WithConfigure(FlowState<K::COpenPlyxM>("RaceResultsInRace", "Race", "Menu\\race_result.mwf", kOff),
                     GoOnWithConfirm),

@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "engine/render/RenderDevice.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/SKD_RaceTimeRecord.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
@@ -99,6 +102,14 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       char* heldEnd = nullptr;
       const long n = ok ? std::strtol(held.c_str(), &heldEnd, 10) : 0;
       ok = ok && heldEnd && !*heldEnd && n >= 1 && n <= kMenuScriptMaxFrames;
+      step.holdFrames = static_cast<int>(n);
+    } else if (kind == "opponents") {
+      step.kind = kOpponents;
+      std::string count;
+      ok = ok && static_cast<bool>(words >> count);
+      char* countEnd = nullptr;
+      const long n = ok ? std::strtol(count.c_str(), &countEnd, 10) : -1;
+      ok = ok && countEnd && !*countEnd && n >= 0 && n <= kMaxOpponents;
       step.holdFrames = static_cast<int>(n);
     } else if (kind == "race") {
       step.kind = kRace;
@@ -291,6 +302,18 @@ bool CKD_MenuScript::Frame() {
     case kRace:
       for (const std::string& line : RaceLines()) SayScript("race", line);
       return false;
+    case kOpponents: {
+      // The menus' quick race is either kind, the instant one among them.
+      CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+      CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+      bool set = false;
+      CDB_QuickRace* const kinds[] = {races ? races->m_poQuickRace : nullptr,
+                                      races ? races->m_poInstantRace : nullptr};
+      for (CDB_QuickRace* quick : kinds)
+        if (quick) quick->m_uOpponents = static_cast<uint8_t>(step.holdFrames), set = true;
+      SayScript(set ? "opponents" : "cannot set opponents (no quick race)", std::to_string(step.holdFrames));
+      return false;
+    }
     case kPng:
       m_strPngFile = step.argument;
       m_bPngPending.store(true);

@@ -12,6 +12,9 @@
 //   <page> <frames> race          log the running race: its state and
 //                                 clock, and each bike's way from its grid
 //                                 place, speed, laps and place
+//   <page> <frames> opponents <n> set the quick race's computer riders
+//                                 (0 to 26) for the races to come, as its
+//                                 set-up keeps them (a short test race)
 //   <page> <frames> quit          end the program as the quit dialog does
 //
 // A key is held for a few frames, so that the window system's events are
@@ -43,7 +46,8 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents };
+  static constexpr int kMaxOpponents = 26;
   static constexpr const char* kStatePrefix = "state:";
   static constexpr const char* kRacePrefix = "race:";
   // The name of the state the game flow rests in ("" for none).
@@ -58,7 +62,7 @@ class CKD_MenuScript {
     int frames = 0;
     eKind kind = kKey;
     std::string argument;
-    int holdFrames = 0;  // hold: the frames the key stays down
+    int holdFrames = 0;  // hold: the frames the key stays down; opponents: the count
   };
 
   // Null without the variable, or when the file cannot be read (reported).

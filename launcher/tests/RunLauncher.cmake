@@ -20,15 +20,16 @@
 #                 race's loading, whose track page must open, and the run
 #                 quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
-#   MODE=race     a quick race from the menus: the shortest sample track at
-#                 the quick race's distance (one lap), the grid skipped with
-#                 Return, throttle held on the keyboard from the green light;
-#                 the race's states in order to the racing one, the computer
-#                 riders and the player's bike away from their grid places
-#                 600 frames after the green light, then the quit in the
-#                 race: code 0 with the settings in place; the race is
-#                 drawn in its own world with the grid scene (the lap to the
-#                 flag takes minutes of software rendering: not here)
+#   MODE=race     a quick race from the menus with five computer riders:
+#                 the shortest sample track at the quick race's distance
+#                 (one lap), the grid skipped with Return, throttle held on
+#                 the keyboard from the green light; the race's states in
+#                 order to the flag, every bike away from its grid place
+#                 600 frames after the green light; after the flag the
+#                 results (each place once), the way out of the race with
+#                 the autosave, back to the single-player page and the
+#                 quit: code 0, settings and save in place; the race is
+#                 drawn in its own world with the grid scene
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -66,6 +67,8 @@ if(MODE STREQUAL "race")
   file(WRITE "${WORK}/script.txt"
     "Menu\\start_page_pc.mwf 60 key RETURN\n"
     "Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "# Five computer riders: a short race.\n"
+    "Menu\\main_menu.mwf 0 opponents 5\n"
     "Menu\\main_menu.mwf 90 key DOWN\n"
     "Menu\\main_menu.mwf 2 key RETURN\n"
     "Menu\\single_player.mwf 10 key RETURN\n"
@@ -92,7 +95,16 @@ if(MODE STREQUAL "race")
     "race:7 0 race\n"
     "race:7 0 hold UP 100000\n"
     "race:7 600 race\n"
-    "race:7 30 quit\n")
+    "# The flag: the race's standings, then the results page (every rider\n"
+    "# once), confirmed; the podium, when the player stands on it, goes on\n"
+    "# by itself. The race is left for the quick race's set-up, and Escape\n"
+    "# leads back to the single-player page, where the player quits.\n"
+    "race:8 0 race\n"
+    "Menu\\race_result.mwf 30 texts\n"
+    "Menu\\race_result.mwf 2 key RETURN\n"
+    "Menu\\quickrace.mwf 60 key ESCAPE\n"
+    "Menu\\single_player.mwf 30 texts\n"
+    "Menu\\single_player.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE MATCHES "^menus")
@@ -155,7 +167,7 @@ endif()
 # Software rendering on a loaded machine is slow; the race runs a lap.
 set(timeout 200)
 if(MODE STREQUAL "race")
-  set(timeout 600)
+  set(timeout 900)
 endif()
 # The game's archives are opened from the working folder: the program
 # runs from its own, as when the player starts it.
@@ -407,13 +419,23 @@ else()
     endif()
   endif()
   if(MODE STREQUAL "race")
-    # The race's states in their order, from the pre-start grid to racing.
+    # The race's states in their order, from the pre-start grid to the flag.
     set(raceStates "")
-    foreach(state 1 2 3 4 5 6 7)
+    foreach(state 1 2 3 4 5 6 7 8)
       string(APPEND raceStates "qrb2009: race state ${state}\n.*")
     endforeach()
     if(NOT err MATCHES "${raceStates}menu script: quit")
-      message(FATAL_ERROR "the race did not run through its states to the racing one")
+      message(FATAL_ERROR "the race did not run through its states to the flag")
+    endif()
+    # After the flag: the results, the way out of the race with the
+    # autosave, the quick race's set-up and back to the single-player page.
+    set(after "")
+    foreach(state RaceResultsInRace ExitRace LoadingEndRace DestroyQuickRace TestReward SaveSettings SettingsEnd
+            TestRaceEnd ZQuickrace ZSinglePlayer)
+      string(APPEND after "qrb2009: state ${state}\n.*")
+    endforeach()
+    if(NOT err MATCHES "race state 8\n.*${after}menu script: quit")
+      message(FATAL_ERROR "after the flag the flow did not lead through the results and the autosave to the menus")
     endif()
     # The race is drawn in its own world, with the grid scene around it.
     if(NOT err MATCHES "qrb2009: race world 0xF388812B of race type [01], with the grid scene")
@@ -421,6 +443,15 @@ else()
     endif()
     if(NOT err MATCHES "menu script: hold UP for [0-9]+ frames on race:7")
       message(FATAL_ERROR "the throttle was not held from the green light")
+    endif()
+    # The results list each place once, one a rider.
+    string(REGEX MATCH "texts of Menu.race_result.mwf.*key RETURN on Menu.race_result.mwf" results "${err}")
+    string(REGEX MATCHALL "text TXT_pos: [0-9]+" places "${results}")
+    list(LENGTH places placeCount)
+    list(REMOVE_DUPLICATES places)
+    list(LENGTH places distinctPlaces)
+    if(NOT placeCount EQUAL 6 OR NOT distinctPlaces EQUAL 6)
+      message(FATAL_ERROR "the results do not list the six riders once each: ${places}")
     endif()
     # One lap on the short track, every rider on it.
     if(NOT err MATCHES "menu script: race state 7, clock [0-9.]+ s, 1 laps, ([0-9]+) bikes")
@@ -469,5 +500,12 @@ else()
     if(NOT datSize EQUAL 192)
       message(FATAL_ERROR "Settings.dat holds ${datSize} bytes, not 192")
     endif()
+  endif()
+endif()
+if(MODE STREQUAL "race")
+  # The race's autosave wrote the save.
+  file(GLOB saves "${WORK}/data/Tavrigo/QRB09/Saves/*/savedata.dat")
+  if(NOT saves)
+    message(FATAL_ERROR "no save after the race")
   endif()
 endif()

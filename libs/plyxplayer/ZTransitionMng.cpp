@@ -20,6 +20,7 @@ void CKD_ZTransitionMng::Reset() {
   for (SKD_ZTransition& r : m_aRecords) r.Clear();
   m_iPending = 0;
   m_iAccepted = -1;
+  m_bAcceptedRaised = false;
 }
 
 bool CKD_ZTransitionMng::AddTransition(const char* name, int code, CKD_ZPlacedObj* target) {
@@ -91,7 +92,11 @@ void CKD_ZTransitionMng::Frame(float /*dt*/) {
   if (r.answer == 2) {
     m_iAccepted = chosen;
     if (m_poMovie) m_poMovie->SetInputEnabled(false);
-    PlayExitAnimation(r);
+    // Without an exit animation a playing movie ends by itself, but one
+    // held by a stop action (a banner on its one frame) never would, and
+    // the event would wait forever: its transition finishes now.
+    CKD_ZBinParser* parser = m_poMovie ? m_poMovie->GetParser() : nullptr;
+    if (!PlayExitAnimation(r) && (!parser || parser->IsMainStopped())) OnMovieEnd();
     return;
   }
   if (!view || !view->OnTransitionEnd(&r)) {
@@ -102,9 +107,9 @@ void CKD_ZTransitionMng::Frame(float /*dt*/) {
   m_iPending = 0;
 }
 
-void CKD_ZTransitionMng::PlayExitAnimation(const SKD_ZTransition& record) {
+bool CKD_ZTransitionMng::PlayExitAnimation(const SKD_ZTransition& record) {
   CKD_ZBinParser* parser = m_poMovie ? m_poMovie->GetParser() : nullptr;
-  if (!parser) return;
+  if (!parser) return false;
   CKD_ZView* view = m_poMovie->GetView();
   char label[64];
   int frame = -1;
@@ -116,14 +121,20 @@ void CKD_ZTransitionMng::PlayExitAnimation(const SKD_ZTransition& record) {
     frame = parser->FindLabel(label, nullptr);
     if (frame < 0) frame = parser->FindLabel("FRM_NAV_EXIT", nullptr);
   }
-  if (frame >= 0) parser->GoToFrame(static_cast<unsigned>(frame), nullptr);
+  if (frame < 0) return false;
+  parser->GoToFrame(static_cast<unsigned>(frame), nullptr);
+  return true;
 }
 
 bool CKD_ZTransitionMng::OnMovieEnd() {
   if (m_iAccepted < 0) return false;
+  // The movie runs on until the flow unloads it; once the flow took the
+  // event, its later ends (a page that loops, or one held at its end)
+  // raise it no more.
+  if (m_bAcceptedRaised) return true;
   SKD_ZTransition& r = m_aRecords[m_iAccepted];
   if (CKD_ZView* view = m_poMovie ? m_poMovie->GetView() : nullptr) view->OnTransitionEnd(&r);
-  if (m_poBehaviour) m_poBehaviour->Raise(r.name);
+  m_bAcceptedRaised = !m_poBehaviour || m_poBehaviour->Raise(r.name);
   if (CKD_ZNavigationMng* nav = m_poMovie ? m_poMovie->GetNavigation() : nullptr) nav->SetEnded(true);
   return true;
 }

@@ -4,8 +4,9 @@
 // refused event is dropped at once. Once the movie's sounds are done and
 // its view is ready, the event with the highest code runs: it is raised on
 // the behaviour at once, or the movie first plays its exit animation and
-// the event is raised when the movie reaches its end. The other pending
-// events are dropped.
+// the event is raised when the movie reaches its end (at each end until
+// the flow takes it); a movie held by a stop with no exit animation to
+// play raises it at once. The other pending events are dropped.
 #pragma once
 
 #include "libs/plyxplayer/ZTransition.h"
@@ -36,12 +37,14 @@ class CKD_ZTransitionMng {
   void SetBehaviour(CKD_ZDefaultTransitionBehaviour* behaviour) { m_poBehaviour = behaviour; }
 
  private:
-  void PlayExitAnimation(const SKD_ZTransition& record);
+  // False when the movie has no exit animation for the record.
+  bool PlayExitAnimation(const SKD_ZTransition& record);
 
   SKD_ZTransition m_aRecords[kMaxPending];
   int m_iPending = 0;
   CKD_ZFlashFile* m_poMovie;
   int m_iAccepted = -1;
+  bool m_bAcceptedRaised = false;  // the flow took the accepted event
   CKD_ZDefaultTransitionBehaviour* m_poBehaviour;
   bool m_bExitAnimations = true;
 };

@@ -12,6 +12,7 @@
 #include "gamelib/hud/CKD_ZOGO_SpeedDisplay.h"
 #include "gamelib/hud/HudOptions.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
+#include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
 namespace {
 
@@ -166,6 +167,20 @@ TEST_F(BikeGadgets, TheStatusBoxColoursDamageAndHidesWhileTheRiderIsDown) {
   m_options->m_oVideo.m_abSwitches[kHudBikesStateIndicator] = false;
   OptionsChanged();
   EXPECT_FALSE(status.IsShown());
+}
+
+TEST_F(BikeGadgets, AHudWithoutTheStatusBoxUpdatesItQuietly) {
+  // The quick race's overprint places no status box: its gadget still
+  // runs every race frame and must not complain each time.
+  CKD_ZOGO_DamageStatus status;
+  status.SetVehicle(&race.vehicles[0]);
+  const auto movie = Load();
+  ASSERT_EQ(nullptr, status.Engine().GetPlacedObj());
+  plyxtest::ReportLog log;
+  Me().engineDamage = 50.0f;
+  Me().tyres[0].colourInput = 1.5f;
+  status.Update(1.0f / 30.0f);
+  EXPECT_FALSE(log.Contains("color interpolator"));
 }
 
 TEST_F(BikeGadgets, LightsShowOffWhileEnabledAndNothingWhileNot) {

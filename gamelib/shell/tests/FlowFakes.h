@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -243,7 +244,7 @@ class FlowMenu : public shelltest::FakeMenuPlayer {
   explicit FlowMenu(CallLog* log) : shelltest::FakeMenuPlayer(log), m_log(log) {}
   int32_t LoadPage(const char* file, int32_t arg, KD_PFNViewFactory factory, bool) override {
     m_log->Add("Menu.LoadPage %s %d %s", file ? file : "(null)", arg, factory ? "factory" : "default");
-    return file && loads ? ++nextId : 0;
+    return file && loads && missing.count(file) == 0 ? ++nextId : 0;
   }
   int32_t LoadPageWithText(const char* file, const char* arg, KD_PFNViewFactory factory, bool) override {
     m_log->Add("Menu.LoadPage %s \"%s\" %s", file ? file : "(null)", arg ? arg : "", factory ? "factory" : "default");
@@ -269,6 +270,7 @@ class FlowMenu : public shelltest::FakeMenuPlayer {
   void RefreshPadActions() override { m_log->Add("Menu.RefreshPadActions"); }
   std::string pendingLabel;
   bool loads = true;
+  std::set<std::string> missing;  // pages the game lacks
   int font = 0;
 
  private:

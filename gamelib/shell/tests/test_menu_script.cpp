@@ -18,11 +18,12 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "Menu\\main_menu.mwf 0 key RETURN\n"
       "state:Game 30 hold UP 600\n"
       "race:7 10 race\n"
+      "Menu\\main_menu.mwf 0 opponents 5\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(6u, steps.size());
+  ASSERT_EQ(7u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -35,6 +36,7 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kKey, "RETURN", 0},
       {"state:Game", 30, CKD_MenuScript::kHold, "UP", 600},
       {"race:7", 10, CKD_MenuScript::kRace, "", 0},
+      {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kOpponents, "", 5},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -65,6 +67,9 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "race: 3 race",                  // no race state
       "race:x7 3 race",                // not a number
       "race:123 3 race",               // no such race state
+      "Menu\\a.mwf 3 opponents",        // no count
+      "Menu\\a.mwf 3 opponents 27",     // beyond the grid
+      "Menu\\a.mwf 3 opponents -1",     // negative
   };
   for (const char* line : bad) {
     std::vector<CKD_MenuScript::SStep> steps;

@@ -143,6 +143,29 @@ TEST_F(RaceGraph, ThePauseDialogFollowsModeAndSession) {
   }
 }
 
+// A race page the game lacks goes on as the page would once done: the
+// highlights as if over, the results as if confirmed.
+TEST_F(RaceGraph, MissingEndOfRacePagesLeadOnToTheMenus) {
+  struct SCase {
+    std::vector<const char*> missing;
+    Walk walk;
+  };
+  const SCase kCases[] = {
+      {{"Menu\\high_lights.mwf"}, {"Highlights", "HighlightPause", "ZRaceResultInRaceBgnd", "RaceResultsInRace"}},
+      {{"Menu\\high_lights.mwf", "Menu\\race_result.mwf"},
+       {"Highlights", "HighlightPause", "ZRaceResultInRaceBgnd", "RaceResultsInRace", "ExitRace", "LoadingEndRace"}},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.walk.size());
+    TearDown();
+    SetUp();
+    ToGame();
+    for (const char* page : c.missing) dialogs.missing.insert(page);
+    Post("END_RACE");
+    EXPECT_EQ(Walked(), c.walk);
+  }
+}
+
 TEST_F(RaceGraph, TimeAttackSkipsTheHighlights) {
   ToGame();
   SetMode(2);

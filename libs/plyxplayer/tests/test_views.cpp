@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "libs/plyxplayer/MwfShapeWriter.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -263,6 +264,45 @@ TEST_F(Views, ExitAnimationsWaitForTheViewAndEndWithTheMovie) {
     EXPECT_EQ(m_behaviour.raised, std::vector<std::string>({"PCBTN_BACK"}));
     EXPECT_TRUE(m_movie->GetNavigation()->IsEnded());
   }
+}
+
+TEST_F(Views, WithoutAnExitAnimationTheEventIsRaisedOnce) {
+  // No exit label: a page held on its frame by a stop would never reach
+  // its end, so the event goes at once; a playing page goes at its end.
+  // Either way the event is raised once, however long the movie runs on.
+  struct Case {
+    const char* name;
+    bool stopped;
+    int stepsToRaise;  // after the view is ready
+  } cases[] = {{"held by a stop", true, 1}, {"playing to its end", false, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseMovie();
+    m_behaviour.raised.clear();
+    CMwfTimelineWriter t;
+    t.DefineSprite(1, EmptySprite(1));
+    t.PlaceObject2(Named(PlaceNew(1, 1), "BTN_Ok"));
+    if (c.stopped) MwfRecords::DoAction(t, CMwfActionWriter().Code(0x07));
+    for (int i = 0; i < 4; ++i) t.ShowFrame();
+    m_bytes = CMwfWriter::Movie(SMwfHeader(), t);
+    m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
+    ASSERT_TRUE(m_movie->OpenFromMemory("e.mwf", m_bytes.data(), static_cast<uint32_t>(m_bytes.size())));
+    m_view.reset(new TestView(m_movie.get()));
+    m_movie->SetView(m_view.get(), 0);
+    m_view->answers = {{"END_RACE", 2}};
+    m_movie->Frame(0);
+    ASSERT_TRUE(Transitions().AddTransition("END_RACE", 60, nullptr));
+    for (int i = 1; i < c.stepsToRaise; ++i) {
+      Step();
+      EXPECT_TRUE(m_behaviour.raised.empty()) << "step " << i;
+    }
+    Step();
+    EXPECT_EQ(m_behaviour.raised, std::vector<std::string>({"END_RACE"}));
+    EXPECT_TRUE(m_movie->GetNavigation()->IsEnded());
+    for (int i = 0; i < 8; ++i) Step();
+    EXPECT_EQ(m_behaviour.raised.size(), 1u);
+  }
+  CloseMovie();
 }
 
 TEST_F(Views, TheGlobalLabelIsTakenOnceAndRaisedByViews) {
