@@ -12,5 +12,7 @@ namespace ORV {
 
 ORV_API void RegisterSceneClasses();
 ORV_API void RegisterSceneArchiveTypes();
+// The memory-image classes of the scene (and of the layers below it).
+ORV_API void RegisterSceneImageClasses();
 
 }  // namespace ORV
