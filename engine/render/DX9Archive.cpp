@@ -317,9 +317,7 @@ void RegisterRenderImageClasses() {
   RegisterCoreImageClasses();
   if (TRegistry<GArchive>* archives = TRegistry<GArchive>::GetInstance())
     archives->Register(ClassId::CDX9Archive, &CDX9Archive::Create);
-  CSerializationRegistry* registry = CSerializationRegistry::GetInstance();
-  if (!registry) return;
-  registry->Register(ClassId::CDX9Texture2d, 128, []() -> Object* { return CDX9Texture2d::Create(); });
+  RegisterTextureImageClasses();
 }
 
 }  // namespace ORV

@@ -89,6 +89,9 @@ class ORV_API CDX9Archive : public GArchive {
   static unsigned s_uSkipThreshold;
 };
 
+// The device textures' image classes (their walks beside the textures).
+ORV_API void RegisterTextureImageClasses();
+
 // Registers the Direct3D archive (TRegistry<GArchive>) and the renderer's
 // image classes.
 ORV_API void RegisterRenderImageClasses();

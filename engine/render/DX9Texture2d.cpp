@@ -1,7 +1,5 @@
 #include "engine/render/DX9Texture2d.h"
 
-#include "engine/render/DX9Archive.h"
-
 #include "engine/render/D3DConversions.h"
 #include "engine/render/Dx9ResourceCache.h"
 #include "engine/render/RenderDevice.h"
@@ -107,38 +105,6 @@ eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, cons
     return TEXRESULT_SUCCESS;
   }
   return TEXRESULT_FAILURE;
-}
-
-unsigned CDX9Texture2d::Serialize(GArchive& archive) {
-  Object::Serialize(archive);
-  if (archive.GetMode() == GArchive::Mode::Sizing) return 128;
-  CDX9Archive* dx = dynamic_cast<CDX9Archive*>(&archive);
-  if (!dx) {
-    // Device textures live only in Direct3D images.
-    archive.FailWalk();
-    return 128;
-  }
-  const bool loading = archive.IsLoading();
-  if (loading) Uninitialize();
-  pl::gfx::ITexture* texture = m_pTexture;
-  dx->DeserializeDX9Resource(8, texture);
-  for (unsigned at = 12; at < 24; at += 4) archive.Blank(at);  // surfaces: fetched again from the texture
-  uint32_t words[6] = {m_uWidth, m_uHeight, m_uLevels, static_cast<uint32_t>(m_eFormat),
-                       static_cast<uint32_t>(m_ePool), m_uFlags};
-  for (unsigned i = 0; i < 6; ++i) archive.Plain(24 + 4 * i, words[i]);
-  for (unsigned i = 0; i < TEXATTR_COUNT; ++i) archive.Plain(48 + 4 * i, m_auAttributes[i]);
-  archive.Member(100, m_oId);
-  archive.Plain(116, m_uPaletteFormat);
-  if (loading) {
-    if (texture && !archive.WalkFailed()) {
-      Adopt(texture, words[5]);
-      RegisterIfDefaultPool();
-    } else {
-      ReleaseThroughCache(texture);
-      m_uFlags = words[5];
-    }
-  }
-  return 128;
 }
 
 void CDX9Texture2d::RegisterIfDefaultPool() {

@@ -57,10 +57,6 @@ class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
   // archive's resource pack, flags, attributes, id, palette word.
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
-  // Memory image (128 bytes, through the Direct3D archive): the device
-  // texture as a resource id at 8, the description words from 24, the
-  // attributes at 48, the id at 100, the palette word at 116.
-  unsigned Serialize(GArchive& archive) override;
 
   const TString<char>& GetSourcePath() const { return m_sSourcePath; }
 

@@ -1,7 +1,5 @@
 #include "engine/scene/GenericWorld.h"
 
-#include "orv/GArchive.h"
-
 #include "engine/scene/AmbientLight.h"
 #include "engine/scene/Light.h"
 #include "orv/Archive.h"
@@ -72,12 +70,6 @@ eWorldResult CGenericWorld::Instance(CWorld& target) const {
   const eWorldResult result = CWorld::Instance(target);
   if (CGenericWorld* generic = dynamic_cast<CGenericWorld*>(&target)) generic->RefillLights();
   return result;
-}
-
-unsigned CGenericWorld::Serialize(GArchive& archive) {
-  CWorld::Serialize(archive);
-  archive.Member(160, m_oLights, ClassId::CObjects3dManager);
-  return 176;
 }
 
 SerializeResult CGenericWorld::Save(ArchiveStream& stream) const {

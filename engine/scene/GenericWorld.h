@@ -36,8 +36,6 @@ class ORV_API CGenericWorld : public CWorld {
   // Stream record: the world record as base, then the lights.
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
-  // Memory image (176 bytes): the world's, then the lights at 160.
-  unsigned Serialize(GArchive& archive) override;
 
  private:
   // The lights list := the lights among the objects list (list order).

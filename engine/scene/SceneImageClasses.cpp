@@ -1,9 +1,12 @@
 // Registration of the scene's memory-image classes: the scene objects whose
 // walks are complete, the worlds, and the managers they embed.
+#include "engine/scene/SceneImageClasses.h"
+
 #include "engine/render/DX9Archive.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
+#include "engine/scene/WorldImage.h"
 #include "orv/ClassIds.h"
 #include "orv/SerializationRegistry.h"
 
@@ -25,7 +28,8 @@ void RegisterSceneImageClasses() {
   CSerializationRegistry* registry = CSerializationRegistry::GetInstance();
   if (!registry) return;
   registry->Register(ClassId::CNullObject, 208, &CreateSceneImageObject<ClassId::CNullObject>);
-  registry->Register(ClassId::CGenericWorld, 176, []() -> Object* { return CGenericWorld::Create(); });
+  registry->Register(ClassId::CGenericWorld, 176, []() -> Object* { return CGenericWorld::Create(); },
+                     &WalkGenericWorldImage);
   // Managers live only embedded in worlds.
   for (uint32_t id : {ClassId::CObjects3dManager, ClassId::CMeshManager, ClassId::CTextureManager,
                       ClassId::CMaterialManager, ClassId::CAnimationManager, ClassId::CAnimatorManager,

@@ -12,7 +12,5 @@ namespace ORV {
 
 ORV_API void RegisterSceneClasses();
 ORV_API void RegisterSceneArchiveTypes();
-// The memory-image classes of the scene (and of the layers below it).
-ORV_API void RegisterSceneImageClasses();
 
 }  // namespace ORV

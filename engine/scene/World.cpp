@@ -1,7 +1,5 @@
 #include "engine/scene/World.h"
 
-#include "orv/GArchive.h"
-
 #include <algorithm>
 
 #include "engine/anim/ShadowmapManager.h"
@@ -326,28 +324,6 @@ void CWorld::SetCurrentCamera(CCamera* camera) {
 void CWorld::SetName(const char* name) { m_oId.SetName(TString<char>(name ? name : "")); }
 
 // ---------------------------------------------------------------- archive
-
-unsigned CWorld::Serialize(GArchive& archive) {
-  Object::Serialize(archive);
-  if (archive.GetMode() == GArchive::Mode::Sizing) return 160;
-  archive.Member(8, m_oTextures, ClassId::CTextureManager);
-  archive.Member(24, m_oMaterials, ClassId::CMaterialManager);
-  archive.Member(40, m_oMeshes, ClassId::CMeshManager);
-  archive.Member(56, m_oObjects, ClassId::CObjects3dManager);
-  archive.Member(72, m_oAlphaObjects, ClassId::CObjects3dManager);
-  archive.Member(88, m_oAnimations, ClassId::CAnimationManager);
-  archive.Member(104, m_oAnimators, ClassId::CAnimatorManager);
-  archive.Plain(120, m_uEnabled);
-  for (unsigned at = 124; at < 144; at += 4) archive.Blank(at);
-  archive.Member(144, m_oId);
-  if (archive.IsLoading()) {
-    m_pfnPostRender = nullptr;
-    m_pPostRenderUser = nullptr;
-    ReleaseAndClear(m_pCurrentCamera);
-    RemakeTempCamera();
-  }
-  return 160;
-}
 
 SerializeResult CWorld::Save(ArchiveStream& stream) const {
   stream.GetOwner()->SaveBaseInterface(static_cast<const Object*>(this), ClassId::Object);

@@ -108,11 +108,6 @@ class ORV_API CWorld : public Object {
   // ---- stream record (Load expects an empty world)
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
-  // Memory image (160 bytes): the seven managers from 8, the enabled word
-  // at 120, the id at 144. The callback, user data and cameras are run-time
-  // state: written as null (the live world keeps them), cleared on load,
-  // where the world makes a new temporary camera.
-  unsigned Serialize(GArchive& archive) override;
 
   // ---- accessors
   CTextureManager& GetTextureManager() { return m_oTextures; }

@@ -13,7 +13,7 @@ using namespace ORV;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DX9ResourceFile file;
   if (ParseDX9ResourceFile(data, size, ClassId::CDX9Archive, file) != 1) return 0;
-  volatile uint32_t sink = 0;
+  uint32_t sink = 0;
   for (const DX9ResourceFileEntry& entry : file.entries) {
     if (!entry.complete) continue;
     const char* name = nullptr;
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (stated <= entry.size - kDX9VertexBufferDescSize) sink += entry.data[entry.size - 1];
     }
   }
-  (void)sink;
+  // Keeps the reads from being optimised away.
+  __asm__ volatile("" : : "r"(sink));
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "WorldTestSupport.h"
 #include "engine/scene/NullObject.h"
 #include "engine/scene/Objects3dManager.h"
+#include "engine/scene/SceneImageClasses.h"
 #include "engine/scene/SceneRegistration.h"
 #include "orv/GArchive.h"
 #include "orv/PropertyCollection.h"

@@ -311,7 +311,7 @@ bool GArchive::ReadPointer(unsigned offset, Object*& object) {
   m_created[target] = created;
   PushBlock(target, size);
   ++m_pointedDepth;
-  const unsigned walked = created->Serialize(*this);
+  const unsigned walked = registry->Walk(start->second, *created, *this);
   --m_pointedDepth;
   PopBlock();
   if (walked != size) m_walkFailed = true;
@@ -357,7 +357,7 @@ void GArchive::WritePointerTo(unsigned offset, const Object* object) {
     WriteWord(target, kImageClassMarker);
     PushBlock(target, size);
     ++m_pointedDepth;
-    const unsigned walked = const_cast<Object*>(object)->Serialize(*this);
+    const unsigned walked = registry->Walk(id, *const_cast<Object*>(object), *this);
     --m_pointedDepth;
     PopBlock();
     if (walked != size) m_walkFailed = true;

@@ -29,11 +29,17 @@ void CSerializationRegistry::GetRegisteredIds(CGrowableArray<unsigned>& ids) con
   for (const auto& entry : m_entries) ids.push_back(entry.first);
 }
 
-bool CSerializationRegistry::Register(unsigned id, unsigned imageSize, CreateFunc create) {
+unsigned CSerializationRegistry::Walk(unsigned id, Object& object, GArchive& archive) const {
+  auto it = m_entries.find(id);
+  if (it != m_entries.end() && it->second.walk) return it->second.walk(object, archive);
+  return object.Serialize(archive);
+}
+
+bool CSerializationRegistry::Register(unsigned id, unsigned imageSize, CreateFunc create, WalkFunc walk) {
   try {
     auto it = m_entries.find(id);
     const unsigned token = it != m_entries.end() ? it->second.token : m_nextToken++;
-    m_entries[id] = Entry{imageSize, create, token};
+    m_entries[id] = Entry{imageSize, create, walk, token};
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -45,7 +51,8 @@ void RegisterCoreImageClasses() {
   if (TRegistry<GArchive>* archives = TRegistry<GArchive>::GetInstance())
     archives->Register(ClassId::GArchive, &GArchive::Create);
   if (!registry) return;
-  registry->Register(ClassId::PropertyCollection, 20, []() -> Object* { return PropertyCollection::Create(); });
+  registry->Register(ClassId::PropertyCollection, 20,
+                     []() -> Object* { return CUserDataRegistry::Create(ClassId::PropertyCollection); });
 }
 
 }  // namespace ORV

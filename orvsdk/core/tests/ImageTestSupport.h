@@ -9,6 +9,7 @@
 
 #include "orv/GArchive.h"
 #include "orv/Manager.h"
+#include "orv/ManagerImage.h"
 #include "orv/PropertyCollection.h"
 #include "orv/SerializationRegistry.h"
 
@@ -62,7 +63,7 @@ struct Holder : ORV::Object {
   unsigned GetClassId() const override { return kHolderId; }
   unsigned Serialize(ORV::GArchive& a) override {
     Object::Serialize(a);
-    a.Member(8, manager, kManagerId);
+    ORV::SerializeManager(a, 8, manager, kManagerId);
     return 24;
   }
   NodeManager manager;

@@ -9,7 +9,6 @@
 
 #include <type_traits>
 
-#include "orv/GArchive.h"
 #include "orv/GrowableArray.h"
 #include "orv/Object.h"
 
@@ -32,18 +31,9 @@ class TManager {
     m_objects.clear();
   }
 
-  // Memory-image walk: the table word at 0, the object list at 4 (one
-  // reference taken per listed object on load); the image is 16 bytes.
-  virtual unsigned int Serialize(GArchive& archive) {
-    if constexpr (std::is_base_of<Object, T>::value) {
-      if (archive.IsLoading()) ReleaseEntries();
-      archive.PointerArray(4, m_objects);
-      if (archive.IsLoading())
-        for (unsigned int i = 0; i < m_objects.size(); ++i)
-          if (m_objects[i]) m_objects[i]->AddRef();
-    }
-    return 16;
-  }
+  // Memory-image walk; answers the size of the manager's image. The walk
+  // of the listed objects comes with the memory-image archive.
+  virtual unsigned int Serialize(GArchive&) { return 16; }
 
   // Takes a reference on object and appends it. No test for duplicates; a
   // null pointer must not be passed.

@@ -20,8 +20,6 @@
 
 namespace ORV {
 
-ORV_API void RegisterCoreImageClasses();
-
 class ORV_API PropertyCollection : public UserData {
  public:
   class ORV_API Property {
@@ -109,7 +107,6 @@ class ORV_API PropertyCollection : public UserData {
 
  private:
   friend void RegisterType<PropertyCollection>();
-  friend void RegisterCoreImageClasses();
   // A new collection through the engine allocator, or null.
   static PropertyCollection* Create();
   static UserData* CreateUserData();

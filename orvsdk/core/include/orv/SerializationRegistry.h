@@ -18,11 +18,18 @@
 #include "orv/Singleton.h"
 
 namespace ORV {
+class GArchive;
+}
+
+namespace ORV {
 
 class ORV_API CSerializationRegistry : public TSingleton<CSerializationRegistry> {
  public:
   // A new object with one reference, or null.
   using CreateFunc = Object* (*)();
+  // A walk kept beside a class whose header does not declare it; answers
+  // the image size as Serialize does.
+  using WalkFunc = unsigned (*)(Object& object, GArchive& archive);
 
   CSerializationRegistry() {}
   ~CSerializationRegistry() override {}
@@ -38,7 +45,9 @@ class ORV_API CSerializationRegistry : public TSingleton<CSerializationRegistry>
   void GetRegisteredIds(CGrowableArray<unsigned>& ids) const;
   void Unregister(unsigned id) { m_entries.erase(id); }
   // A second registration of an id replaces the first.
-  bool Register(unsigned id, unsigned imageSize, CreateFunc create);
+  bool Register(unsigned id, unsigned imageSize, CreateFunc create, WalkFunc walk = nullptr);
+  // The class's walk of object: its registered walk, else its Serialize.
+  unsigned Walk(unsigned id, Object& object, GArchive& archive) const;
 
   template <class T>
   bool Register(unsigned id, unsigned imageSize) {
@@ -49,6 +58,7 @@ class ORV_API CSerializationRegistry : public TSingleton<CSerializationRegistry>
   struct Entry {
     unsigned size;
     CreateFunc create;
+    WalkFunc walk;
     unsigned token;
   };
   GMem m_gmem;
