@@ -1,5 +1,9 @@
 #include "engine/scene/Object3d.h"
 
+#include "orv/GArchive.h"
+#include "orv/ImageValues.h"
+#include "orv/UserData.h"
+
 #include <cmath>
 #include <utility>
 
@@ -37,7 +41,62 @@ CObject3d::~CObject3d() {
   ReleaseAndClear(m_poUserData);
 }
 
-unsigned CObject3d::Serialize(GArchive&) { return 208; }
+// Image (208 bytes): user data at 8 (counted), flags 12, local matrix 16,
+// world cache 80 with its flag at 144, inverse scale 148, identifier 152,
+// parent 176 (a back link, not counted), children 180 (counted), bounding
+// sphere 192. An object listed among its own children is refused: it would
+// hold itself alive.
+unsigned CObject3d::Serialize(GArchive& archive) {
+  Object::Serialize(archive);
+  if (archive.GetMode() == GArchive::Mode::Sizing) return 208;
+  const bool loading = archive.IsLoading();
+  if (loading) {
+    ReleaseAndClear(m_poUserData);
+    for (CObject3d* child : m_apoChildren)
+      if (child) child->Release();
+    m_apoChildren.clear();
+  }
+  // The parent link is set again by the parent's walk of its children.
+  CObject3d* parent = m_poParent;
+  if (loading) m_poParent = nullptr;
+  UserData* data = loading ? nullptr : dynamic_cast<UserData*>(m_poUserData);
+  archive.Pointer(8, data);
+  archive.Plain(12, m_uiFlags);
+  SerializeValue(archive, 16, m_mLocal);
+  SerializeValue(archive, 80, m_mWorld);
+  archive.Plain(144, m_bWorldValid);
+  archive.Plain(148, m_fInvWorldScaleFactor);
+  archive.Member(152, m_oId);
+  archive.Pointer(176, parent);
+  archive.PointerArray(180, m_apoChildren);
+  GVector3 centre = m_oLocalBoundingSphere.GetCenter();
+  float radius = m_oLocalBoundingSphere.GetRadius();
+  SerializeValue(archive, 192, centre);
+  archive.Plain(204, radius);
+  if (loading) {
+    m_poUserData = data;
+    if (data) data->AddRef();
+    for (CObject3d*& child : m_apoChildren) {
+      if (!child) continue;
+      // One parent per object and no ancestor among the children: either
+      // would make objects hold themselves alive.
+      bool refused = child->m_poParent != nullptr && child->m_poParent != this;
+      unsigned steps = 0;
+      for (const CObject3d* up = this; up && !refused; up = up->m_poParent)
+        refused = up == child || ++steps > 4096;
+      if (refused) {
+        child = nullptr;
+        archive.FailWalk();
+        continue;
+      }
+      child->m_poParent = this;
+      child->AddRef();
+    }
+    m_oLocalBoundingSphere.SetCenter(centre);
+    m_oLocalBoundingSphere.SetRadius(radius);
+  }
+  return 208;
+}
 
 void CObject3d::Render(const CRenderDeviceStateContext&, const CCamera*, uint32_t) const {}
 

@@ -10,6 +10,8 @@
 //
 //   sceneview [--size WxH] [--frames N] [--fov DEG] [--recording] <stem> <out.png>
 //
+// A <stem>.bin that is not a stream archive is loaded as a memory image
+// with its resource file <stem>.res (as imgbuild writes them).
 // Effects are the game's ("Media\Shaders\..."): run it in the data folder.
 // It draws on the headless OpenGL device (llvmpipe without a GPU), or on
 // the recording device with --recording (the picture is then black).
@@ -23,11 +25,13 @@
 
 #include "engine/anim/ShadowmapManager.h"
 #include "engine/render/ArchiveLoadHelper.h"
+#include "engine/render/DX9Archive.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/SceneImageClasses.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/scene/WorldText.h"
@@ -50,6 +54,18 @@ ORV::CWorld* LoadWorld(const char* stem, ORV::CRenderDevice* device) {
     if (world) world->AddRef();
   }
   helper.EndLoad(archive);
+  return world;
+}
+
+// A file that is not a stream archive is read as a memory image with its
+// resource file; memory then keeps the image's resources (and the world's
+// release) until it is released.
+ORV::CWorld* LoadImageWorld(const char* stem, ORV::CDX9ArchiveMemory& memory) {
+  ORV::CDX9Archive archive("");
+  if (archive.StartLoad(stem, memory) != ORV::GARCHIVE_OK) return nullptr;
+  ORV::CWorld* world = archive.LoadRootObject<ORV::CWorld>();
+  archive.EndLoad();
+  if (world) world->AddRef();
   return world;
 }
 
@@ -89,6 +105,7 @@ int main(int argc, char** argv) {
   ORV::RegisterMaterialArchiveTypes();
   ORV::RegisterSceneArchiveTypes();
   ORV::RegisterSceneClasses();
+  ORV::RegisterSceneImageClasses();
 
   pl::gfx::PresentParams pp;
   pp.backBufferWidth = width;
@@ -115,7 +132,9 @@ int main(int argc, char** argv) {
       std::cerr << "sceneview: no shadow map; drawing without shadows\n";
     {
       ORV::CWorldManager worlds;
+      ORV::CDX9ArchiveMemory imageMemory;
       ORV::CWorld* world = LoadWorld(positional[0].c_str(), &device);
+      if (!world) world = LoadImageWorld(positional[0].c_str(), imageMemory);
       ORV::CCamera* camera = world ? ORV::WorldText::FindCamera(*world) : nullptr;
       if (!world || !camera) {
         std::cerr << "sceneview: cannot open " << positional[0] << (world ? " (no camera)" : "") << "\n";

@@ -1,6 +1,9 @@
 // Typed values and their text forms.
 #include "orv/GVariant.h"
 
+#include "orv/GArchive.h"
+#include "orv/ImageValues.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -277,6 +280,90 @@ void GVariant::FromString(const char* text, eVariantType type) {
   m_eType = type;
 }
 
-unsigned int GVariant::Serialize(GArchive&) { return 16; }
+// Image: the kind at 0, the value at 8; strings, vectors and matrices are
+// pointed blocks. A pointer kind's address means nothing in another
+// process and loads as null.
+unsigned int GVariant::Serialize(GArchive& a) {
+  if (a.GetMode() == GArchive::Mode::Sizing) return 16;
+  const bool loading = a.IsLoading();
+  int32_t type = m_eType;
+  a.Plain(0, type);
+  if (loading) {
+    ClearValue();
+    m_value.raw = 0;
+    m_eType = eVariantType_Empty;
+    if (type < eVariantType_Empty || type > eVariantType_Matrix) {
+      a.FailWalk();
+      return 16;
+    }
+  }
+  switch (type) {
+    case eVariantType_Bool: {
+      bool b = GetBool();
+      a.Plain(8, b);
+      if (loading) m_value.b = b;
+      break;
+    }
+    case eVariantType_Int32:
+    case eVariantType_UInt32:
+    case eVariantType_Real:
+    case eVariantType_Color: a.Plain(8, m_value.u32); break;
+    case eVariantType_Int64:
+    case eVariantType_UInt64:
+    case eVariantType_Double: {
+      uint32_t low = static_cast<uint32_t>(m_value.u64), high = static_cast<uint32_t>(m_value.u64 >> 32);
+      a.Plain(8, low);
+      a.Plain(12, high);
+      if (loading) m_value.u64 = uint64_t(high) << 32 | low;
+      break;
+    }
+    case eVariantType_Pointer:
+      a.Blank(8);
+      m_value.p = nullptr;
+      break;
+    case eVariantType_String: {
+      TString<char> text;
+      if (!loading && m_value.str) text = *m_value.str;
+      a.PointedBlock(8, !loading && m_value.str, 12, [&](GArchive& x) { x.String(0, text); });
+      if (loading) SetString(text);
+      break;
+    }
+    case eVariantType_Vector2: {
+      GVector2 v = loading || !m_value.v2 ? GVector2(0.0f, 0.0f) : *m_value.v2;
+      a.PointedBlock(8, !loading && m_value.v2, 8, [&](GArchive& x) { SerializeValue(x, 0, v); });
+      if (loading) SetVector2(v);
+      break;
+    }
+    case eVariantType_Vector3: {
+      GVector3 v = loading || !m_value.v3 ? GVector3(0.0f, 0.0f, 0.0f) : *m_value.v3;
+      a.PointedBlock(8, !loading && m_value.v3, 12, [&](GArchive& x) { SerializeValue(x, 0, v); });
+      if (loading) SetVector3(v);
+      break;
+    }
+    case eVariantType_Vector4: {
+      GVector4 v = loading || !m_value.v4 ? GVector4(0.0f, 0.0f, 0.0f, 0.0f) : *m_value.v4;
+      a.PointedBlock(8, !loading && m_value.v4, 16, [&](GArchive& x) { SerializeValue(x, 0, v); });
+      if (loading) SetVector4(v);
+      break;
+    }
+    case eVariantType_Matrix: {
+      GMatrix m = loading || !m_value.m ? GMatrix::IDENTITY : *m_value.m;
+      a.PointedBlock(8, !loading && m_value.m, 64, [&](GArchive& x) { SerializeValue(x, 0, m); });
+      if (loading) SetMatrix(m);
+      break;
+    }
+    default: break;
+  }
+  if (loading) {
+    if (a.WalkFailed()) {
+      ClearValue();
+      m_value.raw = 0;
+      m_eType = eVariantType_Empty;
+    } else {
+      m_eType = static_cast<eVariantType>(type);
+    }
+  }
+  return 16;
+}
 
 }  // namespace ORV

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "orv/GArchive.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
 #include "pl/thread.h"
@@ -58,7 +59,18 @@ RegistryStaticUser s_registryUser __attribute__((init_priority(102)));
 
 Object::~Object() {}
 
-unsigned Object::Serialize(GArchive&) { return 8; }
+// The class id word at 0 belongs to the archive; the reference count at 4
+// is written as it stands and not read back: a loaded object's count is
+// that of its native holders.
+unsigned Object::Serialize(GArchive& archive) {
+  if (archive.IsBuilding()) {
+    uint32_t count = static_cast<uint32_t>(GetRefCounter());
+    archive.Plain(4, count);
+  } else {
+    archive.Blank(4);
+  }
+  return 8;
+}
 
 void Object::Dump() const {}
 

@@ -1,6 +1,7 @@
 // Object identifiers.
 #include "orv/ObjectId.h"
 
+#include "orv/GArchive.h"
 #include "orv/Hash.h"
 
 namespace ORV {
@@ -71,6 +72,17 @@ bool CObjectId::operator==(const CObjectId& other) const {
 
 const TString<char>& CObjectId::DebugGetName() const { return m_pName ? *m_pName : m_sSerializationString; }
 
-unsigned CObjectId::Serialize(GArchive&) { return 16; }
+// Image: the hash at 0, the name pointer at 8 (not kept: a loaded id holds
+// only its hash, named by the shared serialization string), a word at 12.
+unsigned CObjectId::Serialize(GArchive& archive) {
+  if (archive.GetMode() == GArchive::Mode::Sizing) return 16;
+  uint32_t low = static_cast<uint32_t>(m_uNameHash), high = static_cast<uint32_t>(m_uNameHash >> 32);
+  archive.Plain(0, low);
+  archive.Plain(4, high);
+  archive.Blank(8);
+  archive.Blank(12);
+  if (archive.IsLoading() && !archive.WalkFailed()) SetNameHashOnly(uint64_t(high) << 32 | low);
+  return 16;
+}
 
 }  // namespace ORV

@@ -1,6 +1,8 @@
 // Property collections and the process-wide table of property names.
 #include "orv/PropertyCollection.h"
 
+#include "orv/GArchive.h"
+
 #include "orv/Archive.h"
 #include "orv/ArchiveEncodings.h"
 #include "orv/Hash.h"
@@ -132,7 +134,37 @@ UserData* PropertyCollection::CreateUserData() { return Create(); }
 
 void* PropertyCollection::CreateForArchive(IAllocator*) { return Create(); }
 
-unsigned PropertyCollection::Serialize(GArchive&) { return 20; }
+// Image: the object part, then at 8 the records (24 bytes each: the name
+// as a pointed text at 0, the value at 8). Loading adds the records through
+// SetProperty, so names are shared with the live name table.
+unsigned PropertyCollection::Serialize(GArchive& archive) {
+  UserData::Serialize(archive);
+  if (archive.GetMode() == GArchive::Mode::Sizing) return 20;
+  struct ImageProperty {
+    TString<char> name;
+    GVariant value;
+  };
+  CGrowableArray<ImageProperty> records;
+  const bool loading = archive.IsLoading();
+  if (!loading) {
+    records.resize(m_properties.size());
+    for (unsigned i = 0; i < m_properties.size(); ++i) {
+      const char* text = m_properties[i].GetNameText();
+      records[i].name = text ? text : "";
+      records[i].value = m_properties[i].GetValue();
+    }
+  }
+  archive.Array(8, records, 24, [loading](GArchive& a, ImageProperty& record) {
+    a.PointedBlock(0, !loading, 12, [&](GArchive& b) { b.String(0, record.name); });
+    a.Blank(4);
+    a.Member(8, record.value);
+  });
+  if (loading && !archive.WalkFailed()) {
+    m_properties.clear();
+    for (ImageProperty& record : records) SetProperty(record.name.c_str(), record.value);
+  }
+  return 20;
+}
 
 void PropertyCollection::Copy(Object& target) const {
   PropertyCollection* other = dynamic_cast<PropertyCollection*>(&target);
