@@ -373,5 +373,33 @@ TEST_F(ShapeKindTest, RecordsRoundTripAndSurviveDamage) {
   }
 }
 
+// A box record carrying geometry that is not whole triangles, as a
+// damaged or foreign file might: refused, since the draw and the pick read
+// three corners at a time.
+class BrokenBox : public CBox {
+ public:
+  void Reshape(unsigned corners) {
+    std::vector<SDebugShapeCorner> list(corners, SDebugShapeCorner{GVector3(0, 0, 0), GVector3(0, 1, 0)});
+    BuildGeometry(list);
+  }
+};
+
+TEST_F(ShapeKindTest, RecordWithPartialTrianglesIsRefused) {
+  struct Case {
+    unsigned corners;
+    bool loads;
+  };
+  const Case cases[] = {{4, false}, {5, false}, {6, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.corners);
+    BrokenBox* shape = Own(GMemNew<BrokenBox>(gmem, __FILE__, __LINE__, __func__));
+    shape->Reshape(c.corners);
+    ASSERT_NE(nullptr, shape->GetVertexBuffer());
+    CBox* back = LoadRecord<CBox>(SaveRecord(shape));
+    EXPECT_EQ(c.loads, back != nullptr);
+    if (back) EXPECT_EQ(c.corners, back->GetVertexBuffer()->GetNumElements());
+  }
+}
+
 }  // namespace
 }  // namespace ORV
