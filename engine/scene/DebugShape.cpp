@@ -21,7 +21,8 @@ void CDebugShape::ReleaseGeometry() {
 void CDebugShape::BuildGeometry(const std::vector<SDebugShapeCorner>& corners) {
   ReleaseGeometry();
   const unsigned count = static_cast<unsigned>(corners.size());
-  IVertexBuffer* buffer = CVertexBufferManager::Create(CDX9VertexBufferUVCNXYZ::kClassId, count, nullptr, MEMPOOL_MANAGED);
+  IVertexBuffer* buffer =
+      CVertexBufferManager::Create(CDX9VertexBufferUVCNXYZ::kClassId, count, nullptr, MEMPOOL_MANAGED);
   if (!buffer) return;
   if (!buffer->Lock(BUFFERLOCK_WRITE)) {
     buffer->Release();

@@ -68,9 +68,8 @@ void EmitDebugJoin(std::vector<SDebugShapeCorner>& out, float y, float r0, unsig
   unsigned i = 0, j = 0;
   while (i < n0 || j < n1) {
     // Advance the ring whose next point comes first around the axis.
-    const bool advanceInner =
-        j >= n1 || (i < n0 && static_cast<float>(i + 1) / static_cast<float>(n0) <= static_cast<float>(j + 1) /
-                                                                                        static_cast<float>(n1));
+    const bool advanceInner = j >= n1 || (i < n0 && static_cast<float>(i + 1) / static_cast<float>(n0) <=
+                                                        static_cast<float>(j + 1) / static_cast<float>(n1));
     const GVector3 a = DebugRingPoint(y, r0, n0, i), b = DebugRingPoint(y, r1, n1, j);
     if (advanceInner) {
       EmitDebugTriangle(out, a, DebugRingPoint(y, r0, n0, i + 1), b, normal);
@@ -85,9 +84,9 @@ void EmitDebugJoin(std::vector<SDebugShapeCorner>& out, float y, float r0, unsig
 }  // namespace
 
 std::vector<SDebugShapeCorner> BuildDebugBoxCorners() {
-  static const float kCorner[8][3] = {{-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {-0.5f, -0.5f, -0.5f},
-                                      {0.5f, -0.5f, -0.5f},  {-0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, 0.5f},
-                                      {-0.5f, 0.5f, -0.5f},  {0.5f, 0.5f, -0.5f}};
+  static const float kCorner[8][3] = {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f},
+                                      {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f},
+                                      {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}};
   static const unsigned kOrder[36] = {0, 2, 3, 3, 1, 0, 4, 5, 7, 7, 6, 4, 0, 1, 5, 5, 4, 0,
                                       1, 3, 7, 7, 5, 1, 3, 2, 6, 6, 7, 3, 2, 0, 4, 4, 6, 2};
   std::vector<SDebugShapeCorner> out;
@@ -108,8 +107,8 @@ std::vector<SDebugShapeCorner> BuildDebugSphereCorners() {
     for (unsigned j = 0; j < 16; ++j) {
       const float a = 22.5f * static_cast<float>(k) * kDebugShapeDegToRad;
       const float b = 22.5f * static_cast<float>(j) * kDebugShapeDegToRad;
-      points.push_back(GVector3(round4(-std::sin(a) * std::sin(b)), round4(std::sin(a) * std::cos(b)),
-                                round4(std::cos(a))));
+      points.push_back(
+          GVector3(round4(-std::sin(a) * std::sin(b)), round4(std::sin(a) * std::cos(b)), round4(std::cos(a))));
     }
   points.push_back(GVector3(0.0f, 0.0f, -1.0f));
   auto ring = [](unsigned k, unsigned j) { return 1 + 16 * (k - 1) + j % 16; };
@@ -167,15 +166,16 @@ std::vector<SDebugShapeCorner> BuildDebugArrowCorners() {
   EmitDebugBand(out, 0.1f, 1.0f, 0.1f, 0.25f, 18, true);
   // Shaft.
   for (unsigned b = 0; b < 5; ++b)
-    EmitDebugBand(out, 0.1f + 0.1f * static_cast<float>(b), 0.25f, b == 4 ? 0.6f : 0.1f + 0.1f * static_cast<float>(b + 1),
-                  0.25f, 18);
+    EmitDebugBand(out, 0.1f + 0.1f * static_cast<float>(b), 0.25f,
+                  b == 4 ? 0.6f : 0.1f + 0.1f * static_cast<float>(b + 1), 0.25f, 18);
   // The underside of the head joining the shaft's 18 segments to its 24.
   EmitDebugJoin(out, 0.6f, 0.25f, 18, 0.4f, 24, false);
   // Head.
   for (unsigned b = 0; b < 5; ++b) {
     const float y0 = 0.6f + 0.08f * static_cast<float>(b);
     const float y1 = b == 4 ? 1.0f : 0.6f + 0.08f * static_cast<float>(b + 1);
-    EmitDebugBand(out, y0, 0.4f * (1.0f - 0.2f * static_cast<float>(b)), y1, b == 4 ? 0.0f : 0.4f * (0.8f - 0.2f * static_cast<float>(b)), 24);
+    EmitDebugBand(out, y0, 0.4f * (1.0f - 0.2f * static_cast<float>(b)), y1,
+                  b == 4 ? 0.0f : 0.4f * (0.8f - 0.2f * static_cast<float>(b)), 24);
   }
   EmitDebugDisc(out, 1.0f, 0.0f, 24, true);
   return out;

@@ -259,25 +259,33 @@ TEST_F(ShapeKindTest, LinePicks) {
   const Case cases[] = {
       {"box face x = -0.5", ClassId::CBox, GVector3(1, 1, 1), GVector3(-10, 0, 0), x, false, 0, true, 9.5f, false},
       {"wide box", ClassId::CBox, GVector3(4, 1, 1), GVector3(-10, 0, 0), x, false, 0, true, 8.0f, false},
-      {"unnormalised direction", ClassId::CBox, GVector3(1, 1, 1), GVector3(-10, 0, 0), GVector3(7, 0, 0), false, 0, true, 9.5f, false},
+      {"unnormalised direction", ClassId::CBox, GVector3(1, 1, 1), GVector3(-10, 0, 0), GVector3(7, 0, 0), false, 0,
+       true, 9.5f, false},
       {"box passed over", ClassId::CBox, GVector3(1, 1, 1), GVector3(-10, 0.6f, 0), x, false, 0, false, 0, false},
-      {"hidden box, hidden skipped", ClassId::CBox, GVector3(1, 1, 1), GVector3(-10, 0, 0), x, true, 0x2, false, 0, false},
+      {"hidden box, hidden skipped", ClassId::CBox, GVector3(1, 1, 1), GVector3(-10, 0, 0), x, true, 0x2, false, 0,
+       false},
       {"hidden box, hidden kept", ClassId::CBox, GVector3(1, 1, 1), GVector3(-10, 0, 0), x, true, 0, true, 9.5f, false},
       {"box from inside", ClassId::CBox, GVector3(1, 1, 1), GVector3(0, 0, 0), x, false, 0, true, 0.5f, false},
       {"sphere", ClassId::CSphere, GVector3(2, 0, 0), GVector3(-10, 0, 0), x, false, 0, true, 8.0f, false},
       {"sphere missed", ClassId::CSphere, GVector3(1, 0, 0), GVector3(-10, 1.5f, 0), x, false, 0, false, 0, false},
-      {"hidden sphere, hidden skipped", ClassId::CSphere, GVector3(1, 0, 0), GVector3(-10, 0, 0), x, true, 0x2, false, 0, false},
+      {"hidden sphere, hidden skipped", ClassId::CSphere, GVector3(1, 0, 0), GVector3(-10, 0, 0), x, true, 0x2, false,
+       0, false},
       {"cone half way up", ClassId::CCone, GVector3(1, 1, 0), GVector3(-10, 0.5f, 0), x, false, 0, true, 9.5f, false},
       {"above the cone", ClassId::CCone, GVector3(1, 1, 0), GVector3(-10, 1.5f, 0), x, false, 0, false, 0, false},
       {"cylinder", ClassId::CCylinder, GVector3(1, 1, 0), GVector3(-10, 0.5f, 0), x, false, 0, true, 9.0f, false},
-      {"cylinder from inside", ClassId::CCylinder, GVector3(1, 1, 0), GVector3(0, 0.5f, 0), x, false, 0x1, true, 1.0f, false},
-      {"cylinder cap from above", ClassId::CCylinder, GVector3(1, 2, 0), GVector3(0.3f, 10, 0.2f), GVector3(0, -1, 0), false, 0, true, 8.0f, false},
-      {"cylinder base from below", ClassId::CCylinder, GVector3(1, 2, 0), GVector3(0.3f, -10, 0.2f), GVector3(0, 1, 0), false, 0, true, 10.0f, false},
+      {"cylinder from inside", ClassId::CCylinder, GVector3(1, 1, 0), GVector3(0, 0.5f, 0), x, false, 0x1, true, 1.0f,
+       false},
+      {"cylinder cap from above", ClassId::CCylinder, GVector3(1, 2, 0), GVector3(0.3f, 10, 0.2f), GVector3(0, -1, 0),
+       false, 0, true, 8.0f, false},
+      {"cylinder base from below", ClassId::CCylinder, GVector3(1, 2, 0), GVector3(0.3f, -10, 0.2f), GVector3(0, 1, 0),
+       false, 0, true, 10.0f, false},
       {"arrow shaft", ClassId::CArrow, GVector3(1, 1, 0), GVector3(-10, 0.35f, 0), x, false, 0, true, 9.75f, false},
       {"arrow head", ClassId::CArrow, GVector3(1, 1, 0), GVector3(-10, 0.8f, 0), x, false, 0, true, 9.8f, false},
       {"arrow plate", ClassId::CArrow, GVector3(1, 1, 0), GVector3(-10, 0.05f, 0), x, false, 0, true, 9.0f, false},
-      {"arrow head's underside", ClassId::CArrow, GVector3(1, 1, 0), GVector3(0.3f, 0.35f, 0), GVector3(0, 1, 0), false, 0, true, 0.25f, false},
-      {"arrow tip from above", ClassId::CArrow, GVector3(1, 1, 0), GVector3(0, 5, 0), GVector3(0, -1, 0), false, 0, true, 4.0f, false},
+      {"arrow head's underside", ClassId::CArrow, GVector3(1, 1, 0), GVector3(0.3f, 0.35f, 0), GVector3(0, 1, 0), false,
+       0, true, 0.25f, false},
+      {"arrow tip from above", ClassId::CArrow, GVector3(1, 1, 0), GVector3(0, 5, 0), GVector3(0, -1, 0), false, 0,
+       true, 4.0f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,8 +331,8 @@ TEST_F(ShapeKindTest, RecordsRoundTripAndSurviveDamage) {
     GVector3 dims;
   };
   const Case cases[] = {
-      {ClassId::CBox, GVector3(2, 3, 4)},   {ClassId::CSphere, GVector3(5, 0, 0)},
-      {ClassId::CCone, GVector3(6, 7, 0)},  {ClassId::CCylinder, GVector3(8, 9, 0)},
+      {ClassId::CBox, GVector3(2, 3, 4)},         {ClassId::CSphere, GVector3(5, 0, 0)},
+      {ClassId::CCone, GVector3(6, 7, 0)},        {ClassId::CCylinder, GVector3(8, 9, 0)},
       {ClassId::CArrow, GVector3(1.5f, 2.5f, 0)},
   };
   for (const Case& c : cases) {
