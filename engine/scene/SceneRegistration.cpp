@@ -19,7 +19,12 @@
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/PointLight.h"
+#include "engine/scene/Arrow.h"
+#include "engine/scene/Box.h"
+#include "engine/scene/Cone.h"
 #include "engine/scene/ConvexBodyObj3d.h"
+#include "engine/scene/Cylinder.h"
+#include "engine/scene/Sphere.h"
 #include "engine/scene/SectorizedWorld.h"
 #include "engine/scene/SpotLight.h"
 #include "orv/Archive.h"
@@ -37,6 +42,11 @@ void RegisterSceneClasses() {
     objects->Register(ClassId::CSpotLight, &CSpotLight::Create);
     objects->Register(ClassId::CCamera, &CCamera::Create);
     objects->Register(ClassId::ConvexBodyObj3d, &ConvexBodyObj3d::Create);
+    objects->Register(ClassId::CBox, &CBox::Create);
+    objects->Register(ClassId::CSphere, &CSphere::Create);
+    objects->Register(ClassId::CCone, &CCone::Create);
+    objects->Register(ClassId::CCylinder, &CCylinder::Create);
+    objects->Register(ClassId::CArrow, &CArrow::Create);
     objects->Register(ClassId::CModel3d, &CModel3d::Create);
     objects->Register(ClassId::CLODModel3d, &CLODModel3d::Create);
     objects->Register(ClassId::CInstancingLODModel3d, &CInstancingLODModel3d::Create);
@@ -79,6 +89,13 @@ void RegisterSceneArchiveTypes() {
   RegisterCounted<CPointLight>(registry, ClassId::CPointLight, "CPointLight");
   RegisterCounted<CSpotLight>(registry, ClassId::CSpotLight, "CSpotLight");
   RegisterCounted<ConvexBodyObj3d>(registry, ClassId::ConvexBodyObj3d, "ConvexBodyObj3d");
+  // The other debug shapes too, so scene archives and the record tools
+  // can carry them.
+  RegisterCounted<CBox>(registry, ClassId::CBox, "CBox");
+  RegisterCounted<CSphere>(registry, ClassId::CSphere, "CSphere");
+  RegisterCounted<CCone>(registry, ClassId::CCone, "CCone");
+  RegisterCounted<CCylinder>(registry, ClassId::CCylinder, "CCylinder");
+  RegisterCounted<CArrow>(registry, ClassId::CArrow, "CArrow");
   TypeInfo manager = MakeManagerTypeInfo<CObjects3dManager, ClassId::CObjects3dManager>();
   manager.SetName("CObjects3dManager");
   registry.Register(manager);

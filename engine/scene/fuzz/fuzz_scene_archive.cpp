@@ -2,7 +2,8 @@
 // outside: scene objects with their hierarchies and user data, lights of
 // every kind, object managers, meshes, mesh managers, models and LOD
 // models, instancing LOD models with their instance groups, instanced
-// models, animated models, debug convex-body shapes, the animation records (tracks, animations,
+// models, animated models, debug shapes (box, sphere, cone, cylinder, arrow,
+// convex body), the animation records (tracks, animations,
 // animators and skeletons with their bones and managers), and worlds
 // (generic and PVS, with their sectors, sets and spheres), which are then
 // drawn on a device-less render. Reads the input through a seekable memory
@@ -22,6 +23,7 @@
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ConvexBodyObj3d.h"
+#include "engine/scene/DebugShape.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/Objects3dManager.h"
@@ -68,6 +70,16 @@ void Touch(CObject3d* object) {
         buffer->Unlock();
       }
     }
+  }
+  if (auto* debug = dynamic_cast<CDebugShape*>(object)) {
+    // Its draw transform from whatever dimensions came in, and a pick
+    // through its triangles.
+    debug->GetDrawTransform();
+    SPickData pick{};
+    pick.m_vOrigin = GVector3(-100, 0.25f, 0.1f);
+    pick.m_vDirection = GVector3(1, 0, 0);
+    pick.m_fDistance = 1e6f;
+    debug->IntersectLine(pick, CObject3d::PICK_DOUBLE_SIDED);
   }
   if (auto* instanced = dynamic_cast<CInstancedModel3d*>(object))
     for (unsigned i = 0; i < instanced->GetNumInstances(); ++i) instanced->GetInnerModel(i);
