@@ -1,0 +1,43 @@
+#include "gamelib/online/screens/OnlineViewFactory.h"
+
+#include <cstring>
+
+#include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
+#include "libs/plyxplayer/ZStrings.h"
+#include "orv/Memory.h"
+
+namespace OnlineViews {
+
+namespace {
+
+template <class T>
+CKD_ZView* MakeOnline(CKD_ZFlashFile* movie) {
+  return ORV::GMemNew<T>(ORV::gmem, __FILE__, __LINE__, __func__, movie, nullptr);
+}
+
+struct SOnlineRow {
+  const char* prefix;
+  CKD_ZView* (*make)(CKD_ZFlashFile*);
+};
+
+const SOnlineRow kOnlineRows[] = {
+    {"Menu\\mp_gamemode_sel.mwf", &MakeOnline<CKD_ZVOLGameModeSelection>},
+    {"Menu\\mp_wroom_std.mwf", &MakeOnline<CKD_ZVOLLobbyStd>},
+    {"Menu\\mp_teamchamp_lobby.mwf", &MakeOnline<CKD_ZVOLLobbyBase>},
+};
+
+}  // namespace
+
+CKD_ZView* CreateOnlineView(CKD_ZFlashFile* movie, const char* name) {
+  if (!name) return nullptr;
+  for (const SOnlineRow& row : kOnlineRows)
+    if (ZEqualNoCaseN(name, row.prefix, std::strlen(row.prefix))) return row.make(movie);
+  return nullptr;
+}
+
+CKD_ZView* MakeActionSel(CKD_ZFlashFile* movie, const char*) { return MakeOnline<CKD_ZVOLActionSel>(movie); }
+
+}  // namespace OnlineViews

@@ -1,0 +1,459 @@
+// The online menu pages over real online managers and sessions (a fake
+// matchmaking service between them): the game-mode and action menus, the
+// lobby with its players model, and the online view factory. Each page
+// runs on a plain built movie; what the pages raise toward the game flow
+// is read from the movie's pending transitions.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
+#include "gamelib/net/transport/UGNetAddress.h"
+#include "gamelib/online/CKD_OnlineSearchManager.h"
+#include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
+#include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
+#include "gamelib/online/screens/OnlineViewFactory.h"
+#include "gamelib/online/tests/OnlineTestPeers.h"
+#include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZTextEntry.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/PlyxTestSupport.h"
+
+namespace {
+
+using ONLINE::test::OnlinePeer;
+using ONLINE::test::RunPeersUntil;
+
+uint32_t KeyOf(const char* name) {
+  CKD_ZTextEntry e;
+  e.SetId(name, 0);
+  return e.GetKey();
+}
+
+CKD_ZView* NoPageView(CKD_ZFlashFile*, const char*) { return nullptr; }
+
+// Screens made on the stack: the player never owns them.
+template <class T>
+class Held : public T {
+ public:
+  using T::T;
+  void Release() override {}
+};
+
+class OnlinePages : public plyxtest::PlyxFixture {
+ protected:
+  void SetUp() override {
+    PlyxFixture::SetUp();
+    ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
+    ASSERT_EQ(mkdir((m_dir + "/Menu").c_str(), 0700), 0);
+    CMwfTimelineWriter t;
+    t.FrameLabel("FRM_NAV_EN");
+    t.Raw(kTagDoAction, {0x07, 0x00});
+    t.ShowFrame();
+    m_overlayPath = WriteMovie("Menu/mp_load_search.mwf", t);
+    m_pagePath = WriteMovie("Menu/mp_page.mwf", t);
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    CKD_ZView::ClearGlobalLabel();
+    NET::UGNetAddress::OverrideLocalAddress(0x7F000001u);
+    ONLINE::SetOnlineTrackNames({"Harbour", "Quarry", "Dunes"});
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    host.reset(new OnlinePeer(m_service, 0x1111, "Host"));
+    guest.reset(new OnlinePeer(m_service, 0x2222, "Guest"));
+    host->manager->SetMenuPlayer(&Player());
+    guest->manager->SetMenuPlayer(&Player());
+  }
+  void TearDown() override {
+    guest.reset();
+    host.reset();
+    if (m_player) {
+      m_player->UnloadAll();
+      Frame();
+    }
+    CDB_QRBDatabase::Destroy();
+    ONLINE::SetOnlineTrackNames({});
+    NET::UGNetAddress::OverrideLocalAddress(0);
+    CKD_ZView::ClearGlobalLabel();
+    EXPECT_EQ(chdir(m_previousDir), 0);
+    std::remove(m_overlayPath.c_str());
+    std::remove(m_pagePath.c_str());
+    rmdir((m_dir + "/Menu").c_str());
+    PlyxFixture::TearDown();
+  }
+  void Frame() {
+    Player().Frame(1.0f / 30.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  CKD_ZFlashFile* LoadPage() {
+    const int id = Player().Load("Menu\\mp_page.mwf", 0, &NoPageView, 1, 0);
+    return id ? Player().GetFlashFile(id) : nullptr;
+  }
+  // What the page raised toward the game flow since the last call.
+  static std::vector<std::string> Raised(CKD_ZFlashFile* movie) {
+    std::vector<std::string> names;
+    CKD_ZTransitionMng* transitions = movie ? movie->GetTransitionMng() : nullptr;
+    if (!transitions) return names;
+    for (int i = 0; i < CKD_ZTransitionMng::kMaxPending; ++i)
+      if (transitions->GetRecord(i).inUse) names.push_back(transitions->GetRecord(i).name);
+    transitions->Reset();
+    return names;
+  }
+  static void Press(CKD_ZView& view, const char* name) {
+    SKD_ZTransition t;
+    t.Set(name, 40, nullptr);
+    t.inUse = true;
+    view.OnTransition(&t);
+  }
+  bool Run(const std::function<bool()>& done) { return RunPeersUntil({host.get(), guest.get()}, done); }
+  // The host creates a quick race on track 1, the guest finds and joins it.
+  void MeetInLobby() {
+    ASSERT_TRUE(host->manager->LoginMatchMaker());
+    ASSERT_TRUE(guest->manager->LoginMatchMaker());
+    ONLINE::MatchData m;
+    m.m_uMatchType = 1;
+    m.m_iPublicSlots = 4;
+    m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+    m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
+    host->manager->CreateMatch(m);
+    ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+    ONLINE::MatchData filter;
+    filter.m_uMatchType = 1;
+    filter.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+    ONLINE::CKD_OnlineSearchManager* search = guest->manager->GetSearchManager();
+    search->Search(filter, 10);
+    ASSERT_TRUE(Run([&] { return search->AreResultsReady(); }));
+    ASSERT_TRUE(search->JoinResult(0));
+    ASSERT_TRUE(Run([&] {
+      return guest->Session() && guest->Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
+             host->Session()->GetPlayerCount() == 2 && guest->Session()->GetPlayerCount() == 2;
+    }));
+  }
+
+  char m_previousDir[PATH_MAX] = {0};
+  std::string m_overlayPath, m_pagePath;
+  CDB_QRBDatabase* m_db = nullptr;
+  NET::test::FakeService m_service;
+  std::unique_ptr<OnlinePeer> host, guest;
+};
+
+// ---------------------------------------------------------------- the game-mode and action menus
+
+TEST_F(OnlinePages, GameModeEntriesSetTheModeAndTheTeamFlag) {
+  struct Case {
+    const char* button;
+    int32_t mode;
+    bool team;
+    const char* raised;
+  } cases[] = {
+      {"BTN_team_champ", DB::ONLINE_CHAMPIONSHIP, true, "GOTO_ACTION_SEL"},
+      {"BTN_champ", DB::ONLINE_CHAMPIONSHIP, false, "GOTO_ACTION_SEL"},
+      {"btn_QRACE", DB::ONLINE_QUICKRACE, false, "GOTO_ACTION_SEL"},
+      {"BTN_leader_board", DB::ONLINE_QUICKRACE, false, "GOTO_LEADERB"},
+      {"BTN_somewhere", DB::ONLINE_QUICKRACE, false, nullptr},
+  };
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLGameModeSelection> page(movie, host->manager.get());
+  for (const Case& c : cases) {
+    Press(page, c.button);
+    EXPECT_EQ(OnlineMenuDb::GetGameMode(), c.mode) << c.button;
+    EXPECT_EQ(OnlineMenuDb::IsTeamChampionship(), c.team) << c.button;
+    const std::vector<std::string> raised = Raised(movie);
+    if (c.raised)
+      EXPECT_EQ(raised, std::vector<std::string>{c.raised}) << c.button;
+    else
+      EXPECT_TRUE(raised.empty()) << c.button;
+  }
+}
+
+TEST_F(OnlinePages, ActionMenuTitleFollowsModeAndTeam) {
+  struct Case {
+    int32_t mode;
+    bool team;
+    uint16_t column;
+  } cases[] = {
+      {DB::ONLINE_QUICKRACE, true, 0},
+      {DB::ONLINE_CHAMPIONSHIP, false, 1},
+      {DB::ONLINE_CHAMPIONSHIP, true, 2},
+  };
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  for (const Case& c : cases) {
+    m_db->SetGameMode(c.mode);
+    m_db->m_poOLChampionship->Reset(c.team);
+    Held<CKD_ZVOLActionSel> page(movie, host->manager.get());
+    EXPECT_EQ(page.PageTitle().GetKey(), KeyOf("OL_LEADERBOARD_SEL"));
+    EXPECT_EQ(page.PageTitle().GetColumn(), c.column) << c.mode << " " << c.team;
+    EXPECT_EQ(OnlineMenuDb::GetMatchType(), 1) << "the action menu asks for standard matches";
+  }
+}
+
+TEST_F(OnlinePages, ActionMenuFollowsTheQuickMatchReport) {
+  struct Case {
+    int32_t detail;
+    std::vector<std::string> raised;
+    int32_t origin;
+  } cases[] = {
+      {0, {"GOTO_LOBBY"}, 3},
+      {1, {"NOTHING_FOUND"}, 0},
+      {2, {}, 0},
+      {7, {}, 0},
+  };
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  for (const Case& c : cases) {
+    host->manager->SetLobbyOrigin(0);
+    Held<CKD_ZVOLActionSel> page(movie, host->manager.get());
+    ASSERT_TRUE(page.InitWindow(0));
+    page.StartWait();
+    ASSERT_TRUE(host->manager->GetViewHelper()->IsShown());
+    host->manager->NotifyListeners(3, c.detail);
+    EXPECT_EQ(host->manager->GetViewHelper()->IsShown(), c.detail > 2) << c.detail;
+    EXPECT_EQ(Raised(movie), c.raised) << c.detail;
+    EXPECT_EQ(host->manager->GetLobbyOrigin(), c.origin) << c.detail;
+    page.CloseWindow();
+  }
+}
+
+TEST_F(OnlinePages, ActionMenuQuickMatchFindsTheHostedMatch) {
+  ASSERT_TRUE(host->manager->LoginMatchMaker());
+  ASSERT_TRUE(guest->manager->LoginMatchMaker());
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m.m_oVariable = ONLINE::VariableMatchData{0, 0, 1};
+  host->manager->CreateMatch(m);
+  ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLActionSel> page(movie, guest->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  Press(page, "BTN_opt02");
+  EXPECT_TRUE(guest->manager->GetViewHelper()->IsShown());
+  std::vector<std::string> raised;
+  ASSERT_TRUE(Run([&] {
+    for (const std::string& r : Raised(movie)) raised.push_back(r);
+    return !raised.empty() && guest->Session();
+  }));
+  EXPECT_EQ(raised, std::vector<std::string>{"GOTO_LOBBY"});
+  EXPECT_EQ(guest->manager->GetLobbyOrigin(), 3);
+  EXPECT_FALSE(guest->manager->GetViewHelper()->IsShown());
+  page.CloseWindow();
+}
+
+TEST_F(OnlinePages, ActionMenuRaisesTheParameterPagesAndAbortsFromTheOverlay) {
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLActionSel> page(movie, host->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  Press(page, "BTN_opt01");
+  Press(page, "BTN_opt00");
+  Press(page, "BTN_opt03");
+  EXPECT_EQ(Raised(movie), (std::vector<std::string>{"BTN_personal", "BTN_creats"}));
+
+  // Back on the overlay reaches the page while it is open, never after.
+  CKD_ZVOLWaitDialog* overlay = host->manager->GetViewHelper()->GetWaitView();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->IsChoiceEnabled(CKD_ZVOLWaitDialog::kChoiceBack));
+  EXPECT_TRUE(overlay->IsChoiceEnabled(CKD_ZVOLWaitDialog::kChoiceCancel));
+  page.CloseWindow();
+  EXPECT_FALSE(overlay->IsChoiceEnabled(CKD_ZVOLWaitDialog::kChoiceBack));
+  EXPECT_FALSE(overlay->HasListener(&page));
+
+  // Leaving a session shows no overlay on this page.
+  host->manager->SetWaitState(ONLINE::WAIT_LEAVING);
+  page.OnFrameLabel("FRM_NAV_EN");
+  EXPECT_FALSE(host->manager->GetViewHelper()->IsShown());
+  host->manager->SetWaitState(ONLINE::WAIT_JOINING);
+  page.OnFrameLabel("FRM_NAV_EN");
+  EXPECT_TRUE(host->manager->GetViewHelper()->IsShown());
+}
+
+// ---------------------------------------------------------------- the lobby
+
+TEST_F(OnlinePages, PlayersModelAnswersOnlyForMembersInTheLobby) {
+  ZTK_OLPlayersListModel before(host->manager.get());
+  EXPECT_EQ(before.GetLast(), -1) << "no session";
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  ZTK_OLPlayersListModel players(host->manager.get());
+  ASSERT_EQ(players.GetLast(), 1);
+  int local = -1;
+  for (int row = 0; row <= 1; ++row)
+    if (players.GetItemStyle(row) == ZTK_ListModel::kHighlightStyle) local = row;
+  ASSERT_GE(local, 0);
+  CKD_ZTextEntry name;
+  ASSERT_TRUE(players.GetItemText(local, 1, name));
+  ASSERT_NE(name.GetText(), nullptr);
+  EXPECT_EQ(std::u16string(name.GetText()), u"Host");
+  for (int row : {-1, 2, 1000000}) {
+    CKD_ZTextEntry text;
+    CVOS_ZOBitmap::CKD_ZOBitmapData image;
+    EXPECT_FALSE(players.GetItemText(row, 1, text)) << row;
+    EXPECT_FALSE(players.GetItemImage(row, 0, image)) << row;
+    EXPECT_EQ(players.GetItemStyle(row), ZTK_ListModel::kNormalStyle) << row;
+  }
+}
+
+TEST(OnlinePlayersModel, StatusPicturesAndTeamIcons) {
+  struct Case {
+    uint32_t status;
+    const char* image;
+  } cases[] = {
+      {ONLINE::PLAYER_IN_LOBBY, "mp_rosso"}, {ONLINE::PLAYER_READY, "mp_verde"},
+      {ONLINE::PLAYER_SPECTATOR, "mp_giallo"}, {ONLINE::PLAYER_NONE, nullptr},
+      {ONLINE::PLAYER_RACING_SEEN, nullptr},  {99, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* image = ZTK_OLPlayersListModel::ReadyImageOf(c.status);
+    EXPECT_EQ(image ? std::string(image) : "", c.image ? std::string(c.image) : "") << c.status;
+  }
+  EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(0), "team01");
+  EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(5), "team06");
+  EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(6), "");
+  EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(-1), "");
+}
+
+TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* hostMovie = LoadPage();
+  CKD_ZFlashFile* guestMovie = LoadPage();
+  ASSERT_NE(hostMovie, nullptr);
+  ASSERT_NE(guestMovie, nullptr);
+  Held<CKD_ZVOLLobbyStd> hostLobby(hostMovie, host->manager.get());
+  Held<CKD_ZVOLLobbyStd> guestLobby(guestMovie, guest->manager.get());
+  ASSERT_TRUE(hostLobby.InitWindow(0));
+  ASSERT_TRUE(guestLobby.InitWindow(0));
+  EXPECT_FALSE(hostLobby.IsLive());
+  hostLobby.OnFrameLabel("FRM_NAV_EN");
+  guestLobby.OnFrameLabel("FRM_NAV_EN");
+  EXPECT_TRUE(hostLobby.IsLive());
+  ASSERT_NE(hostLobby.SettingText(1).GetText(), nullptr);
+  EXPECT_EQ(std::u16string(hostLobby.SettingText(1).GetText()), u"Quarry");
+  EXPECT_LE(hostLobby.GetShownSeconds(), 20);
+
+  // The host alone ready is not enough to start: the guest is not ready.
+  Press(hostLobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
+  hostLobby.RefreshReadyButtons();
+  EXPECT_TRUE(hostLobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+
+  // Back while ready only clears the ready state; back again asks to leave.
+  Press(guestLobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] { return guest->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
+  Press(guestLobby, "PCBTN_BACK");
+  EXPECT_EQ(guest->Session()->GetLocalPlayerData()->m_uStatus, ONLINE::PLAYER_IN_LOBBY);
+  EXPECT_TRUE(Raised(guestMovie).empty());
+  Press(guestLobby, "PCBTN_BACK");
+  EXPECT_EQ(Raised(guestMovie), std::vector<std::string>{"CONFIRM_LEAVE"});
+
+  // Both ready: the host's confirm reads "START_RACE" and starts the race;
+  // the set-up being complete takes both lobbies to the race.
+  Press(guestLobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] {
+    hostLobby.Update(0.0f);
+    return host->Session()->AreAllPlayersReady();
+  }));
+  hostLobby.RefreshReadyButtons();
+  EXPECT_FALSE(hostLobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  EXPECT_EQ(hostLobby.PcButton(CVOS_ZView::kConfirm).Label().GetKey(), KeyOf("START_RACE"));
+  Press(hostLobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] {
+    return host->MM().GetState() == NET::MM_STATE_INGAME && guest->MM().GetState() == NET::MM_STATE_INGAME;
+  }));
+  host->Session()->SetupRace();
+  guest->Session()->SetupRace();
+  std::vector<std::string> hostRaised, guestRaised;
+  ASSERT_TRUE(Run([&] {
+    for (const std::string& r : Raised(hostMovie)) hostRaised.push_back(r);
+    for (const std::string& r : Raised(guestMovie)) guestRaised.push_back(r);
+    return !hostRaised.empty() && !guestRaised.empty();
+  }));
+  EXPECT_EQ(hostRaised, std::vector<std::string>{"GOTO_RACE"});
+  EXPECT_EQ(guestRaised, std::vector<std::string>{"GOTO_RACE"});
+  hostLobby.CloseWindow();
+  guestLobby.CloseWindow();
+}
+
+TEST_F(OnlinePages, LobbyLeavesAndGoesBackWhenTheSessionCloses) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLLobbyStd> lobby(movie, guest->manager.get());
+  ASSERT_TRUE(lobby.InitWindow(0));
+  lobby.OnFrameLabel("FRM_NAV_EN");
+  Press(lobby, "PCBTN_extra1");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"CUSTOMIZE"});
+  Press(lobby, "LEAVE_ROOM");
+  EXPECT_TRUE(guest->manager->GetViewHelper()->IsShown());
+  ASSERT_TRUE(Run([&] { return guest->Session() == nullptr; }));
+  // The session it listened to is gone; the lobby survives its own close.
+  lobby.CloseWindow();
+}
+
+TEST_F(OnlinePages, LobbyGoesBackWhenTheHostCloses) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLLobbyStd> lobby(movie, host->manager.get());
+  ASSERT_TRUE(lobby.InitWindow(0));
+  lobby.OnFrameLabel("FRM_NAV_EN");
+  host->Session()->NotifyListeners(ONLINE::SESSION_CLOSED, 0);
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GO_BACK"});
+  lobby.CloseWindow();
+}
+
+// ---------------------------------------------------------------- the factory
+
+TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
+  struct Case {
+    const char* name;
+    const char* type;
+  } cases[] = {
+      {"Menu\\mp_gamemode_sel.mwf", typeid(CKD_ZVOLGameModeSelection).name()},
+      {"MENU\\MP_WROOM_STD.MWF", typeid(CKD_ZVOLLobbyStd).name()},
+      {"Menu\\mp_teamchamp_lobby.mwf", typeid(CKD_ZVOLLobbyBase).name()},
+      {"Menu\\mp_load_search.mwf", ""},
+      {"Menu\\mp_quick_lobby_info.mwf", ""},
+      {"Menu\\no_such_page.mwf", ""},
+  };
+  SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  for (const Case& c : cases) {
+    CKD_ZView* view = ZMainCallback(movie, c.name);
+    EXPECT_EQ(std::string(view ? typeid(*view).name() : ""), c.type) << c.name;
+    if (view) view->Release();
+  }
+  SetOnlineViewFactory(nullptr);
+  EXPECT_EQ(ZMainCallback(movie, "Menu\\mp_gamemode_sel.mwf"), nullptr);
+  CKD_ZView* action = OnlineViews::MakeActionSel(movie, "Menu\\ol_menu.mwf");
+  ASSERT_NE(action, nullptr);
+  EXPECT_NE(dynamic_cast<CKD_ZVOLActionSel*>(action), nullptr);
+  action->Release();
+}
+
+}  // namespace
