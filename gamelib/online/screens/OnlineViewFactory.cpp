@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
@@ -39,5 +41,11 @@ CKD_ZView* CreateOnlineView(CKD_ZFlashFile* movie, const char* name) {
 }
 
 CKD_ZView* MakeActionSel(CKD_ZFlashFile* movie, const char*) { return MakeOnline<CKD_ZVOLActionSel>(movie); }
+CKD_ZView* MakeCreateMatchParams(CKD_ZFlashFile* movie, const char*) {
+  return MakeOnline<CKD_ZVOLCreateMatchParams>(movie);
+}
+CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char*) {
+  return MakeOnline<CKD_ZVOLSearchMatchParams>(movie);
+}
 
 }  // namespace OnlineViews

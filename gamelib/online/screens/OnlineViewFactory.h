@@ -13,5 +13,7 @@ namespace OnlineViews {
 CKD_ZView* CreateOnlineView(CKD_ZFlashFile* movie, const char* name);
 
 CKD_ZView* MakeActionSel(CKD_ZFlashFile* movie, const char* name);
+CKD_ZView* MakeCreateMatchParams(CKD_ZFlashFile* movie, const char* name);
+CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char* name);
 
 }  // namespace OnlineViews

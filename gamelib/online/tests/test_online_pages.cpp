@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CKD_OLMatchOptions.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/menus/front/ZMainCallback.h"
@@ -22,6 +24,8 @@
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
@@ -290,6 +294,163 @@ TEST_F(OnlinePages, ActionMenuRaisesTheParameterPagesAndAbortsFromTheOverlay) {
   EXPECT_TRUE(host->manager->GetViewHelper()->IsShown());
 }
 
+// ---------------------------------------------------------------- match parameters
+
+// The value of the create format's key (absent: "").
+std::string FormatValue(const NET::COLS_NetSessionCreateFormat& f, const char* key) {
+  for (uint32_t i = 0; i < f.GetCount(); ++i) {
+    const auto& e = f.GetEntry(i);
+    if (e.name && std::string(e.name) == key)
+      return e.value.GetType() == NET::NetAttribute::STRING ? e.value.GetString() : std::to_string(e.value.GetInt());
+  }
+  return "";
+}
+
+TEST_F(OnlinePages, ParameterRowsSlideThroughTheOptions) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+  ASSERT_EQ(page.GetOptionCount(), 8);
+  struct Case {
+    int first;
+    std::vector<int> rows;  // each row's option, -1 hidden
+    bool up, down;
+  } cases[] = {
+      {0, {-1, 0, 1, 2, 3, 4, 5}, false, true},
+      {1, {0, 1, 2, 3, 4, 5, 6}, true, true},
+      {3, {2, 3, 4, 5, 6, 7, -1}, true, true},
+      {7, {6, 7, -1, -1, -1, -1, -1}, true, false},
+  };
+  for (const Case& c : cases) {
+    while (page.GetFirst() < c.first) ASSERT_TRUE(page.ScrollBy(1));
+    std::vector<int> rows;
+    for (int r = 0; r < CKD_ZVOLMatchParamsPage::kRows; ++r) rows.push_back(page.GetRowOption(r));
+    EXPECT_EQ(rows, c.rows) << c.first;
+    EXPECT_EQ(!page.UpArrow().IsHidden(), c.up) << c.first;
+    EXPECT_EQ(!page.DownArrow().IsHidden(), c.down) << c.first;
+  }
+  EXPECT_FALSE(page.ScrollBy(1)) << "past the last option";
+  // A value chosen on a row is stored when the rows move on.
+  const int option = page.GetRowOption(1);
+  page.RowSwitch(1).StepNext();
+  const int chosen = page.RowSwitch(1).GetValue();
+  ASSERT_TRUE(page.ScrollBy(-1));
+  EXPECT_EQ(page.GetValue(option), chosen);
+  // The movie's scroll labels do the same, with the input off meanwhile.
+  page.OnFrameLabel("FRM_swap_right");
+  EXPECT_TRUE(page.IsAnimating());
+  EXPECT_FALSE(movie->IsInputEnabled());
+  page.OnFrameLabel("FRM_start");
+  EXPECT_FALSE(page.IsAnimating());
+  EXPECT_TRUE(movie->IsInputEnabled());
+  EXPECT_EQ(page.GetFirst(), 5);
+}
+
+TEST_F(OnlinePages, CreatePageSendsFreeValuesAndRemembersTheRest) {
+  ASSERT_TRUE(host->manager->LoginMatchMaker());
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  OnlineMenuDb::SetMatchType(1);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  {
+    Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+    EXPECT_TRUE(page.SetValue(page.FindOption(3), -1));
+    EXPECT_TRUE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_LAPS), -1));
+    EXPECT_TRUE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS), 6));
+    EXPECT_FALSE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS), 13));
+    EXPECT_FALSE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_GAME_STYLE), -1)) << "style has no free entry";
+    EXPECT_FALSE(page.SetValue(page.FindOption(3), 3)) << "three tracks: 0 to 2";
+    page.RefreshRows();
+    Press(page, "PCBTN_CONFIRM");
+    EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_LOBBY"});
+  }
+  EXPECT_EQ(host->manager->GetLobbyOrigin(), 2);
+  const NET::COLS_NetSessionCreateFormat& f = host->manager->GetCreateFormat();
+  EXPECT_EQ(FormatValue(f, "mapname"), "UNDEF");
+  EXPECT_EQ(FormatValue(f, "NLAPS"), "-1");
+  EXPECT_EQ(FormatValue(f, "NRS"), "1");
+  EXPECT_EQ(FormatValue(f, "QUAL"), "0");
+  EXPECT_EQ(f.m_publicSlots, 6u);
+  ASSERT_TRUE(Run([&] { return host->Session() != nullptr; }));
+
+  // The next visit shows what was confirmed.
+  EXPECT_EQ(m_db->m_poOptions->m_oQuickRoom.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS], 6);
+  Held<CKD_ZVOLCreateMatchParams> again(movie, host->manager.get());
+  EXPECT_EQ(again.GetValue(again.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS)), 6);
+  EXPECT_EQ(again.GetValue(again.FindOption(3)), -1);
+}
+
+TEST_F(OnlinePages, ChampionshipConfirmSavesButCreatesNothing) {
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  m_db->m_poOLChampionship->Reset(true);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+  ASSERT_EQ(page.GetOptionCount(), 9);
+  const int players = page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS);
+  EXPECT_FALSE(page.SetValue(players, 3)) << "a team championship needs four";
+  EXPECT_TRUE(page.SetValue(players, 4));
+  EXPECT_FALSE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_RACES), -1));
+  Press(page, "PCBTN_CONFIRM");
+  EXPECT_TRUE(Raised(movie).empty());
+  EXPECT_EQ(host->manager->GetCreateFormat().GetCount(), 0u);
+  EXPECT_EQ(m_db->m_poOptions->m_oChampRoom.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS], 4);
+}
+
+TEST_F(OnlinePages, DamagedRecordValuesFallBackToTheirLists) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_OLMatchOptions& record = m_db->m_poOptions->m_oQuickRoom;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_GAME_STYLE] = 99;
+  record.m_aiCurrent[3] = 250;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS] = -7;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_COLLISIONS] = 1;
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+  EXPECT_EQ(page.GetValue(page.FindOption(CKD_OLMatchOptions::WORD_GAME_STYLE)), 0);
+  EXPECT_EQ(page.GetValue(page.FindOption(3)), -1);
+  EXPECT_EQ(page.GetValue(page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS)), 2);
+  EXPECT_EQ(page.GetValue(page.FindOption(CKD_OLMatchOptions::WORD_COLLISIONS)), 1);
+}
+
+TEST_F(OnlinePages, SearchPageClearsOnBackAndSearchesOnConfirm) {
+  ASSERT_TRUE(guest->manager->LoginMatchMaker());
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  {
+    Held<CKD_ZVOLSearchMatchParams> page(movie, guest->manager.get());
+    for (int i = 0; i < page.GetOptionCount(); ++i) EXPECT_TRUE(page.SetValue(i, -1)) << i;
+    EXPECT_TRUE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_WEATHER), 2));
+    page.RefreshRows();
+    Press(page, "PCBTN_CONFIRM");
+    EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_MATCH_LIST"});
+    EXPECT_EQ(m_db->m_poOptions->m_oQuickSearch.m_aiCurrent[CKD_OLMatchOptions::WORD_WEATHER], 2);
+    ASSERT_TRUE(Run([&] { return guest->manager->GetSearchManager()->AreResultsReady(); }));
+    Press(page, "PCBTN_BACK");
+  }
+  Held<CKD_ZVOLSearchMatchParams> again(movie, guest->manager.get());
+  for (int i = 0; i < again.GetOptionCount(); ++i) EXPECT_EQ(again.GetValue(i), -1) << i;
+}
+
+TEST(OnlineFilterModel, ExtraEntryComesFirst) {
+  ZTK_DefaultListModel inner(2, 5, 1);
+  ZTK_OLServerSearchFilterModel filter(&inner, "OL_SEARCH_NOT_IMPORTANT");
+  EXPECT_EQ(filter.GetFirst(), -1);
+  EXPECT_EQ(filter.GetLast(), 5);
+  EXPECT_EQ(filter.Next(-1), 2);
+  EXPECT_EQ(filter.Prev(2), -1);
+  EXPECT_EQ(filter.Next(3), 4);
+  EXPECT_EQ(filter.Prev(4), 3);
+  CKD_ZTextEntry text;
+  ASSERT_TRUE(filter.GetItemText(-1, 0, text));
+  EXPECT_EQ(text.GetKey(), KeyOf("OL_SEARCH_NOT_IMPORTANT"));
+  EXPECT_FALSE(filter.GetItemText(-1, 1, text));
+  ASSERT_TRUE(filter.GetItemText(3, 0, text));
+  EXPECT_TRUE(text.IsLiteral());
+}
+
 // ---------------------------------------------------------------- the lobby
 
 TEST_F(OnlinePages, PlayersModelAnswersOnlyForMembersInTheLobby) {
@@ -437,6 +598,7 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
       {"MENU\\MP_WROOM_STD.MWF", typeid(CKD_ZVOLLobbyStd).name()},
       {"Menu\\mp_teamchamp_lobby.mwf", typeid(CKD_ZVOLLobbyBase).name()},
       {"Menu\\mp_load_search.mwf", ""},
+      {"Menu\\mp_free_creates.mwf", ""},
       {"Menu\\mp_quick_lobby_info.mwf", ""},
       {"Menu\\no_such_page.mwf", ""},
   };
@@ -454,6 +616,12 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
   ASSERT_NE(action, nullptr);
   EXPECT_NE(dynamic_cast<CKD_ZVOLActionSel*>(action), nullptr);
   action->Release();
+  CKD_ZView* create = OnlineViews::MakeCreateMatchParams(movie, "Menu\\mp_free_creates.mwf");
+  CKD_ZView* search = OnlineViews::MakeSearchMatchParams(movie, "Menu\\mp_free_creates.mwf");
+  EXPECT_NE(dynamic_cast<CKD_ZVOLCreateMatchParams*>(create), nullptr);
+  EXPECT_NE(dynamic_cast<CKD_ZVOLSearchMatchParams*>(search), nullptr);
+  if (create) create->Release();
+  if (search) search->Release();
 }
 
 }  // namespace
