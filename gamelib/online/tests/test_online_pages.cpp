@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -34,10 +36,12 @@
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
+#include "orv/Memory.h"
 
 namespace {
 
@@ -622,6 +626,117 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
   EXPECT_NE(dynamic_cast<CKD_ZVOLSearchMatchParams*>(search), nullptr);
   if (create) create->Release();
   if (search) search->Release();
+}
+
+// ---------------------------------------------------------------- the game's own pages
+
+// The online pages as the game ships them (bin/Menu), each opened through
+// the factory the game flow uses for it, with the widgets the screen binds
+// found in the movie.
+class OnlineGamePages : public plyxtest::PlyxFixture {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "ol_menu.mwf")) << dir;
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    PlyxFixture::SetUp();
+    NET::UGNetAddress::OverrideLocalAddress(0x7F000001u);
+    ONLINE::SetOnlineTrackNames({"Harbour", "Quarry", "Dunes"});
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+    m_peer.reset(new OnlinePeer(m_service, 0x3333, "Rider"));
+    m_peer->manager->SetMenuPlayer(&Player());
+    SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
+  }
+  void TearDown() override {
+    SetOnlineViewFactory(nullptr);
+    m_peer.reset();
+    if (m_player) {
+      m_player->UnloadAll();
+      Frame();
+    }
+    CDB_QRBDatabase::Destroy();
+    ONLINE::SetOnlineTrackNames({});
+    NET::UGNetAddress::OverrideLocalAddress(0);
+    PlyxFixture::TearDown();
+    std::filesystem::current_path(m_oldCwd);
+  }
+  void Frame() {
+    Player().Frame(1.0f / 30.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+  NET::test::FakeService m_service;
+  std::unique_ptr<OnlinePeer> m_peer;
+};
+
+// The game's factory with the test's manager: the pages' own makers use
+// the game's one instance, which the test has none of.
+ONLINE::OnlineManagerBase* g_pagesManager = nullptr;
+template <class T>
+CKD_ZView* MakeWithPeer(CKD_ZFlashFile* movie, const char*) {
+  return ORV::GMemNew<T>(ORV::gmem, __FILE__, __LINE__, __func__, movie, g_pagesManager);
+}
+
+TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
+  g_pagesManager = m_peer->manager.get();
+  struct Case {
+    const char* movie;
+    ZViewFactory factory;
+    const char* type;
+  } cases[] = {
+      {"Menu\\mp_gamemode_sel.mwf", &MakeWithPeer<CKD_ZVOLGameModeSelection>,
+       typeid(CKD_ZVOLGameModeSelection).name()},
+      {"Menu\\ol_menu.mwf", &MakeWithPeer<CKD_ZVOLActionSel>, typeid(CKD_ZVOLActionSel).name()},
+      {"Menu\\mp_free_creates.mwf", &MakeWithPeer<CKD_ZVOLCreateMatchParams>,
+       typeid(CKD_ZVOLCreateMatchParams).name()},
+      {"Menu\\mp_free_creates.mwf", &MakeWithPeer<CKD_ZVOLSearchMatchParams>,
+       typeid(CKD_ZVOLSearchMatchParams).name()},
+      {"Menu\\mp_wroom_std.mwf", &MakeWithPeer<CKD_ZVOLLobbyStd>, typeid(CKD_ZVOLLobbyStd).name()},
+      {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>, typeid(CKD_ZVOLLobbyBase).name()},
+  };
+  for (const Case& c : cases) {
+    const int id = Player().Load(c.movie, 0, c.factory, 0, 0);
+    ASSERT_NE(id, 0) << c.movie;
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    Frame();
+    Frame();
+    CKD_ZView* view = movie->GetView();
+    ASSERT_NE(view, nullptr) << c.movie;
+    EXPECT_EQ(std::string(typeid(*view).name()), c.type) << c.movie;
+    EXPECT_NE(static_cast<CVOS_ZView*>(view)->PcButton(CVOS_ZView::kBack).GetPlacedObj(), nullptr) << c.movie;
+    if (auto* action = dynamic_cast<CKD_ZVOLActionSel*>(view)) {
+      for (int b = 0; b < CKD_ZVOLActionSel::kButtons; ++b)
+        EXPECT_NE(action->Button(b).GetPlacedObj(), nullptr) << b;
+      EXPECT_NE(action->PageTitle().GetPlacedObj(), nullptr);
+    }
+    if (auto* params = dynamic_cast<CKD_ZVOLMatchParamsPage*>(view)) {
+      EXPECT_NE(params->UpArrow().GetPlacedObj(), nullptr);
+      EXPECT_NE(params->DownArrow().GetPlacedObj(), nullptr);
+      EXPECT_NE(params->RowSwitch(1).LeftArrow().GetPlacedObj(), nullptr);
+      EXPECT_NE(params->RowSwitch(6).RightArrow().GetPlacedObj(), nullptr);
+    }
+    if (auto* lobby = dynamic_cast<CKD_ZVOLLobbyBase*>(view)) {
+      EXPECT_NE(lobby->Table().GetPlacedObj(), nullptr);
+      EXPECT_NE(lobby->RemainingTime().GetPlacedObj(), nullptr);
+      EXPECT_NE(lobby->SettingText(3).GetPlacedObj(), nullptr);
+    }
+    Player().Unload(id);
+    Frame();
+    Frame();
+  }
+  // The wait overlay is the game's own page too.
+  CKD_OLBaseViewHelper* helper = m_peer->manager->GetViewHelper();
+  ASSERT_NE(helper->GetWaitMovie(), nullptr);
+  EXPECT_NE(helper->GetWaitView()->PcButton(CVOS_ZView::kBack).GetPlacedObj(), nullptr);
+  g_pagesManager = nullptr;
 }
 
 }  // namespace
