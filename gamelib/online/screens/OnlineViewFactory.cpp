@@ -5,6 +5,7 @@
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
@@ -29,6 +30,7 @@ const SOnlineRow kOnlineRows[] = {
     {"Menu\\mp_gamemode_sel.mwf", &MakeOnline<CKD_ZVOLGameModeSelection>},
     {"Menu\\mp_wroom_std.mwf", &MakeOnline<CKD_ZVOLLobbyStd>},
     {"Menu\\mp_teamchamp_lobby.mwf", &MakeOnline<CKD_ZVOLLobbyBase>},
+    {"Menu\\mp_lobby_room_list.mwf", &MakeOnline<CKD_ZVOLSearchResult>},
 };
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
@@ -455,6 +457,100 @@ TEST(OnlineFilterModel, ExtraEntryComesFirst) {
   EXPECT_TRUE(text.IsLiteral());
 }
 
+// ---------------------------------------------------------------- the match list
+
+TEST_F(OnlinePages, MatchListShowsTheResultsAndJoinsOnlyOnesThatExist) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_TRUE(host->manager->LoginMatchMaker());
+  ASSERT_TRUE(guest->manager->LoginMatchMaker());
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m.m_iStyle = 2;
+  m.m_iOptionCOL = 1;
+  m.m_oVariable = ONLINE::VariableMatchData{2, 1, 3};
+  host->manager->CreateMatch(m);
+  ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLSearchResult> page(movie, guest->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  page.Refresh();
+  EXPECT_TRUE(page.IsNoMatchShown()) << "no search yet";
+  EXPECT_TRUE(page.PcButton(CVOS_ZView::kConfirm).IsHidden());
+
+  ONLINE::MatchData filter;
+  filter.m_uMatchType = 1;
+  filter.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  guest->manager->GetSearchManager()->Search(filter, 30);
+  page.StartWait();
+  ASSERT_TRUE(Run([&] { return guest->manager->GetSearchManager()->AreResultsReady(); }));
+  EXPECT_FALSE(guest->manager->GetViewHelper()->IsShown()) << "the results end the wait";
+  EXPECT_FALSE(page.IsNoMatchShown());
+  EXPECT_FALSE(page.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  EXPECT_EQ(page.Matches().GetLast(), 0);
+
+  // The row's texts, and nothing for rows past the results.
+  CKD_ZTextEntry text;
+  ASSERT_TRUE(page.Matches().GetItemText(0, 1, text));
+  EXPECT_EQ(std::u16string(text.GetText()), u"Host");
+  ASSERT_TRUE(page.Matches().GetItemText(0, 3, text));
+  for (int row : {1, 8, -1})
+    EXPECT_FALSE(page.Matches().GetItemText(row, 1, text)) << row;
+
+  // The highlighted match's settings, each read against its list.
+  struct Case {
+    int column;
+    const char* key;
+    uint16_t keyColumn;
+  } cases[] = {
+      {ZTK_RoomInfoModel::kStyle, "REALISM_STYLE", 2},
+      {ZTK_RoomInfoModel::kWeather, "WEATHER_CONDITION", 1},
+      {ZTK_RoomInfoModel::kCollisions, "YES", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(page.Info().GetItemText(0, c.column, text)) << c.column;
+    EXPECT_EQ(text.GetKey(), KeyOf(c.key)) << c.column;
+    EXPECT_EQ(text.GetColumn(), c.keyColumn) << c.column;
+  }
+  ASSERT_TRUE(page.Info().GetItemText(0, ZTK_RoomInfoModel::kTrack, text));
+  EXPECT_EQ(std::u16string(text.GetText()), u"Dunes");
+  EXPECT_FALSE(page.Info().GetItemText(0, ZTK_RoomInfoModel::kCockpit, text)) << "an open value names no text";
+
+  // An index past the results joins nothing; the one result joins.
+  EXPECT_FALSE(page.JoinIndex(1));
+  EXPECT_FALSE(page.JoinIndex(8 + 3));
+  EXPECT_TRUE(Raised(movie).empty());
+  ASSERT_TRUE(page.JoinIndex(0));
+  EXPECT_EQ(CKD_ZVOLSearchResult::GetSelectedMatch(), 0);
+  EXPECT_EQ(guest->manager->GetLobbyOrigin(), 1);
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_LOBBY"});
+  ASSERT_TRUE(Run([&] { return guest->Session() && host->Session()->GetPlayerCount() == 2; }));
+
+  Press(page, "PCBTN_BACK");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GO_BACK"});
+  EXPECT_FALSE(guest->manager->GetSearchManager()->HasResults());
+  page.CloseWindow();
+}
+
+TEST_F(OnlinePages, RoomInfoWithoutAMatchShowsEmptyTexts) {
+  ZTK_RoomInfoModel info(host->manager.get());
+  CKD_ZTextEntry text;
+  for (int column = 0; column < ZTK_RoomInfoModel::kColumns; ++column) {
+    ASSERT_TRUE(info.GetItemText(0, column, text)) << column;
+    EXPECT_EQ(text.GetKey(), KeyOf("EMPTY_STRING")) << column;
+    EXPECT_EQ(text.GetColumn(), column == ZTK_RoomInfoModel::kLaps ? 8 : 1) << column;
+  }
+  info.Select(5);
+  EXPECT_EQ(info.GetSelected(), ZTK_RoomInfoModel::kNone) << "no such result";
+  info.Select(ZTK_RoomInfoModel::kCurrentSession);
+  EXPECT_EQ(info.GetSelected(), ZTK_RoomInfoModel::kCurrentSession);
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  EXPECT_FALSE(info.GetItemText(0, ZTK_RoomInfoModel::kTrack, text)) << "a championship names no track here";
+}
+
 // ---------------------------------------------------------------- the lobby
 
 TEST_F(OnlinePages, PlayersModelAnswersOnlyForMembersInTheLobby) {
@@ -601,6 +697,7 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
       {"Menu\\mp_gamemode_sel.mwf", typeid(CKD_ZVOLGameModeSelection).name()},
       {"MENU\\MP_WROOM_STD.MWF", typeid(CKD_ZVOLLobbyStd).name()},
       {"Menu\\mp_teamchamp_lobby.mwf", typeid(CKD_ZVOLLobbyBase).name()},
+      {"Menu\\mp_lobby_room_list.mwf", typeid(CKD_ZVOLSearchResult).name()},
       {"Menu\\mp_load_search.mwf", ""},
       {"Menu\\mp_free_creates.mwf", ""},
       {"Menu\\mp_quick_lobby_info.mwf", ""},
@@ -635,6 +732,12 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
 // found in the movie.
 class OnlineGamePages : public plyxtest::PlyxFixture {
  protected:
+  static void Press(CKD_ZView& view, const char* name) {
+    SKD_ZTransition t;
+    t.Set(name, 40, nullptr);
+    t.inUse = true;
+    view.OnTransition(&t);
+  }
   void SetUp() override {
     const char* bin = std::getenv("ORV_TEST_BIN");
     const std::filesystem::path dir =
@@ -701,6 +804,7 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
        typeid(CKD_ZVOLSearchMatchParams).name()},
       {"Menu\\mp_wroom_std.mwf", &MakeWithPeer<CKD_ZVOLLobbyStd>, typeid(CKD_ZVOLLobbyStd).name()},
       {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>, typeid(CKD_ZVOLLobbyBase).name()},
+      {"Menu\\mp_lobby_room_list.mwf", &MakeWithPeer<CKD_ZVOLSearchResult>, typeid(CKD_ZVOLSearchResult).name()},
   };
   for (const Case& c : cases) {
     const int id = Player().Load(c.movie, 0, c.factory, 0, 0);
@@ -727,6 +831,17 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
       EXPECT_NE(lobby->Table().GetPlacedObj(), nullptr);
       EXPECT_NE(lobby->RemainingTime().GetPlacedObj(), nullptr);
       EXPECT_NE(lobby->SettingText(3).GetPlacedObj(), nullptr);
+    }
+    if (auto* results = dynamic_cast<CKD_ZVOLSearchResult*>(view)) {
+      // Its information panel is the game's own page, hidden until asked.
+      CKD_ZVOLLobbyInfo* panel = results->GetInfoPanel();
+      ASSERT_NE(panel, nullptr);
+      EXPECT_FALSE(panel->IsShown());
+      EXPECT_NE(panel->SettingText(ZTK_RoomInfoModel::kPlayers).GetPlacedObj(), nullptr);
+      results->ShowInfoPanel(true);
+      EXPECT_TRUE(panel->IsShown());
+      Press(*panel, "PCBTN_back");
+      EXPECT_FALSE(panel->IsShown());
     }
     Player().Unload(id);
     Frame();
