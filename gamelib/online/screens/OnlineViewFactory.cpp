@@ -6,6 +6,7 @@
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
+#include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
@@ -31,6 +32,8 @@ const SOnlineRow kOnlineRows[] = {
     {"Menu\\mp_wroom_std.mwf", &MakeOnline<CKD_ZVOLLobbyStd>},
     {"Menu\\mp_teamchamp_lobby.mwf", &MakeOnline<CKD_ZVOLLobbyBase>},
     {"Menu\\mp_lobby_room_list.mwf", &MakeOnline<CKD_ZVOLSearchResult>},
+    {"Menu\\race_result_mp_qr.mwf", &MakeOnline<ZVOLEndRace>},
+    {"Menu\\race_result_mp_team_qr.mwf", &MakeOnline<ZVOLEndRace>},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"
+#include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
@@ -687,6 +688,108 @@ TEST_F(OnlinePages, LobbyGoesBackWhenTheHostCloses) {
   lobby.CloseWindow();
 }
 
+// ---------------------------------------------------------------- results
+
+SNetStanding Standing(uint64_t id, int laps, float total, float best, bool retired = false, bool left = false) {
+  SNetStanding s;
+  s.m_uPlayerId = id;
+  s.m_oResult.m_iLaps = laps;
+  s.m_oResult.m_fRaceTime = total;
+  s.m_oResult.m_fBestLap = best;
+  s.m_oResult.m_bResult0 = retired;
+  s.m_oResult.m_bLeft = left;
+  return s;
+}
+
+TEST_F(OnlinePages, RaceResultsShowPlacesGapsAndWhoLeft) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  const uint64_t hostId = host->Session()->GetLocalPlayerId();
+  const uint64_t guestId = guest->Session()->GetLocalPlayerId();
+  ZTK_RaceResultsModel results(host->manager.get());
+  results.SetStandings({Standing(hostId, 3, 95.5f, 31.25f), Standing(guestId, 3, 97.0f, 3600.0f),
+                        Standing(0x7777, 1, 0.0f, 40.0f), Standing(0x8888, 2, 0.0f, 33.0f, true),
+                        Standing(0x9999, 2, 0.0f, 32.0f, false, true)});
+  ASSERT_EQ(results.GetLast(), 4);
+  EXPECT_EQ(results.GetItemStyle(0), ZTK_ListModel::kHighlightStyle);
+  EXPECT_EQ(results.GetItemStyle(1), ZTK_ListModel::kNormalStyle);
+
+  CKD_ZTextEntry text;
+  ASSERT_TRUE(results.GetItemText(1, ZTK_RaceResultsModel::kName, text));
+  EXPECT_EQ(std::u16string(text.GetText()), u"Guest");
+  ASSERT_TRUE(results.GetItemText(2, ZTK_RaceResultsModel::kName, text));
+  EXPECT_EQ(text.GetKey(), KeyOf("OL_PLAYERNAME_LEFT")) << "not in the session";
+  struct LapsCase {
+    int row;
+    const char* key;  // null: nothing shown
+  } laps[] = {{0, nullptr}, {1, nullptr}, {2, "OL_LAPS_REMAINING"}, {3, "DNF"}, {4, "OL_OVERPRINT"}};
+  for (const LapsCase& c : laps) {
+    const bool shown = results.GetItemText(c.row, ZTK_RaceResultsModel::kLaps, text);
+    EXPECT_EQ(shown, c.key != nullptr) << c.row;
+    if (c.key && std::string(c.key) != "OL_LAPS_REMAINING") EXPECT_EQ(text.GetKey(), KeyOf(c.key)) << c.row;
+  }
+  ASSERT_TRUE(results.GetItemText(2, ZTK_RaceResultsModel::kLaps, text));
+  ASSERT_NE(text.GetText(), nullptr);
+  EXPECT_NE(std::u16string(text.GetText()).find(u"2"), std::u16string::npos) << "two laps down";
+
+  struct TimeCase {
+    int row, column;
+    bool empty;
+    int seconds;
+  } times[] = {
+      {0, ZTK_RaceResultsModel::kTotalOrGap, false, 35},  // 1:35.5
+      {1, ZTK_RaceResultsModel::kTotalOrGap, false, 1},   // +1.5
+      {1, ZTK_RaceResultsModel::kBestLap, true, 0},       // 3600 s: none
+      {2, ZTK_RaceResultsModel::kTotalOrGap, true, 0},    // laps down
+      {3, ZTK_RaceResultsModel::kTotalOrGap, true, 0},    // retired
+      {4, ZTK_RaceResultsModel::kBestLap, true, 0},       // left
+      {0, ZTK_RaceResultsModel::kBestLap, false, 31},
+  };
+  for (const TimeCase& c : times) {
+    ZTK_TimeModel* t = results.GetItemTime(c.row, c.column);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->IsEmptyTime(), c.empty) << c.row << "/" << c.column;
+    if (!c.empty) EXPECT_EQ(t->GetSeconds(), c.seconds) << c.row << "/" << c.column;
+  }
+  EXPECT_EQ(results.GetItemTime(5, 0), nullptr);
+  EXPECT_FALSE(results.GetItemText(5, ZTK_RaceResultsModel::kName, text));
+  EXPECT_FALSE(results.GetItemText(-1, ZTK_RaceResultsModel::kPlace, text));
+
+  // More standings than rows are cut to the table's twelve.
+  std::vector<SNetStanding> many(20, Standing(0x1234, 1, 60.0f, 60.0f));
+  results.SetStandings(many);
+  EXPECT_EQ(results.GetLast(), ZTK_RaceResultsModel::kMaxRows - 1);
+}
+
+TEST_F(OnlinePages, ResultsAskBeforeTheEndAndLeaveByThemselvesAfter) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<ZVOLEndRace> page(movie, host->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  EXPECT_FALSE(page.IsFinal());
+  EXPECT_EQ(page.Confirm().Label().GetKey(), KeyOf("LEAVE_RACE"));
+  Press(page, "PCBTN_CONFIRM");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"CONFIRM_LEAVE"});
+
+  page.MakeFinal();
+  EXPECT_EQ(page.Confirm().Label().GetKey(), KeyOf("PROCEED"));
+  EXPECT_TRUE(page.LeaveTimer().IsRunning());
+  page.LeaveTimer().Update(ZVOLBaseEndSessionResults::kLeaveSeconds - 1.0f);
+  EXPECT_TRUE(Raised(movie).empty());
+  page.LeaveTimer().Update(2.0f);
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"OL_END_RACE"});
+  Press(page, "PCBTN_CONFIRM");
+  EXPECT_TRUE(Raised(movie).empty()) << "left once";
+  page.CloseWindow();
+
+  Held<ZVOLEndRace> again(movie, host->manager.get());
+  ASSERT_TRUE(again.InitWindow(0));
+  again.MakeFinal();
+  Press(again, "PCBTN_CONFIRM");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"OL_END_RACE"});
+  again.CloseWindow();
+}
+
 // ---------------------------------------------------------------- the factory
 
 TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
@@ -698,6 +801,7 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
       {"MENU\\MP_WROOM_STD.MWF", typeid(CKD_ZVOLLobbyStd).name()},
       {"Menu\\mp_teamchamp_lobby.mwf", typeid(CKD_ZVOLLobbyBase).name()},
       {"Menu\\mp_lobby_room_list.mwf", typeid(CKD_ZVOLSearchResult).name()},
+      {"Menu\\race_result_mp_qr.mwf", typeid(ZVOLEndRace).name()},
       {"Menu\\mp_load_search.mwf", ""},
       {"Menu\\mp_free_creates.mwf", ""},
       {"Menu\\mp_quick_lobby_info.mwf", ""},
@@ -847,6 +951,17 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
     Frame();
     Frame();
   }
+  // The race's results, a page over the race.
+  const int results = Player().Load("Menu\\race_result_mp_qr.mwf", 0, &MakeWithPeer<ZVOLEndRace>, 0, 0);
+  ASSERT_NE(results, 0);
+  Frame();
+  Frame();
+  auto* endRace = dynamic_cast<ZVOLEndRace*>(Player().GetFlashFile(results)->GetView());
+  ASSERT_NE(endRace, nullptr);
+  EXPECT_NE(endRace->Confirm().GetPlacedObj(), nullptr);
+  EXPECT_NE(endRace->Table().GetPlacedObj(), nullptr);
+  Player().Unload(results);
+  Frame();
   // The wait overlay is the game's own page too.
   CKD_OLBaseViewHelper* helper = m_peer->manager->GetViewHelper();
   ASSERT_NE(helper->GetWaitMovie(), nullptr);
