@@ -35,6 +35,7 @@
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
+#include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/OnlineViewFactory.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
@@ -962,6 +963,11 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
   EXPECT_NE(endRace->Table().GetPlacedObj(), nullptr);
   Player().Unload(results);
   Frame();
+  // The race overprint the game names loads and is held.
+  m_peer->manager->SetOverprintMovie("Menu\\onlineoverprint.mwf");
+  ASSERT_TRUE(m_peer->manager->LoadOverprint());
+  ASSERT_NE(m_peer->manager->GetOverprint(), nullptr);
+  EXPECT_NE(m_peer->manager->GetOverprint()->Queue(OLOverprint::kRace).PlayerText().GetPlacedObj(), nullptr);
   // The wait overlay is the game's own page too.
   CKD_OLBaseViewHelper* helper = m_peer->manager->GetViewHelper();
   ASSERT_NE(helper->GetWaitMovie(), nullptr);
