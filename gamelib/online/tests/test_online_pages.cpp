@@ -967,6 +967,8 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
   m_peer->manager->SetOverprintMovie("Menu\\onlineoverprint.mwf");
   ASSERT_TRUE(m_peer->manager->LoadOverprint());
   ASSERT_NE(m_peer->manager->GetOverprint(), nullptr);
+  Frame();
+  Frame();
   EXPECT_NE(m_peer->manager->GetOverprint()->Queue(OLOverprint::kRace).PlayerText().GetPlacedObj(), nullptr);
   // The wait overlay is the game's own page too.
   CKD_OLBaseViewHelper* helper = m_peer->manager->GetViewHelper();
