@@ -131,6 +131,8 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   void ResetErrors();
   bool HasMatchmakerError() const { return m_oMatchmakerError.kind != OLERR_NONE; }
   bool HasSessionError() const;
+  // Any of the three: the matchmaker's, the general one or the session's.
+  bool HasError() const { return HasMatchmakerError() || m_oGeneralError.kind != OLERR_NONE || HasSessionError(); }
 
   // ---- the matchmaker's callback
   void OnPlayerJoined(NET::COLS_NetPlayer* player) override;

@@ -7,6 +7,7 @@
 // manager's "OL_MAINERROR" and "OL_GAMEERROR".
 #include <cstring>
 
+#include "gamelib/online/screens/OnlineViewFactory.h"
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CGDControllerStorageStates.h"
@@ -58,6 +59,18 @@ void BikeSettingsSlots(CFSMState* state) {
   init->m_iSlotType = 0x101;
 }
 
+// A page whose screen the state's own factory makes.
+template <KD_PFNViewFactory kFactory>
+void UseViewFactory(CFSMState* state) {
+  static_cast<K::COpenPlyx*>(state)->SetViewFactory(kFactory);
+}
+
+SKD_FlowStateRow OnlinePage(const char* name, const char* within, const char* movie, void (*configure)(CFSMState*)) {
+  SKD_FlowStateRow row = FlowState<K::COpenPlyxBgn>(name, within, movie);
+  row.configure = configure;
+  return row;
+}
+
 SKD_FlowDialog OnlineMessage(const char* key) { return MakeFlowDialog({key, 0}); }
 
 SKD_FlowDialog OnlineLoadedDialog() {
@@ -97,9 +110,11 @@ CFSMGroup* CGDController::BuildGrpZOnline() {
       FlowState<G::CResetGameMode>("GameModeResetAndExitState", kBgnd),
       FlowState<K::COpenPlyxBgn>("GameModeSelectionPage", kBgnd, "Menu\\mp_gamemode_sel.mwf"),
       FlowNested<&G::BuildSetAutoSave>("Autosave", "GameModeSelectionPage"),
-      FlowState<K::COpenPlyxBgn>("ActionSelectionPage", kBgnd, "Menu\\ol_menu.mwf"),
-      FlowState<K::COpenPlyxBgn>("JoinCustomMatchPage", kBgnd, "Menu\\mp_free_creates.mwf"),
-      FlowState<K::COpenPlyxBgn>("CreateCustomMatchPage", kBgnd, "Menu\\mp_free_creates.mwf"),
+      OnlinePage("ActionSelectionPage", kBgnd, "Menu\\ol_menu.mwf", &UseViewFactory<&OnlineViews::MakeActionSel>),
+      OnlinePage("JoinCustomMatchPage", kBgnd, "Menu\\mp_free_creates.mwf",
+                 &UseViewFactory<&OnlineViews::MakeSearchMatchParams>),
+      OnlinePage("CreateCustomMatchPage", kBgnd, "Menu\\mp_free_creates.mwf",
+                 &UseViewFactory<&OnlineViews::MakeCreateMatchParams>),
       FlowState<K::COpenPlyxBgn>("ChampTrackSelPage", kBgnd, "Menu\\mp_champ_track_sel.mwf"),
       FlowState<K::COpenPlyxBgn>("RoomListPage", kBgnd, "Menu\\mp_lobby_room_list.mwf"),
       FlowState<OL::CUpdateMatchList>("UpdateMatchListState", kBgnd),

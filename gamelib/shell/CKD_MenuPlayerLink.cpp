@@ -30,9 +30,10 @@ int32_t CKD_MenuPlayerLink::Load(const char* file, int32_t layer, bool display) 
   return id;
 }
 
-int32_t CKD_MenuPlayerLink::LoadPage(const char* file, int32_t arg, KD_PFNViewFactory, bool display) {
+int32_t CKD_MenuPlayerLink::LoadPage(const char* file, int32_t arg, KD_PFNViewFactory factory, bool display) {
   if (!m_poPlayer || !file) return 0;
-  const int id = m_poPlayer->Load(file, arg, nullptr, 0, 0);
+  // A state's own factory makes the page's screen; null: the default one.
+  const int id = m_poPlayer->Load(file, arg, factory, 0, 0);
   if (CKD_ZFlashFile* movie = id ? m_poPlayer->GetFlashFile(id) : nullptr) movie->SetDrawable(display);
   return id;
 }

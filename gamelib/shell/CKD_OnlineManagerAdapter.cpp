@@ -6,6 +6,7 @@
 #include "gamelib/online/CKD_OnlineSearchManager.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/shell/CKD_OLBaseViewHelper.h"
 #include "gamelib/shell/ShellNeighbours.h"
 
@@ -35,7 +36,35 @@ SKD_OnlineAnswer OnlineAnswerOf(const ONLINE::OnlineError& error) {
 
 }  // namespace
 
-CKD_OnlineManagerAdapter::CKD_OnlineManagerAdapter(ONLINE::CKD_OnlineManager& manager) : m_rManager(manager) {
+namespace {
+
+// The flow's view of the manager's race overprint: enabled over the race
+// while shown, its countdown the page's own timer.
+class COnlineOverprintLink : public IKD_OLOverprint {
+ public:
+  explicit COnlineOverprintLink(ONLINE::CKD_OnlineManager& manager) : m_rManager(manager) {}
+  void SetShown(bool shown) override {
+    if (!shown)
+      if (OLOverprint* page = m_rManager.GetOverprint()) page->Disable();
+  }
+  void ListenToRace(IObject* race) override {
+    if (OLOverprint* page = m_rManager.GetOverprint()) page->Enable(race, 0);
+  }
+  void StartCountdown(float seconds) override {
+    if (OLOverprint* page = m_rManager.GetOverprint()) page->Timer().StartTagged(static_cast<int>(seconds), 1, true);
+  }
+  void StopCountdown() override {
+    if (OLOverprint* page = m_rManager.GetOverprint()) page->Timer().Stop();
+  }
+
+ private:
+  ONLINE::CKD_OnlineManager& m_rManager;
+};
+
+}  // namespace
+
+CKD_OnlineManagerAdapter::CKD_OnlineManagerAdapter(ONLINE::CKD_OnlineManager& manager)
+    : m_rManager(manager), m_pOverprint(new COnlineOverprintLink(manager)) {
   m_rManager.AddListener(this);
   m_rManager.SetErrorSink([this] { PostError(); });
 }

@@ -37,8 +37,8 @@ class CKD_OnlineManagerAdapter : public IKD_OnlineManager {
   IKD_OnlineSession* GetSession() override;
   void RefreshSearch() override;
   Shell::CKD_OLBaseViewHelper* GetViewHelper() override;
-  // No online overprint exists yet: the race runs without one.
-  IKD_OLOverprint* GetOverprint() override { return nullptr; }
+  // The manager's race overprint (nothing happens while none is loaded).
+  IKD_OLOverprint* GetOverprint() override { return m_pOverprint.get(); }
   void Update(float seconds) override;
 
   void OnEvent(IObject* sender, int32_t event, int32_t value) override;
@@ -51,4 +51,5 @@ class CKD_OnlineManagerAdapter : public IKD_OnlineManager {
   ONLINE::CKD_OnlineManager& m_rManager;
   CKD_OnlineSessionAdapter m_oSession;
   std::unique_ptr<Shell::CKD_OLBaseViewHelper> m_pHelper;
+  std::unique_ptr<IKD_OLOverprint> m_pOverprint;
 };

@@ -7,6 +7,7 @@
 #include "gamelib/files/EnFile.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/online/CKD_OnlineManager.h"
+#include "gamelib/online/screens/OnlineViewFactory.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
 #include "gamelib/renderlib/RenderLibRegistration.h"
 #include "gamelib/shell/CGDControllerStates.h"
@@ -245,7 +246,10 @@ bool CQRB09App::Init(CEngine* engine) {
   // Online play last: without it the online menu stays closed.
   Say(Shell::CreateOnlineManager() ? "qrb2009: online manager started\n" : "qrb2009: no online manager\n");
   // Online play's wait overlay lives in the menu player.
-  if (ONLINE::CKD_OnlineManager* online = ONLINE::CKD_OnlineManager::GetInstance()) online->SetMenuPlayer(m_poPlayer);
+  if (ONLINE::CKD_OnlineManager* online = ONLINE::CKD_OnlineManager::GetInstance()) {
+    online->SetMenuPlayer(m_poPlayer);
+    online->SetOverprintMovie("Menu\\onlineoverprint.mwf");
+  }
   Say("qrb2009: game flow started\n");
   NoteState();
   return true;
@@ -352,6 +356,7 @@ void CQRB09App::InitMenuSystem() {
   m_poPlayer->AttachCBView(&ZMainCallback);
   SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
   SetRaceViewFactory(&CreateRaceView);
+  SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
   if (m_poEngine) {
     CKD_Layout_EnableDrawThreadsync::SetThreadManager(&m_poEngine->GetThreadManager());
     static CKD_RacePageEngineInput s_pageInput(nullptr);
@@ -420,6 +425,7 @@ void CQRB09App::ReleaseMenuSystem() {
   m_poPlayer->UnloadAll();
   SetDialogViewFactory(nullptr);
   SetRaceViewFactory(nullptr);
+  SetOnlineViewFactory(nullptr);
   CKD_RacePageContext::Get().input = nullptr;
   CKD_Layout_EnableDrawThreadsync::SetThreadManager(nullptr);
   m_poPlayer->SetTransitionBehaviour(nullptr);

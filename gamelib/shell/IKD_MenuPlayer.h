@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CKD_ZFlashFile;
 class CKD_ZTextEntry;
 class CKD_ZView;
 
@@ -33,7 +34,7 @@ struct SKD_DialogModel {
 };
 
 // Makes the view of a movie; the menu player owns what it answers.
-using KD_PFNViewFactory = void* (*)(const char* movie);
+using KD_PFNViewFactory = CKD_ZView* (*)(CKD_ZFlashFile* movie, const char* name);
 
 class IKD_MenuPlayer {
  public:

@@ -8,7 +8,10 @@
 #include "gamelib/onlineservices/OnlineSettings.h"
 #include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
 #include "gamelib/shell/CKD_OnlineManagerAdapter.h"
+#include "gamelib/online/OnlineTracks.h"
+#include "gamelib/shell/IKD_OnlineServices.h"
 #include "gamelib/shell/OnlineManagerLink.h"
+#include "gamelib/shell/ShellNeighbours.h"
 
 namespace Shell {
 
@@ -16,9 +19,32 @@ namespace {
 
 constexpr const char* kOnlineGameName = "qrb09pc";
 
+// What the boot's master-database step registers with online play: the
+// session keys on the matchmaker's link, the custom keys on the system and
+// the track names that match data carries (refused until they are known).
+class COnlinePlayServices : public IKD_OnlineServices {
+ public:
+  void SetLink(OnlineSvc::COLS_MatchMakerLink* link) { m_poLink = link; }
+  bool HasOnlineSession() override { return ONLINE::CKD_OnlineManager::GetInstance() != nullptr; }
+  void RegisterSessionKeys() override {
+    if (m_poLink) m_poLink->RegisterSessionKeys();
+  }
+  void RegisterCustomServerKey(const char* name, int32_t type) override {
+    if (OnlineSvc::COLS_System* system = OnlineSvc::COLS_System::GetInstance())
+      system->RegisterCustomServerKey(name, type);
+  }
+  void MapTrackName(const char* onlineName, int32_t index) override { ONLINE::MapTrackName(onlineName, index); }
+
+ private:
+  OnlineSvc::COLS_MatchMakerLink* m_poLink = nullptr;
+};
+
 struct SOnlinePlayParts {
   OnlineSvc::OnlineSettings settings;
   std::unique_ptr<OnlineSvc::COLS_MatchMakerLink> link;
+  COnlinePlayServices services;
+  IKD_OnlineServices* previousServices = nullptr;
+  bool servicesInstalled = false;
   bool systemMade = false;
 };
 
@@ -32,6 +58,9 @@ void DestroyOnlinePlay(IKD_OnlineManager* manager) {
   // The flow's adapter first, then the manager it watches, then what the
   // manager's matchmaker spoke through.
   delete manager;
+  if (parts.servicesInstalled) Neighbours().online = parts.previousServices;
+  parts.servicesInstalled = false;
+  parts.services.SetLink(nullptr);
   ONLINE::CKD_OnlineManager::DestroyInstance();
   parts.link.reset();
   if (parts.systemMade) OnlineSvc::COLS_System::DestroyInstance();
@@ -57,6 +86,10 @@ IKD_OnlineManager* CreateOnlinePlay() {
     DestroyOnlinePlay(nullptr);
     return nullptr;
   }
+  parts.services.SetLink(&link);
+  parts.previousServices = Neighbours().online;
+  Neighbours().online = &parts.services;
+  parts.servicesInstalled = true;
   return new CKD_OnlineManagerAdapter(*manager);
 }
 

@@ -209,6 +209,7 @@ const SViewRow kViewRows[] = {
 };
 constexpr int kViewRowCount = static_cast<int>(sizeof kViewRows / sizeof kViewRows[0]);
 
+ZViewFactory g_pfnOnlineViews = nullptr;
 ZViewFactory g_pfnRaceViews = nullptr;
 ZViewFactory g_pfnDialogViews = nullptr;
 
@@ -247,6 +248,7 @@ int FindRow(const char* name) {
 
 }  // namespace ZViewFactoryTable
 
+void SetOnlineViewFactory(ZViewFactory factory) { g_pfnOnlineViews = factory; }
 void SetRaceViewFactory(ZViewFactory factory) { g_pfnRaceViews = factory; }
 void SetDialogViewFactory(ZViewFactory factory) { g_pfnDialogViews = factory; }
 
@@ -258,6 +260,8 @@ CKD_ZView* ZMainCallback(CKD_ZFlashFile* movie, const char* name) {
     if (r.kind == kNone) return nullptr;
     if (r.make) return r.make(movie);
   }
+  if (g_pfnOnlineViews)
+    if (CKD_ZView* view = g_pfnOnlineViews(movie, name)) return view;
   if (g_pfnRaceViews)
     if (CKD_ZView* view = g_pfnRaceViews(movie, name)) return view;
   if (g_pfnDialogViews)

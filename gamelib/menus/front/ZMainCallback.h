@@ -20,6 +20,8 @@ CKD_ZView* ZMainCallback(CKD_ZFlashFile* movie, const char* name);
 // the hook answers the dialog page for a name whose base name equals a
 // model's name, or null.
 void SetRaceViewFactory(ZViewFactory factory);
+// The online pages' factory (null: none), asked before the in-race one.
+void SetOnlineViewFactory(ZViewFactory factory);
 void SetDialogViewFactory(ZViewFactory factory);
 
 namespace ZViewFactoryTable {

@@ -7,6 +7,10 @@
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZStrings.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
 
 CKD_ZVOLBaseView::CKD_ZVOLBaseView(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)
     : CVOS_ZView(movie), m_poManager(manager ? manager : ONLINE::CKD_OnlineManager::GetInstance()) {
@@ -56,3 +60,17 @@ void CKD_ZVOLBaseView::EndWait() {
 }
 
 bool CKD_ZVOLBaseView::IsInSession() const { return m_poManager && m_poManager->GetSession() != nullptr; }
+
+bool CKD_ZVOLBaseView::RaiseTransition(const char* name, int code) {
+  CKD_ZTransitionMng* transitions = m_poMovie ? m_poMovie->GetTransitionMng() : nullptr;
+  return transitions && transitions->AddTransition(name, code, nullptr);
+}
+
+bool CKD_ZVOLBaseView::IsFrom(const SKD_ZTransition* transition, const char* name) {
+  if (!transition || !name) return false;
+  if (transition->target) {
+    const char* instance = transition->target->GetName();
+    return instance && ZEqualNoCase(instance, name);
+  }
+  return ZEqualNoCase(transition->name, name);
+}

@@ -33,6 +33,11 @@ class CKD_ZVOLBaseView : public CVOS_ZView {
  protected:
   ONLINE::OnlineManagerBase* Manager() const { return m_poManager; }
   CKD_OLBaseViewHelper* Helper() const;
+  // Queues a transition of the screen's movie toward the game flow (60:
+  // the player's own choice); false when the movie has no room for it.
+  bool RaiseTransition(const char* name, int code = 60);
+  // The request names that movie object (instance name, case aside).
+  static bool IsFrom(const SKD_ZTransition* transition, const char* name);
 
  private:
   ONLINE::OnlineManagerBase* m_poManager;

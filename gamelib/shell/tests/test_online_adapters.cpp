@@ -213,4 +213,19 @@ TEST_F(OnlineAdapters, TheSessionIsSeenThroughAMatchAndReportsLeaving) {
   session->RemoveListener(&reports);
 }
 
+// The race overprint is there for the flow before any page is loaded, and
+// asks nothing of a page that is not.
+TEST_F(OnlineAdapters, RaceOverprintWaitsForItsPage) {
+  IKD_OLOverprint* overprint = adapter->GetOverprint();
+  ASSERT_NE(overprint, nullptr);
+  ASSERT_EQ(host->manager->GetOverprint(), nullptr);
+  IObject race;
+  overprint->SetShown(true);
+  overprint->ListenToRace(&race);
+  overprint->StartCountdown(60.0f);
+  overprint->StopCountdown();
+  overprint->SetShown(false);
+  EXPECT_EQ(race.GetListenerCount(), 0u);
+}
+
 }  // namespace

@@ -209,6 +209,31 @@ TEST_F(OnlineFlow, TheMenusPagesAndDialogsFollowTheirEvents) {
   EXPECT_EQ(Notified(), "LEAVE_ROOM");
 }
 
+// The pages whose screen depends on the state open with the state's own
+// factory; the others with the menu player's.
+TEST_F(OnlineFlow, StatePagesOpenWithTheirOwnFactories) {
+  ToOnlineMenu();
+  const struct {
+    const char* event;
+    const char* load;
+  } kSteps[] = {
+      {"GOTO_ACTION_SEL", "Menu.LoadPage Menu\\ol_menu.mwf 0 factory"},
+      {"BTN_personal", "Menu.LoadPage Menu\\mp_free_creates.mwf 0 factory"},
+      {"PCBTN_BACK", "Menu.LoadPage Menu\\ol_menu.mwf 0 factory"},
+      {"BTN_creats", "Menu.LoadPage Menu\\mp_free_creates.mwf 0 factory"},
+      {"PCBTN_BACK", "Menu.LoadPage Menu\\ol_menu.mwf 0 factory"},
+      {"PCBTN_BACK", "Menu.LoadPage Menu\\mp_gamemode_sel.mwf 0 default"},
+  };
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.event);
+    const size_t mark = fakes.log.calls.size();
+    Post(step.event);
+    const std::vector<std::string> since(fakes.log.calls.begin() + static_cast<std::ptrdiff_t>(mark),
+                                         fakes.log.calls.end());
+    EXPECT_NE(std::find(since.begin(), since.end(), step.load), since.end()) << ::testing::PrintToString(since);
+  }
+}
+
 TEST_F(OnlineFlow, TheLobbyGoesBackTheWayItWasEntered) {
   struct SCase {
     int32_t entry;

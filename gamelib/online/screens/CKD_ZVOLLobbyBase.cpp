@@ -1,0 +1,357 @@
+#include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
+
+#include <cstring>
+#include <string>
+
+#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
+#include "gamelib/online/CKD_OnlineManager.h"
+#include "gamelib/online/CKD_OnlineSearchManager.h"
+#include "gamelib/online/OnlineLog.h"
+#include "gamelib/online/OnlineSessionBase.h"
+#include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/PlayerData.h"
+#include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZStrings.h"
+#include "libs/plyxplayer/ZTransition.h"
+
+namespace {
+const char* const kLobbySettingNames[4] = {"TXT_style", "TXT_track", "TXT_lap", "TXT_weather"};
+}  // namespace
+
+CKD_ZVOLLobbyBase::CKD_ZVOLLobbyBase(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager, int imageColumns)
+    : CKD_ZVOLBaseView(movie, manager),
+      m_oPlayers(Manager()),
+      m_oRanked(Manager(), &m_oPlayers),
+      m_oTable(kRows, 3, imageColumns, 0, true, true, "BTN_your", "BTN_row", "MOV_table"),
+      m_oPages(&m_oTable, true, "TXT_page", "TXT_page_of", "BTN_up", "BTN_down"),
+      m_oNickTitle("TXT_nick_title", "OL_NICK_TITLE", 0),
+      m_oWarning("TXT_warning", "OL_TEAM_CH_WARNING", 0),
+      m_oRemainingTime("MOV_rem_time") {
+  static const char* const kTexts[3] = {"TXT_num", "TXT_rname", "TXT_status"};
+  static const char* const kImages[4] = {"IMG_ready", "IMG_mic", "IMG_logo_bike", "IMG_team"};
+  for (int c = 0; c < 3; ++c) m_oTable.SetTextName(c, kTexts[c]);
+  for (int c = 0; c < imageColumns && c < 4; ++c) m_oTable.SetImageName(c, kImages[c]);
+  m_oTable.SetModel(&m_oRanked);
+  AddPlugin(&m_oPages);
+  for (int i = 0; i < 4; ++i) m_aoSettings[i].SetName(kLobbySettingNames[i]);
+  const bool created = Manager() && Manager()->GetLobbyOrigin() == 2;
+  PcButton(kExtra1).SetEnabled(true);
+  PcButton(kExtra1).SetTextKey(created ? "OL_LOBBY_CHANGE_OPT" : "OL_LOBBY_CHANGE_BIKE", 0);
+  PcButton(kExtra2).SetEnabled(false);
+  PcButton(kConfirm).SetEnabled(true);
+  PcButton(kConfirm).SetTextKey("OL_LOBBY_READY", 0);
+  PcButton(kBack).SetEnabled(true);
+  m_oPlayers.AddListener(&m_oRanked);
+}
+
+CKD_ZVOLLobbyBase::~CKD_ZVOLLobbyBase() { StopListeningToSession(); }
+
+ONLINE::OnlineSessionBase* CKD_ZVOLLobbyBase::Session() const { return Manager() ? Manager()->GetSession() : nullptr; }
+
+void CKD_ZVOLLobbyBase::ListenToSession() {
+  ONLINE::OnlineSessionBase* session = Session();
+  if (session == m_poListenedSession) return;
+  StopListeningToSession();
+  if (session && session->AddListener(this)) m_poListenedSession = session;
+}
+
+void CKD_ZVOLLobbyBase::StopListeningToSession() {
+  // Only the session still owned by the manager: a closed one is gone.
+  if (m_poListenedSession && m_poListenedSession == Session()) m_poListenedSession->RemoveListener(this);
+  m_poListenedSession = nullptr;
+}
+
+bool CKD_ZVOLLobbyBase::InitWindow(int initParameter) {
+  const bool result = CKD_ZVOLBaseView::InitWindow(initParameter);
+  if (ONLINE::OnlineSessionBase* session = Session()) {
+    session->LeaveResults();
+    ShowRemainingTime();
+    ListenToSession();
+    CDB_OLChampionship* champ = OnlineMenuDb::GetChampionship();
+    if (champ && champ->m_bTeam && champ->m_bStarted) ShowSettingsBoxes();
+  }
+  UpdateReadyControls();
+  return result;
+}
+
+void CKD_ZVOLLobbyBase::CloseWindow() {
+  CKD_ZVOLBaseView::CloseWindow();
+  StopListeningToSession();
+}
+
+void CKD_ZVOLLobbyBase::ShowRemainingTime() {
+  ONLINE::OnlineSessionBase* session = Session();
+  if (!session) return;
+  const int32_t seconds = static_cast<int32_t>(session->GetLobbyTimerDuration() / 1000);
+  if (seconds == m_iShownSeconds) return;
+  m_iShownSeconds = seconds;
+  m_oRemainingTime.SetNumber(seconds, 0, 0);
+}
+
+void CKD_ZVOLLobbyBase::Update(float dt) {
+  ONLINE::OnlineSessionBase* session = Session();
+  if (session && session->IsLobbyTimerActive()) {
+    const int32_t before = m_iShownSeconds;
+    ShowRemainingTime();
+    if (m_iShownSeconds == 0 && before != 0) RefreshReadyButtons();
+  }
+  CKD_ZVOLBaseView::Update(dt);
+}
+
+bool CKD_ZVOLLobbyBase::RegisterObj(CKD_ZPlacedObj* object) {
+  if (CKD_ZVOLBaseView::RegisterObj(object)) return true;
+  if (m_oNickTitle.Bind(object) || m_oWarning.Bind(object) || m_oRemainingTime.Bind(object)) return true;
+  for (CVOS_ZOText& t : m_aoSettings)
+    if (t.Bind(object)) return true;
+  return false;
+}
+
+int CKD_ZVOLLobbyBase::OnTransition(SKD_ZTransition* transition) {
+  const int verdict = CKD_ZPluginView::OnTransition(transition);
+  if (verdict == 0 || !transition) return 0;
+  CKD_ZNavigationMng* navigation = GetNavigationMng();
+  if (navigation && navigation->IsLocked()) return verdict;
+  ONLINE::OnlineSessionBase* session = Session();
+  const ONLINE::PlayerDataPtr local = session ? session->GetLocalPlayerData() : nullptr;
+  const bool ready = local && local->m_uStatus == ONLINE::PLAYER_READY;
+  if (ZEqualNoCase(transition->name, "LEAVE_ROOM")) {
+    if (ONLINE::CKD_OnlineSearchManager* search = Manager() ? Manager()->GetSearchManager() : nullptr)
+      search->ClearResults();
+    if (session) {
+      if (OnlineMenuDb::GetGameMode() == DB::ONLINE_CHAMPIONSHIP)
+        if (CDB_OLChampionship* champ = OnlineMenuDb::GetChampionship()) champ->Reset(champ->m_bTeam);
+      if (m_poMovie) m_poMovie->SetInputEnabled(false);
+      if (navigation) navigation->SetLocked(true);
+      StopListeningToSession();
+      session->Leave();
+      StartWait();
+    } else {
+      BackToBrowser();
+    }
+    return verdict;
+  }
+  if (IsFrom(transition, "PCBTN_BACK")) {
+    if (session && ready)
+      session->SetReady(false);
+    else
+      RaiseTransition("CONFIRM_LEAVE");
+    UpdateReadyControls();
+  } else if (IsFrom(transition, "PCBTN_CONFIRM")) {
+    if (session) {
+      if (ready)
+        session->StartGame();
+      else
+        session->SetReady(true);
+    }
+    UpdateReadyControls();
+  }
+  if (ZEqualNoCase(transition->name, "PCBTN_extra3"))
+    RaiseTransition(OnlineMenuDb::GetGameMode() == DB::ONLINE_CHAMPIONSHIP ? "CHAMP_INFO" : "QUICK_INFO");
+  else if (ZEqualNoCase(transition->name, "PCBTN_extra1"))
+    RaiseTransition("CUSTOMIZE");
+  return verdict;
+}
+
+void CKD_ZVOLLobbyBase::BackToBrowser() {
+  EndWait();
+  RaiseTransition("GO_BACK");
+}
+
+void CKD_ZVOLLobbyBase::GoToRace() {
+  if (auto* manager = dynamic_cast<ONLINE::CKD_OnlineManager*>(Manager())) manager->EnableErrorNotification(false);
+  if (CKD_OLBaseViewHelper* helper = Helper()) helper->RequestClose(false);
+  RaiseTransition("GOTO_RACE");
+}
+
+bool CKD_ZVOLLobbyBase::HandleWaitState() {
+  if (Manager() && Manager()->GetWaitState() == ONLINE::WAIT_RACE_SETUP) {
+    ONLINE::OnlineLog("Online-HandleWaitState:%u This should be handled by someone else\n",
+                      unsigned{ONLINE::WAIT_RACE_SETUP});
+    return false;
+  }
+  return CKD_ZVOLBaseView::HandleWaitState();
+}
+
+int CKD_ZVOLLobbyBase::OnFrameLabelEx(const char* label) {
+  ONLINE::OnlineSessionBase* session = Session();
+  if (!label || std::strcmp(label, "FRM_NAV_EN") != 0 || !session) return 0;
+  EndWait();
+  m_bLive = true;
+  ListenToSession();
+  ShowSettingsBoxes();
+  UpdateReadyControls();
+  Refresh();
+  RefreshReadyButtons();
+  if (Manager()->GetWaitState() == ONLINE::WAIT_RACE_SETUP || session->GetMatchmakerState() == NET::MM_STATE_INGAME)
+    GoToRace();
+  else if (session->IsGameStarting())
+    StartWait();
+  return 0;
+}
+
+void CKD_ZVOLLobbyBase::OnEvent(IObject* source, int32_t type, int32_t) {
+  if (!source) return;
+  ONLINE::OnlineManagerBase* manager = Manager();
+  if (manager && source == manager) {
+    if ((type == 0 || type == 1) && Session()) {
+      ListenToSession();
+      ShowSettingsBoxes();
+      UpdateReadyControls();
+      EndWait();
+      m_bLive = true;
+      Refresh();
+    }
+    return;
+  }
+  if (!m_poListenedSession || source != m_poListenedSession) return;
+  switch (type) {
+    case ONLINE::SESSION_CLOSED:
+      StopListeningToSession();
+      BackToBrowser();
+      break;
+    case ONLINE::SESSION_PLAYER_JOINED:
+    case ONLINE::SESSION_PLAYER_LEFT:
+      Refresh();
+      RefreshReadyButtons();
+      UpdateReadyControls();
+      break;
+    case ONLINE::SESSION_PLAYER_CHANGED:
+      RefreshReadyButtons();
+      m_oTable.Refresh();
+      break;
+    case ONLINE::SESSION_CLIENT_UPDATED:
+    case ONLINE::SESSION_MATCH_CONFIG:
+    case ONLINE::SESSION_SNAPSHOT:
+      Refresh();
+      break;
+    case ONLINE::SESSION_VOICE_CHANGED:
+      m_oTable.Refresh();
+      break;
+    case ONLINE::SESSION_ARBITRATION:
+    case ONLINE::SESSION_RACE_START:
+      StartWait();
+      break;
+    case ONLINE::SESSION_RACE_SETUP:
+      GoToRace();
+      break;
+    case ONLINE::SESSION_ALL_BACK_IN_LOBBY:
+      EndWait();
+      m_bLive = true;
+      Refresh();
+      break;
+    default:
+      break;
+  }
+}
+
+void CKD_ZVOLLobbyBase::Refresh() {
+  if (!m_bLive || !Session()) return;
+  RefreshReadyButtons();
+  m_oRanked.UpdateOrder();
+  m_oPlayers.NotifyChanged();
+  m_oRanked.NotifyChanged();
+  m_oTable.Refresh();
+  m_oPages.Refresh();
+  FillSettings();
+}
+
+void CKD_ZVOLLobbyBase::FillSettings() {
+  ONLINE::OnlineSessionBase* session = Session();
+  const ONLINE::MatchDataPtr& match = session ? session->GetMatchData() : nullptr;
+  if (!match) return;
+  // Values from peers: each checked against its list before it names a text.
+  const int32_t style = match->m_iStyle;
+  if (style >= 0 && style <= 4)
+    m_aoSettings[0].SetId("REALISM_STYLE", static_cast<uint16_t>(style));
+  else
+    m_aoSettings[0].SetId("OL_CREATE_PARAM_FREE", 0);
+  const char* track = ONLINE::GetTrackName(match->GetTrack());
+  const std::string trackName = track ? track : "";
+  const std::u16string trackText(trackName.begin(), trackName.end());
+  m_aoSettings[1].SetString(trackText.c_str(), true);
+  if (match->GetLaps() > 0)
+    m_aoSettings[2].SetNumber(match->GetLaps(), 0, 0);
+  else
+    m_aoSettings[2].SetId("OL_CREATE_PARAM_FREE", 0);
+  const int32_t weather = match->GetWeather();
+  if (weather >= 0 && weather <= 3)
+    m_aoSettings[3].SetId("WEATHER_CONDITION", static_cast<uint16_t>(weather));
+  else
+    m_aoSettings[3].SetId("OL_CREATE_PARAM_FREE", 0);
+}
+
+void CKD_ZVOLLobbyBase::ShowSettingsBoxes() { FillSettings(); }
+
+void CKD_ZVOLLobbyBase::RefreshReadyButtons() {
+  ONLINE::OnlineSessionBase* session = Session();
+  if (!session) return;
+  const bool teamMode = OnlineMenuDb::IsTeamChampionshipMode();
+  CDB_OLChampionship* champ = OnlineMenuDb::GetChampionship();
+  m_bTwoTeams = session->GetTeamCount() > 1;
+  m_bMoreThanThree = session->GetNumClients() > 3;
+  m_bBothTeamFlags = m_bTwoTeams && m_bMoreThanThree;
+  m_bCustomiseAllowed = OnlineMenuDb::GetGameMode() != DB::ONLINE_CHAMPIONSHIP || !(champ && champ->m_bStarted);
+  const ONLINE::PlayerDataPtr local = session->GetLocalPlayerData();
+  const uint32_t status = local ? local->m_uStatus : ONLINE::PLAYER_NONE;
+  CKD_ZOTextButton& confirm = PcButton(kConfirm);
+  CKD_ZOTextButton& customise = PcButton(kExtra1);
+  auto show = [](CKD_ZOTextButton& b, bool on) {
+    if (on) {
+      b.Show();
+      b.SetEnabled(true);
+    } else {
+      b.Hide();
+      b.SetEnabled(false);
+    }
+  };
+  const bool teamRuleHolds = !teamMode || m_bBothTeamFlags;
+  if (session->IsHost()) {
+    const bool countdownOver = session->IsLobbyTimerActive() && session->GetLobbyTimerDuration() == 0;
+    const bool mayStart = teamMode ? m_bBothTeamFlags
+                                   : (session->AreAllPlayersReady() || countdownOver) && session->GetNumClients() > 1;
+    if (mayStart) {
+      show(confirm, status == ONLINE::PLAYER_IN_LOBBY || status == ONLINE::PLAYER_READY);
+      if (status == ONLINE::PLAYER_IN_LOBBY) {
+        confirm.SetTextKey("OL_LOBBY_READY", 0);
+        show(customise, m_bCustomiseAllowed);
+      } else if (status == ONLINE::PLAYER_READY) {
+        confirm.SetTextKey("START_RACE", 0);
+        show(customise, false);
+      }
+    } else if (status == ONLINE::PLAYER_IN_LOBBY) {
+      show(confirm, teamRuleHolds);
+      confirm.SetTextKey("OL_LOBBY_READY", 0);
+    } else if (status == ONLINE::PLAYER_READY) {
+      show(confirm, false);
+      show(customise, false);
+    }
+  } else if (status == ONLINE::PLAYER_IN_LOBBY) {
+    show(confirm, teamRuleHolds);
+    confirm.SetTextKey("READY", 0);
+    show(customise, m_bCustomiseAllowed);
+  } else if (status == ONLINE::PLAYER_READY) {
+    show(confirm, false);
+    show(customise, false);
+  } else if (status == ONLINE::PLAYER_SPECTATOR) {
+    show(confirm, false);
+    show(customise, m_bCustomiseAllowed);
+  }
+  if (m_bBothTeamFlags)
+    m_uWarningColumn = 0;
+  else if (!m_bMoreThanThree)
+    m_uWarningColumn = 1;
+  else
+    m_uWarningColumn = 2;
+  m_oWarning.SetId("OL_TEAM_CH_WARNING", m_uWarningColumn);
+}
+
+void CKD_ZVOLLobbyBase::UpdateReadyControls() {
+  // The team selector lives on team-championship lobbies only; without it
+  // the warning stays down.
+  m_oWarning.SetVisible(OnlineMenuDb::IsTeamChampionshipMode());
+}

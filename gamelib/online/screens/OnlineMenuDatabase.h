@@ -1,0 +1,31 @@
+// What the online pages read and write of the game's database: the game
+// mode, the online championship's team flag, the online race record's
+// match type word and the match-option records. Every call answers a
+// harmless default (and changes nothing) while no database exists, so
+// the pages work in tests without one.
+#pragma once
+
+#include <cstdint>
+
+class CDB_OLChampionship;
+class CKD_OLMatchOptions;
+
+namespace OnlineMenuDb {
+
+int32_t GetGameMode();
+void SetGameMode(int32_t mode);
+// The online championship (null without a database).
+CDB_OLChampionship* GetChampionship();
+bool IsTeamChampionship();
+// Game mode 11 with the team flag.
+bool IsTeamChampionshipMode();
+// The online race record's match type word (2 at construction, the action
+// menu sets 1); 2 without a database.
+int32_t GetMatchType();
+void SetMatchType(int32_t type);
+
+enum EOptionsRecord { kQuickSearch, kChampSearch, kQuickCreate, kChampCreate };
+// One of the four match-option records of the options record.
+CKD_OLMatchOptions* GetMatchOptions(EOptionsRecord which);
+
+}  // namespace OnlineMenuDb

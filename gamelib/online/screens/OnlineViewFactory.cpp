@@ -1,0 +1,56 @@
+#include "gamelib/online/screens/OnlineViewFactory.h"
+
+#include <cstring>
+
+#include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
+#include "gamelib/online/screens/ZVOLEndRace.h"
+#include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
+#include "libs/plyxplayer/ZStrings.h"
+#include "orv/Memory.h"
+
+namespace OnlineViews {
+
+namespace {
+
+template <class T>
+CKD_ZView* MakeOnline(CKD_ZFlashFile* movie) {
+  return ORV::GMemNew<T>(ORV::gmem, __FILE__, __LINE__, __func__, movie, nullptr);
+}
+
+struct SOnlineRow {
+  const char* prefix;
+  CKD_ZView* (*make)(CKD_ZFlashFile*);
+};
+
+const SOnlineRow kOnlineRows[] = {
+    {"Menu\\mp_gamemode_sel.mwf", &MakeOnline<CKD_ZVOLGameModeSelection>},
+    {"Menu\\mp_wroom_std.mwf", &MakeOnline<CKD_ZVOLLobbyStd>},
+    {"Menu\\mp_teamchamp_lobby.mwf", &MakeOnline<CKD_ZVOLLobbyBase>},
+    {"Menu\\mp_lobby_room_list.mwf", &MakeOnline<CKD_ZVOLSearchResult>},
+    {"Menu\\race_result_mp_qr.mwf", &MakeOnline<ZVOLEndRace>},
+    {"Menu\\race_result_mp_team_qr.mwf", &MakeOnline<ZVOLEndRace>},
+};
+
+}  // namespace
+
+CKD_ZView* CreateOnlineView(CKD_ZFlashFile* movie, const char* name) {
+  if (!name) return nullptr;
+  for (const SOnlineRow& row : kOnlineRows)
+    if (ZEqualNoCaseN(name, row.prefix, std::strlen(row.prefix))) return row.make(movie);
+  return nullptr;
+}
+
+CKD_ZView* MakeActionSel(CKD_ZFlashFile* movie, const char*) { return MakeOnline<CKD_ZVOLActionSel>(movie); }
+CKD_ZView* MakeCreateMatchParams(CKD_ZFlashFile* movie, const char*) {
+  return MakeOnline<CKD_ZVOLCreateMatchParams>(movie);
+}
+CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char*) {
+  return MakeOnline<CKD_ZVOLSearchMatchParams>(movie);
+}
+
+}  // namespace OnlineViews

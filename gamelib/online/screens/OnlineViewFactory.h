@@ -1,0 +1,19 @@
+// The online pages' view factory: the screens the menu player's factory
+// hands over (the game-mode menu, the lobbies), and the factories the game
+// flow's states install for the pages whose screen depends on the state
+// (the action menu, the create and search pages). Each screen is made on
+// the engine allocator; a failed allocation gives no view.
+#pragma once
+
+#include "libs/plyxplayer/ZView.h"
+
+namespace OnlineViews {
+
+// Null for every name that is not an online page built here.
+CKD_ZView* CreateOnlineView(CKD_ZFlashFile* movie, const char* name);
+
+CKD_ZView* MakeActionSel(CKD_ZFlashFile* movie, const char* name);
+CKD_ZView* MakeCreateMatchParams(CKD_ZFlashFile* movie, const char* name);
+CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char* name);
+
+}  // namespace OnlineViews

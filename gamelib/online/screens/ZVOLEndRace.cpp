@@ -1,0 +1,22 @@
+#include "gamelib/online/screens/ZVOLEndRace.h"
+
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
+#include "gamelib/race/CNetOnlineRaceMng.h"
+
+ZVOLEndRace::ZVOLEndRace(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)
+    : ZVOLBaseEndSessionResults(movie, manager, kRows), m_oResults(m_poManager) {
+  m_oTable.SetModel(&m_oResults);
+  m_oTitle.SetId("PAGE_TITLES", 6);
+}
+
+void ZVOLEndRace::RefreshResults() {
+  if (CNetOnlineRaceMng* race = GetRaceManager()) m_oResults.SetStandings(race->GetStandings());
+}
+
+void ZVOLEndRace::Proceed() {
+  if (OnlineMenuDb::GetGameMode() == DB::ONLINE_CHAMPIONSHIP)
+    RaiseTransition("VIEW_CHAMP_RES");
+  else
+    Leave();
+}

@@ -1,0 +1,980 @@
+// The online menu pages over real online managers and sessions (a fake
+// matchmaking service between them): the game-mode and action menus, the
+// lobby with its players model, and the online view factory. Each page
+// runs on a plain built movie; what the pages raise toward the game flow
+// is read from the movie's pending transitions.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CKD_OLMatchOptions.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
+#include "gamelib/net/transport/UGNetAddress.h"
+#include "gamelib/online/CKD_OnlineSearchManager.h"
+#include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"
+#include "gamelib/online/screens/ZVOLEndRace.h"
+#include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
+#include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
+#include "gamelib/online/screens/OLOverprint.h"
+#include "gamelib/online/screens/OnlineViewFactory.h"
+#include "gamelib/online/tests/OnlineTestPeers.h"
+#include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZTextEntry.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/PlyxTestSupport.h"
+#include "orv/Memory.h"
+
+namespace {
+
+using ONLINE::test::OnlinePeer;
+using ONLINE::test::RunPeersUntil;
+
+uint32_t KeyOf(const char* name) {
+  CKD_ZTextEntry e;
+  e.SetId(name, 0);
+  return e.GetKey();
+}
+
+CKD_ZView* NoPageView(CKD_ZFlashFile*, const char*) { return nullptr; }
+
+// Screens made on the stack: the player never owns them.
+template <class T>
+class Held : public T {
+ public:
+  using T::T;
+  void Release() override {}
+};
+
+class OnlinePages : public plyxtest::PlyxFixture {
+ protected:
+  void SetUp() override {
+    PlyxFixture::SetUp();
+    ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
+    ASSERT_EQ(mkdir((m_dir + "/Menu").c_str(), 0700), 0);
+    CMwfTimelineWriter t;
+    t.FrameLabel("FRM_NAV_EN");
+    t.Raw(kTagDoAction, {0x07, 0x00});
+    t.ShowFrame();
+    m_overlayPath = WriteMovie("Menu/mp_load_search.mwf", t);
+    m_pagePath = WriteMovie("Menu/mp_page.mwf", t);
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    CKD_ZView::ClearGlobalLabel();
+    NET::UGNetAddress::OverrideLocalAddress(0x7F000001u);
+    ONLINE::SetOnlineTrackNames({"Harbour", "Quarry", "Dunes"});
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    host.reset(new OnlinePeer(m_service, 0x1111, "Host"));
+    guest.reset(new OnlinePeer(m_service, 0x2222, "Guest"));
+    host->manager->SetMenuPlayer(&Player());
+    guest->manager->SetMenuPlayer(&Player());
+  }
+  void TearDown() override {
+    guest.reset();
+    host.reset();
+    if (m_player) {
+      m_player->UnloadAll();
+      Frame();
+    }
+    CDB_QRBDatabase::Destroy();
+    ONLINE::SetOnlineTrackNames({});
+    NET::UGNetAddress::OverrideLocalAddress(0);
+    CKD_ZView::ClearGlobalLabel();
+    EXPECT_EQ(chdir(m_previousDir), 0);
+    std::remove(m_overlayPath.c_str());
+    std::remove(m_pagePath.c_str());
+    rmdir((m_dir + "/Menu").c_str());
+    PlyxFixture::TearDown();
+  }
+  void Frame() {
+    Player().Frame(1.0f / 30.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  CKD_ZFlashFile* LoadPage() {
+    const int id = Player().Load("Menu\\mp_page.mwf", 0, &NoPageView, 1, 0);
+    return id ? Player().GetFlashFile(id) : nullptr;
+  }
+  // What the page raised toward the game flow since the last call.
+  static std::vector<std::string> Raised(CKD_ZFlashFile* movie) {
+    std::vector<std::string> names;
+    CKD_ZTransitionMng* transitions = movie ? movie->GetTransitionMng() : nullptr;
+    if (!transitions) return names;
+    for (int i = 0; i < CKD_ZTransitionMng::kMaxPending; ++i)
+      if (transitions->GetRecord(i).inUse) names.push_back(transitions->GetRecord(i).name);
+    transitions->Reset();
+    return names;
+  }
+  static void Press(CKD_ZView& view, const char* name) {
+    SKD_ZTransition t;
+    t.Set(name, 40, nullptr);
+    t.inUse = true;
+    view.OnTransition(&t);
+  }
+  bool Run(const std::function<bool()>& done) { return RunPeersUntil({host.get(), guest.get()}, done); }
+  // The host creates a quick race on track 1, the guest finds and joins it.
+  void MeetInLobby() {
+    ASSERT_TRUE(host->manager->LoginMatchMaker());
+    ASSERT_TRUE(guest->manager->LoginMatchMaker());
+    ONLINE::MatchData m;
+    m.m_uMatchType = 1;
+    m.m_iPublicSlots = 4;
+    m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+    m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
+    host->manager->CreateMatch(m);
+    ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+    ONLINE::MatchData filter;
+    filter.m_uMatchType = 1;
+    filter.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+    ONLINE::CKD_OnlineSearchManager* search = guest->manager->GetSearchManager();
+    search->Search(filter, 10);
+    ASSERT_TRUE(Run([&] { return search->AreResultsReady(); }));
+    ASSERT_TRUE(search->JoinResult(0));
+    ASSERT_TRUE(Run([&] {
+      return guest->Session() && guest->Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
+             host->Session()->GetPlayerCount() == 2 && guest->Session()->GetPlayerCount() == 2;
+    }));
+  }
+
+  char m_previousDir[PATH_MAX] = {0};
+  std::string m_overlayPath, m_pagePath;
+  CDB_QRBDatabase* m_db = nullptr;
+  NET::test::FakeService m_service;
+  std::unique_ptr<OnlinePeer> host, guest;
+};
+
+// ---------------------------------------------------------------- the game-mode and action menus
+
+TEST_F(OnlinePages, GameModeEntriesSetTheModeAndTheTeamFlag) {
+  struct Case {
+    const char* button;
+    int32_t mode;
+    bool team;
+    const char* raised;
+  } cases[] = {
+      {"BTN_team_champ", DB::ONLINE_CHAMPIONSHIP, true, "GOTO_ACTION_SEL"},
+      {"BTN_champ", DB::ONLINE_CHAMPIONSHIP, false, "GOTO_ACTION_SEL"},
+      {"btn_QRACE", DB::ONLINE_QUICKRACE, false, "GOTO_ACTION_SEL"},
+      {"BTN_leader_board", DB::ONLINE_QUICKRACE, false, "GOTO_LEADERB"},
+      {"BTN_somewhere", DB::ONLINE_QUICKRACE, false, nullptr},
+  };
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLGameModeSelection> page(movie, host->manager.get());
+  for (const Case& c : cases) {
+    Press(page, c.button);
+    EXPECT_EQ(OnlineMenuDb::GetGameMode(), c.mode) << c.button;
+    EXPECT_EQ(OnlineMenuDb::IsTeamChampionship(), c.team) << c.button;
+    const std::vector<std::string> raised = Raised(movie);
+    if (c.raised)
+      EXPECT_EQ(raised, std::vector<std::string>{c.raised}) << c.button;
+    else
+      EXPECT_TRUE(raised.empty()) << c.button;
+  }
+}
+
+TEST_F(OnlinePages, ActionMenuTitleFollowsModeAndTeam) {
+  struct Case {
+    int32_t mode;
+    bool team;
+    uint16_t column;
+  } cases[] = {
+      {DB::ONLINE_QUICKRACE, true, 0},
+      {DB::ONLINE_CHAMPIONSHIP, false, 1},
+      {DB::ONLINE_CHAMPIONSHIP, true, 2},
+  };
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  for (const Case& c : cases) {
+    m_db->SetGameMode(c.mode);
+    m_db->m_poOLChampionship->Reset(c.team);
+    Held<CKD_ZVOLActionSel> page(movie, host->manager.get());
+    EXPECT_EQ(page.PageTitle().GetKey(), KeyOf("OL_LEADERBOARD_SEL"));
+    EXPECT_EQ(page.PageTitle().GetColumn(), c.column) << c.mode << " " << c.team;
+    EXPECT_EQ(OnlineMenuDb::GetMatchType(), 1) << "the action menu asks for standard matches";
+  }
+}
+
+TEST_F(OnlinePages, ActionMenuFollowsTheQuickMatchReport) {
+  struct Case {
+    int32_t detail;
+    std::vector<std::string> raised;
+    int32_t origin;
+  } cases[] = {
+      {0, {"GOTO_LOBBY"}, 3},
+      {1, {"NOTHING_FOUND"}, 0},
+      {2, {}, 0},
+      {7, {}, 0},
+  };
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  for (const Case& c : cases) {
+    host->manager->SetLobbyOrigin(0);
+    Held<CKD_ZVOLActionSel> page(movie, host->manager.get());
+    ASSERT_TRUE(page.InitWindow(0));
+    page.StartWait();
+    ASSERT_TRUE(host->manager->GetViewHelper()->IsShown());
+    host->manager->NotifyListeners(3, c.detail);
+    EXPECT_EQ(host->manager->GetViewHelper()->IsShown(), c.detail > 2) << c.detail;
+    EXPECT_EQ(Raised(movie), c.raised) << c.detail;
+    EXPECT_EQ(host->manager->GetLobbyOrigin(), c.origin) << c.detail;
+    page.CloseWindow();
+  }
+}
+
+TEST_F(OnlinePages, ActionMenuQuickMatchFindsTheHostedMatch) {
+  ASSERT_TRUE(host->manager->LoginMatchMaker());
+  ASSERT_TRUE(guest->manager->LoginMatchMaker());
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m.m_oVariable = ONLINE::VariableMatchData{0, 0, 1};
+  host->manager->CreateMatch(m);
+  ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLActionSel> page(movie, guest->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  Press(page, "BTN_opt02");
+  EXPECT_TRUE(guest->manager->GetViewHelper()->IsShown());
+  std::vector<std::string> raised;
+  ASSERT_TRUE(Run([&] {
+    for (const std::string& r : Raised(movie)) raised.push_back(r);
+    return !raised.empty() && guest->Session();
+  }));
+  EXPECT_EQ(raised, std::vector<std::string>{"GOTO_LOBBY"});
+  EXPECT_EQ(guest->manager->GetLobbyOrigin(), 3);
+  EXPECT_FALSE(guest->manager->GetViewHelper()->IsShown());
+  page.CloseWindow();
+}
+
+TEST_F(OnlinePages, ActionMenuRaisesTheParameterPagesAndAbortsFromTheOverlay) {
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLActionSel> page(movie, host->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  Press(page, "BTN_opt01");
+  Press(page, "BTN_opt00");
+  Press(page, "BTN_opt03");
+  EXPECT_EQ(Raised(movie), (std::vector<std::string>{"BTN_personal", "BTN_creats"}));
+
+  // Back on the overlay reaches the page while it is open, never after.
+  CKD_ZVOLWaitDialog* overlay = host->manager->GetViewHelper()->GetWaitView();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->IsChoiceEnabled(CKD_ZVOLWaitDialog::kChoiceBack));
+  EXPECT_TRUE(overlay->IsChoiceEnabled(CKD_ZVOLWaitDialog::kChoiceCancel));
+  page.CloseWindow();
+  EXPECT_FALSE(overlay->IsChoiceEnabled(CKD_ZVOLWaitDialog::kChoiceBack));
+  EXPECT_FALSE(overlay->HasListener(&page));
+
+  // Leaving a session shows no overlay on this page.
+  host->manager->SetWaitState(ONLINE::WAIT_LEAVING);
+  page.OnFrameLabel("FRM_NAV_EN");
+  EXPECT_FALSE(host->manager->GetViewHelper()->IsShown());
+  host->manager->SetWaitState(ONLINE::WAIT_JOINING);
+  page.OnFrameLabel("FRM_NAV_EN");
+  EXPECT_TRUE(host->manager->GetViewHelper()->IsShown());
+}
+
+// ---------------------------------------------------------------- match parameters
+
+// The value of the create format's key (absent: "").
+std::string FormatValue(const NET::COLS_NetSessionCreateFormat& f, const char* key) {
+  for (uint32_t i = 0; i < f.GetCount(); ++i) {
+    const auto& e = f.GetEntry(i);
+    if (e.name && std::string(e.name) == key)
+      return e.value.GetType() == NET::NetAttribute::STRING ? e.value.GetString() : std::to_string(e.value.GetInt());
+  }
+  return "";
+}
+
+TEST_F(OnlinePages, ParameterRowsSlideThroughTheOptions) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+  ASSERT_EQ(page.GetOptionCount(), 8);
+  struct Case {
+    int first;
+    std::vector<int> rows;  // each row's option, -1 hidden
+    bool up, down;
+  } cases[] = {
+      {0, {-1, 0, 1, 2, 3, 4, 5}, false, true},
+      {1, {0, 1, 2, 3, 4, 5, 6}, true, true},
+      {3, {2, 3, 4, 5, 6, 7, -1}, true, true},
+      {7, {6, 7, -1, -1, -1, -1, -1}, true, false},
+  };
+  for (const Case& c : cases) {
+    while (page.GetFirst() < c.first) ASSERT_TRUE(page.ScrollBy(1));
+    std::vector<int> rows;
+    for (int r = 0; r < CKD_ZVOLMatchParamsPage::kRows; ++r) rows.push_back(page.GetRowOption(r));
+    EXPECT_EQ(rows, c.rows) << c.first;
+    EXPECT_EQ(!page.UpArrow().IsHidden(), c.up) << c.first;
+    EXPECT_EQ(!page.DownArrow().IsHidden(), c.down) << c.first;
+  }
+  EXPECT_FALSE(page.ScrollBy(1)) << "past the last option";
+  // A value chosen on a row is stored when the rows move on.
+  const int option = page.GetRowOption(1);
+  page.RowSwitch(1).StepNext();
+  const int chosen = page.RowSwitch(1).GetValue();
+  ASSERT_TRUE(page.ScrollBy(-1));
+  EXPECT_EQ(page.GetValue(option), chosen);
+  // The movie's scroll labels do the same, with the input off meanwhile.
+  page.OnFrameLabel("FRM_swap_right");
+  EXPECT_TRUE(page.IsAnimating());
+  EXPECT_FALSE(movie->IsInputEnabled());
+  page.OnFrameLabel("FRM_start");
+  EXPECT_FALSE(page.IsAnimating());
+  EXPECT_TRUE(movie->IsInputEnabled());
+  EXPECT_EQ(page.GetFirst(), 5);
+}
+
+TEST_F(OnlinePages, CreatePageSendsFreeValuesAndRemembersTheRest) {
+  ASSERT_TRUE(host->manager->LoginMatchMaker());
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  OnlineMenuDb::SetMatchType(1);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  {
+    Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+    EXPECT_TRUE(page.SetValue(page.FindOption(3), -1));
+    EXPECT_TRUE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_LAPS), -1));
+    EXPECT_TRUE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS), 6));
+    EXPECT_FALSE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS), 13));
+    EXPECT_FALSE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_GAME_STYLE), -1)) << "style has no free entry";
+    EXPECT_FALSE(page.SetValue(page.FindOption(3), 3)) << "three tracks: 0 to 2";
+    page.RefreshRows();
+    Press(page, "PCBTN_CONFIRM");
+    EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_LOBBY"});
+  }
+  EXPECT_EQ(host->manager->GetLobbyOrigin(), 2);
+  const NET::COLS_NetSessionCreateFormat& f = host->manager->GetCreateFormat();
+  EXPECT_EQ(FormatValue(f, "mapname"), "UNDEF");
+  EXPECT_EQ(FormatValue(f, "NLAPS"), "-1");
+  EXPECT_EQ(FormatValue(f, "NRS"), "1");
+  EXPECT_EQ(FormatValue(f, "QUAL"), "0");
+  EXPECT_EQ(f.m_publicSlots, 6u);
+  ASSERT_TRUE(Run([&] { return host->Session() != nullptr; }));
+
+  // The next visit shows what was confirmed.
+  EXPECT_EQ(m_db->m_poOptions->m_oQuickRoom.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS], 6);
+  Held<CKD_ZVOLCreateMatchParams> again(movie, host->manager.get());
+  EXPECT_EQ(again.GetValue(again.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS)), 6);
+  EXPECT_EQ(again.GetValue(again.FindOption(3)), -1);
+}
+
+TEST_F(OnlinePages, ChampionshipConfirmSavesButCreatesNothing) {
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  m_db->m_poOLChampionship->Reset(true);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+  ASSERT_EQ(page.GetOptionCount(), 9);
+  const int players = page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS);
+  EXPECT_FALSE(page.SetValue(players, 3)) << "a team championship needs four";
+  EXPECT_TRUE(page.SetValue(players, 4));
+  EXPECT_FALSE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_RACES), -1));
+  Press(page, "PCBTN_CONFIRM");
+  EXPECT_TRUE(Raised(movie).empty());
+  EXPECT_EQ(host->manager->GetCreateFormat().GetCount(), 0u);
+  EXPECT_EQ(m_db->m_poOptions->m_oChampRoom.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS], 4);
+}
+
+TEST_F(OnlinePages, DamagedRecordValuesFallBackToTheirLists) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_OLMatchOptions& record = m_db->m_poOptions->m_oQuickRoom;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_GAME_STYLE] = 99;
+  record.m_aiCurrent[3] = 250;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS] = -7;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_COLLISIONS] = 1;
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+  EXPECT_EQ(page.GetValue(page.FindOption(CKD_OLMatchOptions::WORD_GAME_STYLE)), 0);
+  EXPECT_EQ(page.GetValue(page.FindOption(3)), -1);
+  EXPECT_EQ(page.GetValue(page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS)), 2);
+  EXPECT_EQ(page.GetValue(page.FindOption(CKD_OLMatchOptions::WORD_COLLISIONS)), 1);
+}
+
+TEST_F(OnlinePages, SearchPageClearsOnBackAndSearchesOnConfirm) {
+  ASSERT_TRUE(guest->manager->LoginMatchMaker());
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  {
+    Held<CKD_ZVOLSearchMatchParams> page(movie, guest->manager.get());
+    for (int i = 0; i < page.GetOptionCount(); ++i) EXPECT_TRUE(page.SetValue(i, -1)) << i;
+    EXPECT_TRUE(page.SetValue(page.FindOption(CKD_OLMatchOptions::WORD_WEATHER), 2));
+    page.RefreshRows();
+    Press(page, "PCBTN_CONFIRM");
+    EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_MATCH_LIST"});
+    EXPECT_EQ(m_db->m_poOptions->m_oQuickSearch.m_aiCurrent[CKD_OLMatchOptions::WORD_WEATHER], 2);
+    ASSERT_TRUE(Run([&] { return guest->manager->GetSearchManager()->AreResultsReady(); }));
+    Press(page, "PCBTN_BACK");
+  }
+  Held<CKD_ZVOLSearchMatchParams> again(movie, guest->manager.get());
+  for (int i = 0; i < again.GetOptionCount(); ++i) EXPECT_EQ(again.GetValue(i), -1) << i;
+}
+
+TEST(OnlineFilterModel, ExtraEntryComesFirst) {
+  ZTK_DefaultListModel inner(2, 5, 1);
+  ZTK_OLServerSearchFilterModel filter(&inner, "OL_SEARCH_NOT_IMPORTANT");
+  EXPECT_EQ(filter.GetFirst(), -1);
+  EXPECT_EQ(filter.GetLast(), 5);
+  EXPECT_EQ(filter.Next(-1), 2);
+  EXPECT_EQ(filter.Prev(2), -1);
+  EXPECT_EQ(filter.Next(3), 4);
+  EXPECT_EQ(filter.Prev(4), 3);
+  CKD_ZTextEntry text;
+  ASSERT_TRUE(filter.GetItemText(-1, 0, text));
+  EXPECT_EQ(text.GetKey(), KeyOf("OL_SEARCH_NOT_IMPORTANT"));
+  EXPECT_FALSE(filter.GetItemText(-1, 1, text));
+  ASSERT_TRUE(filter.GetItemText(3, 0, text));
+  EXPECT_TRUE(text.IsLiteral());
+}
+
+// ---------------------------------------------------------------- the match list
+
+TEST_F(OnlinePages, MatchListShowsTheResultsAndJoinsOnlyOnesThatExist) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_TRUE(host->manager->LoginMatchMaker());
+  ASSERT_TRUE(guest->manager->LoginMatchMaker());
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m.m_iStyle = 2;
+  m.m_iOptionCOL = 1;
+  m.m_oVariable = ONLINE::VariableMatchData{2, 1, 3};
+  host->manager->CreateMatch(m);
+  ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLSearchResult> page(movie, guest->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  page.Refresh();
+  EXPECT_TRUE(page.IsNoMatchShown()) << "no search yet";
+  EXPECT_TRUE(page.PcButton(CVOS_ZView::kConfirm).IsHidden());
+
+  ONLINE::MatchData filter;
+  filter.m_uMatchType = 1;
+  filter.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  guest->manager->GetSearchManager()->Search(filter, 30);
+  page.StartWait();
+  ASSERT_TRUE(Run([&] { return guest->manager->GetSearchManager()->AreResultsReady(); }));
+  EXPECT_FALSE(guest->manager->GetViewHelper()->IsShown()) << "the results end the wait";
+  EXPECT_FALSE(page.IsNoMatchShown());
+  EXPECT_FALSE(page.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  EXPECT_EQ(page.Matches().GetLast(), 0);
+
+  // The row's texts, and nothing for rows past the results.
+  CKD_ZTextEntry text;
+  ASSERT_TRUE(page.Matches().GetItemText(0, 1, text));
+  EXPECT_EQ(std::u16string(text.GetText()), u"Host");
+  ASSERT_TRUE(page.Matches().GetItemText(0, 3, text));
+  for (int row : {1, 8, -1})
+    EXPECT_FALSE(page.Matches().GetItemText(row, 1, text)) << row;
+
+  // The highlighted match's settings, each read against its list.
+  struct Case {
+    int column;
+    const char* key;
+    uint16_t keyColumn;
+  } cases[] = {
+      {ZTK_RoomInfoModel::kStyle, "REALISM_STYLE", 2},
+      {ZTK_RoomInfoModel::kWeather, "WEATHER_CONDITION", 1},
+      {ZTK_RoomInfoModel::kCollisions, "YES", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(page.Info().GetItemText(0, c.column, text)) << c.column;
+    EXPECT_EQ(text.GetKey(), KeyOf(c.key)) << c.column;
+    EXPECT_EQ(text.GetColumn(), c.keyColumn) << c.column;
+  }
+  ASSERT_TRUE(page.Info().GetItemText(0, ZTK_RoomInfoModel::kTrack, text));
+  EXPECT_EQ(std::u16string(text.GetText()), u"Dunes");
+  EXPECT_FALSE(page.Info().GetItemText(0, ZTK_RoomInfoModel::kCockpit, text)) << "an open value names no text";
+
+  // An index past the results joins nothing; the one result joins.
+  EXPECT_FALSE(page.JoinIndex(1));
+  EXPECT_FALSE(page.JoinIndex(8 + 3));
+  EXPECT_TRUE(Raised(movie).empty());
+  ASSERT_TRUE(page.JoinIndex(0));
+  EXPECT_EQ(CKD_ZVOLSearchResult::GetSelectedMatch(), 0);
+  EXPECT_EQ(guest->manager->GetLobbyOrigin(), 1);
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_LOBBY"});
+  ASSERT_TRUE(Run([&] { return guest->Session() && host->Session()->GetPlayerCount() == 2; }));
+
+  Press(page, "PCBTN_BACK");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GO_BACK"});
+  EXPECT_FALSE(guest->manager->GetSearchManager()->HasResults());
+  page.CloseWindow();
+}
+
+TEST_F(OnlinePages, RoomInfoWithoutAMatchShowsEmptyTexts) {
+  ZTK_RoomInfoModel info(host->manager.get());
+  CKD_ZTextEntry text;
+  for (int column = 0; column < ZTK_RoomInfoModel::kColumns; ++column) {
+    ASSERT_TRUE(info.GetItemText(0, column, text)) << column;
+    EXPECT_EQ(text.GetKey(), KeyOf("EMPTY_STRING")) << column;
+    EXPECT_EQ(text.GetColumn(), column == ZTK_RoomInfoModel::kLaps ? 8 : 1) << column;
+  }
+  info.Select(5);
+  EXPECT_EQ(info.GetSelected(), ZTK_RoomInfoModel::kNone) << "no such result";
+  info.Select(ZTK_RoomInfoModel::kCurrentSession);
+  EXPECT_EQ(info.GetSelected(), ZTK_RoomInfoModel::kCurrentSession);
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  EXPECT_FALSE(info.GetItemText(0, ZTK_RoomInfoModel::kTrack, text)) << "a championship names no track here";
+}
+
+// ---------------------------------------------------------------- the lobby
+
+TEST_F(OnlinePages, PlayersModelAnswersOnlyForMembersInTheLobby) {
+  ZTK_OLPlayersListModel before(host->manager.get());
+  EXPECT_EQ(before.GetLast(), -1) << "no session";
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  ZTK_OLPlayersListModel players(host->manager.get());
+  ASSERT_EQ(players.GetLast(), 1);
+  int local = -1;
+  for (int row = 0; row <= 1; ++row)
+    if (players.GetItemStyle(row) == ZTK_ListModel::kHighlightStyle) local = row;
+  ASSERT_GE(local, 0);
+  CKD_ZTextEntry name;
+  ASSERT_TRUE(players.GetItemText(local, 1, name));
+  ASSERT_NE(name.GetText(), nullptr);
+  EXPECT_EQ(std::u16string(name.GetText()), u"Host");
+  for (int row : {-1, 2, 1000000}) {
+    CKD_ZTextEntry text;
+    CVOS_ZOBitmap::CKD_ZOBitmapData image;
+    EXPECT_FALSE(players.GetItemText(row, 1, text)) << row;
+    EXPECT_FALSE(players.GetItemImage(row, 0, image)) << row;
+    EXPECT_EQ(players.GetItemStyle(row), ZTK_ListModel::kNormalStyle) << row;
+  }
+}
+
+TEST(OnlinePlayersModel, StatusPicturesAndTeamIcons) {
+  struct Case {
+    uint32_t status;
+    const char* image;
+  } cases[] = {
+      {ONLINE::PLAYER_IN_LOBBY, "mp_rosso"}, {ONLINE::PLAYER_READY, "mp_verde"},
+      {ONLINE::PLAYER_SPECTATOR, "mp_giallo"}, {ONLINE::PLAYER_NONE, nullptr},
+      {ONLINE::PLAYER_RACING_SEEN, nullptr},  {99, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* image = ZTK_OLPlayersListModel::ReadyImageOf(c.status);
+    EXPECT_EQ(image ? std::string(image) : "", c.image ? std::string(c.image) : "") << c.status;
+  }
+  EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(0), "team01");
+  EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(5), "team06");
+  EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(6), "");
+  EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(-1), "");
+}
+
+TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* hostMovie = LoadPage();
+  CKD_ZFlashFile* guestMovie = LoadPage();
+  ASSERT_NE(hostMovie, nullptr);
+  ASSERT_NE(guestMovie, nullptr);
+  Held<CKD_ZVOLLobbyStd> hostLobby(hostMovie, host->manager.get());
+  Held<CKD_ZVOLLobbyStd> guestLobby(guestMovie, guest->manager.get());
+  ASSERT_TRUE(hostLobby.InitWindow(0));
+  ASSERT_TRUE(guestLobby.InitWindow(0));
+  EXPECT_FALSE(hostLobby.IsLive());
+  hostLobby.OnFrameLabel("FRM_NAV_EN");
+  guestLobby.OnFrameLabel("FRM_NAV_EN");
+  EXPECT_TRUE(hostLobby.IsLive());
+  ASSERT_NE(hostLobby.SettingText(1).GetText(), nullptr);
+  EXPECT_EQ(std::u16string(hostLobby.SettingText(1).GetText()), u"Quarry");
+  EXPECT_LE(hostLobby.GetShownSeconds(), 20);
+
+  // The host alone ready is not enough to start: the guest is not ready.
+  Press(hostLobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
+  hostLobby.RefreshReadyButtons();
+  EXPECT_TRUE(hostLobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+
+  // Back while ready only clears the ready state; back again asks to leave.
+  Press(guestLobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] { return guest->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
+  Press(guestLobby, "PCBTN_BACK");
+  EXPECT_EQ(guest->Session()->GetLocalPlayerData()->m_uStatus, ONLINE::PLAYER_IN_LOBBY);
+  EXPECT_TRUE(Raised(guestMovie).empty());
+  Press(guestLobby, "PCBTN_BACK");
+  EXPECT_EQ(Raised(guestMovie), std::vector<std::string>{"CONFIRM_LEAVE"});
+
+  // Both ready: the host's confirm reads "START_RACE" and starts the race;
+  // the set-up being complete takes both lobbies to the race.
+  Press(guestLobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] {
+    hostLobby.Update(0.0f);
+    return host->Session()->AreAllPlayersReady();
+  }));
+  hostLobby.RefreshReadyButtons();
+  EXPECT_FALSE(hostLobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  EXPECT_EQ(hostLobby.PcButton(CVOS_ZView::kConfirm).Label().GetKey(), KeyOf("START_RACE"));
+  Press(hostLobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] {
+    return host->MM().GetState() == NET::MM_STATE_INGAME && guest->MM().GetState() == NET::MM_STATE_INGAME;
+  }));
+  host->Session()->SetupRace();
+  guest->Session()->SetupRace();
+  std::vector<std::string> hostRaised, guestRaised;
+  ASSERT_TRUE(Run([&] {
+    for (const std::string& r : Raised(hostMovie)) hostRaised.push_back(r);
+    for (const std::string& r : Raised(guestMovie)) guestRaised.push_back(r);
+    return !hostRaised.empty() && !guestRaised.empty();
+  }));
+  EXPECT_EQ(hostRaised, std::vector<std::string>{"GOTO_RACE"});
+  EXPECT_EQ(guestRaised, std::vector<std::string>{"GOTO_RACE"});
+  hostLobby.CloseWindow();
+  guestLobby.CloseWindow();
+}
+
+TEST_F(OnlinePages, LobbyLeavesAndGoesBackWhenTheSessionCloses) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLLobbyStd> lobby(movie, guest->manager.get());
+  ASSERT_TRUE(lobby.InitWindow(0));
+  lobby.OnFrameLabel("FRM_NAV_EN");
+  Press(lobby, "PCBTN_extra1");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"CUSTOMIZE"});
+  Press(lobby, "LEAVE_ROOM");
+  EXPECT_TRUE(guest->manager->GetViewHelper()->IsShown());
+  ASSERT_TRUE(Run([&] { return guest->Session() == nullptr; }));
+  // The session it listened to is gone; the lobby survives its own close.
+  lobby.CloseWindow();
+}
+
+TEST_F(OnlinePages, LobbyGoesBackWhenTheHostCloses) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLLobbyStd> lobby(movie, host->manager.get());
+  ASSERT_TRUE(lobby.InitWindow(0));
+  lobby.OnFrameLabel("FRM_NAV_EN");
+  host->Session()->NotifyListeners(ONLINE::SESSION_CLOSED, 0);
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GO_BACK"});
+  lobby.CloseWindow();
+}
+
+// ---------------------------------------------------------------- results
+
+SNetStanding Standing(uint64_t id, int laps, float total, float best, bool retired = false, bool left = false) {
+  SNetStanding s;
+  s.m_uPlayerId = id;
+  s.m_oResult.m_iLaps = laps;
+  s.m_oResult.m_fRaceTime = total;
+  s.m_oResult.m_fBestLap = best;
+  s.m_oResult.m_bResult0 = retired;
+  s.m_oResult.m_bLeft = left;
+  return s;
+}
+
+TEST_F(OnlinePages, RaceResultsShowPlacesGapsAndWhoLeft) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  const uint64_t hostId = host->Session()->GetLocalPlayerId();
+  const uint64_t guestId = guest->Session()->GetLocalPlayerId();
+  ZTK_RaceResultsModel results(host->manager.get());
+  results.SetStandings({Standing(hostId, 3, 95.5f, 31.25f), Standing(guestId, 3, 97.0f, 3600.0f),
+                        Standing(0x7777, 1, 0.0f, 40.0f), Standing(0x8888, 2, 0.0f, 33.0f, true),
+                        Standing(0x9999, 2, 0.0f, 32.0f, false, true)});
+  ASSERT_EQ(results.GetLast(), 4);
+  EXPECT_EQ(results.GetItemStyle(0), ZTK_ListModel::kHighlightStyle);
+  EXPECT_EQ(results.GetItemStyle(1), ZTK_ListModel::kNormalStyle);
+
+  CKD_ZTextEntry text;
+  ASSERT_TRUE(results.GetItemText(1, ZTK_RaceResultsModel::kName, text));
+  EXPECT_EQ(std::u16string(text.GetText()), u"Guest");
+  ASSERT_TRUE(results.GetItemText(2, ZTK_RaceResultsModel::kName, text));
+  EXPECT_EQ(text.GetKey(), KeyOf("OL_PLAYERNAME_LEFT")) << "not in the session";
+  struct LapsCase {
+    int row;
+    const char* key;  // null: nothing shown
+  } laps[] = {{0, nullptr}, {1, nullptr}, {2, "OL_LAPS_REMAINING"}, {3, "DNF"}, {4, "OL_OVERPRINT"}};
+  for (const LapsCase& c : laps) {
+    const bool shown = results.GetItemText(c.row, ZTK_RaceResultsModel::kLaps, text);
+    EXPECT_EQ(shown, c.key != nullptr) << c.row;
+    if (c.key && std::string(c.key) != "OL_LAPS_REMAINING") EXPECT_EQ(text.GetKey(), KeyOf(c.key)) << c.row;
+  }
+  ASSERT_TRUE(results.GetItemText(2, ZTK_RaceResultsModel::kLaps, text));
+  ASSERT_NE(text.GetText(), nullptr);
+  EXPECT_NE(std::u16string(text.GetText()).find(u"2"), std::u16string::npos) << "two laps down";
+
+  struct TimeCase {
+    int row, column;
+    bool empty;
+    int seconds;
+  } times[] = {
+      {0, ZTK_RaceResultsModel::kTotalOrGap, false, 35},  // 1:35.5
+      {1, ZTK_RaceResultsModel::kTotalOrGap, false, 1},   // +1.5
+      {1, ZTK_RaceResultsModel::kBestLap, true, 0},       // 3600 s: none
+      {2, ZTK_RaceResultsModel::kTotalOrGap, true, 0},    // laps down
+      {3, ZTK_RaceResultsModel::kTotalOrGap, true, 0},    // retired
+      {4, ZTK_RaceResultsModel::kBestLap, true, 0},       // left
+      {0, ZTK_RaceResultsModel::kBestLap, false, 31},
+  };
+  for (const TimeCase& c : times) {
+    ZTK_TimeModel* t = results.GetItemTime(c.row, c.column);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->IsEmptyTime(), c.empty) << c.row << "/" << c.column;
+    if (!c.empty) EXPECT_EQ(t->GetSeconds(), c.seconds) << c.row << "/" << c.column;
+  }
+  EXPECT_EQ(results.GetItemTime(5, 0), nullptr);
+  EXPECT_FALSE(results.GetItemText(5, ZTK_RaceResultsModel::kName, text));
+  EXPECT_FALSE(results.GetItemText(-1, ZTK_RaceResultsModel::kPlace, text));
+
+  // More standings than rows are cut to the table's twelve.
+  std::vector<SNetStanding> many(20, Standing(0x1234, 1, 60.0f, 60.0f));
+  results.SetStandings(many);
+  EXPECT_EQ(results.GetLast(), ZTK_RaceResultsModel::kMaxRows - 1);
+}
+
+TEST_F(OnlinePages, ResultsAskBeforeTheEndAndLeaveByThemselvesAfter) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<ZVOLEndRace> page(movie, host->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  EXPECT_FALSE(page.IsFinal());
+  EXPECT_EQ(page.Confirm().Label().GetKey(), KeyOf("LEAVE_RACE"));
+  Press(page, "PCBTN_CONFIRM");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"CONFIRM_LEAVE"});
+
+  page.MakeFinal();
+  EXPECT_EQ(page.Confirm().Label().GetKey(), KeyOf("PROCEED"));
+  EXPECT_TRUE(page.LeaveTimer().IsRunning());
+  page.LeaveTimer().Update(ZVOLBaseEndSessionResults::kLeaveSeconds - 1.0f);
+  EXPECT_TRUE(Raised(movie).empty());
+  page.LeaveTimer().Update(2.0f);
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"OL_END_RACE"});
+  Press(page, "PCBTN_CONFIRM");
+  EXPECT_TRUE(Raised(movie).empty()) << "left once";
+  page.CloseWindow();
+
+  Held<ZVOLEndRace> again(movie, host->manager.get());
+  ASSERT_TRUE(again.InitWindow(0));
+  again.MakeFinal();
+  Press(again, "PCBTN_CONFIRM");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"OL_END_RACE"});
+  again.CloseWindow();
+}
+
+// ---------------------------------------------------------------- the factory
+
+TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
+  struct Case {
+    const char* name;
+    const char* type;
+  } cases[] = {
+      {"Menu\\mp_gamemode_sel.mwf", typeid(CKD_ZVOLGameModeSelection).name()},
+      {"MENU\\MP_WROOM_STD.MWF", typeid(CKD_ZVOLLobbyStd).name()},
+      {"Menu\\mp_teamchamp_lobby.mwf", typeid(CKD_ZVOLLobbyBase).name()},
+      {"Menu\\mp_lobby_room_list.mwf", typeid(CKD_ZVOLSearchResult).name()},
+      {"Menu\\race_result_mp_qr.mwf", typeid(ZVOLEndRace).name()},
+      {"Menu\\mp_load_search.mwf", ""},
+      {"Menu\\mp_free_creates.mwf", ""},
+      {"Menu\\mp_quick_lobby_info.mwf", ""},
+      {"Menu\\no_such_page.mwf", ""},
+  };
+  SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  for (const Case& c : cases) {
+    CKD_ZView* view = ZMainCallback(movie, c.name);
+    EXPECT_EQ(std::string(view ? typeid(*view).name() : ""), c.type) << c.name;
+    if (view) view->Release();
+  }
+  SetOnlineViewFactory(nullptr);
+  EXPECT_EQ(ZMainCallback(movie, "Menu\\mp_gamemode_sel.mwf"), nullptr);
+  CKD_ZView* action = OnlineViews::MakeActionSel(movie, "Menu\\ol_menu.mwf");
+  ASSERT_NE(action, nullptr);
+  EXPECT_NE(dynamic_cast<CKD_ZVOLActionSel*>(action), nullptr);
+  action->Release();
+  CKD_ZView* create = OnlineViews::MakeCreateMatchParams(movie, "Menu\\mp_free_creates.mwf");
+  CKD_ZView* search = OnlineViews::MakeSearchMatchParams(movie, "Menu\\mp_free_creates.mwf");
+  EXPECT_NE(dynamic_cast<CKD_ZVOLCreateMatchParams*>(create), nullptr);
+  EXPECT_NE(dynamic_cast<CKD_ZVOLSearchMatchParams*>(search), nullptr);
+  if (create) create->Release();
+  if (search) search->Release();
+}
+
+// ---------------------------------------------------------------- the game's own pages
+
+// The online pages as the game ships them (bin/Menu), each opened through
+// the factory the game flow uses for it, with the widgets the screen binds
+// found in the movie.
+class OnlineGamePages : public plyxtest::PlyxFixture {
+ protected:
+  static void Press(CKD_ZView& view, const char* name) {
+    SKD_ZTransition t;
+    t.Set(name, 40, nullptr);
+    t.inUse = true;
+    view.OnTransition(&t);
+  }
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "ol_menu.mwf")) << dir;
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    PlyxFixture::SetUp();
+    NET::UGNetAddress::OverrideLocalAddress(0x7F000001u);
+    ONLINE::SetOnlineTrackNames({"Harbour", "Quarry", "Dunes"});
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+    m_peer.reset(new OnlinePeer(m_service, 0x3333, "Rider"));
+    m_peer->manager->SetMenuPlayer(&Player());
+    SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
+  }
+  void TearDown() override {
+    SetOnlineViewFactory(nullptr);
+    m_peer.reset();
+    if (m_player) {
+      m_player->UnloadAll();
+      Frame();
+    }
+    CDB_QRBDatabase::Destroy();
+    ONLINE::SetOnlineTrackNames({});
+    NET::UGNetAddress::OverrideLocalAddress(0);
+    PlyxFixture::TearDown();
+    std::filesystem::current_path(m_oldCwd);
+  }
+  void Frame() {
+    Player().Frame(1.0f / 30.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+  NET::test::FakeService m_service;
+  std::unique_ptr<OnlinePeer> m_peer;
+};
+
+// The game's factory with the test's manager: the pages' own makers use
+// the game's one instance, which the test has none of.
+ONLINE::OnlineManagerBase* g_pagesManager = nullptr;
+template <class T>
+CKD_ZView* MakeWithPeer(CKD_ZFlashFile* movie, const char*) {
+  return ORV::GMemNew<T>(ORV::gmem, __FILE__, __LINE__, __func__, movie, g_pagesManager);
+}
+
+TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
+  g_pagesManager = m_peer->manager.get();
+  struct Case {
+    const char* movie;
+    ZViewFactory factory;
+    const char* type;
+  } cases[] = {
+      {"Menu\\mp_gamemode_sel.mwf", &MakeWithPeer<CKD_ZVOLGameModeSelection>,
+       typeid(CKD_ZVOLGameModeSelection).name()},
+      {"Menu\\ol_menu.mwf", &MakeWithPeer<CKD_ZVOLActionSel>, typeid(CKD_ZVOLActionSel).name()},
+      {"Menu\\mp_free_creates.mwf", &MakeWithPeer<CKD_ZVOLCreateMatchParams>,
+       typeid(CKD_ZVOLCreateMatchParams).name()},
+      {"Menu\\mp_free_creates.mwf", &MakeWithPeer<CKD_ZVOLSearchMatchParams>,
+       typeid(CKD_ZVOLSearchMatchParams).name()},
+      {"Menu\\mp_wroom_std.mwf", &MakeWithPeer<CKD_ZVOLLobbyStd>, typeid(CKD_ZVOLLobbyStd).name()},
+      {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>, typeid(CKD_ZVOLLobbyBase).name()},
+      {"Menu\\mp_lobby_room_list.mwf", &MakeWithPeer<CKD_ZVOLSearchResult>, typeid(CKD_ZVOLSearchResult).name()},
+  };
+  for (const Case& c : cases) {
+    const int id = Player().Load(c.movie, 0, c.factory, 0, 0);
+    ASSERT_NE(id, 0) << c.movie;
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    Frame();
+    Frame();
+    CKD_ZView* view = movie->GetView();
+    ASSERT_NE(view, nullptr) << c.movie;
+    EXPECT_EQ(std::string(typeid(*view).name()), c.type) << c.movie;
+    EXPECT_NE(static_cast<CVOS_ZView*>(view)->PcButton(CVOS_ZView::kBack).GetPlacedObj(), nullptr) << c.movie;
+    if (auto* action = dynamic_cast<CKD_ZVOLActionSel*>(view)) {
+      for (int b = 0; b < CKD_ZVOLActionSel::kButtons; ++b)
+        EXPECT_NE(action->Button(b).GetPlacedObj(), nullptr) << b;
+      EXPECT_NE(action->PageTitle().GetPlacedObj(), nullptr);
+    }
+    if (auto* params = dynamic_cast<CKD_ZVOLMatchParamsPage*>(view)) {
+      EXPECT_NE(params->UpArrow().GetPlacedObj(), nullptr);
+      EXPECT_NE(params->DownArrow().GetPlacedObj(), nullptr);
+      EXPECT_NE(params->RowSwitch(1).LeftArrow().GetPlacedObj(), nullptr);
+      EXPECT_NE(params->RowSwitch(6).RightArrow().GetPlacedObj(), nullptr);
+    }
+    if (auto* lobby = dynamic_cast<CKD_ZVOLLobbyBase*>(view)) {
+      EXPECT_NE(lobby->Table().GetPlacedObj(), nullptr);
+      EXPECT_NE(lobby->RemainingTime().GetPlacedObj(), nullptr);
+      EXPECT_NE(lobby->SettingText(3).GetPlacedObj(), nullptr);
+    }
+    if (auto* results = dynamic_cast<CKD_ZVOLSearchResult*>(view)) {
+      // Its information panel is the game's own page, hidden until asked.
+      CKD_ZVOLLobbyInfo* panel = results->GetInfoPanel();
+      ASSERT_NE(panel, nullptr);
+      EXPECT_FALSE(panel->IsShown());
+      EXPECT_NE(panel->SettingText(ZTK_RoomInfoModel::kPlayers).GetPlacedObj(), nullptr);
+      results->ShowInfoPanel(true);
+      EXPECT_TRUE(panel->IsShown());
+      Press(*panel, "PCBTN_back");
+      EXPECT_FALSE(panel->IsShown());
+    }
+    Player().Unload(id);
+    Frame();
+    Frame();
+  }
+  // The race's results, a page over the race.
+  const int results = Player().Load("Menu\\race_result_mp_qr.mwf", 0, &MakeWithPeer<ZVOLEndRace>, 0, 0);
+  ASSERT_NE(results, 0);
+  Frame();
+  Frame();
+  auto* endRace = dynamic_cast<ZVOLEndRace*>(Player().GetFlashFile(results)->GetView());
+  ASSERT_NE(endRace, nullptr);
+  EXPECT_NE(endRace->Confirm().GetPlacedObj(), nullptr);
+  EXPECT_NE(endRace->Table().GetPlacedObj(), nullptr);
+  Player().Unload(results);
+  Frame();
+  // The race overprint the game names loads and is held.
+  m_peer->manager->SetOverprintMovie("Menu\\onlineoverprint.mwf");
+  ASSERT_TRUE(m_peer->manager->LoadOverprint());
+  ASSERT_NE(m_peer->manager->GetOverprint(), nullptr);
+  Frame();
+  Frame();
+  EXPECT_NE(m_peer->manager->GetOverprint()->Queue(OLOverprint::kRace).PlayerText().GetPlacedObj(), nullptr);
+  // The wait overlay is the game's own page too.
+  CKD_OLBaseViewHelper* helper = m_peer->manager->GetViewHelper();
+  ASSERT_NE(helper->GetWaitMovie(), nullptr);
+  EXPECT_NE(helper->GetWaitView()->PcButton(CVOS_ZView::kBack).GetPlacedObj(), nullptr);
+  g_pagesManager = nullptr;
+}
+
+}  // namespace
