@@ -9,6 +9,7 @@
 #include "gamelib/online/PlayerData.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "gamelib/online/screens/ZTK_OLPlayersListModel.h"
+#include "gamelib/online/screens/ZVOLBaseEndSessionResults.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
@@ -29,10 +30,16 @@ const char* CKD_OLStartingGridModel::ReadyImageOf(uint32_t entryFlags) {
   return (entryFlags & CNetRemoteObject::READY) ? "mp_sg_verde" : "mp_sg_rosso";
 }
 
+CNetOnlineRaceMng* CKD_OLStartingGridModel::Race() const {
+  // The manager goes with its race: once the race is no longer handed to
+  // the pages it is not read again.
+  return m_poRace && m_poRace == ZVOLBaseEndSessionResults::GetRaceManager() ? m_poRace : nullptr;
+}
+
 int CKD_OLStartingGridModel::GetLast() {
   int count = 0;
-  if (m_poRace)
-    count = m_poRace->GetVehicleCount();
+  if (CNetOnlineRaceMng* race = Race())
+    count = race->GetVehicleCount();
   else
     count = static_cast<int>(GridSessionPlayers(m_poManager).size());
   return (count > kMaxRows ? kMaxRows : count) - 1;
@@ -40,8 +47,8 @@ int CKD_OLStartingGridModel::GetLast() {
 
 bool CKD_OLStartingGridModel::FindRow(int row, SGridRow* out) const {
   if (row < 0 || row >= kMaxRows) return false;
-  if (m_poRace) {
-    const CNetRemoteObject* entry = m_poRace->GetEntry(row);
+  if (CNetOnlineRaceMng* race = Race()) {
+    const CNetRemoteObject* entry = race->GetEntry(row);
     if (!entry) return false;
     out->id = entry->m_uPlayerId;
     out->flags = entry->m_uFlags;

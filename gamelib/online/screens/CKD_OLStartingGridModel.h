@@ -4,7 +4,8 @@
 // disk until the player's race has announced itself, then green when it
 // is ready, red when it is not. In a team championship the second picture
 // is the player's team icon; otherwise it stays empty. Before the race
-// manager is there the rows are the session's members with grey disks.
+// manager is there (or once its race is no longer handed to the pages) the
+// rows are the session's members with grey disks.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,7 @@ class CKD_OLStartingGridModel : public ZTK_ListModel {
     uint32_t flags = 0;
     bool local = false;
   };
+  CNetOnlineRaceMng* Race() const;
   bool FindRow(int row, SGridRow* out) const;
   bool FindName(uint64_t id, std::u16string* name) const;
 

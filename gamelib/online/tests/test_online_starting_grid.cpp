@@ -178,6 +178,10 @@ TEST_F(OnlineStartingGrid, ReadyLightFollowsThePlayersRaceState) {
   CVOS_ZOBitmap::CKD_ZOBitmapData none;
   EXPECT_FALSE(model.GetItemImage(3, CKD_OLStartingGridModel::kReady, none));
   EXPECT_FALSE(model.GetItemImage(-1, CKD_OLStartingGridModel::kReady, none));
+  // Once the race is taken from the pages its manager is not read again.
+  ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
+  EXPECT_EQ(model.GetLast(), -1);
+  EXPECT_FALSE(model.GetItemImage(0, CKD_OLStartingGridModel::kReady, none));
 }
 
 TEST_F(OnlineStartingGrid, OverprintWaitsForTheLightsAndTheRaceMovesThem) {
