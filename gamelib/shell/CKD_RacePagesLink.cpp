@@ -9,7 +9,9 @@
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/online/screens/ZVOLBaseEndSessionResults.h"
 #include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CRaceOnline.h"
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/genericlib/EngineDelete.h"
@@ -49,11 +51,15 @@ void CKD_RacePagesLink::Install(CAbsRace* race) {
   if (IKD_GameDatabase* database = Shell::Neighbours().database) pages.gameMode = database->GetGameMode();
   CKD_HudContext::Get().race = g_poRacePagesRace;
   CKD_HudContext::Get().gameMode = pages.gameMode;
+  // The online pages (results, starting grid) hear the online race's own
+  // manager: its standings and its peers' start.
+  if (auto* online = dynamic_cast<CRaceOnline*>(race)) ZVOLBaseEndSessionResults::SetRaceManager(online->GetManager());
   // A new race: nothing is drawn over it until the flow opens its pages.
   CKD_Layout_EnableDrawThreadsync::SetCounter(0);
 }
 
 void CKD_RacePagesLink::Uninstall() {
+  ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
   SKD_RacePageContext& pages = CKD_RacePageContext::Get();
   if (pages.race == g_poRacePagesRace) pages.race = nullptr;
   pages.files = nullptr;

@@ -7,6 +7,7 @@
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/ZVOLEndRace.h"
+#include "gamelib/online/screens/ZVOLStartingGrid.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
@@ -34,6 +35,7 @@ const SOnlineRow kOnlineRows[] = {
     {"Menu\\mp_lobby_room_list.mwf", &MakeOnline<CKD_ZVOLSearchResult>},
     {"Menu\\race_result_mp_qr.mwf", &MakeOnline<ZVOLEndRace>},
     {"Menu\\race_result_mp_team_qr.mwf", &MakeOnline<ZVOLEndRace>},
+    {"Menu\\ol_starting_grid.mwf", &MakeOnline<ZVOLStartingGrid>},
 };
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include "gamelib/online/screens/ZVOLStartingGrid.h"
+
+#include <cstdio>
+#include <string>
+
+#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/HudClip.h"
+#include "gamelib/hud/IKD_RacePageRace.h"
+#include "gamelib/online/CKD_OnlineManager.h"
+#include "gamelib/online/MatchData.h"
+#include "gamelib/online/OnlineSessionBase.h"
+#include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/screens/ZVOLBaseEndSessionResults.h"
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CNetOnlineRaceMng.h"
+#include "gamelib/race/CRaceOnline.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZStrings.h"
+
+ZVOLStartingGrid::ZVOLStartingGrid(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)
+    : CKD_GameMain(movie),
+      m_poManager(manager ? manager : ONLINE::CKD_OnlineManager::GetInstance()),
+      m_oTable(kRows, 2, 2, 0, true, false, "MOV_your_pos", "MOV_pos", "MOV_table"),
+      m_oModel(m_poManager) {
+  if (movie) {
+    movie->AddTextureLibrary("Online.lib", true);
+    movie->AddTextureLibrary("IconsTeam_mp.lib", true);
+  }
+  m_oTable.SetTextName(0, "TXT_pos");
+  m_oTable.SetTextName(1, "TXT_rider");
+  m_oTable.SetImageName(0, "IMG_ready");
+  m_oTable.SetImageName(1, "IMG_team");
+  m_oTable.SetModel(&m_oModel);
+  for (int i = 0; i < kGridLines; ++i) {
+    char name[24];
+    std::snprintf(name, sizeof name, "MOV_row%d", i + 1);
+    m_aoGridLines[i].SetName(name);
+  }
+}
+
+ZVOLStartingGrid::~ZVOLStartingGrid() {
+  StopListeningToManager();
+  m_oTable.SetModel(nullptr);
+}
+
+int ZVOLStartingGrid::GridLinesFor(int players) {
+  if (players <= 0) return 0;
+  const int lines = (players + kBikesPerLine - 1) / kBikesPerLine;
+  return lines < kGridLines ? lines : kGridLines;
+}
+
+void ZVOLStartingGrid::ShowGridLines() {
+  const int shown = GridLinesFor(m_oModel.GetLast() + 1);
+  for (int i = 0; i < kGridLines; ++i) m_aoGridLines[i].SetActive(i < shown);
+}
+
+void ZVOLStartingGrid::StopListeningToManager() {
+  // The manager goes with its race: only the one still handed out is told.
+  if (m_poRaceMngListened && m_poRaceMngListened == ZVOLBaseEndSessionResults::GetRaceManager())
+    m_poRaceMngListened->RemoveListener(this);
+  m_poRaceMngListened = nullptr;
+  m_oModel.SetRaceManager(nullptr);
+}
+
+void ZVOLStartingGrid::SendLights(const char* label) {
+  m_pcLightsLabel = label;
+  KD_HudGoToLabel(m_oLights.GetPlacedObj(), label);
+}
+
+bool ZVOLStartingGrid::InitWindow(int initParameter) {
+  const bool opened = CKD_GameMain::InitWindow(initParameter);
+  StopListeningToManager();
+  if (CNetOnlineRaceMng* race = ZVOLBaseEndSessionResults::GetRaceManager()) {
+    m_oModel.SetRaceManager(race);
+    if (race->AddListener(this)) m_poRaceMngListened = race;
+  }
+  ONLINE::OnlineSessionBase* session = m_poManager ? m_poManager->GetSession() : nullptr;
+  const ONLINE::MatchDataPtr match = session ? session->GetMatchData() : nullptr;
+  const char* track = match ? ONLINE::GetTrackName(match->GetTrack()) : nullptr;
+  const std::string name = track ? track : "";
+  const std::u16string text(name.begin(), name.end());
+  m_oEvent.SetString(text.c_str(), true);
+  ShowGridLines();
+  m_oTable.Refresh();
+  // The overprint waits for the lights.
+  m_bOpen = true;
+  m_bDrawRaised = false;
+  EnableLayoutDraw(false);
+  return opened;
+}
+
+void ZVOLStartingGrid::CloseWindow() {
+  StopListeningToManager();
+  // A page closed before its lights gives the overprint back its draw.
+  if (m_bOpen && !m_bDrawRaised) EnableLayoutDraw(true);
+  m_bOpen = false;
+  CKD_GameMain::CloseWindow();
+}
+
+void ZVOLStartingGrid::ViewRegisterObj(CKD_ZPlacedObj* object) {
+  if (!object) return;
+  if (m_oLights.Bind(object) || m_oStart.Bind(object) || m_oTable.Bind(object)) return;
+  // The rows are placed inside the table's clip.
+  if (m_oTable.GetPlacedObj() && m_oTable.OnPlaceObject(object)) return;
+  for (int i = 0; i < kGridLines; ++i)
+    if (m_aoGridLines[i].Bind(object)) {
+      m_aoGridLines[i].SetActive(i < GridLinesFor(m_oModel.GetLast() + 1));
+      return;
+    }
+  if (m_oEvent.Bind(object)) return;
+  CKD_GameMain::ViewRegisterObj(object);
+}
+
+void ZVOLStartingGrid::OnFrameLabel(const char* label) {
+  if (label && ZEqualNoCase(label, "FRM_nav_en")) m_oTable.Refresh();
+  if (label && ZEqualNoCase(label, "FRM_semaforo") && m_bOpen && !m_bDrawRaised) {
+    EnableLayoutDraw(true);
+    m_bDrawRaised = true;
+  }
+  CKD_GameMain::OnFrameLabel(label);
+}
+
+void ZVOLStartingGrid::OnEvent(IObject* sender, int32_t code, int32_t data) {
+  CKD_GameMain::OnEvent(sender, code, data);
+  if (!sender) return;
+  if (sender == m_poRaceMngListened) {
+    if (code == CNetOnlineRaceMng::NOTIFY_PLAYER_LEFT && data >= 0 && data < kRows) m_oTable.RefreshRow(data);
+    if (code == CNetOnlineRaceMng::NOTIFY_PLAYER_READY) m_oTable.Refresh();
+    if (code == CNetOnlineRaceMng::NOTIFY_START) {
+      m_oTable.Refresh();
+      SendLights("FRM_exit");
+    }
+    return;
+  }
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  if (!race || sender != race->GetNotifier()) return;
+  switch (code) {
+    case CAbsRace::NOTIFY_VEHICLE_FINISHED:
+      // Someone finished: the start is long over.
+      if (race->GetRaceState() == IKD_RacePageRace::kStateRacing) {
+        m_oStart.SetActive(false);
+        m_oLights.SetActive(false);
+      }
+      break;
+    case CRaceOnline::NOTIFY_RED:
+      SendLights("FRM_lights");
+      break;
+    case CRaceOnline::NOTIFY_GREEN:
+      SendLights("FRM_go");
+      break;
+    case CNetOnlineRaceMng::NOTIFY_PLAYER_READY:
+      m_oTable.Refresh();
+      break;
+    default:
+      break;
+  }
+}

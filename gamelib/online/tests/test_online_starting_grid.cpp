@@ -1,0 +1,219 @@
+// The online starting grid over a real online race (an in-memory session):
+// the ready light of each bike from the race manager's record of its
+// player, the local row highlighted, the team column empty outside the
+// team championship, the grid lines a field fills, and the lights moved by
+// the race and the manager. The page is the game's own built movie.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <typeinfo>
+
+#include "gamelib/database/CDB_OLPlayer.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/DBArray.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CKD_RacePageRaceLink.h"
+#include "gamelib/hud/HudClip.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/online/screens/OnlineViewFactory.h"
+#include "gamelib/online/screens/ZVOLBaseEndSessionResults.h"
+#include "gamelib/online/screens/ZVOLStartingGrid.h"
+#include "gamelib/race/CNetOnlineRaceMng.h"
+#include "gamelib/race/CRaceOnline.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/race/tests/FakeRaceSession.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/tests/PlyxTestSupport.h"
+
+namespace {
+
+uint32_t PictureId(const char* name) {
+  CVOS_ZOBitmap::CKD_ZOBitmapData d;
+  d.SetTextureName(name);
+  return d.id;
+}
+
+class OnlineStartingGrid : public plyxtest::PlyxFixture {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "ol_starting_grid.mwf")) << dir;
+    m_oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    PlyxFixture::SetUp();
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+    SetSimulationFrequency(60.0f);
+    m_session = std::make_unique<nettest::FakeRaceSession>(m_hub, 1, true);
+    m_hub.peers = {m_session.get()};
+    SetNetRaceSession(m_session.get());
+    SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
+  }
+  void TearDown() override {
+    if (m_player) {
+      m_player->UnloadAll();
+      Frame();
+    }
+    SetOnlineViewFactory(nullptr);
+    ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
+    CKD_RacePageContext::Get().race = nullptr;
+    m_link.reset();
+    m_race.reset();
+    SetNetRaceSession(nullptr);
+    CDB_QRBDatabase::Destroy();
+    PlyxFixture::TearDown();
+    std::filesystem::current_path(m_oldCwd);
+  }
+  void Frame() {
+    Player().Frame(1.0f / 30.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  // An online race of riders bikes, the first one ridden here, handed to
+  // the pages as the shell hands them.
+  void MakeRace(int riders) {
+    auto* params = DB::New<SKD_RaceParameters>();
+    params->m_uFlags = SKD_RaceParameters::ONLINE | SKD_RaceParameters::RACE;
+    params->m_iLaps = 1;
+    params->m_iRiderCount = riders;
+    for (int i = 0; i < riders; ++i) {
+      m_players[i].m_auIds[0] = static_cast<uint32_t>(i + 1);
+      m_players[i].m_bLocal = i == 0;
+      SKD_VehicleEntry* e = params->NewEntry(i);
+      e->m_pOnlinePlayer = &m_players[i];
+      e->m_uFlags = SKD_VehicleEntry::HUMAN | (i == 0 ? 0 : SKD_VehicleEntry::REMOTE);
+    }
+    m_race = std::make_unique<CRaceOnline>();
+    ASSERT_TRUE(m_race->Init(params, nullptr));
+    ASSERT_NE(m_race->GetManager(), nullptr);
+    m_link = std::make_unique<CKD_RacePageRaceLink>(m_race.get());
+    CKD_RacePageContext::Get().race = m_link.get();
+    ZVOLBaseEndSessionResults::SetRaceManager(m_race->GetManager());
+  }
+  // Through the front end's factory, as the game flow opens it.
+  ZVOLStartingGrid* OpenPage() {
+    const int id = Player().Load("Menu\\ol_starting_grid.mwf", 0, &ZMainCallback, 0, 0);
+    if (!id) return nullptr;
+    Frame();
+    Frame();
+    return dynamic_cast<ZVOLStartingGrid*>(Player().GetFlashFile(id)->GetView());
+  }
+
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+  nettest::FakeHub m_hub;
+  std::unique_ptr<nettest::FakeRaceSession> m_session;
+  CDB_OLPlayer m_players[CRaceOnline::kMaxOnlineVehicles];
+  std::unique_ptr<CRaceOnline> m_race;
+  std::unique_ptr<CKD_RacePageRaceLink> m_link;
+};
+
+TEST_F(OnlineStartingGrid, GridLinesFollowTheFieldFourBikesALine) {
+  struct Case {
+    int players;
+    int lines;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{4, 1}, Case{5, 2}, Case{8, 2}, Case{9, 3}, Case{12, 3}, Case{40, 3}})
+    EXPECT_EQ(ZVOLStartingGrid::GridLinesFor(c.players), c.lines) << c.players;
+  // The page itself: five players show the first two lines, twelve all three.
+  for (const Case c : {Case{5, 2}, Case{12, 3}}) {
+    MakeRace(c.players);
+    ZVOLStartingGrid* page = OpenPage();
+    ASSERT_NE(page, nullptr) << c.players;
+    for (int i = 0; i < ZVOLStartingGrid::kGridLines; ++i) {
+      CKD_ZPlacedObj* line = page->GridLine(i).GetPlacedObj();
+      ASSERT_NE(line, nullptr) << i;
+      EXPECT_EQ(line->IsActive(), i < c.lines) << c.players << " players, line " << i;
+    }
+    EXPECT_EQ(page->Model().GetLast(), c.players - 1);
+    EXPECT_NE(page->Table().GetPlacedObj(), nullptr);
+    EXPECT_NE(page->EventText().GetPlacedObj(), nullptr);
+    Player().UnloadAll();
+    Frame();
+    ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
+    CKD_RacePageContext::Get().race = nullptr;
+    m_link.reset();
+    m_race.reset();
+  }
+}
+
+TEST_F(OnlineStartingGrid, ReadyLightFollowsThePlayersRaceState) {
+  MakeRace(3);
+  CKD_OLStartingGridModel model(nullptr);
+  model.SetRaceManager(m_race->GetManager());
+  CNetRemoteObject* entry = m_race->GetManager()->GetEntry(1);
+  ASSERT_NE(entry, nullptr);
+  struct Case {
+    uint32_t flags;
+    const char* light;
+  } cases[] = {
+      {0, "mp_sg_disk"},
+      {CNetRemoteObject::READY, "mp_sg_disk"},  // not arrived: nothing to be ready with
+      {CNetRemoteObject::PRESENT, "mp_sg_rosso"},
+      {CNetRemoteObject::PRESENT | CNetRemoteObject::READY, "mp_sg_verde"},
+  };
+  for (const Case& c : cases) {
+    entry->m_uFlags = c.flags;
+    CVOS_ZOBitmap::CKD_ZOBitmapData image;
+    ASSERT_TRUE(model.GetItemImage(1, CKD_OLStartingGridModel::kReady, image)) << c.flags;
+    EXPECT_EQ(image.id, PictureId(c.light)) << c.flags;
+    // Outside the team championship the team column stays empty.
+    CVOS_ZOBitmap::CKD_ZOBitmapData team;
+    EXPECT_FALSE(model.GetItemImage(1, CKD_OLStartingGridModel::kTeam, team));
+  }
+  EXPECT_EQ(model.GetItemStyle(0), ZTK_ListModel::kHighlightStyle);
+  EXPECT_EQ(model.GetItemStyle(1), ZTK_ListModel::kNormalStyle);
+  // Rows past the field answer nothing.
+  CVOS_ZOBitmap::CKD_ZOBitmapData none;
+  EXPECT_FALSE(model.GetItemImage(3, CKD_OLStartingGridModel::kReady, none));
+  EXPECT_FALSE(model.GetItemImage(-1, CKD_OLStartingGridModel::kReady, none));
+  // Once the race is taken from the pages its manager is not read again.
+  ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
+  EXPECT_EQ(model.GetLast(), -1);
+  EXPECT_FALSE(model.GetItemImage(0, CKD_OLStartingGridModel::kReady, none));
+}
+
+TEST_F(OnlineStartingGrid, OverprintWaitsForTheLightsAndTheRaceMovesThem) {
+  MakeRace(2);
+  CKD_Layout_EnableDrawThreadsync::SetCounter(1);
+  ZVOLStartingGrid* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 0);
+  page->OnFrameLabel("FRM_semaforo");
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 1);
+  page->OnFrameLabel("FRM_semaforo");  // raised once per opening
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 1);
+
+  CKD_ZPlacedObj* lights = page->Lights().GetPlacedObj();
+  ASSERT_NE(lights, nullptr);
+  struct Case {
+    IObject* sender;
+    int32_t code;
+    const char* label;
+  } cases[] = {
+      {m_link.get(), CRaceOnline::NOTIFY_RED, "FRM_lights"},
+      {m_link.get(), CRaceOnline::NOTIFY_GREEN, "FRM_go"},
+      {m_race->GetManager(), CNetOnlineRaceMng::NOTIFY_START, "FRM_exit"},
+  };
+  for (const Case& c : cases) {
+    page->OnEvent(c.sender, c.code, 0);
+    Frame();
+    Frame();
+    ASSERT_NE(page->LightsLabel(), nullptr) << c.label;
+    EXPECT_STREQ(page->LightsLabel(), c.label);
+    EXPECT_GE(KD_HudLabelTime(lights, c.label), 0.0f) << c.label;
+  }
+}
+
+}  // namespace

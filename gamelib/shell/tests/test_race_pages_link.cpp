@@ -1,0 +1,84 @@
+// The race pages' link hands the online pages the online race's manager
+// while an online race is installed, and nothing for an offline race or
+// once the race is taken away.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "gamelib/database/CDB_OLPlayer.h"
+#include "gamelib/database/DBArray.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/online/screens/ZVOLBaseEndSessionResults.h"
+#include "gamelib/race/CNetOnlineRaceMng.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/CRaceOnline.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/race/tests/FakeRaceSession.h"
+#include "gamelib/shell/CKD_RacePagesLink.h"
+
+namespace {
+
+class RacePagesLinkOnline : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSimulationFrequency(60.0f);
+    m_session = std::make_unique<nettest::FakeRaceSession>(m_hub, kIds[0], true);
+    m_hub.peers = {m_session.get()};
+    SetNetRaceSession(m_session.get());
+  }
+  void TearDown() override {
+    CKD_RacePagesLink::Uninstall();
+    SetNetRaceSession(nullptr);
+  }
+
+  // An online race of two riders, the first of them local.
+  std::unique_ptr<CRaceOnline> MakeOnlineRace() {
+    auto* params = DB::New<SKD_RaceParameters>();
+    params->m_uFlags = SKD_RaceParameters::ONLINE | SKD_RaceParameters::RACE;
+    params->m_iLaps = 1;
+    params->m_iRiderCount = 2;
+    for (int i = 0; i < 2; ++i) {
+      m_players[i].m_auIds[0] = static_cast<uint32_t>(kIds[i]);
+      m_players[i].m_auIds[1] = static_cast<uint32_t>(kIds[i] >> 32);
+      m_players[i].m_bLocal = i == 0;
+      SKD_VehicleEntry* e = params->NewEntry(i);
+      e->m_pOnlinePlayer = &m_players[i];
+      e->m_uFlags = SKD_VehicleEntry::HUMAN | (i == 0 ? 0 : SKD_VehicleEntry::REMOTE);
+    }
+    auto race = std::make_unique<CRaceOnline>();
+    if (!race->Init(params, nullptr)) return nullptr;
+    return race;
+  }
+
+  static constexpr uint64_t kIds[2] = {0x100000001ull, 0x200000002ull};
+  nettest::FakeHub m_hub;
+  std::unique_ptr<nettest::FakeRaceSession> m_session;
+  CDB_OLPlayer m_players[2];
+};
+
+TEST_F(RacePagesLinkOnline, OnlinePagesHearTheInstalledOnlineRacesManager) {
+  std::unique_ptr<CRaceOnline> online = MakeOnlineRace();
+  ASSERT_NE(online, nullptr);
+  ASSERT_NE(online->GetManager(), nullptr);
+  CRace offline;
+
+  struct Case {
+    const char* what;
+    CAbsRace* race;
+    CNetOnlineRaceMng* expected;
+  };
+  const Case cases[] = {
+      {"online race", online.get(), online->GetManager()},
+      {"offline race after an online one", &offline, nullptr},
+      {"online race again", online.get(), online->GetManager()},
+  };
+  for (const Case& c : cases) {
+    CKD_RacePagesLink::Install(c.race);
+    EXPECT_EQ(ZVOLBaseEndSessionResults::GetRaceManager(), c.expected) << c.what;
+  }
+  CKD_RacePagesLink::Uninstall();
+  EXPECT_EQ(ZVOLBaseEndSessionResults::GetRaceManager(), nullptr);
+}
+
+}  // namespace
