@@ -78,11 +78,14 @@ void CKD_RaceBikeHooks::BuildTable(ORV::CGameWorld* world, unsigned entries, int
 void CKD_RaceBikeHooks::StartRace(IKD_RaceWorld* world, CKD_GraphicsComponent* const* bikes, int32_t count,
                                   int32_t weather) {
   ORV::CGameWorld* game = world ? dynamic_cast<ORV::CGameWorld*>(world->GetRenderWorld()) : nullptr;
-  const bool reuse = game && game == m_pTableWorld && weather == m_iWeather && m_oTable.GetKindCount() != 0;
+  const bool reuse = game && game == m_pTableWorld && m_oTable.GetKindCount() != 0;
   if (reuse) {
     // The same world still holds the table's systems: empty them rather
-    // than hand it a second set (and its job slots run out).
+    // than hand it a second set (its job slots would run out) or release
+    // affectors its systems still use. A new weather in the same world
+    // keeps the kinds it started with.
     m_oTable.ResetAll();
+    weather = m_iWeather;
   } else {
     // A new world: the old one has already let go of the old systems, so
     // the table may drop its references and affectors now.

@@ -138,3 +138,22 @@ TEST_F(RaceBikeHooksTest, AMissingCockpitModelIsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RaceBikeHooksTest, ARestartInTheSameWorldReusesTheEffectSystems) {
+  const CKD_RaceBikeHooks& hooks = manager_.GetRaceHooks();
+  ORV::CParticleSystem* sand = hooks.GetTable().GetSystem(2);
+  ASSERT_NE(sand, nullptr);
+  const uint8_t human = CKD_GraphicsManager::kRecordPresent;
+  manager_.EndRace();
+  manager_.StartRace(&human, 3);  // rain asked for: the world keeps its systems
+  EXPECT_EQ(hooks.GetTable().GetSystem(2), sand);
+  ASSERT_NE(hooks.GetEffects(graphics_), nullptr);
+  EXPECT_NE(hooks.GetEffects(graphics_)->GetEmitter(CKD_BikeEffects::kSandRear), nullptr);
+  PlaceWheels(true);
+  Frame();
+  EXPECT_TRUE(hooks.GetEffects(graphics_)->IsOn(CKD_BikeEffects::kSandRear));
+}
+
+}  // namespace
