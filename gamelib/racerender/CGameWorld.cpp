@@ -13,6 +13,7 @@
 #include "engine/scene/InstancingLODModel3d.h"
 #include "gamelib/race/CKD_ShadowController.h"
 #include "gamelib/racerender/CDoubleBufferedParticleSystem.h"
+#include "gamelib/racerender/RaceParticleMaintenance.h"
 #include "gamelib/racerender/CThreadCamera.h"
 #include "gamelib/racerender/CThreadWorldData.h"
 #include "gamelib/racerender/CreateThreadSync.h"
@@ -414,6 +415,12 @@ ORV::eWorldResult CGameWorld::Update(float& time, float& elapsed) {
     m_uFaceMask = EnvMapFaceMask(m_pWorldData->m_auRotation[w], m_pWorldData->m_abFullRefresh[w] != 0);
   }
   SetAnimateSource(!m_bPaused);
+  // The particle task: each race system's update, then its sparks pairs
+  // packed or its particles ordered back to front for this camera. A
+  // paused race leaves them as they are (their jobs stop swapping too).
+  if (!m_bPaused)
+    for (SParticleRecord& r : m_aoParticles)
+      RaceParticles::RunRaceParticleJob(*r.m_pSystem, r.m_iType, m_afParticleKeys, camera, time, elapsed);
   FeedShadowSection();
   if (RenderLib::HeatDistortionRenderSection* heat = HeatSection()) heat->SetPaused(m_bPaused);
   return Base3dWorld::Update(time, elapsed);

@@ -153,6 +153,7 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   uint32_t m_uSliceIndex = 0;
   uint32_t m_uSliceCount = 1;
   std::vector<SParticleRecord> m_aoParticles;
+  std::vector<float> m_afParticleKeys;  // the depth sort's scratch keys
   CCamera* m_pCachedCamera = nullptr;
   unsigned m_uCachedSceneCount = 0;
   uint32_t m_uStartupCounter = 0;

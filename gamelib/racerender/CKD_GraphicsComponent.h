@@ -47,6 +47,8 @@ class ThreadSync;
 class IKD_BikeGraphicsHooks {
  public:
   virtual ~IKD_BikeGraphicsHooks() = default;
+  // Once per drawn frame, before the first bike's calls.
+  virtual void BeginFrame() {}
   // Car effects, then trail, tyre marks and stamps, with the step time.
   virtual void UpdateEffects(class CKD_GraphicsComponent&, bool /*skipEffects*/, float /*dt*/) {}
   virtual void UpdateCockpit(class CKD_GraphicsComponent&, float /*dt*/) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
@@ -50,6 +51,7 @@ CKD_GraphicsComponent* CKD_GraphicsManager::GetComponent(int32_t i) const {
 }
 
 void CKD_GraphicsManager::SetWorld(IKD_RaceWorld* world) {
+  if (world != m_pWorld) m_oRaceHooks.WorldGone();
   m_pWorld = world;
   RenderLib::Base3dWorld* render = world ? world->GetRenderWorld() : nullptr;
   if (render && render->GetClassId() == IKD_RaceWorld::kClassId && !m_pLine) {
@@ -79,6 +81,11 @@ void CKD_GraphicsManager::UpdateEffectLimits(int32_t) { SKD_DetailBudgets::Confi
 void CKD_GraphicsManager::SetEffectLimit(int32_t count) { SKD_DetailBudgets::SetLevel0Limit(count, m_iNumEntries); }
 
 void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather) {
+  if (m_pHooks == &m_oRaceHooks) {
+    std::vector<CKD_GraphicsComponent*> bikes;
+    for (int32_t i = 0; i < m_iNumEntries; ++i) bikes.push_back(GetComponent(i));
+    m_oRaceHooks.StartRace(m_pWorld, bikes.data(), static_cast<int32_t>(bikes.size()), weather);
+  }
   for (int32_t i = 0; i < m_iNumEntries; ++i) {
     CKD_GraphicsComponent* g = GetComponent(i);
     if (!g) continue;
@@ -101,6 +108,7 @@ void CKD_GraphicsManager::EndRace() {
     g->ReleaseDamagePictures();
     g->SetHuman(false);
   }
+  m_oRaceHooks.EndRace();
 }
 
 float CKD_GraphicsManager::RecoveryFade(const CKD_PhysicsComponent& physics) {
@@ -118,6 +126,7 @@ int32_t CKD_GraphicsManager::FadeAlpha(float fade) {
 
 void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRiders) {
   (void)frameTime;
+  if (m_pHooks) m_pHooks->BeginFrame();
   // 1. Bike detail budgets from the world's detail reduction, which the
   // race world holds at 0: 1, 7 and 10 bikes at levels 0, 1 and 2.
   if (m_iNumEntries <= m_iNumVehicles) {

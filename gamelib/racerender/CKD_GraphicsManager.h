@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "gamelib/race/IKD_RaceGraphics.h"
+#include "gamelib/racerender/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/SKD_DrawOrderList.h"
 #include "gamelib/vehicles/CKD_GenericManager.h"
 
@@ -50,8 +51,10 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   // the line drawable.
   void SetWorld(IKD_RaceWorld* world) override;
   IKD_RaceWorld* GetWorld() const { return m_pWorld; }
-  // The hooks every bike is given (effects, cockpit, wheel shadows).
+  // The hooks every bike is given (effects, cockpit, wheel shadows); the
+  // manager's own race hooks unless replaced.
   void SetHooks(IKD_BikeGraphicsHooks* hooks);
+  CKD_RaceBikeHooks& GetRaceHooks() { return m_oRaceHooks; }
   // Every vehicle's physics rebuilds its collision hull from its bike
   // model (last to first), then the budgets are set for the field.
   void InitVehicles();
@@ -101,7 +104,10 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
 
  private:
   IKD_RaceWorld* m_pWorld = nullptr;
-  IKD_BikeGraphicsHooks* m_pHooks = nullptr;
+  // Declared first: it goes last, after the bikes have let go of it, and
+  // its effect table after the race world (see CKD_RaceBikeHooks).
+  CKD_RaceBikeHooks m_oRaceHooks;
+  IKD_BikeGraphicsHooks* m_pHooks = &m_oRaceHooks;
   ORV::CKD_DrawableLine* m_pLine = nullptr;      // a reference
   ORV::CKD_DrawableSpline* m_pSpline = nullptr;  // a reference
   SKD_DrawOrderList m_oOrder;

@@ -1,0 +1,159 @@
+// The race's bike hooks on a headless engine and race world: a frame of a
+// bike whose wheels are on the ground puts both wheels' contact patches
+// into the world's wheel occlusion and runs the bike's car effects from its
+// physics (sand thrown on a sand track); a lifted bike adds no patch and
+// emits nothing; the cockpit, whose model is absent, is skipped cleanly.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_3DCockpit.h"
+#include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/CKD_GraphicsManager.h"
+#include "gamelib/racerender/CKD_RaceBikeHooks.h"
+#include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/renderlib/CWheelOcclusion.h"
+#include "gamelib/renderlib/tests/WorldEngineSupport.h"
+#include "gamelib/scene/CModelNames.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
+
+namespace {
+
+using ORV::GVector3;
+
+class RaceBikeHooksTest : public RenderLib::WorldEngineTest {
+ protected:
+  void SetUp() override {
+    WorldEngineTest::SetUp();
+    RaceRender::RegisterRaceRenderClasses();
+    const std::string pipe = xmltest::MakeCache(
+        dir_, "race.xml",
+        "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>");
+    game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
+    ASSERT_NE(game_, nullptr);
+    world_ = game_;
+    game_->SetSchedulerEnabled(false);
+    game_->SetEngine(engine_, &targets_);
+    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
+    EXPECT_EQ(game_->SetupRace(0), 1);
+    Sync();
+    ASSERT_NE(game_->GetWheelOcclusion(), nullptr);
+
+    ASSERT_TRUE(vehicle_.CreateComponents());
+    vehicle_.LinkComponents(0);
+    ModelDefinition::CVehicleNames names;
+    graphics_.Init(1, nullptr, names, 1);
+    vehicle_.SetGraphics(graphics_.BindVehicle(&vehicle_));
+    list_[0] = &vehicle_;
+    manager_.SetVehicles(1, 1, list_);
+    manager_.SetWorld(game_);
+    const uint8_t human = CKD_GraphicsManager::kRecordPresent;
+    manager_.StartRace(&human, 0);
+    manager_.SetFocusVehicle(0);
+  }
+  void TearDown() override {
+    // The race's order: the world goes before the graphics and their
+    // effect table.
+    manager_.EndRace();
+    manager_.SetWorld(nullptr);
+    if (game_) {
+      game_->ResetState();
+      game_->RemoveRaceJobs();
+    }
+    game_ = nullptr;
+    WorldEngineTest::TearDown();
+  }
+  // Both wheels on sand (surface 2) at 20 m/s, or lifted 0.5 m.
+  void PlaceWheels(bool grounded) {
+    CKD_PhysicsComponent* physics = vehicle_.Physics();
+    physics->m_State.m_fSpeed = 20.0f;
+    for (int w = 0; w < 2; ++w) {
+      Physics::Wheel& wheel = physics->m_aWheels[w];
+      wheel.m_uFlags = grounded ? Physics::Wheel::kFlagNearGround : 0;
+      const float z = w == 0 ? 0.7f : -0.7f;
+      wheel.m_oPatch.m_vGroundPoint = GVector3(0.0f, 0.0f, z);
+      wheel.m_oPatch.m_vContactPoint = GVector3(0.0f, grounded ? 0.0f : 0.5f, z);
+      wheel.m_oPatch.m_vContactNormal = GVector3(0.0f, 1.0f, 0.0f);
+      wheel.m_oPatch.m_iSurfaceType = 2;
+      wheel.m_vLateral = GVector3(1.0f, 0.0f, 0.0f);
+      wheel.m_vLongitudinal = GVector3(0.0f, 0.0f, 1.0f);
+    }
+  }
+
+  // One frame of the bike as the manager runs an in-view bike (the
+  // model-less fixture bike is never inside a camera's view).
+  void Frame() {
+    manager_.GetRaceHooks().BeginFrame();
+    graphics_.UpdateFrame(1.0f, 1.0f / 60.0f, false, 0, false);
+  }
+
+  ORV::CGameWorld* game_ = nullptr;
+  CKD_Vehicle vehicle_;
+  CKD_GraphicsComponent graphics_;
+  IKD_RaceVehicle* list_[1] = {};  // the manager keeps the list
+  CKD_GraphicsManager manager_;
+};
+
+TEST_F(RaceBikeHooksTest, AFrameAddsWheelPatchesAndRunsTheEffects) {
+  const CKD_RaceBikeHooks& hooks = manager_.GetRaceHooks();
+  ASSERT_NE(hooks.GetTable().GetSystem(2), nullptr) << "the race start made the sand system";
+  const CKD_BikeEffects* effects = hooks.GetEffects(graphics_);
+  ASSERT_NE(effects, nullptr);
+  ASSERT_NE(effects->GetEmitter(CKD_BikeEffects::kSandRear), nullptr);
+
+  const struct {
+    bool grounded;
+    unsigned patches;
+    bool sand;
+  } cases[] = {{true, 2, true}, {false, 0, false}, {true, 2, true}};
+  for (const auto& c : cases) {
+    PlaceWheels(c.grounded);
+    CWheelOcclusion* occlusion = game_->GetWheelOcclusion();
+    const unsigned before = occlusion->GetQuadCount();
+    Frame();
+    EXPECT_EQ(occlusion->GetQuadCount() - before, c.patches) << "grounded " << c.grounded;
+    EXPECT_EQ(effects->EmittedSurfaceEffects(), c.sand) << "grounded " << c.grounded;
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kSandRear), c.sand) << "grounded " << c.grounded;
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kSandFront), c.sand) << "grounded " << c.grounded;
+    Sync();
+  }
+  EXPECT_EQ(hooks.GetCockpit(), nullptr) << "no cockpit model: the cockpit stays out";
+}
+
+TEST_F(RaceBikeHooksTest, AMissingCockpitModelIsSkipped) {
+  SKD_CockpitModel model;
+  model.m_pCockpitModel = "NoSuchCockpit";
+  model.m_pRootName = "Root@NoSuchCockpit";
+  EXPECT_FALSE(manager_.GetRaceHooks().LoadCockpit(model));
+  EXPECT_EQ(manager_.GetRaceHooks().GetCockpit(), nullptr);
+  PlaceWheels(true);
+  Frame();  // the cockpit hook does nothing
+  ASSERT_TRUE(manager_.GetRaceHooks().GetEffects(graphics_)->IsOn(CKD_BikeEffects::kSandRear));
+  graphics_.ResetForRace(true);
+  EXPECT_FALSE(manager_.GetRaceHooks().GetEffects(graphics_)->IsOn(CKD_BikeEffects::kSandRear))
+      << "a reset quiets the emitters";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RaceBikeHooksTest, ARestartInTheSameWorldReusesTheEffectSystems) {
+  const CKD_RaceBikeHooks& hooks = manager_.GetRaceHooks();
+  ORV::CParticleSystem* sand = hooks.GetTable().GetSystem(2);
+  ASSERT_NE(sand, nullptr);
+  const uint8_t human = CKD_GraphicsManager::kRecordPresent;
+  manager_.EndRace();
+  manager_.StartRace(&human, 3);  // rain asked for: the world keeps its systems
+  EXPECT_EQ(hooks.GetTable().GetSystem(2), sand);
+  ASSERT_NE(hooks.GetEffects(graphics_), nullptr);
+  EXPECT_NE(hooks.GetEffects(graphics_)->GetEmitter(CKD_BikeEffects::kSandRear), nullptr);
+  PlaceWheels(true);
+  Frame();
+  EXPECT_TRUE(hooks.GetEffects(graphics_)->IsOn(CKD_BikeEffects::kSandRear));
+}
+
+}  // namespace
