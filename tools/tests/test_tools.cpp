@@ -430,7 +430,8 @@ TEST_F(Tools, PipeviewRaceModeDrawsThroughTheRaceWorld) {
 // racesim draws a race headless through the race world the race makes from
 // its track's scene description: the environment's background where the
 // track's world has nothing, the road where the race's camera looks (it
-// starts behind the grid, looking down the main straight).
+// starts behind the grid, looking down the main straight) and the contact
+// patches under the bike ahead of it.
 TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--render", At("race.png"), "--at", "2",
                                "--size", "96x54"},
@@ -448,7 +449,11 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
     return v;
   };
   EXPECT_EQ(pixel(48, 2), 0xFF6E96C8u) << "the test ring's sky background";
-  EXPECT_EQ(pixel(48, 51), 0xFF4A4A50u) << "the tarmac ahead";
+  EXPECT_EQ(pixel(48, 36), 0xFF4A4A50u) << "the tarmac ahead";
+  // The player's bike stands just ahead of the camera: its wheels' contact
+  // patches darken the road under it (the bike art itself is not shipped).
+  const uint32_t underBike = pixel(48, 51);
+  EXPECT_LT(underBike & 0xFFu, 0x50u) << "the contact patch under the player's bike";
   // The verges are in view: grass and the kerbs' red.
   std::set<uint32_t> seen;
   for (unsigned y = 0; y < 54; ++y)
