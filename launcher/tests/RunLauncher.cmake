@@ -26,9 +26,10 @@
 #                 the keyboard from the green light; the race's states in
 #                 order to the flag, every bike away from its grid place
 #                 600 frames after the green light; after the flag the
-#                 results (each place once), the way out of the race with
-#                 the autosave, back to the single-player page and the
-#                 quit: code 0, settings and save in place
+#                 results (each place once), the podium, the way out of
+#                 the race with the autosave, back through the
+#                 single-player page to the main menu and the quit: code 0,
+#                 settings and save in place
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -95,15 +96,19 @@ if(MODE STREQUAL "race")
     "race:7 0 hold UP 100000\n"
     "race:7 600 race\n"
     "# The flag: the race's standings, then the results page (every rider\n"
-    "# once), confirmed; the podium, when the player stands on it, goes on\n"
-    "# by itself. The race is left for the quick race's set-up, and Escape\n"
-    "# leads back to the single-player page, where the player quits.\n"
+    "# once), confirmed; the podium, where the player stands, confirmed too.\n"
+    "# The race is left for the quick race's set-up; Escape leads back to\n"
+    "# the single-player page and Escape again to the main menu, where the\n"
+    "# player quits.\n"
     "race:8 0 race\n"
     "Menu\\race_result.mwf 30 texts\n"
     "Menu\\race_result.mwf 2 key RETURN\n"
+    "Menu\\podium.mwf 60 key RETURN\n"
     "Menu\\quickrace.mwf 60 key ESCAPE\n"
     "Menu\\single_player.mwf 30 texts\n"
-    "Menu\\single_player.mwf 2 quit\n")
+    "Menu\\single_player.mwf 2 key ESCAPE\n"
+    "Menu\\main_menu.mwf 30 texts\n"
+    "Menu\\main_menu.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE MATCHES "^menus")
@@ -426,15 +431,16 @@ else()
     if(NOT err MATCHES "${raceStates}menu script: quit")
       message(FATAL_ERROR "the race did not run through its states to the flag")
     endif()
-    # After the flag: the results, the way out of the race with the
-    # autosave, the quick race's set-up and back to the single-player page.
+    # After the flag: the results, the podium, the way out of the race with
+    # the autosave, the quick race's set-up, the single-player page and the
+    # main menu.
     set(after "")
-    foreach(state RaceResultsInRace ExitRace LoadingEndRace DestroyQuickRace TestReward SaveSettings SettingsEnd
-            TestRaceEnd ZQuickrace ZSinglePlayer)
+    foreach(state RaceResultsInRace RemoveBoxToPodium Podium ExitRace LoadingEndRace DestroyQuickRace TestReward
+            SaveSettings SettingsEnd TestRaceEnd ZQuickrace ZSinglePlayer ZMainPage)
       string(APPEND after "qrb2009: state ${state}\n.*")
     endforeach()
     if(NOT err MATCHES "race state 8\n.*${after}menu script: quit")
-      message(FATAL_ERROR "after the flag the flow did not lead through the results and the autosave to the menus")
+      message(FATAL_ERROR "after the flag the flow did not lead through the results, the podium and the autosave to the main menu")
     endif()
     if(NOT err MATCHES "menu script: hold UP for [0-9]+ frames on race:7")
       message(FATAL_ERROR "the throttle was not held from the green light")
