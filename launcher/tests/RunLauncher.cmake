@@ -29,7 +29,9 @@
 #                 results (each place once), the podium, the way out of
 #                 the race with the autosave, back through the
 #                 single-player page to the main menu and the quit: code 0,
-#                 settings and save in place
+#                 settings and save in place; then a second start on the
+#                 same folder loads the save on its way to the main menu
+#                 and quits, the save unchanged
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -508,5 +510,40 @@ if(MODE STREQUAL "race")
   file(GLOB saves "${WORK}/data/Tavrigo/QRB09/Saves/*/savedata.dat")
   if(NOT saves)
     message(FATAL_ERROR "no save after the race")
+  endif()
+  # A second start on the same settings folder: the flow loads the save
+  # (LoadSettings, not the first start's failed load), the autosave notice
+  # is confirmed and the main menu reached; the quit leaves the save as it
+  # was.
+  list(GET saves 0 save)
+  file(SHA256 "${save}" saved)
+  file(WRITE "${WORK}/again.txt"
+    "Menu\\start_page_pc.mwf 60 key RETURN\n"
+    "Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "Menu\\main_menu.mwf 60 texts\n"
+    "Menu\\main_menu.mwf 2 quit\n")
+  execute_process(
+    WORKING_DIRECTORY "${programDir}"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
+            ${backend} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
+            "${program}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+  message(STATUS "second start: exit code ${rc}\n${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the second start: expected exit code 0, got ${rc}")
+  endif()
+  set(flow "")
+  foreach(state ZStartView SettingsStart LoadSettings SettingsEnd EndStartup ZLoadingViewAfterStart ZMainPage)
+    string(APPEND flow "qrb2009: state ${state}\n.*")
+  endforeach()
+  if(NOT err MATCHES "${flow}menu script: text TXT_menu: Single player.*menu script: quit")
+    message(FATAL_ERROR "the second start did not load the save on the way to the main menu")
+  endif()
+  if(err MATCHES "qrb2009: state SettingsFailedEnd")
+    message(FATAL_ERROR "the second start did not take the save")
+  endif()
+  file(SHA256 "${save}" again)
+  if(NOT again STREQUAL saved)
+    message(FATAL_ERROR "the second start changed the save")
   endif()
 endif()
