@@ -9,6 +9,9 @@
 #include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_Ranking.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -150,6 +153,33 @@ const char* CKD_DatabaseAdapter::GetLoadingPage(bool afterRace, int32_t /*arg*/)
 
 void CKD_DatabaseAdapter::ResetCurrentRace() {
   if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->Reset();
+}
+
+namespace {
+
+int32_t AdapterRiderIndex(const CDB_QRBDatabase* db, const CDB_Pilot* pilot) {
+  if (!db || !db->m_poPilots || !pilot) return -1;
+  return db->m_poPilots->IndexOf(db->m_poPilots->FindById(pilot->m_oKey));
+}
+
+}  // namespace
+
+bool CKD_DatabaseAdapter::HasCurrentRanking() {
+  CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase);
+  return kind && kind->GetRanking();
+}
+
+int32_t CKD_DatabaseAdapter::GetRankingRider(int32_t entry) {
+  CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase);
+  const CDB_Ranking* ranking = kind ? kind->GetRanking() : nullptr;
+  if (!ranking || entry < 0 || entry >= ranking->GetCount()) return -1;
+  const CDB_RankingItem* item = ranking->GetItem(static_cast<uint32_t>(entry));
+  return item ? AdapterRiderIndex(m_poDatabase, item->GetPilot()) : -1;
+}
+
+int32_t CKD_DatabaseAdapter::GetPlayerRider() {
+  const CDB_RaceMng* races = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
+  return races ? AdapterRiderIndex(m_poDatabase, races->m_poPilot) : -1;
 }
 
 bool CKD_DatabaseAdapter::GetOnlineChampionship(SKD_OLChampionshipInfo* out) {

@@ -2,7 +2,7 @@
 // over the real CDB_QRBDatabase. It answers the operations the database
 // has today (the game mode and race session, the two boot loads, the track
 // list, the current race kind's track, set-up, restart and end of race,
-// the loading pages); every other operation answers "nothing there" as
+// its ranking and the player's rider, the loading pages); every other operation answers "nothing there" as
 // the stand-in does until the database grows it.
 #pragma once
 
@@ -53,6 +53,12 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   const char* GetLoadingPage(bool afterRace, int32_t arg) override;
   // The race manager forgets its current race kind (leaving the online menus).
   void ResetCurrentRace() override;
+  // Riders as indices of the rider list: the current race kind's ranking
+  // (filled when its race ended) and the race manager's rider, by key, so
+  // that the player's own record counts as the list's rider of that key.
+  bool HasCurrentRanking() override;
+  int32_t GetRankingRider(int32_t entry) override;
+  int32_t GetPlayerRider() override;
   // The online championship record; false when the database has none.
   bool GetOnlineChampionship(SKD_OLChampionshipInfo* out) override;
 

@@ -26,10 +26,13 @@
 #                 the keyboard from the green light; the race's states in
 #                 order to the flag, every bike away from its grid place
 #                 600 frames after the green light; after the flag the
-#                 results (each place once), the way out of the race with
-#                 the autosave, back to the single-player page and the
-#                 quit: code 0, settings and save in place; the race is
-#                 drawn in its own world with the grid scene
+#                 results (each place once), the podium, the way out of
+#                 the race with the autosave, back through the
+#                 single-player page to the main menu and the quit: code 0,
+#                 settings and save in place; then a second start on the
+#                 same folder loads the save on its way to the main menu
+#                 and quits, the save unchanged; the race is drawn in its
+#                 own world with the grid scene
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -96,15 +99,19 @@ if(MODE STREQUAL "race")
     "race:7 0 hold UP 100000\n"
     "race:7 600 race\n"
     "# The flag: the race's standings, then the results page (every rider\n"
-    "# once), confirmed; the podium, when the player stands on it, goes on\n"
-    "# by itself. The race is left for the quick race's set-up, and Escape\n"
-    "# leads back to the single-player page, where the player quits.\n"
+    "# once), confirmed; the podium, where the player stands, confirmed too.\n"
+    "# The race is left for the quick race's set-up; Escape leads back to\n"
+    "# the single-player page and Escape again to the main menu, where the\n"
+    "# player quits.\n"
     "race:8 0 race\n"
     "Menu\\race_result.mwf 30 texts\n"
     "Menu\\race_result.mwf 2 key RETURN\n"
+    "Menu\\podium.mwf 60 key RETURN\n"
     "Menu\\quickrace.mwf 60 key ESCAPE\n"
     "Menu\\single_player.mwf 30 texts\n"
-    "Menu\\single_player.mwf 2 quit\n")
+    "Menu\\single_player.mwf 2 key ESCAPE\n"
+    "Menu\\main_menu.mwf 30 texts\n"
+    "Menu\\main_menu.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE MATCHES "^menus")
@@ -427,15 +434,16 @@ else()
     if(NOT err MATCHES "${raceStates}menu script: quit")
       message(FATAL_ERROR "the race did not run through its states to the flag")
     endif()
-    # After the flag: the results, the way out of the race with the
-    # autosave, the quick race's set-up and back to the single-player page.
+    # After the flag: the results, the podium, the way out of the race with
+    # the autosave, the quick race's set-up, the single-player page and the
+    # main menu.
     set(after "")
-    foreach(state RaceResultsInRace ExitRace LoadingEndRace DestroyQuickRace TestReward SaveSettings SettingsEnd
-            TestRaceEnd ZQuickrace ZSinglePlayer)
+    foreach(state RaceResultsInRace RemoveBoxToPodium Podium ExitRace LoadingEndRace DestroyQuickRace TestReward
+            SaveSettings SettingsEnd TestRaceEnd ZQuickrace ZSinglePlayer ZMainPage)
       string(APPEND after "qrb2009: state ${state}\n.*")
     endforeach()
     if(NOT err MATCHES "race state 8\n.*${after}menu script: quit")
-      message(FATAL_ERROR "after the flag the flow did not lead through the results and the autosave to the menus")
+      message(FATAL_ERROR "after the flag the flow did not lead through the results, the podium and the autosave to the main menu")
     endif()
     # The race is drawn in its own world, with the grid scene around it.
     if(NOT err MATCHES "qrb2009: race world 0xF388812B of race type [01], with the grid scene")
@@ -507,5 +515,40 @@ if(MODE STREQUAL "race")
   file(GLOB saves "${WORK}/data/Tavrigo/QRB09/Saves/*/savedata.dat")
   if(NOT saves)
     message(FATAL_ERROR "no save after the race")
+  endif()
+  # A second start on the same settings folder: the flow loads the save
+  # (LoadSettings, not the first start's failed load), the autosave notice
+  # is confirmed and the main menu reached; the quit leaves the save as it
+  # was.
+  list(GET saves 0 save)
+  file(SHA256 "${save}" saved)
+  file(WRITE "${WORK}/again.txt"
+    "Menu\\start_page_pc.mwf 60 key RETURN\n"
+    "Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "Menu\\main_menu.mwf 60 texts\n"
+    "Menu\\main_menu.mwf 2 quit\n")
+  execute_process(
+    WORKING_DIRECTORY "${programDir}"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
+            ${backend} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
+            "${program}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+  message(STATUS "second start: exit code ${rc}\n${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the second start: expected exit code 0, got ${rc}")
+  endif()
+  set(flow "")
+  foreach(state ZStartView SettingsStart LoadSettings SettingsEnd EndStartup ZLoadingViewAfterStart ZMainPage)
+    string(APPEND flow "qrb2009: state ${state}\n.*")
+  endforeach()
+  if(NOT err MATCHES "${flow}menu script: text TXT_menu: Single player.*menu script: quit")
+    message(FATAL_ERROR "the second start did not load the save on the way to the main menu")
+  endif()
+  if(err MATCHES "qrb2009: state SettingsFailedEnd")
+    message(FATAL_ERROR "the second start did not take the save")
+  endif()
+  file(SHA256 "${save}" again)
+  if(NOT again STREQUAL saved)
+    message(FATAL_ERROR "the second start changed the save")
   endif()
 endif()

@@ -17,4 +17,7 @@ void FillMenuPage(ZTK_MenuScrollingPage& page, const SKD_MenuEntry* entries, int
 CKD_ZVSinglePlayer::CKD_ZVSinglePlayer(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   FillMenuPage(m_oMenu, kMenu, kEntries);
   AddPlugin(&m_oMenu);
+  // The bottom bar's Back leads to the main menu: the navigation presses
+  // it for Escape or a pad's back button only while it is enabled.
+  PcButton(kBack).SetEnabled(true);
 }

@@ -1,6 +1,7 @@
 // CKD_ZVSinglePlayer: the single-player menu, five entries on a menu
 // scrolling page (quick race, time attack, race weekend, championship,
-// challenges). Each raises its button's name; the game flow decides.
+// challenges). Each raises its button's name, and the bottom bar's Back
+// "PCBTN_BACK"; the game flow decides.
 #pragma once
 
 #include "gamelib/menus/base/CVOS_ZView.h"

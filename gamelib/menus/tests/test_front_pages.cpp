@@ -359,6 +359,13 @@ TEST_F(FrontPages, TipsChangeEveryTenSecondsAndRepeatOnlyWhenAllWereShown) {
   EXPECT_EQ(shown.back(), page->Tip().GetColumn());
 }
 
+TEST_F(FrontPages, BackOnTheSinglePlayerMenuRaisesItsBackButton) {
+  ASSERT_NE(nullptr, Open<CKD_ZVSinglePlayer>("menu_page", "Menu\\single_player.mwf"));
+  Press(CKD_ZInputMng::kCancel);
+  Frames(0.5f);
+  EXPECT_EQ(1, Raised("PCBTN_BACK"));
+}
+
 TEST_F(FrontPages, TheMainMenuStartsOnTheEntryLastChosen) {
   CVOS_ZVMainPage* page = Open<CVOS_ZVMainPage>("front_plain", "Menu\\main_menu.mwf");
   ASSERT_NE(nullptr, page);

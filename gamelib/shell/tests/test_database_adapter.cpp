@@ -117,6 +117,9 @@ TEST(DatabaseAdapterNone, WithoutADatabaseAnswersNothingThere) {
   adapter.LoadMasterDatabase();
   EXPECT_EQ(adapter.GetTrackCount(), 0);
   EXPECT_STREQ(adapter.GetLoadingPage(false, 0), "Menu\\generic_loading.mwf");
+  EXPECT_FALSE(adapter.HasCurrentRanking());
+  EXPECT_EQ(adapter.GetRankingRider(0), -1);
+  EXPECT_EQ(adapter.GetPlayerRider(), -1);
 }
 
 class AppDatabase : public shelltest::ShellEnv {};

@@ -28,6 +28,7 @@
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CKD_RaceSessionAdapter.h"
 #include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/GameFlowConditions.h"
 #include "gamelib/shell/LeaveBoxDispatcher.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
 #include "gamelib/shell/tests/FlowFakes.h"
@@ -438,6 +439,15 @@ TEST_P(RaceEnd, ReachesTheRaceKindAndTheSave) {
     EXPECT_EQ(mineRanked->m_fTotalTime, me->m_poTimes->m_fRaceTime);
     EXPECT_EQ(mineRanked->m_fBestLap, me->m_poTimes->m_fBestLap);
     EXPECT_EQ(qr->m_fBestLap, me->m_poTimes->m_fBestLap);
+    // The flow's podium test reads that ranking through the adapter: riders
+    // as indices of the rider list, the player among them.
+    EXPECT_TRUE(m_adapter->HasCurrentRanking());
+    EXPECT_EQ(m_adapter->GetPlayerRider(), m_db->m_poPilots->IndexOf(player));
+    for (int32_t i = 0; i < 4; ++i)
+      EXPECT_EQ(m_adapter->GetRankingRider(i),
+                m_db->m_poPilots->IndexOf(ranking->GetItem(static_cast<uint32_t>(i))->GetPilot())) << i;
+    for (int32_t outside : {-1, 255, 256}) EXPECT_EQ(m_adapter->GetRankingRider(outside), -1) << outside;
+    EXPECT_EQ(IsPlayerOnPodium(nullptr), ranking->GetPosition(player) < 3);
   } else {
     for (int i = 0; i < 600; ++i) Frame();
     ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
