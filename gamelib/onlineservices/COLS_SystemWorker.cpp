@@ -105,19 +105,23 @@ void COLS_SystemWorker::UpdateTasks() {
   ApplyQueue();
   for (size_t i = 0; i < m_tasks.size();) {
     IOLS_Task* t = m_tasks[i];
+    // A task its owner deletes may go as soon as its last pass has told the
+    // owner so: nothing of the task is read after its Update.
+    const bool autoDelete = t->IsAutoDelete();
+    const bool removeOnError = t->RemoveOnError();
     const int r = t->Update();
     bool remove = r == kOlsTaskFinished;
     if (r == kOlsTaskFailed) {
       OlsLog("COLS_System::UpdateGsTasks() A OLS_Task has had an error\n");
       m_system->SetLastError(kOlsErrorConnection, 4);
-      remove = t->RemoveOnError();
+      remove = removeOnError;
     }
     if (!remove) {
       ++i;
       continue;
     }
     m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(i));
-    if (t->IsAutoDelete()) delete t;
+    if (autoDelete) delete t;
   }
 }
 
