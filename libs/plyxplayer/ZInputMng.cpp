@@ -80,6 +80,7 @@ void CKD_ZInputMng::Update(float dt) {
           Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, true);
         }
       } else if (e.timer <= 0.0f) {
+        if (!e.held) ++p.presses[a];
         e.timer = e.held ? kNextRepeat : kFirstRepeat;
         Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), e.held, false);
         e.held = true;
@@ -128,6 +129,11 @@ float CKD_ZInputMng::GetAnalogValue(int pad, int action) const {
   if (pad < 0 || pad >= kPads || action < 0 || action >= kActions) return 0.0f;
   const ORV::SInputAction* a = m_aPads[pad].entries[action].action;
   return a ? static_cast<float>(a->value) / 127.0f : 0.0f;
+}
+
+uint32_t CKD_ZInputMng::GetPressCount(int pad, int action) const {
+  if (pad < 0 || pad >= kPads || action < 0 || action >= kActions) return 0;
+  return m_aPads[pad].presses[action];
 }
 
 void CKD_ZInputMng::SetEnabledOnlyDefPad(int pad) {

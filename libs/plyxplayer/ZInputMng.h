@@ -56,6 +56,11 @@ class CKD_ZInputMng : public IObject {
   void OnEvent(IObject* sender, int32_t a, int32_t b) override;
   void Update(float dt);
   float GetAnalogValue(int pad, int action) const;
+  // Presses of an action on a pad since the manager was made (repeats and
+  // a hold carried over from the pad set-up do not count). A page that
+  // looks at its input only on its own movie frames compares two readings
+  // and so misses no press shorter than its frame.
+  uint32_t GetPressCount(int pad, int action) const;
   void SetEnabledOnlyDefPad(int pad);
   bool IsDefaultPad(int pad) const { return pad >= 0 && pad < kPads && m_abDefaultPad[pad]; }
   bool IsPadConnected(int pad) const { return pad >= 0 && pad < kPads && m_aPads[pad].connected; }
@@ -75,6 +80,9 @@ class CKD_ZInputMng : public IObject {
   };
   struct SPad {
     SEntry entries[kActions];
+    // Kept apart from the entries: a refresh of the pad's actions must
+    // not take a reader's count backwards.
+    uint32_t presses[kActions] = {};
     bool connected = false;
   };
   void Queue(uint8_t pad, uint8_t action, bool repeat, bool released);

@@ -1,6 +1,6 @@
 // Menu input: presses, repeats at 60 updates a second and releases, the
-// conflict filter of one frame, held buttons at a page's pad set-up,
-// missing actions and pads, the default pad.
+// conflict filter of one frame, the press counts, held buttons at a page's
+// pad set-up, missing actions and pads, the default pad.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +52,7 @@ TEST_F(MenuInput, AHeldDirectionPressesRepeatsAndReleasesAtSixtyUpdatesASecond) 
   // steps; 0.05 s after four.
   EXPECT_EQ(std::vector<int>({1}), presses);
   EXPECT_EQ(std::vector<int>({12, 16, 20, 24}), repeats);
+  EXPECT_EQ(1u, m_input.GetPressCount(0, CKD_ZInputMng::kPovDown));  // repeats are not presses
   m_fake.Set(0, CKD_ZInputMng::kPovDown, 0);
   EXPECT_EQ("0:1u", Step());
   EXPECT_EQ("", Step());
@@ -76,7 +77,12 @@ TEST_F(MenuInput, ConflictingMessagesOfOneFrameCancelOut) {
   };
   for (const auto& c : cases) {
     for (const auto& p : c.pressed) m_fake.Set(p.first, p.second, 100);
+    std::vector<uint32_t> before;
+    for (const auto& p : c.pressed) before.push_back(m_input.GetPressCount(p.first, p.second));
     EXPECT_EQ(c.queue, Step()) << c.what;
+    // Cancelled messages were still presses.
+    for (size_t i = 0; i < c.pressed.size(); ++i)
+      EXPECT_EQ(before[i] + 1, m_input.GetPressCount(c.pressed[i].first, c.pressed[i].second)) << c.what;
     for (const auto& p : c.pressed) m_fake.Set(p.first, p.second, 0);
     Step();  // the releases
   }
@@ -91,8 +97,17 @@ TEST_F(MenuInput, ButtonsHeldAtThePadSetUpWaitForTheirRelease) {
   EXPECT_EQ("", Step());  // no release for a press never reported
   m_fake.Set(0, CKD_ZInputMng::kOk, 32);  // exactly 32 is released
   EXPECT_EQ("", Step());
+  EXPECT_EQ(0u, m_input.GetPressCount(0, CKD_ZInputMng::kOk));
   m_fake.Set(0, CKD_ZInputMng::kOk, 33);
   EXPECT_EQ("0:22", Step());
+  EXPECT_EQ(1u, m_input.GetPressCount(0, CKD_ZInputMng::kOk));
+  // A refresh of the pad's actions keeps the count; no pad or action
+  // outside the ranges counts anything.
+  m_fake.Set(0, CKD_ZInputMng::kOk, 0);
+  m_input.RefreshPadActions(0);
+  EXPECT_EQ(1u, m_input.GetPressCount(0, CKD_ZInputMng::kOk));
+  for (const auto& [pad, action] : {std::pair{-1, 22}, {4, 22}, {0, -1}, {0, CKD_ZInputMng::kActions}})
+    EXPECT_EQ(0u, m_input.GetPressCount(pad, action)) << pad << ' ' << action;
 }
 
 TEST_F(MenuInput, MissingActionsPadsAndMapsStaySilent) {
