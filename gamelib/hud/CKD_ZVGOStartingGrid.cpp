@@ -58,6 +58,8 @@ bool CKD_ZVGOStartingGrid::InitWindow(int initParameter) {
   context.padMessageAllowed = false;
   const bool opened = CKD_GameMain::InitWindow(initParameter);
   m_bShown = m_bLightsSent = m_bGoSent = m_bButtonPhase = m_bHighlightPending = m_bShowDone = false;
+  m_bSkipLatched = false;
+  m_uSkipPresses = SkipPressCount();  // presses before the page are not its own
   m_bOpen = true;
   if (IKD_RacePageRace* race = context.race)
     if (race->GetRaceState() == IKD_RacePageRace::kStateGridPage)
@@ -113,8 +115,26 @@ void CKD_ZVGOStartingGrid::OnFrameLabel(const char* label) {
   CKD_GameMain::OnFrameLabel(label);
 }
 
+uint32_t CKD_ZVGOStartingGrid::SkipPressCount() const {
+  CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
+  CKD_ZInputMng* input = player ? player->GetInputMng() : nullptr;
+  return input ? input->GetPressCount(0, kGridInputOk) + input->GetPressCount(0, kGridInputButton6) : 0;
+}
+
+bool CKD_ZVGOStartingGrid::SkipHeld() const {
+  CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
+  CKD_ZInputMng* input = player ? player->GetInputMng() : nullptr;
+  return input &&
+         (input->GetAnalogValue(0, kGridInputButton6) != 0.0f || input->GetAnalogValue(0, kGridInputOk) != 0.0f);
+}
+
 void CKD_ZVGOStartingGrid::Update(float dt) {
   CVOS_ZVGOStopStart::FollowFade(m_oFade, &m_bFadeVisible);
+  // The page runs on its movie's frames, which a fast game outpaces: a
+  // press that came and went between two of them is still a press.
+  const uint32_t presses = SkipPressCount();
+  const bool skipPressed = presses != m_uSkipPresses || SkipHeld();
+  m_uSkipPresses = presses;
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   if (race) {
     const int32_t state = race->GetRaceState();
@@ -125,7 +145,7 @@ void CKD_ZVGOStartingGrid::Update(float dt) {
       race->SetStartTrigger(IKD_RacePageRace::kTriggerGridViewOpened);
     // The race started again from its grid (a restart): a new start.
     if (m_bShown && state >= IKD_RacePageRace::kStateStarting && state <= IKD_RacePageRace::kStateGridPlaces)
-      m_bShown = m_bLightsSent = m_bGoSent = false;
+      m_bShown = m_bLightsSent = m_bGoSent = m_bSkipLatched = false;
     if (m_bShowDone && !m_bShown && state == IKD_RacePageRace::kStateOnGrid) {
       m_bShown = true;
       race->SetStartTrigger(IKD_RacePageRace::kTriggerGoSignal);
@@ -141,10 +161,10 @@ void CKD_ZVGOStartingGrid::Update(float dt) {
           m_bHighlightPending = true;
         m_bShown = true;
       } else if (m_bButtonPhase) {
-        CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
-        CKD_ZInputMng* input = player ? player->GetInputMng() : nullptr;
-        if (input && (input->GetAnalogValue(0, kGridInputButton6) != 0.0f || input->GetAnalogValue(0, kGridInputOk) != 0.0f))
-          race->SetStartTrigger(IKD_RacePageRace::kTriggerSkipGridWait);
+        if (skipPressed) m_bSkipLatched = true;
+        // Told on every update until the show starts: the race takes the
+        // skip only while its riders walk to their places.
+        if (m_bSkipLatched) race->SetStartTrigger(IKD_RacePageRace::kTriggerSkipGridWait);
       }
     }
     if (m_bShown && m_oLights.GetPlacedObj()) {

@@ -2,10 +2,10 @@
 // from the grid. It shows the line-up (27 rows), tells the race its grid
 // page is open (the race waits for that in its state 2), starts the grid
 // show once the riders stand in their places, lets the player skip the
-// wait once the movie has passed "FRM_BTN", gives the go signal when the
-// show reaches "FRM_noflash" (or "FRM_changeview"), and sends the lights
-// clip to "FRM_lights" and "FRM_go" with the countdown. The overprint is
-// kept from drawing during the show.
+// wait with one press once the movie has passed "FRM_BTN", gives the go
+// signal when the show reaches "FRM_noflash" (or "FRM_changeview"), and
+// sends the lights clip to "FRM_lights" and "FRM_go" with the countdown.
+// The overprint is kept from drawing during the show.
 #pragma once
 
 #include "gamelib/hud/CKD_GameMain.h"
@@ -35,6 +35,11 @@ class CKD_ZVGOStartingGrid : public CKD_GameMain {
   bool GoSent() const { return m_bGoSent; }
 
  private:
+  // Presses of OK and of the sixth button on the first pad so far, and
+  // whether the skip button is pressed now.
+  uint32_t SkipPressCount() const;
+  bool SkipHeld() const;
+
   CKD_ZOGOImage m_oFade{"IMG_fade_black"};
   CKD_ZVGOStartingGridItem m_aoRows[kRows];
   CKD_ZMovieInterface m_oStart{"MOV_start"};
@@ -47,6 +52,9 @@ class CKD_ZVGOStartingGrid : public CKD_GameMain {
   bool m_bLightsSent = false;
   bool m_bGoSent = false;
   bool m_bButtonPhase = false;
+  // A skip pressed in the button phase holds until the show starts.
+  bool m_bSkipLatched = false;
+  uint32_t m_uSkipPresses = 0;
   bool m_bOpen = false;
   // The show has made the overprint drawable again (once per opening).
   bool m_bDrawRaised = false;

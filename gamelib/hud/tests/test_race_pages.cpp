@@ -19,9 +19,11 @@
 #include "gamelib/hud/HudOptions.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/MenuInputFake.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -90,6 +92,15 @@ class RacePages : public RacePageFixture {
     }
     return done();
   }
+  // Menu pads for the pages that read them; a test attaches them.
+  void AttachPads() {
+    menuInput.SetSource(&pads);
+    m_player->SetInputMng(&menuInput);
+    menuInput.OnEvent(nullptr, 0, 0);
+  }
+
+  plyxtest::FakeMenuInput pads;
+  CKD_ZInputMng menuInput;
 };
 
 TEST_F(RacePages, TheStartingGridOpensTheGridAndGivesTheGoSignal) {
@@ -140,6 +151,41 @@ TEST_F(RacePages, TheStartingGridOpensTheGridAndGivesTheGoSignal) {
   pageRace.state = IKD_RacePageRace::kStateRacing;
   Step();
   EXPECT_TRUE(grid->GoSent());
+}
+
+// The game runs faster than the page's movie: a press held for one game
+// frame, whichever frame of the movie's it falls in, skips the wait for
+// the riders; one made while the race is paused does not.
+TEST_F(RacePages, OnePressOfOneGameFrameSkipsTheGridWait) {
+  AttachPads();
+  constexpr float kFastFrame = 1.0f / 240.0f;
+  const struct {
+    int framesBefore;  // fast game frames between the button phase and the press
+    bool paused;
+    bool skips;
+  } cases[] = {{0, false, true}, {1, false, true}, {2, false, true}, {3, false, true}, {4, false, true},
+               {5, false, true}, {6, false, true}, {7, false, true}, {3, true, false}};
+  for (const auto& c : cases) {
+    pageRace.state = IKD_RacePageRace::kStateGridPage;
+    pageRace.triggers[IKD_RacePageRace::kTriggerSkipGridWait] = 0;
+    const int id = Open("Menu\\Starting_Grid.mwf");
+    auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return grid->IsButtonPhase(); }));
+    pageRace.state = IKD_RacePageRace::kStateGridPlaces;
+    for (int i = 0; i < c.framesBefore; ++i) Step(kFastFrame);
+    race.paused = c.paused;
+    pads.Set(0, CKD_ZInputMng::kOk, 127);
+    Step(kFastFrame);
+    pads.Set(0, CKD_ZInputMng::kOk, 0);
+    for (int i = 0; i < 16; ++i) Step(kFastFrame);  // movie frames still within the pause
+    race.paused = false;
+    const bool skipped = StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerSkipGridWait] > 0; }, 1.0f);
+    EXPECT_EQ(skipped, c.skips) << c.framesBefore << (c.paused ? " paused" : "");
+    EXPECT_FALSE(grid->IsShown());
+    m_player->Unload(id);
+    Step();
+  }
 }
 
 TEST_F(RacePages, ARaceOfMoreThanTwentySevenFillsOnlyTheRows) {
