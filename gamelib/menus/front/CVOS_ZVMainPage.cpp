@@ -17,6 +17,9 @@ void CVOS_ZVMainPage::SetRememberedEntry(uint16_t entry) { g_uMainPageEntry = en
 CVOS_ZVMainPage::CVOS_ZVMainPage(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   FillMenuPage(m_oMenu, kMenu, kEntries);
   AddPlugin(&m_oMenu);
+  // The bottom bar's Back leads to the start page: the navigation presses
+  // it for Escape or a pad's back button only while it is enabled.
+  PcButton(kBack).SetEnabled(true);
   m_oMenu.SetIndex(g_uMainPageEntry < kEntries ? g_uMainPageEntry : 0, true);
   FrontServices().SetMusicSelection(0);
 }

@@ -1,8 +1,8 @@
 // CVOS_ZVMainPage: the main menu, four entries on a menu scrolling page
 // (single player, multiplayer, options, extras) that starts on the entry
-// last chosen there. Every event goes to the game flow. The pit-box scene
-// behind it and the menu music are brought in step through the front
-// services when the page is made.
+// last chosen there. Every event goes to the game flow, the bottom bar's
+// Back "PCBTN_BACK" too. The pit-box scene behind it and the menu music
+// are brought in step through the front services when the page is made.
 //
 // The online login overlay (the search page shown over the menu while the
 // login runs) comes with the online screens; until then "BTN_multip" goes

@@ -359,11 +359,19 @@ TEST_F(FrontPages, TipsChangeEveryTenSecondsAndRepeatOnlyWhenAllWereShown) {
   EXPECT_EQ(shown.back(), page->Tip().GetColumn());
 }
 
-TEST_F(FrontPages, BackOnTheSinglePlayerMenuRaisesItsBackButton) {
-  ASSERT_NE(nullptr, Open<CKD_ZVSinglePlayer>("menu_page", "Menu\\single_player.mwf"));
-  Press(CKD_ZInputMng::kCancel);
-  Frames(0.5f);
-  EXPECT_EQ(1, Raised("PCBTN_BACK"));
+TEST_F(FrontPages, BackOnTheMenusRaisesTheirBackButton) {
+  // The single-player menu goes back to the main menu, the main menu to
+  // the start page.
+  for (const char* name : {"Menu\\single_player.mwf", "Menu\\main_menu.mwf"}) {
+    m_flow.raised.clear();
+    ASSERT_NE(nullptr, Open("menu_page", name)) << name;
+    Press(CKD_ZInputMng::kCancel);
+    Frames(0.5f);
+    EXPECT_EQ(1, Raised("PCBTN_BACK")) << name;
+    Player().Unload(m_movie->GetId());
+    Frame();
+    Frame();
+  }
 }
 
 TEST_F(FrontPages, TheMainMenuStartsOnTheEntryLastChosen) {
