@@ -20,8 +20,10 @@
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/scene/IKD_MenuWorldOps.h"
 #include "gamelib/shell/CKD_BoxMenuLink.h"
 #include "gamelib/shell/CKD_PageNeighbours.h"
+#include "gamelib/shell/CKD_RaceWorldLink.h"
 #include "gamelib/shell/ShellReport.h"
 #include "orv/Memory.h"
 
@@ -31,6 +33,24 @@ namespace {
 CKD_BoxCameraLink& RaceSceneBoxCameras() {
   static CKD_BoxCameraLink cameras;
   return cameras;
+}
+
+// The menu world joins the engine's drawn worlds while the box manager
+// holds it, as the race's world does while a race runs.
+class CKD_MenuWorldListOps : public CKD_MenuWorldOps {
+ public:
+  void SetEngine(ORV::CEngine* engine) { m_poEngine = engine; }
+  void SetRendered(ORV::CWorld* world, bool rendered) override {
+    if (m_poEngine && world) CKD_RaceWorldLink::QueueListChange(*m_poEngine, world, rendered);
+  }
+
+ private:
+  ORV::CEngine* m_poEngine = nullptr;
+};
+
+CKD_MenuWorldListOps& RaceSceneMenuWorldOps() {
+  static CKD_MenuWorldListOps ops;
+  return ops;
 }
 
 }  // namespace
@@ -56,6 +76,8 @@ void CKD_RaceSceneAdapter::BindEngine(ORV::CEngine* engine) {
   CKD_BoxManager& box = CKD_BoxManager::GetInstance();
   box.SetThreadManager(threads);
   box.SetCameras(engine ? &RaceSceneBoxCameras() : nullptr);
+  RaceSceneMenuWorldOps().SetEngine(engine);
+  box.SetWorldOps(engine ? &RaceSceneMenuWorldOps() : nullptr);
   CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
   grid.SetThreadManager(threads);
   // Race rendering holds the grid's worlds together: the grid world's hold
@@ -118,6 +140,8 @@ void CKD_RaceSceneAdapter::ReleaseResources() {
   grid.SetThreadManager(nullptr);
   grid.SetHooks(SKD_GridWorldHooks());
   CKD_BoxManager::GetInstance().Shutdown();
+  CKD_BoxManager::GetInstance().SetWorldOps(nullptr);
+  RaceSceneMenuWorldOps().SetEngine(nullptr);
   // The cameras let go of the menu world's animations before it goes.
   RaceSceneBoxCameras().SetAnimationWorld(nullptr);
   if (IKD_BoxCamera::Instance() == CKD_BoxMenuLink::Instance()) IKD_BoxCamera::SetInstance(nullptr);

@@ -33,7 +33,7 @@ IKD_RaceWorld* CKD_RaceWorldLink::Attach(CAbsRace& race, ORV::CEngine* engine, i
   IKD_RaceWorld* world = race.CreateRaceWorld(engine, RenderLib::RenderTargetManager::GetInstance());
   if (!world) return nullptr;
   RenderLib::Base3dWorld* base = world->GetRenderWorld();
-  if (!QueueRaceWorldListChange(*engine, base, RaceWorldListJob::ADD | RaceWorldListJob::SORT)) {
+  if (!QueueListChange(*engine, base, true)) {
     // Never listed, never drawn: the race goes on without it.
     race.ReleaseRaceWorld();
     return nullptr;
@@ -52,5 +52,10 @@ void CKD_RaceWorldLink::Detach(CAbsRace& race, ORV::CEngine* engine) {
   IKD_RaceWorld* world = race.GetRaceWorld();
   if (!world || !engine) return;
   // The job holds the world until it has left the list.
-  QueueRaceWorldListChange(*engine, world->GetRenderWorld(), RaceWorldListJob::REMOVE);
+  QueueListChange(*engine, world->GetRenderWorld(), false);
+}
+
+bool CKD_RaceWorldLink::QueueListChange(ORV::CEngine& engine, ORV::CWorld* world, bool drawn) {
+  return QueueRaceWorldListChange(engine, world,
+                                  drawn ? RaceWorldListJob::ADD | RaceWorldListJob::SORT : RaceWorldListJob::REMOVE);
 }

@@ -14,6 +14,7 @@ class CAbsRace;
 class IKD_RaceWorld;
 namespace ORV {
 class CEngine;
+class CWorld;
 }
 
 class CKD_RaceWorldLink {
@@ -24,4 +25,7 @@ class CKD_RaceWorldLink {
   static void OnLoaded(CAbsRace& race);
   // The world leaves the engine's list; the race's teardown ends it.
   static void Detach(CAbsRace& race, ORV::CEngine* engine);
+  // Any world joins (true) or leaves the engine's drawn worlds at the next
+  // synchronisation point; the queued change holds the world until then.
+  static bool QueueListChange(ORV::CEngine& engine, ORV::CWorld* world, bool drawn);
 };
