@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/render/DX9DisplayBuffer.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/SharedEffectParams.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/Camera.h"
@@ -100,6 +102,7 @@ int32_t CGameWorld::SetupRace(int32_t raceType) {
   m_pDevice = engine ? engine->GetRenderDevice() : nullptr;
   if (!m_pCameraJob) CreateSyncJobs();
   CacheRenderTargets();
+  SetupSharedParams();
   CreateWheelOcclusion(raceType);
   // Scenes in their drawing order; hooks come from the pipeline file.
   CCamera* camera = GetCurrentCamera();
@@ -198,7 +201,27 @@ void CGameWorld::CacheRenderTargets() {
   }
 }
 
+void CGameWorld::SetupSharedParams() {
+  CSharedParamManager* shared = TSingleton<CSharedParamManager>::GetInstance();
+  if (!shared) return;
+  ITexture* reflection = m_apTargets[kReflectionTarget];
+  shared->SetParamValue(0, &reflection);
+  const float noShadingAmbient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  shared->SetParamValue(1, noShadingAmbient);
+}
+
 void CGameWorld::ReleaseRenderTargets() {
+  // The effects stop sampling a reflection this world no longer holds.
+  if (ITexture* reflection = m_apTargets[kReflectionTarget]) {
+    CSharedParamManager* shared = TSingleton<CSharedParamManager>::GetInstance();
+    const void* kept = shared ? shared->GetParamValue(0) : nullptr;
+    ITexture* current = nullptr;
+    if (kept) std::memcpy(&current, kept, sizeof current);
+    if (current == reflection) {
+      ITexture* none = nullptr;
+      shared->SetParamValue(0, &none);
+    }
+  }
   for (ITexture*& t : m_apTargets) {
     if (t) t->Release();
     t = nullptr;

@@ -42,7 +42,7 @@ class ThreadSync;
 
 class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
  public:
-  enum { kParticleJobs = 10, kSliceCount = 5, kTargets = 5 };
+  enum { kParticleJobs = 10, kSliceCount = 5, kTargets = 5, kReflectionTarget = 4 };
   // Shadow modes: the race's own, and the starting grid's while its world
   // is up.
   enum { SHADOW_GRID = 2, SHADOW_NORMAL = 4 };
@@ -129,6 +129,9 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
 
   void CreateSyncJobs();
   void CacheRenderTargets();
+  // Every effect samples the reflection target and lights unshaded
+  // materials in full through the engine's shared parameters.
+  void SetupSharedParams();
   void ReleaseRenderTargets();
   void SetupSkybox();
   void ReleaseAnimatedTargets();

@@ -5,11 +5,15 @@
 // race scenes' hooks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "engine/anim/ParticleSystem.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/SharedEffectParams.h"
+#include "engine/render/DX9Texture2d.h"
+#include "orv/ClassIds.h"
 #include "engine/scene/InstancingLODModel3d.h"
 #include "gamelib/race/CKD_ShadowController.h"
 #include "gamelib/racerender/CDoubleBufferedParticleSystem.h"
@@ -147,6 +151,35 @@ TEST_F(GameWorldTest, RaceTypesOneAndThreeHaveTheReflectionScene) {
     world_ = nullptr;
     game_ = nullptr;
   }
+}
+
+TEST_F(GameWorldTest, SharedParamsHoldTheReflectionOnlyWhileTheWorldDoes) {
+  ORV::ITexture* reflection = ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d);
+  ASSERT_NE(reflection, nullptr);
+  targets_.reflection = reflection;
+  StartRace(1);
+  auto* shared = ORV::TSingleton<ORV::CSharedParamManager>::GetInstance();
+  ASSERT_NE(shared, nullptr);
+  const auto sharedTexture = [&] {
+    ORV::ITexture* t = nullptr;
+    if (const void* v = shared->GetParamValue(0)) std::memcpy(&t, v, sizeof t);
+    return t;
+  };
+  EXPECT_EQ(sharedTexture(), reflection);
+  const auto* ambient = static_cast<const float*>(shared->GetParamValue(1));
+  ASSERT_NE(ambient, nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ambient[i], 1.0f) << i;
+  game_->ResetState();
+  game_->RemoveRaceJobs();
+  world_->Terminate();
+  Sync();
+  Sync();
+  world_->Release();
+  world_ = nullptr;
+  game_ = nullptr;
+  EXPECT_EQ(sharedTexture(), nullptr) << "no effect samples a target the world let go";
+  targets_.reflection = nullptr;
+  reflection->Release();
 }
 
 TEST_F(GameWorldTest, LodModelsArePreparedAFifthPerFrameAndAllAfterARefresh) {

@@ -31,9 +31,10 @@ class NotingTargets : public RenderTargetInterface {
   void GetTargets(const RenderTargetRequest&, SectionTargetSet&) override {}
   const Viewport* GetViewport() override { return &viewport; }
   void RequestClear() override {}
-  ORV::ITexture* GetTexture(int32_t) override { return nullptr; }
+  ORV::ITexture* GetTexture(int32_t id) override { return id == 8 ? reflection : nullptr; }
   void BindTargets(const SectionTargetSet&, ORV::CRenderDeviceTargetContext&) override { ++binds; }
   Viewport viewport{0, 0, 64, 48, 0.0f, 1.0f};
+  ORV::ITexture* reflection = nullptr;  // target 8
   uint32_t current = 99;
   unsigned binds = 0;
 };
