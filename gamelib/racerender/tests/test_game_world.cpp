@@ -156,7 +156,7 @@ TEST_F(GameWorldTest, RaceTypesOneAndThreeHaveTheReflectionScene) {
 TEST_F(GameWorldTest, SharedParamsHoldTheReflectionOnlyWhileTheWorldDoes) {
   ORV::ITexture* reflection = ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d);
   ASSERT_NE(reflection, nullptr);
-  targets_.reflection = reflection;
+  targets_.textures[8] = reflection;
   StartRace(1);
   auto* shared = ORV::TSingleton<ORV::CSharedParamManager>::GetInstance();
   ASSERT_NE(shared, nullptr);
@@ -178,7 +178,7 @@ TEST_F(GameWorldTest, SharedParamsHoldTheReflectionOnlyWhileTheWorldDoes) {
   world_ = nullptr;
   game_ = nullptr;
   EXPECT_EQ(sharedTexture(), nullptr) << "no effect samples a target the world let go";
-  targets_.reflection = nullptr;
+  targets_.textures.clear();
   reflection->Release();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "engine/render/MaterialManager.h"
@@ -31,10 +32,13 @@ class NotingTargets : public RenderTargetInterface {
   void GetTargets(const RenderTargetRequest&, SectionTargetSet&) override {}
   const Viewport* GetViewport() override { return &viewport; }
   void RequestClear() override {}
-  ORV::ITexture* GetTexture(int32_t id) override { return id == 8 ? reflection : nullptr; }
+  ORV::ITexture* GetTexture(int32_t id) override {
+    auto found = textures.find(id);
+    return found == textures.end() ? nullptr : found->second;
+  }
   void BindTargets(const SectionTargetSet&, ORV::CRenderDeviceTargetContext&) override { ++binds; }
   Viewport viewport{0, 0, 64, 48, 0.0f, 1.0f};
-  ORV::ITexture* reflection = nullptr;  // target 8
+  std::map<int32_t, ORV::ITexture*> textures;  // by target number, not held
   uint32_t current = 99;
   unsigned binds = 0;
 };
