@@ -37,7 +37,7 @@ void CCubeMapManager::SetDefaults() {
   m_vBoxHalf = GVector3(0, 0, 0);
 }
 
-bool CCubeMapManager::Initialize(CRenderDevice*, const SInitParams& params, IDepthStencil* depthStencil) {
+bool CCubeMapManager::Initialize(CRenderDevice* device, const SInitParams& params, IDepthStencil* depthStencil) {
   Uninitialize();
   auto* cube = static_cast<ICubeTexture*>(CTextureManager::Create(ClassId::CDX9CubeTexture));
   if (!cube) return false;
@@ -47,13 +47,19 @@ bool CCubeMapManager::Initialize(CRenderDevice*, const SInitParams& params, IDep
     cube->Release();
     return false;
   }
+  const bool adopted = Initialize(device, cube, depthStencil);
+  cube->Release();
+  return adopted;
+}
+
+bool CCubeMapManager::Initialize(CRenderDevice*, ICubeTexture* cube, IDepthStencil* depthStencil) {
+  Uninitialize();
+  if (!cube) return false;
   TRegistry<CObject3d>* objects = TRegistry<CObject3d>::GetInstance();
   TRegistry<CObject3d>::CreateFunc create = objects ? objects->GetCreateFunc(ClassId::CCamera) : nullptr;
   CObject3d* camera = create ? create() : nullptr;
-  if (!camera) {
-    cube->Release();
-    return false;
-  }
+  if (!camera) return false;
+  cube->AddRef();
   m_pCubeMap = cube;
   m_pCamera = static_cast<CCamera*>(camera);
   if (depthStencil) depthStencil->AddRef();

@@ -54,6 +54,9 @@ class ORV_API CCubeMapManager {
   // Creates the cube texture and the face camera; the depth stencil is the
   // caller's (one reference taken; null renders without depth).
   bool Initialize(CRenderDevice* device, const SInitParams& params, IDepthStencil* depthStencil);
+  // Renders into a cube texture made elsewhere (a render-target manager's);
+  // one reference taken on each.
+  bool Initialize(CRenderDevice* device, ICubeTexture* cube, IDepthStencil* depthStencil);
   void Uninitialize();
   bool IsInitialized() const { return m_pCubeMap != nullptr; }
 

@@ -20,6 +20,7 @@
 #include "gamelib/racerender/CThreadWorldData.h"
 #include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/renderlib/CEnvMapScene.h"
 #include "gamelib/renderlib/CKD_DepthOfField.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
@@ -436,6 +437,10 @@ ORV::eWorldResult CGameWorld::Update(float& time, float& elapsed) {
   if (m_pWorldData) {
     const uint32_t w = m_pWorldData->WriteIndex();
     m_uFaceMask = EnvMapFaceMask(m_pWorldData->m_auRotation[w], m_pWorldData->m_abFullRefresh[w] != 0);
+    if (auto* envMap = dynamic_cast<RenderLib::CEnvMapScene*>(m_pEnvMapScene)) {
+      envMap->SetFaceMask(m_uFaceMask);
+      envMap->SetCenter(m_pWorldData->View(w, 0).m_vPosition);
+    }
   }
   SetAnimateSource(!m_bPaused);
   // The particle task: each race system's update, then its sparks pairs

@@ -11,6 +11,7 @@
 #include "gamelib/renderlib/CSorter.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/renderlib/HeatDistortionRenderSection.h"
+#include "gamelib/renderlib/CEnvMapScene.h"
 #include "gamelib/renderlib/CReflectionScene.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/IRenderFunction.h"
@@ -87,6 +88,7 @@ void RegisterModuleClasses() {
   RegEnter<CWorldRenderSection, HeatDistortionRenderSection>(ClassId::HeatDistortionRenderSection);
   RegEnter<IRenderFunction, Class_LastBeforeAfterFX>(LastBeforeAfterFXClassId());
   RegEnter<CWorldScene, CDefaultWorldScene>(DefaultSceneClassId());
+  RegEnter<CWorldScene, CEnvMapScene>(EnvMapSceneClassId());
   RegEnter<CWorldScene, CReflectionScene>(ReflectionSceneClassId());
   RegEnter<CWRSPlugInInterface, CWRSPlugInPresort>(ClassId::CWRSPlugInPresort);
   RegEnter<CWRSPlugInInterface, CWRSPlugInSort>(ClassId::CWRSPlugInSort);
