@@ -66,6 +66,12 @@ void CXSound::Play() {
   if (m_pWave) {
     pl::audio::IAudioLayer& layer = pl::audio::Layer();
     if (!m_pCue) m_pCue = m_pWave->PrepareForPlaying(m_fCursorPosition);
+    if (!m_pCue && !XactWave()) {
+      // The engine could not prepare a cue: nothing plays, so nothing is
+      // registered that no update would ever stop. A later Play tries again.
+      m_iState = eSoundStatus_Stopped;
+      return;
+    }
     if (m_pCue) m_uPitchVariable = layer.CueVariableIndex(m_pCue, "SetPitch");
     if (m_iState == eSoundStatus_Paused) {
       if (m_pCue) layer.CuePause(m_pCue, false);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -37,7 +38,12 @@ bool LoadFileInMemory(const std::string& path, std::vector<uint8_t>* out) {
   return ok;
 }
 
+std::atomic<double> g_streamingPrepareSeconds{5.0};
+
 }  // namespace
+
+double CXWaveBank::GetStreamingPrepareSeconds() { return g_streamingPrepareSeconds.load(); }
+void CXWaveBank::SetStreamingPrepareSeconds(double seconds) { g_streamingPrepareSeconds.store(seconds); }
 
 CXWaveBank::CXWaveBank() {}
 
@@ -68,7 +74,7 @@ bool CXWaveBank::Open(const TString<char>& name, bool streaming) {
   }
   if (streaming) {
     // Bounded: a bank that never prepares fails the open instead of hanging.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStreamingPrepareSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(GetStreamingPrepareSeconds());
     while (!(layer.WaveBankState(m_pWaveBank) & pl::audio::kStatePrepared)) {
       if (std::chrono::steady_clock::now() > deadline) {
         Destroy();

@@ -28,8 +28,10 @@ class ORV_API CXWaveBank : public IWaveBank {
   unsigned GetNumWaves() const override { return static_cast<unsigned>(m_waves.size()); }
   bool Destroy();
 
-  // The longest a streaming bank may take to prepare before Open gives up.
-  static constexpr double kStreamingPrepareSeconds = 5.0;
+  // The longest a streaming bank may take to prepare before Open gives up
+  // (5 seconds unless set otherwise).
+  static double GetStreamingPrepareSeconds();
+  static void SetStreamingPrepareSeconds(double seconds);
 
  private:
   std::vector<CXWave*> m_waves;

@@ -68,6 +68,11 @@ CKD_RamDrive* CKD_RamDrive::Instance() {
   return g_pDrive;
 }
 
+bool CKD_RamDrive::Exists() {
+  GameFiles::ScopedLock lock(InstanceLock());
+  return g_pDrive != nullptr;
+}
+
 void CKD_RamDrive::Shutdown() {
   GameFiles::ScopedLock lock(InstanceLock());
   if (!g_pDrive) return;

@@ -24,6 +24,8 @@ class CEnFile;
 class CKD_RamDrive {
  public:
   static CKD_RamDrive* Instance();
+  // Whether the drive has been made (Instance makes it on first use).
+  static bool Exists();
   // Frees the drive with every file (open game files keep their blocks
   // until they close) and takes its hooks out of the file layer.
   static void Shutdown();

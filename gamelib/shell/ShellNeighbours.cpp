@@ -2,6 +2,7 @@
 
 #include "gamelib/shell/CKD_RaceSceneAdapter.h"
 #include "gamelib/shell/CKD_RaceSessionAdapter.h"
+#include "gamelib/shell/CKD_RamDriveAdapter.h"
 #include "gamelib/shell/CKD_SoundLibraryAdapter.h"
 #include "gamelib/shell/ShellStandIns.h"
 
@@ -10,7 +11,7 @@ namespace Shell {
 SNeighbours DefaultNeighbours() {
   return SNeighbours{CKD_SoundLibraryAdapter::Instance(), StandInInputActions(), SetupboxLauncherSettings(),
                      StandInGameDatabase(), CKD_RaceSessionAdapter::Instance(), CKD_RaceSceneAdapter::Instance(),
-                     StandInMenuPlayer(),   StandInMenuScreens(),  StandInRamDrive(),
+                     StandInMenuPlayer(),   StandInMenuScreens(),  CKD_RamDriveAdapter::Instance(),
                      StandInVideoSystem(),  StandInMenu2D(),         StandInGameApp(),
                      StandInOnlineServices()};
 }

@@ -1,7 +1,11 @@
 // The audio device and its sounds against a fake audio layer that records
 // what it is asked: cue offsets, output channels, cue states it reports.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "audio_settings_file.h"
@@ -9,6 +13,7 @@
 #include "engine/runtime/XAudioDevice.h"
 #include "engine/runtime/XSound2D.h"
 #include "engine/runtime/XWave.h"
+#include "engine/runtime/XWaveBank.h"
 
 namespace {
 
@@ -28,17 +33,24 @@ class FakeLayer : public IAudioLayer {
   uint32_t FinalMixChannels(Engine*) override { return requestedChannels; }
   uint32_t FinalMixChannelMask(Engine*) override { return 3; }
   bool GetGlobalVariable(Engine*, const char*, float* v) override { *v = 343.5f; return true; }
-  WaveBank* CreateInMemoryWaveBank(Engine*, const void*, size_t) override { return nullptr; }
-  WaveBank* CreateStreamingWaveBank(Engine*, const char*) override { return nullptr; }
-  void DestroyWaveBank(WaveBank*) override {}
-  uint32_t WaveBankState(WaveBank*) override { return 0; }
-  uint32_t WaveCount(WaveBank*) override { return 0; }
-  bool GetWaveInfo(WaveBank*, uint32_t, WaveInfo*) override { return false; }
-  SoundBank* CreateSoundBank(Engine*, WaveBank*, const void*, size_t) override { return nullptr; }
-  void DestroySoundBank(SoundBank*) override {}
+  WaveBank* CreateInMemoryWaveBank(Engine*, const void*, size_t) override { return NewBank<WaveBank>(); }
+  WaveBank* CreateStreamingWaveBank(Engine*, const char*) override { return NewBank<WaveBank>(); }
+  void DestroyWaveBank(WaveBank*) override { --banksAlive; }
+  uint32_t WaveBankState(WaveBank*) override { return bankState; }
+  uint32_t WaveCount(WaveBank*) override { return 2; }
+  bool GetWaveInfo(WaveBank*, uint32_t index, WaveInfo* info) override {
+    *info = WaveInfo{};
+    std::snprintf(info->name, sizeof info->name, "w%u", index);
+    return !failWaveInfo;
+  }
+  SoundBank* CreateSoundBank(Engine*, WaveBank*, const void*, size_t) override {
+    return failSoundBank ? nullptr : NewBank<SoundBank>();
+  }
+  void DestroySoundBank(SoundBank*) override { --banksAlive; }
   uint16_t CueIndex(SoundBank*, const char*) override { return 0; }
   Cue* PrepareCue(SoundBank*, uint16_t, uint32_t offsetMs) override {
     lastOffsetMs = offsetMs;
+    if (failPrepare) return nullptr;
     Cue* cue = Token<Cue>(100 + ++cues);
     states[cue] = kStatePrepared;
     return cue;
@@ -51,7 +63,8 @@ class FakeLayer : public IAudioLayer {
   bool CueStop(Cue* cue) override { states[cue] = kStateStopped; return true; }
   bool CuePause(Cue* cue, bool pause) override { states[cue] = pause ? kStatePaused : kStatePlaying; return true; }
   void CueDestroy(Cue* cue) override { states.erase(cue); }
-  bool CueSetMatrix(Cue*, uint32_t src, uint32_t dst, const float* m) override {
+  bool CueSetMatrix(Cue* cue, uint32_t src, uint32_t dst, const float* m) override {
+    ++matrixCalls[cue];
     lastMatrix.assign(m, m + src * dst);
     return true;
   }
@@ -71,12 +84,21 @@ class FakeLayer : public IAudioLayer {
 
   template <class T>
   static T* Token(uintptr_t n) { return reinterpret_cast<T*>(n * 16); }
+  template <class T>
+  T* NewBank() {
+    ++banksAlive;
+    return Token<T>(500 + banksAlive);
+  }
 
   uint32_t requestedChannels = 0, lookAheadMs = 0, lastOffsetMs = 0, cues = 0;
   int enginesDestroyed = 0;
+  int banksAlive = 0;
+  uint32_t bankState = kStatePrepared;
+  bool failPrepare = false, failSoundBank = false, failWaveInfo = false;
   float lastPitch = 0.0f;
   std::vector<float> lastMatrix;
   std::map<Cue*, uint32_t> states;
+  std::map<Cue*, int> matrixCalls;
 };
 
 class FakeAudioTest : public ::testing::Test {
@@ -148,6 +170,85 @@ TEST_F(FakeAudioTest, CursorPitchAndAStoppedCue) {
   sound->Release();
   device->Terminate();
   EXPECT_EQ(fake.enginesDestroyed, 1);
+}
+
+// The voice limit stops nothing with voices 0. A sound that stops itself
+// during the pass leaves after it: the sounds behind it in the list are
+// still updated (their gains sent again) in the same pass.
+TEST_F(FakeAudioTest, VoicesZeroAndASoundStoppingItselfDuringThePass) {
+  SAudioParams params{};
+  ASSERT_EQ(device->Initialize(&params, engine), eAudioDeviceResult_Success);
+  CXSound2D* sounds[3];
+  for (CXSound2D*& sound : sounds) {
+    sound = BankSound();
+    sound->SetPriority(0.1f);
+    sound->Play();
+  }
+  device->UpdateAudio();
+  EXPECT_EQ(device->GetNumActiveSounds(), 3u);
+  fake.states[sounds[0]->GetCue()] = kStateStopped;
+  const int before[3] = {0, fake.matrixCalls[sounds[1]->GetCue()], fake.matrixCalls[sounds[2]->GetCue()]};
+  device->UpdateAudio();
+  EXPECT_EQ(device->GetNumActiveSounds(), 2u);
+  EXPECT_EQ(sounds[0]->GetCue(), nullptr);
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(fake.matrixCalls[sounds[i]->GetCue()], before[i] + 1) << i;
+  for (CXSound2D* sound : sounds) sound->Release();
+}
+
+// Every failure of the audio engine answers false or plays nothing, leaves
+// no bank, cue or registration behind, and the object works again after.
+TEST_F(FakeAudioTest, EngineFailuresLeaveNothingHalfMade) {
+  char dir[] = "/tmp/orv_fake_audio_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string stem = std::string(dir) + "/bank";
+  for (const char* ext : {".xwb", ".xsb"}) {
+    FILE* f = std::fopen((stem + ext).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("bytes the fake never reads", f);
+    std::fclose(f);
+  }
+  SAudioParams params{};
+  ASSERT_EQ(device->Initialize(&params, engine), eAudioDeviceResult_Success);
+  CXWaveBank::SetStreamingPrepareSeconds(0.2);
+  const struct {
+    const char* name;
+    bool streaming;
+    void (*fail)(FakeLayer&);
+  } cases[] = {
+      {"sound bank refused", false, [](FakeLayer& f) { f.failSoundBank = true; }},
+      {"wave properties unreadable", false, [](FakeLayer& f) { f.failWaveInfo = true; }},
+      {"streaming bank never prepares", true, [](FakeLayer& f) { f.bankState = kStatePreparing; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fail(fake);
+    CXWaveBank bank;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(bank.Open((stem + ".xwb").c_str(), c.streaming));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(bank.GetNumWaves(), 0u);
+    EXPECT_EQ(fake.banksAlive, 0);
+    fake.failSoundBank = fake.failWaveInfo = false;
+    fake.bankState = kStatePrepared;
+    EXPECT_TRUE(bank.Open((stem + ".xwb").c_str(), c.streaming));
+    EXPECT_EQ(bank.GetNumWaves(), 2u);
+  }
+  EXPECT_EQ(fake.banksAlive, 0);
+  CXWaveBank::SetStreamingPrepareSeconds(5.0);
+  // A cue that cannot be prepared: the sound stays out of the device's list.
+  CXSound2D* sound = BankSound();
+  fake.failPrepare = true;
+  sound->Play();
+  EXPECT_EQ(device->GetNumActiveSounds(), 0u);
+  EXPECT_EQ(sound->GetRefCounter(), 1);
+  EXPECT_EQ(sound->GetStatus(), eSoundStatus_None);
+  fake.failPrepare = false;
+  sound->Play();
+  EXPECT_EQ(device->GetNumActiveSounds(), 1u);
+  EXPECT_EQ(sound->GetStatus(), eSoundStatus_Playing);
+  sound->Release();
+  for (const char* ext : {".xwb", ".xsb"}) std::remove((stem + ext).c_str());
+  ::rmdir(dir);
 }
 
 }  // namespace

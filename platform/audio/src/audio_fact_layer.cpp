@@ -112,14 +112,14 @@ std::string BankName(const uint8_t* image) {
 
 class FactLayer : public IAudioLayer {
  public:
-  Engine* CreateEngine(const void* settings, size_t size, uint32_t, uint32_t lookAheadMs) override {
+  Engine* CreateEngine(const void* settings, size_t size, uint32_t channels, uint32_t lookAheadMs) override {
     auto engine = std::make_unique<Engine>();
     if (!WalkGlobalSettings(static_cast<const uint8_t*>(settings), size, &engine->facts)) return nullptr;
-    engine->fact = Start(settings, size, lookAheadMs, &engine->audio);
+    engine->fact = Start(settings, size, lookAheadMs, channels, &engine->audio);
     if (!engine->fact && !std::getenv("SDL_AUDIODRIVER")) {
       // No sound output here: a silent one keeps the game running.
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      engine->fact = Start(settings, size, lookAheadMs, &engine->audio);
+      engine->fact = Start(settings, size, lookAheadMs, channels, &engine->audio);
     }
     return engine->fact ? engine.release() : nullptr;
   }
@@ -367,7 +367,12 @@ class FactLayer : public IAudioLayer {
  private:
   // The engine plays on an output of our own making, so that streamed
   // voices can share it.
-  static FACTAudioEngine* Start(const void* settings, size_t size, uint32_t lookAheadMs, FAudio** audio) {
+  // The engine mixes into a mastering voice of the channels asked for (the
+  // speaker setting's), so that matrices, the 3D channel mask and the final
+  // mix agree; the output converts when it has fewer. FACT owns the voice
+  // once it has started. Without such a voice FACT makes its own.
+  static FACTAudioEngine* Start(const void* settings, size_t size, uint32_t lookAheadMs, uint32_t channels,
+                                FAudio** audio) {
     FACTAudioEngine* fact = nullptr;
     if (*audio) FAudio_Release(*audio);
     *audio = nullptr;
@@ -376,13 +381,19 @@ class FactLayer : public IAudioLayer {
       return nullptr;
     }
     if (FACTCreateEngine(0, &fact) != 0 || !fact) return nullptr;
+    FAudioMasteringVoice* master = nullptr;
+    if (channels < 1 || channels > 8 ||
+        FAudio_CreateMasteringVoice(*audio, &master, channels, FAUDIO_DEFAULT_SAMPLERATE, 0, 0, nullptr) != 0)
+      master = nullptr;
     FACTRuntimeParameters params = {};
     params.lookAheadTime = lookAheadMs;
     params.pGlobalSettingsBuffer = const_cast<void*>(settings);
     params.globalSettingsBufferSize = static_cast<uint32_t>(size);
     params.pXAudio2 = *audio;
+    params.pMasteringVoice = master;
     if (FACTAudioEngine_Initialize(fact, &params) != 0) {
       FACTAudioEngine_Release(fact);
+      if (master) FAudioVoice_DestroyVoice(master);
       FAudio_Release(*audio);
       *audio = nullptr;
       return nullptr;

@@ -173,3 +173,25 @@ TEST(AudioEngineStart, RefusesDamagedSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The final mix has the channels asked for (the speaker setting's), with
+// their speaker mask, so that matrices and 3D agree with what is mixed.
+TEST(AudioEngineStart, FinalMixHasTheChannelsAskedFor) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const auto xgs = BuildGlobalSettings();
+  const struct { uint32_t channels, mask; } cases[] = {{2, 0x3}, {4, 0x33}, {6, 0x3F}, {8, 0xFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channels);
+    Engine* engine = Layer().CreateEngine(xgs.data(), xgs.size(), c.channels, 250);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(Layer().FinalMixChannels(engine), c.channels);
+    EXPECT_EQ(Layer().FinalMixChannelMask(engine), c.mask);
+    uint8_t handle[20];
+    EXPECT_TRUE(Layer().Init3D(engine, handle));
+    Layer().DestroyEngine(engine);
+  }
+}
+
+}  // namespace
