@@ -241,6 +241,8 @@ void OlsLoginFailed(COLS_SystemData& d, int32_t code) {
 void OlsShutdownServices(COLS_SystemData& d) {
   if (d.competition) CompShutdown(d.competition);
   d.competition = nullptr;
+  StorageShutdown(d.storage);
+  d.storage = nullptr;
   if (d.presence) {
     prsDisconnectProfile(&d.presence);
     prsDestroyConnection(&d.presence);
@@ -466,8 +468,13 @@ void COLS_SystemSteps::Login(COLS_System& sys) {
       t.state = 7;
       break;
     case 6:
-      // The storage service is not part of this client yet: its step is a
-      // pass-through.
+      // The statistics tables: the storage interface gets the game's
+      // identity and this login's ticket. Without it the login still
+      // stands; only statistics reads fail.
+      if (!d.storage && StorageStartup(&d.storage) == 0) {
+        StorageSetGame(d.storage, d.gameName.c_str(), d.gameId, d.secretKey.c_str());
+        StorageSetProfile(d.storage, static_cast<int32_t>(d.profileId.load()), d.loginTicket);
+      }
       t.state = 9;
       break;
     case 7:
