@@ -713,6 +713,7 @@ std::string StandInStats::CreateRecord(const SxNode& op, int32_t profileId) {
 // tables.txt: one line per record: table, owner, record id, nick ("-" when
 // none), then column=value pairs. Nicks and columns hold no white space.
 bool StandInStats::Save() const {
+  if (m_stateDir.empty()) return true;  // kept in memory only
   std::string text;
   for (const auto& t : m_tables)
     for (const auto& r : t.second) {
@@ -725,6 +726,7 @@ bool StandInStats::Save() const {
 }
 
 bool StandInStats::Load() {
+  if (m_stateDir.empty()) return true;
   FILE* f = pl::FileOpen((m_stateDir + "/tables.txt").c_str(), "rb");
   if (!f) return true;  // nothing rated yet
   std::string s;

@@ -82,6 +82,7 @@ bool ParseCompetitionReport(const uint8_t* data, size_t length, StandInReport* o
 
 class StandInStats {
  public:
+  // An empty state folder keeps the tables in memory only.
   StandInStats(std::vector<uint8_t> keyModulus, std::vector<uint8_t> keyExponent, std::string gameSecretKey,
                std::string stateDir);
 

@@ -245,49 +245,20 @@ void StorageOnResponse(int httpResult, const SoapMessage*, SoapAnswer* answer, v
     StorageCreateOutput create;
     StorageSearchOutput search;
     StorageCountOutput count;
-    void* output = nullptr;
-    try {
-      if (httpResult != 0 || !answer) {
-        result = httpResult == 1 ? kStorageOutOfMemory : kStorageConnectionError;
-      } else {
-        const std::string op = StorageOperation(r->kind);
-        answer->MoveToStart();
-        std::string word;
-        if (!answer->MoveToNext((op + "Response").c_str())) {
-          result = kStorageMalformedAnswer;
-        } else {
-          const int response = answer->Current();
-          const int resultElement = StorageChildOf(*answer, response, (op + "Result").c_str());
-          if (resultElement < 0) {
-            result = kStorageMalformedAnswer;
-          } else {
-            result = StorageLookUpResult(answer->Elements()[resultElement].text);
-          }
-          if (result == kStorageSuccess) {
-            int64_t v = 0;
-            if (r->kind == kStorageCreate) {
-              const int e = StorageChildOf(*answer, response, "recordid");
-              if (e < 0 || !StorageParseInt64(answer->Elements()[e].text, INT32_MIN, INT32_MAX, &v))
-                result = kStorageMalformedAnswer;
-              create.recordId = static_cast<int32_t>(v);
-              output = &create;
-            } else if (r->kind == kStorageCount) {
-              const int e = StorageChildOf(*answer, response, "count");
-              if (e < 0 || !StorageParseInt64(answer->Elements()[e].text, INT32_MIN, INT32_MAX, &v))
-                result = kStorageMalformedAnswer;
-              count.count = static_cast<int32_t>(v);
-              output = &count;
-            } else {
-              result = StorageReadRecords(*answer, response, r->names, &search);
-              output = &search;
-            }
-          }
-        }
+    if (httpResult != 0 || !answer) {
+      result = httpResult == 1 ? kStorageOutOfMemory : kStorageConnectionError;
+    } else {
+      try {
+        result = StorageReadAnswer(r->kind, answer, r->names, &create, &search, &count);
+      } catch (const std::bad_alloc&) {
+        result = kStorageOutOfMemory;
       }
-    } catch (const std::bad_alloc&) {
-      result = kStorageOutOfMemory;
     }
-    if (result != kStorageSuccess) output = nullptr;
+    void* output = nullptr;
+    if (result == kStorageSuccess)
+      output = r->kind == kStorageCreate ? static_cast<void*>(&create)
+               : r->kind == kStorageCount ? static_cast<void*>(&count)
+                                          : static_cast<void*>(&search);
     if (r->callback) r->callback(s, r, result, r->input, output, r->user);
   } else if (s->calls == 0) {
     delete s;
@@ -386,6 +357,30 @@ void StorageCopy(char* field, size_t size, const char* text) {
 }
 
 }  // namespace
+
+int32_t StorageReadAnswer(int kind, SoapAnswer* answer, const std::vector<std::string>& names,
+                          StorageCreateOutput* create, StorageSearchOutput* search, StorageCountOutput* count) {
+  const std::string op = StorageOperation(static_cast<StorageKind>(kind));
+  answer->MoveToStart();
+  if (!answer->MoveToNext((op + "Response").c_str())) return kStorageMalformedAnswer;
+  const int response = answer->Current();
+  const int resultElement = StorageChildOf(*answer, response, (op + "Result").c_str());
+  if (resultElement < 0) return kStorageMalformedAnswer;
+  const int32_t result = StorageLookUpResult(answer->Elements()[resultElement].text);
+  if (result != kStorageSuccess) return result;
+  int64_t v = 0;
+  if (kind == kStorageCreate || kind == kStorageCount) {
+    const int e = StorageChildOf(*answer, response, kind == kStorageCreate ? "recordid" : "count");
+    if (e < 0 || !StorageParseInt64(answer->Elements()[e].text, INT32_MIN, INT32_MAX, &v))
+      return kStorageMalformedAnswer;
+    (kind == kStorageCreate ? create->recordId : count->count) = static_cast<int32_t>(v);
+    return kStorageSuccess;
+  }
+  search->records.clear();
+  const int32_t r = StorageReadRecords(*answer, response, names, search);
+  if (r != kStorageSuccess) search->records.clear();
+  return r;
+}
 
 void StorageSetServiceUrl(const std::string& url) {
   std::lock_guard<std::mutex> g(g_storageUrlLock);

@@ -14,6 +14,7 @@ namespace OnlineSvc {
 
 struct StorageInterface;
 struct StorageRequest;
+class SoapAnswer;
 
 enum StorageFieldType : int32_t {
   kStorageByte = 0,
@@ -134,6 +135,12 @@ StorageRequest* StorageSearchForRecords(StorageInterface* storage, const Storage
 StorageRequest* StorageGetRecordCount(StorageInterface* storage, const StorageCountInput* input,
                                       StorageCallback callback, void* user);
 int32_t StorageGetStartRequestResult(const StorageInterface* storage);
+
+// Reads the answer to a request of kind 0 (create), 3 (search) or 9
+// (count) into the output of that kind; the callback's result. A search
+// reads one value per name, in the names' order.
+int32_t StorageReadAnswer(int kind, SoapAnswer* answer, const std::vector<std::string>& names,
+                          StorageCreateOutput* create, StorageSearchOutput* search, StorageCountOutput* count);
 
 // The service's result word for a result code ("" for 4, 5, 6 and 22).
 const char* StorageResultName(int32_t result);

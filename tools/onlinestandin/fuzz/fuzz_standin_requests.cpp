@@ -8,7 +8,7 @@
 #include "StandInStats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // No key: no certificate verifies, so nothing is ever accepted or saved.
+  // No key: no certificate verifies. No state folder: tables stay in memory.
   static standin::StandInStats stats({}, {}, "Hq7Vd2", "");
   static bool once = [] {
     stats.RecordTicket("TICKET", 100001);
