@@ -14,6 +14,7 @@
 #include "gamelib/onlineservices/util/OlsClock.h"
 #include "gamelib/onlineservices/util/OlsLog.h"
 #include "gamelib/onlineservices/util/OlsText.h"
+#include "pl/crypto.h"
 #include "pl/random.h"
 #include "pl/time.h"
 
@@ -486,6 +487,7 @@ void COLS_SystemSteps::Login(COLS_System& sys) {
       }
       d.certificate = t.webResult.certificate;
       d.privateData = t.webResult.privateData;
+      t.webResult.privateData.Wipe();  // one copy of the peer private key
       t.state = 6;
       break;
     case 8:
@@ -593,7 +595,8 @@ void COLS_SystemSteps::Logout(COLS_System& sys) {
   }
   if (d.loginKind != 0) OlsShutdownServices(d);
   d.profileId = 0;
-  std::memset(d.loginTicket, 0, sizeof(d.loginTicket));
+  pl::SecureZero(d.loginTicket, sizeof(d.loginTicket));
+  d.privateData.Wipe();
   d.password.assign(d.password.size(), '\0');
   d.password.clear();
   d.logout.state = 2;
