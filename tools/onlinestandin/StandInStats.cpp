@@ -15,6 +15,7 @@
 #include "pl/crypto.h"
 #include "pl/file.h"
 #include "pl/random.h"
+#include "pl/time.h"
 
 namespace standin {
 namespace {
@@ -361,6 +362,7 @@ bool StandInStats::CheckIdentity(const SxNode& op, int32_t* profileId) const {
   std::memcpy(&want[128 - 34], kInfo, sizeof(kInfo));
   std::memcpy(&want[128 - 16], digest, 16);
   if (em != want) return false;
+  if (ints[6] <= static_cast<int64_t>(pl::UnixTime())) return false;  // expired
   const std::string* proof = op.ChildText("proof");
   std::lock_guard<std::mutex> g(m_lock);
   const auto p = m_proofs.find(static_cast<int32_t>(ints[5]));
