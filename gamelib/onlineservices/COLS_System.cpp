@@ -200,6 +200,7 @@ const AuthPrivateData* COLS_System::GetLoginPrivateData() const {
   return IsFullLogin() ? &m_data->privateData : nullptr;
 }
 CompInterface* COLS_System::GetCompetitionInterface() const { return m_data->competition; }
+StorageInterface* COLS_System::GetStorageInterface() const { return m_data->storage; }
 uint32_t COLS_System::GetPublicIp() const { return m_data->browser ? BrowserGetPublicIp(m_data->browser) : 0; }
 OlsError COLS_System::GetLastError() const { return OlsError{m_data->errorCategory, m_data->errorCode}; }
 uint32_t COLS_System::GetLastNatCookie() const { return m_data->natCookie; }

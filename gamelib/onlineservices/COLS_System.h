@@ -97,6 +97,8 @@ class COLS_System : public IObject {
   const struct AuthCertificate* GetLoginCertificate() const;
   const struct AuthPrivateData* GetLoginPrivateData() const;
   struct CompInterface* GetCompetitionInterface() const;
+  // The statistics tables' interface of a full login (null otherwise).
+  struct StorageInterface* GetStorageInterface() const;
   // Host order; 0 without a browser.
   uint32_t GetPublicIp() const;
   OlsError GetLastError() const;

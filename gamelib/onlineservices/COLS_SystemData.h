@@ -12,6 +12,7 @@
 #include "gamelib/onlineservices/auth/AuthService.h"
 #include "gamelib/onlineservices/browser/ServerBrowser.h"
 #include "gamelib/onlineservices/competition/CompService.h"
+#include "gamelib/onlineservices/storage/StorageService.h"
 #include "gamelib/onlineservices/presence/PresenceConnection.h"
 #include "gamelib/onlineservices/util/OlsNetUtil.h"
 #include "pl/thread.h"
@@ -74,6 +75,7 @@ struct COLS_SystemData {
   PRSConnection presence = nullptr;
   ServerBrowser* browser = nullptr;
   CompInterface* competition = nullptr;
+  StorageInterface* storage = nullptr;
   AuthCertificate certificate;
   AuthPrivateData privateData;
   // Guarded by dataLock.

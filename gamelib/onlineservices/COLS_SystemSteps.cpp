@@ -14,6 +14,7 @@
 #include "gamelib/onlineservices/util/OlsClock.h"
 #include "gamelib/onlineservices/util/OlsLog.h"
 #include "gamelib/onlineservices/util/OlsText.h"
+#include "pl/crypto.h"
 #include "pl/random.h"
 #include "pl/time.h"
 
@@ -241,6 +242,8 @@ void OlsLoginFailed(COLS_SystemData& d, int32_t code) {
 void OlsShutdownServices(COLS_SystemData& d) {
   if (d.competition) CompShutdown(d.competition);
   d.competition = nullptr;
+  StorageShutdown(d.storage);
+  d.storage = nullptr;
   if (d.presence) {
     prsDisconnectProfile(&d.presence);
     prsDestroyConnection(&d.presence);
@@ -466,8 +469,13 @@ void COLS_SystemSteps::Login(COLS_System& sys) {
       t.state = 7;
       break;
     case 6:
-      // The storage service is not part of this client yet: its step is a
-      // pass-through.
+      // The statistics tables: the storage interface gets the game's
+      // identity and this login's ticket. Without it the login still
+      // stands; only statistics reads fail.
+      if (!d.storage && StorageStartup(&d.storage) == 0) {
+        StorageSetGame(d.storage, d.gameName.c_str(), d.gameId, d.secretKey.c_str());
+        StorageSetProfile(d.storage, static_cast<int32_t>(d.profileId.load()), d.loginTicket);
+      }
       t.state = 9;
       break;
     case 7:
@@ -479,6 +487,7 @@ void COLS_SystemSteps::Login(COLS_System& sys) {
       }
       d.certificate = t.webResult.certificate;
       d.privateData = t.webResult.privateData;
+      t.webResult.privateData.Wipe();  // one copy of the peer private key
       t.state = 6;
       break;
     case 8:
@@ -586,7 +595,8 @@ void COLS_SystemSteps::Logout(COLS_System& sys) {
   }
   if (d.loginKind != 0) OlsShutdownServices(d);
   d.profileId = 0;
-  std::memset(d.loginTicket, 0, sizeof(d.loginTicket));
+  pl::SecureZero(d.loginTicket, sizeof(d.loginTicket));
+  d.privateData.Wipe();
   d.password.assign(d.password.size(), '\0');
   d.password.clear();
   d.logout.state = 2;

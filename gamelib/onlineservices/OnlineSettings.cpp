@@ -10,6 +10,7 @@
 #include "gamelib/onlineservices/availability/Availability.h"
 #include "gamelib/onlineservices/browser/ServerBrowser.h"
 #include "gamelib/onlineservices/competition/CompService.h"
+#include "gamelib/onlineservices/storage/StorageService.h"
 #include "gamelib/onlineservices/http/HttpEngine.h"
 #include "gamelib/onlineservices/natneg/NatNegotiation.h"
 #include "gamelib/onlineservices/qr/QueryReporting.h"
@@ -64,6 +65,7 @@ bool OnlineSettings::LoadFromMemory(const std::string& text) {
   OnlineReadEndpoint(ini, "Auth", &auth);
   OnlineReadEndpoint(ini, "UsageReport", &usageReport);
   OnlineReadEndpoint(ini, "Competition", &competition);
+  OnlineReadEndpoint(ini, "Storage", &storage);
   OnlineReadEndpoint(ini, "Presence", &presence);
   unsigned first = 0, last = 0;
   if (ini.GetUInt("Presence", "PeerPortFirst", &first) && ini.GetUInt("Presence", "PeerPortLast", &last) &&
@@ -134,6 +136,11 @@ std::string OnlineSettings::CompetitionUrl(const std::string& gameName) const {
                         "/CompetitionService/CompetitionService.asmx");
 }
 
+std::string OnlineSettings::StorageUrl(const std::string& gameName) const {
+  return OnlineHttpsUrl(storage.host.empty() ? gameName + ".storage." + domain : storage.host, storage.port,
+                        "/StorageServer/StorageServer.asmx");
+}
+
 std::string OnlineSettings::AvailabilityHost(const std::string& gameName) const {
   return availability.host.empty() ? gameName + ".available." + domain : availability.host;
 }
@@ -158,6 +165,7 @@ bool OnlineSettings::Apply(const std::string& gameName) const {
   AvailabilitySetEndpoint(AvailabilityHost(gameName), AvailabilityPort());
   UsageReportSetBaseUrl(UsageReportUrl());
   CompSetServiceUrl(CompetitionUrl(gameName));
+  StorageSetServiceUrl(StorageUrl(gameName));
   bool ok = AuthSetServiceUrl(AuthUrl(gameName));
   if (!serviceKeyModulusHex.empty()) ok = AuthSetServicePublicKey(serviceKeyModulusHex, serviceKeyExponentHex) && ok;
   return ok;

@@ -9,6 +9,7 @@
 //   [Auth]         Host, Port      (default <game>.auth.<domain>, 443)
 //   [UsageReport]  Host, Port      (default motd.<domain>, 443)
 //   [Competition]  Host, Port      (default <game>.comp.<domain>, 443)
+//   [Storage]      Host, Port      (default <game>.storage.<domain>, 443)
 //   [Presence]     Host, Port      (default presence.<domain>, 29900),
 //                  PeerPortFirst, PeerPortLast (the buddies' UDP ports, 6500..6600)
 //   [PeerTransport] Secret         (32 hex digits every peer shares; the
@@ -43,7 +44,7 @@ struct OnlineSettings {
   std::string caFile;
   std::string serviceKeyModulusHex;
   std::string serviceKeyExponentHex = "010001";
-  OnlineEndpoint availability, auth, usageReport, competition, presence;
+  OnlineEndpoint availability, auth, usageReport, competition, presence, storage;
   static constexpr const char* kDefaultPeerSecret = "5d1e0a7c93b24f68e1c7a0d94b3f2e85";
   std::string peerSecret = kDefaultPeerSecret;
   uint16_t peerPortFirst = 6500, peerPortLast = 6600;
@@ -65,6 +66,7 @@ struct OnlineSettings {
   std::string AuthUrl(const std::string& gameName) const;
   std::string UsageReportUrl() const;
   std::string CompetitionUrl(const std::string& gameName) const;
+  std::string StorageUrl(const std::string& gameName) const;
   std::string AvailabilityHost(const std::string& gameName) const;
   uint16_t AvailabilityPort() const;
   std::string PresenceHost() const;

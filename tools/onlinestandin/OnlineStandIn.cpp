@@ -4,6 +4,7 @@
 #include "StandInNatNeg.h"
 #include "StandInPresence.h"
 #include "StandInServerList.h"
+#include "StandInStats.h"
 #include "gamelib/onlineservices/OnlineSettings.h"
 
 #include <libxml/parser.h>
@@ -209,6 +210,14 @@ bool OnlineStandIn::Start() {
     return false;
   }
   LoadAccounts();
+  const std::string statsKey =
+      m_config.gameSecretKey.empty() ? OnlineSvc::OnlineSettings::kDefaultGameSecretKey : m_config.gameSecretKey;
+  m_stats = std::make_unique<StandInStats>(m_keyN, m_keyE, statsKey, m_config.stateDir);
+  m_stats->Load();
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (const StandInAccount& a : m_accounts) m_stats->SetNick(a.profileId, a.nick);
+  }
   m_tls = pl::TlsServerCreate((m_config.stateDir + "/server.pem").c_str(), (m_config.stateDir + "/server.key").c_str());
   pl::NetStartup();
   m_udp = pl::SocketCreateUdp();
@@ -238,6 +247,9 @@ bool OnlineStandIn::Start() {
           if (a.profileId == profileId) return *out = a, true;
         return false;
       });
+  m_presence->SetTicketSink([this](const std::string& ticket, int32_t profileId) {
+    m_stats->RecordTicket(ticket, profileId);
+  });
   if (!m_presence->Start(bind, m_config.presencePort)) {
     m_error = "could not bind the presence port";
     Stop();
@@ -351,7 +363,23 @@ std::string OnlineStandIn::Handle(const std::string& method, const std::string& 
     if (x.empty()) return reply(400, "Bad Request", "text/plain", "");
     return reply(200, "OK", "text/xml; charset=utf-8", x);
   }
+  if (method == "POST" && (path == "/CompetitionService/CompetitionService.asmx" ||
+                           path == "/StorageServer/StorageServer.asmx")) {
+    const std::string x = path[1] == 'C' ? m_stats->Competition(body) : m_stats->Storage(body);
+    if (x.empty()) return reply(400, "Bad Request", "text/plain", "");
+    return reply(200, "OK", "text/xml; charset=utf-8", x);
+  }
   return reply(404, "Not Found", "text/plain", "");
+}
+
+std::string OnlineStandIn::IssueLoginTicket(int32_t profileId) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint8_t bytes[24];
+  pl::RandomBytes(bytes, sizeof(bytes));
+  std::string ticket;
+  for (uint8_t b : bytes) ticket += kAlphabet[b % 62];
+  m_stats->RecordTicket(ticket, profileId);
+  return ticket;
 }
 
 std::string OnlineStandIn::LoginProfile(const std::string& body) {
@@ -389,6 +417,11 @@ std::string OnlineStandIn::LoginProfile(const std::string& body) {
   if (!pl::RsaGenerateKey(1024, &pn, &pe, &pd)) return result(3, "");
   // A private exponent with a leading zero byte still fills the modulus's 128 bytes.
   if (pd.size() < pn.size()) pd.insert(pd.begin(), pn.size() - pd.size(), 0);
+  // The proof the competition service asks for: the digest of this key.
+  uint8_t proof[16];
+  pl::Md5(pd.data(), pd.size(), proof);
+  m_stats->RecordLogin(account.profileId, proof);
+  m_stats->SetNick(account.profileId, account.nick);
   uint8_t serverData[128];
   pl::RandomBytes(serverData, sizeof(serverData));
   const int32_t ints[7] = {896, 1, std::atoi(partner->c_str()), std::atoi(ns->c_str()), account.profileId,
@@ -441,6 +474,8 @@ std::string OnlineStandIn::ClientSettingsText() const {
          "\nServiceKeyModulus = " + SiHex(m_keyN) + "\nServiceKeyExponent = " + SiHex(m_keyE) +
          "\n[Availability]\nHost = " + host + "\nPort = " + std::to_string(m_availPort) + "\n[Auth]\nHost = " + host +
          "\nPort = " + std::to_string(m_httpsPort) + "\n[UsageReport]\nHost = " + host +
+         "\nPort = " + std::to_string(m_httpsPort) + "\n[Competition]\nHost = " + host +
+         "\nPort = " + std::to_string(m_httpsPort) + "\n[Storage]\nHost = " + host +
          "\nPort = " + std::to_string(m_httpsPort) + "\n[Presence]\nHost = " + host +
          "\nPort = " + std::to_string(PresencePort()) + "\n" + (m_master ? ListingSettingsText() : std::string());
 }

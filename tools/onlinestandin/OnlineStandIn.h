@@ -3,7 +3,8 @@
 // can be run and tested without the real service. It keeps a state folder
 // (accounts, keys, the TLS authority), answers the availability datagram
 // with a configured status, and serves HTTPS (TLS 1.2 or later, one request
-// per connection) for the authentication service and the usage report.
+// per connection) for the authentication, competition and storage services
+// and the usage report (StandInStats.h: sessions, reports and ratings).
 //
 // Accounts keep the nick, the e-mail and the MD5 digest of the password,
 // never the password. The presence service (StandInPresence.h) logs the
@@ -32,6 +33,7 @@ class StandInPresence;
 class StandInMaster;
 class StandInServerList;
 class StandInNatNeg;
+class StandInStats;
 }
 
 namespace standin {
@@ -78,6 +80,11 @@ class OnlineStandIn {
   StandInMaster& Master() { return *m_master; }
   StandInServerList& ServerList() { return *m_list; }
   StandInNatNeg& NatNeg() { return *m_natneg; }
+  // The competition and storage services, running once Start succeeded.
+  StandInStats& Stats() { return *m_stats; }
+  // A login ticket for the profile as the presence service issues them, for
+  // tests and tools that reach the storage service without a presence login.
+  std::string IssueLoginTicket(int32_t profileId);
   // The profile id of an account (0 when there is none).
   int32_t ProfileIdOf(const std::string& nick);
   void SetAvailabilityStatus(uint32_t status) { m_status = status; }
@@ -119,6 +126,7 @@ class OnlineStandIn {
   std::unique_ptr<StandInMaster> m_master;
   std::unique_ptr<StandInServerList> m_list;
   std::unique_ptr<StandInNatNeg> m_natneg;
+  std::unique_ptr<StandInStats> m_stats;
   std::thread m_udpThread, m_tcpThread;
 };
 

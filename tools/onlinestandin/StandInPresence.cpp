@@ -270,10 +270,11 @@ void StandInPresence::Login(Client& c, const std::string& m) {
   c.sessionKey = SpPositive();
   c.loggedIn = true;
   const int32_t userId = a.profileId + 500000;
+  const std::string ticket = SpRandomText(24, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+  if (m_ticketSink) m_ticketSink(ticket, a.profileId);
   Send(c, "\\lc\\2\\sesskey\\" + std::to_string(c.sessionKey) + "\\proof\\" + proof + "\\userid\\" +
               std::to_string(userId) + "\\profileid\\" + std::to_string(a.profileId) + "\\uniquenick\\" + a.nick +
-              "\\lt\\" + SpRandomText(24, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") +
-              "\\id\\1" + kSpFinal);
+              "\\lt\\" + ticket + "\\id\\1" + kSpFinal);
   // The buddy list, and the buddies' status both ways.
   std::string list;
   int count = 0;

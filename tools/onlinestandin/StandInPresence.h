@@ -43,6 +43,10 @@ class StandInPresence {
   uint16_t Port() const { return m_port; }
 
   void MakeBuddies(int32_t a, int32_t b);
+  // Told every login ticket issued (the storage service accepts only these).
+  void SetTicketSink(std::function<void(const std::string& ticket, int32_t profileId)> sink) {
+    m_ticketSink = std::move(sink);
+  }
   // Test switch: the proof is computed with the challenges in response order.
   void SetSendWrongProof(bool on) { m_wrongProof = on; }
   // The last status a profile published (-1 when none), and its texts.
@@ -65,6 +69,7 @@ class StandInPresence {
 
   AccountLookup m_byNick;
   ProfileLookup m_byProfile;
+  std::function<void(const std::string&, int32_t)> m_ticketSink;
   pl::Socket m_listen = pl::kInvalidSocket;
   uint16_t m_port = 0;
   std::thread m_thread;

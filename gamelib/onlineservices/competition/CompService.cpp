@@ -49,10 +49,12 @@ bool CompStoreId(const std::string& id, char* field) {
   return true;
 }
 
-int CompReadAnswer(CompCallContext* c, SoapAnswer* a) {
+}  // namespace
+
+int CompReadAnswer(int kind, SoapAnswer* a, CompInterface* comp) {
   int32_t result = 0;
   std::string csid, ccid;
-  switch (c->kind) {
+  switch (kind) {
     case kCompCreate: {
       if (!(a->MoveToNext("CreateSessionResponse") || (a->MoveToStart(), a->MoveToNext("CreateMatchlessSessionResponse"))))
         return kCompResultBadAnswer;
@@ -63,8 +65,8 @@ int CompReadAnswer(CompCallContext* c, SoapAnswer* a) {
         return kCompResultBadAnswer;
       char s[40], k[40];
       if (!CompStoreId(csid, s) || !CompStoreId(ccid, k)) return kCompResultBadAnswer;
-      std::memcpy(c->comp->sessionId, s, 40);
-      std::memcpy(c->comp->connectionId, k, 40);
+      std::memcpy(comp->sessionId, s, 40);
+      std::memcpy(comp->connectionId, k, 40);
       return kCompResultOk;
     }
     case kCompIntention: {
@@ -74,7 +76,7 @@ int CompReadAnswer(CompCallContext* c, SoapAnswer* a) {
       if (result != 0) return kCompResultServiceError;
       char k[40];
       if (!a->ReadString("ccid", &ccid, 255) || !CompStoreId(ccid, k)) return kCompResultBadAnswer;
-      std::memcpy(c->comp->connectionId, k, 40);
+      std::memcpy(comp->connectionId, k, 40);
       return kCompResultOk;
     }
     case kCompSubmit:
@@ -87,13 +89,15 @@ int CompReadAnswer(CompCallContext* c, SoapAnswer* a) {
   return kCompResultBadAnswer;
 }
 
+namespace {
+
 void CompOnResponse(int httpResult, const SoapMessage*, SoapAnswer* answer, void* user) {
   auto* c = static_cast<CompCallContext*>(user);
   CompInterface* comp = c->comp;
   --comp->calls;
   comp->pending[c->kind] = false;
   if (comp->alive) {
-    const int result = httpResult != 0 || !answer ? kCompResultHttpFailed : CompReadAnswer(c, answer);
+    const int result = httpResult != 0 || !answer ? kCompResultHttpFailed : CompReadAnswer(c->kind, answer, comp);
     if (c->callback) c->callback(comp, httpResult, result, c->user);
   } else if (comp->calls == 0) {
     delete comp;

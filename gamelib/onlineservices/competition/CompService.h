@@ -13,6 +13,7 @@ struct AuthCertificate;
 struct AuthPrivateData;
 struct CompReport;
 struct CompInterface;
+class SoapAnswer;
 
 enum CompCallCode : int {
   kCompCallOk = 0,
@@ -54,5 +55,9 @@ int CompSetReportIntention(CompInterface* comp, const char* connectionId, bool a
                            uint32_t timeoutMs, void* user);
 int CompSubmitReport(CompInterface* comp, CompReport* report, bool authoritative, const AuthCertificate* cert,
                      const AuthPrivateData* priv, CompCallback callback, uint32_t timeoutMs, void* user);
+
+// Reads an answer of kind 0 (create), 1 (intention) or 2 (submit) into the
+// interface; the callback's result code.
+int CompReadAnswer(int kind, SoapAnswer* answer, CompInterface* comp);
 
 }  // namespace OnlineSvc

@@ -132,22 +132,15 @@ bool XmlWriteWideTextElement(SoapMessage* m, const char* prefix, const char* nam
     const uint32_t c = *p;
     if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) return false;
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-    unsigned char utf8[3];
-    size_t n;
+    // One reference per character: a reference per UTF-8 byte would read
+    // back as that many Latin-1 characters on any XML reader.
     if (c < 0x80) {
-      utf8[0] = static_cast<unsigned char>(c);
-      n = 1;
-    } else if (c < 0x800) {
-      utf8[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-      utf8[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      n = 2;
+      SoapEscapeByte(text, static_cast<unsigned char>(c));
     } else {
-      utf8[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-      utf8[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      utf8[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      n = 3;
+      char ref[12];
+      std::snprintf(ref, sizeof(ref), "&#x%02x;", static_cast<unsigned>(c));
+      text += ref;
     }
-    for (size_t i = 0; i < n; ++i) SoapEscapeByte(text, utf8[i]);
   }
   return SoapWriteRaw(m, prefix, name, text);
 }

@@ -2,7 +2,8 @@
 // namespace declarations and the caller's, then elements written as
 // opening tag, text and closing tag without white space between them. Text
 // is escaped byte by byte (space and every byte outside printable ASCII
-// become character references), so an answer cannot be broken out of.
+// become character references), so an answer cannot be broken out of;
+// wide text gets one reference per character outside ASCII.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,8 @@ bool XmlWriteStartElement(SoapMessage* m, const char* prefix, const char* name);
 bool XmlWriteEndElement(SoapMessage* m, const char* prefix, const char* name);
 // Refused: a control character other than tab, line feed, carriage return.
 bool XmlWriteTextElement(SoapMessage* m, const char* prefix, const char* name, const char* value);
-// Wide text as UTF-8; also refused: surrogate halves, 0xFFFE, 0xFFFF.
+// Wide text, each character outside ASCII as one reference to its code
+// point; also refused: surrogate halves, 0xFFFE, 0xFFFF.
 bool XmlWriteWideTextElement(SoapMessage* m, const char* prefix, const char* name, const char16_t* value);
 bool XmlWriteIntElement(SoapMessage* m, const char* prefix, const char* name, int32_t value);
 bool XmlWriteInt64Element(SoapMessage* m, const char* prefix, const char* name, int64_t value);

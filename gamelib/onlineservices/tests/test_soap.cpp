@@ -10,6 +10,7 @@
 #include "gamelib/onlineservices/http/SoapAnswer.h"
 #include "gamelib/onlineservices/http/SoapCall.h"
 #include "gamelib/onlineservices/http/SoapMessage.h"
+#include "pl/utf16.h"
 
 using namespace OnlineSvc;
 
@@ -70,8 +71,8 @@ TEST(SoapMessage, TextIsEscapedByteByByteAndControlsAreRefused) {
     bool ok;
     const char* out;
   } wide[] = {
-      {u"\u00e9t\u00e9", true, "&#xc3;&#xa9;t&#xc3;&#xa9;"},
-      {u"\u20ac", true, "&#xe2;&#x82;&#xac;"},
+      {u"\u00e9t\u00e9", true, "&#xe9;t&#xe9;"},
+      {u"\u20ac", true, "&#x20ac;"},
       {std::u16string(1, char16_t(0xD800)), false, nullptr},
       {std::u16string(1, char16_t(0xFFFE)), false, nullptr},
       {std::u16string(1, char16_t(0xFFFF)), false, nullptr},
@@ -79,7 +80,13 @@ TEST(SoapMessage, TextIsEscapedByteByByteAndControlsAreRefused) {
   for (const WideCase& c : wide) {
     SoapMessage m;
     EXPECT_EQ(XmlWriteWideTextElement(&m, nullptr, "w", c.in.c_str()), c.ok);
-    if (c.ok) EXPECT_EQ(m.Text(), std::string("<w>") + c.out + "</w>");
+    if (!c.ok) continue;
+    EXPECT_EQ(m.Text(), std::string("<w>") + c.out + "</w>");
+    // What a reader of the request gets back is the text as UTF-8.
+    int result = -1;
+    std::unique_ptr<SoapAnswer> read(SoapAnswer::Parse(m.Text().data(), m.Text().size(), &result));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(pl::FromUtf8(read->Elements()[0].text.c_str()), c.in);
   }
   SoapMessage m;
   EXPECT_FALSE(XmlWriteTextElement(&m, "p", "bad name", "x"));

@@ -227,6 +227,7 @@ TEST_F(SystemTest, FullLoginEndsInEventZeroWithCertificateAndLogoutResets) {
   EXPECT_EQ(sys->GetProfileId(), static_cast<uint64_t>(static_cast<uint32_t>(service->ProfileIdOf("Rider"))));
   EXPECT_FALSE(COLS_System::IsMachineProfileId(sys->GetProfileId()));
   EXPECT_NE(sys->GetCompetitionInterface(), nullptr);
+  EXPECT_NE(sys->GetStorageInterface(), nullptr);
 
   ASSERT_EQ(sys->Logout(), kOlsStarted);
   ASSERT_TRUE(Pump([&] { return log.Saw(kOlsEventIdle); }));
