@@ -1,13 +1,16 @@
-// The quick race's set-up screens on the game's own pages (built into
-// bin/Menu) over the sample database: the container's mode and race tab,
-// the team carousel with its swap animation and delayed information, the
-// rider list that follows the team, and the wrapping track carousel.
+// The mode set-up screens on the game's own pages (built into bin/Menu)
+// over the sample database: the quick race's container with its mode and
+// race tab, the team carousel with its swap animation and delayed
+// information, the rider list that follows the team, the wrapping track
+// carousel and the options; the weekend's and the championship's
+// containers with their option tab.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -19,24 +22,35 @@
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/SKD_TrackRecord.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/files/saves/SHeaderWeekEnd.h"
+#include "gamelib/files/saves/SaveMngSettWeekChamp.h"
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
+#include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/modes/CVOS_ZVChampionship.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabWeekEndOptions.h"
+#include "gamelib/menus/modes/CVOS_ZVWeekEnd.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/IObject.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
 
 using namespace menutest;
 
@@ -373,6 +387,50 @@ TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
   }
 }
 
+TEST_F(QuickRace, TheOpponentsRowSetsTheFieldAndKeepsThePlayerInsideIt) {
+  const struct {
+    uint8_t stored;     // the race's computer riders before
+    int shown;          // what the row shows
+    int presses;        // right arrow when positive, left when negative
+    bool confirm;
+    uint8_t opponents;  // stored afterwards
+    uint8_t start;      // start position afterwards (grid position - 1)
+  } cases[] = {
+      {8, 8, -3, true, 5, 5},      // grid 14 behind a field of six: the last place
+      {8, 8, -3, false, 8, 13},    // backing out stores nothing
+      {26, 26, 2, true, 26, 13},   // the row stops at the grid's size
+      {0, 1, -1, true, 1, 1},      // a stored count off the row shows its nearest end
+      {200, 26, 0, true, 26, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stored));
+    auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+    ASSERT_NE(nullptr, race);
+    race->m_uOpponents = c.stored;
+    race->m_uStartPosition = 13;
+    Reopen();
+    Enter(CVOS_ZVQuickRace::kOptionsTab);
+    auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_NE(nullptr, page->Opponents().ValueText().GetPlacedObj()) << "the row's clip is in the movie";
+    EXPECT_EQ(c.shown, page->Opponents().GetValue());
+    CKD_ZNavigationMng* nav = page->GetNavigationMng();
+    ASSERT_TRUE(FramesUntil([&] {
+      CKD_ZNavigationObj* f = nav->GetFocus();
+      if (f && f == page->Row(CVOS_ZVTabQuickRaceOptions::kOpponents).Current().GetNavigationObj()) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    for (int i = 0; i < (c.presses < 0 ? -c.presses : c.presses); ++i)
+      Press(c.presses < 0 ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight);
+    Press(c.confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(c.confirm ? c.opponents : c.stored, race->m_uOpponents);
+    EXPECT_EQ(c.start, race->m_uStartPosition);
+    EXPECT_EQ(c.start + 1, page->Grid().GetValue());
+  }
+}
+
 TEST_F(QuickRace, TheStartTabSumsUpTheSelectionAsItStands) {
   CDB_Team* team = m_db->m_poTeams->GetItem(2);
   m_races->SetTeam(team);
@@ -404,6 +462,274 @@ TEST_F(QuickRace, TheStartTabSumsUpTheSelectionAsItStands) {
   }
   EXPECT_EQ(std::u16string(u"27"), page->Text(CVOS_ZVTabQuickRaceGo::kGrid).GetText());
   EXPECT_NE(nullptr, page->Text(CVOS_ZVTabQuickRaceGo::kTrack).GetPlacedObj());
+}
+
+// The weekend's and the championship's containers, opened in place of the
+// quick race's.
+class ModeScreens : public QuickRace {
+ public:
+  void TearDown() override {
+    KD_SetMenuSaveFront(nullptr);
+    QuickRace::TearDown();
+  }
+  template <class T>
+  T* OpenContainer(const char* movie) {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    const int id = Player().Load(movie, 0, &ZMainCallback, 0, 0);
+    if (!id) return nullptr;
+    auto* container = dynamic_cast<T*>(Player().GetFlashFile(id)->GetView());
+    m_container = nullptr;
+    m_other = dynamic_cast<CKD_ZVContainer*>(Player().GetFlashFile(id)->GetView());
+    Frame();
+    Frame();
+    return container;
+  }
+  template <class T>
+  T* PageOf(int tab) {
+    CKD_ZTabHandler* handler = m_other ? m_other->GetTab(tab) : nullptr;
+    return handler ? dynamic_cast<T*>(handler->GetPage()) : nullptr;
+  }
+  void EnterTab(int tab) {
+    while (m_other->GetCurrentTab() != tab) Press(CKD_ZInputMng::kPovDown);
+    Press(CKD_ZInputMng::kOk);
+  }
+  CKD_ZVContainer* m_other = nullptr;
+};
+
+TEST_F(ModeScreens, OpeningSetsTheModeAndForgetsTheLoadedSlotOfItsKind) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  CKD_SaveMngBase* progression = saves.GetSlotManager(1);
+  ASSERT_NE(nullptr, progression);
+  CKD_SaveObj* master = CKD_SaveMngBase::GetMasterDataObject();
+  CKD_SaveMngBase::SetMasterDataObject(m_db);
+  progression->CreateSlotObjects();
+  const struct {
+    const char* movie;
+    int32_t mode;
+    uint16_t forgotten;  // the slot type whose loaded slot goes
+    uint16_t kept;
+  } cases[] = {
+      {"Menu\\week_end.mwf", DB::WEEKEND, CVOS_ZVWeekEnd::kWeekendSlotType, CVOS_ZVChampionship::kChampionshipSlotType},
+      {"Menu\\championship.mwf", DB::CHAMPIONSHIP, CVOS_ZVChampionship::kChampionshipSlotType,
+       CVOS_ZVWeekEnd::kWeekendSlotType},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    for (uint16_t type : {c.forgotten, c.kept}) {
+      progression->SelectSlot(type, 1);
+      ASSERT_TRUE(progression->SaveCurrentSlot());
+    }
+    ASSERT_NE(nullptr, OpenContainer<CKD_ZVContainer>(c.movie));
+    EXPECT_EQ(c.mode, m_db->m_eGameMode);
+    progression->SelectSlot(c.forgotten, 1);
+    EXPECT_EQ(-1, progression->GetLoadedSlot());
+    progression->SelectSlot(c.kept, 1);
+    EXPECT_EQ(1, progression->GetLoadedSlot());
+  }
+  // The championship races its own weekend.
+  EXPECT_EQ(&m_races->m_poChampionship->m_oWeekEnd, m_races->GetCurrentWeekEnd());
+  progression->FreeSlotObjects();
+  CKD_SaveMngBase::SetMasterDataObject(master);
+}
+
+TEST_F(ModeScreens, TheWeekendsRaceTabRollsTheWeatherAgainAndBuildsTheSessions) {
+  auto* weekend = OpenContainer<CVOS_ZVWeekEnd>("Menu\\week_end.mwf");
+  ASSERT_NE(nullptr, weekend);
+  CDB_WeekEndMng* record = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(nullptr, record);
+  ASSERT_EQ(static_cast<CDB_GenericRace*>(record), m_races->GetCurrentRace());
+  // A weather kept from the last weekend, out of the track's range on
+  // purpose: preparing must choose one again.
+  record->SetWeather(77);
+  ASSERT_EQ(CVOS_ZVWeekEnd::kRaceTab, weekend->GetCurrentTab());
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("BTN_race", m_flow.raised.front());
+  EXPECT_NE(77, record->m_eWeather);
+  EXPECT_TRUE(record->HasSessions());
+}
+
+TEST_F(ModeScreens, TheChampionshipsRaceTabStartsASeasonAtItsFirstEvent) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  ASSERT_NE(nullptr, championship);
+  auto* screen = OpenContainer<CVOS_ZVChampionship>("Menu\\championship.mwf");
+  ASSERT_NE(nullptr, screen);
+  EXPECT_EQ(nullptr, screen->GetTab(4)) << "the championship has no track tab";
+  // A season left at its fourth event with points given.
+  ASSERT_TRUE(championship->Start());
+  championship->m_uEventIndex = 3;
+  championship->m_aoStandings[0].m_uPoints = 25;
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("BTN_race", m_flow.raised.front());
+  EXPECT_EQ(0, championship->m_uEventIndex);
+  EXPECT_NE(nullptr, championship->GetHistory(0));
+  EXPECT_EQ(0u, championship->m_aoStandings[0].m_uPoints);
+}
+
+TEST_F(ModeScreens, WeekendOptionsAreWrittenOnConfirmAndTheChampionshipHidesTheLaps) {
+  const struct {
+    const char* movie;
+    int tab;
+    bool confirm;
+    bool lapsHidden;
+  } cases[] = {
+      {"Menu\\week_end.mwf", CVOS_ZVWeekEnd::kOptionsTab, false, false},
+      {"Menu\\week_end.mwf", CVOS_ZVWeekEnd::kOptionsTab, true, false},
+      {"Menu\\championship.mwf", CVOS_ZVChampionship::kOptionsTab, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.movie) + (c.confirm ? " confirmed" : " backed out"));
+    m_races->m_uOpponentsLevel = CDB_RaceMng::ROOKIE;
+    ASSERT_NE(nullptr, OpenContainer<CKD_ZVContainer>(c.movie));
+    CDB_WeekEndMng* record = m_races->GetCurrentWeekEnd();
+    ASSERT_NE(nullptr, record);
+    record->m_uLapsPercentage = 50;
+    EnterTab(c.tab);
+    auto* page = PageOf<CVOS_ZVTabWeekEndOptions>(c.tab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    ASSERT_NE(nullptr, page->Laps().LapText().GetPlacedObj());
+    ASSERT_NE(nullptr, page->Level().ValueText().GetPlacedObj());
+    EXPECT_EQ(c.lapsHidden, !page->Laps().LapText().IsActiveWish());
+    // One step down the distance on the first row, one level up on the second.
+    Press(CKD_ZInputMng::kPovLeft);
+    const int laps = page->Laps().GetValue();
+    Press(CKD_ZInputMng::kPovDown);
+    Press(CKD_ZInputMng::kPovRight);
+    const int level = page->Level().GetLevel();
+    EXPECT_NE(static_cast<int>(CDB_RaceMng::ROOKIE), level);
+    Press(c.confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(c.confirm ? laps : 50, record->m_uLapsPercentage);
+    EXPECT_EQ(c.confirm ? level : static_cast<int>(CDB_RaceMng::ROOKIE), m_races->m_uOpponentsLevel);
+  }
+}
+
+TEST_F(ModeScreens, TheLoadPageShowsTheSlotsAndAsksToLoadOnlyASavedOneOrToDeleteAny) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  auto* progression = dynamic_cast<CKD_SaveMngSettWeekChamp*>(saves.GetSlotManager(1));
+  ASSERT_NE(nullptr, progression);
+  CKD_SaveObj* master = CKD_SaveMngBase::GetMasterDataObject();
+  CKD_SaveMngBase::SetMasterDataObject(m_db);
+  progression->CreateSlotObjects();
+  saves.SelectSlotManager(1);
+  // The second weekend slot holds a save; the other two are empty.
+  progression->SelectSlot(CVOS_ZVWeekEnd::kWeekendSlotType, 1);
+  ASSERT_TRUE(progression->SaveCurrentSlot());
+  const auto* saved = dynamic_cast<const CKD_SHeaderWeekEnd*>(progression->GetSlotHeader(CVOS_ZVWeekEnd::kWeekendSlotType, 1));
+  ASSERT_NE(nullptr, saved);
+  ASSERT_EQ(CKD_SlotText::KIND_LITERAL, saved->m_oDate.GetKind());
+
+  const struct {
+    uint8_t operation;
+    int slot;
+    const char* raised;  // null: nothing reaches the flow
+  } cases[] = {
+      {CVOS_ZVTabChampLoadSave::kLoad, 0, nullptr},          // nothing to load
+      {CVOS_ZVTabChampLoadSave::kLoad, 1, "LOAD_PROFILE"},
+      {CVOS_ZVTabChampLoadSave::kDelete, 2, "DELETE"},       // deleting asks whatever the slot holds
+      {0, 1, nullptr},                                        // no operation set by the flow
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    progression->m_uOperation = c.operation;
+    progression->m_uCurrentWeekendSlot = CKD_SaveMngSettWeekChamp::kNoSlot;
+    auto* page = OpenContainer<CVOS_ZVTabChampLoadSave>("Menu\\we_select.mwf");
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(CVOS_ZVWeekEnd::kWeekendSlotType, page->GetSlotType());
+    ASSERT_NE(nullptr, page->Slot(c.slot).Current().GetNavigationObj());
+    page->GetNavigationMng()->SetFocus(page->Slot(c.slot).Current().GetNavigationObj());
+    ASSERT_TRUE(FramesUntil([&] { return page->GetShownSlot() == c.slot; }));
+    const CKD_ZTextEntry& date = page->Text(CVOS_ZVTabChampLoadSave::kDate);
+    if (c.slot == 1)
+      EXPECT_EQ(std::u16string(saved->m_oDate.GetLiteral()), std::u16string(date.GetText()));
+    else
+      EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), date.GetKey());
+    m_flow.raised.clear();
+    Press(CKD_ZInputMng::kOk);
+    if (c.raised) {
+      ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+      EXPECT_EQ(c.raised, m_flow.raised.front());
+      EXPECT_EQ(c.slot, progression->m_uCurrentWeekendSlot);
+    } else {
+      // The press is judged once the movie has no transition left to run.
+      ASSERT_TRUE(FramesUntil([&] { return page->GetFlashFile()->GetTransitionMng()->GetPendingCount() == 0; }));
+      EXPECT_TRUE(m_flow.raised.empty()) << m_flow.raised.front();
+      EXPECT_EQ(CKD_SaveMngSettWeekChamp::kNoSlot, progression->m_uCurrentWeekendSlot);
+    }
+  }
+  Player().UnloadAll();
+  Frame();
+  progression->FreeSlotObjects();
+  CKD_SaveMngBase::SetMasterDataObject(master);
+}
+
+int32_t g_requestedSession = 0;
+
+TEST_F(ModeScreens, TheSessionsPageOffersOnlyLaterSessionsAndChangesThroughTheFlow) {
+  m_db->SetGameMode(DB::WEEKEND);
+  m_db->m_eRaceSession = DB::QUALIFYING_1;
+  CVOS_ZVTabSessions::SetSessionRequest([](int32_t session) { g_requestedSession = session; });
+  g_requestedSession = 0;
+  auto* page = OpenContainer<CVOS_ZVTabSessions>("Menu\\box_we_race_session.mwf");
+  ASSERT_NE(nullptr, page);
+  const struct {
+    int row;
+    int32_t state;
+    bool cross;
+  } rows[] = {
+      {0, CKD_ZOMultiStateObject::kDisabled, true},  // free practice 1: run
+      {1, CKD_ZOMultiStateObject::kLocked, false},   // qualifying 1: the current one
+      {2, CKD_ZOMultiStateObject::kNormal, false},   // qualifying 2: ahead
+      {6, CKD_ZOMultiStateObject::kNormal, false},   // race 1
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.state, page->Row(r.row).GetState()) << r.row;
+    EXPECT_EQ(r.cross, page->Cross(r.row).IsActiveWish()) << r.row;
+  }
+  ASSERT_NE(nullptr, page->Cross(0).GetPlacedObj()) << "each row's cross is in its clip";
+  // A refused change gives the input back; an agreed one hands the session
+  // to the flow.
+  const struct {
+    const char* answer;  // posted by the flow's dialog as a view label
+    std::function<bool()> heard;
+  } answers[] = {
+      {"TAB_NOTCHNGSESS", [&] { return page->GetNavigationMng()->IsInputEnabled(); }},
+      {"TAB_CHNGSESSION", [&] { return page->IsSessionChanged(); }},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.answer);
+    m_flow.raised.clear();
+    page->GetNavigationMng()->SetFocus(page->Row(2).Current().GetNavigationObj());
+    Press(CKD_ZInputMng::kOk);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ("ASK_CHNGSESSION", m_flow.raised.front());
+    EXPECT_EQ(DB::QUALIFYING_2, page->GetChosenSession());
+    EXPECT_FALSE(page->GetNavigationMng()->IsInputEnabled());
+    ASSERT_TRUE(CKD_ZView::PostGlobalLabel(nullptr, "", a.answer));
+    ASSERT_TRUE(FramesUntil(a.heard));
+  }
+  EXPECT_EQ(DB::QUALIFYING_2, g_requestedSession);
+  EXPECT_EQ(0, page->GetChosenSession());
+  EXPECT_TRUE(page->IsSessionChanged());
+  CVOS_ZVTabSessions::SetSessionRequest(nullptr);
+}
+
+TEST_F(ModeScreens, AfterTheLastRaceNoSessionIsCurrentAndConfirmIsOff) {
+  m_db->SetGameMode(DB::WEEKEND);
+  m_db->m_eRaceSession = DB::SESSION_END;
+  auto* page = OpenContainer<CVOS_ZVTabSessions>("Menu\\box_we_race_session.mwf");
+  ASSERT_NE(nullptr, page);
+  for (int r = 0; r < CVOS_ZVTabSessions::kRows; ++r) {
+    EXPECT_EQ(CKD_ZOMultiStateObject::kDisabled, page->Row(r).GetState()) << r;
+    EXPECT_TRUE(page->Cross(r).IsActiveWish()) << r;
+  }
+  EXPECT_FALSE(page->PcButton(CVOS_ZView::kConfirm).IsActiveWish());
 }
 
 }  // namespace
