@@ -14,6 +14,8 @@
 #include "gamelib/menus/front/CVOS_ZVSplash.h"
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/menus/front/CKD_ZVTrackLoading.h"
+#include "gamelib/menus/challenge/CKD_ZVChCategory.h"
+#include "gamelib/menus/challenge/CKD_ZVChallenge.h"
 #include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
 #include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
 #include "gamelib/menus/modes/CVOS_ZVChampionship.h"
@@ -106,7 +108,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\menu_gara.", nullptr, kNotYet},  // CVOS_ZVRaceMenu
     {"Menu\\options_PC.", &Make<CVOS_ZVOptions>, kCreates},
     {"Menu\\quickrace.", &Make<CVOS_ZVQuickRace>, kCreates},
-    {"Menu\\challenge_main.", nullptr, kNotYet},  // CKD_ZVChallenge
+    {"Menu\\challenge_main.", &Make<CKD_ZVChallenge>, kCreates},
     {"Menu\\week_end.", &Make<CVOS_ZVWeekEnd>, kCreates},
     {"Menu\\box_assetto_gestione_dati.", nullptr, kNotYet},  // CVOS_ZVMCBikeSettings
     {"Menu\\box_assetto_salva.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeSave
@@ -144,8 +146,8 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_eng_meeting_info.", &Make<CVOS_ZVBoxTechnicalMeetingInfo>, kCreates},
     {"Menu\\box_eng_meeting_advice.", &Make<CKD_ZVBoxAdviceList>, kCreates},
     {"Menu\\box_eng_meeting_advice_sel.", &Make<CKD_ZVBoxAdvice>, kCreates},
-    {"Menu\\challenge_sel_test.", nullptr, kNotYet},  // CKD_ZVChCategory
-    {"Menu\\tutorial_sel_test.", nullptr, kNotYet},  // CKD_ZVTutorial
+    {"Menu\\challenge_sel_test.", &Make<CKD_ZVChCategory>, kCreates},
+    {"Menu\\tutorial_sel_test.", &Make<CKD_ZVTutorial>, kCreates},
     {"Menu\\we_option.", &Make<CVOS_ZVTabWeekEndOptions>, kCreates},
     {"Menu\\champ_option.", &Make<CVOS_ZVTabWeekEndOptions>, kCreates},
     {"Menu\\op_audio.", &Make<CVOS_ZVTabOptAudio>, kCreates},

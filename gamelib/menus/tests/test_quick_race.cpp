@@ -6,10 +6,15 @@
 // containers with their option tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "gamelib/database/CDB_Challenge.h"
+#include "gamelib/database/CDB_ChallengeCategory.h"
+#include "gamelib/database/CDB_ChallengeMng.h"
+#include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_Pilot.h"
@@ -32,6 +37,9 @@
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/base/MenuPageOpenText.h"
+#include "gamelib/menus/challenge/CKD_ZVChCategory.h"
+#include "gamelib/menus/challenge/CKD_ZVChallenge.h"
 #include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
 #include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
 #include "gamelib/menus/front/ZMainCallback.h"
@@ -495,6 +503,9 @@ class ModeScreens : public QuickRace {
     while (m_other->GetCurrentTab() != tab) Press(CKD_ZInputMng::kPovDown);
     Press(CKD_ZInputMng::kOk);
   }
+  bool Raised(const char* name) const {
+    return std::find(m_flow.raised.begin(), m_flow.raised.end(), name) != m_flow.raised.end();
+  }
   CKD_ZVContainer* m_other = nullptr;
 };
 
@@ -730,6 +741,103 @@ TEST_F(ModeScreens, AfterTheLastRaceNoSessionIsCurrentAndConfirmIsOff) {
     EXPECT_TRUE(page->Cross(r).IsActiveWish()) << r;
   }
   EXPECT_FALSE(page->PcButton(CVOS_ZView::kConfirm).IsActiveWish());
+}
+
+TEST_F(ModeScreens, TheChallengePageShowsEachCategorysLowestMedalAndLetsTheCategoryThrough) {
+  CDB_ChallengeMng* list = m_db->m_poChallenges;
+  ASSERT_NE(nullptr, list);
+  ASSERT_GE(list->GetCount(), 2u);
+  // The sample's first category: medals gold, gold, silver...; the second
+  // with one challenge not done yet.
+  const int32_t first[] = {2, 2, 1, 3, 0};
+  for (uint32_t n = 0; n < list->GetItem(0)->GetCount(); ++n) list->GetItem(0)->GetChallenge(n)->m_iBestMedal = first[n];
+  const int32_t lowest = [&] {
+    int32_t m = 3;
+    for (uint32_t n = 0; n < list->GetItem(0)->GetCount(); ++n) m = std::min(m, first[n]);
+    return m;
+  }();
+  list->GetItem(1)->GetChallenge(0)->m_iBestMedal = 3;
+  list->GetItem(1)->GetChallenge(1)->m_iBestMedal = -1;
+  auto* page = OpenContainer<CKD_ZVChallenge>("Menu\\challenge_main.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(DB::CHALLENGE, m_db->m_eGameMode);
+  EXPECT_EQ(CKD_ZVChallenge::CategoryMedalItem(lowest), page->GetMedalItem(0));
+  EXPECT_NE(kMedalItemUndone, page->GetMedalItem(0));
+  for (int c = 1; c < CKD_ZVChallenge::kCategories; ++c) EXPECT_EQ(kMedalItemUndone, page->GetMedalItem(c)) << c;
+  const struct {
+    int32_t medal;
+    int item;
+  } items[] = {{0, kMedalItemCategoryBronze}, {1, kMedalItemCategorySilver}, {2, kMedalItemCategoryGold},
+               {3, kMedalItemCategoryPlatinum}, {-1, kMedalItemUndone}, {7, kMedalItemUndone}};
+  for (const auto& i : items) EXPECT_EQ(i.item, CKD_ZVChallenge::CategoryMedalItem(i.medal)) << i.medal;
+  // The first category has the focus; its press goes to the flow.
+  ASSERT_TRUE(FramesUntil([&] {
+    return page->GetNavigationMng()->GetFocus() == page->Category(0).Current().GetNavigationObj();
+  }));
+  // Return also shows the bottom bar's confirm pressed; the flow hears both.
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_time"); }));
+}
+
+TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallenge) {
+  m_db->SetGameMode(DB::CHALLENGE);
+  CDB_ChallengeMng* list = m_db->m_poChallenges;
+  ASSERT_NE(nullptr, list);
+  const CDB_ChallengeCategory* category = list->GetItem(1);
+  ASSERT_NE(nullptr, category);
+  ASSERT_EQ(2u, category->GetCount());
+  CDB_Challenge* open = category->GetChallenge(0);
+  CDB_Challenge* locked = category->GetChallenge(1);
+  open->m_bLocked = false;
+  open->m_iBestMedal = 1;
+  locked->m_bLocked = true;
+  KD_SetPageOpenText("BTN_special");
+  auto* page = OpenContainer<CKD_ZVChCategory>("Menu\\challenge_sel_test.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(1, page->GetCategory());
+  EXPECT_EQ(CKD_ZID("CH_TITLE").Get(), page->Title().GetKey());
+  EXPECT_EQ(1, page->Title().GetColumn());
+  CDB_ChallengeRace* race = m_races->GetChallengeRace();
+  ASSERT_NE(nullptr, race);
+  EXPECT_EQ(1, race->m_iCategory);
+  const struct {
+    int row;
+    int item;
+    int32_t state;
+  } rows[] = {
+      {0, kMedalItemSilver, CKD_ZOMultiStateObject::kNormal},
+      {1, kMedalItemLock, CKD_ZOMultiStateObject::kDisabled},
+      {2, kMedalItemUndone, CKD_ZOMultiStateObject::kDisabled},  // no challenge there
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.item, page->GetMedalItem(r.row)) << r.row;
+    EXPECT_EQ(r.state, page->Row(r.row).GetState()) << r.row;
+  }
+  // The open challenge is described as it takes the focus, and its press
+  // chooses it for the race.
+  page->GetNavigationMng()->SetFocus(page->Row(0).Current().GetNavigationObj());
+  ASSERT_TRUE(FramesUntil([&] {
+    return page->Text(CKD_ZVChCategory::kMiniTitle).GetKey() == static_cast<uint32_t>(open->m_oHeader.m_iEntry);
+  }));
+  race->m_iNumber = 4;
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_row1"); }));
+  EXPECT_EQ(0, race->m_iNumber);
+  EXPECT_EQ(1, race->m_iCategory);
+  // A name that is no category's leaves the page without one.
+  EXPECT_EQ(-1, CKD_ZVChCategory::CategoryOfButton("BTN_row1"));
+  EXPECT_EQ(-1, CKD_ZVChCategory::CategoryOfButton(nullptr));
+}
+
+TEST_F(ModeScreens, TheTutorialListsItsLessonsInTheTutorialMode) {
+  auto* page = OpenContainer<CKD_ZVTutorial>("Menu\\tutorial_sel_test.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(DB::TUTORIAL, m_db->m_eGameMode);
+  EXPECT_EQ(CKD_ZID("TUTORIAL").Get(), page->Title().GetKey());
+  for (int r = 0; r < CKD_ZVChCategory::kRows; ++r) {
+    EXPECT_EQ(CKD_ZID("TUTORIAL_MAIN").Get(), page->Row(r).Current().Label().GetKey()) << r;
+    EXPECT_EQ(r, page->Row(r).Current().Label().GetColumn()) << r;
+  }
 }
 
 }  // namespace
