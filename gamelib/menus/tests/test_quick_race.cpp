@@ -51,6 +51,7 @@
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabWeekEndOptions.h"
+#include "gamelib/menus/modes/CVOS_ZVTimeAttack.h"
 #include "gamelib/menus/modes/CVOS_ZVWeekEnd.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/IObject.h"
@@ -838,6 +839,21 @@ TEST_F(ModeScreens, TheTutorialListsItsLessonsInTheTutorialMode) {
     EXPECT_EQ(CKD_ZID("TUTORIAL_MAIN").Get(), page->Row(r).Current().Label().GetKey()) << r;
     EXPECT_EQ(r, page->Row(r).Current().Label().GetColumn()) << r;
   }
+}
+
+TEST_F(ModeScreens, TheTimeAttackOpensInItsModeAndItsRaceTabPreparesTheRun) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  auto* screen = OpenContainer<CVOS_ZVTimeAttack>("Menu\\time_attack.mwf");
+  ASSERT_NE(nullptr, screen);
+  EXPECT_EQ(DB::TIMEATTACK, m_db->m_eGameMode);
+  CDB_GenericRace* run = m_races->GetCurrentRace();
+  ASSERT_NE(nullptr, run);
+  run->m_bFinished = true;
+  ASSERT_EQ(CVOS_ZVTimeAttack::kRaceTab, screen->GetCurrentTab());
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_race"); }));
+  EXPECT_FALSE(run->m_bFinished) << "the run was not prepared";
 }
 
 }  // namespace
