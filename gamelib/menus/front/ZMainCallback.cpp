@@ -17,6 +17,7 @@
 #include "gamelib/menus/challenge/CKD_ZVChCategory.h"
 #include "gamelib/menus/challenge/CKD_ZVChallenge.h"
 #include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
+#include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
 #include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
 #include "gamelib/menus/modes/CVOS_ZVChampionship.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
@@ -115,7 +116,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_assetto_carica.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeLoad
     {"Menu\\box_assetto_elimina.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeDelete
     {"Menu\\champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampionshipGo
-    {"Menu\\champ_stats.", nullptr, kNotYet},  // CVOS_ZVTabRanking
+    {"Menu\\champ_stats.", &Make<CVOS_ZVTabRanking>, kCreates},
     {"Menu\\extra_card.", &Make<CVOS_ZVTabCards>, kCreates},
     {"Menu\\extra_cheat.", &Make<CVOS_ZVTabCheats>, kCreates},
     {"Menu\\extra_credits.", nullptr, kNotYet},  // CVOS_ZVCredits

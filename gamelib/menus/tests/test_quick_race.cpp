@@ -16,6 +16,8 @@
 #include "gamelib/database/CDB_ChallengeMng.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_ChampionshipEvent.h"
+#include "gamelib/database/CDB_EventHistory.h"
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -41,6 +43,7 @@
 #include "gamelib/menus/challenge/CKD_ZVChCategory.h"
 #include "gamelib/menus/challenge/CKD_ZVChallenge.h"
 #include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
+#include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
 #include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/modes/CVOS_ZVChampionship.h"
@@ -854,6 +857,69 @@ TEST_F(ModeScreens, TheTimeAttackOpensInItsModeAndItsRaceTabPreparesTheRun) {
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_race"); }));
   EXPECT_FALSE(run->m_bFinished) << "the run was not prepared";
+}
+
+TEST_F(ModeScreens, StandingsShowDashesBeforeTheSeasonWithThePlayerLast) {
+  m_races->m_poChampionship->Reset();
+  CDB_Pilot* player = m_races->m_poPilot;
+  ASSERT_NE(nullptr, player);
+  auto* page = OpenContainer<CVOS_ZVTabRanking>("Menu\\champ_stats.mwf");
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(CVOS_ZVTabRanking::kRiders, page->Standings().GetCount());
+  for (int i = 0; i < page->Standings().GetCount(); ++i) {
+    const auto* e = static_cast<const CVOS_ZVTabRanking::SRiderEntry*>(page->Standings().Get(i, nullptr));
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(0, e->data.position) << i;
+    EXPECT_EQ(i == CVOS_ZVTabRanking::kRiders - 1, e->data.player != 0) << i;
+  }
+  ASSERT_NE(nullptr, page->Line(0, false).Position().GetPlacedObj());
+  EXPECT_EQ(CKD_ZID("MINUS").Get(), page->Line(0, false).Position().GetKey());
+  // Nothing above the first rider; 21 more below the six shown.
+  EXPECT_FALSE(page->Arrow(CVOS_ZVTabRanking::kUp).Current().IsVisibleWish());
+  EXPECT_TRUE(page->Arrow(CVOS_ZVTabRanking::kDown).Current().IsVisibleWish());
+}
+
+TEST_F(ModeScreens, StandingsScoreEachEventsRacesAndPageTheRiders) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  ASSERT_TRUE(championship->Start());
+  const CDB_ChampionshipEvent* event = m_db->m_poChampionshipEvents->GetItem(0);
+  ASSERT_NE(nullptr, event);
+  CDB_EventHistory* history = championship->GetHistory(0);
+  ASSERT_NE(nullptr, history);
+  history->m_oEvent = event->m_oKey;
+  // Race 1: rider 3 wins, rider 4 is 16th, rider 5 is not classified.
+  const struct {
+    uint32_t rider;
+    uint8_t position;
+    float time;
+    int32_t points;
+  } results[] = {{3, 0, 100.f, 25}, {4, 15, 130.f, 0}, {5, 1, -1.f, 0}, {6, 14, 120.f, 1}};
+  for (int i = 0; i < 4; ++i) {
+    history->m_aoRace1[i].m_oPilot = m_db->m_poPilots->GetItem(results[i].rider)->m_oKey;
+    history->m_aoRace1[i].m_uPosition = results[i].position;
+    history->m_aoRace1[i].m_fRaceTime = results[i].time;
+  }
+  championship->m_aoStandings[3].m_uPoints = 25;
+  championship->m_aoStandings[6].m_uPoints = 1;
+  auto* page = OpenContainer<CVOS_ZVTabRanking>("Menu\\champ_stats.mwf");
+  ASSERT_NE(nullptr, page);
+  const auto* leader = page->RiderAt(0);
+  ASSERT_NE(nullptr, leader);
+  EXPECT_EQ(3, leader->rider);
+  EXPECT_EQ(1, leader->data.position);
+  EXPECT_EQ(25, leader->data.points);
+  const auto* cells = static_cast<const CVOS_ZVTabRanking::SEventEntry*>(page->Events().Get(0, nullptr));
+  ASSERT_NE(nullptr, cells);
+  for (const auto& r : results) EXPECT_EQ(r.points, cells->cells[r.rider].race1) << r.rider;
+  EXPECT_EQ(0, page->GetLastEventWithResults());
+  // Down pages the riders by one, up goes back.
+  ASSERT_TRUE(page->BeginEdit());
+  Press(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ(1, page->Standings().GetCurrent());
+  Press(CKD_ZInputMng::kPovUp);
+  EXPECT_EQ(0, page->Standings().GetCurrent());
+  championship->Reset();
 }
 
 }  // namespace
