@@ -19,7 +19,9 @@
 #include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
 #include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
 #include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
+#include "gamelib/menus/modes/CVOS_ZVChampMenu.h"
 #include "gamelib/menus/modes/CVOS_ZVChampionship.h"
+#include "gamelib/menus/modes/CVOS_ZVRaceMenu.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabWeekEndOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTimeAttack.h"
@@ -102,11 +104,11 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_track.", nullptr, kNotYet},  // CKD_ZVTrack
     {"Menu\\box_champ.", &Make<CKD_ZVBox>, kCreates},
     {"Menu\\championship.", &Make<CVOS_ZVChampionship>, kCreates},
-    {"Menu\\end_game.", nullptr, kNotYet},  // CVOS_ZVChampMenu
+    {"Menu\\end_game.", &Make<CVOS_ZVChampMenu>, kCreates},
     {"Menu\\extra.", &Make<CVOS_ZVExtra>, kCreates},
     {"Menu\\extra_alfa_mito.", nullptr, kNotYet},  // CVOS_ZVExtraAlfaMito
-    {"Menu\\menu_champ.", nullptr, kNotYet},  // CVOS_ZVChampMenu
-    {"Menu\\menu_gara.", nullptr, kNotYet},  // CVOS_ZVRaceMenu
+    {"Menu\\menu_champ.", &Make<CVOS_ZVChampMenu>, kCreates},
+    {"Menu\\menu_gara.", &Make<CVOS_ZVRaceMenu>, kCreates},
     {"Menu\\options_PC.", &Make<CVOS_ZVOptions>, kCreates},
     {"Menu\\quickrace.", &Make<CVOS_ZVQuickRace>, kCreates},
     {"Menu\\challenge_main.", &Make<CKD_ZVChallenge>, kCreates},

@@ -40,13 +40,16 @@
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/base/MenuPageOpenText.h"
+#include "gamelib/menus/base/MenuTextRoutines.h"
 #include "gamelib/menus/challenge/CKD_ZVChCategory.h"
 #include "gamelib/menus/challenge/CKD_ZVChallenge.h"
 #include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
 #include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
 #include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/modes/CVOS_ZVChampMenu.h"
 #include "gamelib/menus/modes/CVOS_ZVChampionship.h"
+#include "gamelib/menus/modes/CVOS_ZVRaceMenu.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
@@ -920,6 +923,58 @@ TEST_F(ModeScreens, StandingsScoreEachEventsRacesAndPageTheRiders) {
   Press(CKD_ZInputMng::kPovUp);
   EXPECT_EQ(0, page->Standings().GetCurrent());
   championship->Reset();
+}
+
+TEST_F(ModeScreens, TheRaceMenuStartsTheNextSessionOrLeavesAFinishedWeekend) {
+  const struct {
+    int32_t session;
+    const char* raised;
+    bool prepared;
+  } cases[] = {
+      {DB::RACE_1, "BTN_race", true},
+      {DB::SESSION_END, "LEAVE_WEEKEND", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.session);
+    m_db->SetGameMode(DB::WEEKEND);
+    m_db->m_eRaceSession = c.session;
+    CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+    ASSERT_NE(nullptr, weekend);
+    weekend->m_bFinished = true;
+    auto* menu = OpenContainer<CVOS_ZVRaceMenu>("Menu\\menu_gara.mwf");
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(CKD_ZID("RACE_SESSION_TITLE").Get(), menu->Title().GetKey());
+    EXPECT_EQ(GetRaceSessionTextColumn(c.session), menu->Title().GetColumn());
+    m_flow.raised.clear();
+    ASSERT_NE(nullptr, menu->Button(CVOS_ZVRaceMenu::kRace).Current().GetNavigationObj());
+    menu->GetNavigationMng()->SetFocus(menu->Button(CVOS_ZVRaceMenu::kRace).Current().GetNavigationObj());
+    Press(CKD_ZInputMng::kOk);
+    ASSERT_TRUE(FramesUntil([&] { return Raised(c.raised); }));
+    EXPECT_EQ(c.prepared, !weekend->m_bFinished);
+    if (!c.prepared) EXPECT_FALSE(Raised("BTN_race"));
+  }
+}
+
+TEST_F(ModeScreens, TheChampionshipMenuLeavesAFinishedSeason) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  ASSERT_TRUE(championship->Start());
+  championship->m_uEventIndex = static_cast<uint8_t>(championship->GetEventCount());
+  ASSERT_TRUE(CVOS_ZVChampMenu::IsChampionshipOver());
+  auto* menu = OpenContainer<CVOS_ZVChampMenu>("Menu\\menu_champ.mwf");
+  ASSERT_NE(nullptr, menu);
+  EXPECT_TRUE(menu->IsOverAtStart());
+  ASSERT_TRUE(FramesUntil([&] {
+    if (menu->GetCurrentTab() == CVOS_ZVChampMenu::kRaceTab) return true;
+    Press(CKD_ZInputMng::kPovDown);
+    return false;
+  }));
+  m_flow.raised.clear();
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return Raised("LEAVE_CHAMP"); }));
+  EXPECT_FALSE(Raised("BTN_race"));
+  championship->Reset();
+  EXPECT_FALSE(CVOS_ZVChampMenu::IsChampionshipOver());
 }
 
 }  // namespace
