@@ -15,6 +15,21 @@ foreach(dict Common CommonMenu CommonExtra CommonExtraMenu Credits)
   list(APPEND ORV_MENU_OUTPUTS ${out})
 endforeach()
 
+# A page's own dictionary: Menu/Text/Pages/<page>.txt becomes
+# Menu/Text/<page>.ztd, which the page opens beside its movie.
+file(GLOB ORV_MENU_PAGE_TEXTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Menu/Text/Pages/*.txt)
+foreach(src ${ORV_MENU_PAGE_TEXTS})
+  get_filename_component(stem ${src} NAME_WE)
+  set(out ${ORV_MENU_TEXT_OUT}/${stem}.ztd)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORV_MENU_TEXT_OUT}
+    COMMAND ztdbuild ${out} ${src}
+    DEPENDS ztdbuild ${src}
+    COMMENT "ztdbuild ${stem}"
+    VERBATIM)
+  list(APPEND ORV_MENU_OUTPUTS ${out})
+endforeach()
+
 # name, source font, pixel height
 set(ORV_MENU_FONTS
   "PlyxDefaultFont|DejaVuSans.ttf|20"

@@ -1,9 +1,12 @@
 #include "gamelib/hud/CKD_RacePageRaceLink.h"
 
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/database/SKD_RaceTimeRecord.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
 
 CKD_RacePageRaceLink::CKD_RacePageRaceLink(CAbsRace* race) : m_poRace(race) {
   if (m_poRace) m_poRace->AddListener(this);
@@ -94,4 +97,27 @@ void CKD_RacePageRaceLink::NextCameraView() {
 
 void CKD_RacePageRaceLink::SetLookBack(bool on) {
   if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SetLookingBack(on);
+}
+
+namespace {
+
+const CDB_Pilot* RacePageLinkRider(const CAbsRace* race, int32_t index) {
+  SKD_RacerState racer;
+  return race && race->GetRacer(index, &racer) ? racer.m_poPilot : nullptr;
+}
+
+}  // namespace
+
+const char16_t* CKD_RacePageRaceLink::GetRiderName(int32_t index) const {
+  const CDB_Pilot* rider = Valid(index) ? RacePageLinkRider(m_poRace, index) : nullptr;
+  const CKD_ZTextDictionarySet* texts = CKD_ZTextDictionarySet::Current();
+  if (!rider || !texts) return nullptr;
+  const uint32_t key = static_cast<uint32_t>(rider->m_oMenu.m_oTexts.m_iEntry);
+  const unsigned column = rider->m_oMenu.m_oTexts.m_uRow;
+  return texts->HasText(key, column) ? texts->GetText(key, column) : nullptr;
+}
+
+int32_t CKD_RacePageRaceLink::GetRaceNumber(int32_t index) const {
+  const CDB_Pilot* rider = Valid(index) ? RacePageLinkRider(m_poRace, index) : nullptr;
+  return rider ? rider->m_oMenu.m_uNumber : 0;
 }

@@ -46,8 +46,10 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   bool IsLapInvalid(int32_t index) const override;
   int32_t FindVehicleIndex(const IKD_HudVehicle* vehicle) const override;
   int32_t GetVehicleAtPosition(int32_t position) const override;
-  const char16_t* GetRiderName(int32_t) const override { return nullptr; }
-  int32_t GetRaceNumber(int32_t) const override { return 0; }
+  // Null for an entry without a database rider (online riders) or whose
+  // name the dictionaries lack.
+  const char16_t* GetRiderName(int32_t index) const override;
+  int32_t GetRaceNumber(int32_t index) const override;
   int32_t GetLapCount() const override;
   float GetTimeAllowance() const override { return -1.0f; }
   float GetElapsedSessionTime() const override;

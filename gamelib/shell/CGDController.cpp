@@ -4,6 +4,9 @@
 
 #include "engine/runtime/Engine.h"
 #include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/menus/base/MenuSaveFront.h"
+#include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
+#include "gamelib/shell/GameFlowFlags.h"
 #include "gamelib/shell/CKD_GDControllerStates.h"
 #include "gamelib/shell/CSkipFrame.h"
 #include "gamelib/shell/CThreadGhost.h"
@@ -30,6 +33,7 @@ CGDController::~CGDController() {
   CGDController* self = this;
   g_poController.compare_exchange_strong(self, nullptr);
   if (m_poSavingSupport) {
+    if (KD_GetMenuSaveFront() == m_poSavingSupport) KD_SetMenuSaveFront(nullptr);
     m_poSavingSupport->Uninit();
     GenericLib::EngineDestroy(m_poSavingSupport);
     m_poSavingSupport = nullptr;
@@ -50,6 +54,10 @@ void CGDController::Init() {
     m_poSavingSupport = GenericLib::EngineNew<CVOS_SavingSupport>();
     if (!m_poSavingSupport) Shell::Report("CGDController::Init", "no memory for the saving support");
   }
+  // The mode screens forget loaded weekend and championship slots through it.
+  KD_SetMenuSaveFront(m_poSavingSupport);
+  // The sessions page's choice is the session a change moves to.
+  CVOS_ZVTabSessions::SetSessionRequest([](int32_t session) { GameFlowFlags().m_iNextSession = session; });
   BuildStateGraph();
   CKD_GDController::Init();
 }

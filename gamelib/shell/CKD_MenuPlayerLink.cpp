@@ -1,5 +1,7 @@
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
 
+#include "gamelib/menus/base/MenuPageOpenText.h"
+
 #include "libs/plyxplayer/ZAction.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZFont.h"
@@ -35,6 +37,15 @@ int32_t CKD_MenuPlayerLink::LoadPage(const char* file, int32_t arg, KD_PFNViewFa
   // A state's own factory makes the page's screen; null: the default one.
   const int id = m_poPlayer->Load(file, arg, factory, 0, 0);
   if (CKD_ZFlashFile* movie = id ? m_poPlayer->GetFlashFile(id) : nullptr) movie->SetDrawable(display);
+  return id;
+}
+
+int32_t CKD_MenuPlayerLink::LoadPageWithText(const char* file, const char* arg, KD_PFNViewFactory factory,
+                                             bool display) {
+  KD_SetPageOpenText(arg);
+  const int32_t id = LoadPage(file, 0, factory, display);
+  // A page that did not take it leaves nothing for the next one.
+  KD_SetPageOpenText(nullptr);
   return id;
 }
 

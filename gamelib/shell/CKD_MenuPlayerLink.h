@@ -37,6 +37,9 @@ class CKD_MenuPlayerLink : public IKD_MenuPlayer {
   // Pages of the game flow take the player's default view factory; a
   // factory of the shell's own kind is not one the player can call.
   int32_t LoadPage(const char* file, int32_t arg, KD_PFNViewFactory factory, bool display) override;
+  // The text goes to the page as it opens (the challenge category page
+  // learns its category so).
+  int32_t LoadPageWithText(const char* file, const char* arg, KD_PFNViewFactory factory, bool display) override;
   void SetInputEnabled(int32_t id, bool enabled) override;
   void SaveViewsState(void* table, int32_t flags) override;
   void RestoreViewsState(void* table) override;

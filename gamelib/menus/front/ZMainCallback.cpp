@@ -14,7 +14,18 @@
 #include "gamelib/menus/front/CVOS_ZVSplash.h"
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/menus/front/CKD_ZVTrackLoading.h"
+#include "gamelib/menus/challenge/CKD_ZVChCategory.h"
+#include "gamelib/menus/challenge/CKD_ZVChallenge.h"
+#include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
+#include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
+#include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
+#include "gamelib/menus/modes/CVOS_ZVChampMenu.h"
+#include "gamelib/menus/modes/CVOS_ZVChampionship.h"
+#include "gamelib/menus/modes/CVOS_ZVRaceMenu.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
+#include "gamelib/menus/modes/CVOS_ZVTabWeekEndOptions.h"
+#include "gamelib/menus/modes/CVOS_ZVTimeAttack.h"
+#include "gamelib/menus/modes/CVOS_ZVWeekEnd.h"
 #include "gamelib/menus/options/CKD_ZVTabColorSettings.h"
 #include "gamelib/menus/options/CVOS_ZVOptions.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
@@ -92,22 +103,22 @@ const SViewRow kViewRows[] = {
     {"Menu\\loading_exit_ch.", nullptr, kNotYet},  // CKD_ZVLoadingChExit
     {"Menu\\box_track.", nullptr, kNotYet},  // CKD_ZVTrack
     {"Menu\\box_champ.", &Make<CKD_ZVBox>, kCreates},
-    {"Menu\\championship.", nullptr, kNotYet},  // CVOS_ZVChampionship
-    {"Menu\\end_game.", nullptr, kNotYet},  // CVOS_ZVChampMenu
+    {"Menu\\championship.", &Make<CVOS_ZVChampionship>, kCreates},
+    {"Menu\\end_game.", &Make<CVOS_ZVChampMenu>, kCreates},
     {"Menu\\extra.", &Make<CVOS_ZVExtra>, kCreates},
     {"Menu\\extra_alfa_mito.", nullptr, kNotYet},  // CVOS_ZVExtraAlfaMito
-    {"Menu\\menu_champ.", nullptr, kNotYet},  // CVOS_ZVChampMenu
-    {"Menu\\menu_gara.", nullptr, kNotYet},  // CVOS_ZVRaceMenu
+    {"Menu\\menu_champ.", &Make<CVOS_ZVChampMenu>, kCreates},
+    {"Menu\\menu_gara.", &Make<CVOS_ZVRaceMenu>, kCreates},
     {"Menu\\options_PC.", &Make<CVOS_ZVOptions>, kCreates},
     {"Menu\\quickrace.", &Make<CVOS_ZVQuickRace>, kCreates},
-    {"Menu\\challenge_main.", nullptr, kNotYet},  // CKD_ZVChallenge
-    {"Menu\\week_end.", nullptr, kNotYet},  // CVOS_ZVWeekEnd
+    {"Menu\\challenge_main.", &Make<CKD_ZVChallenge>, kCreates},
+    {"Menu\\week_end.", &Make<CVOS_ZVWeekEnd>, kCreates},
     {"Menu\\box_assetto_gestione_dati.", nullptr, kNotYet},  // CVOS_ZVMCBikeSettings
     {"Menu\\box_assetto_salva.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeSave
     {"Menu\\box_assetto_carica.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeLoad
     {"Menu\\box_assetto_elimina.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeDelete
     {"Menu\\champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampionshipGo
-    {"Menu\\champ_stats.", nullptr, kNotYet},  // CVOS_ZVTabRanking
+    {"Menu\\champ_stats.", &Make<CVOS_ZVTabRanking>, kCreates},
     {"Menu\\extra_card.", &Make<CVOS_ZVTabCards>, kCreates},
     {"Menu\\extra_cheat.", &Make<CVOS_ZVTabCheats>, kCreates},
     {"Menu\\extra_credits.", nullptr, kNotYet},  // CVOS_ZVCredits
@@ -118,12 +129,12 @@ const SViewRow kViewRows[] = {
     {"Menu\\qrace_option.", &Make<CVOS_ZVTabQuickRaceOptions>, kCreates},
     {"Menu\\rider_sel.", &Make<CVOS_ZVTabRiderSel>, kCreates},
     {"Menu\\rider_view.", nullptr, kNotYet},  // CVOS_ZVTabRiderView
-    {"Menu\\box_we_race_session.", nullptr, kNotYet},  // CVOS_ZVTabSessions
+    {"Menu\\box_we_race_session.", &Make<CVOS_ZVTabSessions>, kCreates},
     {"Menu\\tattack_option.", nullptr, kNotYet},  // CVOS_ZVTabTimeAttackOptions
     {"Menu\\team_sel.", &Make<CVOS_ZVTabBikeSel>, kCreates},
     {"Menu\\track_sel.", &Make<CVOS_ZVTabTrackSel>, kCreates},
     {"Menu\\box_telemetry_data.", nullptr, kNotYet},  // CVOS_ZVTelemetryData
-    {"Menu\\we_select.", nullptr, kNotYet},  // CVOS_ZVTabChampLoadSave
+    {"Menu\\we_select.", &Make<CVOS_ZVTabChampLoadSave>, kCreates},
     {"Menu\\box_assetto_basic.", nullptr, kNotYet},  // CVOS_ZVBoxBikeSettings
     {"Menu\\box_assetto_advanced.", nullptr, kNotYet},  // CVOS_ZVBoxBikeSettings
     {"Menu\\box_assetto_sospensioni.", nullptr, kNotYet},  // CVOS_ZVBoxSuspensions
@@ -138,10 +149,10 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_eng_meeting_info.", &Make<CVOS_ZVBoxTechnicalMeetingInfo>, kCreates},
     {"Menu\\box_eng_meeting_advice.", &Make<CKD_ZVBoxAdviceList>, kCreates},
     {"Menu\\box_eng_meeting_advice_sel.", &Make<CKD_ZVBoxAdvice>, kCreates},
-    {"Menu\\challenge_sel_test.", nullptr, kNotYet},  // CKD_ZVChCategory
-    {"Menu\\tutorial_sel_test.", nullptr, kNotYet},  // CKD_ZVTutorial
-    {"Menu\\we_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
-    {"Menu\\champ_option.", nullptr, kNotYet},  // CVOS_ZVTabWeekEndOptions
+    {"Menu\\challenge_sel_test.", &Make<CKD_ZVChCategory>, kCreates},
+    {"Menu\\tutorial_sel_test.", &Make<CKD_ZVTutorial>, kCreates},
+    {"Menu\\we_option.", &Make<CVOS_ZVTabWeekEndOptions>, kCreates},
+    {"Menu\\champ_option.", &Make<CVOS_ZVTabWeekEndOptions>, kCreates},
     {"Menu\\op_audio.", &Make<CVOS_ZVTabOptAudio>, kCreates},
     {"Menu\\op_real.", &Make<CVOS_ZVTabOptionsRealism>, kCreates},
     {"Menu\\op_video.", &Make<CVOS_ZVTabOptVideo>, kCreates},
@@ -155,7 +166,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\reward_screen.", nullptr, kNotYet},  // CVOS_ZVReward
     {"Menu\\skip_screen.", &Make<CVOS_ZVWeekEndIntro>, kCreates},
     {"Menu\\box_infotrack.", nullptr, kNotYet},  // CKD_ZVTrackInfo
-    {"Menu\\time_attack.", nullptr, kNotYet},  // CVOS_ZVTimeAttack
+    {"Menu\\time_attack.", &Make<CVOS_ZVTimeAttack>, kCreates},
     {"Menu\\box_tattack.", &Make<CKD_ZVBoxTimeAttack>, kCreates},
     {"Menu\\box_quick_race.", &Make<CKD_ZVBoxQuickRace>, kCreates},
     {"Menu\\box_tattack_stats.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackStats

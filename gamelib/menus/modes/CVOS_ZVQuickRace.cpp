@@ -3,6 +3,7 @@
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "libs/plyxplayer/ZTransition.h"
 
 namespace ModeContainer {
@@ -19,6 +20,13 @@ void PrepareCurrentRace() {
 bool IsForTab(CKD_ZVContainer& container, int tab, SKD_ZTransition* transition) {
   CKD_ZPlacedObj* look = container.TabButton(tab).Current().GetPlacedObj();
   return transition && look && transition->IsForObject(look);
+}
+
+void ResetTechnicalMeeting() {
+  if (CDB_TechnicalMeetingTree* meeting = CDB_TechnicalMeetingTree::Existing()) {
+    meeting->ResetBikeSettings();
+    meeting->ClearProgress(true);
+  }
 }
 
 }  // namespace ModeContainer

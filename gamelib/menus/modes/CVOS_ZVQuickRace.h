@@ -33,4 +33,7 @@ void SetGameMode(int32_t mode);
 void PrepareCurrentRace();
 // Whether an accepted transition is the press of a container's tab look.
 bool IsForTab(CKD_ZVContainer& container, int tab, SKD_ZTransition* transition);
+// The current rider's bike settings back to neutral and the technical
+// meeting's progress cleared (nothing before the meeting tree exists).
+void ResetTechnicalMeeting();
 }  // namespace ModeContainer

@@ -15,7 +15,8 @@ bool CKD_ZORowClip::ViewRegisterObj(CKD_ZPlacedObj* object) {
 namespace {
 
 const char* const kQuickRaceOptionKeys[CVOS_ZVTabQuickRaceOptions::kRows] = {
-    "OPTION_NUMBER_OF_LAP", "OPTION_WEATHER_CONDITION", "OPTION_OPPONENTS_LEVEL", "OPTION_START_POSITION"};
+    "OPTION_NUMBER_OF_LAP", "OPTION_WEATHER_CONDITION", "OPTION_OPPONENTS_LEVEL", "OPTION_START_POSITION",
+    "OPTION_NUMBER_OF_OPPONENTS"};
 
 // The quick race the options edit: the current race when it is one.
 CDB_QuickRace* OptionsRace() {
@@ -30,8 +31,9 @@ CVOS_ZVTabQuickRaceOptions::CVOS_ZVTabQuickRaceOptions(CKD_ZFlashFile* movie)
       m_oLaps("BTN_dx", "BTN_sx", "TXT_op_value1", "TXT_op_value2"),
       m_oWeather("BTN_dx", "BTN_sx", "TXT_op_value"),
       m_oLevel("BTN_dx", "BTN_sx", "TXT_op_value"),
-      m_oGrid("BTN_dx", "BTN_sx", "TXT_op_value") {
-  CVOS_ZOLabelSwitch* switches[kRows] = {&m_oLaps, &m_oWeather, &m_oLevel, &m_oGrid};
+      m_oGrid("BTN_dx", "BTN_sx", "TXT_op_value"),
+      m_oOpponents("BTN_dx", "BTN_sx", "TXT_op_value") {
+  CVOS_ZOLabelSwitch* switches[kRows] = {&m_oLaps, &m_oWeather, &m_oLevel, &m_oGrid, &m_oOpponents};
   for (int r = 0; r < kRows; ++r) {
     char name[16];
     std::snprintf(name, sizeof name, "BTN_option%d", r + 1);
@@ -51,6 +53,9 @@ CVOS_ZVTabQuickRaceOptions::CVOS_ZVTabQuickRaceOptions(CKD_ZFlashFile* movie)
     m_uLaps = race->m_uLapsPercentage;
     m_iWeather = race->m_eWeather;
     m_uGrid = static_cast<uint8_t>(race->m_uStartPosition + 1);
+    // A count outside the row's range (a save of another make) shows the
+    // nearest end.
+    m_uOpponents = race->m_uOpponents < 1 ? 1 : race->m_uOpponents > kMaxOpponents ? kMaxOpponents : race->m_uOpponents;
   }
   if (races) m_iLevel = races->m_uOpponentsLevel;
   PutSwitchesBack();
@@ -68,8 +73,9 @@ void CVOS_ZVTabQuickRaceOptions::PutSwitchesBack() {
   m_oWeather.SetKeyRange(nullptr, 5, weather, false, 0, 4, 1);
   m_oLevel.SetLevel(m_iLevel);
   m_oGrid.SetKeyRange(nullptr, kGridSlots, m_uGrid, false, 1, kGridSlots, 1);
+  m_oOpponents.SetKeyRange(nullptr, kMaxOpponents, m_uOpponents, false, 1, kMaxOpponents, 1);
   for (CVOS_ZOLabelSwitch* s : {static_cast<CVOS_ZOLabelSwitch*>(&m_oLaps), static_cast<CVOS_ZOLabelSwitch*>(&m_oWeather),
-                                static_cast<CVOS_ZOLabelSwitch*>(&m_oLevel), &m_oGrid}) {
+                                static_cast<CVOS_ZOLabelSwitch*>(&m_oLevel), &m_oGrid, &m_oOpponents}) {
     s->UpdateText();
     s->UpdateArrows();
   }
@@ -103,10 +109,19 @@ bool CVOS_ZVTabQuickRaceOptions::ConfirmEdit() {
   m_iWeather = m_oWeather.GetValue();
   m_iLevel = m_oLevel.GetLevel();
   m_uGrid = static_cast<uint8_t>(m_oGrid.GetValue());
+  m_uOpponents = static_cast<uint8_t>(m_oOpponents.GetValue());
+  // The player starts within the field: a place behind its last is the last.
+  if (m_uGrid > m_uOpponents + 1) {
+    m_uGrid = static_cast<uint8_t>(m_uOpponents + 1);
+    m_oGrid.SetKeyRange(nullptr, kGridSlots, m_uGrid, false, 1, kGridSlots, 1);
+    m_oGrid.UpdateText();
+    m_oGrid.UpdateArrows();
+  }
   if (CDB_QuickRace* race = OptionsRace()) {
     race->SetWeather(m_iWeather);
     race->m_uLapsPercentage = m_uLaps;
     race->m_uStartPosition = static_cast<uint8_t>(m_uGrid - 1);
+    race->m_uOpponents = m_uOpponents;
   }
   if (CDB_RaceMng* races = CDB_RaceMng::Instance()) races->SetOpponentsLevel(m_iLevel);
   Info().SetId("TAB_QUICKRACE_OPTIONS_DESC", 0);

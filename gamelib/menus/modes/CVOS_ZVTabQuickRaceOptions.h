@@ -1,12 +1,13 @@
 // CVOS_ZVTabQuickRaceOptions: the quick race's option tab ("Menu\
-// qrace_option"): four rows, each a switch between arrows (race distance
-// with its laps, weather, opponents' level, grid position 1 to 27). It
-// works on copies read from the race records when built; confirming writes
-// them to the current race and the race manager, backing out puts the
-// switches back.
+// qrace_option"): five rows, each a switch between arrows (race distance
+// with its laps, weather, opponents' level, grid position 1 to 27, and the
+// number of computer riders, 1 to 26). It works on copies read from the
+// race records when built; confirming writes them to the current race and
+// the race manager, backing out puts the switches back. A grid position
+// behind the last of the field is confirmed as the last place.
 //
 // Every row's arrows and value texts carry the same names inside the row's
-// own clip ("MC_option1".."MC_option4"), so each row's switch hears only
+// own clip ("MC_option1".."MC_option5"), so each row's switch hears only
 // the objects of its clip.
 #pragma once
 
@@ -31,8 +32,9 @@ class CKD_ZORowClip : public CKD_ZPlugin {
 
 class CVOS_ZVTabQuickRaceOptions : public CKD_ZVTabView {
  public:
-  enum eRow { kLaps, kWeather, kLevel, kGrid, kRows };
+  enum eRow { kLaps, kWeather, kLevel, kGrid, kOpponents, kRows };
   static constexpr int kGridSlots = 27;
+  static constexpr int kMaxOpponents = kGridSlots - 1;
 
   explicit CVOS_ZVTabQuickRaceOptions(CKD_ZFlashFile* movie);
 
@@ -46,6 +48,7 @@ class CVOS_ZVTabQuickRaceOptions : public CKD_ZVTabView {
   CKD_ZOWeatherLabelSwitch& Weather() { return m_oWeather; }
   CKD_ZOOpponentsLevelLabelSwitch& Level() { return m_oLevel; }
   CVOS_ZOLabelSwitch& Grid() { return m_oGrid; }
+  CVOS_ZOLabelSwitch& Opponents() { return m_oOpponents; }
   CKD_ZOMultiStateTextButton& Row(int row) { return m_aoRows[row >= 0 && row < kRows ? row : 0]; }
 
  private:
@@ -57,9 +60,11 @@ class CVOS_ZVTabQuickRaceOptions : public CKD_ZVTabView {
   CKD_ZOWeatherLabelSwitch m_oWeather;
   CKD_ZOOpponentsLevelLabelSwitch m_oLevel;
   CVOS_ZOLabelSwitch m_oGrid;
+  CVOS_ZOLabelSwitch m_oOpponents;
   // The working values.
   uint8_t m_uLaps = 100;
   int32_t m_iWeather = 0;
   int32_t m_iLevel = 0;
   uint8_t m_uGrid = 1;
+  uint8_t m_uOpponents = kMaxOpponents;
 };

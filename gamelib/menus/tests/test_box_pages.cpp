@@ -46,6 +46,7 @@
 #include "gamelib/menus/race/IKD_PodiumFlow.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZTextDictionary.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZTransition.h"
@@ -349,6 +350,10 @@ TEST_F(BoxPages, ThePodiumNamesItsStepsFromItsKindAndHonoursTheRider) {
   // The step timer stops on "FRM_NAV_DIS".
   auto* podium = Open<CKD_ZVPodium>("Menu\\podium.mwf");
   ASSERT_NE(podium, nullptr);
+  // The page's own dictionary, beside its movie, holds its title.
+  const CKD_ZTextDictionary* texts = podium->GetFlashFile()->GetDictionary();
+  ASSERT_NE(texts, nullptr);
+  EXPECT_TRUE(texts->HasString(CKD_ZID("PODIUM_TITLE").Get(), 0));
   EXPECT_GT(podium->GetStepTimer(), 0.0f);
   podium->OnFrameLabel("FRM_NAV_DIS");
   EXPECT_LT(podium->GetStepTimer(), 0.0f);

@@ -1,13 +1,23 @@
-// The quick race's set-up screens on the game's own pages (built into
-// bin/Menu) over the sample database: the container's mode and race tab,
-// the team carousel with its swap animation and delayed information, the
-// rider list that follows the team, and the wrapping track carousel.
+// The mode set-up screens on the game's own pages (built into bin/Menu)
+// over the sample database: the quick race's container with its mode and
+// race tab, the team carousel with its swap animation and delayed
+// information, the rider list that follows the team, the wrapping track
+// carousel and the options; the weekend's and the championship's
+// containers with their option tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "gamelib/database/CDB_Challenge.h"
+#include "gamelib/database/CDB_ChallengeCategory.h"
+#include "gamelib/database/CDB_ChallengeMng.h"
+#include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_ChampionshipEvent.h"
+#include "gamelib/database/CDB_EventHistory.h"
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -19,24 +29,43 @@
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/SKD_TrackRecord.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/files/saves/SHeaderWeekEnd.h"
+#include "gamelib/files/saves/SaveMngSettWeekChamp.h"
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/base/MenuPageOpenText.h"
+#include "gamelib/menus/base/MenuTextRoutines.h"
+#include "gamelib/menus/challenge/CKD_ZVChCategory.h"
+#include "gamelib/menus/challenge/CKD_ZVChallenge.h"
+#include "gamelib/menus/champ/CVOS_ZVTabChampLoadSave.h"
+#include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
+#include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/menus/modes/CVOS_ZVChampMenu.h"
+#include "gamelib/menus/modes/CVOS_ZVChampionship.h"
+#include "gamelib/menus/modes/CVOS_ZVRaceMenu.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
+#include "gamelib/menus/modes/CVOS_ZVTabWeekEndOptions.h"
+#include "gamelib/menus/modes/CVOS_ZVTimeAttack.h"
+#include "gamelib/menus/modes/CVOS_ZVWeekEnd.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/IObject.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
 
 using namespace menutest;
 
@@ -373,6 +402,50 @@ TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
   }
 }
 
+TEST_F(QuickRace, TheOpponentsRowSetsTheFieldAndKeepsThePlayerInsideIt) {
+  const struct {
+    uint8_t stored;     // the race's computer riders before
+    int shown;          // what the row shows
+    int presses;        // right arrow when positive, left when negative
+    bool confirm;
+    uint8_t opponents;  // stored afterwards
+    uint8_t start;      // start position afterwards (grid position - 1)
+  } cases[] = {
+      {8, 8, -3, true, 5, 5},      // grid 14 behind a field of six: the last place
+      {8, 8, -3, false, 8, 13},    // backing out stores nothing
+      {26, 26, 2, true, 26, 13},   // the row stops at the grid's size
+      {0, 1, -1, true, 1, 1},      // a stored count off the row shows its nearest end
+      {200, 26, 0, true, 26, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stored));
+    auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+    ASSERT_NE(nullptr, race);
+    race->m_uOpponents = c.stored;
+    race->m_uStartPosition = 13;
+    Reopen();
+    Enter(CVOS_ZVQuickRace::kOptionsTab);
+    auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_NE(nullptr, page->Opponents().ValueText().GetPlacedObj()) << "the row's clip is in the movie";
+    EXPECT_EQ(c.shown, page->Opponents().GetValue());
+    CKD_ZNavigationMng* nav = page->GetNavigationMng();
+    ASSERT_TRUE(FramesUntil([&] {
+      CKD_ZNavigationObj* f = nav->GetFocus();
+      if (f && f == page->Row(CVOS_ZVTabQuickRaceOptions::kOpponents).Current().GetNavigationObj()) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    for (int i = 0; i < (c.presses < 0 ? -c.presses : c.presses); ++i)
+      Press(c.presses < 0 ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight);
+    Press(c.confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(c.confirm ? c.opponents : c.stored, race->m_uOpponents);
+    EXPECT_EQ(c.start, race->m_uStartPosition);
+    EXPECT_EQ(c.start + 1, page->Grid().GetValue());
+  }
+}
+
 TEST_F(QuickRace, TheStartTabSumsUpTheSelectionAsItStands) {
   CDB_Team* team = m_db->m_poTeams->GetItem(2);
   m_races->SetTeam(team);
@@ -404,6 +477,504 @@ TEST_F(QuickRace, TheStartTabSumsUpTheSelectionAsItStands) {
   }
   EXPECT_EQ(std::u16string(u"27"), page->Text(CVOS_ZVTabQuickRaceGo::kGrid).GetText());
   EXPECT_NE(nullptr, page->Text(CVOS_ZVTabQuickRaceGo::kTrack).GetPlacedObj());
+}
+
+// The weekend's and the championship's containers, opened in place of the
+// quick race's.
+class ModeScreens : public QuickRace {
+ public:
+  void TearDown() override {
+    KD_SetMenuSaveFront(nullptr);
+    QuickRace::TearDown();
+  }
+  template <class T>
+  T* OpenContainer(const char* movie) {
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    const int id = Player().Load(movie, 0, &ZMainCallback, 0, 0);
+    if (!id) return nullptr;
+    auto* container = dynamic_cast<T*>(Player().GetFlashFile(id)->GetView());
+    m_container = nullptr;
+    m_other = dynamic_cast<CKD_ZVContainer*>(Player().GetFlashFile(id)->GetView());
+    Frame();
+    Frame();
+    return container;
+  }
+  template <class T>
+  T* PageOf(int tab) {
+    CKD_ZTabHandler* handler = m_other ? m_other->GetTab(tab) : nullptr;
+    return handler ? dynamic_cast<T*>(handler->GetPage()) : nullptr;
+  }
+  void EnterTab(int tab) {
+    while (m_other->GetCurrentTab() != tab) Press(CKD_ZInputMng::kPovDown);
+    Press(CKD_ZInputMng::kOk);
+  }
+  bool Raised(const char* name) const {
+    return std::find(m_flow.raised.begin(), m_flow.raised.end(), name) != m_flow.raised.end();
+  }
+  CKD_ZVContainer* m_other = nullptr;
+};
+
+TEST_F(ModeScreens, OpeningSetsTheModeAndForgetsTheLoadedSlotOfItsKind) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  CKD_SaveMngBase* progression = saves.GetSlotManager(1);
+  ASSERT_NE(nullptr, progression);
+  CKD_SaveObj* master = CKD_SaveMngBase::GetMasterDataObject();
+  CKD_SaveMngBase::SetMasterDataObject(m_db);
+  progression->CreateSlotObjects();
+  const struct {
+    const char* movie;
+    int32_t mode;
+    uint16_t forgotten;  // the slot type whose loaded slot goes
+    uint16_t kept;
+  } cases[] = {
+      {"Menu\\week_end.mwf", DB::WEEKEND, CVOS_ZVWeekEnd::kWeekendSlotType, CVOS_ZVChampionship::kChampionshipSlotType},
+      {"Menu\\championship.mwf", DB::CHAMPIONSHIP, CVOS_ZVChampionship::kChampionshipSlotType,
+       CVOS_ZVWeekEnd::kWeekendSlotType},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    for (uint16_t type : {c.forgotten, c.kept}) {
+      progression->SelectSlot(type, 1);
+      ASSERT_TRUE(progression->SaveCurrentSlot());
+    }
+    ASSERT_NE(nullptr, OpenContainer<CKD_ZVContainer>(c.movie));
+    EXPECT_EQ(c.mode, m_db->m_eGameMode);
+    progression->SelectSlot(c.forgotten, 1);
+    EXPECT_EQ(-1, progression->GetLoadedSlot());
+    progression->SelectSlot(c.kept, 1);
+    EXPECT_EQ(1, progression->GetLoadedSlot());
+  }
+  // The championship races its own weekend.
+  EXPECT_EQ(&m_races->m_poChampionship->m_oWeekEnd, m_races->GetCurrentWeekEnd());
+  progression->FreeSlotObjects();
+  CKD_SaveMngBase::SetMasterDataObject(master);
+}
+
+TEST_F(ModeScreens, TheWeekendsRaceTabRollsTheWeatherAgainAndBuildsTheSessions) {
+  auto* weekend = OpenContainer<CVOS_ZVWeekEnd>("Menu\\week_end.mwf");
+  ASSERT_NE(nullptr, weekend);
+  CDB_WeekEndMng* record = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(nullptr, record);
+  ASSERT_EQ(static_cast<CDB_GenericRace*>(record), m_races->GetCurrentRace());
+  // A weather kept from the last weekend, out of the track's range on
+  // purpose: preparing must choose one again.
+  record->SetWeather(77);
+  ASSERT_EQ(CVOS_ZVWeekEnd::kRaceTab, weekend->GetCurrentTab());
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("BTN_race", m_flow.raised.front());
+  EXPECT_NE(77, record->m_eWeather);
+  EXPECT_TRUE(record->HasSessions());
+}
+
+TEST_F(ModeScreens, TheChampionshipsRaceTabStartsASeasonAtItsFirstEvent) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  ASSERT_NE(nullptr, championship);
+  auto* screen = OpenContainer<CVOS_ZVChampionship>("Menu\\championship.mwf");
+  ASSERT_NE(nullptr, screen);
+  EXPECT_EQ(nullptr, screen->GetTab(4)) << "the championship has no track tab";
+  // A season left at its fourth event with points given.
+  ASSERT_TRUE(championship->Start());
+  championship->m_uEventIndex = 3;
+  championship->m_aoStandings[0].m_uPoints = 25;
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("BTN_race", m_flow.raised.front());
+  EXPECT_EQ(0, championship->m_uEventIndex);
+  EXPECT_NE(nullptr, championship->GetHistory(0));
+  EXPECT_EQ(0u, championship->m_aoStandings[0].m_uPoints);
+}
+
+TEST_F(ModeScreens, WeekendOptionsAreWrittenOnConfirmAndTheChampionshipHidesTheLaps) {
+  const struct {
+    const char* movie;
+    int tab;
+    bool confirm;
+    bool lapsHidden;
+  } cases[] = {
+      {"Menu\\week_end.mwf", CVOS_ZVWeekEnd::kOptionsTab, false, false},
+      {"Menu\\week_end.mwf", CVOS_ZVWeekEnd::kOptionsTab, true, false},
+      {"Menu\\championship.mwf", CVOS_ZVChampionship::kOptionsTab, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.movie) + (c.confirm ? " confirmed" : " backed out"));
+    m_races->m_uOpponentsLevel = CDB_RaceMng::ROOKIE;
+    ASSERT_NE(nullptr, OpenContainer<CKD_ZVContainer>(c.movie));
+    CDB_WeekEndMng* record = m_races->GetCurrentWeekEnd();
+    ASSERT_NE(nullptr, record);
+    record->m_uLapsPercentage = 50;
+    EnterTab(c.tab);
+    auto* page = PageOf<CVOS_ZVTabWeekEndOptions>(c.tab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    ASSERT_NE(nullptr, page->Laps().LapText().GetPlacedObj());
+    ASSERT_NE(nullptr, page->Level().ValueText().GetPlacedObj());
+    EXPECT_EQ(c.lapsHidden, !page->Laps().LapText().IsActiveWish());
+    // One step down the distance on the first row, one level up on the second.
+    Press(CKD_ZInputMng::kPovLeft);
+    const int laps = page->Laps().GetValue();
+    Press(CKD_ZInputMng::kPovDown);
+    Press(CKD_ZInputMng::kPovRight);
+    const int level = page->Level().GetLevel();
+    EXPECT_NE(static_cast<int>(CDB_RaceMng::ROOKIE), level);
+    Press(c.confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(c.confirm ? laps : 50, record->m_uLapsPercentage);
+    EXPECT_EQ(c.confirm ? level : static_cast<int>(CDB_RaceMng::ROOKIE), m_races->m_uOpponentsLevel);
+  }
+}
+
+TEST_F(ModeScreens, TheLoadPageShowsTheSlotsAndAsksToLoadOnlyASavedOneOrToDeleteAny) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  auto* progression = dynamic_cast<CKD_SaveMngSettWeekChamp*>(saves.GetSlotManager(1));
+  ASSERT_NE(nullptr, progression);
+  CKD_SaveObj* master = CKD_SaveMngBase::GetMasterDataObject();
+  CKD_SaveMngBase::SetMasterDataObject(m_db);
+  progression->CreateSlotObjects();
+  saves.SelectSlotManager(1);
+  // The second weekend slot holds a save; the other two are empty.
+  progression->SelectSlot(CVOS_ZVWeekEnd::kWeekendSlotType, 1);
+  ASSERT_TRUE(progression->SaveCurrentSlot());
+  const auto* saved = dynamic_cast<const CKD_SHeaderWeekEnd*>(progression->GetSlotHeader(CVOS_ZVWeekEnd::kWeekendSlotType, 1));
+  ASSERT_NE(nullptr, saved);
+  ASSERT_EQ(CKD_SlotText::KIND_LITERAL, saved->m_oDate.GetKind());
+
+  const struct {
+    uint8_t operation;
+    int slot;
+    const char* raised;  // null: nothing reaches the flow
+  } cases[] = {
+      {CVOS_ZVTabChampLoadSave::kLoad, 0, nullptr},          // nothing to load
+      {CVOS_ZVTabChampLoadSave::kLoad, 1, "LOAD_PROFILE"},
+      {CVOS_ZVTabChampLoadSave::kDelete, 2, "DELETE"},       // deleting asks whatever the slot holds
+      {0, 1, nullptr},                                        // no operation set by the flow
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    progression->m_uOperation = c.operation;
+    progression->m_uCurrentWeekendSlot = CKD_SaveMngSettWeekChamp::kNoSlot;
+    auto* page = OpenContainer<CVOS_ZVTabChampLoadSave>("Menu\\we_select.mwf");
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(CVOS_ZVWeekEnd::kWeekendSlotType, page->GetSlotType());
+    ASSERT_NE(nullptr, page->Slot(c.slot).Current().GetNavigationObj());
+    page->GetNavigationMng()->SetFocus(page->Slot(c.slot).Current().GetNavigationObj());
+    ASSERT_TRUE(FramesUntil([&] { return page->GetShownSlot() == c.slot; }));
+    const CKD_ZTextEntry& date = page->Text(CVOS_ZVTabChampLoadSave::kDate);
+    if (c.slot == 1)
+      EXPECT_EQ(std::u16string(saved->m_oDate.GetLiteral()), std::u16string(date.GetText()));
+    else
+      EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), date.GetKey());
+    m_flow.raised.clear();
+    Press(CKD_ZInputMng::kOk);
+    if (c.raised) {
+      ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+      EXPECT_EQ(c.raised, m_flow.raised.front());
+      EXPECT_EQ(c.slot, progression->m_uCurrentWeekendSlot);
+    } else {
+      // The press is judged once the movie has no transition left to run.
+      ASSERT_TRUE(FramesUntil([&] { return page->GetFlashFile()->GetTransitionMng()->GetPendingCount() == 0; }));
+      EXPECT_TRUE(m_flow.raised.empty()) << m_flow.raised.front();
+      EXPECT_EQ(CKD_SaveMngSettWeekChamp::kNoSlot, progression->m_uCurrentWeekendSlot);
+    }
+  }
+  Player().UnloadAll();
+  Frame();
+  progression->FreeSlotObjects();
+  CKD_SaveMngBase::SetMasterDataObject(master);
+}
+
+int32_t g_requestedSession = 0;
+
+TEST_F(ModeScreens, TheSessionsPageOffersOnlyLaterSessionsAndChangesThroughTheFlow) {
+  m_db->SetGameMode(DB::WEEKEND);
+  m_db->m_eRaceSession = DB::QUALIFYING_1;
+  CVOS_ZVTabSessions::SetSessionRequest([](int32_t session) { g_requestedSession = session; });
+  g_requestedSession = 0;
+  auto* page = OpenContainer<CVOS_ZVTabSessions>("Menu\\box_we_race_session.mwf");
+  ASSERT_NE(nullptr, page);
+  const struct {
+    int row;
+    int32_t state;
+    bool cross;
+  } rows[] = {
+      {0, CKD_ZOMultiStateObject::kDisabled, true},  // free practice 1: run
+      {1, CKD_ZOMultiStateObject::kLocked, false},   // qualifying 1: the current one
+      {2, CKD_ZOMultiStateObject::kNormal, false},   // qualifying 2: ahead
+      {6, CKD_ZOMultiStateObject::kNormal, false},   // race 1
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.state, page->Row(r.row).GetState()) << r.row;
+    EXPECT_EQ(r.cross, page->Cross(r.row).IsActiveWish()) << r.row;
+  }
+  ASSERT_NE(nullptr, page->Cross(0).GetPlacedObj()) << "each row's cross is in its clip";
+  // A refused change gives the input back; an agreed one hands the session
+  // to the flow.
+  const struct {
+    const char* answer;  // posted by the flow's dialog as a view label
+    std::function<bool()> heard;
+  } answers[] = {
+      {"TAB_NOTCHNGSESS", [&] { return page->GetNavigationMng()->IsInputEnabled(); }},
+      {"TAB_CHNGSESSION", [&] { return page->IsSessionChanged(); }},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.answer);
+    m_flow.raised.clear();
+    page->GetNavigationMng()->SetFocus(page->Row(2).Current().GetNavigationObj());
+    Press(CKD_ZInputMng::kOk);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ("ASK_CHNGSESSION", m_flow.raised.front());
+    EXPECT_EQ(DB::QUALIFYING_2, page->GetChosenSession());
+    EXPECT_FALSE(page->GetNavigationMng()->IsInputEnabled());
+    ASSERT_TRUE(CKD_ZView::PostGlobalLabel(nullptr, "", a.answer));
+    ASSERT_TRUE(FramesUntil(a.heard));
+  }
+  EXPECT_EQ(DB::QUALIFYING_2, g_requestedSession);
+  EXPECT_EQ(0, page->GetChosenSession());
+  EXPECT_TRUE(page->IsSessionChanged());
+  CVOS_ZVTabSessions::SetSessionRequest(nullptr);
+}
+
+TEST_F(ModeScreens, AfterTheLastRaceNoSessionIsCurrentAndConfirmIsOff) {
+  m_db->SetGameMode(DB::WEEKEND);
+  m_db->m_eRaceSession = DB::SESSION_END;
+  auto* page = OpenContainer<CVOS_ZVTabSessions>("Menu\\box_we_race_session.mwf");
+  ASSERT_NE(nullptr, page);
+  for (int r = 0; r < CVOS_ZVTabSessions::kRows; ++r) {
+    EXPECT_EQ(CKD_ZOMultiStateObject::kDisabled, page->Row(r).GetState()) << r;
+    EXPECT_TRUE(page->Cross(r).IsActiveWish()) << r;
+  }
+  EXPECT_FALSE(page->PcButton(CVOS_ZView::kConfirm).IsActiveWish());
+}
+
+TEST_F(ModeScreens, TheChallengePageShowsEachCategorysLowestMedalAndLetsTheCategoryThrough) {
+  CDB_ChallengeMng* list = m_db->m_poChallenges;
+  ASSERT_NE(nullptr, list);
+  ASSERT_GE(list->GetCount(), 2u);
+  // The sample's first category: medals gold, gold, silver...; the second
+  // with one challenge not done yet.
+  const int32_t first[] = {2, 2, 1, 3, 0};
+  for (uint32_t n = 0; n < list->GetItem(0)->GetCount(); ++n) list->GetItem(0)->GetChallenge(n)->m_iBestMedal = first[n];
+  const int32_t lowest = [&] {
+    int32_t m = 3;
+    for (uint32_t n = 0; n < list->GetItem(0)->GetCount(); ++n) m = std::min(m, first[n]);
+    return m;
+  }();
+  list->GetItem(1)->GetChallenge(0)->m_iBestMedal = 3;
+  list->GetItem(1)->GetChallenge(1)->m_iBestMedal = -1;
+  auto* page = OpenContainer<CKD_ZVChallenge>("Menu\\challenge_main.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(DB::CHALLENGE, m_db->m_eGameMode);
+  EXPECT_EQ(CKD_ZVChallenge::CategoryMedalItem(lowest), page->GetMedalItem(0));
+  EXPECT_NE(kMedalItemUndone, page->GetMedalItem(0));
+  for (int c = 1; c < CKD_ZVChallenge::kCategories; ++c) EXPECT_EQ(kMedalItemUndone, page->GetMedalItem(c)) << c;
+  const struct {
+    int32_t medal;
+    int item;
+  } items[] = {{0, kMedalItemCategoryBronze}, {1, kMedalItemCategorySilver}, {2, kMedalItemCategoryGold},
+               {3, kMedalItemCategoryPlatinum}, {-1, kMedalItemUndone}, {7, kMedalItemUndone}};
+  for (const auto& i : items) EXPECT_EQ(i.item, CKD_ZVChallenge::CategoryMedalItem(i.medal)) << i.medal;
+  // The first category has the focus; its press goes to the flow.
+  ASSERT_TRUE(FramesUntil([&] {
+    return page->GetNavigationMng()->GetFocus() == page->Category(0).Current().GetNavigationObj();
+  }));
+  // Return also shows the bottom bar's confirm pressed; the flow hears both.
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_time"); }));
+}
+
+TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallenge) {
+  m_db->SetGameMode(DB::CHALLENGE);
+  CDB_ChallengeMng* list = m_db->m_poChallenges;
+  ASSERT_NE(nullptr, list);
+  const CDB_ChallengeCategory* category = list->GetItem(1);
+  ASSERT_NE(nullptr, category);
+  ASSERT_EQ(2u, category->GetCount());
+  CDB_Challenge* open = category->GetChallenge(0);
+  CDB_Challenge* locked = category->GetChallenge(1);
+  open->m_bLocked = false;
+  open->m_iBestMedal = 1;
+  locked->m_bLocked = true;
+  KD_SetPageOpenText("BTN_special");
+  auto* page = OpenContainer<CKD_ZVChCategory>("Menu\\challenge_sel_test.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(1, page->GetCategory());
+  EXPECT_EQ(CKD_ZID("CH_TITLE").Get(), page->Title().GetKey());
+  EXPECT_EQ(1, page->Title().GetColumn());
+  CDB_ChallengeRace* race = m_races->GetChallengeRace();
+  ASSERT_NE(nullptr, race);
+  EXPECT_EQ(1, race->m_iCategory);
+  const struct {
+    int row;
+    int item;
+    int32_t state;
+  } rows[] = {
+      {0, kMedalItemSilver, CKD_ZOMultiStateObject::kNormal},
+      {1, kMedalItemLock, CKD_ZOMultiStateObject::kDisabled},
+      {2, kMedalItemUndone, CKD_ZOMultiStateObject::kDisabled},  // no challenge there
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.item, page->GetMedalItem(r.row)) << r.row;
+    EXPECT_EQ(r.state, page->Row(r.row).GetState()) << r.row;
+  }
+  // The open challenge is described as it takes the focus, and its press
+  // chooses it for the race.
+  page->GetNavigationMng()->SetFocus(page->Row(0).Current().GetNavigationObj());
+  ASSERT_TRUE(FramesUntil([&] {
+    return page->Text(CKD_ZVChCategory::kMiniTitle).GetKey() == static_cast<uint32_t>(open->m_oHeader.m_iEntry);
+  }));
+  race->m_iNumber = 4;
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_row1"); }));
+  EXPECT_EQ(0, race->m_iNumber);
+  EXPECT_EQ(1, race->m_iCategory);
+  // A name that is no category's leaves the page without one.
+  EXPECT_EQ(-1, CKD_ZVChCategory::CategoryOfButton("BTN_row1"));
+  EXPECT_EQ(-1, CKD_ZVChCategory::CategoryOfButton(nullptr));
+}
+
+TEST_F(ModeScreens, TheTutorialListsItsLessonsInTheTutorialMode) {
+  auto* page = OpenContainer<CKD_ZVTutorial>("Menu\\tutorial_sel_test.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(DB::TUTORIAL, m_db->m_eGameMode);
+  EXPECT_EQ(CKD_ZID("TUTORIAL").Get(), page->Title().GetKey());
+  for (int r = 0; r < CKD_ZVChCategory::kRows; ++r) {
+    EXPECT_EQ(CKD_ZID("TUTORIAL_MAIN").Get(), page->Row(r).Current().Label().GetKey()) << r;
+    EXPECT_EQ(r, page->Row(r).Current().Label().GetColumn()) << r;
+  }
+}
+
+TEST_F(ModeScreens, TheTimeAttackOpensInItsModeAndItsRaceTabPreparesTheRun) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  auto* screen = OpenContainer<CVOS_ZVTimeAttack>("Menu\\time_attack.mwf");
+  ASSERT_NE(nullptr, screen);
+  EXPECT_EQ(DB::TIMEATTACK, m_db->m_eGameMode);
+  CDB_GenericRace* run = m_races->GetCurrentRace();
+  ASSERT_NE(nullptr, run);
+  run->m_bFinished = true;
+  ASSERT_EQ(CVOS_ZVTimeAttack::kRaceTab, screen->GetCurrentTab());
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_race"); }));
+  EXPECT_FALSE(run->m_bFinished) << "the run was not prepared";
+}
+
+TEST_F(ModeScreens, StandingsShowDashesBeforeTheSeasonWithThePlayerLast) {
+  m_races->m_poChampionship->Reset();
+  CDB_Pilot* player = m_races->m_poPilot;
+  ASSERT_NE(nullptr, player);
+  auto* page = OpenContainer<CVOS_ZVTabRanking>("Menu\\champ_stats.mwf");
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(CVOS_ZVTabRanking::kRiders, page->Standings().GetCount());
+  for (int i = 0; i < page->Standings().GetCount(); ++i) {
+    const auto* e = static_cast<const CVOS_ZVTabRanking::SRiderEntry*>(page->Standings().Get(i, nullptr));
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(0, e->data.position) << i;
+    EXPECT_EQ(i == CVOS_ZVTabRanking::kRiders - 1, e->data.player != 0) << i;
+  }
+  ASSERT_NE(nullptr, page->Line(0, false).Position().GetPlacedObj());
+  EXPECT_EQ(CKD_ZID("MINUS").Get(), page->Line(0, false).Position().GetKey());
+  // Nothing above the first rider; 21 more below the six shown.
+  EXPECT_FALSE(page->Arrow(CVOS_ZVTabRanking::kUp).Current().IsVisibleWish());
+  EXPECT_TRUE(page->Arrow(CVOS_ZVTabRanking::kDown).Current().IsVisibleWish());
+}
+
+TEST_F(ModeScreens, StandingsScoreEachEventsRacesAndPageTheRiders) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  ASSERT_TRUE(championship->Start());
+  const CDB_ChampionshipEvent* event = m_db->m_poChampionshipEvents->GetItem(0);
+  ASSERT_NE(nullptr, event);
+  CDB_EventHistory* history = championship->GetHistory(0);
+  ASSERT_NE(nullptr, history);
+  history->m_oEvent = event->m_oKey;
+  // Race 1: rider 3 wins, rider 4 is 16th, rider 5 is not classified.
+  const struct {
+    uint32_t rider;
+    uint8_t position;
+    float time;
+    int32_t points;
+  } results[] = {{3, 0, 100.f, 25}, {4, 15, 130.f, 0}, {5, 1, -1.f, 0}, {6, 14, 120.f, 1}};
+  for (int i = 0; i < 4; ++i) {
+    history->m_aoRace1[i].m_oPilot = m_db->m_poPilots->GetItem(results[i].rider)->m_oKey;
+    history->m_aoRace1[i].m_uPosition = results[i].position;
+    history->m_aoRace1[i].m_fRaceTime = results[i].time;
+  }
+  championship->m_aoStandings[3].m_uPoints = 25;
+  championship->m_aoStandings[6].m_uPoints = 1;
+  auto* page = OpenContainer<CVOS_ZVTabRanking>("Menu\\champ_stats.mwf");
+  ASSERT_NE(nullptr, page);
+  const auto* leader = page->RiderAt(0);
+  ASSERT_NE(nullptr, leader);
+  EXPECT_EQ(3, leader->rider);
+  EXPECT_EQ(1, leader->data.position);
+  EXPECT_EQ(25, leader->data.points);
+  const auto* cells = static_cast<const CVOS_ZVTabRanking::SEventEntry*>(page->Events().Get(0, nullptr));
+  ASSERT_NE(nullptr, cells);
+  for (const auto& r : results) EXPECT_EQ(r.points, cells->cells[r.rider].race1) << r.rider;
+  EXPECT_EQ(0, page->GetLastEventWithResults());
+  // Down pages the riders by one, up goes back.
+  ASSERT_TRUE(page->BeginEdit());
+  Press(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ(1, page->Standings().GetCurrent());
+  Press(CKD_ZInputMng::kPovUp);
+  EXPECT_EQ(0, page->Standings().GetCurrent());
+  championship->Reset();
+}
+
+TEST_F(ModeScreens, TheRaceMenuStartsTheNextSessionOrLeavesAFinishedWeekend) {
+  const struct {
+    int32_t session;
+    const char* raised;
+    bool prepared;
+  } cases[] = {
+      {DB::RACE_1, "BTN_race", true},
+      {DB::SESSION_END, "LEAVE_WEEKEND", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.session);
+    m_db->SetGameMode(DB::WEEKEND);
+    m_db->m_eRaceSession = c.session;
+    CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+    ASSERT_NE(nullptr, weekend);
+    weekend->m_bFinished = true;
+    auto* menu = OpenContainer<CVOS_ZVRaceMenu>("Menu\\menu_gara.mwf");
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(CKD_ZID("RACE_SESSION_TITLE").Get(), menu->Title().GetKey());
+    EXPECT_EQ(GetRaceSessionTextColumn(c.session), menu->Title().GetColumn());
+    m_flow.raised.clear();
+    ASSERT_NE(nullptr, menu->Button(CVOS_ZVRaceMenu::kRace).Current().GetNavigationObj());
+    menu->GetNavigationMng()->SetFocus(menu->Button(CVOS_ZVRaceMenu::kRace).Current().GetNavigationObj());
+    Press(CKD_ZInputMng::kOk);
+    ASSERT_TRUE(FramesUntil([&] { return Raised(c.raised); }));
+    EXPECT_EQ(c.prepared, !weekend->m_bFinished);
+    if (!c.prepared) EXPECT_FALSE(Raised("BTN_race"));
+  }
+}
+
+TEST_F(ModeScreens, TheChampionshipMenuLeavesAFinishedSeason) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  ASSERT_TRUE(championship->Start());
+  championship->m_uEventIndex = static_cast<uint8_t>(championship->GetEventCount());
+  ASSERT_TRUE(CVOS_ZVChampMenu::IsChampionshipOver());
+  auto* menu = OpenContainer<CVOS_ZVChampMenu>("Menu\\menu_champ.mwf");
+  ASSERT_NE(nullptr, menu);
+  EXPECT_TRUE(menu->IsOverAtStart());
+  ASSERT_TRUE(FramesUntil([&] {
+    if (menu->GetCurrentTab() == CVOS_ZVChampMenu::kRaceTab) return true;
+    Press(CKD_ZInputMng::kPovDown);
+    return false;
+  }));
+  m_flow.raised.clear();
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return Raised("LEAVE_CHAMP"); }));
+  EXPECT_FALSE(Raised("BTN_race"));
+  championship->Reset();
+  EXPECT_FALSE(CVOS_ZVChampMenu::IsChampionshipOver());
 }
 
 }  // namespace

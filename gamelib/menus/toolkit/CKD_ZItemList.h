@@ -31,6 +31,8 @@ class CKD_ZItemList {
   int GetCapacity() const { return m_iCapacity; }
   int GetCurrent() const { return m_iCurrent; }
   int GetFocusRow() const { return m_iFocusRow; }
+  // The visible row the current item shows at (by default the middle one).
+  void SetFocusRow(int row) { m_iFocusRow = row < 0 ? 0 : (row >= m_iVisibleRows ? m_iVisibleRows - 1 : row); }
 
  private:
   int Normalise(int index) const;

@@ -1,11 +1,12 @@
 // The race pages' link hands the online pages the online race's manager
 // while an online race is installed, and nothing for an offline race or
-// once the race is taken away.
+// once the race is taken away; it names each entry's database rider.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "gamelib/database/CDB_OLPlayer.h"
+#include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
@@ -16,6 +17,11 @@
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/tests/FakeRaceSession.h"
 #include "gamelib/shell/CKD_RacePagesLink.h"
+#include "gamelib/hud/CKD_RacePageRaceLink.h"
+#include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZTextDictionary.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
+#include "libs/plyxplayer/ZtdWriter.h"
 
 namespace {
 
@@ -79,6 +85,68 @@ TEST_F(RacePagesLinkOnline, OnlinePagesHearTheInstalledOnlineRacesManager) {
   }
   CKD_RacePagesLink::Uninstall();
   EXPECT_EQ(ZVOLBaseEndSessionResults::GetRaceManager(), nullptr);
+}
+
+// An offline race whose entries are database riders: the results and grid
+// pages read their names and numbers through the link.
+TEST(RacePagesLinkRiders, NamesAndNumbersComeFromTheEntriesRiders) {
+  CZtdWriter writer;
+  writer.Add("RIDER_ONE", u"Ana Ruiz");
+  writer.Add("RIDER_TWO", u"Bo Lind");
+  writer.Add("RIDER_TWO", u"B. Lind");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(writer.Build(&bytes, nullptr));
+  CKD_ZTextDictionarySet texts;
+  texts.AddDictionary(CKD_ZTextDictionary::FromBytes(&texts, false, "riders", bytes.data(), bytes.size()));
+  CKD_ZTextDictionarySet* previous = CKD_ZTextDictionarySet::Current();
+  CKD_ZTextDictionarySet::SetCurrent(&texts);
+
+  struct Rider {
+    const char* key;
+    uint16_t column;
+    uint8_t number;
+    const char16_t* name;  // null: no name shown
+  };
+  const Rider riders[] = {
+      {"RIDER_ONE", 0, 7, u"Ana Ruiz"},
+      {"RIDER_TWO", 1, 46, u"B. Lind"},
+      {"RIDER_UNKNOWN", 0, 3, nullptr},  // a key the dictionaries lack
+      {nullptr, 0, 0, nullptr},          // an entry without a database rider
+  };
+  constexpr int kRiders = sizeof riders / sizeof riders[0];
+  CDB_Pilot pilots[kRiders];
+  auto* params = DB::New<SKD_RaceParameters>();
+  params->m_uFlags = SKD_RaceParameters::RACE;
+  params->m_iLaps = 1;
+  params->m_iRiderCount = kRiders;
+  for (int i = 0; i < kRiders; ++i) {
+    SKD_VehicleEntry* e = params->NewEntry(i);
+    e->m_uFlags = i == 0 ? SKD_VehicleEntry::HUMAN : 0;
+    if (!riders[i].key) continue;
+    pilots[i].m_oMenu.m_oTexts.m_iEntry = static_cast<int32_t>(CKD_ZID(riders[i].key).Get());
+    pilots[i].m_oMenu.m_oTexts.m_uRow = riders[i].column;
+    pilots[i].m_oMenu.m_uNumber = riders[i].number;
+    e->m_poPilot = &pilots[i];
+  }
+  {
+    CRace race;
+    ASSERT_TRUE(race.Init(params, nullptr));
+    CKD_RacePageRaceLink link(&race);
+    ASSERT_EQ(link.GetVehicleCount(), kRiders);
+    for (int i = 0; i < kRiders; ++i) {
+      const char16_t* name = link.GetRiderName(i);
+      if (riders[i].name)
+        EXPECT_EQ(std::u16string(name ? name : u""), riders[i].name) << i;
+      else
+        EXPECT_EQ(name, nullptr) << i;
+      EXPECT_EQ(link.GetRaceNumber(i), riders[i].number) << i;
+    }
+    for (int outside : {-1, kRiders, 255}) {
+      EXPECT_EQ(link.GetRiderName(outside), nullptr) << outside;
+      EXPECT_EQ(link.GetRaceNumber(outside), 0) << outside;
+    }
+  }
+  CKD_ZTextDictionarySet::SetCurrent(previous);
 }
 
 }  // namespace

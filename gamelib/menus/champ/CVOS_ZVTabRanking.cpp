@@ -1,0 +1,242 @@
+#include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
+
+#include <cstdio>
+
+#include "gamelib/database/CDB_ChampionshipEvent.h"
+#include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_EventHistory.h"
+#include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
+#include "libs/plyxplayer/ZInputMng.h"
+
+namespace {
+
+constexpr const char* kRankingArrowNames[CVOS_ZVTabRanking::kArrows] = {"BTN_up", "BTN_down", "BTN_sx", "BTN_dx"};
+
+// Riders with no points before all others, then most points first.
+int RankingByPoints(const void* a, const void* b) {
+  const auto* x = *static_cast<const CVOS_ZVTabRanking::SRiderEntry* const*>(a);
+  const auto* y = *static_cast<const CVOS_ZVTabRanking::SRiderEntry* const*>(b);
+  const int32_t px = x->data.points, py = y->data.points;
+  if ((px < 0) != (py < 0)) return px < 0 ? -1 : 1;
+  return px > py ? -1 : (px < py ? 1 : 0);
+}
+
+}  // namespace
+
+CVOS_ZVTabRanking::CVOS_ZVTabRanking(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {
+  for (int a = 0; a < kArrows; ++a) {
+    m_aoArrows[a].SetName(kRankingArrowNames[a]);
+    m_aoArrows[a].SetEnabled(false, CKD_ZOMultiStateObject::kDisabled);
+    AddControl(&m_aoArrows[a]);
+    AddPlugin(&m_aoArrows[a]);
+  }
+  for (int r = 0; r < kRows; ++r) {
+    char name[24];
+    std::snprintf(name, sizeof name, "MOV_pos%d", r + 1);
+    m_aoRows[r].SetName(name);
+    std::snprintf(name, sizeof name, "MOV_pos%d_your", r + 1);
+    m_aoPlayerRows[r].SetName(name);
+  }
+  for (int c = 0; c < kColumns; ++c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "TXT_track%d", c + 1);
+    m_aoHeaders[c].SetName(name);
+  }
+  BuildRecords();
+  RefreshRows();
+  RefreshEvents();
+  RefreshArrows();
+  Info().SetId("TAB_RANKING_DESC", 0);
+  PcButton(kBack).SetEnabled(true);
+}
+
+void CVOS_ZVTabRanking::BuildRecords() {
+  m_oStandings.SetFocusRow(0);
+  m_oEvents.SetFocusRow(0);
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const CDB_PilotMng* riders = db ? db->m_poPilots : nullptr;
+  const CDB_RaceMng* races = CDB_RaceMng::Instance();
+  const CDB_Championship* championship = races ? races->m_poChampionship : nullptr;
+  const bool started = championship && championship->GetHistory(0);
+  const uint32_t count = riders ? (riders->GetCount() < static_cast<uint32_t>(kRiders) ? riders->GetCount() : kRiders) : 0;
+  SRiderEntry* player = nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    const CDB_Pilot* rider = riders->GetItem(i);
+    SRiderEntry& e = m_aoRiders[i];
+    e.rider = static_cast<uint8_t>(i);
+    KD_ShowDbText(e.data.rider, rider->m_oMenu.m_oTexts, 1);
+    KD_ShowDbText(e.data.nation, rider->m_oMenu.m_oCountry, 1);
+    e.data.points = championship ? static_cast<int32_t>(championship->GetPilotPoints(rider->m_oKey)) : 0;
+    e.data.logoItem = -1;  // no bike logo library yet
+    e.data.player = races && races->m_poPilot && races->m_poPilot->m_oKey == rider->m_oKey;
+    if (e.data.player && !player)
+      player = &e;
+    else
+      m_oStandings.Add(&e);
+  }
+  if (player) m_oStandings.Add(player);
+
+  const CDB_ChampionshipEventList* events = db ? db->m_poChampionshipEvents : nullptr;
+  const uint32_t eventCount = events ? (events->GetCount() < static_cast<uint32_t>(kEvents) ? events->GetCount() : kEvents) : 0;
+  for (uint32_t ev = 0; ev < eventCount; ++ev) {
+    SEventEntry& record = m_aoEventRecords[ev];
+    const CDB_ChampionshipEvent* event = events->GetItem(ev);
+    const CDB_EventHistory* history = championship ? championship->GetHistory(ev) : nullptr;
+    const bool hasResults = history && !history->m_oEvent.IsEmpty();
+    for (uint32_t i = 0; i < count; ++i) {
+      SKD_ZOChampionshipEventData& cell = record.cells[i];
+      KD_ShowDbText(cell.name, event->GetMenuText(), 0);
+      if (!hasResults) continue;
+      const SDB_Key& key = riders->GetItem(i)->m_oKey;
+      const CDB_EventHistory::SKD_RaceRankingItem* r1 = history->FindRaceItem(1, key);
+      const CDB_EventHistory::SKD_RaceRankingItem* r2 = history->FindRaceItem(2, key);
+      // Points by finishing place; none for an unclassified rider.
+      cell.race1 = r1 ? (r1->m_fRaceTime < 0.f ? 0 : static_cast<int32_t>(CDB_Championship::PointsFor(r1->m_uPosition))) : 0;
+      cell.race2 = r2 ? (r2->m_fRaceTime < 0.f ? 0 : static_cast<int32_t>(CDB_Championship::PointsFor(r2->m_uPosition))) : 0;
+    }
+    if (hasResults) m_iLastEvent = static_cast<int>(ev);
+    m_oEvents.Add(&record);
+  }
+  if (started) m_oStandings.Sort(RankingByPoints);
+  for (int i = 0; i < m_oStandings.GetCount(); ++i) {
+    int index = -1;
+    m_oStandings.SetIndex(i);
+    if (auto* e = static_cast<SRiderEntry*>(m_oStandings.Get(CKD_ZItemList::kCurrentRow, &index)))
+      e->data.position = started ? index + 1 : 0;
+  }
+  m_oStandings.SetIndex(0);
+}
+
+const CVOS_ZVTabRanking::SRiderEntry* CVOS_ZVTabRanking::RiderAt(int row) const {
+  return static_cast<const SRiderEntry*>(m_oStandings.Get(row, nullptr));
+}
+
+void CVOS_ZVTabRanking::ResetLists() {
+  m_oStandings.SetIndex(0);
+  m_oEvents.SetIndex(m_iLastEvent < 2 ? 0 : m_iLastEvent - 2);
+}
+
+void CVOS_ZVTabRanking::RefreshRows() {
+  for (int r = 0; r < kRows; ++r) {
+    const SRiderEntry* e = RiderAt(r);
+    if (!e) {
+      m_aoPlayerRows[r].SetActive(false);
+      m_aoRows[r].SetActive(true);
+      m_aoRows[r].ClearRow();
+      continue;
+    }
+    m_aoRows[r].SetActive(!e->data.player);
+    m_aoPlayerRows[r].SetActive(e->data.player != 0);
+    (e->data.player ? m_aoPlayerRows[r] : m_aoRows[r]).SetRow(e->data);
+  }
+}
+
+void CVOS_ZVTabRanking::RefreshEvents() {
+  for (int c = 0; c < kColumns; ++c) {
+    const auto* event = static_cast<const SEventEntry*>(m_oEvents.Get(c, nullptr));
+    m_aoHeaders[c].SetActive(event != nullptr);
+    if (event) m_aoHeaders[c].Value() = event->cells[0].name;
+    for (int r = 0; r < kRows; ++r) {
+      const SRiderEntry* e = RiderAt(r);
+      for (CKD_ZOChampionshipRankingRow* line : {&m_aoRows[r], &m_aoPlayerRows[r]}) {
+        if (e && event)
+          line->SetEventColumn(event->cells[e->rider], c);
+        else
+          line->ClearEventColumn(c);
+      }
+    }
+  }
+}
+
+void CVOS_ZVTabRanking::RefreshArrows() {
+  const bool targets[kArrows] = {
+      m_oStandings.GetCurrent() > 0,
+      m_oStandings.GetCurrent() + kRows < m_oStandings.GetCount(),
+      m_oEvents.GetCurrent() > 0,
+      m_oEvents.GetCurrent() + kColumns < m_oEvents.GetCount(),
+  };
+  for (int a = 0; a < kArrows; ++a) {
+    if (targets[a]) {
+      m_aoArrows[a].RefreshStates();
+    } else {
+      m_aoArrows[a].ResetStates();
+    }
+  }
+}
+
+bool CVOS_ZVTabRanking::RegisterObj(CKD_ZPlacedObj* object) {
+  if (CKD_ZVTabView::RegisterObj(object)) return true;
+  for (int r = 0; r < kRows; ++r)
+    if (m_aoRows[r].Bind(object) || m_aoPlayerRows[r].Bind(object)) return true;
+  for (CVOS_ZOText& h : m_aoHeaders)
+    if (h.Bind(object)) return true;
+  return false;
+}
+
+void CVOS_ZVTabRanking::ShowPcButtons() {
+  CKD_ZVTabView::ShowPcButtons();
+  ResetLists();
+  RefreshRows();
+  RefreshEvents();
+  RefreshArrows();
+}
+
+bool CVOS_ZVTabRanking::BeginEdit() {
+  const bool ok = CKD_ZVTabView::BeginEdit();
+  PcButton(kBack).SetTextKey("BACK", 0);
+  PcButton(kConfirm).SetActive(false);
+  return ok;
+}
+
+bool CVOS_ZVTabRanking::ConfirmEdit() {
+  ResetLists();
+  RefreshRows();
+  RefreshEvents();
+  RefreshArrows();
+  return CKD_ZVTabView::ConfirmEdit();
+}
+
+bool CVOS_ZVTabRanking::CancelEdit() {
+  ResetLists();
+  RefreshRows();
+  RefreshEvents();
+  RefreshArrows();
+  const bool ok = CKD_ZVTabView::CancelEdit();
+  PcButton(kConfirm).SetActive(true);
+  return ok;
+}
+
+bool CVOS_ZVTabRanking::OnInput(const SInputMessage* message) {
+  if (!message || message->released) return CKD_ZVTabView::OnInput(message);
+  switch (message->action) {
+    case CKD_ZInputMng::kPovUp:
+      if (m_aoArrows[kUp].Current().ShowPressed(true)) m_oStandings.Prev();
+      break;
+    case CKD_ZInputMng::kPovDown:
+      // The list stops with its last rider on the last row.
+      if (m_aoArrows[kDown].Current().ShowPressed(true) && m_oStandings.GetCurrent() + kRows < m_oStandings.GetCount())
+        m_oStandings.Next();
+      break;
+    case CKD_ZInputMng::kPovLeft:
+      if (m_aoArrows[kLeft].Current().ShowPressed(true)) m_oEvents.Prev();
+      RefreshEvents();
+      RefreshArrows();
+      return true;
+    case CKD_ZInputMng::kPovRight:
+      if (m_aoArrows[kRight].Current().ShowPressed(true) && m_oEvents.GetCurrent() + kColumns < m_oEvents.GetCount())
+        m_oEvents.Next();
+      RefreshEvents();
+      RefreshArrows();
+      return true;
+    default:
+      return CKD_ZVTabView::OnInput(message);
+  }
+  RefreshRows();
+  RefreshEvents();
+  RefreshArrows();
+  return true;
+}
