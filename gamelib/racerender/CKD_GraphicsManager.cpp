@@ -94,6 +94,7 @@ void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather)
     g->SetHuman((flags & (kRecordPresent | kRecordComputer | kRecordMark)) == kRecordPresent);
     g->SetWorld(m_pWorld);
     g->SetHooks(m_pHooks);
+    if (m_pWorld) g->AddModelsToWorld(m_pWorld->GetRenderWorld());
     g->RegisterRenderJobs();
     g->SetupDamagePictures();
   }
