@@ -123,6 +123,14 @@ TEST_F(RaceBikeHooksTest, AFrameAddsWheelPatchesAndRunsTheEffects) {
   EXPECT_EQ(hooks.GetCockpit(), nullptr) << "no cockpit model: the cockpit stays out";
 }
 
+// The world draws the human rider's marks from the race start to its end.
+TEST_F(RaceBikeHooksTest, TheHumanBikesMarksAreBoundToTheWorld) {
+  ASSERT_NE(manager_.GetRaceHooks().GetMarks(graphics_), nullptr);
+  EXPECT_EQ(game_->GetBoundMarks(), manager_.GetRaceHooks().GetMarks(graphics_));
+  manager_.EndRace();
+  EXPECT_EQ(game_->GetBoundMarks(), nullptr);
+}
+
 TEST_F(RaceBikeHooksTest, AMissingCockpitModelIsSkipped) {
   SKD_CockpitModel model;
   model.m_pCockpitModel = "NoSuchCockpit";
