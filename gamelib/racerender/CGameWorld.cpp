@@ -154,7 +154,7 @@ void CGameWorld::CreateWheelOcclusion(int32_t raceType) {
 namespace game_world_marks {
 
 // Ring lengths: quads of the skid mark and of each furrow, stamps.
-constexpr unsigned kMarkSizes[CGameWorld::kMarkKinds] = {256, 128, 128, 32};
+constexpr unsigned kMarkSizes[CGameWorld::kMarkKinds] = {512, 768, 768, 256};
 
 template <class Manager>
 RaceRender::CRaceJob* MakeMarkJob(CThreadManager& threads, Manager& manager) {
