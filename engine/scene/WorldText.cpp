@@ -1,6 +1,7 @@
 #include "engine/scene/WorldText.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
 #include "engine/scene/GenericWorld.h"
+#include "engine/scene/LODModel3d.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/Model3d.h"
 #include "engine/scene/NullObject.h"
@@ -40,6 +42,8 @@ namespace {
 constexpr unsigned kWorldTextMaxVertices = 65536;
 constexpr unsigned kWorldTextMaxSectors = 4096;
 constexpr unsigned kWorldTextMaxSubsectors = 64;
+constexpr unsigned kWorldTextMaxSides = 64;
+constexpr unsigned kWorldTextMaxLevels = 8;
 
 using WorldTextTokens = std::vector<std::string>;
 
@@ -165,6 +169,10 @@ class WorldTextReader {
     if (s == "mesh") return Mesh(t, lines);
     if (s == "material") return Material(t);
     if (s == "object") return Object(t);
+    if (s == "lod") return Lod(t);
+    if (s == "level") return Level(t);
+    if (s == "parent") return Parent(t);
+    if (s == "rotate") return Rotate(t);
     if (s == "light") return Light(t);
     if (s == "camera") return Camera(t);
     if (s == "prop") return Property(t);
@@ -202,12 +210,22 @@ class WorldTextReader {
     return true;
   }
 
-  bool Mesh(const WorldTextTokens& t, const std::vector<std::string>& lines) {
-    if (t.size() < 3) return Fail("expected: mesh <name> box|quad|triangles ...");
-    if (!NameFree(t[1])) return Fail("the name \"" + t[1] + "\" is taken");
+  bool Mesh(const WorldTextTokens& line, const std::vector<std::string>& lines) {
+    if (line.size() < 3) return Fail("expected: mesh <name> box|quad|triangles ...");
+    if (!NameFree(line[1])) return Fail("the name \"" + line[1] + "\" is taken");
     WorldTextMesh mesh;
-    mesh.name = t[1];
+    mesh.name = line[1];
     float f[3];
+    // Boxes, quads and cylinders are centred on the origin, or on the
+    // point of a trailing "at <x> <y> <z>".
+    WorldTextTokens t = line;
+    GVector3 at(0, 0, 0);
+    if (t.size() >= 7 && t[t.size() - 4] == "at" && t[2] != "triangles") {
+      float a[3];
+      if (!WorldTextFloats(t, t.size() - 3, 3, a)) return Fail("expected: ... at <x> <y> <z>");
+      at = GVector3(a[0], a[1], a[2]);
+      t.resize(t.size() - 4);
+    }
     if (t[2] == "box") {
       if (t.size() != 6 || !WorldTextFloats(t, 3, 3, f)) return Fail("expected: mesh <name> box <sx> <sy> <sz>");
       const float x = f[0] / 2, y = f[1] / 2, z = f[2] / 2;
@@ -220,6 +238,13 @@ class WorldTextReader {
       const float x = f[0] / 2, y = f[1] / 2;
       mesh.vertices = {GVector3(-x, -y, 0), GVector3(x, -y, 0), GVector3(x, y, 0), GVector3(-x, y, 0)};
       mesh.indices = {0, 2, 1, 0, 3, 2};
+    } else if (t[2] == "cylinder") {
+      unsigned sides = 0;
+      if (t.size() != 6 || !WorldTextFloats(t, 3, 2, f) || !WorldTextUnsigned(t[5], sides, kWorldTextMaxSides + 1) ||
+          sides < 3 || !(f[0] > 0.0f) || !(f[1] > 0.0f))
+        return Fail("expected: mesh <name> cylinder <radius> <width> <sides 3.." + std::to_string(kWorldTextMaxSides) +
+                    ">");
+      Cylinder(f[0], f[1], sides, mesh);
     } else if (t[2] == "triangles") {
       if (t.size() != 3) return Fail("expected: mesh <name> triangles");
       for (++m_line;; ++m_line) {
@@ -247,8 +272,42 @@ class WorldTextReader {
     } else {
       return Fail("unknown mesh shape \"" + t[2] + "\"");
     }
+    for (GVector3& v : mesh.vertices) v += at;
     m_meshes.push_back(mesh);
     return true;
+  }
+
+  // A closed cylinder whose axis is X, centred on the origin: a wheel
+  // rolls about X with the bike heading along Z.
+  static void Cylinder(float radius, float width, unsigned sides, WorldTextMesh& mesh) {
+    const float x = width / 2;
+    for (unsigned i = 0; i < sides; ++i) {
+      const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
+      const float y = radius * std::cos(a), z = radius * std::sin(a);
+      mesh.vertices.push_back(GVector3(-x, y, z));
+      mesh.vertices.push_back(GVector3(x, y, z));
+    }
+    const unsigned left = static_cast<unsigned>(mesh.vertices.size());
+    mesh.vertices.push_back(GVector3(-x, 0, 0));
+    mesh.vertices.push_back(GVector3(x, 0, 0));
+    for (unsigned i = 0; i < sides; ++i) {
+      const unsigned a = 2 * i, b = 2 * ((i + 1) % sides);
+      mesh.indices.insert(mesh.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+      mesh.indices.insert(mesh.indices.end(), {left, b, a, left + 1, a + 1, b + 1});
+    }
+  }
+
+  // The index of a named object, or -1.
+  int FindObject(const std::string& name) const {
+    for (size_t i = 0; i < m_names.size(); ++i)
+      if (m_names[i] == name) return static_cast<int>(i);
+    return -1;
+  }
+
+  const WorldTextMesh* FindMesh(const std::string& name) const {
+    for (const WorldTextMesh& m : m_meshes)
+      if (m.name == name) return &m;
+    return nullptr;
   }
 
   bool Material(const WorldTextTokens& t) {
@@ -360,6 +419,88 @@ class WorldTextReader {
       object->SetFlags(CObject3d::FLAG_ALPHA_OBJECT, ~0u);
       m_alpha.push_back(object);
     }
+    return true;
+  }
+
+  // lod <name> <x> <y> <z>: a model whose meshes come in levels of detail,
+  // added by "level" lines (nothing is drawn until one is).
+  bool Lod(const WorldTextTokens& t) {
+    float p[3];
+    if (t.size() != 5 || !WorldTextFloats(t, 2, 3, p)) return Fail("expected: lod <name> <x> <y> <z>");
+    if (!NameFree(t[1])) return Fail("the name \"" + t[1] + "\" is taken");
+    CObject3d* object = CLODModel3d::Create();
+    if (!Place(object, t[1])) return false;
+    object->SetTranslation(GVector3(p[0], p[1], p[2]));
+    return true;
+  }
+
+  // level <lod> <end> <mesh>...: one level, drawn up to <end> metres; the
+  // levels may come in any order (the model keeps them by end distance).
+  bool Level(const WorldTextTokens& t) {
+    float end = 0;
+    if (t.size() < 4 || !WorldTextFloat(t[2], end) || !(end > 0.0f) || std::isinf(end))
+      return Fail("expected: level <lod> <end distance> <mesh>...");
+    const int index = FindObject(t[1]);
+    if (index < 0) return Fail("no object named \"" + t[1] + "\"");
+    auto* model = dynamic_cast<CLODModel3d*>(m_objects[static_cast<size_t>(index)]);
+    if (!model) return Fail("\"" + t[1] + "\" is not a lod model");
+    if (model->GetNumLODs() >= kWorldTextMaxLevels) return Fail("too many levels");
+    CGrowableArray<CMesh*> meshes;
+    bool ok = true;
+    for (size_t k = 3; k < t.size() && ok; ++k) {
+      const WorldTextMesh* source = FindMesh(t[k]);
+      if (!source) {
+        Fail("no mesh named \"" + t[k] + "\"");
+        ok = false;
+        break;
+      }
+      CMesh* mesh = MakeMesh(*source);
+      if (!mesh || !meshes.push_back(mesh)) {
+        if (mesh) mesh->Release();
+        Fail("cannot build the mesh");
+        ok = false;
+      }
+    }
+    // The model takes its own reference on each mesh.
+    if (ok) {
+      model->AddLODLevel(meshes, end, true);
+      for (unsigned i = 0; i < meshes.size(); ++i) m_world->GetMeshManager().Add(meshes[i]);
+    }
+    for (unsigned i = 0; i < meshes.size(); ++i) meshes[i]->Release();
+    return ok;
+  }
+
+  // parent <object> <parent>: the object hangs under the parent; the
+  // position and rotation it was given are from then on the parent's
+  // space. An object has one parent, and no object is its own ancestor.
+  bool Parent(const WorldTextTokens& t) {
+    if (t.size() != 3) return Fail("expected: parent <object> <parent>");
+    const int child = FindObject(t[1]), parent = FindObject(t[2]);
+    if (child < 0) return Fail("no object named \"" + t[1] + "\"");
+    if (parent < 0) return Fail("no object named \"" + t[2] + "\"");
+    CObject3d* c = m_objects[static_cast<size_t>(child)];
+    CObject3d* p = m_objects[static_cast<size_t>(parent)];
+    if (c->GetParent()) return Fail("\"" + t[1] + "\" has a parent already");
+    for (const CObject3d* up = p; up; up = up->GetParent())
+      if (up == c) return Fail("\"" + t[1] + "\" would be its own ancestor");
+    const GMatrix local = c->GetLocalMatrix();
+    p->AddChild(c);
+    c->SetLocalMatrix(local);
+    return true;
+  }
+
+  // rotate <object> <rx> <ry> <rz>: degrees about X, Y and Z in that
+  // order; the position stays.
+  bool Rotate(const WorldTextTokens& t) {
+    float r[3];
+    if (t.size() != 5 || !WorldTextFloats(t, 2, 3, r)) return Fail("expected: rotate <object> <rx> <ry> <rz>");
+    const int index = FindObject(t[1]);
+    if (index < 0) return Fail("no object named \"" + t[1] + "\"");
+    CObject3d* o = m_objects[static_cast<size_t>(index)];
+    GMatrix m;
+    m.BuildRotationDeg(r[0], r[1], r[2]);
+    m.SetTranslation(o->GetLocalMatrix().GetTranslation());
+    o->SetLocalMatrix(m);
     return true;
   }
 
@@ -480,6 +621,10 @@ class WorldTextReader {
 
   // The objects go in, then the PVS data that indexes them.
   bool Finish() {
+    // A parent's bounds take in its children's, wherever they hang.
+    for (CObject3d* o : m_objects)
+      if (!o->GetParent() && o->GetChildren().size() > 0)
+        o->RecomputeBoundingVolumes(CObject3d::RECOMPUTE_SPHERE | CObject3d::RECOMPUTE_BOX);
     CObjects3dManager objects, alpha;
     for (CObject3d* o : m_objects) objects.Add(o);
     for (CObject3d* o : m_alpha) alpha.Add(o);

@@ -7,12 +7,20 @@
 //   world generic|pvs <name>
 //   mesh <name> box <sx> <sy> <sz>          a box centred on the origin
 //   mesh <name> quad <sx> <sy>              a quad in the X-Y plane
+//   mesh <name> cylinder <radius> <width> <sides>   axis X, centred (a wheel)
+//     (each of the three may end in "at <x> <y> <z>": centred there)
 //   mesh <name> triangles                   then "v x y z" and "i a b c"
 //     ...                                   lines up to "end"
 //   material <mesh> <colour> [shadowed]     the mesh's objects draw in one colour
 //                                           (darkened where the device's
 //                                           shadow map holds a caster)
-//   object <name> <mesh>|- <x> <y> <z> [alpha]
+//   object <name> <mesh>|- <x> <y> <z> [alpha]   "-" makes a dummy (null object)
+//   lod <name> <x> <y> <z>                  a level-of-detail model ...
+//   level <lod> <end> <mesh>...             ... and one of its levels, drawn
+//                                           up to <end> metres
+//   parent <object> <parent>                the object hangs under the parent;
+//                                           its position is the parent's space
+//   rotate <object> <rx> <ry> <rz>          degrees about X, then Y, then Z
 //   light ambient <name> <colour>
 //   light directional|point|spot <name> <colour> <x> <y> <z> <tx> <ty> <tz>
 //   camera <name> <x> <y> <z> <tx> <ty> <tz>
@@ -21,7 +29,8 @@
 //   sector <left> <top> <width> <height> <subsectors>
 //   set <sector> <subsector> all|<object>...  the subsector's visible objects
 // Cameras and lights are objects of the world; objects are listed in file
-// order, alpha objects also in the alpha list.
+// order (children too), alpha objects also in the alpha list. Names may
+// carry a qualifier ("Chassis@bike_falco"): they are taken as written.
 #pragma once
 
 #include <cstddef>

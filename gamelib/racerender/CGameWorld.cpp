@@ -15,6 +15,9 @@
 #include "engine/scene/InstancingLODModel3d.h"
 #include "gamelib/race/CKD_ShadowController.h"
 #include "gamelib/racerender/CDoubleBufferedParticleSystem.h"
+#include "gamelib/racerender/CKD_BikeMarks.h"
+#include "gamelib/racerender/CKD_MarkDrawable.h"
+#include "gamelib/racerender/CVBSync.h"
 #include "gamelib/racerender/RaceParticleMaintenance.h"
 #include "gamelib/racerender/CThreadCamera.h"
 #include "gamelib/racerender/CThreadWorldData.h"
@@ -80,6 +83,11 @@ CGameWorld::~CGameWorld() {
   m_pParticleSection = nullptr;
   if (m_pWheelOcclusion) m_pWheelOcclusion->Release();
   m_pWheelOcclusion = nullptr;
+  RemoveMarkJobs();
+  for (CKD_MarkDrawable*& marks : m_apMarks) {
+    if (marks) marks->Release();
+    marks = nullptr;
+  }
   ReleaseAnimatedTargets();
   for (SParticleRecord& r : m_aoParticles) r.m_pSystem->Release();
   m_aoParticles.clear();
@@ -105,6 +113,7 @@ int32_t CGameWorld::SetupRace(int32_t raceType) {
   CacheRenderTargets();
   SetupSharedParams();
   CreateWheelOcclusion(raceType);
+  CreateMarks();
   // Scenes in their drawing order; hooks come from the pipeline file.
   CCamera* camera = GetCurrentCamera();
   CreateScene(TString<char>("Shadowmap"), TString<char>("RaceShadowmap"), camera);
@@ -144,6 +153,68 @@ void CGameWorld::CreateWheelOcclusion(int32_t raceType) {
   m_pWheelOcclusion->Initialize(GetEngine(), 54, large ? 1.3f : 1.0f, "Gfx\\CarEffects\\Pictures\\WheelOcclusion.tga");
   m_pWheelOcclusion->SetMaxAlpha(large ? 180 : 160);
   AddObject(m_pWheelOcclusion, true);
+}
+
+namespace game_world_marks {
+
+// Ring lengths: quads of the skid mark and of each furrow, stamps.
+constexpr unsigned kMarkSizes[CGameWorld::kMarkKinds] = {512, 768, 768, 256};
+
+template <class Manager>
+RaceRender::CRaceJob* MakeMarkJob(CThreadManager& threads, Manager& manager) {
+  auto* job = RaceRender::CreateThreadSync<CVBSync<Manager>>(threads);
+  if (job) job->Set(&manager, nullptr);
+  return job;
+}
+
+SKD_MarkQuad* MarkQuadOf(CKD_BikeMarks* marks, unsigned kind) {
+  if (!marks) return nullptr;
+  switch (kind) {
+    case CGameWorld::kMarkSkid: return &marks->GetSkidQuad();
+    case CGameWorld::kMarkFrontFurrow: return &marks->GetFurrowQuad(0);
+    case CGameWorld::kMarkRearFurrow: return &marks->GetFurrowQuad(1);
+    default: return &marks->GetStampQuad();
+  }
+}
+
+}  // namespace game_world_marks
+
+void CGameWorld::CreateMarks() {
+  if (m_apMarks[0]) return;
+  CThreadManager* threads = GetThreadManager();
+  if (!threads) return;
+  const CKD_MarkDrawable::eKind kinds[kMarkKinds] = {CKD_MarkDrawable::kSkid, CKD_MarkDrawable::kFurrow,
+                                                     CKD_MarkDrawable::kFurrow, CKD_MarkDrawable::kStamps};
+  for (unsigned k = 0; k < kMarkKinds; ++k) {
+    auto* marks = GMemNew<CKD_MarkDrawable>(gmem, __FILE__, __LINE__, __func__);
+    if (!marks) continue;
+    if (!marks->Init(kinds[k], game_world_marks::kMarkSizes[k])) {
+      marks->Release();
+      continue;
+    }
+    m_apMarks[k] = marks;
+    AddObject(marks, true);
+    m_apMarkJobs[k] = k == kMarkStamps ? game_world_marks::MakeMarkJob(*threads, marks->GetStamps())
+                                       : game_world_marks::MakeMarkJob(*threads, marks->GetRing());
+    if (m_apMarkJobs[k]) AddThreadSync(m_apMarkJobs[k]);
+  }
+}
+
+void CGameWorld::BindMarks(CKD_BikeMarks* marks) {
+  m_pBoundMarks = marks;
+  for (unsigned k = 0; k < kMarkKinds; ++k) {
+    SKD_MarkQuad* quad = game_world_marks::MarkQuadOf(marks, k);
+    if (auto* ring = dynamic_cast<CVBSync<ORV_SkidManager>*>(m_apMarkJobs[k])) ring->SetPending(quad);
+    if (auto* stamps = dynamic_cast<CVBSync<ORV_StampManager>*>(m_apMarkJobs[k])) stamps->SetPending(quad);
+  }
+}
+
+void CGameWorld::RemoveMarkJobs() {
+  m_pBoundMarks = nullptr;
+  for (RaceRender::CRaceJob*& job : m_apMarkJobs) {
+    if (job) RemoveThreadSync(job);
+    job = nullptr;
+  }
 }
 
 void CGameWorld::FeedShadowSection() {
@@ -414,6 +485,7 @@ void CGameWorld::RemoveRaceJobs() {
     if (job) RemoveThreadSync(job);
     job = nullptr;
   }
+  RemoveMarkJobs();
 }
 
 ORV::eWorldResult CGameWorld::Update(float& time, float& elapsed) {

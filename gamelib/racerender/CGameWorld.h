@@ -24,6 +24,7 @@
 #include "orv/GMatrix.h"
 
 class CDoubleBufferedParticleSystem;
+class CKD_BikeMarks;
 class CThreadCamera;
 class CWheelOcclusion;
 class CThreadWorldData;
@@ -32,7 +33,12 @@ namespace RenderLib {
 class HeatDistortionRenderSection;
 }
 
+namespace RaceRender {
+class CRaceJob;
+}
+
 namespace ORV {
+class CKD_MarkDrawable;
 class CInstancingLODModel3d;
 class CObject3d;
 class CParticleSystem;
@@ -79,6 +85,14 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   // or when the engine cannot make it). The bike graphics add their wheels
   // to it every frame.
   CWheelOcclusion* GetWheelOcclusion() const { return m_pWheelOcclusion; }
+  // The ground marks (made by SetupRace): the skid-mark ring, a furrow ring
+  // per wheel and the crash stamps, each drawn by its drawable and fed by
+  // its mark job from the bike whose marks are bound (one bike: the human
+  // rider's; null unbinds, as at the end of a race).
+  enum { kMarkSkid = 0, kMarkFrontFurrow, kMarkRearFurrow, kMarkStamps, kMarkKinds };
+  void BindMarks(CKD_BikeMarks* marks);
+  const CKD_BikeMarks* GetBoundMarks() const { return m_pBoundMarks; }
+  CKD_MarkDrawable* GetMarkDrawable(unsigned kind) const { return kind < kMarkKinds ? m_apMarks[kind] : nullptr; }
   // The heat haze behind exhausts, when the pipeline has a section
   // "HeatDistortion": emptied at the start of each frame, then one source
   // per exhaust (update thread).
@@ -138,6 +152,8 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   void AddAnimatedTarget(CObject3d* target);
   void PrepareLODSlice(CRenderDevice* device);
   void CreateWheelOcclusion(int32_t raceType);
+  void CreateMarks();
+  void RemoveMarkJobs();
   void FeedShadowSection();
   RenderLib::HeatDistortionRenderSection* HeatSection();
 
@@ -173,6 +189,9 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   bool m_bReflections = true;
   bool m_bEffectsPreloaded = false;
   CWheelOcclusion* m_pWheelOcclusion = nullptr;
+  CKD_MarkDrawable* m_apMarks[kMarkKinds] = {};            // a reference each
+  RaceRender::CRaceJob* m_apMarkJobs[kMarkKinds] = {};    // registered with the world
+  CKD_BikeMarks* m_pBoundMarks = nullptr;
 };
 
 }  // namespace ORV

@@ -34,6 +34,9 @@ class CKD_RiderSyncQueue;
 class CKD_Vehicle;
 class CKD_PhysicsComponent;
 class IKD_RaceWorld;
+namespace RenderLib {
+class Base3dWorld;
+}
 namespace ORV {
 class CFrustum;
 class CMaterial;
@@ -156,6 +159,10 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   void SetHooks(IKD_BikeGraphicsHooks* hooks) { m_pHooks = hooks; }
   void SetHuman(bool human) { m_bHuman = human; }
   bool IsHuman() const { return m_bHuman; }
+  // Every drawn object of the bike (the collision shape stays out) goes to
+  // the world's sections by its category; answers how many went. A world
+  // keeps what it was given, so a second call adds nothing.
+  unsigned AddModelsToWorld(RenderLib::Base3dWorld* world);
   // Render jobs: the component's own job (level of detail, visibility,
   // fade) and one matrix job per moving part, registered with the race
   // world; removed again by UnregisterRenderJobs.

@@ -11,11 +11,14 @@
 #include "gamelib/racerender/CKD_DrawableSpline.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/SKD_DetailBudgets.h"
+#include "gamelib/racerender/CKD_3DCockpit.h"
 #include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "orv/Memory.h"
+#include "orv/Report.h"
 
 namespace graphics_manager {
 
@@ -81,6 +84,7 @@ void CKD_GraphicsManager::UpdateEffectLimits(int32_t) { SKD_DetailBudgets::Confi
 void CKD_GraphicsManager::SetEffectLimit(int32_t count) { SKD_DetailBudgets::SetLevel0Limit(count, m_iNumEntries); }
 
 void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather) {
+  m_bCockpitTried = false;
   if (m_pHooks == &m_oRaceHooks) {
     std::vector<CKD_GraphicsComponent*> bikes;
     for (int32_t i = 0; i < m_iNumEntries; ++i) bikes.push_back(GetComponent(i));
@@ -94,8 +98,16 @@ void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather)
     g->SetHuman((flags & (kRecordPresent | kRecordComputer | kRecordMark)) == kRecordPresent);
     g->SetWorld(m_pWorld);
     g->SetHooks(m_pHooks);
+    if (m_pWorld) g->AddModelsToWorld(m_pWorld->GetRenderWorld());
     g->RegisterRenderJobs();
     g->SetupDamagePictures();
+  }
+  // The world draws the marks of the first human rider's bike.
+  if (m_pHooks == &m_oRaceHooks) {
+    const CKD_GraphicsComponent* marked = nullptr;
+    for (int32_t i = 0; i < m_iNumEntries && !marked; ++i)
+      if (CKD_GraphicsComponent* g = GetComponent(i); g && g->IsHuman()) marked = g;
+    m_oRaceHooks.BindMarks(marked);
   }
 }
 
@@ -138,6 +150,8 @@ void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRid
     for (int32_t k = 0; k < 3; ++k)
       if (SKD_DetailBudgets::Budget(bikes[k]).GetCount() != counts[k]) SKD_DetailBudgets::Budget(bikes[k]).Resize(counts[k]);
   }
+  // The human rider's cockpit, the first time his camera shows it.
+  LoadCockpitOnView();
   // 3. A recovering bike is drawn faded.
   for (int32_t i = 0; i < m_iNumVehicles && i < m_iNumEntries; ++i) {
     CKD_GraphicsComponent* g = GetComponent(i);
@@ -185,6 +199,26 @@ void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRid
   if (updateRiders)
     for (int32_t n = m_oOrder.First(); n != -1; n = m_oOrder.Next(n))
       if (CKD_RiderComponent* rider = m_oOrder.Component(n)->GetRider()) rider->UpdatePose(stepTime);
+}
+
+void CKD_GraphicsManager::LoadCockpitOnView() {
+  if (m_bCockpitTried || m_pHooks != &m_oRaceHooks || !m_pWorld) return;
+  for (int32_t i = 0; i < m_iNumEntries; ++i) {
+    CKD_GraphicsComponent* g = GetComponent(i);
+    const CKD_Vehicle* vehicle = g ? g->GetVehicle() : nullptr;
+    if (!vehicle || !g->IsHuman() || !vehicle->m_bCockpitView) continue;
+    // One try a race: without its art the race goes on without a cockpit.
+    m_bCockpitTried = true;
+    ORV::TString<char> archive, root;
+    CRaceResourceHelper::GetCockpitNames(g->GetBikeModelName(), archive, root);
+    SKD_CockpitModel model;
+    model.m_pCockpitModel = archive.c_str();
+    model.m_pRootName = root.c_str();
+    const bool loaded = m_oRaceHooks.LoadCockpit(model);
+    ORV::Report("CKD_GraphicsManager: the cockpit Cockpit\\%s.bin %s\n", archive.c_str(),
+                loaded ? "is loaded" : "did not load; no cockpit this race");
+    return;
+  }
 }
 
 void CKD_GraphicsManager::PostPhysicsUpdate(float stepTime) {

@@ -92,6 +92,11 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   ORV::CKD_DrawableLine* GetDrawLine() const { return m_pLine; }
   ORV::CKD_DrawableSpline* GetDrawSpline() const { return m_pSpline; }
 
+  // Whether this race has tried the human rider's cockpit (once, the first
+  // frame his vehicle shows the cockpit view; the race resources name its
+  // model).
+  bool HasTriedCockpit() const { return m_bCockpitTried; }
+
   // The bike of entry i, or null.
   CKD_GraphicsComponent* GetComponent(int32_t i) const;
   const SKD_DrawOrderList& GetDrawOrder() const { return m_oOrder; }
@@ -103,6 +108,8 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   static int32_t FadeAlpha(float fade);
 
  private:
+  void LoadCockpitOnView();
+
   IKD_RaceWorld* m_pWorld = nullptr;
   // Declared first: it goes last, after the bikes have let go of it, and
   // its effect table after the race world (see CKD_RaceBikeHooks).
@@ -113,5 +120,6 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   SKD_DrawOrderList m_oOrder;
   int32_t m_iFocusVehicle = -1;
   bool m_bFullDetail = false;
+  bool m_bCockpitTried = false;
   float m_fLodScale = 1.0f;
 };

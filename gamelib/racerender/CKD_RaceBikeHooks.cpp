@@ -119,9 +119,16 @@ void CKD_RaceBikeHooks::StartRace(IKD_RaceWorld* world, CKD_GraphicsComponent* c
   for (const std::unique_ptr<SBike>& b : m_aBikes) b->m_oMarks.Clear();
 }
 
+void CKD_RaceBikeHooks::BindMarks(const CKD_GraphicsComponent* bike) {
+  if (!m_pWorld) return;
+  SBike* b = bike ? Find(*bike) : nullptr;
+  m_pWorld->BindMarks(b ? &b->m_oMarks : nullptr);
+}
+
 void CKD_RaceBikeHooks::EndRace() {
   // The bikes keep their emitters: the table's references keep the
   // systems alive, and a race restarted in the same world reuses them.
+  if (m_pWorld) m_pWorld->BindMarks(nullptr);
   if (m_pCockpit) {
     m_pCockpit->BindVehicle(nullptr);
     m_pCockpit.reset();

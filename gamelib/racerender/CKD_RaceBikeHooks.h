@@ -47,7 +47,11 @@ class CKD_RaceBikeHooks : public IKD_BikeGraphicsHooks {
   // Without a race world (a menu world, none) the bikes get their marks
   // but no effects.
   void StartRace(IKD_RaceWorld* world, CKD_GraphicsComponent* const* bikes, int32_t count, int32_t weather);
-  // The frame calls stop reaching the world; the table stays.
+  // The race world draws the marks of this bike (the human rider's; null:
+  // none). Nothing without a race world or for a bike not listed.
+  void BindMarks(const CKD_GraphicsComponent* bike);
+  // The frame calls stop reaching the world (its marks unbound); the table
+  // stays.
   void EndRace();
   // The race world is going (or has gone): the next start builds anew.
   void WorldGone();

@@ -29,6 +29,9 @@ class CVBSync : public RaceRender::CRaceJob {
     m_pManager = manager;
     m_pPending = pending;
   }
+  // The quad the next synchronisations take (null: none). Update side,
+  // between synchronisations; the render side reads only its own copy.
+  void SetPending(SKD_MarkQuad* pending) { m_pPending = pending; }
   bool SynchronizeMT() override {
     if (!m_pManager || !m_pPending) return false;
     if (m_bFirst) {

@@ -70,6 +70,21 @@ void CKD_GraphicsComponent::DetachFromWorld() {
   m_pHooks = nullptr;
 }
 
+// ---- the race world
+
+unsigned CKD_GraphicsComponent::AddModelsToWorld(RenderLib::Base3dWorld* world) {
+  if (!world || !m_pModel) return 0;
+  CObject3d* shape = m_apParts[CVehicleNames::kCollision];
+  unsigned added = 0;
+  for (unsigned i = 0; i < m_oObjects.GetSize(); ++i) {
+    CObject3d* o = m_oObjects.GetAt(i);
+    if (o == shape || world->GetObjects3dManager().Contains(o)) continue;
+    world->AddObject(o, (o->GetFlags() & CObject3d::FLAG_ALPHA_OBJECT) != 0);
+    ++added;
+  }
+  return added;
+}
+
 // ---- render jobs
 
 void CKD_GraphicsComponent::RegisterRenderJobs() {

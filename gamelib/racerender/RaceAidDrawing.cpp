@@ -10,9 +10,13 @@
 
 namespace RaceAidDrawing {
 
-bool Draw(const ORV::CRenderDeviceStateContext& context, ORV::IVertexBuffer* vertices,
-          ORV::CVertexDeclaration** declaration, ORV::eMeshPrimitiveType type, const SDraw* draws, unsigned count,
-          uint32_t colour) {
+namespace {
+
+// The runs of the buffer (with indices: each run's first is the lowest
+// vertex used, its vertices counted from there) under the aids' states.
+bool DrawRuns(const ORV::CRenderDeviceStateContext& context, ORV::IVertexBuffer* vertices, ORV::IIndexBuffer* indices,
+              ORV::CVertexDeclaration** declaration, ORV::eMeshPrimitiveType type, const SDraw* draws,
+              unsigned count, uint32_t vertexCount, uint32_t colour) {
   ORV::CRenderDevice* device = context.GetRenderDevice();
   if (!device || !vertices) return false;
   if (declaration && !*declaration) {
@@ -32,13 +36,29 @@ bool Draw(const ORV::CRenderDeviceStateContext& context, ORV::IVertexBuffer* ver
   device->SetTransform(ORV::TRANSFORM_WORLD, ORV::GMatrix(ORV::IdentityFlag));
   const ORV::GColor modulate(colour);
   for (unsigned i = 0; i < count; ++i)
-    device->DrawIndexedPrimitiveUP(type, draws[i].first, 0, draws[i].primitives, vertices, nullptr,
+    device->DrawIndexedPrimitiveUP(type, draws[i].first, vertexCount, draws[i].primitives, vertices, indices,
                                    declaration ? *declaration : nullptr, modulate, ORV::TEXFILTER_LINEAR,
                                    ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_NONE, ORV::TEXADDRESS_CLAMP,
                                    ORV::TEXADDRESS_CLAMP);
   device->SetTransform(ORV::TRANSFORM_WORLD, world);
   states.CloseContext();
   return true;
+}
+
+}  // namespace
+
+bool Draw(const ORV::CRenderDeviceStateContext& context, ORV::IVertexBuffer* vertices,
+          ORV::CVertexDeclaration** declaration, ORV::eMeshPrimitiveType type, const SDraw* draws, unsigned count,
+          uint32_t colour) {
+  return DrawRuns(context, vertices, nullptr, declaration, type, draws, count, 0, colour);
+}
+
+bool DrawIndexed(const ORV::CRenderDeviceStateContext& context, ORV::IVertexBuffer* vertices,
+                 ORV::IIndexBuffer* indices, ORV::CVertexDeclaration** declaration, ORV::eMeshPrimitiveType type,
+                 uint32_t vertexCount, uint32_t primitives, uint32_t colour) {
+  if (!indices) return false;
+  const SDraw all{0, primitives};
+  return DrawRuns(context, vertices, indices, declaration, type, &all, 1, vertexCount, colour);
 }
 
 }  // namespace RaceAidDrawing

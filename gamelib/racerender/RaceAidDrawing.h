@@ -9,6 +9,7 @@
 #include "engine/render/GeometryBinding.h"
 
 namespace ORV {
+class IIndexBuffer;
 class CRenderDevice;
 class CRenderDeviceStateContext;
 class CVertexDeclaration;
@@ -28,5 +29,10 @@ struct SDraw {
 bool Draw(const ORV::CRenderDeviceStateContext& context, ORV::IVertexBuffer* vertices,
           ORV::CVertexDeclaration** declaration, ORV::eMeshPrimitiveType type, const SDraw* draws, unsigned count,
           uint32_t colour);
+// The same states for one indexed draw over the buffer's first
+// `vertexCount` vertices (the ground marks).
+bool DrawIndexed(const ORV::CRenderDeviceStateContext& context, ORV::IVertexBuffer* vertices,
+                 ORV::IIndexBuffer* indices, ORV::CVertexDeclaration** declaration, ORV::eMeshPrimitiveType type,
+                 uint32_t vertexCount, uint32_t primitives, uint32_t colour);
 
 }  // namespace RaceAidDrawing

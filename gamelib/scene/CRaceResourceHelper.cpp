@@ -379,6 +379,13 @@ uint64_t CRaceResourceHelper::RiderKey(const CDB_Pilot& rider) {
   return static_cast<uint64_t>(static_cast<int64_t>(rider.m_oKey.m_iKey));
 }
 
+void CRaceResourceHelper::GetCockpitNames(const char* bikeModel, ORV::TString<char>& archive,
+                                          ORV::TString<char>& root) {
+  archive = bikeModel ? bikeModel : "";
+  root = "Cockpit@";
+  root += archive;
+}
+
 void CRaceResourceHelper::FillVehicleNames(ModelDefinition::CVehicleNames& names, const CDB_Pilot& rider) {
   names.Fill(rider);
 }

@@ -160,6 +160,9 @@ class CRaceResourceHelper : public IKD_RiderResources {
   static void FillRiderNames(ModelDefinition::CRiderNames& names, const CDB_Pilot& rider);
   // The key a rider's components carry: the rider's key, sign-extended.
   static uint64_t RiderKey(const CDB_Pilot& rider);
+  // The cockpit of a bike model: its archive's name under "Cockpit\"
+  // (the model's own name) and the root object, "Cockpit@<model>".
+  static void GetCockpitNames(const char* bikeModel, ORV::TString<char>& archive, ORV::TString<char>& root);
 
   // ---- look-ups
   ORV::CObject3d* FindObject3dInManager(const ORV::CObjects3dManager& manager, uint64_t hash, uint32_t classId) const;

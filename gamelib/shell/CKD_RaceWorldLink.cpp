@@ -10,6 +10,7 @@
 #include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
+#include "gamelib/scene/IKD_BikeGraphics.h"
 
 namespace {
 
@@ -41,6 +42,12 @@ IKD_RaceWorld* CKD_RaceWorldLink::Attach(CAbsRace& race, ORV::CEngine* engine, i
   const bool grid = race.LoadGridScene(base, gameMode, session);
   std::fprintf(stderr, "qrb2009: race world 0x%08X of race type %d, %s\n", base->GetClassId(),
                race.GetRaceWorldType(), grid ? "with the grid scene" : "without a grid scene");
+  // The bikes drawn are those whose model the race resources found.
+  int32_t models = 0;
+  for (int32_t i = 0; i < race.GetVehicleCount(); ++i)
+    if (IKD_BikeGraphics* g = race.GetVehicleGraphics(i)) models += g->GetModel() != nullptr;
+  std::fprintf(stderr, "qrb2009: %d of %d bikes drawn with their models\n", static_cast<int>(models),
+               static_cast<int>(race.GetVehicleCount()));
   return world;
 }
 

@@ -170,14 +170,16 @@ int RunRaceSim(const SimOptions& o) {
     DestroyRace();
     return 1;
   }
-  int withGraphics = 0, withRider = 0;
+  int withGraphics = 0, withRider = 0, withModel = 0;
   for (int i = 0; i < race->GetVehicleCount(); ++i)
     if (IKD_BikeGraphics* g = race->GetVehicleGraphics(i)) {
       ++withGraphics;
       withRider += g->GetRider() != nullptr;
+      withModel += g->GetModel() != nullptr;
     }
-  std::printf("graphics: %d of %d bikes, %d with their rider (%u preloaded for %u riders)\n", withGraphics,
-              race->GetVehicleCount(), withRider, resources.GetGraphicsCount(), resources.GetRiderCount());
+  std::printf("graphics: %d of %d bikes, %d with their rider, %d with a bike model (%u preloaded for %u riders)\n",
+              withGraphics, race->GetVehicleCount(), withRider, withModel, resources.GetGraphicsCount(),
+              resources.GetRiderCount());
   if (CKD_RaceViewManger* views = race->GetRaceViewManager()) {
     if (o.camera == SimOptions::Camera::kTv) views->SelectTvView();
     if (o.camera == SimOptions::Camera::kReplay) {

@@ -430,8 +430,8 @@ TEST_F(Tools, PipeviewRaceModeDrawsThroughTheRaceWorld) {
 // racesim draws a race headless through the race world the race makes from
 // its track's scene description: the environment's background where the
 // track's world has nothing, the road where the race's camera looks (it
-// starts behind the grid, looking down the main straight) and the contact
-// patches under the bike ahead of it.
+// starts behind the grid, looking down the main straight), and the bike
+// ahead of it, a sample model in its livery over its contact patches.
 TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--render", At("race.png"), "--at", "2",
                                "--size", "96x54"},
@@ -449,11 +449,22 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
     return v;
   };
   EXPECT_EQ(pixel(48, 2), 0xFF6E96C8u) << "the test ring's sky background";
-  EXPECT_EQ(pixel(48, 36), 0xFF4A4A50u) << "the tarmac ahead";
+  EXPECT_EQ(pixel(30, 36), 0xFF4A4A50u) << "the tarmac beside the bike";
+  EXPECT_NE(run.output.find("2 with a bike model"), std::string::npos) << run.output;
   // The player's bike stands just ahead of the camera: its wheels' contact
-  // patches darken the road under it (the bike art itself is not shipped).
+  // patches darken the road under it, and its body shows the sample
+  // bike's blue livery (lit, but blue well above red) where the grid slot
+  // projects, below the horizon in the middle of the frame.
   const uint32_t underBike = pixel(48, 51);
   EXPECT_LT(underBike & 0xFFu, 0x50u) << "the contact patch under the player's bike";
+  unsigned livery = 0;
+  for (unsigned y = 27; y < 54; ++y)
+    for (unsigned x = 36; x < 60; ++x) {
+      const uint32_t p = pixel(x, y);
+      const int red = static_cast<int>((p >> 16) & 0xFFu), blue = static_cast<int>(p & 0xFFu);
+      livery += blue - red >= 100;
+    }
+  EXPECT_GE(livery, 6u) << "the player's bike in its livery";
   // The verges are in view: grass and the kerbs' red.
   std::set<uint32_t> seen;
   for (unsigned y = 0; y < 54; ++y)

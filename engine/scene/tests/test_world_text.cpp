@@ -9,6 +9,7 @@
 #include "WorldTestSupport.h"
 #include "engine/render/ArchiveLoadHelper.h"
 #include "engine/render/tests/RenderFiles.h"
+#include "engine/scene/LODModel3d.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/WorldText.h"
 
@@ -40,6 +41,29 @@ sector -50 50 50 100 4
 sector 0 50 50 100 4
 set 0 2 near
 set 1 2 all
+)";
+
+// A small bike: a two-level chassis with a handlebar, a wheel under it and
+// dummies, names qualified with the model.
+const char kBike[] = R"(world generic Bike
+mesh body box 0.4 0.5 1.6
+mesh far box 0.4 0.6 1.8
+mesh bar box 0.7 0.05 0.05
+mesh tyre cylinder 0.3 0.12 12
+mesh seat box 0.2 0.1 0.4 at 0 0.8 -0.3
+material body FF2050E0
+lod Chassis@bike 0 0 0
+level Chassis@bike 400 far
+level Chassis@bike 40 body seat
+object Handle@bike bar 0 0.9 0.55
+object FWheel@bike tyre 0 0.3 0.7
+object RightHandlePos@bike - 0.3 0 0
+object DUMMY_EXHAUST0@bike - 0.15 0.4 -0.8
+parent Handle@bike Chassis@bike
+parent FWheel@bike Chassis@bike
+parent RightHandlePos@bike Handle@bike
+parent DUMMY_EXHAUST0@bike Chassis@bike
+rotate Handle@bike 0 90 0
 )";
 
 class WorldTextTest : public WorldDeviceTest {
@@ -137,6 +161,63 @@ TEST_F(WorldTextTest, ThePairLoadsBackWithItsObjectsLightsCameraAndSets) {
   EXPECT_FALSE(GetObjPropertyByName(*loaded->GetObjects3dManager().GetAt(2), "ORV_Category", value));
 }
 
+// The hierarchy, the local placements, the levels of detail and the
+// qualified names as built and as read back from the pair.
+TEST_F(WorldTextTest, AHierarchyOfPartsAndDummiesSurvivesThePair) {
+  CWorld* built = Build(kBike);
+  ASSERT_NE(nullptr, built);
+  ASSERT_TRUE(WorldText::WritePair(*built, "bike", device_));
+  ArchiveLoadHelper helper;
+  Archive archive;
+  ASSERT_EQ(eARCHIVE_OK, helper.BeginLoad(archive, "bike", device_));
+  CWorld* loaded = nullptr;
+  archive.LoadObject(loaded, ClassId::CWorld);
+  ASSERT_EQ(eARCHIVE_OK, archive.GetLastResult());
+  ASSERT_NE(nullptr, loaded);
+  Own(loaded)->AddRef();
+  helper.EndLoad(archive);
+
+  for (CWorld* world : {built, loaded}) {
+    const CObjects3dManager& objects = world->GetObjects3dManager();
+    ASSERT_THAT(Names(objects), ::testing::ElementsAre("Chassis@bike", "Handle@bike", "FWheel@bike",
+                                                       "RightHandlePos@bike", "DUMMY_EXHAUST0@bike"));
+    CObject3d* chassis = objects.GetAt(0);
+    CObject3d* handle = objects.GetAt(1);
+    CObject3d* wheel = objects.GetAt(2);
+    CObject3d* grip = objects.GetAt(3);
+    ASSERT_EQ(ClassId::CLODModel3d, chassis->GetClassId());
+    const auto* lod = static_cast<const CLODModel3d*>(chassis);
+    ASSERT_EQ(2u, lod->GetNumLODs());
+    EXPECT_FLOAT_EQ(40.0f, lod->GetLODEndDistance(0)) << "levels kept by distance, not file order";
+    CGrowableArray<CMesh*> nearest;
+    lod->GetLODMeshes(0, nearest);
+    ASSERT_EQ(2u, nearest.size());
+    const CBoundingSphere& seat = nearest[1]->GetLocalBoundingSphere();
+    EXPECT_NEAR(0.8f, seat.GetCenter().y, 1e-4f) << "the seat centred where put";
+    EXPECT_NEAR(-0.3f, seat.GetCenter().z, 1e-4f);
+    EXPECT_EQ(ClassId::CNullObject, grip->GetClassId());
+    EXPECT_EQ(nullptr, chassis->GetParent());
+    EXPECT_EQ(chassis, handle->GetParent());
+    EXPECT_EQ(handle, grip->GetParent());
+    EXPECT_EQ(3u, chassis->GetChildren().size());
+    // Local placement under the parent: the handlebar turned 90 degrees
+    // about Y carries the grip's +X offset onto -Z.
+    EXPECT_EQ(GVector3(0, 0.9f, 0.55f), handle->GetLocalMatrix().GetTranslation());
+    chassis->SetTranslation(GVector3(10, 0, 0));
+    const GVector3 g = grip->GetWorldMatrix().GetTranslation();
+    EXPECT_NEAR(10.0f, g.x, 1e-4f);
+    EXPECT_NEAR(0.9f, g.y, 1e-4f);
+    EXPECT_NEAR(0.25f, g.z, 1e-4f);
+    // The wheel's box gives its radius and width.
+    const CAABoundingBox* box = wheel->GetLocalBoundingBox();
+    ASSERT_TRUE(box && box->IsAssigned());
+    EXPECT_NEAR(0.6f, box->GetYDimension(), 1e-3f);
+    EXPECT_NEAR(0.12f, box->GetXDimension(), 1e-3f);
+    // The chassis's sphere holds its parts.
+    EXPECT_GT(chassis->GetLocalBoundingSphere().GetRadius(), 1.0f);
+  }
+}
+
 TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
   const struct {
     const char* text;
@@ -165,6 +246,27 @@ TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
       {"world generic W\nfly away\n", "line 2: unknown statement \"fly\""},
       {"world generic W\nprop ghost ORV_Category Static\n", "line 2: no object named \"ghost\""},
       {"world generic W\nobject o - 0 0 0\nprop o ORV_Category\n", "line 3: expected: prop"},
+      {"world generic W\nmesh c cylinder 1 1 2\n", "line 2: expected: mesh <name> cylinder"},
+      {"world generic W\nmesh c cylinder 0 1 8\n", "line 2: expected: mesh <name> cylinder"},
+      {"world generic W\nmesh c cylinder 1 1 65\n", "line 2: expected: mesh <name> cylinder"},
+      {"world generic W\nmesh b box 1 1 1 at 0 x 0\n", "line 2: expected: ... at"},
+      {"world generic W\nmesh b box 1 1 at 0 0 0\n", "line 2: expected: mesh <name> box"},
+      {"world generic W\nlod l 0 0\n", "line 2: expected: lod"},
+      {"world generic W\nmesh m box 1 1 1\nlevel l 10 m\n", "line 3: no object named \"l\""},
+      {"world generic W\nmesh m box 1 1 1\nobject o m 0 0 0\nlevel o 10 m\n", "line 4: \"o\" is not a lod model"},
+      {"world generic W\nlod l 0 0 0\nlevel l 10 ghost\n", "line 3: no mesh named \"ghost\""},
+      {"world generic W\nmesh m box 1 1 1\nlod l 0 0 0\nlevel l -5 m\n", "line 4: expected: level"},
+      {"world generic W\nmesh m box 1 1 1\nlod l 0 0 0\nlevel l inf m\n", "line 4: expected: level"},
+      {"world generic W\nlod l 0 0 0\nlevel l 10\n", "line 3: expected: level"},
+      {"world generic W\nobject a - 0 0 0\nparent a ghost\n", "line 3: no object named \"ghost\""},
+      {"world generic W\nobject a - 0 0 0\nparent a a\n", "line 3: \"a\" would be its own ancestor"},
+      {"world generic W\nobject a - 0 0 0\nobject b - 0 0 0\nparent a b\nparent b a\n",
+       "line 5: \"b\" would be its own ancestor"},
+      {"world generic W\nobject a - 0 0 0\nobject b - 0 0 0\nobject c - 0 0 0\nparent a b\nparent a c\n",
+       "line 6: \"a\" has a parent already"},
+      {"world generic W\nobject a - 0 0 0\nparent a\n", "line 3: expected: parent"},
+      {"world generic W\nobject a - 0 0 0\nrotate a 0 x 0\n", "line 3: expected: rotate"},
+      {"world generic W\nrotate ghost 0 0 0\n", "line 2: no object named \"ghost\""},
   };
   for (const auto& c : cases) EXPECT_THAT(Refusal(c.text), ::testing::HasSubstr(c.message)) << c.text;
 }

@@ -18,6 +18,8 @@
 #include "gamelib/race/CKD_ShadowController.h"
 #include "gamelib/racerender/CDoubleBufferedParticleSystem.h"
 #include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_BikeMarks.h"
+#include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/CThreadWorldData.h"
 #include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
@@ -97,7 +99,7 @@ TEST_F(GameWorldTest, NothingRunsBeforeTheRaceHasLoaded) {
   const unsigned active = engine_->GetThreadManager().GetActiveCount();
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_EQ(runs, 0) << "queued in the world";
-  EXPECT_EQ(game_->GetPendingJobCount(), 3u) << "camera, world data and the race's job";
+  EXPECT_EQ(game_->GetPendingJobCount(), 7u) << "camera, world data, the four mark jobs and the race's job";
   EXPECT_EQ(engine_->GetThreadManager().GetActiveCount(), active);
   EXPECT_TRUE(game_->GetLastPrepared().empty());
   EXPECT_FALSE(game_->IsSetupPending());
@@ -121,6 +123,60 @@ TEST_F(GameWorldTest, NothingRunsBeforeTheRaceHasLoaded) {
   Frame();
   EXPECT_EQ(queuedRuns, 0);
   EXPECT_EQ(runs, 1);
+}
+
+// The ground marks: four drawables among the world's overlay objects, each
+// fed by its job from the bound bike's pending quad at the synchronisation
+// point and written into its ring on the render side, where it is drawn
+// from; with nothing bound a pending quad is left alone.
+TEST_F(GameWorldTest, TheBoundBikesMarksAreCarriedToTheirDrawables) {
+  StartRace(0);
+  CKD_BikeMarks marks;
+  game_->BindMarks(&marks);
+  EXPECT_EQ(game_->GetBoundMarks(), &marks);
+  game_->OnRaceLoaded();
+  Frame();
+  ORV::CThreadManager& threads = engine_->GetThreadManager();
+  const struct {
+    unsigned kind;
+    SKD_MarkQuad* quad;
+  } table[] = {{ORV::CGameWorld::kMarkSkid, &marks.GetSkidQuad()},
+               {ORV::CGameWorld::kMarkFrontFurrow, &marks.GetFurrowQuad(0)},
+               {ORV::CGameWorld::kMarkRearFurrow, &marks.GetFurrowQuad(1)},
+               {ORV::CGameWorld::kMarkStamps, &marks.GetStampQuad()}};
+  for (const auto& row : table) {
+    ORV::CKD_MarkDrawable* drawable = game_->GetMarkDrawable(row.kind);
+    ASSERT_NE(drawable, nullptr) << row.kind;
+    EXPECT_TRUE(drawable->IsReady());
+    EXPECT_TRUE(game_->GetObjects3dManager().Contains(drawable));
+    EXPECT_TRUE(HasObjectCategory(drawable, "OverlayDynamic"));
+    SKD_MarkQuad& q = *row.quad;
+    const uint32_t colour = 0x80302010u + row.kind;
+    for (int k = 0; k < 4; ++k) {
+      q.m_avPosition[k] = ORV::GVector3(1.0f + k, 0.02f, 10.0f + row.kind);
+      q.m_auColour[k] = colour;
+    }
+    q.m_bPending = 1;
+    Frame();
+    threads.RenderMT();
+    EXPECT_EQ(q.m_bPending, 0) << "taken at the synchronisation point";
+    const ORV_MarkRing& ring = row.kind == ORV::CGameWorld::kMarkStamps
+                                   ? static_cast<const ORV_MarkRing&>(drawable->GetStamps())
+                                   : drawable->GetRing();
+    const unsigned drawn = ring.GetCurrentBuffer();
+    bool written = false;
+    for (unsigned i = 0; i < ring.GetVertexCount() && !written; ++i)
+      written = ring.GetPosition(drawn, i) == q.m_avPosition[2] && ring.GetColour(drawn, i) == colour;
+    EXPECT_TRUE(written) << "the quad in the drawn buffer of mark kind " << row.kind;
+    ORV::CRenderDeviceStateContext context(engine_->GetRenderDevice());
+    drawable->Render(context, nullptr, 0);
+    context.CloseContext();
+    EXPECT_GT(drawable->GetDrawnPrimitives(), 0u);
+  }
+  game_->BindMarks(nullptr);
+  marks.GetSkidQuad().m_bPending = 1;
+  Frame();
+  EXPECT_EQ(marks.GetSkidQuad().m_bPending, 1) << "nothing bound: the quad stays";
 }
 
 TEST_F(GameWorldTest, ACallQueuedForTheSynchronisationPointRunsThereOnce) {

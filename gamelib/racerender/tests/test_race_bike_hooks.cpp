@@ -5,7 +5,9 @@
 // emits nothing; the cockpit, whose model is absent, is skipped cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gamelib/racerender/CGameWorld.h"
 #include "gamelib/racerender/CKD_3DCockpit.h"
@@ -17,6 +19,8 @@
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "gamelib/scene/CModelNames.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/scene/IKD_SceneLoader.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 
@@ -121,6 +125,54 @@ TEST_F(RaceBikeHooksTest, AFrameAddsWheelPatchesAndRunsTheEffects) {
     Sync();
   }
   EXPECT_EQ(hooks.GetCockpit(), nullptr) << "no cockpit model: the cockpit stays out";
+}
+
+// The world draws the human rider's marks from the race start to its end.
+TEST_F(RaceBikeHooksTest, TheHumanBikesMarksAreBoundToTheWorld) {
+  ASSERT_NE(manager_.GetRaceHooks().GetMarks(graphics_), nullptr);
+  EXPECT_EQ(game_->GetBoundMarks(), manager_.GetRaceHooks().GetMarks(graphics_));
+  manager_.EndRace();
+  EXPECT_EQ(game_->GetBoundMarks(), nullptr);
+}
+
+// Answers one cockpit archive: a root model with the named qualifier.
+class CockpitLoader : public IKD_SceneLoader {
+ public:
+  bool LoadWorld(const char* path, ORV::CWorld** world, void** archive) override {
+    *world = nullptr;
+    *archive = nullptr;
+    asked.push_back(path ? path : "");
+    if (std::string(path ? path : "") != "Cockpit\\bike_test.bin") return false;
+    *world = ORV::CWorldManager::Create(ORV::ClassId::CGenericWorld);
+    ORV::CObject3d* root = ORV::CObjects3dManager::Create(ORV::ClassId::CModel3d);
+    root->SetName(ORV::TString<char>("Cockpit@bike_test"));
+    (*world)->GetObjects3dManager().Add(root);
+    root->Release();
+    return true;
+  }
+  bool LoadTextures(const char*, ORV::CTextureManager*, void**) override { return false; }
+  ORV::EffectWrapper* LoadEffect(const char*) override { return nullptr; }
+  std::vector<std::string> asked;
+};
+
+// The cockpit is loaded the first frame the human rider's camera shows it,
+// under the names the race resources give the bike's model, once a race.
+TEST_F(RaceBikeHooksTest, TheCockpitViewLoadsTheBikesCockpitOnce) {
+  ModelDefinition::CVehicleNames names;
+  names.SetQualifier("bike_test");
+  graphics_.Init(1, nullptr, names, 1);
+  CockpitLoader loader;
+  CRaceResourceHelper::GetInstance().SetLoader(&loader);
+  manager_.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
+  EXPECT_FALSE(manager_.HasTriedCockpit()) << "not in the cockpit view";
+  vehicle_.m_bCockpitView = true;
+  manager_.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
+  manager_.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
+  CRaceResourceHelper::GetInstance().SetLoader(nullptr);
+  EXPECT_TRUE(manager_.HasTriedCockpit());
+  ASSERT_NE(manager_.GetRaceHooks().GetCockpit(), nullptr);
+  EXPECT_EQ(ORV::Hash64("Cockpit@bike_test"), manager_.GetRaceHooks().GetCockpit()->GetRoot()->GetId().GetNameHash());
+  EXPECT_EQ(1, std::count(loader.asked.begin(), loader.asked.end(), "Cockpit\\bike_test.bin")) << "once a race";
 }
 
 TEST_F(RaceBikeHooksTest, AMissingCockpitModelIsSkipped) {
