@@ -94,8 +94,9 @@ int32_t CAppBehaviour::Update(float, float elapsed) {
   }
   if (m_iRunState == eRun_Running) {
     m_poApp->Frame(elapsed);
-    if (m_uFrameLimit && m_uFrames >= m_uFrameLimit && !m_poApp->IsQuitRequested()) m_poApp->RequestExit();
-    if (m_poApp->IsQuitRequested()) {
+    if (m_uFrameLimit && m_uFrames >= m_uFrameLimit && !m_poApp->IsExitRequested()) m_poApp->RequestExit();
+    if (m_poApp->IsExitRequested()) {
+      m_poApp->AllowClose();
       m_iRunState = eRun_Exiting;
       m_iCountdown = kExitCountdown;
     }

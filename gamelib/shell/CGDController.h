@@ -158,6 +158,8 @@ class CGDController : public CKD_GDController {
   CFSMGroup* BuildGrpLoadCHMng();
   CFSMGroup* BuildGrpLoadWEMng();
   CFSMGroup* BuildGrpSaveBikeMng();
+  // The start-up's check for room for every kind of save.
+  CFSMGroup* BuildCheckAllSaveSpace();
 
   // Builders of the menu groups (CGDControllerMenuGroups.cpp, CGDControllerModeGroups.cpp).
   CFSMGroup* BuildGrpZMenuBefRace();

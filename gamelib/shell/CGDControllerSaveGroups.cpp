@@ -52,6 +52,34 @@ CFSMGroup* BuildSaveGroup(CGDController* controller, const char* name, const cha
 
 }  // namespace
 
+// The start-up waits here until the device has room for the saves of all
+// four kinds together: the dialog says how much is missing and the
+// player's confirmation checks again.
+CFSMGroup* CGDController::BuildCheckAllSaveSpace() {
+  using G = CGDController;
+  static const SKD_FlowStateRow kStates[] = {
+      {"CheckDialogBackground", MakeFlowState<CKD_GDController::CBackground>, nullptr, {},
+       [](CFSMState* s) {
+         static_cast<CKD_GDController::CBackground*>(s)->SetMenuFile("Menu\\sfondo_dialog.mwf", 0);
+       }},
+      {"CheckAllSaveSpace", MakeFlowState<G::CMCCheckAllSaveSpace>, "CheckDialogBackground"},
+      {"NotEnoughtSpace", MakeFlowState<CMCFirstNotEnoughtSpace>, "CheckDialogBackground", Dialog({}, Answer(1)),
+       [](CFSMState* s) {
+         auto* dialog = static_cast<CMCFirstNotEnoughtSpace*>(s);
+         dialog->m_oPrefix.SetId("NO_SPACE_FOR_ALL_SAVES", 0);
+         dialog->m_oSuffix.SetId("NO_SPACE_FOR_ALL_SAVES_END", 0);
+       }},
+      {"AutoWarning", MakeFlowState<G::CMCUninit>, "CheckDialogBackground"},
+  };
+  static const SKD_FlowTransitionRow kTransitions[] = {
+      {"CheckAllSaveSpace", "MCNOSPACEALL", "NotEnoughtSpace"},
+      {"CheckAllSaveSpace", "MCPROCEED", "AutoWarning"},
+      {"NotEnoughtSpace", "BTN_CHOICE1", "CheckAllSaveSpace"},
+      {"AutoWarning", "PROCEED", ">PROCEED_MC"},
+  };
+  return BuildSaveGroup<CFSMGroup>(this, "CheckAllSaveSpace", "CheckAllSaveSpace", kStates, kTransitions);
+}
+
 CFSMGroup* CGDController::BuildSettingsFirstLoad() {
   using G = CGDController;
   static const SKD_FlowStateRow kStates[] = {

@@ -30,6 +30,12 @@ class CKD_WindowAppBridge : public ORV::ThreadSync {
     m_iPendingEvent = event;
     m_bPendingCloseAllowed = closeAllowed ? 1 : 0;
   }
+  // A close while another event waits is dropped: two closes in one frame
+  // ask once. A focus loss replaces what waits.
+  void PostClose() {
+    if (m_iPendingEvent == eEvent_None) SetPending(eEvent_Close, false);
+  }
+  void PostFocusLost() { SetPending(eEvent_FocusLost, false); }
   // The frame's side.
   int32_t GetCurrentEvent() const { return m_iCurrentEvent; }
   bool IsCloseAllowed() const { return m_bCurrentCloseAllowed != 0; }

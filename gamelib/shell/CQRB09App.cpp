@@ -30,6 +30,10 @@
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/shell/CKD_EngineInputActions.h"
+#include "gamelib/shell/CKD_WindowAppBridge.h"
+#include "gamelib/shell/GameFlowFlags.h"
+#include "gamelib/shell/ThreadSyncFactory.h"
+#include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CKD_RacePageEngineInput.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
@@ -71,127 +75,7 @@ void Say(const char* format, ...) {
   va_end(args);
 }
 
-// One row of a states table: the state's name and how it is made (a state
-// of its own, or the wrapper of a group the controller builds).
-struct SStateRow {
-  const char* name;
-  CFSMState* (*make)();
-  CFSMGroup* (CGDController::*build)() = nullptr;
-  const char* within = nullptr;  // null: the machine
-  const char* page = nullptr;    // the movie of a page state
-};
-
-// One row of a transitions table: from, event, to (by name).
-struct STransitionRow {
-  const char* from;
-  const char* event;
-  const char* to;
-  FSMCondition condition = nullptr;
-};
-
-template <class T>
-CFSMState* Make() {
-  return new T;
-}
-
-template <class T>
-CFSMState* MakePage() {
-  return new T;
-}
-
-// The start-up chain into the menus (legal notice, splash, intro, the
-// first loading screen), the menus' group and the race cycle.
-const SStateRow kRootStates[] = {
-    {"End", &Make<CGDController::CEnd>},
-    {"StartGame", &Make<CGDController::CStartGame>},
-    {"InitRPG_1a", &Make<CGDController::CInitRPG_1>},
-    {"InitRPG_2a", &Make<CGDController::CInitRPG_2>},
-    {"ZSLegals", &MakePage<CKD_GDController::COpenPlyx>, nullptr, nullptr, "Menu\\legal.mwf"},
-    {"ZSTavrigo", &MakePage<CKD_GDController::COpenPlyx>, nullptr, nullptr, "Menu\\splash.mwf"},
-    {"EndSplash", &Make<CGDController::CEndSplash>},
-    {"ZSIntro", &MakePage<CKD_GDController::COpenPlyx>, nullptr, nullptr, "Menu\\splash.mwf"},
-    {"ZStartLoading", &MakePage<CGDController::COpenPlyxLoading>, nullptr, nullptr, "Menu\\generic_loading.mwf"},
-    {"DumpDB", &Make<CGDController::CDumpDB>},
-    {"EndIntro", &Make<CGDController::CEndIntro>},
-    {"ZMenuBefRace", nullptr, &CGDController::BuildGrpZMenuBefRace},
-    {"StopMusic", &Make<CGDController::CSafeStopMusic>, nullptr, "ZMenuBefRace"},
-    {"CreateQuickRace", &Make<CGDController::CCreateQuickRace>},
-    {"QuickRace", nullptr, &CGDController::BuildQuickRace},
-    {"ZOnlineMenu", nullptr, &CGDController::BuildGrpZOnline},
-    {"ZLoadingBackFromOnline", &MakePage<CGDController::COpenPlyxLoading>, nullptr, nullptr, "Menu\\generic_loading.mwf"},
-    {"ZBackFromOnline", &Make<CKD_GDController::CBackFromOnline>},
-    {"DestroyQuickRace", &Make<CGDController::CDestroyQuickRace>},
-    {"RemoveTrack", &Make<CGDController::CRemoveTrack>},
-    {"LoadRiders", &Make<CGDController::CLoadBoxRiders>},
-};
-
-const STransitionRow kRootTransitions[] = {
-    {"StartGame", "PROCEED", "InitRPG_1a"},
-    {"StartGame", "SKIPINTRO", "InitRPG_1a"},
-    {"InitRPG_1a", "PROCEED", "InitRPG_2a"},
-    {"InitRPG_2a", "PROCEED", "ZSLegals"},
-    {"ZSLegals", "PROCEED", "ZSTavrigo"},
-    {"ZSTavrigo", "PROCEED", "EndSplash"},
-    {"EndSplash", "PROCEED", "ZSIntro"},
-    {"ZSIntro", "PROCEED", "ZStartLoading"},
-    {"ZStartLoading", "ZMODE_ONLYRNDR", "DumpDB"},
-    {"DumpDB", "PROCEED", "EndIntro"},
-    {"EndIntro", "PROCEED", "ZMenuBefRace"},
-    {"ZMenuBefRace", "BACK", "End"},
-    {"ZMenuBefRace", "GOTO_ONLINE", "ZOnlineMenu"},
-    {"ZMenuBefRace", "PROCEED", "StopMusic"},
-    {"StopMusic", "PROCEED", "CreateQuickRace"},
-    {"CreateQuickRace", "PROCEED", "QuickRace"},
-    {"QuickRace", "PROCEED", "DestroyQuickRace"},
-    {"DestroyQuickRace", "PROCEED", "RemoveTrack"},
-    {"RemoveTrack", "OP_COMPLETED", "CreateQuickRace", IsWeekendRaceSession},
-    {"RemoveTrack", "OP_COMPLETED", "LoadRiders"},
-    {"LoadRiders", "PROCEED", "ZMenuBefRace"},
-    {"ZOnlineMenu", "BACK", "ZLoadingBackFromOnline"},
-    {"ZLoadingBackFromOnline", "ZMODE_ONLYRNDR", "ZBackFromOnline"},
-    {"ZBackFromOnline", "PROCEED", "ZMenuBefRace"},
-};
-
 }  // namespace
-
-CQRB09Flow::~CQRB09Flow() {
-  // The walk ends before the states go.
-  for (size_t i = m_oStates.size(); i-- > 0;) delete m_oStates[i];
-  m_oStates.clear();
-}
-
-void CQRB09Flow::BuildStateGraph() {
-  if (!m_oStates.empty()) return;
-  std::vector<std::pair<std::string, CFSMState*>> named;
-  auto find = [&named](const char* name) -> CFSMState* {
-    for (auto& entry : named)
-      if (entry.first == name) return entry.second;
-    return nullptr;
-  };
-  for (const SStateRow& row : kRootStates) {
-    // A group's wrapper belongs to the controller, the other states to this graph.
-    CFSMState* state = row.make ? row.make() : (this->*row.build)();
-    if (!state) {
-      Shell::Report("CQRB09Flow::BuildStateGraph", "no memory for state %s", row.name);
-      continue;
-    }
-    if (row.make) m_oStates.push_back(state);
-    state->SetName(row.name);
-    if (row.page) static_cast<CKD_GDController::COpenPlyx*>(state)->SetFileName(row.page);
-    CFSMState* within = row.within ? find(row.within) : nullptr;
-    if (within)
-      within->AddState(state);
-    else
-      AddState(state);
-    named.emplace_back(row.name, state);
-  }
-  for (const STransitionRow& row : kRootTransitions) {
-    CFSMState* from = find(row.from);
-    CFSMState* to = find(row.to);
-    if (from && to) from->AddTransition(row.event, row.condition, to);
-  }
-  m_poInitialState = find("StartGame");
-}
 
 CQRB09App::CQRB09App() = default;
 
@@ -250,9 +134,57 @@ bool CQRB09App::Init(CEngine* engine) {
     online->SetMenuPlayer(m_poPlayer);
     online->SetOverprintMovie("Menu\\onlineoverprint.mwf");
   }
+  if (engine) engine->SetCallback(eEngineCallback_WindowMessage, reinterpret_cast<void*>(&WindowHook), this);
   Say("qrb2009: game flow started\n");
   NoteState();
   return true;
+}
+
+intptr_t CQRB09App::WindowHook(void*, uint32_t message, uintptr_t wParam, intptr_t, bool* stop, void* context) {
+  auto* app = static_cast<CQRB09App*>(context);
+  CKD_WindowAppBridge* bridge = app ? app->m_poBridge.load() : nullptr;
+  if (!bridge || !stop) return 0;
+  *stop = false;
+  switch (message) {
+    case kWM_Close:
+      if (app->m_bCloseAllowed.load()) break;
+      bridge->PostClose();
+      *stop = true;
+      break;
+    case kWM_Size:
+      // The window layer reports minimising as a size message (wParam 1).
+      if (wParam == 1) bridge->PostFocusLost();
+      break;
+    case kWM_SysKeyDown:
+    case kWM_SysKeyUp:
+      if (wParam == kVK_Return) *stop = true;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CQRB09App::OnWindowEvent(int32_t event) {
+  const bool ready = !m_poEngine || m_poEngine->GetThreadSynchronization();
+  IKD_RaceSession* race = Shell::Neighbours().race;
+  switch (event) {
+    case CKD_WindowAppBridge::eEvent_FocusLost:
+      if (m_poController && race->GetCurrentRace() && !race->IsPaused()) m_poController->SetEvent("OPTIONS", 2, 0);
+      break;
+    case CKD_WindowAppBridge::eEvent_Close:
+      if (!ready)
+        m_bDeferredClose = true;
+      else if (!IsExitRequested() && !GameFlowFlags().m_bQuitDialogOpen)
+        QuitRequest(0);
+      break;
+    default:
+      if (m_bDeferredClose && ready) {
+        m_bDeferredClose = false;
+        if (!IsExitRequested()) QuitRequest(0);
+      }
+      break;
+  }
 }
 
 void CQRB09App::EnableOnlineErrors(bool enable) {
@@ -487,7 +419,23 @@ void CQRB09App::Frame(float frameTime) {
     }
   }
   if (!m_poController) return;
-  // The menus first: input, every movie's frame and its transitions.
+  if (m_bResetTimer) {
+    m_bResetTimer = false;
+    frameTime = 0.0f;
+  }
+  m_fLastFrameTime = frameTime;
+  // Window events first: the bridge is made on the first frame and moves
+  // one event per synchronisation point. On one thread no synchronisation
+  // point moves it: the window then keeps its own close.
+  if (!m_poBridge.load() && m_poEngine && m_poEngine->GetMultiThreadStatus() != eEngineMultiThread_Off) {
+    ORV::CThreadManager& manager = m_poEngine->GetThreadManager();
+    if (CKD_WindowAppBridge* bridge = Shell::CreateThreadSync<CKD_WindowAppBridge>(manager)) {
+      manager.Add(bridge);
+      m_poBridge.store(bridge);
+    }
+  }
+  if (CKD_WindowAppBridge* bridge = m_poBridge.load()) OnWindowEvent(bridge->GetCurrentEvent());
+  // The menus: input, every movie's frame and its transitions.
   LoadMenuActionMaps();
   if (m_poPlayer) m_poPlayer->Frame(frameTime);
   if (m_poBehaviour) m_poBehaviour->PostDeferred();
@@ -555,16 +503,32 @@ void CQRB09App::RequestExit() {
   QuitRequest(0);
 }
 
+void CQRB09App::AllowClose() { m_bCloseAllowed.store(true); }
+
 void CQRB09App::QuitRequest(int32_t code) {
-  if (m_bQuit) return;
-  m_iQuitCode = code;
+  if (code) m_iQuitCode = code;
+  // Until the exit is decided the request is a question: "QGE" opens the
+  // quit dialog wherever the flow stands (while quitting is allowed).
+  if (m_poController && m_poController->m_iExitRequest == 0) m_poController->SetEvent("QGE", 0, 0);
   m_bQuit = true;
-  Say("qrb2009: quit requested (code %d)\n", code);
+  if (IsExitRequested() && !m_bExitNoted) {
+    m_bExitNoted = true;
+    Say("qrb2009: quit requested (code %d)\n", m_iQuitCode);
+  }
 }
+
+bool CQRB09App::IsExitRequested() const { return m_poController && m_poController->m_iExitRequest != 0; }
 
 void CQRB09App::Release() {
   if (!m_bInitialised) return;
   m_bInitialised = false;
+  // The window hook and the bridge job are the module's: neither outlives
+  // it (the engine destroys a removed job at its next synchronisation,
+  // while it still holds the module).
+  if (m_poEngine) {
+    m_poEngine->SetCallback(eEngineCallback_WindowMessage, nullptr, nullptr);
+    if (CKD_WindowAppBridge* bridge = m_poBridge.exchange(nullptr)) m_poEngine->GetThreadManager().Remove(bridge);
+  }
   // A race the player quit from goes before the graph and the database it
   // reads.
   if (Shell::Neighbours().race->GetCurrentRace()) Shell::Neighbours().race->ReleaseRace();

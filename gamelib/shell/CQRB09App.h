@@ -6,11 +6,12 @@
 // neighbours' `app` slot while it lives.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/CQRB09Flow.h"
 #include "gamelib/shell/IKD_GameApp.h"
 
 class CVOSSettings;
@@ -26,6 +27,7 @@ class IKD_FrontServices;
 class IKD_MenuPlayer;
 class CKD_DatabaseAdapter;
 class CKD_EngineInputActions;
+class CKD_WindowAppBridge;
 class IKD_InputActions;
 class IKD_GameDatabase;
 
@@ -33,23 +35,6 @@ namespace ORV {
 
 class CEngine;
 class IFileSystem;
-
-// The controller of the running game and its root graph: the start-up
-// states StartGame, InitRPG_1a, InitRPG_2a, EndSplash, DumpDB and EndIntro
-// lead into ZMenuBefRace, the menus' group, which leaves by "PROCEED" into
-// the race cycle (StopMusic, CreateQuickRace, the race group QuickRace,
-// DestroyQuickRace, RemoveTrack, LoadRiders and back) or by "BACK" to End.
-class CQRB09Flow : public CGDController {
- public:
-  ~CQRB09Flow() override;
-  void BuildStateGraph() override;
-  // The states the builder made itself, group wrappers aside (a second
-  // call makes none).
-  size_t GetStateCount() const { return m_oStates.size(); }
-
- private:
-  std::vector<CFSMState*> m_oStates;
-};
 
 class CQRB09App : public IKD_GameApp {
  public:
@@ -73,15 +58,43 @@ class CQRB09App : public IKD_GameApp {
   // The exit as the quit dialog's "YES" asks it: the controller's exit
   // request and the quit request.
   void RequestExit();
+  // The exit is under way: the window hook lets the close through.
+  void AllowClose();
   bool IsQuitRequested() const { return m_bQuit; }
+  // The flow has decided to end the program (the quit dialog's "YES", the
+  // frame limit, a script's quit): the behaviour's exit countdown starts.
+  bool IsExitRequested() const;
   int32_t GetQuitCode() const { return m_iQuitCode; }
   CQRB09Flow* GetController() const { return m_poController; }
   // Names of the states entered so far, in order (each change of the path's
   // innermost state once).
   const std::vector<std::string>& GetEnteredStates() const { return m_oEntered; }
 
+  // The engine's window-message hook (its callback 4), on the window
+  // thread; context is the application. Until the bridge exists it does
+  // nothing. A close becomes the bridge's pending close (unless one is
+  // pending) and the engine does not close the window itself, unless the
+  // exit is decided or the engine runs on one thread (the bridge never
+  // moves events then); minimising the window becomes a focus loss;
+  // Alt+Enter does nothing. Keys, sizes and the rest go on to the engine.
+  static intptr_t WindowHook(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool* stop,
+                             void* context);
+  // The window event the bridge handed over this frame (CKD_WindowAppBridge
+  // codes): a focus loss during a race that is not paused asks for its
+  // options ("OPTIONS", priority 2); a close asks to quit unless the exit
+  // is decided or the quit dialog is open, and waits while the engine's
+  // threads run unsynchronised (a loading) until they synchronise again.
+  void OnWindowEvent(int32_t event);
+  // The bridge, made on the first frame; null before.
+  CKD_WindowAppBridge* GetWindowBridge() const { return m_poBridge.load(); }
+  // The time step the last frame ran with (0 on the first frame after a
+  // loading).
+  float GetLastFrameTime() const { return m_fLastFrameTime; }
+
   void QuitRequest(int32_t code) override;
-  void LoadingFinished() override {}
+  // The next frame runs with no time step: the loading's long frame is not
+  // played as game time.
+  void LoadingFinished() override { m_bResetTimer = true; }
   void SetGameRunning() override { m_bGameRunning = true; }
   void SetLoadingByte(bool loading) override { m_bLoading = loading; }
   void RefreshMenuPads() override {}
@@ -136,6 +149,13 @@ class CQRB09App : public IKD_GameApp {
   bool m_bMenuMapsLoaded = false;
   bool m_bInitialised = false;
   bool m_bQuit = false;
+  bool m_bExitNoted = false;
+  // Read by the window hook on the window thread.
+  std::atomic<bool> m_bCloseAllowed{false};
+  std::atomic<CKD_WindowAppBridge*> m_poBridge{nullptr};
+  bool m_bDeferredClose = false;
+  bool m_bResetTimer = true;
+  float m_fLastFrameTime = 0.0f;
   bool m_bGameRunning = false;
   bool m_bLoading = false;
   bool m_bTargetsClearPending = false;  // logged once the first clear has run

@@ -135,6 +135,9 @@ CFSMState* CFSMMachine::FindTarget(const char* event) {
   if (attached) m_oGlobalState.m_poSuperState = current;
   CFSMState* target = m_oGlobalState.Resolve(event);
   if (!target && attached) m_oGlobalState.m_poSuperState = nullptr;
+  // The way back from a global state leads to the state the flow was in,
+  // not to the pseudo-state that opened it.
+  if (target && current && target->m_poPreviousState == &m_oGlobalState) target->m_poPreviousState = current;
   return target;
 }
 

@@ -188,7 +188,10 @@ CFSMState* CFSMState::Resolve(const char* event) {
     if (child->m_bFloating && !child->IsAncestorOf(target)) child->m_poSuperState = target;
     target = child;
   }
-  if (!r->m_bNoReturn && r->m_poTarget && m_poSuperState != target) target->m_poPreviousState = this;
+  // A transition of a state to itself (a swallowed event) keeps the way
+  // back it had: a state is never its own previous state.
+  if (!r->m_bNoReturn && r->m_poTarget && m_poSuperState != target && target != this)
+    target->m_poPreviousState = this;
   OnTransition(matched->m_szEvent, matched->m_uKind == SKD_FSMTransition::eKind_Forward, target);
   return target;
 }

@@ -5,6 +5,7 @@
 // the states it came to rest in and as the state-path dump.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,14 @@ class GraphWalk : public DialogEnv {
     CKD_PCMemDeviceHD::Instance().SetSaveRoot(nullptr);
     DialogEnv::TearDown();
   }
-  // The start-up to the menus: the legal notice, the splash and the intro
-  // each end with "PROCEED" (their pages post it), and the first loading
-  // screen reports its render-only mode.
+  // The start-up to the menus: past the save-space check (the disk has
+  // room), the legal notice, the two splashes and the intro each end with
+  // "PROCEED" (their pages post it), and the first loading screen reports
+  // its render-only mode.
   void Boot() {
     controller->Init();
     Settle();
-    for (const char* event : {"PROCEED", "PROCEED", "PROCEED", "ZMODE_ONLYRNDR"}) Post(event);
+    for (const char* event : {"PROCEED", "PROCEED", "PROCEED", "PROCEED", "ZMODE_ONLYRNDR"}) Post(event);
   }
   // Runs the machine to rest, noting each state a step comes to rest in.
   void Settle() {
@@ -84,7 +86,16 @@ class GraphWalk : public DialogEnv {
     CFSMState* state = controller->GetCurrentState();
     return state ? state->GetName() : "";
   }
+  // The path beneath the root graph's resource states (fonts, the dialog
+  // movie, the RAM-drive cache, the menu pages), which hold the menus and
+  // races alike.
   std::string StatePath() {
+    std::string path = FullStatePath();
+    for (const char* resource : {"PLYXPreLoad/", "PLYXFonts/", "PlyxFileCaching/", "RamDriveCache/", "PlyxMenu/"})
+      if (path.compare(0, std::strlen(resource), resource) == 0) path.erase(0, std::strlen(resource));
+    return path;
+  }
+  std::string FullStatePath() {
     char out[512];
     controller->GetStatePath(out, sizeof out);
     return out;

@@ -9,7 +9,10 @@
 
 #include "engine/runtime/Engine.h"
 #include "gamelib/shell/AppBehaviour.h"
+#include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CKD_WindowAppBridge.h"
+#include "gamelib/shell/GameFlowFlags.h"
 #include "gamelib/shell/CQRB09App.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
@@ -56,9 +59,11 @@ TEST(FrameLimit, CreateInterfaceWithoutAllocatorAnswersFalse) {
 
 class GameApp : public shelltest::ShellEnv {};
 
-// Start-up to the legal notice, whose page holds the flow for its five
-// seconds (the pages and the rest of the chain are the flow tests').
-const std::vector<std::string> kStartup = {"StartGame", "InitRPG_1a", "InitRPG_2a", "ZSLegals"};
+// Start-up past the save-space check to the legal notice, whose page holds
+// the flow for its five seconds (the pages and the rest of the chain are
+// the flow tests').
+const std::vector<std::string> kStartup = {"StartGame",   "InitRPG_1a", "InitRPG_2a", "CheckAllSaveSpace",
+                                           "AutoWarning", "StartGame2", "ZSLegals"};
 
 TEST_F(GameApp, StartsTheFlowAndRunsItToRestInOneFrame) {
   IKD_GameApp* before = Shell::Neighbours().app;
@@ -119,6 +124,110 @@ TEST_F(GameApp, TheEndStateAsksTheApplicationToQuit) {
   end.OnEnter();
   EXPECT_TRUE(app.IsQuitRequested());
   EXPECT_EQ(app.GetQuitCode(), 0);
+}
+
+// The window hook on the engine's window thread: nothing before the bridge
+// exists, then each message as the table says, one event per
+// synchronisation point.
+TEST_F(GameApp, TheWindowHookHandsClosesAndMinimisingToTheFlow) {
+  using Bridge = CKD_WindowAppBridge;
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  bool stop = false;
+  EXPECT_EQ(ORV::CQRB09App::WindowHook(nullptr, ORV::kWM_Close, 0, 0, &stop, &app), 0);
+  EXPECT_FALSE(stop);  // no bridge yet: the engine handles the close
+  engine.SetMultiThreadStatus(ORV::eEngineMultiThread_Parallel);
+  app.Frame(0.016f);
+  Bridge* bridge = app.GetWindowBridge();
+  ASSERT_NE(bridge, nullptr);
+  struct SCase {
+    const char* name;
+    std::vector<std::pair<uint32_t, uintptr_t>> messages;
+    bool stopped;
+    int32_t event;
+  };
+  const SCase kCases[] = {
+      {"close", {{ORV::kWM_Close, 0}}, true, Bridge::eEvent_Close},
+      {"two closes in one frame", {{ORV::kWM_Close, 0}, {ORV::kWM_Close, 0}}, true, Bridge::eEvent_Close},
+      {"minimised", {{ORV::kWM_Size, 1}}, false, Bridge::eEvent_FocusLost},
+      {"close, then minimised", {{ORV::kWM_Close, 0}, {ORV::kWM_Size, 1}}, false, Bridge::eEvent_FocusLost},
+      {"restored", {{ORV::kWM_Size, 0}}, false, Bridge::eEvent_None},
+      {"Alt+Enter", {{ORV::kWM_SysKeyDown, ORV::kVK_Return}}, true, Bridge::eEvent_None},
+      {"a key", {{ORV::kWM_KeyDown, 'A'}}, false, Bridge::eEvent_None},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [message, wParam] : c.messages) {
+      stop = !c.stopped;
+      ORV::CQRB09App::WindowHook(nullptr, message, wParam, 0, &stop, &app);
+    }
+    EXPECT_EQ(stop, c.stopped);
+    bridge->SynchronizeMT();
+    EXPECT_EQ(bridge->GetCurrentEvent(), c.event);
+    bridge->SynchronizeMT();
+    EXPECT_EQ(bridge->GetCurrentEvent(), Bridge::eEvent_None);  // handed over once
+  }
+  // Once the exit is under way the behaviour's own close goes through.
+  app.AllowClose();
+  stop = false;
+  ORV::CQRB09App::WindowHook(nullptr, ORV::kWM_Close, 0, 0, &stop, &app);
+  EXPECT_FALSE(stop);
+  bridge->SynchronizeMT();
+  EXPECT_EQ(bridge->GetCurrentEvent(), Bridge::eEvent_None);
+  app.Release();
+}
+
+// What the frame does with the event the bridge handed over.
+TEST_F(GameApp, WindowEventsAskForOptionsOrTheQuitDialog) {
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  app.Frame(0.016f);
+  CKD_FSMTag& tag = app.GetController()->GetTag(0);
+  IObject race;
+  // Focus lost: the race's options only while a race runs.
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_FocusLost);
+  EXPECT_FALSE(tag.HasEvent());
+  fakes.race.race = &race;
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_FocusLost);
+  EXPECT_STREQ(tag.GetEvent(), "OPTIONS");
+  tag.ClearEvent();
+  fakes.race.race = nullptr;
+  // A close with the quit dialog open does nothing.
+  GameFlowFlags().m_bQuitDialogOpen = 1;
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);
+  EXPECT_FALSE(tag.HasEvent());
+  EXPECT_FALSE(app.IsQuitRequested());
+  GameFlowFlags().m_bQuitDialogOpen = 0;
+  // A close while the threads run unsynchronised waits for them.
+  engine.SetThreadSynchronization(false);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  EXPECT_FALSE(tag.HasEvent());
+  engine.SetThreadSynchronization(true);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  EXPECT_STREQ(tag.GetEvent(), "QGE");
+  EXPECT_TRUE(app.IsQuitRequested());
+  EXPECT_FALSE(app.IsExitRequested());  // a question: the dialog decides
+  tag.ClearEvent();
+  // Once the exit is decided closes are dropped.
+  app.RequestExit();
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);
+  EXPECT_FALSE(tag.HasEvent());
+  app.Release();
+}
+
+// The first frame and the first after a loading run with no time step.
+TEST_F(GameApp, TheFirstFrameAfterALoadingHasNoTimeStep) {
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  const float kSteps[] = {0.016f, 0.016f, 0.5f, 0.016f};
+  const float kRun[] = {0.0f, 0.016f, 0.0f, 0.016f};
+  for (size_t i = 0; i < std::size(kSteps); ++i) {
+    if (i == 2) app.LoadingFinished();
+    app.Frame(kSteps[i]);
+    EXPECT_FLOAT_EQ(app.GetLastFrameTime(), kRun[i]) << "frame " << i;
+  }
+  app.Release();
 }
 
 // Four frames in parallel mode on the platform's recording device: the

@@ -68,6 +68,7 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachGroupOnce) {
       {"SettingsLoadSkipCore", nullptr},         {"GrpZOnline", "OnEnterLoading"},
       {"GrpOLOnEnterLoading", "LoadingStart"},   {"GrpOLOnExitLoading", "SkipAFrame"},
       {"GrpOLCustomizeOptions", "Init"},         {"BuildOnlineRace", "ResetOnlineError"},
+      {"CheckAllSaveSpace", "CheckAllSaveSpace"},
   };
   Boot();
   CFSMGroupMng& groups = controller->GetGroupMng();
@@ -78,8 +79,6 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachGroupOnce) {
     ASSERT_NE(state->m_poInitialSubState, nullptr);
     if (group.initial) EXPECT_STREQ(state->m_poInitialSubState->GetName(), group.initial);
   }
-  // The whole graph registers 37 with the start-up's save-space check,
-  // which is not built yet.
   EXPECT_EQ(groups.GetCount(), std::size(kGroups));
 
   // A builder called again wraps the same states and registers nothing.
@@ -106,8 +105,9 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachGroupOnce) {
 
 TEST_F(MenuGraphs, StartButtonLoadsTheProfileAndReachesTheMainPage) {
   Boot();
-  EXPECT_EQ(Walked(), (Walk{"StartGame", "InitRPG_1a", "InitRPG_2a", "ZSLegals", "ZSTavrigo", "EndSplash", "ZSIntro",
-                            "ZStartLoading", "DumpDB", "EndIntro", "IsEndLoadingNeeded", "ZEndLoading"}));
+  EXPECT_EQ(Walked(), (Walk{"StartGame", "InitRPG_1a", "InitRPG_2a", "CheckAllSaveSpace", "AutoWarning", "StartGame2",
+                            "ZSLegals", "ZSTavrigo", "ZSQuorvanti", "EndSplash", "ZSIntro", "ZStartLoading", "DumpDB",
+                            "EndIntro", "IsEndLoadingNeeded", "ZEndLoading"}));
   Post("ZMODE_NORMAL");
   EXPECT_EQ(Walked(), (Walk{"TestReward", "TestRaceEnd", "ZStartView"}));
   EXPECT_EQ(StatePath(), "ZMenuBefRace/GrpZMenuBefRace/ZStartView");

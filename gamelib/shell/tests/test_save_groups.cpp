@@ -527,3 +527,56 @@ TEST_F(SaveGroups, BikeSetupsWithSavingDisabledNeverOpenThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pit box's telemetry slots: without telemetry saving each group only
+// says so and leaves.
+TEST_F(SaveGroups, TelemetryGroupsWithSavingDisabledOnlySaySo) {
+  struct SCase {
+    const char* name;
+    CFSMGroup* (*build)(CGDController*);
+  };
+  const SCase kCases[] = {
+      {"save", [](CGDController* c) { return c->BuildGrpSaveTelemetry(); }},
+      {"delete", [](CGDController* c) { return c->BuildGrpDeleteTelemetry(); }},
+      {"load", [](CGDController* c) { return c->BuildGrpLoadTelemetry(); }},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    controller->Init();
+    Support().Telemetry().SetEnabled(false);
+    Enter(c.build(controller), {"PROCEED", "END_RACE"});
+    EXPECT_EQ(path, (Path{"InitSlot", "NoDeviceDialog"}));
+    path.clear();
+    Press(1);
+    EXPECT_EQ(path, (Path{"PROCEED"}));
+    EXPECT_EQ(fakes.log.Count("Menu.LoadPage Menu\\box_telemetry"), 0);
+  }
+}
+
+// A loaded telemetry slot shows its message for 1.5 s, then the group
+// leaves with the saving support given back.
+TEST_F(SaveGroups, TheTelemetryLoadLeavesWhenItsMessageTimesOut) {
+  controller->Init();
+  Enter(controller->BuildGrpLoadTelemetry(), {"PROCEED", "END_RACE"});
+  ASSERT_EQ(path, (Path{"InitSlot", "ForceRefresh", "TelemetryLoadView"}));
+  EXPECT_EQ(dialogs.pendingLabel, "REFRESH") << "the page fills its list first";
+  path.clear();
+  controller->SetEvent("LOADED", 1, 0);  // as the page posts it
+  Settle();
+  ASSERT_EQ(path, (Path{"LoadedDialog"}));
+  OpenDialog();
+  dialogs.Page()->Update(1.0f);
+  PlayPage();
+  EXPECT_EQ(path, (Path{"LoadedDialog"})) << "still showing after 1 s";
+  dialogs.Page()->Update(0.6f);
+  dialogs.Movie()->Deliver(dialogs.Page(), behaviour.get());
+  Settle();
+  PlayPage();
+  EXPECT_EQ(path, (Path{"LoadedDialog", "UninitSlotBack", "PROCEED"}));
+  EXPECT_EQ(Support().GetSelectedKind(), 0);
+}
+
+}  // namespace

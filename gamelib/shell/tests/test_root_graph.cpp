@@ -1,0 +1,144 @@
+// The root of the game flow walked against the faked neighbours: the
+// start-up's save-space check, the quit dialog over whatever state the flow
+// is in, the way back to the main menu after a profile change, and the
+// resource states that hold from the menus through a race.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/tests/GraphWalk.h"
+
+namespace {
+
+using Walk = std::vector<std::string>;
+
+class RootGraph : public flowtest::GraphWalk {
+ protected:
+  // From the main page through the instant start into the running race.
+  void ToRace() {
+    Boot();
+    Post("ZMODE_NORMAL");
+    scene.resourcesReady = scene.boxReady = scene.boxLoaded = true;
+    Post("BTN_start");
+    ASSERT_EQ(Current(), "ZMainPage");
+    DisableSaving();
+    Post("BTN_singlep");
+    Post("BTN_action");
+    Post("ZMODE_ONLYRNDR");
+    Frame();
+    SetMode(9);
+    Post("ZMODE_NORMAL");
+    ASSERT_EQ(Current(), "StartingGrid");
+    Post("PROCEED");
+    ASSERT_EQ(Current(), "Game");
+    Walked();
+  }
+  static std::string MessageOf(CFSMState* state) {
+    auto* dialog = dynamic_cast<CZDialog*>(state);
+    return dialog ? flowtest::DialogTextOf(*dialog->GetMessage()) : std::string();
+  }
+};
+
+TEST_F(RootGraph, TheStartWaitsForRoomForEverySaveAndShowsWhatIsMissing) {
+  CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(16.0);
+  controller->Init();
+  Settle();
+  EXPECT_EQ(Walked(), (Walk{"StartGame", "InitRPG_1a", "InitRPG_2a", "CheckAllSaveSpace", "NotEnoughtSpace"}));
+  const uint32_t missing = controller->GetSavingSupport()->IsSettingsSaveable();
+  ASSERT_GT(missing, 0u);
+  EXPECT_NE(MessageOf(controller->GetCurrentState()).find(" " + std::to_string(missing)), std::string::npos)
+      << MessageOf(controller->GetCurrentState());
+  // Confirming with the room still missing checks again and asks again.
+  Post("BTN_CHOICE1");
+  EXPECT_EQ(Walked(), (Walk{"CheckAllSaveSpace", "NotEnoughtSpace"}));
+  // With room the start-up goes on to the legal notice.
+  CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(1e9);
+  Post("BTN_CHOICE1");
+  EXPECT_EQ(Walked(), (Walk{"CheckAllSaveSpace", "AutoWarning", "StartGame2", "ZSLegals"}));
+  EXPECT_EQ(FullStatePath(), "PLYXPreLoad/ZSLegals");
+}
+
+TEST_F(RootGraph, TheQuitDialogOpensOverAnyStateWhileQuittingIsAllowed) {
+  Boot();
+  Post("ZMODE_NORMAL");
+  ASSERT_EQ(Current(), "ZStartView");
+  controller->SetQuitAllowed(false);
+  controller->SetEvent("QGE", 0, 0);
+  Settle();
+  EXPECT_EQ(Current(), "ZStartView");
+  controller->SetQuitAllowed(true);
+
+  struct SCase {
+    const char* answer;
+    Walk walk;
+    int32_t exitRequest;
+  };
+  const SCase kCases[] = {
+      {"BTN_CHOICE2", {"OlvasterBackBackTracer", "ZStartView"}, 0},
+      {"BTN_CHOICE1", {"ZStartView"}, 1},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    Walked();
+    controller->SetEvent("QGE", 0, 0);
+    Settle();
+    ASSERT_EQ(Current(), "QuitDialog");
+    EXPECT_EQ(StatePath(), "ZMenuBefRace/GrpZMenuBefRace/ZStartView/Global/QuitDialog");
+    EXPECT_TRUE(GameFlowFlags().m_bQuitDialogOpen);
+    Walked();
+    const size_t mark = fakes.log.calls.size();
+    Post("PLAYER_BACK");  // swallowed: the dialog is neither left nor entered again
+    EXPECT_EQ(Current(), "QuitDialog");
+    EXPECT_TRUE(CallsSince(mark).empty());
+    Walked();
+    Post(c.answer);
+    EXPECT_EQ(Walked(), c.walk);
+    EXPECT_EQ(controller->m_iExitRequest, c.exitRequest);
+    EXPECT_FALSE(GameFlowFlags().m_bQuitDialogOpen);
+    // Only a "YES" that decided the exit asks the application to end.
+    const Walk calls = CallsSince(mark);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "App.QuitRequest 0"), c.exitRequest);
+  }
+}
+
+TEST_F(RootGraph, AProfileChangeDuringARaceRemovesTheTrackBeforeTheMenus) {
+  ToRace();
+  EXPECT_EQ(FullStatePath().rfind("PLYXPreLoad/PLYXFonts/PlyxFileCaching/QuickRace/", 0), 0u) << FullStatePath();
+  // The race leaves the menu pages and the RAM-drive cache, never the fonts.
+  EXPECT_EQ(dialogs.fontsHeld, 9);
+  Post("GLB_GO2MAIN");
+  Post("ZMODE_ONLYRNDR");
+  const Walk walked = Walked();
+  ASSERT_GE(walked.size(), 4u);
+  EXPECT_EQ(Walk(walked.begin(), walked.begin() + 4),
+            (Walk{"ChangedProfile", "ZResetToMainLoading", "ResetToMainFromRace", "RemoveTrack"}));
+  EXPECT_EQ(controller->m_bOutOfRace, 1);
+  Frame();  // the track is removed at the synchronisation point
+  const Walk back = Walked();
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back.front(), "LoadRiders");
+  EXPECT_EQ(FullStatePath().rfind("PLYXPreLoad/PLYXFonts/PlyxFileCaching/RamDriveCache/PlyxMenu/ZMenuBefRace/", 0),
+            0u)
+      << FullStatePath();
+  EXPECT_EQ(dialogs.fontsHeld, 9);
+}
+
+TEST_F(RootGraph, AProfileChangeInTheMenusReturnsToTheMainMenuGroup) {
+  Boot();
+  Post("ZMODE_NORMAL");
+  ASSERT_EQ(Current(), "ZStartView");
+  Walked();
+  Post("GLB_GO2MAIN");
+  Post("ZMODE_ONLYRNDR");
+  const Walk walked = Walked();
+  ASSERT_GE(walked.size(), 3u);
+  EXPECT_EQ(Walk(walked.begin(), walked.begin() + 3), (Walk{"ChangedProfile", "ZResetToMainLoading", "ResetToMain"}));
+  EXPECT_EQ(StatePath().rfind("ZMenuBefRace/GrpZMenuBefRace/", 0), 0u) << StatePath();
+}
+
+}  // namespace
