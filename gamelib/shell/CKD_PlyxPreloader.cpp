@@ -30,30 +30,42 @@ void CKD_PlyxPreloader::ReleaseAll() {
   m_oTextureLibraries.Cleanup();
 }
 
-void CKD_PlyxPreloader::PreloadMenuFiles(const char* listFile) { Screens()->PreloadMenuFiles(this, listFile); }
+void CKD_PlyxPreloader::PreloadMenuFiles(const char* listFile) {
+  RunList(m_oFiles, listFile, "CKD_PlyxPreloader::PreloadMenuFiles");
+}
 
-void CKD_PlyxPreloader::PreloadMenuPages(const char* listFile) { Screens()->PreloadMenuPages(this, listFile); }
+void CKD_PlyxPreloader::PreloadMenuPages(const char* listFile) {
+  RunList(m_oPages, listFile, "CKD_PlyxPreloader::PreloadMenuPages");
+}
 
 void CKD_PlyxPreloader::PreloadTextureLibraries(const char* listFile) {
+  RunList(m_oTextureLibraries, listFile, "CKD_PlyxPreloader::PreloadTextureLibraries");
+}
+
+void CKD_PlyxPreloader::RunList(CKD_PreloadedResourceInfoArray& array, const char* listFile, const char* reporter) {
   CKD_AbsXmlMng& manager = CKD_XmlMng::Instance();
-  CKD_AbsXmlDoc* doc = manager.Open(listFile, true);
-  if (!doc || !manager.Load(doc, true) || !doc->m_poRoot)
-    Shell::Report("CKD_PlyxPreloader::PreloadTextureLibraries", "cannot read the list \"%s\"",
-                  listFile ? listFile : "");
-  CKD_AbsXmlElement* root = doc ? doc->m_poRoot : nullptr;
+  CKD_AbsXmlDoc* doc = listFile ? manager.Open(listFile, true) : nullptr;
+  if (!doc || !manager.Load(doc, true) || !doc->m_poRoot) {
+    // Without a document there is nothing to read: the list keeps what it
+    // held.
+    Shell::Report(reporter, "File \"%s\" is missing !", listFile ? listFile : "");
+    if (doc) manager.Close(doc);
+    return;
+  }
+  CKD_AbsXmlElement* root = doc->m_poRoot;
   // One item per element child; text between the items is no item.
   uint32_t count = 0;
-  CKD_AbsXmlElement* child = root ? root->GetFirstChild() : nullptr;
+  CKD_AbsXmlElement* child = root->GetFirstChild();
   for (uint32_t i = 0; child && i < root->m_uChildCount; ++i, child = child->m_poNext)
     if (child->IsElement()) ++count;
-  if (m_oTextureLibraries.Init(count)) {
-    child = root ? root->GetFirstChild() : nullptr;
+  if (array.Init(count)) {
+    child = root->GetFirstChild();
     int index = 0;
     for (uint32_t i = 0; child && i < root->m_uChildCount; ++i, child = child->m_poNext)
       if (child->IsElement()) {
-        m_oTextureLibraries.Load(child->GetAttributeW(u"Value"), index);
+        array.Load(child->GetAttributeW(u"Value"), index);
         ++index;
       }
   }
-  if (doc) manager.Close(doc);
+  manager.Close(doc);
 }

@@ -299,6 +299,8 @@ void CQRB09App::InitMenuSystem() {
   m_poMenuLink = new CKD_MenuPlayerLink(m_poPlayer);
   m_poPreviousMenuPlayer = Shell::Neighbours().menuPlayer;
   Shell::Neighbours().menuPlayer = m_poMenuLink;
+  m_poPreviousMenuScreens = Shell::Neighbours().menuScreens;
+  Shell::Neighbours().menuScreens = &m_oMenuScreens;
   m_poMenuScript = CKD_MenuScript::FromEnvironment(m_poPlayer);
   if (m_poMenuScript)
     m_poMenuScript->SetStateSource(
@@ -361,6 +363,8 @@ void CQRB09App::ReleaseMenuSystem() {
   CKD_RacePageContext::Get().input = nullptr;
   CKD_Layout_EnableDrawThreadsync::SetThreadManager(nullptr);
   m_poPlayer->SetTransitionBehaviour(nullptr);
+  if (Shell::Neighbours().menuScreens == &m_oMenuScreens) Shell::Neighbours().menuScreens = m_poPreviousMenuScreens;
+  m_poPreviousMenuScreens = nullptr;
   if (Shell::Neighbours().menuPlayer == m_poMenuLink) Shell::Neighbours().menuPlayer = m_poPreviousMenuPlayer;
   delete m_poMenuLink;
   m_poMenuLink = nullptr;

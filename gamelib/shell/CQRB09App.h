@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/CKD_MenuScreensLink.h"
 #include "gamelib/shell/CQRB09Flow.h"
 #include "gamelib/shell/IKD_GameApp.h"
 
@@ -140,6 +142,9 @@ class CQRB09App : public IKD_GameApp {
   CKD_ZInputMng* m_poMenuInput = nullptr;
   CKD_MenuPlayerLink* m_poMenuLink = nullptr;
   IKD_MenuPlayer* m_poPreviousMenuPlayer = nullptr;
+  // Preloading's item routines over the menu player, while it runs.
+  CKD_MenuScreensLink m_oMenuScreens;
+  IKD_MenuScreens* m_poPreviousMenuScreens = nullptr;
   CKD_AppTransitionBehaviour* m_poBehaviour = nullptr;
   CKD_FrontServicesLink* m_poFrontServices = nullptr;
   IKD_FrontServices* m_poPreviousFrontServices = nullptr;

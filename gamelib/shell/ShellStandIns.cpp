@@ -184,8 +184,6 @@ class CStandInMenuScreens : public IKD_MenuScreens {
   void ReleaseMenuPage(uint32_t*) override { KD_STANDIN_CALL(); }
   void LoadTextureLibrary(const char16_t*, int, uint32_t*) override { KD_STANDIN_CALL(); }
   void ReleaseTextureLibrary(uint32_t*) override { KD_STANDIN_CALL(); }
-  void PreloadMenuFiles(CKD_PlyxPreloader*, const char*) override { KD_STANDIN_CALL(); }
-  void PreloadMenuPages(CKD_PlyxPreloader*, const char*) override { KD_STANDIN_CALL(); }
   void EnableLayoutDraw(bool enable) override { ::EnableLayoutDraw(enable); }
 };
 

@@ -12,7 +12,9 @@
 #                 profile and settings load and the autosave notice opens as
 #                 a dialog page: its picture and texts, then Return closes it;
 #                 the loading ends on the main menu: its picture and texts,
-#                 Down and Return open the single-player page, whose texts
+#                 Right twice and Return open the options page (its texts),
+#                 Escape leads back to the main menu and Left twice to its
+#                 first entry; Down and Return open the single-player page, whose texts
 #                 are logged; Return opens the quick race's set-up (its
 #                 picture and texts), the team tab is entered, its carousel
 #                 turned twice (picture and texts: another team) and the team
@@ -161,7 +163,19 @@ if(MODE MATCHES "^menus")
     "# and Return into the single-player page.\n"
     "Menu\\main_menu.mwf 90 png ${WORK}/main.png\n"
     "Menu\\main_menu.mwf 2 texts\n"
-    "Menu\\main_menu.mwf 2 key DOWN\n"
+    "# Right twice scrolls the menu to Options (each swap animation ends\n"
+    "# before the next press is read) and Return opens the options; Escape\n"
+    "# leads back to the main menu, which shows Options again: Left twice\n"
+    "# back to the first entry.\n"
+    "Menu\\main_menu.mwf 2 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RETURN\n"
+    "Menu\\options_PC.mwf 30 texts\n"
+    "Menu\\options_PC.mwf 2 key ESCAPE\n"
+    "Menu\\main_menu.mwf 30 texts\n"
+    "Menu\\main_menu.mwf 2 key LEFT\n"
+    "Menu\\main_menu.mwf 20 key LEFT\n"
+    "Menu\\main_menu.mwf 20 key DOWN\n"
     "Menu\\main_menu.mwf 2 key RETURN\n"
     "Menu\\single_player.mwf 10 texts\n"
     "${quickrace}"
@@ -171,9 +185,12 @@ if(MODE MATCHES "^menus")
     set(backend PL_GFX_BACKEND=recording)
   endif()
 endif()
-# Software rendering on a loaded machine is slow; the race runs a lap.
+# Software rendering on a loaded machine is slow; the menu runs visit the
+# options on their way, the race runs a lap.
 set(timeout 200)
-if(MODE STREQUAL "race")
+if(MODE MATCHES "^menus")
+  set(timeout 330)
+elseif(MODE STREQUAL "race")
   set(timeout 900)
 endif()
 # The game's archives are opened from the working folder: the program
@@ -237,7 +254,8 @@ else()
   if(MODE MATCHES "^menus")
     list(APPEND states ZSLegals ZSTavrigo EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
          ZEndLoading TestRaceEnd ZStartView ResetAllAndLoad InitSlots UninitSlots ApplyDashboardGameSettings
-         EndStartup ZLoadingViewAfterStart AutoWarningEnd EndLoadingToMainPage ZMainPage ZSinglePlayer
+         EndStartup ZLoadingViewAfterStart AutoWarningEnd EndLoadingToMainPage ZMainPage ZOptions
+         CamAnimBackToMainMenu ZMainPage ZSinglePlayer
          CamAnimToQuickrace ZQuickrace StopMusic CreateQuickRace)
     if(MODE STREQUAL "menus_recording")
       list(REMOVE_ITEM states CamAnimToQuickrace ZQuickrace StopMusic CreateQuickRace)
@@ -258,7 +276,10 @@ else()
             "menu script: text TXT_message: This game saves your progress automatically"
             "menu script: text TXT_BUTTON: OK" "menu script: key RETURN on Menu.dialog_1btn.mwf"
             "menu script: text [^:]*: Main menu" "menu script: text TXT_menu: Single player"
-            "menu script: text TXT_menu: Options" "menu script: key DOWN on Menu.main_menu.mwf"
+            "menu script: text TXT_menu: Options" "menu script: key RIGHT on Menu.main_menu.mwf"
+            "menu script: texts of Menu.options_PC.mwf" "menu script: text TXT_menu: Sound effects and music volumes"
+            "menu script: key ESCAPE on Menu.options_PC.mwf" "menu script: key LEFT on Menu.main_menu.mwf"
+            "menu script: key DOWN on Menu.main_menu.mwf"
             "menu script: key RETURN on Menu.main_menu.mwf" "menu script: texts of Menu.single_player.mwf"
             "menu script: text TXT_menu: Quick race" "menu script: text TXT_menu: Championship"
             "menu script: quit")

@@ -61,6 +61,7 @@ void CKD_ZInputMng::Queue(uint8_t pad, uint8_t action, bool repeat, bool release
 
 void CKD_ZInputMng::Update(float dt) {
   ORV::CMutexAutoLock lock(m_oLock);
+  ClearPadRequests();
   m_iCount = 0;
   for (int pad = 0; pad < kPads; ++pad) {
     SPad& p = m_aPads[pad];

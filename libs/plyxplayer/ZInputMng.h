@@ -4,6 +4,8 @@
 // repeat after 0.15 s held and then every 0.05 s, a release; conflicting
 // messages of one frame cancel out. The movies' navigation managers read
 // the queue (under Lock) and offer each message to their page first.
+// It also keeps the pad messages: small notice movies laid over every page,
+// once per pad or once for the whole screen (PadNotification).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 namespace ORV {
 struct SInputAction;
 }
+class CKD_ZDisplayList;
 class CKD_ZPlayer;
 class IKD_ZMenuInputSource;
 
@@ -65,6 +68,31 @@ class CKD_ZInputMng : public IObject {
   bool IsDefaultPad(int pad) const { return pad >= 0 && pad < kPads && m_abDefaultPad[pad]; }
   bool IsPadConnected(int pad) const { return pad >= 0 && pad < kPads && m_aPads[pad].connected; }
 
+  // Pad messages (ZInputMngPadMessages.cpp). A request lasts one frame:
+  // Update clears it, so game code raises it between Update and the
+  // player's PadNotification in every frame its notice is to stay up. A
+  // request names a dialog key (a layout identifier of the pad dialogs),
+  // an area of that layout and, per pad, the pad whose text column shows.
+  static constexpr uint8_t kNoPadNumber = 255;
+  // The screen-wide kinds: the messages with NPads 0, and those with -1,
+  // which hide the first kind.
+  enum eScreenKind { kScreenNotice = 0, kScreenAlert = 1, kScreenKinds = 2 };
+  void RequestPadMessage(int pad, int32_t dialogKey, int32_t area, uint8_t padNumber = kNoPadNumber);
+  void RequestScreenMessage(int kind, int32_t dialogKey, int32_t area);
+  // The per-frame step, after the movies' frames: per-pad notices hide the
+  // screen-wide ones, alerts hide notices. True when a notice is asked for
+  // and messages are configured.
+  bool PadNotification();
+  // The player's id of an open notice movie; 0 for none.
+  int GetPadMessageMovie(int pad) const;
+  int GetScreenMessageMovie(int kind) const;
+  // Places a notice movie on an area of a layout; false (reported) when
+  // the layout or the area does not exist.
+  static bool SetPadDlgPosition(CKD_ZDisplayList* list, int32_t layout, int32_t area);
+  // The game flow's two pad-message switches, both on at start.
+  static void SetPadMessageSwitch(int which, bool on);
+  static bool PadMessagesOn();
+
   // The frame's queue; read it between Lock and Unlock.
   void Lock() { m_oLock.Lock(); }
   void Unlock() { m_oLock.Unlock(); }
@@ -85,6 +113,20 @@ class CKD_ZInputMng : public IObject {
     uint32_t presses[kActions] = {};
     bool connected = false;
   };
+  struct SPadRequest {
+    bool requested = false;
+    int32_t key = 0;
+    int32_t area = 0;
+    uint8_t padNumber = kNoPadNumber;
+  };
+  struct SPadNotice {
+    int movie = 0;
+    int32_t key = 0;
+    int32_t area = 0;
+  };
+  void StepNotice(const SPadRequest& request, SPadNotice& notice, int32_t kind);
+  void CloseNotice(SPadNotice& notice);
+  void ClearPadRequests();
   void Queue(uint8_t pad, uint8_t action, bool repeat, bool released);
   void FilterConflicts();
 
@@ -94,5 +136,9 @@ class CKD_ZInputMng : public IObject {
   bool m_abDefaultPad[kPads] = {true, false, false, false};
   IKD_ZMenuInputSource* m_poSource = nullptr;
   SPad m_aPads[kPads];
+  SPadRequest m_aPadRequests[kPads];
+  SPadNotice m_aPadNotices[kPads];
+  SPadRequest m_aScreenRequests[kScreenKinds];
+  SPadNotice m_aScreenNotices[kScreenKinds];
   ORV::CMutex m_oLock;
 };

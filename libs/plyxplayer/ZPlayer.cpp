@@ -333,7 +333,9 @@ void CKD_ZPlayer::FrameSteps(float dt) {
     m_oDeferredUnloads.pop_back();
     Unload(id);
   }
-  // The input manager's frame end runs here once menu input exists.
+  // Pad notices open, move or close after the movies' frames, so that the
+  // requests raised during them count.
+  if (m_poInput) m_poInput->PadNotification();
   if (m_poSounds) m_poSounds->Frame();
 }
 

@@ -12,6 +12,7 @@
 #include "libs/plyxplayer/MwfTextWriter.h"
 #include "libs/plyxplayer/MwfTimelineWriter.h"
 #include "libs/plyxplayer/MwfWriter.h"
+#include "libs/plyxplayer/ZButton.h"
 #include "libs/plyxplayer/ZID.h"
 
 namespace mwfbuild {
@@ -323,9 +324,15 @@ class Compiler {
     return true;
   }
 
-  // action play | stop | next | prev | stopsounds | goto=N | label=L | url=U ...
+  // action play | stop | next | prev | stopsounds | goto=N | label=L | url=U | call=<instance>:<label> ...
   bool Action(const std::vector<std::string>& args, CMwfTimelineWriter& t, std::string& error) {
     CMwfActionWriter w;
+    if (!Actions(args, w, error)) return false;
+    MwfRecords::DoAction(t, w);
+    return true;
+  }
+
+  static bool Actions(const std::vector<std::string>& args, CMwfActionWriter& w, std::string& error) {
     for (const std::string& a : args) {
       unsigned long v;
       if (a == "play") w.Code(0x06);
@@ -336,9 +343,17 @@ class Compiler {
       else if (a.rfind("goto=", 0) == 0 && ParseUInt(a.substr(5), 0xffff, &v)) w.GoToFrame(uint16_t(v));
       else if (a.rfind("label=", 0) == 0) w.GoToLabel(a.substr(6));
       else if (a.rfind("url=", 0) == 0) w.GetURL(a.substr(4), "");
-      else return Fail("unknown action '" + a + "'", error);
+      else if (a.rfind("call=", 0) == 0) {
+        // gotoAndPlay (label) on the instance found by name.
+        const size_t colon = a.find(':', 5);
+        if (colon == std::string::npos || colon == 5 || colon + 1 == a.size())
+          return Fail("call=<instance>:<label>", error);
+        w.PushString(a.substr(colon + 1)).PushInt(1).PushString(a.substr(5, colon - 5)).Code(0x1C);
+        w.PushString("gotoAndPlay").Code(0x52).Code(0x17);
+      } else {
+        return Fail("unknown action '" + a + "'", error);
+      }
     }
-    MwfRecords::DoAction(t, w);
     return true;
   }
 
@@ -409,7 +424,19 @@ class Compiler {
     uint16_t id;
     if (!Define(args[0], &id, error)) return false;
     std::vector<SMwfButtonRecord> records;
+    std::vector<SMwfButtonCondAction> actions;
     for (size_t i = 1; i < args.size(); ++i) {
+      if (args[i].rfind("press=", 0) == 0) {
+        // Actions run when the button goes down, from the pointer or the pad.
+        std::vector<std::string> words;
+        std::stringstream list(args[i].substr(6));
+        for (std::string word; std::getline(list, word, ',');) words.push_back(word);
+        CMwfActionWriter w;
+        if (words.empty()) return Fail("press=<action>,...", error);
+        if (!Actions(words, w, error)) return false;
+        actions.push_back({uint16_t(SKD_ZButtonCondAction::kOverUpToOverDown), w.Bytes()});
+        continue;
+      }
       const size_t eq = args[i].find('=');
       if (eq == std::string::npos) return Fail("button records are <states>=<character>[,<depth>]", error);
       SMwfButtonRecord r;
@@ -433,7 +460,7 @@ class Compiler {
       if (!Character(target, &r.character, error)) return false;
       records.push_back(r);
     }
-    t.Raw(kTagDefineButton2, CMwfButtonWriter::DefineButton2(id, records));
+    t.Raw(kTagDefineButton2, CMwfButtonWriter::DefineButton2(id, records, actions));
     return true;
   }
 

@@ -3,7 +3,9 @@
 // driven on built pages with scripted pads and recording front services.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/GenericReport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "orv/Memory.h"
@@ -385,6 +388,54 @@ TEST_F(FrontPages, TheMainMenuStartsOnTheEntryLastChosen) {
   page = Open<CVOS_ZVMainPage>("front_plain", "Menu\\main_menu.mwf");
   ASSERT_NE(nullptr, page);
   EXPECT_EQ(2, page->Menu().GetIndex());
+}
+
+// The menus as the game ships them (built into bin/Menu): an arrow press
+// plays the page's swap clip, the menu moves one entry when the clip ends
+// and the next press is read again, to the last entry and back.
+TEST_F(FrontPages, TheShippedMenusMoveOneEntryPerArrowPress) {
+  const char* bin = std::getenv("ORV_TEST_BIN");
+  const std::filesystem::path dir =
+      bin ? std::filesystem::path(bin)
+          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  const struct {
+    const char* file;
+    const char* gameName;
+    int entries;
+  } cases[] = {{"main_menu.mwf", "Menu\\main_menu.mwf", CVOS_ZVMainPage::kEntries},
+               {"single_player.mwf", "Menu\\single_player.mwf", CKD_ZVSinglePlayer::kEntries}};
+  for (const auto& c : cases) {
+    const std::string file = (dir / "Menu" / c.file).string();
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    s_gameName = c.gameName;
+    const int id = Player().Load(file.c_str(), 0, &ByGameName, 0, 0);
+    ASSERT_NE(0, id) << c.file;
+    m_movie = Player().GetFlashFile(id);
+    Frame();
+    auto* view = dynamic_cast<CVOS_ZView*>(m_movie->GetView());
+    ASSERT_NE(nullptr, view) << c.file;
+    ZTK_MenuScrollingPage* menu = nullptr;
+    if (auto* main = dynamic_cast<CVOS_ZVMainPage*>(view)) menu = &main->Menu();
+    if (auto* single = dynamic_cast<CKD_ZVSinglePlayer*>(view)) menu = &single->Menu();
+    ASSERT_NE(nullptr, menu) << c.file;
+    Frames(0.5f);
+    // Presses an arrow and waits (two seconds of frames at most) for the
+    // menu to settle on an entry with its navigation unlocked.
+    auto step = [&](int action, int expected) {
+      Press(action);
+      for (float t = 0.0f; t < 2.0f && (menu->GetIndex() != expected || m_movie->GetNavigation()->IsLocked());
+           t += 1.0f / 30.0f)
+        Frame();
+      EXPECT_EQ(expected, menu->GetIndex()) << c.file;
+      EXPECT_FALSE(m_movie->GetNavigation()->IsLocked()) << c.file;
+    };
+    for (int i = 1; i < c.entries; ++i) step(CKD_ZInputMng::kPovRight, i);
+    step(CKD_ZInputMng::kPovRight, c.entries - 1);  // the last entry stays
+    for (int i = c.entries - 2; i >= 0; --i) step(CKD_ZInputMng::kPovLeft, i);
+    Player().Unload(id);
+    Frame();
+    Frame();
+  }
 }
 
 }  // namespace

@@ -268,8 +268,6 @@ class FakeMenuScreens : public IKD_MenuScreens {
   void ReleaseMenuPage(uint32_t*) override {}
   void LoadTextureLibrary(const char16_t*, int, uint32_t*) override {}
   void ReleaseTextureLibrary(uint32_t*) override {}
-  void PreloadMenuFiles(CKD_PlyxPreloader*, const char*) override {}
-  void PreloadMenuPages(CKD_PlyxPreloader*, const char*) override {}
   void EnableLayoutDraw(bool enable) override { m_log->Add("Screens.EnableLayoutDraw %d", enable ? 1 : 0); }
 
  private:

@@ -1,5 +1,6 @@
-// Menu preloading: the texture-library list read through the XML manager,
-// the element arrays and the order of the release.
+// Menu preloading: the three lists read through the XML manager, the
+// element arrays and the order of the release, and the running game's item
+// routines over the menu player and the RAM drive.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "gamelib/shell/CKD_MenuScreensLink.h"
 #include "gamelib/shell/CKD_PlyxPreloader.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellFakes.h"
@@ -35,14 +37,6 @@ class RecordingScreens : public IKD_MenuScreens {
   void ReleaseMenuPage(uint32_t* e) override { m_log->Add("ReleasePage %u %u", e[0], e[2]); }
   void LoadTextureLibrary(const char16_t* v, int i, uint32_t* e) override { Load("Library", v, i, e); }
   void ReleaseTextureLibrary(uint32_t* e) override { m_log->Add("ReleaseLibrary %u", *e); }
-  void PreloadMenuFiles(CKD_PlyxPreloader* p, const char*) override {
-    p->Files().Init(2);
-    for (int i = 0; i < 2; ++i) p->Files().Load(u"f", i);
-  }
-  void PreloadMenuPages(CKD_PlyxPreloader* p, const char*) override {
-    p->Pages().Init(1);
-    p->Pages().Load(u"p", 0);
-  }
   void EnableLayoutDraw(bool) override {}
 
  private:
@@ -116,18 +110,22 @@ TEST_F(Preloader, EmptyListsAndFreshPreloadersReleaseNothing) {
   EXPECT_EQ(preloader.TextureLibraries().GetCount(), 0u);
   EXPECT_TRUE(log.calls.empty());
 
-  // A missing list is reported and loads nothing.
+  // A missing list is reported, loads nothing and keeps what the list held.
+  preloader.PreloadMenuPages(WriteList("pages.xml", "<Item Value=\"p\"/>").c_str());
+  log.calls.clear();
   preloader.PreloadTextureLibraries((m_dir / "missing.xml").string().c_str());
-  EXPECT_GT(Shell::GetReportCount(), reports);
+  preloader.PreloadMenuPages((m_dir / "missing.xml").string().c_str());
+  EXPECT_EQ(Shell::GetReportCount(), reports + 2);
   EXPECT_TRUE(log.calls.empty());
+  EXPECT_EQ(preloader.Pages().GetCount(), 1u);
 }
 
 TEST_F(Preloader, ReleaseGoesFilesThenPagesThenTextureLibraries) {
   {
     CKD_PlyxPreloader preloader;
     preloader.PreloadTextureLibraries(WriteList("one.xml", "<Item Value=\"lib\"/>").c_str());
-    preloader.PreloadMenuPages("data\\menupages.xml");
-    preloader.PreloadMenuFiles("data\\menufiles.xml");
+    preloader.PreloadMenuPages(WriteList("pages.xml", "<Item Value=\"p\"/>").c_str());
+    preloader.PreloadMenuFiles(WriteList("files.xml", "<Item Value=\"f\"/><Item Value=\"f\"/>").c_str());
     log.calls.clear();
   }  // the destructor releases like ReleaseAll
   EXPECT_EQ(log.calls, (std::vector<std::string>{"ReleaseFile 100", "ReleaseFile 101", "ReleasePage 100 7",
@@ -144,6 +142,87 @@ TEST_F(Preloader, ElementsOutsideTheArrayAreReportedNotTouched) {
   reports = Shell::GetReportCount();
   EXPECT_EQ(array[2], nullptr);  // "Indexing invalid array item."
   EXPECT_EQ(Shell::GetReportCount(), reports + 1);
+}
+
+// The RAM drive as the item routines use it: each load and release, and
+// files it holds.
+class RecordingRamDrive : public IKD_RamDrive {
+ public:
+  explicit RecordingRamDrive(shelltest::CallLog* log) : m_log(log) {}
+  bool Exists() override { return true; }
+  void DropCategory(int32_t) override {}
+  bool Load(const char* file) override {
+    m_log->Add("Ram.Load %s", file);
+    return std::string(file).find("missing") == std::string::npos;
+  }
+  void Unload(const char* file) override { m_log->Add("Ram.Unload %s", file); }
+
+ private:
+  shelltest::CallLog* m_log;
+};
+
+// The menu player: pages whose name holds "broken" do not open.
+class PreloadingPlayer : public shelltest::FakeMenuPlayer {
+ public:
+  using FakeMenuPlayer::FakeMenuPlayer;
+  int32_t LoadInMemory(const char* file) override {
+    const int32_t id = FakeMenuPlayer::LoadInMemory(file);
+    return std::string(file).find("broken") == std::string::npos ? id : 0;
+  }
+};
+
+class MenuScreensLink : public Preloader {
+ protected:
+  PreloadingPlayer player{&log};
+  RecordingRamDrive ram{&log};
+  CKD_MenuScreensLink link;
+  Shell::CScopedNeighbours links{Shell::SNeighbours{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &player,
+                                                    &link, &ram, nullptr, nullptr}};
+};
+
+TEST_F(MenuScreensLink, PagesGoToThePlayerOrTheirFourFilesToTheRamDrive) {
+  CKD_PlyxPreloader preloader;
+  preloader.PreloadMenuPages(
+      WriteList("pages.xml", "<Page Value=\"main_menu\"/><Page Value=\"broken_page\"/>").c_str());
+  EXPECT_EQ(log.calls, (std::vector<std::string>{
+                           "Menu.LoadInMemory Menu\\main_menu.mwf", "Menu.LoadInMemory Menu\\broken_page.mwf",
+                           "Ram.Load Menu\\broken_page.mwf", "Ram.Load Menu\\Text\\broken_page.ztd",
+                           "Ram.Load GfxPak\\broken_page.lib", "Ram.Load GfxPak\\broken_page.bin"}));
+  ASSERT_EQ(preloader.Pages().GetCount(), 2u);
+  EXPECT_EQ(preloader.Pages()[0][CKD_MenuScreensLink::kPageMovie], 1u);
+  EXPECT_EQ(preloader.Pages()[1][CKD_MenuScreensLink::kPageMovie], 0u);
+  EXPECT_STREQ(link.GetName(preloader.Pages()[1][CKD_MenuScreensLink::kPageName]), "broken_page");
+
+  log.calls.clear();
+  preloader.ReleaseAll();
+  EXPECT_EQ(log.calls, (std::vector<std::string>{
+                           "Menu.UnloadFromMemory 1", "Ram.Unload Menu\\broken_page.mwf",
+                           "Ram.Unload Menu\\Text\\broken_page.ztd", "Ram.Unload GfxPak\\broken_page.lib",
+                           "Ram.Unload GfxPak\\broken_page.bin"}));
+  EXPECT_EQ(link.GetNameCount(), 0u);
+}
+
+TEST_F(MenuScreensLink, FilesAndLibrariesAndTheNamesARunRefuses) {
+  CKD_PlyxPreloader preloader;
+  const unsigned reports = Shell::GetReportCount();
+  preloader.PreloadMenuFiles(
+      WriteList("files.xml", "<F Value=\"Data\\menu.bin\"/><F Value=\"missing.bin\"/><F Value=\"..\\secret\"/>"
+                             "<F Value=\"/etc/passwd\"/><F Value=\"Menu\\..\\..\\x\"/><F Value=\"\"/>")
+          .c_str());
+  // The missing file and the four names that are no relative file names
+  // are reported; only the first two reach the RAM drive.
+  EXPECT_EQ(Shell::GetReportCount(), reports + 5);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"Ram.Load Data\\menu.bin", "Ram.Load missing.bin"}));
+  preloader.PreloadTextureLibraries(WriteList("libs.xml", "<L Value=\"Com_options\"/>").c_str());
+  EXPECT_EQ(log.calls.back(), "Menu.LoadLibrary Com_options.lib");
+  player.hasLibrary = false;
+  // A second fill releases the first; a library that does not load keeps
+  // no handle and is not given back.
+  preloader.PreloadTextureLibraries(WriteList("libs.xml", "<L Value=\"Com_options\"/>").c_str());
+  log.calls.clear();
+  preloader.ReleaseAll();
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"Ram.Unload Data\\menu.bin", "Ram.Unload missing.bin"}));
+  EXPECT_EQ(link.GetNameCount(), 0u);
 }
 
 }  // namespace
