@@ -24,6 +24,8 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZText.h"
@@ -121,6 +123,9 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       step.kind = kTexts;
     } else if (kind == "quit") {
       step.kind = kQuit;
+    } else if (kind == "click") {
+      step.kind = kClick;
+      ok = ok && static_cast<bool>(words >> step.argument);
     } else if (kind == "sign") {
       step.kind = kSign;
       ok = ok && static_cast<bool>(words >> step.argument);
@@ -331,6 +336,17 @@ bool CKD_MenuScript::Frame() {
       SayScript("texts of", step.page);
       for (const std::string& t : PageTexts(page)) SayScript("text", t);
       return false;
+    case kClick: {
+      // As a pointer's click: the page's button of that name is pressed
+      // when it is shown and enabled.
+      CKD_ZNavigationMng* navigation = page ? page->GetNavigation() : nullptr;
+      CKD_ZNavigationObj* button = navigation ? navigation->GetFirst(navigation->CurrentBuffer()) : nullptr;
+      while (button && !GenericLib::KDNamesEqual(button->GetName(), step.argument.c_str())) button = button->m_poListNext;
+      const bool pressable = button && button->IsAvailable() && button->IsEnabled();
+      if (pressable) button->ChangeState(CKD_ZNavigationObj::kPressed);
+      SayScript(pressable ? "click" : "cannot click", step.argument + " on " + step.page);
+      return false;
+    }
     case kSign: {
       // Written whole under another name first: the other copy never sees
       // the sign before it exists.

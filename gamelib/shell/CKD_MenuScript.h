@@ -15,6 +15,8 @@
 //   <page> <frames> opponents <n> set the quick race's computer riders
 //                                 (0 to 26) for the races to come, as its
 //                                 set-up keeps them (a short test race)
+//   <page> <frames> click <button>  press the page's button of that name
+//                                 as a pointer's click would ("PCBTN_CONFIRM")
 //   <page> <frames> sign <file>   make an empty file: a sign another copy
 //                                 of the game waits for ("file:" below)
 //   <page> <frames> quit          end the program as the quit dialog does
@@ -50,7 +52,7 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick };
   static constexpr int kMaxOpponents = 26;
   static constexpr const char* kStatePrefix = "state:";
   static constexpr const char* kRacePrefix = "race:";

@@ -28,6 +28,7 @@ cleanup() {
   exec 3>&- 2>/dev/null
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT
 show() {
   for f in service host guest; do echo "--- $f"; cat "$work/$f.txt" 2>/dev/null; done
 }
@@ -86,22 +87,58 @@ Menu\\main_menu.mwf 20 texts
 Menu\\main_menu.mwf 2 key RETURN
 Menu\\mp_gamemode_sel.mwf 60 texts
 "
+# The race after the lobby, alike for both: the online starting grid, the
+# throttle held from the green light (the riding assists keep the bike on
+# the line), the race to the flag.
+race="state:Game 30 race
+race:7 0 race
+race:7 0 hold UP 100000
+race:7 600 race
+race:8 0 race
+"
 cat >"$work/host.script" <<EOF
 $common
+# A quick race: the third action creates a match. Down to the track (Right
+# three times from "Free" to the test ring), down to the laps (Left four
+# times from five to one), then Confirm: the lobby.
 Menu\\mp_gamemode_sel.mwf 2 key RETURN
 Menu\\ol_menu.mwf 30 texts
 Menu\\ol_menu.mwf 2 key DOWN
 Menu\\ol_menu.mwf 10 key DOWN
 Menu\\ol_menu.mwf 10 key RETURN
-Menu\\mp_free_creates.mwf 30 texts
-Menu\\mp_free_creates.mwf 2 sign $signs/host.online
+Menu\\mp_free_creates.mwf 30 key DOWN
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key DOWN
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 texts
+Menu\\mp_free_creates.mwf 2 click PCBTN_CONFIRM
+# In the lobby: the guest is told, and once it is in and ready, the host
+# gets ready and starts.
+Menu\\mp_wroom_std.mwf 30 texts
+Menu\\mp_wroom_std.mwf 2 sign $signs/host.lobby
+file:$signs/guest.ready 30 texts
+Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+Menu\\mp_wroom_std.mwf 30 click PCBTN_CONFIRM
+$race
 - 120 quit
 EOF
 cat >"$work/guest.script" <<EOF
 $common
+# Once the host's match is listed, a quick match finds it: the lobby, where
+# the guest gets ready.
 Menu\\mp_gamemode_sel.mwf 2 key RETURN
 Menu\\ol_menu.mwf 30 texts
-Menu\\ol_menu.mwf 2 sign $signs/guest.online
+file:$signs/host.lobby 60 key RETURN
+Menu\\mp_wroom_std.mwf 30 texts
+Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+Menu\\mp_wroom_std.mwf 30 texts
+Menu\\mp_wroom_std.mwf 2 sign $signs/guest.ready
+$race
 - 120 quit
 EOF
 

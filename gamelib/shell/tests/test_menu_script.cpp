@@ -23,11 +23,12 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "race:7 10 race\n"
       "Menu\\main_menu.mwf 0 opponents 5\n"
       "file:/tmp/host.in.lobby 0 sign /tmp/guest.in.lobby\n"
+      "Menu\\mp_wroom_std.mwf 5 click PCBTN_CONFIRM\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(8u, steps.size());
+  ASSERT_EQ(9u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -42,6 +43,7 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"race:7", 10, CKD_MenuScript::kRace, "", 0},
       {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kOpponents, "", 5},
       {"file:/tmp/host.in.lobby", 0, CKD_MenuScript::kSign, "/tmp/guest.in.lobby", 0},
+      {"Menu\\mp_wroom_std.mwf", 5, CKD_MenuScript::kClick, "PCBTN_CONFIRM", 0},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -76,6 +78,7 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "Menu\\a.mwf 3 opponents 27",     // beyond the grid
       "Menu\\a.mwf 3 opponents -1",     // negative
       "Menu\\a.mwf 3 sign",             // no file
+      "Menu\\a.mwf 3 click",            // no button
       "file: 3 quit",                   // no file to wait for
   };
   for (const char* line : bad) {
