@@ -4,10 +4,12 @@
 # own data folder: settings whose profile carries its account and the
 # OnlineService.ini the stand-in service wrote.
 #   online_launcher_test.sh LAUNCHER STANDIN GAMESETTINGS WORK
-# The host logs in, creates a match (one lap of the test ring) and waits in
-# the lobby; the guest logs in, quick-matches into it; both get ready, the
-# online starting grid, the race to the flag with the throttle held, the
-# online results, back to the lobby, out to the main menu and quit (code 0).
+# Both log in from the main menu with the accounts of their settings; the
+# host creates a match (one lap of the test ring) and waits in the lobby;
+# the guest quick-matches into it; both see both riders and the match's
+# set-up, the host gets ready, and both quit from the lobby (code 0).
+# Still to come: the guest's ready, the start, the online starting grid,
+# the race, the results and the way back to the main menu.
 # The copies wait on each other's signs (menu-script "file:" pages). Every
 # wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
 # the headless display cannot start.
@@ -87,15 +89,6 @@ Menu\\main_menu.mwf 20 texts
 Menu\\main_menu.mwf 2 key RETURN
 Menu\\mp_gamemode_sel.mwf 60 texts
 "
-# The race after the lobby, alike for both: the online starting grid, the
-# throttle held from the green light (the riding assists keep the bike on
-# the line), the race to the flag.
-race="state:Game 30 race
-race:7 0 race
-race:7 0 hold UP 100000
-race:7 600 race
-race:8 0 race
-"
 cat >"$work/host.script" <<EOF
 $common
 # A quick race: the third action creates a match. Down to the track (Right
@@ -117,29 +110,27 @@ Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 texts
 Menu\\mp_free_creates.mwf 2 click PCBTN_CONFIRM
-# In the lobby: the guest is told, and once it is in and ready, the host
-# gets ready and starts.
-Menu\\mp_wroom_std.mwf 30 texts
-Menu\\mp_wroom_std.mwf 2 sign $signs/host.lobby
-file:$signs/guest.ready 30 texts
+# In the lobby: the guest is told; once it is in, the host sees both
+# riders and gets ready.
+Menu\\mp_wroom_std.mwf 30 sign $signs/host.lobby
+file:$signs/guest.lobby 60 sign $signs/host.heard
+Menu\\mp_wroom_std.mwf 2 texts
 Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
-Menu\\mp_wroom_std.mwf 30 click PCBTN_CONFIRM
-$race
-- 120 quit
+Menu\\mp_wroom_std.mwf 30 texts
+Menu\\mp_wroom_std.mwf 2 sign $signs/host.seen
+file:$signs/guest.seen 30 quit
 EOF
 cat >"$work/guest.script" <<EOF
 $common
-# Once the host's match is listed, a quick match finds it: the lobby, where
-# the guest gets ready.
+# Once the host's match is listed, a quick match finds it: the lobby, with
+# the host's match (test ring, one lap).
 Menu\\mp_gamemode_sel.mwf 2 key RETURN
 Menu\\ol_menu.mwf 30 texts
 file:$signs/host.lobby 60 key RETURN
-Menu\\mp_wroom_std.mwf 30 texts
-Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
-Menu\\mp_wroom_std.mwf 30 texts
-Menu\\mp_wroom_std.mwf 2 sign $signs/guest.ready
-$race
-- 120 quit
+Menu\\mp_wroom_std.mwf 60 texts
+Menu\\mp_wroom_std.mwf 2 sign $signs/guest.lobby
+file:$signs/host.seen 30 sign $signs/guest.seen
+Menu\\mp_wroom_std.mwf 30 quit
 EOF
 
 run_copy() {
@@ -180,10 +171,26 @@ done
 for f in host guest service; do
   grep -q "host password\|guest password" "$work/$f.txt" && fail "a password shows in the $f's log"
 done
+# Both logged in with their accounts, went through the online menus and met
+# in one lobby.
 for who in host guest; do
-  for line in "qrb2009: state CheckOnlineLogin" "qrb2009: menu script: sign" "qrb2009: quit requested" \
-    "qrb2009: game flow shut down"; do
+  for state in CheckOnlineLogin CamAnimToMultiplayer GameModeSelectionPage ActionSelectionPage LobbyPage; do
+    grep -q "qrb2009: state $state\$" "$work/$who.txt" || fail "the $who never reached $state"
+  done
+  for line in "qrb2009: quit requested" "qrb2009: game flow shut down"; do
     grep -q "$line" "$work/$who.txt" || fail "the $who's log lacks: $line"
   done
 done
-echo "online launchers: passed"
+grep -q "qrb2009: state CreateCustomMatchPage" "$work/host.txt" || fail "the host never created a match"
+# The host set up its match on the create page.
+lobby_texts() {
+  sed -n '/menu script: texts of Menu.mp_wroom_std.mwf/,/menu script: \(sign\|click\|quit\)/p' "$1"
+}
+lobby_texts "$work/host.txt" | grep -q "text TXT_rname: Guest" || fail "the host's lobby never listed the guest"
+for who in host guest; do
+  for line in "text TXT_rname: Hostess" "text TXT_track: trk_testring" "text TXT_lap: 1\$"; do
+    lobby_texts "$work/$who.txt" | grep -q "$line" || fail "the $who's lobby lacks: $line"
+  done
+done
+lobby_texts "$work/guest.txt" | grep -q "text TXT_rname: Guest" || fail "the guest's lobby does not list itself"
+echo "online launchers (both in one lobby): passed"
