@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/CKD_BackgroundMng.h"
 #include "gamelib/shell/GameFlowFlags.h"
@@ -226,7 +227,10 @@ void CKD_GDController::CInitBox::OnEnter() {
 
 void CKD_GDController::CLobbyChooser::OnEnter() {
   CProceed::OnEnter();
-  SetFlowPageName(GameFlowFlags().m_szLobbyPage, "Menu\\mp_teamchamp_lobby.mwf");
+  // Teams have their own lobby; quick races and championships share the
+  // standard one.
+  SetFlowPageName(GameFlowFlags().m_szLobbyPage, OnlineMenuDb::IsTeamChampionshipMode() ? "Menu\\mp_teamchamp_lobby.mwf"
+                                                                                        : "Menu\\mp_wroom_std.mwf");
 }
 
 // ---- preloading ----

@@ -24,11 +24,14 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZText.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "orv/Report.h"
+#include "pl/file.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
 #include "pl/gfx/input.h"
@@ -120,6 +123,12 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       step.kind = kTexts;
     } else if (kind == "quit") {
       step.kind = kQuit;
+    } else if (kind == "click") {
+      step.kind = kClick;
+      ok = ok && static_cast<bool>(words >> step.argument);
+    } else if (kind == "sign") {
+      step.kind = kSign;
+      ok = ok && static_cast<bool>(words >> step.argument);
     } else {
       ok = false;
     }
@@ -128,6 +137,8 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
     if (step.page.compare(0, racePrefix, kRacePrefix) == 0)
       ok = ok && step.page.size() > racePrefix && step.page.size() <= racePrefix + 2 &&
            step.page.find_first_not_of("0123456789", racePrefix) == std::string::npos;
+    const size_t filePrefix = std::strlen(kFilePrefix);
+    if (step.page.compare(0, filePrefix, kFilePrefix) == 0) ok = ok && step.page.size() > filePrefix;
     std::string extra;
     if (!ok || (words >> extra)) {
       if (error) *error = "line " + std::to_string(number) + ": " + line;
@@ -261,15 +272,18 @@ bool CKD_MenuScript::Frame() {
   // A state or race step is on its "page" while the flow rests in that
   // state or the race is in that race state.
   const size_t statePrefix = std::strlen(kStatePrefix), racePrefix = std::strlen(kRacePrefix);
+  const size_t filePrefix = std::strlen(kFilePrefix);
   const bool stateStep = step.page.size() > statePrefix && step.page.compare(0, statePrefix, kStatePrefix) == 0;
   const bool raceStep = step.page.size() > racePrefix && step.page.compare(0, racePrefix, kRacePrefix) == 0;
+  const bool fileStep = step.page.size() > filePrefix && step.page.compare(0, filePrefix, kFilePrefix) == 0;
   const CAbsRace* race = raceStep ? GetRace() : nullptr;
+  pl::FileStatus sign;
   const bool anyPage =
-      step.page == "-" ||
+      step.page == "-" || (fileStep && pl::GetFileStatus(step.page.c_str() + filePrefix, &sign)) ||
       (stateStep && m_pfnState &&
        GenericLib::KDNamesEqual(m_pfnState(m_pStateUser).c_str(), step.page.c_str() + statePrefix)) ||
       (race && std::to_string(race->GetRaceState()) == step.page.substr(racePrefix));
-  CKD_ZFlashFile* page = anyPage || stateStep || raceStep ? nullptr : FindInputPage(step.page);
+  CKD_ZFlashFile* page = anyPage || stateStep || raceStep || fileStep ? nullptr : FindInputPage(step.page);
   const uint32_t drawn = m_uDrawnFrames.load();
   const bool newFrame = drawn != m_uSeenDrawnFrames;
   m_uSeenDrawnFrames = drawn;
@@ -322,6 +336,27 @@ bool CKD_MenuScript::Frame() {
       SayScript("texts of", step.page);
       for (const std::string& t : PageTexts(page)) SayScript("text", t);
       return false;
+    case kClick: {
+      // As a pointer's click: the page's button of that name is pressed
+      // when it is shown and enabled.
+      CKD_ZNavigationMng* navigation = page ? page->GetNavigation() : nullptr;
+      CKD_ZNavigationObj* button = navigation ? navigation->GetFirst(navigation->CurrentBuffer()) : nullptr;
+      while (button && !GenericLib::KDNamesEqual(button->GetName(), step.argument.c_str())) button = button->m_poListNext;
+      const bool pressable = button && button->IsAvailable() && button->IsEnabled();
+      if (pressable) button->ChangeState(CKD_ZNavigationObj::kPressed);
+      SayScript(pressable ? "click" : "cannot click", step.argument + " on " + step.page);
+      return false;
+    }
+    case kSign: {
+      // Written whole under another name first: the other copy never sees
+      // the sign before it exists.
+      const std::string partial = step.argument + ".part";
+      FILE* out = std::fopen(partial.c_str(), "wb");
+      bool made = out && std::fclose(out) == 0;
+      made = made && std::rename(partial.c_str(), step.argument.c_str()) == 0;
+      SayScript(made ? "sign" : "cannot make sign", step.argument);
+      return false;
+    }
     case kQuit:
       SayScript("quit", "");
       return true;

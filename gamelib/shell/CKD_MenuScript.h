@@ -15,6 +15,10 @@
 //   <page> <frames> opponents <n> set the quick race's computer riders
 //                                 (0 to 26) for the races to come, as its
 //                                 set-up keeps them (a short test race)
+//   <page> <frames> click <button>  press the page's button of that name
+//                                 as a pointer's click would ("PCBTN_CONFIRM")
+//   <page> <frames> sign <file>   make an empty file: a sign another copy
+//                                 of the game waits for ("file:" below)
 //   <page> <frames> quit          end the program as the quit dialog does
 //
 // A key is held for a few frames, so that the window system's events are
@@ -22,7 +26,9 @@
 // The page is a movie's file name as the game loads it ("Menu\main_menu.mwf",
 // letter case aside), "state:<name>" for the frames while the game flow
 // rests in the state of that name ("state:Game"), "race:<n>" for the
-// frames while the race is in its state n ("race:7", racing), or "-" for
+// frames while the race is in its state n ("race:7", racing), "file:<path>"
+// for the frames while that file exists (two copies racing each other wait
+// on each other's signs this way), or "-" for
 // any frame whatever is shown (a wait of that many application frames).
 // Keys go into the window system's event queue through
 // the platform layer, so they take the whole input path; the frame is read
@@ -46,10 +52,11 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick };
   static constexpr int kMaxOpponents = 26;
   static constexpr const char* kStatePrefix = "state:";
   static constexpr const char* kRacePrefix = "race:";
+  static constexpr const char* kFilePrefix = "file:";
   // The name of the state the game flow rests in ("" for none).
   using StateSource = std::string (*)(void* user);
   // A pressed key is let go at the end of the next frame: the input poll

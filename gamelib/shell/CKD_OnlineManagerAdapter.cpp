@@ -8,6 +8,8 @@
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
 #include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/shell/CKD_OLBaseViewHelper.h"
+#include "gamelib/shell/IKD_LauncherSettings.h"
+#include "gamelib/shell/LauncherAccount.h"
 #include "gamelib/shell/ShellNeighbours.h"
 
 namespace {
@@ -90,7 +92,10 @@ void CKD_OnlineManagerAdapter::OnEvent(IObject* sender, int32_t event, int32_t v
 SKD_OnlineAnswer CKD_OnlineManagerAdapter::StartLogin() {
   // The PC has one player: its profile is profile 0.
   CKD_ProfileMng* profiles = CKD_ProfileMng::Instance();
-  m_rManager.SetProfile(profiles ? profiles->GetProfile(0) : nullptr);
+  CKD_Profile* profile = profiles ? profiles->GetProfile(0) : nullptr;
+  IKD_LauncherSettings* launcher = Shell::Neighbours().launcher;
+  Shell::GiveProfileLauncherAccount(profile, launcher ? launcher->GetGameSettingsStruct() : nullptr);
+  m_rManager.SetProfile(profile);
   return OnlineAnswerOf(m_rManager.StartLogin());
 }
 

@@ -4,6 +4,7 @@
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/CGDControllerStorageStates.h"
+#include "gamelib/shell/CKD_GDControllerStates.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/GameFlowFlags.h"
@@ -147,7 +148,14 @@ bool SetGameMode(CFSMState*, const char*, void* mode) {
 }
 
 bool PassEventToSuperState(CFSMState* state, const char*, void* eventToPass) {
-  if (state && state->m_poSuperState) state->m_poSuperState->NotifyEvent(static_cast<const char*>(eventToPass));
+  if (!state || !state->m_poSuperState) return true;
+  const char* event = static_cast<const char*>(eventToPass);
+  state->m_poSuperState->NotifyEvent(event);
+  // An enclosing page hears the event through its view, which raises it as
+  // its own transition (the main page's "LOGGED_IN", the lobby's
+  // "LEAVE_ROOM"): without it the event went nowhere and the page waited.
+  if (dynamic_cast<CKD_GDController::COpenPlyx*>(state->m_poSuperState) && event && *event)
+    Neighbours().menuPlayer->PostViewLabel(event);
   return true;
 }
 

@@ -1,7 +1,8 @@
-// A menu scrolling page over a page built from a checked-in source: the
+// A menu scrolling page over pages built from checked-in sources: the
 // entries fill the row clips around the current one, a step waits for the
-// swap animation's "FRM_start", and OK raises the generic press and the
-// current entry's own transition.
+// swap animation's "FRM_start" where the table clip has one and is taken at
+// once where it has none, and OK raises the generic press and the current
+// entry's own transition.
 #include <gtest/gtest.h>
 
 #include "gamelib/menus/base/CVOS_ZView.h"
@@ -46,9 +47,8 @@ CKD_ZView* MakeMenu(CKD_ZFlashFile* movie, const char*) {
 
 class ScrollingPages : public MenuFixture {
  public:
-  void SetUp() override {
-    MenuFixture::SetUp();
-    const int id = Player().Load(Movie("menu_page").c_str(), 0, &MakeMenu, 0, 0);
+  void Open(const char* page) {
+    const int id = Player().Load(Movie(page).c_str(), 0, &MakeMenu, 0, 0);
     ASSERT_NE(0, id);
     m_movie = Player().GetFlashFile(id);
     Frame();
@@ -70,6 +70,7 @@ class ScrollingPages : public MenuFixture {
 };
 
 TEST_F(ScrollingPages, AStepWaitsForTheSwapAndOkRaisesTheEntrysTransition) {
+  Open("menu_page_swap");
   EXPECT_EQ("--01234-", Clips());
   EXPECT_EQ(0, P().GetIndex());
   Press(CKD_ZInputMng::kPovRight);
@@ -87,6 +88,24 @@ TEST_F(ScrollingPages, AStepWaitsForTheSwapAndOkRaisesTheEntrysTransition) {
   EXPECT_EQ(std::vector<std::string>({"TRANS_BUTTON_PRESSED", "GO_CHAMPIONSHIP"}), g_menu->heard);
   // Arrow presses stay with the page.
   for (const std::string& r : m_flow.raised) EXPECT_TRUE(r != "BTN_next" && r != "BTN_prev") << r;
+}
+
+// A table clip without the swap animation would never send its labels: the
+// step is taken at once and the navigation stays free (a page whose arrows
+// locked it for good took no key again).
+TEST_F(ScrollingPages, WithoutASwapAnimationAStepIsTakenAtOnce) {
+  Open("menu_page");
+  Press(CKD_ZInputMng::kPovRight);
+  EXPECT_EQ(1, P().GetIndex());
+  EXPECT_FALSE(m_movie->GetNavigation()->IsLocked());
+  Press(CKD_ZInputMng::kPovRight);
+  Press(CKD_ZInputMng::kPovLeft);
+  EXPECT_EQ(1, P().GetIndex());
+  Frame();
+  EXPECT_EQ("-01234--", Clips());
+  Press(CKD_ZInputMng::kOk);
+  Frame();
+  EXPECT_EQ(std::vector<std::string>({"TRANS_BUTTON_PRESSED", "GO_CHAMPIONSHIP"}), g_menu->heard);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gamelib/menus/toolkit/ZTK_ListModel.h"
+#include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
@@ -86,15 +87,37 @@ void ZTK_ScrolledTable::SetNavigationLocked(bool locked) {
   if (movie && movie->GetNavigation()) movie->GetNavigation()->SetLocked(locked);
 }
 
+bool ZTK_ScrolledTable::HasSwapAnimation(const char* label) const {
+  CKD_ZView* view = GetView();
+  CKD_ZFlashFile* movie = view ? view->GetFlashFile() : nullptr;
+  CKD_ZPlacedObj* clip = m_poTable ? m_poTable->GetPlacedObj() : nullptr;
+  SKD_ZSpriteState* timeline = clip ? clip->GetSpriteState() : nullptr;
+  CKD_ZBinParser* parser = movie ? movie->GetParser() : nullptr;
+  return timeline && parser && parser->FindLabel(label, timeline) >= 0 && parser->FindLabel("FRM_start", timeline) >= 0;
+}
+
+void ZTK_ScrolledTable::Swap(bool forward) {
+  // The table's clip plays the swap and its labels turn the table; a clip
+  // without that animation would leave the navigation locked for good, so
+  // the table turns at once.
+  const char* label = forward ? "FRM_swap_left" : "FRM_swap_right";
+  if (HasSwapAnimation(label)) {
+    SetNavigationLocked(true);
+    return;
+  }
+  OnFrameLabel(label);
+  OnFrameLabel("FRM_start");
+}
+
 bool ZTK_ScrolledTable::StepBack() {
   if (!m_bEnabled) return true;
-  if (m_uIndex > 0 && m_oPrev.ShowPressed(true)) SetNavigationLocked(true);
+  if (m_uIndex > 0 && m_oPrev.ShowPressed(true)) Swap(false);
   return false;
 }
 
 bool ZTK_ScrolledTable::StepForward() {
   if (!m_bEnabled) return true;
-  if (m_uIndex < m_iItemCount - 1 && m_oNext.ShowPressed(true)) SetNavigationLocked(true);
+  if (m_uIndex < m_iItemCount - 1 && m_oNext.ShowPressed(true)) Swap(true);
   return false;
 }
 

@@ -42,6 +42,9 @@ class ZTK_ScrolledTable : public CKD_ZPlugin {
   void UpdateText();
   bool StepBack();
   bool StepForward();
+  // True when the table's clip plays the swap that label starts.
+  bool HasSwapAnimation(const char* label) const;
+  void Swap(bool forward);
   void SetNavigationLocked(bool locked);
 
   CKD_ZOTextImageButton m_oPrev{"BTN_prev"};

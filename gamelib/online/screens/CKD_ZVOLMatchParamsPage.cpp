@@ -9,6 +9,8 @@
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
@@ -199,8 +201,19 @@ int CKD_ZVOLMatchParamsPage::OnFrameLabelEx(const char* label) {
     if (m_poMovie) m_poMovie->SetInputEnabled(true);
     RefreshRows();
     m_bAnimating = false;
+  } else if (ZEqualNoCase(label, "FRM_NAV_EN")) {
+    FocusCurrentRow();
   }
   return 0;
+}
+
+void CKD_ZVOLMatchParamsPage::FocusCurrentRow() {
+  // The rows slide under a fixed focus: the row below the sliding one holds
+  // the option Left and Right change. Without the focus on it the value
+  // switches never take a key.
+  CKD_ZNavigationMng* navigation = GetNavigationMng();
+  CKD_ZNavigationObj* row = m_aiRowOption[1] >= 0 ? m_aoRows[1].Current().GetNavigationObj() : nullptr;
+  if (navigation && row && !navigation->IsFocused(row)) navigation->SetFocus(row);
 }
 
 bool CKD_ZVOLMatchParamsPage::ScrollBy(int delta) {
@@ -240,6 +253,7 @@ void CKD_ZVOLMatchParamsPage::RefreshRows() {
     m_oDown.Hide();
   else
     m_oDown.Show();
+  FocusCurrentRow();
 }
 
 void CKD_ZVOLMatchParamsPage::StoreRows() {

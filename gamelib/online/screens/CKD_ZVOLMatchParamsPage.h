@@ -45,6 +45,8 @@ class CKD_ZVOLMatchParamsPage : public CKD_ZVOLBaseView {
   void SaveValues();
   void StoreRows();
   void RefreshRows();
+  // The navigation's focus on the row whose value Left and Right change.
+  void FocusCurrentRow();
   // One step of the list (+1 down, -1 up) at once, for movies without the
   // scroll animation; false at either end.
   bool ScrollBy(int delta);

@@ -156,9 +156,20 @@ TEST_F(FlowConditions, PassEventToSuperStateNotifiesTheEnclosingPage) {
   page.AddState(&inner);
   EXPECT_TRUE(PassEventToSuperState(&inner, "", const_cast<char*>("MC_CHANGED")));
   EXPECT_STREQ(page.GetNotifiedEvent(), "MC_CHANGED");
+  // The page's view hears it as a label, which it raises back to the flow.
+  EXPECT_EQ(menu.pendingLabel, "MC_CHANGED");
   // The page keeps the first event it was told.
+  menu.pendingLabel.clear();
   PassEventToSuperState(&inner, "", const_cast<char*>("OTHER"));
   EXPECT_STREQ(page.GetNotifiedEvent(), "MC_CHANGED");
+  EXPECT_EQ(menu.pendingLabel, "OTHER");
+  // A state that is not a page has no view to tell.
+  menu.pendingLabel.clear();
+  CFSMState plain, innerOfPlain;
+  controller->AddState(&plain);
+  plain.AddState(&innerOfPlain);
+  EXPECT_TRUE(PassEventToSuperState(&innerOfPlain, "", const_cast<char*>("LOGGED_IN")));
+  EXPECT_EQ(menu.pendingLabel, "");
 }
 
 TEST_F(FlowConditions, SlotConditionsWithoutASlotTable) {

@@ -2,8 +2,11 @@
 // and one of malformed ones, each refused with its line number.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "gamelib/shell/CKD_MenuScript.h"
 
@@ -19,11 +22,13 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "state:Game 30 hold UP 600\n"
       "race:7 10 race\n"
       "Menu\\main_menu.mwf 0 opponents 5\n"
+      "file:/tmp/host.in.lobby 0 sign /tmp/guest.in.lobby\n"
+      "Menu\\mp_wroom_std.mwf 5 click PCBTN_CONFIRM\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(7u, steps.size());
+  ASSERT_EQ(9u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -37,6 +42,8 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"state:Game", 30, CKD_MenuScript::kHold, "UP", 600},
       {"race:7", 10, CKD_MenuScript::kRace, "", 0},
       {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kOpponents, "", 5},
+      {"file:/tmp/host.in.lobby", 0, CKD_MenuScript::kSign, "/tmp/guest.in.lobby", 0},
+      {"Menu\\mp_wroom_std.mwf", 5, CKD_MenuScript::kClick, "PCBTN_CONFIRM", 0},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -70,6 +77,9 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "Menu\\a.mwf 3 opponents",        // no count
       "Menu\\a.mwf 3 opponents 27",     // beyond the grid
       "Menu\\a.mwf 3 opponents -1",     // negative
+      "Menu\\a.mwf 3 sign",             // no file
+      "Menu\\a.mwf 3 click",            // no button
+      "file: 3 quit",                   // no file to wait for
   };
   for (const char* line : bad) {
     std::vector<CKD_MenuScript::SStep> steps;
@@ -109,6 +119,32 @@ TEST(MenuScript, StateStepsWaitForTheFlowState) {
   EXPECT_EQ(script.GetStepIndex(), 1u);
   EXPECT_TRUE(frames(1));
   EXPECT_TRUE(script.IsDone());
+}
+
+// Two copies wait on each other's signs: a file step counts the frames
+// while its file exists; a sign step makes the file.
+TEST(MenuScript, FileStepsWaitForTheSignAnotherCopyMakes) {
+  char folder[] = "/tmp/menu_script_signs_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string theirs = std::string(folder) + "/host";
+  const std::string ours = std::string(folder) + "/guest";
+  std::vector<CKD_MenuScript::SStep> steps;
+  ASSERT_TRUE(CKD_MenuScript::Parse("file:" + theirs + " 1 sign " + ours + "\n- 0 quit\n", &steps, nullptr));
+  CKD_MenuScript script(nullptr, steps);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(script.Frame());
+  EXPECT_EQ(script.GetStepIndex(), 0u);
+  EXPECT_NE(access(ours.c_str(), F_OK), 0);
+  FILE* sign = std::fopen(theirs.c_str(), "wb");
+  ASSERT_NE(sign, nullptr);
+  std::fclose(sign);
+  EXPECT_FALSE(script.Frame());
+  EXPECT_FALSE(script.Frame());
+  EXPECT_EQ(script.GetStepIndex(), 1u);
+  EXPECT_EQ(access(ours.c_str(), F_OK), 0);
+  EXPECT_TRUE(script.Frame());
+  std::remove(theirs.c_str());
+  std::remove(ours.c_str());
+  rmdir(folder);
 }
 
 // Without a race the race step says so; the lines are what the launcher's

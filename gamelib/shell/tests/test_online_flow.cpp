@@ -202,7 +202,8 @@ TEST_F(OnlineFlow, TheMenusPagesAndDialogsFollowTheirEvents) {
   }
   EXPECT_EQ(StatePath(),
             "ZOnlineMenu/GrpZOnline/OnlinePagesBackground/LobbyChooser/LobbyPage/ConfirmLeaveLobbyDialog");
-  EXPECT_STREQ(GameFlowFlags().m_szLobbyPage, "Menu\\mp_teamchamp_lobby.mwf");
+  // Not a team championship: the standard lobby.
+  EXPECT_STREQ(GameFlowFlags().m_szLobbyPage, "Menu\\mp_wroom_std.mwf");
   // Leaving the room is the lobby view's to do.
   Post("BTN_CHOICE1");
   EXPECT_EQ(Current(), "LobbyPage");

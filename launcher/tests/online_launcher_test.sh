@@ -1,0 +1,196 @@
+#!/bin/bash
+# Two copies of the game race each other online through the menus, each
+# started as the player starts it (the Launcher, headless), each with its
+# own data folder: settings whose profile carries its account and the
+# OnlineService.ini the stand-in service wrote.
+#   online_launcher_test.sh LAUNCHER STANDIN GAMESETTINGS WORK
+# Both log in from the main menu with the accounts of their settings; the
+# host creates a match (one lap of the test ring) and waits in the lobby;
+# the guest quick-matches into it; both see both riders and the match's
+# set-up, the host gets ready, and both quit from the lobby (code 0).
+# Still to come: the guest's ready, the start, the online starting grid,
+# the race, the results and the way back to the main menu.
+# The copies wait on each other's signs (menu-script "file:" pages). Every
+# wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
+# the headless display cannot start.
+set -u
+launcher=$(readlink -f "$1")
+standin=$(readlink -f "$2")
+gamesettings=$(readlink -f "$3")
+work=$(readlink -f "$4")
+program_dir=$(dirname "$launcher")
+limit=${ONLINE_LAUNCHER_LIMIT:-1500}
+sp=0
+hp=0
+gp=0
+cleanup() {
+  [ "$hp" != 0 ] && kill "$hp" 2>/dev/null
+  [ "$gp" != 0 ] && kill "$gp" 2>/dev/null
+  [ "$sp" != 0 ] && kill "$sp" 2>/dev/null
+  exec 3>&- 2>/dev/null
+}
+trap cleanup EXIT
+trap "exit 1" TERM INT
+show() {
+  for f in service host guest; do echo "--- $f"; cat "$work/$f.txt" 2>/dev/null; done
+}
+fail() {
+  show
+  echo "FAIL: $*"
+  exit 1
+}
+skip() {
+  show
+  echo "LAUNCHER TEST SKIPPED: $*"
+  exit 0
+}
+
+rm -rf "$work"
+mkdir -p "$work/svc" "$work/signs" "$work/host/data/Tavrigo/QRB09" "$work/guest/data/Tavrigo/QRB09" ||
+  fail "no scratch folder"
+# The accounts' passwords go through standard input only.
+echo "host password" | "$standin" --state "$work/svc" --add-account Hostess hostess@example.org >/dev/null 2>&1 ||
+  skip "the stand-in service cannot start"
+echo "guest password" | "$standin" --state "$work/svc" --add-account Guest guest@example.org >/dev/null 2>&1 ||
+  skip "the stand-in service cannot start"
+# The service serves until its standard input closes.
+mkfifo "$work/keep" || fail "no fifo"
+"$standin" --state "$work/svc" --write-settings "$work/ols.ini" --serve <"$work/keep" >"$work/service.txt" 2>&1 &
+sp=$!
+exec 3>"$work/keep"
+deadline=$((SECONDS + 30))
+while ! grep -q "server list on port" "$work/service.txt" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+  kill -0 "$sp" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "server list on port" "$work/service.txt" 2>/dev/null || skip "the stand-in service did not start serving"
+[ -s "$work/ols.ini" ] || fail "the service wrote no settings"
+
+# Each copy: the service's settings with a free game port (two copies on
+# one machine), and its account in the settings record.
+for who in host guest; do
+  folder="$work/$who/data/Tavrigo/QRB09"
+  { cat "$work/ols.ini"; printf '\n[Game]\nPort = 0\n'; } >"$folder/OnlineService.ini"
+done
+echo "host password" | "$gamesettings" --account Hostess hostess@example.org \
+  "$work/host/data/Tavrigo/QRB09/Settings.dat" || fail "no host settings"
+echo "guest password" | "$gamesettings" --account Guest guest@example.org \
+  "$work/guest/data/Tavrigo/QRB09/Settings.dat" || fail "no guest settings"
+
+signs=$work/signs
+# The way in, alike for both: the start page, the autosave notice, the
+# main menu's second entry (online), whose login ends on the online
+# game-mode page.
+common="Menu\\start_page_pc.mwf 60 key RETURN
+Menu\\dialog_1btn.mwf 10 key RETURN
+Menu\\main_menu.mwf 90 key DOWN
+Menu\\main_menu.mwf 10 key RIGHT
+Menu\\main_menu.mwf 20 texts
+Menu\\main_menu.mwf 2 key RETURN
+Menu\\mp_gamemode_sel.mwf 60 texts
+"
+cat >"$work/host.script" <<EOF
+$common
+# A quick race: the third action creates a match. Down to the track (Right
+# three times from "Free" to the test ring), down to the laps (Left four
+# times from five to one), then Confirm: the lobby.
+Menu\\mp_gamemode_sel.mwf 2 key RETURN
+Menu\\ol_menu.mwf 30 texts
+Menu\\ol_menu.mwf 2 key DOWN
+Menu\\ol_menu.mwf 10 key DOWN
+Menu\\ol_menu.mwf 10 key RETURN
+Menu\\mp_free_creates.mwf 30 key DOWN
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key DOWN
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 texts
+Menu\\mp_free_creates.mwf 2 click PCBTN_CONFIRM
+# In the lobby: the guest is told; once it is in, the host sees both
+# riders and gets ready.
+Menu\\mp_wroom_std.mwf 30 sign $signs/host.lobby
+file:$signs/guest.lobby 60 sign $signs/host.heard
+Menu\\mp_wroom_std.mwf 2 texts
+Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+Menu\\mp_wroom_std.mwf 30 texts
+Menu\\mp_wroom_std.mwf 2 sign $signs/host.seen
+file:$signs/guest.seen 30 quit
+EOF
+cat >"$work/guest.script" <<EOF
+$common
+# Once the host's match is listed, a quick match finds it: the lobby, with
+# the host's match (test ring, one lap).
+Menu\\mp_gamemode_sel.mwf 2 key RETURN
+Menu\\ol_menu.mwf 30 texts
+file:$signs/host.lobby 60 key RETURN
+Menu\\mp_wroom_std.mwf 60 texts
+Menu\\mp_wroom_std.mwf 2 sign $signs/guest.lobby
+file:$signs/host.seen 30 sign $signs/guest.seen
+Menu\\mp_wroom_std.mwf 30 quit
+EOF
+
+run_copy() {
+  local who=$1
+  cd "$program_dir" &&
+    exec env -u DISPLAY -u WAYLAND_DISPLAY -u QRB09_SETUP_DIALOG -u PL_GFX_BACKEND \
+      XDG_DATA_HOME="$work/$who/data" QRB09_MENU_SCRIPT="$work/$who.script" QRB09_EXIT_AFTER_FRAMES=2000000 \
+      SDL_VIDEODRIVER=dummy ORV_ONLINE_LOG=1 timeout "$limit" "$launcher"
+}
+run_copy host >"$work/host.txt" 2>&1 &
+hp=$!
+run_copy guest >"$work/guest.txt" 2>&1 &
+gp=$!
+# A copy that cannot run the game ends the test at once (the other one
+# would wait for its signs until the time limit).
+while kill -0 "$hp" 2>/dev/null || kill -0 "$gp" 2>/dev/null; do
+  for who in host guest; do
+    grep -q "the game module .* could not be loaded\|menu script: refused\|menu script: cannot read" \
+      "$work/$who.txt" && fail "the $who could not run the game"
+  done
+  sleep 1
+done
+wait "$hp"
+hrc=$?
+hp=0
+wait "$gp"
+grc=$?
+gp=0
+
+for who in host guest; do
+  if grep -q "graphics device could not be created\|requires a graphic card that supports" "$work/$who.txt"; then
+    skip "no headless OpenGL on this machine"
+  fi
+done
+[ "$hrc" = 0 ] || fail "host exit $hrc"
+[ "$grc" = 0 ] || fail "guest exit $grc"
+# The password never shows in a log.
+for f in host guest service; do
+  grep -q "host password\|guest password" "$work/$f.txt" && fail "a password shows in the $f's log"
+done
+# Both logged in with their accounts, went through the online menus and met
+# in one lobby.
+for who in host guest; do
+  for state in CheckOnlineLogin CamAnimToMultiplayer GameModeSelectionPage ActionSelectionPage LobbyPage; do
+    grep -q "qrb2009: state $state\$" "$work/$who.txt" || fail "the $who never reached $state"
+  done
+  for line in "qrb2009: quit requested" "qrb2009: game flow shut down"; do
+    grep -q "$line" "$work/$who.txt" || fail "the $who's log lacks: $line"
+  done
+done
+grep -q "qrb2009: state CreateCustomMatchPage" "$work/host.txt" || fail "the host never created a match"
+# The host set up its match on the create page.
+lobby_texts() {
+  sed -n '/menu script: texts of Menu.mp_wroom_std.mwf/,/menu script: \(sign\|click\|quit\)/p' "$1"
+}
+lobby_texts "$work/host.txt" | grep -q "text TXT_rname: Guest" || fail "the host's lobby never listed the guest"
+for who in host guest; do
+  for line in "text TXT_rname: Hostess" "text TXT_track: trk_testring" "text TXT_lap: 1\$"; do
+    lobby_texts "$work/$who.txt" | grep -q "$line" || fail "the $who's lobby lacks: $line"
+  done
+done
+lobby_texts "$work/guest.txt" | grep -q "text TXT_rname: Guest" || fail "the guest's lobby does not list itself"
+echo "online launchers (both in one lobby): passed"
