@@ -90,10 +90,19 @@ void ZTK_ScrolledTable::SetNavigationLocked(bool locked) {
 bool ZTK_ScrolledTable::HasSwapAnimation(const char* label) const {
   CKD_ZView* view = GetView();
   CKD_ZFlashFile* movie = view ? view->GetFlashFile() : nullptr;
-  CKD_ZPlacedObj* clip = m_poTable ? m_poTable->GetPlacedObj() : nullptr;
-  SKD_ZSpriteState* timeline = clip ? clip->GetSpriteState() : nullptr;
   CKD_ZBinParser* parser = movie ? movie->GetParser() : nullptr;
-  return timeline && parser && parser->FindLabel(label, timeline) >= 0 && parser->FindLabel("FRM_start", timeline) >= 0;
+  if (!parser) return false;
+  // The swap plays in the table's own clip, or in the movie's swap clip
+  // that the arrows' press actions start.
+  CKD_ZDisplayList* list = movie->GetDisplayList();
+  CKD_ZPlacedObj* clips[2] = {m_poTable ? m_poTable->GetPlacedObj() : nullptr,
+                              list ? list->FindByName("MOV_swap") : nullptr};
+  for (CKD_ZPlacedObj* clip : clips) {
+    SKD_ZSpriteState* timeline = clip ? clip->GetSpriteState() : nullptr;
+    if (timeline && parser->FindLabel(label, timeline) >= 0 && parser->FindLabel("FRM_start", timeline) >= 0)
+      return true;
+  }
+  return false;
 }
 
 void ZTK_ScrolledTable::Swap(bool forward) {
