@@ -13,8 +13,6 @@
 
 namespace ORV {
 
-namespace {
-
 unsigned WalkWorldImagePart(CWorld& world, GArchive& archive) {
   world.Object::Serialize(archive);
   if (archive.GetMode() == GArchive::Mode::Sizing) return 160;
@@ -40,8 +38,6 @@ unsigned WalkWorldImagePart(CWorld& world, GArchive& archive) {
   }
   return 160;
 }
-
-}  // namespace
 
 unsigned WalkGenericWorldImage(Object& object, GArchive& archive) {
   CGenericWorld& world = static_cast<CGenericWorld&>(object);

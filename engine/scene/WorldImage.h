@@ -9,6 +9,10 @@ namespace ORV {
 class Object;
 class GArchive;
 
+class CWorld;
+
+// The world part every world's walk starts with; answers 160.
+ORV_API unsigned WalkWorldImagePart(CWorld& world, GArchive& archive);
 // A CGenericWorld's walk; answers its image size, 176.
 ORV_API unsigned WalkGenericWorldImage(Object& object, GArchive& archive);
 
