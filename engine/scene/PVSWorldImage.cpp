@@ -6,8 +6,6 @@
 // and the opaque and alpha world spheres at 208 and 220 (16 bytes each).
 // Sets are growable arrays of bytes. As with a world record, sets longer
 // than the object list and sphere arrays of another length are refused.
-#include <cstring>
-
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/WorldImage.h"
 #include "orv/GArchive.h"
@@ -16,25 +14,6 @@
 namespace ORV {
 
 namespace {
-
-bool WalkPVSImageSet(GArchive& archive, unsigned offset, CBitArray& bits, unsigned objects) {
-  CGrowableArray<uint8_t> bytes;
-  if (!archive.IsLoading() && bits.size()) {
-    if (!bytes.resize(bits.size())) {
-      archive.FailWalk();
-      return false;
-    }
-    std::memcpy(bytes.data(), bits.GetData(), bits.size());
-  }
-  archive.Array(offset, bytes, 1, [](GArchive& a, uint8_t& byte) { a.Plain(0, byte); });
-  if (!archive.IsLoading() || archive.WalkFailed()) return !archive.WalkFailed();
-  if (bytes.size() > objects / 8 + 1 || !bits.resize(bytes.size())) {
-    archive.FailWalk();
-    return false;
-  }
-  if (bytes.size()) std::memcpy(bits.GetData(), bytes.data(), bytes.size());
-  return true;
-}
 
 void WalkPVSImageSpheres(GArchive& archive, unsigned offset, CGrowableArray<CBoundingSphere>& spheres,
                          unsigned objects) {
@@ -67,7 +46,7 @@ unsigned CPVSWorld::Serialize(GArchive& archive) {
     a.Plain(16, count);
     CGrowableArray<CBitArray> sets;
     if (!a.IsLoading()) sets = sector.GetOpaqueSubsectors();
-    a.Array(20, sets, 12, [objects](GArchive& inner, CBitArray& set) { WalkPVSImageSet(inner, 0, set, objects); });
+    a.Array(20, sets, 12, [objects](GArchive& inner, CBitArray& set) { WalkWorldImageSet(inner, 0, set, objects); });
     if (!a.IsLoading() || a.WalkFailed()) return;
     // The count and the stored sets are one number written twice.
     sector = CPVSSector(r[0], r[1], r[2], r[3]);
@@ -75,7 +54,7 @@ unsigned CPVSWorld::Serialize(GArchive& archive) {
   });
   CBitArray staticSet;
   if (!loading) staticSet = m_oStaticOpaque;
-  WalkPVSImageSet(archive, 188, staticSet, objects);
+  WalkWorldImageSet(archive, 188, staticSet, objects);
   int32_t current[2] = {m_iCurrentSector, m_iCurrentSubsector};
   archive.Plain(200, current[0]);
   archive.Plain(204, current[1]);

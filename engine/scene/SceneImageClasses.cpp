@@ -6,6 +6,7 @@
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/PVSWorld.h"
+#include "engine/scene/SectorizedWorld.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldImage.h"
@@ -39,6 +40,7 @@ void RegisterSceneImageClasses() {
   registry->Register(ClassId::CLODModel3d, 288, &CreateSceneImageObject<ClassId::CLODModel3d>);
   registry->Register(ClassId::CMesh, 128, []() -> Object* { return CMeshManager::Create(); });
   registry->Register(ClassId::CPVSWorld, 232, []() -> Object* { return CPVSWorld::Create(); });
+  registry->Register(ClassId::CSectorizedWorld, 216, []() -> Object* { return CSectorizedWorld::Create(); });
   registry->Register(ClassId::CGenericWorld, 176, []() -> Object* { return CGenericWorld::Create(); },
                      &WalkGenericWorldImage);
   // Managers live only embedded in worlds.
