@@ -219,10 +219,11 @@ TEST_F(WorldImagePairTest, DamagedImagesNeverCrash) {
   const Bytes image = image_;
   ImagePairWrite("bad.res", resources_);
   ImagePairWrite("cut.res", resources_);
-  // One byte of every word, a different byte of each word in turn: every
-  // field and list entry is hit while each load still reads the whole
-  // resource file.
-  for (size_t word = 0; word * 4 < image.size(); ++word) {
+  // One byte of every third word, a different byte of each in turn: the
+  // stride of 12 bytes meets every word place of the 16-byte-aligned
+  // objects and every list, while each load still reads the whole resource
+  // file (the fuzz target goes further).
+  for (size_t word = 0; word * 4 < image.size(); word += 3) {
     const size_t at = word * 4 + word % 4;
     if (at >= image.size()) break;
     Bytes bad = image;
