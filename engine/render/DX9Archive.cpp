@@ -12,6 +12,7 @@
 #include "engine/render/DX9TextureBase.h"
 #include "engine/render/Dx9ResourceCache.h"
 #include "engine/render/EffectWrapper.h"
+#include "engine/render/MaterialImage.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/WholeFile.h"
 #include "orv/SerializationRegistry.h"
@@ -318,6 +319,8 @@ void RegisterRenderImageClasses() {
   if (TRegistry<GArchive>* archives = TRegistry<GArchive>::GetInstance())
     archives->Register(ClassId::CDX9Archive, &CDX9Archive::Create);
   RegisterTextureImageClasses();
+  RegisterBufferImageClasses();
+  RegisterMaterialImageClasses();
 }
 
 }  // namespace ORV

@@ -91,6 +91,8 @@ class ORV_API CDX9Archive : public GArchive {
 
 // The device textures' image classes (their walks beside the textures).
 ORV_API void RegisterTextureImageClasses();
+// The vertex and index buffers' image classes.
+ORV_API void RegisterBufferImageClasses();
 
 // Registers the Direct3D archive (TRegistry<GArchive>) and the renderer's
 // image classes.

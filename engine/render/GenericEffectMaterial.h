@@ -54,6 +54,9 @@ class ORV_API CGenericEffectMaterial : public TEffectMaterial<IGenericMaterial> 
 
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // Memory image (152 bytes); a loaded material takes its effect and
+  // texture and looks its parameters up again.
+  unsigned Serialize(GArchive& archive) override;
 
  public:
   // Use Create (or CMaterialManager::Create); public for the engine allocator.

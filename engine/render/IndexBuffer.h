@@ -60,6 +60,8 @@ class ORV_API IIndexBuffer : public Object {
   // ---- stream archive (class id 0x3BCCAC45)
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // Memory image (12 bytes): the object and the pool.
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   IIndexBuffer() : m_eMemPool(MEMPOOL_MANAGED) {}
@@ -91,6 +93,9 @@ class ORV_API CDX9IndexBuffer : public IIndexBuffer {
 
   pl::gfx::IIndexBuffer* GetNativeIndexBuffer() const override { return m_pNative; }
   void* GetLockedData() const { return m_pLockedData; }
+  // Memory image (20 bytes): the interface's, the device buffer as a
+  // resource of the Direct3D archive, and the lock word (never imaged).
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   CDX9IndexBuffer() : m_pNative(nullptr), m_pLockedData(nullptr) {}

@@ -103,6 +103,9 @@ class ORV_API CMaterial : public Object {
   // draws a fresh configuration id.
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // Memory image of the base (40 bytes): pipeline type, identifier and
+  // configuration id; a loaded material draws a fresh configuration id.
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   CMaterial(const char* name, eMaterialPipeline pipeline);

@@ -178,6 +178,9 @@ class ORV_API IVertexBuffer : public Object {
   // ---- stream archive (class id 0xE07AC39D)
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // Memory image (40 bytes): vertex size, count, pool and the element list;
+  // the lock state is never imaged.
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   IVertexBuffer();
@@ -233,6 +236,9 @@ class ORV_API CDX9VertexBuffer : public IVertexBuffer {
   bool Instance(IVertexBuffer& to) const override;
   pl::gfx::IVertexBuffer* GetNativeVertexBuffer() override { return m_pNative; }
   pl::gfx::IVertexBuffer* GetNativeVertexBuffer() const override { return m_pNative; }
+  // Memory image (44 bytes): the interface's, then the device buffer as a
+  // resource of the Direct3D archive.
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   // Common Init of a format class with its own list.

@@ -10,11 +10,6 @@ CAmbientLight::CAmbientLight()
   PlaceDefault();
 }
 
-unsigned CAmbientLight::Serialize(GArchive& archive) {
-  CObject3d::Serialize(archive);
-  return 224;
-}
-
 CObject3d* CAmbientLight::Create() { return GMemNew<CAmbientLight>(gmem, __FILE__, __LINE__, __func__); }
 
 void CAmbientLight::CopyBlock(CAmbientLight& target) const {

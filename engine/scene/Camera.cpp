@@ -286,3 +286,12 @@ bool CCamera::BackprojectPoint(const GVector2& screen, GVector3& point, GVector3
 }
 
 }  // namespace ORV
+
+namespace ORV {
+
+unsigned CCamera::Serialize(GArchive& archive) {
+  CObject3d::Serialize(archive);
+  return 608;
+}
+
+}  // namespace ORV

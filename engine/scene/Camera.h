@@ -39,6 +39,9 @@ class ORV_API CCamera : public CObject3d, public IRenderCamera {
 
   // A new camera with one reference, or null without memory.
   static CObject3d* Create();
+  // Memory image (608 bytes): as in a stream archive, only the scene
+  // object travels; projection and viewport keep their defaults.
+  unsigned Serialize(GArchive& archive) override;
 
   // ---- projection and viewport
   // Stores the type; a change dirties the projection and the frustum.

@@ -52,6 +52,9 @@ class ORV_API CColoredLight : public CLight {
   // The record's last field.
   void SaveEnabled(ArchiveStream& stream) const;
   void LoadEnabled(ArchiveStream& stream);
+  // Memory image of the shared fields at 208: kind, components, the three
+  // colours, intensity and the enabled byte (28 bytes).
+  void SerializeColorBlock(GArchive& archive);
 
  private:
   eLightType m_eType;

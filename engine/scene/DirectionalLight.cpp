@@ -7,11 +7,6 @@ namespace ORV {
 
 CDirectionalLight::CDirectionalLight() : CColoredLight(eLight_Directional) {}
 
-unsigned CDirectionalLight::Serialize(GArchive& archive) {
-  CObject3d::Serialize(archive);
-  return 240;
-}
-
 CObject3d* CDirectionalLight::Create() { return GMemNew<CDirectionalLight>(gmem, __FILE__, __LINE__, __func__); }
 
 SerializeResult CDirectionalLight::Save(ArchiveStream& stream) const {

@@ -81,6 +81,9 @@ class ORV_API CLODModel3d : public CModel3d {
   // ---- stream archive (record under ClassId::CLODModel3d)
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // Memory image (288 bytes): the model, the level ends at 256 and 268,
+  // the active level at 280.
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   // First and one-past-last mesh-list index of an existing level.

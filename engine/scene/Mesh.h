@@ -194,6 +194,9 @@ class ORV_API CMesh : public Object {
   // ---- stream archive (record under ClassId::CMesh)
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // Memory image (128 bytes); a loaded mesh is held to the same counts as
+  // a loaded record.
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   CMesh* CreateSubMeshImpl(eMeshPrimitiveType type, const void* indices, unsigned size, unsigned count,

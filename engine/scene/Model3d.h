@@ -54,6 +54,8 @@ class ORV_API CModel3d : public CObject3d {
   // ---- stream archive (record under ClassId::CModel3d)
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // Memory image (256 bytes): the scene object, the mesh list, the box.
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   // Releases every mesh and empties the list.

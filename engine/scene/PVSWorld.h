@@ -76,6 +76,10 @@ class ORV_API CPVSWorld : public CWorld {
   // sphere arrays are checked against the loaded object lists.
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // Memory image (232 bytes): the world, the sector grid at 160, the static
+  // set at 188, the sector indices at 200 (-1 once loaded) and the two
+  // sphere arrays at 208 and 220.
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   // The static set and both sphere arrays from the current object lists.

@@ -7,11 +7,6 @@ namespace ORV {
 
 CPointLight::CPointLight() : CAttenuatedLight(eLight_Point) {}
 
-unsigned CPointLight::Serialize(GArchive& archive) {
-  CObject3d::Serialize(archive);
-  return 256;
-}
-
 CObject3d* CPointLight::Create() { return GMemNew<CPointLight>(gmem, __FILE__, __LINE__, __func__); }
 
 SerializeResult CPointLight::Save(ArchiveStream& stream) const {

@@ -1,9 +1,12 @@
-// Registration of the scene's memory-image classes: the scene objects whose
-// walks are complete, the worlds, and the managers they embed.
+// Registration of the scene's memory-image classes: scene objects, lights,
+// cameras, meshes, models, the worlds, and the managers they embed.
 #include "engine/scene/SceneImageClasses.h"
 
 #include "engine/render/DX9Archive.h"
 #include "engine/scene/GenericWorld.h"
+#include "engine/scene/MeshManager.h"
+#include "engine/scene/PVSWorld.h"
+#include "engine/scene/SectorizedWorld.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldImage.h"
@@ -28,6 +31,16 @@ void RegisterSceneImageClasses() {
   CSerializationRegistry* registry = CSerializationRegistry::GetInstance();
   if (!registry) return;
   registry->Register(ClassId::CNullObject, 208, &CreateSceneImageObject<ClassId::CNullObject>);
+  registry->Register(ClassId::CCamera, 608, &CreateSceneImageObject<ClassId::CCamera>);
+  registry->Register(ClassId::CAmbientLight, 224, &CreateSceneImageObject<ClassId::CAmbientLight>);
+  registry->Register(ClassId::CDirectionalLight, 240, &CreateSceneImageObject<ClassId::CDirectionalLight>);
+  registry->Register(ClassId::CPointLight, 256, &CreateSceneImageObject<ClassId::CPointLight>);
+  registry->Register(ClassId::CSpotLight, 272, &CreateSceneImageObject<ClassId::CSpotLight>);
+  registry->Register(ClassId::CModel3d, 256, &CreateSceneImageObject<ClassId::CModel3d>);
+  registry->Register(ClassId::CLODModel3d, 288, &CreateSceneImageObject<ClassId::CLODModel3d>);
+  registry->Register(ClassId::CMesh, 128, []() -> Object* { return CMeshManager::Create(); });
+  registry->Register(ClassId::CPVSWorld, 232, []() -> Object* { return CPVSWorld::Create(); });
+  registry->Register(ClassId::CSectorizedWorld, 216, []() -> Object* { return CSectorizedWorld::Create(); });
   registry->Register(ClassId::CGenericWorld, 176, []() -> Object* { return CGenericWorld::Create(); },
                      &WalkGenericWorldImage);
   // Managers live only embedded in worlds.

@@ -43,6 +43,10 @@ class ORV_API CSectorizedWorld : public CWorld {
 
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // Memory image (216 bytes): the world, the grid at 160 (its sectors at
+  // 176), the show flag at 188 and the visible set at 192; the sector
+  // camera at 204 is never imaged (a loaded world makes its own).
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   CSectorGrid m_oGrid;

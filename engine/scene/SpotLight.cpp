@@ -10,11 +10,6 @@ namespace ORV {
 CSpotLight::CSpotLight()
     : CAttenuatedLight(eLight_Spot), m_fConvergenceFactor(1.5f), m_fCutOffCos(0.8f), m_fTargetDefaultDist(50.0f) {}
 
-unsigned CSpotLight::Serialize(GArchive& archive) {
-  CObject3d::Serialize(archive);
-  return 272;
-}
-
 CObject3d* CSpotLight::Create() { return GMemNew<CSpotLight>(gmem, __FILE__, __LINE__, __func__); }
 
 void CSpotLight::CopyBlock(CColoredLight& target) const {

@@ -7,13 +7,15 @@
 // drops them and makes its temporary camera.
 #include "engine/scene/WorldImage.h"
 
+#include <cstring>
+
+#include "engine/scene/BitArray.h"
+
 #include "engine/scene/GenericWorld.h"
 #include "orv/GArchive.h"
 #include "orv/ManagerImage.h"
 
 namespace ORV {
-
-namespace {
 
 unsigned WalkWorldImagePart(CWorld& world, GArchive& archive) {
   world.Object::Serialize(archive);
@@ -41,7 +43,24 @@ unsigned WalkWorldImagePart(CWorld& world, GArchive& archive) {
   return 160;
 }
 
-}  // namespace
+bool WalkWorldImageSet(GArchive& archive, unsigned offset, CBitArray& bits, unsigned objects) {
+  CGrowableArray<uint8_t> bytes;
+  if (!archive.IsLoading() && bits.size()) {
+    if (!bytes.resize(bits.size())) {
+      archive.FailWalk();
+      return false;
+    }
+    std::memcpy(bytes.data(), bits.GetData(), bits.size());
+  }
+  archive.Array(offset, bytes, 1, [](GArchive& a, uint8_t& byte) { a.Plain(0, byte); });
+  if (!archive.IsLoading() || archive.WalkFailed()) return !archive.WalkFailed();
+  if (bytes.size() > objects / 8 + 1 || !bits.resize(bytes.size())) {
+    archive.FailWalk();
+    return false;
+  }
+  if (bytes.size()) std::memcpy(bits.GetData(), bytes.data(), bytes.size());
+  return true;
+}
 
 unsigned WalkGenericWorldImage(Object& object, GArchive& archive) {
   CGenericWorld& world = static_cast<CGenericWorld&>(object);

@@ -33,7 +33,8 @@ bool WriteImageFile(const std::string& path, const ORV::CGrowableArray<uint8_t>&
   ORV::GFile* f = ORV::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool ok = bytes.size() == 0 || ORV::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return ORV::fclose(f) == 0 && ok;
+  // The engine's fclose answers -1 on failure.
+  return ORV::fclose(f) >= 0 && ok;
 }
 
 }  // namespace

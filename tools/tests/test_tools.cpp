@@ -321,6 +321,49 @@ TEST_F(Tools, SceneviewShowsTheShadowOfLightZero) {
   EXPECT_GT(lit, 1500u);
 }
 
+// imgbuild converts a sample track's world pair into a memory-image pair;
+// sceneview shows the image exactly as it shows the stream form.
+TEST_F(Tools, ImgbuildConvertsTheSampleTrackThatSceneviewShowsAlike) {
+  const std::string track = std::string(GAME_FOLDER) + "/Tracks/testring";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {{TOOL_IMGBUILD, track}, 2, "usage"},
+      {{TOOL_IMGBUILD, At("missing"), At("out")}, 1, "cannot open"},
+      {{TOOL_IMGBUILD, track, At("nofolder/out")}, 1, "cannot write"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args.back() << "\n" << run.output;
+  }
+  ASSERT_EQ(RunTool({TOOL_IMGBUILD, track, At("ring")}).exitCode, 0);
+  EXPECT_GT(fs::file_size(At("ring.bin")), 32u);
+  EXPECT_GT(fs::file_size(At("ring.res")), 32u);
+  const auto source = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Write("Media/Shaders/GENERIC.FXOBJ", source(GENERIC_EFFECT_SOURCE));
+  Write("Media/Shaders/SHADOWMAP.FXOBJ", source(SHADOWMAP_EFFECT_SOURCE));
+  const ToolRun stream = RunTool({TOOL_SCENEVIEW, "--size", "96x64", track, "stream.png"}, 0, m_root);
+  if (stream.exitCode != 0 && stream.output.find("no device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << stream.output;
+  ASSERT_EQ(stream.exitCode, 0) << stream.output;
+  const ToolRun image = RunTool({TOOL_SCENEVIEW, "--size", "96x64", "ring", "image.png"}, 0, m_root);
+  ASSERT_EQ(image.exitCode, 0) << image.output;
+  pl::gfx::Image a, b;
+  ASSERT_TRUE(ReadPicture("stream.png", &a));
+  ASSERT_TRUE(ReadPicture("image.png", &b));
+  EXPECT_EQ(a.surfaces[0].data, b.surfaces[0].data);
+  unsigned drawn = 0;
+  for (size_t i = 0; i + 3 < a.surfaces[0].data.size(); i += 4)
+    drawn += (a.surfaces[0].data[i] | a.surfaces[0].data[i + 1] | a.surfaces[0].data[i + 2]) != 0;
+  EXPECT_GT(drawn, 96u * 64u / 4) << "the track fills the lower picture";
+}
+
 // pipeview renders a scene-builder world through the project's default
 // pipeline headless: the environment's background where nothing is drawn,
 // the static ground (through its potentially-visible set) and the dynamic

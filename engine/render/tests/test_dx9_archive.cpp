@@ -11,7 +11,9 @@
 #include "RenderTestSupport.h"
 #include "engine/render/DX9Archive.h"
 #include "engine/render/DX9ResourceFile.h"
+#include "engine/render/DX9CubeTexture.h"
 #include "engine/render/DX9Texture2d.h"
+#include "engine/render/DX9Texture3d.h"
 #include "orv/Hash.h"
 #include "orv/MemoryLock.h"
 
@@ -84,6 +86,49 @@ TEST_F(DX9ArchiveTest, TexturePairLoadsIntoANativeTexture) {
   memory.ReleaseMemory();
   EXPECT_FALSE(IsMemoryLocked(start));
   EXPECT_EQ(memory.GetResourceCount(), 0u);
+}
+
+// Cube and volume textures travel as 2d textures do: their device texture
+// in the resource file, their size and id in the image.
+TEST_F(DX9ArchiveTest, CubeAndVolumeTexturesLoadIntoNativeTextures) {
+  auto* cube = static_cast<CDX9CubeTexture*>(CDX9CubeTexture::Create());
+  ASSERT_EQ(cube->Initialize(8, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED, 0, 0, MULTISAMPLE_NONE),
+            TEXRESULT_SUCCESS);
+  auto* volume = static_cast<CDX9Texture3d*>(CDX9Texture3d::Create());
+  ASSERT_EQ(volume->Initialize(4, 2, 3, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED, 0, 0,
+                               MULTISAMPLE_NONE),
+            TEXRESULT_SUCCESS);
+  cube->SetName("sky");
+  volume->SetName("fog");
+  const struct {
+    ITexture* texture;
+    unsigned width, height, subTextures;
+  } cases[] = {{cube, 8, 8, 6}, {volume, 4, 2, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texture->GetId().DebugGetName().c_str());
+    CDX9Archive writer("");
+    CGrowableArray<uint8_t> image, resources;
+    ASSERT_TRUE(writer.BuildImagePair(c.texture, image, resources));
+    folder_->Write("maps/tex.bin", ToBytes(image));
+    folder_->Write("maps/tex.res", ToBytes(resources));
+    CDX9ArchiveMemory memory;
+    {
+      CDX9Archive archive("");
+      ASSERT_EQ(archive.StartLoad("maps/tex.bin", memory), GARCHIVE_OK);
+      ITexture* loaded = archive.LoadRootObject<ITexture>();
+      archive.EndLoad();
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_EQ(loaded->GetClassId(), c.texture->GetClassId());
+      EXPECT_EQ(loaded->GetWidth(0), c.width);
+      EXPECT_EQ(loaded->GetHeight(0), c.height);
+      EXPECT_EQ(loaded->GetNumSubTextures(), c.subTextures);
+      EXPECT_NE(loaded->GetNativeTexture(), nullptr);
+      EXPECT_EQ(loaded->GetId().GetNameHash(), c.texture->GetId().GetNameHash());
+    }
+    memory.ReleaseMemory();
+  }
+  cube->Release();
+  volume->Release();
 }
 
 TEST_F(DX9ArchiveTest, ResourceFileFailuresGiveTheImageBack) {

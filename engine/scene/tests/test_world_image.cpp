@@ -8,6 +8,7 @@
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneImageClasses.h"
 #include "engine/scene/SceneRegistration.h"
+#include "engine/scene/SectorizedWorld.h"
 #include "orv/GArchive.h"
 #include "orv/PropertyCollection.h"
 
@@ -96,6 +97,34 @@ TEST_F(WorldImageTest, WorldLoadsIntoTheSameLiveObjects) {
   for (CObject3d* child : originalParent->GetChildren()) hashOnly(child->GetId());
   EXPECT_EQ(SaveWorld(loaded), SaveWorld(original));
   original->Release();
+  memory.ReleaseMemory();
+}
+
+// A sectorized world keeps its grid and each sector's set of objects.
+TEST_F(WorldImageTest, SectorizedWorldKeepsItsSectors) {
+  auto* world = static_cast<CSectorizedWorld*>(CSectorizedWorld::Create());
+  world->Initialize();
+  for (float x : {-30.0f, 5.0f, 40.0f}) {
+    CObject3d* object = Null("post", x);
+    world->GetObjects3dManager().Add(object);
+    object->Release();
+  }
+  ASSERT_EQ(world->Sectorize(25.0f, 25.0f), eWorldResult_Success);
+  ASSERT_GT(world->GetGrid().GetSectorArray().size(), 1u);
+  const auto image = Image(world);
+  ASSERT_FALSE(image.empty());
+  GLoadArchiveMemory memory;
+  GArchive archive("");
+  ASSERT_EQ(archive.StartLoadFromMemory(image.data(), static_cast<unsigned>(image.size()), memory), GARCHIVE_OK);
+  auto* loaded = archive.LoadRootObject<CSectorizedWorld>();
+  archive.EndLoad();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_NE(loaded->GetSectorCamera(), nullptr) << "a loaded world makes its own sector camera";
+  const auto& sectors = loaded->GetGrid().GetSectorArray();
+  ASSERT_EQ(sectors.size(), world->GetGrid().GetSectorArray().size());
+  for (unsigned i = 0; i < sectors.size(); ++i)
+    EXPECT_TRUE(sectors[i].GetObjects() == world->GetGrid().GetSectorArray()[i].GetObjects()) << i;
+  world->Release();
   memory.ReleaseMemory();
 }
 

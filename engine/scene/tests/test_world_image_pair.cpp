@@ -1,0 +1,245 @@
+// A whole world as a Direct3D memory-image pair: a PVS world of meshes
+// (two sharing their buffers), generic materials (one with a texture),
+// plain and LOD models, lights of every kind, a camera, a null object and
+// properties, written by the project's writer and loaded back through
+// CDX9Archive. The loaded world saves as the same stream-archive pair as
+// the original; damaged images never crash the load.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "WorldTestSupport.h"
+#include "engine/render/DX9Archive.h"
+#include "engine/render/DX9Texture2d.h"
+#include "engine/render/MaterialManager.h"
+#include "engine/render/TextureArchive.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/scene/LODModel3d.h"
+#include "engine/scene/PVSWorld.h"
+#include "engine/scene/SceneImageClasses.h"
+#include "engine/scene/WorldText.h"
+
+namespace ORV {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char kImagePairWorld[] =
+    "world pvs Yard\n"
+    "mesh ground triangles\nv -10 0 -10\nv 10 0 -10\nv 10 0 10\nv -10 0 10\ni 0 1 2\ni 0 2 3\nend\n"
+    "material ground FFC0C0C0 shadowed\n"
+    "mesh crate box 2 2 2\nmaterial crate FF00FF00\n"
+    "object floor ground 0 0 0\nobject block crate 0 2 0\nobject glass crate 3 2 0 alpha\n"
+    "object marker - 1 1 1\nprop block grip 3\nprop marker label start\n"
+    "light ambient sky FF202020\nlight directional sun FFFFFFFF 6 10 0 0 0 0\n"
+    "light point lamp FFFF0000 0 5 0 0 0 0\nlight spot torch FF00FF00 0 5 5 0 0 0\n"
+    "camera eye 0 14 -10 0 0 0\n"
+    "grid -20 20 40 40\nsector -20 20 20 40 2\nsector 0 20 20 40 1\n"
+    "set 0 0 all\nset 0 1 block floor\nset 1 0 glass\n";
+
+Bytes ImagePairBytes(const CGrowableArray<uint8_t>& a) { return Bytes(a.begin(), a.end()); }
+
+void ImagePairWrite(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ImagePairRead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Images keep only the hash of a name: the original's names are reduced
+// the same way before the two worlds are compared.
+void ImagePairHashOnly(const CObjectId& id) { const_cast<CObjectId&>(id).SetNameHashOnly(id.GetNameHash()); }
+
+void ImagePairHashObject(const CObject3d* object) {
+  if (!object) return;
+  ImagePairHashOnly(object->GetId());
+  if (const CGrowableArray<CMesh*>* meshes = object->GetMeshArray())
+    for (const CMesh* mesh : *meshes) {
+      if (!mesh) continue;
+      ImagePairHashOnly(mesh->GetId());
+      if (const CMaterial* material = mesh->GetMaterial()) {
+        ImagePairHashOnly(material->GetId());
+        if (const ITexture* texture = material->GetTexture(0)) ImagePairHashOnly(texture->GetId());
+      }
+    }
+  for (const CObject3d* child : object->GetChildren()) ImagePairHashObject(child);
+}
+
+class WorldImagePairTest : public WorldDeviceTest {
+ protected:
+  void SetUp() override {
+    WorldDeviceTest::SetUp();
+    RegisterSceneImageClasses();
+    RegisterMaterialArchiveTypes();
+    RegisterTextureArchiveTypes();
+    folder_ = std::make_unique<ScratchDataFolder>();
+  }
+  void TearDown() override {
+    folder_.reset();
+    WorldDeviceTest::TearDown();
+  }
+
+  // The text's world, with a textured crate material, an LOD model over
+  // the two box meshes and a second ground mesh sharing the first one's
+  // buffers, the marker holding the lamp as a child.
+  CWorld* MakeWorld() {
+    TString<char> error;
+    CWorld* world = WorldText::Build(kImagePairWorld, sizeof(kImagePairWorld) - 1, &error);
+    EXPECT_NE(world, nullptr) << error.c_str();
+    if (!world) return nullptr;
+    CObjects3dManager& objects = world->GetObjects3dManager();
+    CObject3d* floor = objects.GetAt(0);
+    CObject3d* block = objects.GetAt(1);
+    CMesh* ground = (*floor->GetMeshArray())[0];
+    CMesh* crate = (*block->GetMeshArray())[0];
+
+    auto* texture = static_cast<CDX9Texture2d*>(CDX9Texture2d::Create());
+    EXPECT_EQ(texture->Initialize(4, 4, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED, 0, 0,
+                                  MULTISAMPLE_NONE),
+              TEXRESULT_SUCCESS);
+    texture->SetName("crate.dds");
+    crate->GetMaterial()->SetTexture(texture, 0);
+    texture->Release();
+
+    CMesh* twin = CMeshManager::Create();
+    twin->SetName(TString<char>("twin"));
+    twin->SetType(ground->GetPrimitiveType());
+    twin->AddVertexBuffer(ground->GetVertexBuffer(0));
+    twin->AddIndexBuffer(ground->GetIndexBuffer());
+    twin->UpdateVertexCount();
+    twin->AddMaterial(ground->GetMaterial());
+    twin->SetLocalBoundingSphere(ground->GetLocalBoundingSphere());
+    world->GetMeshManager().Add(twin);
+
+    auto* lod = static_cast<CLODModel3d*>(CLODModel3d::Create());
+    lod->SetName(TString<char>("lod"));
+    CGrowableArray<CMesh*> nearMeshes, farMeshes;
+    nearMeshes.push_back(crate);
+    farMeshes.push_back(twin);
+    lod->AddLODLevel(nearMeshes, 10.0f, true);
+    lod->AddLODLevel(farMeshes, 50.0f, true);
+    twin->Release();
+
+    // The PVS sets index the object list, which is complete: the LOD model
+    // hangs under the marker.
+    CObject3d* marker = objects.GetAt(3);
+    marker->AddChild(lod);
+    lod->Release();
+    CObject3d* lamp = nullptr;
+    for (unsigned i = 0; i < objects.GetSize(); ++i)
+      if (objects.GetAt(i)->GetClassId() == ClassId::CPointLight) lamp = objects.GetAt(i);
+    EXPECT_NE(lamp, nullptr);
+    if (lamp) marker->AddChild(lamp);
+    return world;
+  }
+
+  bool WriteImagePair(const CWorld* world, const char* stem) {
+    CDX9Archive writer("");
+    CGrowableArray<uint8_t> image, resources;
+    if (!writer.BuildImagePair(world, image, resources)) return false;
+    image_ = ImagePairBytes(image);
+    resources_ = ImagePairBytes(resources);
+    ImagePairWrite(std::string(stem) + ".bin", image_);
+    ImagePairWrite(std::string(stem) + ".res", resources_);
+    return true;
+  }
+
+  static CWorld* LoadImagePair(const char* stem, CDX9ArchiveMemory& memory) {
+    CDX9Archive archive("");
+    if (archive.StartLoad(TString<char>(stem) + ".bin", memory) != GARCHIVE_OK) return nullptr;
+    CWorld* world = archive.LoadRootObject<CWorld>();
+    archive.EndLoad();
+    return world;
+  }
+
+  // The stream-archive pair (scene records and resource pack) of a world.
+  std::pair<Bytes, Bytes> StreamPair(const CWorld& world, const char* stem) {
+    EXPECT_TRUE(WorldText::WritePair(world, stem, device_));
+    return {ImagePairRead(std::string(stem) + ".bin"),
+            ImagePairRead(std::string(stem) + ".res")};
+  }
+
+  std::unique_ptr<ScratchDataFolder> folder_;
+  Bytes image_, resources_;
+};
+
+TEST_F(WorldImagePairTest, LoadedWorldSavesAsTheOriginal) {
+  CWorld* original = MakeWorld();
+  ASSERT_NE(original, nullptr);
+  ASSERT_TRUE(WriteImagePair(original, "yard"));
+  CDX9ArchiveMemory memory;
+  CWorld* loaded = LoadImagePair("yard", memory);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->GetClassId(), ClassId::CPVSWorld);
+  EXPECT_EQ(static_cast<CPVSWorld*>(loaded)->GetCurrentSector(), -1);
+  EXPECT_EQ(static_cast<CPVSWorld*>(loaded)->GetPVS().GetSectorArray().size(), 2u);
+
+  const CObjects3dManager& objects = loaded->GetObjects3dManager();
+  ASSERT_EQ(objects.GetSize(), original->GetObjects3dManager().GetSize());
+  CMesh* ground = (*objects.GetAt(0)->GetMeshArray())[0];
+  CMesh* crate = (*objects.GetAt(1)->GetMeshArray())[0];
+  const CObject3d* lod = objects.GetAt(3)->GetChildren()[0];
+  ASSERT_EQ(lod->GetClassId(), ClassId::CLODModel3d);
+  EXPECT_EQ((*lod->GetMeshArray())[0], crate) << "one mesh for the box and the LOD model";
+  const CMesh* twin = loaded->GetMeshManager().GetAt(loaded->GetMeshManager().GetSize() - 1);
+  EXPECT_EQ(twin->GetVertexBuffer(0), ground->GetVertexBuffer(0)) << "shared buffers stay shared";
+  EXPECT_EQ(twin->GetIndexBuffer(), ground->GetIndexBuffer());
+  EXPECT_NE(ground->GetVertexBuffer(0)->GetNativeVertexBuffer(), nullptr);
+  const ITexture* texture = crate->GetMaterial()->GetTexture(0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_NE(static_cast<const CDX9Texture2d*>(texture)->GetNativeTexture(), nullptr);
+  EXPECT_NE(crate->GetMaterial()->GetCfgID(), 0u);
+
+  ImagePairHashOnly(original->GetObjectId());
+  for (unsigned i = 0; i < original->GetObjects3dManager().GetSize(); ++i)
+    ImagePairHashObject(original->GetObjects3dManager().GetAt(i));
+  for (unsigned i = 0; i < original->GetMeshManager().GetSize(); ++i)
+    ImagePairHashOnly(original->GetMeshManager().GetAt(i)->GetId());
+  const auto before = StreamPair(*original, "before");
+  const auto after = StreamPair(*loaded, "after");
+  EXPECT_EQ(after.first, before.first) << "scene records";
+  EXPECT_EQ(after.second, before.second) << "resource pack";
+  // The load memory holds the caller's reference on the loaded world.
+  original->Release();
+  memory.ReleaseMemory();
+}
+
+TEST_F(WorldImagePairTest, DamagedImagesNeverCrash) {
+  CWorld* original = MakeWorld();
+  ASSERT_NE(original, nullptr);
+  ASSERT_TRUE(WriteImagePair(original, "yard"));
+  original->Release();
+  const Bytes image = image_;
+  ImagePairWrite("bad.res", resources_);
+  ImagePairWrite("cut.res", resources_);
+  // One byte of every third word, a different byte of each in turn: the
+  // stride of 12 bytes meets every word place of the 16-byte-aligned
+  // objects and every list, while each load still reads the whole resource
+  // file (the fuzz target goes further).
+  for (size_t word = 0; word * 4 < image.size(); word += 3) {
+    const size_t at = word * 4 + word % 4;
+    if (at >= image.size()) break;
+    Bytes bad = image;
+    bad[at] ^= 0xA5;
+    ImagePairWrite("bad.bin", bad);
+    CDX9ArchiveMemory memory;
+    LoadImagePair("bad", memory);
+    memory.ReleaseMemory();
+  }
+  for (size_t cut = 0; cut < image.size(); cut += 13) {
+    ImagePairWrite("cut.bin", Bytes(image.begin(), image.begin() + static_cast<long>(cut)));
+    CDX9ArchiveMemory memory;
+    EXPECT_EQ(LoadImagePair("cut", memory), nullptr) << cut;
+    memory.ReleaseMemory();
+  }
+}
+
+}  // namespace
+}  // namespace ORV
