@@ -1,7 +1,6 @@
 #include "gamelib/renderlib/CEnvMapScene.h"
 
 #include "engine/render/RenderDevice.h"
-#include "engine/render/RenderLight.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Mesh.h"
@@ -179,13 +178,7 @@ void CEnvMapScene::RenderFace(ORV::CRenderDeviceStateContext&, const ORV::CCamer
     if (!section || !(binding.flags & 2u)) continue;
     const bool pvs = section->GetClassId() == ClassId::EnvmapPVSRenderSection;
     if (pvs && !scene->HasStaticRange()) continue;
-    const bool autoLight = section->GetDefaultLight() && section->GetAutoSetDirLight();
-    if (autoLight) {
-      if (auto* light = dynamic_cast<ORV::IRenderLight*>(section->GetDefaultLight())) {
-        device->SetLightsNum(1);
-        device->SetLight(0, light);
-      }
-    }
+    const bool autoLight = LightSection(device, section);
     ORV::CRenderDeviceStateContext& states = section->GetStateContext();
     states.OpenContext(device);
     section->ApplyRenderStates();

@@ -8,7 +8,6 @@
 #include "engine/render/SharedEffectParams.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Camera.h"
-#include "engine/render/RenderLight.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
 #include "gamelib/renderlib/IRenderFunction.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
@@ -99,13 +98,7 @@ int32_t CReflectionScene::Render(ORV::CRenderDevice* device, float& time, float&
     ORV::CRenderDeviceStateContext& states = section->GetStateContext();
     states.OpenContext(device);
     section->ApplyRenderStates();
-    const bool autoLight = section->GetDefaultLight() && section->GetAutoSetDirLight();
-    if (autoLight) {
-      if (auto* light = dynamic_cast<ORV::IRenderLight*>(section->GetDefaultLight())) {
-        device->SetLightsNum(1);
-        device->SetLight(0, light);
-      }
-    }
+    const bool autoLight = LightSection(device, section);
     if (binding.preFunction) binding.preFunction->Execute(device, camera, time, elapsed);
     section->Render(device, camera, SectionVisibility(binding), time, elapsed);
     if (binding.postFunction) binding.postFunction->Execute(device, camera, time, elapsed);

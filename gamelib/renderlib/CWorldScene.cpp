@@ -370,7 +370,6 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
   for (SectionBinding& binding : m_oBindings) {
     if (!binding.IsActive()) continue;
     CWorldRenderSection* section = binding.section;
-    const bool autoLight = section->GetDefaultLight() && section->GetAutoSetDirLight();
     SectionTargetSet set;
     if (m_pTargets) m_pTargets->GetTargets(binding.targets, set);
     if (set.colour[1] && section->HasRenderState(kSceneZWriteEnable, 0)) {
@@ -394,12 +393,7 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
     states.OpenContext(device);
     section->ApplyRenderStates();
     if (!m_bSkipCameraUpdate && camera) device->SetViewport(camera->GetViewport());
-    if (autoLight) {
-      if (auto* light = dynamic_cast<ORV::IRenderLight*>(section->GetDefaultLight())) {
-        device->SetLightsNum(1);
-        device->SetLight(0, light);
-      }
-    }
+    const bool autoLight = LightSection(device, section);
     if (binding.preFunction) binding.preFunction->Execute(device, camera, time, elapsed);
     section->Render(device, camera, SectionVisibility(binding), time, elapsed);
     if (binding.postFunction) binding.postFunction->Execute(device, camera, time, elapsed);
@@ -442,6 +436,15 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
   if (!m_bSkipCameraUpdate && camera) camera->EndCameraUpdate();
   if (!m_bSkipBeginScene) device->EndScene();
   return 1;
+}
+
+bool CWorldScene::LightSection(ORV::CRenderDevice* device, CWorldRenderSection* section) {
+  if (!section->GetDefaultLight() || !section->GetAutoSetDirLight()) return false;
+  if (auto* light = dynamic_cast<ORV::IRenderLight*>(section->GetDefaultLight())) {
+    device->SetLightsNum(1);
+    device->SetLight(0, light);
+  }
+  return true;
 }
 
 unsigned CDefaultWorldScene::GetClassId() const { return DefaultSceneClassId(); }

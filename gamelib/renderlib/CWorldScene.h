@@ -129,6 +129,9 @@ class CWorldScene : public ORV::Object {
   // for SkipVisibility).
   const std::vector<uint32_t>* SectionVisibility(SectionBinding& binding);
   std::vector<SectionBinding>& Bindings() { return m_oBindings; }
+  // A section that lights itself gets its default light as the device's
+  // only light; true when it did (the caller switches lights off after).
+  static bool LightSection(ORV::CRenderDevice* device, CWorldRenderSection* section);
   ORV::CRenderDevice* GetDevice() const { return m_pDevice; }
 
  private:

@@ -59,17 +59,6 @@ std::string SiReadFile(const std::string& path) {
   return s;
 }
 
-std::string SiXmlEscape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '<') o += "&lt;";
-    else if (c == '>') o += "&gt;";
-    else if (c == '&') o += "&amp;";
-    else o += c;
-  }
-  return o;
-}
-
 // The request's fields by local name, depth first: the stand-in's own
 // reading of what the client sends.
 struct SiFields {
@@ -447,7 +436,7 @@ std::string OnlineStandIn::LoginProfile(const std::string& body) {
   static const char* kNames[7] = {"length", "version", "partnercode", "namespaceid", "userid", "profileid", "expiretime"};
   std::string cert = "<certificate>";
   for (int i = 0; i < 7; ++i) cert += std::string("<") + kNames[i] + ">" + std::to_string(ints[i]) + "</" + kNames[i] + ">";
-  cert += "<profilenick>" + SiXmlEscape(strs[0]) + "</profilenick><uniquenick>" + SiXmlEscape(strs[1]) +
+  cert += "<profilenick>" + XmlEscape(strs[0]) + "</profilenick><uniquenick>" + XmlEscape(strs[1]) +
           "</uniquenick><cdkeyhash>" + strs[2] + "</cdkeyhash><peerkeymodulus>" + SiHex(pn) +
           "</peerkeymodulus><peerkeyexponent>" + SiHex(pe) + "</peerkeyexponent><serverdata>" +
           SiHex(serverData, 128) + "</serverdata><signature>" + SiHex(sig) + "</signature></certificate>";

@@ -18,6 +18,18 @@
 #include "pl/time.h"
 
 namespace standin {
+
+std::string XmlEscape(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '<') o += "&lt;";
+    else if (c == '>') o += "&gt;";
+    else if (c == '&') o += "&amp;";
+    else o += c;
+  }
+  return o;
+}
+
 namespace {
 
 constexpr size_t kSxMaxElements = 10000;
@@ -63,17 +75,6 @@ bool SxInt(const std::string* t, int64_t lo, int64_t hi, int64_t* out) {
   if (errno || *end || v < lo || v > hi) return false;
   *out = v;
   return true;
-}
-
-std::string SxEscape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '<') o += "&lt;";
-    else if (c == '>') o += "&gt;";
-    else if (c == '&') o += "&amp;";
-    else o += c;
-  }
-  return o;
 }
 
 std::string SxEnvelope(const char* ns, const std::string& operation, const std::string& inner) {
@@ -665,7 +666,7 @@ std::string StandInStats::Search(const SxNode& op) {
     values += "<ArrayOfRecordValue>";
     for (const std::string& f : fields) {
       if (f == "STAT_NICK") {
-        values += "<RecordValue><asciiStringValue><value>" + SxEscape(rows[i].second->nick) +
+        values += "<RecordValue><asciiStringValue><value>" + XmlEscape(rows[i].second->nick) +
                   "</value></asciiStringValue></RecordValue>";
         continue;
       }

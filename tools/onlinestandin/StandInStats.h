@@ -43,6 +43,9 @@
 
 namespace standin {
 
+// Text made safe inside an XML element.
+std::string XmlEscape(const std::string& s);
+
 // A SOAP request as the stand-in reads it: a tree of elements by local name.
 struct SxNode {
   std::string name;
