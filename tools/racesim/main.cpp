@@ -1,7 +1,8 @@
 // racesim: a headless quick race to the flag. Run from the game's folder
 // (beside Data.mix and the Tracks folder):
 //   racesim [--track KEY] [--riders 0-26] [--laps N] [--difficulty 0-3]
-//           [--seed N] [--human|--no-human] [--limit SECONDS]
+//           [--seed N] [--weather sunny|wet|cloudy|rainy|random]
+//           [--human|--no-human] [--limit SECONDS]
 // builds a quick race of the sample database, sets each start trigger when
 // the race's state asks for it (as the starting-grid pages would), puts the
 // human entry (local human 0) on the race's autopilot at the green light,
@@ -58,6 +59,9 @@ struct SimOptions {
   int laps = 3;
   int difficulty = 1;
   int seed = 20091;
+  // The weather's index in the database's order (sunny, wet, cloudy, rainy,
+  // random); a run repeats only with a fixed one.
+  int weather = 0;
   bool human = true;
   float limit = 900.0f;
   int trace = 0;  // seconds between trace lines; 0 none
@@ -144,6 +148,7 @@ int RunRaceSim(const SimOptions& o) {
   CDB_QuickRace* qr = rm->m_poQuickRace;
   qr->m_uOpponents = static_cast<uint8_t>(o.riders);
   qr->m_uStartPosition = 0;
+  qr->SetWeather(o.weather);
   qr->Prepare();
   qr->m_iSeed = o.seed;
   SKD_RaceParameters* p = qr->BuildRaceParameters();
@@ -321,6 +326,12 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--difficulty")) ok = ReadInt(v, 0, 3, o.difficulty);
     else if (!std::strcmp(a, "--seed")) ok = ReadInt(v, -2147483647, 2147483647, o.seed);
     else if (!std::strcmp(a, "--trace")) ok = ReadInt(v, 1, 600, o.trace);
+    else if (!std::strcmp(a, "--weather")) {
+      static const char* const kSimWeathers[] = {"sunny", "wet", "cloudy", "rainy", "random"};
+      ok = false;
+      for (int w = 0; w < 5; ++w)
+        if (!std::strcmp(v, kSimWeathers[w])) ok = true, o.weather = w;
+    }
     else if (!std::strcmp(a, "--record")) o.record = v;
     else if (!std::strcmp(a, "--render")) o.render = v;
     else if (!std::strcmp(a, "--at") && (ok = ReadInt(v, 0, 3600, limit))) o.renderAt = static_cast<float>(limit);
@@ -348,6 +359,7 @@ int main(int argc, char** argv) {
     if (!ok) {
       std::fprintf(stderr,
                    "usage: racesim [--track KEY] [--riders 0-26] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
+                   "               [--weather sunny|wet|cloudy|rainy|random]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS]\n"
                    "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n"
                    "               [--render OUT.png [--at SECONDS] [--size WxH]]\n"
