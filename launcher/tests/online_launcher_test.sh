@@ -118,7 +118,7 @@ Menu\\mp_wroom_std.mwf 2 texts
 Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 Menu\\mp_wroom_std.mwf 30 texts
 Menu\\mp_wroom_std.mwf 2 sign $signs/host.seen
-file:$signs/guest.seen 30 quit
+file:$signs/guest.done 30 quit
 EOF
 cat >"$work/guest.script" <<EOF
 $common
@@ -130,7 +130,10 @@ file:$signs/host.lobby 60 key RETURN
 Menu\\mp_wroom_std.mwf 60 texts
 Menu\\mp_wroom_std.mwf 2 sign $signs/guest.lobby
 file:$signs/host.seen 30 sign $signs/guest.seen
-Menu\\mp_wroom_std.mwf 30 quit
+# The guest leaves first: a host that left first would close the match
+# under it, and its lobby would give way to the error dialog.
+file:$signs/guest.seen 2 sign $signs/guest.done
+file:$signs/guest.done 2 quit
 EOF
 
 run_copy() {
