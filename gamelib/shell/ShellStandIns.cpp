@@ -187,15 +187,6 @@ class CStandInMenuScreens : public IKD_MenuScreens {
   void EnableLayoutDraw(bool enable) override { ::EnableLayoutDraw(enable); }
 };
 
-class CStandInRamDrive : public IKD_RamDrive {
- public:
-  bool Exists() override {
-    KD_STANDIN_CALL();
-    return false;
-  }
-  void DropCategory(int32_t) override { KD_STANDIN_CALL(); }
-};
-
 class CStandInVideo : public IKD_VideoSystem {
  public:
   IKD_VideoPlayer* CreatePlayer(uint32_t) override {
@@ -228,10 +219,6 @@ IKD_MenuPlayer* StandInMenuPlayer() {
 }
 IKD_MenuScreens* StandInMenuScreens() {
   static CStandInMenuScreens s;
-  return &s;
-}
-IKD_RamDrive* StandInRamDrive() {
-  static CStandInRamDrive s;
   return &s;
 }
 IKD_VideoSystem* StandInVideoSystem() {

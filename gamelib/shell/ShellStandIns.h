@@ -12,7 +12,6 @@ IKD_InputActions* StandInInputActions();
 IKD_GameDatabase* StandInGameDatabase();
 IKD_MenuPlayer* StandInMenuPlayer();
 IKD_MenuScreens* StandInMenuScreens();
-IKD_RamDrive* StandInRamDrive();
 IKD_VideoSystem* StandInVideoSystem();
 IKD_Menu2D* StandInMenu2D();
 IKD_GameApp* StandInGameApp();
