@@ -121,6 +121,14 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       const long n = ok ? std::strtol(count.c_str(), &countEnd, 10) : -1;
       ok = ok && countEnd && !*countEnd && n >= 0 && n <= kMaxOpponents;
       step.holdFrames = static_cast<int>(n);
+    } else if (kind == "distance") {
+      step.kind = kDistance;
+      std::string percent;
+      ok = ok && static_cast<bool>(words >> percent);
+      char* percentEnd = nullptr;
+      const long n = ok ? std::strtol(percent.c_str(), &percentEnd, 10) : 0;
+      ok = ok && percentEnd && !*percentEnd && n >= 1 && n <= 100;
+      step.holdFrames = static_cast<int>(n);
     } else if (kind == "deadline") {
       step.kind = kDeadline;
       std::string seconds;
@@ -185,7 +193,7 @@ CKD_MenuScript* CKD_MenuScript::FromEnvironment(CKD_ZPlayer* player) {
 }
 
 CKD_MenuScript::CKD_MenuScript(CKD_ZPlayer* player, std::vector<SStep> steps)
-    : m_poPlayer(player), m_oSteps(std::move(steps)) {
+    : m_poPlayer(player), m_oSteps(std::move(steps)), m_iScriptStart(pl::PerfCounter()) {
   m_pfnPreviousReport = ORV::SetReportHandler(&MenuScriptReport);
   if (CKD_Z2dManager* world = m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr)
     world->SetAfterDrawHook(&CKD_MenuScript::AfterDraw, this);
@@ -335,19 +343,29 @@ bool CKD_MenuScript::Frame() {
         SayScript("cannot press", step.argument);
       }
       return false;
-    case kRace:
+    case kRace: {
       for (const std::string& line : RaceLines()) SayScript("race", line);
+      // The frames drawn and the wall time since the script began: two
+      // race steps give the whole game's frame rate between them.
+      char when[80];
+      std::snprintf(when, sizeof when, "%u drawn, %.2f s", m_uDrawnFrames.load(),
+                    static_cast<double>(pl::PerfCounter() - m_iScriptStart) / static_cast<double>(pl::PerfFrequency()));
+      SayScript("frames", when);
       return false;
-    case kOpponents: {
+    }
+    case kOpponents:
+    case kDistance: {
       // The menus' quick race is either kind, the instant one among them.
       CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
       CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
       bool set = false;
       CDB_QuickRace* const kinds[] = {races ? races->m_poQuickRace : nullptr,
                                       races ? races->m_poInstantRace : nullptr};
+      const uint8_t value = static_cast<uint8_t>(step.holdFrames);
       for (CDB_QuickRace* quick : kinds)
-        if (quick) quick->m_uOpponents = static_cast<uint8_t>(step.holdFrames), set = true;
-      SayScript(set ? "opponents" : "cannot set opponents (no quick race)", std::to_string(step.holdFrames));
+        if (quick) (step.kind == kOpponents ? quick->m_uOpponents : quick->m_uLapsPercentage) = value, set = true;
+      const std::string what = step.kind == kOpponents ? "opponents" : "distance";
+      SayScript(set ? what.c_str() : ("cannot set " + what + " (no quick race)").c_str(), std::to_string(value));
       return false;
     }
     case kPng:

@@ -10,11 +10,14 @@
 //   <page> <frames> png <file>    write the next drawn frame as a PNG
 //   <page> <frames> texts         log the texts the page shows
 //   <page> <frames> race          log the running race: its state and
-//                                 clock, and each bike's way from its grid
-//                                 place, speed, laps and place
+//                                 clock, each bike's way from its grid
+//                                 place, speed, laps and place, and the
+//                                 frames drawn and wall seconds so far
 //   <page> <frames> opponents <n> set the quick race's computer riders
 //                                 (0 to 26) for the races to come, as its
 //                                 set-up keeps them (a short test race)
+//   <page> <frames> distance <p>  set the quick race's distance, in per
+//                                 cent of the track's full race (1 to 100)
 //   <page> <frames> click <button>  press the page's button of that name
 //                                 as a pointer's click would ("PCBTN_CONFIRM")
 //   <page> <frames> sign <file>   make an empty file: a sign another copy
@@ -58,7 +61,7 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance };
   static constexpr int kMaxOpponents = 26;
   static constexpr int kMaxDeadlineSeconds = 3600;
   static constexpr char kOptionalMark = '?';
@@ -78,7 +81,7 @@ class CKD_MenuScript {
     eKind kind = kKey;
     std::string argument;
     int holdFrames = 0;  // hold: the frames the key stays down; opponents: the count;
-                         // deadline: the seconds
+                         // deadline: the seconds; distance: the per cent
     bool optional = false;
   };
 
@@ -133,6 +136,7 @@ class CKD_MenuScript {
   // began waiting (performance-counter ticks).
   int m_iDeadlineSeconds = 0;
   int64_t m_iStepStart = 0;
+  int64_t m_iScriptStart = 0;
   bool m_bGaveUp = false;
   // Keys held down and the frames left before they are let go.
   std::vector<std::pair<std::string, int>> m_oReleases;

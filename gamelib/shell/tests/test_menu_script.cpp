@@ -26,12 +26,13 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "file:/tmp/host.in.lobby 0 sign /tmp/guest.in.lobby\n"
       "Menu\\mp_wroom_std.mwf 5 click PCBTN_CONFIRM\n"
       "- 0 deadline 300\n"
+      "Menu\\main_menu.mwf 0 distance 60\n"
       "?Menu\\podium.mwf 60 key RETURN\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(11u, steps.size());
+  ASSERT_EQ(12u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -49,6 +50,7 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"file:/tmp/host.in.lobby", 0, CKD_MenuScript::kSign, "/tmp/guest.in.lobby", 0},
       {"Menu\\mp_wroom_std.mwf", 5, CKD_MenuScript::kClick, "PCBTN_CONFIRM", 0},
       {"-", 0, CKD_MenuScript::kDeadline, "", 300},
+      {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kDistance, "", 60},
       {"Menu\\podium.mwf", 60, CKD_MenuScript::kKey, "RETURN", 0, true},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
@@ -93,6 +95,9 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "- 0 deadline 0",                 // no time at all
       "- 0 deadline 3601",              // beyond an hour
       "- 0 deadline 5s",                // not a number
+      "- 0 distance",                   // no per cent
+      "- 0 distance 0",                 // no race
+      "- 0 distance 101",               // beyond the full race
   };
   for (const char* line : bad) {
     std::vector<CKD_MenuScript::SStep> steps;
