@@ -35,6 +35,7 @@
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
 #include "pl/gfx/input.h"
+#include "pl/time.h"
 #include "pl/utf16.h"
 
 namespace {
@@ -88,12 +89,18 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
     SStep step;
     std::string kind;
     if (!(words >> step.page)) continue;
+    bool ok = true;
+    if (step.page[0] == kOptionalMark) {
+      step.optional = true;
+      step.page.erase(0, 1);
+      ok = !step.page.empty();
+    }
     long frames = -1;
     std::string count;
     words >> count >> kind;
     char* end = nullptr;
     frames = std::strtol(count.c_str(), &end, 10);
-    bool ok = !count.empty() && end && !*end && frames >= 0 && frames <= kMenuScriptMaxFrames;
+    ok = ok && !count.empty() && end && !*end && frames >= 0 && frames <= kMenuScriptMaxFrames;
     step.frames = static_cast<int>(frames);
     if (kind == "key") {
       step.kind = kKey;
@@ -113,6 +120,22 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       char* countEnd = nullptr;
       const long n = ok ? std::strtol(count.c_str(), &countEnd, 10) : -1;
       ok = ok && countEnd && !*countEnd && n >= 0 && n <= kMaxOpponents;
+      step.holdFrames = static_cast<int>(n);
+    } else if (kind == "distance") {
+      step.kind = kDistance;
+      std::string percent;
+      ok = ok && static_cast<bool>(words >> percent);
+      char* percentEnd = nullptr;
+      const long n = ok ? std::strtol(percent.c_str(), &percentEnd, 10) : 0;
+      ok = ok && percentEnd && !*percentEnd && n >= 1 && n <= 100;
+      step.holdFrames = static_cast<int>(n);
+    } else if (kind == "deadline") {
+      step.kind = kDeadline;
+      std::string seconds;
+      ok = ok && static_cast<bool>(words >> seconds);
+      char* secondsEnd = nullptr;
+      const long n = ok ? std::strtol(seconds.c_str(), &secondsEnd, 10) : 0;
+      ok = ok && secondsEnd && !*secondsEnd && n >= 1 && n <= kMaxDeadlineSeconds;
       step.holdFrames = static_cast<int>(n);
     } else if (kind == "race") {
       step.kind = kRace;
@@ -170,7 +193,7 @@ CKD_MenuScript* CKD_MenuScript::FromEnvironment(CKD_ZPlayer* player) {
 }
 
 CKD_MenuScript::CKD_MenuScript(CKD_ZPlayer* player, std::vector<SStep> steps)
-    : m_poPlayer(player), m_oSteps(std::move(steps)) {
+    : m_poPlayer(player), m_oSteps(std::move(steps)), m_iScriptStart(pl::PerfCounter()) {
   m_pfnPreviousReport = ORV::SetReportHandler(&MenuScriptReport);
   if (CKD_Z2dManager* world = m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr)
     world->SetAfterDrawHook(&CKD_MenuScript::AfterDraw, this);
@@ -268,34 +291,41 @@ bool CKD_MenuScript::Frame() {
     }
   // A step waits for the keys of the last one to be let go.
   if (!m_oReleases.empty() || m_bPngPending.load() || m_uStep >= m_oSteps.size()) return false;
+  if (m_iStepStart == 0) StartStep(m_uStep);
+  if (m_iDeadlineSeconds > 0 && pl::PerfCounter() - m_iStepStart > m_iDeadlineSeconds * pl::PerfFrequency()) {
+    // A page that never comes: the run ends with the step named rather
+    // than waiting for an outside time limit.
+    const SStep& late = m_oSteps[m_uStep];
+    SayScript("gave up", "after " + std::to_string(m_iDeadlineSeconds) + " s waiting for step " +
+                             std::to_string(m_uStep + 1) + " on " + late.page);
+    m_bGaveUp = true;
+    m_uStep = m_oSteps.size();
+    return true;
+  }
   const SStep& step = m_oSteps[m_uStep];
-  // A state or race step is on its "page" while the flow rests in that
-  // state or the race is in that race state.
-  const size_t statePrefix = std::strlen(kStatePrefix), racePrefix = std::strlen(kRacePrefix);
-  const size_t filePrefix = std::strlen(kFilePrefix);
-  const bool stateStep = step.page.size() > statePrefix && step.page.compare(0, statePrefix, kStatePrefix) == 0;
-  const bool raceStep = step.page.size() > racePrefix && step.page.compare(0, racePrefix, kRacePrefix) == 0;
-  const bool fileStep = step.page.size() > filePrefix && step.page.compare(0, filePrefix, kFilePrefix) == 0;
-  const CAbsRace* race = raceStep ? GetRace() : nullptr;
-  pl::FileStatus sign;
-  const bool anyPage =
-      step.page == "-" || (fileStep && pl::GetFileStatus(step.page.c_str() + filePrefix, &sign)) ||
-      (stateStep && m_pfnState &&
-       GenericLib::KDNamesEqual(m_pfnState(m_pStateUser).c_str(), step.page.c_str() + statePrefix)) ||
-      (race && std::to_string(race->GetRaceState()) == step.page.substr(racePrefix));
-  CKD_ZFlashFile* page = anyPage || stateStep || raceStep || fileStep ? nullptr : FindInputPage(step.page);
+  CKD_ZFlashFile* page = nullptr;
+  const bool ready = IsStepPageReady(step, &page);
   const uint32_t drawn = m_uDrawnFrames.load();
   const bool newFrame = drawn != m_uSeenDrawnFrames;
   m_uSeenDrawnFrames = drawn;
-  if (!page && !anyPage) {
+  if (!ready) {
     m_iFramesOnPage = 0;
+    // An optional step whose page has not come gives way as soon as the
+    // page of the next step that is not optional is ready (the optional
+    // steps between go one a frame, each saying so).
+    size_t next = m_uStep + 1;
+    while (next < m_oSteps.size() && m_oSteps[next].optional) ++next;
+    CKD_ZFlashFile* nextPage = nullptr;
+    if (step.optional && next < m_oSteps.size() && IsStepPageReady(m_oSteps[next], &nextPage)) {
+      SayScript("skipped", step.page);
+      StartStep(m_uStep + 1);
+    }
     return false;
   }
   // Without a drawing hook (nothing drawn yet) every pass counts.
   if (drawn != 0 && !newFrame) return false;
   if (m_iFramesOnPage++ < step.frames) return false;
-  m_iFramesOnPage = 0;
-  ++m_uStep;
+  StartStep(m_uStep + 1);
   switch (step.kind) {
     case kKey:
       if (pl::gfx::PushInputKey(step.argument.c_str(), true)) {
@@ -313,19 +343,29 @@ bool CKD_MenuScript::Frame() {
         SayScript("cannot press", step.argument);
       }
       return false;
-    case kRace:
+    case kRace: {
       for (const std::string& line : RaceLines()) SayScript("race", line);
+      // The frames drawn and the wall time since the script began: two
+      // race steps give the whole game's frame rate between them.
+      char when[80];
+      std::snprintf(when, sizeof when, "%u drawn, %.2f s", m_uDrawnFrames.load(),
+                    static_cast<double>(pl::PerfCounter() - m_iScriptStart) / static_cast<double>(pl::PerfFrequency()));
+      SayScript("frames", when);
       return false;
-    case kOpponents: {
+    }
+    case kOpponents:
+    case kDistance: {
       // The menus' quick race is either kind, the instant one among them.
       CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
       CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
       bool set = false;
       CDB_QuickRace* const kinds[] = {races ? races->m_poQuickRace : nullptr,
                                       races ? races->m_poInstantRace : nullptr};
+      const uint8_t value = static_cast<uint8_t>(step.holdFrames);
       for (CDB_QuickRace* quick : kinds)
-        if (quick) quick->m_uOpponents = static_cast<uint8_t>(step.holdFrames), set = true;
-      SayScript(set ? "opponents" : "cannot set opponents (no quick race)", std::to_string(step.holdFrames));
+        if (quick) (step.kind == kOpponents ? quick->m_uOpponents : quick->m_uLapsPercentage) = value, set = true;
+      const std::string what = step.kind == kOpponents ? "opponents" : "distance";
+      SayScript(set ? what.c_str() : ("cannot set " + what + " (no quick race)").c_str(), std::to_string(value));
       return false;
     }
     case kPng:
@@ -357,9 +397,43 @@ bool CKD_MenuScript::Frame() {
       SayScript(made ? "sign" : "cannot make sign", step.argument);
       return false;
     }
+    case kDeadline:
+      m_iDeadlineSeconds = step.holdFrames;
+      SayScript("deadline", std::to_string(step.holdFrames) + " s a step");
+      return false;
     case kQuit:
       SayScript("quit", "");
       return true;
   }
   return false;
+}
+
+void CKD_MenuScript::StartStep(size_t index) {
+  m_uStep = index;
+  m_iFramesOnPage = 0;
+  m_iStepStart = pl::PerfCounter();
+}
+
+bool CKD_MenuScript::IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) const {
+  *page = nullptr;
+  // A state or race step is on its "page" while the flow rests in that
+  // state or the race is in that race state.
+  const size_t statePrefix = std::strlen(kStatePrefix), racePrefix = std::strlen(kRacePrefix);
+  const size_t filePrefix = std::strlen(kFilePrefix);
+  const bool stateStep = step.page.size() > statePrefix && step.page.compare(0, statePrefix, kStatePrefix) == 0;
+  const bool raceStep = step.page.size() > racePrefix && step.page.compare(0, racePrefix, kRacePrefix) == 0;
+  const bool fileStep = step.page.size() > filePrefix && step.page.compare(0, filePrefix, kFilePrefix) == 0;
+  if (step.page == "-") return true;
+  if (fileStep) {
+    pl::FileStatus sign;
+    return pl::GetFileStatus(step.page.c_str() + filePrefix, &sign);
+  }
+  if (stateStep)
+    return m_pfnState && GenericLib::KDNamesEqual(m_pfnState(m_pStateUser).c_str(), step.page.c_str() + statePrefix);
+  if (raceStep) {
+    const CAbsRace* race = GetRace();
+    return race && std::to_string(race->GetRaceState()) == step.page.substr(racePrefix);
+  }
+  *page = FindInputPage(step.page);
+  return *page != nullptr;
 }

@@ -10,17 +10,26 @@
 //   <page> <frames> png <file>    write the next drawn frame as a PNG
 //   <page> <frames> texts         log the texts the page shows
 //   <page> <frames> race          log the running race: its state and
-//                                 clock, and each bike's way from its grid
-//                                 place, speed, laps and place
+//                                 clock, each bike's way from its grid
+//                                 place, speed, laps and place, and the
+//                                 frames drawn and wall seconds so far
 //   <page> <frames> opponents <n> set the quick race's computer riders
 //                                 (0 to 26) for the races to come, as its
 //                                 set-up keeps them (a short test race)
+//   <page> <frames> distance <p>  set the quick race's distance, in per
+//                                 cent of the track's full race (1 to 100)
 //   <page> <frames> click <button>  press the page's button of that name
 //                                 as a pointer's click would ("PCBTN_CONFIRM")
 //   <page> <frames> sign <file>   make an empty file: a sign another copy
 //                                 of the game waits for ("file:" below)
 //   <page> <frames> quit          end the program as the quit dialog does
+//   <page> <frames> deadline <s>  from here on, a step not taken within s
+//                                 seconds of wall time ends the run: the
+//                                 log says "gave up" and which step it was
 //
+// A page written "?<page>" makes its step optional: the page may not come
+// (the podium when the player finished lower), and the step is dropped
+// once the page of the next step that is not optional is ready.
 // A key is held for a few frames, so that the window system's events are
 // pumped and read while it is down, and let go before it repeats.
 // The page is a movie's file name as the game loads it ("Menu\main_menu.mwf",
@@ -52,8 +61,10 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance };
   static constexpr int kMaxOpponents = 26;
+  static constexpr int kMaxDeadlineSeconds = 3600;
+  static constexpr char kOptionalMark = '?';
   static constexpr const char* kStatePrefix = "state:";
   static constexpr const char* kRacePrefix = "race:";
   static constexpr const char* kFilePrefix = "file:";
@@ -69,7 +80,9 @@ class CKD_MenuScript {
     int frames = 0;
     eKind kind = kKey;
     std::string argument;
-    int holdFrames = 0;  // hold: the frames the key stays down; opponents: the count
+    int holdFrames = 0;  // hold: the frames the key stays down; opponents: the count;
+                         // deadline: the seconds; distance: the per cent
+    bool optional = false;
   };
 
   // Null without the variable, or when the file cannot be read (reported).
@@ -91,9 +104,10 @@ class CKD_MenuScript {
   }
 
   // Once per application frame, after the menus' frame. True when a quit
-  // step asks the program to end.
+  // step asks the program to end, or a step missed its deadline.
   bool Frame();
   size_t GetStepIndex() const { return m_uStep; }
+  bool HasGivenUp() const { return m_bGaveUp; }
   bool IsDone() const {
     return m_uStep >= m_oSteps.size() && m_oReleases.empty() && m_oHeld.empty() && !m_bPngPending.load();
   }
@@ -106,6 +120,10 @@ class CKD_MenuScript {
  private:
   static void AfterDraw(void* user, ORV::CRenderDevice* device);
   CKD_ZFlashFile* FindInputPage(const std::string& page) const;
+  // Whether the step's page is on show now; *page is the input page a
+  // movie step found (null for state, race, file and "-" steps).
+  bool IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) const;
+  void StartStep(size_t index);
 
   CKD_ZPlayer* m_poPlayer;
   StateSource m_pfnState = nullptr;
@@ -114,6 +132,12 @@ class CKD_MenuScript {
   std::vector<SStep> m_oSteps;
   size_t m_uStep = 0;
   int m_iFramesOnPage = 0;
+  // The deadline of each step's wait (0: none) and when the current step
+  // began waiting (performance-counter ticks).
+  int m_iDeadlineSeconds = 0;
+  int64_t m_iStepStart = 0;
+  int64_t m_iScriptStart = 0;
+  bool m_bGaveUp = false;
   // Keys held down and the frames left before they are let go.
   std::vector<std::pair<std::string, int>> m_oReleases;
   // Keys of hold steps: the steps after them do not wait for their release.

@@ -69,12 +69,19 @@ set(script --unset=QRB09_MENU_SCRIPT)
 set(backend --unset=PL_GFX_BACKEND)
 if(MODE STREQUAL "race")
   set(frames 2000000)
+  # Seconds of wall time a step may wait for its page: the longest is the
+  # lap, from mid-race to the flag.
+  set(stepDeadline 300)
   file(WRITE "${WORK}/script.txt"
+    "# Every step must come within its deadline: a page that never comes\n"
+    "# ends the run with the step named.\n"
+    "- 0 deadline ${stepDeadline}\n"
     "Menu\\start_page_pc.mwf 60 key RETURN\n"
     "Menu\\dialog_1btn.mwf 10 key RETURN\n"
     "# Five computer riders: a short race.\n"
     "Menu\\main_menu.mwf 0 opponents 5\n"
-    "Menu\\main_menu.mwf 90 key DOWN\n"
+    "Menu\\main_menu.mwf 90 png ${WORK}/shot1_main.png\n"
+    "Menu\\main_menu.mwf 2 key DOWN\n"
     "Menu\\main_menu.mwf 2 key RETURN\n"
     "Menu\\single_player.mwf 10 key RETURN\n"
     "# The quick race: Down three times to the track tab, two turns of its\n"
@@ -93,22 +100,27 @@ if(MODE STREQUAL "race")
     "Menu\\quickrace.mwf 20 key UP\n"
     "Menu\\quickrace.mwf 20 key UP\n"
     "Menu\\quickrace.mwf 30 key RETURN\n"
-    "# The grid page takes Return once its button shows: the riders' way to\n"
-    "# their grid places is skipped. From the green light the throttle stays\n"
-    "# open (the riding assists keep the bike on the line).\n"
-    "state:Game 60 hold RETURN 30\n"
+    "# The grid's picture; the grid page takes Return once its button\n"
+    "# shows: the riders' way to their grid places is skipped. From the\n"
+    "# green light the throttle stays open (the riding assists keep the\n"
+    "# bike on the line).\n"
+    "state:Game 30 png ${WORK}/shot2_grid.png\n"
+    "state:Game 30 hold RETURN 30\n"
     "race:7 0 race\n"
     "race:7 0 hold UP 100000\n"
     "race:7 600 race\n"
+    "race:7 0 png ${WORK}/shot3_race.png\n"
     "# The flag: the race's standings, then the results page (every rider\n"
-    "# once), confirmed; the podium, where the player stands, confirmed too.\n"
-    "# The race is left for the quick race's set-up; Escape leads back to\n"
-    "# the single-player page and Escape again to the main menu, where the\n"
-    "# player quits.\n"
+    "# once), confirmed. The podium opens only when the player stands on\n"
+    "# it: its picture, confirmed. Either way the race is left for the\n"
+    "# quick race's set-up; Escape leads back to the single-player page and\n"
+    "# Escape again to the main menu, where the player quits.\n"
     "race:8 0 race\n"
     "Menu\\race_result.mwf 30 texts\n"
+    "Menu\\race_result.mwf 2 png ${WORK}/shot4_results.png\n"
     "Menu\\race_result.mwf 2 key RETURN\n"
-    "Menu\\podium.mwf 60 key RETURN\n"
+    "?Menu\\podium.mwf 60 png ${WORK}/shot5_podium.png\n"
+    "?Menu\\podium.mwf 2 key RETURN\n"
     "Menu\\quickrace.mwf 60 key ESCAPE\n"
     "Menu\\single_player.mwf 30 texts\n"
     "Menu\\single_player.mwf 2 key ESCAPE\n"
@@ -191,7 +203,8 @@ set(timeout 200)
 if(MODE MATCHES "^menus")
   set(timeout 330)
 elseif(MODE STREQUAL "race")
-  set(timeout 900)
+  # The second start's 200 s added, within the test's own limit.
+  set(timeout 700)
 endif()
 # The game's archives are opened from the working folder: the program
 # runs from its own, as when the player starts it.
@@ -203,6 +216,21 @@ execute_process(
           "${program}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${timeout})
 message(STATUS "exit code ${rc}\n${out}${err}")
+# A run cut off by the time limit, or a script step whose page never came:
+# say where the run stood.
+if(NOT rc MATCHES "^-?[0-9]+$")
+  string(REGEX MATCHALL "qrb2009: (menu script|state|race state) [^\n]*" marks "${err}")
+  list(LENGTH marks markCount)
+  set(lastMark "nothing logged")
+  if(markCount GREATER 0)
+    math(EXPR markCount "${markCount} - 1")
+    list(GET marks ${markCount} lastMark)
+  endif()
+  message(FATAL_ERROR "the run did not end within ${timeout} s (${rc}); its last step: ${lastMark}")
+endif()
+if(err MATCHES "menu script: gave up[^\n]*")
+  message(FATAL_ERROR "the script stalled: ${CMAKE_MATCH_0}")
+endif()
 
 if(MODE STREQUAL "missing")
   if(NOT rc EQUAL 255)
@@ -455,17 +483,58 @@ else()
     if(NOT err MATCHES "${raceStates}menu script: quit")
       message(FATAL_ERROR "the race did not run through its states to the flag")
     endif()
-    # After the flag: the results, the podium, the way out of the race with
-    # the autosave, the quick race's set-up, the single-player page and the
-    # main menu.
+    # At the flag the player has crossed the line; his place decides
+    # whether the podium opens.
+    if(NOT err MATCHES "qrb2009: race state 8\n.*menu script: race bike [0-9]+ \\(player\\): [^\n]*place ([0-9]+), finished")
+      message(FATAL_ERROR "the player's bike had not crossed the line at the flag")
+    endif()
+    set(playerPlace ${CMAKE_MATCH_1})
+    # After the flag: the results, the podium when the player stands on it
+    # (not otherwise), the way out of the race with the autosave, the quick
+    # race's set-up, the single-player page and the main menu.
+    set(podium RemoveBoxToPodium Podium)
+    if(playerPlace GREATER 3)
+      set(podium "")
+      if(err MATCHES "qrb2009: state (RemoveBoxToPodium|Podium)\n")
+        message(FATAL_ERROR "the podium opened for a player in place ${playerPlace}")
+      endif()
+    endif()
     set(after "")
-    foreach(state RaceResultsInRace RemoveBoxToPodium Podium ExitRace LoadingEndRace DestroyQuickRace TestReward
+    foreach(state RaceResultsInRace ${podium} ExitRace LoadingEndRace DestroyQuickRace TestReward
             SaveSettings SettingsEnd TestRaceEnd ZQuickrace ZSinglePlayer ZMainPage)
       string(APPEND after "qrb2009: state ${state}\n.*")
     endforeach()
     if(NOT err MATCHES "race state 8\n.*${after}menu script: quit")
-      message(FATAL_ERROR "after the flag the flow did not lead through the results, the podium and the autosave to the main menu")
+      message(FATAL_ERROR "after the flag (player in place ${playerPlace}) the flow did not lead through the results, "
+                          "the podium if due and the autosave to the main menu")
     endif()
+    # The pictures on the way: each shows a drawn frame (many colours), and
+    # each differs from the one before.
+    set(shots shot1_main shot2_grid shot3_race shot4_results)
+    if(playerPlace LESS_EQUAL 3)
+      list(APPEND shots shot5_podium)
+    endif()
+    set(previous "")
+    foreach(shot ${shots})
+      set(args colours)
+      if(previous)
+        list(APPEND args "diff:${WORK}/${previous}.png")
+      endif()
+      execute_process(COMMAND "${PNG_PROBE}" "${WORK}/${shot}.png" ${args} RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+      message(STATUS "${shot}: ${probe}")
+      if(NOT prc EQUAL 0)
+        message(FATAL_ERROR "the picture ${shot}.png could not be read")
+      endif()
+      if(NOT probe MATCHES "colours ([0-9]+)" OR CMAKE_MATCH_1 LESS 32)
+        message(FATAL_ERROR "the picture ${shot}.png is blank")
+      endif()
+      # At least a thousand pixels changed from the picture before (the
+      # HUD's figures alone change that many between the grid and the race).
+      if(previous AND (NOT probe MATCHES "diff:[^ ]* ([0-9]+)" OR CMAKE_MATCH_1 LESS 1000))
+        message(FATAL_ERROR "the picture ${shot}.png hardly differs from ${previous}.png")
+      endif()
+      set(previous ${shot})
+    endforeach()
     # The race is drawn in its own world, with the grid scene around it.
     if(NOT err MATCHES "qrb2009: race world 0xF388812B of race type [01], with the grid scene")
       message(FATAL_ERROR "the race's world was not made")
@@ -488,6 +557,38 @@ else()
     list(LENGTH places distinctPlaces)
     if(NOT placeCount EQUAL 6 OR NOT distinctPlaces EQUAL 6)
       message(FATAL_ERROR "the results do not list the six riders once each: ${places}")
+    endif()
+    string(REGEX MATCHALL "text TXT_rider: [^\n]+" riders "${results}")
+    list(REMOVE_DUPLICATES riders)
+    list(LENGTH riders riderCount)
+    if(NOT riderCount EQUAL 6)
+      message(FATAL_ERROR "the results do not name six riders once each: ${riders}")
+    endif()
+    if(results MATCHES "#UNDEF#")
+      message(FATAL_ERROR "the results show a text missing from the dictionaries")
+    endif()
+    # The riders who finished show their race times, in increasing order
+    # down the table (the others are ranked where they stood: "Running").
+    string(REPLACE "text TXT_pos: " ";" rows "${results}")
+    list(REMOVE_AT rows 0)
+    set(lastTime -1)
+    set(timed 0)
+    foreach(row ${rows})
+      if(row MATCHES "TXT_Lap: [^\n]*\n[^\n]*(text TXT_minutes: ([0-9]+)\n[^\n]*text TXT_minbar[^\n]*\n[^\n]*)?text TXT_second: ([0-9]+)\n[^\n]*text TXT_millisecond: ([0-9]+)")
+        set(minutes 0)
+        if(CMAKE_MATCH_2)
+          set(minutes ${CMAKE_MATCH_2})
+        endif()
+        math(EXPR time "(${minutes} * 60 + ${CMAKE_MATCH_3}) * 100 + ${CMAKE_MATCH_4}")
+        if(time LESS lastTime)
+          message(FATAL_ERROR "the results' times do not increase down the table: ${results}")
+        endif()
+        set(lastTime ${time})
+        math(EXPR timed "${timed} + 1")
+      endif()
+    endforeach()
+    if(timed LESS 1)
+      message(FATAL_ERROR "the results show no finisher's time")
     endif()
     # One lap on the short track, every rider on it.
     if(NOT err MATCHES "menu script: race state 7, clock [0-9.]+ s, 1 laps, ([0-9]+) bikes")

@@ -1,35 +1,51 @@
 // png_probe: reads a PNG the way the game writes them and prints what the
 // launcher's tests check: the colour at points and the count of light
-// pixels (all channels above 200) in boxes.
+// pixels (all channels above 200) in boxes, how many colours the picture
+// holds (a blank frame holds one or two) and how many of its pixels differ
+// from another picture's.
 //
-//   png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]...
+//   png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]... [colours] [diff:<other.png>]
 //
-// One line per argument: "x,y r g b" or "box:... n"; exit code 1 when the
-// file cannot be read as a picture or a point lies outside it.
+// One line per argument: "x,y r g b", "box:... n", "colours n" or
+// "diff:... n" (pixels whose colour differs by more than 8 in a channel);
+// exit code 1 when a file cannot be read as a picture, a point lies
+// outside it or the pictures' sizes differ.
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pl/gfx/image.h"
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]...\n");
-    return 2;
-  }
+namespace {
+
+bool ReadProbePicture(const char* file, pl::gfx::Image* image) {
   std::vector<uint8_t> bytes;
-  if (FILE* in = std::fopen(argv[1], "rb")) {
+  if (FILE* in = std::fopen(file, "rb")) {
     uint8_t buffer[65536];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(in);
   }
-  pl::gfx::Image read, image;
+  pl::gfx::Image read;
   pl::gfx::ImageInfo info{};
   if (bytes.empty() || pl::gfx::Failed(pl::gfx::ReadImage(bytes.data(), bytes.size(), &read, &info)) ||
-      pl::gfx::Failed(pl::gfx::ConvertImage(read, pl::gfx::Format::A8R8G8B8, &image)) || image.surfaces.empty()) {
-    std::fprintf(stderr, "png_probe: cannot read %s\n", argv[1]);
-    return 1;
+      pl::gfx::Failed(pl::gfx::ConvertImage(read, pl::gfx::Format::A8R8G8B8, image)) || image->surfaces.empty()) {
+    std::fprintf(stderr, "png_probe: cannot read %s\n", file);
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]... [colours] [diff:<other.png>]\n");
+    return 2;
+  }
+  pl::gfx::Image image;
+  if (!ReadProbePicture(argv[1], &image)) return 1;
   const pl::gfx::Image::Level& level = image.At(0, 0);
   auto pixel = [&level](uint32_t x, uint32_t y) { return &level.data[y * level.pitch + x * 4]; };  // B G R A
   int result = 0;
@@ -46,6 +62,38 @@ int main(int argc, char** argv) {
           light += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }
       std::printf("%s %u\n", a.c_str(), light);
+    } else if (a == "colours") {
+      // Distinct colours, counted up to a cap: enough to tell a drawn
+      // frame from a cleared one.
+      std::set<uint32_t> colours;
+      for (unsigned y = 0; y < level.height && colours.size() < 4096; ++y)
+        for (unsigned x = 0; x < level.width; ++x) {
+          const uint8_t* p = pixel(x, y);
+          colours.insert(static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16);
+        }
+      std::printf("colours %zu\n", colours.size());
+    } else if (a.compare(0, 5, "diff:") == 0) {
+      pl::gfx::Image other;
+      if (!ReadProbePicture(a.c_str() + 5, &other)) {
+        result = 1;
+        continue;
+      }
+      const pl::gfx::Image::Level& them = other.At(0, 0);
+      if (them.width != level.width || them.height != level.height) {
+        std::fprintf(stderr, "png_probe: %s is not the size of %s\n", a.c_str() + 5, argv[1]);
+        result = 1;
+        continue;
+      }
+      unsigned differ = 0;
+      for (unsigned y = 0; y < level.height; ++y)
+        for (unsigned x = 0; x < level.width; ++x) {
+          const uint8_t* p = pixel(x, y);
+          const uint8_t* q = &them.data[y * them.pitch + x * 4];
+          bool changed = false;
+          for (int c = 0; c < 3; ++c) changed = changed || std::abs(p[c] - q[c]) > 8;
+          differ += changed;
+        }
+      std::printf("%s %u\n", a.c_str(), differ);
     } else if (std::sscanf(a.c_str(), "%u,%u", &x0, &y0) == 2 && x0 < level.width && y0 < level.height) {
       const uint8_t* p = pixel(x0, y0);
       std::printf("%s %u %u %u\n", a.c_str(), p[2], p[1], p[0]);

@@ -2,6 +2,7 @@
 // and one of malformed ones, each refused with its line number.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,17 +25,21 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "Menu\\main_menu.mwf 0 opponents 5\n"
       "file:/tmp/host.in.lobby 0 sign /tmp/guest.in.lobby\n"
       "Menu\\mp_wroom_std.mwf 5 click PCBTN_CONFIRM\n"
+      "- 0 deadline 300\n"
+      "Menu\\main_menu.mwf 0 distance 60\n"
+      "?Menu\\podium.mwf 60 key RETURN\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(9u, steps.size());
+  ASSERT_EQ(12u, steps.size());
   const struct {
     const char* page;
     int frames;
     CKD_MenuScript::eKind kind;
     const char* argument;
     int held;
+    bool optional = false;
   } expected[] = {
       {"Menu\\start_page_pc.mwf", 20, CKD_MenuScript::kPng, "/tmp/start.png", 0},
       {"Menu\\start_page_pc.mwf", 2, CKD_MenuScript::kTexts, "", 0},
@@ -44,6 +49,9 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kOpponents, "", 5},
       {"file:/tmp/host.in.lobby", 0, CKD_MenuScript::kSign, "/tmp/guest.in.lobby", 0},
       {"Menu\\mp_wroom_std.mwf", 5, CKD_MenuScript::kClick, "PCBTN_CONFIRM", 0},
+      {"-", 0, CKD_MenuScript::kDeadline, "", 300},
+      {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kDistance, "", 60},
+      {"Menu\\podium.mwf", 60, CKD_MenuScript::kKey, "RETURN", 0, true},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -52,6 +60,7 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
     EXPECT_EQ(expected[i].kind, steps[i].kind) << i;
     EXPECT_EQ(expected[i].argument, steps[i].argument) << i;
     EXPECT_EQ(expected[i].held, steps[i].holdFrames) << i;
+    EXPECT_EQ(expected[i].optional, steps[i].optional) << i;
   }
 }
 
@@ -80,6 +89,15 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "Menu\\a.mwf 3 sign",             // no file
       "Menu\\a.mwf 3 click",            // no button
       "file: 3 quit",                   // no file to wait for
+      "? 3 quit",                       // an optional step without a page
+      "?race:x 3 race",                 // optional, but still no race state
+      "- 0 deadline",                   // no seconds
+      "- 0 deadline 0",                 // no time at all
+      "- 0 deadline 3601",              // beyond an hour
+      "- 0 deadline 5s",                // not a number
+      "- 0 distance",                   // no per cent
+      "- 0 distance 0",                 // no race
+      "- 0 distance 101",               // beyond the full race
   };
   for (const char* line : bad) {
     std::vector<CKD_MenuScript::SStep> steps;
@@ -145,6 +163,57 @@ TEST(MenuScript, FileStepsWaitForTheSignAnotherCopyMakes) {
   std::remove(theirs.c_str());
   std::remove(ours.c_str());
   rmdir(folder);
+}
+
+// An optional step runs when its page comes first; when the next step's
+// page is ready first, it is dropped and the script carries on.
+TEST(MenuScript, OptionalStepsGiveWayToTheNextStepsPage) {
+  struct Flow {
+    std::string state;
+  };
+  const struct {
+    const char* states[4];  // the flow's state, frame by frame
+    size_t stepAfter;       // the step reached
+    bool quit;
+  } cases[] = {
+      {{"Podium", "Podium", "Podium", "Podium"}, 2, false},  // both optional steps taken, waiting for the menu
+      {{"Podium", "Podium", "Menu", "Menu"}, 3, true},       // taken, then the menu's quit
+      {{"Podium", "Menu", "Menu", "Menu"}, 3, true},         // the podium left early: the second dropped
+      {{"Menu", "Menu", "Menu", "Menu"}, 3, true},           // no podium: both dropped, the quit taken
+      {{"Results", "Results", "Results", "Results"}, 0, false},  // neither page: the script waits
+  };
+  for (const auto& c : cases) {
+    std::vector<CKD_MenuScript::SStep> steps;
+    ASSERT_TRUE(CKD_MenuScript::Parse("?state:Podium 0 race\n?state:Podium 0 texts\nstate:Menu 0 quit\n", &steps,
+                                      nullptr));
+    Flow flow;
+    CKD_MenuScript script(nullptr, steps);
+    script.SetStateSource([](void* user) { return static_cast<Flow*>(user)->state; }, &flow);
+    bool quit = false;
+    for (const char* state : c.states) {
+      flow.state = state;
+      quit = script.Frame() || quit;
+    }
+    EXPECT_EQ(c.stepAfter, script.GetStepIndex()) << c.states[1];
+    EXPECT_EQ(c.quit, quit) << c.states[1];
+  }
+}
+
+// A step whose page never comes ends the run once the deadline has
+// passed, saying so; before the deadline step there is no limit.
+TEST(MenuScript, AStepPastItsDeadlineEndsTheRun) {
+  std::vector<CKD_MenuScript::SStep> steps;
+  ASSERT_TRUE(CKD_MenuScript::Parse("- 0 deadline 1\nstate:Never 0 quit\n", &steps, nullptr));
+  CKD_MenuScript script(nullptr, steps);
+  script.SetStateSource([](void*) { return std::string("Elsewhere"); }, nullptr);
+  EXPECT_FALSE(script.Frame());
+  EXPECT_EQ(script.GetStepIndex(), 1u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool quit = false;
+  while (!quit && std::chrono::steady_clock::now() < deadline) quit = script.Frame();
+  EXPECT_TRUE(quit);
+  EXPECT_TRUE(script.HasGivenUp());
+  EXPECT_TRUE(script.IsDone());
 }
 
 // Without a race the race step says so; the lines are what the launcher's

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The whole game's frame rate in a race: the built launcher plays a quick race
+# from the menus (26 computer riders, three laps of the test ring, the
+# player's throttle held), headless, and prints the frames drawn per wall
+# second from the green light to the flag (update and render threads, the
+# menus' HUD and the race world drawn) and the race's simulated seconds per
+# wall second. A measure, not a test: run it on a quiet machine.
+#   scripts/bench_game.sh [BIN]   BIN: the folder of the built launcher
+#                                 (default build/run/bin, the optimised build)
+# RIDERS (0-26, default 26) and DISTANCE (per cent of the full race, default
+# 60: three laps of the test ring) change the race.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin="$(cd "${1:-build/run/bin}" && pwd)"
+riders="${RIDERS:-26}"
+distance="${DISTANCE:-60}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cat > "$work/script.txt" <<EOF
+- 0 deadline 900
+Menu\\start_page_pc.mwf 60 key RETURN
+Menu\\dialog_1btn.mwf 10 key RETURN
+Menu\\main_menu.mwf 0 opponents $riders
+Menu\\main_menu.mwf 0 distance $distance
+Menu\\main_menu.mwf 90 key DOWN
+Menu\\main_menu.mwf 2 key RETURN
+Menu\\single_player.mwf 10 key RETURN
+Menu\\quickrace.mwf 60 key DOWN
+Menu\\quickrace.mwf 2 key DOWN
+Menu\\quickrace.mwf 2 key DOWN
+Menu\\quickrace.mwf 2 key RETURN
+Menu\\track_sel.mwf 10 key RIGHT
+Menu\\track_sel.mwf 40 key RIGHT
+Menu\\track_sel.mwf 60 key RETURN
+Menu\\quickrace.mwf 20 key UP
+Menu\\quickrace.mwf 20 key UP
+Menu\\quickrace.mwf 20 key UP
+Menu\\quickrace.mwf 30 key RETURN
+state:Game 60 hold RETURN 30
+race:7 0 hold UP 1000000
+race:7 0 race
+race:8 0 race
+- 0 quit
+EOF
+log="$work/log.txt"
+(cd "$bin" && env -u QRB09_SETUP_DIALOG QRB09_MENU_SCRIPT="$work/script.txt" XDG_DATA_HOME="$work/data" \
+  QRB09_EXIT_AFTER_FRAMES=10000000 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ./Launcher) 2> "$log" || true
+if grep -q "menu script: gave up" "$log"; then
+  grep "menu script: gave up" "$log" >&2
+  exit 1
+fi
+# Two race steps: at the green light and at the flag.
+mapfile -t frames < <(grep -o "menu script: frames [0-9]* drawn, [0-9.]* s" "$log" | awk '{print $4, $6}')
+mapfile -t clocks < <(grep -o "menu script: race state [78], clock [0-9.]* s, [0-9]* laps, [0-9]* bikes" "$log" |
+  awk '{print $7, $9, $11}')
+if [ "${#frames[@]}" -lt 2 ] || [ "${#clocks[@]}" -lt 2 ]; then
+  echo "bench_game: the race did not run to the flag; see the log:" >&2
+  tail -20 "$log" >&2
+  exit 1
+fi
+read -r f0 w0 <<< "${frames[0]}"
+read -r f1 w1 <<< "${frames[1]}"
+read -r c0 laps bikes <<< "${clocks[0]}"
+read -r c1 _ _ <<< "${clocks[1]}"
+awk -v f0="$f0" -v f1="$f1" -v w0="$w0" -v w1="$w1" -v c0="$c0" -v c1="$c1" -v laps="$laps" -v bikes="$bikes" \
+  -v cores="$(nproc)" 'BEGIN {
+    printf "race of %d bikes, %d laps: %.1f s raced in %.1f s of wall time on %d cores\n", bikes, laps, c1 - c0, w1 - w0, cores
+    printf "frames per second (whole game): %.1f\n", (f1 - f0) / (w1 - w0)
+    printf "simulated seconds per wall second: %.2f\n", (c1 - c0) / (w1 - w0)
+  }'
