@@ -1,7 +1,10 @@
 // Registration of the scene's memory-image classes: scene objects, lights,
-// cameras, meshes, models, the worlds, and the managers they embed.
+// cameras, meshes, models (skinned ones with their skeletons, bones and
+// skinning data), the worlds, and the managers they embed.
 #include "engine/scene/SceneImageClasses.h"
 
+#include "engine/anim/AnimateData.h"
+#include "engine/anim/SkeletonManager.h"
 #include "engine/render/DX9Archive.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/MeshManager.h"
@@ -38,6 +41,11 @@ void RegisterSceneImageClasses() {
   registry->Register(ClassId::CSpotLight, 272, &CreateSceneImageObject<ClassId::CSpotLight>);
   registry->Register(ClassId::CModel3d, 256, &CreateSceneImageObject<ClassId::CModel3d>);
   registry->Register(ClassId::CLODModel3d, 288, &CreateSceneImageObject<ClassId::CLODModel3d>);
+  registry->Register(ClassId::CAnimatedModel3d, 304, &CreateSceneImageObject<ClassId::CAnimatedModel3d>);
+  registry->Register(ClassId::AnimatedLODModel3d, 352, &CreateSceneImageObject<ClassId::AnimatedLODModel3d>);
+  registry->Register(ClassId::CBone, 288, &CreateSceneImageObject<ClassId::CBone>);
+  registry->Register(ClassId::CSkeleton, 20, []() -> Object* { return CSkeletonManager::Create(); });
+  registry->Register(ClassId::CAnimateData, 108, &CAnimateData::Create);
   registry->Register(ClassId::CMesh, 128, []() -> Object* { return CMeshManager::Create(); });
   registry->Register(ClassId::CPVSWorld, 232, []() -> Object* { return CPVSWorld::Create(); });
   registry->Register(ClassId::CSectorizedWorld, 216, []() -> Object* { return CSectorizedWorld::Create(); });
@@ -46,7 +54,7 @@ void RegisterSceneImageClasses() {
   // Managers live only embedded in worlds.
   for (uint32_t id : {ClassId::CObjects3dManager, ClassId::CMeshManager, ClassId::CTextureManager,
                       ClassId::CMaterialManager, ClassId::CAnimationManager, ClassId::CAnimatorManager,
-                      ClassId::CSoundManager, ClassId::CVideoManager})
+                      ClassId::CSoundManager, ClassId::CVideoManager, ClassId::CSkeletonManager})
     registry->Register(id, 16, nullptr);
 }
 

@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "WorldTestSupport.h"
+#include "engine/anim/AnimateData.h"
+#include "engine/anim/SkeletonManager.h"
 #include "engine/render/DX9Archive.h"
 #include "engine/render/DX9Texture2d.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/tests/RenderFiles.h"
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/SceneImageClasses.h"
@@ -140,6 +144,72 @@ class WorldImagePairTest : public WorldDeviceTest {
     return world;
   }
 
+  // A skinned model and a skinned LOD model under the marker, both over a
+  // mesh with software skinning data that shares the ground's buffers: the
+  // model with a two-bone skeleton (the bones hang under it), its palette
+  // and processor-skinning buffers; the LOD model's near level skinned by
+  // the same skeleton, its far level by none.
+  void AddSkinnedModels(CWorld& world) {
+    CObjects3dManager& objects = world.GetObjects3dManager();
+    CMesh* ground = (*objects.GetAt(0)->GetMeshArray())[0];
+    CMesh* skin = CMeshManager::Create();
+    skin->SetName(TString<char>("skin"));
+    skin->SetType(ground->GetPrimitiveType());
+    skin->AddVertexBuffer(ground->GetVertexBuffer(0));
+    skin->AddIndexBuffer(ground->GetIndexBuffer());
+    skin->UpdateVertexCount();
+    skin->AddMaterial(ground->GetMaterial());
+    skin->SetLocalBoundingSphere(ground->GetLocalBoundingSphere());
+    auto* data = static_cast<CAnimateData*>(CAnimateData::Create());
+    CGrowableArray<CAnimateData::SK_OneBone> one;
+    one.push_back({1, 0, 4, 4});
+    data->SetOneBoneEntries(one, ground->GetVertexBuffer(0));
+    data->SetBonesNumber(2);
+    skin->SetAnimateData(data);
+    data->Release();
+    world.GetMeshManager().Add(skin);
+
+    CSkeleton* skeleton = CSkeletonManager::Create();
+    auto* root = static_cast<CBone*>(CBone::Create());
+    auto* tip = static_cast<CBone*>(CBone::Create());
+    root->SetName(TString<char>("hip"));
+    tip->SetName(TString<char>("knee"));
+    tip->SetTranslation(GVector3(0, -1, 0));
+    GMatrix pre(IdentityFlag);
+    pre.SetTranslation(GVector3(0, 1, 0));
+    skeleton->AddBone(root);
+    skeleton->AddBone(tip, pre);
+    root->AddChild(tip);
+
+    auto* model = static_cast<CAnimatedModel3d*>(CAnimatedModel3d::Create());
+    model->SetName(TString<char>("rider"));
+    model->AddMesh(skin, true);
+    model->SetSkeleton(skeleton, true);
+    model->EnableSoftwareSkinning(true);
+    EXPECT_TRUE(model->CreateSoftwareSkinData(ClassId::CDX9VertexBuffer, 1, 1));
+    model->AddChild(root);
+    root->Release();
+    tip->Release();
+
+    auto* lod = static_cast<AnimatedLODModel3d*>(AnimatedLODModel3d::Create());
+    lod->SetName(TString<char>("bike"));
+    CGrowableArray<CMesh*> nearMeshes, farMeshes;
+    nearMeshes.push_back(skin);
+    farMeshes.push_back(ground);
+    lod->AddLODLevel(nearMeshes, 10.0f, true);
+    lod->AddLODLevel(farMeshes, 50.0f, true);
+    lod->SetSkeleton(0, skeleton, false);
+    lod->EnableCompileSkinPaletteAtRenderPass(false);
+    skeleton->Release();
+    skin->Release();
+
+    CObject3d* marker = objects.GetAt(3);
+    marker->AddChild(model);
+    marker->AddChild(lod);
+    model->Release();
+    lod->Release();
+  }
+
   bool WriteImagePair(const CWorld* world, const char* stem) {
     CDX9Archive writer("");
     CGrowableArray<uint8_t> image, resources;
@@ -211,9 +281,57 @@ TEST_F(WorldImagePairTest, LoadedWorldSavesAsTheOriginal) {
   memory.ReleaseMemory();
 }
 
+TEST_F(WorldImagePairTest, SkinnedModelsLoadAsTheirStreamForm) {
+  CWorld* original = MakeWorld();
+  ASSERT_NE(original, nullptr);
+  AddSkinnedModels(*original);
+  ASSERT_TRUE(WriteImagePair(original, "rider"));
+  CDX9ArchiveMemory memory;
+  CWorld* loaded = LoadImagePair("rider", memory);
+  ASSERT_NE(loaded, nullptr);
+
+  const CObject3d* marker = loaded->GetObjects3dManager().GetAt(3);
+  ASSERT_EQ(marker->GetChildren().size(), 4u);
+  auto* model = dynamic_cast<const CAnimatedModel3d*>(marker->GetChildren()[2]);
+  auto* lod = dynamic_cast<const AnimatedLODModel3d*>(marker->GetChildren()[3]);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(lod, nullptr);
+  const CSkeleton* skeleton = model->GetSkeleton();
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(lod->GetSkeleton(0), skeleton) << "one skeleton for both models";
+  EXPECT_EQ(lod->GetSkeleton(1), nullptr);
+  ASSERT_EQ(skeleton->GetBonesNumber(), 2u);
+  EXPECT_EQ(skeleton->GetBone(0), model->GetChildren()[0]) << "the listed bone is the one in the hierarchy";
+  EXPECT_EQ(skeleton->GetBone(1)->GetSkeleton(), skeleton);
+  EXPECT_EQ(skeleton->GetBone(1)->GetPreSkinMatrix().GetTranslation().y, 1.0f);
+  EXPECT_EQ(model->GetSkinMatrixPalette().size(), 3u);
+  ASSERT_EQ(model->GetOutputBuffers().size(), 1u);
+  EXPECT_NE(model->GetOutputBuffers()[0]->GetNativeVertexBuffer(), nullptr);
+  const CMesh* skin = (*model->GetMeshArray())[0];
+  ASSERT_TRUE(skin->HasAnimateData());
+  EXPECT_EQ(static_cast<const CAnimateData*>(skin->GetAnimateData())->GetBonesNumber(), 2u);
+  // The loaded model skins on the processor as the original does.
+  CGrowableArray<GMatrix> palette(3, GMatrix(IdentityFlag));
+  EXPECT_TRUE(static_cast<const CAnimateData*>(skin->GetAnimateData())
+                  ->DoSoftwareSkinning(palette, *model->GetOutputBuffers()[0]));
+
+  ImagePairHashOnly(original->GetObjectId());
+  for (unsigned i = 0; i < original->GetObjects3dManager().GetSize(); ++i)
+    ImagePairHashObject(original->GetObjects3dManager().GetAt(i));
+  for (unsigned i = 0; i < original->GetMeshManager().GetSize(); ++i)
+    ImagePairHashOnly(original->GetMeshManager().GetAt(i)->GetId());
+  const auto before = StreamPair(*original, "before");
+  const auto after = StreamPair(*loaded, "after");
+  EXPECT_EQ(after.first, before.first) << "scene records";
+  EXPECT_EQ(after.second, before.second) << "resource pack";
+  original->Release();
+  memory.ReleaseMemory();
+}
+
 TEST_F(WorldImagePairTest, DamagedImagesNeverCrash) {
   CWorld* original = MakeWorld();
   ASSERT_NE(original, nullptr);
+  AddSkinnedModels(*original);
   ASSERT_TRUE(WriteImagePair(original, "yard"));
   original->Release();
   const Bytes image = image_;
