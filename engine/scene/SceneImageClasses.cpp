@@ -3,8 +3,7 @@
 // skinning data), the worlds, and the managers they embed.
 #include "engine/scene/SceneImageClasses.h"
 
-#include "engine/anim/AnimateData.h"
-#include "engine/anim/SkeletonManager.h"
+#include "engine/anim/AnimImageClasses.h"
 #include "engine/render/DX9Archive.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/MeshManager.h"
@@ -31,6 +30,7 @@ Object* CreateSceneImageObject() {
 void RegisterSceneImageClasses() {
   RegisterSceneClasses();
   RegisterRenderImageClasses();
+  RegisterAnimationImageClasses();
   CSerializationRegistry* registry = CSerializationRegistry::GetInstance();
   if (!registry) return;
   registry->Register(ClassId::CNullObject, 208, &CreateSceneImageObject<ClassId::CNullObject>);
@@ -43,9 +43,6 @@ void RegisterSceneImageClasses() {
   registry->Register(ClassId::CLODModel3d, 288, &CreateSceneImageObject<ClassId::CLODModel3d>);
   registry->Register(ClassId::CAnimatedModel3d, 304, &CreateSceneImageObject<ClassId::CAnimatedModel3d>);
   registry->Register(ClassId::AnimatedLODModel3d, 352, &CreateSceneImageObject<ClassId::AnimatedLODModel3d>);
-  registry->Register(ClassId::CBone, 288, &CreateSceneImageObject<ClassId::CBone>);
-  registry->Register(ClassId::CSkeleton, 20, []() -> Object* { return CSkeletonManager::Create(); });
-  registry->Register(ClassId::CAnimateData, 108, &CAnimateData::Create);
   registry->Register(ClassId::CMesh, 128, []() -> Object* { return CMeshManager::Create(); });
   registry->Register(ClassId::CPVSWorld, 232, []() -> Object* { return CPVSWorld::Create(); });
   registry->Register(ClassId::CSectorizedWorld, 216, []() -> Object* { return CSectorizedWorld::Create(); });
@@ -54,7 +51,7 @@ void RegisterSceneImageClasses() {
   // Managers live only embedded in worlds.
   for (uint32_t id : {ClassId::CObjects3dManager, ClassId::CMeshManager, ClassId::CTextureManager,
                       ClassId::CMaterialManager, ClassId::CAnimationManager, ClassId::CAnimatorManager,
-                      ClassId::CSoundManager, ClassId::CVideoManager, ClassId::CSkeletonManager})
+                      ClassId::CSoundManager, ClassId::CVideoManager})
     registry->Register(id, 16, nullptr);
 }
 

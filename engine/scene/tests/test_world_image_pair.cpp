@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "WorldTestSupport.h"
+#include "engine/anim/AnimTrackConstant.h"
+#include "engine/anim/AnimTrackEuler.h"
+#include "engine/anim/AnimTrackQuaternion.h"
 #include "engine/anim/AnimateData.h"
+#include "engine/anim/AnimationManager.h"
+#include "engine/anim/AnimatorManager.h"
 #include "engine/anim/SkeletonManager.h"
 #include "engine/render/DX9Archive.h"
 #include "engine/render/DX9Texture2d.h"
@@ -74,6 +79,22 @@ void ImagePairHashObject(const CObject3d* object) {
       }
     }
   for (const CObject3d* child : object->GetChildren()) ImagePairHashObject(child);
+}
+
+// A track of two keys whose every float differs.
+template <class Track>
+IAnimTrack* ImagePairTrack(float seed) {
+  using K = typename Track::KeyType;
+  K keys[2];
+  for (unsigned k = 0; k < 2; ++k) {
+    float values[sizeof(K) / sizeof(float)];
+    for (unsigned i = 0; i < sizeof(K) / sizeof(float); ++i) values[i] = seed + 0.25f * static_cast<float>(i + 9 * k);
+    std::memcpy(&keys[k], values, sizeof values);
+    keys[k].m_fTime = static_cast<float>(k);
+  }
+  auto* track = static_cast<Track*>(Track::Create());
+  EXPECT_TRUE(track->SetKeyFrames(keys, 2));
+  return track;
 }
 
 class WorldImagePairTest : public WorldDeviceTest {
@@ -188,8 +209,6 @@ class WorldImagePairTest : public WorldDeviceTest {
     model->EnableSoftwareSkinning(true);
     EXPECT_TRUE(model->CreateSoftwareSkinData(ClassId::CDX9VertexBuffer, 1, 1));
     model->AddChild(root);
-    root->Release();
-    tip->Release();
 
     auto* lod = static_cast<AnimatedLODModel3d*>(AnimatedLODModel3d::Create());
     lod->SetName(TString<char>("bike"));
@@ -202,6 +221,38 @@ class WorldImagePairTest : public WorldDeviceTest {
     lod->EnableCompileSkinPaletteAtRenderPass(false);
     skeleton->Release();
     skin->Release();
+
+    // An animation with a track of every kind, played by an animator over
+    // the two bones.
+    CAnimation* animation = CAnimationManager::Create();
+    animation->SetName(TString<char>("wheelie"));
+    auto* still = static_cast<CAnimTrackConstant*>(CAnimTrackConstant::Create());
+    still->SetPose(GQuaternion(0, 0, 0, 1), GVector3(1, 2, 3));
+    IAnimTrack* tracks[] = {still,
+                            ImagePairTrack<CAnimTrackEulerLinear>(1),
+                            ImagePairTrack<CAnimTrackEulerHermiteC1>(2),
+                            ImagePairTrack<CAnimTrackEulerBezierC1>(3),
+                            ImagePairTrack<CAnimTrackEulerBezierC0Point3>(4),
+                            ImagePairTrack<CAnimTrackQuaternionLinear>(5),
+                            ImagePairTrack<CAnimTrackQuaternionCubic>(6)};
+    static_cast<CAnimTrackEulerLinear*>(tracks[1])->SetRotationOrder(3);
+    static_cast<CAnimTrackEulerBezierC1*>(tracks[3])->SetModeWord(7);
+    for (unsigned i = 0; i < 7; ++i) {
+      animation->AddAnimTrack(tracks[i], i % 2);
+      tracks[i]->Release();
+    }
+    CAnimator* animator = CAnimatorManager::Create();
+    animator->AddAnimation(animation, 0.75f);
+    animator->SetTarget(0, root);
+    animator->SetTarget(1, tip);
+    animator->Play(CAnimator::PLAY_LOOP);
+    animator->Update(0.25f);
+    world.GetAnimationManager().Add(animation);
+    world.GetAnimatorManager().Add(animator);
+    animation->Release();
+    animator->Release();
+    root->Release();
+    tip->Release();
 
     CObject3d* marker = objects.GetAt(3);
     marker->AddChild(model);
@@ -310,6 +361,19 @@ TEST_F(WorldImagePairTest, SkinnedModelsLoadAsTheirStreamForm) {
   const CMesh* skin = (*model->GetMeshArray())[0];
   ASSERT_TRUE(skin->HasAnimateData());
   EXPECT_EQ(static_cast<const CAnimateData*>(skin->GetAnimateData())->GetBonesNumber(), 2u);
+  ASSERT_EQ(loaded->GetAnimatorManager().GetSize(), 1u);
+  auto* animator = dynamic_cast<CAnimator*>(loaded->GetAnimatorManager().GetAt(0));
+  ASSERT_NE(animator, nullptr);
+  EXPECT_EQ(animator->GetTarget(0), skeleton->GetBone(0)) << "the animator moves the loaded bones";
+  ASSERT_EQ(animator->GetAnimationsNumber(), 1u);
+  EXPECT_EQ(animator->GetAnimation(0), loaded->GetAnimationManager().GetAt(0));
+  EXPECT_EQ(animator->GetBTechnique(0)->GetOwner(), animator);
+  const CAnimation* animation = animator->GetAnimation(0);
+  ASSERT_EQ(animation->GetAnimTracksNumber(), 7u);
+  auto* euler = dynamic_cast<const CAnimTrackEulerLinear*>(animation->GetAnimTrackByIndex(1));
+  ASSERT_NE(euler, nullptr);
+  EXPECT_EQ(euler->GetKeyFramesNumber(), 2u) << "key-framed tracks keep their keys";
+  EXPECT_EQ(euler->GetRotationOrder(), 3u);
   // The loaded model skins on the processor as the original does.
   CGrowableArray<GMatrix> palette(3, GMatrix(IdentityFlag));
   EXPECT_TRUE(static_cast<const CAnimateData*>(skin->GetAnimateData())
@@ -320,10 +384,13 @@ TEST_F(WorldImagePairTest, SkinnedModelsLoadAsTheirStreamForm) {
     ImagePairHashObject(original->GetObjects3dManager().GetAt(i));
   for (unsigned i = 0; i < original->GetMeshManager().GetSize(); ++i)
     ImagePairHashOnly(original->GetMeshManager().GetAt(i)->GetId());
+  ImagePairHashOnly(static_cast<CAnimation*>(original->GetAnimationManager().GetAt(0))->GetId());
+  ImagePairHashOnly(static_cast<CAnimator*>(original->GetAnimatorManager().GetAt(0))->GetId());
   const auto before = StreamPair(*original, "before");
   const auto after = StreamPair(*loaded, "after");
   EXPECT_EQ(after.first, before.first) << "scene records";
   EXPECT_EQ(after.second, before.second) << "resource pack";
+  EXPECT_TRUE(animator->Update(0.25f));
   original->Release();
   memory.ReleaseMemory();
 }
