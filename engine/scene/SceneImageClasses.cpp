@@ -43,6 +43,7 @@ void RegisterSceneImageClasses() {
   registry->Register(ClassId::CLODModel3d, 288, &CreateSceneImageObject<ClassId::CLODModel3d>);
   registry->Register(ClassId::CAnimatedModel3d, 304, &CreateSceneImageObject<ClassId::CAnimatedModel3d>);
   registry->Register(ClassId::AnimatedLODModel3d, 352, &CreateSceneImageObject<ClassId::AnimatedLODModel3d>);
+  registry->Register(ClassId::CInstancingLODModel3d, 336, &CreateSceneImageObject<ClassId::CInstancingLODModel3d>);
   registry->Register(ClassId::CMesh, 128, []() -> Object* { return CMeshManager::Create(); });
   registry->Register(ClassId::CPVSWorld, 232, []() -> Object* { return CPVSWorld::Create(); });
   registry->Register(ClassId::CSectorizedWorld, 216, []() -> Object* { return CSectorizedWorld::Create(); });

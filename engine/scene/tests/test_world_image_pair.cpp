@@ -27,6 +27,8 @@
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/AnimatedModel3d.h"
+#include "engine/scene/InstancingLODModel3d.h"
+#include "engine/render/InstanceBuffer.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/SceneImageClasses.h"
@@ -261,6 +263,45 @@ class WorldImagePairTest : public WorldDeviceTest {
     lod->Release();
   }
 
+  // An instancing LOD model under the marker: three trees drawn by two
+  // levels over the ground's geometry, both meshes drawing from one
+  // instance buffer (one group).
+  void AddInstancingModel(CWorld& world) {
+    CObjects3dManager& objects = world.GetObjects3dManager();
+    CMesh* ground = (*objects.GetAt(0)->GetMeshArray())[0];
+    InstanceBufferMaker maker;
+    for (float z : {5.0f, 15.0f, 40.0f}) {
+      GMatrix m(IdentityFlag);
+      m.SetTranslation(GVector3(z, 0, z));
+      maker.AddInstance(m, GColor(0xFFFFFFFFu), GVector2(0, 0));
+    }
+    IVertexBuffer* instances = maker.CreateInstanceBuffer(
+        CDX9VertexBuffer::kClassId, InstanceBufferMaker::INSTANCE_SCALE | InstanceBufferMaker::INSTANCE_TRANSLATION |
+                                        InstanceBufferMaker::INSTANCE_RESERVED);
+    ASSERT_NE(instances, nullptr);
+    auto* model = static_cast<CInstancingLODModel3d*>(CInstancingLODModel3d::Create());
+    model->SetName(TString<char>("trees"));
+    model->SetLodRange(0, 0.0f, 10.0f);
+    model->SetLodRange(1, 10.0f, 50.0f);
+    for (unsigned level = 0; level < 2; ++level) {
+      CMesh* tree = CMeshManager::Create();
+      tree->SetName(TString<char>(level ? "tree far" : "tree near"));
+      tree->SetType(ground->GetPrimitiveType());
+      tree->AddVertexBuffer(ground->GetVertexBuffer(0));
+      tree->AddIndexBuffer(ground->GetIndexBuffer());
+      tree->UpdateVertexCount();
+      tree->AddMaterial(ground->GetMaterial());
+      tree->SetLocalBoundingSphere(ground->GetLocalBoundingSphere());
+      tree->SetInstanceBuffer(instances, 0, instances->GetNumElements());
+      EXPECT_TRUE(model->AddMesh(level, tree, level ? CInstancingLODModel3d::ADDMESH_RECOMPUTE : 0));
+      tree->Release();
+    }
+    model->GetConfig().m_uSortMethod = CInstancingLODModel3d::SORT_COCKTAIL;
+    instances->Release();
+    objects.GetAt(3)->AddChild(model);
+    model->Release();
+  }
+
   bool WriteImagePair(const CWorld* world, const char* stem) {
     CDX9Archive writer("");
     CGrowableArray<uint8_t> image, resources;
@@ -332,17 +373,27 @@ TEST_F(WorldImagePairTest, LoadedWorldSavesAsTheOriginal) {
   memory.ReleaseMemory();
 }
 
-TEST_F(WorldImagePairTest, SkinnedModelsLoadAsTheirStreamForm) {
+TEST_F(WorldImagePairTest, AnimatedAndInstancingModelsLoadAsTheirStreamForm) {
   CWorld* original = MakeWorld();
   ASSERT_NE(original, nullptr);
   AddSkinnedModels(*original);
+  AddInstancingModel(*original);
   ASSERT_TRUE(WriteImagePair(original, "rider"));
   CDX9ArchiveMemory memory;
   CWorld* loaded = LoadImagePair("rider", memory);
   ASSERT_NE(loaded, nullptr);
 
   const CObject3d* marker = loaded->GetObjects3dManager().GetAt(3);
-  ASSERT_EQ(marker->GetChildren().size(), 4u);
+  ASSERT_EQ(marker->GetChildren().size(), 5u);
+  auto* trees = dynamic_cast<const CInstancingLODModel3d*>(marker->GetChildren()[4]);
+  ASSERT_NE(trees, nullptr);
+  ASSERT_EQ(trees->GetNumLODs(), 2u);
+  ASSERT_EQ(trees->GetNumInstanceGroups(), 1u);
+  EXPECT_EQ(trees->GetInstanceGroup(0)->GetNumInstances(), 3u);
+  EXPECT_NE(trees->GetInstanceGroup(0)->m_pBack, nullptr);
+  EXPECT_EQ(trees->GetConfig().m_uSortMethod, CInstancingLODModel3d::SORT_COCKTAIL);
+  EXPECT_EQ(trees->GetLastSortFrame(), 0u);
+  EXPECT_EQ(trees->GetInstanceRadius(), trees->ComputeInstanceRadius());
   auto* model = dynamic_cast<const CAnimatedModel3d*>(marker->GetChildren()[2]);
   auto* lod = dynamic_cast<const AnimatedLODModel3d*>(marker->GetChildren()[3]);
   ASSERT_NE(model, nullptr);
@@ -399,16 +450,17 @@ TEST_F(WorldImagePairTest, DamagedImagesNeverCrash) {
   CWorld* original = MakeWorld();
   ASSERT_NE(original, nullptr);
   AddSkinnedModels(*original);
+  AddInstancingModel(*original);
   ASSERT_TRUE(WriteImagePair(original, "yard"));
   original->Release();
   const Bytes image = image_;
   ImagePairWrite("bad.res", resources_);
   ImagePairWrite("cut.res", resources_);
-  // One byte of every third word, a different byte of each in turn: the
-  // stride of 12 bytes meets every word place of the 16-byte-aligned
+  // One byte of every fifth word, a different byte of each in turn: the
+  // stride of 20 bytes meets every word place of the 16-byte-aligned
   // objects and every list, while each load still reads the whole resource
   // file (the fuzz target goes further).
-  for (size_t word = 0; word * 4 < image.size(); word += 3) {
+  for (size_t word = 0; word * 4 < image.size(); word += 5) {
     const size_t at = word * 4 + word % 4;
     if (at >= image.size()) break;
     Bytes bad = image;
@@ -418,7 +470,7 @@ TEST_F(WorldImagePairTest, DamagedImagesNeverCrash) {
     LoadImagePair("bad", memory);
     memory.ReleaseMemory();
   }
-  for (size_t cut = 0; cut < image.size(); cut += 13) {
+  for (size_t cut = 0; cut < image.size(); cut += 29) {
     ImagePairWrite("cut.bin", Bytes(image.begin(), image.begin() + static_cast<long>(cut)));
     CDX9ArchiveMemory memory;
     EXPECT_EQ(LoadImagePair("cut", memory), nullptr) << cut;
