@@ -44,6 +44,7 @@ void RegisterSceneImageClasses() {
   registry->Register(ClassId::CAnimatedModel3d, 304, &CreateSceneImageObject<ClassId::CAnimatedModel3d>);
   registry->Register(ClassId::AnimatedLODModel3d, 352, &CreateSceneImageObject<ClassId::AnimatedLODModel3d>);
   registry->Register(ClassId::CInstancingLODModel3d, 336, &CreateSceneImageObject<ClassId::CInstancingLODModel3d>);
+  registry->Register(ClassId::CInstancedModel3d, 272, &CreateSceneImageObject<ClassId::CInstancedModel3d>);
   registry->Register(ClassId::CMesh, 128, []() -> Object* { return CMeshManager::Create(); });
   registry->Register(ClassId::CPVSWorld, 232, []() -> Object* { return CPVSWorld::Create(); });
   registry->Register(ClassId::CSectorizedWorld, 216, []() -> Object* { return CSectorizedWorld::Create(); });

@@ -27,6 +27,7 @@
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/AnimatedModel3d.h"
+#include "engine/scene/InstancedModel3d.h"
 #include "engine/scene/InstancingLODModel3d.h"
 #include "engine/render/InstanceBuffer.h"
 #include "engine/scene/LODModel3d.h"
@@ -81,6 +82,8 @@ void ImagePairHashObject(const CObject3d* object) {
       }
     }
   for (const CObject3d* child : object->GetChildren()) ImagePairHashObject(child);
+  if (const auto* instanced = dynamic_cast<const CInstancedModel3d*>(object))
+    ImagePairHashObject(instanced->GetInnerModel());
 }
 
 // A track of two keys whose every float differs.
@@ -300,6 +303,21 @@ class WorldImagePairTest : public WorldDeviceTest {
     instances->Release();
     objects.GetAt(3)->AddChild(model);
     model->Release();
+
+    // An instanced model: a plain model over the ground mesh drawn twice.
+    auto* inner = static_cast<CModel3d*>(CModel3d::Create());
+    inner->SetName(TString<char>("rock"));
+    inner->AddMesh(ground, true);
+    auto* rocks = static_cast<CInstancedModel3d*>(CInstancedModel3d::Create());
+    rocks->SetInnerModel(inner, true);
+    inner->Release();
+    for (float x : {1.0f, 7.0f}) {
+      GMatrix m(IdentityFlag);
+      m.SetTranslation(GVector3(x, 0, -x));
+      rocks->AddInstance(m, x > 2.0f, GColor(0x80FF8040u), true);
+    }
+    objects.GetAt(3)->AddChild(rocks);
+    rocks->Release();
   }
 
   bool WriteImagePair(const CWorld* world, const char* stem) {
@@ -373,7 +391,7 @@ TEST_F(WorldImagePairTest, LoadedWorldSavesAsTheOriginal) {
   memory.ReleaseMemory();
 }
 
-TEST_F(WorldImagePairTest, AnimatedAndInstancingModelsLoadAsTheirStreamForm) {
+TEST_F(WorldImagePairTest, AnimatedAndInstancedModelsLoadAsTheirStreamForm) {
   CWorld* original = MakeWorld();
   ASSERT_NE(original, nullptr);
   AddSkinnedModels(*original);
@@ -384,7 +402,13 @@ TEST_F(WorldImagePairTest, AnimatedAndInstancingModelsLoadAsTheirStreamForm) {
   ASSERT_NE(loaded, nullptr);
 
   const CObject3d* marker = loaded->GetObjects3dManager().GetAt(3);
-  ASSERT_EQ(marker->GetChildren().size(), 5u);
+  ASSERT_EQ(marker->GetChildren().size(), 6u);
+  auto* rocks = dynamic_cast<const CInstancedModel3d*>(marker->GetChildren()[5]);
+  ASSERT_NE(rocks, nullptr);
+  ASSERT_EQ(rocks->GetNumInstances(), 2u);
+  EXPECT_TRUE(rocks->GetInstanceLightEnabled(1));
+  ASSERT_NE(rocks->GetInnerModel(), nullptr);
+  EXPECT_EQ((*rocks->GetMeshArray())[0], (*loaded->GetObjects3dManager().GetAt(0)->GetMeshArray())[0]);
   auto* trees = dynamic_cast<const CInstancingLODModel3d*>(marker->GetChildren()[4]);
   ASSERT_NE(trees, nullptr);
   ASSERT_EQ(trees->GetNumLODs(), 2u);
