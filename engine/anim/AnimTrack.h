@@ -57,6 +57,8 @@ class ORV_API IAnimTrack : public Object {
   // the start and end time.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   IAnimTrack() : m_fStartTime(0.0f), m_fEndTime(0.0f) {}

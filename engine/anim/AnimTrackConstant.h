@@ -30,6 +30,8 @@ class ORV_API CAnimTrackConstant : public IAnimTrack {
   // Record: the IAnimTrack base part, the rotation, the translation.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   GQuaternion m_qRotation;

@@ -50,6 +50,9 @@ class ORV_API CAnimTrackEulerBezierC1 : public TAnimTrackEuler<SEulerBezierC1Key
   void SetModeWord(uint32_t word) { m_uModeWord = word; }
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk: the Euler track's (44 bytes), then the mode
+  // word at 44.
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   void EvaluateSegment(const KeyType& k0, const KeyType& k1, float s, float t, SAnimSRT& out) const override;

@@ -12,6 +12,12 @@
 // Record (the concrete classes' save functions): the IAnimTrack base part,
 // u32 last-key index, u32 key count, the keys as their floats in field
 // order; Euler tracks add the u32 rotation order.
+//
+// Memory image (32 bytes): the track's base part (16), the last-key index
+// at 16 and the key array at 20 with its keys as a pointed block (every
+// float in field order), so a track read back from an image keeps its keys.
+// Euler tracks (44 bytes) add the rotation order at 32; the two conversion
+// words at 36 and 40 are chosen again from the order.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +27,7 @@
 #include "engine/anim/AnimTrack.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveCollections.h"
+#include "orv/GArchive.h"
 #include "orv/GEuler.h"
 #include "orv/GrowableArray.h"
 #include "orv/GQuaternion.h"
@@ -91,6 +98,30 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
     stream << m_uLastKey << static_cast<uint32_t>(m_aKeys.size());
     for (unsigned int i = 0; i < m_aKeys.size() && stream.CanContinue(); ++i) WriteKey(stream, m_aKeys[i]);
   }
+  unsigned Serialize(GArchive& archive) override {
+    IAnimTrack::Serialize(archive);
+    if (archive.GetMode() == GArchive::Mode::Sizing) return 32;
+    const bool loading = archive.IsLoading();
+    uint32_t last = m_uLastKey;
+    KeyArray keys;
+    if (!loading) keys = m_aKeys;
+    archive.Plain(16, last);
+    archive.Array(20, keys, static_cast<unsigned>(sizeof(K)), [](GArchive& a, K& key) {
+      unsigned char* bytes = reinterpret_cast<unsigned char*>(&key);
+      for (unsigned int f = 0; f < sizeof(K) / sizeof(float); ++f) {
+        float value;
+        std::memcpy(&value, bytes + f * sizeof(float), sizeof value);
+        a.Plain(f * 4, value);
+        std::memcpy(bytes + f * sizeof(float), &value, sizeof value);
+      }
+    });
+    if (loading && !archive.WalkFailed()) {
+      m_aKeys.swap(keys);
+      m_uLastKey = last < m_aKeys.size() ? last : 0;
+    }
+    return 32;
+  }
+
   // The key buffer grows to exactly the stored count; a stored last-key
   // index past the keys restarts the search at 0.
   void StreamIn(ArchiveStream& stream) {
@@ -184,6 +215,18 @@ class TAnimTrackEuler : public TAnimTrackKeyFramed<K, 4> {
     GVector3 angles;
     (q.*m_pToEuler)(angles);
     return angles;
+  }
+
+  unsigned Serialize(GArchive& archive) override {
+    Base::Serialize(archive);
+    if (archive.GetMode() == GArchive::Mode::Sizing) return 44;
+    uint32_t order = m_uOrder;
+    archive.Plain(32, order);
+    archive.Blank(36);
+    archive.Blank(40);
+    // An order outside 0 to 5 is refused, as in a record.
+    if (archive.IsLoading() && !archive.WalkFailed() && !SetRotationOrder(order)) archive.FailWalk();
+    return 44;
   }
 
   // The keys' record, then the rotation order; an order outside 0 to 5 is

@@ -85,6 +85,8 @@ class ORV_API CAnimateData : public Object {
   // the bone count and a reserved word.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   void ReleaseBuffers();

@@ -86,6 +86,8 @@ class ORV_API CAnimation : public Object {
 
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   explicit CAnimation(unsigned int capacity);

@@ -56,6 +56,8 @@ class ORV_API CAnimator : public Object {
     // part, then the owner as an object record.
     SerializeResult Save(ArchiveStream& stream) const;
     SerializeResult Load(ArchiveStream& stream, unsigned int version);
+    // The memory-image walk (the layout is told beside the walk).
+    unsigned Serialize(GArchive& archive) override;
 
    protected:
     IBTechnique() : m_poOwner(nullptr) {}
@@ -170,6 +172,8 @@ class ORV_API CAnimator : public Object {
 
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   friend class IBTechnique;

@@ -45,6 +45,8 @@ class ORV_API CBone : public CObject3d {
   // skeleton that lists it, not by the bone's own record.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   void ProcessMatrixChanged() override {}

@@ -45,6 +45,8 @@ class ORV_API CSkeleton : public Object {
   // loaded bone gains a reference and is bound to this skeleton.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   void ReleaseBones();

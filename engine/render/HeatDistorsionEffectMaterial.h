@@ -55,6 +55,8 @@ class ORV_API CHeatDistorsionEffectMaterial : public TEffectMaterial<IHeatDistor
   // Stream record: the interface's record, then mask and noise textures.
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  public:
   // Use Create (or CMaterialManager::Create); public for the engine allocator.

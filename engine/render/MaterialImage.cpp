@@ -1,5 +1,7 @@
 // The memory-image walks of materials: the 40-byte base and the generic
-// effect material (152 bytes), with the pieces effect materials share.
+// effect material (152 bytes), with the pieces effect materials share and
+// the registration of every material class (the other walks lie in
+// EffectMaterialImages.cpp and NGEffectMaterialImage.cpp).
 //
 // Generic material layout after the effect part: the texture at 72, the
 // ambient, diffuse, specular and emissive colours from 76, the specular
@@ -115,6 +117,18 @@ void RegisterMaterialImageClasses() {
   if (!registry) return;
   registry->Register(ClassId::CGenericEffectMaterial, kGenericMaterialImageSize,
                      &CreateMaterialImage<ClassId::CGenericEffectMaterial>);
+  registry->Register(ClassId::CGenericLightingEffectMaterial, 144,
+                     &CreateMaterialImage<ClassId::CGenericLightingEffectMaterial>);
+  registry->Register(ClassId::CSkinningLightingEffectMaterial, 136,
+                     &CreateMaterialImage<ClassId::CSkinningLightingEffectMaterial>);
+  registry->Register(ClassId::CDualPassEffectMaterial, 152, &CreateMaterialImage<ClassId::CDualPassEffectMaterial>);
+  registry->Register(ClassId::CSphereEnvEffectMaterial, 176, &CreateMaterialImage<ClassId::CSphereEnvEffectMaterial>);
+  registry->Register(ClassId::CHeatDistorsionEffectMaterial, 192,
+                     &CreateMaterialImage<ClassId::CHeatDistorsionEffectMaterial>);
+  registry->Register(ClassId::CParticleEffectMaterial, 176, &CreateMaterialImage<ClassId::CParticleEffectMaterial>);
+  registry->Register(ClassId::CNGParticleEffectMaterial, 232,
+                     &CreateMaterialImage<ClassId::CNGParticleEffectMaterial>);
+  registry->Register(ClassId::NGEffectMaterial, 200, &CreateMaterialImage<ClassId::NGEffectMaterial>);
 }
 
 }  // namespace ORV

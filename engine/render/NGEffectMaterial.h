@@ -93,6 +93,8 @@ class ORV_API NGEffectMaterial : public INGMaterial {
   // effect parameters, effect name, technique name.
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  public:
   // Use Create (or CMaterialManager::Create); public for the engine allocator.

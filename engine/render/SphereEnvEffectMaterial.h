@@ -48,6 +48,8 @@ class ORV_API CSphereEnvEffectMaterial : public TEffectMaterial<ISphereEnvMateri
 
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  public:
   // Use Create (or CMaterialManager::Create); public for the engine allocator.

@@ -68,6 +68,8 @@ class ORV_API AnimatedLODModel3d : public CLODModel3d {
 
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   void ResizeSkinMatrixPalette();

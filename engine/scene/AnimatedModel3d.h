@@ -75,6 +75,8 @@ class ORV_API CAnimatedModel3d : public CModel3d {
   // the output buffers and the per-mesh stream lists.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   void ReleaseSoftwareData();

@@ -77,6 +77,8 @@ class ORV_API CInstancedModel3d : public CObject3d {
   // ---- stream archive (record under ClassId::CInstancedModel3d)
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
   // Saved and loaded; nothing else reads them.
   const CGrowableArray<uint32_t>& GetMaterialLookup() const { return m_auMaterialLookup; }

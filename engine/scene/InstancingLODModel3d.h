@@ -135,6 +135,8 @@ class ORV_API CInstancingLODModel3d : public CModel3d {
   static constexpr uint32_t kRecordVersion = 2;
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);
+  // The memory-image walk (the layout is told beside the walk).
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   void ExtendLodsNumber(unsigned n);

@@ -1,7 +1,9 @@
 // Registration of the scene's memory-image classes: scene objects, lights,
-// cameras, meshes, models, the worlds, and the managers they embed.
+// cameras, meshes, models (skinned ones with their skeletons, bones and
+// skinning data), the worlds, and the managers they embed.
 #include "engine/scene/SceneImageClasses.h"
 
+#include "engine/anim/AnimImageClasses.h"
 #include "engine/render/DX9Archive.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/MeshManager.h"
@@ -28,6 +30,7 @@ Object* CreateSceneImageObject() {
 void RegisterSceneImageClasses() {
   RegisterSceneClasses();
   RegisterRenderImageClasses();
+  RegisterAnimationImageClasses();
   CSerializationRegistry* registry = CSerializationRegistry::GetInstance();
   if (!registry) return;
   registry->Register(ClassId::CNullObject, 208, &CreateSceneImageObject<ClassId::CNullObject>);
@@ -38,6 +41,10 @@ void RegisterSceneImageClasses() {
   registry->Register(ClassId::CSpotLight, 272, &CreateSceneImageObject<ClassId::CSpotLight>);
   registry->Register(ClassId::CModel3d, 256, &CreateSceneImageObject<ClassId::CModel3d>);
   registry->Register(ClassId::CLODModel3d, 288, &CreateSceneImageObject<ClassId::CLODModel3d>);
+  registry->Register(ClassId::CAnimatedModel3d, 304, &CreateSceneImageObject<ClassId::CAnimatedModel3d>);
+  registry->Register(ClassId::AnimatedLODModel3d, 352, &CreateSceneImageObject<ClassId::AnimatedLODModel3d>);
+  registry->Register(ClassId::CInstancingLODModel3d, 336, &CreateSceneImageObject<ClassId::CInstancingLODModel3d>);
+  registry->Register(ClassId::CInstancedModel3d, 272, &CreateSceneImageObject<ClassId::CInstancedModel3d>);
   registry->Register(ClassId::CMesh, 128, []() -> Object* { return CMeshManager::Create(); });
   registry->Register(ClassId::CPVSWorld, 232, []() -> Object* { return CPVSWorld::Create(); });
   registry->Register(ClassId::CSectorizedWorld, 216, []() -> Object* { return CSectorizedWorld::Create(); });

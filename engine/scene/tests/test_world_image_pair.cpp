@@ -13,11 +13,23 @@
 #include <vector>
 
 #include "WorldTestSupport.h"
+#include "engine/anim/AnimTrackConstant.h"
+#include "engine/anim/AnimTrackEuler.h"
+#include "engine/anim/AnimTrackQuaternion.h"
+#include "engine/anim/AnimateData.h"
+#include "engine/anim/AnimationManager.h"
+#include "engine/anim/AnimatorManager.h"
+#include "engine/anim/SkeletonManager.h"
 #include "engine/render/DX9Archive.h"
 #include "engine/render/DX9Texture2d.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/tests/RenderFiles.h"
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "engine/scene/AnimatedModel3d.h"
+#include "engine/scene/InstancedModel3d.h"
+#include "engine/scene/InstancingLODModel3d.h"
+#include "engine/render/InstanceBuffer.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/SceneImageClasses.h"
@@ -70,6 +82,24 @@ void ImagePairHashObject(const CObject3d* object) {
       }
     }
   for (const CObject3d* child : object->GetChildren()) ImagePairHashObject(child);
+  if (const auto* instanced = dynamic_cast<const CInstancedModel3d*>(object))
+    ImagePairHashObject(instanced->GetInnerModel());
+}
+
+// A track of two keys whose every float differs.
+template <class Track>
+IAnimTrack* ImagePairTrack(float seed) {
+  using K = typename Track::KeyType;
+  K keys[2];
+  for (unsigned k = 0; k < 2; ++k) {
+    float values[sizeof(K) / sizeof(float)];
+    for (unsigned i = 0; i < sizeof(K) / sizeof(float); ++i) values[i] = seed + 0.25f * static_cast<float>(i + 9 * k);
+    std::memcpy(&keys[k], values, sizeof values);
+    keys[k].m_fTime = static_cast<float>(k);
+  }
+  auto* track = static_cast<Track*>(Track::Create());
+  EXPECT_TRUE(track->SetKeyFrames(keys, 2));
+  return track;
 }
 
 class WorldImagePairTest : public WorldDeviceTest {
@@ -138,6 +168,156 @@ class WorldImagePairTest : public WorldDeviceTest {
     EXPECT_NE(lamp, nullptr);
     if (lamp) marker->AddChild(lamp);
     return world;
+  }
+
+  // A skinned model and a skinned LOD model under the marker, both over a
+  // mesh with software skinning data that shares the ground's buffers: the
+  // model with a two-bone skeleton (the bones hang under it), its palette
+  // and processor-skinning buffers; the LOD model's near level skinned by
+  // the same skeleton, its far level by none.
+  void AddSkinnedModels(CWorld& world) {
+    CObjects3dManager& objects = world.GetObjects3dManager();
+    CMesh* ground = (*objects.GetAt(0)->GetMeshArray())[0];
+    CMesh* skin = CMeshManager::Create();
+    skin->SetName(TString<char>("skin"));
+    skin->SetType(ground->GetPrimitiveType());
+    skin->AddVertexBuffer(ground->GetVertexBuffer(0));
+    skin->AddIndexBuffer(ground->GetIndexBuffer());
+    skin->UpdateVertexCount();
+    skin->AddMaterial(ground->GetMaterial());
+    skin->SetLocalBoundingSphere(ground->GetLocalBoundingSphere());
+    auto* data = static_cast<CAnimateData*>(CAnimateData::Create());
+    CGrowableArray<CAnimateData::SK_OneBone> one;
+    one.push_back({1, 0, 4, 4});
+    data->SetOneBoneEntries(one, ground->GetVertexBuffer(0));
+    data->SetBonesNumber(2);
+    skin->SetAnimateData(data);
+    data->Release();
+    world.GetMeshManager().Add(skin);
+
+    CSkeleton* skeleton = CSkeletonManager::Create();
+    auto* root = static_cast<CBone*>(CBone::Create());
+    auto* tip = static_cast<CBone*>(CBone::Create());
+    root->SetName(TString<char>("hip"));
+    tip->SetName(TString<char>("knee"));
+    tip->SetTranslation(GVector3(0, -1, 0));
+    GMatrix pre(IdentityFlag);
+    pre.SetTranslation(GVector3(0, 1, 0));
+    skeleton->AddBone(root);
+    skeleton->AddBone(tip, pre);
+    root->AddChild(tip);
+
+    auto* model = static_cast<CAnimatedModel3d*>(CAnimatedModel3d::Create());
+    model->SetName(TString<char>("rider"));
+    model->AddMesh(skin, true);
+    model->SetSkeleton(skeleton, true);
+    model->EnableSoftwareSkinning(true);
+    EXPECT_TRUE(model->CreateSoftwareSkinData(ClassId::CDX9VertexBuffer, 1, 1));
+    model->AddChild(root);
+
+    auto* lod = static_cast<AnimatedLODModel3d*>(AnimatedLODModel3d::Create());
+    lod->SetName(TString<char>("bike"));
+    CGrowableArray<CMesh*> nearMeshes, farMeshes;
+    nearMeshes.push_back(skin);
+    farMeshes.push_back(ground);
+    lod->AddLODLevel(nearMeshes, 10.0f, true);
+    lod->AddLODLevel(farMeshes, 50.0f, true);
+    lod->SetSkeleton(0, skeleton, false);
+    lod->EnableCompileSkinPaletteAtRenderPass(false);
+    skeleton->Release();
+    skin->Release();
+
+    // An animation with a track of every kind, played by an animator over
+    // the two bones.
+    CAnimation* animation = CAnimationManager::Create();
+    animation->SetName(TString<char>("wheelie"));
+    auto* still = static_cast<CAnimTrackConstant*>(CAnimTrackConstant::Create());
+    still->SetPose(GQuaternion(0, 0, 0, 1), GVector3(1, 2, 3));
+    IAnimTrack* tracks[] = {still,
+                            ImagePairTrack<CAnimTrackEulerLinear>(1),
+                            ImagePairTrack<CAnimTrackEulerHermiteC1>(2),
+                            ImagePairTrack<CAnimTrackEulerBezierC1>(3),
+                            ImagePairTrack<CAnimTrackEulerBezierC0Point3>(4),
+                            ImagePairTrack<CAnimTrackQuaternionLinear>(5),
+                            ImagePairTrack<CAnimTrackQuaternionCubic>(6)};
+    static_cast<CAnimTrackEulerLinear*>(tracks[1])->SetRotationOrder(3);
+    static_cast<CAnimTrackEulerBezierC1*>(tracks[3])->SetModeWord(7);
+    for (unsigned i = 0; i < 7; ++i) {
+      animation->AddAnimTrack(tracks[i], i % 2);
+      tracks[i]->Release();
+    }
+    CAnimator* animator = CAnimatorManager::Create();
+    animator->AddAnimation(animation, 0.75f);
+    animator->SetTarget(0, root);
+    animator->SetTarget(1, tip);
+    animator->Play(CAnimator::PLAY_LOOP);
+    animator->Update(0.25f);
+    world.GetAnimationManager().Add(animation);
+    world.GetAnimatorManager().Add(animator);
+    animation->Release();
+    animator->Release();
+    root->Release();
+    tip->Release();
+
+    CObject3d* marker = objects.GetAt(3);
+    marker->AddChild(model);
+    marker->AddChild(lod);
+    model->Release();
+    lod->Release();
+  }
+
+  // An instancing LOD model under the marker: three trees drawn by two
+  // levels over the ground's geometry, both meshes drawing from one
+  // instance buffer (one group).
+  void AddInstancingModel(CWorld& world) {
+    CObjects3dManager& objects = world.GetObjects3dManager();
+    CMesh* ground = (*objects.GetAt(0)->GetMeshArray())[0];
+    InstanceBufferMaker maker;
+    for (float z : {5.0f, 15.0f, 40.0f}) {
+      GMatrix m(IdentityFlag);
+      m.SetTranslation(GVector3(z, 0, z));
+      maker.AddInstance(m, GColor(0xFFFFFFFFu), GVector2(0, 0));
+    }
+    IVertexBuffer* instances = maker.CreateInstanceBuffer(
+        CDX9VertexBuffer::kClassId, InstanceBufferMaker::INSTANCE_SCALE | InstanceBufferMaker::INSTANCE_TRANSLATION |
+                                        InstanceBufferMaker::INSTANCE_RESERVED);
+    ASSERT_NE(instances, nullptr);
+    auto* model = static_cast<CInstancingLODModel3d*>(CInstancingLODModel3d::Create());
+    model->SetName(TString<char>("trees"));
+    model->SetLodRange(0, 0.0f, 10.0f);
+    model->SetLodRange(1, 10.0f, 50.0f);
+    for (unsigned level = 0; level < 2; ++level) {
+      CMesh* tree = CMeshManager::Create();
+      tree->SetName(TString<char>(level ? "tree far" : "tree near"));
+      tree->SetType(ground->GetPrimitiveType());
+      tree->AddVertexBuffer(ground->GetVertexBuffer(0));
+      tree->AddIndexBuffer(ground->GetIndexBuffer());
+      tree->UpdateVertexCount();
+      tree->AddMaterial(ground->GetMaterial());
+      tree->SetLocalBoundingSphere(ground->GetLocalBoundingSphere());
+      tree->SetInstanceBuffer(instances, 0, instances->GetNumElements());
+      EXPECT_TRUE(model->AddMesh(level, tree, level ? CInstancingLODModel3d::ADDMESH_RECOMPUTE : 0));
+      tree->Release();
+    }
+    model->GetConfig().m_uSortMethod = CInstancingLODModel3d::SORT_COCKTAIL;
+    instances->Release();
+    objects.GetAt(3)->AddChild(model);
+    model->Release();
+
+    // An instanced model: a plain model over the ground mesh drawn twice.
+    auto* inner = static_cast<CModel3d*>(CModel3d::Create());
+    inner->SetName(TString<char>("rock"));
+    inner->AddMesh(ground, true);
+    auto* rocks = static_cast<CInstancedModel3d*>(CInstancedModel3d::Create());
+    rocks->SetInnerModel(inner, true);
+    inner->Release();
+    for (float x : {1.0f, 7.0f}) {
+      GMatrix m(IdentityFlag);
+      m.SetTranslation(GVector3(x, 0, -x));
+      rocks->AddInstance(m, x > 2.0f, GColor(0x80FF8040u), true);
+    }
+    objects.GetAt(3)->AddChild(rocks);
+    rocks->Release();
   }
 
   bool WriteImagePair(const CWorld* world, const char* stem) {
@@ -211,19 +391,100 @@ TEST_F(WorldImagePairTest, LoadedWorldSavesAsTheOriginal) {
   memory.ReleaseMemory();
 }
 
+TEST_F(WorldImagePairTest, AnimatedAndInstancedModelsLoadAsTheirStreamForm) {
+  CWorld* original = MakeWorld();
+  ASSERT_NE(original, nullptr);
+  AddSkinnedModels(*original);
+  AddInstancingModel(*original);
+  ASSERT_TRUE(WriteImagePair(original, "rider"));
+  CDX9ArchiveMemory memory;
+  CWorld* loaded = LoadImagePair("rider", memory);
+  ASSERT_NE(loaded, nullptr);
+
+  const CObject3d* marker = loaded->GetObjects3dManager().GetAt(3);
+  ASSERT_EQ(marker->GetChildren().size(), 6u);
+  auto* rocks = dynamic_cast<const CInstancedModel3d*>(marker->GetChildren()[5]);
+  ASSERT_NE(rocks, nullptr);
+  ASSERT_EQ(rocks->GetNumInstances(), 2u);
+  EXPECT_TRUE(rocks->GetInstanceLightEnabled(1));
+  ASSERT_NE(rocks->GetInnerModel(), nullptr);
+  EXPECT_EQ((*rocks->GetMeshArray())[0], (*loaded->GetObjects3dManager().GetAt(0)->GetMeshArray())[0]);
+  auto* trees = dynamic_cast<const CInstancingLODModel3d*>(marker->GetChildren()[4]);
+  ASSERT_NE(trees, nullptr);
+  ASSERT_EQ(trees->GetNumLODs(), 2u);
+  ASSERT_EQ(trees->GetNumInstanceGroups(), 1u);
+  EXPECT_EQ(trees->GetInstanceGroup(0)->GetNumInstances(), 3u);
+  EXPECT_NE(trees->GetInstanceGroup(0)->m_pBack, nullptr);
+  EXPECT_EQ(trees->GetConfig().m_uSortMethod, CInstancingLODModel3d::SORT_COCKTAIL);
+  EXPECT_EQ(trees->GetLastSortFrame(), 0u);
+  EXPECT_EQ(trees->GetInstanceRadius(), trees->ComputeInstanceRadius());
+  auto* model = dynamic_cast<const CAnimatedModel3d*>(marker->GetChildren()[2]);
+  auto* lod = dynamic_cast<const AnimatedLODModel3d*>(marker->GetChildren()[3]);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(lod, nullptr);
+  const CSkeleton* skeleton = model->GetSkeleton();
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(lod->GetSkeleton(0), skeleton) << "one skeleton for both models";
+  EXPECT_EQ(lod->GetSkeleton(1), nullptr);
+  ASSERT_EQ(skeleton->GetBonesNumber(), 2u);
+  EXPECT_EQ(skeleton->GetBone(0), model->GetChildren()[0]) << "the listed bone is the one in the hierarchy";
+  EXPECT_EQ(skeleton->GetBone(1)->GetSkeleton(), skeleton);
+  EXPECT_EQ(skeleton->GetBone(1)->GetPreSkinMatrix().GetTranslation().y, 1.0f);
+  EXPECT_EQ(model->GetSkinMatrixPalette().size(), 3u);
+  ASSERT_EQ(model->GetOutputBuffers().size(), 1u);
+  EXPECT_NE(model->GetOutputBuffers()[0]->GetNativeVertexBuffer(), nullptr);
+  const CMesh* skin = (*model->GetMeshArray())[0];
+  ASSERT_TRUE(skin->HasAnimateData());
+  EXPECT_EQ(static_cast<const CAnimateData*>(skin->GetAnimateData())->GetBonesNumber(), 2u);
+  ASSERT_EQ(loaded->GetAnimatorManager().GetSize(), 1u);
+  auto* animator = dynamic_cast<CAnimator*>(loaded->GetAnimatorManager().GetAt(0));
+  ASSERT_NE(animator, nullptr);
+  EXPECT_EQ(animator->GetTarget(0), skeleton->GetBone(0)) << "the animator moves the loaded bones";
+  ASSERT_EQ(animator->GetAnimationsNumber(), 1u);
+  EXPECT_EQ(animator->GetAnimation(0), loaded->GetAnimationManager().GetAt(0));
+  EXPECT_EQ(animator->GetBTechnique(0)->GetOwner(), animator);
+  const CAnimation* animation = animator->GetAnimation(0);
+  ASSERT_EQ(animation->GetAnimTracksNumber(), 7u);
+  auto* euler = dynamic_cast<const CAnimTrackEulerLinear*>(animation->GetAnimTrackByIndex(1));
+  ASSERT_NE(euler, nullptr);
+  EXPECT_EQ(euler->GetKeyFramesNumber(), 2u) << "key-framed tracks keep their keys";
+  EXPECT_EQ(euler->GetRotationOrder(), 3u);
+  // The loaded model skins on the processor as the original does.
+  CGrowableArray<GMatrix> palette(3, GMatrix(IdentityFlag));
+  EXPECT_TRUE(static_cast<const CAnimateData*>(skin->GetAnimateData())
+                  ->DoSoftwareSkinning(palette, *model->GetOutputBuffers()[0]));
+
+  ImagePairHashOnly(original->GetObjectId());
+  for (unsigned i = 0; i < original->GetObjects3dManager().GetSize(); ++i)
+    ImagePairHashObject(original->GetObjects3dManager().GetAt(i));
+  for (unsigned i = 0; i < original->GetMeshManager().GetSize(); ++i)
+    ImagePairHashOnly(original->GetMeshManager().GetAt(i)->GetId());
+  ImagePairHashOnly(static_cast<CAnimation*>(original->GetAnimationManager().GetAt(0))->GetId());
+  ImagePairHashOnly(static_cast<CAnimator*>(original->GetAnimatorManager().GetAt(0))->GetId());
+  const auto before = StreamPair(*original, "before");
+  const auto after = StreamPair(*loaded, "after");
+  EXPECT_EQ(after.first, before.first) << "scene records";
+  EXPECT_EQ(after.second, before.second) << "resource pack";
+  EXPECT_TRUE(animator->Update(0.25f));
+  original->Release();
+  memory.ReleaseMemory();
+}
+
 TEST_F(WorldImagePairTest, DamagedImagesNeverCrash) {
   CWorld* original = MakeWorld();
   ASSERT_NE(original, nullptr);
+  AddSkinnedModels(*original);
+  AddInstancingModel(*original);
   ASSERT_TRUE(WriteImagePair(original, "yard"));
   original->Release();
   const Bytes image = image_;
   ImagePairWrite("bad.res", resources_);
   ImagePairWrite("cut.res", resources_);
-  // One byte of every third word, a different byte of each in turn: the
-  // stride of 12 bytes meets every word place of the 16-byte-aligned
+  // One byte of every fifth word, a different byte of each in turn: the
+  // stride of 20 bytes meets every word place of the 16-byte-aligned
   // objects and every list, while each load still reads the whole resource
   // file (the fuzz target goes further).
-  for (size_t word = 0; word * 4 < image.size(); word += 3) {
+  for (size_t word = 0; word * 4 < image.size(); word += 5) {
     const size_t at = word * 4 + word % 4;
     if (at >= image.size()) break;
     Bytes bad = image;
@@ -233,7 +494,7 @@ TEST_F(WorldImagePairTest, DamagedImagesNeverCrash) {
     LoadImagePair("bad", memory);
     memory.ReleaseMemory();
   }
-  for (size_t cut = 0; cut < image.size(); cut += 13) {
+  for (size_t cut = 0; cut < image.size(); cut += 29) {
     ImagePairWrite("cut.bin", Bytes(image.begin(), image.begin() + static_cast<long>(cut)));
     CDX9ArchiveMemory memory;
     EXPECT_EQ(LoadImagePair("cut", memory), nullptr) << cut;

@@ -160,6 +160,7 @@ void GArchive::ResetWalk() {
   m_blocks.clear();
   m_pointerWords.clear();
   m_objectStarts.clear();
+  m_sharedSeen.clear();
   m_written.clear();
   m_openClasses.clear();
   m_pointerRepairs.clear();
@@ -390,6 +391,30 @@ bool GArchive::InternalEndClassSerialization(const void* object) {
     return true;
   WriteWord(entry.start, entry.classId);
   if (!m_classRepairs.push_back(entry.start)) m_walkFailed = true;
+  return true;
+}
+
+bool GArchive::BeginSharedBlock(unsigned offset, const void* key, unsigned imageSize, uint32_t& target,
+                                bool& first) {
+  first = false;
+  if (m_mode == Mode::Building && key) {
+    auto seen = m_written.find(key);
+    if (seen != m_written.end()) {
+      uint32_t at = 0;
+      if (!MemberOffset(offset, 4, at)) return false;
+      target = seen->second;
+      WriteWord(at, target);
+      if (!m_pointerRepairs.push_back(at)) m_walkFailed = true;
+      return !m_walkFailed;
+    }
+  }
+  if (!BeginPointedBlock(offset, key != nullptr || m_mode != Mode::Building, imageSize, target)) return false;
+  if (m_mode == Mode::Building) {
+    m_written[key] = target;
+    first = true;
+    return true;
+  }
+  first = m_sharedSeen.emplace(target, true).second;
   return true;
 }
 

@@ -219,6 +219,26 @@ class ORV_API GArchive {
     return !m_walkFailed;
   }
 
+  // A pointer to a plain block that several pointers may share (not an
+  // engine object). Building writes the block once per key (the address
+  // that stands for it) and points every later pointer with that key at
+  // it; loading answers the block's image offset in target. visit runs,
+  // with the block as the current one, on the first visit of a block only,
+  // so the walker keeps its own map from offsets to what it built. Answers
+  // whether a block is pointed (false for null or a fault).
+  template <class Visit>
+  bool SharedBlock(unsigned offset, const void* key, unsigned imageSize, uint32_t& target, Visit visit) {
+    if (m_mode == Mode::Sizing || m_walkFailed) return false;
+    bool first = false;
+    if (!BeginSharedBlock(offset, key, imageSize, target, first)) return false;
+    if (first) {
+      PushBlock(target, imageSize);
+      visit(*this);
+      PopBlock();
+    }
+    return !m_walkFailed;
+  }
+
   // A text held as a growable array of chars with its terminator.
   unsigned String(unsigned offset, TString<char>& text);
 
@@ -271,6 +291,7 @@ class ORV_API GArchive {
   void WritePointerTo(unsigned offset, const Object* object);
   // False when nothing is pointed (or on a fault); else the block's offset.
   bool BeginPointedBlock(unsigned offset, bool present, unsigned imageSize, uint32_t& target);
+  bool BeginSharedBlock(unsigned offset, const void* key, unsigned imageSize, uint32_t& target, bool& first);
   bool BeginWriteArray(unsigned offset, unsigned size, unsigned capacity, unsigned elementSize, uint32_t& dataOffset);
   bool BeginReadArray(unsigned offset, unsigned elementSize, uint32_t& count, uint32_t& capacity,
                       uint32_t& dataOffset);
@@ -294,6 +315,8 @@ class ORV_API GArchive {
   Map<uint32_t, uint32_t> m_objectStarts;
   Map<uint32_t, Object*> m_created;
   CGrowableArray<Object*> m_createdOrder;
+  // Loading: shared plain blocks already visited.
+  Map<uint32_t, bool> m_sharedSeen;
   // Building: object to image offset, open classes, and the three lists.
   Map<const void*, uint32_t> m_written;
   Map<const void*, OpenClass> m_openClasses;
