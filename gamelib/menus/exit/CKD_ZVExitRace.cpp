@@ -81,9 +81,9 @@ void CKD_ZVExitRace::AutoPage() {
 }
 
 bool CKD_ZVExitRace::NextPage() {
-  const int limit =
-      m_iTableCount == 2 ? m_iRowCount + kLines * (CeilPages(m_iRowCount) - 1) : m_iRowCount - kLines;
-  if (m_iPageOffset >= limit) return false;
+  // The same test as the right arrow's: a page turns by itself only where
+  // the player could turn it.
+  if (!HasNextPage()) return false;
   m_iPageOffset += kLines;
   RefreshPage();
   return true;
