@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/database/CDB_Challenge.h"
+#include "gamelib/database/CDB_ChallengeMng.h"
+#include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
@@ -24,10 +27,14 @@
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/menus/exit/CKD_ZVExitQuickRaceLoading.h"
 #include "gamelib/menus/exit/CKD_ZVExitTimeAttackLoading.h"
+#include "gamelib/menus/exit/CKD_ZVExitWELoading.h"
+#include "gamelib/menus/front/CKD_ZVLoadingCh.h"
+#include "gamelib/menus/front/CKD_ZVLoadingChExit.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZTransition.h"
 
 using namespace menutest;
@@ -37,7 +44,9 @@ namespace {
 class ExitServices : public IKD_FrontServices {
  public:
   int32_t GetGameMode() override { return mode; }
+  bool UsesImperialUnits() override { return imperial; }
   int32_t mode = DB::QUICKRACE;
+  bool imperial = false;
 };
 
 // The laps of a time-attack run, as the race hands them over when left.
@@ -295,6 +304,144 @@ TEST_F(ExitScreens, TheTimeAttackTableShowsThePlaceTheRunTook) {
     Frame();
     Frame();
   }
+}
+
+TEST_F(ExitScreens, TheChallengeLoadingShowsTheGoalsStillOpenAndTwoAids) {
+  m_db->SetGameMode(DB::CHALLENGE);
+  m_services.mode = DB::CHALLENGE;
+  CDB_ChallengeRace* race = m_races->GetChallengeRace();
+  ASSERT_NE(race, nullptr);
+  race->SetChallenge(0, 0);
+  CDB_Challenge* challenge = race->GetChallenge();
+  ASSERT_NE(challenge, nullptr);
+  // Two of the board's medals won.
+  m_db->m_poChallenges->GetItem(0)->GetChallenge(1)->m_iBestMedal = CDB_Challenge::SILVER;
+  m_db->m_poChallenges->GetItem(1)->GetChallenge(0)->m_iBestMedal = CDB_Challenge::PLATINUM;
+  const struct {
+    int best;
+    bool imperial;
+    bool platinumOnly;
+  } cases[] = {
+      {CDB_Challenge::NO_MEDAL, false, false},
+      {CDB_Challenge::SILVER, true, false},
+      {CDB_Challenge::GOLD, false, true},
+      {CDB_Challenge::PLATINUM, false, true},
+  };
+  for (const auto& c : cases) {
+    challenge->m_iBestMedal = c.best;
+    m_services.imperial = c.imperial;
+    auto* page = Open<CKD_ZVLoadingCh>("Menu\\loading_ch_race.mwf");
+    ASSERT_NE(nullptr, page) << c.best;
+    EXPECT_EQ(c.platinumOnly, page->IsPlatinumOnly());
+    // Gold won: the platinum goal takes the first line alone.
+    for (int r = 0; r < CKD_ZVLoadingCh::kObjectives; ++r)
+      EXPECT_EQ(!c.platinumOnly, page->Objective(r).row.IsActiveWish()) << c.best << " " << r;
+    EXPECT_STREQ(c.platinumOnly ? "MOV_ob1" : "MOV_ob4", page->PlatinumRow().row.GetName());
+    EXPECT_EQ(c.platinumOnly, page->PlatinumRow().row.IsVisibleWish()) << c.best;
+    EXPECT_NE(nullptr, page->PlatinumRow().row.GetPlacedObj()) << c.best;
+    EXPECT_EQ(CDB_Challenge::PLATINUM, static_cast<int>(page->PlatinumRow().medal.GetCurrentItem()));
+    EXPECT_EQ(2u, page->Objective(2).medal.GetCurrentItem());
+    // The goal in the player's units.
+    const CDB_Challenge::SMedal& bronze = challenge->m_aoMedals[0];
+    const CDB_TextEntry& goal = c.imperial ? bronze.m_oEnglishText : bronze.m_oStandardText;
+    if (!c.platinumOnly) EXPECT_EQ(static_cast<uint32_t>(goal.m_iEntry), page->Objective(0).text.GetKey());
+    // The first two of the aids the challenge names, in the table's order:
+    // braking power before help on start; traction control and the rules
+    // have no line left.
+    EXPECT_EQ(9, page->AidLine(1).GetColumn());
+    EXPECT_EQ(1, page->AidLine(0).GetColumn());
+    EXPECT_TRUE(page->AidLine(0).IsActiveWish() && page->AidLine(1).IsActiveWish());
+    EXPECT_NE(nullptr, page->AidLine(1).GetPlacedObj());
+    // The board: won medals show their big picture, others none.
+    EXPECT_TRUE(page->BoardMedal(0, 1).medal.IsActiveWish());
+    EXPECT_EQ(5u, page->BoardMedal(0, 1).medal.GetCurrentItem());
+    EXPECT_EQ(7u, page->BoardMedal(1, 0).medal.GetCurrentItem());
+    EXPECT_FALSE(page->BoardMedal(1, 1).medal.IsActiveWish());
+    EXPECT_NE(nullptr, page->BoardMedal(1, 4).clip.GetPlacedObj());
+    Player().UnloadAll();
+    Frame();
+    Frame();
+  }
+}
+
+TEST_F(ExitScreens, LeavingAChallengeShowsTheMedalWon) {
+  m_db->SetGameMode(DB::TUTORIAL);
+  m_services.mode = DB::TUTORIAL;
+  CDB_ChallengeRace* race = m_races->GetChallengeRace();
+  ASSERT_NE(race, nullptr);
+  race->SetChallenge(0, 0);
+  const struct {
+    int medal;
+    bool shown;
+    uint32_t item;  // bronze, gold, platinum, silver
+  } cases[] = {{CDB_Challenge::NO_MEDAL, false, 0}, {CDB_Challenge::BRONZE, true, 0},
+               {CDB_Challenge::SILVER, true, 3}, {CDB_Challenge::PLATINUM, true, 2}};
+  for (const auto& c : cases) {
+    race->m_iLastMedal = c.medal;
+    auto* page = Open<CKD_ZVLoadingChExit>("Menu\\loading_exit_ch.mwf");
+    ASSERT_NE(nullptr, page) << c.medal;
+    EXPECT_EQ(c.shown, page->Medal().IsActiveWish()) << c.medal;
+    if (c.shown) EXPECT_EQ(c.item, page->Medal().GetCurrentItem()) << c.medal;
+    // Without a medal the result caption is emptied; with one it keeps
+    // the page's own.
+    EXPECT_EQ(!c.shown, page->Result().GetKey() == CKD_ZID::Compute("EMPTY_STRING")) << c.medal;
+    EXPECT_EQ(0, page->Mode().GetColumn());  // the tutorial's title
+    LoadingDone();
+    EXPECT_TRUE(page->PcButton(CVOS_ZView::kConfirm).IsShown(true));
+    Player().UnloadAll();
+    Frame();
+    Frame();
+  }
+}
+
+// The weekend's pages: which sessions' tables a session shows, their
+// pages and titles, and the page the screen opens on.
+TEST(ExitWeekendPages, TablesPagesTitlesAndTheFirstPage) {
+  const struct {
+    int session;
+    int counts[CKD_ZVExitWELoading::kTables];
+    int pages;
+    int start;                   // the page the screen opens on, from 0
+    std::vector<int> titles;     // "RACE_SESSION" column of each page
+    std::vector<int> firsts;     // the first place of each page
+  } cases[] = {
+      {2, {27, 0, 0}, 3, 0, {0, 0, 0}, {0, 10, 20}},
+      // After the second qualifying: its first page, column 3; left goes
+      // to the first qualifying's last page.
+      {4, {20, 20, 0}, 4, 2, {2, 2, 3, 3}, {0, 10, 0, 10}},
+      {4, {24, 18, 0}, 5, 3, {2, 2, 2, 3, 3}, {0, 10, 20, 0, 10}},
+      // The superpole's three runs: two pages of 20, two of 16, one of 8.
+      {8, {20, 16, 8}, 5, 0, {4, 4, 5, 5, 6}, {0, 10, 0, 10, 0}},
+      {9, {12, 0, 0}, 2, 0, {7, 7}, {0, 10}},
+      {11, {27, 27, 0}, 6, 3, {8, 8, 8, 9, 9, 9}, {0, 10, 20, 0, 10, 20}},
+      {12, {27, 0, 0}, 3, 0, {0xffff, 0xffff, 0xffff}, {0, 10, 20}},
+  };
+  for (const auto& c : cases) {
+    CKD_ZVExitWELoading::STables tables;
+    ASSERT_TRUE(CKD_ZVExitWELoading::TablesOf(c.session, &tables)) << c.session;
+    CKD_ZVExitWELoading::SPage pages[CKD_ZVExitWELoading::kPages];
+    int start = -1;
+    ASSERT_EQ(c.pages, CKD_ZVExitWELoading::BuildPages(tables, c.counts, pages, &start)) << c.session;
+    EXPECT_EQ(c.start, start) << c.session;
+    for (int p = 0; p < c.pages; ++p) {
+      EXPECT_EQ(c.titles[p], pages[p].titleColumn) << c.session << " page " << p;
+      EXPECT_EQ(c.firsts[p], pages[p].first) << c.session << " page " << p;
+      EXPECT_EQ(p + 1, pages[p].number);
+    }
+  }
+  CKD_ZVExitWELoading::STables none;
+  for (int session : {0, 1, 13}) EXPECT_FALSE(CKD_ZVExitWELoading::TablesOf(session, &none)) << session;
+}
+
+TEST_F(ExitScreens, TheWeekendPageWithoutAWeekendShowsNoRows) {
+  m_db->SetGameMode(DB::QUICKRACE);
+  auto* page = Open<CKD_ZVExitWELoading>("Menu\\loading_exit_racewend.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(0, page->GetPageCount());
+  EXPECT_EQ("..........", Lines(page));
+  LoadingDone();
+  EXPECT_FALSE(page->NextArrow().IsShown(true));
+  EXPECT_TRUE(page->PcButton(CVOS_ZView::kConfirm).IsShown(true));
 }
 
 }  // namespace
