@@ -30,6 +30,7 @@ CDB_QuickRace::CDB_QuickRace(CDB_RaceMng* manager) : CDB_GenericRace(manager) {
 CDB_QuickRace::~CDB_QuickRace() {
   FreeGrid();
   DB::Delete(m_poRanking);
+  DB::Delete(m_poLeftRanking);
 }
 
 void CDB_QuickRace::FreeGrid() {
@@ -145,6 +146,7 @@ SKD_RaceParameters* CDB_QuickRace::BuildRaceParameters() {
   }
   p->m_iOpponentsLevel = m_poManager ? m_poManager->m_uOpponentsLevel : 0;
   DB::Delete(m_poRanking);
+  DB::Delete(m_poLeftRanking);
   m_poRanking = DB::New<CDB_Ranking>(static_cast<uint8_t>(DB::TOTAL_COMPETITORS));
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   const CDB_CheatList* cheats = db ? db->m_poCheats : nullptr;
@@ -222,12 +224,15 @@ void CDB_QuickRace::TakeResults(bool playerRetired) {
 
 void CDB_QuickRace::Leave() {
   if (m_fBestLap > 0.f) AddTrackRecord(m_fBestLap, nullptr, GetRecordKind());
-  DB::Delete(m_poRanking);
+  DB::Delete(m_poLeftRanking);
+  m_poLeftRanking = m_poRanking;
+  m_poRanking = nullptr;
   CDB_GenericRace::Leave();
 }
 
 void CDB_QuickRace::Reset() {
   DB::Delete(m_poRanking);
+  DB::Delete(m_poLeftRanking);
   m_fBestLap = -1.f;
 }
 

@@ -17,6 +17,10 @@ class CDB_QuickRace : public CDB_GenericRace {
   ~CDB_QuickRace() override;
 
   CDB_Ranking* GetRanking() override { return m_poRanking; }
+  // The result of the race being run or, once it is left, of the race just
+  // left (kept for the page shown while the menus load again, until the
+  // next race is built or the kind is reset); null before any race.
+  CDB_Ranking* GetLastResult() const { return m_poRanking ? m_poRanking : m_poLeftRanking; }
   // Base, then "LapsPercentage" and "StartPosition" (1-based).
   void ReadXML(CKD_AbsXmlElement* element) override;
   SKD_RaceParameters* BuildRaceParameters() override;
@@ -51,6 +55,7 @@ class CDB_QuickRace : public CDB_GenericRace {
   CDB_Pilot** m_ppoGrid = nullptr;
   uint32_t m_uGridSize = 0;
   CDB_Ranking* m_poRanking = nullptr;
+  CDB_Ranking* m_poLeftRanking = nullptr;
 };
 
 // CDB_InstantRace: a quick race started straight away (race flags 0x22).

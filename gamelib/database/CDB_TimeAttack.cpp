@@ -20,6 +20,7 @@ uint16_t TimeAttackSlotType(int32_t weather) {
 CDB_TimeAttack::CDB_TimeAttack(CDB_RaceMng* manager) : CDB_GenericRace(manager) {
   m_eGameMode = DB::TIMEATTACK;
   m_uOpponents = 0;
+  for (float& lap : m_afSessionLaps) lap = -1.f;
 }
 
 CDB_TimeAttack::~CDB_TimeAttack() = default;
@@ -140,6 +141,9 @@ void CDB_TimeAttack::Leave() {
   int32_t count = race->GetHumanLaps(laps, kRunLaps);
   if (count < 0) count = 0;
   if (count > kRunLaps) count = kRunLaps;
+  for (int32_t i = 0; i < kRunLaps; ++i) m_afSessionLaps[i] = i < count ? laps[i] : -1.f;
+  m_iSessionWeather = weather;
+  m_bSessionLapsAdded = false;
   float best = -1.f;
   for (int32_t i = 0; i < count; ++i)
     if (laps[i] > 0.f && (best < 0.f || laps[i] < best)) best = laps[i];
@@ -147,9 +151,26 @@ void CDB_TimeAttack::Leave() {
   IKD_GhostSide* side = KD_GetGhostSide();
   if (m_iGhostMode == GHOST_STAFF && side && m_fBestLap > 0.f && side->GetGhostLapTime() > m_fBestLap)
     m_bBeatGhost = true;
+  // The exit page shows the best times as they stood before this session.
+  track->SnapshotBestTimes();
+  AddSessionLaps();
+}
+
+void CDB_TimeAttack::AddSessionLaps() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CDB_Track* track = CurrentTrack();
+  if (m_bSessionLapsAdded || !db || !db->m_poTracks || !track) return;
+  m_bSessionLapsAdded = true;
   db->m_poTracks->BeginProvisionalRecords(track);
-  for (int32_t i = 0; i < count; ++i)
-    if (laps[i] > 0.f && laps[i] < 3600.f)
-      db->m_poTracks->AddLapRecord(track, CurrentPilot(), laps[i], nullptr, weather, false);
+  for (int32_t i = 0; i < kRunLaps && m_afSessionLaps[i] != -1.f; ++i)
+    if (m_afSessionLaps[i] > 0.f && m_afSessionLaps[i] < 3600.f)
+      db->m_poTracks->AddLapRecord(track, CurrentPilot(), m_afSessionLaps[i], nullptr, m_iSessionWeather, false);
   db->m_poTracks->CommitProvisionalRecords(track);
+}
+
+float CDB_TimeAttack::GetSessionBest() const {
+  float best = -1.f;
+  for (int32_t i = 0; i < kRunLaps && m_afSessionLaps[i] != -1.f; ++i)
+    if (m_afSessionLaps[i] > 0.f && (best < 0.f || m_afSessionLaps[i] < best)) best = m_afSessionLaps[i];
+  return best;
 }

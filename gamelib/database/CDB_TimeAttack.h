@@ -46,6 +46,14 @@ class CDB_TimeAttack : public CDB_GenericRace {
   // Whether the player has a saved ghost of the current track for weather.
   bool HasSavedGhost(int32_t weather);
 
+  // The session's timed laps, read from the race when it is left (at most
+  // kRunLaps, ended by -1), into the current track's best times for the
+  // session's weather. Once per session: a second call adds nothing.
+  void AddSessionLaps();
+  // The smallest lap of the session left last; -1 for none.
+  float GetSessionBest() const;
+  int32_t GetSessionWeather() const { return m_iSessionWeather; }
+
   float m_fBestLap = -1.f;
   bool m_bBeatGhost = false;
   CDB_VehicleSettings m_oGhostSettings;
@@ -53,4 +61,7 @@ class CDB_TimeAttack : public CDB_GenericRace {
  private:
   int32_t CurrentTrackSlot() const;
   int32_t m_iGhostMode = GHOST_NONE;
+  float m_afSessionLaps[kRunLaps];
+  int32_t m_iSessionWeather = 0;
+  bool m_bSessionLapsAdded = true;  // no session yet
 };

@@ -43,6 +43,7 @@ CDB_Track::CDB_Track() {
 
 CDB_Track::~CDB_Track() {
   DiscardProvisionalRecords();
+  DropBestTimesSnapshot();
   DB::DeleteArray(m_poCurveFlags);
   DB::FreeString(m_pcOnlineSvcName);
   DB::FreeString(m_pcStartingGridScene);
@@ -303,6 +304,30 @@ void CDB_Track::CommitProvisionalRecords() {
   if (m_poProvisionalWet) m_oWet = *m_poProvisionalWet;
   if (m_poProvisionalDry) m_oDry = *m_poProvisionalDry;
   DiscardProvisionalRecords();
+}
+
+void CDB_Track::SnapshotBestTimes() {
+  DropBestTimesSnapshot();
+  m_poSnapshotDry = DB::New<SDB_RecordsMng>(m_oDry);
+  m_poSnapshotWet = DB::New<SDB_RecordsMng>(m_oWet);
+  if (!m_poSnapshotDry || !m_poSnapshotWet) DropBestTimesSnapshot();
+}
+
+void CDB_Track::CopyBestTimes(SDB_RecordsMng& out, int32_t weather) const {
+  const bool wet = weather == DB::WEATHER_WET || weather == DB::WEATHER_RAINY;
+  const SDB_RecordsMng* snapshot = wet ? m_poSnapshotWet : m_poSnapshotDry;
+  out = snapshot ? *snapshot : (wet ? m_oWet : m_oDry);
+}
+
+void CDB_Track::DropBestTimesSnapshot() {
+  DB::Delete(m_poSnapshotDry);
+  DB::Delete(m_poSnapshotWet);
+}
+
+const SKD_TrackRecord* CDB_Track::GetBestTimeEntry(int index, int32_t weather) const {
+  if (index < 0 || index >= SDB_RecordsMng::kRecords) return nullptr;
+  const bool wet = weather == DB::WEATHER_WET || weather == DB::WEATHER_RAINY;
+  return &(wet ? m_oWet : m_oDry).m_aoRecords[index];
 }
 
 // ---------------------------------------------------------------- weather

@@ -69,6 +69,18 @@ class CDB_Track : public CKD_SaveObj {
   void CommitProvisionalRecords();
   bool IsProvisional() const { return m_bProvisional; }
 
+  // Copies of the dry and wet best-time tables as they stand now, kept
+  // until dropped, so that a page can show the tables as they were before
+  // a session's laps went in. A second snapshot replaces the first.
+  void SnapshotBestTimes();
+  bool HasBestTimesSnapshot() const { return m_poSnapshotDry != nullptr; }
+  // The wet table for weather 1 and 3, the dry table otherwise, copied into
+  // out: from the snapshot while one is held, else from the live tables.
+  void CopyBestTimes(SDB_RecordsMng& out, int32_t weather) const;
+  void DropBestTimesSnapshot();
+  // Entry index (0-9) of the live table of the weather; null beyond.
+  const SKD_TrackRecord* GetBestTimeEntry(int index, int32_t weather) const;
+
   // A weather drawn from the statistics; the change from a condition drawn
   // from the change table.
   int32_t PickWeather();
@@ -109,6 +121,8 @@ class CDB_Track : public CKD_SaveObj {
   SDB_RecordsMng m_oWet{SKD_TrackRecord::WET};
   SDB_RecordsMng* m_poProvisionalDry = nullptr;
   SDB_RecordsMng* m_poProvisionalWet = nullptr;
+  SDB_RecordsMng* m_poSnapshotDry = nullptr;
+  SDB_RecordsMng* m_poSnapshotWet = nullptr;
   SDB_RecordsMng m_oSecondDry{SKD_TrackRecord::DRY};
   SDB_RecordsMng m_oSecondWet{SKD_TrackRecord::WET};
   bool m_bProvisional = false;

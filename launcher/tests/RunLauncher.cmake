@@ -121,6 +121,10 @@ if(MODE STREQUAL "race")
     "Menu\\race_result.mwf 2 key RETURN\n"
     "?Menu\\podium.mwf 60 png ${WORK}/shot5_podium.png\n"
     "?Menu\\podium.mwf 2 key RETURN\n"
+    "# The way out shows the race's result while the menus load, then\n"
+    "# waits for the confirm button.\n"
+    "Menu\\loading_exit_qrace.mwf 2 texts\n"
+    "state:ZEndLoading 30 key RETURN\n"
     "Menu\\quickrace.mwf 60 key ESCAPE\n"
     "Menu\\single_player.mwf 30 texts\n"
     "Menu\\single_player.mwf 2 key ESCAPE\n"
@@ -548,6 +552,11 @@ else()
     endif()
     if(NOT err MATCHES "menu script: hold UP for [0-9]+ frames on race:7")
       message(FATAL_ERROR "the throttle was not held from the green light")
+    endif()
+    # The way out shows the result of the race just run.
+    string(REGEX MATCH "texts of Menu.loading_exit_qrace.mwf.*key RETURN on state:ZEndLoading" exitPage "${err}")
+    if(NOT exitPage MATCHES "text [^:\n]*: Race results")
+      message(FATAL_ERROR "the way out of the race did not show the race's result")
     endif()
     # The results list each place once, one a rider.
     string(REGEX MATCH "texts of Menu.race_result.mwf.*key RETURN on Menu.race_result.mwf" results "${err}")

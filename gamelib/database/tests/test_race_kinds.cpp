@@ -524,6 +524,28 @@ TEST_F(RaceKinds, TimeAttackRacesTheGhostAndKeepsTheLaps) {
   EXPECT_EQ(dry.m_aoRecords[1].m_fTime, 101.5f);
   EXPECT_TRUE(Track("Valverde")->m_bTargetBeaten);
   EXPECT_FALSE(Track("Valverde")->IsProvisional());
+
+  // The page shown on the way out reads the tables as they stood before
+  // the run: the snapshot taken when the run was left, the wet or dry one
+  // by the weather; the run's laps go in once only.
+  CDB_Track* valverde = Track("Valverde");
+  ASSERT_TRUE(valverde->HasBestTimesSnapshot());
+  EXPECT_FLOAT_EQ(ta->GetSessionBest(), 99.f);
+  SDB_RecordsMng before(SKD_TrackRecord::DRY);
+  valverde->CopyBestTimes(before, DB::WEATHER_SUNNY);
+  EXPECT_GT(before.m_aoRecords[0].m_fTime, 101.5f);
+  SDB_RecordsMng wet(SKD_TrackRecord::DRY);
+  valverde->CopyBestTimes(wet, DB::WEATHER_RAINY);
+  EXPECT_EQ(wet.m_iCondition, SKD_TrackRecord::WET);
+  ta->AddSessionLaps();
+  EXPECT_EQ(dry.m_aoRecords[2].m_fTime, before.m_aoRecords[0].m_fTime);
+  valverde->DropBestTimesSnapshot();
+  EXPECT_FALSE(valverde->HasBestTimesSnapshot());
+  SDB_RecordsMng after(SKD_TrackRecord::DRY);
+  valverde->CopyBestTimes(after, DB::WEATHER_CLOUDY);
+  EXPECT_EQ(after.m_aoRecords[0].m_fTime, 99.f);
+  EXPECT_EQ(valverde->GetBestTimeEntry(1, DB::WEATHER_SUNNY)->m_fTime, 101.5f);
+  EXPECT_EQ(valverde->GetBestTimeEntry(10, DB::WEATHER_SUNNY), nullptr);
 }
 
 TEST_F(RaceKinds, QuickRaceResultsFromTheRace) {
@@ -585,6 +607,10 @@ TEST_F(RaceKinds, QuickRaceResultsFromTheRace) {
   // Leaving offers the best lap to the event record (102.35 before).
   qr->Leave();
   EXPECT_EQ(qr->GetRanking(), nullptr);
+  // The result stays for the page shown on the way out, until the next
+  // race is built.
+  ASSERT_EQ(qr->GetLastResult(), ranking);
+  EXPECT_EQ(ranking->GetItem(0)->GetPilot(), Rider("R_Castell"));
   EXPECT_EQ(Track("Valverde")->m_oEventRecord.m_fTime, 99.f);
   qr->OnRestart();
   EXPECT_EQ(qr->m_fBestLap, -1.f);

@@ -16,10 +16,6 @@ int CurrentBufferIndexOf(CKD_ZFlashFile* movie) {
   return index ? index->load() : -1;
 }
 
-// The modes whose loading screens go on without the player's press:
-// attract and the two online modes.
-bool LoadingGoesOnByItself(int mode) { return mode == 8 || mode == 10 || mode == 11; }
-
 }  // namespace
 
 CKD_ZVLoading::CKD_ZVLoading(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
@@ -57,16 +53,19 @@ int CKD_ZVLoading::OnTransition(SKD_ZTransition* transition) {
   return CVOS_ZView::OnTransition(transition);
 }
 
-void CKD_ZVLoading::Update(float dt) {
+bool CKD_ZVLoading::IsWaitOver() const {
   // Still on the render side's old buffer, and not the application's own
   // thread: the render-only advance has not let go yet.
-  const bool held = m_bWaiting && m_iCapturedIndex == CurrentBufferIndexOf(m_poMovie) &&
-                    !FrontServices().IsApplicationThread();
-  if (m_bWaiting && !held) {
+  const bool held = m_iCapturedIndex == CurrentBufferIndexOf(m_poMovie) && !FrontServices().IsApplicationThread();
+  return m_bWaiting && !held;
+}
+
+void CKD_ZVLoading::Update(float dt) {
+  if (IsWaitOver()) {
     m_bWaiting = false;
     m_oLoading.SetActive(false);
     CKD_ZOTextButton& confirm = m_aoPcButtons[kConfirm];
-    if (confirm.GetPlacedObj() && !LoadingGoesOnByItself(FrontServices().GetGameMode())) {
+    if (confirm.GetPlacedObj() && !GoesOnByItself(FrontServices().GetGameMode())) {
       confirm.SetEnabled(true);
       confirm.Show();
     } else {

@@ -22,8 +22,15 @@ class CKD_ZVLoading : public CVOS_ZView {
   CKD_ZMovieInterface& LoadingAnimation() { return m_oLoading; }
   CVOS_ZOText& UnitText() { return m_oUnit; }
 
+  // The modes whose loading screens go on without the player's press:
+  // attract and the two online modes.
+  static bool GoesOnByItself(int mode) { return mode == 8 || mode == 10 || mode == 11; }
+
  protected:
   void QueueEvent(const char* name);
+  // Waiting, and the render side has let go of the loading movie (its
+  // buffer index moved on) or this runs on the application's own thread.
+  bool IsWaitOver() const;
 
   bool m_bWaiting = false;
   int m_iCapturedIndex = -1;

@@ -2,10 +2,16 @@
 
 #include <cstring>
 
+#include "gamelib/menus/exit/CKD_ZVExitChampLoading.h"
+#include "gamelib/menus/exit/CKD_ZVExitQuickRaceLoading.h"
+#include "gamelib/menus/exit/CKD_ZVExitTimeAttackLoading.h"
+#include "gamelib/menus/exit/CKD_ZVExitWELoading.h"
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCards.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
+#include "gamelib/menus/front/CKD_ZVLoadingCh.h"
+#include "gamelib/menus/front/CKD_ZVLoadingChExit.h"
 #include "gamelib/menus/front/CKD_ZVSinglePlayer.h"
 #include "gamelib/menus/front/CVOS_ZVLegals.h"
 #include "gamelib/menus/front/CVOS_ZVLoadingScreen.h"
@@ -94,13 +100,13 @@ const SViewRow kViewRows[] = {
     {"Menu\\loading_phillipisland.", &Make<CKD_ZVTrackLoading>, kCreates},
     {"Menu\\loading_valencia.", &Make<CKD_ZVTrackLoading>, kCreates},
     {"Menu\\loading_vallelunga.", &Make<CKD_ZVTrackLoading>, kCreates},
-    {"Menu\\loading_exit_qrace.", nullptr, kNotYet},  // CKD_ZVExitQuickRaceLoading
-    {"Menu\\loading_exit_tattack.", nullptr, kNotYet},  // CKD_ZVExitTimeAttackLoading
-    {"Menu\\loading_exit_racewend.", nullptr, kNotYet},  // CKD_ZVExitWELoading
-    {"Menu\\loading_exit_champ.", nullptr, kNotYet},  // CKD_ZVExitChampLoading
+    {"Menu\\loading_exit_qrace.", &Make<CKD_ZVExitQuickRaceLoading>, kCreates},
+    {"Menu\\loading_exit_tattack.", &Make<CKD_ZVExitTimeAttackLoading>, kCreates},
+    {"Menu\\loading_exit_racewend.", &Make<CKD_ZVExitWELoading>, kCreates},
+    {"Menu\\loading_exit_champ.", &Make<CKD_ZVExitChampLoading>, kCreates},
     {"Menu\\loading_champ_", &Make<CKD_ZVTrackLoading>, kCreates},
-    {"Menu\\loading_ch_", nullptr, kNotYet},  // CKD_ZVLoadingCh
-    {"Menu\\loading_exit_ch.", nullptr, kNotYet},  // CKD_ZVLoadingChExit
+    {"Menu\\loading_ch_", &Make<CKD_ZVLoadingCh>, kCreates},
+    {"Menu\\loading_exit_ch.", &Make<CKD_ZVLoadingChExit>, kCreates},
     {"Menu\\box_track.", nullptr, kNotYet},  // CKD_ZVTrack
     {"Menu\\box_champ.", &Make<CKD_ZVBox>, kCreates},
     {"Menu\\championship.", &Make<CVOS_ZVChampionship>, kCreates},

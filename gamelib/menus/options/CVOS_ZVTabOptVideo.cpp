@@ -5,10 +5,13 @@
 
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CKD_VideoOptions.h"
+#include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 
 namespace {
 
@@ -178,8 +181,20 @@ void CVOS_ZVTabOptVideo::Step(int direction) {
   if (!arrow.ShowPressed(true)) return;
   if (m_poMovie) m_poMovie->SetInputEnabled(false);
   m_bStepping = true;
-  OnFrameLabel(direction < 0 ? "FRM_swap_up" : "FRM_swap_down");
+  // The arrow's press plays the movie's swap clip, whose labels step the
+  // list; a movie without one steps at once.
+  const char* label = direction < 0 ? "FRM_swap_up" : "FRM_swap_down";
+  if (HasSwapClip(label)) return;
+  OnFrameLabel(label);
   OnFrameLabel("FRM_start");
+}
+
+bool CVOS_ZVTabOptVideo::HasSwapClip(const char* label) const {
+  CKD_ZBinParser* parser = m_poMovie ? m_poMovie->GetParser() : nullptr;
+  CKD_ZDisplayList* list = m_poMovie ? m_poMovie->GetDisplayList() : nullptr;
+  CKD_ZPlacedObj* clip = list ? list->FindByName("MOV_swap") : nullptr;
+  SKD_ZSpriteState* timeline = clip ? clip->GetSpriteState() : nullptr;
+  return parser && timeline && parser->FindLabel(label, timeline) >= 0 && parser->FindLabel("FRM_start", timeline) >= 0;
 }
 
 bool CVOS_ZVTabOptVideo::RegisterObj(CKD_ZPlacedObj* object) {

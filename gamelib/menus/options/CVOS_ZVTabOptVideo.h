@@ -50,6 +50,9 @@ class CVOS_ZVTabOptVideo : public CKD_ZVTabView {
   void ReadLineOne();
   void ShowLine(int line, bool option, bool slider);
   void Step(int direction);
+  // Whether the movie's swap clip ("MOV_swap") holds the label and the
+  // "FRM_start" it ends on.
+  bool HasSwapClip(const char* label) const;
 
   CKD_ZOMultiStateTextButton m_aoOptionRows[kLines];
   CKD_ZOMultiStateTextButton m_aoSliderRows[kLines];

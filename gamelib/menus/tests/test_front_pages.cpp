@@ -10,7 +10,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "gamelib/menus/exit/CKD_ZVExitChampLoading.h"
+#include "gamelib/menus/exit/CKD_ZVExitQuickRaceLoading.h"
+#include "gamelib/menus/exit/CKD_ZVExitTimeAttackLoading.h"
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
+#include "gamelib/menus/front/CKD_ZVLoadingCh.h"
+#include "gamelib/menus/front/CKD_ZVLoadingChExit.h"
 #include "gamelib/menus/front/CKD_ZVSinglePlayer.h"
 #include "gamelib/menus/front/CVOS_ZVLegals.h"
 #include "gamelib/menus/front/CKD_ZVTrackLoading.h"
@@ -176,6 +181,11 @@ TEST_F(FrontPages, TheFactoryMakesEachBuiltScreenAndFallsThroughTheRest) {
       {"Menu\\generic_loading.mwf", typeid(CVOS_ZVLoadingScreen).name()},
       {"Menu\\loading_nowhere.mwf", typeid(CVOS_ZVLoadingScreen).name()},
       {"Menu\\loading_prova.mwf", typeid(CVOS_ZVLoadingToRace).name()},
+      {"Menu\\loading_exit_qrace.mwf", typeid(CKD_ZVExitQuickRaceLoading).name()},
+      {"Menu\\loading_exit_tattack.mwf", typeid(CKD_ZVExitTimeAttackLoading).name()},
+      {"Menu\\loading_exit_champ.mwf", typeid(CKD_ZVExitChampLoading).name()},
+      {"Menu\\loading_ch_2_3.mwf", typeid(CKD_ZVLoadingCh).name()},
+      {"Menu\\loading_exit_ch.mwf", typeid(CKD_ZVLoadingChExit).name()},
       {"Menu\\loading_monza.mwf", typeid(CKD_ZVTrackLoading).name()},
       {"Menu\\LOADING_CHAMP_circuit.mwf", typeid(CKD_ZVTrackLoading).name()},
       {"Menu\\loading_monzax.mwf", typeid(CVOS_ZVLoadingScreen).name()},

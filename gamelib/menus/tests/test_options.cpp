@@ -388,9 +388,10 @@ TEST_F(Options, DisplayChangesOnLineOneAreKeptThroughScrollingAndStoredOnConfirm
     auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
     ASSERT_NE(nullptr, page);
     EXPECT_EQ(55, page->GetWorking(CVOS_ZVTabOptVideo::kOpacityEntry));
-    // Entry 2 on line 1, switched off.
+    // Entry 2 on line 1, switched off, once the page's swap clip has
+    // played the step.
     Press(CKD_ZInputMng::kPovDown);
-    ASSERT_EQ(1, page->GetOffset());
+    ASSERT_TRUE(FramesUntil([&] { return page->GetOffset() == 1; }));
     EXPECT_EQ(1, page->LineSwitch(1).GetValue());
     page->LineSwitch(1).Increment();
     // On to the opacity: the slider shows tenths.

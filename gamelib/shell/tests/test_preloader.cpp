@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -223,6 +224,42 @@ TEST_F(MenuScreensLink, FilesAndLibrariesAndTheNamesARunRefuses) {
   preloader.ReleaseAll();
   EXPECT_EQ(log.calls, (std::vector<std::string>{"Ram.Unload Data\\menu.bin", "Ram.Unload missing.bin"}));
   EXPECT_EQ(link.GetNameCount(), 0u);
+}
+
+
+// The lists the game ships name files the program has: each page a built
+// movie in Menu, each kept file one of the program's, and nothing is
+// refused or reported.
+TEST_F(MenuScreensLink, TheShippedListsNameFilesTheProgramHas) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  const char* bin = std::getenv("ORV_TEST_BIN");
+  if (!source || !bin) GTEST_SKIP() << "ORV_SOURCE_DIR and ORV_TEST_BIN name the shipped data";
+  auto shipped = [&](const char* name) {
+    std::ifstream in(std::filesystem::path(source) / "data" / "Data" / name);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = (m_dir / name).string();
+    std::ofstream(path) << text;
+    std::string error;
+    EXPECT_TRUE(XmlLib::ConvertXmlFileToBml(path.c_str(), &error)) << name << ": " << error;
+    return path;
+  };
+  const unsigned reports = Shell::GetReportCount();
+  CKD_PlyxPreloader preloader;
+  preloader.PreloadMenuFiles(shipped("menufiles.xml").c_str());
+  preloader.PreloadMenuPages(shipped("menupages.xml").c_str());
+  preloader.PreloadTextureLibraries(shipped("menutextures.xml").c_str());
+  EXPECT_EQ(Shell::GetReportCount(), reports);
+  EXPECT_GT(preloader.Files().GetCount(), 0u);
+  ASSERT_FALSE(log.calls.empty());
+  for (const std::string& call : log.calls) {
+    // "Menu.LoadInMemory <file>" or "Ram.Load <file>", the file in the
+    // game's own spelling.
+    std::string file = call.substr(call.find(' ') + 1);
+    for (char& c : file)
+      if (c == '\\') c = '/';
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(bin) / file)) << call;
+  }
+  preloader.ReleaseAll();
 }
 
 }  // namespace
