@@ -31,6 +31,7 @@
 #include "gamelib/renderlib/CWorldRenderSection.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/ObjectCategory.h"
+#include "gamelib/renderlib/ParticleRenderSection.h"
 #include "gamelib/renderlib/RenderLibClassIds.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
 #include "gamelib/renderlib/ShadowRenderSection.h"
@@ -515,6 +516,10 @@ ORV::eWorldResult CGameWorld::Update(float& time, float& elapsed) {
     }
   }
   SetAnimateSource(!m_bPaused);
+  // Which pass draws each system: spray turns sharp once it has thinned.
+  if (auto* particles = dynamic_cast<RenderLib::ParticleRenderSection*>(m_pParticleSection))
+    for (SParticleRecord& r : m_aoParticles)
+      particles->SetFullResolution(r.m_pSystem, UsesFullResolution(r.m_iType, m_pWorldData));
   // The particle task: each race system's update, then its sparks pairs
   // packed or its particles ordered back to front for this camera. A
   // paused race leaves them as they are (their jobs stop swapping too).

@@ -157,6 +157,9 @@ class CWorldRenderSection : public ORV::Object {
   // The PVS kinds admit "Static" objects only from the world's source world.
   virtual bool AdmitsStaticOnlyFromSource() const { return false; }
   bool CullInverted() const { return m_iReflection != REFLECTION_NONE || m_bInvertCulling; }
+  // For the kinds that take the changed object set in themselves instead of
+  // through the plug-in's records.
+  void ClearObjectsChanged() { m_bObjectsChanged = false; }
   void ReleaseDefaultLight();
   void SetLightLookupPending() { m_bLightLookupPending = !m_sDefaultDirLight.IsEmpty(); }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/racerender/RaceSceneHooks.h"
 #include "gamelib/renderlib/ObjectCategory.h"
+#include "gamelib/renderlib/ParticleRenderSection.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 
 namespace {
@@ -34,12 +36,14 @@ namespace {
 const char* const kRacePipeline =
     "<WorldXmlConfig WorldName=\"Race\" StaticORVCategories=\"Static;Track\">"
     "<WorldRenderSection ClassId=\"Default\" WRSectionName=\"Statics\" ObjectFlag=\"Static\"/>"
+    "<WorldRenderSection ClassId=\"Particles\" WRSectionName=\"Particles\" ObjectFlag=\"Particle\"/>"
     "<Scene Type=\"Shadowmap\" ClassId=\"Default\"/>"
     "<Scene Type=\"EnvMap\" ClassId=\"Default\"/>"
     "<Scene Type=\"Reflection\" ClassId=\"Default\"/>"
     "<Scene Type=\"Reflection_SkyOnly\" ClassId=\"Default\"/>"
     "<Scene Type=\"Race\" ClassId=\"Default\" PreRenderFunction=\"PreWholeRender\">"
-    "<RenderSectionName Name=\"Statics\" PostRenderFunction=\"PostStaticRender\"/></Scene>"
+    "<RenderSectionName Name=\"Statics\" PostRenderFunction=\"PostStaticRender\"/>"
+    "<RenderSectionName Name=\"Particles\" VisibilityCheckType=\"SkipVisibility\"/></Scene>"
     "</WorldXmlConfig>";
 
 class NotingJob : public RaceRender::CRaceJob {
@@ -329,6 +333,25 @@ TEST_F(GameWorldTest, TenParticleSystemsFitAndTheEleventhIsRefused) {
   game_->RemoveRaceJobs();
   for (unsigned slot = 0; slot < 10; ++slot) EXPECT_EQ(game_->GetParticleJob(slot), nullptr);
   for (auto* s : systems) s->Release();
+}
+
+TEST_F(GameWorldTest, EachFrameTellsTheParticleSectionWhichSystemsAreBlurred) {
+  StartRace(0);
+  auto* smoke = ORV::GMemNew<ORV::CParticleSystem>(ORV::gmem, __FILE__, __LINE__, __func__);
+  auto* dirt = ORV::GMemNew<ORV::CParticleSystem>(ORV::gmem, __FILE__, __LINE__, __func__);
+  ASSERT_TRUE(game_->AddParticleSystem(smoke, 0));
+  ASSERT_TRUE(game_->AddParticleSystem(dirt, 3));
+  game_->OnRaceLoaded();
+  Frame();
+  Frame();
+  auto* section = dynamic_cast<RenderLib::ParticleRenderSection*>(game_->FindRenderSection(ORV::Hash64("Particles")));
+  ASSERT_NE(section, nullptr);
+  std::map<const ORV::CParticleSystem*, int> flags;
+  for (const auto& e : section->GetRenderTable()) flags[e.system] = e.fullResolution;
+  EXPECT_EQ((std::map<const ORV::CParticleSystem*, int>{{smoke, 0}, {dirt, 1}}), flags);
+  game_->RemoveRaceJobs();
+  smoke->Release();
+  dirt->Release();
 }
 
 TEST_F(GameWorldTest, FullResolutionByEffectType) {

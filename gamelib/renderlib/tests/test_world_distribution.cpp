@@ -5,10 +5,14 @@
 // reflections; the blink of the no-flag section.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/anim/ParticleSystem.h"
 #include "engine/scene/AmbientLight.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
@@ -210,6 +214,47 @@ TEST_F(DistributionTest, TheNoFlagSectionBlinks) {
   EXPECT_EQ(250u, levels[49]);
   EXPECT_EQ(0u, levels[50]);
   EXPECT_EQ(5u, levels[51]);
+}
+
+// The project's race pipeline: the race view draws every dynamic object,
+// reflection caster or not (the sector line, the spline ribbon, the bikes),
+// unmirrored, and the particle systems reach their section; only the
+// reflection scene mirrors, and only the casters.
+TEST_F(DistributionTest, TheRacePipelineDrawsEveryDynamicObjectAndMirrorsOnlyTheCasters) {
+#ifndef RENDERLIB_SOURCE_DIR
+  GTEST_SKIP() << "the source folder is not known";
+#else
+  std::ifstream file(std::string(RENDERLIB_SOURCE_DIR) + "/data/Data/RacePipeline.xml");
+  std::stringstream text;
+  text << file.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  Start(text.str());
+  for (const char* type : {"Race", "Reflection"})
+    world_->CreateScene(ORV::TString<char>(type), ORV::TString<char>(type), world_->GetWorldCamera());
+  ORV::CObject3d* line = Model("DrawLine");
+  SetObjectCategory(line, "Dynamic");
+  ORV::CObject3d* chassis = Model("Chassis");
+  SetObjectCategory(chassis, "Dynamic");
+  SetObjectProperty(chassis, "ReflexCast", ORV::GVariant(true));
+  ORV::CObject3d* smoke = Make(ORV::CParticleSystem::Create(), "smoke");
+  for (ORV::CObject3d* o : {line, chassis, smoke}) world_->AddObject(o, false);
+  Sync();
+  Sync();
+  const auto drawn = [this](const char* sceneName, bool mirrored) {
+    std::set<std::string> names;
+    CWorldScene* scene = world_->GetScene(ORV::Hash64(sceneName));
+    EXPECT_NE(nullptr, scene) << sceneName;
+    for (unsigned b = 0; scene && b < scene->GetBindingCount(); ++b) {
+      CWorldRenderSection* section = scene->GetBinding(b).section;
+      if (!section || (section->GetReflection() != CWorldRenderSection::REFLECTION_NONE) != mirrored) continue;
+      for (const std::string& n : Names(section)) names.insert(n);
+    }
+    return names;
+  };
+  EXPECT_EQ((std::set<std::string>{"DrawLine", "Chassis", "smoke"}), drawn("Race", false));
+  EXPECT_TRUE(drawn("Race", true).empty()) << "nothing mirrored in the race view";
+  EXPECT_EQ((std::set<std::string>{"Chassis"}), drawn("Reflection", true));
+#endif
 }
 
 }  // namespace
