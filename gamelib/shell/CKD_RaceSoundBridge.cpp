@@ -113,6 +113,7 @@ void CKD_RaceSoundBridge::Detach() {
   // The manager may have been destroyed before the race (the program's
   // shutdown): only the one still there is told.
   if (CKD_SoundManager::PeekInstance() == m_poManager) {
+    SetPaused(false);
     m_poManager->StopAllSounds();
     m_poManager->ReleaseVehicleSounds();
     m_poManager->SetEnabled(false);
@@ -145,6 +146,13 @@ void CKD_RaceSoundBridge::Frame() {
     m_bEnabled = true;
     m_poManager->SetEnabled(true);
   }
+}
+
+void CKD_RaceSoundBridge::SetPaused(bool paused) {
+  if (!m_poManager || CKD_SoundManager::PeekInstance() != m_poManager || paused == m_bPaused) return;
+  m_bPaused = paused;
+  CKD_SoundManager::SetRaceSoundCategoriesEnabled(!paused);
+  m_poManager->DuckMusic(paused);
 }
 
 void CKD_RaceSoundBridge::PostContacts() {

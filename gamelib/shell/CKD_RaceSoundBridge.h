@@ -53,6 +53,11 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   // record; false (empty) without one or when it does not fit.
   static bool EnvironmentScriptPath(const CDB_Track* track, char* out, size_t capacity);
 
+  // The race stops or goes on (the pause menus): the race's sound
+  // categories fall silent and the music is lowered while it stands.
+  void SetPaused(bool paused);
+  bool IsPaused() const { return m_bPaused; }
+
   // The record of one bike from its physics (tests read it).
   static void FillState(CKD_Vehicle& vehicle, bool player, SKD_VehicleSoundState& state);
 
@@ -75,4 +80,5 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   std::vector<IKD_SoundVehicle*> m_oList;
   int32_t m_iListener = -1;
   bool m_bEnabled = false;
+  bool m_bPaused = false;
 };

@@ -36,6 +36,7 @@
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/sound/CKD_AudioManager.h"
+#include "libs/sound/CKD_Mixer.h"
 #include "libs/sound/CKD_Sound.h"
 #include "libs/sound/CKD_WaveForm.h"
 #include "orv/Memory.h"
@@ -199,6 +200,15 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
   EXPECT_GT(samples.back().frequency, samples.front().frequency);
 
   EXPECT_TRUE(CKD_SoundManager::GetInstance()->GetEnvironment()->IsAttached());
+  // The pause silences the race (the mixer stops its categories' sounds)
+  // and going on brings the engine back.
+  CKD_Mixer* mixer = CKD_AudioManager::GetInstance()->GetMixer();
+  CKD_RaceSessionAdapter::Instance()->SetPause(true, 1);
+  EXPECT_TRUE(bridge->IsPaused());
+  for (int category : {1, 3, 4, 5}) EXPECT_FALSE(mixer->IsCategoryEnabled(category)) << category;
+  EXPECT_TRUE(mixer->IsCategoryEnabled(0));
+  CKD_RaceSessionAdapter::Instance()->SetPause(false, 0);
+  for (int category : {1, 3, 4, 5}) EXPECT_TRUE(mixer->IsCategoryEnabled(category)) << category;
   // A hull contact of a substep reaches the bike's collision sounds.
   physics->m_iNumOfColliData = 1;
   physics->m_aColliData[0].m_vPoint = {0.0f, 0.0f, 0.0f};
