@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RaceAudioFixture.h"
+#include "gamelib/raceaudio/CKD_RaceAudioScript.h"
 #include "gamelib/raceaudio/VOS_CarCollisionSoundsManager.h"
 #include "gamelib/raceaudio/VOS_CarCollisionSurface.h"
 #include "libs/sound/CKD_Sound3D.h"
@@ -260,6 +261,40 @@ TEST_F(CollisionSoundTest, ComponentPostsMovingContactsOnly) {
   EXPECT_EQ(c->GetPendingEvent().m_fStrength, 0.9f);
   bike.state.m_iContacts = 1000;  // a count past the table is cut to it
   bike.component.PostContacts();
+}
+
+TEST_F(CollisionSoundTest, TheRenderScriptsContactsHitAndScrape) {
+  CKD_RaceAudioScript script;
+  ASSERT_TRUE(script.Parse("duration 4\nbike a x.vss 0 0 0 1000 9000\n"
+                           "at 1 a impact 0.5 contactkind 5\nat 1.1 a impact 0 scrape 4\nat 3 a scrape 0\n"))
+      << script.Error();
+  struct Case {
+    float t;
+    int contacts;
+    float strength, slide;
+  } cases[] = {{0.5f, 0, 0, 0}, {1.05f, 1, 0.5f, 0}, {2.05f, 1, 0, 2}, {3.5f, 0, 0, 0}};
+  SKD_VehicleSoundState s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    script.Fill(0, c.t, s);
+    ASSERT_EQ(s.m_iContacts, c.contacts);
+    if (!c.contacts) continue;
+    EXPECT_EQ(s.m_aContacts[0].m_iKind, 5);
+    EXPECT_FLOAT_EQ(s.m_aContacts[0].m_fStrength, c.strength);
+    EXPECT_NEAR(s.m_aContacts[0].m_vVelocity.x, c.slide, 1e-3f);
+  }
+  // Posted through a bike's component, the slide scrapes.
+  const std::string vss = Save("bike.vss", "TXT1szCollisionsScript " + Script() + "\nEndStruct\n");
+  FakeSoundVehicle bike;
+  bike.state.m_uRaceFlags = 1;
+  ASSERT_TRUE(bike.component.LoadScripts(vss.c_str(), "", false));
+  VOS_CarCollisionSoundsManager* c = bike.component.GetCollisions();
+  ASSERT_NE(c, nullptr);
+  c->Process({0, 0, 0}, VOS_CarCollisionSoundsManager::kWarmUpMs);
+  script.Fill(0, 2.0f, bike.state);
+  bike.component.PostContacts();
+  c->Process({0, 0, 0}, 20);
+  EXPECT_EQ(Voices("Scrape", true).size(), 1u);
 }
 
 }  // namespace
