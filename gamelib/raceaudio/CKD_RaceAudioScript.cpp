@@ -21,7 +21,8 @@ bool RaceScriptNumber(std::istringstream& in, float* out) {
 
 int RaceScriptChannel(const std::string& key) {
   static const char* const kNames[CKD_RaceAudioScript::CHANNELS] = {
-      "rpm", "throttle", "speed", "slip", "frontslip", "gear", "terrain", "frontterrain"};
+      "rpm", "throttle", "speed", "slip", "frontslip", "gear", "terrain", "frontterrain", "impact", "scrape",
+      "contactkind"};
   for (int i = 0; i < CKD_RaceAudioScript::CHANNELS; ++i)
     if (key == kNames[i]) return i;
   return -1;
@@ -113,15 +114,19 @@ bool CKD_RaceAudioScript::Parse(const std::string& text) {
 }
 
 float CKD_RaceAudioScript::Value(int bike, EChannel channel, float time) const {
-  static const float kDefaults[CHANNELS] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  static const float kDefaults[CHANNELS] = {};
   if (bike < 0 || bike >= GetBikeCount() || channel < 0 || channel >= CHANNELS) return 0.0f;
   const auto& keys = m_oBikes[static_cast<size_t>(bike)].keys[channel];
   if (keys.empty()) return channel == RPM ? m_oBikes[static_cast<size_t>(bike)].idleRpm : kDefaults[channel];
+  // Contacts happen from their first key on; the other values hold theirs
+  // from the start.
+  if (time < keys.front().first && (channel == IMPACT || channel == SCRAPE)) return 0.0f;
   if (time <= keys.front().first) return keys.front().second;
   if (time >= keys.back().first) return keys.back().second;
   auto next = std::upper_bound(keys.begin(), keys.end(), std::make_pair(time, INFINITY));
   auto prev = next - 1;
-  const bool steps = channel == GEAR || channel == TERRAIN || channel == FRONT_TERRAIN;
+  const bool steps = channel == GEAR || channel == TERRAIN || channel == FRONT_TERRAIN || channel == IMPACT ||
+                     channel == CONTACT_KIND;
   if (steps || next->first == prev->first) return prev->second;
   const float f = (time - prev->first) / (next->first - prev->first);
   return prev->second + (next->second - prev->second) * f;
@@ -154,6 +159,26 @@ void CKD_RaceAudioScript::Fill(int bike, float time, SKD_VehicleSoundState& s) c
   s.m_aWheels[1].m_afSlip[0] = std::min(std::max(Value(bike, SLIP, time), 0.0f), 1.0f);
   s.m_aWheels[0].m_vPosition = b.position + ORV::GVector3{0.0f, 0.0f, 0.7f};
   s.m_aWheels[1].m_vPosition = b.position + ORV::GVector3{0.0f, 0.0f, -0.7f};
+  // The hull's contacts: a hit straight down, a slide along the ground.
+  s.m_iContacts = 0;
+  const int32_t kind = static_cast<int32_t>(std::lround(Value(bike, CONTACT_KIND, time)));
+  const float impact = Value(bike, IMPACT, time);
+  const float scrape = Value(bike, SCRAPE, time);
+  if (impact > 0.0f) {
+    SKD_SoundContact& c = s.m_aContacts[s.m_iContacts++];
+    c = SKD_SoundContact();
+    c.m_vPosition = b.position;
+    c.m_vVelocity = {0.0f, -3.0f, 0.0f};
+    c.m_fStrength = impact;
+    c.m_iKind = kind;
+  }
+  if (scrape > 0.0f) {
+    SKD_SoundContact& c = s.m_aContacts[s.m_iContacts++];
+    c = SKD_SoundContact();
+    c.m_vPosition = b.position;
+    c.m_vVelocity = {scrape, 0.0f, 0.0f};
+    c.m_iKind = kind;
+  }
 }
 
 std::vector<float> CKD_RaceAudioScript::UpShifts(int bike) const {

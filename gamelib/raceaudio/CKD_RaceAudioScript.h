@@ -8,8 +8,11 @@
 //                                       player's (the listener rides it)
 //   at <seconds> <name> <key> <value> [<key> <value> ...]
 //                                       values from that time on
-// Keys: rpm, throttle (0..1), speed (km/h), slip and frontslip (0..1) change
-// linearly between their times; gear and terrain, frontterrain step.
+// Keys: rpm, throttle (0..1), speed (km/h), slip and frontslip (0..1) and
+// scrape (m/s the hull slides along a surface) change linearly between
+// their times; gear and terrain, frontterrain, impact (the depth in metres
+// the hull hits a surface with while it is above 0) and contactkind (the
+// contact kind of impacts and scrapes) step.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +26,9 @@ class CKD_RaceAudioScript {
   static constexpr int kMaxBikes = 8;
   static constexpr size_t kMaxKeys = 100000;
   static constexpr float kMaxTorque = 100.0f;
-  enum EChannel { RPM, THROTTLE, SPEED, SLIP, FRONT_SLIP, GEAR, TERRAIN, FRONT_TERRAIN, CHANNELS };
+  enum EChannel {
+    RPM, THROTTLE, SPEED, SLIP, FRONT_SLIP, GEAR, TERRAIN, FRONT_TERRAIN, IMPACT, SCRAPE, CONTACT_KIND, CHANNELS
+  };
 
   struct Bike {
     std::string name, script;

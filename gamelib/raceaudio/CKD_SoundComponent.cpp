@@ -8,10 +8,12 @@
 #include <string>
 
 #include "engine/runtime/SoundListener.h"
+#include "gamelib/raceaudio/CKD_EnvironmentSoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "gamelib/raceaudio/IKD_SoundRace.h"
 #include "gamelib/raceaudio/IKD_SoundVehicle.h"
 #include "gamelib/raceaudio/SKD_WaveFormScript.h"
+#include "gamelib/raceaudio/VOS_CarCollisionSoundsManager.h"
 #include "gamelib/raceaudio/VOS_CarEngineSound.h"
 #include "gamelib/raceaudio/VOS_CarWheelsSoundManager.h"
 #include "libs/sound/CKD_AudioManager.h"
@@ -122,7 +124,7 @@ bool CKD_SoundComponent::LoadScripts(const char* script, const char* environment
   if (!m_poManager) RaceAudio::Report("CKD_SoundComponent::LoadScripts", "no manager?");
   const bool ok = ReadScripts(script, showMissing);
   if (m_bIsPlayer && environmentScript && environmentScript[0] && m_poManager)
-    m_poManager->LoadEnvironment(environmentScript, showMissing);
+    m_poEnvironment = m_poManager->LoadEnvironment(environmentScript, showMissing);
   return ok;
 }
 
@@ -174,8 +176,15 @@ bool CKD_SoundComponent::ReadScripts(const char* script, bool showMissing) {
         ok = false;
     }
   }
-  if (m_oScript.szCollisionsScript[0] && showMissing)
-    RaceAudio::Report("CKD_SoundComponent::ReadScripts", "could not read Collisions script");
+  if (m_oScript.szCollisionsScript[0]) {
+    m_poCollisions = manager->CloneCollisions(m_oScript.szCollisionsScript, showMissing);
+    if (m_poCollisions) {
+      m_poCollisions->SetOwner(this);
+      if (Shared().external) m_poCollisions->SetExternal(true);
+    } else if (showMissing) {
+      RaceAudio::Report("CKD_SoundComponent::ReadScripts", "could not read Collisions script");
+    }
+  }
   return ok;
 }
 
@@ -262,6 +271,7 @@ void CKD_SoundComponent::Place(const ORV::GVector3& p, const ORV::GVector3& e, u
   if (m_poWheels) m_poWheels->Process(p, s.m_vVelocity, dtMs, false);
   if (m_poWheelsAI) m_poWheelsAI->Process(p, s.m_vVelocity, dtMs, false);
   if (m_poEngine) m_poEngine->Process(e, s.m_vVelocity, dtMs, false);
+  if (m_poCollisions) m_poCollisions->Process(p, dtMs);
 }
 
 void CKD_SoundComponent::Process(uint32_t dtMs) {
@@ -275,6 +285,7 @@ void CKD_SoundComponent::Process(uint32_t dtMs) {
     const IKD_SoundRace* race = m_poManager ? m_poManager->GetRace() : nullptr;
     const ORV::GVector3 camera = race ? race->GetCameraPosition() : s.m_vCentre;
     if (m_bIsPlayer && m_bIsListener) {
+      if (m_poEnvironment) m_poEnvironment->Update(static_cast<int32_t>(dtMs));
       ORV::GVector3 p, f, t;
       if (m_iView == VIEW_RACE_CAMERA || (m_iView == VIEW_RIDER_OFF && !sh.external)) {
         p = camera;
@@ -311,6 +322,12 @@ void CKD_SoundComponent::Process(uint32_t dtMs) {
     } else if (m_bIsPlayer) {
       sh.camera = camera;
       sh.axisB = s.m_vForward;
+      if (m_poEnvironment) {
+        const ORV::GVector3 o = sh.listener - s.m_vCentre;
+        const float offset[3] = {o.x, o.y, o.z};
+        m_poEnvironment->SetOffset(offset);
+        m_poEnvironment->Update(static_cast<int32_t>(dtMs));
+      }
       const ORV::GVector3 p = sh.listener + s.m_vForward;
       Place(p, p - s.m_vForward * 1.5f, dtMs);
     } else {
@@ -337,6 +354,7 @@ void CKD_SoundComponent::Process(uint32_t dtMs) {
   if (m_poEngine) m_poEngine->SetMasterAttenuation(m_fMasterAttenuation);
   if (m_poWheels) m_poWheels->SetMasterAttenuation(m_fMasterAttenuation);
   if (m_poWheelsAI) m_poWheelsAI->SetMasterAttenuation(m_fMasterAttenuation);
+  if (m_poCollisions) m_poCollisions->SetMasterAttenuation(m_fMasterAttenuation);
 }
 
 void CKD_SoundComponent::UpdateView() {
@@ -356,6 +374,7 @@ void CKD_SoundComponent::UpdateView() {
     if (first) {
       if (m_poEngine) m_poEngine->SetSoundsPriority(0.9f);
       if (m_poWheels) m_poWheels->SetSoundsPriority(0.7f);
+      if (m_poCollisions) m_poCollisions->SetSoundsPriority(0.8f);
     }
     if (m_iView != m_iPreviousView || first) {
       const ViewColumn col = ColumnOf(m_oScript, m_iView);
@@ -365,6 +384,7 @@ void CKD_SoundComponent::UpdateView() {
       const float brake = inside ? m_oScript.fInternalBrakeAttenuator : m_oScript.fExternalBrakeAttenuator;
       if (m_poEngine) m_poEngine->SetAttenuationMode(col.engine, col.exhaust, transmission);
       if (m_poWheels) m_poWheels->SetAttenuationMode(col.wheels, brake);
+      if (m_poCollisions) m_poCollisions->SetAttenuationMode(col.collision);
       sh.otherAttenuation = col.ai;
       const int32_t engineView = (m_iView == 0 || m_iView == 6 || m_iView == 7) ? 1 : m_iView;
       if (m_poEngine) {
@@ -393,8 +413,10 @@ void CKD_SoundComponent::UpdateView() {
   m_bIsOther = false;
   if (m_poEngine) m_poEngine->SetSoundsPriority(0.5f);
   if (m_poWheelsAI) m_poWheelsAI->SetSoundsPriority(0.4f);
+  if (m_poCollisions) m_poCollisions->SetSoundsPriority(0.8f);
   if (m_poEngine) m_poEngine->SetAttenuationMode(sh.otherAttenuation, sh.otherAttenuation,
                                                  m_oScript.fExternalTransmissionAttenuator);
+  if (m_poCollisions) m_poCollisions->SetAttenuationMode(sh.otherAttenuation);
   VOS_CarWheelsSoundManager* sets[2] = {m_poWheels, m_poWheelsAI};
   for (VOS_CarWheelsSoundManager* w : sets)
     if (w) {
@@ -412,6 +434,7 @@ void CKD_SoundComponent::UpdateView() {
 void CKD_SoundComponent::SetListenerVehicle(bool isListener, bool externalListener) {
   m_bIsListener = isListener;
   Shared().external = externalListener;
+  if (externalListener && m_poCollisions) m_poCollisions->SetExternal(true);
 }
 
 void CKD_SoundComponent::ActivateTVDistances(bool on) {
@@ -419,6 +442,7 @@ void CKD_SoundComponent::ActivateTVDistances(bool on) {
   if (m_poEngine) m_poEngine->SetDistances(on);
   if (m_poWheels) m_poWheels->ActivateTVDistances(on);
   if (m_poWheelsAI) m_poWheelsAI->ActivateTVDistances(on);
+  if (m_poCollisions) m_poCollisions->ActivateTVDistances(on);
 }
 
 void CKD_SoundComponent::SetPaused(bool paused) {
@@ -427,14 +451,34 @@ void CKD_SoundComponent::SetPaused(bool paused) {
   if (m_poEngine) m_poEngine->SetPaused(paused);
   if (m_poWheels) m_poWheels->SetPaused(paused);
   if (m_poWheelsAI) m_poWheelsAI->SetPaused(paused);
+  if (m_poCollisions) m_poCollisions->SetPaused(paused);
 }
 
 void CKD_SoundComponent::StopSounds() {
+  if (m_poCollisions) m_poCollisions->StopAll();
   if (m_poWheels) m_poWheels->StopAll();
   if (m_poWheelsAI) m_poWheelsAI->StopAll();
 }
 
 void CKD_SoundComponent::PostContacts() {
-  // The collision sets are not built yet: nothing takes the contacts. The
-  // call keeps its place in the physics substep for when they are.
+  if (!m_poCollisions || !m_poOwner) return;
+  const SKD_VehicleSoundState& s = State();
+  const int32_t n = s.m_iContacts < 0 ? 0
+                    : s.m_iContacts > SKD_VehicleSoundState::kMaxContacts ? SKD_VehicleSoundState::kMaxContacts
+                                                                          : s.m_iContacts;
+  // Resting contacts make no sound; the manager keeps the first event of
+  // the frame and drops the others.
+  for (int32_t i = 0; i < n; ++i) {
+    const SKD_SoundContact& c = s.m_aContacts[i];
+    if (c.m_vVelocity.Length2() < 1.0f) continue;
+    SKD_CollisionEvent e;
+    e.m_vPosition = c.m_vPosition;
+    e.m_vVelocity = c.m_vVelocity;
+    e.m_fStrength = c.m_fStrength;
+    e.m_iKind = c.m_iKind;
+    e.m_iWord = c.m_iWord;
+    e.m_vNormal = c.m_vNormal;
+    e.m_bValid = true;
+    m_poCollisions->AddEvent(e);
+  }
 }

@@ -1,7 +1,7 @@
 // CKD_SoundComponent: the sounds of one vehicle. It reads the vehicle's
 // sound script (which names the engine, wheel and collision scripts and
-// holds the per-camera attenuations), obtains the engine sound and wheel
-// sets from the race sound manager's slot tables, and drives them every
+// holds the per-camera attenuations), obtains the engine sound, wheel
+// sets and collision sounds from the race sound manager's slot tables, and drives them every
 // frame from the vehicle's sound record and the race camera. The player's
 // component also places the audio listener and sets the mixer's send gain.
 // The sets belong to the manager; the component only points at them.
@@ -12,8 +12,10 @@
 #include "gamelib/files/StructScript.h"
 #include "orv/GVector.h"
 
+class CKD_EnvironmentSoundComponent;
 class CKD_SoundManager;
 class IKD_SoundVehicle;
+class VOS_CarCollisionSoundsManager;
 class VOS_CarEngineSound;
 class VOS_CarWheelsSoundManager;
 struct SKD_VehicleSoundState;
@@ -80,6 +82,11 @@ class CKD_SoundComponent {
   VOS_CarEngineSound* GetEngine() const { return m_poEngine; }
   VOS_CarWheelsSoundManager* GetWheels() const { return m_poWheels; }
   VOS_CarWheelsSoundManager* GetAIWheels() const { return m_poWheelsAI; }
+  VOS_CarCollisionSoundsManager* GetCollisions() const { return m_poCollisions; }
+  // The track's environment sounds while this is the player's vehicle (the
+  // manager's; it attaches and takes them back).
+  CKD_EnvironmentSoundComponent* GetEnvironment() const { return m_poEnvironment; }
+  void SetEnvironment(CKD_EnvironmentSoundComponent* e) { m_poEnvironment = e; }
   const SKD_VehicleSoundScript& GetScript() const { return m_oScript; }
   const char* GetWheelScriptName() const { return m_oScript.szWheelsScript; }
 
@@ -96,6 +103,8 @@ class CKD_SoundComponent {
   VOS_CarWheelsSoundManager* m_poWheels = nullptr;
   float m_afAirRamp[4] = {0.0f, 0.2f, 0.1f, 1.2f};
   VOS_CarWheelsSoundManager* m_poWheelsAI = nullptr;
+  VOS_CarCollisionSoundsManager* m_poCollisions = nullptr;
+  CKD_EnvironmentSoundComponent* m_poEnvironment = nullptr;
   int32_t m_iView = -1, m_iPreviousView = -1;
   char m_szScriptName[128] = {};
   SKD_VehicleSoundScript m_oScript;

@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "engine/runtime/SoundListener.h"
 #include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/raceaudio/CKD_AmbientSoundsManager.h"
+#include "gamelib/raceaudio/CKD_EnvironmentSoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundComponent.h"
 #include "gamelib/raceaudio/IKD_SoundRace.h"
 #include "gamelib/raceaudio/IKD_SoundVehicle.h"
 #include "gamelib/raceaudio/SKD_WaveFormScript.h"
+#include "gamelib/raceaudio/VOS_CarCollisionSoundsManager.h"
 #include "gamelib/raceaudio/VOS_CarEngineSound.h"
 #include "gamelib/raceaudio/VOS_CarWheelsSoundManager.h"
 #include "libs/sound/CKD_AudioManager.h"
@@ -54,7 +57,7 @@ T* ManagerCloneOrLoad(T* (&slots)[CKD_SoundManager::kSlots], const char* script,
       if (slots[j]) continue;
       T* clone = slots[i]->Clone();
       if (!clone) return nullptr;
-      clone->SetActive(true);
+      if constexpr (!std::is_same_v<T, VOS_CarCollisionSoundsManager>) clone->SetActive(true);
       slots[j] = clone;
       RaceAudio::Log("<=============CLONED %s %s position %i%s============>", kind, script, j,
                      std::strcmp(kind, "ENGINE") == 0 ? "" : " ");
@@ -70,7 +73,7 @@ T* ManagerCloneOrLoad(T* (&slots)[CKD_SoundManager::kSlots], const char* script,
       RaceAudio::Log("<=============LOAD %s %s !!!FAILED!!!============>", kind, script);
       return nullptr;
     }
-    loaded->SetActive(true);
+    if constexpr (!std::is_same_v<T, VOS_CarCollisionSoundsManager>) loaded->SetActive(true);
     slots[i] = loaded;
     RaceAudio::Log("<=============LOADED %s %s position %i%s============>", kind, script, i,
                    std::strcmp(kind, "ENGINE") == 0 ? "" : " ");
@@ -204,6 +207,7 @@ void CKD_SoundManager::LoadVehicleScripts(int32_t count, IKD_SoundVehicle* const
 void CKD_SoundManager::StopAllSounds() {
   for (int32_t i = 0; i < m_iSoundVehicles; ++i)
     if (CKD_SoundComponent* c = ComponentAt(i)) c->StopSounds();
+  if (m_poEnvironment) m_poEnvironment->ResetSounds();
 }
 
 void CKD_SoundManager::PostContacts() {
@@ -337,10 +341,25 @@ VOS_CarWheelsSoundManager* CKD_SoundManager::CloneWheels(const char* script, boo
   return ManagerCloneOrLoad(m_apoWheels, script, showMissing, "WHEELS", "Wheels");
 }
 
+VOS_CarCollisionSoundsManager* CKD_SoundManager::CloneCollisions(const char* script, bool showMissing) {
+  return ManagerCloneOrLoad(m_apoCollisions, script, showMissing, "COLLISIONS", "Engine");
+}
+
 CKD_EnvironmentSoundComponent* CKD_SoundManager::LoadEnvironment(const char* script, bool) {
-  RaceAudio::Report("CKD_SoundManager::LoadEnvironment", "interior environment sounds not available (%s)",
-                    script ? script : "");
-  return nullptr;
+  if (!script) return nullptr;
+  // Only one environment slot is used: once it is taken, a clone for a
+  // second player would have nowhere to go.
+  if (m_poEnvironment) return nullptr;
+  auto* loaded = new CKD_EnvironmentSoundComponent();
+  if (!loaded->ReadScript(script, -1, false)) {
+    delete loaded;
+    RaceAudio::Report("CKD_SoundManager::LoadEnvironment", "load failed!");
+    RaceAudio::Log("<=============LOAD INT DMG %s !!!FAILED!!!============>", script);
+    return nullptr;
+  }
+  m_poEnvironment = loaded;
+  RaceAudio::Log("<=============LOADED INT DMG %s ============>", script);
+  return loaded;
 }
 
 void CKD_SoundManager::ReleaseVehicleSounds() {
@@ -350,12 +369,16 @@ void CKD_SoundManager::ReleaseVehicleSounds() {
     m_apoEngines[i] = nullptr;
     delete m_apoWheels[i];
     m_apoWheels[i] = nullptr;
+    delete m_apoCollisions[i];
+    m_apoCollisions[i] = nullptr;
   }
   if (m_poAmbience) {
     m_poAmbience->Release();
     delete m_poAmbience;
     m_poAmbience = nullptr;
   }
+  delete m_poEnvironment;
+  m_poEnvironment = nullptr;
   m_iSoundVehicles = 0;
   m_ppSoundVehicles = nullptr;
   s_bArmed = false;
@@ -413,7 +436,19 @@ void CKD_SoundManager::ChooseLevels() {
 void CKD_SoundManager::ApplyLevels() {
   const int32_t count = m_iSoundVehicles < kMaxLevels ? m_iSoundVehicles : kMaxLevels;
   for (int i = 0; i < count; ++i)
-    if (CKD_SoundComponent* c = ComponentAt(i)) c->SetPaused(m_aiLevels[i] != LEVEL_FULL);
+    if (CKD_SoundComponent* c = ComponentAt(i); c && c->GetEnvironment()) {
+      c->GetEnvironment()->AttachTarget(false, c);
+      c->SetEnvironment(nullptr);
+    }
+  for (int i = 0; i < count; ++i) {
+    CKD_SoundComponent* c = ComponentAt(i);
+    if (!c) continue;
+    c->SetPaused(m_aiLevels[i] != LEVEL_FULL);
+    if (c->IsPlayer() && m_poEnvironment && !m_poEnvironment->IsAttached()) {
+      c->SetEnvironment(m_poEnvironment);
+      m_poEnvironment->AttachTarget(true, c);
+    }
+  }
 }
 
 void CKD_SoundManager::Update(float dt, bool force) {

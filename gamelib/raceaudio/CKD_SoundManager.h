@@ -3,7 +3,7 @@
 // reverb presets, tunnel attenuation), arbitrates between jukebox music and
 // the track's ambience album, chooses each second which vehicles are heard
 // at full level and runs their sound components. Its slot tables load each
-// engine and wheel script once and clone the result for further vehicles;
+// engine, wheel and collision script once and clone the result for further vehicles;
 // it owns every object in them and frees them when the race's sounds are
 // released. The race hands it the vehicles (IKD_SoundVehicle) and itself
 // (IKD_SoundRace); everything runs on the update thread.
@@ -20,6 +20,7 @@ class CKD_EnvironmentSoundComponent;
 class CKD_SoundComponent;
 class IKD_SoundRace;
 class IKD_SoundVehicle;
+class VOS_CarCollisionSoundsManager;
 class VOS_CarEngineSound;
 class VOS_CarWheelsSoundManager;
 
@@ -86,12 +87,18 @@ class CKD_SoundManager : public CKD_GenericManager {
   // failure or a full table.
   VOS_CarEngineSound* CloneEngine(const char* script, bool showMissing);
   VOS_CarWheelsSoundManager* CloneWheels(const char* script, bool showMissing);
-  // The interior environment sounds are not built: reported, null.
+  VOS_CarCollisionSoundsManager* CloneCollisions(const char* script, bool showMissing);
+  // The track's environment sounds, loaded once per race (a second player
+  // finds the one slot taken: null).
   CKD_EnvironmentSoundComponent* LoadEnvironment(const char* script, bool showMissing);
+  CKD_EnvironmentSoundComponent* GetEnvironment() const { return m_poEnvironment; }
 
   int32_t GetLevel(int index) const { return index >= 0 && index < kMaxLevels ? m_aiLevels[index] : LEVEL_NONE; }
   VOS_CarEngineSound* GetEngineSlot(int i) const { return i >= 0 && i < kSlots ? m_apoEngines[i] : nullptr; }
   VOS_CarWheelsSoundManager* GetWheelSlot(int i) const { return i >= 0 && i < kSlots ? m_apoWheels[i] : nullptr; }
+  VOS_CarCollisionSoundsManager* GetCollisionSlot(int i) const {
+    return i >= 0 && i < kSlots ? m_apoCollisions[i] : nullptr;
+  }
   CKD_VehicleLoudness& Loudness() { return m_oLoudness; }
 
  private:
@@ -110,8 +117,10 @@ class CKD_SoundManager : public CKD_GenericManager {
   float m_fTunnelAttenuation = 1.0f;
   VOS_CarEngineSound* m_apoEngines[kSlots] = {};
   VOS_CarWheelsSoundManager* m_apoWheels[kSlots] = {};
+  VOS_CarCollisionSoundsManager* m_apoCollisions[kSlots] = {};
   CKD_VehicleLoudness m_oLoudness;
   CKD_AmbientSoundsManager* m_poAmbience = nullptr;
+  CKD_EnvironmentSoundComponent* m_poEnvironment = nullptr;
   int32_t m_iUpdatePhase = 0;
   float m_fSavedMusicAttenuator = 1.0f;
   bool m_bMusicDucked = false;

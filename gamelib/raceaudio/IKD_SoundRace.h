@@ -19,4 +19,10 @@ class IKD_SoundRace {
   virtual ORV::GVector3 GetCameraLook() const = 0;
   virtual bool IsStarted() const = 0;
   virtual bool HasTwoListeners() const = 0;
+  // The ordinal of the named animated object among the world's animated
+  // targets (the ones the engine can move), -1 when there is none.
+  virtual int32_t FindAnimatedTarget(const char* name) const {
+    (void)name;
+    return -1;
+  }
 };

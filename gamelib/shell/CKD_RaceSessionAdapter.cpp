@@ -114,6 +114,7 @@ void CKD_RaceSessionAdapter::WorldPostLoad() {
 
 void CKD_RaceSessionAdapter::SetPause(bool paused, int32_t mode) {
   if (CAbsRace* race = GetRace()) race->SetPause(paused, mode);
+  if (m_poSounds) m_poSounds->SetPaused(paused);
 }
 
 bool CKD_RaceSessionAdapter::IsPaused() {

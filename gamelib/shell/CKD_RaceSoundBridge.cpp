@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
@@ -94,7 +96,11 @@ void CKD_RaceSoundBridge::Attach() {
   for (const std::vector<char>& p : paths) scripts.push_back(p.data());
   m_poManager = CKD_SoundManager::GetInstance();
   m_poManager->SetRace(this);
-  m_poManager->LoadVehicleScripts(count, m_oList.data(), scripts.data(), "");
+  char environment[128];
+  EnvironmentScriptPath(m_poRace->GetTrackRecord(), environment, sizeof environment);
+  m_poManager->LoadVehicleScripts(count, m_oList.data(), scripts.data(), environment);
+  // The collision sounds take each physics substep's contacts.
+  vehicles->SetSubstepObserver([](void* bridge) { static_cast<CKD_RaceSoundBridge*>(bridge)->PostContacts(); }, this);
   for (int32_t i = 0; i < count; ++i) m_oVehicles[static_cast<size_t>(i)]->m_oComponent.SetListenerVehicle(i == followed, false);
   m_iListener = followed;
   m_poManager->Arm();
@@ -102,9 +108,12 @@ void CKD_RaceSoundBridge::Attach() {
 
 void CKD_RaceSoundBridge::Detach() {
   if (!m_poManager) return;
+  if (CKD_VehicleManager* vehicles = m_poRace ? m_poRace->GetVehicleManager() : nullptr)
+    if (vehicles->HasSubstepObserver(this)) vehicles->SetSubstepObserver(nullptr, nullptr);
   // The manager may have been destroyed before the race (the program's
   // shutdown): only the one still there is told.
   if (CKD_SoundManager::PeekInstance() == m_poManager) {
+    SetPaused(false);
     m_poManager->StopAllSounds();
     m_poManager->ReleaseVehicleSounds();
     m_poManager->SetEnabled(false);
@@ -139,10 +148,30 @@ void CKD_RaceSoundBridge::Frame() {
   }
 }
 
+void CKD_RaceSoundBridge::SetPaused(bool paused) {
+  if (!m_poManager || CKD_SoundManager::PeekInstance() != m_poManager || paused == m_bPaused) return;
+  m_bPaused = paused;
+  CKD_SoundManager::SetRaceSoundCategoriesEnabled(!paused);
+  m_poManager->DuckMusic(paused);
+}
+
 void CKD_RaceSoundBridge::PostContacts() {
   if (!m_poManager || CKD_SoundManager::PeekInstance() != m_poManager) return;
   FillAll(true);
   m_poManager->PostContacts();
+}
+
+bool CKD_RaceSoundBridge::EnvironmentScriptPath(const CDB_Track* track, char* out, size_t capacity) {
+  if (!out || !capacity) return false;
+  out[0] = '\0';
+  const char* map = track ? track->m_pcMapName : nullptr;
+  if (!map || !map[0]) return false;
+  const int n = std::snprintf(out, capacity, "sfx\\%s.env", map);
+  if (n < 0 || static_cast<size_t>(n) >= capacity) {
+    out[0] = '\0';
+    return false;
+  }
+  return true;
 }
 
 void CKD_RaceSoundBridge::FillState(CKD_Vehicle& vehicle, bool player, SKD_VehicleSoundState& s) {

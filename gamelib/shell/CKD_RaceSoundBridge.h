@@ -13,6 +13,7 @@
 // nothing at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "gamelib/raceaudio/IKD_SoundRace.h"
 
 class CAbsRace;
+class CDB_Track;
 class CKD_SoundManager;
 class CKD_Vehicle;
 class IKD_SoundVehicle;
@@ -43,10 +45,18 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   // After the race's frame: refreshes every bike's record; the first frame
   // also switches the armed manager on.
   void Frame();
-  // Once per physics substep, after the collision passes: the substep's
-  // contacts of every bike go to the collision sounds. The race's substep
-  // loop has no observer yet, so nothing calls it so far.
+  // Once per physics substep, after the collision passes (the vehicle
+  // manager's substep observer): the substep's contacts of every bike go
+  // to the collision sounds.
   void PostContacts();
+  // The track's environment script: "sfx\<map name>.env" of its database
+  // record; false (empty) without one or when it does not fit.
+  static bool EnvironmentScriptPath(const CDB_Track* track, char* out, size_t capacity);
+
+  // The race stops or goes on (the pause menus): the race's sound
+  // categories fall silent and the music is lowered while it stands.
+  void SetPaused(bool paused);
+  bool IsPaused() const { return m_bPaused; }
 
   // The record of one bike from its physics (tests read it).
   static void FillState(CKD_Vehicle& vehicle, bool player, SKD_VehicleSoundState& state);
@@ -70,4 +80,5 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   std::vector<IKD_SoundVehicle*> m_oList;
   int32_t m_iListener = -1;
   bool m_bEnabled = false;
+  bool m_bPaused = false;
 };

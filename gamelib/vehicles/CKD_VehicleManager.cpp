@@ -547,6 +547,7 @@ void CKD_VehicleManager::UpdateSubstep(float substepTime, float stepTime, int su
   m_pObstacles->UpdateBoundingBoxes(stepped);
   m_pObstacles->UpdateCollisions(stepped, lengths);
   UpdateMobileObjects(substepTime);
+  if (m_pfnSubstepObserver) m_pfnSubstepObserver(m_pSubstepContext);
   // Each rider's top speed of the race (the simulated sessions' reference).
   for (int i = 0; i < m_iNumEntries; ++i) {
     SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();

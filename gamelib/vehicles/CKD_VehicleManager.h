@@ -135,6 +135,15 @@ class CKD_VehicleManager : public CKD_GenericManager {
   void SettleVehiclesOnGround(float dt);
 
   void UpdateSubstep(float substepTime, float stepTime, int substepIndex);
+  // Called at the end of every substep, after the collision passes, while
+  // the bikes still hold that substep's hull contacts (the race's sounds
+  // take them there). Null: none.
+  using SubstepObserver = void (*)(void* context);
+  void SetSubstepObserver(SubstepObserver observer, void* context) {
+    m_pfnSubstepObserver = observer;
+    m_pSubstepContext = context;
+  }
+  bool HasSubstepObserver(void* context) const { return m_pfnSubstepObserver && m_pSubstepContext == context; }
   bool AfterStep(float stepTime);
   void ResetGroundTriangles(int index);
 
@@ -244,4 +253,6 @@ class CKD_VehicleManager : public CKD_GenericManager {
   Physics::ParameterLibrary m_oLibrary;
   SKD_DamageSettings m_oDamage;
   SKD_Thresholds m_oThresholds;
+  SubstepObserver m_pfnSubstepObserver = nullptr;
+  void* m_pSubstepContext = nullptr;
 };

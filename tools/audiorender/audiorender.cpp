@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < steps && !stalled; ++k) {
       const float t = static_cast<float>(k) * step;
       for (size_t i = 0; i < bikes.size(); ++i) script.Fill(static_cast<int>(i), t, bikes[i]->state);
+      manager->PostContacts();
       manager->Update(step, false);
       device->UpdateAudio();
       device->Render(nullptr);

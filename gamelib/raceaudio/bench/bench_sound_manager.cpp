@@ -61,7 +61,7 @@ struct BenchRace {
     audio.world.recordVolumes = false;
     CKD_AudioManager::InitManager(&audio.device, false);
     std::vector<SoundLib::WavePackEntry> waves;
-    for (const char* n : {"A", "B", "C", "D", "Roll"}) {
+    for (const char* n : {"A", "B", "C", "D", "Roll", "Hit", "Scrape", "Crowd0", "Crowd1", "Cheer"}) {
       SoundLib::WavePackEntry e;
       e.resource = n;
       e.file = std::string(n) + ".wav";
@@ -75,8 +75,21 @@ struct BenchRace {
     std::ofstream(m_dir + "/b.eng") << engine;
     std::ofstream(m_dir + "/b.whl") << "TXT1szFileName " + m_dir + "/lib\niTerrains 2\niWaveforms 1\nEndStruct\n0\n" +
                                            BenchForm(4, 0, 1) + "3\n" + BenchForm(4, 0, 1);
+    // One collision surface; a hundred grandstands round the listener.
+    std::ofstream(m_dir + "/b.col") << "TXT1m_szFilename " + m_dir + "/lib\nm_iSurfaces 1\nm_fMinDist 1\n"
+                                           "m_fMaxDist 40\nEndStruct\nm_iKind 0\nm_iSampleIndexImpact 5\n"
+                                           "m_iSampleIndexImpactMed 5\nm_iSampleIndexImpactHard 5\n"
+                                           "m_iSampleIndexScratch 6\nEndStruct\n";
+    std::string env = "TXT1iEnvSoundsNumber 100\nszLibFileName " + m_dir + "/lib7\nEndStruct\n";
+    for (int i = 0; i < 100; ++i)
+      env += "vPosition " + std::to_string(i) + " 0 5\nfMaxDist 200\nfMinDist 5\nfGain 1\nEndStruct\n";
+    std::ofstream(m_dir + "/track.env") << env;
+    std::vector<SoundLib::WavePackEntry> crowd(waves.begin() + 7, waves.end());
+    for (const SoundLib::WavePackEntry& e : crowd) audio.world.banks[m_dir + "/lib7"].push_back(e.resource);
+    std::ofstream(m_dir + "/lib7.xml") << SoundLib::WriteWavePackXml(crowd);
     std::ofstream(m_dir + "/b.vss") << "TXT1szEngineScript " + m_dir + "/b.eng\nszWheelsScript " + m_dir +
-                                           "/b.whl\nszAIWheelsScript " + m_dir + "/b.whl\nEndStruct\n";
+                                           "/b.whl\nszAIWheelsScript " + m_dir + "/b.whl\nszCollisionsScript " +
+                                           m_dir + "/b.col\nEndStruct\n";
     const std::string script = m_dir + "/b.vss";
     std::vector<const char*> scripts;
     for (int i = 0; i < 27; ++i) {
@@ -92,7 +105,8 @@ struct BenchRace {
       scripts.push_back(script.c_str());
     }
     CKD_SoundManager* m = CKD_SoundManager::GetInstance();
-    m->LoadVehicleScripts(27, list.data(), scripts.data(), "");
+    const std::string environment = m_dir + "/track.env";
+    m->LoadVehicleScripts(27, list.data(), scripts.data(), environment.c_str());
     bikes[0]->component.SetListenerVehicle(true, false);
     m->Arm();
     m->SetEnabled(true);

@@ -1,15 +1,18 @@
 // libFuzzer: arbitrary struct-script text through the race audio's script
-// readers (engine, wheels, vehicle sound script) and the audio renderer's
+// readers (engine, wheels, collisions, environment, vehicle sound script)
+// and the audio renderer's
 // script parser, on the recording fake device with a small library.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/raceaudio/CKD_EnvironmentSoundComponent.h"
 #include "gamelib/raceaudio/CKD_RaceAudioScript.h"
 #include "gamelib/raceaudio/CKD_SoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "gamelib/raceaudio/IKD_SoundVehicle.h"
+#include "gamelib/raceaudio/VOS_CarCollisionSoundsManager.h"
 #include "gamelib/raceaudio/VOS_CarEngineSound.h"
 #include "gamelib/raceaudio/VOS_CarWheelsSoundManager.h"
 #include "libs/sound/CKD_AudioManager.h"
@@ -61,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const char* path = "/tmp/fuzz_ra_script.txt";
   if (!FuzzWrite(path, data + 1, size - 1)) return 0;
-  switch (data[0] % 4) {
+  switch (data[0] % 6) {
     case 0: {
       VOS_CarEngineSound engine;
       if (engine.ReadScript(path, false)) {
@@ -96,6 +99,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       v.component.SetupFromVehicle();
       for (int i = 0; i < 8; ++i) v.component.Update(0.05f, 0);
       CKD_SoundManager::DestroyInstance();
+      break;
+    }
+    case 3: {
+      VOS_CarCollisionSoundsManager collisions;
+      if (collisions.ReadScript(path, false)) {
+        collisions.ActivateTVDistances(false);
+        collisions.Process({0, 0, 0}, VOS_CarCollisionSoundsManager::kWarmUpMs);
+        for (int kind : {0, 3, 16, 20, 21}) {
+          collisions.AddImpact({0, 0, 0}, 0.5f);
+          SKD_CollisionEvent e;
+          e.m_iKind = kind;
+          e.m_fStrength = 0.5f;
+          collisions.AddEvent(e);
+          collisions.Process({0, 0, 1}, 50);
+        }
+        delete collisions.Clone();
+      }
+      break;
+    }
+    case 4: {
+      FuzzVehicle v;
+      CKD_EnvironmentSoundComponent env;
+      if (env.ReadScript(path, -1, false)) {
+        env.AttachTarget(true, &v.component);
+        for (int i = 0; i < 8; ++i) env.Update(100);
+        env.ResetSounds();
+        delete env.Clone();
+      }
       break;
     }
     default: {

@@ -18,6 +18,11 @@
 #include "gamelib/raceaudio/IKD_SoundVehicle.h"
 #include "gamelib/raceaudio/SKD_WaveFormScript.h"
 #include "gamelib/raceaudio/CKD_BackFireSound.h"
+#include "gamelib/raceaudio/CKD_EnvironmentSoundComponent.h"
+#include "gamelib/raceaudio/CKD_EnvironmentSound.h"
+#include "gamelib/raceaudio/CKD_MobileSound.h"
+#include "gamelib/raceaudio/VOS_CarCollisionSoundsManager.h"
+#include "gamelib/raceaudio/VOS_CarCollisionSurface.h"
 #include "gamelib/raceaudio/VOS_CarEngineSound.h"
 #include "gamelib/raceaudio/VOS_CarWheelsSoundManager.h"
 #include "libs/sound/CKD_AudioManager.h"
@@ -110,7 +115,7 @@ TEST_F(StagedDataTest, EverySampleBikeLoadsItsScriptsThroughTheSlotTables) {
   char tiny[8];
   EXPECT_FALSE(CKD_SoundManager::VehicleScriptPath("engine_falco", tiny, sizeof tiny));
   EXPECT_STREQ(tiny, "");
-  m->LoadVehicleScripts(3, list, scripts, "");
+  m->LoadVehicleScripts(3, list, scripts, "sfx\\map_testring.env");
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(scripts[i]);
     VOS_CarEngineSound* engine = bikes[i].component.GetEngine();
@@ -126,7 +131,24 @@ TEST_F(StagedDataTest, EverySampleBikeLoadsItsScriptsThroughTheSlotTables) {
         i == 0 ? bikes[i].component.GetWheels() : bikes[i].component.GetAIWheels();
     ASSERT_NE(wheels, nullptr);
     EXPECT_NE(wheels->GetWheel(1)->GetLandingSound(), nullptr);
+    VOS_CarCollisionSoundsManager* collisions = bikes[i].component.GetCollisions();
+    ASSERT_NE(collisions, nullptr);
+    EXPECT_EQ(collisions->GetSurfaceCount(), 4);
+    EXPECT_NE(collisions->GetSurface(0)->GetImpact(VOS_CarCollisionSurface::SLOT_HARD), nullptr);
+    EXPECT_NE(collisions->GetSurface(0)->GetScratch(), nullptr);
   }
+  EXPECT_TRUE(Logged("<=============LOADED COLLISIONS sfx\\Bike.col position 0 ============>"));
+  EXPECT_TRUE(Logged("<=============CLONED COLLISIONS sfx\\Bike.col position 2 ============>"));
+  // The test track's environment goes with the player: two grandstands
+  // and the helicopter of its mobile-sound file.
+  CKD_EnvironmentSoundComponent* env = bikes[0].component.GetEnvironment();
+  ASSERT_NE(env, nullptr);
+  EXPECT_TRUE(env->IsLibraryLoaded());
+  EXPECT_EQ(env->GetSoundCount(), 2);
+  for (int k = 0; k < 3; ++k) EXPECT_NE(env->GetSound(0)->GetSound(k), nullptr) << k;
+  ASSERT_NE(env->GetMobileSound(0), nullptr);
+  EXPECT_NE(env->GetMobileSound(0)->m_poSound, nullptr);
+  EXPECT_EQ(env->GetMobileSound(0)->m_fMaxDist, 150.0f);
   EXPECT_TRUE(Logged("<=============LOADED ENGINE sfx\\Falco.eng position 0============>"));
   EXPECT_TRUE(Logged("<=============LOADED ENGINE sfx\\Ardent.eng position 1============>"));
   // The clone takes the first free slot after the loaded one: 2, as 1 holds Ardent's.

@@ -24,9 +24,11 @@
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/raceaudio/CKD_EnvironmentSoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "gamelib/raceaudio/IKD_SoundVehicle.h"
+#include "gamelib/raceaudio/VOS_CarCollisionSoundsManager.h"
 #include "gamelib/raceaudio/VOS_CarEngineSound.h"
 #include "gamelib/shell/CKD_RaceSessionAdapter.h"
 #include "gamelib/shell/CKD_RaceSoundBridge.h"
@@ -34,6 +36,7 @@
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/sound/CKD_AudioManager.h"
+#include "libs/sound/CKD_Mixer.h"
 #include "libs/sound/CKD_Sound.h"
 #include "libs/sound/CKD_WaveForm.h"
 #include "orv/Memory.h"
@@ -137,9 +140,14 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
     SCOPED_TRACE(i);
     CKD_SoundComponent* c = bridge->GetSoundVehicle(i)->GetSoundComponent();
     EXPECT_NE(c->GetEngine(), nullptr);
+    EXPECT_NE(c->GetCollisions(), nullptr);
     EXPECT_EQ(c->IsListener(), i == listener);
   }
   EXPECT_TRUE(CKD_SoundManager::IsArmed());
+  // The track's environment sounds go with the player; the collision
+  // sounds hear every physics substep.
+  EXPECT_NE(player->GetEnvironment(), nullptr);
+  EXPECT_TRUE(race->GetVehicleManager()->HasSubstepObserver(bridge));
 
   // To the green light (the test gives each start trigger, as the
   // starting-grid page does), then the autopilot rides the player's bike
@@ -191,6 +199,26 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
   for (size_t i = 1; i < samples.size(); ++i) EXPECT_GT(samples[i].soundRpm, samples[i - 1].soundRpm) << i;
   EXPECT_GT(samples.back().frequency, samples.front().frequency);
 
+  EXPECT_TRUE(CKD_SoundManager::GetInstance()->GetEnvironment()->IsAttached());
+  // The pause silences the race (the mixer stops its categories' sounds)
+  // and going on brings the engine back.
+  CKD_Mixer* mixer = CKD_AudioManager::GetInstance()->GetMixer();
+  CKD_RaceSessionAdapter::Instance()->SetPause(true, 1);
+  EXPECT_TRUE(bridge->IsPaused());
+  for (int category : {1, 3, 4, 5}) EXPECT_FALSE(mixer->IsCategoryEnabled(category)) << category;
+  EXPECT_TRUE(mixer->IsCategoryEnabled(0));
+  CKD_RaceSessionAdapter::Instance()->SetPause(false, 0);
+  for (int category : {1, 3, 4, 5}) EXPECT_TRUE(mixer->IsCategoryEnabled(category)) << category;
+  // A hull contact of a substep reaches the bike's collision sounds.
+  physics->m_iNumOfColliData = 1;
+  physics->m_aColliData[0].m_vPoint = {0.0f, 0.0f, 0.0f};
+  physics->m_aColliData[0].m_vVelocity = {0.0f, -3.0f, 0.0f};
+  physics->m_aColliData[0].m_vNormal = {0.0f, 1.0f, 0.0f};
+  physics->m_aColliData[0].m_fDepth = 0.05f;
+  physics->m_aColliData[0].m_iMaterial = 0;
+  bridge->PostContacts();
+  EXPECT_TRUE(player->GetCollisions()->HasPendingEvent());
+
   // Leaving the race: no engine or wheel set is left in the slot tables.
   CKD_RaceSessionAdapter::Instance()->ReleaseRace();
   EXPECT_EQ(CKD_RaceSessionAdapter::Instance()->GetSounds(), nullptr);
@@ -201,7 +229,9 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
   for (int i = 0; i < CKD_SoundManager::kSlots; ++i) {
     EXPECT_EQ(manager->GetEngineSlot(i), nullptr) << i;
     EXPECT_EQ(manager->GetWheelSlot(i), nullptr) << i;
+    EXPECT_EQ(manager->GetCollisionSlot(i), nullptr) << i;
   }
+  EXPECT_EQ(manager->GetEnvironment(), nullptr);
   manager->Update(1.0f / 60.0f, false);  // nothing left to run
 }
 
