@@ -103,8 +103,14 @@ void CKD_RacePageRaceLink::SetLookBack(bool on) {
   if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SetLookingBack(on);
 }
 
+bool CKD_RacePageRaceLink::PlaysHighlights() const {
+  const CKD_Replay* replay = m_poRace ? m_poRace->GetReplay() : nullptr;
+  return m_poRace && (m_poRace->IsHighlightsRequested() || (replay && replay->GetMode() == CKD_Replay::MODE_HIGHLIGHTS));
+}
+
 void CKD_RacePageRaceLink::StartHighlightReplay() {
-  if (!m_poRace) return;
+  // A race that is not playing its segments back is left as it stands.
+  if (!PlaysHighlights()) return;
   CKD_RaceViewManger* cameras = m_poRace->GetRaceViewManager();
   if (cameras) cameras->SelectHighlightView();
   if (CKD_VCR* vcr = m_poRace->GetVCR()) {
@@ -140,17 +146,14 @@ float CKD_RacePageRaceLink::GetReplayTime() const {
 
 bool CKD_RacePageRaceLink::IsReplayEnded() const {
   CKD_VCR* vcr = m_poRace ? m_poRace->GetVCR() : nullptr;
-  if (!vcr || vcr->IsEnded() || !GetHighlightEvent(nullptr, nullptr)) return true;
   // A race that neither plays its segments back nor is about to has
   // nothing to show (its standings stay as the race left them).
-  const CKD_Replay* replay = m_poRace->GetReplay();
-  const bool playing = replay && replay->GetMode() == CKD_Replay::MODE_HIGHLIGHTS;
-  return !playing && !m_poRace->IsHighlightsRequested();
+  return !vcr || vcr->IsEnded() || !GetHighlightEvent(nullptr, nullptr) || !PlaysHighlights();
 }
 
 void CKD_RacePageRaceLink::SetReplaySlow(bool slow) {
   CKD_VCR* vcr = m_poRace ? m_poRace->GetVCR() : nullptr;
-  if (!vcr || m_poRace->IsPaused() || vcr->IsSlowMotion() == slow) return;
+  if (!vcr || !PlaysHighlights() || m_poRace->IsPaused() || vcr->IsSlowMotion() == slow) return;
   if (slow)
     vcr->PlaySlow();
   else
@@ -159,7 +162,7 @@ void CKD_RacePageRaceLink::SetReplaySlow(bool slow) {
 
 void CKD_RacePageRaceLink::SetCameraVehicle(int32_t vehicle) {
   CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
-  if (cameras && Valid(vehicle)) cameras->SetFollowedVehicle(vehicle);
+  if (cameras && Valid(vehicle) && PlaysHighlights()) cameras->SetFollowedVehicle(vehicle);
 }
 
 void CKD_RacePageRaceLink::SelectHighlightCamera(bool eventView) {

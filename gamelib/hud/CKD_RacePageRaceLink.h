@@ -74,6 +74,8 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
 
  private:
   bool Valid(int32_t index) const;
+  // The race plays its highlight segments back, or is about to.
+  bool PlaysHighlights() const;
 
   CAbsRace* m_poRace;
   mutable CKD_HudVehicleAdapter m_aoVehicles[kMaxVehicles];
