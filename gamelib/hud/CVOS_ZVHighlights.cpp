@@ -59,8 +59,11 @@ bool CVOS_ZVHighlights::InitWindow(int initParameter) {
   const bool opened = CRXAfterRaceCamera::InitWindow(initParameter);
   SKD_RacePageContext& context = CKD_RacePageContext::Get();
   if (context.race) context.race->StartHighlightReplay();
+  // The change of scene covers the jumps between segments: only a replay
+  // with segments to play needs it.
   CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
-  if (player && !m_iChangeSceneId) m_iChangeSceneId = player->Load(kHighlightsChangeScene, 0, nullptr, 0, 0);
+  if (player && !m_iChangeSceneId && context.race && !context.race->IsReplayEnded())
+    m_iChangeSceneId = player->Load(kHighlightsChangeScene, 0, nullptr, 0, 0);
   context.padMessageAllowed = true;
   m_bQuitting = false;
   m_bInterlude = false;
