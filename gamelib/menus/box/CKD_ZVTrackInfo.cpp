@@ -36,7 +36,10 @@ void CKD_ZVTrackInfo::Fill() {
   if (const SKD_TrackRecord* record = race ? race->GetTrackRecord() : nullptr) {
     KD_ShowDbText(m_aoTexts[kRecordRider], record->m_oDriver, 1);
     CVOS_ZVTabTrackSel::ShowRecordTime(m_aoTexts[kRecordTime], record->m_fTime);
-    if (record->m_iYear > 0)
+    // "%02u": at least two digits, never cut.
+    if (record->m_iYear >= 10)
+      m_aoTexts[kRecordYear].SetNumber(record->m_iYear, 0, 0);
+    else if (record->m_iYear > 0)
       m_aoTexts[kRecordYear].SetPaddedNumber(record->m_iYear, 0, 2);
     else
       m_aoTexts[kRecordYear].SetId("EMPTY_STRING", 4);
