@@ -28,6 +28,8 @@ struct SKD_RacePageContext {
   const char* trackMap = "no_map";
   // Seconds the end-of-race overlay waits (the game configuration's).
   float endRaceWait = 4.0f;
+  // The applied settings' replay audio (music over replays and highlights).
+  bool replayAudio = true;
 };
 
 class CKD_RacePageContext {

@@ -5,7 +5,11 @@
 #include "gamelib/database/SKD_RaceTimeRecord.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
+#include "gamelib/vehicles/CKD_HighlightList.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/plyxplayer/ZTextDictionarySet.h"
 
 CKD_RacePageRaceLink::CKD_RacePageRaceLink(CAbsRace* race) : m_poRace(race) {
@@ -97,6 +101,73 @@ void CKD_RacePageRaceLink::NextCameraView() {
 
 void CKD_RacePageRaceLink::SetLookBack(bool on) {
   if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SetLookingBack(on);
+}
+
+bool CKD_RacePageRaceLink::PlaysHighlights() const {
+  const CKD_Replay* replay = m_poRace ? m_poRace->GetReplay() : nullptr;
+  return m_poRace && (m_poRace->IsHighlightsRequested() || (replay && replay->GetMode() == CKD_Replay::MODE_HIGHLIGHTS));
+}
+
+void CKD_RacePageRaceLink::StartHighlightReplay() {
+  // A race that is not playing its segments back is left as it stands.
+  if (!PlaysHighlights()) return;
+  CKD_RaceViewManger* cameras = m_poRace->GetRaceViewManager();
+  if (cameras) cameras->SelectHighlightView();
+  if (CKD_VCR* vcr = m_poRace->GetVCR()) {
+    vcr->SetCameraManager(cameras);
+    // A playback that ends pauses at its start: the page sees it ended.
+    vcr->Restart(true);
+  }
+}
+
+bool CKD_RacePageRaceLink::GetHighlightEvent(SHighlightEvent* event, int32_t* index) const {
+  CKD_VehicleManager* vehicles = m_poRace ? m_poRace->GetVehicleManager() : nullptr;
+  if (!vehicles) return false;
+  const CKD_HighlightList& list = vehicles->Highlights();
+  if (list.m_iIndex < 0 || list.m_iIndex >= list.GetCount()) return false;
+  const CKD_HighlightList::SKD_Item& item = list.GetItem(list.m_iIndex);
+  if (event) {
+    event->vehicle = Valid(item.m_iVehicle) ? item.m_iVehicle : -1;
+    event->type = item.m_iKind;
+    // The playback counts the first play too.
+    event->count = list.m_iRepeatCounter > 1 ? list.m_iRepeatCounter - 1 : 0;
+    event->start = item.m_fStart;
+    event->end = item.m_fEnd;
+    event->text = item.m_iKind;
+  }
+  if (index) *index = list.m_iIndex;
+  return true;
+}
+
+float CKD_RacePageRaceLink::GetReplayTime() const {
+  CKD_VehicleManager* vehicles = m_poRace ? m_poRace->GetVehicleManager() : nullptr;
+  return vehicles ? vehicles->GetClock() : 0.0f;
+}
+
+bool CKD_RacePageRaceLink::IsReplayEnded() const {
+  CKD_VCR* vcr = m_poRace ? m_poRace->GetVCR() : nullptr;
+  // A race that neither plays its segments back nor is about to has
+  // nothing to show (its standings stay as the race left them).
+  return !vcr || vcr->IsEnded() || !GetHighlightEvent(nullptr, nullptr) || !PlaysHighlights();
+}
+
+void CKD_RacePageRaceLink::SetReplaySlow(bool slow) {
+  CKD_VCR* vcr = m_poRace ? m_poRace->GetVCR() : nullptr;
+  if (!vcr || !PlaysHighlights() || m_poRace->IsPaused() || vcr->IsSlowMotion() == slow) return;
+  if (slow)
+    vcr->PlaySlow();
+  else
+    vcr->Play();
+}
+
+void CKD_RacePageRaceLink::SetCameraVehicle(int32_t vehicle) {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  if (cameras && Valid(vehicle) && PlaysHighlights()) cameras->SetFollowedVehicle(vehicle);
+}
+
+void CKD_RacePageRaceLink::SelectHighlightCamera(bool eventView) {
+  if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr)
+    cameras->SelectHighlightCamera(!eventView);
 }
 
 namespace {

@@ -38,6 +38,13 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   void SetStartTrigger(int32_t trigger) override;
   void NextCameraView() override;
   void SetLookBack(bool on) override;
+  void StartHighlightReplay() override;
+  bool GetHighlightEvent(SHighlightEvent* event, int32_t* index) const override;
+  float GetReplayTime() const override;
+  bool IsReplayEnded() const override;
+  void SetReplaySlow(bool slow) override;
+  void SetCameraVehicle(int32_t vehicle) override;
+  void SelectHighlightCamera(bool eventView) override;
 
   // IKD_HudRace
   bool IsFinished() const override;
@@ -67,6 +74,8 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
 
  private:
   bool Valid(int32_t index) const;
+  // The race plays its highlight segments back, or is about to.
+  bool PlaysHighlights() const;
 
   CAbsRace* m_poRace;
   mutable CKD_HudVehicleAdapter m_aoVehicles[kMaxVehicles];

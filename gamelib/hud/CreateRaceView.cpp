@@ -5,6 +5,7 @@
 #include "gamelib/hud/CKD_PrestartingGrid.h"
 #include "gamelib/hud/CKD_ZVGOChangeScene.h"
 #include "gamelib/hud/CKD_ZVOrbit.h"
+#include "gamelib/hud/CKD_ZVEndRaceChallenge.h"
 #include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
@@ -12,6 +13,7 @@
 #include "gamelib/hud/CVOS_ZVGOStopStart.h"
 #include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
 #include "gamelib/hud/CVOS_ZVInGameResultsQual.h"
+#include "gamelib/hud/CVOS_ZVHighlights.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -50,11 +52,11 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\rpm_", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
     {"Menu\\rpm_gauge", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
     {"Menu\\end_race.", "CVOS_ZVEndRace", &MakeRacePage<CVOS_ZVEndRace>},
-    {"Menu\\ch_result_challenge.", "CKD_ZVEndRaceChallenge", nullptr},
+    {"Menu\\ch_result_challenge.", "CKD_ZVEndRaceChallenge", &MakeRacePage<CKD_ZVEndRaceChallenge>},
     {"Menu\\go_srace_result.", "CVOS_ZVGOSResults", nullptr},
     {"Menu\\race_result.", "CVOS_ZVInGameRaceResults", &MakeRacePage<CVOS_ZVInGameRaceResults>},
     {"Menu\\race_result_qual.", "CVOS_ZVInGameResultsQual", &MakeRacePage<CVOS_ZVInGameResultsQual>},
-    {"Menu\\high_lights.", "CVOS_ZVHighlights", nullptr},
+    {"Menu\\high_lights.", "CVOS_ZVHighlights", &MakeRacePage<CVOS_ZVHighlights>},
     // Front-end rows whose pages use the race pages' gadgets.
     {"Menu\\pre_starting_grid.", "CKD_PrestartingGrid", &MakeRacePage<CKD_PrestartingGrid>},
 };

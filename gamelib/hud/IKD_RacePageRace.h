@@ -54,4 +54,24 @@ class IKD_RacePageRace {
   // and turns to the orbit camera, remembering the camera before; off
   // returns to it.
   virtual void SetOrbitCamera(bool /*on*/) {}
+
+  // The highlights replay: the replay player restarted over the race's
+  // highlight segments with the replay cameras; the segment being played
+  // (false once the last has gone, or without a replay); the replay's
+  // clock in seconds; whether the playback has ended; its speed; the
+  // camera's vehicle and, for an event view, the highlight cameras.
+  struct SHighlightEvent {
+    int32_t vehicle = -1;
+    int32_t type = 0;   // 0 to 9: 0 a fall, 1 an overtaking, 5 the start, 6 the finish
+    int32_t count = 0;  // how many times the segment has been played before
+    float start = 0.0f, end = 0.0f;
+    int32_t text = 0;   // column of "HIGHLIGHTS_EVENTS"
+  };
+  virtual void StartHighlightReplay() {}
+  virtual bool GetHighlightEvent(SHighlightEvent* /*event*/, int32_t* /*index*/) const { return false; }
+  virtual float GetReplayTime() const { return 0.0f; }
+  virtual bool IsReplayEnded() const { return true; }
+  virtual void SetReplaySlow(bool /*slow*/) {}
+  virtual void SetCameraVehicle(int32_t /*vehicle*/) {}
+  virtual void SelectHighlightCamera(bool /*eventView*/) {}
 };

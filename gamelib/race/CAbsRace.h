@@ -122,6 +122,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void Restart();
   void RequestReplay() { m_bReplayRequest = true; }
   void RequestHighlights() { m_bHighlightsRequest = true; }
+  bool IsHighlightsRequested() const { return m_bHighlightsRequest; }
   // The starting-grid pages' triggers; kept until a state uses them.
   void SetTrigger(ETrigger trigger);
   bool IsTriggerSet(ETrigger trigger) const;

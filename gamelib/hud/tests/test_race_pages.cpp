@@ -77,7 +77,7 @@ TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
   }
   // Unknown names and rows without a page yet answer null.
   EXPECT_EQ(CreateRaceView(nullptr, "Menu\\main_menu.mwf"), nullptr);
-  EXPECT_EQ(CreateRaceView(nullptr, "Menu\\high_lights.mwf"), nullptr);
+  EXPECT_EQ(CreateRaceView(nullptr, "Menu\\GO_Attract.mwf"), nullptr);
   EXPECT_EQ(CreateRaceView(nullptr, nullptr), nullptr);
 }
 

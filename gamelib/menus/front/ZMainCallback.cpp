@@ -40,6 +40,13 @@
 #include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabChampionshipGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabChampMenuGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabRaceMenuGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabTimeAttackOptions.h"
+#include "gamelib/menus/modes/CVOS_ZVTabRiderView.h"
+#include "gamelib/menus/box/CKD_ZVTrack.h"
+#include "gamelib/menus/box/CKD_ZVTrackInfo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
@@ -107,7 +114,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\loading_champ_", &Make<CKD_ZVTrackLoading>, kCreates},
     {"Menu\\loading_ch_", &Make<CKD_ZVLoadingCh>, kCreates},
     {"Menu\\loading_exit_ch.", &Make<CKD_ZVLoadingChExit>, kCreates},
-    {"Menu\\box_track.", nullptr, kNotYet},  // CKD_ZVTrack
+    {"Menu\\box_track.", &Make<CKD_ZVTrack>, kCreates},
     {"Menu\\box_champ.", &Make<CKD_ZVBox>, kCreates},
     {"Menu\\championship.", &Make<CVOS_ZVChampionship>, kCreates},
     {"Menu\\end_game.", &Make<CVOS_ZVChampMenu>, kCreates},
@@ -123,20 +130,20 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_assetto_salva.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeSave
     {"Menu\\box_assetto_carica.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeLoad
     {"Menu\\box_assetto_elimina.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeDelete
-    {"Menu\\champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampionshipGo
+    {"Menu\\champ_go.", &Make<CVOS_ZVTabChampionshipGo>, kCreates},
     {"Menu\\champ_stats.", &Make<CVOS_ZVTabRanking>, kCreates},
     {"Menu\\extra_card.", &Make<CVOS_ZVTabCards>, kCreates},
     {"Menu\\extra_cheat.", &Make<CVOS_ZVTabCheats>, kCreates},
     {"Menu\\extra_credits.", nullptr, kNotYet},  // CVOS_ZVCredits
     {"Menu\\extra_photo.", nullptr, kNotYet},  // CVOS_ZVTabGallery
-    {"Menu\\menu_champ_go.", nullptr, kNotYet},  // CVOS_ZVTabChampMenuGo
-    {"Menu\\menu_gara_go.", nullptr, kNotYet},  // CVOS_ZVTabRaceMenuGo
+    {"Menu\\menu_champ_go.", &Make<CVOS_ZVTabChampMenuGo>, kCreates},
+    {"Menu\\menu_gara_go.", &Make<CVOS_ZVTabRaceMenuGo>, kCreates},
     {"Menu\\qrace_go.", &Make<CVOS_ZVTabQuickRaceGo>, kCreates},
     {"Menu\\qrace_option.", &Make<CVOS_ZVTabQuickRaceOptions>, kCreates},
     {"Menu\\rider_sel.", &Make<CVOS_ZVTabRiderSel>, kCreates},
-    {"Menu\\rider_view.", nullptr, kNotYet},  // CVOS_ZVTabRiderView
+    {"Menu\\rider_view.", &Make<CVOS_ZVTabRiderView>, kCreates},
     {"Menu\\box_we_race_session.", &Make<CVOS_ZVTabSessions>, kCreates},
-    {"Menu\\tattack_option.", nullptr, kNotYet},  // CVOS_ZVTabTimeAttackOptions
+    {"Menu\\tattack_option.", &Make<CVOS_ZVTabTimeAttackOptions>, kCreates},
     {"Menu\\team_sel.", &Make<CVOS_ZVTabBikeSel>, kCreates},
     {"Menu\\track_sel.", &Make<CVOS_ZVTabTrackSel>, kCreates},
     {"Menu\\box_telemetry_data.", nullptr, kNotYet},  // CVOS_ZVTelemetryData
@@ -171,7 +178,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\extra_videoview.", nullptr, kNotYet},  // CVOS_ZVVidViewer
     {"Menu\\reward_screen.", nullptr, kNotYet},  // CVOS_ZVReward
     {"Menu\\skip_screen.", &Make<CVOS_ZVWeekEndIntro>, kCreates},
-    {"Menu\\box_infotrack.", nullptr, kNotYet},  // CKD_ZVTrackInfo
+    {"Menu\\box_infotrack.", &Make<CKD_ZVTrackInfo>, kCreates},
     {"Menu\\time_attack.", &Make<CVOS_ZVTimeAttack>, kCreates},
     {"Menu\\box_tattack.", &Make<CKD_ZVBoxTimeAttack>, kCreates},
     {"Menu\\box_quick_race.", &Make<CKD_ZVBoxQuickRace>, kCreates},

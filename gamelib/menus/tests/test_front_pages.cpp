@@ -234,9 +234,9 @@ TEST_F(FrontPages, UnknownNamesGoToTheRaceFactoryThenTheDialogsThenAReport) {
   EXPECT_NE(nullptr, Open("front_plain", "Menu\\dialog.mwf"));
   Player().Unload(m_movie->GetId());
   const unsigned reports = GenericLib::GetReportCount();
-  EXPECT_EQ(nullptr, Open("front_plain", "Menu\\box_infotrack.mwf"));
+  EXPECT_EQ(nullptr, Open("front_plain", "Menu\\no_such_page.mwf"));
   EXPECT_EQ(reports + 1, GenericLib::GetReportCount());
-  EXPECT_NE(std::string::npos, std::string(GenericLib::GetLastReport()).find("Menu\\box_infotrack.mwf non gestito!"));
+  EXPECT_NE(std::string::npos, std::string(GenericLib::GetLastReport()).find("Menu\\no_such_page.mwf non gestito!"));
 }
 
 TEST_F(FrontPages, TheLegalNoticeMovesOnAfterFiveSecondsOfInput) {

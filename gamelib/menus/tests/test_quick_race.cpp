@@ -53,6 +53,16 @@
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabChampMenuGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabChampionshipGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabRaceMenuGo.h"
+#include "gamelib/menus/modes/CVOS_ZVTabTimeAttackOptions.h"
+#include "gamelib/menus/modes/CVOS_ZVTabRiderView.h"
+#include "gamelib/menus/box/CKD_ZVTrack.h"
+#include "gamelib/menus/box/CKD_ZVTrackInfo.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
+#include "gamelib/database/CDB_EventHistory.h"
+#include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
@@ -975,6 +985,302 @@ TEST_F(ModeScreens, TheChampionshipMenuLeavesAFinishedSeason) {
   EXPECT_FALSE(Raised("BTN_race"));
   championship->Reset();
   EXPECT_FALSE(CVOS_ZVChampMenu::IsChampionshipOver());
+}
+
+TEST_F(ModeScreens, TheChampionshipMenusRaceTabSumsUpTheNextEvent) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  ASSERT_TRUE(championship->Start());
+  m_races->SetTeam(m_db->m_poTeams->GetItem(1));
+  m_races->SetOpponentsLevel(CDB_RaceMng::ROOKIE);
+  auto* menu = OpenContainer<CVOS_ZVChampMenu>("Menu\\menu_champ.mwf");
+  ASSERT_NE(nullptr, menu);
+  ASSERT_FALSE(menu->IsOverAtStart());
+  ASSERT_TRUE(FramesUntil([&] {
+    if (menu->GetCurrentTab() == CVOS_ZVChampMenu::kRaceTab) return true;
+    Press(CKD_ZInputMng::kPovDown);
+    return false;
+  }));
+  CVOS_ZVTabChampMenuGo* page = nullptr;
+  ASSERT_TRUE(FramesUntil([&] { return (page = PageOf<CVOS_ZVTabChampMenuGo>(CVOS_ZVChampMenu::kRaceTab)); }));
+  page->ShowPcButtons();
+  const CDB_Team* team = m_races->m_poTeam;
+  ASSERT_NE(nullptr, team);
+  ASSERT_NE(nullptr, m_races->m_poTrack);
+  const struct {
+    int text;
+    uint32_t key;
+    uint16_t column;
+  } keyed[] = {
+      {CVOS_ZVTabChampMenuGo::kTrack, Key(m_races->m_poTrack->m_oTitle), 0},
+      {CVOS_ZVTabChampMenuGo::kTeam, Key(team->m_oTexts), 0},
+      {CVOS_ZVTabChampMenuGo::kBike, Key(team->m_poVehicle->m_oTexts), 1},
+      {CVOS_ZVTabChampMenuGo::kRider, Key(m_races->m_poPilot->m_oMenu.m_oTexts), 0},
+      {CVOS_ZVTabChampMenuGo::kLevel, CKD_ZID("RIDER_LEVEL").Get(), CDB_RaceMng::ROOKIE},
+  };
+  for (const auto& k : keyed) {
+    EXPECT_EQ(k.key, page->Text(k.text).GetKey()) << CVOS_ZVTabChampMenuGo::kTextNames[k.text];
+    EXPECT_EQ(k.column, page->Text(k.text).GetColumn()) << CVOS_ZVTabChampMenuGo::kTextNames[k.text];
+  }
+  const CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(nullptr, weekend);
+  ASSERT_GT(weekend->GetRaceLaps(), 0);
+  const std::string laps = std::to_string(weekend->GetRaceLaps());
+  ASSERT_NE(nullptr, page->Text(CVOS_ZVTabChampMenuGo::kLaps).GetText());
+  EXPECT_EQ(std::u16string(laps.begin(), laps.end()), page->Text(CVOS_ZVTabChampMenuGo::kLaps).GetText());
+  EXPECT_NE(nullptr, page->Text(CVOS_ZVTabChampMenuGo::kTrack).GetPlacedObj());
+  championship->Reset();
+}
+
+TEST_F(ModeScreens, TheChampionshipStartTabShowsTheSeasonsLapsAsItsSettingBeforeATrack) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  championship->m_oWeekEnd.m_uLapsPercentage = 50;
+  const int id = Player().Load("Menu\\champ_go.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, id);
+  auto* page = dynamic_cast<CVOS_ZVTabChampionshipGo*>(Player().GetFlashFile(id)->GetView());
+  ASSERT_NE(nullptr, page);
+  Frame();
+  page->ShowPcButtons();
+  const CVOS_ZOText& laps = page->Text(CVOS_ZVTabChampionshipGo::kLaps);
+  ASSERT_NE(nullptr, laps.GetText());
+  if (championship->m_oWeekEnd.CurrentTrack()) {
+    const std::string count = std::to_string(championship->m_oWeekEnd.GetRaceLaps());
+    EXPECT_EQ(std::u16string(count.begin(), count.end()), laps.GetText());
+  } else {
+    EXPECT_EQ(std::u16string(u"50%"), laps.GetText());
+  }
+  EXPECT_EQ(Key(m_races->m_poTeam->m_oTexts), page->Text(CVOS_ZVTabChampionshipGo::kTeam).GetKey());
+  EXPECT_NE(nullptr, page->Text(CVOS_ZVTabChampionshipGo::kLevel).GetPlacedObj());
+}
+
+TEST_F(ModeScreens, TheRaceMenuStartTabShowsTheDateOnlyInAChampionshipsWeekend) {
+  CDB_Track* track = m_db->m_poTracks->GetItem(1);
+  ASSERT_NE(nullptr, track);
+  const struct {
+    int32_t mode;
+    bool championshipWeekend;
+    bool dateSet;
+    const char16_t* literal;  // after the weekday's name; null: the name alone (a key)
+  } cases[] = {
+      {DB::CHAMPIONSHIP, true, true, u" 14/09/2008"},
+      {DB::WEEKEND, false, true, nullptr},
+      {DB::CHAMPIONSHIP, true, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.dateSet ? " dated" : " undated"));
+    Player().UnloadAll();
+    Frame();
+    m_db->SetGameMode(c.mode);
+    if (c.championshipWeekend)
+      m_races->UseChampionshipWeekend();
+    else
+      m_races->SetCurrentWeekend(m_races->m_poWeekEnd);
+    m_races->SetTrack(track);
+    CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+    ASSERT_NE(nullptr, weekend);
+    weekend->m_oDate = c.dateSet ? CDB_Date(14, 9, 2008) : CDB_Date(0, 0, 0);
+    weekend->m_oWeekday.m_iWeekday = 6;
+    weekend->SetWeather(1);
+    m_db->m_eRaceSession = DB::QUALIFYING_1;
+    const int id = Player().Load("Menu\\menu_gara_go.mwf", 0, &ZMainCallback, 0, 0);
+    ASSERT_NE(0, id);
+    auto* page = dynamic_cast<CVOS_ZVTabRaceMenuGo*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(nullptr, page);
+    Frame();
+    page->ShowPcButtons();
+    const CVOS_ZOText& date = page->Text(CVOS_ZVTabRaceMenuGo::kDate);
+    if (c.literal) {
+      ASSERT_TRUE(date.IsLiteral());
+      // The weekday's name as the dictionaries have it, then the date.
+      const char16_t* sunday = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("DAY_OF_THE_WEEK").Get(), 6);
+      EXPECT_EQ(std::u16string(sunday ? sunday : u"") + c.literal, date.GetText());
+    } else {
+      EXPECT_FALSE(date.IsLiteral());
+      EXPECT_EQ(CKD_ZID("DAY_OF_THE_WEEK").Get(), date.GetKey());
+      EXPECT_EQ(6, date.GetColumn());
+    }
+    const int32_t weather = weekend->GetCurrentSessionWeather();
+    EXPECT_EQ(CKD_ZID("WEATHER_CONDITION").Get(), page->Text(CVOS_ZVTabRaceMenuGo::kWeather).GetKey());
+    EXPECT_EQ(weather, page->Text(CVOS_ZVTabRaceMenuGo::kWeather).GetColumn());
+    ASSERT_GE(weather, 0);
+    ASSERT_LT(weather, CDB_Track::kWeathers);
+    const std::u16string air = page->Text(CVOS_ZVTabRaceMenuGo::kAirTemp).GetText();
+    const std::string airDegrees = std::to_string(track->m_aoWeather[weather].m_iTemperature);
+    const char16_t* celsius = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("MEASURE_UNITS").Get(), 6);
+    EXPECT_EQ(std::u16string(airDegrees.begin(), airDegrees.end()) + (celsius ? celsius : u""), air);
+    EXPECT_EQ(CKD_ZID("RACE_SESSION").Get(), page->Text(CVOS_ZVTabRaceMenuGo::kSession).GetKey());
+    EXPECT_EQ(GetRaceSessionTextColumn(DB::QUALIFYING_1), page->Text(CVOS_ZVTabRaceMenuGo::kSession).GetColumn());
+    EXPECT_EQ(Key(track->m_oTitle), page->Text(CVOS_ZVTabRaceMenuGo::kTrack).GetKey());
+  }
+}
+
+TEST_F(ModeScreens, TheTimeAttacksWeatherGoesToTheRaceAtOnceAndBackPutsItBack) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  CDB_TimeAttack* run = m_races->m_poTimeAttack;
+  ASSERT_NE(nullptr, run);
+  const struct {
+    const char* what;
+    int32_t stored;
+    int presses;  // on the weather row, right (+) or left (-)
+    bool confirm;
+    int32_t during, raceAfter;  // the race's weather while editing, and after
+  } cases[] = {
+      {"one step, confirmed", 0, 1, true, 1, 1},
+      {"one step, backed out", 0, 1, false, 1, 0},
+      {"no random to step to", 3, 1, true, 3, 3},
+      {"random kept untouched", CVOS_ZVTabTimeAttackOptions::kRandomWeather, 0, true, 4, 4},
+      {"random left for a weather", CVOS_ZVTabTimeAttackOptions::kRandomWeather, -1, true, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run->m_eWeather = c.stored;
+    ASSERT_NE(nullptr, OpenContainer<CVOS_ZVTimeAttack>("Menu\\time_attack.mwf"));
+    run->m_eWeather = c.stored;  // opening the mode may prepare the run
+    EnterTab(CVOS_ZVTimeAttack::kOptionsTab);
+    auto* page = PageOf<CVOS_ZVTabTimeAttackOptions>(CVOS_ZVTimeAttack::kOptionsTab);
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(page->IsEditing());
+    ASSERT_NE(nullptr, page->Weather().ValueText().GetPlacedObj());
+    ASSERT_NE(nullptr, page->Ghost().ValueText().GetPlacedObj());
+    EXPECT_NE(page->Weather().ValueText().GetPlacedObj(), page->Ghost().ValueText().GetPlacedObj());
+    EXPECT_EQ(c.stored, page->Weather().GetValue());
+    // Without a saved ghost the ghost row offers none.
+    EXPECT_FALSE(page->Ghost().OffersSavedGhost());
+    EXPECT_EQ(CKD_ZOGhostLabelSwitch::kKindNone, page->Ghost().GetGhostKind());
+    for (int i = 0; i < (c.presses < 0 ? -c.presses : c.presses); ++i)
+      Press(c.presses < 0 ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight);
+    Frame();
+    if (c.presses) {
+      EXPECT_EQ(c.during, run->m_eWeather) << "the race follows the switch at once";
+    }
+    Press(c.confirm ? CKD_ZInputMng::kOk : CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+    EXPECT_EQ(c.raceAfter, run->m_eWeather);
+    EXPECT_EQ(c.raceAfter, page->Weather().GetValue());
+    EXPECT_EQ(CDB_TimeAttack::GHOST_NONE, run->GetGhostMode());
+  }
+}
+
+TEST_F(ModeScreens, TheRiderCardAddsTheChampionshipsHeldEventsToTheCareer) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  ASSERT_TRUE(championship->Start());
+  const uint32_t events = championship->GetEventCount();
+  ASSERT_GE(events, 3u);
+  CDB_Pilot* rider = m_races->m_poPilot;
+  ASSERT_NE(nullptr, rider);
+  CDB_Pilot::SKD_PilotMenu& career = rider->m_oMenu;
+  career.m_iRaces = 40, career.m_iWonRaces = 5, career.m_iPoles = 3, career.m_iWonChampionships = 1;
+  // Event e: the rider wins race 1 of the first event, is second in the
+  // others he finishes, retires in race 2 of the second, takes the first
+  // event's pole.
+  auto hold = [&](uint32_t e) {
+    CDB_EventHistory* h = championship->GetHistory(e);
+    ASSERT_NE(nullptr, h);
+    h->m_oEvent = SDB_Key("event");
+    h->m_oSuperpoleWinner = e == 0 ? rider->m_oKey : SDB_Key("somebody");
+    h->m_aoRace1[3].m_oPilot = rider->m_oKey;
+    h->m_aoRace1[3].m_uPosition = e == 0 ? 0 : 1;
+    h->m_aoRace1[3].m_fRaceTime = 2400.f;
+    h->m_aoRace2[5].m_oPilot = rider->m_oKey;
+    h->m_aoRace2[5].m_uPosition = 1;
+    h->m_aoRace2[5].m_fRaceTime = e == 1 ? -1.f : 2410.f;
+  };
+  const struct {
+    const char* what;
+    int32_t mode;
+    uint32_t held;
+    bool leads;
+    int champions, races, wins, poles;
+  } cases[] = {
+      {"outside the championship", DB::QUICKRACE, 2, false, 1, 40, 5, 3},
+      {"two events held", DB::CHAMPIONSHIP, 2, false, 1, 43, 6, 4},
+      {"season over, leading", DB::CHAMPIONSHIP, events, true, 2, 40 + 2 * events - 1, 6, 4},
+      {"season over, behind", DB::CHAMPIONSHIP, events, false, 1, 40 + 2 * events - 1, 6, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t e = 0; e < c.held; ++e) hold(e);
+    championship->m_aoStandings[0].m_poPilot = c.leads ? rider : nullptr;
+    const CVOS_ZVTabRiderView::SKD_RiderFigures f = CVOS_ZVTabRiderView::Figures(*rider, c.mode == DB::CHAMPIONSHIP);
+    EXPECT_EQ(c.champions, f.championships);
+    EXPECT_EQ(c.races, f.races);
+    EXPECT_EQ(c.wins, f.wins);
+    EXPECT_EQ(c.poles, f.poles);
+  }
+  // The card between events: the first tab of the championship menu.
+  for (uint32_t e = 2; e < events; ++e) championship->GetHistory(e)->m_oEvent = SDB_Key();
+  championship->m_aoStandings[0].m_poPilot = nullptr;
+  m_db->SetGameMode(DB::CHAMPIONSHIP);
+  auto* menu = OpenContainer<CVOS_ZVChampMenu>("Menu\\menu_champ.mwf");
+  ASSERT_NE(nullptr, menu);
+  CVOS_ZVTabRiderView* card = nullptr;
+  ASSERT_TRUE(FramesUntil([&] {
+    if ((card = PageOf<CVOS_ZVTabRiderView>(CVOS_ZVChampMenu::kRiderTab))) return true;
+    Press(menu->GetCurrentTab() == CVOS_ZVChampMenu::kRiderTab ? CKD_ZInputMng::kOk : CKD_ZInputMng::kPovUp);
+    return false;
+  }));
+  card->ShowPcButtons();
+  ASSERT_NE(nullptr, card->Text(CVOS_ZVTabRiderView::kRaces).GetPlacedObj());
+  EXPECT_EQ(std::u16string(u"43"), card->Text(CVOS_ZVTabRiderView::kRaces).GetText());
+  EXPECT_EQ(std::u16string(u"4"), card->Text(CVOS_ZVTabRiderView::kPoles).GetText());
+  EXPECT_EQ(Key(rider->m_oMenu.m_oTexts), card->Text(CVOS_ZVTabRiderView::kName).GetKey());
+  EXPECT_FALSE(card->BeginEdit());
+  championship->Reset();
+}
+
+TEST_F(QuickRace, ThePitBoxTrackMenuLeadsToTheTrackSheetOfTheRace) {
+  CDB_Track* track = m_db->m_poTracks->GetItem(1);
+  ASSERT_NE(nullptr, track);
+  m_races->SetTrack(track);
+  CDB_GenericRace* race = m_races->GetCurrentRace();
+  ASSERT_NE(nullptr, race);
+  race->SetWeather(2);
+  Player().UnloadAll();
+  Frame();
+  // The track menu: its first button goes to the flow under its name.
+  int id = Player().Load("Menu\\box_track.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, id);
+  auto* menu = dynamic_cast<CKD_ZVTrack*>(Player().GetFlashFile(id)->GetView());
+  ASSERT_NE(nullptr, menu);
+  Frame();
+  ASSERT_NE(nullptr, menu->Button(CKD_ZVTrack::kTrackInfo).Current().GetNavigationObj());
+  menu->GetNavigationMng()->SetFocus(menu->Button(CKD_ZVTrack::kTrackInfo).Current().GetNavigationObj());
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("BTN_trackinfo", m_flow.raised.front());
+  EXPECT_FALSE(menu->RemainingTime().IsActiveWish());
+  Player().Unload(id);
+  Frame();
+  // The sheet: the track, the session's weather figures and the record.
+  id = Player().Load("Menu\\box_infotrack.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, id);
+  auto* sheet = dynamic_cast<CKD_ZVTrackInfo*>(Player().GetFlashFile(id)->GetView());
+  ASSERT_NE(nullptr, sheet);
+  Frame();
+  EXPECT_EQ(Key(track->m_oTitle), sheet->Text(CKD_ZVTrackInfo::kLength).GetKey());
+  EXPECT_EQ(1, sheet->Text(CKD_ZVTrackInfo::kLength).GetColumn());
+  const std::string laps = std::to_string(track->m_iLaps);
+  EXPECT_EQ(std::u16string(laps.begin(), laps.end()), sheet->Text(CKD_ZVTrackInfo::kLaps).GetText());
+  const std::string humidity = std::to_string(track->m_aoWeather[2].m_uHumidity) + "%";
+  ASSERT_NE(nullptr, sheet->Text(CKD_ZVTrackInfo::kHumidity).GetText());
+  EXPECT_EQ(std::u16string(humidity.begin(), humidity.end()), sheet->Text(CKD_ZVTrackInfo::kHumidity).GetText());
+  const char16_t* celsius = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("MEASURE_UNITS").Get(), 6);
+  const std::string asphalt = std::to_string(track->m_aoWeather[2].m_iAsphaltTemperature);
+  EXPECT_EQ(std::u16string(asphalt.begin(), asphalt.end()) + (celsius ? celsius : u""),
+            sheet->Text(CKD_ZVTrackInfo::kAsphaltTemp).GetText());
+  ASSERT_NE(nullptr, sheet->Text(CKD_ZVTrackInfo::kRecordYear).GetPlacedObj());
+  const SKD_TrackRecord* record = race->GetTrackRecord();
+  ASSERT_NE(nullptr, record);
+  if (record->m_iYear <= 0) {
+    EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), sheet->Text(CKD_ZVTrackInfo::kRecordYear).GetKey());
+    EXPECT_EQ(4, sheet->Text(CKD_ZVTrackInfo::kRecordYear).GetColumn());
+  } else {
+    const std::string year = (record->m_iYear < 10 ? "0" : "") + std::to_string(record->m_iYear);
+    EXPECT_EQ(std::u16string(year.begin(), year.end()), sheet->Text(CKD_ZVTrackInfo::kRecordYear).GetText());
+  }
 }
 
 }  // namespace

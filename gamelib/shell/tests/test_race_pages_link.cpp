@@ -150,3 +150,27 @@ TEST(RacePagesLinkRiders, NamesAndNumbersComeFromTheEntriesRiders) {
 }
 
 }  // namespace
+
+namespace {
+
+// A race that has not been asked to play its highlight segments back: the
+// highlights page finds nothing to show and leaves the race as it stands.
+TEST(RacePagesLinkHighlights, ARaceNotPlayingItsSegmentsEndsTheShowAtOnce) {
+  auto* params = DB::New<SKD_RaceParameters>();
+  params->m_uFlags = SKD_RaceParameters::RACE;
+  params->m_iLaps = 1;
+  params->m_iRiderCount = 2;
+  for (int i = 0; i < 2; ++i) params->NewEntry(i)->m_uFlags = i == 0 ? SKD_VehicleEntry::HUMAN : 0;
+  CRace race;
+  ASSERT_TRUE(race.Init(params, nullptr));
+  CKD_RacePageRaceLink link(&race);
+  race.SetPause(true, 1);
+  link.StartHighlightReplay();
+  link.SetReplaySlow(true);
+  EXPECT_TRUE(race.IsPaused()) << "the race was restarted";
+  EXPECT_TRUE(link.IsReplayEnded());
+  IKD_RacePageRace::SHighlightEvent event;
+  EXPECT_FALSE(link.GetHighlightEvent(&event, nullptr));
+}
+
+}  // namespace

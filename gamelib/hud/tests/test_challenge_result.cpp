@@ -1,0 +1,116 @@
+// The challenge result page over the game's built movie, driven through
+// the menu input: won and lost looks, the result and failure texts, and
+// where confirm, back and the retry question's yes lead.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gamelib/database/CDB_ChallengeRace.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/hud/CKD_ZVEndRaceChallenge.h"
+#include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/MenuInputFake.h"
+
+namespace {
+
+class ChallengeResult : public pagetest::RacePageFixture {
+ protected:
+  void SetUp() override {
+    RacePageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    m_db = CDB_QRBDatabase::Create();
+    ASSERT_NE(m_db, nullptr);
+    ASSERT_NE(CDB_RaceMng::Instance(), nullptr);
+    m_input.SetSource(&pads);
+    m_player->SetInputMng(&m_input);
+    m_input.OnEvent(nullptr, 0, 0);
+  }
+  void TearDown() override {
+    if (m_player) m_player->SetInputMng(nullptr);
+    CDB_QRBDatabase::Destroy();
+    RacePageFixture::TearDown();
+  }
+  void Press(int action) {
+    pads.Set(0, action, 127);
+    Step();
+    pads.Set(0, action, 0);
+    for (int i = 0; i < 3; ++i) Step();
+  }
+
+  CDB_QRBDatabase* m_db = nullptr;
+  plyxtest::FakeMenuInput pads;
+  CKD_ZInputMng m_input;
+};
+
+TEST_F(ChallengeResult, WonAndLostRunsShowTheirLookAndLeadWhereTheirButtonsSay) {
+  const struct {
+    const char* what;
+    int32_t mode, medal;
+    const char* resultKey;
+    uint16_t resultColumn;
+    bool won;
+    const char* onConfirm;  // what the flow hears for confirm
+    const char* onBack;     // and for back
+  } cases[] = {
+      {"lost challenge", DB::CHALLENGE, -1, "CHALLENGE_RESULT", 0, false, "PCBTN_CONFIRM", "PCBTN_BACK"},
+      {"gold", DB::CHALLENGE, 2, "CHALLENGE_RESULT", 3, true, "EXIT_CHALLENGE", "RETRY_CHALL_DLG"},
+      {"lost lesson", DB::TUTORIAL, -1, "TUTORIAL_RESULTS", 1, false, "PCBTN_CONFIRM", "PCBTN_BACK"},
+      {"passed lesson", DB::TUTORIAL, 0, "CHALLENGE_RESULT", 1, true, "EXIT_CHALLENGE", "RETRY_CHALL_DLG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_db->SetGameMode(c.mode);
+    CDB_ChallengeRace* race = CDB_RaceMng::Instance()->GetChallengeRace();
+    ASSERT_NE(race, nullptr);
+    race->m_iLastMedal = c.medal;
+    for (int button : {CKD_ZInputMng::kOk, CKD_ZInputMng::kCancel}) {
+      flow.raised.clear();
+      const int id = Open("Menu\\ch_result_challenge.mwf");
+      auto* page = ViewOf<CKD_ZVEndRaceChallenge>(id);
+      ASSERT_NE(page, nullptr);
+      Step();
+      EXPECT_EQ(page->IsWon(), c.won);
+      EXPECT_TRUE(HasKey(page->ResultText(), c.resultKey, c.resultColumn));
+      ASSERT_NE(page->ResultText().GetPlacedObj(), nullptr);
+      ASSERT_NE(page->WinClip().GetPlacedObj(), nullptr);
+      EXPECT_EQ(page->WinClip().IsActiveWish(), c.won);
+      EXPECT_EQ(page->LoseClip().IsActiveWish(), !c.won);
+      EXPECT_EQ(page->FailureText().IsVisibleWish(), !c.won);
+      EXPECT_TRUE(HasKey(page->FailureText(), c.won ? "EMPTY_STRING" : "CHALLENGE_FAILURE_REASONS", 0));
+      if (c.mode == DB::TUTORIAL) {
+        EXPECT_TRUE(HasKey(page->TitleText(), "TUTORIAL_RESULTS", 0));
+      }
+      Press(button);
+      const std::string heard = button == CKD_ZInputMng::kOk ? c.onConfirm : c.onBack;
+      EXPECT_EQ(flow.Count(heard), 1) << heard;
+      if (c.won) {
+        EXPECT_EQ(flow.Count("PCBTN_CONFIRM") + flow.Count("PCBTN_BACK"), 0);
+      }
+      m_player->Unload(id);
+      Step();
+    }
+  }
+}
+
+TEST_F(ChallengeResult, YesToTheRetryQuestionRunsTheChallengeAgain) {
+  m_db->SetGameMode(DB::CHALLENGE);
+  CDB_RaceMng::Instance()->GetChallengeRace()->m_iLastMedal = 1;
+  const int id = Open("Menu\\ch_result_challenge.mwf");
+  ASSERT_NE(ViewOf<CKD_ZVEndRaceChallenge>(id), nullptr);
+  CKD_ZTransitionMng* transitions = m_player->GetFlashFile(id)->GetTransitionMng();
+  transitions->AddTransition("TAB_CONF_NO", 40, nullptr);
+  Step();
+  transitions->AddTransition("TAB_CONF_YES", 40, nullptr);
+  Step();
+  Step();
+  EXPECT_EQ(flow.Count("RETRY_CHALLENGE"), 1);
+  EXPECT_EQ(flow.Count("TAB_CONF_YES"), 0);
+  EXPECT_EQ(flow.Count("TAB_CONF_NO"), 1);
+}
+
+}  // namespace
