@@ -10,14 +10,18 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CKD_OLMatchOptions.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
@@ -617,10 +621,20 @@ TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
   EXPECT_LE(hostLobby.GetShownSeconds(), 20);
 
   // The host alone ready is not enough to start: the guest is not ready.
+  // The page follows its own player's press at once: the button and the
+  // row's status.
   Press(hostLobby, "PCBTN_CONFIRM");
-  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
-  hostLobby.RefreshReadyButtons();
   EXPECT_TRUE(hostLobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  auto statusKeys = [](CKD_ZVOLLobbyStd& lobby) {
+    std::multiset<uint32_t> keys;
+    for (int row = 0; row < 2; ++row) {
+      CKD_ZTextEntry status;
+      if (lobby.Players().GetItemText(row, 2, status)) keys.insert(status.GetKey());
+    }
+    return keys;
+  };
+  EXPECT_EQ(statusKeys(hostLobby), (std::multiset<uint32_t>{KeyOf("READY"), KeyOf("OL_PLAYER_STATUS")}));
+  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
 
   // Back while ready only clears the ready state; back again asks to leave.
   Press(guestLobby, "PCBTN_CONFIRM");
@@ -645,8 +659,17 @@ TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
   ASSERT_TRUE(Run([&] {
     return host->MM().GetState() == NET::MM_STATE_INGAME && guest->MM().GetState() == NET::MM_STATE_INGAME;
   }));
+  // Each machine writes the race into the database: both riders, the
+  // match's track and laps, its own rider the local one.
+  CDB_OLQuickRace* record = m_db->m_poRaceMng->m_poOLQuickRace;
   host->Session()->SetupRace();
+  ASSERT_EQ(record->GetPlayerCount(), 2);
+  EXPECT_EQ(record->CurrentTrack(), m_db->m_poTracks->GetTrack(1));
+  EXPECT_EQ(record->m_iLaps, 2);
+  EXPECT_TRUE(record->GetPlayer(0)->m_bLocal);
   guest->Session()->SetupRace();
+  EXPECT_FALSE(record->GetPlayer(0)->m_bLocal);
+  EXPECT_TRUE(record->GetPlayer(1)->m_bLocal);
   std::vector<std::string> hostRaised, guestRaised;
   ASSERT_TRUE(Run([&] {
     for (const std::string& r : Raised(hostMovie)) hostRaised.push_back(r);
