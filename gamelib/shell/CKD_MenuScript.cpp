@@ -116,6 +116,8 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       step.holdFrames = static_cast<int>(n);
     } else if (kind == "race") {
       step.kind = kRace;
+    } else if (kind == "autopilot") {
+      step.kind = kAutopilot;
     } else if (kind == "png") {
       step.kind = kPng;
       ok = ok && static_cast<bool>(words >> step.argument);
@@ -316,6 +318,12 @@ bool CKD_MenuScript::Frame() {
     case kRace:
       for (const std::string& line : RaceLines()) SayScript("race", line);
       return false;
+    case kAutopilot: {
+      CAbsRace* race = GetRace();
+      if (race) race->SetAutopilot(true);
+      SayScript(race ? "autopilot" : "no race for the autopilot", "");
+      return false;
+    }
     case kOpponents: {
       // The menus' quick race is either kind, the instant one among them.
       CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();

@@ -19,6 +19,9 @@
 //                                 as a pointer's click would ("PCBTN_CONFIRM")
 //   <page> <frames> sign <file>   make an empty file: a sign another copy
 //                                 of the game waits for ("file:" below)
+//   <page> <frames> autopilot     hand this machine's riders of the running
+//                                 race to the race's autopilot (a race
+//                                 whose peers steer too: online)
 //   <page> <frames> quit          end the program as the quit dialog does
 //
 // A key is held for a few frames, so that the window system's events are
@@ -52,7 +55,7 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kAutopilot };
   static constexpr int kMaxOpponents = 26;
   static constexpr const char* kStatePrefix = "state:";
   static constexpr const char* kRacePrefix = "race:";

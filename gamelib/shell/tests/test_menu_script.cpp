@@ -24,11 +24,12 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "Menu\\main_menu.mwf 0 opponents 5\n"
       "file:/tmp/host.in.lobby 0 sign /tmp/guest.in.lobby\n"
       "Menu\\mp_wroom_std.mwf 5 click PCBTN_CONFIRM\n"
+      "race:7 0 autopilot\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(9u, steps.size());
+  ASSERT_EQ(10u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -44,6 +45,7 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kOpponents, "", 5},
       {"file:/tmp/host.in.lobby", 0, CKD_MenuScript::kSign, "/tmp/guest.in.lobby", 0},
       {"Menu\\mp_wroom_std.mwf", 5, CKD_MenuScript::kClick, "PCBTN_CONFIRM", 0},
+      {"race:7", 0, CKD_MenuScript::kAutopilot, "", 0},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
