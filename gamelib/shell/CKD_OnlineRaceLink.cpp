@@ -4,6 +4,7 @@
 
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/COnlineRaceSession.h"
+#include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/race/INetRaceSession.h"
 
 namespace {
@@ -34,3 +35,8 @@ void CKD_OnlineRaceLink::Uninstall() {
 }
 
 bool CKD_OnlineRaceLink::IsInstalled() { return OnlineRaceLinkSession() != nullptr; }
+
+void CKD_OnlineRaceLink::ForgetRace() {
+  ONLINE::CKD_OnlineManager* manager = ONLINE::CKD_OnlineManager::GetInstance();
+  if (OLOverprint* overprint = manager ? manager->GetOverprint() : nullptr) overprint->Disable();
+}

@@ -14,4 +14,7 @@ class CKD_OnlineRaceLink {
   // The race's session goes; nothing when none is installed.
   static void Uninstall();
   static bool IsInstalled();
+  // Before the race is destroyed: the online overlay stops hearing it (a
+  // quit from the race skips the flow's way out that would disable it).
+  static void ForgetRace();
 };

@@ -104,6 +104,7 @@ void CKD_RaceSessionAdapter::ReleaseRace() {
   m_poSounds = nullptr;
   // The world leaves the drawn worlds where the race's teardown ends it.
   if (CAbsRace* race = GetRace()) CKD_RaceWorldLink::Detach(*race, Shell::GetEngine());
+  CKD_OnlineRaceLink::ForgetRace();
   DestroyRace();
   CKD_OnlineRaceLink::Uninstall();
   // The race-only bikes and whatever the race added to the shared
