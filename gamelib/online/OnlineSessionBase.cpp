@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/online/OnlineLog.h"
 #include "gamelib/online/OnlineManagerBase.h"
+#include "gamelib/online/OnlineRaceRecord.h"
 #include "gamelib/online/SessionKeys.h"
 
 namespace ONLINE {
@@ -695,6 +697,11 @@ void OnlineSessionBase::SetupRace() {
   if (count != m_uPlayersInGame)
     OnlineLog("NumberOfPlayerInGame: [now: %u][bef: %u]\n", count, m_uPlayersInGame);
   m_uPlayersInGame = count;
+  // A racer's machine writes the race into the database, where the game
+  // flow's race is built from.
+  if (!IsLocalSpectator() && m_pMatchData &&
+      !FillOnlineRaceRecord(*m_pMatchData, CollectOnlineRacers(*this), CDB_QRBDatabase::Instance()))
+    OnlineLog("SetupRace: the online race record was not written\n");
   m_rManager.SetWaitState(WAIT_NONE);
 }
 

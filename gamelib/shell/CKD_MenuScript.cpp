@@ -139,6 +139,8 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       step.holdFrames = static_cast<int>(n);
     } else if (kind == "race") {
       step.kind = kRace;
+    } else if (kind == "autopilot") {
+      step.kind = kAutopilot;
     } else if (kind == "png") {
       step.kind = kPng;
       ok = ok && static_cast<bool>(words >> step.argument);
@@ -351,6 +353,12 @@ bool CKD_MenuScript::Frame() {
       std::snprintf(when, sizeof when, "%u drawn, %.2f s", m_uDrawnFrames.load(),
                     static_cast<double>(pl::PerfCounter() - m_iScriptStart) / static_cast<double>(pl::PerfFrequency()));
       SayScript("frames", when);
+      return false;
+    }
+    case kAutopilot: {
+      CAbsRace* race = GetRace();
+      if (race) race->SetAutopilot(true);
+      SayScript(race ? "autopilot" : "no race for the autopilot", "");
       return false;
     }
     case kOpponents:

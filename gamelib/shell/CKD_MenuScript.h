@@ -22,6 +22,9 @@
 //                                 as a pointer's click would ("PCBTN_CONFIRM")
 //   <page> <frames> sign <file>   make an empty file: a sign another copy
 //                                 of the game waits for ("file:" below)
+//   <page> <frames> autopilot     hand this machine's riders of the running
+//                                 race to the race's autopilot (a race
+//                                 whose peers steer too: online)
 //   <page> <frames> quit          end the program as the quit dialog does
 //   <page> <frames> deadline <s>  from here on, a step not taken within s
 //                                 seconds of wall time ends the run: the
@@ -61,7 +64,7 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance, kAutopilot };
   static constexpr int kMaxOpponents = 26;
   static constexpr int kMaxDeadlineSeconds = 3600;
   static constexpr char kOptionalMark = '?';

@@ -9,6 +9,7 @@
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
+#include "gamelib/shell/CKD_OnlineRaceLink.h"
 #include "gamelib/shell/CKD_RacePagesLink.h"
 #include "gamelib/shell/CKD_RaceSceneAdapter.h"
 #include "gamelib/shell/CKD_RaceSoundBridge.h"
@@ -63,8 +64,13 @@ IObject* CKD_RaceSessionAdapter::CreateRace() {
     m_poInput = GenericLib::EngineNew<CKD_EngineRaceInput>(engine ? &engine->GetInputManager() : nullptr);
   }
   const bool fresh = GetRace() == nullptr;
+  // An online race talks to its peers through the online session.
+  const SKD_RaceParameters* parameters = GetCurrentRaceParameters();
+  if (fresh && parameters && (parameters->m_uFlags & SKD_RaceParameters::ONLINE) && !CKD_OnlineRaceLink::Install())
+    Shell::Report("CKD_RaceSessionAdapter::CreateRace", "an online race without an online session");
   CAbsRace* race = ::CreateRace(m_poInput);
   if (!race) {
+    if (fresh) CKD_OnlineRaceLink::Uninstall();
     GenericLib::EngineDestroy(m_poInput);
     m_poInput = nullptr;
     return nullptr;
@@ -98,7 +104,9 @@ void CKD_RaceSessionAdapter::ReleaseRace() {
   m_poSounds = nullptr;
   // The world leaves the drawn worlds where the race's teardown ends it.
   if (CAbsRace* race = GetRace()) CKD_RaceWorldLink::Detach(*race, Shell::GetEngine());
+  CKD_OnlineRaceLink::ForgetRace();
   DestroyRace();
+  CKD_OnlineRaceLink::Uninstall();
   // The race-only bikes and whatever the race added to the shared
   // resources go at the next synchronisation point.
   CKD_RaceSceneAdapter::Instance()->ScheduleRaceReleases();

@@ -7,9 +7,11 @@
 # Both log in from the main menu with the accounts of their settings; the
 # host creates a match (one lap of the test ring) and waits in the lobby;
 # the guest quick-matches into it; both see both riders and the match's
-# set-up, the host gets ready, and both quit from the lobby (code 0).
-# Still to come: the guest's ready, the start, the online starting grid,
-# the race, the results and the way back to the main menu.
+# set-up; both get ready and the host starts the race. Each copy builds the
+# online race from the match, hands its rider to the race's autopilot at
+# the green light and races the lap to the flag; then both quit (code 0).
+# Still to come: the results pages, the way back to the lobby and the
+# main menu.
 # The copies wait on each other's signs (menu-script "file:" pages). Every
 # wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
 # the headless display cannot start.
@@ -118,6 +120,16 @@ Menu\\mp_wroom_std.mwf 2 texts
 Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 Menu\\mp_wroom_std.mwf 30 texts
 Menu\\mp_wroom_std.mwf 2 sign $signs/host.seen
+# Once the guest is ready too, the host starts the race. From the green
+# light the race's autopilot rides; after the flag, the results, then the
+# lobby again.
+file:$signs/guest.ready 30 texts
+Menu\\mp_wroom_std.mwf 30 texts
+Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+state:Game 30 race
+race:7 0 autopilot
+race:8 0 race
+- 120 texts
 file:$signs/guest.done 30 quit
 EOF
 cat >"$work/guest.script" <<EOF
@@ -130,6 +142,13 @@ file:$signs/host.lobby 60 key RETURN
 Menu\\mp_wroom_std.mwf 60 texts
 Menu\\mp_wroom_std.mwf 2 sign $signs/guest.lobby
 file:$signs/host.seen 30 sign $signs/guest.seen
+Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+Menu\\mp_wroom_std.mwf 30 texts
+Menu\\mp_wroom_std.mwf 2 sign $signs/guest.ready
+state:Game 30 race
+race:7 0 autopilot
+race:8 0 race
+- 120 texts
 # The guest leaves first: a host that left first would close the match
 # under it, and its lobby would give way to the error dialog.
 file:$signs/guest.seen 2 sign $signs/guest.done
@@ -196,4 +215,23 @@ for who in host guest; do
   done
 done
 lobby_texts "$work/guest.txt" | grep -q "text TXT_rname: Guest" || fail "the guest's lobby does not list itself"
-echo "online launchers (both in one lobby): passed"
+# Every rider's status has its text; the host saw the guest ready and may
+# start.
+for who in host guest; do
+  lobby_texts "$work/$who.txt" | grep -q "#UNDEF#" && fail "the $who's lobby shows an undefined text"
+done
+lobby_texts "$work/host.txt" | grep -q "text TXT_status: Ready" || fail "the host's lobby never showed a rider ready"
+lobby_texts "$work/host.txt" | grep -q "text TXT_confirm: Start race" || fail "the host could never start the race"
+# The race: built from the lobby's match on both copies, raced to the flag
+# by both riders, the same two bikes on both.
+for who in host guest; do
+  for state in OnlineSessionGotoRace SetRaceSettings Race Game; do
+    grep -q "qrb2009: state $state\$" "$work/$who.txt" || fail "the $who never reached $state"
+  done
+  grep -q "menu script: autopilot" "$work/$who.txt" || fail "the $who's rider was never handed to the autopilot"
+  grep -q "menu script: race state 8, clock [0-9.]* s, 1 laps, 2 bikes" "$work/$who.txt" ||
+    fail "the $who's race never reached the flag with both bikes"
+  grep -q "menu script: race bike [01] (player): .*1 laps, place [12], finished" "$work/$who.txt" ||
+    fail "the $who's rider never finished the lap"
+done
+echo "online launchers (one lobby, one race to the flag): passed"

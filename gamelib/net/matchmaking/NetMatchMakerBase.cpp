@@ -315,7 +315,9 @@ void NetMatchMakerBase::StartGame() {
 }
 
 void NetMatchMakerBase::InnerStartGame() {
-  if (!IsAccountlessProfile() && m_state != MM_STATE_ARBITRATED) {
+  // Only a rated race waits for its arbitration: a full login without a
+  // statistics service plays unrated (it once waited here for good).
+  if (IsArbitrationNeeded() && m_state != MM_STATE_ARBITRATED) {
     NetTrace("Cannot execute %s with stats disabled or accountless profile. Session in state %s\n", "StartGame",
              NetMatchMakerStateName(m_state));
     return;

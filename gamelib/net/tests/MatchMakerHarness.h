@@ -96,8 +96,10 @@ struct FakeVoiceDevice : INetVoiceDevice {
 };
 
 struct MMPeer {
-  MMPeer(FakeService& service, uint64_t machineId, const char* nick)
-      : competition(machineId), link(service, machineId, nick), mm(link, &transport, &voice, &competition) {}
+  // rated: with a statistics service (the competition fake).
+  MMPeer(FakeService& service, uint64_t machineId, const char* nick, bool rated = true)
+      : competition(machineId), link(service, machineId, nick),
+        mm(link, &transport, &voice, rated ? &competition : nullptr) {}
   ~MMPeer() { mm.Uninit(); }
 
   bool Start() {

@@ -120,6 +120,40 @@ TEST_F(ArbitrationTest, ARefusedIntentionFailsTheArbitration) {
   ASSERT_TRUE(Run([&] { return host().mm.GetState() == MM_STATE_INGAME && peers[2]->mm.GetState() == MM_STATE_INGAME; }));
 }
 
+// Accounts logged in fully, but no statistics service: the race is
+// unrated and starts without an arbitration.
+TEST(UnratedRace, AFullLoginWithoutAStatisticsServiceStartsWithoutArbitration) {
+  UGNetAddress::OverrideLocalAddress(0x7F000001u);
+  FakeService service;
+  std::vector<std::unique_ptr<MMPeer>> peers;
+  std::vector<MMPeer*> all;
+  for (uint64_t id : {0x1001ull, 0x2002ull}) {
+    peers.emplace_back(new MMPeer(service, id, "Unrated", false));
+    peers.back()->link.fullLogin = true;
+    all.push_back(peers.back().get());
+    ASSERT_TRUE(peers.back()->Start());
+  }
+  COLS_NetSessionCreateFormat create;
+  create.m_matchType = MATCH_STANDARD;
+  create.m_publicSlots = 4;
+  COLS_NetSessionQueryFormat query;
+  query.m_matchType = MATCH_STANDARD;
+  peers[0]->mm.CreateSession(&create);
+  ASSERT_TRUE(RunUntil(all, [&] { return peers[0]->mm.GetState() == MM_STATE_LOBBY; }));
+  peers[1]->mm.QuickJoin(&query, nullptr);
+  ASSERT_TRUE(RunUntil(all, [&] { return peers[1]->mm.GetNumClients() == 2 && peers[0]->mm.GetNumClients() == 2; }));
+  for (MMPeer* p : all) p->cb.states.clear();
+  peers[0]->mm.StartGame();
+  EXPECT_TRUE(RunUntil(all, [&] {
+    return peers[0]->mm.GetState() == MM_STATE_INGAME && peers[1]->mm.GetState() == MM_STATE_INGAME;
+  }));
+  for (MMPeer* p : all) {
+    EXPECT_EQ(p->cb.StateList(), (std::vector<int32_t>{MM_STATE_STARTING, MM_STATE_INGAME}));
+    EXPECT_TRUE(p->cb.errors.empty());
+  }
+  UGNetAddress::OverrideLocalAddress(0);
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace NET

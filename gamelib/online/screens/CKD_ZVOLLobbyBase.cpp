@@ -141,6 +141,7 @@ int CKD_ZVOLLobbyBase::OnTransition(SKD_ZTransition* transition) {
     else
       RaiseTransition("CONFIRM_LEAVE");
     UpdateReadyControls();
+    ShowLocalStatus();
   } else if (IsFrom(transition, "PCBTN_CONFIRM")) {
     if (session) {
       if (ready)
@@ -149,12 +150,21 @@ int CKD_ZVOLLobbyBase::OnTransition(SKD_ZTransition* transition) {
         session->SetReady(true);
     }
     UpdateReadyControls();
+    ShowLocalStatus();
   }
   if (ZEqualNoCase(transition->name, "PCBTN_extra3"))
     RaiseTransition(OnlineMenuDb::GetGameMode() == DB::ONLINE_CHAMPIONSHIP ? "CHAMP_INFO" : "QUICK_INFO");
   else if (ZEqualNoCase(transition->name, "PCBTN_extra1"))
     RaiseTransition("CUSTOMIZE");
   return verdict;
+}
+
+void CKD_ZVOLLobbyBase::ShowLocalStatus() {
+  // The session tells others of the local player's status, not this page:
+  // its buttons and its row follow at once.
+  if (!m_bLive || !Session()) return;
+  RefreshReadyButtons();
+  m_oTable.Refresh();
 }
 
 void CKD_ZVOLLobbyBase::BackToBrowser() {

@@ -57,6 +57,7 @@ class CKD_ZVOLLobbyBase : public CKD_ZVOLBaseView {
   void ListenToSession();
   void StopListeningToSession();
   void ShowRemainingTime();
+  void ShowLocalStatus();
   void FillSettings();
 
   ZTK_OLPlayersListModel m_oPlayers;

@@ -66,6 +66,12 @@ bool ZTK_OLPlayersListModel::GetItemText(int row, int column, CKD_ZTextEntry& te
         case ONLINE::PLAYER_RACING_SEEN:
           text.SetId("OL_LAPS_REMAINING", 0);
           return true;
+        case ONLINE::PLAYER_IN_LOBBY:
+          text.SetId("OL_PLAYER_STATUS", 0);
+          return true;
+        case ONLINE::PLAYER_READY:
+          text.SetId("READY", 0);
+          return true;
         default:
           return false;
       }

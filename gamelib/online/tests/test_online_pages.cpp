@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -617,10 +618,20 @@ TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
   EXPECT_LE(hostLobby.GetShownSeconds(), 20);
 
   // The host alone ready is not enough to start: the guest is not ready.
+  // The page follows its own player's press at once: the button and the
+  // row's status.
   Press(hostLobby, "PCBTN_CONFIRM");
-  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
-  hostLobby.RefreshReadyButtons();
   EXPECT_TRUE(hostLobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  auto statusKeys = [](CKD_ZVOLLobbyStd& lobby) {
+    std::multiset<uint32_t> keys;
+    for (int row = 0; row < 2; ++row) {
+      CKD_ZTextEntry status;
+      if (lobby.Players().GetItemText(row, 2, status)) keys.insert(status.GetKey());
+    }
+    return keys;
+  };
+  EXPECT_EQ(statusKeys(hostLobby), (std::multiset<uint32_t>{KeyOf("READY"), KeyOf("OL_PLAYER_STATUS")}));
+  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
 
   // Back while ready only clears the ready state; back again asks to leave.
   Press(guestLobby, "PCBTN_CONFIRM");

@@ -28,11 +28,12 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "- 0 deadline 300\n"
       "Menu\\main_menu.mwf 0 distance 60\n"
       "?Menu\\podium.mwf 60 key RETURN\n"
+      "race:7 0 autopilot\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(12u, steps.size());
+  ASSERT_EQ(13u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -52,6 +53,7 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"-", 0, CKD_MenuScript::kDeadline, "", 300},
       {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kDistance, "", 60},
       {"Menu\\podium.mwf", 60, CKD_MenuScript::kKey, "RETURN", 0, true},
+      {"race:7", 0, CKD_MenuScript::kAutopilot, "", 0},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
