@@ -216,8 +216,12 @@ void CGDController::CMCCheckAllSaveSpace::OnEnter() {
   CVOS_SavingSupport* support = Support(this);
   if (!support) return;
   support->Init();
-  support->GetFirstMemDevice();
+  CAbsMemDevice* device = support->GetFirstMemDevice();
   support->SelectSlotManager(1);
+  // Without a device that takes saves no amount of room is ever enough:
+  // the player is asked to mend it or go on without saving instead.
+  if (!device || !device->IsConnected() || !device->IsUsable() || !device->IsWritable())
+    return PostFlowEvent(this, "MCNODEVICE");
   PostFlowEvent(this, support->LacksSpaceForAllSaves() == 1 ? "MCNOSPACEALL" : "MCPROCEED");
 }
 

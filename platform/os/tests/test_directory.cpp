@@ -70,4 +70,21 @@ TEST_F(Directory, DiskSpaceIsAskedOfTheNearestExistingFolder) {
   EXPECT_EQ(below.total, here.total);
 }
 
+TEST_F(Directory, FilesCanBeMadeOnlyUnderAFolderThatTakesThem) {
+  ASSERT_EQ(mkdir(At("Saves").c_str(), 0755), 0);
+  Write("plain", "x");
+  struct SCase {
+    std::string path;
+    bool canCreate;
+  };
+  const SCase cases[] = {
+      {At("Saves"), true},
+      {At("not/yet/made/"), true},  // its nearest existing parent decides
+      {At("plain"), false},
+      {At("plain/below/it"), false},  // no folder can be made under a file
+      {"/proc/self/status/x", false},
+  };
+  for (const SCase& c : cases) EXPECT_EQ(pl::CanCreateUnder(c.path.c_str()), c.canCreate) << c.path;
+}
+
 }  // namespace
