@@ -199,6 +199,7 @@ int LauncherMain(const SLauncherOptions& options) {
     return 0;
   }
 
+  int exitCode = 0;
   {
     CLauncher app(options);
     app.CreateEngine();
@@ -208,10 +209,12 @@ int LauncherMain(const SLauncherOptions& options) {
       app.GetEngine()->Run();
     }
     if (options.beforeShutdown && app.GetEngine()) options.beforeShutdown(app.GetEngine(), options.user);
+    // A game that could not start says so through the engine.
+    if (app.GetEngine()) exitCode = app.GetEngine()->GetExitCode();
     app.ShutdownEngine();
   }
   g_setupbox = nullptr;
-  return 0;
+  return exitCode;
 }
 
 }  // namespace launcher

@@ -236,6 +236,18 @@ TEST_F(LauncherTest, StartsTheEngineLoadsTheModuleRunsAndShutsDown) {
   EXPECT_TRUE(framework.shutDown);
 }
 
+// A game that could not start sets the engine's exit code before the
+// window closes: the program ends with it.
+TEST_F(LauncherTest, TheEnginesExitCodeBecomesTheProgramsExitCode) {
+  framework.quitAfterFrames = 1;
+  options.beforeShutdown = [](ORV::CEngine* engine, void* user) {
+    BeforeShutdown(engine, user);
+    engine->SetExitCode(1);
+  };
+  EXPECT_EQ(launcher::LauncherMain(options), 1);
+  EXPECT_TRUE(framework.shutDown);
+}
+
 TEST_F(LauncherTest, FailedEngineStepSkipsTheLoopButStillShutsDown) {
   framework.failCreateDevice = true;
   EXPECT_EQ(launcher::LauncherMain(options), 0);
