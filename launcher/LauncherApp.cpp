@@ -5,6 +5,7 @@
 
 #include "orv/Memory.h"
 #include "orv/Object.h"
+#include "pl/exit_code.h"
 #include "pl/file.h"
 #include "pl/module.h"
 
@@ -200,6 +201,7 @@ int LauncherMain(const SLauncherOptions& options) {
   }
 
   int exitCode = 0;
+  pl::SetExitCode(0);
   {
     CLauncher app(options);
     app.CreateEngine();
@@ -209,9 +211,9 @@ int LauncherMain(const SLauncherOptions& options) {
       app.GetEngine()->Run();
     }
     if (options.beforeShutdown && app.GetEngine()) options.beforeShutdown(app.GetEngine(), options.user);
-    // A game that could not start says so through the engine.
-    if (app.GetEngine()) exitCode = app.GetEngine()->GetExitCode();
     app.ShutdownEngine();
+    // A game that could not start has said so.
+    exitCode = pl::GetExitCode();
   }
   g_setupbox = nullptr;
   return exitCode;

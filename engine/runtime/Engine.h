@@ -102,11 +102,6 @@ class ORV_API CEngine {
   void SetFrameSkip() { m_bFrameSkip = 1; }
   void ClearFrameSkip() { m_bFrameSkip = 0; }
   bool IsFrameSkip() const { return m_bFrameSkip.load() != 0; }
-  // The code the program ends with once the main loop returns: 0 unless a
-  // module could not start (it sets a non-zero code before it closes the
-  // window).
-  void SetExitCode(int32_t code) { m_iExitCode = code; }
-  int32_t GetExitCode() const { return m_iExitCode; }
   // Copies the render device's copy of the start-up record; 0 before the
   // render device exists (out is left alone).
   eEngineResult GetEngineParameters(SEngineParams& out) const;
@@ -166,7 +161,6 @@ class ORV_API CEngine {
   eEngineMultiThreadStatus m_eMultiThreadStatus;
   std::atomic<uint32_t> m_uFrameId;  // advanced by the render side, read by the update side too
   std::atomic<bool> m_bThreadSynchronization;
-  int32_t m_iExitCode = 0;
   std::atomic<uint8_t> m_bFrameSkip{0};  // set and cleared on the update side and at the synchronisation
   PFN_PostRenderCallback m_pfnPostRender;
   void* m_pPostRenderUser;

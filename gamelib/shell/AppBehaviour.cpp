@@ -18,6 +18,7 @@
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "pl/display.h"
+#include "pl/exit_code.h"
 
 namespace qrb {
 
@@ -85,7 +86,7 @@ void CAppBehaviour::AskToClose() {
 
 void CAppBehaviour::FailStart(const char* caption, const char* text) {
   pl::ShowMessageBox(caption, text);
-  if (m_pEngine) m_pEngine->SetExitCode(kExitStartFailed);
+  pl::SetExitCode(kExitStartFailed);
   m_oInstanceLock.Release();
   m_iRunState = eRun_Exiting;
   m_iCountdown = 0;

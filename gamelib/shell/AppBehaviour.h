@@ -8,7 +8,7 @@
 // A start that fails (another copy of the game holds the settings folder's
 // instance lock, or the application cannot start) shows a message, ticks
 // nothing more and ends the program through the same close with the
-// engine's exit code set to kExitStartFailed.
+// program's exit code (pl/exit_code.h) set to kExitStartFailed.
 //
 // Development switch: a frame limit from the environment variable
 // QRB09_EXIT_AFTER_FRAMES or the command line ("--frames N"). After that

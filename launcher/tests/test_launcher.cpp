@@ -9,6 +9,7 @@
 
 #include "engine/runtime/tests/FakeFramework.h"
 #include "launcher/LauncherApp.h"
+#include "pl/exit_code.h"
 #include "pl/file.h"
 
 namespace {
@@ -236,16 +237,17 @@ TEST_F(LauncherTest, StartsTheEngineLoadsTheModuleRunsAndShutsDown) {
   EXPECT_TRUE(framework.shutDown);
 }
 
-// A game that could not start sets the engine's exit code before the
+// A game that could not start sets the program's exit code before the
 // window closes: the program ends with it.
 TEST_F(LauncherTest, TheEnginesExitCodeBecomesTheProgramsExitCode) {
   framework.quitAfterFrames = 1;
   options.beforeShutdown = [](ORV::CEngine* engine, void* user) {
     BeforeShutdown(engine, user);
-    engine->SetExitCode(1);
+    pl::SetExitCode(1);
   };
   EXPECT_EQ(launcher::LauncherMain(options), 1);
   EXPECT_TRUE(framework.shutDown);
+  pl::SetExitCode(0);  // each run starts from 0 again in any case
 }
 
 TEST_F(LauncherTest, FailedEngineStepSkipsTheLoopButStillShutsDown) {

@@ -129,10 +129,6 @@ std::string CKD_PCMemDeviceHD::RealPath(const std::string& path) {
   return real;
 }
 
-bool CKD_PCMemDeviceHD::IsWritable() {
-  return IsAvailable() && pl::CanCreateUnder(RealPath(GetSavesFolder()).c_str());
-}
-
 bool CKD_PCMemDeviceHD::HasFreeSpace(uint64_t bytes) {
   SKD_MemDeviceInfo info;
   GetDeviceInfo(&info);

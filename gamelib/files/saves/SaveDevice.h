@@ -84,10 +84,6 @@ class CAbsMemDevice {
   virtual int OpenSaveGame(CAbsSaveGame** save, const char16_t* name, const char* folder) = 0;  // 17
   virtual bool SortSaveList(SKD_SaveListEntry* entries, uint32_t count, KD_SaveListCompare compare,
                             int order);                          // 18
-  // Whether new saves can be written at all (not in the table above): a
-  // device that is there but refuses every write, such as a save folder
-  // that cannot be written, answers false.
-  virtual bool IsWritable() { return IsAvailable(); }
 
   // The game flow's names for two of the questions above: a medium is in
   // the device (slot 1; the hard disk answers false) and it is usable, not
@@ -124,8 +120,6 @@ class CKD_PCMemDeviceHD : public CAbsMemDevice {
   bool IsFixedDisk() override { return true; }
   bool IsLocked() override { return false; }
   bool IsFormatted() override { return true; }
-  // The save folder, or the nearest folder it would be made in, takes files.
-  bool IsWritable() override;
   bool HasFreeSpace(uint64_t bytes) override;
   bool CheckSpaceForSave(const char16_t* name, uint32_t dataSize, int flag, uint32_t* needed, int kind) override;
   int GetDeviceInfo(SKD_MemDeviceInfo* info) override;

@@ -309,25 +309,6 @@ TEST_F(SaveDevice, SpaceNeededRoundsToClustersPlusOneForTheFolder) {
   EXPECT_GT(Device().GetClusterSize(), 0u);
 }
 
-TEST_F(SaveDevice, WritableOnlyWhereTheSaveFolderCanBeMade) {
-  WriteFile(m_root + "/plain", {'x'});
-  struct SCase {
-    std::string root;
-    bool writable;
-  };
-  const SCase cases[] = {
-      {m_root, true},
-      {m_root + "/not/yet/made", true},
-      {m_root + "/plain", false},
-      {m_root + "/plain/QRB09", false},
-  };
-  for (const SCase& c : cases) {
-    Device().SetSaveRoot(c.root.c_str());
-    EXPECT_EQ(Device().IsWritable(), c.writable) << c.root;
-    EXPECT_FALSE(std::filesystem::exists(c.root + "/Saves")) << "the question made the folder: " << c.root;
-  }
-}
-
 TEST_F(SaveDevice, EnumeratesSaveFoldersAndSortsSaveLists) {
   MakeSave(u"Bike settings", "1");
   MakeSave(u"Telemetry", "2");

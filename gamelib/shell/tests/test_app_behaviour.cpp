@@ -20,6 +20,7 @@
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 #include "orv/Memory.h"
+#include "pl/exit_code.h"
 
 extern "C" bool CreateInterface(ORV::IBehaviourBase** out, ORV::IAllocator* allocator);
 extern "C" void DestroyInterface(ORV::IBehaviourBase** object);
@@ -119,7 +120,8 @@ TEST_F(GameApp, ASecondCopyEndsWithoutStartingAndWithAFailureCode) {
   EXPECT_EQ(behaviour->GetRunState(), ORV::CAppBehaviour::eRun_Exiting);
   EXPECT_EQ(behaviour->GetApp(), nullptr);
   EXPECT_TRUE(behaviour->HasAskedToClose());
-  EXPECT_EQ(engine.GetExitCode(), ORV::CAppBehaviour::kExitStartFailed);
+  EXPECT_EQ(pl::GetExitCode(), ORV::CAppBehaviour::kExitStartFailed);
+  pl::SetExitCode(0);
   engine.Terminate();
   behaviour->Release();
   ORV::CEngine::ResetCallbacks();

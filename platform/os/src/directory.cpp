@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pl/file.h"
+#include "pl/writable.h"
 
 namespace pl {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pl/file.h"
+#include "pl/writable.h"
 #include "scratch_folder.h"
 
 namespace {

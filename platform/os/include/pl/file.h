@@ -84,12 +84,6 @@ struct DiskSpace {
 };
 PL_API bool GetDiskSpace(const char* path, DiskSpace* space);
 
-// Whether files can be made at path: the folder there, or, while it does
-// not exist yet, its nearest existing parent, is a folder this process may
-// write into (on a file system that is not read-only). False when that
-// nearest entry is a file.
-PL_API bool CanCreateUnder(const char* path);
-
 // ---------------------------------------------------------------- handles
 //
 // System file handles for positioned reads and writes, for the few writers
