@@ -5,6 +5,7 @@
 
 #include "orv/Memory.h"
 #include "orv/Object.h"
+#include "pl/exit_code.h"
 #include "pl/file.h"
 #include "pl/module.h"
 
@@ -199,6 +200,8 @@ int LauncherMain(const SLauncherOptions& options) {
     return 0;
   }
 
+  int exitCode = 0;
+  pl::SetExitCode(0);
   {
     CLauncher app(options);
     app.CreateEngine();
@@ -209,9 +212,11 @@ int LauncherMain(const SLauncherOptions& options) {
     }
     if (options.beforeShutdown && app.GetEngine()) options.beforeShutdown(app.GetEngine(), options.user);
     app.ShutdownEngine();
+    // A game that could not start has said so.
+    exitCode = pl::GetExitCode();
   }
   g_setupbox = nullptr;
-  return 0;
+  return exitCode;
 }
 
 }  // namespace launcher

@@ -84,7 +84,8 @@ class CLauncher : public ORV::IApplication {
 };
 
 // The whole sequence; answers the exit code: -1 when the game module's file
-// is missing, 0 otherwise.
+// is missing, the program's exit code otherwise (pl/exit_code.h: non-zero
+// when the game could not start).
 int LauncherMain(const SLauncherOptions& options);
 
 }  // namespace launcher

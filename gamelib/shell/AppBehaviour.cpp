@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,13 @@
 
 #include "engine/runtime/Engine.h"
 #include "engine/render/WindowMessages.h"
+#include "gamelib/shell/CGameToolInterface.h"
 #include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/IKD_LauncherSettings.h"
+#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/ShellReport.h"
+#include "pl/display.h"
+#include "pl/exit_code.h"
 
 namespace qrb {
 
@@ -77,17 +84,45 @@ void CAppBehaviour::AskToClose() {
     std::fprintf(stderr, "qrb2009: %llu frames run; closing\n", static_cast<unsigned long long>(m_uFrames));
 }
 
+void CAppBehaviour::FailStart(const char* caption, const char* text) {
+  pl::ShowMessageBox(caption, text);
+  pl::SetExitCode(kExitStartFailed);
+  m_oInstanceLock.Release();
+  m_iRunState = eRun_Exiting;
+  m_iCountdown = 0;
+  AskToClose();
+}
+
+bool CAppBehaviour::TakeInstanceLock() {
+  std::string folder;
+  IKD_LauncherSettings* launcher = Shell::Neighbours().launcher;
+  // Without a settings folder (a store never configured) there is nothing
+  // to share with another copy.
+  if (!launcher || !launcher->GetApplicationDataPath(&folder) || folder.empty()) return true;
+  switch (m_oInstanceLock.Acquire(folder)) {
+    case CKD_InstanceLock::eLock_Taken: return false;
+    case CKD_InstanceLock::eLock_Unusable:
+      // The saves will find the folder unusable too and offer to go on
+      // without them; the game itself can run.
+      Shell::Report("CAppBehaviour::TakeInstanceLock", "no instance lock in the settings folder");
+      return true;
+    default: return true;
+  }
+}
+
 int32_t CAppBehaviour::Update(float, float elapsed) {
   if (m_iRunState == eRun_Created) Init(m_pEngine);
   ++m_uFrames;
   if (m_iRunState == eRun_Initialised) {
+    if (!TakeInstanceLock()) {
+      FailStart("Error", "Another Instance of Qrb09 is already running!");
+      return 1;
+    }
     m_poApp = new (std::nothrow) CQRB09App();
     if (!m_poApp || !m_poApp->Init(m_pEngine)) {
-      std::fprintf(stderr, "qrb2009: the application could not be started\n");
       delete m_poApp;
       m_poApp = nullptr;
-      m_iRunState = eRun_Exiting;
-      AskToClose();
+      FailStart("qrb2009", "The game could not be started.");
       return 1;
     }
     m_iRunState = eRun_Running;
@@ -115,10 +150,25 @@ int32_t CAppBehaviour::Terminate() {
     delete m_poApp;
     m_poApp = nullptr;
   }
+  m_oInstanceLock.Release();
   return 1;
 }
 
-int32_t CAppBehaviour::GetInterface(const char*, void**) { return 0; }
+namespace {
+
+bool SameNameAnyCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+}  // namespace
+
+int32_t CAppBehaviour::GetInterface(const char* name, void** out) {
+  if (!name || !out || !SameNameAnyCase(name, "gettoolinterface")) return 0;
+  *out = CGameToolInterface::Instance();
+  return 1;
+}
 
 Object::DeallocatorFunc CAppBehaviour::GetDeallocatorFunc() const { return &Free; }
 

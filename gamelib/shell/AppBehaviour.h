@@ -5,6 +5,11 @@
 // posts one close message to the engine's window, which ends the main loop;
 // Terminate runs the application's orderly shutdown.
 //
+// A start that fails (another copy of the game holds the settings folder's
+// instance lock, or the application cannot start) shows a message, ticks
+// nothing more and ends the program through the same close with the
+// program's exit code (pl/exit_code.h) set to kExitStartFailed.
+//
 // Development switch: a frame limit from the environment variable
 // QRB09_EXIT_AFTER_FRAMES or the command line ("--frames N"). After that
 // many frames the behaviour raises the exit request as the quit dialog's
@@ -14,6 +19,7 @@
 #include <cstdint>
 
 #include "engine/runtime/IBehaviourBase.h"
+#include "gamelib/shell/CKD_InstanceLock.h"
 
 namespace qrb {
 
@@ -35,6 +41,8 @@ class CAppBehaviour : public IBehaviourBase {
   enum ERunState { eRun_Created = 1, eRun_Running = 2, eRun_Initialised = 3, eRun_Exiting = 4 };
   // Frames between the quit request and the close message.
   static constexpr int kExitCountdown = 3;
+  // The program's exit code after a start that failed.
+  static constexpr int32_t kExitStartFailed = 1;
 
   CAppBehaviour(IAllocator* allocator, uint64_t frameLimit);
   ~CAppBehaviour() override;
@@ -42,6 +50,8 @@ class CAppBehaviour : public IBehaviourBase {
   int32_t Init(CEngine* engine) override;
   int32_t Update(float time, float elapsed) override;
   int32_t Terminate() override;
+  // "gettoolinterface", in any letter case, answers 1 with the tool
+  // interface in *out; any other name 0, *out untouched.
   int32_t GetInterface(const char* name, void** out) override;
   DeallocatorFunc GetDeallocatorFunc() const override;
 
@@ -53,6 +63,10 @@ class CAppBehaviour : public IBehaviourBase {
  private:
   static void Free(const Object* object);
   void AskToClose();
+  // The message, the exit code and the way out of a start that failed.
+  void FailStart(const char* caption, const char* text);
+  // False only when another copy of the game holds the lock.
+  bool TakeInstanceLock();
 
   uint64_t m_uFrameLimit;
   uint64_t m_uFrames = 0;
@@ -61,6 +75,7 @@ class CAppBehaviour : public IBehaviourBase {
   int m_iRunState = eRun_Created;
   int m_iCountdown = 0;
   CQRB09App* m_poApp = nullptr;
+  CKD_InstanceLock m_oInstanceLock;
 };
 
 }  // namespace ORV

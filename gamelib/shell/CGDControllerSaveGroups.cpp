@@ -54,7 +54,9 @@ CFSMGroup* BuildSaveGroup(CGDController* controller, const char* name, const cha
 
 // The start-up waits here until the device has room for the saves of all
 // four kinds together: the dialog says how much is missing and the
-// player's confirmation checks again.
+// player's confirmation checks again. Either dialog also lets the player
+// go on without saving: with no save device, or a disk that stays full,
+// the check alone would hold the start-up for ever.
 CFSMGroup* CGDController::BuildCheckAllSaveSpace() {
   using G = CGDController;
   static const SKD_FlowStateRow kStates[] = {
@@ -63,18 +65,27 @@ CFSMGroup* CGDController::BuildCheckAllSaveSpace() {
          static_cast<CKD_GDController::CBackground*>(s)->SetMenuFile("Menu\\sfondo_dialog.mwf", 0);
        }},
       {"CheckAllSaveSpace", MakeFlowState<G::CMCCheckAllSaveSpace>, "CheckDialogBackground"},
-      {"NotEnoughtSpace", MakeFlowState<CMCFirstNotEnoughtSpace>, "CheckDialogBackground", Dialog({}, Answer(1)),
+      {"NotEnoughtSpace", MakeFlowState<CMCFirstNotEnoughtSpace>, "CheckDialogBackground",
+       Dialog({}, Answer(1), Answer(6)),
        [](CFSMState* s) {
          auto* dialog = static_cast<CMCFirstNotEnoughtSpace*>(s);
          dialog->m_oPrefix.SetId("NO_SPACE_FOR_ALL_SAVES", 0);
          dialog->m_oSuffix.SetId("NO_SPACE_FOR_ALL_SAVES_END", 0);
        }},
+      {"NoDevice", MakeFlowState<CZDialog>, "CheckDialogBackground",
+       Dialog({"SAVE_CONNECTED", 0}, Answer(1), Answer(6), {}, kSaveTitle)},
+      {"SaveNOMCHints", MakeFlowState<G::CMCDisableSlotMng>, "CheckDialogBackground", {}, AllKinds},
       {"AutoWarning", MakeFlowState<G::CMCUninit>, "CheckDialogBackground"},
   };
   static const SKD_FlowTransitionRow kTransitions[] = {
       {"CheckAllSaveSpace", "MCNOSPACEALL", "NotEnoughtSpace"},
+      {"CheckAllSaveSpace", "MCNODEVICE", "NoDevice"},
       {"CheckAllSaveSpace", "MCPROCEED", "AutoWarning"},
       {"NotEnoughtSpace", "BTN_CHOICE1", "CheckAllSaveSpace"},
+      {"NotEnoughtSpace", "BTN_CHOICE2", "SaveNOMCHints"},
+      {"NoDevice", "BTN_CHOICE1", "CheckAllSaveSpace"},
+      {"NoDevice", "BTN_CHOICE2", "SaveNOMCHints"},
+      {"SaveNOMCHints", "PROCEED", "AutoWarning"},
       {"AutoWarning", "PROCEED", ">PROCEED_MC"},
   };
   return BuildSaveGroup<CFSMGroup>(this, "CheckAllSaveSpace", "CheckAllSaveSpace", kStates, kTransitions);

@@ -5,6 +5,7 @@
 #include "gamelib/shell/GameFlowFlags.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
+#include "pl/writable.h"
 
 using Shell::Neighbours;
 
@@ -30,6 +31,13 @@ bool MarkConnected(CVOS_SavingSupport& support) {
 }
 
 }  // namespace
+
+// The hard disk's save folder, or the folder it would be made in, takes
+// files; other devices answer for themselves through their other questions.
+static bool TakesNewSaves(CAbsMemDevice* device) {
+  auto* disk = dynamic_cast<CKD_PCMemDeviceHD*>(device);
+  return !disk || pl::CanCreateUnder(CKD_PCMemDeviceHD::RealPath(disk->GetSavesFolder()).c_str());
+}
 
 bool IsDeviceConnectedCondition(CFSMState* state) {
   CVOS_SavingSupport* support = Support(state);
@@ -216,8 +224,12 @@ void CGDController::CMCCheckAllSaveSpace::OnEnter() {
   CVOS_SavingSupport* support = Support(this);
   if (!support) return;
   support->Init();
-  support->GetFirstMemDevice();
+  CAbsMemDevice* device = support->GetFirstMemDevice();
   support->SelectSlotManager(1);
+  // Without a device that takes saves no amount of room is ever enough:
+  // the player is asked to mend it or go on without saving instead.
+  if (!device || !device->IsConnected() || !device->IsUsable() || !TakesNewSaves(device))
+    return PostFlowEvent(this, "MCNODEVICE");
   PostFlowEvent(this, support->LacksSpaceForAllSaves() == 1 ? "MCNOSPACEALL" : "MCPROCEED");
 }
 

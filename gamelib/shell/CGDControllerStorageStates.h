@@ -67,7 +67,8 @@ class CGDController::CMCFormatting : public CFSMState {
   void OnEnter() override;
 };
 
-// Room for the four kinds of save together: "MCNOSPACEALL" or "MCPROCEED".
+// Room for the four kinds of save together: "MCNOSPACEALL" or "MCPROCEED";
+// "MCNODEVICE" when there is no device that takes saves at all.
 class CGDController::CMCCheckAllSaveSpace : public CFSMState {
  public:
   void OnEnter() override;

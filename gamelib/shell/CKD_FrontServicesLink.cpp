@@ -4,6 +4,7 @@
 #include "engine/runtime/InputManager.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/QaMarker.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "pl/thread.h"
@@ -46,6 +47,8 @@ int32_t CKD_FrontServicesLink::GetGameMode() {
 }
 
 bool CKD_FrontServicesLink::IsApplicationThread() { return pl::CurrentThreadId() == m_uApplicationThread; }
+
+bool CKD_FrontServicesLink::HasQaMarker() { return Shell::HasQaMarker(); }
 
 void CKD_FrontServicesLink::SetQuitEnabled(bool enabled) {
   if (m_poController) m_poController->SetQuitAllowed(enabled);

@@ -30,6 +30,7 @@ class CKD_FrontServicesLink : public IKD_FrontServices {
   void AddLoadingScreen(int32_t delta) override { m_iLoadingScreens += delta; }
   bool IsApplicationThread() override;
   void SetQuitEnabled(bool enabled) override;
+  bool HasQaMarker() override;
 
   bool IsLoadingScreenUp() const { return m_bLoadingScreen; }
   int32_t GetLoadingScreenCount() const { return m_iLoadingScreens; }

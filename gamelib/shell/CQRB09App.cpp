@@ -40,6 +40,7 @@
 #include "libs/plyxplayer/Z2dManager.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZFontMng.h"
 #include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZMenuInputSource.h"
@@ -54,6 +55,7 @@
 #include "libs/sound/CKD_JukeBox.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/OnlineManagerLink.h"
+#include "gamelib/shell/QaMarker.h"
 #include "gamelib/shell/ShellReport.h"
 #include "engine/runtime/Engine.h"
 #include "libs/genericlib/GenericReport.h"
@@ -111,6 +113,11 @@ bool CQRB09App::Init(CEngine* engine) {
   SetFilesEngine(engine);
   SetEngineFileSystemInstaller(&CQRB09App::InstallFileSystem);
   AllocStaticResources();
+  // The testers' build: the default menu font is flipped as it loads.
+  if (Shell::HasQaMarker()) {
+    CKD_ZFontMng::SetQAMode(true);
+    Say("qrb2009: QA marker found\n");
+  }
   m_poDatabase = CDB_QRBDatabase::Create();
   if (!m_poDatabase)
     Shell::Report("CQRB09App::Init", "the database could not be made");

@@ -1,10 +1,11 @@
 // What the shell reads from the settings store (the Setupbox library's
-// exported getters): the language, the speakers, the multisample choice
-// and the settings record the dialog wrote. A getter answers false when
+// exported getters): the language, the speakers, the multisample choice,
+// the settings record the dialog wrote and the settings folder. A getter answers false when
 // the value is not there.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Setupbox/SetupboxApi.h"
 
@@ -16,4 +17,7 @@ class IKD_LauncherSettings {
   virtual bool GetVideoMultiSampleQuality(uint32_t* quality) = 0;
   // Null when there is no record.
   virtual const SGameSettings* GetGameSettingsStruct() = 0;
+  // The player's settings folder; false when the store has none (it was
+  // never configured, as in tests).
+  virtual bool GetApplicationDataPath(std::string*) { return false; }
 };

@@ -10,19 +10,6 @@ namespace Shell {
 
 namespace {
 
-// A field's text: coded fields have their 51 text bytes complemented; the
-// text stops at the field's 50th character whatever the bytes hold (the
-// record is outside input).
-std::string AccountFieldText(const SCodedText& field) {
-  std::string text;
-  for (size_t i = 0; i + 1 < sizeof field.m_szText; ++i) {
-    const char c = field.m_bCoded ? static_cast<char>(~static_cast<uint8_t>(field.m_szText[i])) : field.m_szText[i];
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return text;
-}
-
 // Overwrites a text that held the password before it is let go.
 void WipeAccountText(std::string* text) {
   volatile char* p = text->empty() ? nullptr : &(*text)[0];
@@ -32,14 +19,27 @@ void WipeAccountText(std::string* text) {
 
 }  // namespace
 
+std::string DecodeLauncherString(const SCodedText& field) {
+  std::string text;
+  for (size_t i = 0; i < sizeof field.m_szText; ++i) {
+    const char c = field.m_bCoded ? static_cast<char>(~static_cast<uint8_t>(field.m_szText[i])) : field.m_szText[i];
+    if (c == 0) return text;
+    text.push_back(c);
+  }
+  // No terminator in the whole field: the record is damaged, and no part
+  // of it is taken for an account value.
+  WipeAccountText(&text);
+  return text;
+}
+
 bool GiveProfileLauncherAccount(CKD_Profile* profile, const SGameSettings* record) {
   auto* pc = dynamic_cast<CKD_PCProfile*>(profile);
   if (!pc) return false;
   if (pc->IsOnlineEnabled()) return true;
   if (!record) return false;
-  std::string nick = AccountFieldText(record->OnlineId);
-  std::string email = AccountFieldText(record->OnlineEmail);
-  std::string password = AccountFieldText(record->OnlinePassword);
+  std::string nick = DecodeLauncherString(record->OnlineId);
+  std::string email = DecodeLauncherString(record->OnlineEmail);
+  std::string password = DecodeLauncherString(record->OnlinePassword);
   if (!nick.empty() && !email.empty() && !password.empty())
     pc->SetAccount(nick.c_str(), email.c_str(), password.c_str());
   WipeAccountText(&password);

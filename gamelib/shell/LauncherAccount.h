@@ -6,10 +6,18 @@
 // is reported.
 #pragma once
 
+#include <string>
+
+struct SCodedText;
 struct SGameSettings;
 class CKD_Profile;
 
 namespace Shell {
+
+// One coded field of the record as text: its 51 bytes decoded (coded
+// fields are complemented), up to the terminator; a field with no
+// terminator anywhere gives an empty text.
+std::string DecodeLauncherString(const SCodedText& field);
 
 // Gives profile the record's account when the profile is a PC profile and
 // the record holds all three fields; a profile that already carries an

@@ -201,6 +201,16 @@ class CSetupboxSettings : public IKD_LauncherSettings {
   bool GetSpeakersConfiguration(uint32_t* c) override { return ::GetSpeakersConfiguration(c); }
   bool GetVideoMultiSampleQuality(uint32_t* q) override { return ::GetVideoMultiSampleQuality(q); }
   const SGameSettings* GetGameSettingsStruct() override { return ::GetGameSettingsStruct(); }
+  bool GetApplicationDataPath(std::string* folder) override {
+    uint32_t length = 0;
+    if (!::GetApplicationDataPath(nullptr, &length) || length == 0 || length > 4096) return false;
+    std::string text(length, '\0');
+    char* buffer = &text[0];
+    if (!::GetApplicationDataPath(&buffer, &length)) return false;
+    text.resize(length < text.size() ? length : text.size());
+    *folder = text;
+    return true;
+  }
 };
 
 }  // namespace

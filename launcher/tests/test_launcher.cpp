@@ -9,6 +9,7 @@
 
 #include "engine/runtime/tests/FakeFramework.h"
 #include "launcher/LauncherApp.h"
+#include "pl/exit_code.h"
 #include "pl/file.h"
 
 namespace {
@@ -234,6 +235,19 @@ TEST_F(LauncherTest, StartsTheEngineLoadsTheModuleRunsAndShutsDown) {
   EXPECT_EQ(observed.behaviourUpdates, 3);  // once per frame, on the update thread
   EXPECT_EQ(framework.frames, 3u);
   EXPECT_TRUE(framework.shutDown);
+}
+
+// A game that could not start sets the program's exit code before the
+// window closes: the program ends with it.
+TEST_F(LauncherTest, TheEnginesExitCodeBecomesTheProgramsExitCode) {
+  framework.quitAfterFrames = 1;
+  options.beforeShutdown = [](ORV::CEngine* engine, void* user) {
+    BeforeShutdown(engine, user);
+    pl::SetExitCode(1);
+  };
+  EXPECT_EQ(launcher::LauncherMain(options), 1);
+  EXPECT_TRUE(framework.shutDown);
+  pl::SetExitCode(0);  // each run starts from 0 again in any case
 }
 
 TEST_F(LauncherTest, FailedEngineStepSkipsTheLoopButStillShutsDown) {

@@ -138,7 +138,13 @@ class FakeLauncher : public IKD_LauncherSettings {
     return true;
   }
   const SGameSettings* GetGameSettingsStruct() override { return hasRecord ? &record : nullptr; }
+  bool GetApplicationDataPath(std::string* folder) override {
+    if (dataPath.empty()) return false;
+    *folder = dataPath;
+    return true;
+  }
 
+  std::string dataPath;  // none unless a test gives one
   bool hasLanguage = true;
   uint32_t language = 0;
   bool hasSpeakers = true;

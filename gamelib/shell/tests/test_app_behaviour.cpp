@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@
 #include "gamelib/shell/AppBehaviour.h"
 #include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CKD_InstanceLock.h"
 #include "gamelib/shell/CKD_WindowAppBridge.h"
 #include "gamelib/shell/GameFlowFlags.h"
+#include "gamelib/shell/QaMarker.h"
 #include "gamelib/shell/CQRB09App.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 #include "orv/Memory.h"
+#include "pl/exit_code.h"
 
 extern "C" bool CreateInterface(ORV::IBehaviourBase** out, ORV::IAllocator* allocator);
 extern "C" void DestroyInterface(ORV::IBehaviourBase** object);
@@ -42,6 +46,16 @@ TEST(FrameLimit, EntryPointsMakeAndReleaseTheBehaviour) {
   ASSERT_NE(behaviour, nullptr);
   EXPECT_TRUE(behaviour->IsEnabled());
   EXPECT_EQ(behaviour->GetAllocator(), ORV::IAllocator::Instance());
+  // The tool interface answers its name in any letter case, nothing else.
+  void* tool = nullptr;
+  EXPECT_EQ(behaviour->GetInterface("GETTOOLINTERFACE", &tool), 1);
+  EXPECT_NE(tool, nullptr);
+  void* again = nullptr;
+  EXPECT_EQ(behaviour->GetInterface("gettoolinterface", &again), 1);
+  EXPECT_EQ(again, tool);
+  void* untouched = &again;
+  EXPECT_EQ(behaviour->GetInterface("getsomethingelse", &untouched), 0);
+  EXPECT_EQ(untouched, &again);
   ORV::IBehaviourBase* kept = behaviour;
   kept->AddRef();
   DestroyInterface(&behaviour);  // drops one of the two references
@@ -58,6 +72,67 @@ TEST(FrameLimit, CreateInterfaceWithoutAllocatorAnswersFalse) {
 }
 
 class GameApp : public shelltest::ShellEnv {};
+
+TEST_F(GameApp, TheQaMarkerIsLookedForAmongTheProgramsData) {
+  EXPECT_FALSE(Shell::ProbeQaMarker());
+  Write("Data/OfficQA.bin", "");  // letter case as the disk has it
+  EXPECT_TRUE(Shell::ProbeQaMarker());
+}
+
+TEST_F(GameApp, OneCopyAtATimeHoldsTheSettingsFolder) {
+  std::ofstream(m_dir + "/plain") << "x";
+  CKD_InstanceLock first, second;
+  EXPECT_EQ(first.Acquire(m_dir + "/settings/QRB09"), CKD_InstanceLock::eLock_Held);  // the folder is made
+  EXPECT_EQ(second.Acquire(m_dir + "/settings/QRB09"), CKD_InstanceLock::eLock_Taken);
+  EXPECT_FALSE(second.IsHeld());
+  first.Release();
+  EXPECT_EQ(second.Acquire(m_dir + "/settings/QRB09"), CKD_InstanceLock::eLock_Held);
+  EXPECT_EQ(first.Acquire(m_dir + "/plain/QRB09"), CKD_InstanceLock::eLock_Unusable);
+  EXPECT_EQ(first.Acquire(""), CKD_InstanceLock::eLock_Unusable);
+}
+
+// A second copy of the game starts nothing: it says why, ticks no
+// application and leaves with a non-zero exit code.
+TEST_F(GameApp, ASecondCopyEndsWithoutStartingAndWithAFailureCode) {
+  fakes.launcher.dataPath = m_dir + "/settings";
+  CKD_InstanceLock running;
+  ASSERT_EQ(running.Acquire(fakes.launcher.dataPath), CKD_InstanceLock::eLock_Held);
+  // The message goes to standard error, never to a box waiting for a click.
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("PL_GFX_BACKEND", "recording", 1);
+  ORV::CEngine::ResetCallbacks();
+  ORV::SEngineParams params;
+  std::memset(&params, 0, sizeof params);
+  params.width = 32;
+  params.height = 32;
+  ASSERT_EQ(engine.Initialize(&params), ORV::eEngineResult_Success);
+  ASSERT_EQ(engine.InitRenderDevice(&params), ORV::eEngineResult_Success);
+  auto* behaviour = ORV::GMemNew<ORV::CAppBehaviour>(ORV::gmem, __FILE__, __LINE__, __func__,
+                                                     ORV::IAllocator::Instance(), 0u);
+  behaviour->SetEngine(&engine);
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3; ++frame) behaviour->Update(0.0f, 0.016f);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Another Instance of Qrb09 is already running!"), std::string::npos) << said;
+  EXPECT_EQ(behaviour->GetRunState(), ORV::CAppBehaviour::eRun_Exiting);
+  EXPECT_EQ(behaviour->GetApp(), nullptr);
+  EXPECT_TRUE(behaviour->HasAskedToClose());
+  EXPECT_EQ(pl::GetExitCode(), ORV::CAppBehaviour::kExitStartFailed);
+  pl::SetExitCode(0);
+  engine.Terminate();
+  behaviour->Release();
+  ORV::CEngine::ResetCallbacks();
+  unsetenv("PL_GFX_BACKEND");
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  // Once the first copy has gone, a copy starts.
+  running.Release();
+  CKD_InstanceLock next;
+  EXPECT_EQ(next.Acquire(fakes.launcher.dataPath), CKD_InstanceLock::eLock_Held);
+}
 
 // Start-up past the save-space check to the legal notice, whose page holds
 // the flow for its five seconds (the pages and the rest of the chain are

@@ -63,10 +63,37 @@ TEST(LauncherAccount, MissingRecordOrProfileAndAnAccountAlreadyGiven) {
   EXPECT_STREQ(profile.GetNickname(), "Rider");
 }
 
-TEST(LauncherAccount, FieldsWithoutTerminatorStopAtTheirEnd) {
+TEST(LauncherAccount, AFieldDecodesWholeOnlyUpToItsTerminator) {
+  struct SCase {
+    const char* name;
+    size_t letters;     // 'x' from the start
+    bool terminated;    // a terminator follows them
+    std::string text;
+  };
+  const SCase cases[] = {
+      {"empty", 0, true, ""},
+      {"short", 5, true, "xxxxx"},
+      {"fifty, the dialog's longest", 50, true, std::string(50, 'x')},
+      {"no terminator anywhere", 51, false, ""},
+  };
+  for (bool coded : {true, false}) {
+    for (const SCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (coded ? ", coded" : ", plain"));
+      SCodedText field;
+      std::memset(field.m_szText, 'y', sizeof field.m_szText);
+      std::memset(field.m_szText, 'x', c.letters);
+      if (c.terminated) field.m_szText[c.letters] = 0;
+      field.m_bCoded = coded ? 1 : 0;
+      if (coded)
+        for (char& b : field.m_szText) b = static_cast<char>(~static_cast<unsigned char>(b));
+      EXPECT_EQ(Shell::DecodeLauncherString(field), c.text);
+    }
+  }
+}
+
+TEST(LauncherAccount, FieldsWithoutTerminatorGiveNoAccount) {
   // Every byte of the coded fields decodes to a letter: no terminator
-  // anywhere in the record. The texts stop at the fields' 50 characters and
-  // the profile's own fields cut them again.
+  // anywhere in the record, so nothing of it becomes an account.
   SGameSettings record;
   sbx::DefaultGameSettings(&record);
   for (SCodedText* f : {&record.OnlineId, &record.OnlineEmail, &record.OnlinePassword}) {
@@ -74,10 +101,9 @@ TEST(LauncherAccount, FieldsWithoutTerminatorStopAtTheirEnd) {
     f->m_bCoded = 1;
   }
   CKD_PCProfile profile;
-  EXPECT_TRUE(Shell::GiveProfileLauncherAccount(&profile, &record));
-  EXPECT_EQ(std::string(profile.GetNickname()), std::string(31, 'x'));
-  EXPECT_EQ(std::string(profile.GetPassword()), std::string(30, 'x'));
-  EXPECT_EQ(std::string(profile.GetEMail()), std::string(50, 'x'));
+  EXPECT_FALSE(Shell::GiveProfileLauncherAccount(&profile, &record));
+  EXPECT_STREQ(profile.GetNickname(), "");
+  EXPECT_STREQ(profile.GetPassword(), "");
 }
 
 }  // namespace

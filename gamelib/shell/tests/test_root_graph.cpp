@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,40 @@ TEST_F(RootGraph, TheStartWaitsForRoomForEverySaveAndShowsWhatIsMissing) {
   Post("BTN_CHOICE1");
   EXPECT_EQ(Walked(), (Walk{"CheckAllSaveSpace", "AutoWarning", "StartGame2", "ZSLegals"}));
   EXPECT_EQ(FullStatePath(), "PLYXPreLoad/ZSLegals");
+}
+
+// Neither a save folder that takes no files nor a disk that stays full may
+// hold the start-up for ever: each dialog retries, or goes on with every
+// kind of save turned off.
+TEST_F(RootGraph, TheStartGoesOnWithoutSavingWhenThePlayerSaysSo) {
+  struct SCase {
+    const char* name;
+    bool unwritable;  // the save folder would sit under a plain file
+    double freeBytes;
+    const char* dialog;
+  };
+  const SCase cases[] = {
+      {"no folder to save in", true, 1e9, "NoDevice"},
+      {"a full disk", false, 16.0, "NotEnoughtSpace"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string blocker = m_dir + "/not-a-folder";
+    std::ofstream(blocker) << "x";
+    if (c.unwritable) CKD_PCMemDeviceHD::Instance().SetSaveRoot((blocker + "/QRB09").c_str());
+    CKD_PCMemDeviceHD::Instance().OverrideFreeBytes(c.freeBytes);
+    controller->Init();
+    Settle();
+    EXPECT_EQ(Walked(), (Walk{"StartGame", "InitRPG_1a", "InitRPG_2a", "CheckAllSaveSpace", c.dialog}));
+    Post("BTN_CHOICE1");  // nothing has changed: asked again
+    EXPECT_EQ(Walked(), (Walk{"CheckAllSaveSpace", c.dialog}));
+    Post("BTN_CHOICE2");
+    EXPECT_EQ(Walked(), (Walk{"SaveNOMCHints", "AutoWarning", "StartGame2", "ZSLegals"}));
+    for (int kind = 1; kind <= 4; ++kind)
+      EXPECT_FALSE(controller->GetSavingSupport()->GetSlotManager(kind)->IsEnabled()) << "kind " << kind;
+  }
 }
 
 TEST_F(RootGraph, TheQuitDialogOpensOverAnyStateWhileQuittingIsAllowed) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -26,10 +26,10 @@ namespace {
 // The hard disk with a connection that the test pulls.
 class SaveGroupDevice : public CAbsMemDevice {
  public:
-  bool IsRemovable() override { return HD().IsRemovable(); }
+  bool IsRemovable() override { return removable; }
   bool IsConnected() override { return connected; }
   bool IsLocked() override { return false; }
-  bool IsFormatted() override { return true; }
+  bool IsFormatted() override { return formatted; }
   bool IsAvailable() override { return connected; }
   bool CheckSpaceForSave(const char16_t* name, uint32_t size, int flag, uint32_t* needed, int kind) override {
     return HD().CheckSpaceForSave(name, size, flag, needed, kind);
@@ -56,6 +56,8 @@ class SaveGroupDevice : public CAbsMemDevice {
   }
   static CKD_PCMemDeviceHD& HD() { return CKD_PCMemDeviceHD::Instance(); }
   bool connected = true;
+  bool removable = false;  // the hard disk's answer; a card reader's medium is in
+  bool formatted = true;
   bool refuseWrites = false;
   bool changed = false;
 };
@@ -580,3 +582,154 @@ TEST_F(SaveGroups, TheTelemetryLoadLeavesWhenItsMessageTimesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a save file was written under the scratch save folder.
+bool SaveFileWritten(const std::string& root) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->path().filename() == "savedata.dat") return true;
+  return false;
+}
+
+// An unformatted device: the saver offers formatting, may be told no, and
+// after formatting checks the device again and writes.
+TEST_F(SaveGroups, AnUnformattedDeviceIsOfferedFormattingAndThenWritten) {
+  controller->Init();
+  PrepareProgress();
+  device.removable = true;
+  device.formatted = false;
+  CKD_PCSaveGameMng::UseDevice(&device);
+  Enter(controller->BuildSettingsSaverCore(), {"PROCEED_MC", "BACK_MC"});
+  ASSERT_EQ(path.back(), "NoFormat");
+  path.clear();
+  Press(3);
+  Press(1);  // "no": the offer again
+  EXPECT_EQ(path, (Path{"FormatQ", "NoFormat"}));
+  path.clear();
+  Press(3);
+  Press(2);
+  OpenDialog();
+  PlayPage();
+  EXPECT_EQ(path, (Path{"FormatQ", "FormattingDialog", "Formatting", "FormattingDialog", "FormatSuccessful"}));
+  device.formatted = true;
+  path.clear();
+  OpenDialog();
+  dialogs.Page()->Update(1.6f);
+  PlayPage();
+  EXPECT_EQ(path, (Path{"SettingsStart", "SaveSettingsDialog"}));
+  OpenDialog();
+  MessageTimeOver();
+  EXPECT_EQ(path.back(), "PROCEED_MC");
+  EXPECT_TRUE(SaveFileWritten(m_dir));
+}
+
+// The write after a deletion, on its own: the message stays its 1.5 s,
+// then the group leaves; a missing device given up turns the kind's saving
+// off while the autosave flag is set.
+TEST_F(SaveGroups, TheDeleteSaverWritesBehindItsMessageOrGivesUp) {
+  controller->Init();
+  PrepareProgress();
+  Enter(controller->BuildSettingsDeleteSaver(), {"PROCEED_MC", "BACK_MC"});
+  EXPECT_EQ(path, (Path{"InitMC", "SettingsStart", "SaveSettingsDialog"}));
+  OpenDialog();
+  MessageTimeOver();
+  EXPECT_EQ(path.back(), "SaveSuccessful");
+  EXPECT_TRUE(SaveFileWritten(m_dir));
+  OpenDialog();
+  dialogs.Page()->Update(1.6f);
+  PlayPage();
+  EXPECT_EQ(path.back(), "PROCEED_MC");
+
+  Restart();
+  controller->Init();
+  PrepareProgress();
+  device.connected = false;
+  CKD_PCSaveGameMng::UseDevice(&device);
+  Enter(controller->BuildSettingsDeleteSaver(), {"PROCEED_MC", "BACK_MC"});
+  ASSERT_EQ(path.back(), "NoDevice");
+  path.clear();
+  Press(1);  // retry: still no device
+  EXPECT_EQ(path, (Path{"SettingsStart", "NoDevice"}));
+  path.clear();
+  Press(2);
+  EXPECT_EQ(path, (Path{"BWarnAutoSDis", "BACK_MC"}));
+  EXPECT_FALSE(Support().Progression().IsEnabled());
+}
+
+// The pit box's bike set-ups: a set-up saved into a free slot goes
+// straight to the write behind its message; saving over a used slot asks
+// first, and "no" keeps the slot; "EXIT" leaves.
+TEST_F(SaveGroups, BikeSetupsAreSavedAndOverwrittenOnlyWhenConfirmed) {
+  controller->Init();
+  data.Fill(0, 0x42);
+  auto enter = [this] {
+    Enter(controller->BuildGrpSaveBikeMng(), {"BACK_MC", "DISABLED_MC", "END_RACE"});
+    ASSERT_EQ(path, (Path{"InitSlot", "InitSlot2", "BikeSaveView"}));
+    dialogs.pendingLabel.clear();
+    Support().BikeSettings().SelectSlot(257, 0);
+  };
+  auto save = [this] {
+    path.clear();
+    controller->SetEvent("SAVE_PROFILE", 1, 0);  // as the page posts it
+    Settle();
+  };
+  enter();
+  EXPECT_EQ(fakes.log.Count("Menu.LoadPage Menu\\box_assetto_gestione_dati.mwf"), 1);
+  save();
+  EXPECT_EQ(path, (Path{"SaveGame", "StateEnableAbortOnSaveError", "AutosaveEnabled", "SettingsStart",
+                        "SaveSettingsDialog"}));
+
+  Restart();
+  controller->Init();
+  enter();
+  ASSERT_TRUE(Support().BikeSettings().SaveCurrentSlot());  // the slot holds a set-up
+  save();
+  ASSERT_EQ(path, (Path{"WarningOverwrite"}));
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"BikeSaveView"})) << "\"no\" keeps the slot";
+  save();
+  path.clear();
+  Press(2);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), "SaveGame");
+  EXPECT_EQ(path.back(), "SaveSettingsDialog");
+  Restart();
+  controller->Init();
+  enter();
+  path.clear();
+  controller->SetEvent("EXIT", 1, 0);
+  Settle();
+  EXPECT_EQ(path, (Path{"BACK_MC"}));
+}
+
+// A telemetry slot that cannot be read sends the page back to a fresh
+// list; the end of the race while the reload waits on a dialog starts the
+// reload again rather than leaving the group.
+TEST_F(SaveGroups, AnUnreadableTelemetrySlotRefreshesTheList) {
+  controller->Init();
+  Enter(controller->BuildGrpLoadTelemetry(), {"PROCEED", "END_RACE"});
+  ASSERT_EQ(path.back(), "TelemetryLoadView");
+  dialogs.pendingLabel.clear();
+  device.connected = false;
+  CKD_PCSaveGameMng::UseDevice(&device);
+  path.clear();
+  controller->SetEvent("LOAD_PROFILE", 1, 0);  // an empty slot: nothing to read
+  Settle();
+  EXPECT_EQ(path, (Path{"LoadGame", "ReRefresh", "SettingsStart", "NoDevice"}));
+  path.clear();
+  controller->SetEvent("END_RACE", 1, 0);
+  Settle();
+  EXPECT_EQ(path, (Path{"SettingsStart", "NoDevice"})) << "the reload starts again; the group stays";
+  path.clear();
+  device.connected = true;
+  Press(1);
+  EXPECT_EQ(path, (Path{"SettingsStart", "TelemetryLoadView"}));
+  EXPECT_EQ(dialogs.pendingLabel, "REFRESH_VIEW");
+}
+
+}  // namespace
+

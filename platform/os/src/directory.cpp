@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "pl/file.h"
+#include "pl/writable.h"
 
 namespace pl {
 
@@ -90,6 +94,21 @@ bool GetDiskSpace(const char* path, DiskSpace* space) {
   space->available = static_cast<uint64_t>(vfs.f_bavail) * unit;
   space->total = static_cast<uint64_t>(vfs.f_blocks) * unit;
   return true;
+}
+
+bool CanCreateUnder(const char* path) {
+  std::string probe = path && *path ? path : ".";
+  struct stat st;
+  while (::stat(probe.c_str(), &st) != 0) {
+    if (errno != ENOENT || probe == "/" || probe == ".") return false;
+    while (probe.size() > 1 && probe.back() == '/') probe.pop_back();
+    size_t slash = probe.rfind('/');
+    if (slash == std::string::npos)
+      probe = ".";
+    else
+      probe.resize(slash ? slash : 1);
+  }
+  return S_ISDIR(st.st_mode) && ::access(probe.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace pl

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pl/file.h"
+#include "pl/writable.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -68,6 +69,23 @@ TEST_F(Directory, DiskSpaceIsAskedOfTheNearestExistingFolder) {
   ASSERT_TRUE(pl::GetDiskSpace(At("not/yet/made/").c_str(), &below));
   EXPECT_EQ(below.unit, here.unit);
   EXPECT_EQ(below.total, here.total);
+}
+
+TEST_F(Directory, FilesCanBeMadeOnlyUnderAFolderThatTakesThem) {
+  ASSERT_EQ(mkdir(At("Saves").c_str(), 0755), 0);
+  Write("plain", "x");
+  struct SCase {
+    std::string path;
+    bool canCreate;
+  };
+  const SCase cases[] = {
+      {At("Saves"), true},
+      {At("not/yet/made/"), true},  // its nearest existing parent decides
+      {At("plain"), false},
+      {At("plain/below/it"), false},  // no folder can be made under a file
+      {"/proc/self/status/x", false},
+  };
+  for (const SCase& c : cases) EXPECT_EQ(pl::CanCreateUnder(c.path.c_str()), c.canCreate) << c.path;
 }
 
 }  // namespace
