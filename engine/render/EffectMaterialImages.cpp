@@ -37,6 +37,16 @@ namespace {
 
 bool EffectImageLoaded(GArchive& archive) { return archive.IsLoading() && !archive.WalkFailed(); }
 
+// A loaded material's handles belong to the effect it had when it was
+// written: they are looked up again from its default effect.
+template <class Material, size_t N>
+void LookUpHandlesAgain(GArchive& archive, Material* material, pl::gfx::FxHandle& technique, HwHandle (&params)[N]) {
+  if (!EffectImageLoaded(archive)) return;
+  technique = 0;
+  for (HwHandle& p : params) p = 0;
+  material->LoadEffect(TString<char>(Material::kDefaultEffect));
+}
+
 }  // namespace
 
 unsigned CGenericLightingEffectMaterial::Serialize(GArchive& archive) {
@@ -50,11 +60,7 @@ unsigned CGenericLightingEffectMaterial::Serialize(GArchive& archive) {
   archive.Plain(85, m_bUVShiftTimeAnimated);
   archive.Plain(88, m_fUShift);
   archive.Plain(92, m_fVShift);
-  if (EffectImageLoaded(archive)) {
-    m_hTechnique = 0;
-    for (HwHandle& p : m_aParams) p = 0;
-    LoadEffect(TString<char>(kDefaultEffect));
-  }
+  LookUpHandlesAgain(archive, this, m_hTechnique, m_aParams);
   return 144;
 }
 
@@ -66,11 +72,7 @@ unsigned CSkinningLightingEffectMaterial::Serialize(GArchive& archive) {
   SerializeMaterialColor(archive, 76, m_oAmbient);
   SerializeMaterialColor(archive, 80, m_oDiffuse);
   archive.Plain(84, m_bVertexColor);
-  if (EffectImageLoaded(archive)) {
-    m_hTechnique = 0;
-    for (HwHandle& p : m_aParams) p = 0;
-    LoadEffect(TString<char>(kDefaultEffect));
-  }
+  LookUpHandlesAgain(archive, this, m_hTechnique, m_aParams);
   return 136;
 }
 
@@ -89,11 +91,7 @@ unsigned CDualPassEffectMaterial::Serialize(GArchive& archive) {
   archive.Plain(98, m_bUVShiftTimeAnimated);
   archive.Plain(100, m_fUShift);
   archive.Plain(104, m_fVShift);
-  if (EffectImageLoaded(archive)) {
-    m_hTechnique = 0;
-    for (HwHandle& p : m_aParams) p = 0;
-    LoadEffect(TString<char>(kDefaultEffect));
-  }
+  LookUpHandlesAgain(archive, this, m_hTechnique, m_aParams);
   return 152;
 }
 
@@ -110,11 +108,7 @@ unsigned CSphereEnvEffectMaterial::Serialize(GArchive& archive) {
   archive.Plain(96, m_bVertexColor);
   archive.Plain(97, m_bUseAlphaTextureForEnvIntensity);
   archive.Plain(100, m_fEnvIntensity);
-  if (EffectImageLoaded(archive)) {
-    m_hTechnique = 0;
-    for (HwHandle& p : m_aParams) p = 0;
-    LoadEffect(TString<char>(kDefaultEffect));
-  }
+  LookUpHandlesAgain(archive, this, m_hTechnique, m_aParams);
   return 176;
 }
 
