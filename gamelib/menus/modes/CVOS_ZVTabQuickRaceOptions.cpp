@@ -7,6 +7,19 @@
 #include "gamelib/database/CDB_RaceMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 
+void KD_AddOptionRow(CKD_ZVTabView* tab, CKD_ZOMultiStateTextButton& row, CKD_ZORowClip& clip,
+                     CVOS_ZOLabelSwitch* value, const char* button, const char* clip_name, const char* key) {
+  row.SetName(button);
+  row.SetTextName("TXT_op_name");
+  row.SetTextKey(key, 0);
+  row.SetDescriptionKey(key, 1);
+  row.Append(value);
+  clip.SetRow(clip_name, value);
+  tab->AddControl(&row);
+  tab->AddPlugin(&row);
+  tab->AddPlugin(&clip);
+}
+
 bool CKD_ZORowClip::ViewRegisterObj(CKD_ZPlacedObj* object) {
   if (!m_poSwitch) return false;
   return m_poSwitch->ViewRegisterObj(object) || m_poSwitch->GetInterface().BindRecursive(object);
@@ -35,18 +48,10 @@ CVOS_ZVTabQuickRaceOptions::CVOS_ZVTabQuickRaceOptions(CKD_ZFlashFile* movie)
       m_oOpponents("BTN_dx", "BTN_sx", "TXT_op_value") {
   CVOS_ZOLabelSwitch* switches[kRows] = {&m_oLaps, &m_oWeather, &m_oLevel, &m_oGrid, &m_oOpponents};
   for (int r = 0; r < kRows; ++r) {
-    char name[16];
-    std::snprintf(name, sizeof name, "BTN_option%d", r + 1);
-    m_aoRows[r].SetName(name);
-    m_aoRows[r].SetTextName("TXT_op_name");
-    m_aoRows[r].SetTextKey(kQuickRaceOptionKeys[r], 0);
-    m_aoRows[r].SetDescriptionKey(kQuickRaceOptionKeys[r], 1);
-    m_aoRows[r].Append(switches[r]);
-    std::snprintf(name, sizeof name, "MC_option%d", r + 1);
-    m_aoClips[r].SetRow(name, switches[r]);
-    AddControl(&m_aoRows[r]);
-    AddPlugin(&m_aoRows[r]);
-    AddPlugin(&m_aoClips[r]);
+    char button[16], clip[16];
+    std::snprintf(button, sizeof button, "BTN_option%d", r + 1);
+    std::snprintf(clip, sizeof clip, "MC_option%d", r + 1);
+    KD_AddOptionRow(this, m_aoRows[r], m_aoClips[r], switches[r], button, clip, kQuickRaceOptionKeys[r]);
   }
   CDB_RaceMng* races = CDB_RaceMng::Instance();
   if (CDB_QuickRace* race = OptionsRace()) {

@@ -30,6 +30,13 @@ class CKD_ZORowClip : public CKD_ZPlugin {
   CKD_ZPlugin* m_poSwitch = nullptr;
 };
 
+// Sets up one row of an option tab: the row's button ("button", its name
+// text and the key's columns 0 and 1 as text and description) holding the
+// switch, the clip ("clip") whose objects go to the switch, and both as the
+// tab's control and plug-ins.
+void KD_AddOptionRow(CKD_ZVTabView* tab, CKD_ZOMultiStateTextButton& row, CKD_ZORowClip& clip,
+                     CVOS_ZOLabelSwitch* value, const char* button, const char* clip_name, const char* key);
+
 class CVOS_ZVTabQuickRaceOptions : public CKD_ZVTabView {
  public:
   enum eRow { kLaps, kWeather, kLevel, kGrid, kOpponents, kRows };

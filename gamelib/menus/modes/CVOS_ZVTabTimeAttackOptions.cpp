@@ -25,18 +25,10 @@ CVOS_ZVTabTimeAttackOptions::CVOS_ZVTabTimeAttackOptions(CKD_ZFlashFile* movie)
     : CKD_ZVTabView(movie), m_oWeather("BTN_dx", "BTN_sx", "TXT_op_value"), m_oGhost("BTN_dx", "BTN_sx", "TXT_op_value") {
   CVOS_ZOLabelSwitch* switches[kRows] = {&m_oWeather, &m_oGhost};
   for (int r = 0; r < kRows; ++r) {
-    char name[16];
-    std::snprintf(name, sizeof name, "BTN_option%d", r + 1);
-    m_aoRows[r].SetName(name);
-    m_aoRows[r].SetTextName("TXT_op_name");
-    m_aoRows[r].SetTextKey(kTimeAttackOptionKeys[r], 0);
-    m_aoRows[r].SetDescriptionKey(kTimeAttackOptionKeys[r], 1);
-    m_aoRows[r].Append(switches[r]);
-    std::snprintf(name, sizeof name, "MC_option%d", r + 1);
-    m_aoClips[r].SetRow(name, switches[r]);
-    AddControl(&m_aoRows[r]);
-    AddPlugin(&m_aoRows[r]);
-    AddPlugin(&m_aoClips[r]);
+    char button[16], clip[16];
+    std::snprintf(button, sizeof button, "BTN_option%d", r + 1);
+    std::snprintf(clip, sizeof clip, "MC_option%d", r + 1);
+    KD_AddOptionRow(this, m_aoRows[r], m_aoClips[r], switches[r], button, clip, kTimeAttackOptionKeys[r]);
   }
   if (CDB_TimeAttack* race = TimeAttackRace()) m_iWeather = race->m_eWeather;
   ShowPcButtons();

@@ -31,15 +31,8 @@ CVOS_ZVTabWeekEndOptions::CVOS_ZVTabWeekEndOptions(CKD_ZFlashFile* movie)
       m_oLevel("BTN_dx", "BTN_sx", "TXT_op_value") {
   CVOS_ZOLabelSwitch* switches[kRows] = {&m_oLaps, &m_oLevel};
   for (int r = 0; r < kRows; ++r) {
-    m_aoRows[r].SetName(kWeekEndOptionRows[r].button);
-    m_aoRows[r].SetTextName("TXT_op_name");
-    m_aoRows[r].SetTextKey(kWeekEndOptionRows[r].key, 0);
-    m_aoRows[r].SetDescriptionKey(kWeekEndOptionRows[r].key, 1);
-    m_aoRows[r].Append(switches[r]);
-    m_aoClips[r].SetRow(kWeekEndOptionRows[r].clip, switches[r]);
-    AddControl(&m_aoRows[r]);
-    AddPlugin(&m_aoRows[r]);
-    AddPlugin(&m_aoClips[r]);
+    const auto& names = kWeekEndOptionRows[r];
+    KD_AddOptionRow(this, m_aoRows[r], m_aoClips[r], switches[r], names.button, names.clip, names.key);
   }
   if (CDB_WeekEndMng* weekend = OptionsWeekEnd()) m_uLaps = weekend->m_uLapsPercentage;
   if (CDB_RaceMng* races = CDB_RaceMng::Instance()) m_iLevel = races->m_uOpponentsLevel;
