@@ -3,22 +3,14 @@
 # DejaVu fonts of fonts-dejavu-core, into bin/Menu/Text and bin/Menu/Font.
 set(ORV_MENU_TEXT_OUT ${CMAKE_BINARY_DIR}/bin/Menu/Text)
 set(ORV_MENU_OUTPUTS "")
-foreach(dict Common CommonMenu CommonExtra CommonExtraMenu Credits)
-  set(src ${CMAKE_CURRENT_SOURCE_DIR}/Menu/Text/${dict}.txt)
-  set(out ${ORV_MENU_TEXT_OUT}/${dict}.ztd)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORV_MENU_TEXT_OUT}
-    COMMAND ztdbuild ${out} ${src}
-    DEPENDS ztdbuild ${src}
-    COMMENT "ztdbuild ${dict}"
-    VERBATIM)
-  list(APPEND ORV_MENU_OUTPUTS ${out})
-endforeach()
-
 # A page's own dictionary: Menu/Text/Pages/<page>.txt becomes
 # Menu/Text/<page>.ztd, which the page opens beside its movie.
 file(GLOB ORV_MENU_PAGE_TEXTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Menu/Text/Pages/*.txt)
-foreach(src ${ORV_MENU_PAGE_TEXTS})
+set(ORV_MENU_TEXTS ${ORV_MENU_PAGE_TEXTS})
+foreach(dict Common CommonMenu CommonExtra CommonExtraMenu Credits)
+  list(APPEND ORV_MENU_TEXTS ${CMAKE_CURRENT_SOURCE_DIR}/Menu/Text/${dict}.txt)
+endforeach()
+foreach(src ${ORV_MENU_TEXTS})
   get_filename_component(stem ${src} NAME_WE)
   set(out ${ORV_MENU_TEXT_OUT}/${stem}.ztd)
   add_custom_command(OUTPUT ${out}
