@@ -1,19 +1,45 @@
 // The game's own player options and dialog movies, read as the running
-// program reads them, and the dialog models the dialog states see through
-// the menu player's link.
+// program reads them, the dialog models the dialog states see through the
+// menu player's link, and the game flow's questions measured against them
+// and against the game's texts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "gamelib/files/MixArchive.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/CQRB09Flow.h"
+#include "gamelib/shell/CZDialog.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
+#include "libs/plyxplayer/ZTextDictionary.h"
+#include "libs/plyxplayer/ZtdWriter.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/FileSystemPC.h"
 
 namespace {
+
+// The dialog states among a state's descendants, the group states' included.
+void CollectDialogs(const CFSMStateList* list, std::vector<CZDialog*>* out) {
+  const CFSMStateList::StateList* children = list->GetChildren();
+  for (auto* node = children ? children->m_poFirst : nullptr; node; node = node->m_poNext) {
+    CFSMState* child = node->m_oPayload;
+    if (auto* dialog = dynamic_cast<CZDialog*>(child)) out->push_back(dialog);
+    CollectDialogs(child, out);
+  }
+}
+
+std::vector<CZDialog*> DialogsBeneath(const CFSMStateList* root) {
+  std::vector<CZDialog*> dialogs;
+  CollectDialogs(root, &dialogs);
+  return dialogs;
+}
 
 class DialogModels : public ::testing::Test {
  protected:
@@ -35,6 +61,9 @@ class DialogModels : public ::testing::Test {
     CKD_ZPlayerCfg::Reset();
     if (!m_previous.empty()) std::filesystem::current_path(m_previous);
     CKD_AbsXmlMng::Instance().m_uMode = m_mode;
+    // Archives the flow opened beside the program were opened through this
+    // file system: they close before it goes.
+    CMixerRTLib::ResetCache();
     m_fs.Destroy();
     ORV::SetCurrentFileSystem(nullptr);
   }
@@ -48,13 +77,15 @@ class DialogModels : public ::testing::Test {
 TEST_F(DialogModels, TheGameOptionsDescribeItsDialogMovies) {
   ASSERT_TRUE(CKD_ZPlayerCfg::LoadOptions(m_options.c_str()));
   CKD_MenuPlayerLink link(nullptr);
-  ASSERT_EQ(link.GetDialogModelCount(), 2);
   const struct {
     const char* movie;
     int buttons;
     int placed;
-  } expected[] = {{"Menu\\dialog_1btn.mwf", 1, 1}, {"Menu\\dialog_2btn.mwf", 2, 2}};
-  for (int i = 0; i < 2; ++i) {
+  } expected[] = {{"Menu\\dialog_1btn.mwf", 1, 1}, {"Menu\\dialog_2btn.mwf", 2, 2}, {"Menu\\dialog_3btn.mwf", 3, 3},
+                  {"Menu\\dialog_4btn.mwf", 4, 4}, {"Menu\\dialog_5btn.mwf", 5, 5}};
+  const int count = static_cast<int>(std::size(expected));
+  ASSERT_EQ(link.GetDialogModelCount(), count);
+  for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(expected[i].movie);
     const SKD_DialogModel* m = link.GetDialogModel(i);
     ASSERT_NE(m, nullptr);
@@ -73,8 +104,72 @@ TEST_F(DialogModels, TheGameOptionsDescribeItsDialogMovies) {
     EXPECT_STREQ(m->m_oMessageBox.m_szFont, "MenuText");
     EXPECT_EQ(CKD_ZPlayerCfg::FindDialog(expected[i].movie), i);
   }
-  EXPECT_EQ(link.GetDialogModel(2), nullptr);
+  EXPECT_EQ(link.GetDialogModel(count), nullptr);
   EXPECT_EQ(link.GetDialogModel(-1), nullptr);
+}
+
+// Every question of the game's flow, as the whole graph builds it, has a
+// dialog movie with room for its buttons: a dialog without one opens no
+// page and the flow waits there for ever (a damaged save at start-up did).
+TEST_F(DialogModels, EveryDialogOfTheFlowHasAMovieWithRoomForItsButtons) {
+  ASSERT_TRUE(CKD_ZPlayerCfg::LoadOptions(m_options.c_str()));
+  CKD_MenuPlayerLink link(nullptr);
+  ORV::CQRB09Flow flow;
+  flow.BuildStateGraph();
+  const std::vector<CZDialog*> dialogs = DialogsBeneath(&flow);
+  ASSERT_GT(dialogs.size(), 20u);
+  for (CZDialog* dialog : dialogs) {
+    bool fits = false;
+    for (int i = 0; i < link.GetDialogModelCount() && !fits; ++i) {
+      const SKD_DialogModel* model = link.GetDialogModel(i);
+      fits = model->m_iKind == dialog->m_iModelKind && model->m_iButtons >= dialog->CountButtons();
+    }
+    EXPECT_TRUE(fits) << dialog->GetName() << ": " << dialog->CountButtons() << " buttons, kind "
+                      << dialog->m_iModelKind;
+  }
+}
+
+// The questions the start-up can ask about the saves, and the quit
+// question, say something: each text they name is in the game's
+// dictionaries (a missing one shows as "#UNDEF#").
+TEST_F(DialogModels, TheStartupAndQuitQuestionsHaveTheirTexts) {
+  const std::string source = std::getenv("ORV_SOURCE_DIR");
+  std::vector<CKD_ZTextDictionary*> dictionaries;
+  for (const char* name : {"Common", "CommonMenu", "CommonExtra", "CommonExtraMenu", "Credits"}) {
+    std::ifstream in(source + "/data/Menu/Text/" + name + ".txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CZtdWriter writer;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(writer.AddSource(text, &error) && writer.Build(&bytes, &error)) << name << ": " << error;
+    dictionaries.push_back(CKD_ZTextDictionary::FromBytes(nullptr, false, name, bytes.data(), bytes.size()));
+    ASSERT_NE(dictionaries.back(), nullptr) << name;
+  }
+  auto known = [&](const CKD_ZTextEntry& entry) {
+    if (entry.IsEmpty() || entry.IsLiteral()) return true;
+    for (CKD_ZTextDictionary* dictionary : dictionaries)
+      if (dictionary->HasString(entry.GetKey(), entry.GetColumn())) return true;
+    return false;
+  };
+  ORV::CQRB09Flow flow;
+  flow.BuildStateGraph();
+  std::vector<std::pair<std::string, CZDialog*>> questions;
+  for (CZDialog* dialog : DialogsBeneath(&flow))
+    if (std::string(dialog->GetName()) == "QuitDialog") questions.emplace_back("root", dialog);
+  ASSERT_EQ(questions.size(), 1u);
+  for (const char* group : {"CheckAllSaveSpace", "SettingsFirstLoad", "SetAutoSave"}) {
+    CFSMState* state = flow.GetGroupMng().GetGroup(group);
+    ASSERT_NE(state, nullptr) << group;
+    for (CZDialog* dialog : DialogsBeneath(state)) questions.emplace_back(group, dialog);
+  }
+  EXPECT_GT(questions.size(), 10u);
+  for (const auto& [group, dialog] : questions) {
+    const std::string where = group + "/" + dialog->GetName();
+    EXPECT_TRUE(known(*dialog->GetMessage())) << where << ": message";
+    EXPECT_TRUE(known(*dialog->GetTitle())) << where << ": title";
+    for (int b = 0; b < CZDialog::kButtons; ++b) EXPECT_TRUE(known(*dialog->GetButtonText(b))) << where << ": button " << b + 1;
+  }
+  for (CKD_ZTextDictionary* dictionary : dictionaries) dictionary->Free();
 }
 
 }  // namespace
