@@ -39,7 +39,7 @@ uint32_t CFileWrapper::Read(void* buffer, uint32_t n) {
   if (!m_pHandle || n == 0) return 0;
   uint32_t got = ORV::fread(buffer, 1, n, m_pHandle);
   if (m_iPosition >= 0) m_iPosition += got;
-  if (got < n && Tell() < GetSize()) GameFiles::RaiseFileError("");
+  if (got < n && Tell() < GetSize()) GameFiles::RaiseFileError(GetName());
   return got;
 }
 

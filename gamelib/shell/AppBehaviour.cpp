@@ -14,6 +14,8 @@
 #include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CGameToolInterface.h"
 #include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/FatalError.h"
+#include "gamelib/shell/GameArchives.h"
 #include "gamelib/shell/IKD_LauncherSettings.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
@@ -118,6 +120,16 @@ int32_t CAppBehaviour::Update(float, float elapsed) {
       FailStart("Error", "Another Instance of Qrb09 is already running!");
       return 1;
     }
+    // The game's data before anything reads it: without its archives the
+    // game would run on without menus or tracks, and the player would
+    // never learn why.
+    std::string failed;
+    if (!Shell::CheckGameArchives(Shell::kArchiveListFile, &failed)) {
+      const std::string text = "The game's data file " + failed +
+                               " is missing or damaged.\nPlease install the game again.";
+      FailStart("Error", text.c_str());
+      return 1;
+    }
     m_poApp = new (std::nothrow) CQRB09App();
     if (!m_poApp || !m_poApp->Init(m_pEngine)) {
       delete m_poApp;
@@ -129,6 +141,15 @@ int32_t CAppBehaviour::Update(float, float elapsed) {
   }
   if (m_iRunState == eRun_Running) {
     m_poApp->Frame(elapsed);
+    // Data that could not be read: the player learns which file, and the
+    // game ends in order with a failure code rather than running on
+    // without it.
+    std::string fatal;
+    if (Shell::TakeFatalError(&fatal) && !m_poApp->IsExitRequested()) {
+      pl::ShowMessageBox("Error", Shell::FatalErrorMessage(fatal).c_str());
+      pl::SetExitCode(kExitStartFailed);
+      m_poApp->RequestExit();
+    }
     if (m_uFrameLimit && m_uFrames >= m_uFrameLimit && !m_poApp->IsExitRequested()) m_poApp->RequestExit();
     if (m_poApp->IsExitRequested()) {
       m_poApp->AllowClose();

@@ -6,9 +6,12 @@
 // Terminate runs the application's orderly shutdown.
 //
 // A start that fails (another copy of the game holds the settings folder's
-// instance lock, or the application cannot start) shows a message, ticks
+// instance lock, the game's archives are missing or damaged, or the
+// application cannot start) shows a message, ticks
 // nothing more and ends the program through the same close with the
-// program's exit code (pl/exit_code.h) set to kExitStartFailed.
+// program's exit code (pl/exit_code.h) set to kExitStartFailed. Game data
+// that cannot be read while the game runs (FatalError.h) is told the same
+// way and ends the game through the orderly exit below.
 //
 // Development switch: a frame limit from the environment variable
 // QRB09_EXIT_AFTER_FRAMES or the command line ("--frames N"). After that

@@ -12,6 +12,9 @@
 #include "gamelib/renderlib/RenderLibRegistration.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CKD_GDControllerStates.h"
+#include "gamelib/shell/CKD_FrameStepClock.h"
+#include "gamelib/shell/CReboot.h"
+#include "gamelib/shell/FatalError.h"
 #include "gamelib/shell/GameFlowConditions.h"
 #include "libs/genericlib/CFSMGroup.h"
 #include "gamelib/shell/CKD_AppTransitionBehaviour.h"
@@ -60,6 +63,7 @@
 #include "engine/runtime/Engine.h"
 #include "libs/genericlib/GenericReport.h"
 #include <cstdarg>
+#include "pl/time.h"
 #include <cstdio>
 #include <utility>
 
@@ -96,6 +100,7 @@ bool CQRB09App::Init(CEngine* engine) {
   Shell::Neighbours().app = this;
   CGDController::CStartGame::SetStartKind(0);
   CGDController::CCheckIfTrackIsChanged::SeedWeather(1999);
+  CReboot::CreateSingletone();
 
   InitAudio();
   // The settings load the race's action maps: over the engine's input.
@@ -113,6 +118,9 @@ bool CQRB09App::Init(CEngine* engine) {
   SetFilesEngine(engine);
   SetEngineFileSystemInstaller(&CQRB09App::InstallFileSystem);
   AllocStaticResources();
+  // Data that cannot be read ends the game with a message naming the file
+  // (the behaviour shows it on the game thread).
+  SetFileErrorCallback(&Shell::OnFatalFileError);
   // The testers' build: the default menu font is flipped as it loads.
   if (Shell::HasQaMarker()) {
     CKD_ZFontMng::SetQAMode(true);
@@ -475,6 +483,20 @@ void CQRB09App::Frame(float frameTime) {
   if (m_poMenuScript && m_poMenuScript->Frame()) RequestExit();
 }
 
+int32_t CQRB09App::Run() {
+  CKD_FrameStepClock clock;
+  clock.Start(pl::PerfCounter(), pl::PerfFrequency());
+  float step = 0.0f;
+  while (!m_bQuit) {
+    Frame(step);
+    // A loading that ended in this frame asks for a zero step (Frame
+    // takes the flag itself at the start of the next).
+    step = clock.Step(pl::PerfCounter(), m_bResetTimer);
+    if (m_pfnLoopCallback) m_pfnLoopCallback(m_pLoopUser);
+  }
+  return m_iQuitCode;
+}
+
 bool CQRB09App::OpenLoadingScreen(const char* file, bool reopen, int32_t arg, bool input) {
   if (!m_poPlayer || !file) return false;
   m_iLoadingUnloadFrames = 0;
@@ -567,6 +589,7 @@ void CQRB09App::Release() {
   CDB_RaceAdviceMng::DestroyInstance();
   CDB_ELOMng::DestroyInstance();
   CKD_PCProfileMng::DestroyInstance();
+  CReboot::ReleaseSingletone();
   delete m_poSettings;
   m_poSettings = nullptr;
   if (m_poInputActions) {
@@ -584,6 +607,7 @@ void CQRB09App::Release() {
   m_bTargetsClearPending = false;
   // The game file system, its caches and archives: the module's own, given
   // back before it is unloaded.
+  SetFileErrorCallback(nullptr);
   FreeStaticResources();
   SetEngineFileSystemInstaller(nullptr);
   SetFilesEngine(nullptr);

@@ -55,6 +55,15 @@ class CQRB09App : public IKD_GameApp {
   static IFileSystem* InstallFileSystem(CEngine* engine, IFileSystem* fileSystem);
   // Runs the machine to rest; logs each newly entered state by name.
   void Frame(float frameTime);
+  // The application's own loop, for a host that does not drive its frames:
+  // frames of whole 1/60 s steps (CKD_FrameStepClock) until the quit
+  // request, the loop callback (when set) after each. Answers the quit code.
+  // The engine's host never calls it: the behaviour drives Frame instead.
+  int32_t Run();
+  void SetLoopCallback(void (*callback)(void* user), void* user) {
+    m_pfnLoopCallback = callback;
+    m_pLoopUser = user;
+  }
   // The orderly shutdown, reverse of Init; safe to call twice.
   void Release();
   // The exit as the quit dialog's "YES" asks it: the controller's exit
@@ -165,6 +174,8 @@ class CQRB09App : public IKD_GameApp {
   bool m_bLoading = false;
   bool m_bTargetsClearPending = false;  // logged once the first clear has run
   int32_t m_iQuitCode = 0;
+  void (*m_pfnLoopCallback)(void* user) = nullptr;
+  void* m_pLoopUser = nullptr;
   CKD_EngineInputActions* m_poInputActions = nullptr;
   IKD_InputActions* m_poPreviousInput = nullptr;
   std::string m_strLastState;

@@ -2,6 +2,7 @@
 // the frame limit, the exit countdown and the orderly shutdown.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "engine/runtime/Engine.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixWriter.h"
 #include "gamelib/shell/AppBehaviour.h"
 #include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CGDControllerStates.h"
@@ -17,6 +20,9 @@
 #include "gamelib/shell/GameFlowFlags.h"
 #include "gamelib/shell/QaMarker.h"
 #include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/CReboot.h"
+#include "gamelib/shell/FatalError.h"
+#include "gamelib/shell/GameArchives.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 #include "orv/Memory.h"
@@ -134,6 +140,101 @@ TEST_F(GameApp, ASecondCopyEndsWithoutStartingAndWithAFailureCode) {
   EXPECT_EQ(next.Acquire(fakes.launcher.dataPath), CKD_InstanceLock::eLock_Held);
 }
 
+// A small archive as the game's data: one entry, valid.
+void WriteGameArchive(const char* path) {
+  SMixWriterEntry entry;
+  entry.m_sName = "Data\\probe.txt";
+  entry.m_aData = {'o', 'k'};
+  std::string error;
+  ASSERT_TRUE(WriteMixArchive(path, {entry}, &error)) << error;
+}
+
+// The game's data is checked before the start: the list must read and name
+// archives that open; otherwise the first file missing or damaged is named.
+TEST_F(GameApp, TheArchiveCheckNamesTheFirstFileMissingOrDamaged) {
+  enum EArchive { eNone, eGood, eJunk };
+  const struct {
+    const char* name;
+    const char* list;  // null: no list file
+    EArchive archive;
+    bool ok;
+    const char* failed;
+  } cases[] = {
+      {"no list", nullptr, eGood, false, "mixfiles.lst"},
+      {"an empty list", "", eGood, false, "mixfiles.lst"},
+      {"the archive missing", "Data.mix\n", eNone, false, "DATA.MIX"},
+      {"the archive damaged", "Data.mix\n", eJunk, false, "DATA.MIX"},
+      {"a second archive missing", "Data.mix\r\nTracks.mix\r\n", eGood, false, "TRACKS.MIX"},
+      {"all there", "Data.mix\n", eGood, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("mixfiles.lst");
+    std::remove("Data.mix");
+    if (c.list) Write("mixfiles.lst", c.list);
+    if (c.archive == eGood) WriteGameArchive("Data.mix");
+    if (c.archive == eJunk) Write("Data.mix", "not an archive at all, only text");
+    std::string failed;
+    EXPECT_EQ(Shell::CheckGameArchives(Shell::kArchiveListFile, &failed), c.ok);
+    EXPECT_EQ(failed, c.failed);
+    CMixerRTLib::ResetCache();
+  }
+}
+
+// Without its data the game starts nothing: the player is told which file
+// is missing, no application is ticked and the program ends with a failure
+// code; data that fails to read later ends a running game the same way.
+TEST_F(GameApp, MissingOrUnreadableDataIsToldAndEndsTheGame) {
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("PL_GFX_BACKEND", "recording", 1);
+  ORV::CEngine::ResetCallbacks();
+  ORV::SEngineParams params;
+  std::memset(&params, 0, sizeof params);
+  params.width = 32;
+  params.height = 32;
+  ASSERT_EQ(engine.Initialize(&params), ORV::eEngineResult_Success);
+  ASSERT_EQ(engine.InitRenderDevice(&params), ORV::eEngineResult_Success);
+  Write("mixfiles.lst", "Data.mix\n");
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present ? "a read fails while the game runs" : "no archive");
+    if (present) WriteGameArchive("Data.mix");
+    auto* behaviour = ORV::GMemNew<ORV::CAppBehaviour>(ORV::gmem, __FILE__, __LINE__, __func__,
+                                                       ORV::IAllocator::Instance(), 0u);
+    behaviour->SetEngine(&engine);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) behaviour->Update(0.0f, 0.016f);
+    if (present) {
+      ASSERT_NE(behaviour->GetApp(), nullptr);
+      EXPECT_EQ(behaviour->GetRunState(), ORV::CAppBehaviour::eRun_Running);
+      // The file layer reports the failure from wherever the read ran.
+      Shell::OnFatalFileError("Data\\Tracks\\ring.trk");
+      Shell::OnFatalFileError("what followed from it");
+      for (int frame = 0; frame < 2 + ORV::CAppBehaviour::kExitCountdown; ++frame) behaviour->Update(0.0f, 0.016f);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const char* named = present ? "Data\\Tracks\\ring.trk" : "DATA.MIX is missing or damaged";
+    EXPECT_NE(said.find(named), std::string::npos) << said;
+    EXPECT_EQ(said.find("what followed"), std::string::npos) << said;
+    EXPECT_EQ(behaviour->GetRunState(), ORV::CAppBehaviour::eRun_Exiting);
+    EXPECT_TRUE(behaviour->HasAskedToClose());
+    EXPECT_EQ(pl::GetExitCode(), ORV::CAppBehaviour::kExitStartFailed);
+    if (!present) {
+      EXPECT_EQ(behaviour->GetApp(), nullptr);
+    }
+    pl::SetExitCode(0);
+    behaviour->Terminate();
+    behaviour->Release();
+  }
+  engine.Terminate();
+  ORV::CEngine::ResetCallbacks();
+  unsetenv("PL_GFX_BACKEND");
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}
+
 // Start-up past the save-space check to the legal notice, whose page holds
 // the flow for its five seconds (the pages and the rest of the chain are
 // the flow tests').
@@ -154,6 +255,11 @@ TEST_F(GameApp, StartsTheFlowAndRunsItToRestInOneFrame) {
     EXPECT_EQ(app.GetEnteredStates(), kStartup);
     app.Frame(0.016f);  // at rest: nothing new
     EXPECT_EQ(app.GetEnteredStates().size(), kStartup.size());
+    // The restart service exists while the application runs; a restart
+    // asked for does nothing on this platform.
+    ASSERT_NE(CReboot::GetInstance(), nullptr);
+    EXPECT_EQ(CReboot::GetInstance()->Reboot(), 0);
+    EXPECT_EQ(CReboot::GetInstance()->Query(0, 0), -1);
     EXPECT_TRUE(app.GetController()->IsQuitAllowed());
     EXPECT_FALSE(app.IsQuitRequested());
     app.RequestExit();
@@ -161,10 +267,32 @@ TEST_F(GameApp, StartsTheFlowAndRunsItToRestInOneFrame) {
     EXPECT_EQ(app.GetController()->m_iExitRequest, 1);
     app.Release();
     EXPECT_EQ(app.GetController(), nullptr);
+    EXPECT_EQ(CReboot::GetInstance(), nullptr);
     EXPECT_EQ(Shell::Neighbours().app, before);
     app.Release();  // twice is harmless
   }
   EXPECT_EQ(Shell::Neighbours().app, before);
+}
+
+// The application's own loop runs frames until the quit request and
+// answers its code.
+TEST_F(GameApp, TheOwnLoopRunsFramesUntilTheQuitRequest) {
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  struct SLoop {
+    ORV::CQRB09App* app;
+    int loops;
+  } loop{&app, 0};
+  app.SetLoopCallback(
+      [](void* user) {
+        auto* l = static_cast<SLoop*>(user);
+        if (++l->loops == 3) l->app->QuitRequest(7);
+      },
+      &loop);
+  EXPECT_EQ(app.Run(), 7);
+  EXPECT_EQ(loop.loops, 3);
+  EXPECT_EQ(app.GetEnteredStates(), kStartup);  // the first frame ran the flow
+  app.Release();
 }
 
 // Two states that post on entry form a cycle: the frame stops after its
@@ -319,6 +447,9 @@ TEST_F(GameApp, TheFrameLimitExitsThroughTheCountdownAndOneClose) {
     params.height = 32;
     ASSERT_EQ(engine.Initialize(&params), ORV::eEngineResult_Success);
     ASSERT_EQ(engine.InitRenderDevice(&params), ORV::eEngineResult_Success);
+    // The game's data as the program finds it beside itself.
+    Write("mixfiles.lst", "Data.mix\n");
+    WriteGameArchive("Data.mix");
     auto* behaviour = ORV::GMemNew<ORV::CAppBehaviour>(ORV::gmem, __FILE__, __LINE__, __func__,
                                                        ORV::IAllocator::Instance(), 4u);
     behaviour->SetEngine(&engine);

@@ -1,0 +1,52 @@
+// The application loop's time steps: whole frame periods, the rest kept for
+// the next step, stalls cut to one second, nothing after a reset.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "gamelib/shell/CKD_FrameStepClock.h"
+
+namespace {
+
+TEST(FrameStepClock, StepsAreWholeFramePeriods) {
+  struct SStep {
+    int64_t advance;  // microseconds since the step before
+    bool reset;
+    int periods;  // of 1/60 s
+  };
+  const struct {
+    const char* name;
+    std::vector<SStep> steps;
+  } cases[] = {
+      {"one period", {{16667, false, 1}}},
+      {"half a period waits for the other half", {{8334, false, 0}, {8334, false, 1}}},
+      {"two and a half periods keep their half", {{41667, false, 2}, {8334, false, 1}}},
+      {"a stall of 2.5 s counts as one second", {{2500000, false, 60}, {0, false, 0}}},
+      {"a reset gives no step and forgets the rest", {{8334, false, 0}, {1000, true, 0}, {8334, false, 0}}},
+      {"a counter that goes back gives no time", {{-5000, false, 0}, {16667, false, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKD_FrameStepClock clock;
+    int64_t counter = 1000000;
+    clock.Start(counter, 1000000);
+    for (const SStep& s : c.steps) {
+      counter += s.advance;
+      const float step = clock.Step(counter, s.reset);
+      EXPECT_NEAR(step, s.periods / 60.0f, 1e-5f);
+    }
+  }
+}
+
+TEST(FrameStepClock, TheModuleClockCountsMicrosecondsForward) {
+  const int64_t first = GetTimeMicroseconds();
+  int64_t later = first;
+  // The clock moves on: its next microsecond comes within a second.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (later == first && std::chrono::steady_clock::now() < deadline) later = GetTimeMicroseconds();
+  EXPECT_GT(first, 0);
+  EXPECT_GT(later, first);
+}
+
+}  // namespace
