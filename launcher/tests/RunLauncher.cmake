@@ -35,6 +35,15 @@
 #                 same folder loads the save on its way to the main menu
 #                 and quits, the save unchanged; the race is drawn in its
 #                 own world with the grid scene
+#   MODE=nodata   the program copied without its data archive: the player is
+#                 told that Data.mix is missing, no game flow starts, code 1
+#   MODE=corrupt  a damaged save in the settings folder: after the start page
+#                 the three-way question about it opens (its picture and
+#                 texts); "play without saving" goes on to the autosave
+#                 notice and the main menu, and the quit leaves the damaged
+#                 save as it was: code 0; then a second start answers
+#                 "delete the save" and confirms: the save is gone and the
+#                 game goes on to the main menu: code 0
 # LAUNCHER is the built program, WORK a scratch folder of this test.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
@@ -51,6 +60,11 @@ if(MODE STREQUAL "missing")
     endif()
   endforeach()
   file(COPY "${LAUNCHER}" DESTINATION "${WORK}/program")
+  set(program "${WORK}/program/Launcher")
+elseif(MODE STREQUAL "nodata")
+  file(MAKE_DIRECTORY "${WORK}/program")
+  file(GLOB libraries "${bin}/*.so")
+  file(COPY ${libraries} "${LAUNCHER}" "${bin}/mixfiles.lst" DESTINATION "${WORK}/program")
   set(program "${WORK}/program/Launcher")
 elseif(MODE STREQUAL "silent")
   file(MAKE_DIRECTORY "${WORK}/program")
@@ -129,6 +143,27 @@ if(MODE STREQUAL "race")
     "Menu\\single_player.mwf 30 texts\n"
     "Menu\\single_player.mwf 2 key ESCAPE\n"
     "Menu\\main_menu.mwf 30 texts\n"
+    "Menu\\main_menu.mwf 2 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+endif()
+if(MODE STREQUAL "corrupt")
+  # The progression save's folder holds a save cut short: it cannot even
+  # hold its header.
+  set(damaged "${WORK}/data/Tavrigo/QRB09/Saves/3766365633/savedata.dat")
+  file(WRITE "${damaged}" "PC_SIGNATURE damaged")
+  file(SHA256 "${damaged}" damagedSum)
+  set(frames 2000000)
+  file(WRITE "${WORK}/script.txt"
+    "- 0 deadline 150\n"
+    "Menu\\start_page_pc.mwf 60 key RETURN\n"
+    "# The question about the damaged save: its picture and texts; Right\n"
+    "# to the second answer, play without saving.\n"
+    "Menu\\dialog_3btn.mwf 30 png ${WORK}/corrupt.png\n"
+    "Menu\\dialog_3btn.mwf 2 texts\n"
+    "Menu\\dialog_3btn.mwf 2 key RIGHT\n"
+    "Menu\\dialog_3btn.mwf 10 key RETURN\n"
+    "Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "Menu\\main_menu.mwf 60 texts\n"
     "Menu\\main_menu.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
@@ -236,7 +271,17 @@ if(err MATCHES "menu script: gave up[^\n]*")
   message(FATAL_ERROR "the script stalled: ${CMAKE_MATCH_0}")
 endif()
 
-if(MODE STREQUAL "missing")
+if(MODE STREQUAL "nodata")
+  if(NOT rc EQUAL 1)
+    message(FATAL_ERROR "expected exit code 1, got ${rc}")
+  endif()
+  if(NOT err MATCHES "Error: The game's data file DATA.MIX is missing or damaged")
+    message(FATAL_ERROR "the player was not told that Data.mix is missing")
+  endif()
+  if(err MATCHES "qrb2009: state ")
+    message(FATAL_ERROR "the game flow started without its data")
+  endif()
+elseif(MODE STREQUAL "missing")
   if(NOT rc EQUAL 255)
     message(FATAL_ERROR "expected exit code -1 (255), got ${rc}")
   endif()
@@ -293,11 +338,39 @@ else()
       list(REMOVE_ITEM states CamAnimToQuickrace ZQuickrace StopMusic CreateQuickRace)
     endif()
   endif()
+  if(MODE STREQUAL "corrupt")
+    list(APPEND states ZStartView SettingsStart SettingsCorrupted SettingsFailedEnd EndStartup ZMainPage)
+  endif()
   foreach(state ${states})
     string(APPEND flow "qrb2009: state ${state}\n.*")
   endforeach()
   if(NOT err MATCHES "${flow}qrb2009: quit requested.*qrb2009: game flow shut down")
     message(FATAL_ERROR "the start-up flow or the shutdown is missing from the log")
+  endif()
+  if(MODE STREQUAL "corrupt")
+    foreach(line "menu script: text TXT_message: The saved game is damaged"
+            "menu script: text TXT_BUTTON: Try again" "menu script: text TXT_BUTTON: Play without saving"
+            "menu script: text TXT_BUTTON: Delete the save" "menu script: key RIGHT on Menu.dialog_3btn.mwf"
+            "menu script: text TXT_menu: Single player" "menu script: quit")
+      if(NOT err MATCHES "${line}")
+        message(FATAL_ERROR "the menu script's log lacks: ${line}")
+      endif()
+    endforeach()
+    file(SHA256 "${damaged}" kept)
+    if(NOT kept STREQUAL damagedSum)
+      message(FATAL_ERROR "playing without saving changed the damaged save")
+    endif()
+    # The question as its movie draws it: its panel, centred.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/corrupt.png" 100,250
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the question's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "100,250 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_1 GREATER 40
+       OR CMAKE_MATCH_3 LESS 55 OR CMAKE_MATCH_3 GREATER 85)
+      message(FATAL_ERROR "the question's panel is not drawn")  # 30,40,70
+    endif()
   endif()
   if(MODE MATCHES "^menus" AND NOT err MATCHES "qrb2009: menu world 0x92D81390 behind the pit box")
     message(FATAL_ERROR "the menu world behind the pit box is missing from the log")
@@ -649,6 +722,47 @@ else()
     if(NOT datSize EQUAL 192)
       message(FATAL_ERROR "Settings.dat holds ${datSize} bytes, not 192")
     endif()
+  endif()
+endif()
+if(MODE STREQUAL "corrupt")
+  # A second start on the same folder: Right twice to "delete the save",
+  # then "yes" to the question that follows; the deletion's message and
+  # its end, and the start goes on as without a save.
+  file(WRITE "${WORK}/again.txt"
+    "- 0 deadline 150\n"
+    "Menu\\start_page_pc.mwf 60 key RETURN\n"
+    "Menu\\dialog_3btn.mwf 30 key RIGHT\n"
+    "Menu\\dialog_3btn.mwf 10 key RIGHT\n"
+    "Menu\\dialog_3btn.mwf 10 key RETURN\n"
+    "Menu\\dialog_2btn.mwf 30 texts\n"
+    "Menu\\dialog_2btn.mwf 2 key RIGHT\n"
+    "Menu\\dialog_2btn.mwf 10 key RETURN\n"
+    "state:ZLoadingViewAfterStart 30 key RETURN\n"
+    "Menu\\main_menu.mwf 60 texts\n"
+    "Menu\\main_menu.mwf 2 quit\n")
+  execute_process(
+    WORKING_DIRECTORY "${programDir}"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
+            ${backend} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
+            "${program}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+  message(STATUS "second start: exit code ${rc}\n${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the second start: expected exit code 0, got ${rc}")
+  endif()
+  set(flow "")
+  foreach(state SettingsCorrupted DeleteQ DeleteSettingsDialog DeleteSuccessful SettingsStart SettingsFailedEnd
+          ZLoadingViewAfterStart ZMainPage)
+    string(APPEND flow "qrb2009: state ${state}\n.*")
+  endforeach()
+  if(NOT err MATCHES "${flow}menu script: text TXT_menu: Single player.*menu script: quit")
+    message(FATAL_ERROR "deleting the damaged save did not lead on to the main menu")
+  endif()
+  if(NOT err MATCHES "menu script: text TXT_message: Delete the saved game")
+    message(FATAL_ERROR "the deletion was not asked for again")
+  endif()
+  if(EXISTS "${damaged}")
+    message(FATAL_ERROR "the damaged save was not deleted")
   endif()
 endif()
 if(MODE STREQUAL "race")
