@@ -147,10 +147,25 @@ if(MODE STREQUAL "race")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE STREQUAL "corrupt")
-  # The progression save's folder holds a save cut short: it cannot even
-  # hold its header.
+  # The progression save's folder holds a torn save: its header names it
+  # (kind 2, "Game progression") but carries no signature, as a save whose
+  # writing never ended, and its data is not the game's.
   set(damaged "${WORK}/data/Tavrigo/QRB09/Saves/3766365633/savedata.dat")
-  file(WRITE "${damaged}" "PC_SIGNATURE damaged")
+  string(REPEAT "\\x00" 24 signature)
+  string(REPEAT "\\x00" 96 text)
+  set(name "")
+  foreach(c G a m e " " p r o g r e s s i o n)
+    string(APPEND name "${c}\\x00")
+  endforeach()
+  string(REPEAT "\\x00" 224 nameRest)
+  get_filename_component(damagedDir "${damaged}" DIRECTORY)
+  file(MAKE_DIRECTORY "${damagedDir}")
+  execute_process(COMMAND printf "${signature}\\x02\\x00\\x00\\x00${text}${name}${nameRest}not the game's data"
+                  OUTPUT_FILE "${damaged}" RESULT_VARIABLE prc)
+  file(SIZE "${damaged}" damagedSize)
+  if(NOT prc EQUAL 0 OR NOT damagedSize EQUAL 399)
+    message(FATAL_ERROR "the damaged save could not be written (${damagedSize} bytes)")
+  endif()
   file(SHA256 "${damaged}" damagedSum)
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
@@ -751,7 +766,7 @@ if(MODE STREQUAL "corrupt")
     message(FATAL_ERROR "the second start: expected exit code 0, got ${rc}")
   endif()
   set(flow "")
-  foreach(state SettingsCorrupted DeleteQ DeleteSettingsDialog DeleteSuccessful SettingsStart SettingsFailedEnd
+  foreach(state SettingsCorrupted DeleteQ DeleteSettingsDialog DeleteSuccessful SettingsStart EndStartup
           ZLoadingViewAfterStart ZMainPage)
     string(APPEND flow "qrb2009: state ${state}\n.*")
   endforeach()
