@@ -45,7 +45,9 @@ bool AnimatedModelPalette::RootTransform(GMatrix& out, const CSkeleton* skeleton
     root = static_cast<const CBone*>(root->GetParent());
   GMatrix skin;
   root->CalculateSkinMatrix(skin);
-  out = skin * world;
+  // A skeleton hung under the model (or any node) already carries the
+  // placement in its bones' world matrices; one kept apart does not.
+  out = root->GetParent() ? skin : skin * world;
   return true;
 }
 

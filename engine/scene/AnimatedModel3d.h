@@ -96,7 +96,8 @@ namespace AnimatedModelPalette {
 // Bone count (+1 with the local bone) identities.
 bool Reset(CGrowableArray<GMatrix>& palette, const CSkeleton* skeleton, bool useLocalBone);
 void Compile(CGrowableArray<GMatrix>& palette, const CSkeleton* skeleton, bool useLocalBone);
-// The root bone's skin matrix times the model's world matrix; false
+// The root bone's skin matrix times the model's world matrix (a root bone
+// hung in a hierarchy already holds it: its skin matrix alone); false
 // without a skeleton or bones.
 bool RootTransform(GMatrix& out, const CSkeleton* skeleton, const GMatrix& world);
 }  // namespace AnimatedModelPalette

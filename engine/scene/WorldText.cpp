@@ -15,7 +15,16 @@
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/anim/AnimTrackQuaternion.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/AnimationManager.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorManager.h"
+#include "engine/anim/Bone.h"
+#include "engine/anim/Skeleton.h"
+#include "engine/anim/SkeletonManager.h"
 #include "engine/scene/AmbientLight.h"
+#include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
 #include "engine/scene/GenericWorld.h"
@@ -170,6 +179,10 @@ class WorldTextReader {
     if (s == "material") return Material(t);
     if (s == "object") return Object(t);
     if (s == "lod") return Lod(t);
+    if (s == "skinned") return Skinned(t);
+    if (s == "bone") return Bone(t);
+    if (s == "animator") return Animator(t);
+    if (s == "animation") return Animation(t);
     if (s == "level") return Level(t);
     if (s == "parent") return Parent(t);
     if (s == "rotate") return Rotate(t);
@@ -434,6 +447,183 @@ class WorldTextReader {
     return true;
   }
 
+  // skinned <name> <x> <y> <z>: a skinned model with one level and an
+  // empty skeleton, which "bone" lines fill. Parts hung under its bones
+  // move with them.
+  bool Skinned(const WorldTextTokens& t) {
+    float p[3];
+    if (t.size() != 5 || !WorldTextFloats(t, 2, 3, p)) return Fail("expected: skinned <name> <x> <y> <z>");
+    if (!NameFree(t[1])) return Fail("the name \"" + t[1] + "\" is taken");
+    auto* model = static_cast<AnimatedLODModel3d*>(AnimatedLODModel3d::Create());
+    if (!Place(model, t[1])) return false;
+    CGrowableArray<CMesh*> none;
+    model->AddLODLevelBySquareDistance(none, 1e12f, false);
+    CSkeleton* skeleton = CSkeletonManager::Create();
+    if (!skeleton) return Fail("cannot create the skeleton");
+    model->SetSkeleton(0, skeleton, false);
+    skeleton->Release();
+    model->SetTranslation(GVector3(p[0], p[1], p[2]));
+    return true;
+  }
+
+  // The skinned model a bone or skinned model belongs to, or null.
+  static AnimatedLODModel3d* SkinnedOwner(CObject3d* o) {
+    for (; o; o = o->GetParent())
+      if (o->GetClassId() == ClassId::AnimatedLODModel3d) return static_cast<AnimatedLODModel3d*>(o);
+    return nullptr;
+  }
+
+  // The matrix of o in its skinned model's space (the model's own placement
+  // left out).
+  static GMatrix ModelSpace(const CObject3d* o) {
+    GMatrix m(IdentityFlag);
+    for (; o && o->GetClassId() != ClassId::AnimatedLODModel3d; o = o->GetParent()) m = m * o->GetLocalMatrix();
+    return m;
+  }
+
+  // bone <name> <parent> <x> <y> <z> [aim <x> <y> <z>]: a bone of the
+  // parent's skinned model (the parent is the model or one of its bones),
+  // its joint at the point given in the model's space. With "aim" its X
+  // axis points at the second point and its Y axis is as near the model's
+  // up as it can be; without, it keeps the model's axes.
+  bool Bone(const WorldTextTokens& t) {
+    float p[3], a[3];
+    const bool aimed = t.size() == 10 && t[6] == "aim";
+    if ((t.size() != 6 && !aimed) || !WorldTextFloats(t, 3, 3, p) || (aimed && !WorldTextFloats(t, 7, 3, a)))
+      return Fail("expected: bone <name> <parent> <x> <y> <z> [aim <x> <y> <z>]");
+    if (!NameFree(t[1])) return Fail("the name \"" + t[1] + "\" is taken");
+    const int index = FindObject(t[2]);
+    if (index < 0) return Fail("no object named \"" + t[2] + "\"");
+    CObject3d* parent = m_objects[static_cast<size_t>(index)];
+    AnimatedLODModel3d* owner = SkinnedOwner(parent);
+    if (!owner || (parent != owner && parent->GetClassId() != ClassId::CBone))
+      return Fail("\"" + t[2] + "\" is neither a skinned model nor one of its bones");
+    CSkeleton* skeleton = owner->GetSkeleton(0);
+    if (!skeleton) return Fail("the skinned model has no skeleton");
+    const GVector3 at(p[0], p[1], p[2]);
+    GMatrix wanted(IdentityFlag);
+    if (aimed) {
+      const GVector3 d = GVector3(a[0], a[1], a[2]) - at;
+      if (d.Length() < 1e-5f) return Fail("a bone cannot aim at its own joint");
+      const GVector3 x = d * (1.0f / d.Length());
+      const GVector3 hint = std::fabs(x.y) < 0.9f ? GVector3(0, 1, 0) : GVector3(0, 0, 1);
+      GVector3 z = x ^ hint;
+      z = z * (1.0f / z.Length());
+      const GVector3 y = z ^ x;
+      wanted = GMatrix(x, y, z, at);
+    } else {
+      wanted.SetTranslation(at);
+    }
+    GMatrix parentInverse(IdentityFlag);
+    if (!ModelSpace(parent).GetInverse(parentInverse)) return Fail("the parent's placement cannot be inverted");
+    GMatrix preSkin(IdentityFlag);
+    if (!wanted.GetInverse(preSkin)) return Fail("the bone's placement cannot be inverted");
+    CObject3d* bone = CBone::Create();
+    if (!Place(bone, t[1])) return false;
+    parent->AddChild(bone);
+    bone->SetLocalMatrix(wanted * parentInverse);
+    if (skeleton->AddBone(static_cast<CBone*>(bone), preSkin) >= skeleton->GetBonesNumber())
+      return Fail("cannot add the bone");
+    return true;
+  }
+
+  // The skinned model of that name with at least one bone, or null.
+  CSkeleton* SkeletonOf(const std::string& name) {
+    const int index = FindObject(name);
+    if (index < 0) {
+      Fail("no object named \"" + name + "\"");
+      return nullptr;
+    }
+    CObject3d* o = m_objects[static_cast<size_t>(index)];
+    CSkeleton* skeleton =
+        o->GetClassId() == ClassId::AnimatedLODModel3d ? static_cast<AnimatedLODModel3d*>(o)->GetSkeleton(0) : nullptr;
+    if (!skeleton || skeleton->GetBonesNumber() == 0) {
+      Fail("\"" + name + "\" is not a skinned model with bones");
+      return nullptr;
+    }
+    return skeleton;
+  }
+
+  bool AnimationNameFree(const std::string& name) const {
+    for (const std::string& n : m_animationNames)
+      if (n == name) return false;
+    return true;
+  }
+
+  // A key-framed animation over the skeleton's bones, target i bone i, each
+  // holding the bone's placement as built for `seconds`; null when memory
+  // runs out.
+  static CAnimation* HeldPose(const CSkeleton& skeleton, float seconds) {
+    CAnimation* animation = CAnimationManager::Create();
+    if (!animation) return nullptr;
+    for (unsigned i = 0; i < skeleton.GetBonesNumber(); ++i) {
+      const CBone* bone = skeleton.GetBone(i);
+      auto* track = static_cast<CAnimTrackQuaternionLinear*>(CAnimTrackQuaternionLinear::Create());
+      if (!track || !bone) {
+        if (track) track->Release();
+        animation->Release();
+        return nullptr;
+      }
+      const GMatrix& local = bone->GetLocalMatrix();
+      GQuaternion q;
+      q.FromMatrix(local);
+      const SQuaternionLinearKeyFrame keys[3] = {
+          {q, local.GetTranslation(), 0.0f}, {q, local.GetTranslation(), seconds / 2}, {q, local.GetTranslation(), seconds}};
+      track->SetKeyFrames(keys, 3);
+      animation->AddAnimTrack(track, i);
+      track->Release();
+    }
+    animation->Synchronize();
+    return animation;
+  }
+
+  // animator <name> <skinned>: an animator whose targets are the skinned
+  // model's bones in skeleton order.
+  bool Animator(const WorldTextTokens& t) {
+    if (t.size() != 3) return Fail("expected: animator <name> <skinned>");
+    for (const std::string& n : m_animatorNames)
+      if (n == t[1]) return Fail("the animator \"" + t[1] + "\" is taken");
+    CSkeleton* skeleton = SkeletonOf(t[2]);
+    if (!skeleton) return false;
+    CAnimator* animator = CAnimatorManager::Create();
+    // The animator has as many targets as its animations address: a held
+    // pose over every bone raises the count, then goes.
+    CAnimation* pose = animator ? HeldPose(*skeleton, 1.0f) : nullptr;
+    bool ok = pose != nullptr;
+    if (ok) {
+      animator->AddAnimation(pose, 1.0f);
+      for (unsigned i = 0; i < skeleton->GetBonesNumber() && ok; ++i) ok = animator->SetTarget(i, skeleton->GetBone(i));
+      animator->RemoveAllAnimation();
+      CObjectId id;
+      id.SetName(TString<char>(t[1].c_str()));
+      animator->SetId(id);
+      if (ok) m_world->GetAnimatorManager().Add(animator);
+    }
+    if (pose) pose->Release();
+    if (animator) animator->Release();
+    if (!ok) return Fail("cannot build the animator");
+    m_animatorNames.push_back(t[1]);
+    return true;
+  }
+
+  // animation <name> <skinned> <seconds>: the skinned model's bones held in
+  // the pose they were built in, one track per bone (target i bone i).
+  bool Animation(const WorldTextTokens& t) {
+    float seconds = 0.0f;
+    if (t.size() != 4 || !WorldTextFloat(t[3], seconds) || !(seconds > 0.0f) || std::isinf(seconds))
+      return Fail("expected: animation <name> <skinned> <seconds>");
+    if (!AnimationNameFree(t[1])) return Fail("the animation \"" + t[1] + "\" is taken");
+    CSkeleton* skeleton = SkeletonOf(t[2]);
+    if (!skeleton) return false;
+    CAnimation* animation = HeldPose(*skeleton, seconds);
+    if (!animation) return Fail("cannot build the animation");
+    animation->SetName(TString<char>(t[1].c_str()));
+    m_world->GetAnimationManager().Add(animation);
+    animation->Release();
+    m_animationNames.push_back(t[1]);
+    return true;
+  }
+
   // level <lod> <end> <mesh>...: one level, drawn up to <end> metres; the
   // levels may come in any order (the model keeps them by end distance).
   bool Level(const WorldTextTokens& t) {
@@ -661,6 +851,8 @@ class WorldTextReader {
   std::vector<CObject3d*> m_objects;  // one reference each
   std::vector<CObject3d*> m_alpha;
   std::vector<std::string> m_names;
+  std::vector<std::string> m_animationNames;
+  std::vector<std::string> m_animatorNames;
   float m_grid[4] = {0, 0, 0, 0};
   bool m_hasGrid = false;
   std::vector<CPVSSector> m_sectors;

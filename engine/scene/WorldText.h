@@ -18,6 +18,12 @@
 //   lod <name> <x> <y> <z>                  a level-of-detail model ...
 //   level <lod> <end> <mesh>...             ... and one of its levels, drawn
 //                                           up to <end> metres
+//   skinned <name> <x> <y> <z>              a skinned model with an empty
+//                                           skeleton ...
+//   bone <name> <parent> <x> <y> <z> [aim <x> <y> <z>]   ... and one of its
+//                                           bones under the model or a bone,
+//                                           placed in the model's space, its
+//                                           X axis aimed at the second point
 //   parent <object> <parent>                the object hangs under the parent;
 //                                           its position is the parent's space
 //   rotate <object> <rx> <ry> <rz>          degrees about X, then Y, then Z

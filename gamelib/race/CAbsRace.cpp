@@ -364,11 +364,10 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
   }
   if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(frameTime);
   if (m_pRaceGraphics) {
-    // The bikes follow the camera's vehicle; the riders are not advanced
-    // from here until their animation set-up comes with the race.
+    // The bikes follow the camera's vehicle, and their riders are posed.
     m_pRaceGraphics->SetFocusVehicle(m_pRaceViewManager ? m_pRaceViewManager->GetFollowedVehicle() : 0);
     m_pRaceGraphics->SetFullDetail(IsStartingState());
-    m_pRaceGraphics->Update(frameTime, m_fFrameSimulated, false);
+    m_pRaceGraphics->Update(frameTime, m_fFrameSimulated, true);
   }
   UpdateRaceWorld();
 }

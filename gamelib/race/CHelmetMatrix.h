@@ -1,7 +1,8 @@
 // CHelmetMatrix: the synchronisation job that sets the helmet on the
 // rider's head. At the synchronisation point it computes offset x
 // world(reference) x world(base) — the reference is the rider's head bone,
-// the base the rider model, the offset the head correction — and on the
+// the base the rider model, the offset the head correction; a head bone
+// that hangs under the model already holds world(base) — and on the
 // render pass copies the result into the helmet's local matrix. In single
 // thread mode both happen in the same frame.
 #pragma once
@@ -15,6 +16,8 @@ class CObject3d;
 
 class CHelmetMatrix : public ORV::ThreadSync {
  public:
+  // After the model matrices (4): the head is where its model now stands.
+  enum { kPriority = 7 };
   CHelmetMatrix(ORV::CObject3d* target, ORV::CObject3d* base, ORV::CObject3d* reference, const ORV::GMatrix& offset);
 
   void UpdateST() override {}

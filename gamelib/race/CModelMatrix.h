@@ -21,6 +21,8 @@ class CModelMatrix : public ORV::ThreadSync {
   // skip may be null (always copy).
   CModelMatrix(ORV::CObject3d* target, const ORV::GMatrix* source, const uint8_t* skip = nullptr);
   ~CModelMatrix() override;
+  // The sort key among the synchronisation jobs (before the job is added).
+  void SetPriority(int32_t priority) { m_iPriority = priority; }
 
   void UpdateST() override {}
   void RenderST() override {}

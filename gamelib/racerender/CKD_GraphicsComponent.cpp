@@ -91,6 +91,7 @@ CKD_GraphicsComponent::CKD_GraphicsComponent() {
 }
 
 CKD_GraphicsComponent::~CKD_GraphicsComponent() {
+  EndRider();
   UnregisterRenderJobs();
   ReleaseDamagePictures();
   ReleaseParts();
@@ -400,12 +401,6 @@ void CKD_GraphicsComponent::RestoreRestPose() {
     r.object->SetLocalMatrix(r.rest);
     if (r.pose) *r.pose = r.rest;
   }
-}
-
-void CKD_GraphicsComponent::ReadInputs(SKD_RiderInputs& out) {
-  out = SKD_RiderInputs();
-  if (m_pModel) out.m_mVehicle = m_pModel->GetWorldMatrix();
-  out.m_bBikeVisible = m_bVisible && m_iAlpha > 0;
 }
 
 CObject3d* CKD_GraphicsComponent::FindBikeNode(int model, uint64_t nameHash) {

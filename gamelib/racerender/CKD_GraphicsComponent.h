@@ -31,6 +31,7 @@
 #include "orv/TString.h"
 
 class CKD_RiderSyncQueue;
+class CKD_RiderTrackGround;
 class CKD_Vehicle;
 class CKD_PhysicsComponent;
 class IKD_RaceWorld;
@@ -227,6 +228,20 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   void ApplyWheelBlur(int32_t wheel, float spin, bool ghost);
   int32_t GetWheelBlur(int32_t wheel) const { return m_aiBlur[wheel & 1]; }
 
+  // ---- the rider in the race
+  // At the race start: the rider is linked to this bike and to the track's
+  // ground under it (the fall body), reset, and his render jobs made.
+  // EndRider takes the jobs and the ground away again.
+  void StartRider();
+  void EndRider();
+  // One frame of the rider, after the bike's: his detail and visibility
+  // from the bike's, then his pose.
+  void UpdateRider(float dt);
+  // Every drawn object of the rider and his helmet (not his bones and
+  // dummies) to the world's sections; answers how many went.
+  unsigned AddRiderToWorld(RenderLib::Base3dWorld* world);
+  bool IsRiderOnBoard() const { return m_bRiderOnBoard; }
+
   // ---- damage pictures (the human rider's bike only)
   // The number the rider's suit and visor textures carry (-1: none).
   void SetRiderTextureNumber(int32_t number) { m_iRiderTextureNumber = number; }
@@ -259,8 +274,10 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   ORV::CObject3d* FindBikeNode(int model, uint64_t nameHash) override;
   const char* GetBikeModelName() override { return m_oModelName.c_str(); }
   void QueueFinishPose(CKD_RiderComponent& rider) override;
-  ORV::ThreadSync* CreateRiderJob(eKD_RiderJob, CKD_RiderComponent&) override { return nullptr; }
-  void RemoveRiderJob(ORV::ThreadSync*) override {}
+  // The rider's model and helmet matrix jobs, registered with the race
+  // world (null without one).
+  ORV::ThreadSync* CreateRiderJob(eKD_RiderJob kind, CKD_RiderComponent& rider) override;
+  void RemoveRiderJob(ORV::ThreadSync* job) override;
   CKD_RiderComponent* TakeTouchingRider() override { return nullptr; }
 
  private:
@@ -287,6 +304,7 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   CKD_RiderSyncQueue* m_pSyncQueue = nullptr;
   IKD_RaceWorld* m_pWorld = nullptr;
   IKD_BikeGraphicsHooks* m_pHooks = nullptr;
+  CKD_RiderTrackGround* m_pRiderGround = nullptr;  // owned, for one race
   ORV::TString<char> m_oModelName;
   ORV::TString<char> m_aPartNames[kParts];
   ORV::CObject3d* m_apParts[kParts] = {};  // a reference on each
@@ -321,6 +339,7 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   int32_t m_iLOD = kNoLOD;
   int32_t m_iAppliedLOD = kNoLOD;
   int32_t m_iRiderLOD = 3;
+  int32_t m_iAppliedRiderLOD = -1;
   float m_fSteer = 0.0f;
   float m_fHiddenTime = 0.0f;
   float m_fCameraKey = 1000.0f;
@@ -333,4 +352,7 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   bool m_bHuman = false;
   bool m_bSkipEffects = false;
   uint8_t m_uSkip = 0;  // the render jobs do nothing while set (pit box)
+  // The human rider's own camera is on board: his rider stays hidden.
+  bool m_bRiderOnBoard = false;
+  bool m_bRiderShown = true;  // as the render side last applied it
 };

@@ -6,6 +6,7 @@
 
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
+#include "gamelib/race/CKD_RiderSyncQueue.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/racerender/CKD_DrawableLine.h"
 #include "gamelib/racerender/CKD_DrawableSpline.h"
@@ -44,6 +45,7 @@ CKD_GraphicsManager::~CKD_GraphicsManager() {
     if (g) g->DetachFromWorld();
     if (vehicle) vehicle->SetGraphics(nullptr);
   }
+  if (m_pRiderQueue && m_pWorld) m_pWorld->RemoveThreadSync(m_pRiderQueue);
   if (m_pSpline) m_pSpline->Release();
   if (m_pLine) m_pLine->Release();
 }
@@ -54,7 +56,11 @@ CKD_GraphicsComponent* CKD_GraphicsManager::GetComponent(int32_t i) const {
 }
 
 void CKD_GraphicsManager::SetWorld(IKD_RaceWorld* world) {
-  if (world != m_pWorld) m_oRaceHooks.WorldGone();
+  if (world != m_pWorld) {
+    m_oRaceHooks.WorldGone();
+    if (m_pRiderQueue && m_pWorld) m_pWorld->RemoveThreadSync(m_pRiderQueue);
+    m_pRiderQueue = nullptr;
+  }
   m_pWorld = world;
   RenderLib::Base3dWorld* render = world ? world->GetRenderWorld() : nullptr;
   if (render && render->GetClassId() == IKD_RaceWorld::kClassId && !m_pLine) {
@@ -85,6 +91,11 @@ void CKD_GraphicsManager::SetEffectLimit(int32_t count) { SKD_DetailBudgets::Set
 
 void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather) {
   m_bCockpitTried = false;
+  // One queue finishes every rider's pose at the synchronisation point.
+  if (m_pWorld && !m_pRiderQueue) {
+    m_pRiderQueue = ORV::GMemNew<CKD_RiderSyncQueue>(ORV::gmem, __FILE__, __LINE__, __func__);
+    if (m_pRiderQueue) m_pWorld->AddThreadSync(m_pRiderQueue);
+  }
   if (m_pHooks == &m_oRaceHooks) {
     std::vector<CKD_GraphicsComponent*> bikes;
     for (int32_t i = 0; i < m_iNumEntries; ++i) bikes.push_back(GetComponent(i));
@@ -98,8 +109,13 @@ void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather)
     g->SetHuman((flags & (kRecordPresent | kRecordComputer | kRecordMark)) == kRecordPresent);
     g->SetWorld(m_pWorld);
     g->SetHooks(m_pHooks);
-    if (m_pWorld) g->AddModelsToWorld(m_pWorld->GetRenderWorld());
+    if (m_pWorld) {
+      g->AddModelsToWorld(m_pWorld->GetRenderWorld());
+      g->AddRiderToWorld(m_pWorld->GetRenderWorld());
+    }
     g->RegisterRenderJobs();
+    g->SetRiderSyncQueue(m_pRiderQueue);
+    g->StartRider();
     g->SetupDamagePictures();
   }
   // The world draws the marks of the first human rider's bike.
@@ -115,12 +131,16 @@ void CKD_GraphicsManager::EndRace() {
   for (int32_t i = m_iNumEntries - 1; i >= 0; --i) {
     CKD_GraphicsComponent* g = GetComponent(i);
     if (!g) continue;
+    g->EndRider();
+    g->SetRiderSyncQueue(nullptr);
     g->UnregisterRenderJobs();
     g->SetWeather(CKD_GraphicsComponent::kSunny);
     g->ReleaseDamagePictures();
     g->SetHuman(false);
   }
   m_oRaceHooks.EndRace();
+  if (m_pRiderQueue && m_pWorld) m_pWorld->RemoveThreadSync(m_pRiderQueue);
+  m_pRiderQueue = nullptr;
 }
 
 float CKD_GraphicsManager::RecoveryFade(const CKD_PhysicsComponent& physics) {
@@ -195,10 +215,9 @@ void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRid
   // 8. Nearest first.
   for (int32_t n = m_oOrder.First(); n != -1; n = m_oOrder.Next(n))
     m_oOrder.Component(n)->UpdateFrame(m_fLodScale, stepTime, true, m_iFocusVehicle, m_bFullDetail);
-  // 10. The riders' poses.
+  // 10. The riders' poses, with the detail their bikes were granted.
   if (updateRiders)
-    for (int32_t n = m_oOrder.First(); n != -1; n = m_oOrder.Next(n))
-      if (CKD_RiderComponent* rider = m_oOrder.Component(n)->GetRider()) rider->UpdatePose(stepTime);
+    for (int32_t n = m_oOrder.First(); n != -1; n = m_oOrder.Next(n)) m_oOrder.Component(n)->UpdateRider(stepTime);
 }
 
 void CKD_GraphicsManager::LoadCockpitOnView() {

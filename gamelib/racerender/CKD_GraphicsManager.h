@@ -30,6 +30,8 @@ class CKD_DrawableSpline;
 class IKD_BikeGraphicsHooks;
 class IKD_RaceWorld;
 
+class CKD_RiderSyncQueue;
+
 class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGraphics {
  public:
   // Race-record flags of StartRace: present, computer-driven, a further
@@ -111,6 +113,7 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   void LoadCockpitOnView();
 
   IKD_RaceWorld* m_pWorld = nullptr;
+  CKD_RiderSyncQueue* m_pRiderQueue = nullptr;  // registered with the world for a race
   // Declared first: it goes last, after the bikes have let go of it, and
   // its effect table after the race world (see CKD_RaceBikeHooks).
   CKD_RaceBikeHooks m_oRaceHooks;

@@ -8,6 +8,7 @@
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/racerender/CGameWorld.h"
 #include "gamelib/racerender/CKD_3DCockpit.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/racerender/CarEffectRules.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -231,6 +232,11 @@ void CKD_RaceBikeHooks::UpdateCockpit(CKD_GraphicsComponent& bike, float dt) {
   CKD_PhysicsComponent* physics = bike.GetPhysics();
   if (!physics) return;
   SKD_CockpitInputs& in = m_oCockpitInputs;
+  // Shown only while the race's camera is in this bike's cockpit: leaving
+  // the on-board view hides it again.
+  const CKD_Vehicle* vehicle = bike.GetVehicle();
+  in.m_bCockpitView = vehicle && vehicle->m_bCockpitView;
+  in.m_bFocusPresent = vehicle && vehicle->IsActive();
   in.m_oReadings.m_fRoadSpeed = std::isfinite(physics->m_State.m_fSpeed) ? physics->m_State.m_fSpeed : 0.0f;
   in.m_mBody = bike.GetChassisPose();
   in.m_uStateFlags = physics->m_wFlags;

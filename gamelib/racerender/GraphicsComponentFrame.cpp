@@ -63,6 +63,7 @@ CKD_PhysicsComponent* CKD_GraphicsComponent::GetPhysics() const {
 }
 
 void CKD_GraphicsComponent::DetachFromWorld() {
+  EndRider();
   UnregisterRenderJobs();
   m_pSyncQueue = nullptr;
   m_pVehicle = nullptr;
@@ -123,7 +124,7 @@ void CKD_GraphicsComponent::UnregisterRenderJobs() {
 }
 
 void CKD_GraphicsComponent::SynchronizeRenderState() {
-  if (m_iLOD != m_iAppliedLOD) SetActiveLOD(m_iLOD);
+  if (m_iLOD != m_iAppliedLOD || m_iRiderLOD != m_iAppliedRiderLOD) SetActiveLOD(m_iLOD);
   ApplyVisibility(false, m_bVisible);
   if (m_iLOD == 0 || m_iLOD == 1) {
     CKD_PhysicsComponent* physics = GetPhysics();
@@ -194,9 +195,13 @@ void CKD_GraphicsComponent::ApplyVisibility(bool changed, bool visible) {
   CKD_PhysicsComponent* physics = GetPhysics();
   const bool ghost = physics && (physics->m_wFlags & kFlagGhost);
   const bool shown = m_pModel && !m_pModel->IsHidden();
-  if (changed || visible != shown || ghost) {
-    SetVisible(visible);
-    if (m_pRider) m_pRider->SetVisible(true, visible);
+  if (changed || visible != shown || ghost) SetVisible(visible);
+  // The on-board camera rides in the rider's head: his own rider is not
+  // drawn then.
+  const bool riderShown = visible && !m_bRiderOnBoard;
+  if (m_pRider && (changed || visible != shown || ghost || riderShown != m_bRiderShown)) {
+    m_pRider->SetVisible(true, riderShown);
+    m_bRiderShown = riderShown;
   }
   if (ghost || (m_iAlpha != m_iLastAlpha && visible)) SetAlpha(m_iAlpha);
 }
@@ -210,6 +215,7 @@ void CKD_GraphicsComponent::SetActiveLOD(int32_t level) {
   }
   if (m_pRider) m_pRider->SetActiveLOD(static_cast<unsigned>(m_iRiderLOD < 0 ? 0 : m_iRiderLOD));
   m_iAppliedLOD = level;
+  m_iAppliedRiderLOD = m_iRiderLOD;
 }
 
 // ---- distance, detail and the frame
@@ -262,11 +268,13 @@ void CKD_GraphicsComponent::AssignDetail(bool fullDetail) {
   if (level != 0 && physics && (physics->m_State.m_uState & kCrashMask) == kThrownOff) m_iRiderLOD = 1;
 }
 
-void CKD_GraphicsComponent::PostPhysicsUpdate(float) {
+void CKD_GraphicsComponent::PostPhysicsUpdate(float dt) {
   CKD_PhysicsComponent* physics = GetPhysics();
   if (!physics) return;
   m_mChassis = physics->m_Body.m_mMatrix;
   m_mChassis.SetTranslation(physics->m_Body.m_vPosition);
+  // The rider sits on the bike, or flies and slides on his own body.
+  if (m_pRider) m_pRider->UpdateBody(dt);
 }
 
 void CKD_GraphicsComponent::UpdatePose() {

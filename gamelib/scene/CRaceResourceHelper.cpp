@@ -8,6 +8,9 @@
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorManager.h"
+#include "engine/anim/Bone.h"
+#include "engine/anim/Skeleton.h"
+#include "engine/anim/SkeletonManager.h"
 #include "engine/render/EffectWrapper.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/GenericWorld.h"
@@ -656,8 +659,36 @@ ORV::CObject3d* CRaceResourceHelper::FindObject(uint64_t nameHash, uint32_t clas
 
 ORV::CObject3d* CRaceResourceHelper::CreateInstance(ORV::CObject3d* model) {
   ORV::CObject3d* copy = CloneObject(model);
-  if (copy) copy->AddRef();
+  if (!copy) return nullptr;
+  copy->AddRef();
+  if (model->GetClassId() == ORV::ClassId::AnimatedLODModel3d && !GiveOwnSkeleton(*model, *copy)) {
+    copy->Release();
+    return nullptr;
+  }
   return copy;
+}
+
+bool CRaceResourceHelper::GiveOwnSkeleton(const ORV::CObject3d& model, ORV::CObject3d& copy) {
+  // The copy's level 0 shares the model's skeleton, whose bones are the
+  // model's: every rider posed from it would move the first. It gets a
+  // skeleton of its own bones instead, in the model's bone order.
+  const auto& source = static_cast<const ORV::AnimatedLODModel3d&>(model);
+  auto& target = static_cast<ORV::AnimatedLODModel3d&>(copy);
+  const ORV::CSkeleton* shared = source.GetSkeleton(0);
+  if (!shared) return true;
+  ORV::CSkeleton* own = ORV::CSkeletonManager::Create();
+  if (!own) return false;
+  bool complete = true;
+  for (unsigned i = 0; i < shared->GetBonesNumber() && complete; ++i) {
+    const ORV::CBone* bone = shared->GetBone(i);
+    ORV::CObject3d* found = bone ? FindObject3dInTreeByHash(&target, bone->GetId().GetNameHash()) : nullptr;
+    complete = found && found->GetClassId() == ORV::ClassId::CBone &&
+               own->AddBone(static_cast<ORV::CBone*>(found), bone->GetPreSkinMatrix()) == i;
+  }
+  if (complete) target.SetSkeleton(0, own, source.IsUsingLocalBone(0));
+  own->Release();
+  if (!complete) ORV::Report("CRaceResourceHelper: the copy of %s lacks bones; it is not used\n", model.DebugGetName().c_str());
+  return complete;
 }
 
 ORV::CAnimator* CRaceResourceHelper::FindAnimator(uint64_t nameHash) {

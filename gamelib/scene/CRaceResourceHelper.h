@@ -153,6 +153,9 @@ class CRaceResourceHelper : public IKD_RiderResources {
   // (class, names, flags and local matrices of the source), sharing the
   // source's meshes.
   ORV::CObject3d* CloneObject(const ORV::CObject3d* source);
+  // A skinned model's copy takes a skeleton of its own copied bones; false
+  // (reported) when a bone of the model's skeleton is missing from it.
+  static bool GiveOwnSkeleton(const ORV::CObject3d& model, ORV::CObject3d& copy);
   static ORV::CObject3d* CloneObjectTree(const ORV::CObject3d* source, ORV::CObjects3dManager* objects,
                                          ORV::CObjects3dManager* flagged);
 

@@ -85,6 +85,7 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   // Links to the race's side, set by the vehicle manager.
   void SetRace(IKD_PhysicsRace* race) { m_pRace = race; }
   void SetObstacleManager(CKD_ObstacleManager* manager) { m_pObstacles = manager; }
+  CKD_ObstacleManager* GetObstacleManager() const { return m_pObstacles; }
   // The human and AI parameter folder names (the game model's entries); an
   // empty or null name is reported when the sets are read.
   void SetParameterFolders(const char* human, const char* ai);

@@ -1,6 +1,7 @@
 #include "gamelib/vehicles/CKD_RiderComponent.h"
 
 #include <cstring>
+#include <functional>
 
 #include "engine/anim/Bone.h"
 #include "engine/anim/Skeleton.h"
@@ -243,20 +244,36 @@ void CKD_RiderComponent::SetAnimationLod(int level, int quality) {
 
 void CKD_RiderComponent::SetVisible(bool force, bool visible) {
   if (!force && m_pRiderModel && m_pRiderModel->IsHidden() == !visible) return;
-  ORV::CObject3d* models[3] = {m_pRiderModel, m_pHelmetModel, m_pVisorModel};
-  for (ORV::CObject3d* m : models) {
-    if (!m) continue;
+  // The parts hung under the rider's bones and the helmet's go with them.
+  ForEachRiderObject([visible](ORV::CObject3d* m) {
     if (visible)
       m->SetFlags(0, ~static_cast<uint32_t>(ORV::CObject3d::FLAG_HIDDEN));
     else
       m->SetFlags(ORV::CObject3d::FLAG_HIDDEN, ~0u);
-  }
+  });
 }
 
 void CKD_RiderComponent::SetActiveLOD(unsigned level) {
-  if (m_pRiderModel) m_pRiderModel->SetActiveLOD(level);
-  if (m_pHelmetModel) m_pHelmetModel->SetActiveLOD(level);
-  if (m_pVisorModel) m_pVisorModel->SetActiveLOD(level);
+  ForEachRiderObject([level](ORV::CObject3d* m) {
+    const uint32_t c = m->GetClassId();
+    if (c == ORV::ClassId::CLODModel3d || c == ORV::ClassId::AnimatedLODModel3d)
+      static_cast<ORV::CLODModel3d*>(m)->SetActiveLOD(level);
+  });
+}
+
+namespace {
+template <class F>
+void RiderWalkTree(ORV::CObject3d* o, const F& f) {
+  if (!o) return;
+  f(o);
+  const auto& children = o->GetChildren();
+  for (unsigned i = 0; i < children.size(); ++i) RiderWalkTree(children[i], f);
+}
+}  // namespace
+
+void CKD_RiderComponent::ForEachRiderObject(const std::function<void(ORV::CObject3d*)>& f) const {
+  RiderWalkTree(m_pRiderModel, f);
+  RiderWalkTree(m_pHelmetModel, f);
 }
 
 void CKD_RiderComponent::UpdateVisibility() {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "gamelib/vehicles/IKD_RiderHost.h"
 #include "gamelib/vehicles/IKD_RiderGround.h"
@@ -78,7 +79,11 @@ class CKD_RiderComponent {
   void SetViewEnabled(bool enabled, int cameraIndex, bool allCameras);
   void SetAnimationLod(int level, int quality);
   void SetVisible(bool force, bool visible);
+  // Every level-of-detail model of the rider and his helmet (the parts
+  // hung under his bones too) at that level; past the last, none is drawn.
   void SetActiveLOD(unsigned level);
+  // Every object of the rider's tree and of the helmet's, the roots first.
+  void ForEachRiderObject(const std::function<void(ORV::CObject3d*)>& f) const;
   void UpdateVisibility();
   bool IsAnimated() const;
   void UpdatePose(float dt);

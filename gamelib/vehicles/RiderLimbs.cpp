@@ -144,9 +144,22 @@ void CKD_RiderComponent::AccumulateConstraints(const ORV::CKD_SkelAnimation* ani
 void CKD_RiderComponent::FinishPose() {
   if (m_pPlayer && (m_pPlayer->Slots().m_poSingle || m_pPlayer->Slots().m_bSlotMode)) m_pPlayer->RebuildAnimationList();
   if (m_uAnimLevel <= 1 && m_pPlayer) {
+    // The limbs are solved in the rider's own space (m_mBody takes the
+    // ground there): the model's placement, which its matrix job sets at
+    // this same point, is left out meanwhile.
+    GMatrix placement(ORV::IdentityFlag);
+    if (m_pRiderModel) {
+      placement = m_pRiderModel->GetLocalMatrix();
+      m_pRiderModel->GetLocalMatrixForEdit().SetIdentity();
+      m_pRiderModel->ExecNotifyMatrixChanged();
+    }
     const GVector3 ground = (m_oIn.m_avWheelContact[0] + m_oIn.m_avWheelContact[1]) * 0.5f;
     for (int i = 0; i < kLimbs; ++i)
       if (m_aLimbs[i].active) SolveLimb(i, ground, m_oIn.m_vGroundNormal);
+    if (m_pRiderModel) {
+      m_pRiderModel->GetLocalMatrixForEdit() = placement;
+      m_pRiderModel->ExecNotifyMatrixChanged();
+    }
   }
   // The palette itself is copied by the skin palette job of race rendering.
   m_bPoseQueued = false;

@@ -46,6 +46,7 @@
 #include "gamelib/vehicles/CKD_MobObj.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_RiderComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "OnlineSim.h"
 #include "RaceSimRender.h"
@@ -175,16 +176,19 @@ int RunRaceSim(const SimOptions& o) {
     DestroyRace();
     return 1;
   }
-  int withGraphics = 0, withRider = 0, withModel = 0;
+  int withGraphics = 0, withRider = 0, withModel = 0, withRiderModel = 0;
   for (int i = 0; i < race->GetVehicleCount(); ++i)
     if (IKD_BikeGraphics* g = race->GetVehicleGraphics(i)) {
       ++withGraphics;
       withRider += g->GetRider() != nullptr;
       withModel += g->GetModel() != nullptr;
+      withRiderModel += g->GetRider() && g->GetRider()->GetRiderModel();
     }
-  std::printf("graphics: %d of %d bikes, %d with their rider, %d with a bike model (%u preloaded for %u riders)\n",
-              withGraphics, race->GetVehicleCount(), withRider, withModel, resources.GetGraphicsCount(),
-              resources.GetRiderCount());
+  std::printf(
+      "graphics: %d of %d bikes, %d with their rider, %d with a bike model, %d with a rider model (%u preloaded for %u "
+      "riders)\n",
+      withGraphics, race->GetVehicleCount(), withRider, withModel, withRiderModel, resources.GetGraphicsCount(),
+      resources.GetRiderCount());
   if (CKD_RaceViewManger* views = race->GetRaceViewManager()) {
     if (o.camera == SimOptions::Camera::kTv) views->SelectTvView();
     if (o.camera == SimOptions::Camera::kReplay) {

@@ -474,7 +474,8 @@ TEST_F(Tools, PipeviewRaceModeDrawsThroughTheRaceWorld) {
 // its track's scene description: the environment's background where the
 // track's world has nothing, the road where the race's camera looks (it
 // starts behind the grid, looking down the main straight), and the bike
-// ahead of it, a sample model in its livery over its contact patches.
+// ahead of it, a sample model in its livery over its contact patches, with
+// its rider on it.
 TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--render", At("race.png"), "--at", "2",
                                "--size", "96x54"},
@@ -508,6 +509,16 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
       livery += blue - red >= 100;
     }
   EXPECT_GE(livery, 6u) << "the player's bike in its livery";
+  // Its rider sits on it: the sample rider's white suit over the bike,
+  // below the horizon.
+  EXPECT_NE(run.output.find("2 with a rider model"), std::string::npos) << run.output;
+  unsigned suit = 0;
+  for (unsigned y = 20; y < 35; ++y)
+    for (unsigned x = 36; x < 60; ++x) {
+      const uint32_t p = pixel(x, y);
+      suit += ((p >> 16) & 0xFFu) > 190 && ((p >> 8) & 0xFFu) > 190 && (p & 0xFFu) > 190;
+    }
+  EXPECT_GE(suit, 8u) << "the player's rider on his bike";
   // The verges are in view: grass and the kerbs' red.
   std::set<uint32_t> seen;
   for (unsigned y = 0; y < 54; ++y)

@@ -9,9 +9,15 @@
 #include "WorldTestSupport.h"
 #include "engine/render/ArchiveLoadHelper.h"
 #include "engine/render/tests/RenderFiles.h"
+#include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
+#include "engine/anim/Bone.h"
+#include "engine/anim/Skeleton.h"
+#include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/WorldText.h"
+#include "orv/Hash.h"
 
 namespace ORV {
 namespace {
@@ -218,6 +224,93 @@ TEST_F(WorldTextTest, AHierarchyOfPartsAndDummiesSurvivesThePair) {
   }
 }
 
+// A small figure: a skinned model whose bones carry rigid parts.
+const char kFigure[] = R"(world generic Figure
+mesh arm box 0.3 0.05 0.05 at 0.15 0 0
+skinned Figure 0 0 0
+bone Pelvis Figure 0 1 0
+bone Shoulder Pelvis 0.2 1.5 0
+bone Elbow Shoulder 0.2 1.5 0 aim 0.2 1.5 0.3
+bone Hand Elbow 0.2 1.5 0.3 aim 0.2 1.2 0.3
+object Forearm arm 0 0 0
+parent Forearm Elbow
+animator FigureA Figure
+animation held Figure 0.5
+)";
+
+TEST_F(WorldTextTest, ASkinnedFigureKeepsItsSkeletonAndPartsThroughThePair) {
+  CWorld* built = Build(kFigure);
+  ASSERT_NE(nullptr, built);
+  ASSERT_TRUE(WorldText::WritePair(*built, "figure", device_));
+  ArchiveLoadHelper helper;
+  Archive archive;
+  ASSERT_EQ(eARCHIVE_OK, helper.BeginLoad(archive, "figure", device_));
+  CWorld* loaded = nullptr;
+  archive.LoadObject(loaded, ClassId::CWorld);
+  ASSERT_EQ(eARCHIVE_OK, archive.GetLastResult());
+  ASSERT_NE(nullptr, loaded);
+  Own(loaded)->AddRef();
+  helper.EndLoad(archive);
+
+  for (CWorld* world : {built, loaded}) {
+    const CObjects3dManager& objects = world->GetObjects3dManager();
+    ASSERT_THAT(Names(objects), ::testing::ElementsAre("Figure", "Pelvis", "Shoulder", "Elbow", "Hand", "Forearm"));
+    ASSERT_EQ(ClassId::AnimatedLODModel3d, objects.GetAt(0)->GetClassId());
+    auto* figure = static_cast<AnimatedLODModel3d*>(objects.GetAt(0));
+    CSkeleton* skeleton = figure->GetSkeleton(0);
+    ASSERT_NE(nullptr, skeleton);
+    ASSERT_EQ(4u, skeleton->GetBonesNumber());
+    for (unsigned i = 0; i < 4; ++i) {
+      EXPECT_EQ(objects.GetAt(i + 1), skeleton->GetBone(i));
+      EXPECT_EQ(skeleton, skeleton->GetBone(i)->GetSkeleton());
+    }
+    CObject3d* elbow = objects.GetAt(3);
+    CObject3d* hand = objects.GetAt(4);
+    CObject3d* forearm = objects.GetAt(5);
+    EXPECT_EQ(elbow, forearm->GetParent());
+    // Joints where given in the model's space, wherever the model stands.
+    figure->SetTranslation(GVector3(5, 0, 0));
+    const struct {
+      CObject3d* object;
+      GVector3 at, x;
+    } joints[] = {
+        {elbow, {5.2f, 1.5f, 0.0f}, {0, 0, 1}},
+        {hand, {5.2f, 1.5f, 0.3f}, {0, -1, 0}},
+        {forearm, {5.2f, 1.5f, 0.0f}, {0, 0, 1}},
+    };
+    for (const auto& j : joints) {
+      const GMatrix& m = j.object->GetWorldMatrix();
+      EXPECT_LT((m.GetTranslation() - j.at).Length(), 1e-4f) << j.object->DebugGetName().c_str();
+      EXPECT_LT((m.GetXAxis() - j.x).Length(), 1e-4f) << j.object->DebugGetName().c_str();
+    }
+    // The animator drives the bones in skeleton order; the animation holds
+    // each bone where it was built.
+    ASSERT_EQ(1u, world->GetAnimatorManager().GetSize());
+    auto* animator = static_cast<CAnimator*>(world->GetAnimatorManager().GetAt(0));
+    EXPECT_EQ(ORV::Hash64("FigureA"), animator->GetId().GetNameHash());
+    ASSERT_EQ(4u, animator->GetTargetsNumber());
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(skeleton->GetBone(i), animator->GetTarget(i));
+    ASSERT_EQ(1u, world->GetAnimationManager().GetSize());
+    auto* held = static_cast<CAnimation*>(world->GetAnimationManager().GetAt(0));
+    EXPECT_EQ(ORV::Hash64("held"), held->GetNameHash());
+    EXPECT_FLOAT_EQ(0.5f, held->GetDuration());
+    ASSERT_EQ(4u, held->GetAnimTracksNumber());
+    const GMatrix handBuilt = hand->GetLocalMatrix();
+    hand->SetLocalMatrix(GMatrix(IdentityFlag));
+    animator->AddAnimation(held, 1.0f);
+    animator->SetAnimTime(0, 0.25f);
+    animator->ManualUpdate();
+    animator->RemoveAllAnimation();
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(handBuilt(r, c), hand->GetLocalMatrix()(r, c), 1e-4f) << r << c;
+    // The skin matrix of a bone in its bind pose is the model's placement.
+    GMatrix skin;
+    skeleton->GetBone(3)->CalculateSkinMatrix(skin);
+    EXPECT_NEAR(5.0f, skin.GetTranslation().x, 1e-4f);
+    EXPECT_NEAR(0.0f, skin.GetTranslation().y, 1e-4f);
+  }
+}
+
 TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
   const struct {
     const char* text;
@@ -267,6 +360,24 @@ TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
       {"world generic W\nobject a - 0 0 0\nparent a\n", "line 3: expected: parent"},
       {"world generic W\nobject a - 0 0 0\nrotate a 0 x 0\n", "line 3: expected: rotate"},
       {"world generic W\nrotate ghost 0 0 0\n", "line 2: no object named \"ghost\""},
+      {"world generic W\nskinned s 0 0\n", "line 2: expected: skinned"},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0\n", "line 3: expected: bone"},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0 aim 0 0\n", "line 3: expected: bone"},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0 aim 0 0 0\n", "line 3: a bone cannot aim at its own"},
+      {"world generic W\nobject o - 0 0 0\nbone b o 0 0 0\n", "line 3: \"o\" is neither a skinned model"},
+      {"world generic W\nskinned s 0 0 0\nobject o - 0 0 0\nparent o s\nbone b o 0 0 0\n",
+       "line 5: \"o\" is neither a skinned model"},
+      {"world generic W\nskinned s 0 0 0\nbone b ghost 0 0 0\n", "line 3: no object named \"ghost\""},
+      {"world generic W\nskinned s 0 0 0\nbone s s 0 0 0\n", "line 3: the name \"s\" is taken"},
+      {"world generic W\nskinned s 0 0 0\nanimator a s\n", "line 3: \"s\" is not a skinned model with bones"},
+      {"world generic W\nobject o - 0 0 0\nanimation a o 1\n", "line 3: \"o\" is not a skinned model"},
+      {"world generic W\nanimation a ghost 1\n", "line 2: no object named \"ghost\""},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimation a s 0\n", "line 4: expected: animation"},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimation a s\n", "line 4: expected: animation"},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimation a s 1\nanimation a s 2\n",
+       "line 5: the animation \"a\" is taken"},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimator a s\nanimator a s\n",
+       "line 5: the animator \"a\" is taken"},
   };
   for (const auto& c : cases) EXPECT_THAT(Refusal(c.text), ::testing::HasSubstr(c.message)) << c.text;
 }

@@ -69,26 +69,30 @@ TEST_P(MatrixJobs, TheModelMatrixFollowsItsSourceUnlessSkipped) {
 }
 
 TEST_P(MatrixJobs, TheHelmetSitsOnTheHead) {
-  ORV::CObject3d* base = ORV::CNullObject::Create();
-  ORV::CObject3d* head = ORV::CNullObject::Create();
-  ORV::CObject3d* helmet = ORV::CNullObject::Create();
-  base->AddChild(head);
-  base->SetLocalMatrix(Moved(10, 0, 0));
-  head->SetLocalMatrix(Moved(0, 1.5f, 0));
-  auto* job = ORV::GMemNew<CHelmetMatrix>(ORV::gmem, __FILE__, __LINE__, __func__, helmet, base, head, Moved(0, 0.1f, 0));
-  manager.Add(job);
-  Frame();
-  // offset x world(head) x world(base): the head's world already holds the
-  // base's move, the base's own is applied once more.
-  EXPECT_TRUE(GVector3(20, 1.6f, 0).IsEqual(helmet->GetLocalMatrix().GetTranslation(), 1e-5f));
-  base->SetLocalMatrix(Moved(0, 0, 0));
-  base->ExecNotifyMatrixChanged();
-  Frame();
-  EXPECT_TRUE(GVector3(0, 1.6f, 0).IsEqual(helmet->GetLocalMatrix().GetTranslation(), 1e-5f));
-  manager.DestroyJobs();
-  head->Release();
-  base->Release();
-  helmet->Release();
+  // offset x world(head) x world(base), where world(head) is the head in
+  // the model's space; a head hung under the model already holds the
+  // model's placement, which is then applied once.
+  for (const bool underModel : {true, false}) {
+    ORV::CObject3d* base = ORV::CNullObject::Create();
+    ORV::CObject3d* head = ORV::CNullObject::Create();
+    ORV::CObject3d* helmet = ORV::CNullObject::Create();
+    if (underModel) base->AddChild(head);
+    base->SetLocalMatrix(Moved(10, 0, 0));
+    head->SetLocalMatrix(Moved(0, 1.5f, 0));
+    auto* job =
+        ORV::GMemNew<CHelmetMatrix>(ORV::gmem, __FILE__, __LINE__, __func__, helmet, base, head, Moved(0, 0.1f, 0));
+    manager.Add(job);
+    Frame();
+    EXPECT_TRUE(GVector3(10, 1.6f, 0).IsEqual(helmet->GetLocalMatrix().GetTranslation(), 1e-5f)) << underModel;
+    base->SetLocalMatrix(Moved(0, 0, 3));
+    base->ExecNotifyMatrixChanged();
+    Frame();
+    EXPECT_TRUE(GVector3(0, 1.6f, 3).IsEqual(helmet->GetLocalMatrix().GetTranslation(), 1e-5f)) << underModel;
+    manager.DestroyJobs();
+    head->Release();
+    base->Release();
+    helmet->Release();
+  }
 }
 
 TEST_P(MatrixJobs, TheReflectionKeepsBothBuffersInStepWhileEnabled) {

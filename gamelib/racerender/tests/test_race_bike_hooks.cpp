@@ -173,6 +173,12 @@ TEST_F(RaceBikeHooksTest, TheCockpitViewLoadsTheBikesCockpitOnce) {
   ASSERT_NE(manager_.GetRaceHooks().GetCockpit(), nullptr);
   EXPECT_EQ(ORV::Hash64("Cockpit@bike_test"), manager_.GetRaceHooks().GetCockpit()->GetRoot()->GetId().GetNameHash());
   EXPECT_EQ(1, std::count(loader.asked.begin(), loader.asked.end(), "Cockpit\\bike_test.bin")) << "once a race";
+  // Shown while the camera is on board, hidden again when it leaves.
+  Frame();
+  EXPECT_TRUE(manager_.GetRaceHooks().GetCockpit()->IsActive());
+  vehicle_.m_bCockpitView = false;
+  Frame();
+  EXPECT_FALSE(manager_.GetRaceHooks().GetCockpit()->IsActive());
 }
 
 TEST_F(RaceBikeHooksTest, AMissingCockpitModelIsSkipped) {
