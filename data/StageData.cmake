@@ -1,10 +1,18 @@
 # Stages data/Data: copies the XML databases and after-effect scripts
-# (".afl", XML too), converts them to binary caches and packs the caches
-# (the game never parses XML) with the action maps (".tml") into OUTPUT,
-# then writes mixfiles.lst beside it.
+# (".afl", XML too) and the radar map files of MAPS, converts them to
+# binary caches and packs the caches (the game never parses XML) with the
+# action maps (".tml") and the map files into OUTPUT, then writes
+# mixfiles.lst beside it.
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/Data)
 file(COPY ${SOURCE}/ DESTINATION ${STAGE}/Data FILES_MATCHING PATTERN "*.xml" PATTERN "*.tml" PATTERN "*.afl")
+# The tracks' radar map files, drawn by mapbuild.
+if(MAPS)
+  file(GLOB maps ${MAPS}/*.map)
+  if(maps)
+    file(COPY ${maps} DESTINATION ${STAGE}/Data/Maps)
+  endif()
+endif()
 execute_process(COMMAND ${XML2BML} -q ${STAGE}/Data RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "xml2bml failed on ${STAGE}/Data")

@@ -28,6 +28,27 @@ struct SKD_HudChallenge {
   int32_t number = 0;  // the challenge's kind number
   uint16_t count = 0;
   float times[3] = {0.0f, 0.0f, 0.0f};
+  // The challenge record's overprint switches: the count-down, the
+  // braking bar with its full scale, the speed check with its top speed
+  // (km/h) and the timed challenge's pace tint.
+  bool showCountDown = true;
+  bool showBrakingBar = false;
+  float brakingMaximum = 1.0f;
+  bool showCheckSpeed = false;
+  float checkSpeedMaximum = 0.0f;
+  bool speedTint = false;
+};
+
+// The game configuration's pace tint of the timed challenges: below
+// low x top speed the first colour, above high x top speed the second,
+// blended channel by channel in between (0xAARRGGBB, as the configuration
+// stores them). The race scene installs where the tint goes.
+struct SKD_HudSpeedTint {
+  float low = 0.5f;
+  float high = 0.9f;
+  uint32_t colours[2] = {0xFF2060FFu, 0xFFFF3020u};
+  float topSpeed = 0.0f;  // the player's bike, metres per second
+  void (*apply)(uint32_t colour) = nullptr;
 };
 
 // One curve sign of the track: its type (1 to 4 mirrored, 5 to 8 plain,
@@ -58,6 +79,7 @@ struct SKD_HudContext {
   // frame (the page reads the input manager); above 32 asks for the boxes.
   int32_t showInfoInput = 0;
   SKD_HudChallenge challenge;
+  SKD_HudSpeedTint speedTint;
   // The game configuration's overprint speeds (km/h) and speed scale.
   float curveSignSpeeds[3] = {0.0f, 40.0f, 80.0f};
   float curveSignScale = 3.6f;

@@ -10,9 +10,11 @@
 #include "gamelib/hud/IKD_HudVehicle.h"
 #include "gamelib/hud/IKD_RacePageInput.h"
 #include "gamelib/hud/IKD_RacePageRace.h"
+#include "libs/plyxplayer/ZCallbackInterface.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 
@@ -48,13 +50,21 @@ bool CKD_RaceOverprint::InitWindow(int initParameter) {
 }
 
 void CKD_RaceOverprint::LoadGauge() {
-  if (m_poGauge) return;
-  m_poGauge = CKD_ZVGOGaugeDynamicRPM::Load(m_poMovie ? m_poMovie->GetPlayer() : nullptr, m_iPlayerIndex, m_poVehicle);
+  if (GetGauge()) return;
+  CKD_ZVGOGaugeDynamicRPM* gauge =
+      CKD_ZVGOGaugeDynamicRPM::Load(m_poMovie ? m_poMovie->GetPlayer() : nullptr, m_iPlayerIndex, m_poVehicle);
+  m_iGaugeId = gauge ? gauge->GetMenuId() : 0;
+}
+
+CKD_ZVGOGaugeDynamicRPM* CKD_RaceOverprint::GetGauge() const {
+  CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
+  CKD_ZFlashFile* movie = player && m_iGaugeId ? player->GetFlashFile(m_iGaugeId) : nullptr;
+  return movie ? dynamic_cast<CKD_ZVGOGaugeDynamicRPM*>(movie->GetView()) : nullptr;
 }
 
 void CKD_RaceOverprint::CloseWindow() {
-  if (m_poGauge) m_poGauge->Unload();
-  m_poGauge = nullptr;
+  if (CKD_ZVGOGaugeDynamicRPM* gauge = GetGauge()) gauge->Unload();
+  m_iGaugeId = 0;
   KD_RacePageStopListening(this, m_poRaceListened);
   m_poVehicle = nullptr;
   CKD_Layout::CloseWindow();
@@ -135,4 +145,28 @@ bool CKD_RaceOverprint::OpenPauseMenu() {
   if (GetGlobalLabel()) return false;
   CKD_ZTransitionMng* transitions = m_poMovie->GetTransitionMng();
   return transitions && transitions->AddTransition("OPTIONS", 60, nullptr);
+}
+
+int32_t CKD_RaceOverprint::PlayerVehicleIndex() const {
+  IKD_HudRace* race = CKD_HudContext::Race();
+  return race && m_poVehicle ? race->FindVehicleIndex(m_poVehicle) : -1;
+}
+
+bool CKD_RaceOverprint::OfferToGadgets(CKD_ZPlacedObj* object,
+                                       std::initializer_list<CKD_ZCallbackInterface*> gadgets) {
+  for (CKD_ZCallbackInterface* g : gadgets)
+    if (g && g->Bind(object)) return true;
+  return false;
+}
+
+bool CKD_RaceOverprint::IsNamed(CKD_ZPlacedObj* object, const char* name) {
+  const char* own = object ? object->GetName() : nullptr;
+  if (!own || !name) return false;
+  for (; *own && *name; ++own, ++name) {
+    char x = *own, y = *name;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return !*own && !*name;
 }

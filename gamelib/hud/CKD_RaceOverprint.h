@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 #include "gamelib/hud/CKD_Layout.h"
 #include "gamelib/hud/CKD_OverprintAction.h"
 #include "gamelib/menus/gadgets/CKD_ZOGOImage.h"
 
+class CKD_ZCallbackInterface;
 class CKD_ZVGOGaugeDynamicRPM;
 class IKD_HudVehicle;
 
@@ -36,7 +38,8 @@ class CKD_RaceOverprint : public CKD_Layout {
   const IKD_HudVehicle* GetPlayerVehicle() const { return m_poVehicle; }
   bool IsFallen() const { return m_bFallen; }
   CKD_ZOGOImage& TopLeftBox() { return m_oTopLeft; }
-  CKD_ZVGOGaugeDynamicRPM* GetGauge() const { return m_poGauge; }
+  // The rev-counter page while its movie is loaded (null: none).
+  CKD_ZVGOGaugeDynamicRPM* GetGauge() const;
   // A system pause (a pad lost, the window left): the pause menu opens.
   void OnSystemPause();
 
@@ -49,13 +52,20 @@ class CKD_RaceOverprint : public CKD_Layout {
   void PollActions(float dt);
   // The player's rev counter, kept until the page closes.
   void LoadGauge();
+  // The player's index in the race (-1 without a race or vehicle).
+  int32_t PlayerVehicleIndex() const;
+  // Offers a placed object to the gadgets in turn; true once one binds it.
+  static bool OfferToGadgets(CKD_ZPlacedObj* object, std::initializer_list<CKD_ZCallbackInterface*> gadgets);
+  // The object's instance name is `name`, case ignored.
+  static bool IsNamed(CKD_ZPlacedObj* object, const char* name);
 
   const IKD_HudVehicle* m_poVehicle = nullptr;
   bool m_bLookBackReleasePending = false;
   // Written by the update, read by the render side.
   std::atomic<bool> m_bFallen{false};
-  // The rev-counter page this overprint loaded (null: none).
-  CKD_ZVGOGaugeDynamicRPM* m_poGauge = nullptr;
+  // The menu id of the rev-counter movie this overprint loaded (0: none).
+  // Kept by id: the player may have destroyed that movie first (shutdown).
+  int m_iGaugeId = 0;
   CKD_OverprintAction m_oLookBack{"CAMERA_BACK"};
   CKD_OverprintAction m_oChangeView{"CAMERA_CYCLE"};
   CKD_OverprintAction m_oPause{"GOTO_PAUSE"};

@@ -6,6 +6,7 @@
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_VCR.h"
+#include "libs/camera/CKD_CameraSet.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/vehicles/CKD_HighlightList.h"
 #include "gamelib/vehicles/CKD_VehicleReplay.h"
@@ -168,6 +169,66 @@ void CKD_RacePageRaceLink::SetCameraVehicle(int32_t vehicle) {
 void CKD_RacePageRaceLink::SelectHighlightCamera(bool eventView) {
   if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr)
     cameras->SelectHighlightCamera(!eventView);
+}
+
+bool CKD_RacePageRaceLink::HasReplay() const {
+  // Only a playback the race is running has a transport to show: the
+  // game flow's replay request does not start one yet, because playing the
+  // race back rewinds the standings the results read afterwards.
+  const CKD_Replay* replay = m_poRace ? m_poRace->GetReplay() : nullptr;
+  return m_poRace && m_poRace->GetVCR() && replay && replay->GetMode() == CKD_Replay::MODE_PLAY;
+}
+
+bool CKD_RacePageRaceLink::IsReplayRunning() const {
+  const CKD_VCR* vcr = HasReplay() ? m_poRace->GetVCR() : nullptr;
+  return vcr && vcr->IsRaceRunning();
+}
+
+void CKD_RacePageRaceLink::ReplayCommand(int32_t command) {
+  CKD_VCR* vcr = HasReplay() ? m_poRace->GetVCR() : nullptr;
+  if (!vcr) return;
+  switch (command) {
+    case kReplayRestart:
+      m_poRace->RequestReplay();
+      vcr->Resume();
+      break;
+    case kReplayPlay:
+      vcr->Play();
+      break;
+    case kReplaySlow:
+      vcr->PlaySlow();
+      break;
+    case kReplayPause:
+      vcr->Pause();
+      break;
+    case kReplayFast:
+      vcr->PlayFast();
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t CKD_RacePageRaceLink::NextReplayCamera() {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  if (!cameras) return 0;
+  cameras->SelectNextReplayCamera();
+  const cameralib::CKD_CameraSet* set = cameras->GetReplaySet();
+  return set ? static_cast<int32_t>(set->GetCurrentIndex()) : 0;
+}
+
+void CKD_RacePageRaceLink::NextReplayRider() {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  const int32_t count = GetVehicleCount();
+  if (!cameras || count <= 0) return;
+  const int32_t followed = cameras->GetFollowedVehicle();
+  cameras->SetFollowedVehicle(Valid(followed) ? (followed + 1) % count : 0);
+}
+
+int32_t CKD_RacePageRaceLink::GetFollowedVehicle() const {
+  const CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  const int32_t followed = cameras ? cameras->GetFollowedVehicle() : -1;
+  return Valid(followed) ? followed : -1;
 }
 
 namespace {

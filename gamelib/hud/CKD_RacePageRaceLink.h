@@ -45,6 +45,12 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   void SetReplaySlow(bool slow) override;
   void SetCameraVehicle(int32_t vehicle) override;
   void SelectHighlightCamera(bool eventView) override;
+  int32_t GetFollowedVehicle() const override;
+  bool HasReplay() const override;
+  bool IsReplayRunning() const override;
+  void ReplayCommand(int32_t command) override;
+  int32_t NextReplayCamera() override;
+  void NextReplayRider() override;
 
   // IKD_HudRace
   bool IsFinished() const override;

@@ -7,13 +7,24 @@
 #include "gamelib/hud/CKD_ZVOrbit.h"
 #include "gamelib/hud/CKD_ZVEndRaceChallenge.h"
 #include "gamelib/hud/CKD_ZVGOGaugeDynamicRPM.h"
+#include "gamelib/hud/CKD_ZVGOQualifications.h"
 #include "gamelib/hud/CKD_ZVGOQuickRace.h"
+#include "gamelib/hud/CKD_ZVGOSuperpole.h"
+#include "gamelib/hud/CKD_ZVGOVsClock.h"
+#include "gamelib/hud/CKD_ZVGO_Challenge_AccBrake.h"
+#include "gamelib/hud/CKD_ZVGO_Challenge_Acrob.h"
+#include "gamelib/hud/CKD_ZVGO_Challenge_Time.h"
 #include "gamelib/hud/CKD_ZVGOStartingGrid.h"
+#include "gamelib/hud/CVOS_ZVAttract.h"
 #include "gamelib/hud/CVOS_ZVEndRace.h"
+#include "gamelib/hud/CVOS_ZVGOAttract.h"
+#include "gamelib/hud/CVOS_ZVGOSResults.h"
 #include "gamelib/hud/CVOS_ZVGOStopStart.h"
 #include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
 #include "gamelib/hud/CVOS_ZVInGameResultsQual.h"
+#include "gamelib/hud/CVOS_ZVInGameResultsSPole.h"
 #include "gamelib/hud/CVOS_ZVHighlights.h"
+#include "gamelib/hud/CVOS_ZVReplay.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -34,18 +45,18 @@ struct SRaceViewRow {
 const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\Starting_Grid.", "CKD_ZVGOStartingGrid", &MakeRacePage<CKD_ZVGOStartingGrid>},
     {"Menu\\GO_StopStart.", "CVOS_ZVGOStopStart", &MakeRacePage<CVOS_ZVGOStopStart>},
-    {"Menu\\attract_mode.", "CVOS_ZVAttract", nullptr},
+    {"Menu\\attract_mode.", "CVOS_ZVAttract", &MakeRacePage<CVOS_ZVAttract>},
     {"Menu\\SC_OverPrint_qr.", "CKD_ZVGOQuickRace", &MakeRacePage<CKD_ZVGOQuickRace>},
-    {"Menu\\sc_overprint_tattack.", "CKD_ZVGOVsClock", nullptr},
-    {"Menu\\sc_overprint_tattack_mp.", "CKD_ZVGOVsClock", nullptr},
-    {"Menu\\SC_OverPrint_qual.", "CKD_ZVGOQualifications", nullptr},
-    {"Menu\\SC_OverPrint_free.", "CKD_ZVGOQualifications", nullptr},
-    {"Menu\\SC_OverPrint_spole.", "CKD_ZVGOSuperpole", nullptr},
-    {"Menu\\SC_ch_time.", "CKD_ZVGO_Challenge_Time", nullptr},
-    {"Menu\\SC_ch_acrob.", "CKD_ZVGO_Challenge_Acrob", nullptr},
-    {"Menu\\SC_ch_accbrake.", "CKD_ZVGO_Challenge_AccBrake", nullptr},
+    {"Menu\\sc_overprint_tattack.", "CKD_ZVGOVsClock", &MakeRacePage<CKD_ZVGOVsClock>},
+    {"Menu\\sc_overprint_tattack_mp.", "CKD_ZVGOVsClock", &MakeRacePage<CKD_ZVGOVsClock>},
+    {"Menu\\SC_OverPrint_qual.", "CKD_ZVGOQualifications", &MakeRacePage<CKD_ZVGOQualifications>},
+    {"Menu\\SC_OverPrint_free.", "CKD_ZVGOQualifications", &MakeRacePage<CKD_ZVGOQualifications>},
+    {"Menu\\SC_OverPrint_spole.", "CKD_ZVGOSuperpole", &MakeRacePage<CKD_ZVGOSuperpole>},
+    {"Menu\\SC_ch_time.", "CKD_ZVGO_Challenge_Time", &MakeRacePage<CKD_ZVGO_Challenge_Time>},
+    {"Menu\\SC_ch_acrob.", "CKD_ZVGO_Challenge_Acrob", &MakeRacePage<CKD_ZVGO_Challenge_Acrob>},
+    {"Menu\\SC_ch_accbrake.", "CKD_ZVGO_Challenge_AccBrake", &MakeRacePage<CKD_ZVGO_Challenge_AccBrake>},
     {"Menu\\sc_orbit.", "CKD_ZVOrbit", &MakeRacePage<CKD_ZVOrbit>},
-    {"Menu\\GO_Attract.", "CVOS_ZVGOAttract", nullptr},
+    {"Menu\\GO_Attract.", "CVOS_ZVGOAttract", &MakeRacePage<CVOS_ZVGOAttract>},
     {"Menu\\sc_change.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
     {"Menu\\sc_change_mp.", "CKD_ZVGOChangeScene", &MakeRacePage<CKD_ZVGOChangeScene>},
     {"Menu\\rpm_gauge_mp", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
@@ -53,9 +64,12 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\rpm_gauge", "CKD_ZVGOGaugeDynamicRPM", &MakeRacePage<CKD_ZVGOGaugeDynamicRPM>},
     {"Menu\\end_race.", "CVOS_ZVEndRace", &MakeRacePage<CVOS_ZVEndRace>},
     {"Menu\\ch_result_challenge.", "CKD_ZVEndRaceChallenge", &MakeRacePage<CKD_ZVEndRaceChallenge>},
-    {"Menu\\go_srace_result.", "CVOS_ZVGOSResults", nullptr},
+    {"Menu\\go_srace_result.", "CVOS_ZVGOSResults", &MakeRacePage<CVOS_ZVGOSResults>},
     {"Menu\\race_result.", "CVOS_ZVInGameRaceResults", &MakeRacePage<CVOS_ZVInGameRaceResults>},
     {"Menu\\race_result_qual.", "CVOS_ZVInGameResultsQual", &MakeRacePage<CVOS_ZVInGameResultsQual>},
+    // The front end's table names these pages but leaves them to this one.
+    {"Menu\\race_result_spole.", "CVOS_ZVInGameResultsSPole", &MakeRacePage<CVOS_ZVInGameResultsSPole>},
+    {"Menu\\replay_screen.", "CVOS_ZVReplay", &MakeRacePage<CVOS_ZVReplay>},
     {"Menu\\high_lights.", "CVOS_ZVHighlights", &MakeRacePage<CVOS_ZVHighlights>},
     // Front-end rows whose pages use the race pages' gadgets.
     {"Menu\\pre_starting_grid.", "CKD_PrestartingGrid", &MakeRacePage<CKD_PrestartingGrid>},

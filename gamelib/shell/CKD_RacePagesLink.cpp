@@ -6,6 +6,8 @@
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/CKD_RacePageRaceLink.h"
+#include "gamelib/database/CDB_GenericRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
@@ -30,6 +32,25 @@ const CDB_Vehicle* RacePagesBike(int32_t view) {
   return entry ? entry->m_poVehicle : nullptr;
 }
 
+// The radar map of the current race's track: its map name when that is a
+// plain name (letters, digits, "_", "-"; it becomes a file name), else none.
+const char* RacePagesTrackMap() {
+  static char s_map[48];
+  CDB_RaceMng* races = CDB_RaceMng::Instance();
+  const CDB_GenericRace* current = races ? races->GetCurrentRace() : nullptr;
+  const char* name = current ? current->GetMapName() : nullptr;
+  size_t n = 0;
+  for (; name && name[n]; ++n) {
+    const char c = name[n];
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!plain || n + 1 >= sizeof s_map) return "no_map";
+  }
+  if (!n) return "no_map";
+  std::snprintf(s_map, sizeof s_map, "%s", name);
+  return s_map;
+}
+
 CVOS_GameModel* RacePagesModel() {
   CGDController* controller = CGDController::GetInstance();
   return controller ? &controller->GetGameModel() : nullptr;
@@ -48,6 +69,7 @@ void CKD_RacePagesLink::Install(CAbsRace* race) {
   pages.files = &s_files;
   pages.currentPlayerIndex = 0;
   pages.pauseOwner = -1;
+  pages.trackMap = RacePagesTrackMap();
   if (IKD_GameDatabase* database = Shell::Neighbours().database) pages.gameMode = database->GetGameMode();
   CKD_HudContext::Get().race = g_poRacePagesRace;
   CKD_HudContext::Get().gameMode = pages.gameMode;

@@ -33,7 +33,9 @@ class FakePageRace : public IKD_RacePageRace {
   bool IsOnline() const override { return m_poRace->online; }
   bool IsSplitScreen() const override { return false; }
   int32_t GetVehicleCount() const override { return m_poRace->count; }
-  int32_t GetHumanVehicleIndex(int32_t player) const override { return player == 0 ? human : -1; }
+  int32_t GetHumanVehicleIndex(int32_t player) const override {
+    return player == 0 ? human : player == 1 ? secondHuman : -1;
+  }
   void SetStartTrigger(int32_t trigger) override {
     if (trigger >= 0 && trigger < 4) ++triggers[trigger];
   }
@@ -41,14 +43,29 @@ class FakePageRace : public IKD_RacePageRace {
   void SetLookBack(bool on) override { lookBack = on; }
   void LaunchFromPit() override { ++pitExits; }
   void SetOrbitCamera(bool on) override { orbit += on ? 1 : -1; }
+  int32_t GetFollowedVehicle() const override { return followed; }
+  bool HasReplay() const override { return replay; }
+  bool IsReplayRunning() const override { return replay && replayRunning; }
+  void ReplayCommand(int32_t command) override {
+    replayCommands.push_back(command);
+    if (command == kReplayPlay || command == kReplayRestart) replayRunning = true;
+    if (command == kReplayPause) replayRunning = false;
+  }
+  int32_t NextReplayCamera() override { return ++replayCamera; }
+  void NextReplayRider() override { followed = followed + 1 < m_poRace->count ? followed + 1 : 0; }
 
   int viewChanges = 0;
   int pitExits = 0;
   int orbit = 0;  // orbit camera requests minus returns
+  int32_t followed = -1;
+  bool replay = false, replayRunning = false;
+  std::vector<int32_t> replayCommands;
+  int32_t replayCamera = 0;
   bool lookBack = false;
 
   int32_t state = IKD_RacePageRace::kStateStarting;
   int32_t human = 0;
+  int32_t secondHuman = -1;  // a split race's second player
   int triggers[4] = {0, 0, 0, 0};
 
  private:

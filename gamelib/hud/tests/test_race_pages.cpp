@@ -63,7 +63,8 @@ TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
       {"Menu\\race_result_qual.mwf", "CVOS_ZVInGameResultsQual"},
       {"Menu\\high_lights.mwf", "CVOS_ZVHighlights"},
       {"Menu\\pre_starting_grid.mwf", "CKD_PrestartingGrid"},
-      {"Menu\\race_result_spole.mwf", ""},  // the front end binds it
+      {"Menu\\race_result_spole.mwf", "CVOS_ZVInGameResultsSPole"},  // handed on by the front end
+      {"Menu\\replay_screen.mwf", "CVOS_ZVReplay"},  // handed on by the front end
       {"Menu\\main_menu.mwf", ""},
       {"Menu\\Starting_Grid", ""},  // shorter than the prefix
       {"", ""},
@@ -75,9 +76,9 @@ TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
     const std::string name = std::string(RaceViewTable::RowPrefix(row)) + "x";
     EXPECT_STREQ(RaceViewTable::ClassFor(name.c_str()), RaceViewTable::RowClass(row)) << name;
   }
-  // Unknown names and rows without a page yet answer null.
+  // Every row makes its page; unknown names answer null.
+  for (int row = 1; row <= RaceViewTable::RowCount(); ++row) EXPECT_TRUE(RaceViewTable::RowBuilt(row)) << row;
   EXPECT_EQ(CreateRaceView(nullptr, "Menu\\main_menu.mwf"), nullptr);
-  EXPECT_EQ(CreateRaceView(nullptr, "Menu\\GO_Attract.mwf"), nullptr);
   EXPECT_EQ(CreateRaceView(nullptr, nullptr), nullptr);
 }
 

@@ -45,6 +45,7 @@
 #include "gamelib/menus/modes/CVOS_ZVTabRaceMenuGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTimeAttackOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderView.h"
+#include "gamelib/menus/modes/CVOS_ZVTabTeamView.h"
 #include "gamelib/menus/box/CKD_ZVTrack.h"
 #include "gamelib/menus/box/CKD_ZVTrackInfo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
@@ -230,6 +231,8 @@ const SViewRow kViewRows[] = {
     {"Menu\\mp_champ_lobby_info.mwf", nullptr, kNone},
     {"Menu\\mp_load_search.mwf", nullptr, kNone},
     {"Menu\\pre_starting_grid.", nullptr, kNotYet},  // CKD_PrestartingGrid
+    // The championship menu's team tab, which the written table leaves out.
+    {"Menu\\team_view.", &Make<CVOS_ZVTabTeamView>, kCreates},
 };
 constexpr int kViewRowCount = static_cast<int>(sizeof kViewRows / sizeof kViewRows[0]);
 

@@ -88,7 +88,7 @@ std::string NameOfRow(int row) {
 }
 
 TEST(ViewFactoryTable, EveryRowIsFoundForItsOwnName) {
-  ASSERT_EQ(142, ZViewFactoryTable::RowCount());
+  ASSERT_EQ(143, ZViewFactoryTable::RowCount());
   for (int row = 1; row <= ZViewFactoryTable::RowCount(); ++row)
     EXPECT_EQ(row, ZViewFactoryTable::FindRow(NameOfRow(row).c_str())) << NameOfRow(row);
   for (int row = 138; row <= 141; ++row) EXPECT_EQ(ZViewFactoryTable::kNone, ZViewFactoryTable::RowKind(row));

@@ -58,6 +58,7 @@
 #include "gamelib/menus/modes/CVOS_ZVTabRaceMenuGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTimeAttackOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabRiderView.h"
+#include "gamelib/menus/modes/CVOS_ZVTabTeamView.h"
 #include "gamelib/menus/box/CKD_ZVTrack.h"
 #include "gamelib/menus/box/CKD_ZVTrackInfo.h"
 #include "libs/plyxplayer/ZTextDictionarySet.h"
@@ -1227,6 +1228,57 @@ TEST_F(ModeScreens, TheRiderCardAddsTheChampionshipsHeldEventsToTheCareer) {
   EXPECT_EQ(std::u16string(u"43"), card->Text(CVOS_ZVTabRiderView::kRaces).GetText());
   EXPECT_EQ(std::u16string(u"4"), card->Text(CVOS_ZVTabRiderView::kPoles).GetText());
   EXPECT_EQ(Key(rider->m_oMenu.m_oTexts), card->Text(CVOS_ZVTabRiderView::kName).GetKey());
+  EXPECT_FALSE(card->BeginEdit());
+  championship->Reset();
+}
+
+TEST_F(ModeScreens, TheTeamCardNamesTheTeamsRidersAndAddsTheirPoints) {
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  ASSERT_TRUE(championship->Start());
+  CDB_Pilot* rider = m_races->m_poPilot;
+  ASSERT_NE(nullptr, rider);
+  CDB_Team* team = rider->m_poTeam;
+  ASSERT_NE(nullptr, team);
+  const CVOS_ZVTabTeamView::SKD_TeamFigures plain = CVOS_ZVTabTeamView::Figures(*team, m_db->m_poPilots, nullptr);
+  ASSERT_NE(nullptr, plain.riders[0]);
+  EXPECT_EQ(team, plain.riders[0]->m_poTeam);
+  if (plain.riders[1]) EXPECT_EQ(team, plain.riders[1]->m_poTeam);
+  EXPECT_EQ(0u, plain.points);
+  // Points of the team's riders count, others' do not.
+  for (CDB_Championship::SPilotPoints& s : championship->m_aoStandings) s.m_poPilot = nullptr, s.m_uPoints = 0;
+  championship->m_aoStandings[0].m_poPilot = rider;
+  championship->m_aoStandings[0].m_uPoints = 25;
+  CDB_Pilot* other = nullptr;
+  for (uint32_t i = 0; i < m_db->m_poPilots->GetCount() && !other; ++i)
+    if (m_db->m_poPilots->GetItem(i)->m_poTeam != team) other = m_db->m_poPilots->GetItem(i);
+  ASSERT_NE(nullptr, other);
+  championship->m_aoStandings[1].m_poPilot = other;
+  championship->m_aoStandings[1].m_uPoints = 20;
+  if (plain.riders[1] && plain.riders[1] != rider) {
+    championship->m_aoStandings[2].m_poPilot = const_cast<CDB_Pilot*>(plain.riders[1]);
+    championship->m_aoStandings[2].m_uPoints = 11;
+  }
+  const uint32_t expected = plain.riders[1] && plain.riders[1] != rider ? 36u : 25u;
+  EXPECT_EQ(expected, CVOS_ZVTabTeamView::Figures(*team, m_db->m_poPilots, championship).points);
+  // The card: the championship menu's team tab.
+  m_db->SetGameMode(DB::CHAMPIONSHIP);
+  auto* menu = OpenContainer<CVOS_ZVChampMenu>("Menu\\menu_champ.mwf");
+  ASSERT_NE(nullptr, menu);
+  CVOS_ZVTabTeamView* card = nullptr;
+  ASSERT_TRUE(FramesUntil([&] {
+    if ((card = PageOf<CVOS_ZVTabTeamView>(CVOS_ZVChampMenu::kTeamTab))) return true;
+    const int tab = menu->GetCurrentTab();
+    Press(tab == CVOS_ZVChampMenu::kTeamTab ? CKD_ZInputMng::kOk
+                                            : tab < CVOS_ZVChampMenu::kTeamTab ? CKD_ZInputMng::kPovDown
+                                                                              : CKD_ZInputMng::kPovUp);
+    return false;
+  }));
+  card->ShowPcButtons();
+  ASSERT_NE(nullptr, card->Text(CVOS_ZVTabTeamView::kName).GetPlacedObj());
+  EXPECT_EQ(Key(team->m_oTexts), card->Text(CVOS_ZVTabTeamView::kName).GetKey());
+  EXPECT_EQ(Key(plain.riders[0]->m_oMenu.m_oTexts), card->Text(CVOS_ZVTabTeamView::kRider1).GetKey());
+  EXPECT_EQ(std::u16string(expected == 36u ? u"36" : u"25"), card->Text(CVOS_ZVTabTeamView::kPoints).GetText());
   EXPECT_FALSE(card->BeginEdit());
   championship->Reset();
 }

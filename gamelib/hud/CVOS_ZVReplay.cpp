@@ -1,0 +1,164 @@
+#include "gamelib/hud/CVOS_ZVReplay.h"
+
+#include <cstdio>
+
+#include "gamelib/hud/CKD_HudContext.h"
+#include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/IKD_HudRace.h"
+#include "gamelib/hud/IKD_RacePageRace.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZTransitionMng.h"
+#include "orv/Report.h"
+
+namespace {
+
+constexpr int kReplayZoomButton = 33;   // "KD_BUTTON7"
+constexpr int kReplayOtherButton = 34;  // "KD_BUTTON8"
+
+}  // namespace
+
+CVOS_ZVReplay::CVOS_ZVReplay(CKD_ZFlashFile* movie) : CRXAfterRaceCamera(movie) {
+  for (int i = 0; i < kButtons; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "BTN_%d", i + 1);
+    m_aoButtons[i].SetName(name);
+  }
+  m_oCamera.SetId("CAMERA_MODE", 0);
+  m_oRider.SetId("EMPTY_STRING", 1);
+}
+
+bool CVOS_ZVReplay::InitWindow(int initParameter) {
+  const bool opened = CRXAfterRaceCamera::InitWindow(initParameter);
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  m_bTransport = race && race->HasReplay();
+  if (!m_bTransport) ORV::Report("CVOS_ZVReplay::InitWindow: Replay not found!");
+  m_iRunningShown = -1;
+  m_fIdle = 0.0f;
+  m_bShown = true;
+  m_bQuitAsked = false;
+  ShowPlayPause();
+  ShowCamera(0);
+  ShowRider();
+  return opened;
+}
+
+void CVOS_ZVReplay::ShowPlayPause() {
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  const bool running = m_bTransport && race && race->IsReplayRunning();
+  if (m_iRunningShown == (running ? 1 : 0)) return;
+  m_iRunningShown = running ? 1 : 0;
+  Button(kPause).SetVisible(running);
+  Button(kPause).SetActive(running);
+  Button(kPlay).SetVisible(!running);
+  Button(kPlay).SetActive(!running);
+}
+
+void CVOS_ZVReplay::ShowCamera(int32_t index) { m_oCamera.SetId("CAMERA_MODE", index >= 0 && index < kCameraNames ? index : 0); }
+
+void CVOS_ZVReplay::ShowRider() {
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  const IKD_HudRace* hud = CKD_HudContext::Race();
+  const int32_t followed = race ? race->GetFollowedVehicle() : -1;
+  const char16_t* name = hud && followed >= 0 ? hud->GetRiderName(followed) : nullptr;
+  if (name)
+    m_oRider.SetString(name, true);
+  else
+    m_oRider.SetId("EMPTY_STRING", 1);
+}
+
+void CVOS_ZVReplay::RestoreInterface() {
+  if (m_iFullAlpha < 0) m_iFullAlpha = m_oTransport.GetPlacedObj() ? m_oTransport.GetAlpha() : 255;
+  m_oTransport.SetAlpha(m_iFullAlpha);
+  m_bShown = true;
+}
+
+void CVOS_ZVReplay::Act(int button) {
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  if (button == kQuit) {
+    CKD_ZTransitionMng* transitions = m_poMovie ? m_poMovie->GetTransitionMng() : nullptr;
+    if (!m_bQuitAsked && transitions && transitions->AddTransition("QUIT_REPLAY", 10, nullptr)) m_bQuitAsked = true;
+    return;
+  }
+  if (!m_bTransport || !race) return;
+  switch (button) {
+    case kRestart:
+      race->ReplayCommand(IKD_RacePageRace::kReplayRestart);
+      break;
+    case kPlay:
+      race->ReplayCommand(IKD_RacePageRace::kReplayPlay);
+      break;
+    case kSlow:
+      race->ReplayCommand(IKD_RacePageRace::kReplaySlow);
+      break;
+    case kCamera:
+      ShowCamera(race->NextReplayCamera());
+      break;
+    case kRider:
+      race->NextReplayRider();
+      ShowRider();
+      break;
+    case kPause:
+      race->ReplayCommand(IKD_RacePageRace::kReplayPause);
+      break;
+    case kFast:
+      race->ReplayCommand(IKD_RacePageRace::kReplayFast);
+      break;
+    default:
+      ORV::Report("CVOS_ZVReplay::OnTransition: invalid button index!!");
+      return;
+  }
+  ShowPlayPause();
+}
+
+int CVOS_ZVReplay::OnTransition(SKD_ZTransition* transition) {
+  int index = -1;
+  if (transition && transition->MatchPrefix("BTN_", 4, &index)) {
+    Act(index + 1);
+    return 0;
+  }
+  return CRXAfterRaceCamera::OnTransition(transition);
+}
+
+bool CVOS_ZVReplay::OnInput(const SInputMessage* message) {
+  if (!message) return false;
+  const bool wasShown = m_bShown;
+  if (message->action != kReplayZoomButton && message->action != kReplayOtherButton) {
+    RestoreInterface();
+    m_fIdle = 0.0f;
+  }
+  // The first press only brings the hidden transport back.
+  if (!wasShown) return false;
+  if (message->repeat && message->action == CKD_ZInputMng::kOk) return false;
+  return CRXAfterRaceCamera::OnInput(message);
+}
+
+void CVOS_ZVReplay::Update(float dt) {
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  const bool paused = !m_bTransport || !race || !race->IsReplayRunning();
+  if (paused) {
+    m_fIdle = 0.0f;
+    if (!m_bShown) RestoreInterface();
+  } else {
+    m_fIdle += 3.0f * dt;
+  }
+  if (m_poMovie && m_poMovie->IsInputEnabled()) {
+    if (m_fIdle >= kIdleToFade && m_oTransport.GetPlacedObj()) {
+      if (m_iFullAlpha < 0) m_iFullAlpha = m_oTransport.GetAlpha();
+      int alpha = m_oTransport.GetAlpha() - static_cast<int>(dt * 255.0f / kFadeSeconds);
+      m_oTransport.SetAlpha(static_cast<int16_t>(alpha < 0 ? 0 : alpha));
+      m_bShown = false;
+    }
+    ShowPlayPause();
+  }
+  CRXAfterRaceCamera::Update(dt);
+}
+
+void CVOS_ZVReplay::ViewRegisterObj(CKD_ZPlacedObj* object) {
+  if (!object) return;
+  if (m_oCamera.Bind(object) || m_oRider.Bind(object) || m_oTransport.Bind(object)) return;
+  for (CKD_ZMovieInterface& b : m_aoButtons)
+    if (b.Bind(object)) return;
+  CRXAfterRaceCamera::ViewRegisterObj(object);
+}

@@ -1,0 +1,62 @@
+// CVOS_ZVReplay ("Menu\replay_screen."): the replay of the race after the
+// flag. Its transport buttons "BTN_1" to "BTN_8" restart, play, slow down,
+// change the TV camera, follow the next rider, quit ("QUIT_REPLAY"),
+// pause and fast-forward; play and pause take turns on screen. The
+// transport ("MOV_fade_out") fades out after five seconds without input
+// and the next input only brings it back. "TXT_camera" names the camera
+// ("CAMERA_MODE"), "TXT_rider" the followed rider. Without a replay
+// playing the page says so and only quits.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/hud/CRXAfterRaceCamera.h"
+#include "gamelib/menus/gadgets/CKD_ZOGOImage.h"
+#include "gamelib/menus/widgets/CVOS_ZOText.h"
+#include "libs/plyxplayer/ZCallbackInterface.h"
+
+struct SInputMessage;
+struct SKD_ZTransition;
+
+class CVOS_ZVReplay : public CRXAfterRaceCamera {
+ public:
+  enum EButton { kRestart = 1, kPlay, kSlow, kCamera, kRider, kQuit, kPause, kFast, kButtons = 9 };
+  static constexpr float kIdleToFade = 15.0f;  // the idle count runs at 3 a second
+  static constexpr float kFadeSeconds = 0.3f;
+  static constexpr int kCameraNames = 9;
+
+  explicit CVOS_ZVReplay(CKD_ZFlashFile* movie);
+
+  bool InitWindow(int initParameter) override;
+  void Update(float dt) override;
+  void ViewRegisterObj(CKD_ZPlacedObj* object) override;
+  bool OnInput(const SInputMessage* message) override;
+  int OnTransition(SKD_ZTransition* transition) override;
+
+  bool HasTransport() const { return m_bTransport; }
+  bool IsInterfaceShown() const { return m_bShown; }
+  float GetIdle() const { return m_fIdle; }
+  CKD_ZMovieInterface& Button(int n) { return m_aoButtons[n >= 1 && n <= kButtons ? n - 1 : 0]; }
+  CKD_ZOGOImage& Transport() { return m_oTransport; }
+  CVOS_ZOText& CameraText() { return m_oCamera; }
+  CVOS_ZOText& RiderText() { return m_oRider; }
+
+ private:
+  void Act(int button);
+  void ShowPlayPause();
+  void RestoreInterface();
+  void ShowCamera(int32_t index);
+  void ShowRider();
+
+  CKD_ZMovieInterface m_aoButtons[kButtons];
+  CKD_ZOGOImage m_oTransport{"MOV_fade_out"};
+  CVOS_ZOText m_oCamera{"TXT_camera"};
+  CVOS_ZOText m_oRider{"TXT_rider"};
+  bool m_bTransport = false;
+  bool m_bShown = true;
+  float m_fIdle = 0.0f;
+  int16_t m_iFullAlpha = -1;
+  // The running state the play and pause buttons show (-1: not yet shown).
+  int8_t m_iRunningShown = -1;
+  bool m_bQuitAsked = false;
+};

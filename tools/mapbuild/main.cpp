@@ -1,0 +1,84 @@
+// mapbuild: a track's radar map from its guidance line.
+//   mapbuild <guidance.spl> <map file> <picture.png> [--width <metres>] [--size <pixels>]
+// reads the graph "AIGuidanceSpline" of the guidance text (through the
+// game's file system: paths as the game gives them), writes the map file
+// ("TrackMap": the world-to-picture transform) and the picture of the lap,
+// which gfxbuild packs into the map's graphic library.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gamelib/hud/CKD_TrackMapWriter.h"
+#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "orv/FileSystemPC.h"
+#include "pl/gfx/image.h"
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: mapbuild <guidance.spl> <map file> <picture.png> [--width <m>] [--size <px>]\n");
+    return 2;
+  }
+  float width = 12.0f;
+  int size = 256;
+  for (int i = 4; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--width")
+      width = std::strtof(argv[i + 1], nullptr);
+    else if (option == "--size")
+      size = std::atoi(argv[i + 1]);
+    else {
+      std::fprintf(stderr, "mapbuild: unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  ORV::CPCFileSystem files;
+  files.Initialize();
+  std::vector<ORV::GVector3> line;
+  {
+    CKD_HermiteCurveGraph graph;
+    if (!graph.LoadFromFile(argv[1], "AIGuidanceSpline")) {
+      std::fprintf(stderr, "mapbuild: no guidance line in %s\n", argv[1]);
+      return 1;
+    }
+    for (int i = 0; i < graph.GetNodeCount(); ++i) line.push_back(graph.GetNode(i)->m_vPosition);
+  }
+  SKD_ZOGOTrackMapRecord record;
+  std::vector<uint32_t> argb;
+  std::string error;
+  if (!CKD_TrackMapWriter::Build(line, width, size, &record, &argb, &error)) {
+    std::fprintf(stderr, "mapbuild: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string text = CKD_TrackMapWriter::WriteRecord(record);
+  std::ofstream map(argv[2], std::ios::binary);
+  map.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!map) {
+    std::fprintf(stderr, "mapbuild: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  pl::gfx::Image image;
+  pl::gfx::InitImage(&image, pl::gfx::ResourceType::Texture, pl::gfx::Format::A8R8G8B8, static_cast<uint32_t>(size),
+                     static_cast<uint32_t>(size), 1, 1);
+  pl::gfx::Image::Level& level = image.At(0, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const uint32_t p = argb[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)];
+      uint8_t* out = level.data.data() + static_cast<size_t>(y) * level.pitch + static_cast<size_t>(x) * 4;
+      out[0] = static_cast<uint8_t>(p), out[1] = static_cast<uint8_t>(p >> 8);
+      out[2] = static_cast<uint8_t>(p >> 16), out[3] = static_cast<uint8_t>(p >> 24);
+    }
+  std::vector<uint8_t> png;
+  if (pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png))) {
+    std::fprintf(stderr, "mapbuild: cannot encode the picture\n");
+    return 1;
+  }
+  std::ofstream picture(argv[3], std::ios::binary);
+  picture.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  if (!picture) {
+    std::fprintf(stderr, "mapbuild: cannot write %s\n", argv[3]);
+    return 1;
+  }
+  return 0;
+}
