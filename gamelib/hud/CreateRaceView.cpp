@@ -36,6 +36,7 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\GO_StopStart.", "CVOS_ZVGOStopStart", &MakeRacePage<CVOS_ZVGOStopStart>},
     {"Menu\\attract_mode.", "CVOS_ZVAttract", nullptr},
     {"Menu\\SC_OverPrint_qr.", "CKD_ZVGOQuickRace", &MakeRacePage<CKD_ZVGOQuickRace>},
+    {"Menu\\ol_sc_overprint_qr.", "CKD_ZVGOQuickRace", &MakeRacePage<CKD_ZVGOQuickRace>},
     {"Menu\\sc_overprint_tattack.", "CKD_ZVGOVsClock", nullptr},
     {"Menu\\sc_overprint_tattack_mp.", "CKD_ZVGOVsClock", nullptr},
     {"Menu\\SC_OverPrint_qual.", "CKD_ZVGOQualifications", nullptr},
