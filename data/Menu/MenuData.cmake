@@ -63,4 +63,23 @@ foreach(src ${ORV_MENU_PAGES})
     VERBATIM)
   list(APPEND ORV_MENU_OUTPUTS ${out})
 endforeach()
+# The menus' graphic libraries, built by gfxbuild from the picture lists in
+# GfxPak/<name>.txt (one "<picture>=<source>" a line) into bin/GfxPak,
+# where the pages load them by name ("Online.lib"); the running game reads
+# the description's binary cache (".bml", by xml2bml).
+file(GLOB ORV_GFX_LISTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/GfxPak/*.txt)
+foreach(src ${ORV_GFX_LISTS})
+  get_filename_component(stem ${src} NAME_WE)
+  file(STRINGS ${src} pictures REGEX "^[^#].*=")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  set(out ${CMAKE_BINARY_DIR}/bin/GfxPak/${stem})
+  add_custom_command(OUTPUT ${out}.lib ${out}.bin ${out}.res ${out}.bml
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin/GfxPak
+    COMMAND gfxbuild ${CMAKE_BINARY_DIR}/bin/GfxPak ${stem} ${pictures}
+    COMMAND xml2bml -q ${out}.lib
+    DEPENDS gfxbuild xml2bml ${src}
+    COMMENT "gfxbuild ${stem}"
+    VERBATIM)
+  list(APPEND ORV_MENU_OUTPUTS ${out}.bml)
+endforeach()
 add_custom_target(menu_data ALL DEPENDS ${ORV_MENU_OUTPUTS})

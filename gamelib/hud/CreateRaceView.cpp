@@ -47,6 +47,7 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\GO_StopStart.", "CVOS_ZVGOStopStart", &MakeRacePage<CVOS_ZVGOStopStart>},
     {"Menu\\attract_mode.", "CVOS_ZVAttract", &MakeRacePage<CVOS_ZVAttract>},
     {"Menu\\SC_OverPrint_qr.", "CKD_ZVGOQuickRace", &MakeRacePage<CKD_ZVGOQuickRace>},
+    {"Menu\\ol_sc_overprint_qr.", "CKD_ZVGOQuickRace", &MakeRacePage<CKD_ZVGOQuickRace>},
     {"Menu\\sc_overprint_tattack.", "CKD_ZVGOVsClock", &MakeRacePage<CKD_ZVGOVsClock>},
     {"Menu\\sc_overprint_tattack_mp.", "CKD_ZVGOVsClock", &MakeRacePage<CKD_ZVGOVsClock>},
     {"Menu\\SC_OverPrint_qual.", "CKD_ZVGOQualifications", &MakeRacePage<CKD_ZVGOQualifications>},

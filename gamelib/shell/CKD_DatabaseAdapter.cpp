@@ -8,6 +8,7 @@
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -180,6 +181,11 @@ int32_t CKD_DatabaseAdapter::GetRankingRider(int32_t entry) {
 int32_t CKD_DatabaseAdapter::GetPlayerRider() {
   const CDB_RaceMng* races = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
   return races ? AdapterRiderIndex(m_poDatabase, races->m_poPilot) : -1;
+}
+
+int32_t CKD_DatabaseAdapter::GetOnlineMatchKind() {
+  const CDB_RaceMng* races = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
+  return races && races->m_poOLQuickRace ? races->m_poOLQuickRace->m_iWord6 : 0;
 }
 
 bool CKD_DatabaseAdapter::GetOnlineChampionship(SKD_OLChampionshipInfo* out) {

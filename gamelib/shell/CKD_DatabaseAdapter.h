@@ -61,6 +61,8 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   int32_t GetPlayerRider() override;
   // The online championship record; false when the database has none.
   bool GetOnlineChampionship(SKD_OLChampionshipInfo* out) override;
+  // The online race record's match type word (0 without the record).
+  int32_t GetOnlineMatchKind() override;
 
  private:
   CDB_QRBDatabase* m_poDatabase;

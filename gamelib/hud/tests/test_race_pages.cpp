@@ -40,6 +40,7 @@ TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
       {"Menu\\GO_StopStart.mwf", "CVOS_ZVGOStopStart"},
       {"Menu\\attract_mode.mwf", "CVOS_ZVAttract"},
       {"Menu\\SC_OverPrint_qr.mwf", "CKD_ZVGOQuickRace"},
+      {"Menu\\ol_sc_overprint_qr.mwf", "CKD_ZVGOQuickRace"},  // the online race's
       {"Menu\\sc_overprint_tattack.mwf", "CKD_ZVGOVsClock"},
       {"Menu\\sc_overprint_tattack_mp.mwf", "CKD_ZVGOVsClock"},
       {"Menu\\SC_OverPrint_qual.mwf", "CKD_ZVGOQualifications"},

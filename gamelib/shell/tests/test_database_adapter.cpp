@@ -7,6 +7,7 @@
 
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_LoadingSet.h"
+#include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Track.h"
@@ -53,6 +54,22 @@ TEST_F(DatabaseAdapter, AnswersTheModeAndSessionOfTheDatabase) {
   EXPECT_FALSE(adapter.GetCurrentChallenge(&challenge));
   EXPECT_EQ(adapter.GetCurrentTrackPageName(), nullptr);
   EXPECT_EQ(adapter.GetSnapshotSize(), 0u);
+}
+
+// The online race record's match type decides whether a match goes back
+// to its lobby after the race (1, set by the online action menu).
+TEST_F(DatabaseAdapter, AnswersTheOnlineRecordsMatchType) {
+  CKD_DatabaseAdapter adapter(m_db);
+  CDB_OLQuickRace* record = m_db->m_poRaceMng ? m_db->m_poRaceMng->m_poOLQuickRace : nullptr;
+  ASSERT_NE(record, nullptr);
+  for (int32_t type : {2, 1, 0}) {
+    record->m_iWord6 = type;
+    EXPECT_EQ(adapter.GetOnlineMatchKind(), type);
+  }
+  CDB_OLQuickRace* kept = record;
+  m_db->m_poRaceMng->m_poOLQuickRace = nullptr;
+  EXPECT_EQ(adapter.GetOnlineMatchKind(), 0);
+  m_db->m_poRaceMng->m_poOLQuickRace = kept;
 }
 
 class AdapterLoadingPages : public DbScratch {
