@@ -44,6 +44,7 @@ class CGDController::CMCAutoSaveSettSaver : public CFSMState {
   void OnEnter() override;
   // True once kRetries saves in a row failed; the count starts again.
   bool TakeRetriesSpent();
+  bool RetriesSpent() const { return m_iFailures >= kRetries; }
 
  private:
   int m_iFailures = 0;

@@ -5,8 +5,10 @@
 int CKD_ZFSMTransitionBehaviour::CanTransit(const char* event) {
   if (!m_poMachine || !event) return eRefused;
   CFSMState* current = m_poMachine->GetCurrentState(0);
-  const SKD_FSMTransition* record = current ? current->FindTransitionRecord(event) : nullptr;
-  if (!record) record = m_poMachine->GetGlobalState()->FindTransitionRecord(event);
+  // Only a look-up: conditions that act (a page label, a flag) act when the
+  // machine takes the event, not when the menu asks.
+  const SKD_FSMTransition* record = current ? current->LookUpTransitionRecord(event) : nullptr;
+  if (!record) record = m_poMachine->GetGlobalState()->LookUpTransitionRecord(event);
   if (!record) return eRefused;
   CFSMState* target = record->m_poTarget;
   // A target that opens above the current state, or lies within it, keeps

@@ -140,6 +140,9 @@ bool CQRB09App::Init(CEngine* engine) {
   InitMenuSystem();
   m_bInitialised = true;
   m_poController = new CQRB09Flow();
+  // The profile save carries the flow's settings object (volumes, controller
+  // bindings) after the options; the first load after start-up restores it.
+  if (m_poDatabase) m_poDatabase->SetSettingsObject(m_poController->GetGameModel().GetSettings());
   ConnectMenuSystem();
   m_poController->Init();
   // Online play last: without it the online menu stays closed.
@@ -573,6 +576,9 @@ void CQRB09App::Release() {
   // The menu player goes before the flow its behaviour posts to, and
   // before the sound system its pages play on.
   ReleaseMenuSystem();
+  if (m_poDatabase && m_poController &&
+      m_poDatabase->GetSettingsObject() == m_poController->GetGameModel().GetSettings())
+    m_poDatabase->SetSettingsObject(nullptr);
   delete m_poController;
   m_poController = nullptr;
   Shell::DestroyOnlineManager();

@@ -268,7 +268,7 @@ void CVOS_ZVDialog::OnTransitionAccepted(const char* event) {
   // The target the flow will enter for the event, looked up without taking
   // the transition (the machine takes it when the event arrives).
   CFSMState* current = controller->GetCurrentState();
-  const SKD_FSMTransition* record = current ? current->FindTransitionRecord(event) : nullptr;
+  const SKD_FSMTransition* record = current ? current->LookUpTransitionRecord(event) : nullptr;
   if (!record) return;
   CFSMState* target = record->m_poTarget ? record->m_poTarget : current->m_poPreviousState;
   for (int depth = 0; target && target->m_poInitialSubState && depth < kFSMMaxDepth; ++depth)

@@ -20,6 +20,11 @@ int32_t Session() { return Neighbours().database->GetRaceSession(); }
 bool Weekend() { return Mode() == 3; }
 intptr_t Param(void* data) { return reinterpret_cast<intptr_t>(data); }
 
+// A menu asking whether the flow takes an event (CFSMState's look-up):
+// the conditions that act answer as they would and leave the action to
+// the machine, which asks again when it takes the transition.
+bool Asking() { return CFSMState::IsLookingUp(); }
+
 CVOS_SavingSupport* Support(CFSMState* state) {
   CGDController* controller = FlowController(state);
   return controller ? controller->GetSavingSupport() : nullptr;
@@ -93,7 +98,10 @@ bool IsFinalChampionshipEvent(CFSMState* state) {
 }
 
 bool TakeChampionshipFlag(CFSMState*) {
-  return Weekend() && Neighbours().database->IsChampionshipWeekend() && Neighbours().database->TakeChampionshipFlag();
+  // The one-shot flag cannot be read without taking it: a look-up takes it
+  // for clear.
+  return !Asking() && Weekend() && Neighbours().database->IsChampionshipWeekend() &&
+         Neighbours().database->TakeChampionshipFlag();
 }
 
 bool IsInRace(CFSMState* state) {
@@ -107,11 +115,13 @@ bool IsQuitEnabled(CFSMState* state) {
 }
 
 bool SetExitRequest(CFSMState* state, const char*, void* flag) {
+  if (Asking()) return true;
   if (CGDController* controller = FlowController(state)) controller->m_iExitRequest = Param(flag) != 0;
   return true;
 }
 
 bool SetReturnToEngineer(CFSMState* state, const char*, void* flag) {
+  if (Asking()) return true;
   if (CGDController* controller = FlowController(state)) controller->m_bReturnToEngineer = Param(flag) != 0;
   return true;
 }
@@ -125,6 +135,7 @@ bool IsProfileLoadingEnabled(CFSMState*) { return !GameFlowFlags().m_bProfileLoa
 bool IsMeetingFlagClear(CFSMState*) { return !GameFlowFlags().m_bMeetingFlag; }
 
 bool MarkWeekendExit(CFSMState*) {
+  if (Asking()) return true;
   if (Weekend()) {
     GameFlowFlags().m_bSessionChanged = 1;
     GameFlowFlags().m_iNextSession = 12;
@@ -133,6 +144,7 @@ bool MarkWeekendExit(CFSMState*) {
 }
 
 bool StoreModuleValue(CFSMState*, const char*, void* value) {
+  if (Asking()) return true;
   GameFlowFlags().m_iStoredValue = static_cast<int32_t>(Param(value));
   return true;
 }
@@ -143,12 +155,13 @@ bool IsStartupPending(CFSMState* state) {
 }
 
 bool SetGameMode(CFSMState*, const char*, void* mode) {
+  if (Asking()) return true;
   Neighbours().database->SetGameMode(static_cast<int32_t>(Param(mode)));
   return true;
 }
 
 bool PassEventToSuperState(CFSMState* state, const char*, void* eventToPass) {
-  if (!state || !state->m_poSuperState) return true;
+  if (Asking() || !state || !state->m_poSuperState) return true;
   const char* event = static_cast<const char*>(eventToPass);
   state->m_poSuperState->NotifyEvent(event);
   // An enclosing page hears the event through its view, which raises it as
@@ -160,11 +173,13 @@ bool PassEventToSuperState(CFSMState* state, const char*, void* eventToPass) {
 }
 
 bool SetRumbleAnswer(CFSMState*, const char*, void* flag) {
+  if (Asking()) return true;
   GameFlowFlags().m_bRumbleAnswer = Param(flag) != 0;
   return true;
 }
 
 bool ApplyRumbleAnswer(CFSMState*) {
+  if (Asking()) return true;
   if (CVOSSettings* settings = CVOSSettings::GetInstance()) {
     if (CVOSSettings::SControllerConfig* config = settings->GetCurrent().m_oControllers.GetConfig(0)) {
       config->m_bRumbleOff = !GameFlowFlags().m_bRumbleAnswer;
@@ -190,7 +205,8 @@ bool IsSaveSupportFlagClear(CFSMState* state) { return !IsSaveSupportFlagSet(sta
 
 bool AutosaveRetriesSpent(CFSMState* state) {
   auto* saver = dynamic_cast<CGDController::CMCAutoSaveSettSaver*>(state);
-  return saver && saver->TakeRetriesSpent();
+  if (!saver) return false;
+  return Asking() ? saver->RetriesSpent() : saver->TakeRetriesSpent();
 }
 
 bool HasNoUsedSlot(CFSMState* state) {
@@ -206,6 +222,7 @@ bool IsCurrentSlotInUse(CFSMState* state) {
 }
 
 bool ClearDeviceConnectedFlag(CFSMState* state) {
+  if (Asking()) return true;
   if (CVOS_SavingSupport* support = Support(state)) support->ClearDeviceConnected();
   return true;
 }
@@ -225,6 +242,7 @@ bool IsWeekendRecordFlagSet(CFSMState*) {
 }
 
 bool CloseChampionship(CFSMState*) {
+  if (Asking()) return true;
   if ((Mode() == 3 || Mode() == 4) && Neighbours().database->IsChampionshipWeekend())
     Neighbours().database->CloseChampionship();
   return true;
@@ -255,6 +273,7 @@ bool IsPlayerOnPodium(CFSMState*) {
 }
 
 bool ResetTutorialLessons(CFSMState*) {
+  if (Asking()) return true;
   IKD_GameDatabase* database = Neighbours().database;
   int32_t previous = database->GetGameMode();
   database->SetGameMode(7);
@@ -264,11 +283,15 @@ bool ResetTutorialLessons(CFSMState*) {
 }
 
 bool SetDialogPageLabel(CFSMState*, const char*, void* eventToPost) {
+  if (Asking()) return true;
   SetPendingPageEvent(static_cast<const char*>(eventToPost));
   return true;
 }
 
 bool PostViewLabel(CFSMState*, const char*, void* label) {
+  // Posted when the machine takes the transition: posted while the menu
+  // only asks, the label would still be pending then and refuse it.
+  if (Asking()) return true;
   return Neighbours().menuPlayer->PostViewLabel(static_cast<const char*>(label));
 }
 

@@ -2,7 +2,9 @@
 // takes the state that looks for a transition; a condition with data also
 // takes the event and the transition's parameter (a game mode, a session,
 // a flag given as an intptr_t in the user-data word). Some act and answer
-// true, so that taking the transition performs the action. Game mode and
+// true, so that taking the transition performs the action; while a menu
+// only looks the transition up (CFSMState::IsLookingUp) they answer without
+// acting, so the action runs once, when the machine takes it. Game mode and
 // race session are the database's current values; a championship event is
 // game mode 4, or game mode 3 in the championship's weekend.
 #pragma once

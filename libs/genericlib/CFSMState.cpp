@@ -10,6 +10,21 @@
 
 using namespace GenericLib;
 
+namespace {
+
+// Look-ups nest (a condition may ask another state); the flag holds until
+// the outermost ends.
+thread_local int t_iLookUps = 0;
+
+struct LookUpScope {
+  LookUpScope() { ++t_iLookUps; }
+  ~LookUpScope() { --t_iLookUps; }
+  LookUpScope(const LookUpScope&) = delete;
+  LookUpScope& operator=(const LookUpScope&) = delete;
+};
+
+}  // namespace
+
 CFSMState::~CFSMState() {
   if (m_poTransitions) FreePooledList(GetTransitionPool(), m_poTransitions);
   m_poTransitions = nullptr;
@@ -127,13 +142,19 @@ bool CFSMState::AddTransition(const char* event, FSMConditionData condition, con
 
 bool CFSMState::AddGroupExit(const char* event, FSMCondition condition, const char* targetEvent, bool replace,
                              bool noReturn) {
-  if (m_poMachine && event && m_poMachine->GetGlobalState()->MatchOwnTransition(event)) return false;
+  if (m_poMachine && event) {
+    LookUpScope asking;
+    if (m_poMachine->GetGlobalState()->MatchOwnTransition(event)) return false;
+  }
   return AddTransition(event, condition, targetEvent, replace, noReturn);
 }
 
 bool CFSMState::AddGroupExit(const char* event, FSMConditionData condition, const char* targetEvent, void* userData,
                              bool replace, bool noReturn) {
-  if (m_poMachine && event && m_poMachine->GetGlobalState()->MatchOwnTransition(event)) return false;
+  if (m_poMachine && event) {
+    LookUpScope asking;
+    if (m_poMachine->GetGlobalState()->MatchOwnTransition(event)) return false;
+  }
   return AddTransition(event, condition, targetEvent, userData, replace, noReturn);
 }
 
@@ -159,6 +180,13 @@ const SKD_FSMTransition* CFSMState::FindTransitionRecord(const char* event, cons
   if (r->m_uKind == SKD_FSMTransition::eKind_State) return r;
   return m_poSuperState ? m_poSuperState->FindTransition(r->m_szTargetEvent) : nullptr;
 }
+
+const SKD_FSMTransition* CFSMState::LookUpTransitionRecord(const char* event) {
+  LookUpScope asking;
+  return FindTransitionRecord(event);
+}
+
+bool CFSMState::IsLookingUp() { return t_iLookUps > 0; }
 
 bool CFSMState::IsAncestorOf(const CFSMState* state) const {
   int depth = 0;

@@ -60,7 +60,7 @@ class CFSMState : public CFSMStateList {
   bool AddTransition(const char* event, FSMConditionData condition, const char* targetEvent, void* userData,
                      bool replace = false, bool noReturn = false);
   // A kind-2 transition, left out when the machine's global transitions
-  // already accept the event (their conditions asked now). True when added.
+  // already accept the event (their conditions asked as by a look-up). True when added.
   bool AddGroupExit(const char* event, FSMCondition condition, const char* targetEvent, bool replace = false,
                     bool noReturn = false);
   bool AddGroupExit(const char* event, FSMConditionData condition, const char* targetEvent, void* userData,
@@ -73,6 +73,14 @@ class CFSMState : public CFSMStateList {
   // The kind-1 record that decides event from this state, forwards
   // followed; matched receives this state's own record (null when none).
   const SKD_FSMTransition* FindTransitionRecord(const char* event, const SKD_FSMTransition** matched = nullptr);
+  // The record FindTransitionRecord would find, for a caller that only
+  // asks (a menu judging a button before the flow takes it): while it
+  // looks, IsLookingUp() holds and conditions that act (post a label, set a
+  // flag, take a one-shot value) answer without acting, so the action runs
+  // once, when the machine takes the transition.
+  const SKD_FSMTransition* LookUpTransitionRecord(const char* event);
+  // True while a look-up runs on this thread (for any state).
+  static bool IsLookingUp();
   // The state to enter for event from this state, initial sub-states
   // descended; null when no transition applies. Updates floating super
   // states and the previous state, and calls OnTransition.

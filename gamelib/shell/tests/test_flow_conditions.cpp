@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/CKD_GDControllerStates.h"
+#include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/GameFlowConditions.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 
@@ -147,6 +150,69 @@ TEST_F(FlowConditions, ActingConditionsDoTheirWorkAndAnswerTrue) {
   EXPECT_TRUE(IsStartupPending(&state));
   controller->GetGameModel().SetStartupState(2);
   EXPECT_FALSE(IsStartupPending(&state));
+}
+
+// A menu asking whether the flow takes its event only looks the transition
+// up: the acting conditions answer as they would and change nothing; the
+// machine acts when it takes the transition.
+TEST_F(FlowConditions, ALookUpAsksTheActingConditionsWithoutTheirActing) {
+  using Data = bool (*)(CFSMState*, const char*, void*);
+  static const char kLabel[] = "SAVED";
+  void* label = const_cast<char*>(kLabel);
+  struct SCase {
+    const char* name;
+    Plain plain;
+    Data data;
+    void* param;
+    bool looksTaken;
+  } cases[] = {
+      {"SetExitRequest", nullptr, SetExitRequest, FlowParam(1), true},
+      {"SetReturnToEngineer", nullptr, SetReturnToEngineer, FlowParam(1), true},
+      {"StoreModuleValue", nullptr, StoreModuleValue, FlowParam(-1), true},
+      {"SetGameMode", nullptr, SetGameMode, FlowParam(4), true},
+      {"SetRumbleAnswer", nullptr, SetRumbleAnswer, FlowParam(1), true},
+      {"SetDialogPageLabel", nullptr, SetDialogPageLabel, label, true},
+      {"PostViewLabel", nullptr, PostViewLabel, label, true},
+      {"MarkWeekendExit", MarkWeekendExit, nullptr, nullptr, true},
+      {"ResetTutorialLessons", ResetTutorialLessons, nullptr, nullptr, true},
+      {"ClearDeviceConnectedFlag", ClearDeviceConnectedFlag, nullptr, nullptr, true},
+      {"TakeChampionshipFlag", TakeChampionshipFlag, nullptr, nullptr, false},
+  };
+  controller->Init();
+  CVOS_SavingSupport& support = *controller->GetSavingSupport();
+  // Everything the conditions above may change, as one text.
+  auto snapshot = [&] {
+    const char* page = GetPendingPageEvent();
+    return std::to_string(fakes.log.calls.size()) + "|" + menu.pendingLabel + "|" + std::to_string(database.mode) +
+           "|" + std::to_string(controller->m_iExitRequest) + std::to_string(controller->m_bReturnToEngineer) + "|" +
+           std::to_string(GameFlowFlags().m_iStoredValue) + std::to_string(GameFlowFlags().m_bSessionChanged) +
+           std::to_string(GameFlowFlags().m_bRumbleAnswer) + std::to_string(database.championshipFlag) +
+           std::to_string(support.IsDeviceConnected()) + "|" + (page ? page : "");
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    database.mode = 3;
+    database.session = 2;
+    database.championshipWeekend = true;
+    database.championshipFlag = true;
+    support.SetDeviceConnected();
+    CFSMState* from = Own(new CFSMState);
+    CFSMState* to = Own(new CFSMState);
+    controller->AddState(from);
+    controller->AddState(to);
+    if (c.plain)
+      from->AddTransition("ASK", c.plain, to);
+    else
+      from->AddTransition("ASK", c.data, to, c.param);
+    const std::string before = snapshot();
+    const SKD_FSMTransition* judged = from->LookUpTransitionRecord("ASK");
+    EXPECT_EQ(judged != nullptr, c.looksTaken);
+    EXPECT_EQ(snapshot(), before) << "a look-up acts not";
+    EXPECT_EQ(from->Resolve("ASK"), to) << "taken, it holds";
+    EXPECT_NE(snapshot(), before) << "taken, it acts";
+    menu.pendingLabel.clear();
+    SetPendingPageEvent(nullptr);
+  }
 }
 
 TEST_F(FlowConditions, PassEventToSuperStateNotifiesTheEnclosingPage) {

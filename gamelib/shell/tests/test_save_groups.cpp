@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/tests/test_save_util.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CGDControllerStorageStates.h"
+#include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/tests/DialogFakes.h"
 #include "libs/genericlib/CFSMGroup.h"
 #include "gamelib/shell/FlowGroupTable.h"
@@ -733,3 +735,153 @@ TEST_F(SaveGroups, AnUnreadableTelemetrySlotRefreshesTheList) {
 
 }  // namespace
 
+
+namespace {
+
+// A change on a slot page of the pit box, written behind its message: once
+// the menu has judged the message's end, the flow goes back to the page and
+// hands it its label (the label is posted when the flow takes the
+// transition, not when the menu asks whether it would).
+TEST_F(SaveGroups, AChangeWrittenBehindItsMessageReturnsToThePageWithItsLabel) {
+  using Builder = CFSMGroup* (*)(CGDController*);
+  struct SCase {
+    const char* name;
+    Builder build;
+    const char* view;
+    int kind;        // of the saving support: 1 progress, 3 bike set-ups, 4 telemetry
+    uint16_t type;   // the slot type the page selects
+    bool prepared;   // the caller makes the slots before the page opens
+    const char* event;
+    bool used;       // the slot holds a save before the change
+    const char* label;
+  };
+  const Builder bike = [](CGDController* c) { return c->BuildGrpSaveBikeMng(); };
+  const SCase kCases[] = {
+      {"bike set-up saved", bike, "BikeSaveView", 3, 257, false, "SAVE_PROFILE", false, "SAVED"},
+      {"bike set-up overwritten", bike, "BikeSaveView", 3, 257, false, "SAVE_PROFILE", true, "SAVED"},
+      {"bike set-up deleted", bike, "BikeSaveView", 3, 257, false, "DELETE", true, "SAVE_FOCUSED"},
+      {"telemetry saved", [](CGDController* c) { return c->BuildGrpSaveTelemetry(); }, "TelemetrySaveView", 4, 8,
+       false, "SAVE_PROFILE", false, "REFRESH_VIEW"},
+      {"telemetry deleted", [](CGDController* c) { return c->BuildGrpDeleteTelemetry(); }, "TelemetryDeleteView", 4,
+       8, false, "DELETE", true, "REFRESH_VIEW"},
+      {"championship deleted", [](CGDController* c) { return c->BuildGrpLoadCHMng(); }, "CHLoadSave", 1, 2, true,
+       "DELETE", true, "LOADED"},
+      {"weekend deleted", [](CGDController* c) { return c->BuildGrpLoadWEMng(); }, "WELoadSave", 1, 1, true,
+       "DELETE", true, "LOADED"},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    dialogs.pendingLabel.clear();
+    controller->Init();
+    data.Fill(c.type, 0x33);
+    if (c.prepared) PrepareProgress();
+    Enter(c.build(controller), {"BACK_MC", "DISABLED_MC", "END_RACE", "PROCEED", "PROCEED_MC", "SKIP_MC"});
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(path.back(), c.view);
+    dialogs.pendingLabel.clear();
+    CKD_SaveMngBase* slots = Support().GetSlotManager(c.kind);
+    slots->SelectSlot(c.type, 0);
+    if (c.used) {
+      ASSERT_TRUE(slots->SaveCurrentSlot());
+    }
+    path.clear();
+    controller->SetEvent(c.event, 1, 0);  // as the page posts it
+    Settle();
+    if (c.used) Press(2);  // "yes" to the question
+    // The write's message, and the deleter's message after it, run out.
+    for (int guard = 0; guard < 4 && dialogs.Page() && path.back() != c.view; ++guard) {
+      OpenDialog();
+      MessageTimeOver();
+      if (path.back() != c.view && dialogs.Page()) {
+        dialogs.Page()->Update(1.6f);
+        PlayPage();
+      }
+    }
+    EXPECT_EQ(path.back(), c.view) << "back on the page";
+    EXPECT_EQ(dialogs.pendingLabel, c.label);
+    EXPECT_EQ(slots->IsCurrentSlotUsed(), c.event != std::string("DELETE"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own data object: the database walks the flow's settings object
+// in the profile, so what the player set before the autosave is back in a
+// new controller's settings after the first load.
+TEST_F(SaveGroups, TheSettingsTravelThroughTheAutosaveAndTheFirstLoad) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();  // the master data object from now on
+  ASSERT_NE(db, nullptr);
+  auto settingsOf = [this, db] {
+    CVOSSettings* settings = controller->GetGameModel().GetSettings();
+    db->SetSettingsObject(settings);
+    return settings;
+  };
+  CVOSSettings* settings = settingsOf();
+  ASSERT_NE(settings, nullptr);
+  settings->SetVolume(0, 3);
+  CVOSSettings::SGameSettings block = settings->GetCurrent();
+  block.m_iOption15 = 15;
+  settings->SetCurrent(block);
+  controller->Init();
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+
+  Restart();
+  settings = settingsOf();
+  // Other values before the load, so the load must bring them back.
+  settings->SetVolume(0, 9);
+  block = settings->GetCurrent();
+  block.m_iOption15 = 0;
+  settings->SetCurrent(block);
+  controller->Init();
+  PrepareProgress();
+  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "CheckExtraData", "SettingsEnd", "PROCEED_MC"}));
+  Support().Progression().SelectSlot(0, 0);
+  EXPECT_TRUE(Support().Progression().LoadCurrentSlot());
+  EXPECT_EQ(settings->GetVolume(0), 3);
+  EXPECT_EQ(settings->GetCurrent().m_iOption15, 15);
+  db->SetSettingsObject(nullptr);
+  CDB_QRBDatabase::Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// An autosave with the slots already made and the device known: the
+// autosave flag alone decides whether the settings save is written.
+TEST_F(SaveGroups, WithTheSlotsMadeTheAutosaveFlagDecidesTheWrite) {
+  struct SCase {
+    bool flag;
+    Path path;
+    bool written;
+  } kCases[] = {
+      {false, {"InitSlots", "UninitSlots", "SettingsEnd", "PROCEED_MC"}, false},
+      {true, {"InitSlots", "SaveProfileData", "SaveSettingsDialog"}, true},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.flag);
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) std::filesystem::remove_all(entry.path());
+    Restart();
+    controller->Init();
+    PrepareProgress();
+    Support().SetDeviceConnected();
+    Support().SetAutosaveFlag(c.flag);
+    Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+    EXPECT_EQ(path, c.path);
+    if (c.written) {
+      OpenDialog();
+      MessageTimeOver();
+      EXPECT_EQ(path.back(), "PROCEED_MC");
+    }
+    EXPECT_EQ(SaveFileWritten(m_dir), c.written);
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CountingAllocator.h"
 #include "FsmTestSupport.h"
@@ -193,6 +194,35 @@ TEST_F(FsmTest, RecordMatching) {
     EXPECT_EQ(c.target, s.Resolve(c.event));
   }
   EXPECT_EQ("DATA", seen);
+}
+
+// What a condition saw each time it was asked: true for a look-up.
+bool NoteLookUp(CFSMState*, const char*, void* data) {
+  static_cast<std::vector<bool>*>(data)->push_back(CFSMState::IsLookingUp());
+  return true;
+}
+
+TEST_F(FsmTest, ALookUpFindsTheRecordTheMachineTakesAndTellsConditionsItOnlyAsks) {
+  Group G{&journal, "G"};
+  State G1{&journal, "G1"};
+  machine.AddState(&G);
+  G.AddState(&G1);
+  std::vector<bool> asked;
+  A1.AddTransition("INTO", nullptr, &G1);
+  G1.AddTransition("DONE", nullptr, "G_EXIT");
+  G.AddTransition("G_EXIT", NoteLookUp, &B1, &asked);
+  machine.SetEvent("INTO", 1, 0);
+  RunFrame(machine);
+
+  const SKD_FSMTransition* judged = G1.LookUpTransitionRecord("DONE");
+  ASSERT_NE(nullptr, judged);
+  EXPECT_EQ(&B1, judged->m_poTarget) << "the forward is followed to the group's record";
+  EXPECT_EQ(nullptr, G1.LookUpTransitionRecord("NOTHING"));
+  EXPECT_FALSE(CFSMState::IsLookingUp());
+  machine.SetEvent("DONE", 1, 0);
+  RunFrame(machine);
+  EXPECT_EQ("B/B1", Path(machine));
+  EXPECT_EQ((std::vector<bool>{true, false}), asked) << "asked once as a look-up, once when taken";
 }
 
 TEST_F(FsmTest, ReplaceRemovesRecordsOfExactlyThatName) {
