@@ -320,6 +320,7 @@ void RegisterRenderImageClasses() {
     archives->Register(ClassId::CDX9Archive, &CDX9Archive::Create);
   RegisterTextureImageClasses();
   RegisterBufferImageClasses();
+  RegisterSurfaceImageClasses();
   RegisterMaterialImageClasses();
 }
 

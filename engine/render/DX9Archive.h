@@ -93,6 +93,8 @@ class ORV_API CDX9Archive : public GArchive {
 ORV_API void RegisterTextureImageClasses();
 // The vertex and index buffers' image classes.
 ORV_API void RegisterBufferImageClasses();
+// Display buffers and depth-stencil surfaces (DisplayBufferImages.cpp).
+ORV_API void RegisterSurfaceImageClasses();
 
 // Registers the Direct3D archive (TRegistry<GArchive>) and the renderer's
 // image classes.

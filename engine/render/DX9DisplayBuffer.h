@@ -34,6 +34,14 @@ class ORV_API CDX9DisplayBuffer : public TDX9SurfaceTexture<IDisplayBuffer> {
   unsigned GetBufferIndex() const { return m_uBackBufferIndex; }
   int GetImplicitIndex() const { return m_iImplicitIndex; }
 
+  // Image (120 bytes): the object part, the swap chain and surface words at
+  // 8 and 12 (never imaged), the implicit index, width, height, type,
+  // back-buffer index, format, multisample type and flags from 16, the
+  // attributes at 48 and the id at 104. A loaded buffer of the device's own
+  // swap chain wraps that chain's back buffer again; any other stays empty,
+  // as after a device reset.
+  unsigned Serialize(GArchive& archive) override;
+
  private:
   friend class CRenderDevice;
   eTEXTURERESULT Initialize(eDISPLAYBUFFER_TYPE type, pl::gfx::ISwapChain* chain, unsigned backBuffer,
@@ -69,6 +77,12 @@ class ORV_API CDX9DepthStencil : public TDX9SurfaceTexture<IDepthStencil> {
   void Uninitialize() override;
   unsigned GetDepthBufferBits() const override;
   unsigned GetStencilBufferBits() const override;
+
+  // Image (104 bytes): the object part, the surface word at 8 (never
+  // imaged), width, height, format, multisample type and flags from 12, the
+  // attributes at 32 and the id at 88. A loaded surface is made again on
+  // the device, or wraps the device's own depth buffer when it did before.
+  unsigned Serialize(GArchive& archive) override;
 
  private:
   void TakeDescription();

@@ -23,6 +23,8 @@ class ORV_API CBox : public CDebugShape {
   // width, height, depth.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned version);
+  // Image: the shape part, then the dimensions (240 bytes).
+  unsigned Serialize(GArchive& archive) override;
 
   // Use Create; public for the engine allocator.
   CBox();

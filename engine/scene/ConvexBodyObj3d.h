@@ -33,6 +33,9 @@ class ORV_API ConvexBodyObj3d : public CObject3d {
   // object, the colour.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned version);
+  // Image (224 bytes): the scene object, the vertex buffer at 208, the
+  // declaration word at 212 (never imaged), the colour at 216.
+  unsigned Serialize(GArchive& archive) override;
 
  public:
   // Use Create; public for the engine allocator.

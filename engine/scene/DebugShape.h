@@ -48,6 +48,10 @@ class ORV_API CDebugShape : public CObject3d {
   // triangles of the debug format.
   void SaveShape(ArchiveStream& stream, const float* dims, unsigned count) const;
   SerializeResult LoadShape(ArchiveStream& stream, float* dims, unsigned count, uint32_t classId);
+  // Image helper: the scene object, the vertex buffer at 208, the
+  // declaration word at 212 (never imaged), the colour at 216 and the
+  // dimensions from 220. Loading refuses geometry a record would refuse.
+  void SerializeShape(GArchive& archive, float* dims, unsigned count);
 
  private:
   void ReleaseGeometry();

@@ -18,6 +18,8 @@ class ORV_API CRadialDebugShape : public CDebugShape {
   // radius, height.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned version);
+  // Image: the shape part, then the dimensions (240 bytes).
+  unsigned Serialize(GArchive& archive) override;
 
  protected:
   CRadialDebugShape(const char* name, const std::vector<SDebugShapeCorner>& corners);

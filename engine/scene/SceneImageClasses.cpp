@@ -1,6 +1,7 @@
 // Registration of the scene's memory-image classes: scene objects, lights,
-// cameras, meshes, models (skinned ones with their skeletons, bones and
-// skinning data), the worlds, and the managers they embed.
+// cameras, debug shapes and convex bodies, meshes, models (skinned ones
+// with their skeletons, bones and skinning data), the worlds, and the
+// managers they embed.
 #include "engine/scene/SceneImageClasses.h"
 
 #include "engine/anim/AnimImageClasses.h"
@@ -45,6 +46,13 @@ void RegisterSceneImageClasses() {
   registry->Register(ClassId::AnimatedLODModel3d, 352, &CreateSceneImageObject<ClassId::AnimatedLODModel3d>);
   registry->Register(ClassId::CInstancingLODModel3d, 336, &CreateSceneImageObject<ClassId::CInstancingLODModel3d>);
   registry->Register(ClassId::CInstancedModel3d, 272, &CreateSceneImageObject<ClassId::CInstancedModel3d>);
+  // Debug shapes and the convex body.
+  registry->Register(ClassId::CBox, 240, &CreateSceneImageObject<ClassId::CBox>);
+  registry->Register(ClassId::CSphere, 224, &CreateSceneImageObject<ClassId::CSphere>);
+  registry->Register(ClassId::CCone, 240, &CreateSceneImageObject<ClassId::CCone>);
+  registry->Register(ClassId::CCylinder, 240, &CreateSceneImageObject<ClassId::CCylinder>);
+  registry->Register(ClassId::CArrow, 240, &CreateSceneImageObject<ClassId::CArrow>);
+  registry->Register(ClassId::ConvexBodyObj3d, 224, &CreateSceneImageObject<ClassId::ConvexBodyObj3d>);
   registry->Register(ClassId::CMesh, 128, []() -> Object* { return CMeshManager::Create(); });
   registry->Register(ClassId::CPVSWorld, 232, []() -> Object* { return CPVSWorld::Create(); });
   registry->Register(ClassId::CSectorizedWorld, 216, []() -> Object* { return CSectorizedWorld::Create(); });

@@ -19,6 +19,8 @@ class ORV_API CSphere : public CDebugShape {
   // the radius.
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned version);
+  // Image: the shape part, then the dimensions (224 bytes).
+  unsigned Serialize(GArchive& archive) override;
 
   // Use Create; public for the engine allocator.
   CSphere();

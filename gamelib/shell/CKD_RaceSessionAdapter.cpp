@@ -83,8 +83,6 @@ IObject* CKD_RaceSessionAdapter::CreateRace() {
   }
   // The race pages and the HUD see the race through the pages' link.
   CKD_RacePagesLink::Install(race);
-  delete m_poSounds;
-  m_poSounds = new CKD_RaceSoundBridge(race);
   // A new race is drawn in its own world (a restart keeps it), with the
   // starting grid dressed around it where the race kind shows one.
   if (fresh) {
@@ -92,6 +90,10 @@ IObject* CKD_RaceSessionAdapter::CreateRace() {
     CKD_RaceWorldLink::Attach(*race, Shell::GetEngine(), database ? database->GetGameMode() : 0,
                               database ? database->GetRaceSession() : 0);
   }
+  // The sounds come after the world: the track's mobile sounds are bound
+  // to its animated objects when the scripts are read.
+  delete m_poSounds;
+  m_poSounds = new CKD_RaceSoundBridge(race);
   return race;
 }
 

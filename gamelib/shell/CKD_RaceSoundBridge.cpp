@@ -1,27 +1,35 @@
 #include "gamelib/shell/CKD_RaceSoundBridge.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/anim/Animator.h"
+#include "engine/scene/Object3d.h"
+#include "engine/scene/World.h"
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/raceaudio/CKD_SoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "gamelib/raceaudio/IKD_SoundVehicle.h"
 #include "gamelib/raceaudio/SKD_VehicleSoundState.h"
+#include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/camera/CKD_Camera.h"
 #include "libs/camera/SKD_CameraData.h"
 #include "libs/sound/CKD_AudioManager.h"
+#include "orv/ClassIds.h"
+#include "orv/Hash.h"
 
 // One bike as race audio sees it: its component and the record it reads.
 class CKD_RaceSoundBridge::Vehicle : public IKD_SoundVehicle {
@@ -41,6 +49,13 @@ namespace {
 // The sound scripts know 22 terrains, the physics 32 surface types: the
 // others sound as tarmac rather than as a reported error every frame.
 int32_t RaceSoundTerrain(int32_t surface) { return surface >= 0 && surface <= 21 ? surface : 0; }
+
+// Names of 8-bit text, compared without case.
+bool RaceSoundSameName(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
 
 float RaceSoundFinite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
@@ -262,6 +277,38 @@ ORV::GVector3 CKD_RaceSoundBridge::GetCameraLook() const {
 
 bool CKD_RaceSoundBridge::IsStarted() const {
   return m_poRace && m_poRace->GetRaceState() >= CAbsRace::STATE_RACING;
+}
+
+int32_t CKD_RaceSoundBridge::FindAnimatedTarget(const char* name) const {
+  IKD_RaceWorld* world = m_poRace ? m_poRace->GetRaceWorld() : nullptr;
+  RenderLib::Base3dWorld* drawn = world ? world->GetRenderWorld() : nullptr;
+  if (!drawn) return -1;
+  // The track's animators live in the world the race world draws from.
+  const ORV::CWorld* source = drawn->GetSourceWorld();
+  return FindAnimatedTarget(source ? source : drawn, name);
+}
+
+int32_t CKD_RaceSoundBridge::FindAnimatedTarget(const ORV::CWorld* world, const char* name) {
+  if (!world || !name || !*name) return -1;
+  const uint64_t hash = ORV::Hash64(name);
+  int32_t ordinal = 0, found = -1;
+  const ORV::CWorldAnimatorList& animators = const_cast<ORV::CWorld*>(world)->GetAnimatorManager();
+  for (unsigned a = 0; a < animators.GetSize(); ++a) {
+    const auto* animator = dynamic_cast<const ORV::CAnimator*>(animators.GetAt(a));
+    if (!animator) continue;
+    for (unsigned t = 0; t < animator->GetTargetsNumber(); ++t) {
+      const ORV::CObject3d* target = animator->GetTarget(t);
+      // Plain scene objects (no class id of their own) are not animated
+      // targets.
+      const uint32_t kind = target ? target->GetClassId() : 0;
+      if (kind == 0 || kind == ORV::ClassId::None) continue;
+      const ORV::CObjectId& id = target->GetId();
+      const bool match = id.HasOwnName() ? RaceSoundSameName(id.DebugGetName().c_str(), name) : id.GetNameHash() == hash;
+      if (match) found = ordinal;
+      ++ordinal;
+    }
+  }
+  return found;
 }
 
 bool CKD_RaceSoundBridge::HasTwoListeners() const {

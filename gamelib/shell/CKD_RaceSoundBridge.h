@@ -20,6 +20,10 @@
 
 #include "gamelib/raceaudio/IKD_SoundRace.h"
 
+namespace ORV {
+class CWorld;
+}
+
 class CAbsRace;
 class CDB_Track;
 class CKD_SoundManager;
@@ -67,6 +71,15 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   ORV::GVector3 GetCameraLook() const override;
   bool IsStarted() const override;
   bool HasTwoListeners() const override;
+  // Mobile sounds are bound to the animated objects of the track's world.
+  int32_t FindAnimatedTarget(const char* name) const override;
+
+  // The ordinal of the target named name among the world's animated
+  // targets: every target of every animator of the world, in order, plain
+  // scene objects not counted. Names compare without case (a target that
+  // kept only its name's hash compares by the hash of name); when several
+  // match, the last one counts; -1 when none does.
+  static int32_t FindAnimatedTarget(const ORV::CWorld* world, const char* name);
 
  private:
   class Vehicle;

@@ -34,7 +34,7 @@ class ScratchDataFolder {
     std::filesystem::path p = std::filesystem::path(dir_) / relative;
     std::filesystem::create_directories(p.parent_path());
     FILE* f = std::fopen(p.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
   bool Exists(const std::string& relative) const { return std::filesystem::exists(std::filesystem::path(dir_) / relative); }

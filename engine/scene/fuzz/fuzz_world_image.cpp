@@ -2,8 +2,9 @@
 // Direct3D archive over every registered scene and animation class (worlds
 // generic, PVS and sectorized, scene objects, lights, cameras, meshes and
 // their skinning data, plain, LOD, skinned, instancing and instanced
-// models, skeletons and bones, tracks, animations and animators, buffers,
-// every material and textures). Without a resource file every device
+// models, debug shapes and convex bodies, skeletons and bones, tracks,
+// animations and animators, buffers, every material, textures, display
+// buffers and depth stencils). Without a resource file every device
 // resource and effect answers null, so buffers that need one are refused;
 // the walks of everything else run in full.
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,12 @@
 #include "engine/anim/AnimatorManager.h"
 #include "engine/anim/SkeletonManager.h"
 #include "engine/render/DX9Archive.h"
+#include "engine/render/DX9CubeTexture.h"
 #include "engine/render/DX9Texture2d.h"
+#include "engine/render/DX9Texture3d.h"
+#include "engine/render/HeatDistorsionEffectMaterial.h"
 #include "engine/render/MaterialManager.h"
+#include "engine/render/NGParticleEffectMaterial.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/scene/AnimatedLODModel3d.h"
@@ -34,6 +39,7 @@
 #include "engine/scene/PVSWorld.h"
 #include "engine/scene/SceneImageClasses.h"
 #include "engine/scene/WorldText.h"
+#include "orv/TypeRegistry.h"
 
 namespace ORV {
 namespace {
@@ -65,6 +71,12 @@ Bytes ImagePairRead(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+uint32_t ImagePairReadWord(const Bytes& bytes, size_t at) {
+  uint32_t word = 0;
+  if (at + 4 <= bytes.size()) std::memcpy(&word, bytes.data() + at, 4);
+  return word;
+}
+
 // Images keep only the hash of a name: the original's names are reduced
 // the same way before the two worlds are compared.
 void ImagePairHashOnly(const CObjectId& id) { const_cast<CObjectId&>(id).SetNameHashOnly(id.GetNameHash()); }
@@ -84,6 +96,11 @@ void ImagePairHashObject(const CObject3d* object) {
   for (const CObject3d* child : object->GetChildren()) ImagePairHashObject(child);
   if (const auto* instanced = dynamic_cast<const CInstancedModel3d*>(object))
     ImagePairHashObject(instanced->GetInnerModel());
+}
+
+template <class T>
+void* ImagePairCreateMaterial(IAllocator*) {
+  return static_cast<T*>(T::Create());
 }
 
 // A track of two keys whose every float differs.
@@ -109,6 +126,14 @@ class WorldImagePairTest : public WorldDeviceTest {
     RegisterSceneImageClasses();
     RegisterMaterialArchiveTypes();
     RegisterTextureArchiveTypes();
+    // Two material classes have no stream records of their own in the
+    // engine's registry; the world's stream form carries them through
+    // records registered here.
+    TypeRegistry& types = TypeRegistry::Instance();
+    types.Register(MakeCountedTypeInfo<CHeatDistorsionEffectMaterial>(
+        ClassId::CHeatDistorsionEffectMaterial, 1, &ImagePairCreateMaterial<CHeatDistorsionEffectMaterial>));
+    types.Register(MakeCountedTypeInfo<CNGParticleEffectMaterial>(
+        ClassId::CNGParticleEffectMaterial, 1, &ImagePairCreateMaterial<CNGParticleEffectMaterial>));
     folder_ = std::make_unique<ScratchDataFolder>();
   }
   void TearDown() override {
@@ -320,6 +345,61 @@ class WorldImagePairTest : public WorldDeviceTest {
     rocks->Release();
   }
 
+  // One mesh over the ground's buffers per material class, the materials
+  // holding a 2d, a cube and a volume texture between them; every name is
+  // reduced to its hash up front, as an image keeps names.
+  void AddMaterialOfEachClass(CWorld& world) {
+    CMesh* ground = (*world.GetObjects3dManager().GetAt(0)->GetMeshArray())[0];
+    auto* flat = static_cast<CDX9Texture2d*>(CDX9Texture2d::Create());
+    auto* cube = static_cast<CDX9CubeTexture*>(CDX9CubeTexture::Create());
+    auto* volume = static_cast<CDX9Texture3d*>(CDX9Texture3d::Create());
+    EXPECT_EQ(flat->Initialize(8, 8, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED, 0, 0,
+                               MULTISAMPLE_NONE),
+              TEXRESULT_SUCCESS);
+    EXPECT_EQ(cube->Initialize(4, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED, 0, 0, MULTISAMPLE_NONE),
+              TEXRESULT_SUCCESS);
+    EXPECT_EQ(volume->Initialize(4, 4, 2, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED, 0, 0,
+                                 MULTISAMPLE_NONE),
+              TEXRESULT_SUCCESS);
+    const char* names[] = {"flat.dds", "sky.dds", "fog.dds"};
+    ITexture* textures[] = {flat, cube, volume};
+    for (unsigned i = 0; i < 3; ++i) {
+      textures[i]->SetName(names[i]);
+      ImagePairHashOnly(textures[i]->GetId());
+    }
+    const uint32_t classes[] = {ClassId::CGenericEffectMaterial,          ClassId::CGenericLightingEffectMaterial,
+                                ClassId::CSkinningLightingEffectMaterial, ClassId::CSphereEnvEffectMaterial,
+                                ClassId::CDualPassEffectMaterial,         ClassId::CHeatDistorsionEffectMaterial,
+                                ClassId::CParticleEffectMaterial,         ClassId::CNGParticleEffectMaterial,
+                                ClassId::NGEffectMaterial};
+    for (unsigned i = 0; i < 9; ++i) {
+      CMaterial* material = CMaterialManager::Create(classes[i]);
+      ASSERT_NE(material, nullptr) << std::hex << classes[i];
+      material->SetName(TString<char>("paint"));
+      ImagePairHashOnly(material->GetId());
+      if (auto* heat = dynamic_cast<CHeatDistorsionEffectMaterial*>(material)) {
+        heat->SetMaskTexture(flat);
+        heat->SetNoise01Texture(volume);
+      } else {
+        material->SetTexture(flat, 0);
+        material->SetTexture(i % 2 ? static_cast<ITexture*>(cube) : volume, 1);
+      }
+      CMesh* mesh = CMeshManager::Create();
+      mesh->SetName(TString<char>("panel"));
+      ImagePairHashOnly(mesh->GetId());
+      mesh->SetType(ground->GetPrimitiveType());
+      mesh->AddVertexBuffer(ground->GetVertexBuffer(0));
+      mesh->AddIndexBuffer(ground->GetIndexBuffer());
+      mesh->UpdateVertexCount();
+      mesh->AddMaterial(material);
+      mesh->SetLocalBoundingSphere(ground->GetLocalBoundingSphere());
+      world.GetMeshManager().Add(mesh);
+      mesh->Release();
+      material->Release();
+    }
+    for (ITexture* texture : textures) texture->Release();
+  }
+
   bool WriteImagePair(const CWorld* world, const char* stem) {
     CDX9Archive writer("");
     CGrowableArray<uint8_t> image, resources;
@@ -466,6 +546,48 @@ TEST_F(WorldImagePairTest, AnimatedAndInstancedModelsLoadAsTheirStreamForm) {
   EXPECT_EQ(after.first, before.first) << "scene records";
   EXPECT_EQ(after.second, before.second) << "resource pack";
   EXPECT_TRUE(animator->Update(0.25f));
+  original->Release();
+  memory.ReleaseMemory();
+}
+
+// The whole world: every model kind, a skeleton, an animation and an
+// animator, meshes sharing buffers, one material of each class and a
+// texture of each kind in the resource file.
+TEST_F(WorldImagePairTest, WorldOfEveryKindSavesAsTheOriginal) {
+  CWorld* original = MakeWorld();
+  ASSERT_NE(original, nullptr);
+  AddSkinnedModels(*original);
+  AddInstancingModel(*original);
+  AddMaterialOfEachClass(*original);
+  ASSERT_TRUE(WriteImagePair(original, "every"));
+  const Bytes resources = resources_;
+  for (uint32_t kind : {1u, 4u, 5u}) {
+    // The resource file's entry table lists each texture kind.
+    bool listed = false;
+    const uint32_t entries = ImagePairReadWord(resources, 8);
+    for (uint32_t e = 0; e < entries && 16 + 12 * e + 4 <= resources.size(); ++e)
+      listed |= ImagePairReadWord(resources, 16 + 12 * e) >> 28 == kind;
+    EXPECT_TRUE(listed) << "resource type " << kind;
+  }
+  CDX9ArchiveMemory memory;
+  CWorld* loaded = LoadImagePair("every", memory);
+  ASSERT_NE(loaded, nullptr);
+  std::set<uint32_t> classes;
+  for (unsigned i = 0; i < loaded->GetMeshManager().GetSize(); ++i)
+    if (const CMaterial* material = loaded->GetMeshManager().GetAt(i)->GetMaterial())
+      classes.insert(material->GetClassId());
+  EXPECT_EQ(classes.size(), 9u) << "every material class came back";
+  ImagePairHashOnly(original->GetObjectId());
+  for (unsigned i = 0; i < original->GetObjects3dManager().GetSize(); ++i)
+    ImagePairHashObject(original->GetObjects3dManager().GetAt(i));
+  for (unsigned i = 0; i < original->GetMeshManager().GetSize(); ++i)
+    ImagePairHashOnly(original->GetMeshManager().GetAt(i)->GetId());
+  ImagePairHashOnly(static_cast<CAnimation*>(original->GetAnimationManager().GetAt(0))->GetId());
+  ImagePairHashOnly(static_cast<CAnimator*>(original->GetAnimatorManager().GetAt(0))->GetId());
+  const auto before = StreamPair(*original, "before");
+  const auto after = StreamPair(*loaded, "after");
+  EXPECT_EQ(after.first, before.first) << "scene records";
+  EXPECT_EQ(after.second, before.second) << "resource pack";
   original->Release();
   memory.ReleaseMemory();
 }

@@ -9,9 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "engine/anim/AnimTrackConstant.h"
+#include "engine/anim/AnimationManager.h"
+#include "engine/anim/AnimatorManager.h"
 #include "engine/runtime/Engine.h"
+#include "engine/scene/GenericWorld.h"
+#include "engine/scene/Objects3dManager.h"
+#include "engine/scene/SceneRegistration.h"
 #include "engine/runtime/SoundManager.h"
 #include "engine/runtime/XAudioDevice.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -294,6 +301,65 @@ TEST(RaceSoundRecord, GearsTerrainsAndLostValues) {
   EXPECT_EQ(s.m_vPosition.z, 1.0f);
   EXPECT_EQ(s.m_iContacts, SKD_VehicleSoundState::kMaxContacts);
   EXPECT_FALSE(s.IsPlayer());
+}
+
+// A scene object of no class of its own: never an animated target.
+class RaceSoundPlainObject : public ORV::CObject3d {};
+
+TEST(RaceSoundTargets, MobileSoundsFindTheirAnimatedObjectsByName) {
+  ORV::RegisterSceneClasses();
+  auto* world = static_cast<ORV::CGenericWorld*>(ORV::CGenericWorld::Create());
+  world->Initialize();
+  // Two animators over five targets each, named as the track's objects:
+  // ordinals count only the animated ones (the plain crane is skipped).
+  auto target = [](const char* name, bool plain) {
+    ORV::CObject3d* o = plain ? GMemNew<RaceSoundPlainObject>(ORV::gmem, __FILE__, __LINE__, __func__)
+                              : ORV::CObjects3dManager::Create(ORV::ClassId::CNullObject);
+    o->SetName(ORV::TString<char>(name));
+    return o;
+  };
+  const std::vector<std::vector<std::pair<const char*, bool>>> animators = {
+      {{"Flag", false}, {"Crane", true}, {"gate", false}},
+      {{"GATE", false}, {"flag", false}, {"Boom", false}},
+  };
+  for (const auto& names : animators) {
+    ORV::CAnimation* animation = ORV::CAnimationManager::Create();
+    for (unsigned i = 0; i < names.size(); ++i) {
+      ORV::IAnimTrack* track = ORV::CAnimTrackConstant::Create();
+      animation->AddAnimTrack(track, i);
+      track->Release();
+    }
+    ORV::CAnimator* animator = ORV::CAnimatorManager::Create();
+    animator->AddAnimation(animation, 1.0f);
+    for (unsigned i = 0; i < names.size(); ++i) {
+      ORV::CObject3d* o = target(names[i].first, names[i].second);
+      // An object loaded from a memory image keeps only its name's hash.
+      if (std::string(names[i].first) == "Boom")
+        const_cast<ORV::CObject3dId&>(o->GetId()).SetNameHashOnly(o->GetId().GetNameHash());
+      EXPECT_TRUE(animator->SetTarget(i, o));
+      o->Release();
+    }
+    world->GetAnimatorManager().Add(animator);
+    animator->Release();
+    animation->Release();
+  }
+  struct Case {
+    const char* name;
+    int32_t ordinal;
+  };
+  const Case cases[] = {
+      {"flag", 3},     // the last of two matches, case aside
+      {"GaTe", 2},     //
+      {"Crane", -1},   // a plain object is no animated target
+      {"Boom", 4},     // by the hash of the name
+      {"Tower", -1},   //
+      {"", -1},        //
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(world, c.name), c.ordinal) << c.name;
+  EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(nullptr, "flag"), -1);
+  EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(world, nullptr), -1);
+  world->Release();
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ void ReleaseImageRoot(void* object) {
   if (object) static_cast<Object*>(object)->Release();
 }
 
+GArchive::SSerializationContext::SSerializationContext() {
+  pointerTags[nullptr] = SPointerTag{nullptr, 0x80000000u, nullptr, 0, 4, 0};
+  tagAddresses[0x80000000u] = nullptr;
+}
+
 GArchive::GArchive(const char* name) : m_name(name ? name : "") {}
 
 GArchive::~GArchive() {
@@ -45,7 +50,14 @@ GArchive::~GArchive() {
   if (m_loadOpen && m_pLoadMemory) EndLoad();
 }
 
-void GArchive::CopyResourcesTo(GArchive*) const {}
+void GArchive::CopyResourcesTo(GArchive* target) const {
+  if (!target || target == this) return;
+  // The tag counter lives in the shared bookkeeping, so two archives
+  // building one image never give the same tag twice.
+  target->m_pContext = m_pContext;
+  target->m_imageByteOrder = m_imageByteOrder;
+  target->m_hostByteOrder = m_hostByteOrder;
+}
 
 GArchive* GArchive::Create(const char* name) { return GMemNew<GArchive>(gmem, "", 0, "", name); }
 
@@ -164,8 +176,104 @@ void GArchive::ResetWalk() {
   m_written.clear();
   m_openClasses.clear();
   m_pointerRepairs.clear();
-  m_classRepairs.clear();
   m_blockList.clear();
+}
+
+void GArchive::DropOwnRecords() {
+  SSerializationContext& context = *m_pContext;
+  CGrowableArray<SClassIdRecord> kept;
+  for (const SClassIdRecord& record : context.classIds)
+    if (record.owner != this) kept.push_back(record);
+  context.classIds.swap(kept);
+  for (auto it = context.pointerTags.begin(); it != context.pointerTags.end();) {
+    if (it->second.owner == this && it->first) {
+      context.tagAddresses.erase(it->second.tag);
+      it = context.pointerTags.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+uint32_t GArchive::ImageClassWord(uint32_t classId) const {
+  if (m_imageByteOrder == m_hostByteOrder) return classId;
+  return (classId >> 24) | (classId >> 8 & 0xFF00u) | (classId << 8 & 0xFF0000u) | classId << 24;
+}
+
+bool GArchive::AddClassIdRecord(uint32_t classId, uint32_t start) {
+  if (m_pContext->classIds.push_back(SClassIdRecord{classId, this, start})) return true;
+  m_walkFailed = true;
+  return false;
+}
+
+uint32_t GArchive::AddPointerTag(const void* address, uint32_t offset, uint32_t size) {
+  if (!address) return 0x80000000u;
+  SSerializationContext& context = *m_pContext;
+  auto found = context.pointerTags.find(address);
+  if (found != context.pointerTags.end()) return found->second.tag;
+  const uint32_t tag = context.nextTag++ | 0x80000000u;
+  context.pointerTags[address] = SPointerTag{address, tag, this, offset, size, 0};
+  context.tagAddresses[tag] = address;
+  return tag;
+}
+
+uint32_t GArchive::FindPointerTag(const void* address, unsigned count, unsigned elementSize) {
+  SSerializationContext& context = *m_pContext;
+  const uint64_t bytes = uint64_t(count) * elementSize;
+  auto exact = context.pointerTags.find(address);
+  if (exact != context.pointerTags.end()) {
+    if (!address || exact->second.size >= bytes) return exact->second.tag;
+    // A block asked for more than it holds: only the block being walked
+    // answers (its members are visited through its own address).
+    for (const Block& block : m_blocks)
+      if (block.address == address) return exact->second.tag;
+    return 0;
+  }
+  // The block that holds address, in address order.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  const SPointerTag* enclosing = nullptr;
+  for (const auto& entry : context.pointerTags) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(entry.first);
+    if (start >= at) break;
+    if (entry.first && start + entry.second.size > at) {
+      enclosing = &entry.second;
+      break;
+    }
+  }
+  if (!enclosing) return 0;
+  const uint32_t tag = context.nextTag++ | 0x80000000u;
+  const SPointerTag inner{address,
+                          tag,
+                          enclosing->owner,
+                          static_cast<uint32_t>(at - reinterpret_cast<uintptr_t>(enclosing->address)),
+                          static_cast<uint32_t>(bytes),
+                          enclosing->tag};
+  context.pointerTags[address] = inner;
+  context.tagAddresses[tag] = address;
+  return tag;
+}
+
+const GArchive::SPointerTag* GArchive::GetPointerTag(uint32_t tag) const {
+  const SSerializationContext& context = *m_pContext;
+  auto address = context.tagAddresses.find(tag);
+  if (address == context.tagAddresses.end()) return nullptr;
+  auto entry = context.pointerTags.find(address->second);
+  return entry == context.pointerTags.end() ? nullptr : &entry->second;
+}
+
+void GArchive::MergeArchive(GArchive* source, GArchive* target, unsigned delta, unsigned, unsigned enclosingTag) {
+  SSerializationContext& context = *m_pContext;
+  for (SClassIdRecord& record : context.classIds)
+    if (record.owner == source) {
+      record.owner = target;
+      record.start += delta;
+    }
+  for (auto& entry : context.pointerTags)
+    if (entry.second.owner == source && entry.first) {
+      entry.second.owner = target;
+      entry.second.offset += delta;
+      entry.second.enclosingTag = enclosingTag;
+    }
 }
 
 void GArchive::ReleaseCreated() {
@@ -193,8 +301,8 @@ Object* GArchive::LoadRoot() {
   return root;
 }
 
-void GArchive::PushBlock(uint32_t offset, uint32_t size) {
-  if (!m_blocks.push_back(Block{offset, size})) m_walkFailed = true;
+void GArchive::PushBlock(uint32_t offset, uint32_t size, const void* address) {
+  if (!m_blocks.push_back(Block{offset, size, address})) m_walkFailed = true;
 }
 
 void GArchive::PopBlock() {
@@ -267,8 +375,8 @@ void GArchive::LeaveMember(unsigned offset, unsigned size, uint32_t classId) {
     return;
   }
   if (m_mode == Mode::Building && classId) {
-    WriteWord(top.offset + offset, classId);
-    if (!m_classRepairs.push_back(top.offset + offset)) m_walkFailed = true;
+    WriteWord(top.offset + offset, ImageClassWord(classId));
+    AddClassIdRecord(classId, top.offset + offset);
   }
 }
 
@@ -355,8 +463,9 @@ void GArchive::WritePointerTo(unsigned offset, const Object* object) {
     InternalStartClassSerialization(key, 0, id, id);
     if (!AppendBlock(size, target)) return;
     m_written[key] = target;
+    AddPointerTag(key, target, size);
     WriteWord(target, kImageClassMarker);
-    PushBlock(target, size);
+    PushBlock(target, size, key);
     ++m_pointedDepth;
     const unsigned walked = registry->Walk(id, *const_cast<Object*>(object), *this);
     --m_pointedDepth;
@@ -389,8 +498,8 @@ bool GArchive::InternalEndClassSerialization(const void* object) {
   if (ReadWord(entry.start) != kImageClassMarker || entry.classId == 0 || !registry ||
       !registry->IsRegistered(entry.classId))
     return true;
-  WriteWord(entry.start, entry.classId);
-  if (!m_classRepairs.push_back(entry.start)) m_walkFailed = true;
+  WriteWord(entry.start, ImageClassWord(entry.classId));
+  AddClassIdRecord(entry.classId, entry.start);
   return true;
 }
 
@@ -411,6 +520,7 @@ bool GArchive::BeginSharedBlock(unsigned offset, const void* key, unsigned image
   if (!BeginPointedBlock(offset, key != nullptr || m_mode != Mode::Building, imageSize, target)) return false;
   if (m_mode == Mode::Building) {
     m_written[key] = target;
+    AddPointerTag(key, target, imageSize);
     first = true;
     return true;
   }
@@ -447,7 +557,7 @@ bool GArchive::BeginPointedBlock(unsigned offset, bool present, unsigned imageSi
 }
 
 bool GArchive::BeginWriteArray(unsigned offset, unsigned size, unsigned capacity, unsigned elementSize,
-                               uint32_t& dataOffset) {
+                               uint32_t& dataOffset, const void* address) {
   uint32_t at = 0;
   if (!MemberOffset(offset, 12, at)) return false;
   const unsigned slots = capacity > size ? capacity : size;
@@ -466,6 +576,7 @@ bool GArchive::BeginWriteArray(unsigned offset, unsigned size, unsigned capacity
   WriteWord(at, size);
   WriteWord(at + 4, slots);
   WriteWord(at + 8, dataOffset);
+  if (address) AddPointerTag(address, dataOffset, static_cast<uint32_t>(bytes));
   if (!m_pointerRepairs.push_back(at + 8) || !m_blockList.push_back(dataOffset) ||
       !m_blockList.push_back(static_cast<uint32_t>(bytes)))
     m_walkFailed = true;
@@ -531,6 +642,7 @@ unsigned GArchive::String(unsigned offset, TString<char>& text) {
 bool GArchive::BuildImage(const Object* root, CGrowableArray<uint8_t>& file) {
   ReleaseCreated();
   ResetWalk();
+  DropOwnRecords();
   m_mode = Mode::Building;
   m_memory.resize(0);
   uint32_t rootWord = 0;
@@ -542,8 +654,12 @@ bool GArchive::BuildImage(const Object* root, CGrowableArray<uint8_t>& file) {
   m_mode = Mode::Loading;
   if (m_walkFailed || !root) return false;
 
+  // This image's object starts, in the order their ids were written.
+  CGrowableArray<uint32_t> classStarts;
+  for (const SClassIdRecord& record : m_pContext->classIds)
+    if (record.owner == this && !classStarts.push_back(record.start)) return false;
   const uint32_t n = m_memory.size();
-  const uint32_t p = m_pointerRepairs.size(), c = m_classRepairs.size(), v = m_blockList.size() / 2;
+  const uint32_t p = m_pointerRepairs.size(), c = classStarts.size(), v = m_blockList.size() / 2;
   const uint64_t total = kHeaderSize + uint64_t(n) + 4ull * (p + c) + 8ull * v;
   if (total > 0x7FFFFFFFu || !file.resize(static_cast<unsigned>(total), 0)) return false;
   uint8_t* out = file.data();
@@ -559,7 +675,7 @@ bool GArchive::BuildImage(const Object* root, CGrowableArray<uint8_t>& file) {
   if (n) std::memcpy(out, m_memory.begin(), n);
   out += n;
   for (uint32_t o : m_pointerRepairs) GArchiveWriteLe32(out, o), out += 4;
-  for (uint32_t o : m_classRepairs) GArchiveWriteLe32(out, o), out += 4;
+  for (uint32_t o : classStarts) GArchiveWriteLe32(out, o), out += 4;
   for (uint32_t w : m_blockList) GArchiveWriteLe32(out, w), out += 4;
   m_memory.resize(0);
   return true;

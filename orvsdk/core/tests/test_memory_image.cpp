@@ -353,6 +353,102 @@ TEST_F(MemoryImageTest, ClassIdIsWrittenWhenTheLastOpenEntryCloses) {
   EXPECT_FALSE(archive.InternalEndClassSerialization(&n)) << "no longer open";
 }
 
+TEST_F(MemoryImageTest, ClassIdsFollowTheImageByteOrder) {
+  Node* n = GMemNew<Node>(gmem, "", 0, "");
+  struct Case {
+    const char* name;
+    uint32_t image, host;
+    uint32_t expectedWord;
+  };
+  const Case cases[] = {
+      {"same order", 0, 0, kNodeId},
+      {"big-endian image on a little-endian host", 1, 0, 0x01A0577Eu},
+  };
+  for (const Case& c : cases) {
+    GArchive writer("");
+    writer.SetByteOrders(c.image, c.host);
+    CGrowableArray<uint8_t> file;
+    ASSERT_TRUE(writer.BuildImage(n, file)) << c.name;
+    const auto bytes = ToVector(file);
+    EXPECT_EQ(ReadLe32(bytes, 32 + 4), c.expectedWord) << c.name << ": the root's first word";
+    EXPECT_EQ(ReadLe32(bytes, 0), ClassId::GArchive) << c.name << ": the header stays as read";
+    // Another archive handed the bookkeeping writes in the same order.
+    GArchive part("");
+    writer.CopyResourcesTo(&part);
+    EXPECT_EQ(part.GetImageByteOrder(), c.image) << c.name;
+    EXPECT_EQ(part.GetHostByteOrder(), c.host) << c.name;
+    GLoadArchiveMemory memory;
+    EXPECT_EQ(Load(bytes, memory) != nullptr, c.image == c.host) << c.name << ": a reversed id names no class";
+    memory.ReleaseMemory();
+  }
+  n->Release();
+}
+
+TEST_F(MemoryImageTest, PointerTagsNamePlacesInsideBlocks) {
+  Node* n = GMemNew<Node>(gmem, "", 0, "");
+  n->words.reserve(16);
+  for (uint32_t i = 0; i < 16; ++i) n->words.push_back(i);
+  ASSERT_EQ(n->words.capacity(), 16u);
+  GArchive writer("");
+  CGrowableArray<uint8_t> file;
+  ASSERT_TRUE(writer.BuildImage(n, file));
+  const uint32_t* words = n->words.data();
+  const uint32_t block = writer.FindPointerTag(words, 16, 4);
+  ASSERT_NE(block & 0x80000000u, 0u) << "the 64-byte buffer has a tag";
+  const uint32_t inside = writer.FindPointerTag(words + 4, 1, 4);
+  ASSERT_NE(inside & 0x80000000u, 0u);
+  EXPECT_NE(inside, block);
+  const GArchive::SPointerTag* record = writer.GetPointerTag(inside);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->offset, 16u);
+  EXPECT_EQ(record->size, 4u);
+  EXPECT_EQ(record->enclosingTag, block);
+  EXPECT_EQ(record->owner, &writer);
+  EXPECT_EQ(writer.FindPointerTag(words + 4, 1, 4), inside) << "asked again, the same tag";
+  struct Case {
+    const char* name;
+    const void* address;
+    unsigned count;
+    uint32_t expected;
+  };
+  const uint32_t nodeTag = writer.FindPointerTag(static_cast<Object*>(n), 1, 40);
+  const Case cases[] = {
+      {"null", nullptr, 1, 0x80000000u},
+      {"the block itself", words, 16, block},
+      {"more than the block holds", words, 17, 0},
+      {"past every block", words + 16, 1, 0},
+      {"the object walked", static_cast<Object*>(n), 1, nodeTag},
+  };
+  EXPECT_NE(nodeTag, 0u) << "objects laid out get tags";
+  for (const Case& c : cases) EXPECT_EQ(writer.FindPointerTag(c.address, c.count, 4), c.expected) << c.name;
+  n->Release();
+}
+
+TEST_F(MemoryImageTest, MergedArchivesHandTheirRecordsOver) {
+  Node* n = GMemNew<Node>(gmem, "", 0, "");
+  n->words.push_back(5);
+  GArchive whole(""), part("");
+  whole.CopyResourcesTo(&part);
+  CGrowableArray<uint8_t> file;
+  ASSERT_TRUE(part.BuildImage(n, file));
+  const auto& records = whole.GetClassIdRecords();
+  ASSERT_EQ(records.size(), 1u) << "the shared bookkeeping sees the part's object";
+  EXPECT_EQ(records[0].owner, &part);
+  const uint32_t start = records[0].start;
+  const uint32_t buffer = whole.FindPointerTag(n->words.data(), 1, 4);
+  const uint32_t bufferOffset = whole.GetPointerTag(buffer)->offset;
+  whole.MergeArchive(&part, &whole, 64, 0, 0x80000007u);
+  EXPECT_EQ(records[0].owner, &whole);
+  EXPECT_EQ(records[0].start, start + 64);
+  const GArchive::SPointerTag* moved = whole.GetPointerTag(buffer);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->owner, &whole);
+  EXPECT_EQ(moved->offset, bufferOffset + 64);
+  EXPECT_EQ(moved->enclosingTag, 0x80000007u);
+  EXPECT_EQ(whole.GetPointerTag(0x80000000u)->owner, nullptr) << "the null entry stays";
+  n->Release();
+}
+
 class MemoryImageFileTest : public MemoryImageTest {
  protected:
   void SetUp() override {

@@ -75,10 +75,46 @@ class ORV_API GArchive {
   // rather than exhausting the stack.
   static constexpr unsigned kMaxDepth = 256;
 
+  // A place an address of the graph being built was given in an image:
+  // the block (or the place inside a block) at address, its tag (bit 31
+  // set), the archive whose image holds it, its offset there (for a place
+  // inside a block: from the enclosing block's start), its size in bytes
+  // and the tag of the enclosing block (0 for a block of its own).
+  struct SPointerTag {
+    const void* address;
+    uint32_t tag;
+    GArchive* owner;
+    uint32_t offset;
+    uint32_t size;
+    uint32_t enclosingTag;
+  };
+  // An object start whose class id an image holds.
+  struct SClassIdRecord {
+    uint32_t classId;
+    GArchive* owner;
+    uint32_t start;
+  };
+  // The bookkeeping shared by the archives that build one image
+  // (CopyResourcesTo hands it on): pointer tags by address, the address of
+  // each tag, the class-id records and the next tag number. It always
+  // holds the null address with tag 0x80000000.
+  struct ORV_API SSerializationContext {
+    SSerializationContext();
+    std::map<const void*, SPointerTag, std::less<const void*>, StlAllocator<std::pair<const void* const, SPointerTag>>>
+        pointerTags;
+    std::map<uint32_t, const void*, std::less<uint32_t>, StlAllocator<std::pair<const uint32_t, const void*>>>
+        tagAddresses;
+    CGrowableArray<SClassIdRecord> classIds;
+    uint32_t nextTag = 1;
+  };
+
   explicit GArchive(const char* name = "");
   GArchive(const GArchive&) = delete;
   GArchive& operator=(const GArchive&) = delete;
 
+  // Shares this archive's bookkeeping and byte-order words with target, so
+  // that target can build part of the same image; this archive must
+  // outlive target's use of it.
   virtual void CopyResourcesTo(GArchive* target) const;
   virtual ~GArchive();
   virtual unsigned GetClassId() const { return ClassId::GArchive; }
@@ -173,7 +209,8 @@ class ORV_API GArchive {
     if (m_mode == Mode::Sizing || m_walkFailed) return 0;
     if (m_mode == Mode::Building) {
       uint32_t dataOffset = 0;
-      if (!BeginWriteArray(offset, array.size(), array.capacity(), imageElementSize, dataOffset)) return 0;
+      const void* buffer = sizeof(*array.data()) == imageElementSize ? array.data() : nullptr;
+      if (!BeginWriteArray(offset, array.size(), array.capacity(), imageElementSize, dataOffset, buffer)) return 0;
       for (unsigned i = 0; i < array.size() && !m_walkFailed; ++i) {
         PushBlock(dataOffset + i * imageElementSize, imageElementSize);
         visit(*this, array[i]);
@@ -242,6 +279,35 @@ class ORV_API GArchive {
   // A text held as a growable array of chars with its terminator.
   unsigned String(unsigned offset, TString<char>& text);
 
+  // ---- byte order (eEndianness values: 0 little, 1 big). When the image's
+  // and the host's words differ, the class ids written into an image under
+  // construction are byte-reversed. Images are read as stored: the loader
+  // refuses an image of the other order by its header.
+  void SetByteOrders(uint32_t image, uint32_t host) {
+    m_imageByteOrder = image;
+    m_hostByteOrder = host;
+  }
+  uint32_t GetImageByteOrder() const { return m_imageByteOrder; }
+  uint32_t GetHostByteOrder() const { return m_hostByteOrder; }
+
+  // ---- pointer tags of the image being built. The tag of the place at
+  // address that count elements of elementSize bytes occupy: a block's own
+  // tag (0 when the block is smaller than asked, unless it is the block
+  // being walked), a new tag for a place inside a block (asked again, the
+  // same tag), 0 for an address no block holds. Null has tag 0x80000000.
+  uint32_t FindPointerTag(const void* address, unsigned count, unsigned elementSize);
+  // The record of a tag; null for a tag never given.
+  const SPointerTag* GetPointerTag(uint32_t tag) const;
+  // Registers a block of the image at offset (the writer does so for every
+  // object and pointed block it lays out); answers its tag.
+  uint32_t AddPointerTag(const void* address, uint32_t offset, uint32_t size);
+  // The image built by source is appended to target's at delta: source's
+  // class-id records and pointer tags move to target, offsets shifted by
+  // delta, the tags under enclosingTag. The fourth word is not read.
+  void MergeArchive(GArchive* source, GArchive* target, unsigned delta, unsigned unused, unsigned enclosingTag);
+  // The class-id records of the shared bookkeeping, in the order written.
+  const CGrowableArray<SClassIdRecord>& GetClassIdRecords() const { return m_pContext->classIds; }
+
   // ---- building bookkeeping (also used by the loader's tests)
   // Records the object at the image's start offset; answers the offset.
   unsigned InternalStartClassSerialization(const void* object, unsigned value, unsigned classId, unsigned typeKey);
@@ -265,6 +331,7 @@ class ORV_API GArchive {
   struct Block {
     uint32_t offset;
     uint32_t size;
+    const void* address;  // the native block walked, when known
   };
   struct OpenClass {
     unsigned nesting;
@@ -285,14 +352,22 @@ class ORV_API GArchive {
   unsigned PlainBytes(unsigned offset, void* value, unsigned bytes);
   bool EnterMember(unsigned offset);
   void LeaveMember(unsigned offset, unsigned size, uint32_t classId);
-  void PushBlock(uint32_t offset, uint32_t size);
+  void PushBlock(uint32_t offset, uint32_t size, const void* address = nullptr);
+  // The word an object's class id is written as into an image.
+  uint32_t ImageClassWord(uint32_t classId) const;
+  bool AddClassIdRecord(uint32_t classId, uint32_t start);
+  // Forgets what an earlier build of this archive recorded.
+  void DropOwnRecords();
   void PopBlock();
   bool ReadPointer(unsigned offset, Object*& object);
   void WritePointerTo(unsigned offset, const Object* object);
   // False when nothing is pointed (or on a fault); else the block's offset.
   bool BeginPointedBlock(unsigned offset, bool present, unsigned imageSize, uint32_t& target);
   bool BeginSharedBlock(unsigned offset, const void* key, unsigned imageSize, uint32_t& target, bool& first);
-  bool BeginWriteArray(unsigned offset, unsigned size, unsigned capacity, unsigned elementSize, uint32_t& dataOffset);
+  // address: the native buffer when its layout is the image's (it then
+  // gets a pointer tag), else null.
+  bool BeginWriteArray(unsigned offset, unsigned size, unsigned capacity, unsigned elementSize, uint32_t& dataOffset,
+                       const void* address = nullptr);
   bool BeginReadArray(unsigned offset, unsigned elementSize, uint32_t& count, uint32_t& capacity,
                       uint32_t& dataOffset);
   // Appends a zeroed block (4-byte aligned); answers its offset.
@@ -321,8 +396,14 @@ class ORV_API GArchive {
   Map<const void*, uint32_t> m_written;
   Map<const void*, OpenClass> m_openClasses;
   CGrowableArray<uint32_t> m_pointerRepairs;
-  CGrowableArray<uint32_t> m_classRepairs;
   CGrowableArray<uint32_t> m_blockList;  // (offset, size) pairs
+  // Byte-order words, 0 at construction.
+  uint32_t m_imageByteOrder = 0;
+  uint32_t m_hostByteOrder = 0;
+  // The own bookkeeping and the one in use (another archive's after its
+  // CopyResourcesTo).
+  SSerializationContext m_ownContext;
+  SSerializationContext* m_pContext = &m_ownContext;
 };
 
 }  // namespace ORV
