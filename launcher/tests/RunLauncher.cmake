@@ -668,7 +668,7 @@ if(MODE STREQUAL "race")
   file(SHA256 "${save}" saved)
   # The test ring's record as the first start showed it on the track tab.
   set(firstRecord "")
-  string(REGEX MATCH "texts of Menu.track_sel.mwf[^\n]*\n(qrb2009: menu script: text [^\n]*\n)+" trackTexts "${err}")
+  string(REGEX MATCH "texts of Menu.track_sel.mwf[^\n]*\n(qrb2009: menu script: text [^\n]*\n|qrb2009: report: [^\n]*\n)+" trackTexts "${err}")
   if(trackTexts MATCHES "text TXT_tlength: 1.0 km\n.*text TXT_rtime: ([^\n]*)")
     set(firstRecord "${CMAKE_MATCH_1}")
   endif()
@@ -723,7 +723,7 @@ if(MODE STREQUAL "race")
   endif()
   # The player's lap beat the test ring's sample record: the track tab
   # shows the stored record in its place.
-  string(REGEX MATCHALL "texts of Menu.track_sel.mwf[^\n]*\n(qrb2009: menu script: text [^\n]*\n)+" pages "${err}")
+  string(REGEX MATCHALL "texts of Menu.track_sel.mwf[^\n]*\n(qrb2009: menu script: text [^\n]*\n|qrb2009: report: [^\n]*\n)+" pages "${err}")
   set(againRecord "")
   foreach(page ${pages})
     if(page MATCHES "text TXT_tlength: 1.0 km\n.*text TXT_rtime: ([^\n]*)")

@@ -512,7 +512,7 @@ TEST_F(RaceKinds, TimeAttackRacesTheGhostAndKeepsTheLaps) {
   race.laps = {105.f, 101.5f, 99.f, 3700.f};
   KD_SetRaceSide(&race);
   // Valverde's target is the last one missing: the time-attack cup opens.
-  Track("LagoNero")->m_bTargetBeaten = Track("TestRing")->m_bTargetBeaten = true;
+  for (const char* key : {"LagoNero", "TestRing", "Cortavento"}) Track(key)->m_bTargetBeaten = true;
   CDB_Cup* cup = m_db->m_poShop->m_oCups.FindCup(SDB_Key("TimeAttackCup"));
   ASSERT_TRUE(cup && cup->m_bLocked);
   ta->Leave();
