@@ -612,6 +612,8 @@ TEST_F(RaceKinds, QuickRaceResultsFromTheRace) {
   ASSERT_EQ(qr->GetLastResult(), ranking);
   EXPECT_EQ(ranking->GetItem(0)->GetPilot(), Rider("R_Castell"));
   EXPECT_EQ(Track("Valverde")->m_oEventRecord.m_fTime, 99.f);
+  // The new record names the bike by its name column, as the sample's do.
+  EXPECT_EQ(Track("Valverde")->m_oEventRecord.m_oBike.m_uRow, 0);
   qr->OnRestart();
   EXPECT_EQ(qr->m_fBestLap, -1.f);
 }
