@@ -254,7 +254,12 @@ SKD_TrackRecord CDB_Track::MakeRecord(const CDB_Pilot* pilot, float time, const 
   if (partials) r.m_afPartial[0] = partials[0], r.m_afPartial[1] = partials[1];
   if (pilot) {
     r.m_oDriver = pilot->m_oMenu.m_oTexts;
-    if (pilot->m_poTeam && pilot->m_poTeam->m_poVehicle) r.m_oBike = pilot->m_poTeam->m_poVehicle->m_oTexts;
+    if (pilot->m_poTeam && pilot->m_poTeam->m_poVehicle) {
+      // The bike by its name, the first column, as the sample records give
+      // it (the vehicle's own entry leaves the column to its reader).
+      r.m_oBike = pilot->m_poTeam->m_poVehicle->m_oTexts;
+      r.m_oBike.m_uRow = 0;
+    }
   }
   r.m_iOrigin = SKD_TrackRecord::FROM_PLAY;
   pl::SystemTime now;

@@ -86,6 +86,14 @@ int32_t CKD_RacePageRaceLink::GetVehicleAtPosition(int32_t position) const {
   return -1;
 }
 
+const SKD_RaceTimeRecord* CKD_RacePageRaceLink::GetResultTimes(int32_t index) const {
+  return Valid(index) ? m_poRace->GetResultTimes(index) : nullptr;
+}
+
+int32_t CKD_RacePageRaceLink::GetVehicleAtResultPosition(int32_t position) const {
+  return m_poRace ? m_poRace->GetVehicleAtResultPosition(position) : -1;
+}
+
 int32_t CKD_RacePageRaceLink::GetLapCount() const { return m_poRace ? m_poRace->GetRaceLaps() : 0; }
 float CKD_RacePageRaceLink::GetElapsedSessionTime() const { return m_poRace ? m_poRace->GetRaceClock() : 0.0f; }
 float CKD_RacePageRaceLink::GetManagerClock() const { return m_poRace ? m_poRace->GetRaceClock() : 0.0f; }

@@ -59,6 +59,8 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   bool IsLapInvalid(int32_t index) const override;
   int32_t FindVehicleIndex(const IKD_HudVehicle* vehicle) const override;
   int32_t GetVehicleAtPosition(int32_t position) const override;
+  const SKD_RaceTimeRecord* GetResultTimes(int32_t index) const override;
+  int32_t GetVehicleAtResultPosition(int32_t position) const override;
   // Null for an entry without a database rider (online riders) or whose
   // name the dictionaries lack.
   const char16_t* GetRiderName(int32_t index) const override;

@@ -96,8 +96,9 @@ void CVOS_ZVInGameRaceResults::Fill(const IKD_HudRace* race, int32_t playerVehic
   const int32_t count = race ? race->GetVehicleCount() : 0;
   const SKD_RaceTimeRecord* leader = nullptr;
   for (int row = 0; row < kRows; ++row) {
-    const int32_t v = row < count ? race->GetVehicleAtPosition(row) : -1;
-    const SKD_RaceTimeRecord* t = v >= 0 ? race->GetTimes(v) : nullptr;
+    // The race's result, whatever was played back since the flag.
+    const int32_t v = row < count ? race->GetVehicleAtResultPosition(row) : -1;
+    const SKD_RaceTimeRecord* t = v >= 0 ? race->GetResultTimes(v) : nullptr;
     if (!t) {
       ShowRow(row, nullptr);
       continue;

@@ -48,6 +48,11 @@ class IKD_HudRace : public IObject {
   virtual bool IsLapInvalid(int32_t index) const = 0;
   virtual int32_t FindVehicleIndex(const IKD_HudVehicle* vehicle) const = 0;
   virtual int32_t GetVehicleAtPosition(int32_t position) const = 0;
+  // The race's result as it stood at the flag, which a replay or the
+  // highlights played afterwards do not change (the live records above do);
+  // the live records where the race keeps no other.
+  virtual const SKD_RaceTimeRecord* GetResultTimes(int32_t index) const { return GetTimes(index); }
+  virtual int32_t GetVehicleAtResultPosition(int32_t position) const { return GetVehicleAtPosition(position); }
   // The rider's name: literal text (an online nick, at most 32 units) or
   // the database text of the pilot; null outside the race.
   virtual const char16_t* GetRiderName(int32_t index) const = 0;

@@ -100,6 +100,9 @@ CAbsRace::~CAbsRace() {
 bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   m_pParameters = parameters;
   m_pInput = input;
+  // A new race: nothing told, no result kept.
+  m_bResultsKept = false;
+  m_bRaceKindTold = false;
   if (!parameters) return false;
   m_pVCR = ORV::GMemNew<CKD_VCR>(ORV::gmem, __FILE__, __LINE__, __func__, this);
   if (!m_pVCR) return false;
@@ -262,7 +265,9 @@ void CAbsRace::Reset() {
   m_iPauseMode = 0;
   m_bClockRunning = false;
   m_bRaceOver = false;
-  m_bRaceKindTold = false;
+  // A finished race played back has told its kind already: the playback's
+  // own flag must not record the result a second time.
+  m_bRaceKindTold = m_bRaceKindTold && m_bResultsKept;
   m_bExpiryNotified = false;
   m_bFinishPending = true;
   m_fRaceClock = 0.0f;
@@ -355,9 +360,11 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     }
     m_fFrameSimulated = simulated;
     PostFrame(frameTime, simulated);
-    // A finished playback rewinds and plays again, paused at its start.
+    // A finished playback rewinds and plays again, paused at its start;
+    // until then the race shows its own result again.
     if (over && m_pVCR) {
       Reset();
+      PutResultsBack();
       RequestReplay();
       m_pVCR->OnRaceEnd();
     }
@@ -487,6 +494,45 @@ bool CAbsRace::PhysicsStep() {
 }
 
 void CAbsRace::PostFrame(float, float) {}
+
+bool CAbsRace::IsPlayingBack() const {
+  const CKD_VehicleReplay* replay = GetReplay();
+  return replay && replay->IsPlaying();
+}
+
+void CAbsRace::KeepResults() {
+  if (m_bResultsKept || !m_bRaceOver) return;
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    const SKD_RaceVehicleData* d = m_apVData[i];
+    m_aoKeptTimes[i] = d && d->m_poTimes ? *d->m_poTimes : SKD_RaceTimeRecord{};
+  }
+  m_fKeptRaceClock = m_fRaceClock;
+  m_bResultsKept = true;
+}
+
+void CAbsRace::PutResultsBack() {
+  if (!m_bResultsKept) return;
+  for (int32_t i = 0; i < m_iVehicles; ++i)
+    if (SKD_RaceVehicleData* d = m_apVData[i]; d && d->m_poTimes) *d->m_poTimes = m_aoKeptTimes[i];
+  m_fRaceClock = m_fKeptRaceClock;
+  m_bRaceOver = true;
+  m_bClockRunning = false;
+}
+
+const SKD_RaceTimeRecord* CAbsRace::GetResultTimes(int32_t index) const {
+  if (index < 0 || index >= m_iVehicles) return nullptr;
+  if (m_bResultsKept) return &m_aoKeptTimes[index];
+  const SKD_RaceVehicleData* d = m_apVData[index];
+  return d ? d->m_poTimes : nullptr;
+}
+
+int32_t CAbsRace::GetVehicleAtResultPosition(int32_t position) const {
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    const SKD_RaceTimeRecord* t = GetResultTimes(i);
+    if (t && t->m_iPosition == position) return i;
+  }
+  return -1;
+}
 
 CKD_VehicleReplay* CAbsRace::GetReplay() const {
   return m_pVehicleManager ? m_pVehicleManager->GetReplay() : nullptr;

@@ -147,6 +147,15 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap);
   void OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector);
   bool IsRaceOver() const { return m_bRaceOver; }
+  // Whether the race kind was told the race is over (it then has taken
+  // the results; it is told once a race, whatever is played back after).
+  bool IsRaceKindTold() const { return m_bRaceKindTold; }
+  // The time record the race left for vehicle i: a replay or the
+  // highlights of a finished race play on the live records, but the
+  // race's own result stays as it was at the flag. Null outside the field.
+  const SKD_RaceTimeRecord* GetResultTimes(int32_t index) const;
+  // The vehicle in a place of that result; -1 when none.
+  int32_t GetVehicleAtResultPosition(int32_t position) const;
   float GetCountdownTimer(int which) const { return which == 1 ? m_fTimer6 : m_fTimer5; }
   CKD_PlayManager* GetPlayManager() const { return m_pPlayManager; }
   const CKD_LapSplitTable& GetLapSplits() const { return m_oLapSplits; }
@@ -322,6 +331,14 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool m_bClockRunning = false;
   bool m_bRaceOver = false;
   bool m_bRaceKindTold = false;
+  // The result of a finished race, kept when its first playback starts and
+  // put back when a playback ends; dropped when the race runs again.
+  SKD_RaceTimeRecord m_aoKeptTimes[kMaxVehicles] = {};
+  float m_fKeptRaceClock = 0.0f;
+  bool m_bResultsKept = false;
+  void KeepResults();
+  void PutResultsBack();
+  bool IsPlayingBack() const;
   bool m_bPaused = false;
   int32_t m_iPauseMode = 0;
   float m_fTimeMultiplier = 1.0f;

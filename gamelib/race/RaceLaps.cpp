@@ -169,14 +169,16 @@ void CAbsRace::FinishRace(int32_t) {
   if (m_bRaceOver) return;
   m_bRaceOver = true;
   m_bFinishPending = false;
-  // The best moments become the highlights' segments.
-  if (m_pVehicleManager && !IsOnline()) m_pVehicleManager->BuildHighlights(m_fRaceClock);
+  // The best moments become the highlights' segments (a playback reaching
+  // the flag leaves the segments it plays as they are).
+  if (m_pVehicleManager && !IsOnline() && !IsPlayingBack()) m_pVehicleManager->BuildHighlights(m_fRaceClock);
   TellRaceKindOver();
   NotifyListeners(NOTIFY_RACE_FINISHED, 0);
   NotifyListeners(NOTIFY_AFTER_FINISH, 0);
 }
 
 void CAbsRace::TellRaceKindOver() {
+  // Once a race: a finished race played back keeps the flag (Reset).
   if (m_bRaceKindTold) return;
   m_bRaceKindTold = true;
   if (CDB_RaceMng* races = CDB_RaceMng::Instance()) races->EndCurrentRace(false);

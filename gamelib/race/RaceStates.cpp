@@ -54,7 +54,14 @@ void CAbsRace::EnterState1() {
 }
 
 void CAbsRace::EnterState5() {
-  const bool fromGrid = m_iRaceState == STATE_ON_GRID || m_bReplayRequest || m_bHighlightsRequest;
+  const bool playback = m_bReplayRequest || m_bHighlightsRequest;
+  const bool fromGrid = m_iRaceState == STATE_ON_GRID || playback;
+  // A finished race keeps its result through any playback; a new run of
+  // the race makes a new one.
+  if (playback)
+    KeepResults();
+  else
+    m_bResultsKept = false;
   m_fTimer5 = kCountdown1;
   EnterState(STATE_COUNTDOWN1);
   if (fromGrid) {
@@ -85,6 +92,9 @@ void CAbsRace::EnterState7() {
 }
 
 void CAbsRace::StartProcedure() {
+  // The race runs again: a new result, to be told.
+  m_bResultsKept = false;
+  m_bRaceKindTold = false;
   const uint32_t kind = m_pParameters ? m_pParameters->m_uFlags : 0;
   if (kind & SKD_RaceParameters::RACE) {
     EnterState1();
@@ -113,6 +123,7 @@ void CAbsRace::StartCountdown() {
 }
 
 void CAbsRace::Restart() {
+  m_bResultsKept = false;
   m_oLapSplits.Reset();
   Reset();
   StartProcedure();

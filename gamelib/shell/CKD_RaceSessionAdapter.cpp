@@ -150,6 +150,16 @@ void CKD_RaceSessionAdapter::Restart() {
   if (GetRace() && m_poInput) ::CreateRace(m_poInput);
 }
 
+void CKD_RaceSessionAdapter::StartReplay() {
+  CAbsRace* race = GetRace();
+  if (race && !race->IsOnline() && race->GetReplay()) race->RequestReplay();
+}
+
+void CKD_RaceSessionAdapter::StartHighlights() {
+  CAbsRace* race = GetRace();
+  if (race && !race->IsOnline() && race->GetReplay()) race->RequestHighlights();
+}
+
 void CKD_RaceSessionAdapter::SetCurrentRaceParameters(const void* trackRecord, int32_t weather) {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   CDB_GenericRace* kind = (db && db->m_poRaceMng) ? db->m_poRaceMng->GetCurrentRace() : nullptr;

@@ -7,8 +7,8 @@
 // restart reach it; leaving the race destroys it and its input. A new race
 // gets its world on the engine (CKD_RaceWorldLink), enabled by the flow's
 // post-load step. The ghost manager the controller holds is the race
-// module's. What the race does not have yet (cameras, replays) keeps the
-// interface's "nothing there".
+// module's. The replay and the highlights play the race's recording back.
+// What the race does not have yet keeps the interface's "nothing there".
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,11 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   bool IsMenuHeld() override;
   // Runs the race's reset and start procedure again.
   void Restart() override;
+  // An offline race plays its recording back (whole, or its highlights)
+  // from its next step; it keeps its result and tells its kind nothing
+  // more. An online race has no recording: nothing happens.
+  void StartReplay() override;
+  void StartHighlights() override;
   // The current race kind builds its record for trackRecord (a CDB_Track)
   // and the weather variant; a record still waiting is dropped, and without
   // a race kind nothing is left waiting.

@@ -130,6 +130,9 @@ if(MODE STREQUAL "race")
     "# quick race's set-up; Escape leads back to the single-player page and\n"
     "# Escape again to the main menu, where the player quits.\n"
     "race:8 0 race\n"
+    "# The highlights of the race play back; Return leaves them.\n"
+    "?Menu\\high_lights.mwf 120 png ${WORK}/shot_highlights.png\n"
+    "?Menu\\high_lights.mwf 2 key RETURN\n"
     "Menu\\race_result.mwf 30 texts\n"
     "Menu\\race_result.mwf 2 png ${WORK}/shot4_results.png\n"
     "Menu\\race_result.mwf 2 key RETURN\n"
@@ -792,11 +795,37 @@ if(MODE STREQUAL "race")
   # was.
   list(GET saves 0 save)
   file(SHA256 "${save}" saved)
+  # The test ring's record as the first start showed it on the track tab.
+  set(firstRecord "")
+  string(REGEX MATCH "texts of Menu.track_sel.mwf[^\n]*\n(qrb2009: menu script: text [^\n]*\n|qrb2009: report: [^\n]*\n)+" trackTexts "${err}")
+  if(trackTexts MATCHES "text TXT_tlength: 1.0 km\n.*text TXT_rtime: ([^\n]*)")
+    set(firstRecord "${CMAKE_MATCH_1}")
+  endif()
+  if(firstRecord STREQUAL "")
+    message(FATAL_ERROR "the track tab did not show the test ring's record: ${trackTexts}")
+  endif()
+  # The second start also opens the quick race's track tab and turns its
+  # carousel once round (wherever it starts), logging each track.
   file(WRITE "${WORK}/again.txt"
+    "- 0 deadline 120\n"
     "Menu\\start_page_pc.mwf 60 key RETURN\n"
     "Menu\\dialog_1btn.mwf 10 key RETURN\n"
     "Menu\\main_menu.mwf 60 texts\n"
-    "Menu\\main_menu.mwf 2 quit\n")
+    "Menu\\main_menu.mwf 2 key DOWN\n"
+    "Menu\\main_menu.mwf 2 key RETURN\n"
+    "Menu\\single_player.mwf 10 key RETURN\n"
+    "Menu\\quickrace.mwf 60 key DOWN\n"
+    "Menu\\quickrace.mwf 2 key DOWN\n"
+    "Menu\\quickrace.mwf 2 key DOWN\n"
+    "Menu\\quickrace.mwf 2 key RETURN\n"
+    "Menu\\track_sel.mwf 60 texts\n"
+    "Menu\\track_sel.mwf 2 key RIGHT\n"
+    "Menu\\track_sel.mwf 40 texts\n"
+    "Menu\\track_sel.mwf 2 key RIGHT\n"
+    "Menu\\track_sel.mwf 40 texts\n"
+    "Menu\\track_sel.mwf 2 key RIGHT\n"
+    "Menu\\track_sel.mwf 40 texts\n"
+    "Menu\\track_sel.mwf 2 quit\n")
   execute_process(
     WORKING_DIRECTORY "${programDir}"
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
@@ -821,4 +850,21 @@ if(MODE STREQUAL "race")
   if(NOT again STREQUAL saved)
     message(FATAL_ERROR "the second start changed the save")
   endif()
+  # The player's lap beat the test ring's sample record: the track tab
+  # shows the stored record in its place.
+  string(REGEX MATCHALL "texts of Menu.track_sel.mwf[^\n]*\n(qrb2009: menu script: text [^\n]*\n|qrb2009: report: [^\n]*\n)+" pages "${err}")
+  set(againRecord "")
+  foreach(page ${pages})
+    if(page MATCHES "text TXT_tlength: 1.0 km\n.*text TXT_rtime: ([^\n]*)")
+      set(againRecord "${CMAKE_MATCH_1}")
+    endif()
+    if(page MATCHES "#UNDEF#")
+      message(FATAL_ERROR "the track tab shows a text missing from the dictionaries: ${page}")
+    endif()
+  endforeach()
+  if(againRecord STREQUAL "" OR againRecord STREQUAL firstRecord)
+    message(FATAL_ERROR "the second start did not show the player's record on the test ring "
+                        "('${againRecord}', the sample's '${firstRecord}')")
+  endif()
+  message(STATUS "the test ring's record: ${firstRecord} before the race, ${againRecord} after it")
 endif()

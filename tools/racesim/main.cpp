@@ -18,11 +18,13 @@
 // FILE at the end; with --replay FILE the race is not raced but played back
 // from FILE (made with the same track, riders, laps and options). Either
 // way it ends with a hash of every bike's final state record, so a replay
-// can be checked against the race it recorded.
+// can be checked against the race it recorded. It also prints how many
+// times bikes fell and how far any strayed from the racing line.
 // With --render OUT.png the race is drawn headless through its race world
 // (the track's scene description names the pipeline, environment and
 // drawable world; Media/Shaders must be here) and the frame at --at
 // seconds (default 3) is written as PNG, --size WxH (default 320x180).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,7 @@
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_MobObj.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -214,6 +217,10 @@ int RunRaceSim(const SimOptions& o) {
   int frame = 0;
   // A playback ends where its recording ended.
   auto playedOut = [&] { return o.replay && replay->IsPlaying() && replay->GetPlayPosition() >= replay->GetRecordedSteps(); };
+  // Falls, and how far any bike strayed from the racing line while racing.
+  int falls = 0, widest = -1;
+  float widestOffset = 0.0f;
+  bool falling[CAbsRace::kMaxVehicles] = {};
   for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED && !playedOut(); ++frame) {
     race->SetAwaitedTrigger();
     if (o.human && !autopilot && race->GetRaceState() == CAbsRace::STATE_RACING) {
@@ -221,6 +228,21 @@ int RunRaceSim(const SimOptions& o) {
       autopilot = true;
     }
     race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    if (race->GetRaceState() == CAbsRace::STATE_RACING) {
+      CKD_VehicleManager* vm = race->GetVehicleManager();
+      for (int i = 0; i < vm->GetVehicleCount() && i < CAbsRace::kMaxVehicles; ++i) {
+        const CKD_AIPilot* pilot = vm->GetVehicle(i) ? vm->GetVehicle(i)->GetPilot() : nullptr;
+        if (!pilot) continue;
+        const bool down = pilot->GetState() == CKD_AIPilot::ST_FALLING || pilot->GetState() == CKD_AIPilot::ST_FALLEN;
+        falls += down && !falling[i];
+        falling[i] = down;
+        const float offset = std::fabs(pilot->GetLateralOffset());
+        if (pilot->GetState() != CKD_AIPilot::ST_FINISHED && offset > widestOffset) {
+          widestOffset = offset;
+          widest = i;
+        }
+      }
+    }
     if (o.render) render.Frame(frame + 3 > renderFrame);
     if (o.camera != SimOptions::Camera::kNone && (frame + 1) % 60 == 0) PrintView(*race, (frame + 1) / 60);
     if (o.trace > 0 && frame % (o.trace * 60) == 0) {
@@ -262,6 +284,7 @@ int RunRaceSim(const SimOptions& o) {
                   d->IsLocalHuman() ? " (human, autopilot)" : "");
     }
   }
+  std::printf("falls %d, widest %.1f m from the racing line (bike %d)\n", falls, widestOffset, widest);
   std::printf("state hash %016llx\n", static_cast<unsigned long long>(HashVehicleStates(*race->GetVehicleManager())));
   if (o.render) {
     if (!render.WritePng(o.render)) {

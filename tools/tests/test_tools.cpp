@@ -527,6 +527,22 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   EXPECT_TRUE(seen.count(0xFFC83232u)) << "kerb";
 }
 
+// The long sample track races: five computer riders and the autopiloted
+// human ride a lap of Cortavento to the flag, none of them falling, each
+// with his own time.
+TEST_F(Tools, RacesimRacesALapOfTheLongTrack) {
+  const ToolRun run =
+      RunTool({TOOL_RACESIM, "--track", "Cortavento", "--riders", "5", "--laps", "1", "--no-human"}, 0, GAME_FOLDER);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("track Cortavento, 6 bikes, 1 laps"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(": finished after"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("falls 0,"), std::string::npos) << run.output;
+  size_t finished = 0;
+  for (size_t at = run.output.find("  finished"); at != std::string::npos; at = run.output.find("  finished", at + 1))
+    ++finished;
+  EXPECT_EQ(finished, 6u) << run.output;
+}
+
 // occlusionpic writes the contact-patch picture: opaque in the middle,
 // clear in the corners, white throughout; sizes out of range are refused.
 TEST_F(Tools, OcclusionpicWritesASoftRoundPatch) {

@@ -512,7 +512,7 @@ TEST_F(RaceKinds, TimeAttackRacesTheGhostAndKeepsTheLaps) {
   race.laps = {105.f, 101.5f, 99.f, 3700.f};
   KD_SetRaceSide(&race);
   // Valverde's target is the last one missing: the time-attack cup opens.
-  Track("LagoNero")->m_bTargetBeaten = Track("TestRing")->m_bTargetBeaten = true;
+  for (const char* key : {"LagoNero", "TestRing", "Cortavento"}) Track(key)->m_bTargetBeaten = true;
   CDB_Cup* cup = m_db->m_poShop->m_oCups.FindCup(SDB_Key("TimeAttackCup"));
   ASSERT_TRUE(cup && cup->m_bLocked);
   ta->Leave();
@@ -612,6 +612,8 @@ TEST_F(RaceKinds, QuickRaceResultsFromTheRace) {
   ASSERT_EQ(qr->GetLastResult(), ranking);
   EXPECT_EQ(ranking->GetItem(0)->GetPilot(), Rider("R_Castell"));
   EXPECT_EQ(Track("Valverde")->m_oEventRecord.m_fTime, 99.f);
+  // The new record names the bike by its name column, as the sample's do.
+  EXPECT_EQ(Track("Valverde")->m_oEventRecord.m_oBike.m_uRow, 0);
   qr->OnRestart();
   EXPECT_EQ(qr->m_fBestLap, -1.f);
 }

@@ -17,6 +17,7 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/files/EnFile.h"
+#include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
@@ -228,6 +229,70 @@ TEST_F(RaceReplay, HighlightsPlayTheirSegmentsWithBlackPauses) {
   EXPECT_EQ(segments, expected);
   EXPECT_GE(pauses, items.size() - 1);
   EXPECT_EQ(log.durations.front(), expected.front());
+}
+
+// A finished race played back, whole or as its highlights, keeps its
+// result for the results page and does not tell its race kind again;
+// running the race again drops both.
+TEST_F(RaceReplay, PlaybackKeepsTheResultAndTellsTheRaceKindOnce) {
+  struct Case {
+    const char* name;
+    bool highlights;
+  } cases[] = {{"replay", false}, {"highlights", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAbsRace* race = MakeRace(4242);
+    ASSERT_NE(race, nullptr);
+    m_input.m_bLive = true;
+    m_input.m_iStep = 0;
+    const RaceRun live = Drive(race);
+    ASSERT_EQ(race->GetRaceState(), CAbsRace::STATE_FINISHED);
+    ASSERT_TRUE(race->IsRaceKindTold());
+    // The kind took the result; whatever tells it again shows here.
+    CDB_RaceMng* rm = m_db->m_poRaceMng;
+    ASSERT_TRUE(rm->IsCurrentRaceEvaluated());
+    rm->NextRace();
+
+    CKD_VehicleManager* vm = race->GetVehicleManager();
+    vm->SetHighlightClock(&SteppingWallClock);
+    m_input.m_bLive = false;
+    if (c.highlights)
+      race->RequestHighlights();
+    else
+      race->RequestReplay();
+    const CKD_HighlightList& list = vm->Highlights();
+    bool sawLive = false;
+    for (int f = 0; f < 200 * 60 && !race->GetVCR()->IsEnded(); ++f) {
+      if (c.highlights && list.m_iIndex >= list.GetCount()) break;
+      race->SetAwaitedTrigger();
+      race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      // While it plays, the live records are the playback's own.
+      const SKD_RaceTimeRecord* playing = race->GetVData(live.humanIndex)->m_poTimes;
+      if (race->GetReplay()->IsPlaying() && !playing->m_uFinished) sawLive = true;
+    }
+    vm->SetHighlightClock(nullptr);
+    EXPECT_TRUE(sawLive);
+    if (!c.highlights) EXPECT_TRUE(race->GetVCR()->IsEnded());
+    EXPECT_TRUE(race->IsRaceKindTold());
+    EXPECT_FALSE(rm->IsCurrentRaceEvaluated()) << "the race kind was told again";
+    for (int i = 0; i < race->GetVehicleCount(); ++i) {
+      const SKD_RaceTimeRecord* kept = race->GetResultTimes(i);
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(kept->m_iPosition, live.records[i].m_iPosition) << i;
+      EXPECT_EQ(kept->m_iLaps, live.records[i].m_iLaps) << i;
+      EXPECT_EQ(kept->m_fRaceTime, live.records[i].m_fRaceTime) << i;
+      EXPECT_EQ(kept->m_uFinished, live.records[i].m_uFinished) << i;
+      EXPECT_EQ(race->GetVehicleAtResultPosition(live.records[i].m_iPosition), i);
+      // A whole replay that ran out shows the race's own result again.
+      if (!c.highlights) EXPECT_EQ(race->GetVData(i)->m_poTimes->m_iPosition, live.records[i].m_iPosition) << i;
+    }
+    EXPECT_EQ(race->GetResultTimes(-1), nullptr);
+    EXPECT_EQ(race->GetResultTimes(race->GetVehicleCount()), nullptr);
+
+    race->Restart();
+    EXPECT_FALSE(race->IsRaceKindTold());
+    EXPECT_EQ(race->GetResultTimes(live.humanIndex), race->GetVData(live.humanIndex)->m_poTimes);
+  }
 }
 
 }  // namespace
