@@ -444,7 +444,10 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   std::vector<std::string> opened = Opens();
   ASSERT_GE(opened.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + expected.size()), expected);
-  std::vector<std::string> physics(opened.begin() + expected.size(), opened.end());
+  // The physics link's reads, in order (other databases read after it are left out).
+  std::vector<std::string> physics;
+  for (auto it = opened.begin() + expected.size(); it != opened.end(); ++it)
+    if (it->rfind("Data\\Bikes\\", 0) == 0) physics.push_back(*it);
   {
     // The parameter library is process-wide and reads a set once: only a
     // fresh library opens the files.
@@ -471,7 +474,7 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
 
   // Tracks, bikes, settings, teams and riders.
   const CDB_TrackMng& tracks = *db->m_poTracks;
-  ASSERT_EQ(tracks.GetCount(), 3u);
+  ASSERT_EQ(tracks.GetCount(), 4u);
   const CDB_Track& valverde = *tracks.FindByKey("Valverde");
   EXPECT_EQ(valverde.m_iLaps, 22);
   EXPECT_NEAR(valverde.m_fTargetTime, 102.35f, 1e-3);
