@@ -266,6 +266,21 @@ endif()
 # The game's archives are opened from the working folder: the program
 # runs from its own, as when the player starts it.
 get_filename_component(programDir "${program}" DIRECTORY)
+# A second start on the same settings folder, following "${WORK}/again.txt";
+# its log comes back in err.
+function(start_again)
+  execute_process(
+    WORKING_DIRECTORY "${programDir}"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
+            ${backend} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
+            "${program}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+  message(STATUS "second start: exit code ${rc}\n${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the second start: expected exit code 0, got ${rc}")
+  endif()
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
 execute_process(
   WORKING_DIRECTORY "${programDir}"
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} ${script} ${backend}
@@ -758,16 +773,7 @@ if(MODE STREQUAL "corrupt")
     "state:ZLoadingViewAfterStart 30 key RETURN\n"
     "Menu\\main_menu.mwf 60 texts\n"
     "Menu\\main_menu.mwf 2 quit\n")
-  execute_process(
-    WORKING_DIRECTORY "${programDir}"
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
-            ${backend} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
-            "${program}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
-  message(STATUS "second start: exit code ${rc}\n${out}${err}")
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the second start: expected exit code 0, got ${rc}")
-  endif()
+  start_again()
   set(flow "")
   foreach(state SettingsCorrupted DeleteQ DeleteSettingsDialog DeleteSuccessful SettingsStart EndStartup
           ZLoadingViewAfterStart ZMainPage)
@@ -826,16 +832,7 @@ if(MODE STREQUAL "race")
     "Menu\\track_sel.mwf 2 key RIGHT\n"
     "Menu\\track_sel.mwf 40 texts\n"
     "Menu\\track_sel.mwf 2 quit\n")
-  execute_process(
-    WORKING_DIRECTORY "${programDir}"
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
-            ${backend} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
-            "${program}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
-  message(STATUS "second start: exit code ${rc}\n${out}${err}")
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the second start: expected exit code 0, got ${rc}")
-  endif()
+  start_again()
   set(flow "")
   foreach(state ZStartView SettingsStart LoadSettings SettingsEnd EndStartup ZLoadingViewAfterStart ZMainPage)
     string(APPEND flow "qrb2009: state ${state}\n.*")
