@@ -291,6 +291,9 @@ TEST_F(SaveGroups, EveryGroupIsBuiltWholeOnceAndSharedByItsCallers) {
       {"GrpLoadCHMng", [](CGDController* c) { return c->BuildGrpLoadCHMng(); }, false},
       {"GrpLoadWEMng", [](CGDController* c) { return c->BuildGrpLoadWEMng(); }, false},
       {"GrpSaveBikeMng", [](CGDController* c) { return c->BuildGrpSaveBikeMng(); }, false},
+      {"GrpSaveTelemetry", [](CGDController* c) { return c->BuildGrpSaveTelemetry(); }, false},
+      {"GrpDeleteTelemetry", [](CGDController* c) { return c->BuildGrpDeleteTelemetry(); }, false},
+      {"GrpLoadTelemetry", [](CGDController* c) { return c->BuildGrpLoadTelemetry(); }, false},
   };
   unsigned reports = Shell::GetReportCount();
   for (const auto& g : groups) {
