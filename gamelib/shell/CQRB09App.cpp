@@ -277,6 +277,19 @@ const char* const kGlobalDictionaries[] = {"Menu\\Text\\Common.xml", "Menu\\Text
 
 }  // namespace
 
+// The menus draw over the race view, which the race's pipeline leaves in
+// its first scene colour target, and copy the result to the screen. The
+// other pairs and the background are the pipeline's alias targets.
+void GiveMenuTargets(CKD_Z2dManager* menus, RenderLib::RenderTargetInterface* targets) {
+  if (!menus || !targets) return;
+  auto depth = [targets](int32_t id) { return dynamic_cast<ORV::IDepthStencil*>(targets->GetTexture(id)); };
+  using Ids = RenderLib::PrivateRenderTargetManager;
+  menus->SetFirstTargets(targets->GetTexture(Ids::TEX_SCENE_COLOUR_0), depth(Ids::TEX_SCENE_DEPTH));
+  menus->SetSecondTargets(targets->GetTexture(Ids::TEX_ALIAS_COLOUR_0), depth(Ids::TEX_ALIAS_DEPTH));
+  menus->SetThirdTargets(targets->GetTexture(Ids::TEX_ALIAS_COLOUR_1), depth(Ids::TEX_ALIAS_DEPTH));
+  menus->SetBackgroundTexture(targets->GetTexture(Ids::TEX_ALIAS_COLOUR_0));
+}
+
 void CQRB09App::InitMenuSystem() {
   // The menus' virtual screen is 1280 x 720; the menu screen is that on a
   // wide display and 960 x 720 on a 4:3 one.
@@ -294,6 +307,7 @@ void CQRB09App::InitMenuSystem() {
   RegisterZ2dWorld();
   m_poPlayer = new CKD_ZPlayer(m_poEngine);
   m_poPlayer->GetFonts().SetFolder("Menu\\Font\\");
+  GiveMenuTargets(m_poPlayer->Get2dWorld(), RenderLib::RenderTargetManager::GetInstance());
   if (m_poEngine) {
     ORV::CInputManager& input = m_poEngine->GetInputManager();
     m_poMenuInputSource = new CKD_ZEngineInputSource(&input);

@@ -32,11 +32,19 @@ class CKD_EngineInputActions;
 class CKD_WindowAppBridge;
 class IKD_InputActions;
 class IKD_GameDatabase;
+class CKD_Z2dManager;
+namespace RenderLib {
+class RenderTargetInterface;
+}
 
 namespace ORV {
 
 class CEngine;
 class IFileSystem;
+
+// Hands the menu layer the render pipeline's targets it draws into (the
+// first pair over the race view); nothing when either is missing.
+void GiveMenuTargets(CKD_Z2dManager* menus, RenderLib::RenderTargetInterface* targets);
 
 class CQRB09App : public IKD_GameApp {
  public:

@@ -122,7 +122,9 @@ if(MODE STREQUAL "race")
     "state:Game 30 hold RETURN 30\n"
     "race:7 0 race\n"
     "race:7 0 hold UP 100000\n"
-    "race:7 600 race\n"
+    "# Two seconds of the race's frames (the highlights after the flag pass\n"
+    "# through race state 7 again: a later picture could catch them).\n"
+    "race:7 120 race\n"
     "race:7 0 png ${WORK}/shot3_race.png\n"
     "# The flag: the race's standings, then the results page (every rider\n"
     "# once), confirmed. The podium opens only when the player stands on\n"
@@ -261,7 +263,7 @@ if(MODE MATCHES "^menus")
   set(timeout 330)
 elseif(MODE STREQUAL "race")
   # The second start's 200 s added, within the test's own limit.
-  set(timeout 700)
+  set(timeout 900)
 endif()
 # The game's archives are opened from the working folder: the program
 # runs from its own, as when the player starts it.
@@ -626,7 +628,7 @@ else()
     endif()
     set(previous "")
     foreach(shot ${shots})
-      set(args colours)
+      set(args colours commonest)
       if(previous)
         list(APPEND args "diff:${WORK}/${previous}.png")
       endif()
@@ -635,11 +637,13 @@ else()
       if(NOT prc EQUAL 0)
         message(FATAL_ERROR "the picture ${shot}.png could not be read")
       endif()
-      # The race's own view does not reach the screen yet (only the sky's
-      # clear colour shows under the race pages), so the mid-race picture
-      # may hold no more than the start lights: it only has to differ.
-      if(NOT shot STREQUAL "shot3_race" AND (NOT probe MATCHES "colours ([0-9]+)" OR CMAKE_MATCH_1 LESS 32))
+      if(NOT probe MATCHES "colours ([0-9]+)" OR CMAKE_MATCH_1 LESS 32)
         message(FATAL_ERROR "the picture ${shot}.png is blank")
+      endif()
+      # The grid and the race show the race world: track, verges and bikes
+      # under the sky. The sky alone under the HUD covers nine tenths.
+      if(shot MATCHES "grid|race" AND (NOT probe MATCHES "commonest ([0-9]+)" OR CMAKE_MATCH_1 GREATER 80))
+        message(FATAL_ERROR "the picture ${shot}.png is mostly one colour: the race world is not drawn")
       endif()
       # At least a thousand pixels changed from the picture before (the
       # HUD's figures alone change that many between the grid and the race).

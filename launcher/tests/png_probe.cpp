@@ -2,16 +2,19 @@
 // launcher's tests check: the colour at points and the count of light
 // pixels (all channels above 200) in boxes, how many colours the picture
 // holds (a blank frame holds one or two) and how many of its pixels differ
-// from another picture's.
+// from another picture's, and the share of its commonest colour (a frame
+// that is mostly one cleared colour under a few overlays is over 80%).
 //
-//   png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]... [colours] [diff:<other.png>]
+//   png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]... [colours] [commonest] [diff:<other.png>]
 //
-// One line per argument: "x,y r g b", "box:... n", "colours n" or
-// "diff:... n" (pixels whose colour differs by more than 8 in a channel);
+// One line per argument: "x,y r g b", "box:... n", "colours n",
+// "commonest <percent>" or "diff:... n" (pixels whose colour differs by more than 8 in a channel);
 // exit code 1 when a file cannot be read as a picture, a point lies
 // outside it or the pictures' sizes differ.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,7 +44,8 @@ bool ReadProbePicture(const char* file, pl::gfx::Image* image) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]... [colours] [diff:<other.png>]\n");
+    std::fprintf(stderr, "usage: png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]... [colours] [commonest] "
+                 "[diff:<other.png>]\n");
     return 2;
   }
   pl::gfx::Image image;
@@ -72,6 +76,16 @@ int main(int argc, char** argv) {
           colours.insert(static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16);
         }
       std::printf("colours %zu\n", colours.size());
+    } else if (a == "commonest") {
+      std::map<uint32_t, unsigned> counts;
+      unsigned most = 0;
+      for (unsigned y = 0; y < level.height; ++y)
+        for (unsigned x = 0; x < level.width; ++x) {
+          const uint8_t* p = pixel(x, y);
+          most = std::max(most, ++counts[static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16]);
+        }
+      const unsigned all = level.width * level.height;
+      std::printf("commonest %u\n", all ? most * 100 / all : 100);
     } else if (a.compare(0, 5, "diff:") == 0) {
       pl::gfx::Image other;
       if (!ReadProbePicture(a.c_str() + 5, &other)) {

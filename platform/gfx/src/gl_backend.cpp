@@ -342,7 +342,16 @@ class GLBackend final : public Backend {
   }
 
   // ---- shaders
+  // Shaders may be made on any thread (the game loads its race on a
+  // loading thread), but the GL context belongs to the device thread: off
+  // it, the shader is compiled at its first draw.
   Result CreateShader(ShaderImpl* shader, std::string* error) override {
+    if (!device_->OnDeviceThread()) return kOk;
+    return ShaderFor(shader, error) ? kOk : kErrFail;
+  }
+
+  GLObj* ShaderFor(ShaderImpl* shader, std::string* error) {
+    if (auto* o = static_cast<GLObj*>(shader->core.gpu)) return o;
     std::string src = FullShaderSource(shader->code, version_);
     GLuint name = glCreateShader(shader->code.kind == ShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* p = src.c_str();
@@ -355,13 +364,13 @@ class GLBackend final : public Backend {
       glGetShaderInfoLog(name, sizeof log - 1, nullptr, log);
       if (error) *error = log;
       glDeleteShader(name);
-      return kErrFail;
+      return nullptr;
     }
     auto* o = new GLObj(GLObj::Shader);
     o->name = name;
     o->size = shader->core.serial;
     shader->core.gpu = o;
-    return kOk;
+    return o;
   }
 
   Program* ProgramFor(VertexShaderImpl* vs, PixelShaderImpl* ps) {
@@ -371,10 +380,13 @@ class GLBackend final : public Backend {
     Program& p = programs_[key];
     p.vs = vs->core.serial;
     p.ps = ps->core.serial;
-    auto* vo = static_cast<GLObj*>(vs->core.gpu);
-    auto* po = static_cast<GLObj*>(ps->core.gpu);
-    if (!vo || !po) return nullptr;
     std::string error;
+    GLObj* vo = ShaderFor(vs, &error);
+    GLObj* po = vo ? ShaderFor(ps, &error) : nullptr;
+    if (!vo || !po) {
+      device_->GetRecorder()->Note("  compile error: " + error);
+      return nullptr;
+    }
     if (!LinkProgram(vo->name, po->name, vs->code, ps->code, &p, &error)) {
       device_->GetRecorder()->Note("  link error: " + error);
       return nullptr;

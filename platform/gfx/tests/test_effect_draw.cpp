@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pl/gfx/device.h"
@@ -137,6 +138,23 @@ TEST_F(EffectDraw, GenericMaterialAndTextureColours) {
   // red 0x80 x 1, green 0xFF x 0.75, blue 0x40 x 0
   ExpectNear(0xFF80BF00u, px[5 * kSize + 7], "textured");
   tex->Release();
+  target->Release();
+  fx->Release();
+}
+
+// The game loads a race on a loading thread: an effect made there (its
+// shaders outside the device thread's GL context) draws like one made here.
+TEST_F(EffectDraw, EffectMadeOnAnotherThreadDraws) {
+  IEffect* fx = nullptr;
+  std::thread loader([&] { fx = Load("GENERIC"); });
+  loader.join();
+  ASSERT_NE(nullptr, fx);
+  ITexture* target = Target();
+  fx->SetMatrix(fx->GetParameterByName(0, "mWorldViewProj"), IdentityMatrix());
+  const float diffuse[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+  fx->SetVector(fx->GetParameterByName(0, "v4MaterialDiffuse"), diffuse);
+  DrawTechnique(fx, "Material");
+  ExpectNear(0xFF0080FFu, Read(target)[kSize + 1], "material colour");
   target->Release();
   fx->Release();
 }
