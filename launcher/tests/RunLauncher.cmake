@@ -258,11 +258,11 @@ if(MODE MATCHES "^menus")
 endif()
 # Software rendering on a loaded machine is slow; the menu runs visit the
 # options on their way, the race runs a lap.
-set(timeout 200)
+set(timeout 300)
 if(MODE MATCHES "^menus")
-  set(timeout 330)
+  set(timeout 480)
 elseif(MODE STREQUAL "race")
-  # The second start's 200 s added, within the test's own limit.
+  # The second start's 300 s added, within the test's own limit.
   set(timeout 900)
 endif()
 # The game's archives are opened from the working folder: the program
@@ -276,7 +276,7 @@ function(start_again)
     COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
             ${backend} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
             "${program}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 200)
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
   message(STATUS "second start: exit code ${rc}\n${out}${err}")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the second start: expected exit code 0, got ${rc}")
