@@ -238,7 +238,8 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
   ITexture2d* stripes = Picture([](unsigned x, unsigned) { return (x / 4) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
   blur->SetInputTexture(stripes);
-  blur->SetInputDepthTexture(Picture([](unsigned, unsigned) { return Depth(10.0f); }));
+  // Far enough for the full blur (it fades in from 15 to 60 m).
+  blur->SetInputDepthTexture(Picture([](unsigned, unsigned) { return Depth(80.0f); }));
   blur->SetSmoothing(false, 0.0f);
   blur->SetBlurStrength(0.1f);
   blur->SetCamera(*camera, false);
@@ -248,14 +249,20 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(still, x, 20)) << x;
 
   GMatrix moved(IdentityFlag);
-  moved.SetTranslation(GVector3(1.0f, 0.0f, 0.0f));
+  moved.SetTranslation(GVector3(8.0f, 0.0f, 0.0f));
   camera->SetLocalMatrix(moved);
-  blur->SetCamera(*camera, false);
+  blur->SetCamera(*camera, true);
   ITexture2d* moving = Output(0xFF808080u);
   Render(*blur);
   unsigned smeared = 0;
   for (unsigned x = 8; x < 56; ++x) smeared += AfxRed(At(moving, x, 20)) > 20 && AfxRed(At(moving, x, 20)) < 235;
   EXPECT_GT(smeared, 12u);
+
+  // What rides close to the camera keeps its shape under the same motion.
+  blur->SetInputDepthTexture(Picture([](unsigned, unsigned) { return Depth(5.0f); }));
+  ITexture2d* near = Output(0xFF808080u);
+  Render(*blur);
+  for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(near, x, 20)) << x << ": near";
 }
 
 TEST_F(AfterFxGLTest, WaterDropsAppearWhereDrawnAndDry) {
