@@ -257,6 +257,10 @@ const char16_t* CKD_RacePageRaceLink::GetRiderName(int32_t index) const {
   return texts->HasText(key, column) ? texts->GetText(key, column) : nullptr;
 }
 
+const CDB_Pilot* CKD_RacePageRaceLink::GetRider(int32_t index) const {
+  return Valid(index) ? RacePageLinkRider(m_poRace, index) : nullptr;
+}
+
 int32_t CKD_RacePageRaceLink::GetRaceNumber(int32_t index) const {
   const CDB_Pilot* rider = Valid(index) ? RacePageLinkRider(m_poRace, index) : nullptr;
   return rider ? rider->m_oMenu.m_uNumber : 0;

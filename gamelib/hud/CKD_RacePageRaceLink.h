@@ -64,6 +64,7 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   // Null for an entry without a database rider (online riders) or whose
   // name the dictionaries lack.
   const char16_t* GetRiderName(int32_t index) const override;
+  const CDB_Pilot* GetRider(int32_t index) const override;
   int32_t GetRaceNumber(int32_t index) const override;
   int32_t GetLapCount() const override;
   float GetTimeAllowance() const override { return -1.0f; }

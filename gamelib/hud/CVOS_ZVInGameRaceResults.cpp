@@ -2,7 +2,13 @@
 
 #include <cstdio>
 
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_Team.h"
+#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/CDB_VehicleMng.h"
 #include "gamelib/database/SKD_RaceTimeRecord.h"
+#include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/hud/CKD_HudContext.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/IKD_HudRace.h"
@@ -18,16 +24,36 @@ int64_t CVOS_ZVInGameRaceResults::Hundredths(float seconds) {
 }
 
 CVOS_ZVInGameRaceResults::CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie) : CVOS_ZVResultBackground(movie) {
+  // Each row's bike logo: the database's bikes, "<texture set>_L".
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const CDB_VehicleMng* bikes = db ? db->m_poVehicles : nullptr;
+  const uint32_t count = bikes ? bikes->GetCount() : 0;
+  m_iLogoCount = count < static_cast<uint32_t>(kLogos) ? static_cast<int32_t>(count) : kLogos;
+  for (int32_t i = 0; i < m_iLogoCount; ++i) {
+    const std::string bike = KD_BikePicture(bikes->GetItem(static_cast<uint32_t>(i)));
+    m_aoLogos[i].SetTextureName(bike.empty() ? nullptr : (bike + "_L").c_str());
+  }
+  if (movie && m_iLogoCount) movie->AddTextureLibrary(kBikePictureLibrary, true);
   for (int i = 0; i < kRows; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "MOV_row%d", i + 1);
     m_aoRows[i].SetName(name);
     m_aoRows[i].SetHideMissingTime(true);
     m_aoRows[i].SetHideMissingGap(true);
+    if (m_iLogoCount) m_aoRows[i].Logo().SetMaxItemNr(m_aoLogos, static_cast<uint32_t>(m_iLogoCount));
   }
   for (ePcButton b : {kConfirm, kExtra1, kExtra2}) m_aoPcButtons[b].SetActive(true);
   m_aoPcButtons[kConfirm].SetTextKey("CONFIRM", 0);
   m_oPlayerPosition.SetId("MINUS", 0);
+}
+
+int32_t CVOS_ZVInGameRaceResults::LogoItemOf(const CDB_Pilot* rider) const {
+  const CDB_Vehicle* bike = rider && rider->m_poTeam ? rider->m_poTeam->m_poVehicle : nullptr;
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const CDB_VehicleMng* bikes = db ? db->m_poVehicles : nullptr;
+  for (int32_t i = 0; bike && bikes && i < m_iLogoCount; ++i)
+    if (bikes->GetItem(static_cast<uint32_t>(i)) == bike) return i;
+  return -1;
 }
 
 bool CVOS_ZVInGameRaceResults::InitWindow(int initParameter) {
@@ -107,6 +133,7 @@ void CVOS_ZVInGameRaceResults::Fill(const IKD_HudRace* race, int32_t playerVehic
     if (row == 0) leader = t;
     d.position = row;
     if (const char16_t* name = race->GetRiderName(v)) d.rider.SetString(name, true);
+    d.logoItem = LogoItemOf(race->GetRider(v));
     if (t->m_uResultFlags & (SKD_RaceTimeRecord::RETIRED | SKD_RaceTimeRecord::DISQUALIFIED)) {
       d.didNotFinish = 1;
     } else if (leader && leader != t && t->m_iLaps < leader->m_iLaps) {

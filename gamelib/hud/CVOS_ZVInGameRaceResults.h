@@ -14,6 +14,7 @@
 #include "gamelib/menus/widgets/CKD_ZOStandingRow.h"
 #include "gamelib/menus/widgets/CKD_ZOTime.h"
 
+class CDB_Pilot;
 class IKD_HudRace;
 
 class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
@@ -21,6 +22,7 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   static constexpr int kRowsPerSet = 10;
   static constexpr int kRowSets = 2;
   static constexpr int kRows = kRowsPerSet * kRowSets;
+  static constexpr int kLogos = 15;  // the bikes of the database, at most
 
   explicit CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie);
 
@@ -38,6 +40,9 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   const SKD_ZOStandingRowData& RowData(int row) const { return m_aoData[row]; }
   CKD_ZOStandingRow& Row(int row) { return m_aoRows[row]; }
   CVOS_ZOText& PlayerPosition() { return m_oPlayerPosition; }
+  // The bike logo of a rider's bike among the rows' pictures (-1: none).
+  int32_t LogoItemOf(const CDB_Pilot* rider) const;
+  int32_t GetLogoCount() const { return m_iLogoCount; }
   // The player's row, -1 when the player is not in the table.
   int32_t GetPlayerRow() const { return m_iPlayerRow; }
   float GetPlayerTime() const { return m_fPlayerTime; }
@@ -52,6 +57,9 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   void ShowPlayer(int32_t row, float time, float secondTime);
 
  private:
+  // Before the rows: they give their pictures back before the items go.
+  CVOS_ZOBitmap::CKD_ZOBitmapData m_aoLogos[kLogos];
+  int32_t m_iLogoCount = 0;
   CKD_ZOStandingRow m_aoRows[kRows];
   SKD_ZOStandingRowData m_aoData[kRows];
   CVOS_ZOText m_oPlayerPosition{"TXT_player_pos"};

@@ -25,6 +25,7 @@
 #include "gamelib/hud/CVOS_ZVInGameResultsSPole.h"
 #include "gamelib/hud/CVOS_ZVHighlights.h"
 #include "gamelib/hud/CVOS_ZVReplay.h"
+#include "gamelib/hud/CVOS_ZVTelemetryData.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -74,6 +75,7 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\high_lights.", "CVOS_ZVHighlights", &MakeRacePage<CVOS_ZVHighlights>},
     // Front-end rows whose pages use the race pages' gadgets.
     {"Menu\\pre_starting_grid.", "CKD_PrestartingGrid", &MakeRacePage<CKD_PrestartingGrid>},
+    {"Menu\\box_telemetry_data.", "CVOS_ZVTelemetryData", &MakeRacePage<CVOS_ZVTelemetryData>},
 };
 constexpr int kRaceViewRowCount = static_cast<int>(sizeof kRaceViewRows / sizeof kRaceViewRows[0]);
 

@@ -41,14 +41,16 @@ bool KD_HudGoToLabel(CKD_ZPlacedObj* clip, const char* label) {
   return true;
 }
 
-bool KD_HudRewindClip(CKD_ZPlacedObj* clip) {
+bool KD_HudRewindClip(CKD_ZPlacedObj* clip) { return KD_HudGoToFrame(clip, 0); }
+
+bool KD_HudGoToFrame(CKD_ZPlacedObj* clip, int32_t frame) {
   CKD_ZFlashFile* movie = HudClipMovie(clip);
   SKD_ZSpriteState* state = clip ? clip->GetSpriteState() : nullptr;
   CKD_ZObjectFactory* factory = movie ? movie->GetObjectFactory() : nullptr;
-  if (!state || !factory) return false;
+  if (!state || !factory || frame < 0) return false;
   CKD_ZActionGoToFrame* goTo = factory->NewGoToFrameAction(state);
   if (!goTo) return false;
-  goTo->SetFrame(0);
+  goTo->SetFrame(static_cast<uint16_t>(frame > 65535 ? 65535 : frame));
   movie->QueueAction(goTo);
   return true;
 }

@@ -13,8 +13,10 @@ class CKD_ZTextEntry;
 // movie; false when the object has no timeline or movie.
 bool KD_HudPlayClip(CKD_ZPlacedObj* clip);
 bool KD_HudGoToLabel(CKD_ZPlacedObj* clip, const char* label);
-// Sends the clip back to its first frame.
+// Sends the clip back to its first frame, or to a frame (0 the first; a
+// frame past the clip's end is the movie's to refuse).
 bool KD_HudRewindClip(CKD_ZPlacedObj* clip);
+bool KD_HudGoToFrame(CKD_ZPlacedObj* clip, int32_t frame);
 // True when the clip's timeline is stopped.
 bool KD_HudClipStopped(const CKD_ZPlacedObj* clip);
 // Seconds from the clip's start to its label, -1 when it has none.

@@ -12,6 +12,7 @@
 #include "orv/GMatrix.h"
 #include "orv/GVector.h"
 
+class CDB_Pilot;
 class IKD_HudVehicle;
 struct SKD_RaceTimeRecord;
 
@@ -56,6 +57,8 @@ class IKD_HudRace : public IObject {
   // The rider's name: literal text (an online nick, at most 32 units) or
   // the database text of the pilot; null outside the race.
   virtual const char16_t* GetRiderName(int32_t index) const = 0;
+  // The rider's database record (null when unknown): his team and bike.
+  virtual const CDB_Pilot* GetRider(int32_t /*index*/) const { return nullptr; }
   virtual int32_t GetRaceNumber(int32_t index) const = 0;
 
   virtual int32_t GetLapCount() const = 0;

@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "gamelib/hud/CKD_HudContext.h"
+#include "gamelib/hud/HudChallengeData.h"
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/CKD_RacePageRaceLink.h"
+#include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_GenericRace.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -73,6 +76,13 @@ void CKD_RacePagesLink::Install(CAbsRace* race) {
   if (IKD_GameDatabase* database = Shell::Neighbours().database) pages.gameMode = database->GetGameMode();
   CKD_HudContext::Get().race = g_poRacePagesRace;
   CKD_HudContext::Get().gameMode = pages.gameMode;
+  // The challenge HUDs read the challenge this race runs (none outside the
+  // challenge and tutorial modes).
+  CDB_RaceMng* races = CDB_RaceMng::Instance();
+  const CDB_ChallengeRace* challengeRace = races ? races->GetChallengeRace() : nullptr;
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  KD_HudSetChallenge(CKD_HudContext::Get(), challengeRace ? challengeRace->GetChallenge() : nullptr, pages.gameMode,
+                     db ? db->m_poGameConfig : nullptr);
   // The online pages (results, starting grid) hear the online race's own
   // manager: its standings and its peers' start.
   if (auto* online = dynamic_cast<CRaceOnline*>(race)) ZVOLBaseEndSessionResults::SetRaceManager(online->GetManager());

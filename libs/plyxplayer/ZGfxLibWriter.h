@@ -28,6 +28,15 @@ struct SKD_ZGfxPicture {
   std::vector<uint32_t> argb;  // rows top first, alpha in the top byte
 
   static SKD_ZGfxPicture Solid(const std::string& name, uint32_t width, uint32_t height, uint32_t argb);
+  // Simple generated art (ZGfxPictureArt.cpp): a badge, a rectangle or a
+  // disc (transparent outside) with a border and up to four letters or
+  // digits in the second colour, as large as fits; and stripes, two or
+  // more bands of colour across (horizontal) or down (vertical).
+  enum eBadgeShape { kBadgeRect, kBadgeDisc };
+  static SKD_ZGfxPicture Badge(const std::string& name, uint32_t width, uint32_t height, eBadgeShape shape,
+                               uint32_t background, uint32_t foreground, const std::string& text);
+  static SKD_ZGfxPicture Stripes(const std::string& name, uint32_t width, uint32_t height, bool vertical,
+                                 const std::vector<uint32_t>& colours);
 };
 
 class CKD_ZGfxLibWriter {

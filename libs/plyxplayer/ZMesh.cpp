@@ -60,6 +60,7 @@ bool SKD_ZMesh::Copy(const SKD_ZMesh& other) {
   hasApplied = other.hasApplied;
   sprite = other.sprite;
   texture = other.texture;
+  pictureFill = other.pictureFill;
   return true;
 }
 

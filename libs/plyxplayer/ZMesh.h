@@ -28,6 +28,9 @@ struct SKD_ZMesh {
   uint32_t primitiveCount = 0;
   SKD_ZGfxSprite* sprite = nullptr;
   ORV::ITexture* texture = nullptr;
+  // The piece is filled with a picture (which may be missing until a
+  // screen gives one).
+  bool pictureFill = false;
   bool ownsArrays = false;
 
   SKD_ZMesh() = default;

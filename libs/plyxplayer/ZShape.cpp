@@ -258,6 +258,7 @@ void CKD_ZShape::FinishFill(SFillPath& path, const SKD_ZFillStyle* fill) {
     mesh->sourceColors[v] = mesh->colors[v] = color;
     mesh->uv[v] = uv;
   }
+  mesh->pictureFill = fill->IsBitmap();
   mesh->SetSprite(fill->IsBitmap() ? fill->sprite : nullptr);
   if (!m_oFillMeshes.push_back(mesh)) ORV::GMemDelete(ORV::gmem, mesh);
 }
@@ -380,7 +381,7 @@ void CKD_ZShape::Stroke(const float* xy, int n, const SKD_ZLineStyle& line) {
 
 void CKD_ZShape::SetSprite(SKD_ZGfxSprite* sprite) {
   for (unsigned i = 0; i < m_oFillMeshes.size(); ++i)
-    if (m_oFillMeshes[i]->sprite) m_oFillMeshes[i]->SetSprite(sprite);
+    if (m_oFillMeshes[i]->pictureFill) m_oFillMeshes[i]->SetSprite(sprite);
 }
 
 void CKD_ZShape::Draw(CKD_ZPlacedObj* instance, float /*dt*/) {

@@ -1,10 +1,13 @@
 // gfxbuild: builds a graphic library of menu pictures.
 //
 //   gfxbuild <folder> <name> [--page N] [--list <list.xml>] [--depends <lib>]
-//            <picture>=<file.png|file.tga> | <picture>=solid:<W>x<H>:<AARRGGBB> ...
+//            <picture>=<file.png|file.tga> | <picture>=solid:<W>x<H>:<AARRGGBB>
+//          | <picture>=badge:<W>x<H>:<rect|disc>:<AARRGGBB>:<AARRGGBB>[:<TEXT>]
+//          | <picture>=stripes:<W>x<H>:<h|v>:<AARRGGBB>,<AARRGGBB>[,...] ...
 //
 // Writes <folder>/<name>.lib, .bin and .res; with --list, adds the library
 // (and the one it depends on) to that dependency list.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +27,66 @@
 
 namespace {
 
+// Splits at ':' (the badge's text is the rest, so it may hold none).
+std::vector<std::string> SplitSource(const std::string& s, size_t parts) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (out.size() + 1 < parts) {
+    const size_t at = s.find(':', from);
+    if (at == std::string::npos) break;
+    out.push_back(s.substr(from, at - from));
+    from = at + 1;
+  }
+  out.push_back(s.substr(from));
+  return out;
+}
+
+bool ReadSize(const std::string& s, unsigned* w, unsigned* h) {
+  char tail = 0;
+  return std::sscanf(s.c_str(), "%ux%u%c", w, h, &tail) == 2 && *w && *h && *w <= 4096 && *h <= 4096;
+}
+
+bool ReadColour(const std::string& s, uint32_t* argb) {
+  if (s.size() != 8 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  *argb = static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 16));
+  return true;
+}
+
+// The generated kinds; false with a reason for a malformed one.
+bool ReadArt(const std::string& name, const std::string& source, SKD_ZGfxPicture* out, std::string* error) {
+  unsigned w = 0, h = 0;
+  if (source.rfind("badge:", 0) == 0) {
+    const std::vector<std::string> f = SplitSource(source.substr(6), 5);
+    uint32_t back = 0, fore = 0;
+    if (f.size() < 4 || !ReadSize(f[0], &w, &h) || (f[1] != "rect" && f[1] != "disc") || !ReadColour(f[2], &back) ||
+        !ReadColour(f[3], &fore)) {
+      *error = "badge:<W>x<H>:<rect|disc>:<AARRGGBB>:<AARRGGBB>[:<TEXT>] expected in '" + source + "'";
+      return false;
+    }
+    *out = SKD_ZGfxPicture::Badge(name, w, h, f[1] == "disc" ? SKD_ZGfxPicture::kBadgeDisc : SKD_ZGfxPicture::kBadgeRect,
+                                  back, fore, f.size() > 4 ? f[4] : std::string());
+    return true;
+  }
+  const std::vector<std::string> f = SplitSource(source.substr(8), 3);
+  std::vector<uint32_t> colours;
+  bool ok = f.size() == 3 && ReadSize(f[0], &w, &h) && (f[1] == "h" || f[1] == "v");
+  for (size_t from = 0; ok && from <= f[2].size();) {
+    const size_t comma = std::min(f[2].find(',', from), f[2].size());
+    uint32_t c = 0;
+    ok = ReadColour(f[2].substr(from, comma - from), &c) && colours.size() < 16;
+    colours.push_back(c);
+    from = comma + 1;
+  }
+  if (!ok || colours.size() < 2) {
+    *error = "stripes:<W>x<H>:<h|v>:<AARRGGBB>,<AARRGGBB>[,...] expected in '" + source + "'";
+    return false;
+  }
+  *out = SKD_ZGfxPicture::Stripes(name, w, h, f[1] == "v", colours);
+  return true;
+}
+
 bool ReadPicture(const std::string& name, const std::string& source, SKD_ZGfxPicture* out, std::string* error) {
+  if (source.rfind("badge:", 0) == 0 || source.rfind("stripes:", 0) == 0) return ReadArt(name, source, out, error);
   unsigned w = 0, h = 0;
   unsigned long argb = 0;
   if (source.rfind("solid:", 0) == 0) {

@@ -1,8 +1,12 @@
 // The curve signs walked by the lap distance and coloured by the speed
-// above the pilot's target, and the acrobatics box's checks.
+// above the pilot's target, the acrobatics box's checks, and the
+// challenge record as the challenge HUDs read it.
 #include <gtest/gtest.h>
 
+#include "gamelib/database/CDB_Challenge.h"
+#include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/hud/CKD_ZOGO_AcrobBox.h"
+#include "gamelib/hud/HudChallengeData.h"
 #include "gamelib/hud/CKD_ZOGO_SignMng.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
@@ -107,6 +111,78 @@ TEST_F(ChallengeGadgets, TheAcrobaticsBoxShowsTheCheckAheadAndHidesBetween) {
     }
   }
   ch = SKD_HudChallenge();
+}
+
+TEST(ChallengeData, TheChallengeRecordReachesTheHudContext) {
+  CDB_Challenge challenge;
+  CDB_Challenge::SSettings& s = challenge.m_oSettings;
+  s.m_fTimeLimit = 90.0f;
+  s.CheckBrakingSecs = true;
+  s.m_fBrakingSecs = 2.5f;
+  s.SpeedCheck = true;
+  s.CheckAcrobatics = true;
+  const int32_t kinds[] = {CDB_Challenge::CP_WHEELIE, CDB_Challenge::CP_SPEED, CDB_Challenge::CP_DRAW_ONLY,
+                           CDB_Challenge::CP_BURNOUT, CDB_Challenge::CP_SKID,  CDB_Challenge::CP_STOPPIE,
+                           CDB_Challenge::CP_WHEELIE};
+  for (int i = 0; i < 7; ++i) {
+    s.m_aoCheckpoints[i].m_iKind = kinds[i];
+    s.m_aoCheckpoints[i].m_fValue = 10.0f * static_cast<float>(i + 1);
+    s.m_aoCheckpoints[i].m_oDescription.m_iEntry = 100 + i;
+  }
+  challenge.m_oOverprint.m_iStartLapCounter = 2;
+  challenge.m_iEvaluation = CDB_Challenge::TIME;
+  CDB_GameConfig config{};
+  config.fSplineThreshOk = 0.4f;
+  config.fSplineThreshKO = 0.8f;
+  config.SplineColorOK = SDB_Colour{255, 10, 20, 30};
+  const struct {
+    const char* what;
+    int32_t checkpoints, mode;
+    bool withChallenge;
+    int32_t checks, raceKind;
+  } cases[] = {
+      {"challenge", 7, 6, true, 4, 6},          // the box holds four checks at most
+      {"tutorial", 2, 7, true, 1, 7},
+      {"cut count", -3, 6, true, 0, 6},         // a damaged count counts nothing
+      {"too many", 99, 6, true, 4, 6},          // never past the record's table
+      {"quick race", 7, 9, true, 0, 0},         // not a challenge mode
+      {"no challenge", 7, 6, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    s.m_iCheckpointCount = c.checkpoints;
+    SKD_HudContext context;
+    context.challenge.checkCount = 3;  // left from an earlier race
+    KD_HudSetChallenge(context, c.withChallenge ? &challenge : nullptr, c.mode, &config);
+    EXPECT_EQ(context.challenge.checkCount, c.checks) << c.what;
+    EXPECT_EQ(context.raceKind, c.raceKind) << c.what;
+    EXPECT_FLOAT_EQ(context.speedTint.low, 0.4f) << c.what;
+    EXPECT_EQ(context.speedTint.colours[0], 0xFF0A141Eu) << c.what;
+    if (!c.raceKind) {
+      EXPECT_FALSE(context.challenge.showBrakingBar) << c.what;
+      continue;
+    }
+    EXPECT_EQ(context.challengeStartLap, 2) << c.what;
+    EXPECT_TRUE(context.challenge.showCountDown) << c.what;
+    EXPECT_TRUE(context.challenge.showBrakingBar) << c.what;
+    EXPECT_FLOAT_EQ(context.challenge.brakingMaximum, 2.5f) << c.what;
+    EXPECT_TRUE(context.challenge.speedTint) << c.what;
+    EXPECT_EQ(context.challenge.showCheckSpeed, c.checkpoints >= 2) << c.what;
+  }
+  // The checks in checkpoint order, the kinds the box does not show skipped.
+  s.m_iCheckpointCount = 7;
+  SKD_HudContext context;
+  KD_HudSetChallenge(context, &challenge, 6, nullptr);
+  const struct {
+    int32_t type;
+    uint32_t key;
+    float target;
+  } checks[] = {{1, 100, 10.0f}, {4, 103, 40.0f}, {3, 104, 50.0f}, {2, 105, 60.0f}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(context.challenge.checks[i].type, checks[i].type) << i;
+    EXPECT_EQ(context.challenge.checks[i].name.key, checks[i].key) << i;
+    EXPECT_FLOAT_EQ(context.challenge.checks[i].target, checks[i].target) << i;
+  }
+  EXPECT_FLOAT_EQ(context.challenge.checkSpeedMaximum, 20.0f);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
       {"Menu\\pre_starting_grid.mwf", "CKD_PrestartingGrid"},
       {"Menu\\race_result_spole.mwf", "CVOS_ZVInGameResultsSPole"},  // handed on by the front end
       {"Menu\\replay_screen.mwf", "CVOS_ZVReplay"},  // handed on by the front end
+      {"Menu\\box_telemetry_data.mwf", "CVOS_ZVTelemetryData"},  // handed on by the front end
       {"Menu\\main_menu.mwf", ""},
       {"Menu\\Starting_Grid", ""},  // shorter than the prefix
       {"", ""},

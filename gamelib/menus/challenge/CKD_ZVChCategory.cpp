@@ -35,6 +35,7 @@ CKD_ZVChCategory::CKD_ZVChCategory(CKD_ZFlashFile* movie) : CKD_ZVChCategory(mov
 
 CKD_ZVChCategory::CKD_ZVChCategory(CKD_ZFlashFile* movie, bool tutorial)
     : CVOS_ZView(movie), m_bTutorial(tutorial) {
+  KD_NameMedalItems(movie, m_aoMedalPictures);
   static const char* const kTextNames[kTexts] = {"TXT_title", "TXT_minititle", "TXT_track", "TXT_rider"};
   for (int t = 0; t < kTexts; ++t) m_aoTexts[t].SetName(kTextNames[t]);
   if (tutorial) m_aoTexts[kRider].SetName("TXT_raider");
@@ -56,6 +57,8 @@ CKD_ZVChCategory::CKD_ZVChCategory(CKD_ZFlashFile* movie, bool tutorial)
     m_aoRows[r].SetTextName("TXT_op_value");
     m_aoRows[r].SetImageName("IMG_medal");
     m_aiMedalItems[r] = kMedalItemUndone;
+    m_aoRows[r].SetImageItems(m_aoMedalPictures, kMedalItems);
+    m_aoRows[r].ShowImageItem(kMedalItemUndone);
     AddPlugin(&m_aoRows[r]);
   }
   PcButton(kConfirm).SetEnabled(true);
@@ -99,6 +102,7 @@ void CKD_ZVChCategory::SelectCategory(int category) {
       label.SetId("EMPTY_STRING", 1);
     m_aoRows[r].SetText(label);
     m_aiMedalItems[r] = RowMedalItem(challenge, !m_bTutorial);
+    m_aoRows[r].ShowImageItem(static_cast<uint32_t>(m_aiMedalItems[r]));
     // A locked challenge, or a row without one, cannot be pressed.
     const bool open = challenge && (m_bTutorial || !challenge->m_bLocked);
     m_aoRows[r].SetEnabled(open);

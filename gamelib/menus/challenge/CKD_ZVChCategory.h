@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "gamelib/menus/base/CVOS_ZView.h"
+#include "gamelib/menus/challenge/CKD_ZVChallenge.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
 
@@ -52,6 +53,7 @@ class CKD_ZVChCategory : public CVOS_ZView {
   int m_iCurrentRow = 0;
   CVOS_ZOText m_aoTexts[kTexts];
   CKD_ZOMultiStateTextButton m_aoArrows[2];
+  CVOS_ZOBitmap::CKD_ZOBitmapData m_aoMedalPictures[kMedalItems];
   CKD_ZOMultiStateTextImageButton m_aoRows[kRows];
   int m_aiMedalItems[kRows] = {};
 };

@@ -5,9 +5,20 @@
 #include "gamelib/database/CDB_ChallengeMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/DBTypes.h"
+#include "gamelib/menus/base/MenuPictures.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 
+void KD_NameMedalItems(CKD_ZFlashFile* movie, CVOS_ZOBitmap::CKD_ZOBitmapData items[kMedalItems]) {
+  static const char* const kNames[kMedalItems] = {"Platinum",     "Gold",       "Silver",     "Bronze",
+                                                   "Platinum_big", "Gold_big",   "Silver_big", "Bronze_big",
+                                                   "Lock",         "Undone"};
+  for (int i = 0; i < kMedalItems; ++i) items[i].SetTextureName(kNames[i]);
+  if (movie) movie->AddTextureLibrary(kMedalLibrary, true);
+}
+
 CKD_ZVChallenge::CKD_ZVChallenge(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
+  KD_NameMedalItems(movie, m_aoMedalPictures);
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   if (db) db->SetGameMode(DB::CHALLENGE);
   const CDB_ChallengeMng* list = db ? db->GetChallengeMng() : nullptr;
@@ -21,6 +32,8 @@ CKD_ZVChallenge::CKD_ZVChallenge(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
     b.SetText(label);
     AddPlugin(&b);
     m_aiMedalItems[c] = CategoryMedalItem(CategoryMedal(list, c));
+    b.SetImageItems(m_aoMedalPictures, kMedalItems);
+    b.ShowImageItem(static_cast<uint32_t>(m_aiMedalItems[c]));
   }
   Title().SetId("CHALLENGES", 0);
   PcButton(kBack).SetEnabled(true);

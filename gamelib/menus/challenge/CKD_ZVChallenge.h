@@ -27,6 +27,10 @@ enum eChallengeMedalItem {
   kMedalItems
 };
 
+// Names the medal pictures of the challenge pages' library in that order
+// and adds the library to the page's movie.
+void KD_NameMedalItems(CKD_ZFlashFile* movie, CVOS_ZOBitmap::CKD_ZOBitmapData items[kMedalItems]);
+
 class CKD_ZVChallenge : public CVOS_ZView {
  public:
   static constexpr int kCategories = 4;
@@ -48,6 +52,7 @@ class CKD_ZVChallenge : public CVOS_ZView {
   CKD_ZOMultiStateTextImageButton& Category(int c) { return m_aoCategories[c >= 0 && c < kCategories ? c : 0]; }
 
  private:
+  CVOS_ZOBitmap::CKD_ZOBitmapData m_aoMedalPictures[kMedalItems];
   CKD_ZOMultiStateTextImageButton m_aoCategories[kCategories];
   int m_aiMedalItems[kCategories] = {kMedalItemUndone, kMedalItemUndone, kMedalItemUndone, kMedalItemUndone};
   bool m_bFocusPending = true;

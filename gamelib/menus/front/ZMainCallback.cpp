@@ -55,6 +55,8 @@
 #include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
 #include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
+#include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
+#include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
 #include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingEnd.h"
@@ -188,8 +190,8 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_champ_stats.", nullptr, kNotYet},  // CKD_ZVBoxChampStats
     {"Menu\\box_champ_stats_result.", nullptr, kNotYet},  // CKD_ZVBoxChampStandings
     {"Menu\\box_we_race_session_result.", nullptr, kNotYet},  // CKD_ZVBoxWeekendRanking
-    {"Menu\\box_telemetry_select.", nullptr, kNotYet},  // CKD_ZVBoxTelemetrySelect
-    {"Menu\\box_telemetry.", nullptr, kNotYet},  // CKD_ZVBoxTelemetry
+    {"Menu\\box_telemetry_select.", &Make<CKD_ZVBoxTelemetrySelect>, kCreates},
+    {"Menu\\box_telemetry.", &Make<CKD_ZVBoxTelemetry>, kCreates},
     {"Menu\\podium.", &Make<CKD_ZVPodium>, kCreates},
     {"Menu\\race_result_spole.", nullptr, kNotYet},  // CVOS_ZVInGameResultsSPole
     {"Menu\\loading", &Make<CVOS_ZVLoadingScreen>, kCreates},

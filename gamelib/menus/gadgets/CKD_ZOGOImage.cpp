@@ -1,5 +1,7 @@
 #include "gamelib/menus/gadgets/CKD_ZOGOImage.h"
 
+#include <cmath>
+
 #include "libs/plyxplayer/ZPlacedObj.h"
 
 CKD_ZOGOImage::~CKD_ZOGOImage() {
@@ -28,6 +30,21 @@ void CKD_ZOGOImage::ApplyColor() {
 void CKD_ZOGOImage::SetScale(float x, float y) {
   m_oTransform.m[0][0] = x;
   m_oTransform.m[1][1] = y;
+  m_oTransform.m[0][1] = m_oTransform.m[1][0] = 0.0f;
+  m_afScale[0] = x;
+  m_afScale[1] = y;
+  m_bTransformSet = true;
+  ApplyTransform();
+}
+
+void CKD_ZOGOImage::SetRotation(float degrees) {
+  const float a = degrees * 3.14159265f / 180.0f;
+  const float c = std::cos(a), s = std::sin(a);
+  // Row vectors, y down: x' = x c - y s, y' = x s + y c.
+  m_oTransform.m[0][0] = c * m_afScale[0];
+  m_oTransform.m[0][1] = s * m_afScale[0];
+  m_oTransform.m[1][0] = -s * m_afScale[1];
+  m_oTransform.m[1][1] = c * m_afScale[1];
   m_bTransformSet = true;
   ApplyTransform();
 }

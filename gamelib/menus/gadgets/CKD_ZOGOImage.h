@@ -17,6 +17,9 @@ class CKD_ZOGOImage : public CKD_ZMovieInterface {
   void OnBind() override;
 
   void SetScale(float x, float y);
+  // Turns the image about its own origin (degrees, clockwise on screen),
+  // keeping the scale last set.
+  void SetRotation(float degrees);
   // Each coordinate only when given.
   void SetPosition(const float* x, const float* y);
   void GetPosition(float* x, float* y) const;
@@ -33,6 +36,7 @@ class CKD_ZOGOImage : public CKD_ZMovieInterface {
 
   ORV::GMatrix m_oTransform{ORV::IdentityFlag};
   bool m_bTransformSet = false;
+  float m_afScale[2] = {1.0f, 1.0f};
   SKD_ZColorTransform m_oColor = SKD_ZColorTransform::Identity();
   bool m_bColorSet = false;
 };

@@ -8,7 +8,9 @@
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/DBTypes.h"
+#include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 
 CVOS_ZVTabRiderView::CVOS_ZVTabRiderView(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {
   for (int i = 0; i < kTexts; ++i) {
@@ -16,6 +18,12 @@ CVOS_ZVTabRiderView::CVOS_ZVTabRiderView(CKD_ZFlashFile* movie) : CKD_ZVTabView(
     m_aoTexts[i].SetId("EMPTY_STRING", i == kBorn ? 3 : 1);
   }
   Info().SetId("TAB_RIDER_VIEW_DESC", 0);
+  if (movie) {
+    movie->AddTextureLibrary(kRiderFaceLibrary, true);
+    movie->AddTextureLibrary(kFlagLibrary, true);
+  }
+  m_oFace.Show(nullptr);
+  m_oFlag.Show(nullptr);
   ShowPcButtons();
 }
 
@@ -23,7 +31,7 @@ bool CVOS_ZVTabRiderView::RegisterObj(CKD_ZPlacedObj* object) {
   if (CKD_ZVTabView::RegisterObj(object)) return true;
   for (CVOS_ZOText& t : m_aoTexts)
     if (t.Bind(object)) return true;
-  return false;
+  return m_oFace.Bind(object) || m_oFlag.Bind(object);
 }
 
 CVOS_ZVTabRiderView::SKD_RiderFigures CVOS_ZVTabRiderView::Figures(const CDB_Pilot& rider, bool inChampionship) {
@@ -65,6 +73,8 @@ void CVOS_ZVTabRiderView::ShowPcButtons() {
   m_aoTexts[kBorn].FormatDate(m.m_oBirthDate.m_uDay, m.m_oBirthDate.m_uMonth, m.m_oBirthDate.m_uYear,
                               CKD_ZTextEntry::kDay | CKD_ZTextEntry::kMonth | CKD_ZTextEntry::kYear);
   KD_ShowDbText(m_aoTexts[kNation], m.m_oCountry, 0);
+  m_oFace.Show(KD_RiderFacePicture(rider).c_str());
+  m_oFlag.Show(KD_RiderFlagPicture(rider).c_str());
   const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   const SKD_RiderFigures f = Figures(*rider, db && db->m_eGameMode == DB::CHAMPIONSHIP);
   m_aoTexts[kChampion].SetNumber(f.championships, 0, 0);

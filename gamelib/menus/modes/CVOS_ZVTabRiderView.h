@@ -2,12 +2,14 @@
 // ("Menu\rider_view"), a tab without a choice: the current rider's name,
 // birth date and country, team and bike, and his career figures
 // (championships, races, wins, poles), to which a championship in progress
-// adds the events held so far.
+// adds the events held so far; his portrait ("IMG_face") and flag
+// ("IMG_flag").
 #pragma once
 
 #include <cstdint>
 
 #include "gamelib/menus/base/CKD_ZVTabView.h"
+#include "gamelib/menus/widgets/CKD_ZOPicture.h"
 
 class CDB_Pilot;
 
@@ -31,7 +33,11 @@ class CVOS_ZVTabRiderView : public CKD_ZVTabView {
 
   static SKD_RiderFigures Figures(const CDB_Pilot& rider, bool inChampionship);
   CVOS_ZOText& Text(int which) { return m_aoTexts[which >= 0 && which < kTexts ? which : 0]; }
+  CKD_ZOPicture& Face() { return m_oFace; }
+  CKD_ZOPicture& Flag() { return m_oFlag; }
 
  private:
   CVOS_ZOText m_aoTexts[kTexts];
+  CKD_ZOPicture m_oFace{"IMG_face"};
+  CKD_ZOPicture m_oFlag{"IMG_flag"};
 };

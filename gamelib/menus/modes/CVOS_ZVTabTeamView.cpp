@@ -8,7 +8,9 @@
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/DBTypes.h"
+#include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 
 CVOS_ZVTabTeamView::CVOS_ZVTabTeamView(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {
   for (int i = 0; i < kTexts; ++i) {
@@ -16,6 +18,12 @@ CVOS_ZVTabTeamView::CVOS_ZVTabTeamView(CKD_ZFlashFile* movie) : CKD_ZVTabView(mo
     m_aoTexts[i].SetId("EMPTY_STRING", 1);
   }
   Info().SetId("TAB_TEAM_VIEW_DESC", 0);
+  if (movie) {
+    movie->AddTextureLibrary(kTeamLogoLibrary, true);
+    movie->AddTextureLibrary(kBikePictureLibrary, true);
+  }
+  m_oLogo.Show(nullptr);
+  m_oBike.Show(nullptr);
   ShowPcButtons();
 }
 
@@ -23,7 +31,7 @@ bool CVOS_ZVTabTeamView::RegisterObj(CKD_ZPlacedObj* object) {
   if (CKD_ZVTabView::RegisterObj(object)) return true;
   for (CVOS_ZOText& t : m_aoTexts)
     if (t.Bind(object)) return true;
-  return false;
+  return m_oLogo.Bind(object) || m_oBike.Bind(object);
 }
 
 CVOS_ZVTabTeamView::SKD_TeamFigures CVOS_ZVTabTeamView::Figures(const CDB_Team& team, const CDB_PilotMng* pilots,
@@ -48,6 +56,8 @@ void CVOS_ZVTabTeamView::ShowPcButtons() {
   if (!team) return;
   KD_ShowDbText(m_aoTexts[kName], team->m_oTexts, 0);
   KD_ShowDbText(m_aoTexts[kNation], team->m_oCountry, 0);
+  m_oLogo.Show(KD_TeamLogoPicture(team).c_str());
+  m_oBike.Show(KD_BikePicture(team->m_poVehicle).c_str());
   if (team->m_poVehicle) KD_ShowDbText(m_aoTexts[kBike], team->m_poVehicle->m_oTexts, 1);
   const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   const bool inChampionship = db && db->m_eGameMode == DB::CHAMPIONSHIP;

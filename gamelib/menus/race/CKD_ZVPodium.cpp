@@ -4,6 +4,7 @@
 
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/menus/base/IKD_PodiumScene.h"
+#include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "gamelib/menus/race/IKD_PodiumFlow.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -16,7 +17,14 @@ const char* const kPodiumStepBases[CKD_ZVPodium::kSteps] = {"Start", "CloseUp1",
 
 }  // namespace
 
-CKD_ZVPodium::CKD_ZVPodium(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {}
+CKD_ZVPodium::CKD_ZVPodium(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
+  if (movie) {
+    movie->AddTextureLibrary(kRiderFaceLibrary, true);
+    movie->AddTextureLibrary(kFlagLibrary, true);
+  }
+  m_oFace.Show(nullptr);
+  m_oFlag.Show(nullptr);
+}
 
 const char* CKD_ZVPodium::ModeWord(const char* parameter) {
   return parameter && ZEqualNoCase(parameter, "Championship") ? "Champ" : "Race";
@@ -28,6 +36,8 @@ bool CKD_ZVPodium::InitWindow(int initParameter) {
   if (CDB_Pilot* rider = flow ? flow->GetPodiumRider() : nullptr) {
     KD_ShowDbText(m_oRiderName, rider->m_oMenu.m_oTexts, 0);
     KD_ShowDbText(m_oNation, rider->m_oMenu.m_oCountry, 1);
+    m_oFace.Show(KD_RiderFacePicture(rider).c_str());
+    m_oFlag.Show(KD_RiderFlagPicture(rider).c_str());
   }
   BuildSteps(ModeWord(flow ? flow->GetPodiumKind() : nullptr));
   m_iStep = 0;
@@ -107,5 +117,5 @@ void CKD_ZVPodium::Update(float dt) {
 
 bool CKD_ZVPodium::RegisterObj(CKD_ZPlacedObj* object) {
   if (CVOS_ZView::RegisterObj(object)) return true;
-  return m_oRiderName.Bind(object) || m_oNation.Bind(object);
+  return m_oRiderName.Bind(object) || m_oNation.Bind(object) || m_oFace.Bind(object) || m_oFlag.Bind(object);
 }

@@ -1,5 +1,6 @@
 // CKD_ZVPodium ("Menu\podium."): the podium after a race or at the end of
-// a championship. It names the winner ("TXT_rname", "TXT_nat") and walks
+// a championship. It names the winner ("TXT_rname", "TXT_nat", with his
+// portrait "IMG_face" and flag "IMG_flag") and walks
 // the pit-box scene's podium camera through five steps (start, three
 // close-ups, end), each a node drawn at random among those of its name for
 // the race or the championship; from "FRM_NAV_EN" a step runs every five
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "gamelib/menus/base/CVOS_ZView.h"
+#include "gamelib/menus/widgets/CKD_ZOPicture.h"
 
 class CKD_ZVPodium : public CVOS_ZView {
  public:
@@ -33,6 +35,8 @@ class CKD_ZVPodium : public CVOS_ZView {
   float GetStepTimer() const { return m_fTimer; }
   CVOS_ZOText& RiderName() { return m_oRiderName; }
   CVOS_ZOText& Nation() { return m_oNation; }
+  CKD_ZOPicture& Face() { return m_oFace; }
+  CKD_ZOPicture& Flag() { return m_oFlag; }
 
  private:
   void BuildSteps(const char* modeWord);
@@ -41,6 +45,8 @@ class CKD_ZVPodium : public CVOS_ZView {
 
   CVOS_ZOText m_oRiderName{"TXT_rname"};
   CVOS_ZOText m_oNation{"TXT_nat"};
+  CKD_ZOPicture m_oFace{"IMG_face"};
+  CKD_ZOPicture m_oFlag{"IMG_flag"};
   float m_fTimer = -1.0f;
   std::vector<std::string> m_oSteps;
   int m_iStep = 0;

@@ -28,6 +28,10 @@
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/CKD_ZVBox.h"
 #include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
+#include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
+#include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
+#include "gamelib/menus/base/MenuPageOpenText.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
@@ -197,6 +201,77 @@ TEST_F(BoxPages, TheQuickRaceBoxNamesItsButtonsAndLeavesOnRace) {
   // The focus starts on the race button: OK leaves the box.
   Press(CKD_ZInputMng::kOk);
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_race"});
+}
+
+TEST_F(BoxPages, TheTelemetryMenuSavesOnlyARecordedLap) {
+  CDB_TelemetryMng* laps = CDB_TelemetryMng::GetInstance();
+  const float kept = laps->m_fTimeA;
+  for (bool recorded : {false, true}) {
+    SCOPED_TRACE(recorded ? "recorded" : "nothing recorded");
+    laps->m_fTimeA = recorded ? 95.25f : -1.0f;
+    auto* menu = Open<CKD_ZVBoxTelemetry>("Menu\\box_telemetry.mwf");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->Load().Current().GetPlacedObj(), nullptr);
+    EXPECT_TRUE(HasKey(menu->Save().Current().Label(), "BOX_TELEMETRY_MENU", 1));
+    EXPECT_EQ(menu->Save().GetState(), recorded ? CKD_ZOMultiStateObject::kNormal : CKD_ZOMultiStateObject::kDisabled);
+    EXPECT_EQ(menu->Delete().GetState(), CKD_ZOMultiStateObject::kNormal);
+    EXPECT_FALSE(menu->RemainingTime().IsActiveWish());
+    // The presses go to the flow as they are; save only with a lap.
+    for (CKD_ZOMultiStateTextButton* b : {&menu->Load(), &menu->Save()}) {
+      CKD_ZPlacedObj* look = b->Current().GetPlacedObj();
+      ASSERT_NE(look, nullptr);
+      Player().GetFlashFile(m_id)->GetTransitionMng()->AddTransition(b->Current().GetName(), 40, look);
+      Frame();
+      Frame();
+    }
+    EXPECT_EQ(m_flow.raised.size(), recorded ? 2u : 1u);
+    EXPECT_EQ(m_flow.raised.front(), "BTN_load");
+  }
+  laps->m_fTimeA = kept;
+}
+
+TEST_F(BoxPages, TheTelemetrySlotsWaitForTheFlowThenScrollAndAskByMode) {
+  using Page = CKD_ZVBoxTelemetrySelect;
+  const struct {
+    const char* text;
+    uint8_t mode;
+    bool rowsOpen;      // empty slots can be chosen
+    const char* asks;   // what a press asks the flow for
+  } cases[] = {{"save", Page::kSave, true, "SAVE_PROFILE"},
+               {"LOAD", Page::kLoad, false, nullptr},   // nothing saved to load
+               {"delete", Page::kDelete, false, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    KD_SetPageOpenText(c.text);
+    auto* page = Open<Page>("Menu\\box_telemetry_select.mwf");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetMode(), c.mode);
+    EXPECT_TRUE(HasKey(page->Text(Page::kTitle), "BOX_TELEMETRY_SELECT_MENU", c.mode));
+    EXPECT_EQ(page->Text(Page::kFree).GetText(), std::u16string(u"40"));
+    EXPECT_EQ(page->Text(Page::kCapacity).GetText(), std::u16string(u"40"));
+    // Inert until the flow's "REFRESH_VIEW": the arrows do nothing.
+    Press(CKD_ZInputMng::kPovDown);
+    EXPECT_EQ(page->GetCurrent(), 0);
+    Queue("REFRESH_VIEW");
+    EXPECT_TRUE(m_flow.raised.empty());
+    EXPECT_TRUE(page->Row(0).Current().IsHidden());  // the slot before the first
+    EXPECT_TRUE(page->Arrow(false).Current().IsHidden());
+    EXPECT_EQ(page->Row(1).GetState(), c.rowsOpen ? CKD_ZOMultiStateObject::kNormal : CKD_ZOMultiStateObject::kDisabled);
+    EXPECT_TRUE(HasKey(page->Row(1).Current().Label(), "EMPTY_STRING", 1));
+    Press(CKD_ZInputMng::kOk);
+    EXPECT_EQ(m_flow.raised, c.asks ? std::vector<std::string>{c.asks} : std::vector<std::string>{});
+  }
+  // Down to the last slot: the rows after it and the down arrow go.
+  auto* page = Open<Page>("Menu\\box_telemetry_select.mwf");
+  ASSERT_NE(page, nullptr);
+  Queue("REFRESH_VIEW");
+  for (int i = 0; i < 45 && page->GetCurrent() < Page::kSlots - 1; ++i) Press(CKD_ZInputMng::kPovDown);
+  EXPECT_EQ(page->GetCurrent(), Page::kSlots - 1);
+  EXPECT_TRUE(page->Arrow(true).Current().IsHidden());
+  EXPECT_FALSE(page->Row(1).Current().IsHidden());
+  for (int r = 2; r < Page::kRows; ++r) EXPECT_TRUE(page->Row(r).Current().IsHidden()) << r;
+  Press(CKD_ZInputMng::kPovUp);
+  EXPECT_EQ(page->GetCurrent(), Page::kSlots - 2);
 }
 
 TEST_F(BoxPages, TheWeekendsLastSessionAsksForTheNextWeekend) {

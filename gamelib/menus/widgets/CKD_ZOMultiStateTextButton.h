@@ -51,4 +51,12 @@ class CKD_ZOMultiStateTextImageButton : public TKD_ZOMultiStateButton<CKD_ZOText
   void SetText(const CKD_ZTextEntry& text, int state = kAllStates) {
     ForStates(state, [&](CKD_ZOTextImageButton& b, int) { b.SetText(text); });
   }
+  // Every look's image chooses among the same pictures (the items outlive
+  // the button's use of them).
+  void SetImageItems(CVOS_ZOBitmap::CKD_ZOBitmapData* items, uint32_t count) {
+    ForStates(kAllStates, [&](CKD_ZOTextImageButton& b, int) { b.Image().SetMaxItemNr(items, count); });
+  }
+  void ShowImageItem(uint32_t n) {
+    ForStates(kAllStates, [&](CKD_ZOTextImageButton& b, int) { b.Image().ShowItem(n); });
+  }
 };

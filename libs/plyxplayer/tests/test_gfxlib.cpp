@@ -184,3 +184,36 @@ TEST_F(GfxLibs, MalformedDescriptionsAreRefused) {
 }
 
 }  // namespace
+
+TEST(GfxPictureArt, BadgesAndStripesPaintTheirShapesLettersAndBands) {
+  const uint32_t back = 0xFF102030u, fore = 0xFFFFFFFFu;
+  const SKD_ZGfxPicture disc = SKD_ZGfxPicture::Badge("m", 32, 32, SKD_ZGfxPicture::kBadgeDisc, back, fore, "");
+  const SKD_ZGfxPicture card = SKD_ZGfxPicture::Badge("c", 40, 24, SKD_ZGfxPicture::kBadgeRect, back, fore, "I");
+  const SKD_ZGfxPicture flag = SKD_ZGfxPicture::Stripes("f", 30, 9, false, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u});
+  const SKD_ZGfxPicture tall = SKD_ZGfxPicture::Stripes("t", 4, 2, true, {0xFF000001u, 0xFF000002u});
+  const struct {
+    const SKD_ZGfxPicture* p;
+    uint32_t x, y, argb;
+  } cases[] = {
+      {&disc, 0, 0, 0u},        // a disc's corner is transparent
+      {&disc, 16, 16, back},    // its middle the first colour
+      {&disc, 16, 0, fore},     // its rim the second
+      {&card, 0, 0, fore},      // a card's border
+      {&card, 19, 12, fore},    // the middle of the "I"'s stem
+      {&card, 6, 12, back},     // beside the letter
+      {&flag, 0, 0, 0xFF0000FFu},
+      {&flag, 29, 4, 0xFF00FF00u},  // horizontal bands: by row
+      {&flag, 0, 8, 0xFFFF0000u},
+      {&tall, 1, 1, 0xFF000001u},   // vertical bands: by column
+      {&tall, 2, 0, 0xFF000002u},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.p->argb.size(), size_t(c.p->width) * c.p->height) << c.p->name;
+    EXPECT_EQ(c.p->argb[size_t(c.y) * c.p->width + c.x], c.argb) << c.p->name << " " << c.x << "," << c.y;
+  }
+  // Letters it has no glyph for are blanks; more than four are cut.
+  const SKD_ZGfxPicture blank = SKD_ZGfxPicture::Badge("b", 16, 16, SKD_ZGfxPicture::kBadgeRect, back, fore, "??");
+  EXPECT_EQ(blank.argb[8 * 16 + 8], back);
+  const SKD_ZGfxPicture cut = SKD_ZGfxPicture::Badge("l", 64, 32, SKD_ZGfxPicture::kBadgeRect, back, fore, "ABCDEFGH");
+  EXPECT_EQ(cut.argb.size(), size_t(64 * 32));
+}
