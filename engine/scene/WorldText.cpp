@@ -42,6 +42,7 @@
 #include "orv/PropertyCollection.h"
 #include "orv/UserData.h"
 #include "orv/Stream.h"
+#include "orv/Hash.h"
 
 namespace ORV {
 
@@ -183,9 +184,11 @@ class WorldTextReader {
     if (s == "bone") return Bone(t);
     if (s == "animator") return Animator(t);
     if (s == "animation") return Animation(t);
+    if (s == "play") return Play(t);
     if (s == "level") return Level(t);
     if (s == "parent") return Parent(t);
     if (s == "rotate") return Rotate(t);
+    if (s == "aim") return Aim(t);
     if (s == "light") return Light(t);
     if (s == "camera") return Camera(t);
     if (s == "prop") return Property(t);
@@ -624,6 +627,36 @@ class WorldTextReader {
     return true;
   }
 
+  // play <animator> <animation>: the animator carries the animation from
+  // the start (its first one first), at full weight and time 0; both must
+  // address the same number of targets.
+  bool Play(const WorldTextTokens& t) {
+    if (t.size() != 3) return Fail("expected: play <animator> <animation>");
+    CAnimator* animator = nullptr;
+    CWorldAnimatorList& animators = m_world->GetAnimatorManager();
+    const uint64_t animatorHash = Hash64(t[1].c_str());
+    for (unsigned i = 0; i < animators.GetSize() && !animator; ++i) {
+      ORV::Object* o = animators.GetAt(i);
+      if (o && o->GetClassId() == ClassId::CAnimator && static_cast<CAnimator*>(o)->GetId().GetNameHash() == animatorHash)
+        animator = static_cast<CAnimator*>(o);
+    }
+    if (!animator) return Fail("no animator named \"" + t[1] + "\"");
+    CAnimation* animation = nullptr;
+    CWorldAnimationList& animations = m_world->GetAnimationManager();
+    const uint64_t animationHash = Hash64(t[2].c_str());
+    for (unsigned i = 0; i < animations.GetSize() && !animation; ++i) {
+      ORV::Object* o = animations.GetAt(i);
+      if (o && o->GetClassId() == ClassId::CAnimation && static_cast<CAnimation*>(o)->GetNameHash() == animationHash)
+        animation = static_cast<CAnimation*>(o);
+    }
+    if (!animation) return Fail("no animation named \"" + t[2] + "\"");
+    if (animation->GetAnimTracksNumber() != animator->GetTargetsNumber())
+      return Fail("the animation \"" + t[2] + "\" does not fit the animator's targets");
+    const unsigned index = animator->AddAnimation(animation, 1.0f);
+    animator->SetAnimTime(index, 0.0f);
+    return true;
+  }
+
   // level <lod> <end> <mesh>...: one level, drawn up to <end> metres; the
   // levels may come in any order (the model keeps them by end distance).
   bool Level(const WorldTextTokens& t) {
@@ -691,6 +724,21 @@ class WorldTextReader {
     m.BuildRotationDeg(r[0], r[1], r[2]);
     m.SetTranslation(o->GetLocalMatrix().GetTranslation());
     o->SetLocalMatrix(m);
+    return true;
+  }
+
+  // aim <object> <tx> <ty> <tz>: the object turns where it stands so that
+  // its Z axis points at the target (its parent's space), as a camera
+  // looks; the Y axis stays up unless it looks straight up or down.
+  bool Aim(const WorldTextTokens& t) {
+    float f[3];
+    if (t.size() != 5 || !WorldTextFloats(t, 2, 3, f)) return Fail("expected: aim <object> <tx> <ty> <tz>");
+    const int index = FindObject(t[1]);
+    if (index < 0) return Fail("no object named \"" + t[1] + "\"");
+    CObject3d* o = m_objects[static_cast<size_t>(index)];
+    const GVector3 eye = o->GetLocalMatrix().GetTranslation(), target(f[0], f[1], f[2]);
+    if ((target - eye).Length() < 1e-4f) return Fail("an object cannot aim at where it stands");
+    o->LookAt(eye, target, WorldTextUp(eye, target));
     return true;
   }
 

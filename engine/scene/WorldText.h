@@ -27,6 +27,12 @@
 //   parent <object> <parent>                the object hangs under the parent;
 //                                           its position is the parent's space
 //   rotate <object> <rx> <ry> <rz>          degrees about X, then Y, then Z
+//   aim <object> <tx> <ty> <tz>             turned where it stands, its Z axis
+//                                           towards the point, Y kept up
+//   animator <name> <skinned>               an animator over the model's bones
+//   animation <name> <skinned> <seconds>    the bones held as built, that long
+//   play <animator> <animation>             the animator carries the animation
+//                                           from the start, in listed order
 //   light ambient <name> <colour>
 //   light directional|point|spot <name> <colour> <x> <y> <z> <tx> <ty> <tz>
 //   camera <name> <x> <y> <z> <tx> <ty> <tz>

@@ -17,6 +17,7 @@
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/scene/CKD_CrowdManager.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_BikeGraphics.h"
@@ -45,6 +46,9 @@ void RaceCheatSpeedBoost() {}
 void RaceCheatAutopilotOn() {
   if (g_pCheatRace) g_pCheatRace->SetAutopilot(true);
 }
+// The scene file that places the shared scenery models on a track.
+constexpr const char* kTrackSceneryFile = "Data\\TrackScenery.xml";
+
 void RaceCheatAutopilotOff() {
   if (g_pCheatRace) g_pCheatRace->SetAutopilot(false);
 }
@@ -58,6 +62,9 @@ CAbsRace::CAbsRace() {
   for (const auto& t : kTypes) m_oScene.AddFileType(t[0], t[1]);
   // The track's mobile-object dummies, until its world carries them.
   m_oScene.AddFileType("MobObjFile", "mob");
+  // The starting grid's scene world and the scenery's world.
+  m_oScene.AddFileType("GridFile", "bin");
+  m_oScene.AddFileType("CrowdFile", "bin");
   for (int32_t& m : m_aiActionMaps) m = -1;
 }
 
@@ -413,6 +420,12 @@ IKD_RaceWorld* CAbsRace::CreateRaceWorld(ORV::CEngine* engine, RenderLib::Render
   // The track's drawable world, shared through the resource helper's cache.
   if (ORV::CWorld* track = CRaceResourceHelper::GetInstance().LoadTrackWorld(m_oScene.GetFile("ScnFile0")))
     base->SetSourceWorld(track);
+  // The track's scenery: stands, fans and trees in the crowd's world, drawn
+  // by the race's.
+  CKD_CrowdManager& crowd = CKD_CrowdManager::GetInstance();
+  const char* scenery = m_oScene.GetFile("CrowdFile");
+  if (scenery && *scenery) crowd.LoadCrowd(scenery, kTrackSceneryFile);
+  crowd.AddCrowdToWorld(base);
   world->SetupRace(GetRaceWorldType());
   m_pRaceWorld = world;
   StartRaceGraphics();
@@ -451,6 +464,7 @@ void CAbsRace::ReleaseRaceWorld() {
   RenderLib::Base3dWorld* base = world->GetRenderWorld();
   base->Terminate();
   base->Release();
+  CKD_CrowdManager::GetInstance().Unload();
 }
 
 void CAbsRace::UpdateRaceWorld() {

@@ -32,6 +32,8 @@ const char* CKD_GridRaceLink::GetGridSceneFile() const {
   return p && p->m_poTrack ? p->m_poTrack->m_pcStartingGridScene : nullptr;
 }
 
+const char* CKD_GridRaceLink::GetGridWorldFile() const { return m_oRace.GetSceneDescription().GetFile("GridFile"); }
+
 cameralib::CKD_SimpleAnimatedCamera* CKD_GridRaceLink::FindGridCamera() {
   CKD_RaceViewManger* views = m_oRace.GetRaceViewManager();
   if (!views) return nullptr;

@@ -15,6 +15,7 @@ class CKD_GridRaceLink : public IKD_GridRace {
   const SKD_RaceParameters* GetGridParameters() const override;
   int32_t GetGridRaceState() const override;
   const char* GetGridSceneFile() const override;
+  const char* GetGridWorldFile() const override;
   cameralib::CKD_SimpleAnimatedCamera* FindGridCamera() override;
 
  private:

@@ -61,6 +61,13 @@ struct Circuit {
     float from, to, side, distance, height;
   };
   std::vector<TvStretch> tv;
+  // Grandstands: from, to (metres from the start line), side.
+  struct Stand {
+    float from, to, side;
+    int line;
+  };
+  std::vector<Stand> stands;
+  int treeSpots = 0;
 };
 
 // The model boxes of the props trackbuild places (metres).
@@ -138,6 +145,17 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
       for (const Circuit::TvStretch& t : c.tv)
         if (t.id == id) return fail("tv id " + std::to_string(id) + " used twice");
       c.tv.push_back({id, a, b, d, e, f});
+    } else if (word == "stand") {
+      if (!ParseFloat(in, a) || !ParseFloat(in, b) || !ParseFloat(in, d) || a < 0.0f || b <= a || b - a > 500.0f ||
+          (d != 1.0f && d != -1.0f))
+        return fail("stand <from> <to> <1 or -1>, at most 500 m long");
+      if (c.stands.size() >= 8) return fail("at most eight stands");
+      c.stands.push_back({a, b, d, n});
+    } else if (word == "trees") {
+      int spots = 0;
+      if (!(in >> spots) || spots < kSceneryTrees || spots > 400)
+        return fail("trees of " + std::to_string(kSceneryTrees) + " to 400 places");
+      c.treeSpots = spots;
     } else if (word == "scene") {
       std::string s;
       while (in >> s) {
@@ -176,6 +194,11 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
   for (const Circuit::TvStretch& t : c.tv)
     if (t.to > c.length + 0.5f) {
       error = "a tv stretch ends beyond the lap";
+      return false;
+    }
+  for (const Circuit::Stand& st : c.stands)
+    if (st.to > c.length) {
+      error = "line " + std::to_string(st.line) + ": the stand ends beyond the lap";
       return false;
     }
   return true;
@@ -292,7 +315,7 @@ namespace {
 // grass) made of the map's own triangles, each drawn in one colour as a
 // static object of a potentially-visible-set world whose one sector sees
 // everything. Triangles face up.
-std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh) {
+std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, const std::string& stands) {
   static const char* const kSurfaces[3] = {"tarmac", "kerb", "grass"};
   static const char* const kColours[3] = {"FF4A4A50", "FFC83232", "FF2E8B34"};
   float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
@@ -333,12 +356,159 @@ std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh) 
     w << "object " << kSurfaces[s] << ' ' << kSurfaces[s] << "mesh 0 0 0\n";
     w << "prop " << kSurfaces[s] << " ORV_Category Static\n";
   }
+  // The grandstands are the track's too: drawn with it, before what moves
+  // (the crowd on their treads).
+  w << stands;
   w << "camera start 0 3 -12 0 1 10\n";
   const float left = std::floor(minX - 10.0f), top = std::ceil(maxZ + 10.0f);
   const float width = std::ceil(maxX + 10.0f) - left, height = top - std::floor(minZ - 10.0f);
   w << "grid " << left << ' ' << top << ' ' << width << ' ' << height << "\n";
   w << "sector " << left << ' ' << top << ' ' << width << ' ' << height << " 1\n";
   w << "set 0 0 all\n";
+  return w.str();
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers in the scene builder's text: fixed, millimetres.
+std::ostringstream SceneText() {
+  std::ostringstream w;
+  w.setf(std::ios::fixed);
+  w.precision(3);
+  return w;
+}
+
+void Point(std::ostringstream& w, const GVector3& p) { w << p.x << ' ' << p.y << ' ' << p.z; }
+
+// The starting grid's scene world. Entry i's girl stands outside her
+// rider's slot, a little ahead, facing the view the camera takes of that
+// slot: from ahead and outside, at head height, looking back at bike and
+// girl. The camera node carries the flight: an animation of a one-bone rig
+// whose length is the time the camera spends on each slot.
+std::string GridSceneText(const std::string& q, const std::vector<CentrePoint>& samples, float lapLength, float half,
+                          int slots) {
+  std::ostringstream w = SceneText();
+  w << "# The starting grid's scene of the track, written by trackbuild.\n";
+  w << "world generic " << q << "\n";
+  for (int k = 0; k < slots; ++k) {
+    CentrePoint p;
+    CentreAt(samples, lapLength, -(8.0f + 4.0f * static_cast<float>(k)), p);
+    const float out = k % 2 == 0 ? -1.0f : 1.0f;  // the slot's side, + left
+    const GVector3 side = SideOf(p.dir);
+    const GVector3 bike = p.pos + side * (out * half * 0.45f);
+    const GVector3 girl = bike + side * (out * 1.4f) + p.dir * 0.4f;
+    const GVector3 eye = bike + side * (out * 3.5f) + p.dir * 6.0f + GVector3(0.0f, 1.7f, 0.0f);
+    const GVector3 look = bike + side * (out * 0.6f) + GVector3(0.0f, 0.9f, 0.0f);
+    const int i = k + 1;
+    w << "object null_start_umb" << i << '@' << q << " - ";
+    Point(w, girl);
+    w << "\naim null_start_umb" << i << '@' << q << ' ' << eye.x << ' ' << girl.y << ' ' << eye.z << "\n";
+    w << "object camera" << i << '@' << q << " - ";
+    Point(w, eye);
+    w << "\naim camera" << i << '@' << q << ' ';
+    Point(w, look);
+    w << "\n";
+  }
+  w << "object camera@" << q << " - 0 0 0\n";
+  w << "skinned rig@" << q << " 0 -40 0\n";
+  w << "bone rigbone@" << q << " rig@" << q << " 0 -39 0\n";
+  w << "animator " << q << " rig@" << q << "\n";
+  w << "animation " << q << '@' << q << " rig@" << q << " 2.5\n";
+  w << "prop rig@" << q << " ORV_Category Dynamic\n";
+  return w.str();
+}
+
+// The scenery's world: the seats of the stands (pieces of about 10 m of
+// four stepped tiers beyond the verge, written into `stands` for the
+// track's world) as the children of "crowd_root", and
+// places for trees round the lap, away from the stands, as the children of
+// "trees_root". Places are nulls that face the track; both roots stand at
+// the origin, so a child's local matrix is where a model goes. The scenery
+// world holds one track at a time: the roots need no qualifier.
+std::string SceneryText(const Circuit& c, const std::vector<CentrePoint>& samples, float half, std::string& stands,
+                        std::string& error) {
+  std::ostringstream w = SceneText();
+  std::ostringstream standText = SceneText();
+  const std::string& stem = c.name;
+  const float beyond = half + c.kerb + c.verge;
+  constexpr int kTiers = 4;
+  constexpr float kTierDepth = 1.2f, kTierRise = 0.6f, kSeatSpacing = 2.0f, kPiece = 10.0f;
+  w << "# The scenery of the track " << stem << ", written by trackbuild.\n";
+  w << "world generic " << stem << "_crowd\n";
+  w << "object crowd_root - 0 0 0\nobject trees_root - 0 0 0\n";
+  // A tier is a box standing on the ground, as deep as a tread and as high
+  // as its tread, an object of the track's own world.
+  for (int r = 0; r < kTiers; ++r) {
+    const float height = kTierRise * static_cast<float>(r + 1);
+    if (c.stands.empty()) break;
+    standText << "mesh tier" << r << " box " << kTierDepth << ' ' << height << ' ' << kPiece << " at 0 "
+              << height * 0.5f << " 0\n";
+    standText << "material tier" << r << (r % 2 == 0 ? " FF2A2C32" : " FF34363C") << "\n";
+  }
+  int pieces = 0, seats = 0;
+  std::ostringstream seatText = SceneText();
+  for (size_t s = 0; s < c.stands.size(); ++s) {
+    const Circuit::Stand& st = c.stands[s];
+    const int count = std::max(1, static_cast<int>(std::lround((st.to - st.from) / kPiece)));
+    const float length = (st.to - st.from) / static_cast<float>(count);
+    for (int k = 0; k < count; ++k) {
+      const float mid = st.from + length * (static_cast<float>(k) + 0.5f);
+      const CentrePoint p = CentreBetween(samples, c.length, mid);
+      const GVector3 side = SideOf(p.dir);
+      ++pieces;
+      for (int r = 0; r < kTiers; ++r) {
+        const float out = st.side * (beyond + 4.0f + kTierDepth * (static_cast<float>(r) + 0.5f));
+        const GVector3 at = p.pos + side * out;
+        const std::string name = "stand" + std::to_string(pieces) + "_" + std::to_string(r) + "@" + stem;
+        standText << "object " << name << " tier" << r << ' ';
+        Point(standText, at);
+        standText << "\naim " << name << ' ';
+        Point(standText, at + p.dir);
+        standText << "\nprop " << name << " ORV_Category Static\n";
+        // The seats of the tread, facing the track.
+        const float up = kTierRise * static_cast<float>(r + 1);
+        for (float z = -length * 0.5f + kSeatSpacing * 0.5f; z < length * 0.5f; z += kSeatSpacing) {
+          const GVector3 seatAt = at + p.dir * z + GVector3(0.0f, up, 0.0f);
+          const GVector3 track = seatAt - side * (st.side * 10.0f);
+          const std::string seat = "seat" + std::to_string(++seats) + "@" + stem;
+          seatText << "object " << seat << " - ";
+          Point(seatText, seatAt);
+          seatText << "\naim " << seat << ' ' << track.x << ' ' << seatAt.y << ' ' << track.z << "\nparent " << seat
+                   << " crowd_root\n";
+        }
+      }
+    }
+  }
+  stands = standText.str();
+  if (!c.stands.empty() && seats < kSceneryFans) {
+    error = "the stands seat " + std::to_string(seats) + " of the crowd's " + std::to_string(kSceneryFans);
+    return std::string();
+  }
+  w << seatText.str();
+  // Trees: evenly round the lap, sides in turn, some further out than
+  // others; none beside a stand.
+  int trees = 0;
+  for (int j = 0; j < c.treeSpots * 4 && trees < c.treeSpots; ++j) {
+    const float d = c.length * (static_cast<float>(j) + 0.5f) / static_cast<float>(c.treeSpots * 4);
+    const float side = (j % 2 == 0) ? 1.0f : -1.0f;
+    bool blocked = false;
+    for (const Circuit::Stand& st : c.stands)
+      if (st.side == side && d > st.from - 15.0f && d < st.to + 15.0f) blocked = true;
+    if (blocked || j % 4 > 1) continue;
+    const CentrePoint p = CentreBetween(samples, c.length, d);
+    const GVector3 at = p.pos + SideOf(p.dir) * (side * (beyond + 6.0f + 3.0f * static_cast<float>(j % 3)));
+    const std::string tree = "spot" + std::to_string(++trees) + "@" + stem;
+    w << "object " << tree << " - ";
+    Point(w, at);
+    w << "\nparent " << tree << " trees_root\n";
+  }
+  if (c.treeSpots > 0 && trees < kSceneryTrees) {
+    error = "the lap has room for " + std::to_string(trees) + " of the scenery's " + std::to_string(kSceneryTrees) +
+            " trees";
+    return std::string();
+  }
   return w.str();
 }
 
@@ -387,7 +557,6 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     }
   }
   if (!adjbuild::BuildAdjMapFile(mesh, out.adjacency, error)) return false;
-  out.world = WorldTextOfMap(c.name, mesh);
 
   // The racing line.
   splinepack::Spline line;
@@ -584,6 +753,12 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     out.afterEffects = cameralib::WriteAfxScript(afx);
   }
 
+  out.gridScene = GridSceneText("grid_" + c.name, samples, c.length, half, c.gridSlots);
+  std::string stands;
+  out.scenery = SceneryText(c, samples, half, stands, error);
+  if (out.scenery.empty()) return false;
+  out.world = WorldTextOfMap(c.name, mesh, stands);
+
   const std::string stem = c.name;
   std::vector<std::pair<std::string, std::string>> files = {
       {"AdjFile", stem + ".adj"}, {"BufFile", stem + ".buf"}, {"SplFile", stem + ".spl"},
@@ -595,6 +770,8 @@ bool Build(const std::string& description, Output& out, std::string& error) {
   if (!out.mobileObjects.empty()) files.push_back({"MobObjFile", stem + ".mob"});
   if (!out.tvCameras.empty()) files.push_back({"CamFile", stem + "_tv.cam"});
   files.push_back({"AfxFlowFile", stem + "_afx.afl"});
+  files.push_back({"GridFile", "grid_" + stem + ".bin"});
+  if (!c.stands.empty() || c.treeSpots > 0) files.push_back({"CrowdFile", stem + "_crowd.bin"});
   if (c.scenes.empty()) c.scenes.push_back(stem);
   for (const std::string& s : c.scenes) out.scenes.push_back({s, WriteSceneDescription(files)});
   return true;

@@ -22,6 +22,14 @@
 //     towards +x)
 //   tv <id> <from> <to> <side: -1 right, 1 left> <distance> <height>
 //                               (a TV camera's stretch, in metres)
+//   stand <from> <to> <side>    (a grandstand beyond the verge, in metres;
+//                               its seats are the crowd's places)
+//   trees <spots>               (places for trees round the lap)
+// Stands are part of the track's drawable world; their seats and the trees'
+// places make a scenery world of their own, which the crowd fills at race
+// time with the shared scenery models. The grid
+// scene's world ("grid_<stem>") is always written: the umbrella girls'
+// places beside the slots, the grid camera's views and its flight.
 // The lap starts at the start line at the origin heading +z and must come
 // back to it: the builder refuses a lap that does not close.
 #pragma once
@@ -46,11 +54,26 @@ struct Output {
   // the collision map lays them) in the scene builder's text, which
   // scenebuild turns into <stem>.bin/.res (the scene descriptions name it).
   std::string world;
+  // grid_<stem>.txt: the starting grid's scene world in the scene
+  // builder's text: "null_start_umb<i>@grid_<stem>" beside slot i, the
+  // camera's views "camera<i>@grid_<stem>", its node and its flight.
+  std::string gridScene;
+  // <stem>_crowd.txt: the scenery's places: the stands' seats and the trees'
+  // spots (the children of
+  // "crowd_root" and "trees_root"). Without stands and trees
+  // it holds the empty roots and the scene descriptions do not name it.
+  std::string scenery;
   // (<scene>.scn, text) for each scene named.
   std::vector<std::pair<std::string, std::string>> scenes;
   float lapLength = 0.0f;
   int gridSlots = 0;
 };
+
+// The scenery models every track shares (data/Tracks/Scenery.txt, placed
+// by Data\TrackScenery.xml): a track with stands has seats for every fan,
+// one with trees a place for every tree.
+constexpr int kSceneryFans = 96;
+constexpr int kSceneryTrees = 16;
 
 // False with "line N: ..." (or a whole-lap message) in error.
 bool Build(const std::string& description, Output& out, std::string& error);

@@ -72,6 +72,9 @@ void CKD_RaceGridManager::LoadScene() {
   }
   m_pGridWorld = ORV::CWorldManager::Create(kGridWorldClassId);
   if (!m_pGridWorld) return;
+  // The track's grid scene: the slots' null objects and the camera's views.
+  if (const char* file = m_pRace ? m_pRace->GetGridWorldFile() : nullptr; file && *file && !m_iGridFile)
+    m_iGridFile = Resources().LoadModelFile(file, m_pGridWorld);
   if (m_pGameWorld && m_oHooks.giveGameWorld) m_oHooks.giveGameWorld(m_pGridWorld, m_pGameWorld);
   CRaceResourceHelper::GetInstance().ShareUmbrellaWorld(m_pGridWorld);
   if (m_pGameWorld)
@@ -83,6 +86,7 @@ void CKD_RaceGridManager::LoadScene() {
     DeleteStaticObjects();
     m_pGridWorld->Release();
     m_pGridWorld = nullptr;
+    Resources().ReleaseWorld(m_iGridFile);
     return;
   }
   AttachStaticObjects(m_pGridWorld);
@@ -274,5 +278,6 @@ void CKD_RaceGridManager::Unload() {
   m_pCamera = nullptr;
   DeleteAnimatedObjects();
   DeleteStaticObjects();
+  Resources().ReleaseWorld(m_iGridFile);
   SetGameWorld(nullptr);
 }

@@ -92,5 +92,6 @@ class CKD_RaceGridManager : public CKD_SceneManager {
   std::string m_sGridSceneFile;
   std::string m_sQualifier;
   int32_t m_iGridIndex = 0;
+  int32_t m_iGridFile = 0;  // load handle of the track's grid scene world
   std::vector<ORV::ThreadSync*> m_apReflections;
 };

@@ -6,6 +6,7 @@
 #include "gamelib/scene/CKD_RandomObjectPlacer.h"
 #include "gamelib/scene/CKD_SceneAnimatedObject.h"
 #include "gamelib/scene/CKD_SceneStaticObject.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlStrings.h"
 #include "orv/Report.h"
@@ -275,3 +276,7 @@ void CKD_SceneManager::DeleteStaticObjects() {
 }
 
 void CKD_SceneManager::DeletePlacer() { m_placer.reset(); }
+
+CRaceResourceHelper& CKD_SceneManager::Resources() const {
+  return m_pResources ? *m_pResources : CRaceResourceHelper::GetInstance();
+}

@@ -67,6 +67,7 @@ class CKD_SceneManager : public IObject {
 
  protected:
   void DeletePlacer();
+  CRaceResourceHelper& Resources() const;
 
  private:
   bool ReadModel(CKD_AbsXmlElement* element, CKD_SceneStaticObject* object, bool animated, int depth);

@@ -321,6 +321,10 @@ void CRaceResourceHelper::ReleaseAll() {
   m_apAnimationWorlds.clear();
   for (void* a : m_apArchives) QueueArchive(a);
   m_apArchives.clear();
+  // The umbrella girls are preloaded too: they hold device objects, so they
+  // go with the rest while the engine lives, not at the process's exit.
+  m_aUmbrellaCharacters.clear();
+  ReleaseGroup(m_oUmbrellas);
   m_bPreloaded = false;
 }
 

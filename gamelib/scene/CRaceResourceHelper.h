@@ -117,6 +117,8 @@ class CRaceResourceHelper : public IKD_RiderResources {
   // unless forced.
   void ReleasePendingWorld(bool force, int32_t gameMode = 0, int32_t session = 0);
   void ProcessReleases();
+  // Everything the preload made goes (the umbrella girls too), until the
+  // next preload.
   void ReleaseAll();
   // The preloaded effects go back to the engine's resource cache (before
   // the engine ends; the destructor does it otherwise).

@@ -30,6 +30,10 @@ class IKD_GridRace {
   virtual int32_t GetGridRaceState() const = 0;
   // The track's "StartingGridScene" value (null: none).
   virtual const char* GetGridSceneFile() const = 0;
+  // The world archive of the track's grid scene (its slots' null objects,
+  // the camera's views and flight), loaded into the grid world; null or
+  // empty: none.
+  virtual const char* GetGridWorldFile() const { return nullptr; }
   // The first simple animated camera of the race's views, or null.
   virtual cameralib::CKD_SimpleAnimatedCamera* FindGridCamera() = 0;
 };

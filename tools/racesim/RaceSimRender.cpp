@@ -14,12 +14,20 @@
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/IKD_RaceWorld.h"
+#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/racerender/RaceGridHooks.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/renderlib/DrawScreenQuad.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
 #include "gamelib/renderlib/RenderLibRegistration.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
+#include "gamelib/scene/CKD_CrowdManager.h"
+#include "gamelib/scene/CKD_RaceGridManager.h"
+#include "gamelib/scene/CKD_SceneAnimatedObject.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Memory.h"
@@ -93,6 +101,33 @@ bool RaceSimRender::Attach(CAbsRace& race) {
   world->OnRaceLoaded();
   std::printf("race world: type %d, %u scenes, %u sections\n", race.GetRaceWorldType(),
               world->GetRenderWorld()->GetSceneCount(), world->GetRenderWorld()->GetSectionCount());
+  CKD_CrowdManager& crowd = CKD_CrowdManager::GetInstance();
+  std::printf("scenery: %s, %u models placed, %u objects\n", crowd.IsLoaded() ? "loaded" : "none",
+              crowd.GetStaticCount(), crowd.GetCrowdObjects().GetSize());
+  return true;
+}
+
+bool RaceSimRender::StartGrid() {
+  if (!m_pState || !m_pRace || !m_pRace->GetRaceWorld()) return Fail("no race world for the grid");
+  CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
+  grid.SetThreadManager(&m_pState->engine->GetThreadManager());
+  grid.SetHooks(RaceRender::GridWorldHooks());
+  if (!m_pRace->LoadGridScene(m_pRace->GetRaceWorld()->GetRenderWorld(), DB::QUICKRACE, 0))
+    return Fail("the grid scene does not load");
+  grid.Start();
+  // The girls that found their models, one per rider.
+  int girls = 0;
+  const SKD_RaceParameters* p = m_pRace->GetParameters();
+  for (int i = 0; p && i < p->m_iRiderCount; ++i) {
+    const SKD_VehicleEntry* e = p->m_apoEntries[i];
+    const char* umbrella = e && e->m_poPilot ? e->m_poPilot->m_pcUmbrellaName : nullptr;
+    const std::string key = std::string("girl") + (umbrella ? umbrella : "");
+    const CKD_SceneAnimatedObject* girl = grid.FindAnimatedObject(key.c_str());
+    girls += girl && girl->GetObject() != nullptr;
+  }
+  std::printf("grid scene: %d girls for %d riders, camera %s\n", girls, p ? p->m_iRiderCount : 0,
+              grid.IsPlaying() ? "flying" : "missing");
+  m_bGrid = true;
   return true;
 }
 
@@ -102,6 +137,7 @@ void RaceSimRender::Frame(bool draw) {
   ORV::CThreadManager& jobs = m_pState->engine->GetThreadManager();
   float time = m_pState->time, elapsed = 1.0f / 60.0f;
   m_pState->time += elapsed;
+  if (m_bGrid) CKD_RaceGridManager::GetInstance().Update(elapsed);
   world->Update(time, elapsed);
   jobs.UpdateMT();
   jobs.SynchronizeMT();
@@ -134,6 +170,14 @@ bool RaceSimRender::WritePng(const std::string& path) {
 
 void RaceSimRender::DetachRace() {
   if (!m_pState || !m_pRace) return;
+  if (m_bGrid) {
+    CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
+    grid.Stop();
+    grid.Unload();
+    grid.SetHooks(SKD_GridWorldHooks());
+    grid.SetThreadManager(nullptr);
+    m_bGrid = false;
+  }
   m_pRace->ReleaseRaceWorld();
   m_pRace = nullptr;
   // The world's last commands run and it goes.

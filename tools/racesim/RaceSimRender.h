@@ -16,6 +16,10 @@ class RaceSimRender {
   // The race makes, loads and sets up its world; then the race has loaded,
   // as the game flow would say.
   bool Attach(CAbsRace& race);
+  // The starting grid's scene in the race world, started as the game
+  // flow's grid state would; it plays through the frames and stops with
+  // the race's world. False when it does not load.
+  bool StartGrid();
   // One application frame after the race's update: the world's update, the
   // jobs, the synchronisation point and, when draw is set, the render.
   void Frame(bool draw);
@@ -32,5 +36,6 @@ class RaceSimRender {
   struct State;
   State* m_pState = nullptr;
   CAbsRace* m_pRace = nullptr;
+  bool m_bGrid = false;
   std::string m_sError;
 };

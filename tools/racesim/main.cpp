@@ -23,7 +23,9 @@
 // With --render OUT.png the race is drawn headless through its race world
 // (the track's scene description names the pipeline, environment and
 // drawable world; Media/Shaders must be here) and the frame at --at
-// seconds (default 3) is written as PNG, --size WxH (default 320x180).
+// seconds (default 3) is written as PNG, --size WxH (default 320x180);
+// the track's scenery (stands, fans, trees) is drawn with it, and with
+// --grid the starting grid's scene too (a girl by every rider's slot).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,7 @@ struct SimOptions {
   const char* record = nullptr;  // save the recording here
   const char* replay = nullptr;  // play this recording back
   const char* render = nullptr;  // write the frame at renderAt seconds here
+  bool grid = false;             // with render: the starting grid's scene
   float renderAt = 3.0f;
   unsigned width = 320, height = 180;
 };
@@ -176,6 +179,12 @@ int RunRaceSim(const SimOptions& o) {
   race->GetVehicleManager()->GetAIManager()->SetSeed(o.seed);
   if (o.render && !render.Attach(*race)) {
     std::fprintf(stderr, "racesim: %s\n", render.GetError().c_str());
+    DestroyRace();
+    return 1;
+  }
+  if (o.render && o.grid && !render.StartGrid()) {
+    std::fprintf(stderr, "racesim: %s\n", render.GetError().c_str());
+    render.DetachRace();
     DestroyRace();
     return 1;
   }
@@ -346,6 +355,10 @@ int main(int argc, char** argv) {
       o.human = false;
       continue;
     }
+    if (!std::strcmp(a, "--grid")) {
+      o.grid = true;
+      continue;
+    }
     if (!v) ok = false;
     else if (!std::strcmp(a, "--track")) o.track = v;
     else if (!std::strcmp(a, "--riders")) ok = ReadInt(v, 0, 26, o.riders);
@@ -389,7 +402,7 @@ int main(int argc, char** argv) {
                    "               [--weather sunny|wet|cloudy|rainy|random]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS]\n"
                    "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n"
-                   "               [--render OUT.png [--at SECONDS] [--size WxH]]\n"
+                   "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid]]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");
       return 2;
     }

@@ -527,6 +527,36 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   EXPECT_TRUE(seen.count(0xFFC83232u)) << "kerb";
 }
 
+// The test ring is dressed: its grandstands (drawn with the track, in their
+// own colours) beside the grid, the crowd and trees scattered over their
+// places, and, with the grid scene, an umbrella girl by every rider's slot
+// (the one beside the player's bike in her pink dress, in front of the
+// camera).
+TEST_F(Tools, RacesimDrawsTheSceneryAndTheGridGirls) {
+  const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "3", "--laps", "1", "--render", At("grid.png"), "--at", "2",
+                               "--size", "320x180", "--grid"},
+                              0, GAME_FOLDER);
+  if (run.exitCode != 0 && run.output.find("no engine device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("scenery: loaded, 112 models placed"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("grid scene: 4 girls for 4 riders, camera flying"), std::string::npos) << run.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("grid.png", &argb));
+  const pl::gfx::Image::Level& level = argb.surfaces[0];
+  unsigned stand = 0, girl = 0;
+  for (unsigned y = 0; y < level.height; ++y)
+    for (unsigned x = 0; x < level.width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, level.data.data() + size_t(y) * level.pitch + x * 4, 4);
+      const unsigned red = (p >> 16) & 0xFFu, green = (p >> 8) & 0xFFu, blue = p & 0xFFu;
+      stand += p == 0xFF2A2C32u || p == 0xFF34363Cu;
+      girl += red > 200 && blue > 200 && green < 160;
+    }
+  EXPECT_GE(stand, 50u) << "the grandstand's tiers";
+  EXPECT_GE(girl, 50u) << "the umbrella girl's dress";
+}
+
 // The long sample track races: five computer riders and the autopiloted
 // human ride a lap of Cortavento to the flag, none of them falling, each
 // with his own time.

@@ -1,10 +1,12 @@
 // trackbuild: builds a track's files from its circuit description.
 //   trackbuild <description.trk> <output folder>
-// writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl, <stem>_world.txt, <stem>.mob
-// when the circuit has mobile objects, the TV camera file <stem>_tv.cam (when
-// the track has TV stretches) and the after-effect script <stem>_afx.afl,
-// each XML file with its binary cache, and one .scn per scene the
-// description names. A malformed description is refused with
+// writes <stem>.adj, <stem>.buf, <stem>.spl, <stem>_grid.spl, three worlds
+// in the scene builder's text (the track's <stem>_world.txt, the grid
+// scene's grid_<stem>.txt and the scenery's <stem>_crowd.txt), <stem>.mob
+// when the circuit has mobile objects, the TV camera file <stem>_tv.cam
+// (when the track has TV stretches) and the after-effect script
+// <stem>_afx.afl, each XML file with its binary cache, and one .scn per
+// scene the description names. A malformed description is refused with
 // its line number and nothing is written.
 #include <cstdio>
 #include <fstream>
@@ -47,7 +49,9 @@ int main(int argc, char** argv) {
             WriteTrackFile(dir + out.stem + ".buf", out.package.data(), out.package.size()) &&
             WriteTrackFile(dir + out.stem + ".spl", out.guidance.data(), out.guidance.size()) &&
             WriteTrackFile(dir + out.stem + "_grid.spl", out.grid.data(), out.grid.size()) &&
-            WriteTrackFile(dir + out.stem + "_world.txt", out.world.data(), out.world.size());
+            WriteTrackFile(dir + out.stem + "_world.txt", out.world.data(), out.world.size()) &&
+            WriteTrackFile(dir + "grid_" + out.stem + ".txt", out.gridScene.data(), out.gridScene.size()) &&
+            WriteTrackFile(dir + out.stem + "_crowd.txt", out.scenery.data(), out.scenery.size());
   if (!out.mobileObjects.empty())
     ok = ok && WriteTrackFile(dir + out.stem + ".mob", out.mobileObjects.data(), out.mobileObjects.size());
   if (ok && !out.tvCameras.empty()) {

@@ -36,6 +36,7 @@ object near crate 0 0 10
 object far crate 1 0 30
 object sign wedge -1 0 20 alpha
 object marker - 0 0 40
+aim marker 10 0 40
 light ambient sky FF202020
 light directional sun FFFFFFFF 0 10 -5 0 0 0
 camera eye 0 0 0 0 0 10
@@ -116,6 +117,11 @@ TEST_F(WorldTextTest, BuildsTheDescribedWorld) {
   EXPECT_EQ(3u, world->GetMeshManager().GetSize());
   EXPECT_EQ(2u, world->GetMaterialManager().GetSize());
   EXPECT_EQ(GVector3(1, 0, 30), world->GetObjects3dManager().GetAt(1)->GetTranslation());
+  // The aimed marker turned where it stands.
+  const CObject3d* marker = world->GetObjects3dManager().GetAt(3);
+  EXPECT_EQ(GVector3(0, 0, 40), marker->GetTranslation());
+  EXPECT_LT((marker->GetZAxis() - GVector3(1, 0, 0)).Length(), 1e-5f);
+  EXPECT_LT((marker->GetYAxis() - GVector3(0, 1, 0)).Length(), 1e-5f);
   CCamera* eye = WorldText::FindCamera(*world);
   ASSERT_NE(nullptr, eye);
   EXPECT_EQ(GVector3(0, 0, 1), eye->GetZAxis());
@@ -236,6 +242,7 @@ object Forearm arm 0 0 0
 parent Forearm Elbow
 animator FigureA Figure
 animation held Figure 0.5
+play FigureA held
 )";
 
 TEST_F(WorldTextTest, ASkinnedFigureKeepsItsSkeletonAndPartsThroughThePair) {
@@ -283,8 +290,8 @@ TEST_F(WorldTextTest, ASkinnedFigureKeepsItsSkeletonAndPartsThroughThePair) {
       EXPECT_LT((m.GetTranslation() - j.at).Length(), 1e-4f) << j.object->DebugGetName().c_str();
       EXPECT_LT((m.GetXAxis() - j.x).Length(), 1e-4f) << j.object->DebugGetName().c_str();
     }
-    // The animator drives the bones in skeleton order; the animation holds
-    // each bone where it was built.
+    // The animator drives the bones in skeleton order and carries the
+    // animation it was told to play, which holds each bone where it was built.
     ASSERT_EQ(1u, world->GetAnimatorManager().GetSize());
     auto* animator = static_cast<CAnimator*>(world->GetAnimatorManager().GetAt(0));
     EXPECT_EQ(ORV::Hash64("FigureA"), animator->GetId().GetNameHash());
@@ -297,10 +304,10 @@ TEST_F(WorldTextTest, ASkinnedFigureKeepsItsSkeletonAndPartsThroughThePair) {
     ASSERT_EQ(4u, held->GetAnimTracksNumber());
     const GMatrix handBuilt = hand->GetLocalMatrix();
     hand->SetLocalMatrix(GMatrix(IdentityFlag));
-    animator->AddAnimation(held, 1.0f);
+    ASSERT_EQ(held, animator->GetAnimation(0));
+    ASSERT_EQ(nullptr, animator->GetAnimation(1));
     animator->SetAnimTime(0, 0.25f);
     animator->ManualUpdate();
-    animator->RemoveAllAnimation();
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) EXPECT_NEAR(handBuilt(r, c), hand->GetLocalMatrix()(r, c), 1e-4f) << r << c;
     // The skin matrix of a bone in its bind pose is the model's placement.
@@ -360,6 +367,9 @@ TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
       {"world generic W\nobject a - 0 0 0\nparent a\n", "line 3: expected: parent"},
       {"world generic W\nobject a - 0 0 0\nrotate a 0 x 0\n", "line 3: expected: rotate"},
       {"world generic W\nrotate ghost 0 0 0\n", "line 2: no object named \"ghost\""},
+      {"world generic W\nobject a - 1 2 3\naim a 1 2\n", "line 3: expected: aim"},
+      {"world generic W\naim ghost 0 0 0\n", "line 2: no object named \"ghost\""},
+      {"world generic W\nobject a - 1 2 3\naim a 1 2 3\n", "line 3: an object cannot aim at where it stands"},
       {"world generic W\nskinned s 0 0\n", "line 2: expected: skinned"},
       {"world generic W\nskinned s 0 0 0\nbone b s 0 0\n", "line 3: expected: bone"},
       {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0 aim 0 0\n", "line 3: expected: bone"},
@@ -378,6 +388,14 @@ TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
        "line 5: the animation \"a\" is taken"},
       {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimator a s\nanimator a s\n",
        "line 5: the animator \"a\" is taken"},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimation h s 1\nplay ghost h\n",
+       "line 5: no animator named \"ghost\""},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimator a s\nplay a ghost\n",
+       "line 5: no animation named \"ghost\""},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimator a s\nplay a\n", "line 5: expected: play"},
+      {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nbone c b 0 1 0\nskinned t 0 0 0\nbone d t 0 0 0\n"
+       "animator a s\nanimation h t 1\nplay a h\n",
+       "line 9: the animation \"h\" does not fit"},
   };
   for (const auto& c : cases) EXPECT_THAT(Refusal(c.text), ::testing::HasSubstr(c.message)) << c.text;
 }

@@ -99,6 +99,55 @@ TEST(TrackBuilder, PropsBecomeMobileObjectDummies) {
   EXPECT_NEAR(std::fabs(dummies[2].m_fYaw), 3.14159265f / 2.0f, 0.01f);
 }
 
+// Lines of the scene builder's text that start with the words given.
+int CountLines(const std::string& text, const std::string& start) {
+  int n = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    if (text.compare(at, start.size(), start) == 0) ++n;
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return n;
+}
+
+TEST(TrackBuilder, WritesTheGridSceneAndTheScenery) {
+  const struct {
+    const char* what;
+    std::string extra;
+    bool crowd;
+    int standPieces;
+  } cases[] = {
+      {"no scenery", "", false, 0},
+      {"stand and trees", "stand 20 80 1\ntrees 20\n", true, 6},
+      {"two stands on either side", "stand 20 80 1\nstand 280 380 -1\n", true, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    trackbuild::Output out;
+    std::string error;
+    ASSERT_TRUE(trackbuild::Build(std::string(kRing) + c.extra, out, error)) << error;
+    // A girl's place and a camera view for every slot, and the flight.
+    EXPECT_EQ(28, CountLines(out.gridScene, "object null_start_umb"));
+    EXPECT_EQ(28, CountLines(out.gridScene, "aim null_start_umb"));
+    EXPECT_EQ(1, CountLines(out.gridScene, "object null_start_umb28@grid_ring "));
+    EXPECT_EQ(28, CountLines(out.gridScene, "aim camera"));
+    EXPECT_EQ(1, CountLines(out.gridScene, "object camera@grid_ring "));
+    EXPECT_EQ(1, CountLines(out.gridScene, "animation grid_ring@grid_ring "));
+    // The stands seat the whole crowd and the lap has room for every tree.
+    EXPECT_EQ(4 * c.standPieces, CountLines(out.world, "object stand"));  // four tiers a piece, the track's
+    EXPECT_EQ(4 * c.standPieces, CountLines(out.world, "prop stand"));
+    const int seats = CountLines(out.scenery, "object seat");
+    EXPECT_EQ(seats, CountLines(out.scenery, "parent seat"));
+    EXPECT_EQ(c.standPieces > 0, seats >= trackbuild::kSceneryFans) << seats;
+    const int spots = CountLines(out.scenery, "object spot");
+    EXPECT_EQ(c.extra.find("trees 20") != std::string::npos ? 20 : 0, spots);
+    for (const auto& scene : out.scenes) {
+      EXPECT_NE(scene.second.find("grid_ring.bin"), std::string::npos);
+      EXPECT_EQ(c.crowd, scene.second.find("ring_crowd.bin") != std::string::npos);
+    }
+  }
+}
+
 TEST(TrackBuilder, RefusesMalformedDescriptions) {
   const std::string base = "name ring\nstraight 100\narc 180 40\nstraight 200\narc 180 40\nstraight 100\n";
   struct Case {
@@ -124,6 +173,13 @@ TEST(TrackBuilder, RefusesMalformedDescriptions) {
       {base + "cone 50 0 1\n", "line 7: unexpected"},
       {base + "cone 2000 0\n", "line 7: the object is off"},
       {base + "cone 50 30\n", "line 7: the object is off"},
+      {base + "stand 50 40 1\n", "line 7: stand"},
+      {base + "stand 50 60 0\n", "line 7: stand"},
+      {base + "stand 0 600 1\n", "line 7: stand"},
+      {base + "stand 600 700 1\n", "line 7: the stand ends beyond the lap"},
+      {base + "stand 50 60 1\n", "the stands seat"},
+      {base + "trees 8\n", "line 7: trees"},
+      {base + "trees 16 2\n", "line 7: unexpected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

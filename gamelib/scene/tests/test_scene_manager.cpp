@@ -11,6 +11,7 @@
 #include "gamelib/scene/CKD_SceneManager.h"
 #include "gamelib/scene/CKD_SceneStaticObject.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/scene/IKD_SceneLoader.h"
 #include "gamelib/scene/tests/SceneTestSupport.h"
 #include "orv/Hash.h"
 
@@ -171,6 +172,122 @@ TEST_F(SceneManagerTest, CrowdStaysEmpty) {
   const unsigned before = world_->GetObjects3dManager().GetSize();
   crowd.AddCrowdToWorld(world_);
   EXPECT_EQ(before, world_->GetObjects3dManager().GetSize());
+}
+
+// The scenery files of a track, made in code as the scene builder writes
+// them: the places (three seats, two tree spots) with a stand, and the
+// shared models.
+class SceneryLoader : public IKD_SceneLoader {
+ public:
+  bool LoadWorld(const char* path, ORV::CWorld** world, void** archive) override {
+    *archive = nullptr;
+    *world = nullptr;
+    const std::string p = path ? path : "";
+    if (p != "Tracks\\ring_crowd.bin" && p != "Tracks\\Props.bin") return false;
+    ORV::CWorld* w = ORV::CGenericWorld::Create();
+    auto add = [w](uint32_t classId, const std::string& name, ORV::CObject3d* parent, float x) {
+      ORV::CObject3d* o = ORV::CObjects3dManager::Create(classId);
+      o->SetName(ORV::TString<char>(name.c_str()));
+      o->SetTranslation(ORV::GVector3(x, 0, 0));
+      w->GetObjects3dManager().Add(o);
+      if (parent) parent->AddChild(o);
+      o->Release();
+      return o;
+    };
+    if (p == "Tracks\\Props.bin") {
+      for (int i = 0; i < 3; ++i) add(ORV::ClassId::CLODModel3d, "fan" + std::to_string(i), nullptr, -1.0f);
+      for (int i = 0; i < 2; ++i) add(ORV::ClassId::CLODModel3d, "tree" + std::to_string(i), nullptr, -1.0f);
+    } else {
+      add(ORV::ClassId::CLODModel3d, "stand1", nullptr, 50.0f);
+      ORV::CObject3d* seats = add(ORV::ClassId::CNullObject, "crowd_root", nullptr, 0.0f);
+      for (int i = 1; i <= 3; ++i) add(ORV::ClassId::CNullObject, "seat" + std::to_string(i), seats, 10.0f * i);
+      ORV::CObject3d* trees = add(ORV::ClassId::CNullObject, "trees_root", nullptr, 0.0f);
+      for (int i = 1; i <= 2; ++i) add(ORV::ClassId::CNullObject, "spot" + std::to_string(i), trees, 100.0f * i);
+    }
+    *world = w;
+    return true;
+  }
+  bool LoadTextures(const char*, ORV::CTextureManager*, void** archive) override {
+    *archive = nullptr;
+    return false;
+  }
+  ORV::EffectWrapper* LoadEffect(const char*) override { return nullptr; }
+};
+
+class CrowdTest : public SceneWorldTest {
+ protected:
+  void SetUp() override {
+    SceneWorldTest::SetUp();
+    helper_.SetLoader(&loader_);
+    crowd_.SetResources(&helper_);
+    crowd_.SetPlacerSeed(2024);
+    std::string models;
+    for (const char* m : {"fan0", "fan1", "fan2", "tree0", "tree1"})
+      models += std::string("<Model key=\"") + m + "\"><ModelNames><PhysicalName>" + m +
+                "</PhysicalName><FileName>Tracks\\Props.bin</FileName><ModelPosition root=\"1\">" +
+                (m[0] == 'f' ? "crowd_root" : "trees_root") + "</ModelPosition></ModelNames></Model>";
+    scene_ = WriteScene("scenery", "<Scene key=\"scenery\"><StaticModel>" + models + "</StaticModel></Scene>");
+  }
+  void TearDown() override {
+    crowd_.Unload();
+    helper_.ProcessReleases();
+    SceneWorldTest::TearDown();
+  }
+  static float X(const ORV::CObject3d* o) { return o->GetLocalMatrix().GetTranslation().x; }
+
+  SceneryLoader loader_;
+  CRaceResourceHelper helper_;
+  CKD_CrowdManager crowd_;
+  std::string scene_;
+};
+
+// The shared models go each on a place of its own; the race's world gets
+// them with the stand, and unloading gives every file back.
+TEST_F(CrowdTest, ScattersTheSceneryOverItsPlaces) {
+  ASSERT_TRUE(crowd_.LoadCrowd("Tracks\\ring_crowd.bin", scene_.c_str()));
+  EXPECT_TRUE(crowd_.IsLoaded());
+  EXPECT_EQ(2u, helper_.GetLoadedFileCount());  // the places and the models, once
+  std::set<float> seats, spots;
+  std::set<std::string> listed;
+  const ORV::CObjects3dManager& list = crowd_.GetCrowdObjects();
+  for (unsigned i = 0; i < list.GetSize(); ++i) listed.insert(list.GetAt(i)->DebugGetName().c_str());
+  for (unsigned i = 0; i < crowd_.GetStaticCount(); ++i) {
+    const ORV::CObject3d* o = crowd_.GetStatic(i)->GetObject();
+    ASSERT_NE(nullptr, o);
+    (i < 3 ? seats : spots).insert(X(o));
+    EXPECT_EQ(1u, listed.count(o->DebugGetName().c_str()));
+  }
+  EXPECT_EQ((std::set<float>{10.0f, 20.0f, 30.0f}), seats);
+  EXPECT_EQ((std::set<float>{100.0f, 200.0f}), spots);
+  EXPECT_EQ(1u, listed.count("stand1"));
+  const unsigned before = world_->GetObjects3dManager().GetSize();
+  crowd_.AddCrowdToWorld(world_);
+  EXPECT_EQ(before + list.GetSize(), world_->GetObjects3dManager().GetSize());
+  crowd_.Unload();
+  EXPECT_FALSE(crowd_.IsLoaded());
+  EXPECT_EQ(0u, crowd_.GetCrowdObjects().GetSize());
+  EXPECT_EQ(0u, crowd_.GetStaticCount());
+  EXPECT_EQ(0u, helper_.GetLoadedFileCount());
+}
+
+TEST_F(CrowdTest, ACrowdThatDoesNotLoadKeepsNothing) {
+  const struct {
+    const char* what;
+    const char* scenery;
+    std::string scene;
+  } cases[] = {
+      {"no scenery named", nullptr, scene_},
+      {"scenery missing", "Tracks\\gone_crowd.bin", scene_},
+      {"scene file missing", "Tracks\\ring_crowd.bin", dir_ + "/gone.xml"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(crowd_.LoadCrowd("Tracks\\ring_crowd.bin", scene_.c_str()));
+    EXPECT_FALSE(crowd_.LoadCrowd(c.scenery, c.scene.c_str())) << c.what;
+    EXPECT_FALSE(crowd_.IsLoaded()) << c.what;
+    EXPECT_EQ(0u, crowd_.GetCrowdObjects().GetSize()) << c.what;
+    EXPECT_EQ(0u, crowd_.GetStaticCount()) << c.what;
+    EXPECT_EQ(0u, helper_.GetLoadedFileCount()) << c.what;
+  }
 }
 
 }  // namespace
