@@ -45,6 +45,17 @@ void RegOnce(unsigned bit, uint32_t id) {
   RegEnter<Base, T>(id);
 }
 
+// Frees one of the library's own registries and leaves it to be made
+// again on its next use, so that a later start in the same process
+// registers anew.
+template <class Base>
+struct RegistryReset : ORV::TRegistry<Base> {
+  static void Reset() {
+    ORV::TRegistry<Base>::ReleaseInstance();
+    ORV::TSingleton<ORV::TRegistry<Base>>::m_poSingleton = nullptr;
+  }
+};
+
 }  // namespace
 
 uint32_t DefaultSceneClassId() {
@@ -116,11 +127,11 @@ void ReleaseModuleClasses() {
   if (!ORV::TRegistry<ORV::CObject3d>::IsReleased())
     if (ORV::TRegistry<ORV::CObject3d>* objects = ORV::TRegistry<ORV::CObject3d>::GetInstance())
       objects->Unregister(ClassId::CWheelOcclusion);
-  ORV::TRegistry<CWorldRenderSection>::ReleaseInstance();
-  ORV::TRegistry<CWorldScene>::ReleaseInstance();
-  ORV::TRegistry<IRenderFunction>::ReleaseInstance();
-  ORV::TRegistry<CWRSPlugInInterface>::ReleaseInstance();
-  ORV::TRegistry<CSorter>::ReleaseInstance();
+  RegistryReset<CWorldRenderSection>::Reset();
+  RegistryReset<CWorldScene>::Reset();
+  RegistryReset<IRenderFunction>::Reset();
+  RegistryReset<CWRSPlugInInterface>::Reset();
+  RegistryReset<CSorter>::Reset();
   g_worldRegistered = 0;
 }
 

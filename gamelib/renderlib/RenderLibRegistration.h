@@ -13,8 +13,8 @@ namespace RenderLib {
 // Module start-up: safe to call again (entries are replaced by the same).
 void RegisterModuleClasses();
 // Module shutdown: takes the world class out of the engine's registry and
-// releases the render library's own registries (their entries point into
-// the module). Nothing can be registered in them again in this process.
+// frees the render library's own registries (their entries point into
+// the module). A later RegisterModuleClasses makes them anew.
 void ReleaseModuleClasses();
 // World start-up: each entry once per process, guarded by a bit of its own.
 void RegisterWorldClasses();

@@ -17,6 +17,7 @@
 #include "gamelib/shell/FatalError.h"
 #include "gamelib/shell/GameArchives.h"
 #include "gamelib/shell/IKD_LauncherSettings.h"
+#include "gamelib/shell/ModuleRegistrations.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "gamelib/shell/ShellReport.h"
 #include "pl/display.h"
@@ -58,10 +59,17 @@ uint64_t FrameLimitOfProcess() {
 
 namespace ORV {
 
+// The module's registrations live as long as its behaviour: made before
+// the engine can ask anything of it, removed after the application is gone.
 CAppBehaviour::CAppBehaviour(IAllocator* allocator, uint64_t frameLimit)
-    : IBehaviourBase(allocator), m_uFrameLimit(frameLimit) {}
+    : IBehaviourBase(allocator), m_uFrameLimit(frameLimit) {
+  Shell::AcquireModuleRegistrations();
+}
 
-CAppBehaviour::~CAppBehaviour() { Terminate(); }
+CAppBehaviour::~CAppBehaviour() {
+  Terminate();
+  Shell::ReleaseModuleRegistrations();
+}
 
 // The game's input devices, as the game registers them: the keyboard and
 // the pads. Registering pads answers a failure by design (they have no

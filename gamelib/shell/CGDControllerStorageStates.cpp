@@ -279,6 +279,9 @@ void CGDController::CSlotReset::OnEnter() {
   CKD_SaveMngBase* manager = support ? support->GetSelectedSlotManager() : nullptr;
   if (!manager) return;
   uint16_t type = manager->GetCurrentTypeId();
+  // A device change drops the selection while the page still lists its
+  // type: without it the reload would count no saves on the new device.
+  if (type == KD_NO_SLOT_TYPE) type = support->GetTypeBeforeChange(support->GetSelectedKind());
   int16_t slot = manager->GetCurrentSlot();
   manager->FreeSlotObjects();
   manager->CreateSlotObjects();

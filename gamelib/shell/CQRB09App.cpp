@@ -16,6 +16,7 @@
 #include "gamelib/shell/CReboot.h"
 #include "gamelib/shell/FatalError.h"
 #include "gamelib/shell/GameFlowConditions.h"
+#include "gamelib/shell/ModuleRegistrations.h"
 #include "libs/genericlib/CFSMGroup.h"
 #include "gamelib/shell/CKD_AppTransitionBehaviour.h"
 #include "libs/genericlib/KDNarrowText.h"
@@ -81,7 +82,19 @@ void Say(const char* format, ...) {
   va_end(args);
 }
 
+CQRB09App::StepHook g_pfnStepHook = nullptr;
+void* g_pStepUser = nullptr;
+
 }  // namespace
+
+void CQRB09App::SetStepHook(StepHook hook, void* user) {
+  g_pfnStepHook = hook;
+  g_pStepUser = user;
+}
+
+void CQRB09App::Step(const char* name) {
+  if (g_pfnStepHook) g_pfnStepHook(name, g_pStepUser);
+}
 
 CQRB09App::CQRB09App() = default;
 
@@ -93,15 +106,28 @@ IFileSystem* CQRB09App::InstallFileSystem(CEngine* engine, IFileSystem* fileSyst
 
 bool CQRB09App::Init(CEngine* engine) {
   if (m_bInitialised) return true;
+  // The module's types and factories before anything is made from them.
+  Step("registrations");
+  Shell::AcquireModuleRegistrations();
   m_poEngine = engine;
   Shell::SetEngine(engine);
   CKD_RaceSceneAdapter::Instance()->BindEngine(engine);
   m_poPreviousApp = Shell::Neighbours().app;
   Shell::Neighbours().app = this;
   CGDController::CStartGame::SetStartKind(0);
-  CGDController::CCheckIfTrackIsChanged::SeedWeather(1999);
+  // A full-screen game hides the system pointer (while no menu wants it).
+  Step("cursor");
+  SEngineParams window{};
+  const bool known = engine && engine->GetRenderDevice() && engine->GetEngineParameters(window) == eEngineResult_Success;
+  m_uClientWidth.store(known ? window.width : 0);
+  m_uClientHeight.store(known ? window.height : 0);
+  m_oCursor.Start(known && window.fullScreen);
+  Step("reboot");
   CReboot::CreateSingletone();
+  Step("random seed");
+  CGDController::CCheckIfTrackIsChanged::SeedWeather(1999);
 
+  Step("audio");
   InitAudio();
   // The settings load the race's action maps: over the engine's input.
   if (engine) {
@@ -109,12 +135,15 @@ bool CQRB09App::Init(CEngine* engine) {
     m_poPreviousInput = Shell::Neighbours().input;
     Shell::Neighbours().input = m_poInputActions;
   }
+  Step("settings");
   m_poSettings = new CVOSSettings();
   m_poSettings->InitDevices();
+  Step("video");
   InitVideo();
 
   // The game file system (archives first among the engine's folders)
   // before anything reads the game's data; given back in Release.
+  Step("file system");
   SetFilesEngine(engine);
   SetEngineFileSystemInstaller(&CQRB09App::InstallFileSystem);
   AllocStaticResources();
@@ -122,10 +151,12 @@ bool CQRB09App::Init(CEngine* engine) {
   // (the behaviour shows it on the game thread).
   SetFileErrorCallback(&Shell::OnFatalFileError);
   // The testers' build: the default menu font is flipped as it loads.
+  Step("qa marker");
   if (Shell::HasQaMarker()) {
     CKD_ZFontMng::SetQAMode(true);
     Say("qrb2009: QA marker found\n");
   }
+  Step("database");
   m_poDatabase = CDB_QRBDatabase::Create();
   if (!m_poDatabase)
     Shell::Report("CQRB09App::Init", "the database could not be made");
@@ -137,29 +168,60 @@ bool CQRB09App::Init(CEngine* engine) {
     Shell::Neighbours().database = m_poDatabaseAdapter;
   }
 
+  Step("menu system");
   InitMenuSystem();
   m_bInitialised = true;
+  Step("controller");
   m_poController = new CQRB09Flow();
   // The profile save carries the flow's settings object (volumes, controller
   // bindings) after the options; the first load after start-up restores it.
   if (m_poDatabase) m_poDatabase->SetSettingsObject(m_poController->GetGameModel().GetSettings());
+  Step("menu connection");
   ConnectMenuSystem();
+  Step("state graph");
   m_poController->Init();
   // Online play last: without it the online menu stays closed.
+  Step("online");
   Say(Shell::CreateOnlineManager() ? "qrb2009: online manager started\n" : "qrb2009: no online manager\n");
   // Online play's wait overlay lives in the menu player.
   if (ONLINE::CKD_OnlineManager* online = ONLINE::CKD_OnlineManager::GetInstance()) {
     online->SetMenuPlayer(m_poPlayer);
     online->SetOverprintMovie("Menu\\onlineoverprint.mwf");
   }
+  Step("window hook");
   if (engine) engine->SetCallback(eEngineCallback_WindowMessage, reinterpret_cast<void*>(&WindowHook), this);
   Say("qrb2009: game flow started\n");
   NoteState();
   return true;
 }
 
-intptr_t CQRB09App::WindowHook(void*, uint32_t message, uintptr_t wParam, intptr_t, bool* stop, void* context) {
+void CQRB09App::OnCursorMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  // Points and sizes come packed as two 16-bit words, x (or width) low.
+  const auto low = static_cast<uint16_t>(static_cast<uintptr_t>(lParam) & 0xFFFF);
+  const auto high = static_cast<uint16_t>((static_cast<uintptr_t>(lParam) >> 16) & 0xFFFF);
+  switch (message) {
+    case kWM_ActivateApp:
+      m_oCursor.SetActive(wParam != 0);
+      break;
+    case kWM_Size:
+      if (wParam == 0 && lParam != 0) {
+        m_uClientWidth.store(low);
+        m_uClientHeight.store(high);
+      }
+      break;
+    case kWM_MouseMove:
+      m_oCursor.OnPointer(static_cast<int16_t>(low), static_cast<int16_t>(high), m_uClientWidth.load(),
+                          m_uClientHeight.load());
+      break;
+    default:
+      break;
+  }
+}
+
+intptr_t CQRB09App::WindowHook(void*, uint32_t message, uintptr_t wParam, intptr_t lParam, bool* stop,
+                               void* context) {
   auto* app = static_cast<CQRB09App*>(context);
+  if (app) app->OnCursorMessage(message, wParam, lParam);
   CKD_WindowAppBridge* bridge = app ? app->m_poBridge.load() : nullptr;
   if (!bridge || !stop) return 0;
   *stop = false;
@@ -222,8 +284,6 @@ void CQRB09App::InitAudio() {
 }
 
 void CQRB09App::InitVideo() {
-  RenderLib::RegisterModuleClasses();
-  RaceRender::RegisterRaceRenderClasses();
   SEngineParams params{};
   if (!m_poEngine || !m_poEngine->GetRenderDevice() || !m_poEngine->GetEngineParameters(params)) {
     Say("qrb2009: no render device, no render targets\n");
@@ -302,9 +362,6 @@ void CQRB09App::InitMenuSystem() {
   }
   CKD_ZDisplayList::SetMenuScreenSize(width * 3 > height * 4 ? 1280.0f : 960.0f, 720.0f);
 
-  // The menu layer's world is made by class id: its creator (this
-  // module's) is registered while the menus run.
-  RegisterZ2dWorld();
   m_poPlayer = new CKD_ZPlayer(m_poEngine);
   m_poPlayer->GetFonts().SetFolder("Menu\\Font\\");
   GiveMenuTargets(m_poPlayer->Get2dWorld(), RenderLib::RenderTargetManager::GetInstance());
@@ -318,9 +375,6 @@ void CQRB09App::InitMenuSystem() {
   if (CKD_ZGfxLibMng* libraries = m_poPlayer->GetGfxLibMng()) libraries->LoadFileList("GfxPak\\Common.xml");
   for (const char* dictionary : kGlobalDictionaries) m_poPlayer->LoadTextDictionary(dictionary);
   m_poPlayer->AttachCBView(&ZMainCallback);
-  SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
-  SetRaceViewFactory(&CreateRaceView);
-  SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
   if (m_poEngine) {
     CKD_Layout_EnableDrawThreadsync::SetThreadManager(&m_poEngine->GetThreadManager());
     static CKD_RacePageEngineInput s_pageInput(nullptr);
@@ -389,9 +443,6 @@ void CQRB09App::ReleaseMenuSystem() {
   // The pages go first; their screens may still call the services while
   // they close. The shell's road to the player goes before the player.
   m_poPlayer->UnloadAll();
-  SetDialogViewFactory(nullptr);
-  SetRaceViewFactory(nullptr);
-  SetOnlineViewFactory(nullptr);
   CKD_RacePageContext::Get().input = nullptr;
   CKD_Layout_EnableDrawThreadsync::SetThreadManager(nullptr);
   m_poPlayer->SetTransitionBehaviour(nullptr);
@@ -404,8 +455,6 @@ void CQRB09App::ReleaseMenuSystem() {
   m_poPlayer->SetInputMng(nullptr);
   delete m_poPlayer;
   m_poPlayer = nullptr;
-  if (ORV::TRegistry<ORV::CWorld>* registry = ORV::TRegistry<ORV::CWorld>::GetInstance())
-    registry->Unregister(CKD_Z2dManager::kClassId);
   SetOptionsServices(nullptr);
   CKD_OptionsServicesLink::Instance().SetInputManager(nullptr);
   if (m_poFrontServices) {
@@ -444,6 +493,13 @@ void CQRB09App::NoteRaceState() {
   if (race && previous > m_iLastRaceState && previous < state) Say("qrb2009: race state %d\n", previous);
   m_iLastRaceState = state;
   if (race) Say("qrb2009: race state %d\n", state);
+}
+
+bool CQRB09App::MenusWantPointer() const {
+  const CAbsRace* race = GetRace();
+  if (!race || Shell::Neighbours().race->IsPaused()) return true;
+  const int32_t state = race->GetRaceState();
+  return state < CAbsRace::STATE_COUNTDOWN1 || state > CAbsRace::STATE_RACING;
 }
 
 void CQRB09App::Frame(float frameTime) {
@@ -494,6 +550,7 @@ void CQRB09App::Frame(float frameTime) {
   m_poController->RaceFrame(0.0f, frameTime);
   CKD_RaceSceneAdapter::Instance()->FrameUpdate(frameTime);
   NoteRaceState();
+  m_oCursor.SetMenusWantPointer(MenusWantPointer());
   CKD_SoundLibraryAdapter::Instance()->Update(frameTime);
   if (m_poPlayer) m_poPlayer->PostFrame();
   if (m_iLoadingUnloadFrames > 0 && --m_iLoadingUnloadFrames == 0) UnloadLoadingPages();
@@ -572,15 +629,19 @@ bool CQRB09App::IsExitRequested() const { return m_poController && m_poControlle
 void CQRB09App::Release() {
   if (!m_bInitialised) return;
   m_bInitialised = false;
+  Step("cursor");
+  m_oCursor.Stop();
   // The window hook and the bridge job are the module's: neither outlives
   // it (the engine destroys a removed job at its next synchronisation,
   // while it still holds the module).
+  Step("window hook");
   if (m_poEngine) {
     m_poEngine->SetCallback(eEngineCallback_WindowMessage, nullptr, nullptr);
     if (CKD_WindowAppBridge* bridge = m_poBridge.exchange(nullptr)) m_poEngine->GetThreadManager().Remove(bridge);
   }
   // A race the player quit from goes before the graph and the database it
   // reads.
+  Step("race");
   if (Shell::Neighbours().race->GetCurrentRace()) Shell::Neighbours().race->ReleaseRace();
   // Online play's wait overlay leaves the menu player before it goes.
   if (ONLINE::CKD_OnlineManager* online = ONLINE::CKD_OnlineManager::GetInstance()) {
@@ -589,13 +650,17 @@ void CQRB09App::Release() {
   }
   // The menu player goes before the flow its behaviour posts to, and
   // before the sound system its pages play on.
+  Step("menu system");
   ReleaseMenuSystem();
+  Step("controller");
   if (m_poDatabase && m_poController &&
       m_poDatabase->GetSettingsObject() == m_poController->GetGameModel().GetSettings())
     m_poDatabase->SetSettingsObject(nullptr);
   delete m_poController;
   m_poController = nullptr;
+  Step("online");
   Shell::DestroyOnlineManager();
+  Step("database");
   CGDController::CDumpDB::FreeSnapshot();
   if (m_poDatabaseAdapter) {
     if (Shell::Neighbours().database == m_poDatabaseAdapter) Shell::Neighbours().database = m_poPreviousDatabase;
@@ -609,7 +674,9 @@ void CQRB09App::Release() {
   CDB_RaceAdviceMng::DestroyInstance();
   CDB_ELOMng::DestroyInstance();
   CKD_PCProfileMng::DestroyInstance();
+  Step("reboot");
   CReboot::ReleaseSingletone();
+  Step("settings");
   delete m_poSettings;
   m_poSettings = nullptr;
   if (m_poInputActions) {
@@ -619,14 +686,15 @@ void CQRB09App::Release() {
   }
   // Sounds and streams go before the engine's audio device does, the
   // render targets before its render device.
+  Step("audio");
   CKD_SoundLibraryAdapter::Instance()->Shutdown();
+  Step("video");
   CKD_RaceSceneAdapter::Instance()->ReleaseResources();
   static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
-  RaceRender::ReleaseRaceRenderClasses();
-  RenderLib::ReleaseModuleClasses();
   m_bTargetsClearPending = false;
   // The game file system, its caches and archives: the module's own, given
   // back before it is unloaded.
+  Step("file system");
   SetFileErrorCallback(nullptr);
   FreeStaticResources();
   SetEngineFileSystemInstaller(nullptr);
@@ -635,6 +703,8 @@ void CQRB09App::Release() {
   if (Shell::Neighbours().app == this) Shell::Neighbours().app = m_poPreviousApp;
   m_poPreviousApp = nullptr;
   Shell::SetEngine(nullptr);
+  Step("registrations");
+  Shell::ReleaseModuleRegistrations();
   Say("qrb2009: game flow shut down\n");
 }
 

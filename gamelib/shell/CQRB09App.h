@@ -13,6 +13,7 @@
 
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/CKD_MenuScreensLink.h"
+#include "gamelib/shell/CKD_SystemCursor.h"
 #include "gamelib/shell/CQRB09Flow.h"
 #include "gamelib/shell/IKD_GameApp.h"
 
@@ -88,6 +89,12 @@ class CQRB09App : public IKD_GameApp {
   // Names of the states entered so far, in order (each change of the path's
   // innermost state once).
   const std::vector<std::string>& GetEnteredStates() const { return m_oEntered; }
+  // Told each step of start-up and shutdown by name, in the order taken
+  // (null: nobody); for the checks of that order.
+  using StepHook = void (*)(const char* step, void* user);
+  static void SetStepHook(StepHook hook, void* user);
+  // The system pointer over the game's window.
+  CKD_SystemCursor& GetCursor() { return m_oCursor; }
 
   // The engine's window-message hook (its callback 4), on the window
   // thread; context is the application. Until the bridge exists it does
@@ -146,6 +153,12 @@ class CQRB09App : public IKD_GameApp {
   void NoteState();
   // Logs the race's state when it changes ("qrb2009: race state 7").
   void NoteRaceState();
+  // Whether a menu wants the pointer: everywhere but on track in a race
+  // that is not paused.
+  bool MenusWantPointer() const;
+  // The window messages the pointer rules read (window thread).
+  void OnCursorMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  void Step(const char* name);
 
   CEngine* m_poEngine = nullptr;
   CVOSSettings* m_poSettings = nullptr;
@@ -189,6 +202,10 @@ class CQRB09App : public IKD_GameApp {
   std::string m_strLastState;
   int32_t m_iLastRaceState = -1;
   std::vector<std::string> m_oEntered;
+  CKD_SystemCursor m_oCursor;
+  // The window's client size, for the pointer messages (window thread).
+  std::atomic<uint32_t> m_uClientWidth{0};
+  std::atomic<uint32_t> m_uClientHeight{0};
 };
 
 }  // namespace ORV

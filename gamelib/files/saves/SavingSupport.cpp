@@ -227,12 +227,18 @@ bool CVOS_SavingSupport::CanSaveSelected() {
   return DeviceUsable() && IsSaveGameSaveable() == 0;
 }
 
+uint16_t CVOS_SavingSupport::GetTypeBeforeChange(int kind) const {
+  return kind >= 1 && kind <= 4 ? m_auTypeBeforeChange[kind] : static_cast<uint16_t>(KD_NO_SLOT_TYPE);
+}
+
 bool CVOS_SavingSupport::CheckDeviceChanged() {
   if (!m_poDevice) return false;
   bool changed = m_poDevice->HasChanged();
   if (changed) {
     for (int kind = 1; kind <= 4; ++kind) {
       CKD_SaveMngBase* manager = GetSlotManager(kind);
+      const uint16_t type = manager->GetCurrentTypeId();
+      if (type != KD_NO_SLOT_TYPE) m_auTypeBeforeChange[kind] = type;
       if (manager->HasSlotObjects()) manager->FreeSlotObjects();
       manager->Reset();
       manager->SelectType(KD_NO_SLOT_TYPE);

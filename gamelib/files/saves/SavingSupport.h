@@ -74,6 +74,10 @@ class CVOS_SavingSupport {
   // True when the device reports a change since the last question; every
   // manager then drops its slots and selections. False without a device.
   bool CheckDeviceChanged();
+  // The slot type a manager (kinds 1 to 4) listed when a device change
+  // last dropped its selection; KD_NO_SLOT_TYPE when it listed none. The
+  // page still shows that type, so its reload selects it again.
+  uint16_t GetTypeBeforeChange(int kind) const;
 
   // The names the game flow uses for the operations above.
   bool HasMemDevice() { return IsDeviceAvailable(); }
@@ -108,6 +112,7 @@ class CVOS_SavingSupport {
   uint8_t m_bReset = 1;  // the autosave flag: on when made and after ResetAll
   uint8_t m_bSavedGameChosen = 0;
   int32_t m_iSelectedKind = 0;
+  uint16_t m_auTypeBeforeChange[5] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   CKD_SaveMngBase* m_poSelected = nullptr;
   CKD_SaveMngSettWeekChamp m_oProgression;
   CKD_SaveMngGhosts m_oGhosts;

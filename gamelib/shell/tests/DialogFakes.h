@@ -25,7 +25,7 @@ namespace flowtest {
 // Entries keep the hash of their key, so the fakes name the keys the tests
 // expect by looking the hash up among them; any other key shows in hex.
 inline std::string DialogKeyName(uint32_t key) {
-  static const char* const kNames[] = {"A", "C", "BACK_TO_RESULTS", "CANCEL", "CONTINUE", "CONTROLLER_OP", "MEASURE_UNITS", "NO", "OK", "OL_DIALOG_CONF_QUIT_RKD", "PAUSE", "PRESS_OK_TO", "QUIT_TITLE", "RESUME_RACE", "SAVETITLE_TELEMETRY", "SAVE_BIKESLOTSEMPTY", "SAVE_DONE", "SAVE_LOADNOSET", "SAVE_NOGHOSTSPACE", "SAVE_NOGHOSTSPACE_END", "SAVE_NOSPACE", "SAVE_NOSPACE_END", "WARNING_EXITRACE", "YES"};
+  static const char* const kNames[] = {"A", "C", "BACK_TO_RESULTS", "CANCEL", "CONTINUE", "CONTROLLER_OP", "ENTER_WEEKEND_LOAD_OR_NEW", "MEASURE_UNITS", "NO", "NO_GAME_SAVED", "OK", "OL_DIALOG_CONF_QUIT_RKD", "PAUSE", "PRESS_OK_TO", "QUIT_TITLE", "RESUME_RACE", "SAVETITLE_TELEMETRY", "SAVE_BIKESLOTSEMPTY", "SAVE_CHSLOTSEMPTY", "SAVE_DONE", "SAVE_LOADNOSET", "SAVE_NOGHOSTSPACE", "SAVE_NOGHOSTSPACE_END", "SAVE_NOSPACE", "SAVE_NOSPACE_END", "SAVE_WESLOTDELETE", "SAVE_WESLOTSEMPTY", "WARNING_EXITRACE", "YES"};
   for (const char* name : kNames)
     if (CKD_ZID::Compute(name) == key) return name;
   char hex[16];

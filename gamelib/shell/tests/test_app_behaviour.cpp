@@ -23,6 +23,7 @@
 #include "gamelib/shell/CReboot.h"
 #include "gamelib/shell/FatalError.h"
 #include "gamelib/shell/GameArchives.h"
+#include "gamelib/shell/ModuleRegistrations.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 #include "orv/Memory.h"
@@ -272,6 +273,42 @@ TEST_F(GameApp, StartsTheFlowAndRunsItToRestInOneFrame) {
     app.Release();  // twice is harmless
   }
   EXPECT_EQ(Shell::Neighbours().app, before);
+}
+
+// Start-up and shutdown take their steps in one order: the registrations
+// first and last, the file system before anything reads the game's data,
+// the database before the state graph whose boot states read it, online
+// play last; shutdown the menus before the flow they post to, the flow
+// before the database it reads, the file system after every reader.
+TEST_F(GameApp, StartUpAndShutdownTakeTheirStepsInOrder) {
+  struct SRecorder {
+    std::vector<std::string> steps;
+    std::vector<std::string> unregistered;  // steps taken without the registrations
+  } recorder;
+  ORV::CQRB09App::SetStepHook(
+      [](const char* step, void* user) {
+        auto* r = static_cast<SRecorder*>(user);
+        r->steps.push_back(step);
+        if (Shell::ModuleRegistrationHolders() == 0) r->unregistered.push_back(step);
+      },
+      &recorder);
+  {
+    ORV::CQRB09App app;
+    ASSERT_TRUE(app.Init(&engine));
+    EXPECT_EQ(recorder.steps,
+              (std::vector<std::string>{"registrations", "cursor", "reboot", "random seed", "audio", "settings",
+                                        "video", "file system", "qa marker", "database", "menu system", "controller",
+                                        "menu connection", "state graph", "online", "window hook"}));
+    recorder.steps.clear();
+    app.Release();
+    EXPECT_EQ(recorder.steps,
+              (std::vector<std::string>{"cursor", "window hook", "race", "menu system", "controller", "online",
+                                        "database", "reboot", "settings", "audio", "video", "file system",
+                                        "registrations"}));
+  }
+  ORV::CQRB09App::SetStepHook(nullptr, nullptr);
+  EXPECT_EQ(recorder.unregistered, (std::vector<std::string>{"registrations"})) << "only before they are taken";
+  EXPECT_EQ(Shell::ModuleRegistrationHolders(), 0);
 }
 
 // The application's own loop runs frames until the quit request and

@@ -888,3 +888,278 @@ TEST_F(SaveGroups, WithTheSlotsMadeTheAutosaveFlagDecidesTheWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The weekend's continue-or-anew question, walked on its own: each answer
+// leaves by its exit, with the weekend's slot selected for the caller.
+TEST_F(SaveGroups, TheWeekendQuestionContinuesStartsAnewOrGoesBack) {
+  const Path kAsked = {"InitSlot", "SelectSlotForFirstLoad", "SettingsStart", "LoadSettingsDialog", "ConfirmLoad"};
+  auto asked = [&kAsked](Path tail) {
+    Path path = kAsked;
+    path.insert(path.end(), tail.begin(), tail.end());
+    return path;
+  };
+  struct SCase {
+    const char* name;
+    bool enabled;        // progress saving on
+    bool settingsSaved;  // a settings save on the device
+    bool weekendSaved;   // and a weekend in its first slot
+    std::vector<int> buttons;
+    Path path;
+  };
+  const SCase kCases[] = {
+      {"saving disabled", false, false, false, {}, {"InitSlot", "DISABLED_MC"}},
+      {"nothing saved", true, false, false, {},
+       {"InitSlot", "SelectSlotForFirstLoad", "SettingsStart", "UninitSlotSkip", "SKIP_MC"}},
+      {"back", true, true, false, {3}, asked({"UninitSlotBack", "BACK_MC"})},
+      {"a new weekend", true, true, true, {2}, asked({"SlotFull", "CH_OVERWRITE"})},
+      {"continue without a saved weekend", true, true, false, {1, 1, 3},
+       asked({"NoGameSaved", "ConfirmLoad", "UninitSlotBack", "BACK_MC"})},
+      {"continue the saved weekend", true, true, true, {1}, asked({"PROCEED_MC"})},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) std::filesystem::remove_all(entry.path());
+    Restart();
+    controller->Init();
+    if (c.settingsSaved) {
+      if (c.weekendSaved) {
+        // The weekend goes into its slot; the autosave writes the slots
+        // it finds made on a known device.
+        PrepareProgress();
+        data.Fill(1, 0x57);
+        Support().Progression().SelectSlot(1, 0);
+        ASSERT_TRUE(Support().Progression().SaveCurrentSlot());
+        Support().SetDeviceConnected();
+      }
+      Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+      OpenDialog();
+      MessageTimeOver();
+      ASSERT_EQ(path.back(), "PROCEED_MC");
+      Restart();
+      controller->Init();
+    }
+    Support().Progression().SetEnabled(c.enabled);
+    Enter(controller->BuildGrpLoadWEData(),
+          {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
+    for (int button : c.buttons) Press(button);
+    EXPECT_EQ(path, c.path);
+    if (path.back() == "PROCEED_MC" || path.back() == "CH_OVERWRITE") {
+      EXPECT_EQ(Support().GetSelectedKind(), 1) << "left started for the caller";
+      EXPECT_EQ(Support().Progression().GetCurrentTypeId(), 1) << "the weekend's slots";
+    } else {
+      EXPECT_EQ(Support().GetSelectedKind(), 0);
+    }
+  }
+}
+
+// The weekend question asked again after the device changed under it: the
+// slots are made anew and the settings read again before it comes back.
+TEST_F(SaveGroups, ADeviceChangeUnderTheWeekendQuestionReloadsFirst) {
+  controller->Init();
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+  Restart();
+  CKD_PCSaveGameMng::UseDevice(&device);
+  controller->Init();
+  Enter(controller->BuildGrpLoadWEData(), {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
+  ASSERT_EQ(path.back(), "ConfirmLoad");
+  OpenDialog();
+  path.clear();
+  device.changed = true;  // the watching question notices
+  PlayPage();
+  EXPECT_EQ(path, (Path{"ResetSlot", "SettingsStart", "LoadSettingsDialog", "ConfirmLoad"}));
+  EXPECT_EQ(Support().Progression().GetCurrentTypeId(), 1) << "still the weekend's slots";
+  CKD_PCSaveGameMng::UseDevice(nullptr);
+}
+
+// A slot page after the save device changed under it: the slots are made
+// anew and the settings read again; the page is then shown its saves, or
+// told there are none and sent away.
+TEST_F(SaveGroups, ADeviceChangeOnASlotPageReloadsTheSlots) {
+  using Builder = CFSMGroup* (*)(CGDController*);
+  const Builder championship = [](CGDController* c) { return c->BuildGrpLoadCHMng(); };
+  const Builder weekend = [](CGDController* c) { return c->BuildGrpLoadWEMng(); };
+  struct SCase {
+    const char* name;
+    Builder build;
+    const char* page;
+    uint16_t type;
+    const char* empty;  // the message with no save left
+    bool used;          // the device holds a save of the page's kind
+    bool underDialog;   // the change comes while the delete question is open
+  };
+  const SCase kCases[] = {
+      {"championship page, no save", championship, "CHLoadSave", 2, "SAVE_CHSLOTSEMPTY#0", false, false},
+      {"weekend page, no save", weekend, "WELoadSave", 1, "SAVE_WESLOTSEMPTY#0", false, false},
+      {"championship page, a save", championship, "CHLoadSave", 2, nullptr, true, false},
+      {"weekend delete question", weekend, "WELoadSave", 1, nullptr, true, true},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) std::filesystem::remove_all(entry.path());
+    Restart();
+    controller->Init();
+    if (c.used) {  // a save of the page's kind, written with the settings
+      PrepareProgress();
+      data.Fill(c.type, 0x61);
+      Support().Progression().SelectSlot(c.type, 0);
+      ASSERT_TRUE(Support().Progression().SaveCurrentSlot());
+      Support().SetDeviceConnected();
+    }
+    Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+    OpenDialog();
+    MessageTimeOver();
+    ASSERT_EQ(path.back(), "PROCEED_MC");
+    Restart();
+    CKD_PCSaveGameMng::UseDevice(&device);
+    controller->Init();
+    PrepareProgress();
+    Support().GetFirstMemDevice();  // as the mode's entry leaves it
+    if (c.used) {  // the caller read the save before the page opens
+      Enter(controller->BuildSettingsLoadSkipCore(), {"PROCEED_MC", "SKIP_MC", "BACK_MC"});
+      ASSERT_EQ(path.back(), "PROCEED_MC");
+    }
+    Support().Progression().SelectType(c.type);  // as the mode's entry leaves it
+    dialogs.pendingLabel.clear();
+    Enter(c.build(controller), {"PROCEED_MC", "SKIP_MC", "BACK_MC"});
+    ASSERT_EQ(path, (Path{c.page}));
+    if (c.underDialog) {
+      Support().Progression().SelectSlot(c.type, 0);
+      controller->SetEvent("DELETE", 1, 0);  // as the page posts it
+      Settle();
+      ASSERT_EQ(path.back(), "WarningDelete");
+      OpenDialog();
+    }
+    path.clear();
+    device.changed = true;
+    if (c.underDialog) {
+      PlayPage();  // the watching question notices
+    } else {
+      // As the page does each frame: it asks, and refreshes on a change.
+      ASSERT_TRUE(Support().CheckDeviceChanged());
+      controller->SetEvent("REFRESH", 1, 0);
+      Settle();
+    }
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), "ReRefresh");
+    EXPECT_NE(std::find(path.begin(), path.end(), "SettingsStart"), path.end()) << "the settings are read again";
+    if (c.used) {
+      EXPECT_EQ(path.back(), c.page);
+      EXPECT_EQ(dialogs.pendingLabel, "SAVE_FOCUSED");
+      EXPECT_EQ(Support().Progression().CountUsedSlots(), 1u);
+      continue;
+    }
+    ASSERT_EQ(path.back(), "NoSavedData");
+    OpenDialog();
+    ASSERT_NE(dialogs.Page(), nullptr);
+    EXPECT_EQ(flowtest::DialogTextOf(dialogs.Page()->m_MessageText.m_oText), c.empty);
+    path.clear();
+    Press(1);
+    EXPECT_EQ(path, (Path{c.page}));
+    EXPECT_EQ(dialogs.pendingLabel, "EXIT");
+    dialogs.pendingLabel.clear();
+    controller->SetEvent("EXIT", 1, 0);  // the page posts its label
+    Settle();
+    EXPECT_EQ(path, (Path{c.page, "UninitSlotBack", "BACK_MC"}));
+    EXPECT_EQ(Support().GetSelectedKind(), 0);
+  }
+  CKD_PCSaveGameMng::UseDevice(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The saver asked to write after a change: a refused write offers retry,
+// and giving up still leaves by "PROCEED_MC" (the change stays unsaved).
+TEST_F(SaveGroups, TheSaverRetriesARefusedWriteAndGivesUp) {
+  controller->Init();
+  PrepareProgress();
+  device.refuseWrites = true;
+  CKD_PCSaveGameMng::UseDevice(&device);
+  Enter(controller->BuildSettingsSaverCore(), {"PROCEED_MC", "BACK_MC"});
+  ASSERT_EQ(path.back(), "SaveSettingsDialog");
+  OpenDialog();
+  PlayPage();
+  ASSERT_EQ(path.back(), "SaveSettingsFailed");
+  path.clear();
+  Press(1);
+  EXPECT_EQ(path, (Path{"SaveSettingsDialog"})) << "retry";
+  OpenDialog();
+  PlayPage();
+  ASSERT_EQ(path.back(), "SaveSettingsFailed");
+  path.clear();
+  Press(2);
+  EXPECT_EQ(path, (Path{"AutoSEnab", "PROCEED_MC"}));
+  EXPECT_FALSE(SaveFileWritten(m_dir));
+  CKD_PCSaveGameMng::UseDevice(nullptr);
+}
+
+// The device changes while a saver's watching dialog says it is missing:
+// the saver gives up, and with the autosave flag set turns the kind's
+// saving off first.
+TEST_F(SaveGroups, ADeviceChangeUnderASaversDialogGivesUp) {
+  using Builder = CFSMGroup* (*)(CGDController*);
+  struct SCase {
+    const char* name;
+    Builder build;
+    bool flag;
+    Path path;
+  };
+  const Builder saver = [](CGDController* c) { return c->BuildSettingsSaverCore(); };
+  const Builder deleteSaver = [](CGDController* c) { return c->BuildSettingsDeleteSaver(); };
+  const SCase kCases[] = {
+      {"saver, autosave on", saver, true, {"BWarnAutoSDis", "BACK_MC"}},
+      {"saver, autosave off", saver, false, {"BACK_MC"}},
+      {"delete saver, autosave on", deleteSaver, true, {"BWarnAutoSDis", "BACK_MC"}},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    controller->Init();
+    PrepareProgress();
+    Support().SetAutosaveFlag(c.flag);
+    device.connected = false;
+    CKD_PCSaveGameMng::UseDevice(&device);
+    Enter(c.build(controller), {"PROCEED_MC", "BACK_MC"});
+    ASSERT_EQ(path.back(), "NoDevice") << "the saver's missing device reaches its dialog";
+    OpenDialog();
+    path.clear();
+    device.connected = true;
+    device.changed = true;
+    PlayPage();
+    EXPECT_EQ(path, c.path);
+    EXPECT_EQ(Support().Progression().IsEnabled(), !c.flag);
+    CKD_PCSaveGameMng::UseDevice(nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A telemetry slot that cannot be written (the page names a slot its list
+// no longer has): the page gets a fresh list.
+TEST_F(SaveGroups, ATelemetrySlotThatCannotBeWrittenRefreshesTheList) {
+  controller->Init();
+  data.Fill(8, 0x2C);
+  Enter(controller->BuildGrpSaveTelemetry(), {"PROCEED", "END_RACE"});
+  ASSERT_EQ(path.back(), "TelemetrySaveView");
+  dialogs.pendingLabel.clear();
+  Support().Telemetry().SelectSlot(8, 99);
+  path.clear();
+  controller->SetEvent("SAVE_PROFILE", 1, 0);  // as the page posts it
+  Settle();
+  ASSERT_GE(path.size(), 3u);
+  EXPECT_EQ(path[0], "SaveGame");
+  EXPECT_EQ(path[1], "ReRefresh");
+  EXPECT_EQ(path.back(), "TelemetrySaveView");
+  EXPECT_EQ(dialogs.pendingLabel, "REFRESH_VIEW");
+  EXPECT_EQ(Support().Telemetry().CountUsedSlots(), 0u);
+}
+
+}  // namespace

@@ -400,6 +400,11 @@ bool ReadInputCursor(int32_t* x, int32_t* y) {
   return s.starts && s.cursorRead;
 }
 
+void SetInputCursorVisible(bool visible) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 bool ReadInputPad(int user, InputPadState* out) {
   InputState& s = S();
   std::lock_guard<std::mutex> lock(s.mutex);

@@ -86,6 +86,9 @@ PL_API bool ReadInputKeys(uint8_t keys[kInputKeyCount]);
 PL_API bool ReadInputMouse(InputMouse* out);
 // The pointer on the screen; false (and -1, -1) when it cannot be read.
 PL_API bool ReadInputCursor(int32_t* x, int32_t* y);
+// Shows or hides the system's pointer over the program's windows; nothing
+// without a display.
+PL_API void SetInputCursorVisible(bool visible);
 
 // Common-layout pads: the first four in device order are users 0..3; a pad
 // plugged in takes the lowest free user.

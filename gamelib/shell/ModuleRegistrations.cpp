@@ -1,0 +1,88 @@
+#include "gamelib/shell/ModuleRegistrations.h"
+
+#include <array>
+#include <mutex>
+
+#include "engine/scene/World.h"
+#include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/online/screens/OnlineViewFactory.h"
+#include "gamelib/race/CKD_GameCameraFactory.h"
+#include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/renderlib/RenderLibRegistration.h"
+#include "gamelib/shell/CKD_ZVDialogPage.h"
+#include "gamelib/shell/GameActions.h"
+#include "libs/camera/CameraClassIds.h"
+#include "libs/plyxplayer/Z2dManager.h"
+#include "orv/Hash.h"
+#include "orv/Registry.h"
+
+namespace Shell {
+
+namespace {
+
+constexpr int kCameraTypes = 18;
+
+std::mutex g_lock;
+int g_holders = 0;
+std::array<uint32_t, kCameraTypes> g_cameraIds{};
+uint32_t g_boxCameraId = 0;
+
+// Names first: the registrations and the camera records compare against them.
+void HashNames() {
+  int i = 0;
+  for (const char* const* name = cameralib::GetRegisteredTypeNames(); *name && i < kCameraTypes; ++name, ++i)
+    g_cameraIds[i] = ORV::Hash32(*name);
+  g_boxCameraId = ORV::Hash32("BoxCamera");
+  // The race's input actions: the one table the settings and the race share.
+  GetGameActionHash(0);
+}
+
+void Register() {
+  HashNames();
+  RenderLib::RegisterModuleClasses();
+  RaceRender::RegisterRaceRenderClasses();
+  RegisterZ2dWorld();
+  CKD_GameCameraFactory::InstallOnce();
+  SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
+  SetRaceViewFactory(&CreateRaceView);
+  SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
+}
+
+// The reverse of Register: nothing the module's code makes may stay
+// reachable once the module is gone.
+void Unregister() {
+  SetOnlineViewFactory(nullptr);
+  SetRaceViewFactory(nullptr);
+  SetDialogViewFactory(nullptr);
+  cameralib::CKD_CameraFactory::Install(nullptr);
+  if (!ORV::TRegistry<ORV::CWorld>::IsReleased())
+    if (ORV::TRegistry<ORV::CWorld>* worlds = ORV::TRegistry<ORV::CWorld>::GetInstance())
+      worlds->Unregister(CKD_Z2dManager::kClassId);
+  RaceRender::ReleaseRaceRenderClasses();
+  RenderLib::ReleaseModuleClasses();
+}
+
+}  // namespace
+
+void AcquireModuleRegistrations() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_holders++ == 0) Register();
+}
+
+void ReleaseModuleRegistrations() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_holders == 0) return;
+  if (--g_holders == 0) Unregister();
+}
+
+int ModuleRegistrationHolders() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_holders;
+}
+
+uint32_t GetCameraTypeId(int index) { return index >= 0 && index < kCameraTypes ? g_cameraIds[index] : 0; }
+int CameraTypeCount() { return kCameraTypes; }
+uint32_t GetBoxCameraId() { return g_boxCameraId; }
+
+}  // namespace Shell
