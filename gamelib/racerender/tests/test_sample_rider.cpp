@@ -345,6 +345,32 @@ TEST_F(SampleRiderTest, ACrashThrowsTheRiderOffOntoHisFallBody) {
   EXPECT_LT((Rider().m_mBody.GetTranslation() - At(BikeNode("RiderPos@bike_test"))).Length(), 1e-4f);
 }
 
+// His animations move him: tucked at speed his head drops, sitting up it
+// rises; thrown off at speed he ends lying on the ground.
+TEST_F(SampleRiderTest, HisPosesTuckSitUpAndEndAFallLyingDown) {
+  PlaceBike(0.0f, GVector3(0, 0, 0));
+  physics_->m_State.m_fSpeed = 30.0f;
+  const struct {
+    float posture, low, high;
+  } cases[] = {{0.0f, 0.63f, 0.65f}, {-1.0f, 0.30f, 0.60f}, {1.0f, 0.66f, 0.90f}};
+  for (const auto& c : cases) {
+    physics_->m_State.m_fPosture = c.posture;
+    for (int i = 0; i < 100; ++i) Frame(0.02f);
+    const float head = (At(Rider().GetHeadBone()) - Rider().m_mBody.GetTranslation()) * Rider().m_mBody.GetYAxis();
+    EXPECT_GT(head, c.low) << c.posture;
+    EXPECT_LT(head, c.high) << c.posture;
+  }
+  physics_->m_Body.m_vVelocity = GVector3(0, 0, 25);
+  physics_->SetSkidState(Physics::Vehicle::kSkidCrashed);
+  for (int i = 0; i < 10; ++i) Frame(0.02f);
+  for (int i = 0; i < 600 && Rider().GetFallAnimState() != 16; ++i) Frame(0.02f);
+  for (int i = 0; i < 150; ++i) Frame(0.02f);
+  EXPECT_EQ(CKD_RiderComponent::kFallThrown, Rider().m_iFallState);
+  EXPECT_EQ(16, Rider().GetFallAnimState()) << "the fall comes to its final pose";
+  EXPECT_LT(At(Rider().GetHeadBone()).y, 0.4f) << "lying, not standing";
+  EXPECT_LT(At(RiderNode("Hips")).y, 0.4f);
+}
+
 TEST_F(SampleRiderTest, TheOnBoardViewHidesOnlyTheHumanRider) {
   CObject3d* torso = RiderNode("Torso");
   ASSERT_NE(nullptr, torso);
