@@ -54,6 +54,10 @@ constexpr unsigned kWorldTextMaxSectors = 4096;
 constexpr unsigned kWorldTextMaxSubsectors = 64;
 constexpr unsigned kWorldTextMaxSides = 64;
 constexpr unsigned kWorldTextMaxLevels = 8;
+constexpr unsigned kWorldTextMaxAnimations = 1024;
+constexpr unsigned kWorldTextMaxPoses = 1024;
+constexpr unsigned kWorldTextMaxKeys = 256;
+constexpr unsigned kWorldTextMaxKeyPoses = 8;
 
 using WorldTextTokens = std::vector<std::string>;
 
@@ -102,6 +106,45 @@ struct WorldTextMesh {
   std::vector<GVector3> vertices;
   std::vector<unsigned> indices;
 };
+
+// One bone of a named pose: turned about its own axes (degrees, X then Y
+// then Z) and moved in its parent's space, from where it was built.
+struct WorldTextPoseBone {
+  CObject3d* bone;
+  std::string name;
+  GVector3 turn;
+  GVector3 move;
+};
+
+struct WorldTextPose {
+  std::string name;
+  std::vector<WorldTextPoseBone> bones;
+};
+
+// A key of an animation: a time and the poses it puts together, each a
+// pose's index (none: the built pose).
+struct WorldTextKey {
+  float time;
+  std::vector<int> poses;
+};
+
+// An animation as declared: the bones' placements when it was, and its
+// keys; its tracks are made once the whole description is read.
+struct WorldTextAnimation {
+  std::string name;
+  CAnimation* animation = nullptr;  // held by the world's animation manager
+  CSkeleton* skeleton = nullptr;
+  std::vector<GMatrix> built;
+  float seconds = 0.0f;
+  std::vector<WorldTextKey> keys;
+};
+
+// A number as the messages show it.
+std::string WorldTextNumber(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
 
 // An up vector not parallel to the view from eye to target (a light
 // looking straight down takes +Z as its up).
@@ -185,6 +228,8 @@ class WorldTextReader {
     if (s == "animator") return Animator(t);
     if (s == "animation") return Animation(t);
     if (s == "play") return Play(t);
+    if (s == "pose") return Pose(t);
+    if (s == "key") return Key(t);
     if (s == "level") return Level(t);
     if (s == "parent") return Parent(t);
     if (s == "rotate") return Rotate(t);
@@ -547,37 +592,66 @@ class WorldTextReader {
     return skeleton;
   }
 
-  bool AnimationNameFree(const std::string& name) const {
-    for (const std::string& n : m_animationNames)
-      if (n == name) return false;
-    return true;
+  // A bone's place in a key: its built placement turned about its own axes
+  // by each of the key's poses in turn, and moved in its parent's space by
+  // all of them.
+  static void KeyedPlacement(const CObject3d* bone, const GMatrix& built, const WorldTextKey& key,
+                             const std::vector<WorldTextPose>& poses, SQuaternionLinearKeyFrame& frame) {
+    GMatrix turn(IdentityFlag);
+    GVector3 move(0, 0, 0);
+    for (int p : key.poses)
+      for (const WorldTextPoseBone& b : poses[static_cast<size_t>(p)].bones) {
+        if (b.bone != bone) continue;
+        GMatrix r;
+        r.BuildRotationDeg(b.turn.x, b.turn.y, b.turn.z);
+        turn = turn * r;
+        move += b.move;
+      }
+    GMatrix local = turn * built;
+    local.SetTranslation(built.GetTranslation() + move);
+    frame.m_qRotation.FromMatrix(local);
+    frame.m_vPosition = local.GetTranslation();
+    frame.m_fTime = key.time;
   }
 
-  // A key-framed animation over the skeleton's bones, target i bone i, each
-  // holding the bone's placement as built for `seconds`; null when memory
-  // runs out.
-  static CAnimation* HeldPose(const CSkeleton& skeleton, float seconds) {
-    CAnimation* animation = CAnimationManager::Create();
-    if (!animation) return nullptr;
-    for (unsigned i = 0; i < skeleton.GetBonesNumber(); ++i) {
+  // Fills an animation with one linear track per bone (target i bone i).
+  // Without keys every bone holds its built placement for `seconds`; with
+  // keys each bone passes through the keys' poses, holding the first pose
+  // before the first key and the last after the last.
+  static bool FillTracks(CAnimation& animation, const CSkeleton& skeleton, const std::vector<GMatrix>& built,
+                         float seconds, const std::vector<WorldTextKey>& keys, const std::vector<WorldTextPose>& poses) {
+    std::vector<WorldTextKey> timeline = keys;
+    if (timeline.empty()) {
+      timeline = {{0.0f, {}}, {seconds / 2, {}}, {seconds, {}}};
+    } else {
+      if (timeline.front().time > 0.0f) timeline.insert(timeline.begin(), {0.0f, timeline.front().poses});
+      if (timeline.back().time < seconds) timeline.push_back({seconds, timeline.back().poses});
+    }
+    std::vector<SQuaternionLinearKeyFrame> frames(timeline.size());
+    for (unsigned i = 0; i < skeleton.GetBonesNumber() && i < built.size(); ++i) {
       const CBone* bone = skeleton.GetBone(i);
       auto* track = static_cast<CAnimTrackQuaternionLinear*>(CAnimTrackQuaternionLinear::Create());
       if (!track || !bone) {
         if (track) track->Release();
-        animation->Release();
-        return nullptr;
+        return false;
       }
-      const GMatrix& local = bone->GetLocalMatrix();
-      GQuaternion q;
-      q.FromMatrix(local);
-      const SQuaternionLinearKeyFrame keys[3] = {
-          {q, local.GetTranslation(), 0.0f}, {q, local.GetTranslation(), seconds / 2}, {q, local.GetTranslation(), seconds}};
-      track->SetKeyFrames(keys, 3);
-      animation->AddAnimTrack(track, i);
+      for (size_t k = 0; k < timeline.size(); ++k) KeyedPlacement(bone, built[i], timeline[k], poses, frames[k]);
+      track->SetKeyFrames(frames.data(), static_cast<unsigned>(frames.size()));
+      animation.AddAnimTrack(track, i);
       track->Release();
     }
-    animation->Synchronize();
-    return animation;
+    animation.Synchronize();
+    return true;
+  }
+
+  // Each bone's placement as built so far.
+  static std::vector<GMatrix> BuiltPlacements(const CSkeleton& skeleton) {
+    std::vector<GMatrix> out;
+    for (unsigned i = 0; i < skeleton.GetBonesNumber(); ++i) {
+      const CBone* bone = skeleton.GetBone(i);
+      out.push_back(bone ? bone->GetLocalMatrix() : GMatrix(IdentityFlag));
+    }
+    return out;
   }
 
   // animator <name> <skinned>: an animator whose targets are the skinned
@@ -591,8 +665,8 @@ class WorldTextReader {
     CAnimator* animator = CAnimatorManager::Create();
     // The animator has as many targets as its animations address: a held
     // pose over every bone raises the count, then goes.
-    CAnimation* pose = animator ? HeldPose(*skeleton, 1.0f) : nullptr;
-    bool ok = pose != nullptr;
+    CAnimation* pose = animator ? CAnimationManager::Create() : nullptr;
+    bool ok = pose && FillTracks(*pose, *skeleton, BuiltPlacements(*skeleton), 1.0f, {}, m_poses);
     if (ok) {
       animator->AddAnimation(pose, 1.0f);
       for (unsigned i = 0; i < skeleton->GetBonesNumber() && ok; ++i) ok = animator->SetTarget(i, skeleton->GetBone(i));
@@ -609,21 +683,105 @@ class WorldTextReader {
     return true;
   }
 
-  // animation <name> <skinned> <seconds>: the skinned model's bones held in
-  // the pose they were built in, one track per bone (target i bone i).
+  WorldTextAnimation* FindAnimation(const std::string& name) {
+    for (WorldTextAnimation& a : m_animations)
+      if (a.name == name) return &a;
+    return nullptr;
+  }
+
+  // animation <name> <skinned> <seconds>: one track per bone of the skinned
+  // model (target i bone i), each bone where it was built until "key"
+  // lines move it.
   bool Animation(const WorldTextTokens& t) {
     float seconds = 0.0f;
     if (t.size() != 4 || !WorldTextFloat(t[3], seconds) || !(seconds > 0.0f) || std::isinf(seconds))
       return Fail("expected: animation <name> <skinned> <seconds>");
-    if (!AnimationNameFree(t[1])) return Fail("the animation \"" + t[1] + "\" is taken");
+    if (FindAnimation(t[1])) return Fail("the animation \"" + t[1] + "\" is taken");
     CSkeleton* skeleton = SkeletonOf(t[2]);
     if (!skeleton) return false;
-    CAnimation* animation = HeldPose(*skeleton, seconds);
+    if (m_animations.size() >= kWorldTextMaxAnimations) return Fail("too many animations");
+    CAnimation* animation = CAnimationManager::Create();
     if (!animation) return Fail("cannot build the animation");
     animation->SetName(TString<char>(t[1].c_str()));
     m_world->GetAnimationManager().Add(animation);
+    WorldTextAnimation a;
+    a.name = t[1];
+    a.animation = animation;
+    a.skeleton = skeleton;
+    a.built = BuiltPlacements(*skeleton);
+    a.seconds = seconds;
+    m_animations.push_back(a);
     animation->Release();
-    m_animationNames.push_back(t[1]);
+    return true;
+  }
+
+  // pose <pose> <bone> <rx> <ry> <rz> [move <dx> <dy> <dz>]: one bone of a
+  // named pose, turned by degrees about its own X, Y and Z axes (in that
+  // order) and moved in its parent's space; bones a pose leaves out stay
+  // where they were built.
+  bool Pose(const WorldTextTokens& t) {
+    float r[3], m[3] = {0, 0, 0};
+    const bool moved = t.size() == 10 && t[6] == "move";
+    if ((t.size() != 6 && !moved) || !WorldTextFloats(t, 3, 3, r) || (moved && !WorldTextFloats(t, 7, 3, m)))
+      return Fail("expected: pose <pose> <bone> <rx> <ry> <rz> [move <dx> <dy> <dz>]");
+    if (t[1] == "rest") return Fail("\"rest\" is the built pose and cannot be changed");
+    if (t[1].find('+') != std::string::npos) return Fail("a pose's name cannot hold \"+\"");
+    const int index = FindObject(t[2]);
+    if (index < 0) return Fail("no object named \"" + t[2] + "\"");
+    CObject3d* bone = m_objects[static_cast<size_t>(index)];
+    if (bone->GetClassId() != ClassId::CBone) return Fail("\"" + t[2] + "\" is not a bone");
+    WorldTextPose* pose = nullptr;
+    for (WorldTextPose& p : m_poses)
+      if (p.name == t[1]) pose = &p;
+    if (!pose) {
+      if (m_poses.size() >= kWorldTextMaxPoses) return Fail("too many poses");
+      m_poses.push_back({t[1], {}});
+      pose = &m_poses.back();
+    }
+    for (const WorldTextPoseBone& b : pose->bones)
+      if (b.bone == bone) return Fail("the pose \"" + t[1] + "\" places \"" + t[2] + "\" already");
+    pose->bones.push_back({bone, t[2], GVector3(r[0], r[1], r[2]), GVector3(m[0], m[1], m[2])});
+    return true;
+  }
+
+  // key <animation> <seconds> <pose>[+<pose>...]|rest: the animation passes
+  // through the poses put together (each turn after the one before) at that
+  // time; keys come in time order.
+  bool Key(const WorldTextTokens& t) {
+    float time = 0.0f;
+    if (t.size() != 4 || !WorldTextFloat(t[2], time) || std::isinf(time))
+      return Fail("expected: key <animation> <seconds> <pose>[+<pose>...]|rest");
+    WorldTextAnimation* a = FindAnimation(t[1]);
+    if (!a) return Fail("no animation named \"" + t[1] + "\"");
+    if (time < 0.0f || time > a->seconds)
+      return Fail("the key lies outside \"" + t[1] + "\" (0 to " + WorldTextNumber(a->seconds) + " s)");
+    if (!a->keys.empty() && !(time > a->keys.back().time))
+      return Fail("a key must come after the animation's last key at " + WorldTextNumber(a->keys.back().time) + " s");
+    if (a->keys.size() >= kWorldTextMaxKeys) return Fail("too many keys");
+    WorldTextKey key{time, {}};
+    if (t[3] != "rest") {
+      size_t from = 0;
+      while (from <= t[3].size()) {
+        size_t to = t[3].find('+', from);
+        if (to == std::string::npos) to = t[3].size();
+        const std::string name = t[3].substr(from, to - from);
+        from = to + 1;
+        int pose = -1;
+        for (size_t i = 0; i < m_poses.size() && pose < 0; ++i)
+          if (m_poses[i].name == name) pose = static_cast<int>(i);
+        if (pose < 0) return Fail("no pose named \"" + name + "\"");
+        if (key.poses.size() >= kWorldTextMaxKeyPoses) return Fail("too many poses in one key");
+        for (const WorldTextPoseBone& b : m_poses[static_cast<size_t>(pose)].bones) {
+          bool own = false;
+          for (unsigned i = 0; i < a->skeleton->GetBonesNumber() && !own; ++i) own = a->skeleton->GetBone(i) == b.bone;
+          if (!own)
+            return Fail("the pose \"" + name + "\" places \"" + b.name +
+                        "\", which the animation's skeleton does not hold");
+        }
+        key.poses.push_back(pose);
+      }
+    }
+    a->keys.push_back(key);
     return true;
   }
 
@@ -641,19 +799,12 @@ class WorldTextReader {
         animator = static_cast<CAnimator*>(o);
     }
     if (!animator) return Fail("no animator named \"" + t[1] + "\"");
-    CAnimation* animation = nullptr;
-    CWorldAnimationList& animations = m_world->GetAnimationManager();
-    const uint64_t animationHash = Hash64(t[2].c_str());
-    for (unsigned i = 0; i < animations.GetSize() && !animation; ++i) {
-      ORV::Object* o = animations.GetAt(i);
-      if (o && o->GetClassId() == ClassId::CAnimation && static_cast<CAnimation*>(o)->GetNameHash() == animationHash)
-        animation = static_cast<CAnimation*>(o);
-    }
+    const WorldTextAnimation* animation = FindAnimation(t[2]);
     if (!animation) return Fail("no animation named \"" + t[2] + "\"");
-    if (animation->GetAnimTracksNumber() != animator->GetTargetsNumber())
+    if (animation->skeleton->GetBonesNumber() != animator->GetTargetsNumber())
       return Fail("the animation \"" + t[2] + "\" does not fit the animator's targets");
-    const unsigned index = animator->AddAnimation(animation, 1.0f);
-    animator->SetAnimTime(index, 0.0f);
+    // Bound once the tracks are made, at the end of the description.
+    m_plays.push_back({animator, animation->animation});
     return true;
   }
 
@@ -859,6 +1010,10 @@ class WorldTextReader {
 
   // The objects go in, then the PVS data that indexes them.
   bool Finish() {
+    for (const WorldTextAnimation& a : m_animations)
+      if (!FillTracks(*a.animation, *a.skeleton, a.built, a.seconds, a.keys, m_poses))
+        return Fail("cannot build the animation \"" + a.name + "\"");
+    for (const auto& [animator, animation] : m_plays) animator->SetAnimTime(animator->AddAnimation(animation, 1.0f), 0.0f);
     // A parent's bounds take in its children's, wherever they hang.
     for (CObject3d* o : m_objects)
       if (!o->GetParent() && o->GetChildren().size() > 0)
@@ -899,7 +1054,9 @@ class WorldTextReader {
   std::vector<CObject3d*> m_objects;  // one reference each
   std::vector<CObject3d*> m_alpha;
   std::vector<std::string> m_names;
-  std::vector<std::string> m_animationNames;
+  std::vector<WorldTextAnimation> m_animations;  // in statement order
+  std::vector<WorldTextPose> m_poses;
+  std::vector<std::pair<CAnimator*, CAnimation*>> m_plays;  // play statements, in order
   std::vector<std::string> m_animatorNames;
   float m_grid[4] = {0, 0, 0, 0};
   bool m_hasGrid = false;

@@ -24,6 +24,19 @@
 //                                           bones under the model or a bone,
 //                                           placed in the model's space, its
 //                                           X axis aimed at the second point
+//   animator <name> <skinned>               an animator over the model's bones
+//   animation <name> <skinned> <seconds>    an animation of the model's bones,
+//                                           each held where it was built ...
+//   pose <pose> <bone> <rx> <ry> <rz> [move <dx> <dy> <dz>]   ... one bone of
+//                                           a named pose: turned (degrees about
+//                                           its own X, Y, Z) and moved (its
+//                                           parent's space) from where it was
+//                                           built ...
+//   key <animation> <seconds> <pose>[+<pose>...]|rest   ... and the
+//                                           animation passing through poses
+//                                           put together ("rest": as built);
+//                                           keys in time order, the first and
+//                                           last held to the ends
 //   parent <object> <parent>                the object hangs under the parent;
 //                                           its position is the parent's space
 //   rotate <object> <rx> <ry> <rz>          degrees about X, then Y, then Z

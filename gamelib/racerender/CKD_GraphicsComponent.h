@@ -215,6 +215,29 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   void PostPhysicsUpdate(float dt);
   void UpdatePose();
   float GetSteerAngle() const { return m_fSteer; }
+  // What the handlebar's displayed steer is made from: speed (m/s), the
+  // physics' steer and its front wheel's (radians), the steering lock, the
+  // crash count in seconds (positive while falling, negative while
+  // recovering) with the fall's and recovery's lengths, the disturbance
+  // (riding state) and its share done, and the rear's slide (-1..1,
+  // positive when it steps out of the curve).
+  struct SSteerInputs {
+    float speed = 0.0f, steer = 0.0f, wheelSteer = 0.0f, steerLimit = 0.0f;
+    float countdown = 0.0f, fallDuration = 0.0f, recoveryDuration = 0.0f;
+    int32_t ridingState = 0;
+    float stateRatio = 0.0f;
+    bool human = false;
+    float slide = 0.0f;
+  };
+  // The steer the handlebar eases towards this frame.
+  static float SteerTarget(const SSteerInputs& in);
+  SSteerInputs ReadSteerInputs() const;
+  // The suspension's travel from its static sag (metres, up positive),
+  // bounded; and the swing-arm turned about its pivot so that a rim hung
+  // at `rim` (in its space) rises by `travel`.
+  static constexpr float kMaxSuspensionTravel = 0.15f;
+  float SuspensionTravel(int32_t wheel) const;
+  static ORV::GMatrix SwingArmPose(const ORV::GMatrix& rest, const ORV::GVector3& rim, float travel);
   float GetHiddenTime() const { return m_fHiddenTime; }
   bool AreEffectsSkipped() const { return m_bSkipEffects; }
   // The render side's per-frame work at levels 0 and 1: tyre tint and the

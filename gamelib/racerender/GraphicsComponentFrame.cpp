@@ -161,6 +161,8 @@ void CKD_GraphicsComponent::SetAlpha(int32_t alpha) {
     diffuse.SetAlpha(static_cast<uint8_t>(m.base * alpha / 255));
     m.material->SetDiffuse(diffuse, 0);
   }
+  // The rider fades with his bike.
+  if (m_pRider) m_pRider->SetAlpha(alpha);
   m_iLastAlpha = alpha;
 }
 
@@ -277,17 +279,106 @@ void CKD_GraphicsComponent::PostPhysicsUpdate(float dt) {
   if (m_pRider) m_pRider->UpdateBody(dt);
 }
 
+float CKD_GraphicsComponent::SteerTarget(const SSteerInputs& in) {
+  // The physics' steer, exaggerated at low speed.
+  const float v = in.speed / 40.0f;
+  float k = v > 1.0f ? 0.3f : 1.0f - v + 0.3f * v;
+  if (in.countdown > 0.0f) {
+    // Falling: the bars flop over as the fall begins, then settle.
+    const float f = in.fallDuration > 0.0f ? std::clamp(in.countdown / in.fallDuration, 0.0f, 1.0f) : 0.0f;
+    const float flop = in.ridingState == 7 ? 2.0f : 0.5f;
+    k = flop * f + k * (1.0f - f);
+  } else if (in.human && in.slide > 0.2f) {
+    // A sliding rider counter-steers.
+    const float t = std::min((in.slide - 0.2f) / 0.2f, 1.0f);
+    k = (1.0f - t) * k + 1.8f * t;
+  }
+  float s = in.steer * k;
+  if (in.countdown < 0.0f) {
+    // Recovering: the bars follow the front wheel, then the rider again.
+    const float r = in.recoveryDuration > 0.0f ? -in.countdown / in.recoveryDuration : 0.0f;
+    if (r > 0.5f) {
+      const float w = std::min(r, 1.0f);
+      s = s * (2.0f - 2.0f * w) + in.wheelSteer * (2.0f * w - 1.0f);
+    }
+    return s;
+  }
+  if (in.ridingState == 3) return in.wheelSteer;  // a weave under power
+  if (in.ridingState == 1) return in.wheelSteer * (1.0f - 0.5f * (1.0f - std::clamp(in.stateRatio, 0.0f, 1.0f)));
+  if (in.slide < -0.3f) {
+    // Sliding the other way: the bars follow the wheel, within the lock.
+    const float h = in.slide < -0.96f ? 0.0f : (in.slide + 0.96f) / 0.66f;
+    const float lock = (2.0f - h) * in.steerLimit;
+    return std::clamp(in.wheelSteer * (1.0f - 0.5f * h), -lock, lock);
+  }
+  return s;
+}
+
+CKD_GraphicsComponent::SSteerInputs CKD_GraphicsComponent::ReadSteerInputs() const {
+  SSteerInputs in;
+  const CKD_PhysicsComponent* physics = GetPhysics();
+  if (!physics) return in;
+  in.speed = physics->m_State.m_fSpeed;
+  in.steer = physics->m_State.m_fSteerAngle;
+  in.wheelSteer = physics->m_aWheels[kFront].m_State.m_fSteer;
+  in.steerLimit = physics->m_fMaxSteer;
+  // The crash count runs in physics iterations: down while the bike
+  // falls, up to 0 while it recovers (one second).
+  in.countdown = static_cast<float>(physics->m_State.m_nCrashSteps) * physics->IterationStep();
+  in.fallDuration = physics->m_pCrashSettings ? physics->m_pCrashSettings->m_fCrashDuration
+                                              : SKD_CrashSettings{}.m_fCrashDuration;
+  in.recoveryDuration = 1.0f;
+  in.ridingState = physics->DisturbKind();
+  if (physics->m_State.m_fDisturbDuration > 0.0f)
+    in.stateRatio = physics->m_State.m_fDisturbTime / physics->m_State.m_fDisturbDuration;
+  in.human = m_bHuman;
+  // The rear wheel's slide against the lean: positive when it steps out.
+  const float limit = physics->m_Params.fLowSideThreshold;
+  if (physics->SkidState() == Physics::Vehicle::kSkidPower && limit > 0.0f) {
+    const float slip = physics->m_aWheels[kRear].m_State.m_fSlipAngle / limit;
+    in.slide = std::clamp(physics->m_State.m_fLeanAngle >= 0.0f ? slip : -slip, -1.0f, 1.0f);
+  }
+  return in;
+}
+
+float CKD_GraphicsComponent::SuspensionTravel(int32_t wheel) const {
+  const CKD_PhysicsComponent* physics = GetPhysics();
+  if (!physics || wheel < 0 || wheel > 1) return 0.0f;
+  const Physics::Wheel& w = physics->m_aWheels[wheel];
+  const float travel = w.m_State.m_fCompression - w.m_fStaticCompression;
+  // A wild value (a reset, a wheel in the air) never tears the parts off.
+  if (!(travel == travel)) return 0.0f;
+  return std::clamp(travel, -kMaxSuspensionTravel, kMaxSuspensionTravel);
+}
+
+GMatrix CKD_GraphicsComponent::SwingArmPose(const GMatrix& rest, const GVector3& rim, float travel) {
+  // The rim's offset in the chassis's space turns about the pivot's X axis
+  // until it stands `travel` higher: y' = r cos(a + t) with y = r cos a.
+  GMatrix turnOnly = rest;
+  turnOnly.SetTranslation(GVector3(0.0f, 0.0f, 0.0f));
+  GVector3 d = rim;
+  d.TransformVect(turnOnly);
+  const float r = std::sqrt(d.y * d.y + d.z * d.z);
+  GMatrix pose = rest;
+  if (r < 1e-4f) return pose;
+  const float a = std::atan2(d.z, d.y);
+  const float wanted = std::acos(std::clamp((d.y + travel) / r, -1.0f, 1.0f));
+  GMatrix turn;
+  turn.BuildRotationOnXAxisRad((a < 0.0f ? -wanted : wanted) - a);
+  pose = turnOnly * turn;
+  pose.SetTranslation(rest.GetTranslation());
+  return pose;
+}
+
 void CKD_GraphicsComponent::UpdatePose() {
   CKD_PhysicsComponent* physics = GetPhysics();
   if (!physics || !(m_bInView || m_bWasInView)) return;
-  if (m_iLOD <= 1) {
-    // The displayed steer: the physics' steer, exaggerated at low speed
-    // and eased towards the new value.
-    const float v = physics->m_State.m_fSpeed / 40.0f;
-    const float k = v > 1.0f ? 0.3f : 1.0f - v + 0.3f * v;
-    const float target = physics->m_State.m_fSteerAngle * k;
-    m_fSteer = 0.6f * target + 0.4f * m_fSteer;
-  }
+  if (m_iLOD <= 1) m_fSteer = 0.6f * SteerTarget(ReadSteerInputs()) + 0.4f * m_fSteer;
+  const float frontTravel = SuspensionTravel(kFront);
+  const float rearTravel = SuspensionTravel(kRear);
+  const GMatrix* rearRimRest = nullptr;
+  for (const SRestPose& r : m_aRest)
+    if (r.pose == &m_aWheels[kRear].m_mRim) rearRimRest = &r.rest;
   for (const SRestPose& r : m_aRest) {
     if (r.pose == &m_mHandle) {
       GVector3 axis = physics->m_vSteerGeometry;
@@ -300,13 +391,23 @@ void CKD_GraphicsComponent::UpdatePose() {
       rest.SetTranslation(GVector3(0.0f, 0.0f, 0.0f));
       m_mHandle = rest * turn;
       m_mHandle.SetTranslation(m_vHandlePosition);
+    } else if (r.pose == &m_aWheels[kFront].m_mSuspension) {
+      // The fork slides up the steering head (the handlebar's Y) with the
+      // wheel.
+      m_aWheels[kFront].m_mSuspension = r.rest;
+      m_aWheels[kFront].m_mSuspension.SetTranslation(r.rest.GetTranslation() + GVector3(0.0f, frontTravel, 0.0f));
+    } else if (r.pose == &m_aWheels[kRear].m_mSuspension) {
+      m_aWheels[kRear].m_mSuspension =
+          rearRimRest ? SwingArmPose(r.rest, rearRimRest->GetTranslation(), rearTravel) : r.rest;
     }
     for (int32_t w = 0; w < 2; ++w) {
       if (r.pose != &m_aWheels[w].m_mRim) continue;
       GMatrix spin;
       spin.BuildRotationOnXAxisRad(physics->m_aWheels[w].m_State.m_fRotation);
       m_aWheels[w].m_mRim = spin;
-      m_aWheels[w].m_mRim.SetTranslation(r.rest.GetTranslation());
+      // The front rim rides on the fork; the rear one on the swing-arm.
+      const GVector3 lift(0.0f, w == kFront ? frontTravel : 0.0f, 0.0f);
+      m_aWheels[w].m_mRim.SetTranslation(r.rest.GetTranslation() + lift);
     }
   }
 }

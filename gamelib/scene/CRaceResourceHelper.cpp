@@ -424,6 +424,7 @@ IKD_BikeGraphics* CRaceResourceHelper::BuildRiderGraphics(const CDB_Pilot& rider
   riderComponent->Initialize(key, riderNames.GetEntry(ModelDefinition::CRiderNames::kSuit).name.c_str(),
                              riderNames.GetEntry(ModelDefinition::CRiderNames::kHelmet).GetQualifiedName().c_str(),
                              rider.m_iAnimSet, true, this);
+  riderComponent->ApplyLivery(riderNames.GetSuitPaintwork());
   graphics->SetRaceOnly(raceOnly);
   graphics->Init(key, model, vehicleNames, 1);
   graphics->SetRider(riderComponent);

@@ -88,6 +88,9 @@ bool CKD_RiderComponent::Initialize(uint64_t riderId, const char* riderModel, co
                                     int animationStyle, bool instance, IKD_RiderResources* resources) {
   m_pResources = resources;
   m_uRiderId = riderId;
+  // Materials of the models given up below go with them.
+  m_aOwnMaterials.clear();
+  m_bOwnMaterials = false;
   // The rider model.
   RiderReleaseRef(m_pRiderModel);
   ORV::CObject3d* shared =

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "gamelib/vehicles/IKD_RiderHost.h"
 #include "gamelib/vehicles/IKD_RiderGround.h"
@@ -27,6 +28,7 @@ namespace ORV {
 class AnimatedLODModel3d;
 class CAnimator;
 class CLODModel3d;
+class CMaterial;
 class CObject3d;
 class CKD_SkelAnimPlayer;
 class CKD_SkelAnimation;
@@ -93,6 +95,21 @@ class CKD_RiderComponent {
   void FinishPose();
   void CreateRenderJobs();
   void ReleaseRenderJobs();
+
+  // ---- livery and fade
+  // Gives the rider's and the helmet's parts materials of their own (the
+  // race's copies share the model's otherwise) and paints the suit: the
+  // model's two suit colours become the pair of the database's suit
+  // paintwork. Called again it only repaints.
+  void ApplyLivery(int32_t suitPaintwork);
+  // The main and trim colours (AARRGGBB) of a suit paintwork; any number
+  // has a pair.
+  static void SuitColours(int32_t paintwork, uint32_t& main, uint32_t& trim);
+  // Fades the rider with his bike: every material of his own at its own
+  // alpha times alpha / 255 (0 to 255). Nothing without own materials.
+  void SetAlpha(int32_t alpha);
+  int32_t GetAlpha() const { return m_iAlpha; }
+  unsigned GetOwnMaterialCount() const { return static_cast<unsigned>(m_aOwnMaterials.size()); }
 
   // ---- requests
   // mode 1 pose, 2 forward, 3 backward, 4 blend of two, 5 blend of three;
@@ -202,8 +219,19 @@ class CKD_RiderComponent {
   bool Advance(int mode, int id, float stop, float increment, int end, bool isNew);
   void Smooth(float& value, float target, float rate, float dt) const;
 
+  void MakeOwnMaterials();
+
   uint32_t m_uSeed;
   IKD_RiderResources* m_pResources = nullptr;
+  // Materials of the rider's own meshes (held by them) with the alpha and
+  // colour each was made with.
+  struct SOwnMaterial {
+    ORV::CMaterial* material;
+    uint32_t built;
+  };
+  std::vector<SOwnMaterial> m_aOwnMaterials;
+  bool m_bOwnMaterials = false;
+  int32_t m_iAlpha = 255;
   IKD_RiderHost* m_pHost = nullptr;
   IKD_RiderGround* m_pGround = nullptr;
   SKD_RiderInputs m_oIn;

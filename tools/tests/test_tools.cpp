@@ -509,7 +509,7 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
       livery += blue - red >= 100;
     }
   EXPECT_GE(livery, 6u) << "the player's bike in its livery";
-  // Its rider sits on it: the sample rider's white suit over the bike,
+  // Its rider sits on it: the white in his suit's paintwork over the bike,
   // below the horizon.
   EXPECT_NE(run.output.find("2 with a rider model"), std::string::npos) << run.output;
   unsigned suit = 0;

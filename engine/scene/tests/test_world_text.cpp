@@ -3,6 +3,7 @@
 // and the malformed descriptions it refuses with a line number.
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -318,6 +319,67 @@ TEST_F(WorldTextTest, ASkinnedFigureKeepsItsSkeletonAndPartsThroughThePair) {
   }
 }
 
+// A keyed animation: the elbow bends a quarter turn (two eighths put
+// together) and the pelvis rises half a metre between two keys, the keys'
+// poses held towards the ends.
+const char kWave[] = R"(world generic Wave
+skinned Figure 0 0 0
+bone Pelvis Figure 0 1 0
+bone Elbow Pelvis 0.2 1.5 0 aim 0.2 1.5 0.3
+animator FigureA Figure
+pose eighth Elbow 0 0 45
+pose rise Pelvis 0 0 0 move 0 0.5 0
+animation wave Figure 2
+key wave 0.5 rest
+key wave 1.5 eighth+rise+eighth
+)";
+
+TEST_F(WorldTextTest, AKeyedAnimationPassesThroughItsPosesThroughThePair) {
+  CWorld* built = Build(kWave);
+  ASSERT_NE(nullptr, built);
+  ASSERT_TRUE(WorldText::WritePair(*built, "wave", device_));
+  ArchiveLoadHelper helper;
+  Archive archive;
+  ASSERT_EQ(eARCHIVE_OK, helper.BeginLoad(archive, "wave", device_));
+  CWorld* loaded = nullptr;
+  archive.LoadObject(loaded, ClassId::CWorld);
+  ASSERT_EQ(eARCHIVE_OK, archive.GetLastResult());
+  ASSERT_NE(nullptr, loaded);
+  Own(loaded)->AddRef();
+  helper.EndLoad(archive);
+
+  for (CWorld* world : {built, loaded}) {
+    const CObjects3dManager& objects = world->GetObjects3dManager();
+    CObject3d* elbow = objects.GetAt(2);
+    ASSERT_EQ(ClassId::CBone, elbow->GetClassId());
+    ASSERT_EQ(1u, world->GetAnimatorManager().GetSize());
+    ASSERT_EQ(1u, world->GetAnimationManager().GetSize());
+    auto* animator = static_cast<CAnimator*>(world->GetAnimatorManager().GetAt(0));
+    auto* wave = static_cast<CAnimation*>(world->GetAnimationManager().GetAt(0));
+    EXPECT_FLOAT_EQ(2.0f, wave->GetDuration());
+    animator->AddAnimation(wave, 1.0f);
+    // Time, the elbow's joint height, and how far its X axis has turned
+    // from +Z towards the vertical (sine of the bend).
+    const struct {
+      float time, jointY, bend;
+    } samples[] = {{0.0f, 1.5f, 0.0f}, {0.5f, 1.5f, 0.0f}, {1.0f, 1.75f, 0.70711f}, {1.5f, 2.0f, 1.0f},
+                   {2.0f, 2.0f, 1.0f}};
+    for (const auto& c : samples) {
+      animator->SetAnimTime(0, c.time);
+      animator->ManualUpdate();
+      const GMatrix& m = elbow->GetWorldMatrix();
+      EXPECT_NEAR(c.jointY, m.GetTranslation().y, 1e-4f) << c.time;
+      EXPECT_NEAR(0.2f, m.GetTranslation().x, 1e-4f) << c.time;
+      EXPECT_NEAR(c.bend, std::fabs(m.GetXAxis().y), 1e-4f) << c.time;
+      EXPECT_NEAR(0.0f, m.GetXAxis().x, 1e-4f) << c.time;
+    }
+    animator->RemoveAllAnimation();
+  }
+}
+
+// A skinned model with one bone and a one-second animation (lines 1-4).
+#define kAnimated "world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nanimation a s 1\n"
+
 TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
   const struct {
     const char* text;
@@ -396,9 +458,32 @@ TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
       {"world generic W\nskinned s 0 0 0\nbone b s 0 0 0\nbone c b 0 1 0\nskinned t 0 0 0\nbone d t 0 0 0\n"
        "animator a s\nanimation h t 1\nplay a h\n",
        "line 9: the animation \"h\" does not fit"},
+      {"world generic W\nobject o - 0 0 0\npose p o 0 0 0\n", "line 3: \"o\" is not a bone"},
+      {"world generic W\npose p ghost 0 0 0\n", "line 2: no object named \"ghost\""},
+      {kAnimated "pose p b 0 x 0\n", "line 5: expected: pose"},
+      {kAnimated "pose p b 0 0 0 move 0 0\n", "line 5: expected: pose"},
+      {kAnimated "pose p b 0 0 0 shift 0 0 0\n", "line 5: expected: pose"},
+      {kAnimated "pose rest b 0 0 0\n", "line 5: \"rest\" is the built pose"},
+      {kAnimated "pose a+b b 0 0 0\n", "line 5: a pose's name cannot hold \"+\""},
+      {kAnimated "pose p b 0 0 0\npose p b 1 0 0\n", "line 6: the pose \"p\" places \"b\" already"},
+      {kAnimated "key ghost 0 rest\n", "line 5: no animation named \"ghost\""},
+      {kAnimated "key a nan rest\n", "line 5: expected: key"},
+      {kAnimated "key a 0\n", "line 5: expected: key"},
+      {kAnimated "key a 1.5 rest\n", "line 5: the key lies outside \"a\" (0 to 1 s)"},
+      {kAnimated "key a -0.1 rest\n", "line 5: the key lies outside"},
+      {kAnimated "key a 0.5 rest\nkey a 0.5 rest\n", "line 6: a key must come after the animation's last key at 0.5"},
+      {kAnimated "key a 0.5 rest\nkey a 0.2 rest\n", "line 6: a key must come after"},
+      {kAnimated "key a 0 ghost\n", "line 5: no pose named \"ghost\""},
+      {kAnimated "pose p b 0 0 0\nkey a 0 p+ghost\n", "line 6: no pose named \"ghost\""},
+      {kAnimated "pose p b 0 0 0\nkey a 0 p+\n", "line 6: no pose named \"\""},
+      {kAnimated "pose p b 0 0 0\nkey a 0 p+p+p+p+p+p+p+p+p\n", "line 6: too many poses in one key"},
+      {kAnimated "skinned t 0 0 0\nbone c t 0 0 0\npose p c 0 0 0\nkey a 0 p\n",
+       "line 8: the pose \"p\" places \"c\", which the animation's skeleton does not hold"},
   };
   for (const auto& c : cases) EXPECT_THAT(Refusal(c.text), ::testing::HasSubstr(c.message)) << c.text;
 }
+
+#undef kAnimated
 
 }  // namespace
 }  // namespace ORV

@@ -235,6 +235,71 @@ TEST_F(BikeGraphicsTest, SpinningWheelsCrossfadeToTheirBlurredParts) {
   }
 }
 
+TEST(BikeGraphicsPose, TheHandlebarSteersAsTheBikeRidesFallsAndRecovers) {
+  using In = CKD_GraphicsComponent::SSteerInputs;
+  // Speed, steer, front wheel's steer, crash count (s), riding state and
+  // its share, human, slide; the steer the bars ease towards.
+  const struct {
+    const char* what;
+    float speed, steer, wheel, countdown;
+    int32_t state;
+    float ratio;
+    bool human;
+    float slide, want;
+  } cases[] = {
+      {"standing: the steer as it is", 0, 0.2f, 0.1f, 0, 0, 0, false, 0, 0.2f},
+      {"20 m/s: eased", 20, 0.2f, 0.1f, 0, 0, 0, false, 0, 0.13f},
+      {"fast: under a third", 60, 0.2f, 0.1f, 0, 0, 0, false, 0, 0.06f},
+      {"a fall begins: the bars flop", 20, 0.2f, 0.1f, 3, 0, 0, false, 0, 0.1f},
+      {"a wobble's fall flops further", 20, 0.2f, 0.1f, 3, 7, 0, false, 0, 0.4f},
+      {"half the fall gone", 20, 0.2f, 0.1f, 1.5f, 0, 0, false, 0, 0.115f},
+      {"recovery begins: the wheel's steer", 0, 0.2f, 0.1f, -1, 0, 0, false, 0, 0.1f},
+      {"recovery three quarters left", 0, 0.2f, 0.1f, -0.75f, 0, 0, false, 0, 0.15f},
+      {"recovery nearly over: the rider's", 0, 0.2f, 0.1f, -0.25f, 0, 0, false, 0, 0.2f},
+      {"a weave under power: the wheel's", 0, 0.2f, 0.1f, 0, 3, 0, false, 0, 0.1f},
+      {"a brake weave starting: half the wheel's", 0, 0.2f, 0.1f, 0, 1, 0, false, 0, 0.05f},
+      {"a brake weave ending: the wheel's", 0, 0.2f, 0.1f, 0, 1, 1, false, 0, 0.1f},
+      {"a human sliding out counter-steers", 20, 0.2f, 0.1f, 0, 0, 0, true, 0.5f, 0.36f},
+      {"a computer rider does not", 20, 0.2f, 0.1f, 0, 0, 0, false, 0.5f, 0.13f},
+      {"sliding in: within twice the lock", 0, 0.2f, 0.9f, 0, 0, 0, false, -1.0f, 0.8f},
+  };
+  for (const auto& c : cases) {
+    In in;
+    in.speed = c.speed;
+    in.steer = c.steer;
+    in.wheelSteer = c.wheel;
+    in.steerLimit = 0.4f;
+    in.countdown = c.countdown;
+    in.fallDuration = 3.0f;
+    in.recoveryDuration = 1.0f;
+    in.ridingState = c.state;
+    in.stateRatio = c.ratio;
+    in.human = c.human;
+    in.slide = c.slide;
+    EXPECT_NEAR(c.want, CKD_GraphicsComponent::SteerTarget(in), 1e-5f) << c.what;
+  }
+}
+
+TEST(BikeGraphicsPose, TheSwingArmTurnsSoItsWheelFollowsTheTravel) {
+  ORV::GMatrix rest(ORV::IdentityFlag);
+  rest.SetTranslation(GVector3(0.0f, 0.4f, -0.38f));
+  const GVector3 rim(0.0f, -0.1f, -0.32f);
+  const float reach = rim.Length();
+  // Travel and the rim's height under the pivot once turned; beyond its
+  // reach the arm stops level with the pivot's vertical.
+  const struct {
+    float travel, height;
+  } cases[] = {{0.0f, -0.1f}, {0.05f, -0.05f}, {-0.05f, -0.15f}, {0.2f, 0.1f}, {1.0f, reach}, {-1.0f, -reach}};
+  for (const auto& c : cases) {
+    const ORV::GMatrix pose = CKD_GraphicsComponent::SwingArmPose(rest, rim, c.travel);
+    const GVector3 at = rim.GetTransformedPoint(pose) - rest.GetTranslation();
+    EXPECT_NEAR(c.height, at.y, 1e-4f) << c.travel;
+    EXPECT_NEAR(reach, at.Length(), 1e-4f) << c.travel << ": the arm keeps its length";
+    EXPECT_LE(at.z, 1e-4f) << c.travel << ": the wheel stays behind the pivot";
+    EXPECT_TRUE(rest.GetTranslation().IsEqual(pose.GetTranslation(), 1e-6f)) << c.travel;
+  }
+}
+
 TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
   float& step = *Physics::GetTimeStep();
   const float savedStep = step;

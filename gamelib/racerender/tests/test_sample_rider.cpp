@@ -20,6 +20,8 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/AnimatedLODModel3d.h"
+#include "engine/scene/LODModel3d.h"
+#include "engine/scene/Mesh.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldText.h"
 #include "gamelib/race/CKD_RiderRenderJobs.h"
@@ -246,9 +248,18 @@ TEST_F(SampleRiderTest, TheRiderSitsOnTheBikeAndLeansWithIt) {
     const GVector3 up = Rider().m_mBody.GetYAxis();
     EXPECT_LT((up - physics_->m_Body.m_mMatrix.GetYAxis()).Length(), 1e-5f);
     EXPECT_NEAR(std::sin(std::fabs(c.lean)), std::fabs(up.x), 1e-4f);
-    // The head leans out with the bike: 0.64 m above the seat, along its up.
+    // Upright, the head is 0.64 m above the seat along the bike's up; in a
+    // curve the rider hangs off into it, lower, his head inside the bike.
     const GVector3 head = At(Rider().GetHeadBone()) - seat;
-    EXPECT_NEAR(0.64f, head * up, 0.01f);
+    const float inside = head * Rider().m_mBody.GetXAxis() * (c.lean < 0.0f ? -1.0f : 1.0f);
+    if (c.lean == 0.0f) {
+      EXPECT_NEAR(0.64f, head * up, 0.01f);
+      EXPECT_NEAR(0.0f, inside, 0.01f);
+    } else {
+      EXPECT_GT(head * up, 0.45f);
+      EXPECT_LT(head * up, 0.63f);
+      EXPECT_GT(inside, 0.1f);
+    }
     // Hands on the grips, the balls of the feet on the pegs.
     const struct {
       const char* limb;
@@ -334,6 +345,32 @@ TEST_F(SampleRiderTest, ACrashThrowsTheRiderOffOntoHisFallBody) {
   EXPECT_LT((Rider().m_mBody.GetTranslation() - At(BikeNode("RiderPos@bike_test"))).Length(), 1e-4f);
 }
 
+// His animations move him: tucked at speed his head drops, sitting up it
+// rises; thrown off at speed he ends lying on the ground.
+TEST_F(SampleRiderTest, HisPosesTuckSitUpAndEndAFallLyingDown) {
+  PlaceBike(0.0f, GVector3(0, 0, 0));
+  physics_->m_State.m_fSpeed = 30.0f;
+  const struct {
+    float posture, low, high;
+  } cases[] = {{0.0f, 0.63f, 0.65f}, {-1.0f, 0.30f, 0.60f}, {1.0f, 0.66f, 0.90f}};
+  for (const auto& c : cases) {
+    physics_->m_State.m_fPosture = c.posture;
+    for (int i = 0; i < 100; ++i) Frame(0.02f);
+    const float head = (At(Rider().GetHeadBone()) - Rider().m_mBody.GetTranslation()) * Rider().m_mBody.GetYAxis();
+    EXPECT_GT(head, c.low) << c.posture;
+    EXPECT_LT(head, c.high) << c.posture;
+  }
+  physics_->m_Body.m_vVelocity = GVector3(0, 0, 25);
+  physics_->SetSkidState(Physics::Vehicle::kSkidCrashed);
+  for (int i = 0; i < 10; ++i) Frame(0.02f);
+  for (int i = 0; i < 600 && Rider().GetFallAnimState() != 16; ++i) Frame(0.02f);
+  for (int i = 0; i < 150; ++i) Frame(0.02f);
+  EXPECT_EQ(CKD_RiderComponent::kFallThrown, Rider().m_iFallState);
+  EXPECT_EQ(16, Rider().GetFallAnimState()) << "the fall comes to its final pose";
+  EXPECT_LT(At(Rider().GetHeadBone()).y, 0.4f) << "lying, not standing";
+  EXPECT_LT(At(RiderNode("Hips")).y, 0.4f);
+}
+
 TEST_F(SampleRiderTest, TheOnBoardViewHidesOnlyTheHumanRider) {
   CObject3d* torso = RiderNode("Torso");
   ASSERT_NE(nullptr, torso);
@@ -383,6 +420,43 @@ TEST_F(SampleRiderTest, ThroughTheRaceJobsThePartsFollowTheirBones) {
   }
   graphics_.SetRiderSyncQueue(nullptr);
   manager.DestroyJobs();
+}
+
+// Each rider wears his own suit: his copies get materials of their own,
+// painted from his suit paintwork, and he fades with his bike.
+TEST_F(SampleRiderTest, EachRiderWearsHisOwnSuitAndFadesWithHisBike) {
+  auto colour = [](CObject3d* part) {
+    ORV::CGrowableArray<ORV::CMesh*> meshes;
+    if (part) static_cast<ORV::CLODModel3d*>(part)->GetLODMeshes(0, meshes);
+    return meshes.size() ? meshes[0]->GetMaterial()->GetDiffuse(0).Get() : 0u;
+  };
+  CObject3d* shared = FindIn(rider_->GetObjects3dManager().GetAt(0), "Torso");
+  ASSERT_NE(nullptr, shared);
+  // Suit paintwork, then the suit's main colour and its trim.
+  const struct {
+    int32_t paintwork;
+    uint32_t main, trim;
+  } cases[] = {{0, 0xFFC8281Eu, 0xFF202028u}, {1, 0xFF1E50C8u, 0xFFE6E6EAu}, {9, 0xFF1E50C8u, 0xFFE6E6EAu},
+               {-2, 0xFFE6C81Eu, 0xFF181818u}};
+  unsigned materials = 0;
+  for (const auto& c : cases) {
+    Rider().ApplyLivery(c.paintwork);
+    SCOPED_TRACE(c.paintwork);
+    EXPECT_EQ(c.main, colour(RiderNode("Torso")));
+    EXPECT_EQ(c.main, colour(RiderNode("L_UpperArmPart")));
+    EXPECT_EQ(c.trim, colour(RiderNode("Hips")));
+    EXPECT_EQ(0xFF101010u, colour(RiderNode("R_GlovePart"))) << "gloves stay black";
+    EXPECT_EQ(0xFFE6E6EAu, colour(shared)) << "the shared model keeps its colours";
+    if (!materials) materials = Rider().GetOwnMaterialCount();
+    EXPECT_EQ(materials, Rider().GetOwnMaterialCount()) << "painting again makes no new materials";
+  }
+  EXPECT_GT(materials, 40u) << "every part at every level, and the helmet";
+  for (int32_t alpha : {128, 0, 255}) {
+    graphics_.SetAlpha(alpha);
+    EXPECT_EQ(static_cast<uint32_t>(alpha), colour(RiderNode("Torso")) >> 24) << alpha;
+    EXPECT_EQ(static_cast<uint32_t>(alpha), colour(Rider().GetHelmetModel()) >> 24) << alpha;
+    EXPECT_EQ(0xFFu, colour(shared) >> 24);
+  }
 }
 
 TEST_F(SampleRiderTest, ACopyOfTheRiderPosesItsOwnBones) {
