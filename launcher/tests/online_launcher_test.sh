@@ -142,7 +142,6 @@ Menu\\mp_wroom_std.mwf 30 texts
 Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 state:Game 30 race
 race:7 0 hold UP 100000
-race:7 600 race
 race:8 0 race
 $results
 # Back in the lobby. Once the guest has left, the host leaves too: the
