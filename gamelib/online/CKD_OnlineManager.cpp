@@ -77,6 +77,24 @@ void CKD_OnlineManager::PostErrorEvent() {
   if (m_fnErrorSink) m_fnErrorSink();
 }
 
+bool CKD_OnlineManager::IsPostRace() const {
+  NET::INetMatchMaker* mm = GetMatchMaker();
+  const int32_t state = mm ? mm->GetState() : NET::MM_STATE_IDLE;
+  switch (state) {
+    case NET::MM_STATE_ENDING:
+    case NET::MM_STATE_ENDED:
+      return true;
+    case NET::MM_STATE_IDLE:
+    case NET::MM_STATE_LOBBY:
+    case NET::MM_STATE_LEAVING:
+    case NET::MM_STATE_ERROR:
+      return false;
+    default:
+      OnlineLog("CKD_OnlineManager::IsPostRace() default %u\n", static_cast<unsigned>(state));
+      return false;
+  }
+}
+
 void CKD_OnlineManager::Logout() {
   OnlineManagerBase::Logout();
   m_bErrorPending = false;

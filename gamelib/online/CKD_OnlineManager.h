@@ -41,6 +41,11 @@ class CKD_OnlineManager : public OnlineManagerBase {
   // "OL_MAINERROR" / "OL_GAMEERROR" event).
   void SetErrorSink(std::function<void()> sink) { m_fnErrorSink = std::move(sink); }
   void Logout();
+  // A race of the current match has ended and its results are not yet
+  // closed for everybody: the matchmaker is ending or has ended the game.
+  // The game flow asks it when an online race hands back control, to go
+  // back to the lobby rather than to the game-mode page.
+  bool IsPostRace() const;
 
  protected:
   void UpdateHook(float seconds) override;

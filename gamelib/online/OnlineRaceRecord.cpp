@@ -71,7 +71,14 @@ bool FillOnlineRaceRecord(const MatchData& match, const std::vector<SOnlineRacer
   const int32_t weather = match.GetWeather();
   record->SetWeather(weather >= DB::WEATHER_SUNNY && weather <= DB::WEATHER_RAINY ? weather : DB::WEATHER_SUNNY);
   if (match.GetLaps() > 0) record->m_iLaps = match.GetLaps();
-  if (match.m_iStyle >= 0) record->SetGameStyle(match.m_iStyle);
+  // The riding style comes from a peer: a style outside the shared presets
+  // (open, or the player's own custom set, which differs per machine)
+  // races with the first preset, the record's own at construction. The
+  // match's manual-gears choice then decides the gearbox as its page
+  // showed it: "No" rides with the automatic box whatever the preset says.
+  const bool sharedStyle = match.m_iStyle >= DB::REALISM_BASIC && match.m_iStyle <= DB::REALISM_EXTREME;
+  record->SetGameStyle(sharedStyle ? match.m_iStyle : DB::REALISM_BASIC);
+  if (match.m_iOptionMT >= 0) record->m_oGameStyle.AutomaticDrive = match.m_iOptionMT == 0;
   record->m_abFlags[0] = match.m_iOptionCOL > 0;
   record->m_abFlags[1] = match.m_iOptionFCKPT > 0;
   record->m_iQualifyingTime = match.m_iQualifying >= 1 && match.m_iQualifying <= 4 ? match.m_iQualifying : 0;

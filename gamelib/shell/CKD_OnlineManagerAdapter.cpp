@@ -121,10 +121,7 @@ void CKD_OnlineManagerAdapter::SetHostErrorSuppression(bool suppressed) { m_rMan
 
 int32_t CKD_OnlineManagerAdapter::GetLobbyEntryKind() { return m_rManager.GetLobbyOrigin(); }
 
-bool CKD_OnlineManagerAdapter::IsPostRace() {
-  ONLINE::OnlineSessionBase* session = m_rManager.GetSession();
-  return session && session->GetInternalState() == ONLINE::SESSION_STATE_AFTER_RACE;
-}
+bool CKD_OnlineManagerAdapter::IsPostRace() { return m_rManager.IsPostRace(); }
 
 IKD_OnlineSession* CKD_OnlineManagerAdapter::GetSession() {
   m_oSession.Attach(m_rManager.GetSession());

@@ -8,10 +8,11 @@
 # host creates a match (one lap of the test ring) and waits in the lobby;
 # the guest quick-matches into it; both see both riders and the match's
 # set-up; both get ready and the host starts the race. Each copy builds the
-# online race from the match, hands its rider to the race's autopilot at
-# the green light and races the lap to the flag; then both quit (code 0).
-# Still to come: the results pages, the way back to the lobby and the
-# main menu.
+# online race from the match and races the lap to the flag: the host's
+# rider on the player's held throttle, the guest's on the race's autopilot.
+# Both see the online results, which send them back to the lobby; the guest
+# leaves the match, then the host; both go back to the main menu and quit
+# (code 0).
 # The copies wait on each other's signs (menu-script "file:" pages). Every
 # wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
 # the headless display cannot start.
@@ -91,6 +92,18 @@ Menu\\main_menu.mwf 20 texts
 Menu\\main_menu.mwf 2 key RETURN
 Menu\\mp_gamemode_sel.mwf 60 texts
 "
+# After the flag, alike for both: the online results, which leave by
+# themselves once final.
+results="Menu\\race_result_mp_qr.mwf 30 texts"
+# Leaving the lobby: Back, and Yes in the dialog that asks.
+leave="Menu\\mp_wroom_std.mwf 2 click PCBTN_BACK
+Menu\\dialog_2btn.mwf 30 texts
+Menu\\dialog_2btn.mwf 2 click BTN_1"
+# From the action menu to the main menu, where the copy quits.
+menus="Menu\\ol_menu.mwf 2 click PCBTN_BACK
+Menu\\mp_gamemode_sel.mwf 30 click PCBTN_BACK
+Menu\\main_menu.mwf 60 texts
+Menu\\main_menu.mwf 2 quit"
 cat >"$work/host.script" <<EOF
 $common
 # A quick race: the third action creates a match. Down to the track (Right
@@ -121,16 +134,25 @@ Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 Menu\\mp_wroom_std.mwf 30 texts
 Menu\\mp_wroom_std.mwf 2 sign $signs/host.seen
 # Once the guest is ready too, the host starts the race. From the green
-# light the race's autopilot rides; after the flag, the results, then the
+# light the throttle stays open (the match's style keeps the bike on the
+# line and the gearbox automatic); after the flag, the results, then the
 # lobby again.
 file:$signs/guest.ready 30 texts
 Menu\\mp_wroom_std.mwf 30 texts
 Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 state:Game 30 race
-race:7 0 autopilot
+race:7 0 hold UP 100000
 race:8 0 race
-- 120 texts
-file:$signs/guest.done 30 quit
+$results
+# Back in the lobby. Once the guest has left, the host leaves too: the
+# match, the create page, the action menu and the game-mode page, to the
+# main menu, where it quits.
+Menu\\mp_wroom_std.mwf 30 texts
+Menu\\mp_wroom_std.mwf 2 sign $signs/host.back
+file:$signs/guest.left 2 sign $signs/host.leaving
+$leave
+Menu\\mp_free_creates.mwf 30 click PCBTN_BACK
+$menus
 EOF
 cat >"$work/guest.script" <<EOF
 $common
@@ -148,11 +170,15 @@ Menu\\mp_wroom_std.mwf 2 sign $signs/guest.ready
 state:Game 30 race
 race:7 0 autopilot
 race:8 0 race
-- 120 texts
-# The guest leaves first: a host that left first would close the match
-# under it, and its lobby would give way to the error dialog.
-file:$signs/guest.seen 2 sign $signs/guest.done
-file:$signs/guest.done 2 quit
+$results
+# Back in the lobby with the host. The guest leaves first (a host that
+# left first would close the match under it): the match, the action menu
+# and the game-mode page, to the main menu, where it quits.
+Menu\\mp_wroom_std.mwf 30 texts
+file:$signs/host.back 2 sign $signs/guest.back
+$leave
+Menu\\ol_menu.mwf 30 sign $signs/guest.left
+$menus
 EOF
 
 run_copy() {
@@ -228,10 +254,26 @@ for who in host guest; do
   for state in OnlineSessionGotoRace SetRaceSettings Race Game; do
     grep -q "qrb2009: state $state\$" "$work/$who.txt" || fail "the $who never reached $state"
   done
-  grep -q "menu script: autopilot" "$work/$who.txt" || fail "the $who's rider was never handed to the autopilot"
   grep -q "menu script: race state 8, clock [0-9.]* s, 1 laps, 2 bikes" "$work/$who.txt" ||
     fail "the $who's race never reached the flag with both bikes"
   grep -q "menu script: race bike [01] (player): .*1 laps, place [12], finished" "$work/$who.txt" ||
     fail "the $who's rider never finished the lap"
+  # After the race: the results, then the lobby (not the game-mode page),
+  # then out of the match to the main menu.
+  after=$(sed -n '/qrb2009: state Game$/,$p' "$work/$who.txt" | grep "qrb2009: state \|texts of Menu.race_result")
+  echo "$after" | grep -q "texts of Menu.race_result_mp_qr.mwf" || fail "the $who never saw the online results"
+  first=$(echo "$after" | grep -m1 "qrb2009: state \(LobbyPage\|GameModeSelectionPage\)$")
+  [ "$first" = "qrb2009: state LobbyPage" ] || fail "the $who went from the race to ${first:-nowhere}, not the lobby"
+  echo "$after" | grep -q "qrb2009: state ConfirmLeaveLobbyDialog$" || fail "the $who never left the lobby"
+  sed -n '/state ConfirmLeaveLobbyDialog$/,$p' "$work/$who.txt" | grep -q "menu script: texts of Menu.main_menu.mwf" ||
+    fail "the $who never came back to the main menu"
 done
-echo "online launchers (one lobby, one race to the flag): passed"
+# The host rode on held keys, the guest on the autopilot.
+grep -q "menu script: hold UP for [0-9]* frames on race:7" "$work/host.txt" || fail "the host never held the throttle"
+grep -q "menu script: autopilot" "$work/host.txt" && fail "the host's rider was handed to the autopilot"
+grep -q "menu script: autopilot" "$work/guest.txt" || fail "the guest's rider was never handed to the autopilot"
+# No graphic library the race or its pages name is missing.
+for who in host guest; do
+  grep "Unable to read the graphic library" "$work/$who.txt" && fail "the $who misses a graphic library"
+done
+echo "online launchers (one lobby, one race to the flag and back to the lobby): passed"

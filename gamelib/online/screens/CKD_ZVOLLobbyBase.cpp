@@ -127,7 +127,7 @@ int CKD_ZVOLLobbyBase::OnTransition(SKD_ZTransition* transition) {
         if (CDB_OLChampionship* champ = OnlineMenuDb::GetChampionship()) champ->Reset(champ->m_bTeam);
       if (m_poMovie) m_poMovie->SetInputEnabled(false);
       if (navigation) navigation->SetLocked(true);
-      StopListeningToSession();
+      // The page keeps listening: the session's closing sends it back.
       session->Leave();
       StartWait();
     } else {

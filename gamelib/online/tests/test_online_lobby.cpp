@@ -114,6 +114,7 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   hs.SetReady(true);
   gs.SetReady(true);
   ASSERT_TRUE(Run([&] { return hs.AreAllPlayersReady() && gs.AreAllPlayersReady(); }));
+  EXPECT_FALSE(host->manager->IsPostRace());
 
   hs.StartGame();
   ASSERT_TRUE(Run([&] {
@@ -141,11 +142,17 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   EXPECT_EQ(inbox.got[0].second, (std::vector<uint8_t>{76, 0xD4, 0xC3, 0xB2, 0xA1}));
   guestRace.RemoveMessageListener(&inbox);
 
+  EXPECT_FALSE(host->manager->IsPostRace());
+  EXPECT_FALSE(guest->manager->IsPostRace());
   hs.EndGame();
   gs.EndGame();
   ASSERT_TRUE(Run([&] {
     return host->MM().GetState() == NET::MM_STATE_ENDED && guest->MM().GetState() == NET::MM_STATE_ENDED;
   }));
+  // The game flow leaves the race for the lobby while the results are
+  // still open on every machine.
+  EXPECT_TRUE(host->manager->IsPostRace());
+  EXPECT_TRUE(guest->manager->IsPostRace());
   gs.LeaveResults();
   hs.LeaveResults();
   ASSERT_TRUE(Run([&] {
@@ -155,6 +162,8 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   }));
   EXPECT_FALSE(host->Session()->IsInGame());
   EXPECT_FALSE(guest->Session()->IsInGame());
+  EXPECT_FALSE(host->manager->IsPostRace());
+  EXPECT_FALSE(guest->manager->IsPostRace());
 }
 
 // A third player who joins while the race runs watches it as a spectator

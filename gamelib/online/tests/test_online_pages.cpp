@@ -683,6 +683,8 @@ TEST_F(OnlinePages, LobbyLeavesAndGoesBackWhenTheSessionCloses) {
   Press(lobby, "LEAVE_ROOM");
   EXPECT_TRUE(guest->manager->GetViewHelper()->IsShown());
   ASSERT_TRUE(Run([&] { return guest->Session() == nullptr; }));
+  // The page waited for its session to close, then went back.
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GO_BACK"});
   // The session it listened to is gone; the lobby survives its own close.
   lobby.CloseWindow();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamelib/database/CDB_OLQuickRace.h"
+#include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
@@ -110,6 +111,40 @@ TEST_F(OnlineRaceRecord, OpenOrRandomWeatherRacesInTheSunAndOpenLapsKeepTheRecor
     ASSERT_TRUE(FillOnlineRaceRecord(Match(0, c.weather, c.laps), racers, m_db));
     EXPECT_EQ(c.expectedWeather, Record().GetWeather()) << c.weather;
     EXPECT_EQ(c.expectedLaps, Record().m_iLaps) << c.laps;
+  }
+}
+
+TEST_F(OnlineRaceRecord, TheMatchStyleAndGearChoiceReachTheLocalRider) {
+  const CDB_Options* options = CDB_Options::Instance();
+  ASSERT_NE(options, nullptr);
+  constexpr int kPreset = -1;  // the preset's own gearbox
+  struct Case {
+    int32_t style;
+    int32_t manualGears;
+    int32_t expectedStyle;
+    int expectedAutomatic;
+  } cases[] = {
+      {DB::REALISM_SIMULATION, -1, DB::REALISM_SIMULATION, kPreset},
+      {DB::REALISM_SIMULATION, 0, DB::REALISM_SIMULATION, 1},
+      {DB::REALISM_BASIC, 1, DB::REALISM_BASIC, 0},
+      {-1, -1, DB::REALISM_BASIC, kPreset},   // open: the first preset
+      {DB::REALISM_CUSTOM, 0, DB::REALISM_BASIC, 1},  // each machine's own set
+      {99, 5, DB::REALISM_BASIC, 0},
+  };
+  const std::vector<SOnlineRacer> racers = {Racer(1, u"A", 0, true), Racer(2, u"B", 1, false)};
+  for (const Case& c : cases) {
+    MatchData match = Match(0, 0, 1);
+    match.m_iStyle = c.style;
+    match.m_iOptionMT = c.manualGears;
+    ASSERT_TRUE(FillOnlineRaceRecord(match, racers, m_db));
+    EXPECT_EQ(c.expectedStyle, Record().m_iGameStyle) << (&c - cases);
+    const bool automatic = c.expectedAutomatic == kPreset ? options->m_aoPresets[c.expectedStyle].AutomaticDrive
+                                                          : c.expectedAutomatic != 0;
+    SKD_RaceParameters* p = Record().BuildRaceParameters();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(2, p->m_iRiderCount);
+    EXPECT_EQ(automatic, p->m_apoEntries[0]->m_oAids.m_bAutomaticDrive != 0) << (&c - cases);
+    DeleteRaceParameters(p);
   }
 }
 
