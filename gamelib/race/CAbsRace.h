@@ -138,6 +138,11 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void OnEvent(IObject* sender, int32_t code, int32_t argument) override;
   virtual void OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t argument);
   virtual bool CheckVehicleFinished(SKD_RaceVehicleData& data);
+  // A race advice of the "Session Stats" category at the race clock.
+  void PushSessionAdvice(const char* name) const;
+  // A local human's new best lap: below the lap to beat and the fastest of
+  // the field, it beats the track's record (advice and notification 207).
+  void OnHumanBestLap(const SKD_RaceVehicleData& data);
   virtual void OnVehicleRetired(SKD_RaceVehicleData& data);
   virtual void FinishRace(int32_t reason);
   void UpdatePositions();
@@ -186,6 +191,8 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   int32_t GetVehicleCount() const { return m_iVehicles; }
   bool IsOnline() const;
   bool IsTimeAttack() const;
+  // Practice, qualifying, superpole or warm-up (race kind flag 8).
+  bool IsPracticeSession() const { return (GetRaceKind() & 0x08u) != 0; }
   bool IsTimeLimited() const { return m_fTimeLimit > 0.0f; }
   int32_t GetTimeAttackMode() const;
   bool IsStartingState() const { return m_iRaceState == 1 || m_iRaceState == 2; }

@@ -2,7 +2,9 @@
 // the physics components, the lap and sector lines, the finish and the
 // retirements, the end of the race and the time limit.
 #include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CAbsRace.h"
@@ -82,9 +84,17 @@ void CAbsRace::OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector) {
 }
 
 void CAbsRace::OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap) {
-  NotifyListeners(NOTIFY_LAP_LINE, data.m_iIndex);
-  if (!data.m_poTimes) return;
+  if (!data.m_poTimes) {
+    NotifyListeners(NOTIFY_LAP_LINE, data.m_iIndex);
+    return;
+  }
   SKD_RaceTimeRecord& t = *data.m_poTimes;
+  // The player's telemetry lap ends at the line (valid once he has started
+  // it and it was not marked invalid).
+  if (m_pParameters && m_pParameters->m_bTelemetry && data.IsLocalHuman() && !IsPlayingBack())
+    if (CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance())
+      telemetry->EndLap(data.m_bStarted && !data.m_bLapInvalid, t.m_fCurrentLap);
+  NotifyListeners(NOTIFY_LAP_LINE, data.m_iIndex);
   // A rider past the flag rides on, but his laps are counted no more.
   if (t.m_uFinished || t.m_uResultClosed) return;
   if (!data.m_bStarted || lap == t.m_iLaps) {
@@ -101,14 +111,42 @@ void CAbsRace::OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap) {
   t.m_fRaceTimeAtLapLine = t.m_fRaceTime;
   t.m_fCurrentLap = 0.0f;
   if (t.m_fLastLap < t.m_fBestLap && !data.m_bLapInvalid) {
-    t.m_fBestLap = t.m_fLastLap;
-    t.m_fKeptBestLap = t.m_fBestLap;
+    // A remote rider's practice laps are his peer's to keep.
+    const bool remote = (data.m_uFlags & SKD_VehicleEntry::REMOTE) != 0;
+    if (!(remote && IsPracticeSession())) {
+      t.m_fBestLap = t.m_fLastLap;
+      t.m_fKeptBestLap = t.m_fBestLap;
+    }
+    if (data.IsLocalHuman()) {
+      PushSessionAdvice("Best Performance");
+      OnHumanBestLap(data);
+    }
     t.m_afBestLapSplits[0] = t.m_afSectorLapTimes[0];
     t.m_afBestLapSplits[1] = t.m_afSectorLapTimes[1];
   }
   data.m_bLapInvalid = false;
   if (CheckVehicleFinished(data)) return;
   NotifyListeners(NOTIFY_LAP_COUNTED, data.m_iIndex);
+}
+
+void CAbsRace::PushSessionAdvice(const char* name) const {
+  if (IsPlayingBack()) return;
+  if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing())
+    advices->PushAdvice(m_fRaceClock, SDB_Key("Session Stats"), SDB_Key(name), -1);
+}
+
+void CAbsRace::OnHumanBestLap(const SKD_RaceVehicleData& data) {
+  const SKD_RaceTimeRecord& t = *data.m_poTimes;
+  const float reference = m_pParameters ? m_pParameters->m_fRecordTime : 0.0f;
+  if (!(reference > 0.0f) || !(t.m_fBestLap < reference)) return;
+  // The fastest of the field: nobody else has gone as fast.
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    const SKD_RaceVehicleData* o = m_apVData[i];
+    if (o && o != &data && o->m_poTimes && o->m_poTimes->m_fBestLap <= t.m_fBestLap) return;
+  }
+  // The lap to beat is the track's record for this kind of race: beaten.
+  PushSessionAdvice("Record Beated");
+  NotifyListeners(NOTIFY_TRACK_BEST, data.m_iIndex);
 }
 
 bool CAbsRace::CheckVehicleFinished(SKD_RaceVehicleData& data) {

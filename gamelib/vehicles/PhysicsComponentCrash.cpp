@@ -126,7 +126,8 @@ void CKD_PhysicsComponent::CrashReset() {
       if (theirs < mine || (theirs == mine && o->m_iIndex > m_iIndex)) ++congestion;
     }
     const int r = Wrap(s - congestion, count, closed);
-    const SKD_GuideSample& sample = guide->GetSample(r);
+    // A copy: a guide may hand out every sample in one scratch record.
+    const SKD_GuideSample sample = guide->GetSample(r);
     const float offset = sample.m_fRoomNegative > sample.m_fRoomPositive ? -(sample.m_fRoomNegative - 1.0f)
                                                                          : sample.m_fRoomPositive - 1.0f;
     place = sample.m_vPosition + sample.m_vSide * offset;

@@ -19,7 +19,8 @@
 // from FILE (made with the same track, riders, laps and options). Either
 // way it ends with a hash of every bike's final state record, so a replay
 // can be checked against the race it recorded. It also prints how many
-// times bikes fell and how far any strayed from the racing line.
+// times bikes fell and how far any strayed from the racing line; --falls
+// adds a line per fall with what the bike did in the second before it.
 // With --render OUT.png the race is drawn headless through its race world
 // (the track's scene description names the pipeline, environment and
 // drawable world; Media/Shaders must be here) and the frame at --at
@@ -71,6 +72,7 @@ struct SimOptions {
   bool human = true;
   float limit = 900.0f;
   int trace = 0;  // seconds between trace lines; 0 none
+  bool fallReport = false;  // one line per fall with what led to it
   enum class Camera { kNone, kGame, kTv, kReplay } camera = Camera::kNone;
   const char* record = nullptr;  // save the recording here
   const char* replay = nullptr;  // play this recording back
@@ -90,6 +92,87 @@ uint64_t HashVehicleStates(CKD_VehicleManager& vm) {
   }
   return h;
 }
+
+// What a bike was doing in one frame, kept for the fall report.
+struct BikeMoment {
+  int state = 0;
+  int skid = 0;
+  float speed = 0.0f, lean = 0.0f, slip = 0.0f, offset = 0.0f, remaining = 0.0f, nearest = 99.0f;
+  int steer = 0, throttle = 0, brake = 0;
+  int other = -1, otherState = 0;
+  float otherSpeed = 0.0f, otherAhead = 0.0f;
+};
+
+// The last second of every bike, one moment per frame.
+class FallReport {
+ public:
+  static constexpr int kFrames = 60;
+  void Record(CKD_VehicleManager& vm, int frame) {
+    const int n = vm.GetVehicleCount() < CAbsRace::kMaxVehicles ? vm.GetVehicleCount() : CAbsRace::kMaxVehicles;
+    for (int i = 0; i < n; ++i) {
+      CKD_Vehicle* v = vm.GetVehicle(i);
+      CKD_PhysicsComponent* p = v ? v->Physics() : nullptr;
+      const CKD_AIPilot* pilot = v ? v->GetPilot() : nullptr;
+      if (!p || !pilot) continue;
+      BikeMoment& m = m_aMoments[i][frame % kFrames];
+      m.state = pilot->GetState();
+      m.skid = p->SkidState();
+      m.speed = p->m_State.m_fSpeed;
+      m.lean = p->m_Params.fLeanLimit != 0.0f ? p->m_State.m_fLeanAngle / p->m_Params.fLeanLimit : 0.0f;
+      m.slip = p->Rear().m_State.m_fSlipAngle;
+      m.offset = pilot->GetLateralOffset();
+      m.remaining = pilot->GetRemainingDistance();
+      m.steer = p->m_cSteer;
+      m.throttle = p->m_cThrottle & 0x7F;
+      m.brake = p->m_cFrontBrake & 0x7F;
+      m.nearest = 99.0f;
+      for (int k = 0; k < n; ++k) {
+        CKD_Vehicle* o = vm.GetVehicle(k);
+        if (k == i || !o || !o->Physics()) continue;
+        const float d = (o->Physics()->m_Body.m_vPosition - p->m_Body.m_vPosition).Length();
+        if (d < m.nearest) {
+          m.nearest = d;
+          m.other = k;
+          m.otherState = o->GetPilot() ? o->GetPilot()->GetState() : -1;
+          m.otherSpeed = o->Physics()->m_State.m_fSpeed;
+          m.otherAhead = pilot->GetDistanceTo(k);
+        }
+      }
+      const bool down = m.state == CKD_AIPilot::ST_FALLING || m.state == CKD_AIPilot::ST_FALLEN;
+      if (down && !m_abDown[i]) Print(i, frame);
+      m_abDown[i] = down;
+    }
+  }
+
+ private:
+  void Print(int bike, int frame) const {
+    // The last frame before the bike went down, and the closest approach and
+    // the worst skid of the second before the fall.
+    int before = 1;
+    while (before < kFrames - 1 && m_aMoments[bike][(frame + kFrames - before) % kFrames].skid == 5) ++before;
+    const BikeMoment& last = m_aMoments[bike][(frame + kFrames - before) % kFrames];
+    const BikeMoment& early = m_aMoments[bike][(frame + 1) % kFrames];
+    float nearest = 99.0f;
+    int skid = 0;
+    const BikeMoment* closest = &last;
+    for (const BikeMoment& m : m_aMoments[bike]) {
+      if (m.nearest < nearest) {
+        nearest = m.nearest;
+        closest = &m;
+      }
+      if (m.skid > skid) skid = m.skid;
+    }
+    std::printf(
+        "fall: t %.2f bike %d at %.0f m to go (%.2f s before), pilot state %d (1 s before %d), now %d, speed %.1f (1 s before "
+        "%.1f) lean %.2f slip %.3f steer %d throttle %d brake %d offset %.1f, nearest bike %.1f m (bike %d, state %d, "
+        "%.1f m/s, %.1f m ahead), worst skid %d\n",
+        frame / 60.0f, bike, last.remaining, before / 60.0f, last.state, early.state, m_aMoments[bike][frame % kFrames].state,
+        last.speed, early.speed, last.lean, last.slip, last.steer, last.throttle, last.brake, last.offset, nearest,
+        closest->other, closest->otherState, closest->otherSpeed, closest->otherAhead, skid);
+  }
+  BikeMoment m_aMoments[CAbsRace::kMaxVehicles][kFrames];
+  bool m_abDown[CAbsRace::kMaxVehicles] = {};
+};
 
 class NoInput : public IKD_RaceInput {
  public:
@@ -229,7 +312,11 @@ int RunRaceSim(const SimOptions& o) {
   // Falls, and how far any bike strayed from the racing line while racing.
   int falls = 0, widest = -1;
   float widestOffset = 0.0f;
+  double offsetSum = 0.0;
+  long offsetCount = 0;
   bool falling[CAbsRace::kMaxVehicles] = {};
+  int bikeFalls[CAbsRace::kMaxVehicles] = {};
+  static FallReport fallReport;
   for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED && !playedOut(); ++frame) {
     race->SetAwaitedTrigger();
     if (o.human && !autopilot && race->GetRaceState() == CAbsRace::STATE_RACING) {
@@ -239,13 +326,19 @@ int RunRaceSim(const SimOptions& o) {
     race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     if (race->GetRaceState() == CAbsRace::STATE_RACING) {
       CKD_VehicleManager* vm = race->GetVehicleManager();
+      if (o.fallReport) fallReport.Record(*vm, frame);
       for (int i = 0; i < vm->GetVehicleCount() && i < CAbsRace::kMaxVehicles; ++i) {
         const CKD_AIPilot* pilot = vm->GetVehicle(i) ? vm->GetVehicle(i)->GetPilot() : nullptr;
         if (!pilot) continue;
         const bool down = pilot->GetState() == CKD_AIPilot::ST_FALLING || pilot->GetState() == CKD_AIPilot::ST_FALLEN;
         falls += down && !falling[i];
+        bikeFalls[i] += down && !falling[i];
         falling[i] = down;
         const float offset = std::fabs(pilot->GetLateralOffset());
+        if (pilot->GetState() != CKD_AIPilot::ST_FINISHED) {
+          offsetSum += offset;
+          ++offsetCount;
+        }
         if (pilot->GetState() != CKD_AIPilot::ST_FINISHED && offset > widestOffset) {
           widestOffset = offset;
           widest = i;
@@ -293,7 +386,10 @@ int RunRaceSim(const SimOptions& o) {
                   d->IsLocalHuman() ? " (human, autopilot)" : "");
     }
   }
-  std::printf("falls %d, widest %.1f m from the racing line (bike %d)\n", falls, widestOffset, widest);
+  int mostFalls = 0;
+  for (int n : bikeFalls) mostFalls = n > mostFalls ? n : mostFalls;
+  std::printf("falls %d (at most %d of one bike), widest %.1f m from the racing line (bike %d), %.2f m on average\n",
+              falls, mostFalls, widestOffset, widest, offsetCount ? offsetSum / static_cast<double>(offsetCount) : 0.0);
   std::printf("state hash %016llx\n", static_cast<unsigned long long>(HashVehicleStates(*race->GetVehicleManager())));
   if (o.render) {
     if (!render.WritePng(o.render)) {
@@ -359,6 +455,10 @@ int main(int argc, char** argv) {
       o.grid = true;
       continue;
     }
+    if (!std::strcmp(a, "--falls")) {
+      o.fallReport = true;
+      continue;
+    }
     if (!v) ok = false;
     else if (!std::strcmp(a, "--track")) o.track = v;
     else if (!std::strcmp(a, "--riders")) ok = ReadInt(v, 0, 26, o.riders);
@@ -400,7 +500,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: racesim [--track KEY] [--riders 0-26] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
                    "               [--weather sunny|wet|cloudy|rainy|random]\n"
-                   "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS]\n"
+                   "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS] [--falls]\n"
                    "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n"
                    "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid]]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");

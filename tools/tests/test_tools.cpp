@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -566,11 +567,47 @@ TEST_F(Tools, RacesimRacesALapOfTheLongTrack) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("track Cortavento, 6 bikes, 1 laps"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(": finished after"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("falls 0,"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("falls 0 "), std::string::npos) << run.output;
   size_t finished = 0;
   for (size_t at = run.output.find("  finished"); at != std::string::npos; at = run.output.find("  finished", at + 1))
     ++finished;
   EXPECT_EQ(finished, 6u) << run.output;
+}
+
+// A full field races three laps of every sample track: 26 computer riders
+// and the autopiloted human, the race ends when the human takes the flag,
+// and every rider is classified (finished, or by estimate). Riders still
+// fall in the packs (bikes touching at more than 27 km/h apart both fall);
+// the bounds hold the field at its tuning and catch a rider who falls again
+// and again (a bike put back facing the wrong way once fell thirty times a
+// race).
+TEST_F(Tools, RacesimFullFieldIsClassifiedOnEveryTrack) {
+  struct Case {
+    const char* track;
+    const char* seed;
+    int maxFalls;
+  };
+  const Case cases[] = {{"TestRing", "1", 80},   {"TestRing", "2", 80},   {"Valverde", "1", 110},
+                        {"Valverde", "2", 110},  {"LagoNero", "1", 140},  {"LagoNero", "2", 140},
+                        {"Cortavento", "1", 170}, {"Cortavento", "2", 170}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.track) + " seed " + c.seed);
+    const ToolRun run =
+        RunTool({TOOL_RACESIM, "--track", c.track, "--riders", "26", "--laps", "3", "--seed", c.seed}, 0, GAME_FOLDER);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(": finished after"), std::string::npos) << run.output;
+    size_t classified = 0;
+    for (const char* result : {"  finished", "  estimated"})
+      for (size_t at = run.output.find(result); at != std::string::npos; at = run.output.find(result, at + 1))
+        ++classified;
+    EXPECT_EQ(classified, 27u) << run.output;
+    int falls = -1, most = -1;
+    const size_t at = run.output.find("\nfalls ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at, "\nfalls %d (at most %d of one bike)", &falls, &most), 2);
+    EXPECT_LE(falls, c.maxFalls);
+    EXPECT_LE(most, 12);
+  }
 }
 
 // occlusionpic writes the contact-patch picture: opaque in the middle,

@@ -2,9 +2,12 @@
 // attack's list of laps, and lap-line crossings against a vehicle's record.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_RaceTimeRecord.h"
+#include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_BestLapList.h"
 #include "gamelib/race/CKD_LapSplitTable.h"
 #include "gamelib/race/CRace.h"
@@ -101,6 +104,43 @@ TEST_F(LapLine, ATimeAttacksFlyingLapStartsAtTheLine) {
   EXPECT_FLOAT_EQ(m_race->GetBestLaps().Get(0).m_fLapTime, 58.0f);
   // With no lap limit nobody finishes by laps.
   EXPECT_FALSE(m_race->CheckVehicleFinished(m_data));
+}
+
+// Notification 207: a local human's best lap below the lap to beat beats
+// the track's record; a slower lap, an invalid one or a computer rider's
+// does not.
+TEST_F(LapLine, ALocalHumansLapBelowTheRecordIsATrackBest) {
+  class Log : public IObject {
+   public:
+    void OnEvent(IObject*, int32_t code, int32_t argument) override {
+      if (code == CAbsRace::NOTIFY_TRACK_BEST) seen.push_back(argument);
+    }
+    std::vector<int32_t> seen;
+  };
+  struct Case {
+    float lap;
+    uint8_t flags;
+    bool invalid;
+    bool best;
+  };
+  const Case cases[] = {{70.0f, SKD_VehicleEntry::HUMAN, false, true},
+                        {85.0f, SKD_VehicleEntry::HUMAN, false, false},
+                        {70.0f, SKD_VehicleEntry::HUMAN, true, false},
+                        {70.0f, 0, false, false},
+                        {70.0f, SKD_VehicleEntry::HUMAN | SKD_VehicleEntry::REMOTE, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lap);
+    Create(SKD_RaceParameters::TIMED_SESSION);
+    m_race->GetParameters()->m_fRecordTime = 80.0f;
+    Log log;
+    m_race->AddListener(&log);
+    m_data.m_uFlags = c.flags;
+    m_data.m_bLapInvalid = c.invalid;
+    m_time.m_fCurrentLap = c.lap;
+    m_race->OnLapCompleted(m_data, 1);
+    EXPECT_EQ(log.seen, c.best ? std::vector<int32_t>{3} : std::vector<int32_t>{});
+    m_race->RemoveListener(&log);
+  }
 }
 
 }  // namespace

@@ -41,6 +41,25 @@ class StraightGuide : public IKD_TrackGuide {
   std::vector<SKD_GuideSample> m_samples;
 };
 
+// A guide that hands out every sample in one scratch record, as the AI
+// pilot does: a road heading along (3, 0, 4) / 5.
+class ScratchGuide : public IKD_TrackGuide {
+ public:
+  int GetSampleCount() const override { return 50; }
+  bool IsClosed() const override { return false; }
+  const SKD_GuideSample& GetSample(int i) const override {
+    m_scratch = {GVector3(1.2f, 0.0f, 1.6f) * static_cast<float>(i), GVector3(0.8f, 0.0f, -0.6f), 6.0f, 6.0f};
+    return m_scratch;
+  }
+  int GetCurrentSample() const override { return 20; }
+  int GetCurrentSegment() const override { return 20; }
+  bool IsOutside(float) const override { return false; }
+  void ResetTracking() override {}
+
+ private:
+  mutable SKD_GuideSample m_scratch{};
+};
+
 class EventCount : public IObject {
  public:
   void OnEvent(IObject*, int32_t code, int32_t argument) override { events.push_back(code * 10 + argument); }
@@ -126,6 +145,17 @@ TEST_F(CrashReset, BikesResetAtOnePlaceQueueBehindEachOther) {
     EXPECT_EQ(b.m_State.m_iGhostSteps, 720);
     for (int k = 0; k < 3; ++k) race.Bike(k).RecoveryTick();  // time passes before the next reset
   }
+}
+
+TEST_F(CrashReset, HeadingComesFromTwoSamplesOfAScratchGuide) {
+  ScratchGuide guide;
+  race.Vehicle(0).guide = &guide;
+  CKD_PhysicsComponent& b = race.Bike(0);
+  b.StartCrash();
+  b.CrashReset();
+  EXPECT_NEAR(b.m_Body.ZAxis().x, 0.6f, 1e-5f);
+  EXPECT_NEAR(b.m_Body.ZAxis().z, 0.8f, 1e-5f);
+  race.Vehicle(0).guide = guides[0].get();
 }
 
 TEST_F(CrashReset, FarOutsideGoesBackToWhereTheBikeLeftTheTrack) {
