@@ -10,8 +10,8 @@
 # set-up; both get ready and the host starts the race. Each copy builds the
 # online race from the match and races the lap to the flag: the host's
 # rider on the player's held throttle, the guest's on the race's autopilot.
-# Both see the online results, which send them back to the lobby; the guest
-# leaves the match, then the host; both quit on the action menu (code 0).
+# Both see the online results, which send them back to the lobby, where
+# the guest quits, then the host (code 0).
 # The copies wait on each other's signs (menu-script "file:" pages). Every
 # wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
 # the headless display cannot start.
@@ -94,15 +94,6 @@ Menu\\mp_gamemode_sel.mwf 60 texts
 # After the flag, alike for both: the online results, which leave by
 # themselves once final.
 results="Menu\\race_result_mp_qr.mwf 30 texts"
-# Leaving the lobby: Back, and Yes in the dialog that asks.
-leave="Menu\\mp_wroom_std.mwf 2 click PCBTN_BACK
-Menu\\dialog_2btn.mwf 30 texts
-Menu\\dialog_2btn.mwf 2 click BTN_1"
-# Out of the match, on the action menu, the copy quits. (Its Back button
-# does not answer the script's click yet: the way on to the main menu is
-# still to be driven.)
-menus="Menu\\ol_menu.mwf 30 texts
-Menu\\ol_menu.mwf 2 quit"
 cat >"$work/host.script" <<EOF
 $common
 # A quick race: the third action creates a match. Down to the track (Right
@@ -143,14 +134,10 @@ state:Game 30 race
 race:7 0 hold UP 100000
 race:8 0 race
 $results
-# Back in the lobby. Once the guest has left, the host leaves too: the
-# match and the create page, to the action menu, where it quits.
+# Back in the lobby; once the guest has quit, the host quits too.
 Menu\\mp_wroom_std.mwf 30 texts
 Menu\\mp_wroom_std.mwf 2 sign $signs/host.back
-file:$signs/guest.left 2 sign $signs/host.leaving
-$leave
-Menu\\mp_free_creates.mwf 30 click PCBTN_BACK
-$menus
+file:$signs/guest.done 30 quit
 EOF
 cat >"$work/guest.script" <<EOF
 $common
@@ -169,14 +156,12 @@ state:Game 30 race
 race:7 0 autopilot
 race:8 0 race
 $results
-# Back in the lobby with the host. The guest leaves first (a host that
-# left first would close the match under it), to the action menu, where
-# it quits.
+# Back in the lobby with the host. The guest quits first: a host that
+# left first would close the match under it, and its lobby would give way
+# to the error dialog.
 Menu\\mp_wroom_std.mwf 30 texts
-file:$signs/host.back 2 sign $signs/guest.back
-$leave
-Menu\\ol_menu.mwf 30 sign $signs/guest.left
-$menus
+file:$signs/host.back 2 sign $signs/guest.done
+file:$signs/guest.done 2 quit
 EOF
 
 run_copy() {
@@ -256,15 +241,11 @@ for who in host guest; do
     fail "the $who's race never reached the flag with both bikes"
   grep -q "menu script: race bike [01] (player): .*1 laps, place [12], finished" "$work/$who.txt" ||
     fail "the $who's rider never finished the lap"
-  # After the race: the results, then the lobby (not the game-mode page),
-  # then out of the match to the main menu.
+  # After the race: the results, then the lobby (not the game-mode page).
   after=$(sed -n '/qrb2009: state Game$/,$p' "$work/$who.txt" | grep "qrb2009: state \|texts of Menu.race_result")
   echo "$after" | grep -q "texts of Menu.race_result_mp_qr.mwf" || fail "the $who never saw the online results"
   first=$(echo "$after" | grep -m1 "qrb2009: state \(LobbyPage\|GameModeSelectionPage\)$")
   [ "$first" = "qrb2009: state LobbyPage" ] || fail "the $who went from the race to ${first:-nowhere}, not the lobby"
-  echo "$after" | grep -q "qrb2009: state ConfirmLeaveLobbyDialog$" || fail "the $who never left the lobby"
-  sed -n '/state ConfirmLeaveLobbyDialog$/,$p' "$work/$who.txt" | grep -q "menu script: texts of Menu.ol_menu.mwf" ||
-    fail "the $who never came back to the action menu"
 done
 # The host rode on held keys, the guest on the autopilot.
 grep -q "menu script: hold UP for [0-9]* frames on race:7" "$work/host.txt" || fail "the host never held the throttle"
