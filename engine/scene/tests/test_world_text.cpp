@@ -85,6 +85,27 @@ class WorldTextTest : public WorldDeviceTest {
   CWorld* Build(const std::string& text, TString<char>* error = nullptr) {
     return Own(WorldText::Build(text.data(), text.size(), error));
   }
+  // Writes the world's archive pair under stem and reads it back (owned by
+  // the test); null, with the failure recorded, when either way fails.
+  CWorld* ThroughThePair(CWorld& world, const char* stem) {
+    if (!WorldText::WritePair(world, stem, device_)) {
+      ADD_FAILURE() << "the pair " << stem << " was not written";
+      return nullptr;
+    }
+    ArchiveLoadHelper helper;
+    Archive archive;
+    if (helper.BeginLoad(archive, stem, device_) != eARCHIVE_OK) {
+      ADD_FAILURE() << "the pair " << stem << " does not open";
+      return nullptr;
+    }
+    CWorld* loaded = nullptr;
+    archive.LoadObject(loaded, ClassId::CWorld);
+    const bool read = archive.GetLastResult() == eARCHIVE_OK;
+    if (loaded) Own(loaded)->AddRef();
+    helper.EndLoad(archive);
+    if (!read) ADD_FAILURE() << "the pair " << stem << " does not read back";
+    return read ? loaded : nullptr;
+  }
   std::string Refusal(const std::string& text) {
     TString<char> error;
     EXPECT_EQ(nullptr, Build(text, &error)) << text;
@@ -134,17 +155,8 @@ TEST_F(WorldTextTest, BuildsTheDescribedWorld) {
 TEST_F(WorldTextTest, ThePairLoadsBackWithItsObjectsLightsCameraAndSets) {
   CWorld* world = Build(kTwoRooms);
   ASSERT_NE(nullptr, world);
-  ASSERT_TRUE(WorldText::WritePair(*world, stem_.c_str(), device_));
-
-  ArchiveLoadHelper helper;
-  Archive archive;
-  ASSERT_EQ(eARCHIVE_OK, helper.BeginLoad(archive, stem_.c_str(), device_));
-  CWorld* loaded = nullptr;
-  archive.LoadObject(loaded, ClassId::CWorld);
-  ASSERT_EQ(eARCHIVE_OK, archive.GetLastResult());
+  CWorld* loaded = ThroughThePair(*world, stem_.c_str());
   ASSERT_NE(nullptr, loaded);
-  Own(loaded)->AddRef();
-  helper.EndLoad(archive);
 
   ASSERT_EQ(ClassId::CPVSWorld, loaded->GetClassId());
   EXPECT_EQ(Names(world->GetObjects3dManager()), Names(loaded->GetObjects3dManager()));
@@ -179,16 +191,8 @@ TEST_F(WorldTextTest, ThePairLoadsBackWithItsObjectsLightsCameraAndSets) {
 TEST_F(WorldTextTest, AHierarchyOfPartsAndDummiesSurvivesThePair) {
   CWorld* built = Build(kBike);
   ASSERT_NE(nullptr, built);
-  ASSERT_TRUE(WorldText::WritePair(*built, "bike", device_));
-  ArchiveLoadHelper helper;
-  Archive archive;
-  ASSERT_EQ(eARCHIVE_OK, helper.BeginLoad(archive, "bike", device_));
-  CWorld* loaded = nullptr;
-  archive.LoadObject(loaded, ClassId::CWorld);
-  ASSERT_EQ(eARCHIVE_OK, archive.GetLastResult());
+  CWorld* loaded = ThroughThePair(*built, "bike");
   ASSERT_NE(nullptr, loaded);
-  Own(loaded)->AddRef();
-  helper.EndLoad(archive);
 
   for (CWorld* world : {built, loaded}) {
     const CObjects3dManager& objects = world->GetObjects3dManager();
@@ -249,16 +253,8 @@ play FigureA held
 TEST_F(WorldTextTest, ASkinnedFigureKeepsItsSkeletonAndPartsThroughThePair) {
   CWorld* built = Build(kFigure);
   ASSERT_NE(nullptr, built);
-  ASSERT_TRUE(WorldText::WritePair(*built, "figure", device_));
-  ArchiveLoadHelper helper;
-  Archive archive;
-  ASSERT_EQ(eARCHIVE_OK, helper.BeginLoad(archive, "figure", device_));
-  CWorld* loaded = nullptr;
-  archive.LoadObject(loaded, ClassId::CWorld);
-  ASSERT_EQ(eARCHIVE_OK, archive.GetLastResult());
+  CWorld* loaded = ThroughThePair(*built, "figure");
   ASSERT_NE(nullptr, loaded);
-  Own(loaded)->AddRef();
-  helper.EndLoad(archive);
 
   for (CWorld* world : {built, loaded}) {
     const CObjects3dManager& objects = world->GetObjects3dManager();
@@ -337,16 +333,8 @@ key wave 1.5 eighth+rise+eighth
 TEST_F(WorldTextTest, AKeyedAnimationPassesThroughItsPosesThroughThePair) {
   CWorld* built = Build(kWave);
   ASSERT_NE(nullptr, built);
-  ASSERT_TRUE(WorldText::WritePair(*built, "wave", device_));
-  ArchiveLoadHelper helper;
-  Archive archive;
-  ASSERT_EQ(eARCHIVE_OK, helper.BeginLoad(archive, "wave", device_));
-  CWorld* loaded = nullptr;
-  archive.LoadObject(loaded, ClassId::CWorld);
-  ASSERT_EQ(eARCHIVE_OK, archive.GetLastResult());
+  CWorld* loaded = ThroughThePair(*built, "wave");
   ASSERT_NE(nullptr, loaded);
-  Own(loaded)->AddRef();
-  helper.EndLoad(archive);
 
   for (CWorld* world : {built, loaded}) {
     const CObjects3dManager& objects = world->GetObjects3dManager();
