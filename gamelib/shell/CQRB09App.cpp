@@ -553,7 +553,8 @@ void CQRB09App::Frame(float frameTime) {
   m_oCursor.SetMenusWantPointer(MenusWantPointer());
   CKD_SoundLibraryAdapter::Instance()->Update(frameTime);
   if (m_poPlayer) m_poPlayer->PostFrame();
-  if (m_iLoadingUnloadFrames > 0 && --m_iLoadingUnloadFrames == 0) UnloadLoadingPages();
+  ++m_uTicks;
+  if (m_oLoadingUnload.Tick(FrameId())) UnloadLoadingPages();
   if (m_poMenuScript && m_poMenuScript->Frame()) RequestExit();
 }
 
@@ -573,7 +574,7 @@ int32_t CQRB09App::Run() {
 
 bool CQRB09App::OpenLoadingScreen(const char* file, bool reopen, int32_t arg, bool input) {
   if (!m_poPlayer || !file) return false;
-  m_iLoadingUnloadFrames = 0;
+  m_oLoadingUnload.Cancel();
   int32_t* slot = nullptr;
   for (int32_t& id : m_aiLoadingPages) {
     if (id && !reopen && m_poPlayer->GetFlashFile(id) &&
@@ -603,7 +604,9 @@ bool CQRB09App::IsMenuNormalMode() {
   return !m_poPlayer || (m_poPlayer->IsNormalMode() && m_poPlayer->GetWishedMode() != CKD_ZPlayer::kModeRenderOnly);
 }
 
-void CQRB09App::ScheduleLoadingUnload() { m_iLoadingUnloadFrames = 2; }
+void CQRB09App::ScheduleLoadingUnload() { m_oLoadingUnload.Arm(2, FrameId()); }
+
+uint32_t CQRB09App::FrameId() const { return m_poEngine ? m_poEngine->GetFrameId() : m_uTicks; }
 
 void CQRB09App::RequestExit() {
   if (m_poController) m_poController->m_iExitRequest = 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/CKD_FrameCountdown.h"
 #include "gamelib/shell/CKD_MenuScreensLink.h"
 #include "gamelib/shell/CKD_SystemCursor.h"
 #include "gamelib/shell/CQRB09Flow.h"
@@ -149,6 +150,8 @@ class CQRB09App : public IKD_GameApp {
   void ConnectMenuSystem();
   void ReleaseMenuSystem();
   void UnloadLoadingPages();
+  // The engine's frame id; the tick count without an engine.
+  uint32_t FrameId() const;
   void LoadMenuActionMaps();
   void NoteState();
   // Logs the race's state when it changes ("qrb2009: race state 7").
@@ -180,7 +183,10 @@ class CQRB09App : public IKD_GameApp {
   IKD_FrontServices* m_poPreviousFrontServices = nullptr;
   CKD_MenuScript* m_poMenuScript = nullptr;
   int32_t m_aiLoadingPages[4] = {0, 0, 0, 0};
-  int m_iLoadingUnloadFrames = 0;
+  CKD_FrameCountdown m_oLoadingUnload;
+  // Stands in for the engine's frame id when there is no engine: every tick
+  // is then a frame.
+  uint32_t m_uTicks = 0;
   bool m_bMenuMapsLoaded = false;
   bool m_bInitialised = false;
   bool m_bQuit = false;

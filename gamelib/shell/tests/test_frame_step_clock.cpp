@@ -1,10 +1,12 @@
 // The application loop's time steps: whole frame periods, the rest kept for
-// the next step, stalls cut to one second, nothing after a reset.
+// the next step, stalls cut to one second, nothing after a reset; and the
+// countdown in engine frames that unloads the loading page.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <vector>
 
+#include "gamelib/shell/CKD_FrameCountdown.h"
 #include "gamelib/shell/CKD_FrameStepClock.h"
 
 namespace {
@@ -50,3 +52,36 @@ TEST(FrameStepClock, TheModuleClockCountsMicrosecondsForward) {
 }
 
 }  // namespace
+
+// The loading page goes two engine frames after the loading ends, however
+// many times the game ticks within one frame.
+TEST(FrameCountdown, CountsEngineFramesNotTicks) {
+  const struct {
+    const char* name;
+    std::vector<uint32_t> frameIds;  // one per tick, after arming at frame 10
+    int firesAtTick;                 // -1: never
+  } cases[] = {
+      {"one tick per frame", {11, 12, 13}, 1},
+      {"two ticks in one frame count once", {11, 11, 12}, 2},
+      {"the arming frame itself does not count", {10, 10, 11, 12}, 3},
+      {"the frame id wraps", {0, 1}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKD_FrameCountdown countdown;
+    countdown.Arm(2, c.frameIds.front() == 0 ? 0xFFFFFFFFu : 10u);
+    int fired = -1;
+    for (size_t i = 0; i < c.frameIds.size(); ++i)
+      if (countdown.Tick(c.frameIds[i])) {
+        EXPECT_EQ(-1, fired) << "fired twice";
+        fired = static_cast<int>(i);
+      }
+    EXPECT_EQ(c.firesAtTick, fired);
+    EXPECT_FALSE(countdown.IsArmed());
+  }
+  CKD_FrameCountdown cancelled;
+  cancelled.Arm(2, 1);
+  cancelled.Cancel();
+  EXPECT_FALSE(cancelled.Tick(2));
+  EXPECT_FALSE(cancelled.Tick(3));
+}
