@@ -121,8 +121,11 @@ class ORV_API CMesh : public Object {
   void SetLocalBoundingSphere(const CBoundingSphere& sphere) { m_oLocalSphere = sphere; }
   const CBoundingSphere& GetLocalBoundingSphere() const { return m_oLocalSphere; }
   bool HasSkinning() const;
-  // The skinning data is built by the animation code; until it is given
-  // to the mesh there is none.
+  // Software skinning data (CAnimateData): true at once when the mesh has
+  // some; otherwise builds it (rearranging the vertices) with the
+  // vertex-buffer class, batch limit and alignment in bytes and keeps it
+  // only when that worked, so a mesh never holds data it cannot skin with.
+  bool CreateSoftwareSkinData(unsigned vertexBufferClassId, unsigned batchLimit, unsigned alignment);
   bool HasAnimateData() const { return m_pAnimateData != nullptr; }
   Object* GetAnimateData() const { return m_pAnimateData; }
   void SetAnimateData(Object* data);
