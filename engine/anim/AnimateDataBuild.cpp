@@ -177,15 +177,24 @@ bool CAnimateData::InitFromMesh(CMesh& mesh, uint32_t classId, uint32_t batchLim
       float bones[4];
       weightReader.Floats(v, in.weight);
       indexReader.Floats(v, bones);
+      // The influences with a weight above 0 move to the front in their
+      // order, so the groups below always take real ones (for the usual
+      // meshes, whose weights come first, nothing moves).
+      BuildInfluences read = in;
       in.count = 0;
       for (int k = 0; k < 4; ++k) {
         // Mesh files are outside input: a bone number must be a 16-bit one.
         if (!(bones[k] >= 0.0f && bones[k] < float(kMaxSlots))) return false;
-        in.bone[k] = static_cast<uint32_t>(std::lround(bones[k]));
-        if (in.weight[k] > 0.0f) {
-          ++in.count;
-          highestBone = std::max<uint64_t>(highestBone, in.bone[k]);
+        read.bone[k] = static_cast<uint32_t>(std::lround(bones[k]));
+        if (read.weight[k] > 0.0f) {
+          in.bone[in.count] = read.bone[k];
+          in.weight[in.count++] = read.weight[k];
+          highestBone = std::max<uint64_t>(highestBone, read.bone[k]);
         }
+      }
+      for (unsigned k = in.count; k < 4; ++k) {
+        in.bone[k] = read.bone[k];
+        in.weight[k] = 0.0f;
       }
       // A vertex without influences is placed on its first bone, so every
       // vertex gets a slot.
@@ -194,7 +203,7 @@ bool CAnimateData::InitFromMesh(CMesh& mesh, uint32_t classId, uint32_t batchLim
   }
   std::vector<uint64_t> newPosition(vertexCount, kMaxSlots);
 
-  // ---- one bone: grouped by the first blend index, in bone order
+  // ---- one bone: grouped by the bone of the one influence, in bone order
   CGrowableArray<SK_OneBone> oneEntries;
   std::vector<BuildVertex> sk1;
   {

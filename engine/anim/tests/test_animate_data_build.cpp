@@ -1,6 +1,7 @@
 // Software skinning data built from a mesh: for meshes of one, two, three
 // and four influences per vertex, skinning the rearranged mesh gives every
-// vertex what a vertex shader blending its four weighted matrices gives;
+// vertex what a vertex shader blending its four weighted matrices gives
+// (also when a weight of 0 comes before the ones that count);
 // group layouts (pairs, padding, batch cuts, alignment); refused limits,
 // alignments and meshes leave the mesh as it was; vertices the grouping
 // rules miss still get a slot; a built mesh survives a record round trip.
@@ -188,6 +189,8 @@ TEST_F(AnimateDataBuildTest, SkinnedMeshMatchesTheShaderBlend) {
       {"mixed, cut and aligned", many, 264, 4, true, true},
       {"mixed, aligned to 32", many, 0xFFFFFFFFu, 32, true, true},
       {"equal first bones", {Two(3, 3, 0.5f), One(1), One(1)}, 0xFFFFFFFFu, 1, true, false},
+      {"weights after a zero", {{{7, 2, 0, 0}, {0, 1, 0, 0}}, {{0, 9, 1, 0}, {0.5f, 0, 0.5f, 0}}, One(1)},
+       0xFFFFFFFFu, 1, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
