@@ -7,9 +7,11 @@
 // DoSoftwareSkinning writes skinned positions and normals into a target
 // buffer in the mesh's rearranged vertex order from the skeleton's palette.
 //
-// Meshes hold it through an opaque pointer; it comes from the mesh's record
-// or from Copy. Every index read from a record (bones, vertices, weights)
-// is checked against the palette and the buffers before it is used.
+// Meshes hold it through an opaque pointer; it comes from InitFromMesh
+// (through CMesh::CreateSoftwareSkinData), the mesh's record or Copy. A
+// loaded record is checked whole (bones below the bone count, every entry
+// inside its buffers, every target below the rearranged vertex count);
+// skinning still leaves out entries past the palette or the target.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +62,18 @@ class ORV_API CAnimateData : public Object {
 
   static Object* Create();
 
+  // Builds the groups from the mesh's positions, normals, blend weights and
+  // blend indices (the last stream holding each wins), then rearranges the
+  // mesh's vertices so the groups lie one after the other. Buffers made
+  // here are of the vertex-buffer class classId; no entry covers more than
+  // batchLimit bytes (0xFFFFFFFF: no limit) and groups start on multiples
+  // of alignment bytes. False, with the mesh and this data unchanged, when
+  // a stream is missing, a blend index is not a 16-bit bone number, the
+  // limit leaves room for fewer than two vertices, the alignment is 0, the
+  // rearranged order would not fit 16-bit indices, or a buffer cannot be
+  // made.
+  bool InitFromMesh(CMesh& mesh, uint32_t classId, uint32_t batchLimit, uint32_t alignment);
+
   // Skinned positions and normals into target (24-byte vertices in the
   // rearranged order). False when a buffer cannot be locked or the target
   // has another vertex size; entries that name a bone past the palette or
@@ -69,6 +83,13 @@ class ORV_API CAnimateData : public Object {
   bool Copy(CAnimateData& destination) const;
 
   unsigned int GetBonesNumber() const { return m_uBoneCount; }
+  const CGrowableArray<SK_OneBone>& GetOneBoneEntries() const { return m_aOneBone; }
+  const CGrowableArray<SK_TwoBone>& GetTwoBoneEntries() const { return m_aTwoBone; }
+  const CGrowableArray<SK_AccBone>& GetAccEntries() const { return m_aAccBone; }
+  // The source buffers of the three groups (null when a group is empty).
+  const IVertexBuffer* GetSourceBuffer(unsigned group) const {
+    return group == 0 ? m_pSK1 : group == 1 ? m_pSK2 : group == 2 ? m_pSKAcc : nullptr;
+  }
   const CMesh* GetSourceMesh() const { return m_pSourceMesh; }
 
   // ---- authoring (tools and tests): the groups and their buffers. Each
@@ -90,6 +111,12 @@ class ORV_API CAnimateData : public Object {
 
  private:
   void ReleaseBuffers();
+  // The three passes of DoSoftwareSkinning over the locked target.
+  void TransformSK1(const CGrowableArray<GMatrix>& palette, void* target, unsigned targetCount) const;
+  void TransformSK2(const CGrowableArray<GMatrix>& palette, void* target, unsigned targetCount) const;
+  void TransformSKAcc(const CGrowableArray<GMatrix>& palette, void* target, unsigned targetCount) const;
+  // Why a loaded record cannot be used, or null.
+  const char* CheckLoaded() const;
 
   CGrowableArray<SK_OneBone> m_aOneBone;
   CGrowableArray<SK_TwoBone> m_aTwoBone;

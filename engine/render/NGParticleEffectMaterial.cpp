@@ -2,9 +2,12 @@
 #include "engine/render/NGParticleEffectMaterial.h"
 
 #include "engine/render/MaterialColor.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/RenderLight.h"
 #include "engine/render/MaterialRecords.h"
 #include "orv/ArchiveEncodings.h"
 #include "orv/Memory.h"
+#include "pl/time.h"
 
 namespace ORV {
 
@@ -33,17 +36,59 @@ bool CNGParticleEffectMaterial::LoadEffect(const TString<char>& file, eCreateEff
   return true;
 }
 
+namespace {
+
+// Seconds of the performance counter at microsecond resolution.
+float NGParticleClockSeconds() {
+  const int64_t frequency = pl::PerfFrequency();
+  if (frequency <= 0) return 0.0f;
+  const int64_t counter = pl::PerfCounter();
+  const int64_t micro = counter / frequency * 1000000 + counter % frequency * 1000000 / frequency;
+  return static_cast<float>(static_cast<double>(micro) / 1e6);
+}
+
+}  // namespace
+
 int CNGParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& context) {
   if (!BeginParticleDraw(context)) return 0;
   EffectWrapper& fx = *m_pEffect;
+  // The translucency input falls back to the particle texture.
+  const ITexture* textures[3] = {m_apTextures[0], m_apTextures[1], m_apTextures[2] ? m_apTextures[2] : m_apTextures[0]};
   for (unsigned i = 0; i < 3; ++i)
     if (m_aParams[P_VolumeDiffuseTexture + i])
-      fx.SetTextureParam(m_aParams[P_VolumeDiffuseTexture + i], MutableTexture(m_apTextures[i]));
+      fx.SetTextureParam(m_aParams[P_VolumeDiffuseTexture + i], MutableTexture(textures[i]));
+
+  // One light: the device's first. Any light gives the direction (towards
+  // the light: its negated z axis) and the position; only a directional
+  // one is switched on and gives its colour.
   const CRenderDevice* device = context.GetRenderDevice();
-  UploadDirectionalLights(fx, device, m_aParams[P_LightDirection], m_aParams[P_LightColor], m_aParams[P_LightEnable]);
+  GVector3 direction(0.0f, 0.5f, 1.0f), position(0.0f, 10.0f, 0.0f);
+  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int32_t enable[4] = {0, 0, 0, 0};
+  const IRenderLight* light = device && device->GetLightsNum() ? device->GetLight(0) : nullptr;
+  if (light) {
+    const Object* object = light->GetLightObject();
+    if (object && object->GetClassId() == ClassId::CDirectionalLight) {
+      enable[0] = 1;
+      const GColor c = light->GetLightColor();
+      const float scale = light->GetLightIntensity() / 255.0f;
+      colour[0] = c.GetRed() * scale;
+      colour[1] = c.GetGreen() * scale;
+      colour[2] = c.GetBlue() * scale;
+    }
+    const GMatrix& world = light->GetLightWorldMatrix();
+    direction = -world.GetZAxis();
+    position = world.GetTranslation();
+  }
+  const float length = direction.Length();
+  if (length > 0.0f) direction = direction * (1.0f / length);
+  if (m_aParams[P_LightPosition]) fx.SetVector3ArrayParam(m_aParams[P_LightPosition], &position, 1);
+  if (m_aParams[P_LightDirection]) fx.SetVector3ArrayParam(m_aParams[P_LightDirection], &direction, 1);
+  if (m_aParams[P_LightEnable]) fx.SetIntArrayParam(m_aParams[P_LightEnable], enable, 4);
+  if (m_aParams[P_LightColor]) fx.SetVector4ArrayParam(m_aParams[P_LightColor], colour, 1);
+  if (m_aParams[P_AmbientColor]) fx.SetVector4Param(m_aParams[P_AmbientColor], GVector4(0.0f, 0.0f, 0.0f, 0.0f));
+  if (m_aParams[P_Time]) fx.SetFloatParam(m_aParams[P_Time], NGParticleClockSeconds());
   if (device) {
-    SetMaterialColorParam(fx, m_aParams[P_AmbientColor], device->GetGlobalAmbient());
-    if (m_aParams[P_Time]) fx.SetFloatParam(m_aParams[P_Time], device->GetTotalElapsedTime());
     // The volumetric effect takes no world-view-projection matrix.
     SendCameraMatrices(*device, {m_aParams[P_View], m_aParams[P_InvView], m_aParams[P_World], m_aParams[P_Proj],
                                  m_aParams[P_ProjI], m_aParams[P_WorldView], 0, m_aParams[P_ViewProj]});

@@ -1,7 +1,9 @@
 // ORV::CNGParticleEffectMaterial: the volumetric, lit particle material
 // ("NGParticle.fxobj"): three textures (volume diffuse, depth,
-// translucency), the particle palettes in batches of 64 like the generic
-// particle material, the device's directional lights and global ambient.
+// translucency, which falls back to the first), the particle palettes in
+// batches of 64 like the generic particle material, the device's first
+// light (direction towards it, position; colour and switch only for a
+// directional light), no ambient, and the wall clock as its time.
 #pragma once
 
 #include "engine/render/ParticleEffectMaterial.h"
@@ -18,6 +20,8 @@ class ORV_API CNGParticleEffectMaterial : public CParticleMaterialCore {
   };
   static const char* const kParamNames[P_COUNT];
   static const char* const kDefaultEffect;
+  // Texture slots: the particle texture, the scene depth, the translucency.
+  enum eTextureSlot : unsigned { PASS0_TEXTURE = 0, DEPTH_TEXTURE = 1, TRANSLUCENCY_TEXTURE = 2 };
 
   static CMaterial* Create();
   unsigned GetClassId() const override;

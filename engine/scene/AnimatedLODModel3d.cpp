@@ -29,9 +29,9 @@ void AnimatedLODModel3d::ReleaseLevelSkins() {
 
 void AnimatedLODModel3d::ReleaseSoftwareData() { AnimatedModelSoftware::Release(m_apOutputBuffers, m_aStreamLists); }
 
-bool AnimatedLODModel3d::CreateSoftwareSkinData(uint32_t classId, uint32_t, uint32_t) {
+bool AnimatedLODModel3d::CreateSoftwareSkinData(uint32_t classId, uint32_t batchLimit, uint32_t alignment) {
   if (m_apOutputBuffers.size() || m_aStreamLists.size()) return false;
-  return AnimatedModelSoftware::Build(m_apMeshes, classId, m_apOutputBuffers, m_aStreamLists);
+  return AnimatedModelSoftware::Build(m_apMeshes, classId, batchLimit, alignment, m_apOutputBuffers, m_aStreamLists);
 }
 
 void AnimatedLODModel3d::SetSkeleton(unsigned int level, CSkeleton* skeleton, bool useLocalBone) {

@@ -53,11 +53,15 @@ bool AnimatedModelPalette::RootTransform(GMatrix& out, const CSkeleton* skeleton
 
 // ---------------------------------------------------------------- processor skinning
 
-bool AnimatedModelSoftware::Build(const CGrowableArray<CMesh*>& meshes, uint32_t classId,
-                                  CGrowableArray<IVertexBuffer*>& outputs, StreamLists& lists) {
+bool AnimatedModelSoftware::Build(const CGrowableArray<CMesh*>& meshes, uint32_t classId, uint32_t batchLimit,
+                                  uint32_t alignment, CGrowableArray<IVertexBuffer*>& outputs, StreamLists& lists) {
   if (meshes.empty()) return false;
+  // Meshes without data get it now; the output buffers follow their
+  // rearranged vertex counts.
   for (unsigned int i = 0; i < meshes.size(); ++i)
-    if (!meshes[i] || !dynamic_cast<const CAnimateData*>(meshes[i]->GetAnimateData())) return false;
+    if (!meshes[i] || !meshes[i]->CreateSoftwareSkinData(classId, batchLimit, alignment) ||
+        !dynamic_cast<const CAnimateData*>(meshes[i]->GetAnimateData()))
+      return false;
   static const SVertexElement kOutput[] = {
       {0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0}, {12, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0}, kVertexElementEnd};
   Release(outputs, lists);
@@ -168,9 +172,9 @@ void CAnimatedModel3d::Render(const CRenderDeviceStateContext& context, const CC
   device->SetSkinMatrixPalette(nullptr);
 }
 
-bool CAnimatedModel3d::CreateSoftwareSkinData(uint32_t classId, uint32_t, uint32_t) {
+bool CAnimatedModel3d::CreateSoftwareSkinData(uint32_t classId, uint32_t batchLimit, uint32_t alignment) {
   if (m_apOutputBuffers.size() || m_aStreamLists.size()) return false;
-  return AnimatedModelSoftware::Build(m_apMeshes, classId, m_apOutputBuffers, m_aStreamLists);
+  return AnimatedModelSoftware::Build(m_apMeshes, classId, batchLimit, alignment, m_apOutputBuffers, m_aStreamLists);
 }
 
 void CAnimatedModel3d::ComputeWorldBoundingSphere(CBoundingSphere& out, bool centreOnly) const {

@@ -52,9 +52,10 @@ class ORV_API CAnimatedModel3d : public CModel3d {
   // Per mesh an output buffer of class classId (position and normal, the
   // mesh's vertex count) and a stream list: the output buffer, then the
   // mesh's streams that carry none of position, blend weights, blend
-  // indices or normal (set 0). Only for a model without software data whose
-  // every mesh already has skinning data (false otherwise; building the
-  // data from a mesh comes with the mesh processing tools).
+  // indices or normal (set 0). Only for a model without software data; a
+  // mesh without skinning data is given some first (batch limit and
+  // alignment in bytes, CAnimateData::InitFromMesh), and the model answers
+  // false when one cannot be.
   bool CreateSoftwareSkinData(uint32_t classId, uint32_t batchLimit, uint32_t alignment);
   const CGrowableArray<IVertexBuffer*>& GetOutputBuffers() const { return m_apOutputBuffers; }
   const CGrowableArray<IVertexBuffer*>* GetStreamList(unsigned int mesh) const {
@@ -107,9 +108,11 @@ bool RootTransform(GMatrix& out, const CSkeleton* skeleton, const GMatrix& world
 // then the mesh's streams without position, blend or normal data).
 namespace AnimatedModelSoftware {
 using StreamLists = CGrowableArray<CGrowableArray<IVertexBuffer*>>;
-// False (nothing built) unless every mesh has skinning data.
-bool Build(const CGrowableArray<CMesh*>& meshes, uint32_t classId, CGrowableArray<IVertexBuffer*>& outputs,
-           StreamLists& lists);
+// Gives every mesh without skinning data its data (CMesh::
+// CreateSoftwareSkinData with the class, batch limit and alignment), then
+// makes the outputs and lists; false (no outputs) when a mesh cannot be.
+bool Build(const CGrowableArray<CMesh*>& meshes, uint32_t classId, uint32_t batchLimit, uint32_t alignment,
+           CGrowableArray<IVertexBuffer*>& outputs, StreamLists& lists);
 // Drops the lists' references and empties both lists.
 void Release(CGrowableArray<IVertexBuffer*>& outputs, StreamLists& lists);
 // Whether meshes [first, last) can be drawn this way: built data for every

@@ -188,6 +188,16 @@ void CMesh::SetAnimateData(Object* data) {
   m_pAnimateData = data;
 }
 
+bool CMesh::CreateSoftwareSkinData(unsigned vertexBufferClassId, unsigned batchLimit, unsigned alignment) {
+  if (m_pAnimateData) return true;
+  auto* data = static_cast<CAnimateData*>(CAnimateData::Create());
+  if (!data) return false;
+  const bool built = data->InitFromMesh(*this, vertexBufferClassId, batchLimit, alignment);
+  if (built) SetAnimateData(data);
+  data->Release();
+  return built;
+}
+
 bool CMesh::HasSkinning() const {
   if (m_aJointIndices.size()) return true;
   for (unsigned i = 0; i < m_apVertexBuffers.size(); ++i) {

@@ -58,8 +58,34 @@ enum eMeshResult : int32_t { MESH_SUCCESS = 1, MESH_FAILURE = -1 };
 // only the vertices the new indices reference.
 enum eVBSharingMode : int32_t { VBSHARING_SHARE = 0, VBSHARING_COPY = 1 };
 
+// The statistic of the triangles' texture-to-position area ratios that
+// RecomputeTSLOPEMeshFactors uses; any other value uses the ratio 1.
+enum EMipmapMode : int32_t {
+  MIPMAPMODE_MEAN = 0,
+  MIPMAPMODE_AREA_WEIGHTED = 1,
+  MIPMAPMODE_LARGEST = 2,
+  MIPMAPMODE_SMALLEST = 3,
+};
+
+enum eStripifyMode : int32_t { STRIPIFY_MODE_0 = 0, STRIPIFY_MODE_1 = 1 };
+
 class ORV_API CMesh : public Object {
  public:
+  // Strip-building settings kept for tools; nothing in the engine reads
+  // them.
+  struct SStripifyParams {
+    uint32_t m_uValue0 = 2;
+    uint32_t m_uValue1 = 0;
+    eStripifyMode m_eMode = STRIPIFY_MODE_1;
+    eVBSharingMode m_eSharing = VBSHARING_SHARE;
+    uint32_t m_uValue4 = 32;
+    SStripifyParams() = default;
+    SStripifyParams(uint32_t value0, uint32_t value1, eStripifyMode mode, eVBSharingMode sharing, uint32_t value4)
+        : m_uValue0(value0), m_uValue1(value1), m_eMode(mode), m_eSharing(sharing), m_uValue4(value4) {}
+    SStripifyParams(const SStripifyParams&) = default;
+    SStripifyParams& operator=(const SStripifyParams&) = default;
+  };
+
   // Use CMeshManager::Create; public only for the archive's creation.
   CMesh();
   ~CMesh() override;
@@ -121,8 +147,11 @@ class ORV_API CMesh : public Object {
   void SetLocalBoundingSphere(const CBoundingSphere& sphere) { m_oLocalSphere = sphere; }
   const CBoundingSphere& GetLocalBoundingSphere() const { return m_oLocalSphere; }
   bool HasSkinning() const;
-  // The skinning data is built by the animation code; until it is given
-  // to the mesh there is none.
+  // Software skinning data (CAnimateData): true at once when the mesh has
+  // some; otherwise builds it (rearranging the vertices) with the
+  // vertex-buffer class, batch limit and alignment in bytes and keeps it
+  // only when that worked, so a mesh never holds data it cannot skin with.
+  bool CreateSoftwareSkinData(unsigned vertexBufferClassId, unsigned batchLimit, unsigned alignment);
   bool HasAnimateData() const { return m_pAnimateData != nullptr; }
   Object* GetAnimateData() const { return m_pAnimateData; }
   void SetAnimateData(Object* data);
@@ -174,6 +203,13 @@ class ORV_API CMesh : public Object {
   // Needs one entry per vertex, every entry below the new count and every
   // index below the vertex count; positions nothing moves to are zero.
   bool ReorderVertices(const CGrowableArray<unsigned>& newPositions, unsigned newCount);
+  // Rewrites tangents Tk (v-direction, handedness in w) and binormals Bk
+  // (u-direction) of every set k that has texture coordinates, frames
+  // taken from set 0 and the normals; corners alike within epsilon (and
+  // frames within directionTolerance) share one averaged frame. False for
+  // a mesh that is not made of triangles, has no normals or an index past
+  // its vertices.
+  bool RecomputeTangentAndBinormalStreams(float directionTolerance, float epsilon);
   // Merges duplicated vertices of an indexed mesh: byte-equal ones with a
   // tolerance of 0 or less; with a tolerance x, also those whose tangent
   // frames differ but have four-component dot products of at least 1 - x
@@ -182,6 +218,16 @@ class ORV_API CMesh : public Object {
   // Renumbers the vertices of an indexed triangle list in the order its
   // indices first use them (the vertex-fetch order).
   bool OptimizeVertices();
+  // Reorders the triangles of an indexed triangle list for the vertex
+  // cache (each triangle keeps its corners in order); false for other
+  // meshes or an index past the vertices.
+  bool OptimizeFaces();
+  // TSLOPE factors 0 and 1 from texture sets 0 and 1: scale times the
+  // square root of the material's texture-0 size (1 x 1 without one)
+  // times the mode's statistic of the triangles' texture-to-position area
+  // ratios; a set no triangle with both areas above 0 covers gives 1.
+  // Triangle lists, fans and strips only.
+  void RecomputeTSLOPEMeshFactors(EMipmapMode mode, float scale);
   // Adds an index buffer of the class holding 0, 1, 2, ...; false when the
   // mesh is indexed already or the buffer cannot be made.
   bool ConvertToIndexed(unsigned indexClassId);

@@ -3,9 +3,14 @@
 // a plane. Every operation builds its new buffers completely before it
 // touches the mesh, so a failure (a buffer that cannot be made or locked,
 // an index past the vertices) leaves the mesh as it was.
+#include <meshoptimizer.h>
+
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/VertexData.h"
 
@@ -264,6 +269,98 @@ bool CMesh::OptimizeVertices() {
   for (unsigned v = 0; v < m_uNumVertices; ++v)
     if (places[v] == unset) places[v] = next++;
   return ReorderVertices(places, m_uNumVertices);
+}
+
+bool CMesh::OptimizeFaces() {
+  if (m_ePrimitiveType != MESHPRIMITIVE_TRIANGLELIST || !m_pIndexBuffer || m_uNumIndices == 0) return false;
+  std::vector<uint32_t> indices;
+  if (!MeshProcessingReadIndices(*m_pIndexBuffer, m_uNumIndices, indices)) return false;
+  for (uint32_t index : indices)
+    if (index >= m_uNumVertices) return false;
+  // Whole triangles are reordered; indices past the last whole one stay
+  // at the end.
+  const size_t corners = indices.size() / 3 * 3;
+  std::vector<uint32_t> ordered(indices);
+  meshopt_optimizeVertexCache(ordered.data(), indices.data(), corners, m_uNumVertices);
+  IIndexBuffer* made = MeshProcessingMakeIndices(m_pIndexBuffer->GetClassId(), ordered);
+  if (!made) return false;
+  AddIndexBuffer(made);
+  made->Release();
+  return true;
+}
+
+void CMesh::RecomputeTSLOPEMeshFactors(EMipmapMode mode, float scale) {
+  if (m_ePrimitiveType != MESHPRIMITIVE_TRIANGLELIST && m_ePrimitiveType != MESHPRIMITIVE_TRIANGLEFAN &&
+      m_ePrimitiveType != MESHPRIMITIVE_TRIANGLESTRIP)
+    return;
+  struct Statistic {
+    double ratios = 0, weighted = 0, largest = 0, smallest = 3.4028235e38, area = 0;
+    unsigned count = 0;
+  } sets[2];
+  std::vector<uint32_t> indices;
+  if (m_pIndexBuffer && !MeshProcessingReadIndices(*m_pIndexBuffer, m_uNumIndices, indices)) return;
+  {
+    CMeshStreamAccessor streams;
+    streams.Bind(m_apVertexBuffers, m_uNumVertices);
+    const unsigned primitives = GetNumPrimitives();
+    SVertexData corner[3];
+    for (unsigned p = 0; p < primitives; ++p) {
+      unsigned v[3];
+      GetPrimitiveElem(p, v, 0, nullptr);
+      bool inRange = true;
+      for (unsigned k = 0; k < 3 && inRange; ++k) {
+        if (m_pIndexBuffer) v[k] = v[k] < indices.size() ? indices[v[k]] : m_uNumVertices;
+        inRange = v[k] < m_uNumVertices;
+        if (inRange) corner[k].Decode(streams, v[k]);
+      }
+      if (!inRange) continue;  // a triangle past the buffers counts for nothing
+      const GVector3 a(corner[0].position[0], corner[0].position[1], corner[0].position[2]);
+      const GVector3 b(corner[1].position[0], corner[1].position[1], corner[1].position[2]);
+      const GVector3 c(corner[2].position[0], corner[2].position[1], corner[2].position[2]);
+      const GVector3 ab = b - a, ac = c - a;
+      const GVector3 cross(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
+      const double positionArea = 0.5 * std::sqrt(double(cross.x) * cross.x + double(cross.y) * cross.y +
+                                                  double(cross.z) * cross.z);
+      if (!(positionArea > 0)) continue;
+      for (unsigned set = 0; set < 2; ++set) {
+        const float(&ua)[2] = corner[0].uv[set];
+        const float(&ub)[2] = corner[1].uv[set];
+        const float(&uc)[2] = corner[2].uv[set];
+        const double textureArea =
+            0.5 * std::fabs(double(uc[0] - ua[0]) * (ub[1] - ua[1]) - double(ub[0] - ua[0]) * (uc[1] - ua[1]));
+        if (!(textureArea > 0)) continue;
+        const double ratio = textureArea / positionArea;
+        Statistic& st = sets[set];
+        st.ratios += ratio;
+        st.weighted += positionArea * ratio;
+        st.largest = std::max(st.largest, ratio);
+        st.smallest = std::min(st.smallest, ratio);
+        st.area += positionArea;
+        ++st.count;
+      }
+    }
+  }
+  double width = 1, height = 1;
+  if (const ITexture* texture = m_pMaterial ? m_pMaterial->GetTexture(0) : nullptr) {
+    width = texture->GetWidth(0);
+    height = texture->GetHeight(0);
+  }
+  for (unsigned set = 0; set < 2; ++set) {
+    const Statistic& st = sets[set];
+    if (st.count == 0) {
+      m_afTSlope[set] = 1.0f;
+      continue;
+    }
+    double statistic = 1;
+    switch (mode) {
+      case MIPMAPMODE_MEAN: statistic = st.ratios / st.count; break;
+      case MIPMAPMODE_AREA_WEIGHTED: statistic = st.weighted / st.area; break;
+      case MIPMAPMODE_LARGEST: statistic = st.largest; break;
+      case MIPMAPMODE_SMALLEST: statistic = st.smallest; break;
+      default: break;
+    }
+    m_afTSlope[set] = static_cast<float>(scale * std::sqrt(width * statistic * height));
+  }
 }
 
 bool CMesh::ConvertToIndexed(unsigned indexClassId) {

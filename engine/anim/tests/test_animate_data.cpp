@@ -48,20 +48,21 @@ class AnimateDataTest : public RenderDeviceTest {
   }
 
   // Vertices 0 and 1 on bone 0; vertex 2 half on bone 0, half on bone 1,
-  // plus a quarter of an accumulated influence of bone 1. One entry names
-  // bone 9, past any palette used here.
-  static CAnimateData* ThreeVertexData() {
+  // plus a quarter of an accumulated influence of bone 1. With stray
+  // entries, one names bone 9, past any palette used here, and one reaches
+  // past its buffer (skinning leaves both out; a record refuses them).
+  static CAnimateData* ThreeVertexData(bool stray) {
     auto* data = static_cast<CAnimateData*>(CAnimateData::Create());
     IVertexBuffer* sk1 = Buffer({{{0, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 0, 1}}});
     IVertexBuffer* sk2 = Buffer({{{0, 0, 0}, {1, 0, 0}}});
     IVertexBuffer* acc = Buffer({{{4, 0, 0}, {0, 1, 0}}});
     CGrowableArray<CAnimateData::SK_OneBone> one;
     one.push_back({0, 0, 2, 2});
-    one.push_back({9, 0, 2, 2});
+    if (stray) one.push_back({9, 0, 2, 2});
     CGrowableArray<CAnimateData::SK_TwoBone> two;
     two.push_back({0, 1, 0, 2, 1, 1, 1});
     CGrowableArray<CAnimateData::SK_AccBone> accEntries;
-    accEntries.push_back({1, 0, 5, 1, 1, 1});  // count past the buffer: stops at its end
+    accEntries.push_back({1, 0, uint16_t(stray ? 5 : 1), 1, 1, 1});  // past the buffer: stops at its end
     CGrowableArray<float> w2(2, 0.5f), wa(1, 0.25f);
     CGrowableArray<uint16_t> targets(1, uint16_t(2));
     data->SetOneBoneEntries(one, sk1);
@@ -98,7 +99,7 @@ class AnimateDataTest : public RenderDeviceTest {
 };
 
 TEST_F(AnimateDataTest, GroupsSkinIntoTheTargetFromThePalette) {
-  CAnimateData* data = ThreeVertexData();
+  CAnimateData* data = ThreeVertexData(true);
   ExpectSkinned(*data);
   // A target of another vertex size is refused.
   IVertexBuffer* wrong = CVertexBufferManager::Create(0x1476B85Cu, 3, nullptr, MEMPOOL_MANAGED);
@@ -108,7 +109,7 @@ TEST_F(AnimateDataTest, GroupsSkinIntoTheTargetFromThePalette) {
 }
 
 TEST_F(AnimateDataTest, CopiesAndRecordsCarryEverything) {
-  CAnimateData* data = ThreeVertexData();
+  CAnimateData* data = ThreeVertexData(false);
   auto* copy = static_cast<CAnimateData*>(CAnimateData::Create());
   ASSERT_TRUE(data->Copy(*copy));
   data->Release();  // the copy's buffers are its own
@@ -136,7 +137,7 @@ TEST_F(AnimateDataTest, CopiesAndRecordsCarryEverything) {
 // Cut short at every byte and hit at every byte, the record fails cleanly;
 // whatever loads skins without reaching past its palette or buffers.
 TEST_F(AnimateDataTest, DamagedRecordsNeverReachPastTheirBuffers) {
-  CAnimateData* data = ThreeVertexData();
+  CAnimateData* data = ThreeVertexData(false);
   const animtest::Bytes bytes = animtest::Save(data, ClassId::CAnimateData);
   data->Release();
   IVertexBuffer* target = Buffer({{}, {}, {}});

@@ -1,7 +1,8 @@
 // Materials drawing on the headless OpenGL device (64 x 64), read back from
 // the back buffer: quads through the generic, lighting (one directional
-// light, then none), skinning (a two-matrix palette), sphere-environment and
-// particle (130 particles in three passes) materials.
+// light, then none), skinning (a two-matrix palette), sphere-environment,
+// particle (130 particles in three passes) and lit particle (the first
+// light of the device, from the front and from behind) materials.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,11 +13,13 @@
 #include "engine/render/GenericEffectMaterial.h"
 #include "engine/render/GenericLightingEffectMaterial.h"
 #include "engine/render/IndexBuffer.h"
+#include "engine/render/NGParticleEffectMaterial.h"
 #include "engine/render/ParticleEffectMaterial.h"
 #include "engine/render/SkinningLightingEffectMaterial.h"
 #include "engine/render/SphereEnvEffectMaterial.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/render/VertexDeclaration.h"
+#include "pl/time.h"
 
 namespace ORV {
 namespace {
@@ -54,7 +57,8 @@ class MaterialGLDraw : public ::testing::Test {
     CRenderDevice::OnResetDevice(native_, &desc, device_);
     for (eTransformType t : {TRANSFORM_WORLD, TRANSFORM_VIEW, TRANSFORM_PROJECTION})
       device_->SetTransform(t, GMatrix(IdentityFlag));
-    for (const char* stem : {"GENERIC", "GENERICLIGHTING", "SKINNINGLIGHTING", "SPHEREENV", "GENERICPARTICLE"}) {
+    for (const char* stem :
+         {"GENERIC", "GENERICLIGHTING", "SKINNINGLIGHTING", "SPHEREENV", "GENERICPARTICLE", "NGPARTICLE"}) {
       std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + stem + ".FXOBJ");
       folder_.Write(std::string("Media/Shaders/") + stem + ".FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
@@ -131,6 +135,27 @@ class MaterialGLDraw : public ::testing::Test {
     }
     vertices_->Unlock();
     Indices(indices);
+    Bind(vertices_, indices_);
+  }
+
+  // One lit-particle quad (corner normals 0: the quad faces the viewer).
+  void LitParticleMesh() {
+    static const SVertexElement elements[] = {{0, DECLTYPE_FLOAT4, DECLUSAGE_POSITION, 0},
+                                              {16, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0},
+                                              {28, DECLTYPE_FLOAT4, DECLUSAGE_COLOR, 0},
+                                              {44, DECLTYPE_FLOAT2, DECLUSAGE_TEXCOORD, 0},
+                                              kVertexElementEnd};
+    ReleaseGeometry();
+    vertices_ = CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, 4, elements, MEMPOOL_MANAGED);
+    ASSERT_NE(nullptr, vertices_);
+    auto* v = static_cast<float*>(vertices_->Lock(BUFFERLOCK_WRITE));
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+      const float vertex[13] = {corners[i][0], corners[i][1], 0, 0, 0, 0, 0, 1, 1, 1, 1, 0.5f, 0.5f};
+      std::memcpy(v + i * 13, vertex, sizeof vertex);
+    }
+    vertices_->Unlock();
+    Indices({0, 1, 2, 2, 1, 3});
     Bind(vertices_, indices_);
   }
 
@@ -302,6 +327,80 @@ TEST_F(MaterialGLDraw, ParticlesOfThreeBatchesEachDrawInTheirPass) {
   EXPECT_EQ(kBlack, At(-0.3f, 0));
   m->Release();
   white->Release();
+  ReleaseGeometry();
+}
+
+// The lit particle material takes the device's first light only: its
+// direction towards the light and position always, its colour and switch
+// only for a directional light; no ambient; translucency from texture 0
+// when texture 2 is missing; the wall clock as its time.
+TEST_F(MaterialGLDraw, LitParticlesTakeTheFirstLight) {
+  LitParticleMesh();
+  ITexture* white = Solid(0xFFFFFFFFu);
+  ITexture* black = Solid(0xFF000000u);
+  auto* m = dynamic_cast<CNGParticleEffectMaterial*>(CMaterialManager::Create(ClassId::CNGParticleEffectMaterial));
+  ASSERT_NE(nullptr, m);
+  ASSERT_TRUE(m->LoadEffect(TString<char>("NGParticle.fxobj"), eCreateEffectMode_Shared));
+  m->SelectTechniqueByName(TString<char>("Default"));
+  m->SetTexture(white, 0);
+  const GVector4 position(0, 0, 0.5f, 1), scale(0.3f, 0.3f, 0, 0), colour(1, 1, 1, 1);
+  m->SetPositionPalette(&position);
+  m->SetScalePalette(&scale);
+  m->SetColorPalette(&colour);
+  m->SetNumberOfPalette(1);
+  device_->SetGlobalAmbient(GColor(128, 128, 128, 255));  // not the particles' ambient
+  const GColor orange(255, 128, 0, 255);
+  auto vectors = [&](const char* name) {
+    std::vector<float> v(4, -99.0f);
+    pl::gfx::IEffect* fx = m->GetEffect()->GetEffect();
+    EXPECT_TRUE(pl::gfx::Succeeded(fx->GetVectorArray(fx->GetParameterByName(0, name), v.data(), 1))) << name;
+    return v;
+  };
+  struct Case {
+    const char* name;
+    uint32_t lightClass;  // 0: no light
+    float shines;         // z of the direction the light shines along
+    bool translucencyBlack;
+    uint32_t pixel;
+  };
+  const Case cases[] = {
+      {"no light: no ambient either", 0, 1, false, kBlack},
+      {"directional from the front", ClassId::CDirectionalLight, 1, false, 0xFFFF8000u},
+      {"directional from behind, through texture 0", ClassId::CDirectionalLight, -1, false, 0xFFFF8000u},
+      {"directional from behind, opaque translucency", ClassId::CDirectionalLight, -1, true, kBlack},
+      {"point light: switched off", ClassId::CPointLight, 1, false, kBlack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m->SetTexture(c.translucencyBlack ? black : nullptr, CNGParticleEffectMaterial::TRANSLUCENCY_TEXTURE);
+    GMatrix world = LightMatrix({0, 0, c.shines}, {1, 2, 3});
+    MaterialTestLight light(c.lightClass, orange, 1.0f, world);
+    device_->SetLightsNum(c.lightClass ? 1 : 0);
+    if (c.lightClass) device_->SetLight(0, &light);
+    const double before = double(pl::PerfCounter()) / double(pl::PerfFrequency());
+    EXPECT_EQ(1, DrawWith(*m, 2));
+    const double after = double(pl::PerfCounter()) / double(pl::PerfFrequency());
+    EXPECT_EQ(c.pixel, At(0, 0));
+    EXPECT_EQ(kBlack, At(0.8f, 0.8f));
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 0}), vectors("g_v4AmbientColor"));
+    const std::vector<float> to = vectors("g_aV3LightDirection"), at = vectors("g_aV3LightPosition");
+    if (c.lightClass) {
+      EXPECT_EQ((std::vector<float>{0, 0, -c.shines}), std::vector<float>(to.begin(), to.begin() + 3));
+      EXPECT_EQ((std::vector<float>{1, 2, 3}), std::vector<float>(at.begin(), at.begin() + 3));
+    } else {
+      EXPECT_NEAR(0.4472136f, to[1], 1e-6f);  // (0, 0.5, 1) normalised
+      EXPECT_EQ((std::vector<float>{0, 10, 0}), std::vector<float>(at.begin(), at.begin() + 3));
+    }
+    float time = -1;
+    pl::gfx::IEffect* fx = m->GetEffect()->GetEffect();
+    ASSERT_TRUE(pl::gfx::Succeeded(fx->GetFloatArray(fx->GetParameterByName(0, "g_fTime"), &time, 1)));
+    EXPECT_GE(time, float(before) - 1.0f);
+    EXPECT_LE(time, float(after) + 1.0f);
+    device_->SetLightsNum(0);
+  }
+  m->Release();
+  white->Release();
+  black->Release();
   ReleaseGeometry();
 }
 

@@ -4,7 +4,8 @@
 // models, instancing LOD models with their instance groups, instanced
 // models, animated models, debug shapes (box, sphere, cone, cylinder, arrow,
 // convex body), the animation records (tracks, animations,
-// animators and skeletons with their bones and managers), and worlds
+// animators and skeletons with their bones and managers), software
+// skinning data (alone and in meshes, skinned into a target), and worlds
 // (generic and PVS, with their sectors, sets and spheres), which are then
 // drawn on a device-less render. Reads the input through a seekable memory
 // stream and through one that can neither seek nor tell its size.
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/anim/AnimateData.h"
 #include "engine/anim/AnimationManager.h"
 #include "engine/anim/AnimatorManager.h"
 #include "engine/anim/SkeletonManager.h"
@@ -93,6 +95,21 @@ void Touch(CObject3d* object) {
       animatedLod->CompileSkinMatrixPalette(level, nullptr);
     animatedLod->ComputeWorldBoundingSphere(sphere, false);
   }
+}
+
+// Skins loaded data from an identity palette of its bone count (capped)
+// into a target of the given vertex count.
+void TouchSkinning(const Object* object, unsigned vertices) {
+  const auto* data = dynamic_cast<const CAnimateData*>(object);
+  if (!data) return;
+  static const SVertexElement kTarget[] = {
+      {0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0}, {12, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0}, kVertexElementEnd};
+  IVertexBuffer* target =
+      CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, vertices < 4096 ? vertices : 4096, kTarget, MEMPOOL_MANAGED);
+  if (!target) return;
+  const unsigned bones = data->GetBonesNumber() < 1024 ? data->GetBonesNumber() : 1024;
+  data->DoSoftwareSkinning(CGrowableArray<GMatrix>(bones, GMatrix(IdentityFlag)), *target);
+  target->Release();
 }
 
 // Plays animators forwards and backwards and compiles skeletons' palettes.
@@ -182,10 +199,14 @@ void Load(InputStream& in) {
         CAABoundingBox box;
         mesh->ComputeAABB(&box);
         mesh->GetNumPrimitives();
+        TouchSkinning(mesh->GetAnimateData(), mesh->GetNumVertices());
       }
     GMemDelete(gmem, meshes);
   }
   TouchAnimation(reader);
+  CAnimateData* skinning = nullptr;
+  reader.LoadObject(skinning, ClassId::CAnimateData);
+  TouchSkinning(skinning, 64);
   CWorld* world = nullptr;
   reader.LoadObject(world, ClassId::CWorld);
   if (world) TouchWorld(world);
