@@ -65,6 +65,7 @@ void CDB_ChallengeRace::Prepare() {
   CDB_GenericRace::Prepare();
   m_iStoredBestMedal = c ? c->m_iBestMedal : -1;
   m_iLastMedal = m_iBestMedal = -1;
+  m_iFailureReason = 0;
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   CopyOverprint(db ? db->m_eGameMode : m_eGameMode);
 }
@@ -121,6 +122,7 @@ SKD_RaceParameters* CDB_ChallengeRace::BuildRaceParameters() {
 
 void CDB_ChallengeRace::OnRestart() {
   m_iLastMedal = -1;
+  m_iFailureReason = 0;
   m_bFinished = false;
 }
 
@@ -128,6 +130,10 @@ int32_t CDB_ChallengeRace::ScoreRun(const SKD_PlayerRaceRecord& run) {
   CDB_Challenge* c = GetChallenge();
   const int32_t medal = c ? c->EvaluateMedal(run) : -1;
   m_iLastMedal = medal;
+  // A lost run keeps why the race ended it: a finish state other than
+  // finished (0 or 5) is the race's end code; 0 when the target was missed.
+  const bool ended = run.m_iFinishState != 0 && run.m_iFinishState != 5;
+  m_iFailureReason = medal == -1 && ended && run.m_iFinishState > 0 ? run.m_iFinishState : 0;
   if (medal > m_iBestMedal) m_iBestMedal = medal;
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   if (medal == CDB_Challenge::PLATINUM && db && db->m_eGameMode != DB::TUTORIAL && db->m_poChallenges &&

@@ -50,6 +50,9 @@ class CDB_ChallengeRace : public CDB_GenericRace {
   uint8_t m_uStartPosition = 0;
   bool m_bFlag = false;
   int32_t m_iLastMedal = -1;
+  // Why the last run was lost: the race's end code, 0 when it simply
+  // missed the target (column of "CHALLENGE_FAILURE_REASONS").
+  int32_t m_iFailureReason = 0;
   int32_t m_iBestMedal = -1;
   int32_t m_iStoredBestMedal = -1;
 };

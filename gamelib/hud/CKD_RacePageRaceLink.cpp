@@ -3,7 +3,9 @@
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/database/SKD_RaceTimeRecord.h"
+#include "gamelib/hud/CKD_HudContext.h"
 #include "gamelib/race/CAbsRace.h"
+#include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_VCR.h"
 #include "libs/camera/CKD_CameraSet.h"
@@ -28,6 +30,15 @@ void CKD_RacePageRaceLink::Refresh() {
     SKD_RaceVehicleData* data = i < count ? m_poRace->GetVData(i) : nullptr;
     m_aoVehicles[i].SetVehicle(data ? data->m_poVehicle : nullptr);
     if (data && data->m_poVehicle) m_aoVehicles[i].Refresh();
+  }
+  // The trick zone the challenge's rider is in: its burnouts and the
+  // seconds of wheelie, stoppie and skid so far.
+  const CKD_PlayManager* play = m_poRace ? m_poRace->GetPlayManager() : nullptr;
+  if (play && play->GetChallengeVehicle() >= 0) {
+    const SKD_ChallengeRun& run = play->GetChallengeRun();
+    SKD_HudChallenge& c = CKD_HudContext::Get().challenge;
+    c.count = static_cast<uint16_t>(run.m_iZoneCount < 0 ? 0 : (run.m_iZoneCount > 0xFFFF ? 0xFFFF : run.m_iZoneCount));
+    for (int t = 0; t < 3; ++t) c.times[t] = run.m_afZone[t];
   }
 }
 

@@ -26,11 +26,13 @@ CKD_ZVEndRaceChallenge::CKD_ZVEndRaceChallenge(CKD_ZFlashFile* movie) : CVOS_ZVR
     m_oResult.SetId("CHALLENGE_RESULT", static_cast<uint16_t>(medal + 1 < 0 ? 0 : (medal + 1 > 0xFFFE ? 0xFFFE : medal + 1)));
   if (m_bTutorial) m_oTitleText.SetId("TUTORIAL_RESULTS", 0);
   else m_oTitleText.SetTakeMovieText(true);
-  // The challenge race keeps no reason of its own yet: the first.
+  // The reason is the column the race's end code names; one beyond the
+  // key's columns shows the dictionary's missing-text marker.
+  const int32_t reason = race ? race->m_iFailureReason : 0;
   if (m_bWon)
     m_oFailure.SetId("EMPTY_STRING", 0);
   else
-    m_oFailure.SetId("CHALLENGE_FAILURE_REASONS", 0);
+    m_oFailure.SetId("CHALLENGE_FAILURE_REASONS", static_cast<uint16_t>(reason < 0 || reason > 0xFFFE ? 0 : reason));
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kConfirm).SetTextKey("CHALLENGE_RESULT_PAGE", m_bWon ? 1 : 0);
   PcButton(kBack).SetEnabled(true);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gamelib/hud/CKD_HudContext.h"
+#include "gamelib/hud/CKD_HudVehicleAdapter.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/IKD_HudRace.h"
 #include "gamelib/hud/IKD_RacePageRace.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kReplayZoomButton = 33;   // "KD_BUTTON7"
 constexpr int kReplayOtherButton = 34;  // "KD_BUTTON8"
+constexpr int kReplayTelemetryButton = 27;  // "KD_BUTTON1"
 
 }  // namespace
 
@@ -27,6 +29,7 @@ CVOS_ZVReplay::CVOS_ZVReplay(CKD_ZFlashFile* movie) : CRXAfterRaceCamera(movie) 
   }
   m_oCamera.SetId("CAMERA_MODE", 0);
   m_oRider.SetId("EMPTY_STRING", 1);
+  m_oTelemetry.SetActive(false);
 }
 
 bool CVOS_ZVReplay::InitWindow(int initParameter) {
@@ -41,7 +44,18 @@ bool CVOS_ZVReplay::InitWindow(int initParameter) {
   ShowPlayPause();
   ShowCamera(0);
   ShowRider();
+  FollowTelemetry();
   return opened;
+}
+
+void CVOS_ZVReplay::FollowTelemetry() {
+  // The race's own vehicles stand behind the HUD's; another kind of
+  // vehicle has no physics to read.
+  IKD_RacePageRace* race = CKD_RacePageContext::Race();
+  IKD_HudRace* hud = CKD_HudContext::Race();
+  const int32_t followed = race ? race->GetFollowedVehicle() : -1;
+  auto* adapter = dynamic_cast<CKD_HudVehicleAdapter*>(hud && followed >= 0 ? hud->GetVehicle(followed) : nullptr);
+  m_oTelemetry.SetVehicle(adapter ? adapter->GetVehicle() : nullptr);
 }
 
 void CVOS_ZVReplay::ShowPlayPause() {
@@ -98,6 +112,7 @@ void CVOS_ZVReplay::Act(int button) {
     case kRider:
       race->NextReplayRider();
       ShowRider();
+      FollowTelemetry();
       break;
     case kPause:
       race->ReplayCommand(IKD_RacePageRace::kReplayPause);
@@ -131,6 +146,11 @@ bool CVOS_ZVReplay::OnInput(const SInputMessage* message) {
   // The first press only brings the hidden transport back.
   if (!wasShown) return false;
   if (message->repeat && message->action == CKD_ZInputMng::kOk) return false;
+  // The read-out shows only with a bike to read.
+  if (message->action == kReplayTelemetryButton && !message->released && m_oTelemetry.GetVehicle()) {
+    m_oTelemetry.SetActive(!m_oTelemetry.IsActiveWish());
+    return false;
+  }
   return CRXAfterRaceCamera::OnInput(message);
 }
 
@@ -157,7 +177,8 @@ void CVOS_ZVReplay::Update(float dt) {
 
 void CVOS_ZVReplay::ViewRegisterObj(CKD_ZPlacedObj* object) {
   if (!object) return;
-  if (m_oCamera.Bind(object) || m_oRider.Bind(object) || m_oTransport.Bind(object)) return;
+  if (m_oCamera.Bind(object) || m_oRider.Bind(object) || m_oTransport.Bind(object) || m_oTelemetry.Bind(object))
+    return;
   for (CKD_ZMovieInterface& b : m_aoButtons)
     if (b.Bind(object)) return;
   CRXAfterRaceCamera::ViewRegisterObj(object);

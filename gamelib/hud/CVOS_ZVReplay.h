@@ -4,12 +4,15 @@
 // pause and fast-forward; play and pause take turns on screen. The
 // transport ("MOV_fade_out") fades out after five seconds without input
 // and the next input only brings it back. "TXT_camera" names the camera
-// ("CAMERA_MODE"), "TXT_rider" the followed rider. Without a replay
-// playing the page says so and only quits.
+// ("CAMERA_MODE"), "TXT_rider" the followed rider. The fourth button of
+// the pad ("KD_BUTTON1") shows or hides the followed rider's live
+// telemetry ("MOV_Box"). Without a replay playing the page says so and
+// only quits.
 #pragma once
 
 #include <cstdint>
 
+#include "gamelib/hud/CKD_ZOTelemetryScreen.h"
 #include "gamelib/hud/CRXAfterRaceCamera.h"
 #include "gamelib/menus/gadgets/CKD_ZOGOImage.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
@@ -40,6 +43,7 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   CKD_ZOGOImage& Transport() { return m_oTransport; }
   CVOS_ZOText& CameraText() { return m_oCamera; }
   CVOS_ZOText& RiderText() { return m_oRider; }
+  CKD_ZOTelemetryScreen& Telemetry() { return m_oTelemetry; }
 
  private:
   void Act(int button);
@@ -47,11 +51,13 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   void RestoreInterface();
   void ShowCamera(int32_t index);
   void ShowRider();
+  void FollowTelemetry();
 
   CKD_ZMovieInterface m_aoButtons[kButtons];
   CKD_ZOGOImage m_oTransport{"MOV_fade_out"};
   CVOS_ZOText m_oCamera{"TXT_camera"};
   CVOS_ZOText m_oRider{"TXT_rider"};
+  CKD_ZOTelemetryScreen m_oTelemetry;
   bool m_bTransport = false;
   bool m_bShown = true;
   float m_fIdle = 0.0f;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gamelib/database/CDB_Challenge.h"
 #include "gamelib/database/CDB_CheatActionMng.h"
+#include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Track.h"
@@ -153,6 +155,7 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
   m_pPlayManager = ORV::GMemNew<CKD_PlayManager>(ORV::gmem, __FILE__, __LINE__, __func__, m_pVehicleManager);
   if (!m_pPlayManager) return false;
   if (parameters->m_fRecordTime > 0.0f) m_pPlayManager->SetReferenceLapTime(parameters->m_fRecordTime);
+  m_pPlayManager->SetChallenge(GetChallenge(), parameters->m_bImperialUnits);
   // The race hears every bike's laps, sectors and retirements.
   for (int32_t i = 0; i < count; ++i) {
     CKD_Vehicle* v = m_pVehicleManager->GetVehicle(i);
@@ -445,6 +448,20 @@ void CAbsRace::StartRaceGraphics() {
     flags[i] = m_pVehicleManager->TestVehicleFlags(i, CKD_VehicleManager::kDriveHuman) ? 1 : 1 | 2;
   m_pRaceGraphics->SetWorld(m_pRaceWorld);
   m_pRaceGraphics->StartRace(flags, m_pParameters ? m_pParameters->m_iWeather : 0);
+  // The racing line: asked by the player's realism, or the line a timed
+  // challenge tints by the rider's pace.
+  CKD_AIManager* ai = m_pVehicleManager->GetAIManager();
+  if (ai && m_pParameters && (m_pParameters->m_bRacingLine || IsTimedChallenge(m_pParameters))) {
+    const CDB_GameConfig* config = m_pParameters->m_poGameConfig;
+    m_pRaceGraphics->CreateDrawSpline(ai->RacingSpline(), kRacingLineColour, config ? config->fSplineWidth : 0.5f,
+                                      config ? config->fSplineTrackOffset : 0.1f);
+  }
+}
+
+bool CAbsRace::IsTimedChallenge(const SKD_RaceParameters* parameters) {
+  if (!parameters || !(parameters->m_uFlags & SKD_RaceParameters::CHALLENGE)) return false;
+  const auto* challenge = static_cast<const CDB_Challenge*>(parameters->m_pExtraData);
+  return challenge && challenge->m_iEvaluation == CDB_Challenge::TIME;
 }
 
 void CAbsRace::ReleaseRaceWorld() {
@@ -638,6 +655,10 @@ bool CAbsRace::GetRacer(int32_t index, SKD_RacerState* out) const {
   return true;
 }
 
+namespace {
+const SKD_RaceStats* RaceStatsOf(const SKD_RaceVehicleData* d);
+}  // namespace
+
 bool CAbsRace::GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const {
   SKD_RaceVehicleData* d = nullptr;
   for (int32_t i = 0; i < m_iVehicles && !d; ++i)
@@ -648,6 +669,24 @@ bool CAbsRace::GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const {
   out->m_iPosition = d->m_poTimes->m_iPosition;
   out->m_fRaceTime = d->m_poTimes->m_fRaceTime;
   out->m_iRiderCount = m_iVehicles;
+  // What the play manager measured of the challenge: a run that reached its
+  // goal counts as finished, any other end keeps its code (the challenge
+  // shows it as the reason the run was lost).
+  if (m_pPlayManager && GetChallenge() && m_pPlayManager->GetChallengeVehicle() == d->m_iIndex) {
+    const SKD_ChallengeRun& run = m_pPlayManager->GetChallengeRun();
+    if (SKD_ChallengeRun::IsPass(run.m_iResult))
+      out->m_iFinishState = 5;
+    else if (run.m_iResult != SKD_ChallengeRun::kRunning)
+      out->m_iFinishState = run.m_iResult;
+    out->m_iCheckpointsPassed = run.m_iPassed;
+    for (int k = 0; k < SKD_PlayerRaceRecord::kCheckpoints && k < SKD_ChallengeRun::kChecks; ++k)
+      out->m_afCheckpointSpeeds[k] = run.m_afSpeeds[k];
+    out->m_fWheelie = run.m_afTotal[0];
+    out->m_fStoppie = run.m_afTotal[1];
+    out->m_fSkid = run.m_afTotal[2];
+    out->m_iEvents = run.m_iTotalCount;
+  }
+  if (const SKD_RaceStats* stats = RaceStatsOf(d)) out->m_fBrakingTime = stats->m_fBrakingTime;
   return true;
 }
 

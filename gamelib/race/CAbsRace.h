@@ -54,6 +54,7 @@ class CKD_VehicleReplay;
 class CKD_VCR;
 class IKD_RaceInput;
 struct SKD_RaceParameters;
+class CDB_Challenge;
 
 class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
  public:
@@ -144,6 +145,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // the field, it beats the track's record (advice and notification 207).
   void OnHumanBestLap(const SKD_RaceVehicleData& data);
   virtual void OnVehicleRetired(SKD_RaceVehicleData& data);
+  // The challenge's vehicle events: its run ended (true when it reached its
+  // goal and the race finished), a timed point passed.
+  bool OnChallengeOver(SKD_RaceVehicleData& data, int32_t check);
+  void OnChallengePoint(SKD_RaceVehicleData& data, int32_t check);
   virtual void FinishRace(int32_t reason);
   void UpdatePositions();
   // A best moment for the highlights (kind: 0 fall, 1 overtake, 2 wheelie,
@@ -217,6 +222,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // The drawing side of the bikes (null while race rendering has not
   // installed its maker).
   IKD_RaceGraphics* GetRaceGraphics() const { return m_pRaceGraphics; }
+  // The challenge the race runs (null: none).
+  const CDB_Challenge* GetChallenge() const;
+  // A challenge measured by time: its racing line is tinted by pace.
+  static bool IsTimedChallenge(const SKD_RaceParameters* parameters);
   // The race's recording (null online): recorded from the countdown, played
   // back after RequestReplay.
   CKD_VehicleReplay* GetReplay() const;
@@ -369,6 +378,8 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   float m_fFrameSimulated = 0.0f;  // the simulated time of the current frame
   // The bikes' graphics learn the world and the race's start on it.
   void StartRaceGraphics();
+  // White at half alpha, the ribbon's colour until a tint changes it.
+  static constexpr uint32_t kRacingLineColour = 0x80FFFFFFu;
   // The per-frame writes into the race world.
   void UpdateRaceWorld();
   CKD_GridRaceLink m_oGridLink{*this};

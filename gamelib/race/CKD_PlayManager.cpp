@@ -55,6 +55,12 @@ bool CKD_PlayManager::SetupCheckPoints(const char* guidanceFile) {
   CKD_SampledSpline& spline = ai->RacingSpline();
   const int n = spline.GetNumSamples();
   for (int i = 0; i < n; ++i) spline.GetSample(i)->m_uCheckPoint = 255;
+  // A challenge with checks lays its own lines.
+  m_iCheckMode = ChooseCheckMode(m_pChallenge);
+  if (n > 0 && LaysChallengeLines(m_pChallenge)) {
+    m_uBoundaries = static_cast<uint8_t>(LayChallengeLines(spline, m_pChallenge, m_iCheckMode, m_afBoundaries));
+    return m_uBoundaries > 0;
+  }
   if (!guidanceFile || !*guidanceFile || n <= 0) return false;
   CKD_HermiteCurveGraph graph;
   if (!graph.LoadFromFile(guidanceFile, "AIGuidanceSpline") && !graph.LoadFromFile(guidanceFile, "Spline 0"))
@@ -95,9 +101,11 @@ bool CKD_PlayManager::SetupCheckPoints(const char* guidanceFile) {
 void CKD_PlayManager::StartCheckPoints() {
   CKD_AIManager* ai = m_pVehicles ? m_pVehicles->GetAIManager() : nullptr;
   const CKD_SplineInfo* start = ai ? ai->GetStartSample() : nullptr;
-  m_uFirstId = (m_uBoundaries == 0 || !start || start->m_uCheckPoint == 255)
+  // A start before a challenge's first line (id 255) expects line 0.
+  m_uFirstId = (m_uBoundaries == 0 || !start || (start->m_uCheckPoint == 255 && !LaysChallengeLines(m_pChallenge)))
                    ? 255
-                   : static_cast<uint8_t>((start->m_uCheckPoint + 1) % m_uBoundaries);
+                   : static_cast<uint8_t>(static_cast<uint8_t>(start->m_uCheckPoint + 1) % m_uBoundaries);
+  StartChallenge();
   for (int i = 0; i < kMaxVehicles; ++i) {
     CKD_Vehicle* v = Vehicle(i);
     CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
@@ -135,7 +143,10 @@ void CKD_PlayManager::SectorCheck(int i) {
   const CKD_SplineInfo* prev = spline->GetSample(prevIndex);
   const uint8_t id = here->m_uCheckPoint;
   if (id != play->m_cSector || prev->m_uCheckPoint == id) return;
-  const bool follows = prev->m_uCheckPoint + 1 == id || (id == 0 && prev->m_uCheckPoint + 1 == m_uBoundaries);
+  // The next id, or the first after the last (a challenge's single point
+  // and the samples before its first line lie outside the count).
+  const int before = prev->m_uCheckPoint;
+  const bool follows = before + 1 == id || (id == 0 && (before == 255 || before + 1 >= m_uBoundaries));
   if (!follows) return;
   const float L = spline->GetLength();
   float moved = prev->m_fDistanceToEnd - here->m_fDistanceToEnd;
@@ -149,6 +160,10 @@ void CKD_PlayManager::SectorCheck(int i) {
   uint8_t next = static_cast<uint8_t>((id + 1) % m_uBoundaries);
   play->m_cSector = next == m_uFirstId ? 255 : next;
   ++play->m_cSectorsPassed;
+  if (m_pChallenge && LaysChallengeLines(m_pChallenge)) {
+    ChallengeLine(i, l, id);
+    return;
+  }
   p->SendEvent(kEventSector, l);
 }
 
@@ -192,6 +207,7 @@ void CKD_PlayManager::Update(float dt, float time) {
     play->UpdateLapCount();
     if (play->m_sLap != lapBefore && m_uBoundaries) play->m_cSector = m_uFirstId;
     SectorCheck(i);
+    if (i == m_iChallengeVehicle) ChallengeStep(i, dt);
   }
   if (dt > 0.0f) UpdateStandings(dt);
 }

@@ -11,8 +11,44 @@
 
 #include "gamelib/vehicles/CKD_GenericManager.h"
 
+class CDB_Challenge;
+class CKD_SampledSpline;
 class CKD_Vehicle;
 class CKD_VehicleManager;
+
+// What the race measures of the human rider's challenge: how it ended
+// (0 while it runs), the checks passed with the speed at each, and the
+// tricks of the current zone and of the whole run.
+struct SKD_ChallengeRun {
+  enum { kChecks = 15 };
+  // End codes (the failure reasons the result page shows).
+  enum EResult : int32_t {
+    kRunning = 0,
+    kCollided = 1,
+    kTooFast = 2,
+    kFell = 3,
+    kMissedTrick = 4,
+    kPassed = 5,
+    kTimeOut = 6,
+    kOffLine = 7,
+    kTooSlow = 11,
+    kCompleted = 13,
+  };
+  int32_t m_iResult = kRunning;
+  int32_t m_iPassed = 0;
+  int32_t m_iCheck = 0;  // the check met last
+  float m_afSpeeds[kChecks] = {};
+  // Seconds of wheelie, stoppie and skid and the burnouts since the
+  // current zone began; and the same summed over the zones measured.
+  float m_afZone[3] = {};
+  int32_t m_iZoneCount = 0;
+  float m_afTotal[3] = {};
+  int32_t m_iTotalCount = 0;
+  float m_fResultTimer = 0.0f;
+  bool m_bTold = false;  // event 101 sent
+
+  static bool IsPass(int32_t result) { return result == kPassed || result == kCompleted; }
+};
 
 class CKD_PlayManager : public CKD_GenericManager {
  public:
@@ -31,6 +67,25 @@ class CKD_PlayManager : public CKD_GenericManager {
   // sector events) when the file has no guidance curve or no "CheckPoint"
   // data.
   bool SetupCheckPoints(const char* guidanceFile);
+  // The challenge the race runs (null: none), kept by the caller; speeds
+  // are measured in mph with imperial units, else in km/h. Set before the
+  // check points: its checks choose how the lines are laid.
+  void SetChallenge(const CDB_Challenge* challenge, bool imperial);
+  // Check modes: 0 guidance lines, 1 speed points, 2 speed zones, 3 trick
+  // zones, 4 timed points.
+  int GetCheckMode() const { return m_iCheckMode; }
+  // The line ids on the racing spline for a challenge's checks (zones:
+  // start and end of each; points: the start of each), with the distances
+  // of the lines; the number of lines.
+  static int LayChallengeLines(CKD_SampledSpline& spline, const CDB_Challenge* challenge, int mode,
+                               float lines[kMaxBoundaries]);
+  static int ChooseCheckMode(const CDB_Challenge* challenge);
+  static bool LaysChallengeLines(const CDB_Challenge* challenge);
+  // The challenge's vehicle (the human rider; -1 none) and its run.
+  int GetChallengeVehicle() const { return m_iChallengeVehicle; }
+  const SKD_ChallengeRun& GetChallengeRun() const { return m_oRun; }
+  // The time limit ran out while the challenge was running.
+  void CloseChallengeOnTimeout();
   int GetSectorCount() const { return m_uBoundaries; }
   void StartCheckPoints();
   void InitStandings();
@@ -59,6 +114,13 @@ class CKD_PlayManager : public CKD_GenericManager {
  private:
   CKD_Vehicle* Vehicle(int i) const;
   void SectorCheck(int i);
+  // The challenge's part of a line crossed (line l, its id and the id
+  // before), the per-step end rules and the zone measurements.
+  void StartChallenge();
+  void ChallengeLine(int i, int l, uint8_t id);
+  void ChallengeStep(int i, float dt);
+  void EndChallenge(int32_t result, float timer);
+  void RestartZone(CKD_Vehicle* v);
 
   CKD_VehicleManager* m_pVehicles;
   SStanding m_aoStandings[kMaxVehicles];
@@ -72,4 +134,13 @@ class CKD_PlayManager : public CKD_GenericManager {
   float m_afBoundaries[kMaxBoundaries] = {};
   uint8_t m_uBoundaries = 0;
   uint8_t m_uFirstId = 255;
+  const CDB_Challenge* m_pChallenge = nullptr;
+  bool m_bImperial = false;
+  int m_iCheckMode = 0;
+  int m_iChallengeVehicle = -1;
+  SKD_ChallengeRun m_oRun;
+  // The vehicle's trick totals when the zone began, and its burnout flag.
+  float m_afZoneBase[3] = {};
+  int m_iZone = -1;  // the speed zone the rider is in
+  bool m_bBurnOut = false;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CKD_SampledSpline;
 class IKD_RaceVehicle;
 class IKD_RaceWorld;
 
@@ -29,6 +30,14 @@ class IKD_RaceGraphics {
   virtual void SetFullDetail(bool full) = 0;
   virtual void Update(float frameTime, float stepTime, bool updateRiders) = 0;
   virtual void PostPhysicsUpdate(float stepTime) = 0;
+  // The racing-line ribbon along the guidance spline (made once the world
+  // is set; false when none could be made) and its colour, which the
+  // timed challenge's pace tint changes every frame.
+  virtual bool CreateDrawSpline(const CKD_SampledSpline& /*spline*/, uint32_t /*colour*/, float /*width*/,
+                                float /*height*/) {
+    return false;
+  }
+  virtual void SetSplineColour(uint32_t /*colour*/) {}
 
   // The maker race rendering installs (null: none).
   static void SetMaker(Maker maker);

@@ -1,6 +1,7 @@
 // The race's bookkeeping of what happens on track: the vehicle events of
 // the physics components, the lap and sector lines, the finish and the
 // retirements, the end of the race and the time limit.
+#include "gamelib/database/CDB_Challenge.h"
 #include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -29,7 +30,17 @@ void CAbsRace::OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t a
       OnLapCompleted(data, argument);
       break;
     case 101:
+      if (OnChallengeOver(data, argument)) break;
       OnVehicleRetired(data);
+      break;
+    case 104:
+      NotifyListeners(NOTIFY_ZONE_LEFT, 0);
+      break;
+    case 105:
+      NotifyListeners(NOTIFY_SPEED_CHECK, 0);
+      break;
+    case 110:
+      OnChallengePoint(data, argument);
       break;
     case 102:
       UpdatePositions();
@@ -54,6 +65,50 @@ void CAbsRace::OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t a
     default:
       break;
   }
+}
+
+const CDB_Challenge* CAbsRace::GetChallenge() const {
+  if (!m_pParameters || !(m_pParameters->m_uFlags & SKD_RaceParameters::CHALLENGE)) return nullptr;
+  return static_cast<const CDB_Challenge*>(m_pParameters->m_pExtraData);
+}
+
+bool CAbsRace::OnChallengeOver(SKD_RaceVehicleData& data, int32_t check) {
+  const CDB_Challenge* challenge = GetChallenge();
+  if (!challenge || !m_pPlayManager || m_pPlayManager->GetChallengeVehicle() != data.m_iIndex) return false;
+  const CDB_Challenge::SSettings& s = challenge->m_oSettings;
+  const int32_t checks = s.m_iCheckpointCount < CDB_Challenge::kCheckpoints ? s.m_iCheckpointCount : CDB_Challenge::kCheckpoints;
+  if (check >= 0 && check < checks) {
+    const int32_t kind = s.m_aoCheckpoints[check].m_iKind;
+    if (kind == CDB_Challenge::CP_FIXED_TIME || kind == CDB_Challenge::CP_EXTENDED_TIME)
+      m_fTimeLimit = s.m_aoCheckpoints[0].m_fValue;
+  }
+  // A run that reached its goal finishes; any other end is the rider out.
+  if (!SKD_ChallengeRun::IsPass(m_pPlayManager->GetChallengeRun().m_iResult) || !data.m_poTimes) return false;
+  data.m_poTimes->m_uFinished = 1;
+  data.m_poTimes->m_uResultClosed = 1;
+  NotifyListeners(NOTIFY_VEHICLE_FINISHED, data.m_iIndex);
+  FinishRace(0);
+  return true;
+}
+
+void CAbsRace::OnChallengePoint(SKD_RaceVehicleData& data, int32_t check) {
+  const CDB_Challenge* challenge = GetChallenge();
+  if (!challenge || check < 0) return;
+  const CDB_Challenge::SSettings& s = challenge->m_oSettings;
+  const int32_t checks = s.m_iCheckpointCount < CDB_Challenge::kCheckpoints ? s.m_iCheckpointCount : CDB_Challenge::kCheckpoints;
+  if (check >= checks - 1) return;
+  // The segment now entered sets the time allowed.
+  const float value = s.m_aoCheckpoints[check + 1].m_fValue;
+  switch (s.m_aoCheckpoints[check].m_iKind) {
+    case CDB_Challenge::CP_FIXED_TIME: m_fTimeLimit = value; break;
+    case CDB_Challenge::CP_EXTENDED_TIME: m_fTimeLimit = value - m_fRaceClock + m_fTimeLimit; break;
+    default: return;
+  }
+  if (data.m_poTimes) {
+    data.m_poTimes->m_fRaceTime = 0.0f;
+    data.m_poTimes->m_fCurrentLap = 0.0f;
+  }
+  m_fRaceClock = 0.0f;
 }
 
 void CAbsRace::AddHighlightCandidate(const SKD_RaceVehicleData& data, int32_t kind) {
@@ -227,6 +282,7 @@ void CAbsRace::CheckTimeLimit() {
 }
 
 void CAbsRace::OnTimeExpired() {
+  if (m_pPlayManager) m_pPlayManager->CloseChallengeOnTimeout();
   if (!m_bExpiryNotified && m_iPauseMode == 2) {
     NotifyListeners(NOTIFY_TIME_IN_BOX, 0);
     m_bExpiryNotified = true;

@@ -32,7 +32,7 @@ CKD_DrawableSpline::~CKD_DrawableSpline() {
 }
 
 bool CKD_DrawableSpline::Build(const CKD_SampledSpline& spline, uint32_t colour, float width, float height) {
-  m_uColour = colour;
+  SetColour(colour);
   m_bReady = false;
   const int32_t samples = spline.GetNumSamples();
   if (samples <= 0) {
@@ -105,7 +105,7 @@ void CKD_DrawableSpline::Render(const CRenderDeviceStateContext& context, const 
   if (!m_bReady || m_bHidden) return;
   RaceAidDrawing::SDraw draws[2];
   const unsigned n = WindowDraws(m_iFocus, m_iPairs, draws);
-  RaceAidDrawing::Draw(context, m_pVertices, &m_pDeclaration, MESHPRIMITIVE_TRIANGLESTRIP, draws, n, m_uColour);
+  RaceAidDrawing::Draw(context, m_pVertices, &m_pDeclaration, MESHPRIMITIVE_TRIANGLESTRIP, draws, n, GetColour());
 }
 
 }  // namespace ORV

@@ -5,6 +5,7 @@
 // "DrawSpline", drawn in the race world's "AlphaDynamic" category.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/scene/Object3d.h"
@@ -32,7 +33,8 @@ class CKD_DrawableSpline : public CObject3d {
   bool Build(const CKD_SampledSpline& spline, uint32_t colour, float width, float height);
   // Ignored until the ribbon is built; negative hides it.
   void SetFocus(int32_t sample);
-  void SetColour(uint32_t colour) { m_uColour = colour; }
+  // The pace tint sets it from the HUD's thread while the ribbon draws.
+  void SetColour(uint32_t colour) { m_uColour.store(colour, std::memory_order_relaxed); }
 
   // The strips that draw the window around focus on a ribbon of `pairs`
   // pairs: one or two. A ribbon shorter than the window draws all its
@@ -45,13 +47,13 @@ class CKD_DrawableSpline : public CObject3d {
   bool IsRibbonHidden() const { return m_bHidden; }
   int32_t GetFocus() const { return m_iFocus; }
   int32_t GetPairCount() const { return m_iPairs; }
-  uint32_t GetColour() const { return m_uColour; }
+  uint32_t GetColour() const { return m_uColour.load(std::memory_order_relaxed); }
   IVertexBuffer* GetVertexBuffer() const { return m_pVertices; }
 
  private:
   IVertexBuffer* m_pVertices = nullptr;
   mutable CVertexDeclaration* m_pDeclaration = nullptr;
-  uint32_t m_uColour = 0xFFFFFFFFu;
+  std::atomic<uint32_t> m_uColour{0xFFFFFFFFu};
   int32_t m_iFocus = 0;
   int32_t m_iPairs = 0;
   bool m_bReady = false;

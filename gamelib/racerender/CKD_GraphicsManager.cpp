@@ -15,6 +15,7 @@
 #include "gamelib/racerender/CKD_3DCockpit.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
@@ -198,6 +199,20 @@ void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRid
     CKD_PhysicsComponent* physics = v ? v->GetPhysicsComponent() : nullptr;
     if (physics && physics->m_iIndex == m_iFocusVehicle) focus = GetComponent(i);
   }
+  // The ribbon follows the focused bike's sample of the racing line (the
+  // ribbon's own spline); hidden without a focused bike on it.
+  if (m_pSpline) {
+    int32_t sample = -1;
+    for (int32_t i = 0; i < m_iNumEntries && m_iFocusVehicle >= 0 && sample < 0; ++i) {
+      auto* vehicle = dynamic_cast<CKD_Vehicle*>(GetVehicle(i));
+      CKD_PhysicsComponent* physics = vehicle ? vehicle->GetPhysicsComponent() : nullptr;
+      CKD_AIPilot* pilot = vehicle ? vehicle->GetPilot() : nullptr;
+      if (!physics || physics->m_iIndex != m_iFocusVehicle || !pilot) continue;
+      const CKD_SampledSpline* line = pilot->Follower().GetSpline();
+      if (line && line == m_pRibbonSpline) sample = line->IndexOf(pilot->Follower().GetSample());
+    }
+    m_pSpline->SetFocus(sample);
+  }
   m_oOrder.Reset(focus);
   if (camera) {
     const ORV::CFrustum& frustum = camera->GetWorldFrustum();
@@ -257,6 +272,7 @@ bool CKD_GraphicsManager::CreateDrawSpline(const CKD_SampledSpline& spline, uint
   if (!m_pSpline) return false;
   RenderLib::Base3dWorld* render = m_pWorld ? m_pWorld->GetRenderWorld() : nullptr;
   if (render && render->GetClassId() == IKD_RaceWorld::kClassId) render->AddObject(m_pSpline, true);
+  m_pRibbonSpline = &spline;
   return m_pSpline->Build(spline, colour, width, height);
 }
 

@@ -85,11 +85,12 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   bool CreateDrawLine(float width, float height, const float* distances, int32_t count, uint32_t colour,
                       const CKD_SampledSpline& spline);
   // The ribbon (replacing any earlier one), added to the race world.
-  bool CreateDrawSpline(const CKD_SampledSpline& spline, uint32_t colour, float width, float height);
-  // The ribbon's centre sample (negative hides it).
+  bool CreateDrawSpline(const CKD_SampledSpline& spline, uint32_t colour, float width, float height) override;
+  // The ribbon's centre sample (negative hides it); Update sets it to the
+  // focused bike's sample every frame.
   void SetSplineFocus(int32_t sample);
   // The ribbon's colour (the time challenge colours it by pace).
-  void SetSplineColour(uint32_t colour);
+  void SetSplineColour(uint32_t colour) override;
   void SetSpeedTint(uint32_t colour) { SetSplineColour(colour); }
   ORV::CKD_DrawableLine* GetDrawLine() const { return m_pLine; }
   ORV::CKD_DrawableSpline* GetDrawSpline() const { return m_pSpline; }
@@ -120,6 +121,7 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   IKD_BikeGraphicsHooks* m_pHooks = &m_oRaceHooks;
   ORV::CKD_DrawableLine* m_pLine = nullptr;      // a reference
   ORV::CKD_DrawableSpline* m_pSpline = nullptr;  // a reference
+  const CKD_SampledSpline* m_pRibbonSpline = nullptr;  // the ribbon's line (the track's)
   SKD_DrawOrderList m_oOrder;
   int32_t m_iFocusVehicle = -1;
   bool m_bFullDetail = false;

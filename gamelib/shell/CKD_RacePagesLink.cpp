@@ -17,6 +17,7 @@
 #include "gamelib/online/screens/ZVOLBaseEndSessionResults.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRaceOnline.h"
+#include "gamelib/race/IKD_RaceGraphics.h"
 #include "gamelib/shell/CGDController.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/genericlib/EngineDelete.h"
@@ -54,6 +55,12 @@ const char* RacePagesTrackMap() {
   return s_map;
 }
 
+// The timed challenge's pace tint goes to the race's racing-line ribbon.
+void RacePagesTint(uint32_t colour) {
+  CAbsRace* race = g_poRacePagesRace ? g_poRacePagesRace->GetRace() : nullptr;
+  if (IKD_RaceGraphics* graphics = race ? race->GetRaceGraphics() : nullptr) graphics->SetSplineColour(colour);
+}
+
 CVOS_GameModel* RacePagesModel() {
   CGDController* controller = CGDController::GetInstance();
   return controller ? &controller->GetGameModel() : nullptr;
@@ -83,6 +90,7 @@ void CKD_RacePagesLink::Install(CAbsRace* race) {
   const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   KD_HudSetChallenge(CKD_HudContext::Get(), challengeRace ? challengeRace->GetChallenge() : nullptr, pages.gameMode,
                      db ? db->m_poGameConfig : nullptr);
+  CKD_HudContext::Get().speedTint.apply = &RacePagesTint;
   // The online pages (results, starting grid) hear the online race's own
   // manager: its standings and its peers' start.
   if (auto* online = dynamic_cast<CRaceOnline*>(race)) ZVOLBaseEndSessionResults::SetRaceManager(online->GetManager());
@@ -96,6 +104,7 @@ void CKD_RacePagesLink::Uninstall() {
   if (pages.race == g_poRacePagesRace) pages.race = nullptr;
   pages.files = nullptr;
   if (CKD_HudContext::Get().race == g_poRacePagesRace) CKD_HudContext::Get().race = nullptr;
+  if (CKD_HudContext::Get().speedTint.apply == &RacePagesTint) CKD_HudContext::Get().speedTint.apply = nullptr;
   GenericLib::EngineDestroy(g_poRacePagesRace);
   g_poRacePagesRace = nullptr;
 }

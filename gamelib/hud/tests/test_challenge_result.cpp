@@ -51,16 +51,18 @@ TEST_F(ChallengeResult, WonAndLostRunsShowTheirLookAndLeadWhereTheirButtonsSay) 
   const struct {
     const char* what;
     int32_t mode, medal;
+    int32_t reason;  // the race's end code, shown only when lost
     const char* resultKey;
     uint16_t resultColumn;
     bool won;
     const char* onConfirm;  // what the flow hears for confirm
     const char* onBack;     // and for back
   } cases[] = {
-      {"lost challenge", DB::CHALLENGE, -1, "CHALLENGE_RESULT", 0, false, "PCBTN_CONFIRM", "PCBTN_BACK"},
-      {"gold", DB::CHALLENGE, 2, "CHALLENGE_RESULT", 3, true, "EXIT_CHALLENGE", "RETRY_CHALL_DLG"},
-      {"lost lesson", DB::TUTORIAL, -1, "TUTORIAL_RESULTS", 1, false, "PCBTN_CONFIRM", "PCBTN_BACK"},
-      {"passed lesson", DB::TUTORIAL, 0, "CHALLENGE_RESULT", 1, true, "EXIT_CHALLENGE", "RETRY_CHALL_DLG"},
+      {"lost challenge", DB::CHALLENGE, -1, 0, "CHALLENGE_RESULT", 0, false, "PCBTN_CONFIRM", "PCBTN_BACK"},
+      {"fell", DB::CHALLENGE, -1, 3, "CHALLENGE_RESULT", 0, false, "PCBTN_CONFIRM", "PCBTN_BACK"},
+      {"gold", DB::CHALLENGE, 2, 0, "CHALLENGE_RESULT", 3, true, "EXIT_CHALLENGE", "RETRY_CHALL_DLG"},
+      {"lost lesson", DB::TUTORIAL, -1, 11, "TUTORIAL_RESULTS", 1, false, "PCBTN_CONFIRM", "PCBTN_BACK"},
+      {"passed lesson", DB::TUTORIAL, 0, 0, "CHALLENGE_RESULT", 1, true, "EXIT_CHALLENGE", "RETRY_CHALL_DLG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -68,6 +70,7 @@ TEST_F(ChallengeResult, WonAndLostRunsShowTheirLookAndLeadWhereTheirButtonsSay) 
     CDB_ChallengeRace* race = CDB_RaceMng::Instance()->GetChallengeRace();
     ASSERT_NE(race, nullptr);
     race->m_iLastMedal = c.medal;
+    race->m_iFailureReason = c.reason;
     for (int button : {CKD_ZInputMng::kOk, CKD_ZInputMng::kCancel}) {
       flow.raised.clear();
       const int id = Open("Menu\\ch_result_challenge.mwf");
@@ -81,7 +84,8 @@ TEST_F(ChallengeResult, WonAndLostRunsShowTheirLookAndLeadWhereTheirButtonsSay) 
       EXPECT_EQ(page->WinClip().IsActiveWish(), c.won);
       EXPECT_EQ(page->LoseClip().IsActiveWish(), !c.won);
       EXPECT_EQ(page->FailureText().IsVisibleWish(), !c.won);
-      EXPECT_TRUE(HasKey(page->FailureText(), c.won ? "EMPTY_STRING" : "CHALLENGE_FAILURE_REASONS", 0));
+      EXPECT_TRUE(HasKey(page->FailureText(), c.won ? "EMPTY_STRING" : "CHALLENGE_FAILURE_REASONS",
+                         c.won ? 0 : c.reason));
       if (c.mode == DB::TUTORIAL) {
         EXPECT_TRUE(HasKey(page->TitleText(), "TUTORIAL_RESULTS", 0));
       }

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/hud/CKD_ZOTelemetryScreen.h"
 #include "gamelib/hud/CVOS_ZVReplay.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZTransition.h"
 
@@ -112,6 +116,97 @@ TEST_F(ReplayPage, WithoutAReplayThePageOnlyQuits) {
   Step();
   Step();
   EXPECT_EQ(flow.Count("QUIT_REPLAY"), 1);
+}
+
+TEST_F(ReplayPage, TheFirstButtonShowsTheFollowedBikesLiveTelemetry) {
+  using Screen = CKD_ZOTelemetryScreen;
+  pageRace.replay = true;
+  auto* page = OpenReplay();
+  ASSERT_NE(page, nullptr);
+  Screen& screen = page->Telemetry();
+  ASSERT_NE(screen.GetPlacedObj(), nullptr);
+  EXPECT_FALSE(screen.IsActiveWish());
+  for (int box = 0; box < Screen::kBoxes; ++box) EXPECT_NE(screen.Text(box, 0).GetPlacedObj(), nullptr) << box;
+  EXPECT_NE(screen.SpeedUnit().GetPlacedObj(), nullptr);
+  EXPECT_TRUE(hudtest::HudFixture::HasKey(screen.Text(Screen::kEngine, 0), "EMPTY_STRING", 0));
+  // No bike to read: the button does nothing.
+  const SInputMessage button1{0, 27, 0, 0};
+  page->OnInput(&button1);
+  EXPECT_FALSE(screen.IsActiveWish());
+
+  CKD_Vehicle bike;
+  ASSERT_TRUE(bike.CreateComponents());
+  CKD_PhysicsComponent* p = bike.Physics();
+  p->m_State.m_fSpeed = 25.5f;
+  p->m_State.m_fLeanAngle = -0.5f;
+  p->m_Engine.m_fSpeed = 1000.0f;
+  p->m_Engine.m_fTorque = 80.0f;
+  p->m_fThrottle = 0.75f;
+  p->m_fFrontBrake = 0.2f;
+  p->Front().m_State.m_fCompression = 0.045f;
+  p->Rear().m_State.m_fCompression = -0.01f;
+  p->Front().m_State.m_fWear = 0.25f;
+  p->Front().m_State.m_fSkidGrip = 0.75f;
+  p->Front().m_State.m_fHeatGrip = 0.5f;
+  bike.GetPlayComponent()->m_pStats->m_fEngineDamage = 12.7f;
+  screen.SetVehicle(&bike);
+  // Inactive: nothing changes.
+  Step();
+  EXPECT_TRUE(hudtest::HudFixture::HasKey(screen.Text(Screen::kEngine, 0), "EMPTY_STRING", 0));
+  page->OnInput(&button1);
+  EXPECT_TRUE(screen.IsActiveWish());
+  const struct {
+    int8_t gear;
+    const char16_t* shown;
+  } gears[] = {{0, u"R"}, {1, u"N"}, {3, u"2"}};
+  for (const auto& g : gears) {
+    p->m_Engine.m_cGear = g.gear;
+    Step();
+    EXPECT_EQ(hudtest::HudFixture::Text(screen.Text(Screen::kEngine, 0)), g.shown) << int(g.gear);
+  }
+  const struct {
+    int box, text;
+    const char16_t* shown;
+  } values[] = {
+      {Screen::kEngine, 1, u"9549"},         // rpm
+      {Screen::kEngine, 2, u"108.8"},        // hp: torque x 0.00136 x rad/s
+      {Screen::kEngine, 3, u"80.0"},         // torque
+      {Screen::kDamage, 0, u"12"},           // engine damage
+      {Screen::kGeneral, 0, u"75"},          // throttle
+      {Screen::kGeneral, 1, u"20"},          // brake
+      {Screen::kGeneral, 2, u"28.6"},        // lean, either side
+      {Screen::kGeneral, 3, u"91"},          // km/h, whole
+      {Screen::kSuspension, 0, u"+4.5"},     // cm, signed
+      {Screen::kSuspension, 1, u"-1.0"},
+      {Screen::kFrontTyre, 0, u"75"},        // tyre left
+      {Screen::kFrontTyre, 1, u"25"},        // grip lost to skidding
+      {Screen::kFrontTyre, 2, u"50"},        // and to heat
+  };
+  for (const auto& v : values)
+    EXPECT_EQ(hudtest::HudFixture::Text(screen.Text(v.box, v.text)), v.shown) << v.box << "/" << v.text;
+  EXPECT_TRUE(hudtest::HudFixture::HasKey(screen.SpeedUnit(), "MEASURE_UNITS", 0));
+  // The button hides it again; the values then stay as they were.
+  page->OnInput(&button1);
+  EXPECT_FALSE(screen.IsActiveWish());
+  p->m_fThrottle = 0.0f;
+  Step();
+  EXPECT_EQ(hudtest::HudFixture::Text(screen.Text(Screen::kGeneral, 0)), u"75");
+  screen.SetVehicle(nullptr);
+}
+
+TEST(TelemetryScreen, DecimalsAndSignsFollowTheFormat) {
+  const struct {
+    float value;
+    bool sign;
+    int decimals;
+    const char16_t* shown;
+  } cases[] = {{1.25f, false, 1, u"1.2"}, {1.25f, true, 2, u"+1.25"}, {-3.0f, true, 1, u"-3.0"},
+               {7.6f, false, 0, u"8"},    {0.5f, false, 12, u"0.500000000"}, {2.0e12f, false, 1, u"0.0"}};
+  for (const auto& c : cases) {
+    CKD_ZTextEntry entry;
+    CKD_ZOTelemetryScreen::SetFloat(entry, c.value, c.sign, c.decimals);
+    EXPECT_EQ(std::u16string(entry.GetText()), c.shown) << c.value;
+  }
 }
 
 }  // namespace

@@ -80,7 +80,11 @@ bool CKD_ZVBoxTelemetrySelect::InitWindow(int initParameter) {
   m_uMode = ModeOf(KD_TakePageOpenText(), m_uMode);
   RefreshSlots();
   m_aoTexts[kTitle].SetId("BOX_TELEMETRY_SELECT_MENU", m_uMode);
-  return CVOS_ZView::InitWindow(initParameter);
+  const bool result = CVOS_ZView::InitWindow(initParameter);
+  // The rows show the slots read so far from the start, so no label waits
+  // for "REFRESH_VIEW" with nothing in it.
+  ShowSlots();
+  return result;
 }
 
 void CKD_ZVBoxTelemetrySelect::RefreshSlots() {

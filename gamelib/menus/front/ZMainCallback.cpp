@@ -6,6 +6,7 @@
 #include "gamelib/menus/exit/CKD_ZVExitQuickRaceLoading.h"
 #include "gamelib/menus/exit/CKD_ZVExitTimeAttackLoading.h"
 #include "gamelib/menus/exit/CKD_ZVExitWELoading.h"
+#include "gamelib/menus/extras/CVOS_ZVCredits.h"
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCards.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
@@ -137,7 +138,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\champ_stats.", &Make<CVOS_ZVTabRanking>, kCreates},
     {"Menu\\extra_card.", &Make<CVOS_ZVTabCards>, kCreates},
     {"Menu\\extra_cheat.", &Make<CVOS_ZVTabCheats>, kCreates},
-    {"Menu\\extra_credits.", nullptr, kNotYet},  // CVOS_ZVCredits
+    {"Menu\\extra_credits.", &Make<CVOS_ZVCredits>, kCreates},
     {"Menu\\extra_photo.", nullptr, kNotYet},  // CVOS_ZVTabGallery
     {"Menu\\menu_champ_go.", &Make<CVOS_ZVTabChampMenuGo>, kCreates},
     {"Menu\\menu_gara_go.", &Make<CVOS_ZVTabRaceMenuGo>, kCreates},

@@ -249,6 +249,7 @@ TEST_F(BoxPages, TheTelemetrySlotsWaitForTheFlowThenScrollAndAskByMode) {
     EXPECT_TRUE(HasKey(page->Text(Page::kTitle), "BOX_TELEMETRY_SELECT_MENU", c.mode));
     EXPECT_EQ(page->Text(Page::kFree).GetText(), std::u16string(u"40"));
     EXPECT_EQ(page->Text(Page::kCapacity).GetText(), std::u16string(u"40"));
+    EXPECT_TRUE(HasKey(page->Row(1).Current().Label(), "EMPTY_STRING", 1));
     // Inert until the flow's "REFRESH_VIEW": the arrows do nothing.
     Press(CKD_ZInputMng::kPovDown);
     EXPECT_EQ(page->GetCurrent(), 0);

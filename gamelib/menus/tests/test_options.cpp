@@ -17,11 +17,13 @@
 #include "gamelib/database/CDB_AwardMng.h"
 #include "gamelib/database/CDB_CheatList.h"
 #include "gamelib/database/CDB_Deck.h"
+#include "gamelib/database/CDB_CheatActionMng.h"
 #include "gamelib/database/CDB_LockableItem.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/menus/extras/CVOS_ZVCredits.h"
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCards.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
@@ -731,6 +733,80 @@ TEST_F(Extras, CheatsShowUnlockedFirstAndStoreOnlyOnConfirm) {
     EXPECT_EQ(confirm ? 1 : 0, page->RowSwitch(1).GetValue()) << confirm;
     EXPECT_FALSE(cheats->GetCheat(CDB_CheatList::DRIFT)->m_bActive);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The key and column a roll entry shows.
+std::pair<uint32_t, uint16_t> Shown(const CKD_ZTextEntry& e) { return {e.GetKey(), e.GetColumn()}; }
+std::pair<uint32_t, uint16_t> Key(const char* name, uint16_t column) { return {CKD_ZID(name).Get(), column}; }
+
+TEST_F(Extras, TheCreditsRollTheGroupsAndLinesOfTheirDictionaryForever) {
+  Player().LoadTextDictionary("Menu\\Text\\Credits.xml");
+  auto* page = OpenPage<CVOS_ZVCredits>("Menu\\extra_credits.mwf");
+  ASSERT_NE(nullptr, page);
+  // Four empty rows, each group's title, its lines (every column of
+  // each line key in turn), an empty row, and four empty rows at the end.
+  const auto empty = Key("EMPTY_STRING", 0);
+  const struct {
+    int row;
+    std::pair<uint32_t, uint16_t> title, line;
+  } rows[] = {
+      {0, empty, empty},
+      {3, empty, empty},
+      {4, Key("C_MAIN1", 0), empty},
+      {5, empty, Key("C_GROUP1_1", 0)},
+      {6, empty, Key("C_GROUP1_2", 0)},
+      {8, empty, Key("C_GROUP1_2", 2)},
+      {9, empty, Key("C_GROUP1_3", 0)},
+      {12, empty, empty},
+      {13, Key("C_MAIN2", 0), empty},
+      {14, empty, Key("C_GROUP2_1", 0)},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(Shown(page->TitleRow(r.row)), r.title) << r.row;
+    EXPECT_EQ(Shown(page->LineRow(r.row)), r.line) << r.row;
+  }
+  const int count = page->Titles().GetCount();
+  EXPECT_EQ(count, page->Lines().GetCount());
+  EXPECT_GT(count, 30);
+  // From the extras: back leaves, confirm is not offered; the cheat keys
+  // are listened for.
+  EXPECT_TRUE(page->PcButton(CVOS_ZView::kBack).IsActiveWish());
+  EXPECT_FALSE(page->PcButton(CVOS_ZView::kConfirm).IsActiveWish());
+  EXPECT_TRUE(CDB_CheatActionMng::GetInstance()->GetEnableMode());
+  // Laid out once the rows are placed; a row moves up a second.
+  ASSERT_TRUE(FramesUntil([&] { return page->IsLaidOut(); }));
+  ASSERT_NE(nullptr, page->LineRow(1).GetPlacedObj());
+  const float y1 = page->LineRow(1).GetPlacedObj()->GetMatrix().GetTranslation().y;
+  const float y0 = page->LineRow(0).GetPlacedObj()->GetMatrix().GetTranslation().y;
+  EXPECT_NEAR(32.0f, y1 - y0, 0.01f);
+  EXPECT_TRUE(FramesUntil([&] { return page->Titles().GetCurrent() == 1; }, 2.0f));
+  EXPECT_EQ(Shown(page->TitleRow(3)), Key("C_MAIN1", 0));
+  // The end of the roll completes a pass and the roll starts again.
+  ASSERT_TRUE(FramesUntil([&] { return page->GetPasses() == 1; }, static_cast<float>(count) + 2.0f));
+  EXPECT_TRUE(FramesUntil([&] { return page->Titles().GetCurrent() == 0; }, 2.0f));
+  // Any transition stops the cheat keys and goes to the flow.
+  page->GetFlashFile()->GetTransitionMng()->AddTransition("PCBTN_BACK", 40, nullptr);
+  Frame();
+  Frame();
+  EXPECT_FALSE(CDB_CheatActionMng::GetInstance()->GetEnableMode());
+  EXPECT_EQ(std::vector<std::string>{"PCBTN_BACK"}, m_flow.raised);
+}
+
+TEST_F(Extras, AtTheChampionshipsEndTheCreditsLeaveWithConfirmFromTheTop) {
+  m_front.mode = DB::CHAMPIONSHIP;
+  Player().LoadTextDictionary("Menu\\Text\\Credits.xml");
+  auto* page = OpenPage<CVOS_ZVCredits>("Menu\\extra_credits.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_FALSE(page->PcButton(CVOS_ZView::kBack).IsActiveWish());
+  EXPECT_TRUE(page->PcButton(CVOS_ZView::kConfirm).IsActiveWish());
+  EXPECT_EQ(0, page->Titles().GetCurrent());
+  page->OnHide();
+  EXPECT_TRUE(page->PcButton(CVOS_ZView::kConfirm).IsActiveWish());
+  m_front.mode = 9;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "gamelib/database/CDB_Challenge.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -52,6 +54,8 @@ struct RaceResult {
   int32_t state = 0;
   std::vector<SKD_RaceTimeRecord> records;
   std::vector<std::pair<int32_t, int32_t>> notes;
+  SKD_PlayerRaceRecord player;
+  float seconds = 0.0f;  // frames run
 };
 
 class RaceToTheFlag : public SampleData {
@@ -70,7 +74,8 @@ class RaceToTheFlag : public SampleData {
   // `opponents` computer riders, the player's entry made a computer rider
   // too unless human. Runs from the grid (each start trigger set when the
   // race waits for it) until the race is over or `seconds` of frames pass.
-  RaceResult Run(int opponents, int laps, bool human, float seconds) {
+  RaceResult Run(int opponents, int laps, bool human, float seconds,
+                 const std::function<void(SKD_RaceParameters*)>& tweak = nullptr) {
     RaceResult result;
     CDB_RaceMng* rm = m_db->m_poRaceMng;
     rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
@@ -87,6 +92,7 @@ class RaceToTheFlag : public SampleData {
     p->m_iLaps = laps;
     if (!human)
       for (int i = 0; i < p->m_iRiderCount; ++i) p->m_apoEntries[i]->m_uFlags = 0;
+    if (tweak) tweak(p);
     DestroyRace();
     SetCurrentRaceParameters(p);
     m_race = CreateRace(&m_input);
@@ -96,7 +102,8 @@ class RaceToTheFlag : public SampleData {
     RaceRecorder recorder;
     m_race->AddListener(&recorder);
     const int frames = static_cast<int>(seconds * 60.0f);
-    for (int f = 0; f < frames && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
+    int f = 0;
+    for (; f < frames && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
       m_race->SetAwaitedTrigger();
       // The human entry rides on the race's autopilot from the green light.
       if (human && m_race->GetRaceState() == CAbsRace::STATE_RACING &&
@@ -105,6 +112,8 @@ class RaceToTheFlag : public SampleData {
       m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     }
     m_race->RemoveListener(&recorder);
+    result.seconds = static_cast<float>(f) / 60.0f;
+    m_race->GetPlayerRaceRecord(&result.player);
     result.state = m_race->GetRaceState();
     for (int i = 0; i < m_race->GetVehicleCount(); ++i) result.records.push_back(*m_race->GetVData(i)->m_poTimes);
     result.notes = recorder.seen;
@@ -272,6 +281,131 @@ TEST_F(RaceToTheFlag, AGuidanceFileWithoutCheckPointsGivesNoSectors) {
   EXPECT_EQ(pm->GetSectorCount(), 0);
   CKD_SampledSpline& line = m_race->GetVehicleManager()->GetAIManager()->RacingSpline();
   for (int i = 0; i < line.GetNumSamples(); ++i) ASSERT_EQ(line.GetSample(i)->m_uCheckPoint, 255) << i;
+}
+
+// A challenge of the given checks (distances along the lap, kind, value)
+// over a quick race's set-up: the race lays its lines and measures the
+// human rider, who rides on the autopilot.
+struct ChallengeCheck {
+  float from, to, value;
+  int32_t kind;
+};
+
+void MakeChallenge(CDB_Challenge& c, const std::vector<ChallengeCheck>& checks, bool endWhenDone) {
+  CDB_Challenge::SSettings& s = c.m_oSettings;
+  s.m_iCheckpointCount = 0;
+  for (const ChallengeCheck& k : checks) {
+    CDB_Challenge::SCheckpoint& p = s.m_aoCheckpoints[s.m_iCheckpointCount++];
+    p.m_fFirst = k.from;
+    p.m_fSecond = k.to;
+    p.m_fValue = k.value;
+    p.m_iKind = k.kind;
+  }
+  s.CheckpointsPresent = s.m_iCheckpointCount > 0;
+  s.EndAtMissedCheckpoint = endWhenDone;
+  c.m_iEvaluation = CDB_Challenge::SPEED;
+}
+
+TEST(ChallengeChecksTest, TheFirstCheckChoosesHowTheLinesAreLaid) {
+  const struct {
+    std::vector<ChallengeCheck> checks;
+    int mode;
+  } cases[] = {
+      {{}, 0},
+      {{{100, 100, 50, CDB_Challenge::CP_SPEED}}, 1},                                     // a point
+      {{{100, 150, 50, CDB_Challenge::CP_SPEED}, {300, 301, 50, CDB_Challenge::CP_SPEED}}, 1},  // one short
+      {{{100, 150, 50, CDB_Challenge::CP_SPEED}, {300, 350, 50, CDB_Challenge::CP_SPEED}}, 2},
+      {{{100, 150, 1, CDB_Challenge::CP_WHEELIE}}, 3},
+      {{{100, 150, 2, CDB_Challenge::CP_BURNOUT}}, 3},
+      {{{100, 100, 20, CDB_Challenge::CP_FIXED_TIME}}, 4},
+      {{{100, 100, 20, CDB_Challenge::CP_EXTENDED_TIME}}, 4},
+      {{{100, 100, 0, CDB_Challenge::CP_DRAW_ONLY}}, 0},
+  };
+  for (const auto& k : cases) {
+    CDB_Challenge c;
+    MakeChallenge(c, k.checks, false);
+    EXPECT_EQ(CKD_PlayManager::ChooseCheckMode(&c), k.mode) << k.checks.size();
+  }
+  EXPECT_EQ(CKD_PlayManager::ChooseCheckMode(nullptr), 0);
+}
+
+TEST(ChallengeChecksTest, LinesTakeTheirIdsAlongTheLap) {
+  // A closed line of 100 samples a metre apart.
+  std::vector<CKD_SplineInfo> samples(100);
+  for (int i = 0; i < 100; ++i) samples[i].m_fDistanceToEnd = static_cast<float>(100 - i);
+  const struct {
+    const char* what;
+    std::vector<ChallengeCheck> checks;
+    int mode;
+    int lines;
+    std::vector<std::pair<int, int>> ids;  // sample, id
+  } cases[] = {
+      {"zones", {{20, 30, 50, 0}, {60, 70, 50, 0}}, 2, 4, {{0, 255}, {19, 255}, {20, 0}, {29, 0}, {30, 1}, {65, 2}, {99, 3}}},
+      {"points", {{20, 20, 50, 0}, {60, 60, 50, 0}}, 1, 2, {{0, 255}, {20, 0}, {59, 0}, {60, 1}, {99, 1}}},
+      // One point: the lap's start and the far half of the rest lie before it.
+      {"one point", {{40, 40, 50, 0}}, 1, 1, {{0, 1}, {39, 1}, {40, 0}, {69, 0}, {70, 1}, {99, 1}}},
+      // Lines out of order or past the lap are not laid.
+      {"past the lap", {{20, 20, 50, 0}, {500, 500, 50, 0}}, 1, 1, {{0, 1}, {20, 0}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    CKD_SampledSpline line;
+    ASSERT_TRUE(line.Assign(samples.data(), 100, 100.0f, true));
+    CDB_Challenge c;
+    MakeChallenge(c, k.checks, false);
+    EXPECT_EQ(CKD_PlayManager::ChooseCheckMode(&c), k.mode);
+    float lines[CKD_PlayManager::kMaxBoundaries];
+    EXPECT_EQ(CKD_PlayManager::LayChallengeLines(line, &c, k.mode, lines), k.lines);
+    for (const auto& [sample, id] : k.ids) EXPECT_EQ(line.GetSample(sample)->m_uCheckPoint, id) << sample;
+  }
+}
+
+TEST_F(RaceToTheFlag, AChallengeRunEndsAtItsGoalOrWithItsFailure) {
+  const struct {
+    const char* what;
+    std::vector<ChallengeCheck> checks;
+    int32_t result;       // the run's end code
+    int32_t finishState;  // what the challenge scores
+    int32_t passed;
+    int32_t noteCode;     // a notification the checks send (0 none)
+  } cases[] = {
+      {"two speed points reached", {{150, 150, 1, CDB_Challenge::CP_SPEED}, {400, 400, 1, CDB_Challenge::CP_SPEED}},
+       SKD_ChallengeRun::kCompleted, 5, 2, CAbsRace::NOTIFY_SPEED_CHECK},
+      {"a point too fast to reach", {{150, 150, 999, CDB_Challenge::CP_SPEED}}, SKD_ChallengeRun::kTooSlow, 11, 0, 0},
+      {"a speed zone left", {{150, 200, 1, CDB_Challenge::CP_SPEED}}, SKD_ChallengeRun::kCompleted, 5, 1,
+       CAbsRace::NOTIFY_ZONE_LEFT},
+      {"a wheelie zone without a wheelie", {{150, 250, 1.5f, CDB_Challenge::CP_WHEELIE}}, SKD_ChallengeRun::kMissedTrick,
+       4, 0, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDB_Challenge challenge;
+    MakeChallenge(challenge, k.checks, true);
+    const RaceResult r = Run(1, 3, true, 200.0f, [&](SKD_RaceParameters* p) {
+      p->m_uFlags = SKD_RaceParameters::CHALLENGE;
+      p->m_pExtraData = &challenge;
+    });
+    ASSERT_NE(m_race, nullptr);
+    const SKD_ChallengeRun& run = m_race->GetPlayManager()->GetChallengeRun();
+    EXPECT_EQ(run.m_iResult, k.result);
+    EXPECT_EQ(run.m_iPassed, k.passed);
+    // The run's end finishes the race long before three laps.
+    EXPECT_EQ(r.state, CAbsRace::STATE_FINISHED);
+    EXPECT_LT(r.seconds, 60.0f);
+    EXPECT_EQ(r.player.m_iFinishState, k.finishState);
+    EXPECT_EQ(r.player.m_iCheckpointsPassed, k.passed);
+    for (int c = 0; c < k.passed && k.checks[0].from == k.checks[0].to; ++c) {
+      EXPECT_GT(r.player.m_afCheckpointSpeeds[c], 1.0f) << c;
+    }
+    RaceRecorder notes;
+    notes.seen = r.notes;
+    if (k.noteCode) {
+      EXPECT_EQ(notes.Count(k.noteCode, 0), k.passed);
+    }
+    // No sector splits while the challenge lays the lines.
+    EXPECT_EQ(std::count_if(r.notes.begin(), r.notes.end(), [](const auto& n) { return n.first == CAbsRace::NOTIFY_SECTOR; }), 0);
+    DestroyRace();
+  }
 }
 
 }  // namespace

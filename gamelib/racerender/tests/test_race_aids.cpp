@@ -12,6 +12,7 @@
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/racerender/CKD_DrawableLine.h"
 #include "gamelib/racerender/CKD_DrawableSpline.h"
+#include "gamelib/racerender/CKD_GraphicsManager.h"
 #include "gamelib/vehicles/CKD_SampledSpline.h"
 #include "orv/Memory.h"
 #include "pl/gfx/device.h"
@@ -156,6 +157,24 @@ TEST_F(RaceAidsTest, SectorLinesSpanTheTrackAndStopBeyondItsEnd) {
     EXPECT_EQ(want, Draws()) << c.bars;
     line->Release();
   }
+}
+
+TEST_F(RaceAidsTest, TheRaceMakesTheRibbonAndTintsItThroughItsGraphics) {
+  CKD_GraphicsManager manager;
+  IKD_RaceGraphics& graphics = manager;
+  graphics.SetSplineColour(0xFF00FF40u);  // no ribbon yet: nothing to tint
+  ASSERT_TRUE(graphics.CreateDrawSpline(spline_, 0x80FFFFFFu, 2.0f, 0.1f));
+  ORV::CKD_DrawableSpline* ribbon = manager.GetDrawSpline();
+  ASSERT_NE(nullptr, ribbon);
+  EXPECT_EQ(0x80FFFFFFu, ribbon->GetColour());
+  graphics.SetSplineColour(0xC8FF2000u);
+  EXPECT_EQ(0xC8FF2000u, ribbon->GetColour());
+  // A frame without a focused bike on the line hides the ribbon.
+  ribbon->SetFocus(10);
+  EXPECT_FALSE(ribbon->IsRibbonHidden());
+  manager.SetFocusVehicle(-1);
+  manager.Update(0.016f, 0.016f, false);
+  EXPECT_TRUE(ribbon->IsRibbonHidden());
 }
 
 }  // namespace
