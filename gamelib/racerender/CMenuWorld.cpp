@@ -101,7 +101,10 @@ eWorldResult CMenuWorld::Update(float& time, float& elapsed) {
 eWorldResult CMenuWorld::Render(CRenderDevice* device, float& time, float& elapsed) {
   // The shadow-map section takes the environment's shadow settings once it
   // exists; until then the world draws without shadows.
-  if (device) device->SetClearColor(GColor(GetEnvironment().m_sSky.BackgroundColorViewport));
+  // A scene's environment gives the background its scenes clear to;
+  // without one the device keeps its colour.
+  if (device && !GetEnvironmentPath().empty())
+    device->SetClearColor(GColor(GetEnvironment().m_sSky.BackgroundColorViewport));
   return Base3dWorld::Render(device, time, elapsed);
 }
 
