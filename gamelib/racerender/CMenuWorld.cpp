@@ -1,5 +1,6 @@
 #include "gamelib/racerender/CMenuWorld.h"
 
+#include "engine/render/DX9DisplayBuffer.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
@@ -18,6 +19,10 @@ namespace {
 // The preview targets of the bike previews.
 constexpr int32_t kMenuPreviewTargetA = 5;
 constexpr int32_t kMenuPreviewTargetB = 6;
+// The scene colour, depth and depth colour the box scenes draw into.
+constexpr int32_t kMenuSceneColour = 1;
+constexpr int32_t kMenuSceneDepth = 3;
+constexpr int32_t kMenuSceneDepthColour = 4;
 }  // namespace
 
 CMenuWorld::CMenuWorld() {
@@ -96,7 +101,29 @@ eWorldResult CMenuWorld::Update(float& time, float& elapsed) {
 eWorldResult CMenuWorld::Render(CRenderDevice* device, float& time, float& elapsed) {
   // The shadow-map section takes the environment's shadow settings once it
   // exists; until then the world draws without shadows.
+  // A scene's environment gives the background its scenes clear to;
+  // without one the device keeps its colour.
+  if (device && !GetEnvironmentPath().empty())
+    device->SetClearColor(GColor(GetEnvironment().m_sSky.BackgroundColorViewport));
   return Base3dWorld::Render(device, time, elapsed);
+}
+
+int32_t CMenuWorld::ClearSceneTargets(CRenderDevice* device) {
+  RenderLib::RenderTargetInterface* targets = GetRenderTargets();
+  if (!device || !targets) return 1;
+  CRenderDeviceTargetContext context(device);
+  ITexture* colour[2] = {targets->GetTexture(kMenuSceneColour), targets->GetTexture(kMenuSceneDepthColour)};
+  auto* depth = dynamic_cast<IDepthStencil*>(targets->GetTexture(kMenuSceneDepth));
+  if (colour[0]) {
+    context.SetRenderTarget(colour, 1, depth, 0);
+    device->ClearRenderTarget(7, device->GetClearColor(), 1.0f, 0);
+  }
+  // The depth colour the mesh effects write beside the colour: far.
+  if (colour[1]) {
+    context.SetRenderTarget(&colour[1], 1, nullptr, 0);
+    device->ClearRenderTarget(7, GColor(255, 255, 255, 255), 1.0f, 0);
+  }
+  return 1;
 }
 
 bool CMenuWorld::SetupSunLight(const char* lightName) {

@@ -42,6 +42,11 @@ class CMenuWorld : public RenderLib::Base3dWorld {
   // The box's shadow range the update writes into the controller.
   static void WriteBoxShadowRange(RenderLib::SceneEnvSettings::SShadowParams& p);
 
+  // Clears the scene colour pair to the environment's background and the
+  // depth: the box scenes' pipelines call it first ("PreWholeRender"), as
+  // the race's does, so a scene never shows the last race's frame.
+  int32_t ClearSceneTargets(CRenderDevice* device);
+
  private:
   void ReleasePreview();
 

@@ -1,6 +1,7 @@
 #include "gamelib/racerender/RaceSceneHooks.h"
 
 #include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CMenuWorld.h"
 #include "orv/Hash.h"
 
 namespace RaceRender {
@@ -24,6 +25,7 @@ uint32_t Class_PostWholeRender::Id() {
 
 int32_t Class_PreWholeRender::Execute(ORV::CRenderDevice* device, ORV::CCamera*, float, float) {
   if (auto* world = dynamic_cast<ORV::CGameWorld*>(GetWorld())) world->ClearSceneTargets(device);
+  if (auto* world = dynamic_cast<ORV::CMenuWorld*>(GetWorld())) world->ClearSceneTargets(device);
   return 1;
 }
 

@@ -94,6 +94,7 @@ CKD_BoxManager::~CKD_BoxManager() {
   m_pWorldOps = nullptr;
   ReleasePaddockResources();
   ReleaseBoxResources();
+  ReleaseRiderWorld();
   m_oPodium.Release(Resources());
   m_oPodium.SetWorld(nullptr);
   if (m_pWorld) m_pWorld->Release();
@@ -196,6 +197,7 @@ void CKD_BoxManager::Release() {
   if (m_pCameras) m_pCameras->Unbind();
   ReleasePaddockResources();
   ReleaseBoxResources();
+  ReleaseRiderWorld();
   m_oPodium.Release(Resources());
   m_bPaddockReleasePending = m_bBoxReleasePending = false;
   m_oPodium.m_bReleaseRequested = false;

@@ -210,6 +210,9 @@ void CKD_BoxManager::UnloadPaddockShow() {
   if (m_iMode != MODE_PADDOCK) return;
   AttachSelectedBikeGraphics();
   m_bPlatformTurning = false;
+  // The faces' holder goes now (it is never drawn): the next scene fills
+  // one of its own before the deferred release below runs.
+  ReleaseRiderWorld();
   m_bPaddockReleasePending = true;
   WorldOps().ClearWorld(m_pWorld);
   // The selection goes back to the race's rider and his team, quietly.
@@ -231,7 +234,6 @@ void CKD_BoxManager::ReleasePaddockResources() {
   DropDummies(m_aPaddockDummies);
   for (ORV::CObject3d* o : m_apPreloaded) o->Release();
   m_apPreloaded.clear();
-  ReleaseRiderWorld();
   if (m_pRiderAnimator) {
     m_pRiderAnimator->Release();
     m_pRiderAnimator = nullptr;

@@ -110,6 +110,9 @@ void CKD_BoxManager::LoadStaff() {
 void CKD_BoxManager::UnloadBox() {
   if (m_iMode != MODE_BOX) return;
   AttachSelectedBikeGraphics();
+  // The faces' holder goes now (it is never drawn): the next scene fills
+  // one of its own before the deferred release below runs.
+  ReleaseRiderWorld();
   m_bBoxReleasePending = true;
   WorldOps().ClearWorld(m_pWorld);
   m_iMode = MODE_NONE;
@@ -128,7 +131,6 @@ void CKD_BoxManager::ReleaseBoxResources() {
   DropDummies(m_aBoxDummies);
   for (ORV::CObject3d* o : m_apPreloaded) o->Release();
   m_apPreloaded.clear();
-  ReleaseRiderWorld();
   if (m_pRiderAnimator) {
     m_pRiderAnimator->Release();
     m_pRiderAnimator = nullptr;

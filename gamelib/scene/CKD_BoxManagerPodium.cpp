@@ -45,7 +45,7 @@ void PodiumHand(ORV::CWorld* from, ORV::CWorld* to) {
 }
 
 void PodiumPlace(GCharacter3D::Character3D& character, ORV::CObject3d* spot) {
-  character.ShowAllNodes();
+  SceneLook::ShowCharacter(character);
   spot->UpdateWorldMatrixCache();
   character.SetTransform(spot->GetWorldMatrix());
 }

@@ -82,7 +82,7 @@ void CKD_BoxManager::BuildRider() {
   character.SetReferenceAnimator(m_pReferenceAnimator);
   const char* const names[] = {face.c_str(), body.c_str(), helmet.c_str(), visor.c_str()};
   if (!character.Load(names, 4, m_pRiderWorld, animator.c_str())) return;
-  character.ShowAllNodes();
+  SceneLook::ShowCharacter(character);
   if (paddock && m_aPaddockDummies[1].object) {
     const ORV::GMatrix& spot = m_aPaddockDummies[1].object->GetWorldMatrix();
     for (const std::string* n : {&face, &body, &helmet})

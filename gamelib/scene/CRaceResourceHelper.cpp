@@ -1,8 +1,10 @@
 #include "gamelib/scene/CRaceResourceHelper.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "engine/anim/AnimClassIds.h"
 #include "engine/anim/Animation.h"
@@ -542,11 +544,31 @@ void CRaceResourceHelper::PreloadUmbrellas() {
     }
     own->AddAnimation(animator->GetAnimation(0), 1.0f);
     own->SetAnimTime(0, 1.0f);
+    // Bones of an animated model (the girl's posing rig) are copied with
+    // the model once per copy, so that each copy moves a skeleton of its
+    // own rather than the loaded girl's.
+    std::vector<std::pair<const ORV::CObject3d*, ORV::CObject3d*>> rigs;
+    ORV::TString<char> name;
     for (unsigned t = 0; t < animator->GetTargetsNumber() && t < own->GetTargetsNumber(); ++t) {
       ORV::CObject3d* target = animator->GetTarget(t);
-      own->SetTarget(t, target == body ? bodyCopy : target == umbrella ? umbrellaCopy : target);
+      ORV::CObject3d* mapped = target == body ? bodyCopy : target == umbrella ? umbrellaCopy : target;
+      const ORV::CObject3d* root = target;
+      while (root && root->GetParent()) root = root->GetParent();
+      if (mapped == target && root && root != target && root->GetClassId() == ORV::ClassId::AnimatedLODModel3d) {
+        auto rig = std::find_if(rigs.begin(), rigs.end(), [root](const auto& r) { return r.first == root; });
+        if (rig == rigs.end()) {
+          ORV::CObject3d* copy = CloneAnimatedModel(root, &world->GetObjects3dManager());
+          if (copy) {
+            name.Format("%02drig@%s", clone, qualifier.c_str());
+            copy->SetName(name);
+          }
+          rig = rigs.insert(rigs.end(), {root, copy});
+        }
+        ORV::CObject3d* bone = rig->second ? FindObject3dInTreeByHash(rig->second, target->GetId().GetNameHash()) : nullptr;
+        if (bone) mapped = bone;
+      }
+      own->SetTarget(t, mapped);
     }
-    ORV::TString<char> name;
     name.Format("%02d%s", clone, bodyName.c_str());
     bodyCopy->SetName(name);
     ORV::CObjectId id;
@@ -670,6 +692,12 @@ ORV::CObject3d* CRaceResourceHelper::CreateInstance(ORV::CObject3d* model) {
     copy->Release();
     return nullptr;
   }
+  return copy;
+}
+
+ORV::CObject3d* CRaceResourceHelper::CloneAnimatedModel(const ORV::CObject3d* model, ORV::CObjects3dManager* objects) {
+  ORV::CObject3d* copy = CloneObjectTree(model, objects, nullptr);
+  if (copy && model->GetClassId() == ORV::ClassId::AnimatedLODModel3d) GiveOwnSkeleton(*model, *copy);
   return copy;
 }
 

@@ -160,6 +160,10 @@ class CRaceResourceHelper : public IKD_RiderResources {
   static bool GiveOwnSkeleton(const ORV::CObject3d& model, ORV::CObject3d& copy);
   static ORV::CObject3d* CloneObjectTree(const ORV::CObject3d* source, ORV::CObjects3dManager* objects,
                                          ORV::CObjects3dManager* flagged);
+  // A copy of an animated model's tree in the manager (held there): a
+  // skinned model gets a skeleton of its own copied bones. Null when the
+  // model's class cannot be made.
+  static ORV::CObject3d* CloneAnimatedModel(const ORV::CObject3d* model, ORV::CObjects3dManager* objects);
 
   static void FillVehicleNames(ModelDefinition::CVehicleNames& names, const CDB_Pilot& rider);
   static void FillRiderNames(ModelDefinition::CRiderNames& names, const CDB_Pilot& rider);

@@ -9,6 +9,7 @@
 #include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
+#include "gamelib/vehicles/Character3D.h"
 #include "orv/Hash.h"
 
 namespace SceneLook {
@@ -116,6 +117,11 @@ void ReplaceModelTextureByName(ORV::CObject3d* object, const char* oldName, cons
 
 void ShowObjectTree(ORV::CObject3d* root) {
   SceneLookWalkTree(root, [](ORV::CObject3d* n) { n->SetFlags(0, ~ORV::CObject3d::FLAG_HIDDEN); });
+}
+
+void ShowCharacter(const GCharacter3D::Character3D& character) {
+  for (unsigned i = 0; i < character.GetNodeCount(); ++i)
+    ShowObjectTree(character.GetNodeById(static_cast<int32_t>(i)));
 }
 
 void HideObjectTree(ORV::CObject3d* root) {

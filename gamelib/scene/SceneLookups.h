@@ -15,6 +15,9 @@ class CObjects3dManager;
 class CWorld;
 class ITexture;
 }  // namespace ORV
+namespace GCharacter3D {
+class Character3D;
+}
 
 namespace SceneLook {
 
@@ -35,6 +38,9 @@ void ReplaceModelTextureByName(ORV::CObject3d* object, const char* oldName, cons
 void ShowObjectTree(ORV::CObject3d* root);
 void HideObjectTree(ORV::CObject3d* root);
 void SetAllHidden(const ORV::CObjects3dManager& objects, bool hidden);
+// Every node of the figure with its parts (a scene file's objects load
+// hidden, children too).
+void ShowCharacter(const GCharacter3D::Character3D& character);
 
 // The name with the number in at least two digits, an underscore between
 // when asked: ("Suit", 7, no) Suit07, ("Box", 7, yes) Box_07, ("Box", 12,

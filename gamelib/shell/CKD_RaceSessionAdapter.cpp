@@ -8,6 +8,8 @@
 #include "gamelib/race/CKD_EngineRaceInput.h"
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/race/IKD_RaceWorld.h"
+#include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/shell/CKD_OnlineRaceLink.h"
 #include "gamelib/shell/CKD_RacePagesLink.h"
@@ -27,6 +29,29 @@ CKD_RaceSessionAdapter* CKD_RaceSessionAdapter::Instance() {
 }
 
 IObject* CKD_RaceSessionAdapter::GetCurrentRace() { return GetRace(); }
+
+namespace {
+
+RenderLib::Base3dWorld* RaceSessionDrawnWorld() {
+  CAbsRace* race = GetRace();
+  IKD_RaceWorld* world = race ? race->GetRaceWorld() : nullptr;
+  return world ? world->GetRenderWorld() : nullptr;
+}
+
+}  // namespace
+
+bool CKD_RaceSessionAdapter::HasGameWorld() { return RaceSessionDrawnWorld() != nullptr; }
+
+uint32_t CKD_RaceSessionAdapter::GetWorldFlags() {
+  const RenderLib::Base3dWorld* world = RaceSessionDrawnWorld();
+  return world ? world->GetEnabled() : 0u;
+}
+
+void CKD_RaceSessionAdapter::SetWorldFlags(uint32_t flags) {
+  // Through the world's own commands, as the flow's post-load step enables
+  // it: the render side sees the change at the synchronisation point.
+  if (RenderLib::Base3dWorld* world = RaceSessionDrawnWorld()) world->SetEnabledAll(static_cast<int32_t>(flags));
+}
 
 void CKD_RaceSessionAdapter::RaceFrame(float time, float frameTime) {
   CAbsRace* race = GetRace();

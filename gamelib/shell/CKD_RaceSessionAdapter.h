@@ -55,6 +55,11 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   // and the weather variant; a record still waiting is dropped, and without
   // a race kind nothing is left waiting.
   void SetCurrentRaceParameters(const void* trackRecord, int32_t weather) override;
+  // The race's drawn world and its enable flags (update and draw): the
+  // podium hides it while the menu world shows the podium in its place.
+  bool HasGameWorld() override;
+  uint32_t GetWorldFlags() override;
+  void SetWorldFlags(uint32_t flags) override;
 
   // The input the current race reads; null outside a race.
   IKD_RaceInput* GetInput() const { return m_poInput; }

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -442,6 +444,70 @@ TEST_F(RaceResourceHelperTest, UmbrellaSlotsEightPerModelAndNoneBeyondTheFourth)
       for (const char* n : names)
         EXPECT_NE(nullptr, helper.FindObject3dInManager(world->GetObjects3dManager(), ORV::Hash64(n), 0)) << n;
     }
+  }
+}
+
+// The sample girl's layout: body and umbrella, and the animator named
+// after the model posing the one-bone rig "posa@<model>", built by the
+// scene builder's reader.
+std::function<void(ORV::CWorld&)> RiggedUmbrellaFile(int model) {
+  return [model](ORV::CWorld& w) {
+    char text[640];
+    std::snprintf(text, sizeof text,
+                  "world generic U\nmesh dress box 0.4 0.5 0.2\nmesh canopy box 1 0.1 1\n"
+                  "object corpo@Umbrella%02d dress 0 -40 0\nobject ombrello@Umbrella%02d canopy 0 -40 0\n"
+                  "skinned posa@Umbrella%02d 0 -40 0\nbone anca@Umbrella%02d posa@Umbrella%02d 0 1 0\n"
+                  "animator Umbrella%02d posa@Umbrella%02d\nanimation wait posa@Umbrella%02d 4\n"
+                  "play Umbrella%02d wait\n",
+                  model, model, model, model, model, model, model, model, model);
+    ORV::TString<char> error;
+    ORV::CWorld* built = ORV::WorldText::Build(text, std::strlen(text), &error);
+    ASSERT_NE(nullptr, built) << error.c_str();
+    w.TransferResources(&built->GetObjects3dManager(), &built->GetAlphaObjects3dManager(), &built->GetMeshManager(),
+                        &built->GetMaterialManager(), &built->GetTextureManager(), &built->GetAnimationManager(),
+                        &built->GetAnimatorManager());
+    built->Release();
+  };
+}
+
+TEST_F(RaceResourceHelperTest, UmbrellaCopiesPoseRigsOfTheirOwn) {
+  for (int m = 1; m <= 4; ++m) {
+    char p[64];
+    std::snprintf(p, sizeof p, "Characters\\Umbrella\\Umbrella%02d.bin", m);
+    loader_.worlds[p] = RiggedUmbrellaFile(m);
+  }
+  CRaceResourceHelper::SetBikeGraphicsMaker(nullptr);
+  std::vector<CDB_Pilot> riders(3);
+  std::vector<CDB_Pilot*> list;
+  for (CDB_Pilot& r : riders) list.push_back(&r);
+  CRaceResourceHelper helper;
+  helper.SetLoader(&loader_);
+  helper.PreloadResources(list.data(), 3);
+  ORV::CWorld* world = helper.GetUmbrellaWorld();
+  ASSERT_NE(nullptr, world);
+  const ORV::CAnimator* first = helper.GetUmbrellaCharacters().at(0).GetAnimator();
+  ASSERT_NE(nullptr, first);
+  ASSERT_EQ(1u, first->GetTargetsNumber());
+  const ORV::CObject3d* bone = first->GetTarget(0);
+  // The two copies of the first model: each animator drives a bone of
+  // its own rig copy, named after the copy.
+  std::set<const ORV::CObject3d*> bones{bone};
+  for (const char* copy : {"01corpo@Umbrella01", "02corpo@Umbrella01"}) {
+    const ORV::CAnimator* own = nullptr;
+    for (unsigned i = 0; i < world->GetAnimatorManager().GetSize(); ++i) {
+      auto* a = static_cast<ORV::CAnimator*>(world->GetAnimatorManager().GetAt(i));
+      if (a->GetId().GetNameHash() == ORV::Hash64(copy)) own = a;
+    }
+    ASSERT_NE(nullptr, own) << copy;
+    ASSERT_EQ(1u, own->GetTargetsNumber()) << copy;
+    const ORV::CObject3d* target = own->GetTarget(0);
+    ASSERT_NE(nullptr, target) << copy;
+    EXPECT_EQ(bone->GetId().GetNameHash(), target->GetId().GetNameHash()) << copy;
+    EXPECT_TRUE(bones.insert(target).second) << copy << " shares a bone";
+    ASSERT_NE(nullptr, target->GetParent()) << copy;
+    EXPECT_EQ(ORV::ClassId::AnimatedLODModel3d, target->GetParent()->GetClassId()) << copy;
+    const std::string rig = std::string(copy).substr(0, 2) + "rig@Umbrella01";
+    EXPECT_EQ(ORV::Hash64(rig.c_str()), target->GetParent()->GetId().GetNameHash()) << copy;
   }
 }
 
