@@ -20,12 +20,16 @@
 #include "gamelib/shell/CKD_AppTransitionBehaviour.h"
 #include "libs/genericlib/KDNarrowText.h"
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
+#include "gamelib/shell/CKD_BackgroundVideoLink.h"
 #include "gamelib/shell/CKD_FrontServicesLink.h"
+#include "gamelib/shell/CKD_Menu2DLink.h"
+#include "gamelib/shell/CKD_VideoSystemLink.h"
 #include "gamelib/shell/CKD_OptionsServicesLink.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
 #include "gamelib/shell/CKD_ZVDialogPage.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
 #include "gamelib/shell/CKD_MenuScript.h"
+#include "gamelib/menus/front/CKD_ZOverlayPage.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
@@ -138,6 +142,7 @@ bool CQRB09App::Init(CEngine* engine) {
   }
 
   InitMenuSystem();
+  InitBackgroundVideo();
   m_bInitialised = true;
   m_poController = new CQRB09Flow();
   // The profile save carries the flow's settings object (volumes, controller
@@ -307,6 +312,7 @@ void CQRB09App::InitMenuSystem() {
   SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
   SetRaceViewFactory(&CreateRaceView);
   SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
+  SetOverlayViewFactory(&OnlineViews::MakeLoginWait);
   if (m_poEngine) {
     CKD_Layout_EnableDrawThreadsync::SetThreadManager(&m_poEngine->GetThreadManager());
     static CKD_RacePageEngineInput s_pageInput(nullptr);
@@ -351,11 +357,40 @@ void CQRB09App::LoadMenuActionMaps() {
   m_poMenuInput->OnEvent(nullptr, 0, 0);
 }
 
+void CQRB09App::InitBackgroundVideo() {
+  m_poVideoSystem = new CKD_VideoSystemLink(m_poEngine);
+  m_poPreviousVideoSystem = Shell::Neighbours().video;
+  Shell::Neighbours().video = m_poVideoSystem;
+  m_poMenu2D = new CKD_Menu2DLink(m_poEngine, Shell::Neighbours().menu2D);
+  m_poPreviousMenu2D = Shell::Neighbours().menu2D;
+  Shell::Neighbours().menu2D = m_poMenu2D;
+  m_poBackgroundVideo = new CKD_BackgroundVideoLink(&m_oBackground);
+  IKD_BackgroundVideo::SetInstance(m_poBackgroundVideo);
+}
+
+void CQRB09App::ReleaseBackgroundVideo() {
+  // The layers let their player go on the render side, through the engine,
+  // which still runs this module's jobs.
+  if (m_oBackground.IsActive()) m_oBackground.Suspend();
+  m_oBackground.m_oVideo.Release();
+  m_oBackground.m_poCurrentBackground = nullptr;
+  if (IKD_BackgroundVideo::Instance() == m_poBackgroundVideo) IKD_BackgroundVideo::SetInstance(nullptr);
+  delete m_poBackgroundVideo;
+  m_poBackgroundVideo = nullptr;
+  if (Shell::Neighbours().menu2D == m_poMenu2D) Shell::Neighbours().menu2D = m_poPreviousMenu2D;
+  delete m_poMenu2D;
+  m_poMenu2D = nullptr;
+  if (Shell::Neighbours().video == m_poVideoSystem) Shell::Neighbours().video = m_poPreviousVideoSystem;
+  delete m_poVideoSystem;
+  m_poVideoSystem = nullptr;
+}
+
 void CQRB09App::ConnectMenuSystem() {
   if (!m_poPlayer || !m_poController) return;
   m_poBehaviour = new CKD_AppTransitionBehaviour(m_poController);
   m_poPlayer->SetTransitionBehaviour(m_poBehaviour);
   m_poFrontServices = new CKD_FrontServicesLink(m_poEngine, m_poController);
+  m_poFrontServices->SetBackgroundVideo(m_poBackgroundVideo);
   m_poPreviousFrontServices = SetFrontServices(m_poFrontServices);
   CKD_OptionsServicesLink::Instance().SetInputManager(m_poEngine ? &m_poEngine->GetInputManager() : nullptr);
   SetOptionsServices(&CKD_OptionsServicesLink::Instance());
@@ -378,6 +413,7 @@ void CQRB09App::ReleaseMenuSystem() {
   SetDialogViewFactory(nullptr);
   SetRaceViewFactory(nullptr);
   SetOnlineViewFactory(nullptr);
+  SetOverlayViewFactory(nullptr);
   CKD_RacePageContext::Get().input = nullptr;
   CKD_Layout_EnableDrawThreadsync::SetThreadManager(nullptr);
   m_poPlayer->SetTransitionBehaviour(nullptr);
@@ -446,6 +482,7 @@ void CQRB09App::Frame(float frameTime) {
     frameTime = 0.0f;
   }
   m_fLastFrameTime = frameTime;
+  m_oBackground.Update(frameTime);
   // Window events first: the bridge is made on the first frame and moves
   // one event per synchronisation point. On one thread no synchronisation
   // point moves it: the window then keeps its own close.
@@ -573,6 +610,9 @@ void CQRB09App::Release() {
     online->ReleaseViewHelper();
     online->SetMenuPlayer(nullptr);
   }
+  // The background's page and movie go before the menu player and the
+  // states that set them up.
+  ReleaseBackgroundVideo();
   // The menu player goes before the flow its behaviour posts to, and
   // before the sound system its pages play on.
   ReleaseMenuSystem();

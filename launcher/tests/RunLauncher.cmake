@@ -218,6 +218,10 @@ if(MODE MATCHES "^menus")
     "Menu\\loading_champ_circuit.mwf 1 texts\n")
   endif()
   file(WRITE "${WORK}/script.txt"
+    "# The first logo movie plays behind the splash page: its picture, then\n"
+    "# Return skips it; the second logo and the intro play to their end.\n"
+    "Menu\\splash.mwf 10 png ${WORK}/splash.png\n"
+    "Menu\\splash.mwf 1 key RETURN\n"
     "# The start page: its picture once the way in from the loading page\n"
     "# (60 frames) is over, its texts, then Return.\n"
     "Menu\\start_page_pc.mwf 90 png ${WORK}/start.png\n"
@@ -362,7 +366,7 @@ else()
          CompleteLoading UnloadBoxRiders Race EndLoadingRace GameLoaded StartingGrid Game)
   endif()
   if(MODE MATCHES "^menus")
-    list(APPEND states ZSLegals ZSTavrigo EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
+    list(APPEND states ZSLegals ZSTavrigo ZSQuorvanti EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
          ZEndLoading TestRaceEnd ZStartView ResetAllAndLoad InitSlots UninitSlots ApplyDashboardGameSettings
          EndStartup ZLoadingViewAfterStart AutoWarningEnd EndLoadingToMainPage ZMainPage ZOptions
          CamAnimBackToMainMenu ZMainPage ZSinglePlayer
@@ -409,7 +413,8 @@ else()
     message(FATAL_ERROR "the menu world behind the pit box is missing from the log")
   endif()
   if(MODE MATCHES "^menus")
-    foreach(line "menu script: key RETURN on Menu.start_page_pc.mwf" "menu script: text [^:]*: Press START"
+    foreach(line "menu script: key RETURN on Menu.splash.mwf" "menu script: key RETURN on Menu.start_page_pc.mwf"
+            "menu script: text [^:]*: Press START"
             "menu script: text [^:]*: QRB 09"
             "menu script: text TXT_message: This game saves your progress automatically"
             "menu script: text TXT_BUTTON: OK" "menu script: key RETURN on Menu.dialog_1btn.mwf"
@@ -449,6 +454,27 @@ else()
     endif()
   endif()
   if(MODE STREQUAL "menus")
+    # The logo movie behind the splash page, fitted as a 16:9 movie to the
+    # 4:3 back buffer: black bars above and below, its first colour bar
+    # (white) and its fourth (green) where the page draws nothing.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/splash.png" 512,40 64,200 448,200
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the splash page's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "512,40 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 30 OR CMAKE_MATCH_2 GREATER 30
+       OR CMAKE_MATCH_3 GREATER 30)
+      message(FATAL_ERROR "the movie is not fitted between bars")
+    endif()
+    if(NOT probe MATCHES "64,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 200 OR CMAKE_MATCH_2 LESS 200
+       OR CMAKE_MATCH_3 LESS 200)
+      message(FATAL_ERROR "the movie's white bar is not drawn")
+    endif()
+    if(NOT probe MATCHES "448,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 70 OR CMAKE_MATCH_2 LESS 180
+       OR CMAKE_MATCH_3 GREATER 70)
+      message(FATAL_ERROR "the movie's green bar is not drawn")
+    endif()
     # The page's colours as its source fixes them, on the default 1024 x 768
     # back buffer (the 4:3 menu screen): the dark left edge of the
     # background, the start button's plate (or its focused highlight), and
