@@ -35,6 +35,10 @@
 #                 same folder loads the save on its way to the main menu
 #                 and quits, the save unchanged; the race is drawn in its
 #                 own world with the grid scene
+#   MODE=attract  the start page left idle (its limit shortened to five
+#                 seconds by the script) posts the attract demo: the demo
+#                 race loads and runs with its riders moving, and the run
+#                 quits from the race
 #   MODE=nodata   the program copied without its data archive: the player is
 #                 told that Data.mix is missing, no game flow starts, code 1
 #   MODE=corrupt  a damaged save in the settings folder: after the start page
@@ -185,6 +189,17 @@ if(MODE STREQUAL "corrupt")
     "Menu\\main_menu.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
+if(MODE STREQUAL "attract")
+  set(frames 2000000)
+  file(WRITE "${WORK}/script.txt"
+    "- 0 deadline 300\n"
+    "# No key on the start page: five idle seconds start the demo race.\n"
+    "Menu\\start_page_pc.mwf 2 idle 5\n"
+    "state:Game 30 race\n"
+    "state:Game 300 race\n"
+    "state:Game 2 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+endif()
 if(MODE MATCHES "^menus")
   # The script ends the run; the frame limit is only a guard.
   set(frames 2000000)
@@ -261,7 +276,7 @@ endif()
 # Software rendering on a loaded machine is slow; the menu runs visit the
 # options on their way, the race runs a lap.
 set(timeout 200)
-if(MODE MATCHES "^menus")
+if(MODE MATCHES "^menus" OR MODE STREQUAL "attract")
   set(timeout 330)
 elseif(MODE STREQUAL "race")
   # The second start's 200 s added, within the test's own limit.
@@ -375,6 +390,9 @@ else()
       list(REMOVE_ITEM states CamAnimToQuickrace ZQuickrace StopMusic CreateQuickRace)
     endif()
   endif()
+  if(MODE STREQUAL "attract")
+    list(APPEND states ZStartView StopMusic CreateQuickRace LoadingStart Race GameLoaded Game)
+  endif()
   if(MODE STREQUAL "corrupt")
     list(APPEND states ZStartView SettingsStart SettingsCorrupted SettingsFailedEnd EndStartup ZMainPage)
   endif()
@@ -407,6 +425,15 @@ else()
     if(NOT probe MATCHES "100,250 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_1 GREATER 40
        OR CMAKE_MATCH_3 LESS 55 OR CMAKE_MATCH_3 GREATER 85)
       message(FATAL_ERROR "the question's panel is not drawn")  # 30,40,70
+    endif()
+  endif()
+  if(MODE STREQUAL "attract")
+    if(NOT err MATCHES "menu script: idle limit 5")
+      message(FATAL_ERROR "the script did not shorten the start page's idle limit")
+    endif()
+    # The demo's riders move: some bike is metres away from its grid place.
+    if(NOT err MATCHES "menu script: race bike [0-9]+: [1-9][0-9]+\\.[0-9] m from its grid place")
+      message(FATAL_ERROR "the attract demo's riders do not move")
     endif()
   endif()
   if(MODE MATCHES "^menus" AND NOT err MATCHES "qrb2009: menu world 0x92D81390 behind the pit box")
