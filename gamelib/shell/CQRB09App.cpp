@@ -494,9 +494,13 @@ void CQRB09App::Frame(float frameTime) {
     }
   }
   if (CKD_WindowAppBridge* bridge = m_poBridge.load()) OnWindowEvent(bridge->GetCurrentEvent());
-  // The menus: input, every movie's frame and its transitions.
+  // The menus: input, every movie's frame and its transitions. A stalled
+  // frame (a long loading on a loaded machine) reaches them as one short
+  // step: the pages' clocks (the start page's two idle minutes before the
+  // attract demo, the legal notice's five seconds) count time they were
+  // shown, not a stall they never drew through.
   LoadMenuActionMaps();
-  if (m_poPlayer) m_poPlayer->Frame(frameTime);
+  if (m_poPlayer) m_poPlayer->Frame(frameTime < kMaxMenuStep ? frameTime : kMaxMenuStep);
   if (m_poBehaviour) m_poBehaviour->PostDeferred();
   // Online play before the flow, so that an error it raises is taken in
   // this frame.

@@ -49,6 +49,8 @@ class CQRB09App : public IKD_GameApp {
   // The run-to-rest loop's bound: a cycle of states posting on entry ends
   // the frame after this many steps.
   static constexpr int kMaxStepsPerFrame = 256;
+  // The longest step the menus take in one frame, in seconds.
+  static constexpr float kMaxMenuStep = 0.25f;
 
   CQRB09App();
   ~CQRB09App() override;
