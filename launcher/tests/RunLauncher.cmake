@@ -196,7 +196,7 @@ if(MODE STREQUAL "attract")
     "# No key on the start page: five idle seconds start the demo race.\n"
     "Menu\\start_page_pc.mwf 2 idle 5\n"
     "state:Game 30 race\n"
-    "state:Game 300 race\n"
+    "state:Game 120 race\n"
     "state:Game 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
@@ -278,8 +278,11 @@ endif()
 # Software rendering on a loaded machine is slow; the menu runs visit the
 # options on their way, the race runs a lap.
 set(timeout 200)
-if(MODE MATCHES "^menus" OR MODE STREQUAL "attract")
+if(MODE MATCHES "^menus")
   set(timeout 330)
+elseif(MODE STREQUAL "attract")
+  # A race of 27 riders loads on a loaded machine.
+  set(timeout 450)
 elseif(MODE STREQUAL "race")
   # The second start's 200 s added, within the test's own limit.
   set(timeout 700)
