@@ -1,21 +1,27 @@
 // CKD_Menu2DLink: the menu 2D manager as the background's movie layer sees
-// it. The menus keep no display buffer of their own, so movies play into
-// the render device's first display buffer: the engine draws the playing
-// videos right after it clears that buffer, under every world, so a movie
-// shows behind the menu pages. The display list and the picture drawing
-// are not the menus' yet and go on to the set this link was put over.
+// it. Movies play into the menu layer's current colour target: the engine
+// draws the playing videos at the start of the frame, before every world,
+// and the menu layer draws its pages over that target and copies it to the
+// screen, so a movie shows behind the menu pages (and a race's view, drawn
+// into the same target later in the frame, covers it). Without a target of
+// the menus' own the movie goes to the render device's first display
+// buffer. The display list and the picture drawing are not the menus' yet
+// and go on to the set this link was put over.
 #pragma once
 
 #include "gamelib/shell/IKD_Menu2D.h"
 
 namespace ORV {
 class CEngine;
-}
+class ITexture;
+}  // namespace ORV
+class CKD_Z2dManager;
 
 class CKD_Menu2DLink : public IKD_Menu2D {
  public:
   // `rest` answers everything but the movie target and the screen size.
-  CKD_Menu2DLink(ORV::CEngine* engine, IKD_Menu2D* rest) : m_poEngine(engine), m_poRest(rest) {}
+  CKD_Menu2DLink(ORV::CEngine* engine, CKD_Z2dManager* menus, IKD_Menu2D* rest)
+      : m_poEngine(engine), m_poMenus(menus), m_poRest(rest) {}
 
   void* GetMovieTarget() override;
   bool GetBackBufferSize(uint32_t* width, uint32_t* height) override;
@@ -32,6 +38,9 @@ class CKD_Menu2DLink : public IKD_Menu2D {
   void SetAntialias(bool on) override { m_poRest->SetAntialias(on); }
 
  private:
+  ORV::ITexture* Target() const;
+
   ORV::CEngine* m_poEngine;
+  CKD_Z2dManager* m_poMenus;
   IKD_Menu2D* m_poRest;
 };
