@@ -127,6 +127,10 @@ bool CKD_BackgroundFMV::HasFinished() {
   return m_poPlayer && m_bStarted && m_poPlayer->GetStatus() == IKD_VideoPlayer::eStatus_Stopped;
 }
 
+bool CKD_BackgroundFMV::IsRunning() {
+  return m_poPlayer && m_bStarted && m_poPlayer->GetStatus() != IKD_VideoPlayer::eStatus_Stopped;
+}
+
 void CKD_BackgroundFMV::Release() {
   if (m_bAllocated) {
     CFMVResourceHelper::ReleaseOnRenderSide(m_poPlayer);

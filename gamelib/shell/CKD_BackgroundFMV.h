@@ -36,6 +36,9 @@ class CKD_BackgroundFMV {
   void Resume();
   // Stopped after it was played.
   bool HasFinished();
+  // Opened and played, and neither stopped nor at its end (a paused movie
+  // still runs).
+  bool IsRunning();
   void Release();
 
   bool IsAllocated() const { return m_bAllocated; }

@@ -1,5 +1,6 @@
 #include "gamelib/shell/CKD_FrontServicesLink.h"
 
+#include "engine/render/RenderDevice.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
 #include "gamelib/files/saves/Profiles.h"
@@ -44,6 +45,13 @@ void CKD_FrontServicesLink::TakeMenuPad(int32_t pad) {
 int32_t CKD_FrontServicesLink::GetGameMode() {
   IKD_GameDatabase* database = Shell::Neighbours().database;
   return database ? database->GetGameMode() : 0;
+}
+
+void CKD_FrontServicesLink::SetMusicSelection(int32_t selection) { Shell::Neighbours().sound->MusicMutex(selection); }
+
+void CKD_FrontServicesLink::ClearScreenToBlack() {
+  if (ORV::CRenderDevice* device = m_poEngine ? m_poEngine->GetRenderDevice() : nullptr)
+    device->SetClearColor(ORV::GColor(0u));
 }
 
 bool CKD_FrontServicesLink::IsApplicationThread() { return pl::CurrentThreadId() == m_uApplicationThread; }

@@ -26,11 +26,15 @@ class CKD_FrontServicesLink : public IKD_FrontServices {
   bool RequestQuit() override;
   void TakeMenuPad(int32_t pad) override;
   int32_t GetGameMode() override;
+  void SetMusicSelection(int32_t selection) override;
+  void ClearScreenToBlack() override;
   void SetLoadingScreenFlag(bool on) override { m_bLoadingScreen = on; }
   void AddLoadingScreen(int32_t delta) override { m_iLoadingScreens += delta; }
   bool IsApplicationThread() override;
   void SetQuitEnabled(bool enabled) override;
   bool HasQaMarker() override;
+  IKD_FrontVideo* GetBackgroundVideo() override { return m_poVideo; }
+  void SetBackgroundVideo(IKD_FrontVideo* video) { m_poVideo = video; }
 
   bool IsLoadingScreenUp() const { return m_bLoadingScreen; }
   int32_t GetLoadingScreenCount() const { return m_iLoadingScreens; }
@@ -39,6 +43,7 @@ class CKD_FrontServicesLink : public IKD_FrontServices {
   ORV::CEngine* m_poEngine;
   CGDController* m_poController;
   uint32_t m_uApplicationThread;
+  IKD_FrontVideo* m_poVideo = nullptr;
   std::atomic<bool> m_bLoadingScreen{false};
   std::atomic<int32_t> m_iLoadingScreens{0};
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/render/RenderDevice.h"
+#include "gamelib/menus/front/CVOS_ZVStartView.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -128,6 +129,14 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       char* percentEnd = nullptr;
       const long n = ok ? std::strtol(percent.c_str(), &percentEnd, 10) : 0;
       ok = ok && percentEnd && !*percentEnd && n >= 1 && n <= 100;
+      step.holdFrames = static_cast<int>(n);
+    } else if (kind == "idle") {
+      step.kind = kIdle;
+      std::string seconds;
+      ok = ok && static_cast<bool>(words >> seconds);
+      char* secondsEnd = nullptr;
+      const long n = ok ? std::strtol(seconds.c_str(), &secondsEnd, 10) : 0;
+      ok = ok && secondsEnd && !*secondsEnd && n >= 1 && n <= static_cast<long>(CVOS_ZVStartView::kIdleLimit);
       step.holdFrames = static_cast<int>(n);
     } else if (kind == "deadline") {
       step.kind = kDeadline;
@@ -376,6 +385,10 @@ bool CKD_MenuScript::Frame() {
       SayScript(set ? what.c_str() : ("cannot set " + what + " (no quick race)").c_str(), std::to_string(value));
       return false;
     }
+    case kIdle:
+      CVOS_ZVStartView::SetIdleLimit(static_cast<float>(step.holdFrames));
+      SayScript("idle limit", std::to_string(step.holdFrames));
+      return false;
     case kPng:
       m_strPngFile = step.argument;
       m_bPngPending.store(true);

@@ -16,6 +16,9 @@
 //   <page> <frames> opponents <n> set the quick race's computer riders
 //                                 (0 to 26) for the races to come, as its
 //                                 set-up keeps them (a short test race)
+//   <page> <frames> idle <s>      the start page posts the attract demo
+//                                 after s seconds without input (1 to
+//                                 120), once
 //   <page> <frames> distance <p>  set the quick race's distance, in per
 //                                 cent of the track's full race (1 to 100)
 //   <page> <frames> click <button>  press the page's button of that name
@@ -64,7 +67,7 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance, kAutopilot };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance, kAutopilot, kIdle };
   static constexpr int kMaxOpponents = 26;
   static constexpr int kMaxDeadlineSeconds = 3600;
   static constexpr char kOptionalMark = '?';
@@ -84,7 +87,8 @@ class CKD_MenuScript {
     eKind kind = kKey;
     std::string argument;
     int holdFrames = 0;  // hold: the frames the key stays down; opponents: the count;
-                         // deadline: the seconds; distance: the per cent
+                         // deadline: the seconds; distance: the per cent;
+                         // idle: the seconds
     bool optional = false;
   };
 

@@ -21,12 +21,16 @@
 #include "gamelib/shell/CKD_AppTransitionBehaviour.h"
 #include "libs/genericlib/KDNarrowText.h"
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
+#include "gamelib/shell/CKD_BackgroundVideoLink.h"
 #include "gamelib/shell/CKD_FrontServicesLink.h"
+#include "gamelib/shell/CKD_Menu2DLink.h"
+#include "gamelib/shell/CKD_VideoSystemLink.h"
 #include "gamelib/shell/CKD_OptionsServicesLink.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
 #include "gamelib/shell/CKD_ZVDialogPage.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
 #include "gamelib/shell/CKD_MenuScript.h"
+#include "gamelib/menus/front/CKD_ZOverlayPage.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
@@ -170,6 +174,7 @@ bool CQRB09App::Init(CEngine* engine) {
 
   Step("menu system");
   InitMenuSystem();
+  InitBackgroundVideo();
   m_bInitialised = true;
   Step("controller");
   m_poController = new CQRB09Flow();
@@ -419,11 +424,40 @@ void CQRB09App::LoadMenuActionMaps() {
   m_poMenuInput->OnEvent(nullptr, 0, 0);
 }
 
+void CQRB09App::InitBackgroundVideo() {
+  m_poVideoSystem = new CKD_VideoSystemLink(m_poEngine);
+  m_poPreviousVideoSystem = Shell::Neighbours().video;
+  Shell::Neighbours().video = m_poVideoSystem;
+  m_poMenu2D = new CKD_Menu2DLink(m_poEngine, m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr, Shell::Neighbours().menu2D);
+  m_poPreviousMenu2D = Shell::Neighbours().menu2D;
+  Shell::Neighbours().menu2D = m_poMenu2D;
+  m_poBackgroundVideo = new CKD_BackgroundVideoLink(&m_oBackground);
+  IKD_BackgroundVideo::SetInstance(m_poBackgroundVideo);
+}
+
+void CQRB09App::ReleaseBackgroundVideo() {
+  // The layers let their player go on the render side, through the engine,
+  // which still runs this module's jobs.
+  if (m_oBackground.IsActive()) m_oBackground.Suspend();
+  m_oBackground.m_oVideo.Release();
+  m_oBackground.m_poCurrentBackground = nullptr;
+  if (IKD_BackgroundVideo::Instance() == m_poBackgroundVideo) IKD_BackgroundVideo::SetInstance(nullptr);
+  delete m_poBackgroundVideo;
+  m_poBackgroundVideo = nullptr;
+  if (Shell::Neighbours().menu2D == m_poMenu2D) Shell::Neighbours().menu2D = m_poPreviousMenu2D;
+  delete m_poMenu2D;
+  m_poMenu2D = nullptr;
+  if (Shell::Neighbours().video == m_poVideoSystem) Shell::Neighbours().video = m_poPreviousVideoSystem;
+  delete m_poVideoSystem;
+  m_poVideoSystem = nullptr;
+}
+
 void CQRB09App::ConnectMenuSystem() {
   if (!m_poPlayer || !m_poController) return;
   m_poBehaviour = new CKD_AppTransitionBehaviour(m_poController);
   m_poPlayer->SetTransitionBehaviour(m_poBehaviour);
   m_poFrontServices = new CKD_FrontServicesLink(m_poEngine, m_poController);
+  m_poFrontServices->SetBackgroundVideo(m_poBackgroundVideo);
   m_poPreviousFrontServices = SetFrontServices(m_poFrontServices);
   CKD_OptionsServicesLink::Instance().SetInputManager(m_poEngine ? &m_poEngine->GetInputManager() : nullptr);
   SetOptionsServices(&CKD_OptionsServicesLink::Instance());
@@ -516,6 +550,7 @@ void CQRB09App::Frame(float frameTime) {
     frameTime = 0.0f;
   }
   m_fLastFrameTime = frameTime;
+  m_oBackground.Update(frameTime);
   // Window events first: the bridge is made on the first frame and moves
   // one event per synchronisation point. On one thread no synchronisation
   // point moves it: the window then keeps its own close.
@@ -527,9 +562,13 @@ void CQRB09App::Frame(float frameTime) {
     }
   }
   if (CKD_WindowAppBridge* bridge = m_poBridge.load()) OnWindowEvent(bridge->GetCurrentEvent());
-  // The menus: input, every movie's frame and its transitions.
+  // The menus: input, every movie's frame and its transitions. A stalled
+  // frame (a long loading on a loaded machine) reaches them as one short
+  // step: the pages' clocks (the start page's two idle minutes before the
+  // attract demo, the legal notice's five seconds) count time they were
+  // shown, not a stall they never drew through.
   LoadMenuActionMaps();
-  if (m_poPlayer) m_poPlayer->Frame(frameTime);
+  if (m_poPlayer) m_poPlayer->Frame(frameTime < kMaxMenuStep ? frameTime : kMaxMenuStep);
   if (m_poBehaviour) m_poBehaviour->PostDeferred();
   // Online play before the flow, so that an error it raises is taken in
   // this frame.
@@ -651,6 +690,9 @@ void CQRB09App::Release() {
     online->ReleaseViewHelper();
     online->SetMenuPlayer(nullptr);
   }
+  // The background's page and movie go before the menu player and the
+  // states that set them up.
+  ReleaseBackgroundVideo();
   // The menu player goes before the flow its behaviour posts to, and
   // before the sound system its pages play on.
   Step("menu system");

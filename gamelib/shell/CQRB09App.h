@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gamelib/shell/CGDController.h"
+#include "gamelib/shell/CKD_BackgroundMng.h"
 #include "gamelib/shell/CKD_FrameCountdown.h"
 #include "gamelib/shell/CKD_MenuScreensLink.h"
 #include "gamelib/shell/CKD_SystemCursor.h"
@@ -21,6 +22,11 @@
 class CVOSSettings;
 class CDB_QRBDatabase;
 class CKD_AppTransitionBehaviour;
+class CKD_BackgroundVideoLink;
+class CKD_Menu2DLink;
+class CKD_VideoSystemLink;
+class IKD_Menu2D;
+class IKD_VideoSystem;
 class CKD_FrontServicesLink;
 class CKD_MenuPlayerLink;
 class CKD_MenuScript;
@@ -53,6 +59,8 @@ class CQRB09App : public IKD_GameApp {
   // The run-to-rest loop's bound: a cycle of states posting on entry ends
   // the frame after this many steps.
   static constexpr int kMaxStepsPerFrame = 256;
+  // The longest step the menus take in one frame, in seconds.
+  static constexpr float kMaxMenuStep = 0.25f;
 
   CQRB09App();
   ~CQRB09App() override;
@@ -125,7 +133,8 @@ class CQRB09App : public IKD_GameApp {
   void SetGameRunning() override { m_bGameRunning = true; }
   void SetLoadingByte(bool loading) override { m_bLoading = loading; }
   void RefreshMenuPads() override {}
-  CKD_BackgroundMng* GetBackgroundMng() override { return nullptr; }
+  // The menu background, from Init to Release.
+  CKD_BackgroundMng* GetBackgroundMng() override { return m_bInitialised ? &m_oBackground : nullptr; }
   // The loading screen: the page loads and the menu player switches to
   // render-only mode, and back; the player posts the mode events
   // ("ZMODE_ONLYRNDR", "ZMODE_NORMAL") once the display has switched.
@@ -149,6 +158,10 @@ class CQRB09App : public IKD_GameApp {
   void InitMenuSystem();
   void ConnectMenuSystem();
   void ReleaseMenuSystem();
+  // The background's movies on the engine's video players, drawn behind
+  // the menus; given back in Release.
+  void InitBackgroundVideo();
+  void ReleaseBackgroundVideo();
   void UnloadLoadingPages();
   // The engine's frame id; the tick count without an engine.
   uint32_t FrameId() const;
@@ -182,6 +195,12 @@ class CQRB09App : public IKD_GameApp {
   CKD_FrontServicesLink* m_poFrontServices = nullptr;
   IKD_FrontServices* m_poPreviousFrontServices = nullptr;
   CKD_MenuScript* m_poMenuScript = nullptr;
+  CKD_BackgroundMng m_oBackground;
+  CKD_VideoSystemLink* m_poVideoSystem = nullptr;
+  IKD_VideoSystem* m_poPreviousVideoSystem = nullptr;
+  CKD_Menu2DLink* m_poMenu2D = nullptr;
+  IKD_Menu2D* m_poPreviousMenu2D = nullptr;
+  CKD_BackgroundVideoLink* m_poBackgroundVideo = nullptr;
   int32_t m_aiLoadingPages[4] = {0, 0, 0, 0};
   CKD_FrameCountdown m_oLoadingUnload;
   // Stands in for the engine's frame id when there is no engine: every tick

@@ -5,6 +5,7 @@
 
 #include "engine/scene/World.h"
 #include "gamelib/hud/CreateRaceView.h"
+#include "gamelib/menus/front/CKD_ZOverlayPage.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/online/screens/OnlineViewFactory.h"
 #include "gamelib/race/CKD_GameCameraFactory.h"
@@ -47,11 +48,13 @@ void Register() {
   SetDialogViewFactory(&CKD_ZVDialogPage::MakeDialogPage);
   SetRaceViewFactory(&CreateRaceView);
   SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
+  SetOverlayViewFactory(&OnlineViews::MakeLoginWait);
 }
 
 // The reverse of Register: nothing the module's code makes may stay
 // reachable once the module is gone.
 void Unregister() {
+  SetOverlayViewFactory(nullptr);
   SetOnlineViewFactory(nullptr);
   SetRaceViewFactory(nullptr);
   SetDialogViewFactory(nullptr);

@@ -35,6 +35,10 @@
 #                 same folder loads the save on its way to the main menu
 #                 and quits, the save unchanged; the race is drawn in its
 #                 own world with the grid scene
+#   MODE=attract  the start page left idle (its limit shortened to five
+#                 seconds by the script) posts the attract demo: the demo
+#                 race loads and runs with its riders moving, and the run
+#                 quits from the race
 #   MODE=nodata   the program copied without its data archive: the player is
 #                 told that Data.mix is missing, no game flow starts, code 1
 #   MODE=corrupt  a damaged save in the settings folder: after the start page
@@ -187,6 +191,17 @@ if(MODE STREQUAL "corrupt")
     "Menu\\main_menu.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
+if(MODE STREQUAL "attract")
+  set(frames 2000000)
+  file(WRITE "${WORK}/script.txt"
+    "- 0 deadline 300\n"
+    "# No key on the start page: five idle seconds start the demo race.\n"
+    "Menu\\start_page_pc.mwf 2 idle 5\n"
+    "state:Game 30 race\n"
+    "state:Game 120 race\n"
+    "state:Game 2 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+endif()
 if(MODE MATCHES "^menus")
   # The script ends the run; the frame limit is only a guard.
   set(frames 2000000)
@@ -220,6 +235,12 @@ if(MODE MATCHES "^menus")
     "Menu\\loading_champ_circuit.mwf 1 texts\n")
   endif()
   file(WRITE "${WORK}/script.txt"
+    "# The first logo movie plays behind the splash page: its picture, then\n"
+    "# Return skips it; the second logo and the intro play to their end. On\n"
+    "# a slow machine the splashes may pass before the script sees one: both\n"
+    "# steps are then dropped at the start page.\n"
+    "?Menu\\splash.mwf 5 png ${WORK}/splash.png\n"
+    "?Menu\\splash.mwf 1 key RETURN\n"
     "# The start page: its picture once the way in from the loading page\n"
     "# (60 frames) is over, its texts, then Return.\n"
     "Menu\\start_page_pc.mwf 90 png ${WORK}/start.png\n"
@@ -261,6 +282,9 @@ endif()
 set(timeout 300)
 if(MODE MATCHES "^menus")
   set(timeout 480)
+elseif(MODE STREQUAL "attract")
+  # A race of 27 riders loads on a loaded machine.
+  set(timeout 450)
 elseif(MODE STREQUAL "race")
   # The second start's 300 s added, within the test's own limit.
   set(timeout 900)
@@ -364,7 +388,7 @@ else()
          CompleteLoading UnloadBoxRiders Race EndLoadingRace GameLoaded StartingGrid Game)
   endif()
   if(MODE MATCHES "^menus")
-    list(APPEND states ZSLegals ZSTavrigo EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
+    list(APPEND states ZSLegals ZSTavrigo ZSQuorvanti EndSplash ZSIntro ZStartLoading DumpDB EndIntro IsEndLoadingNeeded
          ZEndLoading TestRaceEnd ZStartView ResetAllAndLoad InitSlots UninitSlots ApplyDashboardGameSettings
          EndStartup ZLoadingViewAfterStart AutoWarningEnd EndLoadingToMainPage ZMainPage ZOptions
          CamAnimBackToMainMenu ZMainPage ZSinglePlayer
@@ -372,6 +396,9 @@ else()
     if(MODE STREQUAL "menus_recording")
       list(REMOVE_ITEM states CamAnimToQuickrace ZQuickrace StopMusic CreateQuickRace)
     endif()
+  endif()
+  if(MODE STREQUAL "attract")
+    list(APPEND states ZStartView StopMusic CreateQuickRace LoadingStart Race GameLoaded Game)
   endif()
   if(MODE STREQUAL "corrupt")
     list(APPEND states ZStartView SettingsStart SettingsCorrupted SettingsFailedEnd EndStartup ZMainPage)
@@ -405,6 +432,15 @@ else()
     if(NOT probe MATCHES "100,250 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_1 GREATER 40
        OR CMAKE_MATCH_3 LESS 55 OR CMAKE_MATCH_3 GREATER 85)
       message(FATAL_ERROR "the question's panel is not drawn")  # 30,40,70
+    endif()
+  endif()
+  if(MODE STREQUAL "attract")
+    if(NOT err MATCHES "menu script: idle limit 5")
+      message(FATAL_ERROR "the script did not shorten the start page's idle limit")
+    endif()
+    # The demo's riders move: some bike is metres away from its grid place.
+    if(NOT err MATCHES "menu script: race bike [0-9]+: [1-9][0-9]+\\.[0-9] m from its grid place")
+      message(FATAL_ERROR "the attract demo's riders do not move")
     endif()
   endif()
   if(MODE MATCHES "^menus" AND NOT err MATCHES "qrb2009: menu world 0x92D81390 behind the pit box")
@@ -450,7 +486,30 @@ else()
       message(FATAL_ERROR "turning the carousel did not show another team: ${teams}")
     endif()
   endif()
-  if(MODE STREQUAL "menus")
+  if(MODE STREQUAL "menus" AND NOT EXISTS "${WORK}/splash.png")
+    message(STATUS "the splashes passed before the script saw one: no picture of the logo movie")
+  elseif(MODE STREQUAL "menus")
+    # The logo movie behind the splash page, fitted as a 16:9 movie to the
+    # 4:3 back buffer: black bars above and below, its first colour bar
+    # (white) and its fourth (green) where the page draws nothing.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/splash.png" 512,40 64,200 448,200
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the splash page's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "512,40 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 30 OR CMAKE_MATCH_2 GREATER 30
+       OR CMAKE_MATCH_3 GREATER 30)
+      message(FATAL_ERROR "the movie is not fitted between bars")
+    endif()
+    if(NOT probe MATCHES "64,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 200 OR CMAKE_MATCH_2 LESS 200
+       OR CMAKE_MATCH_3 LESS 200)
+      message(FATAL_ERROR "the movie's white bar is not drawn")
+    endif()
+    if(NOT probe MATCHES "448,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 70 OR CMAKE_MATCH_2 LESS 180
+       OR CMAKE_MATCH_3 GREATER 70)
+      message(FATAL_ERROR "the movie's green bar is not drawn")
+    endif()
     # The page's colours as its source fixes them, on the default 1024 x 768
     # back buffer (the 4:3 menu screen): the dark left edge of the
     # background, the start button's plate (or its focused highlight), and

@@ -8,6 +8,7 @@
 #include "libs/plyxplayer/ZTransitionMng.h"
 
 CVOS_ZVSplash::CVOS_ZVSplash(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
+  FrontServices().ClearScreenToBlack();
   FrontServices().SetMusicSelection(-1);
   m_poVideo = FrontServices().GetBackgroundVideo();
   m_bVideo = true;

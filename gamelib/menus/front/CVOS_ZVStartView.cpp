@@ -22,6 +22,8 @@ CKD_ZInputMng* MenuInputOf(CKD_ZFlashFile* movie) {
 
 }  // namespace
 
+void CVOS_ZVStartView::SetIdleLimit(float seconds) { g_fStartIdleLimit = seconds; }
+
 CVOS_ZVStartView::CVOS_ZVStartView(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   m_oQaMessage.SetActive(FrontServices().HasQaMarker());
   if (CKD_ZInputMng* input = MenuInputOf(movie)) input->SetEnabledOnlyDefPad(0);

@@ -20,6 +20,9 @@ class CVOS_ZVStartView : public CVOS_ZView {
   int OnTransition(SKD_ZTransition* transition) override;
 
   float GetIdleTime() const { return m_fIdle; }
+  // The idle time that posts the next attract demo (the default comes back
+  // once it is posted, or once the page is left); scripted runs shorten it.
+  static void SetIdleLimit(float seconds);
   CKD_ZOTextButton& StartButton() { return m_oStart; }
 
  private:

@@ -37,6 +37,8 @@ class IKD_FrontServices {
   virtual IKD_FrontVideo* GetBackgroundVideo() { return nullptr; }
   // -1 none; 0 the menu music.
   virtual void SetMusicSelection(int32_t /*selection*/) {}
+  // The screen behind the pages clears to black (no colour, no alpha).
+  virtual void ClearScreenToBlack() {}
   // The database's game mode (0 when there is none).
   virtual int32_t GetGameMode() { return 0; }
   // The options' unit flag: true for imperial units.

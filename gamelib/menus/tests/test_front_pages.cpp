@@ -13,6 +13,8 @@
 #include "gamelib/menus/exit/CKD_ZVExitChampLoading.h"
 #include "gamelib/menus/exit/CKD_ZVExitQuickRaceLoading.h"
 #include "gamelib/menus/exit/CKD_ZVExitTimeAttackLoading.h"
+#include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/front/CKD_ZOverlayPage.h"
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
 #include "gamelib/menus/front/CKD_ZVLoadingCh.h"
 #include "gamelib/menus/front/CKD_ZVLoadingChExit.h"
@@ -36,6 +38,7 @@
 #include "gamelib/menus/race/CVOS_ZVWeekEndIntro.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/GenericReport.h"
+#include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZTransition.h"
@@ -66,6 +69,8 @@ class RecordingServices : public IKD_FrontServices {
   }
   void TakeMenuPad(int32_t pad) override { calls.push_back("take pad " + std::to_string(pad)); }
   IKD_FrontVideo* GetBackgroundVideo() override { return video; }
+  void SetMusicSelection(int32_t selection) override { calls.push_back("music " + std::to_string(selection)); }
+  void ClearScreenToBlack() override { calls.push_back("black"); }
   int32_t GetGameMode() override { return mode; }
   void AddLoadingScreen(int32_t delta) override { loadingScreens += delta; }
   void SetQuitEnabled(bool enabled) override { quitEnabled = enabled; }
@@ -260,6 +265,8 @@ TEST_F(FrontPages, TheSplashEndsWithItsVideoOrAPressAndPausesUnderADialog) {
   FakeVideo video;
   m_services.video = &video;
   ASSERT_NE(nullptr, Open<CVOS_ZVSplash>("front_plain", "Menu\\splash.mwf"));
+  // Black behind the movie's bars, and no music over it.
+  EXPECT_EQ((std::vector<std::string>{"black", "music -1"}), m_services.calls);
   Frames(1.0f);
   EXPECT_EQ(0, Raised("PROCEED"));
   m_movie->SetInputEnabled(false);
@@ -398,6 +405,102 @@ TEST_F(FrontPages, TheMainMenuStartsOnTheEntryLastChosen) {
   page = Open<CVOS_ZVMainPage>("front_plain", "Menu\\main_menu.mwf");
   ASSERT_NE(nullptr, page);
   EXPECT_EQ(2, page->Menu().GetIndex());
+}
+
+// The main menu's login overlay, a copy of a plain page under the game's
+// name for it in the working folder.
+class MainMenuOverlay : public FrontPages {
+ public:
+  void SetUp() override {
+    FrontPages::SetUp();
+    m_cwd = std::filesystem::current_path();
+    std::filesystem::create_directory(m_dir + "/Menu");
+    std::filesystem::copy_file(Movie("front_plain"), m_dir + "/Menu/mp_load_search.mwf");
+    std::filesystem::current_path(m_dir);
+    IKD_BoxCamera::SetInstance(&m_box);
+    m_page = Open<CVOS_ZVMainPage>("front_plain", "Menu\\main_menu.mwf");
+    ASSERT_NE(nullptr, m_page);
+    m_overlay = &m_page->LoginOverlay();
+    ASSERT_TRUE(m_overlay->IsOpen());
+    Frames(0.5f);
+  }
+  void TearDown() override {
+    FrontPages::TearDown();
+    IKD_BoxCamera::SetInstance(nullptr);
+    std::filesystem::current_path(m_cwd);
+    std::filesystem::remove_all(m_dir + "/Menu");
+  }
+  bool OverlayVisible() const { return m_overlay->GetMovie()->GetDisplayList()->IsVisible(); }
+  bool MenuLocked() const { return m_movie->GetNavigation()->IsLocked(); }
+
+  class Box : public IKD_BoxCamera {
+   public:
+    IObject* GetNotifier() override { return nullptr; }
+    bool WalkCameraTo(const char*) override { return false; }
+    bool TeleportCameraTo(const char* node) override {
+      teleports.push_back(node);
+      return true;
+    }
+    std::vector<std::string> teleports;
+  };
+  std::filesystem::path m_cwd;
+  Box m_box;
+  CVOS_ZVMainPage* m_page = nullptr;
+  CKD_ZOverlayPage* m_overlay = nullptr;
+};
+
+TEST_F(MainMenuOverlay, TheMenuPutsTheBoxCameraInPlaceAndPlaysTheMenuMusic) {
+  EXPECT_EQ(std::vector<std::string>{"MainMenu"}, m_box.teleports);
+  EXPECT_EQ(std::vector<std::string>{"music 0"}, m_services.calls);
+}
+
+TEST_F(MainMenuOverlay, MultiplayerShowsItOverTheLockedMenuAndEachLoginAnswerHidesIt) {
+  EXPECT_FALSE(m_overlay->IsShown());
+  EXPECT_FALSE(OverlayVisible());
+  EXPECT_FALSE(m_overlay->GetMovie()->IsInputEnabled());
+  for (const char* answer : {"LOGGED_IN", "LOGGED_IN_SILVER", "LOGIN_ERROR", "LOGIN_CANCEL", "LOGGEDIN_NOCHAT"}) {
+    Transit("BTN_multip");
+    ASSERT_TRUE(m_overlay->IsShown()) << answer;
+    EXPECT_TRUE(OverlayVisible()) << answer;
+    EXPECT_TRUE(MenuLocked()) << answer;
+    const int saved = m_overlay->GetSavedStates().GetCount();
+    EXPECT_GE(saved, 1) << answer;
+    Transit("BTN_multip");  // one show at a time
+    EXPECT_EQ(saved, m_overlay->GetSavedStates().GetCount()) << answer;
+    Frames(0.5f);
+    // The search takes no navigation while it is up.
+    EXPECT_TRUE(m_overlay->GetMovie()->GetNavigation()->IsLocked()) << answer;
+    Transit(answer);
+    EXPECT_FALSE(m_overlay->IsShown()) << answer;
+    EXPECT_FALSE(OverlayVisible()) << answer;
+    EXPECT_FALSE(MenuLocked()) << answer;
+    EXPECT_EQ(0, m_overlay->GetSavedStates().GetCount()) << answer;
+  }
+}
+
+TEST_F(MainMenuOverlay, AnAnswerWhileHiddenChangesNothingAndOneWhileShownIsRaisedByThePage) {
+  m_movie->GetNavigation()->SetLocked(true);
+  Transit("LOGIN_ERROR");
+  EXPECT_TRUE(MenuLocked());
+  m_movie->GetNavigation()->SetLocked(false);
+
+  Transit("BTN_multip");
+  ASSERT_TRUE(m_overlay->IsShown());
+  // The game flow hands the login's answer to the page, whose navigation
+  // the overlay holds locked: the page raises it all the same.
+  ASSERT_TRUE(CKD_ZView::PostGlobalLabel(nullptr, "", "LOGIN_ERROR"));
+  Frames(0.3f);
+  EXPECT_EQ(1, Raised("LOGIN_ERROR"));
+  EXPECT_EQ(nullptr, CKD_ZView::GetGlobalLabel());
+}
+
+TEST_F(MainMenuOverlay, ClosingTheMenuUnloadsTheOverlay) {
+  Transit("BTN_multip");
+  const int overlayId = m_overlay->GetMovie()->GetId();
+  Player().Unload(m_movie->GetId());
+  Frame();
+  Frame();
+  EXPECT_EQ(nullptr, Player().GetFlashFile(overlayId));
 }
 
 // The menus as the game ships them (built into bin/Menu): an arrow press

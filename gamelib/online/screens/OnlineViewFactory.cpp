@@ -6,6 +6,7 @@
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
+#include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/ZVOLStartingGrid.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
@@ -53,6 +54,10 @@ CKD_ZView* MakeCreateMatchParams(CKD_ZFlashFile* movie, const char*) {
 }
 CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char*) {
   return MakeOnline<CKD_ZVOLSearchMatchParams>(movie);
+}
+CKD_ZView* MakeLoginWait(CKD_ZFlashFile* movie, const char*) {
+  // The page command stays with the main menu underneath.
+  return movie ? ORV::GMemNew<CKD_ZVOLWaitDialog>(ORV::gmem, __FILE__, __LINE__, __func__, movie, true) : nullptr;
 }
 
 }  // namespace OnlineViews

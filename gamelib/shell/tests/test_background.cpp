@@ -8,6 +8,7 @@
 
 #include "engine/runtime/Engine.h"
 #include "gamelib/shell/CKD_BackgroundMng.h"
+#include "gamelib/shell/CKD_BackgroundVideoLink.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellFakes.h"
@@ -92,6 +93,39 @@ TEST_F(Background, MovieFinishesOnlyOnceItWasPlayed) {
   EXPECT_FALSE(video.HasFinished());
   fakes.video.player.status = IKD_VideoPlayer::eStatus_Stopped;
   EXPECT_TRUE(video.HasFinished());
+}
+
+// The splash and intro pages wait on the movie as the link shows it.
+TEST_F(Background, PagesSeeTheMovieRunFromItsStartToItsEnd) {
+  CKD_BackgroundVideoLink link(manager);
+  CKD_BackgroundFMV& video = manager->m_oVideo;
+  EXPECT_FALSE(link.IsPlaying());  // no player yet
+  video.Init(manager);
+  video.SetVideo("Intro", false, 1280, 720);
+  EXPECT_FALSE(link.IsPlaying());  // set, not played
+  video.Play();
+  const struct {
+    int32_t status;
+    bool playing;
+  } cases[] = {{IKD_VideoPlayer::eStatus_Playing, true},
+               {IKD_VideoPlayer::eStatus_Paused, true},
+               {IKD_VideoPlayer::eStatus_Stopped, false}};
+  for (const auto& c : cases) {
+    fakes.video.player.status = c.status;
+    EXPECT_EQ(c.playing, link.IsPlaying()) << c.status;
+  }
+  // A dialog over the page pauses the movie and its going resumes it.
+  fakes.video.player.status = IKD_VideoPlayer::eStatus_Playing;
+  fakes.log.calls.clear();
+  link.Pause();
+  link.Resume();
+  EXPECT_EQ(Calls("Player."), (std::vector<std::string>{"Player.Pause", "Player.Resume"}));
+  // A movie that cannot be opened never runs: the page moves on at once.
+  fakes.video.player.opens = false;
+  video.Stop();
+  video.SetVideo("Missing", false, 1280, 720);
+  video.Play();
+  EXPECT_FALSE(link.IsPlaying());
 }
 
 TEST_F(Background, MoviesThatCannotBePlayedLeaveTheLayerEmpty) {

@@ -29,11 +29,12 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "Menu\\main_menu.mwf 0 distance 60\n"
       "?Menu\\podium.mwf 60 key RETURN\n"
       "race:7 0 autopilot\n"
+      "Menu\\start_page_pc.mwf 1 idle 5\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(13u, steps.size());
+  ASSERT_EQ(14u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -54,6 +55,7 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"Menu\\main_menu.mwf", 0, CKD_MenuScript::kDistance, "", 60},
       {"Menu\\podium.mwf", 60, CKD_MenuScript::kKey, "RETURN", 0, true},
       {"race:7", 0, CKD_MenuScript::kAutopilot, "", 0},
+      {"Menu\\start_page_pc.mwf", 1, CKD_MenuScript::kIdle, "", 5},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -100,6 +102,9 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "- 0 distance",                   // no per cent
       "- 0 distance 0",                 // no race
       "- 0 distance 101",               // beyond the full race
+      "- 0 idle",                       // no seconds
+      "- 0 idle 0",                     // at once
+      "- 0 idle 121",                   // beyond the page's own limit
   };
   for (const char* line : bad) {
     std::vector<CKD_MenuScript::SStep> steps;
