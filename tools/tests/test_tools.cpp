@@ -496,6 +496,8 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   EXPECT_EQ(pixel(48, 2), 0xFF6E96C8u) << "the test ring's sky background";
   EXPECT_EQ(pixel(30, 36), 0xFF4A4A50u) << "the tarmac beside the bike";
   EXPECT_NE(run.output.find("2 with a bike model"), std::string::npos) << run.output;
+  // Every picture the bikes ask for ships: liveries, rims, screens, tyres.
+  EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
   // The player's bike stands just ahead of the camera: its wheels' contact
   // patches darken the road under it, and its body shows the sample
   // bike's blue livery (lit, but blue well above red) where the grid slot
@@ -628,6 +630,61 @@ TEST_F(Tools, OcclusionpicWritesASoftRoundPatch) {
   EXPECT_EQ(pixel(16, 8) & 0xFFFFFFu, 0xFFFFFFu);
   for (const char* size : {"0", "5000", "ten"}) EXPECT_EQ(RunTool({TOOL_OCCLUSIONPIC, At("bad.tga"), size}).exitCode, 2) << size;
   EXPECT_FALSE(fs::exists(At("bad.tga")));
+}
+
+// effectpics paints the listed particle pictures: round sprites, opaque in
+// the middle and clear at the corners, the grainy one broken into clumps;
+// a malformed list is refused with its line and writes nothing.
+TEST_F(Tools, EffectpicsPaintsSoftRoundSpritesAndRefusesBadLists) {
+  Write("list.txt", "# name size shape colour\nsmoke 32 soft FFFFFFFF\ndirt 32 grainy FFFFFFFF\n"
+                    "spark 16 spark FFFFFFFF\nfire 16 flame FFFFFFFF\n");
+  fs::create_directories(At("out"));
+  const ToolRun run = RunTool({TOOL_EFFECTPICS, At("list.txt"), At("out")});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* name : {"smoke", "dirt", "spark", "fire"}) {
+    pl::gfx::Image argb;
+    ASSERT_TRUE(ReadPicture(std::string("out/") + name + ".tga", &argb)) << name;
+    const unsigned size = argb.surfaces[0].width;
+    const auto alpha = [&argb](unsigned x, unsigned y) {
+      return static_cast<unsigned>(argb.surfaces[0].data[size_t(y) * argb.surfaces[0].pitch + x * 4 + 3]);
+    };
+    EXPECT_EQ(alpha(0, 0), 0u) << name << ": a corner";
+    EXPECT_GT(alpha(size / 2, size / 2), alpha(size / 2, size / 8)) << name << ": falls off outwards";
+  }
+  // Near the middle a soft sprite is at least half opaque; the grainy one
+  // has gaps between its clumps there.
+  const auto gaps = [this](const char* name) {
+    pl::gfx::Image argb;
+    EXPECT_TRUE(ReadPicture(std::string("out/") + name + ".tga", &argb));
+    unsigned n = 0;
+    for (int y = 8; y < 24; ++y)
+      for (int x = 8; x < 24; ++x)
+        if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 64)
+          n += argb.surfaces[0].data[size_t(y) * argb.surfaces[0].pitch + size_t(x) * 4 + 3] < 100;
+    return n;
+  };
+  EXPECT_EQ(gaps("smoke"), 0u);
+  EXPECT_GT(gaps("dirt"), 0u) << "clumps";
+  const struct {
+    const char* list;
+    const char* message;
+  } bad[] = {
+      {"smoke 32 soft\n", "line 1: expected"},
+      {"\nsmoke 0 soft FFFFFFFF\n", "line 2: the size must be"},
+      {"smoke 2000 soft FFFFFFFF\n", "line 1: the size must be"},
+      {"smoke 32 square FFFFFFFF\n", "line 1: unknown shape"},
+      {"smoke 32 soft white\n", "line 1: a colour is 8 hex digits"},
+      {"smoke 32 soft FFFFFFFF\nsmoke 8 spark FFFFFFFF\n", "line 2: a second picture"},
+  };
+  for (const auto& b : bad) {
+    Write("bad.txt", b.list);
+    fs::create_directories(At("none"));
+    const ToolRun refused = RunTool({TOOL_EFFECTPICS, At("bad.txt"), At("none")});
+    EXPECT_EQ(refused.exitCode, 1) << b.list;
+    EXPECT_NE(refused.output.find(b.message), std::string::npos) << refused.output;
+    EXPECT_TRUE(fs::is_empty(At("none"))) << b.list;
+  }
+  EXPECT_EQ(RunTool({TOOL_EFFECTPICS, At("list.txt")}).exitCode, 2);
 }
 
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {
