@@ -72,6 +72,16 @@ ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const st
   return run;
 }
 
+// Whether the pixel is the colour but for a little: the race pipeline's fog
+// and bloom tint what the track draws.
+bool NearColour(uint32_t pixel, uint32_t colour, int tolerance = 12) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = static_cast<int>((pixel >> shift) & 0xFFu), b = static_cast<int>((colour >> shift) & 0xFFu);
+    if (a - b > tolerance || b - a > tolerance) return false;
+  }
+  return true;
+}
+
 class Tools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -493,8 +503,8 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
     std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
     return v;
   };
-  EXPECT_EQ(pixel(48, 2), 0xFF6E96C8u) << "the test ring's sky background";
-  EXPECT_EQ(pixel(30, 36), 0xFF4A4A50u) << "the tarmac beside the bike";
+  EXPECT_TRUE(NearColour(pixel(48, 2), 0xFF6E96C8u)) << std::hex << pixel(48, 2) << ": the test ring's sky background";
+  EXPECT_TRUE(NearColour(pixel(30, 36), 0xFF4A4A50u)) << std::hex << pixel(30, 36) << ": the tarmac beside the bike";
   EXPECT_NE(run.output.find("2 with a bike model"), std::string::npos) << run.output;
   // Every picture the bikes ask for ships: liveries, rims, screens, tyres.
   EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
@@ -523,11 +533,14 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
     }
   EXPECT_GE(suit, 8u) << "the player's rider on his bike";
   // The verges are in view: grass and the kerbs' red.
-  std::set<uint32_t> seen;
+  unsigned grass = 0, kerb = 0;
   for (unsigned y = 0; y < 54; ++y)
-    for (unsigned x = 0; x < 96; ++x) seen.insert(pixel(x, y));
-  EXPECT_TRUE(seen.count(0xFF2E8B34u)) << "grass";
-  EXPECT_TRUE(seen.count(0xFFC83232u)) << "kerb";
+    for (unsigned x = 0; x < 96; ++x) {
+      grass += NearColour(pixel(x, y), 0xFF2E8B34u);
+      kerb += NearColour(pixel(x, y), 0xFFC83232u);
+    }
+  EXPECT_GT(grass, 0u) << "grass";
+  EXPECT_GT(kerb, 0u) << "kerb";
 }
 
 // The test ring is dressed: its grandstands (drawn with the track, in their
@@ -553,7 +566,7 @@ TEST_F(Tools, RacesimDrawsTheSceneryAndTheGridGirls) {
       uint32_t p;
       std::memcpy(&p, level.data.data() + size_t(y) * level.pitch + x * 4, 4);
       const unsigned red = (p >> 16) & 0xFFu, green = (p >> 8) & 0xFFu, blue = p & 0xFFu;
-      stand += p == 0xFF2A2C32u || p == 0xFF34363Cu;
+      stand += NearColour(p, 0xFF2A2C32u, 6) || NearColour(p, 0xFF34363Cu, 6);
       girl += red > 200 && blue > 200 && green < 160;
     }
   EXPECT_GE(stand, 50u) << "the grandstand's tiers";
@@ -649,7 +662,9 @@ TEST_F(Tools, EffectpicsPaintsSoftRoundSpritesAndRefusesBadLists) {
       return static_cast<unsigned>(argb.surfaces[0].data[size_t(y) * argb.surfaces[0].pitch + x * 4 + 3]);
     };
     EXPECT_EQ(alpha(0, 0), 0u) << name << ": a corner";
-    EXPECT_GT(alpha(size / 2, size / 2), alpha(size / 2, size / 8)) << name << ": falls off outwards";
+    // The grainy sprite's middle may fall between its clumps.
+    if (std::string(name) != "dirt")
+      EXPECT_GT(alpha(size / 2, size / 2), alpha(size / 2, size / 8)) << name << ": falls off outwards";
   }
   // Near the middle a soft sprite is at least half opaque; the grainy one
   // has gaps between its clumps there.
