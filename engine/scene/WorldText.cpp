@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/render/IGenericMaterial.h"
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/MaterialManager.h"
+#include "engine/render/Texture.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/anim/AnimTrackQuaternion.h"
 #include "engine/anim/Animation.h"
@@ -59,6 +61,7 @@ constexpr unsigned kWorldTextMaxAnimations = 1024;
 constexpr unsigned kWorldTextMaxPoses = 1024;
 constexpr unsigned kWorldTextMaxKeys = 256;
 constexpr unsigned kWorldTextMaxKeyPoses = 8;
+constexpr unsigned kWorldTextMaxTextureSide = 1024;
 
 using WorldTextTokens = std::vector<std::string>;
 
@@ -104,9 +107,35 @@ struct WorldTextMesh {
   bool coloured = false;
   bool shadowed = false;
   GColor colour{0xFFFFFFFFu};
+  std::string materialName;   // empty: the material is unnamed
+  ITexture2d* texture = nullptr;  // held by the reader's texture list
   std::vector<GVector3> vertices;
   std::vector<unsigned> indices;
 };
+
+// A picture painted by the description: its texels (0xAARRGGBB, rows top
+// first) go into the texture when the whole description is read.
+struct WorldTextTexture {
+  std::string name;
+  unsigned width = 0, height = 0;
+  std::vector<uint32_t> texels;
+  ITexture2d* texture = nullptr;  // one reference
+};
+
+// Paints colour over the texel with coverage 0..1 (the colour's own alpha
+// scales it): colour and alpha both blend towards the painted value.
+void WorldTextBlend(uint32_t& texel, uint32_t colour, float coverage) {
+  const float a = coverage * static_cast<float>(colour >> 24) / 255.0f;
+  if (!(a > 0.0f)) return;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float under = static_cast<float>((texel >> shift) & 0xFFu);
+    const float over = shift == 24 ? 255.0f : static_cast<float>((colour >> shift) & 0xFFu);
+    const float v = under + (over - under) * (a > 1.0f ? 1.0f : a);
+    out |= static_cast<uint32_t>(v + 0.5f) << shift;
+  }
+  texel = out;
+}
 
 // One bone of a named pose: turned about its own axes (degrees, X then Y
 // then Z) and moved in its parent's space, from where it was built.
@@ -158,6 +187,8 @@ class WorldTextReader {
  public:
   ~WorldTextReader() {
     for (CObject3d* o : m_objects) o->Release();
+    for (WorldTextTexture& t : m_textures)
+      if (t.texture) t.texture->Release();
     if (m_world) m_world->Release();
   }
 
@@ -222,6 +253,8 @@ class WorldTextReader {
     if (!m_world) return Fail("the first statement must be \"world\"");
     if (s == "mesh") return Mesh(t, lines);
     if (s == "material") return Material(t);
+    if (s == "texture") return Texture(t);
+    if (s == "paint") return Paint(t);
     if (s == "object") return Object(t);
     if (s == "lod") return Lod(t);
     if (s == "skinned") return Skinned(t);
@@ -372,32 +405,163 @@ class WorldTextReader {
     return nullptr;
   }
 
+  // material <mesh> <colour> [shadowed] [texture <name>] [name <material>]
   bool Material(const WorldTextTokens& t) {
+    static const char* const kUsage =
+        "expected: material <mesh> <colour> [shadowed] [texture <name>] [name <material>]";
     GColor colour;
-    if ((t.size() != 3 && t.size() != 4) || !WorldTextColour(t[2], colour) || (t.size() == 4 && t[3] != "shadowed"))
-      return Fail("expected: material <mesh> <colour> [shadowed]");
+    if (t.size() < 3 || !WorldTextColour(t[2], colour)) return Fail(kUsage);
+    bool shadowed = false;
+    std::string materialName;
+    ITexture2d* texture = nullptr;
+    for (size_t k = 3; k < t.size(); ++k) {
+      if (t[k] == "shadowed" && !shadowed) {
+        shadowed = true;
+      } else if (t[k] == "texture" && !texture && k + 1 < t.size()) {
+        const WorldTextTexture* found = FindTexture(t[++k]);
+        if (!found) return Fail("no texture named \"" + t[k] + "\"");
+        texture = found->texture;
+      } else if (t[k] == "name" && materialName.empty() && k + 1 < t.size()) {
+        materialName = t[++k];
+      } else {
+        return Fail(kUsage);
+      }
+    }
+    // The shadowed technique reads no texture.
+    if (shadowed && texture) return Fail("a textured material cannot be shadowed");
     for (WorldTextMesh& m : m_meshes)
       if (m.name == t[1]) {
         m.coloured = true;
         m.colour = colour;
-        m.shadowed = t.size() == 4;
+        m.shadowed = shadowed;
+        m.texture = texture;
+        m.materialName = materialName;
         return true;
       }
     return Fail("no mesh named \"" + t[1] + "\"");
   }
 
-  // The generic material in its untextured technique, of one colour.
-  CMaterial* MakeMaterial(const GColor& colour, bool shadowed) {
+  const WorldTextTexture* FindTexture(const std::string& name) const {
+    for (const WorldTextTexture& t : m_textures)
+      if (t.name == name) return &t;
+    return nullptr;
+  }
+
+  // texture <name> <width> <height> <colour>: a picture of one colour, in
+  // the world's texture list under that name; paint statements draw on it.
+  bool Texture(const WorldTextTokens& t) {
+    unsigned width = 0, height = 0;
+    GColor colour;
+    if (t.size() != 5 || !WorldTextUnsigned(t[2], width, kWorldTextMaxTextureSide + 1) ||
+        !WorldTextUnsigned(t[3], height, kWorldTextMaxTextureSide + 1) || width == 0 || height == 0 ||
+        !WorldTextColour(t[4], colour))
+      return Fail("expected: texture <name> <width 1.." + std::to_string(kWorldTextMaxTextureSide) + "> <height> <colour>");
+    if (FindTexture(t[1])) return Fail("the texture \"" + t[1] + "\" exists");
+    auto* texture = static_cast<ITexture2d*>(CTextureManager::Create(ClassId::CDX9Texture2d));
+    if (!texture || texture->Initialize(width, height, 1, TEXFMT_A8R8G8B8, PALETTEFORMAT_NONE, TEXMEMPOOL_MANAGED, 0, 0,
+                                        MULTISAMPLE_NONE) != TEXRESULT_SUCCESS) {
+      if (texture) texture->Release();
+      return Fail("cannot create the texture (no device?)");
+    }
+    texture->SetName(TString<char>(t[1].c_str()));
+    WorldTextTexture entry;
+    entry.name = t[1];
+    entry.width = width;
+    entry.height = height;
+    entry.texels.assign(static_cast<size_t>(width) * height, colour.Get());
+    entry.texture = texture;
+    m_textures.push_back(std::move(entry));
+    m_world->GetTextureManager().Add(texture);
+    return true;
+  }
+
+  // paint <texture> rect <u0> <v0> <u1> <v1> <colour>
+  // paint <texture> ring <u> <v> <inner> <outer> <colour>
+  // Coordinates run 0..1 across the picture (v downwards); ring radii are
+  // in widths. Ring edges are smoothed over one texel.
+  bool Paint(const WorldTextTokens& t) {
+    float f[4];
+    GColor colour;
+    if (t.size() != 8 || (t[2] != "rect" && t[2] != "ring") || !WorldTextFloats(t, 3, 4, f) ||
+        !WorldTextColour(t[7], colour))
+      return Fail("expected: paint <texture> rect <u0> <v0> <u1> <v1> <colour> | ring <u> <v> <inner> <outer> <colour>");
+    WorldTextTexture* target = nullptr;
+    for (WorldTextTexture& x : m_textures)
+      if (x.name == t[1]) target = &x;
+    if (!target) return Fail("no texture named \"" + t[1] + "\"");
+    const float w = static_cast<float>(target->width), h = static_cast<float>(target->height);
+    const uint32_t argb = colour.Get();
+    for (unsigned y = 0; y < target->height; ++y)
+      for (unsigned x = 0; x < target->width; ++x) {
+        const float u = (static_cast<float>(x) + 0.5f) / w, v = (static_cast<float>(y) + 0.5f) / h;
+        float coverage = 0.0f;
+        if (t[2] == "rect") {
+          coverage = u >= f[0] && u < f[2] && v >= f[1] && v < f[3] ? 1.0f : 0.0f;
+        } else {
+          // In texels of the picture's width.
+          const float du = (u - f[0]) * w, dv = (v - f[1]) * h;
+          const float d = std::sqrt(du * du + dv * dv);
+          // A ring of inner radius 0 is a disc: no inner edge.
+          const float outer = f[3] * w - d;
+          const float inside = (f[2] > 0.0f ? std::fmin(d - f[2] * w, outer) : outer) + 0.5f;
+          coverage = inside < 0.0f ? 0.0f : (inside > 1.0f ? 1.0f : inside);
+        }
+        WorldTextBlend(target->texels[static_cast<size_t>(y) * target->width + x], argb, coverage);
+      }
+    return true;
+  }
+
+  // The painted texels into their textures.
+  bool UploadTextures() {
+    for (WorldTextTexture& t : m_textures) {
+      SLockedRect rect{};
+      if (t.texture->LockSurface(&rect, TEXLOCK_READWRITE, 0, 0) != TEXRESULT_SUCCESS || !rect.bits)
+        return Fail("cannot fill the texture \"" + t.name + "\"");
+      for (unsigned y = 0; y < t.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(rect.bits) + static_cast<size_t>(y) * rect.pitch,
+                    t.texels.data() + static_cast<size_t>(y) * t.width, static_cast<size_t>(t.width) * 4);
+      t.texture->UnlockSurface(0, 0);
+    }
+    return true;
+  }
+
+  // The generic material of one colour: untextured, or the texture under
+  // the colour.
+  CMaterial* MakeMaterial(const WorldTextMesh& source) {
     CMaterial* material = CMaterialManager::Create(ClassId::CGenericEffectMaterial);
     auto* generic = dynamic_cast<IGenericMaterial*>(material);
     if (!generic) {
       if (material) material->Release();
       return nullptr;
     }
-    generic->SelectTechniqueByName(TString<char>(shadowed ? "MaterialShadowed" : "Material"));
+    const char* technique = source.texture ? "TexturedMaterial" : source.shadowed ? "MaterialShadowed" : "Material";
+    generic->SelectTechniqueByName(TString<char>(technique));
+    if (source.texture) material->SetTexture(source.texture, 0);
+    if (!source.materialName.empty()) material->SetName(source.materialName.c_str());
     material->SetAmbient(GColor(0xFF000000u), 0);
-    material->SetDiffuse(colour, 0);
+    material->SetDiffuse(source.colour, 0);
     return material;
+  }
+
+  // Texture coordinates of a textured mesh: the mesh seen along the axis of
+  // its smallest extent, its bounds stretched over the picture; u runs along
+  // X, else Z (so a bike's side shows with its nose at u = 1), v downwards.
+  static void ProjectUVs(const WorldTextMesh& source, std::vector<float>& u, std::vector<float>& v) {
+    GVector3 lo = source.vertices[0], hi = source.vertices[0];
+    for (const GVector3& p : source.vertices) {
+      lo = GVector3(std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z));
+      hi = GVector3(std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z));
+    }
+    const float ex = hi.x - lo.x, ey = hi.y - lo.y, ez = hi.z - lo.z;
+    int ua = 0, va = 1;  // seen along Z
+    if (ex <= ey && ex <= ez) ua = 2;           // along X: u = Z, v = Y
+    else if (ey <= ex && ey <= ez) va = 2;      // along Y: u = X, v = Z
+    const auto axis = [](const GVector3& p, int a) { return a == 0 ? p.x : a == 1 ? p.y : p.z; };
+    const float u0 = axis(lo, ua), u1 = axis(hi, ua), v0 = axis(lo, va), v1 = axis(hi, va);
+    for (const GVector3& p : source.vertices) {
+      u.push_back(u1 > u0 ? (axis(p, ua) - u0) / (u1 - u0) : 0.5f);
+      v.push_back(v1 > v0 ? (v1 - axis(p, va)) / (v1 - v0) : 0.5f);
+    }
   }
 
   CMesh* MakeMesh(const WorldTextMesh& source) {
@@ -405,9 +569,12 @@ class WorldTextReader {
     if (!mesh) return nullptr;
     mesh->SetName(TString<char>(source.name.c_str()));
     mesh->SetType(MESHPRIMITIVE_TRIANGLELIST);
-    IVertexBuffer* vertices = CVertexBufferManager::Create(CDX9VertexBufferXYZ::kClassId,
-                                                           static_cast<unsigned>(source.vertices.size()), nullptr,
-                                                           MEMPOOL_MANAGED);
+    // A textured mesh carries texture coordinates (and white vertex colours
+    // and up normals, which its technique does not read).
+    const bool textured = source.coloured && source.texture;
+    IVertexBuffer* vertices = CVertexBufferManager::Create(
+        textured ? CDX9VertexBufferUVCNXYZ::kClassId : CDX9VertexBufferXYZ::kClassId,
+        static_cast<unsigned>(source.vertices.size()), nullptr, MEMPOOL_MANAGED);
     IIndexBuffer* indices =
         CIndexBufferManager::Create(CDX9IndexBuffer16::kClassId, static_cast<unsigned>(source.indices.size()),
                                     MEMPOOL_MANAGED);
@@ -415,6 +582,15 @@ class WorldTextReader {
     if (ok) {
       for (unsigned i = 0; i < source.vertices.size(); ++i)
         vertices->SetXYZ(i, source.vertices[i].x, source.vertices[i].y, source.vertices[i].z);
+      if (textured) {
+        std::vector<float> u, v;
+        ProjectUVs(source, u, v);
+        for (unsigned i = 0; i < source.vertices.size(); ++i) {
+          vertices->SetU0V0(i, u[i], v[i]);
+          vertices->SetC(i, 1.0f, 1.0f, 1.0f, 1.0f);
+          vertices->SetN(i, 0.0f, 1.0f, 0.0f);
+        }
+      }
       vertices->Unlock();
       ok = indices->Lock(BUFFERLOCK_WRITE) != nullptr;
     }
@@ -425,7 +601,7 @@ class WorldTextReader {
       mesh->AddIndexBuffer(indices);
       mesh->RecomputeBoundingSphere();
       if (source.coloured) {
-        CMaterial* material = MakeMaterial(source.colour, source.shadowed);
+        CMaterial* material = MakeMaterial(source);
         ok = material != nullptr;
         if (material) {
           mesh->AddMaterial(material);
@@ -1011,6 +1187,7 @@ class WorldTextReader {
 
   // The objects go in, then the PVS data that indexes them.
   bool Finish() {
+    if (!UploadTextures()) return false;
     for (const WorldTextAnimation& a : m_animations)
       if (!FillTracks(*a.animation, *a.skeleton, a.built, a.seconds, a.keys, m_poses))
         return Fail("cannot build the animation \"" + a.name + "\"");
@@ -1052,6 +1229,7 @@ class WorldTextReader {
   size_t m_line = 0;
   std::string m_why;
   std::vector<WorldTextMesh> m_meshes;
+  std::vector<WorldTextTexture> m_textures;
   std::vector<CObject3d*> m_objects;  // one reference each
   std::vector<CObject3d*> m_alpha;
   std::vector<std::string> m_names;
@@ -1084,7 +1262,12 @@ CWorld* WorldText::Build(const char* text, size_t size, TString<char>* error) {
   return reader.Run(text ? text : "", size, error);
 }
 
-bool WorldText::WritePair(const CWorld& world, const char* stem, CRenderDevice* device) {
+namespace {
+
+// The root object as <stem>.bin, then the resource pack its textures and
+// buffers went into as <stem>.res.
+template <class T>
+bool WorldTextWritePair(const T& root, unsigned classId, const char* stem, CRenderDevice* device) {
   if (!stem) return false;
   auto* pack = static_cast<DX9ResourcePack*>(DX9ResourcePack::Create());
   auto* context = static_cast<DX9EngineStreamContext*>(DX9EngineStreamContext::Create());
@@ -1092,13 +1275,23 @@ bool WorldText::WritePair(const CWorld& world, const char* stem, CRenderDevice* 
   if (ok) {
     context->Initialize(device, pack, eENDIANNESS_LITTLE);
     const std::string base(stem);
-    ok = WorldTextSave((base + ".bin").c_str(), context, &world, ClassId::CWorld) &&
+    ok = WorldTextSave((base + ".bin").c_str(), context, &root, classId) &&
          WorldTextSave((base + ".res").c_str(), context, static_cast<ResourcePackBase*>(pack),
                        ClassId::ResourcePackBase);
   }
   if (pack) pack->Release();
   if (context) context->Release();
   return ok;
+}
+
+}  // namespace
+
+bool WorldText::WritePair(const CWorld& world, const char* stem, CRenderDevice* device) {
+  return WorldTextWritePair(world, ClassId::CWorld, stem, device);
+}
+
+bool WorldText::WriteTexturePair(const CWorld& world, const char* stem, CRenderDevice* device) {
+  return WorldTextWritePair(world.GetTextureManager(), ClassId::CTextureManager, stem, device);
 }
 
 CCamera* WorldText::FindCamera(const CWorld& world) {

@@ -11,9 +11,22 @@
 //     (each of the three may end in "at <x> <y> <z>": centred there)
 //   mesh <name> triangles                   then "v x y z" and "i a b c"
 //     ...                                   lines up to "end"
-//   material <mesh> <colour> [shadowed]     the mesh's objects draw in one colour
+//   material <mesh> <colour> [shadowed] [texture <name>] [name <material>]
+//                                           the mesh's objects draw in one colour
 //                                           (darkened where the device's
-//                                           shadow map holds a caster)
+//                                           shadow map holds a caster), or
+//                                           with the texture under the colour
+//                                           (seen along the mesh's thinnest
+//                                           axis, its bounds over the picture);
+//                                           the material takes the given name
+//   texture <name> <width> <height> <colour>   a picture (1..1024 texels a
+//                                           side) of one colour, in the
+//                                           world's texture list ...
+//   paint <texture> rect <u0> <v0> <u1> <v1> <colour>   ... painted over: a
+//   paint <texture> ring <u> <v> <inner> <outer> <colour>   rectangle, or a
+//                                           ring (radii in picture widths;
+//                                           inner 0 is a disc); 0..1 across
+//                                           the picture, v downwards
 //   object <name> <mesh>|- <x> <y> <z> [alpha]   "-" makes a dummy (null object)
 //   lod <name> <x> <y> <z>                  a level-of-detail model ...
 //   level <lod> <end> <mesh>...             ... and one of its levels, drawn
@@ -75,6 +88,10 @@ class ORV_API WorldText {
   static CWorld* Build(const char* text, size_t size, TString<char>* error);
   // Writes <stem>.bin and <stem>.res; false when either cannot be written.
   static bool WritePair(const CWorld& world, const char* stem, CRenderDevice* device);
+  // Writes the world's texture list alone as <stem>.bin (a texture manager)
+  // and <stem>.res: a shared texture archive. False when either cannot be
+  // written.
+  static bool WriteTexturePair(const CWorld& world, const char* stem, CRenderDevice* device);
   // The first camera among the world's objects, or null.
   static CCamera* FindCamera(const CWorld& world);
 };

@@ -359,6 +359,9 @@ std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, 
   // The grandstands are the track's too: drawn with it, before what moves
   // (the crowd on their treads).
   w << stands;
+  // The sun the race's dynamic objects are lit and shadowed by: the race
+  // pipeline binds it by name, the track's environment file turns it.
+  w << "light directional LightForDynamics FFFFFFFF 0 100 0 -60 0 -20\n";
   w << "camera start 0 3 -12 0 1 10\n";
   const float left = std::floor(minX - 10.0f), top = std::ceil(maxZ + 10.0f);
   const float width = std::ceil(maxX + 10.0f) - left, height = top - std::floor(minZ - 10.0f);

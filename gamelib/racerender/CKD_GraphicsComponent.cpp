@@ -4,10 +4,15 @@
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "engine/render/IGenericMaterial.h"
 #include "engine/render/INGMaterial.h"
 #include "engine/render/Texture.h"
+#include "engine/render/MaterialManager.h"
 #include "engine/scene/AABoundingBox.h"
+#include "engine/scene/LODModel3d.h"
+#include "engine/scene/MeshManager.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "gamelib/database/CDB_GenericRace.h"
@@ -42,15 +47,21 @@ void ReportMissing(const char* what, const char* model) {
 // Calls f on every mesh material of the model (depth first over nothing
 // but the model itself: the parts are separate objects).
 template <class F>
-void ForEachMaterial(CObject3d* model, F&& f) {
+void ForEachMeshMaterial(CObject3d* model, F&& f) {
   if (!model) return;
   const ORV::CGrowableArray<ORV::CMesh*>* meshes = model->GetMeshArray();
   if (!meshes) return;
   for (unsigned i = 0; i < meshes->size(); ++i) {
     ORV::CMesh* mesh = (*meshes)[i];
-    ORV::CMaterial* material = mesh ? mesh->GetMaterial() : nullptr;
-    if (auto* ng = dynamic_cast<ORV::INGMaterial*>(material)) f(*ng);
+    if (ORV::CMaterial* material = mesh ? mesh->GetMaterial() : nullptr) f(*material);
   }
+}
+
+template <class F>
+void ForEachMaterial(CObject3d* model, F&& f) {
+  ForEachMeshMaterial(model, [&](ORV::CMaterial& m) {
+    if (auto* ng = dynamic_cast<ORV::INGMaterial*>(&m)) f(*ng);
+  });
 }
 
 void SetSlot(ORV::INGMaterial& m, ORV::eMaterialResource slot, const ITexture* texture) {
@@ -64,6 +75,42 @@ void CollectByHash(CObject3d* root, uint64_t hash, std::vector<CObject3d*>& out)
   if (root->GetId().GetNameHash() == hash) out.push_back(root);
   const auto& children = root->GetChildren();
   for (unsigned i = 0; i < children.size(); ++i) CollectByHash(children[i], hash, out);
+}
+
+// The level-of-detail model's meshes replaced by copies with materials of
+// their own: riders of one bike share its meshes, and each team's livery
+// goes on its own rider's bike only. Out of memory, the model keeps the
+// shared ones.
+void OwnLodMaterials(CObject3d* object) {
+  auto* model = dynamic_cast<ORV::CLODModel3d*>(object);
+  if (!model) return;
+  const unsigned levels = model->GetNumLODs();
+  std::vector<ORV::CGrowableArray<ORV::CMesh*>> meshes(levels);
+  std::vector<float> ends(levels);
+  bool ok = true;
+  for (unsigned l = 0; l < levels && ok; ++l) {
+    ORV::CGrowableArray<ORV::CMesh*> shared;
+    model->GetLODMeshes(l, shared);
+    ends[l] = model->GetLODEndDistance(l);
+    for (unsigned m = 0; m < shared.size() && ok; ++m) {
+      ORV::CMaterial* material = shared[m] ? shared[m]->GetMaterial() : nullptr;
+      ORV::CMesh* copy = material ? ORV::CMeshManager::Create() : nullptr;
+      ORV::CMaterial* own = material ? ORV::CMaterialManager::Create(material->GetClassId()) : nullptr;
+      ok = copy && own && shared[m]->Instance(*copy) && material->Copy(*own);
+      if (ok) copy->AddMaterial(own);
+      if (own) own->Release();
+      ok = ok && meshes[l].push_back(copy);
+      if (!ok && copy) copy->Release();
+    }
+  }
+  if (ok) {
+    const unsigned active = model->GetActiveLOD();
+    while (model->GetNumLODs()) model->RemoveLODLevel(model->GetNumLODs() - 1);
+    for (unsigned l = 0; l < levels; ++l) model->AddLODLevel(meshes[l], ends[l], false);
+    model->SetActiveLOD(active);
+  }
+  for (auto& level : meshes)
+    for (unsigned m = 0; m < level.size(); ++m) level[m]->Release();
 }
 
 void Hide(CObject3d* o) {
@@ -174,7 +221,9 @@ void CKD_GraphicsComponent::SetupRims(const CVehicleNames& names, SWheel& wheel,
 
 void CKD_GraphicsComponent::SetupModel(const CVehicleNames& names) {
   const char* model = m_oModelName.c_str();
-  // 1. Livery of the chassis's four materials.
+  // 1. Livery of the chassis's four materials, on materials of this bike's
+  // own.
+  OwnLodMaterials(m_pModel);
   for (int32_t i = 0; i < 4; ++i) {
     const ORV::TString<char> name = names.GetVariantName(0, i, 0).GetQualifiedName();
     if (ITexture* t = FindSharedTexture(name.c_str()))
@@ -200,6 +249,9 @@ void CKD_GraphicsComponent::SetupModel(const CVehicleNames& names) {
   for (const auto& s : suspensions) {
     s.wheel->m_pSuspension = HoldPart(s.part, m_aPartNames[s.part].c_str());
     AddRestPose(s.wheel->m_pSuspension, &s.wheel->m_mSuspension);
+    // A suspension without a texture name (the rear's, in the table) keeps
+    // its own picture: nothing is missing.
+    if (names.GetVariantName(s.part, 0, 0).name.IsEmpty()) continue;
     const ORV::TString<char> name = names.GetVariantName(s.part, 0, 0).GetQualifiedName();
     if (ITexture* t = FindSharedTexture(name.c_str()))
       SetModelMaterialTextures(s.wheel->m_pSuspension, t, nullptr, nullptr,
@@ -331,11 +383,17 @@ void CKD_GraphicsComponent::SetModelMaterialTextures(CObject3d* model, ITexture*
                                                      ITexture* specular, const char* material) {
   if (!material) return;
   const uint64_t hash = ORV::Hash64(material);
-  ForEachMaterial(model, [&](ORV::INGMaterial& m) {
+  ForEachMeshMaterial(model, [&](ORV::CMaterial& m) {
     if (m.GetId().GetNameHash() != hash) return;
-    SetSlot(m, ORV::MR_Pass0_Texture, diffuse);
-    SetSlot(m, ORV::MR_NormalMapTexture, normal);
-    SetSlot(m, ORV::MR_SpecularMapTexture, specular);
+    if (auto* ng = dynamic_cast<ORV::INGMaterial*>(&m)) {
+      SetSlot(*ng, ORV::MR_Pass0_Texture, diffuse);
+      SetSlot(*ng, ORV::MR_NormalMapTexture, normal);
+      SetSlot(*ng, ORV::MR_SpecularMapTexture, specular);
+    } else if (diffuse && dynamic_cast<ORV::IGenericMaterial*>(&m)) {
+      // The generic materials (the sample bikes') take the diffuse picture
+      // alone.
+      m.SetTexture(diffuse, 0);
+    }
   });
 }
 

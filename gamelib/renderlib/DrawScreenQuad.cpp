@@ -7,6 +7,12 @@ ORV::eRenderDeviceResult DrawScreenQuad(ORV::CRenderDevice* device, ORV::ITextur
                                         const ORV::GColor& colour, ORV::eTEXTUREFILTER magFilter,
                                         ORV::eTEXTUREFILTER minFilter) {
   if (!device) return ORV::RENDERDEVICE_FAILURE;
+  // Outside a device scene a state context pushes no level of its own: the
+  // quad's states would stay on the device's base level and turn depth
+  // testing and culling off for everything drawn after it. Such a caller
+  // (a tool showing a finished picture) gets a scene of the quad's own.
+  const bool ownScene = !device->IsInScene();
+  if (ownScene) device->BeginScene("ScreenQuad");
   ORV::CRenderDeviceStateContext states(device);
   auto word = [](uintptr_t v) { return reinterpret_cast<void*>(v); };
   states.SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, texture, 0);
@@ -37,6 +43,7 @@ ORV::eRenderDeviceResult DrawScreenQuad(ORV::CRenderDevice* device, ORV::ITextur
   device->SetTransform(ORV::TRANSFORM_VIEW, view);
   device->SetTransform(ORV::TRANSFORM_PROJECTION, projection);
   states.CloseContext();
+  if (ownScene) device->EndScene();
   return result;
 }
 

@@ -1,8 +1,9 @@
 // scenebuild: reads a world description (the format is told in
 // engine/scene/WorldText.h and README.md beside this file) and writes the
-// world as <stem>.bin and <stem>.res.
+// world as <stem>.bin and <stem>.res; with --textures only the world's
+// textures, as a shared texture archive (a texture manager and its pack).
 //
-//   scenebuild <world.txt> <stem>
+//   scenebuild [--textures] <world.txt> <stem>
 //
 // Exit codes: 0 written, 1 unreadable or malformed input or a failed write
 // (the message names the line), 2 usage.
@@ -38,10 +39,12 @@ bool ReadWholeFile(const char* path, std::vector<char>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: scenebuild <world.txt> <stem>\n";
+  const bool texturesOnly = argc == 4 && std::string(argv[1]) == "--textures";
+  if (argc != 3 && !texturesOnly) {
+    std::cerr << "usage: scenebuild [--textures] <world.txt> <stem>\n";
     return 2;
   }
+  if (texturesOnly) ++argv;
   std::vector<char> text;
   if (!ReadWholeFile(argv[1], &text)) {
     std::cerr << "scenebuild: cannot read " << argv[1] << "\n";
@@ -77,7 +80,9 @@ int main(int argc, char** argv) {
       std::cerr << "scenebuild: " << argv[1] << ": " << error.c_str() << "\n";
       result = 1;
     } else {
-      if (!ORV::WorldText::WritePair(*world, argv[2], &device)) {
+      const bool written = texturesOnly ? ORV::WorldText::WriteTexturePair(*world, argv[2], &device)
+                                        : ORV::WorldText::WritePair(*world, argv[2], &device);
+      if (!written) {
         std::cerr << "scenebuild: cannot write " << argv[2] << ".bin/.res\n";
         result = 1;
       }

@@ -72,6 +72,16 @@ ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const st
   return run;
 }
 
+// Whether the pixel is the colour but for a little: the race pipeline's fog
+// and bloom tint what the track draws.
+bool NearColour(uint32_t pixel, uint32_t colour, int tolerance = 12) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = static_cast<int>((pixel >> shift) & 0xFFu), b = static_cast<int>((colour >> shift) & 0xFFu);
+    if (a - b > tolerance || b - a > tolerance) return false;
+  }
+  return true;
+}
+
 class Tools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -493,9 +503,11 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
     std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
     return v;
   };
-  EXPECT_EQ(pixel(48, 2), 0xFF6E96C8u) << "the test ring's sky background";
-  EXPECT_EQ(pixel(30, 36), 0xFF4A4A50u) << "the tarmac beside the bike";
+  EXPECT_TRUE(NearColour(pixel(48, 2), 0xFF6E96C8u)) << std::hex << pixel(48, 2) << ": the test ring's sky background";
+  EXPECT_TRUE(NearColour(pixel(30, 36), 0xFF4A4A50u)) << std::hex << pixel(30, 36) << ": the tarmac beside the bike";
   EXPECT_NE(run.output.find("2 with a bike model"), std::string::npos) << run.output;
+  // Every picture the bikes ask for ships: liveries, rims, screens, tyres.
+  EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
   // The player's bike stands just ahead of the camera: its wheels' contact
   // patches darken the road under it, and its body shows the sample
   // bike's blue livery (lit, but blue well above red) where the grid slot
@@ -521,11 +533,14 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
     }
   EXPECT_GE(suit, 8u) << "the player's rider on his bike";
   // The verges are in view: grass and the kerbs' red.
-  std::set<uint32_t> seen;
+  unsigned grass = 0, kerb = 0;
   for (unsigned y = 0; y < 54; ++y)
-    for (unsigned x = 0; x < 96; ++x) seen.insert(pixel(x, y));
-  EXPECT_TRUE(seen.count(0xFF2E8B34u)) << "grass";
-  EXPECT_TRUE(seen.count(0xFFC83232u)) << "kerb";
+    for (unsigned x = 0; x < 96; ++x) {
+      grass += NearColour(pixel(x, y), 0xFF2E8B34u);
+      kerb += NearColour(pixel(x, y), 0xFFC83232u);
+    }
+  EXPECT_GT(grass, 0u) << "grass";
+  EXPECT_GT(kerb, 0u) << "kerb";
 }
 
 // The test ring is dressed: its grandstands (drawn with the track, in their
@@ -551,7 +566,7 @@ TEST_F(Tools, RacesimDrawsTheSceneryAndTheGridGirls) {
       uint32_t p;
       std::memcpy(&p, level.data.data() + size_t(y) * level.pitch + x * 4, 4);
       const unsigned red = (p >> 16) & 0xFFu, green = (p >> 8) & 0xFFu, blue = p & 0xFFu;
-      stand += p == 0xFF2A2C32u || p == 0xFF34363Cu;
+      stand += NearColour(p, 0xFF2A2C32u, 6) || NearColour(p, 0xFF34363Cu, 6);
       girl += red > 200 && blue > 200 && green < 160;
     }
   EXPECT_GE(stand, 50u) << "the grandstand's tiers";
@@ -628,6 +643,63 @@ TEST_F(Tools, OcclusionpicWritesASoftRoundPatch) {
   EXPECT_EQ(pixel(16, 8) & 0xFFFFFFu, 0xFFFFFFu);
   for (const char* size : {"0", "5000", "ten"}) EXPECT_EQ(RunTool({TOOL_OCCLUSIONPIC, At("bad.tga"), size}).exitCode, 2) << size;
   EXPECT_FALSE(fs::exists(At("bad.tga")));
+}
+
+// effectpics paints the listed particle pictures: round sprites, opaque in
+// the middle and clear at the corners, the grainy one broken into clumps;
+// a malformed list is refused with its line and writes nothing.
+TEST_F(Tools, EffectpicsPaintsSoftRoundSpritesAndRefusesBadLists) {
+  Write("list.txt", "# name size shape colour\nsmoke 32 soft FFFFFFFF\ndirt 32 grainy FFFFFFFF\n"
+                    "spark 16 spark FFFFFFFF\nfire 16 flame FFFFFFFF\n");
+  fs::create_directories(At("out"));
+  const ToolRun run = RunTool({TOOL_EFFECTPICS, At("list.txt"), At("out")});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* name : {"smoke", "dirt", "spark", "fire"}) {
+    pl::gfx::Image argb;
+    ASSERT_TRUE(ReadPicture(std::string("out/") + name + ".tga", &argb)) << name;
+    const unsigned size = argb.surfaces[0].width;
+    const auto alpha = [&argb](unsigned x, unsigned y) {
+      return static_cast<unsigned>(argb.surfaces[0].data[size_t(y) * argb.surfaces[0].pitch + x * 4 + 3]);
+    };
+    EXPECT_EQ(alpha(0, 0), 0u) << name << ": a corner";
+    // The grainy sprite's middle may fall between its clumps.
+    if (std::string(name) != "dirt")
+      EXPECT_GT(alpha(size / 2, size / 2), alpha(size / 2, size / 8)) << name << ": falls off outwards";
+  }
+  // Near the middle a soft sprite is at least half opaque; the grainy one
+  // has gaps between its clumps there.
+  const auto gaps = [this](const char* name) {
+    pl::gfx::Image argb;
+    EXPECT_TRUE(ReadPicture(std::string("out/") + name + ".tga", &argb));
+    unsigned n = 0;
+    for (int y = 8; y < 24; ++y)
+      for (int x = 8; x < 24; ++x)
+        if ((x - 16) * (x - 16) + (y - 16) * (y - 16) < 64)
+          n += argb.surfaces[0].data[size_t(y) * argb.surfaces[0].pitch + size_t(x) * 4 + 3] < 100;
+    return n;
+  };
+  EXPECT_EQ(gaps("smoke"), 0u);
+  EXPECT_GT(gaps("dirt"), 0u) << "clumps";
+  const struct {
+    const char* list;
+    const char* message;
+  } bad[] = {
+      {"smoke 32 soft\n", "line 1: expected"},
+      {"\nsmoke 0 soft FFFFFFFF\n", "line 2: the size must be"},
+      {"smoke 2000 soft FFFFFFFF\n", "line 1: the size must be"},
+      {"smoke 32 square FFFFFFFF\n", "line 1: unknown shape"},
+      {"smoke 32 soft white\n", "line 1: a colour is 8 hex digits"},
+      {"smoke 32 soft FFFFFFFF\nsmoke 8 spark FFFFFFFF\n", "line 2: a second picture"},
+  };
+  for (const auto& b : bad) {
+    Write("bad.txt", b.list);
+    fs::create_directories(At("none"));
+    const ToolRun refused = RunTool({TOOL_EFFECTPICS, At("bad.txt"), At("none")});
+    EXPECT_EQ(refused.exitCode, 1) << b.list;
+    EXPECT_NE(refused.output.find(b.message), std::string::npos) << refused.output;
+    EXPECT_TRUE(fs::is_empty(At("none"))) << b.list;
+  }
+  EXPECT_EQ(RunTool({TOOL_EFFECTPICS, At("list.txt")}).exitCode, 2);
 }
 
 TEST_F(Tools, SoundpackWritesTheSoundFilesAndRefusesBadLines) {

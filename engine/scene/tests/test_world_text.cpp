@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "WorldTestSupport.h"
@@ -184,6 +185,67 @@ TEST_F(WorldTextTest, ThePairLoadsBackWithItsObjectsLightsCameraAndSets) {
   ASSERT_TRUE(GetObjPropertyByName(*loaded->GetObjects3dManager().GetAt(1), "LowQualityLOD", value));
   EXPECT_TRUE(value->IsInt32() && value->GetInt32() == 2);
   EXPECT_FALSE(GetObjPropertyByName(*loaded->GetObjects3dManager().GetAt(2), "ORV_Category", value));
+}
+
+// A painted picture and a named material wearing it: the texels as
+// painted, the mesh's texture coordinates spanning the picture as seen along
+// its thinnest axis, through the world pair; the texture pair holds the
+// picture alone.
+TEST_F(WorldTextTest, APaintedPictureOnANamedMaterialSurvivesBothPairs) {
+  CWorld* built = Build(R"(world generic Painted
+texture livery@bike 8 4 FF0000FF
+paint livery@bike rect 0 0.5 1 1 FFFFFFFF
+paint livery@bike ring 0.25 0.25 0 0.2 FF00FF00
+mesh side box 0.2 1 2
+material side FFFFFFFF texture livery@bike name Chassis@bike
+object body side 0 0 0
+)");
+  ASSERT_NE(nullptr, built);
+  // Texels at (x, y): blue above the band, white in it, the green spot.
+  const auto texel = [](const ITexture* t, unsigned x, unsigned y) {
+    SLockedRect r{};
+    auto* texture = const_cast<ITexture*>(t);
+    if (texture->LockSurface(&r, TEXLOCK_READWRITE, 0, 0) != TEXRESULT_SUCCESS) return 0xDEADBEEFu;
+    uint32_t v;
+    std::memcpy(&v, static_cast<const uint8_t*>(r.bits) + y * r.pitch + x * 4, 4);
+    texture->UnlockSurface(0, 0);
+    return v;
+  };
+  for (CWorld* world : {built, ThroughThePair(*built, stem_.c_str())}) {
+    ASSERT_NE(nullptr, world);
+    const CMesh* mesh = (*world->GetObjects3dManager().GetAt(0)->GetMeshArray())[0];
+    const CMaterial* material = mesh->GetMaterial();
+    EXPECT_EQ(Hash64("chassis@BIKE"), material->GetId().GetNameHash());
+    const ITexture* picture = material->GetTexture(0);
+    ASSERT_NE(nullptr, picture);
+    EXPECT_EQ(Hash64("livery@bike"), picture->GetId().GetNameHash());
+    EXPECT_EQ(0xFF0000FFu, texel(picture, 6, 1));
+    EXPECT_EQ(0xFFFFFFFFu, texel(picture, 6, 3));
+    EXPECT_EQ(0xFF00FF00u, texel(picture, 2, 1));
+    // The box is thinnest along X: u runs along Z (0 at the back), v down Y.
+    IVertexBuffer* vertices = mesh->GetVertexBuffer(0);
+    ASSERT_TRUE(vertices->Lock(BUFFERLOCK_READONLY));
+    for (unsigned i = 0; i < vertices->GetNumElements(); ++i) {
+      float x, y, z, u, v;
+      vertices->GetXYZ(i, x, y, z);
+      vertices->GetU0V0(i, u, v);
+      EXPECT_FLOAT_EQ(z < 0 ? 0.0f : 1.0f, u) << i;
+      EXPECT_FLOAT_EQ(y < 0 ? 1.0f : 0.0f, v) << i;
+    }
+    vertices->Unlock();
+  }
+  ASSERT_TRUE(WorldText::WriteTexturePair(*built, "pictures", device_));
+  ArchiveLoadHelper helper;
+  Archive archive;
+  ASSERT_EQ(eARCHIVE_OK, helper.BeginLoad(archive, "pictures", device_));
+  CTextureManager* textures = nullptr;
+  archive.LoadObject(textures, ClassId::CTextureManager);
+  EXPECT_EQ(eARCHIVE_OK, archive.GetLastResult());
+  helper.EndLoad(archive);
+  ASSERT_NE(nullptr, textures);
+  ASSERT_EQ(1u, textures->GetSize());
+  EXPECT_EQ(0xFF00FF00u, texel(textures->GetAt(0), 2, 1));
+  GMemDelete(gmem, textures);
 }
 
 // The hierarchy, the local placements, the levels of detail and the
@@ -467,6 +529,19 @@ TEST_F(WorldTextTest, MalformedDescriptionsAreRefusedWithTheirLine) {
       {kAnimated "pose p b 0 0 0\nkey a 0 p+p+p+p+p+p+p+p+p\n", "line 6: too many poses in one key"},
       {kAnimated "skinned t 0 0 0\nbone c t 0 0 0\npose p c 0 0 0\nkey a 0 p\n",
        "line 8: the pose \"p\" places \"c\", which the animation's skeleton does not hold"},
+      {"world generic W\ntexture t 0 4 FFFFFFFF\n", "line 2: expected: texture"},
+      {"world generic W\ntexture t 4 1025 FFFFFFFF\n", "line 2: expected: texture"},
+      {"world generic W\ntexture t 4 4\n", "line 2: expected: texture"},
+      {"world generic W\ntexture t 4 4 FFFFFFFF\ntexture t 2 2 FF000000\n", "line 3: the texture \"t\" exists"},
+      {"world generic W\npaint ghost rect 0 0 1 1 FFFFFFFF\n", "line 2: no texture named \"ghost\""},
+      {"world generic W\ntexture t 4 4 FFFFFFFF\npaint t star 0 0 1 1 FFFFFFFF\n", "line 3: expected: paint"},
+      {"world generic W\ntexture t 4 4 FFFFFFFF\npaint t rect 0 0 1 FFFFFFFF\n", "line 3: expected: paint"},
+      {"world generic W\nmesh m box 1 1 1\nmaterial m FFFFFFFF texture ghost\n", "line 3: no texture named \"ghost\""},
+      {"world generic W\nmesh m box 1 1 1\nmaterial m FFFFFFFF texture\n", "line 3: expected: material"},
+      {"world generic W\nmesh m box 1 1 1\nmaterial m FFFFFFFF name a name b\n", "line 3: expected: material"},
+      {"world generic W\nmesh m box 1 1 1\nmaterial m FFFFFFFF glossy\n", "line 3: expected: material"},
+      {"world generic W\ntexture t 4 4 FFFFFFFF\nmesh m box 1 1 1\nmaterial m FFFFFFFF shadowed texture t\n",
+       "line 4: a textured material cannot be shadowed"},
   };
   for (const auto& c : cases) EXPECT_THAT(Refusal(c.text), ::testing::HasSubstr(c.message)) << c.text;
 }

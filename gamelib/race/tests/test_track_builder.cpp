@@ -136,6 +136,7 @@ TEST(TrackBuilder, WritesTheGridSceneAndTheScenery) {
     // The stands seat the whole crowd and the lap has room for every tree.
     EXPECT_EQ(4 * c.standPieces, CountLines(out.world, "object stand"));  // four tiers a piece, the track's
     EXPECT_EQ(4 * c.standPieces, CountLines(out.world, "prop stand"));
+    EXPECT_EQ(1, CountLines(out.world, "light directional LightForDynamics "));
     const int seats = CountLines(out.scenery, "object seat");
     EXPECT_EQ(seats, CountLines(out.scenery, "parent seat"));
     EXPECT_EQ(c.standPieces > 0, seats >= trackbuild::kSceneryFans) << seats;

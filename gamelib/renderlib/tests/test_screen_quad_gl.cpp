@@ -94,5 +94,22 @@ TEST_F(ScreenQuadGLTest, TheWholeViewportUprightAndARectangleInItsPlace) {
   EXPECT_EQ((std::vector<std::string>{"....", "....", "..RG", "..BW"}), Screen());
 }
 
+// A tool draws its finished picture outside any scene: the quad still
+// lands, and the device's states stay as they were for the next frame
+// (depth testing on, culling back faces, no leftover shader texture).
+TEST_F(ScreenQuadGLTest, OutsideASceneTheQuadLeavesTheDeviceStatesAlone) {
+  const unsigned states[] = {ORV::RS_ZENABLE, ORV::RS_CULLMODE, ORV::RS_ALPHATESTENABLE, ORV::RS_DEFAULTSHADERTEXTURE};
+  std::vector<uintptr_t> before;
+  for (unsigned s : states) before.push_back(device_->GetCurrentRenderStateValue(s));
+  device_->ClearRenderTarget(3, ORV::GColor(0xFF000000u), 1.0f, 0);
+  EXPECT_EQ(ORV::RENDERDEVICE_SUCCESS, DrawScreenQuad(device_, texture_, 0, 0, 1, 1, 0, 0, 1, 1,
+                                                      ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_POINT,
+                                                      ORV::TEXFILTER_POINT));
+  EXPECT_FALSE(device_->IsInScene());
+  EXPECT_EQ((std::vector<std::string>{"RRGG", "RRGG", "BBWW", "BBWW"}), Screen());
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(before[i], device_->GetCurrentRenderStateValue(states[i])) << "state " << states[i];
+}
+
 }  // namespace
 }  // namespace RenderLib

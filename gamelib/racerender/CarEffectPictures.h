@@ -1,0 +1,35 @@
+// The car effects' particle pictures, painted from a readable list: one
+// line per picture, "<name> <size> <shape> <colour AARRGGBB>", '#' starts a
+// comment. Shapes:
+//   soft    a round sprite, its alpha falling smoothly to the edge (smoke,
+//           spray)
+//   grainy  a soft sprite broken into clumps (dirt, sand, grass)
+//   spark   a small hot core with a quick fall-off
+//   flame   a soft sprite whiter towards the middle (exhaust fire)
+// The particle colours of the ".pt" files tint them, so the colours are
+// mostly near white. tools/effectpics writes the sample data's
+// "Gfx\CarEffects\Pictures\<name>.tga" from data/Gfx/CarEffects/Pictures.txt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace CarEffects {
+
+struct SKD_PictureLine {
+  std::string name;
+  unsigned size = 0;
+  std::string shape;
+  uint32_t colour = 0;  // AARRGGBB
+};
+
+// The pictures of the list, or false with "line N: why" in *error.
+bool ReadPictureList(const std::string& text, std::vector<SKD_PictureLine>* out, std::string* error);
+// The picture's texel at (x, y) as AARRGGBB.
+uint32_t PictureTexel(const SKD_PictureLine& picture, unsigned x, unsigned y);
+// A 32-bit TGA of the picture; false for an unknown shape or a size of 0
+// or above 1024.
+bool MakePicture(const SKD_PictureLine& picture, std::vector<uint8_t>* tga);
+
+}  // namespace CarEffects
