@@ -127,6 +127,7 @@ void OnlineSessionBase::Update(float) {
     const uint32_t remaining = left > 0 ? static_cast<uint32_t>(left) : 0u;
     if (remaining / 1000 != m_uLobbyRemaining / 1000) m_bLobbyTimerChanged = true;
     m_uLobbyRemaining = remaining;
+    if (remaining == 0) StartWhenCountdownEnds();
   }
   if (state == NET::MM_STATE_ENDED && m_uInternalState == SESSION_STATE_AFTER_RACE && IsHost()) {
     // Back in the lobby once nobody is still racing or on the results.
@@ -142,6 +143,16 @@ void OnlineSessionBase::Update(float) {
       SetInternalState(SESSION_STATE_LOBBY);
     }
   }
+}
+
+void OnlineSessionBase::StartWhenCountdownEnds() {
+  // At the countdown's end the host starts the race, ready or not, once
+  // more than one member is in (a team championship needs its two teams as
+  // the lobby's start button does). A start already under way is left.
+  if (!IsHost() || IsGameStarting() || m_bInGame || GetNumClients() < 2) return;
+  if (m_pMatchData && m_pMatchData->m_iTeamChamp != 0 && (GetTeamCount() < 2 || GetNumClients() <= 3)) return;
+  OnlineLog("CKD_OnlineSessionBase: lobby countdown over, starting the race\n");
+  StartGame();
 }
 
 void OnlineSessionBase::OnSessionClosed() { Notify(SESSION_CLOSED); }

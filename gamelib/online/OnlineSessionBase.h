@@ -155,6 +155,9 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   uint32_t GetLobbyTimerDuration() const override;
   bool IsLobbyTimerActive() const;
   uint32_t GetLobbyEndTime() const { return m_uLobbyEnd; }
+  // endTime 0 restarts the countdown at its full length (the host tells
+  // everybody); any other value is the session clock's end.
+  void StartLobbyTimer(uint32_t endTime);
   void SetReady(bool ready);
   bool AreAllPlayersReady() const;
   void UpdateLocalPlayerData(const PlayerData& data);
@@ -183,6 +186,8 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   virtual void InitAsClient();
   virtual void OnLobbyInitEnd();
   virtual void ManageAllBackInLobby();
+  // The host's race start when the lobby countdown has run out.
+  void StartWhenCountdownEnds();
   virtual void FillVariableMatchData();
   virtual MatchDataPtr CreateMatchData() const;
   virtual void ApplyLocalSelection(const PlayerData&) {}
@@ -195,7 +200,6 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   void SendPlayerData(uint8_t code, const PlayerData& data, uint64_t to = 0);
   void SendFixed(uint8_t code, uint32_t value, uint64_t to = 0);
   void SendMatchConfig(uint8_t inGame, uint64_t to = 0);
-  void StartLobbyTimer(uint32_t endTime);
   void ResetLobbyTimer();
   void RequestLobbyState();
   void SendLobbyStateRequest();

@@ -10,6 +10,7 @@
 #include "gamelib/shell/GameFlowFlags.h"
 #include "gamelib/shell/ShellNeighbours.h"
 #include "libs/genericlib/CFSMState.h"
+#include "libs/plyxplayer/ZView.h"
 
 using Shell::Neighbours;
 
@@ -167,8 +168,15 @@ bool PassEventToSuperState(CFSMState* state, const char*, void* eventToPass) {
   // An enclosing page hears the event through its view, which raises it as
   // its own transition (the main page's "LOGGED_IN", the lobby's
   // "LEAVE_ROOM"): without it the event went nowhere and the page waited.
-  if (dynamic_cast<CKD_GDController::COpenPlyx*>(state->m_poSuperState) && event && *event)
-    Neighbours().menuPlayer->PostViewLabel(event);
+  // The page's own view takes it when it has one: the menus' one global
+  // label is refused while another is pending, cleared by any view that
+  // opens meanwhile and taken by whichever view updates first, and so the
+  // lobby's confirmed leave could be lost.
+  auto* page = dynamic_cast<CKD_GDController::COpenPlyx*>(state->m_poSuperState);
+  if (page && event && *event) {
+    CKD_ZView* view = page->m_iMovieId ? Neighbours().menuPlayer->GetPageView(page->m_iMovieId) : nullptr;
+    if (!view || !view->SetPendingLabel(event)) Neighbours().menuPlayer->PostViewLabel(event);
+  }
   return true;
 }
 

@@ -7,11 +7,13 @@
 # Both log in from the main menu with the accounts of their settings; the
 # host creates a match (one lap of the test ring) and waits in the lobby;
 # the guest quick-matches into it; both see both riders and the match's
-# set-up; both get ready and the host starts the race. Each copy builds the
-# online race from the match and races the lap to the flag: the host's
-# rider on the player's held throttle, the guest's on the race's autopilot.
-# Both see the online results, which send them back to the lobby, where
-# the guest quits, then the host (code 0).
+# set-up; both get ready and the lobby countdown starts the race. Each
+# copy builds the online race from the match and races the lap to the
+# flag: the host's rider on the player's held throttle, the guest's on the
+# race's autopilot.
+# Both see the online results, which send them back to the lobby; the guest
+# leaves the match, then the host; both go back through the online menus
+# to the main menu and quit there (code 0).
 # The copies wait on each other's signs (menu-script "file:" pages). Every
 # wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
 # the headless display cannot start.
@@ -94,6 +96,20 @@ Menu\\mp_gamemode_sel.mwf 60 texts
 # After the flag, alike for both: the online results, which leave by
 # themselves once final.
 results="Menu\\race_result_mp_qr.mwf 30 texts"
+# Leaving the lobby: Back, and Yes in the dialog that asks.
+leave="Menu\\mp_wroom_std.mwf 2 click PCBTN_BACK
+Menu\\dialog_2btn.mwf 10 texts
+Menu\\dialog_2btn.mwf 2 click BTN_1"
+# From the action menu back to the main menu (the game-mode page's Back
+# autosaves), where the copy quits.
+menus="Menu\\ol_menu.mwf 10 click PCBTN_BACK
+Menu\\mp_gamemode_sel.mwf 10 click PCBTN_BACK
+Menu\\main_menu.mwf 10 texts
+Menu\\main_menu.mwf 2 quit"
+# In the lobby the countdown (20 s from the guest's join) starts the race
+# by itself: nobody presses Start. Until then each copy gets ready and the
+# host sees the guest ready; on a slow machine the race may come first,
+# and those steps ("?") give way to it.
 cat >"$work/host.script" <<EOF
 $common
 # A quick race: the third action creates a match. Down to the track (Right
@@ -115,29 +131,29 @@ Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 texts
 Menu\\mp_free_creates.mwf 2 click PCBTN_CONFIRM
-# In the lobby: the guest is told; once it is in, the host sees both
-# riders and gets ready.
-Menu\\mp_wroom_std.mwf 30 sign $signs/host.lobby
-file:$signs/guest.lobby 60 sign $signs/host.heard
-Menu\\mp_wroom_std.mwf 2 texts
-Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
-Menu\\mp_wroom_std.mwf 30 texts
-Menu\\mp_wroom_std.mwf 2 sign $signs/host.seen
-# Once the guest is ready too, the host starts the race. From the green
-# light the throttle stays open (the match's style keeps the bike on the
-# line and the gearbox automatic); after the flag, the results, then the
-# lobby again.
-file:$signs/guest.ready 30 texts
-Menu\\mp_wroom_std.mwf 30 texts
-Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+# In the lobby: the guest is told; once it is in, the host gets ready and
+# waits for the guest's ready and the countdown.
+Menu\\mp_wroom_std.mwf 10 sign $signs/host.lobby
+?file:$signs/guest.lobby 2 texts
+?Menu\\mp_wroom_std.mwf 2 texts
+?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+?file:$signs/guest.ready 2 texts
+?Menu\\mp_wroom_std.mwf 5 texts
+# From the green light the throttle stays open (the match's style keeps
+# the bike on the line and the gearbox automatic); after the flag, the
+# results, then the lobby again.
 state:Game 30 race
 race:7 0 hold UP 100000
 race:8 0 race
 $results
-# Back in the lobby; once the guest has quit, the host quits too.
-Menu\\mp_wroom_std.mwf 30 texts
+# Back in the lobby. Once the guest has left, the host leaves too: the
+# match and the create page, to the action menu and on to the main menu.
+Menu\\mp_wroom_std.mwf 5 texts
 Menu\\mp_wroom_std.mwf 2 sign $signs/host.back
-file:$signs/guest.done 30 quit
+file:$signs/guest.left 2 sign $signs/host.leaving
+$leave
+Menu\\mp_free_creates.mwf 10 click PCBTN_BACK
+$menus
 EOF
 cat >"$work/guest.script" <<EOF
 $common
@@ -145,23 +161,23 @@ $common
 # the host's match (test ring, one lap).
 Menu\\mp_gamemode_sel.mwf 2 key RETURN
 Menu\\ol_menu.mwf 30 texts
-file:$signs/host.lobby 60 key RETURN
-Menu\\mp_wroom_std.mwf 60 texts
-Menu\\mp_wroom_std.mwf 2 sign $signs/guest.lobby
-file:$signs/host.seen 30 sign $signs/guest.seen
-Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
-Menu\\mp_wroom_std.mwf 30 texts
-Menu\\mp_wroom_std.mwf 2 sign $signs/guest.ready
+file:$signs/host.lobby 10 key RETURN
+Menu\\mp_wroom_std.mwf 10 texts
+?Menu\\mp_wroom_std.mwf 2 sign $signs/guest.lobby
+?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+?Menu\\mp_wroom_std.mwf 10 texts
+?Menu\\mp_wroom_std.mwf 2 sign $signs/guest.ready
 state:Game 30 race
 race:7 0 autopilot
 race:8 0 race
 $results
-# Back in the lobby with the host. The guest quits first: a host that
-# left first would close the match under it, and its lobby would give way
-# to the error dialog.
-Menu\\mp_wroom_std.mwf 30 texts
-file:$signs/host.back 2 sign $signs/guest.done
-file:$signs/guest.done 2 quit
+# Back in the lobby with the host. The guest leaves first (a host that
+# left first would close the match under it), and at once: the lobby
+# countdown, restarted on the way back, would start another race.
+Menu\\mp_wroom_std.mwf 2 sign $signs/guest.back
+$leave
+Menu\\ol_menu.mwf 2 sign $signs/guest.left
+$menus
 EOF
 
 run_copy() {
@@ -215,9 +231,14 @@ done
 grep -q "qrb2009: state CreateCustomMatchPage" "$work/host.txt" || fail "the host never created a match"
 # The host set up its match on the create page.
 lobby_texts() {
-  sed -n '/menu script: texts of Menu.mp_wroom_std.mwf/,/menu script: \(sign\|click\|quit\)/p' "$1"
+  awk '/menu script: texts of /{on = /mp_wroom_std/} on && /menu script: text /' "$1"
 }
-lobby_texts "$work/host.txt" | grep -q "text TXT_rname: Guest" || fail "the host's lobby never listed the guest"
+# On a slow machine the countdown may start the race before the lobby
+# steps ("?") came: what they would have shown is then not asked for.
+hskipped=$(grep -c "menu script: skipped" "$work/host.txt")
+if [ "$hskipped" = 0 ]; then
+  lobby_texts "$work/host.txt" | grep -q "text TXT_rname: Guest" || fail "the host's lobby never listed the guest"
+fi
 for who in host guest; do
   for line in "text TXT_rname: Hostess" "text TXT_track: trk_testring" "text TXT_lap: 1\$"; do
     lobby_texts "$work/$who.txt" | grep -q "$line" || fail "the $who's lobby lacks: $line"
@@ -229,8 +250,14 @@ lobby_texts "$work/guest.txt" | grep -q "text TXT_rname: Guest" || fail "the gue
 for who in host guest; do
   lobby_texts "$work/$who.txt" | grep -q "#UNDEF#" && fail "the $who's lobby shows an undefined text"
 done
-lobby_texts "$work/host.txt" | grep -q "text TXT_status: Ready" || fail "the host's lobby never showed a rider ready"
-lobby_texts "$work/host.txt" | grep -q "text TXT_confirm: Start race" || fail "the host could never start the race"
+if [ "$hskipped" = 0 ]; then
+  lobby_texts "$work/host.txt" | grep -q "text TXT_status: Ready" || fail "the host's lobby never showed a rider ready"
+  lobby_texts "$work/host.txt" | grep -q "text TXT_confirm: Start race" || fail "the host could never start the race"
+else
+  echo "note: the countdown started the race before the host's lobby steps ($hskipped skipped)"
+fi
+# Nobody pressed Start: the countdown's end started the race.
+grep -q "lobby countdown over, starting the race" "$work/host.txt" || fail "the countdown did not start the race"
 # The race: built from the lobby's match on both copies, raced to the flag
 # by both riders, the same two bikes on both.
 for who in host guest; do
@@ -246,6 +273,16 @@ for who in host guest; do
   echo "$after" | grep -q "texts of Menu.race_result_mp_qr.mwf" || fail "the $who never saw the online results"
   first=$(echo "$after" | grep -m1 "qrb2009: state \(LobbyPage\|GameModeSelectionPage\)$")
   [ "$first" = "qrb2009: state LobbyPage" ] || fail "the $who went from the race to ${first:-nowhere}, not the lobby"
+  sed -n '/texts of Menu.race_result_mp_qr.mwf/,/texts of Menu.mp_wroom_std.mwf/p' "$work/$who.txt" |
+    grep -q "#UNDEF#" && fail "the $who's results show an undefined text"
+  # Then out of the match through the leave dialog, back through the action
+  # and game-mode menus to the main menu, where the copy quits.
+  way=$(sed -n '/qrb2009: state Game$/,$p' "$work/$who.txt" |
+    grep -o "qrb2009: state \(ConfirmLeaveLobbyDialog\|ActionSelectionPage\|GameModeSelectionPage\|ZMainPage\)$\|menu script: quit" |
+    sed 's/.* //' | uniq | tr '\n' ' ')
+  [ "$way" = "ConfirmLeaveLobbyDialog ActionSelectionPage GameModeSelectionPage ZMainPage quit " ] ||
+    fail "the $who's way out of the match: $way"
+  grep "menu script: cannot click" "$work/$who.txt" && fail "the $who's script clicked a button that did not answer"
 done
 # The host rode on held keys, the guest on the autopilot.
 grep -q "menu script: hold UP for [0-9]* frames on race:7" "$work/host.txt" || fail "the host never held the throttle"
@@ -255,4 +292,4 @@ grep -q "menu script: autopilot" "$work/guest.txt" || fail "the guest's rider wa
 for who in host guest; do
   grep "Unable to read the graphic library" "$work/$who.txt" && fail "the $who misses a graphic library"
 done
-echo "online launchers (one lobby, one race to the flag and back to the lobby): passed"
+echo "online launchers (one lobby, one race to the flag, back to the lobby and out to the main menu): passed"

@@ -14,6 +14,7 @@
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
+#include "gamelib/net/transport/BitStream.h"
 #include "gamelib/online/COnlineRaceSession.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
@@ -63,36 +64,64 @@ SKD_RaceParameters* PlayRaceParameters(const OnlineRaceOptions& o, const std::ve
   return p;
 }
 
+// Heard before the race's own listener: when the host's start times
+// arrive, the machine stalls (nothing steps, nothing is heard) until the
+// start moment they name has passed, so that the race reads them late.
+class PlayStartStaller : public INetRaceMessageListener {
+ public:
+  explicit PlayStartStaller(NET::INetMatchMaker& mm) : m_rMM(mm) {}
+  void OnMessage(uint8_t kind, const uint8_t* data, uint32_t size, uint64_t) override {
+    if (m_bDone || kind != CNetOnlineRaceMng::MSG_START_TIMES || size < 9) return;
+    m_bDone = true;
+    NET::BitStream s(data, size);
+    s.ReadUInt8();
+    const uint32_t reference = s.ReadUInt32(), delay = s.ReadUInt32();
+    const uint32_t start = reference + delay;
+    const uint32_t began = pl::TickCount();
+    // Past the start by a margin; never as long as the transport's silence
+    // limit, which would end the connection instead.
+    while (static_cast<int32_t>(m_rMM.GetNetTime() - start) < 300 && pl::TickCount() - began < 8000) pl::SleepMs(5);
+    std::printf("stalled for %u ms\n", pl::TickCount() - began);
+    std::fflush(stdout);
+  }
+
+ private:
+  NET::INetMatchMaker& m_rMM;
+  bool m_bDone = false;
+};
+
 }  // namespace
 
-bool RunOnlineRace(ONLINE::OnlineSessionBase& session, const OnlineRaceOptions& o, const std::function<void()>& pump,
-                   const std::function<bool()>& expired) {
+OnlineRaceEnd RunOnlineRace(ONLINE::OnlineSessionBase& session, const OnlineRaceOptions& o,
+                            const std::function<void()>& pump, const std::function<bool()>& expired) {
   NET::INetMatchMaker* mm = session.GetMatchMaker();
-  if (!mm) return false;
+  if (!mm) return OnlineRaceEnd::kFailed;
   std::vector<NET::COLS_NetPlayer*> list;
   mm->GetPlayers(&list);
   std::vector<uint64_t> racers;
   for (NET::COLS_NetPlayer* p : list)
     if (p && !p->IsSpectator()) racers.push_back(p->GetUID());
-  if (racers.size() < 2) return false;
+  if (racers.size() < 2) return OnlineRaceEnd::kFailed;
 
   AllocStaticResources();
   SetDefaultFileSource(eFILESOURCE_DISK);
   if (!CMixerRTLib::LoadValidLibs("mixfiles.lst")) {
     std::fprintf(stderr, "onlineplay: no mixfiles.lst here (run it from the game's folder)\n");
     FreeStaticResources();
-    return false;
+    return OnlineRaceEnd::kFailed;
   }
   SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
   std::vector<CDB_OLPlayer> players(racers.size());
   SKD_RaceParameters* p = PlayRaceParameters(o, racers, session.GetLocalPlayerId(), players);
-  bool ok = false;
+  OnlineRaceEnd end = OnlineRaceEnd::kFailed;
   if (p && p->m_iRiderCount == static_cast<int32_t>(racers.size())) {
     ONLINE::COnlineRaceSession raceSession(session);
     SetNetRaceSession(&raceSession);
     SetSimulationFrequency(60.0f);
     SetCurrentRaceParameters(p);
     PlayNoInput input;
+    PlayStartStaller staller(*mm);
+    if (o.stallBeforeStart) raceSession.AddMessageListener(&staller);
     auto* race = dynamic_cast<CRaceOnline*>(CreateRace(&input));
     if (race) {
       std::printf("race created with %zu racers\n", racers.size());
@@ -101,6 +130,13 @@ bool RunOnlineRace(ONLINE::OnlineSessionBase& session, const OnlineRaceOptions& 
       uint32_t last = pl::TickCount();
       while (!expired()) {
         pump();
+        const int32_t state = mm->GetState();
+        if (state == NET::MM_STATE_IDLE || state == NET::MM_STATE_ERROR || !session.GetMatchMaker()) {
+          end = OnlineRaceEnd::kDropped;
+          std::printf("dropped from the race\n");
+          std::fflush(stdout);
+          break;
+        }
         const uint32_t now = pl::TickCount();
         const float dt = static_cast<float>(now - last) / 1000.0f;
         last = now;
@@ -113,7 +149,7 @@ bool RunOnlineRace(ONLINE::OnlineSessionBase& session, const OnlineRaceOptions& 
         race->UpdateFrame(dt, dt);
         const int32_t sync = race->GetManager()->GetSyncState();
         if (sync == CNetOnlineRaceMng::SYNC_GAME_ENDED || sync == CNetOnlineRaceMng::SYNC_RACE_OVER) {
-          ok = true;
+          end = OnlineRaceEnd::kOver;
           break;
         }
         const uint32_t spent = pl::TickCount() - now;
@@ -126,6 +162,7 @@ bool RunOnlineRace(ONLINE::OnlineSessionBase& session, const OnlineRaceOptions& 
       std::fflush(stdout);
       DestroyRace();
     }
+    if (o.stallBeforeStart) raceSession.RemoveMessageListener(&staller);
     SetNetRaceSession(nullptr);
   } else if (p) {
     DeleteRaceParameters(p);
@@ -133,5 +170,5 @@ bool RunOnlineRace(ONLINE::OnlineSessionBase& session, const OnlineRaceOptions& 
   CDB_QRBDatabase::Destroy();
   CMixerRTLib::ResetCache();
   FreeStaticResources();
-  return ok;
+  return end;
 }

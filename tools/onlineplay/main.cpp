@@ -8,9 +8,12 @@
 //
 //   onlineplay --settings FILE --state DIR --role host|guest --nick NICK
 //              --email EMAIL [--account] [--race TRACK] [--players N]
-//              [--limit SECONDS]
+//              [--limit SECONDS] [--stall-before-start]
 // --race runs the game's online race (one lap on TRACK of the sample
 // database, from the game's folder) instead of one message each way.
+// --stall-before-start (a guest with --race) stalls when the host's start
+// times arrive until past the start moment, as a machine stalled while
+// loading; the race drops it, and it prints the error its player is told.
 // --account logs in with the service account (rated races need the
 // competition service); without it the copy plays accountless.
 // The password is read from standard input (one line).
@@ -45,6 +48,7 @@ struct PlayOptions {
   std::string settings, state, role, nick, email, password;
   uint32_t players = 2;
   bool account = false;
+  bool stallBeforeStart = false;
   const char* raceTrack = nullptr;  // a real race on this track
   float limit = 60.0f;
 };
@@ -191,7 +195,19 @@ int OnlinePlay::Run() {
         race.RemoveMessageListener(&inbox);
         OnlineRaceOptions ro;
         ro.track = m_o.raceTrack;
-        if (!RunOnlineRace(*Session(), ro, [&] { m_manager->Update(1.0f / 60.0f); }, [&] { return Expired(); })) {
+        ro.stallBeforeStart = m_o.stallBeforeStart;
+        const OnlineRaceEnd end =
+            RunOnlineRace(*Session(), ro, [&] { m_manager->Update(1.0f / 60.0f); }, [&] { return Expired(); });
+        if (end == OnlineRaceEnd::kDropped) {
+          // What the player is told: the manager's error, which the game
+          // shows in its error dialog.
+          const ONLINE::OnlineError error = m_manager->GetLastError();
+          std::printf("error for the player (%u, %u)\n", error.kind, error.detail);
+          m_manager->Logout();
+          if (!Step("logged out", [&] { return system->GetState() == OnlineSvc::kOlsIdle; })) return 1;
+          return error.kind != ONLINE::OLERR_NONE ? 0 : 1;
+        }
+        if (end != OnlineRaceEnd::kOver) {
           std::printf("FAILED: the online race\n");
           return 1;
         }
@@ -249,6 +265,7 @@ int main(int argc, char** argv) {
     else if (a == "--nick") o.nick = value();
     else if (a == "--email") o.email = value();
     else if (a == "--account") o.account = true;
+    else if (a == "--stall-before-start") o.stallBeforeStart = true;
     else if (a == "--race") o.raceTrack = argv[i + 1 < argc ? ++i : i];
     else if (a == "--players") o.players = static_cast<uint32_t>(std::atoi(value().c_str()));
     else if (a == "--limit") o.limit = static_cast<float>(std::atof(value().c_str()));

@@ -6,12 +6,23 @@
 #     each way over the session.
 #   online_play_test.sh ONLINEPLAY STANDIN race: the game's online race, one
 #     lap of the sample ring (run from the game's folder).
+#   online_play_test.sh ONLINEPLAY STANDIN lossy: the same race with 5 % of
+#     both copies' datagrams lost on the way.
+#   online_play_test.sh ONLINEPLAY STANDIN late: the guest stalls past the
+#     race's start moment; the race drops it, it is told, and the host races
+#     on alone and comes back to the lobby.
 set -u
 play=$1
 standin=$2
 mode=${3:-messages}
 extra=()
-[ "$mode" = race ] && extra=(--race TestRing)
+guest_extra=()
+[ "$mode" != messages ] && extra=(--race TestRing)
+[ "$mode" = late ] && guest_extra=(--stall-before-start)
+loss=0
+[ "$mode" = lossy ] && loss=0.05
+racelog=0
+[ "$mode" = late ] && racelog=1
 dir=$(mktemp -d)
 sp=0
 hp=0
@@ -43,11 +54,12 @@ deadline=$((SECONDS + 30))
 while ! grep -q "server list on port" "$dir/service.txt" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
 [ -s "$dir/ols.ini" ] || fail "the service wrote no settings"
 
-echo "host password" | timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/host" --role host \
+echo "host password" | ORV_TEST_DATAGRAM_LOSS=$loss timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/host" --role host \
   --nick Hostess --email hostess@example.org --limit ${LIMIT:-120} "${extra[@]}" >"$dir/host.txt" 2>&1 &
 hp=$!
-echo "guest password" | timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/guest" --role guest \
-  --nick Guest --email guest@example.org --limit ${LIMIT:-120} "${extra[@]}" >"$dir/guest.txt" 2>&1 &
+echo "guest password" | ORV_TEST_DATAGRAM_LOSS=$loss ORV_NET_RACE_LOG=$racelog timeout 150 "$play" --settings "$dir/ols.ini" \
+  --state "$dir/guest" --role guest --nick Guest --email guest@example.org --limit ${LIMIT:-120} "${extra[@]}" \
+  "${guest_extra[@]}" >"$dir/guest.txt" 2>&1 &
 gp=$!
 wait "$hp"; hrc=$?; hp=0
 wait "$gp"; grc=$?; gp=0
@@ -55,12 +67,29 @@ exec 3>&-
 
 [ "$hrc" = 0 ] || fail "host exit $hrc"
 [ "$grc" = 0 ] || fail "guest exit $grc"
+if [ "$mode" = late ]; then
+  # The guest, stalled, got the start moment too late: it was dropped and
+  # its player told; the host raced alone to the flag, ranked the guest as
+  # left, and came back to the lobby.
+  grep -qx "stalled for [0-9]* ms" "$dir/guest.txt" || fail "the guest never stalled"
+  grep -q "RACE START GOT TOO LATE" "$dir/guest.txt" || fail "the guest's start time was not late"
+  grep -qx "dropped from the race" "$dir/guest.txt" || fail "the guest was not dropped"
+  grep -q "^error for the player (" "$dir/guest.txt" || fail "the guest's player was not told"
+  grep -qx "green light" "$dir/guest.txt" && fail "the dropped guest raced"
+  grep -qx "logged out" "$dir/guest.txt" || fail "the guest never logged out"
+  for step in "green light" "race over" "back in the lobby" "logged out"; do
+    grep -qx "$step" "$dir/host.txt" || fail "the host never reached: $step"
+  done
+  grep -q '^standing.* left$' "$dir/host.txt" || fail "the host does not rank the guest as left"
+  echo "online play ($mode): passed"
+  exit 0
+fi
 for who in host guest; do
   for step in "logged in" "in the lobby" "everybody is ready" "race set up" "back in the lobby" "logged out"; do
     grep -qx "$step" "$dir/$who.txt" || fail "$who never reached: $step"
   done
 done
-if [ "$mode" = race ]; then
+if [ "$mode" != messages ]; then
   for who in host guest; do
     grep -qx "green light" "$dir/$who.txt" || fail "$who never saw the green light"
     grep -qx "race over" "$dir/$who.txt" || fail "$who's race never ended"

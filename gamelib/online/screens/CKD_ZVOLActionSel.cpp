@@ -45,6 +45,9 @@ CKD_ZVOLActionSel::CKD_ZVOLActionSel(CKD_ZFlashFile* movie, ONLINE::OnlineManage
   }
   m_oFrameMovie.SetActive(false);
   m_oRemainingTime.SetActive(false);
+  // The game flow goes back to the game-mode menu on "PCBTN_BACK": the
+  // button (and the back key, which presses it) must answer.
+  PcButton(kBack).SetEnabled(true);
   OnlineMenuDb::SetMatchType(1);
 }
 

@@ -21,6 +21,9 @@ CKD_ZVOLGameModeSelection::CKD_ZVOLGameModeSelection(CKD_ZFlashFile* movie, ONLI
   }
   m_oMenu.SetItems(items);
   AddPlugin(&m_oMenu);
+  // "PCBTN_BACK" leaves online play through the autosave: the button (and
+  // the back key, which presses it) must answer.
+  PcButton(kBack).SetEnabled(true);
 }
 
 int CKD_ZVOLGameModeSelection::OnTransition(SKD_ZTransition* transition) {

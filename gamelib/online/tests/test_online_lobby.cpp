@@ -166,6 +166,50 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   EXPECT_FALSE(guest->manager->IsPostRace());
 }
 
+// The countdown's end starts the race on the host, ready or not; alone,
+// the host waits whatever its clock says.
+TEST_F(OnlineLobbyTest, TheCountdownsEndStartsTheRace) {
+  MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = GAMEMODE_OL_QUICKRACE;
+  m.m_oVariable = VariableMatchData{1, 0, 2};
+  host->manager->CreateMatch(m);
+  ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  const uint32_t end = host->MM().GetNetTime() + 50;
+  host->Session()->StartLobbyTimer(end);
+  ASSERT_TRUE(Run([&] { return static_cast<int32_t>(host->MM().GetNetTime() - end) > 300; }));
+  EXPECT_EQ(host->MM().GetState(), NET::MM_STATE_LOBBY) << "alone, nothing starts";
+  EXPECT_FALSE(host->Session()->IsGameStarting());
+
+  MatchData filter;
+  filter.m_uMatchType = 1;
+  filter.m_iGameMode = GAMEMODE_OL_QUICKRACE;
+  CKD_OnlineSearchManager* search = guest->manager->GetSearchManager();
+  search->Search(filter, 10);
+  ASSERT_TRUE(Run([&] { return search->AreResultsReady(); }));
+  ASSERT_TRUE(search->JoinResult(0));
+  ASSERT_TRUE(Run([&] {
+    return guest->Session() && guest->Session()->GetInternalState() == SESSION_STATE_LOBBY &&
+           host->Session()->GetPlayerCount() == 2;
+  }));
+  OnlineSessionBase& hs = *host->Session();
+  OnlineSessionBase& gs = *guest->Session();
+  // The join restarted the countdown at its full length: nobody is ready
+  // and nothing starts yet.
+  EXPECT_GT(hs.GetLobbyTimerDuration(), 1000u);
+  EXPECT_FALSE(hs.IsGameStarting());
+  EXPECT_FALSE(hs.AreAllPlayersReady());
+  // Its end brought near: the host starts, and both reach the race set-up.
+  hs.StartLobbyTimer(host->MM().GetNetTime() + 100);
+  ASSERT_TRUE(Run([&] {
+    return host->MM().GetState() == NET::MM_STATE_INGAME && guest->MM().GetState() == NET::MM_STATE_INGAME &&
+           gs.GetPlayersInGame() == 2 && hs.GetPlayersInGame() == 2;
+  }));
+  EXPECT_TRUE(hs.IsInGame());
+  EXPECT_TRUE(gs.IsInGame());
+}
+
 // A third player who joins while the race runs watches it as a spectator
 // and gets the host's standings.
 TEST_F(OnlineLobbyTest, SpectatorJoiningARunningRaceGetsTheStandings) {

@@ -41,6 +41,9 @@
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTransition.h"
@@ -934,6 +937,14 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
     ASSERT_NE(view, nullptr) << c.movie;
     EXPECT_EQ(std::string(typeid(*view).name()), c.type) << c.movie;
     EXPECT_NE(static_cast<CVOS_ZView*>(view)->PcButton(CVOS_ZView::kBack).GetPlacedObj(), nullptr) << c.movie;
+    // The game flow leaves every one of these pages by its back button,
+    // which the back key presses: it answers.
+    CKD_ZNavigationMng* navigation = movie->GetNavigation();
+    ASSERT_NE(navigation, nullptr) << c.movie;
+    CKD_ZNavigationObj* back = navigation->GetFirst(navigation->CurrentBuffer());
+    while (back && !ZEqualNoCase(back->GetName(), "PCBTN_BACK")) back = back->m_poListNext;
+    ASSERT_NE(back, nullptr) << c.movie;
+    EXPECT_TRUE(back->IsAvailable() && back->IsEnabled()) << c.movie;
     if (auto* action = dynamic_cast<CKD_ZVOLActionSel*>(view)) {
       for (int b = 0; b < CKD_ZVOLActionSel::kButtons; ++b)
         EXPECT_NE(action->Button(b).GetPlacedObj(), nullptr) << b;

@@ -12,6 +12,7 @@
 #include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/GameFlowConditions.h"
 #include "gamelib/shell/tests/FlowFakes.h"
+#include "libs/plyxplayer/ZView.h"
 
 namespace {
 
@@ -236,6 +237,38 @@ TEST_F(FlowConditions, PassEventToSuperStateNotifiesTheEnclosingPage) {
   plain.AddState(&innerOfPlain);
   EXPECT_TRUE(PassEventToSuperState(&innerOfPlain, "", const_cast<char*>("LOGGED_IN")));
   EXPECT_EQ(menu.pendingLabel, "");
+}
+
+// A page whose movie is open hears the event through its own view, even
+// while another page's command holds the menus' one global label.
+TEST_F(FlowConditions, PassEventToSuperStateReachesTheOpenPagesOwnView) {
+  struct PageView : CKD_ZView {
+    PageView() = default;
+  } view;
+  struct ViewMenu : flowtest::FlowMenu {
+    using flowtest::FlowMenu::FlowMenu;
+    CKD_ZView* GetPageView(int32_t id) override { return id == 7 ? shown : nullptr; }
+    CKD_ZView* shown = nullptr;
+  } pages(&fakes.log);
+  pages.shown = &view;
+  Shell::SNeighbours set = Shell::Neighbours();
+  set.menuPlayer = &pages;
+  Shell::CScopedNeighbours scope(set);
+  pages.pendingLabel = "SOMEONE_ELSES";
+  CKD_GDController::COpenPlyx page;
+  CFSMState inner;
+  controller->AddState(&page);
+  page.AddState(&inner);
+  page.m_iMovieId = 7;
+  EXPECT_TRUE(PassEventToSuperState(&inner, "", const_cast<char*>("LEAVE_ROOM")));
+  ASSERT_NE(view.GetPendingLabel(), nullptr);
+  EXPECT_STREQ(view.GetPendingLabel(), "LEAVE_ROOM");
+  EXPECT_EQ(pages.pendingLabel, "SOMEONE_ELSES");
+  // A page whose movie did not open falls back to the global label.
+  page.m_iMovieId = 0;
+  pages.pendingLabel.clear();
+  EXPECT_TRUE(PassEventToSuperState(&inner, "", const_cast<char*>("LOGGED_IN")));
+  EXPECT_EQ(pages.pendingLabel, "LOGGED_IN");
 }
 
 TEST_F(FlowConditions, SlotConditionsWithoutASlotTable) {
