@@ -38,6 +38,7 @@ constexpr float kFollowClose = 1.0f;
 constexpr float kFollowBraking = 4.0f;
 constexpr float kFollowReach = 60.0f;
 constexpr float kFollowLane = 1.3f;
+constexpr float kFollowLaneWiden = 0.08f;  // seconds of closing speed
 constexpr uint16_t kFollowSkip = 0x0040;  // in the pit box or stopped for good
 
 // Steering: the line's turn is read kPreviewTime seconds of speed ahead;
@@ -459,7 +460,9 @@ float CKD_AIPilot::FollowSpeed() const {
     const CKD_PhysicsComponent* o = OtherPhysics(i);
     const CKD_AIPilot* op = OtherPilot(i);
     if (!o || !op || (o->m_wFlags & (Vehicle::kNotRacing3 | kFollowSkip)) || op->IsOnPitSpline() != IsOnPitSpline()) continue;
-    if (std::fabs(op->GetLateralOffset() - m_fLateralOffset) > kFollowLane) continue;
+    const float closing = u - o->m_State.m_fSpeed;
+    const float lane = kFollowLane + (closing > 0.0f ? closing * kFollowLaneWiden : 0.0f);
+    if (std::fabs(op->GetLateralOffset() - m_fLateralOffset) > lane) continue;
     const float room = x - gap;
     const float speed = o->m_State.m_fSpeed + (room > 0.0f ? std::sqrt(2.0f * kFollowBraking * room) : room * kFollowClose);
     if (speed < cap) cap = speed;
