@@ -93,6 +93,24 @@ int Saturate(float v, int lo, int hi) {
   return static_cast<int>(v);
 }
 
+// The lean a full steer asks for while riding upright at a speed: the
+// physics narrows the bike's lean limit at low speed this way.
+float RidingLeanLimit(const CKD_PhysicsComponent& bike, float speed) {
+  const Physics::VehicleParams& p = bike.m_Params;
+  float l = p.fLeanLimit;
+  if (p.fSpeedThreshold > 0.0f) {
+    const float x = 3.0f * speed / p.fSpeedThreshold;
+    if (x < 3.0f) l = (2.0f / 3.0f - x / 9.0f) * x * l;
+  }
+  if (speed > p.fLeanSpeed1) {
+    const float span = p.fLeanSpeed2 - p.fLeanSpeed1;
+    const float t = (span > 0.0f && speed < p.fLeanSpeed2) ? (speed - p.fLeanSpeed1) / span : 1.0f;
+    l *= 1.0f + (p.fLeanSpeedCoeff - 1.0f) * t;
+  }
+  if (speed < 2.0f) l *= (speed / 2.0f) * (speed / 2.0f);
+  return l;
+}
+
 }  // namespace ai_driving
 
 using namespace ai_driving;
@@ -332,7 +350,7 @@ int CKD_AIPilot::ComputeSteer(const CKD_SplineInfo* target) {
     const float across = hl > 1e-6f ? (h * here->m_vSide) / hl : 0.0f;
     wanted = u * u * ahead->m_fCurvature + (kOffsetPull * m_fLateralOffset + kHeadingPull * u * across) * pull * w;
   }
-  const float limit = p->RidingLeanLimit(u);
+  const float limit = RidingLeanLimit(*p, u);
   if (!(limit > 0.01f) || !(u > 0.5f)) return 0;
   // The lean that holds that turn, then a lead over the lean's lag.
   const float need = std::pow(std::fabs(wanted) / kTurnGain, 1.0f / kTurnPower);

@@ -182,9 +182,6 @@ class Vehicle : public IObject {
                        float radiusSum);
   // Steering angle the bike takes for its lean and speed (radians).
   float ComputeSteerAngle() const;
-  // The lean a full steer asks for while riding upright on both wheels at
-  // the given speed: the lean limit narrowed at low speed (radians).
-  float RidingLeanLimit(float speed) const;
   // Throws the bike into a high side; side true leans it to the negative side.
   void StartHighSide(bool side);
   // Pitch inertia and control of a lifted rear wheel, banded by BrakingPower.
@@ -294,7 +291,6 @@ class Vehicle : public IObject {
   void DampYawUnderBraking(float q);
   void UpdateLowSide(float dt, bool rolling);
   float ComputeTargetLean(float& limit, float& rearHigh, float& leanGain);
-  float ScaleLeanForSpeed(float speed, float limit) const;
   float ApplyFallLean(float dt, float target, bool rolling);
   float SmoothLean(float target, float limit, float rearHigh, bool rolling);
   void ImposeLean(float rearHigh, float leanGain);

@@ -106,7 +106,18 @@ float Vehicle::ComputeTargetLean(float& l, float& rearHigh, float& gain) {
   } else if (skid == kSkidNone) {
     speedLimit = true;
   }
-  if (speedLimit) l = ScaleLeanForSpeed(speed, l);
+  if (speedLimit) {
+    if (p.fSpeedThreshold > 0.0f) {
+      const float x = 3.0f * speed / p.fSpeedThreshold;
+      if (x < 3.0f) l = (2.0f / 3.0f - x / 9.0f) * x * l;
+    }
+    if (speed > p.fLeanSpeed1) {
+      const float span = p.fLeanSpeed2 - p.fLeanSpeed1;
+      const float t = (span > 0.0f && speed < p.fLeanSpeed2) ? (speed - p.fLeanSpeed1) / span : 1.0f;
+      l *= 1.0f + (p.fLeanSpeedCoeff - 1.0f) * t;
+    }
+    if (speed < 2.0f) l *= (speed / 2.0f) * (speed / 2.0f);
+  }
   if (DisturbKind() == kWobble && DisturbPhase() != kPhaseFading && s.m_fDisturbDuration >= 0.0f)
     l *= p.fWobbleLeanCoeff;
   float steer = Clamp(static_cast<float>(m_cSteer) / 100.0f, -1.0f, 1.0f);
@@ -117,23 +128,6 @@ float Vehicle::ComputeTargetLean(float& l, float& rearHigh, float& gain) {
   m_fSteerDemand = m_fMaxSteer * steer;
   return steer * l * s.m_fHandlingCondition;
 }
-
-float Vehicle::ScaleLeanForSpeed(float speed, float l) const {
-  const VehicleParams& p = m_Params;
-  if (p.fSpeedThreshold > 0.0f) {
-    const float x = 3.0f * speed / p.fSpeedThreshold;
-    if (x < 3.0f) l = (2.0f / 3.0f - x / 9.0f) * x * l;
-  }
-  if (speed > p.fLeanSpeed1) {
-    const float span = p.fLeanSpeed2 - p.fLeanSpeed1;
-    const float t = (span > 0.0f && speed < p.fLeanSpeed2) ? (speed - p.fLeanSpeed1) / span : 1.0f;
-    l *= 1.0f + (p.fLeanSpeedCoeff - 1.0f) * t;
-  }
-  if (speed < 2.0f) l *= (speed / 2.0f) * (speed / 2.0f);
-  return l;
-}
-
-float Vehicle::RidingLeanLimit(float speed) const { return ScaleLeanForSpeed(speed, m_Params.fLeanLimit); }
 
 float Vehicle::ApplyFallLean(float dt, float target, bool rolling) {
   VehicleState& s = m_State;
