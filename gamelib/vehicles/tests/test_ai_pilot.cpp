@@ -215,7 +215,7 @@ TEST_F(PilotRig, SteeringLeansBackOntoTheLine) {
   } cases[] = {{"on the line", 0.0f, 0.0f, 0},
                {"off to the side vector's side", 2.0f, 0.0f, 1},
                {"off to the other side", -2.0f, 0.0f, -1},
-               {"leaning back already", 2.0f, 0.4f, -1}};
+               {"leaning back harder than needed", 2.0f, 0.9f, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Place(0, 100.0f, c.x, 20.0f);
@@ -224,10 +224,11 @@ TEST_F(PilotRig, SteeringLeansBackOntoTheLine) {
     EXPECT_EQ((steer > 0) - (steer < 0), c.sign) << steer;
   }
   m_v[0].Physics()->m_State.m_fLeanAngle = 0.0f;
-  Place(0, 100.0f, 2.0f, 20.0f);
+  Place(0, 100.0f, 0.3f, 40.0f);
   const int near = Pilot(0).ComputeSteer(target);
-  Place(0, 100.0f, 4.0f, 20.0f);
+  Place(0, 100.0f, 0.6f, 40.0f);
   EXPECT_GT(Pilot(0).ComputeSteer(target), near);
+  EXPECT_LT(Pilot(0).ComputeSteer(target), 127);
 
   CKD_SampledSpline left;
   BuildLine(left, 600, 100.0f);
