@@ -28,17 +28,20 @@ constexpr float kTableGrip = 1.2f;
 constexpr float kTableBraking = 18.6f;
 
 // Keeping distance behind a bike in the same lane: the gap wanted (metres,
-// plus seconds of speed); within it the speed drops by kFollowClose per
-// metre short of it, beyond it a bike may close no faster than braking at
-// kFollowBraking (m/s²) would undo. Bikes farther ahead than kFollowReach
-// past the gap, or more than kFollowLane apart across the track, are free.
+// plus seconds of speed). At the gap a bike may close at kFollowSlack (m/s,
+// a touch well below the damage's closing speed), farther back no faster
+// than braking at kFollowBraking (m/s²) would bring down to that, and within
+// the gap kFollowClose (m/s) less per metre short of it. Bikes farther ahead
+// than kFollowReach past the gap, or more than kFollowLane apart across the
+// track (plus kFollowLaneWiden seconds of the closing speed), are free.
 constexpr float kFollowGap = 3.0f;
 constexpr float kFollowTime = 0.25f;
 constexpr float kFollowClose = 1.0f;
+constexpr float kFollowSlack = 3.0f;
 constexpr float kFollowBraking = 4.0f;
 constexpr float kFollowReach = 60.0f;
 constexpr float kFollowLane = 1.3f;
-constexpr float kFollowLaneWiden = 0.08f;  // seconds of closing speed
+constexpr float kFollowLaneWiden = 0.08f;
 constexpr uint16_t kFollowSkip = 0x0040;  // in the pit box or stopped for good
 
 // Steering: the line's turn is read kPreviewTime seconds of speed ahead;
@@ -482,7 +485,8 @@ float CKD_AIPilot::FollowSpeed() const {
     const float lane = kFollowLane + (closing > 0.0f ? closing * kFollowLaneWiden : 0.0f);
     if (std::fabs(op->GetLateralOffset() - m_fLateralOffset) > lane) continue;
     const float room = x - gap;
-    const float speed = o->m_State.m_fSpeed + (room > 0.0f ? std::sqrt(2.0f * kFollowBraking * room) : room * kFollowClose);
+    const float speed = o->m_State.m_fSpeed + (room > 0.0f ? std::sqrt(2.0f * kFollowBraking * room + kFollowSlack * kFollowSlack)
+                                                           : kFollowSlack + room * kFollowClose);
     if (speed < cap) cap = speed;
   }
   return cap > 0.0f ? cap : 0.0f;

@@ -237,10 +237,10 @@ TEST_F(PilotRig, SteeringLeansBackOntoTheLine) {
   EXPECT_GT(Pilot(0).ComputeSteer(left.GetSample(40)), 0);
 }
 
-// A bike keeps its distance behind a bike in its lane: close behind it no
-// faster than it, farther back no faster than braking could undo; a bike
-// aside, behind or far ahead leaves it free, but a bike closed on fast
-// needs more room across to be passed.
+// A bike keeps its distance behind a bike in its lane: at the gap it closes
+// slowly, farther back no faster than braking could undo, inside the gap
+// it falls back; a bike aside, behind or far ahead leaves it free, but a
+// bike closed on fast needs more room across to be passed.
 TEST_F(PilotRig, KeepsItsDistanceInItsLane) {
   const float free = 1e5f;
   struct Case {
@@ -249,10 +249,10 @@ TEST_F(PilotRig, KeepsItsDistanceInItsLane) {
     float cap;  // free: no limit
   } cases[] = {
       {"far ahead", 175.0f, 0.0f, 20.0f, free},
-      {"ahead in the lane", 130.0f, 0.0f, 20.0f, 20.0f + std::sqrt(2.0f * 4.0f * 19.5f)},
-      {"inside the gap", 105.0f, 0.0f, 20.0f, 20.0f - 5.5f},
+      {"ahead in the lane", 130.0f, 0.0f, 20.0f, 20.0f + std::sqrt(2.0f * 4.0f * 19.5f + 9.0f)},
+      {"inside the gap", 105.0f, 0.0f, 20.0f, 20.0f + 3.0f - 5.5f},
       {"a lane aside", 110.0f, 2.5f, 20.0f, free},
-      {"aside but closed on fast", 110.0f, 2.5f, 10.0f, 10.0f - 0.5f},
+      {"aside but closed on fast", 110.0f, 2.5f, 10.0f, 10.0f + 3.0f - 0.5f},
       {"behind", 95.0f, 0.0f, 10.0f, free},
   };
   Place(2, 390.0f, 0.0f, 30.0f);
