@@ -21,6 +21,44 @@ namespace ai_driving {
 
 constexpr float kG = 9.81f;
 
+// The speed tables credit the tyres' grip up to what the bike's lean turns
+// (the physics' grip coefficient of an AI bike is far above it), and a
+// braking deceleration up to what the bike brakes upright (m/s²).
+constexpr float kTableGrip = 1.2f;
+constexpr float kTableBraking = 18.6f;
+
+// Keeping distance behind a bike in the same lane: the gap wanted (metres,
+// plus seconds of speed). At the gap a bike may close at kFollowSlack (m/s,
+// a touch well below the damage's closing speed), farther back no faster
+// than braking at kFollowBraking (m/s²) would bring down to that, and within
+// the gap kFollowClose (m/s) less per metre short of it. Bikes farther ahead
+// than kFollowReach past the gap, or more than kFollowLane apart across the
+// track (plus kFollowLaneWiden seconds of the closing speed), are free.
+constexpr float kFollowGap = 3.0f;
+constexpr float kFollowTime = 0.25f;
+constexpr float kFollowClose = 1.0f;
+constexpr float kFollowSlack = 3.0f;
+constexpr float kFollowBraking = 4.0f;
+constexpr float kFollowReach = 60.0f;
+constexpr float kFollowLane = 1.3f;
+constexpr float kFollowLaneWiden = 0.08f;
+constexpr uint16_t kFollowSkip = 0x0040;  // in the pit box or stopped for good
+
+// Steering: the line's turn is read kPreviewTime seconds of speed ahead;
+// the pull back onto the line is a damped spring on the offset (per second
+// squared) and on the speed across the line (per second).
+constexpr float kPreviewTime = 0.4f;
+constexpr float kOffsetPull = 1.2f;
+constexpr float kHeadingPull = 2.2f;
+// The sample bikes' steady turn: lateral acceleration = kTurnGain ×
+// lean^kTurnPower (m/s², radians): a small lean does little. Measured on
+// the physics with held steer bytes between 15 and 45 m/s.
+constexpr float kTurnGain = 60.0f;
+constexpr float kTurnPower = 3.3f;
+// How far past the wanted lean the demand goes, per unit of lean still
+// missing: the lean follows its demand with a lag of about half a second.
+constexpr float kLeanLead = 1.0f;
+
 // Arc-cosine tables for cosines from 0.9 up, filled at first use.
 struct AcosTables {
   static constexpr float kStep1 = 0.09f / 7.0f;
@@ -56,6 +94,24 @@ int Saturate(float v, int lo, int hi) {
   if (!(v > static_cast<float>(lo))) return lo;
   if (v >= static_cast<float>(hi)) return hi;
   return static_cast<int>(v);
+}
+
+// The lean a full steer asks for while riding upright at a speed: the
+// physics narrows the bike's lean limit at low speed this way.
+float RidingLeanLimit(const CKD_PhysicsComponent& bike, float speed) {
+  const Physics::VehicleParams& p = bike.m_Params;
+  float l = p.fLeanLimit;
+  if (p.fSpeedThreshold > 0.0f) {
+    const float x = 3.0f * speed / p.fSpeedThreshold;
+    if (x < 3.0f) l = (2.0f / 3.0f - x / 9.0f) * x * l;
+  }
+  if (speed > p.fLeanSpeed1) {
+    const float span = p.fLeanSpeed2 - p.fLeanSpeed1;
+    const float t = (span > 0.0f && speed < p.fLeanSpeed2) ? (speed - p.fLeanSpeed1) / span : 1.0f;
+    l *= 1.0f + (p.fLeanSpeedCoeff - 1.0f) * t;
+  }
+  if (speed < 2.0f) l *= (speed / 2.0f) * (speed / 2.0f);
+  return l;
 }
 
 }  // namespace ai_driving
@@ -173,7 +229,7 @@ void CKD_AIPilot::BuildTable(int which, int mode) {
   }
   const CKD_PhysicsComponent* p = Physics();
   const float mu = p ? GripOf(*p) : 1.0f;
-  float a = mu * kG;
+  float a = std::fmin(mu * kG, kTableBraking);
   if (track && mode == 2) a *= track->m_fDecelerationPar;
   if (track && mode == 1) a *= track->m_fPlayerDecelerationPar;
   for (int i = 0; i < n; ++i) {
@@ -181,7 +237,7 @@ void CKD_AIPilot::BuildTable(int which, int mode) {
     const GVector3 normal = GroundNormal(m_pTrackMap, *s);
     const float k = Banking(normal);
     s->m_fCurvature = EstimateCurvature(*spline, i, normal);
-    speeds[i] = CorneringSpeed(0.8f * s->m_fCurvature, k, mu);
+    speeds[i] = CorneringSpeed(0.8f * s->m_fCurvature, k, std::fmin(mu, kTableGrip));
   }
   // The braking pass, backwards: each speed reachable from the next by
   // braking over the distance between them.
@@ -252,14 +308,20 @@ void CKD_AIPilot::FollowLine(const CKD_SplineInfo* target, float leanLimit) {
   p->m_cSteer = static_cast<int8_t>(ComputeSteer(target));
 }
 
+// The physics takes the steer byte as a lean demand (100 asks for the lean
+// limit at the current speed), and the bike's turn follows its lean with a
+// lag of about a second and a gain that grows steeply with the lean. A law
+// from the heading error to the byte either wanders off the line at low
+// lean or swings across it at high lean. So the law asks for a lateral
+// acceleration: the line's own turn a little ahead, plus a damped pull onto
+// the line from the offset and from the heading across it. It turns that
+// into the lean that holds it, and leads the lag by asking for more than
+// that lean while the bike leans less (and less while it leans more). The
+// heading error to the target sample still tells a bike that turns too
+// far to stop accelerating.
 int CKD_AIPilot::ComputeSteer(const CKD_SplineInfo* target) {
   const CKD_PhysicsComponent* p = Physics();
   if (!p || !target || !m_pParams) return 0;
-  float b = 1.0f;
-  if (!(target->m_fCurvature == 0.0f && std::fabs(m_fLateralOffset) < 0.5f)) {
-    b = ProfileSteerFactor() - m_fSteerMistake;
-    if (b < 0.75f) b = 0.75f;
-  }
   const GVector3 aim = target->m_vPos + target->m_vSide * (target->m_fCurvature * -35.0f);
   GVector3 d = aim - p->m_vReferencePoint;
   d.y = 0.0f;
@@ -271,21 +333,35 @@ int CKD_AIPilot::ComputeSteer(const CKD_SplineInfo* target) {
   m_fHeadingError = e;
   const float u = Speed();
   m_bSteerTooLarge = (e > m_pParams->LeaveAccAngle && u > 15.0f) ? 1 : 0;
-  if (e <= m_pParams->FollowSplineTargetTreshold) return 0;
+  // A steering mistake weakens the pull toward the line: the bike runs wide.
+  const float factor = ProfileSteerFactor();
+  float pull = factor > 0.75f ? (factor - m_fSteerMistake) / factor : 1.0f;
+  if (!(pull > 0.75f / 4.75f)) pull = 0.75f / 4.75f;
   float w = 1.0f;
   const float s1 = m_pParams->LowSteerSpeed1, s2 = m_pParams->LowSteerSpeed2;
   if (u < s1)
     w = m_pParams->LowSteerMult;
   else if (u <= s2 && s2 > s1)
     w = m_pParams->LowSteerMult + (u - s1) / (s2 - s1) * (1.0f - m_pParams->LowSteerMult);
-  const float s = e * b * w;
-  if (!(s > 0.0f)) return 0;  // also a factor from the files that is no number
-  int magnitude;
-  if (GetActiveSplineData().Get(SampleIndex()) < 80.0f && std::fabs(LeanRatio()) > 0.5f && s < 0.4f)
-    magnitude = 50;
-  else
-    magnitude = s > 1.0f ? 127 : static_cast<int>(s * 127.0f);
-  return (h.z * d.x - d.z * h.x < 0.0f) ? magnitude : -magnitude;
+  // The turn of the line a little ahead (the bike's lean and turn lag), and
+  // a pull back onto the line from the offset and the heading across it.
+  const CKD_SplineInfo* here = CurrentSample();
+  const float preview = u * kPreviewTime;
+  const CKD_SplineInfo* ahead = m_oFollower.GetSampleAhead(preview > 1.0f ? (preview < 200.0f ? static_cast<int>(preview) : 200) : 1);
+  float wanted = 0.0f;
+  if (here && ahead) {
+    const float across = hl > 1e-6f ? (h * here->m_vSide) / hl : 0.0f;
+    wanted = u * u * ahead->m_fCurvature + (kOffsetPull * m_fLateralOffset + kHeadingPull * u * across) * pull * w;
+  }
+  const float limit = RidingLeanLimit(*p, u);
+  if (!(limit > 0.01f) || !(u > 0.5f)) return 0;
+  // The lean that holds that turn, then a lead over the lean's lag.
+  const float need = std::pow(std::fabs(wanted) / kTurnGain, 1.0f / kTurnPower);
+  const float lean = wanted < 0.0f ? -need : need;
+  const float demand = lean + kLeanLead * (lean - p->m_State.m_fLeanAngle);
+  const float s = demand / limit * 100.0f;
+  if (s != s) return 0;
+  return s >= 127.0f ? 127 : (s <= -127.0f ? -127 : static_cast<int>(s));
 }
 
 void CKD_AIPilot::SteerToPoint(const GVector3& point) {
@@ -371,6 +447,7 @@ void CKD_AIPilot::DriveToSpeed(const CKD_SplineInfo* target, float factor) {
       if (upper > m_fRemaining && m_fRemaining > lower) v = zone.m_fSpeed;
     }
   }
+  v = std::fmin(v, FollowSpeed());
   const float u = Speed();
   if (v > u && m_bSteerTooLarge) {
     p->m_cRearBrake = static_cast<uint8_t>(p->m_cRearBrake | 0x7F);
@@ -384,6 +461,35 @@ void CKD_AIPilot::DriveToSpeed(const CKD_SplineInfo* target, float factor) {
     p->m_cFrontBrake = static_cast<uint8_t>((p->m_cFrontBrake & 0x80) | b);
     p->m_cRearBrake = static_cast<uint8_t>((p->m_cRearBrake & 0x80) | b);
   }
+}
+
+// Riders keep their distance to a bike ahead in their lane: close behind
+// it, a bike rides no faster than it, and slower the nearer it is. A rear
+// touch at racing speeds throws both riders off, and the collision probe
+// alone sees a bike ahead too late to brake for it. A bike moved aside by
+// more than a bike's width is free to pass.
+float CKD_AIPilot::FollowSpeed() const {
+  const CKD_PhysicsComponent* me = Physics();
+  float cap = 1e6f;
+  if (!me) return cap;
+  const float u = Speed();
+  const float gap = kFollowGap + kFollowTime * u;
+  for (int i = 0; i < m_iEntryCount; ++i) {
+    if (i == m_iOwnIndex) continue;
+    const float x = DistanceTo(i);
+    if (!(x > 0.0f && x < gap + kFollowReach)) continue;
+    const CKD_PhysicsComponent* o = OtherPhysics(i);
+    const CKD_AIPilot* op = OtherPilot(i);
+    if (!o || !op || (o->m_wFlags & (Vehicle::kNotRacing3 | kFollowSkip)) || op->IsOnPitSpline() != IsOnPitSpline()) continue;
+    const float closing = u - o->m_State.m_fSpeed;
+    const float lane = kFollowLane + (closing > 0.0f ? closing * kFollowLaneWiden : 0.0f);
+    if (std::fabs(op->GetLateralOffset() - m_fLateralOffset) > lane) continue;
+    const float room = x - gap;
+    const float speed = o->m_State.m_fSpeed + (room > 0.0f ? std::sqrt(2.0f * kFollowBraking * room + kFollowSlack * kFollowSlack)
+                                                           : kFollowSlack + room * kFollowClose);
+    if (speed < cap) cap = speed;
+  }
+  return cap > 0.0f ? cap : 0.0f;
 }
 
 void CKD_AIPilot::SetThrottleForSpeed(float s, float f) {

@@ -158,6 +158,7 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   int ComputeSteer(const CKD_SplineInfo* target);
   void SteerToPoint(const ORV::GVector3& point);
   void DriveToSpeed(const CKD_SplineInfo* target, float factor);
+  float FollowSpeed() const;
   void SetThrottleForSpeed(float speed, float fraction);
   int ThrottleFraction(float ramp, float target) const;
   int BrakeFraction(float target) const;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
@@ -150,6 +151,21 @@ void CKD_VehicleManager::DestroyVehicles() {
   CKD_GenericManager::SetVehicles(0, 0, nullptr);
 }
 
+// The riders' damage and event thresholds of this race: the game
+// configuration's section for the damage level of the options, or the
+// built-in values without a configuration.
+void CKD_VehicleManager::TakeGameTuning() {
+  const CDB_GameConfig* config = CDB_GameConfig::Instance();
+  if (config) {
+    m_oDamage = config->GetDamageConfig();
+    m_oThresholds = SKD_Thresholds::FromConfig(*config);
+  } else {
+    m_oDamage.SetDefaults();
+    m_oDamage.Convert();
+    m_oThresholds = SKD_Thresholds();
+  }
+}
+
 bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const char* const* bikeNames, int count) {
   if (count > kMaxVehicles) {
     char text[64];
@@ -159,6 +175,7 @@ bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const cha
   }
   if (count < 0 || !Init()) return false;
   DestroyVehicles();
+  TakeGameTuning();
   if (count == 0) return true;
   m_pVehicles = ORV::GMemNewArray<CKD_Vehicle>(ORV::gmem, static_cast<size_t>(count), 32, __FILE__, __LINE__, __func__);
   if (!m_pVehicles) return false;

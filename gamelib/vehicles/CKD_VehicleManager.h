@@ -251,6 +251,7 @@ class CKD_VehicleManager : public CKD_GenericManager {
   CKD_Vehicle* m_pVehicles = nullptr;
   IKD_RaceVehicle* m_apOwners[kMaxVehicles] = {};
   Physics::ParameterLibrary m_oLibrary;
+  void TakeGameTuning();
   SKD_DamageSettings m_oDamage;
   SKD_Thresholds m_oThresholds;
   SubstepObserver m_pfnSubstepObserver = nullptr;

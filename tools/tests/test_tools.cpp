@@ -591,20 +591,20 @@ TEST_F(Tools, RacesimRacesALapOfTheLongTrack) {
 
 // A full field races three laps of every sample track: 26 computer riders
 // and the autopiloted human, the race ends when the human takes the flag,
-// and every rider is classified (finished, or by estimate). Riders still
-// fall in the packs (bikes touching at more than 27 km/h apart both fall);
-// the bounds hold the field at its tuning and catch a rider who falls again
-// and again (a bike put back facing the wrong way once fell thirty times a
-// race).
+// and every rider is classified (finished, or by estimate). Riders keep
+// their distance in the packs and follow the racing line, so few fall; the
+// bounds hold the field at its tuning, catch a rider who falls again and
+// again (a bike put back facing the wrong way once fell thirty times a
+// race) and a field that wanders off the line.
 TEST_F(Tools, RacesimFullFieldIsClassifiedOnEveryTrack) {
   struct Case {
     const char* track;
     const char* seed;
     int maxFalls;
   };
-  const Case cases[] = {{"TestRing", "1", 80},   {"TestRing", "2", 80},   {"Valverde", "1", 110},
-                        {"Valverde", "2", 110},  {"LagoNero", "1", 140},  {"LagoNero", "2", 140},
-                        {"Cortavento", "1", 170}, {"Cortavento", "2", 170}};
+  const Case cases[] = {{"TestRing", "1", 6},   {"TestRing", "2", 6},   {"Valverde", "1", 12},
+                        {"Valverde", "2", 12},  {"LagoNero", "1", 8},   {"LagoNero", "2", 8},
+                        {"Cortavento", "1", 8}, {"Cortavento", "2", 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.track) + " seed " + c.seed);
     const ToolRun run =
@@ -617,11 +617,16 @@ TEST_F(Tools, RacesimFullFieldIsClassifiedOnEveryTrack) {
         ++classified;
     EXPECT_EQ(classified, 27u) << run.output;
     int falls = -1, most = -1;
+    float average = -1.0f;
     const size_t at = run.output.find("\nfalls ");
     ASSERT_NE(at, std::string::npos) << run.output;
     ASSERT_EQ(std::sscanf(run.output.c_str() + at, "\nfalls %d (at most %d of one bike)", &falls, &most), 2);
+    const size_t mean = run.output.find(" m on average", at);
+    ASSERT_NE(mean, std::string::npos);
+    ASSERT_EQ(std::sscanf(run.output.c_str() + run.output.rfind(", ", mean) + 2, "%f", &average), 1);
     EXPECT_LE(falls, c.maxFalls);
-    EXPECT_LE(most, 12);
+    EXPECT_LE(most, 3);
+    EXPECT_LT(average, 1.5f) << "metres from the racing line on average";
   }
 }
 

@@ -223,7 +223,7 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   EXPECT_EQ(run(), first);
   // Recorded once in the test and the optimised builds alike; a change
   // means the race's arithmetic, the sample bikes or the test track changed.
-  EXPECT_EQ(first, 0x1280a54d5f2a988aull);
+  EXPECT_EQ(first, 0x39be448f5451355eull);
 }
 
 // The hash of every vehicle's record after each of n frames.

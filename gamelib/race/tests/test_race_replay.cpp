@@ -213,7 +213,9 @@ TEST_F(RaceReplay, HighlightsPlayTheirSegmentsWithBlackPauses) {
   }
   race->RemoveListener(&log);
   vm->SetHighlightClock(nullptr);
-  EXPECT_EQ(list.m_iIndex, list.GetCount());
+  // Past the last segment; when that one ran to the recording's end, the
+  // playback is over and the race waits paused, its highlights rewound.
+  EXPECT_TRUE(list.m_iIndex == list.GetCount() || (race->IsPaused() && list.m_iIndex == 0)) << list.m_iIndex;
   // Every segment as it starts, once more per repeat, with its length; a
   // black pause in each gap between segments.
   std::vector<int32_t> segments, expected;

@@ -202,6 +202,71 @@ TEST_F(PilotRig, LateralRoomAndSteerCaps) {
   EXPECT_EQ(m_v[0].Physics()->m_cSteer, -38);
 }
 
+// The steer byte is a lean demand: a bike off the line leans back toward
+// it, the harder the farther; a bike already leaning that way asks for
+// less; on a curve it leans into the turn (a positive byte turns toward
+// the side opposite the side vector, here -x).
+TEST_F(PilotRig, SteeringLeansBackOntoTheLine) {
+  const CKD_SplineInfo* target = m_line.GetSample(140);
+  struct Case {
+    const char* name;
+    float x, lean;
+    int sign;
+  } cases[] = {{"on the line", 0.0f, 0.0f, 0},
+               {"off to the side vector's side", 2.0f, 0.0f, 1},
+               {"off to the other side", -2.0f, 0.0f, -1},
+               {"leaning back harder than needed", 2.0f, 0.9f, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place(0, 100.0f, c.x, 20.0f);
+    m_v[0].Physics()->m_State.m_fLeanAngle = c.lean;
+    const int steer = Pilot(0).ComputeSteer(target);
+    EXPECT_EQ((steer > 0) - (steer < 0), c.sign) << steer;
+  }
+  m_v[0].Physics()->m_State.m_fLeanAngle = 0.0f;
+  Place(0, 100.0f, 0.3f, 40.0f);
+  const int near = Pilot(0).ComputeSteer(target);
+  Place(0, 100.0f, 0.6f, 40.0f);
+  EXPECT_GT(Pilot(0).ComputeSteer(target), near);
+  EXPECT_LT(Pilot(0).ComputeSteer(target), 127);
+
+  CKD_SampledSpline left;
+  BuildLine(left, 600, 100.0f);
+  Pilot(0).Init(&left, nullptr, nullptr, GVector3(0.0f, 0.0f, 0.0f), 3);
+  Place(0, 0.0f, 0.0f, 20.0f);
+  EXPECT_GT(Pilot(0).ComputeSteer(left.GetSample(40)), 0);
+}
+
+// A bike keeps its distance behind a bike in its lane: at the gap it closes
+// slowly, farther back no faster than braking could undo, inside the gap
+// it falls back; a bike aside, behind or far ahead leaves it free, but a
+// bike closed on fast needs more room across to be passed.
+TEST_F(PilotRig, KeepsItsDistanceInItsLane) {
+  const float free = 1e5f;
+  struct Case {
+    const char* name;
+    float z, x, speed;
+    float cap;  // free: no limit
+  } cases[] = {
+      {"far ahead", 175.0f, 0.0f, 20.0f, free},
+      {"ahead in the lane", 130.0f, 0.0f, 20.0f, 20.0f + std::sqrt(2.0f * 4.0f * 19.5f + 9.0f)},
+      {"inside the gap", 105.0f, 0.0f, 20.0f, 20.0f + 3.0f - 5.5f},
+      {"a lane aside", 110.0f, 2.5f, 20.0f, free},
+      {"aside but closed on fast", 110.0f, 2.5f, 10.0f, 10.0f + 3.0f - 0.5f},
+      {"behind", 95.0f, 0.0f, 10.0f, free},
+  };
+  Place(2, 390.0f, 0.0f, 30.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place(0, 100.0f, 0.0f, 30.0f);
+    Place(1, c.z, c.x, c.speed);
+    if (c.cap == free)
+      EXPECT_GE(Pilot(0).FollowSpeed(), free);
+    else
+      EXPECT_NEAR(Pilot(0).FollowSpeed(), c.cap, 1e-3f);
+  }
+}
+
 TEST_F(PilotRig, ThrottleAndBrakeFractions) {
   struct Case {
     float speed, target, ramp;

@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/vehicles/IKD_VehicleRace.h"
 #include "gamelib/vehicles/SampledSplinePackageWriter.h"
@@ -212,6 +214,28 @@ TEST_F(Field, ControlsAreSuspendedOutsideRacing) {
     v.Physics()->m_State.m_fRecoveryTime = c.recovery;
     EXPECT_EQ(v.IsControlSuspended(), c.suspended) << c.state << " " << c.recovery;
   }
+}
+
+// The bikes judge touches and falls by the game configuration's damage
+// section and thresholds; without a configuration, by the built-in values.
+TEST_F(Field, BikesTakeTheConfiguredDamage) {
+  {
+    CDB_GameConfig config;
+    for (SDB_DamageConfig& d : config.m_aDamage) d.BikeBikeCollisionDiffSpeed = 12.5f;
+    config.OvertakeValid = 0.75f;
+    Make(2, {true, false});
+    const CKD_PlayComponent& play = *vm.GetVehicle(1)->GetPlayComponent();
+    ASSERT_NE(play.m_pDamageSettings, nullptr);
+    EXPECT_EQ(play.m_pDamageSettings->BikeBikeCollisionDiffSpeed, 12.5f);
+    ASSERT_NE(play.m_pThresholds, nullptr);
+    EXPECT_EQ(play.m_pThresholds->OvertakeValid, 0.75f);
+  }
+  Make(2, {true, false});
+  SDB_DamageConfig built;
+  built.SetDefaults();
+  built.Convert();
+  EXPECT_EQ(vm.GetVehicle(1)->GetPlayComponent()->m_pDamageSettings->BikeBikeCollisionDiffSpeed,
+            built.BikeBikeCollisionDiffSpeed);
 }
 
 TEST_F(Field, ComponentsRebuiltAndRecordsAtTheirOffsets) {
