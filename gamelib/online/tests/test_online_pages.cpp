@@ -765,7 +765,9 @@ TEST_F(OnlinePages, RaceResultsShowPlacesGapsAndWhoLeft) {
     ZTK_TimeModel* t = results.GetItemTime(c.row, c.column);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->IsEmptyTime(), c.empty) << c.row << "/" << c.column;
-    if (!c.empty) EXPECT_EQ(t->GetSeconds(), c.seconds) << c.row << "/" << c.column;
+    if (!c.empty) {
+      EXPECT_EQ(t->GetSeconds(), c.seconds) << c.row << "/" << c.column;
+    }
   }
   EXPECT_EQ(results.GetItemTime(5, 0), nullptr);
   EXPECT_FALSE(results.GetItemText(5, ZTK_RaceResultsModel::kName, text));
