@@ -364,11 +364,12 @@ else()
     if(err MATCHES "LoadLibrary: Unable to create the new lib")
       message(FATAL_ERROR "a sound library the menus ask for is missing")
     endif()
-    # The race's sound reports: only the slot tables' lines and the music
-    # commands; anything else names a missing or damaged sound.
+    # The race's sound reports: only the slot tables' lines, the music
+    # commands, the ambience album's song count and its entry point;
+    # anything else names a missing or damaged sound.
     string(REGEX MATCHALL "report: \\[(Sound|RaceAudio)\\][^\n]*" soundReports "${err}")
     foreach(line IN LISTS soundReports)
-      if(NOT line MATCHES "(<=============|MusicMutex: )")
+      if(NOT line MATCHES "(<=============|MusicMutex: |LoadAlbum: : Songs: [0-9]+$|ENTRY POINT [0-4]$)")
         message(FATAL_ERROR "a sound report in the run: ${line}")
       endif()
     endforeach()
