@@ -24,6 +24,7 @@ using ORV::GVector3;
 constexpr float kTrackPi = 3.14159265358979f;
 constexpr float kRowSpacing = 2.0f;     // metres between cross-sections of the map
 constexpr float kSampleSpacing = 1.0f;  // metres between spline samples
+constexpr int kTunnelTerrain = 3;       // the map's terrain type of covered road
 
 struct Segment {
   float length;
@@ -68,6 +69,13 @@ struct Circuit {
   };
   std::vector<Stand> stands;
   int treeSpots = 0;
+  // Covered stretches (metres from the start line): their road surface is
+  // "TUNNEL", which rides as tarmac and tells the race audio it is inside.
+  struct Tunnel {
+    float from, to;
+    int line;
+  };
+  std::vector<Tunnel> tunnels;
 };
 
 // The model boxes of the props trackbuild places (metres).
@@ -151,6 +159,10 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
         return fail("stand <from> <to> <1 or -1>, at most 500 m long");
       if (c.stands.size() >= 8) return fail("at most eight stands");
       c.stands.push_back({a, b, d, n});
+    } else if (word == "tunnel") {
+      if (!ParseFloat(in, a) || !ParseFloat(in, b) || a < 0.0f || b <= a) return fail("tunnel <from> <to>, from < to");
+      if (c.tunnels.size() >= 8) return fail("at most eight tunnels");
+      c.tunnels.push_back({a, b, n});
     } else if (word == "trees") {
       int spots = 0;
       if (!(in >> spots) || spots < kSceneryTrees || spots > 400)
@@ -194,6 +206,11 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
   for (const Circuit::TvStretch& t : c.tv)
     if (t.to > c.length + 0.5f) {
       error = "a tv stretch ends beyond the lap";
+      return false;
+    }
+  for (const Circuit::Tunnel& t : c.tunnels)
+    if (t.to > c.length) {
+      error = "line " + std::to_string(t.line) + ": the tunnel ends beyond the lap";
       return false;
     }
   for (const Circuit::Stand& st : c.stands)
@@ -335,7 +352,8 @@ std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, 
     std::ostringstream faces;
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
       const auto& face = mesh.faces[f];
-      if (face.terrain != s) continue;
+      // Covered road is drawn as road.
+      if ((face.terrain == kTunnelTerrain ? 0 : face.terrain) != s) continue;
       int at[3];
       for (int k = 0; k < 3; ++k) {
         int& r = remap[face.v[k]];
@@ -534,6 +552,7 @@ bool Build(const std::string& description, Output& out, std::string& error) {
   const int bands[5] = {2, 1, 0, 1, 2};  // GRASS, CORDOLO, TARMAC
   adjbuild::Mesh mesh;
   mesh.terrainNames = {"TARMAC", "CORDOLO", "GRASS"};
+  if (!c.tunnels.empty()) mesh.terrainNames.push_back("TUNNEL");  // type 3, the covered road
   mesh.materialNames = mesh.terrainNames;
   const int nrows = static_cast<int>(rows.size());
   if (nrows * 10 > 60000) {
@@ -554,7 +573,13 @@ bool Build(const std::string& description, Output& out, std::string& error) {
       adjbuild::Face f, g;
       f.v[0] = a0, f.v[1] = a1, f.v[2] = b1;
       g.v[0] = a0, g.v[1] = b1, g.v[2] = b0;
-      f.terrain = g.terrain = f.material = g.material = bands[b];
+      int terrain = bands[b];
+      if (b == 2)
+        for (const Circuit::Tunnel& t : c.tunnels) {
+          const float at = c.length * static_cast<float>(r) / static_cast<float>(nrows);
+          if (at >= t.from && at < t.to) terrain = kTunnelTerrain;
+        }
+      f.terrain = g.terrain = f.material = g.material = terrain;
       mesh.faces.push_back(f);
       mesh.faces.push_back(g);
     }

@@ -62,10 +62,8 @@ void SKD_WaveFormScript::ApplyTo(CKD_WaveForm& form) const {
   form.SetHolds(iWaveFormLowFreqHold != 0, iWaveFormHighFreqHold != 0, iWaveFormLowGainHold != 0,
                 iWaveFormHighGainHold != 0);
   form.SetInvertedInputs(bInvertedFreqInput != 0, bInvertedGainInput != 0);
-  for (int i = 0; i < 7; ++i) {
-    form.SetFreqPoint(i, afFreqPoints[2 * i], afFreqPoints[2 * i + 1], true, false);
-    form.SetGainPoint(i, afGainPoints[2 * i], afGainPoints[2 * i + 1], true, false);
-  }
+  form.SetFreqCurve(afFreqPoints);
+  form.SetGainCurve(afGainPoints);
 }
 
 namespace RaceAudio {

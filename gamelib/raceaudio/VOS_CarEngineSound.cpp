@@ -305,13 +305,11 @@ VOS_CarEngineSound* VOS_CarEngineSound::Clone() const {
     script.ApplyTo(to);
     to.Enable(from.IsEnabled());
     to.SetGainGlobalWeight(from.GetGainGlobalWeight());
-    for (int p = 0; p < 7; ++p) {
-      float x, y;
-      from.GetFreqPoint(p, &x, &y);
-      to.SetFreqPoint(p, x, y, true, false);
-      from.GetGainPoint(p, &x, &y);
-      to.SetGainPoint(p, x, y, true, false);
-    }
+    float xy[14];
+    from.GetFreqCurve(xy);
+    to.SetFreqCurve(xy);
+    from.GetGainCurve(xy);
+    to.SetGainCurve(xy);
   };
   for (int i = 0; i < kMaxWaveForms; ++i) {
     e->m_aWaveScripts[i] = m_aWaveScripts[i];

@@ -184,11 +184,9 @@ VOS_CarWheelsSoundManager* VOS_CarWheelsSoundManager::Clone() const {
         if (!f) continue;
         auto* form = new CKD_WaveForm("Cloned WF");
         m_aScripts[i][j].ApplyTo(*form);
-        for (int p = 0; p < 7; ++p) {
-          float x, y;
-          f->GetFreqPoint(p, &x, &y);
-          form->SetFreqPoint(p, x, y, true, false);
-        }
+        float xy[14];
+        f->GetFreqCurve(xy);
+        form->SetFreqCurve(xy);
         to.Form(i, j) = form;
       }
     }

@@ -23,6 +23,7 @@
 #include "gamelib/raceaudio/SKD_VehicleSoundState.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CollisionManager.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/camera/CKD_Camera.h"
@@ -109,11 +110,24 @@ void CKD_RaceSoundBridge::Attach() {
     CKD_SoundManager::VehicleScriptPath(name, paths.back().data(), paths.back().size());
   }
   for (const std::vector<char>& p : paths) scripts.push_back(p.data());
+  m_iTunnelSurface = -1;
+  if (CKD_CollisionManager* collisions = vehicles->GetCollisionManager()) {
+    const uint32_t map = vehicles->GetCollisionMapHandle();
+    const int types = collisions->GetNumOfTerrainType(map);
+    for (int t = 0; t < types && m_iTunnelSurface < 0; ++t) {
+      char name[32] = {};
+      int length = 0;
+      collisions->GetTerrainTypeName(map, t, name, sizeof name, &length);
+      if (RaceSoundSameName(name, "TUNNEL")) m_iTunnelSurface = t;
+    }
+  }
   m_poManager = CKD_SoundManager::GetInstance();
   m_poManager->SetRace(this);
   char environment[128];
   EnvironmentScriptPath(m_poRace->GetTrackRecord(), environment, sizeof environment);
   m_poManager->LoadVehicleScripts(count, m_oList.data(), scripts.data(), environment);
+  // The track's ambience album (the crowd), heard while no music is asked for.
+  m_poManager->LoadAmbienceSoundsManager(0, true);
   // The collision sounds take each physics substep's contacts.
   vehicles->SetSubstepObserver([](void* bridge) { static_cast<CKD_RaceSoundBridge*>(bridge)->PostContacts(); }, this);
   for (int32_t i = 0; i < count; ++i) m_oVehicles[static_cast<size_t>(i)]->m_oComponent.SetListenerVehicle(i == followed, false);
@@ -130,6 +144,7 @@ void CKD_RaceSoundBridge::Detach() {
   if (CKD_SoundManager::PeekInstance() == m_poManager) {
     SetPaused(false);
     m_poManager->StopAllSounds();
+    if (m_poManager->GetTunnelState() != 0) m_poManager->SetTunnelAttenuationMode(0);
     m_poManager->ReleaseVehicleSounds();
     m_poManager->SetEnabled(false);
     if (m_poManager->GetRace() == this) m_poManager->SetRace(nullptr);
@@ -141,7 +156,9 @@ void CKD_RaceSoundBridge::Detach() {
 }
 
 void CKD_RaceSoundBridge::FillAll(bool withContacts) {
-  for (const auto& v : m_oVehicles) {
+  int32_t tunnel = 0;
+  for (size_t i = 0; i < m_oVehicles.size(); ++i) {
+    const auto& v = m_oVehicles[i];
     if (!v->m_poVehicle) continue;
     if (withContacts) {
       FillState(*v->m_poVehicle, v->m_bPlayer, v->m_oState);
@@ -151,7 +168,15 @@ void CKD_RaceSoundBridge::FillAll(bool withContacts) {
       FillState(*v->m_poVehicle, v->m_bPlayer, v->m_oState);
       v->m_oState.m_iContacts = contacts;
     }
+    const CKD_PhysicsComponent* p = m_iTunnelSurface >= 0 ? v->m_poVehicle->Physics() : nullptr;
+    if (!p) continue;
+    for (int w = 0; w < 2; ++w) {
+      if (p->m_aWheels[w].m_oPatch.m_iSurfaceType != m_iTunnelSurface) continue;
+      v->m_oState.m_aWheels[w].m_iTerrain = 0;
+      if (static_cast<int32_t>(i) == m_iListener) tunnel = 1;
+    }
   }
+  if (m_poManager && tunnel != m_poManager->GetTunnelState()) m_poManager->SetTunnelAttenuationMode(tunnel);
 }
 
 void CKD_RaceSoundBridge::Frame() {

@@ -45,6 +45,7 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   IKD_SoundVehicle* GetSoundVehicle(int32_t index) const;
   // The bike whose component is the listener (-1 none).
   int32_t GetListenerIndex() const { return m_iListener; }
+  int32_t GetTunnelSurface() const { return m_iTunnelSurface; }
 
   // After the race's frame: refreshes every bike's record; the first frame
   // also switches the armed manager on.
@@ -92,6 +93,9 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   std::vector<std::unique_ptr<Vehicle>> m_oVehicles;
   std::vector<IKD_SoundVehicle*> m_oList;
   int32_t m_iListener = -1;
+  // The track's terrain type named "TUNNEL" (-1 without one): the listener's
+  // bike on it puts the race audio in tunnel mode; its tyres sound as on tarmac.
+  int32_t m_iTunnelSurface = -1;
   bool m_bEnabled = false;
   bool m_bPaused = false;
 };

@@ -45,9 +45,18 @@ void CKD_SoundLibraryAdapter::NoteMusic() {
   CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
   CKD_JukeBox* box = manager && !CKD_AudioManager::IsNoAudio() ? manager->GetJukeBox() : nullptr;
   const int32_t preset = box ? box->GetCurrentPreset() : -1;
-  if (preset == m_iNotedPreset) return;
-  m_iNotedPreset = preset;
   const MusicPreset* p = box ? box->GetPreset(preset) : nullptr;
+  // The first song the album's stream really plays: the run's log shows the
+  // music is heard, not only chosen.
+  const CKD_StreamPlayer* player = p ? box->GetPlayer(p->m_iAlbum) : nullptr;
+  if (preset == m_iNotedPreset) {
+    if (!m_szNotedSong[0] && player && player->IsPlaying() &&
+        player->GetCurrentSongFile(m_szNotedSong, sizeof m_szNotedSong))
+      std::fprintf(stderr, "qrb2009: music: %s playing\n", m_szNotedSong);
+    return;
+  }
+  m_iNotedPreset = preset;
+  m_szNotedSong[0] = '\0';
   static const char* const kUsages[] = {"Menu", "Replay", "Game", "Credits", "Special1", "Special2", "InGame", "Podium"};
   if (p && p->m_iUsage >= 0 && p->m_iUsage < 8)
     std::fprintf(stderr, "qrb2009: music: the %s album plays\n", kUsages[p->m_iUsage]);

@@ -54,6 +54,8 @@ class CKD_SoundLibraryAdapter : public IKD_SoundLibrary, public IKD_SoundFileSer
 
   float m_fCarryMs = 0.0f;
   int32_t m_iNotedPreset = -1;
+  // The first song heard playing since the album was chosen (its file).
+  char m_szNotedSong[128] = "";
   std::set<std::string> m_oPreloaded;
   CKD_ZSoundSystem* m_poMenuSounds = nullptr;
 };

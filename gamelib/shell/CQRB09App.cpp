@@ -54,6 +54,7 @@
 #include "libs/plyxplayer/ZMenuInputSource.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZPlayerSndMng.h"
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellEngine.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
@@ -377,6 +378,9 @@ void CQRB09App::InitMenuSystem() {
     m_poMenuInput->SetSource(m_poMenuInputSource);
     m_poPlayer->SetInputMng(m_poMenuInput);
   }
+  // The list names the movies with a library of their own; without it every
+  // movie would look for one.
+  if (CKD_ZPlayerSndMng* sounds = m_poPlayer->GetSoundMng()) sounds->LoadFileList("Sfx\\List.xml");
   if (CKD_ZGfxLibMng* libraries = m_poPlayer->GetGfxLibMng()) libraries->LoadFileList("GfxPak\\Common.xml");
   for (const char* dictionary : kGlobalDictionaries) m_poPlayer->LoadTextDictionary(dictionary);
   m_poPlayer->AttachCBView(&ZMainCallback);

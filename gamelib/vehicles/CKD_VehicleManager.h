@@ -219,6 +219,7 @@ class CKD_VehicleManager : public CKD_GenericManager {
   CKD_AIManager* GetAIManager() { return m_pAIManager; }
   CKD_ObstacleManager* GetObstacleManager() { return m_pObstacles; }
   CKD_CollisionManager* GetCollisionManager() { return m_pCollisions; }
+  uint32_t GetCollisionMapHandle() const { return m_uCollisionMap; }
   Physics::ParameterLibrary& ParameterLibrary() { return m_oLibrary; }
 
  private:

@@ -379,6 +379,25 @@ else()
   elseif(NOT err MATCHES "qrb2009: audio manager started, [1-9][0-9]* jukebox presets loaded")
     message(FATAL_ERROR "the audio manager did not start with the jukebox presets")
   endif()
+  # In the menus the jukebox's menu album is heard; no sound library the
+  # menus ask for is missing.
+  if(MODE STREQUAL "race")
+    if(NOT err MATCHES "qrb2009: music: Music.menu_[ab]\\.wav playing")
+      message(FATAL_ERROR "the menu album's songs were not heard")
+    endif()
+    if(err MATCHES "LoadLibrary: Unable to create the new lib")
+      message(FATAL_ERROR "a sound library the menus ask for is missing")
+    endif()
+    # The race's sound reports: only the slot tables' lines, the music
+    # commands, the ambience album's song count and its entry point;
+    # anything else names a missing or damaged sound.
+    string(REGEX MATCHALL "report: \\[(Sound|RaceAudio)\\][^\n]*" soundReports "${err}")
+    foreach(line IN LISTS soundReports)
+      if(NOT line MATCHES "(<=============|MusicMutex: |LoadAlbum: : Songs: [0-9]+$|ENTRY POINT [0-4]$)")
+        message(FATAL_ERROR "a sound report in the run: ${line}")
+      endif()
+    endforeach()
+  endif()
   # The start-up flow in order, then the orderly shutdown. The pages take
   # their time (five seconds of legal notice): a short run ends on the way.
   set(flow "")

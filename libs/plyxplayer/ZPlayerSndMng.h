@@ -29,6 +29,7 @@ class CKD_ZPlayerSndMng {
   // The same list given directly (tools, tests).
   void SetFileList(const std::vector<std::string>& names);
   bool IsInFileList(const char* path) const;
+  const std::vector<std::string>& GetFileList() const { return m_oFileList; }
 
   IKD_ZSoundLib* LoadLibrary(const char* name, int flag);       // common slots
   IKD_ZSoundLib* LoadMovieLibrary(const char* name, int flag);  // movie slots, listed names only

@@ -74,28 +74,56 @@ void CKD_WaveForm::SetInvertedInputs(bool freq, bool gain) {
   m_bInvertedGain = gain;
 }
 
+namespace {
+
+// Whether x may stand at `index` between the curve's neighbours.
+bool PointFits(const WaveCurve& curve, int index, float x) {
+  if (index == 0) return x >= 0.0f && x <= curve.m_afX[1];
+  if (index == WaveCurve::kPoints - 1) return x >= curve.m_afX[WaveCurve::kPoints - 2];
+  return curve.m_afX[index - 1] <= x && x <= curve.m_afX[index + 1];
+}
+
+void ReportUnordered(int index) {
+  if (index == 0)
+    SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : first point");
+  else if (index == WaveCurve::kPoints - 1)
+    SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : last point");
+  else
+    SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : %i th point", index + 1);
+}
+
+}  // namespace
+
 bool CKD_WaveForm::SetPoint(WaveCurve& curve, int index, float x, float y, bool force, bool allowUnordered) {
   if (index < 0 || index >= WaveCurve::kPoints) return false;
-  bool ordered;
-  if (index == 0)
-    ordered = x >= 0.0f && x <= curve.m_afX[1];
-  else if (index == WaveCurve::kPoints - 1)
-    ordered = x >= curve.m_afX[WaveCurve::kPoints - 2];
-  else
-    ordered = curve.m_afX[index - 1] <= x && x <= curve.m_afX[index + 1];
-  if (!ordered && force) {
-    if (index == 0)
-      SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : first point");
-    else if (index == WaveCurve::kPoints - 1)
-      SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : last point");
-    else
-      SoundLib::Report("CKD_WaveForm::SetPoint", "out of bounds index : %i th point", index + 1);
-  }
+  const bool ordered = PointFits(curve, index, x);
+  if (!ordered && force) ReportUnordered(index);
   if (!ordered && !force && !allowUnordered) return false;
   curve.m_afX[index] = x;
   curve.m_afY[index] = y;
   return true;
 }
+
+void CKD_WaveForm::SetCurve(WaveCurve& curve, const float* xy) {
+  for (int i = 0; i < WaveCurve::kPoints; ++i) {
+    curve.m_afX[i] = xy[2 * i];
+    curve.m_afY[i] = xy[2 * i + 1];
+  }
+  for (int i = 0; i < WaveCurve::kPoints; ++i)
+    if (!PointFits(curve, i, curve.m_afX[i])) ReportUnordered(i);
+}
+
+void CKD_WaveForm::GetCurve(const WaveCurve& curve, float* xy) {
+  for (int i = 0; i < WaveCurve::kPoints; ++i) {
+    xy[2 * i] = curve.m_afX[i];
+    xy[2 * i + 1] = curve.m_afY[i];
+  }
+}
+
+void CKD_WaveForm::SetFreqCurve(const float* xy) { SetCurve(m_oFreq, xy); }
+void CKD_WaveForm::SetGainCurve(const float* xy) { SetCurve(m_oGain, xy); }
+void CKD_WaveForm::GetFreqCurve(float* xy) const { GetCurve(m_oFreq, xy); }
+void CKD_WaveForm::GetGainCurve(float* xy) const { GetCurve(m_oGain, xy); }
 
 bool CKD_WaveForm::SetFreqPoint(int index, float x, float y, bool force, bool allowUnordered) {
   return SetPoint(m_oFreq, index, x, y, force, allowUnordered);

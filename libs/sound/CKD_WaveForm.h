@@ -52,6 +52,14 @@ class CKD_WaveForm {
   // unordered points are allowed).
   bool SetFreqPoint(int index, float x, float y, bool force, bool allowUnordered);
   bool SetGainPoint(int index, float x, float y, bool force, bool allowUnordered);
+  // All seven points at once (x0, y0, ... x6, y6), stored as forced writes
+  // are. Setting a curve point by point in either order reports neighbours
+  // that still hold the old curve; this reports only a curve that is itself
+  // out of order.
+  void SetFreqCurve(const float* xy);
+  void SetGainCurve(const float* xy);
+  void GetFreqCurve(float* xy) const;
+  void GetGainCurve(float* xy) const;
   bool GetFreqPoint(int index, float* x, float* y) const;
   bool GetGainPoint(int index, float* x, float* y) const;
 
@@ -81,6 +89,8 @@ class CKD_WaveForm {
 
  private:
   static bool SetPoint(WaveCurve& curve, int index, float x, float y, bool force, bool allowUnordered);
+  static void SetCurve(WaveCurve& curve, const float* xy);
+  static void GetCurve(const WaveCurve& curve, float* xy);
   static void ReportGainOutOfBounds();
   // Below the first point the first y (strictly below, or at it too when
   // lowInclusive), from the last point on the last y, else the segment's

@@ -8,8 +8,9 @@
 //   album <stem> <gain>                an album: <stem>.alb and its
 //                                      streaming bank pair
 //   song <name> <hz> <seconds> <length m.ss> <title...>
-//                                      a generated song of the album (file
-//                                      <name>.wav, bank wave <name>)
+//                                      a generated song of the album: bank
+//                                      wave <name> and, for players without
+//                                      the bank, the file <name>.wav
 //   jukebox <stem>                     the jukebox file <stem>.xml
 //   preset <album path> <usage> <gain> <style> <true|false> <category>
 // Wave names are at most 63 characters.
@@ -55,9 +56,16 @@ struct Output {
       case PACK:
         return SoundPackWrite(base + ".xml", SoundLib::WriteWavePackXml(packWaves)) && WriteBanks(base, false);
       case ALBUM:
-        return SoundPackWrite(base + ".alb", SoundLib::WriteAlbumText(gain, songs)) && WriteBanks(base, true);
+        return SoundPackWrite(base + ".alb", SoundLib::WriteAlbumText(gain, songs)) && WriteBanks(base, true) &&
+               WriteSongFiles(dir);
     }
     return false;
+  }
+  // An album whose bank cannot open plays its songs from these files.
+  bool WriteSongFiles(const std::string& dir) const {
+    for (const pl::audio::BankWave& wave : waves)
+      if (!SoundPackWriteBytes(dir + "/" + wave.name + ".wav", pl::audio::BuildWav(wave))) return false;
+    return true;
   }
   bool WriteBanks(const std::string& base, bool streaming) const {
     return SoundPackWriteBytes(base + ".xwb", pl::audio::BuildWaveBank(stem, waves, streaming)) &&

@@ -8,6 +8,7 @@
 #include "gamelib/files/EnFile.h"
 #include "gamelib/race/TrackBuilder.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "libs/physics/AdjMap.h"
 #include "gamelib/vehicles/CKD_SampledSpline.h"
 #include "gamelib/vehicles/SKD_MobObjDummy.h"
 
@@ -69,6 +70,41 @@ TEST(TrackBuilder, WritesWhatTheReadersAccept) {
   // Without props no object list, and the scenes name none.
   EXPECT_TRUE(out.mobileObjects.empty());
   EXPECT_EQ(out.scenes[0].second.find("MobObjFile"), std::string::npos);
+}
+
+// A covered stretch: the road triangles along it carry the terrain type
+// "TUNNEL", and the line's ground under it is still road; a track without
+// one keeps its three types.
+TEST(TrackBuilder, ATunnelMarksItsRoadAsTunnel) {
+  struct Case {
+    const char* extra;
+    int types;
+  } cases[] = {{"", 3}, {"tunnel 40 80\n", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    trackbuild::Output out;
+    std::string error;
+    ASSERT_TRUE(trackbuild::Build(std::string(kRing) + c.extra, out, error)) << error;
+    CKD_AdjMap map;
+    ASSERT_GE(map.LoadFromMemory(out.adjacency.data(), out.adjacency.size()), 0);
+    ASSERT_EQ(map.GetNumOfTerrainType(), c.types);
+    char name[16] = {};
+    int length = 0;
+    ASSERT_TRUE(map.GetTerrainTypeName(c.types - 1, name, sizeof name, &length));
+    EXPECT_STREQ(name, c.types == 4 ? "TUNNEL" : "GRASS");
+    CKD_SampledSpline splines[2];
+    CKD_SplineLinkTable links;
+    ASSERT_EQ(CKD_SampledSpline::LoadPackageFromMemory(out.package.data(), out.package.size(), splines, 2, &links), 2);
+    for (int i = 0; i < splines[0].GetNumSamples(); ++i) {
+      const CKD_SplineInfo& sample = *splines[0].GetSample(i);
+      ASSERT_NE(sample.m_uGroundTriangle, CKD_SplineInfo::kNoTriangle) << i;
+      const float at = splines[0].GetLength() * static_cast<float>(i) / static_cast<float>(splines[0].GetNumSamples());
+      const int terrain = map.GetTriangle(sample.m_uGroundTriangle).TerrainType();
+      // Away from the stretch's ends (a map row is 2 m long).
+      if (c.types == 4 && at > 43.0f && at < 77.0f) EXPECT_EQ(terrain, 3) << at;
+      if (at < 37.0f || at > 83.0f) EXPECT_EQ(terrain, 0) << at;
+    }
+  }
 }
 
 // Cones and boxes become the scene's dummies: on the centre line's ground
@@ -179,6 +215,9 @@ TEST(TrackBuilder, RefusesMalformedDescriptions) {
       {base + "stand 0 600 1\n", "line 7: stand"},
       {base + "stand 600 700 1\n", "line 7: the stand ends beyond the lap"},
       {base + "stand 50 60 1\n", "the stands seat"},
+      {base + "tunnel 60 50\n", "line 7: tunnel"},
+      {base + "tunnel 60\n", "line 7: tunnel"},
+      {base + "tunnel 600 700\n", "line 7: the tunnel ends beyond the lap"},
       {base + "trees 8\n", "line 7: trees"},
       {base + "trees 16 2\n", "line 7: unexpected"},
   };

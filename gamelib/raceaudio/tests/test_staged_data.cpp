@@ -31,6 +31,7 @@
 #include "libs/sound/CKD_WaveForm.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/Memory.h"
+#include "orv/Report.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ struct StagedVehicle : IKD_SoundVehicle {
 std::vector<std::string>& StagedLog() {
   static std::vector<std::string> log;
   return log;
+}
+
+std::vector<std::string>& StagedReports() {
+  static std::vector<std::string> reports;
+  return reports;
 }
 
 class StagedDataTest : public ::testing::Test {
@@ -115,7 +121,14 @@ TEST_F(StagedDataTest, EverySampleBikeLoadsItsScriptsThroughTheSlotTables) {
   char tiny[8];
   EXPECT_FALSE(CKD_SoundManager::VehicleScriptPath("engine_falco", tiny, sizeof tiny));
   EXPECT_STREQ(tiny, "");
+  // The staged scripts are sound: loading and cloning them reports nothing
+  // beyond the slot tables' own lines.
+  StagedReports().clear();
+  const ORV::ReportHandler saved = ORV::SetReportHandler([](const char* text) { StagedReports().push_back(text); });
   m->LoadVehicleScripts(3, list, scripts, "sfx\\map_testring.env");
+  ORV::SetReportHandler(saved);
+  for (const std::string& r : StagedReports())
+    if (r.find("<=============") == std::string::npos) ADD_FAILURE() << "reported: " << r;
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(scripts[i]);
     VOS_CarEngineSound* engine = bikes[i].component.GetEngine();

@@ -33,6 +33,7 @@
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/raceaudio/CKD_EnvironmentSoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundComponent.h"
+#include "gamelib/raceaudio/CKD_AmbientSoundsManager.h"
 #include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "gamelib/raceaudio/IKD_SoundVehicle.h"
 #include "gamelib/raceaudio/VOS_CarCollisionSoundsManager.h"
@@ -155,6 +156,9 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
   // sounds hear every physics substep.
   EXPECT_NE(player->GetEnvironment(), nullptr);
   EXPECT_TRUE(race->GetVehicleManager()->HasSubstepObserver(bridge));
+  // The ambience album of the staged data is ready for the race.
+  ASSERT_NE(CKD_SoundManager::GetInstance()->GetAmbience(), nullptr);
+  EXPECT_NE(CKD_SoundManager::GetInstance()->GetAmbience()->GetPlayer(), nullptr);
 
   // To the green light (the test gives each start trigger, as the
   // starting-grid page does), then the autopilot rides the player's bike
@@ -207,6 +211,25 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
   EXPECT_GT(samples.back().frequency, samples.front().frequency);
 
   EXPECT_TRUE(CKD_SoundManager::GetInstance()->GetEnvironment()->IsAttached());
+  // The test track's covered stretch: the listener's bike on its road puts
+  // the race audio in tunnel mode, its tyres sounding as on tarmac; out of
+  // it the mode ends. Another bike in the tunnel changes nothing.
+  ASSERT_GE(bridge->GetTunnelSurface(), 0);
+  const int32_t other = listener == 0 ? 1 : 0;
+  struct TunnelCase {
+    int32_t vehicle;
+    int32_t surface;
+    int32_t state;
+  } tunnelCases[] = {{listener, bridge->GetTunnelSurface(), 1}, {listener, 0, 0}, {other, bridge->GetTunnelSurface(), 0}};
+  for (const TunnelCase& c : tunnelCases) {
+    SCOPED_TRACE(c.vehicle);
+    CKD_PhysicsComponent* bike = race->GetVData(c.vehicle)->m_poVehicle->Physics();
+    for (int w = 0; w < 2; ++w) bike->m_aWheels[w].m_oPatch.m_iSurfaceType = c.surface;
+    bridge->Frame();
+    EXPECT_EQ(CKD_SoundManager::GetInstance()->GetTunnelState(), c.state);
+    EXPECT_EQ(bridge->GetSoundVehicle(c.vehicle)->GetSoundState().m_aWheels[0].m_iTerrain, 0);
+    for (int w = 0; w < 2; ++w) bike->m_aWheels[w].m_oPatch.m_iSurfaceType = 0;
+  }
   // The pause silences the race (the mixer stops its categories' sounds)
   // and going on brings the engine back.
   CKD_Mixer* mixer = CKD_AudioManager::GetInstance()->GetMixer();
@@ -239,6 +262,7 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
     EXPECT_EQ(manager->GetCollisionSlot(i), nullptr) << i;
   }
   EXPECT_EQ(manager->GetEnvironment(), nullptr);
+  EXPECT_EQ(manager->GetAmbience(), nullptr);
   manager->Update(1.0f / 60.0f, false);  // nothing left to run
 }
 

@@ -33,6 +33,7 @@
 #include "libs/sound/CKD_ZSoundSystem.h"
 #include "libs/sound/WaveRecord.h"
 #include "libs/xmllib/XmlFile.h"
+#include "orv/FileSystem.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -147,8 +148,13 @@ TEST_F(FAudioMusicTest, StagedMusicAndSoundsLoadThroughTheFileSystem) {
     EXPECT_EQ(box->GetPreset(i)->m_iUsage, usages[i]);
     const CKD_StreamPlayer* album = box->GetPlayer(box->GetPreset(i)->m_iAlbum);
     ASSERT_EQ(album->GetSongCount(), 2);
-    EXPECT_NE(album->GetSong(0)->m_poWave, nullptr);
-    EXPECT_NE(album->GetSong(1)->m_poWave, nullptr);
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_NE(album->GetSong(s)->m_poWave, nullptr) << s;
+      // A player whose bank cannot open plays the song from its file.
+      GFile* file = ORV::fopen(album->GetSong(s)->m_szFile, "rb");
+      EXPECT_NE(file, nullptr) << album->GetSong(s)->m_szFile;
+      if (file) ORV::fclose(file);
+    }
   }
   CKD_StreamPlayer* ambience = Manager()->CreateStreamPlayers("music\\AMBIENCE.alb");  // any letter case
   ASSERT_NE(ambience, nullptr);
@@ -225,6 +231,32 @@ TEST_F(FAudioMusicTest, AThreeDimensionalSoundFadesOutAndFollowsItsCategory) {
   ASSERT_TRUE(WaitForOutput(loudFrom, 32768));
   EXPECT_GT(Loudest(loudFrom, loudFrom + 32768), 0.05f);
   sound->Release();
+}
+
+// Every library the menu player asks for at start-up and for a listed
+// movie exists in the staged data, with the sounds the menus name.
+TEST_F(FAudioMusicTest, TheMenusFindEveryLibraryTheyAskFor) {
+  CKD_ZSoundSystem system;
+  SetZSoundSystem(&system);
+  {
+    CKD_ZPlayerSndMng menu;
+    ASSERT_NE(menu.LoadLibrary("Sfx\\Common.xml", 0), nullptr);
+    for (const char* name : {"MenuMove", "MenuSelect", "MenuBack"})
+      EXPECT_NE(menu.FindCommonTemplate(name), nullptr) << name;
+    ASSERT_TRUE(menu.LoadFileList("Sfx\\List.xml"));
+    ASSERT_FALSE(menu.GetFileList().empty());
+    for (const std::string& name : menu.GetFileList()) {
+      // As a movie "Menu\<name>.mwf" asks for it.
+      const std::string library = "Sfx\\" + name + ".rws";
+      IKD_ZSoundLib* lib = menu.LoadMovieLibrary(library.c_str(), 0);
+      EXPECT_NE(lib, nullptr) << library;
+    }
+    const int mainMenu = menu.FindLibrary("Sfx\\main_menu.rws", true);
+    ASSERT_GE(mainMenu, 0);
+    EXPECT_NE(menu.LoadMovieLibrary("Sfx\\main_menu.rws", 0)->FindTemplate("MenuSwap"), nullptr);
+    EXPECT_EQ(menu.LoadMovieLibrary("Sfx\\not_listed.rws", 0), nullptr);
+  }
+  SetZSoundSystem(nullptr);
 }
 
 TEST_F(FAudioMusicTest, AMenuSoundOfTheStagedLibraryIsHeard) {

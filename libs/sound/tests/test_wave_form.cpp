@@ -120,6 +120,45 @@ TEST_F(WaveFormTest, PointsKeepTheirOrderUnlessAllowed) {
   EXPECT_FALSE(f.GetGainPoint(7, &x, nullptr));
 }
 
+// A whole curve replaces the one before and reports only its own disorder:
+// a rising curve written over a fresh or a higher one is not reported.
+TEST_F(WaveFormTest, AWholeCurveReportsOnlyItsOwnDisorder) {
+  static int s_reports;
+  s_reports = 0;
+  const ORV::ReportHandler saved = ORV::SetReportHandler([](const char*) { ++s_reports; });
+  const float rising[14] = {0, 1, 1000, 2, 2000, 3, 3000, 4, 4000, 5, 5000, 6, 6000, 7};
+  const float higher[14] = {9000, 1, 9100, 1, 9200, 1, 9300, 1, 9400, 1, 9500, 1, 9600, 1};
+  const float swapped[14] = {0, 1, 3000, 2, 2000, 3, 3000, 4, 4000, 5, 5000, 6, 6000, 7};
+  struct Case {
+    const char* name;
+    const float* before;
+    const float* curve;
+    bool reported;
+  } cases[] = {
+      {"rising over a fresh curve", nullptr, rising, false},
+      {"rising over a higher curve", higher, rising, false},
+      {"points 1 and 2 out of order", nullptr, swapped, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKD_WaveForm f;
+    if (c.before) {
+      f.SetFreqCurve(c.before);
+      f.SetGainCurve(c.before);
+    }
+    s_reports = 0;
+    f.SetFreqCurve(c.curve);
+    f.SetGainCurve(c.curve);
+    EXPECT_EQ(s_reports > 0, c.reported);
+    float back[14];
+    f.GetFreqCurve(back);
+    for (int i = 0; i < 14; ++i) EXPECT_FLOAT_EQ(back[i], c.curve[i]) << i;  // stored either way
+    f.GetGainCurve(back);
+    for (int i = 0; i < 14; ++i) EXPECT_FLOAT_EQ(back[i], c.curve[i]) << i;
+  }
+  ORV::SetReportHandler(saved);
+}
+
 TEST_F(WaveFormTest, DisablingStopsTheSoundAndLaterUpdatesDoNothing) {
   CKD_Sound2D sound;
   m_form.SetGainInput(500);
