@@ -12,6 +12,7 @@
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/IKD_VehicleRace.h"
 #include "libs/physics/AdjMap.h"
+#include "libs/physics/LeanLimit.h"
 #include "libs/physics/PhysicsMath.h"
 
 using ORV::GVector3;
@@ -99,19 +100,7 @@ int Saturate(float v, int lo, int hi) {
 // The lean a full steer asks for while riding upright at a speed: the
 // physics narrows the bike's lean limit at low speed this way.
 float RidingLeanLimit(const CKD_PhysicsComponent& bike, float speed) {
-  const Physics::VehicleParams& p = bike.m_Params;
-  float l = p.fLeanLimit;
-  if (p.fSpeedThreshold > 0.0f) {
-    const float x = 3.0f * speed / p.fSpeedThreshold;
-    if (x < 3.0f) l = (2.0f / 3.0f - x / 9.0f) * x * l;
-  }
-  if (speed > p.fLeanSpeed1) {
-    const float span = p.fLeanSpeed2 - p.fLeanSpeed1;
-    const float t = (span > 0.0f && speed < p.fLeanSpeed2) ? (speed - p.fLeanSpeed1) / span : 1.0f;
-    l *= 1.0f + (p.fLeanSpeedCoeff - 1.0f) * t;
-  }
-  if (speed < 2.0f) l *= (speed / 2.0f) * (speed / 2.0f);
-  return l;
+  return Physics::SpeedNarrowedLeanLimit(bike.m_Params, bike.m_Params.fLeanLimit, speed);
 }
 
 }  // namespace ai_driving

@@ -6,6 +6,7 @@
 // removed.
 #include <cmath>
 
+#include "libs/physics/LeanLimit.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PowerCurve.h"
 #include "libs/physics/Vehicle.h"
@@ -106,18 +107,7 @@ float Vehicle::ComputeTargetLean(float& l, float& rearHigh, float& gain) {
   } else if (skid == kSkidNone) {
     speedLimit = true;
   }
-  if (speedLimit) {
-    if (p.fSpeedThreshold > 0.0f) {
-      const float x = 3.0f * speed / p.fSpeedThreshold;
-      if (x < 3.0f) l = (2.0f / 3.0f - x / 9.0f) * x * l;
-    }
-    if (speed > p.fLeanSpeed1) {
-      const float span = p.fLeanSpeed2 - p.fLeanSpeed1;
-      const float t = (span > 0.0f && speed < p.fLeanSpeed2) ? (speed - p.fLeanSpeed1) / span : 1.0f;
-      l *= 1.0f + (p.fLeanSpeedCoeff - 1.0f) * t;
-    }
-    if (speed < 2.0f) l *= (speed / 2.0f) * (speed / 2.0f);
-  }
+  if (speedLimit) l = SpeedNarrowedLeanLimit(p, l, speed);
   if (DisturbKind() == kWobble && DisturbPhase() != kPhaseFading && s.m_fDisturbDuration >= 0.0f)
     l *= p.fWobbleLeanCoeff;
   float steer = Clamp(static_cast<float>(m_cSteer) / 100.0f, -1.0f, 1.0f);
