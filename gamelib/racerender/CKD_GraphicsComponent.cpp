@@ -22,6 +22,7 @@
 #include "gamelib/racerender/CKD_GraphicsManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/OwnLodMaterials.h"
 #include "orv/ClassIds.h"
 #include "orv/Hash.h"
 #include "orv/Report.h"
@@ -75,42 +76,6 @@ void CollectByHash(CObject3d* root, uint64_t hash, std::vector<CObject3d*>& out)
   if (root->GetId().GetNameHash() == hash) out.push_back(root);
   const auto& children = root->GetChildren();
   for (unsigned i = 0; i < children.size(); ++i) CollectByHash(children[i], hash, out);
-}
-
-// The level-of-detail model's meshes replaced by copies with materials of
-// their own: riders of one bike share its meshes, and each team's livery
-// goes on its own rider's bike only. Out of memory, the model keeps the
-// shared ones.
-void OwnLodMaterials(CObject3d* object) {
-  auto* model = dynamic_cast<ORV::CLODModel3d*>(object);
-  if (!model) return;
-  const unsigned levels = model->GetNumLODs();
-  std::vector<ORV::CGrowableArray<ORV::CMesh*>> meshes(levels);
-  std::vector<float> ends(levels);
-  bool ok = true;
-  for (unsigned l = 0; l < levels && ok; ++l) {
-    ORV::CGrowableArray<ORV::CMesh*> shared;
-    model->GetLODMeshes(l, shared);
-    ends[l] = model->GetLODEndDistance(l);
-    for (unsigned m = 0; m < shared.size() && ok; ++m) {
-      ORV::CMaterial* material = shared[m] ? shared[m]->GetMaterial() : nullptr;
-      ORV::CMesh* copy = material ? ORV::CMeshManager::Create() : nullptr;
-      ORV::CMaterial* own = material ? ORV::CMaterialManager::Create(material->GetClassId()) : nullptr;
-      ok = copy && own && shared[m]->Instance(*copy) && material->Copy(*own);
-      if (ok) copy->AddMaterial(own);
-      if (own) own->Release();
-      ok = ok && meshes[l].push_back(copy);
-      if (!ok && copy) copy->Release();
-    }
-  }
-  if (ok) {
-    const unsigned active = model->GetActiveLOD();
-    while (model->GetNumLODs()) model->RemoveLODLevel(model->GetNumLODs() - 1);
-    for (unsigned l = 0; l < levels; ++l) model->AddLODLevel(meshes[l], ends[l], false);
-    model->SetActiveLOD(active);
-  }
-  for (auto& level : meshes)
-    for (unsigned m = 0; m < level.size(); ++m) level[m]->Release();
 }
 
 void Hide(CObject3d* o) {
@@ -223,7 +188,7 @@ void CKD_GraphicsComponent::SetupModel(const CVehicleNames& names) {
   const char* model = m_oModelName.c_str();
   // 1. Livery of the chassis's four materials, on materials of this bike's
   // own.
-  OwnLodMaterials(m_pModel);
+  OwnLodMaterials(dynamic_cast<ORV::CLODModel3d*>(m_pModel));
   for (int32_t i = 0; i < 4; ++i) {
     const ORV::TString<char> name = names.GetVariantName(0, i, 0).GetQualifiedName();
     if (ITexture* t = FindSharedTexture(name.c_str()))

@@ -4,12 +4,11 @@
 #include <cstdlib>
 
 #include "engine/render/Material.h"
-#include "engine/render/MaterialManager.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/Mesh.h"
-#include "engine/scene/MeshManager.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/OwnLodMaterials.h"
 #include "orv/ClassIds.h"
 #include "orv/GrowableArray.h"
 
@@ -26,23 +25,6 @@ constexpr uint32_t kSuits[][2] = {
     {0xFF78329Bu, 0xFFE6E6EAu}, {0xFF202028u, 0xFFC8281Eu},
 };
 constexpr int32_t kSuitCount = static_cast<int32_t>(sizeof kSuits / sizeof kSuits[0]);
-
-// The mesh shares everything of `mesh` but a copy of its material; null
-// when either cannot be made.
-ORV::CMesh* OwnMesh(ORV::CMesh* mesh) {
-  ORV::CMaterial* material = mesh ? mesh->GetMaterial() : nullptr;
-  if (!material) return nullptr;
-  ORV::CMesh* copy = ORV::CMeshManager::Create();
-  ORV::CMaterial* own = ORV::CMaterialManager::Create(material->GetClassId());
-  const bool ok = copy && own && mesh->Instance(*copy) && material->Copy(*own);
-  if (ok) copy->AddMaterial(own);
-  if (own) own->Release();
-  if (!ok && copy) {
-    copy->Release();
-    copy = nullptr;
-  }
-  return copy;
-}
 
 }  // namespace rider_livery
 
@@ -61,34 +43,16 @@ void CKD_RiderComponent::MakeOwnMaterials() {
     // are level-of-detail models.
     if (o->GetClassId() != ORV::ClassId::CLODModel3d) return;
     auto* model = static_cast<ORV::CLODModel3d*>(o);
-    const unsigned levels = model->GetNumLODs();
-    std::vector<ORV::CGrowableArray<ORV::CMesh*>> meshes(levels);
-    std::vector<float> ends(levels);
-    bool ok = true;
-    for (unsigned l = 0; l < levels && ok; ++l) {
-      ORV::CGrowableArray<ORV::CMesh*> shared;
-      model->GetLODMeshes(l, shared);
-      ends[l] = model->GetLODEndDistance(l);
-      for (unsigned m = 0; m < shared.size() && ok; ++m) {
-        ORV::CMesh* own = OwnMesh(shared[m]);
-        ok = own && meshes[l].push_back(own);
-        if (!ok && own) own->Release();
+    // Out of memory: the part keeps the shared materials.
+    if (!OwnLodMaterials(model)) return;
+    for (unsigned l = 0; l < model->GetNumLODs(); ++l) {
+      ORV::CGrowableArray<ORV::CMesh*> meshes;
+      model->GetLODMeshes(l, meshes);
+      for (unsigned m = 0; m < meshes.size(); ++m) {
+        ORV::CMaterial* material = meshes[m]->GetMaterial();
+        m_aOwnMaterials.push_back({material, material->GetDiffuse(0).Get()});
       }
     }
-    // Out of memory: the part keeps the shared materials.
-    if (ok) {
-      const unsigned active = model->GetActiveLOD();
-      while (model->GetNumLODs()) model->RemoveLODLevel(model->GetNumLODs() - 1);
-      for (unsigned l = 0; l < levels; ++l) model->AddLODLevel(meshes[l], ends[l], false);
-      model->SetActiveLOD(active);
-      for (unsigned l = 0; l < levels; ++l)
-        for (unsigned m = 0; m < meshes[l].size(); ++m) {
-          ORV::CMaterial* material = meshes[l][m]->GetMaterial();
-          m_aOwnMaterials.push_back({material, material->GetDiffuse(0).Get()});
-        }
-    }
-    for (auto& level : meshes)
-      for (unsigned m = 0; m < level.size(); ++m) level[m]->Release();
   });
 }
 

@@ -1,0 +1,19 @@
+// Materials of one's own on a shared level-of-detail model. The race copies
+// a bike's or a rider's parts from one loaded model, so every copy shares
+// its meshes and their materials; painting one rider's livery would paint
+// them all. Each mesh is replaced by an instance that shares its buffers
+// and carries a copy of its material.
+#pragma once
+
+namespace ORV {
+class CLODModel3d;
+class CMesh;
+}  // namespace ORV
+
+// An instance of `mesh` with a copy of its material; null when either cannot
+// be made.
+ORV::CMesh* OwnMesh(ORV::CMesh* mesh);
+
+// Every level's meshes replaced by own instances, the active level kept.
+// False, and the model left sharing, when any copy cannot be made.
+bool OwnLodMaterials(ORV::CLODModel3d* model);
