@@ -12,6 +12,7 @@
 
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixInspector.h"
+#include "gamelib/files/MixWriter.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 
