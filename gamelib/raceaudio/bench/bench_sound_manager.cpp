@@ -57,6 +57,9 @@ struct BenchRace {
     std::filesystem::current_path(m_dir);
     AllocStaticResources();
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    // Loose files only: an empty list of valid archives.
+    std::ofstream("empty.lst").close();
+    CMixerRTLib::LoadValidLibs("empty.lst");
     CKD_XmlMng::Instance().m_uMode = kXmlModeParseSource;
     audio.world.recordVolumes = false;
     CKD_AudioManager::InitManager(&audio.device, false);
@@ -67,7 +70,7 @@ struct BenchRace {
       e.file = std::string(n) + ".wav";
       e.is3D = true;
       waves.push_back(e);
-      audio.world.banks[m_dir + "/lib"].push_back(n);
+      audio.world.banks[soundtest::LowerStem(m_dir + "/lib")].push_back(n);
     }
     std::ofstream(m_dir + "/lib.xml") << SoundLib::WriteWavePackXml(waves);
     std::string engine = "TXT1szFileName " + m_dir + "/lib\nuiMinRpm 1000\nuiMaxRpm 13000\nuiWaveForms 4\nEndStruct\nEndStruct\n";
@@ -85,7 +88,7 @@ struct BenchRace {
       env += "vPosition " + std::to_string(i) + " 0 5\nfMaxDist 200\nfMinDist 5\nfGain 1\nEndStruct\n";
     std::ofstream(m_dir + "/track.env") << env;
     std::vector<SoundLib::WavePackEntry> crowd(waves.begin() + 7, waves.end());
-    for (const SoundLib::WavePackEntry& e : crowd) audio.world.banks[m_dir + "/lib7"].push_back(e.resource);
+    for (const SoundLib::WavePackEntry& e : crowd) audio.world.banks[soundtest::LowerStem(m_dir + "/lib7")].push_back(e.resource);
     std::ofstream(m_dir + "/lib7.xml") << SoundLib::WriteWavePackXml(crowd);
     std::ofstream(m_dir + "/b.vss") << "TXT1szEngineScript " + m_dir + "/b.eng\nszWheelsScript " + m_dir +
                                            "/b.whl\nszAIWheelsScript " + m_dir + "/b.whl\nszCollisionsScript " +
@@ -114,6 +117,7 @@ struct BenchRace {
   ~BenchRace() {
     CKD_SoundManager::DestroyInstance();
     CKD_AudioManager::Shutdown();
+    CMixerRTLib::ResetCache();
     FreeStaticResources();
     std::filesystem::current_path(m_cwd);
     std::filesystem::remove_all(m_dir);
@@ -132,10 +136,16 @@ struct BenchRace {
   std::vector<IKD_SoundVehicle*> list;
 };
 
+// A little over a second of frames, so that the manager has chosen which
+// bikes play at full level before anything is measured.
+void WarmUp() {
+  for (int i = 0; i < 70; ++i) CKD_SoundManager::GetInstance()->Update(0.016f, false);
+}
+
 void BM_SoundManagerUpdate(benchmark::State& state) {
   BenchRace race;
   float t = 0.0f;
-  for (int i = 0; i < 10; ++i) CKD_SoundManager::GetInstance()->Update(0.016f, false);  // warm-up, levels chosen
+  WarmUp();
   for (auto _ : state) {
     t += 0.016f;
     race.Drive(t);
@@ -148,7 +158,7 @@ BENCHMARK(BM_SoundManagerUpdate);
 // engines (four each) and wheels, a third of them each frame.
 void BM_BareWaveForms(benchmark::State& state) {
   BenchRace race;
-  for (int i = 0; i < 10; ++i) CKD_SoundManager::GetInstance()->Update(0.016f, false);
+  WarmUp();
   std::vector<CKD_WaveForm*> forms;
   for (auto& b : race.bikes) {
     if (b->component.IsPaused()) continue;
@@ -156,6 +166,10 @@ void BM_BareWaveForms(benchmark::State& state) {
       for (int i = 0; i < e->GetWaveFormCount(); ++i) forms.push_back(e->GetWaveForm(i));
     VOS_CarWheelsSoundManager* w = b->component.GetWheels() ? b->component.GetWheels() : b->component.GetAIWheels();
     if (w && w->GetWheel(0)->GetForm(0, 0)) forms.push_back(w->GetWheel(0)->GetForm(0, 0));
+  }
+  if (forms.empty()) {
+    state.SkipWithError("no bike reached full level");
+    return;
   }
   const size_t third = forms.size() / 3 + 1;
   size_t at = 0;
