@@ -5,7 +5,6 @@
 // effect allocates per frame.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,11 @@
 #include "engine/anim/AFX_EffectBased_WaterDrops.h"
 #include "engine/anim/AfterFXManager.h"
 #include "engine/render/Dx9ResourceCache.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/test_effect_support.h"
 #include "engine/scene/Camera.h"
 #include "orv/ClassIds.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -35,22 +34,12 @@ const uint32_t kBenchIds[] = {ClassId::AFX_EffectBased_Bloom,      ClassId::AFX_
                               ClassId::AFX_EffectBased_Flare};
 
 // A recording device with the seven effects created and given inputs.
-struct AfterFxBench {
-  AfterFxBench() {
+struct AfterFxBench : RecordingBenchDevice {
+  AfterFxBench() : RecordingBenchDevice(320, 180) {
     for (const char* stem : kBenchStems) {
       std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + stem + ".FXOBJ");
       folder.Write(std::string("Media/Shaders/") + stem + ".FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 320;
-    pp.backBufferHeight = 180;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pl::gfx::CreateRecordingDevice(pp, &native);
-    native->GetRecorder()->Enable(false);
-    device = std::make_unique<CRenderDevice>();
-    pl::gfx::SurfaceDesc desc{};
-    CRenderDevice::OnCreateDevice(native, &desc, device.get());
-    CRenderDevice::OnResetDevice(native, &desc, device.get());
     CDX9ResourceCache::GetInstance()->SetEffectWorkingDirectory(TString<char>("Media/Shaders/"));
     RegisterAfterEffectClasses();
     picture = AfterFXCreateTarget(320, 180, TEXFMT_A8R8G8B8);
@@ -74,7 +63,7 @@ struct AfterFxBench {
       }
       if (auto* drops = dynamic_cast<AFX_EffectBased_WaterDrops*>(fx)) drops->SetInputTexture(picture);
       if (auto* flare = dynamic_cast<AFX_EffectBased_Flare*>(fx)) {
-        flare->Initialize(device.get(), false);
+        flare->Initialize(device, false);
         flare->AddFlare(GVector4(1, 1, 1, 1), 0.1f, 1.0f, true, picture);
       }
     }
@@ -83,15 +72,9 @@ struct AfterFxBench {
     for (AfterFXBase* fx : effects) fx->Release();
     camera->Release();
     if (picture) picture->Release();
-    CRenderDevice::OnLostDevice(device.get());
-    CRenderDevice::OnDestroyDevice(device.get());
-    device.reset();
-    pl::gfx::SafeRelease(native);
   }
 
   ScratchDataFolder folder;
-  pl::gfx::IDevice* native = nullptr;
-  std::unique_ptr<CRenderDevice> device;
   ITexture2d* picture = nullptr;
   CCamera* camera = nullptr;
   std::vector<AfterFXBase*> effects;
@@ -99,7 +82,7 @@ struct AfterFxBench {
 
 void BM_SevenAfterEffects(benchmark::State& state) {
   AfterFxBench bench;
-  CRenderDevice* device = bench.device.get();
+  CRenderDevice* device = bench.device;
   device->BeginScene("bench");
   for (auto _ : state)
     for (AfterFXBase* fx : bench.effects) fx->Render(device, bench.camera, 0);
@@ -111,7 +94,7 @@ BENCHMARK(BM_SevenAfterEffects);
 // The floor: one technique, pass, quad, end pass and end per effect file.
 void BM_SevenBareQuads(benchmark::State& state) {
   AfterFxBench bench;
-  CRenderDevice* device = bench.device.get();
+  CRenderDevice* device = bench.device;
   std::vector<std::pair<pl::gfx::IEffect*, pl::gfx::FxHandle>> bare;
   for (AfterFXBase* fx : bench.effects) {
     pl::gfx::IEffect* effect = fx->GetEffect() ? fx->GetEffect()->GetEffect() : nullptr;

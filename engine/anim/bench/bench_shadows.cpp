@@ -13,6 +13,7 @@
 #include "engine/anim/ShadowmapManager.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/ConvexBody.h"
 #include "engine/scene/DirectionalLight.h"
@@ -21,8 +22,6 @@
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "orv/FileSystemPC.h"
-#include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -30,19 +29,9 @@ using namespace ORV;
 
 constexpr unsigned kBenchCasters = 1000;
 
-struct ShadowBench {
+struct ShadowBench : RecordingBenchDevice {
   ShadowBench() {
     files.Initialize();
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 16;
-    pp.backBufferHeight = 16;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pl::gfx::CreateRecordingDevice(pp, &native);
-    native->GetRecorder()->Enable(false);
-    device = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    CRenderDevice::OnCreateDevice(native, &desc, device);
-    CRenderDevice::OnResetDevice(native, &desc, device);
     RegisterSceneClasses();
     // One shared triangle mesh; casters on a 40 x 25 grid in front of the
     // camera.
@@ -81,15 +70,9 @@ struct ShadowBench {
     camera->Release();
     light->Release();
     device->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
-    CRenderDevice::OnLostDevice(device);
-    CRenderDevice::OnDestroyDevice(device);
-    delete device;
-    native->Release();
     files.Destroy();
   }
   CPCFileSystem files;
-  pl::gfx::IDevice* native = nullptr;
-  CRenderDevice* device = nullptr;
   CMesh* mesh = nullptr;
   CObjects3dManager objects;
   CCamera* camera = nullptr;

@@ -11,11 +11,10 @@
 #include "engine/anim/AnimateData.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/SceneRegistration.h"
-#include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -53,18 +52,8 @@ std::vector<GMatrix> MakePalette() {
   return palette;
 }
 
-struct SkinBench {
+struct SkinBench : RecordingBenchDevice {
   SkinBench() {
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 16;
-    pp.backBufferHeight = 16;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pl::gfx::CreateRecordingDevice(pp, &native);
-    native->GetRecorder()->Enable(false);
-    device = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    CRenderDevice::OnCreateDevice(native, &desc, device);
-    CRenderDevice::OnResetDevice(native, &desc, device);
     RegisterSceneClasses();
     IVertexBuffer* vertices =
         CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, kVertices, kSkinned, MEMPOOL_MANAGED);
@@ -84,13 +73,7 @@ struct SkinBench {
   ~SkinBench() {
     target->Release();
     mesh->Release();
-    CRenderDevice::OnLostDevice(device);
-    CRenderDevice::OnDestroyDevice(device);
-    delete device;
-    pl::gfx::SafeRelease(native);
   }
-  pl::gfx::IDevice* native = nullptr;
-  CRenderDevice* device = nullptr;
   CMesh* mesh = nullptr;
   IVertexBuffer* target = nullptr;
   CGrowableArray<GMatrix> palette;

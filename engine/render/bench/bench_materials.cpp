@@ -12,8 +12,8 @@
 #include "engine/render/MaterialManager.h"
 #include "engine/render/NGEffectMaterial.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -45,18 +45,8 @@ glsl vertex { in vec3 POSITION; void VS() { gl_Position = vec4(POSITION, 1.0) * 
 glsl pixel { void PS() { pl_FragColor = g_v4MaterialDiffuse * g_fShadowIntensity; } }
 )";
 
-struct BenchDevice {
+struct BenchDevice : RecordingBenchDevice {
   BenchDevice() {
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 16;
-    pp.backBufferHeight = 16;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pl::gfx::CreateRecordingDevice(pp, &native);
-    native->GetRecorder()->Enable(false);
-    device = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    CRenderDevice::OnCreateDevice(native, &desc, device);
-    CRenderDevice::OnResetDevice(native, &desc, device);
     RegisterMaterialArchiveTypes();
     EffectWrapper::CreateEffectFromFileInMemory(kBenchEffect, sizeof kBenchEffect - 1, "BenchMaterial.fxobj", &effect);
     material = static_cast<NGEffectMaterial*>(CMaterialManager::Create(ClassId::NGEffectMaterial));
@@ -65,13 +55,7 @@ struct BenchDevice {
   ~BenchDevice() {
     material->Release();
     ReleaseIfNotNull(effect);
-    CRenderDevice::OnLostDevice(device);
-    CRenderDevice::OnDestroyDevice(device);
-    delete device;
-    native->Release();
   }
-  pl::gfx::IDevice* native = nullptr;
-  CRenderDevice* device = nullptr;
   EffectWrapper* effect = nullptr;
   NGEffectMaterial* material = nullptr;
 };

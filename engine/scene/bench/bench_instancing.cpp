@@ -10,12 +10,11 @@
 #include "engine/render/InstanceBuffer.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/InstancingLODModel3d.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/SceneRegistration.h"
-#include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -23,18 +22,8 @@ using namespace ORV;
 
 constexpr unsigned kBenchInstances = 10000;
 
-struct InstancingBench {
+struct InstancingBench : RecordingBenchDevice {
   InstancingBench() {
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 16;
-    pp.backBufferHeight = 16;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pl::gfx::CreateRecordingDevice(pp, &native);
-    native->GetRecorder()->Enable(false);
-    device = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    CRenderDevice::OnCreateDevice(native, &desc, device);
-    CRenderDevice::OnResetDevice(native, &desc, device);
     RegisterSceneClasses();
     // Instances scattered in front of the camera, 1 to 300 units away.
     InstanceBufferMaker maker;
@@ -81,13 +70,7 @@ struct InstancingBench {
   ~InstancingBench() {
     model->Release();
     camera->Release();
-    CRenderDevice::OnLostDevice(device);
-    CRenderDevice::OnDestroyDevice(device);
-    delete device;
-    native->Release();
   }
-  pl::gfx::IDevice* native = nullptr;
-  CRenderDevice* device = nullptr;
   CInstancingLODModel3d* model = nullptr;
   CCamera* camera = nullptr;
   std::vector<float> keys;

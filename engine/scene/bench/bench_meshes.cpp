@@ -10,10 +10,9 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/render/VertexDeclaration.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
-#include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -49,18 +48,8 @@ class BenchMeshMaterial final : public CMaterial {
 
 constexpr unsigned kBenchMeshes = 1000;
 
-struct MeshBench {
+struct MeshBench : RecordingBenchDevice {
   MeshBench() {
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 16;
-    pp.backBufferHeight = 16;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pl::gfx::CreateRecordingDevice(pp, &native);
-    native->GetRecorder()->Enable(false);
-    device = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    CRenderDevice::OnCreateDevice(native, &desc, device);
-    CRenderDevice::OnResetDevice(native, &desc, device);
     material = GMemNew<BenchMeshMaterial>(gmem, __FILE__, __LINE__, __func__);
     for (unsigned i = 0; i < kBenchMeshes; ++i) {
       CMesh* mesh = CMeshManager::Create();
@@ -81,13 +70,7 @@ struct MeshBench {
     material->Release();
     device->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
     device->SetIndexBuffer(nullptr);
-    CRenderDevice::OnLostDevice(device);
-    CRenderDevice::OnDestroyDevice(device);
-    delete device;
-    native->Release();
   }
-  pl::gfx::IDevice* native = nullptr;
-  CRenderDevice* device = nullptr;
   CMaterial* material = nullptr;
   std::vector<CMesh*> meshes;
 };

@@ -17,13 +17,12 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/scene/SceneImageClasses.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldText.h"
 #include "orv/FileSystemPC.h"
 #include "orv/TypeRegistry.h"
-#include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -31,21 +30,12 @@ using namespace ORV;
 
 constexpr unsigned kImageBenchModels = 300;
 
-struct WorldImageBench {
+struct WorldImageBench : RecordingBenchDevice {
   WorldImageBench() {
     files.Initialize();
     char pattern[] = "/tmp/orv_world_image_XXXXXX";
     const char* made = mkdtemp(pattern);
     folder = made ? made : "/tmp";
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 16;
-    pp.backBufferHeight = 16;
-    pl::gfx::CreateRecordingDevice(pp, &native);
-    native->GetRecorder()->Enable(false);
-    device = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    CRenderDevice::OnCreateDevice(native, &desc, device);
-    CRenderDevice::OnResetDevice(native, &desc, device);
     RegisterCoreArchiveTypes();
     RegisterBufferArchiveTypes();
     RegisterTextureArchiveTypes();
@@ -76,10 +66,6 @@ struct WorldImageBench {
   ~WorldImageBench() {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
-    CRenderDevice::OnLostDevice(device);
-    CRenderDevice::OnDestroyDevice(device);
-    delete device;
-    native->Release();
     files.Destroy();
   }
   static void WriteFile(const std::string& path, const CGrowableArray<uint8_t>& bytes) {
@@ -90,8 +76,6 @@ struct WorldImageBench {
   }
   CPCFileSystem files;
   std::string folder;
-  pl::gfx::IDevice* native = nullptr;
-  CRenderDevice* device = nullptr;
 };
 
 WorldImageBench& Bench() {

@@ -14,14 +14,13 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureArchive.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/NullObject.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldManager.h"
-#include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -30,17 +29,8 @@ using namespace ORV;
 constexpr unsigned kWorldObjects = 5000;
 constexpr unsigned kParticles = 4096;
 
-struct WorldBench {
+struct WorldBench : RecordingBenchDevice {
   WorldBench() {
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 16;
-    pp.backBufferHeight = 16;
-    pl::gfx::CreateRecordingDevice(pp, &native);
-    native->GetRecorder()->Enable(false);
-    device = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    CRenderDevice::OnCreateDevice(native, &desc, device);
-    CRenderDevice::OnResetDevice(native, &desc, device);
     RegisterSceneClasses();
     world = CWorldManager::Create(ClassId::CGenericWorld);
     world->Initialize();
@@ -70,13 +60,7 @@ struct WorldBench {
     world->SetCurrentCamera(nullptr);
     world->Release();
     camera->Release();
-    CRenderDevice::OnLostDevice(device);
-    CRenderDevice::OnDestroyDevice(device);
-    delete device;
-    native->Release();
   }
-  pl::gfx::IDevice* native = nullptr;
-  CRenderDevice* device = nullptr;
   CWorld* world = nullptr;
   CCamera* camera = nullptr;
 };

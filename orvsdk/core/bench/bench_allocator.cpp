@@ -4,11 +4,16 @@
 // Every alloc+free case is measured twice: by time (Google Benchmark; run it
 // with --benchmark_enable_random_interleaving and repetitions, as
 // scripts/bench.sh does, so that a busy machine slows both sides alike) and
-// by the instructions of one pair, counted under callgrind, which the load
-// of the machine does not change. The program runs itself under callgrind
-// for the count when valgrind is installed (--orv_no_count skips it) and
-// reports it as the counter instr_per_pair.
+// by the instructions of one pair, which the load of the machine does not
+// change. The count comes from a child process that this program single-
+// steps under ptrace (no hardware counters or valgrind needed: virtual
+// machines often have neither, and valgrind cannot run the media libraries
+// the platform layer loads); --orv_no_count skips it. It is reported as the
+// counter instr_per_pair.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,11 +25,6 @@
 
 #include "orv/GrowableArray.h"
 #include "orv/Memory.h"
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define ORV_HAVE_CALLGRIND 1
-#endif
 
 namespace {
 
@@ -72,77 +72,82 @@ std::map<std::string, double>& InstructionCounts() {
   return counts;
 }
 
-constexpr long kCountShort = 1000;
-constexpr long kCountLong = 3000;
+constexpr long kCountShort = 100;
+constexpr long kCountLong = 300;
 
-// Under callgrind: each case runs kCountShort and kCountLong pairs, each run
-// in a dump of its own; the difference leaves out everything but the pairs
-// (and their loop, two instructions a pair on both sides).
-int RunCountedPairs() {
-#ifdef ORV_HAVE_CALLGRIND
+// The traced child: each run of pairs lies between two SIGUSR1 stops, the
+// tracer single-steps only between them. Short and long runs of the same
+// case differ by the pairs alone (the signalling around them is the same),
+// so (long - short) / (kCountLong - kCountShort) is one pair and its loop
+// (two instructions a pair on both sides).
+[[noreturn]] void CountedChild() {
+  if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(1);
+  raise(SIGSTOP);
+  // Whatever the first calls set up stays out of the counted runs.
   for (const PairCase& c : kCases) {
-    for (int side = 0; side < 2; ++side) {
-      for (long n : {kCountShort, kCountLong}) {
-        CALLGRIND_ZERO_STATS;
-        side == 0 ? EnginePairs(c, n) : CHeapPairs(c, n);
-        CALLGRIND_DUMP_STATS;
-      }
-    }
+    EnginePairs(c, 10);
+    CHeapPairs(c, 10);
   }
-  return 0;
-#else
-  return 1;
-#endif
+  for (const PairCase& c : kCases)
+    for (int side = 0; side < 2; ++side)
+      for (long n : {kCountShort, kCountLong}) {
+        raise(SIGUSR1);
+        side == 0 ? EnginePairs(c, n) : CHeapPairs(c, n);
+        raise(SIGUSR1);
+      }
+  _exit(0);
 }
 
-long ReadTotal(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return -1;
-  char line[256];
-  long total = -1;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "totals:", 7) == 0) total = std::strtol(line + 7, nullptr, 10);
-  std::fclose(f);
-  return total;
+// Instructions the child ran between each pair of SIGUSR1 stops, in order;
+// empty when it could not be traced.
+std::vector<long> TraceRuns() {
+  std::vector<long> runs;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return runs;
+  if (child == 0) CountedChild();
+  int status = 0;
+  bool stepping = false;
+  long steps = 0;
+  int pass = 0;  // the signal to hand on at the next resume
+  while (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    const int sig = WSTOPSIG(status);
+    pass = 0;
+    if (sig == SIGUSR1) {
+      if (stepping) runs.push_back(steps);
+      stepping = !stepping;
+      steps = 0;
+    } else if (sig == SIGTRAP && stepping) {
+      ++steps;
+    } else if (sig != SIGSTOP && sig != SIGTRAP) {
+      pass = sig;
+    }
+    if (ptrace(stepping ? PTRACE_SINGLESTEP : PTRACE_CONT, child, nullptr,
+               reinterpret_cast<void*>(static_cast<intptr_t>(pass))) != 0)
+      break;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    runs.clear();
+  }
+  return runs;
 }
 
-bool HaveValgrind() {
-  return std::system("valgrind --version >/dev/null 2>&1") == 0;
-}
-
-// Runs this program under callgrind in counting mode and reads the dumps.
-void CountInstructions(const char* self) {
-#ifdef ORV_HAVE_CALLGRIND
-  if (!HaveValgrind()) {
-    std::fprintf(stderr, "valgrind not found: no instruction counts\n");
+void CountInstructions() {
+  const std::vector<long> runs = TraceRuns();
+  if (runs.size() != std::size(kCases) * 4) {
+    std::fprintf(stderr, "the counting child could not be traced: no instruction counts\n");
     return;
   }
-  char dir[] = "/tmp/orv_alloc_count_XXXXXX";
-  if (!mkdtemp(dir)) return;
-  const std::string out = std::string(dir) + "/cg.out";
-  const std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + out + " '" + self +
-                              "' --orv_count_pairs >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  if (status == 0) {
-    int dump = 1;
-    for (const PairCase& c : kCases) {
-      for (const char* side : {"engine", "malloc"}) {
-        const long shortRun = ReadTotal(out + "." + std::to_string(dump++));
-        const long longRun = ReadTotal(out + "." + std::to_string(dump++));
-        if (shortRun >= 0 && longRun > shortRun)
-          InstructionCounts()[std::string(side) + "/" + c.name] =
-              static_cast<double>(longRun - shortRun) / (kCountLong - kCountShort);
-      }
+  size_t at = 0;
+  for (const PairCase& c : kCases)
+    for (const char* side : {"engine", "malloc"}) {
+      const long shortRun = runs[at++], longRun = runs[at++];
+      if (longRun > shortRun)
+        InstructionCounts()[std::string(side) + "/" + c.name] =
+            static_cast<double>(longRun - shortRun) / (kCountLong - kCountShort);
     }
-  } else {
-    std::fprintf(stderr, "callgrind run failed: no instruction counts\n");
-  }
-  const std::string clean = std::string("rm -rf '") + dir + "'";
-  (void)std::system(clean.c_str());
-#else
-  (void)self;
-  std::fprintf(stderr, "built without valgrind's headers: no instruction counts\n");
-#endif
 }
 
 // ---------------------------------------------------------------- timed cases
@@ -214,21 +219,13 @@ int main(int argc, char** argv) {
   bool count = true;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--orv_count_pairs") == 0) return RunCountedPairs();
     if (std::strcmp(argv[i], "--orv_no_count") == 0) {
       count = false;
       continue;
     }
     args.push_back(argv[i]);
   }
-  if (count) {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-      self[length] = '\0';
-      CountInstructions(self);
-    }
-  }
+  if (count) CountInstructions();
   for (const PairCase& c : kCases) {
     benchmark::RegisterBenchmark((std::string("BM_AllocFree/engine/") + c.name).c_str(), BM_EnginePair, &c);
     benchmark::RegisterBenchmark((std::string("BM_AllocFree/malloc/") + c.name).c_str(), BM_CHeapPair, &c);
