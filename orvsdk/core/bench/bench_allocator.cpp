@@ -72,8 +72,8 @@ std::map<std::string, double>& InstructionCounts() {
   return counts;
 }
 
-constexpr long kCountShort = 100;
-constexpr long kCountLong = 300;
+constexpr long kCountShort = 50;
+constexpr long kCountLong = 150;
 
 // The traced child: each run of pairs lies between two SIGUSR1 stops, the
 // tracer single-steps only between them. Short and long runs of the same
