@@ -101,6 +101,11 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   const NET::COLS_NetSessionQueryFormat& GetQueryFormat() const { return m_oQueryFormat; }
   uint32_t GetWaitState() const { return m_uWaitState; }
   void SetWaitState(uint32_t state);
+  // The lobby's countdown to the automatic start, in milliseconds (the
+  // host's is the one that counts; the online settings may give another).
+  static constexpr uint32_t kDefaultLobbyCountdownMs = 20000;
+  uint32_t GetLobbyCountdownMs() const { return m_uLobbyCountdownMs; }
+  void SetLobbyCountdownMs(uint32_t ms) { m_uLobbyCountdownMs = ms; }
   int32_t GetLobbyOrigin() const { return m_iLobbyOrigin; }
   void SetLobbyOrigin(int32_t origin) { m_iLobbyOrigin = origin; }
   const std::u16string& GetRichPresenceText() const { return m_oPresence; }
@@ -162,6 +167,7 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   OnlineError m_oMatchmakerError;
   OnlineError m_oGeneralError;
   uint32_t m_uWaitState = WAIT_NONE;
+  uint32_t m_uLobbyCountdownMs = kDefaultLobbyCountdownMs;
   int32_t m_iLastMatchmakerState = 0;
   int32_t m_iLobbyOrigin = 0;
   std::unique_ptr<NET::INetMatchMaker> m_pMatchMaker;

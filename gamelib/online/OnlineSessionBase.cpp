@@ -480,8 +480,9 @@ void OnlineSessionBase::StartLobbyTimer(uint32_t endTime) {
   } else {
     const uint32_t now = mm ? mm->GetNetTime() : 0;
     // 0 stands for "no timer": an end that wraps to it moves by a tick.
-    m_uLobbyEnd = now + LOBBY_TIMER_MS ? now + LOBBY_TIMER_MS : 1;
-    m_uLobbyRemaining = LOBBY_TIMER_MS;
+    const uint32_t length = m_rManager.GetLobbyCountdownMs();
+    m_uLobbyEnd = now + length ? now + length : 1;
+    m_uLobbyRemaining = length;
     if (IsHost()) {
       OnlineLog("CKD_OnlineSessionBase::SendLobbyTimer()\n");
       SendFixed(MSG_LOBBY_TIMER, m_uLobbyEnd);
@@ -496,7 +497,9 @@ void OnlineSessionBase::ResetLobbyTimer() {
   m_bLobbyTimerChanged = false;
 }
 
-uint32_t OnlineSessionBase::GetLobbyTimerDuration() const { return std::min(m_uLobbyRemaining, LOBBY_TIMER_MS); }
+uint32_t OnlineSessionBase::GetLobbyTimerDuration() const {
+  return std::min(m_uLobbyRemaining, m_rManager.GetLobbyCountdownMs());
+}
 
 bool OnlineSessionBase::IsLobbyTimerActive() const {
   const int32_t s = GetMatchmakerState();

@@ -94,7 +94,6 @@ enum ESessionInternalState : uint32_t {
 class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
  public:
   static constexpr uint32_t SESSION_CHANNEL = 16;
-  static constexpr uint32_t LOBBY_TIMER_MS = 20000;
 
   explicit OnlineSessionBase(OnlineManagerBase& manager);
   ~OnlineSessionBase() override;

@@ -98,6 +98,10 @@ bool OnlineSettings::LoadFromMemory(const std::string& text) {
   if (OnlineGetString(ini, "Game", "Port", &v) && !v.empty() && v.size() <= 5 &&
       v.find_first_not_of("0123456789") == std::string::npos && std::stoul(v) < 65536)
     gamePort = static_cast<uint16_t>(std::stoul(v));
+  uint32_t countdown = 0;
+  if (ini.GetUInt("Game", "LobbyCountdown", &countdown) && countdown >= kMinLobbyCountdown &&
+      countdown <= kMaxLobbyCountdown)
+    lobbyCountdownSeconds = countdown;
   if (OnlineGetString(ini, "PeerTransport", "Secret", &v) && v.size() == 32 &&
       v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
     peerSecret = v;

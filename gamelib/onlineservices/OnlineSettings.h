@@ -23,7 +23,10 @@
 //   [Game]         SecretKey       (the per-game key of the master and list
 //                  servers, 6 characters; the default is kDefaultGameSecretKey),
 //                  Port            (the UDP port of online play, kDefaultGamePort;
-//                  0 takes any free port, so copies can share a machine)
+//                  0 takes any free port, so copies can share a machine),
+//                  LobbyCountdown  (seconds from a lobby's second member, or
+//                  from everybody's return after a race, to the automatic
+//                  start when the player hosts: 5..600, default 20)
 //
 // Values are host names and numbers, not URLs: every web service is
 // reached over https.
@@ -56,6 +59,8 @@ struct OnlineSettings {
   std::string gameSecretKey = kDefaultGameSecretKey;
   static constexpr uint16_t kDefaultGamePort = 33766;
   uint16_t gamePort = kDefaultGamePort;
+  static constexpr uint32_t kDefaultLobbyCountdown = 20, kMinLobbyCountdown = 5, kMaxLobbyCountdown = 600;
+  uint32_t lobbyCountdownSeconds = kDefaultLobbyCountdown;
 
   // False when the text is not a settings file (the values stay as they were).
   bool LoadFromMemory(const std::string& text);

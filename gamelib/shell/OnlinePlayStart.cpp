@@ -86,6 +86,7 @@ IKD_OnlineManager* CreateOnlinePlay() {
     DestroyOnlinePlay(nullptr);
     return nullptr;
   }
+  manager->SetLobbyCountdownMs(parts.settings.lobbyCountdownSeconds * 1000);
   parts.services.SetLink(&link);
   parts.previousServices = Neighbours().online;
   Neighbours().online = &parts.services;

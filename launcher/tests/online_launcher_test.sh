@@ -71,10 +71,12 @@ grep -q "server list on port" "$work/service.txt" 2>/dev/null || skip "the stand
 [ -s "$work/ols.ini" ] || fail "the service wrote no settings"
 
 # Each copy: the service's settings with a free game port (two copies on
-# one machine), and its account in the settings record.
+# one machine) and a 45 s lobby countdown (after the race the guest must
+# leave before the restarted countdown starts another: a loaded machine
+# may draw one frame a second), and its account in the settings record.
 for who in host guest; do
   folder="$work/$who/data/Tavrigo/QRB09"
-  { cat "$work/ols.ini"; printf '\n[Game]\nPort = 0\n'; } >"$folder/OnlineService.ini"
+  { cat "$work/ols.ini"; printf '\n[Game]\nPort = 0\nLobbyCountdown = 45\n'; } >"$folder/OnlineService.ini"
 done
 echo "host password" | "$gamesettings" --account Hostess hostess@example.org \
   "$work/host/data/Tavrigo/QRB09/Settings.dat" || fail "no host settings"
@@ -106,7 +108,7 @@ menus="Menu\\ol_menu.mwf 10 click PCBTN_BACK
 Menu\\mp_gamemode_sel.mwf 10 click PCBTN_BACK
 Menu\\main_menu.mwf 10 texts
 Menu\\main_menu.mwf 2 quit"
-# In the lobby the countdown (20 s from the guest's join) starts the race
+# In the lobby the countdown (45 s from the guest's join) starts the race
 # by itself: nobody presses Start. Until then each copy gets ready and the
 # host sees the guest ready; on a slow machine the race may come first,
 # and those steps ("?") give way to it.

@@ -61,7 +61,7 @@ class OnlineLobbyTest : public ::testing::Test {
     // session clock moves on.
     const uint32_t t0 = host->MM().GetNetTime();
     ASSERT_TRUE(Run([&] { return host->MM().GetNetTime() - t0 >= 1000; }));
-    EXPECT_EQ(host->Session()->GetLobbyTimerDuration(), OnlineSessionBase::LOBBY_TIMER_MS);
+    EXPECT_EQ(host->Session()->GetLobbyTimerDuration(), OnlineManagerBase::kDefaultLobbyCountdownMs);
 
     MatchData filter;
     filter.m_uMatchType = 1;
@@ -99,7 +99,7 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   // The second member restarted the countdown; both count to the same end.
   ASSERT_TRUE(Run([&] { return gs.GetLobbyEndTime() != 0 && gs.GetLobbyEndTime() == hs.GetLobbyEndTime(); }));
   ASSERT_TRUE(Run([&] { return gs.IsLobbyTimerActive() && gs.GetLobbyTimerDuration() > 0; }));
-  EXPECT_LE(gs.GetLobbyTimerDuration(), OnlineSessionBase::LOBBY_TIMER_MS);
+  EXPECT_LE(gs.GetLobbyTimerDuration(), OnlineManagerBase::kDefaultLobbyCountdownMs);
 
   // Each sees the other's data: a changed bike reaches the host.
   PlayerData pick;
@@ -174,6 +174,9 @@ TEST_F(OnlineLobbyTest, TheCountdownsEndStartsTheRace) {
   m.m_iPublicSlots = 4;
   m.m_iGameMode = GAMEMODE_OL_QUICKRACE;
   m.m_oVariable = VariableMatchData{1, 0, 2};
+  // The online settings' countdown: 45 s on both.
+  host->manager->SetLobbyCountdownMs(45000);
+  guest->manager->SetLobbyCountdownMs(45000);
   host->manager->CreateMatch(m);
   ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
   const uint32_t end = host->MM().GetNetTime() + 50;
@@ -197,7 +200,7 @@ TEST_F(OnlineLobbyTest, TheCountdownsEndStartsTheRace) {
   OnlineSessionBase& gs = *guest->Session();
   // The join restarted the countdown at its full length: nobody is ready
   // and nothing starts yet.
-  EXPECT_GT(hs.GetLobbyTimerDuration(), 1000u);
+  EXPECT_GT(hs.GetLobbyTimerDuration(), 40000u);
   EXPECT_FALSE(hs.IsGameStarting());
   EXPECT_FALSE(hs.AreAllPlayersReady());
   // Its end brought near: the host starts, and both reach the race set-up.
@@ -283,7 +286,7 @@ TEST_F(OnlineLobbyTest, TheInstanceSessionIsTheHudsLobbyTimer) {
   }
   ASSERT_NE(m->GetSession(), nullptr);
   EXPECT_EQ(IKD_HudOnlineSession::Current(), m->GetSession());
-  EXPECT_EQ(IKD_HudOnlineSession::Current()->GetLobbyTimerDuration(), OnlineSessionBase::LOBBY_TIMER_MS);
+  EXPECT_EQ(IKD_HudOnlineSession::Current()->GetLobbyTimerDuration(), OnlineManagerBase::kDefaultLobbyCountdownMs);
   CKD_OnlineManager::DestroyInstance();
   EXPECT_EQ(CKD_OnlineManager::GetInstance(), nullptr);
   EXPECT_EQ(IKD_HudOnlineSession::Current(), nullptr);

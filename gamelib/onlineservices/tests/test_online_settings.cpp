@@ -79,4 +79,25 @@ TEST(OnlineSettings, GamePort) {
   }
 }
 
+TEST(OnlineSettings, LobbyCountdown) {
+  const uint32_t fallback = OnlineSettings::kDefaultLobbyCountdown;
+  struct Case {
+    const char* text;
+    uint32_t seconds;
+  } cases[] = {
+      {"", fallback},
+      {"[Game]\nLobbyCountdown = 45\n", 45},
+      {"[Game]\nLobbyCountdown = 5\n", 5},
+      {"[Game]\nLobbyCountdown = 600\n", 600},
+      {"[Game]\nLobbyCountdown = 4\n", fallback},
+      {"[Game]\nLobbyCountdown = 601\n", fallback},
+      {"[Game]\nLobbyCountdown = soon\n", fallback},
+  };
+  for (const Case& c : cases) {
+    OnlineSettings s;
+    ASSERT_TRUE(s.LoadFromMemory(std::string("[Service]\nDomain = example.org\n") + c.text));
+    EXPECT_EQ(s.lobbyCountdownSeconds, c.seconds) << c.text;
+  }
+}
+
 }  // namespace
