@@ -88,8 +88,9 @@ set(backend --unset=PL_GFX_BACKEND)
 if(MODE STREQUAL "race")
   set(frames 2000000)
   # Seconds of wall time a step may wait for its page: the longest is the
-  # lap, from mid-race to the flag.
-  set(stepDeadline 300)
+  # lap, from mid-race to the flag, which on a loaded machine drawing a
+  # few frames a second runs slower than real time: several minutes.
+  set(stepDeadline 600)
   file(WRITE "${WORK}/script.txt"
     "# Every step must come within its deadline: a page that never comes\n"
     "# ends the run with the step named.\n"
