@@ -358,8 +358,10 @@ TEST(RaceSoundTargets, MobileSoundsFindTheirAnimatedObjectsByName) {
     for (unsigned i = 0; i < names.size(); ++i) {
       ORV::CObject3d* o = target(names[i].first, names[i].second);
       // An object loaded from a memory image keeps only its name's hash.
-      if (std::string(names[i].first) == "Boom")
+      if (std::string(names[i].first) == "Boom") {
         const_cast<ORV::CObject3dId&>(o->GetId()).SetNameHashOnly(o->GetId().GetNameHash());
+        o->SetTranslation({12.0f, 30.0f, -4.0f});
+      }
       EXPECT_TRUE(animator->SetTarget(i, o));
       o->Release();
     }
@@ -383,6 +385,12 @@ TEST(RaceSoundTargets, MobileSoundsFindTheirAnimatedObjectsByName) {
     EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(world, c.name), c.ordinal) << c.name;
   EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(nullptr, "flag"), -1);
   EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(world, nullptr), -1);
+  // Their sounds go where the targets are.
+  ORV::GVector3 at;
+  ASSERT_TRUE(CKD_RaceSoundBridge::AnimatedTargetPosition(world, 4, &at));
+  EXPECT_EQ(at, ORV::GVector3(12.0f, 30.0f, -4.0f));
+  for (int32_t ordinal : {-1, 5}) EXPECT_FALSE(CKD_RaceSoundBridge::AnimatedTargetPosition(world, ordinal, &at));
+  EXPECT_FALSE(CKD_RaceSoundBridge::AnimatedTargetPosition(nullptr, 0, &at));
   world->Release();
 }
 
