@@ -101,11 +101,10 @@ void CKD_Sound::SetFreq(float hertz) {
   if (CKD_AudioManager::IsNoAudio()) return;
   m_fFrequency = hertz;
   if (!m_poVoice || m_iBaseFrequency <= 0) return;
-  // An unchanged pitch is not sent again (engines at a steady rpm).
-  const float pitch = hertz / static_cast<float>(m_iBaseFrequency);
-  if (pitch == m_fSentPitch) return;
-  m_poVoice->SetPitch(pitch);
-  m_fSentPitch = pitch;
+  // An unchanged frequency is not sent again (engines at a steady rpm).
+  if (hertz == m_fSentFrequency) return;
+  m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
+  m_fSentFrequency = hertz;
 }
 
 float CKD_Sound::GetFreq() const { return CKD_AudioManager::IsNoAudio() ? 0.0f : m_fFrequency; }
@@ -132,7 +131,7 @@ void CKD_Sound::SetWaveFromTemplate(const WaveRecord* wave) {
   if (!ok) ok = !wave->m_sFileName.empty() && m_poVoice->InitializeFromFile(wave->m_sFileName.c_str());
   if (!ok) return;
   m_iBaseFrequency = m_poVoice->GetBaseFrequency();
-  m_fSentPitch = -1.0f;  // a voice given a wave plays it at its own pitch
+  m_fSentFrequency = -1.0f;  // a voice given a wave plays it at its own pitch
 }
 
 const char* CKD_Sound::GetName() const { return m_poTemplate ? m_poTemplate->GetName() : nullptr; }

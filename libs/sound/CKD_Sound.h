@@ -104,8 +104,9 @@ class CKD_Sound : public CKD_ISoundObject {
   float m_fSentVolume = -1.0f;
   // Likewise the priority (never negative, so -1 sends the first one).
   float m_fSentPriority = -1.0f;
-  // And the pitch (-1: none sent since the voice was given its wave).
-  float m_fSentPitch = -1.0f;
+  // And the frequency its pitch was sent for (-1: none since the voice
+  // was given its wave; the base frequency changes only then).
+  float m_fSentFrequency = -1.0f;
 };
 
 // Inline: every playing sound runs it every frame.
