@@ -5,6 +5,7 @@
 namespace ORV {
 
 IAudioDevice::~IAudioDevice() {}
+bool IAudioDevice::SetReverb(const pl::audio::Reverb*) { return false; }
 
 CNullAudioDevice::CNullAudioDevice() : m_eCoordSystemType(eCoordSystem_LeftHanded) {
   std::memset(&m_oParams, 0, sizeof m_oParams);

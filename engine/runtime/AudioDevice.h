@@ -6,6 +6,10 @@
 #include "engine/render/EngineTypes.h"
 #include "orv/OrvExport.h"
 
+namespace pl::audio {
+struct Reverb;
+}
+
 namespace ORV {
 
 class CRenderDevice;
@@ -35,6 +39,9 @@ class ORV_API IAudioDevice {
   virtual ISound* CreateSound(unsigned classId) = 0;
   virtual IWave* CreateWave() = 0;
   virtual IWaveBank* CreateWaveBank() = 0;
+  // The room the listener hears (null: none). False when the device cannot
+  // reverberate; the sound then stays dry.
+  virtual bool SetReverb(const pl::audio::Reverb* reverb);
 };
 
 class ORV_API CNullAudioDevice : public IAudioDevice {

@@ -167,6 +167,10 @@ eAudioDeviceResult CXAudioDevice::Terminate() {
 
 ISoundListener* CXAudioDevice::GetListener() { return m_pListener; }
 
+bool CXAudioDevice::SetReverb(const pl::audio::Reverb* reverb) {
+  return m_pEngine && pl::audio::Layer().SetReverb(m_pEngine, reverb);
+}
+
 void CXAudioDevice::SetSpeakerConfig(int32_t config) {
   m_oParams.speakerConfig = config;
   m_uOutputChannels = OutputChannelsFor(config);

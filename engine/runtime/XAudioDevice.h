@@ -41,6 +41,7 @@ class ORV_API CXAudioDevice : public IAudioDevice {
   ISound* CreateSound(unsigned classId) override;
   IWave* CreateWave() override;
   IWaveBank* CreateWaveBank() override;
+  bool SetReverb(const pl::audio::Reverb* reverb) override;
 
   bool RegisterActiveSound(ISound* sound);
   bool UnregisterActiveSound(ISound* sound);

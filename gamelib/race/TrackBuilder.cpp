@@ -76,6 +76,15 @@ struct Circuit {
     int line;
   };
   std::vector<Tunnel> tunnels;
+  // Animated objects above the track (a helicopter): a named bone that a
+  // mobile sound can bind to, at a distance along the lap, an offset left
+  // (+) or right (-) of the centre line and a height above the ground.
+  struct Flyer {
+    std::string name;
+    float distance, offset, height;
+    int line;
+  };
+  std::vector<Flyer> flyers;
 };
 
 // The model boxes of the props trackbuild places (metres).
@@ -163,6 +172,18 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
       if (!ParseFloat(in, a) || !ParseFloat(in, b) || a < 0.0f || b <= a) return fail("tunnel <from> <to>, from < to");
       if (c.tunnels.size() >= 8) return fail("at most eight tunnels");
       c.tunnels.push_back({a, b, n});
+    } else if (word == "flyer") {
+      Circuit::Flyer f;
+      if (!(in >> f.name) || f.name.find_first_not_of(
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos ||
+          f.name.size() > 60 || !ParseFloat(in, f.distance) || !ParseFloat(in, f.offset) || !ParseFloat(in, f.height) ||
+          f.distance < 0.0f || std::fabs(f.offset) > 500.0f || f.height < 0.0f || f.height > 500.0f)
+        return fail("flyer <name> <distance> <offset> <height>, a plain name, within 500 m");
+      for (const Circuit::Flyer& g : c.flyers)
+        if (g.name == f.name) return fail("flyer \"" + f.name + "\" named twice");
+      if (c.flyers.size() >= 8) return fail("at most eight flyers");
+      f.line = n;
+      c.flyers.push_back(f);
     } else if (word == "trees") {
       int spots = 0;
       if (!(in >> spots) || spots < kSceneryTrees || spots > 400)
@@ -211,6 +232,11 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
   for (const Circuit::Tunnel& t : c.tunnels)
     if (t.to > c.length) {
       error = "line " + std::to_string(t.line) + ": the tunnel ends beyond the lap";
+      return false;
+    }
+  for (const Circuit::Flyer& f : c.flyers)
+    if (f.distance >= c.length) {
+      error = "line " + std::to_string(f.line) + ": the flyer stands beyond the lap";
       return false;
     }
   for (const Circuit::Stand& st : c.stands)
@@ -785,6 +811,19 @@ bool Build(const std::string& description, Output& out, std::string& error) {
   std::string stands;
   out.scenery = SceneryText(c, samples, half, stands, error);
   if (out.scenery.empty()) return false;
+  // Each flyer is the one bone of a rig of its own, which an animator
+  // drives: the world's animated targets are where mobile sounds bind.
+  for (const Circuit::Flyer& f : c.flyers) {
+    const CentrePoint p = CentreBetween(samples, c.length, f.distance);
+    const GVector3 at = p.pos + SideOf(p.dir) * f.offset + GVector3(0.0f, f.height, 0.0f);
+    std::ostringstream w = SceneText();
+    w << "skinned " << f.name << "_rig ";
+    Point(w, at);
+    w << "\nbone " << f.name << ' ' << f.name << "_rig 0 0 0\n";
+    w << "animator " << f.name << "_flight " << f.name << "_rig\n";
+    w << "prop " << f.name << "_rig ORV_Category Dynamic\n";
+    stands += w.str();
+  }
   out.world = WorldTextOfMap(c.name, mesh, stands);
 
   const std::string stem = c.name;

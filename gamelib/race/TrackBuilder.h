@@ -25,6 +25,10 @@
 //   stand <from> <to> <side>    (a grandstand beyond the verge, in metres;
 //                               its seats are the crowd's places)
 //   trees <spots>               (places for trees round the lap)
+//   flyer <name> <distance> <offset> <height>
+//                               (an animated object above the track, in
+//                               metres: the bone <name> of a rig the track's
+//                               world animates, where mobile sounds bind)
 // Stands are part of the track's drawable world; their seats and the trees'
 // places make a scenery world of their own, which the crowd fills at race
 // time with the shared scenery models. The grid

@@ -350,8 +350,18 @@ void CKD_EnvironmentSoundComponent::Update(int32_t dtMs) {
       s->Process(std::sqrt(dx * dx + dy * dy + dz * dz), velocity, dtMs);
     }
   }
+  // A mobile sound goes where its object is, when the race can say.
+  const CKD_SoundManager* manager = CKD_SoundManager::PeekInstance();
+  const IKD_SoundRace* race = manager ? manager->GetRace() : nullptr;
   for (CKD_MobileSound* m : m_apoMobiles) {
     if (!m) continue;
+    ORV::GVector3 at;
+    if (race && m->m_iTarget >= 0 && race->GetAnimatedTargetPosition(m->m_iTarget, &at) && std::isfinite(at.x) &&
+        std::isfinite(at.y) && std::isfinite(at.z)) {
+      m->m_afPosition[0] = at.x;
+      m->m_afPosition[1] = at.y;
+      m->m_afPosition[2] = at.z;
+    }
     if (m_bActive && !m->IsPlaying()) m->Start();
     if (!m_bActive && m->IsPlaying()) m->Stop();
     m->Update();

@@ -1,7 +1,8 @@
 // CKD_MobileSound: a looping sound bound by name to an animated object of
 // the track (a helicopter, a train). It plays while the environment
-// component is active. Nothing moves it yet: it sounds at the place it was
-// given, and a sound whose object was not found never plays.
+// component is active, at the place its owner gives it each frame (where
+// the race says the object is); a sound whose object was not found never
+// plays.
 #pragma once
 
 #include <cstdint>

@@ -370,6 +370,15 @@ void CKD_SoundComponent::UpdateView() {
     if (m_bIsListener && (m_iView != m_iPreviousView || m_iTunnel != m_iPreviousTunnel))
       if (CKD_AudioManager* audio = CKD_AudioManager::GetInstance())
         if (CKD_Mixer* mixer = audio->GetMixer()) mixer->SetSendGain(1.0f);
+    // The listener hears the room of its view: inside the helmet, behind
+    // the bike or from a trackside camera, each in or out of a tunnel.
+    const int32_t reverbKind = (m_iView == VIEW_COCKPIT || m_iView == VIEW_BONNET ? 0 : m_iView == VIEW_TV ? 2 : 1) +
+                               (m_iTunnel == 1 ? 3 : 0);
+    if (m_bIsListener && m_poManager && reverbKind != m_iReverbKind) {
+      m_iReverbKind = reverbKind;
+      if (CKD_AudioManager* audio = CKD_AudioManager::GetInstance())
+        audio->SetReverbPreset(m_poManager->GetReverbPreset(reverbKind));
+    }
     const bool first = !m_bIsOther;
     if (first) {
       if (m_poEngine) m_poEngine->SetSoundsPriority(0.9f);

@@ -116,6 +116,9 @@ class CKD_SoundComponent {
   bool m_bHiddenPause = false;  // paused by the vehicle's hidden flag
   float m_afSuspension[2] = {0.0f, 0.0f}, m_afPreviousSuspension[2] = {0.0f, 0.0f};
   int32_t m_iTunnel = 0, m_iPreviousTunnel = 0;
+  // The audio configuration's view kind (0 to 5) whose reverb the listener
+  // last asked for; -1 before the first.
+  int32_t m_iReverbKind = -1;
   int32_t m_iPhase;
   int32_t m_iWarmUpCount = 0, m_iWarmUpFrames = 5;
   bool m_bWet = false;

@@ -364,6 +364,8 @@ CKD_EnvironmentSoundComponent* CKD_SoundManager::LoadEnvironment(const char* scr
 
 void CKD_SoundManager::ReleaseVehicleSounds() {
   m_oLoudness.Clear();
+  // The race's rooms end with it: menus and replays are heard dry.
+  if (CKD_AudioManager* audio = CKD_AudioManager::GetInstance()) audio->SetReverbPreset(0);
   for (int i = 0; i < kSlots; ++i) {
     delete m_apoEngines[i];
     m_apoEngines[i] = nullptr;

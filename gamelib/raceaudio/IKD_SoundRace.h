@@ -2,7 +2,8 @@
 // camera that decides the listener's view and place, whether the race has
 // started and whether a second listener counts. The race implements it
 // and hands it to the race sound manager; without one the camera is the
-// close chase camera and the race has not started.
+// close chase camera and the race has not started. It also finds the
+// track's animated objects that carry mobile sounds, and where they are.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,12 @@ class IKD_SoundRace {
   virtual int32_t FindAnimatedTarget(const char* name) const {
     (void)name;
     return -1;
+  }
+  // Where the animated target of that ordinal is now, in the world; false
+  // when the race cannot tell (its sound then stays where it was).
+  virtual bool GetAnimatedTargetPosition(int32_t ordinal, ORV::GVector3* position) const {
+    (void)ordinal;
+    (void)position;
+    return false;
   }
 };

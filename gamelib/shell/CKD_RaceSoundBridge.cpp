@@ -304,19 +304,23 @@ bool CKD_RaceSoundBridge::IsStarted() const {
   return m_poRace && m_poRace->GetRaceState() >= CAbsRace::STATE_RACING;
 }
 
-int32_t CKD_RaceSoundBridge::FindAnimatedTarget(const char* name) const {
-  IKD_RaceWorld* world = m_poRace ? m_poRace->GetRaceWorld() : nullptr;
+namespace {
+
+// The world mobile sounds bind to: the one the race world draws from.
+const ORV::CWorld* AnimatedWorld(CAbsRace* race) {
+  IKD_RaceWorld* world = race ? race->GetRaceWorld() : nullptr;
   RenderLib::Base3dWorld* drawn = world ? world->GetRenderWorld() : nullptr;
-  if (!drawn) return -1;
+  if (!drawn) return nullptr;
   // The track's animators live in the world the race world draws from.
   const ORV::CWorld* source = drawn->GetSourceWorld();
-  return FindAnimatedTarget(source ? source : drawn, name);
+  return source ? source : drawn;
 }
 
-int32_t CKD_RaceSoundBridge::FindAnimatedTarget(const ORV::CWorld* world, const char* name) {
-  if (!world || !name || !*name) return -1;
-  const uint64_t hash = ORV::Hash64(name);
-  int32_t ordinal = 0, found = -1;
+// Visits the world's animated targets in ordinal order (every target of
+// every animator, plain scene objects skipped) until visit answers true.
+template <class Visit>
+void ForEachAnimatedTarget(const ORV::CWorld* world, Visit visit) {
+  int32_t ordinal = 0;
   const ORV::CWorldAnimatorList& animators = const_cast<ORV::CWorld*>(world)->GetAnimatorManager();
   for (unsigned a = 0; a < animators.GetSize(); ++a) {
     const auto* animator = dynamic_cast<const ORV::CAnimator*>(animators.GetAt(a));
@@ -327,12 +331,46 @@ int32_t CKD_RaceSoundBridge::FindAnimatedTarget(const ORV::CWorld* world, const 
       // targets.
       const uint32_t kind = target ? target->GetClassId() : 0;
       if (kind == 0 || kind == ORV::ClassId::None) continue;
-      const ORV::CObjectId& id = target->GetId();
-      const bool match = id.HasOwnName() ? RaceSoundSameName(id.DebugGetName().c_str(), name) : id.GetNameHash() == hash;
-      if (match) found = ordinal;
+      if (visit(*target, ordinal)) return;
       ++ordinal;
     }
   }
+}
+
+}  // namespace
+
+int32_t CKD_RaceSoundBridge::FindAnimatedTarget(const char* name) const {
+  const ORV::CWorld* world = AnimatedWorld(m_poRace);
+  return world ? FindAnimatedTarget(world, name) : -1;
+}
+
+bool CKD_RaceSoundBridge::GetAnimatedTargetPosition(int32_t ordinal, ORV::GVector3* position) const {
+  const ORV::CWorld* world = AnimatedWorld(m_poRace);
+  return world && AnimatedTargetPosition(world, ordinal, position);
+}
+
+int32_t CKD_RaceSoundBridge::FindAnimatedTarget(const ORV::CWorld* world, const char* name) {
+  if (!world || !name || !*name) return -1;
+  const uint64_t hash = ORV::Hash64(name);
+  int32_t found = -1;
+  ForEachAnimatedTarget(world, [&](const ORV::CObject3d& target, int32_t ordinal) {
+    const ORV::CObjectId& id = target.GetId();
+    if (id.HasOwnName() ? RaceSoundSameName(id.DebugGetName().c_str(), name) : id.GetNameHash() == hash)
+      found = ordinal;
+    return false;
+  });
+  return found;
+}
+
+bool CKD_RaceSoundBridge::AnimatedTargetPosition(const ORV::CWorld* world, int32_t ordinal, ORV::GVector3* position) {
+  if (!world || ordinal < 0 || !position) return false;
+  bool found = false;
+  ForEachAnimatedTarget(world, [&](const ORV::CObject3d& target, int32_t at) {
+    if (at != ordinal) return false;
+    *position = target.GetWorldMatrix().GetTranslation();
+    found = true;
+    return true;
+  });
   return found;
 }
 

@@ -74,6 +74,7 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   bool HasTwoListeners() const override;
   // Mobile sounds are bound to the animated objects of the track's world.
   int32_t FindAnimatedTarget(const char* name) const override;
+  bool GetAnimatedTargetPosition(int32_t ordinal, ORV::GVector3* position) const override;
 
   // The ordinal of the target named name among the world's animated
   // targets: every target of every animator of the world, in order, plain
@@ -81,6 +82,9 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   // kept only its name's hash compares by the hash of name); when several
   // match, the last one counts; -1 when none does.
   static int32_t FindAnimatedTarget(const ORV::CWorld* world, const char* name);
+  // The world place of the animated target of that ordinal (counted as
+  // above); false when there is none.
+  static bool AnimatedTargetPosition(const ORV::CWorld* world, int32_t ordinal, ORV::GVector3* position);
 
  private:
   class Vehicle;

@@ -10,6 +10,7 @@
 #include "libs/genericlib/PerformanceTimer.h"
 #include "libs/sound/CKD_JukeBox.h"
 #include "libs/sound/CKD_Mixer.h"
+#include "libs/sound/CKD_ReverbPresets.h"
 #include "libs/sound/CKD_SoundLib.h"
 #include "libs/sound/CKD_SoundTemplate.h"
 #include "libs/sound/CKD_StreamPlayer.h"
@@ -75,6 +76,9 @@ int CKD_AudioManager::InitManager(ORV::IAudioDevice* device, bool report) {
 }
 
 void CKD_AudioManager::Shutdown() {
+  // The device outlives the manager: leave it dry for the next one.
+  if (s_poInstance && s_poInstance->m_iReverbPreset != CKD_ReverbPresets::kNone && s_poDevice && !s_bNoAudio)
+    s_poDevice->SetReverb(nullptr);
   delete s_poInstance;
   s_poInstance = nullptr;
   s_poDevice = nullptr;
@@ -100,6 +104,23 @@ ORV::ISoundListener* CKD_AudioManager::GetListener() const { return s_poDevice ?
 void CKD_AudioManager::SetSpeakerConfig(int32_t config) {
   if (s_bNoAudio || !s_poDevice) return;
   s_poDevice->SetSpeakerConfig(config);
+}
+
+void CKD_AudioManager::SetReverbPreset(int32_t preset) {
+  if (s_bNoAudio || !s_poDevice) return;
+  pl::audio::Reverb room;
+  const bool known = CKD_ReverbPresets::Get(preset, &room);
+  if (!known && preset != CKD_ReverbPresets::kNone) {
+    SoundLib::Report("CKD_AudioManager::SetReverbPreset", "unknown reverb preset %d", preset);
+    preset = CKD_ReverbPresets::kNone;
+  }
+  float send = m_poMixer ? m_poMixer->GetSendGain() : 1.0f;
+  send = send > 0.0f ? (send < 1.0f ? send : 1.0f) : 0.0f;
+  if (preset == m_iReverbPreset && send == m_fReverbSendGain) return;
+  m_iReverbPreset = preset;
+  m_fReverbSendGain = send;
+  room.wetPercent *= send;
+  s_poDevice->SetReverb(known ? &room : nullptr);
 }
 
 CKD_SoundLib* CKD_AudioManager::CreateSoundLib(const char* name, bool report, bool deferLoad, int) {

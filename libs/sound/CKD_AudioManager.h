@@ -51,6 +51,12 @@ class CKD_AudioManager {
   CKD_Mixer* GetMixer() const { return m_poMixer; }
   ORV::ISoundListener* GetListener() const;
   void SetSpeakerConfig(int32_t config);
+  // The room the listener hears (CKD_ReverbPresets; 0 none), its wet share
+  // scaled by the mixer's send gain. Reaches the device only when preset or
+  // send gain changed; an unknown preset is reported and heard as none.
+  // Nothing in no-audio mode.
+  void SetReverbPreset(int32_t preset);
+  int32_t GetReverbPreset() const { return m_iReverbPreset; }
 
   // Name normalised to ".xml"; a loaded library gains a reference.
   CKD_SoundLib* CreateSoundLib(const char* name, bool report, bool deferLoad, int unused = 0);
@@ -93,6 +99,8 @@ class CKD_AudioManager {
   CKD_JukeBox* m_poJukeBox = nullptr;
   uint8_t m_uMusicOff = 0;
   bool m_bAmbience = false;
+  int32_t m_iReverbPreset = 0;
+  float m_fReverbSendGain = 1.0f;
 
   static CKD_AudioManager* s_poInstance;
   static ORV::IAudioDevice* s_poDevice;

@@ -5,6 +5,8 @@
 #include "engine/runtime/XWave.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Mixer.h"
+#include "libs/sound/CKD_Sound2D.h"
+#include "libs/sound/CKD_Sound3D.h"
 #include "libs/sound/CKD_SoundTemplate.h"
 #include "libs/sound/SoundReport.h"
 #include "libs/sound/WaveRecord.h"
@@ -37,9 +39,13 @@ bool CKD_Sound::CategoryEnabled() const {
   return !mixer || mixer->IsCategoryEnabled(m_iCategory);
 }
 
-bool CKD_Sound::IsPlaying() const {
-  if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return false;
-  return m_poVoice->GetStatus() == ORV::eSoundStatus_Playing;
+void CKD_Sound::UpdateKnowingState(uint32_t elapsedMs, bool playing) {
+  if (m_iType == KD_SOUNDOBJ_SOUND2D)
+    static_cast<CKD_Sound2D*>(this)->UpdateWith(elapsedMs, playing);
+  else if (m_iType == KD_SOUNDOBJ_SOUND3D)
+    static_cast<CKD_Sound3D*>(this)->UpdateWith(elapsedMs, false, playing);
+  else
+    Update(elapsedMs, false);
 }
 
 int CKD_Sound::Play() {
@@ -94,7 +100,11 @@ bool CKD_Sound::IsLooping() const { return m_poVoice && !CKD_AudioManager::IsNoA
 void CKD_Sound::SetFreq(float hertz) {
   if (CKD_AudioManager::IsNoAudio()) return;
   m_fFrequency = hertz;
-  if (m_poVoice && m_iBaseFrequency > 0) m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
+  if (!m_poVoice || m_iBaseFrequency <= 0) return;
+  // An unchanged frequency is not sent again (engines at a steady rpm).
+  if (hertz == m_fSentFrequency) return;
+  m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
+  m_fSentFrequency = hertz;
 }
 
 float CKD_Sound::GetFreq() const { return CKD_AudioManager::IsNoAudio() ? 0.0f : m_fFrequency; }
@@ -121,6 +131,7 @@ void CKD_Sound::SetWaveFromTemplate(const WaveRecord* wave) {
   if (!ok) ok = !wave->m_sFileName.empty() && m_poVoice->InitializeFromFile(wave->m_sFileName.c_str());
   if (!ok) return;
   m_iBaseFrequency = m_poVoice->GetBaseFrequency();
+  m_fSentFrequency = -1.0f;  // a voice given a wave plays it at its own pitch
 }
 
 const char* CKD_Sound::GetName() const { return m_poTemplate ? m_poTemplate->GetName() : nullptr; }
@@ -131,49 +142,3 @@ void CKD_Sound::Release() {
   else
     delete this;
 }
-
-bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
-  float g = m_fGain;
-  bool stopped = false;
-  if (m_bFading) {
-    m_uFadeElapsed += elapsedMs;
-    if (m_uFadeElapsed < m_uFadeDuration) {
-      g = m_fFadeStart + (m_fFadeTarget - m_fFadeStart) * static_cast<float>(m_uFadeElapsed) /
-                             static_cast<float>(m_uFadeDuration);
-    } else {
-      g = m_fFadeTarget;
-      m_fGain = m_fFadeTarget;
-      m_bFading = false;
-      m_uFadeElapsed = 0;
-      if (m_fFadeTarget == 0.0f) {
-        Stop();
-        stopped = true;
-      }
-    }
-  }
-  CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
-  const CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
-  const float category = mixer ? mixer->GetCategoryGain(m_iCategory) : 1.0f;
-  const float volume = category * g * m_fAttenuator;
-  if (!m_poVoice) return stopped;
-  if (volume != m_fSentVolume) {
-    m_poVoice->SetVolume(volume);
-    m_fSentVolume = volume;
-  }
-
-  // The mixer: a disabled category stops the sound, enabling it restarts
-  // it. A sound of a template follows the template's category.
-  playing = playing && !stopped;
-  const int32_t switchCategory = m_poTemplate ? m_poTemplate->GetCategory() : m_iCategory;
-  const bool enabled = !mixer || mixer->IsCategoryEnabled(switchCategory);
-  if (!enabled && playing) {
-    m_poVoice->Stop();
-    m_bMutedByMixer = true;
-  } else if (enabled && m_bMutedByMixer && !playing) {
-    m_bStarted = true;
-    m_poVoice->Play();
-    m_bMutedByMixer = false;
-  }
-  return stopped;
-}
-

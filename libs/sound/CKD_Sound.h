@@ -9,7 +9,10 @@
 #include <cstdint>
 
 #include "engine/runtime/Sound.h"
+#include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_ISoundObject.h"
+#include "libs/sound/CKD_Mixer.h"
+#include "libs/sound/CKD_SoundTemplate.h"
 
 struct WaveRecord;
 class CKD_SoundTemplate;
@@ -18,8 +21,13 @@ class CKD_Sound : public CKD_ISoundObject {
  public:
   ~CKD_Sound() override;
 
-  virtual bool IsPlaying() const;
+  // Inline: wave forms ask every frame.
+  bool IsPlaying() const { return !CKD_AudioManager::IsNoAudio() && m_poVoice && VoicePlaying(); }
   virtual void Update(uint32_t elapsedMs, bool force) = 0;
+  // The update for a caller that has just read the voice's state (the
+  // update would read it again otherwise): the same as Update (elapsed,
+  // false) whose state read answered `playing`.
+  void UpdateKnowingState(uint32_t elapsedMs, bool playing);
 
   // Starts the voice when the category is enabled; answers 0.
   int Play();
@@ -96,4 +104,54 @@ class CKD_Sound : public CKD_ISoundObject {
   float m_fSentVolume = -1.0f;
   // Likewise the priority (never negative, so -1 sends the first one).
   float m_fSentPriority = -1.0f;
+  // And the frequency its pitch was sent for (-1: none since the voice
+  // was given its wave; the base frequency changes only then).
+  float m_fSentFrequency = -1.0f;
 };
+
+// Inline: every playing sound runs it every frame.
+inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
+  float g = m_fGain;
+  bool stopped = false;
+  if (m_bFading) {
+    m_uFadeElapsed += elapsedMs;
+    if (m_uFadeElapsed < m_uFadeDuration) {
+      g = m_fFadeStart + (m_fFadeTarget - m_fFadeStart) * static_cast<float>(m_uFadeElapsed) /
+                             static_cast<float>(m_uFadeDuration);
+    } else {
+      g = m_fFadeTarget;
+      m_fGain = m_fFadeTarget;
+      m_bFading = false;
+      m_uFadeElapsed = 0;
+      if (m_fFadeTarget == 0.0f) {
+        Stop();
+        stopped = true;
+      }
+    }
+  }
+  CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
+  const CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
+  const float category = mixer ? mixer->GetCategoryGain(m_iCategory) : 1.0f;
+  const float volume = category * g * m_fAttenuator;
+  if (!m_poVoice) return stopped;
+  if (volume != m_fSentVolume) {
+    m_poVoice->SetVolume(volume);
+    m_fSentVolume = volume;
+  }
+
+  // The mixer: a disabled category stops the sound, enabling it restarts
+  // it. A sound of a template follows the template's category.
+  playing = playing && !stopped;
+  const int32_t switchCategory = m_poTemplate ? m_poTemplate->GetCategory() : m_iCategory;
+  const bool enabled = !mixer || mixer->IsCategoryEnabled(switchCategory);
+  if (!enabled && playing) {
+    m_poVoice->Stop();
+    m_bMutedByMixer = true;
+  } else if (enabled && m_bMutedByMixer && !playing) {
+    m_bStarted = true;
+    m_poVoice->Play();
+    m_bMutedByMixer = false;
+  }
+  return stopped;
+}
+

@@ -8,6 +8,8 @@ class CKD_Sound2D final : public CKD_Sound {
   CKD_Sound2D();
   // The force flag has no meaning for 2-D sounds.
   void Update(uint32_t elapsedMs, bool force) override;
+  // The update given the voice's state as just read.
+  void UpdateWith(uint32_t elapsedMs, bool playing);
 
  private:
   bool m_bPlayingNow = false;

@@ -17,23 +17,21 @@ bool CKD_Sound3D::ReportNot3D(const char* where) {
 void CKD_Sound3D::Update(uint32_t elapsedMs, bool force) {
   if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
   if (!m_bStarted && !force) return;
+  UpdateWith(elapsedMs, force, VoicePlaying());
+}
+
+void CKD_Sound3D::UpdateWith(uint32_t elapsedMs, bool force, bool playing) {
+  if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
+  if (!m_bStarted && !force) return;
   // A sound the mixer stopped waits for its category instead of counting
   // as finished, so that enabling the category brings it back.
-  const bool playing = VoicePlaying();
   if (!force && !m_bMutedByMixer && !playing) {
     m_bStarted = false;
     return;
   }
   UpdateVolumeAndMixer(elapsedMs, playing);
-  if (ORV::CXSound3D* voice = Voice3D()) {
-    // Unchanged placement is not sent again: it would redo the voice's 3-D work.
-    const ORV::GVector3 position{m_afPosition[0], m_afPosition[1], m_afPosition[2]};
-    const ORV::GVector3 velocity{m_afVelocity[0], m_afVelocity[1], m_afVelocity[2]};
-    const ORV::GVector3& p = voice->GetPosition();
-    const ORV::GVector3& v = voice->GetVelocity();
-    if (p.x != position.x || p.y != position.y || p.z != position.z) voice->SetPosition(position);
-    if (v.x != velocity.x || v.y != velocity.y || v.z != velocity.z) voice->SetVelocity(velocity);
-  }
+  // Position and velocity reached the voice when they were set (SetPos,
+  // SetVel), and nothing else moves it: the update has none to send.
   SendPriority();
 }
 

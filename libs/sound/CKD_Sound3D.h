@@ -15,6 +15,8 @@ class CKD_Sound3D final : public CKD_Sound {
 
   CKD_Sound3D();
   void Update(uint32_t elapsedMs, bool force) override;
+  // The update given the voice's state as just read.
+  void UpdateWith(uint32_t elapsedMs, bool force, bool playing);
 
   // Inline: race audio places every sound every frame.
   void SetPos(float x, float y, float z) {

@@ -101,7 +101,15 @@ bool CKD_WaveForm::SetPoint(WaveCurve& curve, int index, float x, float y, bool 
   if (!ordered && !force && !allowUnordered) return false;
   curve.m_afX[index] = x;
   curve.m_afY[index] = y;
+  Reorder(curve);
   return true;
+}
+
+void CKD_WaveForm::Reorder(WaveCurve& curve) {
+  bool ordered = true;
+  for (int i = 0; i + 1 < WaveCurve::kPoints; ++i) ordered = ordered && curve.m_afX[i] <= curve.m_afX[i + 1];
+  curve.m_bOrdered = ordered;
+  curve.m_iSegment = 0;
 }
 
 void CKD_WaveForm::SetCurve(WaveCurve& curve, const float* xy) {
@@ -109,6 +117,7 @@ void CKD_WaveForm::SetCurve(WaveCurve& curve, const float* xy) {
     curve.m_afX[i] = xy[2 * i];
     curve.m_afY[i] = xy[2 * i + 1];
   }
+  Reorder(curve);
   for (int i = 0; i < WaveCurve::kPoints; ++i)
     if (!PointFits(curve, i, curve.m_afX[i])) ReportUnordered(i);
 }
@@ -182,13 +191,16 @@ void CKD_WaveForm::Update(uint32_t elapsedMs) {
                : f > static_cast<float>(kMaxFrequency) ? kMaxFrequency
                                                        : static_cast<int32_t>(f);
   m_iFreqOutput = fi;
-  if (!m_poSound->IsPlaying()) {
+  // The voice's state is read once a frame: again only after a start.
+  bool playing = m_poSound->IsPlaying();
+  if (!playing) {
     m_poSound->Play();
     m_poSound->SetLooping(true);
+    playing = m_poSound->IsPlaying();
   }
   if (g < 0.0f || g > 1.0f) SoundLib::Report("CKD_WaveForm::Update", "wrong gain!");
   if (fi < 100 || fi > 100000) SoundLib::Report("CKD_WaveForm::Update", "wrong freq!");
   m_poSound->SetGain(g, false);
   m_poSound->SetFreq(static_cast<float>(fi));
-  m_poSound->Update(elapsedMs, false);
+  m_poSound->UpdateKnowingState(elapsedMs, playing);
 }

@@ -15,6 +15,11 @@ struct WaveCurve {
   static constexpr int kPoints = 7;
   float m_afX[kPoints] = {};
   float m_afY[kPoints] = {};
+  // Whether x never falls from point to point (then a value lies on one
+  // segment at most), and the segment the last value fell on: inputs move
+  // little from one frame to the next, so the search starts there.
+  bool m_bOrdered = true;
+  mutable int8_t m_iSegment = 0;
 };
 
 class CKD_WaveForm {
@@ -89,6 +94,7 @@ class CKD_WaveForm {
 
  private:
   static bool SetPoint(WaveCurve& curve, int index, float x, float y, bool force, bool allowUnordered);
+  static void Reorder(WaveCurve& curve);
   static void SetCurve(WaveCurve& curve, const float* xy);
   static void GetCurve(const WaveCurve& curve, float* xy);
   static void ReportGainOutOfBounds();
@@ -103,6 +109,20 @@ class CKD_WaveForm {
     }
     if (x >= c.m_afX[last]) {
       *y = c.m_afY[last];
+      return true;
+    }
+    if (c.m_bOrdered) {
+      if (x != x) return false;  // NaN lies on no segment
+      // x lies in [x0, x6): walk from the last segment to the one holding it.
+      int i = c.m_iSegment;
+      if (x < c.m_afX[i]) {
+        do --i;
+        while (x < c.m_afX[i]);
+      } else {
+        while (x >= c.m_afX[i + 1]) ++i;
+      }
+      c.m_iSegment = static_cast<int8_t>(i);
+      *y = c.m_afY[i] + (c.m_afY[i + 1] - c.m_afY[i]) * (x - c.m_afX[i]) / (c.m_afX[i + 1] - c.m_afX[i]);
       return true;
     }
     for (int i = 0; i < last; ++i) {

@@ -220,6 +220,12 @@ TEST(TrackBuilder, RefusesMalformedDescriptions) {
       {base + "tunnel 600 700\n", "line 7: the tunnel ends beyond the lap"},
       {base + "trees 8\n", "line 7: trees"},
       {base + "trees 16 2\n", "line 7: unexpected"},
+      {base + "flyer Heli 10 0\n", "line 7: flyer"},
+      {base + "flyer He/li 10 0 5\n", "line 7: flyer"},
+      {base + "flyer Heli 10 0 -1\n", "line 7: flyer"},
+      {base + "flyer Heli 10 900 5\n", "line 7: flyer"},
+      {base + "flyer Heli 10 0 5\nflyer Heli 20 0 5\n", "line 8: flyer \"Heli\" named twice"},
+      {base + "flyer Heli 900 0 5\n", "line 7: the flyer stands beyond the lap"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

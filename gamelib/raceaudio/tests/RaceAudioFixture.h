@@ -24,6 +24,7 @@
 #include "gamelib/raceaudio/SKD_WaveFormScript.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/SoundDataWriter.h"
+#include "libs/sound/SoundReport.h"
 #include "libs/sound/tests/FakeAudio.h"
 #include "libs/xmllib/XmlFile.h"
 
@@ -47,6 +48,20 @@ struct FakeSoundRace : IKD_SoundRace {
   ORV::GVector3 GetCameraLook() const override { return {0.0f, 0.0f, 1.0f}; }
   bool IsStarted() const override { return started; }
   bool HasTwoListeners() const override { return twoListeners; }
+  // Animated targets by name (any letter case), in ordinal order; a NaN
+  // x: "cannot tell".
+  int32_t FindAnimatedTarget(const char* name) const override {
+    for (size_t i = 0; i < targets.size(); ++i)
+      if (SoundLib::SameName(targets[i].first.c_str(), name)) return static_cast<int32_t>(i);
+    return -1;
+  }
+  bool GetAnimatedTargetPosition(int32_t ordinal, ORV::GVector3* position) const override {
+    if (ordinal < 0 || ordinal >= static_cast<int32_t>(targets.size()) || targets[ordinal].second.x != targets[ordinal].second.x)
+      return false;
+    *position = targets[ordinal].second;
+    return true;
+  }
+  std::vector<std::pair<std::string, ORV::GVector3>> targets;
   int32_t cameraKind = 2;
   ORV::GVector3 camera{0.0f, 0.0f, 0.0f};
   bool started = true, twoListeners = false;

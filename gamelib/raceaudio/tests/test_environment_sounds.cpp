@@ -3,8 +3,11 @@
 // and the live-component gain division.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "RaceAudioFixture.h"
 #include "engine/runtime/SoundListener.h"
+#include "engine/runtime/XSound3D.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/raceaudio/CKD_EnvironmentSound.h"
@@ -250,6 +253,52 @@ TEST_F(EnvironmentSoundTest, ScriptLimitsAndMobileSounds) {
   CKD_EnvironmentSoundComponent missing;
   EXPECT_FALSE(missing.ReadScript(Path("none.env").c_str(), -1, false));
   EXPECT_FALSE(missing.ReadScript("", -1, false));
+}
+
+TEST_F(EnvironmentSoundTest, MobileSoundsFollowTheirAnimatedObjects) {
+  // Slot 0 is bound to the helicopter, slot 1 to an object the track lacks.
+  Save("Track.xml",
+       "<MobileSounds>"
+       "<MobileSound><szAnimName>helicopter</szAnimName><iSoundIndex>2</iSoundIndex><fMinDist>5</fMinDist>"
+       "<fMaxDist>150</fMaxDist><fAttenuator>0.7</fAttenuator></MobileSound>"
+       "<MobileSound><szAnimName>Train</szAnimName><iSoundIndex>2</iSoundIndex></MobileSound>"
+       "</MobileSounds>");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  m_race.targets = {{"Flag", {0, 0, 0}}, {"Helicopter", {40, 30, -10}}};
+  CKD_EnvironmentSoundComponent env;
+  Listen(0.0f);
+  Load(env, {Record(500)});
+  CKD_MobileSound* heli = env.GetMobileSound(0);
+  CKD_MobileSound* train = env.GetMobileSound(1);
+  ASSERT_NE(heli, nullptr);
+  ASSERT_NE(train, nullptr);
+  EXPECT_EQ(heli->m_iTarget, 1);
+  EXPECT_EQ(train->m_iTarget, -1);
+  ASSERT_NE(heli->m_poSound, nullptr);
+  ASSERT_EQ(heli->m_poSound->GetType(), KD_SOUNDOBJ_SOUND3D);
+  auto* voice = static_cast<ORV::CXSound3D*>(heli->m_poSound->GetVoice());
+  struct Step {
+    ORV::GVector3 object;  // where the race says it is (NaN: it cannot tell)
+    ORV::GVector3 heard;
+  } steps[] = {
+      {{40, 30, -10}, {40, 30, -10}},
+      {{60, 28, -5}, {60, 28, -5}},
+      {{nan, 0, 0}, {60, 28, -5}},  // stays where it was
+      {{-20, 35, 0}, {-20, 35, 0}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.heard.x << " " << s.heard.y << " " << s.heard.z);
+    m_race.targets[1].second = s.object;
+    env.Update(16);
+    EXPECT_TRUE(heli->IsPlaying());
+    EXPECT_EQ(voice->GetPosition(), s.heard);
+    EXPECT_FLOAT_EQ(heli->m_poSound->GetGain(), 0.7f);
+  }
+  EXPECT_FALSE(train->IsPlaying());
+  // Made inactive, it stops.
+  env.AttachTarget(false, &m_player.component);
+  env.Update(16);
+  EXPECT_FALSE(heli->IsPlaying());
 }
 
 TEST_F(EnvironmentSoundTest, TheManagerAttachesItToThePlayer) {

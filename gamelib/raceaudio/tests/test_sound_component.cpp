@@ -7,6 +7,7 @@
 #include "engine/runtime/SoundListener.h"
 #include "gamelib/raceaudio/VOS_CarEngineSound.h"
 #include "gamelib/raceaudio/VOS_CarWheelsSoundManager.h"
+#include "libs/sound/CKD_ReverbPresets.h"
 
 namespace raceaudiotest {
 namespace {
@@ -133,6 +134,58 @@ TEST_F(SoundComponentTest, ListenerFollowsThePlayerByView) {
   listener->SetPosition({0, 0, 0});
   m_player.component.Process(16);
   EXPECT_EQ(listener->GetPosition(), ORV::GVector3(0, 0, 0));
+}
+
+TEST_F(SoundComponentTest, TheListenersViewAndTunnelChooseTheRoomItHears) {
+  // Presets 1 to 6 in the configuration's order: interior, exterior, TV,
+  // and the same three in a tunnel.
+  CKD_SoundManager::DestroyInstance();
+  Save("sfx/AudioConfig.xml",
+       "<AudioConfig><iReverbInt value=\"1\"/><iReverbExt value=\"2\"/><iReverbTV value=\"3\"/>"
+       "<iReverbIntTunnel value=\"4\"/><iReverbExtTunnel value=\"5\"/><iReverbTVTunnel value=\"6\"/></AudioConfig>");
+  CKD_SoundManager* manager = CKD_SoundManager::GetInstance();
+  manager->SetRace(&m_race);
+  ASSERT_TRUE(m_player.component.LoadScripts(VehicleScript().c_str(), "", false));
+  m_player.component.SetListenerVehicle(true, false);
+  auto& calls = m_audio->device.reverbs;
+  struct Step {
+    int cameraKind, tunnel;
+    int32_t preset;  // the room the device hears; -1: nothing sent
+  } steps[] = {
+      {2, 0, 2},   // behind the bike
+      {3, 0, -1},  // the distant chase camera is behind the bike too
+      {4, 0, 1},   // the cockpit
+      {4, 1, 4},   // the cockpit in a tunnel
+      {0, 1, 6},   // a TV camera in a tunnel
+      {1, 0, 3},   // a TV camera outside
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << "camera " << s.cameraKind << " tunnel " << s.tunnel);
+    m_race.cameraKind = s.cameraKind;
+    manager->SetTunnelAttenuationMode(s.tunnel);
+    const size_t before = calls.size();
+    m_player.component.UpdateView();
+    if (s.preset < 0) {
+      EXPECT_EQ(calls.size(), before);
+      continue;
+    }
+    ASSERT_EQ(calls.size(), before + 1);
+    pl::audio::Reverb room;
+    ASSERT_TRUE(CKD_ReverbPresets::Get(s.preset, &room));
+    EXPECT_TRUE(calls.back().on);
+    EXPECT_EQ(calls.back().room.decaySeconds, room.decaySeconds);
+    EXPECT_EQ(CKD_AudioManager::GetInstance()->GetReverbPreset(), s.preset);
+  }
+  // Another vehicle's component asks for nothing, and the race's end leaves
+  // the mix dry.
+  FakeSoundVehicle other;
+  ASSERT_TRUE(other.component.LoadScripts(VehicleScript().c_str(), "", false));
+  const size_t before = calls.size();
+  other.component.UpdateView();
+  EXPECT_EQ(calls.size(), before);
+  manager->ReleaseVehicleSounds();
+  ASSERT_EQ(calls.size(), before + 1);
+  EXPECT_FALSE(calls.back().on);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
+#include "engine/scene/WorldText.h"
 #include "engine/runtime/SoundManager.h"
 #include "engine/runtime/XAudioDevice.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -31,6 +34,7 @@
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/race/TrackBuilder.h"
 #include "gamelib/raceaudio/CKD_EnvironmentSoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundComponent.h"
 #include "gamelib/raceaudio/CKD_AmbientSoundsManager.h"
@@ -358,8 +362,10 @@ TEST(RaceSoundTargets, MobileSoundsFindTheirAnimatedObjectsByName) {
     for (unsigned i = 0; i < names.size(); ++i) {
       ORV::CObject3d* o = target(names[i].first, names[i].second);
       // An object loaded from a memory image keeps only its name's hash.
-      if (std::string(names[i].first) == "Boom")
+      if (std::string(names[i].first) == "Boom") {
         const_cast<ORV::CObject3dId&>(o->GetId()).SetNameHashOnly(o->GetId().GetNameHash());
+        o->SetTranslation({12.0f, 30.0f, -4.0f});
+      }
       EXPECT_TRUE(animator->SetTarget(i, o));
       o->Release();
     }
@@ -383,6 +389,46 @@ TEST(RaceSoundTargets, MobileSoundsFindTheirAnimatedObjectsByName) {
     EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(world, c.name), c.ordinal) << c.name;
   EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(nullptr, "flag"), -1);
   EXPECT_EQ(CKD_RaceSoundBridge::FindAnimatedTarget(world, nullptr), -1);
+  // Their sounds go where the targets are.
+  ORV::GVector3 at;
+  ASSERT_TRUE(CKD_RaceSoundBridge::AnimatedTargetPosition(world, 4, &at));
+  EXPECT_EQ(at, ORV::GVector3(12.0f, 30.0f, -4.0f));
+  for (int32_t ordinal : {-1, 5}) EXPECT_FALSE(CKD_RaceSoundBridge::AnimatedTargetPosition(world, ordinal, &at));
+  EXPECT_FALSE(CKD_RaceSoundBridge::AnimatedTargetPosition(nullptr, 0, &at));
+  world->Release();
+}
+
+// The test track's helicopter: a flyer of its description, the animated
+// target its mobile sound (sfx\map_testring.xml) binds to by name, placed
+// beside the far straight.
+TEST(RaceSoundTargets, TheTestTracksHelicopterIsAnAnimatedTarget) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "ORV_SOURCE_DIR is set by CTest";
+  std::ifstream in(std::string(source) + "/data/Tracks/TestRing.trk");
+  std::stringstream text;
+  text << in.rdbuf();
+  trackbuild::Output out;
+  std::string error;
+  ASSERT_TRUE(trackbuild::Build(text.str(), out, error)) << error;
+  // The flyer's lines of the track's world, in a world of their own (the
+  // road's meshes need a device).
+  std::istringstream lines(out.world);
+  std::string flyer = "world generic flyers\n", line;
+  while (std::getline(lines, line))
+    if (line.find("Helicopter") != std::string::npos) flyer += line + "\n";
+  ORV::RegisterSceneClasses();
+  ORV::TString<char> why;
+  ORV::CWorld* world = ORV::WorldText::Build(flyer.data(), flyer.size(), &why);
+  ASSERT_NE(world, nullptr) << why.c_str();
+  const int32_t ordinal = CKD_RaceSoundBridge::FindAnimatedTarget(world, "Helicopter");
+  EXPECT_GE(ordinal, 0);
+  ORV::GVector3 at;
+  ASSERT_TRUE(CKD_RaceSoundBridge::AnimatedTargetPosition(world, ordinal, &at));
+  // 600 m from the start line is on the far straight (x = 120, heading
+  // back towards -z); 30 m to its left is the infield, 25 m up.
+  EXPECT_NEAR(at.x, 90.0f, 0.5f);
+  EXPECT_NEAR(at.y, 25.0f, 0.5f);
+  EXPECT_NEAR(at.z, 150.0f - 261.5f, 1.0f);
   world->Release();
 }
 

@@ -113,4 +113,30 @@ void BM_PlainCurves(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCurves);
 
+// The same two interpolations with both inputs differing per form, as the
+// wave forms' inputs may: here the gain curve cannot be read once for all.
+void BM_PlainCurvesPerForm(benchmark::State& state) {
+  float xs[7], gains[7], freqs[7];
+  for (int i = 0; i < 7; ++i) {
+    xs[i] = 1000.0f * i;
+    gains[i] = i / 6.0f;
+    freqs[i] = 1000.0f + 500.0f * i;
+  }
+  auto lerp = [&](const float* ys, float x) {
+    if (x <= xs[0]) return ys[0];
+    if (x >= xs[6]) return ys[6];
+    for (int i = 0; i < 6; ++i)
+      if (x < xs[i + 1]) return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
+    return ys[6];
+  };
+  float rpm = 0.0f, sum = 0.0f;
+  for (auto _ : state) {
+    rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
+    for (int i = 0; i < 1000; ++i)
+      sum += lerp(gains, rpm + 0.5f * static_cast<float>(i)) + lerp(freqs, rpm + static_cast<float>(i));
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_PlainCurvesPerForm);
+
 }  // namespace

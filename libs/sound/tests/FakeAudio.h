@@ -22,6 +22,7 @@
 #include "engine/runtime/XWave.h"
 #include "orv/Memory.h"
 #include "orv/Registry.h"
+#include "pl/audio/audio.h"
 
 namespace soundtest {
 
@@ -183,6 +184,19 @@ class FakeDevice : public ORV::IAudioDevice {
   ORV::ISound* CreateSound(unsigned id) override { return ORV::CSoundManager::Create(id); }
   ORV::IWave* CreateWave() override { return nullptr; }
   ORV::IWaveBank* CreateWaveBank() override { return ORV::GMemNew<FakeBank>(ORV::gmem, __FILE__, __LINE__, __func__); }
+  // Every room the device was handed, in order (wet 0 and on false: none).
+  struct ReverbCall {
+    bool on = false;
+    pl::audio::Reverb room;
+  };
+  bool SetReverb(const pl::audio::Reverb* room) override {
+    ReverbCall call;
+    call.on = room != nullptr;
+    if (room) call.room = *room;
+    reverbs.push_back(call);
+    return true;
+  }
+  std::vector<ReverbCall> reverbs;
 
   ORV::SAudioParams m_params;
   ORV::CXListener m_listener;

@@ -3,6 +3,8 @@
 
 #include "SoundFixture.h"
 #include "engine/runtime/XAudioDevice.h"
+#include "libs/sound/CKD_Mixer.h"
+#include "libs/sound/CKD_ReverbPresets.h"
 #include "libs/sound/CKD_SoundLib.h"
 #include "libs/sound/CKD_StreamPlayer.h"
 #include "libs/sound/SoundDataWriter.h"
@@ -75,6 +77,52 @@ TEST_F(AudioManagerTest, ASecondStartKeepsTheFirstManager) {
   Manager()->SetSpeakerConfig(5);
   EXPECT_EQ(m_audio->device.speakerConfigs, std::vector<int32_t>{5});
   EXPECT_EQ(Manager()->GetListener(), m_audio->device.GetListener());
+}
+
+TEST_F(AudioManagerTest, ReverbPresetsReachTheDeviceScaledBySendGainAndOnlyOnChange) {
+  pl::audio::Reverb tunnel;
+  ASSERT_TRUE(CKD_ReverbPresets::Get(CKD_ReverbPresets::kTunnel, &tunnel));
+  ASSERT_GT(tunnel.wetPercent, 0.0f);
+  struct Step {
+    const char* what;
+    int32_t preset;
+    float send;
+    bool sent, on;
+    float wetShare;  // of the room's own wet share
+  };
+  const Step steps[] = {
+      {"dry from the start: nothing to send", 0, 1.0f, false, false, 0.0f},
+      {"a tunnel", CKD_ReverbPresets::kTunnel, 1.0f, true, true, 1.0f},
+      {"the same again", CKD_ReverbPresets::kTunnel, 1.0f, false, false, 0.0f},
+      {"half the send gain", CKD_ReverbPresets::kTunnel, 0.5f, true, true, 0.5f},
+      {"an unknown preset is heard dry", 99, 0.5f, true, false, 0.0f},
+      {"another unknown one changes nothing", -3, 0.5f, false, false, 0.0f},
+      {"a send gain above 1 counts as 1", CKD_ReverbPresets::kTunnel, 3.0f, true, true, 1.0f},
+  };
+  auto& calls = m_audio->device.reverbs;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const size_t before = calls.size();
+    Mixer()->SetSendGain(s.send);
+    Manager()->SetReverbPreset(s.preset);
+    ASSERT_EQ(calls.size(), before + (s.sent ? 1 : 0));
+    if (!s.sent) continue;
+    EXPECT_EQ(calls.back().on, s.on);
+    if (s.on) {
+      EXPECT_FLOAT_EQ(calls.back().room.wetPercent, tunnel.wetPercent * s.wetShare);
+      EXPECT_EQ(calls.back().room.decaySeconds, tunnel.decaySeconds);
+    }
+  }
+  // The device outlives the manager: it is left dry.
+  CKD_AudioManager::Shutdown();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_FALSE(calls.back().on);
+  // Without audio nothing reaches a device.
+  calls.clear();
+  m_audio->device.m_params.mute = true;
+  ASSERT_EQ(CKD_AudioManager::InitManager(&m_audio->device, false), 0);
+  Manager()->SetReverbPreset(CKD_ReverbPresets::kTunnel);
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(AudioManagerTest, NamesDifferingInCaseAndExtensionShareOneLibrary) {

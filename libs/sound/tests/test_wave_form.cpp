@@ -159,6 +159,38 @@ TEST_F(WaveFormTest, AWholeCurveReportsOnlyItsOwnDisorder) {
   ORV::SetReportHandler(saved);
 }
 
+TEST_F(WaveFormTest, InputsMovingEitherWayFindTheirSegment) {
+  // Evaluation starts its search where the last input fell: inputs that
+  // jump back and forth, onto a step (two points at one x) and onto an
+  // end read the same as a first search would.
+  const float step[14] = {0, 0, 10, 0.1f, 10, 0.5f, 20, 0.6f, 30, 0.7f, 40, 0.8f, 50, 0.9f};
+  // Unordered points (allowed): the first segment holding the input counts.
+  const float unordered[14] = {0, 0, 20, 0.2f, 10, 0.5f, 30, 0.6f, 40, 0.7f, 45, 0.8f, 50, 0.9f};
+  struct Case {
+    const float* curve;
+    float input, gain;
+  } cases[] = {
+      {step, 45, 0.85f}, {step, 5, 0.05f},   {step, 10, 0.5f},     {step, 9.5f, 0.095f}, {step, 25, 0.65f},
+      {step, 0, 0.0f},   {step, 49, 0.89f},  {step, 50, 0.9f},     {step, 12, 0.52f},    {step, -1, 0.0f},
+      {unordered, 15, 0.15f}, {unordered, 25, 0.575f}, {unordered, 5, 0.05f}, {unordered, 42, 0.74f},
+  };
+  CKD_WaveForm f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.curve == step ? "step " : "unordered ") << c.input);
+    f.SetGainCurve(c.curve);  // the same curve again keeps nothing from before
+    f.SetGainInput(c.input);
+    EXPECT_NEAR(f.EvaluateGain(), c.gain, 1e-5f);
+  }
+  // Moving without a new curve, up and down.
+  f.SetGainCurve(step);
+  for (const Case& c : cases) {
+    if (c.curve != step) continue;
+    SCOPED_TRACE(c.input);
+    f.SetGainInput(c.input);
+    EXPECT_NEAR(f.EvaluateGain(), c.gain, 1e-5f);
+  }
+}
+
 TEST_F(WaveFormTest, DisablingStopsTheSoundAndLaterUpdatesDoNothing) {
   CKD_Sound2D sound;
   m_form.SetGainInput(500);

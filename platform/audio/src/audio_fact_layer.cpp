@@ -4,6 +4,8 @@
 #include <FACT.h>
 #include <FACT3D.h>
 #include <FAudio.h>
+#include <FAPO.h>
+#include <FAudioFX.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,11 @@ using Life = std::shared_ptr<bool>;
 struct Engine {
   FACTAudioEngine* fact = nullptr;
   FAudio* audio = nullptr;  // the engine's output, shared with streamed voices
+  // The voice the engine mixes into (null when FACT made its own) and
+  // whether its effect chain holds the reverb, and whether that is on.
+  FAudioMasteringVoice* master = nullptr;
+  bool reverbChain = false;
+  bool reverbOn = false;
   SettingsFacts facts;
   Life life = std::make_shared<bool>(true);
   std::mutex streamsLock;
@@ -76,6 +83,7 @@ bool IAudioLayer::StreamRun(StreamVoice*, bool) { return false; }
 bool IAudioLayer::StreamFlush(StreamVoice*) { return false; }
 bool IAudioLayer::StreamSetVolume(StreamVoice*, float) { return false; }
 void IAudioLayer::DestroyStreamVoice(StreamVoice*) {}
+bool IAudioLayer::SetReverb(Engine*, const Reverb*) { return false; }
 
 int16_t PitchFactorToCents(float factor) {
   if (!(factor > 0.0f)) return -1200;
@@ -115,11 +123,11 @@ class FactLayer : public IAudioLayer {
   Engine* CreateEngine(const void* settings, size_t size, uint32_t channels, uint32_t lookAheadMs) override {
     auto engine = std::make_unique<Engine>();
     if (!WalkGlobalSettings(static_cast<const uint8_t*>(settings), size, &engine->facts)) return nullptr;
-    engine->fact = Start(settings, size, lookAheadMs, channels, &engine->audio);
+    engine->fact = Start(settings, size, lookAheadMs, channels, &engine->audio, &engine->master);
     if (!engine->fact && !std::getenv("SDL_AUDIODRIVER")) {
       // No sound output here: a silent one keeps the game running.
       setenv("SDL_AUDIODRIVER", "dummy", 1);
-      engine->fact = Start(settings, size, lookAheadMs, channels, &engine->audio);
+      engine->fact = Start(settings, size, lookAheadMs, channels, &engine->audio, &engine->master);
     }
     return engine->fact ? engine.release() : nullptr;
   }
@@ -372,8 +380,9 @@ class FactLayer : public IAudioLayer {
   // mix agree; the output converts when it has fewer. FACT owns the voice
   // once it has started. Without such a voice FACT makes its own.
   static FACTAudioEngine* Start(const void* settings, size_t size, uint32_t lookAheadMs, uint32_t channels,
-                                FAudio** audio) {
+                                FAudio** audio, FAudioMasteringVoice** masterOut) {
     FACTAudioEngine* fact = nullptr;
+    *masterOut = nullptr;
     if (*audio) FAudio_Release(*audio);
     *audio = nullptr;
     if (FAudioCreate(audio, 0, FAUDIO_DEFAULT_PROCESSOR) != 0) {
@@ -398,7 +407,71 @@ class FactLayer : public IAudioLayer {
       *audio = nullptr;
       return nullptr;
     }
+    *masterOut = master;
     return fact;
+  }
+
+  // ---- reverberation: one reverb effect on the mastering voice, made the
+  // first time it is asked for and switched off rather than removed.
+  bool SetReverb(Engine* engine, const Reverb* reverb) override {
+    if (!engine || !engine->master) return false;
+    if (!reverb) {
+      if (engine->reverbOn && FAudioVoice_DisableEffect(engine->master, 0, FAUDIO_COMMIT_NOW) != 0) return false;
+      engine->reverbOn = false;
+      return true;
+    }
+    if (!engine->reverbChain) {
+      FAudioVoiceDetails details = {};
+      FAudioVoice_GetVoiceDetails(engine->master, &details);
+      // The effect reverberates one or two channels in place; a wider
+      // output stays dry.
+      if (details.InputChannels < 1 || details.InputChannels > 2) return false;
+      FAPO* effect = nullptr;
+      if (FAudioCreateReverb(&effect, 0) != 0 || !effect) return false;
+      FAudioEffectDescriptor descriptor = {};
+      descriptor.pEffect = effect;
+      descriptor.InitialState = 0;
+      descriptor.OutputChannels = details.InputChannels;
+      FAudioEffectChain chain = {1, &descriptor};
+      const bool chained = FAudioVoice_SetEffectChain(engine->master, &chain) == 0;
+      effect->Release(effect);  // the voice holds its own reference
+      if (!chained) return false;
+      engine->reverbChain = true;
+    }
+    const FAudioFXReverbParameters params = NativeReverb(*reverb);
+    if (FAudioVoice_SetEffectParameters(engine->master, 0, &params, sizeof params, FAUDIO_COMMIT_NOW) != 0)
+      return false;
+    if (!engine->reverbOn && FAudioVoice_EnableEffect(engine->master, 0, FAUDIO_COMMIT_NOW) != 0) return false;
+    engine->reverbOn = true;
+    return true;
+  }
+  static float Within(float v, float lo, float hi, float otherwise) {
+    return v >= lo ? (v <= hi ? v : hi) : (v < lo ? lo : otherwise);  // NaN takes `otherwise`
+  }
+  static FAudioFXReverbParameters NativeReverb(const Reverb& r) {
+    FAudioFXReverbParameters p = {};
+    p.WetDryMix = Within(r.wetPercent, FAUDIOFX_REVERB_MIN_WET_DRY_MIX, FAUDIOFX_REVERB_MAX_WET_DRY_MIX, 0.0f);
+    p.ReflectionsDelay = std::min<uint32_t>(r.reflectionsDelayMs, FAUDIOFX_REVERB_MAX_REFLECTIONS_DELAY);
+    p.ReverbDelay = static_cast<uint8_t>(std::min<uint32_t>(r.reverbDelayMs, FAUDIOFX_REVERB_MAX_REVERB_DELAY));
+    p.RearDelay = FAUDIOFX_REVERB_DEFAULT_REAR_DELAY;
+    p.PositionLeft = p.PositionRight = FAUDIOFX_REVERB_DEFAULT_POSITION;
+    p.PositionMatrixLeft = p.PositionMatrixRight = FAUDIOFX_REVERB_DEFAULT_POSITION_MATRIX;
+    p.EarlyDiffusion = FAUDIOFX_REVERB_DEFAULT_EARLY_DIFFUSION;
+    p.LateDiffusion = FAUDIOFX_REVERB_DEFAULT_LATE_DIFFUSION;
+    p.LowEQGain = FAUDIOFX_REVERB_DEFAULT_LOW_EQ_GAIN;
+    p.LowEQCutoff = FAUDIOFX_REVERB_DEFAULT_LOW_EQ_CUTOFF;
+    p.HighEQGain = FAUDIOFX_REVERB_DEFAULT_HIGH_EQ_GAIN;
+    p.HighEQCutoff = FAUDIOFX_REVERB_DEFAULT_HIGH_EQ_CUTOFF;
+    p.RoomFilterFreq = FAUDIOFX_REVERB_DEFAULT_ROOM_FILTER_FREQ;
+    p.RoomFilterMain = FAUDIOFX_REVERB_DEFAULT_ROOM_FILTER_MAIN;
+    p.RoomFilterHF = Within(r.highCutDb, FAUDIOFX_REVERB_MIN_ROOM_FILTER_HF, FAUDIOFX_REVERB_MAX_ROOM_FILTER_HF, 0.0f);
+    p.ReflectionsGain = Within(r.reflectionsGainDb, FAUDIOFX_REVERB_MIN_REFLECTIONS_GAIN,
+                               FAUDIOFX_REVERB_MAX_REFLECTIONS_GAIN, 0.0f);
+    p.ReverbGain = Within(r.reverbGainDb, FAUDIOFX_REVERB_MIN_REVERB_GAIN, FAUDIOFX_REVERB_MAX_REVERB_GAIN, 0.0f);
+    p.DecayTime = Within(r.decaySeconds, FAUDIOFX_REVERB_MIN_DECAY_TIME, 30.0f, 1.0f);
+    p.Density = Within(r.density, FAUDIOFX_REVERB_MIN_DENSITY, FAUDIOFX_REVERB_MAX_DENSITY, 100.0f);
+    p.RoomSize = Within(r.roomSize, FAUDIOFX_REVERB_MIN_ROOM_SIZE, FAUDIOFX_REVERB_MAX_ROOM_SIZE, 100.0f);
+    return p;
   }
 
   // ---- streamed voices

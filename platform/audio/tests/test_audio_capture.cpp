@@ -172,3 +172,77 @@ TEST_F(AudioCaptureTest, StreamedVoicePlaysAtItsGain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reverberation lays a decaying tail over the final mix: a short burst
+// sounds on well after its end in a room, and not once the room is turned
+// off again.
+TEST_F(AudioCaptureTest, ReverbLeavesATailAfterTheSound) {
+  const auto settings = BuildGlobalSettings();
+  std::vector<BankWave> waves = {{"Burst", 48000, 1, false, MakeTone(800.0, 48000, 1, 0.1)}};
+  const auto xwb = BuildWaveBank("W", waves, false);
+  const auto xsb = BuildSoundBank("S", "W", waves);
+  Reverb room;
+  room.wetPercent = 50.0f;
+  room.decaySeconds = 2.0f;
+  EXPECT_FALSE(Layer().SetReverb(nullptr, &room));
+  std::vector<size_t> sounding;
+  uint32_t rate = 0;
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "room" : "room turned off");
+    Engine* engine = Layer().CreateEngine(settings.data(), settings.size(), 2, 250);
+    ASSERT_NE(engine, nullptr);
+    const uint32_t channels = Layer().FinalMixChannels(engine);
+    rate = Layer().FinalMixSampleRate(engine);
+    ASSERT_GT(rate, 0u);
+    ASSERT_TRUE(Layer().SetReverb(engine, &room));
+    if (!keep) ASSERT_TRUE(Layer().SetReverb(engine, nullptr));
+    WaveBank* wb = Layer().CreateInMemoryWaveBank(engine, xwb.data(), xwb.size());
+    SoundBank* sb = Layer().CreateSoundBank(engine, wb, xsb.data(), xsb.size());
+    Cue* cue = Layer().PrepareCue(sb, 0, 0);
+    ASSERT_NE(cue, nullptr);
+    Layer().CuePlay(cue);
+    uint32_t state = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Layer().CueState(cue, &state) && !(state & kStateStopped) && std::chrono::steady_clock::now() < deadline) {
+      Layer().DoWork(engine);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(state & kStateStopped);
+    // The output runs on for another second of frames.
+    auto frames = [&] {
+      FILE* f = std::fopen(m_path.c_str(), "rb");
+      if (!f) return 0L;
+      std::fseek(f, 0, SEEK_END);
+      const long size = std::ftell(f);
+      std::fclose(f);
+      return size / static_cast<long>(sizeof(float) * channels);
+    };
+    const long until = frames() + static_cast<long>(rate);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (frames() < until && std::chrono::steady_clock::now() < deadline) {
+      Layer().DoWork(engine);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(frames(), until);
+    Layer().CueDestroy(cue);
+    Layer().DestroySoundBank(sb);
+    Layer().DestroyWaveBank(wb);
+    Layer().DestroyEngine(engine);
+    FILE* f = std::fopen(m_path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    float frame[8];
+    size_t count = 0;
+    while (std::fread(frame, sizeof(float), channels, f) == channels)
+      if (std::fabs(frame[0]) > 1e-4f) ++count;
+    std::fclose(f);
+    sounding.push_back(count);
+  }
+  // The burst itself is a tenth of a second; the room adds at least a
+  // further quarter of a second of sound.
+  ASSERT_GT(sounding[0], rate / 20);
+  EXPECT_GT(sounding[1], sounding[0] + rate / 4);
+}
+
+}  // namespace

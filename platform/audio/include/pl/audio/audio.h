@@ -69,6 +69,21 @@ struct Dsp3D {
   float emitterToListenerAngle;  // radians
 };
 
+// A room's reverberation laid over the final mix (the listener's
+// surroundings: a helmet, open air, a tunnel). Values outside their ranges
+// are brought into them.
+struct Reverb {
+  float wetPercent = 0.0f;          // share of the output that is reverberated, 0..100
+  float decaySeconds = 1.0f;        // time to fall by 60 dB, 0.1..
+  uint32_t reflectionsDelayMs = 5;  // first echoes after the sound, 0..300
+  uint32_t reverbDelayMs = 5;       // the tail after the first echoes, 0..85
+  float reflectionsGainDb = 0.0f;   // -100..20
+  float reverbGainDb = 0.0f;        // -100..20
+  float highCutDb = 0.0f;           // damping of the high frequencies, -100..0
+  float density = 100.0f;           // percent, 0..100
+  float roomSize = 100.0f;          // 0..100 (feet)
+};
+
 class PL_API IAudioLayer {
  public:
   virtual ~IAudioLayer();
@@ -143,6 +158,11 @@ class PL_API IAudioLayer {
   // Linear gain (1 = as decoded).
   virtual bool StreamSetVolume(StreamVoice* voice, float gain);
   virtual void DestroyStreamVoice(StreamVoice* voice);
+
+  // The reverberation of the engine's final mix; null turns it off. False
+  // where the layer has none (or the output's channels cannot carry it):
+  // the mix then stays dry.
+  virtual bool SetReverb(Engine* engine, const Reverb* reverb);
 };
 
 // The layer in use: the FAudio one unless a test installed another.
