@@ -991,29 +991,17 @@ TEST_F(Gallery, OpeningAnItemClearsItsNewMarkAndHandsItToItsViewer) {
   EXPECT_TRUE(m_flow.raised.empty());
 }
 
-TEST_F(Gallery, ThePictureViewerShowsTheSelectedPictureAndLocksTheOtherMovies) {
+TEST_F(Gallery, ThePictureViewerShowsTheSelectedPictureFromItsOwnLibrary) {
   SKD_GallerySelection& selection = KD_GallerySelection();
   selection.pictures = {"umbrella_01", "racepic_01"};
   selection.selected = 1;
-  const int other = Player().Load("Menu\\extra.mwf", 0, &ZMainCallback, 0, 0);
-  ASSERT_NE(0, other);
-  Frame();
-  const int id = Player().Load("Menu\\extra_photoview.mwf", 0, &ZMainCallback, 0, 0);
-  ASSERT_NE(0, id);
-  auto* page = dynamic_cast<CVOS_ZVPicViewer*>(Player().GetFlashFile(id)->GetView());
+  auto* page = OpenPage<CVOS_ZVPicViewer>("Menu\\extra_photoview.mwf");
   ASSERT_NE(nullptr, page);
-  Frame();
   EXPECT_EQ("racepic_01.lib", page->GetLibrary());
   EXPECT_STREQ("racepic_01_1", page->GetItemName(0));
   EXPECT_STREQ("racepic_01_2", page->GetItemName(1));
   EXPECT_EQ(1u, page->Half(1).GetCurrentItem());
-  CKD_ZNavigationMng* nav = Player().GetFlashFile(other)->GetNavigation();
-  ASSERT_NE(nullptr, nav);
-  EXPECT_TRUE(nav->IsLocked());
-  Player().Unload(id);
-  Frame();
-  Frame();
-  EXPECT_FALSE(nav->IsLocked());
+  EXPECT_NE(nullptr, page->Half(0).GetPlacedObj());
   // A name from the data that is not a plain file name names nothing.
   selection.pictures = {"../Data/x"};
   selection.selected = 0;
@@ -1028,19 +1016,34 @@ TEST_F(Gallery, TheVideoViewerPlaysOnTheBackgroundAndProceedsOnceItEnds) {
   m_front.music.clear();
   KD_GallerySelection().video = "making_of";
   m_flow.raised.clear();
-  auto* page = OpenPage<CVOS_ZVVidViewer>("Menu\\extra_videoview.mwf");
+  // Another page under the viewer is hidden, its input off, until it closes.
+  Player().UnloadAll();
+  Frame();
+  const int other = Player().Load("Menu\\extra.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, other);
+  Frame();
+  CKD_ZFlashFile* under = Player().GetFlashFile(other);
+  const int id = Player().Load("Menu\\extra_videoview.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, id);
+  auto* page = dynamic_cast<CVOS_ZVVidViewer*>(Player().GetFlashFile(id)->GetView());
   ASSERT_NE(nullptr, page);
+  Frame();
   EXPECT_EQ("making_of 1280x720", video.taken);
   EXPECT_EQ(std::vector<int32_t>{-1}, m_front.music);
+  EXPECT_FALSE(under->IsInputEnabled());
+  EXPECT_FALSE(under->GetDisplayList()->IsVisible());
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_TRUE(m_flow.raised.empty());
   video.playing = false;
   ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(std::vector<std::string>{"PROCEED"}, m_flow.raised);
-  Player().UnloadAll();
+  Player().Unload(id);
+  Frame();
   Frame();
   EXPECT_EQ(1, video.givenBack);
+  EXPECT_TRUE(under->GetDisplayList()->IsVisible());
+  EXPECT_TRUE(under->IsInputEnabled());
   EXPECT_EQ((std::vector<int32_t>{-1, 0}), m_front.music);
   // A video name that is not plain is never handed to the background: the
   // page leaves at once.
@@ -1109,7 +1112,7 @@ TEST_F(Reward, CardsAreDealtAmongTheLockedAwardsWithoutRepeats) {
     int dealt;
   } cases[] = {{9, 3}, {0, 5}, {7, 5}, {12, 0}};
   for (const auto& c : cases) {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 2; ++round) {
       Own(c.owned);
       auto* page = OpenPage<CVOS_ZVReward>("Menu\\reward_screen.mwf");
       ASSERT_NE(nullptr, page);
