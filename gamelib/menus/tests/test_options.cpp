@@ -1023,6 +1023,7 @@ TEST_F(Gallery, TheVideoViewerPlaysOnTheBackgroundAndProceedsOnceItEnds) {
   ASSERT_NE(0, other);
   Frame();
   CKD_ZFlashFile* under = Player().GetFlashFile(other);
+  m_front.music.clear();  // the extras page's own music
   const int id = Player().Load("Menu\\extra_videoview.mwf", 0, &ZMainCallback, 0, 0);
   ASSERT_NE(0, id);
   auto* page = dynamic_cast<CVOS_ZVVidViewer*>(Player().GetFlashFile(id)->GetView());

@@ -526,6 +526,7 @@ TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
   results->AddTransition("PCBTN_EXTRA1", static_cast<FSMCondition>(nullptr), replay);
   replay->AddTransition("QUIT_REPLAY", static_cast<FSMCondition>(nullptr), setPause);
   setPause->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), options);
+  options->AddTransition("BTN_CHOICE2", static_cast<FSMCondition>(nullptr), replay);
   replay->AddTransition("GOTORESULT", static_cast<FSMCondition>(nullptr), results);
   controller->m_poInitialState = race;
   Shell::Neighbours().race->SetCurrentRaceParameters(m_track, 0);
@@ -605,6 +606,10 @@ TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
   Run();
   ASSERT_EQ(State(), "ReplayOptions");
   EXPECT_TRUE(made->IsPaused());
+  // "Back to results": the dialog's second button returns to the replay,
+  // which leaves by "GOTORESULT".
+  controller->SetEvent("BTN_CHOICE2", 1, 0);
+  Run();
   controller->SetEvent("GOTORESULT", 1, 0);
   Run();
   ASSERT_EQ(State(), "Results");
