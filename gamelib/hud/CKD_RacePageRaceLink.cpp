@@ -190,12 +190,28 @@ void CKD_RacePageRaceLink::SelectHighlightCamera(bool eventView) {
     cameras->SelectHighlightCamera(!eventView);
 }
 
-bool CKD_RacePageRaceLink::HasReplay() const {
-  // Only a playback the race is running has a transport to show: the
-  // game flow's replay request does not start one yet, because playing the
-  // race back rewinds the standings the results read afterwards.
+bool CKD_RacePageRaceLink::PlaysReplay() const {
   const CKD_Replay* replay = m_poRace ? m_poRace->GetReplay() : nullptr;
-  return m_poRace && m_poRace->GetVCR() && replay && replay->GetMode() == CKD_Replay::MODE_PLAY;
+  return m_poRace && replay && (m_poRace->IsReplayRequested() || replay->GetMode() == CKD_Replay::MODE_PLAY);
+}
+
+bool CKD_RacePageRaceLink::HasReplay() const {
+  // The flow asks the race for its replay as it opens the page; the race
+  // starts it on its next step, once the transport lets it run. The race
+  // keeps its result through the playback, so the results read afterwards
+  // are the race's own.
+  return m_poRace && m_poRace->GetVCR() && PlaysReplay();
+}
+
+void CKD_RacePageRaceLink::StartReplayTransport() {
+  if (!HasReplay()) return;
+  CKD_RaceViewManger* cameras = m_poRace->GetRaceViewManager();
+  if (cameras) cameras->SelectReplayView();
+  CKD_VCR* vcr = m_poRace->GetVCR();
+  vcr->SetCameraManager(cameras);
+  // Runs the race (the results page paused it); a playback that ends
+  // pauses at its start, ready to play again.
+  vcr->Restart(true);
 }
 
 bool CKD_RacePageRaceLink::IsReplayRunning() const {

@@ -47,6 +47,7 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   void SelectHighlightCamera(bool eventView) override;
   int32_t GetFollowedVehicle() const override;
   bool HasReplay() const override;
+  void StartReplayTransport() override;
   bool IsReplayRunning() const override;
   void ReplayCommand(int32_t command) override;
   int32_t NextReplayCamera() override;
@@ -85,6 +86,7 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   bool Valid(int32_t index) const;
   // The race plays its highlight segments back, or is about to.
   bool PlaysHighlights() const;
+  bool PlaysReplay() const;
 
   CAbsRace* m_poRace;
   mutable CKD_HudVehicleAdapter m_aoVehicles[kMaxVehicles];

@@ -36,7 +36,10 @@ bool CVOS_ZVReplay::InitWindow(int initParameter) {
   const bool opened = CRXAfterRaceCamera::InitWindow(initParameter);
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   m_bTransport = race && race->HasReplay();
-  if (!m_bTransport) ORV::Report("CVOS_ZVReplay::InitWindow: Replay not found!");
+  if (m_bTransport)
+    race->StartReplayTransport();
+  else
+    ORV::Report("CVOS_ZVReplay::InitWindow: Replay not found!");
   m_iRunningShown = -1;
   m_fIdle = 0.0f;
   m_bShown = true;

@@ -6,8 +6,9 @@
 // and the next input only brings it back. "TXT_camera" names the camera
 // ("CAMERA_MODE"), "TXT_rider" the followed rider. The fourth button of
 // the pad ("KD_BUTTON1") shows or hides the followed rider's live
-// telemetry ("MOV_Box"). Without a replay playing the page says so and
-// only quits.
+// telemetry ("MOV_Box"). Opening, it restarts the race's replay
+// transport over the replay the flow asked for, with the TV cameras.
+// Without a replay the page says so and only quits.
 #pragma once
 
 #include <cstdint>

@@ -78,11 +78,13 @@ class IKD_RacePageRace {
   virtual int32_t GetFollowedVehicle() const { return -1; }
 
   // The replay of the whole race after the flag: whether one is playing
-  // (its transport answers the page), whether it runs, the transport's
-  // commands, the replay cameras (the next one's index in its set) and
-  // the followed rider (the next one in race order).
+  // or asked for (its transport answers the page), the transport restarted
+  // over it with the replay cameras as the page opens, whether it runs,
+  // the transport's commands, the replay cameras (the next one's index in
+  // its set) and the followed rider (the next one in race order).
   enum EReplayCommand : int32_t { kReplayRestart, kReplayPlay, kReplaySlow, kReplayPause, kReplayFast };
   virtual bool HasReplay() const { return false; }
+  virtual void StartReplayTransport() {}
   virtual bool IsReplayRunning() const { return false; }
   virtual void ReplayCommand(int32_t /*command*/) {}
   virtual int32_t NextReplayCamera() { return 0; }

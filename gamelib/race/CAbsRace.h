@@ -124,6 +124,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void RequestReplay() { m_bReplayRequest = true; }
   void RequestHighlights() { m_bHighlightsRequest = true; }
   bool IsHighlightsRequested() const { return m_bHighlightsRequest; }
+  bool IsReplayRequested() const { return m_bReplayRequest; }
   // The starting-grid pages' triggers; kept until a state uses them.
   void SetTrigger(ETrigger trigger);
   bool IsTriggerSet(ETrigger trigger) const;

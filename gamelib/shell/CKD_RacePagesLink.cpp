@@ -6,6 +6,7 @@
 #include "gamelib/hud/HudChallengeData.h"
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/menus/results/CVOS_ZVResultBackground.h"
 #include "gamelib/hud/CKD_RacePageRaceLink.h"
 #include "gamelib/database/CDB_ChallengeRace.h"
 #include "gamelib/database/CDB_GenericRace.h"
@@ -94,12 +95,15 @@ void CKD_RacePagesLink::Install(CAbsRace* race) {
   // The online pages (results, starting grid) hear the online race's own
   // manager: its standings and its peers' start.
   if (auto* online = dynamic_cast<CRaceOnline*>(race)) ZVOLBaseEndSessionResults::SetRaceManager(online->GetManager());
+  // The result pages pause the race behind them and turn its camera.
+  CVOS_ZVResultBackground::SetRace(race);
   // A new race: nothing is drawn over it until the flow opens its pages.
   CKD_Layout_EnableDrawThreadsync::SetCounter(0);
 }
 
 void CKD_RacePagesLink::Uninstall() {
   ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
+  CVOS_ZVResultBackground::SetRace(nullptr);
   SKD_RacePageContext& pages = CKD_RacePageContext::Get();
   if (pages.race == g_poRacePagesRace) pages.race = nullptr;
   pages.files = nullptr;

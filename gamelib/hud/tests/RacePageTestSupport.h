@@ -45,6 +45,7 @@ class FakePageRace : public IKD_RacePageRace {
   void SetOrbitCamera(bool on) override { orbit += on ? 1 : -1; }
   int32_t GetFollowedVehicle() const override { return followed; }
   bool HasReplay() const override { return replay; }
+  void StartReplayTransport() override { ++transportStarts; }
   bool IsReplayRunning() const override { return replay && replayRunning; }
   void ReplayCommand(int32_t command) override {
     replayCommands.push_back(command);
@@ -59,6 +60,7 @@ class FakePageRace : public IKD_RacePageRace {
   int orbit = 0;  // orbit camera requests minus returns
   int32_t followed = -1;
   bool replay = false, replayRunning = false;
+  int transportStarts = 0;
   std::vector<int32_t> replayCommands;
   int32_t replayCamera = 0;
   bool lookBack = false;

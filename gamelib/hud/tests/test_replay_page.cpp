@@ -14,6 +14,7 @@
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZTransition.h"
 
@@ -27,7 +28,14 @@ class ReplayPage : public pagetest::RacePageFixture {
     race.SetRiders(4);
     CKD_RacePageContext::Get().currentPlayerIndex = 0;
   }
-  CVOS_ZVReplay* OpenReplay() { return ViewOf<CVOS_ZVReplay>(Open("Menu\\replay_screen.mwf")); }
+  // As the game flow opens it: input off until the movie turns it on.
+  CVOS_ZVReplay* OpenReplay() {
+    const int id = m_player->Load("Menu\\replay_screen.mwf", 0, nullptr, 0, 0);
+    EXPECT_NE(id, 0);
+    if (CKD_ZFlashFile* movie = id ? m_player->GetFlashFile(id) : nullptr) movie->SetInputEnabled(false);
+    Step();
+    return ViewOf<CVOS_ZVReplay>(id);
+  }
   static void Press(CVOS_ZVReplay* page, int button) {
     SKD_ZTransition t;
     std::snprintf(t.name, sizeof t.name, "BTN_%d", button);
@@ -41,6 +49,8 @@ TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
   auto* page = OpenReplay();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->HasTransport());
+  EXPECT_EQ(pageRace.transportStarts, 1);  // the transport takes the replay as the page opens
+  EXPECT_TRUE(page->GetFlashFile()->IsInputEnabled());
   for (int b = 1; b <= 8; ++b) EXPECT_NE(page->Button(b).GetPlacedObj(), nullptr) << b;
   // Paused at first: play shows, pause does not.
   EXPECT_TRUE(page->Button(CVOS_ZVReplay::kPlay).IsActiveWish());
@@ -108,6 +118,7 @@ TEST_F(ReplayPage, WithoutAReplayThePageOnlyQuits) {
   auto* page = OpenReplay();
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(page->HasTransport());
+  EXPECT_EQ(pageRace.transportStarts, 0);
   for (int b : {CVOS_ZVReplay::kPlay, CVOS_ZVReplay::kRestart, CVOS_ZVReplay::kCamera, CVOS_ZVReplay::kRider})
     Press(page, b);
   EXPECT_TRUE(pageRace.replayCommands.empty());

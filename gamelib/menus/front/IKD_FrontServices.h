@@ -9,13 +9,18 @@
 
 #include <cstdint>
 
-// The menu background's video as the splash page drives it.
+// The menu background's video as the splash page drives it, and as the
+// gallery's video viewer takes it over: the background's layers saved and
+// hidden, another video played on the video layer at the given size
+// (false when it cannot start), then the background given back as it was.
 class IKD_FrontVideo {
  public:
   virtual ~IKD_FrontVideo() = default;
   virtual bool IsPlaying() = 0;
   virtual void Pause() = 0;
   virtual void Resume() = 0;
+  virtual bool TakeOver(const char* /*video*/, int32_t /*width*/, int32_t /*height*/) { return false; }
+  virtual void GiveBack() {}
 };
 
 class IKD_FrontServices {

@@ -7,9 +7,14 @@
 #include "gamelib/menus/exit/CKD_ZVExitTimeAttackLoading.h"
 #include "gamelib/menus/exit/CKD_ZVExitWELoading.h"
 #include "gamelib/menus/extras/CVOS_ZVCredits.h"
+#include "gamelib/menus/extras/CVOS_ZVCamViewer.h"
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
+#include "gamelib/menus/extras/CVOS_ZVPicViewer.h"
+#include "gamelib/menus/extras/CVOS_ZVReward.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCards.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
+#include "gamelib/menus/extras/CVOS_ZVTabGallery.h"
+#include "gamelib/menus/extras/CVOS_ZVVidViewer.h"
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
 #include "gamelib/menus/front/CKD_ZVLoadingCh.h"
 #include "gamelib/menus/front/CKD_ZVLoadingChExit.h"
@@ -56,7 +61,9 @@
 #include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
 #include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
+#include "gamelib/menus/box/CKD_ZVBoxChampStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttackStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
 #include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
@@ -139,7 +146,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\extra_card.", &Make<CVOS_ZVTabCards>, kCreates},
     {"Menu\\extra_cheat.", &Make<CVOS_ZVTabCheats>, kCreates},
     {"Menu\\extra_credits.", &Make<CVOS_ZVCredits>, kCreates},
-    {"Menu\\extra_photo.", nullptr, kNotYet},  // CVOS_ZVTabGallery
+    {"Menu\\extra_photo.", &Make<CVOS_ZVTabGallery>, kCreates},
     {"Menu\\menu_champ_go.", &Make<CVOS_ZVTabChampMenuGo>, kCreates},
     {"Menu\\menu_gara_go.", &Make<CVOS_ZVTabRaceMenuGo>, kCreates},
     {"Menu\\qrace_go.", &Make<CVOS_ZVTabQuickRaceGo>, kCreates},
@@ -177,18 +184,18 @@ const SViewRow kViewRows[] = {
     {"Menu\\center_screen.", nullptr, kNotYet},  // CVOS_ZVVideoOptions
     {"Menu\\main_menu.", &Make<CVOS_ZVMainPage>, kCreates},
     {"Menu\\single_player.", &Make<CKD_ZVSinglePlayer>, kCreates},
-    {"Menu\\extra_cameraview.", nullptr, kNotYet},  // CVOS_ZVCamViewer
-    {"Menu\\extra_photoview.", nullptr, kNotYet},  // CVOS_ZVPicViewer
-    {"Menu\\extra_videoview.", nullptr, kNotYet},  // CVOS_ZVVidViewer
-    {"Menu\\reward_screen.", nullptr, kNotYet},  // CVOS_ZVReward
+    {"Menu\\extra_cameraview.", &Make<CVOS_ZVCamViewer>, kCreates},
+    {"Menu\\extra_photoview.", &Make<CVOS_ZVPicViewer>, kCreates},
+    {"Menu\\extra_videoview.", &Make<CVOS_ZVVidViewer>, kCreates},
+    {"Menu\\reward_screen.", &Make<CVOS_ZVReward>, kCreates},
     {"Menu\\skip_screen.", &Make<CVOS_ZVWeekEndIntro>, kCreates},
     {"Menu\\box_infotrack.", &Make<CKD_ZVTrackInfo>, kCreates},
     {"Menu\\time_attack.", &Make<CVOS_ZVTimeAttack>, kCreates},
     {"Menu\\box_tattack.", &Make<CKD_ZVBoxTimeAttack>, kCreates},
     {"Menu\\box_quick_race.", &Make<CKD_ZVBoxQuickRace>, kCreates},
-    {"Menu\\box_tattack_stats.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackStats
+    {"Menu\\box_tattack_stats.", &Make<CKD_ZVBoxTimeAttackStats>, kCreates},
     {"Menu\\box_tattack_stats_player.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackRanking
-    {"Menu\\box_champ_stats.", nullptr, kNotYet},  // CKD_ZVBoxChampStats
+    {"Menu\\box_champ_stats.", &Make<CKD_ZVBoxChampStats>, kCreates},
     {"Menu\\box_champ_stats_result.", nullptr, kNotYet},  // CKD_ZVBoxChampStandings
     {"Menu\\box_we_race_session_result.", nullptr, kNotYet},  // CKD_ZVBoxWeekendRanking
     {"Menu\\box_telemetry_select.", &Make<CKD_ZVBoxTelemetrySelect>, kCreates},

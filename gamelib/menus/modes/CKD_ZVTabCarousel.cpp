@@ -38,6 +38,15 @@ bool CarouselQueue(CKD_ZFlashFile* movie, SKD_ZSpriteState* timeline, uint8_t co
 
 }  // namespace
 
+bool KD_PlaySwapClip(CKD_ZFlashFile* movie, const char* clip, const char* label) {
+  CKD_ZPlacedObj* placed = movie && movie->GetDisplayList() ? movie->GetDisplayList()->FindByName(clip) : nullptr;
+  SKD_ZSpriteState* timeline = placed ? placed->GetSpriteState() : nullptr;
+  CKD_ZBinParser* parser = movie ? movie->GetParser() : nullptr;
+  return timeline && parser && parser->FindLabel(label, timeline) >= 0 && parser->FindLabel("FRM_start", timeline) >= 0 &&
+         CarouselQueue(movie, timeline, CKD_ZAction::kGoToLabel, label) &&
+         CarouselQueue(movie, timeline, CKD_ZAction::kPlay, nullptr);
+}
+
 CKD_ZVTabCarousel::CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int focusRow, bool wrap, int capacity,
                                      float refreshDelay)
     : CKD_ZVTabView(movie),
@@ -101,13 +110,7 @@ bool CKD_ZVTabCarousel::PressArrow(bool left) {
   // the carousel left, bringing the next item into focus. Without the clip
   // the carousel turns at once.
   const char* label = left ? "FRM_swap_right" : "FRM_swap_left";
-  CKD_ZFlashFile* movie = GetFlashFile();
-  CKD_ZPlacedObj* clip = movie && movie->GetDisplayList() ? movie->GetDisplayList()->FindByName("MOV_carousel") : nullptr;
-  SKD_ZSpriteState* timeline = clip ? clip->GetSpriteState() : nullptr;
-  CKD_ZBinParser* parser = movie ? movie->GetParser() : nullptr;
-  if (!timeline || !parser || parser->FindLabel(label, timeline) < 0 || parser->FindLabel("FRM_start", timeline) < 0 ||
-      !CarouselQueue(movie, timeline, CKD_ZAction::kGoToLabel, label) ||
-      !CarouselQueue(movie, timeline, CKD_ZAction::kPlay, nullptr)) {
+  if (!KD_PlaySwapClip(GetFlashFile(), "MOV_carousel", label)) {
     OnFrameLabel(label);
     OnFrameLabel("FRM_start");
     return true;

@@ -73,3 +73,10 @@ class CKD_ZVTabCarousel : public CKD_ZVTabView {
 
 // A database text shown as a menu text.
 void KD_ShowDbText(CKD_ZTextEntry& entry, const CDB_TextEntry& text, uint16_t column);
+
+class CKD_ZFlashFile;
+
+// Plays the movie's swap clip of that name from label on, toward its
+// "FRM_start" (its labels reach the page); false when the clip or either
+// label is missing, or the actions cannot be queued.
+bool KD_PlaySwapClip(CKD_ZFlashFile* movie, const char* clip, const char* label);

@@ -28,7 +28,9 @@
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/CKD_ZVBox.h"
 #include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
+#include "gamelib/menus/box/CKD_ZVBoxChampStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttackStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
 #include "gamelib/menus/base/MenuPageOpenText.h"
 #include "gamelib/database/CDB_TelemetryMng.h"
@@ -201,6 +203,42 @@ TEST_F(BoxPages, TheQuickRaceBoxNamesItsButtonsAndLeavesOnRace) {
   // The focus starts on the race button: OK leaves the box.
   Press(CKD_ZInputMng::kOk);
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_race"});
+}
+
+// The results menus name their two buttons and pass their presses on.
+TEST_F(BoxPages, TheResultsMenusPassTheirButtonsToTheFlow) {
+  SetSession(DB::WEEKEND, DB::SESSION_NONE);
+  struct Case {
+    const char* movie;
+    const char* key;
+    const char* first;  // column 0
+    const char* second;  // column 1
+  } cases[] = {{"Menu\\box_tattack_stats.mwf", "BOX_TIME_ATTACK_STATS_MENU", "BTN_play_record", "BTN_track_info"},
+               {"Menu\\box_champ_stats.mwf", "BOX_CHAMP_STATS_MENU", "BTN_result_ses", "BTN_result_cham"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie);
+    CVOS_ZView* page = Open<CVOS_ZView>(c.movie);
+    ASSERT_NE(page, nullptr);
+    CKD_ZOMultiStateTextButton* buttons[2] = {nullptr, nullptr};
+    if (auto* t = dynamic_cast<CKD_ZVBoxTimeAttackStats*>(page)) {
+      buttons[0] = &t->PlayRecord();
+      buttons[1] = &t->TrackInfo();
+    } else if (auto* ch = dynamic_cast<CKD_ZVBoxChampStats*>(page)) {
+      buttons[0] = &ch->Sessions();
+      buttons[1] = &ch->Championship();
+    }
+    ASSERT_NE(buttons[0], nullptr);
+    const char* names[2] = {c.first, c.second};
+    for (int b = 0; b < 2; ++b) {
+      CKD_ZPlacedObj* look = buttons[b]->Current().GetPlacedObj();
+      ASSERT_NE(look, nullptr) << b;
+      EXPECT_TRUE(HasKey(buttons[b]->Current().Label(), c.key, b)) << b;
+      Player().GetFlashFile(m_id)->GetTransitionMng()->AddTransition(names[b], 40, look);
+      Frame();
+      Frame();
+    }
+    EXPECT_EQ(m_flow.raised, (std::vector<std::string>{c.first, c.second}));
+  }
 }
 
 TEST_F(BoxPages, TheTelemetryMenuSavesOnlyARecordedLap) {

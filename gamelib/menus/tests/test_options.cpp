@@ -23,7 +23,17 @@
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/database/CDB_MediaItem.h"
+#include "gamelib/database/CDB_VirtualShop.h"
+#include "gamelib/database/DB_AchievementMng.h"
+#include "gamelib/database/DB_SpecialAchievement.h"
+#include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/extras/CKD_GalleryItems.h"
 #include "gamelib/menus/extras/CVOS_ZVCredits.h"
+#include "gamelib/menus/extras/CVOS_ZVPicViewer.h"
+#include "gamelib/menus/extras/CVOS_ZVReward.h"
+#include "gamelib/menus/extras/CVOS_ZVTabGallery.h"
+#include "gamelib/menus/extras/CVOS_ZVVidViewer.h"
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCards.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
@@ -77,10 +87,34 @@ class FakeOptionsServices : public IKD_OptionsServices {
   int32_t systemNamed = -1;
 };
 
+// The menu background's video as the gallery's video viewer takes it.
+class FakeVideo : public IKD_FrontVideo {
+ public:
+  bool IsPlaying() override { return playing; }
+  void Pause() override {}
+  void Resume() override {}
+  bool TakeOver(const char* video, int32_t w, int32_t h) override {
+    taken = std::string(video) + " " + std::to_string(w) + "x" + std::to_string(h);
+    playing = true;
+    return true;
+  }
+  void GiveBack() override {
+    ++givenBack;
+    playing = false;
+  }
+  std::string taken;
+  bool playing = false;
+  int givenBack = 0;
+};
+
 class FakeFront : public IKD_FrontServices {
  public:
   int32_t GetGameMode() override { return mode; }
+  IKD_FrontVideo* GetBackgroundVideo() override { return video; }
+  void SetMusicSelection(int32_t selection) override { music.push_back(selection); }
   int32_t mode = 9;
+  IKD_FrontVideo* video = nullptr;
+  std::vector<int32_t> music;
 };
 
 class Options : public MenuFixture {
@@ -807,6 +841,365 @@ TEST_F(Extras, AtTheChampionshipsEndTheCreditsLeaveWithConfirmFromTheTop) {
   page->OnHide();
   EXPECT_TRUE(page->PcButton(CVOS_ZView::kConfirm).IsActiveWish());
   m_front.mode = 9;
+}
+
+}  // namespace
+
+namespace {
+
+// The gallery over the sample shop: rows around the current item, opening
+// items into their viewers, and the viewers over the gallery selection.
+class Gallery : public Extras {
+ public:
+  void TearDown() override {
+    IKD_BoxCamera::SetInstance(nullptr);
+    KD_GallerySelection() = SKD_GallerySelection{};
+    m_front.video = nullptr;
+    Extras::TearDown();
+  }
+  CVOS_ZVTabGallery* OpenGallery(int32_t category) {
+    ExtrasState::SetMediaCategory(category);
+    return OpenPage<CVOS_ZVTabGallery>("Menu\\extra_photo.mwf");
+  }
+  // Moves the current item as the swap clip's labels do.
+  static void MoveTo(CVOS_ZVTabGallery* page, int32_t index) {
+    while (page->GetCurrent() < index) {
+      page->OnFrameLabel("FRM_swap_left");
+      page->OnFrameLabel("FRM_start");
+    }
+    while (page->GetCurrent() > index) {
+      page->OnFrameLabel("FRM_swap_right");
+      page->OnFrameLabel("FRM_start");
+    }
+  }
+  // The item a row's shown button names (-1 when the row is hidden).
+  static int32_t RowItem(CVOS_ZVTabGallery* page, int row) {
+    const bool option = !page->Option(row).IsHidden(), locked = !page->Locked(row).IsHidden();
+    EXPECT_FALSE(option && locked) << row;
+    return option || locked ? page->GetCurrent() + row - 1 : -1;
+  }
+  int Opened(CVOS_ZVTabGallery* page) {
+    CKD_ZPlacedObj* row = page->Option(1).GetPlacedObj();
+    if (!row) return 0;
+    SKD_ZTransition t;
+    std::snprintf(t.name, sizeof t.name, "BTN_option2");
+    t.target = row;
+    return page->OnTransition(&t);
+  }
+};
+
+class FakeBoxCamera : public IKD_BoxCamera {
+ public:
+  IObject* GetNotifier() override { return nullptr; }
+  bool WalkCameraTo(const char*) override { return false; }
+  bool TeleportCameraTo(const char* node) override {
+    nodes.push_back(node);
+    return true;
+  }
+  std::vector<std::string> nodes;
+};
+
+TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
+  CDB_VirtualShop* shop = CDB_VirtualShop::Instance();
+  ASSERT_NE(nullptr, shop);
+  const int32_t cups = static_cast<int32_t>(shop->GetCups().GetCount());
+  ASSERT_GE(cups, 12);
+  for (uint32_t i = 0; i < shop->GetCups().GetCount(); ++i) shop->GetCups().m_aoCups[i].m_bLocked = i % 2 == 1;
+  ASSERT_EQ(1u, shop->m_oRacePictures.m_uCount);
+  const struct {
+    int32_t category, current;
+    int32_t first, last;  // the items of rows 0 to 8, -1 hidden
+    bool up, down;
+  } cases[] = {
+      {ExtrasState::kRacePictures, 0, -1, 0, false, false},  // one item: the second row only
+      {ExtrasState::kCups, 0, -1, 7, false, true},
+      {ExtrasState::kCups, 4, 3, 11, true, true},
+      {ExtrasState::kCups, cups - 1, cups - 2, cups - 1, true, false},
+  };
+  for (const auto& c : cases) {
+    auto* page = OpenGallery(c.category);
+    ASSERT_NE(nullptr, page) << c.category;
+    MoveTo(page, c.current);
+    ASSERT_EQ(c.current, page->GetCurrent());
+    for (int r = 0; r < CVOS_ZVTabGallery::kRows; ++r) {
+      const int32_t item = c.current + r - 1;
+      const bool shown = r > 0 || c.first >= 0;
+      const int32_t expected = shown && item <= c.last && item >= 0 ? item : -1;
+      EXPECT_EQ(expected, RowItem(page, r)) << c.category << " at " << c.current << " row " << r;
+      // A locked cup shows its locked row.
+      if (expected >= 0 && c.category == ExtrasState::kCups)
+        EXPECT_EQ(expected % 2 == 1, !page->Locked(r).IsHidden()) << expected;
+    }
+    EXPECT_EQ(c.up, !page->Up().IsHidden()) << c.category << " at " << c.current;
+    EXPECT_EQ(c.down, !page->Down().IsHidden()) << c.category << " at " << c.current;
+    EXPECT_EQ(Number(static_cast<uint32_t>(c.current + 1)), std::u16string(page->Found().GetText()));
+  }
+  // The pad's down moves the list once the swap clip has played.
+  auto* page = OpenGallery(ExtrasState::kCups);
+  ASSERT_NE(nullptr, page);
+  EXPECT_STREQ("cup_timeattackcup_preview", page->GetThumbnailName(0));
+  Press(CKD_ZInputMng::kPovDown);
+  EXPECT_TRUE(FramesUntil([&] { return page->GetCurrent() == 1 && page->GetFlashFile()->IsInputEnabled(); }));
+  EXPECT_EQ(1, RowItem(page, 1));
+}
+
+TEST_F(Gallery, OpeningAnItemClearsItsNewMarkAndHandsItToItsViewer) {
+  CDB_VirtualShop* shop = CDB_VirtualShop::Instance();
+  ASSERT_NE(nullptr, shop);
+  FakeBoxCamera box;
+  IKD_BoxCamera::SetInstance(&box);
+  const struct {
+    int32_t category;
+    CDB_LockableItem* item;
+    const char* raised;
+  } cases[] = {
+      {ExtrasState::kRacePictures, shop->m_oRacePictures.Get(0), "VIEW_PICTURE"},
+      {ExtrasState::kVideos, shop->m_oRaceVideos.Get(0), "VIEW_VIDEO"},
+      {ExtrasState::kSponsorCar, shop->m_oLegendGalleries.Get(0), "CAM1"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(nullptr, c.item) << c.raised;
+    c.item->m_bLocked = false;
+    c.item->m_bNew = true;
+    ExtrasState::SetExtrasChanged(false);
+    m_flow.raised.clear();
+    auto* page = OpenGallery(c.category);
+    ASSERT_NE(nullptr, page) << c.raised;
+    EXPECT_TRUE(page->PhotoNew().IsActiveWish()) << c.raised;
+    EXPECT_FALSE(page->PhotoUnlocked().IsActiveWish()) << c.raised;
+    EXPECT_EQ(0, Opened(page)) << c.raised;
+    EXPECT_FALSE(c.item->m_bNew) << c.raised;
+    EXPECT_TRUE(ExtrasState::HaveExtrasChanged()) << c.raised;
+    EXPECT_TRUE(page->PhotoUnlocked().IsActiveWish()) << c.raised;
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); })) << c.raised;
+    EXPECT_EQ(c.raised, m_flow.raised.front());
+  }
+  const SKD_GallerySelection& selection = KD_GallerySelection();
+  EXPECT_EQ(0, selection.selected);
+  EXPECT_EQ("racepic_01", selection.SelectedPicture());
+  EXPECT_EQ("race_video_01", selection.video);
+  EXPECT_EQ(shop->m_oLegendGalleries.Get(0)->m_oExtraDescription.m_iEntry, selection.second.m_iEntry);
+  EXPECT_EQ(std::vector<std::string>{"Car1_Start"}, box.nodes);
+  // A locked item opens nothing.
+  shop->m_oRacePictures.Get(0)->m_bLocked = true;
+  m_flow.raised.clear();
+  auto* page = OpenGallery(ExtrasState::kRacePictures);
+  ASSERT_NE(nullptr, page);
+  EXPECT_TRUE(page->PhotoLocked().IsActiveWish());
+  EXPECT_TRUE(page->Option(1).IsHidden());
+  Frame();
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
+TEST_F(Gallery, ThePictureViewerShowsTheSelectedPictureFromItsOwnLibrary) {
+  SKD_GallerySelection& selection = KD_GallerySelection();
+  selection.pictures = {"umbrella_01", "racepic_01"};
+  selection.selected = 1;
+  auto* page = OpenPage<CVOS_ZVPicViewer>("Menu\\extra_photoview.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ("racepic_01.lib", page->GetLibrary());
+  EXPECT_STREQ("racepic_01_1", page->GetItemName(0));
+  EXPECT_STREQ("racepic_01_2", page->GetItemName(1));
+  EXPECT_EQ(1u, page->Half(1).GetCurrentItem());
+  EXPECT_NE(nullptr, page->Half(0).GetPlacedObj());
+  // A name from the data that is not a plain file name names nothing.
+  selection.pictures = {"../Data/x"};
+  selection.selected = 0;
+  page = OpenPage<CVOS_ZVPicViewer>("Menu\\extra_photoview.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ("", page->GetLibrary());
+}
+
+TEST_F(Gallery, TheVideoViewerPlaysOnTheBackgroundAndProceedsOnceItEnds) {
+  FakeVideo video;
+  m_front.video = &video;
+  m_front.music.clear();
+  KD_GallerySelection().video = "making_of";
+  m_flow.raised.clear();
+  // Another page under the viewer is hidden, its input off, until it closes.
+  Player().UnloadAll();
+  Frame();
+  const int other = Player().Load("Menu\\extra.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, other);
+  Frame();
+  CKD_ZFlashFile* under = Player().GetFlashFile(other);
+  m_front.music.clear();  // the extras page's own music
+  const int id = Player().Load("Menu\\extra_videoview.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(0, id);
+  auto* page = dynamic_cast<CVOS_ZVVidViewer*>(Player().GetFlashFile(id)->GetView());
+  ASSERT_NE(nullptr, page);
+  Frame();
+  EXPECT_EQ("making_of 1280x720", video.taken);
+  EXPECT_EQ(std::vector<int32_t>{-1}, m_front.music);
+  EXPECT_FALSE(under->IsInputEnabled());
+  EXPECT_FALSE(under->GetDisplayList()->IsVisible());
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_TRUE(m_flow.raised.empty());
+  video.playing = false;
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(std::vector<std::string>{"PROCEED"}, m_flow.raised);
+  Player().Unload(id);
+  Frame();
+  Frame();
+  EXPECT_EQ(1, video.givenBack);
+  EXPECT_TRUE(under->GetDisplayList()->IsVisible());
+  EXPECT_TRUE(under->IsInputEnabled());
+  EXPECT_EQ((std::vector<int32_t>{-1, 0}), m_front.music);
+  // A video name that is not plain is never handed to the background: the
+  // page leaves at once.
+  video.taken.clear();
+  KD_GallerySelection().video = "../../x";
+  m_flow.raised.clear();
+  page = OpenPage<CVOS_ZVVidViewer>("Menu\\extra_videoview.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_TRUE(video.taken.empty());
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("PROCEED", m_flow.raised.front());
+}
+
+// The reward over a deck of the test's own twelve awards.
+class Reward : public Extras {
+ public:
+  void SetUp() override {
+    Extras::SetUp();
+    if (HasFatalFailure()) return;
+    CDB_AwardMng* awards = CDB_AwardMng::Instance();
+    ASSERT_NE(nullptr, awards);
+    m_deck = awards->GetDeckForGameMode();
+    ASSERT_NE(nullptr, m_deck);
+    m_savedCount = m_deck->m_uItemCount;
+    std::copy(std::begin(m_deck->m_apoItems), std::end(m_deck->m_apoItems), std::begin(m_saved));
+    m_deck->m_uItemCount = kAwards;
+    for (uint32_t i = 0; i < kAwards; ++i) {
+      m_awards[i].m_iItemType = ITEM_RIDER;
+      m_awards[i].m_oMessage.m_iEntry = static_cast<int32_t>(1000 + i);
+      m_deck->m_apoItems[i] = &m_awards[i];
+    }
+    awards->m_iCards = 2;
+  }
+  void TearDown() override {
+    Player().UnloadAll();
+    Frame();
+    if (m_deck) {
+      m_deck->m_uItemCount = m_savedCount;
+      std::copy(std::begin(m_saved), std::end(m_saved), std::begin(m_deck->m_apoItems));
+    }
+    Extras::TearDown();
+  }
+  void Own(uint32_t owned) {
+    for (uint32_t i = 0; i < kAwards; ++i) {
+      m_awards[i].m_bLocked = i >= owned;
+      m_awards[i].m_bNew = false;
+    }
+  }
+  static void Press(CVOS_ZVReward* page, int card) {
+    SKD_ZTransition t;
+    std::snprintf(t.name, sizeof t.name, "BTN_card");
+    t.target = page->Card(card).Button().GetPlacedObj();
+    page->OnTransition(&t);
+  }
+
+  static constexpr uint32_t kAwards = 12;
+  CDB_LockableItem m_awards[kAwards];
+  CDB_Deck* m_deck = nullptr;
+  uint32_t m_savedCount = 0;
+  CDB_LockableItem* m_saved[CDB_Deck::kMaxItems] = {};
+};
+
+TEST_F(Reward, CardsAreDealtAmongTheLockedAwardsWithoutRepeats) {
+  const struct {
+    uint32_t owned;
+    int dealt;
+  } cases[] = {{9, 3}, {0, 5}, {7, 5}, {12, 0}};
+  for (const auto& c : cases) {
+    for (int round = 0; round < 2; ++round) {
+      Own(c.owned);
+      auto* page = OpenPage<CVOS_ZVReward>("Menu\\reward_screen.mwf");
+      ASSERT_NE(nullptr, page);
+      EXPECT_EQ(c.dealt, page->GetDealtCount()) << c.owned;
+      std::vector<CDB_LockableItem*> seen;
+      for (int k = 0; k < CVOS_ZVReward::kCards; ++k) {
+        CDB_LockableItem* award = page->GetDealt(k);
+        EXPECT_EQ(award == nullptr, k >= c.dealt) << k;
+        EXPECT_EQ(award == nullptr, page->Card(k).Button().IsHidden()) << k;
+        if (!award) continue;
+        EXPECT_TRUE(award->m_bLocked && award->m_bNew) << k;  // dealt, still locked
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), award), seen.end()) << k;
+        seen.push_back(award);
+      }
+      EXPECT_EQ(Number(kAwards), std::u16string(page->DeckSize().GetText()));
+      EXPECT_EQ(Number(c.owned), std::u16string(page->Owned().GetText()));
+      EXPECT_EQ(Number(1), std::u16string(page->PicksLeft().GetText()));
+    }
+  }
+}
+
+TEST_F(Reward, APickedCardIsOwnedAndUsesAPendingReward) {
+  Own(9);
+  auto* page = OpenPage<CVOS_ZVReward>("Menu\\reward_screen.mwf");
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(3, page->GetDealtCount());
+  ASSERT_NE(nullptr, page->Card(1).Button().GetPlacedObj());
+  // A face-down card shows the page's text.
+  page->OnSelectionChanged(page->Card(1).Button().GetNavigationObj());
+  EXPECT_TRUE(page->Info().GetKey() == CKD_ZID("REWARD_DESC").Get());
+  CDB_LockableItem* picked = page->GetDealt(1);
+  Press(page, 1);
+  EXPECT_EQ(1, page->GetSelected());
+  EXPECT_FALSE(picked->m_bLocked);
+  EXPECT_TRUE(picked->m_bNew);
+  EXPECT_EQ(1, CDB_AwardMng::Instance()->m_iCards);
+  EXPECT_EQ(0, page->GetPicksLeft());
+  EXPECT_EQ(Number(10), std::u16string(page->Owned().GetText()));
+  EXPECT_EQ(Number(0), std::u16string(page->PicksLeft().GetText()));
+  EXPECT_EQ(CKD_ZID("REWARD_BUTTON").Get(), page->PcButton(CVOS_ZView::kConfirm).Label().GetKey());
+  EXPECT_EQ(1, page->PcButton(CVOS_ZView::kConfirm).Label().GetColumn());
+  // The others keep their mark and stay locked.
+  for (int k : {0, 2}) EXPECT_TRUE(page->GetDealt(k)->m_bLocked && page->GetDealt(k)->m_bNew) << k;
+  // The turned card shows its award's text.
+  page->OnSelectionChanged(page->Card(1).Button().GetNavigationObj());
+  EXPECT_EQ(1000u + static_cast<uint32_t>(picked - m_awards), page->Info().GetKey());
+  // While the card turns every input is taken; after it only OK passes.
+  ASSERT_TRUE(FramesUntil([&] { return page->IsAnimating(); }));
+  const SInputMessage ok{0, CKD_ZInputMng::kOk, 0, 0};
+  const SInputMessage down{0, CKD_ZInputMng::kPovDown, 0, 0};
+  EXPECT_FALSE(page->OnInput(&ok));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsAnimating(); }));
+  EXPECT_TRUE(page->GetFlashFile()->IsInputEnabled());
+  EXPECT_TRUE(page->OnInput(&ok));
+  EXPECT_FALSE(page->OnInput(&down));
+  // A second press confirms: the flow hears it and leaves; nothing else
+  // is unlocked.
+  m_flow.raised.clear();
+  Press(page, 0);
+  EXPECT_TRUE(page->GetDealt(0)->m_bLocked);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("PCBTN_CONFIRM", m_flow.raised.front());
+}
+
+TEST_F(Reward, LeavingWithEveryDeckCompleteReachesTheDecksAchievement) {
+  DB_AchievementMng* achievements = DB_AchievementMng::Instance();
+  ASSERT_NE(nullptr, achievements);
+  DB_SpecialAchievement* decks = nullptr;
+  for (uint32_t i = 0; i < achievements->GetCount(); ++i)
+    if (auto* s = dynamic_cast<DB_SpecialAchievement*>(achievements->GetItem(i)); s && s->m_iSpecialId == DB_SpecialAchievement::DECKS)
+      decks = s;
+  ASSERT_NE(nullptr, decks);
+  CDB_AwardMng* awards = CDB_AwardMng::Instance();
+  for (const bool complete : {false, true}) {
+    decks->Reset();
+    for (uint32_t d = 0; d < awards->m_uDeckCount; ++d)
+      for (uint32_t i = 0; i < awards->m_poDecks[d].m_uItemCount; ++i) awards->m_poDecks[d].m_apoItems[i]->m_bLocked = false;
+    Own(complete ? 11 : 10);
+    auto* page = OpenPage<CVOS_ZVReward>("Menu\\reward_screen.mwf");
+    ASSERT_NE(nullptr, page);
+    Press(page, 0);
+    Player().UnloadAll();
+    Frame();
+    Frame();
+    EXPECT_EQ(complete, decks->IsAchieved()) << complete;
+  }
 }
 
 }  // namespace

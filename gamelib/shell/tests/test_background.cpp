@@ -128,6 +128,37 @@ TEST_F(Background, PagesSeeTheMovieRunFromItsStartToItsEnd) {
   EXPECT_FALSE(link.IsPlaying());
 }
 
+// The gallery's video viewer takes the background over and gives it back
+// as it was.
+TEST_F(Background, AViewerTakesTheVideoLayerOverAndGivesTheBackgroundBack) {
+  CKD_BackgroundVideoLink link(manager);
+  EXPECT_FALSE(link.TakeOver(nullptr, 1280, 720));
+  EXPECT_FALSE(link.IsTakenOver());
+  manager->Activate(CKD_BackgroundMng::eLayer_Video);
+  manager->m_oVideo.SetVideo("menu_loop", true, -1, -1);
+  manager->Pause();
+  manager->Resume();
+  fakes.log.calls.clear();
+  ASSERT_TRUE(link.TakeOver("making_of", 1280, 720));
+  EXPECT_TRUE(link.IsTakenOver());
+  EXPECT_STREQ("making_of", manager->m_oVideo.GetName());
+  EXPECT_FALSE(manager->m_oVideo.GetLoop());
+  EXPECT_EQ(1280, manager->m_oVideo.GetWidth());
+  const std::vector<std::string> opened = Calls("Player.InitializeFromFile");
+  ASSERT_FALSE(opened.empty());
+  EXPECT_NE(std::string::npos, opened.back().find("movies\\PC_ORV\\PAL\\making_of"));
+  EXPECT_FALSE(manager->IsPaused());
+  link.GiveBack();
+  EXPECT_FALSE(link.IsTakenOver());
+  EXPECT_STREQ("menu_loop", manager->m_oVideo.GetName());
+  EXPECT_TRUE(manager->m_oVideo.GetLoop());
+  EXPECT_FALSE(manager->IsPaused());
+  // Given back once only.
+  manager->m_oVideo.SetVideo("other", true, -1, -1);
+  link.GiveBack();
+  EXPECT_STREQ("other", manager->m_oVideo.GetName());
+}
+
 TEST_F(Background, MoviesThatCannotBePlayedLeaveTheLayerEmpty) {
   CKD_BackgroundFMV& video = manager->m_oVideo;
   video.Init(manager);

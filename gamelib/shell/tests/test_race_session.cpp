@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,7 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/CKD_GDControllerStates.h"
 #include "gamelib/shell/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/CKD_RaceSessionAdapter.h"
 #include "gamelib/shell/CQRB09App.h"
@@ -34,10 +36,14 @@
 #include "gamelib/shell/tests/FlowFakes.h"
 #include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/CKD_RacePageContext.h"
+#include "gamelib/hud/CVOS_ZVReplay.h"
 #include "gamelib/hud/CreateRaceView.h"
 #include "gamelib/hud/IKD_RacePageFiles.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZTransition.h"
 
 namespace {
 
@@ -486,6 +492,133 @@ TEST_P(RaceEnd, ReachesTheRaceKindAndTheSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FlagOrLeft, RaceEnd, ::testing::Values(true, false));
+
+// After the flag the results page's replay button plays the race back: the
+// flow asks the race for its replay and opens the replay page, whose
+// transport lets the race (paused by the results) run the playback with
+// the replay cameras; quitting through the replay's pause dialog goes back
+// to the results, which still show the race's own result.
+TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
+  ChooseQuickRace();
+  m_db->m_poRaceMng->m_poQuickRace->m_uLapsPercentage = 20;  // one lap
+  // Race { Game, Results, Replay { ReplaySetPause, ReplayOptions } }, as the
+  // race group nests them.
+  CFSMState* race = Named(new CGDController::CInArcadeRace, "Race");
+  CFSMState* game = Named(new CGDController::CGame, "Game");
+  auto* results = new CKD_GDController::COpenPlyxM;
+  results->SetFileName("Menu\\race_result.mwf");
+  results->SetInputEnabled(false);
+  Named(results, "Results");
+  auto* replay = new CGDController::CZReplay;
+  replay->SetFileName("Menu\\replay_screen.mwf");
+  replay->SetInputEnabled(false);
+  Named(replay, "Replay");
+  CFSMState* setPause = Named(new CGDController::CSetReplayPause, "ReplaySetPause");
+  CFSMState* options = Named(new CFSMState, "ReplayOptions");
+  controller->AddState(race);
+  race->AddState(game);
+  race->AddState(results);
+  race->AddState(replay);
+  replay->AddState(setPause);
+  replay->AddState(options);
+  race->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), game);
+  game->AddTransition("END_RACE", static_cast<FSMCondition>(nullptr), results);
+  results->AddTransition("PCBTN_EXTRA1", static_cast<FSMCondition>(nullptr), replay);
+  replay->AddTransition("QUIT_REPLAY", static_cast<FSMCondition>(nullptr), setPause);
+  setPause->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), options);
+  options->AddTransition("BTN_CHOICE2", static_cast<FSMCondition>(nullptr), replay);
+  replay->AddTransition("GOTORESULT", static_cast<FSMCondition>(nullptr), results);
+  controller->m_poInitialState = race;
+  Shell::Neighbours().race->SetCurrentRaceParameters(m_track, 0);
+  controller->Init();
+  Run();
+  ASSERT_EQ(State(), "Game");
+  auto* made = dynamic_cast<CRace*>(GetRace());
+  ASSERT_NE(made, nullptr);
+
+  // The player rides on the autopilot to the flag.
+  int frames = 0;
+  for (; made->GetRaceState() != CAbsRace::STATE_RACING && frames < 3600; ++frames) Frame();
+  ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
+  made->SetAutopilot(true);
+  for (; made->GetRaceState() != CAbsRace::STATE_FINISHED && frames < 5 * 3600; ++frames) Frame();
+  ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_FINISHED);
+  const int32_t count = made->GetVehicleCount();
+  std::vector<SKD_RaceTimeRecord> result;
+  for (int32_t i = 0; i < count; ++i) {
+    ASSERT_NE(made->GetResultTimes(i), nullptr) << i;
+    result.push_back(*made->GetResultTimes(i));
+  }
+  auto sameResult = [&] {
+    for (int32_t i = 0; i < count; ++i) {
+      const SKD_RaceTimeRecord* now = made->GetResultTimes(i);
+      if (!now || now->m_iPosition != result[i].m_iPosition || now->m_fRaceTime != result[i].m_fRaceTime ||
+          now->m_iLaps != result[i].m_iLaps)
+        return false;
+    }
+    return true;
+  };
+
+  // The results pause the race behind them.
+  controller->SetEvent("END_RACE", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Results");
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(made->IsPaused());
+  ASSERT_NE(m_player->GetFlashFile(results->m_iMovieId), nullptr);
+
+  // The replay button: the replay page takes the race's transport and the
+  // race plays itself back from its countdown.
+  controller->SetEvent("PCBTN_EXTRA1", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Replay");
+  EXPECT_EQ(m_player->GetFlashFile(results->m_iMovieId), nullptr);
+  CKD_ZFlashFile* movie = m_player->GetFlashFile(replay->m_iMovieId);
+  ASSERT_NE(movie, nullptr);
+  auto* page = dynamic_cast<CVOS_ZVReplay*>(movie->GetView());
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->HasTransport());
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(movie->IsInputEnabled());
+  EXPECT_FALSE(made->IsPaused());
+  ASSERT_NE(made->GetReplay(), nullptr);
+  EXPECT_EQ(made->GetReplay()->GetMode(), CKD_Replay::MODE_PLAY);
+  for (int i = 0; made->GetRaceState() != CAbsRace::STATE_RACING && i < 3600; ++i) Frame();
+  ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
+  const float clock = made->GetRaceClock();
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_NEAR(made->GetRaceClock(), clock + 1.0f, 1e-3f);
+  EXPECT_TRUE(sameResult());
+
+  // The transport pauses and plays the playback.
+  SKD_ZTransition press;
+  std::snprintf(press.name, sizeof press.name, "BTN_%d", static_cast<int>(CVOS_ZVReplay::kPause));
+  page->OnTransition(&press);
+  EXPECT_TRUE(made->IsPaused());
+  EXPECT_TRUE(page->Button(CVOS_ZVReplay::kPlay).IsActiveWish());
+  std::snprintf(press.name, sizeof press.name, "BTN_%d", static_cast<int>(CVOS_ZVReplay::kPlay));
+  page->OnTransition(&press);
+  EXPECT_FALSE(made->IsPaused());
+
+  // Quit: the replay pauses under its dialog; back to the results, which
+  // pause it again and still hold the race's result.
+  controller->SetEvent("QUIT_REPLAY", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "ReplayOptions");
+  EXPECT_TRUE(made->IsPaused());
+  // "Back to results": the dialog's second button returns to the replay,
+  // which leaves by "GOTORESULT".
+  controller->SetEvent("BTN_CHOICE2", 1, 0);
+  Run();
+  controller->SetEvent("GOTORESULT", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Results");
+  EXPECT_EQ(m_player->GetFlashFile(replay->m_iMovieId), nullptr);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_NE(m_player->GetFlashFile(results->m_iMovieId), nullptr);
+  EXPECT_TRUE(made->IsPaused());
+  EXPECT_TRUE(sameResult());
+}
 
 // Quitting the game during a race: the application's shutdown releases the
 // race before the graph and the database go.

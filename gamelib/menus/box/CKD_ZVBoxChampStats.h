@@ -1,0 +1,24 @@
+// CKD_ZVBoxChampStats ("Menu\box_champ_stats."): the results menu of race
+// weekends and championships in the pit box: the session results
+// ("BTN_result_ses") or the championship standings ("BTN_result_cham";
+// labels "BOX_CHAMP_STATS_MENU" 0 and 1). It holds no state: the presses
+// go to the game flow. The session clock ("MOV_rem_time") is the movie's.
+#pragma once
+
+#include "gamelib/menus/base/CVOS_ZView.h"
+#include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
+
+class CKD_ZVBoxChampStats : public CVOS_ZView {
+ public:
+  explicit CKD_ZVBoxChampStats(CKD_ZFlashFile* movie);
+
+  bool RegisterObj(CKD_ZPlacedObj* object) override;
+
+  CKD_ZOMultiStateTextButton& Sessions() { return m_oSessions; }
+  CKD_ZOMultiStateTextButton& Championship() { return m_oChampionship; }
+
+ private:
+  CKD_ZMovieInterface m_oRemainingTime{"MOV_rem_time"};
+  CKD_ZOMultiStateTextButton m_oSessions{"BTN_result_ses", "TXT_menu", "BOX_CHAMP_STATS_MENU", 0};
+  CKD_ZOMultiStateTextButton m_oChampionship{"BTN_result_cham", "TXT_menu", "BOX_CHAMP_STATS_MENU", 1};
+};
