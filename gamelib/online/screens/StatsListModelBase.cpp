@@ -64,12 +64,16 @@ void StatsListModelBase::RequestPageOfRow(int row) {
   if (row < 0) return;
   const int64_t s = m_iRowsPerPage;
   const int64_t start = std::max<int64_t>(0, (row / s + 1) * s - 24);
+  // The service's count can promise more rows than its pages hold: a page
+  // read once is not read again for the rows it did not bring.
+  if (start == m_iLastStart) return;
   m_pReading->Desc().readType = ONLINE::STATS_READ_TYPE_PAGE;
   StartRead(static_cast<uint32_t>(start));
 }
 
 void StatsListModelBase::StartRead(uint32_t start) {
   m_pReading->Desc().start = start;
+  m_iLastStart = start;
   NotifyListeners(kReadStarted, 0);
   Read();
 }
@@ -102,6 +106,7 @@ int StatsListModelBase::FindLocalPlace() const {
 }
 
 void StatsListModelBase::ClearResults() {
+  m_iLastStart = -1;
   if (ONLINE::OnlineGameStatsContainerBase* rows = m_pReading->GetContainer()) rows->Clear();
 }
 

@@ -59,6 +59,9 @@ class StatsListModelBase : public ZTK_ListModel {
   bool m_bReading = false;
   // A read of this model is queued and not answered yet.
   bool m_bQueued = false;
+  // The start row of the last read (-1: none since the results were
+  // cleared).
+  int64_t m_iLastStart = -1;
 };
 
 class OLEloStatsListModel : public StatsListModelBase {

@@ -947,6 +947,16 @@ TEST_F(LeaderboardPage, RowsReadTheirPageAndTheLastRowIsBounded) {
   EXPECT_EQ(std::u16string(text.GetText()), u"31");
   EXPECT_FALSE(model.GetItemText(-1, 0, text));
   EXPECT_FALSE(model.GetItemText(StatsListModelBase::kLastRow + 1, 0, text));
+  // A count that promises rows its page does not bring reads that page
+  // once, not at every redraw.
+  EXPECT_FALSE(model.GetItemText(100, 0, text));
+  ASSERT_EQ(reader->reads.size(), 3u);
+  reader->Answer(Board(82, 4, 1500000));
+  for (int redraw = 0; redraw < 3; ++redraw) EXPECT_FALSE(model.GetItemText(100, 0, text));
+  EXPECT_EQ(reader->reads.size(), 3u);
+  model.ClearResults();
+  model.GetItemText(0, 0, text);
+  EXPECT_EQ(reader->reads.size(), 3u) << "nothing to show: no rows";
 }
 
 // ---------------------------------------------------------------- results
