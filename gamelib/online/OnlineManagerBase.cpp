@@ -1,5 +1,7 @@
 #include "gamelib/online/OnlineManagerBase.h"
 
+#include "gamelib/online/OnlineStatsHelper.h"
+
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
@@ -31,12 +33,16 @@ OnlineManagerBase::OnlineManagerBase(std::unique_ptr<NET::INetMatchMaker> matchm
     m_pMatchMaker->Init(this, 8);
   }
   m_pSearch.reset(new CKD_OnlineSearchManager(m_pMatchMaker.get()));
+  m_pStats.reset(new OnlineStatsHelper());
+  m_pStats->AddListener(this);
 }
 
 OnlineManagerBase::~OnlineManagerBase() {
   if (m_bListeningToSystem && m_pSystem) m_pSystem->RemoveListener(this);
   DestroySession();
   m_pSearch.reset();
+  m_pStats->RemoveListener(this);
+  m_pStats.reset();
   if (m_pMatchMaker) m_pMatchMaker->Uninit();
   m_pOverprint.reset();
   m_pViewHelper.reset();
@@ -65,7 +71,21 @@ void OnlineManagerBase::Update(float seconds) {
   if (m_pSystem) m_pSystem->Update();
   if (m_pMatchMaker) m_pMatchMaker->Frame(seconds);
   if (m_pSession) m_pSession->Update(seconds);
+  m_pStats->Update(seconds);
   UpdateHook(seconds);
+}
+
+void OnlineManagerBase::SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase> reader) {
+  m_pStats->SetReader(std::move(reader));
+}
+
+void OnlineManagerBase::QueueStatsRead(const StatsReadingHelperPtr& helper) {
+  // The local player's profile: the service's login, else the matchmaker's.
+  uint64_t local = m_pSystem ? m_pSystem->GetProfileId() : 0;
+  if (!local && m_pMatchMaker)
+    if (NET::COLS_NetPlayer* player = m_pMatchMaker->GetLocalPlayer()) local = player->GetUID();
+  m_pStats->SetLocalProfileId(local);
+  m_pStats->Queue(helper);
 }
 
 void OnlineManagerBase::SetWaitState(uint32_t state) {
@@ -101,7 +121,12 @@ OnlineError OnlineManagerBase::StartAnonymousLogin() {
 
 bool OnlineManagerBase::LoginMatchMaker() { return m_pMatchMaker && m_pMatchMaker->Login(m_pProfile) == 0; }
 
-void OnlineManagerBase::OnEvent(IObject* source, int32_t event, int32_t) {
+void OnlineManagerBase::OnEvent(IObject* source, int32_t event, int32_t value) {
+  if (source && source == m_pStats.get()) {
+    // A leaderboard read that failed is the matchmaker's error 9.
+    if (event == OnlineStatsHelper::kReadDone && value != 0) SetError(OLERR_MATCHMAKER, 9);
+    return;
+  }
   if (!m_pSystem || source != m_pSystem) return;
   if (event == OnlineSvc::kOlsEventLoggedIn) {
     LoginMatchMaker();
@@ -138,6 +163,7 @@ void OnlineManagerBase::Logout() {
   if (m_pOverprint) m_pOverprint->Unload();
   if (m_pSystem && m_pSystem->GetProfileId() != 0) m_pSystem->Logout();
   if (m_pSearch) m_pSearch->ClearResults();
+  m_pStats->Reset();
 }
 
 void OnlineManagerBase::SetRichPresence(int32_t status, const char* key) {

@@ -33,11 +33,17 @@ class CKD_ZPlayer;
 namespace OnlineSvc {
 class COLS_System;
 }
+namespace NET {
+class CNetStatsManagerBase;
+}
 
 namespace ONLINE {
 
 class OnlineSessionBase;
 class CKD_OnlineSearchManager;
+class OnlineStatsHelper;
+class StatsReadingHelper;
+using StatsReadingHelperPtr = std::shared_ptr<StatsReadingHelper>;
 
 enum EOnlineErrorKind : uint32_t {
   OLERR_NONE = 23,
@@ -97,6 +103,11 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   NET::INetMatchMaker* GetMatchMaker() const { return m_pMatchMaker.get(); }
   OnlineSessionBase* GetSession() const { return m_pSession.get(); }
   CKD_OnlineSearchManager* GetSearchManager() const { return m_pSearch.get(); }
+  // ---- leaderboards: reads queue and run one at a time; a failed read
+  // raises the matchmaker error 9.
+  void SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase> reader);
+  void QueueStatsRead(const StatsReadingHelperPtr& helper);
+  OnlineStatsHelper* GetStatsHelper() const { return m_pStats.get(); }
   const NET::COLS_NetSessionCreateFormat& GetCreateFormat() const { return m_oCreateFormat; }
   const NET::COLS_NetSessionQueryFormat& GetQueryFormat() const { return m_oQueryFormat; }
   uint32_t GetWaitState() const { return m_uWaitState; }
@@ -164,6 +175,7 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   NET::COLS_NetSessionCreateFormat m_oCreateFormat;
   NET::COLS_NetSessionQueryFormat m_oQueryFormat;
   std::unique_ptr<CKD_OnlineSearchManager> m_pSearch;
+  std::unique_ptr<OnlineStatsHelper> m_pStats;
   OnlineError m_oMatchmakerError;
   OnlineError m_oGeneralError;
   uint32_t m_uWaitState = WAIT_NONE;

@@ -657,13 +657,21 @@ void OnlineSessionBase::PrepareGameStart() {
   m_bRaceSetupSent = false;
 }
 
-void OnlineSessionBase::StartGame() {
+bool OnlineSessionBase::StartGame() {
   NET::INetMatchMaker* mm = GetMatchMaker();
-  if (!mm || !IsHost()) return;
+  if (!mm || !IsHost()) return false;
+  // A Start press can meet the countdown's own start in one frame (or a
+  // tool's start one already under way): the race starts once, and the
+  // second request changes nothing.
+  if (IsGameStarting() || m_bInGame) {
+    OnlineLog("CKD_OnlineSessionBase: a race start is already under way, StartGame refused\n");
+    return false;
+  }
   PrepareGameStart();
   SendPlayerStatus(PLAYER_RACE_STARTING);
   Notify(SESSION_RACE_START);
   mm->StartGame();
+  return true;
 }
 
 void OnlineSessionBase::OnGameStarting() {

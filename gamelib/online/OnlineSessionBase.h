@@ -165,7 +165,9 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   void Leave();
 
   // ---- race phase
-  void StartGame();
+  // The host starts the race; false (nothing sent) on a client or while a
+  // start is already under way or the race runs.
+  bool StartGame();
   void SetupRace();
   void EndGame();
   void LeaveResults();

@@ -6,7 +6,10 @@
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/onlineservices/COLS_System.h"
 #include "gamelib/onlineservices/OnlineSettings.h"
+#include "gamelib/net/matchmaking/COLS_Stats.h"
+#include "gamelib/online/OnlineStatsIds.h"
 #include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
+#include "gamelib/onlineservices/link/COLS_StatsStorageLink.h"
 #include "gamelib/shell/CKD_OnlineManagerAdapter.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/shell/IKD_OnlineServices.h"
@@ -42,6 +45,8 @@ class COnlinePlayServices : public IKD_OnlineServices {
 struct SOnlinePlayParts {
   OnlineSvc::OnlineSettings settings;
   std::unique_ptr<OnlineSvc::COLS_MatchMakerLink> link;
+  // The leaderboard reader's storage; it outlives the reader's requests.
+  std::unique_ptr<OnlineSvc::COLS_StatsStorageLink> statsLink;
   COnlinePlayServices services;
   IKD_OnlineServices* previousServices = nullptr;
   bool servicesInstalled = false;
@@ -57,6 +62,7 @@ void DestroyOnlinePlay(IKD_OnlineManager* manager) {
   SOnlinePlayParts& parts = OnlinePlayParts();
   // The flow's adapter first, then the manager it watches, then what the
   // manager's matchmaker spoke through.
+  if (parts.statsLink) parts.statsLink->Attach(nullptr);
   delete manager;
   if (parts.servicesInstalled) Neighbours().online = parts.previousServices;
   parts.servicesInstalled = false;
@@ -65,6 +71,7 @@ void DestroyOnlinePlay(IKD_OnlineManager* manager) {
   parts.link.reset();
   if (parts.systemMade) OnlineSvc::COLS_System::DestroyInstance();
   parts.systemMade = false;
+  parts.statsLink.reset();
 }
 
 IKD_OnlineManager* CreateOnlinePlay() {
@@ -87,6 +94,15 @@ IKD_OnlineManager* CreateOnlinePlay() {
     return nullptr;
   }
   manager->SetLobbyCountdownMs(parts.settings.lobbyCountdownSeconds * 1000);
+  // Leaderboards: the statistics reader over the service's storage, its
+  // steps on the service's worker.
+  parts.statsLink.reset(new OnlineSvc::COLS_StatsStorageLink(system));
+  std::unique_ptr<NET::COLS_Stats> reader(new NET::COLS_Stats(*parts.statsLink));
+  for (uint32_t table : {ONLINE::STATS_TABLE_PLAYER, ONLINE::STATS_TABLE_GAME, ONLINE::STATS_TABLE_TEAM})
+    reader->AddStatTable(table, ONLINE::GetStatsTableName(table));
+  reader->SetCompFunctions(ONLINE::MakeStatsNames());
+  parts.statsLink->Attach(reader.get());
+  manager->SetStatsReader(std::move(reader));
   parts.services.SetLink(&link);
   parts.previousServices = Neighbours().online;
   Neighbours().online = &parts.services;

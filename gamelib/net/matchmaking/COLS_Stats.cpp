@@ -29,7 +29,9 @@ void COLS_Stats::Read(const CLeaderboardReadFmt& f, CStatsCallbackHandler* handl
   StatsSearchRequest r;
   const char* table = TableName(f.GetTableId());
   r.table = table ? table : "";
-  const bool playerStats = r.table == "PlayerStats";
+  // Per-player tables are named "PlayerStats" with a version after it
+  // ("PlayerStats_v1"): the service keeps rank, owner and nick beside them.
+  const bool playerStats = r.table.compare(0, 11, "PlayerStats") == 0;
   for (uint32_t i = 0; i < f.GetFieldCount(); ++i) {
     const char* column = m_names.fieldToColumn ? m_names.fieldToColumn(f.GetFields()[i]) : nullptr;
     r.columns.push_back(column ? column : "");

@@ -13,9 +13,12 @@
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/PlayerData.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"
 
@@ -38,7 +41,25 @@ CKD_ZVOLLobbyBase::CKD_ZVOLLobbyBase(CKD_ZFlashFile* movie, ONLINE::OnlineManage
   for (int c = 0; c < imageColumns && c < 4; ++c) m_oTable.SetImageName(c, kImages[c]);
   m_oTable.SetModel(&m_oRanked);
   AddPlugin(&m_oPages);
-  for (int i = 0; i < 4; ++i) m_aoSettings[i].SetName(kLobbySettingNames[i]);
+  // Both settings boxes name their texts alike: each is bound by its box
+  // (RegisterObj).
+  for (int i = 0; i < 4; ++i) {
+    m_aoSettings[i].SetName(kLobbySettingNames[i]);
+    m_aoChampSettings[i].SetName(kLobbySettingNames[i]);
+  }
+  // The team selector: a button whose value chooser shows the team's name
+  // and picture between two arrows.
+  m_oTeamSet.SetName(CKD_ZPlugin::kUnusedName);
+  m_oTeamSet.SetTextName(0, "TXT_op_value");
+  m_oTeamSet.SetImageName(0, "IMG_team");
+  m_oTeamSwitch.SetObjectSet(&m_oTeamSet, "BTN_dx", "BTN_sx");
+  m_oTeamSwitch.SetModel(&m_oTeams);
+  m_oTeamSwitch.AddListener(this);
+  m_oTeamButton.SetName("BTN_opt0");
+  m_oTeamButton.Append(&m_oTeamSwitch);
+  m_oTeamClip.SetRow("MC_team", &m_oTeamSwitch);
+  AddPlugin(&m_oTeamButton);
+  AddPlugin(&m_oTeamClip);
   const bool created = Manager() && Manager()->GetLobbyOrigin() == 2;
   PcButton(kExtra1).SetEnabled(true);
   PcButton(kExtra1).SetTextKey(created ? "OL_LOBBY_CHANGE_OPT" : "OL_LOBBY_CHANGE_BIKE", 0);
@@ -49,7 +70,14 @@ CKD_ZVOLLobbyBase::CKD_ZVOLLobbyBase(CKD_ZFlashFile* movie, ONLINE::OnlineManage
   m_oPlayers.AddListener(&m_oRanked);
 }
 
-CKD_ZVOLLobbyBase::~CKD_ZVOLLobbyBase() { StopListeningToSession(); }
+CKD_ZVOLLobbyBase::~CKD_ZVOLLobbyBase() {
+  m_oTeamSwitch.RemoveListener(this);
+  StopListeningToSession();
+}
+
+CKD_ZVOLLobbyInfo* CKD_ZVOLLobbyBase::GetInfoPanel() const {
+  return OnlineMenuDb::GetGameMode() == DB::ONLINE_CHAMPIONSHIP ? m_oChampPanel.Get() : m_oQuickPanel.Get();
+}
 
 ONLINE::OnlineSessionBase* CKD_ZVOLLobbyBase::Session() const { return Manager() ? Manager()->GetSession() : nullptr; }
 
@@ -68,6 +96,9 @@ void CKD_ZVOLLobbyBase::StopListeningToSession() {
 
 bool CKD_ZVOLLobbyBase::InitWindow(int initParameter) {
   const bool result = CKD_ZVOLBaseView::InitWindow(initParameter);
+  CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
+  m_oChampPanel.Load(player, true, Manager());
+  m_oQuickPanel.Load(player, false, Manager());
   if (ONLINE::OnlineSessionBase* session = Session()) {
     session->LeaveResults();
     ShowRemainingTime();
@@ -82,6 +113,8 @@ bool CKD_ZVOLLobbyBase::InitWindow(int initParameter) {
 void CKD_ZVOLLobbyBase::CloseWindow() {
   CKD_ZVOLBaseView::CloseWindow();
   StopListeningToSession();
+  m_oChampPanel.Release();
+  m_oQuickPanel.Release();
 }
 
 void CKD_ZVOLLobbyBase::ShowRemainingTime() {
@@ -106,8 +139,14 @@ void CKD_ZVOLLobbyBase::Update(float dt) {
 bool CKD_ZVOLLobbyBase::RegisterObj(CKD_ZPlacedObj* object) {
   if (CKD_ZVOLBaseView::RegisterObj(object)) return true;
   if (m_oNickTitle.Bind(object) || m_oWarning.Bind(object) || m_oRemainingTime.Bind(object)) return true;
-  for (CVOS_ZOText& t : m_aoSettings)
-    if (t.Bind(object)) return true;
+  if (m_oInfoBox.Bind(object) || m_oChampBox.Bind(object) || m_oWarningMovie.Bind(object)) return true;
+  if (!object) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (!ZEqualNoCase(object->GetName(), kLobbySettingNames[i])) continue;
+    const CKD_ZPlacedObj* box = object->GetParent();
+    const bool champ = box && ZEqualNoCase(box->GetName(), "MOV_box_champ");
+    return (champ ? m_aoChampSettings[i] : m_aoSettings[i]).Bind(object);
+  }
   return false;
 }
 
@@ -142,6 +181,8 @@ int CKD_ZVOLLobbyBase::OnTransition(SKD_ZTransition* transition) {
       RaiseTransition("CONFIRM_LEAVE");
     UpdateReadyControls();
     ShowLocalStatus();
+  } else if (IsFrom(transition, "PCBTN_EXTRA3") || ZEqualNoCase(transition->name, "PCBTN_extra3")) {
+    if (CKD_ZVOLLobbyInfo* panel = GetInfoPanel()) panel->Show(true);
   } else if (IsFrom(transition, "PCBTN_CONFIRM")) {
     if (session) {
       if (ready)
@@ -204,8 +245,12 @@ int CKD_ZVOLLobbyBase::OnFrameLabelEx(const char* label) {
   return 0;
 }
 
-void CKD_ZVOLLobbyBase::OnEvent(IObject* source, int32_t type, int32_t) {
+void CKD_ZVOLLobbyBase::OnEvent(IObject* source, int32_t type, int32_t data) {
   if (!source) return;
+  if (source == &m_oTeamSwitch) {
+    if (type == 0) ChangeLocalTeam(data);
+    return;
+  }
   ONLINE::OnlineManagerBase* manager = Manager();
   if (manager && source == manager) {
     if ((type == 0 || type == 1) && Session()) {
@@ -275,27 +320,75 @@ void CKD_ZVOLLobbyBase::FillSettings() {
   const ONLINE::MatchDataPtr& match = session ? session->GetMatchData() : nullptr;
   if (!match) return;
   // Values from peers: each checked against its list before it names a text.
-  const int32_t style = match->m_iStyle;
-  if (style >= 0 && style <= 4)
-    m_aoSettings[0].SetId("REALISM_STYLE", static_cast<uint16_t>(style));
-  else
-    m_aoSettings[0].SetId("OL_CREATE_PARAM_FREE", 0);
-  const char* track = ONLINE::GetTrackName(match->GetTrack());
-  const std::string trackName = track ? track : "";
-  const std::u16string trackText(trackName.begin(), trackName.end());
-  m_aoSettings[1].SetString(trackText.c_str(), true);
-  if (match->GetLaps() > 0)
-    m_aoSettings[2].SetNumber(match->GetLaps(), 0, 0);
-  else
-    m_aoSettings[2].SetId("OL_CREATE_PARAM_FREE", 0);
-  const int32_t weather = match->GetWeather();
-  if (weather >= 0 && weather <= 3)
-    m_aoSettings[3].SetId("WEATHER_CONDITION", static_cast<uint16_t>(weather));
-  else
-    m_aoSettings[3].SetId("OL_CREATE_PARAM_FREE", 0);
+  for (CVOS_ZOText* box : {m_aoSettings, m_aoChampSettings}) FillSettingsBox(*match, box);
 }
 
-void CKD_ZVOLLobbyBase::ShowSettingsBoxes() { FillSettings(); }
+void CKD_ZVOLLobbyBase::FillSettingsBox(const ONLINE::MatchData& match, CVOS_ZOText* texts) {
+  const int32_t style = match.m_iStyle;
+  if (style >= 0 && style <= 4)
+    texts[0].SetId("REALISM_STYLE", static_cast<uint16_t>(style));
+  else
+    texts[0].SetId("OL_CREATE_PARAM_FREE", 0);
+  const char* track = ONLINE::GetTrackName(match.GetTrack());
+  const std::string trackName = track ? track : "";
+  const std::u16string trackText(trackName.begin(), trackName.end());
+  texts[1].SetString(trackText.c_str(), true);
+  if (match.GetLaps() > 0)
+    texts[2].SetNumber(match.GetLaps(), 0, 0);
+  else
+    texts[2].SetId("OL_CREATE_PARAM_FREE", 0);
+  const int32_t weather = match.GetWeather();
+  if (weather >= 0 && weather <= 3)
+    texts[3].SetId("WEATHER_CONDITION", static_cast<uint16_t>(weather));
+  else
+    texts[3].SetId("OL_CREATE_PARAM_FREE", 0);
+}
+
+void CKD_ZVOLLobbyBase::ShowSettingsBoxes() {
+  const bool champ = OnlineMenuDb::GetGameMode() == DB::ONLINE_CHAMPIONSHIP;
+  m_oInfoBox.SetActive(!champ);
+  m_oInfoBox.SetVisible(!champ);
+  m_oChampBox.SetActive(champ);
+  m_oChampBox.SetVisible(champ);
+  FillSettings();
+  // The selector points at the local rider's team (from the session; a
+  // value off the list is left alone).
+  if (!OnlineMenuDb::IsTeamChampionshipMode()) return;
+  ONLINE::OnlineSessionBase* session = Session();
+  const ONLINE::PlayerDataPtr local = session ? session->GetLocalPlayerData() : nullptr;
+  if (local && local->m_iTeam >= 0 && local->m_iTeam <= m_oTeams.GetLast() && local->m_iTeam != m_oTeamSwitch.GetValue())
+    m_oTeamSwitch.SetValue(local->m_iTeam, false);
+}
+
+bool CKD_ZVOLLobbyBase::IsTeamChampionshipStarted() const {
+  const CDB_OLChampionship* champ = OnlineMenuDb::GetChampionship();
+  return champ && champ->m_bStarted;
+}
+
+void CKD_ZVOLLobbyBase::ChangeLocalTeam(int32_t team) {
+  // The selector's own echo of the local team, a locked selector or a
+  // value off the team list change nothing.
+  ONLINE::OnlineSessionBase* session = Session();
+  const ONLINE::PlayerDataPtr local = session ? session->GetLocalPlayerData() : nullptr;
+  if (!local || m_bTeamLocked || !OnlineMenuDb::IsTeamChampionshipMode()) return;
+  if (team < 0 || team > m_oTeams.GetLast() || team == local->m_iTeam) return;
+  ONLINE::PlayerData changed = *local;
+  changed.m_iTeam = team;
+  session->UpdateLocalPlayerData(changed);
+  m_oPages.Refresh();
+  m_oTable.Refresh();
+  RefreshReadyButtons();
+}
+
+void CKD_ZVOLLobbyBase::LockTeamSelector(bool locked) {
+  m_bTeamLocked = locked;
+  if (locked) {
+    m_oTeamButton.ResetStates();
+  } else {
+    m_oTeamButton.ShowCurrent();
+  }
+  m_oTeamButton.SetEnabled(!locked);
+}
 
 void CKD_ZVOLLobbyBase::RefreshReadyButtons() {
   ONLINE::OnlineSessionBase* session = Session();
@@ -361,7 +454,20 @@ void CKD_ZVOLLobbyBase::RefreshReadyButtons() {
 }
 
 void CKD_ZVOLLobbyBase::UpdateReadyControls() {
-  // The team selector lives on team-championship lobbies only; without it
-  // the warning stays down.
-  m_oWarning.SetVisible(OnlineMenuDb::IsTeamChampionshipMode());
+  if (!OnlineMenuDb::IsTeamChampionshipMode()) {
+    LockTeamSelector(true);
+    m_oWarningMovie.SetActive(false);
+    m_oWarning.SetVisible(false);
+    return;
+  }
+  m_oWarningMovie.SetActive(true);
+  m_oWarning.SetVisible(true);
+  if (IsTeamChampionshipStarted()) {
+    LockTeamSelector(true);
+    m_oWarningMovie.SetVisible(!m_bBothTeamFlags);
+    return;
+  }
+  ONLINE::OnlineSessionBase* session = Session();
+  const ONLINE::PlayerDataPtr local = session ? session->GetLocalPlayerData() : nullptr;
+  LockTeamSelector(local && local->m_uStatus == ONLINE::PLAYER_READY);
 }

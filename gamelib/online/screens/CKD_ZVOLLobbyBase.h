@@ -5,19 +5,30 @@
 // online manager and the session: the lobby is live once its movie reaches
 // "FRM_NAV_EN" in a session or the manager reports the session set up;
 // the race set-up being complete raises "GOTO_RACE", the session closing
-// "GO_BACK".
+// "GO_BACK". Extra 3 shows the match information panel of the mode; in a
+// team championship a selector picks the local rider's team while the
+// rider is not ready and the championship has not started.
 #pragma once
 
+#include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
+#include "gamelib/menus/toolkit/ZTK_AbstractObjectSet.h"
+#include "gamelib/menus/toolkit/ZTK_LabelSwitch.h"
+#include "gamelib/menus/toolkit/ZTK_OnlineChampionshipTeamModel.h"
 #include "gamelib/menus/toolkit/ZTK_PagedTable.h"
 #include "gamelib/menus/toolkit/ZTK_Table.h"
+#include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
+#include "gamelib/online/screens/CKD_OLInfoPanelHolder.h"
 #include "gamelib/online/screens/CKD_ZVOLBaseView.h"
 #include "gamelib/online/screens/ZTK_OLPlayersListModel.h"
 #include "gamelib/online/screens/ZTK_OLPlayersListRankModel.h"
 
 namespace ONLINE {
 class OnlineSessionBase;
+class MatchData;
 }
+
+class CKD_ZVOLLobbyInfo;
 
 class CKD_ZVOLLobbyBase : public CKD_ZVOLBaseView {
  public:
@@ -50,7 +61,19 @@ class CKD_ZVOLLobbyBase : public CKD_ZVOLBaseView {
   ZTK_OLPlayersListModel& Players() { return m_oPlayers; }
   ZTK_Table& Table() { return m_oTable; }
   CVOS_ZOText& RemainingTime() { return m_oRemainingTime; }
+  // The match settings box (quick race) and the championship's box.
   CVOS_ZOText& SettingText(int which) { return m_aoSettings[which >= 0 && which < 4 ? which : 0]; }
+  CVOS_ZOText& ChampSettingText(int which) { return m_aoChampSettings[which >= 0 && which < 4 ? which : 0]; }
+  CKD_ZMovieInterface& InfoBox() { return m_oInfoBox; }
+  CKD_ZMovieInterface& ChampBox() { return m_oChampBox; }
+  CKD_ZMovieInterface& WarningMovie() { return m_oWarningMovie; }
+  CVOS_ZOText& WarningText() { return m_oWarning; }
+  // The team selector (team championships).
+  CKD_ZOMultiStateTextButton& TeamButton() { return m_oTeamButton; }
+  ZTK_LabelSwitch& TeamSelector() { return m_oTeamSwitch; }
+  bool IsTeamSelectorLocked() const { return m_bTeamLocked; }
+  // The information panel of the current mode (null until loaded).
+  CKD_ZVOLLobbyInfo* GetInfoPanel() const;
 
  protected:
   ONLINE::OnlineSessionBase* Session() const;
@@ -59,6 +82,10 @@ class CKD_ZVOLLobbyBase : public CKD_ZVOLBaseView {
   void ShowRemainingTime();
   void ShowLocalStatus();
   void FillSettings();
+  static void FillSettingsBox(const ONLINE::MatchData& match, CVOS_ZOText* texts);
+  bool IsTeamChampionshipStarted() const;
+  void LockTeamSelector(bool locked);
+  void ChangeLocalTeam(int32_t team);
 
   ZTK_OLPlayersListModel m_oPlayers;
   ZTK_OLPlayersListRankModel m_oRanked;
@@ -68,6 +95,17 @@ class CKD_ZVOLLobbyBase : public CKD_ZVOLBaseView {
   CVOS_ZOText m_oWarning;
   CVOS_ZOText m_oRemainingTime;
   CVOS_ZOText m_aoSettings[4];
+  CVOS_ZOText m_aoChampSettings[4];
+  CKD_ZMovieInterface m_oInfoBox{"MOV_info_box"};
+  CKD_ZMovieInterface m_oChampBox{"MOV_box_champ"};
+  CKD_ZMovieInterface m_oWarningMovie{"MOV_warning"};
+  ZTK_OnlineChampionshipTeamModel m_oTeams;
+  ZTK_TemplatedObjectSet<1, 1, 0> m_oTeamSet{"BTN_opt0"};
+  ZTK_LabelSwitch m_oTeamSwitch;
+  CKD_ZOMultiStateTextButton m_oTeamButton;
+  CKD_ZORowClip m_oTeamClip;
+  CKD_OLInfoPanelHolder m_oQuickPanel;
+  CKD_OLInfoPanelHolder m_oChampPanel;
   ONLINE::OnlineSessionBase* m_poListenedSession = nullptr;
   int32_t m_iShownSeconds = -1;
   uint16_t m_uWarningColumn = 0;
@@ -76,4 +114,5 @@ class CKD_ZVOLLobbyBase : public CKD_ZVOLBaseView {
   bool m_bMoreThanThree = false;
   bool m_bBothTeamFlags = false;
   bool m_bCustomiseAllowed = false;
+  bool m_bTeamLocked = true;
 };

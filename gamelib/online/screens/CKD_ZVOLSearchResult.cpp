@@ -20,7 +20,6 @@ int g_iSelectedMatch = -1;
 const char* const kResultSettingNames[4] = {"TXT_style", "TXT_track", "TXT_lap", "TXT_weather"};
 const int kResultSettingColumns[4] = {ZTK_RoomInfoModel::kStyle, ZTK_RoomInfoModel::kTrack, ZTK_RoomInfoModel::kLaps,
                                       ZTK_RoomInfoModel::kWeather};
-CKD_ZView* ResultPanelNoView(CKD_ZFlashFile*, const char*) { return nullptr; }
 bool IsChampionshipMode() { return OnlineMenuDb::GetGameMode() == DB::ONLINE_CHAMPIONSHIP; }
 }  // namespace
 
@@ -70,35 +69,11 @@ ONLINE::CKD_OnlineSearchManager* CKD_ZVOLSearchResult::Search() const {
 
 bool CKD_ZVOLSearchResult::InitWindow(int initParameter) {
   const bool result = CKD_ZVOLBaseView::InitWindow(initParameter);
-  CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
-  const bool champ = IsChampionshipMode();
-  if (player && !m_poPanel) {
-    m_iPanelId = player->Load(champ ? kChampInfoMovie : kQuickInfoMovie, 0, &ResultPanelNoView, 1, 0);
-    CKD_ZFlashFile* panelMovie = m_iPanelId ? player->LockFile(m_iPanelId) : nullptr;
-    if (panelMovie) {
-      m_poPanel = champ ? ORV::GMemNew<CKD_ZVOLLobbyChampInfo>(ORV::gmem, __FILE__, __LINE__, __func__, panelMovie,
-                                                                Manager())
-                        : ORV::GMemNew<CKD_ZVOLLobbyInfo>(ORV::gmem, __FILE__, __LINE__, __func__, panelMovie, Manager());
-      if (m_poPanel) {
-        panelMovie->SetView(m_poPanel, 0);
-        m_poPanel->Show(false);
-      }
-    }
-  }
+  m_oPanel.Load(m_poMovie ? m_poMovie->GetPlayer() : nullptr, IsChampionshipMode(), Manager());
   return result;
 }
 
-void CKD_ZVOLSearchResult::ReleasePanel() {
-  CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
-  if (player && m_iPanelId) {
-    if (m_poPanel) m_poPanel->Show(false);
-    player->UnlockFile(m_iPanelId);
-    // The movie releases its view when it goes.
-    player->Unload(m_iPanelId);
-  }
-  m_iPanelId = 0;
-  m_poPanel = nullptr;
-}
+void CKD_ZVOLSearchResult::ReleasePanel() { m_oPanel.Release(); }
 
 void CKD_ZVOLSearchResult::CloseWindow() {
   CKD_ZVOLBaseView::CloseWindow();
@@ -112,9 +87,7 @@ bool CKD_ZVOLSearchResult::RegisterObj(CKD_ZPlacedObj* object) {
   return CKD_ZVOLBaseView::RegisterObj(object);
 }
 
-void CKD_ZVOLSearchResult::ShowInfoPanel(bool show) {
-  if (m_poPanel) m_poPanel->Show(show);
-}
+void CKD_ZVOLSearchResult::ShowInfoPanel(bool show) { m_oPanel.Show(show); }
 
 void CKD_ZVOLSearchResult::RepeatSearch() {
   if (ONLINE::CKD_OnlineSearchManager* search = Search()) search->Refresh();

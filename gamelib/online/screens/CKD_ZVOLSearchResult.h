@@ -7,6 +7,7 @@
 
 #include "gamelib/menus/toolkit/ZTK_PagedTable.h"
 #include "gamelib/menus/toolkit/ZTK_Table.h"
+#include "gamelib/online/screens/CKD_OLInfoPanelHolder.h"
 #include "gamelib/online/screens/CKD_ZVOLBaseView.h"
 #include "gamelib/online/screens/ZTK_MatchListTableModel.h"
 #include "gamelib/online/screens/ZTK_RoomInfoModel.h"
@@ -16,8 +17,6 @@ class CKD_ZVOLLobbyInfo;
 class CKD_ZVOLSearchResult : public CKD_ZVOLBaseView {
  public:
   static constexpr int kRows = 8;
-  static constexpr const char* kQuickInfoMovie = "Menu\\mp_quick_lobby_info.mwf";
-  static constexpr const char* kChampInfoMovie = "Menu\\mp_champ_lobby_info.mwf";
 
   explicit CKD_ZVOLSearchResult(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager = nullptr);
   ~CKD_ZVOLSearchResult() override;
@@ -37,7 +36,7 @@ class CKD_ZVOLSearchResult : public CKD_ZVOLBaseView {
   bool JoinIndex(int index);
   void SelectIndex(int index);
   void ShowInfoPanel(bool show);
-  CKD_ZVOLLobbyInfo* GetInfoPanel() const { return m_poPanel; }
+  CKD_ZVOLLobbyInfo* GetInfoPanel() const { return m_oPanel.Get(); }
 
   // The search result last highlighted or joined (-1: none).
   static int GetSelectedMatch();
@@ -61,7 +60,6 @@ class CKD_ZVOLSearchResult : public CKD_ZVOLBaseView {
   CVOS_ZOText m_aoSettings[4];
   CVOS_ZOText m_oNickTitle{"TXT_nick_title", "OL_NICK_TITLE", 0};
   CKD_ZMovieInterface m_oNoMatch{"MOV_no_match"};
-  int m_iPanelId = 0;
-  CKD_ZVOLLobbyInfo* m_poPanel = nullptr;
+  CKD_OLInfoPanelHolder m_oPanel;
   ONLINE::CKD_OnlineSearchManager* m_poListened = nullptr;
 };

@@ -12,6 +12,8 @@
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
+#include "gamelib/online/screens/CKD_ZVOLStatisticsSelectionView.h"
+#include "gamelib/online/screens/ZVOLStatisticsEloView.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "orv/Memory.h"
 
@@ -37,6 +39,7 @@ const SOnlineRow kOnlineRows[] = {
     {"Menu\\race_result_mp_qr.mwf", &MakeOnline<ZVOLEndRace>},
     {"Menu\\race_result_mp_team_qr.mwf", &MakeOnline<ZVOLEndRace>},
     {"Menu\\ol_starting_grid.mwf", &MakeOnline<ZVOLStartingGrid>},
+    {"Menu\\mp_leaderboard_elo.mwf", &MakeOnline<ZVOLStatisticsEloView>},
 };
 
 }  // namespace
@@ -54,6 +57,9 @@ CKD_ZView* MakeCreateMatchParams(CKD_ZFlashFile* movie, const char*) {
 }
 CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char*) {
   return MakeOnline<CKD_ZVOLSearchMatchParams>(movie);
+}
+CKD_ZView* MakeStatisticsSelection(CKD_ZFlashFile* movie, const char*) {
+  return MakeOnline<CKD_ZVOLStatisticsSelectionView>(movie);
 }
 CKD_ZView* MakeLoginWait(CKD_ZFlashFile* movie, const char*) {
   // The page command stays with the main menu underneath.

@@ -15,6 +15,8 @@ CKD_ZView* CreateOnlineView(CKD_ZFlashFile* movie, const char* name);
 CKD_ZView* MakeActionSel(CKD_ZFlashFile* movie, const char* name);
 CKD_ZView* MakeCreateMatchParams(CKD_ZFlashFile* movie, const char* name);
 CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char* name);
+// The choice of leaderboard (the action menu's movie).
+CKD_ZView* MakeStatisticsSelection(CKD_ZFlashFile* movie, const char* name);
 // The wait view of the main menu's login overlay.
 CKD_ZView* MakeLoginWait(CKD_ZFlashFile* movie, const char* name);
 

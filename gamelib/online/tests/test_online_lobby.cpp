@@ -213,6 +213,49 @@ TEST_F(OnlineLobbyTest, TheCountdownsEndStartsTheRace) {
   EXPECT_TRUE(gs.IsInGame());
 }
 
+// A Start press that meets the countdown's own start (either first) is
+// refused: each side hears one race start, and the race runs once.
+class OnlineLobbyStartTest : public OnlineLobbyTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OnlineLobbyStartTest, ASecondStartIsRefusedAndTheRaceStartsOnce) {
+  struct StartCounter : IObject {
+    int starts = 0;
+    void OnEvent(IObject*, int32_t event, int32_t) override { starts += event == SESSION_RACE_START; }
+  };
+  const bool countdownFirst = GetParam();
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  OnlineSessionBase& hs = *host->Session();
+  OnlineSessionBase& gs = *guest->Session();
+  StartCounter hostStarts, guestStarts;
+  ASSERT_TRUE(hs.AddListener(&hostStarts));
+  ASSERT_TRUE(gs.AddListener(&guestStarts));
+  EXPECT_FALSE(gs.StartGame()) << "a client never starts";
+  if (countdownFirst) {
+    hs.StartLobbyTimer(host->MM().GetNetTime() + 50);
+    ASSERT_TRUE(Run([&] { return hs.IsGameStarting(); }));
+    EXPECT_FALSE(hs.StartGame());
+  } else {
+    EXPECT_TRUE(hs.StartGame());
+    EXPECT_FALSE(hs.StartGame());
+    hs.StartLobbyTimer(host->MM().GetNetTime() + 50);
+  }
+  ASSERT_TRUE(Run([&] {
+    return host->MM().GetState() == NET::MM_STATE_INGAME && guest->MM().GetState() == NET::MM_STATE_INGAME &&
+           gs.GetPlayersInGame() == 2 && hs.GetPlayersInGame() == 2;
+  }));
+  // Time for a late countdown or a stray second start to show itself.
+  const uint32_t t0 = host->MM().GetNetTime();
+  ASSERT_TRUE(Run([&] { return host->MM().GetNetTime() - t0 >= 300; }));
+  EXPECT_FALSE(hs.StartGame()) << "the race runs";
+  EXPECT_EQ(hostStarts.starts, 1);
+  EXPECT_EQ(guestStarts.starts, 1);
+  EXPECT_EQ(host->MM().GetState(), NET::MM_STATE_INGAME);
+  hs.RemoveListener(&hostStarts);
+  gs.RemoveListener(&guestStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherFirst, OnlineLobbyStartTest, ::testing::Bool());
+
 // A third player who joins while the race runs watches it as a spectator
 // and gets the host's standings.
 TEST_F(OnlineLobbyTest, SpectatorJoiningARunningRaceGetsTheStandings) {

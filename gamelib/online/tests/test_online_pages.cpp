@@ -24,6 +24,7 @@
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/UGNetAddress.h"
 #include "gamelib/online/CKD_OnlineSearchManager.h"
+#include "gamelib/online/OnlineStatsIds.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
@@ -34,7 +35,12 @@
 #include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
+#include "gamelib/online/screens/CKD_ZVOLStatisticsSelectionView.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
+#include "gamelib/online/screens/ZVOLStatisticsEloView.h"
+#include "gamelib/online/tests/FakeStatsReader.h"
+#include "gamelib/menus/base/MenuPageOpenText.h"
+#include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/OnlineViewFactory.h"
@@ -673,6 +679,87 @@ TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
   guestLobby.CloseWindow();
 }
 
+// A team championship's lobby: the championship's settings box, the
+// warning, and the team selector, which sends the local rider's team to
+// everybody until the rider is ready or the championship has started.
+TEST_F(OnlinePages, TeamLobbyPicksATeamUntilReadyOrStarted) {
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  CDB_OLChampionship* champ = m_db->m_poOLChampionship;
+  ASSERT_NE(champ, nullptr);
+  champ->m_bTeam = true;
+  champ->m_bStarted = false;
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* hostMovie = LoadPage();
+  CKD_ZFlashFile* guestMovie = LoadPage();
+  ASSERT_NE(hostMovie, nullptr);
+  ASSERT_NE(guestMovie, nullptr);
+  Held<CKD_ZVOLLobbyBase> hostLobby(hostMovie, host->manager.get());
+  Held<CKD_ZVOLLobbyBase> guestLobby(guestMovie, guest->manager.get());
+  for (CKD_ZVOLLobbyBase* lobby : {&hostLobby, &guestLobby}) {
+    ASSERT_TRUE(lobby->InitWindow(0));
+    lobby->OnFrameLabel("FRM_NAV_EN");
+  }
+  EXPECT_TRUE(guestLobby.ChampBox().IsVisibleWish());
+  EXPECT_FALSE(guestLobby.InfoBox().IsVisibleWish());
+  ASSERT_NE(guestLobby.ChampSettingText(1).GetText(), nullptr);
+  EXPECT_EQ(std::u16string(guestLobby.ChampSettingText(1).GetText()), u"Quarry");
+  // Two riders: the warning asks for four, and nobody may get ready.
+  EXPECT_EQ(hostLobby.GetWarningColumn(), 1);
+  EXPECT_TRUE(hostLobby.WarningMovie().IsActiveWish());
+  EXPECT_TRUE(hostLobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  EXPECT_TRUE(guestLobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  EXPECT_FALSE(guestLobby.IsTeamSelectorLocked());
+
+  // The guest picks the fourth team: the host's list shows its picture.
+  const uint64_t guestId = guest->Session()->GetLocalPlayerId();
+  guestLobby.TeamSelector().SetValue(3, true);
+  EXPECT_EQ(guest->Session()->GetLocalPlayerData()->m_iTeam, 3);
+  ASSERT_TRUE(Run([&] {
+    const ONLINE::PlayerDataPtr seen = host->Session()->GetPlayerData(guestId);
+    return seen && seen->m_iTeam == 3;
+  }));
+  int guestRow = -1;
+  for (int row = 0; row <= 1; ++row)
+    if (hostLobby.Players().GetItemStyle(row) != ZTK_ListModel::kHighlightStyle) guestRow = row;
+  ASSERT_GE(guestRow, 0);
+  CVOS_ZOBitmap::CKD_ZOBitmapData picture;
+  ASSERT_TRUE(hostLobby.Players().GetItemImage(guestRow, 3, picture));
+  CVOS_ZOBitmap::CKD_ZOBitmapData fourth;
+  fourth.SetTextureName("team04");
+  EXPECT_EQ(picture.id, fourth.id);
+
+  // Values off the team list change nothing.
+  for (int32_t team : {-1, 6, 1000})
+    guestLobby.OnEvent(&guestLobby.TeamSelector(), 0, team);
+  EXPECT_EQ(guest->Session()->GetLocalPlayerData()->m_iTeam, 3);
+
+  // Ready, the rider's team is fixed; not ready again, it may change.
+  guest->Session()->SetReady(true);
+  guestLobby.UpdateReadyControls();
+  EXPECT_TRUE(guestLobby.IsTeamSelectorLocked());
+  guestLobby.OnEvent(&guestLobby.TeamSelector(), 0, 1);
+  EXPECT_EQ(guest->Session()->GetLocalPlayerData()->m_iTeam, 3);
+  Press(guestLobby, "PCBTN_BACK");
+  EXPECT_FALSE(guestLobby.IsTeamSelectorLocked());
+
+  // Once the championship has started the selector stays locked and the
+  // warning shows while the teams do not hold.
+  champ->m_bStarted = true;
+  guestLobby.UpdateReadyControls();
+  EXPECT_TRUE(guestLobby.IsTeamSelectorLocked());
+  EXPECT_TRUE(guestLobby.WarningMovie().IsVisibleWish());
+  guestLobby.OnEvent(&guestLobby.TeamSelector(), 0, 2);
+  EXPECT_EQ(guest->Session()->GetLocalPlayerData()->m_iTeam, 3);
+
+  // Outside a team championship there is no selector.
+  champ->m_bTeam = false;
+  hostLobby.UpdateReadyControls();
+  EXPECT_TRUE(hostLobby.IsTeamSelectorLocked());
+  EXPECT_FALSE(hostLobby.WarningMovie().IsActiveWish());
+  hostLobby.CloseWindow();
+  guestLobby.CloseWindow();
+}
+
 TEST_F(OnlinePages, LobbyLeavesAndGoesBackWhenTheSessionCloses) {
   m_db->SetGameMode(DB::ONLINE_QUICKRACE);
   ASSERT_NO_FATAL_FAILURE(MeetInLobby());
@@ -703,6 +790,173 @@ TEST_F(OnlinePages, LobbyGoesBackWhenTheHostCloses) {
   host->Session()->NotifyListeners(ONLINE::SESSION_CLOSED, 0);
   EXPECT_EQ(Raised(movie), std::vector<std::string>{"GO_BACK"});
   lobby.CloseWindow();
+}
+
+// ---------------------------------------------------------------- leaderboards
+
+TEST_F(OnlinePages, StatisticsSelectionRaisesTheLeaderboardKinds) {
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLStatisticsSelectionView> page(movie, host->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  const char* const pressed[] = {"BTN_opt00", "BTN_opt01", "BTN_opt02", "BTN_opt03"};
+  const std::vector<std::string> raised[] = {{"BTN_quick"}, {"BTN_champ"}, {"BTN_teamch"}, {}};
+  for (int i = 0; i < 4; ++i) {
+    Press(page, pressed[i]);
+    EXPECT_EQ(Raised(movie), raised[i]) << pressed[i];
+  }
+  page.CloseWindow();
+}
+
+class LeaderboardPage : public OnlinePages {
+ protected:
+  void SetUp() override {
+    OnlinePages::SetUp();
+    ASSERT_TRUE(host->manager->LoginMatchMaker());
+    reader = new ONLINE::test::FakeStatsReader();
+    host->manager->SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase>(reader));
+    me = host->MM().GetLocalPlayer()->GetUID();
+    movie = LoadPage();
+    ASSERT_NE(movie, nullptr);
+  }
+  // The page opened on a kind, as the game flow opens it.
+  std::unique_ptr<Held<ZVOLStatisticsEloView>> Open(const char* kind) {
+    KD_SetPageOpenText(kind);
+    std::unique_ptr<Held<ZVOLStatisticsEloView>> page(new Held<ZVOLStatisticsEloView>(movie, host->manager.get()));
+    KD_SetPageOpenText(nullptr);
+    EXPECT_TRUE(page->InitWindow(0));
+    return page;
+  }
+  // Riders ranked from first, the local player at place mine (0: absent).
+  NET::CStatsTable Board(uint32_t first, int count, uint32_t total, int mine = 0) {
+    std::vector<std::pair<uint64_t, int32_t>> rows;
+    for (int i = 0; i < count; ++i)
+      rows.emplace_back(static_cast<int>(first) + i == mine ? me : 9000 + first + i, 2000 - i);
+    return ONLINE::test::MakeBoard(first, rows, total);
+  }
+  ONLINE::test::FakeStatsReader* reader = nullptr;
+  uint64_t me = 0;
+  CKD_ZFlashFile* movie = nullptr;
+};
+
+TEST_F(LeaderboardPage, AnEmptyLeaderboardShowsNoMatchAndNoButtons) {
+  auto page = Open("quickrace");
+  ASSERT_EQ(reader->reads.size(), 1u) << "the page reads as it opens";
+  EXPECT_TRUE(page->Model().IsReading());
+  reader->Answer(Board(1, 0, 0));
+  EXPECT_FALSE(page->Model().IsReading());
+  EXPECT_EQ(page->Model().GetLast(), -1);
+  EXPECT_TRUE(page->NoMatch().IsActiveWish());
+  EXPECT_FALSE(page->RightArrow().IsActiveWish());
+  EXPECT_FALSE(page->LeftArrow().IsActiveWish());
+  for (CVOS_ZView::ePcButton b : {CVOS_ZView::kConfirm, CVOS_ZView::kExtra1, CVOS_ZView::kExtra2})
+    EXPECT_FALSE(page->PcButton(b).IsEnabled()) << b;
+
+  // Rows: the buttons come back, the arrows follow the pages.
+  Press(*page, "PCBTN_EXTRA2");
+  ASSERT_EQ(reader->reads.size(), 2u);
+  reader->Answer(Board(1, 20, 20));
+  EXPECT_FALSE(page->NoMatch().IsActiveWish());
+  EXPECT_TRUE(page->PcButton(CVOS_ZView::kExtra1).IsEnabled());
+  EXPECT_TRUE(page->RightArrow().IsActiveWish());
+  EXPECT_FALSE(page->LeftArrow().IsActiveWish());
+  CKD_ZTextEntry name, rating;
+  ASSERT_TRUE(page->Elo().GetItemText(0, 1, name));
+  ASSERT_TRUE(page->Elo().GetItemText(0, 3, rating));
+  EXPECT_EQ(std::u16string(rating.GetText()), u"2000");
+  page->CloseWindow();
+}
+
+TEST_F(LeaderboardPage, FilterChangesMakeOneReadAfterTheLast) {
+  auto page = Open("quickrace");
+  reader->Answer(Board(1, 3, 3));
+  page->Filter(ZVOLStatisticsEloView::kStyleFilter).StepNext();
+  page->Update(0.3f);
+  page->Filter(ZVOLStatisticsEloView::kStyleFilter).StepNext();
+  EXPECT_TRUE(page->IsDelayedReadArmed());
+  page->Update(0.3f);
+  EXPECT_EQ(reader->reads.size(), 1u) << "0.3 s after the second change";
+  page->Update(0.3f);
+  ASSERT_EQ(reader->reads.size(), 2u);
+  // Style 2 on the first track.
+  EXPECT_EQ(reader->reads.back().GetFields()[0], ONLINE::GetLeaderboardId(0, 2, 0));
+  EXPECT_EQ(reader->reads.back().GetStartPosition(), 0);
+  page->Update(1.0f);
+  EXPECT_EQ(reader->reads.size(), 2u);
+  page->CloseWindow();
+}
+
+TEST_F(LeaderboardPage, ChampionshipLeaderboardsDoNotDependOnTheTrack) {
+  struct Case {
+    const char* kind;
+    int32_t expected;
+  } cases[] = {{"championship", 1}, {"team_championship", 2}, {"quickrace", 0},
+               {"championshipX", 0}, {"", 0}, {nullptr, 0}};
+  for (const Case& c : cases) EXPECT_EQ(ZVOLStatisticsEloView::KindOf(c.kind), c.expected) << (c.kind ? c.kind : "null");
+  auto page = Open("championship");
+  ASSERT_EQ(reader->reads.size(), 1u);
+  EXPECT_EQ(reader->reads[0].GetFields()[0], 7u);
+  reader->Answer(Board(1, 3, 3));
+  page->Filter(ZVOLStatisticsEloView::kTrackFilter).StepNext();
+  page->Update(0.6f);
+  ASSERT_EQ(reader->reads.size(), 2u);
+  EXPECT_EQ(reader->reads[1].GetFields()[0], 7u);
+  page->CloseWindow();
+}
+
+TEST_F(LeaderboardPage, FindMeJumpsToThePlayersPlaceOrSaysNothingFound) {
+  auto page = Open("quickrace");
+  reader->Answer(Board(1, 8, 40));
+  Raised(movie);
+  Press(*page, "PCBTN_EXTRA1");
+  ASSERT_EQ(reader->reads.size(), 2u);
+  EXPECT_EQ(reader->reads[1].GetStatsMode(), NET::STATS_READ_AROUND_PLAYER);
+  ASSERT_EQ(reader->reads[1].GetPlayers().size(), 1u);
+  EXPECT_EQ(reader->reads[1].GetPlayers()[0], me);
+  reader->Answer(Board(1, 8, 40));
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"NOTHING_FOUND"});
+  EXPECT_EQ(page->Model().GetLast(), -1) << "the results are cleared";
+
+  // Ranked 19th: the third page of eight.
+  Press(*page, "PCBTN_EXTRA1");
+  ASSERT_EQ(reader->reads.size(), 3u);
+  reader->Answer(Board(12, 16, 40, 19));
+  EXPECT_TRUE(Raised(movie).empty());
+  EXPECT_EQ(page->Pages().GetPage(), 2);
+  EXPECT_EQ(page->Model().GetItemStyle(18), ZTK_ListModel::kHighlightStyle);
+  EXPECT_EQ(page->Model().GetItemStyle(17), ZTK_ListModel::kNormalStyle);
+  EXPECT_EQ(page->Model().Reading().Desc().readType, ONLINE::STATS_READ_TYPE_PAGE);
+  page->CloseWindow();
+}
+
+TEST_F(LeaderboardPage, RowsReadTheirPageAndTheLastRowIsBounded) {
+  OLEloStatsListModel model(host->manager.get(), 6);
+  model.Elo().SetRace(0, 0);
+  model.StartRead(0);
+  reader->Answer(Board(1, 6, 1500000));
+  EXPECT_EQ(model.GetLast(), StatsListModelBase::kLastRow);
+  CKD_ZTextEntry text;
+  // Row 30 is not loaded: asking for it reads from row 12 (page 5 ends at
+  // row 35, 36 - 24 = 12) and shows nothing meanwhile.
+  EXPECT_FALSE(model.GetItemText(30, 0, text));
+  ASSERT_EQ(reader->reads.size(), 2u);
+  EXPECT_EQ(reader->reads[1].GetStartPosition(), 12);
+  EXPECT_FALSE(model.GetItemText(0, 0, text)) << "nothing while a read runs";
+  reader->Answer(Board(13, 24, 1500000));
+  ASSERT_TRUE(model.GetItemText(30, 0, text));
+  EXPECT_EQ(std::u16string(text.GetText()), u"31");
+  EXPECT_FALSE(model.GetItemText(-1, 0, text));
+  EXPECT_FALSE(model.GetItemText(StatsListModelBase::kLastRow + 1, 0, text));
+  // A count that promises rows its page does not bring reads that page
+  // once, not at every redraw.
+  EXPECT_FALSE(model.GetItemText(100, 0, text));
+  ASSERT_EQ(reader->reads.size(), 3u);
+  reader->Answer(Board(82, 4, 1500000));
+  for (int redraw = 0; redraw < 3; ++redraw) EXPECT_FALSE(model.GetItemText(100, 0, text));
+  EXPECT_EQ(reader->reads.size(), 3u);
+  model.ClearResults();
+  model.GetItemText(0, 0, text);
+  EXPECT_EQ(reader->reads.size(), 3u) << "nothing to show: no rows";
 }
 
 // ---------------------------------------------------------------- results
@@ -962,6 +1216,24 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
       EXPECT_NE(lobby->Table().GetPlacedObj(), nullptr);
       EXPECT_NE(lobby->RemainingTime().GetPlacedObj(), nullptr);
       EXPECT_NE(lobby->SettingText(3).GetPlacedObj(), nullptr);
+      EXPECT_NE(lobby->ChampSettingText(3).GetPlacedObj(), nullptr);
+      EXPECT_NE(lobby->ChampSettingText(3).GetPlacedObj(), lobby->SettingText(3).GetPlacedObj())
+          << "each box shows its own texts";
+      if (typeid(*lobby) == typeid(CKD_ZVOLLobbyBase)) {
+        EXPECT_NE(lobby->TeamButton().StateButton(0).GetPlacedObj(), nullptr);
+        EXPECT_NE(lobby->TeamSelector().LeftArrow().GetPlacedObj(), nullptr);
+        EXPECT_NE(lobby->TeamSelector().RightArrow().GetPlacedObj(), nullptr);
+        EXPECT_NE(lobby->WarningMovie().GetPlacedObj(), nullptr);
+      }
+      // Extra 3 shows the match's information over the lobby; its back
+      // hides it.
+      CKD_ZVOLLobbyInfo* panel = lobby->GetInfoPanel();
+      ASSERT_NE(panel, nullptr);
+      EXPECT_FALSE(panel->IsShown());
+      Press(*lobby, "PCBTN_extra3");
+      EXPECT_TRUE(panel->IsShown());
+      Press(*panel, "PCBTN_back");
+      EXPECT_FALSE(panel->IsShown());
     }
     if (auto* results = dynamic_cast<CKD_ZVOLSearchResult*>(view)) {
       // Its information panel is the game's own page, hidden until asked.

@@ -1,6 +1,7 @@
 // Rated races against the stand-in, both sides in this process: two players
 // log in, run a competition session with intentions and reports, and read
-// their new ratings back through the storage service.
+// their new ratings back through the storage service and through the
+// game's leaderboard reader.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,10 @@
 #include "gamelib/onlineservices/http/HttpPost.h"
 #include "gamelib/onlineservices/http/SoapMessage.h"
 #include "gamelib/onlineservices/storage/StorageService.h"
+#include "gamelib/net/matchmaking/COLS_Stats.h"
+#include "gamelib/online/EloStatsHelper.h"
+#include "gamelib/online/OnlineStatsIds.h"
+#include "gamelib/onlineservices/link/COLS_StatsStorageLink.h"
 #include "pl/file.h"
 #include "pl/random.h"
 
@@ -256,6 +261,89 @@ TEST_F(StandInStatsTest, RatedRaceMovesBothRatingsAndStorageReadsThemBack) {
     ASSERT_TRUE(StatsWaitUntil([&] { return out.calls > 0; }));
     EXPECT_EQ(out.result, r.result);
   }
+  StorageShutdown(storage);
+}
+
+// The game's reader as the leaderboard pages use it: the player table's
+// rating column of one leaderboard, best first, through the storage link.
+TEST_F(StandInStatsTest, LeaderboardsReadThroughTheGamesReader) {
+  Arbitrate();
+  ASSERT_EQ(Submit(loser, false), kCompResultOk);
+  ASSERT_EQ(Submit(winner, true), kCompResultOk);
+  StorageInterface* storage = nullptr;
+  ASSERT_EQ(StorageStartup(&storage), 0);
+  StorageSetGame(storage, "qrb09", 1507, OnlineSettings::kDefaultGameSecretKey);
+  const int32_t loserId = service->ProfileIdOf("Loser");
+  StorageSetProfile(storage, loserId, service->IssueLoginTicket(loserId).c_str());
+
+  COLS_StatsStorageLink link([&storage] { return storage; });
+  NET::COLS_Stats reader(link);
+  for (uint32_t table : {ONLINE::STATS_TABLE_PLAYER, ONLINE::STATS_TABLE_GAME})
+    reader.AddStatTable(table, ONLINE::GetStatsTableName(table));
+  reader.SetCompFunctions(ONLINE::MakeStatsNames());
+  link.Attach(&reader);
+  struct Answer : NET::CStatsCallbackHandler {
+    ONLINE::EloStatsHelper* elo = nullptr;
+    int calls = 0, result = 1;
+    void ReadResultCallback(int r, const NET::CStatsTable* table, uint32_t) override {
+      ++calls;
+      result = r;
+      if (table) elo->OnReadComplete(*table);
+    }
+  };
+  auto read = [&](ONLINE::EloStatsHelper& elo) {
+    Answer answer;
+    answer.elo = &elo;
+    reader.Read(elo.BuildReadRequest(), &answer);
+    // The worker's step, the storage's calls and the game's frame, here on
+    // one thread.
+    EXPECT_TRUE(StatsWaitUntil([&] {
+      link.Update();
+      reader.Update(0.0f);
+      return answer.calls > 0;
+    }));
+    return answer.result;
+  };
+
+  // The quick race on the first track, basic riding: both riders.
+  ONLINE::EloStatsHelper elo;
+  elo.SetKind(ONLINE::LEADERBOARD_QUICKRACE);
+  elo.SetRace(0, 0);
+  ASSERT_EQ(elo.GetLeaderboardId(), kStatsBoard);
+  ASSERT_EQ(read(elo), 0);
+  const auto& ratings = elo.Ratings();
+  ASSERT_EQ(ratings.GetLoadedCount(), 2u);
+  EXPECT_EQ(ratings.GetTotal(), 2u);
+  EXPECT_EQ(ratings.GetRankOffset(), 0u);
+  const ONLINE::OnlineEloStatsRow* first = ratings.GetTypedRow(0);
+  const ONLINE::OnlineEloStatsRow* second = ratings.GetTypedRow(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->m_oNick, u"Winner");
+  EXPECT_EQ(first->m_uOwnerId, static_cast<uint64_t>(service->ProfileIdOf("Winner")));
+  EXPECT_EQ(first->m_iRank, 1);
+  EXPECT_GT(first->m_iValue, standin::StandInStats::kInitialRating);
+  EXPECT_EQ(second->m_oNick, u"Loser");
+  EXPECT_LT(second->m_iValue, standin::StandInStats::kInitialRating);
+  ASSERT_EQ(elo.GamesPlayed().GetLoadedCount(), 2u);
+  EXPECT_EQ(elo.GamesPlayed().GetTypedRow(1)->m_iValue, 1);
+
+  // The page around the reading player finds its place.
+  elo.Desc().readType = ONLINE::STATS_READ_TYPE_AROUND_ME;
+  elo.SetLocalProfileId(static_cast<uint64_t>(loserId));
+  ASSERT_EQ(read(elo), 0);
+  const int32_t mine = elo.Ratings().FindRowIndex(static_cast<uint64_t>(loserId));
+  ASSERT_GE(mine, 0);
+  EXPECT_EQ(elo.Ratings().FindRow(static_cast<uint64_t>(loserId))->m_iRank, 2);
+
+  // A leaderboard nobody raced in is empty.
+  ONLINE::EloStatsHelper team;
+  team.SetKind(ONLINE::LEADERBOARD_TEAM);
+  ASSERT_EQ(read(team), 0);
+  EXPECT_EQ(team.Ratings().GetLoadedCount(), 0u);
+  EXPECT_EQ(team.Ratings().GetTotal(), 0u);
+
+  link.Attach(nullptr);
   StorageShutdown(storage);
 }
 
