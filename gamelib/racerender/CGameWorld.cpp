@@ -193,6 +193,9 @@ void CGameWorld::CreateMarks() {
       marks->Release();
       continue;
     }
+    // A mark without its look still draws, untextured (the look reports
+    // what it missed).
+    marks->LoadLook(this);
     m_apMarks[k] = marks;
     AddObject(marks, true);
     m_apMarkJobs[k] = k == kMarkStamps ? game_world_marks::MakeMarkJob(*threads, marks->GetStamps())
