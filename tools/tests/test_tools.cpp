@@ -506,8 +506,13 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   EXPECT_TRUE(NearColour(pixel(48, 2), 0xFF6E96C8u)) << std::hex << pixel(48, 2) << ": the test ring's sky background";
   EXPECT_TRUE(NearColour(pixel(30, 36), 0xFF4A4A50u)) << std::hex << pixel(30, 36) << ": the tarmac beside the bike";
   EXPECT_NE(run.output.find("2 with a bike model"), std::string::npos) << run.output;
-  // Every picture the bikes ask for ships: liveries, rims, screens, tyres.
+  // Every picture the bikes ask for ships: liveries, rims, screens, tyres,
+  // the ground marks' pictures and effects; and the seven bike models the
+  // race preloads, one per bike of the database.
   EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Bikes\\Bike0"), std::string::npos) << "a bike folder did not load: " << run.output;
+  EXPECT_NE(run.output.find("marks: skid "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("(untextured)"), std::string::npos) << run.output;
   // The player's bike stands just ahead of the camera: its wheels' contact
   // patches darken the road under it, and its body shows the sample
   // bike's blue livery (lit, but blue well above red) where the grid slot
@@ -669,8 +674,9 @@ TEST_F(Tools, EffectpicsPaintsSoftRoundSpritesAndRefusesBadLists) {
     };
     EXPECT_EQ(alpha(0, 0), 0u) << name << ": a corner";
     // The grainy sprite's middle may fall between its clumps.
-    if (std::string(name) != "dirt.tga")
+    if (std::string(name) != "dirt.tga") {
       EXPECT_GT(alpha(size / 2, size / 2), alpha(size / 2, size / 8)) << name << ": falls off outwards";
+    }
   }
   // Near the middle a soft sprite is at least half opaque; the grainy one
   // has gaps between its clumps there.
