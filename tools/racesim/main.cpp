@@ -28,8 +28,8 @@
 // the track's scenery (stands, fans, trees) is drawn with it, and with
 // --grid the starting grid's scene too (a girl by every rider's slot).
 // With --brake-at SECONDS the human entry leaves the autopilot at that
-// race time and holds both brakes hard; a rendered run then tells what
-// marks the bike left.
+// race time and locks its rear brake; a rendered run then tells what marks
+// the bike left.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,15 +178,14 @@ class FallReport {
   bool m_abDown[CAbsRace::kMaxVehicles] = {};
 };
 
-// The human's controls once off the autopilot: nothing, or both brakes.
+// The human's controls once off the autopilot: nothing, or the rear brake
+// locked.
 class NoInput : public IKD_RaceInput {
  public:
-  enum { kFrontBrake = 1, kRearBrake = 7 };
+  enum { kRearBrake = 7 };
   int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
   int32_t GetPhysicalDevice(int32_t) override { return -1; }
-  int32_t GetAction(int32_t, int32_t action) override {
-    return m_bBraking && (action == kFrontBrake || action == kRearBrake) ? 127 : 0;
-  }
+  int32_t GetAction(int32_t, int32_t action) override { return m_bBraking && action == kRearBrake ? 127 : 0; }
   bool m_bBraking = false;
 };
 
