@@ -4,6 +4,7 @@
 #include "gamelib/renderlib/CKD_Bloom.h"
 #include "gamelib/renderlib/CKD_DepthOfField.h"
 #include "gamelib/renderlib/CKD_DropManager.h"
+#include "gamelib/renderlib/CKD_Flare.h"
 #include "gamelib/renderlib/CKD_Fog.h"
 #include "gamelib/renderlib/CKD_MotionBlur.h"
 
@@ -96,4 +97,16 @@ void CKD_RaceAfterEffects::SetDepthOfField(const cameralib::SKD_DofParams& p) {
   params.m_fMaxCoC = p.m_fMaxCoC;
   params.m_fDefaultZFocus = p.m_fDefaultZFocus;
   dof->SetParameters(params);
+}
+
+void CKD_RaceAfterEffects::SetFlare(const cameralib::SKD_FlareConfiguration& c) {
+  RenderLib::CKD_MT_Flare* flare = m_pWorld ? m_pWorld->GetFlareObject() : nullptr;
+  if (!flare) return;
+  RenderLib::CKD_Flare::SKD_Configuration out;
+  out.m_bGlowActive = c.m_bGlowActive != 0;
+  out.m_bFlaresActive = c.m_bFlaresActive != 0;
+  out.m_fFadeTime = c.m_fFadeTime;
+  out.m_fOccluderSize = c.m_fOccluderSize;
+  out.m_vSunOffset = c.m_vSunOffset;
+  flare->SetParameters(out);
 }

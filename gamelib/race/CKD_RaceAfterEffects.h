@@ -1,8 +1,8 @@
 // CKD_RaceAfterEffects: where the race cameras' after-effect settings go.
 // Each call writes the update-side copy of the race world's parameter
-// object of its kind (bloom, fog, motion blur, water drops, depth of field)
-// at once; the after-effect sections hand them to the render thread at the
-// next synchronisation. The members the cameras' records do not carry
+// object of its kind (bloom, fog, motion blur, water drops, depth of
+// field, the sun flare) at once; the after-effect sections hand them to the
+// render thread at the next synchronisation. The members the cameras' records do not carry
 // (bloom's overall switch, fog height falloff and threshold, the focus
 // half-life) keep the values the world's objects hold. Without a world,
 // or before the world has made its objects, every call does nothing.
@@ -27,8 +27,7 @@ class CKD_RaceAfterEffects : public cameralib::IKD_AfterEffectSink {
   void SetDrops(const cameralib::SKD_DropParams& params) override;
   void SetDropEye(const ORV::GVector3& eye) override;
   void SetDepthOfField(const cameralib::SKD_DofParams& params) override;
-  // The race world holds no flare object: the settings have nowhere to go.
-  void SetFlare(const cameralib::SKD_FlareConfiguration&) override {}
+  void SetFlare(const cameralib::SKD_FlareConfiguration& config) override;
 
  private:
   RenderLib::Base3dWorld* m_pWorld = nullptr;

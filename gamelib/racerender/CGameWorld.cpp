@@ -23,8 +23,10 @@
 #include "gamelib/racerender/CThreadWorldData.h"
 #include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
+#include "gamelib/racerender/RaceSharedOps.h"
 #include "gamelib/renderlib/CEnvMapScene.h"
 #include "gamelib/renderlib/CKD_DepthOfField.h"
+#include "gamelib/renderlib/CKD_Flare.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/renderlib/HeatDistortionRenderSection.h"
@@ -115,6 +117,7 @@ int32_t CGameWorld::SetupRace(int32_t raceType) {
   SetupSharedParams();
   CreateWheelOcclusion(raceType);
   CreateMarks();
+  GiveFlareSprites();
   // Scenes in their drawing order; hooks come from the pipeline file.
   CCamera* camera = GetCurrentCamera();
   CreateScene(TString<char>("Shadowmap"), TString<char>("RaceShadowmap"), camera);
@@ -156,6 +159,18 @@ void CGameWorld::CreateWheelOcclusion(int32_t raceType) {
   AddObject(m_pWheelOcclusion, true);
 }
 
+void CGameWorld::GiveFlareSprites() {
+  RenderLib::CKD_MT_Flare* flare = GetFlareObject();
+  if (!flare || !flare->Copy(0).GetEffect() || flare->Copy(0).GetEffect()->GetNumberOfFlares() != 0) return;
+  ITexture* picture = RaceShared::LoadCarEffectPicture("flare.tga");
+  if (!picture) {
+    Report("CGameWorld: picture Gfx\\CarEffects\\Pictures\\flare.tga not found; no sun flare\n");
+    return;
+  }
+  flare->AddSprites(picture);
+  picture->Release();
+}
+
 namespace game_world_marks {
 
 // Ring lengths: quads of the skid mark and of each furrow, stamps.
@@ -193,6 +208,9 @@ void CGameWorld::CreateMarks() {
       marks->Release();
       continue;
     }
+    // A mark without its look still draws, untextured (the look reports
+    // what it missed).
+    marks->LoadLook(this);
     m_apMarks[k] = marks;
     AddObject(marks, true);
     m_apMarkJobs[k] = k == kMarkStamps ? game_world_marks::MakeMarkJob(*threads, marks->GetStamps())
@@ -527,6 +545,16 @@ ORV::eWorldResult CGameWorld::Update(float& time, float& elapsed) {
     for (SParticleRecord& r : m_aoParticles)
       RaceParticles::RunRaceParticleJob(*r.m_pSystem, r.m_iType, m_afParticleKeys, camera, time, elapsed);
   FeedShadowSection();
+  // The sun flare keeps its offset from the eye: the sun stays where it is
+  // in the sky however far the camera moves.
+  if (RenderLib::CKD_MT_Flare* flare = GetFlareObject()) {
+    const RenderLib::CKD_Flare::SKD_Configuration& c = flare->UpdateSide().m_oConfig;
+    if (camera && (c.m_bGlowActive || c.m_bFlaresActive)) {
+      flare->SetSunPosition(camera->GetWorldMatrix().GetTranslation());
+      const bool refresh = m_pWorldData && m_pWorldData->m_abFullRefresh[m_pWorldData->WriteIndex()] != 0;
+      flare->SetFrame(elapsed, refresh);
+    }
+  }
   if (RenderLib::HeatDistortionRenderSection* heat = HeatSection()) heat->SetPaused(m_bPaused);
   return Base3dWorld::Update(time, elapsed);
 }

@@ -152,6 +152,8 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   void AddAnimatedTarget(CObject3d* target);
   void PrepareLODSlice(CRenderDevice* device);
   void CreateWheelOcclusion(int32_t raceType);
+  // The sun flare's sprites, with their picture (reported when missing).
+  void GiveFlareSprites();
   void CreateMarks();
   void RemoveMarkJobs();
   void FeedShadowSection();

@@ -1,7 +1,11 @@
 #include "gamelib/racerender/RaceSharedOps.h"
 
+#include <string>
+
 #include "engine/render/MaterialManager.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Objects3dManager.h"
+#include "orv/ClassIds.h"
 #include "orv/Hash.h"
 
 namespace RaceShared {
@@ -39,6 +43,19 @@ int FindMaterialIndexByName(const ORV::CMaterialManager& materials, const char* 
   for (unsigned i = 0; i < materials.GetSize(); ++i)
     if (const ORV::CMaterial* m = materials.GetAt(i); m && m->GetId().GetNameHash() == key) return static_cast<int>(i);
   return -1;
+}
+
+ORV::ITexture* LoadCarEffectPicture(const char* file) {
+  if (!file) return nullptr;
+  ORV::ITexture* made = ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d);
+  auto* texture =
+      made && made->GetClassId() == ORV::ClassId::CDX9Texture2d ? static_cast<ORV::ITexture2d*>(made) : nullptr;
+  const std::string path = std::string("Gfx\\CarEffects\\Pictures\\") + file;
+  if (texture && texture->InitializeFromFile(ORV::TString<char>(path.c_str()), ORV::TString<char>(""), 0xFFFFFFFEu,
+                                             ORV::TEXMEMPOOL_MANAGED, 0) == ORV::TEXRESULT_SUCCESS)
+    return texture;
+  if (made) made->Release();
+  return nullptr;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 namespace ORV {
 class CMaterialManager;
 class CObjects3dManager;
+class ITexture;
 }  // namespace ORV
 
 namespace RaceShared {
@@ -41,6 +42,9 @@ ORV::CObject3d* FindObjectByClassAndKey(const ORV::CObjects3dManager& objects, u
 ORV::CObject3d* FindObjectInHierarchy(ORV::CObject3d* root, uint32_t classId, uint64_t nameKey);
 // The index of the material named so, -1 when none.
 int FindMaterialIndexByName(const ORV::CMaterialManager& materials, const char* name);
+// A picture of the car effects' folder (Gfx\CarEffects\Pictures\file) as
+// a 2-D texture with one reference, or null when it does not load.
+ORV::ITexture* LoadCarEffectPicture(const char* file);
 
 // ---- hierarchy walks
 void HideHierarchy(ORV::CObject3d& object);

@@ -62,6 +62,7 @@ int32_t FlareRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* cam
     ORV::AFX_EffectBased_Flare* fx = flare.GetEffect();
     if (!fx) return 1;
     if (!fx->IsInitialized()) fx->Initialize(device, true);
+    flare.Apply();
     fx->RenderOcclusion(device, flare.m_fFrameTime, flare.m_bOcclusion);
     return 1;
   }

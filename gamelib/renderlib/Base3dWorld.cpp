@@ -464,6 +464,11 @@ void Base3dWorld::RegisterRenderSection(CWorldRenderSection* section) {
     case ClassId::BloomRenderSection: slot = 3, option = OPT_BLOOM, object = m_pBloomObject; break;
     case ClassId::MotionBlurRenderSection: slot = 4, option = OPT_MOTION_BLUR, object = m_pMotionBlurObject; break;
     case ClassId::ShadowRenderSection: m_pShadowMapSection = section; return;
+    case ClassId::FlareRenderSection:
+      // No option switches the flare: the cameras' settings do.
+      m_pFlareSection = section;
+      if (auto* afx = dynamic_cast<AfterEffectSectionBase*>(section)) afx->BindParameterObject(m_pFlareObject);
+      return;
     default: return;
   }
   m_apEffectSections[slot] = section;
@@ -485,22 +490,27 @@ void Base3dWorld::CreateEffectObjects() {
   if (m_pBloomObject) m_pBloomObject->AttachEffect();
   m_pMotionBlurObject = ORV::GMemNew<CKD_MT_MotionBlur>(ORV::gmem, __FILE__, __LINE__, __func__);
   if (m_pMotionBlurObject) m_pMotionBlurObject->AttachEffect();
+  m_pFlareObject = ORV::GMemNew<CKD_MT_Flare>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (m_pFlareObject) m_pFlareObject->AttachEffect();
 }
 
 void Base3dWorld::DestroyEffectObjects() {
   // Sections still holding a pointer are unbound first.
   for (CWorldRenderSection* section : m_apEffectSections)
     if (auto* afx = dynamic_cast<AfterEffectSectionBase*>(section)) afx->BindParameterObject(nullptr);
+  if (auto* afx = dynamic_cast<AfterEffectSectionBase*>(m_pFlareSection)) afx->BindParameterObject(nullptr);
   ORV::GMemDelete(ORV::gmem, m_pDropObject);
   ORV::GMemDelete(ORV::gmem, m_pDofObject);
   ORV::GMemDelete(ORV::gmem, m_pFogObject);
   ORV::GMemDelete(ORV::gmem, m_pBloomObject);
   ORV::GMemDelete(ORV::gmem, m_pMotionBlurObject);
+  ORV::GMemDelete(ORV::gmem, m_pFlareObject);
   m_pDropObject = nullptr;
   m_pDofObject = nullptr;
   m_pFogObject = nullptr;
   m_pBloomObject = nullptr;
   m_pMotionBlurObject = nullptr;
+  m_pFlareObject = nullptr;
 }
 
 void Base3dWorld::SetEnabledAll(const int32_t& state) {
@@ -554,6 +564,7 @@ void Base3dWorld::ExecuteClearWorld() {
   WorldSwapRef<ORV::CCamera>(m_pTempCamera, nullptr);
   DestroyEffectObjects();
   for (CWorldRenderSection*& section : m_apEffectSections) section = nullptr;
+  m_pFlareSection = nullptr;
   m_pShadowMapSection = nullptr;
   m_oGrabber.SwitchOff();
   ReleaseConfiguration();

@@ -38,6 +38,7 @@ namespace RenderLib {
 class CKD_MT_Bloom;
 class CKD_MT_DepthOfField;
 class CKD_MT_DropManager;
+class CKD_MT_Flare;
 class CKD_MT_Fog;
 class CKD_MT_MotionBlur;
 class CRenderLibThread;
@@ -184,6 +185,9 @@ class Base3dWorld : public ORV::CWorld {
   CKD_MT_Fog* GetFogObject() const { return m_pFogObject; }
   CKD_MT_Bloom* GetBloomObject() const { return m_pBloomObject; }
   CKD_MT_MotionBlur* GetMotionBlurObject() const { return m_pMotionBlurObject; }
+  // The sun flare's: it draws once a world gives it sprites and the
+  // cameras switch its glow or flares on.
+  CKD_MT_Flare* GetFlareObject() const { return m_pFlareObject; }
   // The fixed step the world advances its effect objects by.
   static constexpr float kEffectStep = 0.0340627f;
   CEnGrabber& GetFreeCamera() { return m_oGrabber; }
@@ -252,7 +256,9 @@ class Base3dWorld : public ORV::CWorld {
   CKD_MT_Fog* m_pFogObject = nullptr;
   CKD_MT_Bloom* m_pBloomObject = nullptr;
   CKD_MT_MotionBlur* m_pMotionBlurObject = nullptr;
+  CKD_MT_Flare* m_pFlareObject = nullptr;
   CWorldRenderSection* m_apEffectSections[5] = {};
+  CWorldRenderSection* m_pFlareSection = nullptr;
   ORV::CMaterial* m_pLowResMaterial = nullptr;
   bool m_bSchedulerEnabled = false;
   CTaskScheduler m_oScheduler;

@@ -39,7 +39,7 @@ const SKD_XmlMetaEnum kSectionKinds[] = {
     {"ShadowMap", WXC_U(0xCFCA7A30)}, {"Particles", WXC_U(0xFA196B0F)},
     {"Glows", WXC_U(0x915C2637)},     {"PVS", WXC_U(0x0C9C58E9)},
     {"EnvmapPVS", WXC_U(0x93A35542)}, {"Skybox", WXC_U(0xAC8CFD6F)},
-    {"BlitTextureToViewport", WXC_U(0xCC79C4D9)},
+    {"BlitTextureToViewport", WXC_U(0xCC79C4D9)}, {"AfxFlare", WXC_U(0x6F94FDF5)},
 };
 const SKD_XmlMetaEnum kSortings[] = {{"None", 0}, {"Sort", WXC_U(0x2633C9F0)}, {"Presort", WXC_U(0xD6AC0F59)}};
 const SKD_XmlMetaEnum kSorters[] = {{"None", 0},

@@ -1,6 +1,7 @@
-// effectpics: paints the car effects' particle pictures listed in a text
-// file (the format is told in gamelib/racerender/CarEffectPictures.h) as
-// 32-bit TGA files <folder>/<name>.tga.
+// effectpics: paints the car effects' particle and ground-mark pictures
+// listed in a text file (the format is told in
+// gamelib/racerender/CarEffectPictures.h) as 32-bit TGA or DDS files in
+// <folder>.
 //
 //   effectpics <list.txt> <folder>
 //
@@ -34,10 +35,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const CarEffects::SKD_PictureLine& p : pictures) {
-    std::vector<uint8_t> tga;
-    const std::string path = std::string(argv[2]) + "/" + p.name + ".tga";
-    FILE* out = CarEffects::MakePicture(p, &tga) ? std::fopen(path.c_str(), "wb") : nullptr;
-    const bool written = out && std::fwrite(tga.data(), 1, tga.size(), out) == tga.size();
+    std::vector<uint8_t> file;
+    const std::string path = std::string(argv[2]) + "/" + CarEffects::PictureFileName(p);
+    FILE* out = CarEffects::MakePicture(p, &file) ? std::fopen(path.c_str(), "wb") : nullptr;
+    const bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
     if (!out || std::fclose(out) != 0 || !written) {
       std::cerr << "effectpics: cannot write \"" << path << "\"\n";
       return 1;

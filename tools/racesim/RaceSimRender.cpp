@@ -18,6 +18,8 @@
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/RaceGridHooks.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/renderlib/Base3dWorld.h"
@@ -129,6 +131,28 @@ bool RaceSimRender::StartGrid() {
               grid.IsPlaying() ? "flying" : "missing");
   m_bGrid = true;
   return true;
+}
+
+void RaceSimRender::PrintMarks() const {
+  auto* world = dynamic_cast<ORV::CGameWorld*>(
+      m_pRace && m_pRace->GetRaceWorld() ? m_pRace->GetRaceWorld()->GetRenderWorld() : nullptr);
+  if (!world) return;
+  static const char* const kNames[ORV::CGameWorld::kMarkKinds] = {"skid", "front furrow", "rear furrow", "stamps"};
+  std::printf("marks:");
+  for (unsigned k = 0; k < ORV::CGameWorld::kMarkKinds; ++k) {
+    ORV::CKD_MarkDrawable* marks = world->GetMarkDrawable(k);
+    if (!marks) {
+      std::printf("%s %s none", k ? "," : "", kNames[k]);
+      continue;
+    }
+    const ORV_MarkRing& ring = marks->GetKind() == ORV::CKD_MarkDrawable::kStamps
+                                   ? static_cast<const ORV_MarkRing&>(marks->GetStamps())
+                                   : marks->GetRing();
+    const unsigned buffer = ring.GetCurrentBuffer();
+    const unsigned placed = ring.HasWrapped(buffer) ? ring.GetRingLength() : ring.GetCounter(buffer);
+    std::printf("%s %s %u (%s)", k ? "," : "", kNames[k], placed, marks->GetMaterial() ? "textured" : "untextured");
+  }
+  std::printf("\n");
 }
 
 void RaceSimRender::Frame(bool draw) {

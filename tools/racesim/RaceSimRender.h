@@ -24,6 +24,9 @@ class RaceSimRender {
   // jobs, the synchronisation point and, when draw is set, the render.
   void Frame(bool draw);
   bool WritePng(const std::string& path);
+  // What ground marks the race world holds: quads of the skid mark and of
+  // each furrow, stamps, and whether each has its textured look.
+  void PrintMarks() const;
   // The race's world goes (before the race does).
   void DetachRace();
   // The resource helper's leftovers go through the engine's queue, then

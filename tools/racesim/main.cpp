@@ -27,6 +27,9 @@
 // seconds (default 3) is written as PNG, --size WxH (default 320x180);
 // the track's scenery (stands, fans, trees) is drawn with it, and with
 // --grid the starting grid's scene too (a girl by every rider's slot).
+// With --brake-at SECONDS the human entry leaves the autopilot at that
+// race time and locks its rear brake; a rendered run then tells what marks
+// the bike left.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +81,7 @@ struct SimOptions {
   const char* replay = nullptr;  // play this recording back
   const char* render = nullptr;  // write the frame at renderAt seconds here
   bool grid = false;             // with render: the starting grid's scene
+  float brakeAt = -1.0f;         // race time the human brakes hard; < 0 never
   float renderAt = 3.0f;
   unsigned width = 320, height = 180;
 };
@@ -174,11 +178,15 @@ class FallReport {
   bool m_abDown[CAbsRace::kMaxVehicles] = {};
 };
 
+// The human's controls once off the autopilot: nothing, or the rear brake
+// locked.
 class NoInput : public IKD_RaceInput {
  public:
+  enum { kRearBrake = 7 };
   int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
   int32_t GetPhysicalDevice(int32_t) override { return -1; }
-  int32_t GetAction(int32_t, int32_t) override { return 0; }
+  int32_t GetAction(int32_t, int32_t action) override { return m_bBraking && action == kRearBrake ? 127 : 0; }
+  bool m_bBraking = false;
 };
 
 // The rider by his race number.
@@ -319,9 +327,14 @@ int RunRaceSim(const SimOptions& o) {
   static FallReport fallReport;
   for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED && !playedOut(); ++frame) {
     race->SetAwaitedTrigger();
-    if (o.human && !autopilot && race->GetRaceState() == CAbsRace::STATE_RACING) {
+    if (o.human && !autopilot && !input.m_bBraking && race->GetRaceState() == CAbsRace::STATE_RACING) {
       race->SetAutopilot(true);
       autopilot = true;
+    }
+    if (o.human && autopilot && o.brakeAt >= 0.0f && race->GetRaceClock() >= o.brakeAt) {
+      race->SetAutopilot(false);
+      autopilot = false;
+      input.m_bBraking = true;
     }
     race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     if (race->GetRaceState() == CAbsRace::STATE_RACING) {
@@ -399,6 +412,7 @@ int RunRaceSim(const SimOptions& o) {
       return 1;
     }
     std::printf("frame at %.2f s written to %s\n", frame / 60.0f, o.render);
+    render.PrintMarks();
     render.DetachRace();
   }
   if (o.record && (!replay || !replay->SaveToFile(o.record))) {
@@ -480,6 +494,7 @@ int main(int argc, char** argv) {
            o.height <= 4096;
     }
     else if (!std::strcmp(a, "--replay")) o.replay = v;
+    else if (!std::strcmp(a, "--brake-at") && (ok = ReadInt(v, 0, 3600, limit))) o.brakeAt = static_cast<float>(limit);
     else if (!std::strcmp(a, "--camera")) {
       if (!std::strcmp(v, "game")) o.camera = SimOptions::Camera::kGame;
       else if (!std::strcmp(v, "tv")) o.camera = SimOptions::Camera::kTv;
@@ -502,7 +517,7 @@ int main(int argc, char** argv) {
                    "               [--weather sunny|wet|cloudy|rainy|random]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS] [--falls]\n"
                    "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n"
-                   "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid]]\n"
+                   "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid]] [--brake-at SECONDS]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");
       return 2;
     }

@@ -506,8 +506,13 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   EXPECT_TRUE(NearColour(pixel(48, 2), 0xFF6E96C8u)) << std::hex << pixel(48, 2) << ": the test ring's sky background";
   EXPECT_TRUE(NearColour(pixel(30, 36), 0xFF4A4A50u)) << std::hex << pixel(30, 36) << ": the tarmac beside the bike";
   EXPECT_NE(run.output.find("2 with a bike model"), std::string::npos) << run.output;
-  // Every picture the bikes ask for ships: liveries, rims, screens, tyres.
+  // Every picture the bikes ask for ships: liveries, rims, screens, tyres,
+  // the ground marks' pictures and effects; and the seven bike models the
+  // race preloads, one per bike of the database.
   EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Bikes\\Bike0"), std::string::npos) << "a bike folder did not load: " << run.output;
+  EXPECT_NE(run.output.find("marks: skid "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("(untextured)"), std::string::npos) << run.output;
   // The player's bike stands just ahead of the camera: its wheels' contact
   // patches darken the road under it, and its body shows the sample
   // bike's blue livery (lit, but blue well above red) where the grid slot
@@ -652,24 +657,26 @@ TEST_F(Tools, OcclusionpicWritesASoftRoundPatch) {
 
 // effectpics paints the listed particle pictures: round sprites, opaque in
 // the middle and clear at the corners, the grainy one broken into clumps;
-// a malformed list is refused with its line and writes nothing.
+// a name with ".dds" is written as a DDS (the ground marks' pictures); a
+// malformed list is refused with its line and writes nothing.
 TEST_F(Tools, EffectpicsPaintsSoftRoundSpritesAndRefusesBadLists) {
   Write("list.txt", "# name size shape colour\nsmoke 32 soft FFFFFFFF\ndirt 32 grainy FFFFFFFF\n"
-                    "spark 16 spark FFFFFFFF\nfire 16 flame FFFFFFFF\n");
+                    "spark 16 spark FFFFFFFF\nfire 16 flame FFFFFFFF\nstamp.dds 32 stamp FFFFFFFF\n");
   fs::create_directories(At("out"));
   const ToolRun run = RunTool({TOOL_EFFECTPICS, At("list.txt"), At("out")});
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  for (const char* name : {"smoke", "dirt", "spark", "fire"}) {
+  for (const char* name : {"smoke.tga", "dirt.tga", "spark.tga", "fire.tga", "stamp.dds"}) {
     pl::gfx::Image argb;
-    ASSERT_TRUE(ReadPicture(std::string("out/") + name + ".tga", &argb)) << name;
+    ASSERT_TRUE(ReadPicture(std::string("out/") + name, &argb)) << name;
     const unsigned size = argb.surfaces[0].width;
     const auto alpha = [&argb](unsigned x, unsigned y) {
       return static_cast<unsigned>(argb.surfaces[0].data[size_t(y) * argb.surfaces[0].pitch + x * 4 + 3]);
     };
     EXPECT_EQ(alpha(0, 0), 0u) << name << ": a corner";
     // The grainy sprite's middle may fall between its clumps.
-    if (std::string(name) != "dirt")
+    if (std::string(name) != "dirt.tga") {
       EXPECT_GT(alpha(size / 2, size / 2), alpha(size / 2, size / 8)) << name << ": falls off outwards";
+    }
   }
   // Near the middle a soft sprite is at least half opaque; the grainy one
   // has gaps between its clumps there.
@@ -695,6 +702,7 @@ TEST_F(Tools, EffectpicsPaintsSoftRoundSpritesAndRefusesBadLists) {
       {"smoke 32 square FFFFFFFF\n", "line 1: unknown shape"},
       {"smoke 32 soft white\n", "line 1: a colour is 8 hex digits"},
       {"smoke 32 soft FFFFFFFF\nsmoke 8 spark FFFFFFFF\n", "line 2: a second picture"},
+      {"smoke.png 32 soft FFFFFFFF\n", "line 1: a picture file is a .tga or a .dds"},
   };
   for (const auto& b : bad) {
     Write("bad.txt", b.list);

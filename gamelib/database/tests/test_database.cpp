@@ -487,7 +487,8 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(valverde.m_oCameraPosition.x, 10.f);
   EXPECT_TRUE(tracks.FindByKey("TestRing")->m_bDisabledInAttractMode);
   EXPECT_FALSE(valverde.m_bDisabledInAttractMode);
-  EXPECT_EQ(db->m_poVehicles->GetCount(), 3u);
+  // One bike for each of the seven model folders the race preloads.
+  EXPECT_EQ(db->m_poVehicles->GetCount(), 7u);
   EXPECT_EQ(db->m_poTeams->GetCount(), 9u);
   ASSERT_EQ(db->m_poPilots->GetCount(), static_cast<uint32_t>(DB::TOTAL_COMPETITORS));
   const CDB_Team& ardent = *db->m_poTeams->FindByKey("T_Ardent");

@@ -6,6 +6,7 @@
 #include "engine/anim/AfterFXManager.h"
 #include "engine/scene/DirectionalLight.h"
 #include "gamelib/renderlib/AfterEffectRenderSection.h"
+#include "gamelib/renderlib/CKD_Flare.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 
@@ -19,6 +20,7 @@ const char kAfxPipeline[] = R"(<WorldXmlConfig WorldName="T">
   <WorldRenderSection ClassId="AfxMotionBlur" WRSectionName="Blur"/>
   <WorldRenderSection ClassId="AfxWaterDrops" WRSectionName="Drops"/>
   <WorldRenderSection ClassId="AfxDOF" WRSectionName="Dof"/>
+  <WorldRenderSection ClassId="AfxFlare" WRSectionName="Flare"/>
   <Scene Type="Main">
     <RenderSectionName Name="Bloom" OutputRenderTarget="COLOR_DEFAULT"/>
     <RenderSectionName Name="Bloom2" OutputRenderTarget="COLOR_DEFAULT"/>
@@ -26,6 +28,7 @@ const char kAfxPipeline[] = R"(<WorldXmlConfig WorldName="T">
     <RenderSectionName Name="Blur" OutputRenderTarget="COLOR_DEFAULT"/>
     <RenderSectionName Name="Drops" OutputRenderTarget="COLOR_DEFAULT"/>
     <RenderSectionName Name="Dof" OutputRenderTarget="COLOR_DEFAULT"/>
+    <RenderSectionName Name="Flare" OutputRenderTarget="COLOR_DEFAULT"/>
   </Scene>
 </WorldXmlConfig>)";
 
@@ -84,6 +87,8 @@ TEST_F(AfterEffectSections, EachKindFollowsItsOwnSwitch) {
       {"Dof", [](Base3dWorld* w, bool on) { w->GetDofObject()->UpdateSide().m_oParams.m_bActive = on; }},
       // Drawing, not simulating, switches the drops on.
       {"Drops", [](Base3dWorld* w, bool on) { w->GetDropObject()->UpdateSide().m_oParams.m_bDoRender = on; }},
+      // The sun flare has no graphics switch: the cameras' glow or flares.
+      {"Flare", [](Base3dWorld* w, bool on) { w->GetFlareObject()->UpdateSide().m_oConfig.m_bGlowActive = on; }},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(On(c.section)) << c.section;

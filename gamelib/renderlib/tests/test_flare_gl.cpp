@@ -1,0 +1,165 @@
+// The sun flare drawn on the headless OpenGL device (llvmpipe): the world's
+// flare object with its sprites, the sun straight ahead of the camera.
+// The glow and the flares each light the middle of the view once the
+// occlusion pass has seen the sun; with both switched off, or with the sun
+// behind a wall, nothing is drawn.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/anim/AfterFXManager.h"
+#include "engine/render/MaterialManager.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Texture.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/test_effect_support.h"
+#include "engine/render/tests/test_resource_cache_support.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneRegistration.h"
+#include "gamelib/renderlib/CKD_Flare.h"
+#include "orv/ClassIds.h"
+#include "pl/gfx/device.h"
+#include "pl/gfx/image.h"
+
+namespace RenderLib {
+namespace {
+
+constexpr unsigned kW = 64, kH = 64;
+constexpr uint32_t kDark = 0xFF202020u;
+
+class FlareGLTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef RENDERLIB_SOURCE_DIR
+    setenv("ORV_SOURCE_DIR", RENDERLIB_SOURCE_DIR, 1);
+#endif
+    ORV::ResourceCacheTestAccess::Fresh();
+    pl::gfx::PresentParams pp;
+    pp.backBufferWidth = kW;
+    pp.backBufferHeight = kH;
+    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
+    std::string reason;
+    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
+      GTEST_SKIP() << "no headless OpenGL: " << reason;
+    ORV::RegisterMaterialClasses();
+    ORV::RegisterSceneClasses();
+    ORV::RegisterAfterEffectClasses();
+    device_ = new ORV::CRenderDevice;
+    pl::gfx::SurfaceDesc desc{};
+    ASSERT_EQ(0, ORV::CRenderDevice::OnCreateDevice(native_, &desc, device_));
+    ORV::CRenderDevice::OnResetDevice(native_, &desc, device_);
+    const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + "FLARE.FXOBJ");
+    ASSERT_FALSE(fx.empty());
+    folder_.Write("Media/Shaders/FLARE.FXOBJ", std::vector<uint8_t>(fx.begin(), fx.end()));
+    // A white sprite.
+    pl::gfx::Image image;
+    pl::gfx::InitImage(&image, pl::gfx::ResourceType::Texture, pl::gfx::Format::A8R8G8B8, 8, 8, 1, 1);
+    std::memset(image.At(0, 0).data.data(), 0xFF, image.At(0, 0).data.size());
+    std::vector<uint8_t> tga;
+    ASSERT_FALSE(pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Tga, &tga)));
+    folder_.Write("sprite.tga", tga);
+    picture_ = ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d);
+    ASSERT_NE(nullptr, picture_);
+    ASSERT_EQ(ORV::TEXRESULT_SUCCESS,
+              static_cast<ORV::ITexture2d*>(picture_)->InitializeFromFile(
+                  ORV::TString<char>("sprite.tga"), ORV::TString<char>(""), 0xFFFFFFFEu, ORV::TEXMEMPOOL_MANAGED, 0));
+    camera_ = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
+    camera_->LookAt(ORV::GVector3(0, 0, 0), ORV::GVector3(0, 0, 1), ORV::GVector3(0, 1, 0));
+    camera_->SetProjPerspective(60.0f, 1.0f, 0.5f, 100.0f);
+    camera_->SetViewport(0, 0, kW, kH);
+  }
+  void TearDown() override {
+    delete flare_;
+    if (picture_) picture_->Release();
+    if (camera_) camera_->Release();
+    if (device_) {
+      device_->SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
+      device_->SetIndexBuffer(nullptr);
+      ORV::CRenderDevice::OnLostDevice(device_);
+      ORV::CRenderDevice::OnDestroyDevice(device_);
+      delete device_;
+    }
+    pl::gfx::SafeRelease(native_);
+    ORV::ResourceCacheTestAccess::Fresh();
+  }
+  uint32_t Pixel(unsigned x, unsigned y) {
+    pl::gfx::ISurface* back = nullptr;
+    uint32_t value = 0;
+    if (pl::gfx::Failed(native_->GetBackBuffer(0, 0, &back)) || !back) return value;
+    pl::gfx::LockedRect r{};
+    if (!pl::gfx::Failed(back->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
+      std::memcpy(&value, static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch + x * 4, 4);
+      back->UnlockRect();
+    }
+    back->Release();
+    return value | 0xFF000000u;
+  }
+  // One frame as the flare section draws it: the occlusion pass (the sun
+  // 10 m ahead, a wall at `wall` metres when given), the measured
+  // visibility fetched, then the sprites.
+  void DrawFrame(bool glow, bool flares, float wall) {
+    flare_ = new CKD_MT_Flare;
+    ASSERT_TRUE(flare_->AttachEffect());
+    ASSERT_TRUE(flare_->AddSprites(picture_));
+    EXPECT_FALSE(flare_->AddSprites(picture_)) << "the sprites are made once";
+    CKD_Flare::SKD_Configuration c;
+    c.SetDefaults();
+    c.m_bGlowActive = glow;
+    c.m_bFlaresActive = flares;
+    c.m_vSunOffset = ORV::GVector3(0, 0, 10);
+    flare_->SetParameters(c);
+    flare_->SetSunPosition(ORV::GVector3(0, 0, 0));
+    flare_->SetFrame(0.1f, true);
+    flare_->SwapIndices();
+    flare_->SynchronizeMT();
+    CKD_Flare& side = flare_->RenderSide();
+    ORV::AFX_EffectBased_Flare* fx = side.GetEffect();
+    ASSERT_NE(nullptr, fx);
+    ASSERT_EQ(ORV::RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(7, ORV::GColor(kDark), 1.0f, 0));
+    ASSERT_TRUE(camera_->BeginCameraUpdate(device_));
+    device_->BeginScene("flare");
+    if (wall > 0.0f) {
+      // The wall's depth alone: a clear of the depth to where it stands.
+      ASSERT_EQ(ORV::RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(2, ORV::GColor(kDark), 0.5f, 0));
+    }
+    ASSERT_TRUE(fx->Initialize(device_, false));
+    side.Apply();
+    fx->RenderOcclusion(device_, side.m_fFrameTime, side.m_bOcclusion);
+    fx->CheckOcclusion(side.m_fFrameTime, true);
+    flare_->Render(device_, camera_);
+    device_->EndScene();
+    camera_->EndCameraUpdate();
+  }
+
+  ORV::ScratchDataFolder folder_;
+  pl::gfx::IDevice* native_ = nullptr;
+  ORV::CRenderDevice* device_ = nullptr;
+  ORV::CCamera* camera_ = nullptr;
+  ORV::ITexture* picture_ = nullptr;
+  CKD_MT_Flare* flare_ = nullptr;
+};
+
+TEST_F(FlareGLTest, TheGlowAndTheFlaresShowOnlyWhenSwitchedOnAndInView) {
+  const struct {
+    bool glow, flares;
+    float wall;
+    bool lit;
+  } cases[] = {{true, false, 0.0f, true}, {false, true, 0.0f, true}, {false, false, 0.0f, false},
+               {true, true, 2.0f, false}};
+  for (const auto& c : cases) {
+    DrawFrame(c.glow, c.flares, c.wall);
+    const uint32_t centre = Pixel(kW / 2, kH / 2);
+    if (c.lit)
+      EXPECT_GT(centre & 0xFFu, kDark & 0xFFu) << c.glow << c.flares << std::hex << " " << centre;
+    else
+      EXPECT_EQ(kDark, centre) << c.glow << c.flares << " wall " << c.wall;
+    delete flare_;
+    flare_ = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace RenderLib
