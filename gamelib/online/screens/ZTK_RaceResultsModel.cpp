@@ -62,7 +62,10 @@ bool ZTK_RaceResultsModel::GetItemText(int row, int column, CKD_ZTextEntry& text
       if (behind <= 0) return false;
       CKD_ZTextEntry word;
       word.SetId("OL_LAPS_REMAINING", 0);
+      // Nothing after the number (an entry without a text would show as
+      // undefined).
       CKD_ZTextEntry none;
+      none.SetString(u"", false);
       text.SetCompound(word, behind, none);
       return true;
     }

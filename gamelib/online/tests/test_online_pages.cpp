@@ -1000,7 +1000,9 @@ TEST_F(OnlinePages, RaceResultsShowPlacesGapsAndWhoLeft) {
   }
   ASSERT_TRUE(results.GetItemText(2, ZTK_RaceResultsModel::kLaps, text));
   ASSERT_NE(text.GetText(), nullptr);
-  EXPECT_NE(std::u16string(text.GetText()).find(u"2"), std::u16string::npos) << "two laps down";
+  const std::u16string down(text.GetText());
+  ASSERT_FALSE(down.empty());
+  EXPECT_EQ(down.back(), u'2') << "two laps down, and nothing after the number";
 
   struct TimeCase {
     int row, column;
