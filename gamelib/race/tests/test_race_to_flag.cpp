@@ -489,6 +489,10 @@ TEST_F(RaceToTheFlag, PracticeRidersRunOutOfTheBoxAndBack) {
         3, 0, false, 150.0f,
         [](SKD_RaceParameters* p) {
           p->m_uFlags = SKD_RaceParameters::TIMED_SESSION;
+          // The quick race draws its weather; the riders' profiles and the
+          // track's ideal times follow it.
+          p->m_iWeather = 0;
+          p->m_bWet = false;
           p->m_fTimeLimit = -1.0f;
           p->m_fProbSpawn = 0.3f;
           p->m_iFastLaps = 1;
