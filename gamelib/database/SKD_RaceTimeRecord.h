@@ -26,11 +26,13 @@ struct SKD_RaceTimeRecord {
   uint8_t m_uLeft;
   uint8_t m_uResultFlags;
   int32_t m_iRetirementCause;
-  uint8_t m_auLapCounting[48];
+  uint8_t m_auLapCounting[47];
+  uint8_t m_uShortcuts;  // shortcuts detected in this race
   float m_fTopSpeed;
   uint8_t m_auLapCountingTail[60];
 };
 
 static_assert(sizeof(SKD_RaceTimeRecord) == 176, "the snapshot layout");
 static_assert(offsetof(SKD_RaceTimeRecord, m_iPosition) == 52, "the snapshot layout");
+static_assert(offsetof(SKD_RaceTimeRecord, m_uShortcuts) == 111, "the snapshot layout");
 static_assert(offsetof(SKD_RaceTimeRecord, m_fTopSpeed) == 112, "the snapshot layout");

@@ -456,6 +456,40 @@ void CAbsRace::StartRaceGraphics() {
     m_pRaceGraphics->CreateDrawSpline(ai->RacingSpline(), kRacingLineColour, config ? config->fSplineWidth : 0.5f,
                                       config ? config->fSplineTrackOffset : 0.1f);
   }
+  DrawSectorMarkers();
+}
+
+float CAbsRace::GetRollingStartTime() const {
+  const CDB_Challenge* c = GetChallenge();
+  return (c && c->m_oSettings.RunningStartSet && c->m_oSettings.m_fRunningStart > 0.0f) ? c->m_oSettings.m_fRunningStart
+                                                                                         : 0.0f;
+}
+
+bool CAbsRace::WantsSectorMarkers() const {
+  const CDB_Challenge* c = GetChallenge();
+  return c && c->m_oSettings.CheckpointsPresent;
+}
+
+int CAbsRace::GetSectorLines(float* out, int max) const {
+  if (!m_pPlayManager || !out) return 0;
+  const int n = m_pPlayManager->GetSectorCount() < max ? m_pPlayManager->GetSectorCount() : max;
+  CKD_AIManager* ai = m_pVehicleManager ? m_pVehicleManager->GetAIManager() : nullptr;
+  const float L = ai ? ai->RacingSpline().GetLength() : 0.0f;
+  for (int i = 0; i < n; ++i) out[i] = L - m_pPlayManager->GetSectorLine(i);
+  return n < 0 ? 0 : n;
+}
+
+void CAbsRace::ShowSectorMarkers(const float* distances, int count) {
+  m_iSectorMarkers = 0;
+  for (int i = 0; distances && i < count && i < kMaxSectorMarkers; ++i) m_afSectorMarkers[m_iSectorMarkers++] = distances[i];
+  DrawSectorMarkers();
+}
+
+void CAbsRace::DrawSectorMarkers() {
+  CKD_AIManager* ai = m_pVehicleManager ? m_pVehicleManager->GetAIManager() : nullptr;
+  if (!m_pRaceGraphics || !ai || m_iSectorMarkers <= 0) return;
+  m_pRaceGraphics->CreateDrawLine(1.0f, 0.05f, m_afSectorMarkers, m_iSectorMarkers, kSectorMarkerColour,
+                                  ai->RacingSpline());
 }
 
 bool CAbsRace::IsTimedChallenge(const SKD_RaceParameters* parameters) {

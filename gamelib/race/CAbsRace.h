@@ -121,6 +121,10 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   virtual void UpdateRaceState();
   void StartCountdown();
   void Restart();
+  // Sends a session's rider out (index -1: local human 0): from the pit box
+  // onto the line, or down the pit lane; countOutLap counts the lap out of
+  // the box as a lap. The game flow calls it when the rider leaves the box.
+  void LaunchVehicle(bool countOutLap, int32_t index);
   void RequestReplay() { m_bReplayRequest = true; }
   void RequestHighlights() { m_bHighlightsRequest = true; }
   bool IsHighlightsRequested() const { return m_bHighlightsRequest; }
@@ -288,6 +292,20 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   bool IsCountdownState() const override { return m_iRaceState == 5 || m_iRaceState == 6; }
   int GetStartMode() const override;
   void NotifyRace(int32_t code, int32_t argument) override { NotifyListeners(code, argument); }
+  const SKD_RaceParameters* GetRaceParameters() const override { return m_pParameters; }
+  // The challenge's running start; its check lines as sector markers when
+  // it has checks.
+  float GetRollingStartTime() const override;
+  bool WantsSectorMarkers() const override;
+  int GetSectorLines(float* out, int max) const override;
+  // Kept, and drawn across the track once a race world is there.
+  void ShowSectorMarkers(const float* distances, int count) override;
+  void MarkLapInvalid(int vehicle) override {
+    if (vehicle >= 0 && vehicle < m_iVehicles && m_apVData[vehicle]) m_apVData[vehicle]->m_bLapInvalid = true;
+  }
+  bool IsLapMarkedInvalid(int vehicle) const override {
+    return vehicle >= 0 && vehicle < m_iVehicles && m_apVData[vehicle] && m_apVData[vehicle]->m_bLapInvalid;
+  }
 
   // IKD_RaceSide
   int32_t GetRacerCount() const override { return m_iVehicles; }
@@ -319,7 +337,6 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   virtual void EnterState1();
   void EnterState5();
   void EnterState7();
-  void LaunchVehicle(bool countOutLap, int32_t index);
   void HoldVehicles(bool held);
 
   CKD_PlayManager* m_pPlayManager = nullptr;
@@ -379,6 +396,13 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   float m_fFrameSimulated = 0.0f;  // the simulated time of the current frame
   // The bikes' graphics learn the world and the race's start on it.
   void StartRaceGraphics();
+  // The sector markers: distances from the guidance spline's first sample,
+  // and their colour (grey, alpha 120).
+  static constexpr int kMaxSectorMarkers = 32;
+  static constexpr uint32_t kSectorMarkerColour = 0x78C8C8C8u;
+  float m_afSectorMarkers[kMaxSectorMarkers] = {};
+  int32_t m_iSectorMarkers = 0;
+  void DrawSectorMarkers();
   // White at half alpha, the ribbon's colour until a tint changes it.
   static constexpr uint32_t kRacingLineColour = 0x80FFFFFFu;
   // The per-frame writes into the race world.

@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "gamelib/database/CDB_Challenge.h"
+#include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/IKD_VehicleRace.h"
 #include "libs/physics/PhysicsReport.h"
 
 using Physics::Vehicle;
@@ -120,6 +125,11 @@ void CKD_PlayManager::StartCheckPoints() {
     // What the last run's finish left.
     play->m_fFinalTime = 0.0f;
     play->m_bForceCrossing = 0;
+    play->m_oShortcut = SKD_ShortcutMemory{};
+    play->m_pRival = nullptr;
+    play->m_bRivalAheadWatch = play->m_bRivalBehindWatch = 0;
+    play->m_fLeftGroupTime = 0.0f;
+    play->SetGrouped(false);
     play->m_cStatusFlags &= static_cast<uint8_t>(~0x01);
   }
 }
@@ -196,7 +206,15 @@ void CKD_PlayManager::InitStandings() {
   }
 }
 
+bool CKD_PlayManager::ChecksShortcuts() const {
+  const IKD_VehicleRace* race = m_pVehicles ? m_pVehicles->GetRace() : nullptr;
+  const uint32_t kind = race ? race->GetRaceKind() : 0u;
+  const bool checks = m_pChallenge && m_pChallenge->m_oSettings.m_iCheckpointCount > 0;
+  return checks || (kind & (SKD_RaceParameters::TIMED_SESSION | SKD_RaceParameters::TIME_ATTACK)) != 0;
+}
+
 void CKD_PlayManager::Update(float dt, float time) {
+  const bool shortcuts = ChecksShortcuts();
   for (int i = 0; i < m_iCount; ++i) {
     CKD_Vehicle* v = Vehicle(i);
     CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
@@ -207,9 +225,148 @@ void CKD_PlayManager::Update(float dt, float time) {
     play->UpdateLapCount();
     if (play->m_sLap != lapBefore && m_uBoundaries) play->m_cSector = m_uFirstId;
     SectorCheck(i);
+    if (shortcuts) ShortcutCheck(i);
     if (i == m_iChallengeVehicle) ChallengeStep(i, dt);
   }
   if (dt > 0.0f) UpdateStandings(dt);
+  if (m_pChallenge && m_pChallenge->m_oSettings.m_iCheckpointCount > 0) PairRivals(time);
+}
+
+// ------------------------------------------------------------- shortcuts
+
+void CKD_PlayManager::ShortcutCheck(int i) {
+  CKD_Vehicle* v = Vehicle(i);
+  CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+  CKD_AIPilot* pilot = v ? v->GetPilot() : nullptr;
+  CKD_PhysicsComponent* p = v ? v->Physics() : nullptr;
+  IKD_VehicleRace* race = m_pVehicles ? m_pVehicles->GetRace() : nullptr;
+  if (!play || !pilot || !p || !race || !pilot->Follower().GetSample()) return;
+  SKD_ShortcutMemory& cut = play->m_oShortcut;
+  // A session's mark lasts while the race holds the lap invalid.
+  if ((race->GetRaceKind() & SKD_RaceParameters::TIMED_SESSION) && cut.m_bLapMark && !race->IsLapMarkedInvalid(i))
+    cut.m_bLapMark = 0;
+  // Riding the pit lane out is no shortcut.
+  if (pilot->IsOnPitSpline() || pilot->IsLeavingPit()) {
+    cut.m_bOpen = 0;
+    return;
+  }
+  if (!pilot->IsOutsideLateralRoom(0.0f)) {
+    if (!cut.m_bOpen) return;
+    cut.m_bOpen = 0;
+    const float L = pilot->GetSplineLength();
+    float covered = pilot->GetTrackDistance() - cut.m_fStartDistance;
+    if (covered > 0.5f * L)
+      covered -= L;
+    else if (covered <= -0.5f * L)
+      covered += L;
+    if (!(covered > 0.0f)) return;
+    const float straight = (p->m_Body.m_vPosition - cut.m_vStart).Length();
+    const CDB_Track* track = race->GetTrackRecord();
+    const SKD_RaceParameters* rp = race->GetRaceParameters();
+    const float ratioLimit = track ? track->m_fCutTreshold : 0.0f;
+    const float minLength = track ? track->m_fCutMinDistance : 0.0f;
+    const float timeLimit = (rp && rp->m_poGameConfig) ? rp->m_poGameConfig->CutTimeTreshold : 0.0f;
+    // Against a ride along the line at 40 m/s (0.025 s a metre).
+    const float pace = (play->m_fTime - cut.m_fStartTime) / (0.025f * covered);
+    if (straight / covered < ratioLimit && straight > minLength && pace < timeLimit &&
+        p->SkidState() != Vehicle::kSkidCrashed)
+      OnShortcut(i);
+  } else if (!cut.m_bOpen && pilot->IsOutsideLateralRoom(-0.5f) && !pilot->IsOutsideLateralRoom(-2.0f)) {
+    cut.m_bOpen = 1;
+    cut.m_vStart = p->m_Body.m_vPosition;
+    cut.m_fStartDistance = pilot->GetTrackDistance();
+    cut.m_fStartTime = play->m_fTime;
+  }
+}
+
+void CKD_PlayManager::OnShortcut(int i) {
+  CKD_Vehicle* v = Vehicle(i);
+  CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+  SKD_VehicleEntry* e = v ? v->GetEntry() : nullptr;
+  IKD_VehicleRace* race = m_pVehicles ? m_pVehicles->GetRace() : nullptr;
+  if (!play || !e || !race) return;
+  SKD_RaceTimeRecord& t = e->m_oTime;
+  if (t.m_uShortcuts < 255) ++t.m_uShortcuts;
+  SKD_ShortcutMemory& cut = play->m_oShortcut;
+  const uint32_t kind = race->GetRaceKind();
+  if (kind & (SKD_RaceParameters::RACE | SKD_RaceParameters::CHALLENGE)) {
+    // A first shortcut marks the lap, a second while marked warns, any
+    // after the warning disqualifies. Peers judge their own riders.
+    if (e->m_uFlags & SKD_VehicleEntry::REMOTE) return;
+    if (cut.m_bWarned) {
+      t.m_uResultFlags |= SKD_RaceTimeRecord::DISQUALIFIED;
+      cut.m_bWarned = 0;
+    } else if (!cut.m_bLapMark) {
+      cut.m_bLapMark = 1;
+    } else {
+      cut.m_bLapMark = 0;
+      cut.m_iWarnedLap = play->m_sLap;
+      cut.m_bWarned = 1;
+    }
+  } else if (kind & SKD_RaceParameters::TIMED_SESSION) {
+    cut.m_bLapMark = 1;
+    race->MarkLapInvalid(i);
+  } else if (kind & SKD_RaceParameters::TIME_ATTACK) {
+    // The flying lap does not count.
+    race->MarkLapInvalid(i);
+  }
+}
+
+// ------------------------------------------------------------- rivals
+
+void CKD_PlayManager::PairRivals(float time) {
+  const IKD_VehicleRace* race = m_pVehicles ? m_pVehicles->GetRace() : nullptr;
+  const SKD_RaceParameters* rp = race ? race->GetRaceParameters() : nullptr;
+  const CDB_GameConfig* config = rp ? rp->m_poGameConfig : nullptr;
+  if (!config) return;
+  // Riders near a fall of the last few seconds (the yellow-flag windows).
+  bool nearFall[kMaxVehicles] = {};
+  for (int f = 0; f < m_iCount; ++f) {
+    CKD_Vehicle* v = Vehicle(f);
+    const CKD_AIPilot* pilot = v ? v->GetPilot() : nullptr;
+    if (!pilot || pilot->GetFallStart() < 0.0f || time - pilot->GetFallStart() > config->YellowFlagDuration) continue;
+    for (int o = 0; o < m_iCount; ++o) {
+      const float d = pilot->DistanceTo(o);  // positive: o is ahead
+      if (o != f && d >= -config->YellowFlagDistanceBack && d <= config->YellowFlagDistanceFront) nearFall[o] = true;
+    }
+  }
+  for (int i = 0; i < m_iCount; ++i) {
+    CKD_Vehicle* v = Vehicle(i);
+    CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+    if (!play || (play->m_bGrouped != 0) == nearFall[i]) continue;
+    if (!nearFall[i]) play->m_fLeftGroupTime = time;
+    play->SetGrouped(nearFall[i]);
+  }
+  if (!race || !(race->GetRaceKind() & SKD_RaceParameters::RACE)) return;
+  for (int i = 0; i < m_iCount; ++i) {
+    CKD_Vehicle* v = Vehicle(i);
+    CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+    const CKD_AIPilot* pilot = v ? v->GetPilot() : nullptr;
+    if (!play || !pilot || play->m_pRival) continue;
+    // The vehicle physically ahead.
+    int ahead = -1;
+    float gap = 0.0f;
+    for (int o = 0; o < m_iCount; ++o) {
+      const float d = pilot->DistanceTo(o);
+      if (o != i && d > 0.0f && (ahead < 0 || d < gap)) {
+        ahead = o;
+        gap = d;
+      }
+    }
+    CKD_Vehicle* a = Vehicle(ahead);
+    CKD_PlayComponent* other = a ? a->GetPlayComponent() : nullptr;
+    if (!other || other->m_pRival || !a->Physics() || (a->Physics()->m_wFlags & kStopped)) continue;
+    if (gap > config->BlueFlagDistance || !(other->m_cSectorsPassed < play->m_cSectorsPassed)) continue;
+    play->m_pRival = a;
+    other->m_pRival = v;
+    play->m_bRivalAheadWatch = 1;
+    other->m_bRivalBehindWatch = 1;
+  }
+  for (int i = 0; i < m_iCount; ++i) {
+    CKD_Vehicle* v = Vehicle(i);
+    CKD_PlayComponent* play = v ? v->GetPlayComponent() : nullptr;
+    if (play && v->GetEntry() && !(v->GetEntry()->m_uFlags & SKD_VehicleEntry::REMOTE)) play->UpdateRivalWatch();
+  }
 }
 
 void CKD_PlayManager::UpdateStandings(float dt) {

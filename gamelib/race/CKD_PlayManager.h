@@ -87,10 +87,16 @@ class CKD_PlayManager : public CKD_GenericManager {
   // The time limit ran out while the challenge was running.
   void CloseChallengeOnTimeout();
   int GetSectorCount() const { return m_uBoundaries; }
+  // Line i's distance from the guidance spline's first sample (0 outside).
+  float GetSectorLine(int i) const { return (i >= 0 && i < m_uBoundaries) ? m_afBoundaries[i] : 0.0f; }
   void StartCheckPoints();
   void InitStandings();
   // The per-vehicle update, then the standings (dt > 0).
   void Update(float dt, float time);
+  // The shortcut check runs in this race (see ShortcutCheck).
+  bool ChecksShortcuts() const;
+  // What a shortcut of vehicle i costs, by race kind.
+  void OnShortcut(int i);
   void UpdateStandings(float dt);
   // A vehicle takes the flag in a place; the others finish at their next
   // lap line.
@@ -121,6 +127,11 @@ class CKD_PlayManager : public CKD_GenericManager {
   void ChallengeStep(int i, float dt);
   void EndChallenge(int32_t result, float timer);
   void RestartZone(CKD_Vehicle* v);
+  // The shortcut check of one vehicle (challenges with checks, practice
+  // sessions and time attacks) and what a shortcut costs by race kind.
+  void ShortcutCheck(int i);
+  // With challenge checks: riders near a recent fall, and rivals paired.
+  void PairRivals(float time);
 
   CKD_VehicleManager* m_pVehicles;
   SStanding m_aoStandings[kMaxVehicles];

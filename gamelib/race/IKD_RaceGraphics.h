@@ -38,6 +38,12 @@ class IKD_RaceGraphics {
     return false;
   }
   virtual void SetSplineColour(uint32_t /*colour*/) {}
+  // Lines across the track at distances to the spline's end (ascending),
+  // width by height metres, in one colour; false when none could be made.
+  virtual bool CreateDrawLine(float /*width*/, float /*height*/, const float* /*distances*/, int32_t /*count*/,
+                              uint32_t /*colour*/, const CKD_SampledSpline& /*spline*/) {
+    return false;
+  }
 
   // The maker race rendering installs (null: none).
   static void SetMaker(Maker maker);

@@ -11,6 +11,7 @@
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
@@ -162,10 +163,14 @@ void CAbsRace::OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap) {
     m_oBestLaps.Insert(t.m_fCurrentLap, t.m_afSectorLapTimes);
   else
     m_oLapSplits.Set(data.m_iIndex, t.m_iLaps, 2, t.m_fRaceTime);
-  t.m_fLastLap = t.m_fCurrentLap;
+  // A computer rider's session laps are the ones its pilot simulates.
+  const CKD_PhysicsComponent* bike = data.m_poVehicle ? data.m_poVehicle->Physics() : nullptr;
+  const bool simulated = IsPracticeSession() && !(data.m_uFlags & SKD_VehicleEntry::HUMAN) && bike &&
+                         (bike->m_wFlags & Physics::Vehicle::kAI);
+  if (!simulated) t.m_fLastLap = t.m_fCurrentLap;
   t.m_fRaceTimeAtLapLine = t.m_fRaceTime;
   t.m_fCurrentLap = 0.0f;
-  if (t.m_fLastLap < t.m_fBestLap && !data.m_bLapInvalid) {
+  if (!simulated && t.m_fLastLap < t.m_fBestLap && !data.m_bLapInvalid) {
     // A remote rider's practice laps are his peer's to keep.
     const bool remote = (data.m_uFlags & SKD_VehicleEntry::REMOTE) != 0;
     if (!(remote && IsPracticeSession())) {

@@ -1,11 +1,13 @@
 // The race's states: the start procedure by race kind, the per-step state
 // machine with its timers and start triggers, the pause and the race clock.
+#include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/vehicles/CKD_VehicleReplay.h"
 
@@ -101,8 +103,10 @@ void CAbsRace::StartProcedure() {
   } else if (kind & (SKD_RaceParameters::TIMED_SESSION | SKD_RaceParameters::TIME_ATTACK)) {
     EnterState7();
   } else if (kind & SKD_RaceParameters::CHALLENGE) {
-    // The challenge description's rolling start comes with the challenges.
-    if (m_iVehicles == 1)
+    // A running start was run in at the reset: the race is on at once.
+    if (GetRollingStartTime() > 0.0f)
+      EnterState7();
+    else if (m_iVehicles == 1)
       EnterState5();
     else {
       EnterState(STATE_GRID_PLACES);
@@ -226,14 +230,46 @@ void CAbsRace::SetPauseFlag(bool paused) {
 void CAbsRace::OnPause() { NotifyListeners(NOTIFY_PAUSE, 0); }
 void CAbsRace::OnResume() { NotifyListeners(NOTIFY_RESUME, 0); }
 
-void CAbsRace::LaunchVehicle(bool, int32_t index) {
-  // The pit-box launch comes with the practice sessions; the launch is
-  // announced.
+void CAbsRace::LaunchVehicle(bool countOutLap, int32_t index) {
+  const uint32_t sessions = SKD_RaceParameters::TIMED_SESSION | SKD_RaceParameters::TIME_ATTACK;
+  if (!(GetRaceKind() & sessions)) {
+    if (IsOnline()) NotifyListeners(NOTIFY_LAUNCH, 0);
+    return;
+  }
+  SKD_RaceVehicleData* d = nullptr;
   if (index == -1) {
-    SKD_RaceVehicleData* d = nullptr;
     for (int32_t i = 0; i < m_iVehicles && !d; ++i)
       if (m_apVData[i] && m_apVData[i]->IsLocalHuman()) d = m_apVData[i];
-    if (!d) return;
-    NotifyListeners(NOTIFY_LAUNCH, d->m_iIndex);
+    if (d) NotifyListeners(NOTIFY_LAUNCH, d->m_iIndex);
+  } else if (index >= 0 && index < m_iVehicles) {
+    d = m_apVData[index];
+  }
+  CKD_Vehicle* v = d ? d->m_poVehicle : nullptr;
+  if (!v || !m_pVehicleManager) return;
+  CKD_PlayComponent* play = v->GetPlayComponent();
+  if (play) {
+    play->m_sLap = play->m_sMaxLap;
+    play->m_cStatusFlags = static_cast<uint8_t>(play->m_cStatusFlags & ~0x01);
+  }
+  bool wasInBox = false;
+  if (m_pVehicleManager->GetClock() != 0.0f) {
+    if (IsTimeAttack() && d->m_poTimes) {
+      // The flying lap starts at the line.
+      d->m_poTimes->m_fRaceTime = d->m_poTimes->m_fCurrentLap = 0.0f;
+      d->m_bStarted = false;
+    }
+    wasInBox = m_pVehicleManager->TestVehicleFlags(d->m_iIndex, CKD_VehicleManager::kDriveInBox);
+    const CDB_GameConfig* config = m_pParameters ? m_pParameters->m_poGameConfig : nullptr;
+    m_pVehicleManager->LaunchVehicle(d->m_iIndex, wasInBox, config ? config->StartDist : 300.0f,
+                                     GetRaceTiming().m_fHalfStep, IsOnline());
+  }
+  if (IsPracticeSession()) {
+    if (wasInBox && countOutLap) {
+      if (play) ++play->m_sLap;
+    } else {
+      v->GetPilot()->MarkOutLap(!wasInBox);
+    }
+    if (play && play->m_sLap > play->m_sMaxLap) play->m_sMaxLap = play->m_sLap;
+    d->m_bLapInvalid = true;
   }
 }

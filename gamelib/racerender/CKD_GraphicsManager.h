@@ -83,7 +83,7 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   // Sector lines at distances from the start (ascending); false without
   // the race world's line drawable or when no line could be made.
   bool CreateDrawLine(float width, float height, const float* distances, int32_t count, uint32_t colour,
-                      const CKD_SampledSpline& spline);
+                      const CKD_SampledSpline& spline) override;
   // The ribbon (replacing any earlier one), added to the race world.
   bool CreateDrawSpline(const CKD_SampledSpline& spline, uint32_t colour, float width, float height) override;
   // The ribbon's centre sample (negative hides it); Update sets it to the

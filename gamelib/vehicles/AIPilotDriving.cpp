@@ -270,6 +270,14 @@ const CKD_SplineInfo* CKD_AIPilot::GetTargetSample() {
       m_bStartAlignment = 0;
     }
   }
+  const CKD_SampledSpline* spline = m_oFollower.GetSpline();
+  const int past = SampleIndex() + speedTerm + extra - (spline ? spline->GetNumSamples() - 1 : 0);
+  if (spline && spline == m_pPit && !spline->IsClosed() && past > 0 && m_pRacing) {
+    // Beyond the pit lane's end the target lies on along the lap.
+    const CKD_SplineInfo* join = PitJoinSample();
+    m_pTargetSample = join ? m_pRacing->GetRelativeSample(join, past) : CurrentSample();
+    return m_pTargetSample;
+  }
   m_pTargetSample = m_oFollower.GetSampleAhead(speedTerm + extra);
   return m_pTargetSample;
 }

@@ -96,18 +96,9 @@ void CKD_AIPilot::RunState(int32_t& seed, const CKD_SplineInfo* target) {
     case ST_GIVE_WAY:
       StateGiveWay(target);
       break;
-    case ST_PIT_LANE: {
-      CKD_PhysicsComponent* p = Physics();
-      if (p && (p->m_wFlags & Vehicle::kHuman)) ClearControls();
-      if (p) p->m_cRiderPosture = 0;
-      FollowLine(target, 1.0f);
-      DriveToSpeed(target, 1.0f);
-      if (!m_bOnPitSpline) {
-        m_bLeavingPit = 1;
-        EnterState(ST_RACING);
-      }
+    case ST_PIT_LANE:
+      StatePitLane(target);
       break;
-    }
     case ST_FORMATION:
       StateFormation(target);
       break;
@@ -128,7 +119,7 @@ void CKD_AIPilot::RunState(int32_t& seed, const CKD_SplineInfo* target) {
       break;
     }
     case ST_PIT_BOX:
-      FullBrakes();
+      StatePitBox(seed);
       break;
     case ST_FALLING:
       StateFalling();
@@ -199,11 +190,17 @@ void CKD_AIPilot::StateRacing(const CKD_SplineInfo* target) {
   CKD_PhysicsComponent* p = Physics();
   if (!p) return;
   FollowLine(target, 1.0f);
-  DriveToSpeed(target, 1.0f);
+  DriveToSpeed(target, PracticeSpeedFactor());
   BodyPositionOnStraight(target);
+  CheckPracticePitIn();
   const SKD_RaceTimeRecord* t = Times();
   int found = -1;
-  if (p->m_wFlags & kInBox) {
+  if (IsPracticeType() && m_iPracticeLaps > 0 && (found = FindGiveWayTarget()) >= 0) {
+    // A session's riders on a flying lap are let by.
+    m_iTarget = found;
+    m_iPassingSide = ChooseSide(found);
+    EnterState(ST_GIVE_WAY);
+  } else if (p->m_wFlags & kInBox) {
     EnterState(ST_WAITING);
   } else if (p->m_wFlags & Vehicle::kFinished) {
     BuildSpeedTables(0, false);
@@ -232,6 +229,8 @@ void CKD_AIPilot::StateRacing(const CKD_SplineInfo* target) {
     EnterState(ST_GIVE_WAY);
   } else if (t && (t->m_uResultFlags & SKD_RaceTimeRecord::RETIRED)) {
     EnterState(ST_PULL_OVER);
+  } else if (m_bOnPitSpline && m_bStopPending && !m_bLeavingPit) {
+    EnterPitLane();
   }
 }
 
@@ -484,21 +483,4 @@ void CKD_AIPilot::StateFalling() {
       EnterState(ST_FALLEN);
     }
   }
-}
-
-void CKD_AIPilot::EnterPitLane() {
-  const CKD_SplineInfo* s = CurrentSample();
-  const float entry = 300.0f;
-  if (s && s->m_fDistanceToEnd > entry) {
-    if (m_bStopInBox) {
-      m_bStopPending = 1;
-      m_fPitEntryTime = m_fClock;
-    } else {
-      m_bPitExitPending = 1;
-    }
-  }
-  if (IsRemotePlayer())
-    m_bPitBoxReached = 1;
-  else
-    EnterState(ST_PIT_LANE);
 }

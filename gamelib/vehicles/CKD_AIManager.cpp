@@ -148,6 +148,12 @@ void CKD_AIManager::PreUpdate(float dt) {
 }
 
 void CKD_AIManager::Update(float clock, float dt) {
+  UpdatePilots(clock, dt, nullptr);
+  const uint32_t kind = m_pRace ? m_pRace->GetRaceKind() : 0u;
+  if ((kind & 0x06) && !(kind & 0x10)) UpdateRubberband();
+}
+
+void CKD_AIManager::UpdatePilots(float clock, float dt, const bool* only) {
   m_iHumans = 0;
   for (int i = 0; i < m_iVehicleArrayCount && m_iHumans < kMaxHumans; ++i) {
     const CKD_PhysicsComponent* p = m_pVehicleArray[i].Physics();
@@ -156,13 +162,11 @@ void CKD_AIManager::Update(float clock, float dt) {
   }
   for (int i = 0; i < m_iVehicleArrayCount; ++i) {
     CKD_AIPilot* pilot = m_pVehicleArray[i].GetPilot();
-    if (!pilot) continue;
+    if (!pilot || (only && !only[i])) continue;
     pilot->SetHumans(m_apHumans, m_iHumans);
     pilot->SetClock(clock);
     pilot->Update(m_iSeed, dt);
   }
-  const uint32_t kind = m_pRace ? m_pRace->GetRaceKind() : 0u;
-  if ((kind & 0x06) && !(kind & 0x10)) UpdateRubberband();
 }
 
 void CKD_AIManager::UpdateRubberband() {

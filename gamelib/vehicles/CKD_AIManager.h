@@ -64,6 +64,9 @@ class CKD_AIManager : public CKD_GenericManager {
   // Every substep, in this order, before the physics.
   void PreUpdate(float dt);
   void Update(float clock, float dt);
+  // The pilots' part of Update, for the vehicles marked in only (null:
+  // all); the run-in drives some of the field this way.
+  void UpdatePilots(float clock, float dt, const bool* only);
   void UpdateRubberband();
 
   // distance[j][k]: how far vehicle k is ahead of vehicle j (wrapped into

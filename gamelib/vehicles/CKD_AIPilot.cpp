@@ -251,12 +251,10 @@ void CKD_AIPilot::TrackPosition(const GVector3& position, float) {
   }
   if (s <= 14400.0f && !relocate) {
     const bool ranPast = m_oFollower.Advance(position);
-    if (ranPast && m_bOnPitSpline && m_pRacing && m_pRacing->GetNumSamples() > 0) {
+    if (ranPast && m_bOnPitSpline && m_pPit && spline == m_pPit && SampleIndex() == m_pPit->GetNumSamples() - 1) {
       // Off the end of the pit lane: back on the racing line.
-      m_oFollower.SetSample(m_pRacing, m_pRacing->GetSample(0));
-      m_oFollower.Advance(position);
-      m_bOnPitSpline = m_bLeavingPit = 0;
-      m_fRemaining = m_fPreviousRemaining = m_pRacing->GetLength();
+      RejoinRacingLine(position);
+      return;
     }
   } else {
     const CKD_SplineInfo* old = CurrentSample();
@@ -319,6 +317,7 @@ void CKD_AIPilot::Update(int32_t& seed, float dt) {
       m_bFallAtLimit = 0;
     }
   }
+  if (IsPracticeType() && !IsHumanPlayer() && !IsRemotePlayer()) CheckPracticeLap(seed);
   if (m_bHandOver && m_fClock > m_fHandOverTime + 5.0f) {
     m_bHandOver = 0;
     UseHumanPhysics();
@@ -360,11 +359,19 @@ void CKD_AIPilot::Start(int32_t& seed, float) {
   } else if (IsRemotePlayer()) {
     UseHumanPhysics();
     EnterState(ST_REMOTE);
+    if (startMode == 3) TeleportToPit(m_fDt);
   } else if (IsHumanPlayer() && startMode == 2) {
     m_bHandOver = 1;
     m_fHandOverTime = m_fClock;
     UseAIPhysics();
     EnterState(ST_RACING);
+  } else if (IsHumanPlayer() && startMode == 3) {
+    // A session that starts in the box: the pilot rides the lane out.
+    TeleportToPit(m_fDt);
+    UseAIPhysics();
+    m_bStopPending = 0;
+    m_bOnPitSpline = 1;
+    EnterState(ST_PIT_LANE);
   } else if (IsHumanPlayer() && !(p && (p->m_wFlags & Vehicle::kAI))) {
     UseHumanPhysics();
     EnterState(ST_HUMAN);

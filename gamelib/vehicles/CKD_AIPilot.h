@@ -32,6 +32,7 @@ class CKD_AdjMap;
 class IKD_VehicleRace;
 struct SDB_PilotAI;
 struct SKD_RaceTimeRecord;
+struct SKD_RaceParameters;
 
 class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
  public:
@@ -177,6 +178,32 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   static float GripOf(const CKD_PhysicsComponent& p);
   static void SetGripOf(CKD_PhysicsComponent& p, float grip);
 
+  // The pit lane and practice-type sessions (AIPilotPractice.cpp). The
+  // pit markers are the track's, in metres to the pit lane's end.
+  enum EPitMarker { kPitEntry = 0, kPitExit = 1, kPitBox = 2 };
+  float PitMarker(int which) const;
+  // Puts the bike at rest in its box on the pit lane, the follower with it.
+  void TeleportToPit(float dt);
+  // A computer rider's practice lap: simulated when it crosses the line.
+  void CheckPracticeLap(int32_t& seed);
+  void SimulatePracticeLap(int32_t& seed);
+  // After its run, back into the pit lane where the lane leaves the lap.
+  void CheckPracticePitIn();
+  int GetPracticeLaps() const { return m_iPracticeLaps; }
+  // The launches of a session's rider: from its box onto the racing line
+  // at sample (the pilot rides it out, handing over after 5 s), or into
+  // the pit lane.
+  void LaunchOnLine(const CKD_SplineInfo* sample, float clock, bool remote);
+  void LaunchIntoPitLane(float dt, bool remote);
+  // A session's launch: the next lap is an out-lap; from the lane the exit
+  // is reported too.
+  void MarkOutLap(bool reportPitExit) {
+    m_iPracticeLaps = 0;
+    if (reportPitExit) m_bPitExitPending = 1;
+  }
+  bool IsLeavingPit() const { return m_bLeavingPit != 0; }
+  bool IsStopPending() const { return m_bStopPending != 0; }
+
   // The traffic (AIPilotTraffic.cpp).
   void GetLateralRoom(float& opposite, float& sideVector) const;
   bool IsOutsideLateralRoom(float margin) const;
@@ -252,6 +279,17 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   void StartFall(bool forwardAllowed, int32_t& seed);
   void RunState(int32_t& seed, const CKD_SplineInfo* target);
   void EnterPitLane();
+  const SKD_RaceParameters* RaceParameters() const;
+  bool IsPastPitMarker(int which) const;
+  int PitBoxSample() const;
+  bool IsPitBoxFree() const;
+  int GetRunLength() const;
+  float PracticeSpeedFactor() const;
+  // Off the pit lane's end onto the lap where the lane joins it.
+  void RejoinRacingLine(const ORV::GVector3& position);
+  const CKD_SplineInfo* PitJoinSample() const;
+  void StatePitLane(const CKD_SplineInfo* target);
+  void StatePitBox(int32_t& seed);
   void SelectTableMode();
   void BuildTable(int spline, int mode);
   const CKD_SplineInfo* CurrentSample() const { return m_oFollower.GetSample(); }

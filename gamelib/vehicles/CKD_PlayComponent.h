@@ -57,11 +57,11 @@ struct SKD_PlayChallenge {
 
 // The snapshot of a play component in race backups and replays (288
 // bytes, little-endian, field by field):
-//   0 sector, 1 sectors passed, 4 play-manager float, 8 bit 0 measuring,
-//   12 and 16 play-manager floats, 20 24 28 play-manager integers,
-//   32 flags (bit 0 and 5 the play manager's, 1 grouped, 2 rival-ahead
+//   0 sector, 1 sectors passed, 4 the shortcut memory's track distance, 8
+//   bit 0 measuring, 12 16 20 its x, z and y, 24 its time, 28 the warned
+//   lap, 32 flags (bit 0 memory open, 5 warned, 1 grouped, 2 rival-ahead
 //   watch, 3 finish check, 4 position watch, 6 rival-behind watch, 7 finish
-//   approach), 33 bit 0 the play manager's, 36 watch start, 40 left-group
+//   approach), 33 bit 0 the lap-invalid mark, 36 watch start, 40 left-group
 //   time, 44 grouped time, 48 rival index (255 none), 49 watch position,
 //   50 check lap, 52 the component's words (retire timer, wheelie,
 //   stoppie, slide times, drift angle, the two vehicle masks, race-flag and
@@ -72,13 +72,17 @@ struct SKD_PlayState {
   uint8_t m_aBytes[kSize];
 };
 
-// Values of the play manager the snapshot carries unchanged.
-struct SKD_PlayManagerValues {
-  float m_fValue4 = 0.0f;
-  float m_afValues[2] = {0.0f, 0.0f};
-  int32_t m_aiValues[3] = {0, 0, 0};
-  uint8_t m_cFlags32 = 0;  // bits 0 and 5 of the flag byte
-  uint8_t m_cFlags33 = 0;  // bit 0
+// The play manager's shortcut check of one vehicle: where and when the
+// bike left the track (memory open), the lap-invalid mark a first shortcut
+// sets in a race and the warning a second one turns it into.
+struct SKD_ShortcutMemory {
+  ORV::GVector3 m_vStart{0.0f, 0.0f, 0.0f};
+  float m_fStartDistance = 0.0f;  // the pilot's track distance there
+  float m_fStartTime = 0.0f;
+  int32_t m_iWarnedLap = 0;
+  uint8_t m_bOpen = 0;
+  uint8_t m_bWarned = 0;
+  uint8_t m_bLapMark = 0;
 };
 
 // A touch recorded for the race's effects and damage.
@@ -252,10 +256,12 @@ class CKD_PlayComponent {
   float m_fGroupedTime = 0.0f;
   uint8_t m_bFinishCheck = 0;
   uint8_t m_bBrakeHold = 0;
+  // The bike passed the pit lane's exit marker on a run out of the box.
+  uint8_t m_bPitExit = 0;
   // The sector to start in: none (255) when the entry starts outside the
   // sector count (a running start's first sector is the line's).
   uint8_t m_bStartWithoutSector = 0;
-  SKD_PlayManagerValues m_oManager;
+  SKD_ShortcutMemory m_oShortcut;
   // The next vehicle along the track in the race chain (the play manager
   // orders it); the collision pass follows it when it is set.
   CKD_PlayComponent* m_pNextInChain = nullptr;

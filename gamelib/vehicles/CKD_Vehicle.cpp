@@ -58,6 +58,7 @@ void KD_WriteRaceTimeRecord(const SKD_RaceTimeRecord& r, uint8_t out[176]) {
   out[59] = r.m_uResultFlags;
   VehPutU32(out + 60, static_cast<uint32_t>(r.m_iRetirementCause));
   std::memcpy(out + 64, r.m_auLapCounting, sizeof r.m_auLapCounting);
+  out[111] = r.m_uShortcuts;
   VehPutF32(out + 112, r.m_fTopSpeed);
   std::memcpy(out + 116, r.m_auLapCountingTail, sizeof r.m_auLapCountingTail);
 }
@@ -82,6 +83,7 @@ void KD_ReadRaceTimeRecord(const uint8_t in[176], SKD_RaceTimeRecord& r) {
   r.m_uResultFlags = in[59];
   r.m_iRetirementCause = static_cast<int32_t>(VehGetU32(in + 60));
   std::memcpy(r.m_auLapCounting, in + 64, sizeof r.m_auLapCounting);
+  r.m_uShortcuts = in[111];
   r.m_fTopSpeed = VehGetF32(in + 112);
   std::memcpy(r.m_auLapCountingTail, in + 116, sizeof r.m_auLapCountingTail);
 }

@@ -508,6 +508,99 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
   }
   // Every start draws the bikes' random seeds from the AI manager's seed.
   m_pAIManager->SeedVehicles();
+  if (!m_bMarkersShown) {
+    m_bMarkersShown = true;
+    ShowSectorMarkers();
+  }
+  // A rolling start drives the whole field in; start mode 2 the human
+  // riders, for a short run-in of theirs.
+  if (m_pRace) {
+    const float rolling = m_pRace->GetRollingStartTime();
+    if (rolling > 0.0f && m_pRace->IsRunningState())
+      RunIn(rolling, substepTime, 3);
+    else if (m_pRace->GetStartMode() == 2)
+      RunIn(3.0f, substepTime, 2);
+  }
+}
+
+void CKD_VehicleManager::RunIn(float duration, float dt, int mode) {
+  // The length comes from the challenge's data: a few seconds are meant,
+  // a minute is the most that is run.
+  constexpr float kLongestRunIn = 60.0f;
+  if (!m_pAIManager || !m_pObstacles || !(dt > 0.0f) || !(duration > 0.0f)) return;
+  if (!(duration <= kLongestRunIn)) duration = kLongestRunIn;
+  bool driven[kMaxVehicles] = {};
+  bool any = false;
+  for (int i = 0; i < m_iNumEntries && i < kMaxVehicles; ++i) {
+    if (!m_pVehicles[i].Physics()) continue;
+    driven[i] = (mode & (VmIsHuman(m_pVehicles[i]) ? 2 : 1)) != 0;
+    any = any || driven[i];
+  }
+  if (!any) return;
+  uint8_t stepped[kMaxVehicles];
+  float lengths[kMaxVehicles];
+  const float start = m_fClock, end = m_fClock + duration;
+  int k = 0;
+  for (float t = start; t < end; t += dt) {
+    m_pAIManager->PreUpdate(dt);
+    m_pAIManager->UpdatePilots(t, dt, driven);
+    if (t == start)
+      for (int i = 0; i < m_iNumEntries && i < kMaxVehicles; ++i)
+        if (driven[i]) m_pVehicles[i].GetPilot()->SetRacingState();
+    // Each step of dt is one of the race's substeps: a bike of two
+    // substeps a race step moves dt. Only the driven bikes are stepped:
+    // the others stand where they settled, without contact passes.
+    UpdatePhysics(dt, 2.0f * dt, k, stepped, lengths, driven);
+    m_pObstacles->UpdateBoundingBoxes(stepped);
+    m_pObstacles->UpdateCollisions(stepped, lengths);
+    k ^= 1;
+  }
+}
+
+void CKD_VehicleManager::LaunchVehicle(int index, bool inBox, float startOffset, float substepTime, bool online) {
+  CKD_Vehicle* v = GetVehicle(index);
+  if (!v || !v->Physics() || !m_pAIManager || !m_pAIManager->GetStartSample()) return;
+  CKD_AIPilot* pilot = v->GetPilot();
+  const bool remote = TestVehicleFlags(index, kDriveRemote);
+  if (inBox) {
+    const CKD_SplineInfo* s = PlaceAtDistance(m_pAIManager->GetStartSample(), -startOffset, index);
+    PlaceAtStart(index);
+    ResetGroundTriangles(index);
+    ClearVehicleFlags(index, kDriveInBox);
+    pilot->LaunchOnLine(s, m_fClock, remote);
+    if (!online) RunIn(4.0f, substepTime, 2);
+  } else {
+    pilot->LaunchIntoPitLane(substepTime, remote);
+  }
+  if (online) return;
+  for (int i = 0; i < m_iNumEntries; ++i) {
+    CKD_AIPilot* other = m_pVehicles[i].GetPilot();
+    if (i != index && m_pVehicles[i].Physics() && other->IsOnPitSpline() && !TestVehicleFlags(i, kDriveGhost))
+      other->EnterState(CKD_AIPilot::ST_PIT_BOX);
+  }
+}
+
+int CKD_VehicleManager::ShowSectorMarkers() {
+  m_iSectorMarkers = 0;
+  if (!m_pRace || !m_pAIManager || !m_pRace->WantsSectorMarkers()) return 0;
+  float lines[kMaxMarkers];
+  int n = m_pRace->GetSectorLines(lines, kMaxMarkers);
+  if (n <= 0) return 0;
+  if (n > kMaxMarkers) n = kMaxMarkers;
+  const float L = m_pAIManager->RacingSpline().GetLength();
+  for (int s = 0; s < n; ++s) {
+    // Insertion in ascending order.
+    const float m = L - lines[s];
+    int j = s;
+    while (j > 0 && m_afSectorMarkers[j - 1] > m) {
+      m_afSectorMarkers[j] = m_afSectorMarkers[j - 1];
+      --j;
+    }
+    m_afSectorMarkers[j] = m;
+  }
+  m_iSectorMarkers = n;
+  m_pRace->ShowSectorMarkers(m_afSectorMarkers, n);
+  return n;
 }
 
 void CKD_VehicleManager::SettleVehiclesOnGround(float dt) {
@@ -574,13 +667,14 @@ void CKD_VehicleManager::UpdateSubstep(float substepTime, float stepTime, int su
   m_fClock += substepTime;
 }
 
-void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* stepped, float* lengths) {
+void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* stepped, float* lengths,
+                                       const bool* only) {
   const int n = m_iNumEntries;
   for (int i = 0; i < n; ++i) {
     CKD_PhysicsComponent* b = m_pVehicles[i].Physics();
     stepped[i] = 0;
     lengths[i] = 0.0f;
-    if (!b) continue;
+    if (!b || (only && !only[i])) continue;
     const int substeps = b->m_iSubsteps < 1 ? 1 : b->m_iSubsteps;
     stepped[i] = k < substeps ? 1 : 0;
     lengths[i] = stepTime / static_cast<float>(substeps);
@@ -602,7 +696,7 @@ void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* st
     for (int i = 0; i < n; ++i) {
       CKD_PhysicsComponent* a = m_pVehicles[i].Physics();
       const CKD_CurveFollower& fa = m_pVehicles[i].GetPilot()->Follower();
-      if (!a || !fa.GetSample() || (a->m_wFlags & (kDriveGhost | kDriveNoSlipstream))) continue;
+      if (!a || !stepped[i] || !fa.GetSample() || (a->m_wFlags & (kDriveGhost | kDriveNoSlipstream))) continue;
       const float L = fa.GetSpline()->GetLength();
       for (int j = 0; j < n; ++j) {
         CKD_PhysicsComponent* b = m_pVehicles[j].Physics();

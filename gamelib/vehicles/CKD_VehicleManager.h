@@ -37,6 +37,7 @@
 #include "libs/physics/ParameterSet.h"
 
 class CDB_Track;
+struct SDB_PilotAI;
 class CKD_HermiteCurveGraph;
 class CKD_MobObjMngr;
 class CKD_VehicleReplay;
@@ -66,6 +67,14 @@ struct SKD_SimulationSetup {
   bool m_bWet = false;
   const CDB_Track* m_pTrack = nullptr;
 };
+
+// A simulated lap's base time: the race's time range p1..p2 spread by the
+// rider's quick and slow ratios for the track (his profile's, or 0.9 and
+// 1.1 without one) at the draw r.
+float KD_SimulatedLapBase(const SDB_PilotAI* profile, const CDB_Track* track, float p1, float p2, float r);
+// The track's ideal first split, second split and lap for a difficulty
+// (0-3) and the weather; false (all 0) without them.
+bool KD_IdealLapFactors(const CDB_Track* track, int difficulty, bool wet, float out[3]);
 
 // The highlights section of the game's configuration (defaults without one).
 CKD_HighlightList::SKD_Config KD_HighlightConfigFromGame();
@@ -130,9 +139,27 @@ class CKD_VehicleManager : public CKD_GenericManager {
   const CKD_SplineInfo* PlaceAlongSpline(bool together, float offset, float spacing);
   void PlaceOnGridCurve(const CKD_HermiteCurveGraph* curve);
 
-  // Re-arms the field at its start transforms and settles it.
+  // Re-arms the field at its start transforms, settles it and, for a
+  // rolling start or start mode 2, runs it in.
   void ResetRace(bool restart, float substepTime);
   void SettleVehiclesOnGround(float dt);
+  // Drives the field for `duration` seconds in steps of dt before the race
+  // clock starts: mode bit 0 the computer riders, bit 1 the human riders,
+  // each by its pilot. The others stand; the manager clock stays.
+  void RunIn(float duration, float dt, int mode);
+  // The race's sector lines as markers across the track (first reset
+  // only, when the race asks for them): their distances from the guidance
+  // spline's first sample, ascending; the count.
+  int ShowSectorMarkers();
+  // A rider sent out in a session: from the box (inBox), placed on the
+  // line startOffset metres before the start line and, offline, run in
+  // for 4 s with its pilot driving; otherwise into the pit lane at the box.
+  // Offline, the other pilots on the pit lane go back into the box.
+  void LaunchVehicle(int index, bool inBox, float startOffset, float substepTime, bool online);
+  int GetSectorMarkers(const float** out) const {
+    if (out) *out = m_afSectorMarkers;
+    return m_iSectorMarkers;
+  }
 
   void UpdateSubstep(float substepTime, float stepTime, int substepIndex);
   // Called at the end of every substep, after the collision passes, while
@@ -224,8 +251,9 @@ class CKD_VehicleManager : public CKD_GenericManager {
 
  private:
   void DestroyVehicles();
-  void UpdatePhysics(float substepTime, float stepTime, int substepIndex, uint8_t* stepped, float* lengths);
-  void RefreshSteppedVehicles(const uint8_t* stepped);
+  // only: the vehicles to step (null: all).
+  void UpdatePhysics(float substepTime, float stepTime, int substepIndex, uint8_t* stepped, float* lengths,
+                     const bool* only = nullptr);
   void PlaceAtStart(int index);
 
   CKD_AIManager* m_pAIManager = nullptr;
@@ -246,6 +274,10 @@ class CKD_VehicleManager : public CKD_GenericManager {
   uint32_t m_uCollisionMap = 0;
   bool m_bMapLoaded = false;
   bool m_bInitialised = false;
+  bool m_bMarkersShown = false;
+  static constexpr int kMaxMarkers = 32;
+  float m_afSectorMarkers[kMaxMarkers] = {};
+  int m_iSectorMarkers = 0;
   float m_fClock = 0.0f;
   int m_iLaps = 0;
   IKD_VehicleRace* m_pRace = nullptr;

@@ -9,6 +9,7 @@
 #include "gamelib/vehicles/IKD_PhysicsRace.h"
 
 class CDB_Track;
+struct SKD_RaceParameters;
 
 class IKD_VehicleRace : public IKD_PhysicsRace {
  public:
@@ -34,4 +35,21 @@ class IKD_VehicleRace : public IKD_PhysicsRace {
   virtual void NotifyRace(int32_t /*code*/, int32_t /*argument*/) {}
   // Whether the race is in one of its running states.
   virtual bool IsRunningState() const { return !IsBeforeOrAfterRacing() && !IsCountdownState(); }
+  // The race's parameters (the practice sessions' box and lap values), or
+  // null.
+  virtual const SKD_RaceParameters* GetRaceParameters() const { return nullptr; }
+  // The rolling start the race's challenge asks for: its length in seconds
+  // (0: none).
+  virtual float GetRollingStartTime() const { return 0.0f; }
+  // Sector markers: whether the race asks for them, its sector lines (at
+  // most max, each as the guidance spline stores its samples' distances:
+  // metres to the spline's end) and the drawing of the markers (metres
+  // from the spline's first sample, ascending).
+  virtual bool WantsSectorMarkers() const { return false; }
+  virtual int GetSectorLines(float* /*out*/, int /*max*/) const { return 0; }
+  virtual void ShowSectorMarkers(const float* /*distances*/, int /*count*/) {}
+  // The race's mark on a vehicle's current lap: it does not count (a
+  // shortcut in a session); the race clears it at the next lap line.
+  virtual void MarkLapInvalid(int /*vehicle*/) {}
+  virtual bool IsLapMarkedInvalid(int /*vehicle*/) const { return false; }
 };

@@ -237,16 +237,19 @@ void CKD_PlayComponent::SaveState(SKD_PlayState& out) const {
   std::memset(b, 0, SKD_PlayState::kSize);
   b[0] = m_cSector;
   b[1] = m_cSectorsPassed;
-  PutF(b + 4, m_oManager.m_fValue4);
+  const SKD_ShortcutMemory& cut = m_oShortcut;
+  PutF(b + 4, cut.m_fStartDistance);
   b[8] = m_bMeasuring ? 1 : 0;
-  PutF(b + 12, m_oManager.m_afValues[0]);
-  PutF(b + 16, m_oManager.m_afValues[1]);
-  for (int i = 0; i < 3; ++i) PutU32(b + 20 + 4 * i, static_cast<uint32_t>(m_oManager.m_aiValues[i]));
-  b[32] = static_cast<uint8_t>((m_oManager.m_cFlags32 & 0x21) | (m_bGrouped ? 0x02 : 0) |
+  PutF(b + 12, cut.m_vStart.x);
+  PutF(b + 16, cut.m_vStart.z);
+  PutF(b + 20, cut.m_vStart.y);
+  PutF(b + 24, cut.m_fStartTime);
+  PutU32(b + 28, static_cast<uint32_t>(cut.m_iWarnedLap));
+  b[32] = static_cast<uint8_t>((cut.m_bOpen ? 0x01 : 0) | (cut.m_bWarned ? 0x20 : 0) | (m_bGrouped ? 0x02 : 0) |
                                (m_bRivalAheadWatch ? 0x04 : 0) | (m_bFinishCheck ? 0x08 : 0) |
                                (m_bPositionWatch ? 0x10 : 0) | (m_bRivalBehindWatch ? 0x40 : 0) |
                                (m_bFinishApproach ? 0x80 : 0));
-  b[33] = m_oManager.m_cFlags33 & 0x01;
+  b[33] = cut.m_bLapMark ? 0x01 : 0;
   PutF(b + 36, m_fWatchStart);
   PutF(b + 40, m_fLeftGroupTime);
   PutF(b + 44, m_fGroupedTime);
@@ -276,17 +279,19 @@ void CKD_PlayComponent::LoadState(const SKD_PlayState& in, IKD_RaceVehicle* cons
   const uint8_t* b = in.m_aBytes;
   m_cSector = b[0];
   m_cSectorsPassed = b[1];
-  m_oManager.m_fValue4 = GetF(b + 4);
+  SKD_ShortcutMemory& cut = m_oShortcut;
+  cut.m_fStartDistance = GetF(b + 4);
   m_bMeasuring = b[8] & 1;
-  m_oManager.m_afValues[0] = GetF(b + 12);
-  m_oManager.m_afValues[1] = GetF(b + 16);
-  for (int i = 0; i < 3; ++i) m_oManager.m_aiValues[i] = static_cast<int32_t>(GetU32(b + 20 + 4 * i));
-  m_oManager.m_cFlags32 = b[32] & 0x21;
+  cut.m_vStart = ORV::GVector3(GetF(b + 12), GetF(b + 20), GetF(b + 16));
+  cut.m_fStartTime = GetF(b + 24);
+  cut.m_iWarnedLap = static_cast<int32_t>(GetU32(b + 28));
+  cut.m_bOpen = b[32] & 0x01;
+  cut.m_bWarned = (b[32] >> 5) & 1;
   m_bRivalAheadWatch = (b[32] >> 2) & 1;
   m_bFinishCheck = (b[32] >> 3) & 1;
   m_bRivalBehindWatch = (b[32] >> 6) & 1;
   m_bFinishApproach = (b[32] >> 7) & 1;
-  m_oManager.m_cFlags33 = b[33] & 1;
+  cut.m_bLapMark = b[33] & 1;
   m_fLeftGroupTime = GetF(b + 40);
   const int rival = b[48];
   m_pRival = (vehicles && rival < count && rival < kMaxVehicles) ? vehicles[rival] : nullptr;

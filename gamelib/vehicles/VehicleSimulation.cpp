@@ -29,32 +29,41 @@ float CKD_VehicleManager::GetReferenceSpeed() const {
   return 0.7f * top;
 }
 
-void CKD_VehicleManager::ComputeLapTimes(int index, int32_t* seed, float* lap, float* split1, float* split2) const {
+float KD_SimulatedLapBase(const SDB_PilotAI* profile, const CDB_Track* track, float p1, float p2, float r) {
   // The rider's quickest and slowest qualifying ratios for this track
-  // spread a base time between the race's time range...
+  // spread a base time between the race's time range.
   float slow = 1.1f, quick = 0.9f;
-  const CKD_Vehicle* v = (index >= 0 && index < m_iNumEntries) ? &m_pVehicles[index] : nullptr;
-  const SDB_PilotAI* profile = v ? const_cast<CKD_Vehicle*>(v)->GetPilot()->GetProfile() : nullptr;
   if (profile) {
     slow = profile->MaxQualTimeRatio;
     quick = profile->MinQualTimeRatio;
-    if (const CDB_Track* t = m_oSimulation.m_pTrack)
-      if (const SDB_PilotAI::SPrefTrack* pref = profile->FindPrefTrack(t->m_oKey)) {
+    if (track)
+      if (const SDB_PilotAI::SPrefTrack* pref = profile->FindPrefTrack(track->m_oKey)) {
         slow = pref->m_fMaxQualTimeRatio;
         quick = pref->m_fMinQualTimeRatio;
       }
   }
-  const float p1 = m_oSimulation.m_fMinTimeRange, p2 = m_oSimulation.m_fMaxTimeRange;
+  return p1 * quick + r * (p2 * slow - p1 * quick);
+}
+
+bool KD_IdealLapFactors(const CDB_Track* track, int difficulty, bool wet, float out[3]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  if (track) {
+    const int d = difficulty < 0 ? 0 : difficulty > 3 ? 3 : difficulty;
+    for (int k = 0; k < 3; ++k) out[k] = track->GetIdealQualTime(d, wet, k);
+  }
+  return out[2] > 0.0f;
+}
+
+void CKD_VehicleManager::ComputeLapTimes(int index, int32_t* seed, float* lap, float* split1, float* split2) const {
+  const CKD_Vehicle* v = (index >= 0 && index < m_iNumEntries) ? &m_pVehicles[index] : nullptr;
+  const SDB_PilotAI* profile = v ? const_cast<CKD_Vehicle*>(v)->GetPilot()->GetProfile() : nullptr;
   int32_t local = 0;
   const float r = Ran0(seed ? *seed : local);
-  const float base = p1 * quick + r * (p2 * slow - p1 * quick);
-  // ... and the track's ideal times give the splits and the lap.
-  float f[3] = {0.0f, 0.0f, 0.0f};
-  if (const CDB_Track* t = m_oSimulation.m_pTrack) {
-    const int d = m_oSimulation.m_iDifficulty < 0 ? 0 : m_oSimulation.m_iDifficulty > 3 ? 3 : m_oSimulation.m_iDifficulty;
-    for (int k = 0; k < 3; ++k) f[k] = t->GetIdealQualTime(d, m_oSimulation.m_bWet, k);
-  }
-  if (!(f[2] > 0.0f)) {
+  const float base = KD_SimulatedLapBase(profile, m_oSimulation.m_pTrack, m_oSimulation.m_fMinTimeRange,
+                                         m_oSimulation.m_fMaxTimeRange, r);
+  // The track's ideal times give the splits and the lap.
+  float f[3];
+  if (!KD_IdealLapFactors(m_oSimulation.m_pTrack, m_oSimulation.m_iDifficulty, m_oSimulation.m_bWet, f)) {
     // A track without ideal times: the racing line at the reference speed.
     const float v0 = GetReferenceSpeed();
     const float length = m_pAIManager ? m_pAIManager->RacingSpline().GetLength() : 0.0f;

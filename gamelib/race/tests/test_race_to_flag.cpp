@@ -75,7 +75,8 @@ class RaceToTheFlag : public SampleData {
   // too unless human. Runs from the grid (each start trigger set when the
   // race waits for it) until the race is over or `seconds` of frames pass.
   RaceResult Run(int opponents, int laps, bool human, float seconds,
-                 const std::function<void(SKD_RaceParameters*)>& tweak = nullptr) {
+                 const std::function<void(SKD_RaceParameters*)>& tweak = nullptr,
+                 const std::function<void()>& everyFrame = nullptr) {
     RaceResult result;
     CDB_RaceMng* rm = m_db->m_poRaceMng;
     rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
@@ -110,6 +111,7 @@ class RaceToTheFlag : public SampleData {
           !m_race->GetHumanVehicle(0)->Physics()->IsAI())
         m_race->SetAutopilot(true);
       m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      if (everyFrame) everyFrame();
     }
     m_race->RemoveListener(&recorder);
     result.seconds = static_cast<float>(f) / 60.0f;
@@ -404,6 +406,218 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsAtItsGoalOrWithItsFailure) {
     }
     // No sector splits while the challenge lays the lines.
     EXPECT_EQ(std::count_if(r.notes.begin(), r.notes.end(), [](const auto& n) { return n.first == CAbsRace::NOTIFY_SECTOR; }), 0);
+    DestroyRace();
+  }
+}
+
+// Before the race clock starts, start mode 2 runs the human riders in for
+// three seconds and a challenge's running start the whole field; the
+// manager clock and the race clock stay at 0.
+TEST_F(RaceToTheFlag, RunInsDriveTheirRidersBeforeTheClockStarts) {
+  const struct {
+    const char* what;
+    uint32_t flags;
+    int32_t startMode;
+    float runningStart;
+    bool humanMoves, othersMove;
+  } cases[] = {
+      {"standing start", SKD_RaceParameters::TIME_ATTACK, 1, 0.0f, false, false},
+      {"start mode 2", SKD_RaceParameters::TIME_ATTACK, 2, 0.0f, true, false},
+      {"running start", SKD_RaceParameters::CHALLENGE, 1, 2.0f, true, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDB_Challenge challenge;
+    MakeChallenge(challenge, {{150, 150, 1, CDB_Challenge::CP_SPEED}, {400, 400, 1, CDB_Challenge::CP_SPEED}}, false);
+    challenge.m_oSettings.RunningStartSet = k.runningStart > 0.0f;
+    challenge.m_oSettings.m_fRunningStart = k.runningStart;
+    Run(3, 1, true, 0.0f, [&](SKD_RaceParameters* p) {
+      p->m_uFlags = k.flags;
+      p->m_iStartMode = k.startMode;
+      p->m_pExtraData = &challenge;
+    });
+    ASSERT_NE(m_race, nullptr);
+    CKD_VehicleManager* vm = m_race->GetVehicleManager();
+    EXPECT_EQ(vm->GetClock(), 0.0f);
+    EXPECT_EQ(m_race->GetRaceClock(), 0.0f);
+    EXPECT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
+    const int human = m_race->GetHumanVData(0)->m_iIndex;
+    for (int i = 0; i < vm->GetVehicleCount(); ++i) {
+      CKD_Vehicle* v = vm->GetVehicle(i);
+      ORV::GVector3 start, dir;
+      v->GetStartTransform(start, dir);
+      ORV::GVector3 d = v->Physics()->m_Body.m_vPosition - start;
+      d.y = 0.0f;
+      const bool moves = i == human ? k.humanMoves : k.othersMove;
+      // A run-in of two seconds or more from rest covers well over 5 m.
+      if (moves) {
+        EXPECT_GT(d.Length(), 5.0f) << i;
+        // Off the grid: racing, or already busy with the traffic.
+        EXPECT_NE(v->GetPilot()->GetState(), CKD_AIPilot::ST_GRID) << i;
+        EXPECT_NE(v->GetPilot()->GetState(), CKD_AIPilot::ST_IDLE) << i;
+      } else {
+        EXPECT_LT(d.Length(), 1.0f) << i;
+      }
+    }
+    // The challenge's lines are marked across the track, in order along
+    // the lap.
+    const float* markers = nullptr;
+    const int n = vm->GetSectorMarkers(&markers);
+    if (k.flags == SKD_RaceParameters::CHALLENGE) {
+      ASSERT_EQ(n, m_race->GetPlayManager()->GetSectorCount());
+      ASSERT_EQ(n, 2);
+      EXPECT_NEAR(markers[0], m_race->GetPlayManager()->GetSectorLine(0), 0.01f);
+      EXPECT_LT(markers[0], markers[1]);
+    } else {
+      EXPECT_EQ(n, 0);
+    }
+    DestroyRace();
+  }
+}
+
+// In a practice session the computer riders wait in the pit box, go out at
+// random down the pit lane for a run of laps whose times their profiles
+// give, and come back into the box; the same seeds give the same times.
+TEST_F(RaceToTheFlag, PracticeRidersRunOutOfTheBoxAndBack) {
+  struct Seen {
+    uint32_t states = 0;
+    int laps = 0;
+    bool backInBox = false;
+  };
+  const auto session = [&](std::vector<Seen>& seen) {
+    return Run(
+        3, 0, false, 150.0f,
+        [](SKD_RaceParameters* p) {
+          p->m_uFlags = SKD_RaceParameters::TIMED_SESSION;
+          // The quick race draws its weather; the riders' profiles and the
+          // track's ideal times follow it.
+          p->m_iWeather = 0;
+          p->m_bWet = false;
+          p->m_fTimeLimit = -1.0f;
+          p->m_fProbSpawn = 0.3f;
+          p->m_iFastLaps = 1;
+          p->m_fSlowLapMult = 0.85f;
+        },
+        [&] {
+          CKD_VehicleManager* vm = m_race->GetVehicleManager();
+          seen.resize(static_cast<size_t>(vm->GetVehicleCount()));
+          for (int i = 0; i < vm->GetVehicleCount(); ++i) {
+            const CKD_AIPilot* pilot = vm->GetVehicle(i)->GetPilot();
+            Seen& s = seen[static_cast<size_t>(i)];
+            s.states |= 1u << pilot->GetState();
+            if (pilot->GetPracticeLaps() > s.laps) s.laps = pilot->GetPracticeLaps();
+            if (s.laps >= 2 && pilot->GetState() == CKD_AIPilot::ST_PIT_BOX) s.backInBox = true;
+          }
+        });
+  };
+  std::vector<Seen> seen;
+  const RaceResult a = session(seen);
+  ASSERT_EQ(a.records.size(), 4u);
+  ASSERT_EQ(seen.size(), 4u);
+  const CDB_Track* ring = m_db->m_poTracks->FindByKey("TestRing");
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const uint32_t run = 1u << CKD_AIPilot::ST_PIT_BOX | 1u << CKD_AIPilot::ST_PIT_LANE | 1u << CKD_AIPilot::ST_RACING;
+    EXPECT_EQ(seen[i].states & run, run);
+    // Never a racing mistake in a session: no fall.
+    EXPECT_EQ(seen[i].states & (1u << CKD_AIPilot::ST_FALLING), 0u);
+    // The out-lap and one flying lap, then the way in to the box.
+    EXPECT_GE(seen[i].laps, 2);
+    EXPECT_TRUE(seen[i].backInBox);
+    // The flying lap is the best, about the track's ideal lap; the out-lap
+    // took 20 s more.
+    const float ideal = ring->GetIdealQualTime(1, false, 2);
+    EXPECT_GT(a.records[i].m_fBestLap, 0.8f * ideal);
+    EXPECT_LT(a.records[i].m_fBestLap, 1.2f * ideal);
+  }
+  std::vector<Seen> again;
+  const RaceResult b = session(again);
+  ASSERT_EQ(b.records.size(), a.records.size());
+  for (size_t i = 0; i < a.records.size(); ++i)
+    EXPECT_EQ(std::memcmp(&a.records[i], &b.records[i], sizeof a.records[i]), 0) << i;
+}
+
+// What a shortcut costs: in a race or a challenge a first one marks the
+// lap, a second warns and a third disqualifies, a peer's rider is never
+// judged here; a session's lap and a time attack's flying lap stop
+// counting.
+TEST_F(RaceToTheFlag, ShortcutsCostByRaceKind) {
+  const struct {
+    const char* what;
+    uint32_t flags;
+    bool remote;
+    int shortcuts;
+    bool mark, warned, disqualified, lapInvalid;
+  } cases[] = {
+      {"race, one", SKD_RaceParameters::RACE, false, 1, true, false, false, false},
+      {"race, two", SKD_RaceParameters::RACE, false, 2, false, true, false, false},
+      {"race, three", SKD_RaceParameters::RACE, false, 3, false, false, true, false},
+      {"race, a peer's rider", SKD_RaceParameters::RACE, true, 3, false, false, false, false},
+      {"practice", SKD_RaceParameters::TIMED_SESSION, false, 1, true, false, false, true},
+      {"time attack", SKD_RaceParameters::TIME_ATTACK, false, 1, false, false, false, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Run(1, 1, true, 0.0f, [&](SKD_RaceParameters* p) {
+      p->m_uFlags = k.flags;
+      if (k.remote) p->m_apoEntries[1]->m_uFlags = SKD_VehicleEntry::HUMAN | SKD_VehicleEntry::REMOTE;
+    });
+    ASSERT_NE(m_race, nullptr);
+    CKD_PlayManager* pm = m_race->GetPlayManager();
+    const int v = 1;
+    for (int n = 0; n < k.shortcuts; ++n) pm->OnShortcut(v);
+    const CKD_PlayComponent* play = m_race->GetVehicleManager()->GetVehicle(v)->GetPlayComponent();
+    const SKD_RaceTimeRecord& t = *m_race->GetVData(v)->m_poTimes;
+    EXPECT_EQ(t.m_uShortcuts, k.shortcuts);
+    EXPECT_EQ(play->m_oShortcut.m_bLapMark != 0, k.mark);
+    EXPECT_EQ(play->m_oShortcut.m_bWarned != 0, k.warned);
+    EXPECT_EQ((t.m_uResultFlags & SKD_RaceTimeRecord::DISQUALIFIED) != 0, k.disqualified);
+    EXPECT_EQ(m_race->IsLapMarkedInvalid(v), k.lapInvalid);
+    DestroyRace();
+  }
+}
+
+// A session's rider sent out of the box starts on the line before the
+// start line and is ridden out by his pilot, who hands the bike back after
+// 5 s; one sent out of the pit lane rides it out from the box.
+TEST_F(RaceToTheFlag, ASessionRiderLaunchesFromTheBoxOrDownThePitLane) {
+  for (const bool inBox : {true, false}) {
+    SCOPED_TRACE(inBox);
+    Run(1, 0, true, 0.0f, [](SKD_RaceParameters* p) {
+      p->m_uFlags = SKD_RaceParameters::TIMED_SESSION;
+      p->m_fTimeLimit = -1.0f;
+      p->m_fProbSpawn = 0.0f;  // the computer rider stays in the box
+    });
+    ASSERT_NE(m_race, nullptr);
+    for (int f = 0; f < 60; ++f) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    CKD_VehicleManager* vm = m_race->GetVehicleManager();
+    const int h = m_race->GetHumanVData(0)->m_iIndex;
+    CKD_Vehicle* v = vm->GetVehicle(h);
+    if (inBox) vm->SetVehicleDriveFlags(h, CKD_VehicleManager::kDriveInBox);
+    RaceRecorder notes;
+    m_race->AddListener(&notes);
+    m_race->LaunchVehicle(false, -1);
+    m_race->RemoveListener(&notes);
+    EXPECT_EQ(notes.Count(CAbsRace::NOTIFY_LAUNCH, h), 1);
+    EXPECT_TRUE(m_race->IsLapMarkedInvalid(h));
+    EXPECT_TRUE(v->Physics()->IsAI());
+    EXPECT_FALSE(vm->TestVehicleFlags(h, CKD_VehicleManager::kDriveInBox));
+    if (inBox) {
+      // Placed on the line and already run in for 4 s.
+      ORV::GVector3 start, dir;
+      v->GetStartTransform(start, dir);
+      EXPECT_GT((v->Physics()->m_Body.m_vPosition - start).Length(), 5.0f);
+      EXPECT_EQ(v->GetPilot()->GetState(), CKD_AIPilot::ST_RACING);
+      EXPECT_FALSE(v->GetPilot()->IsOnPitSpline());
+      for (int f = 0; f < 6 * 60; ++f) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      EXPECT_EQ(v->GetPilot()->GetState(), CKD_AIPilot::ST_HUMAN);
+      EXPECT_FALSE(v->Physics()->IsAI());
+    } else {
+      EXPECT_EQ(v->GetPilot()->GetState(), CKD_AIPilot::ST_PIT_LANE);
+      EXPECT_TRUE(v->GetPilot()->IsOnPitSpline());
+      for (int f = 0; f < 3 * 60; ++f) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      EXPECT_GT(v->Physics()->m_State.m_fSpeed, 3.0f);
+    }
     DestroyRace();
   }
 }

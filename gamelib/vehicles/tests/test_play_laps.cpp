@@ -216,7 +216,8 @@ TEST_F(PlayLaps, SnapshotRoundTripsAndRestoresTheStoredTimes) {
   p.m_fDistanceToGo = 1234.5f;
   p.m_uOvertakeMask = 0x5;
   p.m_pStats->m_cFalls = 4;
-  p.m_oManager.m_aiValues[2] = -7;
+  p.m_oShortcut.m_iWarnedLap = 7;
+  p.m_oShortcut.m_bWarned = 1;
   SKD_PlayState saved;
   p.SaveState(saved);
 
