@@ -56,6 +56,9 @@ class CKD_BoxManager : public IObject {
   static constexpr uint32_t kMenuWorldClassId = 0x92D81390u;
   static constexpr float kPlatformSpeed = 5.0f;  // degrees per second
   static constexpr const char* kPlatformName = "platform@Paddock_show";
+  // The paddock's places of its four umbrella girls (0 to 3; girl 1's
+  // stands on the platform).
+  static constexpr const char* kGirlPlaceFormat = "null_girl%u@paddock_show";
 
   // A file of a scene: folder\name.extension.
   struct SModelFile {

@@ -116,7 +116,16 @@ void CKD_BoxManager::LoadPaddockUmbrellaGirls() {
     m_aiSceneFiles.push_back(handle);
     if (k >= girls.size()) continue;
     GCharacter3D::Character3D girl(girls[k]);
-    girl.SetTransform(ORV::GMatrix());
+    // Each girl stands at her own place of the paddock (girl 1's is on the
+    // platform); a paddock without it leaves her at the scene's origin.
+    ORV::GMatrix place;
+    char name[48];
+    std::snprintf(name, sizeof name, kGirlPlaceFormat, k);
+    if (ORV::CObject3d* spot = SceneLook::FindObject(m_pWorld, name)) {
+      spot->UpdateWorldMatrixCache();
+      place = spot->GetWorldMatrix();
+    }
+    girl.SetTransform(place);
     girl.ShowAllNodes();
     ORV::CObject3d* body = girl.GetNodeById(0);
     ORV::CObject3d* umbrella = girl.GetNodeById(1);
@@ -188,8 +197,11 @@ void CKD_BoxManager::TurnPlatform(float degrees) {
         m_mPlatformStart = m_pPlatform->GetLocalMatrix();
         m_pPlatform->AddChildInPosition(m_pChassis);
       }
-      ORV::CObject3d* girl = m_oPlatformGirl.GetNodeById(0);
-      if (girl && !girl->GetParent()) m_pPlatform->AddChildInPosition(girl);
+      // The girl on the platform turns with it, her umbrella with her.
+      for (int32_t node = 0; node < 2; ++node) {
+        ORV::CObject3d* girl = m_oPlatformGirl.GetNodeById(node);
+        if (girl && !girl->GetParent()) m_pPlatform->AddChildInPosition(girl);
+      }
     }
   }
   if (!m_pChassis || !m_pPlatform) return;
