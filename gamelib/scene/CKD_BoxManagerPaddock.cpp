@@ -46,6 +46,7 @@ void CKD_BoxManager::LoadPaddockShow() {
   if (m_iMode == MODE_PADDOCK || !m_pWorld) return;
   if (m_iMode == MODE_BOX) UnloadBox();
   if (m_iMode == MODE_PODIUM) UnloadPodium();
+  if (HoldLoad(MODE_PADDOCK)) return;
   BeginSceneLoad("Data\\RenderPipeline_PaddockShow.rpl", "Paddock_Show\\Paddock_Show_env.env");
   LoadPaddockModel();
   m_aiSceneFiles.push_back(Resources().LoadTextureFile(m_aPaddockModels[1].Path().c_str(), m_pWorld));
@@ -219,6 +220,7 @@ void CKD_BoxManager::StopPlatform() {
 }
 
 void CKD_BoxManager::UnloadPaddockShow() {
+  if (m_iHeldMode == MODE_PADDOCK) m_iHeldMode = MODE_NONE;
   if (m_iMode != MODE_PADDOCK) return;
   AttachSelectedBikeGraphics();
   m_bPlatformTurning = false;
