@@ -530,10 +530,11 @@ void Base3dWorld::ExecuteSetEnabledAll(uint32_t state) {
 
 void Base3dWorld::ClearWorld() {
   SetEnabledAll(0);
-  PushNewCommand<ClearWorldCmd>(m_pThread, CRenderLibThread::MODE_ONCE, this);
+  if (PushNewCommand<ClearWorldCmd>(m_pThread, CRenderLibThread::MODE_ONCE, this)) m_bClearPending = true;
 }
 
 void Base3dWorld::ExecuteClearWorld() {
+  m_bClearPending = false;
   if (m_pThread) PushNewCommand<SetEnabledAllCmd>(m_pThread, CRenderLibThread::MODE_ONCE, this, 0u);
   m_uEnabled = 0;
   for (CWorldScene* scene : m_oSceneList) scene->Release();

@@ -14,6 +14,7 @@
 // its command thread, Terminate ends it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -100,6 +101,9 @@ class Base3dWorld : public ORV::CWorld {
 
   void SetEnabledAll(const int32_t& state);
   void ClearWorld();
+  // A clear asked for and not yet carried out at a synchronisation: what is
+  // built into the world before then would be cleared with it.
+  bool IsClearPending() const { return m_bClearPending.load(); }
   void Terminate();
   void RunTask(CTaskScheduler::TaskFunc task, void* data);
   void ReadEnvironment(const char* path);
@@ -261,6 +265,7 @@ class Base3dWorld : public ORV::CWorld {
   CWorldRenderSection* m_pFlareSection = nullptr;
   ORV::CMaterial* m_pLowResMaterial = nullptr;
   bool m_bSchedulerEnabled = false;
+  std::atomic<bool> m_bClearPending{false};
   CTaskScheduler m_oScheduler;
   SceneEnvSettings m_oEnvironment;
   std::string m_sEnvPath;

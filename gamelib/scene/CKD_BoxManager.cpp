@@ -200,6 +200,7 @@ void CKD_BoxManager::Release() {
   ReleaseRiderWorld();
   m_oPodium.Release(Resources());
   m_bPaddockReleasePending = m_bBoxReleasePending = false;
+  m_iHeldMode = MODE_NONE;
   m_oPodium.m_bReleaseRequested = false;
   m_iMode = MODE_NONE;
   m_bShown = m_bApplied = false;
@@ -243,6 +244,7 @@ void CKD_BoxManager::SetTrack(CDB_Track* track) {
 }
 
 void CKD_BoxManager::RefreshScene() {
+  if (m_iHeldMode != MODE_NONE) m_bHeldShown = true;
   if (m_iMode == MODE_NONE) return;
   if (m_iMode == MODE_PADDOCK || m_iMode == MODE_BOX) m_bRiderChanged = m_bTeamChanged = true;
   if (m_iMode == MODE_PADDOCK) RefreshCups();
@@ -255,6 +257,30 @@ void CKD_BoxManager::AttachSelectedBikeGraphics() {
   m_pBikeGraphics =
       m_pRider ? Resources().FindGraphicsComponent(CRaceResourceHelper::RiderKey(*m_pRider)) : nullptr;
   m_bShown = false;
+  m_bHeldShown = false;
+}
+
+bool CKD_BoxManager::HoldLoad(int32_t mode, CDB_Pilot* const riders[3], const CDB_Track* track) {
+  // The world's clear from the scene before runs at the next
+  // synchronisation and would take the new scene with it (and the
+  // pipeline it was built from): the load waits for it.
+  if (!WorldOps().IsClearPending(m_pWorld)) return false;
+  m_iHeldMode = mode;
+  for (int i = 0; i < 3; ++i) m_apHeldRiders[i] = riders ? riders[i] : nullptr;
+  m_pHeldTrack = track;
+  m_bHeldShown = true;
+  return true;
+}
+
+void CKD_BoxManager::RunHeldLoad() {
+  if (m_iHeldMode == MODE_NONE || WorldOps().IsClearPending(m_pWorld)) return;
+  const int32_t mode = m_iHeldMode;
+  const bool shown = m_bHeldShown;
+  m_iHeldMode = MODE_NONE;
+  if (mode == MODE_PADDOCK) LoadPaddockShow();
+  if (mode == MODE_BOX) LoadBox();
+  if (mode == MODE_PODIUM) LoadPodium(m_apHeldRiders, m_pHeldTrack);
+  m_bShown = shown;
 }
 
 bool CKD_BoxManager::IsSceneEnabled() const { return m_pWorld && (m_pWorld->GetEnabled() & 2u) != 0; }
@@ -268,6 +294,7 @@ bool CKD_BoxManager::TeleportCamera(const char* node) { return m_pCameras && nod
 void CKD_BoxManager::SetFrameTime(float dt) {
   if (!m_bInitialised) return;
   m_fFrameTime = dt;
+  RunHeldLoad();
 }
 
 void CKD_BoxManager::Update() {

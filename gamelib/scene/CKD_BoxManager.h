@@ -56,6 +56,9 @@ class CKD_BoxManager : public IObject {
   static constexpr uint32_t kMenuWorldClassId = 0x92D81390u;
   static constexpr float kPlatformSpeed = 5.0f;  // degrees per second
   static constexpr const char* kPlatformName = "platform@Paddock_show";
+  // The paddock's places of its four umbrella girls (0 to 3; girl 1's
+  // stands on the platform).
+  static constexpr const char* kGirlPlaceFormat = "null_girl%u@paddock_show";
 
   // A file of a scene: folder\name.extension.
   struct SModelFile {
@@ -167,6 +170,8 @@ class CKD_BoxManager : public IObject {
 
   // ---- state
   int32_t GetMode() const { return m_iMode; }
+  // The scene whose load waits for the world's clear (MODE_NONE: none).
+  int32_t GetHeldMode() const { return m_iHeldMode; }
   bool IsInitialised() const { return m_bInitialised; }
   bool HasWorld() const { return m_pWorld != nullptr; }
   ORV::CWorld* GetWorld() const { return m_pWorld; }
@@ -223,6 +228,9 @@ class CKD_BoxManager : public IObject {
   void ReleasePaddockResources();
   // pit box
   void LoadBoxModels();
+  // Holds the load of that scene while the world's clear is pending.
+  bool HoldLoad(int32_t mode, CDB_Pilot* const riders[3] = nullptr, const CDB_Track* track = nullptr);
+  void RunHeldLoad();
   void LoadStaff();
   void ReleaseBoxResources();
   // rider and bike
@@ -249,6 +257,13 @@ class CKD_BoxManager : public IObject {
   uint32_t m_uRiderCount = 0;
   bool m_bInitialised = false;
   bool m_bShown = false;
+  // A scene load asked for while the world's clear from the scene before
+  // had not reached it yet: it runs at the first frame after the clear
+  // (SetFrameTime), shown or hidden as asked meanwhile.
+  int32_t m_iHeldMode = MODE_NONE;
+  CDB_Pilot* m_apHeldRiders[3] = {};
+  const CDB_Track* m_pHeldTrack = nullptr;
+  bool m_bHeldShown = false;
   bool m_bApplied = false;
   ORV::CAnimator* m_pReferenceAnimator = nullptr;  // one reference
   ORV::CAnimation* m_pRiderAnimation = nullptr;    // one reference

@@ -46,6 +46,7 @@ void CKD_BoxManager::LoadPaddockShow() {
   if (m_iMode == MODE_PADDOCK || !m_pWorld) return;
   if (m_iMode == MODE_BOX) UnloadBox();
   if (m_iMode == MODE_PODIUM) UnloadPodium();
+  if (HoldLoad(MODE_PADDOCK)) return;
   BeginSceneLoad("Data\\RenderPipeline_PaddockShow.rpl", "Paddock_Show\\Paddock_Show_env.env");
   LoadPaddockModel();
   m_aiSceneFiles.push_back(Resources().LoadTextureFile(m_aPaddockModels[1].Path().c_str(), m_pWorld));
@@ -116,7 +117,16 @@ void CKD_BoxManager::LoadPaddockUmbrellaGirls() {
     m_aiSceneFiles.push_back(handle);
     if (k >= girls.size()) continue;
     GCharacter3D::Character3D girl(girls[k]);
-    girl.SetTransform(ORV::GMatrix());
+    // Each girl stands at her own place of the paddock (girl 1's is on the
+    // platform); a paddock without it leaves her at the scene's origin.
+    ORV::GMatrix place;
+    char name[48];
+    std::snprintf(name, sizeof name, kGirlPlaceFormat, k);
+    if (ORV::CObject3d* spot = SceneLook::FindObject(m_pWorld, name)) {
+      spot->UpdateWorldMatrixCache();
+      place = spot->GetWorldMatrix();
+    }
+    girl.SetTransform(place);
     girl.ShowAllNodes();
     ORV::CObject3d* body = girl.GetNodeById(0);
     ORV::CObject3d* umbrella = girl.GetNodeById(1);
@@ -188,8 +198,11 @@ void CKD_BoxManager::TurnPlatform(float degrees) {
         m_mPlatformStart = m_pPlatform->GetLocalMatrix();
         m_pPlatform->AddChildInPosition(m_pChassis);
       }
-      ORV::CObject3d* girl = m_oPlatformGirl.GetNodeById(0);
-      if (girl && !girl->GetParent()) m_pPlatform->AddChildInPosition(girl);
+      // The girl on the platform turns with it, her umbrella with her.
+      for (int32_t node = 0; node < 2; ++node) {
+        ORV::CObject3d* girl = m_oPlatformGirl.GetNodeById(node);
+        if (girl && !girl->GetParent()) m_pPlatform->AddChildInPosition(girl);
+      }
     }
   }
   if (!m_pChassis || !m_pPlatform) return;
@@ -207,6 +220,7 @@ void CKD_BoxManager::StopPlatform() {
 }
 
 void CKD_BoxManager::UnloadPaddockShow() {
+  if (m_iHeldMode == MODE_PADDOCK) m_iHeldMode = MODE_NONE;
   if (m_iMode != MODE_PADDOCK) return;
   AttachSelectedBikeGraphics();
   m_bPlatformTurning = false;

@@ -18,6 +18,7 @@ void CKD_BoxManager::LoadBox() {
   if (m_iMode == MODE_BOX || !m_pWorld) return;
   if (m_iMode == MODE_PADDOCK) UnloadPaddockShow();
   if (m_iMode == MODE_PODIUM) UnloadPodium();
+  if (HoldLoad(MODE_BOX)) return;
   BeginSceneLoad("Data\\RenderPipeline_Box.rpl", "Box\\Box_env.env");
   PrepareSceneObjects();
   // The face file goes with the box's files, released with them.
@@ -108,6 +109,7 @@ void CKD_BoxManager::LoadStaff() {
 }
 
 void CKD_BoxManager::UnloadBox() {
+  if (m_iHeldMode == MODE_BOX) m_iHeldMode = MODE_NONE;
   if (m_iMode != MODE_BOX) return;
   AttachSelectedBikeGraphics();
   // The faces' holder goes now (it is never drawn): the next scene fills

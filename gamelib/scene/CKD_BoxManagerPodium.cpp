@@ -280,6 +280,7 @@ void CKD_BoxManager::LoadPodium(CDB_Pilot* const riders[3], const CDB_Track* tra
   if (m_iMode == MODE_PODIUM || !m_pWorld) return;
   if (m_iMode == MODE_PADDOCK) UnloadPaddockShow();
   if (m_iMode == MODE_BOX) UnloadBox();
+  if (HoldLoad(MODE_PODIUM, riders, track)) return;
   BeginSceneLoad("Data\\RenderPipeline_Podium.rpl", "Podium\\Podium_env.env");
   // A release still pending from the last podium goes first: the new one
   // must not be built on characters about to be dropped.
@@ -297,6 +298,7 @@ void CKD_BoxManager::LoadPodium(CDB_Pilot* const riders[3], const CDB_Track* tra
 }
 
 void CKD_BoxManager::UnloadPodium() {
+  if (m_iHeldMode == MODE_PODIUM) m_iHeldMode = MODE_NONE;
   if (m_iMode != MODE_PODIUM) return;
   AttachSelectedBikeGraphics();
   m_oPodium.RequestRelease();

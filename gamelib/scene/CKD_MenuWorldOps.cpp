@@ -42,3 +42,8 @@ void CKD_MenuWorldOps::SetEnabledAll(ORV::CWorld* world, int32_t state) {
 void CKD_MenuWorldOps::ClearWorld(ORV::CWorld* world) {
   if (RenderLib::Base3dWorld* w = MenuOpsRenderWorld(world)) w->ClearWorld();
 }
+
+bool CKD_MenuWorldOps::IsClearPending(ORV::CWorld* world) {
+  const RenderLib::Base3dWorld* w = MenuOpsRenderWorld(world);
+  return w && w->IsClearPending();
+}

@@ -23,6 +23,9 @@ class IKD_MenuWorldOps {
   virtual void SetupSunLight(ORV::CWorld* world, const char* name) = 0;
   virtual void SetEnabledAll(ORV::CWorld* world, int32_t state) = 0;
   virtual void ClearWorld(ORV::CWorld* world) = 0;
+  // Whether a clear asked for has not reached the world yet (it happens at
+  // the next synchronisation; a scene built before then would go with it).
+  virtual bool IsClearPending(ORV::CWorld*) { return false; }
 };
 
 class CKD_MenuWorldOps : public IKD_MenuWorldOps {
@@ -34,4 +37,5 @@ class CKD_MenuWorldOps : public IKD_MenuWorldOps {
   void SetupSunLight(ORV::CWorld* world, const char* name) override;
   void SetEnabledAll(ORV::CWorld* world, int32_t state) override;
   void ClearWorld(ORV::CWorld* world) override;
+  bool IsClearPending(ORV::CWorld* world) override;
 };

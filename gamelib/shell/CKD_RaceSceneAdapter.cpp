@@ -196,7 +196,11 @@ void CKD_RaceSceneAdapter::CreateSceneManagers() {
   CKD_RaceGridManager::GetInstance();
 }
 
-bool CKD_RaceSceneAdapter::IsBoxSceneLoaded() { return CKD_BoxManager::GetInstance().GetMode() != 0; }
+bool CKD_RaceSceneAdapter::IsBoxSceneLoaded() {
+  // A scene whose load waits for the world's clear counts: it follows.
+  const CKD_BoxManager& box = CKD_BoxManager::GetInstance();
+  return box.GetMode() != 0 || box.GetHeldMode() != 0;
+}
 
 bool CKD_RaceSceneAdapter::IsBoxManagerReady() { return CKD_BoxManager::GetInstance().IsInitialised(); }
 

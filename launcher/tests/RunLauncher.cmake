@@ -35,6 +35,14 @@
 #                 same folder loads the save on its way to the main menu
 #                 and quits, the save unchanged; the race is drawn in its
 #                 own world with the grid scene
+#   MODE=pitbox   a time attack started from the menus (Right on the
+#                 single-player page, Return on the time attack's race
+#                 tab): the race loads with the team's pit box, Return
+#                 confirms the loading page, and the box's page opens
+#                 over it; its picture shows the garage
+#                 drawn around the page's buttons (many colours, none
+#                 covering most of it), no file of the pit box is reported
+#                 missing, and the run quits from the box
 #   MODE=attract  the start page left idle (its limit shortened to five
 #                 seconds by the script) posts the attract demo: the demo
 #                 race loads and runs with its riders moving, and the run
@@ -203,6 +211,28 @@ if(MODE STREQUAL "attract")
     "state:Game 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
+if(MODE STREQUAL "pitbox")
+  set(frames 2000000)
+  file(WRITE "${WORK}/script.txt"
+    "- 0 deadline 240\n"
+    "Menu\\start_page_pc.mwf 60 key RETURN\n"
+    "Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "# Down and Return into the single-player page; Right scrolls it to\n"
+    "# the time attack, Return opens it on its race tab, and Return there\n"
+    "# starts the run: the race loads and the pit box opens before it.\n"
+    "Menu\\main_menu.mwf 60 key DOWN\n"
+    "Menu\\main_menu.mwf 2 key RETURN\n"
+    "Menu\\single_player.mwf 10 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RETURN\n"
+    "Menu\\time_attack.mwf 60 key RETURN\n"
+    "# The time attack's loading page waits for its confirm button.\n"
+    "state:EndLoadingRace 30 key RETURN\n"
+    "# The box's page opens over the garage; the box camera's way in\n"
+    "# settles before the picture.\n"
+    "state:BoxAPauseTimeAttack 120 png ${WORK}/pitbox.png\n"
+    "state:BoxAPauseTimeAttack 2 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+endif()
 if(MODE MATCHES "^menus")
   # The script ends the run; the frame limit is only a guard.
   set(frames 2000000)
@@ -283,8 +313,9 @@ endif()
 set(timeout 300)
 if(MODE MATCHES "^menus")
   set(timeout 480)
-elseif(MODE STREQUAL "attract")
-  # A race of 27 riders loads on a loaded machine.
+elseif(MODE STREQUAL "attract" OR MODE STREQUAL "pitbox")
+  # A race of 27 riders loads on a loaded machine; the time attack's race
+  # and its pit box load.
   set(timeout 450)
 elseif(MODE STREQUAL "race")
   # The second start's 300 s added, within the test's own limit.
@@ -423,6 +454,10 @@ else()
   if(MODE STREQUAL "corrupt")
     list(APPEND states ZStartView SettingsStart SettingsCorrupted SettingsFailedEnd EndStartup ZMainPage)
   endif()
+  if(MODE STREQUAL "pitbox")
+    list(APPEND states ZStartView ZMainPage ZSinglePlayer CamAnimToTimeAttack ZTimeAttack LoadingStart Race LoadBox
+         EndLoadingRace PrepareRace BoxAPauseTimeAttack)
+  endif()
   foreach(state ${states})
     string(APPEND flow "qrb2009: state ${state}\n.*")
   endforeach()
@@ -452,6 +487,31 @@ else()
     if(NOT probe MATCHES "100,250 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_1 GREATER 40
        OR CMAKE_MATCH_3 LESS 55 OR CMAKE_MATCH_3 GREATER 85)
       message(FATAL_ERROR "the question's panel is not drawn")  # 30,40,70
+    endif()
+  endif()
+  if(MODE STREQUAL "pitbox")
+    # Every file the pit box names is there: the garage, the team's
+    # pictures, the crew, the rider and his animation, the environment.
+    string(REGEX MATCHALL "report: [^\n]*((Box|MeccaniciBox|RiderScene)[^\n]*did not load|Not Found!)[^\n]*"
+           missing "${err}")
+    if(missing)
+      message(FATAL_ERROR "the pit box reported missing files: ${missing}")
+    endif()
+    # The garage right of the box page's buttons (the page covers the left
+    # edge and the bottom bar): walls, floor, bike and crew in many
+    # colours, none of them covering most of it (a scene not drawn leaves
+    # one cleared colour there).
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/pitbox.png" colours:300,100,1000,600 commonest:300,100,1000,600
+                    RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+    message(STATUS "pitbox: ${probe}")
+    if(NOT prc EQUAL 0)
+      message(FATAL_ERROR "the pit box's picture could not be read")
+    endif()
+    if(NOT probe MATCHES "colours:[0-9,]+ ([0-9]+)" OR CMAKE_MATCH_1 LESS 32)
+      message(FATAL_ERROR "the pit box's picture is blank")
+    endif()
+    if(NOT probe MATCHES "commonest:[0-9,]+ ([0-9]+)" OR CMAKE_MATCH_1 GREATER 60)
+      message(FATAL_ERROR "the pit box's picture is mostly one colour: the garage is not drawn")
     endif()
   endif()
   if(MODE STREQUAL "attract")

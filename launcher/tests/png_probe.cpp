@@ -3,12 +3,15 @@
 // pixels (all channels above 200) in boxes, how many colours the picture
 // holds (a blank frame holds one or two) and how many of its pixels differ
 // from another picture's, and the share of its commonest colour (a frame
-// that is mostly one cleared colour under a few overlays is over 80%).
+// that is mostly one cleared colour under a few overlays is over 80%);
+// the last two also within a box of the picture.
 //
-//   png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]... [colours] [commonest] [diff:<other.png>]
+//   png_probe <file.png> [x,y]... [box:x0,y0,x1,y1]... [colours[:x0,y0,x1,y1]]
+//             [commonest[:x0,y0,x1,y1]] [diff:<other.png>]
 //
 // One line per argument: "x,y r g b", "box:... n", "colours n",
-// "commonest <percent>" or "diff:... n" (pixels whose colour differs by more than 8 in a channel);
+// "commonest <percent>" (each with its box when given) or "diff:... n"
+// (pixels whose colour differs by more than 8 in a channel);
 // exit code 1 when a file cannot be read as a picture, a point lies
 // outside it or the pictures' sizes differ.
 #include <algorithm>
@@ -56,6 +59,19 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     unsigned x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // The box of "colours:..." and "commonest:...", else the whole picture.
+    unsigned r0 = 0, s0 = 0, r1 = level.width, s1 = level.height;
+    std::string measure = a;
+    const size_t colon = a.find(':');
+    if (colon != std::string::npos && (a.compare(0, colon, "colours") == 0 || a.compare(0, colon, "commonest") == 0)) {
+      if (std::sscanf(a.c_str() + colon + 1, "%u,%u,%u,%u", &r0, &s0, &r1, &s1) != 4 || r0 >= r1 || s0 >= s1 ||
+          r1 > level.width || s1 > level.height) {
+        std::fprintf(stderr, "png_probe: %s is not a box of the picture\n", a.c_str());
+        result = 1;
+        continue;
+      }
+      measure = a.substr(0, colon);
+    }
     if (std::sscanf(a.c_str(), "box:%u,%u,%u,%u", &x0, &y0, &x1, &y1) == 4) {
       if (x1 > level.width) x1 = level.width;
       if (y1 > level.height) y1 = level.height;
@@ -66,26 +82,26 @@ int main(int argc, char** argv) {
           light += p[0] > 200 && p[1] > 200 && p[2] > 200;
         }
       std::printf("%s %u\n", a.c_str(), light);
-    } else if (a == "colours") {
+    } else if (measure == "colours") {
       // Distinct colours, counted up to a cap: enough to tell a drawn
       // frame from a cleared one.
       std::set<uint32_t> colours;
-      for (unsigned y = 0; y < level.height && colours.size() < 4096; ++y)
-        for (unsigned x = 0; x < level.width; ++x) {
+      for (unsigned y = s0; y < s1 && colours.size() < 4096; ++y)
+        for (unsigned x = r0; x < r1; ++x) {
           const uint8_t* p = pixel(x, y);
           colours.insert(static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16);
         }
-      std::printf("colours %zu\n", colours.size());
-    } else if (a == "commonest") {
+      std::printf("%s %zu\n", a.c_str(), colours.size());
+    } else if (measure == "commonest") {
       std::map<uint32_t, unsigned> counts;
       unsigned most = 0;
-      for (unsigned y = 0; y < level.height; ++y)
-        for (unsigned x = 0; x < level.width; ++x) {
+      for (unsigned y = s0; y < s1; ++y)
+        for (unsigned x = r0; x < r1; ++x) {
           const uint8_t* p = pixel(x, y);
           most = std::max(most, ++counts[static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16]);
         }
-      const unsigned all = level.width * level.height;
-      std::printf("commonest %u\n", all ? most * 100 / all : 100);
+      const unsigned all = (r1 - r0) * (s1 - s0);
+      std::printf("%s %u\n", a.c_str(), all ? most * 100 / all : 100);
     } else if (a.compare(0, 5, "diff:") == 0) {
       pl::gfx::Image other;
       if (!ReadProbePicture(a.c_str() + 5, &other)) {

@@ -237,8 +237,16 @@ class RecordingWorldOps : public CKD_MenuWorldOps {
     ++switches;
     CKD_MenuWorldOps::SetEnabledAll(world, state);
   }
-  void ClearWorld(ORV::CWorld*) override { ++clears; }
+  // With clearsWait, a clear stays pending until the test lets it happen
+  // (pending = false), as a render library world's waits for the next
+  // synchronisation.
+  void ClearWorld(ORV::CWorld*) override {
+    ++clears;
+    pending = clearsWait;
+  }
+  bool IsClearPending(ORV::CWorld*) override { return pending; }
   void CreateScene(ORV::CWorld*, const char*, const char* name) override { scenes.push_back(name); }
+  bool clearsWait = false, pending = false;
   int switches = 0, clears = 0;
   std::vector<std::string> scenes;
 };

@@ -4,6 +4,7 @@
 // rider in the box and the paddock, the podium's places, and Release.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "gamelib/scene/SceneLookups.h"
@@ -126,6 +127,55 @@ TEST_F(BoxTest, SwitchesReleaseAtTheNextUpdateAndBalance) {
   const size_t loaded = loader_.log.size();
   box_->LoadBox();
   EXPECT_EQ(loaded, loader_.log.size());
+}
+
+// A scene asked for while the world's clear from the scene before waits
+// for its synchronisation (a loading screen holds it back for many
+// frames) is loaded at the first frame after it: built before, it would
+// be cleared with the old one. Meanwhile it keeps the visibility asked for,
+// and an unload of it cancels it.
+TEST_F(BoxTest, ASceneLoadWaitsForTheClearOfTheSceneBefore) {
+  CDB_Pilot* podium[3] = {&book_.riders[2], &book_.riders[0], &book_.riders[1]};
+  const struct {
+    const char* name;
+    std::function<void()> load, unload;
+    int32_t mode;
+  } cases[] = {
+      {"box", [&] { box_->LoadBox(); }, [&] { box_->UnloadBox(); }, CKD_BoxManager::MODE_BOX},
+      {"podium", [&] { box_->LoadPodium(podium, &book_.tracks[0]); }, [&] { box_->UnloadPodium(); },
+       CKD_BoxManager::MODE_PODIUM},
+  };
+  box_->Init();
+  ops_.clearsWait = true;
+  for (const auto& c : cases) {
+    box_->LoadPaddockShow();
+    ops_.pending = false;
+    Frame();
+    ASSERT_EQ(CKD_BoxManager::MODE_PADDOCK, box_->GetMode()) << c.name;
+    const size_t scenes = ops_.scenes.size();
+    c.load();
+    EXPECT_EQ(CKD_BoxManager::MODE_NONE, box_->GetMode()) << c.name;
+    EXPECT_EQ(c.mode, box_->GetHeldMode()) << c.name;
+    box_->AttachSelectedBikeGraphics();
+    Frame();
+    Frame();
+    EXPECT_EQ(scenes, ops_.scenes.size()) << c.name << ": built before the clear";
+    ops_.pending = false;
+    Frame();
+    EXPECT_EQ(c.mode, box_->GetMode()) << c.name;
+    EXPECT_EQ(CKD_BoxManager::MODE_NONE, box_->GetHeldMode()) << c.name;
+    EXPECT_FALSE(box_->IsShown()) << c.name << ": hidden while it waited";
+    // Held again, then unloaded before the clear: nothing is loaded.
+    box_->LoadPaddockShow();
+    ops_.pending = false;
+    Frame();
+    c.load();
+    c.unload();
+    ops_.pending = false;
+    Frame();
+    EXPECT_EQ(CKD_BoxManager::MODE_NONE, box_->GetMode()) << c.name;
+    EXPECT_EQ(CKD_BoxManager::MODE_NONE, box_->GetHeldMode()) << c.name;
+  }
 }
 
 TEST_F(BoxTest, PitBoxDressesTheTeamAndTheBareHeadedRider) {

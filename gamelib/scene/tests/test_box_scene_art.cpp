@@ -1,11 +1,15 @@
 // The sample art of the front end's scenes as the build makes it (the
 // game folder's archives): every place the box manager looks up is in its
-// scene file with the box camera's rig; through the box manager the pit
-// box and the paddock show stand the rider and the crew on their marks,
-// and the podium the three riders on their steps, moved by their place
-// animations, with the two girls and the team manager.
+// scene file with the box camera's rig, and each scene's environment file
+// reads; through the box manager the pit box and the paddock show stand
+// the rider and the crew on their marks, dressed in the team's pictures,
+// the paddock its crowd and its four girls at their own places, and the
+// podium the three riders on their steps, moved by their place
+// animations, with the two girls and the team manager. No scene load
+// reports a file or picture missing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,21 +18,49 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/GenericWorld.h"
+#include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/scene/tests/WorldTestSupport.h"
+#include "gamelib/database/DBReaders.h"
+#include "gamelib/renderlib/SceneEnvSettings.h"
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/SceneLookups.h"
 #include "gamelib/scene/tests/BoxTestSupport.h"
 #include "gamelib/vehicles/RiderCharacter.h"
+#include "libs/xmllib/XmlReport.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Hash.h"
 #include "orv/Registry.h"
+#include "orv/Report.h"
 
 namespace {
+
+// The engine's and the XML layer's reports while a scene loads: each names
+// a file, picture or object the scene looked for and did not find.
+std::vector<std::string> g_reports;
+void RecordReport(const char* text) { g_reports.push_back(text ? text : ""); }
+void RecordXmlReport(const char* function, const char* message) {
+  g_reports.push_back(std::string(function ? function : "") + ": " + (message ? message : ""));
+}
+
+// The picture the material of that name shows on the object or below it.
+const ORV::ITexture* MaterialPicture(ORV::CObject3d* object, const char* material) {
+  if (!object) return nullptr;
+  const ORV::CGrowableArray<ORV::CMesh*>* meshes = object->GetMeshArray();
+  for (unsigned i = 0; meshes && i < meshes->size(); ++i) {
+    const ORV::CMaterial* m = (*meshes)[i] ? (*meshes)[i]->GetMaterial() : nullptr;
+    if (m && m->GetId().GetNameHash() == ORV::Hash64(material) && m->GetTexture(0)) return m->GetTexture(0);
+  }
+  for (unsigned i = 0; i < object->GetChildren().size(); ++i)
+    if (const ORV::ITexture* found = MaterialPicture(object->GetChildren()[i], material)) return found;
+  return nullptr;
+}
 
 class SceneArtTest : public ORV::WorldDeviceTest {
  protected:
@@ -64,6 +96,22 @@ class SceneArtTest : public ORV::WorldDeviceTest {
   CRaceResourceHelper helper_;
 };
 
+TEST_F(SceneArtTest, EnvironmentFilesRead) {
+  const struct {
+    const char* file;
+    uint32_t background;
+  } cases[] = {{"Podium\\Podium_env.env", 0xFF6894CCu},
+               {"Box\\Box_env.env", 0xFF2C2E36u},
+               {"Paddock_Show\\Paddock_Show_env.env", 0xFF76A0D4u}};
+  for (const auto& c : cases) {
+    RenderLib::SceneEnvSettings env;
+    ASSERT_TRUE(RenderLib::ReadSceneEnvSettings(c.file, env)) << c.file;
+    EXPECT_EQ(c.background, env.m_sSky.BackgroundColorViewport) << c.file;
+    EXPECT_LT(env.m_sCamera.fNearPlane, 1.0f) << c.file;
+    EXPECT_LT(env.LightForDynamics.Direction[1], 0.0f) << c.file << ": the sun shines from above";
+  }
+}
+
 TEST_F(SceneArtTest, SceneFilesHoldThePlacesAndTheCameraRig) {
   const struct {
     const char* file;
@@ -80,6 +128,11 @@ TEST_F(SceneArtTest, SceneFilesHoldThePlacesAndTheCameraRig) {
        {"null_bike@box", "null_rider_back@box", "null_mechbike@box", "null_gomm@box", "null_telemetry@box",
         "null_engineer@box", "Box@Box", "SunLight@Box", "OverviewBike@Box", "BikeRider@Box", "BikeSetup@Box",
         "SetupMonitor@Box", "MonitorOverview@Box"}},
+      {"Paddock_Show\\Paddock_show.bin",
+       "PaddockCamAnim@Paddock_show",
+       {"null_bike@paddock_show", "null_rider_front@paddock_show", "null_girl0@paddock_show",
+        "null_girl1@paddock_show", "null_girl2@paddock_show", "null_girl3@paddock_show", "platform@Paddock_show",
+        "chassis@Paddock_Show", "Blackboard@Paddock_Show", "SunLight@Paddock_show"}},
   };
   for (const auto& c : cases) {
     int32_t handle = 0;
@@ -101,11 +154,28 @@ TEST_F(SceneArtTest, SceneFilesHoldThePlacesAndTheCameraRig) {
 }
 
 // The box manager over the real files, with the rider book's three riders
-// (suits 7, 12 and 3).
+// (suits 7, 12 and 3) in the sample teams 7 and 3, on the test ring; the
+// race resources preloaded for a field of 25 (the paddock's four girls are
+// the loaded umbrella models, one per eight riders). Every report of a
+// scene load fails the test.
 class SceneArtBoxTest : public SceneArtTest {
  protected:
   void SetUp() override {
     SceneArtTest::SetUp();
+    book_.teams[1].m_uTeamId = 3;
+    DB::CopyString(&book_.tracks[0].m_pcTextureSet, "track_testring");
+    DB::CopyString(&book_.tracks[1].m_pcTextureSet, "track_valverde");
+    std::vector<CDB_Pilot*> riders = {&book_.riders[0], &book_.riders[1], &book_.riders[2]};
+    for (size_t i = 0; i < field_.size(); ++i) {
+      field_[i].m_iSuitPaintwork = static_cast<int32_t>(i);
+      field_[i].m_poTeam = &book_.teams[0];
+      field_[i].m_oKey = SDB_Key(static_cast<int32_t>(203 + i));
+      riders.push_back(&field_[i]);
+    }
+    helper_.PreloadResources(riders.data(), static_cast<uint32_t>(riders.size()));
+    g_reports.clear();
+    oldReport_ = ORV::SetReportHandler(&RecordReport);
+    oldXmlReport_ = XmlLib::SetReportHook(&RecordXmlReport);
     ORV::RegisterSceneClasses();
     ORV::TRegistry<ORV::CWorld>::GetInstance()->Register(CKD_BoxManager::kMenuWorldClassId,
                                                          &boxtest::CreatePlainMenuWorld);
@@ -118,10 +188,20 @@ class SceneArtBoxTest : public SceneArtTest {
     box_->Init();
   }
   void TearDown() override {
+    ORV::SetReportHandler(oldReport_);
+    XmlLib::SetReportHook(oldXmlReport_);
+    for (const std::string& report : g_reports) ADD_FAILURE() << "reported: " << report;
     if (box_) box_->Shutdown();
     box_.reset();
     ORV::TRegistry<ORV::CWorld>::GetInstance()->Unregister(CKD_BoxManager::kMenuWorldClassId);
     SceneArtTest::TearDown();
+  }
+  const ORV::ITexture* Picture(const char* name) { return SceneLook::FindTexture(box_->GetWorld(), name); }
+  // The picture of the object's own first material.
+  static const ORV::ITexture* OwnPicture(ORV::CObject3d* object) {
+    const ORV::CGrowableArray<ORV::CMesh*>* meshes = object ? object->GetMeshArray() : nullptr;
+    const ORV::CMaterial* m = meshes && meshes->size() && (*meshes)[0] ? (*meshes)[0]->GetMaterial() : nullptr;
+    return m ? m->GetTexture(0) : nullptr;
   }
   // Whether the object stands where the place is.
   bool StandsOn(const ORV::CObject3d* object, const char* place) {
@@ -131,6 +211,9 @@ class SceneArtBoxTest : public SceneArtTest {
   }
 
   boxtest::RiderBook book_;
+  std::array<CDB_Pilot, 22> field_;
+  ORV::ReportHandler oldReport_ = nullptr;
+  XmlLib::ReportHook oldXmlReport_ = nullptr;
   boxtest::RecordingCameras cameras_;
   boxtest::RecordingWorldOps ops_;
   std::unique_ptr<CKD_BoxManager> box_;
@@ -148,10 +231,55 @@ TEST_F(SceneArtBoxTest, BoxAndPaddockFillTheirPlaces) {
   EXPECT_TRUE(StandsOn(rider->FindNode("rider_07"), "null_rider_back@box"));
   EXPECT_FALSE(rider->FindNode("rider_07")->IsHidden());
   EXPECT_TRUE(rider->FindNode("Helmet_07")->IsHidden());
-  EXPECT_EQ(4u, box_->GetCrewBodies().size());
+  ASSERT_EQ(4u, box_->GetCrewBodies().size());
   for (int i = 2; i < 6; ++i) EXPECT_NE(nullptr, box_->GetBoxAnimator(i)) << i;
+  // Team 7's pictures: the garage's wall, the crew's suits.
+  ASSERT_NE(nullptr, Picture("Box_07"));
+  EXPECT_EQ(Picture("Box_07"),
+            MaterialPicture(SceneLook::FindObject(box_->GetWorld(), "Box@Box"), "Box@Box"));
+  const char* const suits[4] = {"meccanico_07", "meccanico_07", "telemetrista_07", "ingegnere_07"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(nullptr, Picture(suits[i])) << suits[i];
+    EXPECT_EQ(Picture(suits[i]), OwnPicture(box_->GetCrewBodies()[static_cast<size_t>(i)])) << suits[i];
+  }
 
   box_->LoadPaddockShow();
+  box_->SetFrameTime(0.0f);
+  box_->Update();
+  // The track's picture on the blackboard.
+  ASSERT_NE(nullptr, Picture("track_testring"));
+  EXPECT_EQ(Picture("track_testring"), MaterialPicture(SceneLook::FindObject(box_->GetWorld(), "Blackboard@Paddock_Show"),
+                                                       "Blackboard@Paddock_Show"));
+  // A variant of every crowd group, cheering in a loop.
+  for (const char* group : {"A", "B", "C", "D", "DJ", "E", "F", "G", "H", "J", "K", "L", "M", "N"}) {
+    int variants = 0;
+    for (int v = 1; v <= 3; ++v) {
+      const std::string rig = std::string("crowd@PubblicoAnim") + group + "0" + std::to_string(v);
+      variants += SceneLook::FindObject(box_->GetWorld(), rig.c_str()) != nullptr;
+    }
+    EXPECT_EQ(1, variants) << group;
+  }
+  // The four girls at their own places, each with her animation of the
+  // shared variant; the second on the platform.
+  const std::vector<GCharacter3D::Character3D>& girls = helper_.GetUmbrellaCharacters();
+  ASSERT_LE(4u, girls.size());
+  const char* const sides = "ZYWV";
+  for (unsigned k = 0; k < 4; ++k) {
+    ORV::CObject3d* body = girls[k].GetNodeById(0);
+    ASSERT_NE(nullptr, body) << k;
+    body->UpdateWorldMatrixCache();
+    const std::string place = "null_girl" + std::to_string(k) + "@paddock_show";
+    EXPECT_TRUE(StandsOn(body, place.c_str())) << place;
+    EXPECT_FALSE(body->IsHidden()) << k;
+    const std::string animation =
+        std::string("PadUmbrellaAnim") + sides[k] + "0" + std::to_string(box_->GetUmbrellaVariant());
+    ORV::CAnimator* animator = girls[k].GetAnimator();
+    ASSERT_NE(nullptr, animator) << k;
+    ASSERT_EQ(1u, animator->GetAnimationsNumber()) << k;
+    EXPECT_EQ(ORV::Hash64(animation.c_str()), animator->GetAnimation(0)->GetId().GetNameHash()) << k;
+  }
+  EXPECT_EQ(SceneLook::FindObject(box_->GetWorld(), CKD_BoxManager::kPlatformName), girls[1].GetNodeById(0)->GetParent());
+
   box_->SetFrameTime(1.0f);
   box_->Update();
   ASSERT_EQ(4u, rider->GetNodeCount());
@@ -209,8 +337,18 @@ TEST_F(SceneArtBoxTest, PodiumStandsTheRidersOnTheirStepsAndMovesThem) {
     }
     EXPECT_GT(moved, 0.02f) << "rider " << i << " stands still";
   }
-  for (int i = 0; i < 2; ++i) EXPECT_NE(nullptr, podium.GetGirl(i).GetNodeById(0)) << "girl " << i;
-  EXPECT_NE(nullptr, podium.GetTeamManager().GetNodeById(0));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(nullptr, podium.GetGirl(i).GetNodeById(0)) << "girl " << i;
+    ASSERT_NE(nullptr, podium.GetGirl(i).GetAnimator()) << "girl " << i;
+    EXPECT_EQ(1u, podium.GetGirl(i).GetAnimator()->GetAnimationsNumber()) << "girl " << i;
+  }
+  // The winner's team manager in team 7's colours, the track on the sign.
+  ASSERT_NE(nullptr, podium.GetTeamManager().GetNodeById(0));
+  ASSERT_NE(nullptr, Picture("ingegnere_07"));
+  EXPECT_EQ(Picture("ingegnere_07"), OwnPicture(podium.GetTeamManager().GetNodeById(0)));
+  ASSERT_NE(nullptr, Picture("track_testring"));
+  EXPECT_EQ(Picture("track_testring"),
+            MaterialPicture(SceneLook::FindObject(box_->GetWorld(), "track_name@Podium"), "track_name@Podium"));
   box_->UnloadPodium();
   box_->Update();
 }
