@@ -16,6 +16,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/test_effect_support.h"
 #include "engine/render/tests/test_resource_cache_support.h"
@@ -35,23 +36,14 @@ constexpr uint32_t kGrey = 0xFF808080u;
 std::string g_reports;
 void KeepReport(const char* text) { g_reports += text; }
 
-class MarksGLTest : public ::testing::Test {
+class MarksGLTest : public ORV::HeadlessGLTest {
  protected:
   void SetUp() override {
     ORV::ResourceCacheTestAccess::Fresh();
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = kW;
-    pp.backBufferHeight = kH;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
     ORV::RegisterMaterialClasses();
     ORV::RegisterSceneClasses();
-    device_ = new ORV::CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, ORV::CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    ORV::CRenderDevice::OnResetDevice(native_, &desc, device_);
+    std::string reason;
+    if (!OpenDevice(kW, kH, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     for (const char* name : {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ"}) {
       const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + name);
       ASSERT_FALSE(fx.empty()) << name;
@@ -79,27 +71,8 @@ class MarksGLTest : public ::testing::Test {
     ORV::SetReportHandler(previous_);
     if (marks_) marks_->Release();
     if (camera_) camera_->Release();
-    if (device_) {
-      device_->SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
-      device_->SetIndexBuffer(nullptr);
-      ORV::CRenderDevice::OnLostDevice(device_);
-      ORV::CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
-    }
-    pl::gfx::SafeRelease(native_);
+    CloseDevice();
     ORV::ResourceCacheTestAccess::Fresh();
-  }
-  uint32_t Pixel(unsigned x, unsigned y) {
-    pl::gfx::ISurface* back = nullptr;
-    uint32_t value = 0;
-    if (pl::gfx::Failed(native_->GetBackBuffer(0, 0, &back)) || !back) return value;
-    pl::gfx::LockedRect r{};
-    if (!pl::gfx::Failed(back->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
-      std::memcpy(&value, static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch + x * 4, 4);
-      back->UnlockRect();
-    }
-    back->Release();
-    return value | 0xFF000000u;
   }
   // One mark 2 m wide and 3 m long under the camera, its picture spread
   // over u from u0 to u1 and repeated three times along it.
@@ -125,8 +98,6 @@ class MarksGLTest : public ::testing::Test {
   }
 
   ORV::ScratchDataFolder folder_;
-  pl::gfx::IDevice* native_ = nullptr;
-  ORV::CRenderDevice* device_ = nullptr;
   ORV::CCamera* camera_ = nullptr;
   ORV::CKD_MarkDrawable* marks_ = nullptr;
   ORV::ReportHandler previous_ = nullptr;

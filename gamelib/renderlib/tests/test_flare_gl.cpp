@@ -14,6 +14,7 @@
 #include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Texture.h"
+#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/test_effect_support.h"
 #include "engine/render/tests/test_resource_cache_support.h"
@@ -30,27 +31,18 @@ namespace {
 constexpr unsigned kW = 64, kH = 64;
 constexpr uint32_t kDark = 0xFF202020u;
 
-class FlareGLTest : public ::testing::Test {
+class FlareGLTest : public ORV::HeadlessGLTest {
  protected:
   void SetUp() override {
 #ifdef RENDERLIB_SOURCE_DIR
     setenv("ORV_SOURCE_DIR", RENDERLIB_SOURCE_DIR, 1);
 #endif
     ORV::ResourceCacheTestAccess::Fresh();
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = kW;
-    pp.backBufferHeight = kH;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
     ORV::RegisterMaterialClasses();
     ORV::RegisterSceneClasses();
     ORV::RegisterAfterEffectClasses();
-    device_ = new ORV::CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, ORV::CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    ORV::CRenderDevice::OnResetDevice(native_, &desc, device_);
+    std::string reason;
+    if (!OpenDevice(kW, kH, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + "FLARE.FXOBJ");
     ASSERT_FALSE(fx.empty());
     folder_.Write("Media/Shaders/FLARE.FXOBJ", std::vector<uint8_t>(fx.begin(), fx.end()));
@@ -75,27 +67,8 @@ class FlareGLTest : public ::testing::Test {
     delete flare_;
     if (picture_) picture_->Release();
     if (camera_) camera_->Release();
-    if (device_) {
-      device_->SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
-      device_->SetIndexBuffer(nullptr);
-      ORV::CRenderDevice::OnLostDevice(device_);
-      ORV::CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
-    }
-    pl::gfx::SafeRelease(native_);
+    CloseDevice();
     ORV::ResourceCacheTestAccess::Fresh();
-  }
-  uint32_t Pixel(unsigned x, unsigned y) {
-    pl::gfx::ISurface* back = nullptr;
-    uint32_t value = 0;
-    if (pl::gfx::Failed(native_->GetBackBuffer(0, 0, &back)) || !back) return value;
-    pl::gfx::LockedRect r{};
-    if (!pl::gfx::Failed(back->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
-      std::memcpy(&value, static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch + x * 4, 4);
-      back->UnlockRect();
-    }
-    back->Release();
-    return value | 0xFF000000u;
   }
   // One frame as the flare section draws it: the occlusion pass (the sun
   // 10 m ahead, a wall at `wall` metres when given), the measured
@@ -135,8 +108,6 @@ class FlareGLTest : public ::testing::Test {
   }
 
   ORV::ScratchDataFolder folder_;
-  pl::gfx::IDevice* native_ = nullptr;
-  ORV::CRenderDevice* device_ = nullptr;
   ORV::CCamera* camera_ = nullptr;
   ORV::ITexture* picture_ = nullptr;
   CKD_MT_Flare* flare_ = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextureArchive.h"
+#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/test_effect_support.h"
 #include "engine/render/tests/test_resource_cache_support.h"
@@ -26,26 +27,17 @@ namespace {
 constexpr unsigned kW = 64, kH = 64;
 constexpr uint32_t kGrey = 0xFF808080u;
 
-class WheelOcclusionGLTest : public ::testing::Test {
+class WheelOcclusionGLTest : public ORV::HeadlessGLTest {
  protected:
   void SetUp() override {
 #ifdef RENDERLIB_SOURCE_DIR
     setenv("ORV_SOURCE_DIR", RENDERLIB_SOURCE_DIR, 1);
 #endif
     ORV::ResourceCacheTestAccess::Fresh();
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = kW;
-    pp.backBufferHeight = kH;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
     ORV::RegisterMaterialClasses();
     ORV::RegisterSceneClasses();
-    device_ = new ORV::CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, ORV::CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    ORV::CRenderDevice::OnResetDevice(native_, &desc, device_);
+    std::string reason;
+    if (!OpenDevice(kW, kH, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + "WHEELOCCLUSION.FXOBJ");
     ASSERT_FALSE(fx.empty());
     folder_.Write("Media/Shaders/WHEELOCCLUSION.FXOBJ", std::vector<uint8_t>(fx.begin(), fx.end()));
@@ -60,27 +52,8 @@ class WheelOcclusionGLTest : public ::testing::Test {
   void TearDown() override {
     if (occlusion_) occlusion_->Release();
     if (camera_) camera_->Release();
-    if (device_) {
-      device_->SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
-      device_->SetIndexBuffer(nullptr);
-      ORV::CRenderDevice::OnLostDevice(device_);
-      ORV::CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
-    }
-    pl::gfx::SafeRelease(native_);
+    CloseDevice();
     ORV::ResourceCacheTestAccess::Fresh();
-  }
-  uint32_t Pixel(unsigned x, unsigned y) {
-    pl::gfx::ISurface* back = nullptr;
-    uint32_t value = 0;
-    if (pl::gfx::Failed(native_->GetBackBuffer(0, 0, &back)) || !back) return value;
-    pl::gfx::LockedRect r{};
-    if (!pl::gfx::Failed(back->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
-      std::memcpy(&value, static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch + x * 4, 4);
-      back->UnlockRect();
-    }
-    back->Release();
-    return value | 0xFF000000u;
   }
   // One frame with a wheel at the height given, straight below the camera.
   void DrawWheelAt(float height) {
@@ -101,8 +74,6 @@ class WheelOcclusionGLTest : public ::testing::Test {
   }
 
   ORV::ScratchDataFolder folder_;
-  pl::gfx::IDevice* native_ = nullptr;
-  ORV::CRenderDevice* device_ = nullptr;
   ORV::CCamera* camera_ = nullptr;
   CWheelOcclusion* occlusion_ = nullptr;
 };
