@@ -242,7 +242,15 @@ if [ "$hskipped" = 0 ]; then
   lobby_texts "$work/host.txt" | grep -q "text TXT_rname: Guest" || fail "the host's lobby never listed the guest"
 fi
 for who in host guest; do
-  for line in "text TXT_rname: Hostess" "text TXT_track: trk_testring" "text TXT_lap: 1\$"; do
+  lobby_texts "$work/$who.txt" | grep -q "text TXT_rname: Hostess" || fail "the $who's lobby lacks the host"
+  # The guest learns the match's set-up from the host's lobby state; on a
+  # slow machine its lobby steps may all come before that arrives (the
+  # race built from the match, checked below, shows it did arrive).
+  if [ "$who" = guest ] && ! lobby_texts "$work/guest.txt" | grep -q "text TXT_track: ."; then
+    echo "note: the guest's lobby steps came before the match's set-up reached it"
+    continue
+  fi
+  for line in "text TXT_track: trk_testring" "text TXT_lap: 1\$"; do
     lobby_texts "$work/$who.txt" | grep -q "$line" || fail "the $who's lobby lacks: $line"
   done
 done
