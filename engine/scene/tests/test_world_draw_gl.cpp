@@ -4,7 +4,6 @@
 // directional light, seen through its camera.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/render/MaterialManager.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/test_effect_support.h"
 #include "engine/render/tests/test_resource_cache_support.h"
@@ -36,26 +36,17 @@ light directional sun FFFFFFFF 0 10 -1 0 0 0
 camera eye 0 0 0 0 0 10
 )";
 
-class WorldDrawGLTest : public ::testing::Test {
+class WorldDrawGLTest : public HeadlessGLTest {
  protected:
   void SetUp() override {
     ResourceCacheTestAccess::Fresh();
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = W;
-    pp.backBufferHeight = H;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
     std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
+    if (!OpenDevice(W, H, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     RegisterCoreArchiveTypes();
     RegisterBufferArchiveTypes();
     RegisterMaterialArchiveTypes();
     RegisterSceneArchiveTypes();
     RegisterSceneClasses();
-    device_ = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    CRenderDevice::OnResetDevice(native_, &desc, device_);
     const std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + "GENERIC.FXOBJ");
     ASSERT_FALSE(bytes.empty());
     folder_.Write("Media/Shaders/GENERIC.FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
@@ -67,31 +58,12 @@ class WorldDrawGLTest : public ::testing::Test {
     }
     if (device_) {
       device_->SetLightsNum(0);
-      device_->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
-      device_->SetIndexBuffer(nullptr);
-      CRenderDevice::OnLostDevice(device_);
-      CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
     }
-    pl::gfx::SafeRelease(native_);
+    CloseDevice();
     ResourceCacheTestAccess::Fresh();
-  }
-  uint32_t Pixel(unsigned x, unsigned y) {
-    pl::gfx::ISurface* back = nullptr;
-    uint32_t value = 0;
-    if (pl::gfx::Failed(native_->GetBackBuffer(0, 0, &back)) || !back) return value;
-    pl::gfx::LockedRect r{};
-    if (!pl::gfx::Failed(back->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
-      std::memcpy(&value, static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch + x * 4, 4);
-      back->UnlockRect();
-    }
-    back->Release();
-    return value | 0xFF000000u;
   }
 
   ScratchDataFolder folder_;
-  pl::gfx::IDevice* native_ = nullptr;
-  CRenderDevice* device_ = nullptr;
   CWorld* world_ = nullptr;
 };
 

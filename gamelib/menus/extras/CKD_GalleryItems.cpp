@@ -8,29 +8,27 @@
 
 namespace {
 
-template <class T>
-void AddPictures(std::vector<SKD_GalleryItem>& out, const CDB_ShopList<T>& list) {
+// One gallery row per shop item; `file` names the item's picture or movie.
+template <class T, class Field>
+void AddItems(std::vector<SKD_GalleryItem>& out, const CDB_ShopList<T>& list, Field file) {
   for (uint32_t i = 0; i < list.m_uCount; ++i) {
     T* p = list.Get(i);
     SKD_GalleryItem item;
     item.item = p;
     item.kind = p->m_iItemType;
-    item.file = p->m_pcTexture;
+    item.file = p->*file;
     item.title = p->m_oText;
     out.push_back(item);
   }
 }
 
+template <class T>
+void AddPictures(std::vector<SKD_GalleryItem>& out, const CDB_ShopList<T>& list) {
+  AddItems(out, list, &T::m_pcTexture);
+}
+
 void AddVideos(std::vector<SKD_GalleryItem>& out, const CDB_ShopList<CDB_Video>& list) {
-  for (uint32_t i = 0; i < list.m_uCount; ++i) {
-    CDB_Video* v = list.Get(i);
-    SKD_GalleryItem item;
-    item.item = v;
-    item.kind = v->m_iItemType;
-    item.file = v->m_pcMovie;
-    item.title = v->m_oText;
-    out.push_back(item);
-  }
+  AddItems(out, list, &CDB_Video::m_pcMovie);
 }
 
 }  // namespace
