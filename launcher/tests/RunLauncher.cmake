@@ -57,6 +57,10 @@
 #                 "delete the save" and confirms: the save is gone and the
 #                 game goes on to the main menu: code 0
 # LAUNCHER is the built program, WORK a scratch folder of this test.
+# XVFB_RUN, when given, runs the program in a window of its own on a virtual
+# X server (the window path a player's desktop takes, software rendered);
+# the settings dialog, which then shows, is confirmed as it opens.
+# Without it the program runs without a display on the headless device.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
 get_filename_component(bin "${LAUNCHER}" DIRECTORY)
@@ -93,6 +97,15 @@ endif()
 set(frames 5)
 set(script --unset=QRB09_MENU_SCRIPT)
 set(backend --unset=PL_GFX_BACKEND)
+set(display --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy)
+set(server "")
+if(XVFB_RUN)
+  set(server "${XVFB_RUN}" -a -s "-screen 0 1024x768x24")
+  set(display --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 PL_GFX_BACKEND=window)
+  if(NOT MODE STREQUAL "confirm" AND NOT MODE STREQUAL "exit")
+    set(choice QRB09_SETUP_DIALOG=confirm)
+  endif()
+endif()
 if(MODE STREQUAL "race")
   set(frames 2000000)
   # Seconds of wall time a step may wait for its page: the longest is the
@@ -329,8 +342,8 @@ get_filename_component(programDir "${program}" DIRECTORY)
 function(start_again)
   execute_process(
     WORKING_DIRECTORY "${programDir}"
-    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
-            ${backend} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
+    COMMAND ${server} ${CMAKE_COMMAND} -E env ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
+            ${backend} ${display} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames}
             "${program}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
   message(STATUS "second start: exit code ${rc}\n${out}${err}")
@@ -341,8 +354,8 @@ function(start_again)
 endfunction()
 execute_process(
   WORKING_DIRECTORY "${programDir}"
-  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${choice} ${script} ${backend}
-          "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames} SDL_VIDEODRIVER=dummy
+  COMMAND ${server} ${CMAKE_COMMAND} -E env ${choice} ${script} ${backend} ${display}
+          "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames}
           "${program}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${timeout})
 message(STATUS "exit code ${rc}\n${out}${err}")
