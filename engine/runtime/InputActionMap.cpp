@@ -42,8 +42,8 @@ bool CInputActionMap::Append(SInternalInputActionMap* map) {
 }
 
 bool CInputActionMap::ReloadActionMap(const char* file, int id, int slot) {
-  const unsigned at = LowerBoundById(id);
-  if (at == m_maps.size() || m_maps[at]->id != id) return false;
+  const unsigned at = FindById(id);
+  if (at == m_maps.size()) return false;
   SInternalInputActionMap* old = m_maps[at];
   SInternalInputActionMap* map = LoadActionMap(file, old->name.c_str(), id, old->physicalDevice, slot);
   if (!map) return false;
@@ -76,9 +76,9 @@ bool CInputActionMap::UnloadActionMap(const char* mapName, int slot) {
 }
 
 unsigned CInputActionMap::FindByNameAndKey(const char* mapName, int slot) const {
-  unsigned at = 0;
   if (!mapName) return m_maps.size();
   const size_t length = std::strlen(mapName);
+  unsigned at = 0;
   for (; at < m_maps.size(); ++at) {
     const SInternalInputActionMap* map = m_maps[at];
     if (map->slot == slot && map->name.Length() == length && std::memcmp(map->name.c_str(), mapName, length) == 0)
@@ -106,6 +106,11 @@ unsigned CInputActionMap::LowerBoundById(int id) const {
   return first;
 }
 
+unsigned CInputActionMap::FindById(int id) const {
+  const unsigned at = LowerBoundById(id);
+  return at < m_maps.size() && m_maps[at]->id == id ? at : m_maps.size();
+}
+
 int CInputActionMap::FindActionMap(const char* mapName, int slot) const {
   const SInternalInputActionMap* map = FindMap(mapName, slot);
   return map ? map->id : -1;
@@ -115,8 +120,8 @@ SInternalInputActionMap* CInputActionMap::GetActionMap(int id) {
   if (id < 0 || id >= m_iNextId) return nullptr;
   if (m_pLastMap && m_iLastId == id) return m_pLastMap;
   m_iLastId = -1;
-  const unsigned at = LowerBoundById(id);
-  if (at == m_maps.size() || m_maps[at]->id != id) return nullptr;
+  const unsigned at = FindById(id);
+  if (at == m_maps.size()) return nullptr;
   m_pLastMap = m_maps[at];
   m_iLastId = id;
   return m_pLastMap;
