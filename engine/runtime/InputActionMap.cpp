@@ -42,13 +42,13 @@ bool CInputActionMap::Append(SInternalInputActionMap* map) {
 }
 
 bool CInputActionMap::ReloadActionMap(const char* file, int id, int slot) {
-  SInternalInputActionMap* old = GetActionMap(id);
-  if (!old) return false;
+  const unsigned at = FindById(id);
+  if (at == m_maps.size()) return false;
+  SInternalInputActionMap* old = m_maps[at];
   SInternalInputActionMap* map = LoadActionMap(file, old->name.c_str(), id, old->physicalDevice, slot);
   if (!map) return false;
   map->initialSlot = old->initialSlot;
-  for (SInternalInputActionMap*& entry : m_maps)
-    if (entry == old) entry = map;
+  m_maps[at] = map;
   if (m_pLastMap == old) m_pLastMap = map;
   old->Release();
   return true;
@@ -75,11 +75,40 @@ bool CInputActionMap::UnloadActionMap(const char* mapName, int slot) {
   return true;
 }
 
+unsigned CInputActionMap::FindByNameAndKey(const char* mapName, int slot) const {
+  if (!mapName) return m_maps.size();
+  const size_t length = std::strlen(mapName);
+  unsigned at = 0;
+  for (; at < m_maps.size(); ++at) {
+    const SInternalInputActionMap* map = m_maps[at];
+    if (map->slot == slot && map->name.Length() == length && std::memcmp(map->name.c_str(), mapName, length) == 0)
+      break;
+  }
+  return at;
+}
+
 SInternalInputActionMap* CInputActionMap::FindMap(const char* mapName, int slot) const {
-  if (!mapName) return nullptr;
-  for (SInternalInputActionMap* map : m_maps)
-    if (map->slot == slot && std::strcmp(map->name.c_str(), mapName) == 0) return map;
-  return nullptr;
+  const unsigned at = FindByNameAndKey(mapName, slot);
+  return at < m_maps.size() ? m_maps[at] : nullptr;
+}
+
+unsigned CInputActionMap::LowerBoundById(int id) const {
+  unsigned first = 0, count = m_maps.size();
+  while (count > 0) {
+    const unsigned half = count / 2;
+    if (m_maps[first + half]->id < id) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return first;
+}
+
+unsigned CInputActionMap::FindById(int id) const {
+  const unsigned at = LowerBoundById(id);
+  return at < m_maps.size() && m_maps[at]->id == id ? at : m_maps.size();
 }
 
 int CInputActionMap::FindActionMap(const char* mapName, int slot) const {
@@ -90,16 +119,10 @@ int CInputActionMap::FindActionMap(const char* mapName, int slot) const {
 SInternalInputActionMap* CInputActionMap::GetActionMap(int id) {
   if (id < 0 || id >= m_iNextId) return nullptr;
   if (m_pLastMap && m_iLastId == id) return m_pLastMap;
-  unsigned low = 0, high = m_maps.size();
-  while (low < high) {
-    const unsigned middle = low + (high - low) / 2;
-    if (m_maps[middle]->id < id)
-      low = middle + 1;
-    else
-      high = middle;
-  }
-  if (low >= m_maps.size() || m_maps[low]->id != id) return nullptr;
-  m_pLastMap = m_maps[low];
+  m_iLastId = -1;
+  const unsigned at = FindById(id);
+  if (at == m_maps.size()) return nullptr;
+  m_pLastMap = m_maps[at];
   m_iLastId = id;
   return m_pLastMap;
 }

@@ -82,6 +82,12 @@ class ORV_API CInputActionMap {
 
  private:
   SInternalInputActionMap* GetActionMap(int id);
+  // Positions in the list (its size for none): the first map of exactly
+  // that name serving slot; the first map whose id is not below id (the
+  // list is in ascending id); the map of exactly that id.
+  unsigned FindByNameAndKey(const char* mapName, int slot) const;
+  unsigned LowerBoundById(int id) const;
+  unsigned FindById(int id) const;
   SInternalInputActionMap* FindMap(const char* mapName, int slot) const;
   SInternalInputAction* FindActionByHash(SInternalInputActionMap* map, uint64_t hash);
   SInternalInputActionMap* LoadActionMap(const char* file, const char* mapName, int id, int physicalDevice, int slot);

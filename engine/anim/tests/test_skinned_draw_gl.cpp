@@ -3,7 +3,8 @@
 // with the skinning-lighting material. An animator turns the second bone a
 // quarter turn about Z: its quad moves, the other stays. Skinned on the
 // processor (one-, two- and four-bone vertices, lit by a directional
-// light), the same mesh gives the pixels the vertex shader gives.
+// light), the same mesh gives the pixels the vertex shader gives; without
+// skinning data the model falls back to the shader.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -291,6 +292,15 @@ TEST_F(SkinnedDrawGLTest, ProcessorSkinningDrawsWhatTheShaderDraws) {
   const std::vector<uint32_t> shader = Pixels();
   Draw(*software);
   const std::vector<uint32_t> processor = Pixels();
+  // Processor skinning asked for while the first mesh has no skinning data:
+  // the shader path draws.
+  auto* fallback = static_cast<CAnimatedModel3d*>(CAnimatedModel3d::Create());
+  owned_.push_back(fallback);
+  fallback->AddMesh(BlendedMesh(skinning), true);
+  fallback->SetSkeleton(skeleton, false);
+  fallback->EnableSoftwareSkinning(true);
+  Draw(*fallback);
+  EXPECT_EQ(shader, Pixels()) << "no skinning data: drawn by the shader";
   device_->SetLightsNum(0);
   unsigned lit = 0;
   for (unsigned i = 0; i < shader.size(); ++i) {

@@ -80,8 +80,22 @@ TEST(ButtonTable, HoldsTheCodesTheImagesStore) {
     EXPECT_EQ(e->kind, c.kind) << c.name;
   }
   EXPECT_STREQ(table[kInputDataCount - 1].name, "NULL");
-  EXPECT_STREQ(FindInputData(6, eInputData_Pad)->name, "JOY_POV_FORWARD");  // the first of its names
-  EXPECT_EQ(FindInputData(6, 7), nullptr);
+  // A code shared by several names finds the first; codes are per device kind.
+  struct Lookup {
+    int32_t code, kind;
+    const char* name;  // null: no entry
+  } lookups[] = {{6, eInputData_Pad, "JOY_POV_FORWARD"}, {11, eInputData_Pad, "JOY_BUTT_1"},
+                 {11, eInputData_Keyboard, "KEYB_MINUS"}, {200, eInputData_Mouse, nullptr},
+                 {6, 7, nullptr}};
+  for (const Lookup& l : lookups) {
+    const SInputDataFormat* found = FindInputData(l.code, l.kind);
+    if (!l.name) {
+      EXPECT_EQ(found, nullptr) << l.code << "/" << l.kind;
+      continue;
+    }
+    ASSERT_NE(found, nullptr) << l.name;
+    EXPECT_STREQ(found->name, l.name);
+  }
   EXPECT_EQ(Entry(""), nullptr);
   EXPECT_EQ(Entry(nullptr), nullptr);
 }
@@ -256,6 +270,48 @@ TEST_F(ActionMaps, ChangeInputActionReplacesTheCombinations) {
   g_states = {{"KEYB_C", 127}};
   maps.UpdateActions(&ScriptedState, nullptr);
   EXPECT_EQ(Value(0, "fire"), 0);
+}
+
+// Maps of one name told apart by their slot; lookups by id over a list
+// with gaps left by unloading.
+TEST_F(ActionMaps, SameNamedMapsAreToldApartBySlotAndIdsOfUnloadedMapsStayGone) {
+  const std::string fire = Map("<ACTION name=\"fire\"><BUTTON><VALUE>KEYB_A</VALUE></BUTTON></ACTION>");
+  ASSERT_TRUE(Load(fire, "game", 0, 0));  // id 0
+  ASSERT_TRUE(Load(fire, "game", 1, 1));  // id 1
+  CGrowableArray<SInputButton> toC(1);
+  toC[0].push_back(Entry("KEYB_C"));
+  const auto first = [&](int id) { return Action(id, "fire")->combinations[0][0]; };
+
+  ASSERT_TRUE(maps.ChangeInputAction("game", Hash64("fire"), 1, toC));
+  EXPECT_EQ(first(1), Entry("KEYB_C"));
+  EXPECT_EQ(first(0), Entry("KEYB_A")) << "the map of the other slot is untouched";
+  // After a swap the same call reaches the other map.
+  ASSERT_TRUE(maps.SwapActionMap("game", 0, 1));
+  CGrowableArray<SInputButton> toD(1);
+  toD[0].push_back(Entry("KEYB_D"));
+  ASSERT_TRUE(maps.ChangeInputAction("game", Hash64("fire"), 1, toD));
+  EXPECT_EQ(first(0), Entry("KEYB_D"));
+  EXPECT_EQ(first(1), Entry("KEYB_C"));
+  // Names compare with their case; an empty list leaves no combination.
+  EXPECT_FALSE(maps.ChangeInputAction("Game", Hash64("fire"), 1, toC));
+  EXPECT_EQ(first(0), Entry("KEYB_D"));
+  ASSERT_TRUE(maps.ChangeInputAction("game", Hash64("fire"), 1, CGrowableArray<SInputButton>()));
+  EXPECT_EQ(Action(0, "fire")->combinations.size(), 0u);
+  EXPECT_STREQ(Action(0, "fire")->name.c_str(), "fire");
+
+  // Ids 2 to 5; then 0 and 3 go. Every id is found by the search over the
+  // rest, the gone ones by none, the reload included.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Load(fire, ("more" + std::to_string(i)).c_str()));
+  ASSERT_TRUE(maps.UnloadActionMap("game", 1));  // id 0, swapped onto slot 1
+  ASSERT_TRUE(maps.UnloadActionMap("more1", 0));  // id 3
+  const std::string other = files.Write("other.xml", Map("<ACTION name=\"b\"><BUTTON><VALUE>KEYB_B</VALUE></BUTTON></ACTION>"));
+  for (int id = -1; id <= 6; ++id) {
+    const bool loaded = id == 1 || id == 2 || id == 4 || id == 5;
+    EXPECT_EQ(maps.ActionExist(id, Hash64("fire")), loaded) << id;
+    EXPECT_EQ(maps.ReloadActionMap(other.c_str(), id, 0), loaded) << id;
+    EXPECT_EQ(maps.ActionExist(id, Hash64("b")), loaded) << id;
+  }
+  EXPECT_EQ(maps.GetMapCount(), 4u);
 }
 
 TEST_F(ActionMaps, PrivateDataRoundTrip) {

@@ -1,18 +1,26 @@
 // Camera controllers driven by recorded action values: an action map written
 // for the test is loaded into an input manager, and each step sets the
 // actions' values as the per-frame evaluation would before the update.
+// Recorded device input (keys, mouse moves, wheel, button and cursor through
+// the scripted input backend) then drives them through the whole chain:
+// device read, action-map evaluation, controller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "FakeInputBackend.h"
 #include "ScratchMapFiles.h"
 #include "engine/runtime/CameraTransformBase.h"
 #include "engine/runtime/CameraObjectParts.h"
 #include "engine/runtime/CameraTransformInput.h"
 #include "engine/runtime/FirstPersonCamera.h"
 #include "engine/runtime/FirstPersonCameraTransform.h"
+#include "engine/runtime/InputData.h"
 #include "engine/runtime/InputManager.h"
 #include "engine/runtime/OrbitCameraTransform.h"
 #include "engine/runtime/PanCameraTransform.h"
@@ -75,6 +83,7 @@ class CameraTransforms : public ::testing::Test {
 
   rt_test::ScratchMapFiles files;
   std::string mapFile;
+  rt_test::FakeInputBackend backend;  // for recorded device input; outlives the manager using it
   CInputManager input;
   CCamera* optical = nullptr;
   CCameraEX* camera = nullptr;
@@ -328,6 +337,121 @@ TEST_F(CameraTransforms, CameraObjectsComeFromTheRegistryReady) {
   CObject3d* camera = create();
   EXPECT_EQ(camera->GetClassId(), ClassId::CFirstPersonCamera);
   camera->Release();
+}
+
+// One frame of recorded device input.
+struct DeviceFrame {
+  std::vector<const char*> keys;  // held
+  int32_t dx = 0, wheel = 0;      // mouse movement and wheel since the last frame
+  bool button = false;            // mouse button 0
+  int32_t cursorX = 0, cursorY = 0;
+};
+
+class RecordedCameraInput : public CameraTransforms {
+ protected:
+  void SetUp() override {
+    CameraTransforms::SetUp();
+    const char* const bindings[][2] = {
+        {"CAM_MOVE_FORWARD", "KEYB_W"}, {"CAM_STRAFE_RIGHT", "KEYB_D"}, {"CAM_ZOOMIN", "KEYB_ADD"},
+        {"CAM_YAW", "MOUSE_X"},         {"CAM_ZOOM", "MOUSE_Z"},        {"ZOOM", "MOUSE_Z"},
+        {"BUTTON_DOWN", "MOUSE_BUTT_0"}, {"SCREEN_X", "MOUSE_SCREEN_X"}, {"SCREEN_Y", "MOUSE_SCREEN_Y"}};
+    std::string actions;
+    for (const auto& b : bindings)
+      actions += std::string("<ACTION name=\"") + b[0] + "\"><BUTTON><VALUE>" + b[1] + "</VALUE></BUTTON></ACTION>";
+    mapFile = files.Write("devices.xml", "<?xml version=\"1.0\"?>\n<MAP name=\"cam\">" + actions + "</MAP>");
+    input.SetBackend(&backend);
+    ASSERT_TRUE(input.InitializeDevices());
+    for (eEngineInputDevice kind : {eEngineInputDevice_Keyboard, eEngineInputDevice_Mouse}) {
+      IInput* device = input.Create(kind);
+      ASSERT_NE(device, nullptr);
+      device->Release();  // the manager keeps its own
+    }
+  }
+  // Plays one frame: the devices read it, the maps evaluate it, the camera
+  // object runs its controller.
+  void Play(const DeviceFrame& f) {
+    std::memset(backend.keys, 0, sizeof backend.keys);
+    for (const char* key : f.keys) backend.keys[FindInputDataByName(key)->code] = 0x80;
+    backend.mouse = SMouseRead{};
+    backend.mouse.x = f.dx;
+    backend.mouse.z = f.wheel;
+    backend.mouse.buttons[0] = f.button ? 0x80 : 0;
+    backend.cursorX = f.cursorX;
+    backend.cursorY = f.cursorY;
+    input.Update();
+    camera->UpdateCameraTransform(input, 1.0f / 60.0f);
+  }
+};
+
+TEST_F(RecordedCameraInput, FreeFlyFollowsKeysMouseAndWheel) {
+  CCameraTransformBase* freeFly = Attach<CCameraTransformBase>();
+  freeFly->SetZoomStep(0.5f);
+  camera->LookAtWorld(GVector3(0, 0, 0), GVector3(0, 0, 1), GVector3(0, 1, 0));
+  const float d = 1.0f / std::sqrt(2.0f);
+  struct Frame {
+    DeviceFrame frame;
+    GVector3 move;  // expected, along the camera's axes before the frame (x right, y up, z forward)
+    float turn;     // expected angle between the forward axes before and after, radians
+    float zoom;     // expected after the frame
+  } frames[] = {
+      {{{"KEYB_W"}}, {0, 0, 1}, 0, 1},
+      {{{"KEYB_W", "KEYB_D"}}, {d, 0, d}, 0, 1},  // one unit along the diagonal
+      {{}, {0, 0, 0}, 0, 1},
+      {{{}, -157}, {0, 0, 0}, 1.57f, 1},          // yaw of 1.57 rad, no move
+      {{{"KEYB_W"}}, {0, 0, 1}, 0, 1},            // along the turned forward axis
+      {{{}, 0, 240}, {0, 0, 0}, 0, 2},            // two wheel notches of 0.5
+      {{{"KEYB_W"}}, {0, 0, 0.5f}, 0, 2},         // the step shrinks with the zoom
+      {{{"KEYB_ADD"}}, {0, 0, 0}, 0, 2.5f},
+  };
+  for (size_t i = 0; i < sizeof frames / sizeof frames[0]; ++i) {
+    SCOPED_TRACE(i);
+    const Frame& s = frames[i];
+    const GMatrix before = camera->GetWorldMatrix();
+    Play(s.frame);
+    const GMatrix& after = camera->GetWorldMatrix();
+    const GVector3 expected = before.GetTranslation() + before.GetXAxis() * s.move.x + before.GetYAxis() * s.move.y +
+                              before.GetZAxis() * s.move.z;
+    ExpectNear(after.GetTranslation(), expected);
+    const float cosTurn = before.GetZAxis() * after.GetZAxis();
+    EXPECT_NEAR(cosTurn, std::cos(s.turn), 1e-3f);
+    EXPECT_NEAR(after.GetZAxis().y, 0.0f, 1e-4f) << "yaw keeps the forward axis level";
+    EXPECT_FLOAT_EQ(optical->GetOpticalZoom(), s.zoom);
+    EXPECT_EQ(freeFly->IsUpdated(), s.move != GVector3(0, 0, 0) || s.turn != 0) << "moved or turned";
+  }
+}
+
+TEST_F(RecordedCameraInput, OrbitDragsWithTheButtonAndZoomsWithTheWheel) {
+  COrbitCameraTransform* orbit = Attach<COrbitCameraTransform>();
+  orbit->SetWindow(800, 600, 10.0f);
+  orbit->SetTarget(GVector3(0, 0, 0));
+  const GVector3 start(0, 0, -10);
+  struct Frame {
+    DeviceFrame frame;
+    bool dragging;
+    float radius;
+    float angle;  // between the start position and the camera's, degrees
+  } frames[] = {
+      {{{}, 0, 0, false, 400, 300}, false, 10, 0},  // the refresh places the camera
+      {{{}, 0, 0, true, 400, 300}, true, 10, 0},    // pressed at the window's centre
+      // 200 pixels right: the ball point turns by 30 degrees, the view by 60
+      {{{}, 0, 0, true, 600, 300}, true, 10, 60},
+      {{{}, 0, 0, false, 600, 300}, false, 10, 60},  // released: the drag ends where it was
+      {{{}, 0, -120, false, 600, 300}, false, 11, 60},
+      {{{}, 0, 0, true, 900, 10}, false, 11, 60},    // pressed outside the window: no drag
+      {{{}, 0, 0, true, 100, 300}, true, 11, 60},    // held and back inside: a new drag starts there
+  };
+  for (size_t i = 0; i < sizeof frames / sizeof frames[0]; ++i) {
+    SCOPED_TRACE(i);
+    const Frame& s = frames[i];
+    Play(s.frame);
+    EXPECT_EQ(orbit->IsBeingDragged(), s.dragging);
+    EXPECT_FLOAT_EQ(orbit->GetRadius(), s.radius);
+    const GVector3 at = Position();
+    EXPECT_NEAR(at.Length(), s.radius, 1e-3f);
+    EXPECT_NEAR(at.y, 0.0f, 1e-3f) << "a sideways drag turns about the vertical";
+    const float cosAngle = (at * start) / (at.Length() * start.Length());
+    EXPECT_NEAR(std::acos(std::min(1.0f, cosAngle)) * 57.29578f, s.angle, 0.05f);
+  }
 }
 
 }  // namespace

@@ -6,18 +6,28 @@
 // convex body), the animation records (tracks, animations,
 // animators and skeletons with their bones and managers), software
 // skinning data (alone and in meshes, skinned into a target), and worlds
-// (generic and PVS, with their sectors, sets and spheres), which are then
-// drawn on a device-less render. Reads the input through a seekable memory
-// stream and through one that can neither seek nor tell its size.
+// (generic and PVS, with their sectors, sets and spheres), whose
+// visibility and picking are then queried. Buffers are made on a recording
+// device. Reads the input through a seekable memory stream and through one
+// that can neither seek nor tell its size.
+//
+// Seeds (ORV_FUZZ_SEEDS): software skinning data built from a mesh of one-,
+// two- and four-bone vertices, alone and inside its mesh, each in the
+// place this target reads it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/anim/AnimateData.h"
 #include "engine/anim/AnimationManager.h"
 #include "engine/anim/AnimatorManager.h"
 #include "engine/anim/SkeletonManager.h"
+#include "engine/render/IndexBuffer.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/InstancedModel3d.h"
@@ -31,6 +41,7 @@
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "orv/TypeRegistry.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 #include "orvsdk/core/tests/ArchiveTestSupport.h"
 
 using namespace ORV;
@@ -214,17 +225,107 @@ void Load(InputStream& in) {
   reader.EndLoad();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = [] {
+// Registrations and a render device for the whole run: vertex and index
+// buffers are made on a device, so without one no buffer (and nothing
+// behind it in a record) would load.
+void Register() {
+  static const RecordingBenchDevice* device = [] {
     RegisterCoreArchiveTypes();
     RegisterBufferArchiveTypes();
     RegisterSceneArchiveTypes();
     RegisterSceneClasses();
-    return true;
+    return new RecordingBenchDevice;
   }();
-  (void)registered;
+  (void)device;
+}
+
+// A triangle list of 8 vertices: two on bone 0, two on bone 3, two shared
+// by bones 1 and 2, two on four bones; built into skinning data (batches
+// of 4 vertices, 16-byte alignment), which rearranges it.
+CMesh* SkinnedMesh() {
+  static const SVertexElement kSkinned[] = {{0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0},
+                                            {12, DECLTYPE_FLOAT3, DECLUSAGE_NORMAL, 0},
+                                            {24, DECLTYPE_FLOAT4, DECLUSAGE_BLENDWEIGHT, 0},
+                                            {40, DECLTYPE_UBYTE4, DECLUSAGE_BLENDINDICES, 0},
+                                            kVertexElementEnd};
+  struct Vertex {
+    float position[3], normal[3], weights[4];
+    uint8_t bones[4];
+  };
+  static_assert(sizeof(Vertex) == 44);
+  const Vertex vertices[8] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}},       {{1, 0, 0}, {0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}},
+      {{0, 1, 0}, {0, 1, 0}, {1, 0, 0, 0}, {3, 0, 0, 0}},       {{1, 1, 0}, {0, 1, 0}, {1, 0, 0, 0}, {3, 0, 0, 0}},
+      {{0, 2, 0}, {0, 0, 1}, {0.5f, 0.5f, 0, 0}, {2, 1, 0, 0}}, {{1, 2, 0}, {0, 0, 1}, {0.25f, 0.75f, 0, 0}, {1, 2, 0, 0}},
+      {{0, 3, 0}, {1, 0, 0}, {0.4f, 0.3f, 0.2f, 0.1f}, {0, 1, 2, 3}},
+      {{1, 3, 0}, {1, 0, 0}, {0.4f, 0.3f, 0.2f, 0.1f}, {3, 2, 1, 0}}};
+  IVertexBuffer* stream = CVertexBufferManager::Create(ClassId::CDX9VertexBuffer, 8, kSkinned, MEMPOOL_MANAGED);
+  IIndexBuffer* indices = CIndexBufferManager::Create(CDX9IndexBuffer16::kClassId, 18, MEMPOOL_MANAGED);
+  CMesh* mesh = CMeshManager::Create();
+  void* data = stream ? stream->Lock(BUFFERLOCK_WRITE) : nullptr;
+  if (!data || !indices || !mesh || !indices->Lock(BUFFERLOCK_WRITE)) {
+    std::fprintf(stderr, "cannot make the skinned mesh\n");
+    std::exit(1);
+  }
+  std::memcpy(data, vertices, sizeof vertices);
+  stream->Unlock();
+  for (unsigned i = 0; i < 6; ++i)
+    for (unsigned k = 0; k < 3; ++k) indices->SetIndex(3 * i + k, i + k);
+  indices->Unlock();
+  mesh->SetType(MESHPRIMITIVE_TRIANGLELIST);
+  mesh->AddVertexBuffer(stream);
+  mesh->AddIndexBuffer(indices);
+  stream->Release();
+  indices->Release();
+  if (!mesh->CreateSoftwareSkinData(ClassId::CDX9VertexBuffer, 24 * 5, 16)) {
+    std::fprintf(stderr, "cannot build the skinning data\n");
+    std::exit(1);
+  }
+  return mesh;
+}
+
+// The records in the order Load reads them; absent ones are null records.
+std::vector<uint8_t> Seed(const CMeshManager* meshes, const CAnimateData* skinning) {
+  archivetest::MemoryOutput out;
+  Archive writer;
+  bool ok = writer.BeginSave(out) == eARCHIVE_OK;
+  ok = ok && writer.SaveObject(static_cast<const CObject3d*>(nullptr), ClassId::CObject3d) == eARCHIVE_OK;
+  ok = ok && writer.SaveObject(static_cast<const CObjects3dManager*>(nullptr), ClassId::CObjects3dManager) ==
+                 eARCHIVE_OK;
+  ok = ok && writer.SaveObject(meshes, ClassId::CMeshManager) == eARCHIVE_OK;
+  ok = ok && writer.SaveObject(static_cast<const CAnimatorManager*>(nullptr), ClassId::CAnimatorManager) ==
+                 eARCHIVE_OK;
+  ok = ok && writer.SaveObject(static_cast<const CSkeletonManager*>(nullptr), ClassId::CSkeletonManager) ==
+                 eARCHIVE_OK;
+  ok = ok && writer.SaveObject(static_cast<const CAnimationManager*>(nullptr), ClassId::CAnimationManager) ==
+                 eARCHIVE_OK;
+  ok = ok && writer.SaveObject(skinning, ClassId::CAnimateData) == eARCHIVE_OK;
+  ok = ok && writer.SaveObject(static_cast<const CWorld*>(nullptr), ClassId::CWorld) == eARCHIVE_OK;
+  ok = ok && writer.EndSave() == eARCHIVE_OK;
+  if (!ok) {
+    std::fprintf(stderr, "cannot write a seed\n");
+    std::exit(1);
+  }
+  return out.data;
+}
+
+void WriteSeeds(const char* dir) {
+  Register();
+  CMesh* mesh = SkinnedMesh();
+  const auto* skinning = dynamic_cast<const CAnimateData*>(mesh->GetAnimateData());
+  CMeshManager meshes;
+  meshes.Add(mesh);
+  fuzzseeds::Write(dir, "skinning_data", Seed(nullptr, skinning));
+  fuzzseeds::Write(dir, "skinned_mesh", Seed(&meshes, nullptr));
+  mesh->Release();
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Register();
   const std::vector<uint8_t> bytes(data, data + size);
   MemoryInputStream memory(bytes.data(), static_cast<unsigned>(bytes.size()));
   Load(memory);
