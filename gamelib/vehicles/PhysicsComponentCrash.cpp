@@ -117,6 +117,9 @@ void CKD_PhysicsComponent::CrashReset() {
       CKD_PhysicsComponent* o = other ? other->GetPhysicsComponent() : nullptr;
       IKD_TrackGuide* og = other ? other->GetTrackGuide() : nullptr;
       if (!o || o == this || !og) continue;
+      // A ghost copy and a bike never meet: neither pushes the other back
+      // (a ghost puts itself back where its rider was put back).
+      if ((m_wFlags | o->m_wFlags) & kNotRacing3) continue;
       // Bikes already put back here are in their recovery window.
       if (o->m_State.m_iGhostSteps <= 0) continue;
       int d = og->GetCurrentSample() - s;
