@@ -235,6 +235,7 @@ bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const cha
   m_pObstacles->SetVehicles(count, total, m_apOwners);
   m_bInitialised = false;
   m_bGhostMode = ghosts;
+  m_fLoadedGhostLap = m_fNewGhostLap = -1.0f;
   for (int k = 0; k < kMaxGhostPlayers; ++k) {
     m_aoGhosts[k] = SKD_GhostPlayer();
     m_aoGhosts[k].m_bShown = ghosts && (ghostFlags & 2) && k < count;

@@ -106,7 +106,8 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // ghostFlags (offline races only): bit 0 ghost mode, bit 1 the ghosts
   // shown. Ghost mode serves one or two riders: after the count real
   // vehicles come count x count ghost copies, player k's block at
-  // (k + 1) x count + i, copy i showing player i's ghost (VehicleGhosts.cpp).
+  // (k + 1) x count + i, copy i showing player i's ghost (VehicleGhosts.cpp);
+  // entries then holds a slot per copy too (null: the rider's entry).
   bool SetVehicles(SKD_VehicleEntry* const* entries, const char* const* bikeNames, int count, int ghostFlags = 0);
   void BindVehiclesToRace(IKD_VehicleRace* race);
   // Loads the collision map (adjacency file), the spline package and names
@@ -253,6 +254,10 @@ class CKD_VehicleManager : public CKD_GenericManager {
   void SetGhostSide(IKD_GhostSide* side) { m_pGhostSide = side; }
   // Whether recorder 0 holds the stored ghost of this race.
   bool HasStoredGhost() const { return m_bStoredGhost; }
+  // The lap time of the stored ghost the race first loaded, and of the
+  // last lap the race stored as the ghost (-1: none).
+  float GetLoadedGhostLap() const { return m_fLoadedGhostLap; }
+  float GetNewGhostLap() const { return m_fNewGhostLap; }
   CKD_VehicleReplay* GetGhostRecorder(int player) const {
     return player >= 0 && player < kMaxGhostPlayers ? m_apRecorders[player] : nullptr;
   }
@@ -326,6 +331,8 @@ class CKD_VehicleManager : public CKD_GenericManager {
   float m_afGhostTimes[3] = {};
   bool m_bStoredGhost = false;
   bool m_bGhostReported = false;
+  float m_fLoadedGhostLap = -1.0f;
+  float m_fNewGhostLap = -1.0f;
   bool m_abCopyShown[kMaxVehicles] = {};
   SKD_VehicleEntry* m_pCopyEntries = nullptr;  // the copies' own entries
   IKD_GhostSide* m_pGhostSide = nullptr;

@@ -104,6 +104,7 @@ void CKD_VehicleManager::LoadStoredGhost() {
     return;
   }
   m_bStoredGhost = true;
+  if (!(m_fLoadedGhostLap > 0.0f)) m_fLoadedGhostLap = ghost->GetLapTime();
   m_afGhostTimes[0] = ghost->GetPartialTime(0);
   m_afGhostTimes[1] = ghost->GetPartialTime(1);
   m_afGhostTimes[2] = ghost->GetLapTime();
@@ -144,7 +145,7 @@ void CKD_VehicleManager::StoreGhostLap(int player) {
   lap.m_afPartials[1] = t.m_afSectorLapTimes[1];
   lap.m_oAids = e->m_oAids;
   lap.m_aiExtra[0] = r->GetRecordedSteps();
-  m_pGhostSide->StoreGhost(blob.data(), static_cast<uint32_t>(blob.size()), lap, *e);
+  if (m_pGhostSide->StoreGhost(blob.data(), static_cast<uint32_t>(blob.size()), lap, *e)) m_fNewGhostLap = lap.m_fLapTime;
 }
 
 void CKD_VehicleManager::GhostLap(int k, bool counts) {

@@ -153,6 +153,9 @@ TEST_F(TimeAttackGhost, TheBestLapRidesAsTheGhostAndIsStored) {
   EXPECT_EQ(stored->GetLapTime(), t.m_fBestLap);
   EXPECT_EQ(stored->GetPartialTime(0), t.m_afBestLapSplits[0]);
   EXPECT_EQ(stored->GetPartialTime(1), t.m_afBestLapSplits[1]);
+  // What the flow asks to decide on saving it: a new lap, nothing loaded.
+  EXPECT_EQ(vm->GetNewGhostLap(), t.m_fBestLap);
+  EXPECT_EQ(vm->GetLoadedGhostLap(), -1.0f);
   EXPECT_EQ(stored->m_iTrackKey, SDB_Key("TestRing").m_iKey);
   EXPECT_EQ(stored->m_iPilotKey, race->GetHumanVData(0)->m_poVehicle->GetEntry()->m_poPilot->m_oKey.m_iKey);
 }
@@ -197,6 +200,8 @@ TEST_F(TimeAttackGhost, TheNextRunRidesTheSavedGhostAndOnlyAFasterLapReplacesIt)
     EXPECT_EQ(next.firstLapTime, first.firstLapTime);
     ASSERT_NE(m_ghosts->GetCurrentGhost(), nullptr);
     EXPECT_EQ(m_ghosts->GetCurrentGhost()->GetLapTime(), c.replaced ? first.firstLapTime : storedTime);
+    EXPECT_EQ(vm->GetLoadedGhostLap(), storedTime);
+    EXPECT_EQ(vm->GetNewGhostLap(), c.replaced ? first.firstLapTime : -1.0f);
     DestroyRace();
   }
   slots->FreeSlotObjects();
