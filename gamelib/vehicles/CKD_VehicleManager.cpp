@@ -598,7 +598,8 @@ void CKD_VehicleManager::RunIn(float duration, float dt, int mode) {
   if (!(duration <= kLongestRunIn)) duration = kLongestRunIn;
   bool driven[kMaxVehicles] = {};
   bool any = false;
-  for (int i = 0; i < m_iNumEntries && i < kMaxVehicles; ++i) {
+  // The riders only: ghost copies follow their recorded laps.
+  for (int i = 0; i < m_iNumVehicles && i < kMaxVehicles; ++i) {
     if (!m_pVehicles[i].Physics()) continue;
     driven[i] = (mode & (VmIsHuman(m_pVehicles[i]) ? 2 : 1)) != 0;
     any = any || driven[i];
@@ -612,7 +613,7 @@ void CKD_VehicleManager::RunIn(float duration, float dt, int mode) {
     m_pAIManager->PreUpdate(dt);
     m_pAIManager->UpdatePilots(t, dt, driven);
     if (t == start)
-      for (int i = 0; i < m_iNumEntries && i < kMaxVehicles; ++i)
+      for (int i = 0; i < m_iNumVehicles && i < kMaxVehicles; ++i)
         if (driven[i]) m_pVehicles[i].GetPilot()->SetRacingState();
     // Each step of dt is one of the race's substeps: a bike of two
     // substeps a race step moves dt. Only the driven bikes are stepped:

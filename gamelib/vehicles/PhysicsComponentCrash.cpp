@@ -56,9 +56,12 @@ float CKD_PhysicsComponent::GetCrashFade() const {
 
 void CKD_PhysicsComponent::StartCrash() {
   if (SkidState() == kSkidCrashed) return;
-  if (!(m_wFlags & (kNotRacing3 | kNotRacing6 | kNoCrash))) {
+  if (!(m_wFlags & (kNotRacing6 | kNoCrash))) {
+    // A ghost copy's guidance starts again where its rider's did: the
+    // riding aids and the crash reset follow it. Only a rider's crash is
+    // an event.
     if (IKD_TrackGuide* guide = m_pOwner ? m_pOwner->GetTrackGuide() : nullptr) guide->ResetTracking();
-    SendEvent(kEventRider, 0);
+    if (!(m_wFlags & kNotRacing3)) SendEvent(kEventRider, 0);
   }
   m_State.m_fLeanAngle = 0.0f;
   m_State.m_fSteerAngle = 0.0f;
