@@ -2,15 +2,27 @@
 // whole (recording, keys, times, aids, settings); a damaged image (cut
 // short, another block size, another format) fails and keeps the ghost
 // there was; an empty manager's image loads as no ghost; only a whole
-// ghost block with a lap is stored.
+// ghost block with a lap is stored. Through the game database and the
+// training-ghost save file in a save root of the test's own, a ghost of
+// either weather comes back whole, and a save of another format fails its
+// slot and keeps the ghost there was.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "gamelib/database/CDB_GhostStaffList.h"
 #include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CVOS_GhostManager.h"
+#include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/files/saves/SavingSupport.h"
 
 namespace {
 
@@ -145,6 +157,100 @@ TEST(GhostSlot, OnlyAWholeBlockWithALapIsStoredAndNoGhostSavesAsNone) {
   ASSERT_TRUE(loaded.Load(80, none.data(), static_cast<uint32_t>(none.size()), nullptr));
   EXPECT_FALSE(loaded.HasGhost());
   EXPECT_EQ(loaded.GetGhostLapTime(), -1.0f);
+}
+
+// The sample database with a ghost manager as its ghost side, saving the
+// training ghosts into a save root of its own.
+class GhostSave : public SampleData {
+ protected:
+  void SetUp() override {
+    SampleData::SetUp();
+    if (HasFatalFailure()) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "qrbghostsave.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+    CKD_PCMemDeviceHD::Instance().SetSaveRoot(m_root.c_str());
+    KD_SetGhostSide(&m_ghosts);
+    m_slots = m_db->m_poStaffGhosts;
+    ASSERT_NE(m_slots, nullptr);
+  }
+  void TearDown() override {
+    SampleData::TearDown();
+    std::error_code ec;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
+  }
+  // The current ghost into slot `slot` of a type and the save file.
+  bool Save(uint16_t type, int16_t slot) {
+    CVOS_SavingSupport support;
+    support.UseGhostSlots(m_slots);
+    if (!support.Init() || !support.GetFirstMemDevice()) return false;
+    support.SelectSlotManager(2);
+    m_slots->CreateSlotObjects();
+    const bool ok = m_slots->SelectSlot(type, slot) != KD_NO_SLOT_TYPE && m_slots->SaveCurrentSlot() &&
+                    support.SaveSettingsFile();
+    support.ResetAll();
+    return ok;
+  }
+  // The save file read again, then the slot into the ghost manager.
+  bool Load(uint16_t type, int16_t slot) {
+    CVOS_SavingSupport support;
+    support.UseGhostSlots(m_slots);
+    if (!support.Init() || !support.GetFirstMemDevice()) return false;
+    support.SelectSlotManager(2);
+    m_slots->CreateSlotObjects();
+    const bool ok = support.OpenSaveGame() == KD_SAVE_OK && support.LoadSaveGame() == KD_SAVE_OK &&
+                    m_slots->SelectSlot(type, slot) != KD_NO_SLOT_TYPE && m_slots->LoadCurrentSlot();
+    support.ResetAll();
+    return ok;
+  }
+
+  std::string m_root;
+  CVOS_GhostManager m_ghosts;
+  CDB_GhostStaffList* m_slots = nullptr;
+};
+
+TEST_F(GhostSave, AGhostOfEitherWeatherComesBackFromTheSaveFile) {
+  for (uint16_t type : {uint16_t{48}, uint16_t{80}}) {
+    SCOPED_TRACE(type);
+    Lap lap;
+    lap.info.m_bWet = type == 48;
+    lap.info.m_fLapTime = 60.0f + type;
+    lap.entry.m_poPilot = m_db->m_poPilots->FindByKey("R_Lindqvist");
+    ASSERT_NE(lap.entry.m_poPilot, nullptr);
+    ASSERT_TRUE(m_ghosts.StoreGhost(lap.data.data(), kBlock, lap.info, lap.entry));
+    ASSERT_TRUE(Save(type, 3));
+    m_ghosts.ReleaseGhost();
+    ASSERT_TRUE(Load(type, 3));
+    const CVOS_ReplayInfo* g = m_ghosts.GetCurrentGhost();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->GetDataSize(), kBlock);
+    EXPECT_EQ(std::memcmp(g->GetData(), lap.data.data(), kBlock), 0);
+    EXPECT_EQ(g->m_bWet, type == 48);
+    EXPECT_EQ(g->GetLapTime(), 60.0f + type);
+    EXPECT_EQ(g->GetPartialTime(0), 20.5f);
+    EXPECT_EQ(g->m_oAids.m_fGripFactor, 0.75f);
+    EXPECT_EQ(g->m_oSettings.m_oKey, SDB_Key("VS1"));
+    EXPECT_EQ(g->m_oSettings.m_oTyres.m_iRear, 4);
+    // The rider is the database's own again.
+    EXPECT_EQ(g->GetPilot(), m_db->m_poPilots->FindByKey("R_Lindqvist"));
+    m_ghosts.ReleaseGhost();
+  }
+}
+
+TEST_F(GhostSave, ASaveOfAnotherFormatFailsItsSlotAndKeepsTheGhost) {
+  Lap lap;
+  ASSERT_TRUE(m_ghosts.StoreGhost(lap.data.data(), kBlock, lap.info, lap.entry));
+  m_ghosts.GetGhost()->m_iFormat = CVOS_ReplayInfo::kFormat + 1;
+  ASSERT_TRUE(Save(80, 0));
+  Lap kept;
+  kept.info.m_fLapTime = 70.0f;
+  for (uint8_t& b : kept.data) b = 0x5A;
+  ASSERT_TRUE(m_ghosts.StoreGhost(kept.data.data(), kBlock, kept.info, kept.entry));
+  EXPECT_FALSE(Load(80, 0));
+  const CVOS_ReplayInfo* g = m_ghosts.GetCurrentGhost();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetLapTime(), 70.0f);
+  EXPECT_EQ(g->GetData()[100], 0x5A);
 }
 
 }  // namespace

@@ -333,6 +333,9 @@ TEST_F(TimeAttackGhost, TheNextRunRidesTheSavedGhostAndOnlyAFasterLapReplacesIt)
     ASSERT_FALSE(next.ghostLaps.empty());
     EXPECT_GT(next.shownBeforeSecondLap, 0);
     ExpectExactLap(first.riderLaps[0], next.ghostLaps[0], 0);
+    // And the ghost touches nothing of the rider's lap: no slipstream, no
+    // contact, no reset pushed back by it at his falls.
+    ExpectExactLap(first.riderLaps[0], next.riderLaps[0], 0);
     EXPECT_EQ(next.gaps[0][2], storedTime);
     EXPECT_EQ(next.gaps[0][0], first.splits[0]);
     EXPECT_EQ(next.firstLapTime, first.firstLapTime);
