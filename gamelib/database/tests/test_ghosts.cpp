@@ -20,9 +20,9 @@
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CVOS_GhostManager.h"
+#include "gamelib/database/tests/db_ghost_slots.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/files/saves/SaveDevice.h"
-#include "gamelib/files/saves/SavingSupport.h"
 
 namespace {
 
@@ -179,28 +179,12 @@ class GhostSave : public SampleData {
     std::error_code ec;
     if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
   }
-  // The current ghost into slot `slot` of a type and the save file.
-  bool Save(uint16_t type, int16_t slot) {
-    CVOS_SavingSupport support;
-    support.UseGhostSlots(m_slots);
-    if (!support.Init() || !support.GetFirstMemDevice()) return false;
-    support.SelectSlotManager(2);
-    m_slots->CreateSlotObjects();
-    const bool ok = m_slots->SelectSlot(type, slot) != KD_NO_SLOT_TYPE && m_slots->SaveCurrentSlot() &&
-                    support.SaveSettingsFile();
-    support.ResetAll();
-    return ok;
-  }
+  bool Save(uint16_t type, int16_t slot) { return SaveGhostSlot(m_slots, type, slot); }
   // The save file read again, then the slot into the ghost manager.
   bool Load(uint16_t type, int16_t slot) {
-    CVOS_SavingSupport support;
-    support.UseGhostSlots(m_slots);
-    if (!support.Init() || !support.GetFirstMemDevice()) return false;
-    support.SelectSlotManager(2);
-    m_slots->CreateSlotObjects();
-    const bool ok = support.OpenSaveGame() == KD_SAVE_OK && support.LoadSaveGame() == KD_SAVE_OK &&
-                    m_slots->SelectSlot(type, slot) != KD_NO_SLOT_TYPE && m_slots->LoadCurrentSlot();
-    support.ResetAll();
+    const bool ok = ReadGhostSaveFile(m_slots) && m_slots->SelectSlot(type, slot) != KD_NO_SLOT_TYPE &&
+                    m_slots->LoadCurrentSlot();
+    m_slots->FreeSlotObjects();
     return ok;
   }
 

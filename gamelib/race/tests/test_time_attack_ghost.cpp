@@ -24,13 +24,11 @@
 #include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/tests/db_ghost_slots.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/files/saves/SaveDevice.h"
-#include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/race/CKD_GhostManager.h"
-#include "gamelib/race/CRace.h"
-#include "gamelib/race/IKD_RaceInput.h"
-#include "gamelib/race/RaceTiming.h"
+#include "gamelib/race/tests/RaceSampleData.h"
 #include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_CurveFollower.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -134,20 +132,18 @@ class TempSaveRoot {
   std::string m_root;
 };
 
-class TimeAttackGhost : public SampleData {
+class TimeAttackGhost : public RaceSampleData {
  protected:
   void SetUp() override {
-    SampleData::SetUp();
+    RaceSampleData::SetUp();
     if (HasFatalFailure()) return;
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-    SetSimulationFrequency(60.0f);
     m_ghosts = CKD_GhostManager::Create();
     ASSERT_NE(m_ghosts, nullptr);
   }
   void TearDown() override {
     DestroyRace();
     CKD_GhostManager::Destroy(m_ghosts);
-    SampleData::TearDown();
+    RaceSampleData::TearDown();
   }
 
   // A time attack on the test track; with GHOST_SAVED its ghost is the
@@ -295,32 +291,14 @@ TEST_F(TimeAttackGhost, TheNextRunRidesTheSavedGhostAndOnlyAFasterLapReplacesIt)
     SCOPED_TRACE(c.shift);
     const float storedTime = first.firstLapTime + c.shift;
     m_ghosts->GetGhost()->m_fLapTime = storedTime;
-    {
-      CVOS_SavingSupport support;
-      support.UseGhostSlots(slots);
-      ASSERT_TRUE(support.Init());
-      ASSERT_NE(support.GetFirstMemDevice(), nullptr);
-      support.SelectSlotManager(2);
-      slots->CreateSlotObjects();
-      ASSERT_EQ(ta->SelectGhostSlot(), slots);
-      ASSERT_TRUE(slots->SaveCurrentSlot());
-      ASSERT_TRUE(support.SaveSettingsFile());
-      support.ResetAll();
-    }
+    ASSERT_EQ(ta->SelectGhostSlot(), slots);
+    const uint16_t type = slots->GetCurrentTypeId();
+    const int16_t slot = slots->GetCurrentSlot();
+    ASSERT_TRUE(SaveGhostSlot(slots, type, slot));
     // Nothing of it stays in memory: the slots and the ghost are gone.
     m_ghosts->ReleaseGhost();
     ASSERT_FALSE(slots->HasSlotObjects());
-    {
-      CVOS_SavingSupport support;
-      support.UseGhostSlots(slots);
-      ASSERT_TRUE(support.Init());
-      ASSERT_NE(support.GetFirstMemDevice(), nullptr);
-      support.SelectSlotManager(2);
-      slots->CreateSlotObjects();
-      ASSERT_EQ(support.OpenSaveGame(), KD_SAVE_OK);
-      ASSERT_EQ(support.LoadSaveGame(), KD_SAVE_OK);
-      support.CloseSaveGame();
-    }
+    ASSERT_TRUE(ReadGhostSaveFile(slots));
     race = MakeRace(CDB_TimeAttack::GHOST_SAVED);
     ASSERT_NE(race, nullptr);
     EXPECT_EQ(ta->GetGhostMode(), CDB_TimeAttack::GHOST_SAVED);

@@ -15,19 +15,9 @@
 #include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/database/CDB_WeekEndSession.h"
 #include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/tests/db_sample_data.h"
-#include "gamelib/race/CRace.h"
-#include "gamelib/race/IKD_RaceInput.h"
-#include "gamelib/race/RaceTiming.h"
+#include "gamelib/race/tests/RaceSampleData.h"
 
 namespace {
-
-class NoInput : public IKD_RaceInput {
- public:
-  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
-  int32_t GetPhysicalDevice(int32_t) override { return -1; }
-  int32_t GetAction(int32_t, int32_t) override { return 0; }
-};
 
 struct Row {
   int32_t rider;
@@ -36,13 +26,11 @@ struct Row {
   bool operator==(const Row& o) const { return rider == o.rider && best == o.best && laps == o.laps; }
 };
 
-class WeekEndLeftSession : public SampleData {
+class WeekEndLeftSession : public RaceSampleData {
  protected:
   void SetUp() override {
-    SampleData::SetUp();
+    RaceSampleData::SetUp();
     if (HasFatalFailure()) return;
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-    SetSimulationFrequency(60.0f);
     CDB_RaceMng* rm = m_db->m_poRaceMng;
     rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
     rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
@@ -51,11 +39,6 @@ class WeekEndLeftSession : public SampleData {
     m_we->Prepare();
     ASSERT_EQ(m_db->m_eRaceSession, DB::FREE_PRACTICE_1);
   }
-  void TearDown() override {
-    DestroyRace();
-    SampleData::TearDown();
-  }
-
   // The first free practice with the session's seed: its race runs a few
   // seconds, then the player leaves. Answers the live classification.
   std::vector<Row> LeaveFirstPractice(int32_t seed) {
@@ -88,7 +71,7 @@ class WeekEndLeftSession : public SampleData {
     return rows;
   }
 
-  NoInput m_input;
+  NoRaceInput m_input;
   CDB_WeekEndMng* m_we = nullptr;
 };
 
