@@ -54,18 +54,8 @@ struct RaceResult {
   float seconds = 0.0f;  // frames run
 };
 
-class RaceToTheFlag : public SampleData {
+class RaceToTheFlag : public RaceSampleData {
  protected:
-  void SetUp() override {
-    SampleData::SetUp();
-    if (HasFatalFailure()) return;
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-    SetSimulationFrequency(60.0f);
-  }
-  void TearDown() override {
-    DestroyRace();
-    SampleData::TearDown();
-  }
   // A quick race of the sample data on the test track: the player and
   // `opponents` computer riders, the player's entry made a computer rider
   // too unless human. Runs from the grid (each start trigger set when the
