@@ -7,6 +7,8 @@
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/CDB_GhostStaffList.h"
+#include "gamelib/database/CVOS_ReplayInfo.h"
+#include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/database/CDB_LoadingSet.h"
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_Options.h"
@@ -37,12 +39,22 @@ namespace {
 
 // The save-header lookups of the database. Ids are record keys. Names answer
 // from the track, rider and team lists, the telemetry stamp from the race
-// selection; the other stamps answer false until their sources exist: the
-// ghost stamp needs the replays' current ghost, the weekend and
-// championship stamps the weekend.
+// selection, the ghost stamp from the current ghost; the other stamps
+// answer false until their sources exist: the weekend and championship
+// stamps the weekend.
 class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
  public:
-  bool GetGhostStamp(SKD_GhostStamp*) override { return false; }
+  // The training ghost: the current ghost's track, rider, weather and lap.
+  bool GetGhostStamp(SKD_GhostStamp* stamp) override {
+    IKD_GhostSide* ghosts = KD_GetGhostSide();
+    const CVOS_ReplayInfo* ghost = ghosts ? ghosts->GetCurrentGhost() : nullptr;
+    if (!ghost || !stamp) return false;
+    stamp->trackId = ghost->m_iTrackKey;
+    stamp->riderId = ghost->m_iPilotKey;
+    stamp->flag = ghost->m_bWet;
+    stamp->lapTime = ghost->GetLapTime();
+    return true;
+  }
   bool GetBikeSettingsStamp(SKD_BikeSettingsStamp*) override { return false; }
   // Telemetry: the race manager's selection and the weather of the race
   // kind in use for the session.

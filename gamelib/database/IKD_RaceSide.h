@@ -116,6 +116,8 @@ IKD_RaceSide* KD_GetRaceSide();
 
 class CDB_Ghost;
 class CKD_SaveObj;
+class CVOS_ReplayInfo;
+struct SKD_GhostLapInfo;
 struct SKD_VehicleEntry;
 
 // The ghost manager of the replay system: it holds the current ghost of the
@@ -133,6 +135,16 @@ class IKD_GhostSide {
   // The replay information walked in the training-ghost slots; null when
   // there is none.
   virtual CKD_SaveObj* GetReplayInfo() = 0;
+  // The stored ghost a race can ride against (its recording whole); null
+  // when there is none.
+  virtual const CVOS_ReplayInfo* GetCurrentGhost() const { return nullptr; }
+  // A new best lap becomes the stored ghost: its recording (size bytes),
+  // times and set-up with the rider's entry. False, with the stored ghost
+  // kept, when it is refused.
+  virtual bool StoreGhost(const uint8_t* /*data*/, uint32_t /*size*/, const SKD_GhostLapInfo& /*lap*/,
+                          const SKD_VehicleEntry& /*entry*/) {
+    return false;
+  }
 };
 
 void KD_SetGhostSide(IKD_GhostSide* ghosts);

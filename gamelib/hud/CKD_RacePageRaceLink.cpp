@@ -53,6 +53,14 @@ bool CKD_RacePageRaceLink::IsPaused() const { return m_poRace && m_poRace->IsPau
 bool CKD_RacePageRaceLink::IsOnline() const { return m_poRace && m_poRace->IsOnline(); }
 bool CKD_RacePageRaceLink::IsFinished() const { return m_poRace && m_poRace->IsRaceOver(); }
 
+void CKD_RacePageRaceLink::GetGhostGap(float out[3]) const {
+  const CKD_VehicleManager* vm = m_poRace ? m_poRace->GetVehicleManager() : nullptr;
+  if (vm)
+    vm->GetGhostGap(out);
+  else
+    out[0] = out[1] = out[2] = 0.0f;
+}
+
 int32_t CKD_RacePageRaceLink::GetVehicleCount() const {
   const int32_t n = m_poRace ? m_poRace->GetVehicleCount() : 0;
   return n < 0 ? 0 : (n > kMaxVehicles ? kMaxVehicles : n);

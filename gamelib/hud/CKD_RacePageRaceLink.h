@@ -73,7 +73,7 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   float GetTrackRecordTime() const override { return 3600.0f; }
   float GetSessionTimeValue() const override { return 0.0f; }
   float GetChallengeTimeLimit() const override { return 0.0f; }
-  void GetGhostGap(float out[3]) const override { out[0] = out[1] = out[2] = 0.0f; }
+  void GetGhostGap(float out[3]) const override;
   float GetGapToVehicleAhead(int32_t, int32_t* ahead, int32_t* lapDifference) const override;
   int32_t GetVehicleBehind(int32_t) const override { return -1; }
   float GetManagerClock() const override;

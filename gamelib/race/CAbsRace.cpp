@@ -134,7 +134,10 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
     const SKD_VehicleEntry* e = parameters->m_apoEntries[i];
     names[i] = (e->m_poTeam && e->m_poTeam->m_pcPhysicsName) ? e->m_poTeam->m_pcPhysicsName : "default";
   }
-  if (!m_pVehicleManager->SetVehicles(parameters->m_apoEntries, names, count)) return false;
+  // A time attack races its ghosts (offline only): the entries after the
+  // riders' describe the ghosts' bikes.
+  const int32_t ghostFlags = (parameters->m_uFlags & SKD_RaceParameters::ONLINE) ? 0 : GetTimeAttackMode();
+  if (!m_pVehicleManager->SetVehicles(parameters->m_apoEntries, names, count, ghostFlags)) return false;
   m_pVehicleManager->BindVehiclesToRace(this);
   // Every vehicle's bike graphics and rider, borrowed from the preload.
   CRaceResourceHelper::GetInstance().AssignRaceGraphics(count, parameters->m_apoEntries, m_apGraphics);
@@ -293,6 +296,7 @@ void CAbsRace::Reset() {
     m_pPlayManager->InitStandings();
   }
   ResetVehicleData();
+  m_oHighlightPool.Reset();
   UpdatePositions();
   m_bResetDone = true;
   m_iStepCount = 0;

@@ -29,6 +29,7 @@
 #include "gamelib/race/CKD_OnlineResultList.h"
 #include "gamelib/race/CKD_BestLapList.h"
 #include "gamelib/race/CKD_GridRaceLink.h"
+#include "gamelib/race/CKD_HighlightPool.h"
 #include "gamelib/race/CKD_LapSplitTable.h"
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
@@ -158,7 +159,8 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void UpdatePositions();
   // A best moment for the highlights (kind: 0 fall, 1 overtake, 2 wheelie,
   // 3 stoppie, 4 skid), scored by the game's configuration.
-  void AddHighlightCandidate(const SKD_RaceVehicleData& data, int32_t kind);
+  // A local rider's lap line for his ghosts: counts for a counted valid lap.
+  void TellGhostLapLine(const SKD_RaceVehicleData& data, bool counts);
   void OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap);
   void OnSectorCompleted(SKD_RaceVehicleData& data, int32_t sector);
   bool IsRaceOver() const { return m_bRaceOver; }
@@ -174,6 +176,13 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   float GetCountdownTimer(int which) const { return which == 1 ? m_fTimer6 : m_fTimer5; }
   CKD_PlayManager* GetPlayManager() const { return m_pPlayManager; }
   const CKD_LapSplitTable& GetLapSplits() const { return m_oLapSplits; }
+  // The open fall highlights (falls at one spot make one).
+  const CKD_HighlightPool& GetHighlightPool() const { return m_oHighlightPool; }
+  // A rider's highlight event (0 fall, 1 overtake, 2 and 3 wheelie and
+  // stoppie, 4 slide) while the race records itself.
+  void OnHighlightEvent(const SKD_RaceVehicleData& data, int32_t kind);
+  // Every open fall highlight to the candidates.
+  void FlushHighlights();
   const CKD_BestLapList& GetBestLaps() const { return m_oBestLaps; }
   virtual float AdjustDt(float dt) { return dt; }
   virtual void OnStep(float) {}
@@ -342,6 +351,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   CKD_PlayManager* m_pPlayManager = nullptr;
   // The latest splits (outside time attacks) and the time attack's laps.
   CKD_LapSplitTable m_oLapSplits;
+  CKD_HighlightPool m_oHighlightPool;
   CKD_BestLapList m_oBestLaps;
   int32_t m_iPreviousState = STATE_NONE;
   bool m_abTriggers[4] = {};

@@ -15,6 +15,9 @@
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
+#include "gamelib/vehicles/CKD_AIPilot.h"
+#include "gamelib/vehicles/CKD_SampledSpline.h"
 
 void CAbsRace::OnEvent(IObject* sender, int32_t code, int32_t argument) {
   if (m_bRaceOver || !m_pVehicleManager || !sender) return;
@@ -51,11 +54,11 @@ void CAbsRace::OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t a
       break;
     case 108:
       NotifyListeners(NOTIFY_INCIDENT, data.m_iIndex);
-      AddHighlightCandidate(data, 0);
+      OnHighlightEvent(data, 0);
       break;
     case 107:
       // Rider events: 1 overtake, 2 wheelie, 3 stoppie, 4 slide.
-      if (argument >= 1 && argument <= 4) AddHighlightCandidate(data, argument);
+      if (argument >= 1 && argument <= 4) OnHighlightEvent(data, argument);
       break;
     case 112:
       NotifyListeners(NOTIFY_BEST_LAP, data.m_iIndex);
@@ -112,13 +115,50 @@ void CAbsRace::OnChallengePoint(SKD_RaceVehicleData& data, int32_t check) {
   m_fRaceClock = 0.0f;
 }
 
-void CAbsRace::AddHighlightCandidate(const SKD_RaceVehicleData& data, int32_t kind) {
+namespace {
+
+// How much a highlight at a race position interests: the front most.
+int32_t PositionInterest(int32_t position) {
+  if (position < 0) position = 0;
+  if (position <= 4) return 20;
+  if (position <= 8) return 15;
+  if (position <= 15) return 10;
+  if (position <= 22) return 5;
+  return 1;
+}
+
+void HandHighlight(void* context, const SKD_HighlightRecord& r) {
+  static_cast<CKD_VehicleManager*>(context)->AddHighlight(r.m_iVehicle, r.m_iScore, r.m_fStart, 0);
+}
+
+}  // namespace
+
+void CAbsRace::OnHighlightEvent(const SKD_RaceVehicleData& data, int32_t kind) {
   const CDB_GameConfig* g = CDB_GameConfig::Instance();
-  if (!m_pVehicleManager || !g || IsOnline() || m_iRaceState != STATE_RACING) return;
-  const int32_t scores[5] = {g->FallScore, g->OvertakeScore, g->WheelieScore, g->WheelieScore, g->SkidScore};
-  int32_t score = scores[kind < 0 || kind > 4 ? 0 : kind];
-  if (data.IsLocalHuman()) score += g->HumanBonus;
-  m_pVehicleManager->AddHighlight(data.m_iIndex, score, m_pVehicleManager->GetClock(), kind);
+  CKD_VehicleReplay* replay = GetReplay();
+  if (!m_pVehicleManager || !g || IsOnline() || m_bRaceOver || !replay || !replay->IsRecording() || kind < 0 ||
+      kind > 4)
+    return;
+  const int32_t bonus[5] = {g->FallScore, g->OvertakeScore, g->WheelieScore, g->WheelieScore, g->SkidScore};
+  const bool human = data.IsLocalHuman();
+  int32_t score = bonus[kind] + (human ? g->HumanBonus : 0);
+  if (data.m_poTimes) score += PositionInterest(data.m_poTimes->m_iPosition) + data.m_poTimes->m_iLaps;
+  if (kind != 0) {
+    m_pVehicleManager->AddHighlight(data.m_iIndex, score, m_fRaceClock, kind);
+    return;
+  }
+  // A fall: at the spot of an open fall it adds to that highlight.
+  float d = 0.0f, L = 0.0f;
+  if (CKD_AIPilot* pilot = data.m_poVehicle ? data.m_poVehicle->GetPilot() : nullptr) {
+    d = pilot->Follower().GetDistance();
+    L = pilot->Follower().GetSpline() ? pilot->Follower().GetSpline()->GetLength() : 0.0f;
+  }
+  m_oHighlightPool.AddFall(m_fRaceClock, d, L, human, data.m_iIndex, score, g->HumanBonus, g->AfterEventTime,
+                           &HandHighlight, m_pVehicleManager);
+}
+
+void CAbsRace::FlushHighlights() {
+  if (m_pVehicleManager) m_oHighlightPool.Flush(&HandHighlight, m_pVehicleManager);
 }
 
 void CAbsRace::UpdatePositions() {
@@ -156,6 +196,7 @@ void CAbsRace::OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap) {
   if (!data.m_bStarted || lap == t.m_iLaps) {
     data.m_bStarted = true;
     if (IsTimeAttack()) t.m_fCurrentLap = 0.0f;
+    TellGhostLapLine(data, false);
     return;
   }
   ++t.m_iLaps;
@@ -184,9 +225,16 @@ void CAbsRace::OnLapCompleted(SKD_RaceVehicleData& data, int32_t lap) {
     t.m_afBestLapSplits[0] = t.m_afSectorLapTimes[0];
     t.m_afBestLapSplits[1] = t.m_afSectorLapTimes[1];
   }
+  TellGhostLapLine(data, !data.m_bLapInvalid);
   data.m_bLapInvalid = false;
   if (CheckVehicleFinished(data)) return;
   NotifyListeners(NOTIFY_LAP_COUNTED, data.m_iIndex);
+}
+
+void CAbsRace::TellGhostLapLine(const SKD_RaceVehicleData& data, bool counts) {
+  // The ghosts follow the local riders' own laps, never a playback's.
+  if (m_pVehicleManager && data.IsLocalHuman() && !IsPlayingBack())
+    m_pVehicleManager->OnGhostLapLine(data.m_iIndex, counts);
 }
 
 void CAbsRace::PushSessionAdvice(const char* name) const {
@@ -269,7 +317,10 @@ void CAbsRace::FinishRace(int32_t) {
   m_bFinishPending = false;
   // The best moments become the highlights' segments (a playback reaching
   // the flag leaves the segments it plays as they are).
-  if (m_pVehicleManager && !IsOnline() && !IsPlayingBack()) m_pVehicleManager->BuildHighlights(m_fRaceClock);
+  if (m_pVehicleManager && !IsOnline() && !IsPlayingBack()) {
+    FlushHighlights();
+    m_pVehicleManager->BuildHighlights(m_fRaceClock);
+  }
   TellRaceKindOver();
   NotifyListeners(NOTIFY_RACE_FINISHED, 0);
   NotifyListeners(NOTIFY_AFTER_FINISH, 0);

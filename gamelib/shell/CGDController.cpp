@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "engine/runtime/Engine.h"
+#include "gamelib/database/CDB_GhostStaffList.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
@@ -54,6 +56,10 @@ void CGDController::Init() {
     m_poSavingSupport = GenericLib::EngineNew<CVOS_SavingSupport>();
     if (!m_poSavingSupport) Shell::Report("CGDController::Init", "no memory for the saving support");
   }
+  // The training-ghost save is the slots the time attack reads its saved
+  // ghost from.
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (m_poSavingSupport && db) m_poSavingSupport->UseGhostSlots(db->m_poStaffGhosts);
   // The mode screens forget loaded weekend and championship slots through it.
   KD_SetMenuSaveFront(m_poSavingSupport);
   // The sessions page's choice is the session a change moves to.

@@ -7,6 +7,7 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/race/CKD_EngineRaceInput.h"
 #include "gamelib/race/CKD_GhostManager.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/renderlib/Base3dWorld.h"
@@ -76,8 +77,26 @@ void CKD_RaceSessionAdapter::DestroyGhostManager(void* manager) {
 }
 
 bool CKD_RaceSessionAdapter::GetStoredGhostLap(float* time) {
-  IKD_GhostSide* ghosts = KD_GetGhostSide();
-  const float lap = ghosts && ghosts->HasGhost() ? ghosts->GetGhostLapTime() : -1.0f;
+  // The ghost the race loaded for the track (its own new laps go to the
+  // ghost side as they come); without a race the ghost side's.
+  CAbsRace* race = GetRace();
+  const CKD_VehicleManager* vm = race ? race->GetVehicleManager() : nullptr;
+  float lap = -1.0f;
+  if (vm && vm->IsGhostMode()) {
+    lap = vm->GetLoadedGhostLap();
+  } else {
+    IKD_GhostSide* ghosts = KD_GetGhostSide();
+    lap = ghosts && ghosts->HasGhost() ? ghosts->GetGhostLapTime() : -1.0f;
+  }
+  if (!time || !(lap > 0.0f)) return false;
+  *time = lap;
+  return true;
+}
+
+bool CKD_RaceSessionAdapter::GetNewGhostLap(float* time) {
+  CAbsRace* race = GetRace();
+  const CKD_VehicleManager* vm = race ? race->GetVehicleManager() : nullptr;
+  const float lap = vm ? vm->GetNewGhostLap() : -1.0f;
   if (!time || !(lap > 0.0f)) return false;
   *time = lap;
   return true;

@@ -31,6 +31,8 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   // The lap of the ghost the ghost side holds for the track; false without
   // one. A new ghost lap needs the race's replay: there is none yet.
   bool GetStoredGhostLap(float* time) override;
+  // The lap time of the ghost the race stored this run (false: none).
+  bool GetNewGhostLap(float* time) override;
 
   // Null (reported by the caller) without parameters or when the race
   // cannot be made; the input made for it is then given back at once.

@@ -60,6 +60,7 @@ void CKD_Replay::FreeTracks() {
   m_iLapStartStep = 0;
   m_iRecordedSteps = 0;
   m_iPlayPosition = 0;
+  m_iGhostSteps = 0;
   m_iMode = MODE_IDLE;
   m_bFullReported = false;
 }
@@ -102,7 +103,7 @@ void CKD_Replay::SetLiveRecord(int32_t track, uint8_t* record) {
 void CKD_Replay::SetMode(int32_t mode) {
   if (mode == MODE_IDLE) {
     m_iLapId = -1;
-    m_iLapStartStep = m_iRecordedSteps = 0;
+    m_iLapStartStep = m_iRecordedSteps = m_iGhostSteps = 0;
     m_bFullReported = false;
     for (int32_t i = 0; i < m_iTrackCount; ++i) ClearTrackBuffer(m_aTracks[i]);
   }
@@ -200,7 +201,10 @@ bool CKD_Replay::StepReplay() {
       return true;
     case MODE_RECORD_GHOST:
     case MODE_GHOST_RACE:
-      if (m_iTrackCount > 0 && RecordTrack(m_aTracks[0])) ++m_iRecordedSteps;
+      if (m_iTrackCount > 0 && RecordTrack(m_aTracks[0]))
+        ++m_iRecordedSteps;
+      else
+        m_bFullReported = true;  // this lap is not whole
       if (m_iMode == MODE_RECORD_GHOST) return true;
       if (m_iPlayPosition < m_iLapStartStep) {
         if (m_iTrackCount > 1) PlayTrack(m_aTracks[1]);
@@ -369,6 +373,7 @@ bool CKD_Replay::LoadBlob(const uint8_t* blob, int32_t blobSize, int32_t track, 
   std::memcpy(m_apSlots[track], slot, static_cast<size_t>(slotSize));
   m_iRecordedSteps = 0;
   m_iLapStartStep = length;
+  m_iGhostSteps = length;
   uint8_t* b = m_aTracks[track].m_pBuffer;
   std::memcpy(b, image.m_pItems, static_cast<size_t>(runs) * static_cast<size_t>(itemSize));
   std::memcpy(b + static_cast<size_t>(itemSize) * kMaxItems, image.m_pRepeats, static_cast<size_t>(runs));

@@ -80,6 +80,9 @@ class CKD_Replay : public CKD_Backup {
   const uint8_t* GetRunItem(int32_t track, int32_t run) const;
   // Whether a full track has stopped the recording.
   bool IsTrackFull() const { return m_bFullReported; }
+  // The length in steps of the ghost lap in track 1 (a loaded ghost's or
+  // one kept from track 0).
+  int32_t GetGhostSteps() const { return m_iGhostSteps; }
 
  protected:
   struct SKD_Track {
@@ -111,5 +114,6 @@ class CKD_Replay : public CKD_Backup {
   int32_t m_iSavedPlayPosition = 0;
   SKD_TrackPosition m_aSaved[kMaxTracks];
   int32_t m_iMode = MODE_IDLE;
+  int32_t m_iGhostSteps = 0;
   bool m_bFullReported = false;
 };

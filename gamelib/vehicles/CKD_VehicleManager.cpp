@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
@@ -56,6 +57,10 @@ CKD_VehicleManager::CKD_VehicleManager() {
 }
 
 CKD_VehicleManager::~CKD_VehicleManager() {
+  for (CKD_VehicleReplay*& r : m_apRecorders) {
+    if (r != m_pReplay) ORV::GMemDelete(ORV::gmem, r);
+    r = nullptr;
+  }
   ORV::GMemDelete(ORV::gmem, m_pReplay);
   m_pReplay = nullptr;
   DestroyVehicles();
@@ -148,6 +153,9 @@ void CKD_VehicleManager::DestroyVehicles() {
   if (m_pAIManager) m_pAIManager->SetVehicleArray(nullptr, 0);
   ORV::GMemDeleteArray(ORV::gmem, m_pVehicles);
   m_pVehicles = nullptr;
+  ORV::GMemDeleteArray(ORV::gmem, m_pCopyEntries);
+  m_pCopyEntries = nullptr;
+  for (bool& shown : m_abCopyShown) shown = false;
   CKD_GenericManager::SetVehicles(0, 0, nullptr);
 }
 
@@ -166,7 +174,11 @@ void CKD_VehicleManager::TakeGameTuning() {
   }
 }
 
-bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const char* const* bikeNames, int count) {
+bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const char* const* bikeNames, int count,
+                                     int ghostFlags) {
+  // Ghost mode serves one or two riders, each with a copy per rider.
+  const bool ghosts = (ghostFlags & 1) && count >= 1 && count <= kMaxGhostPlayers;
+  const int total = ghosts ? count * (count + 1) : count;
   if (count > kMaxVehicles) {
     char text[64];
     std::snprintf(text, sizeof text, "Too many vehicles: %i (max. %i)", count, kMaxVehicles);
@@ -176,30 +188,69 @@ bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const cha
   if (count < 0 || !Init()) return false;
   DestroyVehicles();
   TakeGameTuning();
+  m_bGhostMode = false;
   if (count == 0) return true;
-  m_pVehicles = ORV::GMemNewArray<CKD_Vehicle>(ORV::gmem, static_cast<size_t>(count), 32, __FILE__, __LINE__, __func__);
-  if (!m_pVehicles) return false;
-  for (int i = 0; i < count; ++i) {
+  if (ghosts) {
+    // The copies ride entries of their own, so that loading a lap's state
+    // into a copy never touches a rider's race-time record.
+    m_pCopyEntries = ORV::GMemNewArray<SKD_VehicleEntry>(ORV::gmem, static_cast<size_t>(total - count), 32, __FILE__,
+                                                         __LINE__, __func__);
+    if (!m_pCopyEntries) return false;
+  }
+  m_pVehicles = ORV::GMemNewArray<CKD_Vehicle>(ORV::gmem, static_cast<size_t>(total), 32, __FILE__, __LINE__, __func__);
+  if (!m_pVehicles) {
+    DestroyVehicles();
+    return false;
+  }
+  for (int i = 0; i < total; ++i) {
     CKD_Vehicle& v = m_pVehicles[i];
     if (!v.CreateComponents()) {
       DestroyVehicles();
       return false;
     }
     v.LinkComponents(i);
-    v.BindEntry(entries ? entries[i] : nullptr, bikeNames ? bikeNames[i] : nullptr);
+    SKD_VehicleEntry* entry = i < count && entries ? entries[i] : nullptr;
+    const char* name = i < count && bikeNames ? bikeNames[i] : nullptr;
+    if (i >= count) {
+      // Copy i of a block shows rider i's ghost: the race's entry of the
+      // copy when it gives one (a time attack's ghost), else rider i's.
+      const int shows = (i - count) % count;
+      SKD_VehicleEntry* given = entries && i < kMaxVehicles ? entries[i] : nullptr;
+      SKD_VehicleEntry* rider = entries ? entries[shows] : nullptr;
+      SKD_VehicleEntry& own = m_pCopyEntries[i - count];
+      if (given || rider) own = given ? *given : *rider;
+      own.m_uFlags = SKD_VehicleEntry::HUMAN | SKD_VehicleEntry::GHOST;
+      own.m_oTime = SKD_RaceTimeRecord{};
+      entry = &own;
+      name = bikeNames ? bikeNames[shows] : nullptr;
+    }
+    v.BindEntry(entry, name);
     v.GetPlayComponent()->Init(&m_oDamage, &m_oThresholds);
     m_apOwners[i] = &v;
   }
   for (int& pad : m_aiPads) pad = -1;
-  CKD_GenericManager::SetVehicles(count, count, m_apOwners);
-  m_pAIManager->SetVehicles(count, count, m_apOwners);
-  m_pAIManager->SetVehicleArray(m_pVehicles, count);
-  m_pObstacles->SetVehicles(count, count, m_apOwners);
+  CKD_GenericManager::SetVehicles(count, total, m_apOwners);
+  m_pAIManager->SetVehicles(count, total, m_apOwners);
+  m_pAIManager->SetVehicleArray(m_pVehicles, total);
+  m_pObstacles->SetVehicles(count, total, m_apOwners);
   m_bInitialised = false;
+  m_bGhostMode = ghosts;
+  m_fLoadedGhostLap = m_fNewGhostLap = -1.0f;
+  for (int k = 0; k < kMaxGhostPlayers; ++k) {
+    m_aoGhosts[k] = SKD_GhostPlayer();
+    m_aoGhosts[k].m_bShown = ghosts && (ghostFlags & 2) && k < count;
+  }
+  if (ghosts) {
+    if (!m_pGhostSide) m_pGhostSide = KD_GetGhostSide();
+    for (int i = count; i < total; ++i) MakeGhostCopy(i);
+  }
   // A new field needs a recorder registered anew.
   if (m_pReplay) {
+    for (CKD_VehicleReplay*& r : m_apRecorders)
+      if (r != m_pReplay) ORV::GMemDelete(ORV::gmem, r);
     ORV::GMemDelete(ORV::gmem, m_pReplay);
     m_pReplay = nullptr;
+    for (CKD_VehicleReplay*& r : m_apRecorders) r = nullptr;
     EnableReplay();
   }
   return true;
@@ -209,6 +260,13 @@ bool CKD_VehicleManager::EnableReplay() {
   if (!m_pReplay) m_pReplay = ORV::GMemNew<CKD_VehicleReplay>(ORV::gmem, __FILE__, __LINE__, __func__);
   if (!m_pReplay) return false;
   m_pReplay->Bind(this, m_pVehicles, m_iNumEntries);
+  m_apRecorders[0] = m_pReplay;
+  // In ghost mode every rider has a recorder of his own.
+  for (int k = 1; m_bGhostMode && k < m_iNumVehicles && k < kMaxGhostPlayers; ++k) {
+    if (!m_apRecorders[k]) m_apRecorders[k] = ORV::GMemNew<CKD_VehicleReplay>(ORV::gmem, __FILE__, __LINE__, __func__);
+    if (!m_apRecorders[k]) return false;
+    m_apRecorders[k]->Bind(this, m_pVehicles, m_iNumEntries);
+  }
   m_bReplayRegistered = false;
   return true;
 }
@@ -230,6 +288,10 @@ void CKD_VehicleManager::UpdatePadFeedback(float frequency) {
 
 bool CKD_VehicleManager::UpdatePlayback(float) {
   if (!m_pReplay) return true;
+  if (m_bGhostMode) {
+    GhostUpdate();
+    return true;
+  }
   bool ok = true;
   if (HighlightPlayback(&ok)) return ok;
   ok = m_pReplay->StepReplay();
@@ -442,6 +504,7 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
   if (!m_pAIManager || !m_pObstacles) return;
   CKD_SampledSpline& spline = m_pAIManager->RacingSpline();
   m_fClock = 0.0f;
+  if (m_bGhostMode) ResetGhosts();
   for (int i = 0; i < m_iNumEntries; ++i) {
     CKD_Vehicle& v = m_pVehicles[i];
     CKD_PhysicsComponent* p = v.Physics();
@@ -469,7 +532,11 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     p->m_cSteer = p->m_cRiderPosture = 0;
   }
   ResetGroundTriangles(-1);
-  if (m_pReplay && !m_bReplayRegistered) {
+  if (m_bGhostMode) {
+    for (int i = m_iNumVehicles; i < m_iNumEntries; ++i) MakeGhostCopy(i);
+    if (!m_bReplayRegistered) RegisterGhostRecorders();
+    LoadStoredGhost();
+  } else if (m_pReplay && !m_bReplayRegistered) {
     // One track per local human rider (at most two): whoever is not
     // recorded replays from the seeded starting state.
     int tracks = 0;
@@ -482,7 +549,7 @@ void CKD_VehicleManager::ResetRace(bool, float substepTime) {
     m_pReplay->SetState(SKD_VehicleManagerState::kSize, nullptr);
     m_bReplayRegistered = true;
   }
-  if (m_pReplay) m_pReplay->SetMode(CKD_Replay::MODE_REWIND);
+  if (m_pReplay && !m_bGhostMode) m_pReplay->SetMode(CKD_Replay::MODE_REWIND);
   m_oHighlights.ResetPlayback();
   if (!m_bHighlightsSized) {
     // Once, at the first reset: the candidates a race of this length keeps.
@@ -531,7 +598,8 @@ void CKD_VehicleManager::RunIn(float duration, float dt, int mode) {
   if (!(duration <= kLongestRunIn)) duration = kLongestRunIn;
   bool driven[kMaxVehicles] = {};
   bool any = false;
-  for (int i = 0; i < m_iNumEntries && i < kMaxVehicles; ++i) {
+  // The riders only: ghost copies follow their recorded laps.
+  for (int i = 0; i < m_iNumVehicles && i < kMaxVehicles; ++i) {
     if (!m_pVehicles[i].Physics()) continue;
     driven[i] = (mode & (VmIsHuman(m_pVehicles[i]) ? 2 : 1)) != 0;
     any = any || driven[i];
@@ -545,7 +613,7 @@ void CKD_VehicleManager::RunIn(float duration, float dt, int mode) {
     m_pAIManager->PreUpdate(dt);
     m_pAIManager->UpdatePilots(t, dt, driven);
     if (t == start)
-      for (int i = 0; i < m_iNumEntries && i < kMaxVehicles; ++i)
+      for (int i = 0; i < m_iNumVehicles && i < kMaxVehicles; ++i)
         if (driven[i]) m_pVehicles[i].GetPilot()->SetRacingState();
     // Each step of dt is one of the race's substeps: a bike of two
     // substeps a race step moves dt. Only the driven bikes are stepped:
@@ -659,7 +727,7 @@ void CKD_VehicleManager::UpdateSubstep(float substepTime, float stepTime, int su
   UpdateMobileObjects(substepTime);
   if (m_pfnSubstepObserver) m_pfnSubstepObserver(m_pSubstepContext);
   // Each rider's top speed of the race (the simulated sessions' reference).
-  for (int i = 0; i < m_iNumEntries; ++i) {
+  for (int i = 0; i < m_iNumVehicles; ++i) {
     SKD_VehicleEntry* e = m_pVehicles[i].GetEntry();
     const CKD_PhysicsComponent* p = m_pVehicles[i].Physics();
     if (e && p && p->m_State.m_fSpeed > e->m_oTime.m_fTopSpeed) e->m_oTime.m_fTopSpeed = p->m_State.m_fSpeed;
@@ -674,7 +742,8 @@ void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* st
     CKD_PhysicsComponent* b = m_pVehicles[i].Physics();
     stepped[i] = 0;
     lengths[i] = 0.0f;
-    if (!b || (only && !only[i])) continue;
+    // A ghost copy rides only while it is shown.
+    if (!b || (only && !only[i]) || (i >= m_iNumVehicles && !m_abCopyShown[i])) continue;
     const int substeps = b->m_iSubsteps < 1 ? 1 : b->m_iSubsteps;
     stepped[i] = k < substeps ? 1 : 0;
     lengths[i] = stepTime / static_cast<float>(substeps);
@@ -701,7 +770,7 @@ void CKD_VehicleManager::UpdatePhysics(float, float stepTime, int k, uint8_t* st
       for (int j = 0; j < n; ++j) {
         CKD_PhysicsComponent* b = m_pVehicles[j].Physics();
         const CKD_CurveFollower& fb = m_pVehicles[j].GetPilot()->Follower();
-        if (i == j || !b || !fb.GetSample() || fb.GetSpline() != fa.GetSpline()) continue;
+        if (i == j || !b || (b->m_wFlags & kDriveGhost) || !fb.GetSample() || fb.GetSpline() != fa.GetSpline()) continue;
         float d = fa.GetDistance() - fb.GetDistance();
         if (d > 0.5f * L) d -= L;
         else if (d < -0.5f * L) d += L;

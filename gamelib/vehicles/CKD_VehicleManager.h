@@ -41,6 +41,7 @@ struct SDB_PilotAI;
 class CKD_HermiteCurveGraph;
 class CKD_MobObjMngr;
 class CKD_VehicleReplay;
+class IKD_GhostSide;
 class IKD_PadMotors;
 class IKD_VehicleRace;
 struct SKD_VehicleEntry;
@@ -102,7 +103,12 @@ class CKD_VehicleManager : public CKD_GenericManager {
   bool Init();
   // Builds one vehicle per entry (entries[i] with bike names[i]); false,
   // reported and nothing built, for more than 27 entries or short memory.
-  bool SetVehicles(SKD_VehicleEntry* const* entries, const char* const* bikeNames, int count);
+  // ghostFlags (offline races only): bit 0 ghost mode, bit 1 the ghosts
+  // shown. Ghost mode serves one or two riders: after the count real
+  // vehicles come count x count ghost copies, player k's block at
+  // (k + 1) x count + i, copy i showing player i's ghost (VehicleGhosts.cpp);
+  // entries then holds a slot per copy too (null: the rider's entry).
+  bool SetVehicles(SKD_VehicleEntry* const* entries, const char* const* bikeNames, int count, int ghostFlags = 0);
   void BindVehiclesToRace(IKD_VehicleRace* race);
   // Loads the collision map (adjacency file), the spline package and names
   // the guidance file; false when the map or the package fails.
@@ -221,6 +227,41 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // rumbles it.
   void UpdatePadFeedback(float frequency);
 
+  // Ghost vehicles (VehicleGhosts.cpp). Every lap of a local human rider
+  // is recorded; the best counted lap of the run plays on that rider's
+  // ghost copy from the next lap on, and a lap faster than the stored
+  // ghost (the ghost side's) becomes the stored ghost. With one rider a
+  // stored ghost plays from the first crossing of the line instead.
+  static constexpr int kMaxGhostPlayers = 2;
+  enum EGhostState : int32_t { GHOST_WAITING = 1, GHOST_OWN_LAPS = 2, GHOST_STORED = 3 };
+  bool IsGhostMode() const { return m_bGhostMode; }
+  int GetGhostPlayers() const { return m_bGhostMode ? m_iNumVehicles : 0; }
+  // The copy in player k's block that shows player i's ghost; -1 outside.
+  int GetGhostCopy(int player, int i) const;
+  // The copy player k sees now (-1 none), and whether a copy is shown
+  // (and simulated).
+  int GetSelectedGhost(int player) const;
+  bool IsGhostCopyShown(int index) const { return index >= 0 && index < kMaxVehicles && m_abCopyShown[index]; }
+  int GetGhostState(int player) const;
+  // The ghost's two intermediate times and its lap time into out; answers
+  // the lap time (0 without a ghost).
+  float GetGhostGap(float out[3]) const;
+  // The rider of vehicle index crossed the lap line: counts when the lap
+  // was a counted, valid lap (the first crossing never counts).
+  void OnGhostLapLine(int index, bool counts);
+  // The ghost manager a race stores to and loads from (the installed ghost
+  // side by default).
+  void SetGhostSide(IKD_GhostSide* side) { m_pGhostSide = side; }
+  // Whether recorder 0 holds the stored ghost of this race.
+  bool HasStoredGhost() const { return m_bStoredGhost; }
+  // The lap time of the stored ghost the race first loaded, and of the
+  // last lap the race stored as the ghost (-1: none).
+  float GetLoadedGhostLap() const { return m_fLoadedGhostLap; }
+  float GetNewGhostLap() const { return m_fNewGhostLap; }
+  CKD_VehicleReplay* GetGhostRecorder(int player) const {
+    return player >= 0 && player < kMaxGhostPlayers ? m_apRecorders[player] : nullptr;
+  }
+
   // Simulated sessions (VehicleSimulation.cpp): the computer riders' laps
   // where nobody rides them, all randomness from the caller's seed. The
   // reference speed is 0.7 x the best top speed of the race-time records;
@@ -268,6 +309,33 @@ class CKD_VehicleManager : public CKD_GenericManager {
   WallClockMs m_pfnWallClock = nullptr;
   bool HighlightPlayback(bool* ok);
   bool HighlightGap();
+  void ResetGhosts();
+  void RegisterGhostRecorders();
+  void GhostUpdate();
+  void GhostLap(int player, bool counts);
+  void StoreGhostLap(int player);
+  void MakeGhostCopy(int index);
+  void ShowGhostCopies(int player);
+  void LoadStoredGhost();
+  struct SKD_GhostPlayer {
+    int32_t m_iState = GHOST_WAITING;
+    int32_t m_iSelected = -1;
+    bool m_bShown = false;    // the race shows this rider's ghosts
+    bool m_bHasLap = false;   // its recorder's ghost track holds a lap
+    uint8_t m_cLapEvent = 0;  // bit 0 a crossing, bit 1 a counted lap
+  };
+  bool m_bGhostMode = false;
+  SKD_GhostPlayer m_aoGhosts[kMaxGhostPlayers];
+  CKD_VehicleReplay* m_apRecorders[kMaxGhostPlayers] = {};  // [0] is m_pReplay
+  int m_iBestPlayer = -1;
+  float m_afGhostTimes[3] = {};
+  bool m_bStoredGhost = false;
+  bool m_bGhostReported = false;
+  float m_fLoadedGhostLap = -1.0f;
+  float m_fNewGhostLap = -1.0f;
+  bool m_abCopyShown[kMaxVehicles] = {};
+  SKD_VehicleEntry* m_pCopyEntries = nullptr;  // the copies' own entries
+  IKD_GhostSide* m_pGhostSide = nullptr;
   IKD_PadMotors* m_pPadMotors = nullptr;
   int m_aiPads[kMaxVehicles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

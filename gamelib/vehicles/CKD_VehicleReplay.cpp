@@ -135,6 +135,53 @@ void CKD_VehicleReplay::StartPlayback(int32_t kind, int32_t recordTrack, int32_t
   if (m_iStateSize == SKD_VehicleManagerState::kSize) RestoreManager(m_pState);
 }
 
+void CKD_VehicleReplay::StartGhostLap(int32_t vehicle, int32_t ghostVehicle, bool play) {
+  if (m_iTrackCount < 2 || m_iSlotCount < 2) return;
+  m_iMode = play ? MODE_GHOST_RACE : MODE_RECORD_GHOST;
+  m_iRecordedSteps = m_iPlayPosition = 0;
+  m_iLapStartStep = m_iGhostSteps;
+  m_bFullReported = false;
+  for (int32_t i = 0; i < m_iTrackCount; ++i) {
+    SKD_Track& t = m_aTracks[i];
+    PointTrackAt(t, t);
+    t.m_iItemCount = 0;
+    t.m_uRepeat = 0;
+  }
+  ClearTrackBuffer(m_aTracks[0]);
+  if (CKD_Vehicle* v = VehicleAt(vehicle)) {
+    m_abReplayed[vehicle] = false;
+    if (uint8_t* slot = GetSlot(0)) v->SaveState(slot);
+  }
+  CKD_Vehicle* ghost = play ? VehicleAt(ghostVehicle) : nullptr;
+  if (!ghost) return;
+  // The pilot's tracking is part of the state: it goes on from there as
+  // the rider's did (its riding aids follow it).
+  if (const uint8_t* slot = GetSlot(1)) ghost->LoadState(slot);
+  m_abReplayed[ghostVehicle] = true;
+}
+
+bool CKD_VehicleReplay::KeepLapAsGhost() {
+  if (m_iTrackCount < 2 || m_iSlotCount < 2 || !m_aTracks[0].m_pBuffer || !m_aTracks[1].m_pBuffer) return false;
+  std::memcpy(m_aTracks[1].m_pBuffer, m_aTracks[0].m_pBuffer,
+              static_cast<size_t>(m_iItemSize) * kMaxItems + kMaxItems);
+  std::memcpy(GetSlot(1), GetSlot(0), static_cast<size_t>(m_iSlotSize));
+  m_iGhostSteps = m_iRecordedSteps;
+  return true;
+}
+
+bool CKD_VehicleReplay::CopyGhostFrom(const CKD_VehicleReplay& other) {
+  if (&other == this) return true;
+  if (m_iTrackCount < 2 || m_iSlotCount < 2 || other.m_iTrackCount < 2 || other.m_iSlotCount < 2 ||
+      other.m_iItemSize != m_iItemSize || other.m_iSlotSize != m_iSlotSize || !m_aTracks[1].m_pBuffer ||
+      !other.m_aTracks[1].m_pBuffer)
+    return false;
+  std::memcpy(m_aTracks[1].m_pBuffer, other.m_aTracks[1].m_pBuffer,
+              static_cast<size_t>(m_iItemSize) * kMaxItems + kMaxItems);
+  std::memcpy(GetSlot(1), other.GetSlot(1), static_cast<size_t>(m_iSlotSize));
+  m_iGhostSteps = other.m_iGhostSteps;
+  return true;
+}
+
 void CKD_VehicleReplay::TakeSnapshot() {
   for (int32_t i = 0; i < m_iVehicleCount; ++i)
     if (uint8_t* slot = GetSnapshotSlot(i)) m_pVehicles[i].SaveState(slot);

@@ -44,6 +44,16 @@ class CKD_VehicleReplay : public CKD_Replay {
   // `vehicle` (recording into track recordTrack) against the ghost in track
   // ghostSlot played on ghostVehicle.
   void StartPlayback(int32_t kind, int32_t recordTrack, int32_t ghostSlot, int32_t vehicle, int32_t ghostVehicle);
+  // Ghost laps (two tracks and two slots): starts a lap of `vehicle`,
+  // recorded into track 0 with its state into slot 0; with play the ghost
+  // lap of track 1 rides on ghostVehicle from the state in slot 1 for its
+  // length (mode 5), else the lap is only recorded (mode 4).
+  void StartGhostLap(int32_t vehicle, int32_t ghostVehicle, bool play);
+  // The lap just recorded becomes the ghost lap (track and slot 0 into
+  // track and slot 1); false without two tracks and slots.
+  bool KeepLapAsGhost();
+  // Another recorder's ghost lap into this one's track and slot 1.
+  bool CopyGhostFrom(const CKD_VehicleReplay& other);
   void TakeSnapshot();
   void RestoreSnapshot();
   // In a playback: the played control records of the tracks' vehicles go

@@ -56,9 +56,12 @@ float CKD_PhysicsComponent::GetCrashFade() const {
 
 void CKD_PhysicsComponent::StartCrash() {
   if (SkidState() == kSkidCrashed) return;
-  if (!(m_wFlags & (kNotRacing3 | kNotRacing6 | kNoCrash))) {
+  if (!(m_wFlags & (kNotRacing6 | kNoCrash))) {
+    // A ghost copy's guidance starts again where its rider's did: the
+    // riding aids and the crash reset follow it. Only a rider's crash is
+    // an event.
     if (IKD_TrackGuide* guide = m_pOwner ? m_pOwner->GetTrackGuide() : nullptr) guide->ResetTracking();
-    SendEvent(kEventRider, 0);
+    if (!(m_wFlags & kNotRacing3)) SendEvent(kEventRider, 0);
   }
   m_State.m_fLeanAngle = 0.0f;
   m_State.m_fSteerAngle = 0.0f;
@@ -117,6 +120,9 @@ void CKD_PhysicsComponent::CrashReset() {
       CKD_PhysicsComponent* o = other ? other->GetPhysicsComponent() : nullptr;
       IKD_TrackGuide* og = other ? other->GetTrackGuide() : nullptr;
       if (!o || o == this || !og) continue;
+      // A ghost copy and a bike never meet: neither pushes the other back
+      // (a ghost puts itself back where its rider was put back).
+      if ((m_wFlags | o->m_wFlags) & kNotRacing3) continue;
       // Bikes already put back here are in their recovery window.
       if (o->m_State.m_iGhostSteps <= 0) continue;
       int d = og->GetCurrentSample() - s;

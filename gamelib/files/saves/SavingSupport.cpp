@@ -61,7 +61,7 @@ bool CVOS_SavingSupport::IsDeviceLocked() { return m_poDevice && m_poDevice->IsL
 CKD_SaveMngBase* CVOS_SavingSupport::GetSlotManager(int kind) {
   switch (kind) {
     case 1: return &m_oProgression;
-    case 2: return &m_oGhosts;
+    case 2: return &Ghosts();
     case 3: return &m_oBikeSettings;
     case 4: return &m_oTelemetry;
     default: return nullptr;
@@ -163,7 +163,7 @@ int CVOS_SavingSupport::CheckAllSaveSpace() {
     return fits;
   };
   uint64_t total = 0;
-  CKD_SaveMngBase* others[3] = {&m_oGhosts, &m_oBikeSettings, &m_oTelemetry};
+  CKD_SaveMngBase* others[3] = {&Ghosts(), &m_oBikeSettings, &m_oTelemetry};
   for (CKD_SaveMngBase* manager : others) {
     uint32_t needed = 0;
     measure(*manager, 0, &needed);
@@ -179,7 +179,7 @@ int CVOS_SavingSupport::FormatMemoryCard() { return 1; }
 
 void CVOS_SavingSupport::ResetAllSlotManagers() {
   m_oProgression.Reset();
-  m_oGhosts.Reset();
+  Ghosts().Reset();
   m_oBikeSettings.Reset();
   m_oTelemetry.Reset();
 }
@@ -190,7 +190,7 @@ void CVOS_SavingSupport::ResetAll() {
   SelectSlotManager(0);
   ResetAllSlotManagers();
   m_oProgression.FreeSlotObjects();
-  m_oGhosts.FreeSlotObjects();
+  Ghosts().FreeSlotObjects();
   m_oBikeSettings.FreeSlotObjects();
   m_oTelemetry.FreeSlotObjects();
 }

@@ -96,7 +96,11 @@ class CVOS_SavingSupport {
   void SetSavedGameChosen(bool chosen) { m_bSavedGameChosen = chosen ? 1 : 0; }
 
   CKD_SaveMngSettWeekChamp& Progression() { return m_oProgression; }
-  CKD_SaveMngGhosts& Ghosts() { return m_oGhosts; }
+  CKD_SaveMngGhosts& Ghosts() { return m_poGhostSlots ? *m_poGhostSlots : m_oGhosts; }
+  // The training ghosts' slots are the game database's own (the time
+  // attack looks its saved ghost up there): kind 2 is that manager from
+  // now on; null goes back to the support's own.
+  void UseGhostSlots(CKD_SaveMngGhosts* slots) { m_poGhostSlots = slots; }
   CKD_SaveMngBikeSettings& BikeSettings() { return m_oBikeSettings; }
   CKD_SaveMngTelemetry& Telemetry() { return m_oTelemetry; }
 
@@ -116,6 +120,7 @@ class CVOS_SavingSupport {
   CKD_SaveMngBase* m_poSelected = nullptr;
   CKD_SaveMngSettWeekChamp m_oProgression;
   CKD_SaveMngGhosts m_oGhosts;
+  CKD_SaveMngGhosts* m_poGhostSlots = nullptr;
   CKD_SaveMngBikeSettings m_oBikeSettings;
   CKD_SaveMngTelemetry m_oTelemetry;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "gamelib/database/CDB_Ghost.h"
+#include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/race/CKD_GhostManager.h"
 
 namespace {
@@ -19,7 +20,9 @@ TEST(GhostManager, InstalledWhileItLives) {
   EXPECT_EQ(manager->GetGhostLapTime(), -1.0f);
   SKD_VehicleEntry entry;
   EXPECT_FALSE(manager->BuildGhostEntry(&entry));
-  EXPECT_EQ(manager->GetReplayInfo(), nullptr);
+  // The training-ghost slots walk the manager itself.
+  EXPECT_EQ(manager->GetReplayInfo(), static_cast<CKD_SaveObj*>(manager));
+  EXPECT_EQ(manager->GetCurrentGhost(), nullptr);
   CKD_GhostManager::Destroy(manager);
   EXPECT_EQ(KD_GetGhostSide(), nullptr);
   CKD_GhostManager::Destroy(nullptr);
@@ -36,7 +39,8 @@ TEST(GhostManager, TakesOnlyALapAndBuildsItsEntry) {
     SCOPED_TRACE(c.time);
     CKD_GhostManager manager;
     SKD_VehicleEntry rider;
-    rider.m_poPilot = reinterpret_cast<CDB_Pilot*>(&rider);  // only compared
+    CDB_Pilot pilot;
+    rider.m_poPilot = &pilot;
     rider.m_uFlags = SKD_VehicleEntry::HUMAN;
     rider.m_oTime.m_iLaps = 3;
     rider.m_oTime.m_fRaceTime = 280.0f;

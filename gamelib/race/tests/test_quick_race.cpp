@@ -20,6 +20,7 @@
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/race/tests/RaceSampleData.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
@@ -48,14 +49,11 @@ uint64_t RaceFnv(const uint8_t* p, size_t n, uint64_t h) {
   return h;
 }
 
-class QuickRace : public SampleData {
+class QuickRace : public RaceSampleData {
  protected:
   void SetUp() override {
-    SampleData::SetUp();
+    RaceSampleData::SetUp();
     if (HasFatalFailure()) return;
-    // The tracks are loose files beside the archives.
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-    SetSimulationFrequency(60.0f);
     CDB_RaceMng* rm = m_db->m_poRaceMng;
     ASSERT_NE(rm, nullptr);
     rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
@@ -90,10 +88,6 @@ class QuickRace : public SampleData {
       m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     }
     ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
-  }
-  void TearDown() override {
-    DestroyRace();
-    SampleData::TearDown();
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);

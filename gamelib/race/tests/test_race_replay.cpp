@@ -16,6 +16,7 @@
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/race/tests/RaceSampleData.h"
 #include "gamelib/files/EnFile.h"
 #include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/CRace.h"
@@ -77,21 +78,18 @@ struct RaceRun {
   int humanIndex = -1;
 };
 
-class RaceReplay : public SampleData {
+class RaceReplay : public RaceSampleData {
  protected:
   void SetUp() override {
-    SampleData::SetUp();
+    RaceSampleData::SetUp();
     if (HasFatalFailure()) return;
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-    SetSimulationFrequency(60.0f);
     m_scratch = std::filesystem::temp_directory_path() / ("race_replay_" + std::to_string(getpid()));
     std::filesystem::create_directories(m_scratch);
   }
   void TearDown() override {
-    DestroyRace();
+    RaceSampleData::TearDown();
     std::error_code ec;
     std::filesystem::remove_all(m_scratch, ec);
-    SampleData::TearDown();
   }
 
   // A quick race of 27 on the test track with the human on grid slot 5;

@@ -22,6 +22,7 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/race/tests/RaceSampleData.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
@@ -33,12 +34,7 @@
 
 namespace {
 
-class NoActions : public IKD_RaceInput {
- public:
-  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
-  int32_t GetPhysicalDevice(int32_t) override { return -1; }
-  int32_t GetAction(int32_t, int32_t) override { return 0; }
-};
+using NoActions = NoRaceInput;
 
 // Every notification of the race, in order.
 class RaceRecorder : public IObject {
@@ -58,18 +54,8 @@ struct RaceResult {
   float seconds = 0.0f;  // frames run
 };
 
-class RaceToTheFlag : public SampleData {
+class RaceToTheFlag : public RaceSampleData {
  protected:
-  void SetUp() override {
-    SampleData::SetUp();
-    if (HasFatalFailure()) return;
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-    SetSimulationFrequency(60.0f);
-  }
-  void TearDown() override {
-    DestroyRace();
-    SampleData::TearDown();
-  }
   // A quick race of the sample data on the test track: the player and
   // `opponents` computer riders, the player's entry made a computer rider
   // too unless human. Runs from the grid (each start trigger set when the

@@ -16,6 +16,7 @@
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/race/tests/RaceSampleData.h"
 #include "gamelib/race/CKD_BoxCameraMng.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_ShadowController.h"
@@ -43,13 +44,11 @@ class Throttle : public IKD_RaceInput {
   int32_t throttle = 127;
 };
 
-class RaceViews : public SampleData {
+class RaceViews : public RaceSampleData {
  protected:
   void SetUp() override {
-    SampleData::SetUp();
+    RaceSampleData::SetUp();
     if (HasFatalFailure()) return;
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-    SetSimulationFrequency(60.0f);
     CDB_RaceMng* rm = m_db->m_poRaceMng;
     rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
     rm->SetPilot(m_db->m_poPilots->GetItem(0));
@@ -76,10 +75,6 @@ class RaceViews : public SampleData {
       m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     }
     ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
-  }
-  void TearDown() override {
-    DestroyRace();
-    SampleData::TearDown();
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
