@@ -37,12 +37,6 @@ int TwoDigits(const char* name, const char* prefix) {
   return (a - '0') * 10 + (b - '0');
 }
 
-// The instance that asked, else the request's own name.
-const char* RequestName(const SKD_ZTransition* t) {
-  if (t->target && t->target->GetName()) return t->target->GetName();
-  return t->name;
-}
-
 }  // namespace
 
 bool CKD_ZVOLChampTrackSelection::CSlotButton::OnPlaceObject(CKD_ZPlacedObj* object) {

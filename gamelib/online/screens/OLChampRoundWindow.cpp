@@ -6,6 +6,7 @@
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/screens/CKD_ZVOLBaseView.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
@@ -96,8 +97,7 @@ bool OLChampRoundWindow::OnInput(const SInputMessage* message) {
 
 bool OLChampRoundWindow::OnTransition(const SKD_ZTransition* transition) {
   if (!transition) return false;
-  const char* name = transition->target && transition->target->GetName() ? transition->target->GetName()
-                                                                           : transition->name;
+  const char* name = CKD_ZVOLBaseView::RequestName(transition);
   if (ZEqualNoCase(name, "BTN_left")) {
     Move(-1);
     return true;
