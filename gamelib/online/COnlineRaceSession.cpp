@@ -6,6 +6,10 @@
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/BitStream.h"
+#include "gamelib/online/EloStatsHelper.h"
+#include "gamelib/online/MatchData.h"
+#include "gamelib/online/OnlineManagerBase.h"
+#include "gamelib/online/OnlineStatsIds.h"
 
 namespace ONLINE {
 
@@ -100,7 +104,35 @@ void COnlineRaceSession::EndGame() {
   if (m_pSession) m_pSession->EndGame();
 }
 
-void COnlineRaceSession::SubmitStatistics(int32_t, bool, const SNetRaceStatsLine*, int32_t) { ++m_uStats; }
+void COnlineRaceSession::SubmitStatistics(int32_t, bool isHost, const SNetRaceStatsLine* lines, int32_t count) {
+  ++m_uStats;
+  if (!m_pSession || !lines || count <= 0) return;
+  // The race's leaderboard: the match's mode, riding style and track.
+  const MatchDataPtr& match = m_pSession->GetMatchData();
+  EloStatsHelper report;
+  int32_t kind = LEADERBOARD_QUICKRACE;
+  if (match && match->m_iGameMode != GAMEMODE_OL_QUICKRACE)
+    kind = match->m_iTeamChamp > 0 ? LEADERBOARD_TEAM : LEADERBOARD_CHAMPIONSHIP;
+  report.SetKind(kind);
+  report.SetRace(match ? match->m_iStyle : 0, match ? match->GetTrack() : -1);
+  std::vector<const SNetRaceStatsLine*> order;
+  for (int32_t i = 0; i < count; ++i) order.push_back(&lines[i]);
+  std::stable_sort(order.begin(), order.end(), [](const SNetRaceStatsLine* a, const SNetRaceStatsLine* b) {
+    return a->m_iPosition < b->m_iPosition;
+  });
+  std::vector<RaceReportEntry> results;
+  for (const SNetRaceStatsLine* l : order) {
+    RaceReportEntry e;
+    e.playerId = l->m_uPlayerId;
+    e.left = l->m_bLeft;
+    // A rider who has gone is reported without a name.
+    if (const NET::COLS_NetPlayer* p = FindPlayer(l->m_uPlayerId))
+      if (p->GetNick()) e.name = p->GetNick();
+    results.push_back(e);
+  }
+  report.BuildRaceReport(results, isHost);
+  m_pSession->GetManager().SubmitStats(report);
+}
 
 void COnlineRaceSession::OnSessionMessage(uint8_t code, const uint8_t* payload, int length, uint64_t sender) {
   if (!payload || length < 0) return;

@@ -2,12 +2,17 @@
 // a page from a row, listed players, or the page around the local player)
 // and takes its result; ONLINE::EloStatsHelper reads the rating column of
 // one leaderboard (kind, riding style, track) with the games played beside
-// it, best first, leaving out riders who never raced in it.
+// it, best first, leaving out riders who never raced in it. A writing
+// helper gives the statistics a race reports; the Elo helper reports each
+// rider's place in the race's leaderboard (the service rates from them).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "gamelib/net/matchmaking/CLeaderboardWriteFmt.h"
 
 #include "gamelib/net/matchmaking/CLeaderboardReadFmt.h"
 #include "gamelib/online/OnlineStatsRows.h"
@@ -49,7 +54,27 @@ class StatsReadingHelper {
   uint64_t m_uLocalProfileId = 0;
 };
 
-class EloStatsHelper : public StatsReadingHelper {
+// One rider of a finished race, in finishing order.
+struct RaceReportEntry {
+  uint64_t playerId = 0;
+  std::u16string name;
+  bool left = false;  // disconnected before the end
+};
+
+// What the report says besides its rows.
+struct StatsReportData {
+  uint32_t rows = 0;
+  bool disconnection = false;
+};
+
+class StatsWritingHelper {
+ public:
+  virtual ~StatsWritingHelper() = default;
+  // The write requests in reporting order, and the report's data.
+  virtual void CollectWrites(std::vector<NET::CLeaderboardWriteFmt>* writes, StatsReportData* data) const = 0;
+};
+
+class EloStatsHelper : public StatsReadingHelper, public StatsWritingHelper {
  public:
   NET::CLeaderboardReadFmt BuildReadRequest() override;
   void OnReadComplete(const NET::CStatsTable& table) override;
@@ -68,12 +93,23 @@ class EloStatsHelper : public StatsReadingHelper {
   const OnlineGameStatsContainer<OnlineEloStatsRow>& Ratings() const { return m_oRatings; }
   const OnlineGameStatsContainer<OnlineGamesPlayedStatsRow>& GamesPlayed() const { return m_oGames; }
 
+  // The race's report: with write set, one row per rider (games played,
+  // one race in this leaderboard, the place as text), the winner's result
+  // a win, the others' a draw, a rider who left a disconnection. Every
+  // machine reports; only the host writes the rows.
+  void BuildRaceReport(const std::vector<RaceReportEntry>& results, bool write);
+  void CollectWrites(std::vector<NET::CLeaderboardWriteFmt>* writes, StatsReportData* data) const override;
+  const NET::CLeaderboardWriteFmt& PlayerWrites() const { return m_oPlayerWrites; }
+
  private:
   OnlineGameStatsContainer<OnlineEloStatsRow> m_oRatings;
   OnlineGameStatsContainer<OnlineGamesPlayedStatsRow> m_oGames;
   int32_t m_iTrackId = -1;
   int32_t m_iDifficulty = 0;
   int32_t m_iKind = 0;
+  NET::CLeaderboardWriteFmt m_oPlayerWrites;
+  uint32_t m_uReportRows = 0;
+  bool m_bDisconnection = false;
 };
 
 using StatsReadingHelperPtr = std::shared_ptr<StatsReadingHelper>;

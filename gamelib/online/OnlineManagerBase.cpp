@@ -1,5 +1,6 @@
 #include "gamelib/online/OnlineManagerBase.h"
 
+#include "gamelib/online/EloStatsHelper.h"
 #include "gamelib/online/OnlineStatsHelper.h"
 
 #include "gamelib/files/saves/Profiles.h"
@@ -86,6 +87,19 @@ void OnlineManagerBase::QueueStatsRead(const StatsReadingHelperPtr& helper) {
     if (NET::COLS_NetPlayer* player = m_pMatchMaker->GetLocalPlayer()) local = player->GetUID();
   m_pStats->SetLocalProfileId(local);
   m_pStats->Queue(helper);
+}
+
+bool OnlineManagerBase::SubmitStats(const StatsWritingHelper& helper) {
+  std::vector<NET::CLeaderboardWriteFmt> writes;
+  StatsReportData data;
+  helper.CollectWrites(&writes, &data);
+  if (writes.empty() || writes.front().GetNumRows() == 0) {
+    OnlineLog("No statistic to write\n");
+    return false;
+  }
+  if (!m_pMatchMaker) return false;
+  return m_pMatchMaker->WriteStats(writes.data(), static_cast<uint32_t>(writes.size()), data.rows,
+                                   data.disconnection ? 1u : 0u);
 }
 
 void OnlineManagerBase::SetWaitState(uint32_t state) {

@@ -43,6 +43,7 @@ class OnlineSessionBase;
 class CKD_OnlineSearchManager;
 class OnlineStatsHelper;
 class StatsReadingHelper;
+class StatsWritingHelper;
 using StatsReadingHelperPtr = std::shared_ptr<StatsReadingHelper>;
 
 enum EOnlineErrorKind : uint32_t {
@@ -107,6 +108,9 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   // raises the matchmaker error 9.
   void SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase> reader);
   void QueueStatsRead(const StatsReadingHelperPtr& helper);
+  // Hands a race's report to the matchmaker; false when there is nothing
+  // to write or the matchmaker refused it (an unrated race).
+  bool SubmitStats(const StatsWritingHelper& helper);
   OnlineStatsHelper* GetStatsHelper() const { return m_pStats.get(); }
   const NET::COLS_NetSessionCreateFormat& GetCreateFormat() const { return m_oCreateFormat; }
   const NET::COLS_NetSessionQueryFormat& GetQueryFormat() const { return m_oQueryFormat; }

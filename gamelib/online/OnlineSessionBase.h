@@ -141,6 +141,7 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
 
   // ---- views of the matchmaker and of the session's state
   NET::INetMatchMaker* GetMatchMaker() const;
+  OnlineManagerBase& GetManager() const { return m_rManager; }
   bool IsHost() const;
   int32_t GetMatchmakerState() const;
   uint32_t GetNumClients() const;

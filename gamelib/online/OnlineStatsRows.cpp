@@ -1,6 +1,32 @@
 #include "gamelib/online/OnlineStatsRows.h"
 
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+
 namespace ONLINE {
+
+bool OnlineTimeStatsRow::ParseValue(const NET::CStatsRow& row, uint32_t column) {
+  const NET::CStatField* field = row.GetField(column);
+  if (!field || !field->IsValid()) return false;
+  uint64_t v = 0;
+  switch (field->GetType()) {
+    case NET::NetAttribute::INT32:
+    case NET::NetAttribute::VALUE32:
+      v = static_cast<uint64_t>(static_cast<int64_t>(field->GetInt()));
+      break;
+    case NET::NetAttribute::INT64:
+      v = static_cast<uint64_t>(field->GetInt64());
+      break;
+    default:
+      return false;
+  }
+  m_fTime = static_cast<float>(static_cast<int64_t>(v) >> 15) / 100.0f;
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const uint32_t rider = static_cast<uint32_t>(v >> 5) & 31u;
+  m_poRider = db && db->m_poPilots ? db->m_poPilots->GetItem(rider) : nullptr;
+  m_uSmall = static_cast<uint8_t>(v & 31u);
+  return true;
+}
 
 bool OnlineValueStatsRow::ParseValue(const NET::CStatsRow& row, uint32_t column) {
   const NET::CStatField* field = row.GetField(column);

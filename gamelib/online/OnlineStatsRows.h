@@ -12,6 +12,8 @@
 
 #include "gamelib/net/matchmaking/CStatsTable.h"
 
+class CDB_Pilot;
+
 namespace ONLINE {
 
 class OnlineStatsRowBase {
@@ -34,6 +36,17 @@ class OnlineValueStatsRow : public OnlineStatsRowBase {
 };
 class OnlineEloStatsRow : public OnlineValueStatsRow {};
 class OnlineGamesPlayedStatsRow : public OnlineValueStatsRow {};
+
+// A time: the field's 64-bit value packs the time in hundredths of a second
+// (above bit 15, signed), the rider's index in the rider list (bits 5-9)
+// and a small value (bits 0-4). A rider index past the list names no rider.
+class OnlineTimeStatsRow : public OnlineStatsRowBase {
+ public:
+  bool ParseValue(const NET::CStatsRow& row, uint32_t column) override;
+  float m_fTime = 0.0f;
+  const CDB_Pilot* m_poRider = nullptr;
+  uint8_t m_uSmall = 0;
+};
 
 class OnlineGameStatsContainerBase {
  public:

@@ -303,8 +303,11 @@ CFSMGroup* CGDController::BuildOnlineRace() {
       FlowDialogState<CZDialog>("RumbleOffOn", kPause, OnlineRumbleDialog(2)),
       FlowState<K::CProceed>("ApplyRumble", kPause),
       FlowState<K::CProceed>("PostRumble", kPause),
-      FlowState<K::COpenPlyxBgn>("ChampionshipResults", "Race", "Menu\\mp_stats_champ_result.mwf"),
-      FlowState<K::COpenPlyxBgn>("TeamChampionshipResults", "Race", "Menu\\mp_stats_champ_team_result.mwf"),
+      // The standings after a race are always the after-race page.
+      OnlinePage("ChampionshipResults", "Race", "Menu\\mp_stats_champ_result.mwf",
+                 &UseViewFactory<&OnlineViews::MakeChampResultAfterRace>),
+      OnlinePage("TeamChampionshipResults", "Race", "Menu\\mp_stats_champ_team_result.mwf",
+                 &UseViewFactory<&OnlineViews::MakeChampResultAfterRace>),
       FlowState<G::CEndLoading>("LoadingToRaceEnd", "Race"),
       FlowState<G::COpenPlyxLoadingFromRace>("LoadingFromRaceStart", "Race"),
       FlowState<G::CLoadBox>("LoadBox", "Race"),

@@ -8,6 +8,7 @@
 #include "gamelib/onlineservices/OnlineSettings.h"
 #include "gamelib/net/matchmaking/COLS_Stats.h"
 #include "gamelib/online/OnlineStatsIds.h"
+#include "gamelib/onlineservices/link/COLS_CompetitionLink.h"
 #include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
 #include "gamelib/onlineservices/link/COLS_StatsStorageLink.h"
 #include "gamelib/shell/CKD_OnlineManagerAdapter.h"
@@ -47,6 +48,9 @@ struct SOnlinePlayParts {
   std::unique_ptr<OnlineSvc::COLS_MatchMakerLink> link;
   // The leaderboard reader's storage; it outlives the reader's requests.
   std::unique_ptr<OnlineSvc::COLS_StatsStorageLink> statsLink;
+  // Rated races: arbitration and reports. It outlives the system, whose
+  // worker steps it.
+  std::unique_ptr<OnlineSvc::COLS_CompetitionLink> competition;
   COnlinePlayServices services;
   IKD_OnlineServices* previousServices = nullptr;
   bool servicesInstalled = false;
@@ -72,6 +76,7 @@ void DestroyOnlinePlay(IKD_OnlineManager* manager) {
   if (parts.systemMade) OnlineSvc::COLS_System::DestroyInstance();
   parts.systemMade = false;
   parts.statsLink.reset();
+  parts.competition.reset();
 }
 
 IKD_OnlineManager* CreateOnlinePlay() {
@@ -84,9 +89,17 @@ IKD_OnlineManager* CreateOnlinePlay() {
   if (!system) return nullptr;
   parts.link.reset(new OnlineSvc::COLS_MatchMakerLink(system, parts.settings.gamePort));
   OnlineSvc::COLS_MatchMakerLink& link = *parts.link;
+  parts.competition.reset(new OnlineSvc::COLS_CompetitionLink(system));
+  OnlineSvc::COLS_CompetitionLink* competition = parts.competition.get();
   ONLINE::CKD_OnlineManager* manager = ONLINE::CKD_OnlineManager::CreateInstance(
-      [&link](NET::UGNetworkManager& transport) {
-        return std::unique_ptr<NET::INetMatchMaker>(new NET::COLS_NetMatchMaker(link, &transport));
+      [&link, competition](NET::UGNetworkManager& transport) {
+        auto* mm = new NET::COLS_NetMatchMaker(link, &transport, nullptr, competition);
+        // Reports name the game's tables and keys.
+        NET::ReportNames names;
+        names.tableName = [](int32_t id) { return ONLINE::GetStatsTableName(static_cast<uint32_t>(id)); };
+        names.keyToReportId = [](const char* key) { return ONLINE::GetReportKeyId(key); };
+        mm->SetReportNames(names);
+        return std::unique_ptr<NET::INetMatchMaker>(mm);
       },
       system);
   if (!manager) {

@@ -13,7 +13,8 @@
 # race's autopilot.
 # Both see the online results, which send them back to the lobby; the guest
 # leaves the match, then the host; both go back through the online menus
-# to the main menu and quit there (code 0).
+# to the main menu and quit there (code 0). The race is rated: the
+# stand-in's tables hold both riders' new ratings.
 # The copies wait on each other's signs (menu-script "file:" pages). Every
 # wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
 # the headless display cannot start.
@@ -302,4 +303,13 @@ grep -q "menu script: autopilot" "$work/guest.txt" || fail "the guest's rider wa
 for who in host guest; do
   grep "Unable to read the graphic library" "$work/$who.txt" && fail "the $who misses a graphic library"
 done
-echo "online launchers (one lobby, one race to the flag, back to the lobby and out to the main menu): passed"
+# The race was rated: arbitrated before the start, the host's report moved
+# both riders' ratings in the race's leaderboard (the stand-in's tables).
+for nick in Hostess Guest; do
+  rating=$(awk -v n="$nick" '$1 == "PlayerStats_v1" && $4 == n {
+      for (i = 5; i <= NF; ++i) if ($i ~ /^STAT_(QR|CHAMP)_/) { split($i, kv, "="); print kv[2] } }' \
+    "$work/svc/tables.txt" 2>/dev/null)
+  [ -n "$rating" ] || fail "the race did not rate $nick"
+  [ "$rating" != 1500 ] || fail "$nick's rating did not change"
+done
+echo "online launchers (one lobby, one rated race to the flag, back to the lobby and out to the main menu): passed"

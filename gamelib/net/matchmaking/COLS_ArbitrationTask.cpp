@@ -238,6 +238,11 @@ void COLS_NetMatchMaker::HandleMatchMakingMessage(COLS_NetClient& sender, uint64
 bool COLS_NetMatchMaker::WriteStats(const CLeaderboardWriteFmt* requests, uint32_t count, uint32_t players,
                                     uint32_t gameStatus) {
   if (!m_competition) return false;
+  // A race nobody arbitrated (no full login) is not rated.
+  if (m_reportPlayers.empty()) {
+    NetTrace("COLS_NetMatchMaker::WriteStats the race was not arbitrated\n");
+    return false;
+  }
   OLS_WriteStatsHelper* helper = new (std::nothrow) OLS_WriteStatsHelper(*m_competition, m_reportNames);
   if (!helper) return false;
   helper->WriteStats(requests, count, players, gameStatus, IsHost(), m_reportPlayers);

@@ -7,6 +7,17 @@
 
 namespace NET {
 
+namespace {
+
+// A table's kind by its name; the game's tables carry a version after it
+// ("PlayerStats_v1").
+bool IsTableOf(const char* name, const char* kind) {
+  const size_t n = std::strlen(kind);
+  return std::strncmp(name, kind, n) == 0 && (name[n] == 0 || name[n] == '_');
+}
+
+}  // namespace
+
 uint32_t OLS_WriteStatsHelper::MapGameResult(uint32_t r) {
   static const uint32_t kMap[] = {0, 1, 2, 4, 3};
   return r < 5 ? kMap[r] : 5;
@@ -59,7 +70,7 @@ bool OLS_WriteStatsHelper::BuildAndSubmit() {
     const char* name = m_names.tableName ? m_names.tableName(w.m_tableId) : nullptr;
     if (!name) continue;
     const uint32_t fields = std::min<uint32_t>(w.m_fieldsPerRow, CLeaderboardWriteFmt::MAX_FIELDS);
-    if (std::strcmp(name, "GameStats") == 0) {
+    if (IsTableOf(name, "GameStats")) {
       NetTrace("OLS_WriteStatsHelper::WriteGameStats\n");
       if (!m_comp.CompReportBeginGlobalData(report)) return false;
       for (uint32_t r = 0; r < w.GetNumRows(); ++r) {
@@ -67,7 +78,7 @@ bool OLS_WriteStatsHelper::BuildAndSubmit() {
           if (!AddValue(report, w.GetStatFieldsAt(r)[f])) return false;
         }
       }
-    } else if (std::strcmp(name, "PlayerStats") == 0) {
+    } else if (IsTableOf(name, "PlayerStats")) {
       NetTrace("OLS_WriteStatsHelper::WritePlayerStats\n");
       if (!m_comp.CompReportBeginPlayerData(report)) return false;
       for (uint32_t r = 0; r < w.GetNumRows(); ++r) {

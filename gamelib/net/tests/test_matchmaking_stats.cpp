@@ -9,6 +9,8 @@
 
 #include "gamelib/net/matchmaking/CLeaderboardWriteFmt.h"
 #include "gamelib/net/matchmaking/COLS_Stats.h"
+#include "gamelib/net/matchmaking/OLS_WriteStatsHelper.h"
+#include "gamelib/net/tests/FakeCompetition.h"
 #include "pl/thread.h"
 #include "pl/time.h"
 
@@ -265,6 +267,52 @@ TEST(StatsValues, WriteRowsCopyIdentityAndFields) {
   EXPECT_FLOAT_EQ(w.GetStatFieldsAt(0)[1].GetFloat(), 2.5f);
   EXPECT_FALSE(w.GetStatFieldsAt(0)[2].IsValid());  // beyond fields-per-row
   EXPECT_EQ(w.GetPlayerAt(1), nullptr);
+}
+
+// A report's sections follow the table's name: per-player data for the
+// player tables, the game's data for the game tables, versions after the
+// name included ("PlayerStats_v1" is the game's own); other tables are
+// left out.
+TEST(StatsReport, SectionsFollowTheTableNames) {
+  struct Case {
+    const char* table;
+    size_t players;
+    size_t global;
+  };
+  const Case cases[] = {
+      {"PlayerStats", 1, 0}, {"PlayerStats_v1", 1, 0}, {"GameStats", 0, 1},
+      {"GameStats_v1", 0, 1}, {"PlayerStatsArchive", 0, 0}, {"TeamStats_v1", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    FakeCompetition comp(0x1001);
+    ReportNames names;
+    const std::string table = c.table;
+    names.tableName = [&table](int32_t) { return table.c_str(); };
+    names.keyToReportId = [](const char*) { return 4u; };
+    CLeaderboardWriteFmt w;
+    w.m_tableId = 1005;
+    w.m_fieldsPerRow = 1;
+    COLS_WriteStatsData who;
+    who.guid = 0x1001;
+    CStatField place;
+    place.SetFieldId(3);
+    place.SetInt(1);
+    w.AddRecord(who, &place);
+    ReportPlayer arbitrated;
+    arbitrated.profileId = 0x1001;
+    OLS_WriteStatsHelper helper(comp, names);
+    helper.WriteStats(&w, 1, 1, 0, true, {arbitrated});
+    int r = 0;
+    const uint32_t start = pl::TickCount();
+    while ((r = helper.Update()) == 0 && pl::TickCount() - start < 5000) {
+    }
+    EXPECT_EQ(r, 1) << "the report is submitted";
+    const std::vector<FakeCompetition::Report> reports = comp.Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].playerData.size(), c.players);
+    EXPECT_EQ(reports[0].global.size(), c.global);
+  }
 }
 
 }  // namespace

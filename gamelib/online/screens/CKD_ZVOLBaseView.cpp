@@ -74,3 +74,9 @@ bool CKD_ZVOLBaseView::IsFrom(const SKD_ZTransition* transition, const char* nam
   }
   return ZEqualNoCase(transition->name, name);
 }
+
+const char* CKD_ZVOLBaseView::RequestName(const SKD_ZTransition* transition) {
+  if (!transition) return "";
+  if (transition->target && transition->target->GetName()) return transition->target->GetName();
+  return transition->name;
+}

@@ -39,6 +39,10 @@ class CKD_ZVOLBaseView : public CVOS_ZView {
   // The request names that movie object (instance name, case aside).
   static bool IsFrom(const SKD_ZTransition* transition, const char* name);
 
+ public:
+  // The instance that asked, else the request's own name.
+  static const char* RequestName(const SKD_ZTransition* transition);
+
  private:
   ONLINE::OnlineManagerBase* m_poManager;
 };

@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
+#include "gamelib/online/screens/ZVOLChampResultAfterRace.h"
+#include "gamelib/online/screens/ZVOLChampResults.h"
 #include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/ZVOLStartingGrid.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
@@ -40,6 +43,8 @@ const SOnlineRow kOnlineRows[] = {
     {"Menu\\race_result_mp_team_qr.mwf", &MakeOnline<ZVOLEndRace>},
     {"Menu\\ol_starting_grid.mwf", &MakeOnline<ZVOLStartingGrid>},
     {"Menu\\mp_leaderboard_elo.mwf", &MakeOnline<ZVOLStatisticsEloView>},
+    {"Menu\\mp_champ_track_sel.mwf", &MakeOnline<CKD_ZVOLChampTrackSelection>},
+    {"Menu\\mp_stats_champ_result.mwf", &MakeOnline<ZVOLChampResults>},
 };
 
 }  // namespace
@@ -60,6 +65,9 @@ CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char*) {
 }
 CKD_ZView* MakeStatisticsSelection(CKD_ZFlashFile* movie, const char*) {
   return MakeOnline<CKD_ZVOLStatisticsSelectionView>(movie);
+}
+CKD_ZView* MakeChampResultAfterRace(CKD_ZFlashFile* movie, const char*) {
+  return MakeOnline<ZVOLChampResultAfterRace>(movie);
 }
 CKD_ZView* MakeLoginWait(CKD_ZFlashFile* movie, const char*) {
   // The page command stays with the main menu underneath.

@@ -17,6 +17,8 @@ CKD_ZView* MakeCreateMatchParams(CKD_ZFlashFile* movie, const char* name);
 CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char* name);
 // The choice of leaderboard (the action menu's movie).
 CKD_ZView* MakeStatisticsSelection(CKD_ZFlashFile* movie, const char* name);
+// The championship's standings after a race (both of its movies).
+CKD_ZView* MakeChampResultAfterRace(CKD_ZFlashFile* movie, const char* name);
 // The wait view of the main menu's login overlay.
 CKD_ZView* MakeLoginWait(CKD_ZFlashFile* movie, const char* name);
 

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_OLPlayer.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CKD_OLMatchOptions.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/DBTypes.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
@@ -28,10 +30,13 @@
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"
+#include "gamelib/online/screens/ZVOLChampResultAfterRace.h"
+#include "gamelib/online/screens/ZVOLChampResults.h"
 #include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
@@ -47,6 +52,7 @@
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZStrings.h"
@@ -414,6 +420,336 @@ TEST_F(OnlinePages, ChampionshipConfirmSavesButCreatesNothing) {
   EXPECT_TRUE(Raised(movie).empty());
   EXPECT_EQ(host->manager->GetCreateFormat().GetCount(), 0u);
   EXPECT_EQ(m_db->m_poOptions->m_oChampRoom.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS], 4);
+}
+
+// ---------------------------------------------------------------- the championship's track choice
+
+// A championship of five races on a list of ten tracks T0..T9 (the first
+// three with online names).
+class ChampTrackPage : public OnlinePages {
+ protected:
+  void SetUp() override {
+    OnlinePages::SetUp();
+    CDB_TrackMng* tracks = m_db->m_poTracks;
+    tracks->Clear();
+    tracks->m_poItems = DB::NewArray<CDB_Track>(10);
+    tracks->m_uCount = 10;
+    for (int i = 0; i < 10; ++i) tracks->m_poItems[i].m_oKey = SDB_Key(("T" + std::to_string(i)).c_str());
+    m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+    m_db->m_poOLChampionship->Reset(false);
+    CKD_OLChampMatchOptions& record = m_db->m_poOptions->m_oChampRoom;
+    record.m_aiCurrent[CKD_OLMatchOptions::WORD_RACES] = 5;
+    record.m_aiCurrent[CKD_OLMatchOptions::WORD_QUAL_TIME] = 10;
+    record.m_aiExtra[0] = record.m_aiExtra[1] = -1;
+    m_movie = LoadPage();
+    ASSERT_NE(m_movie, nullptr);
+  }
+  static SDB_Key T(int i) { return SDB_Key(("T" + std::to_string(i)).c_str()); }
+  CKD_ZFlashFile* m_movie = nullptr;
+};
+
+TEST_F(ChampTrackPage, SlotsPastTheRacesAreDisabledAndLateEntriesMeanTheDefault) {
+  Held<CKD_ZVOLChampTrackSelection> page(m_movie, host->manager.get());
+  EXPECT_EQ(page.GetRaceCount(), 5);
+  EXPECT_EQ(page.GetTrackCount(), 10);
+  EXPECT_EQ(m_db->m_poOLChampionship->GetRaceCount(), 5) << "the championship is set up with the record's races";
+  for (int i = 0; i < CKD_ZVOLChampTrackSelection::kSlots; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(page.Slot(i).IsEnabled(), i < 5);
+    EXPECT_EQ(page.Slot(i).IsHidden(), i >= 10) << "one slot per track of the list";
+    EXPECT_EQ(page.GetChosenTrack(i), CDB_OLChampionship::NoTrackKey()) << "a new record holds only defaults";
+  }
+  EXPECT_FALSE(page.SlotText().IsVisibleWish());
+
+  // Race 2 on T7: the slot opens the list, the entry closes it.
+  Press(page, "BTN_02");
+  EXPECT_TRUE(page.IsListOpen());
+  EXPECT_TRUE(page.SlotText().IsVisibleWish());
+  EXPECT_FALSE(page.Slot(0).IsEnabled());
+  EXPECT_TRUE(page.ListEntry(13).IsEnabled());
+  Press(page, "BTN_LIST_07");
+  EXPECT_FALSE(page.IsListOpen());
+  EXPECT_FALSE(page.ListEntry(0).IsEnabled());
+  EXPECT_EQ(page.GetChosenTrack(2), T(7));
+
+  // Entries past the ten tracks stand for the default, never a track
+  // beyond the list.
+  for (const char* entry : {"BTN_LIST_10", "BTN_LIST_13"}) {
+    SCOPED_TRACE(entry);
+    Press(page, "BTN_02");
+    Press(page, entry);
+    EXPECT_EQ(page.GetChosenTrack(2), CDB_OLChampionship::NoTrackKey());
+  }
+  // A disabled slot does not open the list.
+  Press(page, "BTN_07");
+  EXPECT_FALSE(page.IsListOpen());
+}
+
+TEST_F(ChampTrackPage, OnlyNamesOfTheTwoDigitPatternAreTrackButtons) {
+  Held<CKD_ZVOLChampTrackSelection> page(m_movie, host->manager.get());
+  const char* const others[] = {"BTN_1",        "BTN_001",    "BTN_LIST_1", "BTN_LIST_001", "BTN_LIST_1x",
+                                "BTN_x1",       "BTN_LIST_14", "BTN_LIST_99", "BTN_start",   "",
+                                "PCBTN_CONFIRM"};
+  for (const char* name : others) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(page.HandleTrackButton(name));
+  }
+  ASSERT_TRUE(page.HandleTrackButton("BTN_01"));
+  for (const char* name : {"BTN_LIST_14", "BTN_LIST_99", "BTN_LIST_x1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(page.HandleTrackButton(name)) << "no entry past the fourteen";
+    EXPECT_TRUE(page.IsListOpen());
+  }
+  EXPECT_TRUE(page.HandleTrackButton("btn_list_03")) << "instance names compare without case";
+  EXPECT_EQ(page.GetChosenTrack(1), T(3));
+}
+
+TEST_F(ChampTrackPage, BackClosesTheListFirstAndTheChoicesComeBack) {
+  {
+    Held<CKD_ZVOLChampTrackSelection> page(m_movie, host->manager.get());
+    Press(page, "BTN_00");
+    Press(page, "BTN_LIST_09");
+    Press(page, "BTN_04");
+    Press(page, "BTN_LIST_01");
+    Press(page, "BTN_03");
+    ASSERT_TRUE(page.IsListOpen());
+    Press(page, "PCBTN_BACK");
+    EXPECT_FALSE(page.IsListOpen()) << "back with the list open only closes it";
+    EXPECT_TRUE(Raised(m_movie).empty());
+    Press(page, "PCBTN_BACK");
+  }
+  // The next visit shows them again.
+  Held<CKD_ZVOLChampTrackSelection> again(m_movie, host->manager.get());
+  const SDB_Key expected[5] = {T(9), CDB_OLChampionship::NoTrackKey(), CDB_OLChampionship::NoTrackKey(),
+                               CDB_OLChampionship::NoTrackKey(), T(1)};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(again.GetChosenTrack(i), expected[i]) << i;
+
+  // A damaged record (a track index past the list) leaves the defaults.
+  CKD_OLChampMatchOptions& record = m_db->m_poOptions->m_oChampRoom;
+  record.m_aiExtra[0] = static_cast<int32_t>(0xFFFFFFCEu);  // index 12 in the first field
+  Held<CKD_ZVOLChampTrackSelection> damaged(m_movie, host->manager.get());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(damaged.GetChosenTrack(i), CDB_OLChampionship::NoTrackKey()) << i;
+}
+
+TEST_F(ChampTrackPage, StartCreatesTheChampionshipsMatchAndGoesToTheLobby) {
+  ASSERT_TRUE(host->manager->LoginMatchMaker());
+  OnlineMenuDb::SetMatchType(1);
+  CKD_OLChampMatchOptions& record = m_db->m_poOptions->m_oChampRoom;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_GAME_STYLE] = 3;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_LAPS] = 4;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS] = 6;
+  Held<CKD_ZVOLChampTrackSelection> page(m_movie, host->manager.get());
+  Press(page, "BTN_01");
+  Press(page, "BTN_LIST_02");
+
+  // The championship's word is the start's second with its bits reversed,
+  // so two championships a second apart differ.
+  const ONLINE::MatchData first = page.BuildMatchData(1000);
+  const ONLINE::MatchData next = page.BuildMatchData(1001);
+  EXPECT_NE(first.m_iChampWord, next.m_iChampWord);
+  EXPECT_EQ(static_cast<uint32_t>(first.m_iChampWord), 0x17C00000u);  // 1000 = 0x3E8
+  EXPECT_EQ(first.m_iChampRaces, 5);
+  EXPECT_EQ(first.m_iStyle, 3);
+  EXPECT_EQ(first.GetLaps(), 4);
+  EXPECT_EQ(first.GetTrack(), -1);
+  EXPECT_EQ(first.m_iPublicSlots, 6);
+  EXPECT_EQ(first.m_iQualifying, 10);
+  EXPECT_EQ(first.m_uMatchType, 1u);
+  EXPECT_EQ(first.m_iGameMode, 11);
+  EXPECT_EQ(first.m_iTeamChamp, 0);
+  SDB_Key unpacked[5];
+  ASSERT_TRUE(UnpackOnlineTrackList(first.m_uChampTracks, 5, unpacked));
+  EXPECT_EQ(unpacked[1], T(2));
+  EXPECT_EQ(unpacked[0], CDB_OLChampionship::NoTrackKey());
+
+  Press(page, "BTN_start");
+  EXPECT_EQ(Raised(m_movie), std::vector<std::string>{"GOTO_LOBBY"});
+  EXPECT_EQ(host->manager->GetLobbyOrigin(), 2);
+  EXPECT_GT(host->manager->GetCreateFormat().GetCount(), 0u);
+  EXPECT_EQ(m_db->m_poOLChampionship->GetRace(1)->m_oTrack, T(2)) << "each round holds its chosen track";
+  EXPECT_EQ(m_db->m_poOLChampionship->GetRace(0)->m_oTrack, CDB_OLChampionship::NoTrackKey());
+  ASSERT_TRUE(Run([&] { return host->Session() != nullptr; }));
+}
+
+TEST(ChampTrackWord, BitsAreReversed) {
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {0u, 0u},
+      {1u, 0x80000000u},
+      {0x80000000u, 1u},
+      {0x0000FFFFu, 0xFFFF0000u},
+      {0x12345678u, 0x1E6A2C48u},
+      {0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CKD_ZVOLChampTrackSelection::ReverseBits(c.first), c.second) << c.first;
+}
+
+// ---------------------------------------------------------------- the championship's standings
+
+// Four riders (Ann is this machine's) in a championship of R races; each
+// round's finishing order is given by rider index.
+class ChampStandings : public OnlinePages {
+ protected:
+  void StartChampionship(int races, bool team) {
+    CDB_OLChampionship* champ = m_db->m_poOLChampionship;
+    champ->Reset(team);
+    champ->SetRaceCount(races, false);
+    const char16_t* names[4] = {u"Ann", u"Bea", u"Cid", u"Dan"};
+    for (int i = 0; i < 4; ++i) {
+      std::u16string(names[i]).copy(m_players[i].m_acName, 3);
+      m_players[i].m_auIds[0] = 0x100u + static_cast<uint32_t>(i);
+      m_players[i].m_bLocal = i == 0;
+      m_players[i].m_iValue = i % 2;  // the team
+      m_pointers[i] = &m_players[i];
+    }
+    const int32_t teams[4] = {0, 1, 0, 1};
+    champ->Start(m_pointers, teams, 4, m_pointers[0], 0x100u, 1);
+  }
+  void Round(std::initializer_list<int> order) {
+    std::vector<CDB_OLRankingItem> results;
+    for (int i : order) {
+      CDB_OLRankingItem item;
+      item.m_pPlayerResult = &m_players[i];
+      results.push_back(item);
+    }
+    m_db->m_poOLChampionship->OnSessionResults(results.data(), static_cast<int32_t>(results.size()));
+  }
+  static std::string Text(ZTK_ListModel& model, int row, int column) {
+    CKD_ZTextEntry text;
+    if (!model.GetItemText(row, column, text)) return "<none>";
+    if (text.GetKey() == KeyOf("EMPTY_STRING")) return "<empty>";
+    if (text.GetKey() == KeyOf("OL_OVERPRINT")) return "<left>";
+    const char16_t* s = text.IsLiteral() ? text.GetText() : nullptr;
+    return s ? std::string(s, s + std::char_traits<char16_t>::length(s)) : "<key>";
+  }
+  // The picture's id (0: none).
+  static uint32_t Image(ZTK_ListModel& model, int row, int column) {
+    CVOS_ZOBitmap::CKD_ZOBitmapData image;
+    return model.GetItemImage(row, column, image) ? image.id : 0u;
+  }
+  static uint32_t Picture(const char* name) {
+    CVOS_ZOBitmap::CKD_ZOBitmapData image;
+    image.SetTextureName(name);
+    return image.id;
+  }
+  CDB_OLPlayer m_players[4];
+  const CDB_OLPlayer* m_pointers[4] = {};
+};
+
+TEST_F(ChampStandings, RidersRowsShowTheirRoundsTotalsAndArrows) {
+  StartChampionship(5, false);
+  Round({1, 0, 2, 3});  // Bea, Ann, Cid, Dan
+  OLChampResultsModel model(host->manager.get());
+  ASSERT_EQ(model.GetLast(), 3);
+  EXPECT_EQ(Text(model, 0, OLChampResultsModel::kName), "Bea");
+  EXPECT_EQ(Text(model, 1, OLChampResultsModel::kRound1), "20");
+  EXPECT_EQ(Text(model, 1, OLChampResultsModel::kRound2), "<empty>") << "round 2 has not been run";
+  EXPECT_EQ(Text(model, 1, OLChampResultsModel::kTotal), "20");
+  EXPECT_EQ(model.GetItemStyle(1), ZTK_ListModel::kHighlightStyle) << "Ann rides on this machine";
+  EXPECT_EQ(model.GetItemStyle(0), ZTK_ListModel::kNormalStyle);
+  EXPECT_EQ(Image(model, 0, 2), 0u) << "no arrow after the first round";
+  EXPECT_EQ(Image(model, 0, 1), 0u) << "team icons only in a team championship";
+
+  // Dan climbs from 4th to 2nd, Bea keeps the lead, Ann falls to 4th.
+  Round({3, 2, 1, 0});
+  const char* const order[4] = {"Bea", "Dan", "Cid", "Ann"};
+  const char* const arrows[4] = {"freccia_uguale", "freccia_su", "freccia_uguale", "freccia_giu"};
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Text(model, row, OLChampResultsModel::kName), order[row]);
+    EXPECT_EQ(Image(model, row, 2), Picture(arrows[row]));
+  }
+  EXPECT_EQ(Text(model, 3, OLChampResultsModel::kRound2), "13");
+  EXPECT_EQ(Text(model, 3, OLChampResultsModel::kTotal), "33");
+  EXPECT_EQ(Text(model, 4, OLChampResultsModel::kName), "<none>") << "a row past the standings";
+  EXPECT_EQ(Image(model, 4, 2), 0u);
+
+  // A rider who is not in the session keeps the row under the left notice.
+  MeetInLobby();
+  EXPECT_EQ(Text(model, 0, OLChampResultsModel::kName), "<left>");
+}
+
+TEST_F(ChampStandings, TheRoundWindowMovesWithinTheRounds) {
+  StartChampionship(5, false);
+  for (int r = 0; r < 4; ++r) Round({0, 1, 2, 3});
+  OLChampResultsModel model(host->manager.get());
+  // After the fourth race the window shows the three just run; in the
+  // lobby the current round and the two before.
+  model.SetInitialWindow(true);
+  EXPECT_EQ(model.GetFirstRound(), 1);
+  model.SetInitialWindow(false);
+  EXPECT_EQ(model.GetFirstRound(), 2);
+  OLChampRoundWindow window;
+  window.SetModel(&model);
+  window.Refresh();
+  EXPECT_TRUE(window.Left().IsEnabled());
+  EXPECT_TRUE(window.Right().IsEnabled()) << "five rounds from round 2";
+  SInputMessage right{0, CKD_ZInputMng::kPovRight, 0, 0};
+  EXPECT_TRUE(window.OnInput(&right));
+  EXPECT_EQ(model.GetFirstRound(), 3);
+  EXPECT_EQ(Text(model, 0, OLChampResultsModel::kRound1), "25");
+  EXPECT_EQ(Text(model, 0, OLChampResultsModel::kRound2), "<empty>") << "round 4 is still to run";
+  EXPECT_EQ(Text(model, 0, OLChampResultsModel::kRound3), "<empty>") << "no round 5 in five races";
+  EXPECT_FALSE(window.Right().IsEnabled());
+  window.Move(1);
+  EXPECT_EQ(model.GetFirstRound(), 3) << "no further right";
+  SInputMessage left{0, CKD_ZInputMng::kJoy1Left, 0, 0};
+  for (int i = 0; i < 5; ++i) window.OnInput(&left);
+  EXPECT_EQ(model.GetFirstRound(), 0);
+  EXPECT_FALSE(window.Left().IsEnabled());
+  SInputMessage up{0, CKD_ZInputMng::kPovUp, 0, 0};
+  EXPECT_FALSE(window.OnInput(&up)) << "other keys go to the page";
+
+  // Before the first round in the lobby: round 0 on, right only from three
+  // rounds.
+  StartChampionship(3, false);
+  model.SetInitialWindow(false);
+  window.Refresh();
+  EXPECT_EQ(model.GetFirstRound(), 0);
+  EXPECT_FALSE(window.Left().IsEnabled());
+  EXPECT_TRUE(window.Right().IsEnabled());
+  StartChampionship(2, false);
+  window.Refresh();
+  EXPECT_FALSE(window.Right().IsEnabled());
+}
+
+TEST_F(ChampStandings, TeamRowsSumTheirRidersRounds) {
+  StartChampionship(4, true);
+  Round({0, 1, 2, 3});  // teams 0 (Ann, Cid): 10 + 6; 1 (Bea, Dan): 8 + 5
+  OLTeamChampResultsModel teams(host->manager.get());
+  ASSERT_EQ(teams.GetLast(), 1);
+  EXPECT_EQ(Text(teams, 0, OLChampResultsModel::kTotal), "16");
+  EXPECT_EQ(Text(teams, 0, OLChampResultsModel::kRound1), "16");
+  EXPECT_EQ(Text(teams, 1, OLChampResultsModel::kRound1), "13");
+  EXPECT_EQ(Text(teams, 1, OLChampResultsModel::kRound2), "<empty>");
+  EXPECT_EQ(Image(teams, 1, 0), Picture("team02"));
+  EXPECT_EQ(Text(teams, 2, OLChampResultsModel::kName), "<none>");
+  OLChampResultsModel riders(host->manager.get());
+  EXPECT_EQ(Image(riders, 1, 1), Picture("team02_small"));
+}
+
+TEST_F(ChampStandings, AfterTheRaceThePageSaysWhetherTheChampionshipIsOverAndLeaves) {
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  StartChampionship(2, false);
+  Round({0, 1, 2, 3});
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  {
+    Held<ZVOLChampResultAfterRace> page(movie, host->manager.get());
+    EXPECT_FALSE(page.ShowsTeams());
+    EXPECT_FALSE(ZVOLChampResultAfterRace::IsChampionshipOver());
+    EXPECT_EQ(page.Confirm().Label().GetKey(), KeyOf("LEAVE_RACE"));
+    EXPECT_EQ(page.Confirm().Label().GetColumn(), 1);
+    page.InitWindow(0);
+    Press(page, "PCBTN_CONFIRM");
+    EXPECT_EQ(Raised(movie), std::vector<std::string>{"OL_END_RACE"});
+    page.CloseWindow();
+  }
+  Round({1, 0, 2, 3});
+  EXPECT_TRUE(ZVOLChampResultAfterRace::IsChampionshipOver());
+  m_db->m_poOLChampionship->m_bTeam = true;
+  Held<ZVOLChampResultAfterRace> last(movie, host->manager.get());
+  EXPECT_TRUE(last.ShowsTeams());
+  EXPECT_EQ(last.Confirm().Label().GetColumn(), 0);
 }
 
 TEST_F(OnlinePages, DamagedRecordValuesFallBackToTheirLists) {
@@ -1184,6 +1520,9 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
       {"Menu\\mp_wroom_std.mwf", &MakeWithPeer<CKD_ZVOLLobbyStd>, typeid(CKD_ZVOLLobbyStd).name()},
       {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>, typeid(CKD_ZVOLLobbyBase).name()},
       {"Menu\\mp_lobby_room_list.mwf", &MakeWithPeer<CKD_ZVOLSearchResult>, typeid(CKD_ZVOLSearchResult).name()},
+      {"Menu\\mp_champ_track_sel.mwf", &MakeWithPeer<CKD_ZVOLChampTrackSelection>,
+       typeid(CKD_ZVOLChampTrackSelection).name()},
+      {"Menu\\mp_stats_champ_result.mwf", &MakeWithPeer<ZVOLChampResults>, typeid(ZVOLChampResults).name()},
   };
   for (const Case& c : cases) {
     const int id = Player().Load(c.movie, 0, c.factory, 0, 0);
@@ -1237,6 +1576,21 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
       Press(*panel, "PCBTN_back");
       EXPECT_FALSE(panel->IsShown());
     }
+    if (auto* tracks = dynamic_cast<CKD_ZVOLChampTrackSelection*>(view)) {
+      for (int i = 0; i < CKD_ZVOLChampTrackSelection::kSlots; ++i)
+        EXPECT_NE(tracks->Slot(i).GetPlacedObj(), nullptr) << i;
+      for (int j = 0; j < CKD_ZVOLChampTrackSelection::kListEntries; ++j)
+        EXPECT_NE(tracks->ListEntry(j).GetPlacedObj(), nullptr) << j;
+      EXPECT_NE(tracks->SlotText().GetPlacedObj(), nullptr);
+      // (Without tracks every slot is hidden, its texts unplaced.)
+      EXPECT_NE(tracks->ListEntry(0).Label().GetPlacedObj(), nullptr);
+    }
+    if (auto* standings = dynamic_cast<ZVOLChampResults*>(view)) {
+      EXPECT_NE(standings->Table().GetPlacedObj(), nullptr);
+      EXPECT_NE(standings->Rounds().Left().GetPlacedObj(), nullptr);
+      EXPECT_NE(standings->Rounds().Right().GetPlacedObj(), nullptr);
+      EXPECT_NE(standings->Rounds().Header(2).GetPlacedObj(), nullptr);
+    }
     if (auto* results = dynamic_cast<CKD_ZVOLSearchResult*>(view)) {
       // Its information panel is the game's own page, hidden until asked.
       CKD_ZVOLLobbyInfo* panel = results->GetInfoPanel();
@@ -1263,6 +1617,21 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
   EXPECT_NE(endRace->Table().GetPlacedObj(), nullptr);
   Player().Unload(results);
   Frame();
+  // The championship's standings after a race, both its pages.
+  for (const char* standingsMovie : {"Menu\\mp_stats_champ_result.mwf", "Menu\\mp_stats_champ_team_result.mwf"}) {
+    const int id = Player().Load(standingsMovie, 0, &MakeWithPeer<ZVOLChampResultAfterRace>, 0, 0);
+    ASSERT_NE(id, 0) << standingsMovie;
+    Frame();
+    Frame();
+    auto* standings = dynamic_cast<ZVOLChampResultAfterRace*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(standings, nullptr) << standingsMovie;
+    EXPECT_NE(standings->Confirm().GetPlacedObj(), nullptr) << standingsMovie;
+    EXPECT_NE(standings->Table().GetPlacedObj(), nullptr) << standingsMovie;
+    EXPECT_NE(standings->Rounds().Right().GetPlacedObj(), nullptr) << standingsMovie;
+    EXPECT_NE(standings->Rounds().Header(0).GetPlacedObj(), nullptr) << standingsMovie;
+    Player().Unload(id);
+    Frame();
+  }
   // The race overprint the game names loads and is held.
   m_peer->manager->SetOverprintMovie("Menu\\onlineoverprint.mwf");
   ASSERT_TRUE(m_peer->manager->LoadOverprint());

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/net/transport/UGNetAddress.h"
 #include "gamelib/online/EloStatsHelper.h"
+#include "gamelib/online/OnlineLog.h"
 #include "gamelib/online/OnlineStatsHelper.h"
 #include "gamelib/online/OnlineStatsIds.h"
 #include "gamelib/online/OnlineTracks.h"
@@ -197,6 +200,124 @@ TEST_F(OnlineStatsQueue, WithoutAReaderEveryReadFails) {
   peer->manager->QueueStatsRead(elo);
   EXPECT_EQ(peer->manager->GetStatsHelper()->GetQueued(), 0u);
   EXPECT_EQ(peer->manager->GetLastError().detail, 9u);
+}
+
+// The race's report: the game's request always, the riders' rows only
+// from the machine that writes them, places in finishing order.
+TEST(OnlineStatsReport, RowsPlacesAndResultsFollowTheFinishingOrder) {
+  EloStatsHelper elo;
+  elo.SetKind(LEADERBOARD_QUICKRACE);
+  elo.SetRace(0, 0);
+  std::vector<RaceReportEntry> results(3);
+  const char16_t* names[] = {u"First", u"Gone", u"Third"};
+  for (size_t i = 0; i < results.size(); ++i) {
+    results[i].playerId = 0x100 + i;
+    results[i].name = names[i];
+  }
+  results[1].left = true;
+  struct Case {
+    std::vector<RaceReportEntry> results;
+    bool write;
+    uint32_t rows;
+    bool disconnection;
+  };
+  const Case cases[] = {
+      {results, true, 3, true},
+      {results, false, 0, true},
+      {{results[0], results[2]}, true, 2, false},
+      {{}, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.results.size() << " riders, write " << c.write);
+    elo.BuildRaceReport(c.results, c.write);
+    std::vector<NET::CLeaderboardWriteFmt> writes;
+    StatsReportData data;
+    elo.CollectWrites(&writes, &data);
+    EXPECT_EQ(data.rows, c.rows);
+    EXPECT_EQ(data.disconnection, c.disconnection);
+    ASSERT_EQ(writes.size(), c.rows ? 2u : 1u);
+    EXPECT_EQ(writes[0].m_tableId, static_cast<int32_t>(STATS_TABLE_GAME));
+    ASSERT_EQ(writes[0].GetNumRows(), 1u);
+    EXPECT_EQ(writes[0].GetStatFieldsAt(0)[0].GetFieldId(), static_cast<uint32_t>(STAT_GAMES_PLAYED));
+    EXPECT_EQ(writes[0].GetStatFieldsAt(0)[0].GetInt(), 1);
+    if (!c.rows) continue;
+    const NET::CLeaderboardWriteFmt& players = writes[1];
+    EXPECT_EQ(players.m_tableId, static_cast<int32_t>(STATS_TABLE_PLAYER));
+    ASSERT_EQ(players.GetNumRows(), c.rows);
+    for (uint32_t i = 0; i < c.rows; ++i) {
+      const NET::CStatField* f = players.GetStatFieldsAt(i);
+      EXPECT_EQ(f[0].GetFieldId(), static_cast<uint32_t>(STAT_NUM_GAMES_PLAYED));
+      EXPECT_EQ(f[1].GetFieldId(), 57u) << "the quick race at the first track, basic riding";
+      EXPECT_EQ(f[1].GetInt(), 1);
+      EXPECT_EQ(f[2].GetFieldId(), static_cast<uint32_t>(STAT_PLACE));
+      EXPECT_STREQ(f[2].GetString(), std::to_string(i + 1).c_str());
+      EXPECT_EQ(players.GetPlayerAt(i)->guid, c.results[i].playerId);
+      EXPECT_EQ(std::u16string(players.GetPlayerAt(i)->nick), c.results[i].name);
+    }
+    EXPECT_EQ(players.GetPlayerAt(0)->gameResult, NET::COLS_NetPlayer::RESULT_WIN);
+    const NET::COLS_NetPlayer::eGAMERESULT second =
+        c.results[1].left ? NET::COLS_NetPlayer::RESULT_4 : NET::COLS_NetPlayer::RESULT_DRAW;
+    EXPECT_EQ(players.GetPlayerAt(1)->gameResult, second);
+  }
+}
+
+TEST_F(OnlineStatsQueue, AReportGoesToTheMatchmakerOnlyWithRowsToWrite) {
+  struct Empty : StatsWritingHelper {
+    void CollectWrites(std::vector<NET::CLeaderboardWriteFmt>* writes, StatsReportData*) const override {
+      writes->clear();
+    }
+  } empty;
+  EXPECT_FALSE(peer->manager->SubmitStats(empty));
+  EXPECT_STREQ(OnlineLogLast(), "No statistic to write\n");
+  // Rows to write, but a race nobody arbitrated: the matchmaker refuses.
+  EloStatsHelper elo;
+  RaceReportEntry rider;
+  rider.playerId = 0x4444;
+  elo.BuildRaceReport({rider}, true);
+  EXPECT_FALSE(peer->manager->SubmitStats(elo));
+}
+
+// Time rows unpack the field's value: hundredths of a second above bit 15
+// (signed), the rider's index in bits 5-9, a small value in bits 0-4.
+class OnlineTimeRows : public SampleData {};
+
+TEST_F(OnlineTimeRows, TimeRiderAndSmallValueComeFromOneField) {
+  const uint32_t riders = m_db->m_poPilots->GetCount();
+  ASSERT_GT(riders, 2u);
+  ASSERT_LT(riders, 31u) << "rider index 31 must name nobody";
+  struct Case {
+    int64_t hundredths;
+    uint32_t rider;
+    uint32_t small;
+    bool asInt32;
+  };
+  const Case cases[] = {
+      {12345, 2, 7, false},
+      {-500, 0, 31, false},
+      {9000, 31, 0, false},
+      {60000, 1, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hundredths);
+    const uint64_t v = (static_cast<uint64_t>(c.hundredths) << 15) | (c.rider << 5) | c.small;
+    NET::CStatsRow row;
+    row.fields.resize(1);
+    if (c.asInt32)
+      row.fields[0].SetInt(static_cast<int32_t>(v));
+    else
+      row.fields[0].SetInt64(static_cast<int64_t>(v));
+    OnlineTimeStatsRow time;
+    ASSERT_TRUE(time.ParseValue(row, 0));
+    EXPECT_FLOAT_EQ(time.m_fTime, static_cast<float>(c.hundredths) / 100.0f);
+    EXPECT_EQ(time.m_poRider, c.rider < riders ? m_db->m_poPilots->GetItem(c.rider) : nullptr);
+    EXPECT_EQ(time.m_uSmall, c.small);
+  }
+  NET::CStatsRow text;
+  text.fields.resize(1);
+  text.fields[0].SetString("12345");
+  OnlineTimeStatsRow time;
+  EXPECT_FALSE(time.ParseValue(text, 0)) << "a text is no time";
+  EXPECT_FALSE(time.ParseValue(text, 1)) << "no such field";
 }
 
 }  // namespace

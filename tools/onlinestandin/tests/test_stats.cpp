@@ -27,6 +27,8 @@
 #include "gamelib/net/matchmaking/COLS_Stats.h"
 #include "gamelib/online/EloStatsHelper.h"
 #include "gamelib/online/OnlineStatsIds.h"
+#include "gamelib/net/matchmaking/OLS_WriteStatsHelper.h"
+#include "gamelib/onlineservices/link/COLS_CompetitionLink.h"
 #include "gamelib/onlineservices/link/COLS_StatsStorageLink.h"
 #include "pl/file.h"
 #include "pl/random.h"
@@ -345,6 +347,89 @@ TEST_F(StandInStatsTest, LeaderboardsReadThroughTheGamesReader) {
 
   link.Attach(nullptr);
   StorageShutdown(storage);
+}
+
+// A rated race as the game reports it: the matchmaker's competition calls
+// through the link (session, intentions, certificates), then each machine's
+// report built by the game's statistics helper: the host's rows rate both
+// riders, the guest's report without rows is taken and rates nothing.
+TEST_F(StandInStatsTest, TheGamesReportThroughTheCompetitionLinkRatesTheRace) {
+  COLS_CompetitionLink host([this] { return COLS_CompetitionLink::Identity{winner.comp, &winner.cert, &winner.priv}; });
+  COLS_CompetitionLink guest([this] { return COLS_CompetitionLink::Identity{loser.comp, &loser.cert, &loser.priv}; });
+  const uint64_t winnerId = static_cast<uint64_t>(service->ProfileIdOf("Winner"));
+  const uint64_t loserId = static_cast<uint64_t>(service->ProfileIdOf("Loser"));
+  struct IdAnswer {
+    int calls = 0;
+    bool ok = false;
+    uint8_t id[NET::MM_COMP_ID_BYTES] = {};
+  };
+  auto idDone = [](IdAnswer* a) {
+    return [a](bool ok, const uint8_t id[NET::MM_COMP_ID_BYTES]) {
+      a->ok = ok;
+      std::memcpy(a->id, id, sizeof a->id);
+      ++a->calls;
+    };
+  };
+  IdAnswer session, hostConnection, guestConnection;
+  ASSERT_TRUE(host.CompCreateSession(idDone(&session)));
+  ASSERT_TRUE(StatsWaitUntil([&] { return session.calls > 0; }));
+  ASSERT_TRUE(session.ok);
+  ASSERT_TRUE(guest.CompSetSessionId(session.id));
+  ASSERT_TRUE(host.CompSetReportIntention(true, idDone(&hostConnection)));
+  ASSERT_TRUE(guest.CompSetReportIntention(false, idDone(&guestConnection)));
+  ASSERT_TRUE(StatsWaitUntil([&] { return hostConnection.calls > 0 && guestConnection.calls > 0; }));
+  ASSERT_TRUE(hostConnection.ok && guestConnection.ok);
+  EXPECT_NE(std::memcmp(hostConnection.id, guestConnection.id, NET::MM_COMP_ID_BYTES), 0);
+
+  // The guest's acknowledgement: its certificate holds and names the guest
+  // only.
+  NET::ReportPlayer arbitrated[2];
+  arbitrated[0].profileId = winnerId;
+  arbitrated[1].profileId = loserId;
+  host.GetLoginCertificate(arbitrated[0].certificate);
+  guest.GetLoginCertificate(arbitrated[1].certificate);
+  std::memcpy(arbitrated[0].connectionId, hostConnection.id, NET::MM_COMP_ID_BYTES);
+  std::memcpy(arbitrated[1].connectionId, guestConnection.id, NET::MM_COMP_ID_BYTES);
+  EXPECT_TRUE(host.CheckCertificate(arbitrated[1].certificate, loserId));
+  EXPECT_FALSE(host.CheckCertificate(arbitrated[1].certificate, winnerId));
+  uint8_t changed[NET::MM_LOGIN_CERTIFICATE_BYTES];
+  std::memcpy(changed, arbitrated[1].certificate, sizeof changed);
+  changed[600] ^= 0x40;  // inside the signature
+  EXPECT_FALSE(host.CheckCertificate(changed, loserId));
+
+  NET::ReportNames names;
+  names.tableName = [](int32_t id) { return ONLINE::GetStatsTableName(static_cast<uint32_t>(id)); };
+  names.keyToReportId = [](const char* key) { return ONLINE::GetReportKeyId(key); };
+  auto report = [&](COLS_CompetitionLink& link, bool isHost, std::vector<NET::ReportPlayer> players) {
+    ONLINE::EloStatsHelper elo;
+    elo.SetKind(ONLINE::LEADERBOARD_QUICKRACE);
+    elo.SetRace(0, 0);
+    ONLINE::RaceReportEntry first, second;
+    first.playerId = winnerId;
+    first.name = u"Winner";
+    second.playerId = loserId;
+    second.name = u"Loser";
+    elo.BuildRaceReport({first, second}, isHost);
+    std::vector<NET::CLeaderboardWriteFmt> writes;
+    ONLINE::StatsReportData data;
+    elo.CollectWrites(&writes, &data);
+    auto* writer = new NET::OLS_WriteStatsHelper(link, names);
+    writer->WriteStats(writes.data(), static_cast<uint32_t>(writes.size()), data.rows, data.disconnection ? 1 : 0,
+                       isHost, players);
+    link.AddTask(writer);  // deleted by the link when it has finished
+    EXPECT_TRUE(StatsWaitUntil([&] {
+      link.Update();
+      return link.GetTaskCount() == 0;
+    }));
+  };
+  report(guest, false, {arbitrated[1]});
+  EXPECT_EQ(service->Stats().ReportsAccepted(), 1) << "a report without rows is taken";
+  EXPECT_EQ(service->Stats().Value(static_cast<int32_t>(winnerId), kStatsColumn), 0);
+  report(host, true, {arbitrated[0], arbitrated[1]});
+  EXPECT_EQ(service->Stats().ReportsAccepted(), 2);
+  EXPECT_GT(service->Stats().Value(static_cast<int32_t>(winnerId), kStatsColumn), standin::StandInStats::kInitialRating);
+  EXPECT_LT(service->Stats().Value(static_cast<int32_t>(loserId), kStatsColumn), standin::StandInStats::kInitialRating);
+  EXPECT_EQ(service->Stats().Value(static_cast<int32_t>(loserId), "NUM_GAMES_PLAYED"), 1);
 }
 
 TEST_F(StandInStatsTest, ForgedIdentitiesAndDamagedReportsAreRefused) {
