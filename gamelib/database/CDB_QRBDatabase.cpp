@@ -36,14 +36,24 @@ CDB_QRBDatabase* CDB_QRBDatabase::s_poInstance = nullptr;
 namespace {
 
 // The save-header lookups of the database. Ids are record keys. Names answer
-// from the track, rider and team lists, the telemetry stamp from the race
-// selection; the other stamps answer false until their sources exist: the
-// ghost stamp needs the replays' current ghost, the weekend and
-// championship stamps the weekend.
+// from the track, rider and team lists, the telemetry and bike-settings
+// stamps from the race selection; the ghost stamp answers false until its
+// source exists (the replays' current ghost).
 class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
  public:
   bool GetGhostStamp(SKD_GhostStamp*) override { return false; }
-  bool GetBikeSettingsStamp(SKD_BikeSettingsStamp*) override { return false; }
+  // A bike set-up saved in the garage: the selected track and team and the
+  // current race's weather.
+  bool GetBikeSettingsStamp(SKD_BikeSettingsStamp* stamp) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+    if (!races || !stamp) return false;
+    stamp->trackId = races->m_poTrack ? races->m_poTrack->m_oKey.m_iKey : 0;
+    stamp->teamId = races->m_poTeam ? races->m_poTeam->m_oKey.m_iKey : 0;
+    const CDB_GenericRace* race = races->GetCurrentRace();
+    stamp->weather = race ? race->GetWeather(db->m_eRaceSession) : 0;
+    return true;
+  }
   // Telemetry: the race manager's selection and the weather of the race
   // kind in use for the session.
   bool GetTelemetryStamp(SKD_TelemetryStamp* stamp) override {
