@@ -68,6 +68,7 @@
 #include "gamelib/menus/box/CVOS_ZVBoxTires.h"
 #include "gamelib/menus/box/CVOS_ZVMCBikeSettings.h"
 #include "gamelib/menus/box/CVOS_ZVMCTabBikeSlots.h"
+#include "gamelib/menus/box/CKD_ZVBoxWeekendRanking.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttackStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
@@ -202,7 +203,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_tattack_stats_player.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackRanking
     {"Menu\\box_champ_stats.", &Make<CKD_ZVBoxChampStats>, kCreates},
     {"Menu\\box_champ_stats_result.", nullptr, kNotYet},  // CKD_ZVBoxChampStandings
-    {"Menu\\box_we_race_session_result.", nullptr, kNotYet},  // CKD_ZVBoxWeekendRanking
+    {"Menu\\box_we_race_session_result.", &Make<CKD_ZVBoxWeekendRanking>, kCreates},
     {"Menu\\box_telemetry_select.", &Make<CKD_ZVBoxTelemetrySelect>, kCreates},
     {"Menu\\box_telemetry.", &Make<CKD_ZVBoxTelemetry>, kCreates},
     {"Menu\\podium.", &Make<CKD_ZVPodium>, kCreates},

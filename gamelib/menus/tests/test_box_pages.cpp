@@ -49,6 +49,10 @@
 #include "gamelib/menus/box/CVOS_ZVBoxTires.h"
 #include "gamelib/menus/box/CVOS_ZVMCBikeSettings.h"
 #include "gamelib/menus/box/CVOS_ZVMCTabBikeSlots.h"
+#include "gamelib/menus/box/CKD_ZVBoxWeekendRanking.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_RankingItem.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/menus/base/CKD_ZTabHandler.h"
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/files/saves/SavingSupport.h"
@@ -1190,6 +1194,64 @@ TEST_F(SetUpPages, AWeekendBoxWalksThroughTheMeetingAndTheSetUpToASavedSlot) {
   Queue("PCBTN_BACK");
   Queue("PCBTN_BACK");
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"PCBTN_BACK"});
+}
+
+
+TEST_F(BoxPages, TheWeekendRankingPagesEightRowsAndShowsTheSuperpolesEliminated) {
+  SetSession(DB::WEEKEND, DB::SUPERPOLE_2);
+  CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(weekend, nullptr);
+  if (!weekend->HasSessions()) weekend->Prepare();  // the sessions' records and rankings
+  SetSession(DB::WEEKEND, DB::SUPERPOLE_2);
+  CDB_Ranking* first = weekend->GetSuperpoleRanking(DB::SUPERPOLE_1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_GE(first->GetCount(), 20);
+  ASSERT_GE(m_db->m_poPilots->GetCount(), 20u);
+  // The first superpole's twenty riders, the player eighteenth.
+  CDB_Pilot* const player = m_races->m_poPilot;
+  m_races->m_poPilot = m_db->m_poPilots->GetItem(17);
+  for (uint32_t i = 0; i < 20; ++i) {
+    CDB_RankingItem* e = first->GetItem(i);
+    e->m_poPilot = m_db->m_poPilots->GetItem(i);
+    e->m_fBestLap = 90.0f + 0.25f * static_cast<float>(i);
+  }
+  auto* page = Open<CKD_ZVBoxWeekendRanking>("Menu\\box_we_race_session_result.mwf");
+  ASSERT_NE(page, nullptr);
+  // The switch starts on the current session; one step back is the first
+  // superpole.
+  EXPECT_EQ(KDBoxRanking::CodeSession(page->Sessions().GetPageCode()), DB::SUPERPOLE_2);
+  while (page->Sessions().GetPageCode() != 5 && page->Sessions().GetValue() > 0) page->Sessions().Decrement();
+  ASSERT_EQ(page->Sessions().GetPageCode(), 5);
+  Frame();
+  EXPECT_EQ(page->GetRowCount(), 20);
+  EXPECT_EQ(page->GetPageCount(), 3);
+  EXPECT_EQ(page->Text(CKD_ZVBoxWeekendRanking::kRowCount).GetText(), std::u16string(u"20"));
+  EXPECT_EQ(page->Text(CKD_ZVBoxWeekendRanking::kYourNum).GetText(), std::u16string(u"18"));
+  EXPECT_TRUE(page->Arrow(false).Current().IsHidden());
+  EXPECT_FLOAT_EQ(page->Data(1).gap, 0.25f);
+  // Pages: 0-7, 8-15, then 16-19 in the eliminated styles (the player's
+  // own among them), the other rows off; down stops on the last page.
+  const struct {
+    int page;
+    int32_t style[8];  // -1: no row
+  } pages[] = {{0, {0, 0, 0, 0, 0, 0, 0, 0}}, {1, {0, 0, 0, 0, 0, 0, 0, 0}}, {2, {2, 3, 2, 2, -1, -1, -1, -1}}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    EXPECT_EQ(page->GetCurrentPage(), p.page);
+    for (int r = 0; r < 8; ++r)
+      for (int st = 0; st < CKD_ZVBoxWeekendRanking::kStyles; ++st)
+        EXPECT_EQ(page->Row(st, r).IsActiveWish(), st == p.style[r]) << r << " " << st;
+    Press(CKD_ZInputMng::kPovDown);
+  }
+  EXPECT_EQ(page->GetCurrentPage(), 2);
+  EXPECT_TRUE(page->Arrow(true).Current().IsHidden());
+  Press(CKD_ZInputMng::kPovUp);
+  EXPECT_EQ(page->GetCurrentPage(), 1);
+  // Skipping time in the session goes to the race.
+  Queue("PCBTN_EXTRA2");
+  EXPECT_EQ(m_boxFlow.skips, 1);
+  first->Clear();
+  m_races->m_poPilot = player;
 }
 
 }  // namespace
