@@ -112,18 +112,8 @@ void CVOS_ZVMCTabBikeSlots::ShowSlots(int32_t n) {
   m_iShown = shown < CKD_BikeSettingsSlotWindow::kSlots ? shown : -1;
   const CKD_SHeaderBikeSettings* h = IsUsed(m_iShown) ? Header(m_iShown) : nullptr;
   if (m_uKind != kSave) PcButton(kConfirm).SetVisible(h != nullptr);
-  const struct {
-    int text;
-    const CKD_SlotText* value;
-  } details[] = {{kTime, h ? &h->m_oTime : nullptr},   {kDate, h ? &h->m_oDate : nullptr},
-                 {kTrack, h ? &h->m_oTrack : nullptr}, {kTeam, h ? &h->m_oTeam : nullptr},
-                 {kWeather, h ? &h->m_oWeather : nullptr}};
-  for (const auto& d : details) {
-    if (d.value)
-      CVOS_ZVTabChampLoadSave::ShowSlotText(m_aoTexts[d.text], *d.value);
-    else
-      m_aoTexts[d.text].SetId("EMPTY_STRING", 1);
-  }
+  CVOS_ZVTabChampLoadSave::ShowSlotDetails(
+      {&m_aoTexts[kTime], &m_aoTexts[kDate], &m_aoTexts[kTrack], &m_aoTexts[kTeam], &m_aoTexts[kWeather]}, h, 1);
   for (int r = 0; r < kRows; ++r) {
     CKD_ZOMultiStateTextButton& row = m_aoRows[r];
     const int32_t slot = top + r - 2;

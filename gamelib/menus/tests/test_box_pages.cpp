@@ -741,20 +741,6 @@ class SetUpPages : public BoxPages {
     CKD_ZTabHandler* handler = container ? container->GetTab(tab) : nullptr;
     return handler ? dynamic_cast<T*>(handler->GetPage()) : nullptr;
   }
-  // Frames until done, for at most a few seconds of menu time.
-  bool FramesUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 150 && !done(); ++i) Frame();
-    return done();
-  }
-  // Moves the page's focus down until the row's look has it.
-  bool FocusRow(CVOS_ZView* page, CKD_ZOMultiStateTextButton& row) {
-    CKD_ZNavigationMng* nav = page->GetNavigationMng();
-    return nav && FramesUntil([&] {
-             if (nav->GetFocus() && nav->GetFocus() == row.Current().GetNavigationObj()) return true;
-             Press(CKD_ZInputMng::kPovDown);
-             return false;
-           });
-  }
   // A transition on a page's own movie, as its button's release queues it.
   void QueueOn(CVOS_ZView* page, const char* name) {
     page->GetFlashFile()->GetTransitionMng()->AddTransition(name, 40, nullptr);
