@@ -6,6 +6,7 @@
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
+#include "gamelib/menus/widgets/CKD_ZOStatsLabelSwitch.h"
 
 namespace KDBoxRanking {
 
@@ -18,10 +19,7 @@ float Gap(float a, float b) { return static_cast<float>(Hundredths(a) - Hundredt
 
 int32_t PageCount(int32_t rows) { return rows <= 0 ? 1 : (rows + kRowsPerPage - 1) / kRowsPerPage; }
 
-int32_t CodeSession(int32_t code) {
-  static const int32_t kSessions[kPageCodes] = {2, 3, 4, 4, 5, 6, 7, 8, 8, 9, 10, 11};
-  return code >= 0 && code < kPageCodes ? kSessions[code] : -1;
-}
+int32_t CodeSession(int32_t code) { return CKD_ZOStatsLabelSwitch::SessionOfCode(code); }
 
 SKD_RankingPage WeekendRankingPage(const CDB_WeekEndMng* weekend, int32_t code) {
   SKD_RankingPage page;

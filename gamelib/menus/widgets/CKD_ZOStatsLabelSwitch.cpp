@@ -14,6 +14,10 @@ CKD_ZOStatsLabelSwitch::CKD_ZOStatsLabelSwitch(const char* rightArrow, const cha
   for (int32_t& c : m_aiCodes) c = -1;
 }
 
+int32_t CKD_ZOStatsLabelSwitch::SessionOfCode(int32_t code) {
+  return code >= 0 && code < kPages ? kCodeSessions[code] : -1;
+}
+
 void CKD_ZOStatsLabelSwitch::BuildPages(const CDB_WeekEndMng* weekend, int32_t currentSession) {
   m_iPages = 0;
   for (int32_t& c : m_aiCodes) c = -1;
@@ -50,7 +54,7 @@ void CKD_ZOStatsLabelSwitch::BuildPages(const CDB_WeekEndMng* weekend, int32_t c
     first = m_iPages > 0 ? m_iPages - 1 : 0;
   } else {
     for (int32_t i = 0; i < m_iPages; ++i)
-      if (kCodeSessions[m_aiCodes[i]] == currentSession) {
+      if (SessionOfCode(m_aiCodes[i]) == currentSession) {
         first = i;
         break;
       }

@@ -19,6 +19,8 @@ class CKD_ZOStatsLabelSwitch : public CVOS_ZOLabelSwitch {
 
   CKD_ZOStatsLabelSwitch(const char* rightArrow, const char* leftArrow, const char* valueText);
 
+  // The weekend session a page code belongs to (-1 for no code).
+  static int32_t SessionOfCode(int32_t code);
   // Lists the pages of a weekend (none without one) for the current session.
   void BuildPages(const CDB_WeekEndMng* weekend, int32_t currentSession);
   int32_t GetPageCount() const { return m_iPages; }
