@@ -38,10 +38,10 @@ CDB_QRBDatabase* CDB_QRBDatabase::s_poInstance = nullptr;
 namespace {
 
 // The save-header lookups of the database. Ids are record keys. Names answer
-// from the track, rider and team lists, the telemetry stamp from the race
-// selection, the ghost stamp from the current ghost; the other stamps
-// answer false until their sources exist: the weekend and championship
-// stamps the weekend.
+// from the track, rider and team lists, the telemetry and bike-settings
+// stamps from the race selection, the ghost stamp from the current ghost;
+// the other stamps answer false until their sources exist: the weekend and
+// championship stamps the weekend.
 class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
  public:
   // The training ghost: the current ghost's track, rider, weather and lap.
@@ -55,7 +55,18 @@ class CDB_SaveHeaderSource : public IKD_SaveHeaderSource {
     stamp->lapTime = ghost->GetLapTime();
     return true;
   }
-  bool GetBikeSettingsStamp(SKD_BikeSettingsStamp*) override { return false; }
+  // A bike set-up saved in the garage: the selected track and team and the
+  // current race's weather.
+  bool GetBikeSettingsStamp(SKD_BikeSettingsStamp* stamp) override {
+    CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const CDB_RaceMng* races = db ? db->m_poRaceMng : nullptr;
+    if (!races || !stamp) return false;
+    stamp->trackId = races->m_poTrack ? races->m_poTrack->m_oKey.m_iKey : 0;
+    stamp->teamId = races->m_poTeam ? races->m_poTeam->m_oKey.m_iKey : 0;
+    const CDB_GenericRace* race = races->GetCurrentRace();
+    stamp->weather = race ? race->GetWeather(db->m_eRaceSession) : 0;
+    return true;
+  }
   // Telemetry: the race manager's selection and the weather of the race
   // kind in use for the session.
   bool GetTelemetryStamp(SKD_TelemetryStamp* stamp) override {

@@ -130,6 +130,13 @@ void CKD_ZVContainer::PreviousTab() {
   }
 }
 
+void CKD_ZVContainer::SetCurrentTab(int index) {
+  if (!Valid(index) || !m_apTabs[index] || !m_apTabs[index]->IsEnabled()) return;
+  if (m_uCurrent != kNoTab && m_uCurrent != index) UnselectTab(m_uCurrent);
+  m_uCurrent = static_cast<uint8_t>(index);
+  SelectTab(index);
+}
+
 bool CKD_ZVContainer::EnterTab(int index) {
   if (!Valid(index) || !m_apTabs[index] || !m_apTabs[index]->BeginEdit()) return false;
   m_aoTabButtons[index].SetState(CKD_ZOMultiStateObject::kSelected);

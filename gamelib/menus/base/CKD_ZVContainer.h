@@ -44,6 +44,8 @@ class CKD_ZVContainer : public CVOS_ZView {
   bool EndEdit(bool confirm);
   void NextTab();
   void PreviousTab();
+  // Browses straight to a tab; a missing or disabled tab changes nothing.
+  void SetCurrentTab(int index);
   bool DisableOtherTabs();
 
   void SetFollowFocus(bool follow) { m_bFollowFocus = follow; }

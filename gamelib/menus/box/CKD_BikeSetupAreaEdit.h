@@ -28,6 +28,11 @@ class CKD_BikeSetupAreaEdit {
   CKD_PropScaleSlider* FindSlider(const char* button);
   // The basic control's slider; null for the suspension and the tyres.
   CKD_PropScaleSlider* BasicSlider() { return m_poBasic.get(); }
+  // The advanced sliders, in the order of the area's controls.
+  int32_t GetAdvancedCount() const { return static_cast<int32_t>(m_oAdvanced.size()); }
+  CKD_PropScaleSlider* AdvancedSlider(int32_t i) {
+    return i >= 0 && i < GetAdvancedCount() ? m_oAdvanced[static_cast<size_t>(i)].get() : nullptr;
+  }
   // Tyre list indexes: the weather's basic slider, the two switches.
   int32_t m_iBasicTyre = 0, m_iFrontTyre = 0, m_iRearTyre = 0;
 

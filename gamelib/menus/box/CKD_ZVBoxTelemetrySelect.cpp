@@ -133,18 +133,8 @@ void CKD_ZVBoxTelemetrySelect::ShowSlots() {
     row.RefreshStates();
   }
   const CKD_SHeaderTelemetry* h = m_abUsed[m_iCurrent] ? TelemetryHeader(slots, m_iCurrent) : nullptr;
-  const struct {
-    int text;
-    const CKD_SlotText* value;
-  } details[] = {{kTime, h ? &h->m_oTime : nullptr},    {kDate, h ? &h->m_oDate : nullptr},
-                 {kTrack, h ? &h->m_oTrack : nullptr},  {kTeam, h ? &h->m_oTeam : nullptr},
-                 {kWeather, h ? &h->m_oWeather : nullptr}};
-  for (const auto& d : details) {
-    if (d.value)
-      CVOS_ZVTabChampLoadSave::ShowSlotText(m_aoTexts[d.text], *d.value);
-    else
-      m_aoTexts[d.text].SetId("EMPTY_STRING", 0);
-  }
+  CVOS_ZVTabChampLoadSave::ShowSlotDetails(
+      {&m_aoTexts[kTime], &m_aoTexts[kDate], &m_aoTexts[kTrack], &m_aoTexts[kTeam], &m_aoTexts[kWeather]}, h, 0);
   // The focus rests on the row of the current slot.
   CKD_ZNavigationObj* focus = m_aoRows[1].Current().GetNavigationObj();
   if (m_poNavigation && focus) m_poNavigation->SetFocus(focus);

@@ -54,6 +54,10 @@ class TKD_PropSlider : public Base {
     SetNotches(KDBikeSetup::NotchCount(lo, hi, setting->GetStep()));
     ShowValue(setting->GetValue());
   }
+  // An unbound slider over its own notches (the tyre sliders' compounds).
+  void SetUnboundNotches(int32_t count) {
+    if (!m_poSetting) SetNotches(count < 1 ? 1 : count);
+  }
   // Moves to value; a bound slider moves to its setting's value instead.
   void ShowValue(float value) {
     if (m_poSetting) value = m_poSetting->GetValue();

@@ -43,6 +43,20 @@ class CVOS_ZVTabChampLoadSave : public CVOS_ZView {
 
   // A slot header's text as a menu text.
   static void ShowSlotText(CKD_ZTextEntry& entry, const CKD_SlotText& text);
+  // A dated header's time, date, track, team and weather into the five
+  // texts in that order; without a header "EMPTY_STRING" of the column.
+  template <class Header>
+  static void ShowSlotDetails(CVOS_ZOText* const (&texts)[5], const Header* h, uint16_t emptyColumn) {
+    const CKD_SlotText* values[5] = {h ? &h->m_oTime : nullptr, h ? &h->m_oDate : nullptr,
+                                     h ? &h->m_oTrack : nullptr, h ? &h->m_oTeam : nullptr,
+                                     h ? &h->m_oWeather : nullptr};
+    for (int i = 0; i < 5; ++i) {
+      if (values[i])
+        ShowSlotText(*texts[i], *values[i]);
+      else
+        texts[i]->SetId("EMPTY_STRING", emptyColumn);
+    }
+  }
 
  private:
   CKD_SlotMng* Slots() const;

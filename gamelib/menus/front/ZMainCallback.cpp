@@ -63,6 +63,12 @@
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
 #include "gamelib/menus/box/CKD_ZVBoxChampStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
+#include "gamelib/menus/box/CVOS_ZVBoxBikeSettings.h"
+#include "gamelib/menus/box/CVOS_ZVBoxBikeSettingsTab.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTires.h"
+#include "gamelib/menus/box/CVOS_ZVMCBikeSettings.h"
+#include "gamelib/menus/box/CVOS_ZVMCTabBikeSlots.h"
+#include "gamelib/menus/box/CKD_ZVBoxWeekendRanking.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttackStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
@@ -137,10 +143,10 @@ const SViewRow kViewRows[] = {
     {"Menu\\quickrace.", &Make<CVOS_ZVQuickRace>, kCreates},
     {"Menu\\challenge_main.", &Make<CKD_ZVChallenge>, kCreates},
     {"Menu\\week_end.", &Make<CVOS_ZVWeekEnd>, kCreates},
-    {"Menu\\box_assetto_gestione_dati.", nullptr, kNotYet},  // CVOS_ZVMCBikeSettings
-    {"Menu\\box_assetto_salva.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeSave
-    {"Menu\\box_assetto_carica.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeLoad
-    {"Menu\\box_assetto_elimina.", nullptr, kNotYet},  // CVOS_ZVMCTabBikeDelete
+    {"Menu\\box_assetto_gestione_dati.", &Make<CVOS_ZVMCBikeSettings>, kCreates},
+    {"Menu\\box_assetto_salva.", &Make<CVOS_ZVMCTabBikeSave>, kCreates},
+    {"Menu\\box_assetto_carica.", &Make<CVOS_ZVMCTabBikeLoad>, kCreates},
+    {"Menu\\box_assetto_elimina.", &Make<CVOS_ZVMCTabBikeDelete>, kCreates},
     {"Menu\\champ_go.", &Make<CVOS_ZVTabChampionshipGo>, kCreates},
     {"Menu\\champ_stats.", &Make<CVOS_ZVTabRanking>, kCreates},
     {"Menu\\extra_card.", &Make<CVOS_ZVTabCards>, kCreates},
@@ -159,14 +165,14 @@ const SViewRow kViewRows[] = {
     {"Menu\\track_sel.", &Make<CVOS_ZVTabTrackSel>, kCreates},
     {"Menu\\box_telemetry_data.", nullptr, kNotYet},  // CVOS_ZVTelemetryData
     {"Menu\\we_select.", &Make<CVOS_ZVTabChampLoadSave>, kCreates},
-    {"Menu\\box_assetto_basic.", nullptr, kNotYet},  // CVOS_ZVBoxBikeSettings
-    {"Menu\\box_assetto_advanced.", nullptr, kNotYet},  // CVOS_ZVBoxBikeSettings
-    {"Menu\\box_assetto_sospensioni.", nullptr, kNotYet},  // CVOS_ZVBoxSuspensions
-    {"Menu\\box_assetto_sterzo.", nullptr, kNotYet},  // CVOS_ZVBoxHandlebar
-    {"Menu\\box_assetto_cambio.", nullptr, kNotYet},  // CVOS_ZVBoxGears
-    {"Menu\\box_assetto_tirocatena.", nullptr, kNotYet},  // CVOS_ZVBoxChain
-    {"Menu\\box_assetto_freni.", nullptr, kNotYet},  // CVOS_ZVBoxBrake
-    {"Menu\\box_assetto_gomme.", nullptr, kNotYet},  // CVOS_ZVBoxTires
+    {"Menu\\box_assetto_basic.", &Make<CVOS_ZVBoxBikeSettings>, kCreates},
+    {"Menu\\box_assetto_advanced.", &Make<CVOS_ZVBoxBikeSettings>, kCreates},
+    {"Menu\\box_assetto_sospensioni.", &Make<CVOS_ZVBoxSuspensions>, kCreates},
+    {"Menu\\box_assetto_sterzo.", &Make<CVOS_ZVBoxHandlebar>, kCreates},
+    {"Menu\\box_assetto_cambio.", &Make<CVOS_ZVBoxGears>, kCreates},
+    {"Menu\\box_assetto_tirocatena.", &Make<CVOS_ZVBoxChain>, kCreates},
+    {"Menu\\box_assetto_freni.", &Make<CVOS_ZVBoxBrake>, kCreates},
+    {"Menu\\box_assetto_gomme.", &Make<CVOS_ZVBoxTires>, kCreates},
     {"Menu\\box_eng.", &Make<CVOS_ZVBoxEngineer>, kCreates},
     {"Menu\\box_eng_meeting_qa.", &Make<CVOS_ZVBoxTechnicalMeetingQA>, kCreates},
     {"Menu\\box_eng_meeting_end.", &Make<CVOS_ZVBoxTechnicalMeetingEnd>, kCreates},
@@ -197,7 +203,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_tattack_stats_player.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackRanking
     {"Menu\\box_champ_stats.", &Make<CKD_ZVBoxChampStats>, kCreates},
     {"Menu\\box_champ_stats_result.", nullptr, kNotYet},  // CKD_ZVBoxChampStandings
-    {"Menu\\box_we_race_session_result.", nullptr, kNotYet},  // CKD_ZVBoxWeekendRanking
+    {"Menu\\box_we_race_session_result.", &Make<CKD_ZVBoxWeekendRanking>, kCreates},
     {"Menu\\box_telemetry_select.", &Make<CKD_ZVBoxTelemetrySelect>, kCreates},
     {"Menu\\box_telemetry.", &Make<CKD_ZVBoxTelemetry>, kCreates},
     {"Menu\\podium.", &Make<CKD_ZVPodium>, kCreates},

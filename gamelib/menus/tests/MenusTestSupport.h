@@ -3,11 +3,15 @@
 // frame step that runs the player and its synchronisation point.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "gamelib/menus/base/CVOS_ZView.h"
+#include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
@@ -55,6 +59,25 @@ class MenuFixture : public plyxtest::PlyxFixture {
     Frame();
     m_pads.Set(0, action, 0);
     for (int i = 0; i < 3; ++i) Frame();
+  }
+
+  // Frames until the condition holds, at most the seconds of menu time
+  // given.
+  bool FramesUntil(const std::function<bool()>& done, float seconds = 5.0f) {
+    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  // Moves the page's focus down until the row's look has it.
+  bool FocusRow(CVOS_ZView* page, CKD_ZOMultiStateTextButton& row) {
+    CKD_ZNavigationMng* nav = page->GetNavigationMng();
+    return nav && FramesUntil([&] {
+             if (nav->GetFocus() && nav->GetFocus() == row.Current().GetNavigationObj()) return true;
+             Press(CKD_ZInputMng::kPovDown);
+             return false;
+           });
   }
 
   plyxtest::FakeMenuInput m_pads;

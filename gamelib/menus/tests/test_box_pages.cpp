@@ -44,6 +44,20 @@
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 #include "gamelib/menus/box/BikeSetupAreas.h"
 #include "gamelib/menus/box/CKD_BikeSetupAreaEdit.h"
+#include "gamelib/menus/box/CVOS_ZVBoxBikeSettings.h"
+#include "gamelib/menus/box/CVOS_ZVBoxBikeSettingsTab.h"
+#include "gamelib/menus/box/CVOS_ZVBoxTires.h"
+#include "gamelib/menus/box/CVOS_ZVMCBikeSettings.h"
+#include "gamelib/menus/box/CVOS_ZVMCTabBikeSlots.h"
+#include "gamelib/menus/box/CKD_ZVBoxWeekendRanking.h"
+#include "gamelib/database/CDB_Ranking.h"
+#include "gamelib/database/CDB_RankingItem.h"
+#include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/menus/base/CKD_ZTabHandler.h"
+#include "gamelib/menus/base/MenuSaveFront.h"
+#include "gamelib/files/saves/SavingSupport.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "gamelib/menus/box/TKD_PropSlider.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/base/IKD_BackgroundVideo.h"
@@ -488,75 +502,6 @@ std::vector<float> BikeValues() {
   return values;
 }
 
-TEST_F(BoxPages, AWeekendBoxWalksThroughTheEngineerAndAMeetingThatChangesTheBike) {
-  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
-  CDB_TechnicalMeetingTree* tree = CDB_TechnicalMeetingTree::GetInstance();
-  ASSERT_TRUE(tree && tree->HasTree());
-  tree->ResetState();
-  const std::vector<float> before = BikeValues();
-  ASSERT_EQ(before.size(), static_cast<size_t>(CDB_VehicleSettings::SETTING_COUNT));
-  // The box sends the player to the engineer, the engineer to the meeting.
-  ASSERT_NE(Open<CKD_ZVBox>("Menu\\box_champ.mwf"), nullptr);
-  Queue("BTN_engeneer");
-  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_engeneer"});
-  ASSERT_NE(Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf"), nullptr);
-  Queue("BTN_technical");
-  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_technical"});
-  // The meeting: the first question offers its answers, at most four.
-  auto* qa = Open<CVOS_ZVBoxTechnicalMeetingQA>("Menu\\box_eng_meeting_qa.mwf");
-  ASSERT_NE(qa, nullptr);
-  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
-  EXPECT_EQ(qa->GetShownAnswers(), 4);
-  EXPECT_TRUE(HasKey(qa->Answer(1).Label(), "TECHNICAL_MEETING_ANSWERS", 1));
-  // The first answer leads to a question of two answers.
-  Queue("BTN_answer_1");
-  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 4));
-  EXPECT_EQ(qa->GetShownAnswers(), 2);
-  for (int i = 0; i < CVOS_ZVBoxTechnicalMeetingQA::kAnswers; ++i) {
-    EXPECT_EQ(qa->Answer(i).IsActiveWish(), i < 2) << i;
-    EXPECT_EQ(qa->Number(i).IsActiveWish(), i < 2) << i;
-  }
-  // Back returns to the first question and the page stays; from there back
-  // leaves the meeting.
-  Queue("PCBTN_BACK");
-  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
-  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_answer_1"});
-  Queue("BTN_answer_1");
-  Queue("BTN_answer_1");
-  ASSERT_TRUE(tree->IsAtConclusion());
-  EXPECT_EQ(m_flow.raised.back(), "QA_CONCLUSION");
-  // The conclusion costs twenty minutes: with ten left nothing changes.
-  m_boxFlow.remaining = 600.0f;
-  auto* end = Open<CVOS_ZVBoxTechnicalMeetingEnd>("Menu\\box_eng_meeting_end.mwf");
-  ASSERT_NE(end, nullptr);
-  EXPECT_TRUE(HasKey(end->Conclusion(), "TECHNICAL_MEETING_CONCLUSIONS", 9));
-  EXPECT_FALSE(end->Intro().IsActiveWish());
-  EXPECT_FALSE(end->PcButton(CVOS_ZView::kBack).IsActiveWish());
-  EXPECT_TRUE(end->IsChangePending());
-  Queue("PCBTN_CONFIRM");
-  EXPECT_EQ(BikeValues(), before);
-  // The flow hears the highest event of the frame: the refusal.
-  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"NOTENOUGHTIME"});
-  // With the time left the conclusion's steps reach the bike's settings.
-  m_boxFlow.remaining = 3600.0f;
-  end = Open<CVOS_ZVBoxTechnicalMeetingEnd>("Menu\\box_eng_meeting_end.mwf");
-  ASSERT_NE(end, nullptr);
-  Queue("PCBTN_CONFIRM");
-  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BACKTOBOX"});
-  const std::vector<float> after = BikeValues();
-  using VS = CDB_VehicleSettings;
-  CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings();
-  ASSERT_NE(bike, nullptr);
-  for (int s = 0; s < VS::SETTING_COUNT; ++s) {
-    const int steps = s == VS::FRONT_SPRING_STIFFNESS ? 2 : s == VS::FRONT_COMPRESSION_DAMPER ? 1 : s == VS::RAKE ? -1 : 0;
-    const float step = bike->Setting(s).GetStep();
-    EXPECT_NEAR(after[s] - before[s], steps * step, 0.01f * (step > 0.0f ? step : 1.0f)) << s;
-  }
-  // A second confirm applies nothing more.
-  Queue("PCBTN_CONFIRM");
-  EXPECT_EQ(BikeValues(), after);
-}
-
 TEST_F(BoxPages, TheEngineerRefusesMeetingsInRacesAndAfterAReferenceSetUp) {
   struct Case {
     int32_t mode, session;
@@ -759,6 +704,540 @@ TEST_F(BoxPages, ASetUpSliderMovedAndSavedToASlotLoadsBack) {
   slots.FreeSlotObjects();
   bike->ResetToDefaults();
   CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The set-up container and its tab pages, and the saved set-ups, with the
+// game flow's save front end (its slots in memory) behind them.
+class SetUpPages : public BoxPages {
+ public:
+  void SetUp() override {
+    BoxPages::SetUp();
+    if (HasFatalFailure()) return;
+    CKD_ZTabHandler::SetPageFactory(&ZMainCallback);
+    CKD_SaveMngBase::SetMasterDataObject(m_db);
+    m_support.BikeSettings().CreateSlotObjects();
+    KD_SetMenuSaveFront(&m_support);
+    SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+    m_bike = CDB_TechnicalMeetingTree::CurrentBikeSettings();
+    ASSERT_NE(m_bike, nullptr);
+    m_db->m_poVehicleSettings->ResetAllToDefaults();
+    CVOS_ZVBoxBikeSettings::ForgetArea();
+    CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+  }
+  void TearDown() override {
+    BoxPages::TearDown();
+    KD_SetMenuSaveFront(nullptr);
+    m_support.BikeSettings().FreeSlotObjects();
+    CKD_ZTabHandler::SetPageFactory(nullptr);
+    CVOS_ZVBoxBikeSettings::ForgetArea();
+    CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+  }
+  template <class T>
+  T* TabPage(CKD_ZVContainer* container, int tab) {
+    CKD_ZTabHandler* handler = container ? container->GetTab(tab) : nullptr;
+    return handler ? dynamic_cast<T*>(handler->GetPage()) : nullptr;
+  }
+  // A transition on a page's own movie, as its button's release queues it.
+  void QueueOn(CVOS_ZView* page, const char* name) {
+    page->GetFlashFile()->GetTransitionMng()->AddTransition(name, 40, nullptr);
+    Frame();
+    Frame();
+  }
+  // Browses to an area's tab and enters it.
+  void EnterArea(CVOS_ZVBoxBikeSettings* setup, int32_t area) {
+    setup->SetCurrentTab(area);
+    Queue(CVOS_ZVBoxBikeSettings::AreaButton(area));
+  }
+  uint16_t BikeSlotType() const {
+    return static_cast<uint16_t>(257 + m_db->m_poVehicleSettings->IndexOf(m_bike));
+  }
+  // What the game flow does on "SAVE_PROFILE": the page's slot takes the
+  // bike's settings.
+  void FlowSaves() { ASSERT_TRUE(m_support.BikeSettings().SaveCurrentSlot()); }
+
+  CVOS_SavingSupport m_support;
+  CDB_VehicleSettings* m_bike = nullptr;
+};
+
+TEST_F(SetUpPages, TheSetUpOpensAdvancedOnTheBikeWithItsSixAreas) {
+  m_db->m_poVehicleSettings->SetMode(0);
+  auto* setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_basic.mwf");
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(m_db->m_poVehicleSettings->GetMode(), 1);
+  EXPECT_EQ(setup->ModeSwitch().GetValue(), 1);
+  EXPECT_EQ(m_camera.teleports, std::vector<std::string>{"Bike"});
+  EXPECT_NE(setup->DataButton().Current().GetPlacedObj(), nullptr);
+  EXPECT_TRUE(HasKey(setup->DataButton().Current().Label(), "BOX_BIKE_SETTINGS_BUTTONS", 7));
+  const struct {
+    int32_t area;
+    const char* button;
+    const char* node;
+    int titles;
+  } areas[] = {{KDBikeSetup::SUSPENSION, "BTN_sospensioni", "Spring", 4},
+               {KDBikeSetup::STEERING, "BTN_sterzo", "Steering", 2},
+               {KDBikeSetup::GEARS, "BTN_cambio", "Gear", 1},
+               {KDBikeSetup::CHAIN, "BTN_tiro_catena", "Chain", 1},
+               {KDBikeSetup::BRAKES, "BTN_freni", nullptr, 0},
+               {KDBikeSetup::TYRES, "BTN_pneumatici", "Tyre", 0}};
+  for (const auto& a : areas) {
+    SCOPED_TRACE(a.button);
+    auto* page = TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, a.area);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetArea(), a.area);
+    EXPECT_STREQ(setup->TabButton(a.area).StateButton(0).GetName(), a.button);
+    EXPECT_TRUE(HasKey(setup->TabButton(a.area).Current().Label(), "BOX_BIKE_SETTINGS_BUTTONS", a.area));
+    const char* node = setup->GetTab(a.area)->GetCameraNode();
+    EXPECT_EQ(node ? std::string(node) : std::string(), a.node ? std::string(a.node) : std::string());
+    for (int t = 0; t < CVOS_ZVBoxBikeSettingsTab::kTitles; ++t)
+      EXPECT_EQ(!HasKey(page->TitleText(t), "EMPTY_STRING", 0), t < a.titles) << t;
+    // Advanced: the advanced group shows, the basic one does not.
+    EXPECT_TRUE(page->AdvancedGroup().IsActiveWish());
+    EXPECT_FALSE(page->BasicGroup().IsActiveWish());
+  }
+  // Metric units: the suspension's titles are the first four columns.
+  auto* suspension = TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, KDBikeSetup::SUSPENSION);
+  EXPECT_TRUE(HasKey(suspension->TitleText(3), "BOX_SUSPENSION_LABELS", 3));
+  // After the weekend's last session the saved set-ups are closed.
+  SetSession(DB::WEEKEND, DB::SESSION_END);
+  setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(setup->DataButton().GetState(), CKD_ZOMultiStateObject::kDisabled);
+}
+
+TEST_F(SetUpPages, AnAdvancedSliderShowsItsSettingAndOnlyAConfirmWritesIt) {
+  using VS = CDB_VehicleSettings;
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirm" : "cancel");
+    m_bike->ResetToDefaults();
+    m_bike->Setting(VS::REAR_REBOUND_DAMPER).SetValue(-1.0f);
+    CDB_TechnicalMeetingTree::s_bSettingsChanged = 0;
+    auto* setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
+    ASSERT_NE(setup, nullptr);
+    auto* page = TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, KDBikeSetup::SUSPENSION);
+    ASSERT_NE(page, nullptr);
+    EnterArea(setup, KDBikeSetup::SUSPENSION);
+    ASSERT_TRUE(page->IsEditing());
+    EXPECT_EQ(m_db->m_poTips->m_iTopic, KDBikeSetup::SUSPENSION);
+    // Each slider shows its own setting: the rear rebound at its minimum.
+    CKD_PropScaleSlider* rebound = page->Edit().FindSlider("BTN_rear_esten");
+    CKD_PropScaleSlider* preload = page->Edit().FindSlider("BTN_front_prec");
+    ASSERT_TRUE(rebound && preload);
+    EXPECT_EQ(rebound->GetSetting(), &m_bike->Setting(VS::REAR_REBOUND_DAMPER));
+    EXPECT_EQ(rebound->GetPosition(), 0);
+    // Every slider has the arrows of its own row's clip.
+    for (int32_t i = 0; i < page->Edit().GetAdvancedCount(); ++i) {
+      CKD_PropScaleSlider* slider = page->Edit().AdvancedSlider(i);
+      ASSERT_NE(slider->RightArrow().GetPlacedObj(), nullptr) << slider->GetButtonName();
+      if (slider != preload)
+        EXPECT_NE(slider->RightArrow().GetPlacedObj(), preload->RightArrow().GetPlacedObj()) << slider->GetButtonName();
+    }
+    // The player moves the front preload one notch to the right.
+    const float before = m_bike->Setting(VS::FRONT_PRELOAD).GetValue();
+    const int32_t notch = preload->GetPosition();
+    ASSERT_LT(notch + 1, preload->GetNotchCount());
+    ASSERT_TRUE(FocusRow(page, *page->FindRow("BTN_front_prec")));
+    Press(CKD_ZInputMng::kPovRight);
+    EXPECT_EQ(preload->GetPosition(), notch + 1);
+    float shown, lo, hi;
+    VS::CKD_RealSetting probe = m_bike->Setting(VS::FRONT_PRELOAD);
+    probe.SetValue(preload->GetSettingValue());
+    probe.GetDisplayValues(&shown, &lo, &hi);
+    char16_t text[24];
+    KDBikeSetup::FormatDisplayValue(shown, text, 24);
+    EXPECT_EQ(std::u16string(preload->Number().GetText()), std::u16string(text));
+    EXPECT_FLOAT_EQ(m_bike->Setting(VS::FRONT_PRELOAD).GetValue(), before);
+    Queue(confirm ? "PCBTN_CONFIRM" : "PCBTN_BACK");
+    EXPECT_FALSE(page->IsEditing());
+    if (confirm)
+      EXPECT_FLOAT_EQ(m_bike->Setting(VS::FRONT_PRELOAD).GetValue(), preload->GetSettingValue());
+    else
+      EXPECT_FLOAT_EQ(m_bike->Setting(VS::FRONT_PRELOAD).GetValue(), before);
+    EXPECT_FLOAT_EQ(m_bike->Setting(VS::REAR_REBOUND_DAMPER).GetValue(), -1.0f);
+    EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, confirm ? 1 : 0);
+    // Backing out of the tab is the container's: the flow hears nothing.
+    EXPECT_TRUE(m_flow.raised.empty());
+  }
+}
+
+TEST_F(SetUpPages, BasicModeRestoresTheBikesAndOneControlMovesItsArea) {
+  using VS = CDB_VehicleSettings;
+  m_bike->Setting(VS::FRONT_PRELOAD).SetValue(0.7f);
+  auto* setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
+  ASSERT_NE(setup, nullptr);
+  // The switch is taken once it has rested: every bike back to defaults.
+  setup->ModeSwitch().Decrement();
+  Frame();
+  EXPECT_EQ(m_db->m_poVehicleSettings->GetMode(), 1);
+  ASSERT_TRUE(FramesUntil([&] { return m_db->m_poVehicleSettings->GetMode() == 0; }));
+  EXPECT_EQ(m_bike->Setting(VS::FRONT_PRELOAD).GetValue(), m_bike->m_aoDefaults[VS::FRONT_PRELOAD].GetValue());
+  auto* gears = TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, KDBikeSetup::GEARS);
+  ASSERT_NE(gears, nullptr);
+  EnterArea(setup, KDBikeSetup::GEARS);
+  ASSERT_TRUE(gears->IsEditing());
+  EXPECT_TRUE(gears->BasicGroup().IsActiveWish());
+  EXPECT_FALSE(gears->AdvancedGroup().IsActiveWish());
+  EXPECT_TRUE(gears->FindRow("BTN_cambio1")->Current().IsHidden());
+  CKD_PropScaleSlider* basic = gears->Edit().BasicSlider();
+  ASSERT_NE(basic, nullptr);
+  EXPECT_TRUE(HasKey(basic->RightCaption(), "BOX_GEARS_BASE", 3));
+  // The basic row takes the player's input like any other.
+  ASSERT_TRUE(FocusRow(gears, *gears->FindRow("BTN_gears_final")));
+  const int32_t notch = basic->GetPosition();
+  Press(notch > 0 ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight);
+  ASSERT_NE(basic->GetPosition(), notch);
+  const float value = KDBikeSetup::NotchValue(basic->GetPosition(), 11);
+  Queue("PCBTN_CONFIRM");
+  for (int s = VS::GEAR1; s <= VS::FINAL_RATIO; ++s) EXPECT_NEAR(m_bike->Setting(s).GetValue(), value, 1e-6f) << s;
+  // A basic confirm is no change the technical meeting must hear of.
+  EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, 0);
+}
+
+TEST_F(SetUpPages, TheTyreListFollowsTheRacesWeather) {
+  ASSERT_NE(m_races->m_poQuickRace, nullptr);
+  SetSession(DB::QUICKRACE, DB::SESSION_NONE);
+  const struct {
+    int32_t weather;
+    bool wet;
+    int32_t items;
+    int32_t stored, shownAt;
+    int32_t picked, compound;
+  } cases[] = {{0, false, 3, KDBikeSetup::DRY_HARD, 2, 1, KDBikeSetup::DRY_MEDIUM},
+               {3, true, 2, KDBikeSetup::DRY_HARD, 0, 1, KDBikeSetup::WET}};
+  const int32_t kept = m_races->m_poQuickRace->m_eWeather;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.weather);
+    m_races->m_poQuickRace->m_eWeather = c.weather;
+    m_bike = CDB_TechnicalMeetingTree::CurrentBikeSettings();
+    ASSERT_NE(m_bike, nullptr);
+    m_bike->m_oTyres.m_iFront = m_bike->m_oTyres.m_iRear = c.stored;
+    auto* setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
+    ASSERT_NE(setup, nullptr);
+    auto* tyres = TabPage<CVOS_ZVBoxTires>(setup, KDBikeSetup::TYRES);
+    ASSERT_NE(tyres, nullptr);
+    EXPECT_EQ(tyres->IsWet(), c.wet);
+    EXPECT_TRUE(HasKey(tyres->ModeText(), "DRY_WET", c.wet ? 1 : 0));
+    EXPECT_EQ(tyres->WeatherSlider().GetNotchCount(), c.items);
+    // The other weather's slider is never shown.
+    EXPECT_TRUE(tyres->FindRow(c.wet ? "btn_tyres_dry" : "BTN_tyres_wet")->Current().IsHidden());
+    EnterArea(setup, KDBikeSetup::TYRES);
+    ASSERT_TRUE(tyres->IsEditing());
+    EXPECT_EQ(tyres->FrontSwitch().GetValue(), c.shownAt);
+    EXPECT_TRUE(HasKey(tyres->FrontSwitch().ValueText(), "TIRE_TYPE", c.wet ? 3 + c.shownAt : c.shownAt));
+    // The front switch to the picked item; a confirm stores its compound,
+    // and the rear the compound of the item it showed.
+    while (tyres->FrontSwitch().GetValue() > 0) tyres->FrontSwitch().Decrement();
+    for (int32_t i = 0; i < c.picked; ++i) tyres->FrontSwitch().Increment();
+    EXPECT_EQ(tyres->FrontSwitch().GetValue(), c.picked);
+    Queue("PCBTN_CONFIRM");
+    EXPECT_EQ(m_bike->m_oTyres.m_iFront, c.compound);
+    EXPECT_EQ(m_bike->m_oTyres.m_iRear, KDBikeSetup::TyreIndexToCompound(c.shownAt, c.wet));
+  }
+  m_races->m_poQuickRace->m_eWeather = kept;
+}
+
+
+TEST_F(SetUpPages, TheTipsBackIsSwallowedAndTheLastAreaReopensUntilCancelled) {
+  auto* setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
+  ASSERT_NE(setup, nullptr);
+  auto* chain = TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, KDBikeSetup::CHAIN);
+  ASSERT_NE(chain, nullptr);
+  EnterArea(setup, KDBikeSetup::CHAIN);
+  ASSERT_TRUE(chain->IsEditing());
+  EXPECT_EQ(CVOS_ZVBoxBikeSettings::GetRememberedArea(), KDBikeSetup::CHAIN);
+  // The tips go to the flow; the back coming from them stays here, once.
+  chain->GetFlashFile()->GetTransitionMng()->AddTransition("PCBTN_EXTRA2", 40, nullptr);
+  Frame();
+  Frame();
+  EXPECT_TRUE(setup->IsSwallowingBack());
+  Queue("PCBTN_back");
+  EXPECT_FALSE(setup->IsSwallowingBack());
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"PCBTN_EXTRA2"});
+  Queue("PCBTN_back");
+  // Coming back to the set-up opens the chain again by itself.
+  setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
+  ASSERT_NE(setup, nullptr);
+  chain = TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, KDBikeSetup::CHAIN);
+  ASSERT_NE(chain, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return chain->IsEditing(); }));
+  EXPECT_EQ(setup->GetCurrentTab(), KDBikeSetup::CHAIN);
+  // Cancel forgets it; leaving the page forgets the tips' area.
+  Press(CKD_ZInputMng::kCancel);
+  EXPECT_EQ(CVOS_ZVBoxBikeSettings::GetRememberedArea(), KDBikeSetup::NO_AREA);
+  Player().UnloadAll();
+  Frame();
+  Frame();
+  EXPECT_EQ(m_db->m_poTips->m_iTopic, KDBikeSetup::NO_AREA);
+}
+
+TEST_F(SetUpPages, TheSlotTabsOpenAtTheLoadedSlotAndAskTheFlowByKind) {
+  using Tab = CVOS_ZVMCTabBikeSlots;
+  // Slot 9 of the bike holds a set-up and was the last one loaded.
+  CKD_SaveMngBikeSettings& slots = m_support.BikeSettings();
+  ASSERT_NE(slots.SelectSlot(BikeSlotType(), 9), static_cast<uint16_t>(KD_NO_SLOT_TYPE));
+  ASSERT_TRUE(slots.SaveCurrentSlot());
+  ASSERT_TRUE(slots.LoadCurrentSlot());
+  ASSERT_EQ(slots.GetLoadedSlot(), 9);
+  const struct {
+    int tab;
+    uint8_t kind;
+    int32_t top;
+    int focusRow;        // where the focus starts
+    int32_t focusSlot;
+    const char* asks;    // a press on the focused row
+  } cases[] = {{CVOS_ZVMCBikeSettings::kSaveTab, Tab::kSave, 0, 2, 0, "SAVE_PROFILE"},
+               {CVOS_ZVMCBikeSettings::kLoadTab, Tab::kLoad, 4, -1, -1, nullptr},
+               {CVOS_ZVMCBikeSettings::kDeleteTab, Tab::kDelete, 4, -1, -1, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    auto* data = Open<CVOS_ZVMCBikeSettings>("Menu\\box_assetto_gestione_dati.mwf");
+    ASSERT_NE(data, nullptr);
+    auto* tab = TabPage<Tab>(data, c.tab);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetKind(), c.kind);
+    EXPECT_EQ(tab->GetSlotType(), BikeSlotType());
+    EXPECT_EQ(tab->GetTop(), c.top);
+    EXPECT_TRUE(HasKey(tab->Info(), "MC_SETT_DESCRIPTION", c.kind == Tab::kSave ? 1 : c.kind == Tab::kLoad ? 0 : 2));
+    // Row 7 shows slot 9, used; an empty slot's row looks disabled except
+    // for saving.
+    EXPECT_NE(tab->Row(7).GetState(), CKD_ZOMultiStateObject::kDisabled);
+    EXPECT_EQ(tab->Row(3).GetState() == CKD_ZOMultiStateObject::kDisabled, c.kind != Tab::kSave);
+    EXPECT_TRUE(tab->Arrow(false).Current().IsHidden() == (c.top < 2));
+    data->SetCurrentTab(c.tab);
+    Queue(data->TabButton(c.tab).StateButton(0).GetName());
+    ASSERT_TRUE(tab->IsEditing());
+    EXPECT_TRUE(HasKey(tab->PcButton(CVOS_ZView::kConfirm).Label(), "MC_BTN_CONFIRM",
+                       c.kind == Tab::kSave ? 1 : c.kind == Tab::kLoad ? 0 : 2));
+    if (c.kind == Tab::kSave) {
+      EXPECT_EQ(tab->GetShownSlot(), c.focusSlot);
+      QueueOn(tab, tab->Row(c.focusRow).Current().GetName());
+      EXPECT_EQ(m_flow.raised, std::vector<std::string>{c.asks});
+      EXPECT_EQ(slots.GetCurrentSlot(), c.focusSlot);
+      continue;
+    }
+    // Slot 9 sits in the last row, which takes no focus: one step down
+    // brings it to row 6, where the focus goes.
+    EXPECT_TRUE(m_flow.raised.empty());
+    Press(CKD_ZInputMng::kPovDown);
+    ASSERT_TRUE(FramesUntil([&] { return !tab->IsScrolling(); }));
+    EXPECT_EQ(tab->GetTop(), 5);
+    EXPECT_EQ(tab->GetShownSlot(), 9);
+    EXPECT_EQ(tab->GetNavigationMng()->GetFocus(), tab->Row(6).Current().GetNavigationObj());
+    EXPECT_TRUE(tab->PcButton(CVOS_ZView::kConfirm).IsVisibleWish());
+    // An empty slot cannot be loaded or deleted; the used one can.
+    QueueOn(tab, tab->Row(3).Current().GetName());
+    EXPECT_TRUE(m_flow.raised.empty());
+    QueueOn(tab, tab->Row(6).Current().GetName());
+    EXPECT_EQ(m_flow.raised, std::vector<std::string>{c.kind == Tab::kLoad ? "LOAD_PROFILE" : "DELETE"});
+    EXPECT_EQ(slots.GetCurrentSlot(), 9);
+  }
+}
+
+TEST_F(SetUpPages, TheSlotListScrollsToItsEndAndBackAndNoFurther) {
+  using Tab = CVOS_ZVMCTabBikeSlots;
+  auto* data = Open<CVOS_ZVMCBikeSettings>("Menu\\box_assetto_gestione_dati.mwf");
+  ASSERT_NE(data, nullptr);
+  auto* save = TabPage<Tab>(data, CVOS_ZVMCBikeSettings::kSaveTab);
+  ASSERT_NE(save, nullptr);
+  Queue("BTN_save");
+  ASSERT_TRUE(save->IsEditing());
+  EXPECT_TRUE(save->Arrow(false).Current().IsHidden());  // up: tops 0 and 1
+  for (int i = 0; i < 20 && save->GetTop() < 13; ++i) {
+    Press(CKD_ZInputMng::kPovDown);
+    ASSERT_TRUE(FramesUntil([&] { return !save->IsScrolling(); }));
+  }
+  ASSERT_EQ(save->GetTop(), 13);
+  // The last position: no way down, rows after slot 14 are gone.
+  EXPECT_TRUE(save->Arrow(true).Current().IsHidden());
+  Press(CKD_ZInputMng::kPovDown);
+  ASSERT_TRUE(FramesUntil([&] { return !save->IsScrolling(); }));
+  EXPECT_EQ(save->GetTop(), 13);
+  for (int r = 1; r <= 3; ++r) EXPECT_FALSE(save->Row(r).Current().IsHidden()) << r;
+  for (int r = 4; r < Tab::kRows; ++r) EXPECT_TRUE(save->Row(r).Current().IsHidden()) << r;
+  Press(CKD_ZInputMng::kPovUp);
+  ASSERT_TRUE(FramesUntil([&] { return !save->IsScrolling(); }));
+  EXPECT_EQ(save->GetTop(), 12);
+  EXPECT_FALSE(save->Arrow(true).Current().IsHidden());
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
+TEST_F(SetUpPages, AWeekendBoxWalksThroughTheMeetingAndTheSetUpToASavedSlot) {
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  CDB_TechnicalMeetingTree* tree = CDB_TechnicalMeetingTree::GetInstance();
+  ASSERT_TRUE(tree && tree->HasTree());
+  tree->ResetState();
+  const std::vector<float> before = BikeValues();
+  ASSERT_EQ(before.size(), static_cast<size_t>(CDB_VehicleSettings::SETTING_COUNT));
+  // The box sends the player to the engineer, the engineer to the meeting.
+  ASSERT_NE(Open<CKD_ZVBox>("Menu\\box_champ.mwf"), nullptr);
+  Queue("BTN_engeneer");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_engeneer"});
+  ASSERT_NE(Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf"), nullptr);
+  Queue("BTN_technical");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_technical"});
+  // The meeting: the first question offers its answers, at most four.
+  auto* qa = Open<CVOS_ZVBoxTechnicalMeetingQA>("Menu\\box_eng_meeting_qa.mwf");
+  ASSERT_NE(qa, nullptr);
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
+  EXPECT_EQ(qa->GetShownAnswers(), 4);
+  EXPECT_TRUE(HasKey(qa->Answer(1).Label(), "TECHNICAL_MEETING_ANSWERS", 1));
+  // The first answer leads to a question of two answers.
+  Queue("BTN_answer_1");
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 4));
+  EXPECT_EQ(qa->GetShownAnswers(), 2);
+  for (int i = 0; i < CVOS_ZVBoxTechnicalMeetingQA::kAnswers; ++i) {
+    EXPECT_EQ(qa->Answer(i).IsActiveWish(), i < 2) << i;
+    EXPECT_EQ(qa->Number(i).IsActiveWish(), i < 2) << i;
+  }
+  // Back returns to the first question and the page stays; from there back
+  // leaves the meeting.
+  Queue("PCBTN_BACK");
+  EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_answer_1"});
+  Queue("BTN_answer_1");
+  Queue("BTN_answer_1");
+  ASSERT_TRUE(tree->IsAtConclusion());
+  EXPECT_EQ(m_flow.raised.back(), "QA_CONCLUSION");
+  // The conclusion costs twenty minutes: with ten left nothing changes.
+  m_boxFlow.remaining = 600.0f;
+  auto* end = Open<CVOS_ZVBoxTechnicalMeetingEnd>("Menu\\box_eng_meeting_end.mwf");
+  ASSERT_NE(end, nullptr);
+  EXPECT_TRUE(HasKey(end->Conclusion(), "TECHNICAL_MEETING_CONCLUSIONS", 9));
+  EXPECT_FALSE(end->Intro().IsActiveWish());
+  EXPECT_FALSE(end->PcButton(CVOS_ZView::kBack).IsActiveWish());
+  EXPECT_TRUE(end->IsChangePending());
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(BikeValues(), before);
+  // The flow hears the highest event of the frame: the refusal.
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"NOTENOUGHTIME"});
+  // With the time left the conclusion's steps reach the bike's settings.
+  m_boxFlow.remaining = 3600.0f;
+  end = Open<CVOS_ZVBoxTechnicalMeetingEnd>("Menu\\box_eng_meeting_end.mwf");
+  ASSERT_NE(end, nullptr);
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BACKTOBOX"});
+  const std::vector<float> after = BikeValues();
+  using VS = CDB_VehicleSettings;
+  CDB_VehicleSettings* bike = CDB_TechnicalMeetingTree::CurrentBikeSettings();
+  ASSERT_NE(bike, nullptr);
+  for (int s = 0; s < VS::SETTING_COUNT; ++s) {
+    const int steps = s == VS::FRONT_SPRING_STIFFNESS ? 2 : s == VS::FRONT_COMPRESSION_DAMPER ? 1 : s == VS::RAKE ? -1 : 0;
+    const float step = bike->Setting(s).GetStep();
+    EXPECT_NEAR(after[s] - before[s], steps * step, 0.01f * (step > 0.0f ? step : 1.0f)) << s;
+  }
+  // A second confirm applies nothing more.
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(BikeValues(), after);
+  // Back in the box, on to the bike set-up: the rake the meeting moved
+  // shows on its slider; the player moves the trail and confirms.
+  ASSERT_NE(Open<CKD_ZVBox>("Menu\\box_champ.mwf"), nullptr);
+  Queue("BTN_bike_set");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_bike_set"});
+  auto* setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
+  ASSERT_NE(setup, nullptr);
+  auto* steering = TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, KDBikeSetup::STEERING);
+  ASSERT_NE(steering, nullptr);
+  EnterArea(setup, KDBikeSetup::STEERING);
+  ASSERT_TRUE(steering->IsEditing());
+  CKD_PropScaleSlider* rake = steering->Edit().FindSlider("BTN_rake");
+  CKD_PropScaleSlider* trail = steering->Edit().FindSlider("BTN_trail");
+  ASSERT_TRUE(rake && trail);
+  EXPECT_EQ(rake->GetPosition(), KDBikeSetup::NearestNotch(bike->Setting(VS::RAKE).GetValue(), rake->GetNotchCount()));
+  ASSERT_TRUE(FocusRow(steering, *steering->FindRow("BTN_trail")));
+  const int32_t trailNotch = trail->GetPosition();
+  Press(trailNotch > 0 ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight);
+  ASSERT_NE(trail->GetPosition(), trailNotch);
+  Queue("PCBTN_CONFIRM");
+  const float trailValue = trail->GetSettingValue();
+  EXPECT_FLOAT_EQ(bike->Setting(VS::TRAIL).GetValue(), trailValue);
+  // The saved set-ups: the save tab's first slot, written by the flow.
+  m_flow.raised.clear();
+  Queue("BTN_gest_dati");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_gest_dati"});
+  auto* data = Open<CVOS_ZVMCBikeSettings>("Menu\\box_assetto_gestione_dati.mwf");
+  ASSERT_NE(data, nullptr);
+  auto* save = TabPage<CVOS_ZVMCTabBikeSlots>(data, CVOS_ZVMCBikeSettings::kSaveTab);
+  ASSERT_NE(save, nullptr);
+  Queue("BTN_save");
+  ASSERT_TRUE(save->IsEditing());
+  ASSERT_EQ(save->GetShownSlot(), 0);
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_EQ(m_flow.raised, std::vector<std::string>{"SAVE_PROFILE"});
+  FlowSaves();
+  Queue("SAVED");
+  EXPECT_EQ(save->Row(2).GetState(), CKD_ZOMultiStateObject::kNormal);
+  EXPECT_FALSE(HasKey(save->Row(2).Current().Label(), "EMPTY_STRING", 1));  // the slot names its track
+  // The slot holds the set-up: a reset bike loads it back.
+  m_bike->ResetToDefaults();
+  ASSERT_TRUE(m_support.BikeSettings().LoadCurrentSlot());
+  EXPECT_FLOAT_EQ(bike->Setting(VS::TRAIL).GetValue(), trailValue);
+  EXPECT_EQ(BikeValues()[VS::RAKE], after[VS::RAKE]);
+  // Back out of the tab, the page and the set-up: the flow takes the box.
+  m_flow.raised.clear();
+  Queue("PCBTN_BACK");
+  Queue("PCBTN_BACK");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"PCBTN_BACK"});
+}
+
+
+TEST_F(BoxPages, TheWeekendRankingPagesEightRowsAndShowsTheSuperpolesEliminated) {
+  SetSession(DB::WEEKEND, DB::SUPERPOLE_2);
+  CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(weekend, nullptr);
+  if (!weekend->HasSessions()) weekend->Prepare();  // the sessions' records and rankings
+  SetSession(DB::WEEKEND, DB::SUPERPOLE_2);
+  CDB_Ranking* first = weekend->GetSuperpoleRanking(DB::SUPERPOLE_1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_GE(first->GetCount(), 20);
+  ASSERT_GE(m_db->m_poPilots->GetCount(), 20u);
+  // The first superpole's twenty riders, the player eighteenth.
+  CDB_Pilot* const player = m_races->m_poPilot;
+  m_races->m_poPilot = m_db->m_poPilots->GetItem(17);
+  for (uint32_t i = 0; i < 20; ++i) {
+    CDB_RankingItem* e = first->GetItem(i);
+    e->m_poPilot = m_db->m_poPilots->GetItem(i);
+    e->m_fBestLap = 90.0f + 0.25f * static_cast<float>(i);
+  }
+  auto* page = Open<CKD_ZVBoxWeekendRanking>("Menu\\box_we_race_session_result.mwf");
+  ASSERT_NE(page, nullptr);
+  // The switch starts on the current session; one step back is the first
+  // superpole.
+  EXPECT_EQ(KDBoxRanking::CodeSession(page->Sessions().GetPageCode()), DB::SUPERPOLE_2);
+  while (page->Sessions().GetPageCode() != 5 && page->Sessions().GetValue() > 0) page->Sessions().Decrement();
+  ASSERT_EQ(page->Sessions().GetPageCode(), 5);
+  Frame();
+  EXPECT_EQ(page->GetRowCount(), 20);
+  EXPECT_EQ(page->GetPageCount(), 3);
+  EXPECT_EQ(page->Text(CKD_ZVBoxWeekendRanking::kRowCount).GetText(), std::u16string(u"20"));
+  EXPECT_EQ(page->Text(CKD_ZVBoxWeekendRanking::kYourNum).GetText(), std::u16string(u"18"));
+  EXPECT_TRUE(page->Arrow(false).Current().IsHidden());
+  EXPECT_FLOAT_EQ(page->Data(1).gap, 0.25f);
+  // Pages: 0-7, 8-15, then 16-19 in the eliminated styles (the player's
+  // own among them), the other rows off; down stops on the last page.
+  const struct {
+    int page;
+    int32_t style[8];  // -1: no row
+  } pages[] = {{0, {0, 0, 0, 0, 0, 0, 0, 0}}, {1, {0, 0, 0, 0, 0, 0, 0, 0}}, {2, {2, 3, 2, 2, -1, -1, -1, -1}}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    EXPECT_EQ(page->GetCurrentPage(), p.page);
+    for (int r = 0; r < 8; ++r)
+      for (int st = 0; st < CKD_ZVBoxWeekendRanking::kStyles; ++st)
+        EXPECT_EQ(page->Row(st, r).IsActiveWish(), st == p.style[r]) << r << " " << st;
+    Press(CKD_ZInputMng::kPovDown);
+  }
+  EXPECT_EQ(page->GetCurrentPage(), 2);
+  EXPECT_TRUE(page->Arrow(true).Current().IsHidden());
+  Press(CKD_ZInputMng::kPovUp);
+  EXPECT_EQ(page->GetCurrentPage(), 1);
+  // Skipping time in the session goes to the race.
+  Queue("PCBTN_EXTRA2");
+  EXPECT_EQ(m_boxFlow.skips, 1);
+  first->Clear();
+  m_races->m_poPilot = player;
 }
 
 }  // namespace

@@ -171,13 +171,6 @@ class Options : public MenuFixture {
     CKD_ZTabHandler* handler = m_screen->GetTab(tab);
     return handler ? dynamic_cast<T*>(handler->GetPage()) : nullptr;
   }
-  bool FramesUntil(const std::function<bool()>& done, float seconds = 5.0f) {
-    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
-  }
   // Browses to a tab and enters it.
   void Enter(int tab) {
     ASSERT_TRUE(FramesUntil([&] {
@@ -186,15 +179,6 @@ class Options : public MenuFixture {
       return false;
     }));
     Press(CKD_ZInputMng::kOk);
-  }
-  // Moves the page's focus down until the row's look has it.
-  bool FocusRow(CVOS_ZView* page, CKD_ZOMultiStateTextButton& row) {
-    CKD_ZNavigationMng* nav = page->GetNavigationMng();
-    return nav && FramesUntil([&] {
-             if (nav->GetFocus() && nav->GetFocus() == row.Current().GetNavigationObj()) return true;
-             Press(CKD_ZInputMng::kPovDown);
-             return false;
-           });
   }
   int Raised(const char* name) const {
     int n = 0;

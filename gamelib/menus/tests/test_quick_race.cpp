@@ -167,14 +167,6 @@ class QuickRace : public MenuFixture {
     while (m_container->GetCurrentTab() != tab) Press(CKD_ZInputMng::kPovDown);
     Press(CKD_ZInputMng::kOk);
   }
-  // Frames until the condition holds, at most the seconds given.
-  bool FramesUntil(const std::function<bool()>& done, float seconds = 5.0f) {
-    for (float t = 0.0f; t < seconds; t += 1.0f / 30.0f) {
-      if (done()) return true;
-      Frame();
-    }
-    return done();
-  }
   // One arrow press and the swap animation it plays, to its end.
   void Turn(CKD_ZVTabCarousel* page, int action) {
     const int before = page->List().GetCurrent();
