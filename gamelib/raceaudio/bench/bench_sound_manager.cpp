@@ -2,12 +2,16 @@
 // (the listener and ten others at full level, engines of four wave forms,
 // wheel sets) against the bare CKD_WaveForm::Update calls of the same
 // engines and wheels (goal: at most 2x). No allocation per frame after the
-// first.
+// first: the frame's benchmark counts the allocations of its timed loop
+// and fails when there are any.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,6 +29,19 @@
 #include "libs/sound/SoundDataWriter.h"
 #include "libs/sound/tests/FakeAudio.h"
 #include "libs/xmllib/XmlFile.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// Out of line, so that the compiler pairs no inlined malloc with a free.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,7 +67,7 @@ std::string BenchForm(int sample, float x0, float x1) {
 
 // 27 bikes on a line 3 m apart, the first the player's and the listener's.
 struct BenchRace {
-  BenchRace() {
+  explicit BenchRace(bool withEnvironment = true) {
     char dir[] = "/tmp/orv_ra_bench_XXXXXX";
     m_dir = mkdtemp(dir) ? dir : "/tmp";
     m_cwd = std::filesystem::current_path().string();
@@ -109,7 +126,7 @@ struct BenchRace {
     }
     CKD_SoundManager* m = CKD_SoundManager::GetInstance();
     const std::string environment = m_dir + "/track.env";
-    m->LoadVehicleScripts(27, list.data(), scripts.data(), environment.c_str());
+    m->LoadVehicleScripts(27, list.data(), scripts.data(), withEnvironment ? environment.c_str() : "");
     bikes[0]->component.SetListenerVehicle(true, false);
     m->Arm();
     m->SetEnabled(true);
@@ -146,19 +163,34 @@ void BM_SoundManagerUpdate(benchmark::State& state) {
   BenchRace race;
   float t = 0.0f;
   WarmUp();
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    t += 0.016f;
+    race.Drive(t);
+    CKD_SoundManager::GetInstance()->Update(0.016f, false);
+  }
+  const long allocations = g_allocations.load() - before;
+  state.counters["allocations"] = static_cast<double>(allocations);
+  if (allocations > 0) state.SkipWithError("the frame allocates");
+}
+BENCHMARK(BM_SoundManagerUpdate);
+
+// The same frame without the track's hundred environment sounds, which no
+// wave form of the references stands for.
+void BM_SoundManagerUpdateWithoutEnvironment(benchmark::State& state) {
+  BenchRace race(false);
+  float t = 0.0f;
+  WarmUp();
   for (auto _ : state) {
     t += 0.016f;
     race.Drive(t);
     CKD_SoundManager::GetInstance()->Update(0.016f, false);
   }
 }
-BENCHMARK(BM_SoundManagerUpdate);
+BENCHMARK(BM_SoundManagerUpdateWithoutEnvironment);
 
-// The wave-form updates the same frame makes: the eleven full bikes'
-// engines (four each) and wheels, a third of them each frame.
-void BM_BareWaveForms(benchmark::State& state) {
-  BenchRace race;
-  WarmUp();
+// The full bikes' wave forms: the eleven engines (four each) and wheels.
+std::vector<CKD_WaveForm*> FullBikesForms(BenchRace& race) {
   std::vector<CKD_WaveForm*> forms;
   for (auto& b : race.bikes) {
     if (b->component.IsPaused()) continue;
@@ -167,6 +199,17 @@ void BM_BareWaveForms(benchmark::State& state) {
     VOS_CarWheelsSoundManager* w = b->component.GetWheels() ? b->component.GetWheels() : b->component.GetAIWheels();
     if (w && w->GetWheel(0)->GetForm(0, 0)) forms.push_back(w->GetWheel(0)->GetForm(0, 0));
   }
+  return forms;
+}
+
+// The goal's first reference: those wave forms, a third of them each frame,
+// as a round robin of components would update them. But every component
+// that read its script has phase -1 and makes a full update every frame,
+// so the frame updates all of them: BM_BareWaveFormsEveryFrame.
+void BM_BareWaveForms(benchmark::State& state) {
+  BenchRace race;
+  WarmUp();
+  const std::vector<CKD_WaveForm*> forms = FullBikesForms(race);
   if (forms.empty()) {
     state.SkipWithError("no bike reached full level");
     return;
@@ -186,6 +229,25 @@ void BM_BareWaveForms(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWaveForms);
 
+// The wave-form updates the frame makes: every full bike's, every frame.
+void BM_BareWaveFormsEveryFrame(benchmark::State& state) {
+  BenchRace race;
+  WarmUp();
+  const std::vector<CKD_WaveForm*> forms = FullBikesForms(race);
+  if (forms.empty()) {
+    state.SkipWithError("no bike reached full level");
+    return;
+  }
+  float t = 0.0f;
+  for (auto _ : state) {
+    t += 0.016f;
+    for (CKD_WaveForm* f : forms) {
+      f->SetGainInput(3000.0f + t);
+      f->SetFreqInput(3000.0f + t);
+      f->Update(16);
+    }
+  }
+}
+BENCHMARK(BM_BareWaveFormsEveryFrame);
+
 }  // namespace
-
-
