@@ -2,16 +2,13 @@
 // (the listener and ten others at full level, engines of four wave forms,
 // wheel sets) against the bare CKD_WaveForm::Update calls of the same
 // engines and wheels (goal: at most 2x). No allocation per frame after the
-// first: the frame's benchmark counts the allocations of its timed loop
-// and fails when there are any.
+// first: the frames' benchmarks count the allocations of their timed
+// loops and fail when there are any.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,21 +24,9 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_WaveForm.h"
 #include "libs/sound/SoundDataWriter.h"
+#include "libs/sound/bench/AllocationCount.h"
 #include "libs/sound/tests/FakeAudio.h"
 #include "libs/xmllib/XmlFile.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Out of line, so that the compiler pairs no inlined malloc with a free.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -159,19 +144,21 @@ void WarmUp() {
   for (int i = 0; i < 70; ++i) CKD_SoundManager::GetInstance()->Update(0.016f, false);
 }
 
-void BM_SoundManagerUpdate(benchmark::State& state) {
-  BenchRace race;
+// Frames of the manager after the warm-up, allocation-free.
+void RunFrames(benchmark::State& state, BenchRace& race) {
   float t = 0.0f;
   WarmUp();
-  const long before = g_allocations.load();
+  soundbench::AllocationCheck allocations(state);
   for (auto _ : state) {
     t += 0.016f;
     race.Drive(t);
     CKD_SoundManager::GetInstance()->Update(0.016f, false);
   }
-  const long allocations = g_allocations.load() - before;
-  state.counters["allocations"] = static_cast<double>(allocations);
-  if (allocations > 0) state.SkipWithError("the frame allocates");
+}
+
+void BM_SoundManagerUpdate(benchmark::State& state) {
+  BenchRace race;
+  RunFrames(state, race);
 }
 BENCHMARK(BM_SoundManagerUpdate);
 
@@ -179,13 +166,7 @@ BENCHMARK(BM_SoundManagerUpdate);
 // wave form of the references stands for.
 void BM_SoundManagerUpdateWithoutEnvironment(benchmark::State& state) {
   BenchRace race(false);
-  float t = 0.0f;
-  WarmUp();
-  for (auto _ : state) {
-    t += 0.016f;
-    race.Drive(t);
-    CKD_SoundManager::GetInstance()->Update(0.016f, false);
-  }
+  RunFrames(state, race);
 }
 BENCHMARK(BM_SoundManagerUpdateWithoutEnvironment);
 

@@ -10,46 +10,18 @@
 // voice and reads the voice's state.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "../tests/FakeAudio.h"
+#include "AllocationCount.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Sound2D.h"
 #include "libs/sound/CKD_Sound3D.h"
 #include "libs/sound/CKD_WaveForm.h"
 
 namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
 
-// Out of line, so that the compiler pairs no inlined malloc with a free.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
-// Allocations of a timed loop: none is allowed.
-class AllocationCheck {
- public:
-  explicit AllocationCheck(benchmark::State& state) : m_state(state), m_start(g_allocations.load()) {}
-  ~AllocationCheck() {
-    const long n = g_allocations.load() - m_start;
-    m_state.counters["allocations"] = static_cast<double>(n);
-    if (n > 0) m_state.SkipWithError("the update allocates");
-  }
-
- private:
-  benchmark::State& m_state;
-  long m_start;
-};
+using soundbench::AllocationCheck;
 
 struct BenchAudio {
   BenchAudio() {
@@ -152,24 +124,31 @@ void BM_WaveFormUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_WaveFormUpdate);
 
-void BM_PlainCurves(benchmark::State& state) {
-  float xs[7], gains[7], freqs[7];
-  for (int i = 0; i < 7; ++i) {
-    xs[i] = 1000.0f * i;
-    gains[i] = i / 6.0f;
-    freqs[i] = 1000.0f + 500.0f * i;
+// The two 7-point curves of the plain references, and their interpolation.
+struct PlainCurves {
+  PlainCurves() {
+    for (int i = 0; i < 7; ++i) {
+      xs[i] = 1000.0f * i;
+      gains[i] = i / 6.0f;
+      freqs[i] = 1000.0f + 500.0f * i;
+    }
   }
-  auto lerp = [&](const float* ys, float x) {
+  float Lerp(const float* ys, float x) const {
     if (x <= xs[0]) return ys[0];
     if (x >= xs[6]) return ys[6];
     for (int i = 0; i < 6; ++i)
       if (x < xs[i + 1]) return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
     return ys[6];
-  };
+  }
+  float xs[7], gains[7], freqs[7];
+};
+
+void BM_PlainCurves(benchmark::State& state) {
+  const PlainCurves c;
   float rpm = 0.0f, sum = 0.0f;
   for (auto _ : state) {
     rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
-    for (int i = 0; i < 1000; ++i) sum += lerp(gains, rpm) + lerp(freqs, rpm + static_cast<float>(i));
+    for (int i = 0; i < 1000; ++i) sum += c.Lerp(c.gains, rpm) + c.Lerp(c.freqs, rpm + static_cast<float>(i));
     benchmark::DoNotOptimize(sum);
   }
 }
@@ -178,24 +157,12 @@ BENCHMARK(BM_PlainCurves);
 // The same two interpolations with both inputs differing per form, as the
 // wave forms' inputs may: here the gain curve cannot be read once for all.
 void BM_PlainCurvesPerForm(benchmark::State& state) {
-  float xs[7], gains[7], freqs[7];
-  for (int i = 0; i < 7; ++i) {
-    xs[i] = 1000.0f * i;
-    gains[i] = i / 6.0f;
-    freqs[i] = 1000.0f + 500.0f * i;
-  }
-  auto lerp = [&](const float* ys, float x) {
-    if (x <= xs[0]) return ys[0];
-    if (x >= xs[6]) return ys[6];
-    for (int i = 0; i < 6; ++i)
-      if (x < xs[i + 1]) return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
-    return ys[6];
-  };
+  const PlainCurves c;
   float rpm = 0.0f, sum = 0.0f;
   for (auto _ : state) {
     rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
     for (int i = 0; i < 1000; ++i)
-      sum += lerp(gains, rpm + 0.5f * static_cast<float>(i)) + lerp(freqs, rpm + static_cast<float>(i));
+      sum += c.Lerp(c.gains, rpm + 0.5f * static_cast<float>(i)) + c.Lerp(c.freqs, rpm + static_cast<float>(i));
     benchmark::DoNotOptimize(sum);
   }
 }
@@ -205,19 +172,7 @@ BENCHMARK(BM_PlainCurvesPerForm);
 // sound's voice each frame: the volume and the pitch, after reading its state.
 void BM_PlainCurvesAndVoices(benchmark::State& state) {
   BenchAudio audio;
-  float xs[7], gains[7], freqs[7];
-  for (int i = 0; i < 7; ++i) {
-    xs[i] = 1000.0f * i;
-    gains[i] = i / 6.0f;
-    freqs[i] = 1000.0f + 500.0f * i;
-  }
-  auto lerp = [&](const float* ys, float x) {
-    if (x <= xs[0]) return ys[0];
-    if (x >= xs[6]) return ys[6];
-    for (int i = 0; i < 6; ++i)
-      if (x < xs[i + 1]) return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
-    return ys[6];
-  };
+  const PlainCurves c;
   std::vector<ORV::ISound*> voices;
   for (int i = 0; i < 1000; ++i) {
     voices.push_back(ORV::CSoundManager::Create(ORV::CXSound2D::kClassId));
@@ -230,8 +185,8 @@ void BM_PlainCurvesAndVoices(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
       ORV::ISound* v = voices[static_cast<size_t>(i)];
       playing += v->GetStatus() == ORV::eSoundStatus_Playing;
-      v->SetVolume(lerp(gains, rpm + 0.5f * static_cast<float>(i)));
-      v->SetPitch(lerp(freqs, rpm + static_cast<float>(i)) / 44100.0f);
+      v->SetVolume(c.Lerp(c.gains, rpm + 0.5f * static_cast<float>(i)));
+      v->SetPitch(c.Lerp(c.freqs, rpm + static_cast<float>(i)) / 44100.0f);
     }
   }
   benchmark::DoNotOptimize(playing);
