@@ -170,8 +170,10 @@ void BM_SoundManagerUpdateWithoutEnvironment(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundManagerUpdateWithoutEnvironment);
 
-// The full bikes' wave forms: the eleven engines (four each) and wheels.
-std::vector<CKD_WaveForm*> FullBikesForms(BenchRace& race) {
+// The full bikes' wave forms after the warm-up: the eleven engines (four
+// each) and wheels. None fails the benchmark.
+std::vector<CKD_WaveForm*> FullBikesForms(benchmark::State& state, BenchRace& race) {
+  WarmUp();
   std::vector<CKD_WaveForm*> forms;
   for (auto& b : race.bikes) {
     if (b->component.IsPaused()) continue;
@@ -180,6 +182,7 @@ std::vector<CKD_WaveForm*> FullBikesForms(BenchRace& race) {
     VOS_CarWheelsSoundManager* w = b->component.GetWheels() ? b->component.GetWheels() : b->component.GetAIWheels();
     if (w && w->GetWheel(0)->GetForm(0, 0)) forms.push_back(w->GetWheel(0)->GetForm(0, 0));
   }
+  if (forms.empty()) state.SkipWithError("no bike reached full level");
   return forms;
 }
 
@@ -189,12 +192,8 @@ std::vector<CKD_WaveForm*> FullBikesForms(BenchRace& race) {
 // so the frame updates all of them: BM_BareWaveFormsEveryFrame.
 void BM_BareWaveForms(benchmark::State& state) {
   BenchRace race;
-  WarmUp();
-  const std::vector<CKD_WaveForm*> forms = FullBikesForms(race);
-  if (forms.empty()) {
-    state.SkipWithError("no bike reached full level");
-    return;
-  }
+  const std::vector<CKD_WaveForm*> forms = FullBikesForms(state, race);
+  if (forms.empty()) return;
   const size_t third = forms.size() / 3 + 1;
   size_t at = 0;
   float t = 0.0f;
@@ -213,12 +212,8 @@ BENCHMARK(BM_BareWaveForms);
 // The wave-form updates the frame makes: every full bike's, every frame.
 void BM_BareWaveFormsEveryFrame(benchmark::State& state) {
   BenchRace race;
-  WarmUp();
-  const std::vector<CKD_WaveForm*> forms = FullBikesForms(race);
-  if (forms.empty()) {
-    state.SkipWithError("no bike reached full level");
-    return;
-  }
+  const std::vector<CKD_WaveForm*> forms = FullBikesForms(state, race);
+  if (forms.empty()) return;
   float t = 0.0f;
   for (auto _ : state) {
     t += 0.016f;
