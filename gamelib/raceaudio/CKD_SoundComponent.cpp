@@ -29,8 +29,11 @@ struct SoundComponentShared {
   int32_t playerView = 1;
   float otherAttenuation = 1.0f;
   bool external = false;
-  bool viewChanged = false;
-  int32_t viewCounter = 0;
+  // Counts the player's view applications: another vehicle takes the
+  // player's settings again only when the count moved since its last
+  // application, so that it applies each change once rather than every
+  // frame (its engine would restart every frame otherwise).
+  uint32_t viewGeneration = 0;
   ORV::GVector3 axisA{0.0f, 0.0f, 1.0f};
   ORV::GVector3 axisB{0.0f, 0.0f, 1.0f};
   ORV::GVector3 camera{0.0f, 0.0f, 0.0f};
@@ -405,21 +408,17 @@ void CKD_SoundComponent::UpdateView() {
         m_poWheels->SetActive(true);
       }
       if (m_poWheelsAI) m_poWheelsAI->SetActive(false);
-      if (first) {
-        m_bIsOther = true;
-        sh.viewChanged = true;
-      } else {
-        sh.viewChanged = false;
-      }
-      if (sh.viewCounter < 3) ++sh.viewCounter;
+      if (first) m_bIsOther = true;
+      ++sh.viewGeneration;
     }
     sh.playerView = m_iView;
     return;
   }
   const int32_t previous = m_iView;
   m_iView = sh.playerView;
-  if (!m_bIsOther && m_iView == previous && !sh.viewChanged && sh.viewCounter != 1) return;
+  if (!m_bIsOther && m_iView == previous && m_uViewGeneration == sh.viewGeneration) return;
   m_bIsOther = false;
+  m_uViewGeneration = sh.viewGeneration;
   if (m_poEngine) m_poEngine->SetSoundsPriority(0.5f);
   if (m_poWheelsAI) m_poWheelsAI->SetSoundsPriority(0.4f);
   if (m_poCollisions) m_poCollisions->SetSoundsPriority(0.8f);

@@ -106,6 +106,8 @@ class CKD_SoundComponent {
   VOS_CarCollisionSoundsManager* m_poCollisions = nullptr;
   CKD_EnvironmentSoundComponent* m_poEnvironment = nullptr;
   int32_t m_iView = -1, m_iPreviousView = -1;
+  // The player's view application this (other) vehicle took last.
+  uint32_t m_uViewGeneration = 0;
   char m_szScriptName[128] = {};
   SKD_VehicleSoundScript m_oScript;
   bool m_bIsPlayer = false;

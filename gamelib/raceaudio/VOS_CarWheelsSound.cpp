@@ -21,6 +21,19 @@ VOS_CarWheelsSound::~VOS_CarWheelsSound() {
   }
 }
 
+void VOS_CarWheelsSound::SetForm(int entry, int form, CKD_WaveForm* waveForm) {
+  if (!waveForm || entry < 0 || entry >= kTerrains || form < 0 || form >= kForms || m_apoForms[entry][form]) {
+    delete waveForm;
+    return;
+  }
+  m_apoForms[entry][form] = waveForm;
+  // The list in table order, as the loops over the table met them.
+  m_iForms = 0;
+  for (auto& row : m_apoForms)
+    for (CKD_WaveForm* w : row)
+      if (w) m_apoFormList[m_iForms++] = w;
+}
+
 bool VOS_CarWheelsSound::SetSound(CKD_Sound* sound) {
   if (!sound) return false;
   if (m_iSounds >= kMaxSounds) {

@@ -29,10 +29,15 @@ class VOS_CarWheelsSound {
   bool SetSound(CKD_Sound* sound);
   void SetID(int entry, int32_t terrain);
   int32_t GetID(int entry) const { return entry >= 0 && entry < kTerrains ? m_aiTerrainIds[entry] : -1; }
-  CKD_WaveForm*& Form(int entry, int form) { return m_apoForms[entry][form]; }
+  // Puts a new wave form (owned from now on) in an empty place of the table.
+  void SetForm(int entry, int form, CKD_WaveForm* waveForm);
   CKD_WaveForm* GetForm(int entry, int form) const {
     return entry >= 0 && entry < kTerrains && form >= 0 && form < kForms ? m_apoForms[entry][form] : nullptr;
   }
+  // Every wave form of the table, in table order: the per-frame loops over
+  // all of them need not walk the 88 places, mostly empty.
+  int GetFormCount() const { return m_iForms; }
+  CKD_WaveForm* GetFormAt(int k) const { return m_apoFormList[k]; }
   void SetLandingSound(CKD_Sound* sound);
   CKD_Sound3D* GetLandingSound() const { return m_poLanding; }
   void StopSounds();
@@ -47,6 +52,8 @@ class VOS_CarWheelsSound {
   CKD_Sound* m_apoSounds[kMaxSounds] = {};
   int32_t m_iSounds = 0;
   CKD_WaveForm* m_apoForms[kTerrains][kForms] = {};
+  CKD_WaveForm* m_apoFormList[kTerrains * kForms] = {};
+  int32_t m_iForms = 0;
   int32_t m_aiTerrainIds[kTerrains];
   CKD_Sound3D* m_poLanding = nullptr;
 };

@@ -87,12 +87,12 @@ bool VOS_CarWheelsSoundManager::ReadScript(const char* script, bool showMissing)
       m_afPriority[i] = running.fPriority;
       m_aScripts[i][j] = running;
       for (VOS_CarWheelsSound* wheel : m_apoWheels) {
-        if (!wheel->Form(i, j)) {
+        if (!wheel->GetForm(i, j)) {
           char name[32];
           std::snprintf(name, sizeof name, "WaveForm%d", j);
-          wheel->Form(i, j) = new CKD_WaveForm(name);
+          wheel->SetForm(i, j, new CKD_WaveForm(name));
         }
-        running.ApplyTo(*wheel->Form(i, j));
+        running.ApplyTo(*wheel->GetForm(i, j));
       }
     }
     if (i < kTerrains)
@@ -187,7 +187,7 @@ VOS_CarWheelsSoundManager* VOS_CarWheelsSoundManager::Clone() const {
         float xy[14];
         f->GetFreqCurve(xy);
         form->SetFreqCurve(xy);
-        to.Form(i, j) = form;
+        to.SetForm(i, j, form);
       }
     }
   }
@@ -338,10 +338,10 @@ void VOS_CarWheelsSoundManager::ProcessSimple(uint32_t dtMs) {
   status.m_fIntensity = count ? sum / static_cast<float>(count) : 0.0f;
   status.m_fBrake = std::max(m_apoWheels[0]->m_fBrake, m_apoWheels[1]->m_fBrake);
   RunTable(*m_apoWheels[0], dominant, status, m_vPosition, dtMs, false);
-  for (int i = 0; i < kTerrains; ++i)
-    for (int j = 0; j < kForms; ++j)
-      if (CKD_WaveForm* form = m_apoWheels[1]->GetForm(i, j))
-        if (form != m_poGravel && form->GetSound() && form->GetSound()->IsPlaying()) form->Enable(false);
+  const VOS_CarWheelsSound& rear = *m_apoWheels[1];
+  for (int k = 0; k < rear.GetFormCount(); ++k)
+    if (CKD_WaveForm* form = rear.GetFormAt(k); form != m_poGravel && form->GetSound() && form->GetSound()->IsPlaying())
+      form->Enable(false);
   GravelTail(dtMs);
 }
 
@@ -368,9 +368,7 @@ void VOS_CarWheelsSoundManager::ProcessComplex(uint32_t dtMs) {
 
 void VOS_CarWheelsSoundManager::DisableAll() {
   for (VOS_CarWheelsSound* w : m_apoWheels)
-    for (int i = 0; i < kTerrains; ++i)
-      for (int j = 0; j < kForms; ++j)
-        if (CKD_WaveForm* form = w->GetForm(i, j)) form->Enable(false);
+    for (int k = 0; k < w->GetFormCount(); ++k) w->GetFormAt(k)->Enable(false);
 }
 
 void VOS_CarWheelsSoundManager::Process(const ORV::GVector3& position, const ORV::GVector3& velocity, uint32_t dtMs,
@@ -409,22 +407,18 @@ void VOS_CarWheelsSoundManager::SetView(int32_t view) {
 void VOS_CarWheelsSoundManager::SetActive(bool active) {
   m_bActive = active;
   for (VOS_CarWheelsSound* w : m_apoWheels)
-    for (int i = 0; i < kTerrains; ++i)
-      for (int j = 0; j < kForms; ++j)
-        if (CKD_WaveForm* form = w->GetForm(i, j)) form->Enable(active);
+    for (int k = 0; k < w->GetFormCount(); ++k) w->GetFormAt(k)->Enable(active);
 }
 
 void VOS_CarWheelsSoundManager::ActivateTVDistances(bool tv) {
   const float minDist = tv ? m_oScript.fMinDistTV : m_oScript.fMinDist;
   const float maxDist = tv ? m_oScript.fMaxDistTV : m_oScript.fMaxDist;
   for (VOS_CarWheelsSound* w : m_apoWheels)
-    for (int i = 0; i < kTerrains; ++i)
-      for (int j = 0; j < kForms; ++j)
-        if (CKD_WaveForm* form = w->GetForm(i, j))
-          if (CKD_Sound3D* s3 = WheelAs3D(form->GetSound())) {
-            s3->SetMaxDist(maxDist);
-            s3->SetMinDist(minDist);
-          }
+    for (int k = 0; k < w->GetFormCount(); ++k)
+      if (CKD_Sound3D* s3 = WheelAs3D(w->GetFormAt(k)->GetSound())) {
+        s3->SetMaxDist(maxDist);
+        s3->SetMinDist(minDist);
+      }
   m_fRange = std::max(minDist, maxDist);
 }
 
@@ -453,8 +447,6 @@ void VOS_CarWheelsSoundManager::StopAll() {
 
 void VOS_CarWheelsSoundManager::SetSoundsPriority(float priority) {
   for (VOS_CarWheelsSound* w : m_apoWheels)
-    for (int i = 0; i < kTerrains; ++i)
-      for (int j = 0; j < kForms; ++j)
-        if (CKD_WaveForm* form = w->GetForm(i, j))
-          if (form->GetSound()) form->GetSound()->SetPriority(priority);
+    for (int k = 0; k < w->GetFormCount(); ++k)
+      if (CKD_Sound* sound = w->GetFormAt(k)->GetSound()) sound->SetPriority(priority);
 }

@@ -5,8 +5,6 @@
 #include "engine/runtime/XWave.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Mixer.h"
-#include "libs/sound/CKD_Sound2D.h"
-#include "libs/sound/CKD_Sound3D.h"
 #include "libs/sound/CKD_SoundTemplate.h"
 #include "libs/sound/SoundReport.h"
 #include "libs/sound/WaveRecord.h"
@@ -39,15 +37,6 @@ bool CKD_Sound::CategoryEnabled() const {
   return !mixer || mixer->IsCategoryEnabled(m_iCategory);
 }
 
-void CKD_Sound::UpdateKnowingState(uint32_t elapsedMs, bool playing) {
-  if (m_iType == KD_SOUNDOBJ_SOUND2D)
-    static_cast<CKD_Sound2D*>(this)->UpdateWith(elapsedMs, playing);
-  else if (m_iType == KD_SOUNDOBJ_SOUND3D)
-    static_cast<CKD_Sound3D*>(this)->UpdateWith(elapsedMs, false, playing);
-  else
-    Update(elapsedMs, false);
-}
-
 int CKD_Sound::Play() {
   if (CKD_AudioManager::IsNoAudio() || !HasVoice("CKD_Sound::Play")) return 0;
   if (CategoryEnabled()) {
@@ -73,15 +62,6 @@ void CKD_Sound::Pause() {
   m_bMutedByMixer = false;
 }
 
-void CKD_Sound::SetGain(float gain, bool endFade) {
-  if (CKD_AudioManager::IsNoAudio()) return;
-  m_fGain = gain;
-  if (endFade) {
-    m_bFading = false;
-    m_uFadeElapsed = 0;
-  }
-}
-
 void CKD_Sound::FadeTo(uint32_t durationMs, float target) {
   if (CKD_AudioManager::IsNoAudio()) return;
   m_fFadeStart = m_fGain;
@@ -96,16 +76,6 @@ void CKD_Sound::SetLooping(bool loop) {
 }
 
 bool CKD_Sound::IsLooping() const { return m_poVoice && !CKD_AudioManager::IsNoAudio() && m_poVoice->GetLoop(); }
-
-void CKD_Sound::SetFreq(float hertz) {
-  if (CKD_AudioManager::IsNoAudio()) return;
-  m_fFrequency = hertz;
-  if (!m_poVoice || m_iBaseFrequency <= 0) return;
-  // An unchanged frequency is not sent again (engines at a steady rpm).
-  if (hertz == m_fSentFrequency) return;
-  m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
-  m_fSentFrequency = hertz;
-}
 
 float CKD_Sound::GetFreq() const { return CKD_AudioManager::IsNoAudio() ? 0.0f : m_fFrequency; }
 

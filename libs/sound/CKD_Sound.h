@@ -26,21 +26,37 @@ class CKD_Sound : public CKD_ISoundObject {
   virtual void Update(uint32_t elapsedMs, bool force) = 0;
   // The update for a caller that has just read the voice's state (the
   // update would read it again otherwise): the same as Update (elapsed,
-  // false) whose state read answered `playing`.
+  // false) whose state read answered `playing`. Inline, with the setters
+  // below: wave forms run them for every sound every frame.
   void UpdateKnowingState(uint32_t elapsedMs, bool playing);
 
   // Starts the voice when the category is enabled; answers 0.
   int Play();
   void Stop();
   void Pause();
-  void SetGain(float gain, bool endFade);
+  void SetGain(float gain, bool endFade) {
+    if (CKD_AudioManager::IsNoAudio()) return;
+    m_fGain = gain;
+    if (endFade) {
+      m_bFading = false;
+      m_uFadeElapsed = 0;
+    }
+  }
   float GetGain() const { return m_fGain; }
   void FadeTo(uint32_t durationMs, float target);
   bool IsFading() const { return m_bFading; }
   void SetLooping(bool loop);
   bool IsLooping() const;
   // Pitch := hertz / base frequency.
-  void SetFreq(float hertz);
+  void SetFreq(float hertz) {
+    if (CKD_AudioManager::IsNoAudio()) return;
+    m_fFrequency = hertz;
+    if (!m_poVoice || m_iBaseFrequency <= 0) return;
+    // An unchanged frequency is not sent again (engines at a steady rpm).
+    if (hertz == m_fSentFrequency) return;
+    m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
+    m_fSentFrequency = hertz;
+  }
   float GetFreq() const;
   void SetAttenuator(float attenuator);
   float GetAttenuator() const { return m_fAttenuator; }
@@ -70,6 +86,10 @@ class CKD_Sound : public CKD_ISoundObject {
   // category is disabled and restarts it after (playing is the voice's
   // state as the update read it). True when a fade to 0 stopped the sound.
   bool UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing);
+  // The 2-D and 3-D updates after the voice's state was read (the callers
+  // checked for no-audio mode and the voice).
+  void Update2DKnowingState(uint32_t elapsedMs, bool playing);
+  void Update3DKnowingState(uint32_t elapsedMs, bool force, bool playing);
   // The voice's state, without the no-audio test (callers made it).
   bool VoicePlaying() const { return m_poVoice->GetStatus() == ORV::eSoundStatus_Playing; }
   // Sends the priority when it differs from the one last sent.
@@ -107,6 +127,9 @@ class CKD_Sound : public CKD_ISoundObject {
   // And the frequency its pitch was sent for (-1: none since the voice
   // was given its wave; the base frequency changes only then).
   float m_fSentFrequency = -1.0f;
+  // A 2-D sound's state at its last two updates.
+  bool m_bPlayingNow = false;
+  bool m_bPlayingBefore = false;
 };
 
 // Inline: every playing sound runs it every frame.
@@ -155,3 +178,35 @@ inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
   return stopped;
 }
 
+inline void CKD_Sound::Update2DKnowingState(uint32_t elapsedMs, bool playing) {
+  m_bPlayingBefore = m_bPlayingNow;
+  m_bPlayingNow = playing;
+  if (m_bPlayingBefore && !m_bPlayingNow) m_uResumePosition = 0;
+  UpdateVolumeAndMixer(elapsedMs, m_bPlayingNow);
+}
+
+inline void CKD_Sound::Update3DKnowingState(uint32_t elapsedMs, bool force, bool playing) {
+  if (!m_bStarted && !force) return;
+  // A sound the mixer stopped waits for its category instead of counting
+  // as finished, so that enabling the category brings it back.
+  if (!force && !m_bMutedByMixer && !playing) {
+    m_bStarted = false;
+    return;
+  }
+  UpdateVolumeAndMixer(elapsedMs, playing);
+  // Position and velocity reached the voice when they were set (SetPos,
+  // SetVel), and nothing else moves it: the update has none to send.
+  SendPriority();
+}
+
+inline void CKD_Sound::UpdateKnowingState(uint32_t elapsedMs, bool playing) {
+  if (m_iType != KD_SOUNDOBJ_SOUND2D && m_iType != KD_SOUNDOBJ_SOUND3D) {
+    Update(elapsedMs, false);
+    return;
+  }
+  if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
+  if (m_iType == KD_SOUNDOBJ_SOUND2D)
+    Update2DKnowingState(elapsedMs, playing);
+  else
+    Update3DKnowingState(elapsedMs, false, playing);
+}

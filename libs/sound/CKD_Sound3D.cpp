@@ -14,27 +14,6 @@ bool CKD_Sound3D::ReportNot3D(const char* where) {
   return false;
 }
 
-void CKD_Sound3D::Update(uint32_t elapsedMs, bool force) {
-  if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
-  if (!m_bStarted && !force) return;
-  UpdateWith(elapsedMs, force, VoicePlaying());
-}
-
-void CKD_Sound3D::UpdateWith(uint32_t elapsedMs, bool force, bool playing) {
-  if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
-  if (!m_bStarted && !force) return;
-  // A sound the mixer stopped waits for its category instead of counting
-  // as finished, so that enabling the category brings it back.
-  if (!force && !m_bMutedByMixer && !playing) {
-    m_bStarted = false;
-    return;
-  }
-  UpdateVolumeAndMixer(elapsedMs, playing);
-  // Position and velocity reached the voice when they were set (SetPos,
-  // SetVel), and nothing else moves it: the update has none to send.
-  SendPriority();
-}
-
 void CKD_Sound3D::SetVel(float x, float y, float z) {
   if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetVel")) return;
   if (m_iVelocityCounter < m_iVelocityPeriod) {

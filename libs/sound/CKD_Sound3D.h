@@ -14,9 +14,12 @@ class CKD_Sound3D final : public CKD_Sound {
   static constexpr int32_t kVelocityPeriod = 3;
 
   CKD_Sound3D();
-  void Update(uint32_t elapsedMs, bool force) override;
-  // The update given the voice's state as just read.
-  void UpdateWith(uint32_t elapsedMs, bool force, bool playing);
+  // Inline: race audio updates every sound every frame.
+  void Update(uint32_t elapsedMs, bool force) override {
+    if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
+    if (!m_bStarted && !force) return;
+    Update3DKnowingState(elapsedMs, force, VoicePlaying());
+  }
 
   // Inline: race audio places every sound every frame.
   void SetPos(float x, float y, float z) {

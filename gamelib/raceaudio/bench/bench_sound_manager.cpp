@@ -2,7 +2,8 @@
 // (the listener and ten others at full level, engines of four wave forms,
 // wheel sets) against the bare CKD_WaveForm::Update calls of the same
 // engines and wheels (goal: at most 2x). No allocation per frame after the
-// first.
+// first: the frames' benchmarks count the allocations of their timed
+// loops and fail when there are any.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_WaveForm.h"
 #include "libs/sound/SoundDataWriter.h"
+#include "libs/sound/bench/AllocationCount.h"
 #include "libs/sound/tests/FakeAudio.h"
 #include "libs/xmllib/XmlFile.h"
 
@@ -50,7 +52,7 @@ std::string BenchForm(int sample, float x0, float x1) {
 
 // 27 bikes on a line 3 m apart, the first the player's and the listener's.
 struct BenchRace {
-  BenchRace() {
+  explicit BenchRace(bool withEnvironment = true) {
     char dir[] = "/tmp/orv_ra_bench_XXXXXX";
     m_dir = mkdtemp(dir) ? dir : "/tmp";
     m_cwd = std::filesystem::current_path().string();
@@ -109,7 +111,7 @@ struct BenchRace {
     }
     CKD_SoundManager* m = CKD_SoundManager::GetInstance();
     const std::string environment = m_dir + "/track.env";
-    m->LoadVehicleScripts(27, list.data(), scripts.data(), environment.c_str());
+    m->LoadVehicleScripts(27, list.data(), scripts.data(), withEnvironment ? environment.c_str() : "");
     bikes[0]->component.SetListenerVehicle(true, false);
     m->Arm();
     m->SetEnabled(true);
@@ -142,22 +144,35 @@ void WarmUp() {
   for (int i = 0; i < 70; ++i) CKD_SoundManager::GetInstance()->Update(0.016f, false);
 }
 
-void BM_SoundManagerUpdate(benchmark::State& state) {
-  BenchRace race;
+// Frames of the manager after the warm-up, allocation-free.
+void RunFrames(benchmark::State& state, BenchRace& race) {
   float t = 0.0f;
   WarmUp();
+  soundbench::AllocationCheck allocations(state);
   for (auto _ : state) {
     t += 0.016f;
     race.Drive(t);
     CKD_SoundManager::GetInstance()->Update(0.016f, false);
   }
 }
+
+void BM_SoundManagerUpdate(benchmark::State& state) {
+  BenchRace race;
+  RunFrames(state, race);
+}
 BENCHMARK(BM_SoundManagerUpdate);
 
-// The wave-form updates the same frame makes: the eleven full bikes'
-// engines (four each) and wheels, a third of them each frame.
-void BM_BareWaveForms(benchmark::State& state) {
-  BenchRace race;
+// The same frame without the track's hundred environment sounds, which no
+// wave form of the references stands for.
+void BM_SoundManagerUpdateWithoutEnvironment(benchmark::State& state) {
+  BenchRace race(false);
+  RunFrames(state, race);
+}
+BENCHMARK(BM_SoundManagerUpdateWithoutEnvironment);
+
+// The full bikes' wave forms after the warm-up: the eleven engines (four
+// each) and wheels. None fails the benchmark.
+std::vector<CKD_WaveForm*> FullBikesForms(benchmark::State& state, BenchRace& race) {
   WarmUp();
   std::vector<CKD_WaveForm*> forms;
   for (auto& b : race.bikes) {
@@ -167,10 +182,18 @@ void BM_BareWaveForms(benchmark::State& state) {
     VOS_CarWheelsSoundManager* w = b->component.GetWheels() ? b->component.GetWheels() : b->component.GetAIWheels();
     if (w && w->GetWheel(0)->GetForm(0, 0)) forms.push_back(w->GetWheel(0)->GetForm(0, 0));
   }
-  if (forms.empty()) {
-    state.SkipWithError("no bike reached full level");
-    return;
-  }
+  if (forms.empty()) state.SkipWithError("no bike reached full level");
+  return forms;
+}
+
+// The goal's first reference: those wave forms, a third of them each frame,
+// as a round robin of components would update them. But every component
+// that read its script has phase -1 and makes a full update every frame,
+// so the frame updates all of them: BM_BareWaveFormsEveryFrame.
+void BM_BareWaveForms(benchmark::State& state) {
+  BenchRace race;
+  const std::vector<CKD_WaveForm*> forms = FullBikesForms(state, race);
+  if (forms.empty()) return;
   const size_t third = forms.size() / 3 + 1;
   size_t at = 0;
   float t = 0.0f;
@@ -186,6 +209,21 @@ void BM_BareWaveForms(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWaveForms);
 
+// The wave-form updates the frame makes: every full bike's, every frame.
+void BM_BareWaveFormsEveryFrame(benchmark::State& state) {
+  BenchRace race;
+  const std::vector<CKD_WaveForm*> forms = FullBikesForms(state, race);
+  if (forms.empty()) return;
+  float t = 0.0f;
+  for (auto _ : state) {
+    t += 0.016f;
+    for (CKD_WaveForm* f : forms) {
+      f->SetGainInput(3000.0f + t);
+      f->SetFreqInput(3000.0f + t);
+      f->Update(16);
+    }
+  }
+}
+BENCHMARK(BM_BareWaveFormsEveryFrame);
+
 }  // namespace
-
-

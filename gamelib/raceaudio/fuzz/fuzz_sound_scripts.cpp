@@ -1,7 +1,8 @@
 // libFuzzer: arbitrary struct-script text through the race audio's script
 // readers (engine, wheels, collisions, environment, vehicle sound script)
-// and the audio renderer's
-// script parser, on the recording fake device with a small library.
+// and the audio renderer's script parser, and arbitrary bytes as the
+// mobile-sound file beside an environment script (XML source or its binary
+// cache), on the recording fake device with a small library.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -58,13 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string xml = SoundLib::WriteWavePackXml(waves);
     FuzzWrite("/tmp/fuzz_ra_lib.xml", reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
+    // One grandstand playing the library, for the mobile-sound files.
+    const std::string env = "TXT1iEnvSoundsNumber 1\nszLibFileName /tmp/fuzz_ra_lib\nEndStruct\n"
+                            "vPosition 0 0 5\nfMaxDist 200\nfMinDist 5\nfGain 1\nEndStruct\n";
+    FuzzWrite("/tmp/fuzz_ra_mobile.env", reinterpret_cast<const uint8_t*>(env.data()), env.size());
     return a;
   }();
   (void)audio;
   if (size < 1) return 0;
   const char* path = "/tmp/fuzz_ra_script.txt";
   if (!FuzzWrite(path, data + 1, size - 1)) return 0;
-  switch (data[0] % 6) {
+  switch (data[0] % 7) {
     case 0: {
       VOS_CarEngineSound engine;
       if (engine.ReadScript(path, false)) {
@@ -127,6 +132,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         env.ResetSounds();
         delete env.Clone();
       }
+      break;
+    }
+    case 5: {
+      const bool source = (data[0] & 8) != 0;
+      std::remove("/tmp/fuzz_ra_mobile.xml");
+      std::remove("/tmp/fuzz_ra_mobile.bml");
+      if (!FuzzWrite(source ? "/tmp/fuzz_ra_mobile.xml" : "/tmp/fuzz_ra_mobile.bml", data + 1, size - 1)) break;
+      CKD_XmlMng::Instance().m_uMode = source ? kXmlModeParseSource : 0;
+      FuzzVehicle v;
+      CKD_EnvironmentSoundComponent env;
+      if (env.ReadScript("/tmp/fuzz_ra_mobile.env", -1, false)) {
+        env.AttachTarget(true, &v.component);
+        for (int i = 0; i < 8; ++i) env.Update(100);
+        env.AttachTarget(false, &v.component);
+        env.Update(100);
+        env.ResetSounds();
+      }
+      CKD_XmlMng::Instance().m_uMode = kXmlModeParseSource;
       break;
     }
     default: {

@@ -7,6 +7,7 @@
 #include "engine/runtime/SoundListener.h"
 #include "gamelib/raceaudio/VOS_CarEngineSound.h"
 #include "gamelib/raceaudio/VOS_CarWheelsSoundManager.h"
+#include "libs/sound/CKD_WaveForm.h"
 #include "libs/sound/CKD_ReverbPresets.h"
 
 namespace raceaudiotest {
@@ -186,6 +187,54 @@ TEST_F(SoundComponentTest, TheListenersViewAndTunnelChooseTheRoomItHears) {
   manager->ReleaseVehicleSounds();
   ASSERT_EQ(calls.size(), before + 1);
   EXPECT_FALSE(calls.back().on);
+}
+
+// The other vehicles take each view the player's camera chooses once: an
+// application restarts their sounds, so taking it again every frame would
+// restart their engines every frame.
+TEST_F(SoundComponentTest, OtherVehiclesTakeEachPlayerViewOnce) {
+  const std::string script = VehicleScript("fBackNearAIAttenuator 0.3\nfCockpitAIAttenuator 0.6\n");
+  FakeSoundVehicle other;
+  other.state.m_vCentre = {5, 0, 0};
+  for (FakeSoundVehicle* v : {&m_player, &other}) {
+    v->state.m_fHighestSpeed = 1300.0f;
+    v->state.m_fLowestSpeed = 100.0f;
+    v->state.m_fMaxTorque = 100.0f;
+    v->state.m_fEngineSpeed = 600.0f;
+    v->state.m_iGear = 2;
+  }
+  IKD_SoundVehicle* list[] = {&m_player, &other};
+  CKD_SoundManager* manager = CKD_SoundManager::GetInstance();
+  manager->SetRace(&m_race);
+  const char* scripts[] = {script.c_str(), script.c_str()};
+  manager->LoadVehicleScripts(2, list, scripts, "");
+  m_player.component.SetListenerVehicle(true, false);
+  manager->Arm();
+  manager->SetEnabled(true);
+  ASSERT_NE(other.component.GetEngine(), nullptr);
+  CKD_WaveForm* form = other.component.GetEngine()->GetWaveForm(0);
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(form->GetSound(), nullptr);
+  const auto voices = Voices("Low");
+  ASSERT_EQ(voices.size(), 2u);  // the player's engine, then the other's
+  const std::shared_ptr<VoiceState> otherVoice = voices[1];
+
+  struct Step {
+    int cameraKind;
+    float otherLevel;  // the other vehicle's engine level: the view's AI column
+  } steps[] = {{2, 0.3f}, {4, 0.6f}, {2, 0.3f}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.cameraKind);
+    m_race.cameraKind = s.cameraKind;
+    // The player reads the camera, the other takes its view in the frame after.
+    for (int i = 0; i < 8; ++i) manager->Update(0.016f, false);
+    EXPECT_FLOAT_EQ(form->GetGainGlobalWeight(), s.otherLevel);
+    ASSERT_EQ(otherVoice->status, ORV::eSoundStatus_Playing);
+    const int plays = otherVoice->plays;
+    for (int i = 0; i < 20; ++i) manager->Update(0.016f, false);
+    EXPECT_EQ(otherVoice->plays, plays);
+    EXPECT_EQ(otherVoice->status, ORV::eSoundStatus_Playing);
+  }
 }
 
 }  // namespace

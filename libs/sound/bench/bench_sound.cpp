@@ -1,18 +1,27 @@
 // The per-frame costs of the sound library on the recording fake device:
 // 100 moving 3-D sounds against the bare voice calls they make (goal: at
 // most 1.5x), and 1,000 wave forms against a plain loop of their two 7-point
-// interpolations (goal: at most 2x). Neither allocates per update.
+// interpolations (goal: at most 2x). Neither allocates per update: both
+// count the allocations of their timed loop and fail when there are any.
+//
+// Beside the goals' references, two that do the work the Parts ask of each
+// update: a 3-D update reads its voice's state (a sound that ended is no
+// longer started), and a wave form hands its gain and pitch to its sound's
+// voice and reads the voice's state.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "../tests/FakeAudio.h"
+#include "AllocationCount.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Sound2D.h"
 #include "libs/sound/CKD_Sound3D.h"
 #include "libs/sound/CKD_WaveForm.h"
 
 namespace {
+
+using soundbench::AllocationCheck;
 
 struct BenchAudio {
   BenchAudio() {
@@ -31,6 +40,7 @@ void BM_Sound3DUpdate(benchmark::State& state) {
     sounds.back()->Play();
   }
   float t = 0.0f;
+  AllocationCheck allocations(state);
   for (auto _ : state) {
     t += 0.01f;
     for (CKD_Sound3D* s : sounds) {
@@ -59,6 +69,29 @@ void BM_BareVoice3D(benchmark::State& state) {
 }
 BENCHMARK(BM_BareVoice3D);
 
+// The bare calls and the state read every 3-D update must make.
+void BM_BareVoice3DWithState(benchmark::State& state) {
+  BenchAudio audio;
+  std::vector<ORV::CXSound3D*> voices;
+  for (int i = 0; i < 100; ++i) {
+    voices.push_back(static_cast<ORV::CXSound3D*>(ORV::CSoundManager::Create(ORV::CXSound3D::kClassId)));
+    voices.back()->Play();
+  }
+  float t = 0.0f;
+  int playing = 0;
+  for (auto _ : state) {
+    t += 0.01f;
+    for (ORV::CXSound3D* v : voices) {
+      playing += v->GetStatus() == ORV::eSoundStatus_Playing;
+      v->SetVolume(0.5f);
+      v->SetPosition(ORV::GVector3{t, 0.0f, -t});
+    }
+  }
+  benchmark::DoNotOptimize(playing);
+  for (ORV::CXSound3D* v : voices) v->Release();
+}
+BENCHMARK(BM_BareVoice3DWithState);
+
 void SetCurves(CKD_WaveForm& f) {
   for (int i = 6; i >= 0; --i) {
     f.SetGainPoint(i, 1000.0f * i, i / 6.0f, false, false);
@@ -77,6 +110,7 @@ void BM_WaveFormUpdate(benchmark::State& state) {
     f.Enable(true);
   }
   float rpm = 0.0f;
+  AllocationCheck allocations(state);
   for (auto _ : state) {
     rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
     for (CKD_WaveForm& f : forms) {
@@ -90,24 +124,31 @@ void BM_WaveFormUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_WaveFormUpdate);
 
-void BM_PlainCurves(benchmark::State& state) {
-  float xs[7], gains[7], freqs[7];
-  for (int i = 0; i < 7; ++i) {
-    xs[i] = 1000.0f * i;
-    gains[i] = i / 6.0f;
-    freqs[i] = 1000.0f + 500.0f * i;
+// The two 7-point curves of the plain references, and their interpolation.
+struct PlainCurves {
+  PlainCurves() {
+    for (int i = 0; i < 7; ++i) {
+      xs[i] = 1000.0f * i;
+      gains[i] = i / 6.0f;
+      freqs[i] = 1000.0f + 500.0f * i;
+    }
   }
-  auto lerp = [&](const float* ys, float x) {
+  float Lerp(const float* ys, float x) const {
     if (x <= xs[0]) return ys[0];
     if (x >= xs[6]) return ys[6];
     for (int i = 0; i < 6; ++i)
       if (x < xs[i + 1]) return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
     return ys[6];
-  };
+  }
+  float xs[7], gains[7], freqs[7];
+};
+
+void BM_PlainCurves(benchmark::State& state) {
+  const PlainCurves c;
   float rpm = 0.0f, sum = 0.0f;
   for (auto _ : state) {
     rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
-    for (int i = 0; i < 1000; ++i) sum += lerp(gains, rpm) + lerp(freqs, rpm + static_cast<float>(i));
+    for (int i = 0; i < 1000; ++i) sum += c.Lerp(c.gains, rpm) + c.Lerp(c.freqs, rpm + static_cast<float>(i));
     benchmark::DoNotOptimize(sum);
   }
 }
@@ -116,27 +157,41 @@ BENCHMARK(BM_PlainCurves);
 // The same two interpolations with both inputs differing per form, as the
 // wave forms' inputs may: here the gain curve cannot be read once for all.
 void BM_PlainCurvesPerForm(benchmark::State& state) {
-  float xs[7], gains[7], freqs[7];
-  for (int i = 0; i < 7; ++i) {
-    xs[i] = 1000.0f * i;
-    gains[i] = i / 6.0f;
-    freqs[i] = 1000.0f + 500.0f * i;
-  }
-  auto lerp = [&](const float* ys, float x) {
-    if (x <= xs[0]) return ys[0];
-    if (x >= xs[6]) return ys[6];
-    for (int i = 0; i < 6; ++i)
-      if (x < xs[i + 1]) return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i]);
-    return ys[6];
-  };
+  const PlainCurves c;
   float rpm = 0.0f, sum = 0.0f;
   for (auto _ : state) {
     rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
     for (int i = 0; i < 1000; ++i)
-      sum += lerp(gains, rpm + 0.5f * static_cast<float>(i)) + lerp(freqs, rpm + static_cast<float>(i));
+      sum += c.Lerp(c.gains, rpm + 0.5f * static_cast<float>(i)) + c.Lerp(c.freqs, rpm + static_cast<float>(i));
     benchmark::DoNotOptimize(sum);
   }
 }
 BENCHMARK(BM_PlainCurvesPerForm);
+
+// The per-form interpolations and what a wave form's update hands its
+// sound's voice each frame: the volume and the pitch, after reading its state.
+void BM_PlainCurvesAndVoices(benchmark::State& state) {
+  BenchAudio audio;
+  const PlainCurves c;
+  std::vector<ORV::ISound*> voices;
+  for (int i = 0; i < 1000; ++i) {
+    voices.push_back(ORV::CSoundManager::Create(ORV::CXSound2D::kClassId));
+    voices.back()->Play();
+  }
+  float rpm = 0.0f;
+  int playing = 0;
+  for (auto _ : state) {
+    rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
+    for (int i = 0; i < 1000; ++i) {
+      ORV::ISound* v = voices[static_cast<size_t>(i)];
+      playing += v->GetStatus() == ORV::eSoundStatus_Playing;
+      v->SetVolume(c.Lerp(c.gains, rpm + 0.5f * static_cast<float>(i)));
+      v->SetPitch(c.Lerp(c.freqs, rpm + static_cast<float>(i)) / 44100.0f);
+    }
+  }
+  benchmark::DoNotOptimize(playing);
+  for (ORV::ISound* v : voices) v->Release();
+}
+BENCHMARK(BM_PlainCurvesAndVoices);
 
 }  // namespace
