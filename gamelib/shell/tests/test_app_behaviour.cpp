@@ -12,6 +12,7 @@
 #include "engine/runtime/Engine.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixWriter.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/shell/AppBehaviour.h"
 #include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CGDControllerStates.h"
@@ -297,8 +298,8 @@ TEST_F(GameApp, StartUpAndShutdownTakeTheirStepsInOrder) {
     ASSERT_TRUE(app.Init(&engine));
     EXPECT_EQ(recorder.steps,
               (std::vector<std::string>{"registrations", "cursor", "reboot", "random seed", "audio", "settings",
-                                        "video", "file system", "qa marker", "database", "menu system", "controller",
-                                        "menu connection", "state graph", "online", "window hook"}));
+                                        "video", "file system", "qa marker", "database", "race resources", "menu system",
+                                        "controller", "menu connection", "state graph", "online", "window hook"}));
     recorder.steps.clear();
     app.Release();
     EXPECT_EQ(recorder.steps,
@@ -309,6 +310,34 @@ TEST_F(GameApp, StartUpAndShutdownTakeTheirStepsInOrder) {
   ORV::CQRB09App::SetStepHook(nullptr, nullptr);
   EXPECT_EQ(recorder.unregistered, (std::vector<std::string>{"registrations"})) << "only before they are taken";
   EXPECT_EQ(Shell::ModuleRegistrationHolders(), 0);
+}
+
+// Without high-resolution textures every world the race loads takes its
+// pictures of 512 texels or more from their second level down; with them,
+// or without a settings record, pictures load whole. Shutdown lifts it.
+TEST_F(GameApp, TheRaceTextureLimitFollowsTheHighResolutionSwitch) {
+  const struct {
+    const char* name;
+    bool record;
+    uint32_t hiRes;
+    unsigned limit;
+  } cases[] = {
+      {"no settings record", false, 0, 0},
+      {"high-resolution textures off", true, 0, 512},
+      {"high-resolution textures on", true, 1, 0},
+  };
+  CRaceResourceHelper& helper = CRaceResourceHelper::GetInstance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes.launcher.hasRecord = c.record;
+    fakes.launcher.record.HiResTextures = c.hiRes;
+    ORV::CQRB09App app;
+    ASSERT_TRUE(app.Init(&engine));
+    EXPECT_EQ(helper.GetTextureSizeLimit(), c.limit);
+    EXPECT_EQ(helper.GetArchiveLoader().GetTextureSizeLimit(), c.limit) << "the loader every race world goes through";
+    app.Release();
+    EXPECT_EQ(helper.GetTextureSizeLimit(), 0u);
+  }
 }
 
 // The application's own loop runs frames until the quit request and
