@@ -27,6 +27,10 @@
 #include "gamelib/shell/ModuleRegistrations.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
+#include "libs/plyxplayer/MwfWriter.h"
+#include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlayer.h"
 #include "orv/Memory.h"
 #include "pl/exit_code.h"
 
@@ -358,6 +362,42 @@ TEST_F(GameApp, TheOwnLoopRunsFramesUntilTheQuitRequest) {
   EXPECT_EQ(app.Run(), 7);
   EXPECT_EQ(loop.loops, 3);
   EXPECT_EQ(app.GetEnteredStates(), kStartup);  // the first frame ran the flow
+  app.Release();
+}
+
+// A stalled frame (a long loading on a loaded machine) reaches the menus
+// as one short step: a page's clocks count the time it was drawn through,
+// not the stall. Frames within the bound reach them whole.
+TEST_F(GameApp, AStalledFrameReachesTheMenusAsOneShortStep) {
+  CMwfTimelineWriter timeline;
+  for (int i = 0; i < 400; ++i) timeline.ShowFrame();
+  WriteBytes("Menu/stall_probe.mwf", CMwfWriter::Movie(SMwfHeader(), timeline));
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  CKD_ZPlayer* player = app.GetMenuPlayer();
+  ASSERT_NE(player, nullptr);
+  const int id = player->Load("Menu\\stall_probe.mwf", 0, nullptr, 1, 0);
+  ASSERT_NE(id, 0);
+  player->LockFile(id);  // whatever the boot's states unload
+  const auto movieFrames = [&] { return int{player->GetFlashFile(id)->GetParser()->GetMainFrameCounter()}; };
+  app.Frame(0.0f);
+  app.Frame(0.0f);
+  const struct {
+    const char* name;
+    float frameTime;
+    int movieFramesAtLeast, movieFramesAtMost;  // at 30 a second
+  } cases[] = {
+      {"a stall of five seconds: a quarter of a second", 5.0f, 7, 8},
+      {"a frame within the bound: all of it", 0.2f, 5, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = movieFrames();
+    app.Frame(c.frameTime);
+    EXPECT_GE(movieFrames() - before, c.movieFramesAtLeast);
+    EXPECT_LE(movieFrames() - before, c.movieFramesAtMost);
+  }
+  player->UnlockFile(id);
   app.Release();
 }
 
