@@ -29,15 +29,13 @@ int CKD_SoundLibraryAdapter::InitAudio(ORV::CEngine* engine) {
 
 void CKD_SoundLibraryAdapter::Update(float frameSeconds) {
   CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
-  if (!manager) return;
+  // A frame without time (the first after a loading) leaves every sound
+  // as it is.
+  if (!manager || !(frameSeconds > 0.0f)) return;
   const uint32_t ms = m_oClock.Advance(frameSeconds);
   // The race sound manager first: its update hands the music command to
-  // the jukebox and, in a race, runs the vehicles' sounds (a frame without
-  // time moves none of them).
-  if (CKD_SoundManager* race = CKD_SoundManager::PeekInstance(); race && frameSeconds > 0.0f)
-    race->Update(frameSeconds, false);
-  // Every frame, a frame without time too: the streams take their song
-  // changes and fades then.
+  // the jukebox and, in a race, runs the vehicles' sounds.
+  if (CKD_SoundManager* race = CKD_SoundManager::PeekInstance()) race->Update(frameSeconds, false);
   manager->Update(ms);
   NoteMusic();
 }
