@@ -72,6 +72,11 @@ class CRaceResourceHelper : public IKD_RiderResources {
   // Null puts the archive loader back.
   void SetLoader(IKD_SceneLoader* loader) { m_pLoader = loader ? loader : &m_oArchiveLoader; }
   CKD_ArchiveSceneLoader& GetArchiveLoader() { return m_oArchiveLoader; }
+  // The picture size from which every world and texture file the helper
+  // loads drops its largest level (512 without high-resolution textures);
+  // 0 keeps every level.
+  void SetTextureSizeLimit(unsigned limit) { m_oArchiveLoader.SetTextureSizeLimit(limit); }
+  unsigned GetTextureSizeLimit() const { return m_oArchiveLoader.GetTextureSizeLimit(); }
   // The engine's release queue; null: the helper's own, flushed by
   // ProcessReleases.
   void SetReleaseQueue(ORV::ReleaseQueue* queue) { m_pQueue = queue ? queue : &m_oOwnQueue; }

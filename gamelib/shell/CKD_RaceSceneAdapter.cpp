@@ -161,6 +161,7 @@ void CKD_RaceSceneAdapter::ReleaseResources() {
   helper.SetReleaseQueue(nullptr);
   helper.SetEffectsDeferred(false);
   helper.GetArchiveLoader().SetDevice(nullptr);
+  helper.SetTextureSizeLimit(0);
   m_poEngine = nullptr;
 }
 

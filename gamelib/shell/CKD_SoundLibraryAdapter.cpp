@@ -18,7 +18,7 @@ CKD_SoundLibraryAdapter* CKD_SoundLibraryAdapter::Instance() {
 
 int CKD_SoundLibraryAdapter::InitAudio(ORV::CEngine* engine) {
   CKD_AudioManager::SetFileServices(this);
-  m_fCarryMs = 0.0f;
+  m_oClock.Reset();
   const int code = CKD_AudioManager::InitManager(engine, false);
   if (code != 0 && !m_poMenuSounds) {
     m_poMenuSounds = new CKD_ZSoundSystem();
@@ -29,15 +29,14 @@ int CKD_SoundLibraryAdapter::InitAudio(ORV::CEngine* engine) {
 
 void CKD_SoundLibraryAdapter::Update(float frameSeconds) {
   CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
+  // A frame without time (the first after a loading) leaves every sound
+  // as it is.
   if (!manager || !(frameSeconds > 0.0f)) return;
-  m_fCarryMs += frameSeconds * 1000.0f;
-  if (m_fCarryMs > 60000.0f) m_fCarryMs = 60000.0f;  // a stalled frame is not played back
-  const uint32_t whole = static_cast<uint32_t>(m_fCarryMs);
-  m_fCarryMs -= static_cast<float>(whole);
+  const uint32_t ms = m_oClock.Advance(frameSeconds);
   // The race sound manager first: its update hands the music command to
   // the jukebox and, in a race, runs the vehicles' sounds.
   if (CKD_SoundManager* race = CKD_SoundManager::PeekInstance()) race->Update(frameSeconds, false);
-  manager->Update(whole);
+  manager->Update(ms);
   NoteMusic();
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "gamelib/shell/CKD_AudioClock.h"
 #include "gamelib/shell/IKD_SoundLibrary.h"
 #include "libs/sound/IKD_SoundFileServices.h"
 
@@ -25,7 +26,8 @@ class CKD_SoundLibraryAdapter : public IKD_SoundLibrary, public IKD_SoundFileSer
   // without one), installs the file services and, with a device, the menu
   // player's sound system; answers the manager's code.
   int InitAudio(ORV::CEngine* engine);
-  // The frame's update with whole milliseconds; the fractions carry over.
+  // The frame's update: the race sounds, then the audio library by the
+  // frame's whole milliseconds (CKD_AudioClock).
   void Update(float frameSeconds);
   // Uninstalls the menu sounds (the menu player is gone by then), then
   // shuts the audio manager down.
@@ -52,7 +54,7 @@ class CKD_SoundLibraryAdapter : public IKD_SoundLibrary, public IKD_SoundFileSer
   // Says which album the jukebox plays when it changes.
   void NoteMusic();
 
-  float m_fCarryMs = 0.0f;
+  CKD_AudioClock m_oClock;
   int32_t m_iNotedPreset = -1;
   // The first song heard playing since the album was chosen (its file).
   char m_szNotedSong[128] = "";

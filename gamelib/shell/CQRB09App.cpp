@@ -37,6 +37,7 @@
 #include "gamelib/hud/CreateRaceView.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/shell/CKD_EngineInputActions.h"
 #include "gamelib/shell/CKD_WindowAppBridge.h"
 #include "gamelib/shell/GameFlowFlags.h"
@@ -109,6 +110,11 @@ IFileSystem* CQRB09App::InstallFileSystem(CEngine* engine, IFileSystem* fileSyst
   return engine ? engine->SetFileSystem(fileSystem) : nullptr;
 }
 
+unsigned CQRB09App::TextureSizeLimit(IKD_LauncherSettings* launcher) {
+  const SGameSettings* settings = launcher ? launcher->GetGameSettingsStruct() : nullptr;
+  return settings && settings->HiResTextures == 0 ? kLowResTextureLimit : 0;
+}
+
 bool CQRB09App::Init(CEngine* engine) {
   if (m_bInitialised) return true;
   // The module's types and factories before anything is made from them.
@@ -172,6 +178,11 @@ bool CQRB09App::Init(CEngine* engine) {
     m_poPreviousDatabase = Shell::Neighbours().database;
     Shell::Neighbours().database = m_poDatabaseAdapter;
   }
+
+  // Without high-resolution textures the race's worlds drop the largest
+  // level of every picture of 512 texels or more.
+  Step("race resources");
+  CRaceResourceHelper::GetInstance().SetTextureSizeLimit(TextureSizeLimit(Shell::Neighbours().launcher));
 
   Step("menu system");
   InitMenuSystem();

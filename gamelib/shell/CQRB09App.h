@@ -20,6 +20,7 @@
 #include "gamelib/shell/IKD_GameApp.h"
 
 class CVOSSettings;
+class IKD_LauncherSettings;
 class CDB_QRBDatabase;
 class CKD_AppTransitionBehaviour;
 class CKD_BackgroundVideoLink;
@@ -61,6 +62,11 @@ class CQRB09App : public IKD_GameApp {
   static constexpr int kMaxStepsPerFrame = 256;
   // The longest step the menus take in one frame, in seconds.
   static constexpr float kMaxMenuStep = 0.25f;
+  // The race's texture size limit without high-resolution textures.
+  static constexpr unsigned kLowResTextureLimit = 512;
+  // The limit the settings record asks for: 512 when its high-resolution
+  // switch is off, 0 (every level kept) when it is on or there is no record.
+  static unsigned TextureSizeLimit(IKD_LauncherSettings* launcher);
 
   CQRB09App();
   ~CQRB09App() override;

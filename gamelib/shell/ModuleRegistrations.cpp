@@ -7,13 +7,17 @@
 #include "gamelib/hud/CreateRaceView.h"
 #include "gamelib/menus/front/CKD_ZOverlayPage.h"
 #include "gamelib/menus/front/ZMainCallback.h"
+#include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/OnlineViewFactory.h"
 #include "gamelib/race/CKD_GameCameraFactory.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/renderlib/RenderLibRegistration.h"
+#include "gamelib/scene/CKD_SceneAnimatedObject.h"
+#include "gamelib/scene/SceneSeed.h"
 #include "gamelib/shell/CKD_ZVDialogPage.h"
 #include "gamelib/shell/GameActions.h"
 #include "libs/camera/CameraClassIds.h"
+#include "libs/genericlib/ModulePools.h"
 #include "libs/plyxplayer/Z2dManager.h"
 #include "orv/Hash.h"
 #include "orv/Registry.h"
@@ -39,8 +43,24 @@ void HashNames() {
   GetGameActionHash(0);
 }
 
+// The module-wide objects, made before any game code runs. Each is a
+// static of its own library, so the C++ run time gives it back when the
+// module unloads, in the reverse order of its making. The game flow's
+// pending operations are the controller's own (one controller at a time,
+// each with its lock), not a module-wide set.
+void MakeModuleObjects() {
+  // The state graph's transitions and states and every listener list.
+  GenericLib::CreateModulePools();
+  // Online play's track names: empty until the boot's online registration
+  // fills them from this start-up's database.
+  ONLINE::SetOnlineTrackNames({});
+  // The race scene's random draws (placement, animation picks).
+  CKD_SceneAnimatedObject::SharedSeed() = SceneSeedFromClock();
+}
+
 void Register() {
   HashNames();
+  MakeModuleObjects();
   RenderLib::RegisterModuleClasses();
   RaceRender::RegisterRaceRenderClasses();
   RegisterZ2dWorld();
@@ -64,6 +84,8 @@ void Unregister() {
       worlds->Unregister(CKD_Z2dManager::kClassId);
   RaceRender::ReleaseRaceRenderClasses();
   RenderLib::ReleaseModuleClasses();
+  // A later start-up in this process maps its own database's tracks.
+  ONLINE::SetOnlineTrackNames({});
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The game module's load-time registrations, in one function: the name
 // hashes other parts compare against (camera types, the pit-box camera,
 // the race's input actions, the render library's scenes and functions),
-// the creators of the module's worlds, render sections, render functions,
-// scenes and plug-ins in the engine's registries, the game's camera
-// factory, and the menu player's view factories (dialog pages, race pages,
-// online pages).
+// the module-wide objects (the generic library's list pools, online play's
+// track-name map, the race scene's random seed), the creators of the
+// module's worlds, render sections, render functions, scenes and plug-ins
+// in the engine's registries, the game's camera factory, and the menu
+// player's view factories (dialog pages, race pages, online pages).
 //
 // Counted: the module takes them when its entry point first runs and the
 // application again at start-up, so whichever host drives it they exist

@@ -24,11 +24,11 @@ void MakePools() {
     Report("GenericLib", "Out of memory! (list pools)");
 }
 
-// Makes the pools when the module is loaded and gives them back when it is
-// unloaded; holds the allocator alive in between.
+// Gives the pools back when the library unloads, after every object made
+// later (and so destroyed earlier) let go of its lists; holds the allocator
+// alive until then.
 struct SPoolLifetime {
   ORV::GMem m_oToken;
-  SPoolLifetime() { MakePools(); }
   ~SPoolLifetime() {
     g_transitions.Destroy();
     g_states.Destroy();
@@ -38,6 +38,10 @@ struct SPoolLifetime {
 } g_oPoolLifetime;
 
 }  // namespace
+
+void CreateModulePools() { MakePools(); }
+
+bool AreModulePoolsMade() { return g_bMade && !g_bUnloaded; }
 
 SKD_ListPool<SKD_FSMTransition>* GetTransitionPool() {
   MakePools();

@@ -1,5 +1,7 @@
-// The module's three fixed list pools, made when the module is loaded
-// (before any game code runs) and given back when it is unloaded. Their
+// The module's three fixed list pools. The game module's registration
+// function makes them before any game code runs (a program without that
+// function gets them with its first list); they are given back when the
+// library unloads, and a list given back after that is ignored. Their
 // sizes bound the whole game-flow graph and every listener registration:
 // 810 transition lists with 2430 transitions, 150 state lists with 810
 // entries, 60 listener lists with 120 registrations.
@@ -21,6 +23,9 @@ constexpr uint32_t kStateLists = 150;
 constexpr uint32_t kStateNodes = 810;
 constexpr uint32_t kListenerLists = 60;
 constexpr uint32_t kListenerNodes = 120;
+
+void CreateModulePools();
+bool AreModulePoolsMade();
 
 SKD_ListPool<SKD_FSMTransition>* GetTransitionPool();
 SKD_ListPool<CFSMState*>* GetStateListPool();

@@ -12,6 +12,7 @@
 #include "engine/runtime/Engine.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixWriter.h"
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/shell/AppBehaviour.h"
 #include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CGDControllerStates.h"
@@ -26,6 +27,10 @@
 #include "gamelib/shell/ModuleRegistrations.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
+#include "libs/plyxplayer/MwfWriter.h"
+#include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlayer.h"
 #include "orv/Memory.h"
 #include "pl/exit_code.h"
 
@@ -297,8 +302,8 @@ TEST_F(GameApp, StartUpAndShutdownTakeTheirStepsInOrder) {
     ASSERT_TRUE(app.Init(&engine));
     EXPECT_EQ(recorder.steps,
               (std::vector<std::string>{"registrations", "cursor", "reboot", "random seed", "audio", "settings",
-                                        "video", "file system", "qa marker", "database", "menu system", "controller",
-                                        "menu connection", "state graph", "online", "window hook"}));
+                                        "video", "file system", "qa marker", "database", "race resources", "menu system",
+                                        "controller", "menu connection", "state graph", "online", "window hook"}));
     recorder.steps.clear();
     app.Release();
     EXPECT_EQ(recorder.steps,
@@ -309,6 +314,34 @@ TEST_F(GameApp, StartUpAndShutdownTakeTheirStepsInOrder) {
   ORV::CQRB09App::SetStepHook(nullptr, nullptr);
   EXPECT_EQ(recorder.unregistered, (std::vector<std::string>{"registrations"})) << "only before they are taken";
   EXPECT_EQ(Shell::ModuleRegistrationHolders(), 0);
+}
+
+// Without high-resolution textures every world the race loads takes its
+// pictures of 512 texels or more from their second level down; with them,
+// or without a settings record, pictures load whole. Shutdown lifts it.
+TEST_F(GameApp, TheRaceTextureLimitFollowsTheHighResolutionSwitch) {
+  const struct {
+    const char* name;
+    bool record;
+    uint32_t hiRes;
+    unsigned limit;
+  } cases[] = {
+      {"no settings record", false, 0, 0},
+      {"high-resolution textures off", true, 0, 512},
+      {"high-resolution textures on", true, 1, 0},
+  };
+  CRaceResourceHelper& helper = CRaceResourceHelper::GetInstance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes.launcher.hasRecord = c.record;
+    fakes.launcher.record.HiResTextures = c.hiRes;
+    ORV::CQRB09App app;
+    ASSERT_TRUE(app.Init(&engine));
+    EXPECT_EQ(helper.GetTextureSizeLimit(), c.limit);
+    EXPECT_EQ(helper.GetArchiveLoader().GetTextureSizeLimit(), c.limit) << "the loader every race world goes through";
+    app.Release();
+    EXPECT_EQ(helper.GetTextureSizeLimit(), 0u);
+  }
 }
 
 // The application's own loop runs frames until the quit request and
@@ -329,6 +362,42 @@ TEST_F(GameApp, TheOwnLoopRunsFramesUntilTheQuitRequest) {
   EXPECT_EQ(app.Run(), 7);
   EXPECT_EQ(loop.loops, 3);
   EXPECT_EQ(app.GetEnteredStates(), kStartup);  // the first frame ran the flow
+  app.Release();
+}
+
+// A stalled frame (a long loading on a loaded machine) reaches the menus
+// as one short step: a page's clocks count the time it was drawn through,
+// not the stall. Frames within the bound reach them whole.
+TEST_F(GameApp, AStalledFrameReachesTheMenusAsOneShortStep) {
+  CMwfTimelineWriter timeline;
+  for (int i = 0; i < 400; ++i) timeline.ShowFrame();
+  WriteBytes("Menu/stall_probe.mwf", CMwfWriter::Movie(SMwfHeader(), timeline));
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  CKD_ZPlayer* player = app.GetMenuPlayer();
+  ASSERT_NE(player, nullptr);
+  const int id = player->Load("Menu\\stall_probe.mwf", 0, nullptr, 1, 0);
+  ASSERT_NE(id, 0);
+  player->LockFile(id);  // whatever the boot's states unload
+  const auto movieFrames = [&] { return int{player->GetFlashFile(id)->GetParser()->GetMainFrameCounter()}; };
+  app.Frame(0.0f);
+  app.Frame(0.0f);
+  const struct {
+    const char* name;
+    float frameTime;
+    int movieFramesAtLeast, movieFramesAtMost;  // at 30 a second
+  } cases[] = {
+      {"a stall of five seconds: a quarter of a second", 5.0f, 7, 8},
+      {"a frame within the bound: all of it", 0.2f, 5, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = movieFrames();
+    app.Frame(c.frameTime);
+    EXPECT_GE(movieFrames() - before, c.movieFramesAtLeast);
+    EXPECT_LE(movieFrames() - before, c.movieFramesAtMost);
+  }
+  player->UnlockFile(id);
   app.Release();
 }
 

@@ -1,11 +1,14 @@
 // The application loop's time steps: whole frame periods, the rest kept for
-// the next step, stalls cut to one second, nothing after a reset; and the
-// countdown in engine frames that unloads the loading page.
+// the next step, stalls cut to one second, nothing after a reset; the
+// countdown in engine frames that unloads the loading page; and the whole
+// milliseconds the audio library advances by.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
+#include "gamelib/shell/CKD_AudioClock.h"
 #include "gamelib/shell/CKD_FrameCountdown.h"
 #include "gamelib/shell/CKD_FrameStepClock.h"
 
@@ -84,4 +87,33 @@ TEST(FrameCountdown, CountsEngineFramesNotTicks) {
   cancelled.Cancel();
   EXPECT_FALSE(cancelled.Tick(2));
   EXPECT_FALSE(cancelled.Tick(3));
+}
+
+// The audio library hears the frame's time in whole milliseconds.
+TEST(AudioClock, FramesAdvanceTheAudioByWholeMilliseconds) {
+  const struct {
+    const char* name;
+    std::vector<float> frames;
+    std::vector<uint32_t> ms;
+  } cases[] = {
+      {"a frame of 0.0166 s", {0.0166f}, {16}},
+      {"a frame without time (after a loading)", {0.0f}, {0}},
+      {"the fraction carries into the next frame", {0.009765625f, 0.009765625f}, {9, 10}},
+      {"a stall counts one minute at most", {120.0f, 0.001f}, {60000, 1}},
+      {"times that are not positive numbers count nothing", {-0.5f, NAN, 0.002f}, {0, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKD_AudioClock clock;
+    std::vector<uint32_t> ms;
+    for (float frame : c.frames) ms.push_back(clock.Advance(frame));
+    EXPECT_EQ(ms, c.ms);
+  }
+  // A second of 60 Hz frames plays a second of audio (truncating each frame
+  // alone would play 960 ms).
+  CKD_AudioClock clock;
+  uint32_t total = 0;
+  for (int i = 0; i < 60; ++i) total += clock.Advance(1.0f / 60.0f);
+  EXPECT_GE(total, 999u);
+  EXPECT_LE(total, 1000u);
 }

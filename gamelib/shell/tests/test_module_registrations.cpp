@@ -1,20 +1,24 @@
-// The module's load-time registrations: what exists once they are taken,
-// that they are shared by their holders, and that the last holder's
-// release leaves nothing of the module reachable.
+// The module's load-time registrations: what exists once they are taken
+// (creators, name hashes, the module-wide objects), that they are shared by
+// their holders, and that the last holder's release leaves nothing of the
+// module reachable.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
+#include "gamelib/online/OnlineTracks.h"
 #include "gamelib/race/CKD_GameCameraFactory.h"
 #include "gamelib/renderlib/CWRSPlugInInterface.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/IRenderFunction.h"
+#include "gamelib/scene/CKD_SceneAnimatedObject.h"
 #include "gamelib/shell/GameActions.h"
 #include "gamelib/shell/ModuleRegistrations.h"
 #include "libs/camera/CameraClassIds.h"
+#include "libs/genericlib/ModulePools.h"
 #include "orv/Hash.h"
 #include "orv/Registry.h"
 
@@ -100,6 +104,44 @@ TEST(ModuleRegistrations, NameHashesAreThereOnceTaken) {
   EXPECT_EQ(Shell::GetGameActionHash(15), ORV::Hash64("GOTO_PAUSE"));
   EXPECT_EQ(Shell::GetGameActionHash(21), 0u);
   Shell::ReleaseModuleRegistrations();
+}
+
+// The module-wide objects come with the registrations: the list pools that
+// bound the state graph and the listeners, online play's track names empty
+// until this start-up's boot maps its database's tracks, and the race
+// scene's seed drawn from the clock. The last release forgets the names, so
+// a later start-up in the process never looks a track up in another
+// database's list.
+TEST(ModuleRegistrations, TheModuleWideObjectsComeWithThem) {
+  ASSERT_EQ(Shell::ModuleRegistrationHolders(), 0);
+  ONLINE::SetOnlineTrackNames({"Harbour", "Quarry"});
+  CKD_SceneAnimatedObject::SharedSeed() = 99;
+  Shell::AcquireModuleRegistrations();
+
+  EXPECT_TRUE(GenericLib::AreModulePoolsMade());
+  const struct {
+    const char* name;
+    uint32_t lists, nodes;
+    uint32_t expectedLists, expectedNodes;
+  } pools[] = {
+      {"transitions", GenericLib::GetTransitionPool()->m_uListCapacity,
+       GenericLib::GetTransitionPool()->m_uNodeCapacity, 810, 2430},
+      {"states", GenericLib::GetStateListPool()->m_uListCapacity, GenericLib::GetStateListPool()->m_uNodeCapacity,
+       150, 810},
+      {"listeners", GenericLib::GetListenerPool()->m_uListCapacity, GenericLib::GetListenerPool()->m_uNodeCapacity,
+       60, 120},
+  };
+  for (const auto& p : pools) {
+    EXPECT_EQ(p.lists, p.expectedLists) << p.name;
+    EXPECT_EQ(p.nodes, p.expectedNodes) << p.name;
+  }
+  EXPECT_EQ(ONLINE::GetTrackCount(), 0);
+  EXPECT_EQ(ONLINE::GetTrackIndex("Harbour"), -1);
+  EXPECT_NE(CKD_SceneAnimatedObject::SharedSeed(), 99);
+
+  ONLINE::MapTrackName("Cortavento", 0);  // the boot's online registration
+  Shell::ReleaseModuleRegistrations();
+  EXPECT_EQ(ONLINE::GetTrackCount(), 0);
 }
 
 }  // namespace

@@ -250,11 +250,14 @@ TEST_F(MenuScreensLink, TheShippedListsNameFilesTheProgramHas) {
   preloader.PreloadTextureLibraries(shipped("menutextures.xml").c_str());
   EXPECT_EQ(Shell::GetReportCount(), reports);
   EXPECT_GT(preloader.Files().GetCount(), 0u);
+  EXPECT_GT(preloader.TextureLibraries().GetCount(), 0u);
   ASSERT_FALSE(log.calls.empty());
   for (const std::string& call : log.calls) {
-    // "Menu.LoadInMemory <file>" or "Ram.Load <file>", the file in the
-    // game's own spelling.
+    // "Menu.LoadInMemory <file>", "Ram.Load <file>" or "Menu.LoadLibrary
+    // <library>" (a library of the GfxPak folder), in the game's own
+    // spelling.
     std::string file = call.substr(call.find(' ') + 1);
+    if (call.rfind("Menu.LoadLibrary ", 0) == 0) file = "GfxPak/" + file;
     for (char& c : file)
       if (c == '\\') c = '/';
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(bin) / file)) << call;
