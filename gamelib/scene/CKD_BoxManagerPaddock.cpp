@@ -8,6 +8,7 @@
 #include "engine/scene/Object3d.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_Track.h"
+#include "gamelib/renderlib/MaterialTextures.h"
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_MenuWorldOps.h"
@@ -182,7 +183,7 @@ void CKD_BoxManager::ApplyBlackboard() {
   }
   if (!m_pTrack || !m_pTrack->m_pcTextureSet) return;
   const ORV::ITexture* picture = SceneLook::FindTexture(m_pWorld, m_pTrack->m_pcTextureSet);
-  SceneLook::SetModelMaterialTextures(m_pBlackboard, picture, nullptr, nullptr, kBlackboard);
+  RenderLib::SetTreeMaterialTextures(m_pBlackboard, picture, nullptr, nullptr, kBlackboard);
 }
 
 void CKD_BoxManager::TurnPlatform(float degrees) {
