@@ -511,6 +511,9 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   // race preloads, one per bike of the database.
   EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Bikes\\Bike0"), std::string::npos) << "a bike folder did not load: " << run.output;
+  // Nor does any other file the race resources preload go missing (the
+  // rider, the cockpit's hands, the umbrella girls, the effects).
+  EXPECT_EQ(run.output.find("did not load"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("marks: skid "), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("(untextured)"), std::string::npos) << run.output;
   // The player's bike stands just ahead of the camera: its wheels' contact
