@@ -25,6 +25,7 @@ constexpr float kTrackPi = 3.14159265358979f;
 constexpr float kRowSpacing = 2.0f;     // metres between cross-sections of the map
 constexpr float kSampleSpacing = 1.0f;  // metres between spline samples
 constexpr int kTunnelTerrain = 3;       // the map's terrain type of covered road
+constexpr float kSunDistance = 1500.0f; // metres from the eye to the flare's sun
 
 struct Segment {
   float length;
@@ -69,6 +70,10 @@ struct Circuit {
   };
   std::vector<Stand> stands;
   int treeSpots = 0;
+  // The direction the sunlight travels (the environment file's light), when
+  // the description gives it: sunny races see the sun's flare there.
+  bool hasSun = false;
+  float sun[3] = {0.0f, -1.0f, 0.0f};
   // Covered stretches (metres from the start line): their road surface is
   // "TUNNEL", which rides as tarmac and tells the race audio it is inside.
   struct Tunnel {
@@ -189,6 +194,14 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
       if (!(in >> spots) || spots < kSceneryTrees || spots > 400)
         return fail("trees of " + std::to_string(kSceneryTrees) + " to 400 places");
       c.treeSpots = spots;
+    } else if (word == "sun") {
+      if (!ParseFloat(in, a) || !ParseFloat(in, b) || !ParseFloat(in, d) || b >= 0.0f ||
+          a * a + b * b + d * d < 1e-6f || a * a + b * b + d * d > 1e6f)
+        return fail("sun <x> <y> <z>, shining downwards");
+      c.hasSun = true;
+      c.sun[0] = a;
+      c.sun[1] = b;
+      c.sun[2] = d;
     } else if (word == "scene") {
       std::string s;
       while (in >> s) {
@@ -792,6 +805,18 @@ bool Build(const std::string& description, Output& out, std::string& error) {
                       {"Bloom", "BloomStart", l.bloomStart},
                       {"Drops", "DoUpdate", l.drops ? "true" : "false"},
                       {"Drops", "DoRender", l.drops ? "true" : "false"}};
+      // The sun's glow and flares in sunny weather, the sun far along the
+      // light's way back (inside the camera's range), kept at that offset
+      // from the eye.
+      if (c.hasSun && std::string(l.weather) == "Sunny") {
+        const float length = std::sqrt(c.sun[0] * c.sun[0] + c.sun[1] * c.sun[1] + c.sun[2] * c.sun[2]);
+        char offset[96];
+        std::snprintf(offset, sizeof offset, "%.1f, %.1f, %.1f", -c.sun[0] / length * kSunDistance,
+                      -c.sun[1] / length * kSunDistance, -c.sun[2] / length * kSunDistance);
+        base.m_oKeys.push_back({"Flare", "GlowActive", "true"});
+        base.m_oKeys.push_back({"Flare", "FlaresActive", "true"});
+        base.m_oKeys.push_back({"Flare", "SunOffset", offset});
+      }
       afx.push_back(base);
       const char* const views[] = {"InGame", "GameFall", "GameOrbit", "GameStill", "GameUmbrella"};
       for (const char* v : views) {

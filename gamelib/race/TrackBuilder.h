@@ -25,6 +25,9 @@
 //   stand <from> <to> <side>    (a grandstand beyond the verge, in metres;
 //                               its seats are the crowd's places)
 //   trees <spots>               (places for trees round the lap)
+//   sun <x> <y> <z>             (the way the sunlight travels, as the track's
+//                               environment file gives it: the sunny
+//                               script switches the sun's flare on there)
 //   flyer <name> <distance> <offset> <height>
 //                               (an animated object above the track, in
 //                               metres: the bone <name> of a rig the track's

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/render/IGenericMaterial.h"
 #include "engine/render/INGMaterial.h"
 #include "engine/render/Texture.h"
 #include "engine/render/MaterialManager.h"
@@ -20,6 +19,7 @@
 #include "gamelib/race/CKD_RiderSyncQueue.h"
 #include "gamelib/racerender/BikeCollisionShape.h"
 #include "gamelib/racerender/CKD_GraphicsManager.h"
+#include "gamelib/renderlib/MaterialTextures.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/OwnLodMaterials.h"
@@ -346,20 +346,7 @@ void CKD_GraphicsComponent::SetTyreSet(int32_t weather) {
 
 void CKD_GraphicsComponent::SetModelMaterialTextures(CObject3d* model, ITexture* diffuse, ITexture* normal,
                                                      ITexture* specular, const char* material) {
-  if (!material) return;
-  const uint64_t hash = ORV::Hash64(material);
-  ForEachMeshMaterial(model, [&](ORV::CMaterial& m) {
-    if (m.GetId().GetNameHash() != hash) return;
-    if (auto* ng = dynamic_cast<ORV::INGMaterial*>(&m)) {
-      SetSlot(*ng, ORV::MR_Pass0_Texture, diffuse);
-      SetSlot(*ng, ORV::MR_NormalMapTexture, normal);
-      SetSlot(*ng, ORV::MR_SpecularMapTexture, specular);
-    } else if (diffuse && dynamic_cast<ORV::IGenericMaterial*>(&m)) {
-      // The generic materials (the sample bikes') take the diffuse picture
-      // alone.
-      m.SetTexture(diffuse, 0);
-    }
-  });
+  RenderLib::SetModelMaterialTextures(model, diffuse, normal, specular, material);
 }
 
 void CKD_GraphicsComponent::SetModelDamageTextures(CObject3d* model, ITexture* damage, ITexture* damageNormal,

@@ -196,6 +196,9 @@ class CKD_BoxManager : public IObject {
   Podium& GetPodium() { return m_oPodium; }
   int32_t GetCrewVariant() const { return m_iCrewVariant; }
   int32_t GetUmbrellaVariant() const { return m_iUmbrellaVariant; }
+  // The paddock show's umbrella girl k (0-3): a copy of the race's girl of
+  // model k + 1, empty while no paddock show is loaded.
+  const GCharacter3D::Character3D& GetPaddockGirl(unsigned k) const { return m_aPaddockGirls[k < 4 ? k : 3]; }
   ORV::CAnimation* GetRiderAnimation() const { return m_pRiderAnimation; }
   // The numbered name of the selected team: "Box" → Box_07 for team 7.
   std::string AppendTeamNumber(const std::string& name, bool underscore = true) const;
@@ -282,6 +285,7 @@ class CKD_BoxManager : public IObject {
   ORV::CObject3d* m_pPlatform = nullptr;   // one reference
   ORV::CObject3d* m_pBlackboard = nullptr; // one reference
   GCharacter3D::Character3D m_oPlatformGirl;
+  GCharacter3D::Character3D m_aPaddockGirls[4];
   ORV::GMatrix m_mPlatformStart;
   std::unique_ptr<RiderCharacter> m_pRiderCharacter;
   ORV::CAnimator* m_pRiderAnimator = nullptr;  // one reference

@@ -8,6 +8,7 @@
 #include "engine/scene/Object3d.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_Track.h"
+#include "gamelib/renderlib/MaterialTextures.h"
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_MenuWorldOps.h"
@@ -115,8 +116,15 @@ void CKD_BoxManager::LoadPaddockUmbrellaGirls() {
     std::snprintf(path, sizeof path, "%s%s%02d.bin", entry.folder.c_str(), entry.name.c_str(), m_iUmbrellaVariant);
     const int32_t handle = Resources().LoadModelFile(path, m_pUmbrellaWorld);
     m_aiSceneFiles.push_back(handle);
-    if (k >= girls.size()) continue;
-    GCharacter3D::Character3D girl(girls[k]);
+    // The paddock's girls are copies of the race's: moving, hiding and
+    // re-animating them here must not change the girls of the grid.
+    GCharacter3D::Character3D girl;
+    char model[16];
+    std::snprintf(model, sizeof model, "Umbrella%02u", k + 1);
+    if (k >= girls.size() || !CRaceResourceHelper::CopyUmbrellaGirl(girls[k], model, "paddock",
+                                                                    m_pUmbrellaWorld->GetObjects3dManager(),
+                                                                    m_pUmbrellaWorld->GetAnimatorManager(), girl))
+      continue;
     // Each girl stands at her own place of the paddock (girl 1's is on the
     // platform); a paddock without it leaves her at the scene's origin.
     ORV::GMatrix place;
@@ -128,18 +136,17 @@ void CKD_BoxManager::LoadPaddockUmbrellaGirls() {
     }
     girl.SetTransform(place);
     girl.ShowAllNodes();
-    ORV::CObject3d* body = girl.GetNodeById(0);
     ORV::CObject3d* umbrella = girl.GetNodeById(1);
     if (k == 1) {
       m_oPlatformGirl = girl;
     } else if (umbrella) {
       umbrella->SetFlags(ORV::CObject3d::FLAG_HIDDEN, ~0u);
     }
-    // Girls 0 and 1 hold their umbrellas, girls 2 and 3 do not.
-    if (k == 0 && umbrella) {
-      umbrella->SetFlags(0, ~ORV::CObject3d::FLAG_HIDDEN);
-      m_pUmbrellaWorld->GetObjects3dManager().Add(umbrella);
-    }
+    // Girls 0 and 1 hold their umbrellas, girls 2 and 3 do not: only the
+    // first umbrella is listed in the world (the platform carries the
+    // second).
+    if (umbrella && k != 0) m_pUmbrellaWorld->GetObjects3dManager().RemoveHierarchy(umbrella);
+    if (k == 0 && umbrella) umbrella->SetFlags(0, ~ORV::CObject3d::FLAG_HIDDEN);
     if (ORV::CAnimator* animator = girl.GetAnimator()) {
       animator->RemoveAllAnimation();
       ORV::Object* animation = k < m_pUmbrellaWorld->GetAnimationManager().GetSize()
@@ -148,10 +155,10 @@ void CKD_BoxManager::LoadPaddockUmbrellaGirls() {
       if (animation && animation->GetClassId() == ORV::ClassId::CAnimation)
         animator->AddAnimation(static_cast<ORV::CAnimation*>(animation), 1.0f);
     }
-    if (body) m_pUmbrellaWorld->GetObjects3dManager().Add(body);
     PaddockHand(m_pUmbrellaWorld, m_pWorld);
     SceneLook::SetAllHidden(m_pUmbrellaWorld->GetObjects3dManager(), false);
     PaddockTakeAnimator(m_apPaddockAnimators, girl.GetAnimator());
+    m_aPaddockGirls[k] = girl;
   }
 }
 
@@ -182,7 +189,7 @@ void CKD_BoxManager::ApplyBlackboard() {
   }
   if (!m_pTrack || !m_pTrack->m_pcTextureSet) return;
   const ORV::ITexture* picture = SceneLook::FindTexture(m_pWorld, m_pTrack->m_pcTextureSet);
-  SceneLook::SetModelMaterialTextures(m_pBlackboard, picture, nullptr, nullptr, kBlackboard);
+  RenderLib::SetTreeMaterialTextures(m_pBlackboard, picture, nullptr, nullptr, kBlackboard);
 }
 
 void CKD_BoxManager::TurnPlatform(float degrees) {
@@ -263,6 +270,7 @@ void CKD_BoxManager::ReleasePaddockResources() {
   }
   if (m_pRiderCharacter) m_pRiderCharacter->ReleaseResources();
   m_oPlatformGirl.ReleaseResources();
+  for (GCharacter3D::Character3D& girl : m_aPaddockGirls) girl.ReleaseResources();
   if (m_pRiderAnimation) {
     m_pRiderAnimation->Release();
     m_pRiderAnimation = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/scene/Object3d.h"
+#include "gamelib/renderlib/MaterialTextures.h"
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_MenuWorldOps.h"
@@ -45,7 +46,7 @@ void CKD_BoxManager::LoadBoxModels() {
   for (const SDressing& d : m_aBoxDressing) {
     ORV::CObject3d* object = SceneLook::FindObject(m_pWorld, d.object.c_str());
     const ORV::ITexture* texture = SceneLook::FindTexture(m_pWorld, AppendTeamNumber(d.texture));
-    SceneLook::SetModelMaterialTextures(object, texture, nullptr, nullptr, d.material.c_str());
+    RenderLib::SetTreeMaterialTextures(object, texture, nullptr, nullptr, d.material.c_str());
   }
 }
 
@@ -101,10 +102,10 @@ void CKD_BoxManager::LoadStaff() {
     const ORV::ITexture* team = SceneLook::FindTexture(m_pWorld, teamName);
     const ORV::ITexture* accessory = SceneLook::FindTexture(m_pWorld, accessoryName);
     if (!team || !accessory) ORV::Report("%s or %s: Not Found!\n\n", d.texture.c_str(), accessoryName.c_str());
-    SceneLook::SetModelMaterialTextures(body, team, nullptr, nullptr, d.material.c_str());
-    for (const std::string& skin : skins) SceneLook::SetModelMaterialTextures(body, team, nullptr, nullptr, skin.c_str());
+    RenderLib::SetTreeMaterialTextures(body, team, nullptr, nullptr, d.material.c_str());
+    for (const std::string& skin : skins) RenderLib::SetTreeMaterialTextures(body, team, nullptr, nullptr, skin.c_str());
     for (const std::string& a : accessories)
-      SceneLook::SetModelMaterialTextures(body, accessory, nullptr, nullptr, a.c_str());
+      RenderLib::SetTreeMaterialTextures(body, accessory, nullptr, nullptr, a.c_str());
   }
 }
 

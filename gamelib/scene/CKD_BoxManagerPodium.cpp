@@ -9,6 +9,7 @@
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Track.h"
+#include "gamelib/renderlib/MaterialTextures.h"
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_MenuWorldOps.h"
@@ -161,7 +162,7 @@ void CKD_BoxManager::Podium::Setup(CKD_BoxManager& owner, CDB_Pilot* const rider
   if (riders && riders[0]) SetupTeamManager(owner, riders[0]->m_poTeam);
   if (track && track->m_pcTextureSet) {
     const ORV::ITexture* picture = SceneLook::FindTexture(m_pWorld, track->m_pcTextureSet);
-    SceneLook::SetModelMaterialTextures(SceneLook::FindObject(m_pWorld, "track_name@Podium"), picture, nullptr,
+    RenderLib::SetTreeMaterialTextures(SceneLook::FindObject(m_pWorld, "track_name@Podium"), picture, nullptr,
                                         nullptr, "track_name@Podium");
   }
   UpdateAnimators(0.0f);
@@ -261,9 +262,9 @@ void CKD_BoxManager::Podium::SetupTeamManager(CKD_BoxManager& owner, const CDB_T
     textures.name += number;
     Load(r, textures.Path(), temporary, true);
     ORV::CObject3d* body = m_oTeamManager.FindNode(node.c_str());
-    SceneLook::ReplaceModelTextureByName(body, ("ingegnere_fake@" + a).c_str(),
+    RenderLib::ReplaceTreeTextureByName(body, ("ingegnere_fake@" + a).c_str(),
                                          SceneLook::FindTexture(temporary, textures.name));
-    SceneLook::ReplaceModelTextureByName(body, ("amenita_fake@" + a).c_str(),
+    RenderLib::ReplaceTreeTextureByName(body, ("amenita_fake@" + a).c_str(),
                                          SceneLook::FindTexture(temporary, "amenita_" + number));
     PodiumPlace(m_oTeamManager, dummy.object);
     m_oTeamManager.SetAnimation(SceneLook::FindAnimationById(temporary, ORV::Hash64((a + "@" + a).c_str())));

@@ -6,6 +6,7 @@
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/Object3d.h"
 #include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/renderlib/MaterialTextures.h"
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CModelNames.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
@@ -31,7 +32,7 @@ void RiderSceneTextures(CRaceResourceHelper& resources, GCharacter3D::Character3
   const ORV::ITexture* mask = find(base + "_Mask");
   ORV::CObject3d* target = character.GetNodeById(node);
   if (!target || !diffuse || !normal || !mask) return;
-  SceneLook::SetModelMaterialTextures(target, diffuse, normal, mask, material);
+  RenderLib::SetTreeMaterialTextures(target, diffuse, normal, mask, material);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
+#include "gamelib/renderlib/MaterialTextures.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "orv/Hash.h"
 
@@ -198,23 +199,6 @@ bool CKD_SceneStaticObject::ApplyMaterialOverride(const char* material, const OR
                                                   const ORV::ITexture* normalTexture,
                                                   const ORV::ITexture* maskTexture) {
   if (!material || !defaultTexture || !m_object) return false;
-  // The named material of every mesh of the object and its subtree takes
-  // the textures: diffuse in slot 0, normal map 1, mask 2.
-  const uint64_t hash = ORV::Hash64(material);
-  std::vector<ORV::CObject3d*> stack{m_object};
-  while (!stack.empty()) {
-    ORV::CObject3d* node = stack.back();
-    stack.pop_back();
-    if (const ORV::CGrowableArray<ORV::CMesh*>* meshes = node->GetMeshArray())
-      for (unsigned i = 0; i < meshes->size(); ++i) {
-        ORV::CMaterial* m = (*meshes)[i] ? (*meshes)[i]->GetMaterial() : nullptr;
-        if (!m || m->GetId().GetNameHash() != hash) continue;
-        m->SetTexture(defaultTexture, 0);
-        if (normalTexture) m->SetTexture(normalTexture, 1);
-        if (maskTexture) m->SetTexture(maskTexture, 2);
-      }
-    for (unsigned i = 0; i < node->GetChildren().size(); ++i)
-      if (node->GetChildren()[i]) stack.push_back(node->GetChildren()[i]);
-  }
+  RenderLib::SetTreeMaterialTextures(m_object, defaultTexture, normalTexture, maskTexture, material);
   return true;
 }

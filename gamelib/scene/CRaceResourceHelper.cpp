@@ -503,6 +503,19 @@ void CRaceResourceHelper::PreloadUmbrellas() {
                 kUmbrellaModels * kSlotsPerModel);
   int clone = 1;
   for (uint32_t slot = 0; slot < slots && slot < kUmbrellaModels * kSlotsPerModel; ++slot) {
+    if (slot % kSlotsPerModel != 0) {
+      // A copy of the model's loaded girl with an animator of its own.
+      char prefix[16];
+      std::snprintf(prefix, sizeof prefix, "%02d", clone);
+      ORV::TString<char> qualifier;
+      qualifier.Format("%s%02d", "Umbrella", static_cast<int>(slot / kSlotsPerModel) + 1);
+      GCharacter3D::Character3D copy;
+      if (CopyUmbrellaGirl(m_aUmbrellaCharacters.back(), qualifier.c_str(), prefix, world->GetObjects3dManager(),
+                           world->GetAnimatorManager(), copy))
+        ++clone;
+      continue;
+    }
+    // The loaded girl serves the model's first slot.
     const int model = static_cast<int>(slot / kSlotsPerModel) + 1;
     ModelDefinition::CUmbrellaNames names;
     ORV::TString<char> qualifier;
@@ -523,64 +536,78 @@ void CRaceResourceHelper::PreloadUmbrellas() {
           static_cast<ORV::CAnimator*>(o)->GetId().GetNameHash() == animatorHash)
         animator = static_cast<ORV::CAnimator*>(o);
     }
-    if (slot % kSlotsPerModel == 0) {
-      // The loaded girl serves the model's first slot.
-      GCharacter3D::Character3D girl;
-      if (body) girl.AddNode(body, 0);
-      if (umbrella) girl.AddNode(umbrella, 1);
-      girl.SetAnimator(animator);
-      m_aUmbrellaCharacters.push_back(girl);
-      continue;
-    }
-    if (!body || !umbrella || !animator || !animator->GetAnimation(0)) continue;
-    // A copy of body and umbrella with an animator of its own that plays
-    // the girl's animation on the copies.
-    ORV::CObject3d* bodyCopy = CloneObjectTree(body, &world->GetObjects3dManager(), nullptr);
-    ORV::CObject3d* umbrellaCopy = CloneObjectTree(umbrella, &world->GetObjects3dManager(), nullptr);
-    ORV::CAnimator* own = ORV::CAnimatorManager::Create();
-    if (!bodyCopy || !umbrellaCopy || !own) {
-      if (own) own->Release();
-      continue;
-    }
-    own->AddAnimation(animator->GetAnimation(0), 1.0f);
-    own->SetAnimTime(0, 1.0f);
-    // Bones of an animated model (the girl's posing rig) are copied with
-    // the model once per copy, so that each copy moves a skeleton of its
-    // own rather than the loaded girl's.
-    std::vector<std::pair<const ORV::CObject3d*, ORV::CObject3d*>> rigs;
-    ORV::TString<char> name;
-    for (unsigned t = 0; t < animator->GetTargetsNumber() && t < own->GetTargetsNumber(); ++t) {
-      ORV::CObject3d* target = animator->GetTarget(t);
-      ORV::CObject3d* mapped = target == body ? bodyCopy : target == umbrella ? umbrellaCopy : target;
-      const ORV::CObject3d* root = target;
-      while (root && root->GetParent()) root = root->GetParent();
-      if (mapped == target && root && root != target && root->GetClassId() == ORV::ClassId::AnimatedLODModel3d) {
-        auto rig = std::find_if(rigs.begin(), rigs.end(), [root](const auto& r) { return r.first == root; });
-        if (rig == rigs.end()) {
-          ORV::CObject3d* copy = CloneAnimatedModel(root, &world->GetObjects3dManager());
-          if (copy) {
-            name.Format("%02drig@%s", clone, qualifier.c_str());
-            copy->SetName(name);
-          }
-          rig = rigs.insert(rigs.end(), {root, copy});
-        }
-        ORV::CObject3d* bone = rig->second ? FindObject3dInTreeByHash(rig->second, target->GetId().GetNameHash()) : nullptr;
-        if (bone) mapped = bone;
-      }
-      own->SetTarget(t, mapped);
-    }
-    name.Format("%02d%s", clone, bodyName.c_str());
-    bodyCopy->SetName(name);
-    ORV::CObjectId id;
-    id.SetName(name);
-    own->SetId(id);
-    name.Format("%02d%s", clone, umbrellaName.c_str());
-    umbrellaCopy->SetName(name);
-    own->ManualUpdate();
-    world->GetAnimatorManager().Add(own);
-    own->Release();
-    ++clone;
+    GCharacter3D::Character3D girl;
+    if (body) girl.AddNode(body, 0);
+    if (umbrella) girl.AddNode(umbrella, 1);
+    girl.SetAnimator(animator);
+    m_aUmbrellaCharacters.push_back(girl);
   }
+}
+
+bool CRaceResourceHelper::CopyUmbrellaGirl(const GCharacter3D::Character3D& girl, const char* model,
+                                           const char* prefix, ORV::CObjects3dManager& objects,
+                                           ORV::CWorldAnimatorList& animators, GCharacter3D::Character3D& copy) {
+  ORV::CObject3d* body = girl.GetNodeById(0);
+  ORV::CObject3d* umbrella = girl.GetNodeById(1);
+  ORV::CAnimator* animator = girl.GetAnimator();
+  if (!model || !prefix || !body || !umbrella || !animator || !animator->GetAnimation(0)) return false;
+  ModelDefinition::CUmbrellaNames names;
+  names.SetQualifier(model);
+  const ORV::TString<char> bodyName = names.GetEntry(ModelDefinition::CUmbrellaNames::kBody).GetQualifiedName();
+  const ORV::TString<char> umbrellaName = names.GetEntry(ModelDefinition::CUmbrellaNames::kUmbrella).GetQualifiedName();
+  // Everything is copied into a list of its own first, so that a failure
+  // leaves the target lists as they were.
+  ORV::CObjects3dManager made;
+  ORV::CObject3d* bodyCopy = CloneObjectTree(body, &made, nullptr);
+  ORV::CObject3d* umbrellaCopy = CloneObjectTree(umbrella, &made, nullptr);
+  ORV::CAnimator* own = ORV::CAnimatorManager::Create();
+  if (!bodyCopy || !umbrellaCopy || !own) {
+    if (own) own->Release();
+    return false;
+  }
+  own->AddAnimation(animator->GetAnimation(0), 1.0f);
+  own->SetAnimTime(0, 1.0f);
+  // Bones of an animated model (the girl's posing rig) are copied with the
+  // model once per copy, so that each copy moves a skeleton of its own
+  // rather than the loaded girl's.
+  std::vector<std::pair<const ORV::CObject3d*, ORV::CObject3d*>> rigs;
+  ORV::TString<char> name;
+  for (unsigned t = 0; t < animator->GetTargetsNumber() && t < own->GetTargetsNumber(); ++t) {
+    ORV::CObject3d* target = animator->GetTarget(t);
+    ORV::CObject3d* mapped = target == body ? bodyCopy : target == umbrella ? umbrellaCopy : target;
+    const ORV::CObject3d* root = target;
+    while (root && root->GetParent()) root = root->GetParent();
+    if (mapped == target && root && root != target && root->GetClassId() == ORV::ClassId::AnimatedLODModel3d) {
+      auto rig = std::find_if(rigs.begin(), rigs.end(), [root](const auto& r) { return r.first == root; });
+      if (rig == rigs.end()) {
+        ORV::CObject3d* rigCopy = CloneAnimatedModel(root, &made);
+        if (rigCopy) {
+          name.Format("%srig@%s", prefix, model);
+          rigCopy->SetName(name);
+        }
+        rig = rigs.insert(rigs.end(), {root, rigCopy});
+      }
+      ORV::CObject3d* bone = rig->second ? FindObject3dInTreeByHash(rig->second, target->GetId().GetNameHash()) : nullptr;
+      if (bone) mapped = bone;
+    }
+    own->SetTarget(t, mapped);
+  }
+  name.Format("%s%s", prefix, bodyName.c_str());
+  bodyCopy->SetName(name);
+  ORV::CObjectId id;
+  id.SetName(name);
+  own->SetId(id);
+  name.Format("%s%s", prefix, umbrellaName.c_str());
+  umbrellaCopy->SetName(name);
+  own->ManualUpdate();
+  for (unsigned i = 0; i < made.GetSize(); ++i) objects.Add(made.GetAt(i));
+  animators.Add(own);
+  own->Release();
+  copy.ReleaseResources();
+  copy.AddNode(bodyCopy, 0);
+  copy.AddNode(umbrellaCopy, 1);
+  copy.SetAnimator(own);
+  return true;
 }
 
 IKD_BikeGraphics* CRaceResourceHelper::FindGraphicsComponent(uint64_t key) const {

@@ -150,6 +150,17 @@ class CRaceResourceHelper : public IKD_RiderResources {
   // of a model is the loaded girl, the others copies of her with their
   // own animator. Slots beyond the fourth model are skipped.
   void PreloadUmbrellas();
+  // A copy of a loaded umbrella girl of the model ("Umbrella01") for a
+  // place of its own: her body and umbrella trees (sharing the meshes),
+  // her posing rig with a skeleton of its own and an animator of its own
+  // that carries her first animation on the copies; the copies and the
+  // animator are named "<prefix><name>" and the rig "<prefix>rig@<model>".
+  // They go into the lists; the character takes the copies as the girl's
+  // nodes 0 and 1. False, with the lists as they were, when she lacks a
+  // node, her animator or its animation.
+  static bool CopyUmbrellaGirl(const GCharacter3D::Character3D& girl, const char* model, const char* prefix,
+                               ORV::CObjects3dManager& objects, ORV::CWorldAnimatorList& animators,
+                               GCharacter3D::Character3D& copy);
   const std::vector<GCharacter3D::Character3D>& GetUmbrellaCharacters() const { return m_aUmbrellaCharacters; }
   IKD_BikeGraphics* GetGhostGraphics() const { return m_pGhostGraphics; }
 

@@ -84,37 +84,6 @@ void SceneLookWalkTree(ORV::CObject3d* root, Visit visit) {
 
 }  // namespace
 
-void SetModelMaterialTextures(ORV::CObject3d* object, const ORV::ITexture* diffuse, const ORV::ITexture* normal,
-                              const ORV::ITexture* mask, const char* material) {
-  if (!object || !diffuse || !material) return;
-  const uint64_t hash = ORV::Hash64(material);
-  SceneLookWalkTree(object, [&](ORV::CObject3d* node) {
-    const ORV::CGrowableArray<ORV::CMesh*>* meshes = node->GetMeshArray();
-    if (!meshes) return;
-    for (unsigned i = 0; i < meshes->size(); ++i) {
-      ORV::CMaterial* m = (*meshes)[i] ? (*meshes)[i]->GetMaterial() : nullptr;
-      if (!m || m->GetId().GetNameHash() != hash) continue;
-      m->SetTexture(diffuse, 0);
-      if (normal) m->SetTexture(normal, 1);
-      if (mask) m->SetTexture(mask, 2);
-    }
-  });
-}
-
-void ReplaceModelTextureByName(ORV::CObject3d* object, const char* oldName, const ORV::ITexture* texture) {
-  if (!object || !oldName || !texture) return;
-  const uint64_t hash = ORV::Hash64(oldName);
-  SceneLookWalkTree(object, [&](ORV::CObject3d* node) {
-    const ORV::CGrowableArray<ORV::CMesh*>* meshes = node->GetMeshArray();
-    if (!meshes) return;
-    for (unsigned i = 0; i < meshes->size(); ++i) {
-      ORV::CMaterial* m = (*meshes)[i] ? (*meshes)[i]->GetMaterial() : nullptr;
-      const ORV::ITexture* diffuse = m ? m->GetTexture(0) : nullptr;
-      if (diffuse && diffuse->GetId().GetNameHash() == hash) m->SetTexture(texture, 0);
-    }
-  });
-}
-
 void ShowObjectTree(ORV::CObject3d* root) {
   SceneLookWalkTree(root, [](ORV::CObject3d* n) { n->SetFlags(0, ~ORV::CObject3d::FLAG_HIDDEN); });
 }

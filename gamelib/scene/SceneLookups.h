@@ -1,7 +1,8 @@
 // Small look-ups and edits the front-end scenes share: objects, textures,
 // animators and animations of a world by the 64-bit hash of their names
-// (letter case ignored), material texture swaps on an object tree, showing
-// and hiding whole trees, and the numbered names of riders and teams.
+// (letter case ignored), showing and hiding whole trees, and the numbered
+// names of riders and teams. Textures go onto materials by the render
+// library's rule (gamelib/renderlib/MaterialTextures.h).
 #pragma once
 
 #include <cstdint>
@@ -27,14 +28,6 @@ ORV::CAnimator* FindAnimatorById(const ORV::CWorld* world, uint64_t hash);
 ORV::CAnimation* FindAnimationById(const ORV::CWorld* world, uint64_t hash);
 ORV::CAnimator* FirstAnimator(const ORV::CWorld* world);
 
-// The meshes of the object and its subtree whose material has the name
-// take the textures: diffuse in slot 0, normal map 1, mask 2 (null keeps
-// a slot). Nothing without an object, a material name or a diffuse.
-void SetModelMaterialTextures(ORV::CObject3d* object, const ORV::ITexture* diffuse, const ORV::ITexture* normal,
-                              const ORV::ITexture* mask, const char* material);
-// Every material of the tree whose diffuse texture has the old name takes
-// the new texture instead.
-void ReplaceModelTextureByName(ORV::CObject3d* object, const char* oldName, const ORV::ITexture* texture);
 void ShowObjectTree(ORV::CObject3d* root);
 void HideObjectTree(ORV::CObject3d* root);
 void SetAllHidden(const ORV::CObjects3dManager& objects, bool hidden);

@@ -183,6 +183,14 @@ int32_t CKD_DatabaseAdapter::GetPlayerRider() {
   return races ? AdapterRiderIndex(m_poDatabase, races->m_poPilot) : -1;
 }
 
+const char* CKD_DatabaseAdapter::GetCurrentTrackName() {
+  const CDB_RaceMng* races = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
+  const CDB_Track* track = races ? races->m_poTrack : nullptr;
+  if (!track) return nullptr;
+  if (track->m_pcTextureSet) return track->m_pcTextureSet;
+  return track->m_pcOnlineSvcName ? track->m_pcOnlineSvcName : "";
+}
+
 int32_t CKD_DatabaseAdapter::GetOnlineMatchKind() {
   const CDB_RaceMng* races = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
   return races && races->m_poOLQuickRace ? races->m_poOLQuickRace->m_iWord6 : 0;

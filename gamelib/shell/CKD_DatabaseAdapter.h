@@ -59,6 +59,10 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   bool HasCurrentRanking() override;
   int32_t GetRankingRider(int32_t entry) override;
   int32_t GetPlayerRider() override;
+  // The race manager's track by the name its pictures and files carry
+  // (its texture set, else its online name; "" when it has neither); null
+  // without a track. The podium's sign is chosen by it.
+  const char* GetCurrentTrackName() override;
   // The online championship record; false when the database has none.
   bool GetOnlineChampionship(SKD_OLChampionshipInfo* out) override;
   // The online race record's match type word (0 without the record).

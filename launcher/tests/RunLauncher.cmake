@@ -804,6 +804,24 @@ else()
       endif()
       set(previous ${shot})
     endforeach()
+    # The podium's sign above the winner shows the test ring's picture (its
+    # red, white only in the ring), not the sign's blank white.
+    if(playerPlace LESS_EQUAL 3)
+      execute_process(COMMAND "${PNG_PROBE}" "${WORK}/shot5_podium.png" 420,215 512,200 600,215
+                      RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
+      message(STATUS "podium sign: ${probe}")
+      string(REGEX MATCHALL "[0-9]+,[0-9]+ [0-9]+ [0-9]+ [0-9]+" points "${probe}")
+      set(red 0)
+      foreach(point ${points})
+        if(point MATCHES "[0-9]+,[0-9]+ ([0-9]+) ([0-9]+) ([0-9]+)" AND CMAKE_MATCH_1 GREATER 99
+           AND CMAKE_MATCH_2 LESS 91 AND CMAKE_MATCH_3 LESS 91)
+          math(EXPR red "${red} + 1")
+        endif()
+      endforeach()
+      if(NOT prc EQUAL 0 OR red LESS 2)
+        message(FATAL_ERROR "the podium's sign does not show the track's picture")
+      endif()
+    endif()
     # The race is drawn in its own world, with the grid scene around it.
     if(NOT err MATCHES "qrb2009: race world 0xF388812B of race type [01], with the grid scene")
       message(FATAL_ERROR "the race's world was not made")

@@ -165,7 +165,13 @@ void RaceSimRender::Frame(bool draw) {
   world->Update(time, elapsed);
   jobs.UpdateMT();
   jobs.SynchronizeMT();
-  if (!draw) return;
+  // The jobs' render side runs every frame, drawn or not, as the game's
+  // render thread does: what a job copied at the synchronisation (a new
+  // mark quad) is written only there, and the next one replaces it.
+  if (!draw) {
+    jobs.RenderMT();
+    return;
+  }
   RenderLib::RenderTargetManager::GetInstance()->RequestClear();
   jobs.RenderMT();
   ORV::CRenderDevice* device = m_pState->device;

@@ -511,6 +511,9 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   // race preloads, one per bike of the database.
   EXPECT_EQ(run.output.find("not found"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Bikes\\Bike0"), std::string::npos) << "a bike folder did not load: " << run.output;
+  // Nor does any other file the race resources preload go missing (the
+  // rider, the cockpit's hands, the umbrella girls, the effects).
+  EXPECT_EQ(run.output.find("did not load"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("marks: skid "), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("(untextured)"), std::string::npos) << run.output;
   // The player's bike stands just ahead of the camera: its wheels' contact
@@ -546,6 +549,42 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
     }
   EXPECT_GT(grass, 0u) << "grass";
   EXPECT_GT(kerb, 0u) << "kerb";
+}
+
+// A locked rear wheel leaves its mark: the human rides the test ring on the
+// autopilot, locks the rear brake at 8 s of racing and slides to a stop;
+// the frame a few seconds later shows the dark rubber streak on the road
+// under the camera, behind the stopped bike's rear wheel, where the road
+// on both sides is plain.
+TEST_F(Tools, RacesimDrawsTheSkidMarkOfALockedRearWheel) {
+  const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--brake-at", "8", "--render",
+                               At("skid.png"), "--at", "16", "--size", "480x270"},
+                              0, GAME_FOLDER);
+  if (run.exitCode != 0 && run.output.find("no engine device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("marks: skid "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("marks: skid 0 "), std::string::npos) << run.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("skid.png", &argb));
+  const pl::gfx::Image::Level& level = argb.surfaces[0];
+  ASSERT_EQ(level.width, 480u);
+  const auto red = [&level](unsigned x, unsigned y) {
+    uint32_t p;
+    std::memcpy(&p, level.data.data() + size_t(y) * level.pitch + x * 4, 4);
+    return static_cast<int>((p >> 16) & 0xFFu);
+  };
+  // The last rows lie below the bike and its contact patches: a narrow
+  // streak there, darker than the road 10 pixels to either side, is the
+  // mark.
+  unsigned streakRows = 0;
+  for (unsigned y = 262; y < 270; ++y) {
+    int deepest = 0;
+    for (unsigned x = 210; x < 270; ++x)
+      deepest = std::max(deepest, std::min(red(x - 10, y), red(x + 10, y)) - red(x, y));
+    streakRows += deepest >= 10;
+  }
+  EXPECT_GE(streakRows, 6u) << "no skid mark behind the rear wheel";
 }
 
 // The test ring is dressed: its grandstands (drawn with the track, in their

@@ -2,6 +2,11 @@
 // malformed one is refused with the line at fault.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,6 +16,9 @@
 #include "libs/physics/AdjMap.h"
 #include "gamelib/vehicles/CKD_SampledSpline.h"
 #include "gamelib/vehicles/SKD_MobObjDummy.h"
+#include "libs/camera/CKD_AfterEffectsConfig.h"
+#include "libs/camera/CKD_AfxVirtualCameraMng.h"
+#include "libs/xmllib/XmlToBml.h"
 
 namespace {
 
@@ -185,6 +193,52 @@ TEST(TrackBuilder, WritesTheGridSceneAndTheScenery) {
   }
 }
 
+// The after-effect script as the race's cameras read it: a track that
+// names its sun has the sun's glow and flares in sunny weather, the sun
+// 1500 m back along the light's way from the eye; other weathers, and a
+// track without a sun, have no flare.
+TEST(TrackBuilder, TheSunnyScriptShowsTheSunsFlare) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("trackbuild_afx_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* sun;
+    const char* camera;
+    bool flare;
+  };
+  const Case cases[] = {{"sun -0.4 -1 0.3\n", "SunnyInGame", true},
+                        {"sun -0.4 -1 0.3\n", "SunnyGameFall", true},
+                        {"sun -0.4 -1 0.3\n", "RainyInGame", false},
+                        {"sun -0.4 -1 0.3\n", "CloudyInGame", false},
+                        {"", "SunnyInGame", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sun) + c.camera);
+    trackbuild::Output out;
+    std::string error;
+    ASSERT_TRUE(trackbuild::Build(std::string(kRing) + c.sun, out, error)) << error;
+    const std::filesystem::path file = dir / "ring_afx.afl";
+    std::ofstream(file, std::ios::binary) << out.afterEffects;
+    std::string why;
+    ASSERT_TRUE(XmlLib::ConvertXmlFileToBml(file.c_str(), &why)) << why;
+    cameralib::CKD_AfxVirtualCameraMng cameras;
+    cameras.SetWeatherFilter(false);
+    ASSERT_TRUE(cameras.LoadScript(file.c_str(), dir.c_str()));
+    const cameralib::CKD_AfxVirtualCameraMng::SKD_VirtualCamera* entry = cameras.FindByName(c.camera);
+    ASSERT_NE(entry, nullptr);
+    cameralib::CKD_AfterEffectsConfig config;
+    cameras.ApplyTo(entry, config);
+    EXPECT_EQ(config.m_FlareConfig.m_bGlowActive != 0, c.flare);
+    EXPECT_EQ(config.m_FlareConfig.m_bFlaresActive != 0, c.flare);
+    if (!c.flare) continue;
+    const ORV::GVector3 sun = config.m_FlareConfig.m_vSunOffset;
+    const float length = std::sqrt(0.4f * 0.4f + 1.0f + 0.3f * 0.3f);
+    EXPECT_NEAR(sun.x, 0.4f / length * 1500.0f, 0.1f);
+    EXPECT_NEAR(sun.y, 1.0f / length * 1500.0f, 0.1f);
+    EXPECT_NEAR(sun.z, -0.3f / length * 1500.0f, 0.1f);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(TrackBuilder, RefusesMalformedDescriptions) {
   const std::string base = "name ring\nstraight 100\narc 180 40\nstraight 200\narc 180 40\nstraight 100\n";
   struct Case {
@@ -226,6 +280,10 @@ TEST(TrackBuilder, RefusesMalformedDescriptions) {
       {base + "flyer Heli 10 900 5\n", "line 7: flyer"},
       {base + "flyer Heli 10 0 5\nflyer Heli 20 0 5\n", "line 8: flyer \"Heli\" named twice"},
       {base + "flyer Heli 900 0 5\n", "line 7: the flyer stands beyond the lap"},
+      {base + "sun 0.3 1 0.2\n", "line 7: sun"},
+      {base + "sun 0 0 0\n", "line 7: sun"},
+      {base + "sun 0.3 -1\n", "line 7: sun"},
+      {base + "sun 0.3 -1 0 2\n", "line 7: unexpected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

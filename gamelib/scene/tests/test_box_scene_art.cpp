@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -261,11 +262,10 @@ TEST_F(SceneArtBoxTest, BoxAndPaddockFillTheirPlaces) {
   }
   // The four girls at their own places, each with her animation of the
   // shared variant; the second on the platform.
-  const std::vector<GCharacter3D::Character3D>& girls = helper_.GetUmbrellaCharacters();
-  ASSERT_LE(4u, girls.size());
   const char* const sides = "ZYWV";
   for (unsigned k = 0; k < 4; ++k) {
-    ORV::CObject3d* body = girls[k].GetNodeById(0);
+    const GCharacter3D::Character3D& girl = box_->GetPaddockGirl(k);
+    ORV::CObject3d* body = girl.GetNodeById(0);
     ASSERT_NE(nullptr, body) << k;
     body->UpdateWorldMatrixCache();
     const std::string place = "null_girl" + std::to_string(k) + "@paddock_show";
@@ -273,12 +273,13 @@ TEST_F(SceneArtBoxTest, BoxAndPaddockFillTheirPlaces) {
     EXPECT_FALSE(body->IsHidden()) << k;
     const std::string animation =
         std::string("PadUmbrellaAnim") + sides[k] + "0" + std::to_string(box_->GetUmbrellaVariant());
-    ORV::CAnimator* animator = girls[k].GetAnimator();
+    ORV::CAnimator* animator = girl.GetAnimator();
     ASSERT_NE(nullptr, animator) << k;
     ASSERT_EQ(1u, animator->GetAnimationsNumber()) << k;
     EXPECT_EQ(ORV::Hash64(animation.c_str()), animator->GetAnimation(0)->GetId().GetNameHash()) << k;
   }
-  EXPECT_EQ(SceneLook::FindObject(box_->GetWorld(), CKD_BoxManager::kPlatformName), girls[1].GetNodeById(0)->GetParent());
+  EXPECT_EQ(SceneLook::FindObject(box_->GetWorld(), CKD_BoxManager::kPlatformName),
+            box_->GetPaddockGirl(1).GetNodeById(0)->GetParent());
 
   box_->SetFrameTime(1.0f);
   box_->Update();
@@ -290,6 +291,58 @@ TEST_F(SceneArtBoxTest, BoxAndPaddockFillTheirPlaces) {
   EXPECT_EQ(SceneLook::FindObject(box_->GetWorld(), CKD_BoxManager::kPlatformName), stand->GetParent());
   box_->UnloadPaddockShow();
   box_->Update();
+}
+
+// The paddock's girls are copies: a visit leaves the race's girls (the
+// grid's first girl of each model) where they were, with their umbrellas
+// and their waiting animations.
+TEST_F(SceneArtBoxTest, APaddockVisitLeavesTheRacesGirlsAsTheyWere) {
+  struct SGirl {
+    ORV::CObject3d* body;
+    ORV::CObject3d* umbrella;
+    ORV::CObject3d* parent;
+    ORV::GMatrix local;
+    bool umbrellaHidden;
+    std::vector<ORV::CAnimation*> animations;
+  };
+  const std::vector<GCharacter3D::Character3D>& girls = helper_.GetUmbrellaCharacters();
+  ASSERT_EQ(4u, girls.size());
+  std::vector<SGirl> before;
+  for (const GCharacter3D::Character3D& g : girls) {
+    SGirl s{g.GetNodeById(0), g.GetNodeById(1), nullptr, {}, false, {}};
+    ASSERT_NE(nullptr, s.body);
+    ASSERT_NE(nullptr, s.umbrella);
+    ASSERT_NE(nullptr, g.GetAnimator());
+    s.parent = s.body->GetParent();
+    s.local = s.body->GetLocalMatrix();
+    s.umbrellaHidden = s.umbrella->IsHidden();
+    for (unsigned i = 0; i < g.GetAnimator()->GetAnimationsNumber(); ++i)
+      s.animations.push_back(g.GetAnimator()->GetAnimation(i));
+    ASSERT_FALSE(s.animations.empty());
+    before.push_back(s);
+  }
+  box_->LoadPaddockShow();
+  for (int frame = 0; frame < 3; ++frame) {
+    box_->SetFrameTime(0.5f);
+    box_->Update();
+  }
+  for (unsigned k = 0; k < 4; ++k) {
+    EXPECT_NE(before[k].body, box_->GetPaddockGirl(k).GetNodeById(0)) << k;
+    EXPECT_NE(before[k].umbrella, box_->GetPaddockGirl(k).GetNodeById(1)) << k;
+    EXPECT_NE(girls[k].GetAnimator(), box_->GetPaddockGirl(k).GetAnimator()) << k;
+  }
+  box_->UnloadPaddockShow();
+  box_->SetFrameTime(0.0f);
+  box_->Update();
+  for (unsigned k = 0; k < 4; ++k) {
+    const SGirl& s = before[k];
+    EXPECT_EQ(s.parent, s.body->GetParent()) << k;
+    EXPECT_EQ(0, std::memcmp(s.local.m, s.body->GetLocalMatrix().m, sizeof s.local.m)) << k << ": moved";
+    EXPECT_EQ(s.umbrellaHidden, s.umbrella->IsHidden()) << k;
+    ORV::CAnimator* animator = girls[k].GetAnimator();
+    ASSERT_EQ(s.animations.size(), animator->GetAnimationsNumber()) << k << ": the grid girl lost her animations";
+    for (unsigned i = 0; i < s.animations.size(); ++i) EXPECT_EQ(s.animations[i], animator->GetAnimation(i)) << k;
+  }
 }
 
 TEST_F(SceneArtBoxTest, PodiumStandsTheRidersOnTheirStepsAndMovesThem) {

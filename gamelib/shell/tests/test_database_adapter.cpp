@@ -11,6 +11,7 @@
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/DBReaders.h"
 #include "gamelib/database/tests/db_test_support.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/database/DBTypes.h"
@@ -70,6 +71,33 @@ TEST_F(DatabaseAdapter, AnswersTheOnlineRecordsMatchType) {
   m_db->m_poRaceMng->m_poOLQuickRace = nullptr;
   EXPECT_EQ(adapter.GetOnlineMatchKind(), 0);
   m_db->m_poRaceMng->m_poOLQuickRace = kept;
+}
+
+// The podium takes the race's track only when the database names one:
+// a track known by its pictures, by its online name only, by neither
+// (still a track), and no track.
+TEST_F(DatabaseAdapter, NamesTheRaceManagersTrackForThePodium) {
+  CKD_DatabaseAdapter adapter(m_db);
+  CDB_RaceMng* races = m_db->m_poRaceMng;
+  ASSERT_NE(races, nullptr);
+  struct SCase {
+    const char* textureSet;
+    const char* onlineName;
+    const char* expected;
+  };
+  const SCase cases[] = {{"track_testring", "TestRing", "track_testring"}, {nullptr, "TestRing", "TestRing"},
+                         {nullptr, nullptr, ""}};
+  for (const SCase& c : cases) {
+    CDB_Track track;
+    if (c.textureSet) DB::CopyString(&track.m_pcTextureSet, c.textureSet);
+    if (c.onlineName) DB::CopyString(&track.m_pcOnlineSvcName, c.onlineName);
+    races->m_poTrack = &track;
+    const char* name = adapter.GetCurrentTrackName();
+    races->m_poTrack = nullptr;
+    ASSERT_NE(name, nullptr) << c.expected;
+    EXPECT_STREQ(name, c.expected);
+  }
+  EXPECT_EQ(adapter.GetCurrentTrackName(), nullptr);
 }
 
 class AdapterLoadingPages : public DbScratch {
