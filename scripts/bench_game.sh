@@ -37,7 +37,7 @@ Menu\\quickrace.mwf 20 key UP
 Menu\\quickrace.mwf 20 key UP
 Menu\\quickrace.mwf 30 key RETURN
 state:Game 60 hold RETURN 30
-race:7 0 hold UP 1000000
+race:7 0 hold UP 100000
 race:7 0 race
 race:8 0 race
 - 0 quit
