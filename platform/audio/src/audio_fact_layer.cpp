@@ -52,18 +52,24 @@ struct StreamVoice {
 };
 struct WaveBank {
   Life life;
+  Life own = std::make_shared<bool>(true);
   Engine* engine = nullptr;
   FACTWaveBank* fact = nullptr;
   FAudioIOStream* file = nullptr;
   std::string name;
   std::vector<std::string> names;
 };
+// The library destroys a sound bank's cues with the bank, and the cues
+// playing a wave bank's waves with the wave bank: a cue dies with either.
 struct SoundBank {
   Life life;
+  Life own = std::make_shared<bool>(true);
+  Life wavesLife;
   FACTSoundBank* fact = nullptr;
 };
 struct Cue {
   Life life;
+  Life bankLife, wavesLife;
   FACTCue* fact = nullptr;
 };
 struct Wave {
@@ -96,6 +102,12 @@ namespace {
 template <class H>
 bool Alive(const H* h) {
   return h && h->life && *h->life;
+}
+bool Alive(const SoundBank* bank) {
+  return bank && bank->life && *bank->life && bank->wavesLife && *bank->wavesLife;
+}
+bool Alive(const Cue* cue) {
+  return cue && cue->life && *cue->life && cue->bankLife && *cue->bankLife && cue->wavesLife && *cue->wavesLife;
 }
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
@@ -146,9 +158,10 @@ class FactLayer : public IAudioLayer {
       }
       engine->streams.clear();
     }
+    // The shut-down releases the output (the engine holds the only
+    // reference); releasing it again here would touch a freed object.
     FACTAudioEngine_ShutDown(engine->fact);
     FACTAudioEngine_Release(engine->fact);
-    if (engine->audio) FAudio_Release(engine->audio);
     delete engine;
   }
   void DoWork(Engine* engine) override {
@@ -209,6 +222,7 @@ class FactLayer : public IAudioLayer {
   }
   void DestroyWaveBank(WaveBank* bank) override {
     if (!bank) return;
+    *bank->own = false;
     if (Alive(bank)) FACTWaveBank_Destroy(bank->fact);
     if (bank->file) FAudio_close(bank->file);
     delete bank;
@@ -244,13 +258,15 @@ class FactLayer : public IAudioLayer {
       if (category >= engine->facts.categories) return nullptr;
     auto bank = std::make_unique<SoundBank>();
     bank->life = engine->life;
+    bank->wavesLife = waves->own;
     if (FACTAudioEngine_CreateSoundBank(engine->fact, image, static_cast<uint32_t>(size), 0, 0, &bank->fact) != 0)
       return nullptr;
     return bank.release();
   }
   void DestroySoundBank(SoundBank* bank) override {
     if (!bank) return;
-    if (Alive(bank)) FACTSoundBank_Destroy(bank->fact);
+    *bank->own = false;
+    if (*bank->life) FACTSoundBank_Destroy(bank->fact);
     delete bank;
   }
   uint16_t CueIndex(SoundBank* bank, const char* name) override {
@@ -261,6 +277,8 @@ class FactLayer : public IAudioLayer {
     if (!Alive(bank) || FACTSoundBank_GetNumCues(bank->fact, &count) != 0 || index >= count) return nullptr;
     auto cue = std::make_unique<Cue>();
     cue->life = bank->life;
+    cue->bankLife = bank->own;
+    cue->wavesLife = bank->wavesLife;
     if (FACTSoundBank_Prepare(bank->fact, index, 0, static_cast<int32_t>(offsetMs), &cue->fact) != 0 || !cue->fact)
       return nullptr;
     return cue.release();
@@ -389,11 +407,19 @@ class FactLayer : public IAudioLayer {
       *audio = nullptr;
       return nullptr;
     }
-    if (FACTCreateEngine(0, &fact) != 0 || !fact) return nullptr;
+    if (FACTCreateEngine(0, &fact) != 0 || !fact) {
+      FAudio_Release(*audio);
+      *audio = nullptr;
+      return nullptr;
+    }
     FAudioMasteringVoice* master = nullptr;
     if (channels < 1 || channels > 8 ||
-        FAudio_CreateMasteringVoice(*audio, &master, channels, FAUDIO_DEFAULT_SAMPLERATE, 0, 0, nullptr) != 0)
+        FAudio_CreateMasteringVoice(*audio, &master, channels, FAUDIO_DEFAULT_SAMPLERATE, 0, 0, nullptr) != 0) {
+      // FACT makes an output of its own; streamed voices have none then.
       master = nullptr;
+      FAudio_Release(*audio);
+      *audio = nullptr;
+    }
     FACTRuntimeParameters params = {};
     params.lookAheadTime = lookAheadMs;
     params.pGlobalSettingsBuffer = const_cast<void*>(settings);
@@ -401,12 +427,15 @@ class FactLayer : public IAudioLayer {
     params.pXAudio2 = *audio;
     params.pMasteringVoice = master;
     if (FACTAudioEngine_Initialize(fact, &params) != 0) {
+      // Handed our voice and output, the engine fails before it takes them.
       FACTAudioEngine_Release(fact);
       if (master) FAudioVoice_DestroyVoice(master);
-      FAudio_Release(*audio);
+      if (*audio) FAudio_Release(*audio);
       *audio = nullptr;
       return nullptr;
     }
+    // The engine took our reference to the output: it releases it when it
+    // shuts down. Ours stays a borrowed pointer for the streamed voices.
     *masterOut = master;
     return fact;
   }

@@ -161,6 +161,35 @@ TEST_F(AudioEngineTest, HandlesOutlivingTheirEngineFailSafely) {
   Layer().DestroyWaveBank(wb);
 }
 
+// The library destroys a bank's cues with the bank (and the cues playing a
+// wave bank's waves with the wave bank): a cue kept after that is dead, and
+// destroying it later must not free it a second time.
+TEST_F(AudioEngineTest, CuesDieWithTheirBanks) {
+  const auto xwb = BuildWaveBank("Waves", m_waves, false);
+  const auto xsb = BuildSoundBank("Sounds", "Waves", m_waves);
+  for (const bool soundBankFirst : {true, false}) {
+    SCOPED_TRACE(soundBankFirst);
+    WaveBank* wb = Layer().CreateInMemoryWaveBank(m_engine, xwb.data(), xwb.size());
+    SoundBank* sb = Layer().CreateSoundBank(m_engine, wb, xsb.data(), xsb.size());
+    Cue* cue = Layer().PrepareCue(sb, 1, 0);
+    ASSERT_TRUE(wb && sb && cue);
+    ASSERT_TRUE(Layer().CuePlay(cue));
+    if (soundBankFirst) {
+      Layer().DestroySoundBank(sb);
+      sb = nullptr;
+    } else {
+      Layer().DestroyWaveBank(wb);
+      wb = nullptr;
+    }
+    uint32_t state = 0;
+    EXPECT_FALSE(Layer().CueState(cue, &state));
+    EXPECT_FALSE(Layer().CueStop(cue));
+    Layer().CueDestroy(cue);
+    Layer().DestroySoundBank(sb);
+    Layer().DestroyWaveBank(wb);
+  }
+}
+
 TEST(AudioPitch, FactorToCents) {
   const struct { float factor; int16_t cents; } cases[] = {{1.0f, 0}, {2.0f, 1200}, {0.5f, -1200}, {4.0f, 1200}, {0.01f, -1200}, {0.0f, -1200}};
   for (const auto& c : cases) EXPECT_EQ(PitchFactorToCents(c.factor), c.cents) << c.factor;
