@@ -143,6 +143,14 @@ void CKD_RiderComponent::AccumulateConstraints(const ORV::CKD_SkelAnimation* ani
 
 void CKD_RiderComponent::FinishPose() {
   if (m_pPlayer && (m_pPlayer->Slots().m_poSingle || m_pPlayer->Slots().m_bSlotMode)) m_pPlayer->RebuildAnimationList();
+  // The bones hang under the model, so the palette holds its placement:
+  // this frame's, the body matrix, which the model's matrix job copies in
+  // only after this step, at this same point.
+  const bool palette = m_pRiderModel && m_pSkinPalette && m_uAnimLevel < 3;
+  if (palette) {
+    m_pRiderModel->GetLocalMatrixForEdit() = m_mBody;
+    m_pRiderModel->ExecNotifyMatrixChanged();
+  }
   if (m_uAnimLevel <= 1 && m_pPlayer) {
     // The limbs are solved in the rider's own space (m_mBody takes the
     // ground there): the model's placement, which its matrix job sets at
@@ -161,7 +169,15 @@ void CKD_RiderComponent::FinishPose() {
       m_pRiderModel->ExecNotifyMatrixChanged();
     }
   }
-  // The palette itself is copied by the skin palette job of race rendering.
+  // Once, after the limbs: the job hands it to the model. A level without
+  // a skeleton of its own still draws with the palette, so the nearest
+  // finer level's skeleton fills it (identities would put the rider's
+  // skin at the world's origin).
+  if (palette) {
+    unsigned level = m_uAnimLevel;
+    while (level > 0 && !m_pRiderModel->GetSkeleton(level)) --level;
+    m_pRiderModel->CompileSkinMatrixPalette(level, m_pSkinPalette);
+  }
   m_bPoseQueued = false;
 }
 
