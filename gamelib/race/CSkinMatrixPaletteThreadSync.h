@@ -9,8 +9,6 @@
 // stays registered until its owner removes it; it does not hold the model.
 #pragma once
 
-#include <cstdint>
-
 #include "engine/runtime/ThreadSync.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/AnimatedModel3d.h"
@@ -28,7 +26,6 @@ class TSkinMatrixPaletteThreadSync : public ORV::ThreadSync {
 
   // Update side: what the owner compiles into.
   ORV::CGrowableArray<ORV::GMatrix>& GetPalette() { return m_aPalette; }
-  Model* GetModel() const { return m_pModel; }
 
   void UpdateST() override {}
   void RenderST() override {}
