@@ -425,11 +425,10 @@ TEST_F(SampleRiderTest, ThroughTheRaceJobsThePartsFollowTheirBones) {
     ASSERT_EQ(skeleton->GetBonesNumber(), model->GetSkinMatrixPalette().size());
     for (unsigned b = 0; b < skeleton->GetBonesNumber(); ++b) {
       const ORV::CBone* bone = skeleton->GetBone(b);
-      const GMatrix expected = bone->GetPreSkinMatrix() * bone->GetWorldMatrix();
-      const GMatrix& got = model->GetSkinMatrixPalette()[b];
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-          ASSERT_NEAR(expected.m[r][c], got.m[r][c], 1e-4f) << bone->DebugGetName().c_str() << " frame " << i;
+      ASSERT_LT(riderrig::MatrixDifference(bone->GetPreSkinMatrix() * bone->GetWorldMatrix(),
+                                           model->GetSkinMatrixPalette()[b]),
+                1e-4f)
+          << bone->DebugGetName().c_str() << " frame " << i;
     }
   }
   graphics_.SetRiderSyncQueue(nullptr);

@@ -91,9 +91,7 @@ class RiderArchiveTest : public ORV::WorldDeviceTest {
   }
   static float Largest(const std::vector<ORV::GMatrix>& a, const std::vector<ORV::GMatrix>& b) {
     float d = 0.0f;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) d = std::max(d, std::fabs(a[i].m[r][c] - b[i].m[r][c]));
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) d = std::max(d, riderrig::MatrixDifference(a[i], b[i]));
     return a.size() == b.size() ? d : 1e9f;
   }
 

@@ -6,18 +6,9 @@
 #include "engine/anim/Skeleton.h"
 #include "gamelib/vehicles/tests/RiderRig.h"
 
-#include <algorithm>
-
 namespace {
 
 using ORV::GVector3;
-
-float Difference(const ORV::GMatrix& a, const ORV::GMatrix& b) {
-  float d = 0.0f;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) d = std::max(d, std::fabs(a.m[i][j] - b.m[i][j]));
-  return d;
-}
 
 GVector3 WorldOf(ORV::CObject3d* node) {
   node->UpdateWorldMatrixCache();
@@ -130,7 +121,7 @@ TEST_F(RiderLimbs, TheSkinPaletteHoldsTheFinishedPoseWhereTheBodyIs) {
         EXPECT_EQ(ORV::GMatrix(ORV::NullFlag), palette[i]) << "untouched, bone " << i;
         continue;
       }
-      EXPECT_LT(Difference(bone->GetPreSkinMatrix() * bone->GetWorldMatrix(), palette[i]), 1e-4f)
+      EXPECT_LT(riderrig::MatrixDifference(bone->GetPreSkinMatrix() * bone->GetWorldMatrix(), palette[i]), 1e-4f)
           << bone->DebugGetName().c_str();
     }
     if (c.level <= 1) {
