@@ -4,6 +4,7 @@
 #include "engine/scene/LODModel3d.h"
 #include "gamelib/race/CHelmetMatrix.h"
 #include "gamelib/race/CModelMatrix.h"
+#include "gamelib/race/CSkinMatrixPaletteThreadSync.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
 #include "orv/Memory.h"
 
@@ -26,6 +27,14 @@ ORV::ThreadSync* CreateRiderRenderJob(eKD_RiderJob kind, CKD_RiderComponent& rid
       if (!rider.GetHelmetModel()) return nullptr;
       return ORV::GMemNew<CHelmetMatrix>(ORV::gmem, __FILE__, __LINE__, __func__, rider.GetHelmetModel(),
                                          rider.GetRiderModel(), rider.GetHeadBone(), rider.GetHeadCorrection());
+    case KD_RIDER_JOB_PALETTE:
+      if (!rider.GetRiderModel()) return nullptr;
+      if (auto* job = ORV::GMemNew<CSkinMatrixPaletteLODThreadSync>(ORV::gmem, __FILE__, __LINE__, __func__,
+                                                                    rider.GetRiderModel())) {
+        rider.SetSkinPaletteBuffer(&job->GetPalette());
+        return job;
+      }
+      return nullptr;
     default:
       return nullptr;
   }

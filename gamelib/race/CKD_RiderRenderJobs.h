@@ -1,7 +1,7 @@
 // The rider's render jobs as race rendering makes them: the rider model's
-// matrix from the rider's body matrix, and the helmet set on the head bone
-// with the head correction. The skin palette job comes with race
-// rendering; until then none is made of that kind.
+// matrix from the rider's body matrix, the helmet set on the head bone
+// with the head correction, and the skin palette the rider compiles his
+// pose into (the rider is given the job's palette to compile into).
 #pragma once
 
 #include "gamelib/vehicles/IKD_RiderHost.h"

@@ -88,6 +88,9 @@ bool CKD_RiderComponent::Initialize(uint64_t riderId, const char* riderModel, co
                                     int animationStyle, bool instance, IKD_RiderResources* resources) {
   m_pResources = resources;
   m_uRiderId = riderId;
+  // The jobs of a former set-up point at the models let go below.
+  if (m_apJobs[KD_RIDER_JOB_MODEL] || m_apJobs[KD_RIDER_JOB_HELMET] || m_apJobs[KD_RIDER_JOB_PALETTE])
+    ReleaseRenderJobs();
   // Materials of the models given up below go with them.
   m_aOwnMaterials.clear();
   m_bOwnMaterials = false;
@@ -300,6 +303,7 @@ void CKD_RiderComponent::CreateRenderJobs() {
 }
 
 void CKD_RiderComponent::ReleaseRenderJobs() {
+  m_pSkinPalette = nullptr;
   for (ORV::ThreadSync*& job : m_apJobs) {
     if (job && m_pHost) m_pHost->RemoveRiderJob(job);
     job = nullptr;

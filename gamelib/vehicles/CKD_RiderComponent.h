@@ -22,6 +22,7 @@
 #include "gamelib/vehicles/IKD_RiderGround.h"
 #include "libs/physics/RigidBody.h"
 #include "orv/GMatrix.h"
+#include "orv/GrowableArray.h"
 #include "orv/GVector.h"
 
 namespace ORV {
@@ -95,6 +96,10 @@ class CKD_RiderComponent {
   void FinishPose();
   void CreateRenderJobs();
   void ReleaseRenderJobs();
+  // The skin palette job's palette, which FinishPose compiles the pose
+  // into (set by the job's maker, cleared when the jobs go); null: none.
+  void SetSkinPaletteBuffer(ORV::CGrowableArray<ORV::GMatrix>* palette) { m_pSkinPalette = palette; }
+  ORV::CGrowableArray<ORV::GMatrix>* GetSkinPaletteBuffer() const { return m_pSkinPalette; }
 
   // ---- livery and fade
   // Gives the rider's and the helmet's parts materials of their own (the
@@ -244,6 +249,7 @@ class CKD_RiderComponent {
   ORV::CKD_SkelAnimPlayer* m_pPlayer = nullptr;
   ORV::CKD_SkelAnimation* m_pBaseAnimation = nullptr;
   ORV::ThreadSync* m_apJobs[3] = {};
+  ORV::CGrowableArray<ORV::GMatrix>* m_pSkinPalette = nullptr;
   ORV::GMatrix m_mHeadCorrection{ORV::IdentityFlag};
   ORV::GMatrix m_mSeat{ORV::IdentityFlag};
   ORV::GMatrix m_mSeatInverse{ORV::IdentityFlag};

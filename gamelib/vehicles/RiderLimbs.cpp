@@ -66,24 +66,23 @@ GMatrix LookAlong(const GVector3& from, const GVector3& to, const GVector3& hint
   return GMatrix(x, y, z, from);
 }
 
-// The bone's local rotation from a wanted world matrix; its joint offset
-// (local translation) stays.
+// The bone's local rotation from a wanted world matrix: the world rotation
+// times the transposed rotation of the parent's world matrix. Its joint
+// offset (local translation) stays.
 void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const GMatrix& world) {
   if (!bone) return;
-  GMatrix parentRotation(ORV::IdentityFlag);
-  if (ORV::CObject3d* parent = bone->GetParent()) {
-    parent->UpdateWorldMatrixCache();
-    parentRotation = parent->GetWorldMatrix();
-    parentRotation.SetTranslation(GVector3(0, 0, 0));
-    parentRotation.Transpose3x3();
+  GMatrix& local = bone->GetLocalMatrixForEdit();
+  if (const ORV::CObject3d* parent = bone->GetParent()) {
+    const GMatrix& p = parent->GetWorldMatrix();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        local.m[i][j] = world.m[i][0] * p.m[j][0] + world.m[i][1] * p.m[j][1] + world.m[i][2] * p.m[j][2];
+  } else {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) local.m[i][j] = world.m[i][j];
   }
-  GMatrix rotation = world;
-  rotation.SetTranslation(GVector3(0, 0, 0));
-  GMatrix local = rotation * parentRotation;
-  local.SetTranslation(bone->GetLocalMatrix().GetTranslation());
-  local(0, 3) = local(1, 3) = local(2, 3) = 0.0f;
-  local(3, 3) = 1.0f;
-  bone->GetLocalMatrixForEdit() = local;
+  local.m[0][3] = local.m[1][3] = local.m[2][3] = 0.0f;
+  local.m[3][3] = 1.0f;
   bone->ExecNotifyMatrixChanged();
 }
 
@@ -143,6 +142,14 @@ void CKD_RiderComponent::AccumulateConstraints(const ORV::CKD_SkelAnimation* ani
 
 void CKD_RiderComponent::FinishPose() {
   if (m_pPlayer && (m_pPlayer->Slots().m_poSingle || m_pPlayer->Slots().m_bSlotMode)) m_pPlayer->RebuildAnimationList();
+  // The bones hang under the model, so the palette holds its placement:
+  // this frame's, the body matrix, which the model's matrix job copies in
+  // only after this step, at this same point.
+  const bool palette = m_pRiderModel && m_pSkinPalette && m_uAnimLevel < 3;
+  if (palette) {
+    m_pRiderModel->GetLocalMatrixForEdit() = m_mBody;
+    m_pRiderModel->ExecNotifyMatrixChanged();
+  }
   if (m_uAnimLevel <= 1 && m_pPlayer) {
     // The limbs are solved in the rider's own space (m_mBody takes the
     // ground there): the model's placement, which its matrix job sets at
@@ -161,7 +168,15 @@ void CKD_RiderComponent::FinishPose() {
       m_pRiderModel->ExecNotifyMatrixChanged();
     }
   }
-  // The palette itself is copied by the skin palette job of race rendering.
+  // Once, after the limbs: the job hands it to the model. A level without
+  // a skeleton of its own still draws with the palette, so the nearest
+  // finer level's skeleton fills it (identities would put the rider's
+  // skin at the world's origin).
+  if (palette) {
+    unsigned level = m_uAnimLevel;
+    while (level > 0 && !m_pRiderModel->GetSkeleton(level)) --level;
+    m_pRiderModel->CompileSkinMatrixPalette(level, m_pSkinPalette);
+  }
   m_bPoseQueued = false;
 }
 
@@ -172,9 +187,6 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   ORV::CObject3d* lower = l.nodes[2];
   ORV::CObject3d* hand = l.nodes[3];
   if (!l.bikeTarget || !upper || !lower || !hand) return;
-  upper->UpdateWorldMatrixCache();
-  lower->UpdateWorldMatrixCache();
-  hand->UpdateWorldMatrixCache();
   const GMatrix U = upper->GetWorldMatrix();
   const GMatrix L = lower->GetWorldMatrix();
   const GMatrix H = hand->GetWorldMatrix();
@@ -182,17 +194,14 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   const GVector3 joint = L.GetTranslation();
   const GVector3 end = H.GetTranslation();
   GVector3 referencePos = end;
-  if (l.reference) {
-    l.reference->UpdateWorldMatrixCache();
-    referencePos = l.reference->GetWorldMatrix().GetTranslation();
-  }
-  // The grip or peg in the rider's frame.
-  GMatrix target = l.bikeTarget->GetLocalMatrix();
-  // The handlebar turns with the steering: the grips go through the
-  // handlebar's own matrix.
-  if (limb < 2) target = target * m_oIn.m_mHandlebar;
-  target = target * m_mSeatInverse;
-  const GVector3 constrained = end + target.GetTranslation() - referencePos;
+  if (l.reference) referencePos = l.reference->GetWorldMatrix().GetTranslation();
+  // The grip or peg in the rider's frame (the seat's inverse is a
+  // translation). The handlebar turns with the steering: the grips go
+  // through the handlebar's own matrix.
+  GVector3 target = l.bikeTarget->GetLocalMatrix().GetTranslation();
+  if (limb < 2) target.TransformPointAff(m_oIn.m_mHandlebar);
+  target += m_mSeatInverse.GetTranslation();
+  const GVector3 constrained = end + target - referencePos;
   GVector3 goal = end * (1.0f - l.point) + constrained * l.point;
 
   if (l.ground > 0.0f) {
@@ -200,7 +209,6 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
     worldEnd.TransformPointAff(m_mBody);
     GVector3 tip(0.1f, 0.0f, 0.0f);
     if (ORV::CObject3d* toe = l.nodes[6]) {
-      toe->UpdateWorldMatrixCache();
       tip.TransformPointAff(toe->GetWorldMatrix());
     } else {
       tip = end;
@@ -241,16 +249,11 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   // The shoulder and elbow or knee pads follow halfway.
   if (ORV::CObject3d* pad = l.nodes[4]) {
     GVector3 clavicle = newUpper.GetXAxis();
-    if (l.nodes[0]) {
-      l.nodes[0]->UpdateWorldMatrixCache();
-      clavicle = l.nodes[0]->GetWorldMatrix().GetXAxis();
-    }
-    pad->UpdateWorldMatrixCache();
+    if (l.nodes[0]) clavicle = l.nodes[0]->GetWorldMatrix().GetXAxis();
     GMatrix m = LookAlong(root, root + newUpper.GetXAxis() + clavicle, pad->GetWorldMatrix().GetYAxis());
     ApplyRiderWorldMatrix(pad, m);
   }
   if (ORV::CObject3d* pad = l.nodes[5]) {
-    pad->UpdateWorldMatrixCache();
     GMatrix m = LookAlong(newJoint, newJoint + newLower.GetXAxis() + newUpper.GetXAxis(), pad->GetWorldMatrix().GetYAxis());
     ApplyRiderWorldMatrix(pad, m);
   }

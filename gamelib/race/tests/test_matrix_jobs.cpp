@@ -1,17 +1,22 @@
 // The render-side matrix jobs through the engine's thread manager, in
 // single- and multi-thread mode: the model matrix with its skip flag and
-// the flags it gives back, the helmet on the rider's head, and the double
-// buffered reflection matrix.
+// the flags it gives back, the helmet on the rider's head, the double
+// buffered reflection matrix, and the skin palette handed to its model.
 #include <gtest/gtest.h>
 
+#include "engine/anim/Skeleton.h"
 #include "engine/runtime/ThreadManager.h"
+#include "engine/scene/AnimatedLODModel3d.h"
+#include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/NullObject.h"
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/race/CHelmetMatrix.h"
 #include "gamelib/race/CKD_RiderRenderJobs.h"
 #include "gamelib/race/CModelMatrix.h"
+#include "gamelib/race/CSkinMatrixPaletteThreadSync.h"
 #include "gamelib/race/CThreadReflectionMatrix.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/tests/RiderRig.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -121,12 +126,60 @@ TEST_P(MatrixJobs, TheReflectionKeepsBothBuffersInStepWhileEnabled) {
   manager.DestroyJobs();
 }
 
+// What the owner compiled into the job's palette reaches the model at the
+// synchronisation point and not before, into the model's own storage (no
+// allocation per frame), for the plain and the levelled skinned model.
+TEST_P(MatrixJobs, TheSkinPaletteReachesItsModelAtTheSynchronisationPoint) {
+  auto run = [this](auto* model, auto* job) {
+    ASSERT_FALSE(model->GetSkinMatrixPalette().empty());
+    ASSERT_EQ(model->GetSkinMatrixPalette().size(), job->GetPalette().size()) << "sized as its model's";
+    manager.Add(job);
+    const ORV::GMatrix* storage = model->GetSkinMatrixPalette().data();
+    for (int frame = 1; frame <= 3; ++frame) {
+      const float f = static_cast<float>(frame);
+      for (unsigned i = 0; i < job->GetPalette().size(); ++i) job->GetPalette()[i] = Moved(f, static_cast<float>(i), 0);
+      EXPECT_NE(Moved(f, 0, 0), model->GetSkinMatrixPalette()[0]) << "not before the synchronisation point";
+      Frame();
+      for (unsigned i = 0; i < job->GetPalette().size(); ++i)
+        EXPECT_EQ(Moved(f, static_cast<float>(i), 0), model->GetSkinMatrixPalette()[i]) << "frame " << frame;
+      EXPECT_EQ(storage, model->GetSkinMatrixPalette().data());
+    }
+    EXPECT_EQ(1u, manager.GetActiveCount()) << "it stays registered";
+    manager.DestroyJobs();
+  };
+  ORV::AnimatedLODModel3d* levelled = RiderSample::CreateRiderModel("rider");
+  run(levelled, ORV::GMemNew<CSkinMatrixPaletteLODThreadSync>(ORV::gmem, __FILE__, __LINE__, __func__, levelled));
+  auto* plain = static_cast<ORV::CAnimatedModel3d*>(ORV::CAnimatedModel3d::Create());
+  plain->SetSkeleton(levelled->GetSkeleton(0), true);
+  run(plain, ORV::GMemNew<CSkinMatrixPaletteThreadSync>(ORV::gmem, __FILE__, __LINE__, __func__, plain));
+  plain->Release();
+  levelled->Release();
+}
+
 TEST_P(MatrixJobs, TheRiderJobs) {
   CKD_RiderComponent bare(3);
   bare.Initialize(1, nullptr, nullptr, 0, false, nullptr);
-  EXPECT_EQ(nullptr, CreateRiderRenderJob(KD_RIDER_JOB_MODEL, bare)) << "no model, no job";
-  EXPECT_EQ(nullptr, CreateRiderRenderJob(KD_RIDER_JOB_HELMET, bare));
-  EXPECT_EQ(nullptr, CreateRiderRenderJob(KD_RIDER_JOB_PALETTE, bare)) << "made by race rendering";
+  for (eKD_RiderJob kind : {KD_RIDER_JOB_MODEL, KD_RIDER_JOB_HELMET, KD_RIDER_JOB_PALETTE})
+    EXPECT_EQ(nullptr, CreateRiderRenderJob(kind, bare)) << "no model, no job of kind " << kind;
+  EXPECT_EQ(nullptr, bare.GetSkinPaletteBuffer());
+
+  // A rider with his models: the palette job is his model's, and he
+  // compiles into its palette until his jobs go.
+  racerig::DataFolder data;
+  data.Write("Data/Animations.xml", riderrig::SampleAnimationsXml());
+  riderrig::FakeResources resources;
+  CKD_RiderComponent rider(3);
+  rider.Initialize(1, "rider_body", "rider_helmet", 0, false, &resources);
+  for (eKD_RiderJob kind : {KD_RIDER_JOB_MODEL, KD_RIDER_JOB_HELMET, KD_RIDER_JOB_PALETTE}) {
+    ORV::ThreadSync* job = CreateRiderRenderJob(kind, rider);
+    ASSERT_NE(nullptr, job) << kind;
+    manager.Add(job);
+  }
+  ASSERT_NE(nullptr, rider.GetSkinPaletteBuffer());
+  EXPECT_EQ(resources.rider->GetSkinMatrixPalette().size(), rider.GetSkinPaletteBuffer()->size());
+  rider.ReleaseRenderJobs();
+  EXPECT_EQ(nullptr, rider.GetSkinPaletteBuffer());
+  manager.DestroyJobs();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MatrixJobs, ::testing::Values(false, true),

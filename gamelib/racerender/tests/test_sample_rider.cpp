@@ -392,15 +392,18 @@ TEST_F(SampleRiderTest, TheOnBoardViewHidesOnlyTheHumanRider) {
 }
 
 // The race's order at the synchronisation point: the pose is finished,
-// then the model's and the helmet's matrix jobs run; the parts follow
-// their bones wherever the bike goes.
+// then the model's, the helmet's and the skin palette's jobs run; the parts
+// follow their bones and the palette holds the drawn pose wherever the
+// bike goes.
 TEST_F(SampleRiderTest, ThroughTheRaceJobsThePartsFollowTheirBones) {
   ORV::CThreadManager manager;
   auto* queue = ORV::GMemNew<CKD_RiderSyncQueue>(ORV::gmem, __FILE__, __LINE__, __func__);
   manager.Add(queue);
   graphics_.SetRiderSyncQueue(queue);
-  for (eKD_RiderJob kind : {KD_RIDER_JOB_MODEL, KD_RIDER_JOB_HELMET})
+  for (eKD_RiderJob kind : {KD_RIDER_JOB_MODEL, KD_RIDER_JOB_HELMET, KD_RIDER_JOB_PALETTE})
     if (ORV::ThreadSync* job = CreateRiderRenderJob(kind, Rider())) manager.Add(job);
+  ORV::AnimatedLODModel3d* model = Rider().GetRiderModel();
+  ASSERT_FALSE(model->IsSkinPaletteCompiledAtRenderPass()) << "the palette job's to hand over";
   physics_->m_State.m_fSpeed = 30.0f;
   for (int i = 0; i < 6; ++i) {
     PlaceBike(0.1f * static_cast<float>(i), GVector3(5.0f * static_cast<float>(i), 0, 40.0f * static_cast<float>(i)));
@@ -417,6 +420,16 @@ TEST_F(SampleRiderTest, ThroughTheRaceJobsThePartsFollowTheirBones) {
       EXPECT_LT((At(o) - seat).Length(), 1.0f) << part << " frame " << i;
     }
     EXPECT_LT((Rider().GetHelmetModel()->GetLocalMatrix().GetTranslation() - At(Rider().GetHeadBone())).Length(), 1e-4f);
+    // The model's palette is the pose drawn this frame, where the bike is.
+    const ORV::CSkeleton* skeleton = model->GetSkeleton(0);
+    ASSERT_EQ(skeleton->GetBonesNumber(), model->GetSkinMatrixPalette().size());
+    for (unsigned b = 0; b < skeleton->GetBonesNumber(); ++b) {
+      const ORV::CBone* bone = skeleton->GetBone(b);
+      ASSERT_LT(riderrig::MatrixDifference(bone->GetPreSkinMatrix() * bone->GetWorldMatrix(),
+                                           model->GetSkinMatrixPalette()[b]),
+                1e-4f)
+          << bone->DebugGetName().c_str() << " frame " << i;
+    }
   }
   graphics_.SetRiderSyncQueue(nullptr);
   manager.DestroyJobs();

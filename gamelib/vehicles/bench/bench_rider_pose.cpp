@@ -1,5 +1,6 @@
 // 27 riders posed in one frame: each rider's pose update, body update and
-// the finishing step at the synchronisation point (blend, limb kinematics),
+// the finishing step at the synchronisation point (blend, limb kinematics,
+// the skin palette compiled for the render side),
 // on the sample rider, riding with changing lean, tuck and controls. The
 // reference is BM_RaceOf27, one race step of 27 bikes: a frame of riders
 // should cost no more than that. Argument 0 poses every rider in full
@@ -104,6 +105,8 @@ void BM_RiderPose27(benchmark::State& state) {
   BenchRiderResources resources;
   std::vector<std::unique_ptr<BenchRiderHost>> hosts;
   std::vector<std::unique_ptr<CKD_RiderComponent>> riders;
+  // What each rider's skin palette job would hold.
+  std::vector<ORV::CGrowableArray<ORV::GMatrix>> palettes(27);
   for (int i = 0; i < 27; ++i) {
     hosts.emplace_back(std::make_unique<BenchRiderHost>());
     riders.emplace_back(std::make_unique<CKD_RiderComponent>(static_cast<uint32_t>(100 + i)));
@@ -112,6 +115,8 @@ void BM_RiderPose27(benchmark::State& state) {
     r.Initialize(static_cast<uint64_t>(i), "rider_body", nullptr, 0, true, &resources);
     r.AttachToVehicleModel(&h, "seat@benchbike");
     r.SetVehicleLinks(&h);
+    palettes[static_cast<size_t>(i)] = r.GetRiderModel()->GetSkinMatrixPalette();
+    r.SetSkinPaletteBuffer(&palettes[static_cast<size_t>(i)]);
     h.in.m_uPhysicsFlags = 2;
     h.in.m_iRaceState = 4;
     h.in.m_fSpeed = 40.0f;

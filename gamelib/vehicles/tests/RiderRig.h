@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,14 @@ inline std::string ParamsXml(int version = 15, const std::string& extra = "") {
                 "<ChangeGear_Damper_AI>10</ChangeGear_Damper_AI></AI>\n%s</AnimationParams>\n",
                 version, extra.c_str());
   return text;
+}
+
+// The largest difference between two matrices' elements.
+inline float MatrixDifference(const ORV::GMatrix& a, const ORV::GMatrix& b) {
+  float d = 0.0f;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) d = std::max(d, std::fabs(a.m[i][j] - b.m[i][j]));
+  return d;
 }
 
 inline std::string SampleAnimationsXml() {

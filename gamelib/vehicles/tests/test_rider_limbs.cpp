@@ -1,6 +1,9 @@
 // The limb kinematics at the synchronisation point: hands pulled onto the
 // grips by the two-bone solution, a goal beyond reach, a bike without grip
-// dummies, and the animation levels at which no kinematics runs.
+// dummies, and the animation levels at which no kinematics runs; the skin
+// palette compiled from the finished pose.
+#include "engine/anim/Bone.h"
+#include "engine/anim/Skeleton.h"
 #include "gamelib/vehicles/tests/RiderRig.h"
 
 namespace {
@@ -84,6 +87,49 @@ TEST_F(RiderLimbs, NoKinematicsWithoutGripsOrAtCoarseLevels) {
     r.SetAnimationLod(c.level, 0);
     Pose(r);
     EXPECT_NEAR(0.0f, (WorldOf(r.GetLimb(0).nodes[3]) - animated).Length(), 1e-3f) << "as animated";
+  }
+}
+
+// The palette the skin palette job hands to the model is compiled once
+// the limbs are solved, with the placement the model's matrix job gives
+// the model at this same point (the body matrix); at level 3 the rider is
+// not drawn and nothing is compiled.
+TEST_F(RiderLimbs, TheSkinPaletteHoldsTheFinishedPoseWhereTheBodyIs) {
+  const GVector3 root(0.2f, 1.5f, 0.1f);
+  const GVector3 goal = root + GVector3(0.3f, -0.2f, 0.2f);
+  const struct {
+    int level;
+    bool compiled;
+  } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level);
+    // The riders share the sample model: each starts where the model is unplaced.
+    resources.rider->SetLocalMatrix(ORV::GMatrix(ORV::IdentityFlag));
+    CKD_RiderComponent& r = RiderWithGoal(goal);
+    r.m_mBody.SetTranslation(r.m_mBody.GetTranslation() + GVector3(30.0f, 0.0f, 12.0f));
+    ORV::CGrowableArray<ORV::GMatrix> palette = r.GetRiderModel()->GetSkinMatrixPalette();
+    ASSERT_FALSE(palette.empty());
+    for (ORV::GMatrix& m : palette) m = ORV::GMatrix(ORV::NullFlag);
+    r.SetSkinPaletteBuffer(&palette);
+    r.SetAnimationLod(c.level, 0);
+    Pose(r);
+    const ORV::CSkeleton* skeleton = r.GetRiderModel()->GetSkeleton(0);
+    ASSERT_EQ(skeleton->GetBonesNumber(), palette.size());
+    for (unsigned i = 0; i < palette.size(); ++i) {
+      const ORV::CBone* bone = skeleton->GetBone(i);
+      if (!c.compiled) {
+        EXPECT_EQ(ORV::GMatrix(ORV::NullFlag), palette[i]) << "untouched, bone " << i;
+        continue;
+      }
+      EXPECT_LT(riderrig::MatrixDifference(bone->GetPreSkinMatrix() * bone->GetWorldMatrix(), palette[i]), 1e-4f)
+          << bone->DebugGetName().c_str();
+    }
+    if (c.level <= 1) {
+      GVector3 placed = goal;
+      placed.TransformPointAff(r.m_mBody);
+      EXPECT_NEAR(0.0f, (WorldOf(r.GetLimb(0).nodes[3]) - placed).Length(), 1e-3f) << "the hand on its grip";
+    }
+    r.SetSkinPaletteBuffer(nullptr);
   }
 }
 
