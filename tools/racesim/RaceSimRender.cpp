@@ -164,6 +164,27 @@ void RaceSimRender::PrintMarks() const {
   std::printf("\n");
 }
 
+void RaceSimRender::PrintAfterEffects() const {
+  RenderLib::Base3dWorld* world =
+      m_pRace && m_pRace->GetRaceWorld() ? m_pRace->GetRaceWorld()->GetRenderWorld() : nullptr;
+  if (!world) return;
+  static const struct {
+    RenderLib::Base3dWorld::EOption option;
+    const char* name;
+  } kEffects[] = {{RenderLib::Base3dWorld::OPT_FOG, "fog"},
+                  {RenderLib::Base3dWorld::OPT_DOF, "depth of field"},
+                  {RenderLib::Base3dWorld::OPT_MOTION_BLUR, "motion blur"},
+                  {RenderLib::Base3dWorld::OPT_WATER_DROPS, "water drops"},
+                  {RenderLib::Base3dWorld::OPT_BLOOM, "bloom"}};
+  std::printf("after effects:");
+  for (const auto& e : kEffects) {
+    const RenderLib::CWorldRenderSection* section = world->GetEffectSection(e.option);
+    std::printf("%s %s %s", &e == kEffects ? "" : ",", e.name,
+                !section ? "none" : section->IsRenderEnabled() ? "on" : "off");
+  }
+  std::printf("\n");
+}
+
 void RaceSimRender::PrintBikes() const {
   RenderLib::Base3dWorld* world =
       m_pRace && m_pRace->GetRaceWorld() ? m_pRace->GetRaceWorld()->GetRenderWorld() : nullptr;

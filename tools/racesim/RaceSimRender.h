@@ -32,6 +32,9 @@ class RaceSimRender {
   // of its wheels' contact patches, its level of detail, fade and pose, and
   // how far it has moved since the first frame.
   void PrintBikes() const;
+  // Which after-effect sections drew the frame (the race cameras' settings
+  // switch them): "after effects: fog on, depth of field off, ...".
+  void PrintAfterEffects() const;
   // The race's world goes (before the race does).
   void DetachRace();
   // The resource helper's leftovers go through the engine's queue, then

@@ -424,6 +424,7 @@ int RunRaceSim(const SimOptions& o) {
     }
     std::printf("frame at %.2f s written to %s\n", frame / 60.0f, o.render);
     render.PrintMarks();
+    render.PrintAfterEffects();
     render.PrintBikes();
     render.DetachRace();
   }

@@ -805,11 +805,14 @@ TEST_F(Tools, RacesimShowsEachGridBikeInItsLiveryOnItsContactPatches) {
   }
 }
 
-// The same grid from the chase camera behind the last slot: the sun's
-// shadow of each bike lies on the track, darker than the lit track to
-// either side. (A bike straight ahead of the camera is hidden behind the
-// player's rider with its shadow; the others are all checked.)
-TEST_F(Tools, RacesimShowsTheBikesSunShadowsOnTheTrack) {
+// The same grid from the chase camera behind the last slot: the after
+// effects the sample race cameras switch on for the in-game view draw the
+// frame (fog, bloom, motion blur; no depth of field, and no water drops in
+// the dry), and the sun's shadow of each bike lies on the track, darker
+// than the lit track to either side. (A bike straight ahead of the camera
+// is hidden behind the player's rider with its shadow; the others are all
+// checked.)
+TEST_F(Tools, RacesimShowsTheCamerasAfterEffectsAndTheBikesSunShadows) {
   const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "3", "--slot", "4", "--laps", "1", "--render",
                                At("chase.png"), "--at", "1", "--size", "320x180"},
                               0, GAME_FOLDER);
@@ -820,6 +823,9 @@ TEST_F(Tools, RacesimShowsTheBikesSunShadowsOnTheTrack) {
   ASSERT_EQ(bikes.size(), 4u) << run.output;
   pl::gfx::Image argb;
   ASSERT_TRUE(ReadPicture("chase.png", &argb));
+  EXPECT_NE(run.output.find("after effects: fog on, depth of field off, motion blur on, water drops off, bloom on"),
+            std::string::npos)
+      << run.output;
   unsigned checked = 0;
   for (const RaceBike& b : bikes) {
     SCOPED_TRACE(b.index);
