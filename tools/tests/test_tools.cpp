@@ -568,6 +568,9 @@ TEST_F(Tools, PipeviewRaceModeDrawsThroughTheRaceWorld) {
   }
 }
 
+// The world's light for the dynamic objects, shining down and across.
+constexpr const char* kLightForDynamics = "light directional LightForDynamics FFFFFFFF 6 10 -4 0 0 0\n";
+
 // The race look in a race world drawn through the project's race pipeline
 // (pipeview's race mode, 64 x 64): a box over the ground casts the
 // shadow of the world's light for the dynamic objects onto the ground, and
@@ -576,14 +579,9 @@ TEST_F(Tools, PipeviewRaceModeDrawsTheShadowOfTheLightForDynamics) {
   const std::string crate =
       "mesh crate box 2 2 2\nmaterial crate FF00FF00\nobject block crate 0 2 0\nprop block ORV_Category Dynamic\n"
       "camera eye 0 14 -10 0 0 0\n";
-  const struct Case {
-    const char* name;
-    bool light;
-  } cases[] = {{"with the light", true}, {"without it", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteRaceLot("FFC0C0C0 shadowed",
-                 crate + (c.light ? "light directional LightForDynamics FFFFFFFF 6 10 0 0 0 0\n" : ""));
+  for (const bool light : {true, false}) {
+    SCOPED_TRACE(light ? "with the light" : "without it");
+    WriteRaceLot("FFC0C0C0 shadowed", crate + (light ? kLightForDynamics : ""));
     pl::gfx::Image argb;
     RunPipeviewRace({"--size", "64x64"}, &argb);
     if (IsSkipped() || HasFailure()) return;
@@ -596,7 +594,7 @@ TEST_F(Tools, PipeviewRaceModeDrawsTheShadowOfTheLightForDynamics) {
         lit += p == 0xFFC0C0C0u;
       }
     EXPECT_GT(lit, 1000u) << "the lit ground";
-    if (c.light)
+    if (light)
       EXPECT_GT(dark, 20u) << "the shadow on the ground";
     else
       EXPECT_EQ(dark, 0u) << "a shadow without the light";
@@ -611,13 +609,9 @@ TEST_F(Tools, PipeviewRaceModeBloomsOnlyWithALight) {
   const std::string lamp =
       "mesh lamp box 2 2 2\nmaterial lamp FFFFFFFF\nobject bright lamp 0 1 0\nprop bright ORV_Category Static\n"
       "camera eye 0 4 -8 0 1 0\n";
-  const struct Case {
-    const char* name;
-    bool light;
-  } cases[] = {{"with the light", true}, {"without it", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteRaceLot("FF202020", lamp + (c.light ? "light directional LightForDynamics FFFFFFFF 0 10 -10 0 0 0\n" : ""));
+  for (const bool light : {true, false}) {
+    SCOPED_TRACE(light ? "with the light" : "without it");
+    WriteRaceLot("FF202020", lamp + (light ? kLightForDynamics : ""));
     pl::gfx::Image plain, bloomed;
     RunPipeviewRace({"--size", "64x64"}, &plain);
     if (IsSkipped() || HasFailure()) return;
@@ -632,7 +626,7 @@ TEST_F(Tools, PipeviewRaceModeBloomsOnlyWithALight) {
         changed += a != b;
         if ((a & 0xFFu) < 0x40u) brighter += static_cast<long>(b & 0xFFu) - static_cast<long>(a & 0xFFu);
       }
-    if (c.light)
+    if (light)
       EXPECT_GT(brighter, 200) << "no glow around the bright box";
     else
       EXPECT_EQ(changed, 0) << "bloom without a light";

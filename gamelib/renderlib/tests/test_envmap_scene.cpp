@@ -74,6 +74,17 @@ class EnvMapSceneTest : public WorldEngineTest {
     Sync();
     return counter;
   }
+  // A scene over the test's targets drawing one section with a function
+  // of kind F before it, its visibility set up; null when it cannot start.
+  template <class F>
+  F* StartDrawing() {
+    if (!NewScene(&targets_)) return nullptr;
+    F* function = BindFunction<F>();
+    scene_->SetFlags(3);
+    Render();  // queues the scene's visibility set-up
+    Sync();
+    return function;
+  }
   void Render() {
     float time = 0.0f, elapsed = 1.0f / 60.0f;
     EXPECT_EQ(scene_->Render(engine_->GetRenderDevice(), time, elapsed), 1);
@@ -100,11 +111,8 @@ TEST_F(EnvMapSceneTest, MaskAndCentreReachTheRenderSideOneSynchronisationLater) 
 }
 
 TEST_F(EnvMapSceneTest, OnlyTheFacesAskedForAreDrawn) {
-  ASSERT_TRUE(NewScene(&targets_));
-  CountEnvFaces* counter = BindFunction<CountEnvFaces>();
-  scene_->SetFlags(3);
-  Render();  // queues the scene's visibility set-up
-  Sync();
+  CountEnvFaces* counter = StartDrawing<CountEnvFaces>();
+  ASSERT_NE(counter, nullptr);
   const struct {
     uint32_t mask;
     int faces;
@@ -146,11 +154,8 @@ class EnvMapSceneGLTest : public EnvMapSceneTest {
 };
 
 TEST_F(EnvMapSceneGLTest, TheMaskedFacesAreDrawnAndTheOthersKeptOnOpenGL) {
-  ASSERT_TRUE(NewScene(&targets_));
-  PaintEnvFace* paint = BindFunction<PaintEnvFace>();
-  scene_->SetFlags(3);
-  Render();  // queues the scene's visibility set-up
-  Sync();
+  PaintEnvFace* paint = StartDrawing<PaintEnvFace>();
+  ASSERT_NE(paint, nullptr);
   const uint32_t first = 0xFF2080C0u, second = 0xFFE04010u;
   // Every face first, then +X and +Y in another colour.
   paint->colour = first;
