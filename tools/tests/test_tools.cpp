@@ -228,6 +228,26 @@ class Tools : public ::testing::Test {
     ASSERT_EQ(view.exitCode, 0) << view.output;
     ASSERT_TRUE(ReadPicture("lot.png", argb));
   }
+  // A frame of racesim's four-bike race on the test ring (320 x 180, the
+  // options given: slot, camera, time, ...): its output, its bikes and its
+  // picture. The test is skipped without headless OpenGL (callers return
+  // when IsSkipped() or HasFailure()).
+  struct RaceFrame {
+    ToolRun run;
+    std::vector<RaceBike> bikes;
+    pl::gfx::Image picture;
+  };
+  void RaceFourBikes(const std::string& png, const std::vector<std::string>& options, RaceFrame* frame) {
+    std::vector<std::string> args = {TOOL_RACESIM, "--riders", "3", "--laps", "1", "--render", At(png), "--size", "320x180"};
+    args.insert(args.end(), options.begin(), options.end());
+    frame->run = RunTool(args, 0, GAME_FOLDER);
+    if (frame->run.exitCode != 0 && frame->run.output.find("no engine device") != std::string::npos)
+      GTEST_SKIP() << "no headless OpenGL: " << frame->run.output;
+    ASSERT_EQ(frame->run.exitCode, 0) << frame->run.output;
+    frame->bikes = ReadRaceBikes(frame->run.output);
+    ASSERT_EQ(frame->bikes.size(), 4u) << frame->run.output;
+    ASSERT_TRUE(ReadPicture(png, &frame->picture));
+  }
   static uint32_t PixelOf(const pl::gfx::Image& argb, unsigned x, unsigned y) {
     uint32_t v;
     std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
@@ -770,16 +790,11 @@ unsigned HuePixels(const pl::gfx::Image& argb, float x, float y, int reach, uint
 // the soft dark contact patches of its two wheels (the track just in
 // front of each wheel darker than the lit track nearer the camera).
 TEST_F(Tools, RacesimShowsEachGridBikeInItsLiveryOnItsContactPatches) {
-  const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "3", "--slot", "3", "--camera", "tv", "--laps", "1", "--render",
-                               At("grid.png"), "--at", "1", "--size", "320x180"},
-                              0, GAME_FOLDER);
-  if (run.exitCode != 0 && run.output.find("no engine device") != std::string::npos)
-    GTEST_SKIP() << "no headless OpenGL: " << run.output;
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  const std::vector<RaceBike> bikes = ReadRaceBikes(run.output);
-  ASSERT_EQ(bikes.size(), 4u) << run.output;
-  pl::gfx::Image argb;
-  ASSERT_TRUE(ReadPicture("grid.png", &argb));
+  RaceFrame grid;
+  RaceFourBikes("grid.png", {"--slot", "3", "--camera", "tv", "--at", "1"}, &grid);
+  if (IsSkipped() || HasFailure()) return;
+  const std::vector<RaceBike>& bikes = grid.bikes;
+  const pl::gfx::Image& argb = grid.picture;
   const std::map<std::string, uint32_t> liveries = LiveryColours();
   for (const RaceBike& b : bikes) {
     SCOPED_TRACE(b.index);
@@ -807,16 +822,12 @@ TEST_F(Tools, RacesimShowsEachGridBikeInItsLiveryOnItsContactPatches) {
 // is hidden behind the player's rider with its shadow; the others are all
 // checked.)
 TEST_F(Tools, RacesimShowsTheCamerasAfterEffectsAndTheBikesSunShadows) {
-  const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "3", "--slot", "4", "--laps", "1", "--render",
-                               At("chase.png"), "--at", "1", "--size", "320x180"},
-                              0, GAME_FOLDER);
-  if (run.exitCode != 0 && run.output.find("no engine device") != std::string::npos)
-    GTEST_SKIP() << "no headless OpenGL: " << run.output;
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  const std::vector<RaceBike> bikes = ReadRaceBikes(run.output);
-  ASSERT_EQ(bikes.size(), 4u) << run.output;
-  pl::gfx::Image argb;
-  ASSERT_TRUE(ReadPicture("chase.png", &argb));
+  RaceFrame chase;
+  RaceFourBikes("chase.png", {"--slot", "4", "--at", "1"}, &chase);
+  if (IsSkipped() || HasFailure()) return;
+  const ToolRun& run = chase.run;
+  const std::vector<RaceBike>& bikes = chase.bikes;
+  const pl::gfx::Image& argb = chase.picture;
   EXPECT_NE(run.output.find("after effects: fog on, depth of field off, motion blur on, water drops off, bloom on"),
             std::string::npos)
       << run.output;
@@ -850,18 +861,10 @@ TEST_F(Tools, RacesimShowsTheCamerasAfterEffectsAndTheBikesSunShadows) {
 // away; and a bike given its recovery window (as after a fall) is drawn
 // faded: its livery loses its strong colour against the track.
 TEST_F(Tools, RacesimBikesRideOffPosedByDistanceAndFadeWhileRecovering) {
-  const auto race = [this](const char* png, std::vector<std::string> extra) {
-    std::vector<std::string> args = {TOOL_RACESIM, "--riders", "3", "--slot",   "4",        "--laps",
-                                     "1",          "--render", At(png),  "--at", "8", "--size", "320x180"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return RunTool(args, 0, GAME_FOLDER);
-  };
-  const ToolRun run = race("racing.png", {});
-  if (run.exitCode != 0 && run.output.find("no engine device") != std::string::npos)
-    GTEST_SKIP() << "no headless OpenGL: " << run.output;
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  std::vector<RaceBike> bikes = ReadRaceBikes(run.output);
-  ASSERT_EQ(bikes.size(), 4u) << run.output;
+  RaceFrame racing;
+  RaceFourBikes("racing.png", {"--slot", "4", "--at", "8"}, &racing);
+  if (IsSkipped() || HasFailure()) return;
+  const std::vector<RaceBike>& bikes = racing.bikes;
   bool steered = false;
   for (const RaceBike& b : bikes) {
     SCOPED_TRACE(b.index);
@@ -881,18 +884,14 @@ TEST_F(Tools, RacesimBikesRideOffPosedByDistanceAndFadeWhileRecovering) {
 
   // The third bike rides the last second before the frame in its recovery
   // window.
-  const ToolRun faded = race("faded.png", {"--recover", "2"});
-  ASSERT_EQ(faded.exitCode, 0) << faded.output;
-  const std::vector<RaceBike> fadedBikes = ReadRaceBikes(faded.output);
-  ASSERT_EQ(fadedBikes.size(), 4u) << faded.output;
-  for (const RaceBike& b : fadedBikes) EXPECT_EQ(b.alpha, b.index == 2 ? 107 : 255) << b.index;
-  pl::gfx::Image solid, pale;
-  ASSERT_TRUE(ReadPicture("racing.png", &solid));
-  ASSERT_TRUE(ReadPicture("faded.png", &pale));
+  RaceFrame faded;
+  RaceFourBikes("faded.png", {"--slot", "4", "--at", "8", "--recover", "2"}, &faded);
+  if (HasFailure()) return;
+  for (const RaceBike& b : faded.bikes) EXPECT_EQ(b.alpha, b.index == 2 ? 107 : 255) << b.index;
   const uint32_t livery = LiveryColours()[bikes[2].livery];
-  const unsigned strong = HuePixels(solid, bikes[2].body[0], bikes[2].body[1], 8, livery, 0.6f);
+  const unsigned strong = HuePixels(racing.picture, bikes[2].body[0], bikes[2].body[1], 8, livery, 0.6f);
   EXPECT_GE(strong, 5u) << "the bike in its livery";
-  EXPECT_LT(HuePixels(pale, fadedBikes[2].body[0], fadedBikes[2].body[1], 8, livery, 0.6f), strong / 2)
+  EXPECT_LT(HuePixels(faded.picture, faded.bikes[2].body[0], faded.bikes[2].body[1], 8, livery, 0.6f), strong / 2)
       << "the recovering bike not faded";
 }
 
