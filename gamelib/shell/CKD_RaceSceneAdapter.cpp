@@ -188,6 +188,21 @@ bool CKD_RaceSceneAdapter::AreResourcesReady() { return CRaceResourceHelper::Get
 void CKD_RaceSceneAdapter::FrameUpdate(float frameTime) {
   CKD_BoxManager::GetInstance().SetFrameTime(frameTime);
   CKD_RaceGridManager::GetInstance().Update(frameTime);
+  LogBoxBike();
+}
+
+void CKD_RaceSceneAdapter::LogBoxBike() {
+  IKD_BikeGraphics* bike = CKD_BoxManager::GetInstance().GetBikeGraphics();
+  if (bike == m_pLoggedBoxBike) return;
+  m_pLoggedBoxBike = bike;
+  if (!bike) return;
+  auto* component = dynamic_cast<CKD_GraphicsComponent*>(bike);
+  if (!component) {
+    std::fprintf(stderr, "qrb2009: box bike: not race rendering's graphics component\n");
+    return;
+  }
+  std::fprintf(stderr, "qrb2009: box bike %s: race rendering's graphics component (%u objects, %d exhausts)\n",
+               component->GetBikeModelName(), component->GetObjectCount(), component->GetExhaustCount());
 }
 
 // ---- the front end's scenes

@@ -62,7 +62,10 @@ class CKD_RaceSceneAdapter : public IKD_RaceScene {
   // The game's menu world behind the pit box, set up with the default
   // pipeline until the box's scene gives its own.
   void MakeMenuWorld();
+  // Says on the console which bike the box shows, once per bike it takes.
+  void LogBoxBike();
 
   ORV::CEngine* m_poEngine = nullptr;
   ORV::CWorld* m_poBoxWorld = nullptr;
+  const void* m_pLoggedBoxBike = nullptr;
 };

@@ -539,6 +539,12 @@ else()
   if(MODE MATCHES "^menus" AND NOT err MATCHES "qrb2009: menu world 0x92D81390 behind the pit box")
     message(FATAL_ERROR "the menu world behind the pit box is missing from the log")
   endif()
+  # The box's scene shows the selected rider's bike through the race's own
+  # bike graphics, with its parts found.
+  if(MODE MATCHES "^menus"
+     AND NOT err MATCHES "qrb2009: box bike bike_[a-z]+: race rendering's graphics component \\([1-9][0-9]* objects, 2 exhausts\\)")
+    message(FATAL_ERROR "the box's bike is not drawn by race rendering's graphics component")
+  endif()
   if(MODE MATCHES "^menus")
     foreach(line "menu script: key RETURN on Menu.start_page_pc.mwf" "menu script: text [^:]*: Press START"
             "menu script: text [^:]*: QRB 09"

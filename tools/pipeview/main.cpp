@@ -2,7 +2,8 @@
 // frame as PNG, to check pipelines, environments and scene archives.
 //
 //   pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...]
-//            [--race TYPE] [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording]
+//            [--race TYPE [--fog DENSITY] [--bloom]] [--camera x,y,z,tx,ty,tz]
+//            [--fov DEG] [--recording]
 //            <scene.scn> <out.png>
 //
 // The scene description names the pipeline (RenderPipeFile, usually
@@ -22,7 +23,10 @@
 // it sets itself up for the race type (its scenes from the pipeline, type
 // 1 and 3 with "RaceReflection"), is told the race has loaded, and the
 // finished view it leaves in render target 1 is copied to the back buffer;
-// the scenes made are listed.
+// the scenes made are listed. --fog and --bloom switch those after effects
+// on in the race world's parameter objects every frame, as a race camera's
+// settings would (the fog with the given density and its default colours,
+// the bloom with its defaults).
 // Effects are the game's ("Media\Shaders\..."): run it in the data folder.
 // Exit codes: 0 written, 1 a file or the device failed, 2 usage.
 #include <cstdio>
@@ -46,6 +50,8 @@
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/renderlib/CKD_Bloom.h"
+#include "gamelib/renderlib/CKD_Fog.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/DrawScreenQuad.h"
 #include "gamelib/renderlib/CSceneDescription.h"
@@ -72,6 +78,8 @@ struct PipeviewOptions {
   float fov = 60.0f;
   bool recording = false;
   int race = -1;  // the race type of the race mode, -1 without
+  float fog = 0.0f;  // with race: the fog's density, 0 for none
+  bool bloom = false;
   std::string description, output;
 };
 
@@ -116,12 +124,19 @@ bool PipeviewParse(int argc, char** argv, PipeviewOptions& o) {
       if (t.size() != 1 || t[0] < '0' || t[0] > '3') return false;
       o.race = t[0] - '0';
       o.worldClass = RaceRender::ClassId::CGameWorld;
+    } else if (a == "--fog" && more) {
+      char* end = nullptr;
+      o.fog = std::strtof(argv[++i], &end);
+      if (!end || *end || !(o.fog > 0.0f && o.fog < 100.0f)) return false;
+    } else if (a == "--bloom") {
+      o.bloom = true;
     } else if (a == "--recording") {
       o.recording = true;
     } else {
       positional.push_back(a);
     }
   }
+  if ((o.fog > 0.0f || o.bloom) && o.race < 0) return false;
   if (positional.size() != 2 || o.frames == 0 || o.frames > 100000 || o.scenes.empty() ||
       !(o.fov > 1.0f && o.fov < 179.0f))
     return false;
@@ -198,6 +213,7 @@ class Pipeview {
     float time = 0.0f, elapsed = 1.0f / 30.0f;
     for (unsigned f = 0; f < m_o.frames; ++f, time += elapsed) {
       float t = time, e = elapsed;
+      SetAfterEffects();
       m_pWorld->Update(t, e);
       m_pEngine->GetThreadManager().UpdateMT();
       Sync();
@@ -223,6 +239,21 @@ class Pipeview {
     return 1;
   }
   void Sync() { m_pEngine->GetThreadManager().SynchronizeMT(); }
+
+  // The update-side copies of the race world's fog and bloom, as a race
+  // camera writes them.
+  void SetAfterEffects() {
+    if (RenderLib::CKD_MT_Fog* fog = m_o.fog > 0.0f && m_pRace ? m_pRace->GetFogObject() : nullptr) {
+      RenderLib::CKD_Fog::SKD_Params& p = fog->UpdateSide().m_oParams;
+      p.m_bActive = true;
+      p.m_fDensity = m_o.fog;
+    }
+    if (RenderLib::CKD_MT_Bloom* bloom = m_o.bloom && m_pRace ? m_pRace->GetBloomObject() : nullptr) {
+      RenderLib::CKD_Bloom::SKD_Params& p = bloom->UpdateSide().m_oParams;
+      p.m_bEffectActive = true;
+      p.m_bBloomEnable = true;
+    }
+  }
 
   bool StartEngine() {
     m_pEngine = ORV::GMemNew<ORV::CEngine>(ORV::gmem, __FILE__, __LINE__, __func__);
@@ -296,7 +327,8 @@ class Pipeview {
 int main(int argc, char** argv) {
   PipeviewOptions options;
   if (!PipeviewParse(argc, argv, options)) {
-    std::cerr << "usage: pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...] [--race 0-3]\n"
+    std::cerr << "usage: pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...]\n"
+                 "                [--race 0-3 [--fog DENSITY] [--bloom]]\n"
                  "                [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording] <scene.scn> <out.png>\n";
     return 2;
   }

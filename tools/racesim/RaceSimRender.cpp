@@ -1,5 +1,6 @@
 #include "RaceSimRender.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "engine/render/VertexBuffer.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/LODModel3d.h"
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/IKD_RaceWorld.h"
@@ -19,10 +22,12 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/RaceGridHooks.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/renderlib/Base3dWorld.h"
+#include "gamelib/renderlib/CWorldRenderSection.h"
 #include "gamelib/renderlib/DrawScreenQuad.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
 #include "gamelib/renderlib/RenderLibRegistration.h"
@@ -30,7 +35,9 @@
 #include "gamelib/scene/CKD_CrowdManager.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CKD_SceneAnimatedObject.h"
+#include "gamelib/scene/CModelNames.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
@@ -49,6 +56,8 @@ struct RaceSimRender::State {
   ORV::CRenderDevice* device = nullptr;
   unsigned width = 0, height = 0;
   float time = 0.0f;
+  // Each bike's place in the first frame.
+  std::vector<ORV::GVector3> start;
 };
 
 bool RaceSimRender::Fail(const char* why) {
@@ -155,12 +164,89 @@ void RaceSimRender::PrintMarks() const {
   std::printf("\n");
 }
 
+void RaceSimRender::PrintAfterEffects() const {
+  RenderLib::Base3dWorld* world =
+      m_pRace && m_pRace->GetRaceWorld() ? m_pRace->GetRaceWorld()->GetRenderWorld() : nullptr;
+  if (!world) return;
+  static const struct {
+    RenderLib::Base3dWorld::EOption option;
+    const char* name;
+  } kEffects[] = {{RenderLib::Base3dWorld::OPT_FOG, "fog"},
+                  {RenderLib::Base3dWorld::OPT_DOF, "depth of field"},
+                  {RenderLib::Base3dWorld::OPT_MOTION_BLUR, "motion blur"},
+                  {RenderLib::Base3dWorld::OPT_WATER_DROPS, "water drops"},
+                  {RenderLib::Base3dWorld::OPT_BLOOM, "bloom"}};
+  std::printf("after effects:");
+  for (const auto& e : kEffects) {
+    const RenderLib::CWorldRenderSection* section = world->GetEffectSection(e.option);
+    std::printf("%s %s %s", &e == kEffects ? "" : ",", e.name,
+                !section ? "none" : section->IsRenderEnabled() ? "on" : "off");
+  }
+  std::printf("\n");
+}
+
+void RaceSimRender::PrintBikes() const {
+  RenderLib::Base3dWorld* world =
+      m_pRace && m_pRace->GetRaceWorld() ? m_pRace->GetRaceWorld()->GetRenderWorld() : nullptr;
+  const ORV::CCamera* camera = world ? world->GetRenderCamera() : nullptr;
+  if (!camera) return;
+  const auto pixel = [camera](const ORV::GVector3& p, char* out, size_t size) {
+    ORV::GVector2 s;
+    camera->ProjectPoint(p, s);
+    std::snprintf(out, size, "%.1f %.1f", s.x, s.y);
+  };
+  // The sun's way: the shadow of a point lies where that way meets the
+  // ground (none without the world's light for the dynamic objects).
+  RenderLib::CWorldRenderSection* shadows = world->GetShadowMapSection();
+  const ORV::CObject3d* sun = shadows ? shadows->GetDefaultLight() : nullptr;
+  const ORV::GVector3 way = sun ? sun->GetWorldMatrix().GetZAxis().Normalized() : ORV::GVector3(0, -1, 0);
+  const SKD_RaceParameters* parameters = m_pRace->GetParameters();
+  for (int i = 0; i < m_pRace->GetVehicleCount(); ++i) {
+    auto* g = dynamic_cast<CKD_GraphicsComponent*>(m_pRace->GetVehicleGraphics(i));
+    CKD_PhysicsComponent* physics = g ? g->GetPhysics() : nullptr;
+    if (!g || !g->GetModel() || !physics) continue;
+    ModelDefinition::CVehicleNames names;
+    const SKD_VehicleEntry* entry = parameters && i < parameters->m_iRiderCount ? parameters->m_apoEntries[i] : nullptr;
+    if (entry && entry->m_poPilot) names.Fill(*entry->m_poPilot);
+    const ORV::GMatrix& pose = g->GetChassisPose();
+    const ORV::GVector3 ground = pose.GetTranslation();
+    const ORV::GVector3 body = ground + pose.GetYAxis() * 0.7f;
+    const ORV::GVector3 shadow = way.y < -0.01f ? body + way * ((ground.y - body.y) / way.y) : ground;
+    char bodyAt[40], groundAt[40], shadowAt[40], patchAt[2][40];
+    pixel(body, bodyAt, sizeof bodyAt);
+    pixel(ground, groundAt, sizeof groundAt);
+    pixel(shadow, shadowAt, sizeof shadowAt);
+    for (int w = 0; w < 2; ++w) pixel(physics->m_aWheels[w].m_oPatch.m_vGroundPoint, patchAt[w], sizeof patchAt[w]);
+    // The rims' turn about their axles, in degrees.
+    float rims[2];
+    for (int w = 0; w < 2; ++w) {
+      const ORV::GVector3 up = g->GetWheel(w).m_mRim.GetYAxis();
+      rims[w] = std::atan2(up.z, up.y) * 57.29578f;
+    }
+    const ORV::GVector3 from = static_cast<size_t>(i) < m_pState->start.size() ? m_pState->start[i] : ground;
+    // The level the chassis model draws, as the render side set it.
+    const auto* lods = dynamic_cast<const ORV::CLODModel3d*>(g->GetModel());
+    const int drawn = lods ? static_cast<int>(lods->GetActiveLOD()) : -1;
+    std::printf(
+        "bike %d: livery %s, body at %s, ground at %s, shadow at %s, patches at %s / %s, %.1f m away, lod %d, "
+        "alpha %d, steer %.3f, rims %.1f %.1f, moved %.2f m\n",
+        i, names.GetVariantName(0, 0, 0).GetQualifiedName().c_str(), bodyAt, groundAt, shadowAt, patchAt[0],
+        patchAt[1], (body - camera->GetWorldMatrix().GetTranslation()).Length(), drawn, g->GetAppliedAlpha(),
+        g->GetSteerAngle(), rims[0], rims[1], (ground - from).Length());
+  }
+}
+
 void RaceSimRender::Frame(bool draw) {
   if (!m_pState || !m_pRace || !m_pRace->GetRaceWorld()) return;
   RenderLib::Base3dWorld* world = m_pRace->GetRaceWorld()->GetRenderWorld();
   ORV::CThreadManager& jobs = m_pState->engine->GetThreadManager();
   float time = m_pState->time, elapsed = 1.0f / 60.0f;
   m_pState->time += elapsed;
+  if (m_pState->start.empty())
+    for (int i = 0; i < m_pRace->GetVehicleCount(); ++i) {
+      auto* g = dynamic_cast<CKD_GraphicsComponent*>(m_pRace->GetVehicleGraphics(i));
+      m_pState->start.push_back(g ? g->GetChassisPose().GetTranslation() : ORV::GVector3(0, 0, 0));
+    }
   if (m_bGrid) CKD_RaceGridManager::GetInstance().Update(elapsed);
   world->Update(time, elapsed);
   jobs.UpdateMT();

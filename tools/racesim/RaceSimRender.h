@@ -27,6 +27,14 @@ class RaceSimRender {
   // What ground marks the race world holds: quads of the skid mark and of
   // each furrow, stamps, and whether each has its textured look.
   void PrintMarks() const;
+  // Where each bike stands in the frame written last: its livery's name,
+  // the pixels of its body, of the ground under it, of its sun shadow and
+  // of its wheels' contact patches, its level of detail, fade and pose, and
+  // how far it has moved since the first frame.
+  void PrintBikes() const;
+  // Which after-effect sections drew the frame (the race cameras' settings
+  // switch them): "after effects: fog on, depth of field off, ...".
+  void PrintAfterEffects() const;
   // The race's world goes (before the race does).
   void DetachRace();
   // The resource helper's leftovers go through the engine's queue, then

@@ -3,7 +3,8 @@
 //   racesim [--track KEY] [--riders 0-26] [--laps N] [--difficulty 0-3]
 //           [--seed N] [--weather sunny|wet|cloudy|rainy|random]
 //           [--human|--no-human] [--limit SECONDS]
-// builds a quick race of the sample database, sets each start trigger when
+// builds a quick race of the sample database (the human entry on grid slot
+// --slot, default 1), sets each start trigger when
 // the race's state asks for it (as the starting-grid pages would), puts the
 // human entry (local human 0) on the race's autopilot at the green light,
 // steps the race at 60 Hz until it is over or the limit is reached, and
@@ -26,7 +27,10 @@
 // drawable world; Media/Shaders must be here) and the frame at --at
 // seconds (default 3) is written as PNG, --size WxH (default 320x180);
 // the track's scenery (stands, fans, trees) is drawn with it, and with
-// --grid the starting grid's scene too (a girl by every rider's slot).
+// --grid the starting grid's scene too (a girl by every rider's slot);
+// each bike's place in the frame, its detail level, fade and pose are
+// printed after it. --recover BIKE starts that bike's recovery window (as
+// after a fall) a second before the frame.
 // With --brake-at SECONDS the human entry leaves the autopilot at that
 // race time and locks its rear brake; a rendered run then tells what marks
 // the bike left.
@@ -82,6 +86,8 @@ struct SimOptions {
   const char* render = nullptr;  // write the frame at renderAt seconds here
   bool grid = false;             // with render: the starting grid's scene
   float brakeAt = -1.0f;         // race time the human brakes hard; < 0 never
+  int slot = 1;                  // the human entry's grid slot, from 1
+  int recover = -1;              // with render: this bike recovers from a fall in the frame
   float renderAt = 3.0f;
   unsigned width = 320, height = 180;
 };
@@ -245,7 +251,7 @@ int RunRaceSim(const SimOptions& o) {
   db->SetGameMode(DB::QUICKRACE);
   CDB_QuickRace* qr = rm->m_poQuickRace;
   qr->m_uOpponents = static_cast<uint8_t>(o.riders);
-  qr->m_uStartPosition = 0;
+  qr->m_uStartPosition = static_cast<uint8_t>(o.slot - 1);  // the quick race keeps it within the field
   qr->SetWeather(o.weather);
   qr->Prepare();
   qr->m_iSeed = o.seed;
@@ -336,6 +342,11 @@ int RunRaceSim(const SimOptions& o) {
       autopilot = false;
       input.m_bBraking = true;
     }
+    // A bike put back after a fall rides its recovery window (and is drawn
+    // faded); the frame is taken a second into it.
+    if (o.recover >= 0 && frame == (renderFrame > 60 ? renderFrame - 60 : 0))
+      if (CKD_Vehicle* v = race->GetVehicleManager()->GetVehicle(o.recover); v && v->Physics())
+        v->Physics()->StartGhostWindow();
     race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
     if (race->GetRaceState() == CAbsRace::STATE_RACING) {
       CKD_VehicleManager* vm = race->GetVehicleManager();
@@ -413,6 +424,8 @@ int RunRaceSim(const SimOptions& o) {
     }
     std::printf("frame at %.2f s written to %s\n", frame / 60.0f, o.render);
     render.PrintMarks();
+    render.PrintAfterEffects();
+    render.PrintBikes();
     render.DetachRace();
   }
   if (o.record && (!replay || !replay->SaveToFile(o.record))) {
@@ -476,6 +489,7 @@ int main(int argc, char** argv) {
     if (!v) ok = false;
     else if (!std::strcmp(a, "--track")) o.track = v;
     else if (!std::strcmp(a, "--riders")) ok = ReadInt(v, 0, 26, o.riders);
+    else if (!std::strcmp(a, "--slot")) ok = ReadInt(v, 1, 27, o.slot);
     else if (!std::strcmp(a, "--laps") && (ok = ReadInt(v, 1, 99, o.laps))) online.laps = o.laps;
     else if (!std::strcmp(a, "--difficulty")) ok = ReadInt(v, 0, 3, o.difficulty);
     else if (!std::strcmp(a, "--seed")) ok = ReadInt(v, -2147483647, 2147483647, o.seed);
@@ -494,6 +508,7 @@ int main(int argc, char** argv) {
            o.height <= 4096;
     }
     else if (!std::strcmp(a, "--replay")) o.replay = v;
+    else if (!std::strcmp(a, "--recover")) ok = ReadInt(v, 0, 26, o.recover);
     else if (!std::strcmp(a, "--brake-at") && (ok = ReadInt(v, 0, 3600, limit))) o.brakeAt = static_cast<float>(limit);
     else if (!std::strcmp(a, "--camera")) {
       if (!std::strcmp(v, "game")) o.camera = SimOptions::Camera::kGame;
@@ -513,11 +528,12 @@ int main(int argc, char** argv) {
     else ok = false;
     if (!ok) {
       std::fprintf(stderr,
-                   "usage: racesim [--track KEY] [--riders 0-26] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
+                   "usage: racesim [--track KEY] [--riders 0-26] [--slot 1-27] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
                    "               [--weather sunny|wet|cloudy|rainy|random]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS] [--falls]\n"
                    "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n"
-                   "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid]] [--brake-at SECONDS]\n"
+                   "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid] [--recover BIKE]]\n"
+                   "               [--brake-at SECONDS]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");
       return 2;
     }

@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -72,6 +75,63 @@ ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const st
   return run;
 }
 
+// A bike of a racesim frame, as racesim prints it after the picture.
+struct RaceBike {
+  int index = -1;
+  std::string livery;
+  float body[2], ground[2], shadow[2], patch[2][2];
+  float distance;
+  int lod, alpha;
+  float steer, rims[2], moved;
+};
+
+std::vector<RaceBike> ReadRaceBikes(const std::string& output) {
+  std::vector<RaceBike> bikes;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    RaceBike b;
+    char livery[64] = {};
+    if (std::sscanf(line.c_str(),
+                    "bike %d: livery %63[^,], body at %f %f, ground at %f %f, shadow at %f %f, patches at %f %f / %f %f, "
+                    "%f m away, lod %d, alpha %d, steer %f, rims %f %f, moved %f m",
+                    &b.index, livery, &b.body[0], &b.body[1], &b.ground[0], &b.ground[1], &b.shadow[0], &b.shadow[1],
+                    &b.patch[0][0], &b.patch[0][1], &b.patch[1][0], &b.patch[1][1], &b.distance, &b.lod, &b.alpha,
+                    &b.steer, &b.rims[0], &b.rims[1], &b.moved) == 19) {
+      b.livery = livery;
+      bikes.push_back(b);
+    }
+  }
+  return bikes;
+}
+
+// The base colour of each livery picture the sample bikes' texture list
+// paints ("texture <name> <w> <h> <AARRGGBB>").
+std::map<std::string, uint32_t> LiveryColours() {
+  std::map<std::string, uint32_t> colours;
+  std::ifstream in(BIKE_TEXTURES_SOURCE);
+  for (std::string line; std::getline(in, line);) {
+    char name[64];
+    unsigned w, h, colour;
+    if (std::sscanf(line.c_str(), "texture %63s %u %u %x", name, &w, &h, &colour) == 4) colours[name] = colour;
+  }
+  return colours;
+}
+
+// Hue in degrees and saturation (0-1) of an A8R8G8B8 pixel: light and
+// fog change a paint's brightness, hardly its hue.
+void HueSaturation(uint32_t p, float* hue, float* saturation) {
+  const float r = float((p >> 16) & 0xFFu), g = float((p >> 8) & 0xFFu), b = float(p & 0xFFu);
+  const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+  *saturation = hi > 0.0f ? d / hi : 0.0f;
+  float h = 0.0f;
+  if (d > 0.0f) h = hi == r ? std::fmod((g - b) / d + 6.0f, 6.0f) : hi == g ? (b - r) / d + 2.0f : (r - g) / d + 4.0f;
+  *hue = h * 60.0f;
+}
+
+int Luminance(uint32_t p) {
+  return static_cast<int>((3 * ((p >> 16) & 0xFFu) + 6 * ((p >> 8) & 0xFFu) + (p & 0xFFu)) / 10);
+}
+
 // Whether the pixel is the colour but for a little: the race pipeline's fog
 // and bloom tint what the track draws.
 bool NearColour(uint32_t pixel, uint32_t colour, int tolerance = 12) {
@@ -124,6 +184,74 @@ class Tools : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(At(folder))) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // A race-mode scene for pipeview in the scratch folder ("lot.scn"): the
+  // race pipeline, the project's effects, an environment with a
+  // blue background (near plane 0.5, far 300) and a PVS world of an 80 m
+  // square of ground in the material given, with the extra lines (camera,
+  // lights, objects).
+  void WriteRaceLot(const std::string& groundMaterial, const std::string& extra) {
+    const auto source = [](const char* path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const auto& e : fs::directory_iterator(SHADERS_SOURCE))
+      if (e.path().extension() == ".FXOBJ")
+        Write("Media/Shaders/" + e.path().filename().string(), source(e.path().string().c_str()));
+    Write("Data/RacePipeline.xml", source(RACE_PIPELINE_SOURCE));
+    Write("lot_env.xml",
+          "<SceneEnvSettings><m_sCamera fNearPlane=\"0.5\" fFarPlane=\"300\"/>"
+          "<m_sSky BackgroundColorViewport=\"30,60,150,255\"/></SceneEnvSettings>");
+    Write("lot.txt", "world pvs Lot\nmesh groundmesh triangles\nv -40 0 -40\nv 40 0 -40\nv 40 0 40\nv -40 0 40\n"
+                     "i 0 2 1\ni 0 3 2\nend\nmaterial groundmesh " +
+                         groundMaterial + "\nobject ground groundmesh 0 0 0\nprop ground ORV_Category Static\n" + extra +
+                         "grid -50 50 100 100\nsector -50 50 100 100 1\nset 0 0 all\n");
+    Write("lot.scn",
+          "[SceneDatabase]\nRenderPipeFile = [GamePath]\\Data\\RacePipeline.xml\nEnvFile = lot_env.xml\n"
+          "ScnFile0 = lot.bin\n");
+    ASSERT_EQ(RunTool({TOOL_XML2BML, "Data/RacePipeline.xml"}, 0, m_root).exitCode, 0);
+    ASSERT_EQ(RunTool({TOOL_XML2BML, "lot_env.xml"}, 0, m_root).exitCode, 0);
+    const ToolRun built = RunTool({TOOL_SCENEBUILD, "lot.txt", "lot"}, 0, m_root);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+  }
+  // The race world of type 0 over "lot.scn", drawn for three frames with
+  // the options given, read back into argb; the test is skipped without
+  // headless OpenGL (callers return when IsSkipped() or HasFailure()).
+  void RunPipeviewRace(std::vector<std::string> options, pl::gfx::Image* argb) {
+    std::vector<std::string> args = {TOOL_PIPEVIEW, "--race", "0", "--frames", "3"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"lot.scn", "lot.png"});
+    const ToolRun view = RunTool(args, 0, m_root, true);
+    if (view.exitCode != 0 && view.output.find("no engine device") != std::string::npos)
+      GTEST_SKIP() << "no headless OpenGL: " << view.output;
+    ASSERT_EQ(view.exitCode, 0) << view.output;
+    ASSERT_TRUE(ReadPicture("lot.png", argb));
+  }
+  // A frame of racesim's four-bike race on the test ring (320 x 180, the
+  // options given: slot, camera, time, ...): its output, its bikes and its
+  // picture. The test is skipped without headless OpenGL (callers return
+  // when IsSkipped() or HasFailure()).
+  struct RaceFrame {
+    ToolRun run;
+    std::vector<RaceBike> bikes;
+    pl::gfx::Image picture;
+  };
+  void RaceFourBikes(const std::string& png, const std::vector<std::string>& options, RaceFrame* frame) {
+    std::vector<std::string> args = {TOOL_RACESIM, "--riders", "3", "--laps", "1", "--render", At(png), "--size", "320x180"};
+    args.insert(args.end(), options.begin(), options.end());
+    frame->run = RunTool(args, 0, GAME_FOLDER);
+    if (frame->run.exitCode != 0 && frame->run.output.find("no engine device") != std::string::npos)
+      GTEST_SKIP() << "no headless OpenGL: " << frame->run.output;
+    ASSERT_EQ(frame->run.exitCode, 0) << frame->run.output;
+    frame->bikes = ReadRaceBikes(frame->run.output);
+    ASSERT_EQ(frame->bikes.size(), 4u) << frame->run.output;
+    ASSERT_TRUE(ReadPicture(png, &frame->picture));
+  }
+  static uint32_t PixelOf(const pl::gfx::Image& argb, unsigned x, unsigned y) {
+    uint32_t v;
+    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
+    return v;
   }
 
   std::string m_root;
@@ -437,26 +565,10 @@ TEST_F(Tools, PipeviewDrawsAWorldThroughTheDefaultPipeline) {
 // not; both leave the environment's background where nothing is drawn and
 // the static ground where the camera looks.
 TEST_F(Tools, PipeviewRaceModeDrawsThroughTheRaceWorld) {
-  const auto source = [](const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  Write("Media/Shaders/GENERIC.FXOBJ", source(GENERIC_EFFECT_SOURCE));
-  Write("Data/RacePipeline.xml", source(RACE_PIPELINE_SOURCE));
-  Write("lot_env.xml",
-        "<SceneEnvSettings><m_sCamera fNearPlane=\"0.5\" fFarPlane=\"300\"/>"
-        "<m_sSky BackgroundColorViewport=\"30,60,150,255\"/></SceneEnvSettings>");
-  Write("lot.txt",
-        "world pvs Lot\nmesh groundmesh triangles\nv -40 0 -40\nv 40 0 -40\nv 40 0 40\nv -40 0 40\n"
-        "i 0 2 1\ni 0 3 2\nend\nmaterial groundmesh FF807060\nobject ground groundmesh 0 0 0\n"
-        "camera eye 0 3 -10 0 0 10\nprop ground ORV_Category Static\n"
-        "grid -50 50 100 100\nsector -50 50 100 100 1\nset 0 0 all\n");
-  Write("lot.scn",
-        "[SceneDatabase]\nRenderPipeFile = [GamePath]\\Data\\RacePipeline.xml\nEnvFile = lot_env.xml\nScnFile0 = lot.bin\n");
-  ASSERT_EQ(RunTool({TOOL_XML2BML, "Data/RacePipeline.xml"}, 0, m_root).exitCode, 0);
-  ASSERT_EQ(RunTool({TOOL_XML2BML, "lot_env.xml"}, 0, m_root).exitCode, 0);
-  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, "lot.txt", "lot"}, 0, m_root).exitCode, 0);
+  WriteRaceLot("FF807060", "camera eye 0 3 -10 0 0 10\n");
   EXPECT_EQ(RunTool({TOOL_PIPEVIEW, "--race", "4", "lot.scn", "out.png"}, 0, m_root).exitCode, 2);
+  EXPECT_EQ(RunTool({TOOL_PIPEVIEW, "--fog", "0.1", "lot.scn", "out.png"}, 0, m_root).exitCode, 2)
+      << "after effects only in the race mode";
   for (const char* type : {"0", "1"}) {
     SCOPED_TRACE(type);
     // The leak checker's own tracer now and then faults at this run's exit
@@ -471,13 +583,114 @@ TEST_F(Tools, PipeviewRaceModeDrawsThroughTheRaceWorld) {
     EXPECT_EQ(view.output.find("scene RaceReflection") != std::string::npos, std::string(type) == "1") << view.output;
     pl::gfx::Image argb;
     ASSERT_TRUE(ReadPicture("lot.png", &argb));
-    const auto pixel = [&argb](unsigned x, unsigned y) {
-      uint32_t v;
-      std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
-      return v;
-    };
-    EXPECT_EQ(pixel(32, 2), 0xFF1E3C96u) << "the background";
-    EXPECT_EQ(pixel(32, 45), 0xFF807060u) << "the ground";
+    EXPECT_EQ(PixelOf(argb, 32, 2), 0xFF1E3C96u) << "the background";
+    EXPECT_EQ(PixelOf(argb, 32, 45), 0xFF807060u) << "the ground";
+  }
+}
+
+// The world's light for the dynamic objects, shining down and across.
+constexpr const char* kLightForDynamics = "light directional LightForDynamics FFFFFFFF 6 10 -4 0 0 0\n";
+
+// The race look in a race world drawn through the project's race pipeline
+// (pipeview's race mode, 64 x 64): a box over the ground casts the
+// shadow of the world's light for the dynamic objects onto the ground, and
+// none without that light.
+TEST_F(Tools, PipeviewRaceModeDrawsTheShadowOfTheLightForDynamics) {
+  const std::string crate =
+      "mesh crate box 2 2 2\nmaterial crate FF00FF00\nobject block crate 0 2 0\nprop block ORV_Category Dynamic\n"
+      "camera eye 0 14 -10 0 0 0\n";
+  for (const bool light : {true, false}) {
+    SCOPED_TRACE(light ? "with the light" : "without it");
+    WriteRaceLot("FFC0C0C0 shadowed", crate + (light ? kLightForDynamics : ""));
+    pl::gfx::Image argb;
+    RunPipeviewRace({"--size", "64x64"}, &argb);
+    if (IsSkipped() || HasFailure()) return;
+    unsigned dark = 0, lit = 0;
+    for (unsigned y = 0; y < 64; ++y)
+      for (unsigned x = 0; x < 64; ++x) {
+        const uint32_t p = PixelOf(argb, x, y);
+        const bool grey = ((p >> 16) & 0xFFu) == (p & 0xFFu) && ((p >> 8) & 0xFFu) == (p & 0xFFu);
+        dark += grey && (p & 0xFFu) < 0x90u;
+        lit += p == 0xFFC0C0C0u;
+      }
+    EXPECT_GT(lit, 1000u) << "the lit ground";
+    if (light)
+      EXPECT_GT(dark, 20u) << "the shadow on the ground";
+    else
+      EXPECT_EQ(dark, 0u) << "a shadow without the light";
+  }
+}
+
+// Bloom spreads the light of a bright object over the dark ground around
+// it while the world has its light for the dynamic objects; without that
+// light the bloom section stays off and the picture is the one drawn
+// without bloom.
+TEST_F(Tools, PipeviewRaceModeBloomsOnlyWithALight) {
+  const std::string lamp =
+      "mesh lamp box 2 2 2\nmaterial lamp FFFFFFFF\nobject bright lamp 0 1 0\nprop bright ORV_Category Static\n"
+      "camera eye 0 4 -8 0 1 0\n";
+  for (const bool light : {true, false}) {
+    SCOPED_TRACE(light ? "with the light" : "without it");
+    WriteRaceLot("FF202020", lamp + (light ? kLightForDynamics : ""));
+    pl::gfx::Image plain, bloomed;
+    RunPipeviewRace({"--size", "64x64"}, &plain);
+    if (IsSkipped() || HasFailure()) return;
+    RunPipeviewRace({"--size", "64x64", "--bloom"}, &bloomed);
+    if (IsSkipped() || HasFailure()) return;
+    // How much the bloom brightened the ground beside the box, summed over
+    // the pixels the plain picture shows dark.
+    long brighter = 0, changed = 0;
+    for (unsigned y = 0; y < 64; ++y)
+      for (unsigned x = 0; x < 64; ++x) {
+        const uint32_t a = PixelOf(plain, x, y), b = PixelOf(bloomed, x, y);
+        changed += a != b;
+        if ((a & 0xFFu) < 0x40u) brighter += static_cast<long>(b & 0xFFu) - static_cast<long>(a & 0xFFu);
+      }
+    if (light)
+      EXPECT_GT(brighter, 200) << "no glow around the bright box";
+    else
+      EXPECT_EQ(changed, 0) << "bloom without a light";
+  }
+}
+
+// Fog tints what lies far away: towards its sun-side colour when the
+// camera looks the way the light for the dynamic objects shines (the sun
+// behind it, the lit faces of everything ahead), towards its dark-side
+// colour when it looks into the light.
+TEST_F(Tools, PipeviewRaceModeFogTakesTheSunSideColourWithTheLight) {
+  // The fog's default colours (A8R8G8B8): a blue sun side, a dark purple
+  // shade side.
+  const uint32_t sunSide = 0xFF0003C8u, darkSide = 0xFF320028u;
+  const auto distance = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      d += std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu));
+    return d;
+  };
+  const struct Case {
+    const char* name;
+    const char* camera;
+    bool sunSide;
+  } cases[] = {{"with the light", "camera eye 0 3 30 0 0 -30\n", true},
+               {"into the light", "camera eye 0 3 -30 0 0 30\n", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The light shines towards -z.
+    WriteRaceLot("FF808080",
+                 std::string(c.camera) + "light directional LightForDynamics FFFFFFFF 0 20 40 0 0 0\n");
+    pl::gfx::Image argb;
+    RunPipeviewRace({"--size", "64x64", "--fog", "0.08"}, &argb);
+    if (IsSkipped() || HasFailure()) return;
+    // The ground far ahead, just below the horizon.
+    unsigned far = 0;
+    for (unsigned y = 32; y < 40 && !far; ++y)
+      if (PixelOf(argb, 32, y) != 0xFF1E3C96u) far = y;
+    ASSERT_NE(far, 0u) << "no ground below the horizon";
+    const uint32_t p = PixelOf(argb, 32, far + 1);
+    if (c.sunSide)
+      EXPECT_LT(distance(p, sunSide), distance(p, darkSide)) << std::hex << p;
+    else
+      EXPECT_LT(distance(p, darkSide), distance(p, sunSide)) << std::hex << p;
   }
 }
 
@@ -549,6 +762,137 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
     }
   EXPECT_GT(grass, 0u) << "grass";
   EXPECT_GT(kerb, 0u) << "kerb";
+}
+
+// Pixels within reach of (x, y) (clipped to the picture) painted in the
+// colour's hue (within 15 degrees) at least as saturated as given.
+unsigned HuePixels(const pl::gfx::Image& argb, float x, float y, int reach, uint32_t colour, float minSaturation) {
+  float hue, saturation;
+  HueSaturation(colour, &hue, &saturation);
+  const pl::gfx::Image::Level& level = argb.surfaces[0];
+  unsigned count = 0;
+  for (int py = static_cast<int>(y) - reach; py <= static_cast<int>(y) + reach; ++py)
+    for (int px = static_cast<int>(x) - reach; px <= static_cast<int>(x) + reach; ++px) {
+      if (px < 0 || py < 0 || px >= static_cast<int>(level.width) || py >= static_cast<int>(level.height)) continue;
+      uint32_t p;
+      std::memcpy(&p, level.data.data() + size_t(py) * level.pitch + size_t(px) * 4, 4);
+      float h, sat;
+      HueSaturation(p, &h, &sat);
+      const float apart = std::fabs(h - hue);
+      count += std::min(apart, 360.0f - apart) <= 15.0f && sat >= minSaturation;
+    }
+  return count;
+}
+
+// The grid of a four-bike race seen from the side by the race's TV camera
+// (the human on the third slot, so the camera frames all four): every
+// bike shows its team's livery where its grid slot projects, and lies on
+// the soft dark contact patches of its two wheels (the track just in
+// front of each wheel darker than the lit track nearer the camera).
+TEST_F(Tools, RacesimShowsEachGridBikeInItsLiveryOnItsContactPatches) {
+  RaceFrame grid;
+  RaceFourBikes("grid.png", {"--slot", "3", "--camera", "tv", "--at", "1"}, &grid);
+  if (IsSkipped() || HasFailure()) return;
+  const std::vector<RaceBike>& bikes = grid.bikes;
+  const pl::gfx::Image& argb = grid.picture;
+  const std::map<std::string, uint32_t> liveries = LiveryColours();
+  for (const RaceBike& b : bikes) {
+    SCOPED_TRACE(b.index);
+    ASSERT_TRUE(b.body[0] >= 0.0f && b.body[0] < 320.0f && b.body[1] >= 0.0f && b.body[1] < 180.0f)
+        << "the TV camera frames the grid";
+    ASSERT_EQ(liveries.count(b.livery), 1u) << b.livery;
+    EXPECT_GE(HuePixels(argb, b.body[0], b.body[1], 8, liveries.at(b.livery), 0.35f), 3u) << b.livery;
+    for (int w = 0; w < 2; ++w) {
+      const int x = static_cast<int>(b.patch[w][0]), y = static_cast<int>(b.patch[w][1]);
+      int patch = 255;
+      for (int dy = 1; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+          if (x + dx >= 0 && x + dx < 320) patch = std::min(patch, Luminance(PixelOf(argb, x + dx, y + dy)));
+      const int track = Luminance(PixelOf(argb, std::clamp(x, 0, 319), y + 10));
+      EXPECT_LT(patch, track - 15) << (w ? "rear" : "front") << " contact patch";
+    }
+  }
+}
+
+// The same grid from the chase camera behind the last slot: the after
+// effects the sample race cameras switch on for the in-game view draw the
+// frame (fog, bloom, motion blur; no depth of field, and no water drops in
+// the dry), and the sun's shadow of each bike lies on the track, darker
+// than the lit track to either side. (A bike straight ahead of the camera
+// is hidden behind the player's rider with its shadow; the others are all
+// checked.)
+TEST_F(Tools, RacesimShowsTheCamerasAfterEffectsAndTheBikesSunShadows) {
+  RaceFrame chase;
+  RaceFourBikes("chase.png", {"--slot", "4", "--at", "1"}, &chase);
+  if (IsSkipped() || HasFailure()) return;
+  const ToolRun& run = chase.run;
+  const std::vector<RaceBike>& bikes = chase.bikes;
+  const pl::gfx::Image& argb = chase.picture;
+  EXPECT_NE(run.output.find("after effects: fog on, depth of field off, motion blur on, water drops off, bloom on"),
+            std::string::npos)
+      << run.output;
+  unsigned checked = 0;
+  for (const RaceBike& b : bikes) {
+    SCOPED_TRACE(b.index);
+    const int x = static_cast<int>(b.shadow[0]), y = static_cast<int>(b.shadow[1]);
+    ASSERT_TRUE(x >= 3 && x < 317 && y >= 2 && y < 178) << "the shadow is in the frame";
+    // The track's pixels round the shadow's place (grey; a rider's or a
+    // bike's colours in front of it are not the track).
+    int shadow = 256;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const uint32_t p = PixelOf(argb, x + dx, y + dy);
+        float hue, saturation;
+        HueSaturation(p, &hue, &saturation);
+        if (saturation < 0.15f && Luminance(p) < 200) shadow = std::min(shadow, Luminance(p));
+      }
+    if (shadow == 256) continue;  // hidden behind a nearer bike
+    ++checked;
+    const int lit = std::max(x >= 15 ? Luminance(PixelOf(argb, x - 15, y)) : 0,
+                             x + 15 < 320 ? Luminance(PixelOf(argb, x + 15, y)) : 0);
+    EXPECT_LT(shadow, lit - 25) << "no shadow at " << x << "," << y;
+  }
+  EXPECT_GE(checked, 3u);
+}
+
+// A few seconds into the race the bikes have ridden off their grid
+// places, their wheels turned and their handlebars steered; the chassis
+// draws its finest level nearest the camera and coarser ones further
+// away; and a bike given its recovery window (as after a fall) is drawn
+// faded: its livery loses its strong colour against the track.
+TEST_F(Tools, RacesimBikesRideOffPosedByDistanceAndFadeWhileRecovering) {
+  RaceFrame racing;
+  RaceFourBikes("racing.png", {"--slot", "4", "--at", "8"}, &racing);
+  if (IsSkipped() || HasFailure()) return;
+  const std::vector<RaceBike>& bikes = racing.bikes;
+  bool steered = false;
+  for (const RaceBike& b : bikes) {
+    SCOPED_TRACE(b.index);
+    EXPECT_GT(b.moved, 20.0f) << "still on the grid";
+    EXPECT_TRUE(std::fabs(b.rims[0]) > 1.0f || std::fabs(b.rims[1]) > 1.0f) << "the wheels never turned";
+    EXPECT_EQ(b.alpha, 255);
+    steered |= std::fabs(b.steer) > 0.001f;
+  }
+  EXPECT_TRUE(steered) << "no handlebar steers";
+  std::vector<RaceBike> byDistance = bikes;
+  std::sort(byDistance.begin(), byDistance.end(),
+            [](const RaceBike& a, const RaceBike& b) { return a.distance < b.distance; });
+  EXPECT_EQ(byDistance[0].lod, 0) << "the nearest bike in full detail";
+  for (size_t i = 1; i < byDistance.size(); ++i)
+    EXPECT_GE(byDistance[i].lod, byDistance[i - 1].lod) << byDistance[i].distance << " m";
+  EXPECT_GE(byDistance.back().lod, 1) << "the furthest bike at " << byDistance.back().distance << " m";
+
+  // The third bike rides the last second before the frame in its recovery
+  // window.
+  RaceFrame faded;
+  RaceFourBikes("faded.png", {"--slot", "4", "--at", "8", "--recover", "2"}, &faded);
+  if (HasFailure()) return;
+  for (const RaceBike& b : faded.bikes) EXPECT_EQ(b.alpha, b.index == 2 ? 107 : 255) << b.index;
+  const uint32_t livery = LiveryColours()[bikes[2].livery];
+  const unsigned strong = HuePixels(racing.picture, bikes[2].body[0], bikes[2].body[1], 8, livery, 0.6f);
+  EXPECT_GE(strong, 5u) << "the bike in its livery";
+  EXPECT_LT(HuePixels(faded.picture, faded.bikes[2].body[0], faded.bikes[2].body[1], 8, livery, 0.6f), strong / 2)
+      << "the recovering bike not faded";
 }
 
 // A locked rear wheel leaves its mark: the human rides the test ring on the

@@ -44,6 +44,12 @@ class FakeFramework : public ORV::IWindowFramework {
   bool failInit = false;
   bool failCreateWindow = false;
   bool failCreateDevice = false;
+  // The device: the recording device (no pixels), or with headlessGL an
+  // OpenGL device of that size without a window (llvmpipe without a GPU);
+  // deviceError says why one could not be made.
+  bool headlessGL = false;
+  uint32_t glWidth = 64, glHeight = 64;
+  std::string deviceError;
   bool paused = false;
   uint32_t clientWidth = 800, clientHeight = 600;
   double timeStep = 0.02;
@@ -97,9 +103,14 @@ class FakeFramework : public ORV::IWindowFramework {
     settings.pp.backBufferHeight = height;
     if (modify.f) modify.f(&settings, modify.c);
     pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 16;
-    pp.backBufferHeight = 16;
-    if (pl::gfx::Failed(pl::gfx::CreateRecordingDevice(pp, &m_device))) return false;
+    pp.backBufferWidth = headlessGL ? glWidth : 16;
+    pp.backBufferHeight = headlessGL ? glHeight : 16;
+    if (headlessGL) {
+      pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
+      if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &m_device, &deviceError))) return false;
+    } else if (pl::gfx::Failed(pl::gfx::CreateRecordingDevice(pp, &m_device))) {
+      return false;
+    }
     if (created.f) created.f(m_device, nullptr, created.c);
     if (reset.f) reset.f(m_device, nullptr, reset.c);
     return true;

@@ -18,6 +18,8 @@
 #include "gamelib/renderlib/ObjectCategory.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "gamelib/scene/CModelNames.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
 #include "orv/Hash.h"
 
 namespace {
@@ -105,6 +107,25 @@ TEST_F(SampleBikeTest, ThePhysicsReadsItsBoxFromTheCollisionShape) {
   EXPECT_LT(box[4].x, box[5].x);
   ORV::GVector3 eight[8];
   EXPECT_FALSE(g.GetBoundingBox(eight)) << "twelve corners are not an eight-corner box";
+
+  // The race's physics builds its hull from those corners, through the
+  // vehicle the graphics are bound to: the hull reaches as far as the
+  // shape, not the default box of a bike without a model.
+  CKD_Vehicle vehicle;
+  vehicle.SetGraphics(g.BindVehicle(&vehicle));
+  CKD_PhysicsComponent physics;
+  physics.m_pOwner = &vehicle;
+  physics.m_vCentreOfGravity = ORV::GVector3(0.0f, 0.5f, 0.0f);
+  physics.BuildHull();
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(box[i].x, physics.m_avColliPoints[i].x, 1e-5f);
+    EXPECT_NEAR(box[i].y - 0.5f, physics.m_avColliPoints[i].y, 1e-5f);
+    EXPECT_NEAR(box[i].z, physics.m_avColliPoints[i].z, 1e-5f);
+  }
+  EXPECT_NEAR(1.0f, physics.m_fHullFront, 1e-5f);
+  EXPECT_NEAR(1.0f, physics.m_fHullRear, 1e-5f);
+  EXPECT_NEAR((1.20f - 0.15f) / 2.0f, physics.m_fBoxHalfHeight, 1e-5f) << "from the bottom layer to the top";
 }
 
 TEST_F(SampleBikeTest, TheRaceWorldTakesEveryDrawnObjectOnce) {

@@ -1,4 +1,5 @@
-// A headless engine on the recording device with a render-library world
+// A headless engine on the recording device (or, with framework_.headlessGL
+// set before SetUp, on headless OpenGL) with a render-library world
 // made from a pipeline text, for the world, section and scene tests. Sync
 // runs one engine synchronisation (the commands queued so far).
 #pragma once
@@ -58,7 +59,12 @@ class WorldEngineTest : public ::testing::Test {
     params_.width = 64;
     params_.height = 48;
     ASSERT_EQ(ORV::eEngineResult_Success, engine_->Initialize(&params_));
-    ASSERT_EQ(ORV::eEngineResult_Success, engine_->InitRenderDevice(&params_));
+    if (framework_.headlessGL) {
+      if (engine_->InitRenderDevice(&params_) != ORV::eEngineResult_Success)
+        GTEST_SKIP() << "no headless OpenGL: " << framework_.deviceError;
+    } else {
+      ASSERT_EQ(ORV::eEngineResult_Success, engine_->InitRenderDevice(&params_));
+    }
   }
   void TearDown() override {
     if (world_) {

@@ -1,7 +1,11 @@
 // The environment-map scene on the recording device: the face mask and the
 // centre reach the render side one synchronisation later, only the faces
-// asked for are drawn, and what the scene needs to start.
+// asked for are drawn, and what the scene needs to start; on headless
+// OpenGL, the cube's faces the mask names are drawn and the others keep
+// their pictures.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "engine/render/DX9CubeTexture.h"
 #include "gamelib/renderlib/CEnvMapScene.h"
@@ -28,6 +32,7 @@ class EnvMapSceneTest : public WorldEngineTest {
  protected:
   void SetUp() override {
     WorldEngineTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     auto* cube = static_cast<ORV::ICubeTexture*>(ORV::CTextureManager::Create(ORV::ClassId::CDX9CubeTexture));
     ASSERT_NE(cube, nullptr);
     ASSERT_EQ(cube->Initialize(16, 1, ORV::TEXFMT_A8R8G8B8, ORV::PALETTEFORMAT_NONE, ORV::TEXMEMPOOL_DEFAULT,
@@ -53,11 +58,13 @@ class EnvMapSceneTest : public WorldEngineTest {
     scene_ = ORV::GMemNew<CEnvMapScene>(ORV::gmem, __FILE__, __LINE__, __func__);
     return scene_->Init(engine_->GetRenderDevice(), &engine_->GetThreadManager(), targets, nullptr);
   }
-  // One drawn section whose binding counts the faces it is drawn for.
-  CountEnvFaces* BindCounter() {
+  // One drawn section whose binding runs a function of kind F before it
+  // (per face drawn).
+  template <class F>
+  F* BindFunction() {
     section_ = ORV::GMemNew<DefaultRenderSection>(ORV::gmem, __FILE__, __LINE__, __func__);
     section_->SetFlags(3);
-    auto* counter = ORV::GMemNew<CountEnvFaces>(ORV::gmem, __FILE__, __LINE__, __func__);
+    auto* counter = ORV::GMemNew<F>(ORV::gmem, __FILE__, __LINE__, __func__);
     CWorldScene::SectionBinding binding;
     binding.section = section_;
     section_->AddRef();
@@ -66,6 +73,17 @@ class EnvMapSceneTest : public WorldEngineTest {
     scene_->AddWRSections({binding});
     Sync();
     return counter;
+  }
+  // A scene over the test's targets drawing one section with a function
+  // of kind F before it, its visibility set up; null when it cannot start.
+  template <class F>
+  F* StartDrawing() {
+    if (!NewScene(&targets_)) return nullptr;
+    F* function = BindFunction<F>();
+    scene_->SetFlags(3);
+    Render();  // queues the scene's visibility set-up
+    Sync();
+    return function;
   }
   void Render() {
     float time = 0.0f, elapsed = 1.0f / 60.0f;
@@ -93,11 +111,8 @@ TEST_F(EnvMapSceneTest, MaskAndCentreReachTheRenderSideOneSynchronisationLater) 
 }
 
 TEST_F(EnvMapSceneTest, OnlyTheFacesAskedForAreDrawn) {
-  ASSERT_TRUE(NewScene(&targets_));
-  CountEnvFaces* counter = BindCounter();
-  scene_->SetFlags(3);
-  Render();  // queues the scene's visibility set-up
-  Sync();
+  CountEnvFaces* counter = StartDrawing<CountEnvFaces>();
+  ASSERT_NE(counter, nullptr);
   const struct {
     uint32_t mask;
     int faces;
@@ -109,6 +124,50 @@ TEST_F(EnvMapSceneTest, OnlyTheFacesAskedForAreDrawn) {
     Render();
     EXPECT_EQ(counter->faces, c.faces) << std::hex << c.mask;
   }
+}
+
+// Paints the face being drawn in its colour.
+class PaintEnvFace : public IRenderFunction {
+ public:
+  unsigned GetClassId() const override { return 0xE4FACE6u; }
+  int32_t Execute(ORV::CRenderDevice* device, ORV::CCamera*, float, float) override {
+    device->ClearRenderTarget(1, ORV::GColor(colour), 1.0f, 0);
+    return 1;
+  }
+  uint32_t colour = 0;
+};
+
+class EnvMapSceneGLTest : public EnvMapSceneTest {
+ protected:
+  EnvMapSceneGLTest() { framework_.headlessGL = true; }
+  // The middle texel of a face of the cube (A8R8G8B8, alpha forced).
+  uint32_t FaceTexel(unsigned face) {
+    auto* cube = static_cast<pl::gfx::ICubeTexture*>(targets_.textures[CEnvMapScene::kEnvCube]->GetNativeTexture());
+    const auto f = static_cast<pl::gfx::CubeFace>(face);
+    pl::gfx::LockedRect r{};
+    if (!cube || pl::gfx::Failed(cube->LockRect(f, 0, &r, nullptr, pl::gfx::kLockReadOnly))) return 0;
+    uint32_t value;
+    std::memcpy(&value, static_cast<const uint8_t*>(r.bits) + 8 * size_t(r.pitch) + 8 * 4, 4);
+    cube->UnlockRect(f, 0);
+    return value | 0xFF000000u;
+  }
+};
+
+TEST_F(EnvMapSceneGLTest, TheMaskedFacesAreDrawnAndTheOthersKeptOnOpenGL) {
+  PaintEnvFace* paint = StartDrawing<PaintEnvFace>();
+  ASSERT_NE(paint, nullptr);
+  const uint32_t first = 0xFF2080C0u, second = 0xFFE04010u;
+  // Every face first, then +X and +Y in another colour.
+  paint->colour = first;
+  scene_->SetFaceMask(CEnvMapScene::kAllFaces);
+  scene_->Synchronize();
+  Render();
+  paint->colour = second;
+  scene_->SetFaceMask(0x05);
+  scene_->Synchronize();
+  Render();
+  for (unsigned face = 0; face < 6; ++face)
+    EXPECT_EQ(FaceTexel(face), (0x05u >> face) & 1u ? second : first) << "face " << face;
 }
 
 TEST_F(EnvMapSceneTest, WithoutTheCubeTargetTheSceneDoesNotStart) {
