@@ -1,11 +1,13 @@
 // The car effects: the two description records (defaults, cut texts,
 // writer round trip), the fixed rules (capacity, look, blends, the
 // weather's files), and the effect table on a headless engine building
-// every kind from the sample files into a race world.
+// every kind from the sample files the build stages into a race world.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -214,9 +216,13 @@ class CarEffectTableTest : public RenderLib::WorldEngineTest {
     EXPECT_EQ(game_->SetupRace(0), 1);
     Sync();
   }
+  // The effect file as the build stages it beside the program.
   static std::string SampleFile(const std::string& name) {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : "") + "/data/Gfx/CarEffects/" + name, std::ios::binary);
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    std::ifstream in(dir / "Gfx" / "CarEffects" / name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
