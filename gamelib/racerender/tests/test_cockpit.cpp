@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
@@ -406,12 +409,16 @@ class CockpitArtTest : public RenderLib::WorldEngineTest {
     CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
     resources.SetLoader(nullptr);
     resources.GetArchiveLoader().SetDevice(engine_->GetRenderDevice());
+    // The race preloads the hands with the rest of its models.
+    resources.PreloadFile("Cockpit\\Hands.bin");
+    ASSERT_NE(resources.FindObject(ORV::Hash64("glovesSX"), 0), nullptr);
     g_reports.clear();
     oldReport_ = ORV::SetReportHandler(&RecordReport);
   }
   void TearDown() override {
     ORV::SetReportHandler(oldReport_);
     cockpit_.Release();
+    CRaceResourceHelper::GetInstance().ReleaseAll();
     CRaceResourceHelper::GetInstance().ProcessReleases();
     CRaceResourceHelper::GetInstance().GetArchiveLoader().SetDevice(nullptr);
     if (game_) {
@@ -457,6 +464,22 @@ class CockpitArtTest : public RenderLib::WorldEngineTest {
       lit += e && CockpitOps::IsElementShown(e);
     }
     return lit;
+  }
+  // The first picture of the gloves' material on the object or below it.
+  static const ORV::ITexture* GlovePicture(const ORV::CObject3d* object) {
+    if (!object) return nullptr;
+    const ORV::CGrowableArray<ORV::CMesh*>* meshes = object->GetMeshArray();
+    for (unsigned i = 0; meshes && i < meshes->size(); ++i) {
+      const ORV::CMaterial* m = (*meshes)[i] ? (*meshes)[i]->GetMaterial() : nullptr;
+      if (m && m->GetId().GetNameHash() == ORV::Hash64("ORV_Gloves") && m->GetTexture(0)) return m->GetTexture(0);
+    }
+    for (unsigned i = 0; i < object->GetChildren().size(); ++i)
+      if (const ORV::ITexture* found = GlovePicture(object->GetChildren()[i])) return found;
+    return nullptr;
+  }
+  static uint64_t GlovePictureName(const ORV::CObject3d* glove) {
+    const ORV::ITexture* t = GlovePicture(glove);
+    return t ? t->GetId().GetNameHash() : 0;
   }
   bool Load(const std::string& model) {
     ORV::TString<char> archive, root;
@@ -514,8 +537,8 @@ TEST_F(CockpitArtTest, EveryBikesCockpitHasEveryPartAndInstrument) {
     EXPECT_NE(cockpit_.GetGearDisplay(), nullptr);
     EXPECT_NE(cockpit_.GetRevDisplay(), nullptr);
     EXPECT_NE(cockpit_.GetHandsArchive(), 0) << "the glove set 00";
-    EXPECT_NE(Object("Pos_Hand_L@" + q_), nullptr);
-    EXPECT_NE(Object("Pos_Hand_R@" + q_), nullptr);
+    EXPECT_NE(cockpit_.GetGlove(0), nullptr);
+    EXPECT_NE(cockpit_.GetGlove(1), nullptr);
     for (const std::string& r : g_reports) ADD_FAILURE() << "reported: " << r;
     cockpit_.Release();
     CRaceResourceHelper::GetInstance().ProcessReleases();
@@ -556,10 +579,76 @@ TEST_F(CockpitArtTest, AScriptedBikeLightsTheBarAndShowsItsSpeedAndGear) {
         << c.speed;
     EXPECT_EQ(Digit("DigitGear0%i@%s"), c.gearDigit) << c.gear;
     std::string rev;
-    for (const char* d : {"DigitRPM0%ia@%s", "DigitRPM0%ib@%s", "DigitRPM0%ic@%s", "DigitRPM0%id@%s", "DigitRPM0%ie@%s"})
+    for (const char* d :
+         {"DigitRPM0%ia@%s", "DigitRPM0%ib@%s", "DigitRPM0%ic@%s", "DigitRPM0%id@%s", "DigitRPM0%ie@%s"})
       rev += Digit(d);
     EXPECT_EQ(rev, c.revDigits) << c.rpm;
   }
+}
+
+// The preloaded gloves stand in for the hand dummies in the rider's glove
+// set while the cockpit holds them; their players pull the clutch on a down
+// shift and turn the throttle hand with the grip; released, the dummies
+// and the gloves' own pictures are back.
+TEST_F(CockpitArtTest, TheGlovesTakeTheHandsPlacesAndMoveWithTheBike) {
+  ASSERT_TRUE(Load(models_.front()));
+  ORV::CObject3d* handle = cockpit_.GetPart(CKD_3DCockpit::kSlotHandle);
+  ORV::CObject3d* left = cockpit_.GetGlove(0);
+  ORV::CObject3d* right = cockpit_.GetGlove(1);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(cockpit_.GetGlove(2), nullptr);
+  EXPECT_EQ(left->GetParent(), handle);
+  EXPECT_EQ(right->GetParent(), handle);
+  EXPECT_EQ(Object("Pos_Hand_L@" + q_), nullptr) << "the glove hangs in the dummy's place";
+  EXPECT_LT(left->GetLocalMatrix().GetTranslation().x, 0.0f);
+  EXPECT_GT(right->GetLocalMatrix().GetTranslation().x, 0.0f);
+  EXPECT_EQ(GlovePictureName(left), ORV::Hash64("Gloves00"));
+  EXPECT_EQ(GlovePictureName(right), ORV::Hash64("Gloves00"));
+  ASSERT_NE(cockpit_.GetHandPlayer(0), nullptr);
+  ASSERT_NE(cockpit_.GetHandPlayer(1), nullptr);
+
+  SKD_CockpitInputs inputs;
+  inputs.m_bCockpitView = true;
+  inputs.m_bFocusPresent = true;
+  inputs.m_oReadings.m_iGear = 4;
+  cockpit_.BindVehicle(&inputs);
+  cockpit_.Activate();
+  const float dt = 1.0f / 60.0f;
+  cockpit_.Update(dt);
+  ORV::CObject3d* fingers = CRaceResourceHelper::FindObject3dInTreeByHash(left, ORV::Hash64("HandL_Fingers"));
+  ORV::CObject3d* wrist = CRaceResourceHelper::FindObject3dInTreeByHash(right, ORV::Hash64("HandR_Wrist"));
+  ASSERT_NE(fingers, nullptr);
+  ASSERT_NE(wrist, nullptr);
+  const ORV::GVector3 fingersAtRest = fingers->GetLocalMatrix().GetXAxis();  // they curl about Z
+  const ORV::GVector3 wristClosed = wrist->GetLocalMatrix().GetZAxis();
+
+  // A down shift: the clutch hand closes while the lever is pulled and
+  // opens again once the shift has played.
+  inputs.m_oReadings.m_iGear = 3;
+  bool pulled = false;
+  for (int frame = 0; frame < 60 && !pulled; ++frame) {
+    cockpit_.Update(dt);
+    pulled = (fingers->GetLocalMatrix().GetXAxis() - fingersAtRest).Length() > 0.3f;
+  }
+  EXPECT_TRUE(pulled) << "the fingers never pulled the clutch";
+  for (int frame = 0; frame < 60 && cockpit_.GetShiftTime() > 0.0f; ++frame) cockpit_.Update(dt);
+  EXPECT_EQ(cockpit_.GetShiftTime(), 0.0f);
+  EXPECT_LT((fingers->GetLocalMatrix().GetXAxis() - fingersAtRest).Length(), 0.05f);
+
+  // The throttle opened: the right wrist turns with the grip.
+  inputs.m_fThrottle = 1.0f;
+  for (int frame = 0; frame < 120; ++frame) cockpit_.Update(dt);
+  EXPECT_GT(cockpit_.GetSmoothedThrottle(), 0.9f);
+  EXPECT_GT((wrist->GetLocalMatrix().GetZAxis() - wristClosed).Length(), 0.5f);
+
+  cockpit_.Release();
+  EXPECT_EQ(left->GetParent(), nullptr);
+  EXPECT_EQ(right->GetParent(), nullptr);
+  EXPECT_NE(CRaceResourceHelper::FindObject3dInTreeByHash(handle, ORV::Hash64(("Pos_Hand_L@" + q_).c_str())), nullptr)
+      << "the dummy is back";
+  EXPECT_EQ(GlovePictureName(left), ORV::Hash64("gloves"));
+  EXPECT_EQ(GlovePictureName(right), ORV::Hash64("gloves"));
 }
 
 }  // namespace
