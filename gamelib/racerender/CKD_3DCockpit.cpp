@@ -7,10 +7,13 @@
 #include "engine/anim/Animation.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Object3d.h"
+#include "gamelib/racerender/CCockpitSyncThread.h"
+#include "gamelib/racerender/CGameWorld.h"
 #include "gamelib/racerender/CKD_3DNeedle.h"
 #include "gamelib/racerender/CKD_Digital3DDisplay.h"
 #include "gamelib/racerender/CKD_RPM_DigitalBar.h"
 #include "gamelib/racerender/CockpitInstrumentOps.h"
+#include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceSharedOps.h"
 #include "engine/scene/World.h"
@@ -205,7 +208,28 @@ bool CKD_3DCockpit::Load(const SKD_CockpitModel& model) {
   SetupParts(qualifier.c_str(), root);
   SetupGloves(qualifier.c_str());
   SetupHandPlayers();
+  RegisterRenderJobs();
   return true;
+}
+
+void CKD_3DCockpit::RegisterRenderJobs() {
+  UnregisterRenderJobs();
+  auto* game = dynamic_cast<ORV::CGameWorld*>(m_pWorld);
+  ORV::CThreadManager* manager = game ? game->GetThreadManager() : nullptr;
+  if (!manager) return;
+  m_pJob = RaceRender::CreateThreadSync<CCockpitSyncThread>(*manager);
+  if (!m_pJob) return;
+  m_pJob->SetCockpit(this);
+  game->AddThreadSync(m_pJob);
+}
+
+void CKD_3DCockpit::UnregisterRenderJobs() {
+  if (!m_pJob) return;
+  if (auto* game = dynamic_cast<ORV::CGameWorld*>(m_pWorld))
+    game->RemoveThreadSync(m_pJob);
+  else
+    ORV::CThreadManager::DestroyJob(m_pJob);
+  m_pJob = nullptr;
 }
 
 void CKD_3DCockpit::FindGloveTextures(int32_t glove) {
@@ -536,6 +560,7 @@ void CKD_3DCockpit::ApplyMatrices() {
 }
 
 void CKD_3DCockpit::Release() {
+  UnregisterRenderJobs();
   ReleaseHands();
   if (m_pBar) {
     m_pBar->Reset();

@@ -101,6 +101,11 @@ class CKD_3DCockpit {
   // Writes the five matrices into their parts (the job does, at the sync
   // point).
   void ApplyMatrices();
+  // The cockpit's job (CCockpitSyncThread) in its race world; Load
+  // registers it, Release removes it.
+  void RegisterRenderJobs();
+  void UnregisterRenderJobs();
+  CCockpitSyncThread* GetRenderJob() const { return m_pJob; }
   // Gives every part back and frees the instruments.
   void Release();
 
@@ -108,6 +113,7 @@ class CKD_3DCockpit {
   ORV::CObject3d* GetPart(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_apParts[slot] : nullptr; }
   uint8_t GetPartFlag(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_auFlags[slot] : 0; }
   bool IsActive() const { return m_bActive != 0; }
+  const SKD_CockpitInputs* GetInputs() const { return m_pInputs; }
   const uint8_t* GetActiveFlag() const { return &m_bActive; }
   CKD_RPM_DigitalBar* GetBar() const { return m_pBar; }
   CKD_3DNeedle* GetRevNeedle() const { return m_pRevNeedle; }
@@ -162,6 +168,7 @@ class CKD_3DCockpit {
   ORV::CWorld* m_pWorld = nullptr;
   int32_t m_iCockpitArchive = 0;
   int32_t m_iHandsArchive = 0;
+  CCockpitSyncThread* m_pJob = nullptr;
   // The hands: gloves and the dummies they stand in for (held while the
   // gloves hang in their place), the players and their animations, the
   // rider's glove pictures and the hand model's own (held).

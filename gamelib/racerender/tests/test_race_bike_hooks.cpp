@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -173,8 +174,33 @@ TEST_F(RaceBikeHooksTest, TheCockpitViewLoadsTheBikesCockpitOnce) {
   ASSERT_NE(manager_.GetRaceHooks().GetCockpit(), nullptr);
   EXPECT_EQ(ORV::Hash64("Cockpit@bike_test"), manager_.GetRaceHooks().GetCockpit()->GetRoot()->GetId().GetNameHash());
   EXPECT_EQ(1, std::count(loader.asked.begin(), loader.asked.end(), "Cockpit\\bike_test.bin")) << "once a race";
-  // Shown while the camera is on board, hidden again when it leaves.
-  Frame();
+  EXPECT_NE(manager_.GetRaceHooks().GetCockpit()->GetRenderJob(), nullptr) << "its job is in the race world";
+  // Shown while the camera is on board, hidden again when it leaves; the
+  // instruments read the bike's engine (rad/s to rpm, from idle to the
+  // limiter), gear index, throttle and front brake, a broken reading as 0.
+  CKD_PhysicsComponent* physics = vehicle_.Physics();
+  physics->m_Engine.m_oParams.fRpmIdle = 1500.0f / SKD_InstrumentReadings::kRadPerSecondToRpm;
+  physics->m_Engine.m_oParams.fRpmLimiter = 12000.0f / SKD_InstrumentReadings::kRadPerSecondToRpm;
+  physics->m_Engine.m_cGear = 4;
+  physics->m_fThrottle = 0.75f;
+  physics->m_fFrontBrake = 2.0f;
+  const struct {
+    float speed;  // rad/s
+    float rpm;
+  } engines[] = {{900.0f, 900.0f * SKD_InstrumentReadings::kRadPerSecondToRpm}, {std::nanf(""), 0.0f}};
+  for (const auto& e : engines) {
+    physics->m_Engine.m_fSpeed = e.speed;
+    Frame();
+    const SKD_CockpitInputs* in = manager_.GetRaceHooks().GetCockpit()->GetInputs();
+    ASSERT_NE(in, nullptr);
+    EXPECT_FLOAT_EQ(in->m_oReadings.m_fEngineRpm, e.rpm);
+    EXPECT_TRUE(in->m_oReadings.m_bHasRevCounter);
+    EXPECT_EQ(in->m_oReadings.m_iMinRpm, 1500);
+    EXPECT_EQ(in->m_oReadings.m_iMaxRpm, 12000);
+    EXPECT_EQ(in->m_oReadings.m_iGear, 4) << "third gear: the gear digit shows 3";
+    EXPECT_FLOAT_EQ(in->m_fThrottle, 0.75f);
+    EXPECT_FLOAT_EQ(in->m_fBrake, 1.0f) << "held to the lever's travel";
+  }
   EXPECT_TRUE(manager_.GetRaceHooks().GetCockpit()->IsActive());
   vehicle_.m_bCockpitView = false;
   Frame();
