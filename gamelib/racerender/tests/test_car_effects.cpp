@@ -27,6 +27,7 @@
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/racerender/SKD_ParticleSystemFile.h"
 #include "gamelib/racerender/SKD_ParticleTypeFile.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "orv/ClassIds.h"
 
@@ -188,33 +189,11 @@ TEST(CarEffectRules, TheWeatherPicksTheFiles) {
   EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kSprayRear), 1u);
 }
 
-class CarEffectTableTest : public RenderLib::WorldEngineTest {
+class CarEffectTableTest : public RaceRender::RaceWorldTest {
  protected:
-  void SetUp() override {
-    WorldEngineTest::SetUp();
-    RaceRender::RegisterRaceRenderClasses();
-  }
   void TearDown() override {
     table_.Release();
-    if (game_) {
-      game_->ResetState();
-      game_->RemoveRaceJobs();
-    }
-    game_ = nullptr;
-    WorldEngineTest::TearDown();
-  }
-  void StartRaceWorld() {
-    const std::string pipe = xmltest::MakeCache(
-        dir_, "race.xml",
-        "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>");
-    game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
-    ASSERT_NE(game_, nullptr);
-    world_ = game_;
-    game_->SetSchedulerEnabled(false);
-    game_->SetEngine(engine_, &targets_);
-    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
-    EXPECT_EQ(game_->SetupRace(0), 1);
-    Sync();
+    RaceWorldTest::TearDown();
   }
   // The effect file as the build stages it beside the program.
   static std::string SampleFile(const std::string& name) {
@@ -228,7 +207,6 @@ class CarEffectTableTest : public RenderLib::WorldEngineTest {
     return s.str();
   }
   CKD_CarEffectTable table_;
-  ORV::CGameWorld* game_ = nullptr;
 };
 
 TEST_F(CarEffectTableTest, EveryKindFromTheSampleFiles) {

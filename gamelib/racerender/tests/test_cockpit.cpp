@@ -30,6 +30,7 @@
 #include "gamelib/racerender/CGameWorld.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_SceneLoader.h"
@@ -386,11 +387,10 @@ TEST_F(CockpitLoadTest, LoadsIntoTheRaceWorldOnly) {
 // every part and instrument the cockpit looks up is found, and a scripted
 // bike's readings light the rev bar in proportion and show its speed and
 // gear, read off the archive's own objects.
-class CockpitArtTest : public RenderLib::WorldEngineTest {
+class CockpitArtTest : public RaceRender::RaceWorldTest {
  protected:
   void SetUp() override {
-    WorldEngineTest::SetUp();
-    RaceRender::RegisterRaceRenderClasses();
+    RaceWorldTest::SetUp();
     const char* bin = std::getenv("ORV_TEST_BIN");
     const std::filesystem::path dir =
         bin ? std::filesystem::path(bin)
@@ -421,15 +421,10 @@ class CockpitArtTest : public RenderLib::WorldEngineTest {
     CRaceResourceHelper::GetInstance().ReleaseAll();
     CRaceResourceHelper::GetInstance().ProcessReleases();
     CRaceResourceHelper::GetInstance().GetArchiveLoader().SetDevice(nullptr);
-    if (game_) {
-      game_->ResetState();
-      game_->RemoveRaceJobs();
-    }
-    game_ = nullptr;
     files_.Destroy();
     ORV::SetCurrentFileSystem(nullptr);
     if (!old_.empty()) std::filesystem::current_path(old_);
-    WorldEngineTest::TearDown();
+    RaceWorldTest::TearDown();
   }
   static void RecordReport(const char* text) { g_reports.push_back(text ? text : ""); }
   // The world's object of that name, or null.
@@ -495,21 +490,6 @@ class CockpitArtTest : public RenderLib::WorldEngineTest {
     cockpit_.SetWorld(game_);
     return game_ && cockpit_.Load(names);
   }
-  // A race world with a race pipeline, as the race has it when the cockpit
-  // loads.
-  void StartRaceWorld() {
-    const std::string pipe = xmltest::MakeCache(
-        dir_, "race.xml",
-        "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>");
-    game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
-    ASSERT_NE(game_, nullptr);
-    world_ = game_;
-    game_->SetSchedulerEnabled(false);
-    game_->SetEngine(engine_, &targets_);
-    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
-    EXPECT_EQ(game_->SetupRace(0), 1);
-    Sync();
-  }
 
   static std::vector<std::string> g_reports;
   ORV::ReportHandler oldReport_ = nullptr;
@@ -518,7 +498,6 @@ class CockpitArtTest : public RenderLib::WorldEngineTest {
   ORV::CPCFileSystem files_;
   std::string archive_, root_, q_;
   CKD_3DCockpit cockpit_;
-  ORV::CGameWorld* game_ = nullptr;
 };
 std::vector<std::string> CockpitArtTest::g_reports;
 

@@ -17,6 +17,7 @@
 #include "gamelib/racerender/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "gamelib/scene/CModelNames.h"
@@ -29,22 +30,11 @@ namespace {
 
 using ORV::GVector3;
 
-class RaceBikeHooksTest : public RenderLib::WorldEngineTest {
+class RaceBikeHooksTest : public RaceRender::RaceWorldTest {
  protected:
   void SetUp() override {
-    WorldEngineTest::SetUp();
-    RaceRender::RegisterRaceRenderClasses();
-    const std::string pipe = xmltest::MakeCache(
-        dir_, "race.xml",
-        "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>");
-    game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
-    ASSERT_NE(game_, nullptr);
-    world_ = game_;
-    game_->SetSchedulerEnabled(false);
-    game_->SetEngine(engine_, &targets_);
-    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
-    EXPECT_EQ(game_->SetupRace(0), 1);
-    Sync();
+    RaceWorldTest::SetUp();
+    StartRaceWorld();
     ASSERT_NE(game_->GetWheelOcclusion(), nullptr);
 
     ASSERT_TRUE(vehicle_.CreateComponents());
@@ -64,12 +54,7 @@ class RaceBikeHooksTest : public RenderLib::WorldEngineTest {
     // effect table.
     manager_.EndRace();
     manager_.SetWorld(nullptr);
-    if (game_) {
-      game_->ResetState();
-      game_->RemoveRaceJobs();
-    }
-    game_ = nullptr;
-    WorldEngineTest::TearDown();
+    RaceWorldTest::TearDown();
   }
   // Both wheels on sand (surface 2) at 20 m/s, or lifted 0.5 m.
   void PlaceWheels(bool grounded) {
@@ -95,7 +80,6 @@ class RaceBikeHooksTest : public RenderLib::WorldEngineTest {
     graphics_.UpdateFrame(1.0f, 1.0f / 60.0f, false, 0, false);
   }
 
-  ORV::CGameWorld* game_ = nullptr;
   CKD_Vehicle vehicle_;
   CKD_GraphicsComponent graphics_;
   IKD_RaceVehicle* list_[1] = {};  // the manager keeps the list
