@@ -589,8 +589,8 @@ TEST_F(Tools, RacesimDrawsTheSkidMarkOfALockedRearWheel) {
 
 // The cockpit view: the human's bike loads its cockpit, which follows the
 // bike and shows its instruments; on the grid the dashboard's lit digits
-// (bright green) stand below the horizon in the middle of the frame, where
-// the chase view shows road.
+// (bright green, lit) stand below the horizon in the middle of the frame,
+// where the chase view shows road.
 TEST_F(Tools, RacesimDrawsTheCockpitOfTheHumanStandIn) {
   const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--camera", "cockpit", "--render",
                                At("cockpit.png"), "--at", "4", "--size", "320x180"},
@@ -612,7 +612,7 @@ TEST_F(Tools, RacesimDrawsTheCockpitOfTheHumanStandIn) {
       uint32_t p;
       std::memcpy(&p, level.data.data() + size_t(y) * level.pitch + x * 4, 4);
       const unsigned r = (p >> 16) & 0xFFu, g = (p >> 8) & 0xFFu, b = p & 0xFFu;
-      digits += g >= 170 && r <= 120 && b <= 170;
+      digits += g >= 200 && g >= r + 60 && g >= b + 30;  // bright, well above red and blue: not the grass
     }
   EXPECT_GE(digits, 6u) << "no lit digits on the dashboard";
 }
