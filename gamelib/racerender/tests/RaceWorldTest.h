@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/scene/WorldManager.h"
@@ -29,17 +30,19 @@ class RaceWorldTest : public RenderLib::WorldEngineTest {
     game_ = nullptr;
     WorldEngineTest::TearDown();
   }
-  void StartRaceWorld() {
-    const std::string pipe = xmltest::MakeCache(
-        dir_, "race.xml",
-        "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>");
+  // The race world of that pipeline text, set up for the race type.
+  void StartRaceWorld(
+      const char* pipeline =
+          "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>",
+      int32_t type = 0) {
+    const std::string pipe = xmltest::MakeCache(dir_, "race.xml", pipeline);
     game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
     ASSERT_NE(game_, nullptr);
     world_ = game_;
     game_->SetSchedulerEnabled(false);
     game_->SetEngine(engine_, &targets_);
     ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
-    EXPECT_EQ(game_->SetupRace(0), 1);
+    EXPECT_EQ(game_->SetupRace(type), 1);
     Sync();
   }
 
