@@ -4,16 +4,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/anim/Animation.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Object3d.h"
+#include "gamelib/racerender/CCockpitSyncThread.h"
+#include "gamelib/racerender/CGameWorld.h"
 #include "gamelib/racerender/CKD_3DNeedle.h"
 #include "gamelib/racerender/CKD_Digital3DDisplay.h"
 #include "gamelib/racerender/CKD_RPM_DigitalBar.h"
 #include "gamelib/racerender/CockpitInstrumentOps.h"
+#include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceSharedOps.h"
 #include "engine/scene/World.h"
 #include "orv/ClassIds.h"
+#include "gamelib/renderlib/MaterialTextures.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
+#include "gamelib/vehicles/CKD_SkelAnimPlayer.h"
 #include "orv/Hash.h"
 #include "orv/Report.h"
 
@@ -34,6 +41,36 @@ std::string CockpitName(const char* format, int i, const char* q) {
   char name[128];
   std::snprintf(name, sizeof name, format, i, q);
   return name;
+}
+
+// The material of the gloves' parts that takes the rider's glove set.
+constexpr const char* kGloveMaterial = "ORV_Gloves";
+// The left and right glove models of the preloaded hands, and the dummies
+// they stand in for.
+const char* const kGloveModels[2] = {"glovesSX", "glovesDX"};
+const char* const kHandDummies[2] = {"Pos_Hand_L@%s", "Pos_Hand_R@%s"};
+
+// The texture of that name in the manager, or null.
+ORV::ITexture* FindTexture(const ORV::CTextureManager& textures, const char* name) {
+  const uint64_t hash = ORV::Hash64(name);
+  for (unsigned i = 0; i < textures.GetSize(); ++i) {
+    ORV::ITexture* t = textures.GetAt(i);
+    if (t && t->GetId().GetNameHash() == hash) return t;
+  }
+  return nullptr;
+}
+
+// The helper's animator that carries the animation of that name, or null.
+ORV::CAnimator* FindAnimatorCarrying(CRaceResourceHelper& resources, const char* animation) {
+  const uint64_t hash = ORV::Hash64(animation);
+  ORV::CAnimation* a = resources.FindAnimation(hash);
+  return a ? resources.FindAnimatorOf(a) : nullptr;
+}
+
+ORV::CAnimation* HoldAnimation(CRaceResourceHelper& resources, const char* name) {
+  ORV::CAnimation* a = resources.FindAnimation(ORV::Hash64(name));
+  if (a) a->AddRef();
+  return a;
 }
 
 ORV::GMatrix CockpitRotationY(float degrees) {
@@ -161,13 +198,194 @@ bool CKD_3DCockpit::Load(const SKD_CockpitModel& model) {
   if (!root) return false;
   std::snprintf(path, sizeof path, "Cockpit\\Hands%02d.bin", static_cast<int>(model.m_iGlove));
   m_iHandsArchive = resources.LoadTexturesIntoWorld(path, m_pWorld);
+  FindGloveTextures(model.m_iGlove);
   // The cockpit sits at the camera: its bounds are widened so that it is
   // never culled while the bike leans.
   ORV::CBoundingSphere bounds = root->GetLocalBoundingSphere();
   bounds.SetRadius(bounds.GetRadius() * 3.0f);
   root->SetLocalBoundingSphere(bounds);
-  SetupParts(QualifierOf(rootName).c_str(), root);
+  const std::string qualifier = QualifierOf(rootName);
+  SetupParts(qualifier.c_str(), root);
+  SetupGloves(qualifier.c_str());
+  SetupHandPlayers();
+  RegisterRenderJobs();
   return true;
+}
+
+void CKD_3DCockpit::RegisterRenderJobs() {
+  UnregisterRenderJobs();
+  auto* game = dynamic_cast<ORV::CGameWorld*>(m_pWorld);
+  ORV::CThreadManager* manager = game ? game->GetThreadManager() : nullptr;
+  if (!manager) return;
+  m_pJob = RaceRender::CreateThreadSync<CCockpitSyncThread>(*manager);
+  if (!m_pJob) return;
+  m_pJob->SetCockpit(this);
+  game->AddThreadSync(m_pJob);
+}
+
+void CKD_3DCockpit::UnregisterRenderJobs() {
+  if (!m_pJob) return;
+  if (auto* game = dynamic_cast<ORV::CGameWorld*>(m_pWorld))
+    game->RemoveThreadSync(m_pJob);
+  else
+    ORV::CThreadManager::DestroyJob(m_pJob);
+  m_pJob = nullptr;
+}
+
+void CKD_3DCockpit::FindGloveTextures(int32_t glove) {
+  const char* const formats[3] = {"Gloves%02d", "Gloves%02d_N", "Gloves%02d_mask"};
+  for (int i = 0; i < 3; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, formats[i], static_cast<int>(glove));
+    m_apGloveTextures[i] = FindTexture(m_pWorld->GetTextureManager(), name);
+  }
+}
+
+void CKD_3DCockpit::SetupGloves(const char* q) {
+  CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
+  for (int side = 0; side < 2; ++side) {
+    const uint64_t hash = ORV::Hash64(kGloveModels[side]);
+    // The hands' skinned models come in either animated class.
+    ORV::CObject3d* glove = resources.FindObject(hash, ORV::ClassId::CAnimatedModel3d);
+    if (!glove) glove = resources.FindObject(hash, ORV::ClassId::AnimatedLODModel3d);
+    m_apGloves[side] = glove;
+  }
+  if (!m_apGloves[0] || !m_apGloves[1]) {
+    ORV::Report("CKD_3DCockpit: the gloves are not loaded\n");
+    m_apGloves[0] = m_apGloves[1] = nullptr;
+    return;
+  }
+  // The hand model's own pictures, held until they go back on the gloves.
+  const char* const own[3] = {"gloves", "gloves_n", "gloves_mask"};
+  for (int i = 0; i < 3; ++i) {
+    if (m_apOwnGloveTextures[i]) continue;
+    m_apOwnGloveTextures[i] = FindTexture(resources.GetPreloadedTextures(), own[i]);
+    if (m_apOwnGloveTextures[i]) m_apOwnGloveTextures[i]->AddRef();
+  }
+  for (ORV::CObject3d* glove : m_apGloves)
+    RenderLib::SetTreeMaterialTextures(glove, m_apGloveTextures[0], m_apGloveTextures[1], m_apGloveTextures[2],
+                                       kGloveMaterial);
+  // Each glove takes its dummy's place under the dummy's parent.
+  if (m_apGloves[0]->GetParent() || m_bGlovesHung) return;
+  for (int side = 0; side < 2; ++side) {
+    char name[128];
+    std::snprintf(name, sizeof name, kHandDummies[side], q);
+    m_apHandDummies[side] = CRaceResourceHelper::FindObject3dInTreeByHash(m_pRoot, ORV::Hash64(name));
+  }
+  if (!m_apHandDummies[0] || !m_apHandDummies[1] || !m_apHandDummies[0]->GetParent() ||
+      !m_apHandDummies[1]->GetParent()) {
+    m_apHandDummies[0] = m_apHandDummies[1] = nullptr;
+    return;
+  }
+  for (int side = 0; side < 2; ++side) {
+    ORV::CObject3d* dummy = m_apHandDummies[side];
+    ORV::CObject3d* parent = dummy->GetParent();
+    dummy->AddRef();
+    m_amGloveRest[side] = m_apGloves[side]->GetLocalMatrix();
+    m_apGloves[side]->SetLocalMatrix(dummy->GetLocalMatrix());
+    parent->RemoveChild(dummy);
+    CockpitOps::ShowElement(dummy, false);
+    parent->AddChild(m_apGloves[side]);
+  }
+  m_bGlovesHung = true;
+}
+
+void CKD_3DCockpit::SetupHandPlayers() {
+  CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
+  ORV::CAnimator* left = FindAnimatorCarrying(resources, "HandL");
+  ORV::CAnimator* right = FindAnimatorCarrying(resources, "HandR");
+  if (!left || !right) return;
+  m_pThrottleAnimation = HoldAnimation(resources, "HandR_Throttle");
+  m_pBrakeAnimation = HoldAnimation(resources, "HandR_Brake");
+  m_pShiftAnimation = HoldAnimation(resources, "HandL_ChangeGear");
+  SetHandAnimations(m_pShiftAnimation ? m_pShiftAnimation->GetDuration() : 0.0f,
+                    m_pThrottleAnimation ? m_pThrottleAnimation->GetDuration() : 0.0f,
+                    m_pBrakeAnimation ? m_pBrakeAnimation->GetDuration() : 0.0f);
+  ORV::CAnimator* const animators[2] = {left, right};
+  for (int side = 0; side < 2; ++side) {
+    auto* player = ORV::GMemNew<ORV::CKD_SkelAnimPlayer>(ORV::gmem, __FILE__, __LINE__, __func__);
+    if (!player) continue;
+    for (unsigned t = 0; t < animators[side]->GetTargetsNumber(); ++t)
+      player->BindTarget(t, animators[side]->GetTarget(t));
+    m_apHandPlayers[side] = player;
+  }
+  if (m_apHandPlayers[0]) {
+    ORV::SkelAnimSlots& slots = m_apHandPlayers[0]->Slots();
+    slots.m_poSingle = m_pShiftAnimation;
+    slots.m_fSingleTime = 0.01f;
+  }
+  if (m_apHandPlayers[1]) {
+    ORV::SkelAnimSlots& slots = m_apHandPlayers[1]->Slots();
+    slots.m_apoSlots[0] = m_pThrottleAnimation;
+    slots.m_apoSlots[1] = m_pBrakeAnimation;
+    slots.m_poSingle = m_pThrottleAnimation;
+    slots.m_fSingleTime = 0.01f;
+  }
+  UpdateHands();
+}
+
+void CKD_3DCockpit::UpdateHands() {
+  ORV::CKD_SkelAnimPlayer* left = m_apHandPlayers[0];
+  if (left && left->Slots().m_poSingle) {
+    left->Slots().m_fSingleTime = m_fShiftTime > 0.0f ? m_fShiftTime : 0.01f;
+    left->RebuildAnimationList();
+  }
+  ORV::CKD_SkelAnimPlayer* right = m_apHandPlayers[1];
+  if (right && m_pThrottleAnimation) {
+    ORV::SkelAnimSlots& slots = right->Slots();
+    const float throttle = m_fThrottleLength * m_fThrottleSmooth;
+    slots.m_bSlotMode = m_fBrakeTime > 0.0f && m_pBrakeAnimation;
+    slots.m_fSingleTime = throttle;
+    slots.m_afSlotTimes[0] = throttle;
+    slots.m_afSlotTimes[1] = m_fBrakeTime;
+    slots.m_afSlotWeights[0] = slots.m_afSlotWeights[1] = 0.5f;
+    right->RebuildAnimationList();
+  }
+}
+
+void CKD_3DCockpit::RestoreGloveTextures() {
+  if (!m_pWorld) {
+    ORV::Report("Hand world not found!! cannot restore original textures\n");
+    return;
+  }
+  if (m_apOwnGloveTextures[0] || m_apOwnGloveTextures[1] || m_apOwnGloveTextures[2])
+    for (ORV::CObject3d* glove : m_apGloves)
+      RenderLib::SetTreeMaterialTextures(glove, m_apOwnGloveTextures[0], m_apOwnGloveTextures[1],
+                                         m_apOwnGloveTextures[2], kGloveMaterial);
+  for (ORV::ITexture*& t : m_apOwnGloveTextures) {
+    if (t) t->Release();
+    t = nullptr;
+  }
+}
+
+void CKD_3DCockpit::ReleaseHands() {
+  if (m_apGloves[0] || m_apOwnGloveTextures[0]) RestoreGloveTextures();
+  if (m_bGlovesHung) {
+    for (int side = 0; side < 2; ++side) {
+      ORV::CObject3d* glove = m_apGloves[side];
+      ORV::CObject3d* parent = glove ? glove->GetParent() : nullptr;
+      if (parent) {
+        parent->AddChild(m_apHandDummies[side]);
+        glove->AddRef();
+        parent->RemoveChild(glove);
+        glove->SetLocalMatrix(m_amGloveRest[side]);
+        glove->Release();
+      }
+      m_apHandDummies[side]->Release();
+      m_apHandDummies[side] = nullptr;
+    }
+    m_bGlovesHung = false;
+  }
+  m_apGloves[0] = m_apGloves[1] = nullptr;
+  for (ORV::CKD_SkelAnimPlayer*& p : m_apHandPlayers) {
+    if (p) p->Release();
+    p = nullptr;
+  }
+  for (ORV::CAnimation** a : {&m_pShiftAnimation, &m_pThrottleAnimation, &m_pBrakeAnimation}) {
+    if (*a) (*a)->Release();
+    *a = nullptr;
+  }
+  for (ORV::ITexture*& t : m_apGloveTextures) t = nullptr;
 }
 
 void CKD_3DCockpit::BindVehicle(const SKD_CockpitInputs* inputs) {
@@ -209,7 +427,12 @@ void CKD_3DCockpit::Update(float dt) {
   const bool shown = in && in->m_bCockpitView && in->m_bFocusPresent &&
                      (in->m_uStateFlags & SKD_CockpitInputs::kHiddenState) == 0;
   SetActive(shown);
-  if (!shown) return;
+  if (shown) UpdateShown(dt);
+  UpdateHands();
+}
+
+void CKD_3DCockpit::UpdateShown(float dt) {
+  const SKD_CockpitInputs* in = m_pInputs;
   if (m_pBar) m_pBar->Update();
   if (m_pRevNeedle) m_pRevNeedle->Update();
   if (m_pSpeedNeedle) m_pSpeedNeedle->Update();
@@ -313,6 +536,7 @@ void CKD_3DCockpit::UpdateShake(float dt, const SKD_CockpitShake* shake) {
 
 void CKD_3DCockpit::SetVisible(bool visible) {
   for (ORV::CObject3d* part : m_apParts) CockpitOps::ShowElement(part, visible);
+  for (ORV::CObject3d* glove : m_apGloves) CockpitOps::ShowElement(glove, visible);
   if (m_pBar) m_pBar->SetVisible(visible);
   if (m_pRevNeedle) m_pRevNeedle->SetVisible(visible);
   if (m_pSpeedNeedle) m_pSpeedNeedle->SetVisible(visible);
@@ -336,6 +560,8 @@ void CKD_3DCockpit::ApplyMatrices() {
 }
 
 void CKD_3DCockpit::Release() {
+  UnregisterRenderJobs();
+  ReleaseHands();
   if (m_pBar) {
     m_pBar->Reset();
     delete m_pBar;

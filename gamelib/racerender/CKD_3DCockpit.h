@@ -9,9 +9,10 @@
 // camera's shake added.
 //
 // Matrices and visibility reach the scene objects at the synchronisation
-// point through the cockpit's job (CCockpitSyncThread). The hands' players
-// are not here yet: the hand animations are given by their durations, so
-// the levers and the throttle follow the same timing the hands will.
+// point through the cockpit's job (CCockpitSyncThread). The gloved hands
+// are the preloaded hands' two skinned models, hung in place of the hand
+// dummies and dressed in the rider's glove set; their players shift,
+// throttle and brake on the same timing as the levers and the grip.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,11 @@ class CKD_RPM_DigitalBar;
 class CCockpitSyncThread;
 
 namespace ORV {
+class CAnimation;
+class CKD_SkelAnimPlayer;
 class CObject3d;
 class CWorld;
+class ITexture;
 }  // namespace ORV
 
 // The names a rider's cockpit is loaded by.
@@ -79,7 +83,16 @@ class CKD_3DCockpit {
   // activation, the needles read their ranges, the shake starts over.
   void Activate();
   // The hands' animation lengths in seconds (0: that animation is absent).
+  // Load sets them from the hands' animations.
   void SetHandAnimations(float shift, float throttle, float brake);
+  // The left (0) or right (1) glove; null for any other index or when the
+  // hands are not loaded.
+  ORV::CObject3d* GetGlove(int32_t index) const { return index == 0 || index == 1 ? m_apGloves[index] : nullptr; }
+  ORV::CKD_SkelAnimPlayer* GetHandPlayer(int32_t index) const {
+    return index == 0 || index == 1 ? m_apHandPlayers[index] : nullptr;
+  }
+  // Puts the hand model's own glove pictures back on both gloves.
+  void RestoreGloveTextures();
   void Update(float dt);
   void FollowBike(float steerRadians);
   void UpdateShake(float dt, const SKD_CockpitShake* shake);
@@ -88,6 +101,11 @@ class CKD_3DCockpit {
   // Writes the five matrices into their parts (the job does, at the sync
   // point).
   void ApplyMatrices();
+  // The cockpit's job (CCockpitSyncThread) in its race world; Load
+  // registers it, Release removes it.
+  void RegisterRenderJobs();
+  void UnregisterRenderJobs();
+  CCockpitSyncThread* GetRenderJob() const { return m_pJob; }
   // Gives every part back and frees the instruments.
   void Release();
 
@@ -95,6 +113,7 @@ class CKD_3DCockpit {
   ORV::CObject3d* GetPart(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_apParts[slot] : nullptr; }
   uint8_t GetPartFlag(int32_t slot) const { return slot >= 0 && slot < kSlots ? m_auFlags[slot] : 0; }
   bool IsActive() const { return m_bActive != 0; }
+  const SKD_CockpitInputs* GetInputs() const { return m_pInputs; }
   const uint8_t* GetActiveFlag() const { return &m_bActive; }
   CKD_RPM_DigitalBar* GetBar() const { return m_pBar; }
   CKD_3DNeedle* GetRevNeedle() const { return m_pRevNeedle; }
@@ -115,6 +134,13 @@ class CKD_3DCockpit {
   int32_t GetLastGear() const { return m_iLastGear; }
 
  private:
+  void FindGloveTextures(int32_t glove);
+  void SetupGloves(const char* qualifier);
+  void SetupHandPlayers();
+  void UpdateShown(float dt);
+  void UpdateHands();
+  void ReleaseHands();
+
   ORV::GMatrix m_mRoot{ORV::IdentityFlag}, m_mHandle{ORV::IdentityFlag}, m_mClutch{ORV::IdentityFlag},
       m_mBrake{ORV::IdentityFlag}, m_mThrottle{ORV::IdentityFlag};
   ORV::CObject3d* m_pRoot = nullptr;
@@ -142,4 +168,18 @@ class CKD_3DCockpit {
   ORV::CWorld* m_pWorld = nullptr;
   int32_t m_iCockpitArchive = 0;
   int32_t m_iHandsArchive = 0;
+  CCockpitSyncThread* m_pJob = nullptr;
+  // The hands: gloves and the dummies they stand in for (held while the
+  // gloves hang in their place), the players and their animations, the
+  // rider's glove pictures and the hand model's own (held).
+  ORV::CObject3d* m_apGloves[2] = {};
+  ORV::CObject3d* m_apHandDummies[2] = {};
+  ORV::GMatrix m_amGloveRest[2] = {ORV::GMatrix(ORV::IdentityFlag), ORV::GMatrix(ORV::IdentityFlag)};
+  bool m_bGlovesHung = false;
+  ORV::CKD_SkelAnimPlayer* m_apHandPlayers[2] = {};
+  ORV::CAnimation* m_pShiftAnimation = nullptr;
+  ORV::CAnimation* m_pThrottleAnimation = nullptr;
+  ORV::CAnimation* m_pBrakeAnimation = nullptr;
+  ORV::ITexture* m_apGloveTextures[3] = {};
+  ORV::ITexture* m_apOwnGloveTextures[3] = {};
 };

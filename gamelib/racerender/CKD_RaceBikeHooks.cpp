@@ -8,6 +8,7 @@
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/racerender/CGameWorld.h"
 #include "gamelib/racerender/CKD_3DCockpit.h"
+#include "gamelib/racerender/CockpitInstrumentOps.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/racerender/CarEffectRules.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
@@ -238,6 +239,20 @@ void CKD_RaceBikeHooks::UpdateCockpit(CKD_GraphicsComponent& bike, float dt) {
   in.m_bCockpitView = vehicle && vehicle->m_bCockpitView;
   in.m_bFocusPresent = vehicle && vehicle->IsActive();
   in.m_oReadings.m_fRoadSpeed = std::isfinite(physics->m_State.m_fSpeed) ? physics->m_State.m_fSpeed : 0.0f;
+  // The engine's speeds are in rad/s. The rev counter reads from idle to
+  // the limiter; the gear index counts as the physics does (neutral 1,
+  // first 2), so the gear digit shows 0 in neutral.
+  const Physics::Engine& engine = physics->m_Engine;
+  const float toRpm = SKD_InstrumentReadings::kRadPerSecondToRpm;
+  in.m_oReadings.m_fEngineRpm = std::isfinite(engine.m_fSpeed) ? engine.m_fSpeed * toRpm : 0.0f;
+  in.m_oReadings.m_iGear = engine.m_cGear;
+  in.m_oReadings.m_bHasRevCounter = true;
+  in.m_oReadings.m_iMinRpm = CockpitOps::TruncateReading(engine.m_oParams.fRpmIdle * toRpm);
+  in.m_oReadings.m_iMaxRpm = CockpitOps::TruncateReading(engine.m_oParams.fRpmLimiter * toRpm);
+  in.m_oReadings.m_iAngleAtMin = 0;
+  in.m_oReadings.m_iAngleAtMax = -270;
+  in.m_fThrottle = std::isfinite(physics->m_fThrottle) ? std::clamp(physics->m_fThrottle, 0.0f, 1.0f) : 0.0f;
+  in.m_fBrake = std::isfinite(physics->m_fFrontBrake) ? std::clamp(physics->m_fFrontBrake, 0.0f, 1.0f) : 0.0f;
   in.m_mBody = bike.GetChassisPose();
   in.m_uStateFlags = physics->m_wFlags;
   m_pCockpit->Update(dt);

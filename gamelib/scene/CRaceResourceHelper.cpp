@@ -761,6 +761,17 @@ ORV::CAnimator* CRaceResourceHelper::FindAnimator(uint64_t nameHash) {
   return nullptr;
 }
 
+ORV::CAnimator* CRaceResourceHelper::FindAnimatorOf(const ORV::CAnimation* animation) const {
+  for (unsigned i = 0; animation && i < m_oAnimators.GetSize(); ++i) {
+    ORV::Object* o = m_oAnimators.GetAt(i);
+    if (!o || o->GetClassId() != ORV::ClassId::CAnimator) continue;
+    auto* animator = static_cast<ORV::CAnimator*>(o);
+    for (unsigned a = 0; a < animator->GetAnimationsNumber(); ++a)
+      if (animator->GetAnimation(a) == animation) return animator;
+  }
+  return nullptr;
+}
+
 ORV::CAnimation* CRaceResourceHelper::FindAnimation(uint64_t nameHash) {
   for (unsigned i = 0; i < m_oAnimations.GetSize(); ++i) {
     ORV::Object* o = m_oAnimations.GetAt(i);

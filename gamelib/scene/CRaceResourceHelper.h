@@ -221,6 +221,8 @@ class CRaceResourceHelper : public IKD_RiderResources {
   ORV::CObject3d* CreateInstance(ORV::CObject3d* model) override;
   ORV::CAnimator* FindAnimator(uint64_t nameHash) override;
   ORV::CAnimation* FindAnimation(uint64_t nameHash) override;
+  // The preloaded animator that carries the animation, or null.
+  ORV::CAnimator* FindAnimatorOf(const ORV::CAnimation* animation) const;
   bool LoadAnimationArchive(const char* binPath, ORV::CAnimation& into, bool& copied) override;
   CKD_AnimationSet& GetAnimationSet() override;
 

@@ -9,9 +9,11 @@
 // human entry (local human 0) on the race's autopilot at the green light,
 // steps the race at 60 Hz until it is over or the limit is reached, and
 // prints the standings and, where the track has mobile objects, where each
-// stands and how far it was moved. With --camera [game|tv|replay] it also
-// prints, once per simulated second, the race view: the camera in use, its
-// eye and target and the TV stretch under the followed bike.
+// stands and how far it was moved. With --camera [game|tv|replay|cockpit]
+// it also prints, once per simulated second, the race view: the camera in
+// use, its eye and target and the TV stretch under the followed bike
+// ("cockpit" rides in the human's cockpit view, whose bike loads its
+// cockpit model).
 //   racesim --online host [--port N] [--port-file PATH] [--laps N]
 //   racesim --online client --port N [--quit-after SECONDS]
 // races two copies against each other over the loopback (OnlineSim.h).
@@ -80,7 +82,7 @@ struct SimOptions {
   float limit = 900.0f;
   int trace = 0;  // seconds between trace lines; 0 none
   bool fallReport = false;  // one line per fall with what led to it
-  enum class Camera { kNone, kGame, kTv, kReplay } camera = Camera::kNone;
+  enum class Camera { kNone, kGame, kTv, kReplay, kCockpit } camera = Camera::kNone;
   const char* record = nullptr;  // save the recording here
   const char* replay = nullptr;  // play this recording back
   const char* render = nullptr;  // write the frame at renderAt seconds here
@@ -300,6 +302,7 @@ int RunRaceSim(const SimOptions& o) {
       resources.GetRiderCount());
   if (CKD_RaceViewManger* views = race->GetRaceViewManager()) {
     if (o.camera == SimOptions::Camera::kTv) views->SelectTvView();
+    if (o.camera == SimOptions::Camera::kCockpit) views->SelectCockpitView(true);
     if (o.camera == SimOptions::Camera::kReplay) {
       views->SetReplayState(2);
       views->SelectReplayView();
@@ -514,6 +517,7 @@ int main(int argc, char** argv) {
       if (!std::strcmp(v, "game")) o.camera = SimOptions::Camera::kGame;
       else if (!std::strcmp(v, "tv")) o.camera = SimOptions::Camera::kTv;
       else if (!std::strcmp(v, "replay")) o.camera = SimOptions::Camera::kReplay;
+      else if (!std::strcmp(v, "cockpit")) o.camera = SimOptions::Camera::kCockpit;
       else ok = false;
     }
     else if (!std::strcmp(a, "--limit") && (ok = ReadInt(v, 1, 36000, limit))) o.limit = online.limit = static_cast<float>(limit);
@@ -531,7 +535,7 @@ int main(int argc, char** argv) {
                    "usage: racesim [--track KEY] [--riders 0-26] [--slot 1-27] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
                    "               [--weather sunny|wet|cloudy|rainy|random]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS] [--falls]\n"
-                   "               [--camera game|tv|replay] [--record FILE | --replay FILE]\n"
+                   "               [--camera game|tv|replay|cockpit] [--record FILE | --replay FILE]\n"
                    "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid] [--recover BIKE]]\n"
                    "               [--brake-at SECONDS]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");

@@ -931,6 +931,36 @@ TEST_F(Tools, RacesimDrawsTheSkidMarkOfALockedRearWheel) {
   EXPECT_GE(streakRows, 6u) << "no skid mark behind the rear wheel";
 }
 
+// The cockpit view: the human's bike loads its cockpit, which follows the
+// bike and shows its instruments; on the grid the dashboard's lit digits
+// (bright green, lit) stand below the horizon in the middle of the frame,
+// where the chase view shows road.
+TEST_F(Tools, RacesimDrawsTheCockpitOfTheHumanStandIn) {
+  const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--camera", "cockpit", "--render",
+                               At("cockpit.png"), "--at", "4", "--size", "320x180"},
+                              0, GAME_FOLDER);
+  if (run.exitCode != 0 && run.output.find("no engine device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("On Board"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("the cockpit Cockpit\\bike_"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("did not load"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("NoFlagRS: Cockpit"), std::string::npos) << "the cockpit is drawn as a dynamic object";
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("cockpit.png", &argb));
+  const pl::gfx::Image::Level& level = argb.surfaces[0];
+  ASSERT_EQ(level.width, 320u);
+  unsigned digits = 0;
+  for (unsigned y = 90; y < 180; ++y)
+    for (unsigned x = 100; x < 220; ++x) {
+      uint32_t p;
+      std::memcpy(&p, level.data.data() + size_t(y) * level.pitch + x * 4, 4);
+      const unsigned r = (p >> 16) & 0xFFu, g = (p >> 8) & 0xFFu, b = p & 0xFFu;
+      digits += g >= 200 && g >= r + 60 && g >= b + 30;  // bright, well above red and blue: not the grass
+    }
+  EXPECT_GE(digits, 6u) << "no lit digits on the dashboard";
+}
+
 // The test ring is dressed: its grandstands (drawn with the track, in their
 // own colours) beside the grid, the crowd and trees scattered over their
 // places, and, with the grid scene, an umbrella girl by every rider's slot

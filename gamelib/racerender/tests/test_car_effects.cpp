@@ -1,11 +1,13 @@
 // The car effects: the two description records (defaults, cut texts,
 // writer round trip), the fixed rules (capacity, look, blends, the
 // weather's files), and the effect table on a headless engine building
-// every kind from the sample files into a race world.
+// every kind from the sample files the build stages into a race world.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +27,7 @@
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/racerender/SKD_ParticleSystemFile.h"
 #include "gamelib/racerender/SKD_ParticleTypeFile.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "orv/ClassIds.h"
 
@@ -186,43 +189,24 @@ TEST(CarEffectRules, TheWeatherPicksTheFiles) {
   EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kSprayRear), 1u);
 }
 
-class CarEffectTableTest : public RenderLib::WorldEngineTest {
+class CarEffectTableTest : public RaceRender::RaceWorldTest {
  protected:
-  void SetUp() override {
-    WorldEngineTest::SetUp();
-    RaceRender::RegisterRaceRenderClasses();
-  }
   void TearDown() override {
     table_.Release();
-    if (game_) {
-      game_->ResetState();
-      game_->RemoveRaceJobs();
-    }
-    game_ = nullptr;
-    WorldEngineTest::TearDown();
+    RaceWorldTest::TearDown();
   }
-  void StartRaceWorld() {
-    const std::string pipe = xmltest::MakeCache(
-        dir_, "race.xml",
-        "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>");
-    game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
-    ASSERT_NE(game_, nullptr);
-    world_ = game_;
-    game_->SetSchedulerEnabled(false);
-    game_->SetEngine(engine_, &targets_);
-    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
-    EXPECT_EQ(game_->SetupRace(0), 1);
-    Sync();
-  }
+  // The effect file as the build stages it beside the program.
   static std::string SampleFile(const std::string& name) {
-    const char* root = std::getenv("ORV_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : "") + "/data/Gfx/CarEffects/" + name, std::ios::binary);
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    std::ifstream in(dir / "Gfx" / "CarEffects" / name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
   CKD_CarEffectTable table_;
-  ORV::CGameWorld* game_ = nullptr;
 };
 
 TEST_F(CarEffectTableTest, EveryKindFromTheSampleFiles) {

@@ -1,12 +1,20 @@
 // The 3D cockpit over a cockpit hierarchy built in the test: the qualifier
 // rule, the part slots and instruments found by their dummy names, the
 // instruments reading a scripted bike, the clutch on down shifts, the
-// throttle smoothing and the brake hold, the shake, and the cockpit job.
+// throttle smoothing and the brake hold, the shake, and the cockpit job;
+// and the sample cockpits the build stages, loaded into a race world and
+// read by a scripted bike.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
@@ -22,9 +30,13 @@
 #include "gamelib/racerender/CGameWorld.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_SceneLoader.h"
+#include "orv/FileSystemPC.h"
+#include "orv/Hash.h"
+#include "orv/Report.h"
 
 namespace {
 
@@ -368,6 +380,254 @@ TEST_F(CockpitLoadTest, LoadsIntoTheRaceWorldOnly) {
   cockpit_.Release();
   EXPECT_EQ(cockpit_.GetCockpitArchive(), 0);
   EXPECT_EQ(cockpit_.GetHandsArchive(), 0);
+}
+
+// The staged sample cockpits (Cockpit\<model>.bin beside the program, one
+// per bike of Bikes.lst) loaded by the race's own names into a race world:
+// every part and instrument the cockpit looks up is found, and a scripted
+// bike's readings light the rev bar in proportion and show its speed and
+// gear, read off the archive's own objects.
+class CockpitArtTest : public RaceRender::RaceWorldTest {
+ protected:
+  void SetUp() override {
+    RaceWorldTest::SetUp();
+    const char* bin = std::getenv("ORV_TEST_BIN");
+    const std::filesystem::path dir =
+        bin ? std::filesystem::path(bin)
+            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+    ASSERT_TRUE(std::filesystem::exists(dir / "Cockpit" / "Hands00.bin")) << dir;
+    std::ifstream list(SAMPLE_BIKE_LIST);
+    for (std::string line; std::getline(list, line);) {
+      if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+      const size_t from = line.find(' ') + 1;
+      models_.push_back(line.substr(from, line.find(' ', from) - from));
+    }
+    ASSERT_FALSE(models_.empty()) << SAMPLE_BIKE_LIST;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    files_.Initialize();
+    CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
+    resources.SetLoader(nullptr);
+    resources.GetArchiveLoader().SetDevice(engine_->GetRenderDevice());
+    // The race preloads the hands with the rest of its models.
+    resources.PreloadFile("Cockpit\\Hands.bin");
+    ASSERT_NE(resources.FindObject(ORV::Hash64("glovesSX"), 0), nullptr);
+    g_reports.clear();
+    oldReport_ = ORV::SetReportHandler(&RecordReport);
+  }
+  void TearDown() override {
+    ORV::SetReportHandler(oldReport_);
+    cockpit_.Release();
+    CRaceResourceHelper::GetInstance().ReleaseAll();
+    CRaceResourceHelper::GetInstance().ProcessReleases();
+    CRaceResourceHelper::GetInstance().GetArchiveLoader().SetDevice(nullptr);
+    files_.Destroy();
+    ORV::SetCurrentFileSystem(nullptr);
+    if (!old_.empty()) std::filesystem::current_path(old_);
+    RaceWorldTest::TearDown();
+  }
+  static void RecordReport(const char* text) { g_reports.push_back(text ? text : ""); }
+  // The world's object of that name, or null.
+  ORV::CObject3d* Object(const std::string& name) const {
+    return CRaceResourceHelper::FindObject3dInTreeByHash(cockpit_.GetRoot(), ORV::Hash64(name.c_str()));
+  }
+  // The digit the seven segments of that name pattern show ('-' blank, '?'
+  // no digit's pattern); %i is the segment 1-7.
+  std::string Digit(const char* pattern) const {
+    bool shown[7];
+    for (int i = 1; i <= 7; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, pattern, i, q_.c_str());
+      ORV::CObject3d* segment = Object(name);
+      if (!segment) return "?";
+      shown[i - 1] = CockpitOps::IsElementShown(segment);
+    }
+    const CKD_Digital3DNumber table;
+    for (int v = 0; v <= 10; ++v) {
+      bool same = true;
+      for (int s = 0; s < 7; ++s) same = same && shown[s] == table.IsLit(v, s);
+      if (same) return v == 10 ? "-" : std::string(1, static_cast<char>('0' + v));
+    }
+    return "?";
+  }
+  int LitBar() const {
+    int lit = 0;
+    for (int i = 0; i < CKD_3DCockpit::kBarElements; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "BarRPM%02d@%s", i, q_.c_str());
+      ORV::CObject3d* e = Object(name);
+      lit += e && CockpitOps::IsElementShown(e);
+    }
+    return lit;
+  }
+  // The first picture of the gloves' material on the object or below it.
+  static const ORV::ITexture* GlovePicture(const ORV::CObject3d* object) {
+    if (!object) return nullptr;
+    const ORV::CGrowableArray<ORV::CMesh*>* meshes = object->GetMeshArray();
+    for (unsigned i = 0; meshes && i < meshes->size(); ++i) {
+      const ORV::CMaterial* m = (*meshes)[i] ? (*meshes)[i]->GetMaterial() : nullptr;
+      if (m && m->GetId().GetNameHash() == ORV::Hash64("ORV_Gloves") && m->GetTexture(0)) return m->GetTexture(0);
+    }
+    for (unsigned i = 0; i < object->GetChildren().size(); ++i)
+      if (const ORV::ITexture* found = GlovePicture(object->GetChildren()[i])) return found;
+    return nullptr;
+  }
+  static uint64_t GlovePictureName(const ORV::CObject3d* glove) {
+    const ORV::ITexture* t = GlovePicture(glove);
+    return t ? t->GetId().GetNameHash() : 0;
+  }
+  bool Load(const std::string& model) {
+    ORV::TString<char> archive, root;
+    CRaceResourceHelper::GetCockpitNames(model.c_str(), archive, root);
+    archive_ = archive.c_str();
+    root_ = root.c_str();
+    q_ = CKD_3DCockpit::QualifierOf(root_.c_str());
+    SKD_CockpitModel names;
+    names.m_pCockpitModel = archive_.c_str();
+    names.m_pRootName = root_.c_str();
+    if (!game_) StartRaceWorld();
+    g_reports.clear();  // only what the cockpit's load reports counts
+    cockpit_.SetWorld(game_);
+    return game_ && cockpit_.Load(names);
+  }
+
+  static std::vector<std::string> g_reports;
+  ORV::ReportHandler oldReport_ = nullptr;
+  std::vector<std::string> models_;
+  std::filesystem::path old_;
+  ORV::CPCFileSystem files_;
+  std::string archive_, root_, q_;
+  CKD_3DCockpit cockpit_;
+};
+std::vector<std::string> CockpitArtTest::g_reports;
+
+TEST_F(CockpitArtTest, EveryBikesCockpitHasEveryPartAndInstrument) {
+  for (const std::string& model : models_) {
+    SCOPED_TRACE(model);
+    ASSERT_TRUE(Load(model));
+    for (int slot = CKD_3DCockpit::kSlotChassis; slot <= CKD_3DCockpit::kSlotRevNeedle; ++slot)
+      EXPECT_NE(cockpit_.GetPart(slot), nullptr) << slot;
+    for (int slot = CKD_3DCockpit::kFirstDigitSlot; slot < CKD_3DCockpit::kFirstDigitSlot + 63; ++slot)
+      EXPECT_NE(cockpit_.GetPart(slot), nullptr) << "speed, gear and rev digits take 63 slots: " << slot;
+    EXPECT_EQ(cockpit_.GetPart(CKD_3DCockpit::kFirstDigitSlot + 63), nullptr);
+    ASSERT_NE(cockpit_.GetBar(), nullptr);
+    EXPECT_EQ(cockpit_.GetBar()->GetElementCount(), CKD_3DCockpit::kBarElements);
+    EXPECT_NE(cockpit_.GetSpeedDisplay(), nullptr);
+    EXPECT_NE(cockpit_.GetGearDisplay(), nullptr);
+    EXPECT_NE(cockpit_.GetRevDisplay(), nullptr);
+    EXPECT_NE(cockpit_.GetHandsArchive(), 0) << "the glove set 00";
+    EXPECT_NE(cockpit_.GetGlove(0), nullptr);
+    EXPECT_NE(cockpit_.GetGlove(1), nullptr);
+    for (const std::string& r : g_reports) ADD_FAILURE() << "reported: " << r;
+    cockpit_.Release();
+    CRaceResourceHelper::GetInstance().ProcessReleases();
+  }
+}
+
+TEST_F(CockpitArtTest, AScriptedBikeLightsTheBarAndShowsItsSpeedAndGear) {
+  ASSERT_TRUE(Load(models_.front()));
+  SKD_CockpitInputs inputs;
+  inputs.m_bCockpitView = true;
+  inputs.m_bFocusPresent = true;
+  inputs.m_oReadings.m_bHasRevCounter = true;
+  inputs.m_oReadings.m_iMinRpm = 2000;
+  inputs.m_oReadings.m_iMaxRpm = 14000;
+  inputs.m_oReadings.m_iAngleAtMax = -270;
+  cockpit_.BindVehicle(&inputs);
+  cockpit_.Activate();
+  const struct {
+    float speed, rpm;
+    int32_t gear;
+    int lit;  // (rpm - 2000) / 12000 x 60, rounded
+    const char* speedDigits;
+    const char* gearDigit;
+    const char* revDigits;
+  } cases[] = {
+      {0.0f, 1500, 1, 0, "--0", "0", "-1500"},  // below the minimum: nothing lit
+      {12.5f, 5000, 2, 15, "-43", "1", "-5000"},  // 12 m/s: 43 km/h
+      {41.9f, 11000, 5, 45, "147", "4", "11000"},  // 41 m/s: 147 km/h
+      {83.4f, 14000, 7, 60, "298", "6", "14000"},  // the whole bar
+  };
+  for (const auto& c : cases) {
+    inputs.m_oReadings.m_fRoadSpeed = c.speed;
+    inputs.m_oReadings.m_fEngineRpm = c.rpm;
+    inputs.m_oReadings.m_iGear = c.gear;
+    cockpit_.Update(1.0f / 60.0f);
+    EXPECT_EQ(LitBar(), c.lit) << c.rpm;
+    EXPECT_EQ(Digit("DigitSpeed0%ia@%s") + Digit("DigitSpeed0%ib@%s") + Digit("DigitSpeed0%ic@%s"), c.speedDigits)
+        << c.speed;
+    EXPECT_EQ(Digit("DigitGear0%i@%s"), c.gearDigit) << c.gear;
+    std::string rev;
+    for (const char* d :
+         {"DigitRPM0%ia@%s", "DigitRPM0%ib@%s", "DigitRPM0%ic@%s", "DigitRPM0%id@%s", "DigitRPM0%ie@%s"})
+      rev += Digit(d);
+    EXPECT_EQ(rev, c.revDigits) << c.rpm;
+  }
+}
+
+// The preloaded gloves stand in for the hand dummies in the rider's glove
+// set while the cockpit holds them; their players pull the clutch on a down
+// shift and turn the throttle hand with the grip; released, the dummies
+// and the gloves' own pictures are back.
+TEST_F(CockpitArtTest, TheGlovesTakeTheHandsPlacesAndMoveWithTheBike) {
+  ASSERT_TRUE(Load(models_.front()));
+  ORV::CObject3d* handle = cockpit_.GetPart(CKD_3DCockpit::kSlotHandle);
+  ORV::CObject3d* left = cockpit_.GetGlove(0);
+  ORV::CObject3d* right = cockpit_.GetGlove(1);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(cockpit_.GetGlove(2), nullptr);
+  EXPECT_EQ(left->GetParent(), handle);
+  EXPECT_EQ(right->GetParent(), handle);
+  EXPECT_EQ(Object("Pos_Hand_L@" + q_), nullptr) << "the glove hangs in the dummy's place";
+  EXPECT_LT(left->GetLocalMatrix().GetTranslation().x, 0.0f);
+  EXPECT_GT(right->GetLocalMatrix().GetTranslation().x, 0.0f);
+  EXPECT_EQ(GlovePictureName(left), ORV::Hash64("Gloves00"));
+  EXPECT_EQ(GlovePictureName(right), ORV::Hash64("Gloves00"));
+  ASSERT_NE(cockpit_.GetHandPlayer(0), nullptr);
+  ASSERT_NE(cockpit_.GetHandPlayer(1), nullptr);
+
+  SKD_CockpitInputs inputs;
+  inputs.m_bCockpitView = true;
+  inputs.m_bFocusPresent = true;
+  inputs.m_oReadings.m_iGear = 4;
+  cockpit_.BindVehicle(&inputs);
+  cockpit_.Activate();
+  const float dt = 1.0f / 60.0f;
+  cockpit_.Update(dt);
+  ORV::CObject3d* fingers = CRaceResourceHelper::FindObject3dInTreeByHash(left, ORV::Hash64("HandL_Fingers"));
+  ORV::CObject3d* wrist = CRaceResourceHelper::FindObject3dInTreeByHash(right, ORV::Hash64("HandR_Wrist"));
+  ASSERT_NE(fingers, nullptr);
+  ASSERT_NE(wrist, nullptr);
+  const ORV::GVector3 fingersAtRest = fingers->GetLocalMatrix().GetXAxis();  // they curl about Z
+  const ORV::GVector3 wristClosed = wrist->GetLocalMatrix().GetZAxis();
+
+  // A down shift: the clutch hand closes while the lever is pulled and
+  // opens again once the shift has played.
+  inputs.m_oReadings.m_iGear = 3;
+  bool pulled = false;
+  for (int frame = 0; frame < 60 && !pulled; ++frame) {
+    cockpit_.Update(dt);
+    pulled = (fingers->GetLocalMatrix().GetXAxis() - fingersAtRest).Length() > 0.3f;
+  }
+  EXPECT_TRUE(pulled) << "the fingers never pulled the clutch";
+  for (int frame = 0; frame < 60 && cockpit_.GetShiftTime() > 0.0f; ++frame) cockpit_.Update(dt);
+  EXPECT_EQ(cockpit_.GetShiftTime(), 0.0f);
+  EXPECT_LT((fingers->GetLocalMatrix().GetXAxis() - fingersAtRest).Length(), 0.05f);
+
+  // The throttle opened: the right wrist turns with the grip.
+  inputs.m_fThrottle = 1.0f;
+  for (int frame = 0; frame < 120; ++frame) cockpit_.Update(dt);
+  EXPECT_GT(cockpit_.GetSmoothedThrottle(), 0.9f);
+  EXPECT_GT((wrist->GetLocalMatrix().GetZAxis() - wristClosed).Length(), 0.5f);
+
+  cockpit_.Release();
+  EXPECT_EQ(left->GetParent(), nullptr);
+  EXPECT_EQ(right->GetParent(), nullptr);
+  EXPECT_NE(CRaceResourceHelper::FindObject3dInTreeByHash(handle, ORV::Hash64(("Pos_Hand_L@" + q_).c_str())), nullptr)
+      << "the dummy is back";
+  EXPECT_EQ(GlovePictureName(left), ORV::Hash64("gloves"));
+  EXPECT_EQ(GlovePictureName(right), ORV::Hash64("gloves"));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "gamelib/racerender/RaceSceneHooks.h"
 #include "gamelib/renderlib/ObjectCategory.h"
 #include "gamelib/renderlib/ParticleRenderSection.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 
 namespace {
@@ -58,33 +59,10 @@ class NotingJob : public RaceRender::CRaceJob {
   int* m_pRuns;
 };
 
-class GameWorldTest : public RenderLib::WorldEngineTest {
+class GameWorldTest : public RaceRender::RaceWorldTest {
  protected:
-  void SetUp() override {
-    WorldEngineTest::SetUp();
-    RaceRender::RegisterRaceRenderClasses();
-  }
-  void TearDown() override {
-    if (game_) {
-      game_->ResetState();
-      game_->RemoveRaceJobs();
-    }
-    game_ = nullptr;
-    WorldEngineTest::TearDown();
-  }
   // A race world of the test pipeline, set up for the race type.
-  void StartRace(int32_t type) {
-    const std::string pipe = xmltest::MakeCache(dir_, "race.xml", kRacePipeline);
-    ORV::CWorld* made = ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld);
-    game_ = dynamic_cast<ORV::CGameWorld*>(made);
-    ASSERT_NE(game_, nullptr);
-    world_ = game_;
-    game_->SetSchedulerEnabled(false);
-    game_->SetEngine(engine_, &targets_);
-    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
-    EXPECT_EQ(game_->SetupRace(type), 1);
-    Sync();
-  }
+  void StartRace(int32_t type) { StartRaceWorld(kRacePipeline, type); }
   void Frame() {
     float t = 0.0f, e = 1.0f / 60.0f;
     game_->Update(t, e);
@@ -92,7 +70,6 @@ class GameWorldTest : public RenderLib::WorldEngineTest {
     Sync();
     game_->Render(engine_->GetRenderDevice(), t, e);
   }
-  ORV::CGameWorld* game_ = nullptr;
 };
 
 TEST_F(GameWorldTest, NothingRunsBeforeTheRaceHasLoaded) {

@@ -13,39 +13,24 @@
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
 #include "gamelib/renderlib/RenderItem.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "orv/GPlane.h"
 
 namespace {
 
-class GridHooksTest : public RenderLib::WorldEngineTest {
+class GridHooksTest : public RaceRender::RaceWorldTest {
  protected:
   void SetUp() override {
-    WorldEngineTest::SetUp();
+    RaceWorldTest::SetUp();
     if (HasFatalFailure()) return;
-    RaceRender::RegisterRaceRenderClasses();
     hooks_ = RaceRender::GridWorldHooks();
-    const std::string pipe = xmltest::MakeCache(dir_, "race.xml", "<WorldXmlConfig WorldName=\"Race\"/>");
-    game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
-    ASSERT_NE(game_, nullptr);
-    world_ = game_;
-    game_->SetSchedulerEnabled(false);
-    game_->SetEngine(engine_, &targets_);
-    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
-    game_->SetupRace(0);
-    Sync();
+    StartRaceWorld("<WorldXmlConfig WorldName=\"Race\"/>");
+    if (HasFatalFailure()) return;
     game_->OnRaceLoaded();
     Sync();
   }
-  void TearDown() override {
-    if (game_) {
-      game_->ResetState();
-      game_->RemoveRaceJobs();
-    }
-    WorldEngineTest::TearDown();
-  }
   SKD_GridWorldHooks hooks_;
-  ORV::CGameWorld* game_ = nullptr;
 };
 
 TEST_F(GridHooksTest, GridWorldHoldsTheRaceWorldInGridShadowsUntilDropped) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "gamelib/racerender/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/RaceRenderClassIds.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "gamelib/scene/CModelNames.h"
@@ -28,22 +30,11 @@ namespace {
 
 using ORV::GVector3;
 
-class RaceBikeHooksTest : public RenderLib::WorldEngineTest {
+class RaceBikeHooksTest : public RaceRender::RaceWorldTest {
  protected:
   void SetUp() override {
-    WorldEngineTest::SetUp();
-    RaceRender::RegisterRaceRenderClasses();
-    const std::string pipe = xmltest::MakeCache(
-        dir_, "race.xml",
-        "<WorldXmlConfig WorldName=\"Race\"><Scene Type=\"Race\" ClassId=\"Default\"/></WorldXmlConfig>");
-    game_ = dynamic_cast<ORV::CGameWorld*>(ORV::CWorldManager::Create(RaceRender::ClassId::CGameWorld));
-    ASSERT_NE(game_, nullptr);
-    world_ = game_;
-    game_->SetSchedulerEnabled(false);
-    game_->SetEngine(engine_, &targets_);
-    ASSERT_TRUE(game_->Load(pipe.c_str(), ""));
-    EXPECT_EQ(game_->SetupRace(0), 1);
-    Sync();
+    RaceWorldTest::SetUp();
+    StartRaceWorld();
     ASSERT_NE(game_->GetWheelOcclusion(), nullptr);
 
     ASSERT_TRUE(vehicle_.CreateComponents());
@@ -63,12 +54,7 @@ class RaceBikeHooksTest : public RenderLib::WorldEngineTest {
     // effect table.
     manager_.EndRace();
     manager_.SetWorld(nullptr);
-    if (game_) {
-      game_->ResetState();
-      game_->RemoveRaceJobs();
-    }
-    game_ = nullptr;
-    WorldEngineTest::TearDown();
+    RaceWorldTest::TearDown();
   }
   // Both wheels on sand (surface 2) at 20 m/s, or lifted 0.5 m.
   void PlaceWheels(bool grounded) {
@@ -94,7 +80,6 @@ class RaceBikeHooksTest : public RenderLib::WorldEngineTest {
     graphics_.UpdateFrame(1.0f, 1.0f / 60.0f, false, 0, false);
   }
 
-  ORV::CGameWorld* game_ = nullptr;
   CKD_Vehicle vehicle_;
   CKD_GraphicsComponent graphics_;
   IKD_RaceVehicle* list_[1] = {};  // the manager keeps the list
@@ -173,8 +158,33 @@ TEST_F(RaceBikeHooksTest, TheCockpitViewLoadsTheBikesCockpitOnce) {
   ASSERT_NE(manager_.GetRaceHooks().GetCockpit(), nullptr);
   EXPECT_EQ(ORV::Hash64("Cockpit@bike_test"), manager_.GetRaceHooks().GetCockpit()->GetRoot()->GetId().GetNameHash());
   EXPECT_EQ(1, std::count(loader.asked.begin(), loader.asked.end(), "Cockpit\\bike_test.bin")) << "once a race";
-  // Shown while the camera is on board, hidden again when it leaves.
-  Frame();
+  EXPECT_NE(manager_.GetRaceHooks().GetCockpit()->GetRenderJob(), nullptr) << "its job is in the race world";
+  // Shown while the camera is on board, hidden again when it leaves; the
+  // instruments read the bike's engine (rad/s to rpm, from idle to the
+  // limiter), gear index, throttle and front brake, a broken reading as 0.
+  CKD_PhysicsComponent* physics = vehicle_.Physics();
+  physics->m_Engine.m_oParams.fRpmIdle = 1500.0f / SKD_InstrumentReadings::kRadPerSecondToRpm;
+  physics->m_Engine.m_oParams.fRpmLimiter = 12000.0f / SKD_InstrumentReadings::kRadPerSecondToRpm;
+  physics->m_Engine.m_cGear = 4;
+  physics->m_fThrottle = 0.75f;
+  physics->m_fFrontBrake = 2.0f;
+  const struct {
+    float speed;  // rad/s
+    float rpm;
+  } engines[] = {{900.0f, 900.0f * SKD_InstrumentReadings::kRadPerSecondToRpm}, {std::nanf(""), 0.0f}};
+  for (const auto& e : engines) {
+    physics->m_Engine.m_fSpeed = e.speed;
+    Frame();
+    const SKD_CockpitInputs* in = manager_.GetRaceHooks().GetCockpit()->GetInputs();
+    ASSERT_NE(in, nullptr);
+    EXPECT_FLOAT_EQ(in->m_oReadings.m_fEngineRpm, e.rpm);
+    EXPECT_TRUE(in->m_oReadings.m_bHasRevCounter);
+    EXPECT_EQ(in->m_oReadings.m_iMinRpm, 1500);
+    EXPECT_EQ(in->m_oReadings.m_iMaxRpm, 12000);
+    EXPECT_EQ(in->m_oReadings.m_iGear, 4) << "third gear: the gear digit shows 3";
+    EXPECT_FLOAT_EQ(in->m_fThrottle, 0.75f);
+    EXPECT_FLOAT_EQ(in->m_fBrake, 1.0f) << "held to the lever's travel";
+  }
   EXPECT_TRUE(manager_.GetRaceHooks().GetCockpit()->IsActive());
   vehicle_.m_bCockpitView = false;
   Frame();
