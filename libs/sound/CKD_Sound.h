@@ -71,10 +71,16 @@ class CKD_Sound : public CKD_ISoundObject {
   void Release();
 
   int32_t GetCategory() const { return m_iCategory; }
-  void SetCategory(int32_t category) { m_iCategory = category; }
+  void SetCategory(int32_t category) {
+    m_iCategory = category;
+    m_uMixerSeen = CKD_Mixer::GetGeneration() - 1;
+  }
   int32_t GetBaseFrequency() const { return m_iBaseFrequency; }
   CKD_SoundTemplate* GetTemplate() const { return m_poTemplate; }
-  void SetTemplate(CKD_SoundTemplate* t) { m_poTemplate = t; }
+  void SetTemplate(CKD_SoundTemplate* t) {
+    m_poTemplate = t;
+    m_uMixerSeen = CKD_Mixer::GetGeneration() - 1;
+  }
   ORV::ISound* GetVoice() const { return m_poVoice; }
   bool IsStarted() const { return m_bStarted; }
   bool IsMutedByMixer() const { return m_bMutedByMixer; }
@@ -101,6 +107,8 @@ class CKD_Sound : public CKD_ISoundObject {
   }
   bool CategoryEnabled() const;
   bool HasVoice(const char* where) const;
+  // Reads the category gain and switch this sound follows from the mixer.
+  void ReadMixer();
 
   float m_fGain = 1.0f;
   float m_fFrequency = 0.0f;
@@ -127,6 +135,11 @@ class CKD_Sound : public CKD_ISoundObject {
   // And the frequency its pitch was sent for (-1: none since the voice
   // was given its wave; the base frequency changes only then).
   float m_fSentFrequency = -1.0f;
+  // What the sound last read from the mixer (ReadMixer), and the mixer
+  // generation it read it at: read again when the generation moves.
+  uint32_t m_uMixerSeen = CKD_Mixer::GetGeneration() - 1;
+  float m_fMixerGain = 1.0f;
+  bool m_bMixerEnabled = true;
   // A 2-D sound's state at its last two updates.
   bool m_bPlayingNow = false;
   bool m_bPlayingBefore = false;
@@ -152,10 +165,8 @@ inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
       }
     }
   }
-  CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
-  const CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
-  const float category = mixer ? mixer->GetCategoryGain(m_iCategory) : 1.0f;
-  const float volume = category * g * m_fAttenuator;
+  if (m_uMixerSeen != CKD_Mixer::GetGeneration()) ReadMixer();
+  const float volume = m_fMixerGain * g * m_fAttenuator;
   if (!m_poVoice) return stopped;
   if (volume != m_fSentVolume) {
     m_poVoice->SetVolume(volume);
@@ -165,8 +176,7 @@ inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
   // The mixer: a disabled category stops the sound, enabling it restarts
   // it. A sound of a template follows the template's category.
   playing = playing && !stopped;
-  const int32_t switchCategory = m_poTemplate ? m_poTemplate->GetCategory() : m_iCategory;
-  const bool enabled = !mixer || mixer->IsCategoryEnabled(switchCategory);
+  const bool enabled = m_bMixerEnabled;
   if (!enabled && playing) {
     m_poVoice->Stop();
     m_bMutedByMixer = true;
