@@ -1,0 +1,83 @@
+// Counts the instructions one run of a benchmark's loop body takes, which
+// the load of the machine does not change (the times of these benchmarks
+// move by half on a busy machine). A forked copy of the process runs the
+// body between SIGUSR1 stops and the benchmark single-steps it there under
+// ptrace (no hardware counters or valgrind needed). Two runs of different
+// lengths cancel the signalling around them. Opt-in, since stepping is
+// slow: set ORV_BENCH_INSTRUCTIONS=1 to get the counter instr_per_run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace soundbench {
+
+// Instructions per run of body (-1 when the copy could not be traced). The
+// copy starts from the objects as they are now; body(n) runs n times.
+template <class Body>
+double InstructionsPerRun(Body&& body, long shortRuns = 2, long longRuns = 6) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1.0;
+  if (child == 0) {
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(1);
+    raise(SIGSTOP);
+    body(1);  // whatever the first run sets up stays out of the counts
+    for (long n : {shortRuns, longRuns}) {
+      raise(SIGUSR1);
+      body(n);
+      raise(SIGUSR1);
+    }
+    _exit(0);
+  }
+  std::vector<long> counts;
+  int status = 0;
+  bool stepping = false;
+  long steps = 0;
+  while (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    const int sig = WSTOPSIG(status);
+    int pass = 0;  // the signal to hand on
+    if (sig == SIGUSR1) {
+      if (stepping) counts.push_back(steps);
+      stepping = !stepping;
+      steps = 0;
+    } else if (sig == SIGTRAP && stepping) {
+      ++steps;
+    } else if (sig != SIGSTOP && sig != SIGTRAP) {
+      pass = sig;
+    }
+    if (ptrace(stepping ? PTRACE_SINGLESTEP : PTRACE_CONT, child, nullptr,
+               reinterpret_cast<void*>(static_cast<intptr_t>(pass))) != 0)
+      break;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || counts.size() != 2 || counts[1] <= counts[0]) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1.0;
+  }
+  return static_cast<double>(counts[1] - counts[0]) / static_cast<double>(longRuns - shortRuns);
+}
+
+// Adds instr_per_run to the benchmark's counters when asked for, counted
+// once per key (the benchmark's name; repetitions reuse the count).
+template <class Body>
+void CountInstructions(benchmark::State& state, const std::string& key, Body&& body) {
+  const char* asked = std::getenv("ORV_BENCH_INSTRUCTIONS");
+  if (!asked || asked[0] != '1') return;
+  static std::map<std::string, double> counted;
+  auto it = counted.find(key);
+  if (it == counted.end()) it = counted.emplace(key, InstructionsPerRun(body)).first;
+  if (it->second >= 0.0) state.counters["instr_per_run"] = it->second;
+}
+
+}  // namespace soundbench
