@@ -50,13 +50,14 @@ class CKD_Sound : public CKD_ISoundObject {
   // Pitch := hertz / base frequency.
   void SetFreq(float hertz) {
     if (CKD_AudioManager::IsNoAudio()) return;
-    m_fFrequency = hertz;
-    if (!m_poVoice || m_iBaseFrequency <= 0) return;
-    // An unchanged frequency is not sent again (engines at a steady rpm).
-    if (hertz == m_fSentFrequency) return;
-    m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
-    m_fSentFrequency = hertz;
+    SendFrequency(hertz);
   }
+  // A wave form's frame: starts the sound looped when it is not playing,
+  // then gain (a fade goes on), frequency and the update, as IsPlaying,
+  // Play, SetLooping, IsPlaying, SetGain (gain, false), SetFreq and
+  // UpdateKnowingState one after the other would, with one look at the
+  // no-audio flag and the voice.
+  void UpdateLooped(float gain, float hertz, uint32_t elapsedMs);
   float GetFreq() const;
   void SetAttenuator(float attenuator);
   float GetAttenuator() const { return m_fAttenuator; }
@@ -98,6 +99,24 @@ class CKD_Sound : public CKD_ISoundObject {
   void Update3DKnowingState(uint32_t elapsedMs, bool force, bool playing);
   // The voice's state, without the no-audio test (callers made it).
   bool VoicePlaying() const { return m_poVoice->GetStatus() == ORV::eSoundStatus_Playing; }
+  void SendFrequency(float hertz) {
+    m_fFrequency = hertz;
+    if (!m_poVoice || m_iBaseFrequency <= 0) return;
+    // An unchanged frequency is not sent again (engines at a steady rpm).
+    if (hertz == m_fSentFrequency) return;
+    m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
+    m_fSentFrequency = hertz;
+  }
+  // The 2-D or 3-D update after the voice's state was read (the caller
+  // checked for no-audio mode and the voice).
+  void UpdateByType(uint32_t elapsedMs, bool playing) {
+    if (m_iType == KD_SOUNDOBJ_SOUND2D)
+      Update2DKnowingState(elapsedMs, playing);
+    else if (m_iType == KD_SOUNDOBJ_SOUND3D)
+      Update3DKnowingState(elapsedMs, false, playing);
+    else
+      Update(elapsedMs, false);
+  }
   // Sends the priority when it differs from the one last sent.
   void SendPriority() {
     if (m_poVoice && m_fPriority != m_fSentPriority) {
@@ -215,8 +234,30 @@ inline void CKD_Sound::UpdateKnowingState(uint32_t elapsedMs, bool playing) {
     return;
   }
   if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
-  if (m_iType == KD_SOUNDOBJ_SOUND2D)
-    Update2DKnowingState(elapsedMs, playing);
-  else
-    Update3DKnowingState(elapsedMs, false, playing);
+  UpdateByType(elapsedMs, playing);
+}
+
+inline void CKD_Sound::UpdateLooped(float gain, float hertz, uint32_t elapsedMs) {
+  if (CKD_AudioManager::IsNoAudio() || !m_poVoice) {
+    // Nothing reaches a voice: the calls in turn, each answering (and
+    // reporting) as it does.
+    if (!IsPlaying()) {
+      Play();
+      SetLooping(true);
+    }
+    const bool playing = IsPlaying();
+    SetGain(gain, false);
+    SetFreq(hertz);
+    UpdateKnowingState(elapsedMs, playing);
+    return;
+  }
+  bool playing = VoicePlaying();
+  if (!playing) {
+    Play();
+    SetLooping(true);
+    playing = VoicePlaying();
+  }
+  m_fGain = gain;
+  SendFrequency(hertz);
+  UpdateByType(elapsedMs, playing);
 }
