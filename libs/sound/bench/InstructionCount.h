@@ -1,24 +1,20 @@
 // Counts the instructions one run of a benchmark's loop body takes, which
 // the load of the machine does not change (the times of these benchmarks
-// move by half on a busy machine). A forked copy of the process runs the
-// body between SIGUSR1 stops and the benchmark single-steps it there under
-// ptrace (no hardware counters or valgrind needed). Two runs of different
-// lengths cancel the signalling around them. Opt-in, since stepping is
-// slow: set ORV_BENCH_INSTRUCTIONS=1 to get the counter instr_per_run.
+// move by half on a busy machine), with the step counter of the core's
+// benchmarks. Two runs of different lengths cancel the signalling around
+// them. Opt-in, since stepping is slow: set ORV_BENCH_INSTRUCTIONS=1 to get
+// the counter instr_per_run.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "orvsdk/core/bench/StepCount.h"
 
 namespace soundbench {
 
@@ -26,45 +22,15 @@ namespace soundbench {
 // copy starts from the objects as they are now; body(n) runs n times.
 template <class Body>
 double InstructionsPerRun(Body&& body, long shortRuns = 2, long longRuns = 6) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1.0;
-  if (child == 0) {
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(1);
-    raise(SIGSTOP);
+  const std::vector<long> counts = orvbench::StepsBetweenSignals([&] {
     body(1);  // whatever the first run sets up stays out of the counts
     for (long n : {shortRuns, longRuns}) {
       raise(SIGUSR1);
       body(n);
       raise(SIGUSR1);
     }
-    _exit(0);
-  }
-  std::vector<long> counts;
-  int status = 0;
-  bool stepping = false;
-  long steps = 0;
-  while (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
-    const int sig = WSTOPSIG(status);
-    int pass = 0;  // the signal to hand on
-    if (sig == SIGUSR1) {
-      if (stepping) counts.push_back(steps);
-      stepping = !stepping;
-      steps = 0;
-    } else if (sig == SIGTRAP && stepping) {
-      ++steps;
-    } else if (sig != SIGSTOP && sig != SIGTRAP) {
-      pass = sig;
-    }
-    if (ptrace(stepping ? PTRACE_SINGLESTEP : PTRACE_CONT, child, nullptr,
-               reinterpret_cast<void*>(static_cast<intptr_t>(pass))) != 0)
-      break;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || counts.size() != 2 || counts[1] <= counts[0]) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -1.0;
-  }
+  });
+  if (counts.size() != 2 || counts[1] <= counts[0]) return -1.0;
   return static_cast<double>(counts[1] - counts[0]) / static_cast<double>(longRuns - shortRuns);
 }
 
