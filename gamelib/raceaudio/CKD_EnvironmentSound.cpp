@@ -82,14 +82,7 @@ void CKD_EnvironmentSound::SetLoops(int32_t n) {
   m_iPlayCount = n < 0 ? -n : n;
 }
 
-bool CKD_EnvironmentSound::IsPlaying() const {
-  if (!m_apoSounds[SLOT_LEVEL0] && !m_apoSounds[SLOT_LEVEL1]) {
-    RaceAudio::Report("CKD_EnvironmentSound::IsPlaying", "null sound");
-    return false;
-  }
-  return (m_apoSounds[SLOT_LEVEL0] && m_apoSounds[SLOT_LEVEL0]->IsPlaying()) ||
-         (m_apoSounds[SLOT_LEVEL1] && m_apoSounds[SLOT_LEVEL1]->IsPlaying());
-}
+bool CKD_EnvironmentSound::IsPlaying() const { return ReadLevelStates().Any(); }
 
 void CKD_EnvironmentSound::play() {
   if (!m_apoSounds[SLOT_LEVEL0] && !m_apoSounds[SLOT_LEVEL1]) {

@@ -342,7 +342,6 @@ void CKD_EnvironmentSoundComponent::Update(int32_t dtMs) {
     const ORV::GVector3& lv = listener->GetVelocity();
     const float velocity[3] = {lv.x, lv.y, lv.z};
     m_bInFrame = true;
-    m_bFrameAsked = false;
     for (int i = 0; i < m_iSoundCount; ++i) {
       CKD_EnvironmentSound* s = m_apoSounds[i];
       if (!s || !s->HasSound()) continue;
