@@ -82,14 +82,7 @@ void CKD_EnvironmentSound::SetLoops(int32_t n) {
   m_iPlayCount = n < 0 ? -n : n;
 }
 
-bool CKD_EnvironmentSound::IsPlaying() const {
-  if (!m_apoSounds[SLOT_LEVEL0] && !m_apoSounds[SLOT_LEVEL1]) {
-    RaceAudio::Report("CKD_EnvironmentSound::IsPlaying", "null sound");
-    return false;
-  }
-  return (m_apoSounds[SLOT_LEVEL0] && m_apoSounds[SLOT_LEVEL0]->IsPlaying()) ||
-         (m_apoSounds[SLOT_LEVEL1] && m_apoSounds[SLOT_LEVEL1]->IsPlaying());
-}
+bool CKD_EnvironmentSound::IsPlaying() const { return ReadLevelStates().Any(); }
 
 void CKD_EnvironmentSound::play() {
   if (!m_apoSounds[SLOT_LEVEL0] && !m_apoSounds[SLOT_LEVEL1]) {
@@ -101,7 +94,10 @@ void CKD_EnvironmentSound::play() {
     if (m_iPlayCount < m_iLoops || m_iPlayCount == kEndlessLoops) {
       if (m_iPlayCount < 10) ++m_iPlayCount;
       // A loop already sounding is not started over (that would restart it).
-      if (CKD_Sound* s = m_apoSounds[m_iLevel]; s && !s->IsPlaying()) s->Play();
+      if (CKD_Sound* s = m_apoSounds[m_iLevel]; s && !s->IsPlaying()) {
+        s->Play();
+        ++m_uStarts;
+      }
       Ran0(m_iSeed);
     }
   } else if (m_iPlayCount >= -m_iLoops) {
@@ -146,6 +142,7 @@ void CKD_EnvironmentSound::PlaySpot() {
   if (!spot || m_bSpotPlayed) return;
   m_bSpotPlayed = true;
   spot->Play();
+  ++m_uStarts;
   // The variation applies to the sound's own pitch, so repeated spots do
   // not drift ever higher or lower.
   const float r = Ran0(m_iSeed);
@@ -185,9 +182,23 @@ void CKD_EnvironmentSound::Clear() {
 
 void CKD_EnvironmentSound::LevelFromOwner() {
   if (!m_poOwner) return;
-  const bool force = m_poOwner->IsLevelForced();
-  const bool spot = m_poOwner->ComputeSpotEvents();
-  SetLevel(m_poOwner->ComputeLevel(), spot, force);
+  int32_t level = 0;
+  bool spot = false, force = false;
+  m_poOwner->AskLevel(&level, &spot, &force);
+  SetLevel(level, spot, force);
+}
+
+CKD_EnvironmentSound::LevelStates CKD_EnvironmentSound::ReadLevelStates() const {
+  LevelStates v;
+  if (!m_apoSounds[SLOT_LEVEL0] && !m_apoSounds[SLOT_LEVEL1]) {
+    RaceAudio::Report("CKD_EnvironmentSound::IsPlaying", "null sound");
+    return v;
+  }
+  for (int k = 0; k < 2 && !v.Any(); ++k) {
+    v.read[k] = true;
+    v.playing[k] = m_apoSounds[k] && m_apoSounds[k]->IsPlaying();
+  }
+  return v;
 }
 
 void CKD_EnvironmentSound::Process(float d, const float* velocity, int32_t dtMs) {
@@ -200,25 +211,35 @@ void CKD_EnvironmentSound::Process(float d, const float* velocity, int32_t dtMs)
   }
   const bool loopsAllow = m_iLoops == kEndlessLoops || (m_iPlayCount < m_iLoops && m_iLoops >= 0) ||
                           (m_iPlayCount > m_iLoops && m_iLoops < 0);
-  if (!IsPlaying() && m_bEnabled && loopsAllow && (!m_bInRange || m_iLoops == kEndlessLoops || m_iPlayCount > 0)) {
+  // The voices' state is read once, and again only after a play.
+  LevelStates states = ReadLevelStates();
+  if (!states.Any() && m_bEnabled && loopsAllow &&
+      (!m_bInRange || m_iLoops == kEndlessLoops || m_iPlayCount > 0)) {
     if (m_iStartDelay == 0 || (m_iStartDelay > 0 && m_iDelayTimer >= m_iStartDelay)) {
       m_bInRange = true;
       LevelFromOwner();
       play();
       m_iDelayTimer = 0;
+      states = ReadLevelStates();
     } else {
       m_iDelayTimer += dtMs;
     }
   }
-  if (IsPlaying()) {
+  if (states.Any()) {
+    const uint32_t starts = m_uStarts;
     LevelFromOwner();
-    for (CKD_Sound* s : m_apoSounds) {
+    const bool statesHold = starts == m_uStarts;
+    for (int k = 0; k < 3; ++k) {
+      CKD_Sound* s = m_apoSounds[k];
       if (!s) continue;
       if (CKD_Sound3D* s3 = EnvAs3D(s))
         s3->SetVel(velocity[0], velocity[1], velocity[2]);
       else
         UpdateGainByDistance(d);
-      s->Update(0, false);
+      if (statesHold && k < 2 && states.read[k])
+        s->UpdateKnowingState(0, states.playing[k]);
+      else
+        s->Update(0, false);
     }
   }
   const CKD_AudioManager* audio = CKD_AudioManager::GetInstance();

@@ -28,6 +28,7 @@ class CKD_EnvironmentSound {
     if (slot >= 0 && slot < 3) m_aiTemplates[slot] = index;
   }
   void GetPos(float* out) const;
+  const float* Position() const { return m_afPosition; }
   void SetPos(const float* p);
   float GetMaxDist() const { return m_fMaxDist; }
   void SetMaxDist(float d);
@@ -68,6 +69,15 @@ class CKD_EnvironmentSound {
 
  private:
   void LevelFromOwner();
+  // The level sounds' state as IsPlaying reads it (the second only while
+  // the first is not playing), kept so that their updates need not read it
+  // again while nothing started or stopped them.
+  struct LevelStates {
+    bool read[2] = {};
+    bool playing[2] = {};
+    bool Any() const { return playing[0] || playing[1]; }
+  };
+  LevelStates ReadLevelStates() const;
 
   CKD_Sound* m_apoSounds[3] = {};
   CKD_EnvironmentSoundComponent* m_poOwner;
@@ -88,4 +98,7 @@ class CKD_EnvironmentSound {
   int32_t m_iLoops = kEndlessLoops;
   int32_t m_iPlayCount = 0;
   float m_fSpotFrequency = 0.0f;
+  // Counts the plays this sound started, so that Process knows whether the
+  // states it read still hold.
+  uint32_t m_uStarts = 0;
 };

@@ -341,14 +341,15 @@ void CKD_EnvironmentSoundComponent::Update(int32_t dtMs) {
     const ORV::GVector3& l = listener->GetPosition();
     const ORV::GVector3& lv = listener->GetVelocity();
     const float velocity[3] = {lv.x, lv.y, lv.z};
+    m_bInFrame = true;
     for (int i = 0; i < m_iSoundCount; ++i) {
       CKD_EnvironmentSound* s = m_apoSounds[i];
       if (!s || !s->HasSound()) continue;
-      float p[3];
-      s->GetPos(p);
+      const float* p = s->Position();
       const float dx = p[0] - l.x, dy = p[1] - l.y, dz = p[2] - l.z;
       s->Process(std::sqrt(dx * dx + dy * dy + dz * dz), velocity, dtMs);
     }
+    m_bInFrame = false;
   }
   // A mobile sound goes where its object is, when the race can say.
   const CKD_SoundManager* manager = CKD_SoundManager::PeekInstance();
@@ -366,7 +367,28 @@ void CKD_EnvironmentSoundComponent::Update(int32_t dtMs) {
     if (!m_bActive && m->IsPlaying()) m->Stop();
     m->Update();
   }
-  ComputeSpotEvents();
+  // The frame's race event is taken even when no sound asked for it (a
+  // sound that asked took it already).
+  if (!m_bFrameAsked) ComputeSpotEvents();
+  m_bFrameAsked = false;
+}
+
+void CKD_EnvironmentSoundComponent::AskLevel(int32_t* level, bool* spot, bool* force) {
+  if (!m_bInFrame) {
+    *force = IsLevelForced();
+    *spot = ComputeSpotEvents();
+    *level = ComputeLevel();
+    return;
+  }
+  *spot = false;
+  if (!m_bFrameAsked) {
+    m_bFrameForced = IsLevelForced();
+    *spot = ComputeSpotEvents();
+    m_iFrameLevel = ComputeLevel();
+    m_bFrameAsked = true;
+  }
+  *force = m_bFrameForced;
+  *level = m_iFrameLevel;
 }
 
 bool CKD_EnvironmentSoundComponent::ModeEvaluates(int32_t* fixedLevel) const {

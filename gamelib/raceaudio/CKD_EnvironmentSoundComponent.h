@@ -71,6 +71,12 @@ class CKD_EnvironmentSoundComponent {
   int32_t ComputeLevel();
   bool ComputeSpotEvents();
   bool IsLevelForced();
+  // What a sound asks when it changes level: the level, the spot event and
+  // the forcing. While Update runs the sounds, the race is asked once and
+  // the answers kept for the frame (nothing the sounds do changes them; the
+  // spot event goes to the first sound that asks, as a second question in
+  // the same frame would answer no); asked afresh outside it.
+  void AskLevel(int32_t* level, bool* spot, bool* force);
 
   static int32_t GetLiveCount();
   const char* GetScriptName() const { return m_szScriptName; }
@@ -100,6 +106,11 @@ class CKD_EnvironmentSoundComponent {
   int32_t m_iLowThreshold = 2, m_iHighThreshold = 6, m_iDefaultLevel = 1;
   int32_t m_iPreviousPosition = -1;
   bool m_bPreviousStarted = false;
+  // The answers of the frame that Update is running (AskLevel).
+  bool m_bInFrame = false;
+  bool m_bFrameAsked = false;
+  int32_t m_iFrameLevel = 0;
+  bool m_bFrameForced = false;
   char m_szScriptName[128] = {};
   char m_szLibraryName[128] = {};
 };

@@ -122,12 +122,13 @@ bool VOS_CarWheelsSoundManager::SetupSounds(const char* libraryName, bool showMi
   }
   if (m_bSoundsSetUp) return true;
   m_bSoundsSetUp = true;
+  const int entries = std::min(m_oScript.iTerrains, static_cast<int32_t>(kTerrains));
   for (int w = 0; w < 2; ++w) {
     VOS_CarWheelsSound& wheel = *m_apoWheels[w];
     if (m_oScript.iBumpIndex >= 0)
       if (CKD_SoundTemplate* t = m_poLibrary->GetSoundTemplate(m_oScript.iBumpIndex))
         wheel.SetLandingSound(t->GetSoundInstance());
-    for (int i = 0; i < m_oScript.iTerrains; ++i)
+    for (int i = 0; i < entries; ++i)
       for (int j = 0; j < kForms; ++j) {
         CKD_WaveForm* form = wheel.GetForm(i, j);
         const int32_t index = m_aScripts[i][j].iWaveFormSampleIndex;
@@ -153,10 +154,12 @@ bool VOS_CarWheelsSoundManager::SetupSounds(const char* libraryName, bool showMi
           s3->SetMaxDist(m_oScript.fMaxDist);
           s3->SetMinDist(m_oScript.fMinDist);
         }
-        if (wheel.SetSound(s))
+        if (wheel.SetSound(s)) {
           form->AttachSound(s, false);
-        else
+          m_aeSamples[w][i][j] = SampleOf(form);
+        } else {
           s->Release();
+        }
       }
   }
   return true;
@@ -235,28 +238,27 @@ VOS_CarWheelsSoundManager::ESample VOS_CarWheelsSoundManager::SampleOf(const CKD
   return SAMPLE_OTHER;
 }
 
-void VOS_CarWheelsSoundManager::RunForm(CKD_WaveForm& form, const VOS_CarWheelsSound& wheel,
+void VOS_CarWheelsSoundManager::RunForm(CKD_WaveForm& form, ESample kind, const WheelStatus& wheel,
                                         const ORV::GVector3& source, uint32_t dtMs) {
-  const ESample kind = SampleOf(&form);
   form.Enable(true);
   if (kind == SAMPLE_BRAKES)
     form.SetGainGlobalWeight(m_fWheelsAttenuation * m_fBrakeAttenuation);
   else if (kind == SAMPLE_WET)
-    form.SetGainGlobalWeight(m_fWheelsAttenuation * (wheel.m_iTerrain == 16 ? m_oScript.fWetRollAttenuator : 1.0f));
+    form.SetGainGlobalWeight(m_fWheelsAttenuation * (wheel.terrain == 16 ? m_oScript.fWetRollAttenuator : 1.0f));
   else
     form.SetGainGlobalWeight(m_fWheelsAttenuation);
   form.SetGainLimiter(m_fMasterAttenuation);
   const float s = std::min(m_fSpeedKmh / 3.6f / 50.0f, 1.0f);
   if (kind == SAMPLE_BRAKES) {
-    const float b = m_fBrakeReference > 0.0f ? std::min(wheel.m_fBrake / m_fBrakeReference, 1.0f) : 1.0f;
+    const float b = m_fBrakeReference > 0.0f ? std::min(wheel.brake / m_fBrakeReference, 1.0f) : 1.0f;
     form.SetFreqInput(s);
     form.SetFreqWeightInput(b);
     form.SetGainInput(s);
     form.SetGainWeightInput(b);
   } else {
-    form.SetFreqInput(wheel.m_fIntensity);
+    form.SetFreqInput(wheel.intensity);
     form.SetFreqWeightInput(s);
-    form.SetGainInput(wheel.m_fIntensity);
+    form.SetGainInput(wheel.intensity);
     form.SetGainWeightInput(s);
   }
   if (CKD_Sound3D* s3 = WheelAs3D(form.GetSound())) {
@@ -267,22 +269,22 @@ void VOS_CarWheelsSoundManager::RunForm(CKD_WaveForm& form, const VOS_CarWheelsS
   if (kind == SAMPLE_GRAVEL) {
     if (m_iGravelTimer < 3000) m_iGravelTimer = std::min(m_iGravelTimer + static_cast<int32_t>(dtMs), 3000);
     m_iGravelRemaining = m_iGravelTimer;
-    m_fGravelIntensity = wheel.m_fIntensity;
+    m_fGravelIntensity = wheel.intensity;
     m_fGravelSpeedFactor = s;
     m_poGravel = &form;
   }
 }
 
-void VOS_CarWheelsSoundManager::RunTable(VOS_CarWheelsSound& table, int32_t terrain,
-                                         const VOS_CarWheelsSound& status, const ORV::GVector3& source,
-                                         uint32_t dtMs, bool rewind) {
+void VOS_CarWheelsSoundManager::RunTable(int wheel, int32_t terrain, const WheelStatus& status,
+                                         const ORV::GVector3& source, uint32_t dtMs, bool rewind) {
+  const VOS_CarWheelsSound& table = *m_apoWheels[wheel];
   for (int i = 0; i < m_oScript.iTerrains; ++i)
     for (int j = 0; j < m_oScript.iWaveforms; ++j) {
       CKD_WaveForm* form = table.GetForm(i, j);
       if (!form) continue;
       if (IsCurrent(i, terrain, table)) {
         if (rewind && form->GetSound() && !form->GetSound()->IsPlaying()) form->GetSound()->SetCursorPosition(0.0f);
-        RunForm(*form, status, source, dtMs);
+        RunForm(*form, m_aeSamples[wheel][i][j], status, source, dtMs);
       } else if (form != m_poGravel && form->GetSound() && form->GetSound()->IsPlaying()) {
         form->Enable(false);
       }
@@ -333,11 +335,11 @@ void VOS_CarWheelsSoundManager::ProcessSimple(uint32_t dtMs) {
       ++count;
     }
   }
-  VOS_CarWheelsSound status;
-  status.m_iTerrain = dominant;
-  status.m_fIntensity = count ? sum / static_cast<float>(count) : 0.0f;
-  status.m_fBrake = std::max(m_apoWheels[0]->m_fBrake, m_apoWheels[1]->m_fBrake);
-  RunTable(*m_apoWheels[0], dominant, status, m_vPosition, dtMs, false);
+  WheelStatus status;
+  status.terrain = dominant;
+  status.intensity = count ? sum / static_cast<float>(count) : 0.0f;
+  status.brake = std::max(m_apoWheels[0]->m_fBrake, m_apoWheels[1]->m_fBrake);
+  RunTable(0, dominant, status, m_vPosition, dtMs, false);
   const VOS_CarWheelsSound& rear = *m_apoWheels[1];
   for (int k = 0; k < rear.GetFormCount(); ++k)
     if (CKD_WaveForm* form = rear.GetFormAt(k); form != m_poGravel && form->GetSound() && form->GetSound()->IsPlaying())
@@ -361,8 +363,12 @@ void VOS_CarWheelsSoundManager::ProcessComplex(uint32_t dtMs) {
       landing->Update(dtMs, false);
     }
   }
-  VOS_CarWheelsSound& rear = *m_apoWheels[1];
-  RunTable(rear, rear.m_iTerrain, rear, rear.m_vPosition, dtMs, true);
+  const VOS_CarWheelsSound& rear = *m_apoWheels[1];
+  WheelStatus status;
+  status.terrain = rear.m_iTerrain;
+  status.intensity = rear.m_fIntensity;
+  status.brake = rear.m_fBrake;
+  RunTable(1, rear.m_iTerrain, status, rear.m_vPosition, dtMs, true);
   GravelTail(dtMs);
 }
 

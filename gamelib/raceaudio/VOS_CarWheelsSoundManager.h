@@ -69,13 +69,20 @@ class VOS_CarWheelsSoundManager {
   const SKD_WheelScript& GetScript() const { return m_oScript; }
 
  private:
-  enum ESample { SAMPLE_OTHER, SAMPLE_GRAVEL, SAMPLE_BRAKES, SAMPLE_WET };
+  enum ESample : uint8_t { SAMPLE_OTHER, SAMPLE_GRAVEL, SAMPLE_BRAKES, SAMPLE_WET };
+  // What a table runs its wave forms with: one wheel's, or the mix of both.
+  struct WheelStatus {
+    int32_t terrain = 0;
+    float intensity = 0.0f;
+    float brake = 0.0f;
+  };
   static bool EntryHasForms(int entry) { return (entry >= 0 && entry <= 5) || (entry >= 16 && entry <= 19); }
   bool IsCurrent(int entry, int32_t terrain, const VOS_CarWheelsSound& table) const;
   ESample SampleOf(const CKD_WaveForm* form) const;
-  void RunForm(CKD_WaveForm& form, const VOS_CarWheelsSound& wheel, const ORV::GVector3& source, uint32_t dtMs);
-  void RunTable(VOS_CarWheelsSound& table, int32_t terrain, const VOS_CarWheelsSound& status,
-                const ORV::GVector3& source, uint32_t dtMs, bool rewind);
+  void RunForm(CKD_WaveForm& form, ESample kind, const WheelStatus& wheel, const ORV::GVector3& source,
+               uint32_t dtMs);
+  void RunTable(int wheel, int32_t terrain, const WheelStatus& status, const ORV::GVector3& source, uint32_t dtMs,
+                bool rewind);
   void GravelTail(uint32_t dtMs);
   void ProcessSimple(uint32_t dtMs);
   void ProcessComplex(uint32_t dtMs);
@@ -85,6 +92,9 @@ class VOS_CarWheelsSoundManager {
   VOS_CarWheelsSound* m_apoWheels[2] = {};
   SKD_WheelScript m_oScript;
   SKD_WaveFormScript m_aScripts[kTerrains][kForms];
+  // Each place's sample kind, by its sound's name, known once the sounds
+  // are set up (the names are not compared every frame).
+  ESample m_aeSamples[2][kTerrains][kForms] = {};
   float m_afPriority[kTerrains] = {};
   bool m_bSoundsSetUp = false;
   float m_fSpeedKmh = 0.0f;

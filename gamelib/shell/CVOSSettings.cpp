@@ -30,7 +30,7 @@ const SStructField kLanguageFields[] = {
 const SStructDesc kLanguageDesc = {sizeof(SLanguageRecord), 3, kLanguageFields};
 
 uint8_t TenthsOf(CKD_Mixer* mixer, int category) {
-  MixerCategory* c = mixer->GetCategory(category);
+  const MixerCategory* c = mixer->GetCategory(category);
   return c ? static_cast<uint8_t>((c->m_fReference + 0.001f) * 10.0f) : 0;
 }
 

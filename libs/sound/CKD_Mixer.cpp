@@ -4,33 +4,39 @@
 #include "libs/sound/SoundReport.h"
 
 void CKD_Mixer::SetMasterVolume(int category, float value) {
-  MixerCategory* c = GetCategory(category);
+  MixerCategory* c = Category(category);
   if (!c || c->m_bLocked) return;
+  NoteChange();
   if (value < 0.0f || value > 1.0f) SoundLib::Report("CKD_Mixer::SetMasterVolume", "out of range");
   c->m_fVolume = value;
 }
 
 void CKD_Mixer::SetMasterVolumeRef(int category, float value) {
-  MixerCategory* c = GetCategory(category);
+  MixerCategory* c = Category(category);
   if (!c || c->m_bLocked) return;
+  NoteChange();
   if (value < 0.0f || value > 1.0f) SoundLib::Report("CKD_Mixer::SetMasterVolumeRef", "out of range");
   c->m_fReference = value;
   if (c->m_fVolume > value) c->m_fVolume = value;
 }
 
 void CKD_Mixer::SetMasterVolumeAttenuator(int category, float value) {
-  MixerCategory* c = GetCategory(category);
+  MixerCategory* c = Category(category);
   if (!c || c->m_bLocked) return;
+  NoteChange();
   if (value < 0.0f || value > 1.0f) SoundLib::Report("CKD_Mixer::SetMasterVolumeAttenuator", "out of range");
   c->m_fAttenuator = value;
 }
 
 void CKD_Mixer::SetCategoryEnabled(int category, bool enabled) {
-  if (MixerCategory* c = GetCategory(category)) c->m_bEnabled = enabled;
+  if (MixerCategory* c = Category(category)) {
+    c->m_bEnabled = enabled;
+    NoteChange();
+  }
 }
 
 void CKD_Mixer::SetCategoryLocked(int category, bool locked) {
-  if (MixerCategory* c = GetCategory(category)) c->m_bLocked = locked;
+  if (MixerCategory* c = Category(category)) c->m_bLocked = locked;
 }
 
 void CKD_Mixer::SetSendGain(float gain) {

@@ -23,7 +23,14 @@ class CKD_Mixer : public CKD_ISoundObject {
  public:
   static constexpr int kCategories = 10;
 
-  CKD_Mixer() : CKD_ISoundObject(KD_SOUNDOBJ_MIXER) {}
+  CKD_Mixer() : CKD_ISoundObject(KD_SOUNDOBJ_MIXER) { NoteChange(); }
+  ~CKD_Mixer() override { NoteChange(); }
+
+  // Counts every change of what sounds read from a mixer: a category's
+  // gain or switch, a mixer made or destroyed, a sound or template moved to
+  // another category. A sound keeps what it read until the count moves.
+  static uint32_t GetGeneration() { return s_uGeneration; }
+  static void NoteChange() { ++s_uGeneration; }
 
   // Volume := value (a value outside 0..1 is reported and stored).
   virtual void SetMasterVolume(int category, float value);
@@ -44,10 +51,7 @@ class CKD_Mixer : public CKD_ISoundObject {
     const MixerCategory* c = GetCategory(category);
     return c ? c->m_fAttenuator * c->m_fVolume * c->m_fReference : 0.0f;
   }
-  // Null outside 0..9.
-  MixerCategory* GetCategory(int category) {
-    return category >= 0 && category < kCategories ? &m_aCategories[category] : nullptr;
-  }
+  // Null outside 0..9. Read-only: the setters count the changes.
   const MixerCategory* GetCategory(int category) const {
     return category >= 0 && category < kCategories ? &m_aCategories[category] : nullptr;
   }
@@ -60,6 +64,11 @@ class CKD_Mixer : public CKD_ISoundObject {
   uint8_t GetSpeakerConfiguration() const { return m_uSpeakers; }
 
  private:
+  MixerCategory* Category(int category) {
+    return category >= 0 && category < kCategories ? &m_aCategories[category] : nullptr;
+  }
+
+  static inline uint32_t s_uGeneration = 0;
   MixerCategory m_aCategories[kCategories];
   float m_fSendGain = 1.0f;
   uint8_t m_uSpeakers = 0;

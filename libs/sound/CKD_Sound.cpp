@@ -37,6 +37,16 @@ bool CKD_Sound::CategoryEnabled() const {
   return !mixer || mixer->IsCategoryEnabled(m_iCategory);
 }
 
+void CKD_Sound::ReadMixer() {
+  CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
+  const CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
+  m_fMixerGain = mixer ? mixer->GetCategoryGain(m_iCategory) : 1.0f;
+  // A sound of a template follows the template's category's switch.
+  const int32_t switchCategory = m_poTemplate ? m_poTemplate->GetCategory() : m_iCategory;
+  m_bMixerEnabled = !mixer || mixer->IsCategoryEnabled(switchCategory);
+  m_uMixerSeen = CKD_Mixer::GetGeneration();
+}
+
 int CKD_Sound::Play() {
   if (CKD_AudioManager::IsNoAudio() || !HasVoice("CKD_Sound::Play")) return 0;
   if (CategoryEnabled()) {

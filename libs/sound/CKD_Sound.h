@@ -50,13 +50,14 @@ class CKD_Sound : public CKD_ISoundObject {
   // Pitch := hertz / base frequency.
   void SetFreq(float hertz) {
     if (CKD_AudioManager::IsNoAudio()) return;
-    m_fFrequency = hertz;
-    if (!m_poVoice || m_iBaseFrequency <= 0) return;
-    // An unchanged frequency is not sent again (engines at a steady rpm).
-    if (hertz == m_fSentFrequency) return;
-    m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
-    m_fSentFrequency = hertz;
+    SendFrequency(hertz);
   }
+  // A wave form's frame: starts the sound looped when it is not playing,
+  // then gain (a fade goes on), frequency and the update, as IsPlaying,
+  // Play, SetLooping, IsPlaying, SetGain (gain, false), SetFreq and
+  // UpdateKnowingState one after the other would, with one look at the
+  // no-audio flag and the voice.
+  void UpdateLooped(float gain, float hertz, uint32_t elapsedMs);
   float GetFreq() const;
   void SetAttenuator(float attenuator);
   float GetAttenuator() const { return m_fAttenuator; }
@@ -71,10 +72,16 @@ class CKD_Sound : public CKD_ISoundObject {
   void Release();
 
   int32_t GetCategory() const { return m_iCategory; }
-  void SetCategory(int32_t category) { m_iCategory = category; }
+  void SetCategory(int32_t category) {
+    m_iCategory = category;
+    m_uMixerSeen = CKD_Mixer::GetGeneration() - 1;
+  }
   int32_t GetBaseFrequency() const { return m_iBaseFrequency; }
   CKD_SoundTemplate* GetTemplate() const { return m_poTemplate; }
-  void SetTemplate(CKD_SoundTemplate* t) { m_poTemplate = t; }
+  void SetTemplate(CKD_SoundTemplate* t) {
+    m_poTemplate = t;
+    m_uMixerSeen = CKD_Mixer::GetGeneration() - 1;
+  }
   ORV::ISound* GetVoice() const { return m_poVoice; }
   bool IsStarted() const { return m_bStarted; }
   bool IsMutedByMixer() const { return m_bMutedByMixer; }
@@ -92,6 +99,24 @@ class CKD_Sound : public CKD_ISoundObject {
   void Update3DKnowingState(uint32_t elapsedMs, bool force, bool playing);
   // The voice's state, without the no-audio test (callers made it).
   bool VoicePlaying() const { return m_poVoice->GetStatus() == ORV::eSoundStatus_Playing; }
+  void SendFrequency(float hertz) {
+    m_fFrequency = hertz;
+    if (!m_poVoice || m_iBaseFrequency <= 0) return;
+    // An unchanged frequency is not sent again (engines at a steady rpm).
+    if (hertz == m_fSentFrequency) return;
+    m_poVoice->SetPitch(hertz / static_cast<float>(m_iBaseFrequency));
+    m_fSentFrequency = hertz;
+  }
+  // The 2-D or 3-D update after the voice's state was read (the caller
+  // checked for no-audio mode and the voice).
+  void UpdateByType(uint32_t elapsedMs, bool playing) {
+    if (m_iType == KD_SOUNDOBJ_SOUND2D)
+      Update2DKnowingState(elapsedMs, playing);
+    else if (m_iType == KD_SOUNDOBJ_SOUND3D)
+      Update3DKnowingState(elapsedMs, false, playing);
+    else
+      Update(elapsedMs, false);
+  }
   // Sends the priority when it differs from the one last sent.
   void SendPriority() {
     if (m_poVoice && m_fPriority != m_fSentPriority) {
@@ -101,6 +126,8 @@ class CKD_Sound : public CKD_ISoundObject {
   }
   bool CategoryEnabled() const;
   bool HasVoice(const char* where) const;
+  // Reads the category gain and switch this sound follows from the mixer.
+  void ReadMixer();
 
   float m_fGain = 1.0f;
   float m_fFrequency = 0.0f;
@@ -127,6 +154,11 @@ class CKD_Sound : public CKD_ISoundObject {
   // And the frequency its pitch was sent for (-1: none since the voice
   // was given its wave; the base frequency changes only then).
   float m_fSentFrequency = -1.0f;
+  // What the sound last read from the mixer (ReadMixer), and the mixer
+  // generation it read it at: read again when the generation moves.
+  uint32_t m_uMixerSeen = CKD_Mixer::GetGeneration() - 1;
+  float m_fMixerGain = 1.0f;
+  bool m_bMixerEnabled = true;
   // A 2-D sound's state at its last two updates.
   bool m_bPlayingNow = false;
   bool m_bPlayingBefore = false;
@@ -152,10 +184,8 @@ inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
       }
     }
   }
-  CKD_AudioManager* manager = CKD_AudioManager::GetInstance();
-  const CKD_Mixer* mixer = manager ? manager->GetMixer() : nullptr;
-  const float category = mixer ? mixer->GetCategoryGain(m_iCategory) : 1.0f;
-  const float volume = category * g * m_fAttenuator;
+  if (m_uMixerSeen != CKD_Mixer::GetGeneration()) ReadMixer();
+  const float volume = m_fMixerGain * g * m_fAttenuator;
   if (!m_poVoice) return stopped;
   if (volume != m_fSentVolume) {
     m_poVoice->SetVolume(volume);
@@ -165,8 +195,7 @@ inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
   // The mixer: a disabled category stops the sound, enabling it restarts
   // it. A sound of a template follows the template's category.
   playing = playing && !stopped;
-  const int32_t switchCategory = m_poTemplate ? m_poTemplate->GetCategory() : m_iCategory;
-  const bool enabled = !mixer || mixer->IsCategoryEnabled(switchCategory);
+  const bool enabled = m_bMixerEnabled;
   if (!enabled && playing) {
     m_poVoice->Stop();
     m_bMutedByMixer = true;
@@ -205,8 +234,30 @@ inline void CKD_Sound::UpdateKnowingState(uint32_t elapsedMs, bool playing) {
     return;
   }
   if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
-  if (m_iType == KD_SOUNDOBJ_SOUND2D)
-    Update2DKnowingState(elapsedMs, playing);
-  else
-    Update3DKnowingState(elapsedMs, false, playing);
+  UpdateByType(elapsedMs, playing);
+}
+
+inline void CKD_Sound::UpdateLooped(float gain, float hertz, uint32_t elapsedMs) {
+  if (CKD_AudioManager::IsNoAudio() || !m_poVoice) {
+    // Nothing reaches a voice: the calls in turn, each answering (and
+    // reporting) as it does.
+    if (!IsPlaying()) {
+      Play();
+      SetLooping(true);
+    }
+    const bool playing = IsPlaying();
+    SetGain(gain, false);
+    SetFreq(hertz);
+    UpdateKnowingState(elapsedMs, playing);
+    return;
+  }
+  bool playing = VoicePlaying();
+  if (!playing) {
+    Play();
+    SetLooping(true);
+    playing = VoicePlaying();
+  }
+  m_fGain = gain;
+  SendFrequency(hertz);
+  UpdateByType(elapsedMs, playing);
 }

@@ -14,19 +14,6 @@ bool CKD_Sound3D::ReportNot3D(const char* where) {
   return false;
 }
 
-void CKD_Sound3D::SetVel(float x, float y, float z) {
-  if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetVel")) return;
-  if (m_iVelocityCounter < m_iVelocityPeriod) {
-    ++m_iVelocityCounter;
-    return;
-  }
-  m_iVelocityCounter = 0;
-  m_afVelocity[0] = x;
-  m_afVelocity[1] = y;
-  m_afVelocity[2] = z;
-  if (ORV::CXSound3D* voice = Voice3D()) voice->SetVelocity(ORV::GVector3{x, y, z});
-}
-
 void CKD_Sound3D::SetMaxDist(float distance) {
   if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetMaxDist")) return;
   if (distance == 0.0f) SoundLib::Report("CKD_Sound3D::SetMaxDist", "zero dist");

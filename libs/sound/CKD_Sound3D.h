@@ -29,7 +29,19 @@ class CKD_Sound3D final : public CKD_Sound {
     m_afPosition[2] = z;
     if (ORV::CXSound3D* voice = Voice3D()) voice->SetPosition(ORV::GVector3{x, y, z});
   }
-  void SetVel(float x, float y, float z);
+  // Inline: race audio hands every sound its velocity every frame.
+  void SetVel(float x, float y, float z) {
+    if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetVel")) return;
+    if (m_iVelocityCounter < m_iVelocityPeriod) {
+      ++m_iVelocityCounter;
+      return;
+    }
+    m_iVelocityCounter = 0;
+    m_afVelocity[0] = x;
+    m_afVelocity[1] = y;
+    m_afVelocity[2] = z;
+    if (ORV::CXSound3D* voice = Voice3D()) voice->SetVelocity(ORV::GVector3{x, y, z});
+  }
   void SetMaxDist(float distance);
   void SetMinDist(float distance);
   float GetMaxDist() const;

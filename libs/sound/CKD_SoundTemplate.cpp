@@ -93,6 +93,7 @@ void CKD_SoundTemplate::SetAttenuator(float attenuator) {
 
 void CKD_SoundTemplate::SetCategory(int32_t category) {
   m_iCategory = category;
+  CKD_Mixer::NoteChange();  // its sounds follow this category's switch
   if (m_poWave) m_poWave->m_iCategory = category;
 }
 

@@ -191,16 +191,7 @@ void CKD_WaveForm::Update(uint32_t elapsedMs) {
                : f > static_cast<float>(kMaxFrequency) ? kMaxFrequency
                                                        : static_cast<int32_t>(f);
   m_iFreqOutput = fi;
-  // The voice's state is read once a frame: again only after a start.
-  bool playing = m_poSound->IsPlaying();
-  if (!playing) {
-    m_poSound->Play();
-    m_poSound->SetLooping(true);
-    playing = m_poSound->IsPlaying();
-  }
   if (g < 0.0f || g > 1.0f) SoundLib::Report("CKD_WaveForm::Update", "wrong gain!");
-  if (fi < 100 || fi > 100000) SoundLib::Report("CKD_WaveForm::Update", "wrong freq!");
-  m_poSound->SetGain(g, false);
-  m_poSound->SetFreq(static_cast<float>(fi));
-  m_poSound->UpdateKnowingState(elapsedMs, playing);
+  // The voice's state is read once a frame: again only after a start.
+  m_poSound->UpdateLooped(g, static_cast<float>(fi), elapsedMs);
 }

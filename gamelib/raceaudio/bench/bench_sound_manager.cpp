@@ -25,6 +25,7 @@
 #include "libs/sound/CKD_WaveForm.h"
 #include "libs/sound/SoundDataWriter.h"
 #include "libs/sound/bench/AllocationCount.h"
+#include "libs/sound/bench/InstructionCount.h"
 #include "libs/sound/tests/FakeAudio.h"
 #include "libs/xmllib/XmlFile.h"
 
@@ -145,20 +146,26 @@ void WarmUp() {
 }
 
 // Frames of the manager after the warm-up, allocation-free.
-void RunFrames(benchmark::State& state, BenchRace& race) {
+void RunFrames(benchmark::State& state, const char* name, BenchRace& race) {
   float t = 0.0f;
   WarmUp();
-  soundbench::AllocationCheck allocations(state);
-  for (auto _ : state) {
+  auto frame = [&] {
     t += 0.016f;
     race.Drive(t);
     CKD_SoundManager::GetInstance()->Update(0.016f, false);
+  };
+  {
+    soundbench::AllocationCheck allocations(state);
+    for (auto _ : state) frame();
   }
+  soundbench::CountInstructions(state, name, [&](long n) {
+    for (long i = 0; i < n; ++i) frame();
+  });
 }
 
 void BM_SoundManagerUpdate(benchmark::State& state) {
   BenchRace race;
-  RunFrames(state, race);
+  RunFrames(state, __func__, race);
 }
 BENCHMARK(BM_SoundManagerUpdate);
 
@@ -166,7 +173,7 @@ BENCHMARK(BM_SoundManagerUpdate);
 // wave form of the references stands for.
 void BM_SoundManagerUpdateWithoutEnvironment(benchmark::State& state) {
   BenchRace race(false);
-  RunFrames(state, race);
+  RunFrames(state, __func__, race);
 }
 BENCHMARK(BM_SoundManagerUpdateWithoutEnvironment);
 
@@ -197,7 +204,7 @@ void BM_BareWaveForms(benchmark::State& state) {
   const size_t third = forms.size() / 3 + 1;
   size_t at = 0;
   float t = 0.0f;
-  for (auto _ : state) {
+  auto frame = [&] {
     t += 0.016f;
     for (size_t k = 0; k < third; ++k, ++at) {
       CKD_WaveForm* f = forms[at % forms.size()];
@@ -205,7 +212,11 @@ void BM_BareWaveForms(benchmark::State& state) {
       f->SetFreqInput(3000.0f + t);
       f->Update(48);
     }
-  }
+  };
+  for (auto _ : state) frame();
+  soundbench::CountInstructions(state, __func__, [&](long n) {
+    for (long i = 0; i < n; ++i) frame();
+  });
 }
 BENCHMARK(BM_BareWaveForms);
 
@@ -215,14 +226,18 @@ void BM_BareWaveFormsEveryFrame(benchmark::State& state) {
   const std::vector<CKD_WaveForm*> forms = FullBikesForms(state, race);
   if (forms.empty()) return;
   float t = 0.0f;
-  for (auto _ : state) {
+  auto frame = [&] {
     t += 0.016f;
     for (CKD_WaveForm* f : forms) {
       f->SetGainInput(3000.0f + t);
       f->SetFreqInput(3000.0f + t);
       f->Update(16);
     }
-  }
+  };
+  for (auto _ : state) frame();
+  soundbench::CountInstructions(state, __func__, [&](long n) {
+    for (long i = 0; i < n; ++i) frame();
+  });
 }
 BENCHMARK(BM_BareWaveFormsEveryFrame);
 

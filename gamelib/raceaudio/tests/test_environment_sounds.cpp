@@ -171,6 +171,33 @@ TEST_F(EnvironmentSoundTest, LosingAndGainingPlacesSwitchesTheLoops) {
   EXPECT_EQ(env.GetSound(0)->GetLevel(), 0);
 }
 
+// The voices' state is read once a frame and again after a level change
+// started a loop: the loop just started is updated as playing, so it keeps
+// following the mixer in the frames after.
+TEST_F(EnvironmentSoundTest, ALoopStartedByALevelChangeFollowsTheMixer) {
+  CKD_EnvironmentSoundComponent env;
+  Listen(0.0f);
+  m_db->m_eGameMode = DB::TUTORIAL;
+  m_player.state.m_iRacePosition = 4;  // level 1: the level-1 loop
+  Load(env, {Record(0), Record(1)});
+  Run(env, 100);
+  ASSERT_TRUE(Playing("Loud"));
+  ASSERT_FALSE(Playing("Calm"));
+  m_player.state.m_iRacePosition = 1;  // the lead: the level-0 loop starts
+  Run(env, 100);
+  ASSERT_TRUE(Playing("Calm"));
+  const int category = env.GetSound(0)->GetSound(CKD_EnvironmentSound::SLOT_LEVEL0)->GetCategory();
+  Run(env, 100);
+  const auto before = Voices("Calm");
+  ASSERT_EQ(before.size(), 2u);
+  const float volumes[2] = {before[0]->volume, before[1]->volume};
+  ASSERT_GT(volumes[0], 0.0f);
+  CKD_AudioManager::GetInstance()->GetMixer()->SetMasterVolume(category, 0.5f);
+  Run(env, 100);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(before[i]->volume, 0.5f * volumes[i], 1e-6f) << i;
+  EXPECT_EQ(before[0]->plays + before[1]->plays, 2);
+}
+
 TEST_F(EnvironmentSoundTest, ARaceEventReachesOnlyTheFirstSoundThatAsks) {
   CKD_EnvironmentSoundComponent env;
   Listen(0.0f);

@@ -126,5 +126,40 @@ TEST_F(WheelSoundTest, TooManyWaveFormsPerEntryAreReadPast) {
   EXPECT_FLOAT_EQ(w.GetPriority(2), 3.0f);
 }
 
+// Each sample takes its kind's weighting by its name, the rear wheel's
+// "<name>2" variant too, in a clone as in the set it was cloned from.
+TEST_F(WheelSoundTest, EachSampleKindTakesItsWeighting) {
+  const std::string lib = Library("Kinds", {{"Roll"}, {"Brakes"}, {"WetTarmacRoll"}, {"Gravel"}, {"Gravel2"}});
+  struct Case {
+    int sample;
+    int terrain;
+    float weight;  // wheels 0.8, brakes 0.5, wet roll 0.25
+    bool gravel;
+  } cases[] = {
+      {0, 0, 0.8f, false}, {1, 0, 0.4f, false}, {2, 16, 0.2f, false}, {2, 0, 0.8f, false}, {3, 0, 0.8f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("sample " + std::to_string(c.sample) + " on terrain " + std::to_string(c.terrain));
+    const std::string path = Save("Kinds.whl", "TXT1szFileName " + lib +
+                                                   "\niTerrains 1\niWaveforms 1\nfWetRollAttenuator 0.25\n"
+                                                   "EndStruct\n0\n" + WaveFormText(c.sample, 0, 1, 1, 2));
+    VOS_CarWheelsSoundManager w;
+    ASSERT_TRUE(w.ReadScript(path.c_str(), false));
+    std::unique_ptr<VOS_CarWheelsSoundManager> clone(w.Clone());
+    ASSERT_NE(clone, nullptr);
+    for (VOS_CarWheelsSoundManager* set : {&w, clone.get()}) {
+      set->ActivateTVDistances(false);
+      set->SetSpeed(100.0f);
+      set->SetAttenuationMode(0.8f, 0.5f);
+      Status(*set, c.terrain, c.terrain);
+      Run(*set, 100);
+      CKD_WaveForm* rear = set->GetWheel(1)->GetForm(0, 0);
+      ASSERT_NE(rear, nullptr);
+      EXPECT_NEAR(rear->GetGainGlobalWeight(), c.weight, 1e-6f);
+      EXPECT_EQ(set->GetGravelWaveForm() == rear, c.gravel);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace raceaudiotest

@@ -56,7 +56,7 @@ TEST(MovieFit, LetterboxKeepsTheMovieShape) {
 }
 
 TEST_F(Background, LoopingMovieAskedAgainKeepsPlaying) {
-  fakes.sound.mixer.GetCategory(1)->m_fVolume = 0.5f;
+  fakes.sound.mixer.CKD_Mixer::SetMasterVolume(1, 0.5f);  // past the call log
   CKD_BackgroundFMV& video = manager->m_oVideo;
   video.Init(manager);
   video.SetVideo("menu_loop.bik", true, -1, -1);

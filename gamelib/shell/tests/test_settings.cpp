@@ -68,10 +68,11 @@ TEST_F(Settings, DefaultsComeFromTheSettingsStoreAndTheMixer) {
   const bool want[8] = {true, false, false, true, false, false, true, false};
   for (int g = 0; g < 8; ++g) EXPECT_EQ(s->GetGraphicsSwitch(g), want[g]) << g;
 
-  // Volumes in tenths of the mixer's references, the speakers from the store.
-  fakes.sound.mixer.GetCategory(0)->m_fReference = 0.8f;
-  fakes.sound.mixer.GetCategory(1)->m_fReference = 0.5f;
-  fakes.sound.mixer.GetCategory(4)->m_fReference = 0.3f;
+  // Volumes in tenths of the mixer's references, the speakers from the store
+  // (the references set past the call log).
+  fakes.sound.mixer.CKD_Mixer::SetMasterVolumeRef(0, 0.8f);
+  fakes.sound.mixer.CKD_Mixer::SetMasterVolumeRef(1, 0.5f);
+  fakes.sound.mixer.CKD_Mixer::SetMasterVolumeRef(4, 0.3f);
   s = Make();
   const uint8_t volumes[5] = {8, 5, 5, 0, 3};
   for (int v = 0; v < 5; ++v) EXPECT_EQ(s->GetVolume(v), volumes[v]) << v;

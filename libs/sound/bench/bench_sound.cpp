@@ -10,10 +10,12 @@
 // voice and reads the voice's state.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <vector>
 
 #include "../tests/FakeAudio.h"
 #include "AllocationCount.h"
+#include "InstructionCount.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Sound2D.h"
 #include "libs/sound/CKD_Sound3D.h"
@@ -22,6 +24,19 @@
 namespace {
 
 using soundbench::AllocationCheck;
+
+// The timed loop of one frame, then (when asked) the frame's instructions.
+template <class Frame>
+void TimeFrames(benchmark::State& state, const char* name, Frame&& frame, bool checkAllocations) {
+  {
+    std::optional<AllocationCheck> allocations;
+    if (checkAllocations) allocations.emplace(state);
+    for (auto _ : state) frame();
+  }
+  soundbench::CountInstructions(state, name, [&](long n) {
+    for (long i = 0; i < n; ++i) frame();
+  });
+}
 
 struct BenchAudio {
   BenchAudio() {
@@ -40,14 +55,16 @@ void BM_Sound3DUpdate(benchmark::State& state) {
     sounds.back()->Play();
   }
   float t = 0.0f;
-  AllocationCheck allocations(state);
-  for (auto _ : state) {
-    t += 0.01f;
-    for (CKD_Sound3D* s : sounds) {
-      s->SetPos(t, 0.0f, -t);
-      s->Update(16, false);
-    }
-  }
+  TimeFrames(
+      state, __func__,
+      [&] {
+        t += 0.01f;
+        for (CKD_Sound3D* s : sounds) {
+          s->SetPos(t, 0.0f, -t);
+          s->Update(16, false);
+        }
+      },
+      true);
   for (CKD_Sound3D* s : sounds) delete s;
 }
 BENCHMARK(BM_Sound3DUpdate);
@@ -58,13 +75,16 @@ void BM_BareVoice3D(benchmark::State& state) {
   for (int i = 0; i < 100; ++i)
     voices.push_back(static_cast<ORV::CXSound3D*>(ORV::CSoundManager::Create(ORV::CXSound3D::kClassId)));
   float t = 0.0f;
-  for (auto _ : state) {
-    t += 0.01f;
-    for (ORV::CXSound3D* v : voices) {
-      v->SetVolume(0.5f);
-      v->SetPosition(ORV::GVector3{t, 0.0f, -t});
-    }
-  }
+  TimeFrames(
+      state, __func__,
+      [&] {
+        t += 0.01f;
+        for (ORV::CXSound3D* v : voices) {
+          v->SetVolume(0.5f);
+          v->SetPosition(ORV::GVector3{t, 0.0f, -t});
+        }
+      },
+      false);
   for (ORV::CXSound3D* v : voices) v->Release();
 }
 BENCHMARK(BM_BareVoice3D);
@@ -79,14 +99,17 @@ void BM_BareVoice3DWithState(benchmark::State& state) {
   }
   float t = 0.0f;
   int playing = 0;
-  for (auto _ : state) {
-    t += 0.01f;
-    for (ORV::CXSound3D* v : voices) {
-      playing += v->GetStatus() == ORV::eSoundStatus_Playing;
-      v->SetVolume(0.5f);
-      v->SetPosition(ORV::GVector3{t, 0.0f, -t});
-    }
-  }
+  TimeFrames(
+      state, __func__,
+      [&] {
+        t += 0.01f;
+        for (ORV::CXSound3D* v : voices) {
+          playing += v->GetStatus() == ORV::eSoundStatus_Playing;
+          v->SetVolume(0.5f);
+          v->SetPosition(ORV::GVector3{t, 0.0f, -t});
+        }
+      },
+      false);
   benchmark::DoNotOptimize(playing);
   for (ORV::CXSound3D* v : voices) v->Release();
 }
@@ -110,15 +133,17 @@ void BM_WaveFormUpdate(benchmark::State& state) {
     f.Enable(true);
   }
   float rpm = 0.0f;
-  AllocationCheck allocations(state);
-  for (auto _ : state) {
-    rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
-    for (CKD_WaveForm& f : forms) {
-      f.SetGainInput(rpm);
-      f.SetFreqInput(rpm);
-      f.Update(16);
-    }
-  }
+  TimeFrames(
+      state, __func__,
+      [&] {
+        rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
+        for (CKD_WaveForm& f : forms) {
+          f.SetGainInput(rpm);
+          f.SetFreqInput(rpm);
+          f.Update(16);
+        }
+      },
+      true);
   for (CKD_WaveForm& f : forms) f.AttachSound(nullptr, false);
   for (CKD_Sound2D* s : sounds) delete s;
 }
@@ -146,11 +171,14 @@ struct PlainCurves {
 void BM_PlainCurves(benchmark::State& state) {
   const PlainCurves c;
   float rpm = 0.0f, sum = 0.0f;
-  for (auto _ : state) {
-    rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
-    for (int i = 0; i < 1000; ++i) sum += c.Lerp(c.gains, rpm) + c.Lerp(c.freqs, rpm + static_cast<float>(i));
-    benchmark::DoNotOptimize(sum);
-  }
+  TimeFrames(
+      state, __func__,
+      [&] {
+        rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
+        for (int i = 0; i < 1000; ++i) sum += c.Lerp(c.gains, rpm) + c.Lerp(c.freqs, rpm + static_cast<float>(i));
+        benchmark::DoNotOptimize(sum);
+      },
+      false);
 }
 BENCHMARK(BM_PlainCurves);
 
@@ -159,12 +187,15 @@ BENCHMARK(BM_PlainCurves);
 void BM_PlainCurvesPerForm(benchmark::State& state) {
   const PlainCurves c;
   float rpm = 0.0f, sum = 0.0f;
-  for (auto _ : state) {
-    rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
-    for (int i = 0; i < 1000; ++i)
-      sum += c.Lerp(c.gains, rpm + 0.5f * static_cast<float>(i)) + c.Lerp(c.freqs, rpm + static_cast<float>(i));
-    benchmark::DoNotOptimize(sum);
-  }
+  TimeFrames(
+      state, __func__,
+      [&] {
+        rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
+        for (int i = 0; i < 1000; ++i)
+          sum += c.Lerp(c.gains, rpm + 0.5f * static_cast<float>(i)) + c.Lerp(c.freqs, rpm + static_cast<float>(i));
+        benchmark::DoNotOptimize(sum);
+      },
+      false);
 }
 BENCHMARK(BM_PlainCurvesPerForm);
 
@@ -180,15 +211,18 @@ void BM_PlainCurvesAndVoices(benchmark::State& state) {
   }
   float rpm = 0.0f;
   int playing = 0;
-  for (auto _ : state) {
-    rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
-    for (int i = 0; i < 1000; ++i) {
-      ORV::ISound* v = voices[static_cast<size_t>(i)];
-      playing += v->GetStatus() == ORV::eSoundStatus_Playing;
-      v->SetVolume(c.Lerp(c.gains, rpm + 0.5f * static_cast<float>(i)));
-      v->SetPitch(c.Lerp(c.freqs, rpm + static_cast<float>(i)) / 44100.0f);
-    }
-  }
+  TimeFrames(
+      state, __func__,
+      [&] {
+        rpm = rpm > 5900.0f ? 0.0f : rpm + 7.0f;
+        for (int i = 0; i < 1000; ++i) {
+          ORV::ISound* v = voices[static_cast<size_t>(i)];
+          playing += v->GetStatus() == ORV::eSoundStatus_Playing;
+          v->SetVolume(c.Lerp(c.gains, rpm + 0.5f * static_cast<float>(i)));
+          v->SetPitch(c.Lerp(c.freqs, rpm + static_cast<float>(i)) / 44100.0f);
+        }
+      },
+      false);
   benchmark::DoNotOptimize(playing);
   for (ORV::ISound* v : voices) v->Release();
 }

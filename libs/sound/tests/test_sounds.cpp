@@ -142,6 +142,59 @@ TEST_F(SoundsTest, ADisabledCategoryStopsTheSoundAndEnablingRestartsIt) {
   }
 }
 
+// A sound reads the mixer again only after something it follows changed:
+// every change made between two updates reaches the voice at the next.
+TEST_F(SoundsTest, EveryMixerChangeReachesTheVoiceAtTheNextUpdate) {
+  // "Click": template and sound in category 2, attenuator 0.5, gain 1.
+  struct Case {
+    const char* change;
+    void (*apply)(CKD_Mixer*, CKD_Sound*);
+    float volume;
+    bool playing;
+  } cases[] = {
+      {"its volume", [](CKD_Mixer* m, CKD_Sound*) { m->SetMasterVolume(2, 0.5f); }, 0.25f, true},
+      // The volume comes down to the reference: 0.4 x 0.4 x 0.5.
+      {"its reference", [](CKD_Mixer* m, CKD_Sound*) { m->SetMasterVolumeRef(2, 0.4f); }, 0.08f, true},
+      {"its attenuator", [](CKD_Mixer* m, CKD_Sound*) { m->SetMasterVolumeAttenuator(2, 0.3f); }, 0.15f, true},
+      {"another category", [](CKD_Mixer* m, CKD_Sound*) { m->SetMasterVolume(3, 0.1f); }, 0.5f, true},
+      {"a locked category", [](CKD_Mixer* m, CKD_Sound*) {
+         m->SetCategoryLocked(2, true);
+         m->SetMasterVolume(2, 0.1f);
+       }, 0.5f, true},
+      {"the sound's category", [](CKD_Mixer* m, CKD_Sound* s) {
+         m->SetMasterVolume(4, 0.2f);
+         s->SetCategory(4);
+       }, 0.1f, true},
+      {"its template's switch", [](CKD_Mixer* m, CKD_Sound* s) {
+         m->SetCategoryEnabled(5, false);
+         s->GetTemplate()->SetCategory(5);
+       }, 0.5f, false},
+      {"its switch", [](CKD_Mixer* m, CKD_Sound*) { m->SetCategoryEnabled(2, false); }, 0.5f, false},
+  };
+  CKD_Mixer* mixer = Mixer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    for (int k = 0; k < CKD_Mixer::kCategories; ++k) {
+      mixer->SetCategoryLocked(k, false);
+      mixer->SetMasterVolumeRef(k, 1.0f);
+      mixer->SetMasterVolume(k, 1.0f);
+      mixer->SetMasterVolumeAttenuator(k, 1.0f);
+      mixer->SetCategoryEnabled(k, true);
+    }
+    CKD_Sound* s = Instance("Click");
+    VoiceState& v = StateOf(s);
+    s->Play();
+    s->Update(16, false);
+    ASSERT_FLOAT_EQ(v.volume, 0.5f);
+    c.apply(mixer, s);
+    s->Update(16, false);
+    EXPECT_FLOAT_EQ(v.volume, c.volume);
+    EXPECT_EQ(v.status == ORV::eSoundStatus_Playing, c.playing);
+    s->GetTemplate()->SetCategory(2);
+    s->Release();
+  }
+}
+
 TEST_F(SoundsTest, ThreeDimensionalSoundPlacesItsVoice) {
   auto* s = static_cast<CKD_Sound3D*>(Instance("Engine"));
   ASSERT_NE(s, nullptr);

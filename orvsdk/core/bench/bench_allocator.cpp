@@ -12,9 +12,6 @@
 // counter instr_per_pair.
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +22,7 @@
 
 #include "orv/GrowableArray.h"
 #include "orv/Memory.h"
+#include "orvsdk/core/bench/StepCount.h"
 
 namespace {
 
@@ -75,14 +73,12 @@ std::map<std::string, double>& InstructionCounts() {
 constexpr long kCountShort = 50;
 constexpr long kCountLong = 150;
 
-// The traced child: each run of pairs lies between two SIGUSR1 stops, the
-// tracer single-steps only between them. Short and long runs of the same
-// case differ by the pairs alone (the signalling around them is the same),
-// so (long - short) / (kCountLong - kCountShort) is one pair and its loop
-// (two instructions a pair on both sides).
-[[noreturn]] void CountedChild() {
-  if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(1);
-  raise(SIGSTOP);
+// The traced copy's runs: each run of pairs lies between two SIGUSR1 stops.
+// Short and long runs of the same case differ by the pairs alone (the
+// signalling around them is the same), so (long - short) / (kCountLong -
+// kCountShort) is one pair and its loop (two instructions a pair on both
+// sides).
+void CountedRuns() {
   // Whatever the first calls set up stays out of the counted runs.
   for (const PairCase& c : kCases) {
     EnginePairs(c, 10);
@@ -95,47 +91,10 @@ constexpr long kCountLong = 150;
         side == 0 ? EnginePairs(c, n) : CHeapPairs(c, n);
         raise(SIGUSR1);
       }
-  _exit(0);
-}
-
-// Instructions the child ran between each pair of SIGUSR1 stops, in order;
-// empty when it could not be traced.
-std::vector<long> TraceRuns() {
-  std::vector<long> runs;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return runs;
-  if (child == 0) CountedChild();
-  int status = 0;
-  bool stepping = false;
-  long steps = 0;
-  int pass = 0;  // the signal to hand on at the next resume
-  while (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
-    const int sig = WSTOPSIG(status);
-    pass = 0;
-    if (sig == SIGUSR1) {
-      if (stepping) runs.push_back(steps);
-      stepping = !stepping;
-      steps = 0;
-    } else if (sig == SIGTRAP && stepping) {
-      ++steps;
-    } else if (sig != SIGSTOP && sig != SIGTRAP) {
-      pass = sig;
-    }
-    if (ptrace(stepping ? PTRACE_SINGLESTEP : PTRACE_CONT, child, nullptr,
-               reinterpret_cast<void*>(static_cast<intptr_t>(pass))) != 0)
-      break;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    runs.clear();
-  }
-  return runs;
 }
 
 void CountInstructions() {
-  const std::vector<long> runs = TraceRuns();
+  const std::vector<long> runs = orvbench::StepsBetweenSignals(CountedRuns);
   if (runs.size() != std::size(kCases) * 4) {
     std::fprintf(stderr, "the counting child could not be traced: no instruction counts\n");
     return;
