@@ -61,6 +61,7 @@
 #include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
 #include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
+#include "gamelib/menus/box/CKD_ZVBoxChampStandings.h"
 #include "gamelib/menus/box/CKD_ZVBoxChampStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
 #include "gamelib/menus/box/CVOS_ZVBoxBikeSettings.h"
@@ -69,6 +70,7 @@
 #include "gamelib/menus/box/CVOS_ZVMCBikeSettings.h"
 #include "gamelib/menus/box/CVOS_ZVMCTabBikeSlots.h"
 #include "gamelib/menus/box/CKD_ZVBoxWeekendRanking.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttackRanking.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttackStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
@@ -200,9 +202,9 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_tattack.", &Make<CKD_ZVBoxTimeAttack>, kCreates},
     {"Menu\\box_quick_race.", &Make<CKD_ZVBoxQuickRace>, kCreates},
     {"Menu\\box_tattack_stats.", &Make<CKD_ZVBoxTimeAttackStats>, kCreates},
-    {"Menu\\box_tattack_stats_player.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackRanking
+    {"Menu\\box_tattack_stats_player.", &Make<CKD_ZVBoxTimeAttackRanking>, kCreates},
     {"Menu\\box_champ_stats.", &Make<CKD_ZVBoxChampStats>, kCreates},
-    {"Menu\\box_champ_stats_result.", nullptr, kNotYet},  // CKD_ZVBoxChampStandings
+    {"Menu\\box_champ_stats_result.", &Make<CKD_ZVBoxChampStandings>, kCreates},
     {"Menu\\box_we_race_session_result.", &Make<CKD_ZVBoxWeekendRanking>, kCreates},
     {"Menu\\box_telemetry_select.", &Make<CKD_ZVBoxTelemetrySelect>, kCreates},
     {"Menu\\box_telemetry.", &Make<CKD_ZVBoxTelemetry>, kCreates},
