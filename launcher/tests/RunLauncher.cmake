@@ -43,6 +43,13 @@
 #                 drawn around the page's buttons (many colours, none
 #                 covering most of it), no file of the pit box is reported
 #                 missing, and the run quits from the box
+#   MODE=options  the options from the main menu: Down twice to the audio
+#                 tab, Return enters it, Left twice lowers the effects
+#                 volume, Return confirms and leaves the tab, Escape
+#                 leaves the options: the flow saves the settings on the
+#                 way out and the run quits on the main
+#                 menu; a second start on the same folder opens the audio
+#                 tab again and shows the lowered volume
 #   MODE=attract  the start page left idle (its limit shortened to five
 #                 seconds by the script) posts the attract demo: the demo
 #                 race loads and runs with its riders moving, and the run
@@ -244,6 +251,38 @@ if(MODE STREQUAL "pitbox")
     "# settles before the picture.\n"
     "state:BoxAPauseTimeAttack 120 png ${WORK}/pitbox.png\n"
     "state:BoxAPauseTimeAttack 2 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+endif()
+if(MODE STREQUAL "options")
+  set(frames 2000000)
+  # The way to the audio tab, shared by both starts: Right twice scrolls
+  # the main menu to Options, Return opens them on the realism tab, Down
+  # twice reaches the audio tab and Return enters it; its texts show the
+  # volumes.
+  set(toAudio
+    "- 0 deadline 240\n"
+    "Menu\\start_page_pc.mwf 60 key RETURN\n"
+    "?Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "Menu\\main_menu.mwf 60 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RETURN\n"
+    "Menu\\options_PC.mwf 30 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\op_audio.mwf 30 texts\n")
+  file(WRITE "${WORK}/script.txt" ${toAudio}
+    "# The effects volume, the first row, two tenths down; Return confirms\n"
+    "# and leaves the tab, Escape leaves the options: the settings are\n"
+    "# saved on the way back to the main menu.\n"
+    "Menu\\op_audio.mwf 2 key LEFT\n"
+    "Menu\\op_audio.mwf 10 key LEFT\n"
+    "Menu\\op_audio.mwf 10 texts\n"
+    "Menu\\op_audio.mwf 2 key RETURN\n"
+    "Menu\\options_PC.mwf 30 key ESCAPE\n"
+    "Menu\\main_menu.mwf 30 texts\n"
+    "Menu\\main_menu.mwf 2 quit\n")
+  file(WRITE "${WORK}/again.txt" ${toAudio}
+    "Menu\\op_audio.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE MATCHES "^menus")
@@ -962,6 +1001,39 @@ if(MODE STREQUAL "corrupt")
   if(EXISTS "${damaged}")
     message(FATAL_ERROR "the damaged save was not deleted")
   endif()
+endif()
+if(MODE STREQUAL "options")
+  # The effects volume as the audio tab showed it: its first slider's value.
+  function(effects_volumes log out)
+    string(REGEX MATCHALL "menu script: texts of Menu.op_audio.mwf\n(qrb2009: menu script: text [^\n]*\n)*" blocks
+                 "${log}")
+    set(values "")
+    foreach(block ${blocks})
+      if(block MATCHES "menu script: text TXT_op_value_ls: ([0-9]+)")
+        list(APPEND values ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    set(${out} ${values} PARENT_SCOPE)
+  endfunction()
+  effects_volumes("${err}" first)
+  list(LENGTH first shown)
+  if(NOT shown EQUAL 2)
+    message(FATAL_ERROR "the audio tab's effects volume was not shown before and after the change: ${first}")
+  endif()
+  list(GET first 0 before)
+  list(GET first 1 after)
+  if(after EQUAL before)
+    message(FATAL_ERROR "Left did not lower the effects volume (${before})")
+  endif()
+  if(NOT err MATCHES "key ESCAPE on Menu.options_PC.mwf\n.*qrb2009: state SaveSettings\n.*qrb2009: state ZMainPage\n.*menu script: quit")
+    message(FATAL_ERROR "leaving the options after the change did not save the settings on the way to the main menu")
+  endif()
+  start_again()
+  effects_volumes("${err}" second)
+  if(NOT second STREQUAL "${after}")
+    message(FATAL_ERROR "the second start shows the effects volume ${second}, not the saved ${after}")
+  endif()
+  message(STATUS "effects volume: ${before} lowered to ${after}, shown again after a restart")
 endif()
 if(MODE STREQUAL "race")
   # The race's autosave wrote the save.
