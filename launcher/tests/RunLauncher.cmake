@@ -48,8 +48,11 @@
 #                 volume, Return confirms and leaves the tab, Escape
 #                 leaves the options: the flow saves the settings on the
 #                 way out and the run quits on the main
-#                 menu; a second start on the same folder opens the audio
-#                 tab again and shows the lowered volume
+#                 menu (after the audio tab, the controls tab: M bound to
+#                 Reverse makes the layout custom, and the question on
+#                 leaving it keeps the change); a second start on the same
+#                 folder shows the lowered volume on the audio tab and M
+#                 on Reverse with the custom layout on the controls tab
 #   MODE=attract  the start page left idle (its limit shortened to five
 #                 seconds by the script) posts the attract demo: the demo
 #                 race loads and runs with its riders moving, and the run
@@ -278,11 +281,30 @@ if(MODE STREQUAL "options")
     "Menu\\op_audio.mwf 10 key LEFT\n"
     "Menu\\op_audio.mwf 10 texts\n"
     "Menu\\op_audio.mwf 2 key RETURN\n"
+    "# Up to the controls tab and into it: Down twice from the throttle's\n"
+    "# row to the reverse row, Return and M (each let go) bind M to it and\n"
+    "# make the layout custom. Escape asks whether to keep the change:\n"
+    "# Return keeps it.\n"
+    "Menu\\options_PC.mwf 30 key UP\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\controller_option_pc.mwf 30 texts\n"
+    "Menu\\controller_option_pc.mwf 2 key DOWN\n"
+    "Menu\\controller_option_pc.mwf 10 key DOWN\n"
+    "Menu\\controller_option_pc.mwf 10 key RETURN\n"
+    "Menu\\controller_option_pc.mwf 30 key M\n"
+    "Menu\\controller_option_pc.mwf 30 texts\n"
+    "Menu\\controller_option_pc.mwf 2 key ESCAPE\n"
+    "Menu\\dialog_3btn.mwf 30 texts\n"
+    "Menu\\dialog_3btn.mwf 2 key RETURN\n"
     "Menu\\options_PC.mwf 30 key ESCAPE\n"
     "Menu\\main_menu.mwf 30 texts\n"
     "Menu\\main_menu.mwf 2 quit\n")
   file(WRITE "${WORK}/again.txt" ${toAudio}
-    "Menu\\op_audio.mwf 2 quit\n")
+    "Menu\\op_audio.mwf 2 key ESCAPE\n"
+    "Menu\\options_PC.mwf 30 key UP\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\controller_option_pc.mwf 30 texts\n"
+    "Menu\\controller_option_pc.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE MATCHES "^menus")
@@ -1028,12 +1050,26 @@ if(MODE STREQUAL "options")
   if(NOT err MATCHES "key ESCAPE on Menu.options_PC.mwf\n.*qrb2009: state SaveSettings\n.*qrb2009: state ZMainPage\n.*menu script: quit")
     message(FATAL_ERROR "leaving the options after the change did not save the settings on the way to the main menu")
   endif()
+  set(rebound "text : Reverse\n[^\n]*menu script: text TXT_setup: M\n")
+  set(custom "text TXT_op_name: Layout\n[^\n]*menu script: text TXT_config: Custom\n")
+  if(NOT err MATCHES "${rebound}" OR NOT err MATCHES "${custom}")
+    message(FATAL_ERROR "M was not bound to Reverse with a custom layout on the controls tab")
+  endif()
+  if(NOT err MATCHES "texts of Menu.dialog_3btn.mwf\n[^\n]*menu script: text TXT_message: Keep the new controls")
+    message(FATAL_ERROR "leaving the controls tab did not ask whether to keep the new controls")
+  endif()
   start_again()
+  set(second_start_log "${err}")
   effects_volumes("${err}" second)
   if(NOT second STREQUAL "${after}")
     message(FATAL_ERROR "the second start shows the effects volume ${second}, not the saved ${after}")
   endif()
   message(STATUS "effects volume: ${before} lowered to ${after}, shown again after a restart")
+  # The key bound on the controls tab and the custom layout come back with
+  # the saved settings.
+  if(NOT second_start_log MATCHES "${rebound}" OR NOT second_start_log MATCHES "${custom}")
+    message(FATAL_ERROR "the second start lost the key bound to Reverse or the custom layout")
+  endif()
 endif()
 if(MODE STREQUAL "race")
   # The race's autosave wrote the save.
