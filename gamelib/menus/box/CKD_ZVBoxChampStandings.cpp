@@ -88,36 +88,20 @@ const KDChampStandings::SRiderEntry* CKD_ZVBoxChampStandings::RiderAt(int row) c
   return static_cast<const KDChampStandings::SRiderEntry*>(m_oStandings.Get(row + kRows * m_iPage, nullptr));
 }
 
+void CKD_ZVBoxChampStandings::ShownRiders(const KDChampStandings::SRiderEntry** riders) const {
+  for (int r = 0; r < kRows; ++r) riders[r] = RiderAt(r);
+}
+
 void CKD_ZVBoxChampStandings::RefreshRows() {
-  for (int r = 0; r < kRows; ++r) {
-    const KDChampStandings::SRiderEntry* e = RiderAt(r);
-    if (!e) {
-      m_aoPlayerRows[r].SetActive(false);
-      m_aoRows[r].SetActive(true);
-      m_aoRows[r].ClearRow();
-      continue;
-    }
-    m_aoRows[r].SetActive(!e->data.player);
-    m_aoPlayerRows[r].SetActive(e->data.player != 0);
-    (e->data.player ? m_aoPlayerRows[r] : m_aoRows[r]).SetRow(e->data);
-  }
+  const KDChampStandings::SRiderEntry* riders[kRows];
+  ShownRiders(riders);
+  KDChampStandings::ShowRiders(m_aoRows, m_aoPlayerRows, kRows, riders);
 }
 
 void CKD_ZVBoxChampStandings::RefreshEvents() {
-  for (int c = 0; c < kColumns; ++c) {
-    const auto* event = static_cast<const KDChampStandings::SEventEntry*>(m_oEvents.Get(c, nullptr));
-    m_aoHeaders[c].SetActive(event != nullptr);
-    if (event) m_aoHeaders[c].Value() = event->cells[0].name;
-    for (int r = 0; r < kRows; ++r) {
-      const KDChampStandings::SRiderEntry* e = RiderAt(r);
-      for (CKD_ZOChampionshipRankingRow* line : {&m_aoRows[r], &m_aoPlayerRows[r]}) {
-        if (e && event)
-          line->SetEventColumn(event->cells[e->rider], c);
-        else
-          line->ClearEventColumn(c);
-      }
-    }
-  }
+  const KDChampStandings::SRiderEntry* riders[kRows];
+  ShownRiders(riders);
+  KDChampStandings::ShowEvents(m_aoRows, m_aoPlayerRows, kRows, riders, m_oEvents, m_aoHeaders);
 }
 
 void CKD_ZVBoxChampStandings::RefreshArrows() {

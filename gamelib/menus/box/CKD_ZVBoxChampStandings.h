@@ -37,6 +37,7 @@ class CKD_ZVBoxChampStandings : public CVOS_ZView {
 
  private:
   void Build();
+  void ShownRiders(const KDChampStandings::SRiderEntry** riders) const;
   void RefreshRows();
   void RefreshEvents();
   void RefreshArrows();

@@ -12,7 +12,6 @@
 #include "gamelib/menus/box/BoxRankings.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZFlashFile.h"
-#include "libs/plyxplayer/ZInputMng.h"
 
 namespace {
 
@@ -192,24 +191,14 @@ bool CKD_ZVBoxTimeAttackRanking::RegisterObj(CKD_ZPlacedObj* object) {
 }
 
 bool CKD_ZVBoxTimeAttackRanking::OnInput(const SInputMessage* message) {
-  if (!message) return true;
-  switch (message->action) {
-    case CKD_ZInputMng::kPovUp:
-    case CKD_ZInputMng::kJoy1Up:
-      if (!message->released && m_iPage > 0) {
-        --m_iPage;
-        Show();
-      }
-      return false;
-    case CKD_ZInputMng::kPovDown:
-    case CKD_ZInputMng::kJoy1Down:
-      if (!message->released && m_iPage < m_iPages - 1) {
-        ++m_iPage;
-        Show();
-      }
-      return false;
-    default:
+  switch (KDBoxRanking::TurnPage(message, &m_iPage, m_iPages)) {
+    case KDBoxRanking::kNotPaging:
       // Nothing else is this page's, nor its base's.
       return true;
+    case KDBoxRanking::kMoved:
+      Show();
+      return false;
+    default:
+      return false;
   }
 }

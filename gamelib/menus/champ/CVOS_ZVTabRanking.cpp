@@ -79,36 +79,20 @@ void CVOS_ZVTabRanking::ResetLists() {
   m_oEvents.SetIndex(m_iLastEvent < 2 ? 0 : m_iLastEvent - 2);
 }
 
+void CVOS_ZVTabRanking::ShownRiders(const SRiderEntry** riders) const {
+  for (int r = 0; r < kRows; ++r) riders[r] = RiderAt(r);
+}
+
 void CVOS_ZVTabRanking::RefreshRows() {
-  for (int r = 0; r < kRows; ++r) {
-    const SRiderEntry* e = RiderAt(r);
-    if (!e) {
-      m_aoPlayerRows[r].SetActive(false);
-      m_aoRows[r].SetActive(true);
-      m_aoRows[r].ClearRow();
-      continue;
-    }
-    m_aoRows[r].SetActive(!e->data.player);
-    m_aoPlayerRows[r].SetActive(e->data.player != 0);
-    (e->data.player ? m_aoPlayerRows[r] : m_aoRows[r]).SetRow(e->data);
-  }
+  const SRiderEntry* riders[kRows];
+  ShownRiders(riders);
+  KDChampStandings::ShowRiders(m_aoRows, m_aoPlayerRows, kRows, riders);
 }
 
 void CVOS_ZVTabRanking::RefreshEvents() {
-  for (int c = 0; c < kColumns; ++c) {
-    const auto* event = static_cast<const SEventEntry*>(m_oEvents.Get(c, nullptr));
-    m_aoHeaders[c].SetActive(event != nullptr);
-    if (event) m_aoHeaders[c].Value() = event->cells[0].name;
-    for (int r = 0; r < kRows; ++r) {
-      const SRiderEntry* e = RiderAt(r);
-      for (CKD_ZOChampionshipRankingRow* line : {&m_aoRows[r], &m_aoPlayerRows[r]}) {
-        if (e && event)
-          line->SetEventColumn(event->cells[e->rider], c);
-        else
-          line->ClearEventColumn(c);
-      }
-    }
-  }
+  const SRiderEntry* riders[kRows];
+  ShownRiders(riders);
+  KDChampStandings::ShowEvents(m_aoRows, m_aoPlayerRows, kRows, riders, m_oEvents, m_aoHeaders);
 }
 
 void CVOS_ZVTabRanking::RefreshArrows() {

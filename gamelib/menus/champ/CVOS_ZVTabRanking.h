@@ -48,6 +48,7 @@ class CVOS_ZVTabRanking : public CKD_ZVTabView {
  private:
   void BuildRecords();
   void ResetLists();
+  void ShownRiders(const SRiderEntry** riders) const;
   void RefreshRows();
   void RefreshEvents();
   void RefreshArrows();

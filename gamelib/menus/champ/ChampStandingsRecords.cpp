@@ -87,4 +87,36 @@ void NumberPlaces(CKD_ZItemList& list, bool numbered) {
   list.SetIndex(0);
 }
 
+void ShowRiders(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,
+                const SRiderEntry* const* riders) {
+  for (int r = 0; r < rows; ++r) {
+    const SRiderEntry* e = riders[r];
+    if (!e) {
+      playerLines[r].SetActive(false);
+      lines[r].SetActive(true);
+      lines[r].ClearRow();
+      continue;
+    }
+    lines[r].SetActive(!e->data.player);
+    playerLines[r].SetActive(e->data.player != 0);
+    (e->data.player ? playerLines[r] : lines[r]).SetRow(e->data);
+  }
+}
+
+void ShowEvents(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,
+                const SRiderEntry* const* riders, const CKD_ZItemList& events, CVOS_ZOText* headers) {
+  for (int c = 0; c < CKD_ZOChampionshipRankingRow::kEvents; ++c) {
+    const auto* event = static_cast<const SEventEntry*>(events.Get(c, nullptr));
+    headers[c].SetActive(event != nullptr);
+    if (event) headers[c].Value() = event->cells[0].name;
+    for (int r = 0; r < rows; ++r)
+      for (CKD_ZOChampionshipRankingRow* line : {&lines[r], &playerLines[r]}) {
+        if (riders[r] && event)
+          line->SetEventColumn(event->cells[riders[r]->rider], c);
+        else
+          line->ClearEventColumn(c);
+      }
+  }
+}
+
 }  // namespace KDChampStandings

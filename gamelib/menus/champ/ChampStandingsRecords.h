@@ -54,4 +54,14 @@ bool FillEventCells(SEventEntry& record, const CDB_ChampionshipEvent* event, con
 // Places from 1 in list order, or 0 for every rider when not numbered.
 void NumberPlaces(CKD_ZItemList& list, bool numbered);
 
+// Shows riders[r] in the player's or the normal line of row r; a row
+// without a rider is a cleared normal line.
+void ShowRiders(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,
+                const SRiderEntry* const* riders);
+// The event columns: the event list's visible items under their headers,
+// each shown rider's points of both races in both his lines; a column
+// without an event has its header off and is cleared.
+void ShowEvents(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,
+                const SRiderEntry* const* riders, const CKD_ZItemList& events, CVOS_ZOText* headers);
+
 }  // namespace KDChampStandings
