@@ -1,7 +1,5 @@
 #include "gamelib/menus/box/CKD_ZVBoxChampStandings.h"
 
-#include <cstdio>
-
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
@@ -20,18 +18,7 @@ CKD_ZVBoxChampStandings::CKD_ZVBoxChampStandings(CKD_ZFlashFile* movie) : CVOS_Z
     m_aoArrows[a].SetEnabled(false);
     AddPlugin(&m_aoArrows[a]);
   }
-  for (int r = 0; r < kRows; ++r) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MOV_pos%d", r + 1);
-    m_aoRows[r].SetName(name);
-    std::snprintf(name, sizeof name, "MOV_pos%d_your", r + 1);
-    m_aoPlayerRows[r].SetName(name);
-  }
-  for (int c = 0; c < kColumns; ++c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "TXT_track%d", c + 1);
-    m_aoHeaders[c].SetName(name);
-  }
+  KDChampStandings::NameLines(m_aoRows, m_aoPlayerRows, kRows, m_aoHeaders);
   if (movie) {
     movie->AddTextureLibrary("IconsTrackLogo.lib", true);
     movie->AddTextureLibrary(kBikePictureLibrary, true);

@@ -1,7 +1,5 @@
 #include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
 
-#include <cstdio>
-
 #include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_Pilot.h"
@@ -25,18 +23,7 @@ CVOS_ZVTabRanking::CVOS_ZVTabRanking(CKD_ZFlashFile* movie) : CKD_ZVTabView(movi
     AddControl(&m_aoArrows[a]);
     AddPlugin(&m_aoArrows[a]);
   }
-  for (int r = 0; r < kRows; ++r) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MOV_pos%d", r + 1);
-    m_aoRows[r].SetName(name);
-    std::snprintf(name, sizeof name, "MOV_pos%d_your", r + 1);
-    m_aoPlayerRows[r].SetName(name);
-  }
-  for (int c = 0; c < kColumns; ++c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "TXT_track%d", c + 1);
-    m_aoHeaders[c].SetName(name);
-  }
+  KDChampStandings::NameLines(m_aoRows, m_aoPlayerRows, kRows, m_aoHeaders);
   BuildRecords();
   RefreshRows();
   RefreshEvents();

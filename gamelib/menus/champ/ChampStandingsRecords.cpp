@@ -1,5 +1,7 @@
 #include "gamelib/menus/champ/ChampStandingsRecords.h"
 
+#include <cstdio>
+
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_EventHistory.h"
@@ -85,6 +87,22 @@ void NumberPlaces(CKD_ZItemList& list, bool numbered) {
       e->data.position = numbered ? index + 1 : 0;
   }
   list.SetIndex(0);
+}
+
+void NameLines(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,
+               CVOS_ZOText* headers) {
+  for (int r = 0; r < rows; ++r) {
+    char name[24];
+    std::snprintf(name, sizeof name, "MOV_pos%d", r + 1);
+    lines[r].SetName(name);
+    std::snprintf(name, sizeof name, "MOV_pos%d_your", r + 1);
+    playerLines[r].SetName(name);
+  }
+  for (int c = 0; c < CKD_ZOChampionshipRankingRow::kEvents; ++c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "TXT_track%d", c + 1);
+    headers[c].SetName(name);
+  }
 }
 
 void ShowRiders(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,

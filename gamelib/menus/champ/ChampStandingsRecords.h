@@ -54,6 +54,10 @@ bool FillEventCells(SEventEntry& record, const CDB_ChampionshipEvent* event, con
 // Places from 1 in list order, or 0 for every rider when not numbered.
 void NumberPlaces(CKD_ZItemList& list, bool numbered);
 
+// Names the lines "MOV_pos<n>" and "MOV_pos<n>_your" (n from 1) and the
+// event headers "TXT_track1" to "TXT_track3".
+void NameLines(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,
+               CVOS_ZOText* headers);
 // Shows riders[r] in the player's or the normal line of row r; a row
 // without a rider is a cleared normal line.
 void ShowRiders(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,
