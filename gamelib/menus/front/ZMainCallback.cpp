@@ -9,6 +9,7 @@
 #include "gamelib/menus/extras/CVOS_ZVCredits.h"
 #include "gamelib/menus/extras/CVOS_ZVCamViewer.h"
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
+#include "gamelib/menus/extras/CVOS_ZVExtraAlfaMito.h"
 #include "gamelib/menus/extras/CVOS_ZVPicViewer.h"
 #include "gamelib/menus/extras/CVOS_ZVReward.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCards.h"
@@ -138,7 +139,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\championship.", &Make<CVOS_ZVChampionship>, kCreates},
     {"Menu\\end_game.", &Make<CVOS_ZVChampMenu>, kCreates},
     {"Menu\\extra.", &Make<CVOS_ZVExtra>, kCreates},
-    {"Menu\\extra_alfa_mito.", nullptr, kNotYet},  // CVOS_ZVExtraAlfaMito
+    {"Menu\\extra_alfa_mito.", &Make<CVOS_ZVExtraAlfaMito>, kCreates},
     {"Menu\\menu_champ.", &Make<CVOS_ZVChampMenu>, kCreates},
     {"Menu\\menu_gara.", &Make<CVOS_ZVRaceMenu>, kCreates},
     {"Menu\\options_PC.", &Make<CVOS_ZVOptions>, kCreates},
