@@ -88,12 +88,24 @@ const int32_t* CKD_EngineInputActions::GetActionByHash(int32_t mapId, uint64_t h
   return action ? &action->value : nullptr;
 }
 
-// The bindings' private data (the settings save's copy of edited key
-// bindings) stay out until the controller options edit bindings: the save
-// keeps the defaults, as it did before the maps were real.
-bool CKD_EngineInputActions::GetPrivateDataSize(const char*, int32_t, uint32_t*) { return false; }
-bool CKD_EngineInputActions::GetPrivateData(const char*, int32_t, void*, uint32_t) { return false; }
-bool CKD_EngineInputActions::SetPrivateData(const char*, int32_t, const void*, uint32_t) { return false; }
+// The bindings' private data: the settings save's copy of the bindings the
+// controller options edit. A map not loaded has none; an image of another
+// shape than the map's is refused by the map and changes nothing.
+bool CKD_EngineInputActions::GetPrivateDataSize(const char* map, int32_t index, uint32_t* size) {
+  const int id = m_poManager && map && size ? m_poManager->FindActionMap(map, index) : -1;
+  return id >= 0 && m_poManager->GetPrivateData(id, nullptr, size);
+}
+
+bool CKD_EngineInputActions::GetPrivateData(const char* map, int32_t index, void* buffer, uint32_t capacity) {
+  const int id = m_poManager && map && buffer ? m_poManager->FindActionMap(map, index) : -1;
+  uint32_t size = capacity;
+  return id >= 0 && m_poManager->GetPrivateData(id, buffer, &size);
+}
+
+bool CKD_EngineInputActions::SetPrivateData(const char* map, int32_t index, const void* buffer, uint32_t size) {
+  const int id = m_poManager && map && buffer ? m_poManager->FindActionMap(map, index) : -1;
+  return id >= 0 && m_poManager->SetPrivateData(id, buffer, size);
+}
 
 bool CKD_EngineInputActions::IsDeviceConnected(int32_t pad) {
   return m_poManager && pad >= 0 && m_poManager->IsDeviceConnected(ORV::eEngineInputDevice_Pads, pad);

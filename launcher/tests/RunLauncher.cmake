@@ -43,6 +43,16 @@
 #                 drawn around the page's buttons (many colours, none
 #                 covering most of it), no file of the pit box is reported
 #                 missing, and the run quits from the box
+#   MODE=options  the options from the main menu: Down twice to the audio
+#                 tab, Return enters it, Left twice lowers the effects
+#                 volume, Return confirms and leaves the tab, Escape
+#                 leaves the options: the flow saves the settings on the
+#                 way out and the run quits on the main
+#                 menu (after the audio tab, the controls tab: M bound to
+#                 Reverse makes the layout custom, and the question on
+#                 leaving it keeps the change); a second start on the same
+#                 folder shows the lowered volume on the audio tab and M
+#                 on Reverse with the custom layout on the controls tab
 #   MODE=attract  the start page left idle (its limit shortened to five
 #                 seconds by the script) posts the attract demo: the demo
 #                 race loads and runs with its riders moving, and the run
@@ -244,6 +254,57 @@ if(MODE STREQUAL "pitbox")
     "# settles before the picture.\n"
     "state:BoxAPauseTimeAttack 120 png ${WORK}/pitbox.png\n"
     "state:BoxAPauseTimeAttack 2 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+endif()
+if(MODE STREQUAL "options")
+  set(frames 2000000)
+  # The way to the audio tab, shared by both starts: Right twice scrolls
+  # the main menu to Options, Return opens them on the realism tab, Down
+  # twice reaches the audio tab and Return enters it; its texts show the
+  # volumes.
+  set(toAudio
+    "- 0 deadline 240\n"
+    "Menu\\start_page_pc.mwf 60 key RETURN\n"
+    "?Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "Menu\\main_menu.mwf 60 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RETURN\n"
+    "Menu\\options_PC.mwf 30 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\op_audio.mwf 30 texts\n")
+  file(WRITE "${WORK}/script.txt" ${toAudio}
+    "# The effects volume, the first row, two tenths down; Return confirms\n"
+    "# and leaves the tab, Escape leaves the options: the settings are\n"
+    "# saved on the way back to the main menu.\n"
+    "Menu\\op_audio.mwf 2 key LEFT\n"
+    "Menu\\op_audio.mwf 10 key LEFT\n"
+    "Menu\\op_audio.mwf 10 texts\n"
+    "Menu\\op_audio.mwf 2 key RETURN\n"
+    "# Up to the controls tab and into it: Down twice from the throttle's\n"
+    "# row to the reverse row, Return and M (each let go) bind M to it and\n"
+    "# make the layout custom. Escape asks whether to keep the change:\n"
+    "# Return keeps it.\n"
+    "Menu\\options_PC.mwf 30 key UP\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\controller_option_pc.mwf 30 texts\n"
+    "Menu\\controller_option_pc.mwf 2 key DOWN\n"
+    "Menu\\controller_option_pc.mwf 10 key DOWN\n"
+    "Menu\\controller_option_pc.mwf 10 key RETURN\n"
+    "Menu\\controller_option_pc.mwf 30 key M\n"
+    "Menu\\controller_option_pc.mwf 30 texts\n"
+    "Menu\\controller_option_pc.mwf 2 key ESCAPE\n"
+    "Menu\\dialog_3btn.mwf 30 texts\n"
+    "Menu\\dialog_3btn.mwf 2 key RETURN\n"
+    "Menu\\options_PC.mwf 30 key ESCAPE\n"
+    "Menu\\main_menu.mwf 30 texts\n"
+    "Menu\\main_menu.mwf 2 quit\n")
+  file(WRITE "${WORK}/again.txt" ${toAudio}
+    "Menu\\op_audio.mwf 2 key ESCAPE\n"
+    "Menu\\options_PC.mwf 30 key UP\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\controller_option_pc.mwf 30 texts\n"
+    "Menu\\controller_option_pc.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE MATCHES "^menus")
@@ -967,6 +1028,53 @@ if(MODE STREQUAL "corrupt")
   endif()
   if(EXISTS "${damaged}")
     message(FATAL_ERROR "the damaged save was not deleted")
+  endif()
+endif()
+if(MODE STREQUAL "options")
+  # The effects volume as the audio tab showed it: its first slider's value.
+  function(effects_volumes log out)
+    string(REGEX MATCHALL "menu script: texts of Menu.op_audio.mwf\n(qrb2009: menu script: text [^\n]*\n)*" blocks
+                 "${log}")
+    set(values "")
+    foreach(block ${blocks})
+      if(block MATCHES "menu script: text TXT_op_value_ls: ([0-9]+)")
+        list(APPEND values ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    set(${out} ${values} PARENT_SCOPE)
+  endfunction()
+  effects_volumes("${err}" first)
+  list(LENGTH first shown)
+  if(NOT shown EQUAL 2)
+    message(FATAL_ERROR "the audio tab's effects volume was not shown before and after the change: ${first}")
+  endif()
+  list(GET first 0 before)
+  list(GET first 1 after)
+  if(after EQUAL before)
+    message(FATAL_ERROR "Left did not lower the effects volume (${before})")
+  endif()
+  if(NOT err MATCHES "key ESCAPE on Menu.options_PC.mwf\n.*qrb2009: state SaveSettings\n.*qrb2009: state ZMainPage\n.*menu script: quit")
+    message(FATAL_ERROR "leaving the options after the change did not save the settings on the way to the main menu")
+  endif()
+  set(rebound "text : Reverse\n[^\n]*menu script: text TXT_setup: M\n")
+  set(custom "text TXT_op_name: Layout\n[^\n]*menu script: text TXT_config: Custom\n")
+  if(NOT err MATCHES "${rebound}" OR NOT err MATCHES "${custom}")
+    message(FATAL_ERROR "M was not bound to Reverse with a custom layout on the controls tab")
+  endif()
+  if(NOT err MATCHES "texts of Menu.dialog_3btn.mwf\n[^\n]*menu script: text TXT_message: Keep the new controls")
+    message(FATAL_ERROR "leaving the controls tab did not ask whether to keep the new controls")
+  endif()
+  start_again()
+  set(second_start_log "${err}")
+  effects_volumes("${err}" second)
+  if(NOT second STREQUAL "${after}")
+    message(FATAL_ERROR "the second start shows the effects volume ${second}, not the saved ${after}")
+  endif()
+  message(STATUS "effects volume: ${before} lowered to ${after}, shown again after a restart")
+  # The key bound on the controls tab and the custom layout come back with
+  # the saved settings.
+  if(NOT second_start_log MATCHES "${rebound}" OR NOT second_start_log MATCHES "${custom}")
+    message(FATAL_ERROR "the second start lost the key bound to Reverse or the custom layout")
   endif()
 endif()
 if(MODE STREQUAL "race")

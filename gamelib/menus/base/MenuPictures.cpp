@@ -2,6 +2,7 @@
 
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_Team.h"
+#include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/CDB_Vehicle.h"
 
 namespace {
@@ -27,4 +28,8 @@ std::string KD_TeamLogoPicture(const CDB_Team* team) {
 
 std::string KD_BikePicture(const CDB_Vehicle* bike) {
   return bike ? MenuPictureName(bike->m_pcTextureSet, "") : std::string();
+}
+
+std::string KD_TrackLogoPicture(const CDB_Track* track) {
+  return track ? MenuPictureName(track->m_pcTextureSet, "_logo") : std::string();
 }

@@ -7,6 +7,7 @@
 #include "gamelib/database/CDB_WeekEndMng.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "gamelib/menus/widgets/CKD_ZOStatsLabelSwitch.h"
+#include "libs/plyxplayer/ZInputMng.h"
 
 namespace KDBoxRanking {
 
@@ -16,6 +17,27 @@ int32_t Hundredths(float seconds) {
 }
 
 float Gap(float a, float b) { return static_cast<float>(Hundredths(a) - Hundredths(b)) / 100.0f; }
+
+EPaging TurnPage(const SInputMessage* message, int32_t* page, int32_t pages) {
+  if (!message || !page) return kNotPaging;
+  int32_t step = 0;
+  switch (message->action) {
+    case CKD_ZInputMng::kPovUp:
+    case CKD_ZInputMng::kJoy1Up:
+      step = -1;
+      break;
+    case CKD_ZInputMng::kPovDown:
+    case CKD_ZInputMng::kJoy1Down:
+      step = 1;
+      break;
+    default:
+      return kNotPaging;
+  }
+  const int32_t next = *page + step;
+  if (message->released || next < 0 || next >= pages) return kTaken;
+  *page = next;
+  return kMoved;
+}
 
 int32_t PageCount(int32_t rows) { return rows <= 0 ? 1 : (rows + kRowsPerPage - 1) / kRowsPerPage; }
 

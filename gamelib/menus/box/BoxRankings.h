@@ -12,6 +12,7 @@
 class CDB_Pilot;
 class CDB_Ranking;
 class CDB_WeekEndMng;
+struct SInputMessage;
 
 namespace KDBoxRanking {
 
@@ -27,6 +28,11 @@ int32_t Hundredths(float seconds);
 float Gap(float a, float b);
 // Pages of eight rows needed for the rows; one for none.
 int32_t PageCount(int32_t rows);
+// Up and down (the pad's and the stick's) turn a table's pages, never
+// past its first or last: kMoved when the page changed, kTaken when the
+// press was one of them but the page stays, kNotPaging for other input.
+enum EPaging { kNotPaging = 0, kTaken, kMoved };
+EPaging TurnPage(const SInputMessage* message, int32_t* page, int32_t pages);
 // The weekend session a page code belongs to (-1 for no code).
 int32_t CodeSession(int32_t code);
 

@@ -10,7 +10,6 @@
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 #include "libs/plyxplayer/ZFlashFile.h"
-#include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"
 
@@ -130,24 +129,14 @@ bool CKD_ZVBoxWeekendRanking::RegisterObj(CKD_ZPlacedObj* object) {
 }
 
 bool CKD_ZVBoxWeekendRanking::OnInput(const SInputMessage* message) {
-  if (!message) return CVOS_ZView::OnInput(message);
-  switch (message->action) {
-    case CKD_ZInputMng::kPovUp:
-    case CKD_ZInputMng::kJoy1Up:
-      if (!message->released && m_iPage > 0) {
-        --m_iPage;
-        Show();
-      }
-      return false;
-    case CKD_ZInputMng::kPovDown:
-    case CKD_ZInputMng::kJoy1Down:
-      if (!message->released && m_iPage < m_iPages - 1) {
-        ++m_iPage;
-        Show();
-      }
+  switch (KDBoxRanking::TurnPage(message, &m_iPage, m_iPages)) {
+    case KDBoxRanking::kNotPaging:
+      return CVOS_ZView::OnInput(message);
+    case KDBoxRanking::kMoved:
+      Show();
       return false;
     default:
-      return CVOS_ZView::OnInput(message);
+      return false;
   }
 }
 

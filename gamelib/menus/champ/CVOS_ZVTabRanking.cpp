@@ -1,7 +1,5 @@
 #include "gamelib/menus/champ/CVOS_ZVTabRanking.h"
 
-#include <cstdio>
-
 #include "gamelib/database/CDB_ChampionshipEvent.h"
 #include "gamelib/database/CDB_Championship.h"
 #include "gamelib/database/CDB_Pilot.h"
@@ -16,15 +14,6 @@ namespace {
 
 constexpr const char* kRankingArrowNames[CVOS_ZVTabRanking::kArrows] = {"BTN_up", "BTN_down", "BTN_sx", "BTN_dx"};
 
-// Riders with no points before all others, then most points first.
-int RankingByPoints(const void* a, const void* b) {
-  const auto* x = *static_cast<const CVOS_ZVTabRanking::SRiderEntry* const*>(a);
-  const auto* y = *static_cast<const CVOS_ZVTabRanking::SRiderEntry* const*>(b);
-  const int32_t px = x->data.points, py = y->data.points;
-  if ((px < 0) != (py < 0)) return px < 0 ? -1 : 1;
-  return px > py ? -1 : (px < py ? 1 : 0);
-}
-
 }  // namespace
 
 CVOS_ZVTabRanking::CVOS_ZVTabRanking(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {
@@ -34,18 +23,7 @@ CVOS_ZVTabRanking::CVOS_ZVTabRanking(CKD_ZFlashFile* movie) : CKD_ZVTabView(movi
     AddControl(&m_aoArrows[a]);
     AddPlugin(&m_aoArrows[a]);
   }
-  for (int r = 0; r < kRows; ++r) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MOV_pos%d", r + 1);
-    m_aoRows[r].SetName(name);
-    std::snprintf(name, sizeof name, "MOV_pos%d_your", r + 1);
-    m_aoPlayerRows[r].SetName(name);
-  }
-  for (int c = 0; c < kColumns; ++c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "TXT_track%d", c + 1);
-    m_aoHeaders[c].SetName(name);
-  }
+  KDChampStandings::NameLines(m_aoRows, m_aoPlayerRows, kRows, m_aoHeaders);
   BuildRecords();
   RefreshRows();
   RefreshEvents();
@@ -62,53 +40,21 @@ void CVOS_ZVTabRanking::BuildRecords() {
   const CDB_RaceMng* races = CDB_RaceMng::Instance();
   const CDB_Championship* championship = races ? races->m_poChampionship : nullptr;
   const bool started = championship && championship->GetHistory(0);
-  const uint32_t count = riders ? (riders->GetCount() < static_cast<uint32_t>(kRiders) ? riders->GetCount() : kRiders) : 0;
-  SRiderEntry* player = nullptr;
-  for (uint32_t i = 0; i < count; ++i) {
-    const CDB_Pilot* rider = riders->GetItem(i);
-    SRiderEntry& e = m_aoRiders[i];
-    e.rider = static_cast<uint8_t>(i);
-    KD_ShowDbText(e.data.rider, rider->m_oMenu.m_oTexts, 1);
-    KD_ShowDbText(e.data.nation, rider->m_oMenu.m_oCountry, 1);
-    e.data.points = championship ? static_cast<int32_t>(championship->GetPilotPoints(rider->m_oKey)) : 0;
-    e.data.logoItem = -1;  // no bike logo library yet
-    e.data.player = races && races->m_poPilot && races->m_poPilot->m_oKey == rider->m_oKey;
-    if (e.data.player && !player)
-      player = &e;
-    else
-      m_oStandings.Add(&e);
-  }
-  if (player) m_oStandings.Add(player);
-
+  // No bike logo library on this tab yet: no logos.
+  const int count = KDChampStandings::AddRiders(m_aoRiders, m_oStandings, riders, championship,
+                                                races ? races->m_poPilot : nullptr, nullptr, 0);
   const CDB_ChampionshipEventList* events = db ? db->m_poChampionshipEvents : nullptr;
   const uint32_t eventCount = events ? (events->GetCount() < static_cast<uint32_t>(kEvents) ? events->GetCount() : kEvents) : 0;
   for (uint32_t ev = 0; ev < eventCount; ++ev) {
     SEventEntry& record = m_aoEventRecords[ev];
-    const CDB_ChampionshipEvent* event = events->GetItem(ev);
     const CDB_EventHistory* history = championship ? championship->GetHistory(ev) : nullptr;
-    const bool hasResults = history && !history->m_oEvent.IsEmpty();
-    for (uint32_t i = 0; i < count; ++i) {
-      SKD_ZOChampionshipEventData& cell = record.cells[i];
-      KD_ShowDbText(cell.name, event->GetMenuText(), 0);
-      if (!hasResults) continue;
-      const SDB_Key& key = riders->GetItem(i)->m_oKey;
-      const CDB_EventHistory::SKD_RaceRankingItem* r1 = history->FindRaceItem(1, key);
-      const CDB_EventHistory::SKD_RaceRankingItem* r2 = history->FindRaceItem(2, key);
-      // Points by finishing place; none for an unclassified rider.
-      cell.race1 = r1 ? (r1->m_fRaceTime < 0.f ? 0 : static_cast<int32_t>(CDB_Championship::PointsFor(r1->m_uPosition))) : 0;
-      cell.race2 = r2 ? (r2->m_fRaceTime < 0.f ? 0 : static_cast<int32_t>(CDB_Championship::PointsFor(r2->m_uPosition))) : 0;
-    }
-    if (hasResults) m_iLastEvent = static_cast<int>(ev);
+    // A rider missing from a race's results shows no points for it.
+    if (KDChampStandings::FillEventCells(record, events->GetItem(ev), history, riders, count, 0))
+      m_iLastEvent = static_cast<int>(ev);
     m_oEvents.Add(&record);
   }
-  if (started) m_oStandings.Sort(RankingByPoints);
-  for (int i = 0; i < m_oStandings.GetCount(); ++i) {
-    int index = -1;
-    m_oStandings.SetIndex(i);
-    if (auto* e = static_cast<SRiderEntry*>(m_oStandings.Get(CKD_ZItemList::kCurrentRow, &index)))
-      e->data.position = started ? index + 1 : 0;
-  }
-  m_oStandings.SetIndex(0);
+  if (started) m_oStandings.Sort(KDChampStandings::ByPoints);
+  KDChampStandings::NumberPlaces(m_oStandings, started);
 }
 
 const CVOS_ZVTabRanking::SRiderEntry* CVOS_ZVTabRanking::RiderAt(int row) const {
@@ -120,36 +66,20 @@ void CVOS_ZVTabRanking::ResetLists() {
   m_oEvents.SetIndex(m_iLastEvent < 2 ? 0 : m_iLastEvent - 2);
 }
 
+void CVOS_ZVTabRanking::ShownRiders(const SRiderEntry** riders) const {
+  for (int r = 0; r < kRows; ++r) riders[r] = RiderAt(r);
+}
+
 void CVOS_ZVTabRanking::RefreshRows() {
-  for (int r = 0; r < kRows; ++r) {
-    const SRiderEntry* e = RiderAt(r);
-    if (!e) {
-      m_aoPlayerRows[r].SetActive(false);
-      m_aoRows[r].SetActive(true);
-      m_aoRows[r].ClearRow();
-      continue;
-    }
-    m_aoRows[r].SetActive(!e->data.player);
-    m_aoPlayerRows[r].SetActive(e->data.player != 0);
-    (e->data.player ? m_aoPlayerRows[r] : m_aoRows[r]).SetRow(e->data);
-  }
+  const SRiderEntry* riders[kRows];
+  ShownRiders(riders);
+  KDChampStandings::ShowRiders(m_aoRows, m_aoPlayerRows, kRows, riders);
 }
 
 void CVOS_ZVTabRanking::RefreshEvents() {
-  for (int c = 0; c < kColumns; ++c) {
-    const auto* event = static_cast<const SEventEntry*>(m_oEvents.Get(c, nullptr));
-    m_aoHeaders[c].SetActive(event != nullptr);
-    if (event) m_aoHeaders[c].Value() = event->cells[0].name;
-    for (int r = 0; r < kRows; ++r) {
-      const SRiderEntry* e = RiderAt(r);
-      for (CKD_ZOChampionshipRankingRow* line : {&m_aoRows[r], &m_aoPlayerRows[r]}) {
-        if (e && event)
-          line->SetEventColumn(event->cells[e->rider], c);
-        else
-          line->ClearEventColumn(c);
-      }
-    }
-  }
+  const SRiderEntry* riders[kRows];
+  ShownRiders(riders);
+  KDChampStandings::ShowEvents(m_aoRows, m_aoPlayerRows, kRows, riders, m_oEvents, m_aoHeaders);
 }
 
 void CVOS_ZVTabRanking::RefreshArrows() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gamelib/menus/base/CKD_ZVTabView.h"
+#include "gamelib/menus/champ/ChampStandingsRecords.h"
 #include "gamelib/menus/toolkit/CKD_ZItemList.h"
 #include "gamelib/menus/widgets/CKD_ZOChampionshipRankingRow.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
@@ -16,19 +17,14 @@
 
 class CVOS_ZVTabRanking : public CKD_ZVTabView {
  public:
-  static constexpr int kRiders = 27;
-  static constexpr int kEvents = 14;
+  static constexpr int kRiders = KDChampStandings::kRiders;
+  static constexpr int kEvents = KDChampStandings::kEvents;
   static constexpr int kRows = 6;
   static constexpr int kColumns = CKD_ZOChampionshipRankingRow::kEvents;
   enum eArrow { kUp, kDown, kLeft, kRight, kArrows };
 
-  struct SRiderEntry {
-    SKD_ZOChampionshipRankingRowData data;
-    uint8_t rider = 0;  // index in the rider list
-  };
-  struct SEventEntry {
-    SKD_ZOChampionshipEventData cells[kRiders];  // by rider-list index
-  };
+  using SRiderEntry = KDChampStandings::SRiderEntry;
+  using SEventEntry = KDChampStandings::SEventEntry;
 
   explicit CVOS_ZVTabRanking(CKD_ZFlashFile* movie);
 
@@ -52,6 +48,7 @@ class CVOS_ZVTabRanking : public CKD_ZVTabView {
  private:
   void BuildRecords();
   void ResetLists();
+  void ShownRiders(const SRiderEntry** riders) const;
   void RefreshRows();
   void RefreshEvents();
   void RefreshArrows();

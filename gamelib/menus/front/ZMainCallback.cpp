@@ -9,6 +9,7 @@
 #include "gamelib/menus/extras/CVOS_ZVCredits.h"
 #include "gamelib/menus/extras/CVOS_ZVCamViewer.h"
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
+#include "gamelib/menus/extras/CVOS_ZVExtraAlfaMito.h"
 #include "gamelib/menus/extras/CVOS_ZVPicViewer.h"
 #include "gamelib/menus/extras/CVOS_ZVReward.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCards.h"
@@ -61,6 +62,7 @@
 #include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
 #include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 #include "gamelib/menus/box/CKD_ZVBoxQuickRace.h"
+#include "gamelib/menus/box/CKD_ZVBoxChampStandings.h"
 #include "gamelib/menus/box/CKD_ZVBoxChampStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
 #include "gamelib/menus/box/CVOS_ZVBoxBikeSettings.h"
@@ -69,6 +71,7 @@
 #include "gamelib/menus/box/CVOS_ZVMCBikeSettings.h"
 #include "gamelib/menus/box/CVOS_ZVMCTabBikeSlots.h"
 #include "gamelib/menus/box/CKD_ZVBoxWeekendRanking.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttackRanking.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttackStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
@@ -136,7 +139,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\championship.", &Make<CVOS_ZVChampionship>, kCreates},
     {"Menu\\end_game.", &Make<CVOS_ZVChampMenu>, kCreates},
     {"Menu\\extra.", &Make<CVOS_ZVExtra>, kCreates},
-    {"Menu\\extra_alfa_mito.", nullptr, kNotYet},  // CVOS_ZVExtraAlfaMito
+    {"Menu\\extra_alfa_mito.", &Make<CVOS_ZVExtraAlfaMito>, kCreates},
     {"Menu\\menu_champ.", &Make<CVOS_ZVChampMenu>, kCreates},
     {"Menu\\menu_gara.", &Make<CVOS_ZVRaceMenu>, kCreates},
     {"Menu\\options_PC.", &Make<CVOS_ZVOptions>, kCreates},
@@ -200,9 +203,9 @@ const SViewRow kViewRows[] = {
     {"Menu\\box_tattack.", &Make<CKD_ZVBoxTimeAttack>, kCreates},
     {"Menu\\box_quick_race.", &Make<CKD_ZVBoxQuickRace>, kCreates},
     {"Menu\\box_tattack_stats.", &Make<CKD_ZVBoxTimeAttackStats>, kCreates},
-    {"Menu\\box_tattack_stats_player.", nullptr, kNotYet},  // CKD_ZVBoxTimeAttackRanking
+    {"Menu\\box_tattack_stats_player.", &Make<CKD_ZVBoxTimeAttackRanking>, kCreates},
     {"Menu\\box_champ_stats.", &Make<CKD_ZVBoxChampStats>, kCreates},
-    {"Menu\\box_champ_stats_result.", nullptr, kNotYet},  // CKD_ZVBoxChampStandings
+    {"Menu\\box_champ_stats_result.", &Make<CKD_ZVBoxChampStandings>, kCreates},
     {"Menu\\box_we_race_session_result.", &Make<CKD_ZVBoxWeekendRanking>, kCreates},
     {"Menu\\box_telemetry_select.", &Make<CKD_ZVBoxTelemetrySelect>, kCreates},
     {"Menu\\box_telemetry.", &Make<CKD_ZVBoxTelemetry>, kCreates},

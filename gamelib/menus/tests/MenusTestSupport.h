@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "libs/plyxplayer/ZInputMng.h"
@@ -17,6 +18,23 @@
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
 namespace menutest {
+
+// A race whose only answer is the player's lap times.
+class LapsRaceSide : public IKD_RaceSide {
+ public:
+  int32_t GetRacerCount() const override { return 0; }
+  bool GetRacer(int32_t, SKD_RacerState*) const override { return false; }
+  void SimulateRaceFinish(int32_t*) override {}
+  void EstimateFinishTimes() override {}
+  int32_t GetHumanLaps(float* times, int32_t max) const override {
+    int32_t n = 0;
+    for (float t : laps)
+      if (n < max) times[n++] = t;
+    return n;
+  }
+  bool GetPlayerRaceRecord(SKD_PlayerRaceRecord*) const override { return false; }
+  std::vector<float> laps;
+};
 
 class RecordingFlow : public CKD_ZDefaultTransitionBehaviour {
  public:

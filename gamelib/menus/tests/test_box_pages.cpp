@@ -4,7 +4,9 @@
 // the information texts, and the podium's camera steps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,9 +30,14 @@
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/CKD_ZVBox.h"
 #include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
+#include "gamelib/menus/box/CKD_ZVBoxChampStandings.h"
 #include "gamelib/menus/box/CKD_ZVBoxChampStats.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
+#include "gamelib/menus/box/CKD_ZVBoxTimeAttackRanking.h"
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttackStats.h"
+#include "gamelib/database/CDB_ChampionshipEvent.h"
+#include "gamelib/database/CDB_TimeAttack.h"
+#include "gamelib/database/CDB_Track.h"
 #include "gamelib/menus/box/CKD_ZVBoxTelemetrySelect.h"
 #include "gamelib/menus/base/MenuPageOpenText.h"
 #include "gamelib/database/CDB_TelemetryMng.h"
@@ -1238,6 +1245,186 @@ TEST_F(BoxPages, TheWeekendRankingPagesEightRowsAndShowsTheSuperpolesEliminated)
   EXPECT_EQ(m_boxFlow.skips, 1);
   first->Clear();
   m_races->m_poPilot = player;
+}
+
+// The box's standings: points by place in each race, empty cells for a
+// rider missing from a race, places only once the first event has
+// results, and eight riders a page.
+TEST_F(BoxPages, TheChampionshipStandingsScoreEveryRaceAndPageTheRiders) {
+  SetSession(DB::CHAMPIONSHIP, DB::SESSION_NONE);
+  CDB_Championship* championship = m_races->m_poChampionship;
+  championship->Reset();
+  ASSERT_TRUE(championship->Start());
+  ASSERT_GE(m_db->m_poPilots->GetCount(), 27u);
+  // Before any result every place is a dash.
+  auto* page = Open<CKD_ZVBoxChampStandings>("Menu\\box_champ_stats_result.mwf");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->RiderAt(0), nullptr);
+  EXPECT_EQ(0, page->RiderAt(0)->data.position);
+  EXPECT_TRUE(HasKey(page->Line(0, false).Position(), "MINUS", 0));
+
+  CDB_EventHistory* history = championship->GetHistory(0);
+  ASSERT_NE(history, nullptr);
+  history->m_oEvent = m_db->m_poChampionshipEvents->GetItem(0)->m_oKey;
+  const struct {
+    uint32_t rider;
+    uint8_t place;  // from 0
+    float time;
+    int32_t points;  // of race 1
+    const char* key;  // the cell's text when not a number
+    int column;
+  } results[] = {
+      {3, 0, 100.f, 25, nullptr, 0},  // the winner
+      {6, 14, 120.f, 1, nullptr, 0},  // fifteenth
+      {4, 15, 130.f, 0, "EMPTY_STRING", 9},  // sixteenth: no points
+      {5, 1, -1.f, 0, "EMPTY_STRING", 9},  // not classified
+  };
+  for (int i = 0; i < 4; ++i) {
+    history->m_aoRace1[i].m_oPilot = m_db->m_poPilots->GetItem(results[i].rider)->m_oKey;
+    history->m_aoRace1[i].m_uPosition = results[i].place;
+    history->m_aoRace1[i].m_fRaceTime = results[i].time;
+  }
+  championship->UpdateStandings();
+  page = Open<CKD_ZVBoxChampStandings>("Menu\\box_champ_stats_result.mwf");
+  ASSERT_NE(page, nullptr);
+  // The winner leads with his place; the player's line is his own style.
+  ASSERT_NE(page->RiderAt(0), nullptr);
+  EXPECT_EQ(3, page->RiderAt(0)->rider);
+  EXPECT_EQ(1, page->RiderAt(0)->data.position);
+  EXPECT_EQ(std::u16string(u"1"), page->Line(0, page->RiderAt(0)->data.player).Position().GetText());
+  const auto* cells = static_cast<const KDChampStandings::SEventEntry*>(page->Events().Get(0, nullptr));
+  ASSERT_NE(cells, nullptr);
+  for (const auto& r : results) {
+    EXPECT_EQ(r.points, cells->cells[r.rider].race1) << r.rider;
+    // Nobody has results of race 2: every cell stays empty.
+    EXPECT_EQ(-1, cells->cells[r.rider].race2) << r.rider;
+  }
+  // A rider absent from the results keeps no points for the race.
+  EXPECT_EQ(-1, cells->cells[10].race1);
+  // What the rows show in the first event's column: the winner's 25, an
+  // unclassified rider's "0" cell and an absent one's empty text.
+  for (int row = 0; row < CKD_ZVBoxChampStandings::kRows; ++row) {
+    const KDChampStandings::SRiderEntry* e = page->RiderAt(row);
+    ASSERT_NE(e, nullptr) << row;
+    CVOS_ZOText& race1 = page->Line(row, e->data.player).Points(0, 0);
+    const int32_t points = cells->cells[e->rider].race1;
+    const std::string number = std::to_string(points);
+    if (points >= 1) {
+      EXPECT_EQ(std::u16string(number.begin(), number.end()), race1.GetText()) << row;
+    } else {
+      EXPECT_TRUE(HasKey(race1, "EMPTY_STRING", points == 0 ? 9 : 0)) << row;
+    }
+  }
+  // Three events: all headers shown, no event arrow.
+  const uint32_t events = m_db->m_poChampionshipEvents->GetCount();
+  for (int c = 0; c < CKD_ZVBoxChampStandings::kColumns; ++c)
+    EXPECT_EQ(c < static_cast<int>(events), page->Header(c).IsActiveWish()) << c;
+  EXPECT_EQ(events > 3u, !page->Arrow(CKD_ZVBoxChampStandings::kRight).Current().IsHidden());
+  EXPECT_TRUE(page->Arrow(CKD_ZVBoxChampStandings::kLeft).Current().IsHidden());
+
+  // 27 riders: pages of eight, the last with three; down stops there.
+  const struct {
+    int page;
+    bool up, down;
+    int riders;  // rows with a rider
+  } pages[] = {{0, false, true, 8}, {1, true, true, 8}, {2, true, true, 8}, {3, true, false, 3}, {3, true, false, 3}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    EXPECT_EQ(p.page, page->GetCurrentPage());
+    EXPECT_EQ(p.up, !page->Arrow(CKD_ZVBoxChampStandings::kUp).Current().IsHidden());
+    EXPECT_EQ(p.down, !page->Arrow(CKD_ZVBoxChampStandings::kDown).Current().IsHidden());
+    for (int row = 0; row < CKD_ZVBoxChampStandings::kRows; ++row) {
+      EXPECT_EQ(row < p.riders, page->RiderAt(row) != nullptr) << row;
+      // A row without a rider is a cleared normal line.
+      if (row >= p.riders) {
+        EXPECT_TRUE(HasKey(page->Line(row, false).Position(), "MINUS", 0)) << row;
+        EXPECT_FALSE(page->Line(row, true).IsActiveWish()) << row;
+      }
+    }
+    Press(CKD_ZInputMng::kPovDown);
+  }
+  Press(CKD_ZInputMng::kPovUp);
+  EXPECT_EQ(2, page->GetCurrentPage());
+  Press(CKD_ZInputMng::kPovRight);
+  EXPECT_EQ(0, page->Events().GetCurrent());
+  championship->Reset();
+}
+
+// The time attack's table: the track's best times with the player's laps
+// ranked among them, and the panel of his best lap.
+TEST_F(BoxPages, TheTimeAttackTableRanksTheSessionsLapsAmongTheBestTimes) {
+  LapsRaceSide side;
+  KD_SetRaceSide(&side);
+  m_db->SetGameMode(DB::TIMEATTACK);
+  CDB_TimeAttack* race = m_races->m_poTimeAttack;
+  ASSERT_NE(race, nullptr);
+  CDB_Track* track = race->CurrentTrack();
+  ASSERT_NE(track, nullptr);
+  race->m_eWeather = DB::WEATHER_SUNNY;
+  const struct {
+    const char* what;
+    int stored;  // dry times 100, 101, ...
+    std::vector<float> laps;
+    int rows;
+    const char* players;  // 'P' where a list row is the player's
+    float best;
+    const char* place;  // the panel's, "" for the empty text
+    float gap;  // the panel's gap, kNoTime for none
+  } cases[] = {
+      {"four times, no lap", 4, {}, 4, "xxxxxxxx", -1.f, "", CKD_ZOTime::kNoTime},
+      {"a lap equal to a stored time comes after it", 10, {105.f}, 11, "xxxxxxPxxxx", 105.f, "7", 5.f},
+      {"a lap slower than the tenth is not listed", 10, {120.f}, 10, "xxxxxxxxxx", 120.f, "11", 20.f},
+      {"the lap list ends at its first -1", 2, {-1.f, 98.f}, 2, "xxxxxxxx", -1.f, "", CKD_ZOTime::kNoTime},
+      {"a faster lap moves the panel", 10, {101.5f, 99.f, 102.f}, 13, "PxxPxPxxxxxxx", 99.f, "1", -1.f},
+  };
+  CKD_ZVBoxTimeAttackRanking* page = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int h = 0; h < SDB_RecordsMng::kRecords; ++h)
+      track->m_oDry.m_aoRecords[h].m_fTime = h < c.stored ? 100.0f + static_cast<float>(h) : -1.f;
+    side.laps = c.laps;
+    page = Open<CKD_ZVBoxTimeAttackRanking>("Menu\\box_tattack_stats_player.mwf");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(c.rows, page->GetRowCount());
+    std::string players;
+    for (int k = 0; page->Data(k); ++k) players += page->IsPlayers(k) ? 'P' : 'x';
+    EXPECT_EQ(c.players, players);
+    EXPECT_EQ(c.best, page->GetBestLap());
+    if (*c.place) {
+      EXPECT_EQ(std::u16string(c.place, c.place + std::strlen(c.place)),
+                page->Text(CKD_ZVBoxTimeAttackRanking::kPos).GetText());
+    } else {
+      EXPECT_TRUE(HasKey(page->Text(CKD_ZVBoxTimeAttackRanking::kPos), "EMPTY_STRING", 1));
+    }
+    // Every row's gap is to the table's top, in whole hundredths.
+    EXPECT_EQ(CKD_ZOTime::kNoTime, page->Data(0)->gap);
+    for (int k = 1; k < c.rows; ++k)
+      EXPECT_FLOAT_EQ(page->Data(k)->time - page->Data(0)->time, page->Data(k)->gap) << k;
+    if (c.gap != CKD_ZOTime::kNoTime) {
+      // The panel's gap to the top, signed: whole seconds in these cases.
+      EXPECT_TRUE(HasKey(page->DiffTime().Sign(), c.gap < 0.f ? "MINUS" : "PLUS", 0));
+      const std::string seconds = (std::abs(c.gap) < 10.f ? "0" : "") + std::to_string(static_cast<int>(std::abs(c.gap)));
+      EXPECT_EQ(std::u16string(seconds.begin(), seconds.end()), page->DiffTime().Seconds().GetText());
+    }
+    // One page or two: down shows only where there is a next page.
+    EXPECT_EQ(c.rows > 8, page->Arrow(true).IsShown(true));
+    EXPECT_FALSE(page->Arrow(false).IsShown(true));
+  }
+  // The last table on its second page: five rows, the rest cleared; down
+  // goes no further.
+  for (int press = 0; press < 2; ++press) {
+    Press(CKD_ZInputMng::kPovDown);
+    EXPECT_EQ(1, page->GetCurrentPage());
+    EXPECT_TRUE(page->Arrow(false).IsShown(true));
+    EXPECT_FALSE(page->Arrow(true).IsShown(true));
+    for (int r = 0; r < CKD_ZVBoxTimeAttackRanking::kRows; ++r) {
+      EXPECT_TRUE(page->Row(r, false).IsActiveWish()) << r;
+      if (r >= 5) {
+        EXPECT_TRUE(HasKey(page->Row(r, false).Position(), "MINUS", 0)) << r;
+      }
+    }
+  }
+  KD_SetRaceSide(nullptr);
 }
 
 }  // namespace

@@ -49,23 +49,6 @@ class ExitServices : public IKD_FrontServices {
   bool imperial = false;
 };
 
-// The laps of a time-attack run, as the race hands them over when left.
-class ExitRaceSide : public IKD_RaceSide {
- public:
-  int32_t GetRacerCount() const override { return 0; }
-  bool GetRacer(int32_t, SKD_RacerState*) const override { return false; }
-  void SimulateRaceFinish(int32_t*) override {}
-  void EstimateFinishTimes() override {}
-  int32_t GetHumanLaps(float* times, int32_t max) const override {
-    int32_t n = 0;
-    for (float t : laps)
-      if (n < max) times[n++] = t;
-    return n;
-  }
-  bool GetPlayerRaceRecord(SKD_PlayerRaceRecord*) const override { return false; }
-  std::vector<float> laps;
-};
-
 class ExitScreens : public MenuFixture {
  public:
   void SetUp() override {
@@ -251,7 +234,7 @@ TEST_F(ExitScreens, GapsAreTakenInWholeHundredths) {
 }
 
 TEST_F(ExitScreens, TheTimeAttackTableShowsThePlaceTheRunTook) {
-  ExitRaceSide side;
+  LapsRaceSide side;
   KD_SetRaceSide(&side);
   m_db->SetGameMode(DB::TIMEATTACK);
   m_services.mode = DB::TIMEATTACK;

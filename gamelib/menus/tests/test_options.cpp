@@ -35,6 +35,7 @@
 #include "gamelib/menus/extras/CVOS_ZVTabGallery.h"
 #include "gamelib/menus/extras/CVOS_ZVVidViewer.h"
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
+#include "gamelib/menus/extras/CVOS_ZVExtraAlfaMito.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCards.h"
 #include "gamelib/menus/extras/CVOS_ZVTabCheats.h"
 #include "gamelib/menus/extras/ExtrasState.h"
@@ -670,19 +671,27 @@ TEST_F(Extras, TheMenuCountsFoundAwardsAndMarksNewOnes) {
 }
 
 TEST_F(Extras, GalleriesStoreTheirCategoryAndBackSavesAfterNewItems) {
+  const char* const extras = "Menu\\extra.mwf";
+  const char* const sponsor = "Menu\\extra_alfa_mito.mwf";
   const struct {
+    const char* movie;
     const char* button;
     int32_t category;
     const char* raised;
-  } cases[] = {{"BTN_cup", ExtrasState::kCups, "SHOW_CUPS"},
-               {"BTN_umbrella", ExtrasState::kUmbrellaGirls, "SHOW"},
-               {"BTN_video", ExtrasState::kVideos, "SHOW"},
-               {"BTN_credits", ExtrasState::kNone, "BTN_credits"}};
+  } cases[] = {{extras, "BTN_cup", ExtrasState::kCups, "SHOW_CUPS"},
+               {extras, "BTN_umbrella", ExtrasState::kUmbrellaGirls, "SHOW"},
+               {extras, "BTN_video", ExtrasState::kVideos, "SHOW"},
+               {extras, "BTN_credits", ExtrasState::kNone, "BTN_credits"},
+               // The sponsor car's page: its cars go on by the button.
+               {sponsor, "BTN_alfa", ExtrasState::kSponsorCar, "BTN_alfa"},
+               {sponsor, "BTN_alfa_p", ExtrasState::kSponsorPictures, "SHOW"},
+               {sponsor, "BTN_alfa_v", ExtrasState::kSponsorVideos, "SHOW"}};
   for (const auto& c : cases) {
     ExtrasState::SetMediaCategory(ExtrasState::kNone);
     m_flow.raised.clear();
-    auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    auto* page = OpenPage<CVOS_ZView>(c.movie);
     ASSERT_NE(nullptr, page);
+    if (c.movie == sponsor) ASSERT_NE(nullptr, dynamic_cast<CVOS_ZVExtraAlfaMito*>(page));
     CKD_ZPlacedObj* button = page->GetFlashFile()->GetDisplayList()->FindByName(c.button);
     ASSERT_NE(nullptr, button) << c.button;
     page->GetFlashFile()->GetTransitionMng()->AddTransition(c.button, 40, button);
