@@ -483,7 +483,7 @@ float CKD_AIPilot::FollowSpeed() const {
     if (!o || !op || (o->m_wFlags & (Vehicle::kNotRacing3 | kFollowSkip)) || op->IsOnPitSpline() != IsOnPitSpline()) continue;
     const float closing = u - o->m_State.m_fSpeed;
     const float lane = kFollowLane + (closing > 0.0f ? closing * kFollowLaneWiden : 0.0f);
-    if (LateralGapUntilReached(i, x, closing) > lane) continue;
+    if (LateralGapUntilReached(*o, *op, x, closing) > lane) continue;
     const float room = x - gap;
     const float speed = o->m_State.m_fSpeed + (room > 0.0f ? std::sqrt(2.0f * kFollowBraking * room + kFollowSlack * kFollowSlack)
                                                            : kFollowSlack + room * kFollowClose);
@@ -496,16 +496,14 @@ float CKD_AIPilot::FollowSpeed() const {
 // the other, from their offsets and their speeds across the line: a bike
 // swinging back onto the line from wide, or one moving over to pass, is in
 // the lane of every bike it will reach before it is past it.
-float CKD_AIPilot::LateralGapUntilReached(int other, float ahead, float closing) const {
+float CKD_AIPilot::LateralGapUntilReached(const CKD_PhysicsComponent& other, const CKD_AIPilot& otherPilot, float ahead,
+                                          float closing) const {
   const CKD_PhysicsComponent* me = Physics();
-  const CKD_PhysicsComponent* o = OtherPhysics(other);
-  const CKD_AIPilot* op = OtherPilot(other);
   const CKD_SplineInfo* here = CurrentSample();
-  if (!me || !o || !op) return 1e6f;
-  const float now = op->GetLateralOffset() - m_fLateralOffset;
-  if (!here || !(closing > 0.0f)) return std::fabs(now);
+  const float now = otherPilot.GetLateralOffset() - m_fLateralOffset;
+  if (!me || !here || !(closing > 0.0f)) return std::fabs(now);
   const float t = std::fmin(ahead / closing, kFollowLookAhead);
-  const float across = (o->m_Body.m_vVelocity - me->m_Body.m_vVelocity) * here->m_vSide;
+  const float across = (other.m_Body.m_vVelocity - me->m_Body.m_vVelocity) * here->m_vSide;
   const float then = now + across * t;
   if ((now > 0.0f) != (then > 0.0f)) return 0.0f;
   return std::fmin(std::fabs(now), std::fabs(then));
