@@ -44,6 +44,9 @@ constexpr float kFollowReach = 60.0f;
 constexpr float kFollowLane = 1.3f;
 constexpr float kFollowLaneWiden = 0.08f;
 constexpr uint16_t kFollowSkip = 0x0040;  // in the pit box or stopped for good
+// How far ahead (seconds) the bikes' movement across the track is followed
+// when judging whether a bike ahead is in the lane.
+constexpr float kFollowLookAhead = 1.5f;
 
 // Steering: the line's turn is read kPreviewTime seconds of speed ahead;
 // the pull back onto the line is a damped spring on the offset (per second
@@ -480,13 +483,30 @@ float CKD_AIPilot::FollowSpeed() const {
     if (!o || !op || (o->m_wFlags & (Vehicle::kNotRacing3 | kFollowSkip)) || op->IsOnPitSpline() != IsOnPitSpline()) continue;
     const float closing = u - o->m_State.m_fSpeed;
     const float lane = kFollowLane + (closing > 0.0f ? closing * kFollowLaneWiden : 0.0f);
-    if (std::fabs(op->GetLateralOffset() - m_fLateralOffset) > lane) continue;
+    if (LateralGapUntilReached(*o, *op, x, closing) > lane) continue;
     const float room = x - gap;
     const float speed = o->m_State.m_fSpeed + (room > 0.0f ? std::sqrt(2.0f * kFollowBraking * room + kFollowSlack * kFollowSlack)
                                                            : kFollowSlack + room * kFollowClose);
     if (speed < cap) cap = speed;
   }
   return cap > 0.0f ? cap : 0.0f;
+}
+
+// The nearest the two bikes come across the track before this one reaches
+// the other, from their offsets and their speeds across the line: a bike
+// swinging back onto the line from wide, or one moving over to pass, is in
+// the lane of every bike it will reach before it is past it.
+float CKD_AIPilot::LateralGapUntilReached(const CKD_PhysicsComponent& other, const CKD_AIPilot& otherPilot, float ahead,
+                                          float closing) const {
+  const CKD_PhysicsComponent* me = Physics();
+  const CKD_SplineInfo* here = CurrentSample();
+  const float now = otherPilot.GetLateralOffset() - m_fLateralOffset;
+  if (!me || !here || !(closing > 0.0f)) return std::fabs(now);
+  const float t = std::fmin(ahead / closing, kFollowLookAhead);
+  const float across = (other.m_Body.m_vVelocity - me->m_Body.m_vVelocity) * here->m_vSide;
+  const float then = now + across * t;
+  if ((now > 0.0f) != (then > 0.0f)) return 0.0f;
+  return std::fmin(std::fabs(now), std::fabs(then));
 }
 
 void CKD_AIPilot::SetThrottleForSpeed(float s, float f) {

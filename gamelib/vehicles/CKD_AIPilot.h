@@ -160,6 +160,9 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   void SteerToPoint(const ORV::GVector3& point);
   void DriveToSpeed(const CKD_SplineInfo* target, float factor);
   float FollowSpeed() const;
+  // The nearest a bike ahead comes across the track before it is reached.
+  float LateralGapUntilReached(const CKD_PhysicsComponent& other, const CKD_AIPilot& otherPilot, float ahead,
+                               float closing) const;
   void SetThrottleForSpeed(float speed, float fraction);
   int ThrottleFraction(float ramp, float target) const;
   int BrakeFraction(float target) const;

@@ -145,6 +145,13 @@ void Engine::UpdateTorque() {
 void Engine::IntegrateSpeed(float dt) {
   if (IsOff()) return;
   const EngineParams& p = m_oParams;
+  // The over-rev allowance ends once the engine runs below the limiter in
+  // gear. That is the speed it ran at, coupled to the wheel: the free rev
+  // of one step at full torque lifts it past the limiter before the
+  // coupling brings it back, and judged on that the allowance never ended,
+  // so the wheel never got the drive again (a bike coasted on full throttle
+  // after a down-shift until it had slowed by a third).
+  const float ran = m_fSpeed;
   m_fSpeed = m_fSpeed + m_fTorque * dt / Inertia();
   if (m_cGear == kNeutral) {
     if (m_fSpeed < p.fRpmIdle) m_fSpeed = p.fRpmIdle;
@@ -159,7 +166,7 @@ void Engine::IntegrateSpeed(float dt) {
   }
   if (m_uEngineFlags & kFlagDownSettle) {
     if (m_fClutch < 0.001f && m_fShiftTimer < 0.0001f) m_uEngineFlags &= static_cast<uint8_t>(~kFlagDownSettle);
-  } else if (m_fSpeed < p.fRpmLimiter) {
+  } else if ((m_cGear == kNeutral ? m_fSpeed : ran) < p.fRpmLimiter) {
     m_uEngineFlags &= static_cast<uint8_t>(~kFlagOverRev);
   }
 }

@@ -1020,9 +1020,11 @@ TEST_F(Tools, RacesimFullFieldIsClassifiedOnEveryTrack) {
     const char* seed;
     int maxFalls;
   };
-  const Case cases[] = {{"TestRing", "1", 6},   {"TestRing", "2", 6},   {"Valverde", "1", 12},
-                        {"Valverde", "2", 12},  {"LagoNero", "1", 8},   {"LagoNero", "2", 8},
-                        {"Cortavento", "1", 8}, {"Cortavento", "2", 8}};
+  // Riders fall only when they touch at speed; the field keeps its distance
+  // in the lane and gives way, so a race has a fall or two at most.
+  const Case cases[] = {{"TestRing", "1", 2},   {"TestRing", "2", 2},   {"Valverde", "1", 2},
+                        {"Valverde", "2", 2},   {"LagoNero", "1", 2},   {"LagoNero", "2", 2},
+                        {"Cortavento", "1", 2}, {"Cortavento", "2", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.track) + " seed " + c.seed);
     const ToolRun run =
@@ -1043,8 +1045,9 @@ TEST_F(Tools, RacesimFullFieldIsClassifiedOnEveryTrack) {
     ASSERT_NE(mean, std::string::npos);
     ASSERT_EQ(std::sscanf(run.output.c_str() + run.output.rfind(", ", mean) + 2, "%f", &average), 1);
     EXPECT_LE(falls, c.maxFalls);
-    EXPECT_LE(most, 3);
-    EXPECT_LT(average, 1.5f) << "metres from the racing line on average";
+    EXPECT_LE(most, 1);
+    // Overtaking riders ride their passing lane, about two metres aside.
+    EXPECT_LT(average, 2.0f) << "metres from the racing line on average";
   }
 }
 

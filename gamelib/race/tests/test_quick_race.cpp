@@ -217,7 +217,7 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   EXPECT_EQ(run(), first);
   // Recorded once in the test and the optimised builds alike; a change
   // means the race's arithmetic, the sample bikes or the test track changed.
-  EXPECT_EQ(first, 0x39be448f5451355eull);
+  EXPECT_EQ(first, 0x9cc4c26e64bb327full);
 }
 
 // The hash of every vehicle's record after each of n frames.

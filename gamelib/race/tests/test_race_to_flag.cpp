@@ -193,6 +193,8 @@ TEST_F(RaceToTheFlag, TwentySevenBikesRaceUntilTheHumanTakesTheFlag) {
   for (size_t i = 0; i < a.records.size(); ++i) {
     const SKD_RaceTimeRecord& t = a.records[i];
     places.push_back(t.m_iPosition);
+    // Nobody is put out of the race: falls are few and every rider gets up.
+    EXPECT_FALSE(t.m_uResultFlags & SKD_RaceTimeRecord::RETIRED) << i;
     if (t.m_uFinished) {
       EXPECT_TRUE(t.m_uResultClosed) << i;
       EXPECT_EQ(r.Count(CAbsRace::NOTIFY_VEHICLE_FINISHED, static_cast<int32_t>(i)), 1) << i;

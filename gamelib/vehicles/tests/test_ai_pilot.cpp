@@ -121,9 +121,11 @@ class PilotRig : public ::testing::Test {
   }
   // Bike i at z along the line, x to the side, at a speed; the distance
   // table follows.
-  void Place(int i, float z, float x, float speed) {
+  // A bike at (x, z) riding along +z at speed, moving across at `across`.
+  void Place(int i, float z, float x, float speed, float across = 0.0f) {
     CKD_PhysicsComponent& p = *m_v[i].Physics();
     p.m_Body.m_vPosition = p.m_vReferencePoint = GVector3(x, 0.0f, z);
+    p.m_Body.m_vVelocity = GVector3(across, 0.0f, speed);
     for (auto& w : p.m_aWheels) w.m_oPatch.m_vContactPoint = GVector3(x, 0.0f, z);
     p.m_State.m_fSpeed = speed;
     m_z[i] = z;
@@ -240,26 +242,32 @@ TEST_F(PilotRig, SteeringLeansBackOntoTheLine) {
 // A bike keeps its distance behind a bike in its lane: at the gap it closes
 // slowly, farther back no faster than braking could undo, inside the gap
 // it falls back; a bike aside, behind or far ahead leaves it free, but a
-// bike closed on fast needs more room across to be passed.
+// bike closed on fast needs more room across to be passed, and a bike
+// aside that will be in the lane by the time it is reached (either of the
+// two moving across) is kept behind as if it were in the lane already.
 TEST_F(PilotRig, KeepsItsDistanceInItsLane) {
   const float free = 1e5f;
   struct Case {
     const char* name;
     float z, x, speed;
-    float cap;  // free: no limit
+    float across;  // the bike ahead's speed across the track
+    float cap;     // free: no limit
   } cases[] = {
-      {"far ahead", 175.0f, 0.0f, 20.0f, free},
-      {"ahead in the lane", 130.0f, 0.0f, 20.0f, 20.0f + std::sqrt(2.0f * 4.0f * 19.5f + 9.0f)},
-      {"inside the gap", 105.0f, 0.0f, 20.0f, 20.0f + 3.0f - 5.5f},
-      {"a lane aside", 110.0f, 2.5f, 20.0f, free},
-      {"aside but closed on fast", 110.0f, 2.5f, 10.0f, 10.0f + 3.0f - 0.5f},
-      {"behind", 95.0f, 0.0f, 10.0f, free},
+      {"far ahead", 175.0f, 0.0f, 20.0f, 0.0f, free},
+      {"ahead in the lane", 130.0f, 0.0f, 20.0f, 0.0f, 20.0f + std::sqrt(2.0f * 4.0f * 19.5f + 9.0f)},
+      {"inside the gap", 105.0f, 0.0f, 20.0f, 0.0f, 20.0f + 3.0f - 5.5f},
+      {"a lane aside", 110.0f, 2.5f, 20.0f, 0.0f, free},
+      {"aside but closed on fast", 110.0f, 2.5f, 10.0f, 0.0f, 10.0f + 3.0f - 0.5f},
+      {"behind", 95.0f, 0.0f, 10.0f, 0.0f, free},
+      {"aside, moving into the lane", 110.0f, 4.0f, 20.0f, -4.0f, 20.0f + 3.0f - 0.5f},
+      {"aside, moving away", 110.0f, 4.0f, 20.0f, 4.0f, free},
+      {"aside, drifting too slowly to reach the lane", 110.0f, 4.0f, 20.0f, -1.0f, free},
   };
   Place(2, 390.0f, 0.0f, 30.0f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Place(0, 100.0f, 0.0f, 30.0f);
-    Place(1, c.z, c.x, c.speed);
+    Place(1, c.z, c.x, c.speed, c.across);
     if (c.cap == free)
       EXPECT_GE(Pilot(0).FollowSpeed(), free);
     else

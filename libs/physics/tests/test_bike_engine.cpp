@@ -101,6 +101,46 @@ TEST(BikeEngineSpeed, NeutralRevsBetweenIdleAndLimiter) {
   EXPECT_EQ(e.m_fSpeed, e.m_oParams.fRpmOverRev);
 }
 
+// After a down-shift the engine may run past the limiter; the allowance
+// ends once it runs below the limiter in gear, and from then on the
+// wheel takes the drive. One step's free rev at full torque carries the
+// engine past the limiter before the coupling brings it back, and that
+// must not keep the allowance (and the drive away from the wheel).
+TEST(BikeEngineSpeed, TheOverRevAllowanceEndsBelowTheLimiterInGear) {
+  struct Case {
+    const char* name;
+    float limiters;  // the engine's speed before the step, in limiters
+    uint8_t flags;
+    bool kept;
+  } cases[] = {
+      {"below the limiter, revved past it by full torque", 0.97f, Engine::kFlagOverRev, false},
+      {"above the limiter after the down-shift", 1.1f, Engine::kFlagOverRev, true},
+      {"still settling the down-shift", 0.97f, Engine::kFlagOverRev | Engine::kFlagDownSettle, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    e.Setup(BuiltIn());
+    e.m_cGear = Engine::kFirst + 1;
+    e.m_fRatio = e.GearRatio(e.m_cGear);
+    e.m_fThrottle = 1.0f;
+    e.m_fClutch = 0.0f;
+    e.m_uEngineFlags = c.flags;
+    e.m_fSpeed = c.limiters * e.m_oParams.fRpmLimiter;
+    e.UpdateTorque();
+    e.IntegrateSpeed(1.0f / 120.0f);
+    ASSERT_GT(e.m_fSpeed, e.m_oParams.fRpmLimiter);  // the free rev
+    EXPECT_EQ((e.m_uEngineFlags & Engine::kFlagOverRev) != 0, c.kept);
+    const float Iw = 1.5f;
+    const float L = Iw * c.limiters * e.m_oParams.fRpmLimiter / e.m_fRatio;
+    const float after = e.CoupleToWheel(L, 0.0f, false, Iw);
+    if (c.kept)
+      EXPECT_EQ(after, L) << "no drive while the allowance stands";
+    else
+      EXPECT_GT(after, L) << "the wheel takes the drive";
+  }
+}
+
 TEST(BikeEngineCoupling, ClosedClutchBringsCommonSpeed) {
   Engine e;
   e.Setup(BuiltIn());
