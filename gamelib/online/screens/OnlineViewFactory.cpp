@@ -9,6 +9,7 @@
 #include "gamelib/online/screens/CKD_ZVOLClientCustomize.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLHostCustomize.h"
+#include "gamelib/online/screens/CKD_ZVOLQualifyPitView.h"
 #include "gamelib/online/screens/CKD_ZVOLRaceOptions.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
@@ -54,6 +55,7 @@ const SOnlineRow kOnlineRows[] = {
     {"Menu\\mp_option.mwf", &MakeOnline<CKD_ZVOLRaceOptions>},
     {"Menu\\race_result_mp_qual.mwf", &MakeOnline<ZVOLEndQualify>},
     {"Menu\\race_result_mp_team.mwf", &MakeOnline<ZVOLEndQualify>},
+    {"Menu\\mp_stats_session_result.mwf", &MakeOnline<CKD_ZVOLQualifyPitView>},
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Team.h"
+#include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/PlayerData.h"
@@ -71,6 +73,13 @@ bool ZTK_QualifyResultsModelBase::GetItemText(int row, int column, CKD_ZTextEntr
 bool ZTK_QualifyResultsModelBase::GetItemImage(int row, int column, CVOS_ZOBitmap::CKD_ZOBitmapData& image) {
   const CDB_OLRankingItem* entry = Entry(row);
   const CDB_OLPlayer* player = entry ? PlayerOf(*entry) : nullptr;
+  if (player && column == kBikeLogo) {
+    // The brand picture of the bike the player's team rides.
+    const CDB_Vehicle* bike = player->m_poTeam ? player->m_poTeam->m_poVehicle : nullptr;
+    if (!bike || !bike->m_pcBrandTexture || !*bike->m_pcBrandTexture) return false;
+    image.SetTextureName(bike->m_pcBrandTexture);
+    return true;
+  }
   if (!player || column != kTeam || !OnlineMenuDb::IsTeamChampionshipMode()) return false;
   ONLINE::OnlineSessionBase* session = m_poManager ? m_poManager->GetSession() : nullptr;
   const ONLINE::PlayerDataPtr data = session ? session->GetPlayerData(PlayerIdOf(*player)) : nullptr;

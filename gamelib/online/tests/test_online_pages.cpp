@@ -37,6 +37,7 @@
 #include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLClientCustomize.h"
 #include "gamelib/online/screens/CKD_ZVOLHostCustomize.h"
+#include "gamelib/online/screens/CKD_ZVOLQualifyPitView.h"
 #include "gamelib/online/screens/CKD_ZVOLRaceOptions.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
@@ -1719,6 +1720,27 @@ TEST_F(QualifyingTables, TheQualifyingPageAlwaysLeavesWhenFinal) {
   page.CloseWindow();
 }
 
+TEST_F(QualifyingTables, ThePitPageShowsTheLiveRankingOnlyInTheQualifyingSession) {
+  ASSERT_NO_FATAL_FAILURE(SetUpEntries());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  CDB_OLChampionship* champ = m_db->m_poOLChampionship;
+  struct Case {
+    int32_t session;
+    bool live;
+  } cases[] = {{CDB_OLChampionship::kSessionQualifying, true}, {CDB_OLChampionship::kSessionRace, false}};
+  for (const Case& c : cases) {
+    champ->m_iSessionKind = c.session;
+    Held<CKD_ZVOLQualifyPitView> page(movie, host->manager.get());
+    EXPECT_EQ(dynamic_cast<ZTK_QualifyQRResultsModel*>(&page.Model()) != nullptr, c.live) << c.session;
+    EXPECT_EQ(page.Table().GetModel(), &page.Model());
+    // OK presses the confirm button and is taken.
+    SInputMessage ok{};
+    ok.action = CKD_ZInputMng::kOk;
+    EXPECT_FALSE(page.OnInput(&ok));
+  }
+}
+
 // ---------------------------------------------------------------- the factory
 
 TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
@@ -1735,6 +1757,7 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
       {"Menu\\race_result_mp_qual.mwf", typeid(ZVOLEndQualify).name()},
       {"Menu\\race_result_mp_team.mwf", typeid(ZVOLEndQualify).name()},
       {"Menu\\race_result_mp_team_qr.mwf", typeid(ZVOLEndRace).name()},
+      {"Menu\\mp_stats_session_result.mwf", typeid(CKD_ZVOLQualifyPitView).name()},
       {"Menu\\mp_load_search.mwf", ""},
       {"Menu\\mp_free_creates.mwf", ""},
       {"Menu\\mp_quick_lobby_info.mwf", ""},
@@ -1961,6 +1984,20 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
   EXPECT_NE(endRace->Table().GetPlacedObj(), nullptr);
   Player().Unload(results);
   Frame();
+  // The qualifying times in the pit.
+  {
+    const int id = Player().Load("Menu\\mp_stats_session_result.mwf", 0, &MakeWithPeer<CKD_ZVOLQualifyPitView>, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    Frame();
+    auto* pit = dynamic_cast<CKD_ZVOLQualifyPitView*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(pit, nullptr);
+    EXPECT_NE(pit->Confirm().GetPlacedObj(), nullptr);
+    EXPECT_NE(pit->Table().GetPlacedObj(), nullptr);
+    EXPECT_NE(pit->RemainingTime().GetPlacedObj(), nullptr);
+    Player().Unload(id);
+    Frame();
+  }
   // The qualifying results, both its pages.
   for (const char* qualifying : {"Menu\\race_result_mp_qual.mwf", "Menu\\race_result_mp_team.mwf"}) {
     const int id = Player().Load(qualifying, 0, &MakeWithPeer<ZVOLEndQualify>, 0, 0);
