@@ -241,6 +241,8 @@ TEST_F(OnlineFlow, TheCustomisePageOpensWithItsFactoryAndGoesBackOrToTheRace) {
   // Back to the lobby the first time, on to the race the second.
   for (const char* leave : {"PCBTN_BACK", "GOTO_RACE"}) {
     SCOPED_TRACE(leave);
+    // The page hears labels one at a time: the last one was heard.
+    dialogs.pendingLabel.clear();
     const size_t mark = fakes.log.calls.size();
     Post("CUSTOMIZE");
     const std::vector<std::string> since(fakes.log.calls.begin() + static_cast<std::ptrdiff_t>(mark),
