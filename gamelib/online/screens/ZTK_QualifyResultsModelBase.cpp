@@ -1,7 +1,5 @@
 #include "gamelib/online/screens/ZTK_QualifyResultsModelBase.h"
 
-#include <cstdio>
-
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_OLPlayer.h"
 #include "gamelib/database/CDB_OLQuickRace.h"
@@ -13,6 +11,7 @@
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/PlayerData.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
+#include "gamelib/online/screens/OnlineTeamIcon.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
 namespace {
@@ -81,13 +80,7 @@ bool ZTK_QualifyResultsModelBase::GetItemImage(int row, int column, CVOS_ZOBitma
     return true;
   }
   if (!player || column != kTeam || !OnlineMenuDb::IsTeamChampionshipMode()) return false;
-  ONLINE::OnlineSessionBase* session = m_poManager ? m_poManager->GetSession() : nullptr;
-  const ONLINE::PlayerDataPtr data = session ? session->GetPlayerData(PlayerIdOf(*player)) : nullptr;
-  if (!data || data->m_iTeam < 0 || data->m_iTeam >= ONLINE::PlayerData::TEAM_COUNT) return false;
-  char name[16];
-  std::snprintf(name, sizeof name, "team0%d", static_cast<int>(data->m_iTeam) + 1);
-  image.SetTextureName(name);
-  return true;
+  return KD_SetOnlineTeamIcon(m_poManager, PlayerIdOf(*player), image);
 }
 
 ZTK_TimeModel* ZTK_QualifyResultsModelBase::GetItemTime(int row, int column) {

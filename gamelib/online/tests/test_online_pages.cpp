@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -1973,59 +1974,38 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
     Frame();
     Frame();
   }
-  // The race's results, a page over the race.
-  const int results = Player().Load("Menu\\race_result_mp_qr.mwf", 0, &MakeWithPeer<ZVOLEndRace>, 0, 0);
-  ASSERT_NE(results, 0);
-  Frame();
-  Frame();
-  auto* endRace = dynamic_cast<ZVOLEndRace*>(Player().GetFlashFile(results)->GetView());
-  ASSERT_NE(endRace, nullptr);
-  EXPECT_NE(endRace->Confirm().GetPlacedObj(), nullptr);
-  EXPECT_NE(endRace->Table().GetPlacedObj(), nullptr);
-  Player().Unload(results);
-  Frame();
-  // The qualifying times in the pit.
-  {
-    const int id = Player().Load("Menu\\mp_stats_session_result.mwf", 0, &MakeWithPeer<CKD_ZVOLQualifyPitView>, 0, 0);
+  // The pages over a race (no back button): each loaded with its screen,
+  // which binds its confirm button and table, then checked further.
+  auto overRace = [&](const char* name, ZViewFactory factory, auto check) {
+    SCOPED_TRACE(name);
+    const int id = Player().Load(name, 0, factory, 0, 0);
     ASSERT_NE(id, 0);
     Frame();
     Frame();
-    auto* pit = dynamic_cast<CKD_ZVOLQualifyPitView*>(Player().GetFlashFile(id)->GetView());
-    ASSERT_NE(pit, nullptr);
-    EXPECT_NE(pit->Confirm().GetPlacedObj(), nullptr);
-    EXPECT_NE(pit->Table().GetPlacedObj(), nullptr);
-    EXPECT_NE(pit->RemainingTime().GetPlacedObj(), nullptr);
+    auto* page = dynamic_cast<std::remove_pointer_t<decltype(check(nullptr))>*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->Confirm().GetPlacedObj(), nullptr);
+    EXPECT_NE(page->Table().GetPlacedObj(), nullptr);
+    check(page);
     Player().Unload(id);
     Frame();
-  }
-  // The qualifying results, both its pages.
-  for (const char* qualifying : {"Menu\\race_result_mp_qual.mwf", "Menu\\race_result_mp_team.mwf"}) {
-    const int id = Player().Load(qualifying, 0, &MakeWithPeer<ZVOLEndQualify>, 0, 0);
-    ASSERT_NE(id, 0) << qualifying;
-    Frame();
-    Frame();
-    auto* page = dynamic_cast<ZVOLEndQualify*>(Player().GetFlashFile(id)->GetView());
-    ASSERT_NE(page, nullptr) << qualifying;
-    EXPECT_NE(page->Confirm().GetPlacedObj(), nullptr) << qualifying;
-    EXPECT_NE(page->Table().GetPlacedObj(), nullptr) << qualifying;
-    Player().Unload(id);
-    Frame();
-  }
-  // The championship's standings after a race, both its pages.
-  for (const char* standingsMovie : {"Menu\\mp_stats_champ_result.mwf", "Menu\\mp_stats_champ_team_result.mwf"}) {
-    const int id = Player().Load(standingsMovie, 0, &MakeWithPeer<ZVOLChampResultAfterRace>, 0, 0);
-    ASSERT_NE(id, 0) << standingsMovie;
-    Frame();
-    Frame();
-    auto* standings = dynamic_cast<ZVOLChampResultAfterRace*>(Player().GetFlashFile(id)->GetView());
-    ASSERT_NE(standings, nullptr) << standingsMovie;
-    EXPECT_NE(standings->Confirm().GetPlacedObj(), nullptr) << standingsMovie;
-    EXPECT_NE(standings->Table().GetPlacedObj(), nullptr) << standingsMovie;
-    EXPECT_NE(standings->Rounds().Right().GetPlacedObj(), nullptr) << standingsMovie;
-    EXPECT_NE(standings->Rounds().Header(0).GetPlacedObj(), nullptr) << standingsMovie;
-    Player().Unload(id);
-    Frame();
-  }
+  };
+  overRace("Menu\\race_result_mp_qr.mwf", &MakeWithPeer<ZVOLEndRace>, [](ZVOLEndRace* p) { return p; });
+  overRace("Menu\\mp_stats_session_result.mwf", &MakeWithPeer<CKD_ZVOLQualifyPitView>,
+           [](CKD_ZVOLQualifyPitView* p) {
+             if (p) EXPECT_NE(p->RemainingTime().GetPlacedObj(), nullptr);
+             return p;
+           });
+  for (const char* qualifying : {"Menu\\race_result_mp_qual.mwf", "Menu\\race_result_mp_team.mwf"})
+    overRace(qualifying, &MakeWithPeer<ZVOLEndQualify>, [](ZVOLEndQualify* p) { return p; });
+  for (const char* standings : {"Menu\\mp_stats_champ_result.mwf", "Menu\\mp_stats_champ_team_result.mwf"})
+    overRace(standings, &MakeWithPeer<ZVOLChampResultAfterRace>, [](ZVOLChampResultAfterRace* p) {
+      if (p) {
+        EXPECT_NE(p->Rounds().Right().GetPlacedObj(), nullptr);
+        EXPECT_NE(p->Rounds().Header(0).GetPlacedObj(), nullptr);
+      }
+      return p;
+    });
   // The race overprint the game names loads and is held.
   m_peer->manager->SetOverprintMovie("Menu\\onlineoverprint.mwf");
   ASSERT_TRUE(m_peer->manager->LoadOverprint());
