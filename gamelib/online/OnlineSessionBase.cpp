@@ -83,7 +83,6 @@ void OnlineSessionBase::InitAsHost() {
   m_bLapsFree = open.m_iLaps == -1;
   m_bTrackFree = open.m_iTrack == -1;
   m_bWeatherFree = open.m_iWeather == WEATHER_OPEN;
-  m_bRandomWeather = open.m_iWeather == WEATHER_RANDOM;
   ResetBestLap();
   SetInternalState(SESSION_STATE_LOBBY);
   StartLobbyTimer(0);

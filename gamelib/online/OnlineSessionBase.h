@@ -238,7 +238,6 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   bool m_bLapsFree = false;
   bool m_bTrackFree = false;
   bool m_bWeatherFree = false;
-  bool m_bRandomWeather = false;
   uint32_t m_uErrorKind = 23;
   uint32_t m_uErrorDetail = 0;
   std::vector<MessageListener*> m_oListeners;
