@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
@@ -77,6 +78,11 @@ void OnlineSessionBase::InitPlayerData(NET::COLS_NetPlayer* player) {
 }
 
 void OnlineSessionBase::InitAsHost() {
+  // The open choices, before the open values are filled in.
+  const VariableMatchData& open = m_pMatchData->GetVariablePart();
+  m_bLapsFree = open.m_iLaps == -1;
+  m_bTrackFree = open.m_iTrack == -1;
+  m_bWeatherFree = open.m_iWeather == WEATHER_OPEN;
   ResetBestLap();
   SetInternalState(SESSION_STATE_LOBBY);
   StartLobbyTimer(0);
@@ -90,6 +96,19 @@ void OnlineSessionBase::InitAsClient() {
   ResetBestLap();
   SetInternalState(SESSION_STATE_WAIT_LOBBY);
   RequestLobbyState();
+}
+
+bool OnlineSessionBase::IsOptionFree(int32_t key) const {
+  if (!IsHost()) return false;
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const bool championship = db && db->m_eGameMode == GAMEMODE_OL_CHAMPIONSHIP;
+  const bool started = championship && db->m_poOLChampionship && db->m_poOLChampionship->m_bStarted;
+  switch (key) {
+    case 3: return m_bTrackFree && !championship;
+    case 4: return m_bLapsFree && !started;
+    case 7: return m_bWeatherFree && !started;
+    default: return false;
+  }
 }
 
 void OnlineSessionBase::FillVariableMatchData() {

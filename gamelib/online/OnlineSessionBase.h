@@ -163,6 +163,11 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   void UpdateLocalPlayerData(const PlayerData& data);
   void SetVariableMatchData(const VariableMatchData& variable);
   void BroadcastMatchConfig();
+  // Whether the host left a choice of the match open to change in the
+  // lobby: key 3 the track (never in a championship), 4 the laps, 7 the
+  // weather (in a championship only until it starts). A client and every
+  // other key answer false.
+  bool IsOptionFree(int32_t key) const;
   void Leave();
 
   // ---- race phase
@@ -229,6 +234,10 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   // A host starts in the lobby, so that its notifications flow and the
   // race start clears its wait state.
   uint32_t m_uInternalState = SESSION_STATE_LOBBY;
+  // The choices the host's match left open (set when hosting).
+  bool m_bLapsFree = false;
+  bool m_bTrackFree = false;
+  bool m_bWeatherFree = false;
   uint32_t m_uErrorKind = 23;
   uint32_t m_uErrorDetail = 0;
   std::vector<MessageListener*> m_oListeners;

@@ -242,8 +242,9 @@ CFSMGroup* CGDController::BuildGrpOLCustomizeOptions() {
   static const SKD_FlowStateRow kStates[] = {
       FlowState<OL::COLInitPageName>("Init"),
       {"InitSlot", MakeFlowState<G::CInitSlotManager>, nullptr, {}, BikeSettingsSlots},
-      // The page's movie is the name Init writes.
-      FlowState<K::COpenPlyxBgn>(kView, nullptr, GameFlowFlags().m_szCustomizePage),
+      // The page's movie is the name Init writes; its screen is the host's
+      // or the client's customise page.
+      OnlinePage(kView, nullptr, GameFlowFlags().m_szCustomizePage, &UseViewFactory<&OnlineViews::MakeCustomize>),
       FlowState<K::CProceed>("InitSlot2", kView),
       FlowDialogState<CZDialog>("LoadedDialog", kView, OnlineLoadedDialog()),
       FlowState<G::CGameLoader>("LoadGame", kView),

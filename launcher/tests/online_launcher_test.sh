@@ -3,7 +3,10 @@
 # started as the player starts it (the Launcher, headless), each with its
 # own data folder: settings whose profile carries its account and the
 # OnlineService.ini the stand-in service wrote.
-#   online_launcher_test.sh LAUNCHER STANDIN GAMESETTINGS WORK
+#   online_launcher_test.sh LAUNCHER STANDIN GAMESETTINGS WORK [LOSS]
+# LOSS (a share, 0.05 for 5 %) makes both copies drop that share of the
+# datagrams they send (the platform's test loss setting): the same run,
+# with lost packets on the way.
 # Both log in from the main menu with the accounts of their settings; the
 # host creates a match (one lap of the test ring) and waits in the lobby;
 # the guest quick-matches into it; both see both riders and the match's
@@ -25,6 +28,7 @@ gamesettings=$(readlink -f "$3")
 work=$(readlink -f "$4")
 program_dir=$(dirname "$launcher")
 limit=${ONLINE_LAUNCHER_LIMIT:-1500}
+loss=${5:-0}
 sp=0
 hp=0
 gp=0
@@ -188,7 +192,7 @@ run_copy() {
   cd "$program_dir" &&
     exec env -u DISPLAY -u WAYLAND_DISPLAY -u QRB09_SETUP_DIALOG -u PL_GFX_BACKEND \
       XDG_DATA_HOME="$work/$who/data" QRB09_MENU_SCRIPT="$work/$who.script" QRB09_EXIT_AFTER_FRAMES=2000000 \
-      SDL_VIDEODRIVER=dummy ORV_ONLINE_LOG=1 timeout "$limit" "$launcher"
+      SDL_VIDEODRIVER=dummy ORV_ONLINE_LOG=1 ORV_TEST_DATAGRAM_LOSS="$loss" timeout "$limit" "$launcher"
 }
 run_copy host >"$work/host.txt" 2>&1 &
 hp=$!
@@ -312,4 +316,4 @@ for nick in Hostess Guest; do
   [ -n "$rating" ] || fail "the race did not rate $nick"
   [ "$rating" != 1500 ] || fail "$nick's rating did not change"
 done
-echo "online launchers (one lobby, one rated race to the flag, back to the lobby and out to the main menu): passed"
+echo "online launchers (one lobby, one rated race to the flag, back to the lobby and out to the main menu; datagram loss $loss): passed"

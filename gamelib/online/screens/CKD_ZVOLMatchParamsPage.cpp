@@ -48,19 +48,6 @@ std::unique_ptr<ZTK_ListModel> KeyedList(const char* key, int count) {
   return std::unique_ptr<ZTK_ListModel>(list);
 }
 
-// The laps' range of a create record: lowest and highest laps, sane.
-void LapsRange(const CKD_OLMatchOptions* record, int* low, int* high) {
-  *low = 1;
-  *high = 30;
-  if (!record) return;
-  const int lo = record->m_aiCurrent[CKD_OLMatchOptions::WORD_MIN_LAPS];
-  const int hi = record->m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_LAPS];
-  if (lo >= 1 && hi >= lo && hi <= 99) {
-    *low = lo;
-    *high = hi;
-  }
-}
-
 }  // namespace
 
 CKD_ZVOLMatchParamsPage::CKD_ZVOLMatchParamsPage(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager,
@@ -93,8 +80,7 @@ void CKD_ZVOLMatchParamsPage::BuildLists() {
   // and the championship's create page).
   const int lowestPlayers = team && (m_bSearch || IsChampionship()) ? 4 : 2;
   int lowLaps, highLaps;
-  LapsRange(OnlineMenuDb::GetMatchOptions(IsChampionship() ? OnlineMenuDb::kChampCreate : OnlineMenuDb::kQuickCreate),
-            &lowLaps, &highLaps);
+  OnlineMenuDb::GetCreateLapsRange(IsChampionship(), &lowLaps, &highLaps);
   const int tracks = ONLINE::GetTrackCount() > 256 ? 256 : ONLINE::GetTrackCount();
   for (int i = 0; i < m_iCount; ++i) {
     std::unique_ptr<ZTK_ListModel>& list = m_apLists[i];

@@ -5,7 +5,17 @@
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_TeamMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/CKD_OLMatchOptions.h"
 #include "gamelib/database/DBTypes.h"
+#include "gamelib/files/saves/SlotMng.h"
+#include "gamelib/menus/base/MenuSaveFront.h"
+#include "gamelib/menus/box/CKD_BikeSettingsSlotWindow.h"
+#include "gamelib/menus/box/CVOS_ZVBoxBikeSettingsTab.h"
+#include "gamelib/files/saves/SavingSupport.h"
 
 namespace OnlineMenuDb {
 
@@ -57,6 +67,75 @@ CKD_OLMatchOptions* GetMatchOptions(EOptionsRecord which) {
     case kChampCreate: return &options->m_oChampRoom;
   }
   return nullptr;
+}
+
+void GetCreateLapsRange(bool championship, int* low, int* high) {
+  *low = 1;
+  *high = 30;
+  const CKD_OLMatchOptions* record = GetMatchOptions(championship ? kChampCreate : kQuickCreate);
+  if (!record) return;
+  const int lo = record->m_aiCurrent[CKD_OLMatchOptions::WORD_MIN_LAPS];
+  const int hi = record->m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_LAPS];
+  if (lo >= 1 && hi >= lo && hi <= 99) {
+    *low = lo;
+    *high = hi;
+  }
+}
+
+int32_t GetRaceWeather() {
+  const CDB_OLQuickRace* race = OnlineRaceRecord();
+  if (!race) return -1;
+  return race->m_bRandomWeather ? CDB_GenericRace::kRandomWeather : race->m_eWeather;
+}
+
+void SetRaceWeather(int32_t weather) {
+  if (CDB_OLQuickRace* race = OnlineRaceRecord()) race->SetWeather(weather);
+}
+
+int32_t GetRaceLaps() {
+  const CDB_OLQuickRace* race = OnlineRaceRecord();
+  return race ? race->m_iLaps : -1;
+}
+
+void SetRaceLaps(int32_t laps) {
+  if (CDB_OLQuickRace* race = OnlineRaceRecord()) race->m_iLaps = laps;
+}
+
+int32_t GetCurrentTrackIndex() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (!db || !db->m_poRaceMng || !db->m_poTracks) return -1;
+  return db->m_poTracks->IndexOf(db->m_poRaceMng->m_poTrack);
+}
+
+void SetCurrentTrackIndex(int32_t index) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (!db || !db->m_poRaceMng || !db->m_poTracks || index < 0) return;
+  if (CDB_Track* track = db->m_poTracks->GetTrack(static_cast<uint32_t>(index))) db->m_poRaceMng->SetTrack(track);
+}
+
+int32_t GetCurrentRiderIndex() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (!db || !db->m_poRaceMng || !db->m_poPilots) return -1;
+  return db->m_poPilots->IndexOf(db->m_poRaceMng->m_poPilot);
+}
+
+int32_t GetCurrentTeamIndex() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (!db || !db->m_poRaceMng || !db->m_poTeams) return -1;
+  return db->m_poTeams->IndexOf(db->m_poRaceMng->m_poTeam);
+}
+
+bool HasSavedBikeSetups() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CVOS_SavingSupport* support = KD_GetMenuSaveFront();
+  CKD_SlotMng* slots = support ? support->GetSlotManager(3) : nullptr;
+  CDB_VehicleSettingsMng* bikes = db ? db->m_poVehicleSettings : nullptr;
+  CDB_VehicleSettings* record = CVOS_ZVBoxBikeSettingsTab::PlayerBikeSettings();
+  if (!slots || !slots->IsInitialized() || !bikes || !record) return false;
+  const uint16_t type = CKD_BikeSettingsSlotWindow::SlotType(bikes->IndexOf(record));
+  if (slots->FindType(type) == KD_NO_SLOT_TYPE) return false;
+  slots->SelectType(type);
+  return slots->CountUsedSlots() > 0;
 }
 
 }  // namespace OnlineMenuDb

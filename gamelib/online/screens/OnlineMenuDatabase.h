@@ -27,5 +27,22 @@ void SetMatchType(int32_t type);
 enum EOptionsRecord { kQuickSearch, kChampSearch, kQuickCreate, kChampCreate };
 // One of the four match-option records of the options record.
 CKD_OLMatchOptions* GetMatchOptions(EOptionsRecord which);
+// The lowest and highest laps of the quick-race or championship create
+// record; 1 and 30 when the record holds no sane range.
+void GetCreateLapsRange(bool championship, int* low, int* high);
+
+// The online race record's weather (4: random) and laps; -1 without one.
+int32_t GetRaceWeather();
+void SetRaceWeather(int32_t weather);
+int32_t GetRaceLaps();
+void SetRaceLaps(int32_t laps);
+// The race manager's current track, rider and team as positions in their
+// lists; -1 when there is none. A track index off the list changes nothing.
+int32_t GetCurrentTrackIndex();
+void SetCurrentTrackIndex(int32_t index);
+int32_t GetCurrentRiderIndex();
+int32_t GetCurrentTeamIndex();
+// The profile holds saved set-ups for the player's bike.
+bool HasSavedBikeSetups();
 
 }  // namespace OnlineMenuDb

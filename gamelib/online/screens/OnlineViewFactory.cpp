@@ -4,12 +4,19 @@
 
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
 #include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
+#include "gamelib/online/CKD_OnlineManager.h"
+#include "gamelib/online/OnlineSessionBase.h"
+#include "gamelib/online/screens/CKD_ZVOLClientCustomize.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLHostCustomize.h"
+#include "gamelib/online/screens/CKD_ZVOLQualifyPitView.h"
+#include "gamelib/online/screens/CKD_ZVOLRaceOptions.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/ZVOLChampResultAfterRace.h"
 #include "gamelib/online/screens/ZVOLChampResults.h"
+#include "gamelib/online/screens/ZVOLEndQualify.h"
 #include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/ZVOLStartingGrid.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
@@ -45,6 +52,10 @@ const SOnlineRow kOnlineRows[] = {
     {"Menu\\mp_leaderboard_elo.mwf", &MakeOnline<ZVOLStatisticsEloView>},
     {"Menu\\mp_champ_track_sel.mwf", &MakeOnline<CKD_ZVOLChampTrackSelection>},
     {"Menu\\mp_stats_champ_result.mwf", &MakeOnline<ZVOLChampResults>},
+    {"Menu\\mp_option.mwf", &MakeOnline<CKD_ZVOLRaceOptions>},
+    {"Menu\\race_result_mp_qual.mwf", &MakeOnline<ZVOLEndQualify>},
+    {"Menu\\race_result_mp_team.mwf", &MakeOnline<ZVOLEndQualify>},
+    {"Menu\\mp_stats_session_result.mwf", &MakeOnline<CKD_ZVOLQualifyPitView>},
 };
 
 }  // namespace
@@ -68,6 +79,12 @@ CKD_ZView* MakeStatisticsSelection(CKD_ZFlashFile* movie, const char*) {
 }
 CKD_ZView* MakeChampResultAfterRace(CKD_ZFlashFile* movie, const char*) {
   return MakeOnline<ZVOLChampResultAfterRace>(movie);
+}
+CKD_ZView* MakeCustomize(CKD_ZFlashFile* movie, const char*) {
+  ONLINE::CKD_OnlineManager* manager = ONLINE::CKD_OnlineManager::GetInstance();
+  ONLINE::OnlineSessionBase* session = manager ? manager->GetSession() : nullptr;
+  if (session && session->IsHost()) return MakeOnline<CKD_ZVOLHostCustomize>(movie);
+  return MakeOnline<CKD_ZVOLClientCustomize>(movie);
 }
 CKD_ZView* MakeLoginWait(CKD_ZFlashFile* movie, const char*) {
   // The page command stays with the main menu underneath.

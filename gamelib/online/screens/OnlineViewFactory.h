@@ -19,6 +19,9 @@ CKD_ZView* MakeSearchMatchParams(CKD_ZFlashFile* movie, const char* name);
 CKD_ZView* MakeStatisticsSelection(CKD_ZFlashFile* movie, const char* name);
 // The championship's standings after a race (both of its movies).
 CKD_ZView* MakeChampResultAfterRace(CKD_ZFlashFile* movie, const char* name);
+// The lobby's customise page: the host's in a match the local player
+// hosts, the client's otherwise.
+CKD_ZView* MakeCustomize(CKD_ZFlashFile* movie, const char* name);
 // The wait view of the main menu's login overlay.
 CKD_ZView* MakeLoginWait(CKD_ZFlashFile* movie, const char* name);
 

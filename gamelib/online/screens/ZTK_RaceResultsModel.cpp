@@ -1,12 +1,11 @@
 #include "gamelib/online/screens/ZTK_RaceResultsModel.h"
 
-#include <cstdio>
-
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/PlayerData.h"
+#include "gamelib/online/screens/OnlineTeamIcon.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
 void ZTK_RaceResultsModel::SetStandings(const std::vector<SNetStanding>& standings) {
@@ -76,14 +75,7 @@ bool ZTK_RaceResultsModel::GetItemText(int row, int column, CKD_ZTextEntry& text
 
 bool ZTK_RaceResultsModel::GetItemImage(int row, int column, CVOS_ZOBitmap::CKD_ZOBitmapData& image) {
   if (column != 0 || row < 0 || row > GetLast()) return false;
-  ONLINE::OnlineSessionBase* session = m_poManager ? m_poManager->GetSession() : nullptr;
-  const ONLINE::PlayerDataPtr data = session ? session->GetPlayerData(m_oRows[static_cast<size_t>(row)].m_uPlayerId)
-                                             : nullptr;
-  if (!data || data->m_iTeam < 0 || data->m_iTeam >= ONLINE::PlayerData::TEAM_COUNT) return false;
-  char name[16];
-  std::snprintf(name, sizeof name, "team0%d", static_cast<int>(data->m_iTeam) + 1);
-  image.SetTextureName(name);
-  return true;
+  return KD_SetOnlineTeamIcon(m_poManager, m_oRows[static_cast<size_t>(row)].m_uPlayerId, image);
 }
 
 ZTK_TimeModel* ZTK_RaceResultsModel::GetItemTime(int row, int column) {

@@ -7,16 +7,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_OLPlayer.h"
+#include "gamelib/database/CDB_OLQuickRace.h"
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CKD_OLMatchOptions.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
@@ -31,12 +36,17 @@
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
 #include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
+#include "gamelib/online/screens/CKD_ZVOLClientCustomize.h"
+#include "gamelib/online/screens/CKD_ZVOLHostCustomize.h"
+#include "gamelib/online/screens/CKD_ZVOLQualifyPitView.h"
+#include "gamelib/online/screens/CKD_ZVOLRaceOptions.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"
 #include "gamelib/online/screens/ZVOLChampResultAfterRace.h"
 #include "gamelib/online/screens/ZVOLChampResults.h"
+#include "gamelib/online/screens/ZVOLEndQualify.h"
 #include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
@@ -150,15 +160,16 @@ class OnlinePages : public plyxtest::PlyxFixture {
     view.OnTransition(&t);
   }
   bool Run(const std::function<bool()>& done) { return RunPeersUntil({host.get(), guest.get()}, done); }
-  // The host creates a quick race on track 1, the guest finds and joins it.
-  void MeetInLobby() {
+  // The host creates a quick race (track 1, sunny, two laps unless told
+  // otherwise), the guest finds and joins it.
+  void MeetInLobby(ONLINE::VariableMatchData variable = ONLINE::VariableMatchData{1, 0, 2}) {
     ASSERT_TRUE(host->manager->LoginMatchMaker());
     ASSERT_TRUE(guest->manager->LoginMatchMaker());
     ONLINE::MatchData m;
     m.m_uMatchType = 1;
     m.m_iPublicSlots = 4;
     m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
-    m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
+    m.m_oVariable = variable;
     host->manager->CreateMatch(m);
     ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
     ONLINE::MatchData filter;
@@ -1130,6 +1141,208 @@ TEST_F(OnlinePages, LobbyGoesBackWhenTheHostCloses) {
 
 // ---------------------------------------------------------------- leaderboards
 
+// ---------------------------------------------------------------- the customise pages
+
+TEST_F(OnlinePages, TheHostsOpenChoicesFollowTheModeAndTheChampionship) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby(ONLINE::VariableMatchData{-1, -1, -1}));
+  struct Case {
+    int32_t mode;
+    bool started;
+    bool track, laps, weather;
+  } cases[] = {
+      {DB::ONLINE_QUICKRACE, false, true, true, true},
+      {DB::ONLINE_CHAMPIONSHIP, false, false, true, true},
+      {DB::ONLINE_CHAMPIONSHIP, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    m_db->SetGameMode(c.mode);
+    m_db->m_poOLChampionship->m_bStarted = c.started;
+    EXPECT_EQ(host->Session()->IsOptionFree(3), c.track) << c.mode << c.started;
+    EXPECT_EQ(host->Session()->IsOptionFree(4), c.laps) << c.mode << c.started;
+    EXPECT_EQ(host->Session()->IsOptionFree(7), c.weather) << c.mode << c.started;
+    EXPECT_FALSE(host->Session()->IsOptionFree(5)) << "no other key is a choice";
+    EXPECT_FALSE(guest->Session()->IsOptionFree(4)) << "only the host decides";
+  }
+  m_db->m_poOLChampionship->m_bStarted = false;
+}
+
+TEST_F(OnlinePages, CustomisePagesOfferTheTabsTheMatchLeftOpen) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby(ONLINE::VariableMatchData{-1, -1, -1}));
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  using Page = CKD_ZVOLCustomizeBase;
+  struct Case {
+    int32_t mode;
+    bool host;
+    bool trackPage, optionsPage;
+  } cases[] = {
+      {DB::ONLINE_QUICKRACE, true, true, true},
+      {DB::ONLINE_CHAMPIONSHIP, true, false, false},  // the championship fixes both
+      {DB::ONLINE_QUICKRACE, false, false, false},    // a client has neither
+  };
+  for (const Case& c : cases) {
+    m_db->SetGameMode(c.mode);
+    std::unique_ptr<Page> page;
+    if (c.host)
+      page.reset(new Held<CKD_ZVOLHostCustomize>(movie, host->manager.get()));
+    else
+      page.reset(new Held<CKD_ZVOLClientCustomize>(movie, guest->manager.get()));
+    EXPECT_TRUE(page->HasTabPage(Page::kTeamTab));
+    EXPECT_TRUE(page->HasTabPage(Page::kRiderTab));
+    EXPECT_EQ(page->HasTabPage(Page::kTrackTab), c.trackPage) << c.mode << c.host;
+    EXPECT_EQ(page->HasTabPage(Page::kOptionsTab), c.optionsPage) << c.mode << c.host;
+    EXPECT_EQ(page->HasTab(Page::kTrackTab), c.host) << "the host's empty tab stays in its place";
+    // No saved set-ups in this profile: the set-up tab is there, empty.
+    EXPECT_TRUE(page->HasTab(Page::kSetupsTab));
+    EXPECT_FALSE(page->HasTabPage(Page::kSetupsTab));
+    EXPECT_FALSE(page->IsSetupTabAvailable());
+  }
+}
+
+TEST_F(OnlinePages, HostsCustomisePageStartsFromTheMatchAndSendsItsChoicesOnBack) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby(ONLINE::VariableMatchData{1, 2, 4}));
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  OnlineMenuDb::SetRaceLaps(9);
+  OnlineMenuDb::SetRaceWeather(0);
+  Held<CKD_ZVOLHostCustomize> page(movie, host->manager.get());
+  EXPECT_EQ(OnlineMenuDb::GetRaceLaps(), 4) << "the match's laps";
+  EXPECT_EQ(OnlineMenuDb::GetRaceWeather(), 2) << "the match's weather";
+  EXPECT_FALSE(page.HasTabPage(CKD_ZVOLCustomizeBase::kTrackTab)) << "a fixed track";
+  ASSERT_TRUE(page.InitWindow(0));
+
+  // The race's values go to the match on back, and the guest hears them.
+  OnlineMenuDb::SetRaceLaps(6);
+  OnlineMenuDb::SetRaceWeather(3);
+  Press(page, "PCBTN_BACK");
+  ASSERT_TRUE(Run([&] {
+    const ONLINE::MatchDataPtr& m = guest->Session()->GetMatchData();
+    return m && m->GetLaps() == 6 && m->GetWeather() == 3;
+  }));
+  EXPECT_EQ(host->Session()->GetMatchData()->GetTrack(), 1) << "the track stays";
+  page.CloseWindow();
+}
+
+TEST_F(OnlinePages, ClientsCustomisePageSendsTheRiderOnBack) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CDB_PilotMng* riders = m_db->m_poPilots;
+  riders->m_poItems = DB::NewArray<CDB_Pilot>(3);
+  ASSERT_NE(riders->m_poItems, nullptr);
+  riders->m_uCount = 3;
+  m_db->m_poRaceMng->m_poPilot = riders->GetItem(2);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLClientCustomize> page(movie, guest->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  Press(page, "PCBTN_BACK");
+  const uint64_t guestId = guest->Session()->GetLocalPlayerId();
+  EXPECT_TRUE(Run([&] {
+    const ONLINE::PlayerDataPtr seen = host->Session()->GetPlayerData(guestId);
+    return seen && seen->m_iRiderId == 2;
+  })) << "the host sees the guest's rider";
+  page.CloseWindow();
+  m_db->m_poRaceMng->m_poPilot = nullptr;
+}
+
+TEST_F(OnlinePages, CustomisePagesFollowTheSessionToTheRaceOrOut) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Frame();
+  Raised(movie);
+  // The race set up: the host moves on at once, the client when its page
+  // is idle; a busy client moves on at its next navigation label.
+  Held<CKD_ZVOLHostCustomize> hostPage(movie, host->manager.get());
+  ASSERT_TRUE(hostPage.InitWindow(0));
+  hostPage.OnEvent(host->Session(), ONLINE::SESSION_RACE_SETUP, 0);
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_RACE"});
+  hostPage.CloseWindow();
+
+  Held<CKD_ZVOLClientCustomize> idle(movie, guest->manager.get());
+  ASSERT_TRUE(idle.InitWindow(0));
+  movie->SetInputEnabled(true);
+  // The host page's transition went to the game flow: the navigation is
+  // free again, as the player leaves it once it has handed it over.
+  movie->GetNavigation()->SetTransitionPending(false);
+  idle.OnEvent(guest->Session(), ONLINE::SESSION_RACE_SETUP, 0);
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_RACE"});
+  idle.CloseWindow();
+
+  Held<CKD_ZVOLClientCustomize> busy(movie, guest->manager.get());
+  ASSERT_TRUE(busy.InitWindow(0));
+  movie->SetInputEnabled(false);
+  busy.OnEvent(guest->Session(), ONLINE::SESSION_RACE_SETUP, 0);
+  EXPECT_TRUE(Raised(movie).empty()) << "busy: it waits";
+  movie->SetInputEnabled(true);
+  guest->manager->SetWaitState(ONLINE::WAIT_RACE_SETUP);
+  busy.OnFrameLabel("FRM_NAV_EN");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"GOTO_RACE"});
+  guest->manager->SetWaitState(ONLINE::WAIT_NONE);
+  // Events from anything but the session change nothing.
+  busy.OnEvent(host->Session(), ONLINE::SESSION_CLOSED, 0);
+  EXPECT_TRUE(Raised(movie).empty());
+  busy.CloseWindow();
+
+  // The session closing under an open page: "EXIT".
+  Held<CKD_ZVOLClientCustomize> open(movie, guest->manager.get());
+  ASSERT_TRUE(open.InitWindow(0));
+  guest->Session()->Leave();
+  ASSERT_TRUE(Run([&] {
+    const std::vector<std::string> raised = Raised(movie);
+    return std::find(raised.begin(), raised.end(), "EXIT") != raised.end();
+  }));
+  open.CloseWindow();
+}
+
+TEST_F(OnlinePages, RaceOptionsEditTheRaceWithinTheCreateRecordsLaps) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby(ONLINE::VariableMatchData{1, -1, -1}));
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_OLMatchOptions* create = OnlineMenuDb::GetMatchOptions(OnlineMenuDb::kQuickCreate);
+  ASSERT_NE(create, nullptr);
+  create->m_aiCurrent[CKD_OLMatchOptions::WORD_MIN_LAPS] = 2;
+  create->m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_LAPS] = 6;
+  OnlineMenuDb::SetRaceLaps(40);  // off the list: the nearest end shows
+  OnlineMenuDb::SetRaceWeather(1);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLRaceOptions> tab(movie, host->manager.get());
+  ZTK_LabelSwitch& laps = tab.Switch(CKD_ZVOLRaceOptions::kLaps);
+  ZTK_LabelSwitch& weather = tab.Switch(CKD_ZVOLRaceOptions::kWeather);
+  EXPECT_EQ(laps.GetModel()->GetFirst(), 2);
+  EXPECT_EQ(laps.GetModel()->GetLast(), 6);
+  EXPECT_EQ(laps.GetValue(), 6);
+  EXPECT_EQ(weather.GetValue(), 1);
+  EXPECT_FALSE(tab.IsRowLocked(CKD_ZVOLRaceOptions::kLaps));
+  EXPECT_FALSE(tab.IsRowLocked(CKD_ZVOLRaceOptions::kWeather));
+
+  laps.SetValue(3, true);
+  weather.SetValue(4, true);
+  ASSERT_TRUE(tab.ConfirmEdit());
+  EXPECT_EQ(OnlineMenuDb::GetRaceLaps(), 3);
+  EXPECT_EQ(OnlineMenuDb::GetRaceWeather(), 4);
+  laps.SetValue(5, true);
+  weather.SetValue(0, true);
+  ASSERT_TRUE(tab.CancelEdit());
+  EXPECT_EQ(laps.GetValue(), 3) << "backing out puts the race's value back";
+  EXPECT_EQ(weather.GetValue(), 4);
+  EXPECT_EQ(OnlineMenuDb::GetRaceLaps(), 3);
+}
+
+TEST_F(OnlinePages, RaceOptionsLockWhatTheMatchFixed) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby(ONLINE::VariableMatchData{1, 2, -1}));
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  OnlineMenuDb::SetRaceWeather(2);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLRaceOptions> tab(movie, host->manager.get());
+  EXPECT_FALSE(tab.IsRowLocked(CKD_ZVOLRaceOptions::kLaps));
+  EXPECT_TRUE(tab.IsRowLocked(CKD_ZVOLRaceOptions::kWeather));
+  tab.Switch(CKD_ZVOLRaceOptions::kWeather).SetValue(0, true);
+  ASSERT_TRUE(tab.ConfirmEdit());
+  EXPECT_EQ(OnlineMenuDb::GetRaceWeather(), 2) << "a locked row writes nothing";
+}
+
 TEST_F(OnlinePages, StatisticsSelectionRaisesTheLeaderboardKinds) {
   CKD_ZFlashFile* movie = LoadPage();
   ASSERT_NE(movie, nullptr);
@@ -1401,6 +1614,134 @@ TEST_F(OnlinePages, ResultsAskBeforeTheEndAndLeaveByThemselvesAfter) {
   again.CloseWindow();
 }
 
+// The qualifying tables: the championship's round and the quick race's
+// live ranking, over the same entries.
+class QualifyingTables : public OnlinePages {
+ protected:
+  static CDB_OLRankingItem Entry(CDB_OLPlayer& player, float lap, bool left = false) {
+    CDB_OLRankingItem e;
+    e.m_pPlayerResult = &player;
+    e.m_fBestLap = lap;
+    e.m_uLeft = left ? 1 : 0;
+    return e;
+  }
+  static void Name(CDB_OLPlayer& p, const char16_t* name, uint64_t id, bool local = false) {
+    std::u16string(name).copy(p.m_acName, CDB_OLPlayer::kNameChars - 1);
+    p.m_auIds[0] = static_cast<uint32_t>(id);
+    p.m_auIds[1] = static_cast<uint32_t>(id >> 32);
+    p.m_bLocal = local;
+  }
+  void SetUpEntries() {
+    ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+    Name(players[0], u"Host", host->Session()->GetLocalPlayerId(), true);
+    Name(players[1], u"Guest", guest->Session()->GetLocalPlayerId());
+    Name(players[2], u"Gone", 0x7777);
+    Name(players[3], u"Slow", 0x8888);
+    entries[0] = Entry(players[0], 81.25f);
+    entries[1] = Entry(players[1], 82.5f);
+    entries[2] = Entry(players[2], 80.0f, true);  // left: no times
+    entries[3] = Entry(players[3], 3600.0f);      // no lap that counts
+  }
+  CDB_OLPlayer players[4];
+  CDB_OLRankingItem entries[4];
+};
+
+TEST_F(QualifyingTables, RowsShowLapsGapsAndWhoIsGone) {
+  ASSERT_NO_FATAL_FAILURE(SetUpEntries());
+  CDB_OLChampionship* champ = m_db->m_poOLChampionship;
+  champ->SetRaceCount(2, true);
+  champ->m_iRaceIndex = 0;
+  champ->AddResults(0, CDB_OLChampionship::kSessionQualifying, entries, 4);
+  CDB_OLQuickRace* race = m_db->m_poRaceMng->m_poOLQuickRace;
+  for (int i = 0; i < 4; ++i) race->m_aoResults[i] = entries[i];
+  race->m_iResultCount = 4;
+
+  ZTK_QualifyCHResultsModel champRows(host->manager.get());
+  ZTK_QualifyQRResultsModel quickRows(host->manager.get());
+  using M = ZTK_QualifyResultsModelBase;
+  for (M* model : {static_cast<M*>(&champRows), static_cast<M*>(&quickRows)}) {
+    ASSERT_EQ(model->GetLast(), 3);
+    CKD_ZTextEntry text;
+    ASSERT_TRUE(model->GetItemText(1, M::kName, text));
+    EXPECT_EQ(std::u16string(text.GetText()), u"Guest");
+    ASSERT_TRUE(model->GetItemText(3, M::kPlace, text));
+    EXPECT_EQ(std::u16string(text.GetText()), u"4");
+    struct TimeCase {
+      int row, column;
+      bool empty;
+      int seconds;
+    } times[] = {
+        {0, M::kLapTime, false, 21},  // 1:21.25
+        {0, M::kGap, true, 0},        // the first row has no gap
+        {1, M::kGap, false, 1},       // +1.25
+        {2, M::kLapTime, true, 0},    // left
+        {2, M::kGap, true, 0},
+        {3, M::kLapTime, true, 0},    // 3600 s: none
+        {3, M::kGap, true, 0},
+    };
+    for (const TimeCase& c : times) {
+      ZTK_TimeModel* t = model->GetItemTime(c.row, c.column);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->IsEmptyTime(), c.empty) << c.row << "/" << c.column;
+      if (!c.empty) EXPECT_EQ(t->GetSeconds(), c.seconds) << c.row << "/" << c.column;
+    }
+    // Rows past the entries answer nothing.
+    EXPECT_FALSE(model->GetItemText(4, M::kName, text));
+    EXPECT_FALSE(model->GetItemText(-1, M::kPlace, text));
+    EXPECT_EQ(model->GetItemTime(4, M::kLapTime), nullptr);
+    EXPECT_EQ(model->GetItemTime(0, 2), nullptr);
+  }
+  // The championship's table names only players the session still knows.
+  CKD_ZTextEntry text;
+  ASSERT_TRUE(champRows.GetItemText(2, M::kName, text));
+  EXPECT_EQ(text.GetKey(), KeyOf("OL_PLAYERNAME_LEFT"));
+  ASSERT_TRUE(quickRows.GetItemText(2, M::kName, text));
+  EXPECT_EQ(std::u16string(text.GetText()), u"Gone");
+  EXPECT_EQ(quickRows.GetItemStyle(0), ZTK_ListModel::kHighlightStyle) << "the local rider";
+  EXPECT_EQ(quickRows.GetItemStyle(1), ZTK_ListModel::kNormalStyle);
+  // A count larger than the table (a damaged record) is cut to its rows.
+  race->m_iResultCount = 1000;
+  EXPECT_EQ(quickRows.GetLast(), ZTK_QualifyResultsModelBase::kMaxRows - 1);
+  race->m_iResultCount = 0;
+  EXPECT_EQ(quickRows.GetLast(), -1);
+}
+
+TEST_F(QualifyingTables, TheQualifyingPageAlwaysLeavesWhenFinal) {
+  ASSERT_NO_FATAL_FAILURE(SetUpEntries());
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<ZVOLEndQualify> page(movie, host->manager.get());
+  ASSERT_TRUE(page.InitWindow(0));
+  Press(page, "PCBTN_CONFIRM");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"CONFIRM_LEAVE"});
+  page.MakeFinal();
+  Press(page, "PCBTN_CONFIRM");
+  EXPECT_EQ(Raised(movie), std::vector<std::string>{"OL_END_RACE"});
+  page.CloseWindow();
+}
+
+TEST_F(QualifyingTables, ThePitPageShowsTheLiveRankingOnlyInTheQualifyingSession) {
+  ASSERT_NO_FATAL_FAILURE(SetUpEntries());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  CDB_OLChampionship* champ = m_db->m_poOLChampionship;
+  struct Case {
+    int32_t session;
+    bool live;
+  } cases[] = {{CDB_OLChampionship::kSessionQualifying, true}, {CDB_OLChampionship::kSessionRace, false}};
+  for (const Case& c : cases) {
+    champ->m_iSessionKind = c.session;
+    Held<CKD_ZVOLQualifyPitView> page(movie, host->manager.get());
+    EXPECT_EQ(dynamic_cast<ZTK_QualifyQRResultsModel*>(&page.Model()) != nullptr, c.live) << c.session;
+    EXPECT_EQ(page.Table().GetModel(), &page.Model());
+    // OK presses the confirm button and is taken.
+    SInputMessage ok{};
+    ok.action = CKD_ZInputMng::kOk;
+    EXPECT_FALSE(page.OnInput(&ok));
+  }
+}
+
 // ---------------------------------------------------------------- the factory
 
 TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
@@ -1413,6 +1754,11 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
       {"Menu\\mp_teamchamp_lobby.mwf", typeid(CKD_ZVOLLobbyBase).name()},
       {"Menu\\mp_lobby_room_list.mwf", typeid(CKD_ZVOLSearchResult).name()},
       {"Menu\\race_result_mp_qr.mwf", typeid(ZVOLEndRace).name()},
+      {"Menu\\mp_option.mwf", typeid(CKD_ZVOLRaceOptions).name()},
+      {"Menu\\race_result_mp_qual.mwf", typeid(ZVOLEndQualify).name()},
+      {"Menu\\race_result_mp_team.mwf", typeid(ZVOLEndQualify).name()},
+      {"Menu\\race_result_mp_team_qr.mwf", typeid(ZVOLEndRace).name()},
+      {"Menu\\mp_stats_session_result.mwf", typeid(CKD_ZVOLQualifyPitView).name()},
       {"Menu\\mp_load_search.mwf", ""},
       {"Menu\\mp_free_creates.mwf", ""},
       {"Menu\\mp_quick_lobby_info.mwf", ""},
@@ -1438,6 +1784,10 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
   EXPECT_NE(dynamic_cast<CKD_ZVOLSearchMatchParams*>(search), nullptr);
   if (create) create->Release();
   if (search) search->Release();
+  // Without a session of its own to host, the customise page is the client's.
+  CKD_ZView* customise = OnlineViews::MakeCustomize(movie, "Menu\\ol_menu.mwf");
+  EXPECT_NE(dynamic_cast<CKD_ZVOLClientCustomize*>(customise), nullptr);
+  if (customise) customise->Release();
 }
 
 // ---------------------------------------------------------------- the game's own pages
@@ -1523,6 +1873,9 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
       {"Menu\\mp_champ_track_sel.mwf", &MakeWithPeer<CKD_ZVOLChampTrackSelection>,
        typeid(CKD_ZVOLChampTrackSelection).name()},
       {"Menu\\mp_stats_champ_result.mwf", &MakeWithPeer<ZVOLChampResults>, typeid(ZVOLChampResults).name()},
+      {"Menu\\ol_menu.mwf", &MakeWithPeer<CKD_ZVOLClientCustomize>, typeid(CKD_ZVOLClientCustomize).name()},
+      {"Menu\\ol_menu.mwf", &MakeWithPeer<CKD_ZVOLHostCustomize>, typeid(CKD_ZVOLHostCustomize).name()},
+      {"Menu\\mp_option.mwf", &MakeWithPeer<CKD_ZVOLRaceOptions>, typeid(CKD_ZVOLRaceOptions).name()},
   };
   for (const Case& c : cases) {
     const int id = Player().Load(c.movie, 0, c.factory, 0, 0);
@@ -1585,6 +1938,21 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
       // (Without tracks every slot is hidden, its texts unplaced.)
       EXPECT_NE(tracks->ListEntry(0).Label().GetPlacedObj(), nullptr);
     }
+    if (auto* customise = dynamic_cast<CKD_ZVOLCustomizeBase*>(view)) {
+      EXPECT_NE(customise->RemainingTime().Minutes().GetPlacedObj(), nullptr);
+      EXPECT_NE(customise->Title().GetPlacedObj(), nullptr);
+      for (int tab : {CKD_ZVOLCustomizeBase::kTeamTab, CKD_ZVOLCustomizeBase::kRiderTab,
+                      CKD_ZVOLCustomizeBase::kSetupsTab})
+        EXPECT_NE(customise->TabButton(tab).GetPlacedObj(), nullptr) << tab;
+    }
+    if (auto* options = dynamic_cast<CKD_ZVOLRaceOptions*>(view)) {
+      EXPECT_NE(options->RemainingTime().Seconds().GetPlacedObj(), nullptr);
+      for (int row = 0; row < CKD_ZVOLRaceOptions::kRows; ++row) {
+        EXPECT_NE(options->Row(row).GetPlacedObj(), nullptr) << row;
+        EXPECT_NE(options->Switch(row).LeftArrow().GetPlacedObj(), nullptr) << row;
+        EXPECT_NE(options->Switch(row).RightArrow().GetPlacedObj(), nullptr) << row;
+      }
+    }
     if (auto* standings = dynamic_cast<ZVOLChampResults*>(view)) {
       EXPECT_NE(standings->Table().GetPlacedObj(), nullptr);
       EXPECT_NE(standings->Rounds().Left().GetPlacedObj(), nullptr);
@@ -1606,32 +1974,38 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
     Frame();
     Frame();
   }
-  // The race's results, a page over the race.
-  const int results = Player().Load("Menu\\race_result_mp_qr.mwf", 0, &MakeWithPeer<ZVOLEndRace>, 0, 0);
-  ASSERT_NE(results, 0);
-  Frame();
-  Frame();
-  auto* endRace = dynamic_cast<ZVOLEndRace*>(Player().GetFlashFile(results)->GetView());
-  ASSERT_NE(endRace, nullptr);
-  EXPECT_NE(endRace->Confirm().GetPlacedObj(), nullptr);
-  EXPECT_NE(endRace->Table().GetPlacedObj(), nullptr);
-  Player().Unload(results);
-  Frame();
-  // The championship's standings after a race, both its pages.
-  for (const char* standingsMovie : {"Menu\\mp_stats_champ_result.mwf", "Menu\\mp_stats_champ_team_result.mwf"}) {
-    const int id = Player().Load(standingsMovie, 0, &MakeWithPeer<ZVOLChampResultAfterRace>, 0, 0);
-    ASSERT_NE(id, 0) << standingsMovie;
+  // The pages over a race (no back button): each loaded with its screen,
+  // which binds its confirm button and table, then checked further.
+  auto overRace = [&](const char* name, ZViewFactory factory, auto check) {
+    SCOPED_TRACE(name);
+    const int id = Player().Load(name, 0, factory, 0, 0);
+    ASSERT_NE(id, 0);
     Frame();
     Frame();
-    auto* standings = dynamic_cast<ZVOLChampResultAfterRace*>(Player().GetFlashFile(id)->GetView());
-    ASSERT_NE(standings, nullptr) << standingsMovie;
-    EXPECT_NE(standings->Confirm().GetPlacedObj(), nullptr) << standingsMovie;
-    EXPECT_NE(standings->Table().GetPlacedObj(), nullptr) << standingsMovie;
-    EXPECT_NE(standings->Rounds().Right().GetPlacedObj(), nullptr) << standingsMovie;
-    EXPECT_NE(standings->Rounds().Header(0).GetPlacedObj(), nullptr) << standingsMovie;
+    auto* page = dynamic_cast<std::remove_pointer_t<decltype(check(nullptr))>*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->Confirm().GetPlacedObj(), nullptr);
+    EXPECT_NE(page->Table().GetPlacedObj(), nullptr);
+    check(page);
     Player().Unload(id);
     Frame();
-  }
+  };
+  overRace("Menu\\race_result_mp_qr.mwf", &MakeWithPeer<ZVOLEndRace>, [](ZVOLEndRace* p) { return p; });
+  overRace("Menu\\mp_stats_session_result.mwf", &MakeWithPeer<CKD_ZVOLQualifyPitView>,
+           [](CKD_ZVOLQualifyPitView* p) {
+             if (p) EXPECT_NE(p->RemainingTime().GetPlacedObj(), nullptr);
+             return p;
+           });
+  for (const char* qualifying : {"Menu\\race_result_mp_qual.mwf", "Menu\\race_result_mp_team.mwf"})
+    overRace(qualifying, &MakeWithPeer<ZVOLEndQualify>, [](ZVOLEndQualify* p) { return p; });
+  for (const char* standings : {"Menu\\mp_stats_champ_result.mwf", "Menu\\mp_stats_champ_team_result.mwf"})
+    overRace(standings, &MakeWithPeer<ZVOLChampResultAfterRace>, [](ZVOLChampResultAfterRace* p) {
+      if (p) {
+        EXPECT_NE(p->Rounds().Right().GetPlacedObj(), nullptr);
+        EXPECT_NE(p->Rounds().Header(0).GetPlacedObj(), nullptr);
+      }
+      return p;
+    });
   // The race overprint the game names loads and is held.
   m_peer->manager->SetOverprintMovie("Menu\\onlineoverprint.mwf");
   ASSERT_TRUE(m_peer->manager->LoadOverprint());

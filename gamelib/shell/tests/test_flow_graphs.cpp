@@ -92,15 +92,21 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachGroupOnce) {
   ASSERT_NE(online, nullptr);
   EXPECT_EQ(online->m_poInitialSubState, groups.GetGroup("GrpZOnline"));
   EXPECT_EQ(groups.GetCount(), std::size(kGroups));
-  // The online error states are global, each reached by its own event, once.
-  for (const char* event : {"OL_MAINERROR", "OL_GAMEERROR"}) {
-    SCOPED_TRACE(event);
-    CFSMState* target = controller->GetGlobalState()->Resolve(event);
+  // The graph's four global states, each reached by its own event, once.
+  const struct {
+    const char* event;
+    const char* state;
+  } kGlobals[] = {{"QGE", "QuitDialog"},
+                  {"GLB_GO2MAIN", "ChangedProfile"},
+                  {"OL_MAINERROR", "MainOnlineError"},
+                  {"OL_GAMEERROR", "GameOnlineError"}};
+  for (const auto& global : kGlobals) {
+    SCOPED_TRACE(global.event);
+    CFSMState* target = controller->GetGlobalState()->Resolve(global.event);
     ASSERT_NE(target, nullptr);
     EXPECT_TRUE(controller->IsGlobalState(target));
+    EXPECT_STREQ(target->GetName(), global.state);
   }
-  EXPECT_STREQ(controller->GetGlobalState()->Resolve("OL_MAINERROR")->GetName(), "MainOnlineError");
-  EXPECT_STREQ(controller->GetGlobalState()->Resolve("OL_GAMEERROR")->GetName(), "GameOnlineError");
 }
 
 TEST_F(MenuGraphs, StartButtonLoadsTheProfileAndReachesTheMainPage) {

@@ -235,6 +235,26 @@ TEST_F(OnlineFlow, StatePagesOpenWithTheirOwnFactories) {
   }
 }
 
+TEST_F(OnlineFlow, TheCustomisePageOpensWithItsFactoryAndGoesBackOrToTheRace) {
+  ToLobby();
+  manager.hasSession = true;
+  // Back to the lobby the first time, on to the race the second.
+  for (const char* leave : {"PCBTN_BACK", "GOTO_RACE"}) {
+    SCOPED_TRACE(leave);
+    // The page hears labels one at a time: the last one was heard.
+    dialogs.pendingLabel.clear();
+    const size_t mark = fakes.log.calls.size();
+    Post("CUSTOMIZE");
+    const std::vector<std::string> since(fakes.log.calls.begin() + static_cast<std::ptrdiff_t>(mark),
+                                         fakes.log.calls.end());
+    EXPECT_NE(std::find(since.begin(), since.end(), "Menu.LoadPage Menu\\ol_menu.mwf 0 factory"), since.end())
+        << ::testing::PrintToString(since);
+    ASSERT_EQ(Current(), "BikeSaveView");
+    Post(leave);
+    EXPECT_EQ(Current(), std::string(leave) == "GOTO_RACE" ? "LoadingToRaceStart" : "LobbyPage");
+  }
+}
+
 TEST_F(OnlineFlow, TheLobbyGoesBackTheWayItWasEntered) {
   struct SCase {
     int32_t entry;
