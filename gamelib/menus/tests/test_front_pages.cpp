@@ -14,7 +14,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/render/tests/RenderTestSupport.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/menus/exit/CKD_ZVExitChampLoading.h"
@@ -410,28 +409,12 @@ class ThreadedLoading : public FrontPages {
  public:
   void SetUp() override {
     FrontPages::SetUp();
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 64;
-    pp.backBufferHeight = 36;
-    ASSERT_EQ(pl::gfx::kOk, pl::gfx::CreateRecordingDevice(pp, &m_native));
-    m_device.reset(new ORV::CRenderDevice);
-    pl::gfx::SurfaceDesc desc{};
-    ORV::CRenderDevice::OnCreateDevice(m_native, &desc, m_device.get());
-    ORV::CRenderDevice::OnResetDevice(m_native, &desc, m_device.get());
+    ASSERT_NE(nullptr, m_device.Get());
     ORV::RegisterSceneClasses();
     RegisterZ2dWorld();
     // Neither side is the application's thread.
     m_services.applicationThread = false;
     s_gameName = "Menu\\generic_loading.mwf";
-  }
-  void TearDown() override {
-    FrontPages::TearDown();
-    if (m_device) {
-      ORV::CRenderDevice::OnLostDevice(m_device.get());
-      ORV::CRenderDevice::OnDestroyDevice(m_device.get());
-    }
-    m_device.reset();
-    pl::gfx::SafeRelease(m_native);
   }
   // One loading on a player of the thread manager's: shows the page, goes
   // into render-only mode and back, and presses confirm when asked to.
@@ -448,7 +431,7 @@ class ThreadedLoading : public FrontPages {
     ThreadedFlow flow(player);
     player.SetTransitionBehaviour(&flow);
     player.SetInputMng(&m_input);
-    plyxtest::EngineSides sides(threads, player, m_device.get(), 1.0f / 30.0f);
+    plyxtest::EngineSides sides(threads, player, m_device.Get(), 1.0f / 30.0f);
     int id = 0;
     sides.Tick([&] { id = player.Load(Movie(stem).c_str(), 0, &ByGameName, 0, 0); });
     ASSERT_TRUE(sides.Frame());
@@ -487,8 +470,7 @@ class ThreadedLoading : public FrontPages {
     EXPECT_EQ(0, m_services.loadingScreens);
   }
 
-  pl::gfx::IDevice* m_native = nullptr;
-  std::unique_ptr<ORV::CRenderDevice> m_device;
+  plyxtest::RecordingRenderDevice m_device;
 };
 
 // The loading page on the real player with the update and render sides on

@@ -1,19 +1,24 @@
 // One side of the engine's frame (the update pass or the render pass) on a
 // thread of its own, told when to run a pass and waited for with a
-// deadline, and the two sides around one menu player: tests drive the
-// player's update and render sides as the engine does.
+// deadline, the two sides around one menu player, and the recording
+// device the render side draws on: tests drive the player's update and
+// render sides as the engine does.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "engine/render/RenderDevice.h"
 #include "engine/runtime/ThreadManager.h"
 #include "libs/plyxplayer/Z2dManager.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "pl/gfx/device.h"
+#include "pl/gfx/recording.h"
 
 namespace plyxtest {
 
@@ -62,6 +67,37 @@ class Side {
   int m_asked = 0, m_done = 0;
   bool m_stop = false;
   std::thread m_thread;
+};
+
+// A small recording device, made and given back in the framework's order;
+// Get() is null when it could not be made.
+class RecordingRenderDevice {
+ public:
+  RecordingRenderDevice() {
+    pl::gfx::PresentParams pp;
+    pp.backBufferWidth = 64;
+    pp.backBufferHeight = 36;
+    if (pl::gfx::CreateRecordingDevice(pp, &m_native) != pl::gfx::kOk) return;
+    m_device.reset(new ORV::CRenderDevice);
+    pl::gfx::SurfaceDesc desc{};
+    ORV::CRenderDevice::OnCreateDevice(m_native, &desc, m_device.get());
+    ORV::CRenderDevice::OnResetDevice(m_native, &desc, m_device.get());
+  }
+  ~RecordingRenderDevice() {
+    if (m_device) {
+      ORV::CRenderDevice::OnLostDevice(m_device.get());
+      ORV::CRenderDevice::OnDestroyDevice(m_device.get());
+    }
+    m_device.reset();
+    pl::gfx::SafeRelease(m_native);
+  }
+  RecordingRenderDevice(const RecordingRenderDevice&) = delete;
+  RecordingRenderDevice& operator=(const RecordingRenderDevice&) = delete;
+  ORV::CRenderDevice* Get() const { return m_device.get(); }
+
+ private:
+  pl::gfx::IDevice* m_native = nullptr;
+  std::unique_ptr<ORV::CRenderDevice> m_device;
 };
 
 // The update side runs the job's update (the player's Update after a

@@ -7,7 +7,6 @@
 #include <functional>
 #include <mutex>
 
-#include "engine/render/tests/RenderTestSupport.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "libs/plyxplayer/Z2dManager.h"
@@ -381,15 +380,8 @@ int ReadRenderSide(CKD_ZPlayer& player) {
 
 TEST_F(Players, BothSidesOnTheThreadManager) {
   // The render side draws through the real 2D world on the recording device.
-  pl::gfx::PresentParams pp;
-  pp.backBufferWidth = 64;
-  pp.backBufferHeight = 36;
-  pl::gfx::IDevice* native = nullptr;
-  ASSERT_EQ(pl::gfx::kOk, pl::gfx::CreateRecordingDevice(pp, &native));
-  std::unique_ptr<ORV::CRenderDevice> device(new ORV::CRenderDevice);
-  pl::gfx::SurfaceDesc desc{};
-  ORV::CRenderDevice::OnCreateDevice(native, &desc, device.get());
-  ORV::CRenderDevice::OnResetDevice(native, &desc, device.get());
+  RecordingRenderDevice device;
+  ASSERT_NE(device.Get(), nullptr);
   ORV::RegisterSceneClasses();
   RegisterZ2dWorld();
   ORV::CThreadManager threads;
@@ -403,7 +395,7 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   constexpr float kStep = 0.034f;  // a little over one movie frame
   int movie = 0;
   std::atomic<int> renderObjects{0};
-  EngineSides sides(threads, player, device.get(), kStep, [&] { renderObjects = ReadRenderSide(player); });
+  EngineSides sides(threads, player, device.Get(), kStep, [&] { renderObjects = ReadRenderSide(player); });
   auto engineFrame = [&](bool together) { ASSERT_TRUE(sides.Frame(together)); };
   sides.Tick([&] { movie = player.Load(m_long.c_str(), 0, nullptr, 1, 0); });
   for (int i = 0; i < 6; ++i) engineFrame(true);
@@ -470,10 +462,6 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   EXPECT_GE(behaviour.Count("MOVIEEND"), ends + 2);
   EXPECT_NE(player.GetFlashFile(movie), nullptr);
   m_player.reset();  // before the thread manager and the device go
-  ORV::CRenderDevice::OnLostDevice(device.get());
-  ORV::CRenderDevice::OnDestroyDevice(device.get());
-  device.reset();
-  pl::gfx::SafeRelease(native);
 }
 
 }  // namespace
