@@ -148,7 +148,6 @@ class EngineSides {
     return true;
   }
   std::thread::id UpdateThread() const { return m_update.Id(); }
-  std::thread::id RenderThread() const { return m_render.Id(); }
 
  private:
   ORV::CThreadManager& m_threads;
