@@ -10,6 +10,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlayerSndMng.h"
 #include "libs/plyxplayer/ZSoundLibrary.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -135,6 +136,19 @@ int CKD_ZPlayer::Load(const char* fileName, int initParameter, ZViewFactory fact
     if (m_oMovies.Contains(m_oMovies.UpdateBuffer(), movie) || m_oMovies.Contains(m_oMovies.RenderBuffer(), movie))
       continue;
     movie->SetId(m_iNextMovieId++);
+    // Shown again, the page starts as one opened afresh: its last showing
+    // may have left input off (a transition it took, a pause), its
+    // navigation locked or suspended, or pads of its own. Its view sets
+    // its own pads when it initialises.
+    if (CKD_ZNavigationMng* navigation = movie->GetNavigation()) {
+      navigation->ResetPadStates();
+      navigation->SetInputEnabled(true);
+      navigation->SetLocked(false);
+      navigation->SetSuspended(false);
+    }
+    // Drawn where the same page opened now would be: on the default layer a
+    // preloaded page would cover the dialogs opened over it.
+    movie->SetLayer(layer, placement);
     CKD_ZView* view = MakeView(factory, movie, movie->GetFileName());
     AddFile(movie);
     if (view) movie->SetView(view, initParameter);

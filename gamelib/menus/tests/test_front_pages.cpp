@@ -1,15 +1,21 @@
 // The view factory's table and the first pages of the game: the legal
 // notice, the splash, the start page, the menus and the loading screens,
-// driven on built pages with scripted pads and recording front services.
+// driven on built pages with scripted pads and recording front services;
+// a loading page on the engine's update and render threads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
+#include "engine/runtime/ThreadManager.h"
+#include "engine/scene/SceneRegistration.h"
 #include "gamelib/menus/exit/CKD_ZVExitChampLoading.h"
 #include "gamelib/menus/exit/CKD_ZVExitQuickRaceLoading.h"
 #include "gamelib/menus/exit/CKD_ZVExitTimeAttackLoading.h"
@@ -38,11 +44,14 @@
 #include "gamelib/menus/race/CVOS_ZVWeekEndIntro.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/GenericReport.h"
+#include "libs/plyxplayer/Z2dManager.h"
+#include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/FrameSides.h"
 #include "orv/Memory.h"
 
 using namespace menutest;
@@ -357,6 +366,132 @@ TEST_F(FrontPages, LoadingWaitsForTheEndOfRenderOnlyThenGoesOnOrShowsConfirm) {
     Frame();
     EXPECT_EQ(0, m_services.loadingScreens);
     EXPECT_TRUE(m_services.quitEnabled);
+  }
+}
+
+// The game flow as a loading page meets it on the engine's two threads:
+// each event with the player's mode and the thread it came on.
+class ThreadedFlow : public CKD_ZDefaultTransitionBehaviour {
+ public:
+  struct SEvent {
+    std::string name;
+    int mode;
+    std::thread::id thread;
+  };
+  explicit ThreadedFlow(const CKD_ZPlayer& player) : m_player(player) {}
+  // The flow refuses the player's return from render-only mode itself.
+  int Judge(const char* name) override { return std::strcmp(name, "ZMODE_TRM_ONLYR") == 0 ? 0 : 1; }
+  bool Raise(const char* name) override {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_events.push_back({name, m_player.GetCurrentMode(), std::this_thread::get_id()});
+    return true;
+  }
+  std::vector<SEvent> Events(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<SEvent> found;
+    for (const SEvent& e : m_events)
+      if (e.name == name) found.push_back(e);
+    return found;
+  }
+
+ private:
+  const CKD_ZPlayer& m_player;
+  std::mutex m_lock;
+  std::vector<SEvent> m_events;
+};
+
+// The loading page on the real player with the update and render sides on
+// threads of their own, neither of them the application's: the loading
+// movie runs on the render side alone while the flow loads, and the page
+// ends with "ZMODE_NORMAL" on the update side only once the player is
+// back in normal mode and the render side has let go of it.
+class ThreadedLoading : public FrontPages {
+ public:
+  void SetUp() override {
+    FrontPages::SetUp();
+    ASSERT_NE(nullptr, m_device.Get());
+    ORV::RegisterSceneClasses();
+    RegisterZ2dWorld();
+    // Neither side is the application's thread.
+    m_services.applicationThread = false;
+    s_gameName = "Menu\\generic_loading.mwf";
+  }
+  // One loading on a player of the thread manager's: shows the page, goes
+  // into render-only mode and back, and presses confirm when asked to.
+  void Load(const char* stem, bool press) {
+    ORV::CThreadManager threads;
+    m_player.reset(new CKD_ZPlayer(nullptr, &threads));
+    RunLoading(threads, stem, press);
+    m_player.reset();  // before its thread manager
+  }
+
+ private:
+  void RunLoading(ORV::CThreadManager& threads, const char* stem, bool press) {
+    CKD_ZPlayer& player = *m_player;
+    ThreadedFlow flow(player);
+    player.SetTransitionBehaviour(&flow);
+    player.SetInputMng(&m_input);
+    plyxtest::EngineSides sides(threads, player, m_device.Get(), 1.0f / 30.0f);
+    int id = 0;
+    sides.Tick([&] { id = player.Load(Movie(stem).c_str(), 0, &ByGameName, 0, 0); });
+    ASSERT_TRUE(sides.Frame());
+    ASSERT_TRUE(sides.Frame());
+    CKD_ZFlashFile* movie = player.GetFlashFile(id);
+    ASSERT_NE(nullptr, movie);
+    auto* page = dynamic_cast<CVOS_ZVLoadingScreen*>(movie->GetView());
+    ASSERT_NE(nullptr, page);
+    // The flow loads: the movie runs on the render side alone.
+    sides.Tick([&] { player.RequestMode(CKD_ZPlayer::kRequestRenderOnly); });
+    ASSERT_TRUE(sides.FramesUntil([&] { return player.GetCurrentMode() == CKD_ZPlayer::kModeRenderOnly; }));
+    EXPECT_EQ(1u, flow.Events("ZMODE_ONLYRNDR").size());
+    const int before = movie->GetFrameCounter();
+    ASSERT_TRUE(sides.FramesUntil([&] { return movie->GetFrameCounter() >= before + 3; }));
+    EXPECT_TRUE(flow.Events("ZMODE_NORMAL").empty());
+    // The loading is over.
+    sides.Tick([&] { player.RequestMode(CKD_ZPlayer::kRequestNormal); });
+    if (press) {
+      ASSERT_TRUE(sides.FramesUntil([&] { return page->PcButton(CVOS_ZView::kConfirm).IsShown(true); }));
+      for (int i = 0; i < 5; ++i) ASSERT_TRUE(sides.Frame());
+      EXPECT_TRUE(flow.Events("ZMODE_NORMAL").empty());
+      m_pads.Set(0, CKD_ZInputMng::kOk, 127);
+      ASSERT_TRUE(sides.Frame());
+      m_pads.Set(0, CKD_ZInputMng::kOk, 0);
+    }
+    ASSERT_TRUE(sides.FramesUntil([&] { return !flow.Events("ZMODE_NORMAL").empty(); }));
+    const std::vector<ThreadedFlow::SEvent> normal = flow.Events("ZMODE_NORMAL");
+    ASSERT_EQ(1u, normal.size());
+    EXPECT_EQ(CKD_ZPlayer::kModeNormal, normal[0].mode);
+    EXPECT_EQ(sides.UpdateThread(), normal[0].thread);
+    EXPECT_FALSE(page->IsWaiting());
+    EXPECT_EQ(press, page->PcButton(CVOS_ZView::kConfirm).IsShown(true));
+    sides.Tick([&] { player.Unload(id); });
+    ASSERT_TRUE(sides.Frame());
+    ASSERT_TRUE(sides.Frame());
+    EXPECT_EQ(0, m_services.loadingScreens);
+  }
+
+  plyxtest::RecordingRenderDevice m_device;
+};
+
+// The loading page on the real player with the update and render sides on
+// threads of their own: the loading movie runs on the render side alone
+// while the flow loads, and the page ends with "ZMODE_NORMAL" on the
+// update side only once the player is back in normal mode and the render
+// side has let go of it.
+TEST_F(ThreadedLoading, ThePageEndsWithNormalModeOnTheUpdateSideAfterRenderOnly) {
+  const struct {
+    const char* page;
+    int mode;
+    bool press;  // the confirm button shows and waits for the player
+  } cases[] = {
+      {"front_plain", 0, false},
+      {"front_confirm", 0, true},
+      {"front_confirm", 8, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " in mode " + std::to_string(c.mode));
+    m_services.mode = c.mode;
+    Load(c.page, c.press);
   }
 }
 

@@ -250,6 +250,7 @@ TEST_F(MenuScreensLink, TheShippedListsNameFilesTheProgramHas) {
   preloader.PreloadTextureLibraries(shipped("menutextures.xml").c_str());
   EXPECT_EQ(Shell::GetReportCount(), reports);
   EXPECT_GT(preloader.Files().GetCount(), 0u);
+  EXPECT_GT(preloader.Pages().GetCount(), 0u);
   EXPECT_GT(preloader.TextureLibraries().GetCount(), 0u);
   ASSERT_FALSE(log.calls.empty());
   for (const std::string& call : log.calls) {

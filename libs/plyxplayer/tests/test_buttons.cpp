@@ -2,9 +2,11 @@
 // state built as children, and a page driven by scripted keys: the focus
 // moves to the second button, Return presses it, its pressed look shows,
 // and one frame later its transition goes out with its instance name and
-// code 40, with the focus and press sounds along the way.
+// code 40, with the focus and press sounds along the way; the same page
+// shown by the player, preloaded or not, takes keys again when shown anew.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +286,108 @@ TEST_F(ButtonsFromSource, DownThenReturnMovesTheFocusAndRaisesTheTransition) {
   GameFrame();
   GameFrame();
   EXPECT_EQ(std::vector<std::string>({"BTN_second 40"}), Raised());
+}
+
+// The checked-in page shown by the player, opened when shown or taken from
+// the preload list. A preloaded page is recycled when it closes and shown
+// again for the next load of its name: whatever its last showing left in
+// its navigation (a transition taken, a lock, a pad of its own), the next
+// showing takes keys from the default pad like a page opened afresh.
+class PlayerPages : public TextPage {
+ public:
+  void SetUp() override {
+    TextPage::SetUp();
+    s_pages = this;
+    m_input.SetSource(&m_fake);
+    m_fake.connected[1] = false;
+    Player().SetInputMng(&m_input);
+    m_input.OnEvent(nullptr, 0, 0);
+  }
+  void TearDown() override {
+    m_player.reset();
+    m_views.clear();
+    s_pages = nullptr;
+    TextPage::TearDown();
+  }
+  static CKD_ZView* MakeView(CKD_ZFlashFile* movie, const char*) {
+    s_pages->m_views.emplace_back(new RecordingView(movie));
+    return s_pages->m_views.back().get();
+  }
+  int Show() { return Player().Load(PLYX_FIXTURE_DIR "text_page.mwf", 0, &MakeView, 0, 0); }
+  void GameFrame() {
+    Player().Frame(1.0f / 30.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  void Key(int action) {
+    m_fake.Set(0, action, 127);
+    GameFrame();
+    m_fake.Set(0, action, 0);
+    GameFrame();
+  }
+  std::string Focus(int id) {
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    CKD_ZNavigationObj* f = movie ? movie->GetNavigation()->GetFocus() : nullptr;
+    return f ? f->GetName() : "none";
+  }
+  // Down moves the focus to the second button and Return raises its
+  // transition toward the page's view.
+  void ExpectTakesKeys(int id, const char* when) {
+    SCOPED_TRACE(when);
+    for (int i = 0; i < 3; ++i) GameFrame();
+    ASSERT_EQ("BTN_first", Focus(id));
+    Key(CKD_ZInputMng::kPovDown);
+    EXPECT_EQ("BTN_second", Focus(id));
+    Key(CKD_ZInputMng::kOk);
+    GameFrame();
+    std::vector<std::string> raised;
+    for (const std::string& t : m_views.back()->transitions)
+      if (t.rfind("MOVIEEND", 0) != 0) raised.push_back(t);
+    EXPECT_EQ(std::vector<std::string>({"BTN_second 40"}), raised);
+  }
+
+  static PlayerPages* s_pages;
+  FakeMenuInput m_fake;
+  CKD_ZInputMng m_input;
+  std::vector<std::unique_ptr<RecordingView>> m_views;
+};
+PlayerPages* PlayerPages::s_pages = nullptr;
+
+TEST_F(PlayerPages, APageTakesKeysAgainWhateverItsLastShowingLeft) {
+  const struct {
+    const char* left;
+    std::function<void(CKD_ZFlashFile*)> leave;
+  } leftovers[] = {
+      {"input switched off, as a taken transition does", [](CKD_ZFlashFile* m) { m->SetInputEnabled(false); }},
+      {"paused", [](CKD_ZFlashFile* m) { m->Pause(); }},
+      {"navigation locked", [](CKD_ZFlashFile* m) { m->GetNavigation()->SetLocked(true); }},
+      {"view updates suspended", [](CKD_ZFlashFile* m) { m->GetNavigation()->SetSuspended(true); }},
+      {"only pad 1 enabled", [](CKD_ZFlashFile* m) { m->GetNavigation()->SetEnabledOnlyPad(1); }},
+      {"every pad disabled", [](CKD_ZFlashFile* m) { m->GetNavigation()->EnableAllPads(false); }},
+  };
+  for (bool preloaded : {false, true}) {
+    for (const auto& l : leftovers) {
+      SCOPED_TRACE(std::string(preloaded ? "preloaded, " : "opened when shown, ") + l.left);
+      m_player.reset();
+      m_views.clear();
+      Player().SetInputMng(&m_input);
+      const int preload = preloaded ? Player().LoadInMemory(PLYX_FIXTURE_DIR "text_page.mwf", false) : 0;
+      ASSERT_EQ(preloaded, preload != 0);
+      const int first = Show();
+      ASSERT_NE(0, first);
+      ExpectTakesKeys(first, "first showing");
+      l.leave(Player().GetFlashFile(first));
+      Player().Unload(first);
+      Sync();
+      const int again = Show();
+      ASSERT_NE(0, again);
+      EXPECT_EQ(preloaded, Player().GetFlashFile(again)->IsPreloaded());
+      EXPECT_EQ(0, Player().GetFlashFile(again)->GetLayer());  // the layer asked for
+      ExpectTakesKeys(again, "shown again");
+      if (preloaded) Player().UnloadFromMemory(preload);
+      Sync();
+    }
+  }
 }
 
 }  // namespace

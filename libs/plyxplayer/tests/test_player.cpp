@@ -4,12 +4,9 @@
 // manager.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
-#include "engine/render/tests/RenderTestSupport.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "libs/plyxplayer/Z2dManager.h"
@@ -20,6 +17,7 @@
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
 #include "libs/plyxplayer/ZViewsState.h"
+#include "libs/plyxplayer/tests/FrameSides.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
 using namespace plyxtest;
@@ -359,50 +357,6 @@ TEST_F(Players, SixteenthMovieIsNotSaved) {
   }
 }
 
-// One side of the engine's frame on its own thread, told when to run a pass
-// and waited for with a deadline.
-class Side {
- public:
-  explicit Side(std::function<void()> pass) : m_pass(std::move(pass)), m_thread([this] { Run(); }) {}
-  ~Side() {
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_stop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
-  }
-  void Start() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    ++m_asked;
-    m_wake.notify_all();
-  }
-  bool Wait() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    return m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done == m_asked; });
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    for (;;) {
-      m_wake.wait(lock, [this] { return m_stop || m_done < m_asked; });
-      if (m_stop) return;
-      lock.unlock();
-      m_pass();
-      lock.lock();
-      ++m_done;
-      m_wake.notify_all();
-    }
-  }
-  std::function<void()> m_pass;
-  std::mutex m_lock;
-  std::condition_variable m_wake;
-  int m_asked = 0, m_done = 0;
-  bool m_stop = false;
-  std::thread m_thread;
-};
-
 // Walks what the render side may read: the render list and each movie's
 // render tree.
 int ReadRenderSide(CKD_ZPlayer& player) {
@@ -426,15 +380,8 @@ int ReadRenderSide(CKD_ZPlayer& player) {
 
 TEST_F(Players, BothSidesOnTheThreadManager) {
   // The render side draws through the real 2D world on the recording device.
-  pl::gfx::PresentParams pp;
-  pp.backBufferWidth = 64;
-  pp.backBufferHeight = 36;
-  pl::gfx::IDevice* native = nullptr;
-  ASSERT_EQ(pl::gfx::kOk, pl::gfx::CreateRecordingDevice(pp, &native));
-  std::unique_ptr<ORV::CRenderDevice> device(new ORV::CRenderDevice);
-  pl::gfx::SurfaceDesc desc{};
-  ORV::CRenderDevice::OnCreateDevice(native, &desc, device.get());
-  ORV::CRenderDevice::OnResetDevice(native, &desc, device.get());
+  RecordingRenderDevice device;
+  ASSERT_NE(device.Get(), nullptr);
   ORV::RegisterSceneClasses();
   RegisterZ2dWorld();
   ORV::CThreadManager threads;
@@ -447,45 +394,17 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   player.AttachCBView(&MakeView);
   constexpr float kStep = 0.034f;  // a little over one movie frame
   int movie = 0;
-  // What the game's tick does after the job's update, once.
-  std::function<void()> tick;
-  Side update([&] {
-    threads.UpdateMT();  // the player's Update after a synchronisation
-    if (tick) {
-      tick();
-      tick = nullptr;
-    }
-    player.Frame(kStep);
-    player.PostFrame();
-  });
   std::atomic<int> renderObjects{0};
-  std::atomic<bool> renderOnly{false};
-  Side render([&] {
-    world->Render(device.get(), kStep);  // advances the loading movie in render-only mode
-    renderObjects = ReadRenderSide(player);
-  });
-  // One engine frame: both passes (at once, or one after the other where
-  // the test needs a fixed order), then the synchronisation point while
-  // neither runs, skipped while the engine does not synchronise.
-  auto engineFrame = [&](bool together) {
-    update.Start();
-    if (!together) {
-      ASSERT_TRUE(update.Wait());
-    }
-    render.Start();
-    ASSERT_TRUE(update.Wait());
-    ASSERT_TRUE(render.Wait());
-    if (player.GetThreadSynchronization()) threads.SynchronizeMT();
-  };
-  threads.SynchronizeMT();  // the job joins
-  tick = [&] { movie = player.Load(m_long.c_str(), 0, nullptr, 1, 0); };
+  EngineSides sides(threads, player, device.Get(), kStep, [&] { renderObjects = ReadRenderSide(player); });
+  auto engineFrame = [&](bool together) { ASSERT_TRUE(sides.Frame(together)); };
+  sides.Tick([&] { movie = player.Load(m_long.c_str(), 0, nullptr, 1, 0); });
   for (int i = 0; i < 6; ++i) engineFrame(true);
   ASSERT_NE(movie, 0);
   EXPECT_GT(renderObjects.load(), 0);
   // Unloaded on the update side while the render side still draws it: the
   // render side reads it to the end of the frame, and the movie is
   // released by the update after the next synchronisation.
-  tick = [&] { player.Unload(movie); };
+  sides.Tick([&] { player.Unload(movie); });
   engineFrame(true);
   EXPECT_GT(renderObjects.load(), 0);
   EXPECT_EQ(m_views.views.at(0)->closes, 1);
@@ -495,11 +414,10 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   EXPECT_EQ(renderObjects.load(), 0);
 
   // Render-only: a loading movie advanced by the render side alone.
-  tick = [&] { movie = player.Load(m_long.c_str(), 0, nullptr, 1, 0); };
+  sides.Tick([&] { movie = player.Load(m_long.c_str(), 0, nullptr, 1, 0); });
   engineFrame(true);
   engineFrame(true);
   EXPECT_TRUE(player.RequestMode(CKD_ZPlayer::kRequestRenderOnly));
-  renderOnly = true;
   engineFrame(false);  // Frame sees the wish
   EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeEntering);
   engineFrame(false);  // the update after the synchronisation arms it; render-only frame 1
@@ -519,7 +437,6 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   EXPECT_TRUE(player.RequestMode(CKD_ZPlayer::kRequestNormal));
   EXPECT_EQ(player.GetCurrentMode(), CKD_ZPlayer::kModeLeaving);
   EXPECT_TRUE(player.GetThreadSynchronization());
-  renderOnly = false;
   // The engine synchronises again; the update after it ends the mode.
   engineFrame(true);
   engineFrame(true);
@@ -527,15 +444,15 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   // Leaving render-only mode queued "ZMODE_TRM_ONLYR" on the listed movie.
   engineFrame(true);
   EXPECT_EQ(behaviour.Count("ZMODE_TRM_ONLYR"), 1);
-  tick = [&] { player.Unload(movie); };
+  sides.Tick([&] { player.Unload(movie); });
   engineFrame(true);
   engineFrame(true);
 
   // A movie without a view raises "MOVIEEND" at its end, and again every
   // movie frame while it stays listed.
-  tick = [&] {
+  sides.Tick([&] {
     movie = player.Load(m_short.c_str(), 0, [](CKD_ZFlashFile*, const char*) -> CKD_ZView* { return nullptr; }, 1, 0);
-  };
+  });
   engineFrame(true);
   engineFrame(true);
   const int ends = behaviour.Count("MOVIEEND");
@@ -545,10 +462,6 @@ TEST_F(Players, BothSidesOnTheThreadManager) {
   EXPECT_GE(behaviour.Count("MOVIEEND"), ends + 2);
   EXPECT_NE(player.GetFlashFile(movie), nullptr);
   m_player.reset();  // before the thread manager and the device go
-  ORV::CRenderDevice::OnLostDevice(device.get());
-  ORV::CRenderDevice::OnDestroyDevice(device.get());
-  device.reset();
-  pl::gfx::SafeRelease(native);
 }
 
 }  // namespace
