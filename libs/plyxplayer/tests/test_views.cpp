@@ -124,6 +124,19 @@ class Views : public PlyxFixture {
     m_movie->SetView(m_view.get(), 0);
     return *m_movie;
   }
+  // Opens the movie the timeline makes, under a view with the test's
+  // plug-ins, and plays its first frame.
+  bool OpenTimeline(const CMwfTimelineWriter& t) {
+    CloseMovie();
+    m_bytes = CMwfWriter::Movie(SMwfHeader(), t);
+    m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
+    if (!m_movie->OpenFromMemory("t.mwf", m_bytes.data(), static_cast<uint32_t>(m_bytes.size()))) return false;
+    m_view.reset(new TestView(m_movie.get()));
+    for (CKD_ZPlugin* p : m_plugins) m_view->AddPlugin(p);
+    m_movie->SetView(m_view.get(), 0);
+    m_movie->Frame(0);
+    return true;
+  }
   CKD_ZTransitionMng& Transitions() { return *m_movie->GetTransitionMng(); }
   void Step() { m_movie->Frame(1.0f / 30.0f); }
 
@@ -336,12 +349,7 @@ TEST_F(Views, LayoutPlaceholdersMoveAWidePageIntoTheNarrowFrame) {
     t.PlaceObject2(Named(PlaceNew(2, 1, 160, 0), "LAYOUT_C_43"));
     t.ShowFrame();
     t.ShowFrame();
-    m_bytes = CMwfWriter::Movie(SMwfHeader(), t);
-    m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
-    ASSERT_TRUE(m_movie->OpenFromMemory("l.mwf", m_bytes.data(), static_cast<uint32_t>(m_bytes.size())));
-    m_view.reset(new TestView(m_movie.get()));
-    m_movie->SetView(m_view.get(), 0);
-    m_movie->Frame(0);
+    ASSERT_TRUE(OpenTimeline(t));
     CKD_ZPlacedObj* wide = m_movie->GetDisplayList()->FindByName("LAYOUT_C_169");
     CKD_ZPlacedObj* narrow = m_movie->GetDisplayList()->FindByName("LAYOUT_C_43");
     ASSERT_NE(wide, nullptr);
@@ -356,6 +364,45 @@ TEST_F(Views, LayoutPlaceholdersMoveAWidePageIntoTheNarrowFrame) {
   }
   CKD_ZDisplayList::SetMenuScreenSize(1280, 720);
   CloseMovie();
+}
+
+TEST_F(Views, NamedItemsInsideALayoutGroupBindAndMoveWithIt) {
+  // A corner overlay's items sit in the left group: the widget of a named
+  // item inside it binds as any other, and on a 4:3 menu screen (the
+  // page centred, stage x 160 at the screen's left edge) the item keeps
+  // its distance from the screen's left edge instead of leaving it.
+  struct Case {
+    float screenWidth;
+    float itemX;  // on screen; -120 on the narrow screen without the group's move
+  } cases[] = {{960, 40}, {1280, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screenWidth);
+    CKD_ZDisplayList::SetMenuScreenSize(c.screenWidth, 720);
+    Widget widget("TXT_lap");
+    CKD_ZPlugin listener;
+    listener.GetInterface().Link(&widget);
+    m_plugins = {&listener};
+    CMwfTimelineWriter group;
+    group.PlaceObject2(Named(PlaceNew(1, 1, 40, 10), "TXT_lap"));
+    group.ShowFrame();
+    CMwfTimelineWriter t;
+    t.DefineSprite(1, EmptySprite(1));
+    t.DefineSprite(2, group);
+    t.PlaceObject2(Named(PlaceNew(1, 2, 0, 0), "LAYOUT_L_169"));
+    t.PlaceObject2(Named(PlaceNew(2, 1, 160, 0), "LAYOUT_L_43"));
+    t.ShowFrame();
+    t.ShowFrame();
+    ASSERT_TRUE(OpenTimeline(t));
+    CKD_ZPlacedObj* item = widget.GetPlacedObj();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(widget.binds, 1);
+    item->UpdateWorldMatrix();
+    EXPECT_FLOAT_EQ(item->GetWorldMatrix().m[3][0], c.itemX);
+    EXPECT_FLOAT_EQ(item->GetWorldMatrix().m[3][1], 10);
+    CloseMovie();
+    m_plugins.clear();
+  }
+  CKD_ZDisplayList::SetMenuScreenSize(1280, 720);
 }
 
 TEST(Transition, RecordTests) {
