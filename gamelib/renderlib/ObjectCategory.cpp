@@ -1,11 +1,10 @@
 #include "gamelib/renderlib/ObjectCategory.h"
 
 #include "engine/scene/Object3d.h"
-#include "orv/ClassIds.h"
+#include "engine/scene/ObjectProperties.h"
 #include "orv/GVariant.h"
 #include "orv/PropertyCollection.h"
 #include "orv/Report.h"
-#include "orv/UserData.h"
 
 namespace {
 
@@ -18,22 +17,6 @@ bool CategoryEqualNoCase(const char* a, const char* b) {
     if (x != y) return false;
     if (!x) return true;
   }
-}
-
-// The object's collection, made and attached when it has none.
-ORV::PropertyCollection* CategoryCollection(ORV::CObject3d* object) {
-  auto* collection = dynamic_cast<ORV::PropertyCollection*>(object->GetUserData());
-  if (collection) return collection;
-  if (object->GetUserData()) return nullptr;  // user data of another kind: leave it alone
-  ORV::UserData* made = ORV::CUserDataRegistry::Create(ORV::ClassId::PropertyCollection);
-  collection = dynamic_cast<ORV::PropertyCollection*>(made);
-  if (!collection) {
-    if (made) made->Release();
-    return nullptr;
-  }
-  object->SetUserData(collection);
-  collection->Release();  // the object holds it now
-  return collection;
 }
 
 // The stored category, or false when the object has none.
@@ -53,12 +36,7 @@ uint64_t ObjectCategoryKey() {
 }
 
 bool SetObjectProperty(ORV::CObject3d* object, const char* name, const ORV::GVariant& value) {
-  if (!object || !name) return false;
-  ORV::PropertyCollection* collection = CategoryCollection(object);
-  if (!collection) return false;
-  collection->SetProperty(name, value);
-  collection->MinimizeCapacity();
-  return true;
+  return object && ORV::SetObjPropertyByName(*object, name, value);
 }
 
 bool SetObjectCategory(ORV::CObject3d* object, const char* category) {

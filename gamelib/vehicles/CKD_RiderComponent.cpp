@@ -7,6 +7,7 @@
 #include "engine/anim/Skeleton.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/LODModel3d.h"
+#include "engine/scene/ObjectProperties.h"
 #include "gamelib/vehicles/CKD_AnimationSet.h"
 #include "gamelib/vehicles/CKD_SkelAnimPlayer.h"
 #include "gamelib/vehicles/IKD_RiderResources.h"
@@ -14,6 +15,7 @@
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
 #include "orv/ClassIds.h"
+#include "orv/GVariant.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
 
@@ -23,6 +25,12 @@ template <class T>
 void RiderReleaseRef(T*& object) {
   if (object) object->Release();
   object = nullptr;
+}
+
+// The level the render sections draw the rider at when they ask for
+// low-quality models (reflections, shadows): finer than the default 3.
+void SetLowQualityLevel(ORV::CObject3d& model) {
+  ORV::SetObjPropertyByName(model, "LowQualityLOD", ORV::GVariant(uint32_t{2}));
 }
 
 }  // namespace
@@ -109,6 +117,7 @@ bool CKD_RiderComponent::Initialize(uint64_t riderId, const char* riderModel, co
     }
     m_pRiderModel = static_cast<ORV::AnimatedLODModel3d*>(own);
     m_pRiderModel->EnableCompileSkinPaletteAtRenderPass(false);
+    SetLowQualityLevel(*m_pRiderModel);
     m_pHeadBone = nullptr;
     if (ORV::CSkeleton* skeleton = m_pRiderModel->GetSkeleton(0)) {
       const uint64_t head = ORV::Hash64("Bip01_Head");
@@ -130,6 +139,7 @@ bool CKD_RiderComponent::Initialize(uint64_t riderId, const char* riderModel, co
       own->AddRef();
     }
     m_pHelmetModel = static_cast<ORV::CLODModel3d*>(own);
+    SetLowQualityLevel(*m_pHelmetModel);
     const auto& children = m_pHelmetModel->GetChildren();
     if (children.size() && children[0] && children[0]->GetClassId() == ORV::ClassId::CLODModel3d) {
       m_pVisorModel = static_cast<ORV::CLODModel3d*>(children[0]);

@@ -3,6 +3,7 @@
 // and hiding, the collision map, the pose finishing job.
 #include "gamelib/vehicles/tests/RiderRig.h"
 #include "libs/physics/PhysicsReport.h"
+#include "orv/GVariant.h"
 
 namespace {
 
@@ -25,6 +26,15 @@ TEST_F(RiderComponent, ModelsHeadAndPlayerAreBound) {
   EXPECT_NEAR(RiderSample::kThigh, r.GetLimb(2).upper, 1e-5f);
   EXPECT_NEAR(RiderSample::kForearm, r.GetLimb(0).lower, 1e-5f);
   EXPECT_FLOAT_EQ(-0.1f, r.GetSeatMatrix().GetTranslation().z);
+  // Low-quality passes (reflections, shadows) draw him and his helmet at
+  // level 2.
+  for (const ORV::CObject3d* model : {static_cast<const ORV::CObject3d*>(r.GetRiderModel()),
+                                      static_cast<const ORV::CObject3d*>(r.GetHelmetModel())}) {
+    const ORV::GVariant* level = nullptr;
+    ASSERT_TRUE(ORV::GetObjPropertyByName(*model, "LowQualityLOD", level));
+    ASSERT_TRUE(level->IsUInt32());
+    EXPECT_EQ(2u, level->GetUInt32());
+  }
 }
 
 TEST_F(RiderComponent, EveryOperationCopesWithoutModels) {
