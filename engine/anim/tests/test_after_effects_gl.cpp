@@ -18,6 +18,7 @@
 #include "engine/anim/AFX_EffectBased_MotionBlur.h"
 #include "engine/anim/AFX_EffectBased_WaterDrops.h"
 #include "engine/render/Dx9ResourceCache.h"
+#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/render/tests/test_resource_cache_support.h"
@@ -36,7 +37,7 @@ unsigned AfxBlue(uint32_t v) { return v & 0xFF; }
 unsigned AfxAlpha(uint32_t v) { return v >> 24; }
 uint32_t AfxArgb(unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 | r << 16 | g << 8 | b; }
 
-class AfterFxGLTest : public ::testing::Test {
+class AfterFxGLTest : public HeadlessGLTest {
  protected:
   void SetUp() override {
     ResourceCacheTestAccess::Fresh();
@@ -45,19 +46,8 @@ class AfterFxGLTest : public ::testing::Test {
       ASSERT_FALSE(bytes.empty()) << stem;
       folder_.Write(std::string("Media/Shaders/") + stem + ".FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = kAfxSide;
-    pp.backBufferHeight = kAfxSide;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pp.enableAutoDepthStencil = true;
-    pp.autoDepthStencilFormat = pl::gfx::Format::D24S8;
     std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
-    device_ = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    CRenderDevice::OnResetDevice(native_, &desc, device_);
+    if (!OpenDevice(kAfxSide, kAfxSide, &reason, true)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     CDX9ResourceCache::GetExistingInstance()->SetEffectWorkingDirectory(TString<char>("Media/Shaders/"));
     RegisterAfterEffectClasses();
     GMatrix projection;
@@ -68,14 +58,7 @@ class AfterFxGLTest : public ::testing::Test {
   }
   void TearDown() override {
     for (Object* o : owned_) o->Release();
-    if (device_) {
-      device_->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
-      device_->SetIndexBuffer(nullptr);
-      CRenderDevice::OnLostDevice(device_);
-      CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
-    }
-    pl::gfx::SafeRelease(native_);
+    CloseDevice();
     ResourceCacheTestAccess::Fresh();
   }
 
@@ -124,18 +107,6 @@ class AfterFxGLTest : public ::testing::Test {
     t->UnlockSurface(0, 0);
     return v;
   }
-  uint32_t BackBufferAt(unsigned x, unsigned y) {
-    pl::gfx::ISurface* bb = nullptr;
-    native_->GetBackBuffer(0, 0, &bb);
-    pl::gfx::LockedRect r;
-    uint32_t value = 0;
-    if (pl::gfx::Succeeded(bb->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
-      std::memcpy(&value, static_cast<uint8_t*>(r.bits) + static_cast<size_t>(y) * r.pitch + x * 4, 4);
-      bb->UnlockRect();
-    }
-    bb->Release();
-    return value;
-  }
   void Render(AfterFXBase& fx) {
     device_->BeginScene("afx");
     fx.Render(device_, nullptr, 0);
@@ -150,8 +121,6 @@ class AfterFxGLTest : public ::testing::Test {
   }
 
   ScratchDataFolder folder_;
-  pl::gfx::IDevice* native_ = nullptr;
-  CRenderDevice* device_ = nullptr;
   std::vector<Object*> owned_;
 };
 
@@ -322,8 +291,8 @@ TEST_F(AfterFxGLTest, FlareShowsAndFadesWhenOccluded) {
   EXPECT_GT(flare->GetTotalPixels(), 0u);
   EXPECT_EQ(flare->GetTotalPixels(), flare->GetVisiblePixels());
   EXPECT_FLOAT_EQ(1.0f, flare->GetVisibility()) << "coming on screen: straight to the ratio";
-  EXPECT_GT(AfxRed(BackBufferAt(32, 32)), 240u);
-  EXPECT_EQ(0u, AfxRed(BackBufferAt(2, 2)));
+  EXPECT_GT(AfxRed(RawPixel(32, 32)), 240u);
+  EXPECT_EQ(0u, AfxRed(RawPixel(2, 2)));
 
   // Occluded by a nearer scene: a quarter of the way down per frame of 0.1 s.
   frame(0.0f);
@@ -331,7 +300,7 @@ TEST_F(AfterFxGLTest, FlareShowsAndFadesWhenOccluded) {
   EXPECT_NEAR(0.75f, flare->GetVisibility(), 1e-5f);
   frame(0.0f);
   EXPECT_NEAR(0.5625f, flare->GetVisibility(), 1e-5f);
-  EXPECT_NEAR(0.5625 * 255.0, AfxRed(BackBufferAt(32, 32)), 6.0);
+  EXPECT_NEAR(0.5625 * 255.0, AfxRed(RawPixel(32, 32)), 6.0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/SkinningLightingEffectMaterial.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/MaterialTestSupport.h"
 #include "engine/scene/AnimatedModel3d.h"
 #include "engine/scene/MeshManager.h"
@@ -36,23 +37,14 @@ const SVertexElement kSkinnedElements[] = {
     {48, DECLTYPE_FLOAT4, DECLUSAGE_BLENDWEIGHT, 0}, {64, DECLTYPE_FLOAT4, DECLUSAGE_BLENDINDICES, 0},
     {0, DECLTYPE_UNUSED, DECLUSAGE_UNUSED, 0}};
 
-class SkinnedDrawGLTest : public ::testing::Test {
+class SkinnedDrawGLTest : public HeadlessGLTest {
  protected:
   void SetUp() override {
     ResourceCacheTestAccess::Fresh();
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = kSide;
-    pp.backBufferHeight = kSide;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
     std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
+    if (!OpenDevice(kSide, kSide, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     RegisterMaterialArchiveTypes();
     RegisterSceneClasses();
-    device_ = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    CRenderDevice::OnResetDevice(native_, &desc, device_);
     device_->SetRenderState(RS_CULLMODE, V(CULL_NONE), 0);
     for (eTransformType t : {TRANSFORM_WORLD, TRANSFORM_VIEW, TRANSFORM_PROJECTION})
       device_->SetTransform(t, GMatrix(IdentityFlag));
@@ -65,14 +57,7 @@ class SkinnedDrawGLTest : public ::testing::Test {
   }
   void TearDown() override {
     for (Object* o : owned_) o->Release();
-    if (device_) {
-      device_->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
-      device_->SetIndexBuffer(nullptr);
-      CRenderDevice::OnLostDevice(device_);
-      CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
-    }
-    pl::gfx::SafeRelease(native_);
+    CloseDevice();
     ResourceCacheTestAccess::Fresh();
   }
 
@@ -148,15 +133,7 @@ class SkinnedDrawGLTest : public ::testing::Test {
   // The whole back buffer.
   std::vector<uint32_t> Pixels() {
     std::vector<uint32_t> out(kSide * kSide);
-    pl::gfx::ISurface* bb = nullptr;
-    native_->GetBackBuffer(0, 0, &bb);
-    pl::gfx::LockedRect r;
-    if (pl::gfx::Succeeded(bb->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
-      for (unsigned y = 0; y < kSide; ++y)
-        std::memcpy(&out[y * kSide], static_cast<uint8_t*>(r.bits) + static_cast<size_t>(y) * r.pitch, kSide * 4);
-      bb->UnlockRect();
-    }
-    bb->Release();
+    ReadRows(0, 0, kSide, kSide, out.data());
     return out;
   }
 
@@ -172,22 +149,10 @@ class SkinnedDrawGLTest : public ::testing::Test {
 
   // The pixel at clip-space (x, y).
   uint32_t At(float x, float y) {
-    const unsigned px = static_cast<unsigned>((x + 1) / 2 * kSide), py = static_cast<unsigned>((1 - y) / 2 * kSide);
-    pl::gfx::ISurface* bb = nullptr;
-    native_->GetBackBuffer(0, 0, &bb);
-    pl::gfx::LockedRect r;
-    uint32_t value = 0;
-    if (pl::gfx::Succeeded(bb->LockRect(&r, nullptr, pl::gfx::kLockReadOnly))) {
-      std::memcpy(&value, static_cast<uint8_t*>(r.bits) + static_cast<size_t>(py) * r.pitch + px * 4, 4);
-      bb->UnlockRect();
-    }
-    bb->Release();
-    return value;
+    return RawPixel(static_cast<unsigned>((x + 1) / 2 * kSide), static_cast<unsigned>((1 - y) / 2 * kSide));
   }
 
   ScratchDataFolder folder_;
-  pl::gfx::IDevice* native_ = nullptr;
-  CRenderDevice* device_ = nullptr;
   std::vector<Object*> owned_;
 };
 
