@@ -429,6 +429,7 @@ int RunRaceSim(const SimOptions& o) {
     render.PrintMarks();
     render.PrintAfterEffects();
     render.PrintBikes();
+    render.PrintCockpit();
     render.DetachRace();
   }
   if (o.record && (!replay || !replay->SaveToFile(o.record))) {
