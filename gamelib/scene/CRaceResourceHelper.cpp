@@ -31,6 +31,7 @@
 #include "gamelib/scene/IKD_BikeGraphics.h"
 #include "gamelib/vehicles/CKD_AnimationSet.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/OwnLodMaterials.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
@@ -640,7 +641,8 @@ namespace {
 using MaterialCopies = std::vector<std::pair<const ORV::CMaterial*, ORV::CMaterial*>>;
 
 // An instance of the mesh (its buffers shared) drawing in the copy of its
-// material, both listed; null when either cannot be made.
+// material, both listed; the caller gets a reference of its own. Null when
+// either cannot be made.
 ORV::CMesh* OwnMeshCopy(ORV::CMesh* mesh, MaterialCopies& copies, ORV::CMeshManager& meshes,
                         ORV::CMaterialManager& materials) {
   ORV::CMesh* copy = mesh ? ORV::CMeshManager::Create() : nullptr;
@@ -666,62 +668,35 @@ ORV::CMesh* OwnMeshCopy(ORV::CMesh* mesh, MaterialCopies& copies, ORV::CMeshMana
     copy->AddMaterial(own);
   }
   meshes.Add(copy);
-  copy->Release();  // the list holds it
   return copy;
 }
 
 // The model draws meshes of its own in place of the shared ones, in the
-// same order (and, for a level-of-detail model, in the same levels, with
-// their end distances, skeletons and the active level kept). A model whose
+// same order (a level-of-detail model in the same levels). A model whose
 // copies cannot all be made keeps sharing.
 void GiveOwnMeshes(ORV::CObject3d& model, MaterialCopies& copies, ORV::CMeshManager& meshes,
                    ORV::CMaterialManager& materials) {
+  const auto make = [&](ORV::CMesh* mesh) { return OwnMeshCopy(mesh, copies, meshes, materials); };
   const uint32_t id = model.GetClassId();
   if (id == ORV::ClassId::CLODModel3d || id == ORV::ClassId::AnimatedLODModel3d) {
-    auto& lod = static_cast<ORV::CLODModel3d&>(model);
-    auto* skinned = id == ORV::ClassId::AnimatedLODModel3d ? static_cast<ORV::AnimatedLODModel3d*>(&lod) : nullptr;
-    const unsigned levels = lod.GetNumLODs();
-    std::vector<ORV::CGrowableArray<ORV::CMesh*>> own(levels);
-    std::vector<float> ends(levels);
-    for (unsigned l = 0; l < levels; ++l) {
-      ORV::CGrowableArray<ORV::CMesh*> shared;
-      lod.GetLODMeshes(l, shared);
-      ends[l] = lod.GetLODEndDistance(l);
-      for (unsigned m = 0; m < shared.size(); ++m) {
-        ORV::CMesh* mesh = OwnMeshCopy(shared[m], copies, meshes, materials);
-        if (!mesh || !own[l].push_back(mesh)) return;
-      }
-    }
-    struct SSkin {
-      ORV::CSkeleton* skeleton;
-      bool local;
-    };
-    std::vector<SSkin> skins(levels, SSkin{nullptr, false});
-    for (unsigned l = 0; skinned && l < levels; ++l) {
-      skins[l] = {skinned->GetSkeleton(l), skinned->IsUsingLocalBone(l)};
-      if (skins[l].skeleton) skins[l].skeleton->AddRef();
-    }
-    const unsigned active = lod.GetActiveLOD();
-    while (lod.GetNumLODs()) lod.RemoveLODLevel(lod.GetNumLODs() - 1);
-    for (unsigned l = 0; l < levels; ++l) lod.AddLODLevel(own[l], ends[l], false);
-    lod.SetActiveLOD(active);
-    for (unsigned l = 0; l < levels; ++l) {
-      if (!skins[l].skeleton) continue;
-      skinned->SetSkeleton(l, skins[l].skeleton, skins[l].local);
-      skins[l].skeleton->Release();
-    }
+    ReplaceLodMeshes(static_cast<ORV::CLODModel3d*>(&model), make);
     return;
   }
   if (id != ORV::ClassId::CModel3d && id != ORV::ClassId::CAnimatedModel3d) return;
   auto& plain = static_cast<ORV::CModel3d&>(model);
   const ORV::CGrowableArray<ORV::CMesh*> shared = *plain.GetMeshArray();
   ORV::CGrowableArray<ORV::CMesh*> own;
-  for (unsigned m = 0; m < shared.size(); ++m) {
-    ORV::CMesh* mesh = OwnMeshCopy(shared[m], copies, meshes, materials);
-    if (!mesh || !own.push_back(mesh)) return;
+  bool ok = true;
+  for (unsigned m = 0; m < shared.size() && ok; ++m) {
+    ORV::CMesh* mesh = make(shared[m]);
+    ok = mesh && own.push_back(mesh);
+    if (!ok && mesh) mesh->Release();
   }
-  for (unsigned m = 0; m < shared.size(); ++m) plain.RemoveMesh(shared[m]);
-  for (unsigned m = 0; m < own.size(); ++m) plain.AddMesh(own[m], false);
+  if (ok) {
+    for (unsigned m = 0; m < shared.size(); ++m) plain.RemoveMesh(shared[m]);
+    for (unsigned m = 0; m < own.size(); ++m) plain.AddMesh(own[m], false);
+  }
+  for (unsigned m = 0; m < own.size(); ++m) own[m]->Release();
 }
 
 }  // namespace
