@@ -534,7 +534,20 @@ void CKD_3DCockpit::UpdateShake(float dt, const SKD_CockpitShake* shake) {
   m_fShakeTime += dt;
 }
 
+namespace {
+void ShowTree(ORV::CObject3d* node, bool visible) {
+  if (!node) return;
+  CockpitOps::ShowElement(node, visible);
+  const auto& children = node->GetChildren();
+  for (unsigned i = 0; i < children.size(); ++i) ShowTree(children[i], visible);
+}
+}  // namespace
+
 void CKD_3DCockpit::SetVisible(bool visible) {
+  // The whole model goes: its root draws a mesh of its own (the sample's
+  // fork clamp), and a model may carry parts no slot names. Left drawn, a
+  // hidden cockpit would leave them floating in the on-board view.
+  ShowTree(m_pRoot, visible);
   for (ORV::CObject3d* part : m_apParts) CockpitOps::ShowElement(part, visible);
   for (ORV::CObject3d* glove : m_apGloves) CockpitOps::ShowElement(glove, visible);
   if (m_pBar) m_pBar->SetVisible(visible);

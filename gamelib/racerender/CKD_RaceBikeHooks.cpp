@@ -170,6 +170,7 @@ void CKD_RaceBikeHooks::UpdateEffects(CKD_GraphicsComponent& bike, bool skipEffe
 
   SKD_EffectFrame f;
   f.m_fDt = dt;
+  f.m_bParticlesOn = m_bParticlesOn;
   f.m_bShowEffects = !skipEffects && bike.IsVisible() && bike.IsInView();
   f.m_bWet = CarEffects::IsWetWeather(m_iWeather);
   f.m_fSpeed = speed;

@@ -56,6 +56,11 @@ class CKD_RaceBikeHooks : public IKD_BikeGraphicsHooks {
   // The race world is going (or has gone): the next start builds anew.
   void WorldGone();
 
+  // The graphics settings' particle switch: while off no bike emits
+  // (its emitters go quiet); the marks stay.
+  void SetParticlesOn(bool on) { m_bParticlesOn = on; }
+  bool GetParticlesOn() const { return m_bParticlesOn; }
+
   // The human rider's cockpit into the race world: SetWorld, Load,
   // BindVehicle, Activate. False (and no cockpit: its calls then do
   // nothing) without a race world or when the model does not load.
@@ -94,4 +99,5 @@ class CKD_RaceBikeHooks : public IKD_BikeGraphicsHooks {
   SKD_CockpitInputs m_oCockpitInputs;
   int32_t m_iWeather = 0;
   unsigned m_uHeatSources = 0;
+  bool m_bParticlesOn = true;
 };

@@ -367,23 +367,6 @@ void CKD_BoxManager::CreateScenes(const char* const (*scenes)[2], int count) {
   for (int i = 0; i < count; ++i) WorldOps().CreateScene(m_pWorld, scenes[i][0], scenes[i][1]);
 }
 
-void CKD_BoxManager::ResolveDummies(std::vector<SDummy>& dummies) {
-  for (SDummy& d : dummies) {
-    ORV::CObject3d* found = SceneLook::FindObject(m_pWorld, d.name.c_str());
-    if (found) found->AddRef();
-    if (d.object) d.object->Release();
-    d.object = found;
-  }
-}
-
-void CKD_BoxManager::DropDummies(std::vector<SDummy>& dummies) {
-  for (SDummy& d : dummies)
-    if (d.object) {
-      d.object->Release();
-      d.object = nullptr;
-    }
-}
-
 void CKD_BoxManager::PrepareSceneObjects() {
   Resources().AddPreloadedToWorld(m_pWorld);
   ORV::CWorld* temporary = ORV::CGenericWorld::Create();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_BoxCameras.h"
 #include "gamelib/scene/IKD_BoxDatabase.h"
 #include "gamelib/vehicles/Character3D.h"
@@ -65,10 +66,7 @@ class CKD_BoxManager : public IObject {
     std::string name, extension, folder;
     std::string Path() const { return folder + "\\" + name + "." + extension; }
   };
-  struct SDummy {
-    std::string name;
-    ORV::CObject3d* object = nullptr;  // one reference
-  };
+  using SDummy = CRaceResourceHelper::SDummy;
   struct SDressing {
     std::string object, material, texture;
   };
@@ -215,8 +213,6 @@ class CKD_BoxManager : public IObject {
   int32_t NextSeed();
   void BeginSceneLoad(const char* pipeline, const char* environment);
   void CreateScenes(const char* const (*scenes)[2], int count);
-  void ResolveDummies(std::vector<SDummy>& dummies);
-  static void DropDummies(std::vector<SDummy>& dummies);
   void PrepareSceneObjects();
   void ApplyVisibility();
 

@@ -57,7 +57,7 @@ void CKD_BoxManager::LoadPaddockShow() {
   CreateScenes(kScenes, 3);
   PrepareSceneObjects();
   WorldOps().SetupSunLight(m_pWorld, "SunLight@Paddock_show");
-  ResolveDummies(m_aPaddockDummies);
+  CRaceResourceHelper::ResolveDummyObjects(m_aPaddockDummies, m_pWorld);
   LoadAllRiderFaces();
   LoadPaddockUmbrellaGirls();
   RefreshCups();
@@ -121,9 +121,8 @@ void CKD_BoxManager::LoadPaddockUmbrellaGirls() {
     GCharacter3D::Character3D girl;
     char model[16];
     std::snprintf(model, sizeof model, "Umbrella%02u", k + 1);
-    if (k >= girls.size() || !CRaceResourceHelper::CopyUmbrellaGirl(girls[k], model, "paddock",
-                                                                    m_pUmbrellaWorld->GetObjects3dManager(),
-                                                                    m_pUmbrellaWorld->GetAnimatorManager(), girl))
+    if (k >= girls.size() ||
+        !CRaceResourceHelper::CopyUmbrellaGirl(girls[k], model, "paddock", *m_pUmbrellaWorld, girl))
       continue;
     // Each girl stands at her own place of the paddock (girl 1's is on the
     // platform); a paddock without it leaves her at the scene's origin.
@@ -252,7 +251,7 @@ void CKD_BoxManager::ReleasePaddockResources() {
     a->Release();
   }
   m_apPaddockAnimators.clear();
-  DropDummies(m_aPaddockDummies);
+  CRaceResourceHelper::DropDummyObjects(m_aPaddockDummies);
   for (ORV::CObject3d* o : m_apPreloaded) o->Release();
   m_apPreloaded.clear();
   if (m_pRiderAnimator) {

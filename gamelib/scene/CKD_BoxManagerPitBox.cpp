@@ -25,7 +25,7 @@ void CKD_BoxManager::LoadBox() {
   // The face file goes with the box's files, released with them.
   LoadRiderFace(m_pWorld, m_pRider, m_aiBoxFiles);
   LoadBoxModels();
-  ResolveDummies(m_aBoxDummies);
+  CRaceResourceHelper::ResolveDummyObjects(m_aBoxDummies, m_pWorld);
   LoadStaff();
   for (int i = 2; i < 6; ++i)
     if (m_apBoxAnimators[i]) m_apBoxAnimators[i]->Play(1);
@@ -131,7 +131,7 @@ void CKD_BoxManager::ReleaseBoxResources() {
     }
   for (ORV::CObject3d* o : m_apCrewBodies) o->Release();
   m_apCrewBodies.clear();
-  DropDummies(m_aBoxDummies);
+  CRaceResourceHelper::DropDummyObjects(m_aBoxDummies);
   for (ORV::CObject3d* o : m_apPreloaded) o->Release();
   m_apPreloaded.clear();
   if (m_pRiderAnimator) {

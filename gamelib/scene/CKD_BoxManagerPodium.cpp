@@ -69,7 +69,7 @@ CKD_BoxManager::Podium::Podium() {
 }
 
 CKD_BoxManager::Podium::~Podium() {
-  CKD_BoxManager::DropDummies(m_aDummies);
+  CRaceResourceHelper::DropDummyObjects(m_aDummies);
   SetWorld(nullptr);
 }
 
@@ -127,7 +127,7 @@ void CKD_BoxManager::Podium::Update(CRaceResourceHelper& resources) {
 
 void CKD_BoxManager::Podium::Release(CRaceResourceHelper& resources) {
   resources.ReleaseLoadedFiles(m_aiFiles);
-  CKD_BoxManager::DropDummies(m_aDummies);
+  CRaceResourceHelper::DropDummyObjects(m_aDummies);
   for (GCharacter3D::Character3D& c : m_aRiders) c.ReleaseResources();
   for (GCharacter3D::Character3D& c : m_aGirls) c.ReleaseResources();
   m_oTeamManager.ReleaseResources();
@@ -139,7 +139,7 @@ void CKD_BoxManager::Podium::Setup(CKD_BoxManager& owner, CDB_Pilot* const rider
   m_asLoaded.clear();
   Load(r, m_aModels[0].Path(), m_pWorld);
   Load(r, m_aModels[1].Path(), m_pWorld, true);
-  owner.ResolveDummies(m_aDummies);
+  CRaceResourceHelper::ResolveDummyObjects(m_aDummies, owner.m_pWorld);
   // The first rider's face model fixes the target order of all three.
   ORV::CWorld* reference = ORV::CGenericWorld::Create();
   int32_t referenceFile = 0;

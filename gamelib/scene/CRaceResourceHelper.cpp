@@ -14,8 +14,12 @@
 #include "engine/anim/Skeleton.h"
 #include "engine/anim/SkeletonManager.h"
 #include "engine/render/EffectWrapper.h"
+#include "engine/render/Material.h"
 #include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/GenericWorld.h"
+#include "engine/scene/LODModel3d.h"
+#include "engine/scene/Mesh.h"
+#include "engine/scene/Model3d.h"
 #include "engine/scene/WorldManager.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
@@ -27,6 +31,7 @@
 #include "gamelib/scene/IKD_BikeGraphics.h"
 #include "gamelib/vehicles/CKD_AnimationSet.h"
 #include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/OwnLodMaterials.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
@@ -510,8 +515,7 @@ void CRaceResourceHelper::PreloadUmbrellas() {
       ORV::TString<char> qualifier;
       qualifier.Format("%s%02d", "Umbrella", static_cast<int>(slot / kSlotsPerModel) + 1);
       GCharacter3D::Character3D copy;
-      if (CopyUmbrellaGirl(m_aUmbrellaCharacters.back(), qualifier.c_str(), prefix, world->GetObjects3dManager(),
-                           world->GetAnimatorManager(), copy))
+      if (CopyUmbrellaGirl(m_aUmbrellaCharacters.back(), qualifier.c_str(), prefix, *world, copy))
         ++clone;
       continue;
     }
@@ -545,8 +549,7 @@ void CRaceResourceHelper::PreloadUmbrellas() {
 }
 
 bool CRaceResourceHelper::CopyUmbrellaGirl(const GCharacter3D::Character3D& girl, const char* model,
-                                           const char* prefix, ORV::CObjects3dManager& objects,
-                                           ORV::CWorldAnimatorList& animators, GCharacter3D::Character3D& copy) {
+                                           const char* prefix, ORV::CWorld& world, GCharacter3D::Character3D& copy) {
   ORV::CObject3d* body = girl.GetNodeById(0);
   ORV::CObject3d* umbrella = girl.GetNodeById(1);
   ORV::CAnimator* animator = girl.GetAnimator();
@@ -558,8 +561,10 @@ bool CRaceResourceHelper::CopyUmbrellaGirl(const GCharacter3D::Character3D& girl
   // Everything is copied into a list of its own first, so that a failure
   // leaves the target lists as they were.
   ORV::CObjects3dManager made;
-  ORV::CObject3d* bodyCopy = CloneObjectTree(body, &made, nullptr);
-  ORV::CObject3d* umbrellaCopy = CloneObjectTree(umbrella, &made, nullptr);
+  ORV::CMeshManager madeMeshes;
+  ORV::CMaterialManager madeMaterials;
+  ORV::CObject3d* bodyCopy = CloneObjectTree(body, &made, nullptr, &madeMeshes, &madeMaterials);
+  ORV::CObject3d* umbrellaCopy = CloneObjectTree(umbrella, &made, nullptr, &madeMeshes, &madeMaterials);
   ORV::CAnimator* own = ORV::CAnimatorManager::Create();
   if (!bodyCopy || !umbrellaCopy || !own) {
     if (own) own->Release();
@@ -580,7 +585,7 @@ bool CRaceResourceHelper::CopyUmbrellaGirl(const GCharacter3D::Character3D& girl
     if (mapped == target && root && root != target && root->GetClassId() == ORV::ClassId::AnimatedLODModel3d) {
       auto rig = std::find_if(rigs.begin(), rigs.end(), [root](const auto& r) { return r.first == root; });
       if (rig == rigs.end()) {
-        ORV::CObject3d* rigCopy = CloneAnimatedModel(root, &made);
+        ORV::CObject3d* rigCopy = CloneAnimatedModel(root, &made, &madeMeshes, &madeMaterials);
         if (rigCopy) {
           name.Format("%srig@%s", prefix, model);
           rigCopy->SetName(name);
@@ -600,8 +605,10 @@ bool CRaceResourceHelper::CopyUmbrellaGirl(const GCharacter3D::Character3D& girl
   name.Format("%s%s", prefix, umbrellaName.c_str());
   umbrellaCopy->SetName(name);
   own->ManualUpdate();
-  for (unsigned i = 0; i < made.GetSize(); ++i) objects.Add(made.GetAt(i));
-  animators.Add(own);
+  for (unsigned i = 0; i < made.GetSize(); ++i) world.GetObjects3dManager().Add(made.GetAt(i));
+  for (unsigned i = 0; i < madeMeshes.GetSize(); ++i) world.GetMeshManager().Add(madeMeshes.GetAt(i));
+  for (unsigned i = 0; i < madeMaterials.GetSize(); ++i) world.GetMaterialManager().Add(madeMaterials.GetAt(i));
+  world.GetAnimatorManager().Add(own);
   own->Release();
   copy.ReleaseResources();
   copy.AddNode(bodyCopy, 0);
@@ -628,10 +635,78 @@ CKD_RiderComponent* CRaceResourceHelper::FindRiderComponentByModel(const ORV::CO
   return nullptr;
 }
 
+namespace {
+
+// Source material -> its copy, for one tree's copy.
+using MaterialCopies = std::vector<std::pair<const ORV::CMaterial*, ORV::CMaterial*>>;
+
+// An instance of the mesh (its buffers shared) drawing in the copy of its
+// material, both listed; the caller gets a reference of its own. Null when
+// either cannot be made.
+ORV::CMesh* OwnMeshCopy(ORV::CMesh* mesh, MaterialCopies& copies, ORV::CMeshManager& meshes,
+                        ORV::CMaterialManager& materials) {
+  ORV::CMesh* copy = mesh ? ORV::CMeshManager::Create() : nullptr;
+  if (!copy) return nullptr;
+  if (!mesh->Instance(*copy)) {
+    copy->Release();
+    return nullptr;
+  }
+  if (const ORV::CMaterial* source = mesh->GetMaterial()) {
+    auto made = std::find_if(copies.begin(), copies.end(), [source](const auto& c) { return c.first == source; });
+    ORV::CMaterial* own = made != copies.end() ? made->second : nullptr;
+    if (!own) {
+      own = ORV::CMaterialManager::Create(source->GetClassId());
+      if (!own || !source->Copy(*own)) {
+        if (own) own->Release();
+        copy->Release();
+        return nullptr;
+      }
+      materials.Add(own);
+      own->Release();  // the list holds it
+      copies.emplace_back(source, own);
+    }
+    copy->AddMaterial(own);
+  }
+  meshes.Add(copy);
+  return copy;
+}
+
+// The model draws meshes of its own in place of the shared ones, in the
+// same order (a level-of-detail model in the same levels). A model whose
+// copies cannot all be made keeps sharing.
+void GiveOwnMeshes(ORV::CObject3d& model, MaterialCopies& copies, ORV::CMeshManager& meshes,
+                   ORV::CMaterialManager& materials) {
+  const auto make = [&](ORV::CMesh* mesh) { return OwnMeshCopy(mesh, copies, meshes, materials); };
+  const uint32_t id = model.GetClassId();
+  if (id == ORV::ClassId::CLODModel3d || id == ORV::ClassId::AnimatedLODModel3d) {
+    ReplaceLodMeshes(static_cast<ORV::CLODModel3d*>(&model), make);
+    return;
+  }
+  if (id != ORV::ClassId::CModel3d && id != ORV::ClassId::CAnimatedModel3d) return;
+  auto& plain = static_cast<ORV::CModel3d&>(model);
+  const ORV::CGrowableArray<ORV::CMesh*> shared = *plain.GetMeshArray();
+  ORV::CGrowableArray<ORV::CMesh*> own;
+  bool ok = true;
+  for (unsigned m = 0; m < shared.size() && ok; ++m) {
+    ORV::CMesh* mesh = make(shared[m]);
+    ok = mesh && own.push_back(mesh);
+    if (!ok && mesh) mesh->Release();
+  }
+  if (ok) {
+    for (unsigned m = 0; m < shared.size(); ++m) plain.RemoveMesh(shared[m]);
+    for (unsigned m = 0; m < own.size(); ++m) plain.AddMesh(own[m], false);
+  }
+  for (unsigned m = 0; m < own.size(); ++m) own[m]->Release();
+}
+
+}  // namespace
+
 ORV::CObject3d* CRaceResourceHelper::CloneObjectTree(const ORV::CObject3d* source, ORV::CObjects3dManager* objects,
-                                                     ORV::CObjects3dManager* flagged) {
+                                                     ORV::CObjects3dManager* flagged, ORV::CMeshManager* meshes,
+                                                     ORV::CMaterialManager* materials) {
   if (!source || !objects) return nullptr;
   ORV::CObject3d* root = nullptr;
+  MaterialCopies copies;
   std::deque<std::pair<const ORV::CObject3d*, ORV::CObject3d*>> queue;
   queue.emplace_back(source, nullptr);
   while (!queue.empty()) {
@@ -640,6 +715,8 @@ ORV::CObject3d* CRaceResourceHelper::CloneObjectTree(const ORV::CObject3d* sourc
     ORV::CObject3d* copy = ORV::CObjects3dManager::Create(node->GetClassId());
     if (!copy) continue;  // a class without a creator: its subtree stays out
     node->Instance(*copy);
+    if (meshes && materials && copy->GetMeshArray() && !copy->GetMeshArray()->empty())
+      GiveOwnMeshes(*copy, copies, *meshes, *materials);
     objects->Add(copy);
     if (flagged && (node->GetFlags() & 0x8)) flagged->Add(copy);
     if (parent) {
@@ -656,7 +733,7 @@ ORV::CObject3d* CRaceResourceHelper::CloneObjectTree(const ORV::CObject3d* sourc
 }
 
 ORV::CObject3d* CRaceResourceHelper::CloneObject(const ORV::CObject3d* source) {
-  return CloneObjectTree(source, &m_oObjects, &m_oFlaggedObjects);
+  return CloneObjectTree(source, &m_oObjects, &m_oFlaggedObjects, &m_oMeshes, &m_oMaterials);
 }
 
 // ---- look-ups
@@ -668,6 +745,31 @@ ORV::CObject3d* CRaceResourceHelper::FindObject3dInManager(const ORV::CObjects3d
     if (o && o->GetId().GetNameHash() == hash && (classId == 0 || o->GetClassId() == classId)) return o;
   }
   return nullptr;
+}
+
+void CRaceResourceHelper::ResolveDummyObjects(std::vector<SDummy>& dummies, const ORV::CWorld* world) {
+  for (SDummy& d : dummies) {
+    ORV::CObject3d* found = nullptr;
+    if (world) {
+      const ORV::CObjects3dManager& objects = world->GetObjects3dManager();
+      const uint64_t hash = ORV::Hash64(d.name.c_str());
+      for (unsigned i = 0; i < objects.GetSize() && !found; ++i) {
+        ORV::CObject3d* o = objects.GetAt(i);
+        if (o && o->GetClassId() == ORV::ClassId::CNullObject && o->GetId().GetNameHash() == hash) found = o;
+      }
+    }
+    if (found) found->AddRef();
+    if (d.object) d.object->Release();
+    d.object = found;
+  }
+}
+
+void CRaceResourceHelper::DropDummyObjects(std::vector<SDummy>& dummies) {
+  for (SDummy& d : dummies)
+    if (d.object) {
+      d.object->Release();
+      d.object = nullptr;
+    }
 }
 
 ORV::CObject3d* CRaceResourceHelper::FindObject3dInTreeByHash(ORV::CObject3d* root, uint64_t hash) {
@@ -722,8 +824,9 @@ ORV::CObject3d* CRaceResourceHelper::CreateInstance(ORV::CObject3d* model) {
   return copy;
 }
 
-ORV::CObject3d* CRaceResourceHelper::CloneAnimatedModel(const ORV::CObject3d* model, ORV::CObjects3dManager* objects) {
-  ORV::CObject3d* copy = CloneObjectTree(model, objects, nullptr);
+ORV::CObject3d* CRaceResourceHelper::CloneAnimatedModel(const ORV::CObject3d* model, ORV::CObjects3dManager* objects,
+                                                        ORV::CMeshManager* meshes, ORV::CMaterialManager* materials) {
+  ORV::CObject3d* copy = CloneObjectTree(model, objects, nullptr, meshes, materials);
   if (copy && model->GetClassId() == ORV::ClassId::AnimatedLODModel3d) GiveOwnSkeleton(*model, *copy);
   return copy;
 }

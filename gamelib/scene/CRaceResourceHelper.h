@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/render/MaterialManager.h"
@@ -151,16 +152,15 @@ class CRaceResourceHelper : public IKD_RiderResources {
   // own animator. Slots beyond the fourth model are skipped.
   void PreloadUmbrellas();
   // A copy of a loaded umbrella girl of the model ("Umbrella01") for a
-  // place of its own: her body and umbrella trees (sharing the meshes),
-  // her posing rig with a skeleton of its own and an animator of its own
-  // that carries her first animation on the copies; the copies and the
-  // animator are named "<prefix><name>" and the rig "<prefix>rig@<model>".
-  // They go into the lists; the character takes the copies as the girl's
-  // nodes 0 and 1. False, with the lists as they were, when she lacks a
-  // node, her animator or its animation.
+  // place of its own: her body and umbrella trees with meshes and
+  // materials of their own, her posing rig with a skeleton of its own and
+  // an animator of its own that carries her first animation on the copies;
+  // the copies and the animator are named "<prefix><name>" and the rig
+  // "<prefix>rig@<model>". They go into the world's lists; the character
+  // takes the copies as the girl's nodes 0 and 1. False, with the world as
+  // it was, when she lacks a node, her animator or its animation.
   static bool CopyUmbrellaGirl(const GCharacter3D::Character3D& girl, const char* model, const char* prefix,
-                               ORV::CObjects3dManager& objects, ORV::CWorldAnimatorList& animators,
-                               GCharacter3D::Character3D& copy);
+                               ORV::CWorld& world, GCharacter3D::Character3D& copy);
   const std::vector<GCharacter3D::Character3D>& GetUmbrellaCharacters() const { return m_aUmbrellaCharacters; }
   IKD_BikeGraphics* GetGhostGraphics() const { return m_pGhostGraphics; }
 
@@ -168,18 +168,27 @@ class CRaceResourceHelper : public IKD_RiderResources {
   IKD_BikeGraphics* FindGraphicsComponentByModel(const ORV::CObject3d* model) const;
   CKD_RiderComponent* FindRiderComponentByModel(const ORV::CObject3d* model) const;
   // A copy of the object tree in the helper's managers: its own objects
-  // (class, names, flags and local matrices of the source), sharing the
-  // source's meshes.
+  // (class, names, flags and local matrices of the source) with meshes and
+  // materials of its own (see CloneObjectTree).
   ORV::CObject3d* CloneObject(const ORV::CObject3d* source);
   // A skinned model's copy takes a skeleton of its own copied bones; false
   // (reported) when a bone of the model's skeleton is missing from it.
   static bool GiveOwnSkeleton(const ORV::CObject3d& model, ORV::CObject3d& copy);
+  // A copy of the object tree, breadth first, listed in the object lists.
+  // With mesh and material lists every model of the copy draws meshes of
+  // its own (sharing the source's vertex and index buffers) in copies of
+  // the source's materials, each source material copied once: a fade, a
+  // wheel blur or a picture put on one copy stays on it. Without them the
+  // copy shares the source's meshes and materials.
   static ORV::CObject3d* CloneObjectTree(const ORV::CObject3d* source, ORV::CObjects3dManager* objects,
-                                         ORV::CObjects3dManager* flagged);
-  // A copy of an animated model's tree in the manager (held there): a
+                                         ORV::CObjects3dManager* flagged, ORV::CMeshManager* meshes = nullptr,
+                                         ORV::CMaterialManager* materials = nullptr);
+  // A copy of an animated model's tree in the lists (held there): a
   // skinned model gets a skeleton of its own copied bones. Null when the
   // model's class cannot be made.
-  static ORV::CObject3d* CloneAnimatedModel(const ORV::CObject3d* model, ORV::CObjects3dManager* objects);
+  static ORV::CObject3d* CloneAnimatedModel(const ORV::CObject3d* model, ORV::CObjects3dManager* objects,
+                                            ORV::CMeshManager* meshes = nullptr,
+                                            ORV::CMaterialManager* materials = nullptr);
 
   static void FillVehicleNames(ModelDefinition::CVehicleNames& names, const CDB_Pilot& rider);
   static void FillRiderNames(ModelDefinition::CRiderNames& names, const CDB_Pilot& rider);
@@ -190,6 +199,16 @@ class CRaceResourceHelper : public IKD_RiderResources {
   static void GetCockpitNames(const char* bikeModel, ORV::TString<char>& archive, ORV::TString<char>& root);
 
   // ---- look-ups
+  // A place a scene finds by name: the world's null object of that name,
+  // held by one reference, or null.
+  struct SDummy {
+    std::string name;
+    ORV::CObject3d* object = nullptr;
+  };
+  // Each entry takes the world's null object of its name (null when the
+  // world has none or no world is given), letting go of what it held.
+  static void ResolveDummyObjects(std::vector<SDummy>& dummies, const ORV::CWorld* world);
+  static void DropDummyObjects(std::vector<SDummy>& dummies);
   ORV::CObject3d* FindObject3dInManager(const ORV::CObjects3dManager& manager, uint64_t hash, uint32_t classId) const;
   static ORV::CObject3d* FindObject3dInTreeByHash(ORV::CObject3d* root, uint64_t hash);
   // Models of the four model classes by name, in the tree or else among

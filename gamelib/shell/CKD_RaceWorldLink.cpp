@@ -6,11 +6,13 @@
 #include "engine/runtime/ThreadManager.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/IKD_RaceWorld.h"
+#include "gamelib/racerender/CKD_GraphicsManager.h"
 #include "gamelib/racerender/CThreadWorldHelper.h"
 #include "gamelib/racerender/CreateThreadSync.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
 #include "gamelib/scene/IKD_BikeGraphics.h"
+#include "gamelib/shell/CVOSSettings.h"
 
 namespace {
 
@@ -38,6 +40,11 @@ IKD_RaceWorld* CKD_RaceWorldLink::Attach(CAbsRace& race, ORV::CEngine* engine, i
     // Never listed, never drawn: the race goes on without it.
     race.ReleaseRaceWorld();
     return nullptr;
+  }
+  // The graphics settings' particle switch reaches the bikes' effects.
+  if (auto* graphics = dynamic_cast<CKD_GraphicsManager*>(race.GetRaceGraphics())) {
+    const CVOSSettings* settings = CVOSSettings::GetInstance();
+    graphics->GetRaceHooks().SetParticlesOn(!settings || settings->GetGraphicsSwitch(CVOSSettings::eParticles));
   }
   const bool grid = race.LoadGridScene(base, gameMode, session);
   std::fprintf(stderr, "qrb2009: race world 0x%08X of race type %d, %s\n", base->GetClassId(),

@@ -5,6 +5,8 @@
 // and carries a copy of its material.
 #pragma once
 
+#include <functional>
+
 namespace ORV {
 class CLODModel3d;
 class CMesh;
@@ -14,6 +16,12 @@ class CMesh;
 // be made.
 ORV::CMesh* OwnMesh(ORV::CMesh* mesh);
 
-// Every level's meshes replaced by own instances, the active level kept.
-// False, and the model left sharing, when any copy cannot be made.
+// Every level's meshes replaced by what `make` answers for each (a mesh
+// with one reference, the caller's), in the same order; the levels' end
+// distances, the active level and a skinned model's level skeletons are
+// kept. False, and the model left as it was, when `make` answers null.
+bool ReplaceLodMeshes(ORV::CLODModel3d* model, const std::function<ORV::CMesh*(ORV::CMesh*)>& make);
+
+// Every level's meshes replaced by own instances (OwnMesh). False, and the
+// model left sharing, when any copy cannot be made.
 bool OwnLodMaterials(ORV::CLODModel3d* model);

@@ -22,7 +22,9 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
 #include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_3DCockpit.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/CKD_GraphicsManager.h"
 #include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/RaceGridHooks.h"
 #include "gamelib/racerender/RaceRenderRegistration.h"
@@ -183,6 +185,28 @@ void RaceSimRender::PrintAfterEffects() const {
                 !section ? "none" : section->IsRenderEnabled() ? "on" : "off");
   }
   std::printf("\n");
+}
+
+namespace {
+// The models (objects with meshes) of a tree, and how many of them draw.
+void CountDrawnModels(const ORV::CObject3d* node, unsigned& models, unsigned& drawn) {
+  if (!node) return;
+  if (node->GetMeshArray() && !node->GetMeshArray()->empty()) {
+    ++models;
+    drawn += !node->IsHidden();
+  }
+  const auto& children = node->GetChildren();
+  for (unsigned i = 0; i < children.size(); ++i) CountDrawnModels(children[i], models, drawn);
+}
+}  // namespace
+
+void RaceSimRender::PrintCockpit() const {
+  auto* graphics = dynamic_cast<CKD_GraphicsManager*>(m_pRace ? m_pRace->GetRaceGraphics() : nullptr);
+  const CKD_3DCockpit* cockpit = graphics ? graphics->GetRaceHooks().GetCockpit() : nullptr;
+  if (!cockpit || !cockpit->GetRoot()) return;
+  unsigned models = 0, drawn = 0;
+  CountDrawnModels(cockpit->GetRoot(), models, drawn);
+  std::printf("cockpit: %s, %u of %u models drawn\n", cockpit->IsActive() ? "shown" : "hidden", drawn, models);
 }
 
 void RaceSimRender::PrintBikes() const {

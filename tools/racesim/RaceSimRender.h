@@ -32,6 +32,10 @@ class RaceSimRender {
   // of its wheels' contact patches, its level of detail, fade and pose, and
   // how far it has moved since the first frame.
   void PrintBikes() const;
+  // The human's cockpit in the frame written last: whether it is shown
+  // and how many of its models drew ("cockpit: hidden, 0 of 95 models
+  // drawn"); nothing without a cockpit.
+  void PrintCockpit() const;
   // Which after-effect sections drew the frame (the race cameras' settings
   // switch them): "after effects: fog on, depth of field off, ...".
   void PrintAfterEffects() const;

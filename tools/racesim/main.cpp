@@ -35,7 +35,8 @@
 // after a fall) a second before the frame.
 // With --brake-at SECONDS the human entry leaves the autopilot at that
 // race time and locks its rear brake; a rendered run then tells what marks
-// the bike left.
+// the bike left. --no-particles turns the graphics settings' particle
+// switch off: no bike emits smoke, dust or spray.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,7 @@
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/CKD_GraphicsManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_AIPilot.h"
 #include "gamelib/vehicles/CKD_MobObj.h"
@@ -87,6 +89,7 @@ struct SimOptions {
   const char* replay = nullptr;  // play this recording back
   const char* render = nullptr;  // write the frame at renderAt seconds here
   bool grid = false;             // with render: the starting grid's scene
+  bool particles = true;         // the graphics settings' particle switch
   float brakeAt = -1.0f;         // race time the human brakes hard; < 0 never
   int slot = 1;                  // the human entry's grid slot, from 1
   int recover = -1;              // with render: this bike recovers from a fall in the frame
@@ -276,6 +279,8 @@ int RunRaceSim(const SimOptions& o) {
     return 1;
   }
   race->GetVehicleManager()->GetAIManager()->SetSeed(o.seed);
+  if (auto* graphics = dynamic_cast<CKD_GraphicsManager*>(race->GetRaceGraphics()))
+    graphics->GetRaceHooks().SetParticlesOn(o.particles);
   if (o.render && !render.Attach(*race)) {
     std::fprintf(stderr, "racesim: %s\n", render.GetError().c_str());
     DestroyRace();
@@ -429,6 +434,7 @@ int RunRaceSim(const SimOptions& o) {
     render.PrintMarks();
     render.PrintAfterEffects();
     render.PrintBikes();
+    render.PrintCockpit();
     render.DetachRace();
   }
   if (o.record && (!replay || !replay->SaveToFile(o.record))) {
@@ -485,6 +491,10 @@ int main(int argc, char** argv) {
       o.grid = true;
       continue;
     }
+    if (!std::strcmp(a, "--no-particles")) {
+      o.particles = false;
+      continue;
+    }
     if (!std::strcmp(a, "--falls")) {
       o.fallReport = true;
       continue;
@@ -537,7 +547,7 @@ int main(int argc, char** argv) {
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS] [--falls]\n"
                    "               [--camera game|tv|replay|cockpit] [--record FILE | --replay FILE]\n"
                    "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid] [--recover BIKE]]\n"
-                   "               [--brake-at SECONDS]\n"
+                   "               [--brake-at SECONDS] [--no-particles]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");
       return 2;
     }

@@ -946,6 +946,12 @@ TEST_F(Tools, RacesimDrawsTheCockpitOfTheHumanStandIn) {
   EXPECT_NE(run.output.find("the cockpit Cockpit\\bike_"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("did not load"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("NoFlagRS: Cockpit"), std::string::npos) << "the cockpit is drawn as a dynamic object";
+  unsigned drawn = 0, models = 0;
+  const size_t at = run.output.find("cockpit: shown, ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  ASSERT_EQ(2, std::sscanf(run.output.c_str() + at, "cockpit: shown, %u of %u models drawn", &drawn, &models));
+  EXPECT_GT(drawn, 0u);  // the unlit digit segments and rev-bar elements are hidden
+  EXPECT_LE(drawn, models);
   pl::gfx::Image argb;
   ASSERT_TRUE(ReadPicture("cockpit.png", &argb));
   const pl::gfx::Image::Level& level = argb.surfaces[0];
@@ -959,6 +965,24 @@ TEST_F(Tools, RacesimDrawsTheCockpitOfTheHumanStandIn) {
       digits += g >= 200 && g >= r + 60 && g >= b + 30;  // bright, well above red and blue: not the grass
     }
   EXPECT_GE(digits, 6u) << "no lit digits on the dashboard";
+}
+
+// Riding on the autopilot the human's bike is computer-driven, so the
+// on-board view shows no cockpit: every model of it is hidden, the root's
+// own (the fork clamp) too, which used to float in the view.
+TEST_F(Tools, RacesimHidesTheWholeCockpitWhileTheAutopilotRides) {
+  const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--camera", "cockpit", "--render",
+                               At("riding.png"), "--at", "12", "--size", "160x90"},
+                              0, GAME_FOLDER);
+  if (run.exitCode != 0 && run.output.find("no engine device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  unsigned drawn = 0, models = 0;
+  const size_t at = run.output.find("cockpit: hidden, ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  ASSERT_EQ(2, std::sscanf(run.output.c_str() + at, "cockpit: hidden, %u of %u models drawn", &drawn, &models));
+  EXPECT_GT(models, 0u);
+  EXPECT_EQ(0u, drawn);
 }
 
 // The test ring is dressed: its grandstands (drawn with the track, in their

@@ -276,6 +276,9 @@ TEST_F(CockpitTest, TheJobCarriesMatricesAndVisibility) {
   CCockpitSyncThread job;
   EXPECT_EQ(job.GetPriority(), 8);
   job.SetCockpit(&cockpit_);
+  // A part no slot names, and the root, which draws a mesh of its own in
+  // the sample cockpits: hidden and shown with the rest.
+  ORV::CObject3d* bracket = Make("bracket@BK01", Find("HANDLE@BK01"));
   inputs_.m_mBody.SetTranslation(ORV::GVector3(1, 2, 3));
   cockpit_.FollowBike(0.0f);
   cockpit_.Update(0.01f);  // shown: active
@@ -289,6 +292,14 @@ TEST_F(CockpitTest, TheJobCarriesMatricesAndVisibility) {
   job.RenderMT();
   EXPECT_FALSE(CockpitOps::IsElementShown(Find("GLASS@BK01")));
   EXPECT_FALSE(CockpitOps::IsElementShown(bar_[0]));
+  EXPECT_FALSE(CockpitOps::IsElementShown(root_));
+  EXPECT_FALSE(CockpitOps::IsElementShown(bracket));
+  inputs_.m_bCockpitView = true;
+  cockpit_.Update(0.01f);
+  job.SynchronizeMT();
+  job.RenderMT();
+  EXPECT_TRUE(CockpitOps::IsElementShown(root_));
+  EXPECT_TRUE(CockpitOps::IsElementShown(bracket));
 }
 
 // Hands out a cockpit model for "Cockpit\BK01.bin" and accepts any hands'

@@ -93,12 +93,15 @@ TEST_F(RaceBikeHooksTest, AFrameAddsWheelPatchesAndRunsTheEffects) {
   ASSERT_NE(effects, nullptr);
   ASSERT_NE(effects->GetEmitter(CKD_BikeEffects::kSandRear), nullptr);
 
+  // The settings' particle switch off: the patches stay, the sand goes.
   const struct {
-    bool grounded;
+    bool grounded, particles;
     unsigned patches;
     bool sand;
-  } cases[] = {{true, 2, true}, {false, 0, false}, {true, 2, true}};
+  } cases[] = {{true, true, 2, true}, {false, true, 0, false}, {true, true, 2, true}, {true, false, 2, false},
+               {true, true, 2, true}};
   for (const auto& c : cases) {
+    manager_.GetRaceHooks().SetParticlesOn(c.particles);
     PlaceWheels(c.grounded);
     CWheelOcclusion* occlusion = game_->GetWheelOcclusion();
     const unsigned before = occlusion->GetQuadCount();

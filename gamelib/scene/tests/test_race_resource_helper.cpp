@@ -17,8 +17,12 @@
 #include "engine/anim/AnimationManager.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorManager.h"
+#include "engine/render/Material.h"
 #include "engine/runtime/ThreadManager.h"
+#include "engine/scene/AnimatedLODModel3d.h"
 #include "engine/scene/GenericWorld.h"
+#include "engine/scene/LODModel3d.h"
+#include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldManager.h"
@@ -114,11 +118,25 @@ ORV::CObject3d* AddModel(ORV::CWorld& world, uint32_t classId, const char* name,
   return o;
 }
 
-// A bike file: the chassis with the rider's seat under it.
+// A world built from the scene builder's text, its resources moved into w.
+void BuildInto(ORV::CWorld& w, const std::string& text) {
+  ORV::TString<char> error;
+  ORV::CWorld* built = ORV::WorldText::Build(text.c_str(), text.size(), &error);
+  ASSERT_NE(nullptr, built) << error.c_str();
+  w.TransferResources(&built->GetObjects3dManager(), &built->GetAlphaObjects3dManager(), &built->GetMeshManager(),
+                      &built->GetMaterialManager(), &built->GetTextureManager(), &built->GetAnimationManager(),
+                      &built->GetAnimatorManager());
+  built->Release();
+}
+
+// A bike file: the chassis, drawn in one painted mesh, with the rider's
+// seat under it.
 std::function<void(ORV::CWorld&)> BikeFile(const char* model) {
   return [model](ORV::CWorld& w) {
-    ORV::CObject3d* chassis = AddModel(w, ORV::ClassId::CLODModel3d, (std::string("chassis@") + model).c_str());
-    AddModel(w, ORV::ClassId::CNullObject, (std::string("RiderPos@") + model).c_str(), chassis);
+    const std::string m = model;
+    BuildInto(w, "world generic " + m + "\nmesh body box 1 1 2\nmaterial body FF2040C0\nlod chassis@" + m +
+                     " 0 0 0\nlevel chassis@" + m + " 100 body\nobject RiderPos@" + m + " - 0 1 0\nparent RiderPos@" +
+                     m + " chassis@" + m + "\n");
   };
 }
 
@@ -212,8 +230,13 @@ TEST_F(RaceResourceHelperTest, EveryRiderOwnsHisBike) {
   ASSERT_NE(nullptr, Graphics(1)->model);
   EXPECT_NE(Graphics(0)->model, Graphics(1)->model);
   EXPECT_EQ(bike01, Graphics(1)->model->GetId().GetNameHash());
-  // The copy carries the seat under its chassis.
+  // The copy carries the seat under its chassis, and draws its own mesh
+  // in its own paint: a fade of one rider's bike is not the other's.
   EXPECT_NE(nullptr, CRaceResourceHelper::FindObject3dInTreeByHash(Graphics(1)->model, ORV::Hash64("RiderPos@Bike01")));
+  const ORV::CMesh* first = (*Graphics(0)->model->GetMeshArray())[0];
+  const ORV::CMesh* second = (*Graphics(1)->model->GetMeshArray())[0];
+  EXPECT_NE(first, second);
+  EXPECT_NE(first->GetMaterial(), second->GetMaterial());
   EXPECT_EQ(ORV::Hash64("chassis@Bike02"), Graphics(2)->model->GetId().GetNameHash());
   for (int i = 0; i < kRiders; ++i) {
     EXPECT_EQ(CRaceResourceHelper::RiderKey(riders_[i]), Graphics(i)->key);
@@ -323,7 +346,9 @@ TEST_F(RaceResourceHelperTest, RaceGraphicsByEntryFlagsAndReleasesOverTenRaces) 
     EXPECT_EQ(preloaded[0], slots[3]);
     uint32_t sizes[CRaceResourceHelper::kManagers];
     helper_->GetManagerSizes(sizes);
-    EXPECT_GT(sizes[CRaceResourceHelper::kObjects], counts[CRaceResourceHelper::kObjects]);
+    // The race-only copy's objects, meshes and paint.
+    for (int m : {CRaceResourceHelper::kObjects, CRaceResourceHelper::kMeshes, CRaceResourceHelper::kMaterials})
+      EXPECT_GT(sizes[m], counts[m]) << m;
 
     // The race's teardown hands the race to the sync job, which deletes it
     // and runs the releases at the thread manager's next synchronisation.
@@ -454,19 +479,13 @@ std::function<void(ORV::CWorld&)> RiggedUmbrellaFile(int model) {
   return [model](ORV::CWorld& w) {
     char text[640];
     std::snprintf(text, sizeof text,
-                  "world generic U\nmesh dress box 0.4 0.5 0.2\nmesh canopy box 1 0.1 1\n"
+                  "world generic U\nmesh dress box 0.4 0.5 0.2\nmaterial dress FFE040A0\nmesh canopy box 1 0.1 1\n"
                   "object corpo@Umbrella%02d dress 0 -40 0\nobject ombrello@Umbrella%02d canopy 0 -40 0\n"
                   "skinned posa@Umbrella%02d 0 -40 0\nbone anca@Umbrella%02d posa@Umbrella%02d 0 1 0\n"
                   "animator Umbrella%02d posa@Umbrella%02d\nanimation wait posa@Umbrella%02d 4\n"
                   "play Umbrella%02d wait\n",
                   model, model, model, model, model, model, model, model, model);
-    ORV::TString<char> error;
-    ORV::CWorld* built = ORV::WorldText::Build(text, std::strlen(text), &error);
-    ASSERT_NE(nullptr, built) << error.c_str();
-    w.TransferResources(&built->GetObjects3dManager(), &built->GetAlphaObjects3dManager(), &built->GetMeshManager(),
-                        &built->GetMaterialManager(), &built->GetTextureManager(), &built->GetAnimationManager(),
-                        &built->GetAnimatorManager());
-    built->Release();
+    BuildInto(w, text);
   };
 }
 
@@ -509,6 +528,146 @@ TEST_F(RaceResourceHelperTest, UmbrellaCopiesPoseRigsOfTheirOwn) {
     const std::string rig = std::string(copy).substr(0, 2) + "rig@Umbrella01";
     EXPECT_EQ(ORV::Hash64(rig.c_str()), target->GetParent()->GetId().GetNameHash()) << copy;
   }
+  // The copies wear dresses of their own: tinting one leaves the girl's.
+  const ORV::CObject3d* girl = helper.GetUmbrellaCharacters().at(0).GetNodeById(0);
+  const ORV::CObject3d* copy =
+      helper.FindObject3dInManager(world->GetObjects3dManager(), ORV::Hash64("01corpo@Umbrella01"), 0);
+  ASSERT_NE(nullptr, copy);
+  ASSERT_TRUE(girl->GetMeshArray() && copy->GetMeshArray());
+  ASSERT_EQ(1u, copy->GetMeshArray()->size());
+  EXPECT_NE((*girl->GetMeshArray())[0], (*copy->GetMeshArray())[0]);
+  EXPECT_NE((*girl->GetMeshArray())[0]->GetMaterial(), (*copy->GetMeshArray())[0]->GetMaterial());
+}
+
+// Copies with meshes of their own: every model of the copy draws its own
+// meshes (over the source's buffers) in copies of the source's materials,
+// one copy per source material, so what is done to a copy's look (a fade,
+// a wheel blur, a picture) leaves the source and every other copy as they
+// were. Without mesh lists a copy shares.
+TEST_F(RaceResourceHelperTest, CopiesDrawMeshesAndMaterialsOfTheirOwn) {
+  const struct {
+    const char* name;
+    const char* text;
+    unsigned meshes;  // what the copy lists: one per mesh of the tree
+  } cases[] = {
+      {"models", "mesh m box 1 1 1\nmaterial m FF8090A0\nobject root m 0 0 0\nobject rim m 0 0 1\nparent rim root\n", 2},
+      {"levels", "mesh a box 1 1 1\nmaterial a FF8090A0\nmesh b box 1 1 1\nmaterial b FF102030\nlod root 0 0 0\n"
+                 "level root 10 a b\nlevel root 60 b\n", 3},
+      {"skinned", "mesh a box 1 1 1\nmaterial a FF8090A0\nskinned root 0 0 0\nbone hip root 0 1 0\n"
+                  "level root 40 a\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ORV::TString<char> error;
+    const std::string text = std::string("world generic T\n") + c.text;
+    ORV::CWorld* world = ORV::WorldText::Build(text.c_str(), text.size(), &error);
+    ASSERT_NE(nullptr, world) << error.c_str();
+    const ORV::CObject3d* source = nullptr;
+    for (unsigned i = 0; i < world->GetObjects3dManager().GetSize(); ++i)
+      if (world->GetObjects3dManager().GetAt(i)->GetId().GetNameHash() == ORV::Hash64("root"))
+        source = world->GetObjects3dManager().GetAt(i);
+    ASSERT_NE(nullptr, source);
+    // Every mesh of the source draws in the root's first material: the
+    // copy makes one copy of it, shared by all its meshes.
+    ORV::CMaterial* paint = (*source->GetMeshArray())[0]->GetMaterial();
+    ASSERT_NE(nullptr, paint);
+    std::vector<const ORV::CObject3d*> walk{source};
+    for (size_t n = 0; n < walk.size(); ++n) {
+      for (unsigned k = 0; k < walk[n]->GetChildren().size(); ++k) walk.push_back(walk[n]->GetChildren()[k]);
+      const auto* list = walk[n]->GetMeshArray();
+      for (unsigned m = 0; list && m < list->size(); ++m) (*list)[m]->AddMaterial(paint);
+    }
+    ORV::CObjects3dManager objects;
+    ORV::CMeshManager meshes;
+    ORV::CMaterialManager materials;
+    ORV::CObject3d* copy = CRaceResourceHelper::CloneObjectTree(source, &objects, nullptr, &meshes, &materials);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(c.meshes, meshes.GetSize());
+    ASSERT_EQ(1u, materials.GetSize());
+    EXPECT_NE(paint, materials.GetAt(0));
+    // Node by node (breadth first in both): the same meshes in the same
+    // order over the same buffers, each in its material's copy.
+    std::vector<const ORV::CObject3d*> from{source}, to{copy};
+    for (size_t n = 0; n < from.size(); ++n) {
+      ASSERT_EQ(from[n]->GetChildren().size(), to[n]->GetChildren().size());
+      for (unsigned k = 0; k < from[n]->GetChildren().size(); ++k) {
+        from.push_back(from[n]->GetChildren()[k]);
+        to.push_back(to[n]->GetChildren()[k]);
+      }
+      const auto* a = from[n]->GetMeshArray();
+      const auto* b = to[n]->GetMeshArray();
+      ASSERT_EQ(a == nullptr, b == nullptr);
+      if (!a) continue;
+      ASSERT_EQ(a->size(), b->size());
+      for (unsigned m = 0; m < a->size(); ++m) {
+        const ORV::CMesh* mine = (*b)[m];
+        const ORV::CMesh* theirs = (*a)[m];
+        EXPECT_NE(theirs, mine);
+        EXPECT_EQ(theirs->GetVertexBuffer(0), mine->GetVertexBuffer(0));
+        EXPECT_EQ(theirs->GetIndexBuffer(), mine->GetIndexBuffer());
+        ASSERT_NE(nullptr, mine->GetMaterial());
+        EXPECT_EQ(materials.GetAt(0), mine->GetMaterial());
+        EXPECT_EQ(theirs->GetMaterial()->GetDiffuse(0).m_dwColor, mine->GetMaterial()->GetDiffuse(0).m_dwColor);
+      }
+    }
+    if (source->GetClassId() != ORV::ClassId::CModel3d) {
+      const auto& a = static_cast<const ORV::CLODModel3d&>(*source);
+      const auto& b = static_cast<const ORV::CLODModel3d&>(*copy);
+      ASSERT_EQ(a.GetNumLODs(), b.GetNumLODs());
+      for (unsigned l = 0; l < a.GetNumLODs(); ++l) EXPECT_EQ(a.GetLODEndDistance(l), b.GetLODEndDistance(l)) << l;
+      EXPECT_EQ(a.GetActiveLOD(), b.GetActiveLOD());
+    }
+    if (source->GetClassId() == ORV::ClassId::AnimatedLODModel3d) {
+      const auto& a = static_cast<const ORV::AnimatedLODModel3d&>(*source);
+      const auto& b = static_cast<const ORV::AnimatedLODModel3d&>(*copy);
+      unsigned skeletons = 0;
+      for (unsigned l = 0; l < a.GetNumLODs(); ++l) {
+        skeletons += a.GetSkeleton(l) != nullptr;
+        EXPECT_EQ(a.GetSkeleton(l), b.GetSkeleton(l)) << "the copy keeps its levels' skeletons, level " << l;
+      }
+      EXPECT_EQ(1u, skeletons);
+    }
+    // Fading the copy leaves the source opaque.
+    ORV::CMaterial* mine = (*copy->GetMeshArray())[0]->GetMaterial();
+    ORV::GColor faded = mine->GetDiffuse(0);
+    faded.SetAlpha(0);
+    mine->SetDiffuse(faded, 0);
+    EXPECT_EQ(0xFFu, (*source->GetMeshArray())[0]->GetMaterial()->GetDiffuse(0).GetAlpha());
+
+    // Without lists the copy shares.
+    ORV::CObjects3dManager shared;
+    ORV::CObject3d* sharing = CRaceResourceHelper::CloneObjectTree(source, &shared, nullptr);
+    ASSERT_NE(nullptr, sharing);
+    EXPECT_EQ((*source->GetMeshArray())[0], (*sharing->GetMeshArray())[0]);
+    world->Release();
+  }
+}
+
+// Scenes find their places by name among the world's null objects: a model
+// of the name is no place; each entry holds what it found by a reference
+// until it is resolved again or dropped.
+TEST_F(RaceResourceHelperTest, DummiesResolveToTheWorldsNullObjectsOfTheirNames) {
+  ORV::CWorld* world = NewWorld<ORV::CWorld>(ORV::ClassId::CGenericWorld);
+  ORV::CObject3d* place = AddModel(*world, ORV::ClassId::CNullObject, "pilot1@Podium");
+  AddModel(*world, ORV::ClassId::CModel3d, "pilot2@Podium");
+  ORV::CWorld* other = NewWorld<ORV::CWorld>(ORV::ClassId::CGenericWorld);
+  ORV::CObject3d* elsewhere = AddModel(*other, ORV::ClassId::CNullObject, "pilot1@Podium");
+  std::vector<CRaceResourceHelper::SDummy> dummies = {{"pilot1@Podium"}, {"pilot2@Podium"}, {"pilot3@Podium"}};
+  const int held = place->GetRefCounter();
+  CRaceResourceHelper::ResolveDummyObjects(dummies, world);
+  EXPECT_EQ(place, dummies[0].object);
+  EXPECT_EQ(held + 1, place->GetRefCounter());
+  EXPECT_EQ(nullptr, dummies[1].object) << "a model is no place";
+  EXPECT_EQ(nullptr, dummies[2].object);
+  CRaceResourceHelper::ResolveDummyObjects(dummies, other);
+  EXPECT_EQ(elsewhere, dummies[0].object);
+  EXPECT_EQ(held, place->GetRefCounter()) << "the first world's place is let go";
+  CRaceResourceHelper::ResolveDummyObjects(dummies, nullptr);
+  EXPECT_EQ(nullptr, dummies[0].object);
+  CRaceResourceHelper::ResolveDummyObjects(dummies, world);
+  CRaceResourceHelper::DropDummyObjects(dummies);
+  EXPECT_EQ(nullptr, dummies[0].object);
+  EXPECT_EQ(held, place->GetRefCounter());
 }
 
 // A real scene archive made by the scene builder's writer, loaded through
