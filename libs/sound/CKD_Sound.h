@@ -289,10 +289,12 @@ inline void CKD_Sound::UpdateLooped(float gain, float hertz, uint32_t elapsedMs)
     SetLooping(true);
     playing = VoicePlaying();
   }
+  // The pitch goes first: the gain reaches the voice only in the update
+  // that follows, and the update then sees the gain as just set.
+  SendFrequency(hertz);
   if (gain != m_fGain) {
     m_fGain = gain;
     m_bVolumeChanged = true;
   }
-  SendFrequency(hertz);
   UpdateByType(elapsedMs, playing);
 }
