@@ -12,10 +12,6 @@
 
 namespace {
 
-CKD_Sound3D* EnvAs3D(CKD_Sound* s) {
-  return s && s->GetType() == KD_SOUNDOBJ_SOUND3D ? static_cast<CKD_Sound3D*>(s) : nullptr;
-}
-
 float EnvLiveCount() {
   const int32_t n = CKD_EnvironmentSoundComponent::GetLiveCount();
   return n > 0 ? static_cast<float>(n) : 1.0f;
@@ -47,13 +43,13 @@ void CKD_EnvironmentSound::GetPos(float* out) const {
 void CKD_EnvironmentSound::SetPos(const float* p) {
   for (int i = 0; i < 3; ++i) m_afPosition[i] = p[i];
   for (CKD_Sound* s : m_apoSounds)
-    if (CKD_Sound3D* s3 = EnvAs3D(s)) s3->SetPos(p[0], p[1], p[2]);
+    if (CKD_Sound3D* s3 = CKD_Sound3D::From(s)) s3->SetPos(p[0], p[1], p[2]);
 }
 
 void CKD_EnvironmentSound::SetMaxDist(float d) {
   m_fMaxDist = d;
   for (CKD_Sound* s : m_apoSounds)
-    if (CKD_Sound3D* s3 = EnvAs3D(s)) s3->SetMaxDist(d);
+    if (CKD_Sound3D* s3 = CKD_Sound3D::From(s)) s3->SetMaxDist(d);
 }
 
 void CKD_EnvironmentSound::SetMinDist(float d) {
@@ -63,13 +59,13 @@ void CKD_EnvironmentSound::SetMinDist(float d) {
   }
   m_fMinDist = d;
   for (CKD_Sound* s : m_apoSounds)
-    if (CKD_Sound3D* s3 = EnvAs3D(s)) s3->SetMinDist(d);
+    if (CKD_Sound3D* s3 = CKD_Sound3D::From(s)) s3->SetMinDist(d);
 }
 
 void CKD_EnvironmentSound::SetGain(float g) {
   m_fGain = g;
   for (CKD_Sound* s : m_apoSounds)
-    if (CKD_Sound3D* s3 = EnvAs3D(s)) s3->SetGain(g / EnvLiveCount(), false);
+    if (CKD_Sound3D* s3 = CKD_Sound3D::From(s)) s3->SetGain(g / EnvLiveCount(), false);
 }
 
 void CKD_EnvironmentSound::SetEnabled(bool enabled) {
@@ -190,14 +186,17 @@ void CKD_EnvironmentSound::LevelFromOwner() {
 
 CKD_EnvironmentSound::LevelStates CKD_EnvironmentSound::ReadLevelStates() const {
   LevelStates v;
-  if (!m_apoSounds[SLOT_LEVEL0] && !m_apoSounds[SLOT_LEVEL1]) {
+  const CKD_Sound* level0 = m_apoSounds[SLOT_LEVEL0];
+  const CKD_Sound* level1 = m_apoSounds[SLOT_LEVEL1];
+  if (!level0 && !level1) {
     RaceAudio::Report("CKD_EnvironmentSound::IsPlaying", "null sound");
     return v;
   }
-  for (int k = 0; k < 2 && !v.Any(); ++k) {
-    v.read[k] = true;
-    v.playing[k] = m_apoSounds[k] && m_apoSounds[k]->IsPlaying();
-  }
+  v.read[0] = true;
+  v.playing[0] = level0 && level0->IsPlaying();
+  if (v.playing[0]) return v;
+  v.read[1] = true;
+  v.playing[1] = level1 && level1->IsPlaying();
   return v;
 }
 
@@ -232,7 +231,7 @@ void CKD_EnvironmentSound::Process(float d, const float* velocity, int32_t dtMs)
     for (int k = 0; k < 3; ++k) {
       CKD_Sound* s = m_apoSounds[k];
       if (!s) continue;
-      if (CKD_Sound3D* s3 = EnvAs3D(s))
+      if (CKD_Sound3D* s3 = CKD_Sound3D::From(s))
         s3->SetVel(velocity[0], velocity[1], velocity[2]);
       else
         UpdateGainByDistance(d);

@@ -373,20 +373,17 @@ void CKD_EnvironmentSoundComponent::Update(int32_t dtMs) {
   m_bFrameAsked = false;
 }
 
-void CKD_EnvironmentSoundComponent::AskLevel(int32_t* level, bool* spot, bool* force) {
+void CKD_EnvironmentSoundComponent::AskLevelFirst(int32_t* level, bool* spot, bool* force) {
   if (!m_bInFrame) {
     *force = IsLevelForced();
     *spot = ComputeSpotEvents();
     *level = ComputeLevel();
     return;
   }
-  *spot = false;
-  if (!m_bFrameAsked) {
-    m_bFrameForced = IsLevelForced();
-    *spot = ComputeSpotEvents();
-    m_iFrameLevel = ComputeLevel();
-    m_bFrameAsked = true;
-  }
+  m_bFrameForced = IsLevelForced();
+  *spot = ComputeSpotEvents();
+  m_iFrameLevel = ComputeLevel();
+  m_bFrameAsked = true;
   *force = m_bFrameForced;
   *level = m_iFrameLevel;
 }

@@ -76,7 +76,16 @@ class CKD_EnvironmentSoundComponent {
   // the answers kept for the frame (nothing the sounds do changes them; the
   // spot event goes to the first sound that asks, as a second question in
   // the same frame would answer no); asked afresh outside it.
-  void AskLevel(int32_t* level, bool* spot, bool* force);
+  // Inline: every playing sound asks every frame.
+  void AskLevel(int32_t* level, bool* spot, bool* force) {
+    if (!m_bInFrame || !m_bFrameAsked) {
+      AskLevelFirst(level, spot, force);
+      return;
+    }
+    *spot = false;
+    *force = m_bFrameForced;
+    *level = m_iFrameLevel;
+  }
 
   static int32_t GetLiveCount();
   const char* GetScriptName() const { return m_szScriptName; }
@@ -91,6 +100,8 @@ class CKD_EnvironmentSoundComponent {
  private:
   bool TakesPart(bool started) const;
   bool ModeEvaluates(int32_t* fixedLevel) const;
+  // AskLevel outside a frame, or the frame's first question.
+  void AskLevelFirst(int32_t* level, bool* spot, bool* force);
 
   CKD_SoundLib* m_poLibrary = nullptr;
   CKD_EnvironmentSound* m_apoSounds[kSounds] = {};

@@ -31,10 +31,6 @@ bool EngineHasExhaustPrefix(const char* name) {
   return SoundLib::SameName(head, "Exhaust");
 }
 
-CKD_Sound3D* EngineAs3D(CKD_Sound* s) {
-  return s && s->GetType() == KD_SOUNDOBJ_SOUND3D ? static_cast<CKD_Sound3D*>(s) : nullptr;
-}
-
 }  // namespace
 
 SKD_EngineScript::SKD_EngineScript() {
@@ -215,7 +211,7 @@ int32_t VOS_CarEngineSound::AppendSound(CKD_Sound* sound) {
   }
   m_apoSounds[m_iSounds] = sound;
   sound->SetLooping(true);
-  if (CKD_Sound3D* s3 = EngineAs3D(sound)) {
+  if (CKD_Sound3D* s3 = CKD_Sound3D::From(sound)) {
     s3->SetMaxDist(m_oScript.fMaxDist);
     s3->SetMinDist(m_oScript.fMinDist);
   } else {
@@ -391,7 +387,7 @@ void VOS_CarEngineSound::PlaceAndPlay(int32_t slot) {
   s->SetLooping(false);
   s->SetGain(m_fMasterAttenuation * m_fEngineAttenuation, true);
   s->Play();
-  if (CKD_Sound3D* s3 = EngineAs3D(s)) s3->SetPos(m_vPosition.x, m_vPosition.y, m_vPosition.z);
+  if (CKD_Sound3D* s3 = CKD_Sound3D::From(s)) s3->SetPos(m_vPosition.x, m_vPosition.y, m_vPosition.z);
   s->Update(0, false);
   m_iLastShift = slot;
 }
@@ -417,7 +413,7 @@ void VOS_CarEngineSound::SetPosVel(const ORV::GVector3& position, const ORV::GVe
   m_vVelocity = velocity;
   for (int i = 0; i < kMaxWaveForms; ++i)
     if (m_apoWaveForms[i])
-      if (CKD_Sound3D* s3 = EngineAs3D(m_apoWaveForms[i]->GetSound())) {
+      if (CKD_Sound3D* s3 = CKD_Sound3D::From(m_apoWaveForms[i]->GetSound())) {
         s3->SetPos(position.x, position.y, position.z);
         s3->SetVel(velocity.x, velocity.y, velocity.z);
       }
@@ -430,7 +426,7 @@ void VOS_CarEngineSound::PlayExhaustPop() {
   const int32_t slot = m_aiExhaust[std::min(std::max(pick, 0), m_iExhaustCount - 1)];
   CKD_Sound* s = GetSound(slot);
   if (!s) return;
-  CKD_Sound3D* s3 = EngineAs3D(s);
+  CKD_Sound3D* s3 = CKD_Sound3D::From(s);
   if (s3) {
     s3->SetMaxDist(100.0f);
     s3->SetMinDist(20.0f);
@@ -482,7 +478,7 @@ void VOS_CarEngineSound::Process(const ORV::GVector3& position, const ORV::GVect
     w->Enable(true);
     w->SetGainWeightInput(load);
     w->SetGainLimiter(m_fMasterAttenuation);
-    if (CKD_Sound3D* s3 = EngineAs3D(w->GetSound())) {
+    if (CKD_Sound3D* s3 = CKD_Sound3D::From(w->GetSound())) {
       s3->SetPos(position.x, position.y, position.z);
       s3->SetVel(velocity.x, velocity.y, velocity.z);
     }
@@ -496,7 +492,7 @@ void VOS_CarEngineSound::Process(const ORV::GVector3& position, const ORV::GVect
   for (int i = m_iFirstCarKit; i >= 0 && i < m_iSounds; ++i) {
     CKD_Sound* s = m_apoSounds[i];
     if (!s || !s->IsPlaying() || !IsOneShotSlot(i)) continue;
-    if (CKD_Sound3D* s3 = EngineAs3D(s)) s3->SetPos(position.x, position.y, position.z);
+    if (CKD_Sound3D* s3 = CKD_Sound3D::From(s)) s3->SetPos(position.x, position.y, position.z);
     s->SetGain(m_fMasterAttenuation * m_fEngineAttenuation, true);
   }
   if (!OwnerViewApplied()) {
@@ -532,7 +528,7 @@ bool VOS_CarEngineSound::IsOneShotSlot(int32_t slot) const {
 
 void VOS_CarEngineSound::ApplyDistances(float minDist, float maxDist) {
   for (int i = 0; i < m_iSounds; ++i)
-    if (CKD_Sound3D* s3 = EngineAs3D(m_apoSounds[i])) {
+    if (CKD_Sound3D* s3 = CKD_Sound3D::From(m_apoSounds[i])) {
       s3->SetMaxDist(maxDist);
       s3->SetMinDist(minDist);
     }

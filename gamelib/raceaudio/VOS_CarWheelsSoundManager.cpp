@@ -23,10 +23,6 @@ bool WheelNameStarts(const char* name, const char* prefix) {
   return SoundLib::SameName(head, prefix);
 }
 
-CKD_Sound3D* WheelAs3D(CKD_Sound* s) {
-  return s && s->GetType() == KD_SOUNDOBJ_SOUND3D ? static_cast<CKD_Sound3D*>(s) : nullptr;
-}
-
 }  // namespace
 
 SKD_WheelScript::SKD_WheelScript() { std::snprintf(szFileName, sizeof szFileName, "InvalidName!"); }
@@ -150,7 +146,7 @@ bool VOS_CarWheelsSoundManager::SetupSounds(const char* libraryName, bool showMi
         }
         if (!SoundLib::SameName(s->GetName(), "Brakes")) form->SetGainWeightAdjuster(0.1f);
         s->SetLooping(true);
-        if (CKD_Sound3D* s3 = WheelAs3D(s)) {
+        if (CKD_Sound3D* s3 = CKD_Sound3D::From(s)) {
           s3->SetMaxDist(m_oScript.fMaxDist);
           s3->SetMinDist(m_oScript.fMinDist);
         }
@@ -261,7 +257,7 @@ void VOS_CarWheelsSoundManager::RunForm(CKD_WaveForm& form, ESample kind, const 
     form.SetGainInput(wheel.intensity);
     form.SetGainWeightInput(s);
   }
-  if (CKD_Sound3D* s3 = WheelAs3D(form.GetSound())) {
+  if (CKD_Sound3D* s3 = CKD_Sound3D::From(form.GetSound())) {
     s3->SetPos(source.x, source.y, source.z);
     s3->SetVel(m_vVelocity.x, m_vVelocity.y, m_vVelocity.z);
   }
@@ -301,7 +297,8 @@ void VOS_CarWheelsSoundManager::GravelTail(uint32_t dtMs) {
     m_poGravel->SetGainInput(m_fGravelIntensity);
     m_poGravel->SetFreqWeightInput(m_fGravelSpeedFactor);
     m_poGravel->SetGainWeightInput(m_fGravelSpeedFactor);
-    if (CKD_Sound3D* s3 = WheelAs3D(m_poGravel->GetSound())) s3->SetPos(m_vPosition.x, m_vPosition.y, m_vPosition.z);
+    if (CKD_Sound3D* s3 = CKD_Sound3D::From(m_poGravel->GetSound()))
+      s3->SetPos(m_vPosition.x, m_vPosition.y, m_vPosition.z);
     m_poGravel->Update(dtMs);
     m_iGravelRemaining -= static_cast<int32_t>(dtMs);
   } else {
@@ -421,7 +418,7 @@ void VOS_CarWheelsSoundManager::ActivateTVDistances(bool tv) {
   const float maxDist = tv ? m_oScript.fMaxDistTV : m_oScript.fMaxDist;
   for (VOS_CarWheelsSound* w : m_apoWheels)
     for (int k = 0; k < w->GetFormCount(); ++k)
-      if (CKD_Sound3D* s3 = WheelAs3D(w->GetFormAt(k)->GetSound())) {
+      if (CKD_Sound3D* s3 = CKD_Sound3D::From(w->GetFormAt(k)->GetSound())) {
         s3->SetMaxDist(maxDist);
         s3->SetMinDist(minDist);
       }

@@ -45,6 +45,7 @@ void CKD_Sound::ReadMixer() {
   const int32_t switchCategory = m_poTemplate ? m_poTemplate->GetCategory() : m_iCategory;
   m_bMixerEnabled = !mixer || mixer->IsCategoryEnabled(switchCategory);
   m_uMixerSeen = CKD_Mixer::GetGeneration();
+  m_bVolumeChanged = true;
 }
 
 int CKD_Sound::Play() {
@@ -92,6 +93,7 @@ float CKD_Sound::GetFreq() const { return CKD_AudioManager::IsNoAudio() ? 0.0f :
 void CKD_Sound::SetAttenuator(float attenuator) {
   if (attenuator < 0.0f || attenuator > 1.0f) SoundLib::Report("CKD_Sound::SetAttenuator", "wrong attenuator");
   m_fAttenuator = attenuator;
+  m_bVolumeChanged = true;
 }
 
 void CKD_Sound::SetPriority(float priority) {
@@ -99,6 +101,8 @@ void CKD_Sound::SetPriority(float priority) {
   if (m_poVoice && !CKD_AudioManager::IsNoAudio()) {
     m_poVoice->SetPriority(priority);
     m_fSentPriority = priority;
+  } else {
+    m_bPriorityUnsent = true;
   }
 }
 

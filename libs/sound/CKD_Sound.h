@@ -37,6 +37,7 @@ class CKD_Sound : public CKD_ISoundObject {
   void SetGain(float gain, bool endFade) {
     if (CKD_AudioManager::IsNoAudio()) return;
     m_fGain = gain;
+    m_bVolumeChanged = true;
     if (endFade) {
       m_bFading = false;
       m_uFadeElapsed = 0;
@@ -71,6 +72,8 @@ class CKD_Sound : public CKD_ISoundObject {
   // Gives the instance back to its template, which destroys it.
   void Release();
 
+  // GetType's answer without the virtual call (a sound's type is fixed).
+  bool IsType(int32_t type) const { return m_iType == type; }
   int32_t GetCategory() const { return m_iCategory; }
   void SetCategory(int32_t category) {
     m_iCategory = category;
@@ -92,11 +95,17 @@ class CKD_Sound : public CKD_ISoundObject {
   // voice volume, then the mixer's switch, which stops the sound while its
   // category is disabled and restarts it after (playing is the voice's
   // state as the update read it). True when a fade to 0 stopped the sound.
+  // The callers checked for the voice.
   bool UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing);
+  // Its first half, run only while something the volume is made of may
+  // have moved: a fade, a changed gain or attenuator, a mixer change.
+  bool StepVolume(uint32_t elapsedMs);
   // The 2-D and 3-D updates after the voice's state was read (the callers
   // checked for no-audio mode and the voice).
   void Update2DKnowingState(uint32_t elapsedMs, bool playing);
   void Update3DKnowingState(uint32_t elapsedMs, bool force, bool playing);
+  // The same for a sound known to be started or forced.
+  void Update3DStarted(uint32_t elapsedMs, bool force, bool playing);
   // The voice's state, without the no-audio test (callers made it).
   bool VoicePlaying() const { return m_poVoice->GetStatus() == ORV::eSoundStatus_Playing; }
   void SendFrequency(float hertz) {
@@ -119,10 +128,13 @@ class CKD_Sound : public CKD_ISoundObject {
   }
   // Sends the priority when it differs from the one last sent.
   void SendPriority() {
-    if (m_poVoice && m_fPriority != m_fSentPriority) {
+    if (!m_bPriorityUnsent) return;
+    if (!m_poVoice) return;
+    if (m_fPriority != m_fSentPriority) {
       m_poVoice->SetPriority(m_fPriority);
       m_fSentPriority = m_fPriority;
     }
+    m_bPriorityUnsent = false;
   }
   bool CategoryEnabled() const;
   bool HasVoice(const char* where) const;
@@ -151,6 +163,14 @@ class CKD_Sound : public CKD_ISoundObject {
   float m_fSentVolume = -1.0f;
   // Likewise the priority (never negative, so -1 sends the first one).
   float m_fSentPriority = -1.0f;
+  // Whether the priority may differ from the one sent (SetPriority without
+  // a voice to send it to, or none sent yet), so that updates look at it
+  // only then.
+  bool m_bPriorityUnsent = true;
+  // Whether the gain or the attenuator changed since the volume was last
+  // made: the update makes and sends the volume again only then, while
+  // fading and after a mixer change (it is unchanged otherwise).
+  bool m_bVolumeChanged = true;
   // And the frequency its pitch was sent for (-1: none since the voice
   // was given its wave; the base frequency changes only then).
   float m_fSentFrequency = -1.0f;
@@ -164,8 +184,8 @@ class CKD_Sound : public CKD_ISoundObject {
   bool m_bPlayingBefore = false;
 };
 
-// Inline: every playing sound runs it every frame.
-inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
+// Inline: every playing sound runs them every frame.
+inline bool CKD_Sound::StepVolume(uint32_t elapsedMs) {
   float g = m_fGain;
   bool stopped = false;
   if (m_bFading) {
@@ -186,16 +206,24 @@ inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
   }
   if (m_uMixerSeen != CKD_Mixer::GetGeneration()) ReadMixer();
   const float volume = m_fMixerGain * g * m_fAttenuator;
-  if (!m_poVoice) return stopped;
   if (volume != m_fSentVolume) {
     m_poVoice->SetVolume(volume);
     m_fSentVolume = volume;
   }
+  // A volume that is no number is sent at every update, as it was made.
+  m_bVolumeChanged = volume != volume;
+  return stopped;
+}
+
+inline bool CKD_Sound::UpdateVolumeAndMixer(uint32_t elapsedMs, bool playing) {
+  bool stopped = false;
+  if (m_bFading || m_bVolumeChanged || m_uMixerSeen != CKD_Mixer::GetGeneration()) stopped = StepVolume(elapsedMs);
 
   // The mixer: a disabled category stops the sound, enabling it restarts
   // it. A sound of a template follows the template's category.
-  playing = playing && !stopped;
   const bool enabled = m_bMixerEnabled;
+  if (enabled && !m_bMutedByMixer) return stopped;
+  playing = playing && !stopped;
   if (!enabled && playing) {
     m_poVoice->Stop();
     m_bMutedByMixer = true;
@@ -216,6 +244,10 @@ inline void CKD_Sound::Update2DKnowingState(uint32_t elapsedMs, bool playing) {
 
 inline void CKD_Sound::Update3DKnowingState(uint32_t elapsedMs, bool force, bool playing) {
   if (!m_bStarted && !force) return;
+  Update3DStarted(elapsedMs, force, playing);
+}
+
+inline void CKD_Sound::Update3DStarted(uint32_t elapsedMs, bool force, bool playing) {
   // A sound the mixer stopped waits for its category instead of counting
   // as finished, so that enabling the category brings it back.
   if (!force && !m_bMutedByMixer && !playing) {
@@ -257,7 +289,12 @@ inline void CKD_Sound::UpdateLooped(float gain, float hertz, uint32_t elapsedMs)
     SetLooping(true);
     playing = VoicePlaying();
   }
-  m_fGain = gain;
+  // The pitch goes first: the gain reaches the voice only in the update
+  // that follows, and the update then sees the gain as just set.
   SendFrequency(hertz);
+  if (gain != m_fGain) {
+    m_fGain = gain;
+    m_bVolumeChanged = true;
+  }
   UpdateByType(elapsedMs, playing);
 }

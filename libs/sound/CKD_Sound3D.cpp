@@ -14,6 +14,20 @@ bool CKD_Sound3D::ReportNot3D(const char* where) {
   return false;
 }
 
+void CKD_Sound3D::SetPosWithoutVoice(float x, float y, float z) {
+  if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetPos")) return;
+  m_afPosition[0] = x;
+  m_afPosition[1] = y;
+  m_afPosition[2] = z;
+}
+
+void CKD_Sound3D::SetVelWithoutVoice(float x, float y, float z) {
+  if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetVel") || !CountVelocityCall()) return;
+  m_afVelocity[0] = x;
+  m_afVelocity[1] = y;
+  m_afVelocity[2] = z;
+}
+
 void CKD_Sound3D::SetMaxDist(float distance) {
   if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetMaxDist")) return;
   if (distance == 0.0f) SoundLib::Report("CKD_Sound3D::SetMaxDist", "zero dist");

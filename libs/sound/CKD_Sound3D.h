@@ -14,33 +14,45 @@ class CKD_Sound3D final : public CKD_Sound {
   static constexpr int32_t kVelocityPeriod = 3;
 
   CKD_Sound3D();
+  // The sound as a 3-D sound; null when it is none (or null). Inline and
+  // without a virtual call: race audio asks for every sound every frame.
+  static CKD_Sound3D* From(CKD_Sound* s) {
+    return s && s->IsType(KD_SOUNDOBJ_SOUND3D) ? static_cast<CKD_Sound3D*>(s) : nullptr;
+  }
   // Inline: race audio updates every sound every frame.
   void Update(uint32_t elapsedMs, bool force) override {
     if (CKD_AudioManager::IsNoAudio() || !m_poVoice) return;
     if (!m_bStarted && !force) return;
-    Update3DKnowingState(elapsedMs, force, VoicePlaying());
+    Update3DStarted(elapsedMs, force, VoicePlaying());
   }
 
-  // Inline: race audio places every sound every frame.
+  // Inline: race audio places every sound every frame. A 3-D voice is
+  // there only for a sound of type 3, so only a sound without one is asked
+  // for its type.
   void SetPos(float x, float y, float z) {
-    if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetPos")) return;
+    ORV::CXSound3D* voice = m_poVoice3D;
+    if (!voice) {
+      SetPosWithoutVoice(x, y, z);
+      return;
+    }
+    if (CKD_AudioManager::IsNoAudio()) return;
     m_afPosition[0] = x;
     m_afPosition[1] = y;
     m_afPosition[2] = z;
-    if (ORV::CXSound3D* voice = Voice3D()) voice->SetPosition(ORV::GVector3{x, y, z});
+    voice->SetPosition(ORV::GVector3{x, y, z});
   }
   // Inline: race audio hands every sound its velocity every frame.
   void SetVel(float x, float y, float z) {
-    if (CKD_AudioManager::IsNoAudio() || !Is3D("CKD_Sound3D::SetVel")) return;
-    if (m_iVelocityCounter < m_iVelocityPeriod) {
-      ++m_iVelocityCounter;
+    ORV::CXSound3D* voice = m_poVoice3D;
+    if (!voice) {
+      SetVelWithoutVoice(x, y, z);
       return;
     }
-    m_iVelocityCounter = 0;
+    if (CKD_AudioManager::IsNoAudio() || !CountVelocityCall()) return;
     m_afVelocity[0] = x;
     m_afVelocity[1] = y;
     m_afVelocity[2] = z;
-    if (ORV::CXSound3D* voice = Voice3D()) voice->SetVelocity(ORV::GVector3{x, y, z});
+    voice->SetVelocity(ORV::GVector3{x, y, z});
   }
   void SetMaxDist(float distance);
   void SetMinDist(float distance);
@@ -52,6 +64,17 @@ class CKD_Sound3D final : public CKD_Sound {
  private:
   bool Is3D(const char* where) const { return m_iType == KD_SOUNDOBJ_SOUND3D || ReportNot3D(where); }
   static bool ReportNot3D(const char* where);
+  void SetPosWithoutVoice(float x, float y, float z);
+  void SetVelWithoutVoice(float x, float y, float z);
+  // True on the call that applies a velocity (every fourth).
+  bool CountVelocityCall() {
+    if (m_iVelocityCounter < m_iVelocityPeriod) {
+      ++m_iVelocityCounter;
+      return false;
+    }
+    m_iVelocityCounter = 0;
+    return true;
+  }
   ORV::CXSound3D* Voice3D() const { return m_poVoice3D; }
 
   // The voice seen as the engine's 3-D sound (null when it is not one).

@@ -195,6 +195,53 @@ TEST_F(SoundsTest, EveryMixerChangeReachesTheVoiceAtTheNextUpdate) {
   }
 }
 
+// The update makes the volume again only after the gain, the attenuator
+// or a fade moved it: each change reaches the voice at the next update,
+// once, and an update after nothing changed sends nothing.
+TEST_F(SoundsTest, EachGainChangeReachesTheVoiceOnceAtTheNextUpdate) {
+  struct Case {
+    const char* change;
+    void (*apply)(CKD_Sound*);
+    float gain;        // of the volume sent next; < 0: nothing is sent
+    float attenuator;  // likewise; 0: the sound's own
+  } cases[] = {
+      {"nothing", [](CKD_Sound*) {}, -1.0f, 0.0f},
+      {"the same gain", [](CKD_Sound* s) { s->SetGain(1.0f, false); }, -1.0f, 0.0f},
+      {"its gain", [](CKD_Sound* s) { s->SetGain(0.4f, false); }, 0.4f, 0.0f},
+      {"its gain, ending a fade", [](CKD_Sound* s) { s->SetGain(0.6f, true); }, 0.6f, 0.0f},
+      {"a fade, half run", [](CKD_Sound* s) { s->FadeTo(32, 0.5f); }, 0.75f, 0.0f},
+      {"its attenuator", [](CKD_Sound* s) { s->SetAttenuator(0.25f); }, 1.0f, 0.25f},
+  };
+  for (const char* name : {"Click", "Engine"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + ", " + c.change);
+      CKD_Sound* s = Instance(name);
+      const float own = s->GetAttenuator();
+      VoiceState& v = s->GetType() == KD_SOUNDOBJ_SOUND3D ? StateOf3D(s) : StateOf(s);
+      s->Play();
+      s->Update(16, false);
+      ASSERT_EQ(v.volumes.size(), 1u);
+      EXPECT_FLOAT_EQ(v.volumes[0], own);
+      c.apply(s);
+      s->Update(16, false);
+      if (c.gain < 0.0f) {
+        EXPECT_EQ(v.volumes.size(), 1u);
+      } else {
+        ASSERT_EQ(v.volumes.size(), 2u);
+        EXPECT_FLOAT_EQ(v.volumes[1], c.gain * (c.attenuator > 0.0f ? c.attenuator : own));
+      }
+      // A fade sends a volume at each step until it ends; then nothing.
+      for (int step = 0; step < 10 && s->IsFading(); ++step) s->Update(16, false);
+      ASSERT_FALSE(s->IsFading());
+      const size_t sent = v.volumes.size();
+      s->Update(16, false);
+      EXPECT_EQ(v.volumes.size(), sent);
+      EXPECT_TRUE(s->IsPlaying());
+      s->Release();
+    }
+  }
+}
+
 TEST_F(SoundsTest, ThreeDimensionalSoundPlacesItsVoice) {
   auto* s = static_cast<CKD_Sound3D*>(Instance("Engine"));
   ASSERT_NE(s, nullptr);

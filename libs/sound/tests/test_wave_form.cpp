@@ -2,6 +2,9 @@
 // the weight mixes and the update driving a looping sound.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <tuple>
+
 #include "SoundFixture.h"
 #include "libs/sound/CKD_Sound2D.h"
 #include "libs/sound/CKD_WaveForm.h"
@@ -157,6 +160,77 @@ TEST_F(WaveFormTest, AWholeCurveReportsOnlyItsOwnDisorder) {
     for (int i = 0; i < 14; ++i) EXPECT_FLOAT_EQ(back[i], c.curve[i]) << i;
   }
   ORV::SetReportHandler(saved);
+}
+
+// An input is active inside its curve, ends included, and beyond an end
+// only while that end holds; the update plays the sound only while both
+// are, at the curves' values, and stops it otherwise.
+TEST_F(WaveFormTest, TheUpdatePlaysOnlyWhileBothInputsAreActive) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // The fixture's gain curve runs 0..1000 (0 to 1), its frequency curve
+  // 0..6000 (1000 Hz to 7000 Hz).
+  struct Case {
+    const char* name;
+    float gainInput, freqInput;
+    bool lowFreq, highFreq, lowGain, highGain;  // holds
+    bool plays;
+    float gain;
+    int32_t freq;
+  } cases[] = {
+      {"inside both", 500, 3000, false, false, false, false, true, 0.5f, 4000},
+      {"gain below, not held", -10, 3000, false, false, false, false, false, 0, 0},
+      {"gain below, held", -10, 3000, false, false, true, false, true, 0.0f, 4000},
+      {"gain on its first point", 0, 3000, false, false, false, false, true, 0.0f, 4000},
+      {"gain on its last point", 1000, 3000, false, false, false, false, true, 1.0f, 4000},
+      {"gain above, held low only", 1500, 3000, false, false, true, false, false, 0, 0},
+      {"frequency on its first point", 500, 0, false, false, false, false, true, 0.5f, 1000},
+      {"frequency on its last point", 500, 6000, false, false, false, false, true, 0.5f, 7000},
+      {"frequency below, not held", 500, -5, false, true, false, false, false, 0, 0},
+      {"frequency below, held", 500, -5, true, false, false, false, true, 0.5f, 1000},
+      {"frequency above, not held", 500, 6500, true, false, false, false, false, 0, 0},
+      {"frequency above, held", 500, 6500, false, true, false, false, true, 0.5f, 7000},
+      {"gain no number, held", nan, 3000, true, true, true, true, false, 0, 0},
+      {"frequency no number, held", 500, nan, true, true, true, true, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKD_Sound2D sound;
+    m_form.AttachSound(&sound, false);
+    m_form.Enable(true);
+    m_form.SetHolds(false, false, false, false);
+    m_form.SetGainInput(500);
+    m_form.SetFreqInput(3000);
+    m_form.Update(16);
+    ASSERT_TRUE(sound.IsPlaying());
+    m_form.SetHolds(c.lowFreq, c.highFreq, c.lowGain, c.highGain);
+    m_form.SetGainInput(c.gainInput);
+    m_form.SetFreqInput(c.freqInput);
+    m_form.Update(16);
+    EXPECT_EQ(sound.IsPlaying(), c.plays);
+    if (c.plays) {
+      EXPECT_NEAR(m_form.GetGainOutput(), c.gain, 1e-6f);
+      EXPECT_EQ(m_form.GetFreqOutput(), c.freq);
+      EXPECT_FLOAT_EQ(sound.GetFreq(), static_cast<float>(c.freq));
+    }
+    m_form.AttachSound(nullptr, false);
+  }
+  // Unordered points (allowed): active between the curve's end points,
+  // valued on the first segment holding the input.
+  const float unordered[14] = {0, 0, 20, 0.2f, 10, 0.5f, 30, 0.6f, 40, 0.7f, 45, 0.8f, 50, 0.9f};
+  m_form.SetGainCurve(unordered);
+  m_form.SetHolds(false, false, false, false);
+  m_form.SetFreqInput(3000);
+  CKD_Sound2D sound;
+  m_form.AttachSound(&sound, false);
+  for (const auto& [input, plays, gain] :
+       {std::tuple{15.0f, true, 0.15f}, std::tuple{42.0f, true, 0.74f}, std::tuple{55.0f, false, 0.0f}}) {
+    SCOPED_TRACE(input);
+    m_form.SetGainInput(input);
+    m_form.Update(16);
+    EXPECT_EQ(sound.IsPlaying(), plays);
+    if (plays) EXPECT_NEAR(m_form.GetGainOutput(), gain, 1e-5f);
+  }
+  m_form.AttachSound(nullptr, false);
 }
 
 TEST_F(WaveFormTest, InputsMovingEitherWayFindTheirSegment) {
