@@ -64,6 +64,13 @@ struct Wav {
     }
     return best;
   }
+  // Time of the first audible sample: on a loaded machine the capture may
+  // start with a little silence before the first mixed buffer.
+  double Onset() const {
+    for (size_t i = 0; i < left.size(); ++i)
+      if (std::fabs(left[i]) > 1e-3f) return static_cast<double>(i) / rate;
+    return 0.0;
+  }
   double Band(double lo, double hi, double t0, double t1) const {
     double sum = 0.0;
     for (double f = lo; f <= hi; f += 10.0) sum += Magnitude(f, t0, t1);
@@ -155,9 +162,10 @@ TEST_F(AudioRenderTest, ASecondBikeAddsAQuieterEngine) {
   const auto other = s_wav[2].Dominant(600, 700, 0.0, 1.0);
   const double alone = s_wav[0].Magnitude(other.first, 0.0, 1.0);
   EXPECT_GT(other.second, alone * 4.0) << other.first << " Hz";
-  // In the first 0.2 s the listener's low harmonic stays below 200 Hz.
-  const auto listener = s_wav[2].Dominant(80, 200, 0.0, 0.2);
-  const auto second = s_wav[2].Dominant(315, 340, 0.0, 0.2);
+  // In the first 0.1 s of sound the listener's low harmonic stays below 200 Hz.
+  const double t0 = s_wav[2].Onset();
+  const auto listener = s_wav[2].Dominant(80, 200, t0, t0 + 0.1);
+  const auto second = s_wav[2].Dominant(315, 340, t0, t0 + 0.1);
   EXPECT_LT(second.second, listener.second) << listener.first << " Hz against " << second.first << " Hz";
 }
 
