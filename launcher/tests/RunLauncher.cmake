@@ -726,14 +726,14 @@ else()
       message(FATAL_ERROR "the dialog's message shows no ink")
     endif()
     # The main menu after the loading: the focused first entry's orange
-    # highlight and the white ink of the title.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/main.png" 100,385 box:0,60,1024,120
+    # highlight (above its label) and the white ink of the title.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/main.png" 100,355 box:0,60,1024,120
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
       message(FATAL_ERROR "the main menu's picture could not be read")
     endif()
-    if(NOT probe MATCHES "100,385 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 125
+    if(NOT probe MATCHES "100,355 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 125
        OR CMAKE_MATCH_2 GREATER 155 OR CMAKE_MATCH_3 GREATER 20)
       message(FATAL_ERROR "the main menu's first entry does not show the focus")  # 255,140,0
     endif()

@@ -30,7 +30,9 @@ struct SKD_SetupControl {
   const char* descriptionKey;  // null: the basic control's own key
   uint16_t descriptionColumn;
 };
-// Every control of the six tabs, tab by tab in their on-screen order.
+// Every control of the six tabs, tab by tab in their on-screen order; the
+// suspension's page shows the front and rear rows of each adjustment as a
+// pair, so on screen its rear rows stand between its front rows.
 const SKD_SetupControl* SetupControls(int32_t* count);
 
 // Weathers 1 (wet) and 3 (rainy) make a wet race.

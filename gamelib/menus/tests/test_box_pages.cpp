@@ -903,6 +903,58 @@ TEST_F(SetUpPages, BasicModeRestoresTheBikesAndOneControlMovesItsArea) {
   EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, 0);
 }
 
+// Left and right move a focused row's slider, so up and down are the only
+// way from row to row: from an area's first advanced row, down must reach
+// every row in the order the page shows them, and up must walk back.
+TEST_F(SetUpPages, UpAndDownReachEveryAdvancedRowOfAnArea) {
+  const struct {
+    int32_t area;
+    std::vector<const char*> rows;  // top to bottom
+  } areas[] = {
+      // The front and rear rows of each adjustment stand as a pair.
+      {KDBikeSetup::SUSPENSION,
+       {"BTN_front_prec", "BTN_rear_prec", "BTN_front_ammo", "BTN_rear_ammo", "BTN_front_compr", "BTN_rear_compr",
+        "BTN_front_esten", "BTN_rear_esten"}},
+      {KDBikeSetup::STEERING, {"BTN_rake", "BTN_trail"}},
+      {KDBikeSetup::GEARS,
+       {"BTN_cambio1", "BTN_cambio2", "BTN_cambio3", "BTN_cambio4", "BTN_cambio5", "BTN_cambio6", "BTN_cambio_fin"}},
+      {KDBikeSetup::BRAKES, {"BTN_front_brake", "BTN_rear_brake"}},
+      {KDBikeSetup::TYRES, {"BTN_front_tyre", "BTN_rear_tyre"}},
+  };
+  int32_t count = 0;
+  const KDBikeSetup::SKD_SetupControl* controls = KDBikeSetup::SetupControls(&count);
+  auto* setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
+  ASSERT_NE(setup, nullptr);
+  for (const auto& a : areas) {
+    SCOPED_TRACE(a.area);
+    // Every advanced control of the area has its place in the walk.
+    size_t advanced = 0;
+    for (int32_t i = 0; i < count; ++i) advanced += controls[i].area == a.area && !controls[i].basic;
+    EXPECT_EQ(a.rows.size(), advanced);
+    auto* page = TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, a.area);
+    ASSERT_NE(page, nullptr);
+    EnterArea(setup, a.area);
+    ASSERT_TRUE(page->IsEditing());
+    CKD_ZNavigationMng* nav = page->GetNavigationMng();
+    ASSERT_NE(nav, nullptr);
+    auto focusIs = [&](const char* button) {
+      CKD_ZOMultiStateTextButton* row = page->FindRow(button);
+      return row && nav->GetFocus() && nav->GetFocus() == row->Current().GetNavigationObj();
+    };
+    ASSERT_TRUE(FocusRow(page, *page->FindRow(a.rows.front())));
+    for (size_t i = 1; i < a.rows.size(); ++i) {
+      Press(CKD_ZInputMng::kPovDown);
+      EXPECT_TRUE(focusIs(a.rows[i])) << "down to " << a.rows[i];
+    }
+    for (size_t i = a.rows.size() - 1; i > 0; --i) {
+      Press(CKD_ZInputMng::kPovUp);
+      EXPECT_TRUE(focusIs(a.rows[i - 1])) << "up to " << a.rows[i - 1];
+    }
+    Queue("PCBTN_BACK");
+    EXPECT_FALSE(page->IsEditing());
+  }
+}
+
 TEST_F(SetUpPages, TheTyreListFollowsTheRacesWeather) {
   ASSERT_NE(m_races->m_poQuickRace, nullptr);
   SetSession(DB::QUICKRACE, DB::SESSION_NONE);
