@@ -77,6 +77,10 @@ void CKD_RacePageRaceLink::SetStartTrigger(int32_t trigger) {
     m_poRace->SetTrigger(static_cast<CAbsRace::ETrigger>(trigger));
 }
 
+void CKD_RacePageRaceLink::StartDemoRun() {
+  if (m_poRace) m_poRace->StartCountdown();
+}
+
 IKD_HudVehicle* CKD_RacePageRaceLink::GetVehicle(int32_t index) const {
   return Valid(index) && m_aoVehicles[index].GetVehicle() ? &m_aoVehicles[index] : nullptr;
 }

@@ -36,6 +36,7 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   int32_t GetVehicleCount() const override;
   int32_t GetHumanVehicleIndex(int32_t player) const override;
   void SetStartTrigger(int32_t trigger) override;
+  void StartDemoRun() override;
   void NextCameraView() override;
   void SetLookBack(bool on) override;
   void StartHighlightReplay() override;

@@ -24,7 +24,19 @@ bool CVOS_ZVAttract::InitWindow(int initParameter) {
   const bool opened = CKD_GameMain::InitWindow(initParameter);
   m_fIdle = 0.0f;
   m_bEnded = false;
+  m_bRunStarted = false;
+  StartRun();
   return opened;
+}
+
+void CVOS_ZVAttract::StartRun() {
+  // Nobody watches a grid show or a formation lap: the demo counts down
+  // from the grid as soon as the page is up (or as soon as it has a race).
+  if (m_bRunStarted) return;
+  if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) {
+    race->StartDemoRun();
+    m_bRunStarted = true;
+  }
 }
 
 void CVOS_ZVAttract::EndDemo() {
@@ -34,12 +46,7 @@ void CVOS_ZVAttract::EndDemo() {
 }
 
 void CVOS_ZVAttract::Update(float dt) {
-  // Nobody watches a grid show: the demo's start waits give way at once.
-  if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) {
-    const int32_t state = race->GetRaceState();
-    if (state == IKD_RacePageRace::kStateGridPage) race->SetStartTrigger(IKD_RacePageRace::kTriggerGridViewOpened);
-    if (state == IKD_RacePageRace::kStateOnGrid) race->SetStartTrigger(IKD_RacePageRace::kTriggerGoSignal);
-  }
+  StartRun();
   bool padChanged = false;
   for (int pad = 0; pad < kPads; ++pad) padChanged = padChanged || AttractNoDevice(pad) != m_abNoDevice[pad];
   m_fIdle += dt;

@@ -1,7 +1,7 @@
 // CVOS_ZVAttract ("Menu\attract_mode."): the start page of the attract
 // demo, the race the game rides by itself when the title page is left
-// alone. It lets the demo race start on its own (the race's grid waits
-// give way at once) and ends the demo, asking the game flow for "ENDRACE"
+// alone. It starts the demo's run as it opens (the race counts down from
+// its grid at once) and ends the demo, asking the game flow for "ENDRACE"
 // once, when a player presses OK or START, when a pad is plugged in or
 // pulled out, or after three minutes.
 #pragma once
@@ -24,12 +24,15 @@ class CVOS_ZVAttract : public CKD_GameMain {
   bool OnInput(const SInputMessage* message) override;
 
   bool IsDemoEnded() const { return m_bEnded; }
+  bool IsRunStarted() const { return m_bRunStarted; }
   float GetIdleTime() const { return m_fIdle; }
 
  private:
   void EndDemo();
+  void StartRun();
 
   bool m_abNoDevice[kPads] = {};
   float m_fIdle = 0.0f;
   bool m_bEnded = false;
+  bool m_bRunStarted = false;
 };

@@ -42,6 +42,9 @@ class IKD_RacePageRace {
   // The race index of player n's vehicle, -1 when there is none.
   virtual int32_t GetHumanVehicleIndex(int32_t player) const = 0;
   virtual void SetStartTrigger(int32_t trigger) = 0;
+  // The attract demo's run: the race counts down from its grid at once
+  // (its state 5), with no grid show and no formation lap.
+  virtual void StartDemoRun() {}
   // The race cameras, as the overprint's camera buttons drive them (the
   // race's camera manager; nothing while it has none).
   virtual bool IsStartCamera() const { return false; }

@@ -158,6 +158,11 @@ int32_t CAppBehaviour::Update(float, float elapsed) {
       pl::SetExitCode(kExitStartFailed);
       m_poApp->RequestExit();
     }
+    // A menu script may set the frame limit from where it stands.
+    if (const int frames = m_poApp->TakeFrameLimitRequest(); frames > 0) {
+      m_uFrameLimit = m_uFrames + static_cast<uint64_t>(frames);
+      std::fprintf(stderr, "qrb2009: frame limit %llu\n", static_cast<unsigned long long>(m_uFrameLimit));
+    }
     if (m_uFrameLimit && m_uFrames >= m_uFrameLimit && !m_poApp->IsExitRequested()) m_poApp->RequestExit();
     if (m_poApp->IsExitRequested()) {
       m_poApp->AllowClose();

@@ -9,9 +9,12 @@
 
 #include "engine/render/RenderDevice.h"
 #include "gamelib/menus/front/CVOS_ZVStartView.h"
+#include "gamelib/database/CDB_AttractMode.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_RaceTimeRecord.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
@@ -78,6 +81,17 @@ void CollectTexts(CKD_ZFlashFile* movie, CKD_ZPlacedObj* object, std::vector<std
   }
 }
 
+// The next word as a whole number within [least, most].
+bool ReadNumber(std::istringstream& words, long long least, long long most, int* out) {
+  std::string word;
+  if (!(words >> word)) return false;
+  char* end = nullptr;
+  const long long n = std::strtoll(word.c_str(), &end, 10);
+  if (!end || *end || n < least || n > most) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
+
 }  // namespace
 
 bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, std::string* error) {
@@ -108,44 +122,25 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       ok = ok && static_cast<bool>(words >> step.argument);
     } else if (kind == "hold") {
       step.kind = kHold;
-      std::string held;
-      ok = ok && static_cast<bool>(words >> step.argument >> held);
-      char* heldEnd = nullptr;
-      const long n = ok ? std::strtol(held.c_str(), &heldEnd, 10) : 0;
-      ok = ok && heldEnd && !*heldEnd && n >= 1 && n <= kMenuScriptMaxFrames;
-      step.holdFrames = static_cast<int>(n);
+      ok = ok && static_cast<bool>(words >> step.argument) && ReadNumber(words, 1, kMenuScriptMaxFrames, &step.holdFrames);
     } else if (kind == "opponents") {
       step.kind = kOpponents;
-      std::string count;
-      ok = ok && static_cast<bool>(words >> count);
-      char* countEnd = nullptr;
-      const long n = ok ? std::strtol(count.c_str(), &countEnd, 10) : -1;
-      ok = ok && countEnd && !*countEnd && n >= 0 && n <= kMaxOpponents;
-      step.holdFrames = static_cast<int>(n);
+      ok = ok && ReadNumber(words, 0, kMaxOpponents, &step.holdFrames);
     } else if (kind == "distance") {
       step.kind = kDistance;
-      std::string percent;
-      ok = ok && static_cast<bool>(words >> percent);
-      char* percentEnd = nullptr;
-      const long n = ok ? std::strtol(percent.c_str(), &percentEnd, 10) : 0;
-      ok = ok && percentEnd && !*percentEnd && n >= 1 && n <= 100;
-      step.holdFrames = static_cast<int>(n);
+      ok = ok && ReadNumber(words, 1, 100, &step.holdFrames);
     } else if (kind == "idle") {
       step.kind = kIdle;
-      std::string seconds;
-      ok = ok && static_cast<bool>(words >> seconds);
-      char* secondsEnd = nullptr;
-      const long n = ok ? std::strtol(seconds.c_str(), &secondsEnd, 10) : 0;
-      ok = ok && secondsEnd && !*secondsEnd && n >= 1 && n <= static_cast<long>(CVOS_ZVStartView::kIdleLimit);
-      step.holdFrames = static_cast<int>(n);
+      ok = ok && ReadNumber(words, 1, static_cast<long long>(CVOS_ZVStartView::kIdleLimit), &step.holdFrames);
+    } else if (kind == "limit") {
+      step.kind = kFrameLimit;
+      ok = ok && ReadNumber(words, 1, kMenuScriptMaxFrames, &step.holdFrames);
+    } else if (kind == "attract") {
+      step.kind = kAttractSeed;
+      ok = ok && ReadNumber(words, 0, 2147483647LL, &step.holdFrames);
     } else if (kind == "deadline") {
       step.kind = kDeadline;
-      std::string seconds;
-      ok = ok && static_cast<bool>(words >> seconds);
-      char* secondsEnd = nullptr;
-      const long n = ok ? std::strtol(seconds.c_str(), &secondsEnd, 10) : 0;
-      ok = ok && secondsEnd && !*secondsEnd && n >= 1 && n <= kMaxDeadlineSeconds;
-      step.holdFrames = static_cast<int>(n);
+      ok = ok && ReadNumber(words, 1, kMaxDeadlineSeconds, &step.holdFrames);
     } else if (kind == "race") {
       step.kind = kRace;
     } else if (kind == "autopilot") {
@@ -166,11 +161,20 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
     } else {
       ok = false;
     }
-    // A race state is a number.
-    const size_t racePrefix = std::strlen(kRacePrefix);
-    if (step.page.compare(0, racePrefix, kRacePrefix) == 0)
-      ok = ok && step.page.size() > racePrefix && step.page.size() <= racePrefix + 2 &&
-           step.page.find_first_not_of("0123456789", racePrefix) == std::string::npos;
+    // A race state is a number of up to two digits, a lap count one of up
+    // to three from 1.
+    const struct {
+      const char* prefix;
+      size_t digits;
+      int least;
+    } numbered[] = {{kRacePrefix, 2, 0}, {kLapPrefix, 3, 1}};
+    for (const auto& kind : numbered) {
+      const size_t n = std::strlen(kind.prefix);
+      if (step.page.compare(0, n, kind.prefix) != 0) continue;
+      ok = ok && step.page.size() > n && step.page.size() <= n + kind.digits &&
+           step.page.find_first_not_of("0123456789", n) == std::string::npos &&
+           std::atoi(step.page.c_str() + n) >= kind.least;
+    }
     const size_t filePrefix = std::strlen(kFilePrefix);
     if (step.page.compare(0, filePrefix, kFilePrefix) == 0) ok = ok && step.page.size() > filePrefix;
     std::string extra;
@@ -244,9 +248,19 @@ std::vector<std::string> CKD_MenuScript::RaceLines() {
     lines.emplace_back("none");
     return lines;
   }
+  // Computer riders: entries neither a human's nor a peer's.
+  int32_t computer = 0;
+  for (int32_t i = 0; i < race->GetVehicleCount(); ++i)
+    if (const SKD_RaceVehicleData* data = race->GetVData(i); data && data->m_poVehicle && !(data->m_uFlags & 0x3))
+      ++computer;
+  const SKD_RaceParameters* parameters = race->GetParameters();
+  const char* map = parameters && parameters->m_poTrack && parameters->m_poTrack->m_pcMapName
+                        ? parameters->m_poTrack->m_pcMapName
+                        : "none";
   char line[200];
-  std::snprintf(line, sizeof line, "state %d, clock %.2f s, %d laps, %d bikes", race->GetRaceState(),
-                static_cast<double>(race->GetRaceClock()), race->GetRaceLaps(), race->GetVehicleCount());
+  std::snprintf(line, sizeof line, "state %d, clock %.2f s, %d laps, %d bikes, %d computer riders, track %.40s",
+                race->GetRaceState(), static_cast<double>(race->GetRaceClock()), race->GetRaceLaps(),
+                race->GetVehicleCount(), computer, map);
   lines.emplace_back(line);
   for (int32_t i = 0; i < race->GetVehicleCount(); ++i) {
     const SKD_RaceVehicleData* data = race->GetVData(i);
@@ -263,6 +277,16 @@ std::vector<std::string> CKD_MenuScript::RaceLines() {
     lines.emplace_back(line);
   }
   return lines;
+}
+
+int32_t CKD_MenuScript::LeadersLaps() {
+  const CAbsRace* race = GetRace();
+  int32_t most = 0;
+  for (int32_t i = 0; race && i < race->GetVehicleCount(); ++i) {
+    const SKD_RaceVehicleData* data = race->GetVData(i);
+    if (data && data->m_poTimes && data->m_poTimes->m_iLaps > most) most = data->m_poTimes->m_iLaps;
+  }
+  return most;
 }
 
 void CKD_MenuScript::AfterDraw(void* user, ORV::CRenderDevice* device) {
@@ -385,6 +409,14 @@ bool CKD_MenuScript::Frame() {
       SayScript(set ? what.c_str() : ("cannot set " + what + " (no quick race)").c_str(), std::to_string(value));
       return false;
     }
+    case kFrameLimit:
+      m_iFrameLimit = step.holdFrames;
+      SayScript("frame limit", std::to_string(step.holdFrames) + " frames from here");
+      return false;
+    case kAttractSeed:
+      CDB_AttractMode::SetSeed(step.holdFrames);
+      SayScript("attract seed", std::to_string(step.holdFrames));
+      return false;
     case kIdle:
       CVOS_ZVStartView::SetIdleLimit(static_cast<float>(step.holdFrames));
       SayScript("idle limit", std::to_string(step.holdFrames));
@@ -440,9 +472,10 @@ bool CKD_MenuScript::IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) c
   // A state or race step is on its "page" while the flow rests in that
   // state or the race is in that race state.
   const size_t statePrefix = std::strlen(kStatePrefix), racePrefix = std::strlen(kRacePrefix);
-  const size_t filePrefix = std::strlen(kFilePrefix);
+  const size_t filePrefix = std::strlen(kFilePrefix), lapPrefix = std::strlen(kLapPrefix);
   const bool stateStep = step.page.size() > statePrefix && step.page.compare(0, statePrefix, kStatePrefix) == 0;
   const bool raceStep = step.page.size() > racePrefix && step.page.compare(0, racePrefix, kRacePrefix) == 0;
+  const bool lapStep = step.page.size() > lapPrefix && step.page.compare(0, lapPrefix, kLapPrefix) == 0;
   const bool fileStep = step.page.size() > filePrefix && step.page.compare(0, filePrefix, kFilePrefix) == 0;
   if (step.page == "-") return true;
   if (fileStep) {
@@ -455,6 +488,7 @@ bool CKD_MenuScript::IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) c
     const CAbsRace* race = GetRace();
     return race && std::to_string(race->GetRaceState()) == step.page.substr(racePrefix);
   }
+  if (lapStep) return GetRace() && LeadersLaps() >= std::atoi(step.page.c_str() + lapPrefix);
   *page = FindInputPage(step.page);
   return *page != nullptr;
 }

@@ -19,6 +19,9 @@
 //   <page> <frames> idle <s>      the start page posts the attract demo
 //                                 after s seconds without input (1 to
 //                                 120), once
+//   <page> <frames> attract <n>   the attract demos to come draw their
+//                                 track and weather from seed n (0 to
+//                                 2147483647): a test knows its demo
 //   <page> <frames> distance <p>  set the quick race's distance, in per
 //                                 cent of the track's full race (1 to 100)
 //   <page> <frames> click <button>  press the page's button of that name
@@ -28,6 +31,9 @@
 //   <page> <frames> autopilot     hand this machine's riders of the running
 //                                 race to the race's autopilot (a race
 //                                 whose peers steer too: online)
+//   <page> <frames> limit <n>     the program's frame limit: it ends n
+//                                 application frames from here (1 to
+//                                 216000), as QRB09_EXIT_AFTER_FRAMES ends it
 //   <page> <frames> quit          end the program as the quit dialog does
 //   <page> <frames> deadline <s>  from here on, a step not taken within s
 //                                 seconds of wall time ends the run: the
@@ -41,7 +47,9 @@
 // The page is a movie's file name as the game loads it ("Menu\main_menu.mwf",
 // letter case aside), "state:<name>" for the frames while the game flow
 // rests in the state of that name ("state:Game"), "race:<n>" for the
-// frames while the race is in its state n ("race:7", racing), "file:<path>"
+// frames while the race is in its state n ("race:7", racing), "lap:<n>"
+// for the frames once some bike of the race has completed n laps (1 to
+// 999), "file:<path>"
 // for the frames while that file exists (two copies racing each other wait
 // on each other's signs this way), or "-" for
 // any frame whatever is shown (a wait of that many application frames).
@@ -67,12 +75,13 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance, kAutopilot, kIdle };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance, kAutopilot, kIdle, kAttractSeed, kFrameLimit };
   static constexpr int kMaxOpponents = 26;
   static constexpr int kMaxDeadlineSeconds = 3600;
   static constexpr char kOptionalMark = '?';
   static constexpr const char* kStatePrefix = "state:";
   static constexpr const char* kRacePrefix = "race:";
+  static constexpr const char* kLapPrefix = "lap:";
   static constexpr const char* kFilePrefix = "file:";
   // The name of the state the game flow rests in ("" for none).
   using StateSource = std::string (*)(void* user);
@@ -88,7 +97,7 @@ class CKD_MenuScript {
     std::string argument;
     int holdFrames = 0;  // hold: the frames the key stays down; opponents: the count;
                          // deadline: the seconds; distance: the per cent;
-                         // idle: the seconds
+                         // idle: the seconds; attract: the seed; limit: the frames
     bool optional = false;
   };
 
@@ -114,6 +123,13 @@ class CKD_MenuScript {
   // step asks the program to end, or a step missed its deadline.
   bool Frame();
   size_t GetStepIndex() const { return m_uStep; }
+  // The frame limit a limit step asked for (frames from now), once; 0 when
+  // none is pending.
+  int TakeFrameLimit() {
+    const int n = m_iFrameLimit;
+    m_iFrameLimit = 0;
+    return n;
+  }
   bool HasGivenUp() const { return m_bGaveUp; }
   bool IsDone() const {
     return m_uStep >= m_oSteps.size() && m_oReleases.empty() && m_oHeld.empty() && !m_bPngPending.load();
@@ -123,12 +139,15 @@ class CKD_MenuScript {
   static std::vector<std::string> PageTexts(CKD_ZFlashFile* movie);
   // The running race as the race step logs it ("none" without a race).
   static std::vector<std::string> RaceLines();
+  // The most laps any bike of the running race has completed (0 without a
+  // race).
+  static int32_t LeadersLaps();
 
  private:
   static void AfterDraw(void* user, ORV::CRenderDevice* device);
   CKD_ZFlashFile* FindInputPage(const std::string& page) const;
   // Whether the step's page is on show now; *page is the input page a
-  // movie step found (null for state, race, file and "-" steps).
+  // movie step found (null for state, race, lap, file and "-" steps).
   bool IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) const;
   void StartStep(size_t index);
 
@@ -145,6 +164,7 @@ class CKD_MenuScript {
   int64_t m_iStepStart = 0;
   int64_t m_iScriptStart = 0;
   bool m_bGaveUp = false;
+  int m_iFrameLimit = 0;
   // Keys held down and the frames left before they are let go.
   std::vector<std::pair<std::string, int>> m_oReleases;
   // Keys of hold steps: the steps after them do not wait for their release.

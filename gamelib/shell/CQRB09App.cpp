@@ -37,6 +37,7 @@
 #include "gamelib/hud/CreateRaceView.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/shell/CKD_EngineInputActions.h"
 #include "gamelib/shell/CKD_WindowAppBridge.h"
@@ -137,6 +138,11 @@ bool CQRB09App::Init(CEngine* engine) {
   CReboot::CreateSingletone();
   Step("random seed");
   CGDController::CCheckIfTrackIsChanged::SeedWeather(1999);
+  // The race's fixed step and the bike physics' time step with it: without
+  // it the physics scales its smoothing by a zero step and the bikes
+  // neither lean nor steer as their riders ask.
+  Step("race timing");
+  SetSimulationFrequency(kSimulationFrequency);
 
   Step("audio");
   InitAudio();
@@ -666,6 +672,8 @@ void CQRB09App::RequestExit() {
   if (m_poController) m_poController->m_iExitRequest = 1;
   QuitRequest(0);
 }
+
+int CQRB09App::TakeFrameLimitRequest() { return m_poMenuScript ? m_poMenuScript->TakeFrameLimit() : 0; }
 
 void CQRB09App::AllowClose() { m_bCloseAllowed.store(true); }
 

@@ -62,6 +62,8 @@ class CQRB09App : public IKD_GameApp {
   static constexpr int kMaxStepsPerFrame = 256;
   // The longest step the menus take in one frame, in seconds.
   static constexpr float kMaxMenuStep = 0.25f;
+  // The race's fixed steps a second, set once at start-up.
+  static constexpr float kSimulationFrequency = 60.0f;
   // The race's texture size limit without high-resolution textures.
   static constexpr unsigned kLowResTextureLimit = 512;
   // The limit the settings record asks for: 512 when its high-resolution
@@ -99,6 +101,9 @@ class CQRB09App : public IKD_GameApp {
   // The flow has decided to end the program (the quit dialog's "YES", the
   // frame limit, a script's quit): the behaviour's exit countdown starts.
   bool IsExitRequested() const;
+  // A frame limit the menu script asked for (frames from now), once; 0
+  // when none is pending.
+  int TakeFrameLimitRequest();
   int32_t GetQuitCode() const { return m_iQuitCode; }
   CQRB09Flow* GetController() const { return m_poController; }
   // Names of the states entered so far, in order (each change of the path's

@@ -54,9 +54,11 @@
 #                 folder shows the lowered volume on the audio tab and M
 #                 on Reverse with the custom layout on the controls tab
 #   MODE=attract  the start page left idle (its limit shortened to five
-#                 seconds by the script) posts the attract demo: the demo
-#                 race loads and runs with its riders moving, and the run
-#                 quits from the race
+#                 seconds by the script, the demo's draws seeded) posts the
+#                 attract demo: the demo race of 27 computer riders loads,
+#                 counts down from its grid and races; once the first lap
+#                 is counted the script sets the frame limit, which ends
+#                 the run in the race: shutdown in order, code 0
 #   MODE=nodata   the program copied without its data archive: the player is
 #                 told that Data.mix is missing, no game flow starts, code 1
 #   MODE=corrupt  a damaged save in the settings folder: after the start page
@@ -224,14 +226,22 @@ if(MODE STREQUAL "corrupt")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE STREQUAL "attract")
+  # The frames the race runs on after its first lap before the limit.
+  set(attractTail 120)
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
     "- 0 deadline 300\n"
+    "# The demo's draws from a fixed seed: the lake circuit, the shortest\n"
+    "# lap the demo may pick.\n"
+    "Menu\\start_page_pc.mwf 2 attract 2009\n"
     "# No key on the start page: five idle seconds start the demo race.\n"
-    "Menu\\start_page_pc.mwf 2 idle 5\n"
+    "Menu\\start_page_pc.mwf 0 idle 5\n"
     "state:Game 30 race\n"
-    "state:Game 120 race\n"
-    "state:Game 2 quit\n")
+    "race:7 30 race\n"
+    "# The first lap counted; from there the frame limit ends the run in\n"
+    "# the middle of the race.\n"
+    "lap:1 0 race\n"
+    "lap:1 0 limit ${attractTail}\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE STREQUAL "pitbox")
@@ -595,6 +605,37 @@ else()
     # The demo's riders move: some bike is metres away from its grid place.
     if(NOT err MATCHES "menu script: race bike [0-9]+: [1-9][0-9]+\\.[0-9] m from its grid place")
       message(FATAL_ERROR "the attract demo's riders do not move")
+    endif()
+    # 27 computer riders race on the sample track the seed picks, with no
+    # grid show or formation lap before the start.
+    if(err MATCHES "qrb2009: race state [234]\n"
+       OR NOT err MATCHES "qrb2009: state Game\n.*qrb2009: race state 5\n.*qrb2009: race state 6\n.*qrb2009: race state 7\n")
+      message(FATAL_ERROR "the attract demo did not count down from its grid straight into the race")
+    endif()
+    if(NOT err MATCHES "menu script: race state 7, clock [0-9.]+ s, 10000 laps, 27 bikes, 27 computer riders, track map_lagonero\n")
+      message(FATAL_ERROR "the attract demo is not 27 computer riders racing on the lake circuit")
+    endif()
+    # Laps are counted: the race's log once the first lap is in shows a
+    # rider with a lap and the field still racing.
+    string(REGEX MATCHALL "menu script: race state 7[^\n]*\n(qrb2009: menu script: race bike [^\n]*\n)+" blocks "${err}")
+    list(LENGTH blocks blockCount)
+    set(lapped "")
+    if(blockCount GREATER 0)
+      list(GET blocks -1 lapped)
+    endif()
+    if(NOT lapped MATCHES "race bike [0-9]+: [^\n]*, [1-9][0-9]* laps, place")
+      message(FATAL_ERROR "the attract demo counted no lap before the frame limit was set")
+    endif()
+    # The run ends at its frame limit, in the race, not by a quit step.
+    if(err MATCHES "menu script: quit")
+      message(FATAL_ERROR "the attract run was quit by its script")
+    endif()
+    if(NOT err MATCHES "qrb2009: frame limit ([0-9]+)\n")
+      message(FATAL_ERROR "the attract run's frame limit was not set")
+    endif()
+    set(limit ${CMAKE_MATCH_1})
+    if(NOT err MATCHES "qrb2009: ([0-9]+) frames run; closing" OR CMAKE_MATCH_1 LESS limit)
+      message(FATAL_ERROR "the attract run closed before its frame limit (${limit})")
     endif()
   endif()
   if(MODE MATCHES "^menus" AND NOT err MATCHES "qrb2009: menu world 0x92D81390 behind the pit box")

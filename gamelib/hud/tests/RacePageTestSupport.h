@@ -39,6 +39,10 @@ class FakePageRace : public IKD_RacePageRace {
   void SetStartTrigger(int32_t trigger) override {
     if (trigger >= 0 && trigger < 4) ++triggers[trigger];
   }
+  void StartDemoRun() override {
+    ++demoRuns;
+    state = kStateCountdown1;
+  }
   void NextCameraView() override { ++viewChanges; }
   void SetLookBack(bool on) override { lookBack = on; }
   void LaunchFromPit() override { ++pitExits; }
@@ -69,6 +73,7 @@ class FakePageRace : public IKD_RacePageRace {
   int32_t human = 0;
   int32_t secondHuman = -1;  // a split race's second player
   int triggers[4] = {0, 0, 0, 0};
+  int demoRuns = 0;
 
  private:
   hudtest::FakeRace* m_poRace;

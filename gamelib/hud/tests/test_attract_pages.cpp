@@ -1,5 +1,5 @@
 // The attract demo's pages over the game's built movies: the start page
-// lets the demo race start by itself and ends the demo once for each way a
+// starts the demo's run as it opens and ends the demo once for each way a
 // player shows up; the overprint's standings box follows the camera's rider.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ class AttractPages : public pagetest::RacePageFixture {
   pagetest::FakeInput input;
 };
 
-TEST_F(AttractPages, TheDemoStartsByItselfAndEndsOnceForEachWayAPlayerShowsUp) {
+TEST_F(AttractPages, TheDemoRunStartsAsThePageOpensAndEndsOnceForEachWayAPlayerShowsUp) {
   enum ECause { kOk, kStart, kPadPulled, kIdle, kBackPressed };
   struct Case {
     ECause cause;
@@ -37,18 +37,22 @@ TEST_F(AttractPages, TheDemoStartsByItselfAndEndsOnceForEachWayAPlayerShowsUp) {
   for (const Case& c : cases) {
     input.connected = true;
     flow.raised.clear();
-    pageRace.triggers[IKD_RacePageRace::kTriggerGridViewOpened] = 0;
-    pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] = 0;
-    pageRace.state = IKD_RacePageRace::kStateGridPage;
+    pageRace.demoRuns = 0;
+    pageRace.state = IKD_RacePageRace::kStateStarting;
     const int id = Open("Menu\\attract_mode.mwf");
     auto* page = ViewOf<CVOS_ZVAttract>(id);
     ASSERT_NE(page, nullptr);
     EXPECT_NE(ViewOf<CVOS_ZVGOAttract>(page->GetOverprintId(0)), nullptr);
+    // The page starts the demo's run as it opens, once: the race counts
+    // down from its grid with no grid page and no start signal to wait for.
+    EXPECT_TRUE(page->IsRunStarted()) << c.cause;
+    EXPECT_EQ(pageRace.demoRuns, 1) << c.cause;
+    EXPECT_EQ(pageRace.state, IKD_RacePageRace::kStateCountdown1) << c.cause;
     Step();
-    EXPECT_GT(pageRace.triggers[IKD_RacePageRace::kTriggerGridViewOpened], 0) << c.cause;
-    pageRace.state = IKD_RacePageRace::kStateOnGrid;
     Step();
-    EXPECT_GT(pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal], 0) << c.cause;
+    EXPECT_EQ(pageRace.demoRuns, 1) << c.cause;
+    for (int t = IKD_RacePageRace::kTriggerSkipPrestartGrid; t <= IKD_RacePageRace::kTriggerGoSignal; ++t)
+      EXPECT_EQ(pageRace.triggers[t], 0) << c.cause << " trigger " << t;
     pageRace.state = IKD_RacePageRace::kStateRacing;
     switch (c.cause) {
       case kOk:

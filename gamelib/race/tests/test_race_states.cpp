@@ -1,6 +1,7 @@
 // The race's states without a track: the start procedure by race kind, the
-// start triggers (used once, kept when early), the countdown's timing, the
-// pause and the time limit's notifications.
+// start triggers (used once, kept when early), the countdown's timing (from
+// the grid's triggers or the demo's run), the pause and the time limit's
+// notifications.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -92,27 +93,38 @@ TEST_F(RaceStates, TriggersAreUsedOnceAndKeptWhenEarly) {
 }
 
 TEST_F(RaceStates, TheCountdownLastsOneAndAHalfThenThreeSeconds) {
-  Create(SKD_RaceParameters::RACE);
-  for (int f = 0; f < 20 && m_race->GetRaceState() != CAbsRace::STATE_COUNTDOWN1; ++f) {
-    m_race->SetTrigger(m_race->GetAwaitedTrigger());
-    Step();
+  // Into the countdown through the grid's triggers, or at once from the
+  // pre-start state as the attract demo's page starts its run.
+  enum EWay { kTriggers, kDemoRun };
+  for (EWay way : {kTriggers, kDemoRun}) {
+    SCOPED_TRACE(way == kTriggers ? "triggers" : "demo run");
+    Create(SKD_RaceParameters::RACE);
+    ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_STARTING);
+    if (way == kDemoRun) {
+      m_race->StartCountdown();
+      EXPECT_EQ(m_race->GetPreviousRaceState(), CAbsRace::STATE_STARTING);
+    }
+    for (int f = 0; f < 20 && m_race->GetRaceState() != CAbsRace::STATE_COUNTDOWN1; ++f) {
+      m_race->SetTrigger(m_race->GetAwaitedTrigger());
+      Step();
+    }
+    ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_COUNTDOWN1);
+    int first = 0, second = 0;
+    while (m_race->GetRaceState() == CAbsRace::STATE_COUNTDOWN1 && first < 1000) {
+      Step();
+      ++first;
+    }
+    while (m_race->GetRaceState() == CAbsRace::STATE_COUNTDOWN2 && second < 1000) {
+      EXPECT_EQ(m_race->GetRaceClock(), 0.0f);  // the clock waits for the green light
+      Step();
+      ++second;
+    }
+    EXPECT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
+    EXPECT_NEAR(first, 90, 1);  // 1.5 s of 60 Hz steps
+    EXPECT_NEAR(second, 180, 1);
+    Step(60);
+    EXPECT_NEAR(m_race->GetRaceClock(), 1.0f, 0.02f);
   }
-  ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_COUNTDOWN1);
-  int first = 0, second = 0;
-  while (m_race->GetRaceState() == CAbsRace::STATE_COUNTDOWN1 && first < 1000) {
-    Step();
-    ++first;
-  }
-  while (m_race->GetRaceState() == CAbsRace::STATE_COUNTDOWN2 && second < 1000) {
-    EXPECT_EQ(m_race->GetRaceClock(), 0.0f);  // the clock waits for the green light
-    Step();
-    ++second;
-  }
-  EXPECT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
-  EXPECT_NEAR(first, 90, 1);  // 1.5 s of 60 Hz steps
-  EXPECT_NEAR(second, 180, 1);
-  Step(60);
-  EXPECT_NEAR(m_race->GetRaceClock(), 1.0f, 0.02f);
 }
 
 TEST_F(RaceStates, PauseAndTheTimeLimitNotify) {

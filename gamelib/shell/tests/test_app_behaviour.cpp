@@ -12,6 +12,7 @@
 #include "engine/runtime/Engine.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixWriter.h"
+#include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/shell/AppBehaviour.h"
 #include "engine/render/WindowMessages.h"
@@ -27,6 +28,7 @@
 #include "gamelib/shell/ModuleRegistrations.h"
 #include "gamelib/shell/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
+#include "libs/physics/PhysicsMath.h"
 #include "libs/plyxplayer/MwfWriter.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -301,7 +303,7 @@ TEST_F(GameApp, StartUpAndShutdownTakeTheirStepsInOrder) {
     ORV::CQRB09App app;
     ASSERT_TRUE(app.Init(&engine));
     EXPECT_EQ(recorder.steps,
-              (std::vector<std::string>{"registrations", "cursor", "reboot", "random seed", "audio", "settings",
+              (std::vector<std::string>{"registrations", "cursor", "reboot", "random seed", "race timing", "audio", "settings",
                                         "video", "file system", "qa marker", "database", "race resources", "menu system",
                                         "controller", "menu connection", "state graph", "online", "window hook"}));
     recorder.steps.clear();
@@ -341,6 +343,21 @@ TEST_F(GameApp, TheRaceTextureLimitFollowsTheHighResolutionSwitch) {
     EXPECT_EQ(helper.GetArchiveLoader().GetTextureSizeLimit(), c.limit) << "the loader every race world goes through";
     app.Release();
     EXPECT_EQ(helper.GetTextureSizeLimit(), 0u);
+  }
+}
+
+// Start-up sets the race's fixed step, and the bike physics' time step
+// with it (half a step: two substeps), whatever a race before it left.
+TEST_F(GameApp, StartUpSetsTheRaceStepAndThePhysicsTimeStep) {
+  for (float before : {30.0f, 240.0f}) {
+    SetSimulationFrequency(before);
+    *Physics::GetTimeStep() = 0.0f;  // as in a fresh process
+    ORV::CQRB09App app;
+    ASSERT_TRUE(app.Init(&engine));
+    EXPECT_EQ(GetRaceTiming().m_fFrequency, 60.0f) << before;
+    EXPECT_FLOAT_EQ(GetRaceTiming().m_fStep, 1.0f / 60.0f) << before;
+    EXPECT_FLOAT_EQ(*Physics::GetTimeStep(), 0.5f / 60.0f) << before;
+    app.Release();
   }
 }
 

@@ -30,11 +30,14 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "?Menu\\podium.mwf 60 key RETURN\n"
       "race:7 0 autopilot\n"
       "Menu\\start_page_pc.mwf 1 idle 5\n"
+      "lap:1 0 race\n"
+      "- 0 attract 2009\n"
+      "lap:1 0 limit 600\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(14u, steps.size());
+  ASSERT_EQ(17u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -56,6 +59,9 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"Menu\\podium.mwf", 60, CKD_MenuScript::kKey, "RETURN", 0, true},
       {"race:7", 0, CKD_MenuScript::kAutopilot, "", 0},
       {"Menu\\start_page_pc.mwf", 1, CKD_MenuScript::kIdle, "", 5},
+      {"lap:1", 0, CKD_MenuScript::kRace, "", 0},
+      {"-", 0, CKD_MenuScript::kAttractSeed, "", 2009},
+      {"lap:1", 0, CKD_MenuScript::kFrameLimit, "", 600},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -105,6 +111,17 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "- 0 idle",                       // no seconds
       "- 0 idle 0",                     // at once
       "- 0 idle 121",                   // beyond the page's own limit
+      "lap: 3 race",                    // no lap count
+      "lap:0 3 race",                   // no lap to wait for
+      "lap:1000 3 race",                // beyond any race
+      "lap:2x 3 race",                  // not a number
+      "- 0 attract",                    // no seed
+      "- 0 attract -1",                 // negative
+      "- 0 attract 2147483648",         // beyond a seed
+      "- 0 attract 7s",                 // not a number
+      "- 0 limit",                      // no frames
+      "- 0 limit 0",                    // no frame at all
+      "- 0 limit 216001",               // beyond the longest wait
   };
   for (const char* line : bad) {
     std::vector<CKD_MenuScript::SStep> steps;
@@ -206,6 +223,20 @@ TEST(MenuScript, OptionalStepsGiveWayToTheNextStepsPage) {
   }
 }
 
+// A limit step hands the program its frame limit once, and the script
+// goes on without asking to quit.
+TEST(MenuScript, ALimitStepHandsOverTheFrameLimitOnce) {
+  std::vector<CKD_MenuScript::SStep> steps;
+  ASSERT_TRUE(CKD_MenuScript::Parse("- 1 limit 450\n", &steps, nullptr));
+  CKD_MenuScript script(nullptr, steps);
+  EXPECT_FALSE(script.Frame());
+  EXPECT_EQ(script.TakeFrameLimit(), 0);  // its frame has not come yet
+  EXPECT_FALSE(script.Frame());
+  EXPECT_TRUE(script.IsDone());
+  EXPECT_EQ(script.TakeFrameLimit(), 450);
+  EXPECT_EQ(script.TakeFrameLimit(), 0);
+}
+
 // A step whose page never comes ends the run once the deadline has
 // passed, saying so; before the deadline step there is no limit.
 TEST(MenuScript, AStepPastItsDeadlineEndsTheRun) {
@@ -223,10 +254,16 @@ TEST(MenuScript, AStepPastItsDeadlineEndsTheRun) {
   EXPECT_TRUE(script.IsDone());
 }
 
-// Without a race the race step says so; the lines are what the launcher's
-// race test reads.
+// Without a race the race step says so and a lap step waits; the lines
+// are what the launcher's race tests read.
 TEST(MenuScript, RaceLinesWithoutARace) {
   EXPECT_EQ(CKD_MenuScript::RaceLines(), std::vector<std::string>{"none"});
+  EXPECT_EQ(CKD_MenuScript::LeadersLaps(), 0);
+  std::vector<CKD_MenuScript::SStep> steps;
+  ASSERT_TRUE(CKD_MenuScript::Parse("lap:1 0 race\n- 0 quit\n", &steps, nullptr));
+  CKD_MenuScript script(nullptr, steps);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(script.Frame());
+  EXPECT_EQ(script.GetStepIndex(), 0u);
 }
 
 }  // namespace
