@@ -261,6 +261,19 @@ bool CKD_SoundStream::DeQueueCommands() {
   return true;
 }
 
+// A request given up frees its file-name slot with it.
+void CKD_SoundStream::FreeQueuedHead() {
+  if (m_poHead->m_iTag == KD_STREAM_ATTACH && m_poHead->m_uParam.m_iSlot >= 0 &&
+      m_poHead->m_uParam.m_iSlot < kFileSlots)
+    std::strcpy(m_aszFileSlots[m_poHead->m_uParam.m_iSlot], kStreamFreeSlot);
+  FreeHead();
+}
+
+void CKD_SoundStream::DropCommands() {
+  while (m_poHead) FreeQueuedHead();
+  m_iFailures = 0;
+}
+
 void CKD_SoundStream::Update(uint32_t) {
   while (m_poHead) {
     if (DeQueueCommands()) {
@@ -271,11 +284,7 @@ void CKD_SoundStream::Update(uint32_t) {
     ++m_iFailures;
     if (m_iFailures <= kRetriesAtOnce) continue;
     if (m_iFailures >= kDiscardAfter) {
-      // A discarded attach frees its file-name slot with it.
-      if (m_poHead->m_iTag == KD_STREAM_ATTACH && m_poHead->m_uParam.m_iSlot >= 0 &&
-          m_poHead->m_uParam.m_iSlot < kFileSlots)
-        std::strcpy(m_aszFileSlots[m_poHead->m_uParam.m_iSlot], kStreamFreeSlot);
-      FreeHead();
+      FreeQueuedHead();
     }
     break;
   }

@@ -59,6 +59,9 @@ class CKD_SoundStream : public CKD_ISoundObject {
   const char* GetFileName() const { return m_szFileName; }
   ORV::ISound* GetVoice() const { return m_poVoice; }
   int GetQueuedCount() const;
+  // Forgets every queued request (and the file names they hold): for an
+  // owner that lets the stream go with requests it no longer cares about.
+  void DropCommands();
 
   void Update(uint32_t elapsedMs);
 
@@ -68,6 +71,7 @@ class CKD_SoundStream : public CKD_ISoundObject {
   void EnqueueValue(int32_t tag, float value);
   bool DeQueueCommands();
   void FreeHead();
+  void FreeQueuedHead();
   void ApplyGain(float gain);
   void Detach();
   void AttachFile(const char* name);

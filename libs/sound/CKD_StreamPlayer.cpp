@@ -59,6 +59,9 @@ CKD_StreamPlayer::CKD_StreamPlayer(int32_t slot) : m_iSlot(slot) {
 
 CKD_StreamPlayer::~CKD_StreamPlayer() {
   ClearSongs();
+  // The album goes with its player: what it still asked of the stream
+  // (a stop at the end of a race, say) no longer matters.
+  if (m_poStream) m_poStream->DropCommands();
   delete m_poStream;
   if (m_poBank) {
     m_poBank->Close();

@@ -243,5 +243,32 @@ TEST_F(AlbumPlayerTest, AStopDuringAFadeEndsTheSongWhenSilent) {
   EXPECT_FALSE(p->IsFading());
 }
 
+// A player let go right after a request (the race's ambience stopped as the
+// race ends) takes its queue with it quietly; a bare stream still says so.
+TEST_F(AlbumPlayerTest, APlayerLetGoWithARequestQueuedLeavesNoWarning) {
+  static std::vector<std::string> reports;
+  reports.clear();
+  const ORV::ReportHandler previous = ORV::SetReportHandler([](const char* text) { reports.emplace_back(text); });
+  auto warned = [] {
+    for (const std::string& r : reports)
+      if (r.find("deleting stream queue") != std::string::npos) return true;
+    return false;
+  };
+  CKD_StreamPlayer* p = ThreeSongs();
+  p->Play(0, -1, -1);
+  p->Update(16);
+  p->Stop();
+  p->GetStream()->SetGain(0.5f);
+  ASSERT_GT(p->GetStream()->GetQueuedCount(), 0);
+  Manager()->DestroyStreamPlayer(p);
+  EXPECT_FALSE(warned());
+  {
+    CKD_SoundStream s("Test", false, false);
+    s.Stop();
+  }
+  EXPECT_TRUE(warned());
+  ORV::SetReportHandler(previous);
+}
+
 }  // namespace
 }  // namespace soundtest
