@@ -125,6 +125,10 @@ int OnlinePlay::Run() {
   int rc = 1;
   {
     OnlineSvc::COLS_MatchMakerLink link(system, settings.gamePort);
+    // As the game does at start-up: a search asks the service's list for
+    // the registered keys, and a session that cannot be queried directly
+    // is known by those values alone.
+    link.RegisterSessionKeys();
     m_manager = ONLINE::CKD_OnlineManager::CreateInstance(
         [&](NET::UGNetworkManager& transport) {
           return std::unique_ptr<NET::INetMatchMaker>(new NET::COLS_NetMatchMaker(link, &transport));
