@@ -5,9 +5,11 @@
 #   online_play_test.sh ONLINEPLAY STANDIN messages: the race is one message
 #     each way over the session.
 #   online_play_test.sh ONLINEPLAY STANDIN race: the game's online race, one
-#     lap of the sample ring (run from the game's folder).
-#   online_play_test.sh ONLINEPLAY STANDIN lossy: the same race with 5 % of
-#     both copies' datagrams lost on the way.
+#     lap of the sample ring (run from the game's folder), rated: both copies
+#     play with their accounts, the race is arbitrated before its start and
+#     reported at its end, and the service's ratings of both riders move.
+#   online_play_test.sh ONLINEPLAY STANDIN lossy: the same rated race with
+#     10 % of both copies' datagrams lost on the way.
 #   online_play_test.sh ONLINEPLAY STANDIN nat: as messages, but the
 #     service's list hides the session's private address and marks it not
 #     directly reachable, so the guest finds it by its listed keys alone and
@@ -25,9 +27,11 @@ guest_extra=()
 racing=1
 [ "$mode" = messages ] || [ "$mode" = nat ] && racing=0
 [ "$racing" = 1 ] && extra=(--race TestRing)
+rated=0
+[ "$racing" = 1 ] && [ "$mode" != late ] && rated=1 && extra+=(--account)
 [ "$mode" = late ] && guest_extra=(--stall-before-start)
 loss=0
-[ "$mode" = lossy ] && loss=0.05
+[ "$mode" = lossy ] && loss=0.10
 service_extra=()
 [ "$mode" = nat ] && service_extra=(--hide-private)
 racelog=0
@@ -122,6 +126,20 @@ if [ "$racing" = 1 ]; then
     grep -q '^standing.* left$' "$dir/$who.txt" && fail "$who ranks a racer as left"
   done
   diff <(grep '^standing' "$dir/host.txt") <(grep '^standing' "$dir/guest.txt") >/dev/null || fail "the standings differ"
+fi
+if [ "$rated" = 1 ]; then
+  # Arbitrated before the start; the host's report moved both riders'
+  # ratings in the race's leaderboard (the service's tables).
+  for who in host guest; do
+    grep -qx "arbitrated" "$dir/$who.txt" || fail "$who's race was not arbitrated"
+  done
+  for nick in Hostess Guest; do
+    rating=$(awk -v n="$nick" '$1 == "PlayerStats_v1" && $4 == n {
+        for (i = 5; i <= NF; ++i) if ($i ~ /^STAT_(QR|CHAMP)_/) { split($i, kv, "="); print kv[2] } }' \
+      "$dir/svc/tables.txt" 2>/dev/null)
+    [ -n "$rating" ] || fail "the race did not rate $nick"
+    [ "$rating" != 1500 ] || fail "$nick's rating did not change"
+  done
 else
   grep -qx "heard from the guest" "$dir/host.txt" || fail "the host never heard the guest's race message"
   grep -qx "heard from the host" "$dir/guest.txt" || fail "the guest never heard the host's race message"
