@@ -259,6 +259,29 @@ void BM_BitStreamBatchedMixedWidths(benchmark::State& state) {
 }
 BENCHMARK(BM_BitStreamBatchedMixedWidths);
 
+// The same batched records into one stream made before the loop and
+// cleared each time: what the stream's making and growth cost the run
+// above (its own ratio to the per-field memcpy of the same run).
+void BM_BitStreamBatchedIntoReusedStream(benchmark::State& state) {
+  EnsurePool();
+  uint32_t seed = 1;
+  size_t bytes = 0;
+  BitStream s(1024);
+  auto once = [&]() -> size_t {
+    s.Clear();
+    WriteRecordsBatched(s, seed++);
+    s.Begin();
+    benchmark::DoNotOptimize(ReadRecordsBatched(s));
+    return s.GetByteSize();
+  };
+  for (auto _ : state) bytes += once();
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  const double batched = RateOf(once);
+  uint32_t fieldSeed = 1;
+  state.counters["vs_per_field"] = batched / RateOf([&fieldSeed] { return PerFieldOnce(fieldSeed++); });
+}
+BENCHMARK(BM_BitStreamBatchedIntoReusedStream);
+
 void BM_DatagramBuildAndParse(benchmark::State& state) {
   EnsurePool();
   std::vector<uint8_t> payload(100);
