@@ -18,8 +18,12 @@
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/CKD_VehicleReplay.h"
 
 namespace racebench {
 
@@ -90,5 +94,47 @@ class SampleQuickRace {
   std::filesystem::path m_oOld;
   CDB_QRBDatabase* m_poDb = nullptr;
 };
+
+// The quick race of 1 + opponents riders from the green light, one race
+// step an iteration: the computer riders and the player's entry on the
+// race's autopilot, recorded as every offline race is unless told not to;
+// back to the grid every minute of racing. sim_s_per_s: simulated seconds
+// per wall second.
+inline void RunQuickRace(benchmark::State& state, uint32_t opponents, bool recorded) {
+  SampleQuickRace game(state, opponents);
+  CDB_QuickRace* quick = game.QuickRace();
+  if (!quick) return;
+  quick->m_uStartPosition = 0;
+  quick->Prepare();
+  quick->m_iSeed = 20091;
+  SKD_RaceParameters* p = quick->BuildRaceParameters();
+  if (p) p->m_iLaps = 99;  // racing all along the measurement
+  SetSimulationFrequency(60.0f);
+  SetCurrentRaceParameters(p);
+  NobodyRides input;
+  CAbsRace* race = CreateRace(&input);
+  if (!race) {
+    state.SkipWithError("the race cannot be made");
+    return;
+  }
+  auto start = [&] {
+    race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
+    ToTheGreenLight(race);
+    race->SetAutopilot(true);
+    if (!recorded && race->GetReplay()) race->GetReplay()->SetMode(CKD_Replay::MODE_IDLE);
+  };
+  start();
+  int64_t steps = 0;
+  for (auto _ : state) {
+    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+    if (++steps % 3600 == 0) {
+      state.PauseTiming();
+      CreateRace(&input);  // back to the grid
+      start();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(steps) / 60.0, benchmark::Counter::kIsRate);
+}
 
 }  // namespace racebench

@@ -380,40 +380,7 @@ void BM_HostExchangeFrame12(benchmark::State& state) {
 }
 BENCHMARK(BM_HostExchangeFrame12)->UseManualTime();
 
-void BM_RaceStep12(benchmark::State& state) {
-  racebench::SampleQuickRace game(state, 11);
-  CDB_QuickRace* quick = game.QuickRace();
-  if (!quick) return;
-  quick->m_uStartPosition = 0;
-  quick->Prepare();
-  quick->m_iSeed = 20091;
-  SKD_RaceParameters* p = quick->BuildRaceParameters();
-  if (p) p->m_iLaps = 99;  // racing all along the measurement
-  SetSimulationFrequency(60.0f);
-  SetCurrentRaceParameters(p);
-  racebench::NobodyRides input;
-  CAbsRace* race = CreateRace(&input);
-  if (!race) {
-    state.SkipWithError("the race cannot be made");
-    return;
-  }
-  auto start = [&] {
-    race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
-    racebench::ToTheGreenLight(race);
-    race->SetAutopilot(true);
-  };
-  start();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
-    if (++steps % 3600 == 0) {
-      state.PauseTiming();
-      CreateRace(&input);  // back to the grid
-      start();
-      state.ResumeTiming();
-    }
-  }
-}
+void BM_RaceStep12(benchmark::State& state) { racebench::RunQuickRace(state, 11, true); }
 BENCHMARK(BM_RaceStep12)->UseRealTime();
 
 void BM_ResimulateOneBikeTenStepsLate(benchmark::State& state) {

@@ -25,7 +25,6 @@
 namespace {
 
 using racebench::EveryoneHolds;
-using racebench::NobodyRides;
 using racebench::ToTheGreenLight;
 
 void BM_RaceStep27(benchmark::State& state) {
@@ -59,44 +58,8 @@ void BM_RaceStep27(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceStep27)->UseRealTime();
 
-void QuickRace27(benchmark::State& state, bool recorded) {
-  racebench::SampleQuickRace game(state, 26);
-  CDB_QuickRace* quick = game.QuickRace();
-  if (!quick) return;
-  quick->m_uStartPosition = 0;
-  quick->Prepare();
-  quick->m_iSeed = 20091;
-  SKD_RaceParameters* p = quick->BuildRaceParameters();
-  if (p) p->m_iLaps = 99;  // racing all along the measurement
-  SetSimulationFrequency(60.0f);
-  SetCurrentRaceParameters(p);
-  NobodyRides input;
-  CAbsRace* race = CreateRace(&input);
-  if (!race) {
-    state.SkipWithError("the race cannot be made");
-    return;
-  }
-  auto start = [&] {
-    race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
-    ToTheGreenLight(race);
-    race->SetAutopilot(true);
-    if (!recorded && race->GetReplay()) race->GetReplay()->SetMode(CKD_Replay::MODE_IDLE);
-  };
-  start();
-  int64_t steps = 0;
-  for (auto _ : state) {
-    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
-    if (++steps % 3600 == 0) {
-      state.PauseTiming();
-      CreateRace(&input);  // back to the grid
-      start();
-      state.ResumeTiming();
-    }
-  }
-  state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(steps) / 60.0, benchmark::Counter::kIsRate);
-}
-void BM_QuickRace27(benchmark::State& state) { QuickRace27(state, true); }
-void BM_QuickRace27Unrecorded(benchmark::State& state) { QuickRace27(state, false); }
+void BM_QuickRace27(benchmark::State& state) { racebench::RunQuickRace(state, 26, true); }
+void BM_QuickRace27Unrecorded(benchmark::State& state) { racebench::RunQuickRace(state, 26, false); }
 BENCHMARK(BM_QuickRace27)->UseRealTime();
 BENCHMARK(BM_QuickRace27Unrecorded)->UseRealTime();
 
