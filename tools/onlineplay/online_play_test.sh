@@ -140,7 +140,8 @@ if [ "$rated" = 1 ]; then
     [ -n "$rating" ] || fail "the race did not rate $nick"
     [ "$rating" != 1500 ] || fail "$nick's rating did not change"
   done
-else
+fi
+if [ "$racing" = 0 ]; then
   grep -qx "heard from the guest" "$dir/host.txt" || fail "the host never heard the guest's race message"
   grep -qx "heard from the host" "$dir/guest.txt" || fail "the guest never heard the host's race message"
 fi
