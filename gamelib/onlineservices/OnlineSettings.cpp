@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gamelib/files/IniFile.h"
+#include "gamelib/net/transport/UGNetAddress.h"
 #include "gamelib/onlineservices/auth/AuthCertificate.h"
 #include "gamelib/onlineservices/auth/AuthService.h"
 #include "gamelib/onlineservices/availability/Availability.h"
@@ -163,6 +164,10 @@ bool OnlineSettings::Apply(const std::string& gameName) const {
   BrowserSetListServer(domain, serverList.host, serverList.port);
   NatNegSetServers(domain, natNegHosts, natNegPorts);
   SetAdvertisedAddress(advertisedAddress);
+  // The session is announced at that address, so the game's socket must
+  // be bound there to be reached at it (copies on one machine join each
+  // other by the announced private address).
+  if (advertisedAddress) NET::UGNetAddress::OverrideLocalAddress(advertisedAddress);
   PrsSetPeerPortRange(peerPortFirst, peerPortLast);
   pt2SetSharedSecret(peerSecret);
   HttpSetCaFile(caFile);

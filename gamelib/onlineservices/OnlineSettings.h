@@ -19,7 +19,8 @@
 //   [NatNeg]       Host1, Host2, Host3, Port1, Port2, Port3
 //                                  (default <game>.natneg<n>.<domain>, 27901)
 //   [Hosting]      AdvertisedAddress (a dotted address announced in place of
-//                  the machine's own, e.g. 127.0.0.1 for copies on one machine)
+//                  the machine's own, e.g. 127.0.0.1 for copies on one
+//                  machine; the game's socket is bound there too)
 //   [Game]         SecretKey       (the per-game key of the master and list
 //                  servers, 6 characters; the default is kDefaultGameSecretKey),
 //                  Port            (the UDP port of online play, kDefaultGamePort;

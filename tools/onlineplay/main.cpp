@@ -14,8 +14,9 @@
 // --stall-before-start (a guest with --race) stalls when the host's start
 // times arrive until past the start moment, as a machine stalled while
 // loading; the race drops it, and it prints the error its player is told.
-// --account logs in with the service account (rated races need the
-// competition service); without it the copy plays accountless.
+// --account logs in with the service account: every race is then rated
+// (arbitrated before its start, reported at its end to the competition
+// service); without it the copy plays accountless and unrated.
 // The password is read from standard input (one line).
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,11 @@
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/COnlineRaceSession.h"
 #include "gamelib/online/OnlineSessionBase.h"
+#include "gamelib/online/OnlineStatsIds.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/onlineservices/COLS_System.h"
 #include "gamelib/onlineservices/OnlineSettings.h"
+#include "gamelib/onlineservices/link/COLS_CompetitionLink.h"
 #include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
 #include "gamelib/onlineservices/presence/PresenceConnection.h"
 #include "gamelib/onlineservices/util/OlsUniqueId.h"
@@ -125,9 +128,19 @@ int OnlinePlay::Run() {
   int rc = 1;
   {
     OnlineSvc::COLS_MatchMakerLink link(system, settings.gamePort);
+    // As the game does at start-up: a search asks the service's list for
+    // the registered keys, and a session that cannot be queried directly
+    // is known by those values alone.
+    link.RegisterSessionKeys();
+    // Rated races: arbitration and reports through the competition
+    // service. It outlives the manager; the system's worker steps it.
+    std::unique_ptr<OnlineSvc::COLS_CompetitionLink> competition;
+    if (m_o.account) competition.reset(new OnlineSvc::COLS_CompetitionLink(system));
     m_manager = ONLINE::CKD_OnlineManager::CreateInstance(
         [&](NET::UGNetworkManager& transport) {
-          return std::unique_ptr<NET::INetMatchMaker>(new NET::COLS_NetMatchMaker(link, &transport));
+          auto* mm = new NET::COLS_NetMatchMaker(link, &transport, nullptr, competition.get());
+          mm->SetReportNames(ONLINE::MakeReportNames());
+          return std::unique_ptr<NET::INetMatchMaker>(mm);
         }, system);
     CKD_PCProfile profile;
     profile.SetAccount(m_o.nick.c_str(), m_o.email.c_str(), m_o.password.c_str());
@@ -135,8 +148,6 @@ int OnlinePlay::Run() {
     PlayEvents events;
     m_manager->AddListener(&events);
     rc = [&]() -> int {
-      // Rated races need the competition service, which the stand-in does
-      // not serve: a copy without --account plays unrated, accountless.
       const ONLINE::OnlineError start = m_o.account ? m_manager->StartLogin() : m_manager->StartAnonymousLogin();
       if (start.kind != ONLINE::OLERR_NONE) {
         std::printf("FAILED login start (%u, %u)\n", start.kind, start.detail);
@@ -184,10 +195,13 @@ int OnlinePlay::Run() {
       Session()->SetReady(true);
       if (!Step("everybody is ready", [&] { return Session()->AreAllPlayersReady(); })) return 1;
       if (host) Session()->StartGame();
+      bool arbitrated = false;
       if (!Step("race set up", [&] {
+            arbitrated = arbitrated || MM().GetState() == NET::MM_STATE_ARBITRATING;
             return MM().GetState() == NET::MM_STATE_INGAME && Session()->GetPlayersInGame() >= m_o.players;
           }))
         return 1;
+      if (arbitrated) std::printf("arbitrated\n");
       Session()->SetupRace();
 
       if (m_o.raceTrack) {
@@ -235,6 +249,9 @@ int OnlinePlay::Run() {
       if (host && !Step("the guests left", [&] { return Session()->GetPlayerCount() == 1; })) return 1;
       Session()->Leave();
       if (!Step("left", [&] { return MM().GetState() == NET::MM_STATE_IDLE; })) return 1;
+      // A rated race's report goes out on the service's worker; logging out
+      // first would drop it.
+      if (competition && !Step("reports sent", [&] { return competition->GetReportTaskCount() == 0; })) return 1;
       m_manager->Logout();
       if (!Step("logged out", [&] { return system->GetState() == OnlineSvc::kOlsIdle; })) return 1;
       return 0;

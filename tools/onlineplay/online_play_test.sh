@@ -5,9 +5,16 @@
 #   online_play_test.sh ONLINEPLAY STANDIN messages: the race is one message
 #     each way over the session.
 #   online_play_test.sh ONLINEPLAY STANDIN race: the game's online race, one
-#     lap of the sample ring (run from the game's folder).
-#   online_play_test.sh ONLINEPLAY STANDIN lossy: the same race with 5 % of
-#     both copies' datagrams lost on the way.
+#     lap of the sample ring (run from the game's folder), rated: both copies
+#     play with their accounts, the race is arbitrated before its start and
+#     reported at its end, and the service's ratings of both riders move.
+#   online_play_test.sh ONLINEPLAY STANDIN lossy: the same rated race with
+#     10 % of both copies' datagrams lost on the way.
+#   online_play_test.sh ONLINEPLAY STANDIN nat: as messages, but the
+#     service's list hides the session's private address and marks it not
+#     directly reachable, so the guest finds it by its listed keys alone and
+#     reaches it through NAT negotiation. In the other modes the guest
+#     reaches the host by its private address, without negotiation.
 #   online_play_test.sh ONLINEPLAY STANDIN late: the guest stalls past the
 #     race's start moment; the race drops it, it is told, and the host races
 #     on alone and comes back to the lobby.
@@ -17,10 +24,16 @@ standin=$2
 mode=${3:-messages}
 extra=()
 guest_extra=()
-[ "$mode" != messages ] && extra=(--race TestRing)
+racing=1
+[ "$mode" = messages ] || [ "$mode" = nat ] && racing=0
+[ "$racing" = 1 ] && extra=(--race TestRing)
+rated=0
+[ "$racing" = 1 ] && [ "$mode" != late ] && rated=1 && extra+=(--account)
 [ "$mode" = late ] && guest_extra=(--stall-before-start)
 loss=0
-[ "$mode" = lossy ] && loss=0.05
+[ "$mode" = lossy ] && loss=0.10
+service_extra=()
+[ "$mode" = nat ] && service_extra=(--hide-private)
 racelog=0
 [ "$mode" = late ] && racelog=1
 dir=$(mktemp -d)
@@ -47,7 +60,7 @@ echo "guest password" | "$standin" --state "$dir/svc" --add-account Guest guest@
   fail "no guest account"
 # The service serves until its standard input closes.
 mkfifo "$dir/keep"
-"$standin" --state "$dir/svc" --write-settings "$dir/ols.ini" --serve <"$dir/keep" >"$dir/service.txt" 2>&1 &
+"$standin" --state "$dir/svc" --write-settings "$dir/ols.ini" --serve "${service_extra[@]}" <"$dir/keep" >"$dir/service.txt" 2>&1 &
 sp=$!
 exec 3>"$dir/keep"
 deadline=$((SECONDS + 30))
@@ -63,10 +76,26 @@ echo "guest password" | ORV_TEST_DATAGRAM_LOSS=$loss ORV_NET_RACE_LOG=$racelog t
 gp=$!
 wait "$hp"; hrc=$?; hp=0
 wait "$gp"; grc=$?; gp=0
+# Closing its input ends the service, which then lists the NAT
+# negotiations it saw.
 exec 3>&-
+deadline=$((SECONDS + 20))
+while kill -0 "$sp" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+kill -0 "$sp" 2>/dev/null && fail "the service did not stop"
+wait "$sp"
+sp=0
 
 [ "$hrc" = 0 ] || fail "host exit $hrc"
 [ "$grc" = 0 ] || fail "guest exit $grc"
+negotiated=$(grep -c "NAT negotiation .*: connected" "$dir/service.txt")
+if [ "$mode" = nat ]; then
+  # Both sides of one cookie met: the guest (client 0) and the host (1).
+  grep -q "NAT negotiation .*, client 0: connected" "$dir/service.txt" || fail "the guest did not negotiate"
+  grep -q "NAT negotiation .*, client 1: connected" "$dir/service.txt" || fail "the host did not negotiate"
+  grep -q "NAT negotiation .*: failed" "$dir/service.txt" && fail "a negotiation failed"
+else
+  [ "$negotiated" = 0 ] || fail "the guest negotiated although the host's private address was listed"
+fi
 if [ "$mode" = late ]; then
   # The guest, stalled, got the start moment too late: it was dropped and
   # its player told; the host raced alone to the flag, ranked the guest as
@@ -89,7 +118,7 @@ for who in host guest; do
     grep -qx "$step" "$dir/$who.txt" || fail "$who never reached: $step"
   done
 done
-if [ "$mode" != messages ]; then
+if [ "$racing" = 1 ]; then
   for who in host guest; do
     grep -qx "green light" "$dir/$who.txt" || fail "$who never saw the green light"
     grep -qx "race over" "$dir/$who.txt" || fail "$who's race never ended"
@@ -97,7 +126,22 @@ if [ "$mode" != messages ]; then
     grep -q '^standing.* left$' "$dir/$who.txt" && fail "$who ranks a racer as left"
   done
   diff <(grep '^standing' "$dir/host.txt") <(grep '^standing' "$dir/guest.txt") >/dev/null || fail "the standings differ"
-else
+fi
+if [ "$rated" = 1 ]; then
+  # Arbitrated before the start; the host's report moved both riders'
+  # ratings in the race's leaderboard (the service's tables).
+  for who in host guest; do
+    grep -qx "arbitrated" "$dir/$who.txt" || fail "$who's race was not arbitrated"
+  done
+  for nick in Hostess Guest; do
+    rating=$(awk -v n="$nick" '$1 == "PlayerStats_v1" && $4 == n {
+        for (i = 5; i <= NF; ++i) if ($i ~ /^STAT_(QR|CHAMP)_/) { split($i, kv, "="); print kv[2] } }' \
+      "$dir/svc/tables.txt" 2>/dev/null)
+    [ -n "$rating" ] || fail "the race did not rate $nick"
+    [ "$rating" != 1500 ] || fail "$nick's rating did not change"
+  done
+fi
+if [ "$racing" = 0 ]; then
   grep -qx "heard from the guest" "$dir/host.txt" || fail "the host never heard the guest's race message"
   grep -qx "heard from the host" "$dir/guest.txt" || fail "the guest never heard the host's race message"
 fi

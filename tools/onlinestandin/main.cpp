@@ -13,6 +13,7 @@
 #include <string>
 
 #include "StandInMaster.h"
+#include "StandInNatNeg.h"
 #include "StandInServerList.h"
 
 #include "OnlineStandIn.h"
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line)) {
     }
+    // What the NAT-negotiation servers were told: one line per side.
+    for (const standin::StandInNatReport& r : service.NatNeg().Reports())
+      std::printf("OnlineStandIn: NAT negotiation %08x, client %d: %s\n", r.cookie, r.clientIndex,
+                  r.success ? "connected" : "failed");
+    std::fflush(stdout);
   }
   service.Stop();
   return 0;

@@ -226,22 +226,31 @@ size_t PerFieldOnce(uint32_t seed) {
   return at;
 }
 
+// Runs a batched pack and unpack (once: the bytes it moved) as the
+// benchmark's body and answers its rate in bytes per second.
+template <class F>
+double RunBatched(benchmark::State& state, F once) {
+  size_t bytes = 0;
+  for (auto _ : state) bytes += once();
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  return RateOf(once);
+}
+
+double PerFieldRate() {
+  uint32_t seed = 1;
+  return RateOf([&seed] { return PerFieldOnce(seed++); });
+}
+
 void BM_BitStreamBatchedMixedWidths(benchmark::State& state) {
   uint32_t seed = 1;
-  size_t bytes = 0;
-  auto once = [&seed]() -> size_t {
+  const double batched = RunBatched(state, [&seed]() -> size_t {
     BitStream s;
     WriteRecordsBatched(s, seed++);
     s.Begin();
     benchmark::DoNotOptimize(ReadRecordsBatched(s));
     return s.GetByteSize();
-  };
-  for (auto _ : state) bytes += once();
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-
-  const double batched = RateOf(once);
-  uint32_t fieldSeed = 1;
-  const double perField = RateOf([&fieldSeed] { return PerFieldOnce(fieldSeed++); });
+  });
+  const double perField = PerFieldRate();
   BitStream probe;
   WriteRecords(probe, 1);
   const size_t n = probe.GetByteSize();
@@ -258,6 +267,24 @@ void BM_BitStreamBatchedMixedWidths(benchmark::State& state) {
   state.counters["vs_same_bytes"] = batched / sameBytes;
 }
 BENCHMARK(BM_BitStreamBatchedMixedWidths);
+
+// The same batched records into one stream made before the loop and
+// cleared each time: what the stream's making and growth cost the run
+// above (its own ratio to the per-field memcpy of the same run).
+void BM_BitStreamBatchedIntoReusedStream(benchmark::State& state) {
+  EnsurePool();
+  uint32_t seed = 1;
+  BitStream s(1024);
+  const double batched = RunBatched(state, [&]() -> size_t {
+    s.Clear();
+    WriteRecordsBatched(s, seed++);
+    s.Begin();
+    benchmark::DoNotOptimize(ReadRecordsBatched(s));
+    return s.GetByteSize();
+  });
+  state.counters["vs_per_field"] = batched / PerFieldRate();
+}
+BENCHMARK(BM_BitStreamBatchedIntoReusedStream);
 
 void BM_DatagramBuildAndParse(benchmark::State& state) {
   EnsurePool();

@@ -1,7 +1,8 @@
 // Matchmakers in one process, each with its own network manager on its
 // own loopback port, against a fake of the online service: hosting,
 // search, join and quick join, relaying through the host, a full session,
-// kicks, the race states, the shared clock, leaving and losing the host.
+// kicks, the race states (a start reaching a client still joining too),
+// the shared clock, leaving and losing the host.
 // Every wait is bounded by a deadline.
 #include <gtest/gtest.h>
 
@@ -272,6 +273,39 @@ TEST_F(MatchMakerSessionTest, RaceStatesClockAndBackToLobby) {
                                                     MM_STATE_ENDED, MM_STATE_LOBBY}));
   EXPECT_TRUE(host.cb.errors.empty());
   EXPECT_TRUE(a.cb.errors.empty());
+}
+
+// A start reaching a client that is still joining: where the session lets
+// players join a running race the joiner becomes a spectator and its race
+// does not start; elsewhere it is a start out of place and the joiner's
+// connection is closed.
+TEST_F(MatchMakerSessionTest, StartReachingAJoiningClient) {
+  struct Case {
+    bool joinInProgress;
+    bool spectator;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.joinInProgress ? "joining in progress allowed" : "no joining in progress");
+    peers.clear();
+    all.clear();
+    create.m_joinInProgress = c.joinInProgress;
+    MMPeer& host = AddPeer(0x1001, "Host");
+    MMPeer& a = AddPeer(0x2002, "Alice");
+    Host(host);
+    COLS_NetHost target(host.link.hosted);
+    a.mm.JoinSession(&target);
+    // The host's answer has come (the joiner knows its members) but the
+    // join has not ended yet.
+    ASSERT_TRUE(Run([&] { return a.mm.GetState() == MM_STATE_JOINING && a.mm.MemberCountForTests() > 0; }));
+    const uint8_t start[] = {MM_MSG_START_GAME};
+    a.mm.DeliverMessage(0x1001, MM_CHANNEL_SESSION, start, 1);
+    ASSERT_TRUE(Run([&] { return a.mm.GetState() != MM_STATE_JOINING; }));
+    ASSERT_TRUE(Run([&] { return a.mm.GetState() == MM_STATE_LOBBY_SPECTATOR || !a.cb.errors.empty(); }));
+    EXPECT_EQ(a.mm.GetLocalClient()->IsSpectator(), c.spectator);
+    EXPECT_EQ(a.mm.GetState() == MM_STATE_LOBBY_SPECTATOR, c.spectator);
+    EXPECT_EQ(a.cb.errors.empty(), c.spectator);
+    for (const auto& state : a.cb.states) EXPECT_NE(state.first, MM_STATE_STARTING) << "the joiner's race started";
+  }
 }
 
 TEST_F(MatchMakerSessionTest, ClockReplyWeightsTheNextInterval) {

@@ -118,6 +118,12 @@ size_t COLS_CompetitionLink::GetTaskCount() const {
   return m_oTasks.size();
 }
 
+size_t COLS_CompetitionLink::GetReportTaskCount() const {
+  std::lock_guard<std::mutex> g(m_taskLock);
+  return static_cast<size_t>(
+      std::count_if(m_oTasks.begin(), m_oTasks.end(), [](const NET::INetWorkerTask* t) { return t->IsAutoDelete(); }));
+}
+
 int COLS_CompetitionLink::Update() {
   std::lock_guard<std::mutex> g(m_taskLock);
   for (size_t i = 0; i < m_oTasks.size();) {

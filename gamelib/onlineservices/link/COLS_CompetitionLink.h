@@ -76,6 +76,9 @@ class COLS_CompetitionLink : public NET::ICompetitionService, public IOLS_Task {
   // One worker pass over the listed tasks.
   int Update() override;
   size_t GetTaskCount() const;
+  // The tasks the link deletes when they finish (the reports) still
+  // running: a report is out once its count is back to 0.
+  size_t GetReportTaskCount() const;
 
   struct Call;
   // Ends a call with its answer (the competition client's callback).

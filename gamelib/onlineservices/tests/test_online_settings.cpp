@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gamelib/onlineservices/OnlineSettings.h"
+#include "gamelib/net/transport/UGNetAddress.h"
 #include "gamelib/onlineservices/auth/AuthService.h"
 
 using namespace OnlineSvc;
@@ -98,6 +99,31 @@ TEST(OnlineSettings, LobbyCountdown) {
     ASSERT_TRUE(s.LoadFromMemory(std::string("[Service]\nDomain = example.org\n") + c.text));
     EXPECT_EQ(s.lobbyCountdownSeconds, c.seconds) << c.text;
   }
+}
+
+// The announced address is where the game's socket is bound: a session
+// announced at 127.0.0.1 must be reachable there. A value that does not
+// read leaves the machine's own address.
+TEST(OnlineSettings, AdvertisedAddressPlacesTheGameSocket) {
+  struct Case {
+    const char* text;
+    uint32_t address;  // 0: the machine's own
+  } cases[] = {
+      {"[Hosting]\nAdvertisedAddress = 127.0.0.1\n", 0x7F000001u},
+      {"[Hosting]\nAdvertisedAddress = 10.1.2.3\n", 0x0A010203u},
+      {"[Hosting]\nAdvertisedAddress = 10.1.2.300\n", 0},
+      {"[Hosting]\nAdvertisedAddress = 10.1.2.3x\n", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    NET::UGNetAddress::OverrideLocalAddress(0);
+    const uint32_t own = NET::UGNetAddress::GetLocalAddress();
+    OnlineSettings s;
+    ASSERT_TRUE(s.LoadFromMemory(std::string("[Service]\nDomain = example.org\n") + c.text));
+    s.Apply("qrb09");
+    EXPECT_EQ(NET::UGNetAddress::GetLocalAddress(), c.address ? c.address : own) << c.text;
+  }
+  NET::UGNetAddress::OverrideLocalAddress(0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -99,6 +100,12 @@ void* ThreadMain(void* param) {
     while (!h->released) pthread_cond_wait(&State().cond, &State().mutex);
   }
   unsigned code = h->proc(h->arg);
+  // Threads are detached: a waiter learns that the procedure returned, not
+  // that the thread is gone. What the TLS library keeps per thread (the
+  // random generators of a thread that made connections) is released at
+  // thread exit, which could come after the waiter let the process end and
+  // the library's clean-up drop that state's key: release it now.
+  OPENSSL_thread_stop();
   bool destroy;
   {
     Lock lock;

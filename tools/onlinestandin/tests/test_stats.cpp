@@ -397,9 +397,14 @@ TEST_F(StandInStatsTest, TheGamesReportThroughTheCompetitionLinkRatesTheRace) {
   changed[600] ^= 0x40;  // inside the signature
   EXPECT_FALSE(host.CheckCertificate(changed, loserId));
 
-  NET::ReportNames names;
-  names.tableName = [](int32_t id) { return ONLINE::GetStatsTableName(static_cast<uint32_t>(id)); };
-  names.keyToReportId = [](const char* key) { return ONLINE::GetReportKeyId(key); };
+  const NET::ReportNames names = ONLINE::MakeReportNames();
+  // A task that stays (as the matchmaker's arbitration does) does not count
+  // as a report.
+  struct Staying : NET::INetWorkerTask {
+    int Update() override { return 0; }
+  } staying;
+  host.AddTask(&staying);
+  guest.AddTask(&staying);
   auto report = [&](COLS_CompetitionLink& link, bool isHost, std::vector<NET::ReportPlayer> players) {
     ONLINE::EloStatsHelper elo;
     elo.SetKind(ONLINE::LEADERBOARD_QUICKRACE);
@@ -417,10 +422,12 @@ TEST_F(StandInStatsTest, TheGamesReportThroughTheCompetitionLinkRatesTheRace) {
     writer->WriteStats(writes.data(), static_cast<uint32_t>(writes.size()), data.rows, data.disconnection ? 1 : 0,
                        isHost, players);
     link.AddTask(writer);  // deleted by the link when it has finished
+    EXPECT_EQ(link.GetReportTaskCount(), 1u);
     EXPECT_TRUE(StatsWaitUntil([&] {
       link.Update();
-      return link.GetTaskCount() == 0;
+      return link.GetReportTaskCount() == 0;
     }));
+    EXPECT_EQ(link.GetTaskCount(), 1u) << "the staying task";
   };
   report(guest, false, {arbitrated[1]});
   EXPECT_EQ(service->Stats().ReportsAccepted(), 1) << "a report without rows is taken";
@@ -430,6 +437,8 @@ TEST_F(StandInStatsTest, TheGamesReportThroughTheCompetitionLinkRatesTheRace) {
   EXPECT_GT(service->Stats().Value(static_cast<int32_t>(winnerId), kStatsColumn), standin::StandInStats::kInitialRating);
   EXPECT_LT(service->Stats().Value(static_cast<int32_t>(loserId), kStatsColumn), standin::StandInStats::kInitialRating);
   EXPECT_EQ(service->Stats().Value(static_cast<int32_t>(loserId), "NUM_GAMES_PLAYED"), 1);
+  host.RemoveTask(&staying);
+  guest.RemoveTask(&staying);
 }
 
 TEST_F(StandInStatsTest, ForgedIdentitiesAndDamagedReportsAreRefused) {
