@@ -25,9 +25,15 @@
 #include "gamelib/online/CKD_OnlineSearchManager.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
+#include "gamelib/online/screens/CKD_ZVOLHostCustomize.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
+#include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
+#include "gamelib/online/screens/CKD_ZVOLStatisticsSelectionView.h"
+#include "gamelib/online/screens/ZVOLStatisticsEloView.h"
 #include "gamelib/online/screens/OnlineViewFactory.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "gamelib/shell/CKD_AppTransitionBehaviour.h"
@@ -61,11 +67,19 @@ class OnlinePagesMenu : public flowtest::DialogMenu {
     return f.rfind("Menu\\mp_", 0) == 0 || f.rfind("Menu\\ol_", 0) == 0;
   }
   int32_t LoadPage(const char* file, int32_t arg, KD_PFNViewFactory factory, bool display) override {
-    if (!IsOnlinePage(file)) return DialogMenu::LoadPage(file, arg, factory, display);
-    const int32_t id = m_oLink.LoadPage(file, arg, factory, display);
-    if (id) pages.push_back(file);
-    lastReal = id;
-    return id ? id + kRealIds : 0;
+    m_bOnlineLast = IsOnlinePage(file);
+    if (!m_bOnlineLast) return DialogMenu::LoadPage(file, arg, factory, display);
+    return Opened(file, m_oLink.LoadPage(file, arg, factory, display));
+  }
+  int32_t LoadPageWithText(const char* file, const char* text, KD_PFNViewFactory factory, bool display) override {
+    m_bOnlineLast = IsOnlinePage(file);
+    if (!m_bOnlineLast) return DialogMenu::LoadPageWithText(file, text, factory, display);
+    return Opened(file, m_oLink.LoadPageWithText(file, text, factory, display));
+  }
+  // A label for the page the flow opened last: an online page's screen
+  // hears it from the player.
+  bool PostViewLabel(const char* label) override {
+    return m_bOnlineLast ? m_oLink.PostViewLabel(label) : DialogMenu::PostViewLabel(label);
   }
   void Unload(int32_t id) override {
     if (id > kRealIds)
@@ -89,11 +103,18 @@ class OnlinePagesMenu : public flowtest::DialogMenu {
     return id > kRealIds ? m_oLink.GetPageView(id - kRealIds) : DialogMenu::GetPageView(id);
   }
 
+  int32_t Opened(const char* file, int32_t id) {
+    if (id) pages.push_back(file);
+    lastReal = id;
+    return id ? id + kRealIds : 0;
+  }
+
   std::vector<std::string> pages;  // the online pages the flow opened, in order
   int32_t lastReal = 0;            // the player's id of the last one
 
  private:
   CKD_MenuPlayerLink m_oLink;
+  bool m_bOnlineLast = false;
 };
 
 // The service's login is the fake's: the matchmaker logs in at once and
@@ -125,7 +146,9 @@ class OnlineFlowPages : public flowtest::GraphWalk {
   OnlineFlowPages() : olDatabase(&fakes.log) {}
   void SetUp() override {
     GraphWalk::SetUp();
-    // A custom match: back to its lobby after the race.
+    // A custom match: back to its lobby after the race. (A table's cases
+    // run the fixture again: the database starts anew too.)
+    olDatabase.Reset();
     olDatabase.matchKind = 1;
     olDatabase.hasTrack = true;
     const char* bin = std::getenv("ORV_TEST_BIN");
@@ -149,6 +172,7 @@ class OnlineFlowPages : public flowtest::GraphWalk {
     m_poDatabase = CDB_QRBDatabase::Create();
     ASSERT_NE(m_poDatabase, nullptr);
 
+    CKD_ZView::ClearGlobalLabel();
     m_poPlayer.reset(new CKD_ZPlayer(nullptr));
     m_poPlayer->AttachCBView(&ZMainCallback);
     SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
@@ -190,6 +214,7 @@ class OnlineFlowPages : public flowtest::GraphWalk {
     m_poMenu.reset();
     m_poPlayer.reset();
     SetOnlineViewFactory(nullptr);
+    CKD_ZView::ClearGlobalLabel();
     CDB_QRBDatabase::Destroy();
     ONLINE::SetOnlineTrackNames({});
     NET::UGNetAddress::OverrideLocalAddress(0);
@@ -203,7 +228,7 @@ class OnlineFlowPages : public flowtest::GraphWalk {
   ONLINE::CKD_OnlineManager& Manager() { return *ONLINE::CKD_OnlineManager::GetInstance(); }
   // One frame of the application: the menu player (pages made, their
   // transitions judged and raised to the flow), the online managers, the
-  // flow.
+  // engine's synchronisation point and the flow.
   void Pump() {
     m_poPlayer->Frame(1.0f / 30.0f);
     m_poPlayer->PostFrame();
@@ -211,7 +236,7 @@ class OnlineFlowPages : public flowtest::GraphWalk {
     m_poPlayer->GetThreadSync()->UpdateMT();
     if (m_poAdapter) m_poAdapter->Update(1.0f / 60.0f);
     if (other) other->manager->Update(1.0f / 60.0f);
-    Settle();
+    Frame();
   }
   // Frames until the condition holds; false after ten seconds.
   bool PumpUntil(const std::function<bool()>& done) {
@@ -384,6 +409,57 @@ TEST_F(OnlineFlowPages, AQuickMatchJoinsAnotherCopysLobbyAndLeavesWhenTheHostDoe
   other->Session()->Leave();
   ASSERT_TRUE(ShowsPage("ActionSelectionPage", typeid(CKD_ZVOLActionSel))) << Current();
   EXPECT_EQ(Manager().GetSession(), nullptr);
+}
+
+// Each menu page of online play opens through the flow on its own movie
+// with its own screen, reached by the presses a player makes.
+TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
+  struct SStep {
+    const char* press;
+    const char* state;
+    const std::type_info& screen;
+  };
+  struct SRoad {
+    const char* name;
+    bool fromLobby;  // from a hosted lobby, else from the game-mode menu
+    int32_t mode;    // the flow's game mode on the way (0: as it is)
+    std::vector<SStep> steps;
+  };
+  const SRoad kRoads[] = {
+      {"leaderboards",
+       false,
+       0,
+       {{"BTN_leader_board", "OnlineStatisticsState", typeid(CKD_ZVOLStatisticsSelectionView)},
+        {"BTN_opt00", "OnlineStatisticsQuick", typeid(ZVOLStatisticsEloView)}}},
+      {"custom search",
+       false,
+       0,
+       {{"BTN_qrace", "ActionSelectionPage", typeid(CKD_ZVOLActionSel)},
+        {"BTN_opt01", "JoinCustomMatchPage", typeid(CKD_ZVOLSearchMatchParams)},
+        {"PCBTN_CONFIRM", "RoomListPage", typeid(CKD_ZVOLSearchResult)}}},
+      {"championship",
+       false,
+       11,
+       {{"BTN_champ", "ActionSelectionPage", typeid(CKD_ZVOLActionSel)},
+        {"BTN_opt00", "CreateCustomMatchPage", typeid(CKD_ZVOLCreateMatchParams)},
+        {"PCBTN_CONFIRM", "ChampTrackSelPage", typeid(CKD_ZVOLChampTrackSelection)}}},
+      {"customise", true, 0, {{"PCBTN_extra1", "BikeSaveView", typeid(CKD_ZVOLHostCustomize)}}},
+  };
+  for (const SRoad& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    TearDown();
+    SetUp();
+    if (road.fromLobby)
+      ASSERT_NO_FATAL_FAILURE(ToHostedLobby());
+    else
+      ASSERT_NO_FATAL_FAILURE(ToGameModeMenu());
+    if (road.mode) olDatabase.mode = road.mode;
+    for (const SStep& step : road.steps) {
+      SCOPED_TRACE(step.press);
+      Press(step.press);
+      ASSERT_TRUE(ShowsPage(step.state, step.screen)) << Current();
+    }
+  }
 }
 
 // Back from the lobby asks first; Yes leaves the session, and the pages'
