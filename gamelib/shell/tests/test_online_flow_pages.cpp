@@ -411,6 +411,30 @@ TEST_F(OnlineFlowPages, AQuickMatchJoinsAnotherCopysLobbyAndLeavesWhenTheHostDoe
   EXPECT_EQ(Manager().GetSession(), nullptr);
 }
 
+// Leaving the match from the race: the session leaves it, reports so, and
+// the flow goes on out of the race (without the session's report it would
+// wait for ever).
+TEST_F(OnlineFlowPages, LeavingTheMatchFromTheRaceLeavesTheSessionAndGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(ToHostedLobby());
+  ASSERT_NO_FATAL_FAILURE(GuestJoins());
+  other->Session()->SetReady(true);
+  Press("PCBTN_CONFIRM");  // ready
+  ASSERT_TRUE(PumpUntil([&] { return Manager().GetSession()->AreAllPlayersReady(); }));
+  Press("PCBTN_CONFIRM");  // start
+  ASSERT_TRUE(PumpUntil([&] { return Current() == "LoadingToRaceStart"; })) << Current();
+  Post("ZMODE_ONLYRNDR");
+  Post("ZMODE_NORMAL");
+  ASSERT_EQ(Current(), "Game");
+  Post("CONFIRM_LEAVE");
+  ASSERT_EQ(Current(), "OnlineConfirmLeaveDialog");
+  Post("BTN_CHOICE1");
+  ASSERT_TRUE(PumpUntil([&] { return Current() == "LoadingFromRaceStart"; })) << Current();
+  EXPECT_EQ(Manager().GetSession(), nullptr);
+  EXPECT_EQ(Manager().GetMatchMaker()->GetState(), NET::MM_STATE_IDLE);
+  // The other copy sees the host gone.
+  EXPECT_TRUE(PumpUntil([&] { return other->Session() == nullptr || other->Session()->GetPlayerCount() == 1; }));
+}
+
 // Each menu page of online play opens through the flow on its own movie
 // with its own screen, reached by the presses a player makes.
 TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
