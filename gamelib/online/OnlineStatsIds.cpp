@@ -109,4 +109,11 @@ NET::StatsNames MakeStatsNames() {
   return names;
 }
 
+NET::ReportNames MakeReportNames() {
+  NET::ReportNames names;
+  names.tableName = [](int32_t id) { return GetStatsTableName(static_cast<uint32_t>(id)); };
+  names.keyToReportId = [](const char* key) { return GetReportKeyId(key); };
+  return names;
+}
+
 }  // namespace ONLINE

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gamelib/net/matchmaking/COLS_Stats.h"
+#include "gamelib/net/matchmaking/OLS_WriteStatsHelper.h"
 
 namespace ONLINE {
 
@@ -35,5 +36,7 @@ uint32_t GetReportKeyId(const char* key);
 uint32_t GetLeaderboardId(int32_t kind, int32_t difficulty, int32_t trackId);
 // The mapping the statistics reader is given.
 NET::StatsNames MakeStatsNames();
+// The game's tables and keys, as the matchmaker's race reports name them.
+NET::ReportNames MakeReportNames();
 
 }  // namespace ONLINE

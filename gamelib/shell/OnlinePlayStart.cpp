@@ -95,10 +95,7 @@ IKD_OnlineManager* CreateOnlinePlay() {
       [&link, competition](NET::UGNetworkManager& transport) {
         auto* mm = new NET::COLS_NetMatchMaker(link, &transport, nullptr, competition);
         // Reports name the game's tables and keys.
-        NET::ReportNames names;
-        names.tableName = [](int32_t id) { return ONLINE::GetStatsTableName(static_cast<uint32_t>(id)); };
-        names.keyToReportId = [](const char* key) { return ONLINE::GetReportKeyId(key); };
-        mm->SetReportNames(names);
+        mm->SetReportNames(ONLINE::MakeReportNames());
         return std::unique_ptr<NET::INetMatchMaker>(mm);
       },
       system);

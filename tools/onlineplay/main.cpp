@@ -173,10 +173,7 @@ int OnlinePlay::Run() {
     m_manager = ONLINE::CKD_OnlineManager::CreateInstance(
         [&](NET::UGNetworkManager& transport) {
           auto* mm = new NET::COLS_NetMatchMaker(link, &transport, nullptr, m_o.account ? &competition : nullptr);
-          NET::ReportNames names;
-          names.tableName = [](int32_t id) { return ONLINE::GetStatsTableName(static_cast<uint32_t>(id)); };
-          names.keyToReportId = [](const char* key) { return ONLINE::GetReportKeyId(key); };
-          mm->SetReportNames(names);
+          mm->SetReportNames(ONLINE::MakeReportNames());
           return std::unique_ptr<NET::INetMatchMaker>(mm);
         },
         m_system);

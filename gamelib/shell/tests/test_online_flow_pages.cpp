@@ -266,12 +266,7 @@ class OnlineFlowPages : public flowtest::GraphWalk {
   // Main page, the login over the fake service, the online loading, and
   // the game-mode menu on its own page.
   void ToGameModeMenu() {
-    Boot();
-    Post("ZMODE_NORMAL");
-    scene.resourcesReady = scene.boxReady = scene.boxLoaded = true;
-    Post("BTN_start");
-    ASSERT_EQ(Current(), "ZMainPage");
-    DisableSaving();
+    ASSERT_NO_FATAL_FAILURE(BootToMainPage());
     Post("BTN_multip");
     ASSERT_EQ(Current(), "CheckOnlineLogin");
     ASSERT_TRUE(PumpUntil([&] { return Current() == "ZMainPage"; })) << Current();
