@@ -124,6 +124,8 @@ if [ "$mode" = spectator ]; then
     grep -qx "race reported with 2 places" "$dir/$who.txt" || fail "the $who did not report the race"
   done
   diff <(grep '^player' "$dir/host.txt") <(grep '^player' "$dir/guest.txt") >/dev/null || fail "the racers' data differ"
+  # The guest came back to the lobby on the host's "G".
+  grep -q "MSG_ALL_AGAIN_IN_LOBBY" "$dir/guest.txt" || fail "the guest never heard everybody back in the lobby"
   # The spectator came during the race, watched it through two snapshots
   # with the host ahead, and left after the racers were back in the lobby.
   for step in "logged in" "the host races" "watching as a spectator" "two snapshots" "watched the host in place 1" \
