@@ -35,6 +35,10 @@ void CKD_OnlineSessionAdapter::SetupRace() {
   if (m_poSession) m_poSession->SetupRace();
 }
 
+void CKD_OnlineSessionAdapter::Leave() {
+  if (m_poSession) m_poSession->Leave();
+}
+
 bool CKD_OnlineSessionAdapter::IsLocalHost() { return m_poSession && m_poSession->IsHost(); }
 
 bool CKD_OnlineSessionAdapter::IsInGame() { return m_poSession && m_poSession->IsInGame(); }

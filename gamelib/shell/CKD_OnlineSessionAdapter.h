@@ -27,6 +27,7 @@ class CKD_OnlineSessionAdapter : public IKD_OnlineSession {
 
   void ResetLobbyTimer() override;
   void SetupRace() override;
+  void Leave() override;
   bool IsLocalHost() override;
   bool IsInGame() override;
   uint64_t GetLocalPlayerId() override;

@@ -56,6 +56,8 @@ class IKD_OnlineSession : public IObject {
 
   virtual void ResetLobbyTimer() = 0;
   virtual void SetupRace() = 0;
+  // Leaves the match; the listeners hear kLeftMatch once it is left.
+  virtual void Leave() = 0;
   virtual bool IsLocalHost() = 0;
   virtual bool IsInGame() = 0;
 

@@ -163,6 +163,9 @@ void COnlineRaceExit::OnEnter() {
   if (session->AddListener(this)) m_poListenedTo = session;
   session->ResetLobbyTimer();
   if (Shell::CKD_OLBaseViewHelper* helper = OnlineFlowManager()->GetViewHelper()) helper->StartWait();
+  // Nothing else on the ways here leaves the match: the state does, and
+  // goes on when the session reports it left.
+  session->Leave();
 }
 
 void COnlineRaceExit::OnExit() {
@@ -171,8 +174,9 @@ void COnlineRaceExit::OnExit() {
 }
 
 void COnlineRaceExit::OnEvent(IObject* sender, int32_t a, int32_t) {
-  IKD_OnlineSession* session = OnlineFlowSession();
-  if (!session || sender != session) return;
+  // The session it listens to: once left, the manager no longer offers it
+  // as the current one.
+  if (!m_poListenedTo || sender != m_poListenedTo) return;
   if (GameFlowFlags().m_iOnlineErrorKind != 0 || a != IKD_OnlineSession::kLeftMatch) return;
   PostFlowEvent(this, "PROCEED");
   if (Shell::CKD_OLBaseViewHelper* helper = OnlineFlowManager()->GetViewHelper()) helper->RequestClose(false);

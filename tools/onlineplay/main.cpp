@@ -6,9 +6,10 @@
 // the race ends, both leave the results, are back in the lobby, leave and
 // log out. Every step prints one line and has a deadline.
 //
-//   onlineplay --settings FILE --state DIR --role host|guest --nick NICK
-//              --email EMAIL [--account] [--race TRACK] [--players N]
-//              [--limit SECONDS] [--stall-before-start]
+//   onlineplay --settings FILE --state DIR --role host|guest|spectator
+//              --nick NICK --email EMAIL [--account] [--race TRACK]
+//              [--players N] [--limit SECONDS] [--stall-before-start]
+//              [--signs DIR]
 // --race runs the game's online race (one lap on TRACK of the sample
 // database, from the game's folder) instead of one message each way.
 // --stall-before-start (a guest with --race) stalls when the host's start
@@ -16,10 +17,18 @@
 // loading; the race drops it, and it prints the error its player is told.
 // --account logs in with the service account: every race is then rated
 // (arbitrated before its start, reported at its end to the competition
-// service); without it the copy plays accountless and unrated.
+// service, the host first, the guest second); without it the copy plays
+// accountless and unrated.
+// --signs DIR: a third copy watches the race. The host and the guest write
+// DIR/<role>.racing once their race is set up and hold their race until
+// DIR/spectator.watched; the spectator quick-matches into the match once
+// the host races, takes two of the host's standings snapshots, writes
+// DIR/spectator.watched, and leaves once the host has written
+// DIR/host.back (back in the lobby after the race).
 // The password is read from standard input (one line).
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -27,6 +36,7 @@
 
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
+#include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/net/transport/NetTrace.h"
@@ -53,10 +63,26 @@ struct PlayOptions {
   bool account = false;
   bool stallBeforeStart = false;
   const char* raceTrack = nullptr;  // a real race on this track
+  std::string signs;                // a spectator's run: the copies' signs
   float limit = 60.0f;
 };
 
-// Hears the manager's events (login result, lobby ready).
+bool HasSign(const std::string& dir, const char* name) {
+  return std::ifstream(dir + "/" + name).good();
+}
+
+void WriteSign(const std::string& dir, const char* name) {
+  if (!dir.empty()) std::ofstream(dir + "/" + name) << "1\n";
+}
+
+// Counts the standings snapshots a spectator's session reports.
+class SnapshotCounter : public IObject {
+ public:
+  void OnEvent(IObject*, int32_t event, int32_t) override { count += event == ONLINE::SESSION_SNAPSHOT; }
+  int count = 0;
+};
+
+// Hears the manager's events (login result, quick match).
 class PlayEvents : public IObject {
  public:
   void OnEvent(IObject*, int32_t a, int32_t b) override {
@@ -101,6 +127,15 @@ class OnlinePlay {
   int Run();
 
  private:
+  // The player's road (host or guest) and the spectator's, after the login.
+  int Play(bool host);
+  int Watch();
+  // The race as a message each way; with an account it is reported with
+  // the host first and the guest second.
+  bool FakeRace(bool host, ONLINE::COnlineRaceSession& race, PlayRaceInbox& inbox);
+  bool QuickMatchInto(const char* what, const std::function<bool()>& joined);
+  bool LeaveAndLogOut(OnlineSvc::COLS_System* system);
+
   bool Expired() const { return pl::TickCount() - m_begin > static_cast<uint32_t>(m_o.limit * 1000.0f); }
   ONLINE::OnlineSessionBase* Session() const { return m_manager->GetSession(); }
   NET::INetMatchMaker& MM() const { return *m_manager->GetMatchMaker(); }
@@ -108,6 +143,10 @@ class OnlinePlay {
   PlayOptions m_o;
   uint32_t m_begin;
   ONLINE::CKD_OnlineManager* m_manager = nullptr;
+  OnlineSvc::COLS_System* m_system = nullptr;
+  OnlineSvc::COLS_CompetitionLink* m_competition = nullptr;
+  size_t m_tasksBeforeReport = 0;
+  PlayEvents m_events;
 };
 
 int OnlinePlay::Run() {
@@ -121,146 +160,255 @@ int OnlinePlay::Run() {
   OnlineSvc::SetMachineUniqueIdPath(m_o.state + "/MachineId");
   OnlineSvc::PrsSetCacheFolder(m_o.state);
   OnlineSvc::COLS_System::Create("qrb09pc", settings.gameSecretKey.c_str(), 2556, 11770, 0x20000000, 0);
-  OnlineSvc::COLS_System* system = OnlineSvc::COLS_System::GetInstance();
-  if (!system) return 2;
+  m_system = OnlineSvc::COLS_System::GetInstance();
+  if (!m_system) return 2;
   ONLINE::SetOnlineTrackNames({"Harbour", "Quarry", "Dunes"});
 
   int rc = 1;
   {
-    OnlineSvc::COLS_MatchMakerLink link(system, settings.gamePort);
+    OnlineSvc::COLS_MatchMakerLink link(m_system, settings.gamePort);
     // As the game does at start-up: a search asks the service's list for
     // the registered keys, and a session that cannot be queried directly
     // is known by those values alone.
     link.RegisterSessionKeys();
-    // Rated races: arbitration and reports through the competition
-    // service. It outlives the manager; the system's worker steps it.
-    std::unique_ptr<OnlineSvc::COLS_CompetitionLink> competition;
-    if (m_o.account) competition.reset(new OnlineSvc::COLS_CompetitionLink(system));
+    // Rated races: arbitration before the start and the race report, as
+    // the game arranges them.
+    OnlineSvc::COLS_CompetitionLink competition(m_system);
+    m_competition = &competition;
     m_manager = ONLINE::CKD_OnlineManager::CreateInstance(
         [&](NET::UGNetworkManager& transport) {
-          auto* mm = new NET::COLS_NetMatchMaker(link, &transport, nullptr, competition.get());
+          auto* mm = new NET::COLS_NetMatchMaker(link, &transport, nullptr, m_o.account ? &competition : nullptr);
           mm->SetReportNames(ONLINE::MakeReportNames());
           return std::unique_ptr<NET::INetMatchMaker>(mm);
-        }, system);
+        },
+        m_system);
     CKD_PCProfile profile;
     profile.SetAccount(m_o.nick.c_str(), m_o.email.c_str(), m_o.password.c_str());
     m_manager->SetProfile(&profile);
-    PlayEvents events;
-    m_manager->AddListener(&events);
+    m_manager->AddListener(&m_events);
     rc = [&]() -> int {
       const ONLINE::OnlineError start = m_o.account ? m_manager->StartLogin() : m_manager->StartAnonymousLogin();
       if (start.kind != ONLINE::OLERR_NONE) {
         std::printf("FAILED login start (%u, %u)\n", start.kind, start.detail);
         return 1;
       }
-      if (!Step("logged in", [&] { return events.loggedIn || events.loginError; }) || events.loginError) return 1;
-
-      const bool host = m_o.role == "host";
-      if (host) {
-        ONLINE::MatchData m;
-        m.m_uMatchType = 1;
-        m.m_iPublicSlots = 4;
-        m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
-        m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
-        m_manager->CreateMatch(m);
-      } else {
-        m_manager->QuickMatch(1, ONLINE::GAMEMODE_OL_QUICKRACE);
-      }
-      uint32_t retryAt = 0;
-      if (!Step("in the lobby", [&] {
-            if (events.quickMatchFailed && MM().GetState() == NET::MM_STATE_IDLE) {
-              events.quickMatchFailed = false;
-              retryAt = pl::TickCount() + 500;
-            }
-            if (retryAt && pl::TickCount() - retryAt < 0x80000000u && MM().GetState() == NET::MM_STATE_IDLE) {
-              retryAt = 0;
-              std::printf("no session yet, quick match again\n");
-              m_manager->QuickMatch(1, ONLINE::GAMEMODE_OL_QUICKRACE);
-            }
-            return Session() && Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
-                   m_manager->GetWaitState() == ONLINE::WAIT_NONE;
-          }))
+      if (!Step("logged in", [&] { return m_events.loggedIn || m_events.loginError; }) || m_events.loginError)
         return 1;
-      if (!Step("everybody is here", [&] { return Session() && Session()->GetPlayerCount() >= m_o.players; }))
-        return 1;
-      std::printf("match laps %d track %s\n", Session()->GetMatchData()->GetLaps(),
-                  ONLINE::GetTrackName(Session()->GetMatchData()->GetTrack()));
-      if (!Step("lobby countdown running", [&] { return Session()->GetLobbyEndTime() != 0; })) return 1;
-      std::printf("lobby ends at %u\n", Session()->GetLobbyEndTime());
-      // The race's listener is there before the start: the other copy's
-      // race message may arrive as soon as this copy is racing.
-      ONLINE::COnlineRaceSession race(*Session());
-      PlayRaceInbox inbox;
-      race.AddMessageListener(&inbox);
-      Session()->SetReady(true);
-      if (!Step("everybody is ready", [&] { return Session()->AreAllPlayersReady(); })) return 1;
-      if (host) Session()->StartGame();
-      bool arbitrated = false;
-      if (!Step("race set up", [&] {
-            arbitrated = arbitrated || MM().GetState() == NET::MM_STATE_ARBITRATING;
-            return MM().GetState() == NET::MM_STATE_INGAME && Session()->GetPlayersInGame() >= m_o.players;
-          }))
-        return 1;
-      if (arbitrated) std::printf("arbitrated\n");
-      Session()->SetupRace();
-
-      if (m_o.raceTrack) {
-        // The race's own session listener replaces this one.
-        race.RemoveMessageListener(&inbox);
-        OnlineRaceOptions ro;
-        ro.track = m_o.raceTrack;
-        ro.stallBeforeStart = m_o.stallBeforeStart;
-        const OnlineRaceEnd end =
-            RunOnlineRace(*Session(), ro, [&] { m_manager->Update(1.0f / 60.0f); }, [&] { return Expired(); });
-        if (end == OnlineRaceEnd::kDropped) {
-          // What the player is told: the manager's error, which the game
-          // shows in its error dialog.
-          const ONLINE::OnlineError error = m_manager->GetLastError();
-          std::printf("error for the player (%u, %u)\n", error.kind, error.detail);
-          m_manager->Logout();
-          if (!Step("logged out", [&] { return system->GetState() == OnlineSvc::kOlsIdle; })) return 1;
-          return error.kind != ONLINE::OLERR_NONE ? 0 : 1;
-        }
-        if (end != OnlineRaceEnd::kOver) {
-          std::printf("FAILED: the online race\n");
-          return 1;
-        }
-        std::printf("race over\n");
-      } else {
-        // The race: one message each way over the session.
-        NET::BitStream mark(8);
-        mark.WriteUInt8(76);
-        mark.WriteUInt32(host ? 1u : 2u);
-        race.SendSessionMessage(mark, INetRaceSession::kSessionChannel);
-        const bool heard = Step("race message heard", [&] { return inbox.heardFrom != 0; });
-        race.RemoveMessageListener(&inbox);
-        if (!heard) return 1;
-        std::printf("heard from the %s\n", inbox.heardFrom == race.GetHostPlayerId() ? "host" : "guest");
-        race.EndGame();
-      }
-      if (!Step("race ended", [&] { return MM().GetState() == NET::MM_STATE_ENDED; })) return 1;
-      Session()->LeaveResults();
-      if (!Step("back in the lobby", [&] {
-            return MM().GetState() == NET::MM_STATE_LOBBY &&
-                   Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY && !Session()->IsInGame();
-          }))
-        return 1;
-      // The guests leave first; the host closes the session after them.
-      if (host && !Step("the guests left", [&] { return Session()->GetPlayerCount() == 1; })) return 1;
-      Session()->Leave();
-      if (!Step("left", [&] { return MM().GetState() == NET::MM_STATE_IDLE; })) return 1;
-      // A rated race's report goes out on the service's worker; logging out
-      // first would drop it.
-      if (competition && !Step("reports sent", [&] { return competition->GetReportTaskCount() == 0; })) return 1;
-      m_manager->Logout();
-      if (!Step("logged out", [&] { return system->GetState() == OnlineSvc::kOlsIdle; })) return 1;
-      return 0;
+      return m_o.role == "spectator" ? Watch() : Play(m_o.role == "host");
     }();
-    m_manager->RemoveListener(&events);
+    m_manager->RemoveListener(&m_events);
     ONLINE::CKD_OnlineManager::DestroyInstance();
   }
   OnlineSvc::COLS_System::DestroyInstance();
   return rc;
+}
+
+bool OnlinePlay::QuickMatchInto(const char* what, const std::function<bool()>& joined) {
+  m_manager->QuickMatch(1, ONLINE::GAMEMODE_OL_QUICKRACE);
+  uint32_t retryAt = 0;
+  return Step(what, [&] {
+    // A quick match that found no session (yet) tries again a little later.
+    if (m_events.quickMatchFailed && MM().GetState() == NET::MM_STATE_IDLE) {
+      m_events.quickMatchFailed = false;
+      retryAt = pl::TickCount() + 500;
+    }
+    if (retryAt && pl::TickCount() - retryAt < 0x80000000u && MM().GetState() == NET::MM_STATE_IDLE) {
+      retryAt = 0;
+      std::printf("no session yet, quick match again\n");
+      m_manager->QuickMatch(1, ONLINE::GAMEMODE_OL_QUICKRACE);
+    }
+    return joined();
+  });
+}
+
+bool OnlinePlay::LeaveAndLogOut(OnlineSvc::COLS_System* system) {
+  Session()->Leave();
+  if (!Step("left", [&] { return MM().GetState() == NET::MM_STATE_IDLE; })) return false;
+  // A rated race's report goes out on the service's worker; logging out
+  // first would drop it.
+  if (m_o.account && !Step("reports sent", [&] { return m_competition->GetReportTaskCount() == 0; })) return false;
+  m_manager->Logout();
+  return Step("logged out", [&] { return system->GetState() == OnlineSvc::kOlsIdle; });
+}
+
+int OnlinePlay::Play(bool host) {
+  auto inLobby = [&] {
+    return Session() && Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
+           m_manager->GetWaitState() == ONLINE::WAIT_NONE;
+  };
+  if (host) {
+    ONLINE::MatchData m;
+    m.m_uMatchType = 1;
+    m.m_iPublicSlots = 4;
+    m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+    m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
+    m_manager->CreateMatch(m);
+    if (!Step("in the lobby", inLobby)) return 1;
+  } else if (!QuickMatchInto("in the lobby", inLobby)) {
+    return 1;
+  }
+  if (!Step("everybody is here", [&] { return Session() && Session()->GetPlayerCount() >= m_o.players; }))
+    return 1;
+  std::printf("match laps %d track %s\n", Session()->GetMatchData()->GetLaps(),
+              ONLINE::GetTrackName(Session()->GetMatchData()->GetTrack()));
+  if (!m_o.raceTrack) {
+    // Each racer picks a bike of its own (the host 3, the guest 5) and
+    // sees every racer's pick.
+    ONLINE::PlayerData pick = *Session()->GetLocalPlayerData();
+    pick.m_iBikeId = host ? 3 : 5;
+    Session()->UpdateLocalPlayerData(pick);
+    auto allPicked = [&] {
+      for (uint32_t i = 0; i < Session()->GetPlayerCount(); ++i) {
+        ONLINE::PlayerDataPtr p = Session()->GetPlayerData(Session()->GetPlayerIdByIndex(i));
+        if (!p || p->m_iBikeId == 0) return false;
+      }
+      return true;
+    };
+    if (!Step("every racer's data seen", allPicked)) return 1;
+    for (uint32_t i = 0; i < Session()->GetPlayerCount(); ++i) {
+      const uint64_t id = Session()->GetPlayerIdByIndex(i);
+      std::printf("player %016llx bike %d\n", static_cast<unsigned long long>(id),
+                  Session()->GetPlayerData(id)->m_iBikeId);
+    }
+  }
+  if (!Step("lobby countdown running", [&] { return Session()->GetLobbyEndTime() != 0; })) return 1;
+  std::printf("lobby ends at %u\n", Session()->GetLobbyEndTime());
+  // The race's listener is there before the start: the other copy's race
+  // message may arrive as soon as this copy is racing.
+  ONLINE::COnlineRaceSession race(*Session());
+  PlayRaceInbox inbox;
+  race.AddMessageListener(&inbox);
+  Session()->SetReady(true);
+  if (!Step("everybody is ready", [&] { return Session()->AreAllPlayersReady(); })) return 1;
+  if (host && !m_o.signs.empty()) {
+    // The standings spectators are sent: the host first, the guest second.
+    m_manager->SetSnapshotSource([this](ONLINE::SpectatorSnapshot* s) {
+      std::vector<NET::COLS_NetPlayer*> players;
+      MM().GetPlayers(&players);
+      uint8_t place = 2;
+      for (NET::COLS_NetPlayer* p : players) {
+        if (!p || p->IsSpectator() || s->m_uCount >= ONLINE::SpectatorSnapshot::MAX_ENTRIES) continue;
+        ONLINE::RaceStandingEntry& e = s->m_aEntries[s->m_uCount++];
+        e.m_uPlayerId = p->GetUID();
+        e.m_uPosition = p->GetUID() == Session()->GetLocalPlayerId() ? 1 : place++;
+      }
+      return MM().GetState() == NET::MM_STATE_INGAME;
+    });
+  }
+  if (host) Session()->StartGame();
+  bool arbitrated = false;
+  if (!Step("race set up", [&] {
+        arbitrated = arbitrated || MM().GetState() == NET::MM_STATE_ARBITRATING;
+        return MM().GetState() == NET::MM_STATE_INGAME && Session()->GetPlayersInGame() >= m_o.players;
+      }))
+    return 1;
+  if (arbitrated) std::printf("arbitrated\n");
+  Session()->SetupRace();
+  WriteSign(m_o.signs, host ? "host.racing" : "guest.racing");
+
+  if (m_o.raceTrack) {
+    // The race's own session listener replaces this one.
+    race.RemoveMessageListener(&inbox);
+    OnlineRaceOptions ro;
+    ro.track = m_o.raceTrack;
+    ro.stallBeforeStart = m_o.stallBeforeStart;
+    const OnlineRaceEnd end =
+        RunOnlineRace(*Session(), ro, [&] { m_manager->Update(1.0f / 60.0f); }, [&] { return Expired(); });
+    if (end == OnlineRaceEnd::kDropped) {
+      // What the player is told: the manager's error, which the game shows
+      // in its error dialog.
+      const ONLINE::OnlineError error = m_manager->GetLastError();
+      std::printf("error for the player (%u, %u)\n", error.kind, error.detail);
+      m_manager->Logout();
+      if (!Step("logged out", [&] { return m_system->GetState() == OnlineSvc::kOlsIdle; })) return 1;
+      return error.kind != ONLINE::OLERR_NONE ? 0 : 1;
+    }
+    if (end != OnlineRaceEnd::kOver) {
+      std::printf("FAILED: the online race\n");
+      return 1;
+    }
+    std::printf("race over\n");
+  } else if (!FakeRace(host, race, inbox)) {
+    return 1;
+  }
+  if (!Step("race ended", [&] { return MM().GetState() == NET::MM_STATE_ENDED; })) return 1;
+  // The report goes out on the service's worker: the copy stays until it
+  // has (a copy that logs out at once would take it along).
+  if (m_o.account && !m_o.raceTrack &&
+      !Step("race report sent", [&] { return m_competition->GetTaskCount() <= m_tasksBeforeReport; }))
+    return 1;
+  Session()->LeaveResults();
+  if (!Step("back in the lobby", [&] {
+        return MM().GetState() == NET::MM_STATE_LOBBY &&
+               Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY && !Session()->IsInGame();
+      }))
+    return 1;
+  if (host) WriteSign(m_o.signs, "host.back");
+  // The guests (and a spectator) leave first; the host closes the session
+  // after them.
+  if (host && !Step("the guests left", [&] { return Session()->GetPlayerCount() == 1; })) return 1;
+  return LeaveAndLogOut(m_system) ? 0 : 1;
+}
+
+bool OnlinePlay::FakeRace(bool host, ONLINE::COnlineRaceSession& race, PlayRaceInbox& inbox) {
+  NET::BitStream mark(8);
+  mark.WriteUInt8(76);
+  mark.WriteUInt32(host ? 1u : 2u);
+  race.SendSessionMessage(mark, INetRaceSession::kSessionChannel);
+  const bool heard = Step("race message heard", [&] { return inbox.heardFrom != 0; });
+  race.RemoveMessageListener(&inbox);
+  if (!heard) return false;
+  std::printf("heard from the %s\n", inbox.heardFrom == race.GetHostPlayerId() ? "host" : "guest");
+  if (!m_o.signs.empty() && !Step("the spectator watched", [&] { return HasSign(m_o.signs, "spectator.watched"); }))
+    return false;
+  if (m_o.account) {
+    // The places: the host won, the other racer second.
+    std::vector<SNetRaceStatsLine> lines;
+    for (uint32_t i = 0; i < Session()->GetPlayerCount(); ++i) {
+      const uint64_t id = Session()->GetPlayerIdByIndex(i);
+      if (Session()->IsPlayerSpectatorOrGone(id)) continue;
+      SNetRaceStatsLine line;
+      line.m_uPlayerId = id;
+      line.m_iPosition = id == race.GetHostPlayerId() ? 1 : 2;
+      line.m_iLaps = 1;
+      line.m_fRaceTime = line.m_fBestLap = line.m_iPosition == 1 ? 60.0f : 61.5f;
+      lines.push_back(line);
+    }
+    m_tasksBeforeReport = m_competition->GetTaskCount();
+    race.SubmitStatistics(2, host, lines.data(), static_cast<int32_t>(lines.size()));
+    std::printf("race reported with %zu places\n", lines.size());
+    std::fflush(stdout);
+  }
+  race.EndGame();
+  return true;
+}
+
+int OnlinePlay::Watch() {
+  // The race must run before the spectator comes: quick-matched into the
+  // lobby it would race.
+  if (!Step("the host races", [&] { return HasSign(m_o.signs, "host.racing"); })) return 1;
+  if (!QuickMatchInto("watching as a spectator", [&] {
+        return Session() && Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
+               Session()->IsLocalSpectator();
+      }))
+    return 1;
+  SnapshotCounter snapshots;
+  Session()->AddListener(&snapshots);
+  // The first snapshot answers the join, the next comes with the host's
+  // periodic update.
+  const bool watched = Step("two snapshots", [&] { return snapshots.count >= 2; });
+  Session()->RemoveListener(&snapshots);
+  if (!watched) return 1;
+  for (uint32_t i = 0; i < Session()->GetPlayerCount(); ++i) {
+    const uint64_t id = Session()->GetPlayerIdByIndex(i);
+    if (id == Session()->GetLocalPlayerId()) continue;
+    const ONLINE::RaceStandingEntry e = Session()->GetPlayerStanding(id);
+    std::printf("watched the %s in place %u\n", id == Session()->GetHostPlayerId() ? "host" : "guest",
+                e.m_bReceived ? e.m_uPosition : 0u);
+  }
+  WriteSign(m_o.signs, "spectator.watched");
+  if (!Step("the host is back in the lobby", [&] { return HasSign(m_o.signs, "host.back"); })) return 1;
+  return LeaveAndLogOut(m_system) ? 0 : 1;
 }
 
 }  // namespace
@@ -284,6 +432,7 @@ int main(int argc, char** argv) {
     else if (a == "--account") o.account = true;
     else if (a == "--stall-before-start") o.stallBeforeStart = true;
     else if (a == "--race") o.raceTrack = argv[i + 1 < argc ? ++i : i];
+    else if (a == "--signs") o.signs = value();
     else if (a == "--players") o.players = static_cast<uint32_t>(std::atoi(value().c_str()));
     else if (a == "--limit") o.limit = static_cast<float>(std::atof(value().c_str()));
     else {
@@ -291,8 +440,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (o.settings.empty() || o.state.empty() || (o.role != "host" && o.role != "guest") || o.nick.empty()) {
-    std::fprintf(stderr, "onlineplay: --settings, --state, --role host|guest and --nick are needed\n");
+  if (o.settings.empty() || o.state.empty() || (o.role != "host" && o.role != "guest" && o.role != "spectator") ||
+      o.nick.empty()) {
+    std::fprintf(stderr, "onlineplay: --settings, --state, --role host|guest|spectator and --nick are needed\n");
+    return 2;
+  }
+  if (o.role == "spectator" && (o.signs.empty() || o.raceTrack)) {
+    std::fprintf(stderr, "onlineplay: a spectator needs --signs and watches the race of messages\n");
     return 2;
   }
   std::getline(std::cin, o.password);

@@ -18,17 +18,24 @@
 #   online_play_test.sh ONLINEPLAY STANDIN late: the guest stalls past the
 #     race's start moment; the race drops it, it is told, and the host races
 #     on alone and comes back to the lobby.
+#   online_play_test.sh ONLINEPLAY STANDIN spectator: the race of messages,
+#     rated (both log in with their accounts; the host wins), and a third
+#     copy that quick-matches into the running race as a spectator and
+#     receives the host's standings snapshots; then all three leave and log
+#     out.
 set -u
 play=$1
 standin=$2
 mode=${3:-messages}
+dir=$(mktemp -d)
 extra=()
 guest_extra=()
 racing=1
-[ "$mode" = messages ] || [ "$mode" = nat ] && racing=0
+[ "$mode" = messages ] || [ "$mode" = nat ] || [ "$mode" = spectator ] && racing=0
 [ "$racing" = 1 ] && extra=(--race TestRing)
 rated=0
 [ "$racing" = 1 ] && [ "$mode" != late ] && rated=1 && extra+=(--account)
+[ "$mode" = spectator ] && extra=(--account --signs "$dir/signs")
 [ "$mode" = late ] && guest_extra=(--stall-before-start)
 loss=0
 [ "$mode" = lossy ] && loss=0.10
@@ -36,28 +43,35 @@ service_extra=()
 [ "$mode" = nat ] && service_extra=(--hide-private)
 racelog=0
 [ "$mode" = late ] && racelog=1
-dir=$(mktemp -d)
+onlinelog=0
+[ "$mode" = spectator ] && onlinelog=1
 sp=0
 hp=0
 gp=0
+wp=0
 cleanup() {
   [ "$hp" != 0 ] && kill "$hp" 2>/dev/null
   [ "$gp" != 0 ] && kill "$gp" 2>/dev/null
+  [ "$wp" != 0 ] && kill "$wp" 2>/dev/null
   [ "$sp" != 0 ] && kill "$sp" 2>/dev/null
   rm -rf "$dir"
 }
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
-  for f in service host guest; do echo "--- $f"; cat "$dir/$f.txt" 2>/dev/null; done
+  for f in service host guest spectator; do [ -f "$dir/$f.txt" ] && { echo "--- $f"; cat "$dir/$f.txt"; }; done
   exit 1
 }
 
-mkdir -p "$dir/svc" "$dir/host" "$dir/guest"
+mkdir -p "$dir/svc" "$dir/host" "$dir/guest" "$dir/spectator" "$dir/signs"
 echo "host password" | "$standin" --state "$dir/svc" --add-account Hostess hostess@example.org >/dev/null ||
   fail "no host account"
 echo "guest password" | "$standin" --state "$dir/svc" --add-account Guest guest@example.org >/dev/null ||
   fail "no guest account"
+if [ "$mode" = spectator ]; then
+  echo "watcher password" | "$standin" --state "$dir/svc" --add-account Watcher watcher@example.org >/dev/null ||
+    fail "no spectator account"
+fi
 # The service serves until its standard input closes.
 mkfifo "$dir/keep"
 "$standin" --state "$dir/svc" --write-settings "$dir/ols.ini" --serve "${service_extra[@]}" <"$dir/keep" >"$dir/service.txt" 2>&1 &
@@ -67,15 +81,23 @@ deadline=$((SECONDS + 30))
 while ! grep -q "server list on port" "$dir/service.txt" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
 [ -s "$dir/ols.ini" ] || fail "the service wrote no settings"
 
-echo "host password" | ORV_TEST_DATAGRAM_LOSS=$loss timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/host" --role host \
+echo "host password" | ORV_TEST_DATAGRAM_LOSS=$loss ORV_ONLINE_LOG=$onlinelog timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/host" --role host \
   --nick Hostess --email hostess@example.org --limit ${LIMIT:-120} "${extra[@]}" >"$dir/host.txt" 2>&1 &
 hp=$!
-echo "guest password" | ORV_TEST_DATAGRAM_LOSS=$loss ORV_NET_RACE_LOG=$racelog timeout 150 "$play" --settings "$dir/ols.ini" \
+echo "guest password" | ORV_TEST_DATAGRAM_LOSS=$loss ORV_NET_RACE_LOG=$racelog ORV_ONLINE_LOG=$onlinelog timeout 150 "$play" --settings "$dir/ols.ini" \
   --state "$dir/guest" --role guest --nick Guest --email guest@example.org --limit ${LIMIT:-120} "${extra[@]}" \
   "${guest_extra[@]}" >"$dir/guest.txt" 2>&1 &
 gp=$!
+if [ "$mode" = spectator ]; then
+  echo "watcher password" | timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/spectator" --role spectator \
+    --nick Watcher --email watcher@example.org --limit ${LIMIT:-120} --account --signs "$dir/signs" \
+    >"$dir/spectator.txt" 2>&1 &
+  wp=$!
+fi
 wait "$hp"; hrc=$?; hp=0
 wait "$gp"; grc=$?; gp=0
+wrc=0
+[ "$wp" != 0 ] && { wait "$wp"; wrc=$?; wp=0; }
 # Closing its input ends the service, which then lists the NAT
 # negotiations it saw.
 exec 3>&-
@@ -87,6 +109,7 @@ sp=0
 
 [ "$hrc" = 0 ] || fail "host exit $hrc"
 [ "$grc" = 0 ] || fail "guest exit $grc"
+[ "$wrc" = 0 ] || fail "spectator exit $wrc"
 negotiated=$(grep -c "NAT negotiation .*: connected" "$dir/service.txt")
 if [ "$mode" = nat ]; then
   # Both sides of one cookie met: the guest (client 0) and the host (1).
@@ -118,7 +141,40 @@ for who in host guest; do
     grep -qx "$step" "$dir/$who.txt" || fail "$who never reached: $step"
   done
 done
-if [ "$racing" = 1 ]; then
+if [ "$mode" = spectator ]; then
+  # Each racer saw both racers' picks (the host's bike 3, the guest's 5),
+  # and the same ones.
+  for who in host guest; do
+    grep -q "^player .* bike 3$" "$dir/$who.txt" && grep -q "^player .* bike 5$" "$dir/$who.txt" ||
+      fail "the $who did not see both racers' data"
+    # Arbitration, the race-start data and the set-up brought it to wait
+    # state 6 (the online log's record of the manager).
+    grep -q "SetWaitState old=[0-9]* *new=6" "$dir/$who.txt" || fail "the $who's race set-up did not wait in state 6"
+    grep -qx "race reported with 2 places" "$dir/$who.txt" || fail "the $who did not report the race"
+  done
+  diff <(grep '^player' "$dir/host.txt") <(grep '^player' "$dir/guest.txt") >/dev/null || fail "the racers' data differ"
+  # The guest came back to the lobby on the host's "G".
+  grep -q "MSG_ALL_AGAIN_IN_LOBBY" "$dir/guest.txt" || fail "the guest never heard everybody back in the lobby"
+  # The spectator came during the race, watched it through two snapshots
+  # with the host ahead, and left after the racers were back in the lobby.
+  for step in "logged in" "the host races" "watching as a spectator" "two snapshots" "watched the host in place 1" \
+    "watched the guest in place 2" "the host is back in the lobby" "left" "logged out"; do
+    grep -qx "$step" "$dir/spectator.txt" || fail "the spectator never reached: $step"
+  done
+  # The report reached the service: the winner's rating rose, the other's
+  # fell.
+  rating() {
+    awk -v n="$1" '$1 == "PlayerStats_v1" && $4 == n {
+        for (i = 5; i <= NF; ++i) if ($i ~ /^STAT_QR_/) { split($i, kv, "="); print kv[2] } }' "$dir/svc/tables.txt"
+  }
+  hr=$(rating Hostess)
+  gr=$(rating Guest)
+  [ -n "$hr" ] && [ -n "$gr" ] || fail "the race was not rated (host '$hr', guest '$gr')"
+  [ "$hr" -gt 1500 ] || fail "the winner's rating did not rise: $hr"
+  [ "$gr" -lt 1500 ] || fail "the second's rating did not fall: $gr"
+  [ -z "$(rating Watcher)" ] || fail "the spectator was rated"
+  echo "ratings: Hostess $hr, Guest $gr"
+elif [ "$racing" = 1 ]; then
   for who in host guest; do
     grep -qx "green light" "$dir/$who.txt" || fail "$who never saw the green light"
     grep -qx "race over" "$dir/$who.txt" || fail "$who's race never ended"

@@ -54,6 +54,15 @@ class GraphWalk : public DialogEnv {
     Settle();
     for (const char* event : {"PROCEED", "PROCEED", "PROCEED", "PROCEED", "ZMODE_ONLYRNDR"}) Post(event);
   }
+  // Booted to the main page: the box is ready, saving is off.
+  void BootToMainPage() {
+    Boot();
+    Post("ZMODE_NORMAL");
+    scene.resourcesReady = scene.boxReady = scene.boxLoaded = true;
+    Post("BTN_start");
+    ASSERT_EQ(Current(), "ZMainPage");
+    DisableSaving();
+  }
   // Runs the machine to rest, noting each state a step comes to rest in.
   void Settle() {
     for (int guard = 0; guard < 256 && controller->Update(0.0f); ++guard) {

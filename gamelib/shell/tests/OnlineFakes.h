@@ -21,6 +21,7 @@ class FakeOnlineSession : public IKD_OnlineSession {
  public:
   void ResetLobbyTimer() override { ++lobbyTimerResets; }
   void SetupRace() override { ++raceSetups; }
+  void Leave() override { ++leaves; }
   bool IsLocalHost() override { return host; }
   bool IsInGame() override { return inGame; }
   uint64_t GetLocalPlayerId() override { return local; }
@@ -44,6 +45,7 @@ class FakeOnlineSession : public IKD_OnlineSession {
   int lobbyTimerResets = 0;
   int raceSetups = 0;
   int listBuilds = 0;
+  int leaves = 0;
 };
 
 class FakeOverprint : public IKD_OLOverprint {
@@ -91,7 +93,7 @@ class FakeOnlineManager : public IKD_OnlineManager {
     errors.clear();
     logins = logouts = searches = 0;
     session.host = session.inGame = false;
-    session.lobbyTimerResets = session.raceSetups = session.listBuilds = 0;
+    session.lobbyTimerResets = session.raceSetups = session.listBuilds = session.leaves = 0;
     helper.EndWait();
     overprint = FakeOverprint{};
   }

@@ -533,6 +533,7 @@ TEST_F(OnlineFlow, LeavingTheMatchWaitsForTheSessionToLeave) {
   Post("BTN_CHOICE1");
   ASSERT_EQ(Current(), "LeaveOnlineMatch");
   EXPECT_EQ(manager.session.lobbyTimerResets, 1);
+  EXPECT_EQ(manager.session.leaves, 1);
   EXPECT_TRUE(manager.helper.IsWaitShown());
   // Another sender, another report, or an online error pending: it waits.
   FakeOnlineSession other;

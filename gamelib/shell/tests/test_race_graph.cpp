@@ -17,12 +17,7 @@ class RaceGraph : public flowtest::GraphWalk {
   // From the main page through the instant start to the end of the race's
   // loading (the box is ready, saving is off).
   void ToRaceLoaded() {
-    Boot();
-    Post("ZMODE_NORMAL");
-    scene.resourcesReady = scene.boxReady = scene.boxLoaded = true;
-    Post("BTN_start");
-    ASSERT_EQ(Current(), "ZMainPage");
-    DisableSaving();
+    ASSERT_NO_FATAL_FAILURE(BootToMainPage());
     Post("BTN_singlep");
     Post("BTN_action");
     ASSERT_EQ(Current(), "LoadingStart");

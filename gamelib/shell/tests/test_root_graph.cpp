@@ -22,12 +22,7 @@ class RootGraph : public flowtest::GraphWalk {
  protected:
   // From the main page through the instant start into the running race.
   void ToRace() {
-    Boot();
-    Post("ZMODE_NORMAL");
-    scene.resourcesReady = scene.boxReady = scene.boxLoaded = true;
-    Post("BTN_start");
-    ASSERT_EQ(Current(), "ZMainPage");
-    DisableSaving();
+    ASSERT_NO_FATAL_FAILURE(BootToMainPage());
     Post("BTN_singlep");
     Post("BTN_action");
     Post("ZMODE_ONLYRNDR");
