@@ -1,0 +1,50 @@
+// CVOS_ZVVideoOptions ("Menu\center_screen."): the screen-centring page,
+// opened over the options. Its frame ("IMG_angolo" at the corners) shows
+// where the picture stands; the arrows ("BTN_freccia_sx", "_dx", "_su",
+// "_giu") or the direction keys move it a step at a time, at most kLimit
+// menu units either way. Confirming writes the offset into the settings'
+// option block (the game flow saves it with the other settings); going
+// back leaves the block as it was. The other movies stay locked until the
+// page closes.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/menus/base/CVOS_ZView.h"
+#include "libs/plyxplayer/ZCallbackInterface.h"
+#include "libs/plyxplayer/ZViewsState.h"
+
+class CVOS_ZVVideoOptions : public CVOS_ZView {
+ public:
+  enum eArrow { kLeft = 0, kRight, kUp, kDown, kArrows };
+  static constexpr int16_t kStep = 2;
+  static constexpr int16_t kLimit = 64;
+
+  explicit CVOS_ZVVideoOptions(CKD_ZFlashFile* movie);
+
+  bool InitWindow(int initParameter) override;
+  void CloseWindow() override;
+  bool RegisterObj(CKD_ZPlacedObj* object) override;
+  bool PreFrame(float /*dt*/) override { return true; }
+  bool OnInput(const SInputMessage* message) override;
+  int OnTransition(SKD_ZTransition* transition) override;
+
+  // Moves the working offset one step the arrow's way.
+  void Move(int arrow);
+  int16_t GetOffsetX() const { return m_iX; }
+  int16_t GetOffsetY() const { return m_iY; }
+  int16_t GetOpenedX() const { return m_iOpenedX; }
+  int16_t GetOpenedY() const { return m_iOpenedY; }
+  CKD_ZMovieInterface& Arrow(int arrow) { return m_aoArrows[arrow >= 0 && arrow < kArrows ? arrow : 0]; }
+  // A stored offset within the limits (a save may hold any value).
+  static int16_t Limit(int32_t offset);
+
+ private:
+  void ShowOffset();
+
+  CKD_ZMovieInterface m_aoArrows[kArrows];
+  CKD_ZViewsState m_oViews;
+  bool m_bSaved = false;
+  int16_t m_iX = 0, m_iY = 0;
+  int16_t m_iOpenedX = 0, m_iOpenedY = 0;
+};
