@@ -260,6 +260,26 @@ int32_t CKD_RacePageRaceLink::NextReplayCamera() {
   return set ? static_cast<int32_t>(set->GetCurrentIndex()) : 0;
 }
 
+int32_t CKD_RacePageRaceLink::GetReplayCamera() const {
+  const CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  const cameralib::CKD_CameraSet* set = cameras ? cameras->GetReplaySet() : nullptr;
+  return set ? static_cast<int32_t>(set->GetCurrentIndex()) : 0;
+}
+
+void CKD_RacePageRaceLink::SelectReplayCamera(int32_t index) {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  cameralib::CKD_CameraSet* set = cameras ? cameras->GetReplaySet() : nullptr;
+  if (set && index >= 0 && static_cast<uint32_t>(index) < set->GetChildCount()) set->SelectCamera(set->GetChild(index));
+}
+
+int32_t CKD_RacePageRaceLink::SelectReplayTvCamera() {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  cameralib::CKD_CameraSet* set = cameras ? cameras->GetReplaySet() : nullptr;
+  if (!set) return 0;
+  set->SelectCameraByName("Tv Cameras");
+  return static_cast<int32_t>(set->GetCurrentIndex());
+}
+
 void CKD_RacePageRaceLink::NextReplayRider() {
   CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
   const int32_t count = GetVehicleCount();

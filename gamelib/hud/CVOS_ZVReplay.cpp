@@ -30,6 +30,8 @@ CVOS_ZVReplay::CVOS_ZVReplay(CKD_ZFlashFile* movie) : CRXAfterRaceCamera(movie) 
   m_oCamera.SetId("CAMERA_MODE", 0);
   m_oRider.SetId("EMPTY_STRING", 1);
   m_oTelemetry.SetActive(false);
+  m_oExtra1.SetActive(false);
+  m_oExtra2.SetActive(false);
 }
 
 bool CVOS_ZVReplay::InitWindow(int initParameter) {
@@ -44,6 +46,7 @@ bool CVOS_ZVReplay::InitWindow(int initParameter) {
   m_fIdle = 0.0f;
   m_bShown = true;
   m_bQuitAsked = false;
+  m_iRemembered = -1;
   ShowPlayPause();
   ShowCamera(0);
   ShowRider();
@@ -110,7 +113,9 @@ void CVOS_ZVReplay::Act(int button) {
       race->ReplayCommand(IKD_RacePageRace::kReplaySlow);
       break;
     case kCamera:
+      m_iRemembered = -1;
       ShowCamera(race->NextReplayCamera());
+      m_oExtra1.SetActive(race->GetReplayCameraKind() == 1);
       break;
     case kRider:
       race->NextReplayRider();
@@ -157,7 +162,24 @@ bool CVOS_ZVReplay::OnInput(const SInputMessage* message) {
   return CRXAfterRaceCamera::OnInput(message);
 }
 
+void CVOS_ZVReplay::FollowFall() {
+  IKD_RacePageRace* race = m_bTransport ? CKD_RacePageContext::Race() : nullptr;
+  if (!race) return;
+  const bool down = race->GetFollowedFallTime() >= 0.0f;
+  if (down && m_iRemembered < 0) {
+    m_iRemembered = race->GetReplayCamera();
+    ShowCamera(race->SelectReplayTvCamera());
+    m_oExtra2.SetActive(true);
+  } else if (!down && m_iRemembered >= 0) {
+    race->SelectReplayCamera(m_iRemembered);
+    ShowCamera(m_iRemembered);
+    m_iRemembered = -1;
+    m_oExtra2.SetActive(race->GetReplayCameraKind() == 1);
+  }
+}
+
 void CVOS_ZVReplay::Update(float dt) {
+  FollowFall();
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   const bool paused = !m_bTransport || !race || !race->IsReplayRunning();
   if (paused) {
@@ -180,7 +202,8 @@ void CVOS_ZVReplay::Update(float dt) {
 
 void CVOS_ZVReplay::ViewRegisterObj(CKD_ZPlacedObj* object) {
   if (!object) return;
-  if (m_oCamera.Bind(object) || m_oRider.Bind(object) || m_oTransport.Bind(object) || m_oTelemetry.Bind(object))
+  if (m_oCamera.Bind(object) || m_oRider.Bind(object) || m_oTransport.Bind(object) || m_oTelemetry.Bind(object) ||
+      m_oExtra1.Bind(object) || m_oExtra2.Bind(object))
     return;
   for (CKD_ZMovieInterface& b : m_aoButtons)
     if (b.Bind(object)) return;

@@ -114,6 +114,53 @@ TEST_F(ReplayPage, TheTransportFadesWhenLeftAloneAndTheNextPressOnlyBringsItBack
   EXPECT_TRUE(page->IsInterfaceShown());
 }
 
+// While the followed rider is down the replay shows his fall from the
+// set's "Tv Cameras" and lights the fall note; once he rides again the
+// camera before comes back, and the zoom note shows over a zoomable one.
+TEST_F(ReplayPage, TheFollowedRidersFallIsShownFromTheTvCamerasThenTheCameraBeforeReturns) {
+  pageRace.replay = true;
+  pageRace.followed = 0;
+  pageRace.tvCamera = 0;
+  auto* page = OpenReplay();
+  ASSERT_NE(page, nullptr);
+  for (int n : {1, 2}) ASSERT_NE(page->Extra(n).GetPlacedObj(), nullptr) << n;
+  const struct {
+    const char* text;
+    int32_t zoomCamera;
+    bool zoomNote;  // over the camera that comes back
+  } cases[] = {{"plain camera", -1, false}, {"zoomable camera", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    pageRace.replayCamera = 2;
+    pageRace.zoomCamera = c.zoomCamera;
+    Press(page, CVOS_ZVReplay::kCamera);  // to camera 3
+    EXPECT_EQ(c.zoomNote, page->Extra(1).IsActiveWish());
+    EXPECT_TRUE(hudtest::HudFixture::HasKey(page->CameraText(), "CAMERA_MODE", 3));
+    Step();
+    EXPECT_FALSE(page->Extra(2).IsActiveWish());
+    pageRace.fallTime = 0.0f;  // down
+    Step();
+    EXPECT_EQ(pageRace.replayCamera, 0);
+    EXPECT_EQ(page->GetRememberedCamera(), 3);
+    EXPECT_TRUE(hudtest::HudFixture::HasKey(page->CameraText(), "CAMERA_MODE", 0));
+    EXPECT_TRUE(page->Extra(2).IsActiveWish());
+    pageRace.fallTime = 1.5f;  // still down: nothing changes
+    Step();
+    EXPECT_EQ(page->GetRememberedCamera(), 3);
+    pageRace.fallTime = -1.0f;  // up again
+    Step();
+    EXPECT_EQ(pageRace.replayCamera, 3);
+    EXPECT_EQ(page->GetRememberedCamera(), -1);
+    EXPECT_TRUE(hudtest::HudFixture::HasKey(page->CameraText(), "CAMERA_MODE", 3));
+    EXPECT_EQ(c.zoomNote, page->Extra(2).IsActiveWish());
+  }
+  // A camera change during the fall forgets the camera kept.
+  pageRace.fallTime = 0.0f;
+  Step();
+  Press(page, CVOS_ZVReplay::kCamera);
+  EXPECT_EQ(page->GetRememberedCamera(), -1);
+}
+
 TEST_F(ReplayPage, WithoutAReplayThePageOnlyQuits) {
   auto* page = OpenReplay();
   ASSERT_NE(page, nullptr);
