@@ -7,6 +7,7 @@
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/IKD_RaceGraphics.h"
 #include "gamelib/race/CKD_VCR.h"
 #include "libs/camera/CKD_CameraSet.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
@@ -278,6 +279,15 @@ int32_t CKD_RacePageRaceLink::SelectReplayTvCamera() {
   if (!set) return 0;
   set->SelectCameraByName("Tv Cameras");
   return static_cast<int32_t>(set->GetCurrentIndex());
+}
+
+void CKD_RacePageRaceLink::SetReplayEffects(bool on) {
+  IKD_RaceGraphics* graphics = m_poRace ? m_poRace->GetRaceGraphics() : nullptr;
+  if (!graphics) return;
+  if (on)
+    graphics->SetEffectLimit(-1);
+  else
+    graphics->UpdateEffectLimits(GetVehicleCount());
 }
 
 void CKD_RacePageRaceLink::NextReplayRider() {

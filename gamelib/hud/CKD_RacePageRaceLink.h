@@ -55,6 +55,7 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   int32_t GetReplayCamera() const override;
   void SelectReplayCamera(int32_t index) override;
   int32_t SelectReplayTvCamera() override;
+  void SetReplayEffects(bool on) override;
 
   // IKD_HudRace
   bool IsFinished() const override;

@@ -38,10 +38,13 @@ bool CVOS_ZVReplay::InitWindow(int initParameter) {
   const bool opened = CRXAfterRaceCamera::InitWindow(initParameter);
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   m_bTransport = race && race->HasReplay();
-  if (m_bTransport)
+  if (m_bTransport) {
     race->StartReplayTransport();
-  else
+    race->SetReplayEffects(true);
+    m_bReplayEffects = true;
+  } else {
     ORV::Report("CVOS_ZVReplay::InitWindow: Replay not found!");
+  }
   m_iRunningShown = -1;
   m_fIdle = 0.0f;
   m_bShown = true;
@@ -52,6 +55,12 @@ bool CVOS_ZVReplay::InitWindow(int initParameter) {
   ShowRider();
   FollowTelemetry();
   return opened;
+}
+
+void CVOS_ZVReplay::CloseWindow() {
+  if (IKD_RacePageRace* race = m_bReplayEffects ? CKD_RacePageContext::Race() : nullptr) race->SetReplayEffects(false);
+  m_bReplayEffects = false;
+  CRXAfterRaceCamera::CloseWindow();
 }
 
 void CVOS_ZVReplay::FollowTelemetry() {

@@ -10,7 +10,8 @@
 // shows him from the set's "Tv Cameras" ("PCBTN_extra2" lit) and goes
 // back to the camera it had once he rides again; "PCBTN_extra1" shows
 // over a camera the player may zoom. Opening, it restarts the race's
-// replay transport over the replay the flow asked for, with the TV cameras.
+// replay transport over the replay the flow asked for, with the TV cameras
+// and the bikes' effects budgeted for the replay until it closes.
 // Without a replay the page says so and only quits.
 #pragma once
 
@@ -35,6 +36,7 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   explicit CVOS_ZVReplay(CKD_ZFlashFile* movie);
 
   bool InitWindow(int initParameter) override;
+  void CloseWindow() override;
   void Update(float dt) override;
   void ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
@@ -77,4 +79,5 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   // The running state the play and pause buttons show (-1: not yet shown).
   int8_t m_iRunningShown = -1;
   bool m_bQuitAsked = false;
+  bool m_bReplayEffects = false;
 };

@@ -97,6 +97,9 @@ class IKD_RacePageRace {
   virtual void SelectReplayCamera(int32_t /*index*/) {}
   virtual int32_t SelectReplayTvCamera() { return 0; }
   virtual int32_t GetReplayCameraKind() const { return 0; }
+  // The bikes' effects budgeted for the replay while it shows (on), then
+  // for the race's field again.
+  virtual void SetReplayEffects(bool /*on*/) {}
   // Seconds the followed rider has been down, -1 while he rides.
   virtual float GetFollowedFallTime() const { return -1.0f; }
 };

@@ -58,6 +58,7 @@ class FakePageRace : public IKD_RacePageRace {
   int32_t SelectReplayTvCamera() override { return replayCamera = tvCamera; }
   int32_t GetReplayCameraKind() const override { return replayCamera == zoomCamera ? 1 : 0; }
   float GetFollowedFallTime() const override { return fallTime; }
+  void SetReplayEffects(bool on) override { replayEffects.push_back(on); }
   void NextReplayRider() override { followed = followed + 1 < m_poRace->count ? followed + 1 : 0; }
 
   int viewChanges = 0;
@@ -70,6 +71,7 @@ class FakePageRace : public IKD_RacePageRace {
   int32_t replayCamera = 0;
   int32_t tvCamera = 0, zoomCamera = -1;  // the set's "Tv Cameras"; the one to zoom
   float fallTime = -1.0f;
+  std::vector<bool> replayEffects;
   bool lookBack = false;
 
   int32_t state = IKD_RacePageRace::kStateStarting;

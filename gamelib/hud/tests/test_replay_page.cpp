@@ -50,6 +50,7 @@ TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->HasTransport());
   EXPECT_EQ(pageRace.transportStarts, 1);  // the transport takes the replay as the page opens
+  EXPECT_EQ(pageRace.replayEffects, std::vector<bool>{true});  // budgeted for the replay until it closes
   EXPECT_TRUE(page->GetFlashFile()->IsInputEnabled());
   for (int b = 1; b <= 8; ++b) EXPECT_NE(page->Button(b).GetPlacedObj(), nullptr) << b;
   // Paused at first: play shows, pause does not.
@@ -88,6 +89,11 @@ TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
   Step();
   Step();
   EXPECT_EQ(flow.Count("QUIT_REPLAY"), 1);
+  // Closed, the field's budgets come back.
+  m_player->UnloadAll();
+  Step();
+  Step();
+  EXPECT_EQ(pageRace.replayEffects, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ReplayPage, TheTransportFadesWhenLeftAloneAndTheNextPressOnlyBringsItBack) {
@@ -166,6 +172,7 @@ TEST_F(ReplayPage, WithoutAReplayThePageOnlyQuits) {
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(page->HasTransport());
   EXPECT_EQ(pageRace.transportStarts, 0);
+  EXPECT_TRUE(pageRace.replayEffects.empty());
   for (int b : {CVOS_ZVReplay::kPlay, CVOS_ZVReplay::kRestart, CVOS_ZVReplay::kCamera, CVOS_ZVReplay::kRider})
     Press(page, b);
   EXPECT_TRUE(pageRace.replayCommands.empty());
