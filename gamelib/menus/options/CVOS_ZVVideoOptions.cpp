@@ -61,6 +61,7 @@ void CVOS_ZVVideoOptions::CloseWindow() {
 bool CVOS_ZVVideoOptions::RegisterObj(CKD_ZPlacedObj* object) {
   if (!object) return false;
   bool arrow = false;
+  if (m_oOffsetX.Bind(object) || m_oOffsetY.Bind(object)) return true;
   for (CKD_ZMovieInterface& a : m_aoArrows) arrow = arrow || a.Bind(object);
   // The arrows and the corners are moved by the page, never focused.
   if (arrow || ZEqualNoCase(object->GetName(), "IMG_angolo")) {
@@ -82,6 +83,8 @@ void CVOS_ZVVideoOptions::Move(int arrow) {
 }
 
 void CVOS_ZVVideoOptions::ShowOffset() {
+  m_oOffsetX.SetNumber(m_iX, CKD_ZTextEntry::kSign, kLimit);
+  m_oOffsetY.SetNumber(m_iY, CKD_ZTextEntry::kSign, kLimit);
   // The page's frame stands where the offset puts the picture.
   if (CKD_ZDisplayList* list = m_poMovie ? m_poMovie->GetDisplayList() : nullptr)
     list->SetPosition(static_cast<float>(m_iX), static_cast<float>(m_iY));

@@ -2,7 +2,7 @@
 // opened over the options. Its frame ("IMG_angolo" at the corners) shows
 // where the picture stands; the arrows ("BTN_freccia_sx", "_dx", "_su",
 // "_giu") or the direction keys move it a step at a time, at most kLimit
-// menu units either way. Confirming writes the offset into the settings'
+// menu units either way; "TXT_offset_x" and "TXT_offset_y" show the offset. Confirming writes the offset into the settings'
 // option block (the game flow saves it with the other settings); going
 // back leaves the block as it was. The other movies stay locked until the
 // page closes.
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "gamelib/menus/base/CVOS_ZView.h"
+#include "gamelib/menus/widgets/CVOS_ZOText.h"
 #include "libs/plyxplayer/ZCallbackInterface.h"
 #include "libs/plyxplayer/ZViewsState.h"
 
@@ -36,6 +37,7 @@ class CVOS_ZVVideoOptions : public CVOS_ZView {
   int16_t GetOpenedX() const { return m_iOpenedX; }
   int16_t GetOpenedY() const { return m_iOpenedY; }
   CKD_ZMovieInterface& Arrow(int arrow) { return m_aoArrows[arrow >= 0 && arrow < kArrows ? arrow : 0]; }
+  CVOS_ZOText& OffsetText(int axis) { return axis ? m_oOffsetY : m_oOffsetX; }
   // A stored offset within the limits (a save may hold any value).
   static int16_t Limit(int32_t offset);
 
@@ -43,6 +45,8 @@ class CVOS_ZVVideoOptions : public CVOS_ZView {
   void ShowOffset();
 
   CKD_ZMovieInterface m_aoArrows[kArrows];
+  CVOS_ZOText m_oOffsetX{"TXT_offset_x"};
+  CVOS_ZOText m_oOffsetY{"TXT_offset_y"};
   CKD_ZViewsState m_oViews;
   bool m_bSaved = false;
   int16_t m_iX = 0, m_iY = 0;

@@ -517,6 +517,14 @@ TEST_F(Options, TheCentreScreenMovesThePictureAndStoresItOnlyOnConfirm) {
     EXPECT_EQ(movedY, page->GetOffsetY());
     EXPECT_EQ(movedX, movie->GetDisplayList()->GetPosition().x);
     EXPECT_EQ(movedY, movie->GetDisplayList()->GetPosition().y);
+    ASSERT_NE(nullptr, page->OffsetText(0).GetPlacedObj());
+    for (int axis = 0; axis < 2; ++axis) {
+      CKD_ZTextEntry shown;
+      shown.SetNumber(axis ? movedY : movedX, CKD_ZTextEntry::kSign, Page::kLimit);
+      const char16_t* text = page->OffsetText(axis).GetText();
+      ASSERT_NE(nullptr, text) << axis;
+      EXPECT_EQ(std::u16string(shown.GetText()), std::u16string(text)) << axis;
+    }
     Press(c.leave);
     Frame();
     ASSERT_EQ(1u, m_flow.raised.size());
