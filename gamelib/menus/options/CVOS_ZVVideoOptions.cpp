@@ -5,7 +5,6 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
-#include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"
 
@@ -44,17 +43,13 @@ bool CVOS_ZVVideoOptions::InitWindow(int initParameter) {
   OptionsServices().GetScreenOffset(&x, &y);
   m_iX = m_iOpenedX = Limit(x);
   m_iY = m_iOpenedY = Limit(y);
-  if (CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr) {
-    player->SaveViewsState(&m_oViews, m_poMovie, CKD_ZViewsState::kNavigationLocked);
-    m_bSaved = true;
-  }
+  m_oBelow.Hold(m_poMovie, CKD_ZViewsState::kNavigationLocked);
   ShowOffset();
   return opened;
 }
 
 void CVOS_ZVVideoOptions::CloseWindow() {
-  if (CKD_ZPlayer* player = m_bSaved && m_poMovie ? m_poMovie->GetPlayer() : nullptr) player->RestoreViewsState(&m_oViews);
-  m_bSaved = false;
+  m_oBelow.Give(m_poMovie);
   CVOS_ZView::CloseWindow();
 }
 

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
+#include "gamelib/menus/base/CKD_PagesBelow.h"
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
 #include "libs/plyxplayer/ZCallbackInterface.h"
-#include "libs/plyxplayer/ZViewsState.h"
 
 class CVOS_ZVVideoOptions : public CVOS_ZView {
  public:
@@ -47,8 +47,7 @@ class CVOS_ZVVideoOptions : public CVOS_ZView {
   CKD_ZMovieInterface m_aoArrows[kArrows];
   CVOS_ZOText m_oOffsetX{"TXT_offset_x"};
   CVOS_ZOText m_oOffsetY{"TXT_offset_y"};
-  CKD_ZViewsState m_oViews;
-  bool m_bSaved = false;
+  CKD_PagesBelow m_oBelow;
   int16_t m_iX = 0, m_iY = 0;
   int16_t m_iOpenedX = 0, m_iOpenedY = 0;
 };
