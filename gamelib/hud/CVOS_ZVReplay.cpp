@@ -36,6 +36,8 @@ CVOS_ZVReplay::CVOS_ZVReplay(CKD_ZFlashFile* movie) : CRXAfterRaceCamera(movie) 
 
 bool CVOS_ZVReplay::InitWindow(int initParameter) {
   const bool opened = CRXAfterRaceCamera::InitWindow(initParameter);
+  // A pad pulled out during the replay is reported again.
+  CKD_RacePageContext::Get().padMessageAllowed = true;
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   m_bTransport = race && race->HasReplay();
   if (m_bTransport) {

@@ -46,8 +46,10 @@ class ReplayPage : public pagetest::RacePageFixture {
 TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
   pageRace.replay = true;
   pageRace.followed = 0;
+  CKD_RacePageContext::Get().padMessageAllowed = false;  // as the race's grid left it
   auto* page = OpenReplay();
   ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(CKD_RacePageContext::Get().padMessageAllowed);
   EXPECT_TRUE(page->HasTransport());
   EXPECT_EQ(pageRace.transportStarts, 1);  // the transport takes the replay as the page opens
   EXPECT_EQ(pageRace.replayEffects, std::vector<bool>{true});  // budgeted for the replay until it closes
