@@ -37,6 +37,8 @@ bool CKD_ZViewsState::AddFile(CKD_ZFlashFile* movie, int flags) {
 }
 
 void CKD_ZViewsState::Restore(CKD_ZFlashFile* movie) {
+  // A table saved into twice holds the movie twice: its first entry is
+  // what the movie had before anything stood over it.
   for (SEntry& e : m_aEntries) {
     if (!e.movie) return;
     if (e.movie != movie) continue;
@@ -50,6 +52,7 @@ void CKD_ZViewsState::Restore(CKD_ZFlashFile* movie) {
       movie->Resume();
     else if (!e.wasRunning && !movie->IsPaused())
       movie->Pause();
+    return;
   }
 }
 

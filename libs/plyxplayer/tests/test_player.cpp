@@ -368,7 +368,10 @@ TEST_F(Players, SavedViewsKeepTheirNavigationLockedUntilRestored) {
   ASSERT_NE(kept, nullptr);
   kept->SetSuspended(true);  // suspended before: stays so
   CKD_ZViewsState state;
-  Player().SaveViewsState(&state, nullptr, CKD_ZViewsState::kNavigationLocked | CKD_ZViewsState::kViewUpdatesSuspended);
+  const int flags = CKD_ZViewsState::kNavigationLocked | CKD_ZViewsState::kViewUpdatesSuspended;
+  Player().SaveViewsState(&state, nullptr, flags);
+  // Saved into again while held: what each had before still comes back.
+  Player().SaveViewsState(&state, nullptr, flags);
   for (CKD_ZNavigationMng* n : {nav, kept}) {
     EXPECT_TRUE(n->IsLocked());
     EXPECT_TRUE(n->IsSuspended());
