@@ -55,8 +55,8 @@ void CVOS_ZVVideoOptions::CloseWindow() {
 
 bool CVOS_ZVVideoOptions::RegisterObj(CKD_ZPlacedObj* object) {
   if (!object) return false;
-  bool arrow = false;
   if (m_oOffsetX.Bind(object) || m_oOffsetY.Bind(object)) return true;
+  bool arrow = false;
   for (CKD_ZMovieInterface& a : m_aoArrows) arrow = arrow || a.Bind(object);
   // The arrows and the corners are moved by the page, never focused.
   if (arrow || ZEqualNoCase(object->GetName(), "IMG_angolo")) {
