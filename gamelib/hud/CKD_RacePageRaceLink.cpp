@@ -7,6 +7,7 @@
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
+#include "gamelib/race/IKD_RaceGraphics.h"
 #include "gamelib/race/CKD_VCR.h"
 #include "libs/camera/CKD_CameraSet.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
@@ -262,6 +263,35 @@ int32_t CKD_RacePageRaceLink::NextReplayCamera() {
   cameras->SelectNextReplayCamera();
   const cameralib::CKD_CameraSet* set = cameras->GetReplaySet();
   return set ? static_cast<int32_t>(set->GetCurrentIndex()) : 0;
+}
+
+int32_t CKD_RacePageRaceLink::GetReplayCamera() const {
+  const CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  const cameralib::CKD_CameraSet* set = cameras ? cameras->GetReplaySet() : nullptr;
+  return set ? static_cast<int32_t>(set->GetCurrentIndex()) : 0;
+}
+
+void CKD_RacePageRaceLink::SelectReplayCamera(int32_t index) {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  cameralib::CKD_CameraSet* set = cameras ? cameras->GetReplaySet() : nullptr;
+  if (set && index >= 0 && static_cast<uint32_t>(index) < set->GetChildCount()) set->SelectCamera(set->GetChild(index));
+}
+
+int32_t CKD_RacePageRaceLink::SelectReplayTvCamera() {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  cameralib::CKD_CameraSet* set = cameras ? cameras->GetReplaySet() : nullptr;
+  if (!set) return 0;
+  set->SelectCameraByName("Tv Cameras");
+  return static_cast<int32_t>(set->GetCurrentIndex());
+}
+
+void CKD_RacePageRaceLink::SetReplayEffects(bool on) {
+  IKD_RaceGraphics* graphics = m_poRace ? m_poRace->GetRaceGraphics() : nullptr;
+  if (!graphics) return;
+  if (on)
+    graphics->SetEffectLimit(-1);
+  else
+    graphics->UpdateEffectLimits(GetVehicleCount());
 }
 
 void CKD_RacePageRaceLink::NextReplayRider() {

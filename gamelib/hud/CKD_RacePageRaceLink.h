@@ -3,8 +3,8 @@
 // to its own listeners with itself as sender, keeps one HUD vehicle per
 // race vehicle (refreshed once a frame, after the race's step), and sets
 // the start triggers the starting-grid page gives. What the race does not
-// answer yet (rider names as text, gaps, the ghost, the camera) reads as
-// "none".
+// answer yet (rider names as text, gaps, the ghost, the camera, the
+// followed rider's fall time, zoomable replay cameras) reads as "none".
 #pragma once
 
 #include "gamelib/hud/CKD_HudVehicleAdapter.h"
@@ -53,6 +53,10 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   void ReplayCommand(int32_t command) override;
   int32_t NextReplayCamera() override;
   void NextReplayRider() override;
+  int32_t GetReplayCamera() const override;
+  void SelectReplayCamera(int32_t index) override;
+  int32_t SelectReplayTvCamera() override;
+  void SetReplayEffects(bool on) override;
 
   // IKD_HudRace
   bool IsFinished() const override;

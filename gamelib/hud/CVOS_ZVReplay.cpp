@@ -30,25 +30,39 @@ CVOS_ZVReplay::CVOS_ZVReplay(CKD_ZFlashFile* movie) : CRXAfterRaceCamera(movie) 
   m_oCamera.SetId("CAMERA_MODE", 0);
   m_oRider.SetId("EMPTY_STRING", 1);
   m_oTelemetry.SetActive(false);
+  m_oExtra1.SetActive(false);
+  m_oExtra2.SetActive(false);
 }
 
 bool CVOS_ZVReplay::InitWindow(int initParameter) {
   const bool opened = CRXAfterRaceCamera::InitWindow(initParameter);
+  // A pad pulled out during the replay is reported again.
+  CKD_RacePageContext::Get().padMessageAllowed = true;
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   m_bTransport = race && race->HasReplay();
-  if (m_bTransport)
+  if (m_bTransport) {
     race->StartReplayTransport();
-  else
+    race->SetReplayEffects(true);
+    m_bReplayEffects = true;
+  } else {
     ORV::Report("CVOS_ZVReplay::InitWindow: Replay not found!");
+  }
   m_iRunningShown = -1;
   m_fIdle = 0.0f;
   m_bShown = true;
   m_bQuitAsked = false;
+  m_iRemembered = -1;
   ShowPlayPause();
   ShowCamera(0);
   ShowRider();
   FollowTelemetry();
   return opened;
+}
+
+void CVOS_ZVReplay::CloseWindow() {
+  if (IKD_RacePageRace* race = m_bReplayEffects ? CKD_RacePageContext::Race() : nullptr) race->SetReplayEffects(false);
+  m_bReplayEffects = false;
+  CRXAfterRaceCamera::CloseWindow();
 }
 
 void CVOS_ZVReplay::FollowTelemetry() {
@@ -110,7 +124,9 @@ void CVOS_ZVReplay::Act(int button) {
       race->ReplayCommand(IKD_RacePageRace::kReplaySlow);
       break;
     case kCamera:
+      m_iRemembered = -1;
       ShowCamera(race->NextReplayCamera());
+      m_oExtra1.SetActive(race->GetReplayCameraKind() == 1);
       break;
     case kRider:
       race->NextReplayRider();
@@ -157,7 +173,24 @@ bool CVOS_ZVReplay::OnInput(const SInputMessage* message) {
   return CRXAfterRaceCamera::OnInput(message);
 }
 
+void CVOS_ZVReplay::FollowFall() {
+  IKD_RacePageRace* race = m_bTransport ? CKD_RacePageContext::Race() : nullptr;
+  if (!race) return;
+  const bool down = race->GetFollowedFallTime() >= 0.0f;
+  if (down && m_iRemembered < 0) {
+    m_iRemembered = race->GetReplayCamera();
+    ShowCamera(race->SelectReplayTvCamera());
+    m_oExtra2.SetActive(true);
+  } else if (!down && m_iRemembered >= 0) {
+    race->SelectReplayCamera(m_iRemembered);
+    ShowCamera(m_iRemembered);
+    m_iRemembered = -1;
+    m_oExtra2.SetActive(race->GetReplayCameraKind() == 1);
+  }
+}
+
 void CVOS_ZVReplay::Update(float dt) {
+  FollowFall();
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   const bool paused = !m_bTransport || !race || !race->IsReplayRunning();
   if (paused) {
@@ -180,7 +213,8 @@ void CVOS_ZVReplay::Update(float dt) {
 
 void CVOS_ZVReplay::ViewRegisterObj(CKD_ZPlacedObj* object) {
   if (!object) return;
-  if (m_oCamera.Bind(object) || m_oRider.Bind(object) || m_oTransport.Bind(object) || m_oTelemetry.Bind(object))
+  if (m_oCamera.Bind(object) || m_oRider.Bind(object) || m_oTransport.Bind(object) || m_oTelemetry.Bind(object) ||
+      m_oExtra1.Bind(object) || m_oExtra2.Bind(object))
     return;
   for (CKD_ZMovieInterface& b : m_aoButtons)
     if (b.Bind(object)) return;

@@ -6,8 +6,12 @@
 // and the next input only brings it back. "TXT_camera" names the camera
 // ("CAMERA_MODE"), "TXT_rider" the followed rider. The fourth button of
 // the pad ("KD_BUTTON1") shows or hides the followed rider's live
-// telemetry ("MOV_Box"). Opening, it restarts the race's replay
-// transport over the replay the flow asked for, with the TV cameras.
+// telemetry ("MOV_Box"). While the followed rider is down the replay
+// shows him from the set's "Tv Cameras" ("PCBTN_extra2" lit) and goes
+// back to the camera it had once he rides again; "PCBTN_extra1" shows
+// over a camera the player may zoom. Opening, it restarts the race's
+// replay transport over the replay the flow asked for, with the TV cameras
+// and the bikes' effects budgeted for the replay until it closes.
 // Without a replay the page says so and only quits.
 #pragma once
 
@@ -32,6 +36,7 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   explicit CVOS_ZVReplay(CKD_ZFlashFile* movie);
 
   bool InitWindow(int initParameter) override;
+  void CloseWindow() override;
   void Update(float dt) override;
   void ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
@@ -44,6 +49,9 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   CKD_ZOGOImage& Transport() { return m_oTransport; }
   CVOS_ZOText& CameraText() { return m_oCamera; }
   CVOS_ZOText& RiderText() { return m_oRider; }
+  CKD_ZMovieInterface& Extra(int n) { return n == 2 ? m_oExtra2 : m_oExtra1; }
+  // The camera kept while the fall is shown (-1: none).
+  int32_t GetRememberedCamera() const { return m_iRemembered; }
   CKD_ZOTelemetryScreen& Telemetry() { return m_oTelemetry; }
 
  private:
@@ -53,11 +61,16 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   void ShowCamera(int32_t index);
   void ShowRider();
   void FollowTelemetry();
+  // The fall camera while the followed rider is down.
+  void FollowFall();
 
   CKD_ZMovieInterface m_aoButtons[kButtons];
   CKD_ZOGOImage m_oTransport{"MOV_fade_out"};
   CVOS_ZOText m_oCamera{"TXT_camera"};
   CVOS_ZOText m_oRider{"TXT_rider"};
+  CKD_ZMovieInterface m_oExtra1{"PCBTN_extra1"};
+  CKD_ZMovieInterface m_oExtra2{"PCBTN_extra2"};
+  int32_t m_iRemembered = -1;
   CKD_ZOTelemetryScreen m_oTelemetry;
   bool m_bTransport = false;
   bool m_bShown = true;
@@ -66,4 +79,5 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   // The running state the play and pause buttons show (-1: not yet shown).
   int8_t m_iRunningShown = -1;
   bool m_bQuitAsked = false;
+  bool m_bReplayEffects = false;
 };

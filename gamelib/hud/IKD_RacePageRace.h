@@ -92,4 +92,17 @@ class IKD_RacePageRace {
   virtual void ReplayCommand(int32_t /*command*/) {}
   virtual int32_t NextReplayCamera() { return 0; }
   virtual void NextReplayRider() {}
+  // The replay camera set's current camera (its index in the set), a
+  // camera chosen again by its index, the set's "Tv Cameras" chosen (its
+  // index answered), and the kind of the current camera (1: one the
+  // player may zoom).
+  virtual int32_t GetReplayCamera() const { return 0; }
+  virtual void SelectReplayCamera(int32_t /*index*/) {}
+  virtual int32_t SelectReplayTvCamera() { return 0; }
+  virtual int32_t GetReplayCameraKind() const { return 0; }
+  // The bikes' effects budgeted for the replay while it shows (on), then
+  // for the race's field again.
+  virtual void SetReplayEffects(bool /*on*/) {}
+  // Seconds the followed rider has been down, -1 while he rides.
+  virtual float GetFollowedFallTime() const { return -1.0f; }
 };

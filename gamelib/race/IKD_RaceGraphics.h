@@ -20,6 +20,9 @@ class IKD_RaceGraphics {
   // The race's vehicles (not owned), as the vehicle manager keeps them.
   virtual void SetRaceVehicles(int32_t vehicles, int32_t entries, IKD_RaceVehicle* const* list) = 0;
   virtual void UpdateEffectLimits(int32_t ignored) = 0;
+  // The replay's limit of the nearest effects' budgets (-1: the replay's
+  // own); UpdateEffectLimits sets the field's again.
+  virtual void SetEffectLimit(int32_t /*count*/) {}
   // The race world (null: none) and the race start on it: per entry the
   // race-record flags (1 present, 2 computer, 4 further mark) and the
   // race's weather.

@@ -65,7 +65,7 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   void UpdateEffectLimits(int32_t ignored = 0) override;
   // The level-0 budgets of bike and rider: count (-1: 8) with more than
   // two entries, else two.
-  void SetEffectLimit(int32_t count);
+  void SetEffectLimit(int32_t count) override;
 
   // The race start: per entry its record flags (null: every bike a
   // computer's) and the race's weather; render jobs registered.

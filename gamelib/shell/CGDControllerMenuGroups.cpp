@@ -342,6 +342,7 @@ CFSMGroup* CGDController::BuildGrpZExtra() {
 CFSMGroup* CGDController::BuildGrpZOptions() {
   static const SKD_FlowStateRow kStates[] = {
       FlowState<K::COpenPlyxBgn>("ZOptions", nullptr, "Menu\\options_PC.mwf"),
+      FlowState<K::COpenPlyx>("ZCenterScreen", "ZOptions", "Menu\\center_screen.mwf"),
       FlowNested<&G::BuildSetAutoSave>("OpzAutosave", "ZOptions"),
       FlowState<G::CResetSetSaveFlag>("ResetOptionChng", "ZOptions"),
       FlowDialogState<CZDialogNoYes>("ZDlgDefaultControls", kMachine,
@@ -355,6 +356,9 @@ CFSMGroup* CGDController::BuildGrpZOptions() {
       {"ZOptions", "DEFCTRL_CONF", "ZDlgDefaultControls"},
       {"ZOptions", "CONFIRM_CONF", "ZDlgConfirmSaveControls"},
       {"ZOptions", "END_RACE", ">PCBTN_BACK"},
+      {"ZOptions", "CENTER_SCREEN", "ZCenterScreen"},
+      {"ZCenterScreen", "PCBTN_CONFIRM", nullptr},
+      {"ZCenterScreen", "PCBTN_BACK", nullptr},
       {"OpzAutosave", "PROCEED_MC", "ResetOptionChng"},
       {"OpzAutosave", "DISABLED_MC", "ResetOptionChng"},
       {"ResetOptionChng", "PROCEED", "ZOptions", nullptr, PostViewLabel, "PCBTN_BACK"},

@@ -67,6 +67,20 @@ void CKD_OptionsServicesLink::ApplySettings() {
   if (CVOSSettings* settings = CVOSSettings::GetInstance()) settings->ApplySettings();
 }
 
+void CKD_OptionsServicesLink::GetScreenOffset(int16_t* x, int16_t* y) {
+  const CVOSSettings* settings = CVOSSettings::GetInstance();
+  if (!settings) return IKD_OptionsServices::GetScreenOffset(x, y);
+  *x = settings->GetCurrent().m_iScreenOffsetX;
+  *y = settings->GetCurrent().m_iScreenOffsetY;
+}
+
+void CKD_OptionsServicesLink::SetScreenOffset(int16_t x, int16_t y) {
+  CVOSSettings* settings = CVOSSettings::GetInstance();
+  if (!settings) return IKD_OptionsServices::SetScreenOffset(x, y);
+  settings->GetCurrent().m_iScreenOffsetX = x;
+  settings->GetCurrent().m_iScreenOffsetY = y;
+}
+
 bool CKD_OptionsServicesLink::IsSettingsChanged() {
   CVOSSettings* settings = CVOSSettings::GetInstance();
   return settings ? settings->IsChanged() : IKD_OptionsServices::IsSettingsChanged();

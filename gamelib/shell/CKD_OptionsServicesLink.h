@@ -1,9 +1,9 @@
 // CKD_OptionsServicesLink: the game's answers to what the options screens
 // ask (IKD_OptionsServices): the live settings object's audio bytes and
-// edit backups, its changed flag and controller layout marker, and
-// whether the pit box is the scene behind the menus, the engine's input
-// manager with the device switcher, and the system's names of keys. Without a settings
-// object the calls answer from the services' own block.
+// edit backups, its changed flag, controller layout marker and screen
+// offset, whether the pit box is the scene behind the menus, the engine's
+// input manager with the device switcher, and the system's names of keys.
+// Without a settings object the calls answer from the services' own block.
 #pragma once
 
 #include "gamelib/menus/options/IKD_OptionsServices.h"
@@ -23,6 +23,8 @@ class CKD_OptionsServicesLink : public IKD_OptionsServices {
   void SetSettingsChanged() override;
   uint8_t GetLayout() override;
   void SetLayout(uint8_t layout) override;
+  void GetScreenOffset(int16_t* x, int16_t* y) override;
+  void SetScreenOffset(int16_t x, int16_t y) override;
   bool IsBoxSceneLoaded() override;
   ORV::CInputManager* GetInputManager() override { return m_poInput; }
   int32_t GetInputDevice() override;

@@ -132,8 +132,8 @@ CVOSSettings::SGameSettings& CVOSSettings::SGameSettings::operator=(const SGameS
   m_uOption4 = o.m_uOption4;
   m_uOption5 = o.m_uOption5;
   m_uOption6 = o.m_uOption6;
-  m_iOption7 = o.m_iOption7;
-  m_iOption8 = o.m_iOption8;
+  m_iScreenOffsetX = o.m_iScreenOffsetX;
+  m_iScreenOffsetY = o.m_iScreenOffsetY;
   for (int i = 0; i < SControllerConfigContainer::kConfigs; ++i)
     m_oControllers.m_aConfigs[i] = o.m_oControllers.m_aConfigs[i];
   std::memcpy(m_abOptions10, o.m_abOptions10, sizeof m_abOptions10);
@@ -149,7 +149,7 @@ bool CVOSSettings::SGameSettings::operator==(const SGameSettings& o) const {
     if (!m_oControllers.m_aConfigs[i].SameFields(o.m_oControllers.m_aConfigs[i])) return false;
   return m_uOption1 == o.m_uOption1 && m_uLanguage == o.m_uLanguage && m_uLanguageRead == o.m_uLanguageRead &&
          m_uOption4 == o.m_uOption4 && m_uOption5 == o.m_uOption5 && m_uOption6 == o.m_uOption6 &&
-         m_iOption7 == o.m_iOption7 && m_iOption8 == o.m_iOption8 &&
+         m_iScreenOffsetX == o.m_iScreenOffsetX && m_iScreenOffsetY == o.m_iScreenOffsetY &&
          std::memcmp(m_abOptions10, o.m_abOptions10, sizeof m_abOptions10) == 0 && m_iOption15 == o.m_iOption15 &&
          m_iOption16 == o.m_iOption16 && m_bOption17 == o.m_bOption17 && m_bChanged == o.m_bChanged;
 }
@@ -159,8 +159,8 @@ bool CVOSSettings::SGameSettings::operator==(const SGameSettings& o) const {
 CVOSSettings::CVOSSettings() {
   ReadGraphicsSwitches();
   g_poSettings = this;
-  m_oApplied.m_iOption7 = -1;
-  m_oApplied.m_iOption8 = -1;
+  m_oApplied.m_iScreenOffsetX = -1;
+  m_oApplied.m_iScreenOffsetY = -1;
   for (SControllerConfig& config : m_oCurrent.m_oControllers.m_aConfigs) {
     config.m_bRumbleOff = false;
     config.m_uScriptDigit = 0;
@@ -401,8 +401,8 @@ void CVOSSettings::Serialize(uint16_t id) {
   SerializeObj(&m_oCurrent.m_oControllers, id);
   SerializeGUInt8(&m_oCurrent.m_uOption5);
   SerializeGUInt8(&m_oCurrent.m_uOption6);
-  SerializeGInt16(&m_oCurrent.m_iOption7);
-  SerializeGInt16(&m_oCurrent.m_iOption8);
+  SerializeGInt16(&m_oCurrent.m_iScreenOffsetX);
+  SerializeGInt16(&m_oCurrent.m_iScreenOffsetY);
   for (bool& option : m_oCurrent.m_abOptions10) SerializeGBool(&option);
   SerializeGInt16(&m_oCurrent.m_iOption15);
   SerializeGInt16(&m_oCurrent.m_iOption16);

@@ -80,8 +80,10 @@ class CVOSSettings : public CKD_SaveObj, public IObject {
     uint8_t m_uOption4 = 0;
     uint8_t m_uOption5 = 0;
     uint8_t m_uOption6 = 0;
-    int16_t m_iOption7 = 0;
-    int16_t m_iOption8 = 0;
+    // Where the picture is moved on the display, in menu units (the
+    // centre-screen page sets them).
+    int16_t m_iScreenOffsetX = 0;
+    int16_t m_iScreenOffsetY = 0;
     SControllerConfigContainer m_oControllers;
     bool m_abOptions10[5] = {true, false, false, false, false};
     int16_t m_iOption15 = 7;

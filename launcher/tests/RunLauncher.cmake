@@ -50,9 +50,12 @@
 #                 way out and the run quits on the main
 #                 menu (after the audio tab, the controls tab: M bound to
 #                 Reverse makes the layout custom, and the question on
-#                 leaving it keeps the change); a second start on the same
-#                 folder shows the lowered volume on the audio tab and M
-#                 on Reverse with the custom layout on the controls tab
+#                 leaving it keeps the change; then F1 on the display tab
+#                 opens the centre-screen page, Right twice moves the
+#                 picture to +4 and Return keeps it); a second start on the
+#                 same folder shows the lowered volume on the audio tab, M
+#                 on Reverse with the custom layout on the controls tab and
+#                 +4 on the centre-screen page
 #   MODE=attract  the start page left idle (its limit shortened to five
 #                 seconds by the script, the demo's draws seeded) posts the
 #                 attract demo: the demo race of 27 computer riders loads,
@@ -306,6 +309,16 @@ if(MODE STREQUAL "options")
     "Menu\\controller_option_pc.mwf 2 key ESCAPE\n"
     "Menu\\dialog_3btn.mwf 30 texts\n"
     "Menu\\dialog_3btn.mwf 2 key RETURN\n"
+    "# Down twice to the display tab; F1 opens the centre-screen page over\n"
+    "# the options: Right twice moves the picture, Return keeps it.\n"
+    "Menu\\options_PC.mwf 30 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key F1\n"
+    "Menu\\center_screen.mwf 30 texts\n"
+    "Menu\\center_screen.mwf 2 key RIGHT\n"
+    "Menu\\center_screen.mwf 10 key RIGHT\n"
+    "Menu\\center_screen.mwf 10 texts\n"
+    "Menu\\center_screen.mwf 2 key RETURN\n"
     "Menu\\options_PC.mwf 30 key ESCAPE\n"
     "Menu\\main_menu.mwf 30 texts\n"
     "Menu\\main_menu.mwf 2 quit\n")
@@ -314,7 +327,12 @@ if(MODE STREQUAL "options")
     "Menu\\options_PC.mwf 30 key UP\n"
     "Menu\\options_PC.mwf 20 key RETURN\n"
     "Menu\\controller_option_pc.mwf 30 texts\n"
-    "Menu\\controller_option_pc.mwf 2 quit\n")
+    "Menu\\controller_option_pc.mwf 2 key ESCAPE\n"
+    "Menu\\options_PC.mwf 30 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key F1\n"
+    "Menu\\center_screen.mwf 30 texts\n"
+    "Menu\\center_screen.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
 if(MODE MATCHES "^menus")
@@ -1105,6 +1123,7 @@ if(MODE STREQUAL "options")
   if(NOT err MATCHES "texts of Menu.dialog_3btn.mwf\n[^\n]*menu script: text TXT_message: Keep the new controls")
     message(FATAL_ERROR "leaving the controls tab did not ask whether to keep the new controls")
   endif()
+  set(first_start_log "${err}")
   start_again()
   set(second_start_log "${err}")
   effects_volumes("${err}" second)
@@ -1116,6 +1135,18 @@ if(MODE STREQUAL "options")
   # the saved settings.
   if(NOT second_start_log MATCHES "${rebound}" OR NOT second_start_log MATCHES "${custom}")
     message(FATAL_ERROR "the second start lost the key bound to Reverse or the custom layout")
+  endif()
+  # The centre-screen page: opened from the display tab at 0 across, moved
+  # two steps right and kept; the second start opens it at +4.
+  set(centre "texts of Menu.center_screen.mwf\n(qrb2009: menu script: text [^\n]*\n)*[^\n]*text TXT_offset_x: ")
+  if(NOT first_start_log MATCHES "state ZCenterScreen")
+    message(FATAL_ERROR "F1 on the display tab did not open the centre-screen page")
+  endif()
+  if(NOT first_start_log MATCHES "${centre}0\n" OR NOT first_start_log MATCHES "${centre}\\+4\n")
+    message(FATAL_ERROR "the centre-screen page did not move the picture from 0 to +4")
+  endif()
+  if(NOT second_start_log MATCHES "${centre}\\+4\n")
+    message(FATAL_ERROR "the second start lost the screen offset")
   endif()
 endif()
 if(MODE STREQUAL "race")

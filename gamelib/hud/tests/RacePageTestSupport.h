@@ -57,6 +57,12 @@ class FakePageRace : public IKD_RacePageRace {
     if (command == kReplayPause) replayRunning = false;
   }
   int32_t NextReplayCamera() override { return ++replayCamera; }
+  int32_t GetReplayCamera() const override { return replayCamera; }
+  void SelectReplayCamera(int32_t index) override { replayCamera = index; }
+  int32_t SelectReplayTvCamera() override { return replayCamera = tvCamera; }
+  int32_t GetReplayCameraKind() const override { return replayCamera == zoomCamera ? 1 : 0; }
+  float GetFollowedFallTime() const override { return fallTime; }
+  void SetReplayEffects(bool on) override { replayEffects.push_back(on); }
   void NextReplayRider() override { followed = followed + 1 < m_poRace->count ? followed + 1 : 0; }
 
   int viewChanges = 0;
@@ -67,6 +73,9 @@ class FakePageRace : public IKD_RacePageRace {
   int transportStarts = 0;
   std::vector<int32_t> replayCommands;
   int32_t replayCamera = 0;
+  int32_t tvCamera = 0, zoomCamera = -1;  // the set's "Tv Cameras"; the one to zoom
+  float fallTime = -1.0f;
+  std::vector<bool> replayEffects;
   bool lookBack = false;
 
   int32_t state = IKD_RacePageRace::kStateStarting;

@@ -46,10 +46,13 @@ class ReplayPage : public pagetest::RacePageFixture {
 TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
   pageRace.replay = true;
   pageRace.followed = 0;
+  CKD_RacePageContext::Get().padMessageAllowed = false;  // as the race's grid left it
   auto* page = OpenReplay();
   ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(CKD_RacePageContext::Get().padMessageAllowed);
   EXPECT_TRUE(page->HasTransport());
   EXPECT_EQ(pageRace.transportStarts, 1);  // the transport takes the replay as the page opens
+  EXPECT_EQ(pageRace.replayEffects, std::vector<bool>{true});  // budgeted for the replay until it closes
   EXPECT_TRUE(page->GetFlashFile()->IsInputEnabled());
   for (int b = 1; b <= 8; ++b) EXPECT_NE(page->Button(b).GetPlacedObj(), nullptr) << b;
   // Paused at first: play shows, pause does not.
@@ -88,6 +91,11 @@ TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
   Step();
   Step();
   EXPECT_EQ(flow.Count("QUIT_REPLAY"), 1);
+  // Closed, the field's budgets come back.
+  m_player->UnloadAll();
+  Step();
+  Step();
+  EXPECT_EQ(pageRace.replayEffects, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ReplayPage, TheTransportFadesWhenLeftAloneAndTheNextPressOnlyBringsItBack) {
@@ -114,11 +122,59 @@ TEST_F(ReplayPage, TheTransportFadesWhenLeftAloneAndTheNextPressOnlyBringsItBack
   EXPECT_TRUE(page->IsInterfaceShown());
 }
 
+// While the followed rider is down the replay shows his fall from the
+// set's "Tv Cameras" and lights the fall note; once he rides again the
+// camera before comes back, and the zoom note shows over a zoomable one.
+TEST_F(ReplayPage, TheFollowedRidersFallIsShownFromTheTvCamerasThenTheCameraBeforeReturns) {
+  pageRace.replay = true;
+  pageRace.followed = 0;
+  pageRace.tvCamera = 0;
+  auto* page = OpenReplay();
+  ASSERT_NE(page, nullptr);
+  for (int n : {1, 2}) ASSERT_NE(page->Extra(n).GetPlacedObj(), nullptr) << n;
+  const struct {
+    const char* text;
+    int32_t zoomCamera;
+    bool zoomNote;  // over the camera that comes back
+  } cases[] = {{"plain camera", -1, false}, {"zoomable camera", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    pageRace.replayCamera = 2;
+    pageRace.zoomCamera = c.zoomCamera;
+    Press(page, CVOS_ZVReplay::kCamera);  // to camera 3
+    EXPECT_EQ(c.zoomNote, page->Extra(1).IsActiveWish());
+    EXPECT_TRUE(hudtest::HudFixture::HasKey(page->CameraText(), "CAMERA_MODE", 3));
+    Step();
+    EXPECT_FALSE(page->Extra(2).IsActiveWish());
+    pageRace.fallTime = 0.0f;  // down
+    Step();
+    EXPECT_EQ(pageRace.replayCamera, 0);
+    EXPECT_EQ(page->GetRememberedCamera(), 3);
+    EXPECT_TRUE(hudtest::HudFixture::HasKey(page->CameraText(), "CAMERA_MODE", 0));
+    EXPECT_TRUE(page->Extra(2).IsActiveWish());
+    pageRace.fallTime = 1.5f;  // still down: nothing changes
+    Step();
+    EXPECT_EQ(page->GetRememberedCamera(), 3);
+    pageRace.fallTime = -1.0f;  // up again
+    Step();
+    EXPECT_EQ(pageRace.replayCamera, 3);
+    EXPECT_EQ(page->GetRememberedCamera(), -1);
+    EXPECT_TRUE(hudtest::HudFixture::HasKey(page->CameraText(), "CAMERA_MODE", 3));
+    EXPECT_EQ(c.zoomNote, page->Extra(2).IsActiveWish());
+  }
+  // A camera change during the fall forgets the camera kept.
+  pageRace.fallTime = 0.0f;
+  Step();
+  Press(page, CVOS_ZVReplay::kCamera);
+  EXPECT_EQ(page->GetRememberedCamera(), -1);
+}
+
 TEST_F(ReplayPage, WithoutAReplayThePageOnlyQuits) {
   auto* page = OpenReplay();
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(page->HasTransport());
   EXPECT_EQ(pageRace.transportStarts, 0);
+  EXPECT_TRUE(pageRace.replayEffects.empty());
   for (int b : {CVOS_ZVReplay::kPlay, CVOS_ZVReplay::kRestart, CVOS_ZVReplay::kCamera, CVOS_ZVReplay::kRider})
     Press(page, b);
   EXPECT_TRUE(pageRace.replayCommands.empty());

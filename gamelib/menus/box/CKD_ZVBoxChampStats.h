@@ -3,6 +3,8 @@
 // ("BTN_result_ses") or the championship standings ("BTN_result_cham";
 // labels "BOX_CHAMP_STATS_MENU" 0 and 1). It holds no state: the presses
 // go to the game flow. The session clock ("MOV_rem_time") is the movie's.
+// In a started online championship whose current race has no qualifying
+// the session results are disabled: there is no session to show.
 #pragma once
 
 #include "gamelib/menus/base/CVOS_ZView.h"
@@ -16,6 +18,8 @@ class CKD_ZVBoxChampStats : public CVOS_ZView {
 
   CKD_ZOMultiStateTextButton& Sessions() { return m_oSessions; }
   CKD_ZOMultiStateTextButton& Championship() { return m_oChampionship; }
+  // False while the database's online championship has no session results.
+  static bool HasSessionResults();
 
  private:
   CKD_ZMovieInterface m_oRemainingTime{"MOV_rem_time"};

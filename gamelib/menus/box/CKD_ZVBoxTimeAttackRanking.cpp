@@ -1,7 +1,5 @@
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttackRanking.h"
 
-#include <cstdio>
-
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Team.h"
@@ -9,6 +7,7 @@
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/IKD_RaceSide.h"
 #include "gamelib/menus/base/MenuPictures.h"
+#include "gamelib/menus/base/PositionRowNames.h"
 #include "gamelib/menus/box/BoxRankings.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -27,12 +26,8 @@ void ShowOwnColumn(CKD_ZTextEntry& entry, const CDB_TextEntry& text, uint16_t fa
 CKD_ZVBoxTimeAttackRanking::CKD_ZVBoxTimeAttackRanking(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   static const char* const kTextNames[kTexts] = {"TXT_track", "TXT_weather", "TXT_rider", "TXT_team", "TXT_pos"};
   for (int t = 0; t < kTexts; ++t) m_aoTexts[t].SetName(kTextNames[t]);
+  NamePositionRows(m_aoRows, m_aoPlayerRows, kRows, 0);
   for (int r = 0; r < kRows; ++r) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MOV_pos%d", r);
-    m_aoRows[r].SetName(name);
-    std::snprintf(name, sizeof name, "MOV_pos%d_your", r);
-    m_aoPlayerRows[r].SetName(name);
     for (CKD_ZOStandingRow* row : {&m_aoRows[r], &m_aoPlayerRows[r]}) {
       row->SetHideMissingTime(false);
       row->SetHideMissingGap(true);

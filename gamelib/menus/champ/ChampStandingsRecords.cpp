@@ -9,6 +9,7 @@
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_VehicleMng.h"
+#include "gamelib/menus/base/PositionRowNames.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 
 namespace KDChampStandings {
@@ -91,13 +92,7 @@ void NumberPlaces(CKD_ZItemList& list, bool numbered) {
 
 void NameLines(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow* playerLines, int rows,
                CVOS_ZOText* headers) {
-  for (int r = 0; r < rows; ++r) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MOV_pos%d", r + 1);
-    lines[r].SetName(name);
-    std::snprintf(name, sizeof name, "MOV_pos%d_your", r + 1);
-    playerLines[r].SetName(name);
-  }
+  NamePositionRows(lines, playerLines, rows, 1);
   for (int c = 0; c < CKD_ZOChampionshipRankingRow::kEvents; ++c) {
     char name[16];
     std::snprintf(name, sizeof name, "TXT_track%d", c + 1);

@@ -8,17 +8,14 @@
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Vehicle.h"
 #include "gamelib/database/CDB_VehicleMng.h"
+#include "gamelib/menus/base/PositionRowNames.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZInputMng.h"
 
 CKD_ZVExitRace::CKD_ZVExitRace(CKD_ZFlashFile* movie) : CKD_ZVLoading(movie) {
+  NamePositionRows(m_aoRows, m_aoPlayerRows, kLines, 1);
   for (int n = 0; n < kLines; ++n) {
-    char name[24];
-    std::snprintf(name, sizeof name, "MOV_pos%d", n + 1);
-    m_aoRows[n].SetName(name);
-    std::snprintf(name, sizeof name, "MOV_pos%d_your", n + 1);
-    m_aoPlayerRows[n].SetName(name);
     m_aoRows[n].SetActive(false);
     m_aoPlayerRows[n].SetActive(false);
   }

@@ -2,7 +2,6 @@
 
 #include "gamelib/menus/extras/CKD_GalleryItems.h"
 #include "libs/plyxplayer/ZFlashFile.h"
-#include "libs/plyxplayer/ZPlayer.h"
 
 CVOS_ZVPicViewer::CVOS_ZVPicViewer(CKD_ZFlashFile* movie) : CVOS_ZView(movie) { PcButton(kBack).SetEnabled(true); }
 
@@ -13,10 +12,7 @@ CVOS_ZVPicViewer::~CVOS_ZVPicViewer() {
 
 bool CVOS_ZVPicViewer::InitWindow(int initParameter) {
   const bool opened = CVOS_ZView::InitWindow(initParameter);
-  if (CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr) {
-    player->SaveViewsState(&m_oViews, m_poMovie, CKD_ZViewsState::kNavigationLocked);
-    m_bSaved = true;
-  }
+  m_oBelow.Hold(m_poMovie, CKD_ZViewsState::kNavigationLocked);
   LoadPicture();
   return opened;
 }
@@ -37,8 +33,7 @@ void CVOS_ZVPicViewer::LoadPicture() {
 }
 
 void CVOS_ZVPicViewer::CloseWindow() {
-  if (CKD_ZPlayer* player = m_bSaved && m_poMovie ? m_poMovie->GetPlayer() : nullptr) player->RestoreViewsState(&m_oViews);
-  m_bSaved = false;
+  m_oBelow.Give(m_poMovie);
   CVOS_ZView::CloseWindow();
 }
 

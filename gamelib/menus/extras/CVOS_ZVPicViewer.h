@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "gamelib/menus/base/CKD_PagesBelow.h"
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/widgets/CVOS_ZOBitmap.h"
-#include "libs/plyxplayer/ZViewsState.h"
 
 class CVOS_ZVPicViewer : public CVOS_ZView {
  public:
@@ -28,12 +28,11 @@ class CVOS_ZVPicViewer : public CVOS_ZView {
   const char* GetItemName(int n) const { return m_asNames[n == 0 ? 0 : 1].c_str(); }
 
  private:
-  CKD_ZViewsState m_oViews;
+  CKD_PagesBelow m_oBelow;
   CVOS_ZOBitmap::CKD_ZOBitmapData m_aoItems[2];
   std::string m_asNames[2];
   CVOS_ZOBitmap m_oFirst{"IMG_01"};
   CVOS_ZOBitmap m_oSecond{"IMG_02"};
   CKD_ZMovieInterface m_oSlide{"MOV_slide"};
   std::string m_sLibrary;
-  bool m_bSaved = false;
 };

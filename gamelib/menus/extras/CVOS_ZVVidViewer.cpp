@@ -3,7 +3,6 @@
 #include "gamelib/menus/extras/CKD_GalleryItems.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "libs/plyxplayer/ZFlashFile.h"
-#include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "orv/Report.h"
 
@@ -12,11 +11,7 @@ CVOS_ZVVidViewer::CVOS_ZVVidViewer(CKD_ZFlashFile* movie) : CVOS_ZView(movie) { 
 bool CVOS_ZVVidViewer::InitWindow(int initParameter) {
   const bool opened = CVOS_ZView::InitWindow(initParameter);
   FrontServices().SetMusicSelection(-1);
-  if (CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr) {
-    player->SaveViewsState(&m_oViews, m_poMovie,
-                           CKD_ZViewsState::kInputOff | CKD_ZViewsState::kNavigationLocked | CKD_ZViewsState::kHidden);
-    m_bSaved = true;
-  }
+  m_oBelow.Hold(m_poMovie, CKD_ZViewsState::kInputOff | CKD_ZViewsState::kNavigationLocked | CKD_ZViewsState::kHidden);
   // The video's name comes from the shop's data: only a plain name is
   // handed to the background. Without a video the page leaves at once.
   const std::string& video = KD_GallerySelection().video;
@@ -40,8 +35,7 @@ void CVOS_ZVVidViewer::Update(float dt) {
 
 void CVOS_ZVVidViewer::CloseWindow() {
   FrontServices().SetMusicSelection(0);
-  if (CKD_ZPlayer* player = m_bSaved && m_poMovie ? m_poMovie->GetPlayer() : nullptr) player->RestoreViewsState(&m_oViews);
-  m_bSaved = false;
+  m_oBelow.Give(m_poMovie);
   CVOS_ZView::CloseWindow();
   if (m_poVideo) m_poVideo->GiveBack();
   m_poVideo = nullptr;

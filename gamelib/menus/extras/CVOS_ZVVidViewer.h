@@ -6,8 +6,8 @@
 // background, the movies and the music back.
 #pragma once
 
+#include "gamelib/menus/base/CKD_PagesBelow.h"
 #include "gamelib/menus/base/CVOS_ZView.h"
-#include "libs/plyxplayer/ZViewsState.h"
 
 class IKD_FrontVideo;
 
@@ -26,8 +26,7 @@ class CVOS_ZVVidViewer : public CVOS_ZView {
   bool HasVideo() const { return m_poVideo != nullptr; }
 
  private:
-  CKD_ZViewsState m_oViews;
+  CKD_PagesBelow m_oBelow;
   IKD_FrontVideo* m_poVideo = nullptr;  // the background's, while taken over
   bool m_bPlaying = false;
-  bool m_bSaved = false;
 };

@@ -52,11 +52,11 @@ void CKD_ZOverlayPage::Show() {
   m_poMovie->Rewind();
   SetVisible(m_poMovie, true);
   m_poMovie->SetInputEnabled(true);
-  m_poPlayer->SaveViewsState(&m_oSaved, m_poMovie, CKD_ZViewsState::kNavigationLocked);
-  // The saved table keeps no navigation lock: the page underneath is locked
-  // here, and given back its own lock by Hide.
+  // The page underneath is locked here and given back its own lock by Hide
+  // (read before the saved table locks it).
   CKD_ZNavigationMng* owner = m_poOwner->GetNavigation();
   m_bOwnerWasLocked = owner && owner->IsLocked();
+  m_poPlayer->SaveViewsState(&m_oSaved, m_poMovie, CKD_ZViewsState::kNavigationLocked);
   if (owner) owner->SetLocked(true);
 }
 

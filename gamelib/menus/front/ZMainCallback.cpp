@@ -45,6 +45,7 @@
 #include "gamelib/menus/options/CVOS_ZVTabOptControllerPC.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptVideo.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
+#include "gamelib/menus/options/CVOS_ZVVideoOptions.h"
 #include "gamelib/menus/modes/CVOS_ZVTabBikeSel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
 #include "gamelib/menus/modes/CVOS_ZVTabChampionshipGo.h"
@@ -190,7 +191,7 @@ const SViewRow kViewRows[] = {
     {"Menu\\op_real.", &Make<CVOS_ZVTabOptionsRealism>, kCreates},
     {"Menu\\op_video.", &Make<CVOS_ZVTabOptVideo>, kCreates},
     {"Menu\\op_color_pc.", &Make<CKD_ZVTabColorSettings>, kCreates},
-    {"Menu\\center_screen.", nullptr, kNotYet},  // CVOS_ZVVideoOptions
+    {"Menu\\center_screen.", &Make<CVOS_ZVVideoOptions>, kCreates},
     {"Menu\\main_menu.", &Make<CVOS_ZVMainPage>, kCreates},
     {"Menu\\single_player.", &Make<CKD_ZVSinglePlayer>, kCreates},
     {"Menu\\extra_cameraview.", &Make<CVOS_ZVCamViewer>, kCreates},

@@ -39,6 +39,7 @@ CVOS_ZVOptions::CVOS_ZVOptions(CKD_ZFlashFile* movie)
                    CKD_ZOTextButton("BTN_device_dis", "TXT_menu", "TAB_OPTIONS_DEVICESELECTOR", 0)} {
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kBack).SetEnabled(true);
+  PcButton(kExtra1).Hide();
   ApplyEnabling();
 }
 
@@ -64,6 +65,22 @@ bool CVOS_ZVOptions::InitWindow(int initParameter) {
   return result;
 }
 
+void CVOS_ZVOptions::Update(float dt) {
+  CKD_ZVContainer::Update(dt);
+  OfferCentreScreen();
+}
+
+void CVOS_ZVOptions::OfferCentreScreen() {
+  const bool offered = GetCurrentTab() == kVideoTab && !IsCurrentTabActive();
+  if (offered == m_bCentreOffered) return;
+  m_bCentreOffered = offered;
+  PcButton(kExtra1).SetEnabled(offered);
+  if (offered)
+    PcButton(kExtra1).Show();
+  else
+    PcButton(kExtra1).Hide();
+}
+
 bool CVOS_ZVOptions::RegisterObj(CKD_ZPlacedObj* object) {
   for (CKD_ZOTextButton& button : m_aoDisabled)
     if (button.Bind(object)) return true;
@@ -72,6 +89,12 @@ bool CVOS_ZVOptions::RegisterObj(CKD_ZPlacedObj* object) {
 
 int CVOS_ZVOptions::OnTransition(SKD_ZTransition* transition) {
   const int answer = CKD_ZVContainer::OnTransition(transition);
+  if (answer != 0 && OptionsNameIs(transition, "PCBTN_EXTRA1")) {
+    // The page asks for the centre-screen page; the press itself is its own.
+    if (m_bCentreOffered && m_poMovie && m_poMovie->GetTransitionMng())
+      m_poMovie->GetTransitionMng()->AddTransition("CENTER_SCREEN", 100, nullptr);
+    return 0;
+  }
   if (answer == 0 || IsCurrentTabActive() || !OptionsNameIs(transition, "PCBTN_BACK")) return answer;
   const CDB_Options* options = CDB_Options::Instance();
   if (!OptionsServices().IsSettingsChanged() && !(options && options->m_bChanged)) return answer;

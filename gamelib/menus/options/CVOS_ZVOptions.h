@@ -5,6 +5,9 @@
 // championship; a disabled tab's place shows its "_dis" button. The pages
 // edit copies; leaving the screen after any confirmed change raises
 // "AUTOSAVE" so that the game flow stores the settings and the options.
+// While the display tab is the one chosen (not entered), the first extra
+// button ("PCBTN_EXTRA1") asks the game flow for the centre-screen page
+// ("CENTER_SCREEN").
 #pragma once
 
 #include "gamelib/menus/base/CKD_ZTabHandler.h"
@@ -21,13 +24,16 @@ class CVOS_ZVOptions : public CKD_ZVContainer {
   explicit CVOS_ZVOptions(CKD_ZFlashFile* movie);
 
   bool InitWindow(int initParameter) override;
+  void Update(float dt) override;
   bool RegisterObj(CKD_ZPlacedObj* object) override;
   int OnTransition(SKD_ZTransition* transition) override;
 
   CKD_ZOTextButton& DisabledButton(int which) { return m_aoDisabled[which >= 0 && which < kDisabledButtons ? which : 0]; }
+  bool IsCentreScreenOffered() const { return m_bCentreOffered; }
 
  private:
   void ApplyEnabling();
+  void OfferCentreScreen();
 
   CKD_ZTabHandler m_oRealism;
   CKD_ZTabHandler m_oController;
@@ -36,4 +42,5 @@ class CVOS_ZVOptions : public CKD_ZVContainer {
   CKD_ZTabHandler m_oColour;
   CKD_ZEmptyTabHandler m_oDevice;
   CKD_ZOTextButton m_aoDisabled[kDisabledButtons];
+  bool m_bCentreOffered = false;
 };

@@ -14,6 +14,8 @@ SKD_OptionsAudio IKD_OptionsServices::BeginAudioEdit() {
 void IKD_OptionsServices::BeginEdit() {
   m_oBackup = m_oAudio;
   m_bChangedBackup = m_bChanged;
+  m_iOffsetXBackup = m_iOffsetX;
+  m_iOffsetYBackup = m_iOffsetY;
 }
 
 void IKD_OptionsServices::WriteAudio(const SKD_OptionsAudio& audio) {
@@ -27,13 +29,18 @@ void IKD_OptionsServices::CommitEdit() {
     m_oAudio.bytes[SKD_OptionsAudio::kChanged] = 1;
     m_bChanged = true;
   }
+  if (m_iOffsetX != m_iOffsetXBackup || m_iOffsetY != m_iOffsetYBackup) m_bChanged = true;
   m_oBackup = m_oAudio;
   m_bChangedBackup = m_bChanged;
+  m_iOffsetXBackup = m_iOffsetX;
+  m_iOffsetYBackup = m_iOffsetY;
 }
 
 SKD_OptionsAudio IKD_OptionsServices::RevertEdit() {
   m_oAudio = m_oBackup;
   m_bChanged = m_bChangedBackup;
+  m_iOffsetX = m_iOffsetXBackup;
+  m_iOffsetY = m_iOffsetYBackup;
   return m_oAudio;
 }
 

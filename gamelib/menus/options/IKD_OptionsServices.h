@@ -1,7 +1,7 @@
 // IKD_OptionsServices: what the options screens need of the game settings
 // that live above the menus: the audio bytes they edit live, the edit
 // backups to commit or revert, the settings-changed flag the game flow's
-// save clears, the controller layout marker, and whether the pit-box scene
+// save clears, the controller layout marker, the screen offset, and whether the pit-box scene
 // is behind the menus. The application installs its implementation with
 // SetOptionsServices; with none installed the calls keep a small block of
 // their own, which is what the screens' tests start from.
@@ -48,6 +48,16 @@ class IKD_OptionsServices {
   // The first controller configuration's layout marker.
   virtual uint8_t GetLayout() { return m_uLayout; }
   virtual void SetLayout(uint8_t layout) { m_uLayout = layout; }
+  // The option block's screen offset X and Y (menu units), which the
+  // centre-screen page edits between BeginEdit and CommitEdit.
+  virtual void GetScreenOffset(int16_t* x, int16_t* y) {
+    *x = m_iOffsetX;
+    *y = m_iOffsetY;
+  }
+  virtual void SetScreenOffset(int16_t x, int16_t y) {
+    m_iOffsetX = x;
+    m_iOffsetY = y;
+  }
   // Whether the pit-box scene is loaded behind the menus.
   virtual bool IsBoxSceneLoaded() { return false; }
   // The engine's input manager, whose "GameActionMap" the controller page
@@ -68,6 +78,7 @@ class IKD_OptionsServices {
   bool m_bChangedBackup = false;
   uint8_t m_uLayout = kLayoutDefault;
   int32_t m_iDevice = 4;
+  int16_t m_iOffsetX = 0, m_iOffsetY = 0, m_iOffsetXBackup = 0, m_iOffsetYBackup = 0;
 };
 
 // The installed services (never null: a set of its own without one).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gamelib/database/CDB_Championship.h"
+#include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceAdvice.h"
@@ -260,6 +261,42 @@ TEST_F(BoxPages, TheResultsMenusPassTheirButtonsToTheFlow) {
     }
     EXPECT_EQ(m_flow.raised, (std::vector<std::string>{c.first, c.second}));
   }
+}
+
+// An online championship's race without a qualifying has no session
+// results to show: the results menu disables that button.
+TEST_F(BoxPages, TheResultsMenuDisablesSessionResultsOfAnOnlineRaceWithoutQualifying) {
+  SetSession(DB::ONLINE_CHAMPIONSHIP, DB::SESSION_NONE);
+  CDB_OLChampionship* online = m_db->m_poOLChampionship;
+  ASSERT_NE(online, nullptr);
+  const struct {
+    const char* text;
+    bool started, qualifying;
+    int32_t raceIndex;
+    bool sessionResults;
+  } cases[] = {{"not started", false, false, 1, true},
+               {"races with qualifying", true, true, 1, true},
+               {"races without qualifying", true, false, 1, false},
+               {"race index past the table", true, false, 7, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    online->Reset(false);
+    online->SetRaceCount(2, c.qualifying);
+    online->m_bStarted = c.started;
+    online->m_iRaceIndex = c.raceIndex;
+    m_flow.raised.clear();
+    auto* menu = Open<CKD_ZVBoxChampStats>("Menu\\box_champ_stats.mwf");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Sessions().GetState(),
+              c.sessionResults ? CKD_ZOMultiStateObject::kNormal : CKD_ZOMultiStateObject::kDisabled);
+    CKD_ZPlacedObj* look = menu->Sessions().Current().GetPlacedObj();
+    ASSERT_NE(look, nullptr);
+    Player().GetFlashFile(m_id)->GetTransitionMng()->AddTransition(menu->Sessions().Current().GetName(), 40, look);
+    Frame();
+    Frame();
+    EXPECT_EQ(m_flow.raised.size(), c.sessionResults ? 1u : 0u);
+  }
+  online->Reset(false);
 }
 
 TEST_F(BoxPages, TheTelemetryMenuSavesOnlyARecordedLap) {

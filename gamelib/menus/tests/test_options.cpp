@@ -45,6 +45,7 @@
 #include "gamelib/menus/options/CVOS_ZVTabOptAudio.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptControllerPC.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptVideo.h"
+#include "gamelib/menus/options/CVOS_ZVVideoOptions.h"
 #include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/options/IKD_OptionsServices.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
@@ -434,6 +435,112 @@ TEST_F(Options, DisplayChangesOnLineOneAreKeptThroughScrollingAndStoredOnConfirm
 }
 
 // The controls page over a real input manager with a scripted keyboard.
+TEST_F(Options, TheDisplayTabOffersTheCentreScreenOnItsFirstExtraButton) {
+  Open();
+  ASSERT_NE(nullptr, m_screen->PcButton(CVOS_ZView::kExtra1).GetPlacedObj());
+  const struct {
+    int tab;
+    bool offered;
+  } cases[] = {{CVOS_ZVOptions::kVideoTab, true}, {CVOS_ZVOptions::kColourTab, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    ASSERT_TRUE(FramesUntil([&] {
+      if (m_screen->GetCurrentTab() == c.tab) return true;
+      Press(CKD_ZInputMng::kPovDown);
+      return false;
+    }));
+    Frame();
+    EXPECT_EQ(c.offered, m_screen->IsCentreScreenOffered());
+    EXPECT_EQ(!c.offered, m_screen->PcButton(CVOS_ZView::kExtra1).IsHidden());
+    m_flow.raised.clear();
+    Press(CKD_ZInputMng::kButton1);
+    Frame();
+    EXPECT_EQ(c.offered ? 1 : 0, Raised("CENTER_SCREEN"));
+    EXPECT_EQ(0, Raised("PCBTN_EXTRA1"));
+  }
+  // Entered, the display tab is edited: the button goes.
+  Enter(CVOS_ZVOptions::kVideoTab);
+  Frame();
+  EXPECT_FALSE(m_screen->IsCentreScreenOffered());
+}
+
+// The centre-screen page over the options: the arrows and the direction
+// keys move the picture a step at a time within the limits; confirm stores
+// the offset in the option block (which then asks for a save), back leaves
+// the block as it was.
+TEST_F(Options, TheCentreScreenMovesThePictureAndStoresItOnlyOnConfirm) {
+  using Page = CVOS_ZVVideoOptions;
+  const struct {
+    const char* text;
+    int16_t storedX, storedY;  // in the block before
+    int16_t openedX, openedY;  // as the page takes them
+    int leave;                 // confirm or back
+    int16_t endX, endY;        // in the block after
+  } cases[] = {
+      {"confirm", 60, -10, 60, -10, CKD_ZInputMng::kOk, 62, -14},
+      {"back", 60, -10, 60, -10, CKD_ZInputMng::kCancel, 60, -10},
+      // A save may hold anything: the page starts from within its limits.
+      {"stored beyond the limits", 3000, -3000, Page::kLimit, -Page::kLimit, CKD_ZInputMng::kOk, Page::kLimit - 2,
+       -Page::kLimit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    m_services = FakeOptionsServices();
+    m_services.SetScreenOffset(c.storedX, c.storedY);
+    Open();
+    m_flow.raised.clear();
+    const int id = Player().Load("Menu\\center_screen.mwf", 0, &ZMainCallback, 1, 0);
+    ASSERT_NE(0, id);
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    auto* page = dynamic_cast<Page*>(movie->GetView());
+    ASSERT_NE(nullptr, page);
+    Frame();
+    Frame();
+    EXPECT_EQ(c.openedX, page->GetOffsetX());
+    EXPECT_EQ(c.openedY, page->GetOffsetY());
+    // The options wait underneath; the arrows are the page's, never focused.
+    EXPECT_TRUE(m_screen->GetNavigationMng()->IsLocked());
+    for (int a = 0; a < Page::kArrows; ++a) {
+      ASSERT_NE(nullptr, page->Arrow(a).GetPlacedObj()) << a;
+      EXPECT_FALSE(static_cast<CKD_ZNavigationObj*>(page->Arrow(a).GetPlacedObj())->IsEnabled()) << a;
+    }
+    // Right runs into the limit, up twice by the arrow, left once by key.
+    for (int i = 0; i < 3; ++i) Press(CKD_ZInputMng::kPovRight);
+    for (int i = 0; i < 2; ++i) {
+      movie->GetTransitionMng()->AddTransition("BTN_freccia_su", 40, page->Arrow(Page::kUp).GetPlacedObj());
+      Frame();
+    }
+    Press(CKD_ZInputMng::kJoy1Left);
+    const int16_t movedX = static_cast<int16_t>(std::min<int>(c.openedX + 3 * Page::kStep, Page::kLimit) - Page::kStep);
+    const int16_t movedY = static_cast<int16_t>(std::max<int>(c.openedY - 2 * Page::kStep, -Page::kLimit));
+    EXPECT_EQ(movedX, page->GetOffsetX());
+    EXPECT_EQ(movedY, page->GetOffsetY());
+    EXPECT_EQ(movedX, movie->GetDisplayList()->GetPosition().x);
+    EXPECT_EQ(movedY, movie->GetDisplayList()->GetPosition().y);
+    ASSERT_NE(nullptr, page->OffsetText(0).GetPlacedObj());
+    for (int axis = 0; axis < 2; ++axis) {
+      CKD_ZTextEntry shown;
+      shown.SetNumber(axis ? movedY : movedX, CKD_ZTextEntry::kSign, Page::kLimit);
+      const char16_t* text = page->OffsetText(axis).GetText();
+      ASSERT_NE(nullptr, text) << axis;
+      EXPECT_EQ(std::u16string(shown.GetText()), std::u16string(text)) << axis;
+    }
+    Press(c.leave);
+    Frame();
+    ASSERT_EQ(1u, m_flow.raised.size());
+    EXPECT_EQ(c.leave == CKD_ZInputMng::kOk ? "PCBTN_CONFIRM" : "PCBTN_BACK", m_flow.raised.front());
+    int16_t x = 0, y = 0;
+    m_services.GetScreenOffset(&x, &y);
+    EXPECT_EQ(c.endX, x);
+    EXPECT_EQ(c.endY, y);
+    EXPECT_EQ(c.leave == CKD_ZInputMng::kOk, m_services.IsSettingsChanged());
+    Player().Unload(id);
+    Frame();
+    Frame();
+    EXPECT_FALSE(m_screen->GetNavigationMng()->IsLocked());
+  }
+}
+
 class Controls : public Options {
  public:
   void SetUp() override {

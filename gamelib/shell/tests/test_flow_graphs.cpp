@@ -266,6 +266,34 @@ TEST_F(MenuGraphs, MainPageOpensOptionsExtrasTutorialAndRefusesTheLogin) {
   EXPECT_EQ(Current(), "LoadingStart");
 }
 
+// The centre-screen page opens over the options (their page stays loaded)
+// and both its buttons come back to them.
+TEST_F(MenuGraphs, TheOptionsOpenTheCentreScreenOverThemAndComeBack) {
+  ToMainPage();
+  DisableSaving();
+  Post("BTN_option");
+  ASSERT_EQ(Current(), "ZOptions");
+  for (const char* leave : {"PCBTN_CONFIRM", "PCBTN_BACK"}) {
+    SCOPED_TRACE(leave);
+    Walked();
+    const size_t mark = fakes.log.calls.size();
+    Post("CENTER_SCREEN");
+    EXPECT_EQ(Walked(), (Walk{"ZCenterScreen"}));
+    EXPECT_NE(StatePath().find("ZOptions/ZCenterScreen"), std::string::npos) << StatePath();
+    Post(leave);
+    EXPECT_EQ(Current(), "ZOptions");
+    const std::vector<std::string> calls = CallsSince(mark);
+    const auto loads = [&](const char* page) {
+      return std::count_if(calls.begin(), calls.end(),
+                           [&](const std::string& c) { return c.rfind(std::string("Menu.LoadPage ") + page, 0) == 0; });
+    };
+    EXPECT_EQ(loads("Menu\\center_screen.mwf"), 1) << ::testing::PrintToString(calls);
+    EXPECT_EQ(loads("Menu\\options_PC.mwf"), 0) << ::testing::PrintToString(calls);
+  }
+  Post("PCBTN_BACK");
+  EXPECT_EQ(Current(), "ZMainPage");
+}
+
 TEST_F(MenuGraphs, SavedWeekendAndChampionshipSkipTheCameraAnimation) {
   ToMainPage();
   DisableSaving();

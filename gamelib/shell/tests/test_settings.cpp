@@ -78,8 +78,8 @@ TEST_F(Settings, DefaultsComeFromTheSettingsStoreAndTheMixer) {
   for (int v = 0; v < 5; ++v) EXPECT_EQ(s->GetVolume(v), volumes[v]) << v;
   EXPECT_EQ(s->GetSpeakerConfiguration(), 2);
   EXPECT_EQ(s->GetCurrent().m_iOption15, 7);
-  EXPECT_EQ(s->GetApplied().m_iOption7, -1);
-  EXPECT_EQ(s->GetApplied().m_iOption8, -1);
+  EXPECT_EQ(s->GetApplied().m_iScreenOffsetX, -1);
+  EXPECT_EQ(s->GetApplied().m_iScreenOffsetY, -1);
   fakes.launcher.hasSpeakers = false;
   EXPECT_EQ(Make()->GetSpeakerConfiguration(), 1);
 
@@ -204,8 +204,8 @@ TEST_F(Settings, SaveWalkRoundTripRestoresOptionsVolumesAndBindings) {
   block.m_uOption4 = 4;
   block.m_uOption5 = 5;
   block.m_uOption6 = 6;
-  block.m_iOption7 = -700;
-  block.m_iOption8 = 800;
+  block.m_iScreenOffsetX = -700;
+  block.m_iScreenOffsetY = 800;
   block.m_abOptions10[4] = true;
   block.m_iOption15 = 15;
   block.m_iOption16 = -16;
@@ -232,8 +232,8 @@ TEST_F(Settings, SaveWalkRoundTripRestoresOptionsVolumesAndBindings) {
   EXPECT_EQ(got.m_uOption4, 4);
   EXPECT_EQ(got.m_uOption5, 5);
   EXPECT_EQ(got.m_uOption6, 6);
-  EXPECT_EQ(got.m_iOption7, -700);
-  EXPECT_EQ(got.m_iOption8, 800);
+  EXPECT_EQ(got.m_iScreenOffsetX, -700);
+  EXPECT_EQ(got.m_iScreenOffsetY, 800);
   EXPECT_TRUE(got.m_abOptions10[4]);
   EXPECT_EQ(got.m_iOption15, 15);
   EXPECT_EQ(got.m_iOption16, -16);
@@ -331,7 +331,7 @@ TEST_F(Settings, SetCurrentMarksChangesAndCommitMakesThemApplied) {
   s->Commit();
   EXPECT_FALSE(s->GetCurrent().m_bChanged);
   EXPECT_EQ(s->GetApplied().m_uOption4, 9);
-  EXPECT_EQ(s->GetApplied().m_iOption7, 0);
+  EXPECT_EQ(s->GetApplied().m_iScreenOffsetX, 0);
   // The applied copy has the fields, never the binding buffers.
   EXPECT_NE(s->GetCurrent().m_oControllers.GetConfig(0)->m_pBindingData, nullptr);
   EXPECT_EQ(s->GetApplied().m_oControllers.GetConfig(0)->m_pBindingData, nullptr);

@@ -141,4 +141,35 @@ TEST_F(SettingsEdit, TheOptionsLinkCarriesTheLiveSettings) {
   EXPECT_EQ(4, link.GetInputDevice());
 }
 
+// The centre-screen page's offset: written through the link into the
+// option block, marked changed by the commit, kept by the settings save.
+TEST_F(SettingsEdit, TheScreenOffsetGoesThroughTheLinkIntoTheSettingsSave) {
+  CKD_OptionsServicesLink& link = CKD_OptionsServicesLink::Instance();
+  auto a = std::make_unique<CVOSSettings>();
+  a->LoadControllerScripts(3);
+  a->Commit();
+  link.BeginEdit();
+  link.SetScreenOffset(-12, 30);
+  EXPECT_EQ(-12, a->GetCurrent().m_iScreenOffsetX);
+  EXPECT_EQ(30, a->GetCurrent().m_iScreenOffsetY);
+  link.CommitEdit();
+  EXPECT_TRUE(link.IsSettingsChanged());
+  const std::vector<uint8_t> image = Save(*a);
+  a.reset();
+  auto b = std::make_unique<CVOSSettings>();
+  b->LoadControllerScripts(3);
+  ASSERT_TRUE(b->Load(0, image.data(), static_cast<uint32_t>(image.size()), nullptr));
+  int16_t x = 0, y = 0;
+  link.GetScreenOffset(&x, &y);
+  EXPECT_EQ(-12, x);
+  EXPECT_EQ(30, y);
+  // Going back from the page reverts the edit.
+  link.BeginEdit();
+  link.SetScreenOffset(4, 4);
+  link.RevertEdit();
+  link.GetScreenOffset(&x, &y);
+  EXPECT_EQ(-12, x);
+  EXPECT_EQ(30, y);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "libs/plyxplayer/ZObjectPool.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZViewsState.h"
 #include "libs/plyxplayer/tests/FrameSides.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
@@ -355,6 +356,31 @@ TEST_F(Players, SixteenthMovieIsNotSaved) {
     EXPECT_FALSE(Player().GetFlashFile(id)->IsPaused());
     EXPECT_TRUE(Player().GetFlashFile(id)->GetDisplayList()->IsVisible());
   }
+}
+
+// A page over the others locks their navigation (and may hold their view
+// updates) and gives each back what it had.
+TEST_F(Players, SavedViewsKeepTheirNavigationLockedUntilRestored) {
+  const int first = Load(m_long), second = Load(m_long);
+  CKD_ZNavigationMng* kept = Player().GetFlashFile(second)->GetNavigation();
+  CKD_ZNavigationMng* nav = Player().GetFlashFile(first)->GetNavigation();
+  ASSERT_NE(nav, nullptr);
+  ASSERT_NE(kept, nullptr);
+  kept->SetSuspended(true);  // suspended before: stays so
+  CKD_ZViewsState state;
+  const int flags = CKD_ZViewsState::kNavigationLocked | CKD_ZViewsState::kViewUpdatesSuspended;
+  Player().SaveViewsState(&state, nullptr, flags);
+  // Saved into again while held: what each had before still comes back.
+  Player().SaveViewsState(&state, nullptr, flags);
+  for (CKD_ZNavigationMng* n : {nav, kept}) {
+    EXPECT_TRUE(n->IsLocked());
+    EXPECT_TRUE(n->IsSuspended());
+  }
+  Player().RestoreViewsState(&state);
+  EXPECT_FALSE(nav->IsLocked());
+  EXPECT_FALSE(nav->IsSuspended());
+  EXPECT_FALSE(kept->IsLocked());
+  EXPECT_TRUE(kept->IsSuspended());
 }
 
 // Walks what the render side may read: the render list and each movie's
