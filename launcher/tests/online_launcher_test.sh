@@ -267,7 +267,14 @@ for who in host guest; do
 done
 if [ "$hskipped" = 0 ]; then
   lobby_texts "$work/host.txt" | grep -q "text TXT_status: Ready" || fail "the host's lobby never showed a rider ready"
-  lobby_texts "$work/host.txt" | grep -q "text TXT_confirm: Start race" || fail "the host could never start the race"
+  if ! lobby_texts "$work/host.txt" | grep -q "text TXT_confirm: Start race"; then
+    # With datagrams lost, the guest's ready may reach the host only after
+    # its last lobby step, and the countdown then starts the race at once:
+    # that is no fault as long as the host never showed the guest ready.
+    lobby_texts "$work/host.txt" | grep -A1 "text TXT_rname: Guest" | grep -q "text TXT_status: Ready" &&
+      fail "the host could never start the race"
+    echo "note: the guest's ready reached the host after its lobby steps"
+  fi
 else
   echo "note: the countdown started the race before the host's lobby steps ($hskipped skipped)"
 fi
