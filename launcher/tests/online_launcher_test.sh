@@ -22,6 +22,7 @@
 # wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
 # the headless display cannot start.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/onlinestandin/standin_ratings.sh"
 launcher=$(readlink -f "$1")
 standin=$(readlink -f "$2")
 gamesettings=$(readlink -f "$3")
@@ -317,9 +318,7 @@ done
 # The race was rated: arbitrated before the start, the host's report moved
 # both riders' ratings in the race's leaderboard (the stand-in's tables).
 for nick in Hostess Guest; do
-  rating=$(awk -v n="$nick" '$1 == "PlayerStats_v1" && $4 == n {
-      for (i = 5; i <= NF; ++i) if ($i ~ /^STAT_(QR|CHAMP)_/) { split($i, kv, "="); print kv[2] } }' \
-    "$work/svc/tables.txt" 2>/dev/null)
+  rating=$(standin_rating "$work/svc/tables.txt" "$nick")
   [ -n "$rating" ] || fail "the race did not rate $nick"
   [ "$rating" != 1500 ] || fail "$nick's rating did not change"
 done

@@ -24,6 +24,7 @@
 #     receives the host's standings snapshots; then all three leave and log
 #     out.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../onlinestandin/standin_ratings.sh"
 play=$1
 standin=$2
 mode=${3:-messages}
@@ -163,16 +164,12 @@ if [ "$mode" = spectator ]; then
   done
   # The report reached the service: the winner's rating rose, the other's
   # fell.
-  rating() {
-    awk -v n="$1" '$1 == "PlayerStats_v1" && $4 == n {
-        for (i = 5; i <= NF; ++i) if ($i ~ /^STAT_QR_/) { split($i, kv, "="); print kv[2] } }' "$dir/svc/tables.txt"
-  }
-  hr=$(rating Hostess)
-  gr=$(rating Guest)
+  hr=$(standin_rating "$dir/svc/tables.txt" Hostess)
+  gr=$(standin_rating "$dir/svc/tables.txt" Guest)
   [ -n "$hr" ] && [ -n "$gr" ] || fail "the race was not rated (host '$hr', guest '$gr')"
   [ "$hr" -gt 1500 ] || fail "the winner's rating did not rise: $hr"
   [ "$gr" -lt 1500 ] || fail "the second's rating did not fall: $gr"
-  [ -z "$(rating Watcher)" ] || fail "the spectator was rated"
+  [ -z "$(standin_rating "$dir/svc/tables.txt" Watcher)" ] || fail "the spectator was rated"
   echo "ratings: Hostess $hr, Guest $gr"
 elif [ "$racing" = 1 ]; then
   for who in host guest; do
@@ -190,9 +187,7 @@ if [ "$rated" = 1 ]; then
     grep -qx "arbitrated" "$dir/$who.txt" || fail "$who's race was not arbitrated"
   done
   for nick in Hostess Guest; do
-    rating=$(awk -v n="$nick" '$1 == "PlayerStats_v1" && $4 == n {
-        for (i = 5; i <= NF; ++i) if ($i ~ /^STAT_(QR|CHAMP)_/) { split($i, kv, "="); print kv[2] } }' \
-      "$dir/svc/tables.txt" 2>/dev/null)
+    rating=$(standin_rating "$dir/svc/tables.txt" "$nick")
     [ -n "$rating" ] || fail "the race did not rate $nick"
     [ "$rating" != 1500 ] || fail "$nick's rating did not change"
   done
