@@ -455,9 +455,13 @@ TEST_F(SystemTest, WorkerRunsTheGameTasksByTheirAnswers) {
       EXPECT_EQ(sys->GetLastError().code, 4);
       if (c.staysListed) sys->RemoveTask(task);
       ASSERT_TRUE(Pump([&] { return log.Saw(kOlsEventIdle); }));
-      EXPECT_EQ(updates, 1) << "the work period ended with the logout";
+      // A task left listed may get further passes until the main thread's
+      // update forces the logout; once the work period ended it gets none.
+      if (!c.staysListed) EXPECT_EQ(updates, 1) << "taken off the list at its failure";
+      const int atIdle = updates;
       log.events.clear();
       LoginAnonymously();
+      EXPECT_EQ(updates, atIdle) << "the work period ended with the logout";
     } else if (c.staysListed) {
       const int seen = updates;
       ASSERT_TRUE(Pump([&] { return updates > seen; })) << "a running task is updated on every pass";
