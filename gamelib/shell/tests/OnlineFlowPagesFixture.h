@@ -216,9 +216,20 @@ class OnlineRaceWithPages : public FlowRace {
   CDB_OLPlayer m_aPlayers[CRaceOnline::kMaxOnlineVehicles];
 };
 
+// The application's loading screens hold the online manager's errors back
+// while they show, as the application does.
+class OnlineFlowApp : public FlowApp {
+ public:
+  explicit OnlineFlowApp(CallLog* log) : FlowApp(log) {}
+  void EnableOnlineErrors(bool on) override {
+    FlowApp::EnableOnlineErrors(on);
+    if (IKD_OnlineManager* manager = Shell::Neighbours().onlineManager) manager->EnableErrorNotification(on);
+  }
+};
+
 class OnlinePagesWalk : public GraphWalk {
  protected:
-  OnlinePagesWalk() : olDatabase(&fakes.log), pagesRace(&fakes.log) {}
+  OnlinePagesWalk() : olDatabase(&fakes.log), pagesRace(&fakes.log), olApp(&fakes.log) {}
   void SetUp() override {
     GraphWalk::SetUp();
     // A custom match: back to its lobby after the race. (A table's cases
@@ -273,6 +284,7 @@ class OnlinePagesWalk : public GraphWalk {
     Shell::Neighbours().onlineManager = m_poAdapter.get();
     Shell::Neighbours().database = &olDatabase;
     Shell::Neighbours().race = &pagesRace;
+    Shell::Neighbours().app = &olApp;
     SetSimulationFrequency(60.0f);
     // The manager's errors reach the flow as the application posts them.
     m_poFrontLink.reset(new CKD_FrontServicesLink(nullptr, controller));
@@ -451,6 +463,7 @@ class OnlinePagesWalk : public GraphWalk {
   std::unique_ptr<ONLINE::test::OnlinePeer> other;  // the other copy in the match
   std::unique_ptr<OnlinePagesMenu> m_poMenu;
   OnlineRaceWithPages pagesRace;
+  OnlineFlowApp olApp;
 
  private:
   ORV::CPCFileSystem m_oFileSystem;
