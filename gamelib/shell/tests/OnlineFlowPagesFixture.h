@@ -300,6 +300,7 @@ class OnlinePagesWalk : public GraphWalk {
     }
     pagesRace.Release();
     Shell::Neighbours() = m_oSaved;
+    olApp.background.m_poCurrentBackground = nullptr;  // it named a state of the graph about to go
     SetFrontServices(m_poSavedFront);
     m_poFrontLink.reset();
     GraphWalk::TearDown();

@@ -19,7 +19,9 @@
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLStatisticsSelectionView.h"
 #include "gamelib/online/screens/ZVOLStatisticsEloView.h"
+#include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
+#include "libs/plyxplayer/ZID.h"
 
 namespace {
 
@@ -73,8 +75,8 @@ TEST_F(OnlineFlowPages, TheMenusLeadIntoAHostedLobbyAndTheLobbyToTheRace) {
 }
 
 // A quick match from the action menu's page finds another copy's match:
-// the lobby's page, as a guest; when the host leaves, the lobby goes back
-// to the action menu it was entered from.
+// the lobby's page, as a guest; when the host leaves, the guest is told
+// the host is gone and goes back to the game-mode menu.
 TEST_F(OnlineFlowPages, AQuickMatchJoinsAnotherCopysLobbyAndLeavesWhenTheHostDoes) {
   ASSERT_NO_FATAL_FAILURE(ToGameModeMenu());
   Press("BTN_qrace");
@@ -99,8 +101,13 @@ TEST_F(OnlineFlowPages, AQuickMatchJoinsAnotherCopysLobbyAndLeavesWhenTheHostDoe
   EXPECT_FALSE(Manager().GetSession()->IsHost());
   Walked();
   other->Session()->Leave();
-  ASSERT_TRUE(ShowsPage("ActionSelectionPage", typeid(CKD_ZVOLActionSel))) << Current();
-  EXPECT_EQ(Manager().GetSession(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Current() == "OnlineManagedErrorDialog"; })) << Current();
+  auto* dialog = dynamic_cast<CZDialog*>(controller->GetCurrentState());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetMessage()->GetKey(), CKD_ZID::Compute("OL_DIALOG_HOST_CONN_LOST"));
+  Post("BTN_CHOICE1");
+  ASSERT_TRUE(ShowsPage("GameModeSelectionPage", typeid(CKD_ZVOLGameModeSelection))) << Current();
+  EXPECT_TRUE(PumpUntil([&] { return Manager().GetSession() == nullptr; }));
 }
 
 // Leaving the match from the race: the session leaves it, reports so, and
