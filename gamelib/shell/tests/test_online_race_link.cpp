@@ -105,7 +105,8 @@ class OnlineRaceLink : public ::testing::Test {
     }));
   }
   // The race's record as the session's set-up leaves it: the players'
-  // riders (the host's local) and one computer rider, on three laps.
+  // riders (the host's local) and a rider bound to no session player, on
+  // three laps.
   void SetOnlineRaceParameters(uint64_t hostId, uint64_t guestId) {
     auto* params = DB::New<SKD_RaceParameters>();
     params->m_uFlags = SKD_RaceParameters::ONLINE | SKD_RaceParameters::RACE;
@@ -114,12 +115,12 @@ class OnlineRaceLink : public ::testing::Test {
     const uint64_t ids[2] = {hostId, guestId};
     for (int i = 0; i < 3; ++i) {
       SKD_VehicleEntry* e = params->NewEntry(i);
+      e->m_uFlags = SKD_VehicleEntry::HUMAN | (i == 0 ? 0 : SKD_VehicleEntry::REMOTE);
       if (i == 2) continue;
       m_players[i].m_auIds[0] = static_cast<uint32_t>(ids[i]);
       m_players[i].m_auIds[1] = static_cast<uint32_t>(ids[i] >> 32);
       m_players[i].m_bLocal = i == 0;
       e->m_pOnlinePlayer = &m_players[i];
-      e->m_uFlags = SKD_VehicleEntry::HUMAN | (i == 0 ? 0 : SKD_VehicleEntry::REMOTE);
     }
     SetCurrentRaceParameters(params);
   }
@@ -146,7 +147,7 @@ TEST_F(OnlineRaceLink, ASpectatorGetsThePlacesTheRunningRaceKeeps) {
   ASSERT_EQ(race->GetVehicleCount(), 3);
 
   // Two laps in, the guest leads and has finished; the host is second and
-  // retired; the computer rider is last.
+  // retired; the rider without a player is last and is not listed.
   struct Rider {
     int32_t laps, position;
     float time;
@@ -189,12 +190,15 @@ TEST_F(OnlineRaceLink, ASpectatorGetsThePlacesTheRunningRaceKeeps) {
     EXPECT_FALSE(e.m_abFlags[1]);
   }
 
-  // The race goes: the manager has no standings left to send.
-  CKD_RaceSessionAdapter::Instance()->ReleaseRace();
-  EXPECT_FALSE(CKD_OnlineRaceLink::IsInstalled());
+  // Only the riders bound to session players are listed; once the race
+  // goes, the manager has no standings left to send.
   const ONLINE::OnlineManagerBase::SnapshotSource& source = host->GetSnapshotSource();
   ONLINE::SpectatorSnapshot snapshot;
-  EXPECT_FALSE(source && source(&snapshot));
+  ASSERT_TRUE(source && source(&snapshot));
+  EXPECT_EQ(snapshot.m_uCount, 2);
+  CKD_RaceSessionAdapter::Instance()->ReleaseRace();
+  EXPECT_FALSE(CKD_OnlineRaceLink::IsInstalled());
+  EXPECT_FALSE(host->GetSnapshotSource() && host->GetSnapshotSource()(&snapshot));
 }
 
 }  // namespace
