@@ -68,8 +68,6 @@ class OnlineFlow : public flowtest::GraphWalkOnline {
     Post("ZMODE_NORMAL");
     Walked();
   }
-
-  IObject raceObject;  // the race, while one exists
 };
 
 TEST_F(OnlineFlow, LoginReportsReachTheMainPageByKind) {
