@@ -111,8 +111,9 @@ TEST_F(OnlineFlowErrorWalks, AKickDuringTheRaceQuitsItAndOnlinePlay) {
   EXPECT_EQ(Manager().GetSession(), nullptr);
 }
 
-// The race's pause dialog: the rumble question goes back to it, its leave
-// asks first, and Yes leaves the match through the session.
+// The race's pause dialog: the rumble question goes back to it (its third
+// button unanswered, its No applied), its leave asks first, and Yes leaves
+// the match through the session.
 TEST_F(OnlineFlowErrorWalks, ThePauseDialogAsksAndLeavesTheMatchThroughTheSession) {
   ASSERT_NO_FATAL_FAILURE(ToHostedRace());
   const struct {
@@ -120,7 +121,8 @@ TEST_F(OnlineFlowErrorWalks, ThePauseDialogAsksAndLeavesTheMatchThroughTheSessio
     const char* then;
   } kSteps[] = {
       {"OPTIONS", "RaceOptionsDialog"},         {"BTN_CHOICE2", "RumbleOnOff|RumbleOffOn"},
-      {"BTN_CHOICE3", "RaceOptionsDialog"},     {"BTN_CHOICE3", "OnlineConfirmExitDialog"},
+      {"BTN_CHOICE3", "RaceOptionsDialog"},     {"BTN_CHOICE2", "RumbleOnOff|RumbleOffOn"},
+      {"BTN_CHOICE2", "RaceOptionsDialog"},     {"BTN_CHOICE3", "OnlineConfirmExitDialog"},
       {"BTN_CHOICE2", "RaceOptionsDialog"},     {"BTN_CHOICE1", "Game"},
       {"OPTIONS", "RaceOptionsDialog"},         {"BTN_CHOICE3", "OnlineConfirmExitDialog"},
   };
@@ -133,6 +135,7 @@ TEST_F(OnlineFlowErrorWalks, ThePauseDialogAsksAndLeavesTheMatchThroughTheSessio
     else
       ASSERT_NE(then.find(Current()), std::string::npos) << Current();
   }
+  EXPECT_EQ(GameFlowFlags().m_bRumbleAnswer, 0) << "the rumble's No applied";
   EXPECT_NE(Manager().GetSession(), nullptr);
   Walked();
   Post("BTN_CHOICE1");
