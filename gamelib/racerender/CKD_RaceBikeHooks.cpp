@@ -121,10 +121,12 @@ void CKD_RaceBikeHooks::StartRace(IKD_RaceWorld* world, CKD_GraphicsComponent* c
   for (const std::unique_ptr<SBike>& b : m_aBikes) b->m_oMarks.Clear();
 }
 
-void CKD_RaceBikeHooks::BindMarks(const CKD_GraphicsComponent* bike) {
+void CKD_RaceBikeHooks::BindMarks(const CKD_GraphicsComponent* const* bikes, unsigned count) {
   if (!m_pWorld) return;
-  SBike* b = bike ? Find(*bike) : nullptr;
-  m_pWorld->BindMarks(b ? &b->m_oMarks : nullptr);
+  std::vector<CKD_BikeMarks*> marks;
+  for (unsigned i = 0; bikes && i < count; ++i)
+    if (SBike* b = bikes[i] ? Find(*bikes[i]) : nullptr) marks.push_back(&b->m_oMarks);
+  m_pWorld->BindMarks(marks.data(), static_cast<unsigned>(marks.size()));
 }
 
 void CKD_RaceBikeHooks::EndRace() {
