@@ -318,7 +318,7 @@ TEST_F(RaceEffectsGLTest, SmokeAndSandComeWithTheParticleSwitchTheMarksStay) {
   const int samples = CountOver(kTrackX[0], kTrackX[0], -3.0f, 3.0f, [](int, int) { return true; });
   EXPECT_GE(CountOver(kTrackX[0], kTrackX[0], -3.0f, 3.0f, darkNear), samples * 9 / 10) << "the skid mark";
   EXPECT_GE(CountOver(kTrackX[1], kTrackX[1], -3.0f, 3.0f, sandNear), samples * 9 / 10) << "the furrow";
-  EXPECT_EQ(CountOver(kTrackX[1], kTrackX[1], -3.0f, 3.0f, darkNear), 0) << "no skid mark in the sand";
+  EXPECT_EQ(CountOver(kTrackX[0], kTrackX[0], -3.0f, 3.0f, sandNear), 0) << "no furrow on the tarmac";
   for (const float x : {-4.5f, 0.0f, 4.5f}) {
     int px = 0, py = 0;
     PixelOf(GVector3(x, 0.0f, 0.0f), px, py);
