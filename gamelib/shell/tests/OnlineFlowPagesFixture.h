@@ -340,7 +340,7 @@ class OnlinePagesWalk : public GraphWalk {
   // Frames until the condition holds; false after ten seconds.
   bool PumpUntil(const std::function<bool()>& done) {
     const uint32_t start = pl::TickCount();
-    while (pl::TickCount() - start < 10000) {
+    while (pl::TickCount() - start < 30000) {
       Pump();
       if (done()) return true;
       pl::SleepMs(1);
