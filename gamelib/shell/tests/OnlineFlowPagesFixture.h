@@ -454,7 +454,7 @@ class OnlinePagesWalk : public GraphWalk {
     ASSERT_TRUE(PumpUntil([&] {
       ONLINE::OnlineSessionBase* session = Manager().GetSession();
       return session && session->GetPlayerCount() == 2 && session->GetMatchData() &&
-             session->GetMatchData()->GetTrack() == 1;
+             session->GetMatchData()->GetTrack() == 1 && session->GetMatchData()->GetLaps() == 2;
     }));
     olDatabase.mode = 10;
   }

@@ -30,6 +30,23 @@ class OnlineFlowErrorWalks : public flowtest::OnlinePagesWalk {
     return dialog && !dialog->GetMessage()->IsEmpty() && dialog->GetMessage()->GetKey() == CKD_ZID::Compute(key);
   }
   bool Passed(const Walk& walk, const char* state) { return std::find(walk.begin(), walk.end(), state) != walk.end(); }
+  // Posts each event and checks the state it leads to ("A|B": either).
+  struct Step {
+    const char* event;
+    const char* then;
+  };
+  template <size_t N>
+  void PostSteps(const Step (&steps)[N]) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.event);
+      Post(step.event);
+      const std::string then = step.then;
+      if (then.find('|') == std::string::npos)
+        ASSERT_EQ(Current(), then);
+      else
+        ASSERT_NE(then.find(Current()), std::string::npos) << Current();
+    }
+  }
   // As a guest in another copy's lobby, both ready, the host starts: the
   // race runs.
   void ToJoinedRace() {
@@ -116,25 +133,14 @@ TEST_F(OnlineFlowErrorWalks, AKickDuringTheRaceQuitsItAndOnlinePlay) {
 // the match through the session.
 TEST_F(OnlineFlowErrorWalks, ThePauseDialogAsksAndLeavesTheMatchThroughTheSession) {
   ASSERT_NO_FATAL_FAILURE(ToHostedRace());
-  const struct {
-    const char* event;
-    const char* then;
-  } kSteps[] = {
+  const Step kSteps[] = {
       {"OPTIONS", "RaceOptionsDialog"},         {"BTN_CHOICE2", "RumbleOnOff|RumbleOffOn"},
       {"BTN_CHOICE3", "RaceOptionsDialog"},     {"BTN_CHOICE2", "RumbleOnOff|RumbleOffOn"},
       {"BTN_CHOICE2", "RaceOptionsDialog"},     {"BTN_CHOICE3", "OnlineConfirmExitDialog"},
       {"BTN_CHOICE2", "RaceOptionsDialog"},     {"BTN_CHOICE1", "Game"},
       {"OPTIONS", "RaceOptionsDialog"},         {"BTN_CHOICE3", "OnlineConfirmExitDialog"},
   };
-  for (const auto& step : kSteps) {
-    SCOPED_TRACE(step.event);
-    Post(step.event);
-    const std::string then = step.then;
-    if (then.find('|') == std::string::npos)
-      ASSERT_EQ(Current(), then);
-    else
-      ASSERT_NE(then.find(Current()), std::string::npos) << Current();
-  }
+  ASSERT_NO_FATAL_FAILURE(PostSteps(kSteps));
   EXPECT_EQ(GameFlowFlags().m_bRumbleAnswer, 0) << "the rumble's No applied";
   EXPECT_NE(Manager().GetSession(), nullptr);
   Walked();
@@ -190,23 +196,12 @@ TEST_F(OnlineFlowErrorWalks, TheQualifyingsPauseOffersTheBoxAndAsksBeforeLeaving
   Post("CHANGE_SCENE");
   ASSERT_EQ(Current(), "Game");
   olDatabase.onlineKind = 3;  // qualifying
-  const struct {
-    const char* event;
-    const char* then;
-  } kSteps[] = {
+  const Step kSteps[] = {
       {"OPTIONS", "QualificationOptionsDialog"},   {"BTN_CHOICE4", "OnlineConfirmExitDialog"},
       {"BTN_CHOICE2", "QualificationOptionsDialog"}, {"BTN_CHOICE3", "RumbleOnOff|RumbleOffOn"},
       {"BTN_CHOICE3", "QualificationOptionsDialog"}, {"FORCE_END_RACE", "Game"},
   };
-  for (const auto& step : kSteps) {
-    SCOPED_TRACE(step.event);
-    Post(step.event);
-    const std::string then = step.then;
-    if (then.find('|') == std::string::npos)
-      ASSERT_EQ(Current(), then);
-    else
-      ASSERT_NE(then.find(Current()), std::string::npos) << Current();
-  }
+  ASSERT_NO_FATAL_FAILURE(PostSteps(kSteps));
   EXPECT_NE(Manager().GetSession(), nullptr);
 }
 

@@ -78,26 +78,7 @@ TEST_F(OnlineFlowPages, TheMenusLeadIntoAHostedLobbyAndTheLobbyToTheRace) {
 // the lobby's page, as a guest; when the host leaves, the guest is told
 // the host is gone and goes back to the game-mode menu.
 TEST_F(OnlineFlowPages, AQuickMatchJoinsAnotherCopysLobbyAndLeavesWhenTheHostDoes) {
-  ASSERT_NO_FATAL_FAILURE(ToGameModeMenu());
-  Press("BTN_qrace");
-  ASSERT_TRUE(ShowsPage("ActionSelectionPage", typeid(CKD_ZVOLActionSel))) << Current();
-  other.reset(new ONLINE::test::OnlinePeer(m_oService, 0x2222, "Host"));
-  ASSERT_TRUE(other->manager->LoginMatchMaker());
-  ONLINE::MatchData match;
-  match.m_uMatchType = 1;
-  match.m_iPublicSlots = 4;
-  match.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
-  match.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
-  other->manager->CreateMatch(match);
-  ASSERT_TRUE(PumpUntil([&] { return other->Session() && other->MM().GetState() == NET::MM_STATE_LOBBY; }));
-  Press("BTN_opt02");
-  ASSERT_TRUE(ShowsPage("LobbyPage", typeid(CKD_ZVOLLobbyStd))) << Current();
-  // The host's lobby state brings its match (track 1, two laps).
-  ASSERT_TRUE(PumpUntil([&] {
-    ONLINE::OnlineSessionBase* session = Manager().GetSession();
-    return session && session->GetPlayerCount() == 2 && session->GetMatchData() &&
-           session->GetMatchData()->GetTrack() == 1 && session->GetMatchData()->GetLaps() == 2;
-  }));
+  ASSERT_NO_FATAL_FAILURE(QuickMatchIntoOthersLobby());
   EXPECT_FALSE(Manager().GetSession()->IsHost());
   Walked();
   other->Session()->Leave();
