@@ -209,14 +209,7 @@ TEST_F(GameWorldTest, RaceTypesOneAndThreeHaveTheReflectionScene) {
       EXPECT_NE(game_->GetScene(ORV::Hash64(name)), nullptr) << name << " type " << type;
     EXPECT_EQ(game_->GetScene(ORV::Hash64("RaceReflection")) != nullptr, type == 1 || type == 3) << type;
     EXPECT_EQ(game_->GetSceneCount(), (type & 1) ? 4u : 3u);
-    game_->ResetState();
-    game_->RemoveRaceJobs();
-    world_->Terminate();
-    Sync();
-    Sync();
-    world_->Release();
-    world_ = nullptr;
-    game_ = nullptr;
+    ReleaseRaceWorld();
   }
 }
 
@@ -236,14 +229,7 @@ TEST_F(GameWorldTest, SharedParamsHoldTheReflectionOnlyWhileTheWorldDoes) {
   const auto* ambient = static_cast<const float*>(shared->GetParamValue(1));
   ASSERT_NE(ambient, nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ambient[i], 1.0f) << i;
-  game_->ResetState();
-  game_->RemoveRaceJobs();
-  world_->Terminate();
-  Sync();
-  Sync();
-  world_->Release();
-  world_ = nullptr;
-  game_ = nullptr;
+  ReleaseRaceWorld();
   EXPECT_EQ(sharedTexture(), nullptr) << "no effect samples a target the world let go";
   targets_.textures.clear();
   reflection->Release();

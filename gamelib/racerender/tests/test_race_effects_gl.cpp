@@ -31,6 +31,7 @@
 #include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/CarEffectPictures.h"
+#include "gamelib/racerender/tests/CarEffectTestData.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/ParticleRenderSection.h"
 #include "gamelib/scene/CModelNames.h"
@@ -110,22 +111,11 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
     RaceWorldTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     targets_.viewport = RenderLib::Viewport{0, 0, kW, kH, 0.0f, 1.0f};
-    for (const char* name : {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ", "GENERICPARTICLE.FXOBJ", "BLURRING.FXOBJ"}) {
-      const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + name);
-      ASSERT_FALSE(fx.empty()) << name;
-      folder_.Write(std::string("Media/Shaders/") + name, std::vector<uint8_t>(fx.begin(), fx.end()));
-    }
+    ASSERT_NO_FATAL_FAILURE(RaceRender::StageShaders(
+        folder_, {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ", "GENERICPARTICLE.FXOBJ", "BLURRING.FXOBJ"}));
     // The pictures and effect files as the build paints and stages them.
+    ASSERT_NO_FATAL_FAILURE(RaceRender::StageCarEffectPictures(folder_));
     const std::string data = effect_test::SourceDir() + "/data/Gfx/CarEffects/";
-    const std::vector<char> list = effect_test::ReadWhole(data + "Pictures.txt");
-    std::vector<CarEffects::SKD_PictureLine> pictures;
-    std::string error;
-    ASSERT_TRUE(CarEffects::ReadPictureList(std::string(list.begin(), list.end()), &pictures, &error)) << error;
-    for (const CarEffects::SKD_PictureLine& p : pictures) {
-      std::vector<uint8_t> file;
-      ASSERT_TRUE(CarEffects::MakePicture(p, &file)) << p.name;
-      folder_.Write("Gfx/CarEffects/Pictures/" + CarEffects::PictureFileName(p), file);
-    }
     for (const char* base : {"Smoke", "Sand", "Dirt", "Grass", "Fall", "FallRider", "Exhaust", "Sparks"})
       for (const char* ext : {".pst", ".pt"}) {
         const std::vector<char> text = effect_test::ReadWhole(data + base + ext);
@@ -161,14 +151,7 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
     // The race's order: the bikes let go of the world before it goes.
     manager_.EndRace();
     manager_.SetWorld(nullptr);
-    game_->ResetState();
-    game_->RemoveRaceJobs();
-    world_->Terminate();
-    Sync();
-    Sync();
-    world_->Release();
-    world_ = nullptr;
-    game_ = nullptr;
+    ReleaseRaceWorld();
   }
 
   // The bikes' physics at frame n: both upright on the ground riding along
