@@ -146,7 +146,7 @@ void CKD_EnvironmentSound::PlaySpot() {
   if (f > 0.0f) spot->SetFreq(0.9f * f + 0.2f * r * f);
 }
 
-void CKD_EnvironmentSound::SetLevel(int32_t level, bool spot, bool force) {
+void CKD_EnvironmentSound::ChangeLevel(int32_t level, bool spot, bool force) {
   if (level < m_iLevel || m_iLevel == -1 || force) {
     if (m_iLevel == 1 && level == 0) PlaySpot();
     if (level != m_iLevel) {
@@ -176,7 +176,8 @@ void CKD_EnvironmentSound::Clear() {
   m_poOwner = nullptr;
 }
 
-void CKD_EnvironmentSound::LevelFromOwner() {
+// Inline (used in this file only): every sound in range runs it every frame.
+inline void CKD_EnvironmentSound::LevelFromOwner() {
   if (!m_poOwner) return;
   int32_t level = 0;
   bool spot = false, force = false;
@@ -184,7 +185,7 @@ void CKD_EnvironmentSound::LevelFromOwner() {
   SetLevel(level, spot, force);
 }
 
-CKD_EnvironmentSound::LevelStates CKD_EnvironmentSound::ReadLevelStates() const {
+inline CKD_EnvironmentSound::LevelStates CKD_EnvironmentSound::ReadLevelStates() const {
   LevelStates v;
   const CKD_Sound* level0 = m_apoSounds[SLOT_LEVEL0];
   const CKD_Sound* level1 = m_apoSounds[SLOT_LEVEL1];

@@ -58,7 +58,15 @@ class CKD_EnvironmentSound {
   void pause();
   void Reset();
   void PlaySpot();
-  void SetLevel(int32_t level, bool spot, bool force);
+  // Inline: every sound in range asks for its level every frame, and a
+  // steady level without an event changes nothing but the stored level.
+  void SetLevel(int32_t level, bool spot, bool force) {
+    if (!force && !spot && m_iLevel != -1 && level >= m_iLevel) {
+      m_iLevel = level;
+      return;
+    }
+    ChangeLevel(level, spot, force);
+  }
   void UpdateGainByDistance(float distance);
   void Clear();
 
@@ -68,6 +76,7 @@ class CKD_EnvironmentSound {
   void Process(float distance, const float* listenerVelocity, int32_t dtMs);
 
  private:
+  void ChangeLevel(int32_t level, bool spot, bool force);
   void LevelFromOwner();
   // The level sounds' state as IsPlaying reads it (the second only while
   // the first is not playing), kept so that their updates need not read it

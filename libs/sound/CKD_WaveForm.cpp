@@ -22,45 +22,9 @@ void CKD_WaveForm::AttachSound(CKD_Sound* sound, bool reset) {
   if (reset) m_iOwnerTag = -1;
 }
 
-void CKD_WaveForm::Enable(bool enable) {
-  m_bEnabled = enable;
-  if (!enable && m_poSound) m_poSound->Stop();
-}
+void CKD_WaveForm::StopSound() { m_poSound->Stop(); }
 
-void CKD_WaveForm::SetGainWeightInput(float v) {
-  if (v < 0.0f) SoundLib::Report("CKD_WaveForm::SetGainWeightInput", "<0 input");
-  m_fWeightInput = v;
-}
-
-void CKD_WaveForm::SetFreqWeightInput(float v) {
-  if (v < 0.0f) SoundLib::Report("CKD_WaveForm::SetFreqWeightInput", "<0 input");
-  m_fFreqWeightInput = v;
-}
-
-void CKD_WaveForm::SetGainWeight(float v) {
-  if (v < 0.0f || v > 1.0f) SoundLib::Report("CKD_WaveForm::SetGainWeight", "out of range");
-  m_fGainWeight = v;
-}
-
-void CKD_WaveForm::SetFreqWeight(float v) {
-  if (v < 0.0f || v > 1.0f) SoundLib::Report("CKD_WaveForm::SetFreqWeight", "out of range");
-  m_fFreqWeight = v;
-}
-
-void CKD_WaveForm::SetGainWeightAdjuster(float v) {
-  if (v < 0.0f) SoundLib::Report("CKD_WaveForm::SetGainWeightAdjuster", "out of range");
-  m_fGainWeightAdjuster = v;
-}
-
-void CKD_WaveForm::SetGainLimiter(float v) {
-  if (v < 0.0f) SoundLib::Report("CKD_WaveForm::SetGainLimiter", "out of range");
-  m_fGainLimiter = v;
-}
-
-void CKD_WaveForm::SetGainGlobalWeight(float v) {
-  if (v < 0.0f || v > 1.0f) SoundLib::Report("CKD_WaveForm::SetGainGlobalWeight", "out of range");
-  m_fGainGlobalWeight = v;
-}
+void CKD_WaveForm::ReportSetter(const char* where, const char* what) { SoundLib::Report(where, what); }
 
 void CKD_WaveForm::SetHolds(bool lowFreq, bool highFreq, bool lowGain, bool highGain) {
   m_bLowFreqHold = lowFreq;

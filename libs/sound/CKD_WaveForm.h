@@ -32,20 +32,48 @@ class CKD_WaveForm {
   void AttachSound(CKD_Sound* sound, bool reset);
   void ClearSound() { m_poSound = nullptr; }
   CKD_Sound* GetSound() const { return m_poSound; }
-  void Enable(bool enable);
+  // Inline: owners enable their active wave forms every frame.
+  void Enable(bool enable) {
+    m_bEnabled = enable;
+    if (!enable && m_poSound) StopSound();
+  }
   bool IsEnabled() const { return m_bEnabled; }
 
   void SetGainInput(float v) { m_fGainInput = v; }
   void SetFreqInput(float v) { m_fFreqInput = v; }
-  void SetGainWeightInput(float v);
-  void SetFreqWeightInput(float v);
-  void SetGainWeight(float v);
-  void SetFreqWeight(float v);
+  // The setters are inline: owners set the inputs, weights and limiter of
+  // every wave form every frame. A value out of range is reported and
+  // stored all the same.
+  void SetGainWeightInput(float v) {
+    if (v < 0.0f) ReportSetter("CKD_WaveForm::SetGainWeightInput", "<0 input");
+    m_fWeightInput = v;
+  }
+  void SetFreqWeightInput(float v) {
+    if (v < 0.0f) ReportSetter("CKD_WaveForm::SetFreqWeightInput", "<0 input");
+    m_fFreqWeightInput = v;
+  }
+  void SetGainWeight(float v) {
+    if (v < 0.0f || v > 1.0f) ReportSetter("CKD_WaveForm::SetGainWeight", "out of range");
+    m_fGainWeight = v;
+  }
+  void SetFreqWeight(float v) {
+    if (v < 0.0f || v > 1.0f) ReportSetter("CKD_WaveForm::SetFreqWeight", "out of range");
+    m_fFreqWeight = v;
+  }
   float GetGainWeight() const { return m_fGainWeight; }
   float GetFreqWeight() const { return m_fFreqWeight; }
-  void SetGainWeightAdjuster(float v);
-  void SetGainLimiter(float v);
-  void SetGainGlobalWeight(float v);
+  void SetGainWeightAdjuster(float v) {
+    if (v < 0.0f) ReportSetter("CKD_WaveForm::SetGainWeightAdjuster", "out of range");
+    m_fGainWeightAdjuster = v;
+  }
+  void SetGainLimiter(float v) {
+    if (v < 0.0f) ReportSetter("CKD_WaveForm::SetGainLimiter", "out of range");
+    m_fGainLimiter = v;
+  }
+  void SetGainGlobalWeight(float v) {
+    if (v < 0.0f || v > 1.0f) ReportSetter("CKD_WaveForm::SetGainGlobalWeight", "out of range");
+    m_fGainGlobalWeight = v;
+  }
   float GetGainGlobalWeight() const { return m_fGainGlobalWeight; }
   void SetWeightThreshold(float v) { m_fWeightThreshold = v; }
   void SetHolds(bool lowFreq, bool highFreq, bool lowGain, bool highGain);
@@ -98,6 +126,8 @@ class CKD_WaveForm {
   static void SetCurve(WaveCurve& curve, const float* xy);
   static void GetCurve(const WaveCurve& curve, float* xy);
   static void ReportGainOutOfBounds();
+  static void ReportSetter(const char* where, const char* what);
+  void StopSound();
   // Below the first point the first y (strictly below, or at it too when
   // lowInclusive), from the last point on the last y, else the segment's
   // line; false when no segment holds x (points out of order).

@@ -109,9 +109,11 @@ class FakeVoice : public Base {
   ORV::eSoundStatus GetStatus() override { return m_s->status; }
   void SetLoop(bool loop) override { m_s->loop = loop; }
   bool GetLoop() const override { return m_s->loop; }
+  // The store is all a call costs, as on a device; the log's growth is
+  // out of line, so that the call saves no registers for it.
   void SetVolume(float v) override {
     m_s->volume = v;
-    if (World() && World()->recordVolumes) m_s->volumes.push_back(v);
+    if (World() && World()->recordVolumes) LogVolume(*m_s, v);
   }
   float GetVolume() const override { return m_s->volume; }
   void SetPitch(float p) override { m_s->pitch = p; }
@@ -126,6 +128,9 @@ class FakeVoice : public Base {
   float GetCursorPosition() const override { return 0.0f; }
 
   std::shared_ptr<VoiceState> m_s;
+
+ private:
+  __attribute__((noinline)) static void LogVolume(VoiceState& s, float v) { s.volumes.push_back(v); }
 };
 
 class FakeBank : public ORV::IWaveBank {
