@@ -184,6 +184,7 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   void EnterRacing();
 
   // NetStateExchange.cpp
+  bool Exchanging() const;
   void SendClientState(float dt);
   void SendHostStates(float dt);
   void ReceiveClientState(NET::BitStream& stream, uint64_t sender);

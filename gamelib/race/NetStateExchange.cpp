@@ -51,8 +51,17 @@ int32_t CNetOnlineRaceMng::DistanceClass(int32_t recipient, int32_t vehicle) con
   return cls;
 }
 
+// States are stored and sent from the moment the race's step count
+// restarts on every peer at once (the red light) on. Between the agreed
+// start and the red light the count is about to restart: states numbered
+// with it would come round again with the same frames and be set aside as
+// not newer by every receiver.
+bool CNetOnlineRaceMng::Exchanging() const {
+  return (m_iSyncState == SYNC_WAIT_GREEN || m_iSyncState == SYNC_RACING) && m_pRace && m_pRace->CountsSharedSteps();
+}
+
 void CNetOnlineRaceMng::StoreLocalStates(int32_t) {
-  if (!m_bValid || (m_iSyncState != SYNC_WAIT_GREEN && m_iSyncState != SYNC_RACING)) return;
+  if (!m_bValid || !Exchanging()) return;
   CNetRemoteObject* me = GetEntry(m_iLocal);
   if (!me || !me->m_bRacing) return;
   const uint32_t f = StepCount();
@@ -76,8 +85,7 @@ void CNetOnlineRaceMng::PostFrame(float dt) {
     else if (((f - m_uFinishFrame) & 0xFFFFFu) > 120)
       m_bStopSending = true;
   }
-  if ((m_iSyncState == SYNC_WAIT_GREEN || m_iSyncState == SYNC_RACING) && m_pSession && m_pSession->IsRacing() &&
-      CountPresent() >= 2) {
+  if (Exchanging() && m_pSession && m_pSession->IsRacing() && CountPresent() >= 2) {
     if (m_bIsHost)
       SendHostStates(dt);
     else

@@ -158,20 +158,18 @@ TEST_F(TwoPeers, StartTogetherAndFillBothRingsWithTheSameFrames) {
   EXPECT_GE(sent, 35u);
   EXPECT_LE(sent, 41u);
   // Nothing is lost on this session: every state one peer sent of its bike
-  // is in the other's ring at the same frame, and nothing else is.
-  // Frames from the third second on: the step count restarts at the green
-  // light, after states of the red phase were sent (see the notes).
-  auto late = [](const std::vector<uint32_t>& v) {
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < v.size(); ++i)
-      if (v[i] > 180 && (i == 0 || v[i] > v[i - 1])) out.push_back(v[i]);
-    return out;
-  };
-  EXPECT_EQ(late(client.exchange.sent[1]), late(host.exchange.taken[1]));
-  EXPECT_EQ(late(host.exchange.sent[0]), late(client.exchange.taken[0]));
-  EXPECT_GE(late(host.exchange.sent[0]).size(), 2u * 2u);  // the slowest rate: 0.5 s
-  EXPECT_TRUE(late(host.exchange.setAside[1]).empty());
-  EXPECT_TRUE(late(client.exchange.setAside[0]).empty());
+  // is in the other's ring at the same frame, and nothing else is, from the
+  // first state on: the exchange numbers states from the red light, when
+  // the step count restarts on both peers.
+  ASSERT_FALSE(client.exchange.sent[1].empty());
+  ASSERT_FALSE(host.exchange.sent[0].empty());
+  EXPECT_LT(client.exchange.sent[1].front(), 10u);
+  EXPECT_LT(host.exchange.sent[0].front(), 10u);
+  EXPECT_EQ(client.exchange.sent[1], host.exchange.taken[1]);
+  EXPECT_EQ(host.exchange.sent[0], client.exchange.taken[0]);
+  EXPECT_GE(host.exchange.sent[0].size(), 2u * 4u);  // the slowest rate: 0.5 s
+  EXPECT_TRUE(host.exchange.setAside[1].empty());
+  EXPECT_TRUE(client.exchange.setAside[0].empty());
   EXPECT_TRUE(host.exchange.sent[1].empty());  // a client's own bike is not sent back to it
   EXPECT_EQ(host.mng()->GetDroppedMessages(), 0u);
   EXPECT_EQ(client.mng()->GetDroppedMessages(), 0u);
