@@ -29,6 +29,7 @@
 
 #include "gamelib/race/CNetRemoteObject.h"
 #include "gamelib/race/INetRaceSession.h"
+#include "gamelib/race/INetStateExchangeObserver.h"
 #include "gamelib/race/SNetRaceResult.h"
 #include "gamelib/race/SNetVehicleState.h"
 #include "libs/genericlib/IObject.h"
@@ -138,6 +139,8 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   }
   int32_t GetBudget() const { return m_iBudget; }
   uint32_t GetDroppedMessages() const { return m_uDropped; }
+  // Told of every state sent and received (none by default; not owned).
+  void SetExchangeObserver(INetStateExchangeObserver* observer) { m_pObserver = observer; }
 
   // The start.
   uint32_t GetLargestRtt() const;
@@ -181,6 +184,7 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   void EnterRacing();
 
   // NetStateExchange.cpp
+  bool Exchanging() const;
   void SendClientState(float dt);
   void SendHostStates(float dt);
   void ReceiveClientState(NET::BitStream& stream, uint64_t sender);
@@ -231,4 +235,5 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   uint32_t m_uFinishFrame = kNoFrame;
   bool m_bFinishTimeoutSeen = false;
   uint32_t m_uDropped = 0;
+  INetStateExchangeObserver* m_pObserver = nullptr;
 };

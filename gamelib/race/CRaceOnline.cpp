@@ -106,6 +106,10 @@ void CRaceOnline::EnterState8() {
   m_iRaceState = STATE_FINISHED;
 }
 
+bool CRaceOnline::CountsSharedSteps() const {
+  return m_iRaceState == STATE_COUNTDOWN2 || m_iRaceState == STATE_RACING || m_iRaceState == STATE_FINISHED;
+}
+
 void CRaceOnline::UpdateRaceState() {
   // Network moments compare by their signed distance, so that the clock's
   // wrap after 49 days does not matter.

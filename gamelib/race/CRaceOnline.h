@@ -60,6 +60,11 @@ class CRaceOnline : public CRace {
   bool IsQualifying() const;
   // The step count every peer shares (frame numbers of the exchange).
   void ResetStepCount() { m_iStepCount = 0; }
+  // True from the moment the step count restarts on every peer at once
+  // (the red light; a timed session, which has no lights, at its start)
+  // to the end of the race. Before it the count is this peer's own, and
+  // states numbered with it would shadow the shared frames to come.
+  bool CountsSharedSteps() const;
   // Lets the manager end a vehicle as the race's own bookkeeping would.
   void MarkVehicleOut(int32_t index);
   SKD_RaceVehicleData* VehicleData(int32_t index) const {

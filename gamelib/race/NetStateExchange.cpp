@@ -18,6 +18,7 @@ constexpr uint32_t kFrameBits = 20;
 constexpr uint32_t kMaxClientLead = 64;
 constexpr uint32_t kMaxDeltaAge = 63;
 constexpr int32_t kMessageOverhead = 36;
+using Verdict = INetStateExchangeObserver::EVerdict;
 }  // namespace
 
 float CNetOnlineRaceMng::SendInterval(int32_t distanceClass) {
@@ -50,8 +51,17 @@ int32_t CNetOnlineRaceMng::DistanceClass(int32_t recipient, int32_t vehicle) con
   return cls;
 }
 
+// States are stored and sent from the moment the race's step count
+// restarts on every peer at once (the red light) on. Between the agreed
+// start and the red light the count is about to restart: states numbered
+// with it would come round again with the same frames and be set aside as
+// not newer by every receiver.
+bool CNetOnlineRaceMng::Exchanging() const {
+  return (m_iSyncState == SYNC_WAIT_GREEN || m_iSyncState == SYNC_RACING) && m_pRace && m_pRace->CountsSharedSteps();
+}
+
 void CNetOnlineRaceMng::StoreLocalStates(int32_t) {
-  if (!m_bValid || (m_iSyncState != SYNC_WAIT_GREEN && m_iSyncState != SYNC_RACING)) return;
+  if (!m_bValid || !Exchanging()) return;
   CNetRemoteObject* me = GetEntry(m_iLocal);
   if (!me || !me->m_bRacing) return;
   const uint32_t f = StepCount();
@@ -75,8 +85,7 @@ void CNetOnlineRaceMng::PostFrame(float dt) {
     else if (((f - m_uFinishFrame) & 0xFFFFFu) > 120)
       m_bStopSending = true;
   }
-  if ((m_iSyncState == SYNC_WAIT_GREEN || m_iSyncState == SYNC_RACING) && m_pSession && m_pSession->IsRacing() &&
-      CountPresent() >= 2) {
+  if (Exchanging() && m_pSession && m_pSession->IsRacing() && CountPresent() >= 2) {
     if (m_bIsHost)
       SendHostStates(dt);
     else
@@ -102,6 +111,7 @@ void CNetOnlineRaceMng::SendClientState(float dt) {
   for (int32_t i = 0; i < m_iCount; ++i) s.WriteIntBits(i == m_iLocal ? f : m_auLastReceived[i], kFrameBits);
   WriteFullVehicleState(s, own);
   m_pSession->SendToPlayer(m_aoEntries[m_iHost].m_uPlayerId, s, INetRaceSession::kStateChannel);
+  if (m_pObserver) m_pObserver->OnStateSent(m_aoEntries[m_iHost].m_uPlayerId, m_iLocal, f);
 }
 
 void CNetOnlineRaceMng::SendHostStates(float dt) {
@@ -175,6 +185,9 @@ void CNetOnlineRaceMng::SendHostStates(float dt) {
       }
     }
     m_pSession->SendToPlayer(to.m_uPlayerId, s, INetRaceSession::kStateChannel);
+    if (m_pObserver)
+      for (int32_t c = 0; c < m_iCount; ++c)
+        if (send[c]) m_pObserver->OnStateSent(to.m_uPlayerId, c, f);
     m_iBudget -= static_cast<int32_t>((s.GetBitSize() + 7) / 8) + kMessageOverhead;
   }
   if (m_iBudget > 0) m_iBudget = 0;  // a debt is paid from the next frames
@@ -186,15 +199,19 @@ void CNetOnlineRaceMng::ReceiveClientState(NET::BitStream& s, uint64_t sender) {
   const int32_t p = FindEntryIndex(sender);
   CNetRemoteObject* me = GetEntry(m_iLocal);
   if (p < 0 || p == m_iLocal || !me || !me->m_bRacing) return;
-  if (m_aoEntries[p].m_uFlags & CNetRemoteObject::HIDDEN_IN_BOX) {
-    NetRaceLog("-------->SKIP IN BOX");
-    return;
-  }
   // The whole message is read before anything changes.
   uint32_t frames[kMaxPlayers];
   for (int32_t i = 0; i < m_iCount; ++i) frames[i] = s.ReadIntBits(kFrameBits);
   SNetVehicleState state;
   ReadFullVehicleState(s, state);
+  auto verdict = [&](Verdict v) {
+    if (m_pObserver) m_pObserver->OnStateReceived(p, frames[p], v);
+  };
+  if (m_aoEntries[p].m_uFlags & CNetRemoteObject::HIDDEN_IN_BOX) {
+    NetRaceLog("-------->SKIP IN BOX");
+    if (!s.HasReadError()) verdict(Verdict::IN_BOX);
+    return;
+  }
   if (s.HasReadError()) {
     NetRaceLog("client state of %d bytes is short: dropped", static_cast<int>(s.GetByteSize()));
     ++m_uDropped;
@@ -207,16 +224,24 @@ void CNetOnlineRaceMng::ReceiveClientState(NET::BitStream& s, uint64_t sender) {
     // count passed it.
     NetRaceLog("-------> HOST: CLIENT PACKET FRAME COUNT >> THAN HOST : %u %u", a, hostStep);
     ++m_uDropped;
+    verdict(Verdict::FAR_AHEAD);
     return;
   }
   if (a == kNoFrame) return;
   if (m_pSimulated[p].m_aoRecords[a % kRing].FrameNumber == kNoFrame && a < hostStep) {
     NetRaceLog("--------->Host: Skip message if current state is not a valid one");
+    verdict(Verdict::NOT_SIMULATED);
     return;
   }
   const uint32_t held = m_auAck[m_iLocal][p];
-  if (held != kNoFrame && held >= hostStep) return;
-  if (held != kNoFrame && a <= held) return;  // late or repeated
+  if (held != kNoFrame && held >= hostStep) {
+    verdict(Verdict::BLOCKED);
+    return;
+  }
+  if (held != kNoFrame && a <= held) {
+    verdict(Verdict::NOT_NEWER);  // late or repeated
+    return;
+  }
   state.FrameNumber = a;
   const uint32_t previous = held;
   m_aoReceived[p] = state;
@@ -226,6 +251,7 @@ void CNetOnlineRaceMng::ReceiveClientState(NET::BitStream& s, uint64_t sender) {
   m_auAck[m_iLocal][p] = a;
   m_auLastReceived[p] = a;
   m_abNewState[p] = true;
+  verdict(Verdict::TAKEN);
 }
 
 void CNetOnlineRaceMng::ReceiveHostStates(NET::BitStream& s) {
@@ -255,19 +281,33 @@ void CNetOnlineRaceMng::ReceiveHostStates(NET::BitStream& s) {
   }
   const uint32_t f = StepCount();
   for (int32_t b = 0; b < m_iCount; ++b) {
-    if (!present[b]) continue;
-    if (unusable[b]) continue;
-    if (b == m_iLocal) continue;                           // the own bike is this peer's to say
+    if (!present[b] || b == m_iLocal) continue;  // the own bike is this peer's to say
+    auto verdict = [&](Verdict v) {
+      if (m_pObserver) m_pObserver->OnStateReceived(b, c, v);
+    };
+    if (unusable[b]) {
+      verdict(Verdict::NO_REFERENCE);
+      continue;
+    }
     if (m_aoEntries[b].m_uFlags & CNetRemoteObject::HIDDEN_IN_BOX) {
       NetRaceLog("CLIENT: Skipping inbox vehicle msg %d", b);
+      verdict(Verdict::IN_BOX);
       continue;
     }
     if (m_pSimulated[b].m_aoRecords[c % kRing].FrameNumber == kNoFrame && c < f) {
       NetRaceLog("--------->Client: Skip message if current state is not a valid one");
+      verdict(Verdict::NOT_SIMULATED);
       continue;
     }
     const uint32_t last = m_auLastReceived[b];
-    if (m_abNewState[b] || !(last == kNoFrame || last < c)) continue;
+    if (m_abNewState[b]) {
+      verdict(Verdict::PENDING);
+      continue;
+    }
+    if (!(last == kNoFrame || last < c)) {
+      verdict(Verdict::NOT_NEWER);
+      continue;
+    }
     const uint32_t previous = last;
     m_aoReceived[b] = states[b];
     CheckRespawn(b, previous);
@@ -275,5 +315,6 @@ void CNetOnlineRaceMng::ReceiveHostStates(NET::BitStream& s) {
     m_pHistory[b].m_aoRecords[c % kRing] = m_aoReceived[b];
     m_auLastReceived[b] = c;
     m_abNewState[b] = true;
+    verdict(Verdict::TAKEN);
   }
 }

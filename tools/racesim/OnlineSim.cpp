@@ -1,5 +1,7 @@
 #include "OnlineSim.h"
 
+#include "ExchangeLog.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,10 +14,12 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/CNetLoopbackSession.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/NetVehicleStateCodec.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "pl/thread.h"
@@ -67,18 +71,62 @@ SKD_RaceParameters* BuildOnlineParameters(const OnlineSimOptions& o, CDB_OLPlaye
   return p;
 }
 
-void PrintOnlineStandings(CRaceOnline& race) {
+// One well-formed message of each kind only the host may send, from a
+// client: all-ready, start times, host states, restart of the time
+// synchronisation, and standings that make the sender the winner.
+int SendHostOnlyMessages(CNetLoopbackSession& session, CRaceOnline& race, uint64_t self, uint64_t host) {
+  const uint32_t now = session.GetNetTime();
+  NET::BitStream allReady;
+  allReady.WriteUInt8(CNetOnlineRaceMng::MSG_ALL_READY);
+  NET::BitStream times;
+  times.WriteUInt8(CNetOnlineRaceMng::MSG_START_TIMES);
+  for (uint32_t t : {now, 0u, now + 1000u, now + 4000u}) times.WriteUInt32(t);
+  NET::BitStream states;
+  states.WriteUInt8(CNetOnlineRaceMng::MSG_HOST_STATES);
+  states.WriteIntBits(static_cast<uint32_t>(race.GetStepCount()) & 0xFFFFFu, 20);
+  states.WriteIntBits(0u, 20);
+  states.WriteBit(true);
+  states.WriteBit(false);
+  states.WriteBit(false);  // full codec
+  WriteFullVehicleState(states, SNetVehicleState());
+  NET::BitStream restart;
+  restart.WriteUInt8(CNetOnlineRaceMng::MSG_RESTART_SYNC);
+  NET::BitStream standings;
+  standings.WriteUInt8(CNetOnlineRaceMng::MSG_STANDINGS);
+  standings.WriteIntBits(2u, 8);
+  SNetRaceResult win, lose;
+  win.m_fRaceTime = 1.0f, win.m_fBestLap = 1.0f, win.m_iLaps = race.GetRaceLaps(), win.m_iPosition = 0;
+  lose.m_iPosition = 1;
+  standings.WriteUInt64(self);
+  win.Write(standings);
+  standings.WriteUInt64(host);
+  lose.Write(standings);
+  for (const NET::BitStream* s : {&allReady, &times, &restart, &standings})
+    session.SendSessionMessage(*s, INetRaceSession::kSessionChannel);
+  session.SendToPlayer(host, states, INetRaceSession::kStateChannel);
+  return 5;
+}
+
+void PrintOnlineStandings(CRaceOnline& race, const ExchangeLog& exchange) {
   CNetOnlineRaceMng* m = race.GetManager();
   std::printf("online %s: steps %d, sync state %d, race state %d\n", m->IsHost() ? "host" : "client",
               race.GetStepCount(), m->GetSyncState(), race.GetRaceState());
+  std::printf("dropped messages %u\n", m->GetDroppedMessages());
   std::printf("red %u green %u\n", race.GetRedTime(), race.GetGreenTime());
   for (const SNetStanding& s : m->GetStandings())
     std::printf("standing %d player %llu laps %d time %.3f best %.3f%s\n", s.m_oResult.m_iPosition + 1,
                 static_cast<unsigned long long>(s.m_uPlayerId), s.m_oResult.m_iLaps,
                 static_cast<double>(s.m_oResult.m_fRaceTime), static_cast<double>(s.m_oResult.m_fBestLap),
                 s.m_oResult.m_bLeft ? " left" : "");
-  for (int v = 0; v < race.GetVehicleCount(); ++v)
+  for (int v = 0; v < race.GetVehicleCount(); ++v) {
     std::printf("bike %d last state frame %u\n", v, m->GetLastReceivedFrame(v));
+    const SKD_RaceVehicleData* d = race.VehicleData(v);
+    if (d && d->m_poTimes)
+      std::printf("record bike %d laps %d time %.3f best %.3f%s%s\n", v, d->m_poTimes->m_iLaps,
+                  static_cast<double>(d->m_poTimes->m_fRaceTime), static_cast<double>(d->m_poTimes->m_fBestLap),
+                  d->m_poTimes->m_uFinished ? " finished" : "", d->m_poTimes->m_uLeft ? " left" : "");
+  }
+  exchange.Print(stdout);
   std::fflush(stdout);
 }
 
@@ -142,6 +190,10 @@ int RunOnlineSim(const OnlineSimOptions& o) {
     SetNetRaceSession(nullptr);
     return 1;
   }
+  ExchangeLog exchange;
+  race->GetManager()->SetExchangeObserver(&exchange);
+  bool forged = false;
+  int32_t secondsRaced = 0;
   // The cheat is not registered online: the tool hands the local bike to
   // the race's autopilot itself at the green light.
   bool autopilot = false;
@@ -159,6 +211,17 @@ int RunOnlineSim(const OnlineSimOptions& o) {
       greenAt = now;
     }
     race->UpdateFrame(dt, dt);
+    if (autopilot && race->GetStepCount() / 60 > secondsRaced) {
+      secondsRaced = race->GetStepCount() / 60;
+      std::printf("online %s: racing step %d\n", o.host ? "host" : "client", race->GetStepCount());
+      std::fflush(stdout);
+    }
+    if (o.forgeHostMessages && !o.host && !forged && race->GetManager()->GetLastReceivedFrame(0) != CNetOnlineRaceMng::kNoFrame) {
+      forged = true;
+      std::printf("online client: sent %d host-only messages\n",
+                  SendHostOnlyMessages(session, *race, kOnlineClientId, kOnlineHostId));
+      std::fflush(stdout);
+    }
     const int32_t sync = race->GetManager()->GetSyncState();
     if (sync == CNetOnlineRaceMng::SYNC_GAME_ENDED || sync == CNetOnlineRaceMng::SYNC_RACE_OVER) break;
     if (!o.host && o.quitAfter > 0.0f && autopilot && now - greenAt > static_cast<uint32_t>(o.quitAfter * 1000.0f)) {
@@ -182,7 +245,8 @@ int RunOnlineSim(const OnlineSimOptions& o) {
     session.Update();
     pl::SleepMs(5);
   }
-  PrintOnlineStandings(*race);
+  PrintOnlineStandings(*race, exchange);
+  race->GetManager()->SetExchangeObserver(nullptr);
   DestroyRace();
   SetNetRaceSession(nullptr);
   CDB_QRBDatabase::Destroy();

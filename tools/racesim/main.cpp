@@ -15,7 +15,7 @@
 // ("cockpit" rides in the human's cockpit view, whose bike loads its
 // cockpit model).
 //   racesim --online host [--port N] [--port-file PATH] [--laps N]
-//   racesim --online client --port N [--quit-after SECONDS]
+//   racesim --online client --port N [--quit-after SECONDS] [--forge-host-messages]
 // races two copies against each other over the loopback (OnlineSim.h).
 // With --record FILE the race's recording (from the countdown) is saved to
 // FILE at the end; with --replay FILE the race is not raced but played back
@@ -499,6 +499,10 @@ int main(int argc, char** argv) {
       o.fallReport = true;
       continue;
     }
+    if (!std::strcmp(a, "--forge-host-messages")) {
+      online.forgeHostMessages = true;
+      continue;
+    }
     if (!v) ok = false;
     else if (!std::strcmp(a, "--track")) o.track = v;
     else if (!std::strcmp(a, "--riders")) ok = ReadInt(v, 0, 26, o.riders);
@@ -548,7 +552,8 @@ int main(int argc, char** argv) {
                    "               [--camera game|tv|replay|cockpit] [--record FILE | --replay FILE]\n"
                    "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid] [--recover BIKE]]\n"
                    "               [--brake-at SECONDS] [--no-particles]\n"
-                   "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n");
+                   "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n"
+                   "               [--forge-host-messages]\n");
       return 2;
     }
     ++i;

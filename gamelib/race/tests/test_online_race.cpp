@@ -35,10 +35,20 @@ constexpr uint64_t kHostId = 0x100000001ull;
 constexpr uint64_t kClientId = 0x200000002ull;
 constexpr int kLaps = 2;
 
+// The frames of the states a peer sent and of those its ring took.
+struct ExchangeFrames : INetStateExchangeObserver {
+  std::vector<uint32_t> sent[2], taken[2], setAside[2];
+  void OnStateSent(uint64_t, int32_t v, uint32_t f) override { sent[v].push_back(f); }
+  void OnStateReceived(int32_t v, uint32_t f, EVerdict verdict) override {
+    (verdict == TAKEN ? taken : setAside)[v].push_back(f);
+  }
+};
+
 struct Peer {
   std::unique_ptr<FakeRaceSession> session;
   CDB_OLPlayer players[2];
   CRaceOnline* race = nullptr;
+  ExchangeFrames exchange;
   M* mng() const { return race->GetManager(); }
 };
 
@@ -76,6 +86,7 @@ class TwoPeers : public ::testing::Test {
     SetNetRaceSession(p.session.get());
     p.race = new CRaceOnline;
     ASSERT_TRUE(p.race->Init(params, nullptr));
+    p.race->GetManager()->SetExchangeObserver(&p.exchange);
     p.race->Reset();
     p.race->StartProcedure();
   }
@@ -146,6 +157,20 @@ TEST_F(TwoPeers, StartTogetherAndFillBothRingsWithTheSameFrames) {
   const uint32_t sent = static_cast<uint32_t>(hub.CountSent(M::MSG_CLIENT_STATE, kClientId)) - sentBefore;
   EXPECT_GE(sent, 35u);
   EXPECT_LE(sent, 41u);
+  // Nothing is lost on this session: every state one peer sent of its bike
+  // is in the other's ring at the same frame, and nothing else is, from the
+  // first state on: the exchange numbers states from the red light, when
+  // the step count restarts on both peers.
+  ASSERT_FALSE(client.exchange.sent[1].empty());
+  ASSERT_FALSE(host.exchange.sent[0].empty());
+  EXPECT_LT(client.exchange.sent[1].front(), 10u);
+  EXPECT_LT(host.exchange.sent[0].front(), 10u);
+  EXPECT_EQ(client.exchange.sent[1], host.exchange.taken[1]);
+  EXPECT_EQ(host.exchange.sent[0], client.exchange.taken[0]);
+  EXPECT_GE(host.exchange.sent[0].size(), 2u * 4u);  // the slowest rate: 0.5 s
+  EXPECT_TRUE(host.exchange.setAside[1].empty());
+  EXPECT_TRUE(client.exchange.setAside[0].empty());
+  EXPECT_TRUE(host.exchange.sent[1].empty());  // a client's own bike is not sent back to it
   EXPECT_EQ(host.mng()->GetDroppedMessages(), 0u);
   EXPECT_EQ(client.mng()->GetDroppedMessages(), 0u);
 }
