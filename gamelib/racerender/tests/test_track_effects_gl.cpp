@@ -13,11 +13,6 @@
 // smoke (blurred low-resolution particles) and the thrown grass only in
 // the first. Every step is driven by the test's own clock, so the frames
 // do not depend on the machine's speed.
-//
-// The track's own ground (its static set) is not drawn on this headless
-// device yet, although its sector finds it visible: the marks and
-// particles are measured against the frame beside them, whatever lies
-// there, not against the colours of tarmac and grass.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,6 +30,7 @@
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_BikeEffects.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/CKD_GraphicsManager.h"
 #include "gamelib/racerender/CKD_MarkDrawable.h"
@@ -58,9 +54,10 @@ namespace {
 
 using ORV::GVector3;
 
-constexpr unsigned kW = 160, kH = 160;
+constexpr unsigned kW = 256, kH = 256;
 constexpr float kStep = 1.0f / 30.0f;
 constexpr int kFrames = 75;     // 2.5 s: a second of build-up, then smoke
+constexpr int kDrawnFrames = 3;
 constexpr float kSpeed = 4.5f;  // m/s, both bikes
 constexpr float kStartZ = 20.0f;
 // The main straight runs along +z from the start line at the origin: road
@@ -77,6 +74,7 @@ struct SFrame {
   std::vector<uint32_t> pixels;  // kW x kH, rows from the top
   unsigned skidQuads = 0, furrowQuads = 0;
   bool smokeBlurred = false;
+  bool grassThrown = false, sandThrown = false;  // by the second bike
   uint32_t At(int x, int y) const {
     if (x < 0 || y < 0 || x >= static_cast<int>(kW) || y >= static_cast<int>(kH)) return 0;
     return pixels[static_cast<size_t>(y) * kW + static_cast<size_t>(x)] | 0xFF000000u;
@@ -288,11 +286,13 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
       Sync();
       // The jobs' render side runs every frame, as the render thread's
       // does: a mark quad copied at the synchronisation is written there.
-      if (n + 1 == kFrames) RenderLib::RenderTargetManager::GetInstance()->RequestClear();
+      // The last frames are drawn: a scene's visible set is worked out
+      // during one render and used from the next synchronisation on.
+      const bool draw = n + kDrawnFrames >= kFrames;
+      if (draw) RenderLib::RenderTargetManager::GetInstance()->RequestClear();
       jobs.RenderMT();
+      if (draw) game_->Render(device, time, elapsed);
     }
-    float time = kStep * kFrames, elapsed = kStep;
-    game_->Render(device, time, elapsed);
     // The race view is left in target 1 for the 2-D layer; here it goes to
     // the back buffer.
     ORV::ITexture* view = RenderLib::RenderTargetManager::GetInstance()->GetTexture(1);
@@ -325,6 +325,10 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
     };
     out.skidQuads = placed(game_->GetMarkDrawable(ORV::CGameWorld::kMarkSkid, 0));
     out.furrowQuads = placed(game_->GetMarkDrawable(ORV::CGameWorld::kMarkRearFurrow, 1));
+    if (const CKD_BikeEffects* second = manager_.GetRaceHooks().GetEffects(graphics_[1])) {
+      out.grassThrown = second->IsOn(CKD_BikeEffects::kGrassRear);
+      out.sandThrown = second->IsOn(CKD_BikeEffects::kSandRear);
+    }
     const ORV::CParticleSystem* smoke = manager_.GetRaceHooks().GetTable().GetSystem(0);
     if (auto* section = dynamic_cast<RenderLib::ParticleRenderSection*>(game_->FindRenderSection(ORV::Hash64("Particles"))))
       for (const RenderLib::ParticleRenderSection::Entry& e : section->GetRenderTable())
@@ -374,17 +378,20 @@ TEST_F(TrackEffectsGLTest, SmokeAndGrassComeWithTheParticleSwitchTheMarksStay) {
   EXPECT_EQ(on.skidQuads, off.skidQuads);
   EXPECT_EQ(on.furrowQuads, off.furrowQuads);
   EXPECT_TRUE(on.smokeBlurred) << "smoke goes through the blurred low-resolution pass";
+  EXPECT_TRUE(on.grassThrown) << "the verge's terrain type reads as grass";
+  EXPECT_FALSE(on.sandThrown) << "the verge's terrain type reads as grass";
 
   // Without particles: a dark streak along the first bike's line, darker
-  // than the ground a metre and a half beside it; the grass furrow's brown
-  // along the second's, none along the first.
+  // than the tarmac a metre and a half beside it; the furrow's dark brown
+  // along the second's, on grass that stays green a metre and a half
+  // beside it; no brown on the tarmac.
   const int along = CountOver(kTrackX[0], kTrackX[0], 21.0f, 29.0f, [](int, int) { return true; });
   const auto darker = [&](float x, float z) {
     int px = 0, py = 0, bx = 0, by = 0;
     PixelOf(GVector3(x, 0.0f, z), px, py);
     PixelOf(GVector3(x - 1.5f, 0.0f, z), bx, by);
-    for (int dx = -2; dx <= 2; ++dx)
-      if (Brightness(off.At(px + dx, py)) < Brightness(off.At(bx, by)) - 60) return true;
+    for (int dx = -3; dx <= 3; ++dx)
+      if (Brightness(off.At(px + dx, py)) < Brightness(off.At(bx, by)) - 40) return true;
     return false;
   };
   const auto brown = [&](float x, float z) {
@@ -396,16 +403,22 @@ TEST_F(TrackEffectsGLTest, SmokeAndGrassComeWithTheParticleSwitchTheMarksStay) {
     }
     return false;
   };
-  int skid = 0, furrow = 0, besideFurrow = 0, tarmacBrown = 0;
+  const auto green = [&](float x, float z) {
+    int px = 0, py = 0;
+    PixelOf(GVector3(x, 0.0f, z), px, py);
+    const uint32_t p = off.At(px, py);
+    return Green(p) > Red(p) + 20 && Green(p) > Blue(p) + 20;
+  };
+  int skid = 0, furrow = 0, grass = 0, tarmacBrown = 0;
   for (float z = 21.0f; z <= 29.0f; z += 0.25f) {
     skid += darker(kTrackX[0], z);
-    furrow += brown(kTrackX[1], z);
-    besideFurrow += brown(kTrackX[1] + 1.5f, z);
+    furrow += brown(kTrackX[1], z) && darker(kTrackX[1], z);
+    grass += green(kTrackX[1] + 1.5f, z);
     tarmacBrown += brown(kTrackX[0], z);
   }
   EXPECT_GE(skid, along * 9 / 10) << "the skid mark";
   EXPECT_GE(furrow, along * 9 / 10) << "the furrow";
-  EXPECT_EQ(besideFurrow, 0) << "the furrow is a wheel's width";
+  EXPECT_GE(grass, along * 9 / 10) << "the grass beside the furrow";
   EXPECT_EQ(tarmacBrown, 0) << "no furrow on the tarmac";
 
   // With particles: the smoke lightens the ground behind the first bike,
