@@ -119,14 +119,14 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
     const std::filesystem::path dir =
         bin ? std::filesystem::path(bin)
             : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    if (!std::filesystem::exists(dir / "Data.mix") || !std::filesystem::exists(dir / "Tracks" / "testring.bin"))
-      GTEST_SKIP() << "the game's data is not built in " << dir;
     ORV::ResourceCacheTestAccess::Fresh();
     framework_.headlessGL = true;
     framework_.glWidth = kW;
     framework_.glHeight = kH;
     RaceWorldTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
+    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
+    ASSERT_TRUE(std::filesystem::exists(dir / "Tracks" / "testring_sunny.scn")) << dir;
     // The game's folder: its archives, shaders, pictures and effect files.
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir);
