@@ -60,6 +60,7 @@ class CKD_BikeMarks {
 
   SKD_MarkQuad& GetSkidQuad() { return m_oSkidQuad; }
   SKD_MarkQuad& GetStampQuad() { return m_oStampQuad; }
+  const SKD_MarkQuad& GetStampQuad() const { return m_oStampQuad; }
   SKD_MarkQuad& GetFurrowQuad(int wheel) { return m_aFurrowQuad[wheel & 1]; }
   eState GetSkidState() const { return m_aStrip[2].m_eState; }
   eState GetFurrowState(int wheel) const { return m_aStrip[wheel & 1].m_eState; }

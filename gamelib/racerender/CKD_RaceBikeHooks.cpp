@@ -11,8 +11,10 @@
 #include "gamelib/racerender/CockpitInstrumentOps.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/racerender/CarEffectRules.h"
+#include "gamelib/racerender/RaceGroundContacts.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_RiderComponent.h"
 
 namespace race_bike_hooks {
 
@@ -203,7 +205,7 @@ void CKD_RaceBikeHooks::UpdateEffects(CKD_GraphicsComponent& bike, bool skipEffe
 
     SKD_EffectWheel& ew = f.m_aWheels[w];
     ew.m_bTouching = touching;
-    ew.m_iSurface = touching ? patch.m_iSurfaceType : -1;
+    ew.m_iSurface = touching ? RaceGround::SurfaceClass(*physics, patch.m_iSurfaceType) : -1;
     ew.m_mContact = pose;
     ew.m_mContact.SetTranslation(touching ? patch.m_vContactPoint : pose.GetTranslation());
     ew.m_fSide = std::isfinite(wheel.m_fLateralSlipSpeed) ? wheel.m_fLateralSlipSpeed : 0.0f;
@@ -221,6 +223,26 @@ void CKD_RaceBikeHooks::UpdateEffects(CKD_GraphicsComponent& bike, bool skipEffe
     mw.m_fTyreFactor = gw.m_fTyreFactor;
   }
   m.m_fRearSkid = f.m_aWheels[1].m_fSkid;
+
+  // Where the bike's body touches the ground (sparks, fall dust, the
+  // crash's stamp) and where its thrown rider slides (dust and stamp).
+  f.m_uContacts = RaceGround::Contacts(*physics, f.m_avContact, f.m_aiContactSurface, 2);
+  m.m_uContacts = f.m_uContacts;
+  m.m_vFirstContact = f.m_avContact[0];
+  m.m_iFirstContactSurface = f.m_aiContactSurface[0];
+  m.m_pBodyPoints = physics->m_avColliPointsWorld;
+  ORV::GVector3 riderAt, riderVelocity, riderExtent;
+  int riderTerrain = -1;
+  if (const CKD_RiderComponent* rider = bike.GetRider();
+      rider && rider->GetFallDustInfo(riderAt, riderVelocity, riderExtent, riderTerrain) && FinitePoint(riderAt) &&
+      FinitePoint(riderVelocity) && FinitePoint(riderExtent)) {
+    f.m_bRiderContact = m.m_bRiderContact = true;
+    f.m_iRiderSurface = m.m_iRiderSurface = RaceGround::SurfaceClass(*physics, riderTerrain);
+    f.m_vRiderContact = m.m_vRiderContact = riderAt;
+    f.m_vRiderDirection = riderVelocity;
+    // The probes' spread is a size; its x comes as min - max.
+    m.m_vRiderExtent = ORV::GVector2(std::fabs(riderExtent.x), std::fabs(riderExtent.z));
+  }
 
   if (m_oTable.GetKindCount() != 0) b->m_oEffects.Update(f);
   b->m_oMarks.Update(m);

@@ -2,7 +2,10 @@
 // bike whose wheels are on the ground puts both wheels' contact patches
 // into the world's wheel occlusion and runs the bike's car effects from its
 // physics (sand thrown on a sand track); a lifted bike adds no patch and
-// emits nothing; the cockpit, whose model is absent, is skipped cleanly.
+// emits nothing; the body's ground contacts throw sparks on tarmac and
+// dust and a stamp in sand; a wheel's terrain type reads as the material
+// the terrain table binds it to; the cockpit, whose model is absent, is
+// skipped cleanly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "gamelib/scene/IKD_SceneLoader.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
+#include "libs/physics/TerrainMaterial.h"
 
 namespace {
 
@@ -39,6 +43,14 @@ class RaceBikeHooksTest : public RaceRender::RaceWorldTest {
 
     ASSERT_TRUE(vehicle_.CreateComponents());
     vehicle_.LinkComponents(0);
+    // A track whose terrain types are bound to the materials of the same
+    // position (0 tarmac, 1 grass, 2 sand, 3 kerb).
+    for (int i = 0; i < kTerrains; ++i) {
+      materials_[i].m_iMaterialIndex = i;
+      table_[i] = &materials_[i];
+    }
+    vehicle_.Physics()->m_ppTerrainTable = table_;
+    vehicle_.Physics()->m_iTerrainTableSize = kTerrains;
     ModelDefinition::CVehicleNames names;
     graphics_.Init(1, nullptr, names, 1);
     vehicle_.SetGraphics(graphics_.BindVehicle(&vehicle_));
@@ -80,6 +92,9 @@ class RaceBikeHooksTest : public RaceRender::RaceWorldTest {
     graphics_.UpdateFrame(1.0f, 1.0f / 60.0f, false, 0, false);
   }
 
+  static constexpr int kTerrains = 4;
+  SKD_TerrainMaterial materials_[kTerrains] = {};
+  const SKD_TerrainMaterial* table_[kTerrains] = {};
   CKD_Vehicle vehicle_;
   CKD_GraphicsComponent graphics_;
   IKD_RaceVehicle* list_[1] = {};  // the manager keeps the list
@@ -138,6 +153,91 @@ TEST_F(RaceBikeHooksTest, TheRidingStateReachesTheTyreSmoke) {
       Sync();
     }
     EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kSmokeRear), c.smoke) << std::hex << c.state;
+  }
+}
+
+// The body's contacts with the ground reach the sparks, the fall dust and
+// the crash's stamp with the surface class their material gives.
+TEST_F(RaceBikeHooksTest, ScrapingOnTarmacThrowsSparksACrashInSandStampsIt) {
+  const CKD_RaceBikeHooks& hooks = manager_.GetRaceHooks();
+  const CKD_BikeEffects* effects = hooks.GetEffects(graphics_);
+  const CKD_BikeMarks* marks = hooks.GetMarks(graphics_);
+  ASSERT_NE(effects, nullptr);
+  ASSERT_NE(marks, nullptr);
+  ASSERT_NE(effects->GetEmitter(CKD_BikeEffects::kSparks0), nullptr);
+  ASSERT_NE(effects->GetEmitter(CKD_BikeEffects::kFall0), nullptr);
+  constexpr uint32_t kRiding = 0x000, kCrash = 0xA00;
+  const struct {
+    const char* what;
+    int contacts;
+    int material;  // of both contacts
+    uint32_t state;
+    float speed;
+    bool sparks, dust, stamp;
+    float y = 0.0f;  // the contacts' height
+  } cases[] = {
+      {"scraping on tarmac", 2, 0, kRiding, 20.0f, true, false, false},
+      {"scraping on the kerb", 2, 3, kRiding, 20.0f, true, false, false},
+      {"scraping too slowly", 2, 0, kRiding, 2.0f, false, false, false},
+      {"crash in sand", 2, 2, kCrash, 8.0f, false, true, true},
+      {"crash on grass", 2, 1, kCrash, 8.0f, false, false, false},
+      {"crash with no contact", 0, 2, kCrash, 8.0f, false, false, false},
+      {"a broken contact count", -5, 2, kCrash, 8.0f, false, false, false},
+      {"a broken contact point", 2, 2, kCrash, 8.0f, false, false, false, std::nanf("")},
+  };
+  float x = 0.0f;
+  for (const auto& c : cases) {
+    graphics_.ResetForRace(true);
+    PlaceWheels(false);
+    CKD_PhysicsComponent* physics = vehicle_.Physics();
+    physics->m_State.m_uState = c.state;
+    physics->m_State.m_fSpeed = c.speed;
+    physics->m_iNumOfColliData = c.contacts;
+    x += 5.0f;
+    for (int i = 0; i < 2; ++i) {
+      SKD_ColliData& contact = physics->m_aColliData[i];
+      contact = SKD_ColliData{};
+      contact.m_iKind = 1;
+      contact.m_vPoint = GVector3(x, c.y, i == 0 ? -0.5f : 0.5f);
+      contact.m_vNormal = GVector3(0.0f, 1.0f, 0.0f);
+      contact.m_iMaterial = c.material;
+      contact.m_iHullPoint = -1;
+    }
+    Frame();
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kSparks0), c.sparks) << c.what;
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kSparks1), c.sparks) << c.what;
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kFall0), c.dust) << c.what;
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kFall1), c.dust) << c.what;
+    EXPECT_EQ(marks->GetStampQuad().m_bPending != 0, c.stamp) << c.what;
+    if (c.stamp) {
+      const SKD_MarkQuad& stamp = marks->GetStampQuad();
+      EXPECT_FLOAT_EQ(stamp.m_avPosition[0].x + stamp.m_avPosition[3].x, 2.0f * x) << "round the first contact";
+    }
+    Sync();
+  }
+}
+
+// A wheel reports the track's terrain type; the effects and marks read the
+// class of the material the physics' terrain table binds that type to.
+TEST_F(RaceBikeHooksTest, AWheelsTerrainTypeReadsAsItsMaterialsClass) {
+  // The test track's binding: types TARMAC, CORDOLO, GRASS to the materials
+  // at positions 0, 3 and 1.
+  const int bound[3] = {0, 3, 1};
+  for (int t = 0; t < 3; ++t) table_[t] = &materials_[bound[t]];
+  const CKD_BikeEffects* effects = manager_.GetRaceHooks().GetEffects(graphics_);
+  ASSERT_NE(effects, nullptr);
+  const struct {
+    int32_t type;
+    bool grass, sand;
+  } cases[] = {{2, true, false}, {0, false, false}, {1, false, false}, {7, false, false}, {-1, false, false}};
+  for (const auto& c : cases) {
+    graphics_.ResetForRace(true);
+    PlaceWheels(true);
+    for (int w = 0; w < 2; ++w) vehicle_.Physics()->m_aWheels[w].m_oPatch.m_iSurfaceType = c.type;
+    Frame();
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kGrassRear), c.grass) << "terrain type " << c.type;
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kSandRear), c.sand) << "terrain type " << c.type;
+    Sync();
   }
 }
 

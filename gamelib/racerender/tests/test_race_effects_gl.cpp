@@ -37,6 +37,7 @@
 #include "gamelib/scene/CModelNames.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
+#include "libs/physics/TerrainMaterial.h"
 #include "orv/ClassIds.h"
 #include "orv/Hash.h"
 #include "pl/gfx/image.h"
@@ -129,9 +130,17 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
                               ORV::TEXMEMPOOL_DEFAULT, ORV::TEXFLAG_RENDERTARGET, 0, ORV::MULTISAMPLE_NONE),
               ORV::TEXRESULT_SUCCESS);
     targets_.textures[RenderLib::ParticleRenderSection::kLowResTarget] = low;
+    // The fixture track binds its terrain types to the materials of the
+    // same position (0 tarmac, 1 grass, 2 sand).
+    for (int i = 0; i < 3; ++i) {
+      materials_[i].m_iMaterialIndex = i;
+      table_[i] = &materials_[i];
+    }
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(vehicles_[i].CreateComponents());
       vehicles_[i].LinkComponents(i);
+      vehicles_[i].Physics()->m_ppTerrainTable = table_;
+      vehicles_[i].Physics()->m_iTerrainTableSize = 3;
       ModelDefinition::CVehicleNames names;
       graphics_[i].Init(static_cast<uint64_t>(i + 1), nullptr, names, 1);
       vehicles_[i].SetGraphics(graphics_[i].BindVehicle(&vehicles_[i]));
@@ -249,6 +258,8 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
     return out;
   }
   ORV::ScratchDataFolder folder_;
+  SKD_TerrainMaterial materials_[3] = {};
+  const SKD_TerrainMaterial* table_[3] = {};
   CKD_Vehicle vehicles_[2];
   CKD_GraphicsComponent graphics_[2];
   IKD_RaceVehicle* list_[2] = {};  // the manager keeps the list
