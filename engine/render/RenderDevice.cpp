@@ -253,6 +253,8 @@ void CRenderDevice::OnDestroyDevice(void* self) {
   // Every bound target goes, so none outlives the device's surfaces.
   for (auto& t : d->m_apRenderTargets) ReleaseAndClear(t);
   ReleaseAndClear(d->m_pDepthRenderTarget);
+  ReleaseAndClear(d->m_pShadowMap);
+  ReleaseAndClear(d->m_pLightingMap);
   d->ReleaseImplicitDisplayBuffers();
   ReleaseAndClear(d->m_pMainDepthStencil);
   pl::gfx::SafeRelease(d->m_pSprite);

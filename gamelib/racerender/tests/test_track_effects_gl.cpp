@@ -174,9 +174,6 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
       helper.SetReleaseQueue(nullptr);
       helper.SetEffectsDeferred(false);
       helper.GetArchiveLoader().SetDevice(nullptr);
-      // The device keeps the last shadow map it was given until told
-      // otherwise, past its own end.
-      engine_->GetRenderDevice()->SetShadowMap(nullptr);
       static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())
           ->ReleaseTargets();
     }
