@@ -151,19 +151,23 @@ void CKD_RiderComponent::FinishPose() {
     m_pRiderModel->ExecNotifyMatrixChanged();
   }
   if (m_uAnimLevel <= 1 && m_pPlayer) {
-    // The limbs are solved in the rider's own space (m_mBody takes the
-    // ground there): the model's placement, which its matrix job sets at
-    // this same point, is left out meanwhile.
+    // A model standing at the body matrix (as the palette needs it, and as
+    // its matrix job places it at this same point) has its bones where the
+    // body is: the limbs are solved there, and the world matrices they read
+    // are the ones the palette takes. Any other placement is left out
+    // meanwhile, and the limbs are solved in the rider's own space.
+    const bool placed =
+        m_pRiderModel && !m_pRiderModel->GetParent() && m_pRiderModel->GetLocalMatrix() == m_mBody;
     GMatrix placement(ORV::IdentityFlag);
-    if (m_pRiderModel) {
+    if (m_pRiderModel && !placed) {
       placement = m_pRiderModel->GetLocalMatrix();
       m_pRiderModel->GetLocalMatrixForEdit().SetIdentity();
       m_pRiderModel->ExecNotifyMatrixChanged();
     }
     const GVector3 ground = (m_oIn.m_avWheelContact[0] + m_oIn.m_avWheelContact[1]) * 0.5f;
     for (int i = 0; i < kLimbs; ++i)
-      if (m_aLimbs[i].active) SolveLimb(i, ground, m_oIn.m_vGroundNormal);
-    if (m_pRiderModel) {
+      if (m_aLimbs[i].active) SolveLimb(i, ground, m_oIn.m_vGroundNormal, placed);
+    if (m_pRiderModel && !placed) {
       m_pRiderModel->GetLocalMatrixForEdit() = placement;
       m_pRiderModel->ExecNotifyMatrixChanged();
     }
@@ -180,7 +184,7 @@ void CKD_RiderComponent::FinishPose() {
   m_bPoseQueued = false;
 }
 
-void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const GVector3& normal) {
+void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const GVector3& normal, bool placed) {
   if (limb < 0 || limb >= kLimbs) return;
   SLimb& l = m_aLimbs[limb];
   ORV::CObject3d* upper = l.nodes[1];
@@ -201,24 +205,29 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   GVector3 target = l.bikeTarget->GetLocalMatrix().GetTranslation();
   if (limb < 2) target.TransformPointAff(m_oIn.m_mHandlebar);
   target += m_mSeatInverse.GetTranslation();
+  if (placed) target.TransformPointAff(m_mBody);
   const GVector3 constrained = end + target - referencePos;
   GVector3 goal = end * (1.0f - l.point) + constrained * l.point;
 
   if (l.ground > 0.0f) {
+    // The foot's tip goes down onto the ground along its normal, in the
+    // world (where the ground is).
     GVector3 worldEnd = end;
-    worldEnd.TransformPointAff(m_mBody);
+    if (!placed) worldEnd.TransformPointAff(m_mBody);
     GVector3 tip(0.1f, 0.0f, 0.0f);
     if (ORV::CObject3d* toe = l.nodes[6]) {
       tip.TransformPointAff(toe->GetWorldMatrix());
     } else {
       tip = end;
     }
-    tip.TransformPointAff(m_mBody);
+    if (!placed) tip.TransformPointAff(m_mBody);
     const float w = (groundPoint.z - tip.z) * normal.z + (groundPoint.x - tip.x) * normal.x + groundPoint.y + l.height -
                     tip.y;
     GVector3 groundPos = worldEnd + normal * w;
-    groundPos -= m_mBody.GetTranslation();
-    groundPos.InvTransformVectON(m_mBody);
+    if (!placed) {
+      groundPos -= m_mBody.GetTranslation();
+      groundPos.InvTransformVectON(m_mBody);
+    }
     goal += (groundPos - end) * l.ground;
   }
 
