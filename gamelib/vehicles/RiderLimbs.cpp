@@ -232,13 +232,17 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   }
 
   const float a = l.upper, b = l.lower;
-  const GVector3 bend = (joint - root) - SafeUnit(end - root, GVector3(1, 0, 0)) * ((joint - root) * SafeUnit(end - root, GVector3(1, 0, 0)));
+  const GVector3 reach = SafeUnit(end - root, GVector3(1, 0, 0));
+  const GVector3 bend = (joint - root) - reach * ((joint - root) * reach);
   const GVector3 toGoal = goal - root;
   const float d = toGoal.Length();
-  const GVector3 u = SafeUnit(toGoal, SafeUnit(end - root, GVector3(1, 0, 0)));
+  const GVector3 u = SafeUnit(toGoal, reach);
   GVector3 newJoint;
   if (d < a + b && d > 1e-6f) {
-    const GVector3 w = SafeUnit((u ^ bend) ^ u, SafeUnit(bend, GVector3(0, 1, 0)));
+    // The joint bends the way it bends now (straight: any way off the bend).
+    GVector3 w = (u ^ bend) ^ u;
+    const float wl = w.Length();
+    w = wl > 1e-6f ? w * (1.0f / wl) : SafeUnit(bend, GVector3(0, 1, 0));
     const float s = (a + b + d) * 0.5f;
     const float area2 = s * (s - d) * (s - a) * (s - b);
     const float h = area2 > 0.0f ? 2.0f * std::sqrt(area2) / d : 0.0f;
