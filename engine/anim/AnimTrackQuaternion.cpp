@@ -1,11 +1,17 @@
 #include "engine/anim/AnimTrackQuaternion.h"
 
+#include <cstring>
+
 #include "orv/GMathLib.h"
 #include "orv/Memory.h"
 
 namespace ORV {
 
 namespace {
+
+// Keys holding the very same rotation (a held pose): the segment is that
+// rotation, exactly, and the interpolation is not needed.
+bool QuatTrackSameBits(const GQuaternion& a, const GQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 GVector3 QuatTrackRotate(const GVector3& v, const GQuaternion& q) {
   GVector3 out = v;
@@ -37,7 +43,10 @@ IAnimTrack* CAnimTrackQuaternionLinear::Create() {
 
 void CAnimTrackQuaternionLinear::EvaluateSegment(const KeyType& k0, const KeyType& k1, float s, float,
                                                  SAnimSRT& out) const {
-  GMathQuaternionSlerp(out.m_qRotation, k0.m_qRotation, k1.m_qRotation, s);
+  if (QuatTrackSameBits(k0.m_qRotation, k1.m_qRotation))
+    out.m_qRotation = k0.m_qRotation;
+  else
+    GMathQuaternionSlerp(out.m_qRotation, k0.m_qRotation, k1.m_qRotation, s);
   out.m_vTranslation = k0.m_vPosition + (k1.m_vPosition - k0.m_vPosition) * s;
 }
 

@@ -1,10 +1,19 @@
 #include "engine/anim/Animation.h"
 
+#include <cstring>
+
 #include "orv/Archive.h"
 #include "orv/ArchiveEncodings.h"
 #include "orv/GMathLib.h"
 
 namespace ORV {
+
+namespace {
+
+// A pose blended with the very same rotation keeps it, exactly.
+bool AnimationSameRotation(const GQuaternion& a, const GQuaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
 
 CAnimation::CAnimation() : m_uTargetsNumber(0), m_uFlags(0), m_fStartTime(0.0f), m_fEndTime(0.0f) {}
 
@@ -122,7 +131,8 @@ void CAnimation::UpdateBlend(CGrowableArray<SAnimSRT>& poses, float t, float wei
       pose.m_vScale = GVector3(pose.m_vScale.x * scratch.m_vScale.x, pose.m_vScale.y * scratch.m_vScale.y,
                                pose.m_vScale.z * scratch.m_vScale.z);
     } else {
-      GMathQuaternionSlerp(pose.m_qRotation, pose.m_qRotation, scratch.m_qRotation, weight);
+      if (!AnimationSameRotation(pose.m_qRotation, scratch.m_qRotation))
+        GMathQuaternionSlerp(pose.m_qRotation, pose.m_qRotation, scratch.m_qRotation, weight);
       pose.m_vTranslation = pose.m_vTranslation + (scratch.m_vTranslation - pose.m_vTranslation) * weight;
       pose.m_vScale = pose.m_vScale + (scratch.m_vScale - pose.m_vScale) * weight;
     }

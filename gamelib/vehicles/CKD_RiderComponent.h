@@ -124,7 +124,9 @@ class CKD_RiderComponent {
   void AccumulateConstraints(const ORV::CKD_SkelAnimation* animation, float weight, float time);
   void ClearLimbConstraints();
   // The two-bone solution of one limb towards its grip, peg or the ground.
-  void SolveLimb(int limb, const ORV::GVector3& groundPoint, const ORV::GVector3& groundNormal);
+  // placed: the bones' world matrices hold the body matrix (the model
+  // stands at m_mBody); otherwise they are in the rider's own space.
+  void SolveLimb(int limb, const ORV::GVector3& groundPoint, const ORV::GVector3& groundNormal, bool placed);
 
   // ---- the fall
   bool IsThrownOff() const;

@@ -48,26 +48,49 @@ void CKD_SkelAnimPlayer::ClearOverlays() {
 }
 
 void CKD_SkelAnimPlayer::RebuildAnimationList() {
-  RemoveAllAnimation();
-  unsigned next = 0;
-  auto put = [this, &next](CAnimation* animation, float weight, float time) {
-    if (!animation) return;
-    const unsigned at = InsertAnimation(next, animation, weight);
-    if (GetAnimation(at) != animation) return;  // out of memory: left out
-    SetAnimTime(at, time);
-    ++next;
+  // What the record plays, in list order: the single animation or the
+  // blend slots, then the overlays (delta animations added on top of the
+  // blended pose; the first overlay slot decides whether any play).
+  struct SPlayed {
+    CAnimation* animation;
+    float weight;
+    float time;
+  };
+  SPlayed played[1 + 2 * SkelAnimSlots::kSlots];
+  unsigned count = 0;
+  auto want = [&played, &count](CAnimation* animation, float weight, float time) {
+    if (animation) played[count++] = SPlayed{animation, weight, time};
   };
   if (!m_oSlots.m_bSlotMode) {
-    put(m_oSlots.m_poSingle, 1.0f, m_oSlots.m_fSingleTime);
+    want(m_oSlots.m_poSingle, 1.0f, m_oSlots.m_fSingleTime);
   } else {
     for (int i = 0; i < SkelAnimSlots::kSlots; ++i)
-      put(m_oSlots.m_apoSlots[i], m_oSlots.m_afSlotWeights[i], m_oSlots.m_afSlotTimes[i]);
+      want(m_oSlots.m_apoSlots[i], m_oSlots.m_afSlotWeights[i], m_oSlots.m_afSlotTimes[i]);
   }
-  // Overlays are delta animations added on top of the blended pose; the
-  // first slot decides whether any play.
   if (m_oSlots.m_apoOverlays[0]) {
-    for (int i = 0; i < SkelAnimSlots::kSlots; ++i)
-      put(m_oSlots.m_apoOverlays[i], 1.0f, m_oSlots.m_afOverlayTimes[i]);
+    for (int i = 0; i < SkelAnimSlots::kSlots; ++i) want(m_oSlots.m_apoOverlays[i], 1.0f, m_oSlots.m_afOverlayTimes[i]);
+  }
+  // The same animations in the same order as listed (the usual frame): only
+  // times and weights change, so the list and its references stay. An
+  // animation that now addresses more targets than the animator has goes
+  // through the insertion, which grows the targets.
+  bool same = count == GetAnimationsNumber();
+  for (unsigned i = 0; same && i < count; ++i)
+    same = GetAnimation(i) == played[i].animation && played[i].animation->GetTargetsNumber() <= GetTargetsNumber();
+  if (same) {
+    for (unsigned i = 0; i < count; ++i) {
+      SetAnimBlendingFactor(i, played[i].weight);
+      SetAnimTime(i, played[i].time);
+    }
+  } else {
+    RemoveAllAnimation();
+    unsigned next = 0;
+    for (unsigned i = 0; i < count; ++i) {
+      const unsigned at = InsertAnimation(next, played[i].animation, played[i].weight);
+      if (GetAnimation(at) != played[i].animation) continue;  // out of memory: left out
+      SetAnimTime(at, played[i].time);
+      ++next;
+    }
   }
   ApplyBoundTargets();
   if (GetAnimationsNumber()) ManualUpdate();

@@ -43,8 +43,10 @@ class CKD_SkelAnimPlayer : public CAnimator {
   // eight are taken or the animation is null.
   bool AddOverlay(CAnimation* animation, float time);
   void ClearOverlays();
-  // Empties the engine list, inserts what the record plays and evaluates
-  // it, so that an animation dropped from the record stops at once.
+  // Makes the engine list what the record plays and evaluates it, so that
+  // an animation dropped from the record stops at once. A list that
+  // already holds the record's animations in order keeps its entries and
+  // takes the record's times and weights.
   void RebuildAnimationList();
 
   // The object target index i drives. Kept here as well, since the engine

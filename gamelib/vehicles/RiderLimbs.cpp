@@ -151,19 +151,23 @@ void CKD_RiderComponent::FinishPose() {
     m_pRiderModel->ExecNotifyMatrixChanged();
   }
   if (m_uAnimLevel <= 1 && m_pPlayer) {
-    // The limbs are solved in the rider's own space (m_mBody takes the
-    // ground there): the model's placement, which its matrix job sets at
-    // this same point, is left out meanwhile.
+    // A model standing at the body matrix (as the palette needs it, and as
+    // its matrix job places it at this same point) has its bones where the
+    // body is: the limbs are solved there, and the world matrices they read
+    // are the ones the palette takes. Any other placement is left out
+    // meanwhile, and the limbs are solved in the rider's own space.
+    const bool placed =
+        m_pRiderModel && !m_pRiderModel->GetParent() && m_pRiderModel->GetLocalMatrix() == m_mBody;
     GMatrix placement(ORV::IdentityFlag);
-    if (m_pRiderModel) {
+    if (m_pRiderModel && !placed) {
       placement = m_pRiderModel->GetLocalMatrix();
       m_pRiderModel->GetLocalMatrixForEdit().SetIdentity();
       m_pRiderModel->ExecNotifyMatrixChanged();
     }
     const GVector3 ground = (m_oIn.m_avWheelContact[0] + m_oIn.m_avWheelContact[1]) * 0.5f;
     for (int i = 0; i < kLimbs; ++i)
-      if (m_aLimbs[i].active) SolveLimb(i, ground, m_oIn.m_vGroundNormal);
-    if (m_pRiderModel) {
+      if (m_aLimbs[i].active) SolveLimb(i, ground, m_oIn.m_vGroundNormal, placed);
+    if (m_pRiderModel && !placed) {
       m_pRiderModel->GetLocalMatrixForEdit() = placement;
       m_pRiderModel->ExecNotifyMatrixChanged();
     }
@@ -180,7 +184,7 @@ void CKD_RiderComponent::FinishPose() {
   m_bPoseQueued = false;
 }
 
-void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const GVector3& normal) {
+void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const GVector3& normal, bool placed) {
   if (limb < 0 || limb >= kLimbs) return;
   SLimb& l = m_aLimbs[limb];
   ORV::CObject3d* upper = l.nodes[1];
@@ -201,35 +205,44 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   GVector3 target = l.bikeTarget->GetLocalMatrix().GetTranslation();
   if (limb < 2) target.TransformPointAff(m_oIn.m_mHandlebar);
   target += m_mSeatInverse.GetTranslation();
+  if (placed) target.TransformPointAff(m_mBody);
   const GVector3 constrained = end + target - referencePos;
   GVector3 goal = end * (1.0f - l.point) + constrained * l.point;
 
   if (l.ground > 0.0f) {
+    // The foot's tip goes down onto the ground along its normal, in the
+    // world (where the ground is).
     GVector3 worldEnd = end;
-    worldEnd.TransformPointAff(m_mBody);
+    if (!placed) worldEnd.TransformPointAff(m_mBody);
     GVector3 tip(0.1f, 0.0f, 0.0f);
     if (ORV::CObject3d* toe = l.nodes[6]) {
       tip.TransformPointAff(toe->GetWorldMatrix());
     } else {
       tip = end;
     }
-    tip.TransformPointAff(m_mBody);
+    if (!placed) tip.TransformPointAff(m_mBody);
     const float w = (groundPoint.z - tip.z) * normal.z + (groundPoint.x - tip.x) * normal.x + groundPoint.y + l.height -
                     tip.y;
     GVector3 groundPos = worldEnd + normal * w;
-    groundPos -= m_mBody.GetTranslation();
-    groundPos.InvTransformVectON(m_mBody);
+    if (!placed) {
+      groundPos -= m_mBody.GetTranslation();
+      groundPos.InvTransformVectON(m_mBody);
+    }
     goal += (groundPos - end) * l.ground;
   }
 
   const float a = l.upper, b = l.lower;
-  const GVector3 bend = (joint - root) - SafeUnit(end - root, GVector3(1, 0, 0)) * ((joint - root) * SafeUnit(end - root, GVector3(1, 0, 0)));
+  const GVector3 reach = SafeUnit(end - root, GVector3(1, 0, 0));
+  const GVector3 bend = (joint - root) - reach * ((joint - root) * reach);
   const GVector3 toGoal = goal - root;
   const float d = toGoal.Length();
-  const GVector3 u = SafeUnit(toGoal, SafeUnit(end - root, GVector3(1, 0, 0)));
+  const GVector3 u = SafeUnit(toGoal, reach);
   GVector3 newJoint;
   if (d < a + b && d > 1e-6f) {
-    const GVector3 w = SafeUnit((u ^ bend) ^ u, SafeUnit(bend, GVector3(0, 1, 0)));
+    // The joint bends the way it bends now (straight: any way off the bend).
+    GVector3 w = (u ^ bend) ^ u;
+    const float wl = w.Length();
+    w = wl > 1e-6f ? w * (1.0f / wl) : SafeUnit(bend, GVector3(0, 1, 0));
     const float s = (a + b + d) * 0.5f;
     const float area2 = s * (s - d) * (s - a) * (s - b);
     const float h = area2 > 0.0f ? 2.0f * std::sqrt(area2) / d : 0.0f;

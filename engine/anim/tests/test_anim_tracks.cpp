@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -143,6 +144,27 @@ TEST_F(AnimTrackTest, TimesOutsideTheKeysClampAndTheLastKeyEndsTheSearch) {
   }
   EXPECT_EQ(2u, track->GetLastKeyIndex()) << "at the last key k0 = k1 = the last key";
   track->Release();
+}
+
+// A rotation held between two keys is the key's, to the bit, wherever the
+// time falls: keys a little off unit length (as stored data can have them)
+// would otherwise swell and shrink between the keys, while the position
+// still moves.
+TEST_F(AnimTrackTest, AHeldRotationIsTheKeysExactly) {
+  const GQuaternion unit = AxisAngle(0, 1, 0, 0.3f);
+  const GQuaternion shortKey(unit.x * 0.95f, unit.y * 0.95f, unit.z * 0.95f, unit.w * 0.95f);
+  const GQuaternion negativeZero(-0.0f, 0.0f, -0.0f, 1.0f);
+  for (const GQuaternion& q : {unit, shortKey, negativeZero}) {
+    auto* track = MakeTrack<CAnimTrackQuaternionLinear>(
+        {QuatKey(q, GVector3(0, 0, 0), 0.0f), QuatKey(q, GVector3(4, 0, 0), 1.0f)});
+    for (float t : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f}) {
+      SAnimSRT out;
+      track->Evaluate(out, t);
+      EXPECT_EQ(0, std::memcmp(&q, &out.m_qRotation, sizeof q)) << q.x << " at " << t;
+      EXPECT_TRUE(Near(GVector3(4 * t, 0, 0), out.m_vTranslation)) << t;
+    }
+    track->Release();
+  }
 }
 
 TEST_F(AnimTrackTest, KeySearchReusesItsCacheAndWalksBackAfterAJump) {

@@ -3,6 +3,7 @@
 // blending techniques, and the local matrices written to the targets.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/anim/AnimTrackQuaternion.h"
@@ -97,6 +98,26 @@ TEST_F(AnimatorTest, BlendingMovesByTheWeightAndDeltasIgnoreIt) {
   expected.Transform(AxisAngle(0, 1, 0, 0.4f));
   EXPECT_TRUE(Near(expected + GVector3(4, 0, 0), base[0].m_vTranslation));
   EXPECT_TRUE(SameRotation(AxisAngle(0, 1, 0, 0.4f), base[0].m_qRotation));
+  a->Release();
+}
+
+// Blending into a pose the very rotation it has keeps that rotation to the
+// bit at every weight (a rotation a little off unit length would otherwise
+// be scaled by the interpolation); the translation still blends.
+TEST_F(AnimatorTest, BlendingARotationWithItselfKeepsIt) {
+  const GQuaternion q(0.0f, 0.3f, 0.0f, 0.9f);  // |q| < 1
+  auto* track = static_cast<CAnimTrackQuaternionLinear*>(CAnimTrackQuaternionLinear::Create());
+  const SQuaternionLinearKeyFrame keys[2] = {{q, GVector3(2, 0, 0), 0.0f}, {q, GVector3(2, 0, 0), 1.0f}};
+  track->SetKeyFrames(keys, 2);
+  CAnimation* a = AnimationOf({{track, 0}});
+  SAnimSRT scratch;
+  for (float weight : {0.0f, 0.3f, 0.5f, 1.0f}) {
+    CGrowableArray<SAnimSRT> poses(1);
+    poses[0].m_qRotation = q;
+    a->UpdateBlend(poses, 0.5f, weight, scratch);
+    EXPECT_EQ(0, std::memcmp(&q, &poses[0].m_qRotation, sizeof q)) << weight;
+    EXPECT_TRUE(Near(GVector3(2 * weight, 0, 0), poses[0].m_vTranslation)) << weight;
+  }
   a->Release();
 }
 

@@ -133,4 +133,48 @@ TEST_F(RiderLimbs, TheSkinPaletteHoldsTheFinishedPoseWhereTheBodyIs) {
   }
 }
 
+// The limbs are solved where the body stands when the model is placed at
+// the body matrix (as for the palette), else in the rider's own space with
+// the placement left out: both put every joint, hand and foot in the same
+// place, on a bike turned and moved away from the origin, for grips and
+// pegs as for a foot put down onto the ground.
+TEST_F(RiderLimbs, SolvedInPlaceOrInTheRidersSpaceTheLimbsAgree) {
+  const struct {
+    const char* what;
+    int16_t id;
+    float at;
+  } cases[] = {{"hands and feet held", 0, 0.5f}, {"the left foot on the ground", 5, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.in.m_mVehicle.BuildRotationOnYAxisRad(0.7f);
+    host.in.m_mVehicle.SetTranslation(GVector3(30.0f, 0.4f, 12.0f));
+    host.in.m_avWheelContact[0] = GVector3(30.5f, 0.2f, 12.8f);
+    host.in.m_avWheelContact[1] = GVector3(29.5f, 0.2f, 11.2f);
+    host.in.m_vGroundNormal = GVector3(0, 1, 0);
+    resources.rider->SetLocalMatrix(ORV::GMatrix(ORV::IdentityFlag));
+    CKD_RiderComponent& r = NewRider(true);
+    r.UpdateBody(0.0f);
+    const int16_t ids[3] = {c.id, -1, -1};
+    const float params[5] = {c.at, 0, 0, 0, 0};
+    r.PlayAnimation(1, ids, params, 0.0f, 256);
+    r.FinishPose();  // no palette: the model stays unplaced
+    GVector3 own[CKD_RiderComponent::kLimbs][3];
+    for (int i = 0; i < CKD_RiderComponent::kLimbs; ++i)
+      for (int k = 0; k < 3; ++k) own[i][k] = WorldOf(r.GetLimb(i).nodes[k + 1]);
+    ORV::CGrowableArray<ORV::GMatrix> palette = r.GetRiderModel()->GetSkinMatrixPalette();
+    r.SetSkinPaletteBuffer(&palette);
+    r.FinishPose();  // the model at the body matrix
+    ASSERT_TRUE(r.GetRiderModel()->GetLocalMatrix() == r.m_mBody);
+    for (int i = 0; i < CKD_RiderComponent::kLimbs; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        GVector3 expected = own[i][k];
+        expected.TransformPointAff(r.m_mBody);
+        EXPECT_NEAR(0.0f, (WorldOf(r.GetLimb(i).nodes[k + 1]) - expected).Length(), 1e-4f) << "limb " << i << " node "
+                                                                                              << k + 1;
+      }
+    }
+    r.SetSkinPaletteBuffer(nullptr);
+  }
+}
+
 }  // namespace

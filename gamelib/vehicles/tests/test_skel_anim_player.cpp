@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/AnimationManager.h"
+#include "engine/scene/NullObject.h"
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/vehicles/CKD_SkelAnimPlayer.h"
 #include "gamelib/vehicles/RiderSample.h"
@@ -96,6 +97,71 @@ TEST_F(SkelAnimPlayer, SlotTimesAndClearing) {
   EXPECT_EQ(anims[0], player.GetAnimation(0));
   EXPECT_EQ(anims[2], player.GetAnimation(1));
   EXPECT_FLOAT_EQ(0.1f, player.GetAnimTime(1));
+}
+
+// Frame after frame the player keeps its list while the record plays the
+// same animations: the targets must take exactly the pose a player built
+// from the record afresh gives them, through changes of times and weights,
+// animations coming and going, and an animation that grows its targets
+// while listed.
+TEST_F(SkelAnimPlayer, AKeptListPosesAsAFreshList) {
+  struct Step {
+    const char* what;
+    int slots[3];  // animation index or -1
+    float weights[3];
+    float time;
+    int overlay;  // animation index or -1
+    unsigned grow;  // anims[1] refilled over this many targets first, or 0
+  };
+  const Step steps[] = {
+      {"two slots", {1, 2, -1}, {1.0f, 0.3f, 1.0f}, 0.2f, -1, 0},
+      {"same slots, new weight and time", {1, 2, -1}, {1.0f, 0.7f, 1.0f}, 0.6f, -1, 0},
+      {"a third slot", {1, 2, 3}, {1.0f, 0.7f, 0.4f}, 0.5f, -1, 0},
+      {"with an overlay", {1, 2, 3}, {1.0f, 0.7f, 0.4f}, 0.55f, 8, 0},
+      {"the overlay goes", {1, 2, 3}, {1.0f, 0.5f, 0.4f}, 0.7f, -1, 0},
+      {"other order", {2, 1, 3}, {1.0f, 0.5f, 0.4f}, 0.7f, -1, 0},
+      {"a listed animation grows", {2, 1, 3}, {1.0f, 0.5f, 0.4f}, 0.8f, -1, 4},
+  };
+  ORV::CObject3d* kept[4];
+  ORV::CObject3d* fresh[4];
+  for (int t = 0; t < 4; ++t) {
+    kept[t] = ORV::CNullObject::Create();
+    fresh[t] = ORV::CNullObject::Create();
+    player.BindTarget(t, kept[t]);
+  }
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.grow) RiderSample::FillAnimation(*anims[1], 1, s.grow);
+    CKD_SkelAnimPlayer other;
+    for (int t = 0; t < 4; ++t) other.BindTarget(t, fresh[t]);
+    for (CKD_SkelAnimPlayer* p : {&player, &other}) {
+      p->ClearSlots();
+      p->ClearOverlays();
+      float times[3];
+      for (int i = 0; i < 3; ++i) {
+        p->Slots().m_apoSlots[i] = s.slots[i] >= 0 ? anims[s.slots[i]] : nullptr;
+        p->Slots().m_afSlotWeights[i] = s.weights[i];
+        times[i] = s.time * static_cast<float>(i + 1) * 0.5f;
+      }
+      p->SetSlotTimes(2, times);
+      if (s.overlay >= 0) p->AddOverlay(anims[s.overlay], s.time);
+      p->RebuildAnimationList();
+    }
+    ASSERT_EQ(other.GetAnimationsNumber(), player.GetAnimationsNumber());
+    EXPECT_EQ(other.GetTargetsNumber(), player.GetTargetsNumber());
+    for (unsigned k = 0; k < player.GetAnimationsNumber(); ++k) {
+      EXPECT_EQ(other.GetAnimation(k), player.GetAnimation(k)) << k;
+      EXPECT_EQ(other.GetAnimTime(k), player.GetAnimTime(k)) << k;
+      EXPECT_EQ(other.GetAnimBlendingFactor(k), player.GetAnimBlendingFactor(k)) << k;
+    }
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(fresh[t]->GetLocalMatrix(), kept[t]->GetLocalMatrix()) << "target " << t;
+    other.RemoveAllAnimation();
+  }
+  EXPECT_EQ(4u, player.GetTargetsNumber()) << "grown with its animation";
+  for (int t = 0; t < 4; ++t) {
+    kept[t]->Release();
+    fresh[t]->Release();
+  }
 }
 
 TEST_F(SkelAnimPlayer, AnEighthOverlayFitsAndANinthIsRefused) {
