@@ -7,17 +7,22 @@
 #include <algorithm>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include "gamelib/menus/front/CKD_ZVBackgroundView.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
 #include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLHostCustomize.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLStatisticsSelectionView.h"
+#include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
+#include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/ZVOLStatisticsEloView.h"
 #include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
@@ -36,6 +41,20 @@ TEST_F(OnlineFlowPages, TheMenusLeadIntoAHostedLobbyAndTheLobbyToTheRace) {
   ASSERT_NO_FATAL_FAILURE(ToHostedLobby());
   EXPECT_EQ(m_poMenu->pages, (Walk{"Menu\\mp_gamemode_sel.mwf", "Menu\\ol_menu.mwf", "Menu\\mp_free_creates.mwf",
                                    "Menu\\mp_wroom_std.mwf"}));
+  // Beside the pages, each on its movie with its screen: their background,
+  // the lobby's two information panels, the wait overlay and the race's
+  // online overprint loaded at the login.
+  const std::pair<const char*, const std::type_info*> kBeside[] = {
+      {"Menu\\sfondo_mp.mwf", &typeid(CKD_ZVBackgroundView)},
+      {"Menu\\mp_quick_lobby_info.mwf", &typeid(CKD_ZVOLLobbyInfo)},
+      {"Menu\\mp_champ_lobby_info.mwf", &typeid(CKD_ZVOLLobbyChampInfo)},
+      {"Menu\\mp_load_search.mwf", &typeid(CKD_ZVOLWaitDialog)},
+      {"Menu\\onlineoverprint.mwf", &typeid(OLOverprint)},
+  };
+  for (const auto& [file, screen] : kBeside) {
+    CKD_ZView* view = ViewOfMovie(file);
+    EXPECT_TRUE(view && typeid(*view) == *screen) << file;
+  }
   ASSERT_NO_FATAL_FAILURE(GuestJoins());
   ONLINE::OnlineSessionBase& session = *Manager().GetSession();
   other->Session()->SetReady(true);
