@@ -12,6 +12,7 @@
 
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLClientCustomize.h"
 #include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
@@ -142,40 +143,43 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
     const char* state;
     const std::type_info& screen;
   };
+  enum EStart { kGameModeMenu, kHostedLobby, kGuestLobby };
   struct SRoad {
     const char* name;
-    bool fromLobby;  // from a hosted lobby, else from the game-mode menu
-    int32_t mode;    // the flow's game mode on the way (0: as it is)
+    EStart start;
+    int32_t mode;  // the flow's game mode on the way (0: as it is)
     std::vector<SStep> steps;
   };
   const SRoad kRoads[] = {
       {"leaderboards",
-       false,
+       kGameModeMenu,
        0,
        {{"BTN_leader_board", "OnlineStatisticsState", typeid(CKD_ZVOLStatisticsSelectionView)},
         {"BTN_opt00", "OnlineStatisticsQuick", typeid(ZVOLStatisticsEloView)}}},
       {"custom search",
-       false,
+       kGameModeMenu,
        0,
        {{"BTN_qrace", "ActionSelectionPage", typeid(CKD_ZVOLActionSel)},
         {"BTN_opt01", "JoinCustomMatchPage", typeid(CKD_ZVOLSearchMatchParams)},
         {"PCBTN_CONFIRM", "RoomListPage", typeid(CKD_ZVOLSearchResult)}}},
       {"championship",
-       false,
+       kGameModeMenu,
        11,
        {{"BTN_champ", "ActionSelectionPage", typeid(CKD_ZVOLActionSel)},
         {"BTN_opt00", "CreateCustomMatchPage", typeid(CKD_ZVOLCreateMatchParams)},
         {"PCBTN_CONFIRM", "ChampTrackSelPage", typeid(CKD_ZVOLChampTrackSelection)}}},
-      {"customise", true, 0, {{"PCBTN_extra1", "BikeSaveView", typeid(CKD_ZVOLHostCustomize)}}},
+      {"customise", kHostedLobby, 0, {{"PCBTN_extra1", "BikeSaveView", typeid(CKD_ZVOLHostCustomize)}}},
+      {"guest's customise", kGuestLobby, 0, {{"PCBTN_extra1", "BikeSaveView", typeid(CKD_ZVOLClientCustomize)}}},
   };
   for (const SRoad& road : kRoads) {
     SCOPED_TRACE(road.name);
     TearDown();
     SetUp();
-    if (road.fromLobby)
-      ASSERT_NO_FATAL_FAILURE(ToHostedLobby());
-    else
-      ASSERT_NO_FATAL_FAILURE(ToGameModeMenu());
+    switch (road.start) {
+      case kGameModeMenu: ASSERT_NO_FATAL_FAILURE(ToGameModeMenu()); break;
+      case kHostedLobby: ASSERT_NO_FATAL_FAILURE(ToHostedLobby()); break;
+      case kGuestLobby: ASSERT_NO_FATAL_FAILURE(QuickMatchIntoOthersLobby()); break;
+    }
     if (road.mode) olDatabase.mode = road.mode;
     for (const SStep& step : road.steps) {
       SCOPED_TRACE(step.press);
