@@ -53,6 +53,7 @@ const SRaceViewRow kRaceViewRows[] = {
     {"Menu\\sc_overprint_tattack_mp.", "CKD_ZVGOVsClock", &MakeRacePage<CKD_ZVGOVsClock>},
     {"Menu\\SC_OverPrint_qual.", "CKD_ZVGOQualifications", &MakeRacePage<CKD_ZVGOQualifications>},
     {"Menu\\SC_OverPrint_free.", "CKD_ZVGOQualifications", &MakeRacePage<CKD_ZVGOQualifications>},
+    {"Menu\\ol_sc_overprint_qual.", "CKD_ZVGOQualifications", &MakeRacePage<CKD_ZVGOQualifications>},
     {"Menu\\SC_OverPrint_spole.", "CKD_ZVGOSuperpole", &MakeRacePage<CKD_ZVGOSuperpole>},
     {"Menu\\SC_ch_time.", "CKD_ZVGO_Challenge_Time", &MakeRacePage<CKD_ZVGO_Challenge_Time>},
     {"Menu\\SC_ch_acrob.", "CKD_ZVGO_Challenge_Acrob", &MakeRacePage<CKD_ZVGO_Challenge_Acrob>},

@@ -196,6 +196,25 @@ int32_t CKD_DatabaseAdapter::GetOnlineMatchKind() {
   return races && races->m_poOLQuickRace ? races->m_poOLQuickRace->m_iWord6 : 0;
 }
 
+const CDB_OLChampionship* CKD_DatabaseAdapter::OnlineChampionship() const {
+  if (!m_poDatabase || m_poDatabase->m_eGameMode != DB::ONLINE_CHAMPIONSHIP) return nullptr;
+  return m_poDatabase->m_poOLChampionship;
+}
+
+int32_t CKD_DatabaseAdapter::GetOnlineRaceKind() {
+  const CDB_OLChampionship* championship = OnlineChampionship();
+  return championship ? championship->m_iSessionKind : 0;
+}
+
+bool CKD_DatabaseAdapter::IsOnlineTeamChampionship() {
+  const CDB_OLChampionship* championship = OnlineChampionship();
+  return championship && championship->m_bTeam;
+}
+
+bool CKD_DatabaseAdapter::IsOnlineQualifying() {
+  return GetOnlineRaceKind() == CDB_OLChampionship::kSessionQualifying;
+}
+
 bool CKD_DatabaseAdapter::GetOnlineChampionship(SKD_OLChampionshipInfo* out) {
   const CDB_OLChampionship* championship = m_poDatabase ? m_poDatabase->m_poOLChampionship : nullptr;
   if (!championship || !out) return false;

@@ -10,6 +10,7 @@
 
 #include "gamelib/shell/IKD_GameDatabase.h"
 
+class CDB_OLChampionship;
 class CDB_QRBDatabase;
 
 class CKD_DatabaseAdapter : public IKD_GameDatabase {
@@ -21,9 +22,12 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   void ClearOptionsSaveFlag() override;
   int32_t GetRaceSession() override;
   bool GetCurrentChallenge(SKD_ChallengeInfo*) override { return false; }
-  int32_t GetOnlineRaceKind() override { return 0; }
-  bool IsOnlineTeamChampionship() override { return false; }
-  bool IsOnlineQualifying() override { return false; }
+  // In an online championship: its current session's kind (3 the
+  // qualifying, 10 the race), whether it is a team championship, and
+  // whether the session is its qualifying; 0 and false in any other mode.
+  int32_t GetOnlineRaceKind() override;
+  bool IsOnlineTeamChampionship() override;
+  bool IsOnlineQualifying() override;
   const char* GetChallengeTrackPageName() override { return nullptr; }
   const char* GetCurrentTrackPageName() override { return nullptr; }
 
@@ -69,6 +73,8 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   int32_t GetOnlineMatchKind() override;
 
  private:
+  const CDB_OLChampionship* OnlineChampionship() const;
+
   CDB_QRBDatabase* m_poDatabase;
   char m_acLoadingPage[80] = {0};
 };

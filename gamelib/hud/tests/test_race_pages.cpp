@@ -45,6 +45,7 @@ TEST(RaceViewFactory, EveryPrefixSelectsItsPageClass) {
       {"Menu\\sc_overprint_tattack_mp.mwf", "CKD_ZVGOVsClock"},
       {"Menu\\SC_OverPrint_qual.mwf", "CKD_ZVGOQualifications"},
       {"Menu\\SC_OverPrint_free.mwf", "CKD_ZVGOQualifications"},
+      {"Menu\\ol_sc_overprint_qual.mwf", "CKD_ZVGOQualifications"},  // the online qualifying's
       {"Menu\\SC_OverPrint_spole.mwf", "CKD_ZVGOSuperpole"},
       {"Menu\\SC_ch_time.mwf", "CKD_ZVGO_Challenge_Time"},
       {"Menu\\SC_ch_acrob.mwf", "CKD_ZVGO_Challenge_Acrob"},

@@ -1,5 +1,6 @@
 // CKD_ZVOLQualifyPitView: the online qualifying's times while the session
-// runs ("Menu\mp_stats_session_result.mwf"): six rows a page of the
+// runs ("Menu\mp_stats_session_result.mwf", in a team championship
+// "Menu\mp_stats_session_team_result.mwf"): six rows a page of the
 // qualifying order (the quick race's live ranking when the championship is
 // in its qualifying session, else the championship's round), the session's
 // remaining time and a confirm button. The race's standings notices

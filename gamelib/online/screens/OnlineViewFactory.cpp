@@ -56,6 +56,7 @@ const SOnlineRow kOnlineRows[] = {
     {"Menu\\race_result_mp_qual.mwf", &MakeOnline<ZVOLEndQualify>},
     {"Menu\\race_result_mp_team.mwf", &MakeOnline<ZVOLEndQualify>},
     {"Menu\\mp_stats_session_result.mwf", &MakeOnline<CKD_ZVOLQualifyPitView>},
+    {"Menu\\mp_stats_session_team_result.mwf", &MakeOnline<CKD_ZVOLQualifyPitView>},
 };
 
 }  // namespace

@@ -1759,6 +1759,7 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
       {"Menu\\race_result_mp_team.mwf", typeid(ZVOLEndQualify).name()},
       {"Menu\\race_result_mp_team_qr.mwf", typeid(ZVOLEndRace).name()},
       {"Menu\\mp_stats_session_result.mwf", typeid(CKD_ZVOLQualifyPitView).name()},
+      {"Menu\\mp_stats_session_team_result.mwf", typeid(CKD_ZVOLQualifyPitView).name()},
       {"Menu\\mp_load_search.mwf", ""},
       {"Menu\\mp_free_creates.mwf", ""},
       {"Menu\\mp_quick_lobby_info.mwf", ""},

@@ -130,7 +130,7 @@ class OnlineFlowDatabase : public FlowDatabase {
 
   void Reset() {
     mode = session = onlineKind = matchKind = raceResets = 0;
-    hasTrack = hasChampionship = false;
+    hasTrack = hasChampionship = team = qualifying = false;
     championship = SKD_OLChampionshipInfo{};
   }
 

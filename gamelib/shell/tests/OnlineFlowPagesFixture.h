@@ -67,9 +67,11 @@
 
 namespace flowtest {
 
-// The flow's menu: the online pages ("Menu\mp_..." and "Menu\ol_...") go
-// to the real player, every other page to the flow tests' fake. The real
-// player's ids are told apart by an offset.
+// The flow's menu: the online pages ("Menu\mp_..." and "Menu\ol_..."), their
+// background and the start page of the online championship's qualifying
+// (the standing start's page, whose overprint and results are online
+// pages) go to the real player, every other page to the flow tests' fake.
+// The real player's ids are told apart by an offset.
 class OnlinePagesMenu : public DialogMenu {
  public:
   static constexpr int32_t kRealIds = 1 << 20;
@@ -77,7 +79,15 @@ class OnlinePagesMenu : public DialogMenu {
 
   static bool IsOnlinePage(const char* file) {
     const std::string f = file ? file : "";
-    return f.rfind("Menu\\mp_", 0) == 0 || f.rfind("Menu\\ol_", 0) == 0;
+    return f.rfind("Menu\\mp_", 0) == 0 || f.rfind("Menu\\ol_", 0) == 0 || f == "Menu\\sfondo_mp.mwf" ||
+           f == "Menu\\GO_StopStart.mwf";
+  }
+  // A background page: shown under the pages, never the page the flow
+  // opened last.
+  int32_t Load(const char* file, int32_t layer, bool display) override {
+    if (!IsOnlinePage(file)) return DialogMenu::Load(file, layer, display);
+    const int32_t id = m_oLink.Load(file, layer, display);
+    return id ? id + kRealIds : 0;
   }
   int32_t LoadPage(const char* file, int32_t arg, KD_PFNViewFactory factory, bool display) override {
     m_bOnlineLast = IsOnlinePage(file);
@@ -145,7 +155,12 @@ class FakeServiceLoginAdapter : public CKD_OnlineManagerAdapter {
   }
   void Update(float seconds) override {
     CKD_OnlineManagerAdapter::Update(seconds);
-    if (m_bReportDue) m_rManager.NotifyListeners(21, 3);
+    // As on the service's own login: the report, then the race's online
+    // overprint page.
+    if (m_bReportDue) {
+      m_rManager.NotifyListeners(21, 3);
+      m_rManager.LoadOverprint();
+    }
     m_bReportDue = false;
   }
 
@@ -274,6 +289,7 @@ class OnlinePagesWalk : public GraphWalk {
         nullptr);
     ASSERT_NE(manager, nullptr);
     manager->SetMenuPlayer(m_poPlayer.get());
+    manager->SetOverprintMovie("Menu\\onlineoverprint.mwf");
     CKD_PCProfile* profile = CKD_PCProfileMng::GetInstance()->GetPCProfile(0);
     ASSERT_NE(profile, nullptr);
     profile->SetAccount("Hostess", "hostess@example.org", "secret");
@@ -291,6 +307,7 @@ class OnlinePagesWalk : public GraphWalk {
     m_poSavedFront = SetFrontServices(m_poFrontLink.get());
   }
   void TearDown() override {
+    crowd.clear();
     other.reset();
     // The pages go while the manager and the race they watch are still
     // there.
@@ -335,6 +352,7 @@ class OnlinePagesWalk : public GraphWalk {
     m_poPlayer->GetThreadSync()->UpdateMT();
     if (m_poAdapter) m_poAdapter->Update(1.0f / 60.0f);
     if (other) other->manager->Update(1.0f / 60.0f);
+    for (auto& peer : crowd) peer->manager->Update(1.0f / 60.0f);
     Frame();
   }
   // Frames until the condition holds; false after ten seconds.
@@ -368,6 +386,17 @@ class OnlinePagesWalk : public GraphWalk {
     CKD_ZFlashFile* movie = movieId ? m_poPlayer->GetFlashFile(movieId) : nullptr;
     return movie ? movie->GetView() : nullptr;
   }
+  // The screen of the movie the player shows from that file, the one
+  // loaded last when there are more.
+  CKD_ZView* ViewOfMovie(const char* file) {
+    CKD_ZView* found = nullptr;
+    for (int32_t id = 1; id < 512; ++id) {
+      CKD_ZView* view = ViewOf(id);
+      CKD_ZFlashFile* movie = view ? view->GetFlashFile() : nullptr;
+      if (movie && std::string(movie->GetFileName()) == file) found = view;
+    }
+    return found;
+  }
   // Main page, the login over the fake service, the online loading, and
   // the game-mode menu on its own page.
   void ToGameModeMenu() {
@@ -385,20 +414,42 @@ class OnlinePagesWalk : public GraphWalk {
     ASSERT_TRUE(ShowsPage("GameModeSelectionPage", typeid(CKD_ZVOLGameModeSelection))) << Current();
   }
   // A second copy finds the host's match and joins its lobby.
-  void GuestJoins(int32_t gameMode = ONLINE::GAMEMODE_OL_QUICKRACE) {
+  void GuestJoins(int32_t gameMode = ONLINE::GAMEMODE_OL_QUICKRACE, int32_t teamChampionship = 0) {
     other.reset(new ONLINE::test::OnlinePeer(m_oService, 0x2222, "Guest"));
-    ASSERT_TRUE(other->manager->LoginMatchMaker());
+    ASSERT_NO_FATAL_FAILURE(Joins(*other, gameMode, teamChampionship));
+  }
+  // Two more copies join a team championship and race for the second
+  // team, with the second copy: the two teams of four riders its start
+  // needs.
+  void TeamsOfFour() {
+    const char* const kNames[] = {"Second", "Third"};
+    for (const char* name : kNames) {
+      crowd.emplace_back(new ONLINE::test::OnlinePeer(m_oService, 0x3333 + crowd.size(), name));
+      ASSERT_NO_FATAL_FAILURE(Joins(*crowd.back(), ONLINE::GAMEMODE_OL_CHAMPIONSHIP, 1));
+    }
+    for (ONLINE::test::OnlinePeer* peer : {other.get(), crowd.back().get()}) {
+      ONLINE::PlayerData data = *peer->Session()->GetLocalPlayerData();
+      data.m_iTeam = 1;
+      peer->Session()->UpdateLocalPlayerData(data);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Manager().GetSession()->GetTeamCount() == 2; }));
+  }
+  // A copy finds the host's match and joins its lobby.
+  void Joins(ONLINE::test::OnlinePeer& guest, int32_t gameMode, int32_t teamChampionship) {
+    const uint32_t players = Manager().GetSession() ? Manager().GetSession()->GetPlayerCount() : 0;
+    ASSERT_TRUE(guest.manager->LoginMatchMaker());
     ONLINE::MatchData filter;
     filter.m_uMatchType = 1;
     filter.m_iGameMode = gameMode;
-    ONLINE::CKD_OnlineSearchManager* search = other->manager->GetSearchManager();
+    filter.m_iTeamChamp = teamChampionship;
+    ONLINE::CKD_OnlineSearchManager* search = guest.manager->GetSearchManager();
     search->Search(filter, 10);
     ASSERT_TRUE(PumpUntil([&] { return search->AreResultsReady(); }));
     ASSERT_EQ(search->GetResultCount(), 1u);
     ASSERT_TRUE(search->JoinResult(0));
     ASSERT_TRUE(PumpUntil([&] {
-      return other->Session() && other->Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
-             Manager().GetSession() && Manager().GetSession()->GetPlayerCount() == 2;
+      return guest.Session() && guest.Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
+             Manager().GetSession() && Manager().GetSession()->GetPlayerCount() == players + 1;
     }));
   }
   // Quick race, create a match, confirm its parameters: the lobby, hosted.
@@ -427,6 +478,7 @@ class OnlinePagesWalk : public GraphWalk {
   }
   void ToRaceFromLobby() {
     other->Session()->SetReady(true);
+    for (auto& peer : crowd) peer->Session()->SetReady(true);
     Press("PCBTN_CONFIRM");  // ready
     ASSERT_TRUE(PumpUntil([&] { return Manager().GetSession()->AreAllPlayersReady(); }));
     Press("PCBTN_CONFIRM");  // start
@@ -462,6 +514,7 @@ class OnlinePagesWalk : public GraphWalk {
   OnlineFlowDatabase olDatabase;
   NET::test::FakeService m_oService;
   std::unique_ptr<ONLINE::test::OnlinePeer> other;  // the other copy in the match
+  std::vector<std::unique_ptr<ONLINE::test::OnlinePeer>> crowd;  // further copies in it
   std::unique_ptr<OnlinePagesMenu> m_poMenu;
   OnlineRaceWithPages pagesRace;
   OnlineFlowApp olApp;

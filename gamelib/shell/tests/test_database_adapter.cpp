@@ -7,6 +7,7 @@
 
 #include "gamelib/database/CDB_GenericRace.h"
 #include "gamelib/database/CDB_LoadingSet.h"
+#include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -71,6 +72,47 @@ TEST_F(DatabaseAdapter, AnswersTheOnlineRecordsMatchType) {
   m_db->m_poRaceMng->m_poOLQuickRace = nullptr;
   EXPECT_EQ(adapter.GetOnlineMatchKind(), 0);
   m_db->m_poRaceMng->m_poOLQuickRace = kept;
+}
+
+// The online championship's session and team flag choose the race's pages
+// (the qualifying's start page, overprint and results, the team pages):
+// read from the championship in an online championship, nothing in any
+// other mode even when the record still holds an old championship.
+TEST_F(DatabaseAdapter, AnswersTheOnlineChampionshipsSessionAndTeams) {
+  CKD_DatabaseAdapter adapter(m_db);
+  CDB_OLChampionship* championship = m_db->m_poOLChampionship;
+  ASSERT_NE(championship, nullptr);
+  struct SCase {
+    int32_t mode;
+    bool team;
+    int32_t session;
+    int32_t kind;
+    bool teams;
+    bool qualifying;
+  };
+  const SCase cases[] = {
+      {DB::ONLINE_CHAMPIONSHIP, false, CDB_OLChampionship::kSessionQualifying, 3, false, true},
+      {DB::ONLINE_CHAMPIONSHIP, false, CDB_OLChampionship::kSessionRace, 10, false, false},
+      {DB::ONLINE_CHAMPIONSHIP, true, CDB_OLChampionship::kSessionQualifying, 3, true, true},
+      {DB::ONLINE_CHAMPIONSHIP, true, CDB_OLChampionship::kSessionRace, 10, true, false},
+      {DB::ONLINE_QUICKRACE, true, CDB_OLChampionship::kSessionQualifying, 0, false, false},
+      {DB::WEEKEND, true, CDB_OLChampionship::kSessionQualifying, 0, false, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " team " << c.team << " session " << c.session);
+    m_db->m_eGameMode = c.mode;
+    championship->m_bTeam = c.team;
+    championship->m_iSessionKind = c.session;
+    EXPECT_EQ(adapter.GetOnlineRaceKind(), c.kind);
+    EXPECT_EQ(adapter.IsOnlineTeamChampionship(), c.teams);
+    EXPECT_EQ(adapter.IsOnlineQualifying(), c.qualifying);
+  }
+  m_db->m_eGameMode = DB::ONLINE_CHAMPIONSHIP;
+  m_db->m_poOLChampionship = nullptr;
+  EXPECT_EQ(adapter.GetOnlineRaceKind(), 0);
+  EXPECT_FALSE(adapter.IsOnlineTeamChampionship());
+  EXPECT_FALSE(adapter.IsOnlineQualifying());
+  m_db->m_poOLChampionship = championship;
 }
 
 // The podium takes the race's track only when the database names one:

@@ -7,17 +7,23 @@
 #include <algorithm>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include "gamelib/menus/front/CKD_ZVBackgroundView.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
+#include "gamelib/online/screens/CKD_ZVOLClientCustomize.h"
 #include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLHostCustomize.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchMatchParams.h"
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLStatisticsSelectionView.h"
+#include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
+#include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/ZVOLStatisticsEloView.h"
 #include "gamelib/shell/CZDialog.h"
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
@@ -36,6 +42,20 @@ TEST_F(OnlineFlowPages, TheMenusLeadIntoAHostedLobbyAndTheLobbyToTheRace) {
   ASSERT_NO_FATAL_FAILURE(ToHostedLobby());
   EXPECT_EQ(m_poMenu->pages, (Walk{"Menu\\mp_gamemode_sel.mwf", "Menu\\ol_menu.mwf", "Menu\\mp_free_creates.mwf",
                                    "Menu\\mp_wroom_std.mwf"}));
+  // Beside the pages, each on its movie with its screen: their background,
+  // the lobby's two information panels, the wait overlay and the race's
+  // online overprint loaded at the login.
+  const std::pair<const char*, const std::type_info*> kBeside[] = {
+      {"Menu\\sfondo_mp.mwf", &typeid(CKD_ZVBackgroundView)},
+      {"Menu\\mp_quick_lobby_info.mwf", &typeid(CKD_ZVOLLobbyInfo)},
+      {"Menu\\mp_champ_lobby_info.mwf", &typeid(CKD_ZVOLLobbyChampInfo)},
+      {"Menu\\mp_load_search.mwf", &typeid(CKD_ZVOLWaitDialog)},
+      {"Menu\\onlineoverprint.mwf", &typeid(OLOverprint)},
+  };
+  for (const auto& [file, screen] : kBeside) {
+    CKD_ZView* view = ViewOfMovie(file);
+    EXPECT_TRUE(view && typeid(*view) == *screen) << file;
+  }
   ASSERT_NO_FATAL_FAILURE(GuestJoins());
   ONLINE::OnlineSessionBase& session = *Manager().GetSession();
   other->Session()->SetReady(true);
@@ -123,40 +143,43 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
     const char* state;
     const std::type_info& screen;
   };
+  enum EStart { kGameModeMenu, kHostedLobby, kGuestLobby };
   struct SRoad {
     const char* name;
-    bool fromLobby;  // from a hosted lobby, else from the game-mode menu
-    int32_t mode;    // the flow's game mode on the way (0: as it is)
+    EStart start;
+    int32_t mode;  // the flow's game mode on the way (0: as it is)
     std::vector<SStep> steps;
   };
   const SRoad kRoads[] = {
       {"leaderboards",
-       false,
+       kGameModeMenu,
        0,
        {{"BTN_leader_board", "OnlineStatisticsState", typeid(CKD_ZVOLStatisticsSelectionView)},
         {"BTN_opt00", "OnlineStatisticsQuick", typeid(ZVOLStatisticsEloView)}}},
       {"custom search",
-       false,
+       kGameModeMenu,
        0,
        {{"BTN_qrace", "ActionSelectionPage", typeid(CKD_ZVOLActionSel)},
         {"BTN_opt01", "JoinCustomMatchPage", typeid(CKD_ZVOLSearchMatchParams)},
         {"PCBTN_CONFIRM", "RoomListPage", typeid(CKD_ZVOLSearchResult)}}},
       {"championship",
-       false,
+       kGameModeMenu,
        11,
        {{"BTN_champ", "ActionSelectionPage", typeid(CKD_ZVOLActionSel)},
         {"BTN_opt00", "CreateCustomMatchPage", typeid(CKD_ZVOLCreateMatchParams)},
         {"PCBTN_CONFIRM", "ChampTrackSelPage", typeid(CKD_ZVOLChampTrackSelection)}}},
-      {"customise", true, 0, {{"PCBTN_extra1", "BikeSaveView", typeid(CKD_ZVOLHostCustomize)}}},
+      {"customise", kHostedLobby, 0, {{"PCBTN_extra1", "BikeSaveView", typeid(CKD_ZVOLHostCustomize)}}},
+      {"guest's customise", kGuestLobby, 0, {{"PCBTN_extra1", "BikeSaveView", typeid(CKD_ZVOLClientCustomize)}}},
   };
   for (const SRoad& road : kRoads) {
     SCOPED_TRACE(road.name);
     TearDown();
     SetUp();
-    if (road.fromLobby)
-      ASSERT_NO_FATAL_FAILURE(ToHostedLobby());
-    else
-      ASSERT_NO_FATAL_FAILURE(ToGameModeMenu());
+    switch (road.start) {
+      case kGameModeMenu: ASSERT_NO_FATAL_FAILURE(ToGameModeMenu()); break;
+      case kHostedLobby: ASSERT_NO_FATAL_FAILURE(ToHostedLobby()); break;
+      case kGuestLobby: ASSERT_NO_FATAL_FAILURE(QuickMatchIntoOthersLobby()); break;
+    }
     if (road.mode) olDatabase.mode = road.mode;
     for (const SStep& step : road.steps) {
       SCOPED_TRACE(step.press);
