@@ -345,8 +345,10 @@ int OnlinePlay::Play(bool host) {
     });
   }
   if (host && m_walk) {
-    // The lobby page's confirm again, now that everybody is ready: start.
-    m_walk->Press("PCBTN_CONFIRM");
+    // The lobby page's confirm again, now that everybody is ready: start
+    // (unless the countdown has started the race already; a confirm then
+    // would read as ready).
+    if (!Session()->IsGameStarting() && !Session()->IsInGame()) m_walk->Press("PCBTN_CONFIRM");
   } else if (host) {
     Session()->StartGame();
   }
