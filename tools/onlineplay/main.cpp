@@ -41,6 +41,7 @@
 #include <memory>
 #include <string>
 
+#include "gamelib/database/CKD_OLMatchOptions.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
@@ -59,6 +60,7 @@
 #include "gamelib/onlineservices/presence/PresenceConnection.h"
 #include "gamelib/onlineservices/util/OlsUniqueId.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "gamelib/online/screens/OnlineViewFactory.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTextEntry.h"
@@ -472,14 +474,17 @@ bool OnlinePlay::WalkToCreatedLobby() {
   if (!WalkToActionMenu()) return false;
   m_walk->Press("BTN_opt00");
   if (!PageRaises("create a match chosen", "BTN_creats")) return false;
+  // The player's saved choice of the match's size: four places, so that a
+  // spectator finds a free one while the two racers race (a spectator takes
+  // a place like a racer; the page's own first value, two, would leave none).
+  if (CKD_OLMatchOptions* saved = OnlineMenuDb::GetMatchOptions(OnlineMenuDb::kQuickCreate))
+    saved->m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS] = 4;
   if (!m_walk->Open("Menu\\mp_free_creates.mwf", &OnlineViews::MakeCreateMatchParams, "PCBTN_CONFIRM,GOTO_LOBBY") ||
       !Step("the creation page", [&] { return m_walk->IsShown(); }))
     return false;
   // The page's values as they stand; its confirm creates the match.
   m_walk->Press("PCBTN_CONFIRM");
-  std::string raised;
-  if (!Step("match created", [&] { return !(raised = m_walk->TakeRaised()).empty(); })) return false;
-  return OpenLobbyPage();
+  return PageRaises("the page created the match", "GOTO_LOBBY") && OpenLobbyPage();
 }
 
 bool OnlinePlay::WalkQuickMatchInto(const char* what, const std::function<bool()>& joined) {

@@ -165,7 +165,9 @@ if [ "$mode" = spectator ]; then
       grep -qx "$step" "$dir/$who.txt" || fail "the $who never reached: $step"
     done
   done
-  grep -qx "the creation page" "$dir/host.txt" || fail "the host never opened the creation page"
+  for step in "the creation page" "the page created the match"; do
+    grep -qx "$step" "$dir/host.txt" || fail "the host never reached: $step"
+  done
   grep -qx "quick match found a lobby" "$dir/guest.txt" || fail "the guest's quick match never found the lobby"
   # The guest came back to the lobby on the host's "G".
   grep -q "MSG_ALL_AGAIN_IN_LOBBY" "$dir/guest.txt" || fail "the guest never heard everybody back in the lobby"
