@@ -173,7 +173,8 @@ if [ "$mode" = spectator ]; then
   grep -q "MSG_ALL_AGAIN_IN_LOBBY" "$dir/guest.txt" || fail "the guest never heard everybody back in the lobby"
   # The spectator came during the race, watched it through two snapshots
   # with the host ahead, and left after the racers were back in the lobby.
-  for step in "logged in" "the host races" "watching as a spectator" "two snapshots" "watched the host in place 1" \
+  for step in "logged in" "the host races" "the game-mode page" "the action page" "quick match found a lobby" \
+    "the lobby page" "watching as a spectator" "two snapshots" "watched the host in place 1" \
     "watched the guest in place 2" "the lobby page lists in place 1 Hostess" "the lobby page lists in place 2 Guest" \
     "the host is back in the lobby" "left" "logged out"; do
     grep -qx "$step" "$dir/spectator.txt" || fail "the spectator never reached: $step"
