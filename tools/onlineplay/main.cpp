@@ -9,7 +9,7 @@
 //   onlineplay --settings FILE --state DIR --role host|guest|spectator
 //              --nick NICK --email EMAIL [--account] [--race TRACK]
 //              [--players N] [--limit SECONDS] [--stall-before-start]
-//              [--signs DIR]
+//              [--signs DIR] [--menus]
 // --race runs the game's online race (one lap on TRACK of the sample
 // database, from the game's folder) instead of one message each way.
 // --stall-before-start (a guest with --race) stalls when the host's start
@@ -25,6 +25,13 @@
 // the host races, takes two of the host's standings snapshots, writes
 // DIR/spectator.watched, and leaves once the host has written
 // DIR/host.back (back in the lobby after the race).
+// --menus walks the game's online pages in the menu player without a
+// window (run from the game's folder): the game-mode and action menus, the
+// creation page (host) or the action menu's quick match (guest and
+// spectator), and the lobby page, whose confirm button gets the player
+// ready and starts the race; the lobby page's "GOTO_RACE" leads to the
+// race, and the lobby page opened again after it takes the copy back to
+// the lobby. Without it the copy drives the online manager directly.
 // The password is read from standard input (one line).
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +41,7 @@
 #include <memory>
 #include <string>
 
+#include "gamelib/database/CKD_OLMatchOptions.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
@@ -51,6 +59,12 @@
 #include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
 #include "gamelib/onlineservices/presence/PresenceConnection.h"
 #include "gamelib/onlineservices/util/OlsUniqueId.h"
+#include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
+#include "gamelib/online/screens/OnlineViewFactory.h"
+#include "libs/plyxplayer/ZStrings.h"
+#include "libs/plyxplayer/ZTextEntry.h"
+#include "MenuWalk.h"
 #include "OnlineRace.h"
 #include "pl/thread.h"
 #include "pl/time.h"
@@ -62,10 +76,18 @@ struct PlayOptions {
   uint32_t players = 2;
   bool account = false;
   bool stallBeforeStart = false;
+  bool menus = false;  // the way goes through the online pages
   const char* raceTrack = nullptr;  // a real race on this track
   std::string signs;                // a spectator's run: the copies' signs
   float limit = 60.0f;
 };
+
+// A player's name as the page shows it, for the log (names are ASCII here).
+std::string Narrow(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out.push_back(*text < 128 ? static_cast<char>(*text) : '?');
+  return out;
+}
 
 bool HasSign(const std::string& dir, const char* name) {
   return std::ifstream(dir + "/" + name).good();
@@ -117,6 +139,7 @@ class OnlinePlay {
         return false;
       }
       m_manager->Update(1.0f / 60.0f);
+      if (m_walk) m_walk->Frame();
       pl::SleepMs(5);
     }
     std::printf("%s\n", what);
@@ -134,6 +157,18 @@ class OnlinePlay {
   // the host first and the guest second.
   bool FakeRace(bool host, ONLINE::COnlineRaceSession& race, PlayRaceInbox& inbox);
   bool QuickMatchInto(const char* what, const std::function<bool()>& joined);
+  // Through the pages: the game-mode menu's quick race to the action menu;
+  // from there the creation page's confirm (host) or the quick match, to
+  // the lobby page.
+  bool WalkToActionMenu();
+  bool WalkToCreatedLobby();
+  bool WalkQuickMatchInto(const char* what, const std::function<bool()>& joined);
+  bool OpenLobbyPage();
+  // Waits for the open page to raise event (printed as what).
+  bool PageRaises(const char* what, const char* event);
+  CKD_ZVOLLobbyBase* LobbyPage() const {
+    return m_walk ? dynamic_cast<CKD_ZVOLLobbyBase*>(m_walk->Page()) : nullptr;
+  }
   bool LeaveAndLogOut(OnlineSvc::COLS_System* system);
 
   bool Expired() const { return pl::TickCount() - m_begin > static_cast<uint32_t>(m_o.limit * 1000.0f); }
@@ -147,6 +182,7 @@ class OnlinePlay {
   OnlineSvc::COLS_CompetitionLink* m_competition = nullptr;
   size_t m_tasksBeforeReport = 0;
   PlayEvents m_events;
+  std::unique_ptr<MenuWalk> m_walk;
 };
 
 int OnlinePlay::Run() {
@@ -186,7 +222,12 @@ int OnlinePlay::Run() {
     profile.SetAccount(m_o.nick.c_str(), m_o.email.c_str(), m_o.password.c_str());
     m_manager->SetProfile(&profile);
     m_manager->AddListener(&m_events);
+    if (m_o.menus) {
+      m_walk = std::make_unique<MenuWalk>(*m_manager);
+      if (!m_walk->Init()) m_walk.reset();
+    }
     rc = [&]() -> int {
+      if (m_o.menus && !m_walk) return 1;
       const ONLINE::OnlineError start = m_o.account ? m_manager->StartLogin() : m_manager->StartAnonymousLogin();
       if (start.kind != ONLINE::OLERR_NONE) {
         std::printf("FAILED login start (%u, %u)\n", start.kind, start.detail);
@@ -197,6 +238,7 @@ int OnlinePlay::Run() {
       return m_o.role == "spectator" ? Watch() : Play(m_o.role == "host");
     }();
     m_manager->RemoveListener(&m_events);
+    m_walk.reset();
     ONLINE::CKD_OnlineManager::DestroyInstance();
   }
   OnlineSvc::COLS_System::DestroyInstance();
@@ -236,7 +278,10 @@ int OnlinePlay::Play(bool host) {
     return Session() && Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
            m_manager->GetWaitState() == ONLINE::WAIT_NONE;
   };
-  if (host) {
+  if (m_walk) {
+    if (!(host ? WalkToCreatedLobby() : WalkQuickMatchInto("in the lobby", inLobby))) return 1;
+    if (host && !Step("in the lobby", inLobby)) return 1;
+  } else if (host) {
     ONLINE::MatchData m;
     m.m_uMatchType = 1;
     m.m_iPublicSlots = 4;
@@ -278,7 +323,13 @@ int OnlinePlay::Play(bool host) {
   ONLINE::COnlineRaceSession race(*Session());
   PlayRaceInbox inbox;
   race.AddMessageListener(&inbox);
-  Session()->SetReady(true);
+  if (m_walk) {
+    // The lobby page's confirm: ready.
+    if (!Step("the lobby page is live", [&] { return LobbyPage() && LobbyPage()->IsLive(); })) return 1;
+    m_walk->Press("PCBTN_CONFIRM");
+  } else {
+    Session()->SetReady(true);
+  }
   if (!Step("everybody is ready", [&] { return Session()->AreAllPlayersReady(); })) return 1;
   if (host && !m_o.signs.empty()) {
     // The standings spectators are sent: the host first, the guest second.
@@ -295,7 +346,14 @@ int OnlinePlay::Play(bool host) {
       return MM().GetState() == NET::MM_STATE_INGAME;
     });
   }
-  if (host) Session()->StartGame();
+  if (host && m_walk) {
+    // The lobby page's confirm again, now that everybody is ready: start
+    // (unless the countdown has started the race already; a confirm then
+    // would read as ready).
+    if (!Session()->IsGameStarting() && !Session()->IsInGame()) m_walk->Press("PCBTN_CONFIRM");
+  } else if (host) {
+    Session()->StartGame();
+  }
   bool arbitrated = false;
   if (!Step("race set up", [&] {
         arbitrated = arbitrated || MM().GetState() == NET::MM_STATE_ARBITRATING;
@@ -303,6 +361,11 @@ int OnlinePlay::Play(bool host) {
       }))
     return 1;
   if (arbitrated) std::printf("arbitrated\n");
+  // The lobby page hands over to the race once the set-up is complete.
+  if (m_walk) {
+    if (!PageRaises("the lobby page goes to the race", "GOTO_RACE")) return 1;
+    m_walk->Close();
+  }
   Session()->SetupRace();
   WriteSign(m_o.signs, host ? "host.racing" : "guest.racing");
 
@@ -337,7 +400,8 @@ int OnlinePlay::Play(bool host) {
   if (m_o.account && !m_o.raceTrack &&
       !Step("race report sent", [&] { return m_competition->GetTaskCount() <= m_tasksBeforeReport; }))
     return 1;
-  Session()->LeaveResults();
+  // Leaving the results: the lobby page, opened again, says so itself.
+  if (m_walk ? !OpenLobbyPage() : (Session()->LeaveResults(), false)) return 1;
   if (!Step("back in the lobby", [&] {
         return MM().GetState() == NET::MM_STATE_LOBBY &&
                Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY && !Session()->IsInGame();
@@ -383,14 +447,79 @@ bool OnlinePlay::FakeRace(bool host, ONLINE::COnlineRaceSession& race, PlayRaceI
   return true;
 }
 
+bool OnlinePlay::PageRaises(const char* what, const char* event) {
+  return Step(what, [&] {
+    for (std::string raised = m_walk->TakeRaised(); !raised.empty(); raised = m_walk->TakeRaised())
+      if (ZEqualNoCase(raised.c_str(), event)) return true;
+    return false;
+  });
+}
+
+bool OnlinePlay::WalkToActionMenu() {
+  if (!m_walk->Open("Menu\\mp_gamemode_sel.mwf", &OnlineViews::CreateOnlineView, "GOTO_ACTION_SEL") ||
+      !Step("the game-mode page", [&] { return m_walk->IsShown(); }))
+    return false;
+  m_walk->Press("BTN_qrace");
+  if (!PageRaises("quick race chosen", "GOTO_ACTION_SEL")) return false;
+  return m_walk->Open("Menu\\ol_menu.mwf", &OnlineViews::MakeActionSel, "BTN_creats,GOTO_LOBBY,NOTHING_FOUND") &&
+         Step("the action page", [&] { return m_walk->IsShown(); });
+}
+
+bool OnlinePlay::OpenLobbyPage() {
+  return m_walk->Open("Menu\\mp_wroom_std.mwf", &OnlineViews::CreateOnlineView, "GOTO_RACE,GO_BACK,CONFIRM_LEAVE") &&
+         Step("the lobby page", [&] { return m_walk->IsShown(); });
+}
+
+bool OnlinePlay::WalkToCreatedLobby() {
+  if (!WalkToActionMenu()) return false;
+  m_walk->Press("BTN_opt00");
+  if (!PageRaises("create a match chosen", "BTN_creats")) return false;
+  // The player's saved choice of the match's size: four places, so that a
+  // spectator finds a free one while the two racers race (a spectator takes
+  // a place like a racer; the page's own first value, two, would leave none).
+  if (CKD_OLMatchOptions* saved = OnlineMenuDb::GetMatchOptions(OnlineMenuDb::kQuickCreate))
+    saved->m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS] = 4;
+  if (!m_walk->Open("Menu\\mp_free_creates.mwf", &OnlineViews::MakeCreateMatchParams, "PCBTN_CONFIRM,GOTO_LOBBY") ||
+      !Step("the creation page", [&] { return m_walk->IsShown(); }))
+    return false;
+  // The page's values as they stand; its confirm creates the match.
+  m_walk->Press("PCBTN_CONFIRM");
+  return PageRaises("the page created the match", "GOTO_LOBBY") && OpenLobbyPage();
+}
+
+bool OnlinePlay::WalkQuickMatchInto(const char* what, const std::function<bool()>& joined) {
+  if (!WalkToActionMenu()) return false;
+  m_walk->Press("BTN_opt02");
+  uint32_t retryAt = 0;
+  bool lobby = false;
+  const bool found = Step("quick match found a lobby", [&] {
+    for (std::string raised = m_walk->TakeRaised(); !raised.empty(); raised = m_walk->TakeRaised()) {
+      if (raised == "GOTO_LOBBY") lobby = true;
+      // Nothing found (yet): the player presses again a little later.
+      if (raised == "NOTHING_FOUND") retryAt = pl::TickCount() + 500;
+    }
+    if (!lobby && m_events.quickMatchFailed && MM().GetState() == NET::MM_STATE_IDLE && !retryAt)
+      retryAt = pl::TickCount() + 500;
+    if (retryAt && pl::TickCount() - retryAt < 0x80000000u && MM().GetState() == NET::MM_STATE_IDLE) {
+      retryAt = 0;
+      m_events.quickMatchFailed = false;
+      std::printf("no session yet, quick match again\n");
+      m_walk->Press("BTN_opt02");
+    }
+    return lobby;
+  });
+  return found && OpenLobbyPage() && Step(what, joined);
+}
+
 int OnlinePlay::Watch() {
   // The race must run before the spectator comes: quick-matched into the
   // lobby it would race.
   if (!Step("the host races", [&] { return HasSign(m_o.signs, "host.racing"); })) return 1;
-  if (!QuickMatchInto("watching as a spectator", [&] {
-        return Session() && Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
-               Session()->IsLocalSpectator();
-      }))
+  auto watching = [&] {
+    return Session() && Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY && Session()->IsLocalSpectator();
+  };
+  if (!(m_walk ? WalkQuickMatchInto("watching as a spectator", watching)
+               : QuickMatchInto("watching as a spectator", watching)))
     return 1;
   SnapshotCounter snapshots;
   Session()->AddListener(&snapshots);
@@ -405,6 +534,15 @@ int OnlinePlay::Watch() {
     const ONLINE::RaceStandingEntry e = Session()->GetPlayerStanding(id);
     std::printf("watched the %s in place %u\n", id == Session()->GetHostPlayerId() ? "host" : "guest",
                 e.m_bReceived ? e.m_uPosition : 0u);
+  }
+  if (CKD_ZVOLLobbyBase* lobby = LobbyPage()) {
+    // The lobby page lists the racers in their places.
+    lobby->Refresh();
+    for (int row = 0; row < 2; ++row) {
+      CKD_ZTextEntry name;
+      if (lobby->Ranked().GetItemText(row, 1, name) && name.GetText())
+        std::printf("the lobby page lists in place %d %s\n", row + 1, Narrow(name.GetText()).c_str());
+    }
   }
   WriteSign(m_o.signs, "spectator.watched");
   if (!Step("the host is back in the lobby", [&] { return HasSign(m_o.signs, "host.back"); })) return 1;
@@ -433,6 +571,7 @@ int main(int argc, char** argv) {
     else if (a == "--stall-before-start") o.stallBeforeStart = true;
     else if (a == "--race") o.raceTrack = argv[i + 1 < argc ? ++i : i];
     else if (a == "--signs") o.signs = value();
+    else if (a == "--menus") o.menus = true;
     else if (a == "--players") o.players = static_cast<uint32_t>(std::atoi(value().c_str()));
     else if (a == "--limit") o.limit = static_cast<float>(std::atof(value().c_str()));
     else {
@@ -447,6 +586,10 @@ int main(int argc, char** argv) {
   }
   if (o.role == "spectator" && (o.signs.empty() || o.raceTrack)) {
     std::fprintf(stderr, "onlineplay: a spectator needs --signs and watches the race of messages\n");
+    return 2;
+  }
+  if (o.menus && o.raceTrack) {
+    std::fprintf(stderr, "onlineplay: --menus walks the pages to the race of messages, not to --race\n");
     return 2;
   }
   std::getline(std::cin, o.password);

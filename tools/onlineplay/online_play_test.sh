@@ -22,7 +22,10 @@
 #     rated (both log in with their accounts; the host wins), and a third
 #     copy that quick-matches into the running race as a spectator and
 #     receives the host's standings snapshots; then all three leave and log
-#     out.
+#     out. All three walk the game's online pages (run from the game's
+#     folder): the host creates the match on the creation page, the others
+#     quick-match from the action menu, and the lobby page gets the racers
+#     ready, starts the race and takes them back to the lobby after it.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../onlinestandin/standin_ratings.sh"
 play=$1
@@ -36,7 +39,7 @@ racing=1
 [ "$racing" = 1 ] && extra=(--race TestRing)
 rated=0
 [ "$racing" = 1 ] && [ "$mode" != late ] && rated=1 && extra+=(--account)
-[ "$mode" = spectator ] && extra=(--account --signs "$dir/signs")
+[ "$mode" = spectator ] && extra=(--account --signs "$dir/signs" --menus)
 [ "$mode" = late ] && guest_extra=(--stall-before-start)
 loss=0
 [ "$mode" = lossy ] && loss=0.10
@@ -91,7 +94,7 @@ echo "guest password" | ORV_TEST_DATAGRAM_LOSS=$loss ORV_NET_RACE_LOG=$racelog O
 gp=$!
 if [ "$mode" = spectator ]; then
   echo "watcher password" | timeout 150 "$play" --settings "$dir/ols.ini" --state "$dir/spectator" --role spectator \
-    --nick Watcher --email watcher@example.org --limit ${LIMIT:-120} --account --signs "$dir/signs" \
+    --nick Watcher --email watcher@example.org --limit ${LIMIT:-120} --account --signs "$dir/signs" --menus \
     >"$dir/spectator.txt" 2>&1 &
   wp=$!
 fi
@@ -154,12 +157,26 @@ if [ "$mode" = spectator ]; then
     grep -qx "race reported with 2 places" "$dir/$who.txt" || fail "the $who did not report the race"
   done
   diff <(grep '^player' "$dir/host.txt") <(grep '^player' "$dir/guest.txt") >/dev/null || fail "the racers' data differ"
+  # The way went through the pages: the host's creation page, the guest's
+  # quick match from the action menu, the lobby page to the race and back.
+  for step in "the game-mode page" "the action page" "the lobby page" "the lobby page is live" \
+    "the lobby page goes to the race"; do
+    for who in host guest; do
+      grep -qx "$step" "$dir/$who.txt" || fail "the $who never reached: $step"
+    done
+  done
+  for step in "the creation page" "the page created the match"; do
+    grep -qx "$step" "$dir/host.txt" || fail "the host never reached: $step"
+  done
+  grep -qx "quick match found a lobby" "$dir/guest.txt" || fail "the guest's quick match never found the lobby"
   # The guest came back to the lobby on the host's "G".
   grep -q "MSG_ALL_AGAIN_IN_LOBBY" "$dir/guest.txt" || fail "the guest never heard everybody back in the lobby"
   # The spectator came during the race, watched it through two snapshots
   # with the host ahead, and left after the racers were back in the lobby.
-  for step in "logged in" "the host races" "watching as a spectator" "two snapshots" "watched the host in place 1" \
-    "watched the guest in place 2" "the host is back in the lobby" "left" "logged out"; do
+  for step in "logged in" "the host races" "the game-mode page" "the action page" "quick match found a lobby" \
+    "the lobby page" "watching as a spectator" "two snapshots" "watched the host in place 1" \
+    "watched the guest in place 2" "the lobby page lists in place 1 Hostess" "the lobby page lists in place 2 Guest" \
+    "the host is back in the lobby" "left" "logged out"; do
     grep -qx "$step" "$dir/spectator.txt" || fail "the spectator never reached: $step"
   done
   # The report reached the service: the winner's rating rose, the other's

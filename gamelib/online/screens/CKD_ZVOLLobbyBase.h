@@ -59,6 +59,8 @@ class CKD_ZVOLLobbyBase : public CKD_ZVOLBaseView {
   int32_t GetShownSeconds() const { return m_iShownSeconds; }
   uint16_t GetWarningColumn() const { return m_uWarningColumn; }
   ZTK_OLPlayersListModel& Players() { return m_oPlayers; }
+  // The players in their places (the standings a spectator received).
+  ZTK_OLPlayersListRankModel& Ranked() { return m_oRanked; }
   ZTK_Table& Table() { return m_oTable; }
   CVOS_ZOText& RemainingTime() { return m_oRemainingTime; }
   // The match settings box (quick race) and the championship's box.
