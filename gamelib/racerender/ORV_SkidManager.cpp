@@ -24,10 +24,30 @@ void ORV_SkidManager::Reset() {
   for (auto& p : m_avPrevPos) p = ORV::GVector3(0, 0, 0);
   for (auto& t : m_avPrevUV) t = ORV::GVector2(0, 0);
   std::memset(m_auPrevColour, 0, sizeof m_auPrevColour);
+  m_vStart = ORV::GVector3(0, 0, 0);
+  m_bStarted = false;
+}
+
+namespace {
+ORV::GVector3 Middle(const ORV::GVector3* p) { return (p[0] + p[1] + p[2] + p[3]) * 0.25f; }
+}  // namespace
+
+bool ORV_SkidManager::GetStart(ORV::GVector3& at) const {
+  if (m_bStarted) at = m_vStart;
+  return m_bStarted;
+}
+
+bool ORV_SkidManager::GetEnd(ORV::GVector3& at) const {
+  if (m_bStarted) at = Middle(m_avPrevPos);
+  return m_bStarted;
 }
 
 void ORV_SkidManager::AddQuad(const ORV::GVector3* positions, const ORV::GVector2* uvs, const uint32_t* colours) {
   if (m_uN == 0) return;
+  if (!m_bStarted) {
+    m_vStart = Middle(positions);
+    m_bStarted = true;
+  }
   m_uCurrent ^= 1u;
   const unsigned b = m_uCurrent;
   if (m_auCounter[b] == 0 && !m_abWrapped[b])

@@ -164,6 +164,17 @@ void RaceSimRender::PrintMarks() const {
     std::printf("%s %s %u (%s)", k ? "," : "", kNames[k], placed, marks->GetMaterial() ? "textured" : "untextured");
   }
   std::printf("\n");
+  // Where the skid mark runs, in the world and in the frame's pixels: from
+  // the first quad laid since the race began to the latest.
+  ORV::CKD_MarkDrawable* skid = world->GetMarkDrawable(0);
+  const ORV::CCamera* camera = world->GetRenderCamera();
+  ORV::GVector3 from, to;
+  if (!skid || !camera || !skid->GetRing().GetStart(from) || !skid->GetRing().GetEnd(to)) return;
+  ORV::GVector2 a, b;
+  camera->ProjectPoint(from, a);
+  camera->ProjectPoint(to, b);
+  std::printf("skid mark: from %.2f %.2f %.2f (pixel %.1f %.1f) to %.2f %.2f %.2f (pixel %.1f %.1f)\n", from.x, from.y,
+              from.z, a.x, a.y, to.x, to.y, to.z, b.x, b.y);
 }
 
 void RaceSimRender::PrintAfterEffects() const {

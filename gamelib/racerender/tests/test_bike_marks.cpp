@@ -94,7 +94,17 @@ TEST(MarkRings, QuadsLandInTheRingAndTheOtherHalfFades) {
       EXPECT_EQ(strip.GetColour(s.buffer, other + 1), 0u) << i;
     }
   }
+  // The strip's ends: the first quad placed (though the ring went round
+  // over it) and the latest; none after a reset.
+  const auto middle = [](const QuadIn& q) { return (q.p[0] + q.p[1] + q.p[2] + q.p[3]) * 0.25f; };
+  GVector3 start, end;
+  ASSERT_TRUE(strip.GetStart(start));
+  ASSERT_TRUE(strip.GetEnd(end));
+  EXPECT_EQ(middle(MakeQuad(10.0f)), start);
+  EXPECT_EQ(middle(MakeQuad(50.0f)), end);
   strip.Reset();
+  EXPECT_FALSE(strip.GetStart(start));
+  EXPECT_FALSE(strip.GetEnd(end));
   for (unsigned b = 0; b < 2; ++b) {
     EXPECT_EQ(strip.GetCounter(b), 0u);
     EXPECT_FALSE(strip.HasWrapped(b));
