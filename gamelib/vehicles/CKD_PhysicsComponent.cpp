@@ -101,26 +101,23 @@ CKD_PhysicsComponent::CKD_PhysicsComponent() {
 CKD_PhysicsComponent::~CKD_PhysicsComponent() = default;
 
 Physics::WheelGeometry CKD_PhysicsComponent::DefaultWheelGeometry(int position) {
-  // Model space: the ground at y = 0, the bike heading +z. The front wheel
-  // hangs from the fork, the fork from the handlebar's steering head (the
-  // pivot); the rear wheel from the swing-arm, pivoted on the chassis. The
-  // sums and the length are formed as the model's records form them, so
-  // that the sample bike's own geometry compares equal.
+  // Model space with the ground at y = 0, 0.3 m wheels whose centres (the
+  // anchors at static sag) sit 1.4 m apart, a fork raked 0.4 rad; the
+  // model centre is the wheel centre seen from the pivot.
   Physics::WheelGeometry g{};
   g.m_iPosition = position;
   g.m_fRadius = 0.3f;
   if (position == Wheel::kFront) {
+    g.m_fRake = 0.4f;
     g.m_vPivot = GVector3(0.0f, 0.9f, 0.55f);
-    g.m_vModelCentre = GVector3(0.0f, -0.3f, 0.075f);
-    g.m_vCentreOffset = GVector3(0.0f, -0.3f, 0.075f);
+    g.m_vAnchorOffset = GVector3(0.0f, -0.6f, 0.15f);
+    // The anchor offset turned by the rake.
+    g.m_vModelCentre = GVector3(0.0f, -0.61105f, -0.095492f);
   } else {
-    g.m_vPivot = GVector3(0.0f, 0.0f, 0.0f);
-    g.m_vModelCentre = GVector3(0.0f, 0.4f, -0.38f);
-    g.m_vCentreOffset = GVector3(0.0f, -0.1f, -0.32f);
+    g.m_vPivot = GVector3(0.0f, 0.6f, -0.7f);
+    g.m_vAnchorOffset = GVector3(0.0f, -0.3f, 0.0f);
+    g.m_vModelCentre = GVector3(0.0f, -0.3f, 0.0f);
   }
-  g.m_vAnchorOffset = g.m_vModelCentre + g.m_vCentreOffset;
-  g.m_fGeomValue = g.m_vCentreOffset.Length();
-  g.m_fRake = 0.0f;
   return g;
 }
 

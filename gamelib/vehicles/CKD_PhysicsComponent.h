@@ -104,8 +104,7 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   // again so that what follows from it (wheelbase, rest centres, static
   // loads, the hull) follows too.
   void SetWheelGeometry(const Physics::WheelGeometry* front, const Physics::WheelGeometry* rear);
-  // The geometry a bike rides on until its model hands over its own: the
-  // sample bike's (0.3 m wheels 1.4 m apart, an upright steering head).
+  // The geometry a bike rides on until its model hands over its own.
   static Physics::WheelGeometry DefaultWheelGeometry(int position);
   void UpdateReferencePoint();
   void Integrate(float dt, bool first);

@@ -130,9 +130,7 @@ TEST_F(SampleBikeTest, ThePhysicsReadsItsBoxFromTheCollisionShape) {
 }
 
 // At the race start the model's suspension geometry goes to the physics:
-// it hangs each wheel where the model draws it, and it is the geometry a
-// bike rides on before (or without) its model, so a race rides the same
-// bikes drawn or not.
+// it hangs each wheel where the model draws it.
 TEST_F(SampleBikeTest, ThePhysicsRidesOnTheWheelsTheModelDraws) {
   CKD_GraphicsComponent g;
   g.Init(1, chassis_, names_, 1);
@@ -146,15 +144,8 @@ TEST_F(SampleBikeTest, ThePhysicsRidesOnTheWheelsTheModelDraws) {
     SCOPED_TRACE(w);
     ASSERT_TRUE(g.IsWheelGeometryWhole(w));
     const Physics::WheelGeometry& m = g.GetSuspensionGeometry(w);
-    const Physics::WheelGeometry d = CKD_PhysicsComponent::DefaultWheelGeometry(w);
-    EXPECT_EQ(d.m_iPosition, m.m_iPosition);
-    EXPECT_EQ(d.m_fRadius, m.m_fRadius);
-    EXPECT_EQ(d.m_vPivot, m.m_vPivot);
-    EXPECT_EQ(d.m_vModelCentre, m.m_vModelCentre);
-    EXPECT_EQ(d.m_vCentreOffset, m.m_vCentreOffset);
-    EXPECT_EQ(d.m_vAnchorOffset, m.m_vAnchorOffset);
-    EXPECT_EQ(d.m_fGeomValue, m.m_fGeomValue);
-    EXPECT_EQ(d.m_fRake, m.m_fRake);
+    EXPECT_EQ(w, m.m_iPosition);
+    EXPECT_EQ(0.0f, m.m_fRake) << "an upright steering head";
     const Physics::Wheel& p = vehicle.Physics()->m_aWheels[w];
     const ORV::GVector3 drawn = g.GetPart(wheels[w])->GetWorldMatrix().GetTranslation();
     EXPECT_TRUE(drawn.IsEqual(p.m_vPivot + p.m_vAnchorOffset, 1e-5f));

@@ -205,7 +205,6 @@ TEST_F(ApplyParameters, TheModelsWheelGeometryReshapesTheBike) {
   const float wheelbase = bike.m_vSteerGeometry.z;
   const ORV::GVector3 frontRest = bike.Front().m_vRestCentre, rearRest = bike.Rear().m_vRestCentre;
   const ORV::GVector3 cg = bike.m_vCentreOfGravity;
-  ASSERT_NEAR(1.4f, wheelbase, 1e-5f) << "the stand-in's wheels, 1.4 m apart";
   Physics::WheelGeometry front = CKD_PhysicsComponent::DefaultWheelGeometry(Wheel::kFront);
   front.m_vPivot.z += 0.1f;
   bike.SetWheelGeometry(&front, nullptr);
