@@ -9,7 +9,14 @@
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/IKD_RaceGraphics.h"
 #include "gamelib/race/CKD_VCR.h"
+#include "gamelib/scene/IKD_BikeGraphics.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "libs/camera/CKD_BehavZoom.h"
 #include "libs/camera/CKD_CameraSet.h"
+#include "libs/camera/CKD_TvCamera.h"
+#include "libs/camera/CameraClassIds.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/vehicles/CKD_HighlightList.h"
 #include "gamelib/vehicles/CKD_VehicleReplay.h"
@@ -298,14 +305,74 @@ void CKD_RacePageRaceLink::NextReplayRider() {
   CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
   const int32_t count = GetVehicleCount();
   if (!cameras || count <= 0) return;
-  const int32_t followed = cameras->GetFollowedVehicle();
-  cameras->SetFollowedVehicle(Valid(followed) ? (followed + 1) % count : 0);
+  const int32_t followed = ShownVehicle();
+  cameras->SetFollowedVehicle(followed >= 0 ? (followed + 1) % count : 0);
 }
 
-int32_t CKD_RacePageRaceLink::GetFollowedVehicle() const {
+int32_t CKD_RacePageRaceLink::ShownVehicle() const {
+  // As the race camera picks its bike.
   const CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
-  const int32_t followed = cameras ? cameras->GetFollowedVehicle() : -1;
-  return Valid(followed) ? followed : -1;
+  if (!cameras) return -1;
+  const int32_t followed = cameras->GetFollowedVehicle();
+  if (followed >= 0) return Valid(followed) ? followed : -1;
+  const int32_t human = GetHumanVehicleIndex(0);
+  if (human >= 0) return human;
+  return GetVehicleCount() > 0 ? 0 : -1;
+}
+
+int32_t CKD_RacePageRaceLink::GetFollowedVehicle() const { return ShownVehicle(); }
+
+float CKD_RacePageRaceLink::GetFollowedFallTime() const {
+  const int32_t shown = ShownVehicle();
+  const IKD_BikeGraphics* graphics = shown >= 0 ? m_poRace->GetVehicleGraphics(shown) : nullptr;
+  const CKD_RiderComponent* rider = graphics ? graphics->GetRider() : nullptr;
+  return rider ? rider->m_fFallTime : -1.0f;
+}
+
+uint32_t CKD_RacePageRaceLink::GetFollowedVehicleFlags() const {
+  const int32_t shown = ShownVehicle();
+  const SKD_RaceVehicleData* data = shown >= 0 ? m_poRace->GetVData(shown) : nullptr;
+  const CKD_PhysicsComponent* physics = data && data->m_poVehicle ? data->m_poVehicle->Physics() : nullptr;
+  return physics ? physics->m_wFlags : 0u;
+}
+
+int32_t CKD_RacePageRaceLink::GetReplayCameraKind() const {
+  const CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  return cameras ? cameras->GetMode() : 0;
+}
+
+namespace {
+
+// The zoom of one TV camera set: on or off, and its shared record's factor.
+void RacePageLinkZoom(cameralib::CKD_Camera* set, bool on, float factor) {
+  if (!set || set->GetClassId() != cameralib::ClassIds::TvCameraSet()) return;
+  for (int i = 0; i < set->GetBehaviourCount(); ++i) {
+    cameralib::CKD_Behaviour* b = set->GetBehaviour(i);
+    if (b && b->GetClassId() == cameralib::ClassIds::BehavZoom()) b->SetEnabled(on);
+  }
+  const cameralib::CKD_Camera::SKD_Params* record = set->GetParams();
+  for (uint32_t i = 0; record && record->m_oBehaviours && i < record->uiBehaviourCount; ++i) {
+    cameralib::CKD_Behaviour::SKD_Params* b = record->m_oBehaviours[i];
+    if (b && b->m_uiClassId == cameralib::ClassIds::BehavZoom())
+      static_cast<cameralib::CKD_BehavZoom::SKD_Params*>(b)->m_fZoomFactor = factor;
+  }
+}
+
+}  // namespace
+
+void CKD_RacePageRaceLink::SetReplayZoom(float input) {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  if (!cameras) return;
+  const bool zoomable = cameras->GetMode() == cameralib::CKD_Camera::MODE_TV;
+  // A TV camera that looks in a fixed direction has no bike to frame.
+  const cameralib::CKD_Camera* view = cameras->GetCurrentView();
+  const bool fixed = view && view->GetClassId() == cameralib::ClassIds::TvCamera() && view->GetParams() &&
+                     static_cast<const cameralib::CKD_TvCamera::SKD_Params*>(view->GetParams())->m_bIgnoreTarget;
+  const float factor = fixed || !(input > 0.0f) ? 0.0f : (input < 1.0f ? input : 1.0f);
+  // The track's set and the copies the replay and highlight sets hold.
+  RacePageLinkZoom(cameras->GetTvSet(), zoomable, factor);
+  for (cameralib::CKD_CameraSet* group : {cameras->GetReplaySet(), cameras->GetHighlightSet()})
+    for (uint32_t i = 0; group && i < group->GetChildCount(); ++i) RacePageLinkZoom(group->GetChild(i), zoomable, factor);
 }
 
 namespace {

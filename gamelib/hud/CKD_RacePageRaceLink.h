@@ -2,9 +2,13 @@
 // gadgets see it. It listens to the race and passes each notification on
 // to its own listeners with itself as sender, keeps one HUD vehicle per
 // race vehicle (refreshed once a frame, after the race's step), and sets
-// the start triggers the starting-grid page gives. What the race does not
-// answer yet (rider names as text, gaps, the ghost, the camera, the
-// followed rider's fall time, zoomable replay cameras) reads as "none".
+// the start triggers the starting-grid page gives. The followed rider is
+// the one the race camera shows: the one it was told to follow, else the
+// first player's, else the first; his fall time is his rider's, his flags
+// his bike's. The replay's camera kind is the mode of the camera that
+// computes the view (1 for the TV cameras, the ones the replay zooms).
+// What the race does not answer yet (gaps, the ghost's gap to others, the
+// HUD's camera) reads as "none".
 #pragma once
 
 #include "gamelib/hud/CKD_HudVehicleAdapter.h"
@@ -57,6 +61,10 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   void SelectReplayCamera(int32_t index) override;
   int32_t SelectReplayTvCamera() override;
   void SetReplayEffects(bool on) override;
+  int32_t GetReplayCameraKind() const override;
+  float GetFollowedFallTime() const override;
+  uint32_t GetFollowedVehicleFlags() const override;
+  void SetReplayZoom(float input) override;
 
   // IKD_HudRace
   bool IsFinished() const override;
@@ -92,6 +100,8 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   // The race plays its highlight segments back, or is about to.
   bool PlaysHighlights() const;
   bool PlaysReplay() const;
+  // The vehicle the race camera shows (-1: none).
+  int32_t ShownVehicle() const;
 
   CAbsRace* m_poRace;
   mutable CKD_HudVehicleAdapter m_aoVehicles[kMaxVehicles];

@@ -7,10 +7,14 @@
 #include "gamelib/hud/CKD_RacePageContext.h"
 #include "gamelib/hud/IKD_HudRace.h"
 #include "gamelib/hud/IKD_RacePageRace.h"
+#include "gamelib/menus/options/IKD_OptionsServices.h"
+#include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/sound/CKD_AudioManager.h"
 #include "orv/Report.h"
 
 namespace {
@@ -32,6 +36,16 @@ CVOS_ZVReplay::CVOS_ZVReplay(CKD_ZFlashFile* movie) : CRXAfterRaceCamera(movie) 
   m_oTelemetry.SetActive(false);
   m_oExtra1.SetActive(false);
   m_oExtra2.SetActive(false);
+  CKD_SoundManager::SetRaceSoundCategoriesEnabled(true);
+}
+
+CVOS_ZVReplay::~CVOS_ZVReplay() {
+  // The replay's music stops with the page, and the race stays silent.
+  CKD_SoundManager::SetRaceSoundCategoriesEnabled(false);
+  if (CKD_SoundManager* sounds = CKD_SoundManager::PeekInstance()) {
+    sounds->MusicMutex(-1);
+    sounds->Update(0.0f, false);
+  }
 }
 
 bool CVOS_ZVReplay::InitWindow(int initParameter) {
@@ -52,6 +66,8 @@ bool CVOS_ZVReplay::InitWindow(int initParameter) {
   m_bShown = true;
   m_bQuitAsked = false;
   m_iRemembered = -1;
+  m_fSoundDelay = kSoundDelay;
+  m_bSoundPending = true;
   ShowPlayPause();
   ShowCamera(0);
   ShowRider();
@@ -129,9 +145,7 @@ void CVOS_ZVReplay::Act(int button) {
       m_oExtra1.SetActive(race->GetReplayCameraKind() == 1);
       break;
     case kRider:
-      race->NextReplayRider();
-      ShowRider();
-      FollowTelemetry();
+      NextRider();
       break;
     case kPause:
       race->ReplayCommand(IKD_RacePageRace::kReplayPause);
@@ -165,8 +179,10 @@ bool CVOS_ZVReplay::OnInput(const SInputMessage* message) {
   // The first press only brings the hidden transport back.
   if (!wasShown) return false;
   if (message->repeat && message->action == CKD_ZInputMng::kOk) return false;
-  // The read-out shows only with a bike to read.
-  if (message->action == kReplayTelemetryButton && !message->released && m_oTelemetry.GetVehicle()) {
+  // The read-out shows only for a player's bike, with a bike to read.
+  IKD_RacePageRace* race = m_bTransport ? CKD_RacePageContext::Race() : nullptr;
+  const bool human = race && (race->GetFollowedVehicleFlags() & IKD_RacePageRace::kFollowedHuman);
+  if (message->action == kReplayTelemetryButton && !message->released && human && m_oTelemetry.GetVehicle()) {
     m_oTelemetry.SetActive(!m_oTelemetry.IsActiveWish());
     return false;
   }
@@ -189,8 +205,61 @@ void CVOS_ZVReplay::FollowFall() {
   }
 }
 
+void CVOS_ZVReplay::NextRider() {
+  IKD_RacePageRace* race = m_bTransport ? CKD_RacePageContext::Race() : nullptr;
+  if (!race) return;
+  int steps = 0;
+  do {
+    race->NextReplayRider();
+  } while (++steps < kMaxRiderSteps && (race->GetFollowedVehicleFlags() & IKD_RacePageRace::kFollowedParked));
+  ShowRider();
+  FollowTelemetry();
+}
+
+void CVOS_ZVReplay::Zoom() {
+  IKD_RacePageRace* race = m_bTransport ? CKD_RacePageContext::Race() : nullptr;
+  if (!race) return;
+  float input = 0.0f;
+  if (m_oExtra1.IsActiveWish()) {
+    CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
+    const CKD_ZInputMng* pads = player ? player->GetInputMng() : nullptr;
+    input = pads ? pads->GetAnalogValue(0, kReplayTelemetryButton) : 0.0f;
+  }
+  race->SetReplayZoom(input);
+}
+
+void CVOS_ZVReplay::StartSound(float dt) {
+  if (!m_bSoundPending) return;
+  m_fSoundDelay -= dt;
+  if (m_fSoundDelay > 0.0f) return;
+  m_bSoundPending = false;
+  // The replay music switch: the music, else the track's ambience.
+  const bool music = OptionsServices().GetAudio().bytes[SKD_OptionsAudio::kReplayMusic] != 0;
+  if (CKD_AudioManager* audio = CKD_AudioManager::GetInstance()) audio->SetMusicOff(music ? 0 : 1);
+  CKD_SoundManager* sounds = CKD_SoundManager::PeekInstance();
+  if (!sounds) return;
+  if (music) {
+    sounds->AmbienceMutex(false);
+    sounds->MusicMutex(kReplayMusic);
+  } else {
+    sounds->AmbienceMutex(true);
+  }
+  sounds->Update(0.0f, false);
+}
+
+void CVOS_ZVReplay::RaisePageCommand() {
+  const char* command = GetGlobalLabel();
+  CKD_ZTransitionMng* transitions = m_poMovie ? m_poMovie->GetTransitionMng() : nullptr;
+  if (!command || !transitions) return;
+  // Raised once: one the flow refuses is not asked again every frame.
+  transitions->AddTransition(command, 100, nullptr);
+  ClearGlobalLabel();
+}
+
 void CVOS_ZVReplay::Update(float dt) {
   FollowFall();
+  Zoom();
+  StartSound(dt);
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   const bool paused = !m_bTransport || !race || !race->IsReplayRunning();
   if (paused) {
@@ -209,6 +278,11 @@ void CVOS_ZVReplay::Update(float dt) {
     ShowPlayPause();
   }
   CRXAfterRaceCamera::Update(dt);
+  if (m_poMovie && m_poMovie->IsInputEnabled()) {
+    RaisePageCommand();
+    ShowPlayPause();
+    if (m_bTransport && race && (race->GetFollowedVehicleFlags() & IKD_RacePageRace::kFollowedParked)) NextRider();
+  }
 }
 
 void CVOS_ZVReplay::ViewRegisterObj(CKD_ZPlacedObj* object) {

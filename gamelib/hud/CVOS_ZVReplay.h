@@ -9,10 +9,16 @@
 // telemetry ("MOV_Box"). While the followed rider is down the replay
 // shows him from the set's "Tv Cameras" ("PCBTN_extra2" lit) and goes
 // back to the camera it had once he rides again; "PCBTN_extra1" shows
-// over a camera the player may zoom. Opening, it restarts the race's
-// replay transport over the replay the flow asked for, with the TV cameras
-// and the bikes' effects budgeted for the replay until it closes.
-// Without a replay the page says so and only quits.
+// over a camera the player may zoom, and while it shows the pad's analog
+// "KD_BUTTON1" zooms it. Riders parked in the pit box or stopped for good
+// are passed over when the page follows the next rider; the telemetry
+// shows for a player's bike only. Opening, it restarts the race's replay
+// transport over the replay the flow asked for, with the TV cameras and
+// the bikes' effects budgeted for the replay until it closes; a second on,
+// the replay music switch of the audio settings plays the music or the
+// track's ambience under it. A page command the game flow posts while the
+// page takes input is raised from here. Without a replay the page says so
+// and only quits.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +38,14 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   static constexpr float kIdleToFade = 15.0f;  // the idle count runs at 3 a second
   static constexpr float kFadeSeconds = 0.3f;
   static constexpr int kCameraNames = 9;
+  // Riders passed over at most when following the next one.
+  static constexpr int kMaxRiderSteps = 40;
+  static constexpr float kSoundDelay = 1.0f;
+  // The race sound manager's music selection while the replay music plays.
+  static constexpr int32_t kReplayMusic = 1;
 
   explicit CVOS_ZVReplay(CKD_ZFlashFile* movie);
+  ~CVOS_ZVReplay() override;
 
   bool InitWindow(int initParameter) override;
   void CloseWindow() override;
@@ -53,9 +65,17 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   // The camera kept while the fall is shown (-1: none).
   int32_t GetRememberedCamera() const { return m_iRemembered; }
   CKD_ZOTelemetryScreen& Telemetry() { return m_oTelemetry; }
+  // The replay music switch is still to be read.
+  bool IsSoundPending() const { return m_bSoundPending; }
 
  private:
   void Act(int button);
+  // The next rider that is not parked, at most kMaxRiderSteps on.
+  void NextRider();
+  // The zoom input of the frame (0 unless the zoom note shows).
+  void Zoom();
+  void StartSound(float dt);
+  void RaisePageCommand();
   void ShowPlayPause();
   void RestoreInterface();
   void ShowCamera(int32_t index);
@@ -80,4 +100,6 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   int8_t m_iRunningShown = -1;
   bool m_bQuitAsked = false;
   bool m_bReplayEffects = false;
+  float m_fSoundDelay = kSoundDelay;
+  bool m_bSoundPending = true;
 };

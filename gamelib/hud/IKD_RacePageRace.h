@@ -105,4 +105,13 @@ class IKD_RacePageRace {
   virtual void SetReplayEffects(bool /*on*/) {}
   // Seconds the followed rider has been down, -1 while he rides.
   virtual float GetFollowedFallTime() const { return -1.0f; }
+  // The followed bike's flag word (its physics'): kFollowedHuman while a
+  // player drives it, kFollowedParked while it stands in the pit box or
+  // has stopped for good.
+  enum : uint32_t { kFollowedHuman = 0x1, kFollowedParked = 0x40 };
+  virtual uint32_t GetFollowedVehicleFlags() const { return 0; }
+  // The replay cameras' zoom, once a frame: the zoom works over a camera of
+  // kind 1 only, and takes input (0 to 1, the pad's analog value) as its
+  // strength; a TV camera that looks in a fixed direction takes none.
+  virtual void SetReplayZoom(float /*input*/) {}
 };

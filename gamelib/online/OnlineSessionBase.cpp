@@ -6,6 +6,7 @@
 
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/net/matchmaking/COLS_NetClient.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
@@ -590,7 +591,7 @@ void OnlineSessionBase::NotifyPlayerLeft(NET::COLS_NetPlayer* player) {
   m_oStandings.erase(id);
   if (IsHost()) CheckRaceStartComplete();
   if (m_uInternalState != SESSION_STATE_WAIT_LOBBY) Notify(SESSION_PLAYER_LEFT, id);
-  CheckHostAlone();
+  CheckHostAlone(player);
 }
 
 void OnlineSessionBase::NotifyClientUpdated(NET::COLS_NetPlayer* player) {
@@ -598,11 +599,17 @@ void OnlineSessionBase::NotifyClientUpdated(NET::COLS_NetPlayer* player) {
   Notify(SESSION_CLIENT_UPDATED);
 }
 
-void OnlineSessionBase::CheckHostAlone() {
+void OnlineSessionBase::CheckHostAlone(const NET::COLS_NetPlayer* leaving) {
   NET::INetMatchMaker* mm = GetMatchMaker();
   if (!mm || !IsHost()) return;
   const int32_t s = mm->GetState();
-  if ((s == NET::MM_STATE_STARTING || s == NET::MM_STATE_INGAME) && mm->GetNumActivePlayers() < 2)
+  // The matchmaker reports a leave while the member is queued for removal,
+  // and counts it as active until then: counted, the host of a two-player
+  // race would never learn it is alone.
+  uint32_t active = mm->GetNumActivePlayers();
+  const NET::COLS_NetClient* client = leaving ? leaving->GetClient() : nullptr;
+  if (client && client->IsToBeRemoved() && !client->IsSpectator() && active > 0) --active;
+  if ((s == NET::MM_STATE_STARTING || s == NET::MM_STATE_INGAME) && active < 2)
     m_rManager.SetError(OLERR_HOST_ALONE, 0);
   if (IsHostAlone()) {
     m_rManager.SetError(OLERR_HOST_ALONE, 0);

@@ -213,7 +213,9 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   void PrepareGameStart();
   void CheckRaceStartComplete();
   void SendAllBackInLobby();
-  void CheckHostAlone();
+  // leaving: the player whose leave is being reported (the matchmaker
+  // still counts it then), or null.
+  void CheckHostAlone(const NET::COLS_NetPlayer* leaving = nullptr);
   void UpdateSpectators(uint32_t clock);
   void SendSpectatorSnapshot(uint64_t playerId);
   bool BuildSnapshot(SpectatorSnapshot* out) const;

@@ -231,10 +231,15 @@ void CKD_EnvironmentSound::Process(float d, const float* velocity, int32_t dtMs)
     for (int k = 0; k < 3; ++k) {
       CKD_Sound* s = m_apoSounds[k];
       if (!s) continue;
-      if (CKD_Sound3D* s3 = CKD_Sound3D::From(s))
+      CKD_Sound3D* s3 = CKD_Sound3D::From(s);
+      if (s3)
         s3->SetVel(velocity[0], velocity[1], velocity[2]);
       else
         UpdateGainByDistance(d);
+      // A 3-D sound that was never started (the other level's loop, the
+      // spot sound between events) has nothing to update: its update would
+      // return at once, so it is not called.
+      if (s3 && !s3->IsStarted()) continue;
       if (statesHold && k < 2 && states.read[k])
         s->UpdateKnowingState(0, states.playing[k]);
       else

@@ -87,10 +87,12 @@ CGameWorld::~CGameWorld() {
   if (m_pWheelOcclusion) m_pWheelOcclusion->Release();
   m_pWheelOcclusion = nullptr;
   RemoveMarkJobs();
-  for (CKD_MarkDrawable*& marks : m_apMarks) {
-    if (marks) marks->Release();
-    marks = nullptr;
-  }
+  for (SMarkSet& set : m_aoMarkSets)
+    for (CKD_MarkDrawable*& marks : set.m_apMarks) {
+      if (marks) marks->Release();
+      marks = nullptr;
+    }
+  m_aoMarkSets.clear();
   ReleaseAnimatedTargets();
   for (SParticleRecord& r : m_aoParticles) r.m_pSystem->Release();
   m_aoParticles.clear();
@@ -116,7 +118,7 @@ int32_t CGameWorld::SetupRace(int32_t raceType) {
   CacheRenderTargets();
   SetupSharedParams();
   CreateWheelOcclusion(raceType);
-  CreateMarks();
+  if (m_aoMarkSets.empty()) CreateMarkSet();
   GiveFlareSprites();
   // Scenes in their drawing order; hooks come from the pipeline file.
   CCamera* camera = GetCurrentCamera();
@@ -195,12 +197,12 @@ SKD_MarkQuad* MarkQuadOf(CKD_BikeMarks* marks, unsigned kind) {
 
 }  // namespace game_world_marks
 
-void CGameWorld::CreateMarks() {
-  if (m_apMarks[0]) return;
+bool CGameWorld::CreateMarkSet() {
   CThreadManager* threads = GetThreadManager();
-  if (!threads) return;
+  if (!threads) return false;
   const CKD_MarkDrawable::eKind kinds[kMarkKinds] = {CKD_MarkDrawable::kSkid, CKD_MarkDrawable::kFurrow,
                                                      CKD_MarkDrawable::kFurrow, CKD_MarkDrawable::kStamps};
+  SMarkSet set;
   for (unsigned k = 0; k < kMarkKinds; ++k) {
     auto* marks = GMemNew<CKD_MarkDrawable>(gmem, __FILE__, __LINE__, __func__);
     if (!marks) continue;
@@ -211,28 +213,39 @@ void CGameWorld::CreateMarks() {
     // A mark without its look still draws, untextured (the look reports
     // what it missed).
     marks->LoadLook(this);
-    m_apMarks[k] = marks;
+    set.m_apMarks[k] = marks;
     AddObject(marks, true);
-    m_apMarkJobs[k] = k == kMarkStamps ? game_world_marks::MakeMarkJob(*threads, marks->GetStamps())
+    set.m_apJobs[k] = k == kMarkStamps ? game_world_marks::MakeMarkJob(*threads, marks->GetStamps())
                                        : game_world_marks::MakeMarkJob(*threads, marks->GetRing());
-    if (m_apMarkJobs[k]) AddThreadSync(m_apMarkJobs[k]);
+    if (set.m_apJobs[k]) AddThreadSync(set.m_apJobs[k]);
   }
+  m_aoMarkSets.push_back(set);
+  return true;
 }
 
-void CGameWorld::BindMarks(CKD_BikeMarks* marks) {
-  m_pBoundMarks = marks;
-  for (unsigned k = 0; k < kMarkKinds; ++k) {
-    SKD_MarkQuad* quad = game_world_marks::MarkQuadOf(marks, k);
-    if (auto* ring = dynamic_cast<CVBSync<ORV_SkidManager>*>(m_apMarkJobs[k])) ring->SetPending(quad);
-    if (auto* stamps = dynamic_cast<CVBSync<ORV_StampManager>*>(m_apMarkJobs[k])) stamps->SetPending(quad);
+void CGameWorld::BindMarks(CKD_BikeMarks* const* marks, unsigned count) {
+  // Sets are made on the update side as bikes need them; a set whose
+  // drawables cannot be made leaves its bike (and those after it) unmarked.
+  while (m_aoMarkSets.size() < count && CreateMarkSet()) {
+  }
+  for (unsigned s = 0; s < m_aoMarkSets.size(); ++s) {
+    SMarkSet& set = m_aoMarkSets[s];
+    set.m_pBound = s < count && marks ? marks[s] : nullptr;
+    for (unsigned k = 0; k < kMarkKinds; ++k) {
+      SKD_MarkQuad* quad = game_world_marks::MarkQuadOf(set.m_pBound, k);
+      if (auto* ring = dynamic_cast<CVBSync<ORV_SkidManager>*>(set.m_apJobs[k])) ring->SetPending(quad);
+      if (auto* stamps = dynamic_cast<CVBSync<ORV_StampManager>*>(set.m_apJobs[k])) stamps->SetPending(quad);
+    }
   }
 }
 
 void CGameWorld::RemoveMarkJobs() {
-  m_pBoundMarks = nullptr;
-  for (RaceRender::CRaceJob*& job : m_apMarkJobs) {
-    if (job) RemoveThreadSync(job);
-    job = nullptr;
+  for (SMarkSet& set : m_aoMarkSets) {
+    set.m_pBound = nullptr;
+    for (RaceRender::CRaceJob*& job : set.m_apJobs) {
+      if (job) RemoveThreadSync(job);
+      job = nullptr;
+    }
   }
 }
 

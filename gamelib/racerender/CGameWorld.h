@@ -85,14 +85,23 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   // or when the engine cannot make it). The bike graphics add their wheels
   // to it every frame.
   CWheelOcclusion* GetWheelOcclusion() const { return m_pWheelOcclusion; }
-  // The ground marks (made by SetupRace): the skid-mark ring, a furrow ring
-  // per wheel and the crash stamps, each drawn by its drawable and fed by
-  // its mark job from the bike whose marks are bound (one bike: the human
-  // rider's; null unbinds, as at the end of a race).
+  // The ground marks: per marked bike a set of the skid-mark ring, a furrow
+  // ring per wheel and the crash stamps, each drawn by its drawable and fed
+  // by its mark job from that bike's marks. SetupRace makes the first set;
+  // binding more bikes (every human rider's) makes the sets they need,
+  // which the world keeps for later races. Set i draws marks[i]; the sets
+  // past count are unbound (count 0 unbinds all, as at the end of a race).
   enum { kMarkSkid = 0, kMarkFrontFurrow, kMarkRearFurrow, kMarkStamps, kMarkKinds };
-  void BindMarks(CKD_BikeMarks* marks);
-  const CKD_BikeMarks* GetBoundMarks() const { return m_pBoundMarks; }
-  CKD_MarkDrawable* GetMarkDrawable(unsigned kind) const { return kind < kMarkKinds ? m_apMarks[kind] : nullptr; }
+  void BindMarks(CKD_BikeMarks* const* marks, unsigned count);
+  // One bike's marks in the first set (null: none bound).
+  void BindMarks(CKD_BikeMarks* marks) { BindMarks(&marks, marks ? 1u : 0u); }
+  const CKD_BikeMarks* GetBoundMarks(unsigned set = 0) const {
+    return set < m_aoMarkSets.size() ? m_aoMarkSets[set].m_pBound : nullptr;
+  }
+  CKD_MarkDrawable* GetMarkDrawable(unsigned kind, unsigned set = 0) const {
+    return kind < kMarkKinds && set < m_aoMarkSets.size() ? m_aoMarkSets[set].m_apMarks[kind] : nullptr;
+  }
+  unsigned GetMarkSetCount() const { return static_cast<unsigned>(m_aoMarkSets.size()); }
   // The heat haze behind exhausts, when the pipeline has a section
   // "HeatDistortion": emptied at the start of each frame, then one source
   // per exhaust (update thread).
@@ -154,7 +163,8 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   void CreateWheelOcclusion(int32_t raceType);
   // The sun flare's sprites, with their picture (reported when missing).
   void GiveFlareSprites();
-  void CreateMarks();
+  // One more mark set; false when its drawables cannot be made.
+  bool CreateMarkSet();
   void RemoveMarkJobs();
   void FeedShadowSection();
   RenderLib::HeatDistortionRenderSection* HeatSection();
@@ -191,9 +201,12 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   bool m_bReflections = true;
   bool m_bEffectsPreloaded = false;
   CWheelOcclusion* m_pWheelOcclusion = nullptr;
-  CKD_MarkDrawable* m_apMarks[kMarkKinds] = {};            // a reference each
-  RaceRender::CRaceJob* m_apMarkJobs[kMarkKinds] = {};    // registered with the world
-  CKD_BikeMarks* m_pBoundMarks = nullptr;
+  struct SMarkSet {
+    CKD_MarkDrawable* m_apMarks[kMarkKinds] = {};        // a reference each
+    RaceRender::CRaceJob* m_apJobs[kMarkKinds] = {};      // registered with the world
+    CKD_BikeMarks* m_pBound = nullptr;
+  };
+  std::vector<SMarkSet> m_aoMarkSets;
 };
 
 }  // namespace ORV

@@ -120,12 +120,12 @@ void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather)
     g->StartRider();
     g->SetupDamagePictures();
   }
-  // The world draws the marks of the first human rider's bike.
+  // The world draws the marks of every human rider's bike.
   if (m_pHooks == &m_oRaceHooks) {
-    const CKD_GraphicsComponent* marked = nullptr;
-    for (int32_t i = 0; i < m_iNumEntries && !marked; ++i)
-      if (CKD_GraphicsComponent* g = GetComponent(i); g && g->IsHuman()) marked = g;
-    m_oRaceHooks.BindMarks(marked);
+    std::vector<const CKD_GraphicsComponent*> marked;
+    for (int32_t i = 0; i < m_iNumEntries; ++i)
+      if (CKD_GraphicsComponent* g = GetComponent(i); g && g->IsHuman()) marked.push_back(g);
+    m_oRaceHooks.BindMarks(marked.data(), static_cast<unsigned>(marked.size()));
   }
 }
 

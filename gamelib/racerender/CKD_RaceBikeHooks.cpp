@@ -121,10 +121,12 @@ void CKD_RaceBikeHooks::StartRace(IKD_RaceWorld* world, CKD_GraphicsComponent* c
   for (const std::unique_ptr<SBike>& b : m_aBikes) b->m_oMarks.Clear();
 }
 
-void CKD_RaceBikeHooks::BindMarks(const CKD_GraphicsComponent* bike) {
+void CKD_RaceBikeHooks::BindMarks(const CKD_GraphicsComponent* const* bikes, unsigned count) {
   if (!m_pWorld) return;
-  SBike* b = bike ? Find(*bike) : nullptr;
-  m_pWorld->BindMarks(b ? &b->m_oMarks : nullptr);
+  std::vector<CKD_BikeMarks*> marks;
+  for (unsigned i = 0; bikes && i < count; ++i)
+    if (SBike* b = bikes[i] ? Find(*bikes[i]) : nullptr) marks.push_back(&b->m_oMarks);
+  m_pWorld->BindMarks(marks.data(), static_cast<unsigned>(marks.size()));
 }
 
 void CKD_RaceBikeHooks::EndRace() {
@@ -174,6 +176,8 @@ void CKD_RaceBikeHooks::UpdateEffects(CKD_GraphicsComponent& bike, bool skipEffe
   f.m_bShowEffects = !skipEffects && bike.IsVisible() && bike.IsInView();
   f.m_bWet = CarEffects::IsWetWeather(m_iWeather);
   f.m_fSpeed = speed;
+  // The riding state: tyre smoke needs a burn-out's, fall dust a crash's.
+  f.m_uStateBits = physics->m_State.m_uState;
   f.m_mBike = pose;
   f.m_vVelocity = UnitOr(pose.GetZAxis(), ORV::GVector3(0, 0, 1)) * speed;
   f.m_bVisible = bike.IsVisible();
@@ -188,6 +192,7 @@ void CKD_RaceBikeHooks::UpdateEffects(CKD_GraphicsComponent& bike, bool skipEffe
   m.m_bInView = bike.IsInView();
   m.m_bSkipEffects = skipEffects;
   m.m_fSpeed = speed;
+  m.m_bCrash = (physics->m_State.m_uState & 0xE00u) == 0xA00u;
 
   for (int w = 0; w < 2; ++w) {
     const Physics::Wheel& wheel = physics->m_aWheels[w];

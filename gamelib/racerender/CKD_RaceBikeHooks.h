@@ -47,9 +47,9 @@ class CKD_RaceBikeHooks : public IKD_BikeGraphicsHooks {
   // Without a race world (a menu world, none) the bikes get their marks
   // but no effects.
   void StartRace(IKD_RaceWorld* world, CKD_GraphicsComponent* const* bikes, int32_t count, int32_t weather);
-  // The race world draws the marks of this bike (the human rider's; null:
-  // none). Nothing without a race world or for a bike not listed.
-  void BindMarks(const CKD_GraphicsComponent* bike);
+  // The race world draws the marks of these bikes (the human riders'; none:
+  // no marks). Nothing without a race world; bikes not listed are skipped.
+  void BindMarks(const CKD_GraphicsComponent* const* bikes, unsigned count);
   // The frame calls stop reaching the world (its marks unbound); the table
   // stays.
   void EndRace();

@@ -1,8 +1,10 @@
 // CKD_OnlineRaceLink: the online race's network session while the shell
 // runs an online race. Before the race is made from online parameters it
 // installs the race session over the online manager's current session
-// (the race refuses to be made without one); it goes when the race goes,
-// after the race's teardown said its last word on the network.
+// (the race refuses to be made without one), and makes the race's standings
+// the online manager's snapshot source, which the host sends spectators
+// while its match is in game. Both go when the race goes, after the race's
+// teardown said its last word on the network.
 #pragma once
 
 class CKD_OnlineRaceLink {

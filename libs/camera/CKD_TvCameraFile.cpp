@@ -78,8 +78,11 @@ void CKD_TvCameraFile::Clear() {
   m_oSet.psCameras = nullptr;
   m_oSet.uiCameraCount = 0;
   m_oSet.uiCameraCapacity = 0;
-  m_oSet.uiBehaviourCount = 0;
-  m_oSet.m_oBehaviours = nullptr;
+  m_oZoom = CKD_BehavZoom::SKD_Params();
+  m_oZoom.m_uiClassId = ClassIds::BehavZoom();
+  m_oZoom.SetName("Tv Zoom");
+  m_oSet.uiBehaviourCount = 1;
+  m_oSet.m_oBehaviours = m_apSetBehaviours;
 }
 
 bool CKD_TvCameraFile::Load(const char* path, const char* setName) {

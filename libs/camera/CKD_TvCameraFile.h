@@ -5,7 +5,8 @@
 // the key frames ("ModeTV") and the vibration, anticipation and target-
 // noise behaviours. The holder owns the TV set record, one record per
 // camera and their behaviour records; they live until the next load or
-// Clear. WriteTvCameraFile writes the same format (trackbuild and the
+// Clear. The set itself carries one zoom behaviour (factor 0: none until
+// its owner sets the factor, as the replay does from the pad). WriteTvCameraFile writes the same format (trackbuild and the
 // tests make their files with it).
 #pragma once
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/camera/CKD_BehavZoom.h"
 #include "libs/camera/CKD_TvCamera.h"
 #include "libs/camera/CKD_TvCameraSet.h"
 #include "orv/GVector.h"
@@ -54,6 +56,8 @@ class CKD_TvCameraFile {
   void ReadCamera(CKD_AbsXmlElement* e, uint32_t version);
 
   CKD_TvCameraSet::SKD_Params m_oSet;
+  CKD_BehavZoom::SKD_Params m_oZoom;
+  CKD_Behaviour::SKD_Params* m_apSetBehaviours[1] = {&m_oZoom};
   std::vector<std::unique_ptr<CKD_TvCamera::SKD_Params>> m_oCameras;
   std::vector<CKD_Camera::SKD_Params*> m_oCameraPointers;
   // Shared pointers keep each record's own deleter (the records have no

@@ -28,6 +28,7 @@
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZView.h"
+#include "gamelib/files/MixArchive.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Memory.h"
 
@@ -181,6 +182,8 @@ class HudFixture : public ORV::RenderDeviceTest {
     HudView::Gadgets().clear();
     CKD_HudContext::Get() = SKD_HudContext();
     m_options.reset();
+    // Archives opened through this test's file system go with it.
+    CMixerRTLib::ResetCache();
     m_fs.Destroy();
     ORV::SetCurrentFileSystem(nullptr);
     ORV::RenderDeviceTest::TearDown();

@@ -63,7 +63,17 @@ class FakePageRace : public IKD_RacePageRace {
   int32_t GetReplayCameraKind() const override { return replayCamera == zoomCamera ? 1 : 0; }
   float GetFollowedFallTime() const override { return fallTime; }
   void SetReplayEffects(bool on) override { replayEffects.push_back(on); }
-  void NextReplayRider() override { followed = followed + 1 < m_poRace->count ? followed + 1 : 0; }
+  void NextReplayRider() override {
+    ++riderSteps;
+    followed = followed + 1 < m_poRace->count ? followed + 1 : 0;
+  }
+  uint32_t GetFollowedVehicleFlags() const override {
+    return followed >= 0 && followed < static_cast<int32_t>(vehicleFlags.size()) ? vehicleFlags[followed] : 0u;
+  }
+  void SetReplayZoom(float input) override {
+    zoom = input;
+    ++zoomCalls;
+  }
 
   int viewChanges = 0;
   int pitExits = 0;
@@ -75,6 +85,10 @@ class FakePageRace : public IKD_RacePageRace {
   int32_t replayCamera = 0;
   int32_t tvCamera = 0, zoomCamera = -1;  // the set's "Tv Cameras"; the one to zoom
   float fallTime = -1.0f;
+  std::vector<uint32_t> vehicleFlags;  // by vehicle; none listed: 0
+  int riderSteps = 0;
+  float zoom = -1.0f;
+  int zoomCalls = 0;
   std::vector<bool> replayEffects;
   bool lookBack = false;
 

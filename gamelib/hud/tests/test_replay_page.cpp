@@ -11,14 +11,21 @@
 #include "gamelib/hud/CKD_ZOTelemetryScreen.h"
 #include "gamelib/hud/CVOS_ZVReplay.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "gamelib/menus/options/IKD_OptionsServices.h"
+#include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZView.h"
+#include "libs/plyxplayer/tests/MenuInputFake.h"
 
 namespace {
+
+constexpr uint32_t kHuman = IKD_RacePageRace::kFollowedHuman;
+constexpr uint32_t kParked = IKD_RacePageRace::kFollowedParked;
 
 class ReplayPage : public pagetest::RacePageFixture {
  protected:
@@ -179,6 +186,8 @@ TEST_F(ReplayPage, WithoutAReplayThePageOnlyQuits) {
     Press(page, b);
   EXPECT_TRUE(pageRace.replayCommands.empty());
   EXPECT_EQ(pageRace.replayCamera, 0);
+  EXPECT_EQ(pageRace.riderSteps, 0);
+  EXPECT_EQ(pageRace.zoomCalls, 0);
   Press(page, CVOS_ZVReplay::kQuit);
   Step();
   Step();
@@ -188,6 +197,8 @@ TEST_F(ReplayPage, WithoutAReplayThePageOnlyQuits) {
 TEST_F(ReplayPage, TheFirstButtonShowsTheFollowedBikesLiveTelemetry) {
   using Screen = CKD_ZOTelemetryScreen;
   pageRace.replay = true;
+  pageRace.followed = 0;
+  pageRace.vehicleFlags = {kHuman};
   auto* page = OpenReplay();
   ASSERT_NE(page, nullptr);
   Screen& screen = page->Telemetry();
@@ -217,6 +228,11 @@ TEST_F(ReplayPage, TheFirstButtonShowsTheFollowedBikesLiveTelemetry) {
   p->Front().m_State.m_fHeatGrip = 0.5f;
   bike.GetPlayComponent()->m_pStats->m_fEngineDamage = 12.7f;
   screen.SetVehicle(&bike);
+  // A computer's bike has no read-out.
+  pageRace.vehicleFlags = {0};
+  page->OnInput(&button1);
+  EXPECT_FALSE(screen.IsActiveWish());
+  pageRace.vehicleFlags = {kHuman};
   // Inactive: nothing changes.
   Step();
   EXPECT_TRUE(hudtest::HudFixture::HasKey(screen.Text(Screen::kEngine, 0), "EMPTY_STRING", 0));
@@ -259,6 +275,138 @@ TEST_F(ReplayPage, TheFirstButtonShowsTheFollowedBikesLiveTelemetry) {
   Step();
   EXPECT_EQ(hudtest::HudFixture::Text(screen.Text(Screen::kGeneral, 0)), u"75");
   screen.SetVehicle(nullptr);
+}
+
+// Following the next rider passes over the bikes parked in the pit box or
+// stopped for good, forty at most; a followed rider who parks is left.
+TEST_F(ReplayPage, TheNextRiderPassesOverParkedBikes) {
+  pageRace.replay = true;
+  auto* page = OpenReplay();
+  ASSERT_NE(page, nullptr);
+  const struct {
+    const char* text;
+    std::vector<uint32_t> flags;
+    int32_t from, to;
+    int steps;
+  } cases[] = {
+      {"the next one rides", {kHuman, 0, 0, 0}, 0, 1, 1},
+      {"two parked passed over", {kHuman, kParked, kParked | kHuman, 0}, 0, 3, 3},
+      {"past the last to the first", {0, 0, kParked, kParked}, 1, 0, 3},
+      {"every bike parked", {kParked, kParked, kParked, kParked}, 0, 0, CVOS_ZVReplay::kMaxRiderSteps},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    pageRace.vehicleFlags = c.flags;
+    pageRace.followed = c.from;
+    pageRace.riderSteps = 0;
+    Press(page, CVOS_ZVReplay::kRider);
+    EXPECT_EQ(pageRace.followed, c.to);
+    EXPECT_EQ(pageRace.riderSteps, c.steps);
+    EXPECT_EQ(hudtest::HudFixture::Text(page->RiderText()), std::u16string(race.GetRiderName(c.to)));
+  }
+  pageRace.vehicleFlags = {0, 0, 0, 0};
+  pageRace.followed = 1;
+  Step();
+  EXPECT_EQ(pageRace.followed, 1);
+  pageRace.vehicleFlags[1] = kParked;  // he goes into the box
+  Step();
+  EXPECT_EQ(pageRace.followed, 2);
+  EXPECT_EQ(hudtest::HudFixture::Text(page->RiderText()), std::u16string(race.GetRiderName(2)));
+}
+
+// While the zoom note shows (over a zoomable camera) the pad's analog
+// "KD_BUTTON1" is the zoom; otherwise the zoom is 0.
+TEST_F(ReplayPage, TheZoomNoteLetsThePadZoomTheCamera) {
+  plyxtest::FakeMenuInput pads;
+  CKD_ZInputMng input;
+  input.SetSource(&pads);
+  m_player->SetInputMng(&input);
+  input.OnEvent(nullptr, 0, 0);
+  pageRace.replay = true;
+  pageRace.zoomCamera = 1;
+  auto* page = OpenReplay();
+  ASSERT_NE(page, nullptr);
+  pads.Set(0, CKD_ZInputMng::kButton1, 64);
+  const struct {
+    const char* text;
+    bool pressCamera;  // to the next camera first
+    bool note;
+    float zoom;
+  } cases[] = {
+      {"no note at first", false, false, 0.0f},
+      {"a zoomable camera", true, true, 64.0f / 127.0f},
+      {"the next one is not", true, false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.pressCamera) Press(page, CVOS_ZVReplay::kCamera);
+    EXPECT_EQ(page->Extra(1).IsActiveWish(), c.note);
+    const int calls = pageRace.zoomCalls;
+    Step();
+    EXPECT_EQ(pageRace.zoomCalls, calls + 1);
+    EXPECT_FLOAT_EQ(pageRace.zoom, c.zoom);
+  }
+  m_player->UnloadAll();
+  Step();
+  m_player->SetInputMng(nullptr);
+}
+
+// A second after opening the page reads the replay music switch: the music
+// plays, or the track's ambience; closing, the music stops.
+TEST_F(ReplayPage, ASecondOnTheReplayMusicSwitchPlaysTheMusicOrTheAmbience) {
+  CKD_SoundManager* sounds = CKD_SoundManager::GetInstance();
+  ASSERT_NE(sounds, nullptr);
+  const SKD_OptionsAudio saved = OptionsServices().GetAudio();
+  pageRace.replay = true;
+  const struct {
+    uint8_t replayMusic;
+    int32_t music;
+    bool ambience;
+  } cases[] = {{1, CVOS_ZVReplay::kReplayMusic, false}, {0, -1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.replayMusic));
+    sounds->AmbienceMutex(false);
+    sounds->MusicMutex(-1);
+    SKD_OptionsAudio audio = saved;
+    audio.bytes[SKD_OptionsAudio::kReplayMusic] = c.replayMusic;
+    OptionsServices().WriteAudio(audio);
+    auto* page = OpenReplay();
+    ASSERT_NE(page, nullptr);
+    Step(0.5f);
+    EXPECT_TRUE(page->IsSoundPending());
+    EXPECT_EQ(sounds->GetMusicUsage(), -1);
+    EXPECT_FALSE(sounds->IsAmbienceOn());
+    Step(0.6f);
+    EXPECT_FALSE(page->IsSoundPending());
+    EXPECT_EQ(sounds->GetMusicUsage(), c.music);
+    EXPECT_EQ(sounds->IsAmbienceOn(), c.ambience);
+    m_player->UnloadAll();
+    Step();
+    Step();
+    EXPECT_EQ(sounds->GetMusicUsage(), -1);
+  }
+  OptionsServices().WriteAudio(saved);
+  CKD_SoundManager::DestroyInstance();
+}
+
+// A page command the game flow posts is raised from the replay page, once,
+// and only while the page takes input.
+TEST_F(ReplayPage, APageCommandTheFlowPostsIsRaisedWhileThePageTakesInput) {
+  pageRace.replay = true;
+  auto* page = OpenReplay();
+  ASSERT_NE(page, nullptr);
+  page->GetFlashFile()->SetInputEnabled(false);
+  ASSERT_TRUE(CKD_ZView::PostGlobalLabel(nullptr, nullptr, "EXIT"));
+  Step();
+  Step();
+  EXPECT_EQ(flow.Count("EXIT"), 0);
+  EXPECT_NE(CKD_ZView::GetGlobalLabel(), nullptr);
+  page->GetFlashFile()->SetInputEnabled(true);
+  Step();
+  Step();
+  EXPECT_EQ(flow.Count("EXIT"), 1);
+  EXPECT_EQ(CKD_ZView::GetGlobalLabel(), nullptr);
+  CKD_ZView::ClearGlobalLabel();
 }
 
 TEST(TelemetryScreen, DecimalsAndSignsFollowTheFormat) {

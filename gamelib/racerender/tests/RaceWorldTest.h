@@ -46,6 +46,19 @@ class RaceWorldTest : public RenderLib::WorldEngineTest {
     Sync();
   }
 
+  // The race's teardown order: state and race jobs, then the world,
+  // released once its jobs have seen two synchronisations.
+  void ReleaseRaceWorld() {
+    game_->ResetState();
+    game_->RemoveRaceJobs();
+    world_->Terminate();
+    Sync();
+    Sync();
+    world_->Release();
+    world_ = nullptr;
+    game_ = nullptr;
+  }
+
   ORV::CGameWorld* game_ = nullptr;
 };
 

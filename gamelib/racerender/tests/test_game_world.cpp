@@ -160,6 +160,36 @@ TEST_F(GameWorldTest, TheBoundBikesMarksAreCarriedToTheirDrawables) {
   EXPECT_EQ(marks.GetSkidQuad().m_bPending, 1) << "nothing bound: the quad stays";
 }
 
+// Every human rider's bike has its own marks: binding two bikes makes a
+// second set of drawables, which stays for later races; unbinding leaves
+// every set free.
+TEST_F(GameWorldTest, EachMarkedBikeGetsItsOwnSetOfMarks) {
+  StartRace(0);
+  ASSERT_EQ(game_->GetMarkSetCount(), 1u);
+  CKD_BikeMarks first, second;
+  CKD_BikeMarks* both[2] = {&first, &second};
+  game_->BindMarks(both, 2);
+  ASSERT_EQ(game_->GetMarkSetCount(), 2u);
+  EXPECT_EQ(game_->GetBoundMarks(0), &first);
+  EXPECT_EQ(game_->GetBoundMarks(1), &second);
+  for (unsigned k = 0; k < ORV::CGameWorld::kMarkKinds; ++k) {
+    ASSERT_NE(game_->GetMarkDrawable(k, 1), nullptr) << k;
+    EXPECT_NE(game_->GetMarkDrawable(k, 1), game_->GetMarkDrawable(k, 0)) << k;
+    EXPECT_TRUE(game_->GetObjects3dManager().Contains(game_->GetMarkDrawable(k, 1))) << k;
+  }
+  game_->OnRaceLoaded();
+  Frame();
+  SKD_MarkQuad& q = second.GetFurrowQuad(1);
+  for (int k = 0; k < 4; ++k) q.m_avPosition[k] = ORV::GVector3(1.0f + k, 0.02f, 3.0f);
+  q.m_bPending = 1;
+  Frame();
+  EXPECT_EQ(q.m_bPending, 0) << "the second bike's furrow is carried too";
+  game_->BindMarks(nullptr);
+  EXPECT_EQ(game_->GetMarkSetCount(), 2u);
+  EXPECT_EQ(game_->GetBoundMarks(0), nullptr);
+  EXPECT_EQ(game_->GetBoundMarks(1), nullptr);
+}
+
 TEST_F(GameWorldTest, ACallQueuedForTheSynchronisationPointRunsThereOnce) {
   StartRace(0);
   int calls = 0;
@@ -179,14 +209,7 @@ TEST_F(GameWorldTest, RaceTypesOneAndThreeHaveTheReflectionScene) {
       EXPECT_NE(game_->GetScene(ORV::Hash64(name)), nullptr) << name << " type " << type;
     EXPECT_EQ(game_->GetScene(ORV::Hash64("RaceReflection")) != nullptr, type == 1 || type == 3) << type;
     EXPECT_EQ(game_->GetSceneCount(), (type & 1) ? 4u : 3u);
-    game_->ResetState();
-    game_->RemoveRaceJobs();
-    world_->Terminate();
-    Sync();
-    Sync();
-    world_->Release();
-    world_ = nullptr;
-    game_ = nullptr;
+    ReleaseRaceWorld();
   }
 }
 
@@ -206,14 +229,7 @@ TEST_F(GameWorldTest, SharedParamsHoldTheReflectionOnlyWhileTheWorldDoes) {
   const auto* ambient = static_cast<const float*>(shared->GetParamValue(1));
   ASSERT_NE(ambient, nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ambient[i], 1.0f) << i;
-  game_->ResetState();
-  game_->RemoveRaceJobs();
-  world_->Terminate();
-  Sync();
-  Sync();
-  world_->Release();
-  world_ = nullptr;
-  game_ = nullptr;
+  ReleaseRaceWorld();
   EXPECT_EQ(sharedTexture(), nullptr) << "no effect samples a target the world let go";
   targets_.textures.clear();
   reflection->Release();

@@ -24,6 +24,7 @@
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/CarEffectPictures.h"
+#include "gamelib/racerender/tests/CarEffectTestData.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
 #include "pl/gfx/device.h"
@@ -44,22 +45,8 @@ class MarksGLTest : public ORV::HeadlessGLTest {
     ORV::RegisterSceneClasses();
     std::string reason;
     if (!OpenDevice(kW, kH, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
-    for (const char* name : {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ"}) {
-      const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + name);
-      ASSERT_FALSE(fx.empty()) << name;
-      folder_.Write(std::string("Media/Shaders/") + name, std::vector<uint8_t>(fx.begin(), fx.end()));
-    }
-    // The pictures as the build paints them, from the sample data's list.
-    const std::vector<char> list =
-        effect_test::ReadWhole(effect_test::SourceDir() + "/data/Gfx/CarEffects/Pictures.txt");
-    std::vector<CarEffects::SKD_PictureLine> pictures;
-    std::string error;
-    ASSERT_TRUE(CarEffects::ReadPictureList(std::string(list.begin(), list.end()), &pictures, &error)) << error;
-    for (const CarEffects::SKD_PictureLine& p : pictures) {
-      std::vector<uint8_t> file;
-      ASSERT_TRUE(CarEffects::MakePicture(p, &file)) << p.name;
-      folder_.Write("Gfx/CarEffects/Pictures/" + CarEffects::PictureFileName(p), file);
-    }
+    ASSERT_NO_FATAL_FAILURE(RaceRender::StageShaders(folder_, {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ"}));
+    ASSERT_NO_FATAL_FAILURE(RaceRender::StageCarEffectPictures(folder_));
     camera_ = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
     camera_->LookAt(ORV::GVector3(0, 6, 0), ORV::GVector3(0, 0, 0), ORV::GVector3(0, 0, 1));
     camera_->SetProjPerspective(60.0f, 1.0f, 0.5f, 100.0f);

@@ -115,6 +115,32 @@ TEST_F(RaceBikeHooksTest, AFrameAddsWheelPatchesAndRunsTheEffects) {
   EXPECT_EQ(hooks.GetCockpit(), nullptr) << "no cockpit model: the cockpit stays out";
 }
 
+// Tyre smoke comes from a rear wheel sliding through a burn-out: the
+// physics' riding state must reach the effects, or no bike ever smokes.
+TEST_F(RaceBikeHooksTest, TheRidingStateReachesTheTyreSmoke) {
+  const CKD_BikeEffects* effects = manager_.GetRaceHooks().GetEffects(graphics_);
+  ASSERT_NE(effects, nullptr);
+  ASSERT_NE(effects->GetEmitter(CKD_BikeEffects::kSmokeRear), nullptr);
+  const struct {
+    uint32_t state;
+    bool smoke;
+  } cases[] = {{0x000, false}, {0x400, false}, {0x600, true}, {0x040, true}};
+  for (const auto& c : cases) {
+    graphics_.ResetForRace(true);
+    PlaceWheels(true);
+    CKD_PhysicsComponent* physics = vehicle_.Physics();
+    physics->m_State.m_uState = c.state;
+    for (int w = 0; w < 2; ++w) physics->m_aWheels[w].m_oPatch.m_iSurfaceType = 0;  // tarmac
+    physics->m_aWheels[1].m_State.m_fTractionSlip = 1.0f;
+    // A second and a half of sliding at 60 frames a second.
+    for (int frame = 0; frame < 90; ++frame) {
+      Frame();
+      Sync();
+    }
+    EXPECT_EQ(effects->IsOn(CKD_BikeEffects::kSmokeRear), c.smoke) << std::hex << c.state;
+  }
+}
+
 // The world draws the human rider's marks from the race start to its end.
 TEST_F(RaceBikeHooksTest, TheHumanBikesMarksAreBoundToTheWorld) {
   ASSERT_NE(manager_.GetRaceHooks().GetMarks(graphics_), nullptr);

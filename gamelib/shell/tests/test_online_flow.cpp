@@ -1,7 +1,10 @@
-// The online flow walked through the whole graph against faked online
-// play: the login check beneath the main page, the way into the online
-// menus and out again, the lobby's ways back, the online error state, and
-// one online race with its pauses, its box and its errors.
+// The online flow walked through the whole graph against a stand-in for
+// online play, where a walk needs a state the real manager does not reach
+// on demand: every login report, the way into the online menus and out
+// again, the lobby's ways back, the error state's choices, and the online
+// race's routes by match kind and pending error. The walks on the real
+// manager and pages are the OnlineFlowPages, OnlineFlowRacePages and
+// OnlineFlowErrorWalks tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,8 +68,6 @@ class OnlineFlow : public flowtest::GraphWalkOnline {
     Post("ZMODE_NORMAL");
     Walked();
   }
-
-  IObject raceObject;  // the race, while one exists
 };
 
 TEST_F(OnlineFlow, LoginReportsReachTheMainPageByKind) {
@@ -292,7 +293,9 @@ TEST_F(OnlineFlow, TheCreationPageConfirmsToTheTrackChoiceOnlyInAChampionship) {
 }
 
 // The error state's choice: a matchmaking error first, then a session
-// error (the host alone keeps the kind it had), else a general error.
+// error (the host alone keeps the kind it had), else a general error. The
+// real manager's walks raise the first two; these cases need a stand-in:
+// both errors at once, the host alone outside a race, and no error.
 TEST_F(OnlineFlow, TheMainOnlineErrorRoutesByThePendingError) {
   struct SCase {
     bool mm, session, host;
@@ -302,7 +305,6 @@ TEST_F(OnlineFlow, TheMainOnlineErrorRoutesByThePendingError) {
   };
   const SCase kCases[] = {
       {true, true, false, "OnlineMMErrorDialog", 1, "SkipAFrame"},
-      {false, true, false, "OnlineManagedErrorDialog", 2, "GameModeSelectionPage"},
       {false, true, true, "AloneDialog", 7, "GameModeSelectionPage"},
       {false, false, false, "OnlineManagedErrorDialog", 2, "GameModeSelectionPage"},
   };
@@ -403,127 +405,6 @@ TEST_F(OnlineFlow, WithoutASessionTheRaceGoesToTheGameErrorAndLeaves) {
   EXPECT_EQ(Walked(), (Walk{"QuitTheRace", "LoadingFromRaceStart", "RemoveTrack", "LoadingFromRaceEnd",
                             "GameModeSelectionPage"}));
   EXPECT_EQ(controller->m_bOutOfRace, 1);
-}
-
-// The box pages' own ways out, by the exit of the box group they give
-// (the match is left; the session's report then moves on).
-TEST_F(OnlineFlow, EveryBoxExitButContinueLeavesTheMatch) {
-  struct SCase {
-    const char* exit;
-    int32_t mode;
-    std::vector<const char*> events;
-    const char* then;
-  };
-  const SCase kCases[] = {
-      {"CONTINUE", 10, {"BTN_race", "CHANGE_SCENE"}, "Game"},
-      {"EXIT", 10, {"PCBTN_BACK", "BTN_CHOICE1"}, "LeaveOnlineMatch"},
-      {"EXIT_WEEKEND", 11, {"PCBTN_BACK", "BTN_CHOICE2"}, "LeaveOnlineMatch"},
-      {"CHANGE_SESSION", 11, {"BTN_track", "BTN_session", "TAB_CHNGSESSION"}, "LeaveOnlineMatch"},
-  };
-  for (const SCase& c : kCases) {
-    SCOPED_TRACE(c.exit);
-    TearDown();
-    SetUp();
-    ToOnlineGame(c.mode);
-    if (c.mode == 10) Post("CHANGE_SCENE");
-    PlayLabel();  // the championship box's autosave (saving is off)
-    ASSERT_NE(StatePath().find("Game/PauseInBox/InBoxRacePause/"), std::string::npos) << StatePath();
-    Walked();
-    for (const char* event : c.events) Post(event);
-    EXPECT_EQ(Current(), c.then);
-    const Walk walk = Walked();
-    const bool left = std::find(walk.begin(), walk.end(), "LeaveOnlineMatch") != walk.end();
-    EXPECT_EQ(left, std::string(c.exit) != "CONTINUE");
-  }
-}
-
-TEST_F(OnlineFlow, AChampionshipOpensTheBoxFirstAndItsQualificationPauseOffersIt) {
-  ToOnlineGame(11);
-  ASSERT_NE(StatePath().find("Game/PauseInBox/InBoxRacePause/"), std::string::npos) << StatePath();
-  PlayLabel();
-  Post("BTN_race");
-  Post("CHANGE_SCENE");
-  ASSERT_EQ(Current(), "Game");
-  olDatabase.onlineKind = 3;  // qualification
-  Post("OPTIONS");
-  EXPECT_EQ(Current(), "QualificationOptionsDialog");
-  Post("BTN_CHOICE4");
-  EXPECT_EQ(Current(), "OnlineConfirmExitDialog");
-  Post("BTN_CHOICE2");
-  EXPECT_EQ(Current(), "QualificationOptionsDialog");
-  Post("FORCE_END_RACE");
-  EXPECT_EQ(Current(), "Game");
-}
-
-// The rumble dialogs' third button goes back to the pause dialog of the
-// session, the option unchanged; their answers apply and return there too.
-TEST_F(OnlineFlow, TheRumbleDialogsReturnToTheSessionsPauseDialog) {
-  struct SCase {
-    int32_t mode, raceKind;
-    const char* pause;
-    const char* rumbleButton;
-  };
-  const SCase kCases[] = {
-      {10, 0, "RaceOptionsDialog", "BTN_CHOICE2"},
-      {11, 3, "QualificationOptionsDialog", "BTN_CHOICE3"},
-  };
-  for (const SCase& c : kCases) {
-    SCOPED_TRACE(c.pause);
-    TearDown();
-    SetUp();
-    ToOnlineGame(c.mode);
-    if (c.mode == 11) {
-      PlayLabel();
-      Post("BTN_race");
-      Post("CHANGE_SCENE");
-    }
-    olDatabase.onlineKind = c.raceKind;
-    Post("OPTIONS");
-    ASSERT_EQ(Current(), c.pause);
-    Post(c.rumbleButton);
-    const std::string rumble = Current();
-    ASSERT_TRUE(rumble == "RumbleOnOff" || rumble == "RumbleOffOn") << rumble;
-    const uint8_t answer = GameFlowFlags().m_bRumbleAnswer;
-    Post("BTN_CHOICE3");
-    EXPECT_EQ(Current(), c.pause);
-    EXPECT_EQ(GameFlowFlags().m_bRumbleAnswer, answer);
-    Post(c.rumbleButton);
-    Post("BTN_CHOICE2");
-    EXPECT_EQ(Current(), c.pause);
-    EXPECT_EQ(GameFlowFlags().m_bRumbleAnswer, 0);
-  }
-}
-
-// "OL_GAMEERROR" opens the race's error state above the race: errors quit
-// the race, the host alone goes back to the race it was in.
-TEST_F(OnlineFlow, TheGameErrorRoutesEachKind) {
-  struct SCase {
-    bool mm, session, host;
-    const char* dialog;
-    const char* after;
-  };
-  const SCase kCases[] = {
-      {true, false, false, "GameErrorDialog", "LoadingFromRaceStart"},
-      {false, true, false, "GameErrorDialog", "LoadingFromRaceStart"},
-      {false, false, false, "GameErrorDialog", "LoadingFromRaceStart"},
-      {false, true, true, "HostAloneDialog", "Game"},
-  };
-  for (const SCase& c : kCases) {
-    SCOPED_TRACE(c.dialog);
-    TearDown();
-    SetUp();
-    ToOnlineGame();
-    race.race = &raceObject;  // a race exists: the dialogs pause it
-    manager.matchmakingError = c.mm;
-    manager.sessionError = c.session;
-    manager.matchHost = c.host;
-    Post("OL_GAMEERROR");
-    ASSERT_EQ(Current(), c.dialog);
-    EXPECT_NE(StatePath().find("/Game/Global/GameOnlineError/"), std::string::npos) << StatePath();
-    Post("BTN_CHOICE1");
-    EXPECT_EQ(Current(), c.after);
-    race.race = nullptr;
-  }
 }
 
 TEST_F(OnlineFlow, LeavingTheMatchWaitsForTheSessionToLeave) {

@@ -1,29 +1,14 @@
 // The online flow walked through the whole graph on the game's own online
-// pages: the movies as the game ships them (bin/Menu) in the menu player,
-// their screens made by the game's view factories, their transitions
-// judged and raised to the flow by the application's transition behaviour,
-// and the game's one online manager with its session and search manager
-// behind the flow's adapter. Only the online service is a fake (the
-// matchmakers meet over it), and the pages outside online play stay the
-// flow tests' fakes.
+// menu pages (the fixture's header says what is real): the menus into a
+// hosted lobby and on to the race, a quick match into another copy's
+// lobby, the ways out through the pages, and every menu page on its movie.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/menus/front/ZMainCallback.h"
-#include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
-#include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
-#include "gamelib/net/transport/NetMemoryManager.h"
-#include "gamelib/online/CKD_OnlineManager.h"
-#include "gamelib/online/CKD_OnlineSearchManager.h"
-#include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
 #include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
@@ -34,301 +19,15 @@
 #include "gamelib/online/screens/CKD_ZVOLSearchResult.h"
 #include "gamelib/online/screens/CKD_ZVOLStatisticsSelectionView.h"
 #include "gamelib/online/screens/ZVOLStatisticsEloView.h"
-#include "gamelib/online/screens/OnlineViewFactory.h"
-#include "gamelib/online/tests/OnlineTestPeers.h"
-#include "gamelib/shell/CKD_AppTransitionBehaviour.h"
-#include "gamelib/shell/CKD_GDControllerStates.h"
-#include "gamelib/shell/CKD_MenuPlayerLink.h"
-#include "gamelib/shell/CKD_OnlineManagerAdapter.h"
-#include "gamelib/shell/tests/GraphWalk.h"
-#include "gamelib/shell/tests/OnlineFakes.h"
-#include "libs/plyxplayer/ZFlashFile.h"
-#include "libs/plyxplayer/ZPlayer.h"
-#include "libs/plyxplayer/ZTransitionMng.h"
-#include "orv/FileSystemPC.h"
-#include "gamelib/net/transport/UGNetAddress.h"
-#include "pl/thread.h"
-#include "pl/time.h"
+#include "gamelib/shell/CZDialog.h"
+#include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
+#include "libs/plyxplayer/ZID.h"
 
 namespace {
 
 using Walk = std::vector<std::string>;
 
-// The flow's menu: the online pages ("Menu\mp_..." and "Menu\ol_...") go
-// to the real player, every other page to the flow tests' fake. The real
-// player's ids are told apart by an offset.
-class OnlinePagesMenu : public flowtest::DialogMenu {
- public:
-  static constexpr int32_t kRealIds = 1 << 20;
-  OnlinePagesMenu(shelltest::CallLog* log, CKD_ZPlayer* player) : DialogMenu(log), m_oLink(player) {}
-
-  static bool IsOnlinePage(const char* file) {
-    const std::string f = file ? file : "";
-    return f.rfind("Menu\\mp_", 0) == 0 || f.rfind("Menu\\ol_", 0) == 0;
-  }
-  int32_t LoadPage(const char* file, int32_t arg, KD_PFNViewFactory factory, bool display) override {
-    m_bOnlineLast = IsOnlinePage(file);
-    if (!m_bOnlineLast) return DialogMenu::LoadPage(file, arg, factory, display);
-    return Opened(file, m_oLink.LoadPage(file, arg, factory, display));
-  }
-  int32_t LoadPageWithText(const char* file, const char* text, KD_PFNViewFactory factory, bool display) override {
-    m_bOnlineLast = IsOnlinePage(file);
-    if (!m_bOnlineLast) return DialogMenu::LoadPageWithText(file, text, factory, display);
-    return Opened(file, m_oLink.LoadPageWithText(file, text, factory, display));
-  }
-  // A label for the page the flow opened last: an online page's screen
-  // hears it from the player.
-  bool PostViewLabel(const char* label) override {
-    return m_bOnlineLast ? m_oLink.PostViewLabel(label) : DialogMenu::PostViewLabel(label);
-  }
-  void Unload(int32_t id) override {
-    if (id > kRealIds)
-      m_oLink.Unload(id - kRealIds);
-    else
-      DialogMenu::Unload(id);
-  }
-  void GotoFrameLabel(int32_t id, const char* label) override {
-    if (id > kRealIds)
-      m_oLink.GotoFrameLabel(id - kRealIds, label);
-    else
-      DialogMenu::GotoFrameLabel(id, label);
-  }
-  void SetInputEnabled(int32_t id, bool enabled) override {
-    if (id > kRealIds)
-      m_oLink.SetInputEnabled(id - kRealIds, enabled);
-    else
-      DialogMenu::SetInputEnabled(id, enabled);
-  }
-  CKD_ZView* GetPageView(int32_t id) override {
-    return id > kRealIds ? m_oLink.GetPageView(id - kRealIds) : DialogMenu::GetPageView(id);
-  }
-
-  int32_t Opened(const char* file, int32_t id) {
-    if (id) pages.push_back(file);
-    lastReal = id;
-    return id ? id + kRealIds : 0;
-  }
-
-  std::vector<std::string> pages;  // the online pages the flow opened, in order
-  int32_t lastReal = 0;            // the player's id of the last one
-
- private:
-  CKD_MenuPlayerLink m_oLink;
-  bool m_bOnlineLast = false;
-};
-
-// The service's login is the fake's: the matchmaker logs in at once and
-// the login's report (logged in, kind 3) follows at the next step.
-class FakeServiceLoginAdapter : public CKD_OnlineManagerAdapter {
- public:
-  explicit FakeServiceLoginAdapter(ONLINE::CKD_OnlineManager& manager)
-      : CKD_OnlineManagerAdapter(manager), m_rManager(manager) {}
-  SKD_OnlineAnswer StartLogin() override {
-    // The PC's one player: profile 0.
-    CKD_ProfileMng* profiles = CKD_ProfileMng::Instance();
-    m_rManager.SetProfile(profiles ? profiles->GetProfile(0) : nullptr);
-    m_bReportDue = m_rManager.LoginMatchMaker();
-    return m_bReportDue ? SKD_OnlineAnswer{eOLResult_Success, 0} : SKD_OnlineAnswer{eOLResult_LoginFailed, 0};
-  }
-  void Update(float seconds) override {
-    CKD_OnlineManagerAdapter::Update(seconds);
-    if (m_bReportDue) m_rManager.NotifyListeners(21, 3);
-    m_bReportDue = false;
-  }
-
- private:
-  ONLINE::CKD_OnlineManager& m_rManager;
-  bool m_bReportDue = false;
-};
-
-class OnlineFlowPages : public flowtest::GraphWalk {
- protected:
-  OnlineFlowPages() : olDatabase(&fakes.log) {}
-  void SetUp() override {
-    GraphWalk::SetUp();
-    // A custom match: back to its lobby after the race. (A table's cases
-    // run the fixture again: the database starts anew too.)
-    olDatabase.Reset();
-    olDatabase.matchKind = 1;
-    olDatabase.hasTrack = true;
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    const std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "mp_wroom_std.mwf")) << dir;
-    // The scratch folder is the working directory: the game's menus show
-    // through it.
-    std::filesystem::create_directory_symlink(dir / "Menu", "Menu");
-    if (!ORV::GetCurrentFileSystem()) {
-      ASSERT_EQ(m_oFileSystem.Initialize(), ORV::eFILESYSTEM_OK);
-      m_bOwnsFileSystem = true;
-    }
-    if (!NET::NetMemoryManager::IsInitialized()) {
-      ASSERT_TRUE(NET::NetMemoryManager::InitMemoryPool(NET::NetMemoryManager::DEFAULT_POOL_SIZE));
-      m_bOwnsPool = true;
-    }
-    NET::UGNetAddress::OverrideLocalAddress(0x7F000001u);
-    ONLINE::SetOnlineTrackNames({"Harbour", "Quarry", "Dunes"});
-    m_poDatabase = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_poDatabase, nullptr);
-
-    CKD_ZView::ClearGlobalLabel();
-    m_poPlayer.reset(new CKD_ZPlayer(nullptr));
-    m_poPlayer->AttachCBView(&ZMainCallback);
-    SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
-    m_poBehaviour.reset(new CKD_AppTransitionBehaviour(controller));
-    m_poPlayer->SetTransitionBehaviour(m_poBehaviour.get());
-
-    m_poLink.reset(new NET::test::FakeServiceLink(m_oService, 0x1111, "Hostess"));
-    ONLINE::CKD_OnlineManager* manager = ONLINE::CKD_OnlineManager::CreateInstance(
-        [this](NET::UGNetworkManager& transport) {
-          return std::unique_ptr<NET::INetMatchMaker>(new NET::COLS_NetMatchMaker(*m_poLink, &transport));
-        },
-        nullptr);
-    ASSERT_NE(manager, nullptr);
-    manager->SetMenuPlayer(m_poPlayer.get());
-    CKD_PCProfile* profile = CKD_PCProfileMng::GetInstance()->GetPCProfile(0);
-    ASSERT_NE(profile, nullptr);
-    profile->SetAccount("Hostess", "hostess@example.org", "secret");
-    m_poAdapter.reset(new FakeServiceLoginAdapter(*manager));
-    m_poMenu.reset(new OnlinePagesMenu(&fakes.log, m_poPlayer.get()));
-    m_oSaved = Shell::Neighbours();
-    Shell::Neighbours().menuPlayer = m_poMenu.get();
-    Shell::Neighbours().onlineManager = m_poAdapter.get();
-    Shell::Neighbours().database = &olDatabase;
-  }
-  void TearDown() override {
-    other.reset();
-    // The pages go while the manager they watch is still there.
-    if (m_poPlayer) {
-      m_poPlayer->UnloadAll();
-      Pump();
-    }
-    Shell::Neighbours() = m_oSaved;
-    GraphWalk::TearDown();
-    m_poAdapter.reset();
-    ONLINE::CKD_OnlineManager::DestroyInstance();
-    m_poLink.reset();
-    if (m_poPlayer) m_poPlayer->SetTransitionBehaviour(nullptr);
-    m_poBehaviour.reset();
-    m_poMenu.reset();
-    m_poPlayer.reset();
-    SetOnlineViewFactory(nullptr);
-    CKD_ZView::ClearGlobalLabel();
-    CDB_QRBDatabase::Destroy();
-    ONLINE::SetOnlineTrackNames({});
-    NET::UGNetAddress::OverrideLocalAddress(0);
-    if (m_bOwnsPool) NET::NetMemoryManager::DestroyMemoryPool();
-    if (m_bOwnsFileSystem) {
-      m_oFileSystem.Destroy();
-      ORV::SetCurrentFileSystem(nullptr);
-    }
-  }
-
-  ONLINE::CKD_OnlineManager& Manager() { return *ONLINE::CKD_OnlineManager::GetInstance(); }
-  // One frame of the application: the menu player (pages made, their
-  // transitions judged and raised to the flow), the online managers, the
-  // engine's synchronisation point and the flow.
-  void Pump() {
-    m_poPlayer->Frame(1.0f / 30.0f);
-    m_poPlayer->PostFrame();
-    m_poPlayer->GetThreadSync()->SynchronizeMT();
-    m_poPlayer->GetThreadSync()->UpdateMT();
-    if (m_poAdapter) m_poAdapter->Update(1.0f / 60.0f);
-    if (other) other->manager->Update(1.0f / 60.0f);
-    Frame();
-  }
-  // Frames until the condition holds; false after ten seconds.
-  bool PumpUntil(const std::function<bool()>& done) {
-    const uint32_t start = pl::TickCount();
-    while (pl::TickCount() - start < 10000) {
-      Pump();
-      if (done()) return true;
-      pl::SleepMs(1);
-    }
-    return false;
-  }
-  // The screen of the online page the flow opened last.
-  CKD_ZView* Page() {
-    CKD_ZFlashFile* movie = m_poMenu->lastReal ? m_poPlayer->GetFlashFile(m_poMenu->lastReal) : nullptr;
-    return movie ? movie->GetView() : nullptr;
-  }
-  // The page is up when its screen is made and the flow rests in state.
-  bool ShowsPage(const char* state, const std::type_info& screen) {
-    return PumpUntil([&] { return Current() == state && Page() && typeid(*Page()) == screen; });
-  }
-  // A button of the page's movie asks for its transition, as a press does.
-  void Press(const char* button) {
-    CKD_ZFlashFile* movie = m_poPlayer->GetFlashFile(m_poMenu->lastReal);
-    ASSERT_NE(movie, nullptr);
-    movie->GetTransitionMng()->AddTransition(button, 40, nullptr);
-  }
-  // Main page, the login over the fake service, the online loading, and
-  // the game-mode menu on its own page.
-  void ToGameModeMenu() {
-    ASSERT_NO_FATAL_FAILURE(BootToMainPage());
-    Post("BTN_multip");
-    ASSERT_EQ(Current(), "CheckOnlineLogin");
-    ASSERT_TRUE(PumpUntil([&] { return Current() == "ZMainPage"; })) << Current();
-    auto* page = dynamic_cast<CKD_GDController::COpenPlyx*>(controller->GetCurrentState());
-    ASSERT_TRUE(page && page->GetNotifiedEvent());
-    EXPECT_STREQ(page->GetNotifiedEvent(), "LOGGED_IN");
-    Post(page->GetNotifiedEvent());
-    Post("ZMODE_ONLYRNDR");
-    Frame();
-    Post("ZMODE_NORMAL");
-    ASSERT_TRUE(ShowsPage("GameModeSelectionPage", typeid(CKD_ZVOLGameModeSelection))) << Current();
-  }
-  // A second copy finds the host's match and joins its lobby.
-  void GuestJoins() {
-    other.reset(new ONLINE::test::OnlinePeer(m_oService, 0x2222, "Guest"));
-    ASSERT_TRUE(other->manager->LoginMatchMaker());
-    ONLINE::MatchData filter;
-    filter.m_uMatchType = 1;
-    filter.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
-    ONLINE::CKD_OnlineSearchManager* search = other->manager->GetSearchManager();
-    search->Search(filter, 10);
-    ASSERT_TRUE(PumpUntil([&] { return search->AreResultsReady(); }));
-    ASSERT_EQ(search->GetResultCount(), 1u);
-    ASSERT_TRUE(search->JoinResult(0));
-    ASSERT_TRUE(PumpUntil([&] {
-      return other->Session() && other->Session()->GetInternalState() == ONLINE::SESSION_STATE_LOBBY &&
-             Manager().GetSession() && Manager().GetSession()->GetPlayerCount() == 2;
-    }));
-  }
-  // Quick race, create a match, confirm its parameters: the lobby, hosted.
-  void ToHostedLobby() {
-    ASSERT_NO_FATAL_FAILURE(ToGameModeMenu());
-    Press("BTN_qrace");
-    ASSERT_TRUE(ShowsPage("ActionSelectionPage", typeid(CKD_ZVOLActionSel))) << Current();
-    Press("BTN_opt00");
-    ASSERT_TRUE(ShowsPage("CreateCustomMatchPage", typeid(CKD_ZVOLCreateMatchParams))) << Current();
-    Press("PCBTN_CONFIRM");
-    ASSERT_TRUE(ShowsPage("LobbyPage", typeid(CKD_ZVOLLobbyStd))) << Current();
-    ASSERT_TRUE(PumpUntil([&] {
-      return Manager().GetSession() && Manager().GetMatchMaker()->GetState() == NET::MM_STATE_LOBBY;
-    }));
-    EXPECT_TRUE(Manager().GetSession()->IsHost());
-    // The flow's database learns the mode the page chose (a quick race).
-    olDatabase.mode = 10;
-  }
-
-  flowtest::OnlineFlowDatabase olDatabase;
-  NET::test::FakeService m_oService;
-  std::unique_ptr<ONLINE::test::OnlinePeer> other;  // the other copy in the match
-  std::unique_ptr<OnlinePagesMenu> m_poMenu;
-
- private:
-  ORV::CPCFileSystem m_oFileSystem;
-  bool m_bOwnsFileSystem = false;
-  bool m_bOwnsPool = false;
-  CDB_QRBDatabase* m_poDatabase = nullptr;
-  std::unique_ptr<CKD_ZPlayer> m_poPlayer;
-  std::unique_ptr<CKD_AppTransitionBehaviour> m_poBehaviour;
-  std::unique_ptr<NET::test::FakeServiceLink> m_poLink;
-  std::unique_ptr<FakeServiceLoginAdapter> m_poAdapter;
-  Shell::SNeighbours m_oSaved;
-};
+class OnlineFlowPages : public flowtest::OnlinePagesWalk {};
 
 // Through the menus on their own pages into a hosted lobby; a guest joins,
 // both get ready, the host starts from the lobby's page, and the flow goes
@@ -376,34 +75,20 @@ TEST_F(OnlineFlowPages, TheMenusLeadIntoAHostedLobbyAndTheLobbyToTheRace) {
 }
 
 // A quick match from the action menu's page finds another copy's match:
-// the lobby's page, as a guest; when the host leaves, the lobby goes back
-// to the action menu it was entered from.
+// the lobby's page, as a guest; when the host leaves, the guest is told
+// the host is gone and goes back to the game-mode menu.
 TEST_F(OnlineFlowPages, AQuickMatchJoinsAnotherCopysLobbyAndLeavesWhenTheHostDoes) {
-  ASSERT_NO_FATAL_FAILURE(ToGameModeMenu());
-  Press("BTN_qrace");
-  ASSERT_TRUE(ShowsPage("ActionSelectionPage", typeid(CKD_ZVOLActionSel))) << Current();
-  other.reset(new ONLINE::test::OnlinePeer(m_oService, 0x2222, "Host"));
-  ASSERT_TRUE(other->manager->LoginMatchMaker());
-  ONLINE::MatchData match;
-  match.m_uMatchType = 1;
-  match.m_iPublicSlots = 4;
-  match.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
-  match.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
-  other->manager->CreateMatch(match);
-  ASSERT_TRUE(PumpUntil([&] { return other->Session() && other->MM().GetState() == NET::MM_STATE_LOBBY; }));
-  Press("BTN_opt02");
-  ASSERT_TRUE(ShowsPage("LobbyPage", typeid(CKD_ZVOLLobbyStd))) << Current();
-  // The host's lobby state brings its match (track 1, two laps).
-  ASSERT_TRUE(PumpUntil([&] {
-    ONLINE::OnlineSessionBase* session = Manager().GetSession();
-    return session && session->GetPlayerCount() == 2 && session->GetMatchData() &&
-           session->GetMatchData()->GetTrack() == 1 && session->GetMatchData()->GetLaps() == 2;
-  }));
+  ASSERT_NO_FATAL_FAILURE(QuickMatchIntoOthersLobby());
   EXPECT_FALSE(Manager().GetSession()->IsHost());
   Walked();
   other->Session()->Leave();
-  ASSERT_TRUE(ShowsPage("ActionSelectionPage", typeid(CKD_ZVOLActionSel))) << Current();
-  EXPECT_EQ(Manager().GetSession(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Current() == "OnlineManagedErrorDialog"; })) << Current();
+  auto* dialog = dynamic_cast<CZDialog*>(controller->GetCurrentState());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetMessage()->GetKey(), CKD_ZID::Compute("OL_DIALOG_HOST_CONN_LOST"));
+  Post("BTN_CHOICE1");
+  ASSERT_TRUE(ShowsPage("GameModeSelectionPage", typeid(CKD_ZVOLGameModeSelection))) << Current();
+  EXPECT_TRUE(PumpUntil([&] { return Manager().GetSession() == nullptr; }));
 }
 
 // Leaving the match from the race: the session leaves it, reports so, and

@@ -12,6 +12,7 @@
 #include "CameraTestSupport.h"
 #include "libs/camera/CKD_BehavAnticipation.h"
 #include "libs/camera/CKD_BehavVibration.h"
+#include "libs/camera/CKD_BehavZoom.h"
 #include "libs/camera/CKD_CameraFactory.h"
 #include "libs/camera/CKD_CameraReferenceSet.h"
 #include "libs/camera/CKD_InternalCamera.h"
@@ -164,6 +165,11 @@ TEST_F(CameraFiles, TvCameraFilesRoundTripThroughTheWriter) {
     ASSERT_TRUE(file.Load(path.c_str(), "Tv Cameras"));
     EXPECT_EQ(file.GetSetParams()->m_uiVersion, version);
     EXPECT_STREQ(file.GetSetParams()->m_szCameraName, "Tv Cameras");
+    // The set's own zoom, idle until its owner gives it a factor.
+    auto* zoom = static_cast<const CKD_BehavZoom::SKD_Params*>(
+        file.GetSetParams()->FindBehaviourParams(ClassIds::BehavZoom()));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->m_fZoomFactor, 0.0f);
     ASSERT_EQ(file.GetCameraCount(), 2u);
     const CKD_TvCamera::SKD_Params* ca = file.GetCamera(0);
     EXPECT_EQ(ca->m_iId, 3);

@@ -197,9 +197,14 @@ GMatrix& GMathMatrixRotationZ(GMatrix& out, float angle) {
 
 GMatrix& GMathMatrixTransformation(GMatrix& out, const GVector3* scale, const GQuaternion* rotation,
                                    const GVector3* translation) {
-  GMatrix r(IdentityFlag);
-  if (rotation) GMathMatrixRotationQuaternion(r, *rotation);
-  if (scale) {
+  GMatrix r;
+  if (rotation)
+    GMathMatrixRotationQuaternion(r, *rotation);
+  else
+    r.SetIdentity();
+  // A unit scale (the common case of animation poses) leaves the rotation
+  // as it is: x * 1 is x, so skipping it changes no bit.
+  if (scale && !(scale->x == 1.0f && scale->y == 1.0f && scale->z == 1.0f)) {
     for (int c = 0; c < 3; ++c) {
       r.m[0][c] *= scale->x;
       r.m[1][c] *= scale->y;
