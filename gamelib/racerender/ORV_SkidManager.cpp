@@ -29,7 +29,8 @@ void ORV_SkidManager::Reset() {
 }
 
 namespace {
-ORV::GVector3 Middle(const ORV::GVector3* p) { return (p[0] + p[1] + p[2] + p[3]) * 0.25f; }
+// The middle of a quad's far edge, the one it adds to the strip.
+ORV::GVector3 FarEdge(const ORV::GVector3* p) { return (p[2] + p[3]) * 0.5f; }
 }  // namespace
 
 bool ORV_SkidManager::GetStart(ORV::GVector3& at) const {
@@ -38,14 +39,16 @@ bool ORV_SkidManager::GetStart(ORV::GVector3& at) const {
 }
 
 bool ORV_SkidManager::GetEnd(ORV::GVector3& at) const {
-  if (m_bStarted) at = Middle(m_avPrevPos);
+  if (m_bStarted) at = FarEdge(m_avPrevPos);
   return m_bStarted;
 }
 
 void ORV_SkidManager::AddQuad(const ORV::GVector3* positions, const ORV::GVector2* uvs, const uint32_t* colours) {
   if (m_uN == 0) return;
-  if (!m_bStarted) {
-    m_vStart = Middle(positions);
+  // A strip begins where its picture does: the quad that joins it to the
+  // last one ends on the picture's first row.
+  if (!m_bStarted || (uvs[2].y == 0.0f && uvs[3].y == 0.0f)) {
+    m_vStart = FarEdge(positions);
     m_bStarted = true;
   }
   m_uCurrent ^= 1u;

@@ -21,8 +21,9 @@ class ORV_SkidManager : public ORV_MarkRing {
   void AddQuad(const ORV::GVector3* positions, const ORV::GVector2* uvs, const uint32_t* colours);
   bool IsFurrow() const { return m_bFurrow; }
   void Reset();
-  // Where the strip begins and ends: the middle of the first quad placed
-  // since the last reset, and of the latest; false before any.
+  // Where the latest strip begins and where it ends now: the middle of
+  // the edge it started from and of the newest edge; false before any
+  // quad since the last reset.
   bool GetStart(ORV::GVector3& at) const;
   bool GetEnd(ORV::GVector3& at) const;
 
