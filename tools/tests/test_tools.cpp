@@ -848,8 +848,17 @@ TEST_F(Tools, RacesimShowsTheCamerasAfterEffectsAndTheBikesSunShadows) {
       }
     if (shadow == 256) continue;  // hidden behind a nearer bike
     ++checked;
-    const int lit = std::max(x >= 15 ? Luminance(PixelOf(argb, x - 15, y)) : 0,
-                             x + 15 < 320 ? Luminance(PixelOf(argb, x + 15, y)) : 0);
+    // The lit track (grey) 15 or 30 pixels to either side: a bike at the
+    // frame's edge has only one side, where 15 pixels may still fall in
+    // the shade of its own front wheel.
+    int lit = 0;
+    for (const int dx : {-30, -15, 15, 30}) {
+      if (x + dx < 0 || x + dx >= 320) continue;
+      const uint32_t p = PixelOf(argb, x + dx, y);
+      float hue, saturation;
+      HueSaturation(p, &hue, &saturation);
+      if (saturation < 0.15f && Luminance(p) < 200) lit = std::max(lit, Luminance(p));
+    }
     EXPECT_LT(shadow, lit - 25) << "no shadow at " << x << "," << y;
   }
   EXPECT_GE(checked, 3u);
