@@ -27,6 +27,7 @@
 #include "gamelib/scene/IKD_BikeGraphics.h"
 #include "gamelib/vehicles/IKD_RiderHost.h"
 #include "gamelib/vehicles/IKD_VehicleGraphics.h"
+#include "libs/physics/Wheel.h"
 #include "orv/GMatrix.h"
 #include "orv/TString.h"
 
@@ -175,6 +176,22 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   void SynchronizeRenderState();
   bool IsSkipped() const { return m_uSkip != 0; }
 
+  // ---- the suspension geometry the physics rides on
+  // Built once per component from the model at rest (positions of the
+  // parts under the chassis, x zeroed): the steering head (the handlebar's
+  // place) as the front wheel's pivot, the suspension's place as the model
+  // centre, the rim's place under the suspension as the centre offset,
+  // their sum as the anchor offset, the rim's distance and, for the front,
+  // the steering head's rake (the handlebar's local Z axis pitched down).
+  // Each race start hands them to the physics' wheels; a wheel whose model,
+  // suspension or rim is missing is not handed over (a wheel of radius 0
+  // or hung at the chassis's origin cannot be ridden on), so it keeps the
+  // physics' own geometry.
+  void SetupSuspensionGeometry();
+  bool HasSuspensionGeometry() const { return m_bGeometryComputed; }
+  const Physics::WheelGeometry& GetSuspensionGeometry(int32_t wheel) const { return m_aGeometry[wheel & 1]; }
+  bool IsWheelGeometryWhole(int32_t wheel) const;
+
   // Every restart of the race, and when the pit box shows the bike.
   void ResetForRace(bool restart);
   void ResetForShowroom();
@@ -315,6 +332,9 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   void SetupModel(const CVehicleNames& names);
   void SetupRims(const CVehicleNames& names, SWheel& wheel, int32_t part, const char* what);
   void ReleaseParts();
+  // A posed part's matrix at set-up (its rest pose), else its local one.
+  ORV::GMatrix RestMatrix(const ORV::CObject3d* part) const;
+  void BuildSuspensionGeometry();
   // Every mesh material of the bike with its own alpha byte, which the
   // fade scales.
   void BuildMaterialSet();
@@ -348,6 +368,8 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   ORV::CObject3d* m_apExhaust[2] = {};
   ORV::GMatrix m_amExhaust[2] = {ORV::GMatrix(ORV::IdentityFlag), ORV::GMatrix(ORV::IdentityFlag)};
   int32_t m_iExhausts = 0;
+  Physics::WheelGeometry m_aGeometry[2] = {};
+  bool m_bGeometryComputed = false;
   CKD_TyreTintRecord m_aTyreTint[2];
   CKD_BikeDamagePictures m_oDamage;
   int32_t m_iRiderTextureNumber = -1;

@@ -115,6 +115,7 @@ void CKD_GraphicsManager::StartRace(const uint8_t* recordFlags, int32_t weather)
       g->AddRiderToWorld(m_pWorld->GetRenderWorld());
     }
     g->RegisterRenderJobs();
+    g->SetupSuspensionGeometry();
     g->SetRiderSyncQueue(m_pRiderQueue);
     g->StartRider();
     g->SetupDamagePictures();

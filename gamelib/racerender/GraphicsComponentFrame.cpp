@@ -381,10 +381,10 @@ void CKD_GraphicsComponent::UpdatePose() {
     if (r.pose == &m_aWheels[kRear].m_mRim) rearRimRest = &r.rest;
   for (const SRestPose& r : m_aRest) {
     if (r.pose == &m_mHandle) {
-      GVector3 axis = physics->m_vSteerGeometry;
-      axis.x = 0.0f;
-      if (axis.Length2() < 1e-6f) axis = GVector3(0.0f, 1.0f, 0.0f);
-      axis.Normalize();
+      // The bars turn about the steering head as the physics turns the
+      // front wheel: the head's rake tilts the axis forward of upright.
+      const Physics::Wheel& front = physics->m_aWheels[kFront];
+      const GVector3 axis(0.0f, front.m_fCosRake, front.m_fSinRake);
       GMatrix turn;
       turn.BuildRotationRad(axis, m_fSteer);
       GMatrix rest = r.rest;
@@ -405,8 +405,10 @@ void CKD_GraphicsComponent::UpdatePose() {
       GMatrix spin;
       spin.BuildRotationOnXAxisRad(physics->m_aWheels[w].m_State.m_fRotation);
       m_aWheels[w].m_mRim = spin;
-      // The front rim rides on the fork; the rear one on the swing-arm.
-      const GVector3 lift(0.0f, w == kFront ? frontTravel : 0.0f, 0.0f);
+      // The front rim rides on the fork (lifted with it when it hangs
+      // beside it from the handlebar); the rear one on the swing-arm.
+      const bool onFork = m_aWheels[w].m_pRim->GetParent() == m_aWheels[w].m_pSuspension;
+      const GVector3 lift(0.0f, w == kFront && !onFork ? frontTravel : 0.0f, 0.0f);
       m_aWheels[w].m_mRim.SetTranslation(r.rest.GetTranslation() + lift);
     }
   }

@@ -24,10 +24,33 @@ void ORV_SkidManager::Reset() {
   for (auto& p : m_avPrevPos) p = ORV::GVector3(0, 0, 0);
   for (auto& t : m_avPrevUV) t = ORV::GVector2(0, 0);
   std::memset(m_auPrevColour, 0, sizeof m_auPrevColour);
+  m_vStart = ORV::GVector3(0, 0, 0);
+  m_bStarted = false;
+}
+
+namespace {
+// The middle of a quad's far edge, the one it adds to the strip.
+ORV::GVector3 FarEdge(const ORV::GVector3* p) { return (p[2] + p[3]) * 0.5f; }
+}  // namespace
+
+bool ORV_SkidManager::GetStart(ORV::GVector3& at) const {
+  if (m_bStarted) at = m_vStart;
+  return m_bStarted;
+}
+
+bool ORV_SkidManager::GetEnd(ORV::GVector3& at) const {
+  if (m_bStarted) at = FarEdge(m_avPrevPos);
+  return m_bStarted;
 }
 
 void ORV_SkidManager::AddQuad(const ORV::GVector3* positions, const ORV::GVector2* uvs, const uint32_t* colours) {
   if (m_uN == 0) return;
+  // A strip begins where its picture does: the quad that joins it to the
+  // last one ends on the picture's first row.
+  if (!m_bStarted || (uvs[2].y == 0.0f && uvs[3].y == 0.0f)) {
+    m_vStart = FarEdge(positions);
+    m_bStarted = true;
+  }
   m_uCurrent ^= 1u;
   const unsigned b = m_uCurrent;
   if (m_auCounter[b] == 0 && !m_abWrapped[b])

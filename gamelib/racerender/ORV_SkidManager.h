@@ -21,6 +21,11 @@ class ORV_SkidManager : public ORV_MarkRing {
   void AddQuad(const ORV::GVector3* positions, const ORV::GVector2* uvs, const uint32_t* colours);
   bool IsFurrow() const { return m_bFurrow; }
   void Reset();
+  // Where the latest strip begins and where it ends now: the middle of
+  // the edge it started from and of the newest edge; false before any
+  // quad since the last reset.
+  bool GetStart(ORV::GVector3& at) const;
+  bool GetEnd(ORV::GVector3& at) const;
 
  private:
   void WriteQuad(unsigned buffer, const ORV::GVector3* p, const ORV::GVector2* uv, const uint32_t* c);
@@ -28,5 +33,7 @@ class ORV_SkidManager : public ORV_MarkRing {
   ORV::GVector3 m_avPrevPos[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   ORV::GVector2 m_avPrevUV[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
   uint32_t m_auPrevColour[4] = {0, 0, 0, 0};
+  ORV::GVector3 m_vStart{0, 0, 0};
   bool m_bFurrow = false;
+  bool m_bStarted = false;
 };

@@ -18,28 +18,6 @@ namespace physics_component {
 
 const char* const kReadFunction = "CKD_PhysicsComponent::ReadProperties";
 
-// The bike model's wheels until the graphics component hands over the real
-// geometry: model space with the ground at y = 0, 0.3 m wheels whose
-// centres (the anchors at static sag) sit 1.4 m apart, a fork raked 0.4 rad;
-// the model centre is the wheel centre seen from the pivot.
-void DefaultGeometry(Wheel& w, int position) {
-  Physics::WheelGeometry g{};
-  g.m_iPosition = position;
-  g.m_fRadius = 0.3f;
-  if (position == Wheel::kFront) {
-    g.m_fRake = 0.4f;
-    g.m_vPivot = GVector3(0.0f, 0.9f, 0.55f);
-    g.m_vAnchorOffset = GVector3(0.0f, -0.6f, 0.15f);
-    // The anchor offset turned by the rake.
-    g.m_vModelCentre = GVector3(0.0f, -0.61105f, -0.095492f);
-  } else {
-    g.m_vPivot = GVector3(0.0f, 0.6f, -0.7f);
-    g.m_vAnchorOffset = GVector3(0.0f, -0.3f, 0.0f);
-    g.m_vModelCentre = GVector3(0.0f, -0.3f, 0.0f);
-  }
-  w.SetGeometry(g);
-}
-
 // Little-endian fields of the component record.
 void PutU32(uint8_t*& p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -116,11 +94,51 @@ CKD_PhysicsComponent::CKD_PhysicsComponent() {
   m_iNumOfColliData = 0;
   for (int i = 0; i < 2; ++i) {
     m_aWheels[i].m_poVehicle = this;
-    DefaultGeometry(m_aWheels[i], i);
+    m_aWheels[i].SetGeometry(DefaultWheelGeometry(i));
   }
 }
 
 CKD_PhysicsComponent::~CKD_PhysicsComponent() = default;
+
+Physics::WheelGeometry CKD_PhysicsComponent::DefaultWheelGeometry(int position) {
+  // Model space with the ground at y = 0, 0.3 m wheels whose centres (the
+  // anchors at static sag) sit 1.4 m apart, a fork raked 0.4 rad; the
+  // model centre is the wheel centre seen from the pivot.
+  Physics::WheelGeometry g{};
+  g.m_iPosition = position;
+  g.m_fRadius = 0.3f;
+  if (position == Wheel::kFront) {
+    g.m_fRake = 0.4f;
+    g.m_vPivot = GVector3(0.0f, 0.9f, 0.55f);
+    g.m_vAnchorOffset = GVector3(0.0f, -0.6f, 0.15f);
+    // The anchor offset turned by the rake.
+    g.m_vModelCentre = GVector3(0.0f, -0.61105f, -0.095492f);
+  } else {
+    g.m_vPivot = GVector3(0.0f, 0.6f, -0.7f);
+    g.m_vAnchorOffset = GVector3(0.0f, -0.3f, 0.0f);
+    g.m_vModelCentre = GVector3(0.0f, -0.3f, 0.0f);
+  }
+  return g;
+}
+
+namespace {
+bool SameGeometry(const Physics::Wheel& w, const Physics::WheelGeometry& g) {
+  return w.m_iPosition == g.m_iPosition && w.m_fRadius == g.m_fRadius && w.m_vPivot == g.m_vPivot &&
+         w.m_vModelCentre == g.m_vModelCentre && w.m_vCentreOffset == g.m_vCentreOffset &&
+         w.m_vAnchorOffset == g.m_vAnchorOffset && w.m_fGeomValue == g.m_fGeomValue && w.m_fRake == g.m_fRake;
+}
+}  // namespace
+
+void CKD_PhysicsComponent::SetWheelGeometry(const Physics::WheelGeometry* front, const Physics::WheelGeometry* rear) {
+  bool changed = false;
+  const Physics::WheelGeometry* given[2] = {front, rear};
+  for (int i = 0; i < 2; ++i) {
+    if (!given[i] || SameGeometry(m_aWheels[i], *given[i])) continue;
+    m_aWheels[i].SetGeometry(*given[i]);
+    changed = true;
+  }
+  if (changed && m_pParameterSet) ApplyParameterSet(m_pParameterSet);
+}
 
 void CKD_PhysicsComponent::SetParameterFolders(const char* human, const char* ai) {
   // A name that does not fit counts as missing (reported when read).

@@ -99,6 +99,13 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   void SetDriveMode(uint16_t flags, const Physics::SKD_VehicleRealism* realism);
   void ApplyRealismOptions(const Physics::SKD_VehicleRealism* realism);
   void ApplyParameterSet(const Physics::ParameterSet* set);
+  // The wheels' geometry as the bike's model gives it (null: that wheel
+  // keeps its own). When it changes, the current parameter set is applied
+  // again so that what follows from it (wheelbase, rest centres, static
+  // loads, the hull) follows too.
+  void SetWheelGeometry(const Physics::WheelGeometry* front, const Physics::WheelGeometry* rear);
+  // The geometry a bike rides on until its model hands over its own.
+  static Physics::WheelGeometry DefaultWheelGeometry(int position);
   void UpdateReferencePoint();
   void Integrate(float dt, bool first);
   void PostIntegrate(float dt);

@@ -164,6 +164,28 @@ void RaceSimRender::PrintMarks() const {
     std::printf("%s %s %u (%s)", k ? "," : "", kNames[k], placed, marks->GetMaterial() ? "textured" : "untextured");
   }
   std::printf("\n");
+  // Where the latest skid mark runs in the world, and the part of it that
+  // lies a metre or more in front of the camera in the frame's pixels
+  // (a point behind the camera has no place in the frame).
+  ORV::CKD_MarkDrawable* skid = world->GetMarkDrawable(0);
+  const ORV::CCamera* camera = world->GetRenderCamera();
+  ORV::GVector3 from, to;
+  if (!skid || !camera || !skid->GetRing().GetStart(from) || !skid->GetRing().GetEnd(to)) return;
+  std::printf("skid mark: from %.2f %.2f %.2f to %.2f %.2f %.2f", from.x, from.y, from.z, to.x, to.y, to.z);
+  const ORV::GMatrix& view = camera->GetViewMatrix();
+  const float nearest = camera->GetNearPlane() + 1.0f;
+  const float depthFrom = from.GetTransformedPoint(view).z, depthTo = to.GetTransformedPoint(view).z;
+  ORV::GVector3 seenFrom = from, seenTo = to;
+  if (depthFrom < nearest && depthTo < nearest) {
+    std::printf(", out of view\n");
+    return;
+  }
+  if (depthFrom < nearest) seenFrom = from + (to - from) * ((nearest - depthFrom) / (depthTo - depthFrom));
+  if (depthTo < nearest) seenTo = to + (from - to) * ((nearest - depthTo) / (depthFrom - depthTo));
+  ORV::GVector2 a, b;
+  camera->ProjectPoint(seenFrom, a);
+  camera->ProjectPoint(seenTo, b);
+  std::printf(", in view from pixel %.1f %.1f to pixel %.1f %.1f\n", a.x, a.y, b.x, b.y);
 }
 
 void RaceSimRender::PrintAfterEffects() const {

@@ -848,8 +848,17 @@ TEST_F(Tools, RacesimShowsTheCamerasAfterEffectsAndTheBikesSunShadows) {
       }
     if (shadow == 256) continue;  // hidden behind a nearer bike
     ++checked;
-    const int lit = std::max(x >= 15 ? Luminance(PixelOf(argb, x - 15, y)) : 0,
-                             x + 15 < 320 ? Luminance(PixelOf(argb, x + 15, y)) : 0);
+    // The lit track (grey) 15 or 30 pixels to either side: a bike at the
+    // frame's edge has only one side, where 15 pixels may still fall in
+    // the shade of its own front wheel.
+    int lit = 0;
+    for (const int dx : {-30, -15, 15, 30}) {
+      if (x + dx < 0 || x + dx >= 320) continue;
+      const uint32_t p = PixelOf(argb, x + dx, y);
+      float hue, saturation;
+      HueSaturation(p, &hue, &saturation);
+      if (saturation < 0.15f && Luminance(p) < 200) lit = std::max(lit, Luminance(p));
+    }
     EXPECT_LT(shadow, lit - 25) << "no shadow at " << x << "," << y;
   }
   EXPECT_GE(checked, 3u);
@@ -898,8 +907,8 @@ TEST_F(Tools, RacesimBikesRideOffPosedByDistanceAndFadeWhileRecovering) {
 // A locked rear wheel leaves its mark: the human rides the test ring on the
 // autopilot, locks the rear brake at 8 s of racing and slides to a stop;
 // the frame a few seconds later shows the dark rubber streak on the road
-// under the camera, behind the stopped bike's rear wheel, where the road
-// on both sides is plain.
+// along the mark racesim reports, from where it comes into the frame to
+// the stopped bike's rear wheel, darker than the plain road to either side.
 TEST_F(Tools, RacesimDrawsTheSkidMarkOfALockedRearWheel) {
   const ToolRun run = RunTool({TOOL_RACESIM, "--riders", "1", "--laps", "1", "--brake-at", "8", "--render",
                                At("skid.png"), "--at", "16", "--size", "480x270"},
@@ -909,26 +918,51 @@ TEST_F(Tools, RacesimDrawsTheSkidMarkOfALockedRearWheel) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("marks: skid "), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("marks: skid 0 "), std::string::npos) << run.output;
+  const size_t at = run.output.find("skid mark: from ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  float from[3], to[3], ax = 0, ay = 0, bx = 0, by = 0;
+  ASSERT_EQ(10, std::sscanf(run.output.c_str() + at,
+                            "skid mark: from %f %f %f to %f %f %f, in view from pixel %f %f to pixel %f %f", &from[0],
+                            &from[1], &from[2], &to[0], &to[1], &to[2], &ax, &ay, &bx, &by))
+      << "the mark in view: " << run.output.substr(at, 160);
+  EXPECT_GT(std::hypot(to[0] - from[0], to[2] - from[2]), 1.0f) << "metres of sliding";
   pl::gfx::Image argb;
   ASSERT_TRUE(ReadPicture("skid.png", &argb));
   const pl::gfx::Image::Level& level = argb.surfaces[0];
   ASSERT_EQ(level.width, 480u);
-  const auto red = [&level](unsigned x, unsigned y) {
-    uint32_t p;
-    std::memcpy(&p, level.data.data() + size_t(y) * level.pitch + x * 4, 4);
-    return static_cast<int>((p >> 16) & 0xFFu);
+  const auto red = [&argb](int x, int y) { return static_cast<int>((PixelOf(argb, x, y) >> 16) & 0xFFu); };
+  // Step along the mark a pixel at a time, short of its last 10 pixels,
+  // which the bike's wheel stands on. Within 12 pixels across the line (a
+  // sliding wheel's path bows away from the straight line between its
+  // ends) a narrow streak is darker than the road 10 pixels to either side
+  // of it.
+  const float dx = bx - ax, dy = by - ay, length = std::sqrt(dx * dx + dy * dy);
+  ASSERT_GT(length, 0.0f);
+  const float ux = dx / length, uy = dy / length, nx = -uy, ny = ux;
+  const auto inFrame = [&level](float x, float y) {
+    // A pixel's width inside, so that rounding stays in the frame.
+    return x >= 1.0f && y >= 1.0f && x < static_cast<float>(level.width - 1) && y < static_cast<float>(level.height - 1);
   };
-  // The last rows lie below the bike and its contact patches: a narrow
-  // streak there, darker than the road 10 pixels to either side, is the
-  // mark.
-  unsigned streakRows = 0;
-  for (unsigned y = 262; y < 270; ++y) {
-    int deepest = 0;
-    for (unsigned x = 210; x < 270; ++x)
-      deepest = std::max(deepest, std::min(red(x - 10, y), red(x + 10, y)) - red(x, y));
-    streakRows += deepest >= 10;
+  unsigned checked = 0, darker = 0;
+  std::string seen;
+  for (float s = 0.0f; s < length - 10.0f; s += 1.0f) {
+    const float x = ax + ux * s, y = ay + uy * s;
+    if (!inFrame(x + nx * 22.0f, y + ny * 22.0f) || !inFrame(x - nx * 22.0f, y - ny * 22.0f)) continue;
+    const auto redAt = [&](int across) {
+      return red(static_cast<int>(std::lround(x + nx * static_cast<float>(across))),
+                 static_cast<int>(std::lround(y + ny * static_cast<float>(across))));
+    };
+    int deepest = -255;
+    for (int k = -12; k <= 12; ++k) deepest = std::max(deepest, std::min(redAt(k - 10), redAt(k + 10)) - redAt(k));
+    ++checked;
+    darker += deepest >= 10;
+    seen += " " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)) + ":" +
+            std::to_string(deepest);
   }
-  EXPECT_GE(streakRows, 6u) << "no skid mark behind the rear wheel";
+  // The bike's shadow darkens the road beside the mark's last stretch.
+  EXPECT_GE(checked, 8u) << "too little of the mark in the frame";
+  EXPECT_GE(darker, 6u) << "no skid mark along the slide (how much darker):" << seen;
+  EXPECT_GE(darker * 2, checked) << "no skid mark along the slide (how much darker):" << seen;
 }
 
 // The cockpit view: the human's bike loads its cockpit, which follows the

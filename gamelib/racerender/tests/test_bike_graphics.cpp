@@ -5,6 +5,7 @@
 // the graphics manager's frame over real vehicles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -331,6 +332,90 @@ TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
   EXPECT_EQ(0, graphics[1].GetLOD());
   EXPECT_EQ(CKD_GraphicsComponent::kNoLOD, graphics[0].GetLOD());
   step = savedStep;
+}
+
+// The suspension geometry read from a model and handed to the physics at
+// the race start: the steering head's place (x dropped) and rake, the
+// fork's and rim's places, their sum and the rim's reach. A bike without a
+// handlebar has an upright head at the origin; a wheel without its fork or
+// model is not handed over (the physics keeps its own). The bars then
+// turn about the head as the physics turns the wheel.
+TEST_F(BikeGraphicsTest, TheSuspensionGeometryGoesFromTheModelToThePhysics) {
+  const struct Case {
+    const char* what;
+    bool handle, fork, wheel;
+  } cases[] = {
+      {"a raked steering head", true, true, true},
+      {"no handlebar", false, true, true},
+      {"no fork", true, false, true},
+      {"no wheel model", true, true, false},
+  };
+  const auto place = [](CObject3d* o, const GVector3& at) {
+    ORV::GMatrix m = o->GetLocalMatrix();
+    m.SetTranslation(at);
+    o->SetLocalMatrix(m);
+  };
+  const float rake = 0.3f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CObject3d* chassis = Shape("Chassis@Bike03", nullptr, {{-0.4f, 0.0f, -1.1f}, {0.4f, 1.5f, 1.1f}});
+    CObject3d* head = chassis;
+    if (c.handle) {
+      head = Make(ORV::ClassId::CNullObject, "Handle@Bike03", chassis);
+      ORV::GMatrix m(ORV::IdentityFlag);
+      m.BuildRotationOnXAxisRad(rake);
+      m.SetTranslation(GVector3(0.02f, 1.0f, 0.6f));
+      head->SetLocalMatrix(m);
+    }
+    CObject3d* carrier = head;
+    if (c.fork) {
+      carrier = Make(ORV::ClassId::CNullObject, "Front_Susp@Bike03", head);
+      place(carrier, GVector3(0.01f, -0.3f, 0.05f));
+    }
+    CObject3d* rim = Make(ORV::ClassId::CNullObject, "FRim@Bike03", carrier);
+    place(rim, GVector3(0.0f, -0.35f, 0.1f));
+    if (c.wheel) Shape("FWheel@Bike03", rim, {{-0.06f, -0.3f, -0.3f}, {0.06f, 0.3f, 0.3f}});
+    CKD_GraphicsComponent g;
+    g.Init(5, chassis, names_, 1);
+    CKD_Vehicle vehicle;
+    ASSERT_TRUE(vehicle.CreateComponents());
+    vehicle.LinkComponents(0);
+    vehicle.SetGraphics(g.BindVehicle(&vehicle));
+    const Physics::Wheel& front = vehicle.Physics()->m_aWheels[Physics::Wheel::kFront];
+    g.SetupSuspensionGeometry();
+    ASSERT_TRUE(g.HasSuspensionGeometry());
+    const Physics::WheelGeometry& r = g.GetSuspensionGeometry(0);
+    EXPECT_EQ(c.handle ? GVector3(0.0f, 1.0f, 0.6f) : GVector3(0.0f, 0.0f, 0.0f), r.m_vPivot);
+    if (c.handle) {
+      // The physics' steering axis is the handlebar's own Y axis.
+      EXPECT_NEAR(rake, std::fabs(r.m_fRake), 1e-5f);
+      EXPECT_TRUE(GVector3(0.0f, std::cos(r.m_fRake), std::sin(r.m_fRake)).IsEqual(head->GetLocalMatrix().GetYAxis(), 1e-5f));
+    } else {
+      EXPECT_EQ(0.0f, r.m_fRake);
+    }
+    if (c.fork) {
+      EXPECT_EQ(GVector3(0.0f, -0.3f, 0.05f), r.m_vModelCentre);
+      EXPECT_EQ(GVector3(0.0f, -0.35f, 0.1f), r.m_vCentreOffset);
+      EXPECT_TRUE(GVector3(0.0f, -0.65f, 0.15f).IsEqual(r.m_vAnchorOffset, 1e-6f));
+      EXPECT_FLOAT_EQ(GVector3(0.0f, -0.35f, 0.1f).Length(), r.m_fGeomValue);
+    }
+    const bool whole = c.fork && c.wheel;
+    EXPECT_EQ(whole, g.IsWheelGeometryWhole(0));
+    const Physics::WheelGeometry own = CKD_PhysicsComponent::DefaultWheelGeometry(0);
+    EXPECT_EQ(whole ? r.m_vPivot : own.m_vPivot, front.m_vPivot);
+    EXPECT_EQ(whole ? r.m_vAnchorOffset : own.m_vAnchorOffset, front.m_vAnchorOffset);
+    EXPECT_EQ(whole ? r.m_fRake : own.m_fRake, front.m_fRake);
+    if (c.handle && whole) {
+      // Steered 0.2 at a standstill, the bars ease to 0.12 about the head:
+      // the head's axis stays, the bars' sideways axis turns by the steer.
+      vehicle.Physics()->m_State.m_fSteerAngle = 0.2f;
+      g.UpdatePose();
+      const ORV::GMatrix& bars = g.GetHandlePose();
+      EXPECT_TRUE(bars.GetYAxis().IsEqual(head->GetLocalMatrix().GetYAxis(), 1e-5f));
+      EXPECT_NEAR(0.12f, bars.GetXAxis().GetAngleRad(head->GetLocalMatrix().GetXAxis()), 1e-4f);
+    }
+    objects_.RemoveAll();
+  }
 }
 
 }  // namespace

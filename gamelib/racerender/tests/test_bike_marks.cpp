@@ -94,7 +94,26 @@ TEST(MarkRings, QuadsLandInTheRingAndTheOtherHalfFades) {
       EXPECT_EQ(strip.GetColour(s.buffer, other + 1), 0u) << i;
     }
   }
+  // The strip's ends: where it began (though the ring went round over
+  // that edge) and its newest edge. A quad ending on the picture's first
+  // row joins a new strip to the old one: that strip begins at its edge.
+  const auto farEdge = [](const QuadIn& q) { return (q.p[2] + q.p[3]) * 0.5f; };
+  GVector3 start, end;
+  ASSERT_TRUE(strip.GetStart(start));
+  ASSERT_TRUE(strip.GetEnd(end));
+  EXPECT_EQ(farEdge(MakeQuad(10.0f)), start);
+  EXPECT_EQ(farEdge(MakeQuad(50.0f)), end);
+  QuadIn joint = MakeQuad(70.0f);
+  for (GVector2& uv : joint.uv) uv.y = 0.0f;
+  QuadIn next = MakeQuad(71.0f);
+  for (QuadIn* q : {&joint, &next}) strip.AddQuad(q->p, q->uv, q->c);
+  ASSERT_TRUE(strip.GetStart(start));
+  ASSERT_TRUE(strip.GetEnd(end));
+  EXPECT_EQ(farEdge(joint), start);
+  EXPECT_EQ(farEdge(next), end);
   strip.Reset();
+  EXPECT_FALSE(strip.GetStart(start));
+  EXPECT_FALSE(strip.GetEnd(end));
   for (unsigned b = 0; b < 2; ++b) {
     EXPECT_EQ(strip.GetCounter(b), 0u);
     EXPECT_FALSE(strip.HasWrapped(b));

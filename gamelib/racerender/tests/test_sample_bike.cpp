@@ -67,10 +67,11 @@ TEST_F(SampleBikeTest, TheGraphicsFindEveryPartByItsQualifiedName) {
   ASSERT_TRUE(g.IsSetUp());
   for (int part : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 19, 20, 21})
     EXPECT_NE(nullptr, g.GetPart(part)) << g.GetPartName(part);
-  // The handlebar carries the fork and the front wheel, the swing-arm the
-  // rear wheel: steering turns the one, the rims spin in place.
+  // The handlebar carries the fork, the fork the front wheel, the
+  // swing-arm the rear wheel: steering turns the one, the rims spin in
+  // place.
   EXPECT_EQ(g.GetPart(Names::kHandle), g.GetPart(Names::kFrontSusp)->GetParent());
-  EXPECT_EQ(g.GetPart(Names::kHandle), g.GetPart(Names::kFRim)->GetParent());
+  EXPECT_EQ(g.GetPart(Names::kFrontSusp), g.GetPart(Names::kFRim)->GetParent());
   EXPECT_EQ(g.GetPart(Names::kRearRake), g.GetPart(Names::kRRim)->GetParent());
   // Wheels of 0.3 m where the physics puts them, 1.4 m apart.
   for (int w = 0; w < 2; ++w) {
@@ -126,6 +127,30 @@ TEST_F(SampleBikeTest, ThePhysicsReadsItsBoxFromTheCollisionShape) {
   EXPECT_NEAR(1.0f, physics.m_fHullFront, 1e-5f);
   EXPECT_NEAR(1.0f, physics.m_fHullRear, 1e-5f);
   EXPECT_NEAR((1.20f - 0.15f) / 2.0f, physics.m_fBoxHalfHeight, 1e-5f) << "from the bottom layer to the top";
+}
+
+// At the race start the model's suspension geometry goes to the physics:
+// it hangs each wheel where the model draws it.
+TEST_F(SampleBikeTest, ThePhysicsRidesOnTheWheelsTheModelDraws) {
+  CKD_GraphicsComponent g;
+  g.Init(1, chassis_, names_, 1);
+  CKD_Vehicle vehicle;
+  ASSERT_TRUE(vehicle.CreateComponents());
+  vehicle.LinkComponents(0);
+  vehicle.SetGraphics(g.BindVehicle(&vehicle));
+  g.SetupSuspensionGeometry();
+  const int wheels[2] = {Names::kFWheel, Names::kRWheel};
+  for (int w = 0; w < 2; ++w) {
+    SCOPED_TRACE(w);
+    ASSERT_TRUE(g.IsWheelGeometryWhole(w));
+    const Physics::WheelGeometry& m = g.GetSuspensionGeometry(w);
+    EXPECT_EQ(w, m.m_iPosition);
+    EXPECT_EQ(0.0f, m.m_fRake) << "an upright steering head";
+    const Physics::Wheel& p = vehicle.Physics()->m_aWheels[w];
+    const ORV::GVector3 drawn = g.GetPart(wheels[w])->GetWorldMatrix().GetTranslation();
+    EXPECT_TRUE(drawn.IsEqual(p.m_vPivot + p.m_vAnchorOffset, 1e-5f));
+    EXPECT_NEAR(g.GetWheel(w).m_fRadius, p.m_fRadius, 1e-6f);
+  }
 }
 
 TEST_F(SampleBikeTest, TheRaceWorldTakesEveryDrawnObjectOnce) {

@@ -196,4 +196,23 @@ TEST_F(ApplyParameters, ApplyingTwiceGivesIdenticalWorkingValues) {
   EXPECT_EQ(set.m_Vehicle.fFrontBrakeSpeedThreshold, Physics::ParameterSet().m_Vehicle.fFrontBrakeSpeedThreshold);
 }
 
+// The model's wheel geometry reshapes the bike at once: the wheelbase and
+// the wheel's rest centre follow a steering head moved forward, and a
+// wheel handed nothing keeps its own.
+TEST_F(ApplyParameters, TheModelsWheelGeometryReshapesTheBike) {
+  bike.m_pParameterSet = &set;
+  bike.ApplyParameterSet(&set);
+  const float wheelbase = bike.m_vSteerGeometry.z;
+  const ORV::GVector3 frontRest = bike.Front().m_vRestCentre, rearRest = bike.Rear().m_vRestCentre;
+  const ORV::GVector3 cg = bike.m_vCentreOfGravity;
+  Physics::WheelGeometry front = CKD_PhysicsComponent::DefaultWheelGeometry(Wheel::kFront);
+  front.m_vPivot.z += 0.1f;
+  bike.SetWheelGeometry(&front, nullptr);
+  EXPECT_NEAR(wheelbase + 0.1f, bike.m_vSteerGeometry.z, 1e-5f);
+  // Rest centres are kept from the centre of gravity, which may move with
+  // the wheelbase: compare them in model space.
+  EXPECT_NEAR(frontRest.z + cg.z + 0.1f, bike.Front().m_vRestCentre.z + bike.m_vCentreOfGravity.z, 1e-5f);
+  EXPECT_NEAR(rearRest.z + cg.z, bike.Rear().m_vRestCentre.z + bike.m_vCentreOfGravity.z, 1e-5f);
+}
+
 }  // namespace
