@@ -552,6 +552,9 @@ int OnlinePlay::Watch() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One line at a time: the step lines go to a file beside the traces on
+  // stderr, and a log is read by the order of its lines.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   PlayOptions o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
