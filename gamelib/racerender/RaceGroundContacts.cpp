@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "libs/physics/TerrainMaterial.h"
+#include "libs/physics/TerrainSurfaceClass.h"
 
 namespace RaceGround {
 
 int32_t SurfaceClass(const CKD_PhysicsComponent& physics, int32_t terrainType) {
-  if (terrainType < 0 || !physics.m_ppTerrainTable || terrainType >= physics.m_iTerrainTableSize) return -1;
-  const SKD_TerrainMaterial* material = physics.m_ppTerrainTable[terrainType];
-  return material ? material->m_iMaterialIndex : -1;
+  return Physics::TerrainSurfaceClass(physics.m_ppTerrainTable, physics.m_iTerrainTableSize, terrainType);
 }
 
 unsigned Contacts(const CKD_PhysicsComponent& physics, ORV::GVector3* points, int32_t* classes, unsigned max) {

@@ -28,6 +28,7 @@
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/camera/CKD_Camera.h"
 #include "libs/camera/SKD_CameraData.h"
+#include "libs/physics/TerrainSurfaceClass.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "orv/ClassIds.h"
 #include "orv/Hash.h"
@@ -47,9 +48,13 @@ class CKD_RaceSoundBridge::Vehicle : public IKD_SoundVehicle {
 
 namespace {
 
-// The sound scripts know 22 terrains, the physics 32 surface types: the
-// others sound as tarmac rather than as a reported error every frame.
-int32_t RaceSoundTerrain(int32_t surface) { return surface >= 0 && surface <= 21 ? surface : 0; }
+// The sound scripts know 22 surface classes: a wheel's terrain type is
+// read as the class its material has, and no surface or a class past the
+// scripts' sounds as tarmac rather than as a reported error every frame.
+int32_t RaceSoundTerrain(const CKD_PhysicsComponent& p, int32_t terrainType) {
+  const int32_t c = Physics::TerrainSurfaceClass(p.m_ppTerrainTable, p.m_iTerrainTableSize, terrainType);
+  return c >= 0 && c <= 21 ? c : 0;
+}
 
 // Names of 8-bit text, compared without case.
 bool RaceSoundSameName(const char* a, const char* b) {
@@ -226,7 +231,7 @@ void CKD_RaceSoundBridge::FillState(CKD_Vehicle& vehicle, bool player, SKD_Vehic
   for (int w = 0; w < 2; ++w) {
     const Physics::Wheel& wheel = p->m_aWheels[w];
     SKD_SoundWheelState& ws = s.m_aWheels[w];
-    ws.m_iTerrain = RaceSoundTerrain(wheel.m_oPatch.m_iSurfaceType);
+    ws.m_iTerrain = RaceSoundTerrain(*p, wheel.m_oPatch.m_iSurfaceType);
     // Both slip measures run 0..1: drive slip past the grip threshold and
     // the share of the grip used in the corner.
     ws.m_afSlip[0] = std::clamp(RaceSoundFinite(wheel.m_State.m_fTractionSlip), 0.0f, 1.0f);

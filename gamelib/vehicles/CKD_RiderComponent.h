@@ -136,6 +136,8 @@ class CKD_RiderComponent {
   // rising at vy comes down to it; 0 at or below the ground.
   static float ImpactTime(float depth, float vy);
   bool IsFallContactFlagSet() const { return (m_uContactFlags & 4) != 0; }
+  // Where the thrown rider slides and on what: `terrain` is the track's
+  // terrain type under the body (not yet a surface class).
   bool GetFallDustInfo(ORV::GVector3& position, ORV::GVector3& velocity, ORV::GVector3& extent, int& terrain) const;
   void InitializePhysic();
 

@@ -38,4 +38,4 @@ bool CKD_RiderTrackGround::Segment(const ORV::GVector3& from, const ORV::GVector
   return true;
 }
 
-int CKD_RiderTrackGround::TerrainClass() { return m_bPlaced ? m_oWalker.m_oTriangle.TerrainType() : 0; }
+int CKD_RiderTrackGround::TerrainType() { return m_bPlaced ? m_oWalker.m_oTriangle.TerrainType() : 0; }

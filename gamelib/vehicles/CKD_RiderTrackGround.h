@@ -16,7 +16,7 @@ class CKD_RiderTrackGround : public IKD_RiderGround {
   void Follow(const ORV::GVector3& position) override;
   SKD_GroundProbe Probe(const ORV::GVector3& point) override;
   bool Segment(const ORV::GVector3& from, const ORV::GVector3& to, ORV::GVector3& hit) override;
-  int TerrainClass() override;
+  int TerrainType() override;
   bool IsPlaced() const { return m_bPlaced; }
 
  private:

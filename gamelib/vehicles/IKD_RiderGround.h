@@ -26,6 +26,7 @@ class IKD_RiderGround {
   virtual SKD_GroundProbe Probe(const ORV::GVector3& point) = 0;
   // The first ground or wall hit on the segment; false when none.
   virtual bool Segment(const ORV::GVector3& from, const ORV::GVector3& to, ORV::GVector3& hit) = 0;
-  // The terrain class under the walker (the dust of a slide).
-  virtual int TerrainClass() = 0;
+  // The track's terrain type under the walker (the dust of a slide); its
+  // surface class is the material the physics' terrain table binds it to.
+  virtual int TerrainType() = 0;
 };

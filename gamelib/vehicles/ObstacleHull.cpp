@@ -4,6 +4,7 @@
 #include "gamelib/vehicles/CKD_ObstacleManager.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "libs/physics/PhysicsReport.h"
+#include "libs/physics/TerrainSurfaceClass.h"
 
 using ORV::GVector3;
 
@@ -24,9 +25,8 @@ void CopyContact(CKD_StcTriangle& to, const CKD_StcTriangle& from) {
 using namespace obstacle_hull;
 
 int CKD_ObstacleManager::MaterialOf(const CKD_PhysicsComponent& v, int terrainType) const {
-  if (!v.m_ppTerrainTable || terrainType < 0 || terrainType >= v.m_iTerrainTableSize) return 0;
-  const SKD_TerrainMaterial* m = v.m_ppTerrainTable[terrainType];
-  return m ? m->m_iMaterialIndex : 0;
+  const int32_t c = Physics::TerrainSurfaceClass(v.m_ppTerrainTable, v.m_iTerrainTableSize, terrainType);
+  return c < 0 ? 0 : c;
 }
 
 void CKD_ObstacleManager::CollideHull(CKD_PhysicsComponent& v) {

@@ -7,10 +7,11 @@
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/IKD_PadMotors.h"
 #include "gamelib/vehicles/IKD_RaceVehicle.h"
+#include "libs/physics/TerrainSurfaceClass.h"
 
 namespace {
 
-// The surface rumble of a surface type.
+// The surface rumble of a surface class.
 int FeedbackSurfaceKind(int surface) {
   switch (surface) {
     case 1: case 4: case 12: case 19: return CRumbleManager::KIND_GRASS;
@@ -100,7 +101,8 @@ void CKD_PlayComponent::UpdatePadFeedback(IKD_PadMotors* motors, int pad, float 
   m_uCollisionFlags = 0;
   // Otherwise the surface under the bike.
   if (kind == CRumbleManager::KIND_NONE) {
-    kind = FeedbackSurfaceKind(p->m_aWheels[1].m_oPatch.m_iSurfaceType);
+    kind = FeedbackSurfaceKind(
+        Physics::TerrainSurfaceClass(p->m_ppTerrainTable, p->m_iTerrainTableSize, p->m_aWheels[1].m_oPatch.m_iSurfaceType));
     strength = std::fmin(1.0f, speed * 0.04f);
   }
   m_iFeedbackKind = kind;

@@ -302,7 +302,7 @@ bool CKD_RiderComponent::GetFallDustInfo(GVector3& position, GVector3& velocity,
   position.y = m_fLowestProbe;
   velocity = m_oBody.m_vVelocity;
   extent = GVector3(m_fProbeMinX - m_fProbeMaxX, 0.1f, m_fProbeMaxZ - m_fProbeMinZ);
-  terrain = m_pGround ? m_pGround->TerrainClass() : 0;
+  terrain = m_pGround ? m_pGround->TerrainType() : 0;
   return true;
 }
 

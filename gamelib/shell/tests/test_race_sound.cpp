@@ -47,6 +47,7 @@
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "libs/physics/TerrainMaterial.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Mixer.h"
 #include "libs/sound/CKD_Sound.h"
@@ -291,6 +292,15 @@ TEST(RaceSoundRecord, GearsTerrainsAndLostValues) {
   CKD_Vehicle vehicle;
   ASSERT_TRUE(vehicle.CreateComponents());
   CKD_PhysicsComponent* p = vehicle.Physics();
+  // Terrain type t bound to the material at position t.
+  SKD_TerrainMaterial materials[32] = {};
+  const SKD_TerrainMaterial* table[32] = {};
+  for (int t = 0; t < 32; ++t) {
+    materials[t].m_iMaterialIndex = t;
+    table[t] = &materials[t];
+  }
+  p->m_ppTerrainTable = table;
+  p->m_iTerrainTableSize = 32;
   struct Case {
     int8_t gear;
     bool off;
@@ -329,10 +339,39 @@ TEST(RaceSoundRecord, GearsTerrainsAndLostValues) {
   EXPECT_EQ(s.m_vPosition.z, 1.0f);
   EXPECT_EQ(s.m_iContacts, SKD_VehicleSoundState::kMaxContacts);
   EXPECT_FALSE(s.IsPlayer());
+  p->m_ppTerrainTable = nullptr;
+  p->m_iTerrainTableSize = 0;
 }
 
 // A scene object of no class of its own: never an animated target.
 class RaceSoundPlainObject : public ORV::CObject3d {};
+
+TEST(RaceSoundRecord, AWheelSoundsAsTheClassOfItsTerrainsMaterial) {
+  CKD_Vehicle vehicle;
+  ASSERT_TRUE(vehicle.CreateComponents());
+  CKD_PhysicsComponent* p = vehicle.Physics();
+  // The test track's binding: TARMAC, CORDOLO, GRASS at positions 0, 3, 1.
+  SKD_TerrainMaterial materials[3] = {};
+  const SKD_TerrainMaterial* table[3] = {&materials[0], &materials[1], &materials[2]};
+  materials[1].m_iMaterialIndex = 3;
+  materials[2].m_iMaterialIndex = 1;
+  p->m_ppTerrainTable = table;
+  p->m_iTerrainTableSize = 3;
+  struct Case {
+    int32_t type;
+    int32_t terrain;
+  } cases[] = {{0, 0}, {1, 3}, {2, 1}, {3, 0} /* past the table */, {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    for (int w = 0; w < 2; ++w) p->m_aWheels[w].m_oPatch.m_iSurfaceType = c.type;
+    SKD_VehicleSoundState s;
+    CKD_RaceSoundBridge::FillState(vehicle, true, s);
+    EXPECT_EQ(s.m_aWheels[0].m_iTerrain, c.terrain);
+    EXPECT_EQ(s.m_aWheels[1].m_iTerrain, c.terrain);
+  }
+  p->m_ppTerrainTable = nullptr;
+  p->m_iTerrainTableSize = 0;
+}
 
 TEST(RaceSoundTargets, MobileSoundsFindTheirAnimatedObjectsByName) {
   ORV::RegisterSceneClasses();

@@ -192,7 +192,7 @@ class FakeGround : public IKD_RiderGround {
     hit = from + (to - from) * 0.25f;
     return true;
   }
-  int TerrainClass() override { return 3; }
+  int TerrainType() override { return 3; }
 
   float level = 0.0f;
   const float* wallX = nullptr;

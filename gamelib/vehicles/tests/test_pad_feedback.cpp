@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "gamelib/vehicles/IKD_PadMotors.h"
 #include "gamelib/vehicles/tests/RaceRig.h"
+#include "libs/physics/TerrainMaterial.h"
 
 namespace {
 
@@ -24,6 +26,28 @@ const char* kPadEffects =
     "<Effect name=\"VehicleColli\"><C><P val=\"1\"/><P val=\"1\"/></C></Effect>"
     "<Effect name=\"Grass\"><C><P val=\"1\"/><P val=\"1\"/></C></Effect>"
     "<Effect name=\"Tarmac2\"><C><P val=\"1\"/><P val=\"1\"/></C></Effect></E>";
+
+// A track's terrain table: terrain type t is bound to the material at
+// position classes[t] of the terrain file.
+struct TerrainBinding {
+  explicit TerrainBinding(std::initializer_list<int32_t> classes) {
+    for (int32_t c : classes) {
+      materials[size].m_iMaterialIndex = c;
+      table[size] = &materials[size];
+      ++size;
+    }
+  }
+  void Bind(CKD_PhysicsComponent& p) const {
+    p.m_ppTerrainTable = table;
+    p.m_iTerrainTableSize = size;
+  }
+  SKD_TerrainMaterial materials[32] = {};
+  const SKD_TerrainMaterial* table[32] = {};
+  int32_t size = 0;
+};
+
+const TerrainBinding kIdentity{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                               16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 
 TEST(PadFeedback, EffectsByCollisionSurfaceAndSpeed) {
   struct Case {
@@ -52,6 +76,7 @@ TEST(PadFeedback, EffectsByCollisionSurfaceAndSpeed) {
     ASSERT_TRUE(v.play.m_oRumble.LoadEffectsFromText(kPadEffects, std::strlen(kPadEffects)));
     v.physics.m_wFlags = c.flags;
     v.physics.m_State.m_fSpeed = c.speed;
+    kIdentity.Bind(v.physics);
     v.physics.m_aWheels[1].m_oPatch.m_iSurfaceType = c.surface;
     if (c.collision) v.play.RecordCollision(c.collision, c.intensity, 0, 0);
     MotorLog log;
@@ -60,6 +85,32 @@ TEST(PadFeedback, EffectsByCollisionSurfaceAndSpeed) {
     EXPECT_FLOAT_EQ(v.play.m_fFeedbackStrength, c.strength) << c.what;
     EXPECT_EQ(log.calls, 1) << c.what;
     if (c.kind == 0) EXPECT_EQ(v.play.m_oRumble.GetSlot(0, 0).m_iEffectId, -1) << c.what;
+  }
+}
+
+TEST(PadFeedback, TheSurfaceRumbleIsTheClassOfTheRearWheelsTerrain) {
+  // The test track's binding: TARMAC, CORDOLO, GRASS at positions 0, 3, 1.
+  const TerrainBinding track{0, 3, 1};
+  struct Case {
+    int type;
+    int kind;
+  } cases[] = {
+      {0, CRumbleManager::KIND_NONE},         {1, CRumbleManager::KIND_RUMBLE_STRIP}, {2, CRumbleManager::KIND_GRASS},
+      {3, CRumbleManager::KIND_NONE},  // past the table
+      {-1, CRumbleManager::KIND_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    racerig::FakeVehicle v;
+    v.Judge(nullptr, nullptr);
+    ASSERT_TRUE(v.play.m_oRumble.LoadEffectsFromText(kPadEffects, std::strlen(kPadEffects)));
+    v.physics.m_wFlags = 1;
+    v.physics.m_State.m_fSpeed = 20.0f;
+    track.Bind(v.physics);
+    v.physics.m_aWheels[1].m_oPatch.m_iSurfaceType = c.type;
+    MotorLog log;
+    v.play.UpdatePadFeedback(&log, 0, 60.0f);
+    EXPECT_EQ(v.play.m_iFeedbackKind, c.kind);
   }
 }
 
