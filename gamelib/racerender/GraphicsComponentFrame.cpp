@@ -18,6 +18,7 @@
 #include "gamelib/racerender/CGC_SyncThread.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/CreateThreadSync.h"
+#include "gamelib/racerender/RaceGroundContacts.h"
 #include "gamelib/racerender/SKD_DetailBudgets.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -479,7 +480,7 @@ void CKD_GraphicsComponent::UpdateNearDetail(float driveValue) {
   const bool wet = m_iWeather == kWet || m_iWeather == kRainy;
   const bool ghost = (physics->m_wFlags & kFlagGhost) != 0;
   for (int32_t w = 0; w < 2; ++w) {
-    m_aTyreTint[w].Update(physics->m_aWheels[w].m_oPatch.m_iSurfaceType);
+    m_aTyreTint[w].Update(RaceGround::SurfaceClass(*physics, physics->m_aWheels[w].m_oPatch.m_iSurfaceType));
     m_aiTyreTint[w] = m_aTyreTint[w].UpdateLevel(wet, driveValue / 400.0f);
     ApplyWheelBlur(w, physics->m_aWheels[w].m_State.m_fSpin, ghost);
   }

@@ -23,6 +23,7 @@
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "libs/physics/PhysicsMath.h"
+#include "libs/physics/TerrainMaterial.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/recording.h"
 
@@ -234,6 +235,38 @@ TEST_F(BikeGraphicsTest, SpinningWheelsCrossfadeToTheirBlurredParts) {
     EXPECT_EQ(!s.rimShown, rim_->IsHidden()) << s.spin;
     EXPECT_EQ(!s.blurredShown, blurred_->IsHidden()) << s.spin;
   }
+}
+
+// The tint follows the surface class of the ground, not the track's own
+// number for it: on a track binding its types 0, 1, 2 to tarmac, kerb and
+// grass, the kerb (type 1) keeps the tyres clean and the grass (type 2)
+// dirties them.
+TEST_F(BikeGraphicsTest, TyresTakeTheTintOfTheirGroundsSurfaceClass) {
+  CObject3d* chassis = Bike(false);
+  CKD_GraphicsComponent g;
+  g.Init(5, chassis, names_, 1);
+  CKD_Vehicle vehicle;
+  ASSERT_TRUE(vehicle.CreateComponents());
+  vehicle.LinkComponents(0);
+  vehicle.SetGraphics(g.BindVehicle(&vehicle));
+  SKD_TerrainMaterial materials[3] = {};
+  const SKD_TerrainMaterial* table[3] = {&materials[0], &materials[1], &materials[2]};
+  const int32_t classes[3] = {0, 3, 1};
+  for (int i = 0; i < 3; ++i) materials[i].m_iMaterialIndex = classes[i];
+  CKD_PhysicsComponent* physics = vehicle.Physics();
+  physics->m_ppTerrainTable = table;
+  physics->m_iTerrainTableSize = 3;
+  const struct {
+    int32_t type, surface;
+  } cases[] = {{1, 3}, {2, 1}, {0, 0}};
+  for (const auto& c : cases) {
+    for (int w = 0; w < 2; ++w) physics->m_aWheels[w].m_oPatch.m_iSurfaceType = c.type;
+    for (int step = 0; step < 30; ++step) g.UpdateNearDetail(0.0f);
+    for (int w = 0; w < 2; ++w) EXPECT_EQ(c.surface, g.GetTyreTint(w).GetSurface()) << "terrain type " << c.type;
+  }
+  physics->m_ppTerrainTable = nullptr;
+  physics->m_iTerrainTableSize = 0;
+  objects_.RemoveAll();
 }
 
 TEST(BikeGraphicsPose, TheHandlebarSteersAsTheBikeRidesFallsAndRecovers) {
