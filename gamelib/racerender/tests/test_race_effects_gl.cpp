@@ -33,6 +33,7 @@
 #include "gamelib/racerender/CarEffectPictures.h"
 #include "gamelib/racerender/tests/CarEffectTestData.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
+#include "gamelib/racerender/tests/TwoBikeEffectsRace.h"
 #include "gamelib/renderlib/ParticleRenderSection.h"
 #include "gamelib/scene/CModelNames.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
@@ -77,11 +78,11 @@ struct SFrame {
   }
 };
 
-int Channel(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFFu); }
-int Red(uint32_t p) { return Channel(p, 16); }
-int Green(uint32_t p) { return Channel(p, 8); }
-int Blue(uint32_t p) { return Channel(p, 0); }
-int Brightness(uint32_t p) { return Red(p) + Green(p) + Blue(p); }
+using EffectsRace::Blue;
+using EffectsRace::Brightness;
+using EffectsRace::Distance;
+using EffectsRace::Green;
+using EffectsRace::Red;
 
 // The race camera: 10 m over the middle of the two tracks, looking down
 // with +z up the frame.
@@ -167,28 +168,9 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
   // +z; the first on tarmac with its rear wheel spinning in a burn-out
   // (the riding state's skid bits), the second through sand.
   void Script(int n) {
-    const float z = kStartZ + kSpeed * kStep * static_cast<float>(n);
-    for (int b = 0; b < 2; ++b) {
-      CKD_PhysicsComponent* physics = vehicles_[b].Physics();
-      physics->m_Body.m_mMatrix.SetIdentity();
-      physics->m_Body.m_vPosition = GVector3(kTrackX[b], 0.3f, z);
-      physics->m_Body.m_vVelocity = GVector3(0.0f, 0.0f, kSpeed);
-      physics->m_State.m_fSpeed = kSpeed;
-      physics->m_State.m_uState = b == 0 ? 0x600u : 0u;
-      for (int w = 0; w < 2; ++w) {
-        Physics::Wheel& wheel = physics->m_aWheels[w];
-        const GVector3 at(kTrackX[b], 0.0f, z + (w == 0 ? kWheelBase : -kWheelBase));
-        wheel.m_uFlags = Physics::Wheel::kFlagNearGround;
-        wheel.m_oPatch.m_vContactPoint = at;
-        wheel.m_oPatch.m_vGroundPoint = at;
-        wheel.m_oPatch.m_vContactNormal = GVector3(0.0f, 1.0f, 0.0f);
-        wheel.m_oPatch.m_iSurfaceType = b == 0 ? 0 : 2;
-        wheel.m_vLateral = GVector3(1.0f, 0.0f, 0.0f);
-        wheel.m_vLongitudinal = GVector3(0.0f, 0.0f, 1.0f);
-        wheel.m_fLateralSlipSpeed = 0.0f;
-        wheel.m_State.m_fTractionSlip = b == 0 && w == 1 ? 1.0f : 0.0f;
-      }
-    }
+    const int32_t terrain[2] = {0, 2};
+    EffectsRace::ScriptBikes(vehicles_, kTrackX, terrain, kStartZ + kSpeed * kStep * static_cast<float>(n), kSpeed,
+                             kWheelBase);
   }
 
   // A race on the fixture world with the particle switch as given, run
@@ -267,17 +249,10 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
 };
 
 // Counts, over the ground points of a box (x0..x1, z0..z1, every 0.25 m),
-// those where test says yes.
+// those whose pixel in this test's frame the test passes.
 template <class Test>
 int CountOver(float x0, float x1, float z0, float z1, Test test) {
-  int count = 0;
-  for (float z = z0; z <= z1; z += 0.25f)
-    for (float x = x0; x <= x1; x += 0.25f) {
-      int px = 0, py = 0;
-      PixelOf(GVector3(x, 0.0f, z), px, py);
-      count += test(px, py) ? 1 : 0;
-    }
-  return count;
+  return EffectsRace::CountOver(PixelOf, x0, x1, z0, z1, test);
 }
 
 TEST_F(RaceEffectsGLTest, SmokeAndSandComeWithTheParticleSwitchTheMarksStay) {
@@ -323,10 +298,7 @@ TEST_F(RaceEffectsGLTest, SmokeAndSandComeWithTheParticleSwitchTheMarksStay) {
   // the thrown sand changes it behind the second; the rest of the frame is
   // the same picture.
   const auto lighter = [&](int x, int y) { return Brightness(on.At(x, y)) - Brightness(off.At(x, y)) >= 24; };
-  const auto changed = [&](int x, int y) {
-    const uint32_t a = on.At(x, y), b = off.At(x, y);
-    return std::abs(Red(a) - Red(b)) + std::abs(Green(a) - Green(b)) + std::abs(Blue(a) - Blue(b)) >= 24;
-  };
+  const auto changed = [&](int x, int y) { return Distance(on.At(x, y), off.At(x, y)) >= 24; };
   EXPECT_GE(CountOver(kTrackX[0] - 1.0f, kTrackX[0] + 1.0f, -2.0f, 5.0f, lighter), 20) << "the smoke";
   EXPECT_GE(CountOver(kTrackX[1] - 1.0f, kTrackX[1] + 1.0f, -3.0f, 5.0f, changed), 10) << "the sand";
   int differing = 0;

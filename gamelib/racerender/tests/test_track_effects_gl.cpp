@@ -36,6 +36,7 @@
 #include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
+#include "gamelib/racerender/tests/TwoBikeEffectsRace.h"
 #include "gamelib/renderlib/CSceneDescription.h"
 #include "gamelib/renderlib/DrawScreenQuad.h"
 #include "gamelib/renderlib/ParticleRenderSection.h"
@@ -81,14 +82,11 @@ struct SFrame {
   }
 };
 
-int Channel(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFFu); }
-int Red(uint32_t p) { return Channel(p, 16); }
-int Green(uint32_t p) { return Channel(p, 8); }
-int Blue(uint32_t p) { return Channel(p, 0); }
-int Brightness(uint32_t p) { return Red(p) + Green(p) + Blue(p); }
-int Distance(uint32_t a, uint32_t b) {
-  return std::abs(Red(a) - Red(b)) + std::abs(Green(a) - Green(b)) + std::abs(Blue(a) - Blue(b));
-}
+using EffectsRace::Blue;
+using EffectsRace::Brightness;
+using EffectsRace::Distance;
+using EffectsRace::Green;
+using EffectsRace::Red;
 
 // The race camera: 14 m over the ground between the two bikes' lines and
 // a little behind, looking down the straight (the track's visible sets go
@@ -224,28 +222,9 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
   // +z; the first on the tarmac with its rear wheel spinning in a burn-out
   // (the riding state's skid bits), the second on the grass.
   void Script(int n) {
-    const float z = kStartZ + kSpeed * kStep * static_cast<float>(n);
-    for (int b = 0; b < 2; ++b) {
-      CKD_PhysicsComponent* physics = vehicles_[b].Physics();
-      physics->m_Body.m_mMatrix.SetIdentity();
-      physics->m_Body.m_vPosition = GVector3(kTrackX[b], 0.3f, z);
-      physics->m_Body.m_vVelocity = GVector3(0.0f, 0.0f, kSpeed);
-      physics->m_State.m_fSpeed = kSpeed;
-      physics->m_State.m_uState = b == 0 ? 0x600u : 0u;
-      for (int w = 0; w < 2; ++w) {
-        Physics::Wheel& wheel = physics->m_aWheels[w];
-        const GVector3 at(kTrackX[b], 0.0f, z + (w == 0 ? kWheelBase : -kWheelBase));
-        wheel.m_uFlags = Physics::Wheel::kFlagNearGround;
-        wheel.m_oPatch.m_vContactPoint = at;
-        wheel.m_oPatch.m_vGroundPoint = at;
-        wheel.m_oPatch.m_vContactNormal = GVector3(0.0f, 1.0f, 0.0f);
-        wheel.m_oPatch.m_iSurfaceType = b == 0 ? kTarmacType : kGrassType;
-        wheel.m_vLateral = GVector3(1.0f, 0.0f, 0.0f);
-        wheel.m_vLongitudinal = GVector3(0.0f, 0.0f, 1.0f);
-        wheel.m_fLateralSlipSpeed = 0.0f;
-        wheel.m_State.m_fTractionSlip = b == 0 && w == 1 ? 1.0f : 0.0f;
-      }
-    }
+    const int32_t terrain[2] = {kTarmacType, kGrassType};
+    EffectsRace::ScriptBikes(vehicles_, kTrackX, terrain, kStartZ + kSpeed * kStep * static_cast<float>(n), kSpeed,
+                             kWheelBase);
   }
 
   // A race on the track with the particle switch as given, run frame by
@@ -349,17 +328,10 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
 };
 
 // Counts, over the ground points of a box (x0..x1, z0..z1, every 0.25 m),
-// those where test says yes.
+// those whose pixel in this test's frame the test passes.
 template <class Test>
 int CountOver(float x0, float x1, float z0, float z1, Test test) {
-  int count = 0;
-  for (float z = z0; z <= z1; z += 0.25f)
-    for (float x = x0; x <= x1; x += 0.25f) {
-      int px = 0, py = 0;
-      PixelOf(GVector3(x, 0.0f, z), px, py);
-      count += test(px, py) ? 1 : 0;
-    }
-  return count;
+  return EffectsRace::CountOver(PixelOf, x0, x1, z0, z1, test);
 }
 
 TEST_F(TrackEffectsGLTest, SmokeAndGrassComeWithTheParticleSwitchTheMarksStay) {
