@@ -194,7 +194,7 @@ void CKD_RaceBikeHooks::UpdateEffects(CKD_GraphicsComponent& bike, bool skipEffe
   m.m_bInView = bike.IsInView();
   m.m_bSkipEffects = skipEffects;
   m.m_fSpeed = speed;
-  m.m_bCrash = (physics->m_State.m_uState & 0xE00u) == 0xA00u;
+  m.m_bCrash = physics->SkidState() == Physics::Vehicle::kSkidCrashed;
 
   for (int w = 0; w < 2; ++w) {
     const Physics::Wheel& wheel = physics->m_aWheels[w];

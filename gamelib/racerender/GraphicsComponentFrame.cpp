@@ -48,8 +48,6 @@ class CBikePartMatrix : public CModelMatrix {
 
 bool IsLODModel(const CObject3d* o) { return o && o->GetClassId() == ORV::ClassId::CLODModel3d; }
 
-// The riding state's crash bits: a thrown-off rider.
-constexpr uint32_t kCrashMask = 0xE00, kThrownOff = 0xA00;
 // A bike nearer than this (squared, 2.5 m) whose body is off screen is not
 // worth drawing whole.
 constexpr float kTooNear2 = 6.25f;
@@ -268,7 +266,7 @@ void CKD_GraphicsComponent::AssignDetail(bool fullDetail) {
   m_iLOD = level;
   m_iRiderLOD = SKD_DetailBudgets::GrantRiderLevel(level, this);
   CKD_PhysicsComponent* physics = GetPhysics();
-  if (level != 0 && physics && (physics->m_State.m_uState & kCrashMask) == kThrownOff) m_iRiderLOD = 1;
+  if (level != 0 && physics && physics->SkidState() == Physics::Vehicle::kSkidCrashed) m_iRiderLOD = 1;
 }
 
 void CKD_GraphicsComponent::PostPhysicsUpdate(float dt) {
