@@ -7,10 +7,12 @@
 
 namespace {
 
+bool SameRiderAnimations(const CKD_RiderComponent::SRequest& a, const CKD_RiderComponent::SRequest& b) {
+  return a.mode == b.mode && a.ids[0] == b.ids[0] && a.ids[1] == b.ids[1] && a.ids[2] == b.ids[2];
+}
+
 bool SameRiderRequest(const CKD_RiderComponent::SRequest& a, const CKD_RiderComponent::SRequest& b) {
-  if (a.mode != b.mode) return false;
-  for (int i = 0; i < 3; ++i)
-    if (a.ids[i] != b.ids[i]) return false;
+  if (!SameRiderAnimations(a, b)) return false;
   for (int i = 0; i < 5; ++i)
     if (a.params[i] != b.params[i]) return false;
   return true;
@@ -102,7 +104,12 @@ bool CKD_RiderComponent::PlayAnimation(int mode, const int16_t ids[3], const flo
     if (m_fTransitionElapsed <= 0.0f) {
       m_oTarget = request;
     } else if (!SameRiderRequest(request, m_oTarget)) {
-      if (m_bQuickTransition || m_fTransitionElapsed < 0.1f) {
+      if (SameRiderAnimations(request, m_oTarget)) {
+        // The animations faded to, at moved parameters (a lean or a tuck
+        // changes every frame): the fade goes on towards them. Restarting
+        // it would keep it from ever ending while they move.
+        m_oTarget = request;
+      } else if (m_bQuickTransition || m_fTransitionElapsed < 0.1f) {
         request = m_oTarget;  // the fade goes on
       } else {
         m_oCurrent = m_oTarget;

@@ -84,6 +84,34 @@ TEST_F(RiderRequests, CrossFades) {
   EXPECT_EQ(0, SingleId(r));
 }
 
+// A lean or a tuck moves its parameters every frame: the fade towards
+// them still ends on time, at the latest parameters, and meanwhile shows the
+// two poses only.
+TEST_F(RiderRequests, AFadeEndsWhileItsTargetsParametersMove) {
+  CKD_RiderComponent& r = NewRider(true);
+  r.SetTransitionTime(0.5f);
+  Play(r, 1, 2, -1, 0.5f, 0, 0, 0.0f, 256);
+  float p = 0.1f;
+  for (int frame = 1; frame <= 9; ++frame) {
+    p += 0.05f;
+    Play(r, 4, 0, 1, p, p, 0.5f, 0.05f, 0);
+    ASSERT_TRUE(r.GetPlayer()->Slots().m_bSlotMode) << frame;
+    EXPECT_EQ(0, SlotId(r, 0)) << frame;
+    EXPECT_EQ(1, SlotId(r, 1)) << frame;
+    EXPECT_EQ(2, SlotId(r, 2)) << frame;
+    EXPECT_EQ(nullptr, r.GetPlayer()->Slots().m_apoSlots[3]) << frame;
+    EXPECT_NEAR(p, r.GetPlayer()->Slots().m_afSlotTimes[1], 1e-5f) << frame;
+    EXPECT_NEAR(1.0f - 0.05f * frame / 0.5f, r.GetPlayer()->Slots().m_afSlotWeights[2], 1e-5f) << frame;
+  }
+  p += 0.05f;
+  Play(r, 4, 0, 1, p, p, 0.5f, 0.1f, 0);
+  ASSERT_TRUE(r.GetPlayer()->Slots().m_bSlotMode);
+  EXPECT_EQ(0, SlotId(r, 0)) << "the target alone, at its latest parameters";
+  EXPECT_EQ(1, SlotId(r, 1));
+  EXPECT_EQ(nullptr, r.GetPlayer()->Slots().m_apoSlots[2]);
+  EXPECT_NEAR(p, r.GetPlayer()->Slots().m_afSlotTimes[1], 1e-5f);
+}
+
 TEST_F(RiderRequests, BlendsAndTheReducedQuality) {
   CKD_RiderComponent& r = NewRider(false);
   Play(r, 4, 1, 3, 0.4f, 0.6f, 0.25f, 0.0f, 0);
