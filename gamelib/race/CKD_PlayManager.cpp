@@ -13,29 +13,13 @@
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/vehicles/IKD_VehicleRace.h"
 #include "libs/physics/PhysicsReport.h"
+#include "orv/LittleEndian.h"
 
 using Physics::Vehicle;
 
 namespace play_manager {
 
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void PutF(uint8_t* p, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  PutU32(p, u);
-}
-float GetF(const uint8_t* p) {
-  const uint32_t u = GetU32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
+using namespace ORV::le;
 
 constexpr uint16_t kExcluded = 0x0008;
 constexpr uint16_t kStopped = 0x0040;
@@ -492,9 +476,9 @@ void CKD_PlayManager::SaveState(uint8_t block[kStateSize]) const {
   for (int i = 0; i < kMaxVehicles; ++i) {
     PutU32(block + 12 * i, static_cast<uint32_t>(m_aoStandings[i].m_iVehicle));
     PutU32(block + 12 * i + 4, static_cast<uint32_t>(m_aoStandings[i].m_iPosition));
-    PutF(block + 12 * i + 8, m_aoStandings[i].m_fKey);
+    PutF32(block + 12 * i + 8, m_aoStandings[i].m_fKey);
   }
-  PutF(block + 12 * kMaxVehicles, m_fBestLap);
+  PutF32(block + 12 * kMaxVehicles, m_fBestLap);
 }
 
 void CKD_PlayManager::LoadState(const uint8_t block[kStateSize], bool skip) {
@@ -505,7 +489,7 @@ void CKD_PlayManager::LoadState(const uint8_t block[kStateSize], bool skip) {
     const int32_t pos = static_cast<int32_t>(GetU32(block + 12 * i + 4));
     m_aoStandings[i].m_iVehicle = (v >= 0 && v < kMaxVehicles) ? v : i;
     m_aoStandings[i].m_iPosition = (pos >= 0 && pos < kMaxVehicles) ? pos : i;
-    m_aoStandings[i].m_fKey = GetF(block + 12 * i + 8);
+    m_aoStandings[i].m_fKey = GetF32(block + 12 * i + 8);
   }
-  m_fBestLap = GetF(block + 12 * kMaxVehicles);
+  m_fBestLap = GetF32(block + 12 * kMaxVehicles);
 }

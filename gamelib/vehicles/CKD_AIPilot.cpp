@@ -12,36 +12,21 @@
 #include "gamelib/vehicles/IKD_VehicleRace.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
+#include "orv/LittleEndian.h"
 
 using ORV::GVector3;
 using Physics::Vehicle;
 
 namespace ai_pilot {
 
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void PutF(uint8_t* p, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  PutU32(p, u);
-}
-float GetF(const uint8_t* p) {
-  const uint32_t u = GetU32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
+using namespace ORV::le;
+
 void PutVec(uint8_t* p, const GVector3& v) {
-  PutF(p, v.x);
-  PutF(p + 4, v.y);
-  PutF(p + 8, v.z);
+  PutF32(p, v.x);
+  PutF32(p + 4, v.y);
+  PutF32(p + 8, v.z);
 }
-GVector3 GetVec(const uint8_t* p) { return GVector3(GetF(p), GetF(p + 4), GetF(p + 8)); }
+GVector3 GetVec(const uint8_t* p) { return GVector3(GetF32(p), GetF32(p + 4), GetF32(p + 8)); }
 
 }  // namespace ai_pilot
 
@@ -496,20 +481,20 @@ void CKD_AIPilot::SaveState(uint8_t block[kStateSize]) const {
   const_cast<CKD_CurveFollower&>(m_oFollower).SaveState(block);
   PutVec(block + 60, m_vPullOver);
   const int n = m_iVehicleCount < kMaxVehicles ? m_iVehicleCount : kMaxVehicles;
-  for (int i = 0; i < n; ++i) PutF(block + 72 + 4 * i, DistanceTo(i));
-  PutF(block + 180, m_fPreviousRemaining);
-  PutF(block + 184, m_fRemaining);
-  PutF(block + 188, m_fDistanceCopy);
-  PutF(block + 192, m_fFallStart);
-  PutF(block + 196, m_fClock);
-  PutF(block + 200, 1.0f);
-  PutF(block + 204, m_fSteerMistake);
-  PutF(block + 208, m_fPitEntryTime);
-  PutF(block + 212, m_fAlignmentStart);
-  PutF(block + 216, m_fSavedGrip);
+  for (int i = 0; i < n; ++i) PutF32(block + 72 + 4 * i, DistanceTo(i));
+  PutF32(block + 180, m_fPreviousRemaining);
+  PutF32(block + 184, m_fRemaining);
+  PutF32(block + 188, m_fDistanceCopy);
+  PutF32(block + 192, m_fFallStart);
+  PutF32(block + 196, m_fClock);
+  PutF32(block + 200, 1.0f);
+  PutF32(block + 204, m_fSteerMistake);
+  PutF32(block + 208, m_fPitEntryTime);
+  PutF32(block + 212, m_fAlignmentStart);
+  PutF32(block + 216, m_fSavedGrip);
   const CKD_PhysicsComponent* p = Physics();
-  PutF(block + 220, p ? GripOf(*p) : 0.0f);
-  PutF(block + 224, m_fSkidStart);
+  PutF32(block + 220, p ? GripOf(*p) : 0.0f);
+  PutF32(block + 224, m_fSkidStart);
   PutU32(block + 228, static_cast<uint32_t>(m_iStuck));
   PutU32(block + 232, static_cast<uint32_t>(m_iStateCounter));
   block[236] = static_cast<uint8_t>(static_cast<uint16_t>(m_sHoldCounter));
@@ -544,18 +529,18 @@ bool CKD_AIPilot::LoadState(const uint8_t block[kStateSize]) {
   m_vPullOver = GetVec(block + 60);
   const int n = m_iVehicleCount < kMaxVehicles ? m_iVehicleCount : kMaxVehicles;
   if (m_pfDistanceRow)
-    for (int i = 0; i < n; ++i) m_pfDistanceRow[i] = GetF(block + 72 + 4 * i);
-  m_fPreviousRemaining = GetF(block + 180);
-  m_fRemaining = GetF(block + 184);
-  m_fDistanceCopy = GetF(block + 188);
-  m_fFallStart = GetF(block + 192);
-  m_fClock = GetF(block + 196);
-  m_fSteerMistake = GetF(block + 204);
-  m_fPitEntryTime = GetF(block + 208);
-  m_fAlignmentStart = GetF(block + 212);
-  m_fSavedGrip = GetF(block + 216);
-  if (CKD_PhysicsComponent* p = Physics()) SetGripOf(*p, GetF(block + 220));
-  m_fSkidStart = GetF(block + 224);
+    for (int i = 0; i < n; ++i) m_pfDistanceRow[i] = GetF32(block + 72 + 4 * i);
+  m_fPreviousRemaining = GetF32(block + 180);
+  m_fRemaining = GetF32(block + 184);
+  m_fDistanceCopy = GetF32(block + 188);
+  m_fFallStart = GetF32(block + 192);
+  m_fClock = GetF32(block + 196);
+  m_fSteerMistake = GetF32(block + 204);
+  m_fPitEntryTime = GetF32(block + 208);
+  m_fAlignmentStart = GetF32(block + 212);
+  m_fSavedGrip = GetF32(block + 216);
+  if (CKD_PhysicsComponent* p = Physics()) SetGripOf(*p, GetF32(block + 220));
+  m_fSkidStart = GetF32(block + 224);
   m_iStuck = static_cast<int32_t>(GetU32(block + 228));
   m_iStateCounter = static_cast<int32_t>(GetU32(block + 232));
   m_sHoldCounter = static_cast<int16_t>(static_cast<uint16_t>(block[236] | block[237] << 8));
