@@ -5,6 +5,7 @@
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/IKD_RaceVehicle.h"
 #include "gamelib/vehicles/IKD_TrackFollower.h"
+#include "orv/LittleEndian.h"
 
 using Physics::Vehicle;
 
@@ -12,29 +13,7 @@ namespace play_laps {
 
 constexpr uint16_t kNoLapCounting = 0x0080;  // drive-flag bit 7
 
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void PutF(uint8_t* p, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  PutU32(p, v);
-}
-float GetF(const uint8_t* p) {
-  const uint32_t v = GetU32(p);
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-void PutS16(uint8_t* p, int16_t s) {
-  p[0] = static_cast<uint8_t>(static_cast<uint16_t>(s));
-  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
-}
-int16_t GetS16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)); }
+using namespace ORV::le;
 
 }  // namespace play_laps
 
@@ -238,28 +217,28 @@ void CKD_PlayComponent::SaveState(SKD_PlayState& out) const {
   b[0] = m_cSector;
   b[1] = m_cSectorsPassed;
   const SKD_ShortcutMemory& cut = m_oShortcut;
-  PutF(b + 4, cut.m_fStartDistance);
+  PutF32(b + 4, cut.m_fStartDistance);
   b[8] = m_bMeasuring ? 1 : 0;
-  PutF(b + 12, cut.m_vStart.x);
-  PutF(b + 16, cut.m_vStart.z);
-  PutF(b + 20, cut.m_vStart.y);
-  PutF(b + 24, cut.m_fStartTime);
+  PutF32(b + 12, cut.m_vStart.x);
+  PutF32(b + 16, cut.m_vStart.z);
+  PutF32(b + 20, cut.m_vStart.y);
+  PutF32(b + 24, cut.m_fStartTime);
   PutU32(b + 28, static_cast<uint32_t>(cut.m_iWarnedLap));
   b[32] = static_cast<uint8_t>((cut.m_bOpen ? 0x01 : 0) | (cut.m_bWarned ? 0x20 : 0) | (m_bGrouped ? 0x02 : 0) |
                                (m_bRivalAheadWatch ? 0x04 : 0) | (m_bFinishCheck ? 0x08 : 0) |
                                (m_bPositionWatch ? 0x10 : 0) | (m_bRivalBehindWatch ? 0x40 : 0) |
                                (m_bFinishApproach ? 0x80 : 0));
   b[33] = cut.m_bLapMark ? 0x01 : 0;
-  PutF(b + 36, m_fWatchStart);
-  PutF(b + 40, m_fLeftGroupTime);
-  PutF(b + 44, m_fGroupedTime);
+  PutF32(b + 36, m_fWatchStart);
+  PutF32(b + 40, m_fLeftGroupTime);
+  PutF32(b + 44, m_fGroupedTime);
   const CKD_PhysicsComponent* rival = m_pRival ? m_pRival->GetPhysicsComponent() : nullptr;
   b[48] = rival && rival->m_iIndex >= 0 && rival->m_iIndex < 255 ? static_cast<uint8_t>(rival->m_iIndex) : 255;
   b[49] = static_cast<uint8_t>(m_iWatchPosition);
   b[50] = static_cast<uint8_t>(m_iCheckLap);
   uint8_t* w = b + SKD_PlayState::kWords;
   const float times[] = {m_fRetireTimer, m_fWheelieTime, m_fStoppieTime, m_fSlideTime, m_fDriftAngle};
-  for (int i = 0; i < 5; ++i) PutF(w + 4 * i, times[i]);
+  for (int i = 0; i < 5; ++i) PutF32(w + 4 * i, times[i]);
   PutU32(w + 20, m_uVehicleMask);
   PutU32(w + 24, m_uOvertakeMask);
   w[28] = m_cRaceFlags;
@@ -267,10 +246,10 @@ void CKD_PlayComponent::SaveState(SKD_PlayState& out) const {
   w[30] = m_cStatusFlags;
   PutS16(w + 32, m_sLap);
   PutS16(w + 34, m_sMaxLap);
-  PutF(w + 36, m_fDistanceToGo);
-  PutF(w + 40, m_afRecordTimes[0]);
-  PutF(w + 44, m_afRecordTimes[1]);
-  PutF(w + 48, m_fFinalTime);
+  PutF32(w + 36, m_fDistanceToGo);
+  PutF32(w + 40, m_afRecordTimes[0]);
+  PutF32(w + 44, m_afRecordTimes[1]);
+  PutF32(w + 48, m_fFinalTime);
   w[52] = m_cEventFlags;
   m_pStats->Write(b + SKD_PlayState::kStats);
 }
@@ -280,10 +259,10 @@ void CKD_PlayComponent::LoadState(const SKD_PlayState& in, IKD_RaceVehicle* cons
   m_cSector = b[0];
   m_cSectorsPassed = b[1];
   SKD_ShortcutMemory& cut = m_oShortcut;
-  cut.m_fStartDistance = GetF(b + 4);
+  cut.m_fStartDistance = GetF32(b + 4);
   m_bMeasuring = b[8] & 1;
-  cut.m_vStart = ORV::GVector3(GetF(b + 12), GetF(b + 20), GetF(b + 16));
-  cut.m_fStartTime = GetF(b + 24);
+  cut.m_vStart = ORV::GVector3(GetF32(b + 12), GetF32(b + 20), GetF32(b + 16));
+  cut.m_fStartTime = GetF32(b + 24);
   cut.m_iWarnedLap = static_cast<int32_t>(GetU32(b + 28));
   cut.m_bOpen = b[32] & 0x01;
   cut.m_bWarned = (b[32] >> 5) & 1;
@@ -292,12 +271,12 @@ void CKD_PlayComponent::LoadState(const SKD_PlayState& in, IKD_RaceVehicle* cons
   m_bRivalBehindWatch = (b[32] >> 6) & 1;
   m_bFinishApproach = (b[32] >> 7) & 1;
   cut.m_bLapMark = b[33] & 1;
-  m_fLeftGroupTime = GetF(b + 40);
+  m_fLeftGroupTime = GetF32(b + 40);
   const int rival = b[48];
   m_pRival = (vehicles && rival < count && rival < kMaxVehicles) ? vehicles[rival] : nullptr;
   const uint8_t* w = b + SKD_PlayState::kWords;
   float* times[] = {&m_fRetireTimer, &m_fWheelieTime, &m_fStoppieTime, &m_fSlideTime, &m_fDriftAngle};
-  for (int i = 0; i < 5; ++i) *times[i] = GetF(w + 4 * i);
+  for (int i = 0; i < 5; ++i) *times[i] = GetF32(w + 4 * i);
   m_uVehicleMask = GetU32(w + 20);
   m_uOvertakeMask = GetU32(w + 24);
   m_cRaceFlags = w[28];
@@ -305,18 +284,18 @@ void CKD_PlayComponent::LoadState(const SKD_PlayState& in, IKD_RaceVehicle* cons
   m_cStatusFlags = w[30];
   m_sLap = GetS16(w + 32);
   m_sMaxLap = GetS16(w + 34);
-  m_fDistanceToGo = GetF(w + 36);
-  m_afRecordTimes[0] = GetF(w + 40);
-  m_afRecordTimes[1] = GetF(w + 44);
-  m_fFinalTime = GetF(w + 48);
+  m_fDistanceToGo = GetF32(w + 36);
+  m_afRecordTimes[0] = GetF32(w + 40);
+  m_afRecordTimes[1] = GetF32(w + 44);
+  m_fFinalTime = GetF32(w + 48);
   m_cEventFlags = w[52];
   m_pStats->Read(b + SKD_PlayState::kStats);
   // The setters run as at the time of saving; the stored values win (the
   // watch start too, so that a snapshot loads back to the same bytes).
   SetGrouped((b[32] >> 1) & 1);
   SetPositionWatch((b[32] >> 4) & 1, count);
-  m_fWatchStart = GetF(b + 36);
-  m_fGroupedTime = GetF(b + 44);
+  m_fWatchStart = GetF32(b + 36);
+  m_fGroupedTime = GetF32(b + 44);
   m_iWatchPosition = b[49];
   m_iCheckLap = b[50];
 }

@@ -3,39 +3,9 @@
 
 #include <cstring>
 
-namespace race_stats_bytes {
+#include "orv/LittleEndian.h"
 
-void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void PutF(uint8_t* p, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  PutU32(p, v);
-}
-float GetF(const uint8_t* p) {
-  const uint32_t v = GetU32(p);
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-void PutS16(uint8_t* p, int16_t s) {
-  const uint16_t v = static_cast<uint16_t>(s);
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-int16_t GetS16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8)); }
-
-}  // namespace race_stats_bytes
-
-using namespace race_stats_bytes;
+using namespace ORV::le;
 
 void SKD_RaceStats::Clear() {
   m_cFlags &= static_cast<uint8_t>(~(kFlagRetiring | kFlagFinishApproach));
@@ -64,8 +34,8 @@ void SKD_RaceStats::Write(uint8_t out[kSize]) const {
   out[75] = m_auPad74[1];
   const float floats[] = {m_fWheelieTime, m_fStoppieTime, m_fSlideTime, m_fBrakingTime, m_fRiderDamage,
                           m_fEngineDamage, m_fBrakeDamage, m_fDamperDamage, m_fDistanceLeft, m_fTopSpeed};
-  for (int i = 0; i < 10; ++i) PutF(out + 76 + 4 * i, floats[i]);
-  for (int i = 0; i < kBestTimes; ++i) PutF(out + 116 + 4 * i, m_afBestTimes[i]);
+  for (int i = 0; i < 10; ++i) PutF32(out + 76 + 4 * i, floats[i]);
+  for (int i = 0; i < kBestTimes; ++i) PutF32(out + 116 + 4 * i, m_afBestTimes[i]);
 }
 
 void SKD_RaceStats::Read(const uint8_t in[kSize]) {
@@ -84,6 +54,6 @@ void SKD_RaceStats::Read(const uint8_t in[kSize]) {
   m_auPad74[1] = in[75];
   float* floats[] = {&m_fWheelieTime, &m_fStoppieTime, &m_fSlideTime, &m_fBrakingTime, &m_fRiderDamage,
                      &m_fEngineDamage, &m_fBrakeDamage, &m_fDamperDamage, &m_fDistanceLeft, &m_fTopSpeed};
-  for (int i = 0; i < 10; ++i) *floats[i] = GetF(in + 76 + 4 * i);
-  for (int i = 0; i < kBestTimes; ++i) m_afBestTimes[i] = GetF(in + 116 + 4 * i);
+  for (int i = 0; i < 10; ++i) *floats[i] = GetF32(in + 76 + 4 * i);
+  for (int i = 0; i < kBestTimes; ++i) m_afBestTimes[i] = GetF32(in + 116 + 4 * i);
 }
