@@ -19,7 +19,6 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // An inertia factor of the file: 1 or less is 1, else (v - 1) x 100.
 float InertiaFactor(float v) { return v <= 1.0f ? 1.0f : (v - 1.0f) * 100.0f; }
 float Posture(float v) { return 2.0f * (v < 0.0f ? 0.0f : v) - 1.0f; }
-float Never(float v) { return v < 0.001f ? -1.0f : v; }
 // A km/h pair: the second at least the first + 1, both to m/s.
 void SpeedPair(float& lo, float& hi) {
   if (lo >= hi) hi = lo + 1.0f;
@@ -255,24 +254,7 @@ void CKD_PhysicsComponent::ApplyParameterSet(const Physics::ParameterSet* set) {
     p.fSkidHiSideProbability = -1.0f;
   }
   // 19. Disturbances.
-  p.fSkidSteerTime *= 2.0f;
-  p.fWeaveBrakeIntens *= 2.5f;
-  p.fWeaveBrakeSpeed *= 2.6f;
-  p.fWeaveBrakeThreshold *= 0.2f;
-  p.fWeaveFrontBrakeIntens *= 1.3f;
-  p.fWeaveFrontBrakeSpeed *= 6.0f;
-  p.fWeaveFrontBrakeThreshold *= 0.2f;
-  p.fWeaveAccelMinAcceleration *= p.fWeaveAccelMinAcceleration;
-  p.fWeaveAccelMinSpeed /= 3.6f;
-  p.fWeaveRearBrakeBlock *= 5.0f;
-  p.fWobbleIntens *= 0.125f;
-  p.fSkidHiSideMoveThreshold *= 127.0f;
-  p.fSkidHiSideProbability = Never(p.fSkidHiSideProbability);
-  p.fWeaveFrontBrakeProbability = Never(p.fWeaveFrontBrakeProbability);
-  p.fWeaveRearBrakeProbability = Never(p.fWeaveRearBrakeProbability);
-  p.fWeaveAccelProbability = Never(p.fWeaveAccelProbability);
-  p.fWobbleProbability = Never(p.fWobbleProbability);
-  p.fAfterWheelieIntensity *= 0.05f;
+  p.ScaleDisturbances();
   // 20. Inertia.
   p.fInertiaX *= 0.7f;
   m_Body.m_vInvInertia = GVector3(1.0f / p.fInertiaX, 1.0f / p.fInertiaY, 1.0f / p.fInertiaZ);

@@ -149,6 +149,28 @@ void VehicleParams::Read(ParamDocSource& src, const void* section) {
   ReadSection(src, section, kVehicleKeys, this, nullptr);
 }
 
+void VehicleParams::ScaleDisturbances() {
+  auto never = [](float v) { return v < 0.001f ? -1.0f : v; };
+  fSkidSteerTime *= 2.0f;
+  fWeaveBrakeIntens *= 2.5f;
+  fWeaveBrakeSpeed *= 2.6f;
+  fWeaveBrakeThreshold *= 0.2f;
+  fWeaveFrontBrakeIntens *= 1.3f;
+  fWeaveFrontBrakeSpeed *= 6.0f;
+  fWeaveFrontBrakeThreshold *= 0.2f;
+  fWeaveAccelMinAcceleration *= fWeaveAccelMinAcceleration;
+  fWeaveAccelMinSpeed /= 3.6f;
+  fWeaveRearBrakeBlock *= 5.0f;
+  fWobbleIntens *= 0.125f;
+  fSkidHiSideMoveThreshold *= 127.0f;
+  fSkidHiSideProbability = never(fSkidHiSideProbability);
+  fWeaveFrontBrakeProbability = never(fWeaveFrontBrakeProbability);
+  fWeaveRearBrakeProbability = never(fWeaveRearBrakeProbability);
+  fWeaveAccelProbability = never(fWeaveAccelProbability);
+  fWobbleProbability = never(fWobbleProbability);
+  fAfterWheelieIntensity *= 0.05f;
+}
+
 void WheelParams::Read(ParamDocSource& src, const void* section, WheelParams* front, WheelParams* rear) {
   ReadSection(src, section, kWheelKeys, front, rear);
 }

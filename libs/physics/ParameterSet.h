@@ -34,6 +34,10 @@ struct VehicleParams {
   void SetDefaults();
   // Reads the keys of a "Vehicle" section element.
   void Read(ParamDocSource& src, const void* section);
+  // The disturbance fields (skid steer time, weaves, wobble, high-side
+  // move, after-wheelie) from the file's units to the working values the
+  // rider aids read; a probability under 0.001 becomes -1, never.
+  void ScaleDisturbances();
 };
 
 struct WheelParams {
