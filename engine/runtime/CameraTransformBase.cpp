@@ -30,19 +30,8 @@ bool CCameraTransformBase::Update(CCameraEX& camera, CInputManager& input, float
 
   if (mode & 8) CTI::ApplyZoomStep(camera, input, map, m_fZoomStep);
 
-  const GMatrix& world = camera.GetWorldMatrix();
-  const GVector3 x = CTI::NormalizedOrZero(world.GetXAxis());
-  const GVector3 y = CTI::NormalizedOrZero(world.GetYAxis());
-  const GVector3 z = CTI::NormalizedOrZero(world.GetZAxis());
   GVector3& t = m_vTranslationInput;
-  if (CTI::ActionValue(input, map, "CAM_STRAFE_LEFT")) t -= x;
-  if (CTI::ActionValue(input, map, "CAM_STRAFE_RIGHT")) t += x;
-  if (CTI::ActionValue(input, map, "CAM_MOVE_FORWARD")) t += z;
-  if (CTI::ActionValue(input, map, "CAM_MOVE_BACKWARD")) t -= z;
-  if (CTI::ActionValue(input, map, "CAM_MOVE_UP")) t += y;
-  if (CTI::ActionValue(input, map, "CAM_MOVE_DOWN")) t -= y;
-  t += x * static_cast<float>(CTI::ActionValue(input, map, "CAM_PAN_X"));
-  t += y * static_cast<float>(CTI::ActionValue(input, map, "CAM_PAN_Y"));
+  t = CTI::KeyTranslation(camera, input, map);
 
   if (int32_t v = CTI::ActionValue(input, map, "CAM_YAW")) m_fYawInput = m_fRotationScaler * -static_cast<float>(v) / 100.0f;
   if (int32_t v = CTI::ActionValue(input, map, "CAM_PITCH")) m_fPitchInput = m_fRotationScaler * static_cast<float>(v) / 100.0f;

@@ -81,5 +81,22 @@ GVector3 ModifierAxis(const CCameraEX& camera, int32_t modifier) {
   }
 }
 
+GVector3 KeyTranslation(const CCameraEX& camera, CInputManager& input, int32_t mapIndex) {
+  const GMatrix& world = camera.GetWorldMatrix();
+  const GVector3 x = NormalizedOrZero(world.GetXAxis());
+  const GVector3 y = NormalizedOrZero(world.GetYAxis());
+  const GVector3 z = NormalizedOrZero(world.GetZAxis());
+  GVector3 t(0.0f, 0.0f, 0.0f);
+  if (ActionValue(input, mapIndex, "CAM_STRAFE_LEFT")) t -= x;
+  if (ActionValue(input, mapIndex, "CAM_STRAFE_RIGHT")) t += x;
+  if (ActionValue(input, mapIndex, "CAM_MOVE_FORWARD")) t += z;
+  if (ActionValue(input, mapIndex, "CAM_MOVE_BACKWARD")) t -= z;
+  if (ActionValue(input, mapIndex, "CAM_MOVE_UP")) t += y;
+  if (ActionValue(input, mapIndex, "CAM_MOVE_DOWN")) t -= y;
+  t += x * static_cast<float>(ActionValue(input, mapIndex, "CAM_PAN_X"));
+  t += y * static_cast<float>(ActionValue(input, mapIndex, "CAM_PAN_Y"));
+  return t;
+}
+
 }  // namespace CameraTransformInput
 }  // namespace ORV

@@ -49,5 +49,11 @@ GVector3 ModifierAxis(const CCameraEX& camera, int32_t modifier);
 // v scaled to unit length; zero stays zero.
 GVector3 NormalizedOrZero(const GVector3& v);
 
+// The move keys ("CAM_STRAFE_LEFT/RIGHT", "CAM_MOVE_FORWARD/BACKWARD",
+// "CAM_MOVE_UP/DOWN", one unit each while held) and the pan axes
+// ("CAM_PAN_X/Y", by their value) summed along the camera object's unit
+// world axes. Not normalised: the controllers scale it themselves.
+GVector3 KeyTranslation(const CCameraEX& camera, CInputManager& input, int32_t mapIndex);
+
 }  // namespace CameraTransformInput
 }  // namespace ORV

@@ -22,19 +22,8 @@ bool CPanCameraTransform::Update(CCameraEX& camera, CInputManager& input, float 
   const int32_t mode = m_eTransformMode;
   if (mode & 8) CTI::ApplyZoomStep(camera, input, map, m_fZoomStep);
 
-  const GMatrix& world = camera.GetWorldMatrix();
-  const GVector3 x = CTI::NormalizedOrZero(world.GetXAxis());
-  const GVector3 y = CTI::NormalizedOrZero(world.GetYAxis());
-  const GVector3 z = CTI::NormalizedOrZero(world.GetZAxis());
   GVector3& pan = m_vPanInput;
-  if (CTI::ActionValue(input, map, "CAM_STRAFE_LEFT")) pan -= x;
-  if (CTI::ActionValue(input, map, "CAM_STRAFE_RIGHT")) pan += x;
-  if (CTI::ActionValue(input, map, "CAM_MOVE_FORWARD")) pan += z;
-  if (CTI::ActionValue(input, map, "CAM_MOVE_BACKWARD")) pan -= z;
-  if (CTI::ActionValue(input, map, "CAM_MOVE_UP")) pan += y;
-  if (CTI::ActionValue(input, map, "CAM_MOVE_DOWN")) pan -= y;
-  pan += x * static_cast<float>(CTI::ActionValue(input, map, "CAM_PAN_X"));
-  pan += y * static_cast<float>(CTI::ActionValue(input, map, "CAM_PAN_Y"));
+  pan = CTI::KeyTranslation(camera, input, map);
 
   if (m_eTransformModifier != 0) {
     const CTI::SMouseDrag drag = CTI::ReadMouseDrag(input, map);
