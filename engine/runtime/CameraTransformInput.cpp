@@ -98,5 +98,31 @@ GVector3 KeyTranslation(const CCameraEX& camera, CInputManager& input, int32_t m
   return t;
 }
 
+void ReadMoveVelocity(CInputManager& input, int32_t mapIndex, float dt, const GVector3& scale, float handedness,
+                      GVector3& velocity) {
+  auto value = [&](const char* name) { return static_cast<float>(ActionValue(input, mapIndex, name)); };
+  if (float v = value("CAM_MOVE_FORWARD")) velocity.z = v * dt * scale.z;
+  if (float v = value("CAM_MOVE_BACKWARD")) velocity.z = -v * dt * scale.z;
+  if (float v = value("CAM_MOVE_UP")) velocity.y = v * dt * scale.y;
+  if (float v = value("CAM_MOVE_DOWN")) velocity.y = -v * dt * scale.y;
+  if (float v = value("CAM_STRAFE_LEFT")) velocity.x = -v * dt * scale.x * handedness;
+  if (float v = value("CAM_STRAFE_RIGHT")) velocity.x = v * dt * scale.x * handedness;
+}
+
+void AddTurns(CInputManager& input, int32_t mapIndex, int32_t deadZone, float yawUnit, float pitchUnit, float pitchSign,
+              float& yaw, float& pitch) {
+  auto turn = [&](const char* name) -> float {
+    const int32_t v = ActionValue(input, mapIndex, name);
+    if (v == 0 || std::llabs(static_cast<int64_t>(v)) < deadZone) return 0.0f;
+    return static_cast<float>(v);
+  };
+  yaw += turn("CAM_YAW") * yawUnit;
+  yaw += turn("CAM_YAW_RIGHT") * yawUnit;
+  yaw -= turn("CAM_YAW_LEFT") * yawUnit;
+  pitch += turn("CAM_PITCH") * pitchUnit;
+  pitch += turn("CAM_PITCH_DOWN") * pitchUnit * pitchSign;
+  pitch -= turn("CAM_PITCH_UP") * pitchUnit * pitchSign;
+}
+
 }  // namespace CameraTransformInput
 }  // namespace ORV

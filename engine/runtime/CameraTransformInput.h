@@ -55,5 +55,17 @@ GVector3 NormalizedOrZero(const GVector3& v);
 // world axes. Not normalised: the controllers scale it themselves.
 GVector3 KeyTranslation(const CCameraEX& camera, CInputManager& input, int32_t mapIndex);
 
+// The first-person controllers' movement: each held move action sets its
+// component of the camera-space velocity to value x dt x scale (strafe
+// also x handedness); components without input keep their value.
+void ReadMoveVelocity(CInputManager& input, int32_t mapIndex, float dt, const GVector3& scale, float handedness,
+                      GVector3& velocity);
+// The first-person controllers' turns, added to yaw and pitch in degrees:
+// "CAM_YAW" and "CAM_YAW_RIGHT" less "CAM_YAW_LEFT" by yawUnit, "CAM_PITCH"
+// by pitchUnit and "CAM_PITCH_DOWN" less "CAM_PITCH_UP" by pitchUnit x
+// pitchSign. A value whose size is under deadZone counts as none.
+void AddTurns(CInputManager& input, int32_t mapIndex, int32_t deadZone, float yawUnit, float pitchUnit, float pitchSign,
+              float& yaw, float& pitch);
+
 }  // namespace CameraTransformInput
 }  // namespace ORV

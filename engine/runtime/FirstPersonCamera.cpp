@@ -1,7 +1,6 @@
 #include "engine/runtime/FirstPersonCamera.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/runtime/CameraTransformInput.h"
 #include "engine/runtime/FirstPersonCameraTransform.h"
@@ -24,33 +23,15 @@ bool CFirstPersonCamera::UpdateTransform(CInputManager& input, float elapsed) {
   if (map < 0) return false;
   const float dt = elapsed;
   const float handedness = GetCoordSystemType() == eCoordSystem_LeftHanded ? -1.0f : 1.0f;
-  auto value = [&](const char* name) { return static_cast<float>(CTI::ActionValue(input, map, name)); };
-
-  if (float v = value("CAM_MOVE_FORWARD")) m_vVelocity.z = v * dt * m_vVelocityScale.z;
-  if (float v = value("CAM_MOVE_BACKWARD")) m_vVelocity.z = -v * dt * m_vVelocityScale.z;
-  if (float v = value("CAM_MOVE_UP")) m_vVelocity.y = v * dt * m_vVelocityScale.y;
-  if (float v = value("CAM_MOVE_DOWN")) m_vVelocity.y = -v * dt * m_vVelocityScale.y;
-  if (float v = value("CAM_STRAFE_LEFT")) m_vVelocity.x = -v * dt * m_vVelocityScale.x * handedness;
-  if (float v = value("CAM_STRAFE_RIGHT")) m_vVelocity.x = v * dt * m_vVelocityScale.x * handedness;
+  CTI::ReadMoveVelocity(input, map, dt, m_vVelocityScale, handedness, m_vVelocity);
 
   // One toggle per press: the latch follows the action.
-  const bool invert = value("CAM_INVERT_PITCH") != 0.0f;
+  const bool invert = CTI::ActionValue(input, map, "CAM_INVERT_PITCH") != 0;
   if (invert && !m_bInvertLatch) m_fPitchSign = -m_fPitchSign;
   m_bInvertLatch = invert;
 
-  auto turn = [&](const char* name) -> float {
-    const int32_t v = CTI::ActionValue(input, map, name);
-    if (v == 0 || std::llabs(static_cast<int64_t>(v)) < m_iDeadZone) return 0.0f;
-    return static_cast<float>(v);
-  };
-  const float yawUnit = dt * m_fYawSpeed * handedness;
-  m_fYaw += turn("CAM_YAW") * yawUnit;
-  m_fYaw += turn("CAM_YAW_RIGHT") * yawUnit;
-  m_fYaw -= turn("CAM_YAW_LEFT") * yawUnit;
-  const float pitchUnit = dt * m_fPitchSpeed;
-  m_fPitch += turn("CAM_PITCH") * pitchUnit;
-  m_fPitch += turn("CAM_PITCH_DOWN") * pitchUnit * m_fPitchSign;
-  m_fPitch -= turn("CAM_PITCH_UP") * pitchUnit * m_fPitchSign;
+  CTI::AddTurns(input, map, m_iDeadZone, dt * m_fYawSpeed * handedness, dt * m_fPitchSpeed, m_fPitchSign, m_fYaw,
+                m_fPitch);
 
   CFirstPersonCameraTransform::WrapAngles(m_fYaw, m_fPitch);
   const GQuaternion orientation = CFirstPersonCameraTransform::OrientationFromAngles(m_fYaw, m_fPitch);

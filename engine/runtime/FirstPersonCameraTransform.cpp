@@ -1,7 +1,5 @@
 #include "engine/runtime/FirstPersonCameraTransform.h"
 
-#include <cstdlib>
-
 #include "engine/runtime/CameraTransformInput.h"
 #include "engine/scene/CameraEX.h"
 
@@ -50,28 +48,9 @@ bool CFirstPersonCameraTransform::Update(CCameraEX& camera, CInputManager& input
   const float dt = elapsed;
   // Left-handed cameras strafe and turn the other way round.
   const float handedness = camera.GetOpticalCamera()->GetCoordSystemType() == eCoordSystem_LeftHanded ? -1.0f : 1.0f;
-  auto value = [&](const char* name) { return static_cast<float>(CTI::ActionValue(input, map, name)); };
-
-  if (float v = value("CAM_MOVE_FORWARD")) m_vVelocity.z = v * dt * m_vVelocityScale.z;
-  if (float v = value("CAM_MOVE_BACKWARD")) m_vVelocity.z = -v * dt * m_vVelocityScale.z;
-  if (float v = value("CAM_MOVE_UP")) m_vVelocity.y = v * dt * m_vVelocityScale.y;
-  if (float v = value("CAM_MOVE_DOWN")) m_vVelocity.y = -v * dt * m_vVelocityScale.y;
-  if (float v = value("CAM_STRAFE_LEFT")) m_vVelocity.x = -v * dt * m_vVelocityScale.x * handedness;
-  if (float v = value("CAM_STRAFE_RIGHT")) m_vVelocity.x = v * dt * m_vVelocityScale.x * handedness;
-
-  auto turn = [&](const char* name) -> float {
-    const int32_t v = CTI::ActionValue(input, map, name);
-    if (v == 0 || std::llabs(static_cast<int64_t>(v)) < m_iDeadZone) return 0.0f;
-    return static_cast<float>(v);
-  };
-  const float yawUnit = dt * m_fYawSpeed * handedness;
-  m_fYaw += turn("CAM_YAW") * yawUnit;
-  m_fYaw += turn("CAM_YAW_RIGHT") * yawUnit;
-  m_fYaw -= turn("CAM_YAW_LEFT") * yawUnit;
-  const float pitchUnit = dt * m_fPitchSpeed;
-  m_fPitch += turn("CAM_PITCH") * pitchUnit;
-  m_fPitch += turn("CAM_PITCH_DOWN") * pitchUnit;
-  m_fPitch -= turn("CAM_PITCH_UP") * pitchUnit;
+  CTI::ReadMoveVelocity(input, map, dt, m_vVelocityScale, handedness, m_vVelocity);
+  // This controller has no pitch inversion: the sign stays 1.
+  CTI::AddTurns(input, map, m_iDeadZone, dt * m_fYawSpeed * handedness, dt * m_fPitchSpeed, 1.0f, m_fYaw, m_fPitch);
 
   FrameMove(camera, elapsed);
   return true;
