@@ -465,31 +465,13 @@ void CKD_AfxVirtualCameraMng::ApplyTo(const SKD_VirtualCamera* entry, CKD_AfterE
   for (int i = n - 1; i >= 0; --i) ApplyOne(*chain[i], config);
 }
 
-namespace {
-
-std::string AfxEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string WriteAfxScript(const std::vector<SKD_AfxScriptEntry>& entries) {
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AfxFlow>\n";
   for (const SKD_AfxScriptEntry& e : entries) {
-    x += "  <VirtualCamera Name=\"" + AfxEscape(e.m_sName) + "\"";
-    if (!e.m_sWeather.empty()) x += " Weather=\"" + AfxEscape(e.m_sWeather) + "\"";
-    if (!e.m_sContext.empty()) x += " Context=\"" + AfxEscape(e.m_sContext) + "\"";
-    if (!e.m_sParentName.empty()) x += " ParentName=\"" + AfxEscape(e.m_sParentName) + "\"";
+    x += "  <VirtualCamera Name=\"" + XmlLib::EscapeText(e.m_sName) + "\"";
+    if (!e.m_sWeather.empty()) x += " Weather=\"" + XmlLib::EscapeText(e.m_sWeather) + "\"";
+    if (!e.m_sContext.empty()) x += " Context=\"" + XmlLib::EscapeText(e.m_sContext) + "\"";
+    if (!e.m_sParentName.empty()) x += " ParentName=\"" + XmlLib::EscapeText(e.m_sParentName) + "\"";
     if (e.m_bDefaultForExtern) x += " DefaultForExtern=\"true\"";
     x += ">\n    <Params>\n";
     // Keys grouped by their group, in the order the groups first appear.
@@ -503,7 +485,7 @@ std::string WriteAfxScript(const std::vector<SKD_AfxScriptEntry>& entries) {
       x += "      <" + g + ">";
       for (const auto& k : e.m_oKeys)
         if (std::get<0>(k) == g)
-          x += "<" + std::get<1>(k) + ">" + AfxEscape(std::get<2>(k)) + "</" + std::get<1>(k) + ">";
+          x += "<" + std::get<1>(k) + ">" + XmlLib::EscapeText(std::get<2>(k)) + "</" + std::get<1>(k) + ">";
       x += "</" + g + ">\n";
     }
     x += "    </Params>\n  </VirtualCamera>\n";

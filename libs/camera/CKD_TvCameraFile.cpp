@@ -237,20 +237,6 @@ void CKD_TvCameraFile::PrepareKeyFrames(const IKD_TrackSamples& track) {
 
 namespace {
 
-std::string TvEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string TvVec(const ORV::GVector3& v) {
   char buf[128];
   snprintf(buf, sizeof buf, "%.7g,%.7g,%.7g", v.x, v.y, v.z);
@@ -269,7 +255,7 @@ std::string WriteTvCameraFile(const std::vector<SKD_TvCameraDesc>& cameras, uint
   std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   x += "<TvCameras Version=\"" + std::to_string(version) + "\">\n  <DEFAULT_GROUP>\n";
   for (const SKD_TvCameraDesc& c : cameras) {
-    x += "    <CAMERA index=\"" + std::to_string(c.m_iIndex) + "\" szName=\"" + TvEscape(c.m_sName) +
+    x += "    <CAMERA index=\"" + std::to_string(c.m_iIndex) + "\" szName=\"" + XmlLib::EscapeText(c.m_sName) +
          "\" vPosition=\"" + TvVec(c.m_vPosition) + "\" fStartPos=\"" + TvNum(c.m_fStartPos) + "\" fStopPos=\"" +
          TvNum(c.m_fStopPos) + "\"";
     if (version >= CKD_TvCameraSet::kAbsolutePositionsVersion)

@@ -187,4 +187,18 @@ size_t Utf8ToLatin1(const char* s, char* out, size_t capBytes, bool* cut) {
   return Utf16ToLatin1(w.c_str(), out, capBytes, cut);
 }
 
+std::string EscapeText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace XmlLib

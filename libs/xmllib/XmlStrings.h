@@ -37,4 +37,8 @@ size_t Utf8ToUtf16(const char* s, char16_t* out, size_t capUnits, bool* cut);
 size_t Utf8ToLatin1(const char* s, char* out, size_t capBytes, bool* cut);
 size_t CopyU16(const char16_t* s, char16_t* out, size_t capUnits, bool* cut = nullptr);
 
+// s with '&', '<', '>' and '"' as entity references, for the writers that
+// put text in a double-quoted attribute or between tags.
+std::string EscapeText(const std::string& s);
+
 }  // namespace XmlLib

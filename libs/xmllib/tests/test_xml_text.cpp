@@ -7,6 +7,7 @@
 
 #include "XmlTestUtil.h"
 #include "libs/xmllib/XmlFileIo.h"
+#include "libs/xmllib/XmlStrings.h"
 #include "orv/FileSystemPC.h"
 
 using namespace xmltest;
@@ -124,6 +125,21 @@ TEST_F(XmlText, NarrowParsedDocumentsAreLatin1) {
   EXPECT_STREQ(small, "\xe9t");
   EXPECT_TRUE(reports.Contains("Output string too long!"));
   Mng().Close(doc);
+}
+
+TEST_F(XmlText, EscapedTextReadsBackAsWritten) {
+  const char* const texts[] = {"", "plain", "a&b", "<tag>", "say \"hi\"", "&amp; stays literal", "x > y < z"};
+  for (const char* text : texts) {
+    const std::string escaped = XmlLib::EscapeText(text);
+    WriteFile(Path("e.xml"), "<e v=\"" + escaped + "\">" + escaped + "</e>");
+    CKD_AbsXmlDoc* doc = Mng().Open(Path("e.xml").c_str(), false);
+    ASSERT_TRUE(Mng().ParseXml(doc, true)) << text;
+    EXPECT_STREQ(doc->m_poRoot->GetAttributeA("v"), text);
+    if (*text) {
+      EXPECT_STREQ(doc->m_poRoot->GetStringA(), text);
+    }
+    Mng().Close(doc);
+  }
 }
 
 TEST_F(XmlText, ParseModeFallsBackToTheCache) {
