@@ -13,22 +13,14 @@
 namespace ORV {
 
 using DX9Texture::FirstNativeDevice;
-using DX9Texture::ReleaseThroughCache;
 
-CDX9CubeTexture::CDX9CubeTexture()
-    : TDX9TextureBase("DX9CubeTexture", TEXFMT_UNKNOWN),
-      m_pTexture(nullptr),
-      m_uLevels(0),
-      m_ePool(TEXMEMPOOL_MANAGED),
-      m_uPaletteFormat(0),
-      m_uFileMipLevels(0) {}
+CDX9CubeTexture::CDX9CubeTexture() : TDX9DeviceTexture("DX9CubeTexture") {}
 
 CDX9CubeTexture::~CDX9CubeTexture() { Uninitialize(); }
 
 ITexture* CDX9CubeTexture::Create() { return GMemNew<CDX9CubeTexture>(gmem, "", 0, ""); }
 
 unsigned CDX9CubeTexture::GetClassId() const { return ClassId::CDX9CubeTexture; }
-pl::gfx::IBaseTexture* CDX9CubeTexture::GetNativeTexture() const { return m_pTexture; }
 
 pl::gfx::ISurface* CDX9CubeTexture::GetNativeSurface(unsigned level, unsigned face) const {
   if (level >= m_uLevels || face >= 6) return nullptr;
@@ -53,11 +45,6 @@ void CDX9CubeTexture::Adopt(pl::gfx::ICubeTexture* texture, unsigned flags) {
       texture->GetCubeMapSurface(static_cast<pl::gfx::CubeFace>(f), l, &s);
       m_surfaces.push_back(s);
     }
-}
-
-void CDX9CubeTexture::RegisterIfDefaultPool() {
-  if (m_ePool != TEXMEMPOOL_DEFAULT) return;
-  if (CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance()) cache->RegisterTexture(this);
 }
 
 eTEXTURERESULT CDX9CubeTexture::Initialize(unsigned edge, unsigned mipLevels, eTEXTUREFORMAT format,
@@ -111,21 +98,6 @@ eTEXTURERESULT CDX9CubeTexture::InitializeFromFile(const TString<char>& path, co
   return TEXRESULT_FAILURE;
 }
 
-void CDX9CubeTexture::ReleaseSurfaces() {
-  for (unsigned i = 0; i < m_surfaces.size(); ++i) pl::gfx::SafeRelease(m_surfaces[i]);
-}
-
-void CDX9CubeTexture::Uninitialize() {
-  while (m_surfaces.size()) {
-    pl::gfx::ISurface* s = m_surfaces.back();
-    m_surfaces.pop_back();
-    if (s) s->Release();
-  }
-  if (m_ePool == TEXMEMPOOL_DEFAULT)
-    if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance()) cache->UnregisterTexture(this);
-  ReleaseThroughCache(m_pTexture);
-}
-
 eTEXTURERESULT CDX9CubeTexture::LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned level, unsigned face) {
   if (!m_pTexture || !rect || level >= m_uLevels || face >= 6) return TEXRESULT_FAILURE;
   uint32_t flags = 0;
@@ -144,15 +116,6 @@ eTEXTURERESULT CDX9CubeTexture::UnlockSurface(unsigned level, unsigned face) {
   return pl::gfx::Succeeded(m_pTexture->UnlockRect(static_cast<pl::gfx::CubeFace>(face), level)) ? TEXRESULT_SUCCESS
                                                                                                 : TEXRESULT_FAILURE;
 }
-
-void CDX9CubeTexture::OnLostDevice(CRenderDevice*) {
-  if (m_ePool != TEXMEMPOOL_DEFAULT || (m_uFlags & TEXFLAG_LOST)) return;
-  ReleaseSurfaces();
-  ReleaseThroughCache(m_pTexture);
-  m_uFlags |= TEXFLAG_LOST;
-}
-
-void CDX9CubeTexture::OnDestroyDevice(CRenderDevice* device) { OnLostDevice(device); }
 
 void CDX9CubeTexture::OnResetDevice(CRenderDevice*) {
   if (!(m_uFlags & TEXFLAG_LOST)) return;

@@ -22,7 +22,7 @@ namespace ORV {
 
 class ArchiveStream;
 
-class ORV_API CDX9CubeTexture : public TDX9TextureBase<ICubeTexture> {
+class ORV_API CDX9CubeTexture : public TDX9DeviceTexture<ICubeTexture, pl::gfx::ICubeTexture> {
  public:
   CDX9CubeTexture();
   ~CDX9CubeTexture() override;
@@ -32,26 +32,19 @@ class ORV_API CDX9CubeTexture : public TDX9TextureBase<ICubeTexture> {
   eTEXTURERESULT LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned b) override;
   eTEXTURERESULT UnlockSurface(unsigned a, unsigned b) override;
   eTEXTURETYPE GetType() const override { return eTEXTURETYPE_CUBE; }
-  eTEXTUREMEMPOOL GetMemPool() const override { return m_ePool; }
-  eMultisampleType GetMultisampleType() const override { return MULTISAMPLE_NONE; }
   unsigned GetWidth(unsigned level) const override { return level < 32 ? m_uWidth >> level : 0; }
   unsigned GetHeight(unsigned level) const override { return level < 32 ? m_uWidth >> level : 0; }
-  unsigned GetNumMipmapLevels() const override { return m_uLevels; }
   unsigned GetNumSubTextures() const override { return 6; }
   void SetCurrentRenderingSubTexture(unsigned face) override { m_uHeight = face; }
   unsigned GetCurrentRenderingSubTexture() const override { return m_uHeight; }
-  pl::gfx::IBaseTexture* GetNativeTexture() const override;
   pl::gfx::ISurface* GetNativeSurface(unsigned level, unsigned face) const override;
   void OnResetDevice(CRenderDevice* device) override;
-  void OnLostDevice(CRenderDevice* device) override;
-  void OnDestroyDevice(CRenderDevice* device) override;
 
   eTEXTURERESULT Initialize(unsigned edge, unsigned mipLevels, eTEXTUREFORMAT format, ePALETTEFORMAT palette,
                             eTEXTUREMEMPOOL pool, unsigned flags, unsigned, eMultisampleType multisample) override;
   eTEXTURERESULT InitializeFromFile(const TString<char>& path, const TString<char>& name, unsigned mipLevels,
                                     eTEXTUREMEMPOOL pool, unsigned flags) override;
   void GetFaceViewMatrix(unsigned face, GMatrix& view) const override;
-  void Uninitialize() override;
   void GetPrivateData(void*, unsigned*) const override {}
 
   // Stream-archive record (version 2): the device texture as an id in the
@@ -59,26 +52,13 @@ class ORV_API CDX9CubeTexture : public TDX9TextureBase<ICubeTexture> {
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
 
-  const TString<char>& GetSourcePath() const { return m_sSourcePath; }
-
  private:
   // The stream-archive record, shared by the device texture kinds.
   template <class>
   friend struct TTextureRecord;
-  // Description, level count, pool kind and the surfaces of every face.
+  // Description, level count, pool kind and the surfaces of every face
+  // (face by face, each face's levels).
   void Adopt(pl::gfx::ICubeTexture* texture, unsigned flags);
-  void RegisterIfDefaultPool();
-  void ReleaseSurfaces();
-
-  pl::gfx::ICubeTexture* m_pTexture;
-  CGrowableArray<pl::gfx::ISurface*> m_surfaces;  // face by face, each face's levels
-  unsigned m_uLevels;
-  eTEXTUREMEMPOOL m_ePool;
-  uint32_t m_uPaletteFormat;
-  // The file a texture was loaded from (empty for textures made empty):
-  // what a reset loads again.
-  TString<char> m_sSourcePath;
-  unsigned m_uFileMipLevels;
 };
 
 }  // namespace ORV

@@ -11,22 +11,14 @@
 namespace ORV {
 
 using DX9Texture::FirstNativeDevice;
-using DX9Texture::ReleaseThroughCache;
 
-CDX9Texture2d::CDX9Texture2d()
-    : TDX9TextureBase("D3DTexture2d", TEXFMT_UNKNOWN),
-      m_pTexture(nullptr),
-      m_uLevels(0),
-      m_ePool(TEXMEMPOOL_MANAGED),
-      m_uPaletteFormat(0),
-      m_uFileMipLevels(0) {}
+CDX9Texture2d::CDX9Texture2d() : TDX9DeviceTexture("D3DTexture2d") {}
 
 CDX9Texture2d::~CDX9Texture2d() { Uninitialize(); }
 
 ITexture* CDX9Texture2d::Create() { return GMemNew<CDX9Texture2d>(gmem, "", 0, ""); }
 
 unsigned CDX9Texture2d::GetClassId() const { return ClassId::CDX9Texture2d; }
-pl::gfx::IBaseTexture* CDX9Texture2d::GetNativeTexture() const { return m_pTexture; }
 pl::gfx::ISurface* CDX9Texture2d::GetNativeSurface(unsigned a, unsigned) const {
   return a < m_surfaces.size() ? m_surfaces[a] : nullptr;
 }
@@ -107,22 +99,6 @@ eTEXTURERESULT CDX9Texture2d::InitializeFromFile(const TString<char>& path, cons
   return TEXRESULT_FAILURE;
 }
 
-void CDX9Texture2d::RegisterIfDefaultPool() {
-  if (m_ePool != TEXMEMPOOL_DEFAULT) return;
-  if (CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance()) cache->RegisterTexture(this);
-}
-
-void CDX9Texture2d::Uninitialize() {
-  while (m_surfaces.size()) {
-    pl::gfx::ISurface* s = m_surfaces.back();
-    m_surfaces.pop_back();
-    if (s) s->Release();
-  }
-  if (m_ePool == TEXMEMPOOL_DEFAULT)
-    if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance()) cache->UnregisterTexture(this);
-  ReleaseThroughCache(m_pTexture);
-}
-
 eTEXTURERESULT CDX9Texture2d::LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned) {
   if (!m_pTexture || !rect || a >= m_uLevels) return TEXRESULT_FAILURE;
   uint32_t flags = 0;
@@ -139,15 +115,6 @@ eTEXTURERESULT CDX9Texture2d::UnlockSurface(unsigned a, unsigned) {
   if (!m_pTexture) return TEXRESULT_FAILURE;
   return pl::gfx::Succeeded(m_pTexture->UnlockRect(a)) ? TEXRESULT_SUCCESS : TEXRESULT_FAILURE;
 }
-
-void CDX9Texture2d::OnLostDevice(CRenderDevice*) {
-  if (m_ePool != TEXMEMPOOL_DEFAULT || (m_uFlags & TEXFLAG_LOST)) return;
-  for (unsigned i = 0; i < m_surfaces.size(); ++i) pl::gfx::SafeRelease(m_surfaces[i]);
-  ReleaseThroughCache(m_pTexture);
-  m_uFlags |= TEXFLAG_LOST;
-}
-
-void CDX9Texture2d::OnDestroyDevice(CRenderDevice* device) { OnLostDevice(device); }
 
 void CDX9Texture2d::OnResetDevice(CRenderDevice*) {
   if (!(m_uFlags & TEXFLAG_LOST)) return;

@@ -23,7 +23,7 @@ namespace ORV {
 
 class ArchiveStream;
 
-class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
+class ORV_API CDX9Texture2d : public TDX9DeviceTexture<ITexture2d, pl::gfx::ITexture> {
  public:
   CDX9Texture2d();
   ~CDX9Texture2d() override;
@@ -33,16 +33,10 @@ class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
   eTEXTURERESULT LockSurface(SLockedRect* rect, eTEXTURELOCK lock, unsigned a, unsigned b) override;
   eTEXTURERESULT UnlockSurface(unsigned a, unsigned b) override;
   eTEXTURETYPE GetType() const override { return eTEXTURETYPE_2D; }
-  eTEXTUREMEMPOOL GetMemPool() const override { return m_ePool; }
-  eMultisampleType GetMultisampleType() const override { return MULTISAMPLE_NONE; }
   unsigned GetWidth(unsigned level) const override { return level < 32 ? m_uWidth >> level : 0; }
   unsigned GetHeight(unsigned level) const override { return level < 32 ? m_uHeight >> level : 0; }
-  unsigned GetNumMipmapLevels() const override { return m_uLevels; }
-  pl::gfx::IBaseTexture* GetNativeTexture() const override;
   pl::gfx::ISurface* GetNativeSurface(unsigned a, unsigned b) const override;
   void OnResetDevice(CRenderDevice* device) override;
-  void OnLostDevice(CRenderDevice* device) override;
-  void OnDestroyDevice(CRenderDevice* device) override;
 
   eTEXTURERESULT Initialize(unsigned width, unsigned height, unsigned mipLevels, eTEXTUREFORMAT format,
                             ePALETTEFORMAT palette, eTEXTUREMEMPOOL pool, unsigned flags, unsigned,
@@ -50,7 +44,6 @@ class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
   eTEXTURERESULT InitializeFromFile(const TString<char>& path, const TString<char>& name, unsigned mipLevels,
                                     eTEXTUREMEMPOOL pool, unsigned flags) override;
   eTEXTURERESULT SaveToFile(const TString<char>& path) override;
-  void Uninitialize() override;
   void GetPrivateData(void*, unsigned*) const override {}
 
   // Stream-archive record (version 1): the device texture as an id in the
@@ -58,27 +51,12 @@ class ORV_API CDX9Texture2d : public TDX9TextureBase<ITexture2d> {
   SerializeResult Load(ArchiveStream& stream, unsigned version);
   SerializeResult Save(ArchiveStream& stream) const;
 
-  const TString<char>& GetSourcePath() const { return m_sSourcePath; }
-
  private:
   // The stream-archive record, shared by the device texture kinds.
   template <class>
   friend struct TTextureRecord;
   // Description, level count, pool kind and surfaces of a new device texture.
   void Adopt(pl::gfx::ITexture* texture, unsigned flags);
-  // Default-pool textures hear of device loss and reset through the
-  // resource cache's registry.
-  void RegisterIfDefaultPool();
-
-  pl::gfx::ITexture* m_pTexture;
-  CGrowableArray<pl::gfx::ISurface*> m_surfaces;
-  unsigned m_uLevels;
-  eTEXTUREMEMPOOL m_ePool;
-  uint32_t m_uPaletteFormat;
-  // The file a texture was loaded from (empty for textures made empty):
-  // what a reset loads again.
-  TString<char> m_sSourcePath;
-  unsigned m_uFileMipLevels;
 };
 
 }  // namespace ORV

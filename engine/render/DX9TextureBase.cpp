@@ -10,6 +10,14 @@ pl::gfx::IDevice* FirstNativeDevice() {
   return g_pFirstHardwareRenderDevice ? g_pFirstHardwareRenderDevice->GetNativeDevice() : nullptr;
 }
 
+void RegisterWithCache(ITexture* texture) {
+  if (CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance()) cache->RegisterTexture(texture);
+}
+
+void UnregisterFromCache(ITexture* texture) {
+  if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance()) cache->UnregisterTexture(texture);
+}
+
 void ReleaseBase(pl::gfx::IBaseTexture* texture) {
   if (!texture) return;
   if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance())

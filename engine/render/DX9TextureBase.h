@@ -1,7 +1,9 @@
 // What the device texture classes (2d textures, display buffers, depth-stencil
 // surfaces) keep alike: size, format, creation flags, the thirteen sampler
 // attributes and the object id, with the plain answers read from them. Each
-// class derives from the template with its own texture interface.
+// class derives from the template with its own texture interface; the
+// surface textures and the 2d and cube textures through a second template
+// that keeps what their kind shares.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +11,10 @@
 
 #include "engine/render/D3DConversions.h"
 #include "engine/render/Texture.h"
+#include "orv/GrowableArray.h"
 #include "orv/OrvExport.h"
-
-namespace pl::gfx {
-class IBaseTexture;
-class IDevice;
-class ISurface;
-}  // namespace pl::gfx
+#include "orv/TString.h"
+#include "pl/gfx/device.h"
 
 namespace ORV {
 
@@ -23,6 +22,11 @@ namespace ORV {
 namespace DX9Texture {
 // The native device of the first hardware render device (null before one).
 ORV_API pl::gfx::IDevice* FirstNativeDevice();
+// Default-pool textures hear of device loss and reset through the resource
+// cache's registry: these enter one there (making the cache when there is
+// none yet) and take it out again.
+ORV_API void RegisterWithCache(ITexture* texture);
+ORV_API void UnregisterFromCache(ITexture* texture);
 // Gives a device texture back and clears the pointer: through the resource
 // cache, which drops its own entry when only the cache still holds a texture
 // loaded from a file.
@@ -115,6 +119,59 @@ class ORV_API TDX9SurfaceTexture : public TDX9TextureBase<I> {
 
   pl::gfx::ISurface* m_pSurface;
   eMultisampleType m_eMultisample;
+};
+
+// Textures with a device texture of kind Native behind them (2d and cube
+// textures): the device texture, the surfaces of its levels, the level
+// count, the pool kind, the palette word and, for one loaded from a file,
+// that file (what a reset loads again). A default-pool one gives up its
+// device texture and surfaces when the device is lost.
+template <class I, class Native>
+class ORV_API TDX9DeviceTexture : public TDX9TextureBase<I> {
+ public:
+  eTEXTUREMEMPOOL GetMemPool() const override { return m_ePool; }
+  eMultisampleType GetMultisampleType() const override { return MULTISAMPLE_NONE; }
+  unsigned GetNumMipmapLevels() const override { return m_uLevels; }
+  pl::gfx::IBaseTexture* GetNativeTexture() const override { return m_pTexture; }
+  void OnLostDevice(CRenderDevice*) override {
+    if (m_ePool != TEXMEMPOOL_DEFAULT || (this->m_uFlags & TEXFLAG_LOST)) return;
+    for (unsigned i = 0; i < m_surfaces.size(); ++i) pl::gfx::SafeRelease(m_surfaces[i]);
+    DX9Texture::ReleaseThroughCache(m_pTexture);
+    this->m_uFlags |= TEXFLAG_LOST;
+  }
+  void OnDestroyDevice(CRenderDevice* device) override { OnLostDevice(device); }
+  void Uninitialize() override {
+    while (m_surfaces.size()) {
+      pl::gfx::ISurface* s = m_surfaces.back();
+      m_surfaces.pop_back();
+      if (s) s->Release();
+    }
+    if (m_ePool == TEXMEMPOOL_DEFAULT) DX9Texture::UnregisterFromCache(this);
+    DX9Texture::ReleaseThroughCache(m_pTexture);
+  }
+
+  const TString<char>& GetSourcePath() const { return m_sSourcePath; }
+
+ protected:
+  explicit TDX9DeviceTexture(const char* name)
+      : TDX9TextureBase<I>(name, TEXFMT_UNKNOWN),
+        m_pTexture(nullptr),
+        m_uLevels(0),
+        m_ePool(TEXMEMPOOL_MANAGED),
+        m_uPaletteFormat(0),
+        m_uFileMipLevels(0) {}
+
+  void RegisterIfDefaultPool() {
+    if (m_ePool == TEXMEMPOOL_DEFAULT) DX9Texture::RegisterWithCache(this);
+  }
+
+  Native* m_pTexture;
+  CGrowableArray<pl::gfx::ISurface*> m_surfaces;
+  unsigned m_uLevels;
+  eTEXTUREMEMPOOL m_ePool;
+  uint32_t m_uPaletteFormat;
+  TString<char> m_sSourcePath;
+  unsigned m_uFileMipLevels;
 };
 
 }  // namespace ORV
