@@ -159,6 +159,20 @@ void TriangleInterval(const GVector3 v[3], const bool side[3], const GVector3& p
   t1 = a <= b ? b : a;
 }
 
+// The other triangle's corners in self's HT space, where self is the right
+// triangle (0,0), (e,0), (0,e) with e its squared normal length. False when
+// all three lie beyond one of its sides: then the two cannot overlap.
+bool CoplanarCorners(const CTriangle& self, const CTriangle& other, CTriangle::SAuxData& aux, float& e,
+                     GVector2 (&v)[3]) {
+  self.BuildAuxData(aux);
+  e = aux.m_vNormal.Length2();
+  self.TransformToHTSpace2(v[0], other.GetVertexA(), aux);
+  self.TransformToHTSpace2(v[1], other.GetVertexB(), aux);
+  self.TransformToHTSpace2(v[2], other.GetVertexC(), aux);
+  return !((v[0].y < 0.0f && v[1].y < 0.0f && v[2].y < 0.0f) || (v[0].x < 0.0f && v[1].x < 0.0f && v[2].x < 0.0f) ||
+           (v[0].x + v[0].y > e && v[1].x + v[1].y > e && v[2].x + v[2].y > e));
+}
+
 }  // namespace
 
 bool CTriangle::IntersectionInterval(const CTriangle& other, float& lo, float& hi, GVector3& point, GVector3& dir,
@@ -216,15 +230,9 @@ bool CTriangle::CalculateIntersection(SIntersection& out, const CTriangle& other
 
 bool CTriangle::IsIntersectingCoplanar(const CTriangle& other) const {
   SAuxData aux;
-  BuildAuxData(aux);
-  const float e = aux.m_vNormal.Length2();
+  float e = 0.0f;
   GVector2 v[3];
-  TransformToHTSpace2(v[0], other.m_vA, aux);
-  TransformToHTSpace2(v[1], other.m_vB, aux);
-  TransformToHTSpace2(v[2], other.m_vC, aux);
-  if ((v[0].y < 0.0f && v[1].y < 0.0f && v[2].y < 0.0f) || (v[0].x < 0.0f && v[1].x < 0.0f && v[2].x < 0.0f) ||
-      (v[0].x + v[0].y > e && v[1].x + v[1].y > e && v[2].x + v[2].y > e))
-    return false;
+  if (!CoplanarCorners(*this, other, aux, e, v)) return false;
   for (int i = 0; i < 3; ++i) {
     if (InsideRightTriangle(v[i], e)) return true;
     GVector2 crossings[2];
@@ -238,15 +246,9 @@ bool CTriangle::IsIntersectingCoplanar(const CTriangle& other) const {
 
 bool CTriangle::CalculateIntersectionCoplanar(SIntersection& out, const CTriangle& other) const {
   SAuxData aux;
-  BuildAuxData(aux);
-  const float e = aux.m_vNormal.Length2();
+  float e = 0.0f;
   GVector2 v[3];
-  TransformToHTSpace2(v[0], other.m_vA, aux);
-  TransformToHTSpace2(v[1], other.m_vB, aux);
-  TransformToHTSpace2(v[2], other.m_vC, aux);
-  if ((v[0].y < 0.0f && v[1].y < 0.0f && v[2].y < 0.0f) || (v[0].x < 0.0f && v[1].x < 0.0f && v[2].x < 0.0f) ||
-      (v[0].x + v[0].y > e && v[1].x + v[1].y > e && v[2].x + v[2].y > e))
-    return false;
+  if (!CoplanarCorners(*this, other, aux, e, v)) return false;
 
   // Up to six points; the polygon of two triangles has no more vertices, and
   // the cap keeps rounding from writing past the record.
