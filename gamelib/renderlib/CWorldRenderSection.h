@@ -30,6 +30,7 @@ class CCamera;
 class CMaterial;
 class CObject3d;
 class CThreadManager;
+class NGEffectMaterial;
 }  // namespace ORV
 
 namespace RenderLib {
@@ -186,6 +187,11 @@ class CWorldRenderSection : public ORV::Object {
   void SetItemView(ORV::CRenderDevice* device, const RenderItem& item, const ORV::GMatrix& saved,
                    const ORV::GMatrix*& current, ORV::GMatrix& scratch);
   static void SetItemGeometry(ORV::CRenderDevice* device, const RenderItem& item);
+  // The item's effect material, with its view and geometry set on the
+  // device; null, with nothing set, for an item that is hidden, has no
+  // effect material or is drawn by its object (which sets objectItems).
+  ORV::NGEffectMaterial* PrepareDrawItem(ORV::CRenderDevice* device, const RenderItem& item, const ORV::GMatrix& saved,
+                                         const ORV::GMatrix*& current, ORV::GMatrix& scratch, bool& objectItems);
 
   ORV::TString<char> m_sName;
   uint64_t m_uNameHash = 0;

@@ -93,6 +93,21 @@ void CWorldRenderSection::SetItemGeometry(ORV::CRenderDevice* device, const Rend
   device->SetSkinMatrixPalette(DrawSkinPalette(item));
 }
 
+ORV::NGEffectMaterial* CWorldRenderSection::PrepareDrawItem(ORV::CRenderDevice* device, const RenderItem& item,
+                                                           const ORV::GMatrix& saved, const ORV::GMatrix*& current,
+                                                           ORV::GMatrix& scratch, bool& objectItems) {
+  if (!item.visible) return nullptr;
+  if (item.drawnByObject) {
+    objectItems = true;
+    return nullptr;
+  }
+  ORV::NGEffectMaterial* material = DrawEffectMaterial(item);
+  if (!material) return nullptr;
+  SetItemView(device, item, saved, current, scratch);
+  SetItemGeometry(device, item);
+  return material;
+}
+
 void CWorldRenderSection::DrawObjectItems(const RenderList& list, const ORV::CCamera* camera) {
   ORV::CRenderDevice* device = m_oStateContext.GetRenderDevice();
   const ORV::GMatrix saved = device ? device->GetTransform(ORV::TRANSFORM_VIEW) : ORV::GMatrix(ORV::IdentityFlag);
@@ -138,15 +153,8 @@ int32_t CWorldRenderSection::DrawRenderList(const RenderList& list, ORV::CRender
   bool objectItems = false;
   const bool invert = CullInverted();
   for (const RenderItem* item : list) {
-    if (!item->visible) continue;
-    if (item->drawnByObject) {
-      objectItems = true;
-      continue;
-    }
-    ORV::NGEffectMaterial* material = DrawEffectMaterial(*item);
+    ORV::NGEffectMaterial* material = PrepareDrawItem(device, *item, saved, current, scratch, objectItems);
     if (!material) continue;
-    SetItemView(device, *item, saved, current, scratch);
-    SetItemGeometry(device, *item);
     ORV::EffectWrapper* effect = material->GetEffect();
     const uintptr_t technique = material->GetSelectedTechniqueHandle();
     int passes = 1;
@@ -225,15 +233,8 @@ int32_t CWorldRenderSection::DrawRenderListLowRes(const RenderList& list, ORV::C
   };
   int passes = 1;
   for (const RenderItem* item : list) {
-    if (!item->visible) continue;
-    if (item->drawnByObject) {
-      objectItems = true;
-      continue;
-    }
-    ORV::NGEffectMaterial* material = DrawEffectMaterial(*item);
+    ORV::NGEffectMaterial* material = PrepareDrawItem(device, *item, saved, current, scratch, objectItems);
     if (!material) continue;
-    SetItemView(device, *item, saved, current, scratch);
-    SetItemGeometry(device, *item);
     const ORV::EffectWrapper* effect = material->GetEffect();
     const uintptr_t technique = material->GetSelectedTechniqueHandle();
     const bool skinned = item->skinned != 0;
