@@ -47,8 +47,7 @@ void CDX9Texture3d::Adopt(pl::gfx::IVolumeTexture* texture, unsigned flags) {
 }
 
 void CDX9Texture3d::RegisterIfDefaultPool() {
-  if (m_ePool != TEXMEMPOOL_DEFAULT) return;
-  if (CDX9ResourceCache* cache = TSingleton<CDX9ResourceCache>::GetInstance()) cache->RegisterTexture(this);
+  if (m_ePool == TEXMEMPOOL_DEFAULT) DX9Texture::RegisterWithCache(this);
 }
 
 eTEXTURERESULT CDX9Texture3d::Initialize(unsigned width, unsigned height, unsigned depth, unsigned mipLevels,
@@ -96,8 +95,7 @@ eTEXTURERESULT CDX9Texture3d::InitializeFromFile(const TString<char>& path, cons
 
 void CDX9Texture3d::Uninitialize() {
   m_surfaces.clear();
-  if (m_ePool == TEXMEMPOOL_DEFAULT)
-    if (CDX9ResourceCache* cache = CDX9ResourceCache::GetExistingInstance()) cache->UnregisterTexture(this);
+  if (m_ePool == TEXMEMPOOL_DEFAULT) DX9Texture::UnregisterFromCache(this);
   ReleaseThroughCache(m_pTexture);
 }
 
