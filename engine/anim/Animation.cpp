@@ -119,6 +119,9 @@ void CAnimation::UpdateOverwrite(CGrowableArray<SAnimSRT>& poses, float t) const
 
 void CAnimation::UpdateBlend(CGrowableArray<SAnimSRT>& poses, float t, float weight, SAnimSRT& scratch) const {
   const bool delta = IsDeltaAnimation();
+  // Blending by nothing leaves every pose as it is: the tracks need not be
+  // evaluated at all.
+  if (!delta && weight == 0.0f) return;
   for (unsigned int i = 0; i < m_aEntries.size(); ++i) {
     const SAnimTrackEntry& e = m_aEntries[i];
     if (e.m_uTargetIndex >= poses.size()) continue;
