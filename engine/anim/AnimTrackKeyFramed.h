@@ -59,10 +59,7 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
   // Without keys out is left as it is.
   void Evaluate(SAnimSRT& out, float t) const override {
     if (m_aKeys.empty()) return;
-    if (t > m_fEndTime)
-      t = m_fEndTime;
-    else if (t < m_fStartTime)
-      t = m_fStartTime;
+    t = ClampToRange(t);
     SInterpolationData data;
     SelectInterpolationData(data, t);
     EvaluateSegment(*data.k0, *data.k1, data.s, t, out);
@@ -141,6 +138,12 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
   virtual void PreTransformKey(K& key, const SAnimSRT& s) const = 0;
   virtual void BeginChangeBasis(const GMatrix&) {}
   virtual void ChangeBasisKey(K& key, const GMatrix& m, const GMatrix& n) const = 0;
+
+  float ClampToRange(float t) const {
+    if (t > m_fEndTime) return m_fEndTime;
+    if (t < m_fStartTime) return m_fStartTime;
+    return t;
+  }
 
   // The two keys around t and the fraction between them. The walk starts
   // at the cached key; the cache then points at k1, one key further, so
