@@ -52,6 +52,13 @@ IAnimTrack* CAnimTrackQuaternionLinear::Create() {
 
 void CAnimTrackQuaternionLinear::Evaluate(SAnimSRT& out, float t) const {
   if (m_aKeys.empty()) return;
+  if (m_bHeld) {
+    // What any segment gives: the keys' rotation, and their position plus
+    // a zero move (which makes a -0 component +0, as the lerp does).
+    out.m_qRotation = m_aKeys[0].m_qRotation;
+    out.m_vTranslation = m_aKeys[0].m_vPosition + GVector3(0.0f, 0.0f, 0.0f);
+    return;
+  }
   SInterpolationData data;
   SelectInterpolationData(data, ClampToRange(t));
   QuatLinearSegment(*data.k0, *data.k1, data.s, out);
