@@ -20,6 +20,7 @@
 // words at 36 and 40 are chosen again from the order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -52,6 +53,7 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
     if (i >= m_aKeys.size()) return;
     m_aKeys.erase(m_aKeys.begin() + i);
     UpdateRangeFromKeys();
+    NoteKeysChanged();
   }
   unsigned int GetKeyFramesNumber() const override { return m_aKeys.size(); }
   float GetKeyFrameTime(unsigned int i) const override { return i < m_aKeys.size() ? m_aKeys[i].m_fTime : 0.0f; }
@@ -59,10 +61,7 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
   // Without keys out is left as it is.
   void Evaluate(SAnimSRT& out, float t) const override {
     if (m_aKeys.empty()) return;
-    if (t > m_fEndTime)
-      t = m_fEndTime;
-    else if (t < m_fStartTime)
-      t = m_fStartTime;
+    t = ClampToRange(t);
     SInterpolationData data;
     SelectInterpolationData(data, t);
     EvaluateSegment(*data.k0, *data.k1, data.s, t, out);
@@ -70,17 +69,23 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
 
   void TransformSRT(const SAnimSRT& s) override {
     for (unsigned int i = 0; i < m_aKeys.size(); ++i) TransformKey(m_aKeys[i], s);
+    NoteKeysChanged();
   }
   void PreTransformSRT(const SAnimSRT& s) override {
     for (unsigned int i = 0; i < m_aKeys.size(); ++i) PreTransformKey(m_aKeys[i], s);
+    NoteKeysChanged();
   }
   void ChangeBasis(const GMatrix& m, const GMatrix& n) override {
     BeginChangeBasis(m);
     for (unsigned int i = 0; i < m_aKeys.size(); ++i) ChangeBasisKey(m_aKeys[i], m, n);
+    NoteKeysChanged();
   }
 
   const KeyArray& GetKeyFrames() const { return m_aKeys; }
   unsigned int GetLastKeyIndex() const { return m_uLastKey; }
+  // Every key holds the same pose (all but the time alike, to the bit): the
+  // track is that pose at any time.
+  bool IsHeld() const { return m_bHeld; }
   // The authoring entry of tools and converters: replaces the keys (which
   // must be in ascending time), takes the range from them and restarts the
   // key search. False (nothing changed) without memory.
@@ -90,6 +95,7 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
     for (unsigned int i = 0; i < count; ++i) fresh.push_back(keys[i]);
     m_aKeys.swap(fresh);
     UpdateRangeFromKeys();
+    NoteKeysChanged();
     return true;
   }
 
@@ -118,6 +124,7 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
     if (loading && !archive.WalkFailed()) {
       m_aKeys.swap(keys);
       m_uLastKey = last < m_aKeys.size() ? last : 0;
+      NoteKeysChanged();
     }
     return 32;
   }
@@ -130,10 +137,11 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
     ArchiveDetail::ReadCounted(stream, m_aKeys, static_cast<unsigned int>(sizeof(K)),
                                [&stream](K& key) { ReadKey(stream, key); });
     m_uLastKey = last < m_aKeys.size() ? last : 0;
+    NoteKeysChanged();
   }
 
  protected:
-  TAnimTrackKeyFramed() : m_uLastKey(0) {}
+  TAnimTrackKeyFramed() : m_uLastKey(0), m_bHeld(false) {}
 
   // Interpolation inside one segment (k0 == k1 and s == 0 at the ends).
   virtual void EvaluateSegment(const K& k0, const K& k1, float s, float t, SAnimSRT& out) const = 0;
@@ -141,6 +149,12 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
   virtual void PreTransformKey(K& key, const SAnimSRT& s) const = 0;
   virtual void BeginChangeBasis(const GMatrix&) {}
   virtual void ChangeBasisKey(K& key, const GMatrix& m, const GMatrix& n) const = 0;
+
+  float ClampToRange(float t) const {
+    if (t > m_fEndTime) return m_fEndTime;
+    if (t < m_fStartTime) return m_fStartTime;
+    return t;
+  }
 
   // The two keys around t and the fraction between them. The walk starts
   // at the cached key; the cache then points at k1, one key further, so
@@ -156,6 +170,17 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
     out.k1 = &m_aKeys[j];
     const float span = out.k1->m_fTime - out.k0->m_fTime;
     out.s = (j == i || !(span != 0.0f)) ? 0.0f : (t - out.k0->m_fTime) / span;
+  }
+
+  // After any change of the keys: whether they all hold one pose.
+  void NoteKeysChanged() {
+    m_bHeld = false;
+    const unsigned int count = m_aKeys.size();
+    if (!count) return;
+    const unsigned char* first = reinterpret_cast<const unsigned char*>(&m_aKeys[0]);
+    for (unsigned int i = 1; i < count; ++i)
+      if (std::memcmp(&m_aKeys[i], first, offsetof(K, m_fTime)) != 0) return;
+    m_bHeld = true;
   }
 
   void UpdateRangeFromKeys() {
@@ -186,6 +211,7 @@ class TAnimTrackKeyFramed : public IAnimTrackKeyFramed {
   }
 
   mutable uint32_t m_uLastKey;
+  bool m_bHeld;
   KeyArray m_aKeys;
 };
 

@@ -28,6 +28,15 @@ GQuaternion QuatTrackChangeBasis(const GQuaternion& q, const GMatrix& m, const G
   return out;
 }
 
+void QuatLinearSegment(const SQuaternionLinearKeyFrame& k0, const SQuaternionLinearKeyFrame& k1, float s,
+                       SAnimSRT& out) {
+  if (QuatTrackSameBits(k0.m_qRotation, k1.m_qRotation))
+    out.m_qRotation = k0.m_qRotation;
+  else
+    GMathQuaternionSlerp(out.m_qRotation, k0.m_qRotation, k1.m_qRotation, s);
+  out.m_vTranslation = k0.m_vPosition + (k1.m_vPosition - k0.m_vPosition) * s;
+}
+
 GVector3 QuatTrackHermite(const GVector3& p0, const GVector3& m0, const GVector3& p1, const GVector3& m1, float s) {
   const float s2 = s * s, s3 = s2 * s;
   return p0 * (2 * s3 - 3 * s2 + 1) + m0 * (s3 - 2 * s2 + s) + p1 * (3 * s2 - 2 * s3) + m1 * (s3 - s2);
@@ -41,13 +50,23 @@ IAnimTrack* CAnimTrackQuaternionLinear::Create() {
   return GMemNew<CAnimTrackQuaternionLinear>(gmem, __FILE__, __LINE__, __func__);
 }
 
+void CAnimTrackQuaternionLinear::Evaluate(SAnimSRT& out, float t) const {
+  if (m_aKeys.empty()) return;
+  if (m_bHeld) {
+    // What any segment gives: the keys' rotation, and their position plus
+    // a zero move (which makes a -0 component +0, as the lerp does).
+    out.m_qRotation = m_aKeys[0].m_qRotation;
+    out.m_vTranslation = m_aKeys[0].m_vPosition + GVector3(0.0f, 0.0f, 0.0f);
+    return;
+  }
+  SInterpolationData data;
+  SelectInterpolationData(data, ClampToRange(t));
+  QuatLinearSegment(*data.k0, *data.k1, data.s, out);
+}
+
 void CAnimTrackQuaternionLinear::EvaluateSegment(const KeyType& k0, const KeyType& k1, float s, float,
                                                  SAnimSRT& out) const {
-  if (QuatTrackSameBits(k0.m_qRotation, k1.m_qRotation))
-    out.m_qRotation = k0.m_qRotation;
-  else
-    GMathQuaternionSlerp(out.m_qRotation, k0.m_qRotation, k1.m_qRotation, s);
-  out.m_vTranslation = k0.m_vPosition + (k1.m_vPosition - k0.m_vPosition) * s;
+  QuatLinearSegment(k0, k1, s, out);
 }
 
 void CAnimTrackQuaternionLinear::TransformKey(KeyType& key, const SAnimSRT& s) const {

@@ -11,6 +11,10 @@ class ORV_API CAnimTrackQuaternionLinear : public TAnimTrackKeyFramed<SQuaternio
  public:
   unsigned GetClassId() const override { return ClassId::CAnimTrackQuaternionLinear; }
   uint32_t GetInterpolationKind() const override { return INTERP_LINEAR; }
+  // The kind of nearly every skeletal track, evaluated once per bone and
+  // animation on every pose: its segment is interpolated in line, without
+  // a second virtual call.
+  void Evaluate(SAnimSRT& out, float t) const final;
   static IAnimTrack* Create();
   SerializeResult Save(ArchiveStream& stream) const;
   SerializeResult Load(ArchiveStream& stream, unsigned int version);

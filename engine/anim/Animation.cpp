@@ -4,6 +4,7 @@
 
 #include "orv/Archive.h"
 #include "orv/ArchiveEncodings.h"
+#include "orv/GMathInline.h"
 #include "orv/GMathLib.h"
 
 namespace ORV {
@@ -118,15 +119,19 @@ void CAnimation::UpdateOverwrite(CGrowableArray<SAnimSRT>& poses, float t) const
 
 void CAnimation::UpdateBlend(CGrowableArray<SAnimSRT>& poses, float t, float weight, SAnimSRT& scratch) const {
   const bool delta = IsDeltaAnimation();
+  // Blending by nothing leaves every pose as it is: the tracks need not be
+  // evaluated at all.
+  if (!delta && weight == 0.0f) return;
   for (unsigned int i = 0; i < m_aEntries.size(); ++i) {
     const SAnimTrackEntry& e = m_aEntries[i];
     if (e.m_uTargetIndex >= poses.size()) continue;
     e.m_poTrack->Evaluate(scratch, t);
     SAnimSRT& pose = poses[e.m_uTargetIndex];
     if (delta) {
-      // The sample applied after the pose.
-      pose.m_qRotation = scratch.m_qRotation * pose.m_qRotation;
-      pose.m_vTranslation.Transform(scratch.m_qRotation);
+      // The sample applied after the pose (inline forms: this runs for
+      // every track of every overlay on every pose).
+      pose.m_qRotation = GMathQuaternionHamilton(scratch.m_qRotation, pose.m_qRotation);
+      pose.m_vTranslation = GMathVec3RotateInline(pose.m_vTranslation, scratch.m_qRotation);
       pose.m_vTranslation += scratch.m_vTranslation;
       pose.m_vScale = GVector3(pose.m_vScale.x * scratch.m_vScale.x, pose.m_vScale.y * scratch.m_vScale.y,
                                pose.m_vScale.z * scratch.m_vScale.z);

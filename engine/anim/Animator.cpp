@@ -6,6 +6,7 @@
 #include "engine/scene/Objects3dManager.h"
 #include "orv/Archive.h"
 #include "orv/ArchiveEncodings.h"
+#include "orv/GMathInline.h"
 #include "orv/GMathLib.h"
 #include "orv/Memory.h"
 
@@ -184,13 +185,14 @@ void CAnimator::ManualUpdate() {
   const eAnimResultId r = m_apTechniques[m_uSelectedTechnique]->Update();
   if (r >= m_aResults.size()) return;
   const SampleArray& samples = m_aResults[r];
-  GMatrix m;
+  // Each pose goes straight into its target's local matrix, which is then
+  // reported changed (what SetLocalMatrix does, without the copy).
   for (unsigned int k = 0; k < m_apTargets.size() && k < samples.size(); ++k) {
     CObject3d* target = m_apTargets[k];
     if (!target) continue;
     const SAnimSRT& s = samples[k];
-    GMathMatrixTransformation(m, &s.m_vScale, &s.m_qRotation, &s.m_vTranslation);
-    target->SetLocalMatrix(m);
+    GMathMatrixTransformationInline(target->GetLocalMatrixForEdit(), s.m_vScale, s.m_qRotation, s.m_vTranslation);
+    target->NotifyMatrixChanged();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "orv/Archive.h"
 #include "orv/ArchiveEncodings.h"
+#include "orv/GMathInline.h"
 
 namespace ORV {
 
@@ -51,7 +52,8 @@ void CSkeleton::CompileSkinMatrixPalette(CGrowableArray<GMatrix>& palette, unsig
     if (first + i >= palette.size() || first + i < first) return;
     // GetWorldMatrix refreshes a stale cache from the parent's (itself
     // refreshed first); valid caches are read as they are.
-    palette[first + i] = m_apBones[i]->GetPreSkinMatrix() * m_apBones[i]->GetWorldMatrix();
+    const CBone* bone = m_apBones[i];
+    GMathMatrixMultiplyInline(palette[first + i], bone->GetPreSkinMatrix(), bone->GetWorldMatrix());
   }
 }
 

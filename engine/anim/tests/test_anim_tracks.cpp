@@ -167,6 +167,50 @@ TEST_F(AnimTrackTest, AHeldRotationIsTheKeysExactly) {
   }
 }
 
+// Keys that all hold one pose (a bone a clip does not move) make a held
+// track: that pose at any time, as the interpolation would give it. Every
+// change of the keys decides again.
+TEST_F(AnimTrackTest, AHeldTrackIsItsPoseUntilItsKeysMove) {
+  const GQuaternion q(0.0f, 0.3f, 0.0f, 0.9f);  // |q| < 1
+  const GVector3 p(-0.0f, 2.0f, -3.0f);
+  const SQuaternionLinearKeyFrame still[3] = {QuatKey(q, p, 0.0f), QuatKey(q, p, 1.0f), QuatKey(q, p, 2.0f)};
+  auto* track = MakeTrack<CAnimTrackQuaternionLinear>({still[0], still[1], still[2]});
+  auto expectPose = [&track](const GQuaternion& rotation, const GVector3& position, const char* step) {
+    for (float t : {-1.0f, 0.0f, 0.5f, 2.0f, 9.0f}) {
+      SAnimSRT out;
+      track->Evaluate(out, t);
+      EXPECT_EQ(0, std::memcmp(&rotation, &out.m_qRotation, sizeof rotation)) << step << " at " << t;
+      EXPECT_EQ(position, out.m_vTranslation) << step << " at " << t;
+      EXPECT_FALSE(std::signbit(out.m_vTranslation.x)) << "the lerp's zero move makes -0 +0";
+    }
+  };
+  EXPECT_TRUE(track->IsHeld());
+  expectPose(q, p, "held");
+
+  const animtest::Bytes bytes = animtest::Save(track, ClassId::IAnimTrack);
+  auto* back = animtest::Load<CAnimTrackQuaternionLinear>(bytes, ClassId::IAnimTrack);
+  ASSERT_NE(nullptr, back);
+  EXPECT_TRUE(back->IsHeld()) << "a loaded track decides from its keys";
+  back->Release();
+
+  SAnimSRT shift;
+  shift.m_vTranslation = GVector3(1, 0, 0);
+  track->TransformSRT(shift);
+  EXPECT_TRUE(track->IsHeld());
+  expectPose(q, GVector3(1, 2, -3), "moved as a whole");
+
+  const SQuaternionLinearKeyFrame moving[2] = {QuatKey(q, p, 0.0f), QuatKey(q, GVector3(4, 2, -3), 2.0f)};
+  ASSERT_TRUE(track->SetKeyFrames(moving, 2));
+  EXPECT_FALSE(track->IsHeld());
+  SAnimSRT mid;
+  track->Evaluate(mid, 1.0f);
+  EXPECT_TRUE(Near(GVector3(2, 2, -3), mid.m_vTranslation)) << "given moving keys, it moves";
+
+  track->RemoveKeyFrame(1);
+  EXPECT_TRUE(track->IsHeld()) << "one key left";
+  track->Release();
+}
+
 TEST_F(AnimTrackTest, KeySearchReusesItsCacheAndWalksBackAfterAJump) {
   std::vector<SQuaternionLinearKeyFrame> keys;
   for (int i = 0; i <= 10; ++i) keys.push_back(QuatKey(GQuaternion(0, 0, 0, 1), GVector3(float(i * i), 0, 0), float(i)));

@@ -88,6 +88,14 @@ TEST_F(AnimatorTest, BlendingMovesByTheWeightAndDeltasIgnoreIt) {
   a->UpdateBlend(poses, 0.5f, 1.0f, scratch);
   EXPECT_TRUE(Near(GVector3(2, 2, 2), poses[0].m_vScale)) << "weight 1 takes the scratch sample's scale too";
 
+  // Weight 0 leaves a pose exactly as it is.
+  CGrowableArray<SAnimSRT> kept(1);
+  kept[0].m_qRotation = AxisAngle(1, 0, 0, 0.7f);
+  kept[0].m_vTranslation = GVector3(-3, 0.1f, 2);
+  const SAnimSRT before = kept[0];
+  a->UpdateBlend(kept, 0.5f, 0.0f, scratch);
+  EXPECT_EQ(0, std::memcmp(&before, &kept[0], sizeof before));
+
   // Delta: composed after the pose whatever the weight.
   a->ReinterpretAsDeltaAnimation();
   scratch.SetIdentity();
