@@ -57,11 +57,26 @@ GVector3 SafeUnit(const GVector3& v, const GVector3& fallback) {
 }
 
 // Row 0 along from -> to, row 2 = row 0 x hint, row 1 = row 2 x row 0.
+// Row 2's direction comes from the unnormalised row 0, so that both
+// square roots and divisions are independent of each other.
 GMatrix LookAlong(const GVector3& from, const GVector3& to, const GVector3& hint) {
-  const GVector3 x = SafeUnit(to - from, GVector3(1, 0, 0));
-  GVector3 z = x ^ hint;
-  if (z.Length2() < 1e-10f) z = x ^ (std::fabs(x.y) < 0.9f ? GVector3(0, 1, 0) : GVector3(0, 0, 1));
-  z = SafeUnit(z, GVector3(0, 0, 1));
+  const GVector3 along = to - from;
+  const GVector3 side = along ^ hint;
+  const float along2 = along.Length2();
+  const float side2 = side.Length2();
+  const float alongLength = std::sqrt(along2);
+  const float sideLength = std::sqrt(side2);
+  GVector3 x, z;
+  if (alongLength > 1e-6f && side2 >= 1e-10f * along2) {
+    x = along * (1.0f / alongLength);
+    z = side * (1.0f / sideLength);
+  } else {
+    // A zero-length span or a hint along it: any axis off the span.
+    x = alongLength > 1e-6f ? along * (1.0f / alongLength) : GVector3(1, 0, 0);
+    z = x ^ hint;
+    if (z.Length2() < 1e-10f) z = x ^ (std::fabs(x.y) < 0.9f ? GVector3(0, 1, 0) : GVector3(0, 0, 1));
+    z = SafeUnit(z, GVector3(0, 0, 1));
+  }
   const GVector3 y = z ^ x;
   return GMatrix(x, y, z, from);
 }
@@ -191,9 +206,10 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   ORV::CObject3d* lower = l.nodes[2];
   ORV::CObject3d* hand = l.nodes[3];
   if (!l.bikeTarget || !upper || !lower || !hand) return;
-  const GMatrix U = upper->GetWorldMatrix();
-  const GMatrix L = lower->GetWorldMatrix();
-  const GMatrix H = hand->GetWorldMatrix();
+  // Read before any bone below is moved.
+  const GMatrix& U = upper->GetWorldMatrix();
+  const GMatrix& L = lower->GetWorldMatrix();
+  const GMatrix& H = hand->GetWorldMatrix();
   const GVector3 root = U.GetTranslation();
   const GVector3 joint = L.GetTranslation();
   const GVector3 end = H.GetTranslation();
@@ -236,7 +252,7 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   const GVector3 bend = (joint - root) - reach * ((joint - root) * reach);
   const GVector3 toGoal = goal - root;
   const float d = toGoal.Length();
-  const GVector3 u = SafeUnit(toGoal, reach);
+  const GVector3 u = d > 1e-6f ? toGoal * (1.0f / d) : reach;
   GVector3 newJoint;
   if (d < a + b && d > 1e-6f) {
     // The joint bends the way it bends now (straight: any way off the bend).
