@@ -98,7 +98,9 @@ void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const GMatrix& world) {
   }
   local.m[0][3] = local.m[1][3] = local.m[2][3] = 0.0f;
   local.m[3][3] = 1.0f;
-  bone->ExecNotifyMatrixChanged();
+  // A bone below one moved just before is stale already, and so is all
+  // that hangs under it.
+  bone->NotifyMatrixChanged();
 }
 
 }  // namespace
