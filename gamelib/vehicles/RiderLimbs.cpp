@@ -89,9 +89,15 @@ void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const GMatrix& world) {
   GMatrix& local = bone->GetLocalMatrixForEdit();
   if (const ORV::CObject3d* parent = bone->GetParent()) {
     const GMatrix& p = parent->GetWorldMatrix();
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        local.m[i][j] = world.m[i][0] * p.m[j][0] + world.m[i][1] * p.m[j][1] + world.m[i][2] * p.m[j][2];
+    // The parent's rotation transposed, a column per row (padded to four
+    // lanes), so that each row of the product is three scaled rows.
+    const float pt[3][4] = {{p.m[0][0], p.m[1][0], p.m[2][0], 0.0f},
+                            {p.m[0][1], p.m[1][1], p.m[2][1], 0.0f},
+                            {p.m[0][2], p.m[1][2], p.m[2][2], 0.0f}};
+    for (int i = 0; i < 3; ++i) {
+      const float w0 = world.m[i][0], w1 = world.m[i][1], w2 = world.m[i][2];
+      for (int j = 0; j < 4; ++j) local.m[i][j] = w0 * pt[0][j] + w1 * pt[1][j] + w2 * pt[2][j];
+    }
   } else {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) local.m[i][j] = world.m[i][j];
