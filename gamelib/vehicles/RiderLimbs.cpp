@@ -56,10 +56,17 @@ GVector3 SafeUnit(const GVector3& v, const GVector3& fallback) {
   return l > 1e-6f ? v * (1.0f / l) : fallback;
 }
 
+// The rows of a bone's world rotation (its translation follows from the
+// chain). The look-at and the application below run a few times per limb
+// and frame: inlined, the rows stay in registers on their way.
+struct SAxes {
+  GVector3 x, y, z;
+};
+
 // Row 0 along from -> to, row 2 = row 0 x hint, row 1 = row 2 x row 0.
 // Row 2's direction comes from the unnormalised row 0, so that both
 // square roots and divisions are independent of each other.
-GMatrix LookAlong(const GVector3& from, const GVector3& to, const GVector3& hint) {
+[[gnu::always_inline]] inline SAxes LookAlong(const GVector3& from, const GVector3& to, const GVector3& hint) {
   const GVector3 along = to - from;
   const GVector3 side = along ^ hint;
   const float along2 = along.Length2();
@@ -77,14 +84,13 @@ GMatrix LookAlong(const GVector3& from, const GVector3& to, const GVector3& hint
     if (z.Length2() < 1e-10f) z = x ^ (std::fabs(x.y) < 0.9f ? GVector3(0, 1, 0) : GVector3(0, 0, 1));
     z = SafeUnit(z, GVector3(0, 0, 1));
   }
-  const GVector3 y = z ^ x;
-  return GMatrix(x, y, z, from);
+  return SAxes{x, z ^ x, z};
 }
 
-// The bone's local rotation from a wanted world matrix: the world rotation
-// times the transposed rotation of the parent's world matrix. Its joint
-// offset (local translation) stays.
-void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const GMatrix& world) {
+// The bone's local rotation from a wanted world rotation: the world
+// rotation times the transposed rotation of the parent's world matrix. Its
+// joint offset (local translation) stays.
+[[gnu::always_inline]] inline void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const SAxes& world) {
   if (!bone) return;
   GMatrix& local = bone->GetLocalMatrixForEdit();
   if (const ORV::CObject3d* parent = bone->GetParent()) {
@@ -94,13 +100,15 @@ void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const GMatrix& world) {
     const float pt[3][4] = {{p.m[0][0], p.m[1][0], p.m[2][0], 0.0f},
                             {p.m[0][1], p.m[1][1], p.m[2][1], 0.0f},
                             {p.m[0][2], p.m[1][2], p.m[2][2], 0.0f}};
+    const GVector3* rows[3] = {&world.x, &world.y, &world.z};
     for (int i = 0; i < 3; ++i) {
-      const float w0 = world.m[i][0], w1 = world.m[i][1], w2 = world.m[i][2];
+      const float w0 = rows[i]->x, w1 = rows[i]->y, w2 = rows[i]->z;
       for (int j = 0; j < 4; ++j) local.m[i][j] = w0 * pt[0][j] + w1 * pt[1][j] + w2 * pt[2][j];
     }
   } else {
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) local.m[i][j] = world.m[i][j];
+    local.SetXAxis(world.x);
+    local.SetYAxis(world.y);
+    local.SetZAxis(world.z);
   }
   local.m[0][3] = local.m[1][3] = local.m[2][3] = 0.0f;
   local.m[3][3] = 1.0f;
@@ -276,22 +284,21 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
     goal = root + u * (a + b);
     newJoint = root + u * a;
   }
-  const GMatrix newUpper = LookAlong(root, newJoint, U.GetYAxis());
-  const GMatrix newLower = LookAlong(newJoint, goal, L.GetYAxis());
-  GMatrix newHand = H;
-  newHand.SetTranslation(goal);
+  const SAxes newUpper = LookAlong(root, newJoint, U.GetYAxis());
+  const SAxes newLower = LookAlong(newJoint, goal, L.GetYAxis());
+  const SAxes newHand{H.GetXAxis(), H.GetYAxis(), H.GetZAxis()};
   ApplyRiderWorldMatrix(upper, newUpper);
   ApplyRiderWorldMatrix(lower, newLower);
   ApplyRiderWorldMatrix(hand, newHand);
   // The shoulder and elbow or knee pads follow halfway.
   if (ORV::CObject3d* pad = l.nodes[4]) {
-    GVector3 clavicle = newUpper.GetXAxis();
+    GVector3 clavicle = newUpper.x;
     if (l.nodes[0]) clavicle = l.nodes[0]->GetWorldMatrix().GetXAxis();
-    GMatrix m = LookAlong(root, root + newUpper.GetXAxis() + clavicle, pad->GetWorldMatrix().GetYAxis());
-    ApplyRiderWorldMatrix(pad, m);
+    const GVector3 halfway = root + newUpper.x + clavicle;
+    ApplyRiderWorldMatrix(pad, LookAlong(root, halfway, pad->GetWorldMatrix().GetYAxis()));
   }
   if (ORV::CObject3d* pad = l.nodes[5]) {
-    GMatrix m = LookAlong(newJoint, newJoint + newLower.GetXAxis() + newUpper.GetXAxis(), pad->GetWorldMatrix().GetYAxis());
-    ApplyRiderWorldMatrix(pad, m);
+    const GVector3 halfway = newJoint + newLower.x + newUpper.x;
+    ApplyRiderWorldMatrix(pad, LookAlong(newJoint, halfway, pad->GetWorldMatrix().GetYAxis()));
   }
 }
