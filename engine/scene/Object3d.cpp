@@ -232,6 +232,15 @@ void CObject3d::UpdateWorldMatrixCache() const {
 
 void CObject3d::ExecNotifyMatrixChanged() {
   m_bWorldValid = false;
+  // The walk goes depth first: asking for every child's flag and child
+  // list at once lets the later children's memory arrive while the first
+  // one's subtree is walked, instead of one wait after the other.
+  for (unsigned i = 1; i < m_apoChildren.size(); ++i) {
+    if (const CObject3d* child = m_apoChildren[i]) {
+      __builtin_prefetch(&child->m_bWorldValid);
+      __builtin_prefetch(&child->m_apoChildren);
+    }
+  }
   for (unsigned i = 0; i < m_apoChildren.size(); ++i) {
     CObject3d* child = m_apoChildren[i];
     if (child && child->m_bWorldValid) child->ExecNotifyMatrixChanged();
