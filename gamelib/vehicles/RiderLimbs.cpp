@@ -117,6 +117,20 @@ struct SAxes {
   bone->NotifyMatrixChanged();
 }
 
+// Row 1 of a node's world matrix. A stale cache is left stale: the row is
+// formed from the local row and the parent's world as the refresh forms it
+// (the same sums in the same order), for a pad about to be moved, whose
+// refreshed cache would only be thrown away again.
+GVector3 WorldYAxis(const ORV::CObject3d* node) {
+  const ORV::CObject3d* parent = node->GetParent();
+  if (node->IsWorldMatrixValid() || !parent) return node->GetWorldMatrix().GetYAxis();
+  const GMatrix& p = parent->GetWorldMatrix();
+  const float(&l)[4] = node->GetLocalMatrix().m[1];
+  float row[3];
+  for (int j = 0; j < 3; ++j) row[j] = l[0] * p.m[0][j] + l[1] * p.m[1][j] + l[2] * p.m[2][j] + l[3] * p.m[3][j];
+  return GVector3(row[0], row[1], row[2]);
+}
+
 }  // namespace
 
 void CKD_RiderComponent::BindLimbNodes(IKD_RiderHost* host) {
@@ -295,10 +309,10 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
     GVector3 clavicle = newUpper.x;
     if (l.nodes[0]) clavicle = l.nodes[0]->GetWorldMatrix().GetXAxis();
     const GVector3 halfway = root + newUpper.x + clavicle;
-    ApplyRiderWorldMatrix(pad, LookAlong(root, halfway, pad->GetWorldMatrix().GetYAxis()));
+    ApplyRiderWorldMatrix(pad, LookAlong(root, halfway, WorldYAxis(pad)));
   }
   if (ORV::CObject3d* pad = l.nodes[5]) {
     const GVector3 halfway = newJoint + newLower.x + newUpper.x;
-    ApplyRiderWorldMatrix(pad, LookAlong(newJoint, halfway, pad->GetWorldMatrix().GetYAxis()));
+    ApplyRiderWorldMatrix(pad, LookAlong(newJoint, halfway, WorldYAxis(pad)));
   }
 }
