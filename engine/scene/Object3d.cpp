@@ -205,10 +205,25 @@ void CObject3d::RemoveAllChildrenInPosition() {
 }
 
 // ================================================================ transform
+namespace {
+
+// out = a × b, each element the same sum in the same order as the general
+// matrix product forms it (so the same bits), written straight into out,
+// which is neither operand.
+void MultiplyInto(GMatrix& __restrict out, const GMatrix& a, const GMatrix& b) {
+  for (int i = 0; i < 4; ++i) {
+    const float a0 = a.m[i][0], a1 = a.m[i][1], a2 = a.m[i][2], a3 = a.m[i][3];
+    for (int j = 0; j < 4; ++j) out.m[i][j] = a0 * b.m[0][j] + a1 * b.m[1][j] + a2 * b.m[2][j] + a3 * b.m[3][j];
+  }
+}
+
+}  // namespace
+
 void CObject3d::UpdateWorldMatrixCache() const {
   if (m_poParent) {
-    const GMatrix& parent = m_poParent->GetWorldMatrix();
-    m_mWorld = m_mLocal * parent;
+    // Every world refresh of a posed hierarchy comes through here: the
+    // product goes into the cache without the temporaries of operator*.
+    MultiplyInto(m_mWorld, m_mLocal, m_poParent->GetWorldMatrix());
   } else {
     m_mWorld = m_mLocal;
   }
@@ -217,6 +232,15 @@ void CObject3d::UpdateWorldMatrixCache() const {
 
 void CObject3d::ExecNotifyMatrixChanged() {
   m_bWorldValid = false;
+  // The walk goes depth first: asking for every child's flag and child
+  // list at once lets the later children's memory arrive while the first
+  // one's subtree is walked, instead of one wait after the other.
+  for (unsigned i = 1; i < m_apoChildren.size(); ++i) {
+    if (const CObject3d* child = m_apoChildren[i]) {
+      __builtin_prefetch(&child->m_bWorldValid);
+      __builtin_prefetch(&child->m_apoChildren);
+    }
+  }
   for (unsigned i = 0; i < m_apoChildren.size(); ++i) {
     CObject3d* child = m_apoChildren[i];
     if (child && child->m_bWorldValid) child->ExecNotifyMatrixChanged();

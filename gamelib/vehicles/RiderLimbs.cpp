@@ -51,39 +51,93 @@ ORV::CObject3d* FindRiderBone(ORV::AnimatedLODModel3d* model, const char* name) 
   return FindRiderNode(model, hash);
 }
 
+// The point times the matrix's rotation, plus its translation: what
+// GVector3::TransformPointAff computes, in the same order, inlined here.
+GVector3 PointAff(const GVector3& v, const GMatrix& m) {
+  GVector3 r(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+  r += m.GetTranslation();
+  return r;
+}
+
 GVector3 SafeUnit(const GVector3& v, const GVector3& fallback) {
   const float l = v.Length();
   return l > 1e-6f ? v * (1.0f / l) : fallback;
 }
 
+// The rows of a bone's world rotation (its translation follows from the
+// chain). The look-at and the application below run a few times per limb
+// and frame: inlined, the rows stay in registers on their way.
+struct SAxes {
+  GVector3 x, y, z;
+};
+
 // Row 0 along from -> to, row 2 = row 0 x hint, row 1 = row 2 x row 0.
-GMatrix LookAlong(const GVector3& from, const GVector3& to, const GVector3& hint) {
-  const GVector3 x = SafeUnit(to - from, GVector3(1, 0, 0));
-  GVector3 z = x ^ hint;
-  if (z.Length2() < 1e-10f) z = x ^ (std::fabs(x.y) < 0.9f ? GVector3(0, 1, 0) : GVector3(0, 0, 1));
-  z = SafeUnit(z, GVector3(0, 0, 1));
-  const GVector3 y = z ^ x;
-  return GMatrix(x, y, z, from);
+// Row 2's direction comes from the unnormalised row 0, so that both
+// square roots and divisions are independent of each other.
+[[gnu::always_inline]] inline SAxes LookAlong(const GVector3& from, const GVector3& to, const GVector3& hint) {
+  const GVector3 along = to - from;
+  const GVector3 side = along ^ hint;
+  const float along2 = along.Length2();
+  const float side2 = side.Length2();
+  const float alongLength = std::sqrt(along2);
+  const float sideLength = std::sqrt(side2);
+  GVector3 x, z;
+  if (alongLength > 1e-6f && side2 >= 1e-10f * along2) {
+    x = along * (1.0f / alongLength);
+    z = side * (1.0f / sideLength);
+  } else {
+    // A zero-length span or a hint along it: any axis off the span.
+    x = alongLength > 1e-6f ? along * (1.0f / alongLength) : GVector3(1, 0, 0);
+    z = x ^ hint;
+    if (z.Length2() < 1e-10f) z = x ^ (std::fabs(x.y) < 0.9f ? GVector3(0, 1, 0) : GVector3(0, 0, 1));
+    z = SafeUnit(z, GVector3(0, 0, 1));
+  }
+  return SAxes{x, z ^ x, z};
 }
 
-// The bone's local rotation from a wanted world matrix: the world rotation
-// times the transposed rotation of the parent's world matrix. Its joint
-// offset (local translation) stays.
-void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const GMatrix& world) {
+// The bone's local rotation from a wanted world rotation: the world
+// rotation times the transposed rotation of the parent's world matrix. Its
+// joint offset (local translation) stays.
+[[gnu::always_inline]] inline void ApplyRiderWorldMatrix(ORV::CObject3d* bone, const SAxes& world) {
   if (!bone) return;
   GMatrix& local = bone->GetLocalMatrixForEdit();
   if (const ORV::CObject3d* parent = bone->GetParent()) {
     const GMatrix& p = parent->GetWorldMatrix();
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        local.m[i][j] = world.m[i][0] * p.m[j][0] + world.m[i][1] * p.m[j][1] + world.m[i][2] * p.m[j][2];
+    // The parent's rotation transposed, a column per row (padded to four
+    // lanes), so that each row of the product is three scaled rows.
+    const float pt[3][4] = {{p.m[0][0], p.m[1][0], p.m[2][0], 0.0f},
+                            {p.m[0][1], p.m[1][1], p.m[2][1], 0.0f},
+                            {p.m[0][2], p.m[1][2], p.m[2][2], 0.0f}};
+    const GVector3* rows[3] = {&world.x, &world.y, &world.z};
+    for (int i = 0; i < 3; ++i) {
+      const float w0 = rows[i]->x, w1 = rows[i]->y, w2 = rows[i]->z;
+      for (int j = 0; j < 4; ++j) local.m[i][j] = w0 * pt[0][j] + w1 * pt[1][j] + w2 * pt[2][j];
+    }
   } else {
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) local.m[i][j] = world.m[i][j];
+    local.SetXAxis(world.x);
+    local.SetYAxis(world.y);
+    local.SetZAxis(world.z);
   }
   local.m[0][3] = local.m[1][3] = local.m[2][3] = 0.0f;
   local.m[3][3] = 1.0f;
-  bone->ExecNotifyMatrixChanged();
+  // A bone below one moved just before is stale already, and so is all
+  // that hangs under it.
+  bone->NotifyMatrixChanged();
+}
+
+// Row 1 of a node's world matrix. A stale cache is left stale: the row is
+// formed from the local row and the parent's world as the refresh forms it
+// (the same sums in the same order), for a pad about to be moved, whose
+// refreshed cache would only be thrown away again.
+GVector3 WorldYAxis(const ORV::CObject3d* node) {
+  const ORV::CObject3d* parent = node->GetParent();
+  if (node->IsWorldMatrixValid() || !parent) return node->GetWorldMatrix().GetYAxis();
+  const GMatrix& p = parent->GetWorldMatrix();
+  const float(&l)[4] = node->GetLocalMatrix().m[1];
+  float row[3];
+  for (int j = 0; j < 3; ++j) row[j] = l[0] * p.m[0][j] + l[1] * p.m[1][j] + l[2] * p.m[2][j] + l[3] * p.m[3][j];
+  return GVector3(row[0], row[1], row[2]);
 }
 
 }  // namespace
@@ -191,9 +245,10 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   ORV::CObject3d* lower = l.nodes[2];
   ORV::CObject3d* hand = l.nodes[3];
   if (!l.bikeTarget || !upper || !lower || !hand) return;
-  const GMatrix U = upper->GetWorldMatrix();
-  const GMatrix L = lower->GetWorldMatrix();
-  const GMatrix H = hand->GetWorldMatrix();
+  // Read before any bone below is moved.
+  const GMatrix& U = upper->GetWorldMatrix();
+  const GMatrix& L = lower->GetWorldMatrix();
+  const GMatrix& H = hand->GetWorldMatrix();
   const GVector3 root = U.GetTranslation();
   const GVector3 joint = L.GetTranslation();
   const GVector3 end = H.GetTranslation();
@@ -203,9 +258,9 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   // translation). The handlebar turns with the steering: the grips go
   // through the handlebar's own matrix.
   GVector3 target = l.bikeTarget->GetLocalMatrix().GetTranslation();
-  if (limb < 2) target.TransformPointAff(m_oIn.m_mHandlebar);
+  if (limb < 2) target = PointAff(target, m_oIn.m_mHandlebar);
   target += m_mSeatInverse.GetTranslation();
-  if (placed) target.TransformPointAff(m_mBody);
+  if (placed) target = PointAff(target, m_mBody);
   const GVector3 constrained = end + target - referencePos;
   GVector3 goal = end * (1.0f - l.point) + constrained * l.point;
 
@@ -236,7 +291,7 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   const GVector3 bend = (joint - root) - reach * ((joint - root) * reach);
   const GVector3 toGoal = goal - root;
   const float d = toGoal.Length();
-  const GVector3 u = SafeUnit(toGoal, reach);
+  const GVector3 u = d > 1e-6f ? toGoal * (1.0f / d) : reach;
   GVector3 newJoint;
   if (d < a + b && d > 1e-6f) {
     // The joint bends the way it bends now (straight: any way off the bend).
@@ -252,22 +307,21 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
     goal = root + u * (a + b);
     newJoint = root + u * a;
   }
-  const GMatrix newUpper = LookAlong(root, newJoint, U.GetYAxis());
-  const GMatrix newLower = LookAlong(newJoint, goal, L.GetYAxis());
-  GMatrix newHand = H;
-  newHand.SetTranslation(goal);
+  const SAxes newUpper = LookAlong(root, newJoint, U.GetYAxis());
+  const SAxes newLower = LookAlong(newJoint, goal, L.GetYAxis());
+  const SAxes newHand{H.GetXAxis(), H.GetYAxis(), H.GetZAxis()};
   ApplyRiderWorldMatrix(upper, newUpper);
   ApplyRiderWorldMatrix(lower, newLower);
   ApplyRiderWorldMatrix(hand, newHand);
   // The shoulder and elbow or knee pads follow halfway.
   if (ORV::CObject3d* pad = l.nodes[4]) {
-    GVector3 clavicle = newUpper.GetXAxis();
+    GVector3 clavicle = newUpper.x;
     if (l.nodes[0]) clavicle = l.nodes[0]->GetWorldMatrix().GetXAxis();
-    GMatrix m = LookAlong(root, root + newUpper.GetXAxis() + clavicle, pad->GetWorldMatrix().GetYAxis());
-    ApplyRiderWorldMatrix(pad, m);
+    const GVector3 halfway = root + newUpper.x + clavicle;
+    ApplyRiderWorldMatrix(pad, LookAlong(root, halfway, WorldYAxis(pad)));
   }
   if (ORV::CObject3d* pad = l.nodes[5]) {
-    GMatrix m = LookAlong(newJoint, newJoint + newLower.GetXAxis() + newUpper.GetXAxis(), pad->GetWorldMatrix().GetYAxis());
-    ApplyRiderWorldMatrix(pad, m);
+    const GVector3 halfway = newJoint + newLower.x + newUpper.x;
+    ApplyRiderWorldMatrix(pad, LookAlong(newJoint, halfway, WorldYAxis(pad)));
   }
 }

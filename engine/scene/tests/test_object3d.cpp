@@ -80,6 +80,31 @@ TEST_F(Object3dTest, ChangesNotifyOncePerNodeGrandchildFirst) {
   EXPECT_TRUE(child->IsWorldMatrixValid());
 }
 
+// A refreshed world cache is the general product local x parent world to
+// the bit (code that forms a single row of it relies on the same sums),
+// for locals that turn, scale, translate and carry a projective column.
+TEST_F(Object3dTest, TheWorldCacheIsTheGeneralProductBitForBit) {
+  GMatrix turned;
+  turned.BuildRotationRad(0.3f, -1.1f, 2.0f);
+  turned.SetTranslation(GVector3(1.5f, -2.25f, 7.0f));
+  GMatrix scaled = turned;
+  scaled.ApplyScale(GVector3(0.5f, 3.0f, 1.25f));
+  GMatrix projective = scaled;
+  projective.m[0][3] = 0.125f;
+  projective.m[2][3] = -0.5f;
+  projective.m[3][3] = 0.75f;
+  const GMatrix locals[] = {turned, scaled, projective};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    root->SetLocalMatrix(locals[i]);
+    child->SetLocalMatrix(locals[(i + 1) % 3]);
+    grandchild->SetLocalMatrix(locals[(i + 2) % 3]);
+    const GMatrix childWorld = child->GetLocalMatrix() * root->GetLocalMatrix();
+    EXPECT_TRUE(grandchild->GetLocalMatrix() * childWorld == grandchild->GetWorldMatrix());
+    EXPECT_TRUE(childWorld == child->GetWorldMatrix());
+  }
+}
+
 TEST_F(Object3dTest, AddChildDetachesFromTheOldParentAndIgnoresDuplicates) {
   CObject3d* other = CNullObject::Create();
   other->AddChild(grandchild);

@@ -15,6 +15,12 @@ GVector3 WorldOf(ORV::CObject3d* node) {
   return node->GetWorldMatrix().GetTranslation();
 }
 
+// A node's world matrix formed from the locals up to the root, no cache read.
+ORV::GMatrix FreshWorld(const ORV::CObject3d* node) {
+  const ORV::CObject3d* parent = node->GetParent();
+  return parent ? node->GetLocalMatrix() * FreshWorld(parent) : node->GetLocalMatrix();
+}
+
 class RiderLimbs : public riderrig::RiderFixture {
  protected:
   // Holds the rider in the upright pose (every limb held) and moves the
@@ -172,6 +178,42 @@ TEST_F(RiderLimbs, SolvedInPlaceOrInTheRidersSpaceTheLimbsAgree) {
         EXPECT_NEAR(0.0f, (WorldOf(r.GetLimb(i).nodes[k + 1]) - expected).Length(), 1e-4f) << "limb " << i << " node "
                                                                                               << k + 1;
       }
+    }
+    r.SetSkinPaletteBuffer(nullptr);
+  }
+}
+
+// Every world cache the finishing step leaves valid holds, bit for bit,
+// what a refresh from the locals gives: the solve moves bones under bones
+// it has just read and reads pads it is about to move, and must leave no
+// stale cache behind (a bike turned and moved away from the origin).
+TEST_F(RiderLimbs, TheFinishedPoseLeavesNoStaleWorldCache) {
+  const struct {
+    const char* what;
+    int16_t id;
+    float at;
+  } cases[] = {{"hands and feet held", 0, 0.5f}, {"the left foot on the ground", 5, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.in.m_mVehicle.BuildRotationOnYAxisRad(0.7f);
+    host.in.m_mVehicle.SetTranslation(GVector3(30.0f, 0.4f, 12.0f));
+    host.in.m_avWheelContact[0] = GVector3(30.5f, 0.2f, 12.8f);
+    host.in.m_avWheelContact[1] = GVector3(29.5f, 0.2f, 11.2f);
+    host.in.m_vGroundNormal = GVector3(0, 1, 0);
+    resources.rider->SetLocalMatrix(ORV::GMatrix(ORV::IdentityFlag));
+    CKD_RiderComponent& r = NewRider(true);
+    r.UpdateBody(0.0f);
+    ORV::CGrowableArray<ORV::GMatrix> palette = r.GetRiderModel()->GetSkinMatrixPalette();
+    r.SetSkinPaletteBuffer(&palette);
+    const int16_t ids[3] = {c.id, -1, -1};
+    const float params[5] = {c.at, 0, 0, 0, 0};
+    r.PlayAnimation(1, ids, params, 0.0f, 256);
+    r.FinishPose();
+    const ORV::CSkeleton* skeleton = r.GetRiderModel()->GetSkeleton(0);
+    for (unsigned i = 0; i < skeleton->GetBonesNumber(); ++i) {
+      const ORV::CBone* bone = skeleton->GetBone(i);
+      if (!bone->IsWorldMatrixValid()) continue;
+      EXPECT_TRUE(FreshWorld(bone) == bone->GetWorldMatrix()) << bone->DebugGetName().c_str();
     }
     r.SetSkinPaletteBuffer(nullptr);
   }
