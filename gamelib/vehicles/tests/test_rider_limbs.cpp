@@ -21,8 +21,27 @@ ORV::GMatrix FreshWorld(const ORV::CObject3d* node) {
   return parent ? node->GetLocalMatrix() * FreshWorld(parent) : node->GetLocalMatrix();
 }
 
+// Poses whose limbs the kinematics hold: hands and feet on the bike, or a
+// foot put down onto the ground.
+struct HeldPose {
+  const char* what;
+  int16_t id;
+  float at;
+};
+constexpr HeldPose kHeldPoses[] = {{"hands and feet held", 0, 0.5f}, {"the left foot on the ground", 5, 1.0f}};
+
 class RiderLimbs : public riderrig::RiderFixture {
  protected:
+  // A bike turned and moved away from the origin, on level ground, and the
+  // rider model unplaced.
+  void PlaceOnTurnedBike() {
+    host.in.m_mVehicle.BuildRotationOnYAxisRad(0.7f);
+    host.in.m_mVehicle.SetTranslation(GVector3(30.0f, 0.4f, 12.0f));
+    host.in.m_avWheelContact[0] = GVector3(30.5f, 0.2f, 12.8f);
+    host.in.m_avWheelContact[1] = GVector3(29.5f, 0.2f, 11.2f);
+    host.in.m_vGroundNormal = GVector3(0, 1, 0);
+    resources.rider->SetLocalMatrix(ORV::GMatrix(ORV::IdentityFlag));
+  }
   // Holds the rider in the upright pose (every limb held) and moves the
   // right grip so that the right hand's goal is `goal` (rider frame).
   CKD_RiderComponent& RiderWithGoal(const GVector3& goal) {
@@ -145,19 +164,9 @@ TEST_F(RiderLimbs, TheSkinPaletteHoldsTheFinishedPoseWhereTheBodyIs) {
 // place, on a bike turned and moved away from the origin, for grips and
 // pegs as for a foot put down onto the ground.
 TEST_F(RiderLimbs, SolvedInPlaceOrInTheRidersSpaceTheLimbsAgree) {
-  const struct {
-    const char* what;
-    int16_t id;
-    float at;
-  } cases[] = {{"hands and feet held", 0, 0.5f}, {"the left foot on the ground", 5, 1.0f}};
-  for (const auto& c : cases) {
+  for (const HeldPose& c : kHeldPoses) {
     SCOPED_TRACE(c.what);
-    host.in.m_mVehicle.BuildRotationOnYAxisRad(0.7f);
-    host.in.m_mVehicle.SetTranslation(GVector3(30.0f, 0.4f, 12.0f));
-    host.in.m_avWheelContact[0] = GVector3(30.5f, 0.2f, 12.8f);
-    host.in.m_avWheelContact[1] = GVector3(29.5f, 0.2f, 11.2f);
-    host.in.m_vGroundNormal = GVector3(0, 1, 0);
-    resources.rider->SetLocalMatrix(ORV::GMatrix(ORV::IdentityFlag));
+    PlaceOnTurnedBike();
     CKD_RiderComponent& r = NewRider(true);
     r.UpdateBody(0.0f);
     const int16_t ids[3] = {c.id, -1, -1};
@@ -188,19 +197,9 @@ TEST_F(RiderLimbs, SolvedInPlaceOrInTheRidersSpaceTheLimbsAgree) {
 // it has just read and reads pads it is about to move, and must leave no
 // stale cache behind (a bike turned and moved away from the origin).
 TEST_F(RiderLimbs, TheFinishedPoseLeavesNoStaleWorldCache) {
-  const struct {
-    const char* what;
-    int16_t id;
-    float at;
-  } cases[] = {{"hands and feet held", 0, 0.5f}, {"the left foot on the ground", 5, 1.0f}};
-  for (const auto& c : cases) {
+  for (const HeldPose& c : kHeldPoses) {
     SCOPED_TRACE(c.what);
-    host.in.m_mVehicle.BuildRotationOnYAxisRad(0.7f);
-    host.in.m_mVehicle.SetTranslation(GVector3(30.0f, 0.4f, 12.0f));
-    host.in.m_avWheelContact[0] = GVector3(30.5f, 0.2f, 12.8f);
-    host.in.m_avWheelContact[1] = GVector3(29.5f, 0.2f, 11.2f);
-    host.in.m_vGroundNormal = GVector3(0, 1, 0);
-    resources.rider->SetLocalMatrix(ORV::GMatrix(ORV::IdentityFlag));
+    PlaceOnTurnedBike();
     CKD_RiderComponent& r = NewRider(true);
     r.UpdateBody(0.0f);
     ORV::CGrowableArray<ORV::GMatrix> palette = r.GetRiderModel()->GetSkinMatrixPalette();

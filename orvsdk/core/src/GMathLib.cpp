@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orv/GMathInline.h"
+
 namespace ORV {
 
 namespace {
@@ -13,12 +15,7 @@ GVector3 SafeNormalized(const GVector3& v) {
   return GVector3(0.0f, 0.0f, 0.0f);
 }
 
-GQuaternion Hamilton(const GQuaternion& a, const GQuaternion& b) {
-  return GQuaternion(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                     a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                     a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                     a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
-}
+GQuaternion Hamilton(const GQuaternion& a, const GQuaternion& b) { return GMathQuaternionHamilton(a, b); }
 
 GQuaternion Inverse(const GQuaternion& q) {
   const float len2 = q.Length2();
@@ -83,12 +80,7 @@ GVector4& GMathVec4Transform(GVector4& out, const GVector4& v, const GMatrix& m)
 // ----------------------------------------------------------------- matrices
 
 GMatrix& GMathMatrixMultiply(GMatrix& out, const GMatrix& a, const GMatrix& b) {
-  GMatrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                  a.m[i][3] * b.m[3][j];
-  out = r;
+  GMathMatrixMultiplyInline(out, a, b);
   return out;
 }
 
@@ -157,13 +149,7 @@ GMatrix& GMathMatrixTranspose(GMatrix& out, const GMatrix& m) {
 }
 
 GMatrix& GMathMatrixRotationQuaternion(GMatrix& out, const GQuaternion& q) {
-  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-  out.Set(1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy), 0.0f,
-          2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx), 0.0f,
-          2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy), 0.0f,
-          0.0f, 0.0f, 0.0f, 1.0f);
+  GMathMatrixRotationQuaternionInline(out, q);
   return out;
 }
 
