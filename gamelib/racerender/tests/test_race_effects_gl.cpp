@@ -113,7 +113,7 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
     RaceWorldTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     targets_.viewport = RenderLib::Viewport{0, 0, kW, kH, 0.0f, 1.0f};
-    ASSERT_NO_FATAL_FAILURE(RaceRender::StageShaders(
+    ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(
         folder_, {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ", "GENERICPARTICLE.FXOBJ", "BLURRING.FXOBJ"}));
     // The pictures and effect files as the build paints and stages them.
     ASSERT_NO_FATAL_FAILURE(RaceRender::StageCarEffectPictures(folder_));
