@@ -23,6 +23,7 @@
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_TeamMng.h"
@@ -103,25 +104,9 @@ class RecordingBox : public IKD_BoxCamera {
 class QuickRace : public MenuFixture {
  public:
   void SetUp() override {
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    m_oldCwd = std::filesystem::current_path();
-    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
-    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "quickrace.mwf")) << dir;
-    m_oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix", "Menu/quickrace.mwf"}, &m_oldCwd));
     MenuFixture::SetUp();
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
-    m_db = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_db, nullptr);
-    ASSERT_TRUE(m_db->LoadGameConfig());
-    ASSERT_TRUE(m_db->LoadTracks());
-    m_db->Load();
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
     // The pages are files of the program's folder, as in the game.
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
     m_races = CDB_RaceMng::Instance();
@@ -139,10 +124,7 @@ class QuickRace : public MenuFixture {
     MenuFixture::TearDown();
     CKD_ZTabHandler::SetPageFactory(nullptr);
     IKD_BoxCamera::SetInstance(nullptr);
-    CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    dbtest::UnloadGameDatabase();
     std::filesystem::current_path(m_oldCwd);
   }
   // The container again, over the selection as it stands.
