@@ -16,36 +16,18 @@
 #include "gamelib/database/CDB_TeamMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/IKD_RaceSide.h"
-#include "gamelib/files/MixArchive.h"
-#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/database/tests/GameFolder.h"
 
 class SampleData : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
-    m_oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
-    m_db = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_db, nullptr);
-    ASSERT_TRUE(m_db->LoadGameConfig());
-    ASSERT_TRUE(m_db->LoadTracks());
-    m_db->Load();
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix"}, &m_oldCwd));
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
   }
   void TearDown() override {
     KD_SetRaceSide(nullptr);
     KD_SetGhostSide(nullptr);
-    CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    dbtest::UnloadGameDatabase();
     std::filesystem::current_path(m_oldCwd);
   }
   std::filesystem::path m_oldCwd;
