@@ -104,17 +104,6 @@ class FakeBoxFlow : public IKD_BoxFlow {
   float remaining = -1.0f;
 };
 
-class RecordingCamera : public IKD_BoxCamera {
- public:
-  IObject* GetNotifier() override { return nullptr; }
-  bool WalkCameraTo(const char*) override { return false; }
-  bool TeleportCameraTo(const char* node) override {
-    teleports.push_back(node);
-    return true;
-  }
-  std::vector<std::string> teleports;
-};
-
 class CountingPodium : public IKD_PodiumScene {
  public:
   int CountCameraNodes(const char* containing) override {
@@ -194,7 +183,7 @@ class BoxPages : public MenuFixture {
   CDB_QRBDatabase* m_db = nullptr;
   CDB_RaceMng* m_races = nullptr;
   FakeBoxFlow m_boxFlow;
-  RecordingCamera m_camera;
+  RecordingBoxCamera m_camera;
   int m_id = 0;
 };
 

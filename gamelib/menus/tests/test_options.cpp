@@ -972,17 +972,6 @@ class Gallery : public Extras {
   }
 };
 
-class FakeBoxCamera : public IKD_BoxCamera {
- public:
-  IObject* GetNotifier() override { return nullptr; }
-  bool WalkCameraTo(const char*) override { return false; }
-  bool TeleportCameraTo(const char* node) override {
-    nodes.push_back(node);
-    return true;
-  }
-  std::vector<std::string> nodes;
-};
-
 TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
   CDB_VirtualShop* shop = CDB_VirtualShop::Instance();
   ASSERT_NE(nullptr, shop);
@@ -1030,7 +1019,7 @@ TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
 TEST_F(Gallery, OpeningAnItemClearsItsNewMarkAndHandsItToItsViewer) {
   CDB_VirtualShop* shop = CDB_VirtualShop::Instance();
   ASSERT_NE(nullptr, shop);
-  FakeBoxCamera box;
+  RecordingBoxCamera box;
   IKD_BoxCamera::SetInstance(&box);
   const struct {
     int32_t category;
@@ -1063,7 +1052,7 @@ TEST_F(Gallery, OpeningAnItemClearsItsNewMarkAndHandsItToItsViewer) {
   EXPECT_EQ("racepic_01", selection.SelectedPicture());
   EXPECT_EQ("race_video_01", selection.video);
   EXPECT_EQ(shop->m_oLegendGalleries.Get(0)->m_oExtraDescription.m_iEntry, selection.second.m_iEntry);
-  EXPECT_EQ(std::vector<std::string>{"Car1_Start"}, box.nodes);
+  EXPECT_EQ(std::vector<std::string>{"Car1_Start"}, box.teleports);
   // A locked item opens nothing.
   shop->m_oRacePictures.Get(0)->m_bLocked = true;
   m_flow.raised.clear();

@@ -84,18 +84,11 @@ using namespace menutest;
 namespace {
 
 // The pit-box scene behind the menus, as the pages tell it what to show.
-class RecordingBox : public IKD_BoxCamera {
+class RecordingBox : public RecordingBoxCamera {
  public:
-  IObject* GetNotifier() override { return nullptr; }
-  bool WalkCameraTo(const char*) override { return false; }
-  bool TeleportCameraTo(const char* node) override {
-    teleports.push_back(node);
-    return true;
-  }
   void SetTeam(CDB_Team* t) override { team = t; }
   void SetPilot(CDB_Pilot* r) override { rider = r; }
   void SetTrack(CDB_Track* t) override { track = t; }
-  std::vector<std::string> teleports;
   CDB_Team* team = nullptr;
   CDB_Pilot* rider = nullptr;
   CDB_Track* track = nullptr;
