@@ -160,6 +160,11 @@ class Tools : public ::testing::Test {
     std::ifstream in(At(rel), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // A file of the source tree, whole.
+  static std::string SourceFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   // A PNG the tools wrote, as A8R8G8B8.
   bool ReadPicture(const std::string& rel, pl::gfx::Image* argb) const {
     const std::string png = Read(rel);
@@ -192,14 +197,10 @@ class Tools : public ::testing::Test {
   // square of ground in the material given, with the extra lines (camera,
   // lights, objects).
   void WriteRaceLot(const std::string& groundMaterial, const std::string& extra) {
-    const auto source = [](const char* path) {
-      std::ifstream in(path, std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     for (const auto& e : fs::directory_iterator(SHADERS_SOURCE))
       if (e.path().extension() == ".FXOBJ")
-        Write("Media/Shaders/" + e.path().filename().string(), source(e.path().string().c_str()));
-    Write("Data/RacePipeline.xml", source(RACE_PIPELINE_SOURCE));
+        Write("Media/Shaders/" + e.path().filename().string(), SourceFile(e.path().string().c_str()));
+    Write("Data/RacePipeline.xml", SourceFile(RACE_PIPELINE_SOURCE));
     Write("lot_env.xml",
           "<SceneEnvSettings><m_sCamera fNearPlane=\"0.5\" fFarPlane=\"300\"/>"
           "<m_sSky BackgroundColorViewport=\"30,60,150,255\"/></SceneEnvSettings>");
@@ -395,10 +396,7 @@ TEST_F(Tools, SceneviewDrawsTheWorldThroughItsCamera) {
   Write("room.txt",
         "world generic Room\nmesh crate box 4 4 2\nmaterial crate FF20C040\nobject box crate 0 0 10\n"
         "camera eye 0 0 0 0 0 10\n");
-  Write("Media/Shaders/GENERIC.FXOBJ", [] {
-    std::ifstream in(GENERIC_EFFECT_SOURCE, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }());
+  Write("Media/Shaders/GENERIC.FXOBJ", SourceFile(GENERIC_EFFECT_SOURCE));
   ASSERT_EQ(RunTool({TOOL_SCENEBUILD, "room.txt", "room"}, 0, m_root).exitCode, 0);
   const ToolRun view = RunTool({TOOL_SCENEVIEW, "--size", "64x64", "--frames", "2", "room", "room.png"}, 0, m_root);
   if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
@@ -406,11 +404,7 @@ TEST_F(Tools, SceneviewDrawsTheWorldThroughItsCamera) {
   ASSERT_EQ(view.exitCode, 0) << view.output;
   pl::gfx::Image argb;
   ASSERT_TRUE(ReadPicture("room.png", &argb));
-  const auto pixel = [&argb](unsigned x, unsigned y) {
-    uint32_t v;
-    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
-    return v;
-  };
+  const auto pixel = [&argb](unsigned x, unsigned y) { return PixelOf(argb, x, y); };
   EXPECT_EQ(pixel(32, 32), 0xFF20C040u);
   EXPECT_EQ(pixel(0, 0), 0xFF000000u);
   EXPECT_EQ(pixel(63, 63), 0xFF000000u);
@@ -426,12 +420,8 @@ TEST_F(Tools, SceneviewShowsTheShadowOfLightZero) {
         "i 0 1 2\ni 0 2 3\nend\nmaterial ground FFC0C0C0 shadowed\nmesh crate box 2 2 2\n"
         "material crate FF00FF00\nobject floor ground 0 0 0\nobject block crate 0 2 0\n"
         "light directional sun FFFFFFFF 6 10 0 0 0 0\ncamera eye 0 14 -10 0 0 0\n");
-  const auto source = [](const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  Write("Media/Shaders/GENERIC.FXOBJ", source(GENERIC_EFFECT_SOURCE));
-  Write("Media/Shaders/SHADOWMAP.FXOBJ", source(SHADOWMAP_EFFECT_SOURCE));
+  Write("Media/Shaders/GENERIC.FXOBJ", SourceFile(GENERIC_EFFECT_SOURCE));
+  Write("Media/Shaders/SHADOWMAP.FXOBJ", SourceFile(SHADOWMAP_EFFECT_SOURCE));
   ASSERT_EQ(RunTool({TOOL_SCENEBUILD, "yard.txt", "yard"}, 0, m_root).exitCode, 0);
   const ToolRun view = RunTool({TOOL_SCENEVIEW, "--size", "64x64", "yard", "yard.png"}, 0, m_root);
   if (view.exitCode != 0 && view.output.find("no device") != std::string::npos)
@@ -439,11 +429,7 @@ TEST_F(Tools, SceneviewShowsTheShadowOfLightZero) {
   ASSERT_EQ(view.exitCode, 0) << view.output;
   pl::gfx::Image argb;
   ASSERT_TRUE(ReadPicture("yard.png", &argb));
-  const auto pixel = [&argb](unsigned x, unsigned y) {
-    uint32_t v;
-    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
-    return v;
-  };
+  const auto pixel = [&argb](unsigned x, unsigned y) { return PixelOf(argb, x, y); };
   const auto shadowed = [](uint32_t p) { return p == 0xFF4C4C4Cu || p == 0xFF4D4D4Du; };
   EXPECT_TRUE(shadowed(pixel(38, 31))) << std::hex << pixel(38, 31);
   EXPECT_TRUE(shadowed(pixel(35, 33))) << std::hex << pixel(35, 33);
@@ -481,12 +467,8 @@ TEST_F(Tools, ImgbuildConvertsTheSampleTrackThatSceneviewShowsAlike) {
   ASSERT_EQ(RunTool({TOOL_IMGBUILD, track, At("ring")}).exitCode, 0);
   EXPECT_GT(fs::file_size(At("ring.bin")), 32u);
   EXPECT_GT(fs::file_size(At("ring.res")), 32u);
-  const auto source = [](const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  Write("Media/Shaders/GENERIC.FXOBJ", source(GENERIC_EFFECT_SOURCE));
-  Write("Media/Shaders/SHADOWMAP.FXOBJ", source(SHADOWMAP_EFFECT_SOURCE));
+  Write("Media/Shaders/GENERIC.FXOBJ", SourceFile(GENERIC_EFFECT_SOURCE));
+  Write("Media/Shaders/SHADOWMAP.FXOBJ", SourceFile(SHADOWMAP_EFFECT_SOURCE));
   const ToolRun stream = RunTool({TOOL_SCENEVIEW, "--size", "96x64", track, "stream.png"}, 0, m_root);
   if (stream.exitCode != 0 && stream.output.find("no device") != std::string::npos)
     GTEST_SKIP() << "no headless OpenGL: " << stream.output;
@@ -508,12 +490,8 @@ TEST_F(Tools, ImgbuildConvertsTheSampleTrackThatSceneviewShowsAlike) {
 // the static ground (through its potentially-visible set) and the dynamic
 // box, whose material the environment's ambient for dynamics lights.
 TEST_F(Tools, PipeviewDrawsAWorldThroughTheDefaultPipeline) {
-  const auto source = [](const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  Write("Media/Shaders/GENERIC.FXOBJ", source(GENERIC_EFFECT_SOURCE));
-  Write("Data/WorldDefaultConfiguration.xml", source(DEFAULT_PIPELINE_SOURCE));
+  Write("Media/Shaders/GENERIC.FXOBJ", SourceFile(GENERIC_EFFECT_SOURCE));
+  Write("Data/WorldDefaultConfiguration.xml", SourceFile(DEFAULT_PIPELINE_SOURCE));
   Write("yard_env.xml",
         "<SceneEnvSettings AmbientForDynamics=\"80,85,95,255\"><m_sCamera fNearPlane=\"0.5\" fFarPlane=\"300\"/>"
         "<m_sSky BackgroundColorViewport=\"20,40,200,255\"/></SceneEnvSettings>");
@@ -549,11 +527,7 @@ TEST_F(Tools, PipeviewDrawsAWorldThroughTheDefaultPipeline) {
   ASSERT_EQ(view.exitCode, 0) << view.output;
   pl::gfx::Image argb;
   ASSERT_TRUE(ReadPicture("yard.png", &argb));
-  const auto pixel = [&argb](unsigned x, unsigned y) {
-    uint32_t v;
-    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
-    return v;
-  };
+  const auto pixel = [&argb](unsigned x, unsigned y) { return PixelOf(argb, x, y); };
   EXPECT_EQ(pixel(32, 2), 0xFF1428C8u);   // background above the horizon
   EXPECT_EQ(pixel(32, 60), 0xFF30A030u);  // the ground in front of the camera
   EXPECT_EQ(pixel(2, 60), 0xFF30A030u);
@@ -711,11 +685,7 @@ TEST_F(Tools, RacesimRendersARaceFrameThroughTheRaceWorld) {
   pl::gfx::Image argb;
   ASSERT_TRUE(ReadPicture("race.png", &argb));
   ASSERT_EQ(argb.surfaces[0].width, 96u);
-  const auto pixel = [&argb](unsigned x, unsigned y) {
-    uint32_t v;
-    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
-    return v;
-  };
+  const auto pixel = [&argb](unsigned x, unsigned y) { return PixelOf(argb, x, y); };
   EXPECT_TRUE(NearColour(pixel(48, 2), 0xFF6E96C8u)) << std::hex << pixel(48, 2) << ": the test ring's sky background";
   EXPECT_TRUE(NearColour(pixel(30, 36), 0xFF4A4A50u)) << std::hex << pixel(30, 36) << ": the tarmac beside the bike";
   EXPECT_NE(run.output.find("2 with a bike model"), std::string::npos) << run.output;
@@ -1116,11 +1086,7 @@ TEST_F(Tools, OcclusionpicWritesASoftRoundPatch) {
   pl::gfx::Image argb;
   ASSERT_TRUE(ReadPicture("patch.tga", &argb));
   ASSERT_EQ(argb.surfaces[0].width, 32u);
-  const auto pixel = [&argb](unsigned x, unsigned y) {
-    uint32_t v;
-    std::memcpy(&v, argb.surfaces[0].data.data() + size_t(y) * argb.surfaces[0].pitch + x * 4, 4);
-    return v;
-  };
+  const auto pixel = [&argb](unsigned x, unsigned y) { return PixelOf(argb, x, y); };
   EXPECT_GE(pixel(16, 16) >> 24, 0xF0u) << "the middle";
   EXPECT_EQ(pixel(0, 0) >> 24, 0u) << "a corner";
   EXPECT_GT(pixel(16, 16) >> 24, pixel(16, 8) >> 24) << "falls off outwards";

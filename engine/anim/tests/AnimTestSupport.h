@@ -13,6 +13,7 @@
 #include "orv/Archive.h"
 #include "orv/GMathLib.h"
 #include "orv/TypeRegistry.h"
+#include "orvsdk/core/tests/ArchiveRoundTrip.h"
 #include "orvsdk/core/tests/ArchiveTestSupport.h"
 
 namespace animtest {
@@ -25,33 +26,15 @@ inline void RegisterAll() {
   ORV::RegisterSceneClasses();
 }
 
+// One object saved as an archive of its own, and loaded back (see
+// orvsdk/core/tests/ArchiveRoundTrip.h).
 template <class T>
 Bytes Save(const T* object, uint32_t classId) {
-  archivetest::MemoryOutput out;
-  ORV::Archive archive;
-  EXPECT_EQ(ORV::eARCHIVE_OK, archive.BeginSave(out));
-  EXPECT_EQ(ORV::eARCHIVE_OK, archive.SaveObject(object, classId));
-  EXPECT_EQ(ORV::eARCHIVE_OK, archive.EndSave());
-  return out.data;
+  return archivetest::SaveOne(object, classId);
 }
-
-// Loads one object record and hands the caller a reference of its own
-// (null on any failure; the result in *result). Plain objects (managers)
-// handed out belong to the caller.
 template <class T>
 T* Load(const Bytes& bytes, uint32_t classId, ORV::eArchiveResult* result = nullptr) {
-  ORV::MemoryInputStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
-  ORV::Archive reader;
-  T* object = nullptr;
-  if (reader.BeginLoad(in) == ORV::eARCHIVE_OK) reader.LoadObject(object, classId);
-  const ORV::eArchiveResult r = reader.GetLastResult();
-  if (result) *result = r;
-  if (r != ORV::eARCHIVE_OK) return nullptr;
-  if constexpr (std::is_base_of_v<ORV::Object, T>) {
-    if (object) object->AddRef();
-  }
-  reader.EndLoad();
-  return object;
+  return archivetest::LoadOne<T>(bytes, classId, result);
 }
 
 inline ORV::GQuaternion AxisAngle(float x, float y, float z, float angle) {

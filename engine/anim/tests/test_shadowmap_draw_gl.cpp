@@ -28,6 +28,7 @@
 #include "engine/scene/Mesh.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldText.h"
+#include "engine/scene/tests/WorldGLTest.h"
 
 namespace ORV {
 namespace {
@@ -61,36 +62,17 @@ light directional sun FFFFFFFF 6 10 0 0 0 0
 camera eye 0 14 -10 0 0 0
 )";
 
-class ShadowmapDrawGLTest : public HeadlessGLTest {
+class ShadowmapDrawGLTest : public WorldGLTest {
  protected:
-  void SetUp() override {
-    ResourceCacheTestAccess::Fresh();
-    std::string reason;
-    if (!OpenDevice(W, H, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
-    RegisterCoreArchiveTypes();
-    RegisterBufferArchiveTypes();
-    RegisterMaterialArchiveTypes();
-    RegisterSceneArchiveTypes();
-    RegisterSceneClasses();
-    for (const char* file : {"GENERIC.FXOBJ", "SHADOWMAP.FXOBJ", "SHADOWRECEIVER.FXOBJ"}) {
-      const std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + file);
-      ASSERT_FALSE(bytes.empty()) << file;
-      folder_.Write(std::string("Media/Shaders/") + file, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    }
-  }
+  ShadowmapDrawGLTest() : WorldGLTest(W, H, {"GENERIC.FXOBJ", "SHADOWMAP.FXOBJ", "SHADOWRECEIVER.FXOBJ"}) {}
   void TearDown() override {
-    if (world_) {
-      world_->SetCurrentCamera(nullptr);
-      world_->Release();
-    }
+    ReleaseWorld();
     if (device_) {
       device_->SetShadowmapManager(nullptr);
       shadows_.Uninitialize();
       device_->SetShadowMap(nullptr);
-      device_->SetLightsNum(0);
     }
-    CloseDevice();
-    ResourceCacheTestAccess::Fresh();
+    WorldGLTest::TearDown();
   }
   // The yard, its ground drawn with the shadow-receiving effect.
   void BuildYard() {
@@ -169,8 +151,6 @@ class ShadowmapDrawGLTest : public HeadlessGLTest {
     return mesh;
   }
 
-  ScratchDataFolder folder_;
-  CWorld* world_ = nullptr;
   CCamera* camera_ = nullptr;
   CShadowmapManager shadows_;
 };

@@ -39,6 +39,18 @@ class MaterialTestLight final : public Object, public IRenderLight {
   bool enabled_;
 };
 
+// An effect file of two techniques ("Main" and "Other") that draws in its
+// diffuse colour, with an environment reflectivity and a texture to set.
+inline constexpr const char* kTwoTechniqueEffect = R"(effect 1;
+float4 g_v4MaterialDiffuse = {1, 1, 1, 1};
+float g_fEnvMapReflectivity = 0.5;
+texture2D g_Pass0_Texture;
+technique Main { pass { VertexShader = VS; PixelShader = PS; } }
+technique Other { pass { VertexShader = VS; PixelShader = PS; } }
+glsl vertex { in vec3 POSITION; void VS() { gl_Position = vec4(POSITION, 1.0); } }
+glsl pixel { void PS() { pl_FragColor = g_v4MaterialDiffuse; } }
+)";
+
 // A world matrix whose z axis (the light direction) is dir and whose
 // position is pos.
 inline GMatrix LightMatrix(GVector3 dir, GVector3 pos) {

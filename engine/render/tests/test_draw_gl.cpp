@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "HeadlessGLTest.h"
 #include "RenderTestSupport.h"
 #include "engine/render/DX9Texture2d.h"
 #include "engine/render/IndexBuffer.h"
@@ -21,32 +22,18 @@ namespace {
 constexpr unsigned W = 64, H = 48;
 constexpr uint32_t kBlack = 0xFF000000u;
 
-class GLDrawTest : public ::testing::Test {
+class GLDrawTest : public HeadlessGLTest {
  protected:
   void SetUp() override {
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = W;
-    pp.backBufferHeight = H;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
     std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
-    device_ = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    CRenderDevice::OnResetDevice(native_, &desc, device_);
+    if (!OpenDevice(W, H, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     device_->SetRenderState(RS_CULLMODE, V(CULL_NONE), 0);
     ASSERT_EQ(RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(3, GColor(kBlack), 1.0f, 0));
   }
   void TearDown() override {
     pl::gfx::SafeRelease(vs_);
     pl::gfx::SafeRelease(ps_);
-    if (device_) {
-      CRenderDevice::OnLostDevice(device_);
-      CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
-    }
-    pl::gfx::SafeRelease(native_);
+    CloseDevice();
   }
   void Shaders(const char* vs, const char* ps) {
     pl::gfx::IBlob *code = nullptr, *errors = nullptr;
@@ -62,19 +49,10 @@ class GLDrawTest : public ::testing::Test {
   // The back buffer, rows top first.
   std::vector<uint32_t> Pixels() {
     std::vector<uint32_t> out(W * H);
-    pl::gfx::ISurface* bb = nullptr;
-    native_->GetBackBuffer(0, 0, &bb);
-    pl::gfx::LockedRect r;
-    EXPECT_EQ(pl::gfx::kOk, bb->LockRect(&r, nullptr, pl::gfx::kLockReadOnly));
-    for (unsigned y = 0; y < H; ++y)
-      std::memcpy(&out[y * W], static_cast<uint8_t*>(r.bits) + static_cast<size_t>(y) * r.pitch, W * 4);
-    bb->UnlockRect();
-    bb->Release();
+    EXPECT_TRUE(ReadRows(0, 0, W, H, out.data()));
     return out;
   }
 
-  pl::gfx::IDevice* native_ = nullptr;
-  CRenderDevice* device_ = nullptr;
   pl::gfx::IVertexShader* vs_ = nullptr;
   pl::gfx::IPixelShader* ps_ = nullptr;
 };

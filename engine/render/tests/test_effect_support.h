@@ -1,9 +1,8 @@
-// Helpers shared by the effect-wrapper, resource-cache and texture tests.
+// Helpers shared by the effect-wrapper, resource-cache and texture tests:
+// the platform's effect helpers (effects from text, the shader folder) and
+// fake textures and a counting effect for the engine's wrappers.
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,42 +11,9 @@
 #include "orv/TString.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/effect.h"
+#include "platform/gfx/tests/effect_test_support.h"
 
 namespace effect_test {
-
-// The repository root: ORV_SOURCE_DIR as ctest sets it, else found from
-// this header's own path.
-inline std::string SourceDir() {
-  if (const char* dir = std::getenv("ORV_SOURCE_DIR")) return dir;
-  std::string self = __FILE__;
-  size_t at = self.rfind("/engine/render/tests/");
-  return at == std::string::npos ? "." : self.substr(0, at);
-}
-
-inline std::string ShadersDir() { return SourceDir() + "/data/Media/Shaders/"; }
-
-inline std::vector<char> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline std::string Message(pl::gfx::IBlob* blob) {
-  if (!blob) return "";
-  std::string s(static_cast<const char*>(blob->GetBufferPointer()));
-  blob->Release();
-  return s;
-}
-
-// Creates an effect from text; the message of a failure goes to *error.
-inline pl::gfx::Result MakeEffect(pl::gfx::IDevice* device, const std::string& text, pl::gfx::IEffect** effect,
-                                  pl::gfx::IEffectPool* pool = nullptr, std::string* error = nullptr) {
-  pl::gfx::IBlob* errors = nullptr;
-  pl::gfx::Result r =
-      pl::gfx::CreateEffect(device, text.data(), text.size(), nullptr, nullptr, 0, pool, effect, &errors);
-  std::string m = Message(errors);
-  if (error) *error = m;
-  return r;
-}
 
 // A texture object that only names a device texture and notes the device
 // events it hears. Lives on the stack: never released to 0.

@@ -29,16 +29,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const char* kNGArchive = R"(effect 1;
-float4 g_v4MaterialDiffuse = {1, 1, 1, 1};
-float g_fEnvMapReflectivity = 0.5;
-texture2D g_Pass0_Texture;
-technique Main { pass { VertexShader = VS; PixelShader = PS; } }
-technique Other { pass { VertexShader = VS; PixelShader = PS; } }
-glsl vertex { in vec3 POSITION; void VS() { gl_Position = vec4(POSITION, 1.0); } }
-glsl pixel { void PS() { pl_FragColor = g_v4MaterialDiffuse; } }
-)";
-
 class MaterialArchive : public MaterialTest {
  protected:
   static void SetUpTestSuite() {
@@ -62,7 +52,7 @@ class MaterialArchive : public MaterialTest {
     for (const char* stem : {"GENERIC", "GENERICLIGHTING", "SKINNINGLIGHTING", "SPHEREENV", "DUALPASS",
                              "HEATDISTORTION", "GENERICPARTICLE", "NGPARTICLE"})
       CopyProjectEffect(stem);
-    WriteEffect("NGARCHIVE", kNGArchive);
+    WriteEffect("NGARCHIVE", kTwoTechniqueEffect);
   }
 
   DX9EngineStreamContext* NewContext(DX9ResourcePack** pack) {
@@ -299,7 +289,7 @@ TEST_F(MaterialArchive, AShortParameterBlockIsPaddedForTheEffectItMeets) {
   ng->Release();  // the cache lets the effect go
 
   // The effect file grew two parameters before the world is loaded again.
-  WriteEffect("NGARCHIVE", std::string(kNGArchive).replace(std::string(kNGArchive).find("technique"), 0,
+  WriteEffect("NGARCHIVE", std::string(kTwoTechniqueEffect).replace(std::string(kTwoTechniqueEffect).find("technique"), 0,
                                                            "float g_fFogDensity = 0.5;\nfloat4 g_v4FogColor;\n"));
   std::vector<CMaterial*> loaded;
   ASSERT_EQ(eARCHIVE_OK, Load(records, &packBytes, loaded, 1));

@@ -33,16 +33,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const char* kNGImageEffect = R"(effect 1;
-float4 g_v4MaterialDiffuse = {1, 1, 1, 1};
-float g_fEnvMapReflectivity = 0.5;
-texture2D g_Pass0_Texture;
-technique Main { pass { VertexShader = VS; PixelShader = PS; } }
-technique Other { pass { VertexShader = VS; PixelShader = PS; } }
-glsl vertex { in vec3 POSITION; void VS() { gl_Position = vec4(POSITION, 1.0); } }
-glsl pixel { void PS() { pl_FragColor = g_v4MaterialDiffuse; } }
-)";
-
 // The class's default effect, so that the image carries one.
 template <class T>
 void MaterialImageEffect(CMaterial& m) {
@@ -76,7 +66,7 @@ class MaterialImageTest : public MaterialTest {
     for (const char* stem : {"GENERIC", "GENERICLIGHTING", "SKINNINGLIGHTING", "SPHEREENV", "DUALPASS",
                              "HEATDISTORTION", "GENERICPARTICLE", "NGPARTICLE"})
       CopyProjectEffect(stem);
-    WriteEffect("NGIMAGE", kNGImageEffect);
+    WriteEffect("NGIMAGE", kTwoTechniqueEffect);
   }
 
   ITexture* Texture(uint32_t colour, const char* name) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessGLTest.h"
 #include "RenderFiles.h"
 #include "RenderTestSupport.h"
+#include "StageShaders.h"
 #include "engine/render/DX9CubeTexture.h"
 #include "engine/render/DX9Texture2d.h"
 #include "engine/render/Dx9ResourceCache.h"
@@ -20,33 +22,15 @@ namespace {
 
 constexpr unsigned kEdge = 64;
 
-class GLBlurTest : public ::testing::Test {
+class GLBlurTest : public HeadlessGLTest {
  protected:
   void SetUp() override {
-    std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + "BLURRING.FXOBJ");
-    ASSERT_FALSE(bytes.empty());
-    folder_.Write("Media/Shaders/BLURRING.FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = kEdge;
-    pp.backBufferHeight = kEdge;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
+    ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(folder_, {"BLURRING.FXOBJ"}));
     std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
-    device_ = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    CRenderDevice::OnResetDevice(native_, &desc, device_);
+    if (!OpenDevice(kEdge, kEdge, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     CDX9ResourceCache::GetExistingInstance()->SetEffectWorkingDirectory(TString<char>("Media/Shaders/"));
   }
-  void TearDown() override {
-    if (device_) {
-      CRenderDevice::OnLostDevice(device_);
-      CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
-    }
-    pl::gfx::SafeRelease(native_);
-  }
+  void TearDown() override { CloseDevice(); }
   // Black everywhere but one white texel at (32, 32).
   static void Spot(ITexture* t, unsigned sub) {
     SLockedRect r{};
@@ -76,8 +60,6 @@ class GLBlurTest : public ::testing::Test {
   static unsigned Green(uint32_t v) { return (v >> 8) & 0xFF; }
 
   ScratchDataFolder folder_;
-  pl::gfx::IDevice* native_ = nullptr;
-  CRenderDevice* device_ = nullptr;
 };
 
 TEST_F(GLBlurTest, ABrightTexelSpreads) {

@@ -11,6 +11,7 @@
 #include "engine/render/VertexBuffer.h"
 #include "engine/render/VertexDeclaration.h"
 #include "engine/render/bench/RecordingBenchDevice.h"
+#include "engine/render/tests/StubSettingsMaterial.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
 
@@ -19,31 +20,13 @@ namespace {
 using namespace ORV;
 
 // One pass, no device work: the bench measures the mesh's own path.
-class BenchMeshMaterial final : public CMaterial {
+class BenchMeshMaterial final : public StubSettingsMaterial {
  public:
-  BenchMeshMaterial() : CMaterial("bench", MATERIAL_PIPELINE_DEFAULT) {}
+  BenchMeshMaterial() : StubSettingsMaterial("bench", MATERIAL_PIPELINE_DEFAULT) {}
   int BeginMaterial(const CRenderDeviceStateContext&) override { return 1; }
   eMaterialResult EndMaterial(const CRenderDeviceStateContext&) override { return MATERIAL_SUCCESS; }
   bool BeginPass(const unsigned&, const CRenderDeviceStateContext&) override { return true; }
   bool EndPass() override { return true; }
-  void SetTexture(const ITexture*, unsigned) override {}
-  void SetAmbient(const GColor&, unsigned) override {}
-  void SetDiffuse(const GColor&, unsigned) override {}
-  void SetSpecular(const GColor&, unsigned) override {}
-  void SetSpecularPower(const float&, unsigned) override {}
-  void SetSrcBlend(const eBlendFactor&, unsigned, unsigned) override {}
-  void SetDstBlend(const eBlendFactor&, unsigned, unsigned) override {}
-  void SetCullMode(eCullMode, unsigned) override {}
-  eBlendFactor GetSrcBlend(unsigned) const override { return eBlendFactor{}; }
-  eBlendFactor GetDstBlend(unsigned) const override { return eBlendFactor{}; }
-  unsigned GetSrcBlendFactor(unsigned) const override { return 0; }
-  unsigned GetDstBlendFactor(unsigned) const override { return 0; }
-  GColor GetAmbient(unsigned) const override { return GColor(); }
-  GColor GetDiffuse(unsigned) const override { return GColor(); }
-  GColor GetSpecular(unsigned) const override { return GColor(); }
-  float GetSpecularPower(unsigned) const override { return 0.0f; }
-  eCullMode GetCullMode(unsigned) const override { return eCullMode{}; }
-  const ITexture* GetTexture(unsigned) const override { return nullptr; }
 };
 
 constexpr unsigned kBenchMeshes = 1000;

@@ -14,6 +14,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
 #include "engine/render/tests/BufferTestSupport.h"
+#include "engine/render/tests/StubSettingsMaterial.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
 #include "engine/scene/SceneRegistration.h"
@@ -21,31 +22,6 @@
 #include "orvsdk/core/tests/ArchiveTestSupport.h"
 
 namespace ORV {
-
-// A material whose settings are no-ops: the test materials below only
-// override how they draw.
-class StubSettingsMaterial : public CMaterial {
- public:
-  using CMaterial::CMaterial;
-  void SetTexture(const ITexture*, unsigned) override {}
-  void SetAmbient(const GColor&, unsigned) override {}
-  void SetDiffuse(const GColor&, unsigned) override {}
-  void SetSpecular(const GColor&, unsigned) override {}
-  void SetSpecularPower(const float&, unsigned) override {}
-  void SetSrcBlend(const eBlendFactor&, unsigned, unsigned) override {}
-  void SetDstBlend(const eBlendFactor&, unsigned, unsigned) override {}
-  void SetCullMode(eCullMode, unsigned) override {}
-  eBlendFactor GetSrcBlend(unsigned) const override { return eBlendFactor{}; }
-  eBlendFactor GetDstBlend(unsigned) const override { return eBlendFactor{}; }
-  unsigned GetSrcBlendFactor(unsigned) const override { return 0; }
-  unsigned GetDstBlendFactor(unsigned) const override { return 0; }
-  GColor GetAmbient(unsigned) const override { return GColor(); }
-  GColor GetDiffuse(unsigned) const override { return GColor(); }
-  GColor GetSpecular(unsigned) const override { return GColor(); }
-  float GetSpecularPower(unsigned) const override { return 0.0f; }
-  eCullMode GetCullMode(unsigned) const override { return eCullMode{}; }
-  const ITexture* GetTexture(unsigned) const override { return nullptr; }
-};
 
 // Logs "begin", "pass N", "end pass", "end" into a shared log.
 class LoggingMaterial final : public StubSettingsMaterial {

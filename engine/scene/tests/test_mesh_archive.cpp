@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "MeshTestSupport.h"
-#include "orvsdk/core/tests/ArchiveTestSupport.h"
+#include "orvsdk/core/tests/ArchiveRoundTrip.h"
 
 namespace ORV {
 namespace {
@@ -14,27 +14,9 @@ using ::testing::ElementsAre;
 
 class MeshArchiveTest : public MeshDeviceTest {
  protected:
-  template <class T>
-  static Bytes Save(const T* object, uint32_t classId) {
-    archivetest::MemoryOutput out;
-    Archive archive;
-    EXPECT_EQ(eARCHIVE_OK, archive.BeginSave(out));
-    EXPECT_EQ(eARCHIVE_OK, archive.SaveObject(object, classId));
-    EXPECT_EQ(eARCHIVE_OK, archive.EndSave());
-    return out.data;
-  }
   // One mesh with a reference of the test's own, or null.
   CMesh* LoadMesh(const Bytes& bytes, eArchiveResult* result = nullptr) {
-    MemoryInputStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
-    Archive reader;
-    CMesh* mesh = nullptr;
-    if (reader.BeginLoad(in) == eARCHIVE_OK) reader.LoadObject(mesh, ClassId::CMesh);
-    const eArchiveResult r = reader.GetLastResult();
-    if (result) *result = r;
-    if (r != eARCHIVE_OK) return nullptr;
-    if (mesh) mesh->AddRef();
-    reader.EndLoad();
-    return Own(mesh);
+    return Own(archivetest::LoadOne<CMesh>(bytes, ClassId::CMesh, result));
   }
 };
 
@@ -55,7 +37,7 @@ TEST_F(MeshArchiveTest, EveryPrimitiveTypeAndIndexWidthRoundTrips) {
       joints.push_back(3);
       joints.push_back(-1);
       mesh->SetJointsIndices(joints);
-      CMesh* back = LoadMesh(Save(mesh, ClassId::CMesh));
+      CMesh* back = LoadMesh(archivetest::SaveOne(mesh, ClassId::CMesh));
       ASSERT_NE(nullptr, back) << type << wide;
       EXPECT_EQ(type, back->GetPrimitiveType());
       EXPECT_EQ(4u, back->GetNumVertices());
@@ -86,7 +68,7 @@ TEST_F(MeshArchiveTest, EveryPrimitiveTypeAndIndexWidthRoundTrips) {
 
 TEST_F(MeshArchiveTest, AnEmptyMeshWritesNullItems) {
   CMesh* mesh = NewMesh();
-  const Bytes bytes = Save(mesh, ClassId::CMesh);
+  const Bytes bytes = archivetest::SaveOne(mesh, ClassId::CMesh);
   CMesh* back = LoadMesh(bytes);
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(nullptr, back->GetMaterial());
@@ -107,7 +89,7 @@ TEST_F(MeshArchiveTest, ABufferSharedByTwoMeshesIsWrittenOnceAndSharedAgain) {
     mesh->AddVertexBuffer(shared);
     manager->Add(mesh);
   }
-  const Bytes bytes = Save(manager, ClassId::CMeshManager);
+  const Bytes bytes = archivetest::SaveOne(manager, ClassId::CMeshManager);
   GMemDelete(gmem, manager);
 
   CMeshManager* back = nullptr;
@@ -128,7 +110,7 @@ TEST_F(MeshArchiveTest, ABufferSharedByTwoMeshesIsWrittenOnceAndSharedAgain) {
 
   // A manager of no meshes is its count alone.
   CMeshManager empty;
-  const Bytes none = Save(&empty, ClassId::CMeshManager);
+  const Bytes none = archivetest::SaveOne(&empty, ClassId::CMeshManager);
   EXPECT_LT(none.size(), bytes.size());
 }
 
@@ -149,7 +131,7 @@ TEST_F(MeshArchiveTest, CountsBeyondTheBuffersAreRefused) {
   for (const Case& c : {Case{"vertex count", vertices}, Case{"index value", indices}, Case{"primitive type", type},
                         Case{"instance range", instances}}) {
     eArchiveResult result = eARCHIVE_OK;
-    EXPECT_EQ(nullptr, LoadMesh(Save(c.mesh, ClassId::CMesh), &result)) << c.what;
+    EXPECT_EQ(nullptr, LoadMesh(archivetest::SaveOne(c.mesh, ClassId::CMesh), &result)) << c.what;
     EXPECT_EQ(eARCHIVE_LOAD_FAILED, result) << c.what;
   }
 }
@@ -160,7 +142,7 @@ TEST_F(MeshArchiveTest, DamagedRecordsFailCleanly) {
   CGrowableArray<int32_t> joints;
   joints.push_back(1);
   mesh->SetJointsIndices(joints);
-  const Bytes bytes = Save(mesh, ClassId::CMesh);
+  const Bytes bytes = archivetest::SaveOne(mesh, ClassId::CMesh);
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     eArchiveResult result = eARCHIVE_OK;
     CMesh* back = LoadMesh(Bytes(bytes.begin(), bytes.begin() + cut), &result);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/render/InstanceBuffer.h"
 #include "engine/scene/Camera.h"
@@ -59,20 +60,11 @@ in vec3 POSITION6;
 void VS() { gl_Position = vec4(POSITION.xy + POSITION6.xy, 0.5, 1.0); }
 )";
 
-class ModelDrawGLTest : public ::testing::Test {
+class ModelDrawGLTest : public HeadlessGLTest {
  protected:
   void SetUp() override {
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = W;
-    pp.backBufferHeight = H;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
     std::string reason;
-    if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &native_, &reason)))
-      GTEST_SKIP() << "no headless OpenGL: " << reason;
-    device_ = new CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ASSERT_EQ(0, CRenderDevice::OnCreateDevice(native_, &desc, device_));
-    CRenderDevice::OnResetDevice(native_, &desc, device_);
+    if (!OpenDevice(W, H, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
     device_->SetRenderState(RS_CULLMODE, V(CULL_NONE), 0);
     ASSERT_EQ(RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(3, GColor(kBlack), 1.0f, 0));
     RegisterSceneClasses();
@@ -82,17 +74,10 @@ class ModelDrawGLTest : public ::testing::Test {
   }
   void TearDown() override {
     for (Object* o : owned_) o->Release();
-    if (device_) {
-      device_->SetVertexBuffers(CGrowableArray<IVertexBuffer*>());
-      device_->SetIndexBuffer(nullptr);
-      CRenderDevice::OnLostDevice(device_);
-      CRenderDevice::OnDestroyDevice(device_);
-      delete device_;
-    }
     for (pl::gfx::IPixelShader* ps : ps_) ps->Release();
     pl::gfx::SafeRelease(vs_);
     pl::gfx::SafeRelease(instancedVs_);
-    pl::gfx::SafeRelease(native_);
+    CloseDevice();
   }
   pl::gfx::IVertexShader* CompileVS(const char* text) {
     pl::gfx::IBlob *code = nullptr, *errors = nullptr;
@@ -134,18 +119,6 @@ class ModelDrawGLTest : public ::testing::Test {
     owned_.push_back(mesh);
     return mesh;
   }
-  uint32_t Pixel(unsigned x, unsigned y) {
-    pl::gfx::ISurface* bb = nullptr;
-    native_->GetBackBuffer(0, 0, &bb);
-    pl::gfx::LockedRect r;
-    uint32_t value = 0;
-    if (bb->LockRect(&r, nullptr, pl::gfx::kLockReadOnly) == pl::gfx::kOk) {
-      std::memcpy(&value, static_cast<uint8_t*>(r.bits) + static_cast<size_t>(y) * r.pitch + x * 4, 4);
-      bb->UnlockRect();
-    }
-    bb->Release();
-    return value;
-  }
   void Draw(const CObject3d& object, const CCamera* camera) {
     device_->ClearRenderTarget(3, GColor(kBlack), 1.0f, 0);
     device_->BeginScene("");
@@ -156,8 +129,6 @@ class ModelDrawGLTest : public ::testing::Test {
     device_->EndScene();
   }
 
-  pl::gfx::IDevice* native_ = nullptr;
-  CRenderDevice* device_ = nullptr;
   pl::gfx::IVertexShader* vs_ = nullptr;
   pl::gfx::IVertexShader* instancedVs_ = nullptr;
   std::vector<pl::gfx::IPixelShader*> ps_;
@@ -172,8 +143,8 @@ TEST_F(ModelDrawGLTest, TwoMeshesWithTwoMaterialsBothShow) {
   model->AddMesh(Rect(-1, 0, red_), false);
   model->AddMesh(Rect(0, 1, green_), true);
   Draw(*model, nullptr);
-  EXPECT_EQ(kRed, Pixel(W / 4, H / 2));
-  EXPECT_EQ(kGreen, Pixel(3 * W / 4, H / 2));
+  EXPECT_EQ(kRed, RawPixel(W / 4, H / 2));
+  EXPECT_EQ(kGreen, RawPixel(3 * W / 4, H / 2));
 }
 
 TEST_F(ModelDrawGLTest, LODModelShowsTheNearThenTheFarLevel) {
@@ -189,10 +160,10 @@ TEST_F(ModelDrawGLTest, LODModelShowsTheNearThenTheFarLevel) {
   owned_.push_back(camera);
   camera->SetTranslation(GVector3(0, 0, 5));
   Draw(*model, camera);
-  EXPECT_EQ(kRed, Pixel(W / 2, H / 2));
+  EXPECT_EQ(kRed, RawPixel(W / 2, H / 2));
   camera->SetTranslation(GVector3(0, 0, 50));
   Draw(*model, camera);
-  EXPECT_EQ(kGreen, Pixel(W / 2, H / 2));
+  EXPECT_EQ(kGreen, RawPixel(W / 2, H / 2));
   CLODModel3d::EnableFOVCorrection(true);
 }
 
@@ -254,9 +225,9 @@ TEST_F(ModelDrawGLTest, InstancingLODModelDrawsAHundredInstancesOneDrawPerLevel)
   for (unsigned row = 0; row < 10; ++row)
     for (unsigned col = 0; col < 10; col += 3) {
       const unsigned x = (2 * col + 1) * W / 20, y = H - 1 - (2 * row + 1) * H / 20;
-      EXPECT_EQ(row % 2 ? kGreen : kRed, Pixel(x, y)) << col << "," << row;
+      EXPECT_EQ(row % 2 ? kGreen : kRed, RawPixel(x, y)) << col << "," << row;
     }
-  EXPECT_EQ(kBlack, Pixel(W / 10, H / 10 - 1)) << "between the quads";
+  EXPECT_EQ(kBlack, RawPixel(W / 10, H / 10 - 1)) << "between the quads";
 }
 
 }  // namespace

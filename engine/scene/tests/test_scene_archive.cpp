@@ -13,7 +13,7 @@
 #include "engine/scene/SpotLight.h"
 #include "orv/PropertyCollection.h"
 #include "orv/TypeRegistry.h"
-#include "orvsdk/core/tests/ArchiveTestSupport.h"
+#include "orvsdk/core/tests/ArchiveRoundTrip.h"
 
 namespace ORV {
 namespace {
@@ -28,29 +28,10 @@ class SceneArchiveTest : public ::testing::Test {
     RegisterSceneClasses();
   }
 
-  template <class T>
-  static Bytes Save(const T* object, uint32_t classId) {
-    archivetest::MemoryOutput out;
-    Archive archive;
-    EXPECT_EQ(eARCHIVE_OK, archive.BeginSave(out));
-    EXPECT_EQ(eARCHIVE_OK, archive.SaveObject(object, classId));
-    EXPECT_EQ(eARCHIVE_OK, archive.EndSave());
-    return out.data;
-  }
-
   // Loads one object and hands the caller a reference of its own (null on
   // any failure).
   static CObject3d* LoadObject(const Bytes& bytes, eArchiveResult* result = nullptr) {
-    MemoryInputStream in(bytes.data(), static_cast<unsigned>(bytes.size()));
-    Archive reader;
-    CObject3d* object = nullptr;
-    if (reader.BeginLoad(in) == eARCHIVE_OK) reader.LoadObject(object, ClassId::CObject3d);
-    const eArchiveResult r = reader.GetLastResult();
-    if (result) *result = r;
-    if (r != eARCHIVE_OK) return nullptr;
-    if (object) object->AddRef();
-    reader.EndLoad();
-    return object;
+    return archivetest::LoadOne<CObject3d>(bytes, ClassId::CObject3d, result);
   }
 
   // root -> (wheel -> (hub)): names, flags, matrices, spheres and a property
@@ -94,7 +75,7 @@ void ExpectSameNode(const CObject3d& a, const CObject3d& b) {
 
 TEST_F(SceneArchiveTest, ThreeNodeHierarchyRoundTrips) {
   CObject3d* root = BuildHierarchy();
-  const Bytes bytes = Save(root, ClassId::CObject3d);
+  const Bytes bytes = archivetest::SaveOne(root, ClassId::CObject3d);
   CObject3d* loaded = LoadObject(bytes);
   ASSERT_NE(nullptr, loaded);
   EXPECT_EQ(ClassId::CNullObject, loaded->GetClassId());
@@ -122,7 +103,7 @@ TEST_F(SceneArchiveTest, LoadingAManagerTakesOneReferencePerObject) {
   CObject3d* root = BuildHierarchy();
   CObjects3dManager* manager = GMemNew<CObjects3dManager>(gmem, "", 0, "");
   manager->AddHierarchy(root);
-  const Bytes bytes = Save(manager, ClassId::CObjects3dManager);
+  const Bytes bytes = archivetest::SaveOne(manager, ClassId::CObjects3dManager);
   GMemDelete(gmem, manager);
   root->Release();
 
@@ -165,7 +146,7 @@ TEST_F(SceneArchiveTest, EveryLightKindRestoresEveryParameter) {
   spot->SetName(TString<char>("headlight"));
 
   {
-    CAmbientLight* back = static_cast<CAmbientLight*>(LoadObject(Save(ambient, ClassId::CObject3d)));
+    CAmbientLight* back = static_cast<CAmbientLight*>(LoadObject(archivetest::SaveOne(ambient, ClassId::CObject3d)));
     ASSERT_NE(nullptr, back);
     ASSERT_EQ(ClassId::CAmbientLight, back->GetClassId());
     EXPECT_EQ(eLight_Ambient, back->GetType());
@@ -176,7 +157,7 @@ TEST_F(SceneArchiveTest, EveryLightKindRestoresEveryParameter) {
     back->Release();
   }
   {
-    CDirectionalLight* back = static_cast<CDirectionalLight*>(LoadObject(Save(directional, ClassId::CObject3d)));
+    CDirectionalLight* back = static_cast<CDirectionalLight*>(LoadObject(archivetest::SaveOne(directional, ClassId::CObject3d)));
     ASSERT_NE(nullptr, back);
     ASSERT_EQ(ClassId::CDirectionalLight, back->GetClassId());
     EXPECT_EQ(eLight_Directional, back->GetType());
@@ -189,7 +170,7 @@ TEST_F(SceneArchiveTest, EveryLightKindRestoresEveryParameter) {
     back->Release();
   }
   {
-    CPointLight* back = static_cast<CPointLight*>(LoadObject(Save(point, ClassId::CObject3d)));
+    CPointLight* back = static_cast<CPointLight*>(LoadObject(archivetest::SaveOne(point, ClassId::CObject3d)));
     ASSERT_NE(nullptr, back);
     ASSERT_EQ(ClassId::CPointLight, back->GetClassId());
     EXPECT_EQ(eLight_Point, back->GetType());
@@ -200,7 +181,7 @@ TEST_F(SceneArchiveTest, EveryLightKindRestoresEveryParameter) {
     back->Release();
   }
   {
-    CSpotLight* back = static_cast<CSpotLight*>(LoadObject(Save(spot, ClassId::CObject3d)));
+    CSpotLight* back = static_cast<CSpotLight*>(LoadObject(archivetest::SaveOne(spot, ClassId::CObject3d)));
     ASSERT_NE(nullptr, back);
     ASSERT_EQ(ClassId::CSpotLight, back->GetClassId());
     EXPECT_EQ(eLight_Spot, back->GetType());
@@ -220,7 +201,7 @@ TEST_F(SceneArchiveTest, OnlyUserDataIsAcceptedAsUserData) {
   CObject3d* a = CNullObject::Create();
   CObject3d* b = CNullObject::Create();
   a->SetUserData(b);
-  const Bytes bytes = Save(a, ClassId::CObject3d);
+  const Bytes bytes = archivetest::SaveOne(a, ClassId::CObject3d);
   eArchiveResult result = eARCHIVE_OK;
   EXPECT_EQ(nullptr, LoadObject(bytes, &result));
   EXPECT_EQ(eARCHIVE_BAD_RECORD, result);
@@ -235,7 +216,7 @@ TEST_F(SceneArchiveTest, DamagedRecordsFailCleanly) {
   CSpotLight* spot = static_cast<CSpotLight*>(CSpotLight::Create());
   root->AddChild(spot);
   spot->Release();
-  const Bytes bytes = Save(manager, ClassId::CObjects3dManager);
+  const Bytes bytes = archivetest::SaveOne(manager, ClassId::CObjects3dManager);
   GMemDelete(gmem, manager);
   root->Release();
 

@@ -18,6 +18,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldText.h"
+#include "engine/scene/tests/WorldGLTest.h"
 
 namespace ORV {
 namespace {
@@ -36,35 +37,9 @@ light directional sun FFFFFFFF 0 10 -1 0 0 0
 camera eye 0 0 0 0 0 10
 )";
 
-class WorldDrawGLTest : public HeadlessGLTest {
+class WorldDrawGLTest : public WorldGLTest {
  protected:
-  void SetUp() override {
-    ResourceCacheTestAccess::Fresh();
-    std::string reason;
-    if (!OpenDevice(W, H, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
-    RegisterCoreArchiveTypes();
-    RegisterBufferArchiveTypes();
-    RegisterMaterialArchiveTypes();
-    RegisterSceneArchiveTypes();
-    RegisterSceneClasses();
-    const std::vector<char> bytes = effect_test::ReadWhole(effect_test::ShadersDir() + "GENERIC.FXOBJ");
-    ASSERT_FALSE(bytes.empty());
-    folder_.Write("Media/Shaders/GENERIC.FXOBJ", std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  }
-  void TearDown() override {
-    if (world_) {
-      world_->SetCurrentCamera(nullptr);
-      world_->Release();
-    }
-    if (device_) {
-      device_->SetLightsNum(0);
-    }
-    CloseDevice();
-    ResourceCacheTestAccess::Fresh();
-  }
-
-  ScratchDataFolder folder_;
-  CWorld* world_ = nullptr;
+  WorldDrawGLTest() : WorldGLTest(W, H, {"GENERIC.FXOBJ"}) {}
 };
 
 TEST_F(WorldDrawGLTest, OpaqueThenBlendedAlphaThroughTheWorldsCamera) {

@@ -98,6 +98,16 @@ void ImagePairHashObject(const CObject3d* object) {
     ImagePairHashObject(instanced->GetInnerModel());
 }
 
+// The world's own name, its objects' (with their meshes, materials and
+// textures) and its meshes'.
+void ImagePairHashWorld(const CWorld& world) {
+  ImagePairHashOnly(world.GetObjectId());
+  for (unsigned i = 0; i < world.GetObjects3dManager().GetSize(); ++i)
+    ImagePairHashObject(world.GetObjects3dManager().GetAt(i));
+  for (unsigned i = 0; i < world.GetMeshManager().GetSize(); ++i)
+    ImagePairHashOnly(world.GetMeshManager().GetAt(i)->GetId());
+}
+
 template <class T>
 void* ImagePairCreateMaterial(IAllocator*) {
   return static_cast<T*>(T::Create());
@@ -425,6 +435,14 @@ class WorldImagePairTest : public WorldDeviceTest {
     return {ImagePairRead(std::string(stem) + ".bin"),
             ImagePairRead(std::string(stem) + ".res")};
   }
+  // The loaded world streams to the same pair as the original (whose names
+  // were reduced to their hashes first).
+  void ExpectSameStreams(const CWorld& original, const CWorld& loaded) {
+    const auto before = StreamPair(original, "before");
+    const auto after = StreamPair(loaded, "after");
+    EXPECT_EQ(after.first, before.first) << "scene records";
+    EXPECT_EQ(after.second, before.second) << "resource pack";
+  }
 
   std::unique_ptr<ScratchDataFolder> folder_;
   Bytes image_, resources_;
@@ -457,15 +475,8 @@ TEST_F(WorldImagePairTest, LoadedWorldSavesAsTheOriginal) {
   EXPECT_NE(static_cast<const CDX9Texture2d*>(texture)->GetNativeTexture(), nullptr);
   EXPECT_NE(crate->GetMaterial()->GetCfgID(), 0u);
 
-  ImagePairHashOnly(original->GetObjectId());
-  for (unsigned i = 0; i < original->GetObjects3dManager().GetSize(); ++i)
-    ImagePairHashObject(original->GetObjects3dManager().GetAt(i));
-  for (unsigned i = 0; i < original->GetMeshManager().GetSize(); ++i)
-    ImagePairHashOnly(original->GetMeshManager().GetAt(i)->GetId());
-  const auto before = StreamPair(*original, "before");
-  const auto after = StreamPair(*loaded, "after");
-  EXPECT_EQ(after.first, before.first) << "scene records";
-  EXPECT_EQ(after.second, before.second) << "resource pack";
+  ImagePairHashWorld(*original);
+  ExpectSameStreams(*original, *loaded);
   // The load memory holds the caller's reference on the loaded world.
   original->Release();
   memory.ReleaseMemory();
@@ -534,17 +545,10 @@ TEST_F(WorldImagePairTest, AnimatedAndInstancedModelsLoadAsTheirStreamForm) {
   EXPECT_TRUE(static_cast<const CAnimateData*>(skin->GetAnimateData())
                   ->DoSoftwareSkinning(palette, *model->GetOutputBuffers()[0]));
 
-  ImagePairHashOnly(original->GetObjectId());
-  for (unsigned i = 0; i < original->GetObjects3dManager().GetSize(); ++i)
-    ImagePairHashObject(original->GetObjects3dManager().GetAt(i));
-  for (unsigned i = 0; i < original->GetMeshManager().GetSize(); ++i)
-    ImagePairHashOnly(original->GetMeshManager().GetAt(i)->GetId());
+  ImagePairHashWorld(*original);
   ImagePairHashOnly(static_cast<CAnimation*>(original->GetAnimationManager().GetAt(0))->GetId());
   ImagePairHashOnly(static_cast<CAnimator*>(original->GetAnimatorManager().GetAt(0))->GetId());
-  const auto before = StreamPair(*original, "before");
-  const auto after = StreamPair(*loaded, "after");
-  EXPECT_EQ(after.first, before.first) << "scene records";
-  EXPECT_EQ(after.second, before.second) << "resource pack";
+  ExpectSameStreams(*original, *loaded);
   EXPECT_TRUE(animator->Update(0.25f));
   original->Release();
   memory.ReleaseMemory();
@@ -577,17 +581,10 @@ TEST_F(WorldImagePairTest, WorldOfEveryKindSavesAsTheOriginal) {
     if (const CMaterial* material = loaded->GetMeshManager().GetAt(i)->GetMaterial())
       classes.insert(material->GetClassId());
   EXPECT_EQ(classes.size(), 9u) << "every material class came back";
-  ImagePairHashOnly(original->GetObjectId());
-  for (unsigned i = 0; i < original->GetObjects3dManager().GetSize(); ++i)
-    ImagePairHashObject(original->GetObjects3dManager().GetAt(i));
-  for (unsigned i = 0; i < original->GetMeshManager().GetSize(); ++i)
-    ImagePairHashOnly(original->GetMeshManager().GetAt(i)->GetId());
+  ImagePairHashWorld(*original);
   ImagePairHashOnly(static_cast<CAnimation*>(original->GetAnimationManager().GetAt(0))->GetId());
   ImagePairHashOnly(static_cast<CAnimator*>(original->GetAnimatorManager().GetAt(0))->GetId());
-  const auto before = StreamPair(*original, "before");
-  const auto after = StreamPair(*loaded, "after");
-  EXPECT_EQ(after.first, before.first) << "scene records";
-  EXPECT_EQ(after.second, before.second) << "resource pack";
+  ExpectSameStreams(*original, *loaded);
   original->Release();
   memory.ReleaseMemory();
 }

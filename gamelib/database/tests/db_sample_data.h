@@ -1,6 +1,7 @@
 // Shared by the race tests: the whole game database loaded from the staged
-// Data.mix through the game's file system, as the boot states load it, and
-// a fake race standing in for the race session at its end.
+// Data.mix through the game's file system, as the boot states load it (with
+// its race manager at hand in SampleRaces), and a fake race standing in for
+// the race session at its end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,42 +10,44 @@
 #include <filesystem>
 #include <vector>
 
+#include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TeamMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/IKD_RaceSide.h"
-#include "gamelib/files/MixArchive.h"
-#include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/database/tests/GameFolder.h"
 
 class SampleData : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
-    m_oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
-    m_db = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_db, nullptr);
-    ASSERT_TRUE(m_db->LoadGameConfig());
-    ASSERT_TRUE(m_db->LoadTracks());
-    m_db->Load();
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix"}, &m_oldCwd));
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
   }
   void TearDown() override {
     KD_SetRaceSide(nullptr);
     KD_SetGhostSide(nullptr);
-    CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    dbtest::UnloadGameDatabase();
     std::filesystem::current_path(m_oldCwd);
   }
   std::filesystem::path m_oldCwd;
   CDB_QRBDatabase* m_db = nullptr;
+};
+
+// The sample data with its race manager at hand, and the tracks, riders
+// and teams found by key.
+class SampleRaces : public SampleData {
+ protected:
+  void SetUp() override {
+    SampleData::SetUp();
+    if (HasFatalFailure()) return;
+    m_rm = m_db->m_poRaceMng;
+    ASSERT_NE(m_rm, nullptr);
+  }
+  CDB_Track* Track(const char* key) { return m_db->m_poTracks->FindByKey(key); }
+  CDB_Pilot* Rider(const char* key) { return m_db->m_poPilots->FindByKey(key); }
+  CDB_Team* Team(const char* key) { return m_db->m_poTeams->FindByKey(key); }
+  CDB_RaceMng* m_rm = nullptr;
 };
 
 // The race at its end: racers as the test sets them; the simulation and the

@@ -48,20 +48,17 @@ class CFakeSession : public CFakeRace {
   int toSessionEnd = 0;
 };
 
-class WeekEnd : public SampleData {
+class WeekEnd : public SampleRaces {
  protected:
   void SetUp() override {
-    SampleData::SetUp();
+    SampleRaces::SetUp();
     if (HasFatalFailure()) return;
-    m_rm = m_db->m_poRaceMng;
-    ASSERT_NE(m_rm, nullptr);
     m_we = m_rm->m_poWeekEnd;
     ASSERT_NE(m_we, nullptr);
     m_rm->SetTrack(m_db->m_poTracks->FindByKey("Valverde"));
     m_rm->SetPilot(Rider("R_Lindqvist"));
     KD_SetRaceSide(&m_race);
   }
-  CDB_Pilot* Rider(const char* key) { return m_db->m_poPilots->FindByKey(key); }
   int32_t Session() const { return m_db->m_eRaceSession; }
   void Start() {
     m_db->SetGameMode(DB::WEEKEND);
@@ -120,7 +117,6 @@ class WeekEnd : public SampleData {
   }
   float HumanMax() const { return CDB_GameConfig::Instance()->GetDamageConfig().HumanMaxDamage; }
 
-  CDB_RaceMng* m_rm = nullptr;
   CDB_WeekEndMng* m_we = nullptr;
   CFakeSession m_race;
 };

@@ -33,6 +33,7 @@
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
 #include "gamelib/database/DBArray.h"
 #include "libs/physics/ParameterSet.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/files/saves/SaveHeaderSource.h"
@@ -394,28 +395,16 @@ void* RecordOpen(const char* path, const char* mode) {
 class StagedData : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
-    m_oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix"}, &m_oldCwd));
     // The game's start-up: the list from the disk, then archives only.
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
+    ASSERT_NO_FATAL_FAILURE(dbtest::MountGameArchives());
     g_realOpen = XmlLib::FileHooks().open;
     XmlLib::FileHooks().open = &RecordOpen;
     Opens().clear();
   }
   void TearDown() override {
     if (g_realOpen) XmlLib::FileHooks().open = g_realOpen;
-    CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    dbtest::UnloadGameDatabase();
     std::filesystem::current_path(m_oldCwd);
   }
   std::filesystem::path m_oldCwd;

@@ -39,19 +39,7 @@ bool SameAids(SKD_AidBlock a, SKD_AidBlock b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-class RaceKinds : public SampleData {
- protected:
-  void SetUp() override {
-    SampleData::SetUp();
-    if (HasFatalFailure()) return;
-    m_rm = m_db->m_poRaceMng;
-    ASSERT_NE(m_rm, nullptr);
-  }
-  CDB_Track* Track(const char* key) { return m_db->m_poTracks->FindByKey(key); }
-  CDB_Pilot* Rider(const char* key) { return m_db->m_poPilots->FindByKey(key); }
-  CDB_Team* Team(const char* key) { return m_db->m_poTeams->FindByKey(key); }
-  CDB_RaceMng* m_rm = nullptr;
-};
+class RaceKinds : public SampleRaces {};
 
 // Every field of a quick race's record against the sample data.
 TEST_F(RaceKinds, QuickRaceBuildsItsGridAndEntries) {

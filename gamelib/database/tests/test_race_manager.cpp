@@ -22,19 +22,7 @@
 
 namespace {
 
-class RaceManager : public SampleData {
- protected:
-  void SetUp() override {
-    SampleData::SetUp();
-    if (HasFatalFailure()) return;
-    m_rm = m_db->m_poRaceMng;
-    ASSERT_NE(m_rm, nullptr);
-  }
-  CDB_Track* Track(const char* key) { return m_db->m_poTracks->FindByKey(key); }
-  CDB_Pilot* Rider(const char* key) { return m_db->m_poPilots->FindByKey(key); }
-  CDB_Team* Team(const char* key) { return m_db->m_poTeams->FindByKey(key); }
-  CDB_RaceMng* m_rm = nullptr;
-};
+class RaceManager : public SampleRaces {};
 
 TEST_F(RaceManager, RaceKindOfEachGameMode) {
   EXPECT_EQ(CDB_RaceMng::Instance(), m_rm);

@@ -1,6 +1,7 @@
 // Shared helpers of the menu screens' tests: a player with scripted pads,
-// a transition behaviour that records what reaches the game flow, and a
-// frame step that runs the player and its synchronisation point.
+// a transition behaviour that records what reaches the game flow, a box
+// camera that records where it is sent, and a frame step that runs the
+// player and its synchronisation point.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "libs/plyxplayer/ZInputMng.h"
@@ -34,6 +36,19 @@ class LapsRaceSide : public IKD_RaceSide {
   }
   bool GetPlayerRaceRecord(SKD_PlayerRaceRecord*) const override { return false; }
   std::vector<float> laps;
+};
+
+// The pit-box camera behind the menus: notes where the pages teleport it;
+// walks go nowhere.
+class RecordingBoxCamera : public IKD_BoxCamera {
+ public:
+  IObject* GetNotifier() override { return nullptr; }
+  bool WalkCameraTo(const char*) override { return false; }
+  bool TeleportCameraTo(const char* node) override {
+    teleports.push_back(node);
+    return true;
+  }
+  std::vector<std::string> teleports;
 };
 
 class RecordingFlow : public CKD_ZDefaultTransitionBehaviour {

@@ -16,6 +16,7 @@
 #include "gamelib/database/CDB_OLChampionship.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/CDB_RaceAdvice.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
@@ -103,17 +104,6 @@ class FakeBoxFlow : public IKD_BoxFlow {
   float remaining = -1.0f;
 };
 
-class RecordingCamera : public IKD_BoxCamera {
- public:
-  IObject* GetNotifier() override { return nullptr; }
-  bool WalkCameraTo(const char*) override { return false; }
-  bool TeleportCameraTo(const char* node) override {
-    teleports.push_back(node);
-    return true;
-  }
-  std::vector<std::string> teleports;
-};
-
 class CountingPodium : public IKD_PodiumScene {
  public:
   int CountCameraNodes(const char* containing) override {
@@ -144,23 +134,9 @@ class PodiumFlow : public IKD_PodiumFlow {
 class BoxPages : public MenuFixture {
  public:
   void SetUp() override {
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    m_oldCwd = std::filesystem::current_path();
-    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "box_champ.mwf")) << dir;
-    std::filesystem::current_path(dir);
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Menu/box_champ.mwf"}, &m_oldCwd));
     MenuFixture::SetUp();
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
-    m_db = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_db, nullptr);
-    ASSERT_TRUE(m_db->LoadGameConfig());
-    ASSERT_TRUE(m_db->LoadTracks());
-    m_db->Load();
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
     m_races = CDB_RaceMng::Instance();
     ASSERT_NE(m_races, nullptr);
@@ -174,10 +150,7 @@ class BoxPages : public MenuFixture {
     IKD_PodiumScene::SetInstance(nullptr);
     IKD_PodiumFlow::SetInstance(nullptr);
     CKD_SaveMngBase::SetMasterDataObject(nullptr);
-    CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    dbtest::UnloadGameDatabase();
     std::filesystem::current_path(m_oldCwd);
   }
   void SetSession(int32_t mode, int32_t session) {
@@ -210,7 +183,7 @@ class BoxPages : public MenuFixture {
   CDB_QRBDatabase* m_db = nullptr;
   CDB_RaceMng* m_races = nullptr;
   FakeBoxFlow m_boxFlow;
-  RecordingCamera m_camera;
+  RecordingBoxCamera m_camera;
   int m_id = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Ranking.h"
@@ -52,25 +53,10 @@ class ExitServices : public IKD_FrontServices {
 class ExitScreens : public MenuFixture {
  public:
   void SetUp() override {
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    const std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
-    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "loading_exit_qrace.mwf")) << dir;
-    m_oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix", "Menu/loading_exit_qrace.mwf"}, &m_oldCwd));
     MenuFixture::SetUp();
     m_previous = SetFrontServices(&m_services);
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
-    m_db = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_db, nullptr);
-    ASSERT_TRUE(m_db->LoadGameConfig());
-    ASSERT_TRUE(m_db->LoadTracks());
-    m_db->Load();
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
     m_races = CDB_RaceMng::Instance();
     ASSERT_NE(m_races, nullptr);
@@ -78,10 +64,7 @@ class ExitScreens : public MenuFixture {
   void TearDown() override {
     MenuFixture::TearDown();
     KD_SetRaceSide(nullptr);
-    CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    dbtest::UnloadGameDatabase();
     SetFrontServices(m_previous);
     std::filesystem::current_path(m_oldCwd);
   }

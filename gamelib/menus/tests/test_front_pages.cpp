@@ -568,18 +568,8 @@ class MainMenuOverlay : public FrontPages {
   bool OverlayVisible() const { return m_overlay->GetMovie()->GetDisplayList()->IsVisible(); }
   bool MenuLocked() const { return m_movie->GetNavigation()->IsLocked(); }
 
-  class Box : public IKD_BoxCamera {
-   public:
-    IObject* GetNotifier() override { return nullptr; }
-    bool WalkCameraTo(const char*) override { return false; }
-    bool TeleportCameraTo(const char* node) override {
-      teleports.push_back(node);
-      return true;
-    }
-    std::vector<std::string> teleports;
-  };
   std::filesystem::path m_cwd;
-  Box m_box;
+  RecordingBoxCamera m_box;
   CVOS_ZVMainPage* m_page = nullptr;
   CKD_ZOverlayPage* m_overlay = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "gamelib/database/CDB_LockableItem.h"
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/database/CDB_MediaItem.h"
@@ -122,23 +123,9 @@ class FakeFront : public IKD_FrontServices {
 class Options : public MenuFixture {
  public:
   void SetUp() override {
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
-    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "options_PC.mwf")) << dir;
-    m_oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix", "Menu/options_PC.mwf"}, &m_oldCwd));
     MenuFixture::SetUp();
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
-    m_db = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_db, nullptr);
-    ASSERT_TRUE(m_db->LoadGameConfig());
-    m_db->Load();
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, false));
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
     m_options = CDB_Options::Instance();
     ASSERT_NE(m_options, nullptr);
@@ -151,10 +138,7 @@ class Options : public MenuFixture {
     CKD_ZTabHandler::SetPageFactory(nullptr);
     SetFrontServices(m_previousFront);
     SetOptionsServices(m_previousServices);
-    CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    dbtest::UnloadGameDatabase();
     std::filesystem::current_path(m_oldCwd);
   }
   void Open() {
@@ -988,17 +972,6 @@ class Gallery : public Extras {
   }
 };
 
-class FakeBoxCamera : public IKD_BoxCamera {
- public:
-  IObject* GetNotifier() override { return nullptr; }
-  bool WalkCameraTo(const char*) override { return false; }
-  bool TeleportCameraTo(const char* node) override {
-    nodes.push_back(node);
-    return true;
-  }
-  std::vector<std::string> nodes;
-};
-
 TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
   CDB_VirtualShop* shop = CDB_VirtualShop::Instance();
   ASSERT_NE(nullptr, shop);
@@ -1046,7 +1019,7 @@ TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
 TEST_F(Gallery, OpeningAnItemClearsItsNewMarkAndHandsItToItsViewer) {
   CDB_VirtualShop* shop = CDB_VirtualShop::Instance();
   ASSERT_NE(nullptr, shop);
-  FakeBoxCamera box;
+  RecordingBoxCamera box;
   IKD_BoxCamera::SetInstance(&box);
   const struct {
     int32_t category;
@@ -1079,7 +1052,7 @@ TEST_F(Gallery, OpeningAnItemClearsItsNewMarkAndHandsItToItsViewer) {
   EXPECT_EQ("racepic_01", selection.SelectedPicture());
   EXPECT_EQ("race_video_01", selection.video);
   EXPECT_EQ(shop->m_oLegendGalleries.Get(0)->m_oExtraDescription.m_iEntry, selection.second.m_iEntry);
-  EXPECT_EQ(std::vector<std::string>{"Car1_Start"}, box.nodes);
+  EXPECT_EQ(std::vector<std::string>{"Car1_Start"}, box.teleports);
   // A locked item opens nothing.
   shop->m_oRacePictures.Get(0)->m_bLocked = true;
   m_flow.raised.clear();

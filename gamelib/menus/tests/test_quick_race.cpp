@@ -23,6 +23,7 @@
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_QuickRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_TeamMng.h"
@@ -83,18 +84,11 @@ using namespace menutest;
 namespace {
 
 // The pit-box scene behind the menus, as the pages tell it what to show.
-class RecordingBox : public IKD_BoxCamera {
+class RecordingBox : public RecordingBoxCamera {
  public:
-  IObject* GetNotifier() override { return nullptr; }
-  bool WalkCameraTo(const char*) override { return false; }
-  bool TeleportCameraTo(const char* node) override {
-    teleports.push_back(node);
-    return true;
-  }
   void SetTeam(CDB_Team* t) override { team = t; }
   void SetPilot(CDB_Pilot* r) override { rider = r; }
   void SetTrack(CDB_Track* t) override { track = t; }
-  std::vector<std::string> teleports;
   CDB_Team* team = nullptr;
   CDB_Pilot* rider = nullptr;
   CDB_Track* track = nullptr;
@@ -103,25 +97,9 @@ class RecordingBox : public IKD_BoxCamera {
 class QuickRace : public MenuFixture {
  public:
   void SetUp() override {
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    m_oldCwd = std::filesystem::current_path();
-    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
-    ASSERT_TRUE(std::filesystem::exists(dir / "Menu" / "quickrace.mwf")) << dir;
-    m_oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix", "Menu/quickrace.mwf"}, &m_oldCwd));
     MenuFixture::SetUp();
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
-    m_db = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_db, nullptr);
-    ASSERT_TRUE(m_db->LoadGameConfig());
-    ASSERT_TRUE(m_db->LoadTracks());
-    m_db->Load();
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
     // The pages are files of the program's folder, as in the game.
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
     m_races = CDB_RaceMng::Instance();
@@ -139,10 +117,7 @@ class QuickRace : public MenuFixture {
     MenuFixture::TearDown();
     CKD_ZTabHandler::SetPageFactory(nullptr);
     IKD_BoxCamera::SetInstance(nullptr);
-    CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    dbtest::UnloadGameDatabase();
     std::filesystem::current_path(m_oldCwd);
   }
   // The container again, over the selection as it stands.

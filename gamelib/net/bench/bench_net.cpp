@@ -92,48 +92,50 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySameBytes);
 
-// Field by field: the same fields copied with one memcpy each, in and out.
-void BM_MemcpyPerField(benchmark::State& state) {
+// Field by field: the same fields copied with one memcpy each, in and out;
+// answers the bytes copied in.
+size_t PerFieldOnce(uint32_t seed) {
   uint8_t buffer[1024];
+  size_t at = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    const uint32_t v = seed + static_cast<uint32_t>(i) * 2654435761u;
+    const uint8_t b = static_cast<uint8_t>(v);
+    const uint16_t h = static_cast<uint16_t>(v);
+    const float f = static_cast<float>(v & 0xFFFF);
+    const uint64_t q = uint64_t(v) << 17;
+    std::memcpy(buffer + at, &b, 1), at += 1;
+    std::memcpy(buffer + at, &b, 1), at += 1;
+    std::memcpy(buffer + at, &h, 2), at += 2;
+    std::memcpy(buffer + at, &h, 2), at += 2;
+    std::memcpy(buffer + at, &v, 4), at += 4;
+    std::memcpy(buffer + at, &f, 4), at += 4;
+    std::memcpy(buffer + at, &q, 8), at += 8;
+  }
+  benchmark::ClobberMemory();
+  uint64_t sum = 0;
+  size_t rd = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    uint8_t b;
+    uint16_t h;
+    uint32_t v;
+    float f;
+    uint64_t q;
+    std::memcpy(&b, buffer + rd, 1), rd += 1, sum += b;
+    std::memcpy(&b, buffer + rd, 1), rd += 1, sum += b;
+    std::memcpy(&h, buffer + rd, 2), rd += 2, sum += h;
+    std::memcpy(&h, buffer + rd, 2), rd += 2, sum += h;
+    std::memcpy(&v, buffer + rd, 4), rd += 4, sum += v;
+    std::memcpy(&f, buffer + rd, 4), rd += 4, sum += static_cast<uint64_t>(f);
+    std::memcpy(&q, buffer + rd, 8), rd += 8, sum += q;
+  }
+  benchmark::DoNotOptimize(sum);
+  return at;
+}
+
+void BM_MemcpyPerField(benchmark::State& state) {
   size_t bytes = 0;
   uint32_t seed = 1;
-  for (auto _ : state) {
-    size_t at = 0;
-    for (int i = 0; i < kRecords; ++i) {
-      const uint32_t v = seed + static_cast<uint32_t>(i) * 2654435761u;
-      const uint8_t b = static_cast<uint8_t>(v);
-      const uint16_t h = static_cast<uint16_t>(v);
-      const float f = static_cast<float>(v & 0xFFFF);
-      const uint64_t q = uint64_t(v) << 17;
-      std::memcpy(buffer + at, &b, 1), at += 1;
-      std::memcpy(buffer + at, &b, 1), at += 1;
-      std::memcpy(buffer + at, &h, 2), at += 2;
-      std::memcpy(buffer + at, &h, 2), at += 2;
-      std::memcpy(buffer + at, &v, 4), at += 4;
-      std::memcpy(buffer + at, &f, 4), at += 4;
-      std::memcpy(buffer + at, &q, 8), at += 8;
-    }
-    benchmark::ClobberMemory();
-    uint64_t sum = 0;
-    size_t rd = 0;
-    for (int i = 0; i < kRecords; ++i) {
-      uint8_t b;
-      uint16_t h;
-      uint32_t v;
-      float f;
-      uint64_t q;
-      std::memcpy(&b, buffer + rd, 1), rd += 1, sum += b;
-      std::memcpy(&b, buffer + rd, 1), rd += 1, sum += b;
-      std::memcpy(&h, buffer + rd, 2), rd += 2, sum += h;
-      std::memcpy(&h, buffer + rd, 2), rd += 2, sum += h;
-      std::memcpy(&v, buffer + rd, 4), rd += 4, sum += v;
-      std::memcpy(&f, buffer + rd, 4), rd += 4, sum += static_cast<uint64_t>(f);
-      std::memcpy(&q, buffer + rd, 8), rd += 8, sum += q;
-    }
-    benchmark::DoNotOptimize(sum);
-    bytes += at;
-    ++seed;
-  }
+  for (auto _ : state) bytes += PerFieldOnce(seed++);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_MemcpyPerField);
@@ -186,44 +188,6 @@ double RateOf(F body) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   } while (seconds < 0.05);
   return double(bytes) / seconds;
-}
-
-size_t PerFieldOnce(uint32_t seed) {
-  uint8_t buffer[1024];
-  size_t at = 0;
-  for (int i = 0; i < kRecords; ++i) {
-    const uint32_t v = seed + static_cast<uint32_t>(i) * 2654435761u;
-    const uint8_t b = static_cast<uint8_t>(v);
-    const uint16_t h = static_cast<uint16_t>(v);
-    const float f = static_cast<float>(v & 0xFFFF);
-    const uint64_t q = uint64_t(v) << 17;
-    std::memcpy(buffer + at, &b, 1), at += 1;
-    std::memcpy(buffer + at, &b, 1), at += 1;
-    std::memcpy(buffer + at, &h, 2), at += 2;
-    std::memcpy(buffer + at, &h, 2), at += 2;
-    std::memcpy(buffer + at, &v, 4), at += 4;
-    std::memcpy(buffer + at, &f, 4), at += 4;
-    std::memcpy(buffer + at, &q, 8), at += 8;
-  }
-  benchmark::ClobberMemory();
-  uint64_t sum = 0;
-  size_t rd = 0;
-  for (int i = 0; i < kRecords; ++i) {
-    uint8_t b;
-    uint16_t h;
-    uint32_t v;
-    float f;
-    uint64_t q;
-    std::memcpy(&b, buffer + rd, 1), rd += 1, sum += b;
-    std::memcpy(&b, buffer + rd, 1), rd += 1, sum += b;
-    std::memcpy(&h, buffer + rd, 2), rd += 2, sum += h;
-    std::memcpy(&h, buffer + rd, 2), rd += 2, sum += h;
-    std::memcpy(&v, buffer + rd, 4), rd += 4, sum += v;
-    std::memcpy(&f, buffer + rd, 4), rd += 4, sum += static_cast<uint64_t>(f);
-    std::memcpy(&q, buffer + rd, 8), rd += 8, sum += q;
-  }
-  benchmark::DoNotOptimize(sum);
-  return at;
 }
 
 // Runs a batched pack and unpack (once: the bytes it moved) as the

@@ -54,6 +54,7 @@
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/ZVOLStatisticsEloView.h"
 #include "gamelib/online/tests/FakeStatsReader.h"
+#include "gamelib/online/tests/OnlineMenuFixture.h"
 #include "gamelib/menus/base/MenuPageOpenText.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
@@ -94,20 +95,12 @@ class Held : public T {
   void Release() override {}
 };
 
-class OnlinePages : public plyxtest::PlyxFixture {
+class OnlinePages : public ONLINE::test::OnlineMenuFixture {
  protected:
+  OnlinePages() : OnlineMenuFixture("Menu/mp_page.mwf") {}
   void SetUp() override {
-    PlyxFixture::SetUp();
-    ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
-    ASSERT_EQ(mkdir((m_dir + "/Menu").c_str(), 0700), 0);
-    CMwfTimelineWriter t;
-    t.FrameLabel("FRM_NAV_EN");
-    t.Raw(kTagDoAction, {0x07, 0x00});
-    t.ShowFrame();
-    m_overlayPath = WriteMovie("Menu/mp_load_search.mwf", t);
-    m_pagePath = WriteMovie("Menu/mp_page.mwf", t);
-    ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    CKD_ZView::ClearGlobalLabel();
+    OnlineMenuFixture::SetUp();
+    if (HasFatalFailure()) return;
     NET::UGNetAddress::OverrideLocalAddress(0x7F000001u);
     ONLINE::SetOnlineTrackNames({"Harbour", "Quarry", "Dunes"});
     m_db = CDB_QRBDatabase::Create();
@@ -120,24 +113,11 @@ class OnlinePages : public plyxtest::PlyxFixture {
   void TearDown() override {
     guest.reset();
     host.reset();
-    if (m_player) {
-      m_player->UnloadAll();
-      Frame();
-    }
+    UnloadMovies();
     CDB_QRBDatabase::Destroy();
     ONLINE::SetOnlineTrackNames({});
     NET::UGNetAddress::OverrideLocalAddress(0);
-    CKD_ZView::ClearGlobalLabel();
-    EXPECT_EQ(chdir(m_previousDir), 0);
-    std::remove(m_overlayPath.c_str());
-    std::remove(m_pagePath.c_str());
-    rmdir((m_dir + "/Menu").c_str());
-    PlyxFixture::TearDown();
-  }
-  void Frame() {
-    Player().Frame(1.0f / 30.0f);
-    Player().PostFrame();
-    Sync();
+    LeaveFolder();
   }
   CKD_ZFlashFile* LoadPage() {
     const int id = Player().Load("Menu\\mp_page.mwf", 0, &NoPageView, 1, 0);
@@ -185,8 +165,6 @@ class OnlinePages : public plyxtest::PlyxFixture {
     }));
   }
 
-  char m_previousDir[PATH_MAX] = {0};
-  std::string m_overlayPath, m_pagePath;
   CDB_QRBDatabase* m_db = nullptr;
   NET::test::FakeService m_service;
   std::unique_ptr<OnlinePeer> host, guest;

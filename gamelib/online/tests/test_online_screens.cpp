@@ -17,6 +17,7 @@
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/OnlineErrorTexts.h"
+#include "gamelib/online/tests/OnlineMenuFixture.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZDisplayList.h"
@@ -49,41 +50,19 @@ class LabelScreen : public CKD_ZVOLBaseView {
   std::vector<std::string> labels;
 };
 
-class OnlineScreens : public plyxtest::PlyxFixture {
+class OnlineScreens : public ONLINE::test::OnlineMenuFixture {
  protected:
+  OnlineScreens() : OnlineMenuFixture("Menu/mp_screen.mwf") {}
   void SetUp() override {
-    PlyxFixture::SetUp();
-    ASSERT_NE(getcwd(m_previousDir, sizeof m_previousDir), nullptr);
-    ASSERT_EQ(mkdir((m_dir + "/Menu").c_str(), 0700), 0);
-    // One frame that stops there, as every page waits on its last frame.
-    CMwfTimelineWriter t;
-    t.FrameLabel("FRM_NAV_EN");
-    t.Raw(kTagDoAction, {0x07, 0x00});
-    t.ShowFrame();
-    m_overlayPath = WriteMovie("Menu/mp_load_search.mwf", t);
-    m_screenPath = WriteMovie("Menu/mp_screen.mwf", t);
-    ASSERT_EQ(chdir(m_dir.c_str()), 0);
-    CKD_ZView::ClearGlobalLabel();
+    OnlineMenuFixture::SetUp();
+    if (HasFatalFailure()) return;
     m_peer.reset(new OnlinePeer(m_service, 0x3333, "Rider"));
     m_peer->manager->SetMenuPlayer(&Player());
   }
   void TearDown() override {
     m_peer.reset();
-    if (m_player) {
-      m_player->UnloadAll();
-      Frame();
-    }
-    CKD_ZView::ClearGlobalLabel();
-    EXPECT_EQ(chdir(m_previousDir), 0);
-    std::remove(m_overlayPath.c_str());
-    std::remove(m_screenPath.c_str());
-    rmdir((m_dir + "/Menu").c_str());
-    PlyxFixture::TearDown();
-  }
-  void Frame() {
-    Player().Frame(1.0f / 30.0f);
-    Player().PostFrame();
-    Sync();
+    UnloadMovies();
+    LeaveFolder();
   }
   CKD_OLBaseViewHelper* Helper() { return m_peer->manager->GetViewHelper(); }
   CKD_ZFlashFile* LoadScreen() {
@@ -92,8 +71,6 @@ class OnlineScreens : public plyxtest::PlyxFixture {
   }
   static bool Visible(CKD_ZFlashFile* movie) { return movie->GetDisplayList()->IsVisible(); }
 
-  char m_previousDir[PATH_MAX] = {0};
-  std::string m_overlayPath, m_screenPath;
   NET::test::FakeService m_service;
   std::unique_ptr<OnlinePeer> m_peer;
 };

@@ -1,28 +1,20 @@
 // Stages what the bikes' effects and marks read into a scratch data folder,
-// as the build writes it: compiled shaders, and the car-effect pictures
-// painted from the sample data's list.
+// as the build writes it: compiled shaders (effect_test::StageShaders), and
+// the car-effect pictures painted from the sample data's list.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/StageShaders.h"
 #include "engine/render/tests/test_effect_support.h"
 #include "gamelib/racerender/CarEffectPictures.h"
 
 namespace RaceRender {
-
-inline void StageShaders(ORV::ScratchDataFolder& folder, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + name);
-    ASSERT_FALSE(fx.empty()) << name;
-    folder.Write(std::string("Media/Shaders/") + name, std::vector<uint8_t>(fx.begin(), fx.end()));
-  }
-}
 
 inline void StageCarEffectPictures(ORV::ScratchDataFolder& folder) {
   const std::vector<char> list =

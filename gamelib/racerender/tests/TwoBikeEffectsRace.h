@@ -1,14 +1,31 @@
 // TwoBikeEffectsRace: what the race-effects frame tests share: the scripted
 // physics of two bikes riding side by side along +z, the colour channels of
-// a read-back pixel, and the count of ground points whose pixels pass a
-// test.
+// a read-back pixel, the count of ground points whose pixels pass a test,
+// and a race world fixture with two human riders' bikes, whose frame and
+// mark rings it reads back.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "gamelib/racerender/CGameWorld.h"
+#include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/CKD_GraphicsManager.h"
+#include "gamelib/racerender/CKD_MarkDrawable.h"
+#include "gamelib/racerender/CKD_RaceBikeHooks.h"
+#include "gamelib/racerender/tests/RaceWorldTest.h"
+#include "gamelib/renderlib/ParticleRenderSection.h"
+#include "gamelib/scene/CModelNames.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
+#include "libs/physics/TerrainMaterial.h"
+#include "orv/Hash.h"
+#include "pl/gfx/image.h"
 
 namespace EffectsRace {
 
@@ -63,5 +80,98 @@ int CountOver(PixelOf pixelOf, float x0, float x1, float z0, float z1, Test test
     }
   return count;
 }
+
+// A race world with two human riders' bikes on it. MakeBikes binds the
+// bikes' terrain types 0..2 to the materials of the given positions;
+// StartBikes starts their race on the world already made.
+class TwoBikeRaceTest : public RaceRender::RaceWorldTest {
+ protected:
+  void MakeBikes(const int32_t (&material)[3]) {
+    for (int i = 0; i < 3; ++i) {
+      materials_[i].m_iMaterialIndex = material[i];
+      table_[i] = &materials_[i];
+    }
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(vehicles_[i].CreateComponents());
+      vehicles_[i].LinkComponents(i);
+      vehicles_[i].Physics()->m_ppTerrainTable = table_;
+      vehicles_[i].Physics()->m_iTerrainTableSize = 3;
+      ModelDefinition::CVehicleNames names;
+      graphics_[i].Init(static_cast<uint64_t>(i + 1), nullptr, names, 1);
+      vehicles_[i].SetGraphics(graphics_[i].BindVehicle(&vehicles_[i]));
+      list_[i] = &vehicles_[i];
+    }
+    manager_.SetVehicles(2, 2, list_);
+  }
+
+  // The race of both bikes with the particle switch as given, the world's
+  // camera aimed; the camera, or null (a failure) where the world has none.
+  ORV::CCamera* StartBikes(bool particles, void (*aim)(ORV::CCamera*)) {
+    ORV::CCamera* camera = game_->GetCurrentCamera();
+    EXPECT_NE(camera, nullptr);
+    if (!camera) return nullptr;
+    aim(camera);
+    manager_.SetWorld(game_);
+    manager_.GetRaceHooks().SetParticlesOn(particles);
+    const uint8_t human[2] = {CKD_GraphicsManager::kRecordPresent, CKD_GraphicsManager::kRecordPresent};
+    manager_.StartRace(human, 0);
+    game_->OnRaceLoaded();
+    return camera;
+  }
+
+  void EndRace() {
+    if (!game_) return;
+    // The race's order: the bikes let go of the world before it goes.
+    manager_.EndRace();
+    manager_.SetWorld(nullptr);
+    ReleaseRaceWorld();
+  }
+
+  // The back buffer (width x height, rows from the top) as 0xAARRGGBB;
+  // with RACE_EFFECTS_PNG set, also written as a PNG to that path with
+  // `suffix` after it.
+  std::vector<uint32_t> ReadFrame(unsigned width, unsigned height, const char* suffix) {
+    pl::gfx::Image image;
+    EXPECT_TRUE(pl::gfx::ReadBackBufferImage(framework_.Device(), width, height, &image));
+    const std::vector<uint8_t>& bytes = image.At(0, 0).data;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size() && 4 * i + 3 < bytes.size(); ++i)
+      pixels[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
+                  static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+    if (const char* dump = std::getenv("RACE_EFFECTS_PNG")) {
+      std::vector<uint8_t> png;
+      if (!pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png))) {
+        std::ofstream(std::string(dump) + suffix, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+      }
+    }
+    return pixels;
+  }
+
+  // What the world's mark rings hold (the first bike's skid mark, the
+  // second's rear furrow), and whether the first bike's smoke went through
+  // the blurred low-resolution pass.
+  void ReadMarks(unsigned& skidQuads, unsigned& furrowQuads, bool& smokeBlurred) {
+    const auto placed = [](ORV::CKD_MarkDrawable* marks) {
+      if (!marks) return 0u;
+      const ORV_MarkRing& ring = marks->GetRing();
+      const unsigned b = ring.GetCurrentBuffer();
+      return ring.HasWrapped(b) ? ring.GetRingLength() : ring.GetCounter(b);
+    };
+    skidQuads = placed(game_->GetMarkDrawable(ORV::CGameWorld::kMarkSkid, 0));
+    furrowQuads = placed(game_->GetMarkDrawable(ORV::CGameWorld::kMarkRearFurrow, 1));
+    const ORV::CParticleSystem* smoke = manager_.GetRaceHooks().GetTable().GetSystem(0);
+    if (auto* section = dynamic_cast<RenderLib::ParticleRenderSection*>(game_->FindRenderSection(ORV::Hash64("Particles"))))
+      for (const RenderLib::ParticleRenderSection::Entry& e : section->GetRenderTable())
+        if (e.system == smoke) smokeBlurred = e.fullResolution == 0;
+  }
+
+  SKD_TerrainMaterial materials_[3] = {};
+  const SKD_TerrainMaterial* table_[3] = {};
+  CKD_Vehicle vehicles_[2];
+  CKD_GraphicsComponent graphics_[2];
+  IKD_RaceVehicle* list_[2] = {};  // the manager keeps the list
+  CKD_GraphicsManager manager_;
+};
 
 }  // namespace EffectsRace

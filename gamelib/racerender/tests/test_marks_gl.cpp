@@ -45,7 +45,7 @@ class MarksGLTest : public ORV::HeadlessGLTest {
     ORV::RegisterSceneClasses();
     std::string reason;
     if (!OpenDevice(kW, kH, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
-    ASSERT_NO_FATAL_FAILURE(RaceRender::StageShaders(folder_, {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ"}));
+    ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(folder_, {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ"}));
     ASSERT_NO_FATAL_FAILURE(RaceRender::StageCarEffectPictures(folder_));
     camera_ = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
     camera_->LookAt(ORV::GVector3(0, 6, 0), ORV::GVector3(0, 0, 0), ORV::GVector3(0, 0, 1));

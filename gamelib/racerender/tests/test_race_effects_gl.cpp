@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,20 +27,17 @@
 #include "gamelib/racerender/CKD_BikeEffects.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/CKD_GraphicsManager.h"
-#include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/CarEffectPictures.h"
 #include "gamelib/racerender/tests/CarEffectTestData.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/racerender/tests/TwoBikeEffectsRace.h"
 #include "gamelib/renderlib/ParticleRenderSection.h"
-#include "gamelib/scene/CModelNames.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "libs/physics/TerrainMaterial.h"
 #include "orv/ClassIds.h"
 #include "orv/Hash.h"
-#include "pl/gfx/image.h"
 
 namespace {
 
@@ -103,17 +99,17 @@ void PixelOf(const GVector3& p, int& x, int& y) {
   y = static_cast<int>(s.y);
 }
 
-class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
+class RaceEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
  protected:
   void SetUp() override {
     ORV::ResourceCacheTestAccess::Fresh();
     framework_.headlessGL = true;
     framework_.glWidth = kW;
     framework_.glHeight = kH;
-    RaceWorldTest::SetUp();
+    TwoBikeRaceTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     targets_.viewport = RenderLib::Viewport{0, 0, kW, kH, 0.0f, 1.0f};
-    ASSERT_NO_FATAL_FAILURE(RaceRender::StageShaders(
+    ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(
         folder_, {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ", "GENERICPARTICLE.FXOBJ", "BLURRING.FXOBJ"}));
     // The pictures and effect files as the build paints and stages them.
     ASSERT_NO_FATAL_FAILURE(RaceRender::StageCarEffectPictures(folder_));
@@ -133,37 +129,15 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
     targets_.textures[RenderLib::ParticleRenderSection::kLowResTarget] = low;
     // The fixture track binds its terrain types to the materials of the
     // same position (0 tarmac, 1 grass, 2 sand).
-    for (int i = 0; i < 3; ++i) {
-      materials_[i].m_iMaterialIndex = i;
-      table_[i] = &materials_[i];
-    }
-    for (int i = 0; i < 2; ++i) {
-      ASSERT_TRUE(vehicles_[i].CreateComponents());
-      vehicles_[i].LinkComponents(i);
-      vehicles_[i].Physics()->m_ppTerrainTable = table_;
-      vehicles_[i].Physics()->m_iTerrainTableSize = 3;
-      ModelDefinition::CVehicleNames names;
-      graphics_[i].Init(static_cast<uint64_t>(i + 1), nullptr, names, 1);
-      vehicles_[i].SetGraphics(graphics_[i].BindVehicle(&vehicles_[i]));
-      list_[i] = &vehicles_[i];
-    }
-    manager_.SetVehicles(2, 2, list_);
+    ASSERT_NO_FATAL_FAILURE(MakeBikes({0, 1, 2}));
   }
   void TearDown() override {
     EndRace();
-    RaceWorldTest::TearDown();
+    TwoBikeRaceTest::TearDown();
     for (auto& t : targets_.textures) t.second->Release();
     targets_.textures.clear();
     ORV::ResourceCacheTestAccess::Fresh();
   }
-  void EndRace() {
-    if (!game_) return;
-    // The race's order: the bikes let go of the world before it goes.
-    manager_.EndRace();
-    manager_.SetWorld(nullptr);
-    ReleaseRaceWorld();
-  }
-
   // The bikes' physics at frame n: both upright on the ground riding along
   // +z; the first on tarmac with its rear wheel spinning in a burn-out
   // (the riding state's skid bits), the second through sand.
@@ -180,15 +154,7 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
     SFrame out;
     StartRaceWorld(kPipeline, 0);
     if (HasFailure()) return out;
-    ORV::CCamera* camera = game_->GetCurrentCamera();
-    EXPECT_NE(camera, nullptr);
-    if (!camera) return out;
-    AimCamera(camera);
-    manager_.SetWorld(game_);
-    manager_.GetRaceHooks().SetParticlesOn(particles);
-    const uint8_t human[2] = {CKD_GraphicsManager::kRecordPresent, CKD_GraphicsManager::kRecordPresent};
-    manager_.StartRace(human, 0);
-    game_->OnRaceLoaded();
+    if (!StartBikes(particles, AimCamera)) return out;
     ORV::CThreadManager& jobs = engine_->GetThreadManager();
     ORV::CRenderDevice* device = engine_->GetRenderDevice();
     for (int n = 0; n < kFrames; ++n) {
@@ -209,43 +175,12 @@ class RaceEffectsGLTest : public RaceRender::RaceWorldTest {
     EXPECT_EQ(device->ClearRenderTarget(7, ORV::GColor(kGround), 1.0f, 0), ORV::RENDERDEVICE_SUCCESS);
     float time = kStep * kFrames, elapsed = kStep;
     game_->Render(device, time, elapsed);
-    pl::gfx::Image image;
-    EXPECT_TRUE(pl::gfx::ReadBackBufferImage(framework_.Device(), kW, kH, &image));
-    const std::vector<uint8_t>& bytes = image.At(0, 0).data;
-    out.pixels.resize(static_cast<size_t>(kW) * kH);
-    for (size_t i = 0; i < out.pixels.size() && 4 * i + 3 < bytes.size(); ++i)
-      out.pixels[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                      static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
-    if (const char* dump = std::getenv("RACE_EFFECTS_PNG")) {
-      std::vector<uint8_t> png;
-      if (!pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png))) {
-        std::ofstream(std::string(dump) + (particles ? "_on.png" : "_off.png"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      }
-    }
-    // What the world's mark rings hold, and how the smoke was drawn.
-    const auto placed = [](ORV::CKD_MarkDrawable* marks) {
-      if (!marks) return 0u;
-      const ORV_MarkRing& ring = marks->GetRing();
-      const unsigned b = ring.GetCurrentBuffer();
-      return ring.HasWrapped(b) ? ring.GetRingLength() : ring.GetCounter(b);
-    };
-    out.skidQuads = placed(game_->GetMarkDrawable(ORV::CGameWorld::kMarkSkid, 0));
-    out.furrowQuads = placed(game_->GetMarkDrawable(ORV::CGameWorld::kMarkRearFurrow, 1));
-    const ORV::CParticleSystem* smoke = manager_.GetRaceHooks().GetTable().GetSystem(0);
-    if (auto* section = dynamic_cast<RenderLib::ParticleRenderSection*>(game_->FindRenderSection(ORV::Hash64("Particles"))))
-      for (const RenderLib::ParticleRenderSection::Entry& e : section->GetRenderTable())
-        if (e.system == smoke) out.smokeBlurred = e.fullResolution == 0;
+    out.pixels = ReadFrame(kW, kH, particles ? "_on.png" : "_off.png");
+    ReadMarks(out.skidQuads, out.furrowQuads, out.smokeBlurred);
     EndRace();
     return out;
   }
   ORV::ScratchDataFolder folder_;
-  SKD_TerrainMaterial materials_[3] = {};
-  const SKD_TerrainMaterial* table_[3] = {};
-  CKD_Vehicle vehicles_[2];
-  CKD_GraphicsComponent graphics_[2];
-  IKD_RaceVehicle* list_[2] = {};  // the manager keeps the list
-  CKD_GraphicsManager manager_;
 };
 
 // Counts, over the ground points of a box (x0..x1, z0..z1, every 0.25 m),

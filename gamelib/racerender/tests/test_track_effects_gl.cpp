@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,23 +32,19 @@
 #include "gamelib/racerender/CKD_BikeEffects.h"
 #include "gamelib/racerender/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/CKD_GraphicsManager.h"
-#include "gamelib/racerender/CKD_MarkDrawable.h"
 #include "gamelib/racerender/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/racerender/tests/TwoBikeEffectsRace.h"
 #include "gamelib/renderlib/CSceneDescription.h"
 #include "gamelib/renderlib/DrawScreenQuad.h"
-#include "gamelib/renderlib/ParticleRenderSection.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
 #include "gamelib/scene/CKD_CrowdManager.h"
-#include "gamelib/scene/CModelNames.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_Vehicle.h"
 #include "libs/physics/TerrainMaterial.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Hash.h"
-#include "pl/gfx/image.h"
 
 namespace {
 
@@ -110,7 +105,7 @@ void PixelOf(const GVector3& p, int& x, int& y) {
   y = static_cast<int>(s.y);
 }
 
-class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
+class TrackEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
  protected:
   void SetUp() override {
     const char* bin = std::getenv("ORV_TEST_BIN");
@@ -121,7 +116,7 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
     framework_.headlessGL = true;
     framework_.glWidth = kW;
     framework_.glHeight = kH;
-    RaceWorldTest::SetUp();
+    TwoBikeRaceTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
     ASSERT_TRUE(std::filesystem::exists(dir / "Tracks" / "testring_sunny.scn")) << dir;
@@ -143,21 +138,7 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
     // The track's dry scene, as the race reads it.
     for (const auto& type : kSceneFiles) scene_.AddFileType(type[0], type[1]);
     ASSERT_TRUE(scene_.Load("Tracks\\testring_sunny.scn"));
-    for (int i = 0; i < 3; ++i) {
-      materials_[i].m_iMaterialIndex = kBoundMaterial[i];
-      table_[i] = &materials_[i];
-    }
-    for (int i = 0; i < 2; ++i) {
-      ASSERT_TRUE(vehicles_[i].CreateComponents());
-      vehicles_[i].LinkComponents(i);
-      vehicles_[i].Physics()->m_ppTerrainTable = table_;
-      vehicles_[i].Physics()->m_iTerrainTableSize = 3;
-      ModelDefinition::CVehicleNames names;
-      graphics_[i].Init(static_cast<uint64_t>(i + 1), nullptr, names, 1);
-      vehicles_[i].SetGraphics(graphics_[i].BindVehicle(&vehicles_[i]));
-      list_[i] = &vehicles_[i];
-    }
-    manager_.SetVehicles(2, 2, list_);
+    ASSERT_NO_FATAL_FAILURE(MakeBikes(kBoundMaterial));
   }
   void TearDown() override {
     EndRace();
@@ -175,7 +156,7 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
       static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())
           ->ReleaseTargets();
     }
-    RaceWorldTest::TearDown();
+    TwoBikeRaceTest::TearDown();
     if (started_) {
       CMixerRTLib::ResetCache();
       FreeStaticResources();
@@ -212,9 +193,7 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
     if (!game_) return;
     // The race's order: the bikes let go of the world before it goes, the
     // scenery after it.
-    manager_.EndRace();
-    manager_.SetWorld(nullptr);
-    ReleaseRaceWorld();
+    TwoBikeRaceTest::EndRace();
     CKD_CrowdManager::GetInstance().Unload();
   }
 
@@ -234,15 +213,8 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
     SFrame out;
     StartTrackWorld();
     if (HasFailure()) return out;
-    ORV::CCamera* camera = game_->GetCurrentCamera();
-    EXPECT_NE(camera, nullptr);
+    ORV::CCamera* camera = StartBikes(particles, AimCamera);
     if (!camera) return out;
-    AimCamera(camera);
-    manager_.SetWorld(game_);
-    manager_.GetRaceHooks().SetParticlesOn(particles);
-    const uint8_t human[2] = {CKD_GraphicsManager::kRecordPresent, CKD_GraphicsManager::kRecordPresent};
-    manager_.StartRace(human, 0);
-    game_->OnRaceLoaded();
     ORV::CThreadManager& jobs = engine_->GetThreadManager();
     ORV::CRenderDevice* device = engine_->GetRenderDevice();
     for (int n = 0; n < kFrames; ++n) {
@@ -278,37 +250,12 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
       RenderLib::DrawScreenQuad(device, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
                                 ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_POINT, ORV::TEXFILTER_POINT);
     }
-    pl::gfx::Image image;
-    EXPECT_TRUE(pl::gfx::ReadBackBufferImage(framework_.Device(), kW, kH, &image));
-    const std::vector<uint8_t>& bytes = image.At(0, 0).data;
-    out.pixels.resize(static_cast<size_t>(kW) * kH);
-    for (size_t i = 0; i < out.pixels.size() && 4 * i + 3 < bytes.size(); ++i)
-      out.pixels[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                      static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
-    if (const char* dump = std::getenv("RACE_EFFECTS_PNG")) {
-      std::vector<uint8_t> png;
-      if (!pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png))) {
-        std::ofstream(std::string(dump) + (particles ? "_track_on.png" : "_track_off.png"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      }
-    }
-    // What the world's mark rings hold, and how the smoke was drawn.
-    const auto placed = [](ORV::CKD_MarkDrawable* marks) {
-      if (!marks) return 0u;
-      const ORV_MarkRing& ring = marks->GetRing();
-      const unsigned b = ring.GetCurrentBuffer();
-      return ring.HasWrapped(b) ? ring.GetRingLength() : ring.GetCounter(b);
-    };
-    out.skidQuads = placed(game_->GetMarkDrawable(ORV::CGameWorld::kMarkSkid, 0));
-    out.furrowQuads = placed(game_->GetMarkDrawable(ORV::CGameWorld::kMarkRearFurrow, 1));
+    out.pixels = ReadFrame(kW, kH, particles ? "_track_on.png" : "_track_off.png");
+    ReadMarks(out.skidQuads, out.furrowQuads, out.smokeBlurred);
     if (const CKD_BikeEffects* second = manager_.GetRaceHooks().GetEffects(graphics_[1])) {
       out.grassThrown = second->IsOn(CKD_BikeEffects::kGrassRear);
       out.sandThrown = second->IsOn(CKD_BikeEffects::kSandRear);
     }
-    const ORV::CParticleSystem* smoke = manager_.GetRaceHooks().GetTable().GetSystem(0);
-    if (auto* section = dynamic_cast<RenderLib::ParticleRenderSection*>(game_->FindRenderSection(ORV::Hash64("Particles"))))
-      for (const RenderLib::ParticleRenderSection::Entry& e : section->GetRenderTable())
-        if (e.system == smoke) out.smokeBlurred = e.fullResolution == 0;
     EndRace();
     return out;
   }
@@ -319,12 +266,6 @@ class TrackEffectsGLTest : public RaceRender::RaceWorldTest {
   bool started_ = false;
   ORV::CPCFileSystem files_;
   CSceneDescription scene_;
-  SKD_TerrainMaterial materials_[3] = {};
-  const SKD_TerrainMaterial* table_[3] = {};
-  CKD_Vehicle vehicles_[2];
-  CKD_GraphicsComponent graphics_[2];
-  IKD_RaceVehicle* list_[2] = {};  // the manager keeps the list
-  CKD_GraphicsManager manager_;
 };
 
 // Counts, over the ground points of a box (x0..x1, z0..z1, every 0.25 m),

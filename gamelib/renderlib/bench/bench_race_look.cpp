@@ -10,32 +10,21 @@
 
 #include "engine/anim/AfterFXManager.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/DirectionalLight.h"
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/renderlib/AfterEffectRenderSection.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "orv/Memory.h"
-#include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
-class LookBench {
+class LookBench : public ORV::RecordingBenchDevice {
  public:
-  LookBench() {
+  LookBench() : RecordingBenchDevice(64, 48) {
     ORV::RegisterSceneClasses();
     ORV::RegisterAfterEffectClasses();
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 64;
-    pp.backBufferHeight = 48;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pl::gfx::CreateRecordingDevice(pp, &native_);
-    native_->GetRecorder()->Enable(false);
-    device_ = new ORV::CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ORV::CRenderDevice::OnCreateDevice(native_, &desc, device_);
-    ORV::CRenderDevice::OnResetDevice(native_, &desc, device_);
     camera_ = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
     camera_->SetLocalMatrix(ORV::GMatrix(ORV::IdentityFlag));
     light_ = ORV::CDirectionalLight::Create();
@@ -63,10 +52,6 @@ class LookBench {
     for (RenderLib::CWorldRenderSection* s : sections_) s->Release();
     light_->Release();
     camera_->Release();
-    ORV::CRenderDevice::OnLostDevice(device_);
-    ORV::CRenderDevice::OnDestroyDevice(device_);
-    delete device_;
-    pl::gfx::SafeRelease(native_);
   }
   template <class T, class S>
   void Bind(RenderLib::CKD_MT_AbstractAfx* object) {
@@ -77,8 +62,6 @@ class LookBench {
     effects_.push_back(object->GetEngineEffect());
   }
 
-  pl::gfx::IDevice* native_ = nullptr;
-  ORV::CRenderDevice* device_ = nullptr;
   ORV::CCamera* camera_ = nullptr;
   ORV::CObject3d* light_ = nullptr;
   RenderLib::CKD_MT_Bloom bloom_;
@@ -93,14 +76,14 @@ class LookBench {
 void BM_BareAfterEffects(benchmark::State& state) {
   LookBench b;
   for (auto _ : state)
-    for (ORV::AfterFXBase* fx : b.effects_) fx->Render(b.device_, b.camera_, 0);
+    for (ORV::AfterFXBase* fx : b.effects_) fx->Render(b.device, b.camera_, 0);
 }
 BENCHMARK(BM_BareAfterEffects);
 
 void BM_AfterEffectSections(benchmark::State& state) {
   LookBench b;
   for (auto _ : state)
-    for (RenderLib::CWorldRenderSection* s : b.sections_) s->Render(b.device_, b.camera_, nullptr, 0.0f, 0.0f);
+    for (RenderLib::CWorldRenderSection* s : b.sections_) s->Render(b.device, b.camera_, nullptr, 0.0f, 0.0f);
 }
 BENCHMARK(BM_AfterEffectSections);
 

@@ -20,6 +20,7 @@
 #include "engine/render/NGEffectMaterial.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/VertexBuffer.h"
+#include "engine/render/bench/RecordingBenchDevice.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/Camera.h"
@@ -36,8 +37,6 @@
 #include "gamelib/renderlib/DefaultRenderSection.h"
 #include "orv/ClassIds.h"
 #include "orv/Memory.h"
-#include "pl/gfx/device.h"
-#include "pl/gfx/recording.h"
 
 namespace {
 
@@ -45,24 +44,14 @@ constexpr unsigned kMeshes = 1000;
 constexpr unsigned kMaterials = 40;
 
 // The device, the materials and the models, made once per benchmark.
-class SectionBench {
+class SectionBench : public ORV::RecordingBenchDevice {
  public:
-  SectionBench() {
+  SectionBench() : RecordingBenchDevice(64, 48) {
     ORV::RegisterMaterialClasses();
     ORV::RegisterSceneClasses();
     std::filesystem::create_directories("Media/Shaders");
     std::filesystem::copy_file(std::string(RENDERLIB_SOURCE_DIR) + "/data/Media/Shaders/GENERIC.FXOBJ",
                                "Media/Shaders/GENERIC.FXOBJ", std::filesystem::copy_options::overwrite_existing);
-    pl::gfx::PresentParams pp;
-    pp.backBufferWidth = 64;
-    pp.backBufferHeight = 48;
-    pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
-    pl::gfx::CreateRecordingDevice(pp, &native_);
-    native_->GetRecorder()->Enable(false);
-    device_ = new ORV::CRenderDevice;
-    pl::gfx::SurfaceDesc desc{};
-    ORV::CRenderDevice::OnCreateDevice(native_, &desc, device_);
-    ORV::CRenderDevice::OnResetDevice(native_, &desc, device_);
     for (unsigned i = 0; i < kMaterials; ++i) {
       auto* m = dynamic_cast<ORV::NGEffectMaterial*>(ORV::CMaterialManager::Create(ORV::ClassId::NGEffectMaterial));
       m->LoadEffect(ORV::TString<char>("Generic.fx"), ORV::SInitEffectParams(), 0);
@@ -77,7 +66,7 @@ class SectionBench {
       v->Release();
       mesh->RecomputeBoundingSphere();
       mesh->AddMaterial(materials_[(i * 7) % kMaterials]);
-      mesh->CreateVertexDeclaration(device_);
+      mesh->CreateVertexDeclaration(device);
       auto* model = static_cast<ORV::CModel3d*>(ORV::CModel3d::Create());
       model->AddMesh(mesh, true);
       model->SetTranslation(ORV::GVector3(float(i % 40), 0.0f, 10.0f + float(i / 40)));
@@ -93,15 +82,9 @@ class SectionBench {
     for (ORV::CMesh* m : meshes_) m->Release();
     for (ORV::CMaterial* m : materials_) m->Release();
     camera_->Release();
-    device_->SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
-    ORV::CRenderDevice::OnLostDevice(device_);
-    ORV::CRenderDevice::OnDestroyDevice(device_);
-    delete device_;
-    pl::gfx::SafeRelease(native_);
+    device->SetVertexBuffers(ORV::CGrowableArray<ORV::IVertexBuffer*>());
   }
 
-  pl::gfx::IDevice* native_ = nullptr;
-  ORV::CRenderDevice* device_ = nullptr;
   std::vector<ORV::CMaterial*> materials_;
   std::vector<ORV::CMesh*> meshes_;
   ORV::CObjects3dManager objects_;
@@ -111,15 +94,15 @@ class SectionBench {
 void BM_FullMaterialPerMesh(benchmark::State& state) {
   ORV::ScratchDataFolder folder;
   SectionBench b;
-  ORV::CRenderDeviceStateContext context(b.device_);
+  ORV::CRenderDeviceStateContext context(b.device);
   for (auto _ : state) {
     for (ORV::CMesh* mesh : b.meshes_) {
       ORV::CMaterial* m = mesh->GetMaterial();
-      b.device_->SetVertexBuffers(mesh->GetVertexBuffers());
-      b.device_->SetVertexDeclaration(mesh->GetVertexDeclaration());
+      b.device->SetVertexBuffers(mesh->GetVertexBuffers());
+      b.device->SetVertexDeclaration(mesh->GetVertexDeclaration());
       m->BeginMaterial(context);
       m->BeginPass(0, context);
-      b.device_->DrawIndexedPrimitive(mesh->GetPrimitiveType(), 0, 0, 3, 0, 1);
+      b.device->DrawIndexedPrimitive(mesh->GetPrimitiveType(), 0, 0, 3, 0, 1);
       m->EndPass();
       m->EndMaterial(context);
     }
@@ -143,10 +126,10 @@ void SectionFrame(benchmark::State& state) {
   plugIn->SetObjects(&section->GetObjects());
   plugIn->BuildObjectRecords();
   section->SetFlags(3);
-  section->GetStateContext().OpenContext(b.device_);
+  section->GetStateContext().OpenContext(b.device);
   for (auto _ : state) {
-    const RenderLib::RenderList& list = plugIn->BuildRenderList(nullptr, b.device_, b.camera_);
-    section->DrawRenderList(list, b.device_, b.camera_);
+    const RenderLib::RenderList& list = plugIn->BuildRenderList(nullptr, b.device, b.camera_);
+    section->DrawRenderList(list, b.device, b.camera_);
   }
   section->GetStateContext().CloseContext();
   section->ReleaseResources();
@@ -173,7 +156,7 @@ struct SceneSections {
       sorter->Release();
       section->SetPlugIn(plugIn);
       plugIn->Release();
-      section->Init(b.device_, &manager, nullptr);
+      section->Init(b.device, &manager, nullptr);
       for (unsigned i = s; i < b.objects_.GetSize(); i += kBindings) section->AddObject(b.objects_.GetAt(i));
       section->SetFlags(3);
       section->QueueInitObjectsToRender();
@@ -206,8 +189,8 @@ void BM_PlainTestsAndSectionRenders(benchmark::State& state) {
       flags[i % kBindings][i / kBindings] = b.objects_.GetAt(i)->IsVisibleNormalized(frustum) ? 1u : 0u;
     for (unsigned k = 0; k < kBindings; ++k) {
       RenderLib::CWorldRenderSection* section = s.sections[k];
-      section->GetStateContext().OpenContext(b.device_);
-      section->Render(b.device_, b.camera_, &flags[k], 0.0f, 0.0f);
+      section->GetStateContext().OpenContext(b.device);
+      section->Render(b.device, b.camera_, &flags[k], 0.0f, 0.0f);
       section->GetStateContext().CloseContext();
     }
   }
@@ -221,7 +204,7 @@ void BM_SceneRenderEachObject(benchmark::State& state) {
   ORV::CThreadManager manager;
   SceneSections s(b, manager);
   auto* scene = ORV::GMemNew<RenderLib::CDefaultWorldScene>(ORV::gmem, __FILE__, __LINE__, __func__);
-  scene->Init(b.device_, &manager, nullptr, nullptr);
+  scene->Init(b.device, &manager, nullptr, nullptr);
   scene->SetFlags(3);
   scene->SetOptions(true, true, false);
   std::vector<RenderLib::CWorldScene::SectionBinding> bindings(kBindings);
@@ -234,9 +217,9 @@ void BM_SceneRenderEachObject(benchmark::State& state) {
   scene->SetCamera(b.camera_);
   manager.SynchronizeMT();
   float time = 0.0f, elapsed = 0.0f;
-  scene->Render(b.device_, time, elapsed);  // queues the visibility set-up
+  scene->Render(b.device, time, elapsed);  // queues the visibility set-up
   manager.SynchronizeMT();
-  for (auto _ : state) scene->Render(b.device_, time, elapsed);
+  for (auto _ : state) scene->Render(b.device, time, elapsed);
   scene->EndThread();
   manager.SynchronizeMT();
   scene->Release();

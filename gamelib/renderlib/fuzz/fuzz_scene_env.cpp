@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "gamelib/renderlib/SceneEnvSettings.h"
-#include "gamelib/renderlib/fuzz/FuzzBmlSeeds.h"
 #include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/fuzz/BmlSeeds.h"
 
 namespace {
 
 void WriteEnvSeeds(const char* dir) {
-  renderlibfuzz::WriteBmlSeeds(
-      dir, {"<E AmbientForDynamics=\"1,2,3,4\"><m_sCamera fNearPlane=\"1\" fFarPlane=\"9\"/><m_sSky "
+  xmlfuzz::WriteBmlSeeds(
+      dir, "seed", {"<E AmbientForDynamics=\"1,2,3,4\"><m_sCamera fNearPlane=\"1\" fFarPlane=\"9\"/><m_sSky "
             "szSkyObjName=\"Sky\" BackgroundColorViewport=\"1,2,3\"/><LightForStatics Direction=\"1,2\"/>"
             "<m_sAfxSettings szClimateStatus=\"thunderstorm\"/><m_sShadowSettings ShadowColorIntensity=\"-4\"/></E>",
             "<E><LightForDynamics/><GlobalAmbient GlobalAmbient=\"\"/></E>"});

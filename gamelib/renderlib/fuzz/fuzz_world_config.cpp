@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "gamelib/renderlib/WorldXmlConfig.h"
-#include "gamelib/renderlib/fuzz/FuzzBmlSeeds.h"
 #include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/fuzz/BmlSeeds.h"
 
 namespace {
 
 void WriteConfigSeeds(const char* dir) {
-  renderlibfuzz::WriteBmlSeeds(
-      dir, {"<P LightForStatics=\"Sun\" StaticORVCategories=\"A;B;;C\"><WorldRenderSection ClassId=\"PVS\" "
+  xmlfuzz::WriteBmlSeeds(
+      dir, "seed", {"<P LightForStatics=\"Sun\" StaticORVCategories=\"A;B;;C\"><WorldRenderSection ClassId=\"PVS\" "
             "WRSectionName=\"S\" Sorting=\"Sort\" SortingFunctor=\"SortMeshesByMaterial\"><RenderState "
             "State=\"RENDERSTATE_ZENABLE\" TypeValue=\"Bool\" BoolValue=\"true\"/></WorldRenderSection><Scene "
             "Type=\"Race\" ClassId=\"0x1234\"><RenderSectionName Name=\"S\" OutputRenderTarget=\"COLOR_DEFAULT\"/>"

@@ -46,7 +46,8 @@ class NotingTargets : public RenderTargetInterface {
 
 class WorldEngineTest : public ::testing::Test {
  protected:
-  WorldEngineTest() : framework_(&log_) {}
+  // A derived fixture may set more of params_ in its constructor.
+  WorldEngineTest() : framework_(&log_) { std::memset(&params_, 0, sizeof params_); }
   void SetUp() override {
     ORV::CEngine::ResetCallbacks();
     ORV::RegisterSceneClasses();
@@ -55,7 +56,6 @@ class WorldEngineTest : public ::testing::Test {
     dir_ = xmltest::ScratchDir("rl_sections");
     engine_ = ORV::GMemNew<ORV::CEngine>(ORV::gmem, __FILE__, __LINE__, __func__);
     engine_->SetFramework(&framework_);
-    std::memset(&params_, 0, sizeof params_);
     params_.width = 64;
     params_.height = 48;
     ASSERT_EQ(ORV::eEngineResult_Success, engine_->Initialize(&params_));

@@ -20,6 +20,7 @@
 #include "gamelib/renderlib/RenderLibRegistration.h"
 #include "gamelib/renderlib/RenderSectionKinds.h"
 #include "gamelib/renderlib/WorldXmlConfig.h"
+#include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "libs/xmllib/tests/XmlTestUtil.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
@@ -27,18 +28,6 @@
 
 namespace RenderLib {
 namespace {
-
-// Targets that only give the viewport.
-class ViewportOnlyTargets : public RenderTargetInterface {
- public:
-  void SetCurrentBuffer(uint32_t) override {}
-  void GetTargets(const RenderTargetRequest&, SectionTargetSet&) override {}
-  const Viewport* GetViewport() override { return &viewport; }
-  void RequestClear() override {}
-  ORV::ITexture* GetTexture(int32_t) override { return nullptr; }
-  void BindTargets(const SectionTargetSet&, ORV::CRenderDeviceTargetContext&) override {}
-  Viewport viewport{0, 0, 64, 48, 0.0f, 1.0f};
-};
 
 // A scene kind that records its turns and answers a set result.
 class RecordingScene : public CWorldScene {
@@ -75,40 +64,18 @@ const char kPipeline[] = R"(<WorldXmlConfig WorldName="Test">
   <Scene Type="Broken" ClassId="NoSuchScene"/>
 </WorldXmlConfig>)";
 
-class Base3dWorldTest : public ::testing::Test {
+class Base3dWorldTest : public WorldEngineTest {
  protected:
-  Base3dWorldTest() : framework_(&log_) {}
+  Base3dWorldTest() { params_.wideScreen = true; }
   void SetUp() override {
-    ORV::CEngine::ResetCallbacks();
-    ORV::RegisterSceneClasses();
-    RegisterModuleClasses();
+    WorldEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     ORV::TRegistry<CWorldScene>::GetInstance()->Register(RecordingScene::kClassId, &RecordingScene::Create);
-    dir_ = xmltest::ScratchDir("rl_world");
     pipeline_ = xmltest::MakeCache(dir_, "pipe.xml", kPipeline);
     env_ = xmltest::MakeCache(dir_, "ring_env.xml", R"(<E><m_sCamera fNearPlane="0.25" fFarPlane="900"/></E>)");
     ASSERT_FALSE(pipeline_.empty());
     ASSERT_FALSE(env_.empty());
-    engine_ = ORV::GMemNew<ORV::CEngine>(ORV::gmem, __FILE__, __LINE__, __func__);
-    engine_->SetFramework(&framework_);
-    std::memset(&params_, 0, sizeof params_);
-    params_.width = 64;
-    params_.height = 48;
-    params_.wideScreen = true;
-    ASSERT_EQ(ORV::eEngineResult_Success, engine_->Initialize(&params_));
-    ASSERT_EQ(ORV::eEngineResult_Success, engine_->InitRenderDevice(&params_));
   }
-  void TearDown() override {
-    if (world_) {
-      world_->Terminate();
-      Sync();
-      Sync();
-      world_->Release();
-    }
-    ORV::GMemDelete(ORV::gmem, engine_);
-    ORV::CEngine::ResetCallbacks();
-    std::filesystem::remove_all(dir_);
-  }
-  void Sync() { engine_->GetThreadManager().SynchronizeMT(); }
   Base3dWorld* MakeWorld() {
     auto create = ORV::TRegistry<ORV::CWorld>::GetInstance()->GetCreateFunc(ClassId::Base3dWorld);
     EXPECT_NE(nullptr, create);
@@ -121,14 +88,7 @@ class Base3dWorldTest : public ::testing::Test {
     ASSERT_TRUE(world_->InitFromXML(ORV::TString<char>(pipeline_.c_str()), ORV::TString<char>(env_.c_str())));
   }
 
-  rt_test::EventLog log_;
-  rt_test::FakeFramework framework_;
-  ORV::CEngine* engine_ = nullptr;
-  ORV::SEngineParams params_;
-  ViewportOnlyTargets targets_;
-  std::filesystem::path dir_;
   std::string pipeline_, env_;
-  Base3dWorld* world_ = nullptr;
 };
 
 TEST_F(Base3dWorldTest, SectionsAndSceneArriveAtTheNextSynchronisationAndTheEnableStateReachesAll) {

@@ -14,13 +14,13 @@
 #include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Texture.h"
-#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/test_effect_support.h"
 #include "engine/render/tests/test_resource_cache_support.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/renderlib/CKD_Flare.h"
+#include "gamelib/renderlib/tests/CameraGLTest.h"
 #include "orv/ClassIds.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
@@ -31,21 +31,15 @@ namespace {
 constexpr unsigned kW = 64, kH = 64;
 constexpr uint32_t kDark = 0xFF202020u;
 
-class FlareGLTest : public ORV::HeadlessGLTest {
+// The camera at the origin looking along +z, at the sun.
+class FlareGLTest : public CameraGLTest {
  protected:
+  FlareGLTest()
+      : CameraGLTest(kW, kH, "FLARE.FXOBJ", ORV::GVector3(0, 0, 0), ORV::GVector3(0, 0, 1), ORV::GVector3(0, 1, 0)) {}
   void SetUp() override {
-#ifdef RENDERLIB_SOURCE_DIR
-    setenv("ORV_SOURCE_DIR", RENDERLIB_SOURCE_DIR, 1);
-#endif
-    ORV::ResourceCacheTestAccess::Fresh();
-    ORV::RegisterMaterialClasses();
-    ORV::RegisterSceneClasses();
     ORV::RegisterAfterEffectClasses();
-    std::string reason;
-    if (!OpenDevice(kW, kH, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
-    const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + "FLARE.FXOBJ");
-    ASSERT_FALSE(fx.empty());
-    folder_.Write("Media/Shaders/FLARE.FXOBJ", std::vector<uint8_t>(fx.begin(), fx.end()));
+    CameraGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // A white sprite.
     pl::gfx::Image image;
     pl::gfx::InitImage(&image, pl::gfx::ResourceType::Texture, pl::gfx::Format::A8R8G8B8, 8, 8, 1, 1);
@@ -58,17 +52,11 @@ class FlareGLTest : public ORV::HeadlessGLTest {
     ASSERT_EQ(ORV::TEXRESULT_SUCCESS,
               static_cast<ORV::ITexture2d*>(picture_)->InitializeFromFile(
                   ORV::TString<char>("sprite.tga"), ORV::TString<char>(""), 0xFFFFFFFEu, ORV::TEXMEMPOOL_MANAGED, 0));
-    camera_ = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
-    camera_->LookAt(ORV::GVector3(0, 0, 0), ORV::GVector3(0, 0, 1), ORV::GVector3(0, 1, 0));
-    camera_->SetProjPerspective(60.0f, 1.0f, 0.5f, 100.0f);
-    camera_->SetViewport(0, 0, kW, kH);
   }
   void TearDown() override {
     delete flare_;
     if (picture_) picture_->Release();
-    if (camera_) camera_->Release();
-    CloseDevice();
-    ORV::ResourceCacheTestAccess::Fresh();
+    CameraGLTest::TearDown();
   }
   // One frame as the flare section draws it: the occlusion pass (the sun
   // 10 m ahead, a wall at `wall` metres when given), the measured
@@ -107,8 +95,6 @@ class FlareGLTest : public ORV::HeadlessGLTest {
     camera_->EndCameraUpdate();
   }
 
-  ORV::ScratchDataFolder folder_;
-  ORV::CCamera* camera_ = nullptr;
   ORV::ITexture* picture_ = nullptr;
   CKD_MT_Flare* flare_ = nullptr;
 };

@@ -13,7 +13,7 @@
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldText.h"
-#include "engine/scene/tests/WorldTestSupport.h"
+#include "engine/scene/tests/WorldPairTest.h"
 #include "gamelib/renderlib/ObjectCategory.h"
 #include "gamelib/renderlib/SceneArchives.h"
 #include "orv/FileSystemPC.h"
@@ -83,35 +83,15 @@ TEST(SceneArchivePathTest, ExtensionBecomesBinAndLongPathsAreRefused) {
   }
 }
 
-class SceneArchiveLoadTest : public ORV::WorldDeviceTest {
+class SceneArchiveLoadTest : public ORV::WorldPairTest {
  protected:
-  void SetUp() override {
-    ORV::WorldDeviceTest::SetUp();
-    // A world pair stores its materials and textures too.
-    ORV::RegisterMaterialArchiveTypes();
-    ORV::RegisterTextureArchiveTypes();
-    dir_ = std::filesystem::temp_directory_path() / ("rl_archive_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    files_.Initialize();
-  }
-  void TearDown() override {
-    files_.Destroy();
-    ORV::SetCurrentFileSystem(nullptr);
-    std::filesystem::remove_all(dir_);
-    ORV::WorldDeviceTest::TearDown();
-  }
-  std::filesystem::path dir_;
-  ORV::CPCFileSystem files_;
+  SceneArchiveLoadTest() : WorldPairTest("rl_archive_") {}
 };
 
 TEST_F(SceneArchiveLoadTest, LoadsAWorldPairAndRefusesWhatIsNotAStreamArchive) {
   const char text[] = "world generic Ring\nmesh box box 1 1 1\nobject crate box 0 0 5\n";
-  ORV::TString<char> error;
-  ORV::CWorld* built = ORV::WorldText::Build(text, sizeof text - 1, &error);
-  ASSERT_NE(nullptr, built) << error.c_str();
   const std::string stem = (dir_ / "ring").string();
-  ASSERT_TRUE(ORV::WorldText::WritePair(*built, stem.c_str(), device_));
-  built->Release();
+  ASSERT_NO_FATAL_FAILURE(WriteTextPair(text, sizeof text - 1, stem));
 
   ORV::CWorld* world = nullptr;
   void* memory = reinterpret_cast<void*>(1);

@@ -11,7 +11,6 @@
 #include "engine/render/MaterialManager.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextureArchive.h"
-#include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/test_effect_support.h"
 #include "engine/render/tests/test_resource_cache_support.h"
@@ -19,6 +18,7 @@
 #include "engine/scene/SceneRegistration.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/renderlib/WheelOcclusionPicture.h"
+#include "gamelib/renderlib/tests/CameraGLTest.h"
 #include "pl/gfx/device.h"
 
 namespace RenderLib {
@@ -27,33 +27,22 @@ namespace {
 constexpr unsigned kW = 64, kH = 64;
 constexpr uint32_t kGrey = 0xFF808080u;
 
-class WheelOcclusionGLTest : public ORV::HeadlessGLTest {
+// The camera 6 m over the origin looking down, +z up the frame.
+class WheelOcclusionGLTest : public CameraGLTest {
  protected:
+  WheelOcclusionGLTest()
+      : CameraGLTest(kW, kH, "WHEELOCCLUSION.FXOBJ", ORV::GVector3(0, 6, 0), ORV::GVector3(0, 0, 0),
+                     ORV::GVector3(0, 0, 1)) {}
   void SetUp() override {
-#ifdef RENDERLIB_SOURCE_DIR
-    setenv("ORV_SOURCE_DIR", RENDERLIB_SOURCE_DIR, 1);
-#endif
-    ORV::ResourceCacheTestAccess::Fresh();
-    ORV::RegisterMaterialClasses();
-    ORV::RegisterSceneClasses();
-    std::string reason;
-    if (!OpenDevice(kW, kH, &reason)) GTEST_SKIP() << "no headless OpenGL: " << reason;
-    const std::vector<char> fx = effect_test::ReadWhole(effect_test::ShadersDir() + "WHEELOCCLUSION.FXOBJ");
-    ASSERT_FALSE(fx.empty());
-    folder_.Write("Media/Shaders/WHEELOCCLUSION.FXOBJ", std::vector<uint8_t>(fx.begin(), fx.end()));
+    CameraGLTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::vector<uint8_t> picture;
     ASSERT_TRUE(MakeWheelOcclusionPicture(32, &picture));
     folder_.Write("Pictures/WheelOcclusion.tga", picture);
-    camera_ = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
-    camera_->LookAt(ORV::GVector3(0, 6, 0), ORV::GVector3(0, 0, 0), ORV::GVector3(0, 0, 1));
-    camera_->SetProjPerspective(60.0f, 1.0f, 0.5f, 100.0f);
-    camera_->SetViewport(0, 0, kW, kH);
   }
   void TearDown() override {
     if (occlusion_) occlusion_->Release();
-    if (camera_) camera_->Release();
-    CloseDevice();
-    ORV::ResourceCacheTestAccess::Fresh();
+    CameraGLTest::TearDown();
   }
   // One frame with a wheel at the height given, straight below the camera.
   void DrawWheelAt(float height) {
@@ -73,8 +62,6 @@ class WheelOcclusionGLTest : public ORV::HeadlessGLTest {
     camera_->EndCameraUpdate();
   }
 
-  ORV::ScratchDataFolder folder_;
-  ORV::CCamera* camera_ = nullptr;
   CWheelOcclusion* occlusion_ = nullptr;
 };
 

@@ -27,7 +27,7 @@
 #include "engine/scene/World.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/scene/WorldText.h"
-#include "engine/scene/tests/WorldTestSupport.h"
+#include "engine/scene/tests/WorldPairTest.h"
 #include "gamelib/database/CDB_Pilot.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Vehicle.h"
@@ -672,34 +672,15 @@ TEST_F(RaceResourceHelperTest, DummiesResolveToTheWorldsNullObjectsOfTheirNames)
 
 // A real scene archive made by the scene builder's writer, loaded through
 // the archive loader.
-class ArchiveLoadTest : public ORV::WorldDeviceTest {
+class ArchiveLoadTest : public ORV::WorldPairTest {
  protected:
-  void SetUp() override {
-    ORV::WorldDeviceTest::SetUp();
-    ORV::RegisterMaterialArchiveTypes();
-    ORV::RegisterTextureArchiveTypes();
-    dir_ = std::filesystem::temp_directory_path() / ("scene_helper_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    files_.Initialize();
-  }
-  void TearDown() override {
-    files_.Destroy();
-    ORV::SetCurrentFileSystem(nullptr);
-    std::filesystem::remove_all(dir_);
-    ORV::WorldDeviceTest::TearDown();
-  }
-  std::filesystem::path dir_;
-  ORV::CPCFileSystem files_;
+  ArchiveLoadTest() : WorldPairTest("scene_helper_") {}
 };
 
 TEST_F(ArchiveLoadTest, ModelFileJoinsTheWorldUnderAHandle) {
   const char text[] = "world generic Box\nmesh box box 1 1 1\nobject crate box 0 0 5\nobject lamp - 0 2 0\n";
-  ORV::TString<char> error;
-  ORV::CWorld* built = ORV::WorldText::Build(text, sizeof text - 1, &error);
-  ASSERT_NE(nullptr, built) << error.c_str();
   const std::string stem = (dir_ / "box").string();
-  ASSERT_TRUE(ORV::WorldText::WritePair(*built, stem.c_str(), device_));
-  built->Release();
+  ASSERT_NO_FATAL_FAILURE(WriteTextPair(text, sizeof text - 1, stem));
 
   CRaceResourceHelper helper;
   helper.GetArchiveLoader().SetDevice(device_);

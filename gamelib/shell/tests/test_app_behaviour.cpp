@@ -85,7 +85,37 @@ TEST(FrameLimit, CreateInterfaceWithoutAllocatorAnswersFalse) {
   EXPECT_FALSE(CreateInterface(nullptr, ORV::IAllocator::Instance()));
 }
 
-class GameApp : public shelltest::ShellEnv {};
+class GameApp : public shelltest::ShellEnv {
+ protected:
+  // The engine on the recording device with no display to show a box on.
+  void StartHeadlessEngine() {
+    display_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    wayland_ = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_NO_FATAL_FAILURE(StartRecordingEngine());
+  }
+  // The engine, 32 x 32, on the platform's recording device.
+  void StartRecordingEngine() {
+    setenv("PL_GFX_BACKEND", "recording", 1);
+    ORV::CEngine::ResetCallbacks();
+    ORV::SEngineParams params;
+    std::memset(&params, 0, sizeof params);
+    params.width = 32;
+    params.height = 32;
+    ASSERT_EQ(engine.Initialize(&params), ORV::eEngineResult_Success);
+    ASSERT_EQ(engine.InitRenderDevice(&params), ORV::eEngineResult_Success);
+  }
+  // After the engine's Terminate: its callbacks cleared, the display and
+  // device back as they were.
+  void RestoreDisplay() {
+    ORV::CEngine::ResetCallbacks();
+    unsetenv("PL_GFX_BACKEND");
+    if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
+    if (!wayland_.empty()) setenv("WAYLAND_DISPLAY", wayland_.c_str(), 1);
+  }
+  std::string display_, wayland_;
+};
 
 TEST_F(GameApp, TheQaMarkerIsLookedForAmongTheProgramsData) {
   EXPECT_FALSE(Shell::ProbeQaMarker());
@@ -112,18 +142,7 @@ TEST_F(GameApp, ASecondCopyEndsWithoutStartingAndWithAFailureCode) {
   CKD_InstanceLock running;
   ASSERT_EQ(running.Acquire(fakes.launcher.dataPath), CKD_InstanceLock::eLock_Held);
   // The message goes to standard error, never to a box waiting for a click.
-  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-  const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("PL_GFX_BACKEND", "recording", 1);
-  ORV::CEngine::ResetCallbacks();
-  ORV::SEngineParams params;
-  std::memset(&params, 0, sizeof params);
-  params.width = 32;
-  params.height = 32;
-  ASSERT_EQ(engine.Initialize(&params), ORV::eEngineResult_Success);
-  ASSERT_EQ(engine.InitRenderDevice(&params), ORV::eEngineResult_Success);
+  ASSERT_NO_FATAL_FAILURE(StartHeadlessEngine());
   auto* behaviour = ORV::GMemNew<ORV::CAppBehaviour>(ORV::gmem, __FILE__, __LINE__, __func__,
                                                      ORV::IAllocator::Instance(), 0u);
   behaviour->SetEngine(&engine);
@@ -138,10 +157,7 @@ TEST_F(GameApp, ASecondCopyEndsWithoutStartingAndWithAFailureCode) {
   pl::SetExitCode(0);
   engine.Terminate();
   behaviour->Release();
-  ORV::CEngine::ResetCallbacks();
-  unsetenv("PL_GFX_BACKEND");
-  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  RestoreDisplay();
   // Once the first copy has gone, a copy starts.
   running.Release();
   CKD_InstanceLock next;
@@ -193,18 +209,7 @@ TEST_F(GameApp, TheArchiveCheckNamesTheFirstFileMissingOrDamaged) {
 // is missing, no application is ticked and the program ends with a failure
 // code; data that fails to read later ends a running game the same way.
 TEST_F(GameApp, MissingOrUnreadableDataIsToldAndEndsTheGame) {
-  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-  const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  setenv("PL_GFX_BACKEND", "recording", 1);
-  ORV::CEngine::ResetCallbacks();
-  ORV::SEngineParams params;
-  std::memset(&params, 0, sizeof params);
-  params.width = 32;
-  params.height = 32;
-  ASSERT_EQ(engine.Initialize(&params), ORV::eEngineResult_Success);
-  ASSERT_EQ(engine.InitRenderDevice(&params), ORV::eEngineResult_Success);
+  ASSERT_NO_FATAL_FAILURE(StartHeadlessEngine());
   Write("mixfiles.lst", "Data.mix\n");
   for (bool present : {false, true}) {
     SCOPED_TRACE(present ? "a read fails while the game runs" : "no archive");
@@ -237,10 +242,7 @@ TEST_F(GameApp, MissingOrUnreadableDataIsToldAndEndsTheGame) {
     behaviour->Release();
   }
   engine.Terminate();
-  ORV::CEngine::ResetCallbacks();
-  unsetenv("PL_GFX_BACKEND");
-  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  RestoreDisplay();
 }
 
 // Start-up past the save-space check to the legal notice, whose page holds
@@ -560,16 +562,9 @@ TEST_F(GameApp, TheFirstFrameAfterALoadingHasNoTimeStep) {
 // limit raises the exit request, the countdown runs, and the behaviour's
 // single close ends the engine's loop; Terminate shuts the application down.
 TEST_F(GameApp, TheFrameLimitExitsThroughTheCountdownAndOneClose) {
-  setenv("PL_GFX_BACKEND", "recording", 1);
-  ORV::CEngine::ResetCallbacks();
   IKD_GameApp* before = Shell::Neighbours().app;
   {
-    ORV::SEngineParams params;
-    std::memset(&params, 0, sizeof params);
-    params.width = 32;
-    params.height = 32;
-    ASSERT_EQ(engine.Initialize(&params), ORV::eEngineResult_Success);
-    ASSERT_EQ(engine.InitRenderDevice(&params), ORV::eEngineResult_Success);
+    ASSERT_NO_FATAL_FAILURE(StartRecordingEngine());
     // The game's data as the program finds it beside itself.
     Write("mixfiles.lst", "Data.mix\n");
     WriteGameArchive("Data.mix");

@@ -4,7 +4,6 @@
 // listener, its engine sound follows the bike's engine once the race runs,
 // and leaving the race releases every sound it made.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +29,7 @@
 #include "gamelib/database/CDB_RaceMng.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/race/CRace.h"
@@ -59,23 +59,8 @@ namespace {
 class RaceSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_cwd = std::filesystem::current_path();
-    const char* bin = std::getenv("ORV_TEST_BIN");
-    const std::filesystem::path dir =
-        bin ? std::filesystem::path(bin)
-            : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-    ASSERT_TRUE(std::filesystem::exists(dir / "Data.mix")) << dir;
-    ASSERT_TRUE(std::filesystem::exists(dir / "sfx")) << dir;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    AllocStaticResources();
-    SetDefaultFileSource(eFILESOURCE_DISK);
-    ASSERT_TRUE(CMixerRTLib::LoadValidLibs("mixfiles.lst"));
-    SetDefaultFileSource(eFILESOURCE_ARCHIVE);
-    m_db = CDB_QRBDatabase::Create();
-    ASSERT_NE(m_db, nullptr);
-    ASSERT_TRUE(m_db->LoadGameConfig());
-    ASSERT_TRUE(m_db->LoadTracks());
-    m_db->Load();
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix", "sfx"}, &m_cwd));
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
     SetSimulationFrequency(60.0f);
 
@@ -97,9 +82,7 @@ class RaceSound : public ::testing::Test {
     CKD_AudioManager::Shutdown();
     delete m_device;
     if (m_engine) ORV::GMemDelete(ORV::gmem, m_engine);
-    if (m_db) CDB_QRBDatabase::Destroy();
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
+    dbtest::UnloadGameDatabase();
     std::filesystem::current_path(m_cwd);
   }
 

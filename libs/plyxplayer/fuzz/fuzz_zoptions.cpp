@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,12 @@
 #include "libs/plyxplayer/ZPadLayoutMng.h"
 #include "libs/plyxplayer/ZPadMessageMng.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
-#include "libs/xmllib/XmlToBml.h"
+#include "libs/xmllib/fuzz/BmlSeeds.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
 
-// Images written by the converter from a few option texts (the seed run's
-// working directory is scratch, see scripts/fuzz_seeds.sh).
+// Images written by the converter from a few option texts.
 void WriteZOptionsSeeds(const char* dir) {
   const char* texts[] = {
       "<PlyxConfig><Mouse><FadeIn Time=\"0.2\"/><Standby Time=\"9\"/></Mouse><PageAnimation/></PlyxConfig>",
@@ -32,25 +32,7 @@ void WriteZOptionsSeeds(const char* dir) {
       "</Layout></Layouts><Dialogs><Dialog Name=\"Menu\\pad.mwf\" Layout=\"1\" TxtItem=\"t\"/></Dialogs>"
       "<Messages><Message Name=\"PAD\" NPads=\"1\"/></Messages></DisconnectedPad></PlyxConfig>",
   };
-  int n = 0;
-  for (const char* text : texts) {
-    FILE* f = std::fopen("seed.xml", "wb");
-    if (!f || std::fputs(text, f) < 0 || std::fclose(f) != 0) std::exit(1);
-    std::string error;
-    if (!XmlLib::ConvertXmlFileToBml("seed.xml", &error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      std::exit(1);
-    }
-    std::vector<uint8_t> bytes;
-    if (FILE* b = std::fopen("seed.bml", "rb")) {
-      int c;
-      while ((c = std::fgetc(b)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-      std::fclose(b);
-    }
-    fuzzseeds::Write(dir, "options" + std::to_string(n++) + ".bml", bytes);
-  }
-  std::remove("seed.xml");
-  std::remove("seed.bml");
+  xmlfuzz::WriteBmlSeeds(dir, "options", {std::begin(texts), std::end(texts)});
 }
 
 }  // namespace

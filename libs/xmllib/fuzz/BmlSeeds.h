@@ -1,8 +1,10 @@
-// Seeds of the pipeline and environment fuzz targets: XML texts turned
-// into binary caches with the project's converter (the seed run's working
-// directory is scratch).
+// xmlfuzz::WriteBmlSeeds: seeds of the fuzz targets that read binary XML
+// caches, made from XML texts with the project's converter and written as
+// <stem>N.bml. The seed run's working directory is scratch (see
+// scripts/fuzz_seeds.sh): the converter's files are made and removed there.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,9 +13,9 @@
 #include "libs/xmllib/XmlToBml.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 
-namespace renderlibfuzz {
+namespace xmlfuzz {
 
-inline void WriteBmlSeeds(const char* dir, const std::vector<const char*>& texts) {
+inline void WriteBmlSeeds(const char* dir, const char* stem, const std::vector<const char*>& texts) {
   int n = 0;
   for (const char* text : texts) {
     FILE* f = std::fopen("seed.xml", "wb");
@@ -29,10 +31,10 @@ inline void WriteBmlSeeds(const char* dir, const std::vector<const char*>& texts
       while ((c = std::fgetc(b)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
       std::fclose(b);
     }
-    fuzzseeds::Write(dir, "seed" + std::to_string(n++) + ".bml", bytes);
+    fuzzseeds::Write(dir, stem + std::to_string(n++) + ".bml", bytes);
   }
   std::remove("seed.xml");
   std::remove("seed.bml");
 }
 
-}  // namespace renderlibfuzz
+}  // namespace xmlfuzz
