@@ -19,7 +19,6 @@
 #include "libs/plyxplayer/ZGfxSprite.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTextureDependencyList.h"
-#include "libs/plyxplayer/tests/GfxLibFolderTest.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/FileSystemPC.h"
@@ -44,12 +43,21 @@ class FaceScreen : public CVOS_ZView {
 
 CKD_ZView* MakeFace(CKD_ZFlashFile* movie, const char*) { return ORV::GMemNew<FaceScreen>(ORV::gmem, "", 0, "", movie); }
 
-class Bitmaps : public plyxtest::GfxLibFolderTest {
+class Bitmaps : public ORV::RenderDeviceTest {
  protected:
-  Bitmaps() : GfxLibFolderTest("/tmp/menus_bitmap_XXXXXX") {}
   void SetUp() override {
-    GfxLibFolderTest::SetUp();
-    if (HasFatalFailure()) return;
+    ORV::RenderDeviceTest::SetUp();
+    ASSERT_EQ(m_fs.Initialize(), ORV::eFILESYSTEM_OK);
+    ORV::RegisterCoreArchiveTypes();
+    ORV::RegisterTextureArchiveTypes();
+    m_mode = CKD_AbsXmlMng::Instance().m_uMode;
+    CKD_AbsXmlMng::Instance().m_uMode |= kXmlModeParseSource;
+    char dir[] = "/tmp/menus_bitmap_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_dir = dir;
+    m_previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    std::filesystem::create_directory("GfxPak");
     std::string error;
     ASSERT_TRUE(CKD_ZGfxLibWriter::Write("GfxPak", "faces",
                                          {SKD_ZGfxPicture::Solid("face_a", 8, 8, 0xFF102030u),
@@ -74,7 +82,12 @@ class Bitmaps : public plyxtest::GfxLibFolderTest {
     m_list.reset();
     m_libs.reset();
     g_library = nullptr;
-    GfxLibFolderTest::TearDown();
+    std::filesystem::current_path(m_previous);
+    std::filesystem::remove_all(m_dir);
+    CKD_AbsXmlMng::Instance().m_uMode = m_mode;
+    m_fs.Destroy();
+    ORV::SetCurrentFileSystem(nullptr);
+    ORV::RenderDeviceTest::TearDown();
   }
   void Frame() {
     m_player->Frame(1.0f / 30.0f);
@@ -91,6 +104,10 @@ class Bitmaps : public plyxtest::GfxLibFolderTest {
   }
   int Uses(int item) { return m_items[item].sprite ? m_items[item].sprite->uses : -1; }
 
+  ORV::CPCFileSystem m_fs;
+  uint32_t m_mode = 0;
+  std::string m_dir;
+  std::filesystem::path m_previous;
   std::unique_ptr<CKD_ZGfxLibMng> m_libs;
   std::unique_ptr<CKD_ZTextureDependencyList> m_list;
   std::unique_ptr<CKD_ZPlayer> m_player;

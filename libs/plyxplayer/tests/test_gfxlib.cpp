@@ -16,7 +16,6 @@
 #include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZGfxLibWriter.h"
 #include "libs/plyxplayer/ZTextureDependencyList.h"
-#include "libs/plyxplayer/tests/GfxLibFolderTest.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/FileSystemPC.h"
@@ -26,18 +25,34 @@ using namespace plyxtest;
 
 namespace {
 
-class GfxLibs : public GfxLibFolderTest {
+class GfxLibs : public ORV::RenderDeviceTest {
  protected:
-  GfxLibs() : GfxLibFolderTest("/tmp/plyx_gfx_XXXXXX") {}
   void SetUp() override {
-    GfxLibFolderTest::SetUp();
-    if (HasFatalFailure()) return;
+    ORV::RenderDeviceTest::SetUp();
+    ASSERT_EQ(m_fs.Initialize(), ORV::eFILESYSTEM_OK);
+    ORV::RegisterCoreArchiveTypes();
+    ORV::RegisterTextureArchiveTypes();
+    m_mode = CKD_AbsXmlMng::Instance().m_uMode;
+    CKD_AbsXmlMng::Instance().m_uMode |= kXmlModeParseSource;
+    // Library paths are the game's, relative to the data folder: the
+    // fixture works in a scratch folder of its own.
+    char dir[] = "/tmp/plyx_gfx_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_dir = dir;
+    m_previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+    std::filesystem::create_directory("GfxPak");
     m_owned.reset(new CKD_ZGfxLibMng);
     m_owned->SetRenderDevice(device_);
   }
   void TearDown() override {
     m_owned.reset();  // its textures go before the device
-    GfxLibFolderTest::TearDown();
+    std::filesystem::current_path(m_previous);
+    std::filesystem::remove_all(m_dir);
+    CKD_AbsXmlMng::Instance().m_uMode = m_mode;
+    m_fs.Destroy();
+    ORV::SetCurrentFileSystem(nullptr);
+    ORV::RenderDeviceTest::TearDown();
   }
   void Build(const std::string& name, uint32_t argb, const std::string& dependency = "") {
     std::string error;
@@ -58,6 +73,10 @@ class GfxLibs : public GfxLibFolderTest {
     return c;
   }
 
+  ORV::CPCFileSystem m_fs;
+  uint32_t m_mode = 0;
+  std::string m_dir;
+  std::filesystem::path m_previous;
   std::unique_ptr<CKD_ZGfxLibMng> m_owned;
   CKD_ZGfxLibMng& Mng() { return *m_owned; }
   ReportLog m_log;
