@@ -1,6 +1,7 @@
 #include "engine/scene/Object3d.h"
 
 #include "orv/GArchive.h"
+#include "orv/GMathInline.h"
 #include "orv/ImageValues.h"
 #include "orv/UserData.h"
 
@@ -205,25 +206,11 @@ void CObject3d::RemoveAllChildrenInPosition() {
 }
 
 // ================================================================ transform
-namespace {
-
-// out = a × b, each element the same sum in the same order as the general
-// matrix product forms it (so the same bits), written straight into out,
-// which is neither operand.
-void MultiplyInto(GMatrix& __restrict out, const GMatrix& a, const GMatrix& b) {
-  for (int i = 0; i < 4; ++i) {
-    const float a0 = a.m[i][0], a1 = a.m[i][1], a2 = a.m[i][2], a3 = a.m[i][3];
-    for (int j = 0; j < 4; ++j) out.m[i][j] = a0 * b.m[0][j] + a1 * b.m[1][j] + a2 * b.m[2][j] + a3 * b.m[3][j];
-  }
-}
-
-}  // namespace
-
 void CObject3d::UpdateWorldMatrixCache() const {
   if (m_poParent) {
     // Every world refresh of a posed hierarchy comes through here: the
     // product goes into the cache without the temporaries of operator*.
-    MultiplyInto(m_mWorld, m_mLocal, m_poParent->GetWorldMatrix());
+    ORV::GMathMatrixMultiplyInto(m_mWorld, m_mLocal, m_poParent->GetWorldMatrix());
   } else {
     m_mWorld = m_mLocal;
   }

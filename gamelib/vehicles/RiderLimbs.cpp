@@ -12,6 +12,7 @@
 #include "gamelib/vehicles/CKD_RiderComponent.h"
 #include "gamelib/vehicles/CKD_SkelAnimPlayer.h"
 #include "gamelib/vehicles/CKD_SkelAnimation.h"
+#include "orv/GMathInline.h"
 #include "orv/Hash.h"
 
 namespace {
@@ -49,15 +50,6 @@ ORV::CObject3d* FindRiderBone(ORV::AnimatedLODModel3d* model, const char* name) 
       if (skeleton->GetBone(i) && skeleton->GetBone(i)->GetId().GetNameHash() == hash) return skeleton->GetBone(i);
   }
   return FindRiderNode(model, hash);
-}
-
-// The point times the matrix's rotation, plus its translation: what
-// GVector3::TransformPointAff computes, in the same order, inlined here.
-GVector3 PointAff(const GVector3& v, const GMatrix& m) {
-  GVector3 r(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-  r += m.GetTranslation();
-  return r;
 }
 
 GVector3 SafeUnit(const GVector3& v, const GVector3& fallback) {
@@ -258,9 +250,9 @@ void CKD_RiderComponent::SolveLimb(int limb, const GVector3& groundPoint, const 
   // translation). The handlebar turns with the steering: the grips go
   // through the handlebar's own matrix.
   GVector3 target = l.bikeTarget->GetLocalMatrix().GetTranslation();
-  if (limb < 2) target = PointAff(target, m_oIn.m_mHandlebar);
+  if (limb < 2) target = ORV::GMathVec3TransformPointAffInline(target, m_oIn.m_mHandlebar);
   target += m_mSeatInverse.GetTranslation();
-  if (placed) target = PointAff(target, m_mBody);
+  if (placed) target = ORV::GMathVec3TransformPointAffInline(target, m_mBody);
   const GVector3 constrained = end + target - referencePos;
   GVector3 goal = end * (1.0f - l.point) + constrained * l.point;
 

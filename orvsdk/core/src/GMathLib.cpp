@@ -62,10 +62,7 @@ GVector3& GMathVec3TransformCoord(GVector3& out, const GVector3& v, const GMatri
 }
 
 GVector3& GMathVec3TransformNormal(GVector3& out, const GVector3& v, const GMatrix& m) {
-  const GVector3 r(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-  out = r;
+  out = GMathVec3TransformNormalInline(v, m);
   return out;
 }
 

@@ -58,14 +58,34 @@ inline void GMathMatrixTransformationInline(GMatrix& out, const GVector3& scale,
   out.m[3][2] = t.z;
 }
 
+// out = a * b written straight into out, which must be neither operand
+// (a world-matrix cache refreshed from its local and its parent's world).
+inline void GMathMatrixMultiplyInto(GMatrix& __restrict out, const GMatrix& a, const GMatrix& b) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      out.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                    a.m[i][3] * b.m[3][j];
+}
+
 // out = a * b.
 inline void GMathMatrixMultiplyInline(GMatrix& out, const GMatrix& a, const GMatrix& b) {
   GMatrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                  a.m[i][3] * b.m[3][j];
+  GMathMatrixMultiplyInto(r, a, b);
   out = r;
+}
+
+// v times the rotation rows of m (GMathVec3TransformNormal).
+inline GVector3 GMathVec3TransformNormalInline(const GVector3& v, const GMatrix& m) {
+  return GVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
+
+// The point v placed by m: rotated, then translated (GVector3::TransformPointAff).
+inline GVector3 GMathVec3TransformPointAffInline(const GVector3& v, const GMatrix& m) {
+  GVector3 r = GMathVec3TransformNormalInline(v, m);
+  r += m.GetTranslation();
+  return r;
 }
 
 }  // namespace ORV
