@@ -77,8 +77,12 @@ void CDB_TelemetryMng::Serialize(uint16_t) {
 // ---------------------------------------------------------------- recording
 
 void CDB_TelemetryMng::SetRacingLine(const SKD_RacingLinePoint* points, uint32_t count) {
-  m_poLine = points;
-  m_uLinePoints = points ? count : 0;
+  if (points && count)
+    m_oLine.assign(points, points + count);
+  else
+    m_oLine.clear();
+  m_poLine = m_oLine.empty() ? nullptr : m_oLine.data();
+  m_uLinePoints = static_cast<uint32_t>(m_oLine.size());
 }
 
 void CDB_TelemetryMng::StartLap(CDB_Track* track, CDB_Pilot* rider) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gamelib/database/DBReaders.h"
 #include "gamelib/files/saves/SaveObj.h"
@@ -87,6 +88,8 @@ class CDB_TelemetryMng : public CKD_SaveObj {
   // keeps the fastest valid lap since StartLap, lap B the lap running.
   void SetRecordedVehicle(const IKD_TelemetryVehicle* vehicle) { m_poVehicle = vehicle; }
   // A line of more than kSamples points records its first kSamples only.
+  // The manager keeps a copy: the telemetry pages draw the laps on it after
+  // the race has gone.
   void SetRacingLine(const SKD_RacingLinePoint* points, uint32_t count);
   void StartLap(CDB_Track* track, CDB_Pilot* rider);
   void ResetLaps();
@@ -119,4 +122,5 @@ class CDB_TelemetryMng : public CKD_SaveObj {
 
  private:
   static void SerializeSamples(SDB_TelemetrySample* samples);
+  std::vector<SKD_RacingLinePoint> m_oLine;
 };
