@@ -94,8 +94,11 @@ class CDB_TelemetryMng : public CKD_SaveObj {
   void StartLap(CDB_Track* track, CDB_Pilot* rider);
   void ResetLaps();
   void ClearLapB();
-  // Nothing for a point that is not of the line (or beyond kSamples).
+  // Nothing for a point that is not of the line given to SetRacingLine (or
+  // beyond kSamples).
   void RecordSample(const SKD_RacingLinePoint* point);
+  // The same by the point's index in the line.
+  void RecordSampleAt(uint32_t index);
   void EndLap(bool valid, float lapTime);
   // Where a sample lies on the line, and the way the line runs on from it.
   SDB_Vector GetTelemetrySamplePosition(SDB_TelemetrySample* sample) const;
@@ -123,4 +126,6 @@ class CDB_TelemetryMng : public CKD_SaveObj {
  private:
   static void SerializeSamples(SDB_TelemetrySample* samples);
   std::vector<SKD_RacingLinePoint> m_oLine;
+  // The caller's line: its points name the samples (never read).
+  const SKD_RacingLinePoint* m_poLineSource = nullptr;
 };

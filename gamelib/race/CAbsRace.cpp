@@ -359,7 +359,7 @@ void CAbsRace::UpdateTelemetryVehicle() {
   m_pTelemetrySample = sample;
   CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
   const int32_t index = follower.GetSampleIndex();
-  if (telemetry && telemetry->m_poLine && index >= 0) telemetry->RecordSample(telemetry->m_poLine + index);
+  if (telemetry && index >= 0) telemetry->RecordSampleAt(static_cast<uint32_t>(index));
 }
 
 void CAbsRace::ResetVehicleData() {
