@@ -1,6 +1,7 @@
 #include "gamelib/database/CDB_TelemetryMng.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "gamelib/database/DBArray.h"
@@ -77,8 +78,13 @@ void CDB_TelemetryMng::Serialize(uint16_t) {
 // ---------------------------------------------------------------- recording
 
 void CDB_TelemetryMng::SetRacingLine(const SKD_RacingLinePoint* points, uint32_t count) {
-  m_poLine = points;
-  m_uLinePoints = points ? count : 0;
+  if (points && count)
+    m_oLine.assign(points, points + count);
+  else
+    m_oLine.clear();
+  m_poLine = m_oLine.empty() ? nullptr : m_oLine.data();
+  m_poLineSource = m_poLine ? points : nullptr;
+  m_uLinePoints = static_cast<uint32_t>(m_oLine.size());
 }
 
 void CDB_TelemetryMng::StartLap(CDB_Track* track, CDB_Pilot* rider) {
@@ -110,8 +116,16 @@ T TelemetryTruncate(float v, float lo, float hi) {
 }  // namespace
 
 void CDB_TelemetryMng::RecordSample(const SKD_RacingLinePoint* point) {
-  if (!m_poVehicle || !m_poSamplesB || !m_poLine || point < m_poLine) return;
-  const uint32_t index = static_cast<uint32_t>(point - m_poLine);
+  if (!m_poLineSource || !point) return;
+  const auto at = reinterpret_cast<uintptr_t>(point);
+  const auto start = reinterpret_cast<uintptr_t>(m_poLineSource);
+  if (at < start || (at - start) % sizeof(SKD_RacingLinePoint) != 0) return;
+  const uintptr_t index = (at - start) / sizeof(SKD_RacingLinePoint);
+  if (index < m_uLinePoints) RecordSampleAt(static_cast<uint32_t>(index));
+}
+
+void CDB_TelemetryMng::RecordSampleAt(uint32_t index) {
+  if (!m_poVehicle || !m_poSamplesB || !m_poLine) return;
   if (index >= m_uLinePoints || index >= kSamples) return;
   SKD_TelemetryVehicleState v;
   m_poVehicle->GetTelemetryState(&v);

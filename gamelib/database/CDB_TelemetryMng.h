@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gamelib/database/DBReaders.h"
 #include "gamelib/files/saves/SaveObj.h"
@@ -87,12 +88,17 @@ class CDB_TelemetryMng : public CKD_SaveObj {
   // keeps the fastest valid lap since StartLap, lap B the lap running.
   void SetRecordedVehicle(const IKD_TelemetryVehicle* vehicle) { m_poVehicle = vehicle; }
   // A line of more than kSamples points records its first kSamples only.
+  // The manager keeps a copy: the telemetry pages draw the laps on it after
+  // the race has gone.
   void SetRacingLine(const SKD_RacingLinePoint* points, uint32_t count);
   void StartLap(CDB_Track* track, CDB_Pilot* rider);
   void ResetLaps();
   void ClearLapB();
-  // Nothing for a point that is not of the line (or beyond kSamples).
+  // Nothing for a point that is not of the line given to SetRacingLine (or
+  // beyond kSamples).
   void RecordSample(const SKD_RacingLinePoint* point);
+  // The same by the point's index in the line.
+  void RecordSampleAt(uint32_t index);
   void EndLap(bool valid, float lapTime);
   // Where a sample lies on the line, and the way the line runs on from it.
   SDB_Vector GetTelemetrySamplePosition(SDB_TelemetrySample* sample) const;
@@ -119,4 +125,7 @@ class CDB_TelemetryMng : public CKD_SaveObj {
 
  private:
   static void SerializeSamples(SDB_TelemetrySample* samples);
+  std::vector<SKD_RacingLinePoint> m_oLine;
+  // The caller's line: its points name the samples (never read).
+  const SKD_RacingLinePoint* m_poLineSource = nullptr;
 };

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gamelib/database/CDB_Challenge.h"
 #include "gamelib/database/CDB_CheatActionMng.h"
 #include "gamelib/database/CDB_GameConfig.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_Track.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -23,7 +25,12 @@
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_BikeGraphics.h"
+#include "gamelib/vehicles/CKD_AIManager.h"
+#include "gamelib/vehicles/CKD_AIPilot.h"
+#include "gamelib/vehicles/CKD_CurveFollower.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_SampledSpline.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/vehicles/CKD_VehicleReplay.h"
@@ -33,6 +40,7 @@
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
+#include "orv/Timer.h"
 
 namespace {
 
@@ -71,6 +79,7 @@ CAbsRace::CAbsRace() {
 }
 
 CAbsRace::~CAbsRace() {
+  StopTelemetry();
   CKD_RaceGridManager& grid = CKD_RaceGridManager::GetInstance();
   if (grid.GetRace() == &m_oGridLink) {
     grid.Unload();
@@ -300,6 +309,57 @@ void CAbsRace::Reset() {
   UpdatePositions();
   m_bResetDone = true;
   m_iStepCount = 0;
+  // A finished race rewound for its replay keeps the laps it recorded.
+  if (!m_bResultsKept && !m_bReplayRequest && !m_bHighlightsRequest) StartTelemetry();
+}
+
+void CAbsRace::StartTelemetry() {
+  if (!m_pParameters || !m_pParameters->m_bTelemetry || IsOnline()) return;
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  CKD_AIManager* ai = m_pVehicleManager ? m_pVehicleManager->GetAIManager() : nullptr;
+  SKD_RaceVehicleData* d = nullptr;
+  for (int32_t i = 0; i < m_iVehicles && !d; ++i)
+    if (m_apVData[i] && m_apVData[i]->IsLocalHuman()) d = m_apVData[i];
+  if (!telemetry || !ai || !d) return;
+  // The racing line as the telemetry pages draw it: its points' positions.
+  const CKD_SampledSpline& line = ai->RacingSpline();
+  const int32_t n = line.GetNumSamples();
+  std::vector<SKD_RacingLinePoint> points(n > 0 ? static_cast<size_t>(n) : 0u);
+  for (int32_t i = 0; i < n; ++i) {
+    const ORV::GVector3& at = line.GetSample(i)->m_vPos;
+    points[static_cast<size_t>(i)].m_oPosition = {at.x, at.y, at.z};
+  }
+  m_oTelemetryVehicle.SetVehicle(d->m_iIndex);
+  telemetry->SetRecordedVehicle(&m_oTelemetryVehicle);
+  telemetry->SetRacingLine(points.data(), static_cast<uint32_t>(points.size()));
+  const SKD_VehicleEntry* entry = m_pParameters->m_apoEntries[d->m_iIndex];
+  telemetry->StartLap(m_pParameters->m_poTrack, entry ? entry->m_poPilot : nullptr);
+  m_pTelemetrySample = nullptr;
+  m_bTelemetryRecording = true;
+}
+
+void CAbsRace::StopTelemetry() {
+  if (!m_bTelemetryRecording) return;
+  m_bTelemetryRecording = false;
+  // The laps and the line stay for the telemetry pages; the vehicle goes.
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  if (telemetry && telemetry->m_poVehicle == &m_oTelemetryVehicle) telemetry->SetRecordedVehicle(nullptr);
+}
+
+void CAbsRace::UpdateTelemetryVehicle() {
+  if (!m_bTelemetryRecording || !m_pVehicleManager || IsPlayingBack()) return;
+  CKD_Vehicle* v = m_pVehicleManager->GetVehicle(m_oTelemetryVehicle.GetVehicle());
+  CKD_PhysicsComponent* p = v ? v->Physics() : nullptr;
+  CKD_AIPilot* pilot = v ? v->GetPilot() : nullptr;
+  CKD_AIManager* ai = m_pVehicleManager->GetAIManager();
+  if (!p || !pilot || !ai || p->SkidState() == Physics::Vehicle::kSkidCrashed || pilot->IsOnPitSpline()) return;
+  const CKD_CurveFollower& follower = pilot->Follower();
+  const CKD_SplineInfo* sample = follower.GetSample();
+  if (!sample || sample == m_pTelemetrySample || follower.GetSpline() != &ai->RacingSpline()) return;
+  m_pTelemetrySample = sample;
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  const int32_t index = follower.GetSampleIndex();
+  if (telemetry && index >= 0) telemetry->RecordSampleAt(static_cast<uint32_t>(index));
 }
 
 void CAbsRace::ResetVehicleData() {
@@ -354,7 +414,9 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     bool over = false;
     for (;;) {
       bool proceed = true;
-      if (!m_bPaused) {
+      if (m_bPaused) {
+        PausedStep();
+      } else {
         over = IsOver();
         UpdateRaceState();
         if (!over) {
@@ -363,6 +425,7 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
         }
         OnStep(step);
       }
+      PostStepHook(step);
       if (m_bPaused || over) break;
       m_fAccumulator -= step;
       if (!proceed) continue;  // the manager asks for the next step at once
@@ -374,6 +437,7 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     }
     m_fFrameSimulated = simulated;
     PostFrame(frameTime, simulated);
+    UpdateTelemetryVehicle();
     // A finished playback rewinds and plays again, paused at its start;
     // until then the race shows its own result again.
     if (over && m_pVCR) {
@@ -383,7 +447,8 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
       m_pVCR->OnRaceEnd();
     }
   }
-  if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(frameTime);
+  // A paused race still turns its cameras (the orbit view of the pause).
+  if (m_bPaused) PostStepHook(step);
   if (m_pRaceGraphics) {
     // The bikes follow the camera's vehicle, and their riders are posed.
     m_pRaceGraphics->SetFocusVehicle(m_pRaceViewManager ? m_pRaceViewManager->GetFollowedVehicle() : 0);
@@ -391,6 +456,33 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     m_pRaceGraphics->Update(frameTime, m_fFrameSimulated, true);
   }
   UpdateRaceWorld();
+  // The session runs on while the rider sits in the pit box.
+  if (!IsOnline() && m_bPaused && m_iPauseMode == 2) UpdateBoxTime(dt);
+}
+
+void CAbsRace::PostStepHook(float step) {
+  if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(step);
+}
+
+void CAbsRace::UpdateBoxTime(float dt) {
+  if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+  if (IsPracticeSession()) {
+    if (m_pVehicleManager && m_pParameters) {
+      // The other riders' session goes on, each stay in the box differently.
+      int32_t seed = static_cast<int32_t>(ORV::CTimer().GetTime() & 0x7FFFFFFF);
+      if (seed == 0) seed = 1;
+      m_pVehicleManager->SimulateSessionTime(dt, &seed);
+    }
+    if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->UpdateTimers(dt);
+  }
+  if (!m_bClockHeld) m_fRaceClock += dt;
+  CheckTimeLimit();
+  if (m_bRaceOver && m_bFinishPending) FinishRace(1);
+}
+
+void CAbsRace::SetSoundMixer(IKD_ReplayMixer* mixer) {
+  m_pSoundMixer = mixer;
+  if (m_pVCR) m_pVCR->SetMixer(mixer);
 }
 
 void CAbsRace::SetRaceViewManager(CKD_RaceViewManger* manager) {
@@ -544,7 +636,12 @@ bool CAbsRace::PhysicsStep() {
   }
   const bool proceed = m_pVehicleManager->AfterStep(timing.m_fStep);
   if (m_pRaceGraphics) m_pRaceGraphics->PostPhysicsUpdate(timing.m_fStep);
-  m_pVehicleManager->UpdatePadFeedback(1.0f / timing.m_fStep);
+  // The pads rumble only with the race running at normal speed; a held
+  // clock, slow motion or fast forward stops them.
+  if (!m_bClockHeld && m_iTimeMultiplierIndex == 3)
+    m_pVehicleManager->UpdatePadFeedback(1.0f / timing.m_fStep);
+  else
+    m_pVehicleManager->ResetRumble(1.0f / timing.m_fStep);
   CheckTimeLimit();
   if (m_bClockRunning && !m_bClockHeld) {
     m_fRaceClock += timing.m_fStep;

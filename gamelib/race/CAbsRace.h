@@ -31,6 +31,7 @@
 #include "gamelib/race/CKD_GridRaceLink.h"
 #include "gamelib/race/CKD_HighlightPool.h"
 #include "gamelib/race/CKD_LapSplitTable.h"
+#include "gamelib/race/CKD_TelemetryVehicle.h"
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/renderlib/CSceneDescription.h"
@@ -38,6 +39,7 @@
 #include "libs/genericlib/IObject.h"
 
 class CKD_HermiteCurveGraph;
+struct CKD_SplineInfo;
 class IKD_RaceWorld;
 namespace ORV {
 class CEngine;
@@ -54,6 +56,7 @@ class CKD_VehicleManager;
 class CKD_VehicleReplay;
 class CKD_VCR;
 class IKD_RaceInput;
+class IKD_ReplayMixer;
 struct SKD_RaceParameters;
 class CDB_Challenge;
 
@@ -101,6 +104,21 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
     NOTIFY_HIGHLIGHT = 217,
     NOTIFY_LAUNCH = 218,
     NOTIFY_TIME_IN_BOX = 221,
+  };
+  // Events the vehicles' play and physics components report to the race.
+  enum EVehicleEvent : int32_t {
+    EVENT_LAP_LINE = 100,        // argument: the lap count
+    EVENT_OUT_OF_RACE = 101,     // argument: 0, or the challenge's current check
+    EVENT_ORDER_CHANGED = 102,
+    EVENT_SECTOR_LINE = 103,     // argument: the sector
+    EVENT_ZONE_LEFT = 104,
+    EVENT_SPEED_CHECK = 105,
+    EVENT_HIGHLIGHT = 107,       // argument: 1 overtake, 2 wheelie, 3 stoppie, 4 slide
+    EVENT_INCIDENT = 108,
+    EVENT_PIT_BOX = 109,         // argument: the vehicle's index
+    EVENT_CHECK_POINT = 110,     // argument: the check passed
+    EVENT_BEST_LAP = 112,
+    EVENT_SESSION_BEST = 113,
   };
   static constexpr float kCountdown1 = 1.5f;
   static constexpr float kCountdown2 = 3.0f;
@@ -190,8 +208,31 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
 
   virtual void UpdateFrame(float frameTime, float elapsedTime);
   bool PhysicsStep();
+  // What a due step does while the race is paused (the online race lets its
+  // remote bikes stop smoothing).
+  virtual void PausedStep() {}
+  // After every step, and once every paused frame: the cameras move on by
+  // one step.
+  void PostStepHook(float step);
+  // The pit box (pause mode 2): a practice session's other riders and its
+  // advices go on, and the session clock runs towards its limit.
+  void UpdateBoxTime(float dt);
+  // With telemetry on: the first local rider's new point of the racing
+  // line is recorded (not while his bike is being reset onto the track,
+  // nor in the pit lane).
+  void UpdateTelemetryVehicle();
+  const CKD_TelemetryVehicle& GetTelemetryVehicle() const { return m_oTelemetryVehicle; }
   virtual void PostFrame(float frameTime, float simulatedTime);
   void SetAccelerateTime(int32_t index);
+  // The replay transport's speeds (index 3 normal, 2 slow, 4 fast); the
+  // single-player race also switches its sounds with them.
+  virtual void SetTimeSpeed(int32_t index) {
+    if (index != m_iTimeMultiplierIndex) SetAccelerateTime(index);
+  }
+  // The race audio's switch of the race sounds (null: none); the replay
+  // transport uses the same.
+  void SetSoundMixer(IKD_ReplayMixer* mixer);
+  IKD_ReplayMixer* GetSoundMixer() const { return m_pSoundMixer; }
   int32_t GetTimeMultiplierIndex() const { return m_iTimeMultiplierIndex; }
   virtual void SetPause(bool paused, int32_t mode);
   void SetPauseFlag(bool paused);
@@ -401,6 +442,7 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   CKD_OnlineResultList m_oOnlineResults;
   CKD_RaceViewManger* m_pRaceViewManager = nullptr;
   CKD_VCR* m_pVCR = nullptr;
+  IKD_ReplayMixer* m_pSoundMixer = nullptr;
   IKD_RaceWorld* m_pRaceWorld = nullptr;
   IKD_RaceGraphics* m_pRaceGraphics = nullptr;
   float m_fFrameSimulated = 0.0f;  // the simulated time of the current frame
@@ -418,4 +460,11 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // The per-frame writes into the race world.
   void UpdateRaceWorld();
   CKD_GridRaceLink m_oGridLink{*this};
+  // The telemetry recording: started at a reset of a race with telemetry
+  // (not by a replay's), left when the race goes.
+  CKD_TelemetryVehicle m_oTelemetryVehicle{*this};
+  const CKD_SplineInfo* m_pTelemetrySample = nullptr;
+  bool m_bTelemetryRecording = false;
+  void StartTelemetry();
+  void StopTelemetry();
 };

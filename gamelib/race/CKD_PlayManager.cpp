@@ -434,6 +434,13 @@ void CKD_PlayManager::OnVehicleFinished(int place, int vehicle) {
   SKD_VehicleEntry* e = v->GetEntry();
   if (e && e->m_oTime.m_iRetirementCause == 1) e->m_oTime.m_uResultFlags &= ~SKD_RaceTimeRecord::RETIRED;
   p->m_wFlags = static_cast<uint16_t>(p->m_wFlags | Vehicle::kFinished);
+  // A rider out of the race is placed behind every runner, and makes no
+  // one finish at the next line.
+  if (e && (e->m_oTime.m_uResultFlags & SKD_RaceTimeRecord::RETIRED)) {
+    for (int s = 0; s < m_iCount; ++s)
+      if (m_aoStandings[s].m_iVehicle == vehicle && m_aoStandings[s].m_fKey > 0.0f) m_aoStandings[s].m_fKey += 100000.0f;
+    return;
+  }
   // Finished vehicles stay first, in finishing order.
   for (int s = 0; s < m_iCount; ++s)
     if (m_aoStandings[s].m_iVehicle == vehicle) m_aoStandings[s].m_fKey = static_cast<float>(m_iCount - place) * -10000.0f;

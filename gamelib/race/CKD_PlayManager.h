@@ -32,6 +32,7 @@ struct SKD_ChallengeRun {
     kTimeOut = 6,
     kOffLine = 7,
     kTooSlow = 11,
+    kBehind = 12,  // behind the minimum place for too long
     kCompleted = 13,
   };
   int32_t m_iResult = kRunning;
@@ -154,4 +155,6 @@ class CKD_PlayManager : public CKD_GenericManager {
   float m_afZoneBase[3] = {};
   int m_iZone = -1;  // the speed zone the rider is in
   bool m_bBurnOut = false;
+  float m_fBehindTime = 0.0f;  // seconds behind the challenge's minimum place
+  bool m_bMinPositionHeld = false;
 };

@@ -50,10 +50,13 @@ class RaceLineSamples : public IKD_TrackSamples {
   const CKD_SampledSpline& m_s;
 };
 
+// The climates of the after-effect cameras, in the order of the race's
+// weather (sunny, wet, cloudy, rainy).
+constexpr const char* kClimateNames[] = {"Sunny", "Wet", "Cloudy", "Rainy"};
+
 int32_t WeatherIndex(const char* climate) {
-  static const char* const kNames[] = {"Sunny", "Wet", "Cloudy", "Rainy"};
   for (int i = 0; i < 4; ++i)
-    if (climate && strcasecmp(climate, kNames[i]) == 0) return i + 1;
+    if (climate && strcasecmp(climate, kClimateNames[i]) == 0) return i + 1;
   return 1;
 }
 
@@ -92,6 +95,10 @@ CKD_RaceViewManger::~CKD_RaceViewManger() {
   SetParams(nullptr);
   if (m_bOwnsTree) FreeCameraSetFile(m_pLoadedTree);
   m_pLoadedTree = nullptr;
+}
+
+const char* CKD_RaceViewManger::ClimateName(int32_t weather) {
+  return weather >= 0 && weather < 4 ? kClimateNames[weather] : kClimateNames[0];
 }
 
 bool CKD_RaceViewManger::Init(CAbsRace* race, const char* climate) {

@@ -54,6 +54,9 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   // once (later calls answer the first result). False when the camera file
   // does not load; the manager then has no cameras and does nothing.
   bool Init(CAbsRace* race, const char* climate);
+  // The climate name of a race's weather (0 sunny, 1 wet, 2 cloudy, 3
+  // rainy); sunny for any other value.
+  static const char* ClimateName(int32_t weather);
   // The same from records already in memory (the tests, tools): the tree
   // record is borrowed and must outlive the manager.
   bool InitFromRecords(CAbsRace* race, cameralib::CKD_Camera::SKD_Params* tree);

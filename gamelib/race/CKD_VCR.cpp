@@ -29,14 +29,14 @@ bool CKD_VCR::IsFastForward() const { return m_pRace && m_pRace->GetTimeMultipli
 void CKD_VCR::Play() {
   if (!m_pRace) return;
   m_pRace->SetPause(false, 0);
-  m_pRace->SetAccelerateTime(3);
+  m_pRace->SetTimeSpeed(3);
   RaceSounds(true);
 }
 
 void CKD_VCR::Pause() {
   if (!m_pRace) return;
   m_pRace->SetPause(true, 1);
-  m_pRace->SetAccelerateTime(3);
+  m_pRace->SetTimeSpeed(3);
   RaceSounds(false);
   Flush(4);
 }
@@ -49,11 +49,11 @@ void CKD_VCR::ChangeSpeed(int32_t index) {
   // The same button again returns to normal speed with the sound.
   if (m_pRace->GetTimeMultiplierIndex() == index) {
     RaceSounds(true);
-    m_pRace->SetAccelerateTime(3);
+    m_pRace->SetTimeSpeed(3);
   } else {
     RaceSounds(false);
     Flush(3);
-    m_pRace->SetAccelerateTime(index);
+    m_pRace->SetTimeSpeed(index);
   }
 }
 
@@ -70,7 +70,7 @@ void CKD_VCR::Resume() {
     m->SetMusic(true);
   }
   m_pRace->SetPause(false, 0);
-  m_pRace->SetAccelerateTime(3);
+  m_pRace->SetTimeSpeed(3);
 }
 
 void CKD_VCR::Restart(bool restartMode) {

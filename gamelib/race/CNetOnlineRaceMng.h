@@ -102,6 +102,8 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   void Update(float dt);
   void PostFrame(float dt);
   void StoreLocalStates(int32_t step);
+  // The race stands still: no remote bike goes on closing its drawn gap.
+  void StopSmoothing();
   void EnterBox();
   void ExitBox();
   void EnterQualifyingBox();

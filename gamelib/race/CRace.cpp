@@ -9,7 +9,9 @@
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/IKD_RaceInput.h"
+#include "gamelib/race/IKD_ReplayMixer.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
@@ -58,7 +60,8 @@ bool CRace::LoadTrack() {
   m_bTrackLoaded = ok;
   if (ok && !m_pRaceViewManager) {
     auto* views = new CKD_RaceViewManger();
-    views->Init(this, nullptr);
+    // The after-effect cameras of the race's weather.
+    views->Init(this, CKD_RaceViewManger::ClimateName(m_pParameters ? m_pParameters->m_iWeather : 0));
     SetRaceViewManager(views);
   }
   return ok;
@@ -153,6 +156,54 @@ void CRace::ApplyControlRecord(const SKD_ControlRecord& r, CKD_Vehicle& vehicle)
 void CRace::SetTimeSpeed(int32_t index) {
   if (index == m_iTimeMultiplierIndex) return;
   SetAccelerateTime(index);
+  if (index == 3) {
+    RestoreRaceSounds();
+  } else {
+    SilenceRaceSounds();
+    m_bMixerRestorePending = false;
+  }
+}
+
+void CRace::SetRaceSoundsEnabled(bool enabled) {
+  if (enabled == m_bRaceSounds) return;
+  m_bRaceSounds = enabled;
+  if (enabled) {
+    m_bMixerRestorePending = m_iTimeMultiplierIndex == 3;
+  } else {
+    m_bMixerRestorePending = false;
+    SilenceRaceSounds();
+  }
+}
+
+void CRace::SilenceRaceSounds() {
+  if (m_pSoundMixer) m_pSoundMixer->SetRaceSounds(false);
+}
+
+void CRace::RestoreRaceSounds() {
+  if (m_pSoundMixer) m_pSoundMixer->SetRaceSounds(true);
+}
+
+void CRace::OnPause() {
+  CAbsRace::OnPause();
+  if (m_pVehicleManager) m_pVehicleManager->ResetRumble(1.0f / GetRaceTiming().m_fStep);
+  SilenceRaceSounds();
+}
+
+void CRace::OnResume() {
+  if (m_bRaceSounds && m_iTimeMultiplierIndex == 3) m_bMixerRestorePending = true;
+  CAbsRace::OnResume();
+  RestoreRaceSounds();
+}
+
+void CRace::UpdateFrame(float frameTime, float elapsedTime) {
+  // The sounds come back once the race runs at normal speed, and not over
+  // the grid scene's intro.
+  if (m_bMixerRestorePending && !m_bPaused && m_iTimeMultiplierIndex == 3 &&
+      !CKD_RaceGridManager::GetInstance().IsPlaying()) {
+    RestoreRaceSounds();
+    m_bMixerRestorePending = false;
+  }
+  CAbsRace::UpdateFrame(frameTime, elapsedTime);
 }
 
 // ------------------------------------------------------------- factory

@@ -26,7 +26,18 @@ class CRace : public CAbsRace {
   void ClearVehicleControls(int32_t index, bool zeroByte2);
   void SampleAllControls();
   void SampleControls(int32_t index, bool toBuffer);
-  void SetTimeSpeed(int32_t index);
+  // Index 3 brings the race sounds back; any other speed silences them.
+  void SetTimeSpeed(int32_t index) override;
+  // The player's switch of the race sounds; on, they come back once the
+  // race runs at normal speed.
+  void SetRaceSoundsEnabled(bool enabled);
+  bool AreRaceSoundsEnabled() const { return m_bRaceSounds; }
+  bool IsMixerRestorePending() const { return m_bMixerRestorePending; }
+  void UpdateFrame(float frameTime, float elapsedTime) override;
+  // Pausing stops the pads and silences the race; resuming brings the
+  // sounds back.
+  void OnPause() override;
+  void OnResume() override;
 
   const SKD_ControlRecord& GetControls(int32_t index) const { return m_aoControls[index < 0 || index >= kMaxVehicles ? 0 : index]; }
   float GetLook(int32_t index) const { return m_afLook[index < 0 || index >= kMaxVehicles ? 0 : index]; }
@@ -49,6 +60,10 @@ class CRace : public CAbsRace {
   SKD_ControlRecord m_aoControls[kMaxVehicles];
   SKD_ControlRecord m_aoBuffered[kMaxVehicles];
   float m_afLook[kMaxVehicles] = {};
+  bool m_bRaceSounds = true;
+  bool m_bMixerRestorePending = false;
+  void SilenceRaceSounds();
+  void RestoreRaceSounds();
 };
 
 // The race factory: makes the race from the parameters SetCurrentRaceParameters

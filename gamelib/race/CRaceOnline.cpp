@@ -267,8 +267,9 @@ void CRaceOnline::FinishRace(int32_t) {
   if (!m_bStandingsComplete || !m_bFinishPending) return;
   m_bFinishPending = false;
   m_bRaceOver = true;
-  // Highlights and the database's own bookkeeping come with their issues;
-  // the race kind reads the results list the race installed.
+  // The race kind takes the results list the race installed and its race
+  // manager stores them.
+  TellRaceKindOver();
   NotifyListeners(NOTIFY_RACE_FINISHED, 0);
   NotifyListeners(NOTIFY_AFTER_FINISH, 0);
 }
@@ -302,6 +303,10 @@ void CRaceOnline::OnEvent(IObject* sender, int32_t code, int32_t argument) {
     return;
   }
   CRace::OnEvent(sender, code, argument);
+}
+
+void CRaceOnline::PausedStep() {
+  if (m_pManager) m_pManager->StopSmoothing();
 }
 
 void CRaceOnline::SetPause(bool paused, int32_t mode) {

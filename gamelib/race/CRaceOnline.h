@@ -41,6 +41,7 @@ class CRaceOnline : public CRace {
   void FinishRace(int32_t reason) override;
   void OnEvent(IObject* sender, int32_t code, int32_t argument) override;
   void SetPause(bool paused, int32_t mode) override;
+  void PausedStep() override;
 
   void SetStartTimes(uint32_t red, uint32_t green) {
     m_uRedTime = red;

@@ -103,6 +103,10 @@ void CNetOnlineRaceMng::ApplyReceivedStates() {
   }
 }
 
+void CNetOnlineRaceMng::StopSmoothing() {
+  for (int32_t i = 0; i < m_iCount; ++i) m_aoEntries[i].m_oSmoother.SetActive(false);
+}
+
 void CNetOnlineRaceMng::Resimulate(int32_t index, uint32_t from, uint32_t to) {
   CNetRemoteObject& e = m_aoEntries[index];
   CKD_PhysicsComponent* b = e.m_pVehicle ? e.m_pVehicle->Physics() : nullptr;

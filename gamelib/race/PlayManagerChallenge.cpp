@@ -25,6 +25,8 @@ constexpr int32_t kEventClockReset = 110;
 // The result waits this long before the race hears it (the trick zones'
 // miss shows a moment longer than the other ends).
 constexpr float kResultWait = -1.1f;
+// Seconds a rider may spend behind a challenge's minimum place.
+constexpr float kMinPositionAllowance = 3.0f;
 
 int CheckCount(const CDB_Challenge* c) {
   if (!c) return 0;
@@ -110,6 +112,8 @@ void CKD_PlayManager::StartChallenge() {
   m_iChallengeVehicle = -1;
   m_iZone = -1;
   m_bBurnOut = false;
+  m_fBehindTime = 0.0f;
+  m_bMinPositionHeld = false;
   if (!m_pChallenge) return;
   const int count = m_pVehicles ? m_pVehicles->GetVehicleCount() : 0;
   for (int i = 0; i < count && i < kMaxVehicles && m_iChallengeVehicle < 0; ++i) {
@@ -242,6 +246,26 @@ void CKD_PlayManager::ChallengeStep(int i, float dt) {
 
   const CDB_Challenge::SSettings& s = m_pChallenge->m_oSettings;
   const float speed = p->m_State.m_fSpeed * (m_bImperial ? 2.2374146f : 3.6f);
+  // Once the rider has held the challenge's minimum place (1-based), a
+  // place behind it for longer than the allowance ends the run; back
+  // within it, the clock starts over. A rider who starts behind it has the
+  // race to reach it.
+  if (s.EndOnMinPos) {
+    const bool behind = play->m_cPosition + 1 > static_cast<int>(s.m_uMinPosition);
+    m_bMinPositionHeld = m_bMinPositionHeld || !behind;
+    m_fBehindTime = behind && m_bMinPositionHeld ? m_fBehindTime + dt : 0.0f;
+    if (m_fBehindTime > kMinPositionAllowance) {
+      EndChallenge(SKD_ChallengeRun::kBehind, kResultWait);
+      return;
+    }
+  }
+  // A bike that must come through unscathed ends at its first touch of a
+  // wall, the scenery or another bike.
+  const uint8_t hits = CKD_PlayComponent::kHitScene | CKD_PlayComponent::kHitWall | CKD_PlayComponent::kHitBike;
+  if (s.CarCondition && (play->m_cHitFlags & hits)) {
+    EndChallenge(SKD_ChallengeRun::kCollided, kResultWait);
+    return;
+  }
   if (s.DoNotFall && p->SkidState() == Vehicle::kSkidCrashed) {
     EndChallenge(SKD_ChallengeRun::kFell, kResultWait);
     return;

@@ -29,41 +29,44 @@ void CAbsRace::OnEvent(IObject* sender, int32_t code, int32_t argument) {
 
 void CAbsRace::OnVehicleEvent(SKD_RaceVehicleData& data, int32_t code, int32_t argument) {
   switch (code) {
-    case 100:
+    case EVENT_LAP_LINE:
       UpdatePositions();
       OnLapCompleted(data, argument);
       break;
-    case 101:
+    case EVENT_OUT_OF_RACE:
       if (OnChallengeOver(data, argument)) break;
       OnVehicleRetired(data);
       break;
-    case 104:
+    case EVENT_ZONE_LEFT:
       NotifyListeners(NOTIFY_ZONE_LEFT, 0);
       break;
-    case 105:
+    case EVENT_SPEED_CHECK:
       NotifyListeners(NOTIFY_SPEED_CHECK, 0);
       break;
-    case 110:
+    case EVENT_CHECK_POINT:
       OnChallengePoint(data, argument);
       break;
-    case 102:
+    case EVENT_ORDER_CHANGED:
       UpdatePositions();
       break;
-    case 103:
+    case EVENT_SECTOR_LINE:
       OnSectorCompleted(data, argument);
       break;
-    case 108:
+    case EVENT_INCIDENT:
       NotifyListeners(NOTIFY_INCIDENT, data.m_iIndex);
       OnHighlightEvent(data, 0);
       break;
-    case 107:
-      // Rider events: 1 overtake, 2 wheelie, 3 stoppie, 4 slide.
+    case EVENT_HIGHLIGHT:
       if (argument >= 1 && argument <= 4) OnHighlightEvent(data, argument);
       break;
-    case 112:
+    case EVENT_PIT_BOX:
+      // The online results, the HUD and the flow's leave-box dispatch hear it.
+      NotifyListeners(NOTIFY_PIT_BOX, argument);
+      break;
+    case EVENT_BEST_LAP:
       NotifyListeners(NOTIFY_BEST_LAP, data.m_iIndex);
       break;
-    case 113:
+    case EVENT_SESSION_BEST:
       NotifyListeners(NOTIFY_SESSION_BEST, data.m_iIndex);
       break;
     default:

@@ -138,10 +138,12 @@ void CKD_RaceSoundBridge::Attach() {
   for (int32_t i = 0; i < count; ++i) m_oVehicles[static_cast<size_t>(i)]->m_oComponent.SetListenerVehicle(i == followed, false);
   m_iListener = followed;
   m_poManager->Arm();
+  m_poRace->SetSoundMixer(this);
 }
 
 void CKD_RaceSoundBridge::Detach() {
   if (!m_poManager) return;
+  if (m_poRace && m_poRace->GetSoundMixer() == this) m_poRace->SetSoundMixer(nullptr);
   if (CKD_VehicleManager* vehicles = m_poRace ? m_poRace->GetVehicleManager() : nullptr)
     if (vehicles->HasSubstepObserver(this)) vehicles->SetSubstepObserver(nullptr, nullptr);
   // The manager may have been destroyed before the race (the program's
@@ -186,6 +188,7 @@ void CKD_RaceSoundBridge::FillAll(bool withContacts) {
 
 void CKD_RaceSoundBridge::Frame() {
   if (!m_poManager || CKD_SoundManager::PeekInstance() != m_poManager) return;
+  if (m_bRaceSounds && !m_poRace->IsPaused()) MarkListener();
   FillAll(false);
   if (!m_bEnabled) {
     m_bEnabled = true;
@@ -198,6 +201,43 @@ void CKD_RaceSoundBridge::SetPaused(bool paused) {
   m_bPaused = paused;
   CKD_SoundManager::SetRaceSoundCategoriesEnabled(!paused);
   m_poManager->DuckMusic(paused);
+}
+
+void CKD_RaceSoundBridge::MarkListener() {
+  CKD_RaceViewManger* views = m_poRace->GetRaceViewManager();
+  const int32_t followed = views ? views->GetFollowedVehicle() : m_iListener;
+  const int32_t count = GetSoundVehicleCount();
+  // A camera on no bike of the race leaves the listener where it was.
+  if (followed < 0 || followed >= count) return;
+  for (int32_t i = 0; i < count; ++i) {
+    CKD_SoundComponent& c = m_oVehicles[static_cast<size_t>(i)]->m_oComponent;
+    if (c.IsListener() != (i == followed)) c.SetListenerVehicle(i == followed, false);
+  }
+  m_iListener = followed;
+}
+
+void CKD_RaceSoundBridge::SetRaceSounds(bool on) {
+  if (!m_poManager || CKD_SoundManager::PeekInstance() != m_poManager) return;
+  m_bRaceSounds = on;
+  CKD_SoundManager::SetRaceSoundCategoriesEnabled(on);
+  if (on) {
+    MarkListener();
+    return;
+  }
+  for (const auto& v : m_oVehicles) {
+    v->m_oComponent.SetListenerVehicle(false, false);
+    v->m_oComponent.StopSounds();
+  }
+}
+
+void CKD_RaceSoundBridge::SetMusic(bool on) {
+  if (!m_poManager || CKD_SoundManager::PeekInstance() != m_poManager) return;
+  CKD_SoundManager::SetMusicCategoryEnabled(on);
+}
+
+void CKD_RaceSoundBridge::Flush() {
+  // One update of no time, forced: what was stopped is let go at once.
+  if (m_poManager && CKD_SoundManager::PeekInstance() == m_poManager) m_poManager->Update(0.0f, true);
 }
 
 void CKD_RaceSoundBridge::PostContacts() {

@@ -5,8 +5,11 @@
 // manager, loads each bike's sound script from its database record, makes
 // the followed rider's bike the listener and arms the manager. Each race
 // frame it copies the bikes' physics into their records (engine speed,
-// gear, torque, speed, wheels, body frame, race position) and answers the
-// sound side's questions about the camera from the race's view manager.
+// gear, torque, speed, wheels, body frame, race position), moves the
+// listener mark to the bike the cameras follow (a replay of another rider
+// is heard from his bike) and answers the sound side's questions about the
+// camera from the race's view manager. It is the race's sound switch: the
+// race silences its sounds while paused, in slow motion and fast forward.
 // Destroying it stops and releases every sound of the race.
 //
 // Without a running audio manager (no device, tests of the flow) it does
@@ -18,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "gamelib/race/IKD_ReplayMixer.h"
 #include "gamelib/raceaudio/IKD_SoundRace.h"
 
 namespace ORV {
@@ -31,7 +35,7 @@ class CKD_Vehicle;
 class IKD_SoundVehicle;
 struct SKD_VehicleSoundState;
 
-class CKD_RaceSoundBridge : public IKD_SoundRace {
+class CKD_RaceSoundBridge : public IKD_SoundRace, public IKD_ReplayMixer {
  public:
   // Attaches to the race at once (see Attach).
   explicit CKD_RaceSoundBridge(CAbsRace* race);
@@ -47,8 +51,9 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   int32_t GetListenerIndex() const { return m_iListener; }
   int32_t GetTunnelSurface() const { return m_iTunnelSurface; }
 
-  // After the race's frame: refreshes every bike's record; the first frame
-  // also switches the armed manager on.
+  // After the race's frame: refreshes every bike's record and gives the
+  // listener mark to the followed bike alone; the first frame also switches
+  // the armed manager on.
   void Frame();
   // Once per physics substep, after the collision passes (the vehicle
   // manager's substep observer): the substep's contacts of every bike go
@@ -62,6 +67,13 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   // categories fall silent and the music is lowered while it stands.
   void SetPaused(bool paused);
   bool IsPaused() const { return m_bPaused; }
+
+  // IKD_ReplayMixer: off, the race's categories fall silent, no bike is
+  // the listener and every bike's sounds stop; on, all categories play.
+  void SetRaceSounds(bool on) override;
+  void SetMusic(bool on) override;
+  void Flush() override;
+  bool AreRaceSoundsOn() const { return m_bRaceSounds; }
 
   // The record of one bike from its physics (tests read it).
   static void FillState(CKD_Vehicle& vehicle, bool player, SKD_VehicleSoundState& state);
@@ -91,6 +103,8 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   void Attach();
   void Detach();
   void FillAll(bool withContacts);
+  // The listener mark on the bike the race's cameras follow, off the others.
+  void MarkListener();
 
   CAbsRace* m_poRace;
   CKD_SoundManager* m_poManager = nullptr;
@@ -102,4 +116,5 @@ class CKD_RaceSoundBridge : public IKD_SoundRace {
   int32_t m_iTunnelSurface = -1;
   bool m_bEnabled = false;
   bool m_bPaused = false;
+  bool m_bRaceSounds = true;
 };

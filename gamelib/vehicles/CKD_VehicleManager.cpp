@@ -286,6 +286,13 @@ void CKD_VehicleManager::UpdatePadFeedback(float frequency) {
       m_pVehicles[i].GetPlayComponent()->UpdatePadFeedback(m_pPadMotors, m_aiPads[i], frequency);
 }
 
+void CKD_VehicleManager::ResetRumble(float frequency) {
+  if (!m_pPadMotors) return;
+  for (int i = 0; i < m_iNumEntries; ++i)
+    if (m_aiPads[i] >= 0 && m_pVehicles[i].GetPlayComponent())
+      m_pVehicles[i].GetPlayComponent()->ResetRumble(m_pPadMotors, m_aiPads[i], frequency);
+}
+
 bool CKD_VehicleManager::UpdatePlayback(float) {
   if (!m_pReplay) return true;
   if (m_bGhostMode) {

@@ -226,6 +226,9 @@ class CKD_VehicleManager : public CKD_GenericManager {
   // Once per step (frequency: steps per second): every vehicle with a pad
   // rumbles it.
   void UpdatePadFeedback(float frequency);
+  // Every vehicle with a pad: its rumble stops (the race paused, its clock
+  // held or not at normal speed).
+  void ResetRumble(float frequency);
 
   // Ghost vehicles (VehicleGhosts.cpp). Every lap of a local human rider
   // is recorded; the best counted lap of the run plays on that rider's

@@ -190,6 +190,20 @@ TEST_F(TelemetryRecording, PointsOutsideTheLineAreNotRecorded) {
   EXPECT_EQ(m_tm->m_poSamplesB[CDB_TelemetryMng::kSamples - 1].m_afValues[3], 5.f);
 }
 
+// The pages draw the laps after the race, whose line is gone by then: the
+// manager keeps its own copy.
+TEST_F(TelemetryRecording, TheLineStaysWhenTheRacesCopyIsGone) {
+  RecordLap(0.f);
+  m_tm->EndLap(true, 5.f);
+  for (SKD_RacingLinePoint& p : m_line) p = SKD_RacingLinePoint{};
+  uint32_t count = 0;
+  SDB_TelemetrySample* lap = m_tm->GetSamplesA(&count);
+  ASSERT_EQ(count, 5u);
+  const SDB_Vector at = m_tm->GetTelemetrySamplePosition(&lap[4]);
+  EXPECT_EQ(at.x, 40.f);
+  EXPECT_EQ(at.z, 30.f);
+}
+
 TEST_F(TelemetryRecording, SamplesSortAndLieOnTheLine) {
   // A lap recorded at points 3, 1 and 4 only.
   for (int i : {3, 1, 4}) {

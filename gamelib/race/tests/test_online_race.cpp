@@ -256,6 +256,9 @@ TEST_F(TwoPeers, BothFinishWithTheSameStandings) {
   // not cross the line itself within the wait.
   EXPECT_FLOAT_EQ(host.race->VehicleData(1)->m_poTimes->m_fRaceTime, 95.5f);
   EXPECT_FLOAT_EQ(client.race->VehicleData(0)->m_poTimes->m_fRaceTime, 101.25f);
+  // Each race kind is told once the standings are in, and takes them.
+  EXPECT_TRUE(host.race->IsRaceKindTold());
+  EXPECT_TRUE(client.race->IsRaceKindTold());
 }
 
 TEST_F(TwoPeers, APlayerWhoLeavesRanksAsLeftAndTheRaceEnds) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,12 +22,15 @@
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/race/tests/RaceSampleData.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "gamelib/vehicles/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
+#include "gamelib/vehicles/IKD_PadMotors.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "libs/physics/tests/CountingAllocator.h"
 
@@ -34,8 +38,17 @@ namespace {
 
 using ORV::GVector3;
 
-class FakeActions : public IKD_RaceInput {
+class FakeActions : public IKD_RaceInput, public IKD_PadMotors {
  public:
+  IKD_PadMotors* GetPadMotors() override { return this; }
+  // The pad's motors keep the strongest value they were last given.
+  void SetMotors(int pad, int count, const float* v, uint32_t) override {
+    if (pad != 2) return;
+    float strongest = 0.0f;
+    for (int i = 0; i < count; ++i) strongest = std::max(strongest, v[i]);
+    motor = strongest;
+  }
+  float motor = -1.0f;
   int32_t FindActionMap(int32_t player) override { return player == 0 ? 5 : -1; }
   int32_t GetPhysicalDevice(int32_t map) override { return map == 5 ? 2 : -1; }
   int32_t GetAction(int32_t map, int32_t action) override {
@@ -317,6 +330,78 @@ TEST_F(QuickRace, ThePoleBikeKnocksTheConeInItsLine) {
       EXPECT_GT(knocked, 0.5f);
     EXPECT_LT((m->m_apObjects[1]->m_Body.m_vPosition - before[1]).Length(), 0.05f);
     EXPECT_LT((m->m_apObjects[3]->m_Body.m_vPosition - before[3]).Length(), 0.05f);
+  }
+}
+
+// The player's pad rumbles with a jolt at a wall only while the race runs
+// at normal speed: in slow motion, fast forward, with the clock held or
+// paused it falls still.
+TEST_F(QuickRace, ThePadRumblesOnlyAtNormalSpeed) {
+  ToTheGreenLight();
+  CKD_Vehicle* human = m_race->GetHumanVehicle(0);
+  ASSERT_NE(human, nullptr);
+  ASSERT_EQ(m_vm->GetVehiclePad(human->GetPlayComponent()->m_iVehicleIndex), 2);
+  m_input.values[0] = 127;
+  Frames(60);
+  struct Case {
+    const char* what;
+    int speed;
+    bool held;
+    bool rumbles;
+  } cases[] = {
+      {"normal speed", 3, false, true},
+      {"slow motion", 2, false, false},
+      {"normal again", 3, false, true},
+      {"fast forward", 4, false, false},
+      {"held clock", 3, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_race->SetTimeSpeed(c.speed);
+    if (c.held) m_race->HoldRaceClock();
+    human->GetPlayComponent()->RecordCollision(CKD_PlayComponent::kCollisionWall, 900.0f, 0, 0);
+    m_input.motor = -1.0f;
+    Frames(3);
+    if (c.rumbles)
+      EXPECT_GT(m_input.motor, 0.0f);
+    else
+      EXPECT_EQ(m_input.motor, 0.0f);
+    m_race->ReleaseRaceClock();
+  }
+  m_race->SetTimeSpeed(3);
+  m_input.motor = -1.0f;
+  m_race->SetPause(true, 1);
+  EXPECT_EQ(m_input.motor, 0.0f);
+}
+
+// A bike that rides into the pit box tells the race's listeners (the HUD,
+// the online results, the flow) with its index.
+TEST_F(QuickRace, ThePitBoxIsAnnouncedWithTheVehicle) {
+  struct Listener : IObject {
+    void OnEvent(IObject*, int32_t code, int32_t argument) override {
+      if (code == CAbsRace::NOTIFY_PIT_BOX) vehicles.push_back(argument);
+    }
+    std::vector<int32_t> vehicles;
+  } listener;
+  ToTheGreenLight();
+  m_race->AddListener(&listener);
+  Bike(5).SendEvent(CKD_PhysicsComponent::kEventToPitBox, 5);
+  m_race->RemoveListener(&listener);
+  EXPECT_EQ(listener.vehicles, std::vector<int32_t>{5});
+}
+
+// The race's weather picks the climate of its after-effect cameras.
+TEST_F(QuickRace, TheCamerasTakeTheRacesWeather) {
+  struct Case {
+    int32_t weather;
+    int32_t climate;
+  } cases[] = {{DB::WEATHER_SUNNY, 1}, {DB::WEATHER_WET, 2}, {DB::WEATHER_CLOUDY, 3}, {DB::WEATHER_RAINY, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weather);
+    m_db->m_poRaceMng->m_poQuickRace->m_eWeather = c.weather;
+    StartRace();
+    ASSERT_NE(m_race->GetRaceViewManager(), nullptr);
+    EXPECT_EQ(m_race->GetRaceViewManager()->GetWeather(), c.climate);
   }
 }
 

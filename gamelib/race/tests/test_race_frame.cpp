@@ -3,14 +3,19 @@
 // factory's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <limits>
 
 #include "gamelib/database/CDB_CheatActionMng.h"
 #include "gamelib/database/DBArray.h"
 #include "gamelib/database/SKD_RaceParameters.h"
 #include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/race/IKD_ReplayMixer.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/CKD_PlayComponent.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
@@ -58,6 +63,87 @@ TEST_F(EmptyRace, StepsWholeStepsOfTheFrameTime) {
     EXPECT_EQ(race->GetStepCount(), c.steps);
     EXPECT_GE(race->GetAccumulator(), 0.0f);
   }
+}
+
+// The race sounds follow the speed of time: heard at normal speed only,
+// whether the replay transport or the race is asked, silent through a
+// pause and back at once when the race goes on.
+class SwitchMixer : public IKD_ReplayMixer {
+ public:
+  void SetRaceSounds(bool on) override { raceOn = on; }
+  void SetMusic(bool) override {}
+  void Flush() override {}
+  bool raceOn = true;
+};
+
+TEST_F(EmptyRace, TheRaceSoundsPlayOnlyAtNormalSpeed) {
+  auto* single = dynamic_cast<CRace*>(race);
+  ASSERT_NE(single, nullptr);
+  SwitchMixer mixer;
+  race->SetSoundMixer(&mixer);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool sound;
+  } cases[] = {
+      {"slow motion", [&] { single->SetTimeSpeed(2); }, false},
+      {"fast forward", [&] { single->SetTimeSpeed(4); }, false},
+      {"normal speed", [&] { single->SetTimeSpeed(3); }, true},
+      {"the transport's slow motion", [&] { race->GetVCR()->PlaySlow(); }, false},
+      {"its same button again", [&] { race->GetVCR()->PlaySlow(); }, true},
+      {"the transport's fast forward", [&] { race->GetVCR()->PlayFast(); }, false},
+      {"the transport's play", [&] { race->GetVCR()->Play(); }, true},
+      {"a pause", [&] { race->SetPause(true, 1); }, false},
+      {"going on", [&] { race->SetPause(false, 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    EXPECT_EQ(mixer.raceOn, c.sound);
+  }
+  // Switched off by the player, the sounds stay off at any speed.
+  single->SetRaceSoundsEnabled(false);
+  EXPECT_FALSE(mixer.raceOn);
+  single->SetRaceSoundsEnabled(true);
+  EXPECT_TRUE(single->IsMixerRestorePending());
+  race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  EXPECT_TRUE(mixer.raceOn);
+  EXPECT_FALSE(single->IsMixerRestorePending());
+  race->SetSoundMixer(nullptr);
+}
+
+// In the pit box the session goes on: its clock runs towards the limit,
+// the limit reached there is announced once (221), and the session ends
+// at the next frame the rider still sits in the box. The pause menu stops
+// the clock.
+TEST_F(EmptyRace, ThePitBoxKeepsTheSessionClockRunning) {
+  struct Listener : IObject {
+    void OnEvent(IObject*, int32_t code, int32_t) override { codes.push_back(code); }
+    std::vector<int32_t> codes;
+  } listener;
+  DestroyRace();
+  auto* p = DB::New<SKD_RaceParameters>();
+  p->m_uFlags = SKD_RaceParameters::TIMED_SESSION;
+  p->m_fTimeLimit = 3.0f;
+  SetCurrentRaceParameters(p);
+  race = CreateRace(nullptr);
+  ASSERT_NE(race, nullptr);
+  race->AddListener(&listener);
+  for (int i = 0; i < 30; ++i) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  const int steps = race->GetStepCount();
+  race->SetPause(true, 1);
+  for (int i = 0; i < 60; ++i) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  EXPECT_NEAR(race->GetRaceClock(), 0.5f, 0.02f);
+  race->SetPause(false, 0);
+  race->SetPause(true, 2);
+  for (int i = 0; i < 60; ++i) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  EXPECT_NEAR(race->GetRaceClock(), 1.5f, 0.02f);
+  EXPECT_EQ(race->GetStepCount(), steps);  // the bikes stand still
+  EXPECT_FALSE(race->IsRaceOver());
+  for (int i = 0; i < 120; ++i) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  EXPECT_EQ(std::count(listener.codes.begin(), listener.codes.end(), CAbsRace::NOTIFY_TIME_IN_BOX), 1);
+  EXPECT_TRUE(race->IsRaceOver());
+  race->RemoveListener(&listener);
 }
 
 TEST_F(EmptyRace, ANaNFrameNeverStepsAndIsDropped) {

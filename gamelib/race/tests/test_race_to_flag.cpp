@@ -24,6 +24,8 @@
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/tests/RaceSampleData.h"
 #include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_PlayComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
 #include "gamelib/vehicles/CKD_VehicleManager.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "libs/genericlib/IObject.h"
@@ -394,6 +396,55 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsAtItsGoalOrWithItsFailure) {
     }
     // No sector splits while the challenge lays the lines.
     EXPECT_EQ(std::count_if(r.notes.begin(), r.notes.end(), [](const auto& n) { return n.first == CAbsRace::NOTIFY_SECTOR; }), 0);
+    DestroyRace();
+  }
+}
+
+// The challenge's own end rules: a bike that must come through untouched
+// ends at its first touch of a wall; a rider held back behind the minimum
+// place he had reached ends once the allowance has run out, and one who
+// keeps his place rides on to the goal.
+TEST_F(RaceToTheFlag, AChallengeRunEndsOnATouchOrBehindItsPlace) {
+  enum Script { kNothing, kTouchAWall, kHoldTheBike };
+  const struct {
+    const char* what;
+    bool carCondition;
+    int minPosition;  // 0: no place rule
+    Script script;
+    int32_t result;
+  } cases[] = {
+      {"a wall touched", true, 0, kTouchAWall, SKD_ChallengeRun::kCollided},
+      {"no touch", true, 0, kNothing, SKD_ChallengeRun::kCompleted},
+      {"held back behind the lead", false, 1, kHoldTheBike, SKD_ChallengeRun::kBehind},
+      {"within the fourth place", false, 4, kNothing, SKD_ChallengeRun::kCompleted},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDB_Challenge challenge;
+    MakeChallenge(challenge, {{150, 150, 1, CDB_Challenge::CP_SPEED}, {400, 400, 1, CDB_Challenge::CP_SPEED}}, true);
+    challenge.m_oSettings.CarCondition = k.carCondition;
+    challenge.m_oSettings.EndOnMinPos = k.minPosition > 0;
+    challenge.m_oSettings.m_uMinPosition = static_cast<uint8_t>(k.minPosition);
+    const RaceResult r = Run(
+        3, 3, true, 120.0f,
+        [&](SKD_RaceParameters* p) {
+          p->m_uFlags = SKD_RaceParameters::CHALLENGE;
+          p->m_pExtraData = &challenge;
+        },
+        [&] {
+          if (m_race->GetRaceState() != CAbsRace::STATE_RACING || m_race->GetRaceClock() < 1.0f) return;
+          CKD_Vehicle* human = m_race->GetHumanVehicle(0);
+          if (k.script == kTouchAWall) human->GetPlayComponent()->m_cHitFlags |= CKD_PlayComponent::kHitWall;
+          if (k.script == kHoldTheBike) {
+            // Stopped where he is: the field rides past.
+            human->Physics()->m_wFlags |= CKD_VehicleManager::kDriveHeld;
+            human->Physics()->m_Body.m_vMomentum = ORV::GVector3(0.0f, 0.0f, 0.0f);
+          }
+        });
+    ASSERT_NE(m_race, nullptr);
+    EXPECT_EQ(m_race->GetPlayManager()->GetChallengeRun().m_iResult, k.result);
+    EXPECT_EQ(r.state, CAbsRace::STATE_FINISHED);
+    EXPECT_EQ(r.player.m_iFinishState, SKD_ChallengeRun::IsPass(k.result) ? 5 : k.result);
     DestroyRace();
   }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -21,6 +22,7 @@
 #include "gamelib/database/CDB_Options.h"
 #include "gamelib/database/CDB_PilotMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TelemetryMng.h"
 #include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/database/SKD_RaceParameters.h"
@@ -265,6 +267,49 @@ TEST_F(TimeAttackGhost, TheBestLapRidesAsTheGhostExactlyAndIsStored) {
     EXPECT_EQ(stored->m_iPilotKey, race->GetHumanVData(0)->m_poVehicle->GetEntry()->m_poPilot->m_oKey.m_iKey);
     DestroyRace();
   }
+}
+
+// The time attack records its telemetry: the lap the rider rode is lap A,
+// with a sample at nearly every point of the racing line in the order he
+// passed them, and it stays for the telemetry pages once the race is gone.
+TEST_F(TimeAttackGhost, TheTelemetryKeepsTheLapRidden) {
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  telemetry->Clear();
+  CAbsRace* race = MakeRace(CDB_TimeAttack::GHOST_NONE, true);
+  ASSERT_NE(race, nullptr);
+  EXPECT_EQ(telemetry->m_poVehicle, &race->GetTelemetryVehicle());
+  const RunLog run = Ride(race, 1);
+  ASSERT_GT(run.firstLapTime, 0.0f);
+  const CDB_Pilot* rider = race->GetHumanVData(0)->m_poVehicle->GetEntry()->m_poPilot;
+  DestroyRace();
+  EXPECT_EQ(telemetry->m_poVehicle, nullptr);
+  EXPECT_EQ(telemetry->m_fTimeA, run.firstLapTime);
+  EXPECT_EQ(telemetry->GetRecordedPilot(), rider);
+  ASSERT_NE(telemetry->GetRecordedTrack(), nullptr);
+  EXPECT_EQ(telemetry->GetRecordedTrack()->m_oKey.m_iKey, SDB_Key("TestRing").m_iKey);
+  uint32_t count = 0;
+  SDB_TelemetrySample* lap = telemetry->GetSamplesA(&count);
+  ASSERT_NE(lap, nullptr);
+  ASSERT_GT(count, 100u);
+  std::vector<SDB_TelemetrySample> recorded;
+  for (uint32_t i = 0; i < count; ++i)
+    if (lap[i].m_afValues[3] != -1.0f) recorded.push_back(lap[i]);
+  // A fast bike passes some points between two steps.
+  EXPECT_GT(recorded.size(), count * 4 / 5) << "points of the line recorded";
+  std::sort(recorded.begin(), recorded.end(),
+            [](const SDB_TelemetrySample& a, const SDB_TelemetrySample& b) { return CompareTelemetrySamples(&a, &b) < 0; });
+  float fastest = 0.0f;
+  for (SDB_TelemetrySample& sample : recorded) {
+    EXPECT_GE(sample.m_afValues[3], 0.0f);
+    EXPECT_LE(sample.m_afValues[3], run.firstLapTime + 0.05f);
+    fastest = std::max(fastest, sample.m_fValue);
+    // Each sample lies on the line the pages draw, at its own point.
+    const SDB_Vector at = telemetry->GetTelemetrySamplePosition(&sample);
+    const SDB_Vector& point = telemetry->m_poLine[sample.m_uTail].m_oPosition;
+    EXPECT_EQ(at.x, point.x);
+    EXPECT_EQ(at.z, point.z);
+  }
+  EXPECT_GT(fastest, 100.0f) << "km/h at the fastest point of a flying lap";
 }
 
 TEST_F(TimeAttackGhost, TheNextRunRidesTheSavedGhostAndOnlyAFasterLapReplacesIt) {

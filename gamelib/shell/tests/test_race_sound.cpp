@@ -32,6 +32,7 @@
 #include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/TrackBuilder.h"
@@ -217,6 +218,27 @@ TEST_F(RaceSound, TheListenersEngineFollowsTheBikeAndLeavingReleasesTheSounds) {
     EXPECT_EQ(CKD_SoundManager::GetInstance()->GetTunnelState(), c.state);
     EXPECT_EQ(bridge->GetSoundVehicle(c.vehicle)->GetSoundState().m_aWheels[0].m_iTerrain, 0);
     for (int w = 0; w < 2; ++w) bike->m_aWheels[w].m_oPatch.m_iSurfaceType = 0;
+  }
+  // The cameras on another rider (the replay's rider choice): his bike is
+  // heard, and back on the player, the player's again.
+  CKD_RaceViewManger* views = race->GetRaceViewManager();
+  ASSERT_NE(views, nullptr);
+  for (int32_t followed : {other, listener}) {
+    SCOPED_TRACE(followed);
+    views->SetFollowedVehicle(followed);
+    Frame();
+    EXPECT_EQ(bridge->GetListenerIndex(), followed);
+    for (int32_t i = 0; i < bridge->GetSoundVehicleCount(); ++i)
+      EXPECT_EQ(bridge->GetSoundVehicle(i)->GetSoundComponent()->IsListener(), i == followed) << i;
+  }
+  // Slow motion and fast forward silence the race; normal speed brings it
+  // back with its listener.
+  CKD_Mixer* speedMixer = CKD_AudioManager::GetInstance()->GetMixer();
+  for (int32_t speed : {2, 4, 3}) {
+    SCOPED_TRACE(speed);
+    race->SetTimeSpeed(speed);
+    for (int category : {1, 3, 4, 5}) EXPECT_EQ(speedMixer->IsCategoryEnabled(category), speed == 3) << category;
+    EXPECT_EQ(player->IsListener(), speed == 3);
   }
   // The pause silences the race (the mixer stops its categories' sounds)
   // and going on brings the engine back.

@@ -1,0 +1,32 @@
+#include "gamelib/race/CKD_TelemetryVehicle.h"
+
+#include "gamelib/race/CAbsRace.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+
+void CKD_TelemetryVehicle::GetTelemetryState(SKD_TelemetryVehicleState* out) const {
+  if (!out) return;
+  *out = SKD_TelemetryVehicleState();
+  CKD_VehicleManager* vehicles = m_oRace.GetVehicleManager();
+  CKD_Vehicle* v = vehicles ? vehicles->GetVehicle(m_iVehicle) : nullptr;
+  const CKD_PhysicsComponent* p = v ? v->Physics() : nullptr;
+  if (!p) return;
+  out->m_fThrottle = p->m_fThrottle;
+  out->m_fBrake1 = p->m_fFrontBrake;
+  out->m_fBrake2 = p->m_fRearBrake;
+  out->m_fEngineSpeed = p->m_Engine.m_fSpeed;
+  // The rear wheel's spin: what the engine turns with a gear in.
+  out->m_fSecondSpeed = p->m_aWheels[Physics::Wheel::kRear].m_State.m_fSpin;
+  // The physics counts gears from reverse (0), neutral 1, first 2.
+  out->m_iGear = p->m_Engine.m_cGear;
+  for (int w = 0; w < 2; ++w) {
+    out->m_afSuspension[w][0] = p->m_aWheels[w].m_State.m_fCompression;
+    out->m_afSuspension[w][1] = p->m_aWheels[w].m_fStaticCompression;
+  }
+  out->m_fLean = p->m_State.m_fLeanAngle;
+  out->m_fSpeed = p->m_State.m_fSpeed;
+  out->m_fDriveTorque = p->m_Engine.m_fTorque;
+  out->m_fFurther = p->m_Engine.m_fClutch;
+  out->m_fLapTime = m_oRace.GetCurrentLapTime(m_iVehicle);
+}
