@@ -1,9 +1,35 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer, UndefinedBehaviorSanitizer) and runs every test.
+# At the end (pass or fail) it prints each phase's wall time and CPU time (user+sys).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
-cmake --preset test >/dev/null
-cmake --build --preset test -j "$jobs"
-ctest --preset test -j "$jobs"
+phases=$(mktemp)
+report() {
+  echo "Phase times (wall s, CPU s user+sys):"
+  cat "$phases"
+  rm -f "$phases" "$phases.t"
+}
+trap report EXIT
+# phase <name> <command...>: runs the command, noting its times.
+phase() {
+  local name=$1 start=$SECONDS cpu0 cpu1 status=0
+  shift
+  times >"$phases.t"
+  cpu0=$(children_cpu <"$phases.t")
+  "$@" || status=$?
+  times >"$phases.t"
+  cpu1=$(children_cpu <"$phases.t")
+  printf '  %-10s %6d %8s\n' "$name" $((SECONDS - start)) "$(awk -v a="$cpu0" -v b="$cpu1" 'BEGIN{printf "%.0f", b-a}')" >>"$phases"
+  return $status
+}
+# The CPU seconds of the shell's finished children, user plus system, from
+# the output of `times` (run in the shell itself, not in a subshell).
+children_cpu() {
+  awk 'NR==2 { n = split($1 " " $2, t, " "); s = 0
+    for (i = 1; i <= n; i++) { split(t[i], p, "m"); s += p[1] * 60 + p[2] } printf "%.1f", s }'
+}
+phase configure cmake --preset test >/dev/null
+phase build cmake --build --preset test -j "$jobs"
+phase tests ctest --preset test -j "$jobs"

@@ -8,7 +8,6 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
 #include "gamelib/shell/CFMVResourceHelper.h"
-#include "gamelib/shell/CKD_ExitThreadSync.h"
 #include "gamelib/shell/CKD_MultithreadManager.h"
 #include "gamelib/shell/CKD_WindowAppBridge.h"
 #include "gamelib/shell/CSkipFrame.h"
@@ -124,21 +123,11 @@ TEST_F(SyncJobs, MovieReleaseWithoutAnEngineIsReportedAndKeepsThePlayer) {
   EXPECT_TRUE(fakes.log.calls.empty());
 }
 
-TEST_F(SyncJobs, ExitJobEndsNothingAndGoesAtTheFirstSynchronisation) {
-  CKD_ExitThreadSync* exit = Shell::CreateThreadSync<CKD_ExitThreadSync>(manager);
-  ASSERT_NE(exit, nullptr);
-  manager.Add(exit);
-  Frame();
-  EXPECT_EQ(manager.GetActiveCount(), 0u);
-}
-
-TEST_F(SyncJobs, SingleThreadModeLeavesTheBridgeAndTheExitJobIdle) {
+TEST_F(SyncJobs, SingleThreadModeLeavesTheBridgeIdle) {
   CKD_WindowAppBridge* bridge = Shell::CreateThreadSync<CKD_WindowAppBridge>(manager);
-  CKD_ExitThreadSync* exit = Shell::CreateThreadSync<CKD_ExitThreadSync>(manager);
   CSkipFrame* skip = Shell::CreateThreadSync<CSkipFrame>(manager);
   skip->SetCallback(&Record, 7);
   manager.Add(bridge);
-  manager.Add(exit);
   manager.Add(skip);
   bridge->SetPending(CKD_WindowAppBridge::eEvent_Close, true);
   for (int i = 0; i < 2; ++i) {
@@ -149,7 +138,7 @@ TEST_F(SyncJobs, SingleThreadModeLeavesTheBridgeAndTheExitJobIdle) {
   EXPECT_EQ(bridge->GetCurrentEvent(), CKD_WindowAppBridge::eEvent_None);
   // The frame skipper still reports through its single-thread slots.
   EXPECT_EQ(g_fired, (std::vector<uint64_t>{7}));
-  EXPECT_EQ(manager.GetActiveCount(), 2u);
+  EXPECT_EQ(manager.GetActiveCount(), 1u);
 }
 
 // Refuses every request.
@@ -178,11 +167,9 @@ TEST_F(SyncJobs, FactoryAnswersNullWhenTheAllocatorRefusesAndTakesTheBufferIndic
   ORV::IAllocator::Instance() = &refusing;
   CSkipFrame* skip = Shell::CreateThreadSync<CSkipFrame>(manager);
   CThreadGhost* ghost = Shell::CreateThreadSync<CThreadGhost>(manager);
-  CKD_ExitThreadSync* exit = Shell::CreateThreadSync<CKD_ExitThreadSync>(manager);
   ORV::IAllocator::Instance() = saved;
   EXPECT_EQ(skip, nullptr);
   EXPECT_EQ(ghost, nullptr);
-  EXPECT_EQ(exit, nullptr);
 }
 
 class CountingListener : public IObject {
