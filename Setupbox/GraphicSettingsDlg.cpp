@@ -14,15 +14,18 @@ struct GraphicSwitch {
   int x, y, w, h;
 };
 
-// In the order the page loads and saves them.
+// In the order the page loads and saves them. The two columns inside the
+// post-rendering frame take the whole width up to the next column (or the
+// frame), so that the longer translations ("Desenfoque de movimiento")
+// fit on their line.
 const GraphicSwitch kGraphicSwitches[] = {
-    {CGraphicSettingsDlg::kIdFog, &SGameSettings::Fog, "FOG", 49, 44, 101, 10},
-    {CGraphicSettingsDlg::kIdBloom, &SGameSettings::Bloom, "BLOOM", 49, 82, 99, 10},
-    {CGraphicSettingsDlg::kIdDepthOfField, &SGameSettings::DepthOfField, "DOF", 193, 44, 110, 10},
+    {CGraphicSettingsDlg::kIdFog, &SGameSettings::Fog, "FOG", 49, 44, 140, 10},
+    {CGraphicSettingsDlg::kIdBloom, &SGameSettings::Bloom, "BLOOM", 49, 82, 140, 10},
+    {CGraphicSettingsDlg::kIdDepthOfField, &SGameSettings::DepthOfField, "DOF", 193, 44, 128, 10},
     {CGraphicSettingsDlg::kIdDynamicShadows, &SGameSettings::DynamicShadows, "DYNSHADOWS", 359, 87, 168, 21},
-    {CGraphicSettingsDlg::kIdMotionBlur, &SGameSettings::MotionBlur, "BLUR", 49, 118, 120, 10},
+    {CGraphicSettingsDlg::kIdMotionBlur, &SGameSettings::MotionBlur, "BLUR", 49, 118, 140, 10},
     {CGraphicSettingsDlg::kIdParticles, &SGameSettings::Particles, "PARTICLES", 359, 39, 151, 16},
-    {CGraphicSettingsDlg::kIdWetEffects, &SGameSettings::WetEffects, "WETFX", 193, 82, 111, 10},
+    {CGraphicSettingsDlg::kIdWetEffects, &SGameSettings::WetEffects, "WETFX", 193, 82, 128, 10},
     {CGraphicSettingsDlg::kIdHiResTextures, &SGameSettings::HiResTextures, "HIRESTEXTURES", 360, 140, 157, 10},
 };
 
@@ -38,7 +41,9 @@ bool CGraphicSettingsDlg::CreateControls() {
     const GraphicSwitch& s = kGraphicSwitches[i];
     ok = boxes[i]->Create(this, s.id, DialogUnitsRect(s.x, s.y, s.w, s.h), box) && ok;
   }
-  ok = m_PostRender.Create(this, kIdPostRender, DialogUnitsRect(44, 13, 104, 27), kWsChild | kWsVisible, u"Postrender") && ok;
+  // The frame's title, as wide as the frame leaves room for: one long word
+  // ("Nachbearbeitungseffekte") cannot break.
+  ok = m_PostRender.Create(this, kIdPostRender, DialogUnitsRect(44, 13, 200, 27), kWsChild | kWsVisible, u"Postrender") && ok;
   ok = m_Version.Create(this, kVersionLabelId, DialogUnitsRect(30, 160, 49, 12), kWsChild | kWsVisible) && ok;
   return ok;
 }

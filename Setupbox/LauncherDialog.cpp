@@ -143,7 +143,7 @@ bool CLauncherDialog::CreatePages() {
     if (!page->CreatePage(this, first)) return false;
   for (int i = 0; i < kPageCount; ++i) pages[i]->SetWindowText(Text(kLauncherPageCaption[i]));
   for (TabDialogTemplate* page : pages) {
-    page->m_pFont = sbx::DialogArt().Font(sbx::kFontLarge);
+    page->m_pFont = sbx::DialogArt().Font(sbx::kFontPage);
     if (!page->InitPage()) {
       Tell("DEVPROBEINIT_FAILED");
       return false;
@@ -152,6 +152,7 @@ bool CLauncherDialog::CreatePages() {
     page->m_BackgroundMode = kUnscaled;
     page->FitToBitmap();
     page->SetTransparentColor(kLauncherPageKey);
+    page->SetTextColor(kLauncherWhite);
     m_PageFrame.AddPage(page);
   }
   m_LanguagePage.ApplyStoredLanguage();

@@ -2,6 +2,8 @@
 
 #include "Setupbox/Localizator.h"
 #include "Setupbox/SettingsHost.h"
+#include "Setupbox/toolkit/Button.h"
+#include "Setupbox/toolkit/Static.h"
 #include "pl/utf16.h"
 
 bool TabDialogTemplate::CreatePage(sbx::CWnd* parent, const sbx::Rect& rect) {
@@ -19,6 +21,14 @@ bool TabDialogTemplate::AttachToMainDialog() {
   LoadFromSettingsRecord();
   UpdateTexts();
   return true;
+}
+
+void TabDialogTemplate::SetTextColor(sbx::Color color) {
+  for (sbx::CWnd* w : Children()) {
+    if (auto* label = dynamic_cast<sbx::CStatic*>(w)) label->textColor = color;
+    else if (auto* button = dynamic_cast<sbx::CButton*>(w)) button->textColor = color;
+  }
+  Invalidate();
 }
 
 void TabDialogTemplate::UpdateVersionLabel() {

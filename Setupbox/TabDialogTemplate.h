@@ -53,6 +53,11 @@ class TabDialogTemplate : public sbx::CDialogSK {
   // is a settings dialog.
   bool AttachToMainDialog();
 
+  // The colour of the page's own texts (labels, check boxes, radio
+  // buttons), chosen by whoever gives the page its skin so that they read
+  // on it; lists and edit boxes keep their own light face.
+  void SetTextColor(sbx::Color color);
+
   std::string m_ConfigIniPath;
   CDevprobe* m_pDevprobe = nullptr;
   CKD_VideoInfo* m_pVideoInfo = nullptr;

@@ -57,7 +57,7 @@ TEST(DialogArt, FontsCoverTheDialogsLanguages) {
   const struct {
     uint32_t id;
     int height;
-  } kFonts[] = {{sbx::kFontLarge, 16}, {sbx::kFontSmall, 15}};
+  } kFonts[] = {{sbx::kFontLarge, 16}, {sbx::kFontSmall, 15}, {sbx::kFontPage, 12}};
   for (const auto& f : kFonts) {
     const sbx::GlyphFont* font = art.Font(f.id);
     ASSERT_NE(font, nullptr);

@@ -2,6 +2,8 @@
 // with synthetic input, and the drawn frame is read pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Setupbox/toolkit/ArtPack.h"
 #include "Setupbox/toolkit/ComboBox.h"
 #include "Setupbox/toolkit/DialogSK.h"
@@ -326,7 +328,7 @@ TEST_F(SkinnedControls, DropDownList) {
   host->MouseDown(20, 15);
   EXPECT_TRUE(sorted.IsDroppedDown());
   int item = sorted.ItemHeight();
-  host->MouseDown(20, 30 + 2 * item + 2);
+  host->MouseDown(20, 10 + sorted.BoxHeight() + 2 * item + 2);
   EXPECT_FALSE(sorted.IsDroppedDown());
   EXPECT_EQ(sorted.GetCurSel(), 2);
   EXPECT_EQ(dialog.commands.back(), std::make_pair(50, int(kNotifySelChange)));
@@ -334,8 +336,31 @@ TEST_F(SkinnedControls, DropDownList) {
   EXPECT_EQ(sorted.GetCurSel(), 3);
   host->KeyDown(kVkDown);
   EXPECT_EQ(sorted.GetCurSel(), 3);
+  // As in a dialog template, the rectangle a list is made with holds its
+  // open list: the closed box is one line of its font high, and stays so
+  // when the font changes.
   CComboBox plain;
-  plain.Create(&dialog, 51, RectXYWH(10, 40, 100, 20), kWsChild | kWsVisible | kCbsDropDownList);
+  plain.Create(&dialog, 51, RectXYWH(10, 40, 100, 120), kWsChild | kWsVisible | kCbsDropDownList);
+  EXPECT_EQ(plain.GetRect(), RectXYWH(10, 40, 100, plain.BoxHeight()));
+  plain.SetFont(DialogArt().Font(kFontLarge));
+  EXPECT_EQ(plain.GetRect(), RectXYWH(10, 40, 100, plain.BoxHeight()));
+  EXPECT_LT(plain.BoxHeight(), 40);
+  // Open, the list is as wide as its longest line where the parent has
+  // room (a device's long name shows whole), and no wider than the parent.
+  CComboBox wide;
+  wide.Create(&dialog, 52, RectXYWH(10, 70, 60, 80), kWsChild | kWsVisible | kCbsDropDownList);
+  wide.SetFont(DialogArt().Font(kFontSmall));
+  wide.AddString(u"Long output");
+  wide.ShowDropDown(true);
+  EXPECT_EQ(wide.GetRect().left, 10);
+  EXPECT_GE(wide.GetRect().Width(), std::min(190, wide.GetFont()->TextWidth(u"Long output", false) + 8));
+  EXPECT_GT(wide.GetRect().Width(), 60);
+  wide.AddString(u"An output with a name far too long for the dialog");
+  wide.ShowDropDown(false);
+  wide.ShowDropDown(true);
+  EXPECT_EQ(wide.GetRect().right, 200);
+  wide.ShowDropDown(false);
+  EXPECT_EQ(wide.GetRect(), RectXYWH(10, 70, 60, wide.BoxHeight()));
   plain.AddString(u"b");
   plain.AddString(u"a");
   EXPECT_EQ(plain.GetLBText(0), u"b");

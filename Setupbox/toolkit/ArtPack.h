@@ -39,6 +39,6 @@ bool ReadArtPack(const uint8_t* data, size_t size, ArtPack* pack, std::string* e
 const ArtPack& DialogArt();
 
 // Font ids of the dialog art.
-enum : uint16_t { kFontLarge = 1, kFontSmall = 2 };
+enum : uint16_t { kFontLarge = 1, kFontSmall = 2, kFontPage = 4 };
 
 }  // namespace sbx

@@ -11,6 +11,12 @@ int CComboBox::ItemHeight() const {
   return (font ? font->lineHeight : 14) + 4;
 }
 
+void CComboBox::FitBox() {
+  ShowDropDown(false);
+  const Rect r = GetRect();
+  MoveWindow({r.left, r.top, r.right, r.top + BoxHeight()});
+}
+
 int CComboBox::AddString(const std::u16string& text) {
   if (GetStyle() & kCbsSort) {
     auto it = std::upper_bound(items_.begin(), items_.end(), text,
@@ -93,9 +99,20 @@ void CComboBox::ShowDropDown(bool show) {
   if (show) {
     closedRect_ = GetRect();
     RaiseAboveSiblings(true);
-    MoveWindow({closedRect_.left, closedRect_.top, closedRect_.right,
-                closedRect_.bottom + ItemHeight() * int(items_.size())});
+    // The open list is as wide as its longest line, where the parent has
+    // room, so that long names (a device's) show whole.
+    int right = closedRect_.right;
+    if (const GlyphFont* font = GetFont()) {
+      for (const Item& i : items_) right = std::max(right, closedRect_.left + font->TextWidth(i.text, false) + 8);
+      if (const CWnd* parent = GetParent()) right = std::min(right, std::max(closedRect_.right, parent->GetClientRect().right));
+    }
+    MoveWindow({closedRect_.left, closedRect_.top, right, closedRect_.bottom + ItemHeight() * int(items_.size())});
+    // The corner beside the box, above a wider list, is not the control's.
+    SetWindowRgn({{0, 0, closedRect_.Width(), closedRect_.Height()},
+                  {0, closedRect_.Height(), right - closedRect_.left, GetRect().Height()}},
+                 false);
   } else {
+    SetWindowRgn({}, false);
     MoveWindow(closedRect_);
     RaiseAboveSiblings(false);
   }
@@ -136,14 +153,15 @@ bool CComboBox::OnKeyDown(uint32_t key) {
 }
 
 bool CComboBox::OnEraseBkgnd(Canvas& canvas) {
-  canvas.Fill(GetClientRect(), backColor);
+  for (const Rect& part : GetWindowRgn()) canvas.Fill(part, backColor);
+  if (GetWindowRgn().empty()) canvas.Fill(GetClientRect(), backColor);
   return true;
 }
 
 void CComboBox::OnPaint(Canvas& canvas) {
   Rect r = GetClientRect();
   int boxHeight = dropped_ ? closedRect_.Height() : r.Height();
-  Rect box{0, 0, r.right, boxHeight};
+  Rect box{0, 0, dropped_ ? closedRect_.Width() : r.right, boxHeight};
   canvas.Frame(box, Rgb(120, 120, 120));
   // The arrow.
   int ax = box.right - 14, ay = boxHeight / 2 - 2;
@@ -162,7 +180,7 @@ void CComboBox::OnPaint(Canvas& canvas) {
                     kTextSingleLine | kTextVCenter | kTextNoPrefix | kTextEndEllipsis,
                     selected ? Rgb(255, 255, 255) : textColor);
   }
-  canvas.Frame(r, Rgb(120, 120, 120));
+  canvas.Frame({0, boxHeight, r.right, r.bottom}, Rgb(120, 120, 120));
 }
 
 }  // namespace sbx

@@ -1,7 +1,10 @@
 // CComboBox: a drop-down list (the list style only: no typing into it),
-// sorted when made with kCbsSort. A click opens the list under the box;
-// a click on an item selects it and closes the list; the arrows step the
-// selection. A change of selection by the player tells the parent.
+// sorted when made with kCbsSort. As with dialog templates, the rectangle
+// it is made with holds the box and its open list: the closed box takes
+// the height its font needs (BoxHeight) and the rest is room for the list.
+// A click opens the list under the box; a click on an item selects it and
+// closes the list; the arrows step the selection. A change of selection by
+// the player tells the parent.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,8 @@ class CComboBox : public CWnd {
   bool IsDroppedDown() const { return dropped_; }
   void ShowDropDown(bool show);
   int ItemHeight() const;
+  // Height of the closed box: one item and its frame.
+  int BoxHeight() const { return ItemHeight() + 4; }
 
   void OnPaint(Canvas& canvas) override;
   bool OnEraseBkgnd(Canvas& canvas) override;
@@ -46,12 +51,18 @@ class CComboBox : public CWnd {
   Color textColor = Rgb(0, 0, 0);
   Color backColor = Rgb(255, 255, 255);
 
+ protected:
+  void OnCreate() override { FitBox(); }
+  void OnFontChanged() override { FitBox(); }
+
  private:
   struct Item {
     std::u16string text;
     uintptr_t data = 0;
   };
   void SelectByPlayer(int index);
+  // Closes the list and gives the box the height its font needs.
+  void FitBox();
   std::vector<Item> items_;
   int sel_ = -1;
   bool dropped_ = false;

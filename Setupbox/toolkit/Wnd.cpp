@@ -93,6 +93,7 @@ void CWnd::SetWindowText(const std::u16string& text) {
 
 void CWnd::SetFont(const GlyphFont* font, bool redraw) {
   font_ = font;
+  OnFontChanged();
   if (redraw) Invalidate();
 }
 

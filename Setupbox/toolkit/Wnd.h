@@ -145,6 +145,8 @@ class CWnd {
 
  protected:
   virtual void OnCreate() {}
+  // The font changed (SetFont); controls sized by their font resize here.
+  virtual void OnFontChanged() {}
   // Puts the window above its siblings for a while (an open drop-down
   // list), and back to its place in their order.
   void RaiseAboveSiblings(bool raise);

@@ -1,7 +1,11 @@
-// dlgart: the settings dialog's art from its description.
+// dlgart: the settings dialog's art from its description, or pictures
+// drawn the same way (the start-up's logo movies are made of them).
 //
 //   dlgart <description.txt> <font.ttf> <out.pack>
+//   dlgart <description.txt> <font.ttf> --pictures <folder>
 //
+// With --pictures every bitmap is written as <folder>/<id>.png, the id in
+// four digits so that name order is id order.
 // The description is a list of lines; "#" starts a comment. Colours are
 // #RRGGBB, numbers are pixels.
 //   font <id> <pixel height>        a glyph font, kept in the pack
@@ -31,6 +35,8 @@
 
 #include "Setupbox/toolkit/ArtPack.h"
 #include "Setupbox/toolkit/Canvas.h"
+#include "pl/file.h"
+#include "pl/gfx/image.h"
 
 namespace {
 
@@ -100,11 +106,39 @@ std::u16string DlgartUtf16(const std::string& s) {
   return out;
 }
 
+// Every bitmap of the pack as <folder>/<id>.png; false with a message on
+// the first that cannot be written.
+bool DlgartWritePictures(const sbx::ArtPack& pack, const std::string& folder) {
+  for (const auto& [id, surface] : pack.bitmaps) {
+    pl::gfx::Image image;
+    pl::gfx::InitImage(&image, pl::gfx::ResourceType::Texture, pl::gfx::Format::A8R8G8B8, uint32_t(surface.Width()),
+                       uint32_t(surface.Height()), 1, 1);
+    uint8_t* px = image.At(0, 0).data.data();
+    for (uint32_t c : surface.Pixels()) {
+      const uint32_t argb = 0xFF000000u | c;
+      for (int b = 0; b < 4; ++b) *px++ = uint8_t(argb >> (8 * b));
+    }
+    std::vector<uint8_t> png;
+    char name[16];
+    std::snprintf(name, sizeof name, "%04u.png", unsigned(id));
+    const std::string path = folder + "/" + name;
+    if (pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png) != pl::gfx::kOk ||
+        !pl::ReplaceFile(path.c_str(), png.data(), png.size())) {
+      std::fprintf(stderr, "dlgart: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: dlgart <description.txt> <font.ttf> <out.pack>\n");
+  const bool pictures = argc == 5 && std::string(argv[3]) == "--pictures";
+  if (argc != 4 && !pictures) {
+    std::fprintf(stderr,
+                 "usage: dlgart <description.txt> <font.ttf> <out.pack>\n"
+                 "       dlgart <description.txt> <font.ttf> --pictures <folder>\n");
     return 2;
   }
   FT_Library ft;
@@ -215,6 +249,12 @@ int main(int argc, char** argv) {
     } else {
       return fail("unknown drawing or wrong arguments");
     }
+  }
+  if (pictures) {
+    const bool written = DlgartWritePictures(pack, argv[4]);
+    FT_Done_Face(face);
+    FT_Done_FreeType(ft);
+    return written ? 0 : 1;
   }
   std::vector<uint8_t> bytes = sbx::WriteArtPack(pack);
   std::string check;

@@ -355,6 +355,45 @@ TEST_F(Tools, MoviewriterWritesMoviesAndKeepsTheOldOneOnFailure) {
   EXPECT_EQ(std::vector<std::string>({"intro.txt", "intro.wmv", "odd.txt"}), Listing("."));
 }
 
+// The start-up's logo movies, as the build made them: each shows its
+// label's logo (a dark ground, its emblem in the label's colour and its
+// name in white), not a test pattern.
+TEST_F(Tools, TheStartUpLogoMoviesShowTheirLogos) {
+  struct Logo {
+    const char* name;
+    bool (*emblem)(int r, int g, int b);
+  };
+  const Logo logos[] = {
+      {"Tavrigo", [](int r, int g, int b) { return r > 150 && g < 70 && b < 70; }},
+      {"Quorvanti", [](int r, int g, int b) { return b > 150 && r < 90 && g > 90 && g < 170; }},
+  };
+  for (const Logo& logo : logos) {
+    SCOPED_TRACE(logo.name);
+    std::ifstream in(std::string(GAME_FOLDER) + "/movies/PC_ORV/PAL/" + logo.name + ".wmv", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    auto decoder = pl::video::Layer().Open(pl::video::MemorySource(std::move(bytes)), false, nullptr);
+    ASSERT_NE(decoder, nullptr);
+    // Big enough to fill the screen without turning to blocks.
+    EXPECT_GE(decoder->Info().width, 640u);
+    pl::video::Picture picture;
+    pl::video::Sound sound;
+    ASSERT_EQ(decoder->Next(&picture, &sound), pl::video::Step::Picture);
+    size_t dark = 0, emblem = 0, white = 0;
+    const size_t pixels = size_t(picture.width) * picture.height;
+    for (size_t i = 0; i < pixels; ++i) {
+      const int b = picture.pixels[i * 4], g = picture.pixels[i * 4 + 1], r = picture.pixels[i * 4 + 2];
+      dark += r < 60 && g < 60 && b < 60;
+      emblem += logo.emblem(r, g, b);
+      white += r > 220 && g > 220 && b > 220;
+    }
+    EXPECT_GT(dark, pixels * 7 / 10) << "the ground is not dark";
+    EXPECT_GT(emblem, pixels / 50) << "no emblem in the label's colour";
+    EXPECT_GT(white, pixels / 200) << "no name in white";
+    EXPECT_LT(white, pixels / 10) << "white is the name's, not the ground's";
+  }
+}
+
 // scenebuild writes a world pair from a description; sceneview loads it,
 // draws it for a few frames and writes a picture of the asked size.
 TEST_F(Tools, ScenebuildWritesAPairThatSceneviewShows) {

@@ -4,6 +4,7 @@
 // layouts' draw switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,13 @@
 #include "gamelib/hud/CVOS_ZVGOStopStart.h"
 #include "gamelib/hud/HudOptions.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "libs/plyxplayer/ZCharacter.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZShape.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
@@ -575,4 +580,73 @@ TEST_F(RacePages, OnlyAnOnlineRaceHudTakesTheOnlineFlag) {
     Step();
   }
   CKD_ZOGOPreviousRiderFlag::SetOnlineMaker(nullptr);
+}
+
+namespace {
+
+// The screen rectangles (x0, y0, x1, y1) of the shapes an object and
+// everything under it show, as they stand now.
+struct ScreenBox {
+  float x0, y0, x1, y1;
+  std::string name;
+};
+void ShapeBoxes(CKD_ZPlacedObj* o, const std::string& owner, std::vector<ScreenBox>* out) {
+  for (; o; o = o->GetNextSibling()) {
+    const std::string name = *o->GetName() ? o->GetName() : owner;
+    CKD_ZCharacter* c = o->GetCharacter();
+    if (c && c->GetType() == kCharShape) {
+      const float* b = static_cast<CKD_ZShape*>(c)->GetBounds();
+      o->UpdateWorldMatrix();
+      const ORV::GMatrix& m = o->GetWorldMatrix();
+      float xs[4], ys[4];
+      for (int k = 0; k < 4; ++k) {
+        const float x = b[(k & 1) ? 2 : 0], y = b[(k & 2) ? 3 : 1];
+        xs[k] = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
+        ys[k] = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+      }
+      out->push_back({*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+                      *std::max_element(ys, ys + 4), name});
+    }
+    ShapeBoxes(o->GetFirstChild(), name, out);
+  }
+}
+
+}  // namespace
+
+// While the grid shows its Skip button, nothing else of the race screen
+// (the line-up, the lights, the HUD, the rev counter with its speed) lies
+// under it; screen-wide backdrops and fades aside.
+TEST_F(RacePages, TheGridsSkipButtonCoversNothingOfTheRaceScreen) {
+  race.SetRiders(27);
+  files.gauge = "Menu\\rpm_gauge.mwf";
+  const int id = Open("Menu\\Starting_Grid.mwf");
+  auto* page = ViewOf<CKD_GameMain>(id);
+  ASSERT_NE(page, nullptr);
+  auto* hud = ViewOf<CKD_ZVGOQuickRace>(page->GetOverprintId(0));
+  ASSERT_NE(hud, nullptr);
+  ASSERT_NE(hud->GetGauge(), nullptr);
+  CKD_Layout_EnableDrawThreadsync::SetCounter(1);
+  Step();
+  CKD_ZFlashFile* grid = m_player->GetFlashFile(id);
+  CKD_ZPlacedObj* skip = grid->GetDisplayList()->FindByName("MOV_skip");
+  ASSERT_NE(skip, nullptr);
+  std::vector<ScreenBox> skipBoxes, others;
+  ShapeBoxes(skip->GetFirstChild(), "MOV_skip", &skipBoxes);
+  ASSERT_FALSE(skipBoxes.empty());
+  for (int movie : {id, page->GetOverprintId(0), hud->GetGauge()->GetMenuId()}) {
+    CKD_ZFlashFile* f = m_player->GetFlashFile(movie);
+    ASSERT_NE(f, nullptr);
+    ShapeBoxes(f->GetDisplayList()->GetUpdateRoot(), "", &others);
+  }
+  size_t checked = 0;
+  for (const ScreenBox& s : skipBoxes)
+    for (const ScreenBox& o : others) {
+      if (o.x1 - o.x0 >= 1280.0f || o.name.rfind("MOV_skip", 0) == 0) continue;
+      ++checked;
+      const bool apart = s.x1 <= o.x0 || o.x1 <= s.x0 || s.y1 <= o.y0 || o.y1 <= s.y0;
+      EXPECT_TRUE(apart) << "the Skip button (" << s.x0 << "," << s.y0 << " to " << s.x1 << "," << s.y1 << ") covers "
+                         << (o.name.empty() ? "a shape" : o.name) << " (" << o.x0 << "," << o.y0 << " to " << o.x1
+                         << "," << o.y1 << ")";
+    }
+  EXPECT_GT(checked, 20u);
 }

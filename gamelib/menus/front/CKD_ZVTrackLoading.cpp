@@ -117,8 +117,22 @@ bool CKD_ZVTrackLoading::RegisterSpeedBox(CKD_ZPlacedObj* object) {
   return true;
 }
 
+bool CKD_ZVTrackLoading::RegisterUnitBox(CKD_ZPlacedObj* object) {
+  if (strncasecmp(object->GetName(), "TXT_unit_speed", 14) != 0) return false;
+  if (m_iUnitBoxes >= kUnitBoxes) {
+    ORV::Report("More than %d speed unit boxes in the loading flash file", kUnitBoxes);
+    return true;
+  }
+  // The speed rows of the units table: km/h, then mph.
+  CVOS_ZOText& box = m_aoUnits[m_iUnitBoxes++];
+  box.SetId("MEASURE_UNITS", FrontServices().UsesImperialUnits() ? 1 : 0);
+  box.SetName(object->GetName());
+  box.Bind(object);
+  return true;
+}
+
 void CKD_ZVTrackLoading::ViewRegisterObj(CKD_ZPlacedObj* object) {
-  if (!object || RegisterSpeedBox(object)) return;
+  if (!object || RegisterSpeedBox(object) || RegisterUnitBox(object)) return;
   for (CVOS_ZOText& text : m_aoTexts)
     if (text.Bind(object)) return;
   CKD_ZVLoading::ViewRegisterObj(object);

@@ -2,7 +2,9 @@
 // loading base it shows the coming race's track (name, country, length),
 // the record of the race kind's category, last year's two winners, and the
 // movie's speed boxes in the player's units: their own texts are km/h and
-// turn into mph when the options ask for imperial units.
+// turn into mph when the options ask for imperial units. Every speed unit
+// box ("TXT_unit_speed..." beside a speed box) shows the unit the speeds
+// are in, as the race's speed gauges do.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@ class CKD_ZVTrackLoading : public CKD_ZVLoading {
     kTexts
   };
   static constexpr int kSpeedBoxes = 20;
+  static constexpr int kUnitBoxes = 20;
 
   explicit CKD_ZVTrackLoading(CKD_ZFlashFile* movie);
 
@@ -36,6 +39,8 @@ class CKD_ZVTrackLoading : public CKD_ZVLoading {
   CVOS_ZOText& Text(eText which) { return m_aoTexts[which]; }
   const CKD_ZTextEntry& SpeedBox(int i) const { return m_aoSpeeds[i]; }
   int GetSpeedBoxCount() const { return m_iSpeedBoxes; }
+  const CVOS_ZOText& UnitBox(int i) const { return m_aoUnits[i]; }
+  int GetUnitBoxCount() const { return m_iUnitBoxes; }
   // The track of the coming race: the current race kind's, else the race
   // manager's selection; null when there is none.
   static CDB_Track* ComingTrack();
@@ -44,8 +49,11 @@ class CKD_ZVTrackLoading : public CKD_ZVLoading {
 
  private:
   bool RegisterSpeedBox(CKD_ZPlacedObj* object);
+  bool RegisterUnitBox(CKD_ZPlacedObj* object);
 
   CVOS_ZOText m_aoTexts[kTexts];
   CVOS_ZOText m_aoSpeeds[kSpeedBoxes];
   int m_iSpeedBoxes = 0;
+  CVOS_ZOText m_aoUnits[kUnitBoxes];
+  int m_iUnitBoxes = 0;
 };
