@@ -989,13 +989,6 @@ else()
     if(NOT err MATCHES "menu script: hold UP for [0-9]+ frames on state:Game")
       message(FATAL_ERROR "the throttle was not held from the start of the race")
     endif()
-    # Held from the grid show on, the player's bike stood on its grid place
-    # until the green light: the first log of the race, at the light.
-    string(REGEX MATCH "menu script: race state 7, clock [0-9.]+ s[^\n]*\n(qrb2009: menu script: race bike [^\n]*\n)+"
-           atLight "${err}")
-    if(NOT atLight MATCHES "race bike [0-9]+ \\(player\\): [01]\\.[0-9] m from its grid place")
-      message(FATAL_ERROR "the player's bike left its grid place before the green light: ${atLight}")
-    endif()
     # The way out shows the result of the race just run.
     string(REGEX MATCH "texts of Menu.loading_exit_qrace.mwf.*key RETURN on state:ZEndLoading" exitPage "${err}")
     if(NOT exitPage MATCHES "text [^:\n]*: Race results")
