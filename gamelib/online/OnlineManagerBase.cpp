@@ -421,7 +421,9 @@ void OnlineManagerBase::OnError(uint32_t code, uint32_t reason) {
   SetWaitState(WAIT_NONE);
 }
 
-void OnlineManagerBase::OnDisconnected(uint32_t, uint32_t) {
+void OnlineManagerBase::OnDisconnected(uint32_t code, uint32_t reason) {
+  // The session leaves on its own after this: the log says why.
+  OnlineLog("CKD_OnlineManager::OnDisconnected: the host was lost (0x%x, %u)\n", code, reason);
   if (m_pSession) m_pSession->OnHostLost();
 }
 

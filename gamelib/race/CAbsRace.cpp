@@ -297,9 +297,12 @@ void CAbsRace::Reset() {
     const bool human = m_apVData[i] && (m_apVData[i]->m_uFlags & SKD_VehicleEntry::HUMAN);
     m_pVehicleManager->SetVehicleDriveFlags(i, human ? CKD_VehicleManager::kDriveHuman : CKD_VehicleManager::kDriveAI);
   }
-  HoldVehicles(m_iRaceState == STATE_STARTING || m_iRaceState == STATE_GRID_PAGE || m_iRaceState == STATE_ON_GRID);
+  // The field's hold first: a run-in of the reset drives only bikes that
+  // are free; the local riders' hold of the countdown comes after it.
+  HoldVehicles(m_iRaceState >= STATE_STARTING && m_iRaceState <= STATE_ON_GRID);
   PlaceVehiclesOnGrid();
   m_pVehicleManager->ResetRace(false, GetRaceTiming().m_fHalfStep);
+  HoldForState();
   if (m_pPlayManager) {
     m_pPlayManager->StartCheckPoints();
     m_pPlayManager->InitStandings();

@@ -388,6 +388,8 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void EnterState5();
   void EnterState7();
   void HoldVehicles(bool held);
+  // The hold of the current race state (see HoldVehicles).
+  void HoldForState();
 
   CKD_PlayManager* m_pPlayManager = nullptr;
   // The latest splits (outside time attacks) and the time attack's laps.

@@ -42,12 +42,29 @@ void CAbsRace::HoldVehicles(bool held) {
     m_pVehicleManager->ClearVehicleFlagsAll(CKD_VehicleManager::kDriveHeld);
 }
 
+void CAbsRace::HoldForState() {
+  if (!m_pVehicleManager) return;
+  // Before the start every bike stands where the grid put it, whatever its
+  // rider asks: the whole field from the grid show to the start signal (the
+  // computer riders walk to their places and wait there), and through the
+  // countdown the local riders' bikes as well, which would otherwise leave
+  // before the lights. The computer riders brake for themselves in the
+  // countdown while they rev their engines.
+  if (m_iRaceState >= STATE_STARTING && m_iRaceState <= STATE_ON_GRID) {
+    HoldVehicles(true);
+    return;
+  }
+  HoldVehicles(false);
+  if (!IsCountdownState() || IsOnline()) return;
+  for (int32_t i = 0; i < m_iVehicles; ++i)
+    if (m_apVData[i] && m_apVData[i]->IsLocalHuman())
+      m_pVehicleManager->SetVehicleDriveFlags(i, CKD_VehicleManager::kDriveHeld);
+}
+
 void CAbsRace::EnterState(int32_t state) {
   m_iPreviousState = m_iRaceState;
   m_iRaceState = state;
-  // Held on the spot before the grid places are taken and while the start
-  // signal is awaited; free to ride otherwise.
-  HoldVehicles(state == STATE_STARTING || state == STATE_GRID_PAGE || state == STATE_ON_GRID);
+  HoldForState();
 }
 
 void CAbsRace::EnterState1() {
@@ -71,7 +88,7 @@ void CAbsRace::EnterState5() {
     Reset();
     m_iRaceState = keep;
     m_iPreviousState = previous;
-    HoldVehicles(false);
+    HoldForState();
   }
   // A race counts down from the grid either with a new recording or with
   // the playback of the last one.
@@ -123,7 +140,7 @@ void CAbsRace::StartCountdown() {
   m_iRaceState = STATE_COUNTDOWN1;
   Reset();
   m_iRaceState = STATE_COUNTDOWN1;
-  HoldVehicles(false);
+  HoldForState();
 }
 
 void CAbsRace::Restart() {

@@ -155,14 +155,15 @@ if(MODE STREQUAL "race")
     "Menu\\quickrace.mwf 20 key UP\n"
     "Menu\\quickrace.mwf 20 key UP\n"
     "Menu\\quickrace.mwf 30 key RETURN\n"
-    "# The grid's picture; the grid page takes Return once its button\n"
-    "# shows: the riders' way to their grid places is skipped. From the\n"
-    "# green light the throttle stays open (the riding assists keep the\n"
-    "# bike on the line).\n"
+    "# The throttle is opened as soon as the race's page shows and stays\n"
+    "# open: the bike waits on its grid place for the green light, then\n"
+    "# rides (the riding assists keep it on the line). The grid's picture;\n"
+    "# the grid page takes Return once its button shows: the riders' way to\n"
+    "# their grid places is skipped.\n"
+    "state:Game 0 hold UP 100000\n"
     "state:Game 30 png ${WORK}/shot2_grid.png\n"
     "state:Game 30 hold RETURN 30\n"
     "race:7 0 race\n"
-    "race:7 0 hold UP 100000\n"
     "# Two seconds of the race's frames (the highlights after the flag pass\n"
     "# through race state 7 again: a later picture could catch them).\n"
     "race:7 120 race\n"
@@ -448,6 +449,29 @@ execute_process(
           "${program}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${timeout})
 message(STATUS "exit code ${rc}\n${out}${err}")
+# Where the race stood: its last states and the last log of its bikes.
+function(race_story log out)
+  string(REGEX MATCHALL "qrb2009: race state [0-9]+" states "${log}")
+  list(LENGTH states n)
+  set(first 0)
+  if(n GREATER 12)
+    math(EXPR first "${n} - 12")
+  endif()
+  set(story "")
+  if(n GREATER 0)
+    list(SUBLIST states ${first} 12 states)
+    string(REPLACE ";" "\n" story "${states}")
+  endif()
+  string(REGEX MATCHALL "menu script: race state [0-9]+, clock [^\n]*\n(qrb2009: menu script: race bike [^\n]*\n)*"
+         logs "${log}")
+  list(LENGTH logs m)
+  if(m GREATER 0)
+    math(EXPR m "${m} - 1")
+    list(GET logs ${m} last)
+    string(APPEND story "\nthe race's last log: ${last}")
+  endif()
+  set(${out} "${story}" PARENT_SCOPE)
+endfunction()
 # A run cut off by the time limit, or a script step whose page never came:
 # say where the run stood.
 if(NOT rc MATCHES "^-?[0-9]+$")
@@ -458,10 +482,13 @@ if(NOT rc MATCHES "^-?[0-9]+$")
     math(EXPR markCount "${markCount} - 1")
     list(GET marks ${markCount} lastMark)
   endif()
-  message(FATAL_ERROR "the run did not end within ${timeout} s (${rc}); its last step: ${lastMark}")
+  race_story("${err}" story)
+  message(FATAL_ERROR "the run did not end within ${timeout} s (${rc}); its last step: ${lastMark}\n${story}")
 endif()
 if(err MATCHES "menu script: gave up[^\n]*")
-  message(FATAL_ERROR "the script stalled: ${CMAKE_MATCH_0}")
+  set(gaveUp "${CMAKE_MATCH_0}")
+  race_story("${err}" story)
+  message(FATAL_ERROR "the script stalled: ${gaveUp}\n${story}")
 endif()
 
 if(MODE STREQUAL "nodata")
@@ -959,8 +986,8 @@ else()
     if(NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2 OR CMAKE_MATCH_1 EQUAL 0)
       message(FATAL_ERROR "not every bike was drawn with its model: ${CMAKE_MATCH_0}")
     endif()
-    if(NOT err MATCHES "menu script: hold UP for [0-9]+ frames on race:7")
-      message(FATAL_ERROR "the throttle was not held from the green light")
+    if(NOT err MATCHES "menu script: hold UP for [0-9]+ frames on state:Game")
+      message(FATAL_ERROR "the throttle was not held from the start of the race")
     endif()
     # The way out shows the result of the race just run.
     string(REGEX MATCH "texts of Menu.loading_exit_qrace.mwf.*key RETURN on state:ZEndLoading" exitPage "${err}")

@@ -808,6 +808,8 @@ void NetMatchMakerBase::OnDisconnection(uint64_t machineId, EDisconnectionReason
   COLS_NetClient* c = machineId ? FindMember(machineId) : nullptr;
   if (c && c == m_hostClient) {
     if (m_state < MM_STATE_JOINING || m_state > MM_STATE_ENDED) return;
+    NetTrace("Connection lost with the host: machineId = %llu (reason %d)\n", static_cast<unsigned long long>(machineId),
+             static_cast<int>(reason));
     switch (m_state) {
       case MM_STATE_LOBBY:
       case MM_STATE_LOBBY_SPECTATOR:

@@ -104,6 +104,11 @@ TEST_F(ArbitrationTest, AnAcknowledgementThatDoesNotHoldDropsThePlayer) {
   peers[2]->competition.forgeCertificate = true;  // names another profile
   host().mm.SetAcknowledgementWait(0.5f);
   host().mm.StartGame();
+  // The honest client's acknowledgement waits on its own worker thread,
+  // which a loaded machine may hold back longer than the host's short
+  // wait: no frame time passes until it is sent, so only the forged one
+  // can miss the wait.
+  ASSERT_TRUE(RunUntil(all, [&] { return peers[1]->mm.GetState() >= MM_STATE_ARBITRATED; }, 10000, 0.0f));
   ASSERT_TRUE(Run([&] { return host().mm.GetState() == MM_STATE_INGAME && peers[1]->mm.GetState() == MM_STATE_INGAME; }));
   EXPECT_EQ(host().mm.GetReportPlayers().size(), 2u);
   ASSERT_TRUE(Run([&] { return host().mm.GetPlayerByMachineId(0x3003) == nullptr; }));
@@ -111,13 +116,21 @@ TEST_F(ArbitrationTest, AnAcknowledgementThatDoesNotHoldDropsThePlayer) {
   EXPECT_FALSE(peers[2]->cb.disconnects.empty());
 }
 
+// The refusal comes from the refusing machine's own worker thread, which a
+// loaded machine may not run for a long while: the host keeps its usual
+// wait for acknowledgements (a short one would drop the machine first, and
+// it would then hear of the dropped session, not of its refusal). The
+// failed machine leaves, and the host starts without it long before its
+// wait is over.
 TEST_F(ArbitrationTest, ARefusedIntentionFailsTheArbitration) {
   peers[1]->competition.refuseIntention = true;
-  host().mm.SetAcknowledgementWait(0.5f);
   host().mm.StartGame();
   ASSERT_TRUE(Run([&] { return !peers[1]->cb.errors.empty(); }));
   EXPECT_EQ(peers[1]->cb.errors[0], std::make_pair(uint32_t(MM_ERROR_ARBITRATION), 1u));
+  EXPECT_TRUE(peers[1]->cb.disconnects.empty());
   ASSERT_TRUE(Run([&] { return host().mm.GetState() == MM_STATE_INGAME && peers[2]->mm.GetState() == MM_STATE_INGAME; }));
+  EXPECT_EQ(host().mm.GetReportPlayers().size(), 2u);
+  ASSERT_TRUE(Run([&] { return host().mm.GetPlayerByMachineId(0x2002) == nullptr; }));
 }
 
 // Accounts logged in fully, but no statistics service: the race is

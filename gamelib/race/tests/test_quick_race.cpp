@@ -229,8 +229,10 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   const uint64_t first = run();
   EXPECT_EQ(run(), first);
   // Recorded once in the test and the optimised builds alike; a change
-  // means the race's arithmetic, the sample bikes or the test track changed.
-  EXPECT_EQ(first, 0x9cc4c26e64bb327full);
+  // means the race's arithmetic, the sample bikes or the test track changed
+  // (or the start: the second run's throttle, left open from the first,
+  // waits for the green light on the held bike).
+  EXPECT_EQ(first, 0x375a575650770775ull);
 }
 
 // The hash of every vehicle's record after each of n frames.

@@ -1,0 +1,91 @@
+// A player who holds the throttle from the first frame of a race: the grid
+// show, the riders' walk to their places and the countdown keep his bike
+// on its grid place, the lights run and the race starts, on a fast machine
+// and on a loaded one whose frames last a fifth of a second.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/CDB_QuickRace.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/race/CRace.h"
+#include "gamelib/race/tests/RaceSampleData.h"
+#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/CKD_VehicleManager.h"
+
+namespace {
+
+// Player 0's map with the accelerate action (action 0) fully open.
+class ThrottleHeld : public IKD_RaceInput {
+ public:
+  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
+  int32_t GetPhysicalDevice(int32_t) override { return -1; }
+  int32_t GetAction(int32_t, int32_t action) override { return action == 0 ? 127 : 0; }
+};
+
+class RaceStartHold : public RaceSampleData {
+ protected:
+  // A one-lap quick race of the player and five computer riders.
+  void Create() {
+    CDB_RaceMng* rm = m_db->m_poRaceMng;
+    rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+    rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+    m_db->SetGameMode(DB::QUICKRACE);
+    CDB_QuickRace* qr = rm->m_poQuickRace;
+    qr->m_uOpponents = 5;
+    qr->m_uStartPosition = 0;
+    qr->Prepare();
+    qr->m_iSeed = 20091;
+    SKD_RaceParameters* p = qr->BuildRaceParameters();
+    ASSERT_NE(p, nullptr);
+    p->m_iLaps = 1;
+    DestroyRace();
+    SetCurrentRaceParameters(p);
+    m_race = CreateRace(&m_input);
+    ASSERT_NE(m_race, nullptr);
+  }
+  float FromPlace(int i) const {
+    const CKD_PhysicsComponent* p = m_race->GetVehicleManager()->GetVehicle(i)->Physics();
+    return (p->m_Body.m_vPosition - m_places[i]).Length();
+  }
+
+  ThrottleHeld m_input;
+  CAbsRace* m_race = nullptr;
+  std::vector<ORV::GVector3> m_places;
+};
+
+TEST_F(RaceStartHold, AThrottleHeldThroughTheGridShowWaitsForTheLights) {
+  for (const float frame : {1.0f / 60.0f, 0.2f}) {
+    SCOPED_TRACE(frame);
+    Create();
+    ASSERT_FALSE(HasFatalFailure());
+    const int human = m_race->GetHumanVData(0)->m_iIndex;
+    m_places.clear();
+    for (int i = 0; i < m_race->GetVehicleCount(); ++i)
+      m_places.push_back(m_race->GetVehicleManager()->GetVehicle(i)->Physics()->m_Body.m_vPosition);
+    // The grid's pages give their signals as they come; the player never
+    // presses the grid page's button, so the riders take their places in
+    // their own time. Two minutes of race time at most.
+    std::vector<int32_t> states{m_race->GetRaceState()};
+    float worst = 0.0f;
+    const int frames = static_cast<int>(120.0f / frame);
+    for (int f = 0; f < frames && m_race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
+      if (m_race->GetAwaitedTrigger() != CAbsRace::TRIGGER_SKIP_GRID_WAIT) m_race->SetAwaitedTrigger();
+      m_race->UpdateFrame(frame, frame);
+      if (m_race->GetRaceState() != states.back()) states.push_back(m_race->GetRaceState());
+      if (m_race->GetRaceState() != CAbsRace::STATE_RACING)
+        for (int i = 0; i < m_race->GetVehicleCount(); ++i) worst = std::max(worst, FromPlace(i));
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_LT(worst, 1.0f) << "a bike left its grid place before the start";
+    // From the green light the throttle takes the player away.
+    for (int f = 0; f < static_cast<int>(3.0f / frame); ++f) m_race->UpdateFrame(frame, frame);
+    EXPECT_GT(FromPlace(human), 5.0f);
+    EXPECT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
+  }
+}
+
+}  // namespace
