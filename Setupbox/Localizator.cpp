@@ -1,13 +1,12 @@
 #include "Setupbox/Localizator.h"
 
-#include <tinyxml.h>
-
 #include <string>
 
 #include "Setupbox/EmbeddedData.h"
 #include "Setupbox/SettingsStore.h"
 #include "Setupbox/SystemLanguage.h"
 #include "pl/utf16.h"
+#include "pl/xml.h"
 
 namespace {
 
@@ -23,8 +22,8 @@ std::u16string LocalizatorCut(std::u16string text) {
   return text;
 }
 
-// Strict UTF-8 without NUL bytes. The XML reader steps over a multi-byte
-// character by its lead byte alone and would read past a cut-off one.
+// Strict UTF-8 without NUL bytes: the tables are UTF-8 whatever the
+// document declares.
 bool LocalizatorValidUtf8(const unsigned char* p, size_t n) {
   for (size_t i = 0; i < n;) {
     unsigned char c = p[i];
@@ -47,15 +46,11 @@ bool CKD_Localizator::Load(const void* data, size_t size) {
   m_pTable.reset();
   m_pLanguage = nullptr;
   m_LanguageId = 0;
-  m_pDocument = std::make_unique<TiXmlDocument>();
-  // TinyXML reads a terminated string: the bytes are copied and ended here,
-  // with a few more zeros so that no look-ahead leaves the copy.
-  std::string text(static_cast<const char*>(data), size);
-  const bool valid = LocalizatorValidUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  text.append(8, '\0');
-  if (valid) m_pDocument->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (!valid || m_pDocument->Error() || !m_pDocument->RootElement()) {
-    m_pDocument = std::make_unique<TiXmlDocument>();
+  m_pDocument = std::make_unique<pl::XmlElement>();
+  const char* text = static_cast<const char*>(data);
+  const bool valid = LocalizatorValidUtf8(reinterpret_cast<const unsigned char*>(text), size);
+  if (!valid || !pl::ParseXml(text, size, m_pDocument.get())) {
+    m_pDocument.reset();
     m_pTable = std::make_unique<std::map<std::u16string, std::u16string>>();
     return true;
   }
@@ -71,13 +66,13 @@ bool CKD_Localizator::LoadEmbedded() {
 }
 
 bool CKD_Localizator::SetLanguage(uint32_t id) {
-  if (!m_pDocument || !m_pDocument->RootElement()) return false;
+  if (!m_pDocument) return false;
   const std::string wanted = std::to_string(id);
-  for (TiXmlElement* e = m_pDocument->RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
-    const char* langId = e->Attribute("LangID");
+  for (const pl::XmlElement& e : m_pDocument->children) {
+    const char* langId = e.Attribute("LangID");
     if (langId && wanted == langId) {
       m_LanguageId = id;
-      m_pLanguage = e;
+      m_pLanguage = &e;
       return true;
     }
   }
@@ -87,9 +82,9 @@ bool CKD_Localizator::SetLanguage(uint32_t id) {
 void CKD_Localizator::BuildTable() {
   m_pTable = std::make_unique<std::map<std::u16string, std::u16string>>();
   if (!m_pLanguage) return;
-  for (TiXmlElement* e = m_pLanguage->FirstChildElement(); e; e = e->NextSiblingElement()) {
-    const char* id = e->Attribute("ID");
-    const char* value = e->Attribute("Value");
+  for (const pl::XmlElement& e : m_pLanguage->children) {
+    const char* id = e.Attribute("ID");
+    const char* value = e.Attribute("Value");
     std::u16string key = pl::FromUtf8(id ? id : "");
     std::u16string text = LocalizatorCut(pl::FromUtf8(value ? value : ""));
     if (!m_pTable->emplace(key, text).second) {

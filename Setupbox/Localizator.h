@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 
-class TiXmlDocument;
-class TiXmlElement;
+namespace pl {
+struct XmlElement;
+}
 
 class CKD_Localizator {
  public:
@@ -44,6 +45,6 @@ class CKD_Localizator {
  private:
   uint32_t m_LanguageId = 0;
   std::unique_ptr<std::map<std::u16string, std::u16string>> m_pTable;
-  std::unique_ptr<TiXmlDocument> m_pDocument;
-  TiXmlElement* m_pLanguage = nullptr;
+  std::unique_ptr<pl::XmlElement> m_pDocument;  // the root element; null: no document
+  const pl::XmlElement* m_pLanguage = nullptr;
 };

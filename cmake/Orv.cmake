@@ -115,6 +115,7 @@ endfunction()
 # instrumented for coverage too.
 function(orv_fuzz comp name src)
   if(NOT ORV_FUZZ)
+    orv_fuzz_regress(${comp} ${name} ${src} ${ARGN})
     return()
   endif()
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
@@ -122,6 +123,46 @@ function(orv_fuzz comp name src)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${comp} ${A_LIBS})
+endfunction()
+
+# orv_fuzz_regress(<component> <name> <source> [LIBS ...]): in the test
+# build, the fuzz target's code joins its component's regression driver
+# (<component>_fuzz_regress, platform/testing/src/fuzz_regress_main.cpp),
+# and a test fuzzregress_<name> runs it once over the target's seed corpus,
+# its reproducers (fuzz/regress/<name>) and its writer's seeds.
+function(orv_fuzz_regress comp name src)
+  if(NOT ORV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  set(exe ${comp}_fuzz_regress)
+  if(NOT TARGET ${exe})
+    add_executable(${exe} ${CMAKE_SOURCE_DIR}/platform/testing/src/fuzz_regress_main.cpp)
+    target_link_libraries(${exe} PRIVATE ${comp})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endif()
+  set(reg ${CMAKE_CURRENT_BINARY_DIR}/fuzz_regress/${name}.cpp)
+  file(GENERATE OUTPUT ${reg} CONTENT "// Registers ${name} with the fuzz regression driver.
+#include <cstddef>
+#include <cstdint>
+extern \"C\" int orv_fuzz_one_${name}(const uint8_t*, size_t);
+extern \"C\" int orv_fuzz_init_${name}(int*, char***) __attribute__((weak));
+namespace orvfuzzregress {
+bool Register(const char*, int (*)(const uint8_t*, size_t), int (*)(int*, char***));
+}
+static const bool s_registered = orvfuzzregress::Register(\"${name}\", orv_fuzz_one_${name}, orv_fuzz_init_${name});
+")
+  set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS
+    "LLVMFuzzerTestOneInput=orv_fuzz_one_${name};LLVMFuzzerInitialize=orv_fuzz_init_${name}")
+  target_sources(${exe} PRIVATE ${src} ${reg})
+  target_link_libraries(${exe} PRIVATE ${A_LIBS})
+  get_filename_component(folder ${src} DIRECTORY)
+  add_test(NAME fuzzregress_${name} COMMAND ${exe} ${name}:${folder} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # Harnesses keep their one-time set-up for the life of the process, as
+  # libFuzzer runs them: the pass looks for crashes, overreads, undefined
+  # behaviour and hangs, not for those leaks.
+  set_tests_properties(fuzzregress_${name} PROPERTIES TIMEOUT 120
+    ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endfunction()
 
 # orv_deliverable(<name> COMPONENTS ... [LINK ...]): a shared library made of

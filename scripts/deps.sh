@@ -7,7 +7,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config git mold
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-dev libtinyxml-dev libspeex-dev zlib1g-dev
+  libxml2-dev libspeex-dev zlib1g-dev
   libsdl2-dev libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev libfaudio-dev
   libfreetype-dev fonts-dejavu-core libmeshoptimizer-dev
   xvfb xauth

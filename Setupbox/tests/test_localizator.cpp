@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml.h>
+#include "pl/xml.h"
 
 #include "Setupbox/EmbeddedData.h"
 #include "Setupbox/Localizator.h"
@@ -109,17 +109,15 @@ TEST_F(StringTables, EnglishTextsAndLookups) {
 // and the version label reads as the tables say.
 TEST_F(StringTables, EveryLanguageDefinesTheSameIds) {
   sbx::EmbeddedBytes bytes = sbx::StringTablesDocument();
-  TiXmlDocument doc;
-  doc.Parse(std::string(reinterpret_cast<const char*>(bytes.data), bytes.size).c_str(), nullptr,
-            TIXML_ENCODING_UTF8);
-  ASSERT_FALSE(doc.Error());
+  pl::XmlElement doc;
+  ASSERT_TRUE(pl::ParseXml(reinterpret_cast<const char*>(bytes.data), bytes.size, &doc));
   std::vector<std::string> order;
   std::set<std::string> english;
-  for (TiXmlElement* lang = doc.RootElement()->FirstChildElement(); lang; lang = lang->NextSiblingElement()) {
-    order.push_back(lang->Attribute("LangID"));
+  for (const pl::XmlElement& lang : doc.children) {
+    order.push_back(lang.Attribute("LangID"));
     std::set<std::string> ids;
-    for (TiXmlElement* s = lang->FirstChildElement(); s; s = s->NextSiblingElement())
-      EXPECT_TRUE(ids.insert(s->Attribute("ID")).second) << "duplicate in " << order.back();
+    for (const pl::XmlElement& s : lang.children)
+      EXPECT_TRUE(ids.insert(s.Attribute("ID")).second) << "duplicate in " << order.back();
     if (order.size() == 1) {
       english = ids;
       EXPECT_TRUE(english.count("README_FILENAME"));

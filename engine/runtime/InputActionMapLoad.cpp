@@ -1,5 +1,6 @@
-// Reading an action-map file: a TinyXML document read through the engine's
-// file functions, so the game's file system (and its archives) serve it.
+// Reading an action-map file: an XML document (the platform's reader) read
+// through the engine's file functions, so the game's file system (and its
+// archives) serve it.
 //
 //   <MAP name="game">
 //     <ACTION name="accelerate" vAxis="0 0 1" fTh="0.5">
@@ -12,8 +13,6 @@
 // ignore case. A name the button table does not know (a typing error, an
 // empty VALUE) binds the NULL entry, which never reads active: the
 // combination never completes instead of firing on its other buttons.
-#include <tinyxml.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "orv/FileSystem.h"
 #include "orv/Hash.h"
 #include "orv/Memory.h"
+#include "pl/xml.h"
 
 namespace ORV {
 
@@ -109,7 +109,7 @@ bool AddParameter(SInternalInputAction& action, const char* name, const SInputBu
   return action.parameters.push_back(parameter);
 }
 
-bool ReadParameters(const TiXmlElement& element, SInternalInputAction& action) {
+bool ReadParameters(const pl::XmlElement& element, SInternalInputAction& action) {
   SInputButtonParameter p;
   std::memset(&p.value, 0, sizeof p.value);
   if (const char* text = element.Attribute("vAxis")) {
@@ -141,12 +141,12 @@ bool ReadParameters(const TiXmlElement& element, SInternalInputAction& action) {
 }
 
 // False only when memory ran out.
-bool ReadCombination(const TiXmlElement& buttonElement, SInternalInputAction& action) {
+bool ReadCombination(const pl::XmlElement& buttonElement, SInternalInputAction& action) {
   SInputButton combination;
   const SInputDataFormat* unbound = FindInputData(255, eInputData_Keyboard);
-  for (const TiXmlElement* value = buttonElement.FirstChildElement("VALUE"); value;
-       value = value->NextSiblingElement("VALUE")) {
-    const SInputDataFormat* entry = FindInputDataByName(value->GetText());
+  for (const pl::XmlElement& value : buttonElement.children) {
+    if (value.name != "VALUE") continue;
+    const SInputDataFormat* entry = FindInputDataByName(value.Text());
     if (!combination.push_back(entry ? entry : unbound)) return false;
   }
   return combination.empty() || action.combinations.push_back(combination);
@@ -164,12 +164,11 @@ SInternalInputActionMap* CInputActionMap::LoadActionMap(const char* file, const 
 // The text is parsed up to its first zero byte.
 SInternalInputActionMap* CInputActionMap::ParseActionMap(const TString<char>& text, const char* mapName, int id,
                                                          int physicalDevice, int slot) {
-  if (!NestingWithinLimit(text.c_str(), text.c_str() + std::strlen(text.c_str()))) return nullptr;
-  TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (document.Error()) return nullptr;
-  const TiXmlElement* root = document.RootElement();
-  if (!root) return nullptr;
+  const size_t length = std::strlen(text.c_str());
+  if (!NestingWithinLimit(text.c_str(), text.c_str() + length)) return nullptr;
+  pl::XmlElement document;
+  if (!pl::ParseXml(text.c_str(), length, &document)) return nullptr;
+  const pl::XmlElement* root = &document;
 
   SInternalInputActionMap* map = GMemNew<SInternalInputActionMap>(gmem, __FILE__, __LINE__, __func__);
   if (!map) return nullptr;
@@ -180,15 +179,18 @@ SInternalInputActionMap* CInputActionMap::ParseActionMap(const TString<char>& te
   map->slot = map->initialSlot = static_cast<int8_t>(slot);
 
   bool ok = true;
-  for (const TiXmlElement* element = root->FirstChildElement(); element && ok; element = element->NextSiblingElement()) {
-    if (!SameIgnoringCase(element->Value(), "ACTION")) continue;
+  for (const pl::XmlElement& element : root->children) {
+    if (!ok) break;
+    if (!SameIgnoringCase(element.name.c_str(), "ACTION")) continue;
     SInternalInputAction action;
-    const char* actionName = element->Attribute("name");
+    const char* actionName = element.Attribute("name");
     action.name = actionName ? actionName : "";
     action.hash = Hash64(action.name.c_str());
-    ok = ReadParameters(*element, action);
-    for (const TiXmlElement* button = element->FirstChildElement(); button && ok; button = button->NextSiblingElement())
-      if (SameIgnoringCase(button->Value(), "BUTTON")) ok = ReadCombination(*button, action);
+    ok = ReadParameters(element, action);
+    for (const pl::XmlElement& button : element.children) {
+      if (!ok) break;
+      if (SameIgnoringCase(button.name.c_str(), "BUTTON")) ok = ReadCombination(button, action);
+    }
     if (ok && !action.combinations.empty()) ok = map->actions.push_back(action);
   }
   if (!ok || map->actions.empty()) {

@@ -44,8 +44,10 @@
 #include "orv/GVariant.h"
 #include "orv/PropertyCollection.h"
 #include "orv/UserData.h"
+#include "orv/MemoryOutputStream.h"
 #include "orv/Stream.h"
 #include "orv/Hash.h"
+#include "pl/file.h"
 
 namespace ORV {
 
@@ -1244,14 +1246,15 @@ class WorldTextReader {
 };
 
 template <class T>
-bool WorldTextSave(const char* path, DX9EngineStreamContext* context, const T* object, unsigned classId) {
+bool WorldTextSave(std::vector<uint8_t>* bytes, DX9EngineStreamContext* context, const T* object, unsigned classId) {
   Archive archive;
   archive.SetContext(context, kEngineStreamContextId);
-  FileOutputStream out;
-  if (!out.Open(TString<char>(path))) return false;
+  MemoryOutputStream out;
   if (archive.BeginSave(out) != eARCHIVE_OK) return false;
   const bool ok = archive.SaveObject(object, classId) == eARCHIVE_OK;
-  return archive.EndSave() == eARCHIVE_OK && ok;
+  if (archive.EndSave() != eARCHIVE_OK || !ok) return false;
+  *bytes = out.GetBytes();
+  return true;
 }
 
 }  // namespace
@@ -1264,34 +1267,53 @@ CWorld* WorldText::Build(const char* text, size_t size, TString<char>* error) {
 
 namespace {
 
-// The root object as <stem>.bin, then the resource pack its textures and
-// buffers went into as <stem>.res.
+// The root object (<stem>.bin), then the resource pack its textures and
+// buffers went into (<stem>.res).
 template <class T>
-bool WorldTextWritePair(const T& root, unsigned classId, const char* stem, CRenderDevice* device) {
-  if (!stem) return false;
+bool WorldTextBuildPair(const T& root, unsigned classId, CRenderDevice* device, std::vector<uint8_t>* bin,
+                        std::vector<uint8_t>* res) {
   auto* pack = static_cast<DX9ResourcePack*>(DX9ResourcePack::Create());
   auto* context = static_cast<DX9EngineStreamContext*>(DX9EngineStreamContext::Create());
-  bool ok = pack && context;
+  bool ok = pack && context && bin && res;
   if (ok) {
     context->Initialize(device, pack, eENDIANNESS_LITTLE);
-    const std::string base(stem);
-    ok = WorldTextSave((base + ".bin").c_str(), context, &root, classId) &&
-         WorldTextSave((base + ".res").c_str(), context, static_cast<ResourcePackBase*>(pack),
-                       ClassId::ResourcePackBase);
+    ok = WorldTextSave(bin, context, &root, classId) &&
+         WorldTextSave(res, context, static_cast<ResourcePackBase*>(pack), ClassId::ResourcePackBase);
   }
   if (pack) pack->Release();
   if (context) context->Release();
   return ok;
 }
 
+// Each file replaced whole through a scratch file: a failed write (a full
+// disk) leaves the file that was there.
+bool WorldTextStorePair(const char* stem, const std::vector<uint8_t>& bin, const std::vector<uint8_t>& res) {
+  if (!stem) return false;
+  const std::string base(stem);
+  return pl::ReplaceFile((base + ".res").c_str(), res.data(), res.size()) &&
+         pl::ReplaceFile((base + ".bin").c_str(), bin.data(), bin.size());
+}
+
 }  // namespace
 
+bool WorldText::BuildPair(const CWorld& world, CRenderDevice* device, std::vector<uint8_t>* bin,
+                          std::vector<uint8_t>* res) {
+  return WorldTextBuildPair(world, ClassId::CWorld, device, bin, res);
+}
+
+bool WorldText::BuildTexturePair(const CWorld& world, CRenderDevice* device, std::vector<uint8_t>* bin,
+                                 std::vector<uint8_t>* res) {
+  return WorldTextBuildPair(world.GetTextureManager(), ClassId::CTextureManager, device, bin, res);
+}
+
 bool WorldText::WritePair(const CWorld& world, const char* stem, CRenderDevice* device) {
-  return WorldTextWritePair(world, ClassId::CWorld, stem, device);
+  std::vector<uint8_t> bin, res;
+  return stem && BuildPair(world, device, &bin, &res) && WorldTextStorePair(stem, bin, res);
 }
 
 bool WorldText::WriteTexturePair(const CWorld& world, const char* stem, CRenderDevice* device) {
-  return WorldTextWritePair(world.GetTextureManager(), ClassId::CTextureManager, stem, device);
+  std::vector<uint8_t> bin, res;
+  return stem && BuildTexturePair(world, device, &bin, &res) && WorldTextStorePair(stem, bin, res);
 }
 
 CCamera* WorldText::FindCamera(const CWorld& world) {

@@ -72,6 +72,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "engine/scene/World.h"
 #include "orv/OrvExport.h"
@@ -86,7 +88,14 @@ class ORV_API WorldText {
   // A new initialised world (one reference), or null with "line N: why" in
   // *error. Malformed input is refused, never half-read.
   static CWorld* Build(const char* text, size_t size, TString<char>* error);
-  // Writes <stem>.bin and <stem>.res; false when either cannot be written.
+  // The bytes of <stem>.bin and <stem>.res as WritePair stores them, for a
+  // writer that lands several files together.
+  static bool BuildPair(const CWorld& world, CRenderDevice* device, std::vector<uint8_t>* bin,
+                        std::vector<uint8_t>* res);
+  static bool BuildTexturePair(const CWorld& world, CRenderDevice* device, std::vector<uint8_t>* bin,
+                               std::vector<uint8_t>* res);
+  // Writes <stem>.bin and <stem>.res, each replaced whole; false when either
+  // cannot be written.
   static bool WritePair(const CWorld& world, const char* stem, CRenderDevice* device);
   // Writes the world's texture list alone as <stem>.bin (a texture manager)
   // and <stem>.res: a shared texture archive. False when either cannot be

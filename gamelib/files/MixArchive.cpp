@@ -282,9 +282,18 @@ void CMixerRTLib::ReadHeader() {
     Damaged("Error in %s header: file too short", m_szName);
     return;
   }
+  if (Le32(header) != kMixMagic) {
+    Damaged("Error in %s header: not a mix archive", m_szName);
+    return;
+  }
   int32_t count = static_cast<int32_t>(Le32(header + 4));
   uint32_t tableOffset = Le32(header + 8);
-  if (static_cast<int64_t>(tableOffset) >= fileSize) {
+  if (count < 0) {
+    Damaged("Error in %s header: entry count %d", m_szName, count);
+    return;
+  }
+  // An empty archive keeps its (empty) table right at the end of the file.
+  if (static_cast<int64_t>(tableOffset) > fileSize || (count > 0 && static_cast<int64_t>(tableOffset) == fileSize)) {
     Damaged("Error in %s header: FileTable offset %u >= FileSize %lld", m_szName, tableOffset,
             static_cast<long long>(fileSize));
     return;

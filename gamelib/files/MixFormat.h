@@ -3,8 +3,8 @@
 // All integers are little-endian; offsets count from the start of the file.
 //
 // Header, 16 bytes at offset 0:
-//   +0  u32  magic "MIX1" (written by the packer, not checked by the reader)
-//   +4  s32  number of entries (0 or less: none)
+//   +0  u32  magic "MIX1" (an archive without it is damaged)
+//   +4  s32  number of entries (0: an empty archive; negative: damaged)
 //   +8  u32  offset of the entry table
 //   +12 u32  not used (0)
 //

@@ -23,8 +23,13 @@ bool ParseTable(const uint8_t* header, const uint8_t* table, uint64_t tableSize,
     if (error) *error = message;
     return false;
   };
+  if (Get32(&header[0]) != kMixMagic) return fail("not a mix archive (no MIX1 magic)");
   int32_t count = static_cast<int32_t>(Get32(&header[4]));
-  if (Get32(&header[8]) >= fileSize && count > 0) return fail("table offset beyond the end of the file");
+  if (count < 0) return fail("negative entry count");
+  // An empty archive (our writer's, with its table at the end of the header)
+  // is whole; a table of entries must start inside the file.
+  if (Get32(&header[8]) > fileSize || (Get32(&header[8]) == fileSize && count > 0))
+    return fail("table offset beyond the end of the file");
   uint64_t pos = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (pos + 4 > tableSize) return fail("table ends early");

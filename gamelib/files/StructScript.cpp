@@ -166,6 +166,13 @@ bool CRWStruct::FindLine(int channel, const char* text) {
   }
 }
 
+int64_t CRWStruct::Remaining(int channel) const {
+  if (GetForm(channel) == -2) return 0;
+  CEnFile& f = *m_aChannels[channel].m_poFile;
+  const int64_t left = f.GetSize() - f.Tell();
+  return left > 0 ? left : 0;
+}
+
 void CRWStruct::Read(int channel, void* destination, const SStructDesc* descriptor, bool keepPosition) {
   if (GetForm(channel) == -2 || !destination || !descriptor) return;
   Channel& c = m_aChannels[channel];

@@ -91,6 +91,10 @@ class CRWStruct {
   bool FindLine(int channel, const char* text);
   // The form of an open channel (-1 to 3), -2 for a free one.
   int GetForm(int channel) const;
+  // Bytes left to read on an open channel (0 for a free one): every
+  // structure takes at least one, so a count read from a file is bounded by
+  // it.
+  int64_t Remaining(int channel) const;
 
   // Blocks that type 11 fields allocate belong to the caller and are given
   // back with FreeBlock.

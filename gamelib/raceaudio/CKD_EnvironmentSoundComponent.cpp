@@ -158,13 +158,24 @@ bool CKD_EnvironmentSoundComponent::ReadScript(const char* path, int32_t, bool s
   }
   SKD_EnvironmentScript header;
   rw.Read(ch, &header, SKD_EnvironmentScript::Desc(), false);
-  const int32_t count = header.iEnvSoundsNumber > 0 ? header.iEnvSoundsNumber : 0;
+  int32_t count = header.iEnvSoundsNumber > 0 ? header.iEnvSoundsNumber : 0;
+  // The count comes from the file: every record takes at least a byte, so a
+  // count beyond what is left is damage, not a reason to read on past the end.
+  if (count > rw.Remaining(ch)) {
+    RaceAudio::Report("CKD_EnvironmentSoundComponent::ReadScript", "%d environment sounds: the file ends before them",
+                      count);
+    count = static_cast<int32_t>(rw.Remaining(ch));
+  }
   if (count > kSounds)
     RaceAudio::Report("CKD_EnvironmentSoundComponent::ReadScript", "%d environment sounds: the excess is ignored",
                       count);
   if (!m_bLibraryLoaded) SetupSounds(header.szLibFileName);
   SKD_EnvironmentSoundScript r;  // keys missing from a record keep the previous record's
   for (int32_t i = 0; i < count; ++i) {
+    if (rw.Remaining(ch) == 0) {
+      count = i;  // the records end with the file
+      break;
+    }
     rw.Read(ch, &r, SKD_EnvironmentSoundScript::Desc(), false);
     if (i >= kSounds) continue;  // read past, so the file stays in step
     if (!m_bSetUp && !m_apoSounds[i]) m_apoSounds[i] = new CKD_EnvironmentSound(this);

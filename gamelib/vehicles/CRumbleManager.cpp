@@ -1,13 +1,12 @@
 #include "gamelib/vehicles/CRumbleManager.h"
 
-#include <tinyxml.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "gamelib/files/EnFile.h"
 #include "gamelib/vehicles/IKD_PadMotors.h"
 #include "libs/physics/PhysicsReport.h"
+#include "pl/xml.h"
 
 namespace {
 
@@ -17,8 +16,8 @@ const char* const kRumbleIdNames[] = {"", "WallColli", "VehicleColli", "Grass", 
 const char* const kRumbleKindNames[] = {nullptr, "WallColli", "VehicleColli", "Grass", "Sand",
                                         "RumbleStrip", "Tarmac2", "Idle", nullptr};
 
-float RumbleReadVal(const TiXmlElement* point) {
-  const char* text = point->Attribute("val");
+float RumbleReadVal(const pl::XmlElement& point) {
+  const char* text = point.Attribute("val");
   if (!text) return 0.0f;
   char* end = nullptr;
   const double v = std::strtod(text, &end);
@@ -48,19 +47,16 @@ bool CRumbleManager::LoadEffects(const char* path) {
 
 bool CRumbleManager::LoadEffectsFromText(const char* text, size_t size) {
   if (!text) return false;
-  // TinyXML reads a terminated string.
-  std::string copy(text, size);
-  TiXmlDocument doc;
-  doc.Parse(copy.c_str());
-  const TiXmlElement* root = doc.Error() ? nullptr : doc.RootElement();
-  if (!root) return false;
-  for (const TiXmlElement* effect = root->FirstChildElement(); effect; effect = effect->NextSiblingElement()) {
-    const char* name = effect->Attribute("name");
+  // The text ends at its first zero byte, as the effect files always have.
+  pl::XmlElement root;
+  if (!pl::ParseXml(text, strnlen(text, size), &root)) return false;
+  for (const pl::XmlElement& effect : root.children) {
+    const char* name = effect.Attribute("name");
     std::vector<SKD_Channel> channels;
-    for (const TiXmlElement* ch = effect->FirstChildElement(); ch; ch = ch->NextSiblingElement()) {
+    for (const pl::XmlElement& ch : effect.children) {
       SKD_Channel c;
       c.m_iChannel = static_cast<int32_t>(channels.size()) + 1;
-      for (const TiXmlElement* p = ch->FirstChildElement(); p; p = p->NextSiblingElement()) c.m_afCurve.push_back(RumbleReadVal(p));
+      for (const pl::XmlElement& p : ch.children) c.m_afCurve.push_back(RumbleReadVal(p));
       channels.push_back(std::move(c));
     }
     if (static_cast<int32_t>(channels.size()) > m_iChannelMax) m_iChannelMax = static_cast<int32_t>(channels.size());

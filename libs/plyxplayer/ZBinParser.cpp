@@ -131,6 +131,24 @@ bool CKD_ZBinParser::CheckHeader() {
   m_uMainFrame = 0;
   m_bMainStopped = false;
   m_pMainFirst = m_pMainRead = m_pData + kMwfHeaderSize;
+  // The main timeline's records must lead, one after another, to its end
+  // record: a movie cut short or with a damaged record length is said so
+  // now, not left to draw half a page without a word.
+  m_bDamaged = false;
+  const uint8_t* pos = m_pMainFirst;
+  const uint8_t* const end = m_pData + m_uSize;
+  SKD_ZTagRecord record;
+  int kind;
+  while ((kind = ReadRecord(pos, end, &record)) > 0) pos = record.body + record.length;
+  if (kind < 0) {
+    m_bDamaged = true;
+    ORV::Report("CKD_ZBinParser::Open: a record at byte %u runs past the end of the movie (cut short or damaged)",
+                static_cast<unsigned>(pos - m_pData));
+  } else if (end - pos < 2 || MwfU16(pos) != kTagEnd) {
+    m_bDamaged = true;
+    ORV::Report("CKD_ZBinParser::Open: the movie ends at byte %u without its end record (cut short)",
+                static_cast<unsigned>(pos - m_pData));
+  }
   return true;
 }
 
@@ -188,6 +206,7 @@ void CKD_ZBinParser::SetFrameCounter(uint16_t counter) {
 void CKD_ZBinParser::MarkBroken(const char* why) {
   ORV::Report("CKD_ZBinParser::Parse: malformed record (%s), the timeline ends here", why);
   m_bBroken = true;
+  m_bDamaged = true;
 }
 
 int CKD_ZBinParser::Parse(SKD_ZSpriteState* timeline) {
@@ -210,6 +229,7 @@ int CKD_ZBinParser::Parse(SKD_ZSpriteState* timeline) {
     if (kind < 0) {
       ORV::Report("CKD_ZBinParser::Parse: a record runs past the end of its timeline");
       *t.readPosition = t.end;
+      m_bDamaged = true;
     }
     if (kind <= 0) {
       result = -1;
@@ -219,6 +239,7 @@ int CKD_ZBinParser::Parse(SKD_ZSpriteState* timeline) {
         if (kind < 0) {
           ORV::Report("CKD_ZBinParser::Parse: a record runs past the end of its timeline");
           *t.readPosition = t.end;
+          m_bDamaged = true;
           break;
         }
         m_bBroken = false;

@@ -60,6 +60,11 @@ class CKD_ZBinParser {
   bool IsMainStopped() const { return m_bMainStopped != 0; }
   void SetMainStopped(bool stopped) { m_bMainStopped = stopped ? 1 : 0; }
   bool IsOpen() const { return m_pData != nullptr; }
+  // The movie's records do not hold together: its main timeline is cut
+  // short (no end record) or a record runs past its timeline, found when
+  // the movie was opened or while it played. Each is reported once found;
+  // what can be read still plays.
+  bool IsDamaged() const { return m_bDamaged; }
 
   // Reads the record header at pos within [pos, end): 1 a record, 0 the end
   // of the timeline (an end record, or no bytes left), -1 a record that
@@ -99,4 +104,5 @@ class CKD_ZBinParser {
   // new position (the closing frame).
   bool m_bBroken = false;
   const uint8_t* m_pJump = nullptr;
+  bool m_bDamaged = false;
 };

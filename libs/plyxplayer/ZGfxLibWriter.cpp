@@ -12,7 +12,9 @@
 #include "libs/plyxplayer/ZID.h"
 #include "orv/Archive.h"
 #include "orv/ClassIds.h"
-#include "orv/Stream.h"
+#include "orv/FileSystem.h"
+#include "orv/MemoryOutputStream.h"
+#include "pl/file.h"
 
 SKD_ZGfxPicture SKD_ZGfxPicture::Solid(const std::string& name, uint32_t width, uint32_t height, uint32_t argb) {
   SKD_ZGfxPicture p;
@@ -65,14 +67,25 @@ bool ZGfxPack(const std::vector<SKD_ZGfxPicture>& pictures, uint32_t size, std::
 }
 
 template <class T>
-bool ZGfxSaveArchive(const std::string& path, ORV::DX9EngineStreamContext* context, T* object, unsigned classId) {
+bool ZGfxSaveArchive(std::vector<uint8_t>* bytes, ORV::DX9EngineStreamContext* context, T* object, unsigned classId) {
   ORV::Archive archive;
   archive.SetContext(context, ORV::kEngineStreamContextId);
-  ORV::FileOutputStream out;
-  if (!out.Open(path.c_str())) return false;
+  ORV::MemoryOutputStream out;
   if (archive.BeginSave(out) != ORV::eARCHIVE_OK) return false;
   const bool ok = archive.SaveObject(object, classId) == ORV::eARCHIVE_OK;
-  return archive.EndSave() == ORV::eARCHIVE_OK && ok;
+  if (archive.EndSave() != ORV::eARCHIVE_OK || !ok) return false;
+  *bytes = out.GetBytes();
+  return true;
+}
+
+// Through the engine's file system; false when the file is not written
+// whole (the close included).
+bool ZGfxStore(const std::string& path, const void* data, size_t size) {
+  ORV::GFile* f = ORV::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = size == 0 || ORV::fwrite(data, 1, static_cast<unsigned>(size), f) == size;
+  // The engine's fclose answers -1 on failure.
+  return ORV::fclose(f) >= 0 && written;
 }
 
 }  // namespace
@@ -82,14 +95,34 @@ bool CKD_ZGfxLibWriter::Write(const std::string& folder, const std::string& name
                               ORV::CRenderDevice* device, std::string* error) {
   std::string reason;
   if (!error) error = &reason;
-  if (!device) {
+  SKD_ZGfxLibFiles files;
+  if (!Build(name, pictures, pageSize, device, &files, error)) return false;
+  const std::string base = folder.empty() ? name : folder + "/" + name;
+  for (const char* ext : {".bin", ".res", ".lib"}) {
+    const std::string path = base + ext;
+    const bool ok = ext[1] == 'l'   ? ZGfxStore(path, files.lib.data(), files.lib.size())
+                    : ext[1] == 'b' ? ZGfxStore(path, files.bin.data(), files.bin.size())
+                                    : ZGfxStore(path, files.res.data(), files.res.size());
+    if (!ok) {
+      *error = "cannot write " + path;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CKD_ZGfxLibWriter::Build(const std::string& name, const std::vector<SKD_ZGfxPicture>& pictures,
+                              uint32_t pageSize, ORV::CRenderDevice* device, SKD_ZGfxLibFiles* files,
+                              std::string* error) {
+  std::string reason;
+  if (!error) error = &reason;
+  if (!device || !files) {
     *error = "no render device";
     return false;
   }
   std::vector<SZGfxPlaced> placed;
   uint32_t pageCount = 0;
   if (!ZGfxPack(pictures, pageSize, &placed, &pageCount, error)) return false;
-  const std::string base = folder.empty() ? name : folder + "/" + name;
 
   ORV::CTextureManager manager;
   std::vector<ORV::ITexture*> pages;
@@ -119,10 +152,10 @@ bool CKD_ZGfxLibWriter::Write(const std::string& folder, const std::string& name
   auto* context = static_cast<ORV::DX9EngineStreamContext*>(ORV::DX9EngineStreamContext::Create());
   if (ok && pack && context) {
     context->Initialize(device, pack, ORV::eENDIANNESS_LITTLE);
-    ok = ZGfxSaveArchive(base + ".bin", context, &manager, ORV::ClassId::CTextureManager) &&
-         ZGfxSaveArchive(base + ".res", context, static_cast<ORV::ResourcePackBase*>(pack),
+    ok = ZGfxSaveArchive(&files->bin, context, &manager, ORV::ClassId::CTextureManager) &&
+         ZGfxSaveArchive(&files->res, context, static_cast<ORV::ResourcePackBase*>(pack),
                          ORV::ClassId::ResourcePackBase);
-    if (!ok) *error = "cannot write " + base + ".bin/.res";
+    if (!ok) *error = "cannot make the archives of " + name;
   } else if (ok) {
     ok = false;
     *error = "out of memory";
@@ -149,12 +182,7 @@ bool CKD_ZGfxLibWriter::Write(const std::string& folder, const std::string& name
         << "\" bRot=\"0\"/>\n";
   }
   xml << "</GfxLib>\n";
-  std::ofstream lib(base + ".lib", std::ios::binary);
-  lib << xml.str();
-  if (!lib) {
-    *error = "cannot write " + base + ".lib";
-    return false;
-  }
+  files->lib = xml.str();
   return true;
 }
 
@@ -169,6 +197,21 @@ bool CKD_ZGfxLibWriter::AddToList(const std::string& listPath, const std::string
       text = s.str();
     }
   }
+  std::string out;
+  if (!ListWithLibrary(text, name, dependency, &out)) {
+    if (error) *error = listPath + " is not a library list";
+    return false;
+  }
+  if (!pl::ReplaceFile(listPath.c_str(), out.data(), out.size())) {
+    if (error) *error = "cannot write " + listPath;
+    return false;
+  }
+  return true;
+}
+
+bool CKD_ZGfxLibWriter::ListWithLibrary(const std::string& listText, const std::string& name,
+                                        const std::string& dependency, std::string* result) {
+  std::string text = listText;
   if (text.empty()) text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DictionaryList>\n</DictionaryList>\n";
   // One entry per line, as this writer makes them: an entry of the same
   // name is replaced.
@@ -186,15 +229,7 @@ bool CKD_ZGfxLibWriter::AddToList(const std::string& listPath, const std::string
     }
     out << line << "\n";
   }
-  if (!closed) {
-    if (error) *error = listPath + " is not a library list";
-    return false;
-  }
-  std::ofstream file(listPath, std::ios::binary);
-  file << out.str();
-  if (!file) {
-    if (error) *error = "cannot write " + listPath;
-    return false;
-  }
+  if (!closed) return false;
+  *result = out.str();
   return true;
 }

@@ -39,14 +39,31 @@ struct SKD_ZGfxPicture {
                                  const std::vector<uint32_t>& colours);
 };
 
+// The three files of a library, as they are stored.
+struct SKD_ZGfxLibFiles {
+  std::string lib;            // <name>.lib
+  std::vector<uint8_t> bin;   // <name>.bin
+  std::vector<uint8_t> res;   // <name>.res
+};
+
 class CKD_ZGfxLibWriter {
  public:
-  // Writes folder/<name>.lib, .bin and .res; the device makes the textures
-  // (the recording device is enough). False with a reason on failure.
+  // The files of the library; the device makes the textures (the recording
+  // device is enough). False with a reason on failure.
+  static bool Build(const std::string& name, const std::vector<SKD_ZGfxPicture>& pictures, uint32_t pageSize,
+                    ORV::CRenderDevice* device, SKD_ZGfxLibFiles* files, std::string* error);
+  // Builds and writes folder/<name>.lib, .bin and .res through the engine's
+  // file system. False with a reason on failure (a write that fell short
+  // included).
   static bool Write(const std::string& folder, const std::string& name, const std::vector<SKD_ZGfxPicture>& pictures,
                     uint32_t pageSize, ORV::CRenderDevice* device, std::string* error);
-  // Adds (or replaces) the library's entry in the list file, with the
-  // library it depends on (empty: none); creates the list when missing.
+  // The text of a list (empty: a new one) with the library's entry added
+  // or replaced, naming the library it depends on (empty: none); false when
+  // the text is not a library list.
+  static bool ListWithLibrary(const std::string& listText, const std::string& name, const std::string& dependency,
+                              std::string* out);
+  // Adds (or replaces) the library's entry in the list file; creates the
+  // list when missing; the file is replaced whole.
   static bool AddToList(const std::string& listPath, const std::string& name, const std::string& dependency,
                         std::string* error);
   // A picture's identifier: the CKD_ZID of its name.

@@ -25,12 +25,16 @@ std::string ZtdTrim(const std::string& s) {
 }  // namespace
 
 unsigned CZtdWriter::Add(const std::string& key, const std::u16string& text) {
-  for (SKey& k : m_keys)
-    if (k.name == key) {
-      k.strings.push_back(text);
-      return static_cast<unsigned>(k.strings.size() - 1);
-    }
-  m_keys.push_back(SKey{key, CKD_ZID::Compute(key.c_str()), {text}});
+  auto found = m_byName.find(key);
+  if (found != m_byName.end()) {
+    SKey& k = m_keys[found->second];
+    k.strings.push_back(text);
+    return static_cast<unsigned>(k.strings.size() - 1);
+  }
+  const uint32_t id = CKD_ZID::Compute(key.c_str());
+  m_byName.emplace(key, m_keys.size());
+  m_byId.emplace(id, m_keys.size());  // the first key of an identifier stays
+  m_keys.push_back(SKey{key, id, {text}});
   return 0;
 }
 
@@ -54,6 +58,19 @@ bool CZtdWriter::AddSource(const std::string& source, std::string* error) {
     if (key.empty() || key.size() >= CKD_ZID::kMaxKeyLength || key.find(' ') != std::string::npos) {
       if (error) *error = "line " + std::to_string(lineNumber) + ": expected KEY: text";
       return false;
+    }
+    if (m_byName.find(key) == m_byName.end()) {
+      if (m_keys.size() >= kMaxKeys) {
+        if (error) *error = "line " + std::to_string(lineNumber) + ": more than 65535 keys";
+        return false;
+      }
+      auto other = m_byId.find(CKD_ZID::Compute(key.c_str()));
+      if (other != m_byId.end()) {
+        if (error)
+          *error = "line " + std::to_string(lineNumber) + ": keys " + m_keys[other->second].name + " and " + key +
+                   " share an identifier";
+        return false;
+      }
     }
     std::string raw = line.substr(colon + 1);
     if (!raw.empty() && raw[0] == ' ') raw.erase(0, 1);

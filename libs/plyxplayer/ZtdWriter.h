@@ -13,13 +13,19 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CZtdWriter {
  public:
+  // A dictionary's key count is 16-bit.
+  static constexpr size_t kMaxKeys = 0xFFFF;
+
   // Adds the next column of key; answers its column.
   unsigned Add(const std::string& key, const std::u16string& text);
-  // Parses a source text; false with a message naming the line on error.
+  // Parses a source text; false with a message naming the line on error
+  // (a line that does not read "KEY: text", the key past the 65,535th, or a
+  // key whose identifier another key has).
   bool AddSource(const std::string& source, std::string* error);
   // The file's bytes; false with a message when two keys share an identifier.
   bool Build(std::vector<uint8_t>* out, std::string* error) const;
@@ -31,4 +37,8 @@ class CZtdWriter {
     std::vector<std::u16string> strings;
   };
   std::vector<SKey> m_keys;
+  // Keys by name and by identifier (indexes into m_keys), so that adding
+  // stays constant-time however many keys a dictionary holds.
+  std::unordered_map<std::string, size_t> m_byName;
+  std::unordered_map<uint32_t, size_t> m_byId;
 };

@@ -6,7 +6,8 @@
 //          | <picture>=stripes:<W>x<H>:<h|v>:<AARRGGBB>,<AARRGGBB>[,...] ...
 //
 // Writes <folder>/<name>.lib, .bin and .res; with --list, adds the library
-// (and the one it depends on) to that dependency list.
+// (and the one it depends on) to that dependency list. The files land
+// together: a failed write leaves the old ones as they were.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,9 @@
 #include "orv/FileSystemPC.h"
 #include "orv/TypeRegistry.h"
 #include "pl/gfx/device.h"
+#include "pl/file.h"
 #include "pl/gfx/image.h"
+#include "tools/toolsupport/ToolIO.h"
 
 namespace {
 
@@ -98,14 +101,10 @@ bool ReadPicture(const std::string& name, const std::string& source, SKD_ZGfxPic
     *out = SKD_ZGfxPicture::Solid(name, w, h, static_cast<uint32_t>(argb));
     return true;
   }
-  std::ifstream in(source, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!toolio::ReadSource(source, &bytes, error)) return false;
   pl::gfx::Image image, argbImage;
   pl::gfx::ImageInfo info{};
-  if (!in.good() && !in.eof()) {
-    *error = "cannot read " + source;
-    return false;
-  }
   if (bytes.empty() || pl::gfx::Failed(pl::gfx::ReadImage(bytes.data(), bytes.size(), &image, &info)) ||
       pl::gfx::Failed(pl::gfx::ConvertImage(image, pl::gfx::Format::A8R8G8B8, &argbImage)) ||
       argbImage.surfaces.empty()) {
@@ -138,7 +137,12 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if ((a == "--page" || a == "--list" || a == "--depends") && i + 1 < argc) {
       const std::string v = argv[++i];
-      if (a == "--page") page = std::strtoul(v.c_str(), nullptr, 0);
+      long long n = 0;
+      if (a == "--page" && !toolio::ParseInt(v, 16, 4096, &n)) {
+        std::cerr << "gfxbuild: page sizes run from 16 to 4096\n";
+        return 2;
+      }
+      if (a == "--page") page = static_cast<unsigned long>(n);
       if (a == "--list") list = v;
       if (a == "--depends") depends = v;
       continue;
@@ -181,8 +185,30 @@ int main(int argc, char** argv) {
     ORV::CRenderDevice::OnCreateDevice(native, &desc, &device);
     ORV::CRenderDevice::OnResetDevice(native, &desc, &device);
     std::string error;
-    if (!CKD_ZGfxLibWriter::Write(folder, name, pictures, static_cast<uint32_t>(page), &device, &error) ||
-        (!list.empty() && !CKD_ZGfxLibWriter::AddToList(list, name, depends, &error))) {
+    SKD_ZGfxLibFiles built;
+    toolio::COutputs outputs;
+    bool ok = CKD_ZGfxLibWriter::Build(name, pictures, static_cast<uint32_t>(page), &device, &built, &error);
+    if (ok) {
+      const std::string base = folder.empty() ? name : folder + "/" + name;
+      outputs.Add(base + ".bin", built.bin);
+      outputs.Add(base + ".res", built.res);
+      outputs.Add(base + ".lib", built.lib);
+    }
+    if (ok && !list.empty()) {
+      // A list that is not there yet starts empty; one that cannot be read
+      // is not replaced.
+      std::string text, listed;
+      pl::FileStatus status;
+      if (pl::GetFileStatus(list.c_str(), &status) && !toolio::ReadSource(list, &text, &error)) {
+        ok = false;
+      } else if (!CKD_ZGfxLibWriter::ListWithLibrary(text, name, depends, &listed)) {
+        error = list + " is not a library list";
+        ok = false;
+      } else {
+        outputs.Add(list, listed);
+      }
+    }
+    if (!ok || !outputs.Commit(&error)) {
       std::cerr << "gfxbuild: " << error << "\n";
       result = 1;
     }

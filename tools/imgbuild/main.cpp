@@ -26,18 +26,7 @@
 #include "orv/TypeRegistry.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/recording.h"
-
-namespace {
-
-bool WriteImageFile(const std::string& path, const ORV::CGrowableArray<uint8_t>& bytes) {
-  ORV::GFile* f = ORV::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.size() == 0 || ORV::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  // The engine's fclose answers -1 on failure.
-  return ORV::fclose(f) >= 0 && ok;
-}
-
-}  // namespace
+#include "tools/toolsupport/ToolIO.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -88,9 +77,16 @@ int main(int argc, char** argv) {
     } else if (!writer.BuildImagePair(world, image, resources)) {
       std::cerr << "imgbuild: " << argv[1] << " holds an object that has no memory-image form\n";
       result = 1;
-    } else if (!WriteImageFile(out + ".bin", image) || !WriteImageFile(out + ".res", resources)) {
-      std::cerr << "imgbuild: cannot write " << out << ".bin/.res\n";
-      result = 1;
+    } else {
+      // The pair lands together: a failed write leaves the old pair.
+      toolio::COutputs outputs;
+      outputs.Add(out + ".bin", image.data(), image.size());
+      outputs.Add(out + ".res", resources.data(), resources.size());
+      std::string error;
+      if (!outputs.Commit(&error)) {
+        std::cerr << "imgbuild: " << error << "\n";
+        result = 1;
+      }
     }
     if (world) world->Release();
     ORV::CRenderDevice::OnLostDevice(&device);

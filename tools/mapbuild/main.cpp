@@ -3,17 +3,20 @@
 // reads the graph "AIGuidanceSpline" of the guidance text (through the
 // game's file system: paths as the game gives them), writes the map file
 // ("TrackMap": the world-to-picture transform) and the picture of the lap,
-// which gfxbuild packs into the map's graphic library.
+// which gfxbuild packs into the map's graphic library. The track is 0.5 to
+// 200 m wide; the picture 32 to 2048 pixels square. Both files land
+// together: a failed write leaves the old pair.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
+
 
 #include "gamelib/hud/CKD_TrackMapWriter.h"
 #include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
 #include "orv/FileSystemPC.h"
 #include "pl/gfx/image.h"
+#include "tools/toolsupport/ToolIO.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -24,11 +27,21 @@ int main(int argc, char** argv) {
   int size = 256;
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--width")
-      width = std::strtof(argv[i + 1], nullptr);
-    else if (option == "--size")
-      size = std::atoi(argv[i + 1]);
-    else {
+    double number = 0;
+    long long count = 0;
+    if (option == "--width") {
+      if (!toolio::ParseNumber(argv[i + 1], 0.5, 200.0, &number)) {
+        std::fprintf(stderr, "mapbuild: --width takes a number of metres from 0.5 to 200, not %s\n", argv[i + 1]);
+        return 1;
+      }
+      width = static_cast<float>(number);
+    } else if (option == "--size") {
+      if (!toolio::ParseInt(argv[i + 1], 32, 2048, &count)) {
+        std::fprintf(stderr, "mapbuild: --size takes a number of pixels from 32 to 2048, not %s\n", argv[i + 1]);
+        return 1;
+      }
+      size = static_cast<int>(count);
+    } else {
       std::fprintf(stderr, "mapbuild: unknown option %s\n", argv[i]);
       return 2;
     }
@@ -52,12 +65,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string text = CKD_TrackMapWriter::WriteRecord(record);
-  std::ofstream map(argv[2], std::ios::binary);
-  map.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!map) {
-    std::fprintf(stderr, "mapbuild: cannot write %s\n", argv[2]);
-    return 1;
-  }
   pl::gfx::Image image;
   pl::gfx::InitImage(&image, pl::gfx::ResourceType::Texture, pl::gfx::Format::A8R8G8B8, static_cast<uint32_t>(size),
                      static_cast<uint32_t>(size), 1, 1);
@@ -74,10 +81,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mapbuild: cannot encode the picture\n");
     return 1;
   }
-  std::ofstream picture(argv[3], std::ios::binary);
-  picture.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  if (!picture) {
-    std::fprintf(stderr, "mapbuild: cannot write %s\n", argv[3]);
+  toolio::COutputs outputs;
+  outputs.Add(argv[2], text);
+  outputs.Add(argv[3], png);
+  if (!outputs.Commit(&error)) {
+    std::fprintf(stderr, "mapbuild: %s\n", error.c_str());
     return 1;
   }
   return 0;

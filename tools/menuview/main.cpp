@@ -20,6 +20,7 @@
 #include "engine/render/TextureArchive.h"
 #include "engine/scene/SceneRegistration.h"
 #include "libs/plyxplayer/Z2dManager.h"
+#include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZGfxLibMng.h"
@@ -29,6 +30,7 @@
 #include "orv/TypeRegistry.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
+#include "tools/toolsupport/ToolIO.h"
 
 int main(int argc, char** argv) {
   unsigned width = 1280, height = 720, frames = 1;
@@ -43,7 +45,12 @@ int main(int argc, char** argv) {
         return 2;
       }
     } else if (a == "--frames" && i + 1 < argc) {
-      frames = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+      long long n = 0;
+      if (!toolio::ParseInt(argv[++i], 1, 100000, &n)) {
+        std::cerr << "menuview: --frames takes a count from 1 to 100000\n";
+        return 2;
+      }
+      frames = static_cast<unsigned>(n);
     } else if (a == "--lib" && i + 1 < argc) {
       libraries.push_back(argv[++i]);
     } else if (a == "--dict" && i + 1 < argc) {
@@ -108,6 +115,9 @@ int main(int argc, char** argv) {
       if (!movie || !world) {
         std::cerr << "menuview: cannot open " << positional[0] << "\n";
         result = 1;
+      } else if (movie->GetParser() && movie->GetParser()->IsDamaged()) {
+        std::cerr << "menuview: " << positional[0] << " is cut short or damaged\n";
+        result = 1;
       } else {
         for (const std::string& l : libraries) movie->AddTextureLibrary(l.c_str(), true);
         const float dt = 1.0f / 30.0f;
@@ -125,13 +135,10 @@ int main(int argc, char** argv) {
             pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png))) {
           std::cerr << "menuview: cannot read the picture back\n";
           result = 1;
-        } else if (FILE* out = std::fopen(positional[1].c_str(), "wb")) {
-          const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
-          if (std::fclose(out) != 0 || !written) result = 1;
-        } else {
+        } else if (std::string error; !toolio::WriteOutput(positional[1], png, &error)) {
+          std::cerr << "menuview: " << error << "\n";
           result = 1;
         }
-        if (result) std::cerr << "menuview: cannot write " << positional[1] << "\n";
       }
     }
     ORV::CRenderDevice::OnLostDevice(&device);

@@ -1,6 +1,9 @@
 #include "MovieSource.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -25,16 +28,19 @@ bool ParseFloats(const std::string& text, float* out, int n) {
     if (!std::getline(s, part, ',')) return false;
     char* end = nullptr;
     out[i] = std::strtof(part.c_str(), &end);
-    if (end == part.c_str() || *end) return false;
+    if (end == part.c_str() || *end || !std::isfinite(out[i])) return false;
   }
   return !std::getline(s, part, ',');
 }
 
+// Out-of-range numbers are refused, never wrapped: strtoul would take
+// "-1" or a number past its range as another value.
 bool ParseUInt(const std::string& text, unsigned long max, unsigned long* out) {
-  if (text.empty()) return false;
+  if (text.empty() || text.find('-') != std::string::npos) return false;
   char* end = nullptr;
+  errno = 0;
   const unsigned long v = std::strtoul(text.c_str(), &end, 0);
-  if (*end || v > max) return false;
+  if (*end || errno == ERANGE || v > max) return false;
   *out = v;
   return true;
 }
@@ -183,8 +189,10 @@ class Compiler {
   }
   static bool Int(const std::string& text, int32_t* out, std::string& error) {
     char* end = nullptr;
+    errno = 0;
     const long v = std::strtol(text.c_str(), &end, 0);
-    if (text.empty() || *end) return Fail("bad number '" + text + "'", error);
+    if (text.empty() || *end || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+      return Fail("bad number '" + text + "'", error);
     *out = static_cast<int32_t>(v);
     return true;
   }

@@ -3,10 +3,12 @@
 //   mwfbuild <source.mws> <out.mwf>
 //
 // The statements of a source are listed in the README (building movies).
-#include <fstream>
 #include <iostream>
+#include <sstream>
+
 
 #include "libs/plyxplayer/MwfWriter.h"
+#include "tools/toolsupport/ToolIO.h"
 #include "MovieSource.h"
 
 int main(int argc, char** argv) {
@@ -14,19 +16,19 @@ int main(int argc, char** argv) {
     std::cerr << "usage: mwfbuild <source.mws> <out.mwf>\n";
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << "mwfbuild: cannot read " << argv[1] << "\n";
+  std::string source, error;
+  if (!toolio::ReadSource(argv[1], &source, &error)) {
+    std::cerr << "mwfbuild: " << error << "\n";
     return 1;
   }
+  std::istringstream in(source);
   std::vector<uint8_t> bytes;
-  std::string error;
   if (!mwfbuild::CompileMovieSource(in, bytes, error)) {
     std::cerr << argv[1] << ": " << error << "\n";
     return 1;
   }
-  if (!CMwfWriter::Save(argv[2], bytes)) {
-    std::cerr << "mwfbuild: cannot write " << argv[2] << "\n";
+  if (!toolio::WriteOutput(argv[2], bytes, &error)) {
+    std::cerr << "mwfbuild: " << error << "\n";
     return 1;
   }
   return 0;

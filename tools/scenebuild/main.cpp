@@ -22,21 +22,7 @@
 #include "orv/TypeRegistry.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/recording.h"
-
-namespace {
-
-bool ReadWholeFile(const char* path, std::vector<char>* out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-}  // namespace
+#include "tools/toolsupport/ToolIO.h"
 
 int main(int argc, char** argv) {
   const bool texturesOnly = argc == 4 && std::string(argv[1]) == "--textures";
@@ -45,9 +31,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (texturesOnly) ++argv;
-  std::vector<char> text;
-  if (!ReadWholeFile(argv[1], &text)) {
-    std::cerr << "scenebuild: cannot read " << argv[1] << "\n";
+  std::string text, why;
+  if (!toolio::ReadSource(argv[1], &text, &why)) {
+    std::cerr << "scenebuild: " << why << "\n";
     return 1;
   }
   ORV::CPCFileSystem files;
@@ -80,10 +66,18 @@ int main(int argc, char** argv) {
       std::cerr << "scenebuild: " << argv[1] << ": " << error.c_str() << "\n";
       result = 1;
     } else {
-      const bool written = texturesOnly ? ORV::WorldText::WriteTexturePair(*world, argv[2], &device)
-                                        : ORV::WorldText::WritePair(*world, argv[2], &device);
-      if (!written) {
-        std::cerr << "scenebuild: cannot write " << argv[2] << ".bin/.res\n";
+      std::vector<uint8_t> bin, res;
+      const bool built = texturesOnly ? ORV::WorldText::BuildTexturePair(*world, &device, &bin, &res)
+                                      : ORV::WorldText::BuildPair(*world, &device, &bin, &res);
+      // The pair lands together: a failed write leaves the old pair.
+      toolio::COutputs outputs;
+      outputs.Add(std::string(argv[2]) + ".bin", bin);
+      outputs.Add(std::string(argv[2]) + ".res", res);
+      if (!built) {
+        std::cerr << "scenebuild: cannot make the archives of " << argv[2] << "\n";
+        result = 1;
+      } else if (!outputs.Commit(&why)) {
+        std::cerr << "scenebuild: " << why << "\n";
         result = 1;
       }
       world->Release();

@@ -13,8 +13,10 @@
 //                                      the bank, the file <name>.wav
 //   jukebox <stem>                     the jukebox file <stem>.xml
 //   preset <album path> <usage> <gain> <style> <true|false> <category>
-// Wave names are at most 63 characters.
-#include <fstream>
+// Wave names are at most 63 characters. The files of a run are written
+// together at its end: a failed write leaves every file that was there
+// before as it was.
+#include <cmath>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -22,20 +24,9 @@
 
 #include "libs/sound/SoundDataWriter.h"
 #include "pl/audio/bank.h"
+#include "tools/toolsupport/ToolIO.h"
 
 namespace {
-
-bool SoundPackWrite(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
-}
-
-bool SoundPackWriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
 
 struct Output {
   enum Kind { NONE, PACK, ALBUM, JUKEBOX } kind = NONE;
@@ -46,30 +37,32 @@ struct Output {
   std::vector<SoundLib::AlbumEntry> songs;
   std::vector<SoundLib::JukeBoxEntry> presets;
 
-  bool Write(const std::string& dir) const {
+  void Write(const std::string& dir, toolio::COutputs* out) const {
     const std::string base = dir + "/" + stem;
     switch (kind) {
       case NONE:
-        return true;
+        return;
       case JUKEBOX:
-        return SoundPackWrite(base + ".xml", SoundLib::WriteJukeBoxXml(presets));
+        out->Add(base + ".xml", SoundLib::WriteJukeBoxXml(presets));
+        return;
       case PACK:
-        return SoundPackWrite(base + ".xml", SoundLib::WriteWavePackXml(packWaves)) && WriteBanks(base, false);
+        out->Add(base + ".xml", SoundLib::WriteWavePackXml(packWaves));
+        WriteBanks(base, false, out);
+        return;
       case ALBUM:
-        return SoundPackWrite(base + ".alb", SoundLib::WriteAlbumText(gain, songs)) && WriteBanks(base, true) &&
-               WriteSongFiles(dir);
+        out->Add(base + ".alb", SoundLib::WriteAlbumText(gain, songs));
+        WriteBanks(base, true, out);
+        WriteSongFiles(dir, out);
+        return;
     }
-    return false;
   }
   // An album whose bank cannot open plays its songs from these files.
-  bool WriteSongFiles(const std::string& dir) const {
-    for (const pl::audio::BankWave& wave : waves)
-      if (!SoundPackWriteBytes(dir + "/" + wave.name + ".wav", pl::audio::BuildWav(wave))) return false;
-    return true;
+  void WriteSongFiles(const std::string& dir, toolio::COutputs* out) const {
+    for (const pl::audio::BankWave& wave : waves) out->Add(dir + "/" + wave.name + ".wav", pl::audio::BuildWav(wave));
   }
-  bool WriteBanks(const std::string& base, bool streaming) const {
-    return SoundPackWriteBytes(base + ".xwb", pl::audio::BuildWaveBank(stem, waves, streaming)) &&
-           SoundPackWriteBytes(base + ".xsb", pl::audio::BuildSoundBank(stem, stem, waves));
+  void WriteBanks(const std::string& base, bool streaming, toolio::COutputs* out) const {
+    out->Add(base + ".xwb", pl::audio::BuildWaveBank(stem, waves, streaming));
+    out->Add(base + ".xsb", pl::audio::BuildSoundBank(stem, stem, waves));
   }
 };
 
@@ -80,11 +73,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: soundpack <source.txt> <output folder>\n";
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << "soundpack: cannot read " << argv[1] << "\n";
+  std::string source, error;
+  if (!toolio::ReadSource(argv[1], &source, &error)) {
+    std::cerr << "soundpack: " << error << "\n";
     return 1;
   }
+  std::istringstream in(source);
+  toolio::COutputs outputs;
   const std::string dir = argv[2];
   Output current;
   std::string line;
@@ -99,17 +94,19 @@ int main(int argc, char** argv) {
     std::string verb;
     if (!(words >> verb) || verb[0] == '#') continue;
     if (verb == "pack" || verb == "album" || verb == "jukebox") {
-      if (!current.Write(dir)) return fail("cannot write " + current.stem);
+      current.Write(dir, &outputs);
       current = Output();
       current.kind = verb == "pack" ? Output::PACK : verb == "album" ? Output::ALBUM : Output::JUKEBOX;
       if (!(words >> current.stem) || current.stem.size() > 63) return fail(verb + " needs a name of at most 63 characters");
-      if (verb == "album" && !(words >> current.gain)) return fail("album <stem> <gain>");
+      if (verb == "album" && (!(words >> current.gain) || !std::isfinite(current.gain)))
+        return fail("album <stem> <gain>");
     } else if (verb == "wave" || verb == "song") {
       if (current.kind != (verb == "wave" ? Output::PACK : Output::ALBUM)) return fail(verb + " outside its " + (verb == "wave" ? "pack" : "album"));
       pl::audio::BankWave wave;
       wave.sampleRate = 22050;
       double hz = 0, seconds = 0;
-      if (!(words >> wave.name >> hz >> seconds) || wave.name.size() > 63 || hz <= 0 || seconds <= 0 || seconds > 30)
+      if (!(words >> wave.name >> hz >> seconds) || wave.name.size() > 63 || !(hz > 0 && hz <= 20000) ||
+          !(seconds > 0 && seconds <= 30))
         return fail(verb + " <name> <hz> <seconds> ...");
       wave.samples = pl::audio::MakeTone(hz, wave.sampleRate, 1, seconds);
       if (verb == "wave") {
@@ -144,6 +141,10 @@ int main(int argc, char** argv) {
       return fail("unknown line: " + verb);
     }
   }
-  if (!current.Write(dir)) return fail("cannot write " + current.stem);
+  current.Write(dir, &outputs);
+  if (!outputs.Commit(&error)) {
+    std::cerr << "soundpack: " << error << "\n";
+    return 1;
+  }
   return 0;
 }

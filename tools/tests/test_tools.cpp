@@ -270,6 +270,13 @@ TEST_F(Tools, FailedWritesKeepTheOldFileAndFail) {
   for (int i = 0; i < 2000; ++i) xml += "<item id=\"" + std::to_string(i) + "\">text</item>";
   Write("doc.xml", xml + "</root>");
   ASSERT_EQ(RunTool({TOOL_MIX, "pack", "--store", At("src"), "Data", At("good.mix")}).exitCode, 0);
+  Write("bank.txt", "settings Game.xgs\nbank Sfx\ntone Beep 440 1 2\nsavewav Beep beep.wav\n");
+  Write("pack.txt", "pack Pack\nwave Hum 220 1 0 1 2d\n");
+  Write("words.txt", "TITLE: Title\n");
+  Write("room.txt", "world generic Room\nmesh crate box 2 2 2\nmaterial crate FF20C040\nobject box crate 0 0 10\n");
+  ASSERT_EQ(RunTool({TOOL_SCENEBUILD, At("room.txt"), At("room")}).exitCode, 0);
+  ASSERT_EQ(RunTool({TOOL_MWFBUILD, At("page.mws"), At("page.mwf")}).exitCode, 0);
+  Write("track/TestRing.trk", SourceFile(TRACK_SOURCE));
   struct Case {
     std::vector<std::string> args;
     std::string target;  // relative to the scratch folder
@@ -280,6 +287,15 @@ TEST_F(Tools, FailedWritesKeepTheOldFileAndFail) {
       {{TOOL_ADJBUILD, "--grid", "40", "40", "1", At("out/old.adj")}, "out/old.adj"},
       {{TOOL_XML2BML, At("doc.xml")}, "doc.bml"},
       {{TOOL_MWFBUILD, At("page.mws"), At("out/old.mwf")}, "out/old.mwf"},
+      {{TOOL_ZTDBUILD, At("out/old.ztd"), At("words.txt")}, "out/old.ztd"},
+      {{TOOL_XACTBUILD, At("bank.txt"), At("out")}, "out/Sfx.xsb"},
+      {{TOOL_SOUNDPACK, At("pack.txt"), At("out")}, "out/Pack.xwb"},
+      {{TOOL_GFXBUILD, At("out"), "old", "pic=solid:64x64:FF00FF00"}, "out/old.res"},
+      {{TOOL_SCENEBUILD, At("room.txt"), At("out/old")}, "out/old.bin"},
+      {{TOOL_IMGBUILD, At("room"), At("out/old")}, "out/old.res"},
+      {{TOOL_MENUVIEW, "--recording", "--size", "64x36", At("page.mwf"), At("out/old.png")}, "out/old.png"},
+      {{TOOL_TRACKBUILD, At("track/TestRing.trk"), At("out")}, "out/TestRing.spl"},
+      {{TOOL_MAPBUILD, GAME_FOLDER "/Tracks/TestRing.spl", At("out/old.map"), At("out/old.png")}, "out/old.map"},
   };
   for (const Case& c : cases) {
     fs::remove_all(At("out"));
@@ -303,6 +319,17 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
   Write("src/Data/Tracks/t.txt", "track");
   Write("src/Data/Sub/big.ext", "sub");
   Write("mesh.txt", "format 21 junk\n");
+  Write("wavdir.txt", "bank B\nwav W folder\n");
+  Write("huge.txt", "bank B\ntone T 440 1e300 1\n");
+  Write("negative.txt", "bank B\ntone T 440 -2 1\n");
+  Write("nan.txt", "bank B\ntone T nan 1 1\n");
+  Write("wrap.mws", "stage 4294967296 720\n");
+  Write("wrap2.mws", "slots -18446744073709551615\n");
+  // A movie cut inside its records.
+  Write("page.mws", SourceFile(MOVIE_SOURCE));
+  ASSERT_EQ(RunTool({TOOL_MWFBUILD, At("page.mws"), At("page.mwf")}).exitCode, 0);
+  const std::string movie = Read("page.mwf");
+  Write("cut.mwf", movie.substr(0, movie.size() * 2 / 3));
   struct Case {
     std::vector<std::string> args;
     int exitCode;
@@ -324,6 +351,26 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
       {{TOOL_MOVIEWRITER, At("missing.txt"), At("out.wmv")}, 1, "cannot read"},
       {{TOOL_MOVIEWRITER, At("mesh.txt"), At("out.wmv")}, 1, "line 1: unknown setting \"format\""},
       {{TOOL_MOVIEWRITER, At("mesh.txt")}, 2, "usage: moviewriter"},
+      // A folder is no source, never an empty one nor an abort.
+      {{TOOL_MOVIEWRITER, At("folder"), At("out.wmv")}, 1, "not a regular file"},
+      {{TOOL_GFXBUILD, At("folder"), "lib", "pic=" + At("folder")}, 1, "not a regular file"},
+      {{TOOL_XACTBUILD, At("folder"), At("folder")}, 1, "not a regular file"},
+      {{TOOL_XACTBUILD, At("wavdir.txt"), At("folder")}, 1, "not a regular file"},
+      {{TOOL_SOUNDPACK, At("folder"), At("folder")}, 1, "not a regular file"},
+      {{TOOL_MWFBUILD, At("folder"), At("out.mwf")}, 1, "not a regular file"},
+      {{TOOL_ZTDBUILD, At("out.ztd"), At("folder")}, 1, "not a regular file"},
+      {{TOOL_TRACKBUILD, At("folder"), At("folder")}, 1, "not a regular file"},
+      // Numbers out of their range or not numbers at all.
+      {{TOOL_XACTBUILD, At("huge.txt"), At("folder")}, 1, "tone <name>"},
+      {{TOOL_XACTBUILD, At("negative.txt"), At("folder")}, 1, "tone <name>"},
+      {{TOOL_XACTBUILD, At("nan.txt"), At("folder")}, 1, "tone <name>"},
+      {{TOOL_MAPBUILD, At("mesh.txt"), At("out.map"), At("out.png"), "--width", "1e30"}, 1, "--width"},
+      {{TOOL_MAPBUILD, At("mesh.txt"), At("out.map"), At("out.png"), "--width", "nan"}, 1, "--width"},
+      {{TOOL_MAPBUILD, At("mesh.txt"), At("out.map"), At("out.png"), "--size", "99999999999"}, 1, "--size"},
+      {{TOOL_MWFBUILD, At("wrap.mws"), At("out.mwf")}, 1, "bad number '4294967296'"},
+      {{TOOL_MWFBUILD, At("wrap2.mws"), At("out.mwf")}, 1, "bad slot count"},
+      {{TOOL_MENUVIEW, "--frames", "-1", At("missing.mwf"), At("out.png")}, 2, "--frames"},
+      {{TOOL_MENUVIEW, "--recording", At("cut.mwf"), At("out.png")}, 1, "cut short or damaged"},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
@@ -333,6 +380,10 @@ TEST_F(Tools, BadInputIsReportedNotAborted) {
   EXPECT_FALSE(fs::exists(At("up.mix")));
   EXPECT_FALSE(fs::exists(At("out.adj")));
   EXPECT_FALSE(fs::exists(At("out.wmv")));
+  EXPECT_FALSE(fs::exists(At("out.mwf")));
+  EXPECT_FALSE(fs::exists(At("out.ztd")));
+  EXPECT_FALSE(fs::exists(At("out.png")));
+  EXPECT_EQ(Listing("folder"), std::vector<std::string>{});
 }
 
 // A movie written from a description opens and holds its pictures; a

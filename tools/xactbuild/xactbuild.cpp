@@ -8,22 +8,20 @@
 //                                         relative to the source's folder
 //   savewav <name> <file.wav>             also writes the bank's wave <name>
 // Every wave becomes one cue of the bank's sound bank, named as the wave.
-#include <cstdio>
-#include <fstream>
+// A tone lasts more than 0 and at most 600 seconds at 1 Hz to 20 kHz. The
+// files of a run are written together at its end: a failed write leaves
+// every file that was there before as it was.
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "pl/audio/bank.h"
+#include "tools/toolsupport/ToolIO.h"
 
 namespace {
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
+constexpr double kMaxToneSeconds = 600.0;
 
 struct Bank {
   std::string stem;
@@ -31,10 +29,10 @@ struct Bank {
   std::vector<pl::audio::BankWave> waves;
 };
 
-bool WriteBank(const Bank& bank, const std::string& out) {
-  if (bank.stem.empty()) return true;
-  return WriteFile(out + "/" + bank.stem + ".xwb", pl::audio::BuildWaveBank(bank.stem, bank.waves, bank.streaming)) &&
-         WriteFile(out + "/" + bank.stem + ".xsb", pl::audio::BuildSoundBank(bank.stem, bank.stem, bank.waves));
+void AddBank(const Bank& bank, const std::string& out, toolio::COutputs* outputs) {
+  if (bank.stem.empty()) return;
+  outputs->Add(out + "/" + bank.stem + ".xwb", pl::audio::BuildWaveBank(bank.stem, bank.waves, bank.streaming));
+  outputs->Add(out + "/" + bank.stem + ".xsb", pl::audio::BuildSoundBank(bank.stem, bank.stem, bank.waves));
 }
 
 }  // namespace
@@ -44,11 +42,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: xactbuild <source.txt> <output folder>\n";
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << "xactbuild: cannot read " << argv[1] << "\n";
+  std::string source, error;
+  if (!toolio::ReadSource(argv[1], &source, &error)) {
+    std::cerr << "xactbuild: " << error << "\n";
     return 1;
   }
+  std::istringstream in(source);
+  toolio::COutputs outputs;
   std::string base(argv[1]);
   base = base.find('/') == std::string::npos ? "." : base.substr(0, base.rfind('/'));
   const std::string out = argv[2];
@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
     if (!(words >> verb) || verb[0] == '#') continue;
     if (verb == "settings") {
       std::string file;
-      if (!(words >> file) || !WriteFile(out + "/" + file, pl::audio::BuildGlobalSettings())) return fail("settings not written");
+      if (!(words >> file)) return fail("settings <file.xgs>");
+      outputs.Add(out + "/" + file, pl::audio::BuildGlobalSettings());
     } else if (verb == "bank") {
-      if (!WriteBank(bank, out)) return fail("bank not written");
+      AddBank(bank, out, &outputs);
       bank = Bank();
       std::string mode;
       if (!(words >> bank.stem)) return fail("bank needs a name");
@@ -78,18 +79,23 @@ int main(int argc, char** argv) {
       std::string rest;
       if (!(words >> wave.name) || wave.name.size() > 63) return fail("a wave needs a name of at most 63 characters");
       if (verb == "tone") {
+        std::string hzText, secondsText, channelsText;
         double hz = 0, seconds = 0;
-        unsigned channels = 0;
-        if (!(words >> hz >> seconds >> channels) || channels < 1 || channels > 2) return fail("tone <name> <hz> <s> <1|2>");
+        long long channels = 0;
+        if (!(words >> hzText >> secondsText >> channelsText) || !toolio::ParseNumber(hzText, 1.0, 20000.0, &hz) ||
+            !toolio::ParseNumber(secondsText, 0.0, kMaxToneSeconds, &seconds) || !(seconds > 0.0) ||
+            !toolio::ParseInt(channelsText, 1, 2, &channels))
+          return fail("tone <name> <hz 1-20000> <seconds, above 0 and at most 600> <1|2>");
         wave.channels = static_cast<uint16_t>(channels);
         wave.samples = pl::audio::MakeTone(hz, wave.sampleRate, wave.channels, seconds);
       } else {
         std::string file;
         if (!(words >> file)) return fail("wav <name> <file>");
-        std::ifstream wav(base + "/" + file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+        std::string bytes;
+        if (!toolio::ReadSource(base + "/" + file, &bytes, &error)) return fail(error);
         std::string name = wave.name;
-        if (!pl::audio::ParseWav(bytes.data(), bytes.size(), &wave)) return fail("not a 16-bit PCM WAVE file: " + file);
+        if (!pl::audio::ParseWav(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &wave))
+          return fail("not a 16-bit PCM WAVE file: " + file);
         wave.name = name;
       }
       wave.loop = (words >> rest) && rest == "loop";
@@ -98,14 +104,19 @@ int main(int argc, char** argv) {
     } else if (verb == "savewav") {
       std::string name, file;
       if (!(words >> name >> file)) return fail("savewav <name> <file>");
-      bool found = false;
+      const pl::audio::BankWave* found = nullptr;
       for (const auto& wave : bank.waves)
-        if (wave.name == name) found = WriteFile(out + "/" + file, pl::audio::BuildWav(wave));
+        if (wave.name == name) found = &wave;
       if (!found) return fail("no wave " + name + " in this bank");
+      outputs.Add(out + "/" + file, pl::audio::BuildWav(*found));
     } else {
       return fail("unknown line: " + verb);
     }
   }
-  if (!WriteBank(bank, out)) return fail("bank not written");
+  AddBank(bank, out, &outputs);
+  if (!outputs.Commit(&error)) {
+    std::cerr << "xactbuild: " << error << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -4,12 +4,10 @@
 //
 // Each source line is "KEY: text", one column per line (see CZtdWriter);
 // several sources build one dictionary, in the order given.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
-#include "libs/plyxplayer/MwfWriter.h"
 #include "libs/plyxplayer/ZtdWriter.h"
+#include "tools/toolsupport/ToolIO.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -18,15 +16,12 @@ int main(int argc, char** argv) {
   }
   CZtdWriter writer;
   for (int i = 2; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
-      std::cerr << "ztdbuild: cannot read " << argv[i] << "\n";
+    std::string text, error;
+    if (!toolio::ReadSource(argv[i], &text, &error)) {
+      std::cerr << "ztdbuild: " << error << "\n";
       return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    if (!writer.AddSource(text.str(), &error)) {
+    if (!writer.AddSource(text, &error)) {
       std::cerr << argv[i] << ": " << error << "\n";
       return 1;
     }
@@ -37,8 +32,8 @@ int main(int argc, char** argv) {
     std::cerr << "ztdbuild: " << error << "\n";
     return 1;
   }
-  if (!CMwfWriter::Save(argv[1], bytes)) {
-    std::cerr << "ztdbuild: cannot write " << argv[1] << "\n";
+  if (!toolio::WriteOutput(argv[1], bytes, &error)) {
+    std::cerr << "ztdbuild: " << error << "\n";
     return 1;
   }
   return 0;

@@ -132,7 +132,7 @@ TEST_F(ActionMaps, DeepNestingIsRefusedBeforeParsing) {
   EXPECT_FALSE(Load(deep));
   EXPECT_FALSE(maps.LoadActionMapFromText(deep.c_str(), static_cast<unsigned>(deep.size()), "game", 0, 0));
   // Comments, declarations and quoted values do not count as nesting.
-  std::string skipped = "<?xml version=\"1.0\"?><!-- <a><a><a> --><MAP><!DOCTYPE x>";
+  std::string skipped = "<?xml version=\"1.0\"?><!DOCTYPE x><!-- <a><a><a> --><MAP>";
   for (int i = 0; i < 100; ++i) skipped += "<ACTION name=\"a/>b\" fTh='0.5' ><BUTTON><VALUE>KEYB_A</VALUE></BUTTON></ACTION>";
   skipped += "<E/><E /></MAP>";
   EXPECT_TRUE(Load(skipped));

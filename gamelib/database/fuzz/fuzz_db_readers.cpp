@@ -24,6 +24,22 @@
 #include "gamelib/database/CDB_TimeAttack.h"
 #include "gamelib/database/CDB_AttractMode.h"
 #include "gamelib/database/SKD_RaceParameters.h"
+#include "libs/xmllib/fuzz/XmlSeeds.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+
+namespace {
+
+// Binary caches of the project's own databases: every reader is served
+// the same bytes, so each seed reaches one reader with its real data.
+void WriteSeeds(const char* dir) {
+  for (const char* name : {"DB_GameConfig", "DB_Tracks", "DB_Vehicles", "DB_Pilots", "DB_Options", "DB_ELOConfig"})
+    fuzzseeds::Write(dir, std::string(name) + ".bml",
+                     xmlseeds::BmlOf(xmlseeds::SourceFile(std::string("data/Data/") + name + ".xml")));
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_db::ServeFromMemory(data, size);

@@ -8,6 +8,29 @@
 #include "gamelib/files/EnFile.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/files/RamDrive.h"
+#include "gamelib/files/PakWriter.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+#include <string>
+
+namespace {
+
+// Bundles from the writer: one child, and children in folders with an empty one.
+void WriteSeeds(const char* dir) {
+  const std::vector<std::vector<SPakWriterChild>> bundles = {
+      {{"Data\\readme.txt", {'h', 'e', 'l', 'l', 'o'}}},
+      {{"Data\\Menu\\logo.dds", std::vector<uint8_t>(300, 7)}, {"Data\\empty.bin", {}}},
+  };
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!BuildPak(bundles[i], &image, &error)) std::exit(1);
+    fuzzseeds::Write(dir, "bundle" + std::to_string(i) + ".pak", image);
+  }
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool s_ready = false;

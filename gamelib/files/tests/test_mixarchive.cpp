@@ -164,7 +164,9 @@ TEST_F(MixArchiveTest, ArchiveLookupGoesFromTheInnermostFolderOut) {
 
 TEST_F(MixArchiveTest, TableOffsetAtFileSizeIsReportedOnce) {
   std::vector<uint8_t> image(16, 0);
-  image[8] = 16;  // table offset = file size, count 0
+  std::memcpy(image.data(), "MIX1", 4);
+  image[4] = 1;   // one entry...
+  image[8] = 16;  // ...in a table that starts at the end of the file
   WriteBytes("Bad.mix", image);
   CMixerRTLib* lib = CMixerRTLib::Open("Bad.mix");
   ASSERT_NE(lib, nullptr);
@@ -215,6 +217,16 @@ TEST_F(MixArchiveTest, DamagedTablesAreReportedAndReadSafely) {
     auto img = std::vector<uint8_t>(good.begin(), good.begin() + 10);
     cases.push_back({"shorter than the header", img, 0});
   }
+  {
+    auto img = good;
+    std::memset(&img[4], 0xFF, 4);  // count -1: once taken for an empty archive
+    cases.push_back({"negative count", img, 0});
+  }
+  {
+    auto img = good;
+    img[3] = '2';
+    cases.push_back({"no magic", img, 0});
+  }
   for (const Case& c : cases) {
     Errors().clear();
     WriteBytes("Dmg.mix", c.image);
@@ -224,6 +236,35 @@ TEST_F(MixArchiveTest, DamagedTablesAreReportedAndReadSafely) {
     EXPECT_EQ(lib->GetEntryCount(), c.entries) << c.name;
     lib->ReleaseUser();
     CMixerRTLib::ResetCache();
+  }
+}
+
+// The inspector behind "mix list" refuses what the game refuses, and both
+// take the writer's empty archive.
+TEST_F(MixArchiveTest, EmptyArchiveOpensAndDamagedHeadersAreRefused) {
+  std::vector<uint8_t> empty;
+  std::string error;
+  ASSERT_TRUE(BuildMixArchive({}, &empty, &error));
+  WriteBytes("Empty.mix", empty);
+  CMixerRTLib* lib = CMixerRTLib::Open("Empty.mix");
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(lib->GetEntryCount(), 0);
+  EXPECT_TRUE(Errors().empty());
+  lib->ReleaseUser();
+  std::vector<SMixTableEntry> table;
+  EXPECT_TRUE(ReadMixTable(empty, &table, &error)) << error;
+  EXPECT_TRUE(ReadMixTableFromFile("Empty.mix", &table, &error)) << error;
+
+  std::vector<uint8_t> good;
+  ASSERT_TRUE(BuildMixArchive({Entry("Data\\a.txt", Bytes("hello"))}, &good, &error));
+  auto negative = good;
+  std::memset(&negative[4], 0xFF, 4);
+  auto unmarked = good;
+  unmarked[0] = 'X';
+  for (const auto& image : {negative, unmarked}) {
+    EXPECT_FALSE(ReadMixTable(image, &table, &error));
+    WriteBytes("Bad.mix", image);
+    EXPECT_FALSE(ReadMixTableFromFile("Bad.mix", &table, &error));
   }
 }
 

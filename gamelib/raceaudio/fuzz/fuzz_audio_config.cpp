@@ -7,6 +7,27 @@
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/tests/FakeAudio.h"
 #include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/fuzz/XmlSeeds.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+#include <vector>
+
+namespace {
+
+// The project's own configuration, as XML source (first byte odd) and as
+// its binary cache (even).
+void WriteSeeds(const char* dir) {
+  const std::string xml = xmlseeds::SourceFile("data/sfx/AudioConfig.xml");
+  std::vector<uint8_t> source(1, 1), cache(1, 0);
+  source.insert(source.end(), xml.begin(), xml.end());
+  const std::vector<uint8_t> bml = xmlseeds::BmlOf(xml);
+  cache.insert(cache.end(), bml.begin(), bml.end());
+  fuzzseeds::Write(dir, "config_source", source);
+  fuzzseeds::Write(dir, "config_cache", cache);
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static soundtest::FakeAudio* audio = [] {

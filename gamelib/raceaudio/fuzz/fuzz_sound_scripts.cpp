@@ -20,6 +20,8 @@
 #include "libs/sound/SoundDataWriter.h"
 #include "libs/sound/tests/FakeAudio.h"
 #include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/fuzz/XmlSeeds.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -40,6 +42,38 @@ bool FuzzWrite(const char* path, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+namespace {
+
+// The project's own scripts, each behind the byte that picks its reader,
+// an environment script of the fuzzer's library and a mobile-sound file.
+void WriteSeeds(const char* dir) {
+  const struct {
+    uint8_t mode;
+    const char* name;
+    std::string text;
+  } seeds[] = {
+      {0, "engine", xmlseeds::SourceFile("data/sfx/Ardent.eng")},
+      {1, "wheels", xmlseeds::SourceFile("data/sfx/Bike.whl")},
+      {2, "vehicle", xmlseeds::SourceFile("data/sfx/engine_ardent.vss")},
+      {3, "collisions", xmlseeds::SourceFile("data/sfx/Bike.col")},
+      {4, "environment",
+       "TXT1iEnvSoundsNumber 2\nszLibFileName /tmp/fuzz_ra_lib\nEndStruct\nvPosition 0 0 5\nfMaxDist 200\n"
+       "fMinDist 5\nfGain 1\niLoopsNumber 2\niDelay 10\nEndStruct\nvPosition 10 0 5\nEndStruct\n"},
+      {12, "mobile",
+       "<MobileSounds><MobileSound><iSoundIndex>0</iSoundIndex><fMaxDist>50</fMaxDist>"
+       "<fAttenuator>0.5</fAttenuator></MobileSound></MobileSounds>"},
+  };
+  for (const auto& s : seeds) {
+    std::vector<uint8_t> bytes(1, s.mode);
+    bytes.insert(bytes.end(), s.text.begin(), s.text.end());
+    fuzzseeds::Write(dir, s.name, bytes);
+  }
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static soundtest::FakeAudio* audio = [] {

@@ -282,6 +282,20 @@ TEST_F(EnvironmentSoundTest, ScriptLimitsAndMobileSounds) {
   EXPECT_FALSE(missing.ReadScript("", -1, false));
 }
 
+// A sound count read from the file is bounded by what the file holds: the
+// five-byte binary script (count 0x7FFFFFFF) once read on past its end for
+// minutes.
+TEST_F(EnvironmentSoundTest, ACountBeyondTheFileStopsAtItsEnd) {
+  const std::string binary("1\xFF\xFF\xFF\x7F", 5);
+  const std::string text = "TXT1iEnvSoundsNumber 2147483647\nszLibFileName " +
+                           Library("Env", {{"Loud"}, {"Calm"}, {"Cheer"}}) + "\nEndStruct\n" + Record(0);
+  for (const std::string& script : {binary, text}) {
+    CKD_EnvironmentSoundComponent env;
+    env.ReadScript(Save("Cut.env", script).c_str(), -1, false);
+    EXPECT_LE(env.GetSoundCount(), 1);
+  }
+}
+
 TEST_F(EnvironmentSoundTest, MobileSoundsFollowTheirAnimatedObjects) {
   // Slot 0 is bound to the helicopter, slot 1 to an object the track lacks.
   Save("Track.xml",

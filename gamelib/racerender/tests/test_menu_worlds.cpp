@@ -4,6 +4,11 @@
 // owner, shadow mode and material parameters.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
+
+
 #include "engine/render/INGMaterial.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/MaterialParamsInfo.h"
@@ -64,6 +69,19 @@ TEST(BoxSceneSettings, ReadsTheFileAndKeepsDefaultsForWhatItLacks) {
   SKD_BoxSceneSettings none;
   EXPECT_FALSE(none.ReadFromText(nullptr, 0));
   EXPECT_FALSE(none.ReadFromFile("Data\\NoSuchBoxScene.tml"));
+}
+
+// Texts cut inside a multi-byte character, each the whole of its own
+// allocation: the XML reader once stepped over the cut character and read
+// on past the end of the text.
+TEST(BoxSceneSettings, TextCutInsideACharacterIsRefusedWithinItsBytes) {
+  for (const std::string& cut : {std::string("<B>\xE2", 4), std::string("<B><Obj_Settings>\xF0\x9F", 19),
+                                 std::string("<\xC3", 2), std::string("\xEF")}) {
+    std::unique_ptr<char[]> exact(new char[cut.size()]);
+    std::memcpy(exact.get(), cut.data(), cut.size());
+    SKD_BoxSceneSettings s;
+    EXPECT_FALSE(s.ReadFromText(exact.get(), cut.size()));
+  }
 }
 
 class MenuWorldTest : public RenderLib::WorldEngineTest {

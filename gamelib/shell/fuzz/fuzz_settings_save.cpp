@@ -16,6 +16,7 @@
 
 #include "gamelib/shell/CVOSSettings.h"
 #include "gamelib/shell/ShellNeighbours.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -84,6 +85,20 @@ void Check(CVOSSettings& s) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings' own save of the valid image, and a few patches of it
+// (offset in three bytes, value in one) to its first bytes.
+void WriteSeeds(const char* dir) {
+  SState state;
+  fuzzseeds::Write(dir, "settings.sav", state.image);
+  fuzzseeds::Write(dir, "patches", {0, 0, 0, 0xFF, 8, 0, 0, 3, 40, 0, 0, 0x7F});
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SState* state = new SState();

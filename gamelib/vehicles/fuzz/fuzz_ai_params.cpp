@@ -6,6 +6,19 @@
 
 #include "gamelib/database/fuzz/fuzz_memory_file.h"
 #include "gamelib/vehicles/CKD_AIManager.h"
+#include "libs/xmllib/fuzz/XmlSeeds.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+
+namespace {
+
+// The binary cache of the project's own parameter file.
+void WriteSeeds(const char* dir) {
+  fuzzseeds::Write(dir, "AIParams.bml", xmlseeds::BmlOf(xmlseeds::SourceFile("data/Data/AIParams.xml")));
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_db::ServeFromMemory(data, size);

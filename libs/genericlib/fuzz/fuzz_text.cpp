@@ -11,6 +11,27 @@
 #include "libs/genericlib/KDNarrowText.h"
 #include "libs/genericlib/KDWideFormat.h"
 #include "libs/genericlib/KDWideParse.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+#include <vector>
+
+namespace {
+
+// One input per path: a pattern and a name, a format's texts, numbers to
+// scan, and a narrow text.
+void WriteSeeds(const char* dir) {
+  const std::string seeds[] = {
+      std::string(1, '\0') + "Data\\*.t?t\nData\\menu.txt",
+      std::string("\x05") + "a name\n" + std::string("w\0i\0d\0e\0", 8),
+      std::string("\x02") + "1F\n" + std::string("-\0004\0002\0.\0005\0", 10),
+      std::string("\x03") + "plain text %d\n",
+  };
+  for (size_t i = 0; i < 4; ++i)
+    fuzzseeds::Write(dir, "text" + std::to_string(i), std::vector<uint8_t>(seeds[i].begin(), seeds[i].end()));
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

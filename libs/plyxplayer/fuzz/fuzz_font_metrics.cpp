@@ -8,6 +8,27 @@
 
 #include "libs/plyxplayer/ZFont.h"
 #include "libs/plyxplayer/ZRenderString.h"
+#include "libs/plyxplayer/ZFontWriter.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+#include <string>
+#include <vector>
+
+namespace {
+
+// Metrics of a few glyphs and a spacing file, from the font writer.
+void WriteSeeds(const char* dir) {
+  std::vector<SZFontGlyphRect> glyphs;
+  for (uint32_t c = 32; c < 40; ++c)
+    glyphs.push_back({c, static_cast<int>(c - 32) * 16, 0, static_cast<int>(c - 32) * 16 + 12, 18});
+  glyphs.push_back({0x20AC, 0, 20, 14, 40});
+  const std::string met = CZFontWriter::MetText(glyphs), spc = CZFontWriter::SpcText(1.5f);
+  fuzzseeds::Write(dir, "font.met", std::vector<uint8_t>(met.begin(), met.end()));
+  fuzzseeds::Write(dir, "font.spc", std::vector<uint8_t>(spc.begin(), spc.end()));
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CKD_ZFont font(1, nullptr);

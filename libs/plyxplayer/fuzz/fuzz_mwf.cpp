@@ -15,6 +15,9 @@
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZSpriteState.h"
+#include "libs/plyxplayer/MwfTimelineWriter.h"
+#include "libs/plyxplayer/MwfWriter.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -32,6 +35,38 @@ void Seek(CKD_ZBinParser* parser, SKD_ZSpriteState* timeline, unsigned frame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Movies from the writer: an empty page, and a page with a labelled sprite
+// of two frames placed, moved on and removed again.
+void WriteSeeds(const char* dir) {
+  SMwfHeader header;
+  CMwfTimelineWriter empty;
+  empty.ShowFrame();
+  fuzzseeds::Write(dir, "empty.mwf", CMwfWriter::Movie(header, empty));
+
+  CMwfTimelineWriter sprite;
+  sprite.FrameLabel("FRM_START");
+  sprite.ShowFrame();
+  sprite.ShowFrame();
+  CMwfTimelineWriter page;
+  page.SetBackgroundColor(10, 20, 30, 255);
+  page.DefineSprite(1, sprite);
+  page.ExportAssets({{1, "Button"}});
+  page.FrameLabel("FRM_START");
+  page.PlaceObject(1, 1, SMwfMatrix());
+  page.ShowFrame();
+  page.FrameLabel("FRM_MOVIE_END");
+  page.RemoveObject2(1);
+  page.ShowFrame();
+  header.characterSlots = 1;
+  fuzzseeds::Write(dir, "page.mwf", CMwfWriter::Movie(header, page));
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -8,6 +8,28 @@
 #include "libs/genericlib/KDWideString.h"
 #include "libs/plyxplayer/ZTextDictionary.h"
 #include "libs/plyxplayer/ZTextDictionarySet.h"
+#include "libs/plyxplayer/ZtdWriter.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+#include <string>
+
+namespace {
+
+// Dictionaries from the writer: one key, and keys of several columns with
+// an empty text and a line feed.
+void WriteSeeds(const char* dir) {
+  const char* const sources[] = {"TITLE: Title\n", "DAY: Mon\nDAY: Tue\nEMPTY:\nLONG: first line\\nsecond line\n"};
+  for (size_t i = 0; i < 2; ++i) {
+    CZtdWriter writer;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    if (!writer.AddSource(sources[i], &error) || !writer.Build(&bytes, &error)) std::exit(1);
+    fuzzseeds::Write(dir, "dict" + std::to_string(i) + ".ztd", bytes);
+  }
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CKD_ZTextDictionarySet globals;

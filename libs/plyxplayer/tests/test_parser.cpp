@@ -82,6 +82,35 @@ TEST_F(Parser, HeaderChecks) {
   ASSERT_NE(Open(good), nullptr);
 }
 
+// A movie cut short or with a record running past its end still opens
+// (what can be read plays) but is reported and marked damaged; a whole
+// movie is not.
+TEST_F(Parser, CutOrDamagedMoviesAreReportedOnOpen) {
+  const std::vector<uint8_t> good = CMwfWriter::Movie(SMwfHeader(), SixFrames());
+  ASSERT_NE(Open(good), nullptr);
+  EXPECT_FALSE(P().IsDamaged());
+  // The first record (the sprite's definition) ends here.
+  const size_t first = kMwfHeaderSize + kMwfRecordHeader + (good[kMwfHeaderSize + 2] | good[kMwfHeaderSize + 3] << 8 |
+                                                            good[kMwfHeaderSize + 4] << 16 | good[kMwfHeaderSize + 5] << 24);
+  ASSERT_LT(first + 8, good.size());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* says;
+  } cases[] = {
+      {"cut inside a record", std::vector<uint8_t>(good.begin(), good.begin() + first + 8), "runs past the end"},
+      {"cut at a record's end", std::vector<uint8_t>(good.begin(), good.begin() + first), "without its end record"},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + kMwfHeaderSize), "without its end record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportLog reports;
+    ASSERT_NE(Open(c.bytes), nullptr);
+    EXPECT_TRUE(P().IsDamaged());
+    EXPECT_TRUE(reports.Contains(c.says));
+  }
+}
+
 TEST_F(Parser, MissingFileFailsToOpen) {
   ReportLog reports;
   CKD_ZFlashFile movie(&Player(), 1);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -122,6 +123,28 @@ TEST(TextDictionary, SourceTextCompilesToColumns) {
   EXPECT_EQ(std::u16string(u"Line one\nline two \\ end"), d->GetString(CKD_ZID::Compute("TITLE"), 0));
   EXPECT_EQ(std::u16string(u""), d->GetString(CKD_ZID::Compute("EMPTY_STRING"), 0));
   d->Free();
+}
+
+// The 16-bit key count is checked as keys come, naming the line of the
+// first key too many; columns of known keys still add.
+TEST(TextDictionary, TheKeyPastTheLimitIsRefusedAtItsLine) {
+  // Names whose identifiers differ (two names may share one).
+  std::string source;
+  std::set<uint32_t> ids;
+  for (size_t k = 0, kept = 0; kept < CZtdWriter::kMaxKeys; ++k) {
+    const std::string name = "K" + std::to_string(k);
+    if (!ids.insert(CKD_ZID::Compute(name.c_str())).second) continue;
+    source += name + ": x\n";
+    ++kept;
+  }
+  CZtdWriter w;
+  std::string error;
+  ASSERT_TRUE(w.AddSource(source, &error)) << error;
+  EXPECT_TRUE(w.AddSource("K0: second column\n", &error)) << error;
+  EXPECT_FALSE(w.AddSource("K0: third\nONE_TOO_MANY: y\n", &error));
+  EXPECT_EQ(error, "line 2: more than 65535 keys");
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(w.Build(&bytes, &error)) << error;
 }
 
 TEST(TextDictionary, EveryTruncationAndByteDamageIsRefusedOrReadSafely) {

@@ -6,6 +6,26 @@
 
 #include "pl/audio/audio.h"
 #include "pl/audio/bank.h"
+#include "pl/fuzz_seeds.h"
+
+namespace {
+
+// Each kind of file the bank writer writes: settings, a wave bank and its
+// sound bank (in memory and streaming), and a WAVE file.
+void WriteSeeds(const char* dir) {
+  using namespace pl::audio;
+  const std::vector<BankWave> waves = {{"a", 8000, 1, false, MakeTone(440, 8000, 1, 0.01)},
+                                       {"b", 8000, 2, true, MakeTone(220, 8000, 2, 0.01)}};
+  plfuzzseeds::Write(dir, "settings.xgs", BuildGlobalSettings());
+  plfuzzseeds::Write(dir, "bank.xwb", BuildWaveBank("B", waves, false));
+  plfuzzseeds::Write(dir, "streaming.xwb", BuildWaveBank("S", waves, true));
+  plfuzzseeds::Write(dir, "bank.xsb", BuildSoundBank("B", "B", waves));
+  plfuzzseeds::Write(dir, "tone.wav", BuildWav(waves[0]));
+}
+
+}  // namespace
+
+PL_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pl::audio;

@@ -104,6 +104,9 @@ void FixedName(ByteWriter& w, const std::string& name) {
 }  // namespace
 
 std::vector<int16_t> MakeTone(double frequency, uint32_t sampleRate, uint16_t channels, double seconds, double amplitude) {
+  // A length that is negative, not a number or beyond a day is no tone: the
+  // conversion to a count would be undefined or the block beyond memory.
+  if (!(seconds > 0.0) || seconds > 86400.0 || channels == 0) return {};
   const size_t frames = static_cast<size_t>(seconds * sampleRate);
   std::vector<int16_t> out(frames * channels);
   for (size_t i = 0; i < frames; ++i) {

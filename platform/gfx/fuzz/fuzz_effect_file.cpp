@@ -8,6 +8,31 @@
 #include "pl/gfx/device.h"
 #include "pl/gfx/recording.h"
 #include "pl/gfx/effect.h"
+#include "pl/fuzz_seeds.h"
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The project's own effect files.
+void WriteSeeds(const char* dir) {
+  // The source tree: ORV_SOURCE_DIR (the tests and scripts/fuzz_seeds.sh
+  // set it).
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  if (!source || !*source) std::exit(1);
+  const std::string root = std::string(source) + "/";
+  for (const char* name : {"GENERIC.FXOBJ", "BLOOM.FXOBJ", "SHADOWMAP.FXOBJ"}) {
+    std::ifstream in(root + "data/Media/Shaders/" + name, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!bytes.empty()) plfuzzseeds::Write(dir, name, bytes);
+  }
+}
+
+}  // namespace
+
+PL_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static pl::gfx::IDevice* device = [] {
