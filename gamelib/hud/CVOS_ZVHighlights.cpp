@@ -8,6 +8,8 @@
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "gamelib/raceaudio/CKD_SoundManager.h"
+#include "libs/sound/CKD_AudioManager.h"
 
 namespace {
 
@@ -42,6 +44,26 @@ int HighlightsBoxFor(int32_t type, bool interlude) {
 }  // namespace
 
 CVOS_ZVHighlights::SKD_SoundHooks CVOS_ZVHighlights::s_oSounds;
+
+void CVOS_ZVHighlights::RaceAmbience(bool on) {
+  if (CKD_SoundManager* sounds = CKD_SoundManager::PeekInstance()) sounds->AmbienceMutex(on);
+  if (CKD_AudioManager* audio = CKD_AudioManager::GetInstance()) audio->SetAmbience(on);
+}
+
+void CVOS_ZVHighlights::RaceFadeOver(bool restartMusic) {
+  CKD_SoundManager* sounds = CKD_SoundManager::PeekInstance();
+  if (!sounds) return;
+  if (restartMusic) sounds->MusicMutex(kHighlightsMusic);
+  sounds->Update(0.0f, false);
+}
+
+void CVOS_ZVHighlights::RaceClosed() {
+  CKD_SoundManager* sounds = CKD_SoundManager::PeekInstance();
+  if (!sounds) return;
+  sounds->MusicMutex(-1);
+  CKD_SoundManager::SetRaceSoundCategoriesEnabled(false);
+  sounds->Update(0.0f, false);
+}
 
 CVOS_ZVHighlights::CVOS_ZVHighlights(CKD_ZFlashFile* movie) : CRXAfterRaceCamera(movie) {
   for (CVOS_ZHighlightBox& box : m_aoBoxes) AddPlugin(&box);

@@ -21,13 +21,23 @@ class CVOS_ZVHighlights : public CRXAfterRaceCamera {
   static constexpr int kBoxes = 3;
   static constexpr int32_t kInterludeEvent = 217;
   static constexpr int32_t kInterludeType = 5;
-  // The highlight sounds, installed by the audio side (nothing without).
+  // The music command the fade's end restarts: the replay music.
+  static constexpr int32_t kHighlightsMusic = 1;
+  // The highlight sounds: by default the race's sound manager and the
+  // audio manager (RaceAmbience and the rest); tools and tests may put
+  // their own (null: nothing).
   struct SKD_SoundHooks {
-    void (*ambience)(bool on) = nullptr;         // the ambience only, during the fade
-    void (*fadeOver)(bool restartMusic) = nullptr;  // the fade ran out
-    void (*closed)() = nullptr;                  // the page went: race sounds off
+    void (*ambience)(bool on) = &CVOS_ZVHighlights::RaceAmbience;          // the ambience only, during the fade
+    void (*fadeOver)(bool restartMusic) = &CVOS_ZVHighlights::RaceFadeOver;  // the fade ran out
+    void (*closed)() = &CVOS_ZVHighlights::RaceClosed;                      // the page went: race sounds off
   };
   static SKD_SoundHooks s_oSounds;
+  // The sound manager's ambience and the audio manager's ambience flag.
+  static void RaceAmbience(bool on);
+  // The music starts again (when restartMusic), then one sound update.
+  static void RaceFadeOver(bool restartMusic);
+  // No music command, the race sound categories off, one zero-time update.
+  static void RaceClosed();
 
   explicit CVOS_ZVHighlights(CKD_ZFlashFile* movie);
   ~CVOS_ZVHighlights() override;

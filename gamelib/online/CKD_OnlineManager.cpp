@@ -4,7 +4,9 @@
 #include "gamelib/net/transport/UGNetworkManager.h"
 #include "gamelib/online/OnlineLog.h"
 #include "gamelib/online/OnlineSessionBase.h"
+#include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/OLPrevRiderFlag.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 
 namespace ONLINE {
 
@@ -98,6 +100,32 @@ bool CKD_OnlineManager::IsPostRace() const {
 void CKD_OnlineManager::Logout() {
   OnlineManagerBase::Logout();
   m_bErrorPending = false;
+}
+
+}  // namespace ONLINE
+
+namespace ONLINE {
+
+void CKD_OnlineManager::EnableOverprintInput(bool enable) {
+  OLOverprint* page = GetOverprint();
+  CKD_ZFlashFile* movie = page ? page->GetFlashFile() : nullptr;
+  if (!movie) return;
+  if (!enable) {
+    if (!m_bOverprintInputOff) {
+      m_bOverprintInputWas = movie->IsInputEnabled();
+      movie->SetInputEnabled(false);
+      m_bOverprintInputOff = true;
+    }
+    movie->Pause();
+  } else {
+    // The movie's own pause keeps the input it met (off by then): the
+    // remembered input goes back after it.
+    movie->Resume();
+    if (m_bOverprintInputOff) {
+      movie->SetInputEnabled(m_bOverprintInputWas);
+      m_bOverprintInputOff = false;
+    }
+  }
 }
 
 }  // namespace ONLINE

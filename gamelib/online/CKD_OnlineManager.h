@@ -35,6 +35,10 @@ class CKD_OnlineManager : public OnlineManagerBase {
 
   void SetError(uint32_t kind, uint32_t detail) override;
   void EnableErrorNotification(bool open) { m_bGateOpen = open; }
+  // While the game loads the online overlay stands still and takes no
+  // input (false); true gives it back the input it had. Nothing without
+  // an overlay page.
+  void EnableOverprintInput(bool enable);
   bool IsErrorPending() const { return m_bErrorPending; }
   void SetIgnoreHostErrors(bool on) { m_bIgnoreHostErrors = on; }
   // Where an error goes when the gate lets it through (the game flow's
@@ -57,6 +61,8 @@ class CKD_OnlineManager : public OnlineManagerBase {
   void PostErrorEvent();
 
   bool m_bGateOpen = false;
+  bool m_bOverprintInputOff = false;
+  bool m_bOverprintInputWas = false;
   bool m_bErrorPending = false;
   bool m_bIgnoreHostErrors = false;
   std::function<void()> m_fnErrorSink;

@@ -5,7 +5,12 @@
 #include <vector>
 
 #include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_OLPlayer.h"
+#include "gamelib/database/CDB_OLQuickRace.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/CDB_TrackMng.h"
 #include "gamelib/net/matchmaking/COLS_NetClient.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
@@ -15,6 +20,8 @@
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/OnlineRaceRecord.h"
 #include "gamelib/online/SessionKeys.h"
+#include "gamelib/online/screens/OLOverprint.h"
+#include "libs/plyxplayer/ZTextEntry.h"
 
 namespace ONLINE {
 
@@ -84,6 +91,7 @@ void OnlineSessionBase::InitAsHost() {
   m_bLapsFree = open.m_iLaps == -1;
   m_bTrackFree = open.m_iTrack == -1;
   m_bWeatherFree = open.m_iWeather == WEATHER_OPEN;
+  m_bRandomWeather = open.m_iWeather == WEATHER_RANDOM;
   ResetBestLap();
   SetInternalState(SESSION_STATE_LOBBY);
   StartLobbyTimer(0);
@@ -554,7 +562,8 @@ void OnlineSessionBase::SetVariableMatchData(const VariableMatchData& v) {
     if (v.m_iWeather != old.m_iWeather) SetSessionProperty(*mm, SESSION_KEY_WEATHER, v.m_iWeather);
   }
   m_pMatchData->SetVariablePart(v);
-  SendMatchConfig(0);
+  // During a race start the members keep their in-game flag.
+  SendMatchConfig(m_bInGame ? 1 : 0);
 }
 
 void OnlineSessionBase::BroadcastMatchConfig() { SendMatchConfig(m_bInGame ? 1 : 0); }
@@ -578,6 +587,7 @@ void OnlineSessionBase::NotifyPlayerJoined(NET::COLS_NetPlayer* player) {
   if (GetNumClients() == 2) StartLobbyTimer(0);
   if (!m_oPlayers.count(player->GetUID())) InitPlayerData(player);
   if (m_uInternalState != SESSION_STATE_WAIT_LOBBY) Notify(SESSION_PLAYER_JOINED, player->GetUID());
+  AnnouncePlayerJoined(player);
   if (player->IsHost()) SendLobbyStateRequest();
 }
 
@@ -585,13 +595,44 @@ void OnlineSessionBase::NotifyPlayerLeft(NET::COLS_NetPlayer* player) {
   if (!player) return;
   const uint64_t id = player->GetUID();
   OnlineLog("CKD_OnlineSessionBase::NotifyPlayerLeft(%llu)\n", static_cast<unsigned long long>(id));
+  AnnouncePlayerLeft(player);
   if (GetNumClients() < 2) StartLobbyTimer(0);
   m_oPlayers.erase(id);
   m_oReported.erase(id);
-  m_oStandings.erase(id);
   if (IsHost()) CheckRaceStartComplete();
   if (m_uInternalState != SESSION_STATE_WAIT_LOBBY) Notify(SESSION_PLAYER_LEFT, id);
   CheckHostAlone(player);
+}
+
+void OnlineSessionBase::ResetBestLap() {
+  m_fBestLapTime = kNoBestLap;
+  m_uBestLapHolder = 0;
+}
+
+void OnlineSessionBase::PostAnnouncement(uint16_t column, NET::COLS_NetPlayer* player) {
+  OLOverprint* overlay = m_rManager.GetOverprint();
+  if (!overlay || !player) return;
+  const PlayerDataPtr data = GetPlayerData(player->GetUID());
+  CKD_ZTextEntry event;
+  event.SetId("OL_OVERPRINT", column);
+  overlay->PostPlayerMessage(event, player->GetNick(), data ? data->m_iTeam : -1);
+}
+
+void OnlineSessionBase::AnnouncePlayerJoined(NET::COLS_NetPlayer* player) {
+  // The members already there when the local player came are no news:
+  // only a later join stamp (the host's lobby order) is announced.
+  NET::INetMatchMaker* mm = GetMatchMaker();
+  const NET::COLS_NetPlayer* local = mm ? mm->GetLocalPlayer() : nullptr;
+  if (!player || !local || player == local || player->GetLobbyIndex() <= local->GetLobbyIndex()) return;
+  PostAnnouncement(kAnnounceJoined, player);
+}
+
+void OnlineSessionBase::AnnouncePlayerLeft(NET::COLS_NetPlayer* player) {
+  if (!player) return;
+  const uint64_t id = player->GetUID();
+  m_oStandings.erase(id);
+  if (m_uBestLapHolder == id) ResetBestLap();
+  PostAnnouncement(kAnnounceLeft, player);
 }
 
 void OnlineSessionBase::NotifyClientUpdated(NET::COLS_NetPlayer* player) {
@@ -701,18 +742,101 @@ bool OnlineSessionBase::StartGame() {
 }
 
 void OnlineSessionBase::OnGameStarting() {
-  if (IsHost()) {
-    CheckRaceStartComplete();
+  const bool host = IsHost();
+  if (!host && IsLocalSpectator()) {
+    OnlineLog("Receive MsgInitGameStart but client is a spectator. Skip message\n");
     return;
   }
-  if (IsLocalSpectator()) {
-    OnlineLog("Receive MsgInitGameStart but client is a spectator. Skip message\n");
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const int32_t mode = m_pMatchData ? m_pMatchData->m_iGameMode : -1;
+  CDB_OLChampionship* championship = db ? db->m_poOLChampionship : nullptr;
+  if (mode == GAMEMODE_OL_CHAMPIONSHIP && championship) {
+    if (!championship->m_bStarted) SetupChampionship();
+    // Every race start takes the championship's current race (the host's
+    // set-up then confirms it to everybody).
+    SetNextChampionshipRace();
+    if (NET::INetMatchMaker* mm = GetMatchMaker()) mm->SetJoinable(!championship->m_bStarted);
+  }
+  // A random weather is drawn once, by the host, and travels with the
+  // match configuration: every machine races in the same weather.
+  if (host && mode == GAMEMODE_OL_QUICKRACE && m_pMatchData->GetWeather() == WEATHER_RANDOM && db &&
+      db->m_poTracks) {
+    VariableMatchData v = m_pMatchData->GetVariablePart();
+    CDB_Track* track = v.m_iTrack >= 0 ? db->m_poTracks->GetTrack(static_cast<uint32_t>(v.m_iTrack)) : nullptr;
+    v.m_iWeather = track ? track->PickWeather() : WEATHER_SUNNY;
+    m_bWeatherDrawn = true;
+    SetVariableMatchData(v);
+    Notify(SESSION_MATCH_CONFIG);
+  }
+  if (host) {
+    CheckRaceStartComplete();
     return;
   }
   m_bInGame = true;
   SendPlayerStatus(PLAYER_RACE_STARTING);
   Notify(SESSION_RACE_START);
   if (PlayerDataPtr local = GetLocalPlayerData()) SendPlayerData(MSG_RACE_START_DATA, *local, GetHostPlayerId());
+}
+
+void OnlineSessionBase::SetupChampionship() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CDB_OLChampionship* championship = db ? db->m_poOLChampionship : nullptr;
+  CDB_OLQuickRace* record = db && db->m_poRaceMng ? db->m_poRaceMng->m_poOLQuickRace : nullptr;
+  NET::INetMatchMaker* mm = GetMatchMaker();
+  if (!championship || !record || !mm || !m_pMatchData) return;
+  const MatchData& match = *m_pMatchData;
+  const int32_t races = match.m_iChampRaces > 0 && match.m_iChampRaces <= CDB_OLChampionship::kMaxRaces
+                            ? match.m_iChampRaces
+                            : 1;
+  // A client takes the races from the match, and so does a host whose
+  // own choice never reached its championship. A track list naming tracks
+  // this game lacks leaves the races without a track: the championship
+  // draws one.
+  if (!IsHost() || championship->GetRaceCount() != races) {
+    championship->Reset(match.m_iTeamChamp > 0);
+    championship->SetRaceCount(races, match.m_iQualifying > 0);
+    SDB_Key tracks[CDB_OLChampionship::kMaxRaces];
+    const bool unpacked = UnpackOnlineTrackList(match.m_uChampTracks, races, tracks);
+    if (!unpacked) OnlineLog("SetupChampionship: the match's track list names unknown tracks\n");
+    for (int32_t i = 0; i < races; ++i)
+      championship->SetRace(i, unpacked ? tracks[i] : CDB_OLChampionship::NoTrackKey(), match.GetWeather());
+  }
+  // Every racer, in the matchmaker's order: the online race's player slots
+  // carry the ids the race results come back with.
+  std::vector<NET::COLS_NetPlayer*> players;
+  mm->GetPlayers(&players);
+  const CDB_OLPlayer* list[CDB_OLChampionship::kPlayers] = {};
+  int32_t teams[CDB_OLChampionship::kPlayers] = {};
+  const CDB_OLPlayer* local = nullptr;
+  int32_t count = 0;
+  for (NET::COLS_NetPlayer* p : players) {
+    if (!p || p->IsSpectator() || count >= CDB_OLChampionship::kPlayers) continue;
+    CDB_OLPlayer* slot = record->GetPlayer(count);
+    if (!slot) break;
+    const uint64_t id = p->GetUID();
+    slot->m_auIds[0] = static_cast<uint32_t>(id);
+    slot->m_auIds[1] = static_cast<uint32_t>(id >> 32);
+    slot->m_bLocal = id == GetLocalPlayerId();
+    const PlayerDataPtr data = GetPlayerData(id);
+    teams[count] = data ? data->m_iTeam : 0;
+    if (slot->m_bLocal) local = slot;
+    list[count++] = slot;
+  }
+  championship->Start(list, teams, count, local, local ? local->m_auIds[0] : 0, match.m_iChampWord);
+}
+
+void OnlineSessionBase::SetNextChampionshipRace() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const CDB_OLChampionship* championship = db ? db->m_poOLChampionship : nullptr;
+  const CDB_OLChampionship::SRace* race = championship ? championship->GetRace(championship->m_iRaceIndex) : nullptr;
+  if (!race || !db->m_poTracks || !m_pMatchData) return;
+  const CDB_Track* track = db->m_poTracks->FindById(race->m_oTrack);
+  const int32_t index = track ? db->m_poTracks->IndexOf(track) : -1;
+  VariableMatchData v = m_pMatchData->GetVariablePart();
+  if (index >= 0) v.m_iTrack = index;
+  v.m_iWeather = race->m_iWeather;
+  m_pMatchData->SetVariablePart(v);
+  Notify(SESSION_MATCH_CONFIG);
 }
 
 void OnlineSessionBase::CheckRaceStartComplete() {
@@ -798,6 +922,19 @@ void OnlineSessionBase::ManageAllBackInLobby() {
   SetInternalState(SESSION_STATE_LOBBY);
   if (NET::INetMatchMaker* mm = GetMatchMaker()) mm->BackToLobby();
   Notify(SESSION_ALL_BACK_IN_LOBBY);
+  if (!IsHost() || !m_pMatchData) return;
+  if (m_pMatchData->m_iGameMode == GAMEMODE_OL_CHAMPIONSHIP) {
+    // The championship's next race: its track and weather for everybody.
+    SetNextChampionshipRace();
+    SendMatchConfig(m_bInGame ? 1 : 0);
+  } else if (m_pMatchData->m_iGameMode == GAMEMODE_OL_QUICKRACE && m_bRandomWeather && m_bWeatherDrawn) {
+    // The next race draws its weather again.
+    m_bWeatherDrawn = false;
+    VariableMatchData v = m_pMatchData->GetVariablePart();
+    v.m_iWeather = WEATHER_RANDOM;
+    SetVariableMatchData(v);
+    Notify(SESSION_MATCH_CONFIG);
+  }
 }
 
 }  // namespace ONLINE

@@ -13,6 +13,9 @@
 // speaks for itself in "A", "B" and (to the host) "C", the host for anyone.
 // Records are read whole before anything changes.
 //
+// Members who join after the local player, and every member who leaves,
+// are announced on the online overlay (the "OL_OVERPRINT" texts).
+//
 // Spectators (members who joined while a race ran) get the race standings
 // from the host every 5 s of session clock; the race is read through the
 // manager's snapshot source.
@@ -94,6 +97,11 @@ enum ESessionInternalState : uint32_t {
 class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
  public:
   static constexpr uint32_t SESSION_CHANNEL = 16;
+  // The columns of the overlay's "OL_OVERPRINT" announcements.
+  static constexpr uint16_t kAnnounceLeft = 0;
+  static constexpr uint16_t kAnnounceJoined = 1;
+  // The best lap when nobody holds one, in seconds.
+  static constexpr float kNoBestLap = 3600.0f;
 
   explicit OnlineSessionBase(OnlineManagerBase& manager);
   ~OnlineSessionBase() override;
@@ -138,6 +146,8 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   // entry (position 255).
   RaceStandingEntry GetPlayerStanding(uint64_t playerId) const;
   void ClearStandings() { m_oStandings.clear(); }
+  float GetBestLapTime() const { return m_fBestLapTime; }
+  uint64_t GetBestLapHolder() const { return m_uBestLapHolder; }
 
   // ---- views of the matchmaker and of the session's state
   NET::INetMatchMaker* GetMatchMaker() const;
@@ -170,6 +180,15 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   bool IsOptionFree(int32_t key) const;
   void Leave();
 
+  // ---- online championship
+  // At race start, before the championship's first race: a client takes
+  // the races from the match ("NRS", "QUAL", the track list "TRK", the
+  // weather); every machine starts it with every racer's id and team.
+  void SetupChampionship();
+  // The match's variable part takes the championship's current race:
+  // its track (as an index in the track list) and weather; laps stay.
+  void SetNextChampionshipRace();
+
   // ---- race phase
   // The host starts the race; false (nothing sent) on a client or while a
   // start is already under way or the race runs.
@@ -198,7 +217,12 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   virtual void FillVariableMatchData();
   virtual MatchDataPtr CreateMatchData() const;
   virtual void ApplyLocalSelection(const PlayerData&) {}
-  virtual void ResetBestLap() {}
+  virtual void ResetBestLap();
+  // The overlay's announcements: a member who joined after the local
+  // player; a member who left (its standing and any best lap it held go).
+  virtual void AnnouncePlayerJoined(NET::COLS_NetPlayer* player);
+  virtual void AnnouncePlayerLeft(NET::COLS_NetPlayer* player);
+  void PostAnnouncement(uint16_t column, NET::COLS_NetPlayer* player);
   virtual bool IsHostAlone() const { return false; }
 
   void Notify(int32_t event, uint64_t player = 0);
@@ -240,11 +264,17 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   bool m_bLapsFree = false;
   bool m_bTrackFree = false;
   bool m_bWeatherFree = false;
+  // The host's match draws its weather for each race (value 4), and the
+  // race under way drew it: back in the lobby it is random again.
+  bool m_bRandomWeather = false;
+  bool m_bWeatherDrawn = false;
   uint32_t m_uErrorKind = 23;
   uint32_t m_uErrorDetail = 0;
   std::vector<MessageListener*> m_oListeners;
   uint64_t m_uNotifiedPlayer = 0;
   std::map<uint64_t, RaceStandingEntry> m_oStandings;
+  float m_fBestLapTime = kNoBestLap;
+  uint64_t m_uBestLapHolder = 0;
   uint32_t m_uLastSpectatorUpdate = 0;
   bool m_bRaceSetupSent = false;
   bool m_bLobbyRequestPending = false;

@@ -20,3 +20,7 @@ void CKD_BoxMenuLink::SetTeam(CDB_Team* team) { CKD_BoxManager::GetInstance().Se
 void CKD_BoxMenuLink::SetPilot(CDB_Pilot* rider) { CKD_BoxManager::GetInstance().SetBike(rider); }
 
 void CKD_BoxMenuLink::SetTrack(CDB_Track* track) { CKD_BoxManager::GetInstance().SetTrack(track); }
+
+void CKD_BoxMenuLink::StopBikeTurning() { CKD_BoxManager::GetInstance().StopPlatform(); }
+
+void CKD_BoxMenuLink::StartBikeTurning() { CKD_BoxManager::GetInstance().StartPlatform(); }

@@ -15,4 +15,6 @@ class CKD_BoxMenuLink : public IKD_BoxCamera {
   void SetTeam(CDB_Team* team) override;
   void SetPilot(CDB_Pilot* rider) override;
   void SetTrack(CDB_Track* track) override;
+  void StopBikeTurning() override;
+  void StartBikeTurning() override;
 };

@@ -1,5 +1,8 @@
 #include "gamelib/shell/CKD_OnlineManagerAdapter.h"
 
+#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/DBTypes.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/online/CKD_OnlineManager.h"
@@ -50,7 +53,13 @@ class COnlineOverprintLink : public IKD_OLOverprint {
       if (OLOverprint* page = m_rManager.GetOverprint()) page->Disable();
   }
   void ListenToRace(IObject* race) override {
-    if (OLOverprint* page = m_rManager.GetOverprint()) page->Enable(race, 0);
+    // The championship's session under way: its race (10) runs the pit
+    // countdown.
+    const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+    const int32_t session = db && db->m_eGameMode == DB::ONLINE_CHAMPIONSHIP && db->m_poOLChampionship
+                                ? db->m_poOLChampionship->m_iSessionKind
+                                : 0;
+    if (OLOverprint* page = m_rManager.GetOverprint()) page->Enable(race, session);
   }
   void StartCountdown(float seconds) override {
     if (OLOverprint* page = m_rManager.GetOverprint()) page->Timer().StartTagged(static_cast<int>(seconds), 1, true);

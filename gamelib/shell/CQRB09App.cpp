@@ -292,6 +292,9 @@ void CQRB09App::OnWindowEvent(int32_t event) {
 
 void CQRB09App::EnableOnlineErrors(bool enable) {
   if (IKD_OnlineManager* manager = Shell::Neighbours().onlineManager) manager->EnableErrorNotification(enable);
+  // The loading screens hold the online overlay too: it stands still,
+  // without input, until the loading ends.
+  if (ONLINE::CKD_OnlineManager* online = ONLINE::CKD_OnlineManager::GetInstance()) online->EnableOverprintInput(enable);
 }
 
 void CQRB09App::InitAudio() {

@@ -58,6 +58,11 @@ class CKD_ZPlugin {
   // From this plug-in back along its chain, the first bound object.
   CKD_ZPlacedObj* FindPlacedObj();
   void SetBehaviour(IKD_ZPluginBehaviour* behaviour) { m_poBehaviour = behaviour; }
+  // The plug-in's two "on" flags (both set at construction): screens switch
+  // a plug-in's input off with either; input widgets take nothing while
+  // one is clear.
+  void SetOnFlag(int which, bool on) { (which == 0 ? m_bFlagA : m_bFlagB) = on; }
+  bool IsOn() const { return m_bFlagA && m_bFlagB; }
 
   CKD_ZPluginMovieInterface& GetInterface() { return m_oInterface; }
   CKD_ZView* GetView() const { return m_poView; }

@@ -10,6 +10,7 @@
 
 #include "gamelib/hud/CVOS_ZVHighlights.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
@@ -360,6 +361,32 @@ TEST_F(Highlights, TheSoundsFadeInOverTheFirstSecond) {
     CVOS_ZVHighlights::s_oSounds = CVOS_ZVHighlights::SKD_SoundHooks();
     g_highlightSounds = nullptr;
   }
+}
+
+TEST_F(Highlights, TheRaceSoundManagerFollowsTheFadeAndIsSilencedWhenThePageGoes) {
+  // The hooks the running game has: the race's own sound manager.
+  CVOS_ZVHighlights::s_oSounds = CVOS_ZVHighlights::SKD_SoundHooks();
+  CKD_SoundManager* sounds = CKD_SoundManager::GetInstance();
+  ASSERT_NE(sounds, nullptr);
+  for (bool replayAudio : {true, false}) {
+    SCOPED_TRACE(replayAudio ? "replay audio on" : "replay audio off");
+    sounds->AmbienceMutex(false);
+    sounds->MusicMutex(-1);
+    CKD_RacePageContext::Get().replayAudio = replayAudio;
+    ASSERT_NE(OpenPage(), nullptr);
+    Step();
+    // During the fade: the ambience alone, unless the replay has its sound.
+    EXPECT_EQ(sounds->IsAmbienceOn(), !replayAudio);
+    EXPECT_EQ(sounds->GetMusicUsage(), -1);
+    for (int i = 0; i < 90; ++i) Step();
+    // After it: the music again when the replay has its sound.
+    EXPECT_EQ(sounds->GetMusicUsage(), replayAudio ? CVOS_ZVHighlights::kHighlightsMusic : -1);
+    EXPECT_EQ(sounds->IsAmbienceOn(), !replayAudio);
+    m_player->Unload(m_id);
+    Step();
+    EXPECT_EQ(sounds->GetMusicUsage(), -1) << "the music command is reset when the page goes";
+  }
+  CKD_SoundManager::DestroyInstance();
 }
 
 }  // namespace

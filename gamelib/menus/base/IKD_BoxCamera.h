@@ -4,7 +4,8 @@
 // is notified to the listeners with kind 1 or 2 and the notifier as
 // sender. Without an instance a walk cannot begin. The selection pages
 // also show their choice in the scene (the team's bike and first rider, a
-// rider, a track); a scene that shows nothing of them ignores the calls.
+// rider, a track) and stop the bike's turning; a scene that shows nothing
+// of them ignores the calls.
 #pragma once
 
 class IObject;
@@ -25,6 +26,10 @@ class IKD_BoxCamera {
   virtual void SetTeam(CDB_Team* /*team*/) {}
   virtual void SetPilot(CDB_Pilot* /*rider*/) {}
   virtual void SetTrack(CDB_Track* /*track*/) {}
+  // The displayed bike's turning platform: stopped (back to its base
+  // orientation) while a page looks at the scene from elsewhere.
+  virtual void StopBikeTurning() {}
+  virtual void StartBikeTurning() {}
 
   static IKD_BoxCamera* Instance() { return s_poInstance; }
   static void SetInstance(IKD_BoxCamera* camera) { s_poInstance = camera; }

@@ -1,10 +1,12 @@
 #include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 
 #include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"
 
 CKD_ZVBoxAdviceList::CKD_ZVBoxAdviceList(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
+  if (movie) movie->AddTextureLibrary(ZTK_BoxAdviceListModel::kPictureLibrary, false);
   m_oTable.Init(kRows, 3, 1, 0, false, true, "", "BTN_item", "MOV_table");
   m_oTable.SetTextName(0, "TXT_session");
   m_oTable.SetTextName(1, "TXT_date");

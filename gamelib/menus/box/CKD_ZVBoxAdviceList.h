@@ -1,6 +1,7 @@
 // CKD_ZVBoxAdviceList ("Menu\box_eng_meeting_advice."): the engineer's
 // advices in a table of seven rows ("BTN_item1" to "_7" inside
-// "MOV_table": session, time, title) scrolled one at a time. Confirm opens
+// "MOV_table": session, time, list title, and the new mark "IMG_new" of
+// an unread advice) scrolled one at a time. Confirm opens
 // the advice of the selected row (refused when there is none); extra 1
 // sorts by title, session and time, extra 2 by session and time.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/DBTypes.h"
+#include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZStrings.h"
@@ -9,6 +10,7 @@
 #include "libs/plyxplayer/ZTransitionMng.h"
 
 CVOS_ZVBoxEngineer::CVOS_ZVBoxEngineer(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
+  if (movie) movie->AddTextureLibrary(kTrackLogoLibrary, false);
   m_oSettings.SetName("BTN_settings");
   m_oSettings.SetTextName("TXT_menu");
   m_oSettings.SetTextKey("ENGINEER_MENU", 2);

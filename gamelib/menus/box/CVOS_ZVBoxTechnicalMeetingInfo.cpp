@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Team.h"
 #include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZInputMng.h"
@@ -38,6 +40,9 @@ bool CVOS_ZVBoxTechnicalMeetingInfo::InitWindow(int initParameter) {
   m_iArea = tips ? tips->m_iTopic : 6;
   const int column = m_iArea >= 1 && m_iArea <= 5 ? m_iArea : 0;
   m_oTitleText.SetId("BOX_BIKE_SETTINGS_BUTTONS", static_cast<uint16_t>(column));
+  CDB_RaceMng* races = CDB_RaceMng::Instance();
+  const CDB_Team* team = races ? races->m_poTeam : nullptr;
+  m_iTipCount = TipCount(team ? team->m_uKnowledge : 0);
   for (int i = 0; i < kOptions; ++i) {
     const CDB_TextEntry* name = tips ? tips->GetTipButtonText(m_iArea, i) : nullptr;
     if (name) {

@@ -33,11 +33,9 @@ CVOS_ZVMCBikeSettings::CVOS_ZVMCBikeSettings(CKD_ZFlashFile* movie)
 bool CVOS_ZVMCBikeSettings::InitWindow(int initParameter) {
   const bool result = CKD_ZVContainer::InitWindow(initParameter);
   const int32_t mode = KD_BoxGameMode();
-  if (mode >= DB::ONLINE_QUICKRACE && mode <= DB::ONLINE_QUICKRACE + 2) {
-    const int current = GetCurrentTab();
-    CKD_ZTabHandler* tab = GetTab(current);
-    if (tab && !tab->IsEnabled()) NextTab();
-  }
+  // Online, the page opens past the save tab: on the load tab (the next
+  // enabled one), where an online championship's set-ups are chosen.
+  if (mode >= DB::ONLINE_QUICKRACE && mode <= DB::ONLINE_QUICKRACE + 2) NextTab();
   return result;
 }
 

@@ -40,7 +40,10 @@ CVOS_ZVExtra::CVOS_ZVExtra(CKD_ZFlashFile* movie)
   }
   m_oInfo.Link(&m_oTotal);
   m_oInfo.Link(&m_oFound);
-  if (IKD_BoxCamera* box = IKD_BoxCamera::Instance()) box->TeleportCameraTo("Extra");
+  if (IKD_BoxCamera* box = IKD_BoxCamera::Instance()) {
+    box->TeleportCameraTo("Extra");
+    box->StopBikeTurning();
+  }
   const CDB_AwardMng* awards = CDB_AwardMng::Instance();
   for (uint32_t d = 0; awards && awards->m_poDecks && d < awards->m_uDeckCount; ++d) {
     const CDB_Deck& deck = awards->m_poDecks[d];
@@ -71,6 +74,9 @@ int CVOS_ZVExtra::OnTransition(SKD_ZTransition* transition) {
   CKD_ZPlacedObj* back = m_aoPcButtons[kBack].GetPlacedObj();
   if (transition && back && transition->IsForObject(back)) {
     if (ExtrasState::HaveExtrasChanged() && queue) queue->AddTransition("AUTOSAVE", 60, nullptr);
+    // Leaving, the bike the page stopped turns again, whether or not the
+    // extras changed.
+    if (IKD_BoxCamera* box = IKD_BoxCamera::Instance()) box->StartBikeTurning();
   } else if (transition) {
     for (int b = 0; b < kButtons; ++b) {
       CKD_ZPlacedObj* look = m_aoButtons[b].Current().GetPlacedObj();

@@ -48,7 +48,10 @@ class RecordingBoxCamera : public IKD_BoxCamera {
     teleports.push_back(node);
     return true;
   }
+  void StopBikeTurning() override { turning = false; }
+  void StartBikeTurning() override { turning = true; }
   std::vector<std::string> teleports;
+  bool turning = true;
 };
 
 class RecordingFlow : public CKD_ZDefaultTransitionBehaviour {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gamelib/database/CDB_Championship.h"
@@ -20,6 +21,8 @@
 #include "gamelib/database/CDB_RaceAdvice.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
 #include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/CDB_Team.h"
+#include "gamelib/database/CDB_TeamMng.h"
 #include "gamelib/database/CDB_TechnicalMeetingTree.h"
 #include "gamelib/database/CDB_VehicleSettings.h"
 #include "gamelib/database/CDB_VehicleSettingsMng.h"
@@ -77,6 +80,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZTextDictionary.h"
 #include "libs/plyxplayer/ZID.h"
+#include "gamelib/menus/toolkit/ZTK_TableRow.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -569,6 +573,15 @@ TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
   Queue("PCBTN_EXTRA2");
   EXPECT_TRUE(m_flow.raised.empty());
   EXPECT_EQ(advices->GetAdvice(0), once);  // the earlier session first, then time
+  // Each row (the scrolled table's first clip stays empty): its list title
+  // (the category) and the new mark, both unread.
+  for (int row = 0; row < 2; ++row) {
+    ZTK_TableObjectSet& cells = list->Table().GetRow(row + 1)->Normal();
+    ASSERT_NE(cells.GetImage(0)->GetPlacedObj(), nullptr) << "the rows have no new mark";
+    EXPECT_TRUE(cells.GetImage(0)->IsActiveWish()) << row;
+    EXPECT_EQ(cells.GetImageData(0)->id, CKD_ZID("icon_new").Get()) << row;
+    EXPECT_EQ(cells.GetText(2)->GetKey(), static_cast<uint32_t>(advices->GetAdvice(row)->m_oCategoryText.m_iEntry));
+  }
   Queue("PCBTN_CONFIRM");
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"PCBTN_CONFIRM"});
   ASSERT_NE(advices->GetSelected(), nullptr);
@@ -596,6 +609,11 @@ TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
     for (uint32_t i = 0; i < advices->GetCount(); ++i) held = held || advices->GetAdvice(i) == c.advice;
     EXPECT_EQ(held, c.stays) << c.leave;
   }
+  // The kept advice, read, lost its mark.
+  list = Open<CKD_ZVBoxAdviceList>("Menu\\box_eng_meeting_advice.mwf");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(advices->GetCount(), 1u);
+  EXPECT_FALSE(list->Table().GetRow(1)->Normal().GetImage(0)->IsActiveWish());
   advices->Clear();
 }
 
@@ -625,6 +643,19 @@ TEST_F(BoxPages, TheTipsPageCyclesTheAreasThreeTips) {
     Press(CKD_ZInputMng::kPovUp);
     EXPECT_EQ(page->GetSelectedTip(), 2);
   }
+  // The crew's tips follow the knowledge of the player's team.
+  CDB_Team* team = m_db->m_poTeams->GetItem(0);
+  ASSERT_NE(team, nullptr);
+  CDB_RaceMng::Instance()->SetTeam(team);
+  ASSERT_EQ(CDB_RaceMng::Instance()->m_poTeam, team);
+  const uint8_t knowledge = team->m_uKnowledge;
+  for (auto [rating, count] : {std::pair<uint8_t, int>{0, 1}, {40, 1}, {41, 2}, {70, 2}, {71, 3}, {100, 3}}) {
+    team->m_uKnowledge = rating;
+    auto* tips = Open<CVOS_ZVBoxTechnicalMeetingInfo>("Menu\\box_eng_meeting_info.mwf");
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->GetTipCount(), count) << int{rating};
+  }
+  team->m_uKnowledge = knowledge;
   // No area chosen: no tip text.
   m_db->m_poTips->m_iTopic = 6;
   auto* page = Open<CVOS_ZVBoxTechnicalMeetingInfo>("Menu\\box_eng_meeting_info.mwf");
@@ -875,8 +906,9 @@ TEST_F(SetUpPages, AnAdvancedSliderShowsItsSettingAndOnlyAConfirmWritesIt) {
       EXPECT_FLOAT_EQ(m_bike->Setting(VS::FRONT_PRELOAD).GetValue(), before);
     EXPECT_FLOAT_EQ(m_bike->Setting(VS::REAR_REBOUND_DAMPER).GetValue(), -1.0f);
     EXPECT_EQ(CDB_TechnicalMeetingTree::s_bSettingsChanged, confirm ? 1 : 0);
-    // Backing out of the tab is the container's: the flow hears nothing.
-    EXPECT_TRUE(m_flow.raised.empty());
+    // Backing out of the tab is the container's: the flow hears nothing but
+    // the arrow's own press (a slider leaves its arrows' transitions be).
+    EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_dx"});
   }
 }
 
@@ -1131,6 +1163,21 @@ TEST_F(SetUpPages, TheSlotListScrollsToItsEndAndBackAndNoFurther) {
   EXPECT_EQ(save->GetTop(), 12);
   EXPECT_FALSE(save->Arrow(true).Current().IsHidden());
   EXPECT_TRUE(m_flow.raised.empty());
+}
+
+TEST_F(SetUpPages, OnlineTheSlotsOpenOnTheLoadTab) {
+  // Online the set-ups are loaded, never first saved: both online modes
+  // open on the load tab, whether or not the save tab is enabled.
+  for (int32_t mode : {DB::ONLINE_QUICKRACE, DB::ONLINE_CHAMPIONSHIP}) {
+    SetSession(mode, DB::FREE_PRACTICE_1);
+    auto* data = Open<CVOS_ZVMCBikeSettings>("Menu\\box_assetto_gestione_dati.mwf");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetCurrentTab(), CVOS_ZVMCBikeSettings::kLoadTab) << mode;
+  }
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  auto* data = Open<CVOS_ZVMCBikeSettings>("Menu\\box_assetto_gestione_dati.mwf");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetCurrentTab(), CVOS_ZVMCBikeSettings::kSaveTab);
 }
 
 TEST_F(SetUpPages, AWeekendBoxWalksThroughTheMeetingAndTheSetUpToASavedSlot) {

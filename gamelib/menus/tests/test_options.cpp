@@ -790,15 +790,23 @@ TEST_F(Extras, GalleriesStoreTheirCategoryAndBackSavesAfterNewItems) {
     EXPECT_EQ(c.raised, m_flow.raised.front()) << c.button;
     EXPECT_EQ(c.category, ExtrasState::GetMediaCategory()) << c.button;
   }
+  // The page stops the pit-box bike turning while it is shown; leaving lets
+  // it turn again.
+  RecordingBoxCamera box;
+  IKD_BoxCamera::SetInstance(&box);
   for (const bool changed : {false, true}) {
     ExtrasState::SetExtrasChanged(changed);
     m_flow.raised.clear();
+    box.turning = true;
     auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
     ASSERT_NE(nullptr, page);
+    EXPECT_FALSE(box.turning);
     Press(CKD_ZInputMng::kCancel);
     ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
     EXPECT_EQ(changed ? "AUTOSAVE" : "PCBTN_BACK", m_flow.raised.front()) << changed;
+    EXPECT_TRUE(box.turning) << changed;
   }
+  IKD_BoxCamera::SetInstance(nullptr);
 }
 
 TEST_F(Extras, CardsShowEachDecksCardsAndTheOwnedOnes) {

@@ -8,6 +8,7 @@
 #include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
 #include "gamelib/menus/widgets/CVOS_ZOSlider.h"
 #include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
 namespace {
@@ -143,6 +144,23 @@ TEST(Sliders, NotchesLightByPositionAndTheTextShowsAPercentage) {
 }  // namespace
 
 namespace {
+
+TEST(Sliders, TakeThePadOnlyWhileBothOnFlagsAreSet) {
+  // A slider whose plug-in is switched off leaves the pad's left and right
+  // to the page.
+  SInputMessage right{};
+  right.action = CKD_ZInputMng::kPovRight;
+  for (int flag = 0; flag < 2; ++flag) {
+    CVOS_ZOSlider slider;
+    slider.SetNames("BTN_dx", "BTN_sx", "MOV_notch", false, false);
+    slider.SetRange(0, 10, 0, 10);
+    EXPECT_FALSE(slider.OnInput(&right)) << "an on slider takes the step";
+    slider.SetOnFlag(flag, false);
+    EXPECT_TRUE(slider.OnInput(&right)) << flag;
+    slider.SetOnFlag(flag, true);
+    EXPECT_FALSE(slider.OnInput(&right)) << flag;
+  }
+}
 
 TEST(LabelSwitches, LapSwitchShowsThePercentageAndTheLapsItGives) {
   const struct {

@@ -6,7 +6,6 @@
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
-#include "libs/plyxplayer/ZTransition.h"
 #include "orv/Report.h"
 
 namespace {
@@ -149,7 +148,7 @@ bool CVOS_ZOSlider::PressArrow(CKD_ZMovieInterface& arrow) {
 }
 
 bool CVOS_ZOSlider::OnInput(const SInputMessage* message) {
-  if (!message || m_bNotUsed || !RowAllowsInput()) return true;
+  if (!message || m_bNotUsed || !IsOn() || !RowAllowsInput()) return true;
   switch (message->action) {
     case CKD_ZInputMng::kPovLeft:
     case CKD_ZInputMng::kJoy1Left:
@@ -162,13 +161,6 @@ bool CVOS_ZOSlider::OnInput(const SInputMessage* message) {
     default:
       return true;
   }
-}
-
-int CVOS_ZOSlider::OnTransition(SKD_ZTransition* transition) {
-  if (!transition) return -1;
-  for (CKD_ZMovieInterface* arrow : {&m_oLeft, &m_oRight})
-    if (arrow->GetPlacedObj() && transition->IsForObject(arrow->GetPlacedObj())) return 0;
-  return -1;
 }
 
 void CVOS_ZORealSlider::SetRealRange(float minimum, float maximum, int32_t count) {

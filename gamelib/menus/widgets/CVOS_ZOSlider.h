@@ -31,9 +31,8 @@ class CVOS_ZOSlider : public CKD_ZPlugin {
   void SetWraps(bool wraps) { m_bWraps = wraps; }
 
   bool ViewRegisterObj(CKD_ZPlacedObj* object) override;
+  // Steps from the pad while the slider is on and its row has the focus.
   bool OnInput(const SInputMessage* message) override;
-  // An arrow press is the slider's own: it never reaches the game flow.
-  int OnTransition(SKD_ZTransition* transition) override;
   virtual void UpdateArrows();
 
   CKD_ZMovieInterface& Notch(int i) { return m_aoNotches[i >= 0 && i < kNotches ? i : 0]; }

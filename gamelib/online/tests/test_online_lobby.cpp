@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/CDB_OLQuickRace.h"
+#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/online/CKD_OnlineSearchManager.h"
@@ -488,6 +494,172 @@ TEST_F(OnlineLobbyTest, MatchmakerErrorsAndTheGate) {
   m.GetLastError();
   m.SetError(OLERR_HOST_LOST, 0);
   EXPECT_EQ(m.GetLastError().kind, OLERR_NONE);
+}
+
+// The lobby over the game's sample database: the host's match as given,
+// the guest joining it by its game mode.
+class OnlineSampleLobbyTest : public OnlineLobbyTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix"}, &m_oldCwd));
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
+    OnlineLobbyTest::SetUp();
+  }
+  void TearDown() override {
+    OnlineLobbyTest::TearDown();
+    dbtest::UnloadGameDatabase();
+    std::filesystem::current_path(m_oldCwd);
+  }
+  void MeetWith(const MatchData& m) {
+    host->manager->CreateMatch(m);
+    ASSERT_TRUE(Run([&] { return host->Session() && host->MM().GetState() == NET::MM_STATE_LOBBY; }));
+    MatchData filter;
+    filter.m_uMatchType = m.m_uMatchType;
+    filter.m_iGameMode = m.m_iGameMode;
+    CKD_OnlineSearchManager* search = guest->manager->GetSearchManager();
+    search->Search(filter, 10);
+    ASSERT_TRUE(Run([&] { return search->AreResultsReady(); }));
+    ASSERT_EQ(search->GetResultCount(), 1u);
+    ASSERT_TRUE(search->JoinResult(0));
+    ASSERT_TRUE(Run([&] {
+      return guest->Session() && guest->Session()->GetInternalState() == SESSION_STATE_LOBBY &&
+             host->Session()->GetPlayerCount() == 2 && guest->Session()->GetPlayerCount() == 2;
+    }));
+  }
+  // Both ready, the host starts, both reach the race and set it up.
+  void RaceStart() {
+    OnlineSessionBase& hs = *host->Session();
+    OnlineSessionBase& gs = *guest->Session();
+    hs.SetReady(true);
+    gs.SetReady(true);
+    ASSERT_TRUE(Run([&] { return hs.AreAllPlayersReady() && gs.AreAllPlayersReady(); }));
+    ASSERT_TRUE(hs.StartGame());
+    ASSERT_TRUE(Run([&] {
+      return host->MM().GetState() == NET::MM_STATE_INGAME && guest->MM().GetState() == NET::MM_STATE_INGAME &&
+             gs.GetPlayersInGame() == 2 && host->manager->GetWaitState() != WAIT_RACE_START;
+    }));
+  }
+  // The race over, both leave the results for the lobby.
+  void BackToLobby() {
+    OnlineSessionBase& hs = *host->Session();
+    OnlineSessionBase& gs = *guest->Session();
+    hs.EndGame();
+    gs.EndGame();
+    ASSERT_TRUE(Run([&] {
+      return host->MM().GetState() == NET::MM_STATE_ENDED && guest->MM().GetState() == NET::MM_STATE_ENDED;
+    }));
+    gs.LeaveResults();
+    hs.LeaveResults();
+    ASSERT_TRUE(Run([&] {
+      return host->MM().GetState() == NET::MM_STATE_LOBBY && guest->MM().GetState() == NET::MM_STATE_LOBBY &&
+             guest->Session()->GetInternalState() == SESSION_STATE_LOBBY &&
+             host->Session()->GetInternalState() == SESSION_STATE_LOBBY;
+    }));
+  }
+  std::filesystem::path m_oldCwd;
+  CDB_QRBDatabase* m_db = nullptr;
+};
+
+// A random weather is drawn by the host at each race start and reaches the
+// guest with the match configuration, so both race in it; back in the
+// lobby the match's weather is random again.
+TEST_F(OnlineSampleLobbyTest, TheHostDrawsTheRandomWeatherEveryMachineRacesIn) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  CDB_Track* track = m_db->m_poTracks->GetTrack(1);
+  ASSERT_NE(track, nullptr);
+  // The track's weather is always rain: a draw cannot pass for the sun.
+  for (int w = 0; w < CDB_Track::kWeathers; ++w)
+    track->m_aoWeather[w].m_fProbability = w == DB::WEATHER_RAINY ? 1.0f : 0.0f;
+  MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = GAMEMODE_OL_QUICKRACE;
+  m.m_oVariable = VariableMatchData{1, WEATHER_RANDOM, 2};
+  ASSERT_NO_FATAL_FAILURE(MeetWith(m));
+  EXPECT_EQ(guest->Session()->GetMatchData()->GetWeather(), WEATHER_RANDOM);
+  ASSERT_NO_FATAL_FAILURE(RaceStart());
+  ASSERT_TRUE(Run([&] { return guest->Session()->GetMatchData()->GetWeather() != WEATHER_RANDOM; }));
+  EXPECT_EQ(host->Session()->GetMatchData()->GetWeather(), DB::WEATHER_RAINY);
+  EXPECT_EQ(guest->Session()->GetMatchData()->GetWeather(), DB::WEATHER_RAINY);
+  EXPECT_EQ(guest->Session()->GetMatchData()->GetTrack(), 1);
+  // The guest's race is written with the host's weather.
+  guest->Session()->SetupRace();
+  EXPECT_EQ(m_db->m_poRaceMng->m_poOLQuickRace->GetWeather(), DB::WEATHER_RAINY);
+  ASSERT_NO_FATAL_FAILURE(BackToLobby());
+  ASSERT_TRUE(Run([&] { return guest->Session()->GetMatchData()->GetWeather() == WEATHER_RANDOM; }));
+  EXPECT_EQ(host->Session()->GetMatchData()->GetWeather(), WEATHER_RANDOM);
+}
+
+// An online championship of two races between two machines: the races'
+// tracks come from the match's track list, every machine's championship
+// lists both players, each race's results score, and back in the lobby the
+// match moves on to the next race's track.
+TEST_F(OnlineSampleLobbyTest, AChampionshipRunsItsRacesInOrderAndScoresBothPlayers) {
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  ASSERT_GE(m_db->m_poTracks->GetCount(), 3u);
+  const SDB_Key order[2] = {m_db->m_poTracks->GetTrack(2)->m_oKey, m_db->m_poTracks->GetTrack(0)->m_oKey};
+  MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = GAMEMODE_OL_CHAMPIONSHIP;
+  m.m_oVariable = VariableMatchData{-1, DB::WEATHER_CLOUDY, 2};
+  m.m_iChampRaces = 2;
+  m.m_iQualifying = 0;
+  m.m_iChampWord = 1234;
+  ASSERT_TRUE(PackOnlineTrackList(order, 2, &m.m_uChampTracks));
+  ASSERT_NO_FATAL_FAILURE(MeetWith(m));
+  OnlineSessionBase& hs = *host->Session();
+  OnlineSessionBase& gs = *guest->Session();
+  CDB_OLChampionship& champ = *m_db->m_poOLChampionship;
+  const uint64_t ids[2] = {hs.GetLocalPlayerId(), gs.GetLocalPlayerId()};
+  // One race: results in the order given, each as its machines report it.
+  auto race = [&](uint64_t first, uint64_t second) {
+    hs.SetupRace();
+    SKD_OnlineResult results[2];
+    const uint64_t finish[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+      results[i].m_auIds[0] = static_cast<uint32_t>(finish[i]);
+      results[i].m_auIds[1] = static_cast<uint32_t>(finish[i] >> 32);
+      results[i].m_iPosition = i;
+      results[i].m_fRaceTime = 100.0f + static_cast<float>(i);
+      results[i].m_fBestTime = 50.0f;
+    }
+    m_db->m_poRaceMng->m_poOLQuickRace->TakeFinalResults(results, 2);
+  };
+  auto points = [&](uint64_t id) {
+    for (int32_t i = 0; i < champ.GetStandingCount(); ++i) {
+      const CDB_OLChampionship::SStanding* s = champ.GetStanding(i);
+      if (!s || !s->m_poPlayer) continue;
+      const uint64_t sid = s->m_poPlayer->m_auIds[0] | (static_cast<uint64_t>(s->m_poPlayer->m_auIds[1]) << 32);
+      if (sid == id) return s->m_iPoints;
+    }
+    return -1;
+  };
+
+  ASSERT_NO_FATAL_FAILURE(RaceStart());
+  ASSERT_TRUE(champ.m_bStarted);
+  ASSERT_EQ(champ.GetRaceCount(), 2);
+  EXPECT_EQ(champ.GetRace(0)->m_oTrack, order[0]);
+  EXPECT_EQ(champ.GetRace(1)->m_oTrack, order[1]);
+  EXPECT_EQ(champ.GetStandingCount(), 2) << "both players stand in the championship";
+  EXPECT_EQ(hs.GetMatchData()->GetTrack(), 2) << "the first race runs on the list's first track";
+  ASSERT_TRUE(Run([&] { return gs.GetMatchData()->GetTrack() == 2; }));
+  EXPECT_EQ(gs.GetMatchData()->GetWeather(), DB::WEATHER_CLOUDY);
+  race(ids[1], ids[0]);
+  EXPECT_EQ(points(ids[1]), 25);
+  EXPECT_EQ(points(ids[0]), 20);
+  EXPECT_EQ(champ.m_iRaceIndex, 1);
+
+  ASSERT_NO_FATAL_FAILURE(BackToLobby());
+  ASSERT_TRUE(Run([&] { return hs.GetMatchData()->GetTrack() == 0 && gs.GetMatchData()->GetTrack() == 0; }))
+      << "back in the lobby the match moves to the second race's track";
+  ASSERT_NO_FATAL_FAILURE(RaceStart());
+  EXPECT_EQ(gs.GetMatchData()->GetTrack(), 0);
+  EXPECT_EQ(champ.GetStandingCount(), 2) << "the championship is not started again";
+  race(ids[0], ids[1]);
+  EXPECT_EQ(points(ids[0]), 45);
+  EXPECT_EQ(points(ids[1]), 45);
+  EXPECT_EQ(champ.m_iRaceIndex, 2);
 }
 
 }  // namespace

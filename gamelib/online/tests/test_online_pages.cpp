@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -68,6 +69,7 @@
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -1997,6 +1999,83 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
   ASSERT_NE(helper->GetWaitMovie(), nullptr);
   EXPECT_NE(helper->GetWaitView()->PcButton(CVOS_ZView::kBack).GetPlacedObj(), nullptr);
   g_pagesManager = nullptr;
+}
+
+// Two copies meet in a lobby, each with the game's own overlay: the host
+// announces the newcomer and its leaving; the newcomer does not announce
+// the host it found there.
+TEST_F(OnlineGamePages, TheOverlayAnnouncesWhoJoinsAndWhoLeaves) {
+  CKD_ZPlayer guestPlayer(nullptr);
+  auto frames = [&] {
+    Frame();
+    guestPlayer.Frame(1.0f / 30.0f);
+    guestPlayer.PostFrame();
+    guestPlayer.GetThreadSync()->SynchronizeMT();
+    guestPlayer.GetThreadSync()->UpdateMT();
+  };
+  OnlinePeer& host = *m_peer;
+  OnlinePeer guest(m_service, 0x4444, "Guest");
+  guest.manager->SetMenuPlayer(&guestPlayer);
+  for (OnlinePeer* p : {&host, &guest}) {
+    p->manager->SetOverprintMovie("Menu\\onlineoverprint.mwf");
+    ASSERT_TRUE(p->manager->LoadOverprint());
+    ASSERT_TRUE(p->manager->LoginMatchMaker());
+  }
+  frames();
+  frames();
+  auto run = [&](const std::function<bool()>& done) {
+    return RunPeersUntil({&host, &guest}, [&] {
+      frames();
+      return done();
+    });
+  };
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
+  host.manager->CreateMatch(m);
+  ASSERT_TRUE(run([&] { return host.Session() && host.MM().GetState() == NET::MM_STATE_LOBBY; }));
+  ONLINE::MatchData filter;
+  filter.m_uMatchType = 1;
+  filter.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  ONLINE::CKD_OnlineSearchManager* search = guest.manager->GetSearchManager();
+  search->Search(filter, 10);
+  ASSERT_TRUE(run([&] { return search->AreResultsReady() && search->GetResultCount() == 1; }));
+  ASSERT_TRUE(search->JoinResult(0));
+  OLMessageOverprint& hostLobby = host.manager->GetOverprint()->Queue(OLOverprint::kLobbyTeam);
+  OLMessageOverprint& guestLobby = guest.manager->GetOverprint()->Queue(OLOverprint::kLobbyTeam);
+  auto announces = [](OLMessageOverprint& q, uint16_t column, const char16_t* name) {
+    return q.EventText().GetKey() == KeyOf("OL_OVERPRINT") && q.EventText().GetColumn() == column &&
+           q.PlayerText().IsLiteral() && q.PlayerText().GetText() && std::u16string(q.PlayerText().GetText()) == name;
+  };
+  ASSERT_TRUE(run([&] {
+    return announces(hostLobby, ONLINE::OnlineSessionBase::kAnnounceJoined, u"Guest") && guest.Session() &&
+           guest.Session()->GetPlayerCount() == 2;
+  })) << "the host's overlay names the newcomer";
+  for (int i = 0; i < 30; ++i) frames();
+  EXPECT_NE(guestLobby.EventText().GetKey(), KeyOf("OL_OVERPRINT")) << "the host was there first: no news";
+  EXPECT_EQ(guestLobby.GetPending(), 0);
+  // The guest goes: the host's overlay says so.
+  guest.Session()->Leave();
+  ASSERT_TRUE(run([&] { return announces(hostLobby, ONLINE::OnlineSessionBase::kAnnounceLeft, u"Guest"); }))
+      << "the host's overlay names who left: " << host.Session()->GetPlayerCount() << " players, "
+      << hostLobby.GetPending() << " pending, event " << hostLobby.EventText().GetColumn();
+  EXPECT_EQ(host.Session()->GetBestLapTime(), ONLINE::OnlineSessionBase::kNoBestLap);
+  // While the game loads the overlay stands still and takes no input; the
+  // input it had comes back after, however often loading began.
+  CKD_ZFlashFile* overlay = host.manager->GetOverprint()->GetFlashFile();
+  ASSERT_NE(overlay, nullptr);
+  const bool input = overlay->IsInputEnabled();
+  host.manager->EnableOverprintInput(false);
+  EXPECT_FALSE(overlay->IsInputEnabled());
+  EXPECT_TRUE(overlay->IsPaused());
+  host.manager->EnableOverprintInput(false);
+  host.manager->EnableOverprintInput(true);
+  EXPECT_EQ(overlay->IsInputEnabled(), input);
+  EXPECT_FALSE(overlay->IsPaused());
+  guest.manager.reset();
+  guestPlayer.UnloadAll();
 }
 
 }  // namespace
