@@ -226,7 +226,10 @@ TEST_F(LauncherDialog, PreparationFailuresAndWarnings) {
       {true, true, true, ""},
       {false, true, false,
        "QRB™09 requires a graphic card that supports Shader Model 3.0 (Pixel Shader and Vertex Shader 3.0)."},
-      {true, false, true, "Failed to initialize DirectX Audio"},
+      // Our sentence, then the sound system's own reason.
+      {true, false, true,
+       "No sound output could be started on this system: the game runs without sound this time.\n"
+       "(ALSA: cannot find card '0')"},
   };
   for (const auto& c : cases) {
     g_launcherMessages.clear();
