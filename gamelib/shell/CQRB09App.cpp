@@ -1,5 +1,6 @@
 #include "gamelib/shell/CQRB09App.h"
 
+#include "engine/render/EndSession.h"
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
@@ -254,6 +255,11 @@ intptr_t CQRB09App::WindowHook(void*, uint32_t message, uintptr_t wParam, intptr
       bridge->PostClose();
       *stop = true;
       break;
+    case kWM_EndSession:
+      if (app->m_bCloseAllowed.load()) break;
+      bridge->PostEnd();
+      *stop = true;
+      break;
     case kWM_Size:
       // The window layer reports minimising as a size message (wParam 1).
       if (wParam == 1) bridge->PostFocusLost();
@@ -274,6 +280,14 @@ void CQRB09App::OnWindowEvent(int32_t event) {
   switch (event) {
     case CKD_WindowAppBridge::eEvent_FocusLost:
       if (m_poController && race->GetCurrentRace() && !race->IsPaused()) m_poController->SetEvent("OPTIONS", 2, 0);
+      break;
+    case CKD_WindowAppBridge::eEvent_End:
+      // Decided at once, as the frame limit decides it: the program ends in
+      // order (saves, shutdown) wherever the flow stands.
+      if (!IsExitRequested()) {
+        Say("qrb2009: the session or a signal ends the program\n");
+        RequestExit();
+      }
       break;
     case CKD_WindowAppBridge::eEvent_Close:
       if (!ready)
