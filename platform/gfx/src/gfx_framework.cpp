@@ -264,6 +264,7 @@ void Framework::Shutdown() {
   }
   if (s_->window) {
     SDL_DestroyWindow(s_->window);
+    detail::SettleWindowErrors();
     s_->window = nullptr;
   }
   if (s_->sdlStarted) {

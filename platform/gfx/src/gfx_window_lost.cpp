@@ -11,11 +11,14 @@ namespace {
 
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 using XSetErrorHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+using XSyncFn = int (*)(Display*, Bool);
 
 std::atomic<unsigned long> g_window{0};
 std::atomic<bool> g_lost{false};
 std::atomic<bool> g_told{false};
 XErrorHandlerFn g_previous = nullptr;
+Display* g_display = nullptr;
+XSyncFn g_sync = nullptr;
 bool g_installed = false;
 
 // An error about our window (a bad window or drawable, or any error naming
@@ -42,6 +45,7 @@ void WatchWindow(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   g_window.store(static_cast<unsigned long>(info.info.x11.window));
+  g_display = info.info.x11.display;
   if (g_installed) return;
   // Xlib is the one SDL loaded; asked for by name, it is not loaded again.
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -50,10 +54,15 @@ void WatchWindow(SDL_Window* window) {
     g_previous = set(&OnWindowSystemError);
     g_installed = true;
   }
+  g_sync = reinterpret_cast<XSyncFn>(dlsym(xlib, "XSync"));
   dlclose(xlib);  // SDL keeps its own reference
 }
 
 void ForgetWindow() { g_window.store(0); }
+
+void SettleWindowErrors() {
+  if (g_display && g_sync && g_window.load()) g_sync(g_display, False);
+}
 
 bool WindowLost() { return g_lost.load(); }
 

@@ -14,6 +14,11 @@ namespace pl::gfx::detail {
 void WatchWindow(SDL_Window* window);
 // When the window goes in order.
 void ForgetWindow();
+// After the window is destroyed: the window system's answers to that are
+// taken now, while the handler is in place (SDL puts Xlib's default back
+// before it closes the display, and a late error about the lost window
+// would then end the process).
+void SettleWindowErrors();
 bool WindowLost();
 // True once, the first time it is asked after the loss.
 bool TakeWindowLost();

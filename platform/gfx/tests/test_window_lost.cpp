@@ -58,35 +58,31 @@ class VirtualServer {
   std::string display_;
 };
 
-TEST(WindowLost, AWindowDestroyedByAnotherClientIsReportedOnceAndNotDrawnInto) {
-  VirtualServer server;
-  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb";
-  setenv("DISPLAY", server.Display().c_str(), 1);
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const std::string keptDriver = driver ? driver : "";
+// The window's life in a child process of its own: an Xlib error handler
+// that ends the process shows as the child's exit code, and what the
+// display libraries keep after they are unloaded stays out of this
+// process's leak check. Exit codes: 0 reported once; 2 no window; 3 not
+// reported; 4 reported more than once.
+int RunWindowAndLoseIt(const std::string& display) {
+  setenv("DISPLAY", display.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  ASSERT_TRUE(pl::gfx::StartEvents());
+  if (!pl::gfx::StartEvents()) return 2;
   pl::gfx::Framework& gfx = pl::gfx::Framework::Instance();
   gfx.SetBackend(pl::gfx::FrameworkBackend::WindowGL);
   pl::gfx::DeviceSettings settings;
   settings.width = 320;
   settings.height = 240;
-  if (pl::gfx::Failed(gfx.CreateDevice(settings))) {
-    pl::gfx::StopEvents();
-    GTEST_SKIP() << "no OpenGL window: " << gfx.LastError();
-  }
+  if (pl::gfx::Failed(gfx.CreateDevice(settings))) return 2;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(gfx.GetWindow()), &info));
-  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-
+  if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(gfx.GetWindow()), &info) || info.subsystem != SDL_SYSWM_X11)
+    return 2;
   // Another client takes the window away.
-  Display* other = XOpenDisplay(server.Display().c_str());
-  ASSERT_NE(other, nullptr);
+  Display* other = XOpenDisplay(display.c_str());
+  if (!other) return 2;
   XDestroyWindow(other, info.info.x11.window);
   XSync(other, False);
   XCloseDisplay(other);
-
   int lost = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline && lost == 0) {
@@ -96,19 +92,31 @@ TEST(WindowLost, AWindowDestroyedByAnotherClientIsReportedOnceAndNotDrawnInto) {
       if (e.kind == pl::gfx::EventKind::WindowLost) ++lost;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(lost, 1);
   // Later frames draw nothing and tell nothing more.
   for (int frame = 0; frame < 5; ++frame) {
     gfx.Present();
     pl::gfx::InputEvent e;
-    while (pl::gfx::PollEvent(&e)) EXPECT_NE(e.kind, pl::gfx::EventKind::WindowLost);
+    while (pl::gfx::PollEvent(&e))
+      if (e.kind == pl::gfx::EventKind::WindowLost) ++lost;
   }
+  // The window goes in order: destroying the lost window must not end the
+  // process either.
   gfx.Shutdown();
   pl::gfx::StopEvents();
-  if (driver)
-    setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
-  else
-    unsetenv("SDL_VIDEODRIVER");
+  return lost == 0 ? 3 : lost == 1 ? 0 : 4;
+}
+
+TEST(WindowLost, AWindowDestroyedByAnotherClientIsReportedOnceAndNotDrawnInto) {
+  VirtualServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(RunWindowAndLoseIt(server.Display()));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no OpenGL window on the virtual server";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: reported once; 1: Xlib ended the process; 3: not reported; 4: twice";
 }
 
 }  // namespace
