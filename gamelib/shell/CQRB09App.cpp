@@ -28,6 +28,7 @@
 #include "gamelib/shell/CKD_VideoSystemLink.h"
 #include "gamelib/shell/CKD_OptionsServicesLink.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/CKD_PageLog.h"
 #include "gamelib/shell/CKD_ZVDialogPage.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
 #include "gamelib/shell/CKD_MenuScript.h"
@@ -428,6 +429,7 @@ void CQRB09App::InitMenuSystem() {
   m_poPreviousMenuScreens = Shell::Neighbours().menuScreens;
   Shell::Neighbours().menuScreens = &m_oMenuScreens;
   m_poMenuScript = CKD_MenuScript::FromEnvironment(m_poPlayer);
+  m_poPageLog = CKD_PageLog::FromEnvironment();
   if (m_poMenuScript)
     m_poMenuScript->SetStateSource(
         [](void* user) { return static_cast<CQRB09App*>(user)->m_strLastState; }, this);
@@ -509,6 +511,8 @@ void CQRB09App::ReleaseMenuSystem() {
   if (!m_poPlayer) return;
   delete m_poMenuScript;
   m_poMenuScript = nullptr;
+  delete m_poPageLog;
+  m_poPageLog = nullptr;
   // The pages go first; their screens may still call the services while
   // they close. The shell's road to the player goes before the player.
   m_poPlayer->UnloadAll();
@@ -630,6 +634,7 @@ void CQRB09App::Frame(float frameTime) {
   ++m_uTicks;
   if (m_oLoadingUnload.Tick(FrameId())) UnloadLoadingPages();
   if (m_poMenuScript && m_poMenuScript->Frame()) RequestExit();
+  if (m_poPageLog) m_poPageLog->Frame(m_poPlayer);
 }
 
 int32_t CQRB09App::Run() {
