@@ -95,7 +95,9 @@ bool CAudioSettingsDlg::LoadFromConfigFile() {
   if (m_Devices.GetCount() > 0) m_Devices.SetCurSel(device < m_Devices.GetCount() ? device : m_Devices.GetCount() - 1);
   const int32_t voices = sbx::IniGetInt(m_ConfigIniPath, kAudioSection, "Voices", 64);
   AudioSelect(m_Voices, pl::FromUtf8(std::to_string(voices).c_str()));
-  m_Mute.SetCheck(sbx::IniGetInt(m_ConfigIniPath, kAudioSection, "Mute", 0) != 0 ? 1 : 0);
+  m_bStoredMute = sbx::IniGetInt(m_ConfigIniPath, kAudioSection, "Mute", 0) != 0;
+  m_iStoredDevice = device;
+  m_Mute.SetCheck(m_bStoredMute ? 1 : 0);
   std::u16string speakers = pl::FromUtf8(sbx::IniGetString(m_ConfigIniPath, kAudioSection, "Speakers", "Stereo").c_str());
   if (speakers.size() > 31) speakers.resize(31);
   AudioSelect(m_Speakers, speakers);
@@ -104,12 +106,15 @@ bool CAudioSettingsDlg::LoadFromConfigFile() {
 
 bool CAudioSettingsDlg::SaveToConfigFile() {
   if (!m_pAudioInfo) return true;
+  // Without an output the box is forced on for this run only: the player's
+  // own choice and device are kept for a run that has sound again.
   const bool none = NoAudioDevice();
-  const int device = none ? 0 : (m_Devices.GetCurSel() < 0 ? 0 : m_Devices.GetCurSel());
+  const int device = none ? m_iStoredDevice : (m_Devices.GetCurSel() < 0 ? 0 : m_Devices.GetCurSel());
+  const bool mute = none ? m_bStoredMute : m_Mute.GetCheck() == 1;
   std::vector<sbx::IniValue> values = {
       {kAudioSection, "DeviceID", std::to_string(device)},
       {kAudioSection, "Voices", pl::ToUtf8(m_Voices.GetLBText(m_Voices.GetCurSel()).c_str())},
-      {kAudioSection, "Mute", m_Mute.GetCheck() == 1 || none ? "1" : "0"},
+      {kAudioSection, "Mute", mute ? "1" : "0"},
       {kAudioSection, "Speakers", pl::ToUtf8(m_Speakers.GetLBText(m_Speakers.GetCurSel()).c_str())},
   };
   return sbx::IniSetStrings(m_ConfigIniPath, values);
@@ -118,6 +123,8 @@ bool CAudioSettingsDlg::SaveToConfigFile() {
 void CAudioSettingsDlg::RestoreDefaults() {
   if (!m_pAudioInfo) return;
   if (!NoAudioDevice()) m_Devices.SetCurSel(0);
+  m_bStoredMute = false;
+  m_iStoredDevice = 0;
   AudioSelect(m_Voices, u"64");
   m_Mute.SetCheck(0);
   AudioSelect(m_Speakers, u"Stereo");

@@ -1,7 +1,8 @@
 // CAudioSettingsDlg: the audio page. Mute, the number of voices and the
 // speaker layout, with the sound output, kept in the "Audio Configuration"
 // section of Config.ini. The output list is filled from the device lists
-// but stays hidden; without any output the mute box is forced on.
+// but stays hidden; without any output the mute box is forced on for that
+// run alone (the stored choice is written back as it was).
 #pragma once
 
 #include "Setupbox/ComboBoxWithDescription.h"
@@ -37,4 +38,7 @@ class CAudioSettingsDlg : public TabDialogTemplate {
  private:
   bool NoAudioDevice() const;
   sbx::CStatic m_Description, m_SpareDescription;
+  // What Config.ini held (or the defaults): kept while no output exists.
+  bool m_bStoredMute = false;
+  int m_iStoredDevice = 0;
 };

@@ -105,7 +105,13 @@ bool CLauncherDialog::Prepare() {
     m_pDevprobe.reset();
     return false;
   }
-  if (probed == DEVPROBE_AUDIO_FAILED) Tell("DEVPROBEINIT_FAILED_AUDIO");
+  if (probed == DEVPROBE_AUDIO_FAILED) {
+    // Our sentence, then the system's own reason when it gave one.
+    std::string text = m_pLocalizator->GetStringUtf8("DEVPROBEINIT_FAILED_AUDIO");
+    const CKD_AudioInfo* audio = m_pDevprobe->GetAudioInfo();
+    if (audio && !audio->GetFailure().empty()) text += "\n(" + audio->GetFailure() + ")";
+    sbx::ShowMessage(text.c_str());
+  }
   return true;
 }
 

@@ -6,8 +6,12 @@ CKD_AudioInfo::CKD_AudioInfo(IDevprobeBackend* backend)
 CKD_AudioInfo::~CKD_AudioInfo() = default;
 
 bool CKD_AudioInfo::Init() {
+  m_Failure.clear();
   std::vector<pl::audio::AudioOutput> outputs;
-  if (!m_Backend->ListOutputs(&outputs)) return false;
+  if (!m_Backend->ListOutputs(&outputs)) {
+    m_Failure = m_Backend->OutputError();
+    return false;
+  }
   bool opened = false;
   for (const auto& o : outputs) {
     AudioDevice d;
@@ -20,6 +24,9 @@ bool CKD_AudioInfo::Init() {
       m_Devices.push_back(d);
     }
   }
-  if (!opened) m_Devices.clear();
+  if (!opened) {
+    m_Devices.clear();
+    m_Failure = m_Backend->OutputError();
+  }
   return opened;
 }

@@ -31,8 +31,11 @@ class DPB_API CKD_AudioInfo {
   const AudioDevice* GetAudioDevice(uint32_t index) const {
     return index < m_Devices.size() ? &m_Devices[index] : nullptr;
   }
+  // After a failed Init: why, in the sound system's words (may be empty).
+  const std::string& GetFailure() const { return m_Failure; }
 
  private:
   IDevprobeBackend* m_Backend;
   std::vector<AudioDevice> m_Devices;
+  std::string m_Failure;
 };

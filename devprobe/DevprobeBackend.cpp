@@ -13,6 +13,7 @@ class DevprobeSystemBackend final : public IDevprobeBackend {
     return pl::audio::ListAudioOutputs(outputs);
   }
   bool OpenOutput(const pl::audio::AudioOutput& output) override { return pl::audio::TryOpenAudioOutput(output); }
+  std::string OutputError() override { return pl::audio::AudioOutputError(); }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // tests can put a machine of their own making in its place.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "devprobe/DevprobeExport.h"
@@ -20,6 +21,8 @@ class DPB_API IDevprobeBackend {
   virtual bool ListOutputs(std::vector<pl::audio::AudioOutput>* outputs) = 0;
   // Opens an output once and closes it again.
   virtual bool OpenOutput(const pl::audio::AudioOutput& output) = 0;
+  // Why sound failed, in the sound system's words; empty when unknown.
+  virtual std::string OutputError() { return std::string(); }
 };
 
 // The real machine.

@@ -10,7 +10,7 @@ PKGS=(
   libxml2-dev libspeex-dev zlib1g-dev
   libsdl2-dev libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev libfaudio-dev
   libfreetype-dev fonts-dejavu-core libmeshoptimizer-dev
-  xvfb xauth
+  xvfb xauth libxtst-dev
   libcurl4-openssl-dev libssl-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )

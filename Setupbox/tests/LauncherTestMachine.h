@@ -37,4 +37,5 @@ struct LauncherTestMachine : IDevprobeBackend {
     return sound;
   }
   bool OpenOutput(const pl::audio::AudioOutput&) override { return sound; }
+  std::string OutputError() override { return sound ? std::string() : "ALSA: cannot find card '0'"; }
 };

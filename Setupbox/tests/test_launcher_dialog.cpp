@@ -226,7 +226,10 @@ TEST_F(LauncherDialog, PreparationFailuresAndWarnings) {
       {true, true, true, ""},
       {false, true, false,
        "QRB™09 requires a graphic card that supports Shader Model 3.0 (Pixel Shader and Vertex Shader 3.0)."},
-      {true, false, true, "Failed to initialize DirectX Audio"},
+      // Our sentence, then the sound system's own reason.
+      {true, false, true,
+       "No sound output could be started on this system: the game runs without sound this time.\n"
+       "(ALSA: cannot find card '0')"},
   };
   for (const auto& c : cases) {
     g_launcherMessages.clear();
@@ -431,7 +434,9 @@ TEST_F(LauncherDialog, AudioPageReadsItsKeysAsThePlayerWouldExpect) {
   }
 }
 
-TEST_F(LauncherDialog, AudioWithoutAnOutputStaysMuted) {
+// Without an output the box shows muted for this run, but the stored choice
+// stays the player's: a later run with a sound card has sound again.
+TEST_F(LauncherDialog, AudioWithoutAnOutputIsMutedForThatRunOnly) {
   machine.sound = false;
   fs::create_directories(Folder());
   std::ofstream(Folder() / "Config.ini") << "[Audio Configuration]\nMute=0\nDeviceID=3\n";
@@ -442,13 +447,28 @@ TEST_F(LauncherDialog, AudioWithoutAnOutputStaysMuted) {
   dialog->SelectTab(CLauncherDialog::kPageAudio);
   Click(&a.m_Mute);
   EXPECT_EQ(a.m_Mute.GetCheck(), 1);  // checked again at once
-  dialog->RestoreDefaults();
-  EXPECT_EQ(a.m_Mute.GetCheck(), 1);
   dialog->Confirm();
   const std::string ini = (Folder() / "Config.ini").string();
-  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Mute", -1), 1);
-  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "DeviceID", -1), 0);
+  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Mute", -1), 0);
+  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "DeviceID", -1), 3);
   EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Voices", -1), 64);
+  host.reset();
+  dialog.reset();
+
+  // The next start has a sound card: the box is clear and sound is on.
+  machine.sound = true;
+  Open();
+  EXPECT_EQ(dialog->m_AudioPage.m_Mute.GetCheck(), 0);
+  host.reset();
+  dialog.reset();
+
+  // A player who muted keeps it through a run without an output.
+  std::ofstream(Folder() / "Config.ini") << "[Audio Configuration]\nMute=1\n";
+  machine.sound = false;
+  Open();
+  EXPECT_EQ(dialog->m_AudioPage.m_Mute.GetCheck(), 1);
+  dialog->Confirm();
+  EXPECT_EQ(sbx::IniGetInt(ini, "Audio Configuration", "Mute", -1), 1);
 }
 
 TEST_F(LauncherDialog, LanguagePageAppliesTheStoredLanguage) {

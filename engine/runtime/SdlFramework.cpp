@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/render/EndSession.h"
 #include "orv/Memory.h"
 #include "pl/display.h"
 #include "pl/gfx/framework.h"
@@ -55,6 +56,9 @@ bool InputEventToMessage(const pl::gfx::InputEvent& e, void* window, SWindowMess
   out->lParam = 0;
   switch (e.kind) {
     case EventKind::Quit:
+    case EventKind::WindowLost:
+      out->message = kWM_EndSession;
+      return true;
     case EventKind::Close:
       out->message = kWM_Close;
       return true;
@@ -304,6 +308,9 @@ bool CSdlFramework::CreateDevice(bool windowed, uint32_t width, uint32_t height)
     return false;
   }
 
+  // Without a window nobody can close it: the player learns how the run ends.
+  if (gfx.GetBackend() == pl::gfx::FrameworkBackend::HeadlessGL)
+    std::fprintf(stderr, "Engine: no window; the game runs headless until Ctrl+C (SIGINT) or SIGTERM ends it\n");
   // Full screen at the stored refresh rate.
   if (gfx.GetWindow() && !s.pp.windowed && s.pp.fullScreenRefreshRate)
     pl::gfx::SetFullScreenRefreshRate(gfx.GetWindow(), s.pp.fullScreenRefreshRate);
@@ -378,6 +385,7 @@ void CSdlFramework::DispatchMessage(const SWindowMessage& m) {
       if (!m_bPaused) CheckForWindowSizeChange();
       break;
     case kWM_Close:
+    case kWM_EndSession:
       PostMessage(m.window, kWM_Quit, 0, 0);
       break;
     default:

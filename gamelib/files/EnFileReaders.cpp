@@ -116,14 +116,15 @@ struct EnFileTextIO {
 
   // Collects a number text: the first character, then characters of the
   // set; the narrow copy is what the C conversions read.
+  // Each store is checked against the text's own size, which also keeps
+  // the optimiser's view of the copy within bounds.
   template <class Ch>
-  static int32_t Collect(CEnFile* f, char* text, int32_t len, const Ch* set) {
+  static int32_t Collect(CEnFile* f, char (&text)[kNumberText + 1], int32_t len, const Ch* set) {
     Ch units[kNumberText];
     int32_t room = kNumberText - len;
-    if (room < 2) return len;
+    if (len < 0 || room < 2) return len;
     int32_t k = ReadText<Ch>(f, units, room, set, true, false);
-    for (int32_t i = 0; i < k; ++i) text[len + i] = static_cast<char>(units[i]);
-    len += k;
+    for (int32_t i = 0; i < k && len < kNumberText; ++i) text[len++] = static_cast<char>(units[i]);
     text[len] = 0;
     return len;
   }

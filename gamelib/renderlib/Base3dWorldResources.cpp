@@ -38,6 +38,9 @@ namespace RenderLib {
 
 namespace {
 
+// How many names of objects without a section one report line carries.
+constexpr unsigned kUnsortedNamesTold = 8;
+
 bool ResEqualNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
@@ -379,6 +382,10 @@ void Base3dWorld::ExecuteTransfer(const ORV::CObjects3dManager& objects) {
     return;
   }
   const uint64_t categoryKey = ObjectCategoryKey();
+  // Objects without a section of their own, told once per transfer in one
+  // line (a race's bikes bring hundreds of parts).
+  unsigned unsorted = 0;
+  std::string unsortedNames;
   for (unsigned i = 0; i < objects.GetSize(); ++i) {
     ORV::CObject3d* object = objects.GetAt(i);
     if (!object) continue;
@@ -412,8 +419,13 @@ void Base3dWorld::ExecuteTransfer(const ORV::CObjects3dManager& objects) {
         id == ORV::ClassId::CDirectionalLight || noFlag->GetObjects().Contains(object))
       continue;
     noFlag->AddObjects(object);
-    ORV::Report("NoFlagRS: %s 0x%08X\n", object->DebugGetName().c_str(), id);
+    if (++unsorted <= kUnsortedNamesTold) {
+      if (!unsortedNames.empty()) unsortedNames += ", ";
+      unsortedNames += object->DebugGetName().c_str();
+    }
   }
+  if (unsorted > kUnsortedNamesTold) unsortedNames += ", ...";
+  if (unsorted) ORV::Report("NoFlagRS: %u objects without a section: %s\n", unsorted, unsortedNames.c_str());
   for (auto& entry : m_oSceneMap) entry.second->SetVisibilityDirty();
 }
 

@@ -1,7 +1,7 @@
 // The picture the wheel contact patches are drawn with: white, its alpha a
 // soft radial gradient, opaque in the middle and clear at the edge of the
-// inscribed circle. The sample data's "Gfx\CarEffects\Pictures\
-// WheelOcclusion.tga" is written from it by tools/occlusionpic; tests draw
+// inscribed circle. The sample data's
+// "Gfx\CarEffects\Pictures\WheelOcclusion.tga" is written from it by tools/occlusionpic; tests draw
 // with the same picture.
 #pragma once
 

@@ -501,10 +501,10 @@ void CRaceResourceHelper::CreateGhostGraphics(const CDB_Pilot* rider) {
 void CRaceResourceHelper::PreloadUmbrellas() {
   ORV::CWorld* world = m_oUmbrellas.world;
   if (!world || m_uRiderCount == 0 || !m_aUmbrellaCharacters.empty()) return;
-  enum { kSlotsPerModel = 8 };
+  constexpr uint32_t kSlotsPerModel = 8;
   const uint32_t slots = m_uRiderCount;
   if (slots > kUmbrellaModels * kSlotsPerModel)
-    ORV::Report("CRaceResourceHelper: %u umbrella slots, the models carry %d; the rest are skipped\n", slots,
+    ORV::Report("CRaceResourceHelper: %u umbrella slots, the models carry %u; the rest are skipped\n", slots,
                 kUmbrellaModels * kSlotsPerModel);
   int clone = 1;
   for (uint32_t slot = 0; slot < slots && slot < kUmbrellaModels * kSlotsPerModel; ++slot) {

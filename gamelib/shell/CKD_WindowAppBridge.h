@@ -14,7 +14,9 @@
 
 class CKD_WindowAppBridge : public ORV::ThreadSync {
  public:
-  enum EEvent : int32_t { eEvent_None = 0, eEvent_Close = 1, eEvent_FocusLost = 2 };
+  // eEvent_End: the session or a signal ends the program; nobody answers a
+  // question then.
+  enum EEvent : int32_t { eEvent_None = 0, eEvent_Close = 1, eEvent_FocusLost = 2, eEvent_End = 3 };
 
   CKD_WindowAppBridge(uint32_t firstBuffer, uint32_t secondBuffer) : ThreadSync(0, firstBuffer, secondBuffer) {}
 
@@ -35,7 +37,11 @@ class CKD_WindowAppBridge : public ORV::ThreadSync {
   void PostClose() {
     if (m_iPendingEvent == eEvent_None) SetPending(eEvent_Close, false);
   }
-  void PostFocusLost() { SetPending(eEvent_FocusLost, false); }
+  void PostFocusLost() {
+    if (m_iPendingEvent != eEvent_End) SetPending(eEvent_FocusLost, false);
+  }
+  // The end goes before anything else that waits.
+  void PostEnd() { SetPending(eEvent_End, false); }
   // The frame's side.
   int32_t GetCurrentEvent() const { return m_iCurrentEvent; }
   bool IsCloseAllowed() const { return m_bCurrentCloseAllowed != 0; }

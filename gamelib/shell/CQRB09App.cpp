@@ -1,5 +1,6 @@
 #include "gamelib/shell/CQRB09App.h"
 
+#include "engine/render/EndSession.h"
 #include "gamelib/database/CDB_ELOMng.h"
 #include "gamelib/database/CDB_QRBDatabase.h"
 #include "gamelib/database/CDB_RaceAdviceMng.h"
@@ -27,6 +28,7 @@
 #include "gamelib/shell/CKD_VideoSystemLink.h"
 #include "gamelib/shell/CKD_OptionsServicesLink.h"
 #include "gamelib/shell/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/CKD_PageLog.h"
 #include "gamelib/shell/CKD_ZVDialogPage.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
 #include "gamelib/shell/CKD_MenuScript.h"
@@ -254,6 +256,11 @@ intptr_t CQRB09App::WindowHook(void*, uint32_t message, uintptr_t wParam, intptr
       bridge->PostClose();
       *stop = true;
       break;
+    case kWM_EndSession:
+      if (app->m_bCloseAllowed.load()) break;
+      bridge->PostEnd();
+      *stop = true;
+      break;
     case kWM_Size:
       // The window layer reports minimising as a size message (wParam 1).
       if (wParam == 1) bridge->PostFocusLost();
@@ -274,6 +281,14 @@ void CQRB09App::OnWindowEvent(int32_t event) {
   switch (event) {
     case CKD_WindowAppBridge::eEvent_FocusLost:
       if (m_poController && race->GetCurrentRace() && !race->IsPaused()) m_poController->SetEvent("OPTIONS", 2, 0);
+      break;
+    case CKD_WindowAppBridge::eEvent_End:
+      // Decided at once, as the frame limit decides it: the program ends in
+      // order (saves, shutdown) wherever the flow stands.
+      if (!IsExitRequested()) {
+        Say("qrb2009: the session or a signal ends the program\n");
+        RequestExit();
+      }
       break;
     case CKD_WindowAppBridge::eEvent_Close:
       if (!ready)
@@ -417,6 +432,7 @@ void CQRB09App::InitMenuSystem() {
   m_poPreviousMenuScreens = Shell::Neighbours().menuScreens;
   Shell::Neighbours().menuScreens = &m_oMenuScreens;
   m_poMenuScript = CKD_MenuScript::FromEnvironment(m_poPlayer);
+  m_poPageLog = CKD_PageLog::FromEnvironment();
   if (m_poMenuScript)
     m_poMenuScript->SetStateSource(
         [](void* user) { return static_cast<CQRB09App*>(user)->m_strLastState; }, this);
@@ -498,6 +514,8 @@ void CQRB09App::ReleaseMenuSystem() {
   if (!m_poPlayer) return;
   delete m_poMenuScript;
   m_poMenuScript = nullptr;
+  delete m_poPageLog;
+  m_poPageLog = nullptr;
   // The pages go first; their screens may still call the services while
   // they close. The shell's road to the player goes before the player.
   m_poPlayer->UnloadAll();
@@ -619,6 +637,7 @@ void CQRB09App::Frame(float frameTime) {
   ++m_uTicks;
   if (m_oLoadingUnload.Tick(FrameId())) UnloadLoadingPages();
   if (m_poMenuScript && m_poMenuScript->Frame()) RequestExit();
+  if (m_poPageLog) m_poPageLog->Frame(m_poPlayer);
 }
 
 int32_t CQRB09App::Run() {

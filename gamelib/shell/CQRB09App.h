@@ -31,6 +31,7 @@ class IKD_VideoSystem;
 class CKD_FrontServicesLink;
 class CKD_MenuPlayerLink;
 class CKD_MenuScript;
+class CKD_PageLog;
 class CKD_ZEngineInputSource;
 class CKD_ZInputMng;
 class CKD_ZPlayer;
@@ -206,6 +207,7 @@ class CQRB09App : public IKD_GameApp {
   CKD_FrontServicesLink* m_poFrontServices = nullptr;
   IKD_FrontServices* m_poPreviousFrontServices = nullptr;
   CKD_MenuScript* m_poMenuScript = nullptr;
+  CKD_PageLog* m_poPageLog = nullptr;
   CKD_BackgroundMng m_oBackground;
   CKD_VideoSystemLink* m_poVideoSystem = nullptr;
   IKD_VideoSystem* m_poPreviousVideoSystem = nullptr;

@@ -48,6 +48,9 @@ class CKD_ZInputMng : public IObject {
   };
   // The engine's action names, by menu action.
   static const char* const kActionNames[kActions];
+  // Whether a held action repeats on a page: the directions and the sticks'
+  // axes; the buttons act once per press.
+  static bool Repeats(int action) { return action >= 0 && action <= kJoy2Y; }
 
   explicit CKD_ZInputMng(CKD_ZPlayer* owner = nullptr);
   ~CKD_ZInputMng() override;

@@ -233,7 +233,13 @@ bool CKD_ZNavigationMng::PressShortcut(const char* const* names, int count) {
 }
 
 void CKD_ZNavigationMng::Offer(const SInputMessage& m) {
-  if (m.released || m.pad >= kPads || !m_abPadEnabled[m.pad]) return;
+  if (m.released || m.pad >= kPads || m.action >= CKD_ZInputMng::kActions || !m_abPadEnabled[m.pad]) return;
+  if (m.repeat) {
+    // Only moves repeat, and only on the page that saw the key go down.
+    if (!m_abSawPress[m.pad][m.action] || !CKD_ZInputMng::Repeats(m.action)) return;
+  } else {
+    m_abSawPress[m.pad][m.action] = true;
+  }
   if (m_poListener && !m_poListener->OnInput(&m)) return;
   static const char* const kConfirm[] = {"PCBTN_OK", "PCBTN_CONFIRM"};
   static const char* const kBack[] = {"PCBTN_BACK"};
@@ -275,9 +281,15 @@ void CKD_ZNavigationMng::Frame() {
   const bool inputAvailable = m_bInputEnabled && !m_bLocked && !m_bSuspended;
   if (!focus && !inputAvailable && m_bKeepFocusIdle) return;
   if (!NavUsable(focus)) RefreshFocus();
-  if (!inputAvailable || !m_poInput) return;
+  if (!m_poInput) return;
   m_poInput->Lock();
-  for (int i = 0; i < m_poInput->GetMessageCount(); ++i) Offer(m_poInput->GetMessage(i));
+  for (int i = 0; i < m_poInput->GetMessageCount(); ++i) {
+    const SInputMessage& m = m_poInput->GetMessage(i);
+    // Releases count even while the page takes no input: a later press is
+    // the page's own again.
+    if (m.released && m.pad < kPads && m.action < CKD_ZInputMng::kActions) m_abSawPress[m.pad][m.action] = false;
+    if (inputAvailable) Offer(m);
+  }
   m_poInput->Unlock();
 }
 

@@ -7,12 +7,18 @@
 // found by casting three rays from the focused object's centre; the wrap
 // flag lets the focus go around the page's edges.
 //
+// A press belongs to the page that saw it go down: a key held when the page
+// came to take input (or while it could not) does not repeat into it, and
+// only the direction and stick actions repeat at all: a held confirm or back
+// acts once.
+//
 // Objects live in the display list's two trees, so the manager keeps one
 // list and one focus per tree and works on the tree being updated.
 #pragma once
 
 #include <cstdint>
 
+#include "libs/plyxplayer/ZInputMng.h"
 #include "orv/GVector.h"
 
 class CKD_ZFlashFile;
@@ -141,4 +147,6 @@ class CKD_ZNavigationMng {
   bool m_bEnded = false;
   bool m_bKeepFocusIdle = false;
   bool m_bWrap = false;
+  // Actions whose press this page was offered, until their release.
+  bool m_abSawPress[kPads][CKD_ZInputMng::kActions] = {};
 };

@@ -1039,7 +1039,10 @@ TEST_F(Tools, RacesimDrawsTheCockpitOfTheHumanStandIn) {
   EXPECT_NE(run.output.find("On Board"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("the cockpit Cockpit\\bike_"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("did not load"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("NoFlagRS: Cockpit"), std::string::npos) << "the cockpit is drawn as a dynamic object";
+  for (size_t at = run.output.find("NoFlagRS: "); at != std::string::npos; at = run.output.find("NoFlagRS: ", at + 1)) {
+    const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    EXPECT_EQ(line.find("Cockpit"), std::string::npos) << "the cockpit is drawn as a dynamic object: " << line;
+  }
   unsigned drawn = 0, models = 0;
   const size_t at = run.output.find("cockpit: shown, ");
   ASSERT_NE(at, std::string::npos) << run.output;

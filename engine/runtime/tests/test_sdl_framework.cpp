@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/runtime/Engine.h"
+#include "engine/render/EndSession.h"
 #include "engine/runtime/SdlFramework.h"
 #include "orv/Memory.h"
 #include "pl/gfx/device.h"
@@ -36,9 +37,14 @@ TEST(InputEvents, TranslateToWindowMessages) {
   int window = 0;
   SWindowMessage m;
 
+  // A signal or the session's end is no question to the player.
   ASSERT_TRUE(InputEventToMessage(Event(EventKind::Quit), &window, &m));
-  EXPECT_EQ(m.message, kWM_Close);
+  EXPECT_EQ(m.message, kWM_EndSession);
   EXPECT_EQ(m.window, &window);
+  ASSERT_TRUE(InputEventToMessage(Event(EventKind::WindowLost), &window, &m));
+  EXPECT_EQ(m.message, kWM_EndSession);
+  ASSERT_TRUE(InputEventToMessage(Event(EventKind::Close), &window, &m));
+  EXPECT_EQ(m.message, kWM_Close);
 
   ASSERT_TRUE(InputEventToMessage(Event(EventKind::FocusLost), &window, &m));
   EXPECT_EQ(m.message, kWM_ActivateApp);

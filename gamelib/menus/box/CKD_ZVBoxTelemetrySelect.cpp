@@ -49,7 +49,7 @@ CKD_ZVBoxTelemetrySelect::CKD_ZVBoxTelemetrySelect(CKD_ZFlashFile* movie) : CVOS
   }
   if (movie) movie->AddTextureLibrary("IconsTrackLogo.lib", true);
   for (int r = 0; r < kRows; ++r) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_slot%d", r + 1);
     m_aoRows[r].SetName(name);
     m_aoRows[r].SetTextName("TXT_op_value");

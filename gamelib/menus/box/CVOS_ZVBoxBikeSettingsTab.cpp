@@ -64,7 +64,7 @@ CVOS_ZVBoxBikeSettingsTab::CVOS_ZVBoxBikeSettingsTab(CKD_ZFlashFile* movie, int3
   const CDB_Options* options = CDB_Options::Instance();
   const bool metric = !options || options->m_oVideo.m_abSwitches[0];
   for (int t = 0; t < kTitles; ++t) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "TXT_title%d", t + 1);
     m_aoTitles[t].SetName(name);
     if (t < titles.count)

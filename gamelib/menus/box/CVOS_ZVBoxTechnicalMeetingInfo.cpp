@@ -20,7 +20,7 @@ CDB_BikeSettingsTips* MeetingInfoTips() {
 
 CVOS_ZVBoxTechnicalMeetingInfo::CVOS_ZVBoxTechnicalMeetingInfo(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   for (int i = 0; i < kOptions; ++i) {
-    char name[24];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_option%d", i + 1);
     m_aoOptions[i].SetName(name);
     m_aoOptions[i].SetTextName("TXT_op_value");

@@ -35,7 +35,7 @@ int32_t PlayerBikeRecord() {
 }  // namespace
 
 CVOS_ZVMCTabBikeSlots::CVOS_ZVMCTabBikeSlots(CKD_ZFlashFile* movie, uint8_t kind)
-    : CKD_ZVTabView(movie), m_uKind(kind <= kDelete ? kind : kSave) {
+    : CKD_ZVTabView(movie), m_uKind(kind <= kDelete ? kind : static_cast<uint8_t>(kSave)) {
   for (int t = 0; t < kTexts; ++t) {
     m_aoTexts[t].SetName(kSlotTextNames[t]);
     m_aoTexts[t].SetId("EMPTY_STRING", 1);
@@ -47,7 +47,7 @@ CVOS_ZVMCTabBikeSlots::CVOS_ZVMCTabBikeSlots(CKD_ZFlashFile* movie, uint8_t kind
     AddPlugin(arrow);
   }
   for (int r = 0; r < kRows; ++r) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_opt%d", r + 1);
     m_aoRows[r].SetName(name);
     m_aoRows[r].SetTextName("TXT_op_value");

@@ -47,7 +47,7 @@ void CVOS_ZVTabChampLoadSave::ShowSlotText(CKD_ZTextEntry& entry, const CKD_Slot
 CVOS_ZVTabChampLoadSave::CVOS_ZVTabChampLoadSave(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   for (int i = 0; i < kTexts; ++i) m_aoTexts[i].SetName(kTextNames[i]);
   for (int s = 0; s < kSlots; ++s) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_slot%d", s + 1);
     m_aoSlots[s].SetName(name);
     m_aoSlots[s].SetTextName("TXT_op_value");

@@ -27,7 +27,7 @@ constexpr int kSessionsRowOrder[CVOS_ZVTabSessions::kRows] = {0, 3, 1, 2, 4, 5, 
 
 CVOS_ZVTabSessions::CVOS_ZVTabSessions(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   for (int r = 0; r < kRows; ++r) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_sess%d", r + 1);
     m_aoRows[r].SetName(name);
     m_aoRows[r].SetTextName("TXT_op_value");

@@ -94,7 +94,7 @@ void NameLines(CKD_ZOChampionshipRankingRow* lines, CKD_ZOChampionshipRankingRow
                CVOS_ZOText* headers) {
   NamePositionRows(lines, playerLines, rows, 1);
   for (int c = 0; c < CKD_ZOChampionshipRankingRow::kEvents; ++c) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "TXT_track%d", c + 1);
     headers[c].SetName(name);
   }

@@ -11,7 +11,7 @@ CVOS_ZVTabCards::CVOS_ZVTabCards(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {
   const uint32_t decks = awards && awards->m_poDecks ? awards->m_uDeckCount : 0;
   m_iDecks = decks < static_cast<uint32_t>(kDecks) ? static_cast<int>(decks) : kDecks;
   for (int d = 0; d < kDecks; ++d) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "MOV_deck%d", d + 1);
     m_aoClips[d].SetRow(name, &m_aoDecks[d]);
     AddPlugin(&m_aoClips[d]);

@@ -20,7 +20,7 @@ CVOS_ZVTabCheats::CVOS_ZVTabCheats(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie)
   }
   m_iUnlocked = top;
   for (int r = 0; r < kRows; ++r) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_option%d", r + 1);
     m_aoRows[r].SetName(name);
     m_aoRows[r].SetTextName("TXT_op_name");

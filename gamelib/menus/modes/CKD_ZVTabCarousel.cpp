@@ -64,7 +64,7 @@ CKD_ZVTabCarousel::CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int foc
     AddPlugin(arrow);
   }
   for (int k = 0; k < m_iButtons; ++k) {
-    char name[24];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_item%d", k + 1);
     m_aoItems[k].SetName(name);
     m_aoItems[k].SetTextName("TXT_logo_item");

@@ -1,5 +1,5 @@
-// CVOS_ZVChampMenu: the championship's menu between events ("Menu\
-// menu_champ", and "Menu\end_game" after the season): the player's rider,
+// CVOS_ZVChampMenu: the championship's menu between events
+// ("Menu\menu_champ", and "Menu\end_game" after the season): the player's rider,
 // team and the standings, and the race tab that starts the next event. Its
 // race tab's page is chosen once, when the menu is made: the next event's
 // summary, or the season's end once every event has been run, in which case

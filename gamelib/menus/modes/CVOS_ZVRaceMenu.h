@@ -1,5 +1,5 @@
-// CVOS_ZVRaceMenu: the weekend's race menu in the pit box ("Menu\
-// menu_gara"): track, standings, session and race buttons, titled with the
+// CVOS_ZVRaceMenu: the weekend's race menu in the pit box
+// ("Menu\menu_gara"): track, standings, session and race buttons, titled with the
 // current session. The race button prepares the next session's race; once
 // the weekend's last race is run it raises "LEAVE_WEEKEND" instead.
 #pragma once

@@ -30,7 +30,7 @@ CVOS_ZVTabBikeSel::CVOS_ZVTabBikeSel(CKD_ZFlashFile* movie)
   }
   SetItemLooks("", "IMG_logo_item");
   for (int i = 0; i < kRiderTexts; ++i) {
-    char name[24];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "%s%d", "TXT_rider", i + 1);
     m_aoRiders[i].SetName(name);
     m_aoRiders[i].SetId("EMPTY_STRING", 1);

@@ -1,5 +1,5 @@
-// CVOS_ZVTabQuickRaceOptions: the quick race's option tab ("Menu\
-// qrace_option"): five rows, each a switch between arrows (race distance
+// CVOS_ZVTabQuickRaceOptions: the quick race's option tab
+// ("Menu\qrace_option"): five rows, each a switch between arrows (race distance
 // with its laps, weather, opponents' level, grid position 1 to 27, and the
 // number of computer riders, 1 to 26). It works on copies read from the
 // race records when built; confirming writes them to the current race and

@@ -1,5 +1,5 @@
-// CVOS_ZVTabRiderSel: the rider tab of the race-mode containers ("Menu\
-// rider_sel"): the one to three riders of the current team on a carousel
+// CVOS_ZVTabRiderSel: the rider tab of the race-mode containers
+// ("Menu\rider_sel"): the one to three riders of the current team on a carousel
 // of three buttons that does not wrap, with the rider in focus's number,
 // birth date, country and career. The list is built again each time the
 // tab shows, since the team tab may have changed the team.

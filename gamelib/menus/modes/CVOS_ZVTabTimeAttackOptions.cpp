@@ -25,7 +25,7 @@ CVOS_ZVTabTimeAttackOptions::CVOS_ZVTabTimeAttackOptions(CKD_ZFlashFile* movie)
     : CKD_ZVTabView(movie), m_oWeather("BTN_dx", "BTN_sx", "TXT_op_value"), m_oGhost("BTN_dx", "BTN_sx", "TXT_op_value") {
   CVOS_ZOLabelSwitch* switches[kRows] = {&m_oWeather, &m_oGhost};
   for (int r = 0; r < kRows; ++r) {
-    char button[16], clip[16];
+    char button[32], clip[32];  // room for any int
     std::snprintf(button, sizeof button, "BTN_option%d", r + 1);
     std::snprintf(clip, sizeof clip, "MC_option%d", r + 1);
     KD_AddOptionRow(this, m_aoRows[r], m_aoClips[r], switches[r], button, clip, kTimeAttackOptionKeys[r]);

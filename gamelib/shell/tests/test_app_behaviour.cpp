@@ -15,6 +15,7 @@
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/shell/AppBehaviour.h"
+#include "engine/render/EndSession.h"
 #include "engine/render/WindowMessages.h"
 #include "gamelib/shell/CGDControllerStates.h"
 #include "gamelib/shell/CKD_InstanceLock.h"
@@ -480,6 +481,9 @@ TEST_F(GameApp, TheWindowHookHandsClosesAndMinimisingToTheFlow) {
       {"minimised", {{ORV::kWM_Size, 1}}, false, Bridge::eEvent_FocusLost},
       {"close, then minimised", {{ORV::kWM_Close, 0}, {ORV::kWM_Size, 1}}, false, Bridge::eEvent_FocusLost},
       {"restored", {{ORV::kWM_Size, 0}}, false, Bridge::eEvent_None},
+      {"a signal", {{ORV::kWM_EndSession, 0}}, true, Bridge::eEvent_End},
+      {"close, then a signal", {{ORV::kWM_Close, 0}, {ORV::kWM_EndSession, 0}}, true, Bridge::eEvent_End},
+      {"a signal, then minimised", {{ORV::kWM_EndSession, 0}, {ORV::kWM_Size, 1}}, false, Bridge::eEvent_End},
       {"Alt+Enter", {{ORV::kWM_SysKeyDown, ORV::kVK_Return}}, true, Bridge::eEvent_None},
       {"a key", {{ORV::kWM_KeyDown, 'A'}}, false, Bridge::eEvent_None},
   };
@@ -542,6 +546,26 @@ TEST_F(GameApp, WindowEventsAskForOptionsOrTheQuitDialog) {
   app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);
   EXPECT_FALSE(tag.HasEvent());
   app.Release();
+}
+
+// A signal decides the exit at once, even while a loading runs or the quit
+// dialog is up: nobody is there to answer it.
+TEST_F(GameApp, TheSessionsEndDecidesTheExitWithoutAQuestion) {
+  for (const bool loading : {false, true}) {
+    SCOPED_TRACE(loading ? "during a loading" : "at rest");
+    ORV::CQRB09App app;
+    ASSERT_TRUE(app.Init(&engine));
+    app.Frame(0.016f);
+    engine.SetThreadSynchronization(!loading);
+    GameFlowFlags().m_bQuitDialogOpen = loading ? 1 : 0;
+    app.OnWindowEvent(CKD_WindowAppBridge::eEvent_End);
+    EXPECT_TRUE(app.IsExitRequested());
+    EXPECT_TRUE(app.IsQuitRequested());
+    EXPECT_FALSE(app.GetController()->GetTag(0).HasEvent());  // no quit dialog
+    GameFlowFlags().m_bQuitDialogOpen = 0;
+    engine.SetThreadSynchronization(true);
+    app.Release();
+  }
 }
 
 // The first frame and the first after a loading run with no time step.

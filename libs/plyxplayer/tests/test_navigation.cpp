@@ -205,3 +205,64 @@ TEST_F(Navigation, TheFocusPathSurvivesAPageRebuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what reaches the page and lets it through.
+class CountInput : public IKD_ZNavigationListener {
+ public:
+  bool OnInput(const SInputMessage* m) override {
+    if (m->action == CKD_ZInputMng::kOk) ++oks;
+    if (m->action == CKD_ZInputMng::kPovDown) ++downs;
+    return true;
+  }
+  int oks = 0, downs = 0;
+};
+
+}  // namespace
+
+// A press belongs to the page that saw it go down. Held half a second at
+// 60 frames a second: a confirm acts once, a direction repeats on its own
+// page, and a key already held when the page came to take input does not
+// repeat into it until it has been let go.
+TEST_F(Navigation, HeldKeysRepeatOnlyMovesAndOnlyOnThePageThatSawThePress) {
+  Nav()->Frame();
+  CountInput page;
+  Nav()->SetListener(&page);
+  auto hold = [&](int action, int frames) {
+    m_fake.Set(0, action, 127);
+    for (int f = 0; f < frames; ++f) {
+      m_input.Update(1.0f / 60.0f);
+      Nav()->Frame();
+    }
+  };
+  auto release = [&](int action) {
+    m_fake.Set(0, action, 0);
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+  };
+  hold(CKD_ZInputMng::kOk, 30);
+  release(CKD_ZInputMng::kOk);
+  EXPECT_EQ(page.oks, 1) << "a held confirm pressed again";
+  hold(CKD_ZInputMng::kPovDown, 30);
+  release(CKD_ZInputMng::kPovDown);
+  EXPECT_GT(page.downs, 3) << "a held direction no longer repeats";
+
+  // The keys go down while the page cannot take input (another page had
+  // them), and stay held once it can.
+  page.oks = page.downs = 0;
+  Nav()->SetLocked(true);
+  hold(CKD_ZInputMng::kOk, 2);
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 127);
+  hold(CKD_ZInputMng::kPovDown, 2);
+  Nav()->SetLocked(false);
+  hold(CKD_ZInputMng::kPovDown, 30);
+  EXPECT_EQ(page.oks, 0);
+  EXPECT_EQ(page.downs, 0);
+  // Let go and pressed again: the page's own press.
+  release(CKD_ZInputMng::kPovDown);
+  release(CKD_ZInputMng::kOk);
+  hold(CKD_ZInputMng::kOk, 1);
+  EXPECT_EQ(page.oks, 1);
+  Nav()->SetListener(nullptr);
+}

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio_bank_check.h"
+#include "audio_system_errors.h"
 #include "pl/audio/audio.h"
 #include "pl/audio/bank.h"
 
@@ -401,6 +402,7 @@ class FactLayer : public IAudioLayer {
                                 FAudio** audio, FAudioMasteringVoice** masterOut) {
     FACTAudioEngine* fact = nullptr;
     *masterOut = nullptr;
+    detail::QuietSoundSystemErrors();
     if (*audio) FAudio_Release(*audio);
     *audio = nullptr;
     if (FAudioCreate(audio, 0, FAUDIO_DEFAULT_PROCESSOR) != 0) {

@@ -3,20 +3,38 @@
 
 #include <SDL2/SDL.h>
 
+#include <mutex>
+
+#include "audio_system_errors.h"
+
 namespace pl::audio {
 
 namespace {
 
+std::mutex g_outputErrorLock;
+std::string g_outputError;
+
+void NoteOutputError(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(g_outputErrorLock);
+  g_outputError = reason;
+}
+
 // Holds SDL's audio subsystem for the length of one call.
 class OutputsAudioScope {
  public:
-  OutputsAudioScope() : started_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  OutputsAudioScope() : started_(Start()) {}
   ~OutputsAudioScope() {
     if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   bool started() const { return started_; }
 
  private:
+  static bool Start() {
+    detail::QuietSoundSystemErrors();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+    NoteOutputError(detail::TakeSoundSystemError(SDL_GetError()));
+    return false;
+  }
   bool started_;
 };
 
@@ -24,6 +42,7 @@ class OutputsAudioScope {
 
 bool ListAudioOutputs(std::vector<AudioOutput>* outputs) {
   outputs->clear();
+  NoteOutputError(std::string());
   OutputsAudioScope scope;
   if (!scope.started()) return false;
   AudioOutput def;
@@ -54,9 +73,17 @@ bool TryOpenAudioOutput(const AudioOutput& output) {
   want.samples = 1024;
   SDL_AudioDeviceID dev =
       SDL_OpenAudioDevice(output.isDefault ? nullptr : output.name.c_str(), 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
-  if (dev == 0) return false;
+  if (dev == 0) {
+    NoteOutputError(detail::TakeSoundSystemError(SDL_GetError()));
+    return false;
+  }
   SDL_CloseAudioDevice(dev);
   return true;
+}
+
+std::string AudioOutputError() {
+  std::lock_guard<std::mutex> lock(g_outputErrorLock);
+  return g_outputError;
 }
 
 }  // namespace pl::audio

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "audio_system_errors.h"
 #include "pl/audio/voice.h"
 #include "pl/crypto.h"
 
@@ -68,6 +69,7 @@ void SDLCALL VoiceSdlCallback(void* user, Uint8* stream, int len) {
 }
 
 bool VoiceSdlUp() {
+  pl::audio::detail::QuietSoundSystemErrors();
   if (g_voiceSdlUsers == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   ++g_voiceSdlUsers;
   return true;

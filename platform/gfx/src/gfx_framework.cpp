@@ -11,6 +11,7 @@
 #include "device_core.h"
 #include "gl_backend.h"
 #include "input_events.h"
+#include "window_lost.h"
 
 namespace pl::gfx {
 
@@ -26,6 +27,8 @@ class SdlContext final : public detail::GLContext {
   }
   void MakeCurrent() override { SDL_GL_MakeCurrent(window_, context_); }
   void Present(uint32_t texture, uint32_t width, uint32_t height, uint32_t interval) override {
+    // Nothing to show on a window another client destroyed.
+    if (detail::WindowLost()) return;
     if (interval != interval_) {
       SDL_GL_SetSwapInterval(interval == 1 ? 1 : 0);
       interval_ = interval;
@@ -188,8 +191,10 @@ Result Framework::CreateDevice(const DeviceSettings& settings) {
         return kErrNotAvailable;
       }
       pp.window = s_->window;
+      detail::WatchWindow(s_->window);
       r = detail::CreateGLDevice(pp, std::make_unique<SdlContext>(s_->window, gl), &s_->device, &s_->error);
       if (Failed(r)) {
+        detail::ForgetWindow();
         SDL_DestroyWindow(s_->window);
         s_->window = nullptr;
       }
@@ -259,6 +264,7 @@ void Framework::Shutdown() {
   }
   if (s_->window) {
     SDL_DestroyWindow(s_->window);
+    detail::SettleWindowErrors();
     s_->window = nullptr;
   }
   if (s_->sdlStarted) {

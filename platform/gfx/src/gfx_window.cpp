@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 
 #include "input_events.h"
+#include "window_lost.h"
 #include "pl/gfx/window.h"
 
 namespace pl::gfx {
@@ -130,6 +131,11 @@ bool StartEvents(std::string* error) {
 void StopEvents() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
 bool PollEvent(InputEvent* event) {
+  if (detail::TakeWindowLost()) {
+    *event = InputEvent{};
+    event->kind = EventKind::WindowLost;
+    return true;
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     ObserveInputEvent(e);

@@ -23,4 +23,9 @@ PL_API bool ListAudioOutputs(std::vector<AudioOutput>* outputs);
 // The sound system is started for the call and stopped again.
 PL_API bool TryOpenAudioOutput(const AudioOutput& output);
 
+// Why the sound system failed since the last ListAudioOutputs, in its own
+// words (the ALSA library's message, else SDL's): what a player is told
+// beside "no sound". Empty when nothing failed.
+PL_API std::string AudioOutputError();
+
 }  // namespace pl::audio

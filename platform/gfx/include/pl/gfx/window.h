@@ -30,7 +30,9 @@ enum class EventKind : uint8_t {
   ButtonDown,   // button, x, y
   ButtonUp,
   Wheel,        // wheel (notches, away from the player positive), x, y: the pointer
-  MouseMove     // x, y
+  MouseMove,    // x, y
+  WindowLost    // another client destroyed the window: nothing can be shown
+                // or asked any more (reported once)
 };
 
 enum class MouseButton : uint8_t { Left, Right, Middle, X1, X2 };

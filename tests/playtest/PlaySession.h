@@ -1,0 +1,93 @@
+// PlaySession: the game as a player meets it, for the play-tests. A virtual
+// X server of its own (Xvfb), the built Launcher started in a window on it
+// with a settings folder of the test's, and an X client that types and
+// clicks through XTest at human speed, closes the window as a window
+// manager would, destroys it, or sends the program a signal. The game's log
+// (stderr) is read line by line: the flow's states ("qrb2009: state ...")
+// and the pages that take input ("qrb2009: pages taking input: ...", with
+// QRB09_LOG_PAGES) are what the tests wait on, each with a deadline.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace playtest {
+
+class PlaySession {
+ public:
+  // work: the test's own folder (settings, log, screenshots).
+  explicit PlaySession(const std::string& work);
+  ~PlaySession();  // ends whatever is still running
+
+  // The X server, then the game in its window. False (with a reason in
+  // Failure()) when either cannot start.
+  bool Start();
+  const std::string& Failure() const { return m_failure; }
+
+  // Waits until a log line holds text; false after the deadline.
+  bool WaitLine(const std::string& text, double seconds);
+  // Waits until the pages taking input include page (a file name such as
+  // "Menu\\main_menu.mwf"); false after the deadline.
+  bool WaitPage(const std::string& page, double seconds);
+  // The pages that took input last ("none" between pages).
+  std::string Pages();
+  // Whether a log line held text so far.
+  bool Saw(const std::string& text);
+  // Lines logged so far.
+  size_t LineCount();
+
+  // Keys by X keysym name ("Return", "Escape", "Right", ...): a tap held
+  // for holdMs, then a pause of gapMs as a player's fingers leave between
+  // keys.
+  void Tap(const char* key, int holdMs = 40, int gapMs = 250);
+  void Press(const char* key);
+  void Release(const char* key);
+  // A click of the left button at a point of the page, in its 1280 x 720
+  // units, as the window shows the page.
+  void Click(int x, int y, int holdMs = 60);
+  // Saves the screen as <work>/<name>.png; false when it cannot be read.
+  bool Screenshot(const std::string& name);
+
+  // The window manager's close (WM_DELETE_WINDOW), the X window destroyed
+  // by another client, a signal to the program.
+  bool CloseWindow();
+  bool DestroyWindow();
+  void Signal(int signal);
+
+  // Waits for the program's end; false after the deadline. *code: its exit
+  // code, or 128 + the signal that ended it.
+  bool WaitExit(double seconds, int* code);
+  const std::string& Work() const { return m_work; }
+  const std::string& SettingsFolder() const { return m_settings; }
+
+ private:
+  bool StartServer();
+  bool StartGame();
+  bool FindWindow(double seconds);
+  void ReadLog(int fd);
+  void Stop();
+  void MovePointerInside();
+
+  std::string m_work, m_settings, m_failure;
+  pid_t m_server = -1, m_game = -1;
+  int m_display = -1;
+  void* m_x = nullptr;  // Display*
+  unsigned long m_window = 0;
+  int m_windowX = 0, m_windowY = 0, m_windowW = 0, m_windowH = 0;
+  int m_exitCode = -1;
+  bool m_exited = false;
+  std::thread m_reader;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::vector<std::string> m_lines;
+  std::string m_pages = "none";
+};
+
+}  // namespace playtest
