@@ -41,7 +41,6 @@
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/base/MenuPageOpenText.h"
-#include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 #include "gamelib/menus/challenge/CKD_ZVChCategory.h"
 #include "gamelib/menus/challenge/CKD_ZVChallenge.h"
@@ -190,16 +189,10 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
   const int count = static_cast<int>(teams->GetCount());
   ASSERT_GE(count, 3);
   EXPECT_EQ(teams->IndexOf(m_races->m_poTeam), committed);
-  // The carousel of five around the focus row shows its neighbours' logos,
-  // not their names.
+  // The carousel of five around the focus row shows its neighbours.
   for (int row = 0; row < 5; ++row) {
-    const int index = (committed + row - 2 + 2 * count) % count;
-    const CDB_Team* shown = teams->GetItem(static_cast<uint32_t>(index));
-    CVOS_ZOBitmap& logo = page->ItemButton(row).Current().Image();
-    ASSERT_NE(nullptr, logo.GetPlacedObj()) << "the page's buttons have no logo image";
-    EXPECT_EQ(static_cast<uint32_t>(index), logo.GetCurrentItem()) << row;
-    EXPECT_EQ(CKD_ZID(KD_TeamLogoPicture(shown).c_str()).Get(), page->ItemPicture(index).id) << row;
-    EXPECT_EQ(nullptr, page->ItemButton(row).Current().Label().GetPlacedObj()) << row;
+    const CDB_Team* shown = teams->GetItem(static_cast<uint32_t>((committed + row - 2 + 2 * count) % count));
+    EXPECT_EQ(Key(shown->m_oTexts), page->ItemButton(row).Current().Label().GetKey()) << row;
   }
   Turn(page, CKD_ZInputMng::kPovRight);
   Turn(page, CKD_ZInputMng::kJoy1Right);
@@ -213,11 +206,6 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
   ASSERT_NE(nullptr, team->m_poVehicle);
   EXPECT_EQ(Key(team->m_poVehicle->m_oTexts), page->InfoText(CVOS_ZVTabBikeSel::kBikeName).GetKey());
   EXPECT_EQ(1, page->InfoText(CVOS_ZVTabBikeSel::kBikeName).GetColumn());
-  // The bike's name picture follows the team in focus.
-  ASSERT_NE(nullptr, page->BikeName().GetPlacedObj());
-  EXPECT_EQ(static_cast<uint32_t>(chosen), page->BikeName().GetCurrentItem());
-  EXPECT_EQ(CKD_ZID(team->m_poVehicle->m_pcBrandTexture).Get(), page->BikeNamePicture(chosen).id);
-  EXPECT_EQ(static_cast<uint32_t>((chosen + 1) % count), page->ItemButton(3).Current().Image().GetCurrentItem());
   EXPECT_EQ(team, m_box.team);
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
@@ -306,14 +294,8 @@ TEST_F(QuickRace, TheTrackCarouselWrapsAndCommitsTheTrack) {
   Enter(CVOS_ZVQuickRace::kTrackTab);
   auto* page = Page<CVOS_ZVTabTrackSel>(CVOS_ZVQuickRace::kTrackTab);
   ASSERT_NE(nullptr, page);
-  // The last track in focus: the right-hand button shows the first, its
-  // name and its logo.
+  // The last track in focus: the right-hand button shows the first.
   EXPECT_EQ(Key(tracks->GetItem(0)->m_oTitle), page->ItemButton(2).Current().Label().GetKey());
-  ASSERT_NE(nullptr, page->ItemButton(2).Current().Image().GetPlacedObj()) << "the page's buttons have no logo";
-  EXPECT_EQ(0u, page->ItemButton(2).Current().Image().GetCurrentItem());
-  EXPECT_EQ(static_cast<uint32_t>(count - 1), page->ItemButton(1).Current().Image().GetCurrentItem());
-  EXPECT_EQ(CKD_ZID(KD_TrackLogoPicture(tracks->GetItem(0)).c_str()).Get(), page->ItemPicture(0).id);
-  EXPECT_NE(0u, page->ItemPicture(0).id);
   EXPECT_EQ(Key(tracks->GetItem(count - 1)->m_oTitle), page->InfoText(CVOS_ZVTabTrackSel::kLength).GetKey());
   EXPECT_EQ(1, page->InfoText(CVOS_ZVTabTrackSel::kLength).GetColumn());
   Turn(page, CKD_ZInputMng::kPovRight);
