@@ -46,11 +46,6 @@ struct InputState {
   // Kept from the events (main thread).
   uint8_t keys[kInputKeyCount]{};
   uint8_t buttons[8]{};
-  // Keys and buttons that went down since the last snapshot: a tap whose
-  // press and release both fall between two snapshots still reads pressed
-  // in one of them.
-  uint8_t keysPressed[kInputKeyCount]{};
-  uint8_t buttonsPressed[8]{};
   int32_t moveX = 0, moveY = 0, moveZ = 0;
   // Published by SnapshotInput.
   uint8_t publishedKeys[kInputKeyCount]{};
@@ -274,19 +269,13 @@ void ObserveInputEvent(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const int code = InputKeyCodeOfScancode(e.key.keysym.scancode);
-      if (code >= 0) {
-        s.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
-        if (e.type == SDL_KEYDOWN) s.keysPressed[code] = 0x80;
-      }
+      if (code >= 0) s.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int index = MouseButtonIndex(e.button.button);
-      if (index >= 0) {
-        s.buttons[index] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
-        if (e.type == SDL_MOUSEBUTTONDOWN) s.buttonsPressed[index] = 0x80;
-      }
+      if (index >= 0) s.buttons[index] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
       break;
     }
     case SDL_MOUSEMOTION:
@@ -303,8 +292,6 @@ void ObserveInputEvent(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         std::memset(s.keys, 0, sizeof s.keys);
         std::memset(s.buttons, 0, sizeof s.buttons);
-        std::memset(s.keysPressed, 0, sizeof s.keysPressed);
-        std::memset(s.buttonsPressed, 0, sizeof s.buttonsPressed);
       }
       break;
     default:
@@ -327,8 +314,6 @@ bool StartInput(std::string* error) {
   s.haptics = s.controllers && SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   std::memset(s.keys, 0, sizeof s.keys);
   std::memset(s.buttons, 0, sizeof s.buttons);
-  std::memset(s.keysPressed, 0, sizeof s.keysPressed);
-  std::memset(s.buttonsPressed, 0, sizeof s.buttonsPressed);
   s.moveX = s.moveY = s.moveZ = 0;
   std::memset(s.publishedKeys, 0, sizeof s.publishedKeys);
   s.publishedMouse = InputMouse{};
@@ -373,10 +358,8 @@ void SnapshotInput() {
     ReadPads(s);
     SendMotors(s);
   }
-  for (int code = 0; code < kInputKeyCount; ++code) s.publishedKeys[code] = s.keys[code] | s.keysPressed[code];
-  for (int b = 0; b < 8; ++b) s.publishedMouse.buttons[b] = s.buttons[b] | s.buttonsPressed[b];
-  std::memset(s.keysPressed, 0, sizeof s.keysPressed);
-  std::memset(s.buttonsPressed, 0, sizeof s.buttonsPressed);
+  std::memcpy(s.publishedKeys, s.keys, sizeof s.keys);
+  std::memcpy(s.publishedMouse.buttons, s.buttons, sizeof s.buttons);
   s.publishedMouse.x += s.moveX;
   s.publishedMouse.y += s.moveY;
   s.publishedMouse.z += s.moveZ;

@@ -101,31 +101,6 @@ TEST_F(InputLayer, PushedKeysAndMouseReachTheSnapshot) {
   EXPECT_TRUE(ReadInputCursor(&x, &y));
 }
 
-// A key or button pressed and released between two snapshots (a quick tap
-// at a low frame rate) reads pressed in exactly one snapshot.
-TEST_F(InputLayer, TapBetweenTwoSnapshotsReadsPressedOnce) {
-  uint8_t keys[kInputKeyCount];
-  ASSERT_TRUE(PumpUntil([&] { return ReadInputKeys(keys) && keys[0] == 0; }));
-  ASSERT_TRUE(pl::testing::PushKey("ESCAPE", true));
-  ASSERT_TRUE(pl::testing::PushKey("ESCAPE", false));
-  ASSERT_TRUE(pl::testing::PushMouseButton(1, true));
-  ASSERT_TRUE(pl::testing::PushMouseButton(1, false));
-  InputEvent e;
-  while (PollEvent(&e)) {
-  }
-  SnapshotInput();
-  ASSERT_TRUE(ReadInputKeys(keys));
-  EXPECT_EQ(keys[0], 0x80);
-  InputMouse mouse;
-  ASSERT_TRUE(ReadInputMouse(&mouse));
-  EXPECT_EQ(mouse.buttons[0], 0x80);
-  SnapshotInput();
-  ASSERT_TRUE(ReadInputKeys(keys));
-  EXPECT_EQ(keys[0], 0);
-  ASSERT_TRUE(ReadInputMouse(&mouse));
-  EXPECT_EQ(mouse.buttons[0], 0);
-}
-
 TEST_F(InputLayer, CommonLayoutPadButtonsSticksTriggersAndRumble) {
   VirtualDevice* pad = Keep(VirtualDevice::AttachPad());
   ASSERT_NE(pad, nullptr);
