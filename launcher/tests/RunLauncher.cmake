@@ -736,9 +736,9 @@ else()
     message(STATUS "the splashes passed before the script saw one: no picture of the logo movie")
   elseif(MODE STREQUAL "menus")
     # The logo movie behind the splash page, fitted as a 16:9 movie to the
-    # 4:3 back buffer: black bars above and below, its first colour bar
-    # (white) and its fourth (green) where the page draws nothing.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/splash.png" 512,40 64,200 448,200
+    # 4:3 back buffer: black bars above and below, the emblem's red disc with
+    # its white letter on the dark ground where the page draws nothing.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/splash.png" 512,40 240,420 285,400 100,200
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
@@ -748,13 +748,17 @@ else()
        OR CMAKE_MATCH_3 GREATER 30)
       message(FATAL_ERROR "the movie is not fitted between bars")
     endif()
-    if(NOT probe MATCHES "64,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 200 OR CMAKE_MATCH_2 LESS 200
-       OR CMAKE_MATCH_3 LESS 200)
-      message(FATAL_ERROR "the movie's white bar is not drawn")
+    if(NOT probe MATCHES "240,420 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 150 OR CMAKE_MATCH_2 GREATER 80
+       OR CMAKE_MATCH_3 GREATER 80)
+      message(FATAL_ERROR "the logo's red emblem is not drawn")
     endif()
-    if(NOT probe MATCHES "448,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 70 OR CMAKE_MATCH_2 LESS 180
+    if(NOT probe MATCHES "285,400 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 200 OR CMAKE_MATCH_2 LESS 200
+       OR CMAKE_MATCH_3 LESS 200)
+      message(FATAL_ERROR "the emblem's white letter is not drawn")
+    endif()
+    if(NOT probe MATCHES "100,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 60 OR CMAKE_MATCH_2 GREATER 60
        OR CMAKE_MATCH_3 GREATER 70)
-      message(FATAL_ERROR "the movie's green bar is not drawn")
+      message(FATAL_ERROR "the logo's dark ground is not drawn")
     endif()
     # The page's colours as its source fixes them, on the default 1024 x 768
     # back buffer (the 4:3 menu screen): the dark left edge of the

@@ -268,7 +268,9 @@ TEST_F(Options, AudioVolumesApplyLiveAndCancelOrConfirmDecide) {
     EXPECT_EQ(confirm ? 7 : 5, after.bytes[SKD_OptionsAudio::kEffects]) << confirm;
     EXPECT_EQ(confirm ? 7 : 5, page->Effects().GetValue()) << confirm;
     EXPECT_EQ(confirm, m_services.IsSettingsChanged());
-    // Leaving the screen now asks for a save only after the confirm.
+    // Leaving the screen now asks for a save only after the confirm (the
+    // sliders' arrow buttons raised their own transitions before).
+    m_flow.raised.clear();
     Press(CKD_ZInputMng::kCancel);
     ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
     EXPECT_EQ(confirm ? "AUTOSAVE" : "PCBTN_BACK", m_flow.raised.front());
