@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "gamelib/database/CDB_OLQuickRace.h"
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/online/MatchData.h"

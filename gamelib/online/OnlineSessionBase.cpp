@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_OLPlayer.h"
-#include "gamelib/database/CDB_OLQuickRace.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/net/matchmaking/COLS_NetClient.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"

@@ -36,7 +36,7 @@
 #include "gamelib/online/MatchData.h"
 #include "gamelib/online/PlayerData.h"
 #include "gamelib/online/SpectatorSnapshot.h"
-#include "gamelib/hud/IKD_HudOnlineSession.h"
+#include "gamelib/hud/gadgets/IKD_HudOnlineSession.h"
 #include "libs/genericlib/IObject.h"
 
 namespace NET {

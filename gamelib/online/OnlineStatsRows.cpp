@@ -1,7 +1,7 @@
 #include "gamelib/online/OnlineStatsRows.h"
 
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 
 namespace ONLINE {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gamelib/database/SKD_RaceTimeRecord.h"
+#include "gamelib/database/racekinds/SKD_RaceTimeRecord.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/CRaceOnline.h"

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/database/racekinds/IKD_RaceSide.h"
 #include "gamelib/race/CKD_OnlineResultList.h"
 #include "gamelib/race/CKD_BestLapList.h"
 #include "gamelib/race/CKD_GridRaceLink.h"
@@ -35,7 +35,7 @@
 #include "gamelib/race/SKD_ControlRecord.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/renderlib/CSceneDescription.h"
-#include "gamelib/vehicles/IKD_VehicleRace.h"
+#include "gamelib/vehicles/vehicle/IKD_VehicleRace.h"
 #include "libs/genericlib/IObject.h"
 
 class CKD_HermiteCurveGraph;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "gamelib/race/IKD_RaceInput.h"
-#include "gamelib/vehicles/IKD_PadMotors.h"
+#include "gamelib/vehicles/vehicle/IKD_PadMotors.h"
 #include "orv/GrowableArray.h"
 
 namespace ORV {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "gamelib/database/CVOS_GhostManager.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/telemetry/CVOS_GhostManager.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 
 class CKD_GhostManager : public CVOS_GhostManager {
  public:

@@ -1,7 +1,7 @@
 #include "gamelib/race/CKD_GridRaceLink.h"
 
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "libs/camera/CKD_CameraSet.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "gamelib/database/CDB_OLQuickRace.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
 
 class CKD_OnlineResultList : public IKD_OnlineResults {
  public:

@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "gamelib/database/CDB_Challenge.h"
-#include "gamelib/database/CDB_GameConfig.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
-#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
-#include "gamelib/vehicles/IKD_VehicleRace.h"
+#include "gamelib/database/challenges/CDB_Challenge.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
+#include "gamelib/vehicles/ai/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
+#include "gamelib/vehicles/vehicle/IKD_VehicleRace.h"
 #include "libs/physics/PhysicsReport.h"
 #include "orv/LittleEndian.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "gamelib/vehicles/CKD_GenericManager.h"
+#include "gamelib/vehicles/vehicle/CKD_GenericManager.h"
 
 class CDB_Challenge;
 class CKD_SampledSpline;

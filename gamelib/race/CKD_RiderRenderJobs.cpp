@@ -5,7 +5,7 @@
 #include "gamelib/race/CHelmetMatrix.h"
 #include "gamelib/race/CModelMatrix.h"
 #include "gamelib/race/CSkinMatrixPaletteThreadSync.h"
-#include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "orv/Memory.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // pose into (the rider is given the job's palette to compile into).
 #pragma once
 
-#include "gamelib/vehicles/IKD_RiderHost.h"
+#include "gamelib/vehicles/rider/IKD_RiderHost.h"
 
 class CKD_RiderComponent;
 namespace ORV {

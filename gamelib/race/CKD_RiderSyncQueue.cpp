@@ -1,6 +1,6 @@
 #include "gamelib/race/CKD_RiderSyncQueue.h"
 
-#include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 
 CKD_RiderSyncQueue::CKD_RiderSyncQueue() { m_apRiders.reserve(kRiders); }
 

@@ -1,9 +1,9 @@
 #include "gamelib/race/CKD_TelemetryVehicle.h"
 
 #include "gamelib/race/CAbsRace.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 
 void CKD_TelemetryVehicle::GetTelemetryState(SKD_TelemetryVehicleState* out) const {
   if (!out) return;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "gamelib/database/CDB_TelemetryMng.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 
 class CAbsRace;
 

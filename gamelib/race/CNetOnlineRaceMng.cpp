@@ -2,15 +2,15 @@
 // and size checks, box visits and players leaving.
 #include "gamelib/race/CNetOnlineRaceMng.h"
 
-#include "gamelib/database/CDB_OLPlayer.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/NetRaceLog.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 
 namespace {
 INetRaceSession* g_pNetRaceSession = nullptr;

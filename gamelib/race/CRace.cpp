@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CRaceOnline.h"
@@ -12,9 +12,9 @@
 #include "gamelib/race/IKD_ReplayMixer.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
-#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/ai/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "libs/physics/PhysicsReport.h"
 #include "orv/Memory.h"
 

@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/INetRaceSession.h"
 #include "gamelib/race/NetRaceLog.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/SNetRaceResult.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "libs/physics/PhysicsReport.h"
 
 CRaceOnline::CRaceOnline() = default;

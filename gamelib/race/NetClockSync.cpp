@@ -3,15 +3,15 @@
 // the green light. The same machine then watches the finish handshake.
 #include <cmath>
 
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/NetRaceLog.h"
 #include "gamelib/race/RaceTiming.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 
 uint32_t CNetOnlineRaceMng::GetLargestRtt() const {
   uint32_t largest = 0;

@@ -6,18 +6,18 @@
 // game ends. Results from peers are checked before they count.
 #include <algorithm>
 
-#include "gamelib/database/CDB_OLQuickRace.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/NetRaceLog.h"
-#include "gamelib/vehicles/CKD_AIPilot.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/ai/CKD_AIPilot.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 
 SNetRaceResult CNetOnlineRaceMng::ResultOfVehicle(int32_t index, bool left) const {
   SNetRaceResult r;

@@ -9,8 +9,8 @@
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/NetRaceLog.h"
 #include "gamelib/race/NetVehicleStateCodec.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 
 namespace {
 constexpr uint32_t kFrameBits = 20;

@@ -4,14 +4,14 @@
 // the tricks measured in a zone.
 #include <cmath>
 
-#include "gamelib/database/CDB_Challenge.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/challenges/CDB_Challenge.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_PlayManager.h"
-#include "gamelib/vehicles/CKD_AIPilot.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_SampledSpline.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/ai/CKD_AIPilot.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/ai/CKD_SampledSpline.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "libs/physics/PhysicsReport.h"
 
 using Physics::Vehicle;

@@ -1,23 +1,23 @@
 // The race's bookkeeping of what happens on track: the vehicle events of
 // the physics components, the lap and sector lines, the finish and the
 // retirements, the end of the race and the time limit.
-#include "gamelib/database/CDB_Challenge.h"
-#include "gamelib/database/CDB_GameConfig.h"
-#include "gamelib/database/CDB_RaceAdviceMng.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TelemetryMng.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/challenges/CDB_Challenge.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/RaceTiming.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
-#include "gamelib/vehicles/CKD_VehicleReplay.h"
-#include "gamelib/vehicles/CKD_AIPilot.h"
-#include "gamelib/vehicles/CKD_SampledSpline.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
+#include "gamelib/vehicles/ai/CKD_AIPilot.h"
+#include "gamelib/vehicles/ai/CKD_SampledSpline.h"
 
 void CAbsRace::OnEvent(IObject* sender, int32_t code, int32_t argument) {
   if (m_bRaceOver || !m_pVehicleManager || !sender) return;

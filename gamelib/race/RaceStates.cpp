@@ -1,15 +1,15 @@
 // The race's states: the start procedure by race kind, the per-step state
 // machine with its timers and start triggers, the pause and the race clock.
-#include "gamelib/database/CDB_GameConfig.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/RaceTiming.h"
-#include "gamelib/vehicles/CKD_AIPilot.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
-#include "gamelib/vehicles/CKD_VehicleReplay.h"
+#include "gamelib/vehicles/ai/CKD_AIPilot.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 
 void CAbsRace::SetTrigger(ETrigger trigger) {
   if (trigger >= TRIGGER_SKIP_PRESTART_GRID && trigger <= TRIGGER_GO_SIGNAL) m_abTriggers[trigger] = true;

@@ -4,10 +4,10 @@
 #include <cstddef>
 
 #include "gamelib/race/RaceTiming.h"
-#include "gamelib/vehicles/CKD_ObstacleManager.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_ObstacleManager.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 
 namespace NetQuant {
 

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "gamelib/renderlib/CSceneDescription.h"
-#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
-#include "gamelib/vehicles/SKD_MobObjDummy.h"
-#include "gamelib/vehicles/SampledSplinePackageWriter.h"
+#include "gamelib/vehicles/ai/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/mobobj/SKD_MobObjDummy.h"
+#include "gamelib/vehicles/ai/SampledSplinePackageWriter.h"
 #include "libs/camera/CKD_AfxVirtualCameraMng.h"
 #include "libs/camera/CKD_TvCameraFile.h"
 #include "libs/physics/AdjMapWriter.h"

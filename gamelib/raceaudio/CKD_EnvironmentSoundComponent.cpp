@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "engine/runtime/SoundListener.h"
-#include "gamelib/database/CDB_GameConfig.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/raceaudio/CKD_EnvironmentSound.h"
 #include "gamelib/raceaudio/CKD_MobileSound.h"
 #include "gamelib/raceaudio/CKD_SoundComponent.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "engine/runtime/SoundListener.h"
-#include "gamelib/database/CDB_GameConfig.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
 #include "gamelib/raceaudio/CKD_AmbientSoundsManager.h"
 #include "gamelib/raceaudio/CKD_EnvironmentSoundComponent.h"
 #include "gamelib/raceaudio/CKD_SoundComponent.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "gamelib/raceaudio/CKD_VehicleLoudness.h"
-#include "gamelib/vehicles/CKD_GenericManager.h"
+#include "gamelib/vehicles/vehicle/CKD_GenericManager.h"
 
 class CKD_AmbientSoundsManager;
 class CKD_EnvironmentSoundComponent;

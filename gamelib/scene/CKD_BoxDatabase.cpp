@@ -1,9 +1,9 @@
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/CDB_VirtualShop.h"
-#include "gamelib/database/DBArray.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/unlocks/CDB_VirtualShop.h"
+#include "gamelib/database/master/DBArray.h"
 #include "gamelib/scene/IKD_BoxDatabase.h"
 
 uint32_t CKD_BoxDatabase::GetRiderCount() const {

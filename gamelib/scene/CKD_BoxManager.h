@@ -26,7 +26,7 @@
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_BoxCameras.h"
 #include "gamelib/scene/IKD_BoxDatabase.h"
-#include "gamelib/vehicles/Character3D.h"
+#include "gamelib/vehicles/rider/Character3D.h"
 #include "libs/genericlib/IObject.h"
 #include "orv/GMatrix.h"
 

@@ -10,7 +10,7 @@
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_MenuWorldOps.h"
 #include "gamelib/scene/SceneLookups.h"
-#include "gamelib/vehicles/RiderCharacter.h"
+#include "gamelib/vehicles/rider/RiderCharacter.h"
 #include "libs/physics/PhysicsMath.h"
 #include "orv/Hash.h"
 #include "orv/Report.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "gamelib/database/DBReaders.h"
+#include "gamelib/database/master/DBReaders.h"
 #include "gamelib/scene/CKD_RandomObjectPlacer.h"
 #include "gamelib/scene/CKD_SceneAnimatedObject.h"
 #include "gamelib/scene/CKD_SceneStaticObject.h"

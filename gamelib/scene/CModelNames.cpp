@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
 
 ORV::TString<char> ModelNameEntry::GetQualifiedName() const {
   ORV::TString<char> out(name);

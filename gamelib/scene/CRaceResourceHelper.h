@@ -29,8 +29,8 @@
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/World.h"
 #include "gamelib/scene/CKD_ArchiveSceneLoader.h"
-#include "gamelib/vehicles/Character3D.h"
-#include "gamelib/vehicles/IKD_RiderResources.h"
+#include "gamelib/vehicles/rider/Character3D.h"
+#include "gamelib/vehicles/rider/IKD_RiderResources.h"
 #include "orv/ReleaseQueue.h"
 #include "orv/TString.h"
 

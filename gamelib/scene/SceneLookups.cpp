@@ -9,7 +9,7 @@
 #include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/World.h"
-#include "gamelib/vehicles/Character3D.h"
+#include "gamelib/vehicles/rider/Character3D.h"
 #include "orv/Hash.h"
 
 namespace SceneLook {

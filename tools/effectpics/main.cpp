@@ -1,6 +1,6 @@
 // effectpics: paints the car effects' particle and ground-mark pictures
 // listed in a text file (the format is told in
-// gamelib/racerender/CarEffectPictures.h) as 32-bit TGA or DDS files in
+// gamelib/racerender/effects/CarEffectPictures.h) as 32-bit TGA or DDS files in
 // <folder>.
 //
 //   effectpics <list.txt> <folder>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/racerender/CarEffectPictures.h"
+#include "gamelib/racerender/effects/CarEffectPictures.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

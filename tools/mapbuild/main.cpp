@@ -12,8 +12,8 @@
 #include <vector>
 
 
-#include "gamelib/hud/CKD_TrackMapWriter.h"
-#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/hud/gadgets/CKD_TrackMapWriter.h"
+#include "gamelib/vehicles/ai/CKD_HermiteCurveGraph.h"
 #include "orv/FileSystemPC.h"
 #include "pl/gfx/image.h"
 #include "tools/toolsupport/ToolIO.h"

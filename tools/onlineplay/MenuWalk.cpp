@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/screens/OnlineViewFactory.h"

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "gamelib/database/CDB_OLPlayer.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"

@@ -41,7 +41,7 @@
 #include <memory>
 #include <string>
 
-#include "gamelib/database/CKD_OLMatchOptions.h"
+#include "gamelib/database/online/CKD_OLMatchOptions.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"

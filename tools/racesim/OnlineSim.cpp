@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gamelib/database/CDB_OLPlayer.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/net/transport/BitStream.h"
@@ -21,7 +21,7 @@
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/NetVehicleStateCodec.h"
 #include "gamelib/race/RaceTiming.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "pl/thread.h"
 #include "pl/time.h"
 

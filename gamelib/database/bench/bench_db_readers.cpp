@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/DBReaders.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/master/DBReaders.h"
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlToBml.h"
 

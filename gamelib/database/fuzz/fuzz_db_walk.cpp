@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "gamelib/database/CDB_AwardMng.h"
-#include "gamelib/database/CDB_LockableItem.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceAdviceMng.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/CDB_VehicleSettings.h"
-#include "gamelib/database/CVOS_GhostManager.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/unlocks/CDB_AwardMng.h"
+#include "gamelib/database/unlocks/CDB_LockableItem.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/roster/CDB_VehicleSettings.h"
+#include "gamelib/database/telemetry/CVOS_GhostManager.h"
+#include "gamelib/database/master/DBTypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CDB_QRBDatabase* db = CDB_QRBDatabase::Create();

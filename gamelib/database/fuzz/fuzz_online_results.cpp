@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_OLQuickRace.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CDB_QRBDatabase* db = CDB_QRBDatabase::Create();

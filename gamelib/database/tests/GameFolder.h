@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gamelib/database/CDB_GhostStaffList.h"
+#include "gamelib/database/roster/CDB_GhostStaffList.h"
 #include "gamelib/files/saves/SaveHeader.h"
 #include "gamelib/files/saves/SavingSupport.h"
 

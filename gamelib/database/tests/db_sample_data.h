@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TeamMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TeamMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/racekinds/IKD_RaceSide.h"
 #include "gamelib/database/tests/GameFolder.h"
 
 class SampleData : public ::testing::Test {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "gamelib/database/DBReaders.h"
+#include "gamelib/database/master/DBReaders.h"
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlToBml.h"
 

@@ -8,12 +8,12 @@
 
 #include "db_test_support.h"
 #include "db_weekend_support.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_TelemetryMng.h"
-#include "gamelib/database/DB_AchievementMng.h"
-#include "gamelib/database/DB_ComposedAchievement.h"
-#include "gamelib/database/DB_SimpleAchievement.h"
-#include "gamelib/database/DB_SpecialAchievement.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
+#include "gamelib/database/unlocks/DB_AchievementMng.h"
+#include "gamelib/database/unlocks/DB_ComposedAchievement.h"
+#include "gamelib/database/unlocks/DB_SimpleAchievement.h"
+#include "gamelib/database/unlocks/DB_SpecialAchievement.h"
 
 namespace {
 

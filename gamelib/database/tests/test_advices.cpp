@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_LoadingSet.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceAdvice.h"
-#include "gamelib/database/CDB_RaceAdviceCategoryList.h"
-#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/master/CDB_LoadingSet.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/weekend/CDB_RaceAdvice.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceCategoryList.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_AwardMng.h"
-#include "gamelib/database/CDB_LockableItem.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/unlocks/CDB_AwardMng.h"
+#include "gamelib/database/unlocks/CDB_LockableItem.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/CDB_VehicleMng.h"
-#include "gamelib/database/CDB_VehicleSettingsMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/roster/CDB_VehicleMng.h"
+#include "gamelib/database/roster/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/master/DBTypes.h"
 
 namespace {
 

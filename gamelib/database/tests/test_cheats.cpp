@@ -5,9 +5,9 @@
 #include <string>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_CheatActionMng.h"
-#include "gamelib/database/CDB_CheatList.h"
-#include "gamelib/database/IDB_CheatInput.h"
+#include "gamelib/database/unlocks/CDB_CheatActionMng.h"
+#include "gamelib/database/unlocks/CDB_CheatList.h"
+#include "gamelib/database/unlocks/IDB_CheatInput.h"
 
 namespace {
 

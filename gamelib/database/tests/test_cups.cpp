@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_Award.h"
-#include "gamelib/database/CDB_AwardItems.h"
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/CDB_VirtualShop.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/unlocks/CDB_Award.h"
+#include "gamelib/database/unlocks/CDB_AwardItems.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/unlocks/CDB_VirtualShop.h"
+#include "gamelib/database/master/DBTypes.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "db_weekend_support.h"
-#include "gamelib/database/CDB_Championship.h"
-#include "gamelib/database/CDB_ChampionshipEvent.h"
-#include "gamelib/database/CurrentTrack.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/weekend/CDB_ChampionshipEvent.h"
+#include "gamelib/database/master/CurrentTrack.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_ELOMng.h"
-#include "gamelib/database/CDB_GameConfig.h"
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/online/CDB_ELOMng.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/database/CDB_GhostStaffList.h"
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CVOS_GhostManager.h"
+#include "gamelib/database/roster/CDB_GhostStaffList.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/telemetry/CVOS_GhostManager.h"
 #include "gamelib/database/tests/db_ghost_slots.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/files/saves/SaveDevice.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_Date.h"
-#include "gamelib/database/CDB_TextEntry.h"
-#include "gamelib/database/CDB_Weekday.h"
-#include "gamelib/database/DBReaders.h"
-#include "gamelib/database/SDB_Key.h"
+#include "gamelib/database/master/CDB_Date.h"
+#include "gamelib/database/master/CDB_TextEntry.h"
+#include "gamelib/database/master/CDB_Weekday.h"
+#include "gamelib/database/master/DBReaders.h"
+#include "gamelib/database/master/SDB_Key.h"
 #include "orv/Hash.h"
 
 namespace {

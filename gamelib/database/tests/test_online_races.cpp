@@ -8,17 +8,17 @@
 
 #include "db_sample_data.h"
 #include "db_test_support.h"
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_OLQuickRace.h"
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TeamMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/DBArray.h"
-#include "gamelib/database/DB_AchievementMng.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TeamMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/unlocks/DB_AchievementMng.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/options/CDB_Options.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "db_sample_data.h"
-#include "gamelib/database/CDB_AttractMode.h"
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TeamMng.h"
-#include "gamelib/database/CDB_TimeAttack.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/CDB_VehicleSettingsMng.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/CDB_AttractMode.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TeamMng.h"
+#include "gamelib/database/racekinds/CDB_TimeAttack.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/roster/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "libs/xmllib/XmlToBml.h"
 
 namespace {

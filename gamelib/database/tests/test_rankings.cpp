@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_OLRankingItem.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/online/CDB_OLRankingItem.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/master/DBTypes.h"
 
 namespace {
 

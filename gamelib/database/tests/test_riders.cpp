@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_AwardMng.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_TeamMng.h"
-#include "gamelib/database/CDB_VehicleMng.h"
-#include "gamelib/database/DBArray.h"
+#include "gamelib/database/unlocks/CDB_AwardMng.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/roster/CDB_TeamMng.h"
+#include "gamelib/database/roster/CDB_VehicleMng.h"
+#include "gamelib/database/master/DBArray.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_GhostStaffList.h"
-#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/roster/CDB_GhostStaffList.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
 
 namespace {
 

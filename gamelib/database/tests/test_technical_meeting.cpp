@@ -7,17 +7,17 @@
 #include <string>
 
 #include "db_sample_data.h"
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_RaceAdvice.h"
-#include "gamelib/database/CDB_RaceAdviceMng.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/CDB_VehicleSettings.h"
-#include "gamelib/database/SDB_Key.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/weekend/CDB_RaceAdvice.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/roster/CDB_VehicleSettings.h"
+#include "gamelib/database/master/SDB_Key.h"
 #include "libs/xmllib/XmlToBml.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_TelemetryMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "db_test_support.h"
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/master/DBTypes.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
-#include "gamelib/hud/CKD_RacePageContext.h"
-#include "gamelib/hud/CreateRaceView.h"
-#include "gamelib/hud/IKD_RacePageFiles.h"
-#include "gamelib/hud/IKD_RacePageInput.h"
-#include "gamelib/hud/IKD_RacePageRace.h"
+#include "gamelib/hud/overprints/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/pages/CKD_RacePageContext.h"
+#include "gamelib/hud/pages/CreateRaceView.h"
+#include "gamelib/hud/pages/IKD_RacePageFiles.h"
+#include "gamelib/hud/pages/IKD_RacePageInput.h"
+#include "gamelib/hud/pages/IKD_RacePageRace.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
 

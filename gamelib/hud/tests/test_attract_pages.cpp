@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "gamelib/hud/CVOS_ZVAttract.h"
-#include "gamelib/hud/CVOS_ZVGOAttract.h"
+#include "gamelib/hud/pages/CVOS_ZVAttract.h"
+#include "gamelib/hud/overprints/CVOS_ZVGOAttract.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "libs/plyxplayer/ZInputMng.h"
 

@@ -3,14 +3,14 @@
 // and the bike status box with its damage and tyre colours.
 #include <gtest/gtest.h>
 
-#include "gamelib/hud/CKD_ZOGOAccelBrakeBar.h"
-#include "gamelib/hud/CKD_ZOGOBreakingBar.h"
-#include "gamelib/hud/CKD_ZOGOCheckSpeedBar.h"
-#include "gamelib/hud/CKD_ZOGOIndicatorLight.h"
-#include "gamelib/hud/CKD_ZOGO_DamageStatus.h"
-#include "gamelib/hud/CKD_ZOGO_Gear.h"
-#include "gamelib/hud/CKD_ZOGO_SpeedDisplay.h"
-#include "gamelib/hud/HudOptions.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOAccelBrakeBar.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOBreakingBar.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOCheckSpeedBar.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOIndicatorLight.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_DamageStatus.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_Gear.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_SpeedDisplay.h"
+#include "gamelib/hud/overprints/HudOptions.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 

@@ -3,11 +3,11 @@
 // challenge record as the challenge HUDs read it.
 #include <gtest/gtest.h>
 
-#include "gamelib/database/CDB_Challenge.h"
-#include "gamelib/database/CDB_GameConfig.h"
-#include "gamelib/hud/CKD_ZOGO_AcrobBox.h"
-#include "gamelib/hud/HudChallengeData.h"
-#include "gamelib/hud/CKD_ZOGO_SignMng.h"
+#include "gamelib/database/challenges/CDB_Challenge.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_AcrobBox.h"
+#include "gamelib/hud/overprints/HudChallengeData.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_SignMng.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "gamelib/database/CDB_ChallengeRace.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/DBTypes.h"
-#include "gamelib/hud/CKD_ZVEndRaceChallenge.h"
+#include "gamelib/database/challenges/CDB_ChallengeRace.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/master/DBTypes.h"
+#include "gamelib/hud/pages/CKD_ZVEndRaceChallenge.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/hud/CVOS_ZVHighlights.h"
+#include "gamelib/hud/pages/CVOS_ZVHighlights.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "libs/plyxplayer/ZFlashFile.h"

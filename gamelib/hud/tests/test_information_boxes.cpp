@@ -4,10 +4,10 @@
 // box's coloured sector gaps and the qualifying box's out lap.
 #include <gtest/gtest.h>
 
-#include "gamelib/hud/CKD_ZOGODifference.h"
-#include "gamelib/hud/CKD_ZOGODifferenceQual.h"
-#include "gamelib/hud/CKD_ZOGODifferenceTimeAttack.h"
-#include "gamelib/hud/IKD_HudDatabase.h"
+#include "gamelib/hud/gadgets/CKD_ZOGODifference.h"
+#include "gamelib/hud/gadgets/CKD_ZOGODifferenceQual.h"
+#include "gamelib/hud/gadgets/CKD_ZOGODifferenceTimeAttack.h"
+#include "gamelib/hud/gadgets/IKD_HudDatabase.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 
 namespace {

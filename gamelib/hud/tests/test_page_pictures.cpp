@@ -4,12 +4,12 @@
 // naming no picture, or one the libraries lack, leaves the object hidden.
 #include <gtest/gtest.h>
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_TelemetryMng.h"
-#include "gamelib/database/CDB_Vehicle.h"
-#include "gamelib/database/DBReaders.h"
-#include "gamelib/hud/CVOS_ZVTelemetryData.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
+#include "gamelib/database/master/DBReaders.h"
+#include "gamelib/hud/telemetry/CVOS_ZVTelemetryData.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/menus/race/CKD_ZVPodium.h"

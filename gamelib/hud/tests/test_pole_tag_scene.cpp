@@ -6,11 +6,11 @@
 #include <cmath>
 #include <map>
 
-#include "gamelib/hud/CKD_ZOChangeScene.h"
-#include "gamelib/hud/CKD_ZOGOPoleDifference.h"
-#include "gamelib/hud/CKD_ZOGOPoleTime.h"
-#include "gamelib/hud/CKD_ZOGOPreviousRiderFlag.h"
-#include "gamelib/hud/IKD_HudDatabase.h"
+#include "gamelib/hud/overprints/CKD_ZOChangeScene.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOPoleDifference.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOPoleTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOPreviousRiderFlag.h"
+#include "gamelib/hud/gadgets/IKD_HudDatabase.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 

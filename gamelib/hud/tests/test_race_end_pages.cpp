@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/CDB_RankingItem.h"
-#include "gamelib/hud/CKD_PrestartingGrid.h"
-#include "gamelib/hud/CVOS_ZVInGameResultsQual.h"
-#include "gamelib/hud/CKD_ZVOrbit.h"
-#include "gamelib/hud/CVOS_ZVEndRace.h"
-#include "gamelib/hud/CVOS_ZVInGameRaceResults.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/racekinds/CDB_RankingItem.h"
+#include "gamelib/hud/pages/CKD_PrestartingGrid.h"
+#include "gamelib/hud/pages/CVOS_ZVInGameResultsQual.h"
+#include "gamelib/hud/pages/CKD_ZVOrbit.h"
+#include "gamelib/hud/pages/CVOS_ZVEndRace.h"
+#include "gamelib/hud/pages/CVOS_ZVInGameRaceResults.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "gamelib/menus/base/IKD_PodiumScene.h"
 #include "gamelib/menus/base/IKD_RaceGridScene.h"

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/hud/CKD_ZOGOLapCount.h"
-#include "gamelib/hud/CKD_ZOGOPosition.h"
-#include "gamelib/hud/CKD_ZOGORemainingTime.h"
-#include "gamelib/hud/CKD_ZOGOTimeCountDown.h"
-#include "gamelib/hud/CKD_ZOGO_Autodrive.h"
-#include "gamelib/hud/CKD_ZOGO_FlagMng.h"
-#include "gamelib/hud/CKD_ZOGO_InvalidLap.h"
-#include "gamelib/hud/CKD_ZOGO_MainMessage.h"
-#include "gamelib/hud/CKD_ZOGO_WrongWay.h"
-#include "gamelib/hud/HudOptions.h"
-#include "gamelib/hud/IKD_HudDatabase.h"
-#include "gamelib/hud/IKD_HudOnlineSession.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOLapCount.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOPosition.h"
+#include "gamelib/hud/gadgets/CKD_ZOGORemainingTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOTimeCountDown.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_Autodrive.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_FlagMng.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_InvalidLap.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_MainMessage.h"
+#include "gamelib/hud/gadgets/CKD_ZOGO_WrongWay.h"
+#include "gamelib/hud/overprints/HudOptions.h"
+#include "gamelib/hud/gadgets/IKD_HudDatabase.h"
+#include "gamelib/hud/gadgets/IKD_HudOnlineSession.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 
 namespace {

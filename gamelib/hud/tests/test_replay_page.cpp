@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/hud/CKD_ZOTelemetryScreen.h"
-#include "gamelib/hud/CVOS_ZVReplay.h"
+#include "gamelib/hud/telemetry/CKD_ZOTelemetryScreen.h"
+#include "gamelib/hud/pages/CVOS_ZVReplay.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "gamelib/menus/options/IKD_OptionsServices.h"
 #include "gamelib/raceaudio/CKD_SoundManager.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZTransition.h"

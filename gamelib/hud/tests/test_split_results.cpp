@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "gamelib/database/SKD_RaceTimeRecord.h"
-#include "gamelib/hud/CVOS_ZVGOSResults.h"
+#include "gamelib/database/racekinds/SKD_RaceTimeRecord.h"
+#include "gamelib/hud/pages/CVOS_ZVGOSResults.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "libs/plyxplayer/ZTransition.h"
 

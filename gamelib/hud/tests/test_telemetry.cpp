@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/hud/CKD_TelemetryExport.h"
-#include "gamelib/hud/CKD_TelemetryLap.h"
+#include "gamelib/hud/telemetry/CKD_TelemetryExport.h"
+#include "gamelib/hud/telemetry/CKD_TelemetryLap.h"
 
 namespace {
 

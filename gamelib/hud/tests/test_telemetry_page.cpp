@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/database/CDB_TelemetryMng.h"
-#include "gamelib/hud/CKD_ZOTelemetryAccelBrakeGraph.h"
-#include "gamelib/hud/CKD_ZOTelemetrySpeedGraph.h"
-#include "gamelib/hud/CVOS_ZVTelemetryData.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
+#include "gamelib/hud/telemetry/CKD_ZOTelemetryAccelBrakeGraph.h"
+#include "gamelib/hud/telemetry/CKD_ZOTelemetrySpeedGraph.h"
+#include "gamelib/hud/telemetry/CVOS_ZVTelemetryData.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"

@@ -3,14 +3,14 @@
 // for another rider make it show, through the race's frames.
 #include <gtest/gtest.h>
 
-#include "gamelib/hud/CKD_ZOGOBestLapTime.h"
-#include "gamelib/hud/CKD_ZOGOBestSplitTime.h"
-#include "gamelib/hud/CKD_ZOGOCurrentLapTime.h"
-#include "gamelib/hud/CKD_ZOGOGhostLapTime.h"
-#include "gamelib/hud/CKD_ZOGOGhostSplitTime.h"
-#include "gamelib/hud/CKD_ZOGORecordLapTime.h"
-#include "gamelib/hud/CKD_ZOGOSplitTime.h"
-#include "gamelib/hud/CKD_ZOGOTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOBestLapTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOBestSplitTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOCurrentLapTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOGhostLapTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOGhostSplitTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGORecordLapTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOSplitTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOTime.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 
 namespace {

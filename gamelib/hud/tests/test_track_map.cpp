@@ -12,9 +12,9 @@
 #include <fstream>
 
 #include "engine/render/TextureArchive.h"
-#include "gamelib/hud/CKD_ZOGOAccelBrakeBar.h"
-#include "gamelib/hud/CKD_ZOGOTrackMap.h"
-#include "gamelib/hud/HudOptions.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOAccelBrakeBar.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOTrackMap.h"
+#include "gamelib/hud/overprints/HudOptions.h"
 #include "gamelib/hud/tests/HudTestSupport.h"
 #include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZGfxLibWriter.h"

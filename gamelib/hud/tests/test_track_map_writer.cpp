@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/hud/CKD_TrackMapWriter.h"
+#include "gamelib/hud/gadgets/CKD_TrackMapWriter.h"
 
 namespace {
 

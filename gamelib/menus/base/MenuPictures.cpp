@@ -1,9 +1,9 @@
 #include "gamelib/menus/base/MenuPictures.h"
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
 
 namespace {
 

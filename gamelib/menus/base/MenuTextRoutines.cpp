@@ -1,6 +1,6 @@
 #include "gamelib/menus/base/MenuTextRoutines.h"
 
-#include "gamelib/database/CDB_Date.h"
+#include "gamelib/database/master/CDB_Date.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "gamelib/menus/box/BikeSetupAreas.h"
 
-#include "gamelib/database/CDB_VehicleSettings.h"
+#include "gamelib/database/roster/CDB_VehicleSettings.h"
 
 namespace KDBikeSetup {
 

@@ -1,10 +1,10 @@
 #include "gamelib/menus/box/BoxSession.h"
 
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 
 int32_t KD_BoxGameMode() {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
-#include "gamelib/database/CDB_VehicleSettings.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/roster/CDB_VehicleSettings.h"
 #include "gamelib/menus/box/BikeSetupAreas.h"
 
 CKD_BikeSetupAreaEdit::CKD_BikeSetupAreaEdit(int32_t area) : m_iArea(area) {

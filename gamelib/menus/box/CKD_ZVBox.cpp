@@ -1,8 +1,8 @@
 #include "gamelib/menus/box/CKD_ZVBox.h"
 
-#include "gamelib/database/CDB_Championship.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/BoxTransitions.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"

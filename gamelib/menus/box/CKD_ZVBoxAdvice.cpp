@@ -1,9 +1,9 @@
 #include "gamelib/menus/box/CKD_ZVBoxAdvice.h"
 
-#include "gamelib/database/CDB_RaceAdvice.h"
-#include "gamelib/database/CDB_RaceAdviceMng.h"
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/weekend/CDB_RaceAdvice.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "gamelib/menus/toolkit/ZTK_BoxAdviceListModel.h"

@@ -1,6 +1,6 @@
 #include "gamelib/menus/box/CKD_ZVBoxAdviceList.h"
 
-#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"

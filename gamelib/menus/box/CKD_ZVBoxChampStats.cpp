@@ -1,7 +1,7 @@
 #include "gamelib/menus/box/CKD_ZVBoxChampStats.h"
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 
 CKD_ZVBoxChampStats::CKD_ZVBoxChampStats(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {

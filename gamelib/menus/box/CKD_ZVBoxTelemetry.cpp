@@ -1,6 +1,6 @@
 #include "gamelib/menus/box/CKD_ZVBoxTelemetry.h"
 
-#include "gamelib/database/CDB_TelemetryMng.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 
 CKD_ZVBoxTelemetry::CKD_ZVBoxTelemetry(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {

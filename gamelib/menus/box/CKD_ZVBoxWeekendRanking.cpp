@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/CDB_RankingItem.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/racekinds/CDB_RankingItem.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"

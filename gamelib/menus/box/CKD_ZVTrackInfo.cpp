@@ -1,10 +1,10 @@
 #include "gamelib/menus/box/CKD_ZVTrackInfo.h"
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
-#include "gamelib/database/SKD_TrackRecord.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
+#include "gamelib/database/roster/SKD_TrackRecord.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "gamelib/menus/modes/CVOS_ZVTabTrackSel.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
-#include "gamelib/database/CDB_VehicleSettingsMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/roster/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
-#include "gamelib/database/CDB_VehicleSettings.h"
-#include "gamelib/database/CDB_VehicleSettingsMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/roster/CDB_VehicleSettings.h"
+#include "gamelib/database/roster/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/box/BikeSetupAreas.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/CVOS_ZVBoxBikeSettings.h"

@@ -1,7 +1,7 @@
 #include "gamelib/menus/box/CVOS_ZVBoxEngineer.h"
 
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "libs/plyxplayer/ZFlashFile.h"

@@ -1,7 +1,7 @@
 #include "gamelib/menus/box/CVOS_ZVBoxTechnicalMeetingEnd.h"
 
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/box/BoxSession.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZInputMng.h"
 

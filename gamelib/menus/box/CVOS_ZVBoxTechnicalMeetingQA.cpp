@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"

@@ -1,6 +1,6 @@
 #include "gamelib/menus/box/CVOS_ZVMCBikeSettings.h"
 
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/menus/base/CKD_ZVTabView.h"
 #include "gamelib/menus/base/MenuSaveFront.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/roster/CDB_VehicleSettingsMng.h"
 #include "gamelib/files/saves/SHeaderBikeSettings.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/saves/SlotMng.h"

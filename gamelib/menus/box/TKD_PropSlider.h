@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "gamelib/database/CDB_VehicleSettings.h"
+#include "gamelib/database/roster/CDB_VehicleSettings.h"
 #include "gamelib/menus/widgets/CVOS_ZOScaleSlider.h"
 #include "gamelib/menus/widgets/CVOS_ZOSlider.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"

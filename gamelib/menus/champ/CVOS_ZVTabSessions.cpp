@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZTransition.h"

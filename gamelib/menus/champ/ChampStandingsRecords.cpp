@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_Championship.h"
-#include "gamelib/database/CDB_ChampionshipEvent.h"
-#include "gamelib/database/CDB_EventHistory.h"
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_VehicleMng.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/weekend/CDB_ChampionshipEvent.h"
+#include "gamelib/database/weekend/CDB_EventHistory.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_VehicleMng.h"
 #include "gamelib/menus/base/PositionRowNames.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 

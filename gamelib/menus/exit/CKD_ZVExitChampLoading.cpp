@@ -1,10 +1,10 @@
 #include "gamelib/menus/exit/CKD_ZVExitChampLoading.h"
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/master/DBTypes.h"
 
 CKD_ZVExitChampLoading::CKD_ZVExitChampLoading(CKD_ZFlashFile* movie) : CKD_ZVExitRace(movie) {
   CDB_RaceMng* races = CDB_RaceMng::Instance();

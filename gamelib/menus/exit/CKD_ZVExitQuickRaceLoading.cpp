@@ -1,8 +1,8 @@
 #include "gamelib/menus/exit/CKD_ZVExitQuickRaceLoading.h"
 
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 
 CKD_ZVExitQuickRaceLoading::CKD_ZVExitQuickRaceLoading(CKD_ZFlashFile* movie) : CKD_ZVExitRace(movie) {

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_Vehicle.h"
-#include "gamelib/database/CDB_VehicleMng.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
+#include "gamelib/database/roster/CDB_VehicleMng.h"
 #include "gamelib/menus/base/PositionRowNames.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"

@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_TimeAttack.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/CDB_Vehicle.h"
-#include "gamelib/database/CDB_VehicleMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/racekinds/CDB_TimeAttack.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
+#include "gamelib/database/roster/CDB_VehicleMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 
 CKD_ZVExitTimeAttackLoading::CKD_ZVExitTimeAttackLoading(CKD_ZFlashFile* movie) : CKD_ZVExitRace(movie) {

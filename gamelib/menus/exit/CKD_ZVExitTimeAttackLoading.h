@@ -4,7 +4,7 @@
 // them (the player's line and number) when it got in.
 #pragma once
 
-#include "gamelib/database/SDB_RecordsMng.h"
+#include "gamelib/database/roster/SDB_RecordsMng.h"
 #include "gamelib/menus/exit/CKD_ZVExitRace.h"
 
 class CKD_ZVExitTimeAttackLoading : public CKD_ZVExitRace {

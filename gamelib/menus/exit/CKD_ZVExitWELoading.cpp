@@ -1,11 +1,11 @@
 #include "gamelib/menus/exit/CKD_ZVExitWELoading.h"
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 
 namespace {

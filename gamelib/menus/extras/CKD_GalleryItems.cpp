@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "gamelib/database/CDB_MediaItem.h"
-#include "gamelib/database/CDB_VirtualShop.h"
+#include "gamelib/database/unlocks/CDB_MediaItem.h"
+#include "gamelib/database/unlocks/CDB_VirtualShop.h"
 #include "gamelib/menus/extras/ExtrasState.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/database/CDB_TextEntry.h"
+#include "gamelib/database/master/CDB_TextEntry.h"
 
 class CDB_LockableItem;
 

@@ -1,7 +1,7 @@
 #include "gamelib/menus/extras/CVOS_ZVCredits.h"
 
-#include "gamelib/database/CDB_CheatActionMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/unlocks/CDB_CheatActionMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 
 CVOS_ZVCredits::CVOS_ZVCredits(CKD_ZFlashFile* movie) : CVOS_ZVTabCredits(movie) {

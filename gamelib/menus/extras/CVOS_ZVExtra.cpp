@@ -1,8 +1,8 @@
 #include "gamelib/menus/extras/CVOS_ZVExtra.h"
 
-#include "gamelib/database/CDB_AwardMng.h"
-#include "gamelib/database/CDB_Deck.h"
-#include "gamelib/database/CDB_LockableItem.h"
+#include "gamelib/database/unlocks/CDB_AwardMng.h"
+#include "gamelib/database/unlocks/CDB_Deck.h"
+#include "gamelib/database/unlocks/CDB_LockableItem.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/extras/ExtrasState.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_AwardMng.h"
-#include "gamelib/database/CDB_Deck.h"
-#include "gamelib/database/CDB_LockableItem.h"
-#include "gamelib/database/DBRandom.h"
-#include "gamelib/database/DB_AchievementMng.h"
-#include "gamelib/database/DB_SpecialAchievement.h"
+#include "gamelib/database/unlocks/CDB_AwardMng.h"
+#include "gamelib/database/unlocks/CDB_Deck.h"
+#include "gamelib/database/unlocks/CDB_LockableItem.h"
+#include "gamelib/database/racekinds/DBRandom.h"
+#include "gamelib/database/unlocks/DB_AchievementMng.h"
+#include "gamelib/database/unlocks/DB_SpecialAchievement.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZFlashFile.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_AwardMng.h"
-#include "gamelib/database/CDB_Deck.h"
+#include "gamelib/database/unlocks/CDB_AwardMng.h"
+#include "gamelib/database/unlocks/CDB_Deck.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 
 CVOS_ZVTabCards::CVOS_ZVTabCards(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {

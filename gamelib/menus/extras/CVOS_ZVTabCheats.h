@@ -5,7 +5,7 @@
 // cheats' on flags only when the player confirms.
 #pragma once
 
-#include "gamelib/database/CDB_CheatList.h"
+#include "gamelib/database/unlocks/CDB_CheatList.h"
 #include "gamelib/menus/base/CKD_ZVTabView.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "gamelib/database/DB_AchievementMng.h"
-#include "gamelib/database/DB_SpecialAchievement.h"
+#include "gamelib/database/unlocks/DB_AchievementMng.h"
+#include "gamelib/database/unlocks/DB_SpecialAchievement.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZID.h"

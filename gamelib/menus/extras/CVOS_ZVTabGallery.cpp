@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gamelib/database/CDB_LockableItem.h"
+#include "gamelib/database/unlocks/CDB_LockableItem.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/extras/ExtrasState.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_Challenge.h"
-#include "gamelib/database/CDB_ChallengeCategory.h"
-#include "gamelib/database/CDB_ChallengeMng.h"
-#include "gamelib/database/CDB_ChallengeRace.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/challenges/CDB_Challenge.h"
+#include "gamelib/database/challenges/CDB_ChallengeCategory.h"
+#include "gamelib/database/challenges/CDB_ChallengeMng.h"
+#include "gamelib/database/challenges/CDB_ChallengeRace.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZFlashFile.h"

@@ -1,9 +1,9 @@
 #include "gamelib/menus/front/CKD_ZVLoadingChExit.h"
 
-#include "gamelib/database/CDB_Challenge.h"
-#include "gamelib/database/CDB_ChallengeRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/challenges/CDB_Challenge.h"
+#include "gamelib/database/challenges/CDB_ChallengeRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZFlashFile.h"

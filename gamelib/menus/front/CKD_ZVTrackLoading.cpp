@@ -2,12 +2,12 @@
 
 #include <strings.h>
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_RaceAdviceMng.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/SDB_RecordsMng.h"
-#include "gamelib/database/SKD_TrackRecord.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/SDB_RecordsMng.h"
+#include "gamelib/database/roster/SKD_TrackRecord.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZEditText.h"

@@ -1,6 +1,6 @@
 #include "gamelib/menus/front/CVOS_ZVMainPage.h"
 
-#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "libs/plyxplayer/ZFlashFile.h"

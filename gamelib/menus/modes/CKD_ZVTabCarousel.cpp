@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gamelib/database/CDB_TextEntry.h"
+#include "gamelib/database/master/CDB_TextEntry.h"
 #include "libs/plyxplayer/ZAction.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"

@@ -1,7 +1,7 @@
 #include "gamelib/menus/modes/CVOS_ZVChampMenu.h"
 
-#include "gamelib/database/CDB_Championship.h"
-#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZTransitionMng.h"

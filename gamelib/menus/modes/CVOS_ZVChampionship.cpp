@@ -1,8 +1,8 @@
 #include "gamelib/menus/modes/CVOS_ZVChampionship.h"
 
-#include "gamelib/database/CDB_Championship.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 

@@ -1,9 +1,9 @@
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
 #include "libs/plyxplayer/ZTransition.h"
 
 namespace ModeContainer {

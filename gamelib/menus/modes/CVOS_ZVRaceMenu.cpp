@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 #include "libs/plyxplayer/ZFlashFile.h"

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_TeamMng.h"
-#include "gamelib/database/CDB_Vehicle.h"
-#include "gamelib/database/DBArray.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_TeamMng.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
+#include "gamelib/database/master/DBArray.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 

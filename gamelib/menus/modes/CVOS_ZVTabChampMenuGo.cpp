@@ -1,6 +1,6 @@
 #include "gamelib/menus/modes/CVOS_ZVTabChampMenuGo.h"
 
-#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/menus/modes/StartTabTexts.h"
 
 CVOS_ZVTabChampMenuGo::CVOS_ZVTabChampMenuGo(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {

@@ -1,7 +1,7 @@
 #include "gamelib/menus/modes/CVOS_ZVTabChampionshipGo.h"
 
-#include "gamelib/database/CDB_Championship.h"
-#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/menus/modes/StartTabTexts.h"
 
 CVOS_ZVTabChampionshipGo::CVOS_ZVTabChampionshipGo(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {

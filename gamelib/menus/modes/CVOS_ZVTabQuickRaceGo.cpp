@@ -1,12 +1,12 @@
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceGo.h"
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/CDB_Vehicle.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 
 CVOS_ZVTabQuickRaceGo::CVOS_ZVTabQuickRaceGo(CKD_ZFlashFile* movie) : CKD_ZVTabView(movie) {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 
 void KD_AddOptionRow(CKD_ZVTabView* tab, CKD_ZOMultiStateTextButton& row, CKD_ZORowClip& clip,

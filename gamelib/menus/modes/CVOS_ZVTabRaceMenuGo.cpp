@@ -1,10 +1,10 @@
 #include "gamelib/menus/modes/CVOS_ZVTabRaceMenuGo.h"
 
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 #include "gamelib/menus/modes/StartTabTexts.h"
 

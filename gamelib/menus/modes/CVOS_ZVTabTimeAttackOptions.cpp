@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TimeAttack.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_TimeAttack.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 

@@ -1,9 +1,9 @@
 #include "gamelib/menus/modes/CVOS_ZVTabWeekEndOptions.h"
 
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "gamelib/menus/modes/CVOS_ZVWeekEnd.h"
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/modes/CVOS_ZVQuickRace.h"
 

@@ -1,11 +1,11 @@
 #include "gamelib/menus/modes/StartTabTexts.h"
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/CDB_Vehicle.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 

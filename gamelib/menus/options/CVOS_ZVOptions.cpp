@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gamelib/database/CDB_Options.h"
+#include "gamelib/database/options/CDB_Options.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "gamelib/menus/options/IKD_OptionsServices.h"
 #include "libs/plyxplayer/ZFlashFile.h"

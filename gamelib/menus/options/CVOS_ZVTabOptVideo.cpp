@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/CKD_VideoOptions.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/options/CKD_VideoOptions.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"

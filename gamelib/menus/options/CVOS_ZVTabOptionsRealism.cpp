@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"

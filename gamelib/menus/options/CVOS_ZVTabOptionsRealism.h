@@ -7,7 +7,7 @@
 // style and its values back.
 #pragma once
 
-#include "gamelib/database/CKD_OptionsRealism.h"
+#include "gamelib/database/options/CKD_OptionsRealism.h"
 #include "gamelib/menus/base/CKD_ZVTabView.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
 #include "gamelib/menus/base/IKD_PodiumScene.h"
 #include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"

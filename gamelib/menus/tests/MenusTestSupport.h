@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/database/IKD_RaceSide.h"
+#include "gamelib/database/racekinds/IKD_RaceSide.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"

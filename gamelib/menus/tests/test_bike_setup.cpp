@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "gamelib/database/CDB_TechnicalMeetingTree.h"
-#include "gamelib/database/CDB_VehicleSettings.h"
+#include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/roster/CDB_VehicleSettings.h"
 #include "gamelib/menus/box/CKD_BikeSettingsSlotWindow.h"
 #include "gamelib/menus/box/BikeSetupAreas.h"
 #include "gamelib/menus/box/CKD_BikeSetupAreaEdit.h"

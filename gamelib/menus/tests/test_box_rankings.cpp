@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/CDB_RankingItem.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/racekinds/CDB_RankingItem.h"
 #include "gamelib/menus/box/BoxRankings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "gamelib/menus/toolkit/CKD_ZItemList.h"
 #include "gamelib/menus/toolkit/ZTK_BoxAdviceListModel.h"
 #include "gamelib/menus/toolkit/ZTK_DefaultListModel.h"

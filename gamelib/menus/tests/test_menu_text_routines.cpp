@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gamelib/database/CDB_Date.h"
+#include "gamelib/database/master/CDB_Date.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZTextEntry.h"

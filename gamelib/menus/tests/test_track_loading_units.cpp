@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/menus/front/CKD_ZVTrackLoading.h"

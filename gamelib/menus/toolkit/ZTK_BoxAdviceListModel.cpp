@@ -1,7 +1,7 @@
 #include "gamelib/menus/toolkit/ZTK_BoxAdviceListModel.h"
 
-#include "gamelib/database/CDB_RaceAdvice.h"
-#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/weekend/CDB_RaceAdvice.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 

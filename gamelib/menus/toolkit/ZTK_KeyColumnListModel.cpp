@@ -1,7 +1,7 @@
 #include "gamelib/menus/toolkit/ZTK_KeyColumnListModel.h"
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 
 bool ZTK_TireListModel::IsCurrentRaceWet() {
   enum { kWet = 1, kRainy = 3 };

@@ -1,7 +1,7 @@
 #include "gamelib/menus/toolkit/ZTK_OnlineChampionshipTeamModel.h"
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
 bool ZTK_OnlineChampionshipTeamModel::GetItemText(int row, int column, CKD_ZTextEntry& text) {

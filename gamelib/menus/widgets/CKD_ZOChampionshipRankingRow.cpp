@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_RaceAdvice.h"
-#include "gamelib/database/CDB_RaceAdviceMng.h"
+#include "gamelib/database/weekend/CDB_RaceAdvice.h"
+#include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 

@@ -1,6 +1,6 @@
 #include "gamelib/menus/widgets/CKD_ZOStatsLabelSwitch.h"
 
-#include "gamelib/database/CDB_WeekEndMng.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Track.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Track.h"
 #include "libs/genericlib/KDWideFormat.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZTextDictionarySet.h"

@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
 
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/online/CKD_OnlineSearchManager.h"
 #include "gamelib/online/OnlineLog.h"

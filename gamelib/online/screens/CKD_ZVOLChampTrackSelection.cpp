@@ -5,10 +5,10 @@
 #include <ctime>
 #include <string>
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/CKD_OLMatchOptions.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/online/CKD_OLMatchOptions.h"
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gamelib/database/SDB_Key.h"
+#include "gamelib/database/master/SDB_Key.h"
 #include "gamelib/menus/widgets/CKD_ZOTextButton.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
 #include "gamelib/online/MatchData.h"

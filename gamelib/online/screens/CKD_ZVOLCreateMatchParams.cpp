@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/CKD_ZVOLCreateMatchParams.h"
 
-#include "gamelib/database/CKD_OLMatchOptions.h"
+#include "gamelib/database/online/CKD_OLMatchOptions.h"
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 

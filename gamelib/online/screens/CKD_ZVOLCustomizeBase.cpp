@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/online/CKD_OnlineManager.h"

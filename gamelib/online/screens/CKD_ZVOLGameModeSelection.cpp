@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 
-#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"

@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/CKD_ZVOLHostCustomize.h"
 
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/online/MatchData.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/OnlineTracks.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/CKD_OnlineSearchManager.h"

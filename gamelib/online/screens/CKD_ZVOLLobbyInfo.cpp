@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/OnlineTracks.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "gamelib/database/CKD_OLMatchOptions.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/online/CKD_OLMatchOptions.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "libs/plyxplayer/ZFlashFile.h"

@@ -1,8 +1,8 @@
 #include "gamelib/online/screens/CKD_ZVOLQualifyPitView.h"
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/hud/CKD_RacePageContext.h"
-#include "gamelib/hud/IKD_RacePageRace.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/hud/pages/CKD_RacePageContext.h"
+#include "gamelib/hud/pages/IKD_RacePageRace.h"
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "libs/plyxplayer/ZFlashFile.h"

@@ -7,7 +7,7 @@
 // refresh the table.
 #pragma once
 
-#include "gamelib/hud/CKD_ZOGORemainingTime.h"
+#include "gamelib/hud/gadgets/CKD_ZOGORemainingTime.h"
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/toolkit/ZTK_PagedTable.h"
 #include "gamelib/menus/toolkit/ZTK_Table.h"

@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/CKD_ZVOLRaceOptions.h"
 
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "gamelib/database/CKD_OLMatchOptions.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/online/CKD_OLMatchOptions.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/toolkit/ZTK_TableRow.h"
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyInfo.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_OLPlayer.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLPlayer.h"
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/PlayerData.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/CKD_ZVOLBaseView.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"

@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/OLMessageOverprint.h"
 
-#include "gamelib/hud/HudClip.h"
+#include "gamelib/hud/gadgets/HudClip.h"
 
 bool OLMessageOverprint::Push(const CKD_ZTextEntry& event, const char16_t* player, const char* icon) {
   if (m_iWrite == m_iRead && Holds(m_iWrite)) return true;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "gamelib/hud/HudClip.h"
+#include "gamelib/hud/gadgets/HudClip.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/online/CKD_OnlineManager.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "gamelib/hud/CKD_ZOGOPreviousRiderFlag.h"
+#include "gamelib/hud/gadgets/CKD_ZOGOPreviousRiderFlag.h"
 
 namespace ONLINE {
 class OnlineSessionBase;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
 #include "gamelib/online/PlayerData.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/online/OnlineManagerBase.h"

@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/ZVOLBaseEndSessionResults.h"
 
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/screens/CKD_OLBaseViewHelper.h"

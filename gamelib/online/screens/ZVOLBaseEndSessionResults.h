@@ -11,7 +11,7 @@
 // once its manager says so.
 #pragma once
 
-#include "gamelib/hud/CRXAfterRaceCamera.h"
+#include "gamelib/hud/pages/CRXAfterRaceCamera.h"
 #include "gamelib/menus/toolkit/ZTK_PagedTable.h"
 #include "gamelib/menus/toolkit/ZTK_Table.h"
 #include "gamelib/menus/toolkit/ZTK_Timer.h"

@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/ZVOLChampResultAfterRace.h"
 
-#include "gamelib/database/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 
 ZVOLChampResultAfterRace::ZVOLChampResultAfterRace(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)

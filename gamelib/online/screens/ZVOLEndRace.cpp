@@ -1,6 +1,6 @@
 #include "gamelib/online/screens/ZVOLEndRace.h"
 
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 

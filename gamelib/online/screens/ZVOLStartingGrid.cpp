@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "gamelib/hud/CKD_Layout_EnableDrawThreadsync.h"
-#include "gamelib/hud/CKD_RacePageContext.h"
-#include "gamelib/hud/HudClip.h"
-#include "gamelib/hud/IKD_RacePageRace.h"
+#include "gamelib/hud/overprints/CKD_Layout_EnableDrawThreadsync.h"
+#include "gamelib/hud/pages/CKD_RacePageContext.h"
+#include "gamelib/hud/gadgets/HudClip.h"
+#include "gamelib/hud/pages/IKD_RacePageRace.h"
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/MatchData.h"
 #include "gamelib/online/OnlineSessionBase.h"

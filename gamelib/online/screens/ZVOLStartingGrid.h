@@ -10,7 +10,7 @@
 // reaches "FRM_semaforo".
 #pragma once
 
-#include "gamelib/hud/CKD_GameMain.h"
+#include "gamelib/hud/pages/CKD_GameMain.h"
 #include "gamelib/menus/toolkit/ZTK_Table.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
 #include "gamelib/online/screens/CKD_OLStartingGridModel.h"

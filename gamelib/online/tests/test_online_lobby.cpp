@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_OLQuickRace.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/DBTypes.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/BitStream.h"

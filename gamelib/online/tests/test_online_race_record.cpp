@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "gamelib/database/CDB_OLQuickRace.h"
-#include "gamelib/database/CDB_Options.h"
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/DBTypes.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/master/DBTypes.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/online/MatchData.h"
 #include "gamelib/online/OnlineRaceRecord.h"

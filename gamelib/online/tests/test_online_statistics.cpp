@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/net/transport/UGNetAddress.h"
 #include "gamelib/online/EloStatsHelper.h"

@@ -11,19 +11,19 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/files/MixerFileSystem.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
-#include "gamelib/vehicles/CKD_VehicleReplay.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 
 namespace racebench {
 

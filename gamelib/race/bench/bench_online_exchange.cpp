@@ -29,10 +29,10 @@
 #include <memory>
 #include <vector>
 
-#include "gamelib/database/CDB_OLPlayer.h"
-#include "gamelib/database/DBArray.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/CRaceOnline.h"
@@ -41,8 +41,8 @@
 #include "gamelib/race/SNetVehicleState.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/bench/SampleQuickRace.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 // process and compare directly.
 #include <benchmark/benchmark.h>
 
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/bench/SampleQuickRace.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
-#include "gamelib/vehicles/CKD_VehicleReplay.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 #include "gamelib/vehicles/bench/bench_race_of_27.cpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "gamelib/database/CDB_Ghost.h"
-#include "gamelib/database/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_Ghost.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
 #include "gamelib/race/CKD_GhostManager.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "gamelib/database/DBArray.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_RaceTimeRecord.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_RaceTimeRecord.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_BestLapList.h"
 #include "gamelib/race/CKD_LapSplitTable.h"
 #include "gamelib/race/CRace.h"

@@ -15,7 +15,7 @@
 #include "gamelib/race/CModelMatrix.h"
 #include "gamelib/race/CSkinMatrixPaletteThreadSync.h"
 #include "gamelib/race/CThreadReflectionMatrix.h"
-#include "gamelib/vehicles/CKD_RiderComponent.h"
+#include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "gamelib/vehicles/tests/RiderRig.h"
 #include "orv/Memory.h"
 

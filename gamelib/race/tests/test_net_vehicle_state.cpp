@@ -11,8 +11,8 @@
 #include "gamelib/race/NetVehicleStateCodec.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/SNetVehicleState.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/database/CDB_OLPlayer.h"
-#include "gamelib/database/DBArray.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/CRaceOnline.h"

@@ -9,16 +9,16 @@
 #include <vector>
 #include <limits>
 
-#include "gamelib/database/CDB_CheatActionMng.h"
-#include "gamelib/database/DBArray.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/unlocks/CDB_CheatActionMng.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_ReplayMixer.h"
 #include "gamelib/race/RaceTiming.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "libs/physics/PhysicsMath.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/SceneRegistration.h"
-#include "gamelib/database/DBArray.h"
-#include "gamelib/database/DBTypes.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/master/DBTypes.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"

@@ -6,15 +6,15 @@
 
 #include <vector>
 
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_QuickRace.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/racekinds/CDB_QuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/tests/RaceSampleData.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 
 namespace {
 

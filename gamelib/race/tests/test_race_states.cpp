@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "gamelib/database/DBArray.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
 #include "libs/genericlib/IObject.h"

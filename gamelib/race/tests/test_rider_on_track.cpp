@@ -3,8 +3,8 @@
 // of the map and ends in a final pose, on the straight and where he flies
 // straight on at a curve towards the map's outer border.
 #include "gamelib/race/TrackBuilder.h"
-#include "gamelib/vehicles/CKD_RiderTrackGround.h"
-#include "gamelib/vehicles/CollisionManager.h"
+#include "gamelib/vehicles/rider/CKD_RiderTrackGround.h"
+#include "gamelib/vehicles/physics/CollisionManager.h"
 #include "gamelib/vehicles/tests/RiderRig.h"
 
 #include <fstream>

@@ -12,10 +12,10 @@
 
 #include "gamelib/files/EnFile.h"
 #include "gamelib/race/TrackBuilder.h"
-#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/ai/CKD_HermiteCurveGraph.h"
 #include "libs/physics/AdjMap.h"
-#include "gamelib/vehicles/CKD_SampledSpline.h"
-#include "gamelib/vehicles/SKD_MobObjDummy.h"
+#include "gamelib/vehicles/ai/CKD_SampledSpline.h"
+#include "gamelib/vehicles/mobobj/SKD_MobObjDummy.h"
 #include "libs/camera/CKD_AfterEffectsConfig.h"
 #include "libs/camera/CKD_AfxVirtualCameraMng.h"
 #include "libs/xmllib/XmlToBml.h"

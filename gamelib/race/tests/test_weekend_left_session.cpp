@@ -8,13 +8,13 @@
 
 #include <vector>
 
-#include "gamelib/database/CDB_PilotMng.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Ranking.h"
-#include "gamelib/database/CDB_TrackMng.h"
-#include "gamelib/database/CDB_WeekEndMng.h"
-#include "gamelib/database/CDB_WeekEndSession.h"
-#include "gamelib/database/SKD_RaceParameters.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
+#include "gamelib/database/weekend/CDB_WeekEndSession.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/race/tests/RaceSampleData.h"
 
 namespace {

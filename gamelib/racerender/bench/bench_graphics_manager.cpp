@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "gamelib/racerender/CKD_GraphicsComponent.h"
-#include "gamelib/racerender/CKD_GraphicsManager.h"
+#include "gamelib/racerender/bikes/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/bikes/CKD_GraphicsManager.h"
 #include "gamelib/scene/CModelNames.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "libs/physics/PhysicsMath.h"
 
 namespace {

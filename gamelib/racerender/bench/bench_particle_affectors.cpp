@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/anim/ParticleArray.h"
-#include "gamelib/racerender/ORV_LocalParticleAffector.h"
-#include "gamelib/racerender/ORV_SmokeAffector.h"
-#include "gamelib/racerender/ORV_WaterParticleAffector.h"
-#include "gamelib/racerender/RaceParticleMaintenance.h"
+#include "gamelib/racerender/effects/ORV_LocalParticleAffector.h"
+#include "gamelib/racerender/effects/ORV_SmokeAffector.h"
+#include "gamelib/racerender/effects/ORV_WaterParticleAffector.h"
+#include "gamelib/racerender/effects/RaceParticleMaintenance.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "gamelib/racerender/SKD_BoxSceneSettings.h"
+#include "gamelib/racerender/worlds/SKD_BoxSceneSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SKD_BoxSceneSettings settings;

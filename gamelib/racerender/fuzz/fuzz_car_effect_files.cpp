@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "gamelib/files/IniFile.h"
-#include "gamelib/racerender/CarEffectRules.h"
-#include "gamelib/racerender/SKD_ParticleSystemFile.h"
-#include "gamelib/racerender/SKD_ParticleTypeFile.h"
+#include "gamelib/racerender/effects/CarEffectRules.h"
+#include "gamelib/racerender/effects/SKD_ParticleSystemFile.h"
+#include "gamelib/racerender/effects/SKD_ParticleTypeFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CKD_IniFile ini;

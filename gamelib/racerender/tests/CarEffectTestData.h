@@ -12,7 +12,7 @@
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/StageShaders.h"
 #include "engine/render/tests/test_effect_support.h"
-#include "gamelib/racerender/CarEffectPictures.h"
+#include "gamelib/racerender/effects/CarEffectPictures.h"
 
 namespace RaceRender {
 

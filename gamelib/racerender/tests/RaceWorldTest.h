@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/scene/WorldManager.h"
-#include "gamelib/racerender/CGameWorld.h"
-#include "gamelib/racerender/RaceRenderClassIds.h"
-#include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/racerender/worlds/CGameWorld.h"
+#include "gamelib/racerender/worlds/RaceRenderClassIds.h"
+#include "gamelib/racerender/worlds/RaceRenderRegistration.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 
 namespace RaceRender {

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/racerender/CGameWorld.h"
-#include "gamelib/racerender/CKD_GraphicsComponent.h"
-#include "gamelib/racerender/CKD_GraphicsManager.h"
-#include "gamelib/racerender/CKD_MarkDrawable.h"
-#include "gamelib/racerender/CKD_RaceBikeHooks.h"
+#include "gamelib/racerender/worlds/CGameWorld.h"
+#include "gamelib/racerender/bikes/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/bikes/CKD_GraphicsManager.h"
+#include "gamelib/racerender/marks/CKD_MarkDrawable.h"
+#include "gamelib/racerender/bikes/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/ParticleRenderSection.h"
 #include "gamelib/scene/CModelNames.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "libs/physics/TerrainMaterial.h"
 #include "orv/Hash.h"
 #include "pl/gfx/image.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/racerender/BikeCollisionShape.h"
+#include "gamelib/racerender/bikes/BikeCollisionShape.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/scene/tests/WorldTestSupport.h"
-#include "gamelib/racerender/CKD_BikeDamagePictures.h"
+#include "gamelib/racerender/bikes/CKD_BikeDamagePictures.h"
 #include "gamelib/renderlib/CMaterialResourceList.h"
 #include "gamelib/renderlib/tests/SectionTestSupport.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "gamelib/racerender/CKD_BikeMarks.h"
-#include "gamelib/racerender/CVBSync.h"
-#include "gamelib/racerender/ORV_SkidManager.h"
-#include "gamelib/racerender/ORV_StampManager.h"
+#include "gamelib/racerender/marks/CKD_BikeMarks.h"
+#include "gamelib/racerender/jobs/CVBSync.h"
+#include "gamelib/racerender/marks/ORV_SkidManager.h"
+#include "gamelib/racerender/marks/ORV_StampManager.h"
 #include "orv/Timer.h"
 
 namespace {

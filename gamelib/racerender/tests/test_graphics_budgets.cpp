@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "gamelib/racerender/CKD_GraphicsManager.h"
-#include "gamelib/racerender/SKD_DetailBudgets.h"
-#include "gamelib/racerender/SKD_DrawOrderList.h"
+#include "gamelib/racerender/bikes/CKD_GraphicsManager.h"
+#include "gamelib/racerender/bikes/SKD_DetailBudgets.h"
+#include "gamelib/racerender/bikes/SKD_DrawOrderList.h"
 
 namespace {
 

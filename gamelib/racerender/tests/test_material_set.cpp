@@ -10,7 +10,7 @@
 #include "orv/ClassIds.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/MeshManager.h"
-#include "gamelib/racerender/CKD_MaterialSet.h"
+#include "gamelib/racerender/bikes/CKD_MaterialSet.h"
 #include "orv/GColor.h"
 
 namespace {

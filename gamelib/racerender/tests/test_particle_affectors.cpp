@@ -12,12 +12,12 @@
 #include "engine/anim/ParticleArray.h"
 #include "engine/anim/PointEmitter.h"
 #include "engine/scene/SceneRegistration.h"
-#include "gamelib/racerender/ORV_ExhaustParticleAffector.h"
-#include "gamelib/racerender/ORV_LocalParticleAffector.h"
-#include "gamelib/racerender/ORV_SmokeAffector.h"
-#include "gamelib/racerender/ORV_SparksParticleAffector.h"
-#include "gamelib/racerender/ORV_WaterParticleAffector.h"
-#include "gamelib/racerender/RaceParticleMaintenance.h"
+#include "gamelib/racerender/effects/ORV_ExhaustParticleAffector.h"
+#include "gamelib/racerender/effects/ORV_LocalParticleAffector.h"
+#include "gamelib/racerender/effects/ORV_SmokeAffector.h"
+#include "gamelib/racerender/effects/ORV_SparksParticleAffector.h"
+#include "gamelib/racerender/effects/ORV_WaterParticleAffector.h"
+#include "gamelib/racerender/effects/RaceParticleMaintenance.h"
 
 namespace {
 

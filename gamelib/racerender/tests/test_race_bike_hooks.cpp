@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/racerender/CGameWorld.h"
-#include "gamelib/racerender/CKD_3DCockpit.h"
-#include "gamelib/racerender/CKD_GraphicsComponent.h"
-#include "gamelib/racerender/CKD_GraphicsManager.h"
-#include "gamelib/racerender/CKD_RaceBikeHooks.h"
-#include "gamelib/racerender/RaceRenderClassIds.h"
-#include "gamelib/racerender/RaceRenderRegistration.h"
+#include "gamelib/racerender/worlds/CGameWorld.h"
+#include "gamelib/racerender/cockpit/CKD_3DCockpit.h"
+#include "gamelib/racerender/bikes/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/bikes/CKD_GraphicsManager.h"
+#include "gamelib/racerender/bikes/CKD_RaceBikeHooks.h"
+#include "gamelib/racerender/worlds/RaceRenderClassIds.h"
+#include "gamelib/racerender/worlds/RaceRenderRegistration.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "gamelib/scene/CModelNames.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/IKD_SceneLoader.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "libs/physics/TerrainMaterial.h"
 
 namespace {

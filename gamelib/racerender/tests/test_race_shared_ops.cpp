@@ -7,7 +7,7 @@
 
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
-#include "gamelib/racerender/RaceSharedOps.h"
+#include "gamelib/racerender/worlds/RaceSharedOps.h"
 #include "orv/ClassIds.h"
 #include "orv/Hash.h"
 #include "orv/TString.h"

@@ -14,12 +14,12 @@
 #include "engine/scene/LODModel3d.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldText.h"
-#include "gamelib/racerender/CKD_GraphicsComponent.h"
+#include "gamelib/racerender/bikes/CKD_GraphicsComponent.h"
 #include "gamelib/renderlib/ObjectCategory.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "gamelib/scene/CModelNames.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "orv/Hash.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "gamelib/racerender/CKD_LinearInterpolator.h"
-#include "gamelib/racerender/CKD_TyreTintRecord.h"
+#include "gamelib/racerender/marks/CKD_LinearInterpolator.h"
+#include "gamelib/racerender/marks/CKD_TyreTintRecord.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/scene/Object3d.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
-#include "gamelib/vehicles/RiderSample.h"
+#include "gamelib/vehicles/rider/RiderSample.h"
 #include "libs/xmllib/XmlToBml.h"
 
 class SceneWorldTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 #include "gamelib/scene/SceneLookups.h"
 #include "gamelib/scene/tests/BoxTestSupport.h"
-#include "gamelib/vehicles/RiderCharacter.h"
+#include "gamelib/vehicles/rider/RiderCharacter.h"
 
 namespace boxtest {
 namespace {

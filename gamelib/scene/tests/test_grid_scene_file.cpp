@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gamelib/database/CDB_PilotMng.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CKD_SceneAnimatedObject.h"

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "gamelib/database/CDB_Pilot.h"
-#include "gamelib/database/CDB_Team.h"
-#include "gamelib/database/CDB_Vehicle.h"
-#include "gamelib/database/DBReaders.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
+#include "gamelib/database/master/DBReaders.h"
 #include "gamelib/scene/CModelNames.h"
 
 namespace {

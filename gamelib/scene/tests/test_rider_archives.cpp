@@ -24,10 +24,10 @@
 #include "engine/scene/WorldText.h"
 #include "engine/scene/tests/WorldTestSupport.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
-#include "gamelib/vehicles/CKD_AnimationSet.h"
-#include "gamelib/vehicles/CKD_RiderComponent.h"
-#include "gamelib/vehicles/CKD_SkelAnimation.h"
-#include "gamelib/vehicles/SKD_RiderAnimParams.h"
+#include "gamelib/vehicles/rider/CKD_AnimationSet.h"
+#include "gamelib/vehicles/rider/CKD_RiderComponent.h"
+#include "gamelib/vehicles/rider/CKD_SkelAnimation.h"
+#include "gamelib/vehicles/rider/SKD_RiderAnimParams.h"
 #include "gamelib/vehicles/tests/RiderRig.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/shell/CVOSSettings.h"
-#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/saves/CVOSSettings.h"
+#include "gamelib/shell/adapters/ShellNeighbours.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "gamelib/shell/CKD_ZFSMTransitionBehaviour.h"
-#include "gamelib/shell/CVOS_ZVDialog.h"
+#include "gamelib/shell/flow/CKD_ZFSMTransitionBehaviour.h"
+#include "gamelib/shell/dialogs/CVOS_ZVDialog.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 #include "libs/plyxplayer/ZID.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "gamelib/files/saves/SavingSupport.h"
-#include "gamelib/shell/CGDController.h"
-#include "gamelib/shell/CKD_BackgroundMng.h"
-#include "gamelib/shell/GameFlowFlags.h"
-#include "gamelib/shell/IKD_GameApp.h"
+#include "gamelib/shell/flow/CGDController.h"
+#include "gamelib/shell/background/CKD_BackgroundMng.h"
+#include "gamelib/shell/flow/GameFlowFlags.h"
+#include "gamelib/shell/app/IKD_GameApp.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 
 namespace flowtest {

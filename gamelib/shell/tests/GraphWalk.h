@@ -12,7 +12,7 @@
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/files/tests/test_save_util.h"
-#include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/app/CQRB09App.h"
 #include "gamelib/shell/tests/DialogFakes.h"
 
 namespace flowtest {

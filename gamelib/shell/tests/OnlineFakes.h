@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/shell/CKD_OLBaseViewHelper.h"
-#include "gamelib/shell/IKD_OnlineManager.h"
-#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/adapters/CKD_OLBaseViewHelper.h"
+#include "gamelib/shell/adapters/IKD_OnlineManager.h"
+#include "gamelib/shell/adapters/ShellNeighbours.h"
 #include "gamelib/shell/tests/GraphWalk.h"
 #include "libs/plyxplayer/ZID.h"
 

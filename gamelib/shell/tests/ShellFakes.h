@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "libs/sound/CKD_Mixer.h"
-#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/adapters/ShellNeighbours.h"
 
 namespace shelltest {
 

@@ -10,7 +10,7 @@
 
 #include "engine/runtime/Engine.h"
 #include "gamelib/files/tests/files_test_support.h"
-#include "gamelib/shell/ShellEngine.h"
+#include "gamelib/shell/app/ShellEngine.h"
 #include "gamelib/shell/tests/ShellFakes.h"
 
 namespace shelltest {

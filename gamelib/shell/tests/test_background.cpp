@@ -7,10 +7,10 @@
 #include <string>
 
 #include "engine/runtime/Engine.h"
-#include "gamelib/shell/CKD_BackgroundMng.h"
-#include "gamelib/shell/CKD_BackgroundVideoLink.h"
-#include "gamelib/shell/ShellEngine.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/background/CKD_BackgroundMng.h"
+#include "gamelib/shell/background/CKD_BackgroundVideoLink.h"
+#include "gamelib/shell/app/ShellEngine.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/shell/tests/ShellFakes.h"
 
 namespace {

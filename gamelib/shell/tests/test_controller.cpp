@@ -5,9 +5,9 @@
 #include <string>
 
 #include "gamelib/files/saves/SavingSupport.h"
-#include "gamelib/shell/CGDController.h"
-#include "gamelib/shell/LeaveBoxDispatcher.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/flow/CGDController.h"
+#include "gamelib/shell/flow/LeaveBoxDispatcher.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 
 namespace {

@@ -5,20 +5,20 @@
 
 #include <string>
 
-#include "gamelib/database/CDB_GenericRace.h"
-#include "gamelib/database/CDB_LoadingSet.h"
-#include "gamelib/database/CDB_OLChampionship.h"
-#include "gamelib/database/CDB_OLQuickRace.h"
-#include "gamelib/database/CDB_QRBDatabase.h"
-#include "gamelib/database/CDB_RaceMng.h"
-#include "gamelib/database/CDB_Track.h"
-#include "gamelib/database/DBReaders.h"
+#include "gamelib/database/racekinds/CDB_GenericRace.h"
+#include "gamelib/database/master/CDB_LoadingSet.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/master/DBReaders.h"
 #include "gamelib/database/tests/db_test_support.h"
-#include "gamelib/shell/ShellReport.h"
-#include "gamelib/database/DBTypes.h"
-#include "gamelib/shell/CKD_DatabaseAdapter.h"
-#include "gamelib/shell/CQRB09App.h"
-#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/app/ShellReport.h"
+#include "gamelib/database/master/DBTypes.h"
+#include "gamelib/shell/adapters/CKD_DatabaseAdapter.h"
+#include "gamelib/shell/app/CQRB09App.h"
+#include "gamelib/shell/adapters/ShellNeighbours.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "gamelib/files/MixArchive.h"
-#include "gamelib/shell/CKD_MenuPlayerLink.h"
-#include "gamelib/shell/CQRB09Flow.h"
-#include "gamelib/shell/CZDialog.h"
+#include "gamelib/shell/adapters/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/flow/CQRB09Flow.h"
+#include "gamelib/shell/dialogs/CZDialog.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
 #include "libs/plyxplayer/ZTextDictionary.h"
 #include "libs/plyxplayer/ZtdWriter.h"

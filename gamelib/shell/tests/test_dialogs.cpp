@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "gamelib/files/saves/SavingSupport.h"
-#include "gamelib/shell/CZDialogKinds.h"
-#include "gamelib/shell/GameFlowConditions.h"
-#include "gamelib/shell/GameFlowFlags.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/dialogs/CZDialogKinds.h"
+#include "gamelib/shell/flow/GameFlowConditions.h"
+#include "gamelib/shell/flow/GameFlowFlags.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/shell/tests/DialogFakes.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/runtime/InputData.h"
 #include "engine/runtime/InputManager.h"
-#include "gamelib/shell/CKD_EngineInputActions.h"
+#include "gamelib/shell/input/CKD_EngineInputActions.h"
 #include "orv/Hash.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "gamelib/files/saves/SavingSupport.h"
-#include "gamelib/shell/CGDController.h"
-#include "gamelib/shell/CKD_GDControllerStates.h"
-#include "gamelib/shell/CZDialog.h"
-#include "gamelib/shell/GameFlowConditions.h"
+#include "gamelib/shell/flow/CGDController.h"
+#include "gamelib/shell/flow/CKD_GDControllerStates.h"
+#include "gamelib/shell/dialogs/CZDialog.h"
+#include "gamelib/shell/flow/GameFlowConditions.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 #include "libs/plyxplayer/ZView.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gamelib/files/saves/Profiles.h"
-#include "gamelib/shell/CKD_GDControllerStates.h"
+#include "gamelib/shell/flow/CKD_GDControllerStates.h"
 #include "gamelib/shell/tests/GraphWalk.h"
 #include "libs/genericlib/CFSMGroup.h"
 

@@ -10,9 +10,9 @@
 
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/saves/SaveDevice.h"
-#include "gamelib/shell/CGDControllerStates.h"
-#include "gamelib/shell/LeaveBoxDispatcher.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/flow/CGDControllerStates.h"
+#include "gamelib/shell/flow/LeaveBoxDispatcher.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 
 namespace {

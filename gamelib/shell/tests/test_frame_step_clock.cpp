@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gamelib/shell/CKD_AudioClock.h"
-#include "gamelib/shell/CKD_FrameCountdown.h"
-#include "gamelib/shell/CKD_FrameStepClock.h"
+#include "gamelib/shell/app/CKD_AudioClock.h"
+#include "gamelib/shell/app/CKD_FrameCountdown.h"
+#include "gamelib/shell/app/CKD_FrameStepClock.h"
 
 namespace {
 

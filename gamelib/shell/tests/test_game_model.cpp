@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "gamelib/shell/CVOS_GameModel.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/flow/CVOS_GameModel.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Setupbox/SettingsStore.h"
 #include "gamelib/files/saves/Profiles.h"
-#include "gamelib/shell/LauncherAccount.h"
+#include "gamelib/shell/app/LauncherAccount.h"
 
 namespace {
 

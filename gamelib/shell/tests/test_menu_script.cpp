@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "gamelib/shell/CKD_MenuScript.h"
+#include "gamelib/shell/app/CKD_MenuScript.h"
 
 namespace {
 

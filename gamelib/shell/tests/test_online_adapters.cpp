@@ -16,7 +16,7 @@
 #include "gamelib/online/CKD_OnlineSearchManager.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
-#include "gamelib/shell/CKD_OnlineManagerAdapter.h"
+#include "gamelib/shell/adapters/CKD_OnlineManagerAdapter.h"
 #include "gamelib/shell/tests/ShellFakes.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/shell/GameFlowFlags.h"
-#include "gamelib/shell/OnlineFlowStates.h"
+#include "gamelib/shell/flow/GameFlowFlags.h"
+#include "gamelib/shell/flow/OnlineFlowStates.h"
 #include "gamelib/shell/tests/OnlineFakes.h"
 
 namespace {

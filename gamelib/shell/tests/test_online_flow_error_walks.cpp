@@ -13,8 +13,8 @@
 
 #include "gamelib/online/screens/CKD_ZVOLGameModeSelection.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyStd.h"
-#include "gamelib/shell/CZDialog.h"
-#include "gamelib/shell/GameFlowFlags.h"
+#include "gamelib/shell/dialogs/CZDialog.h"
+#include "gamelib/shell/flow/GameFlowFlags.h"
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
 #include "libs/plyxplayer/ZID.h"
 

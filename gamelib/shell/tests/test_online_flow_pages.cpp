@@ -25,7 +25,7 @@
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/ZVOLStatisticsEloView.h"
-#include "gamelib/shell/CZDialog.h"
+#include "gamelib/shell/dialogs/CZDialog.h"
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
 #include "libs/plyxplayer/ZID.h"
 

@@ -26,9 +26,9 @@
 #include "gamelib/online/screens/ZVOLEndRace.h"
 #include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/ZVOLStartingGrid.h"
-#include "gamelib/hud/CKD_ZVGOQualifications.h"
-#include "gamelib/hud/CKD_ZVGOQuickRace.h"
-#include "gamelib/hud/CVOS_ZVGOStopStart.h"
+#include "gamelib/hud/overprints/CKD_ZVGOQualifications.h"
+#include "gamelib/hud/overprints/CKD_ZVGOQuickRace.h"
+#include "gamelib/hud/pages/CVOS_ZVGOStopStart.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "gamelib/database/CDB_OLPlayer.h"
-#include "gamelib/database/DBArray.h"
-#include "gamelib/database/SKD_RaceParameters.h"
-#include "gamelib/database/SKD_RaceTimeRecord.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
+#include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/racekinds/SKD_RaceTimeRecord.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/net/matchmaking/COLS_NetMatchMaker.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
@@ -23,8 +23,8 @@
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/CRaceOnline.h"
-#include "gamelib/shell/CKD_OnlineRaceLink.h"
-#include "gamelib/shell/CKD_RaceSessionAdapter.h"
+#include "gamelib/shell/adapters/CKD_OnlineRaceLink.h"
+#include "gamelib/shell/adapters/CKD_RaceSessionAdapter.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "gamelib/net/transport/NetMemoryManager.h"
-#include "gamelib/shell/CKD_OLBaseViewHelper.h"
-#include "gamelib/shell/CQRB09App.h"
-#include "gamelib/shell/GameFlowFlags.h"
-#include "gamelib/shell/OnlineFlowStates.h"
-#include "gamelib/shell/OnlineManagerLink.h"
+#include "gamelib/shell/adapters/CKD_OLBaseViewHelper.h"
+#include "gamelib/shell/app/CQRB09App.h"
+#include "gamelib/shell/flow/GameFlowFlags.h"
+#include "gamelib/shell/flow/OnlineFlowStates.h"
+#include "gamelib/shell/adapters/OnlineManagerLink.h"
 #include "gamelib/shell/tests/OnlineFakes.h"
 
 namespace {

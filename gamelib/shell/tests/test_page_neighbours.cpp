@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "gamelib/scene/CKD_RaceGridManager.h"
-#include "gamelib/shell/CKD_PageNeighbours.h"
-#include "gamelib/shell/CKD_RaceSceneAdapter.h"
+#include "gamelib/shell/adapters/CKD_PageNeighbours.h"
+#include "gamelib/shell/adapters/CKD_RaceSceneAdapter.h"
 #include "libs/genericlib/IObject.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "gamelib/shell/CKD_MenuScreensLink.h"
-#include "gamelib/shell/CKD_PlyxPreloader.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/adapters/CKD_MenuScreensLink.h"
+#include "gamelib/shell/flow/CKD_PlyxPreloader.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/shell/tests/ShellFakes.h"
 #include "libs/xmllib/XmlFile.h"
 #include "libs/xmllib/XmlToBml.h"

@@ -8,8 +8,8 @@
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CKD_RaceGridManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
-#include "gamelib/shell/CKD_RaceSceneAdapter.h"
-#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/adapters/CKD_RaceSceneAdapter.h"
+#include "gamelib/shell/adapters/ShellNeighbours.h"
 #include "orv/Registry.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "gamelib/files/EnFile.h"
 #include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/files/RamDrive.h"
-#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/adapters/ShellNeighbours.h"
 
 namespace {
 

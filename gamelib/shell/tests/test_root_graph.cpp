@@ -11,7 +11,7 @@
 
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/saves/SaveDevice.h"
-#include "gamelib/shell/CGDControllerStates.h"
+#include "gamelib/shell/flow/CGDControllerStates.h"
 #include "gamelib/shell/tests/GraphWalk.h"
 
 namespace {

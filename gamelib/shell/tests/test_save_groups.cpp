@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/database/CDB_QRBDatabase.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/tests/test_save_util.h"
-#include "gamelib/shell/CGDControllerStates.h"
-#include "gamelib/shell/CGDControllerStorageStates.h"
-#include "gamelib/shell/CVOSSettings.h"
+#include "gamelib/shell/flow/CGDControllerStates.h"
+#include "gamelib/shell/saves/CGDControllerStorageStates.h"
+#include "gamelib/shell/saves/CVOSSettings.h"
 #include "gamelib/shell/tests/DialogFakes.h"
 #include "libs/genericlib/CFSMGroup.h"
-#include "gamelib/shell/FlowGroupTable.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/flow/FlowGroupTable.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "libs/genericlib/CFSMGroupMng.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "gamelib/shell/CKD_InputDeviceSwitcher.h"
-#include "gamelib/shell/CVOSSettings.h"
-#include "gamelib/shell/GameActions.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/input/CKD_InputDeviceSwitcher.h"
+#include "gamelib/shell/saves/CVOSSettings.h"
+#include "gamelib/shell/input/GameActions.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 #include "orv/Hash.h"
 

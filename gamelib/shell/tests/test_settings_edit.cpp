@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/shell/CKD_InputDeviceSwitcher.h"
-#include "gamelib/shell/CKD_OptionsServicesLink.h"
-#include "gamelib/shell/CVOSSettings.h"
+#include "gamelib/shell/input/CKD_InputDeviceSwitcher.h"
+#include "gamelib/shell/adapters/CKD_OptionsServicesLink.h"
+#include "gamelib/shell/saves/CVOSSettings.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <set>
 #include <string>
 
-#include "gamelib/shell/CKD_SoundLibraryAdapter.h"
-#include "gamelib/shell/IKD_RamDrive.h"
-#include "gamelib/shell/ShellNeighbours.h"
+#include "gamelib/shell/adapters/CKD_SoundLibraryAdapter.h"
+#include "gamelib/shell/adapters/IKD_RamDrive.h"
+#include "gamelib/shell/adapters/ShellNeighbours.h"
 #include "libs/sound/CKD_AudioManager.h"
 #include "libs/sound/CKD_Mixer.h"
 #include "libs/plyxplayer/ZSoundLibrary.h"
-#include "gamelib/shell/CQRB09App.h"
+#include "gamelib/shell/app/CQRB09App.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/files/saves/SaveGame.h"
 #include "gamelib/files/tests/test_save_util.h"
-#include "gamelib/shell/CGDControllerStates.h"
-#include "gamelib/shell/CGDControllerStorageStates.h"
-#include "gamelib/shell/GameFlowConditions.h"
-#include "gamelib/shell/ShellReport.h"
+#include "gamelib/shell/flow/CGDControllerStates.h"
+#include "gamelib/shell/saves/CGDControllerStorageStates.h"
+#include "gamelib/shell/flow/GameFlowConditions.h"
+#include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 
 namespace {

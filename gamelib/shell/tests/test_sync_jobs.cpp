@@ -7,14 +7,14 @@
 
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/ThreadManager.h"
-#include "gamelib/shell/CFMVResourceHelper.h"
-#include "gamelib/shell/CKD_MultithreadManager.h"
-#include "gamelib/shell/CKD_WindowAppBridge.h"
-#include "gamelib/shell/CSkipFrame.h"
-#include "gamelib/shell/CThreadGhost.h"
-#include "gamelib/shell/ShellEngine.h"
-#include "gamelib/shell/ShellReport.h"
-#include "gamelib/shell/ThreadSyncFactory.h"
+#include "gamelib/shell/jobs/CFMVResourceHelper.h"
+#include "gamelib/shell/jobs/CKD_MultithreadManager.h"
+#include "gamelib/shell/app/CKD_WindowAppBridge.h"
+#include "gamelib/shell/app/CSkipFrame.h"
+#include "gamelib/shell/jobs/CThreadGhost.h"
+#include "gamelib/shell/app/ShellEngine.h"
+#include "gamelib/shell/app/ShellReport.h"
+#include "gamelib/shell/jobs/ThreadSyncFactory.h"
 #include "gamelib/shell/tests/ShellFakes.h"
 
 namespace {

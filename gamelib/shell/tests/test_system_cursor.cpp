@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "gamelib/shell/CKD_SystemCursor.h"
+#include "gamelib/shell/app/CKD_SystemCursor.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "gamelib/shell/CKD_AppTransitionBehaviour.h"
-#include "gamelib/shell/CKD_ZFSMTransitionBehaviour.h"
+#include "gamelib/shell/flow/CKD_AppTransitionBehaviour.h"
+#include "gamelib/shell/flow/CKD_ZFSMTransitionBehaviour.h"
 #include "libs/genericlib/CFSMMachine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "gamelib/database/fuzz/fuzz_memory_file.h"
-#include "gamelib/vehicles/CKD_AIManager.h"
+#include "gamelib/vehicles/ai/CKD_AIManager.h"
 #include "libs/xmllib/fuzz/XmlSeeds.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gamelib/files/EnFile.h"
-#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/ai/CKD_HermiteCurveGraph.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {

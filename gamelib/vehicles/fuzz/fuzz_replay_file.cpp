@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gamelib/vehicles/CKD_Replay.h"
+#include "gamelib/vehicles/replay/CKD_Replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static uint8_t live[2][6];

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gamelib/vehicles/CRumbleManager.h"
-#include "gamelib/vehicles/IKD_PadMotors.h"
+#include "gamelib/vehicles/vehicle/CRumbleManager.h"
+#include "gamelib/vehicles/vehicle/IKD_PadMotors.h"
 
 namespace {
 

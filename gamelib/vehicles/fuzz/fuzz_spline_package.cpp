@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gamelib/vehicles/CKD_CurveFollower.h"
-#include "gamelib/vehicles/CKD_SampledSpline.h"
-#include "gamelib/vehicles/SampledSplinePackageWriter.h"
+#include "gamelib/vehicles/ai/CKD_CurveFollower.h"
+#include "gamelib/vehicles/ai/CKD_SampledSpline.h"
+#include "gamelib/vehicles/ai/SampledSplinePackageWriter.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {

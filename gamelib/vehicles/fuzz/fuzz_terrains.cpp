@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/vehicles/CKD_ObstacleManager.h"
-#include "gamelib/vehicles/CollisionManager.h"
+#include "gamelib/vehicles/physics/CKD_ObstacleManager.h"
+#include "gamelib/vehicles/physics/CollisionManager.h"
 #include "libs/physics/AdjMapWriter.h"
 #include "libs/xmllib/XmlFile.h"
 #include "orv/FileSystemPC.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gamelib/vehicles/CKD_MobObjMngr.h"
+#include "gamelib/vehicles/mobobj/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/tests/RaceRig.h"
 
 namespace racerig {

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/vehicles/CKD_ObstacleManager.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CollisionManager.h"
-#include "gamelib/vehicles/IKD_PhysicsRace.h"
-#include "gamelib/vehicles/IKD_RaceVehicle.h"
-#include "gamelib/vehicles/IKD_TrackGuide.h"
+#include "gamelib/vehicles/physics/CKD_ObstacleManager.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/physics/CollisionManager.h"
+#include "gamelib/vehicles/physics/IKD_PhysicsRace.h"
+#include "gamelib/vehicles/physics/IKD_RaceVehicle.h"
+#include "gamelib/vehicles/ai/IKD_TrackGuide.h"
 #include "libs/genericlib/IObject.h"
 #include "libs/physics/AdjMapWriter.h"
 #include "libs/physics/PhysicsMath.h"

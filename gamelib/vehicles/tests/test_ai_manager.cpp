@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "gamelib/database/SKD_VehicleEntry.h"
-#include "gamelib/vehicles/CKD_AIManager.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
-#include "gamelib/vehicles/IKD_VehicleRace.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
+#include "gamelib/vehicles/ai/CKD_AIManager.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "gamelib/vehicles/vehicle/IKD_VehicleRace.h"
 #include "libs/physics/PhysicsMath.h"
 
 namespace {

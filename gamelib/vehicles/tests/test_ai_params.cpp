@@ -7,8 +7,8 @@
 #include <string>
 
 #include "gamelib/database/tests/db_test_support.h"
-#include "gamelib/vehicles/CKD_AIManager.h"
-#include "gamelib/vehicles/SKD_AIParams.h"
+#include "gamelib/vehicles/ai/CKD_AIManager.h"
+#include "gamelib/vehicles/ai/SKD_AIParams.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "gamelib/database/SKD_VehicleEntry.h"
-#include "gamelib/vehicles/CKD_AIPilot.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_Vehicle.h"
-#include "gamelib/vehicles/IKD_VehicleRace.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
+#include "gamelib/vehicles/ai/CKD_AIPilot.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "gamelib/vehicles/vehicle/IKD_VehicleRace.h"
 
 #include <functional>
 

@@ -12,9 +12,9 @@
 #include "engine/scene/Object3d.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/SceneRegistration.h"
-#include "gamelib/vehicles/Character3D.h"
-#include "gamelib/vehicles/RiderCharacter.h"
-#include "gamelib/vehicles/RiderSample.h"
+#include "gamelib/vehicles/rider/Character3D.h"
+#include "gamelib/vehicles/rider/RiderCharacter.h"
+#include "gamelib/vehicles/rider/RiderSample.h"
 #include "orv/Hash.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "gamelib/vehicles/CollisionManager.h"
+#include "gamelib/vehicles/physics/CollisionManager.h"
 #include "orv/FileSystemPC.h"
 #include "libs/physics/AdjMapWriter.h"
 

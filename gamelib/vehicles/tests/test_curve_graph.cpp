@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gamelib/files/EnFile.h"
-#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/ai/CKD_HermiteCurveGraph.h"
 #include "orv/Memory.h"
 
 namespace {

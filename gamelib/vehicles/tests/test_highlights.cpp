@@ -2,7 +2,7 @@
 // capacity by race length, and the segments built at the race's end.
 #include <gtest/gtest.h>
 
-#include "gamelib/vehicles/CKD_HighlightList.h"
+#include "gamelib/vehicles/replay/CKD_HighlightList.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gamelib/files/EnFile.h"
-#include "gamelib/vehicles/SKD_MobObjDummy.h"
+#include "gamelib/vehicles/mobobj/SKD_MobObjDummy.h"
 
 namespace {
 

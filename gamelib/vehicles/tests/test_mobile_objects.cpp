@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gamelib/vehicles/CKD_MobObjCone.h"
-#include "gamelib/vehicles/CKD_MobObjDist.h"
-#include "gamelib/vehicles/CKD_MobObjMngr.h"
+#include "gamelib/vehicles/mobobj/CKD_MobObjCone.h"
+#include "gamelib/vehicles/mobobj/CKD_MobObjDist.h"
+#include "gamelib/vehicles/mobobj/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/tests/MobObjRig.h"
 #include "gamelib/vehicles/tests/RaceRig.h"
 #include "libs/physics/PhysicsReport.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "gamelib/vehicles/IKD_PadMotors.h"
+#include "gamelib/vehicles/vehicle/IKD_PadMotors.h"
 #include "gamelib/vehicles/tests/RaceRig.h"
 #include "libs/physics/TerrainMaterial.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gamelib/vehicles/IKD_TrackFollower.h"
+#include "gamelib/vehicles/ai/IKD_TrackFollower.h"
 #include "gamelib/vehicles/tests/RaceRig.h"
 
 namespace {

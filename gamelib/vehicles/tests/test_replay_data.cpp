@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gamelib/vehicles/CKD_Replay.h"
+#include "gamelib/vehicles/replay/CKD_Replay.h"
 
 namespace {
 

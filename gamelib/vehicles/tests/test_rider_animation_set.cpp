@@ -1,7 +1,7 @@
 // "Data\Animations.xml" into the rider animation set: inherited keys, level
 // file names, constraint masks, body box keys, loading at once or on
 // demand, the look-up cache, and the per-race table.
-#include "gamelib/vehicles/RiderLimbMask.h"
+#include "gamelib/vehicles/rider/RiderLimbMask.h"
 #include "gamelib/vehicles/tests/RiderRig.h"
 #include "libs/physics/PhysicsReport.h"
 #include "libs/xmllib/XmlToBml.h"

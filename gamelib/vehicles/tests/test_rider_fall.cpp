@@ -1,8 +1,8 @@
 // The rider thrown off: when, how he is launched, the body's contacts with
 // ground and walls, the fall animations, and a whole fall on a track map
 // that ends at rest in a final pose.
-#include "gamelib/vehicles/CKD_RiderTrackGround.h"
-#include "gamelib/vehicles/CollisionManager.h"
+#include "gamelib/vehicles/rider/CKD_RiderTrackGround.h"
+#include "gamelib/vehicles/physics/CollisionManager.h"
 #include "gamelib/vehicles/tests/RiderRig.h"
 #include "libs/physics/AdjMapWriter.h"
 

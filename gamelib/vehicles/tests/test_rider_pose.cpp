@@ -1,7 +1,7 @@
 // The rider's pose on a scripted bike: the start, riding (lean, tuck,
 // wheelie, stoppie), stopping and walking back, the finish.
 #include "gamelib/vehicles/tests/RiderRig.h"
-#include "gamelib/vehicles/CKD_SampledSpline.h"
+#include "gamelib/vehicles/ai/CKD_SampledSpline.h"
 #include "orvsdk/core/tests/TestAllocators.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gamelib/vehicles/CRumbleManager.h"
-#include "gamelib/vehicles/IKD_PadMotors.h"
+#include "gamelib/vehicles/vehicle/CRumbleManager.h"
+#include "gamelib/vehicles/vehicle/IKD_PadMotors.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "gamelib/vehicles/CKD_CurveFollower.h"
-#include "gamelib/vehicles/CKD_SampledSpline.h"
-#include "gamelib/vehicles/SampledSplinePackageWriter.h"
+#include "gamelib/vehicles/ai/CKD_CurveFollower.h"
+#include "gamelib/vehicles/ai/CKD_SampledSpline.h"
+#include "gamelib/vehicles/ai/SampledSplinePackageWriter.h"
 
 namespace {
 

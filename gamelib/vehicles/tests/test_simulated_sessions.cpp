@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "gamelib/database/SKD_VehicleEntry.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 
 namespace {
 

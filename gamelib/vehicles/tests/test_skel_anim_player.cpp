@@ -5,8 +5,8 @@
 #include "engine/anim/AnimationManager.h"
 #include "engine/scene/NullObject.h"
 #include "engine/scene/SceneRegistration.h"
-#include "gamelib/vehicles/CKD_SkelAnimPlayer.h"
-#include "gamelib/vehicles/RiderSample.h"
+#include "gamelib/vehicles/rider/CKD_SkelAnimPlayer.h"
+#include "gamelib/vehicles/rider/RiderSample.h"
 
 namespace {
 

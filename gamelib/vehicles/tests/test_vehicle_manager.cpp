@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "gamelib/database/CDB_GameConfig.h"
-#include "gamelib/database/SKD_VehicleEntry.h"
-#include "gamelib/vehicles/CKD_HermiteCurveGraph.h"
-#include "gamelib/vehicles/CKD_PhysicsComponent.h"
-#include "gamelib/vehicles/CKD_PlayComponent.h"
-#include "gamelib/vehicles/CKD_VehicleManager.h"
-#include "gamelib/vehicles/IKD_VehicleRace.h"
-#include "gamelib/vehicles/SampledSplinePackageWriter.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/racekinds/SKD_VehicleEntry.h"
+#include "gamelib/vehicles/ai/CKD_HermiteCurveGraph.h"
+#include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
+#include "gamelib/vehicles/vehicle/IKD_VehicleRace.h"
+#include "gamelib/vehicles/ai/SampledSplinePackageWriter.h"
 #include "orv/Memory.h"
 
 namespace {

@@ -1,6 +1,0 @@
-#include "gamelib/database/CDB_TeamMng.h"
-
-#include "gamelib/database/DBRegistry.h"
-
-CDB_TeamMng::CDB_TeamMng() { DB::RegisterManager(DB::SLOT_TEAMS, this); }
-CDB_TeamMng::~CDB_TeamMng() { DB::UnregisterManager(DB::SLOT_TEAMS, this); }

@@ -1,9 +1,0 @@
-#include "gamelib/database/DB_Achievement.h"
-
-#include "gamelib/database/DBReaders.h"
-#include "libs/genericlib/KDWideString.h"
-
-void DB_Achievement::ReadResetFlags(CKD_AbsXmlElement* element) {
-  m_uResetWeekEnd = GenericLib::KDwcsicmp(DB::AttributeOrEmpty(element, u"ResetWeekEnd"), u"yes") == 0;
-  m_uResetChampionship = GenericLib::KDwcsicmp(DB::AttributeOrEmpty(element, u"ResetChampionship"), u"yes") == 0;
-}

@@ -1,6 +1,0 @@
-#include "gamelib/hud/CKD_HudContext.h"
-
-SKD_HudContext& CKD_HudContext::Get() {
-  static SKD_HudContext context;
-  return context;
-}

@@ -1,8 +1,0 @@
-#include "gamelib/racerender/CGC_SyncThread.h"
-
-#include "gamelib/racerender/CKD_GraphicsComponent.h"
-
-bool CGC_SyncThread::SynchronizeMT() {
-  if (m_pComponent && !m_pComponent->IsSkipped()) m_pComponent->SynchronizeRenderState();
-  return false;
-}

@@ -1,6 +1,0 @@
-#include "gamelib/shell/CGameToolInterface.h"
-
-CGameToolInterface* CGameToolInterface::Instance() {
-  static CGameToolInterface s_oInterface;
-  return &s_oInterface;
-}

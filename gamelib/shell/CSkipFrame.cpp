@@ -1,7 +1,0 @@
-#include "gamelib/shell/CSkipFrame.h"
-
-bool CSkipFrame::SynchronizeMT() {
-  if (!m_bArmed) return false;
-  if (m_pfnCallback) m_pfnCallback(m_uValue);
-  return true;
-}

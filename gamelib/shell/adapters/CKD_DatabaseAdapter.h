@@ -1,0 +1,80 @@
+// The game database as the shell sees it: the neighbours' `database` slot
+// over the real CDB_QRBDatabase. It answers the operations the database
+// has today (the game mode and race session, the two boot loads, the track
+// list, the current race kind's track, set-up, restart and end of race,
+// its ranking and the player's rider, the loading pages); every other operation answers "nothing there" as
+// the stand-in does until the database grows it.
+#pragma once
+
+#include <cstdint>
+
+#include "gamelib/shell/adapters/IKD_GameDatabase.h"
+
+class CDB_OLChampionship;
+class CDB_QRBDatabase;
+
+class CKD_DatabaseAdapter : public IKD_GameDatabase {
+ public:
+  // The database is not owned; it outlives the adapter.
+  explicit CKD_DatabaseAdapter(CDB_QRBDatabase* database) : m_poDatabase(database) {}
+
+  int32_t GetGameMode() override;
+  void ClearOptionsSaveFlag() override;
+  int32_t GetRaceSession() override;
+  bool GetCurrentChallenge(SKD_ChallengeInfo*) override { return false; }
+  // In an online championship: its current session's kind (3 the
+  // qualifying, 10 the race), whether it is a team championship, and
+  // whether the session is its qualifying; 0 and false in any other mode.
+  int32_t GetOnlineRaceKind() override;
+  bool IsOnlineTeamChampionship() override;
+  bool IsOnlineQualifying() override;
+  const char* GetChallengeTrackPageName() override { return nullptr; }
+  const char* GetCurrentTrackPageName() override { return nullptr; }
+
+  bool SetGameMode(int32_t mode) override;
+  void LoadTrackDatabase() override;
+  void LoadMasterDatabase() override;
+  int32_t GetTrackCount() override;
+  const char* GetTrackOnlineName(int32_t index) override;
+  void ResetVehicleSettings() override;
+  // The current race kind's track: its kind (the kind's game mode) and its
+  // weather, 4 while the kind has not drawn it.
+  bool GetCurrentRaceTrack(SKD_RaceTrackInfo* out) override;
+  // The current race kind's set-up before a race (its weather drawn, the
+  // crew's suggestions computed) and its restart; nothing without a kind.
+  void SetupCurrentRace() override;
+  void RestartCurrentRace() override;
+  // The end of a race through the race manager: whether the current kind
+  // has learnt how its race ended, its evaluation (a race left before the
+  // flag is a retirement), its leaving and the move to the next race.
+  bool IsCurrentRaceEvaluated() override;
+  void EvaluateCurrentRace() override;
+  void FinishCurrentRace() override;
+  void NextRace() override;
+  // "Menu\<movie>.mwf" of the loading list's movie for entering (or
+  // leaving) the current race; the generic loading page when the list has
+  // no movie for it or names one that is not a plain page name.
+  const char* GetLoadingPage(bool afterRace, int32_t arg) override;
+  // The race manager forgets its current race kind (leaving the online menus).
+  void ResetCurrentRace() override;
+  // Riders as indices of the rider list: the current race kind's ranking
+  // (filled when its race ended) and the race manager's rider, by key, so
+  // that the player's own record counts as the list's rider of that key.
+  bool HasCurrentRanking() override;
+  int32_t GetRankingRider(int32_t entry) override;
+  int32_t GetPlayerRider() override;
+  // The race manager's track by the name its pictures and files carry
+  // (its texture set, else its online name; "" when it has neither); null
+  // without a track. The podium's sign is chosen by it.
+  const char* GetCurrentTrackName() override;
+  // The online championship record; false when the database has none.
+  bool GetOnlineChampionship(SKD_OLChampionshipInfo* out) override;
+  // The online race record's match type word (0 without the record).
+  int32_t GetOnlineMatchKind() override;
+
+ private:
+  const CDB_OLChampionship* OnlineChampionship() const;
+
+  CDB_QRBDatabase* m_poDatabase;
+  char m_acLoadingPage[80] = {0};
+};
