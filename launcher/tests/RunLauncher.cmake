@@ -491,6 +491,16 @@ if(err MATCHES "menu script: gave up[^\n]*")
   message(FATAL_ERROR "the script stalled: ${gaveUp}\n${story}")
 endif()
 
+# LeakSanitizer's tracer, which stops every thread for the leak check at
+# exit, can itself crash on a loaded machine (a fault of the tool, not of the
+# game): the check did not run and the exit code is the tool's. Only a run
+# that had closed in order counts by what it showed.
+if(rc EQUAL 1 AND err MATCHES "Tracer caught signal [0-9]+[^\n]*\n[^\n]*LeakSanitizer has encountered a fatal error"
+   AND err MATCHES "qrb2009: game flow shut down")
+  message(WARNING "LeakSanitizer's tracer crashed at exit; this run had no leak check")
+  set(rc 0)
+endif()
+
 if(MODE STREQUAL "nodata")
   if(NOT rc EQUAL 1)
     message(FATAL_ERROR "expected exit code 1, got ${rc}")

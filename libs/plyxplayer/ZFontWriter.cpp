@@ -67,13 +67,15 @@ bool CZFontWriter::WriteTexturePack(const std::string& folder, const std::string
     auto* pack = static_cast<DX9ResourcePack*>(DX9ResourcePack::Create());
     auto* context = static_cast<DX9EngineStreamContext*>(DX9EngineStreamContext::Create());
     context->Initialize(device, pack, eENDIANNESS_LITTLE);
-    // The texture records go first: saving them fills the pack.
+    // The texture records go first: saving them fills the pack. Both files
+    // are written beside their places and take them only once both closed
+    // whole, so a failed write leaves the previous font as it was.
+    const std::string paths[2] = {folder + fileName + ".bin", folder + fileName + ".res"};
     for (int part = 0; part < 2 && ok; ++part) {
-      const std::string path = folder + fileName + (part == 0 ? ".bin" : ".res");
       Archive archive;
       archive.SetContext(context, kEngineStreamContextId);
       FileOutputStream out;
-      ok = out.Open(TString<char>(path.c_str())) && archive.BeginSave(out) == eARCHIVE_OK;
+      ok = out.Open(TString<char>((paths[part] + ".part").c_str())) && archive.BeginSave(out) == eARCHIVE_OK;
       if (ok) {
         if (part == 0)
           ok = archive.SaveObject(&manager, ClassId::CTextureManager) == eARCHIVE_OK;
@@ -81,7 +83,16 @@ bool CZFontWriter::WriteTexturePack(const std::string& folder, const std::string
           ok = archive.SaveObject(static_cast<ResourcePackBase*>(pack), ClassId::ResourcePackBase) == eARCHIVE_OK;
         ok = archive.EndSave() == eARCHIVE_OK && ok;
       }
-      if (!ok && error) *error = "cannot write " + path;
+      ok = out.Close() && ok;
+      if (!ok && error) *error = "cannot write " + paths[part];
+    }
+    for (const std::string& path : paths) {
+      const std::string scratch = path + ".part";
+      if (ok && !pl::FileRename(scratch.c_str(), path.c_str())) {
+        ok = false;
+        if (error) *error = "cannot replace " + path;
+      }
+      if (!ok) pl::FileDelete(scratch.c_str());
     }
     pack->Release();
     context->Release();

@@ -55,6 +55,9 @@ class RaceViews : public RaceSampleData {
     m_db->SetGameMode(DB::QUICKRACE);
     rm->m_poQuickRace->m_uOpponents = 1;
     rm->m_poQuickRace->m_uStartPosition = 0;
+    // The sample quick race draws its weather; these checks read the sunny
+    // race's after effects.
+    rm->m_poQuickRace->SetWeather(DB::WEATHER_SUNNY);
     rm->m_poQuickRace->Prepare();
     CKD_RaceViewManger::SetRememberedGameMode(CKD_Camera::MODE_NONE);
     StartRace();

@@ -100,12 +100,14 @@ GFile* CPCFileSystem::fopen(const char* name, eGFILEOPENMODE mode) {
 int CPCFileSystem::fclose(GFile* file) {
   if (!IsOwnEntry(file)) return -1;
   GFileEx* e = GetGFileEx(file);
-  if (e->m_pStream) pl::FileClose(e->m_pStream);
+  // A failed close means buffered bytes never reached the disk: the writer
+  // must hear it, or it reports a cut file as written.
+  const bool closed = !e->m_pStream || pl::FileClose(e->m_pStream) == 0;
   ScopedLock lock(m_oLock);
   e->m_pStream = nullptr;
   e->m_pOwner = nullptr;
   e->m_eStatus = eFILESTATUS_FREE;
-  return 1;
+  return closed ? 1 : -1;
 }
 
 int CPCFileSystem::fseek(GFile* file, int64_t offset, int origin) {

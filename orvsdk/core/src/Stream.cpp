@@ -86,17 +86,22 @@ uint64_t FileInputStream::GetRemainingSize() const {
 bool FileOutputStream::Open(const TString<char>& name) {
   Close();
   m_file = ORV::fopen(name.c_str(), GFILEOPENMODE_WRITE);
+  m_failed = false;
   return m_file != nullptr;
 }
 
-void FileOutputStream::Close() {
-  if (m_file) ORV::fclose(m_file);
+bool FileOutputStream::Close() {
+  if (!m_file) return false;
+  const bool closed = ORV::fclose(m_file) >= 0;
   m_file = nullptr;
+  return closed && !m_failed;
 }
 
 unsigned int FileOutputStream::Write(const void* buffer, unsigned int count, unsigned int size) {
   if (!m_file) return 0;
-  return ORV::fwrite(buffer, size, count, m_file);
+  const unsigned int written = ORV::fwrite(buffer, size, count, m_file);
+  if (written != count) m_failed = true;
+  return written;
 }
 
 OutputStream& FileOutputStream::operator<<(const Seek& seek) {

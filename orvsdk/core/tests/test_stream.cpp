@@ -195,4 +195,19 @@ TEST_F(Streams, ByteSwapWriterReversesDoublesAndSkipsWithTheFilesSeek) {
   EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(back)), {}), (std::vector<uint8_t>{7, 9}));
 }
 
+TEST_F(Streams, FileWriterCloseReportsBytesTheDiskRefused) {
+  FileOutputStream ok;
+  ASSERT_TRUE(ok.Open((dir / "ok.bin").string().c_str()));
+  ok << uint32_t(1);
+  EXPECT_TRUE(ok.Close());
+  EXPECT_FALSE(ok.Close()) << "nothing open, nothing written";
+
+  // The device takes the buffered bytes and refuses them on the flush at close.
+  FileOutputStream full;
+  if (!full.Open("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  std::vector<uint8_t> bytes(100, 0x5A);
+  full.Write(bytes.data(), static_cast<unsigned>(bytes.size()), 1);
+  EXPECT_FALSE(full.Close());
+}
+
 }  // namespace

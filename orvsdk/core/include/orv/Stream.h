@@ -142,7 +142,9 @@ class ORV_API FileOutputStream : public OutputStream {
   ~FileOutputStream() override { Close(); }
   bool Open(const TString<char>& name);
   bool IsOpen() const { return m_file != nullptr; }
-  void Close();
+  // False when a write since Open came up short or the close failed: the
+  // file on disk is not what was written. False with no file open.
+  bool Close();
   unsigned int Write(const void* buffer, unsigned int count, unsigned int size) override;
   bool IsEndOfStream() const override { return false; }
   bool IsSeekSupported() const override { return true; }
@@ -151,6 +153,7 @@ class ORV_API FileOutputStream : public OutputStream {
 
  private:
   GFile* m_file = nullptr;
+  bool m_failed = false;
 };
 
 // Reverses the bytes of every element read from its source.
