@@ -14,6 +14,7 @@
 #include "orv/ClassIds.h"
 #include "orv/GColor.h"
 #include "orv/Registry.h"
+#include "orv/Report.h"
 
 namespace ORV {
 
@@ -192,6 +193,11 @@ ITexture* CShadowmapManager::GetShadowmap() const {
 
 // ---------------------------------------------------------------- generation
 
+void CShadowmapManager::ReportClipFailure() {
+  if (m_uFocusFallbacks++ == 0)
+    Report("CShadowmapManager: the view could not be clipped by the scene volume; focusing the whole view\n");
+}
+
 GVector3 CShadowmapManager::NearestPoint(const CVertexListBody& points) const {
   const GMatrix& view = m_oView.m_pCamera->GetViewMatrix();
   float nearest = INFINITY;
@@ -346,7 +352,13 @@ void CShadowmapManager::Generate(CRenderDevice* device, const CCamera* viewCamer
 
     if (!m_apCasters.empty()) {
       m_oFocusBody = m_oView.m_oBody;
-      m_oFocusBody.Clip(m_oSceneBody);
+      // A cut that could not be made (a plane left touching a corner far
+      // from the origin) leaves no trustworthy focus: the whole frustum
+      // body is focused instead.
+      if (!m_oFocusBody.Clip(m_oSceneBody)) {
+        ReportClipFailure();
+        m_oFocusBody = m_oView.m_oBody;
+      }
       m_oLightVolume.Reset();
       if (m_oFocusBody.IsValid()) {
         const float extent = 1.2f * m_oFocusBody.GetAABB().GetMaxDimension();

@@ -121,6 +121,9 @@ class ORV_API CShadowmapManager : public IRenderShadowmapManager {
   unsigned GetLastCasterCount() const { return m_uLastCasterCount; }
   // The light projection the last Generate used.
   const GMatrix& GetLastProjection() const { return m_mLastProjection; }
+  // How many times a focus body could not be clipped by the scene volume
+  // and the whole view frustum's body was focused instead.
+  unsigned GetFocusFallbackCount() const { return m_uFocusFallbacks; }
 
   void SetLightType(eLightType type) { m_oConfig.m_eLightType = type; }
   void SetViewFrustumShadowFarDist(float d) { m_oConfig.m_fViewFrustumShadowFarDist = d; }
@@ -148,6 +151,8 @@ class ORV_API CShadowmapManager : public IRenderShadowmapManager {
   GVector3 NearestPoint(const CVertexListBody& points) const;
   GMatrix LiSPSMWarp(const GMatrix& worldToLight, const GVector3& lightDir) const;
   void RenderShadowmap(CRenderDevice* device, const GMatrix& view, const GMatrix& projection);
+  // Counts a focus fallback; the first is reported.
+  void ReportClipFailure();
 
   SConfig m_oConfig;
   ViewData m_oView;
@@ -166,6 +171,7 @@ class ORV_API CShadowmapManager : public IRenderShadowmapManager {
   CDefaultShadowmapRenderer m_oRenderer;
   unsigned m_uLastCasterCount;
   GMatrix m_mLastProjection;
+  unsigned m_uFocusFallbacks = 0;
 };
 
 }  // namespace ORV

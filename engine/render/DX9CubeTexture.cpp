@@ -134,8 +134,12 @@ void CDX9CubeTexture::GetFaceViewMatrix(unsigned face, GMatrix& view) const {
   static const float kDirections[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   static const float kUps[6][3] = {{0, 1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
   if (face > 5) face = 5;
-  view.LookAt(GVector3(0, 0, 0), GVector3(kDirections[face][0], kDirections[face][1], kDirections[face][2]),
-              GVector3(kUps[face][0], kUps[face][1], kUps[face][2]));
+  // LookAt places a camera at the origin facing the face; the view is its
+  // inverse (a pure rotation: the transpose).
+  GMatrix placement;
+  placement.LookAt(GVector3(0, 0, 0), GVector3(kDirections[face][0], kDirections[face][1], kDirections[face][2]),
+                   GVector3(kUps[face][0], kUps[face][1], kUps[face][2]));
+  placement.GetInverseON(view);
 }
 
 }  // namespace ORV

@@ -68,6 +68,12 @@ void DeviceQuery::OnResetDevice(CRenderDevice* device) {
   m_eStatus = QUERY_IDLE;
 }
 
+void DeviceQuery::Detach() {
+  pl::gfx::SafeRelease(m_pQuery);
+  m_eStatus = QUERY_NONE;
+  m_pDevice = nullptr;
+}
+
 // ---- on the device
 eRenderDeviceResult CRenderDevice::CreateDeviceQuery(DeviceQuery*& out, bool flag) {
   CMutexAutoLock lock(m_oQueriesLock);

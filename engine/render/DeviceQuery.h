@@ -37,6 +37,9 @@ class ORV_API DeviceQuery : public Object {
   friend class CRenderDevice;
   void OnLostDevice(CRenderDevice* device);
   void OnResetDevice(CRenderDevice* device);
+  // The render device is being deleted while this query is still held:
+  // no device query from now on, and the last release frees it directly.
+  void Detach();
 
   CRenderDevice* m_pDevice;
   eQUERY_STATUS m_eStatus;

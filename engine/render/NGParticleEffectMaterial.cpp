@@ -89,9 +89,12 @@ int CNGParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& co
   if (m_aParams[P_AmbientColor]) fx.SetVector4Param(m_aParams[P_AmbientColor], GVector4(0.0f, 0.0f, 0.0f, 0.0f));
   if (m_aParams[P_Time]) fx.SetFloatParam(m_aParams[P_Time], NGParticleClockSeconds());
   if (device) {
-    // The volumetric effect takes no world-view-projection matrix.
-    SendCameraMatrices(*device, {m_aParams[P_View], m_aParams[P_InvView], m_aParams[P_World], m_aParams[P_Proj],
-                                 m_aParams[P_ProjI], m_aParams[P_WorldView], 0, m_aParams[P_ViewProj]});
+    // The volumetric effect takes the device's world as it is, and no
+    // world-view-projection matrix.
+    SendCameraMatrices(*device,
+                       {m_aParams[P_View], m_aParams[P_InvView], m_aParams[P_World], m_aParams[P_Proj],
+                        m_aParams[P_ProjI], m_aParams[P_WorldView], 0, m_aParams[P_ViewProj]},
+                       false);
   }
   return EndParticleDraw(m_aParams[P_ParticleUserData]);
 }

@@ -86,11 +86,13 @@ bool CParticleMaterialCore::BeginParticleDraw(const CRenderDeviceStateContext& c
   return true;
 }
 
-void CParticleMaterialCore::SendCameraMatrices(const CRenderDevice& device, const SCameraParams& params) {
+void CParticleMaterialCore::SendCameraMatrices(const CRenderDevice& device, const SCameraParams& params,
+                                               bool cameraFacing) {
   EffectWrapper& fx = *m_pEffect;
   const GMatrix& view = device.GetTransform(TRANSFORM_VIEW);
   const GMatrix& proj = device.GetTransform(TRANSFORM_PROJECTION);
-  const GMatrix world = CameraFacingWorld(device.GetTransform(TRANSFORM_WORLD), view);
+  const GMatrix& deviceWorld = device.GetTransform(TRANSFORM_WORLD);
+  const GMatrix world = cameraFacing ? CameraFacingWorld(deviceWorld, view) : deviceWorld;
   GMatrix invView, invProj(IdentityFlag);
   view.GetInverseON(invView);
   proj.GetInverse(invProj);
@@ -164,7 +166,8 @@ int CParticleEffectMaterial::BeginMaterial(const CRenderDeviceStateContext& cont
     if (m_aParams[P_WorldCamPos]) fx.SetVector3Param(m_aParams[P_WorldCamPos], device->GetCameraPosition());
     SendCameraMatrices(*device, {m_aParams[P_View], m_aParams[P_InvView], m_aParams[P_World], m_aParams[P_Proj],
                                  m_aParams[P_ProjI], m_aParams[P_WorldView], m_aParams[P_WorldViewProj],
-                                 m_aParams[P_ViewProj]});
+                                 m_aParams[P_ViewProj]},
+                       true);
   }
   return EndParticleDraw(m_aParams[P_ParticleUserData]);
 }

@@ -58,9 +58,11 @@ class ORV_API CParticleMaterialCore : public TEffectMaterial<IParticleMaterial> 
   // The start of a draw: false (nothing begun) without particles or an
   // effect; otherwise the blend states and the technique looked up.
   bool BeginParticleDraw(const CRenderDeviceStateContext& context);
-  // View, its inverse, the camera-facing world, projection, its inverse and
-  // their products.
-  void SendCameraMatrices(const CRenderDevice& device, const SCameraParams& params);
+  // View, its inverse, the world, projection, its inverse and their
+  // products. The world is the device's, or with cameraFacing its axes
+  // turned to face the camera (the screen-facing quads of the generic
+  // particles).
+  void SendCameraMatrices(const CRenderDevice& device, const SCameraParams& params, bool cameraFacing);
   // The softness to the user data, then the effect begun: one pass per
   // batch, 0 when nothing was begun.
   int EndParticleDraw(HwHandle userData);

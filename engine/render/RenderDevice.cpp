@@ -10,6 +10,7 @@
 #include "engine/render/DeviceQuery.h"
 #include "engine/render/EngineCallbacks.h"
 #include "engine/render/Framework.h"
+#include "engine/render/VertexDeclaration.h"
 #include "orv/ClassIds.h"
 #include "orv/Registry.h"
 #include "pl/gfx/device.h"
@@ -158,10 +159,21 @@ CRenderDevice::~CRenderDevice() {
   if (g_pFirstHardwareRenderDevice == this) g_pFirstHardwareRenderDevice = nullptr;
   SetLightsNum(0);
   ReleaseLogoCamera();
-  // The destroyed handler released the elements; only the storage goes.
+  // The destroyed handler released the display buffers. Declarations and
+  // queries may still be held (a mesh's declaration, a flare's queries
+  // released after the engine's end): they forget this device, so that
+  // their last release does not call into it.
   m_displayBuffers.clear();
-  m_deviceQueries.clear();
-  m_vertexDeclarations.clear();
+  {
+    CMutexAutoLock lock(m_oQueriesLock);
+    for (DeviceQuery* q : m_deviceQueries) q->Detach();
+    m_deviceQueries.clear();
+  }
+  {
+    CMutexAutoLock lock(m_oDeclarationsLock);
+    for (CVertexDeclaration* declaration : m_vertexDeclarations) declaration->Detach();
+    m_vertexDeclarations.clear();
+  }
   m_vertexBuffers.clear();
   m_oQueriesLock.Close();
   m_oDeclarationsLock.Close();
@@ -208,6 +220,12 @@ long CRenderDevice::OnCreateDevice(void* device, const void* backBufferDesc, voi
   if (g_pEventSinks && g_pEventSinks->onCreateDevice) g_pEventSinks->onCreateDevice(d);
   pl::gfx::SafeRelease(d->m_pSprite);
   if (d->m_pNativeDevice) pl::gfx::CreateSprite(d->m_pNativeDevice, &d->m_pSprite);
+  {
+    // Declarations that outlived a destroyed device get device declarations
+    // on this one; queries get theirs at the reset that follows.
+    CMutexAutoLock lock(d->m_oDeclarationsLock);
+    for (CVertexDeclaration* declaration : d->m_vertexDeclarations) declaration->RebuildNative();
+  }
   // A failed default shader is reported instead of swallowed.
   return d->InitializeDefaultShader() == RENDERDEVICE_SUCCESS ? 0 : static_cast<long>(pl::gfx::kErrFail);
 }
@@ -266,6 +284,16 @@ void CRenderDevice::OnDestroyDevice(void* self) {
   pl::gfx::SafeRelease(d->m_pPSConstantTable);
   d->ReleaseLogoCamera();
   ReleaseAndClear(d->m_pLogoTexture);
+  {
+    // Every device object goes with the device, including those of
+    // declarations and queries still held by meshes and flares.
+    CMutexAutoLock lock(d->m_oDeclarationsLock);
+    for (CVertexDeclaration* declaration : d->m_vertexDeclarations) declaration->ReleaseNative();
+  }
+  {
+    CMutexAutoLock lock(d->m_oQueriesLock);
+    for (DeviceQuery* q : d->m_deviceQueries) q->OnLostDevice(d);
+  }
   if (g_pEventSinks && g_pEventSinks->onDestroyDevice) g_pEventSinks->onDestroyDevice(d);
   // The framework releases the device after this event.
   d->m_pNativeDevice = nullptr;

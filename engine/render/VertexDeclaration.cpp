@@ -89,6 +89,23 @@ void CVertexDeclaration::VertexDeclarationDeallocatorFunc(const Object* object) 
     GMemDelete(gmem, const_cast<CVertexDeclaration*>(declaration));
 }
 
+void CVertexDeclaration::ReleaseNative() { pl::gfx::SafeRelease(m_pNative); }
+
+bool CVertexDeclaration::RebuildNative() {
+  pl::gfx::SafeRelease(m_pNative);
+  pl::gfx::IDevice* native = m_pDevice ? m_pDevice->GetNativeDevice() : nullptr;
+  if (!native || pl::gfx::Failed(native->CreateVertexDeclaration(m_aElements, &m_pNative))) {
+    m_pNative = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void CVertexDeclaration::Detach() {
+  pl::gfx::SafeRelease(m_pNative);
+  m_pDevice = nullptr;
+}
+
 namespace {
 
 const SVertexElement* ElementsOf(const IVertexBuffer* buffer) { return buffer ? buffer->GetVertexElements() : nullptr; }

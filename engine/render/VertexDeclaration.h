@@ -46,6 +46,16 @@ class ORV_API CVertexDeclaration : public Object {
   const pl::gfx::VertexElement* GetElements() const { return m_aElements; }
 
  private:
+  friend class CRenderDevice;
+  // The device's destroyed event: the device declaration goes, the elements
+  // stay, so that a mesh holding this declaration draws again once the
+  // device is created again (RebuildNative).
+  void ReleaseNative();
+  bool RebuildNative();
+  // The render device is being deleted while this declaration is still
+  // held: from now on the last release frees it directly.
+  void Detach();
+
   CRenderDevice* m_pDevice;
   pl::gfx::IVertexDeclaration* m_pNative;
   pl::gfx::VertexElement m_aElements[kMaxElements + 1];

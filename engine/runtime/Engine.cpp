@@ -16,6 +16,7 @@
 #include "engine/render/VertexBuffer.h"
 #include "engine/runtime/CameraObjectParts.h"
 #include "engine/runtime/EngineShadows.h"
+#include "engine/scene/SceneImageClasses.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/runtime/SdlFramework.h"
 #include "engine/runtime/VideoManager.h"
@@ -266,7 +267,9 @@ eEngineResult CEngine::Initialize(SEngineParams* params) {
   RegisterTextureArchiveTypes();
   RegisterMaterialArchiveTypes();  // and the material classes
   RegisterSceneArchiveTypes();
-  RegisterSceneClasses();
+  // The scene classes with their memory-image walks: a world may ship as
+  // a memory image.
+  RegisterSceneImageClasses();
   RegisterCameraControllerClasses();
   RegisterVideoPlayerClasses();
 

@@ -456,38 +456,48 @@ bool ConvexBody::TryClip(const GPlane& plane) {
   return true;
 }
 
-void ConvexBody::Clip(const GPlane& clipPlane, bool keepNegative) {
+bool ConvexBody::Clip(const GPlane& clipPlane, bool keepNegative) {
   GPlane plane = clipPlane;
   plane.Normalize();
   if (!keepNegative) plane.FlipNormal();
   for (unsigned attempt = 0; attempt < kMaxClipAttempts && !m_aVertices.empty(); ++attempt) {
-    if (TryClip(plane)) break;
+    if (TryClip(plane)) return true;
     plane.d -= kPlaneNudge * plane.GetNormalLength2();
   }
+  return m_aVertices.empty();
 }
 
-void ConvexBody::Clip(const CFrustum& frustum) {
+bool ConvexBody::Clip(const CFrustum& frustum) {
   static const unsigned kOrder[6] = {CFrustum::BOTTOM, CFrustum::TOP,  CFrustum::NEAR_PLANE,
                                      CFrustum::FAR_PLANE, CFrustum::LEFT, CFrustum::RIGHT};
-  for (unsigned p : kOrder) Clip(frustum.GetPlanes()[p], true);
+  bool all = true;
+  for (unsigned p : kOrder) all = Clip(frustum.GetPlanes()[p], true) && all;
+  return all;
 }
 
-void ConvexBody::Clip(const CAABoundingBox& box) {
+bool ConvexBody::Clip(const CAABoundingBox& box) {
   const GVector3& n = box.GetInfVertex();
   const GVector3& x = box.GetSupVertex();
   const GPlane planes[6] = {GPlane(0, 0, 1, -x.z), GPlane(0, 0, -1, n.z), GPlane(-1, 0, 0, n.x),
                             GPlane(1, 0, 0, -x.x), GPlane(0, -1, 0, n.y), GPlane(0, 1, 0, -x.y)};
-  for (const GPlane& p : planes) Clip(p, true);
+  bool all = true;
+  for (const GPlane& p : planes) all = Clip(p, true) && all;
+  return all;
 }
 
-void ConvexBody::Clip(const SimpleConvexBody& body) {
+bool ConvexBody::Clip(const SimpleConvexBody& body) {
   const CGrowableArray<GPlane>& planes = body.GetPlanes();
-  for (unsigned i = 0; i < planes.size(); ++i) Clip(planes[i], true);
+  bool all = true;
+  for (unsigned i = 0; i < planes.size(); ++i) all = Clip(planes[i], true) && all;
+  return all;
 }
 
-void ConvexBody::Clip(const ConvexBody& body) {
-  if (&body == this) return;
-  for (unsigned f = 0; f < body.GetNumFaces() && !m_aVertices.empty(); ++f) Clip(body.GetPlaneFromFace(f), true);
+bool ConvexBody::Clip(const ConvexBody& body) {
+  if (&body == this) return true;
+  bool all = true;
+  for (unsigned f = 0; f < body.GetNumFaces() && !m_aVertices.empty(); ++f)
+    all = Clip(body.GetPlaneFromFace(f), true) && all;
+  return all;
 }
 
 void ConvexBody::Extrude(const GPlane& extrudePlane) {

@@ -104,12 +104,16 @@ class ORV_API ConvexBody {
 
   // Keeps the negative side of the plane (the positive side when
   // keepNegative is false). A plane through a vertex is moved outwards by
-  // 0.002 until it passes no vertex.
-  void Clip(const GPlane& plane, bool keepNegative = true);
-  void Clip(const CFrustum& frustum);
-  void Clip(const CAABoundingBox& box);
-  void Clip(const SimpleConvexBody& body);
-  void Clip(const ConvexBody& body);
+  // 0.002 until it passes no vertex, at most 64 times: false when the
+  // plane still touches a vertex then (far from the origin a nudge of
+  // 0.002 may not move it at all), with this plane's cut not made.
+  // The clips by several planes make every other cut and answer false
+  // when any plane failed so.
+  bool Clip(const GPlane& plane, bool keepNegative = true);
+  bool Clip(const CFrustum& frustum);
+  bool Clip(const CAABoundingBox& box);
+  bool Clip(const SimpleConvexBody& body);
+  bool Clip(const ConvexBody& body);
   // Replaces the body by the hull of itself and its orthogonal projection
   // onto the plane (the body swept down onto it): the part on the plane's
   // positive side is cut away first; a body wholly on that side empties.

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/render/ArchiveLoadHelper.h"
+#include "engine/render/DX9Archive.h"
+#include "engine/render/DX9ArchiveMemory.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/World.h"
 #include "orv/Archive.h"
@@ -34,6 +36,37 @@ ORV::eArchiveResult ArchiveLoadRoot(ORV::CRenderDevice* device, const char* path
   return result;
 }
 
+// Loads the file as the engine's memory image (".bin" with its resource
+// file ".res") and hands its root object of type T to take. The load
+// memory, made with the caller's allocator, holds the image's resources and
+// the root's release: on success it goes to the caller (who keeps it as
+// long as what was taken), otherwise it is destroyed here.
+template <class T, class Take>
+bool MemoryArchiveLoadRoot(const char* path, ORV::IAllocator* allocator, void** archiveMemory, Take take) {
+  char file[264];
+  if (!SceneArchivePath(file, path, sizeof file)) return false;
+  auto* memory = ORV::GMemNew<ORV::CDX9ArchiveMemory>(ORV::gmem, __FILE__, __LINE__, __func__);
+  if (!memory) return false;
+  if (allocator) memory->SetAllocator(allocator);
+  bool taken = false;
+  {
+    ORV::CDX9Archive archive("Load");
+    if (archive.StartLoad(ORV::TString<char>(file), *memory) == ORV::GARCHIVE_OK) {
+      T* root = archive.LoadRootObject<T>();
+      if (root) taken = take(root);
+      archive.EndLoad();
+    }
+  }
+  if (taken && archiveMemory) {
+    *archiveMemory = memory;
+  } else {
+    // Without an out parameter nothing could keep the memory alive: what
+    // was taken holds its own references.
+    ORV::GMemDelete(ORV::gmem, memory);
+  }
+  return taken;
+}
+
 }  // namespace
 
 bool SceneArchivePath(char* dest, const char* path, unsigned size) {
@@ -53,19 +86,26 @@ bool SceneArchivePath(char* dest, const char* path, unsigned size) {
 }
 
 bool LoadWorldFromBin(ORV::CRenderDevice* device, const char* path, ORV::CWorld** world, void** archiveMemory,
-                      ORV::IAllocator*, unsigned threshold) {
+                      ORV::IAllocator* allocator, unsigned threshold) {
   if (world) *world = nullptr;
   if (archiveMemory) *archiveMemory = nullptr;
   if (!world) return false;
   ORV::CWorld* loaded = nullptr;
-  // A bad signature means the memory-image form, which has no reader yet:
-  // like any other failure it gives false.
   const ORV::eArchiveResult result = ArchiveLoadRoot<ORV::CWorld>(
       device, path, threshold, ORV::ClassId::CWorld, [&](ORV::CWorld* root, bool ok) {
         if (!ok) return;
         root->AddRef();  // the archive lets go of its own when the load ends
         loaded = root;
       });
+  if (result == ORV::eARCHIVE_BAD_SIGNATURE) {
+    // Not a stream archive: the memory-image form of the same file.
+    if (loaded) loaded->Release();
+    return MemoryArchiveLoadRoot<ORV::CWorld>(path, allocator, archiveMemory, [&](ORV::CWorld* root) {
+      root->AddRef();  // the load memory's release table keeps its own
+      *world = root;
+      return true;
+    });
+  }
   if (result != ORV::eARCHIVE_OK) {
     if (loaded) loaded->Release();
     return false;
@@ -75,7 +115,7 @@ bool LoadWorldFromBin(ORV::CRenderDevice* device, const char* path, ORV::CWorld*
 }
 
 bool LoadTexturesFromBin(ORV::CRenderDevice* device, const char* path, ORV::CTextureManager* textures,
-                         void** archiveMemory, ORV::IAllocator*, unsigned threshold) {
+                         void** archiveMemory, ORV::IAllocator* allocator, unsigned threshold) {
   if (archiveMemory) *archiveMemory = nullptr;
   if (!textures) return false;
   bool taken = false;
@@ -86,5 +126,15 @@ bool LoadTexturesFromBin(ORV::CRenderDevice* device, const char* path, ORV::CTex
         taken = ok;
         ORV::GMemDelete(ORV::gmem, root);
       });
+  if (result == ORV::eARCHIVE_BAD_SIGNATURE)
+    return MemoryArchiveLoadRoot<ORV::CTextureManager>(path, allocator, archiveMemory, [&](ORV::CTextureManager* root) {
+      for (unsigned i = 0; i < root->GetSize(); ++i) textures->Add(root->GetAt(i));
+      return true;
+    });
   return result == ORV::eARCHIVE_OK && taken;
+}
+
+void DestroySceneArchiveMemory(const void* archiveMemory) {
+  if (archiveMemory)
+    ORV::GMemDelete(ORV::gmem, static_cast<ORV::CDX9ArchiveMemory*>(const_cast<void*>(archiveMemory)));
 }

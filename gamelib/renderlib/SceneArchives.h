@@ -1,9 +1,9 @@
 // Loading an engine world, or a set of textures, from an engine archive:
 // the given path with its extension replaced by ".bin" (the resource pack
 // beside it, ".res"). The stream form is tried first; an archive that is
-// not a stream archive (bad signature) is the engine's memory-image form,
-// which this build cannot read yet: the loaders then answer false. On
-// failure the out parameters hold nothing.
+// not a stream archive (bad signature) is read as the engine's memory-image
+// form (the image with its resource file, ".res" as well). On failure the
+// out parameters hold nothing.
 #pragma once
 
 namespace ORV {
@@ -17,11 +17,16 @@ class IAllocator;
 // replaced by ".bin"; false when the result would not fit in size bytes.
 bool SceneArchivePath(char* dest, const char* path, unsigned size);
 
-// On success *world holds one reference and *archiveMemory is null (a
-// memory image would have to outlive the world).
+// On success *world holds one reference. *archiveMemory is null for the
+// stream form; for a memory image it is the image's load memory (an
+// ORV::CDX9ArchiveMemory, made with allocator when one is given), which the
+// caller keeps at least as long as the world and then destroys with
+// DestroySceneArchiveMemory.
 bool LoadWorldFromBin(ORV::CRenderDevice* device, const char* path, ORV::CWorld** world, void** archiveMemory,
                       ORV::IAllocator* allocator, unsigned textureSizeThreshold);
 // Adds every texture of the archive's texture manager to textures (one
-// reference each).
+// reference each); *archiveMemory as for worlds.
 bool LoadTexturesFromBin(ORV::CRenderDevice* device, const char* path, ORV::CTextureManager* textures,
                          void** archiveMemory, ORV::IAllocator* allocator, unsigned textureSizeThreshold);
+// Destroys a load memory the loaders above handed out (null does nothing).
+void DestroySceneArchiveMemory(const void* archiveMemory);

@@ -27,6 +27,7 @@
 #include "gamelib/database/roster/CDB_Team.h"
 #include "gamelib/database/roster/CDB_Vehicle.h"
 #include "gamelib/database/racekinds/SKD_VehicleEntry.h"
+#include "gamelib/renderlib/SceneArchives.h"
 #include "gamelib/scene/CModelNames.h"
 #include "gamelib/scene/IKD_BikeGraphics.h"
 #include "gamelib/vehicles/rider/CKD_AnimationSet.h"
@@ -45,7 +46,8 @@ namespace {
 
 CRaceResourceHelper::BikeGraphicsMaker g_pfnBikeGraphicsMaker = nullptr;
 
-void ReleaseArchiveMemory(const void* memory) { ORV::GMemFree(const_cast<void*>(memory)); }
+// A memory image's load memory, as the archive loader hands it out.
+void ReleaseArchiveMemory(const void* memory) { DestroySceneArchiveMemory(memory); }
 
 template <class M>
 void AppendMissing(M& target, const M& source) {

@@ -10,7 +10,7 @@
 // "[GamePath]\Data\WorldDefaultConfiguration.xml": the game path is the
 // folder pipeview runs in), the
 // environment (EnvFile) and the scene archive (ScnFile0, "<stem>.bin" with
-// its ".res"). The engine starts headless (OpenGL, llvmpipe without a GPU;
+// its ".res", a stream archive pair or a memory image pair). The engine starts headless (OpenGL, llvmpipe without a GPU;
 // the recording device with --recording, which draws no picture), the
 // render targets are made for the size, and a world of the class (default
 // the render library's world, 0x81468C7E) is made, reads the pipeline and
@@ -187,8 +187,7 @@ class Pipeview {
     if (!m_pWorld->InitFromXML(ORV::TString<char>(pipeline.c_str()), ORV::TString<char>(environment.c_str())))
       return Fail("cannot read the pipeline " + pipeline);
     m_pRace = m_o.race >= 0 ? dynamic_cast<ORV::CGameWorld*>(m_pWorld) : nullptr;
-    void* memory = nullptr;
-    if (!LoadWorldFromBin(m_pDevice, archive.c_str(), &m_pSource, &memory, nullptr, 0))
+    if (!LoadWorldFromBin(m_pDevice, archive.c_str(), &m_pSource, &m_pArchiveMemory, nullptr, 0))
       return Fail("cannot load the scene archive " + archive);
     if (!MakeCamera()) return Fail("the archive has no camera and none was given");
     m_pWorld->SetSourceWorld(m_pSource);
@@ -307,6 +306,8 @@ class Pipeview {
     m_pCamera = nullptr;
     if (m_pSource) m_pSource->Release();
     m_pSource = nullptr;
+    DestroySceneArchiveMemory(m_pArchiveMemory);  // a memory image's, after its world
+    m_pArchiveMemory = nullptr;
     static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
     if (m_pEngine) ORV::GMemDelete(ORV::gmem, m_pEngine);
     m_pEngine = nullptr;
@@ -319,6 +320,7 @@ class Pipeview {
   RenderLib::Base3dWorld* m_pWorld = nullptr;
   ORV::CGameWorld* m_pRace = nullptr;
   ORV::CWorld* m_pSource = nullptr;
+  void* m_pArchiveMemory = nullptr;
   ORV::CCamera* m_pCamera = nullptr;
 };
 

@@ -575,6 +575,51 @@ TEST_F(Tools, ImgbuildConvertsTheSampleTrackThatSceneviewShowsAlike) {
   EXPECT_GT(drawn, 96u * 64u / 4) << "the track fills the lower picture";
 }
 
+// The build ships Lago Nero's drawable world as a memory image pair. The
+// race world (pipeview's race mode, which loads the scene archive as the
+// race does) draws it exactly as the stream pair scenebuild makes of the
+// same world text.
+TEST_F(Tools, TheShippedMemoryImageTrackDrawsAsItsStreamForm) {
+  const std::string built = std::string(GAME_FOLDER) + "/Tracks/lagonero";
+  std::ifstream shipped(built + ".bin", std::ios::binary);
+  char signature[8] = {};
+  shipped.read(signature, sizeof signature);
+  ASSERT_NE(std::string(signature, sizeof signature), "GARCHIVE") << "the track ships in the stream form";
+  for (const auto& e : fs::directory_iterator(SHADERS_SOURCE))
+    if (e.path().extension() == ".FXOBJ")
+      Write("Media/Shaders/" + e.path().filename().string(), SourceFile(e.path().string().c_str()));
+  Write("Data/RacePipeline.xml", SourceFile(RACE_PIPELINE_SOURCE));
+  Write("Data/Env/lagonero_env.xml", SourceFile(IMAGE_TRACK_ENV_SOURCE));
+  ASSERT_EQ(RunTool({TOOL_XML2BML, "Data/RacePipeline.xml"}, 0, m_root).exitCode, 0);
+  ASSERT_EQ(RunTool({TOOL_XML2BML, "Data/Env/lagonero_env.xml"}, 0, m_root).exitCode, 0);
+  const std::string scene =
+      "[SceneDatabase]\nEnvFile = [GamePath]\\Data\\Env\\lagonero_env.xml\n"
+      "RenderPipeFile = [GamePath]\\Data\\RacePipeline.xml\nScnFile0 = lagonero.bin\n";
+  Write("image/lagonero.scn", scene);
+  Write("image/lagonero.bin", SourceFile((built + ".bin").c_str()));
+  Write("image/lagonero.res", SourceFile((built + ".res").c_str()));
+  Write("stream/lagonero.scn", scene);
+  const ToolRun made = RunTool({TOOL_SCENEBUILD, built + "_world.txt", "stream/lagonero"}, 0, m_root);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  pl::gfx::Image frames[2];
+  const char* forms[2] = {"image", "stream"};
+  for (unsigned i = 0; i < 2; ++i) {
+    SCOPED_TRACE(forms[i]);
+    const std::string form = forms[i];
+    const ToolRun view = RunTool({TOOL_PIPEVIEW, "--race", "0", "--size", "96x64", "--frames", "3",
+                                  form + "/lagonero.scn", form + ".png"},
+                                 0, m_root, true);
+    if (view.exitCode != 0 && view.output.find("no engine device") != std::string::npos)
+      GTEST_SKIP() << "no headless OpenGL: " << view.output;
+    ASSERT_EQ(view.exitCode, 0) << view.output;
+    ASSERT_TRUE(ReadPicture(form + ".png", &frames[i]));
+  }
+  EXPECT_EQ(frames[0].surfaces[0].data, frames[1].surfaces[0].data);
+  // The track's road runs up the middle of the frame from the camera.
+  const uint32_t road = PixelOf(frames[0], 48, 60);
+  EXPECT_NE(road, PixelOf(frames[0], 48, 2)) << "the road differs from the sky";
+}
+
 // pipeview renders a scene-builder world through the project's default
 // pipeline headless: the environment's background where nothing is drawn,
 // the static ground (through its potentially-visible set) and the dynamic

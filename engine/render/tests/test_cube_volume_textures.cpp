@@ -82,8 +82,9 @@ TEST_F(TextureKindsTest, CubeTexturesHoldSixFacesOfSurfaces) {
 TEST_F(TextureKindsTest, CubeFaceViewsLookAlongTheirAxes) {
   auto* cube = static_cast<ICubeTexture*>(CTextureManager::Create(ClassId::CDX9CubeTexture));
   ASSERT_NE(nullptr, cube);
-  // The matrix orients a camera at the origin: its forward axis (+Z) looks
-  // along the face's direction, its up axis (+Y) along the face's up.
+  // The view of a camera at the origin looking at the face: the face's
+  // direction comes out as the view's forward axis (+Z), the face's up as
+  // its up axis (+Y), and the origin stays put.
   const GVector3 directions[6] = {GVector3(1, 0, 0),  GVector3(-1, 0, 0), GVector3(0, 1, 0),
                                   GVector3(0, -1, 0), GVector3(0, 0, 1),  GVector3(0, 0, -1)};
   const GVector3 ups[6] = {GVector3(0, 1, 0), GVector3(0, 1, 0), GVector3(0, 0, -1),
@@ -91,10 +92,16 @@ TEST_F(TextureKindsTest, CubeFaceViewsLookAlongTheirAxes) {
   for (unsigned face = 0; face < 6; ++face) {
     GMatrix view;
     cube->GetFaceViewMatrix(face, view);
-    const GVector3 ahead = GVector3(0, 0, 1).GetTransformedVect(view);
-    const GVector3 up = GVector3(0, 1, 0).GetTransformedVect(view);
-    EXPECT_NEAR(1.0f, ahead * directions[face], 1e-5f) << face;
-    EXPECT_NEAR(1.0f, up * ups[face], 1e-5f) << face;
+    const GVector3 ahead = directions[face].GetTransformedVect(view);
+    const GVector3 up = ups[face].GetTransformedVect(view);
+    EXPECT_NEAR(1.0f, ahead.z, 1e-5f) << face;
+    EXPECT_NEAR(1.0f, up.y, 1e-5f) << face;
+    // A point ahead of the camera and above its centre lies in front of
+    // the view and up in it.
+    const GVector3 seen = (directions[face] * 5.0f + ups[face]).GetTransformedPoint(view);
+    EXPECT_NEAR(5.0f, seen.z, 1e-5f) << face;
+    EXPECT_NEAR(1.0f, seen.y, 1e-5f) << face;
+    EXPECT_NEAR(0.0f, seen.x, 1e-5f) << face;
   }
   cube->Release();
 }

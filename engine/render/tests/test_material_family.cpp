@@ -273,6 +273,50 @@ TEST_F(MaterialFamily, ParticlesDrawInBatchesOf64) {
   }
 }
 
+// The generic particles turn the world's axes to the camera; the
+// volumetric particles take the device's world as it is.
+TEST_F(MaterialFamily, OnlyTheGenericParticlesFaceTheWorldToTheCamera) {
+  GMatrix view(IdentityFlag), world(IdentityFlag);
+  const float c = std::cos(0.7f), s = std::sin(0.7f);
+  view(0, 0) = c;
+  view(0, 2) = -s;
+  view(2, 0) = s;
+  view(2, 2) = c;
+  view(3, 2) = 10.0f;
+  world(0, 0) = 2.0f;  // a scaled and moved system
+  world.SetTranslation(GVector3(1, 2, 3));
+  device_->SetTransform(TRANSFORM_VIEW, view);
+  device_->SetTransform(TRANSFORM_WORLD, world);
+  const struct {
+    uint32_t id;
+    const char* file;
+    GMatrix expected;
+  } cases[] = {{ClassId::CParticleEffectMaterial, "GenericParticle.fxobj", CParticleMaterialCore::CameraFacingWorld(world, view)},
+               {ClassId::CNGParticleEffectMaterial, "NGParticle.fxobj", world}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.file);
+    auto* m = Make<CParticleMaterialCore>(k.id);
+    ASSERT_TRUE(m->LoadEffect(TString<char>(k.file), eCreateEffectMode_Shared));
+    GVector4 palette[1] = {GVector4(0, 0, 0, 1)};
+    m->SetPositionPalette(palette);
+    m->SetScalePalette(palette);
+    m->SetColorPalette(palette);
+    m->SetNumberOfPalette(1);
+    CRenderDeviceStateContext context(device_);
+    ASSERT_EQ(1, m->BeginMaterial(context));
+    const GMatrix sentWorld = Matrix(m->GetEffect(), "g_mWorld");
+    const GMatrix sentWorldView = Matrix(m->GetEffect(), "g_mWorldView");
+    const GMatrix expectedWorldView = k.expected * view;
+    for (int r = 0; r < 4; ++r)
+      for (int col = 0; col < 4; ++col) {
+        EXPECT_NEAR(k.expected(r, col), sentWorld(r, col), 1e-5f) << r << "," << col;
+        EXPECT_NEAR(expectedWorldView(r, col), sentWorldView(r, col), 1e-4f) << r << "," << col;
+      }
+    m->EndMaterial(context);
+    m->Release();
+  }
+}
+
 TEST(ParticleWorld, TheSystemsAxesFaceTheCamera) {
   GMatrix view(IdentityFlag);
   const float c = std::cos(0.7f), s = std::sin(0.7f);

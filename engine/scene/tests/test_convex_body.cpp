@@ -90,7 +90,7 @@ TEST(ConvexBodyTest, ClipByPlanesTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConvexBody body(kUnitBox);
-    body.Clip(c.plane, true);
+    EXPECT_TRUE(body.Clip(c.plane, true));
     EXPECT_EQ(c.vertices, body.GetNumVertices());
     EXPECT_EQ(c.edges, body.GetNumEdges());
     EXPECT_EQ(c.faces, body.GetNumFaces());
@@ -103,6 +103,33 @@ TEST(ConvexBodyTest, ClipByPlanesTable) {
     EXPECT_NEAR(c.minX, body.GetAABB().GetInfVertex().x, 1e-4f);
     EXPECT_NEAR(c.maxX, body.GetAABB().GetSupVertex().x, 1e-4f);
   }
+}
+
+// Far from the origin a nudge of 0.002 does not move a plane at all: after
+// the capped number of tries the clip reports failure and leaves the body
+// as it was instead of pretending it clipped.
+TEST(ConvexBodyTest, APlaneNoNudgeCanMoveOffACornerIsReported) {
+  const float far = 1048576.0f;  // 2^20: a float step of 0.125 here
+  CGrowableArray<GVector3> points;
+  for (const GVector3& p : {GVector3(0, 0, 0), GVector3(2 * far, 0, 0), GVector3(far, 1, 0), GVector3(far, 0, 1)})
+    points.push_back(p);
+  ConvexBody body;
+  ASSERT_TRUE(body.Initialize(points));
+  // Through two corners and across the body.
+  const GPlane throughCorners(1, 0, 0, -far);
+  EXPECT_FALSE(body.Clip(throughCorners, true));
+  EXPECT_EQ(4u, body.GetNumVertices());
+  EXPECT_EQ(2 * far, body.GetAABB().GetSupVertex().x);
+  // Clips by several planes answer for all of them and still make the
+  // cuts that can be made.
+  ConvexBody bounded(body);
+  const SimpleConvexBody box(CAABoundingBox(GVector3(-1, -1, -1), GVector3(1.5f * far, 2, 2)));
+  EXPECT_TRUE(bounded.Clip(box));
+  EXPECT_NEAR(1.5f * far, bounded.GetAABB().GetSupVertex().x, 1.0f);
+  SimpleConvexBody planes;
+  planes.Assign(CAABoundingBox(GVector3(-1, -1, -1), GVector3(far, 2, 2)));
+  ConvexBody stuck(body);
+  EXPECT_FALSE(stuck.Clip(planes));
 }
 
 TEST(ConvexBodyTest, CornerCutAddsACapOnThePlane) {

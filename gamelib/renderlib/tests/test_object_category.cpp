@@ -7,10 +7,12 @@
 #include <string>
 
 #include "engine/render/ArchiveLoadHelper.h"
+#include "engine/render/DX9Archive.h"
 #include "engine/render/MaterialManager.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/scene/Object3d.h"
+#include "engine/scene/SceneImageClasses.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldText.h"
 #include "engine/scene/tests/WorldPairTest.h"
@@ -114,6 +116,63 @@ TEST_F(SceneArchiveLoadTest, LoadsAWorldPairAndRefusesWhatIsNotAStreamArchive) {
   // A world archive holds no texture manager at its root.
   ORV::CTextureManager textures;
   EXPECT_FALSE(LoadTexturesFromBin(device_, (stem + ".bin").c_str(), &textures, nullptr, nullptr, 0));
+}
+
+// The same world written as a memory image pair (".bin" image, ".res"
+// resource file) loads through the same call; the caller then holds the
+// image's load memory and destroys it after the world.
+TEST_F(SceneArchiveLoadTest, LoadsAWorldShippedAsAMemoryImage) {
+  ORV::RegisterSceneImageClasses();
+  const char text[] = "world generic Ring\nmesh box box 1 1 1\nmaterial box FF30A030\nobject crate box 0 0 5\n";
+  const std::string stem = (dir_ / "ring").string();
+  ASSERT_NO_FATAL_FAILURE(WriteTextPair(text, sizeof text - 1, stem));
+  ORV::CWorld* streamed = nullptr;
+  void* memory = nullptr;
+  ASSERT_TRUE(LoadWorldFromBin(device_, stem.c_str(), &streamed, &memory, nullptr, 0));
+  ORV::CGrowableArray<uint8_t> image, resources;
+  {
+    ORV::CDX9Archive writer("");
+    ASSERT_TRUE(writer.BuildImagePair(streamed, image, resources));
+  }
+  streamed->Release();
+  const std::string imaged = (dir_ / "imaged").string();
+  std::ofstream(imaged + ".bin", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+  std::ofstream(imaged + ".res", std::ios::binary)
+      .write(reinterpret_cast<const char*>(resources.data()), resources.size());
+
+  ORV::CWorld* world = nullptr;
+  ASSERT_TRUE(LoadWorldFromBin(device_, (imaged + ".scn").c_str(), &world, &memory, nullptr, 0));
+  ASSERT_NE(nullptr, world);
+  ASSERT_NE(nullptr, memory);
+  ASSERT_EQ(1u, world->GetObjects3dManager().GetSize());
+  EXPECT_TRUE(world->GetObjects3dManager().GetAt(0)->GetId().IsEqual("crate"));
+  EXPECT_EQ(1u, world->GetMeshManager().GetSize());
+  world->Release();
+  DestroySceneArchiveMemory(memory);
+
+  // Without a place for the load memory the world still loads and holds
+  // what it needs on its own.
+  world = nullptr;
+  ASSERT_TRUE(LoadWorldFromBin(device_, imaged.c_str(), &world, nullptr, nullptr, 0));
+  EXPECT_EQ(1u, world->GetObjects3dManager().GetSize());
+  world->Release();
+
+  // An image whose resource file is missing or damaged does not load and
+  // hands out nothing.
+  const struct {
+    const char* what;
+    std::string resources;
+  } broken[] = {{"no resource file", ""}, {"damaged resource file", "not a resource file at all"}};
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.what);
+    std::filesystem::remove(imaged + ".res");
+    if (!b.resources.empty()) std::ofstream(imaged + ".res", std::ios::binary) << b.resources;
+    world = reinterpret_cast<ORV::CWorld*>(1);
+    memory = reinterpret_cast<void*>(1);
+    EXPECT_FALSE(LoadWorldFromBin(device_, imaged.c_str(), &world, &memory, nullptr, 0));
+    EXPECT_EQ(nullptr, world);
+    EXPECT_EQ(nullptr, memory);
+  }
 }
 
 }  // namespace

@@ -292,11 +292,9 @@ unsigned int GVariant::Serialize(GArchive& a) {
     ClearValue();
     m_value.raw = 0;
     m_eType = eVariantType_Empty;
-    if (type < eVariantType_Empty || type > eVariantType_Matrix) {
-      a.FailWalk();
-      return 16;
-    }
   }
+  // A code this engine does not know (FromString keeps any code) has no
+  // value to visit: the type stays and the value bytes are stepped over.
   switch (type) {
     case eVariantType_Bool: {
       bool b = GetBool();

@@ -174,12 +174,16 @@ TEST_F(MemoryImageTest, RoundTripsKeepValuesSharingAndCycles) {
          a->properties->SetProperty("s", GVariant("text"));
          a->properties->SetProperty("v3", GVariant(GVector3(1, 2, 3)));
          a->properties->SetProperty("m", GVariant(GMatrix::IDENTITY));
+         // A type code above the known ones keeps its code and no value.
+         GVariant unknown;
+         unknown.FromString("7", static_cast<eVariantType>(15));
+         a->properties->SetProperty("unknown", unknown);
          return a;
        },
        [](Node* n) {
          ASSERT_NE(n->properties, nullptr);
          const PropertyCollection& p = *n->properties;
-         ASSERT_EQ(p.GetNumProperties(), 7u);
+         ASSERT_EQ(p.GetNumProperties(), 8u);
          auto value = [&](const char* name) { return p.GetValueByName(name); };
          EXPECT_TRUE(value("b").GetBool());
          EXPECT_EQ(value("i").GetInt32(), -3);
@@ -188,6 +192,8 @@ TEST_F(MemoryImageTest, RoundTripsKeepValuesSharingAndCycles) {
          EXPECT_EQ(value("s").GetString(), "text");
          EXPECT_EQ(value("v3").GetVector3().z, 3.0f);
          EXPECT_TRUE(value("m").IsMatrix());
+         EXPECT_EQ(value("unknown").GetType(), 15);
+         EXPECT_EQ(value("unknown").GetUInt64(), 0u);
        }},
   };
   for (const Case& c : cases) {
