@@ -14,6 +14,8 @@
 # repeats (default 3): --gtest_repeat for every test program in a round.
 # STRESS_JOBS (default: the processor count) tests run at once;
 # STRESS_LOAD (default: half the processor count) busy loops run beside them.
+# STRESS_TESTS (default: every test, the online end-to-end ones among them)
+# is a ctest -R pattern that picks the tests, e.g. STRESS_TESTS='^game_net$'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +24,8 @@ repeats=${2:-3}
 cpus=$(nproc)
 jobs=${STRESS_JOBS:-$cpus}
 load=${STRESS_LOAD:-$(((cpus + 1) / 2))}
+pick=()
+[[ -n ${STRESS_TESTS:-} ]] && pick=(-R "$STRESS_TESTS")
 
 if [[ ! -f build/test/CTestTestfile.cmake ]]; then
   echo "stress-tests: no test build; run cmake --preset test && cmake --build --preset test" >&2
@@ -51,7 +55,7 @@ for ((round = 1; round <= rounds; ++round)); do
   # each program's working folder and time-out; the time-out grows with
   # the repeats.
   if ! GTEST_SHUFFLE=1 GTEST_REPEAT="$repeats" GTEST_RANDOM_SEED="$seed" \
-    ctest --preset test -j "$jobs" --timeout $((300 * repeats)) >"build/test/stress-round.log" 2>&1; then
+    ctest --preset test -j "$jobs" --timeout $((300 * repeats)) "${pick[@]}" >"build/test/stress-round.log" 2>&1; then
     cat build/test/stress-round.log
     echo "stress-tests: round $round of $rounds FAILED (GTEST_RANDOM_SEED=$seed)" >&2
     exit 1

@@ -4,12 +4,17 @@
 //
 // Input: the whole input as an image; then each group of five bytes
 // (offset in two, little-endian value in three) patches the valid image.
+//
+// Seeds (ORV_FUZZ_SEEDS): the images GetPrivateData writes for the
+// target's map as it stands and with other keys bound.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/runtime/InputActionMap.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -38,7 +43,38 @@ void Check(ORV::CInputActionMap& maps, const uint8_t* image, size_t size) {
   if (taken && (after.size() != size || std::memcmp(after.data(), image, size) != 0)) std::abort();
 }
 
+// The same actions and buttons, other keys.
+const char kRebound[] =
+    "<MAP name=\"game\">"
+    "<ACTION name=\"brake\" vAxis=\"0 0 2\"><BUTTON><VALUE>KEYB_S</VALUE><VALUE>KEYB_RSHIFT</VALUE></BUTTON>"
+    "<BUTTON><VALUE>JOY_BUTT_LB</VALUE></BUTTON></ACTION>"
+    "<ACTION name=\"gas\"><BUTTON><VALUE>JOY_BUTT_RB</VALUE></BUTTON><BUTTON><VALUE>MOUSE_BUTT_1</VALUE></BUTTON>"
+    "</ACTION>"
+    "<ACTION name=\"pause\"><BUTTON><VALUE>KEYB_RETURN</VALUE></BUTTON></ACTION>"
+    "</MAP>";
+
+void WriteImageOf(const char* dir, const char* name, const char* text, size_t size) {
+  ORV::CInputActionMap maps;
+  if (!maps.LoadActionMapFromText(text, size, nullptr, 0, 0)) std::exit(1);
+  const std::vector<uint8_t> image = Image(maps);
+  // The image must be one a loaded map takes.
+  ORV::CInputActionMap other;
+  if (!other.LoadActionMapFromText(kMap, sizeof kMap - 1, nullptr, 0, 0) ||
+      !other.SetPrivateData(0, image.data(), static_cast<uint32_t>(image.size()))) {
+    std::fprintf(stderr, "seed %s: the written image is refused\n", name);
+    std::exit(1);
+  }
+  fuzzseeds::Write(dir, name, image);
+}
+
+void WriteSeeds(const char* dir) {
+  WriteImageOf(dir, "game_map", kMap, sizeof kMap - 1);
+  WriteImageOf(dir, "game_map_rebound", kRebound, sizeof kRebound - 1);
+}
+
 }  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ORV::CInputActionMap maps;

@@ -3,9 +3,18 @@
 // training ghosts with the player's ghost), and the advice queue's and the
 // ghost manager's own walks. A load either
 // succeeds or leaves the database as it was; nothing crashes.
+//
+// Seeds (ORV_FUZZ_SEEDS): the category word followed by the database's own
+// save image of that category (the profile, a weekend, the training
+// ghosts), saved from a database made as the target makes its
+// own.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "gamelib/database/unlocks/CDB_AwardMng.h"
 #include "gamelib/database/unlocks/CDB_LockableItem.h"
@@ -15,6 +24,39 @@
 #include "gamelib/database/roster/CDB_VehicleSettings.h"
 #include "gamelib/database/telemetry/CVOS_GhostManager.h"
 #include "gamelib/database/master/DBTypes.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
+
+namespace {
+
+// The image of one category in the given game mode (none: 0), checked to
+// load back into the database it came from.
+void KeepCategory(const char* dir, CDB_QRBDatabase* db, uint16_t id, int32_t mode) {
+  if (mode) db->SetGameMode(mode);
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+  const uint32_t size = db->GetSize(id);
+  bytes.resize(2 + size);
+  uint32_t written = 0;
+  const bool saved = db->Save(id, bytes.data() + 2, size, &written) && written == size;
+  const bool loads = saved && db->Load(id, bytes.data() + 2, size, nullptr);
+  if (mode) db->ClearGameMode();
+  if (!loads) {
+    std::fprintf(stderr, "seed for category %u: the saved image does not load\n", id);
+    std::exit(1);
+  }
+  fuzzseeds::Write(dir, "category_" + std::to_string(id), bytes);
+}
+
+void WriteSeeds(const char* dir) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  if (!db) std::exit(1);
+  KeepCategory(dir, db, 0, 0);
+  KeepCategory(dir, db, 1, DB::WEEKEND);
+  KeepCategory(dir, db, 48, 0);
+}
+
+}  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CDB_QRBDatabase* db = CDB_QRBDatabase::Create();

@@ -459,6 +459,47 @@ TEST_F(ConnectionTest, UnacknowledgedReliableMessageEndsTheConnection) {
   EXPECT_LT((ManualClock::Now() - start) / 1000, 5000u);
 }
 
+// A peer inside a long frame (a race loading on a busy machine) sends
+// nothing and leaves our reliable message in its socket unacknowledged: it
+// is kept while the frame is shorter than the silence time-out, and gets
+// the message once. A peer that never comes back is dropped by that
+// time-out, not before.
+TEST_F(ConnectionTest, APeerInALongFrameIsKeptAndAGonePeerIsDropped) {
+  const struct {
+    uint32_t frameMs;  // 0: the host never runs again
+  } cases[] = {{2000}, {5000}, {7000}, {0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameMs);
+    Peer host(kHost), client(kClientA);
+    ASSERT_TRUE(host.Start(0, 16, &net));
+    ASSERT_TRUE(client.Start(0, 16, &net));
+    ConnectPair(client, host);
+    client.ConnectionTo(kHost)->GetStatisticsManager().SetRtt(0.010f, 0.001f);  // resends from 100 ms
+    ASSERT_TRUE(client.Send(kHost, CH_RELIABLE, Payload(1, 1)));
+    Run({&client, &host}, 50);  // delivered and acknowledged: the host was just heard
+    ASSERT_TRUE(client.Send(kHost, CH_RELIABLE, Payload(1, 2)));
+    const uint64_t start = ManualClock::Now();
+    if (c.frameMs == 0) {
+      Run({&client}, 12000, [&] { return !client.disconnects.empty(); });
+      ASSERT_EQ(client.disconnects.size(), 1u);
+      EXPECT_EQ(client.disconnects[0], std::make_pair(kHost, DISCONNECTION_TIMEOUT));
+      const uint64_t elapsedMs = (ManualClock::Now() - start) / 1000;
+      EXPECT_GE(elapsedMs, 8000u);
+      EXPECT_LE(elapsedMs, 10000u);
+      continue;
+    }
+    Run({&client}, c.frameMs);  // the host's long frame
+    Run({&client, &host}, 3000);
+    ASSERT_TRUE(client.disconnects.empty());
+    EXPECT_TRUE(host.disconnects.empty());
+    ASSERT_TRUE(client.ConnectionTo(kHost));
+    EXPECT_EQ(client.ConnectionTo(kHost)->GetWaitingForAckCount(), 0u);
+    int second = 0;
+    for (const Received& r : host.received) second += r.channel == CH_RELIABLE && r.bytes == Payload(1, 2);
+    EXPECT_EQ(second, 1);
+  }
+}
+
 TEST_F(ConnectionTest, UnreachablePeerEndsWithSocketError) {
   Peer host(kHost), client(kClientA);
   ASSERT_TRUE(host.Start(0, 16, &net));

@@ -690,7 +690,10 @@ ENetworkResult UGNetConnection::Flush() {
       const int32_t due = FindDueResend(space);
       if (due >= 0) {
         NetMessage& entry = m_waiting[size_t(due)];
-        entry.IncrementNumresends();
+        // Only resends to a peer that is talking count: one that talks and
+        // never acknowledges is lost; a silent one may be in a long frame,
+        // and the silence time-out decides about it.
+        if (m_stats.GetSilenceMilliSec() < PEER_TALKING_MS) entry.IncrementNumresends();
         if (entry.GetNumResends() > NetMessage::MSG_MAX_RESENDS) {
           End(DISCONNECTION_TIMEOUT);
           return NET_RESULT_DONE;

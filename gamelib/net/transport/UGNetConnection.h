@@ -54,6 +54,11 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   static constexpr uint32_t CLOSE_RESENDS = 4;
   static constexpr uint32_t LINGER_MS = 700;
   static constexpr uint32_t SILENCE_TIMEOUT_SEC = 9;
+  // A peer heard within this long is talking: resends of a reliable message
+  // count towards its limit only while it is. A peer silent for longer may
+  // be inside a long frame (a load on a busy machine) with our message
+  // waiting in its socket: the silence time-out decides about it.
+  static constexpr uint32_t PEER_TALKING_MS = 2000;
   static constexpr uint32_t REALTIME_DROP_MS = 400;
   static constexpr uint32_t STANDARD_DROP_MS = 5000;
   static constexpr uint32_t FLUSH_TIME_LIMIT_US = 500;

@@ -84,6 +84,7 @@ void UGNetStatisticsManager::Reset() {
   m_rttDeviation = 0.5f;
   m_clock.Start();
   m_lastHeard = 0;
+  m_lastHeardMs = 0;
   m_secondsRecorded = 0;
   m_lastPingSent = 0;
   m_lastStatsSent = 0;
@@ -195,7 +196,15 @@ void UGNetStatisticsManager::UpdateLoss(uint32_t peerPacketsSent, uint32_t peerC
   m_lastPeerPackets = peerPacketsSent;
 }
 
-void UGNetStatisticsManager::UpdateAlive() { m_lastHeard = m_clock.TimeElapsedSec(); }
+void UGNetStatisticsManager::UpdateAlive() {
+  m_lastHeard = m_clock.TimeElapsedSec();
+  m_lastHeardMs = m_clock.TimeElapsedMilliSec();
+}
+
+uint32_t UGNetStatisticsManager::GetSilenceMilliSec() const {
+  const uint32_t now = m_clock.TimeElapsedMilliSec();
+  return now >= m_lastHeardMs ? now - m_lastHeardMs : 0;
+}
 
 uint32_t UGNetStatisticsManager::GetLastAliveDelta() const {
   const uint32_t now = m_clock.TimeElapsedSec();

@@ -77,6 +77,9 @@ class QRB_API UGNetStatisticsManager {
   void UpdateLoss(uint32_t peerPacketsSent, uint32_t peerClockMs);
   void UpdateAlive();
   uint32_t GetLastAliveDelta() const;
+  // Milliseconds since the peer's last datagram (since the reset when none
+  // came).
+  uint32_t GetSilenceMilliSec() const;
 
   bool NeedToResendPing() const;
   void PingWasSent();
@@ -113,6 +116,7 @@ class QRB_API UGNetStatisticsManager {
   NetDeque<UGNetStatistics> m_seconds;
   NetTimer m_clock;
   uint32_t m_lastHeard = 0;  // s on the clock
+  uint32_t m_lastHeardMs = 0;  // ms on the clock
   uint32_t m_secondsRecorded = 0;
   uint32_t m_lastLossUpdate = 0;  // ms
   uint32_t m_lastPeerPackets = 0;

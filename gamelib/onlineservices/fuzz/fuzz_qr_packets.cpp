@@ -1,16 +1,41 @@
 // Query reporting's received datagrams (and the negotiation datagrams it
 // passes on) on arbitrary bytes: queries, challenges, client messages,
 // split answers over generous player tables. Answers go to the discard port.
+//
+// Seeds (ORV_FUZZ_SEEDS): the basic and the full query the browser's query
+// engine sends a host, each checked to draw query reporting's answer.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gamelib/onlineservices/availability/Availability.h"
+#include "gamelib/onlineservices/fuzz/QrSeedExchange.h"
 #include "gamelib/onlineservices/natneg/NatNegotiation.h"
 #include "gamelib/onlineservices/qr/QueryReporting.h"
+#include "orvsdk/core/fuzz/FuzzSeeds.h"
 #include "pl/net.h"
 
 namespace {
+
+void WriteSeeds(const char* dir) {
+  qrseeds::Catcher catcher;
+  if (!catcher.Open()) std::exit(1);
+  const struct {
+    const char* name;
+    int kind;
+  } queries[] = {{"basic_query", OnlineSvc::kQueryBasic}, {"full_query", OnlineSvc::kQueryFull}};
+  for (const auto& q : queries) {
+    const std::vector<uint8_t> query = qrseeds::QueryOf(catcher, q.kind, {1, 8, 60});
+    if (query.empty() || qrseeds::AnswerTo(catcher, query).empty()) {
+      std::fprintf(stderr, "seed %s: no query, or no answer to it\n", q.name);
+      std::exit(1);
+    }
+    fuzzseeds::Write(dir, q.name, query);
+  }
+}
 
 void FqServerKey(int id, OnlineSvc::QrBuffer* out, void*) { out->AddInt(id); }
 void FqPlayerKey(int id, int index, OnlineSvc::QrBuffer* out, void*) {
@@ -43,6 +68,8 @@ bool FqInit() {
 }
 
 }  // namespace
+
+ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = FqInit();
