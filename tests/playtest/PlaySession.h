@@ -8,15 +8,16 @@
 // QRB09_LOG_PAGES) are what the tests wait on, each with a deadline.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "pl/testing/window_session.h"
 
 namespace playtest {
 
@@ -68,22 +69,12 @@ class PlaySession {
   const std::string& SettingsFolder() const { return m_settings; }
 
  private:
-  bool StartServer();
-  bool StartGame();
   bool FindWindow(double seconds);
-  void ReadLog(int fd);
-  void Stop();
-  void MovePointerInside();
+  void TakeLine(const std::string& line);
 
   std::string m_work, m_settings, m_failure;
-  pid_t m_server = -1, m_game = -1;
-  int m_display = -1;
-  void* m_x = nullptr;  // Display*
-  unsigned long m_window = 0;
-  int m_windowX = 0, m_windowY = 0, m_windowW = 0, m_windowH = 0;
-  int m_exitCode = -1;
-  bool m_exited = false;
-  std::thread m_reader;
+  pl::testing::WindowSession m_window;
+  std::ofstream m_log;
   std::mutex m_lock;
   std::condition_variable m_changed;
   std::vector<std::string> m_lines;

@@ -5,8 +5,8 @@
 // deadline. Screenshots of the pages passed and the game's log are kept in
 // the scenario's folder under PLAYTEST_WORK.
 #include <gtest/gtest.h>
-#include <signal.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>

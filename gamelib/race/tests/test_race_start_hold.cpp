@@ -89,3 +89,33 @@ TEST_F(RaceStartHold, AThrottleHeldThroughTheGridShowWaitsForTheLights) {
 }
 
 }  // namespace
+
+namespace {
+
+// The racing state ends only at the flag: a player who skips the riders'
+// walk to their places (the grid page's button) and holds the throttle from
+// the grid gets a race that runs on, at a smooth frame rate and at a loaded
+// machine's fifth of a second a frame.
+TEST_F(RaceStartHold, ASkippedGridWalkLeadsToARaceThatRunsOn) {
+  for (const float frame : {1.0f / 60.0f, 0.2f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(frame);
+    Create();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<int32_t> states{m_race->GetRaceState()};
+    for (int f = 0; f < static_cast<int>(60.0f / frame) && m_race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
+      m_race->SetAwaitedTrigger();
+      m_race->UpdateFrame(frame, frame);
+      if (m_race->GetRaceState() != states.back()) states.push_back(m_race->GetRaceState());
+    }
+    ASSERT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    // Ten seconds of racing: nobody rides a lap of the ring in that time.
+    for (int f = 0; f < static_cast<int>(10.0f / frame); ++f) {
+      m_race->UpdateFrame(frame, frame);
+      if (m_race->GetRaceState() != states.back()) states.push_back(m_race->GetRaceState());
+    }
+    EXPECT_EQ(states.back(), CAbsRace::STATE_RACING) << "race clock " << m_race->GetRaceClock();
+    EXPECT_FALSE(m_race->IsRaceOver());
+  }
+}
+
+}  // namespace
