@@ -55,6 +55,7 @@ void CFrameWorkStats::BeginFrame(pl::gfx::IDevice* device) {
   if (!device || m_uSampleEvery == 0) return;
   std::lock_guard<std::mutex> lock(m_oMutex);
   m_bInFrame = true;
+  m_pFrameDevice = device;
   m_aOpen.clear();
   m_bSampling = m_uFrames % m_uSampleEvery == 0 && pl::gfx::SetFragmentCounting(device, true);
   m_bFragmentsCounted = m_bFragmentsCounted || m_bSampling;
@@ -63,23 +64,30 @@ void CFrameWorkStats::BeginFrame(pl::gfx::IDevice* device) {
 }
 
 void CFrameWorkStats::EnterSection(pl::gfx::IDevice* device, const char* name) {
-  if (!device || !m_bInFrame) return;
+  if (!device || !m_bInFrame || device != m_pFrameDevice) return;
   std::lock_guard<std::mutex> lock(m_oMutex);
   Attribute(device);
   m_aOpen.push_back(SectionIndex(name));
 }
 
 void CFrameWorkStats::LeaveSection(pl::gfx::IDevice* device) {
-  if (!device || !m_bInFrame || m_aOpen.empty()) return;
+  if (!device || !m_bInFrame || device != m_pFrameDevice || m_aOpen.empty()) return;
   std::lock_guard<std::mutex> lock(m_oMutex);
   Attribute(device);
   m_aOpen.pop_back();
 }
 
 void CFrameWorkStats::EndFrame(pl::gfx::IDevice* device) {
-  if (!device || !m_bInFrame) return;
+  if (!m_bInFrame) return;
   std::lock_guard<std::mutex> lock(m_oMutex);
   m_aOpen.clear();
+  if (!device || device != m_pFrameDevice) {
+    // The frame's device went away: its figures cannot be read.
+    m_bInFrame = false;
+    m_bSampling = false;
+    m_pFrameDevice = nullptr;
+    return;
+  }
   Attribute(device);
   Add(m_oTotal, m_oMark, m_oFrameStart);
   if (m_bSampling) {
@@ -89,6 +97,7 @@ void CFrameWorkStats::EndFrame(pl::gfx::IDevice* device) {
   ++m_uFrames;
   m_bInFrame = false;
   m_bSampling = false;
+  m_pFrameDevice = nullptr;
 }
 
 CFrameWorkStats::SSnapshot CFrameWorkStats::Snapshot() const {

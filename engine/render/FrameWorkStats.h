@@ -45,7 +45,8 @@ class ORV_API CFrameWorkStats {
   bool IsEnabled() const { return m_uSampleEvery != 0; }
 
   // The render thread's calls. Sections may nest: work goes to the
-  // innermost one open.
+  // innermost one open. Calls with another device than the frame's (one
+  // released or made anew meanwhile) are left out, and so is that frame.
   void BeginFrame(pl::gfx::IDevice* device);
   void EnterSection(pl::gfx::IDevice* device, const char* name);
   void LeaveSection(pl::gfx::IDevice* device);
@@ -66,6 +67,7 @@ class ORV_API CFrameWorkStats {
   mutable std::mutex m_oMutex;
   std::atomic<uint32_t> m_uSampleEvery{0};
   bool m_bInFrame = false;
+  pl::gfx::IDevice* m_pFrameDevice = nullptr;  // the device of the frame begun
   bool m_bSampling = false;
   bool m_bFragmentsCounted = false;
   uint64_t m_uFrames = 0;

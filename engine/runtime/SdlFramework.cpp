@@ -408,6 +408,7 @@ void CSdlFramework::Render3DEnvironment() {
   const bool measured = stats.IsEnabled();
   if (measured) stats.BeginFrame(device);
   if (m_pfnFrameMove) m_pfnFrameMove(time, elapsed, m_pFrameMoveContext);
+  device = static_cast<pl::gfx::IDevice*>(GetDevice());  // the frame move may have released it
   if (m_bPaused) {
     if (measured) stats.EndFrame(device);
     pl::SleepMs(16);  // nothing to show while minimised

@@ -97,12 +97,15 @@ TEST_F(FrameWorkStatsTest, WorkGoesToTheInnermostOpenSection) {
   EXPECT_TRUE(otherSeen);
 }
 
-TEST_F(FrameWorkStatsTest, NothingIsCountedWhileOffOrOutsideAFrame) {
+TEST_F(FrameWorkStatsTest, NothingIsCountedWhileOffOutsideAFrameOrWithoutItsDevice) {
   CFrameWorkStats& stats = CFrameWorkStats::Instance();
   const CFrameWorkStats::SSnapshot before = stats.Snapshot();
   stats.EnterSection(device_, "testworld");  // no frame begun: ignored
   Quad();
   stats.LeaveSection(device_);
+  stats.BeginFrame(device_);  // a frame whose device went away is left out
+  Quad();
+  stats.EndFrame(nullptr);
   stats.Enable(0);
   stats.BeginFrame(device_);
   Quad();
