@@ -2,7 +2,9 @@
 // shows it where a display exists. Without one (SDL video cannot start, or
 // runs on its dummy driver), or when QRB09_SETUP_DIALOG says "confirm" or
 // "exit", the same dialog and pages are built and loaded, and it confirms
-// or leaves without a window, so unattended runs go on as before.
+// or leaves without a window, so unattended runs go on as before. A confirm
+// where no window can be shown keeps the stored resolution: the game then
+// renders headless, at any size, not in one of the display's modes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,7 @@ extern "C" SBX_API int32_t ShowConfigurationDialog() {
       run = SetupRun::Confirm;
     }
   }
+  if (run == SetupRun::Confirm && !SetupWindowPossible()) dialog.KeepStoredResolution();
   if (run == SetupRun::Confirm) dialog.Confirm();
   if (run == SetupRun::Exit) dialog.EndDialog(SETUPBOX_EXIT);
   if (!dialog.Ended() || dialog.Result() != SETUPBOX_CONFIRMED) return SETUPBOX_EXIT;

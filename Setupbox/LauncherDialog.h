@@ -54,6 +54,9 @@ class CLauncherDialog : public sbx::CDialogSK, public ISettingsHost {
 
   // Every page saves, Settings.dat is written, the dialog ends with 1.
   void Confirm();
+  // A confirm without a display keeps the stored resolution (headless
+  // rendering takes any size).
+  void KeepStoredResolution() { m_VideoPage.m_KeepStoredResolution = true; }
   void SelectTab(int page);
   void ChangeLanguage(uint32_t languageId);
   void RestoreDefaults();

@@ -218,7 +218,12 @@ bool CVideoSettingsDlg::SaveToConfigFile() {
   };
   // Without a resolution or a rate to save, the stored ones stay.
   const int res = m_ResolutionList.GetCurSel(), rate = m_RefreshList.GetCurSel();
-  if (res >= 0 && size_t(res) < m_Resolutions.size()) {
+  int32_t storedWidth = 0, storedHeight = 0;
+  const bool keep = m_KeepStoredResolution &&
+                    sbx::IniReadInt(m_ConfigIniPath, kVideoSection, "Width", &storedWidth) == sbx::IniInt::Read &&
+                    sbx::IniReadInt(m_ConfigIniPath, kVideoSection, "Height", &storedHeight) == sbx::IniInt::Read &&
+                    storedWidth > 0 && storedHeight > 0;
+  if (!keep && res >= 0 && size_t(res) < m_Resolutions.size()) {
     const SResolutionEntry& e = m_Resolutions[size_t(res)];
     values.push_back({kVideoSection, "Width", std::to_string(e.m_Width)});
     values.push_back({kVideoSection, "Height", std::to_string(e.m_Height)});

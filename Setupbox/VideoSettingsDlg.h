@@ -43,6 +43,9 @@ class CVideoSettingsDlg : public TabDialogTemplate {
   std::vector<uint32_t> m_WindowedExtras;
   uint16_t m_CurrentRefreshRate = 0, m_CurrentWidth = 0, m_CurrentHeight = 0;
   int32_t m_VSync = 1, m_Windowed = 0, m_WideScreen = 1;
+  // Without a display the back buffer is no display mode: a stored
+  // resolution is kept as it stands, not moved to the nearest listed mode.
+  bool m_KeepStoredResolution = false;
   // The desktop's mode (replaceable for tests).
   bool (*m_DesktopMode)(pl::gfx::DisplayMode*) = &pl::gfx::GetDesktopMode;
 

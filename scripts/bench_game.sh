@@ -4,18 +4,36 @@
 # player's throttle held), headless, and prints the frames drawn per wall
 # second from the green light to the flag (update and render threads, the
 # menus' HUD and the race world drawn) and the race's simulated seconds per
-# wall second. A measure, not a test: run it on a quiet machine.
+# wall second, then the render side's work per frame over the race (draw
+# calls, primitives, render-target switches, clears, viewport-wide quads -
+# every full-screen pass is one, a sprite in a full viewport too - and their
+# pixels, fragment-shader invocations where the driver counts them), for the whole frame and per section of the render pipeline
+# ("Race/Bloom": the race scene's bloom; "other" is work outside every
+# section). The frame rate is a measure, not a test: run it on a quiet
+# machine; the work figures do not depend on the machine.
 #   scripts/bench_game.sh [BIN]   BIN: the folder of the built launcher
 #                                 (default build/run/bin, the optimised build)
 # RIDERS (0-26, default 26) and DISTANCE (per cent of the full race, default
-# 60: three laps of the test ring) change the race.
+# 60: three laps of the test ring) change the race, RESOLUTION (default
+# 1280x720) the size drawn; FRAME_STATS (default 30) counts fragments on
+# every Nth frame (counting waits for the GPU), 0 leaves the work figures out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin="$(cd "${1:-build/run/bin}" && pwd)"
 riders="${RIDERS:-26}"
 distance="${DISTANCE:-60}"
+resolution="${RESOLUTION:-1280x720}"
+if ! [[ "$resolution" =~ ^([0-9]+)x([0-9]+)$ ]]; then
+  echo "bench_game: RESOLUTION is WIDTHxHEIGHT, such as 1280x720" >&2
+  exit 2
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The stored settings the game starts with (headless, the stored resolution
+# is the one drawn).
+mkdir -p "$work/data/Tavrigo/QRB09"
+printf '[Video Configuration]\nWidth=%s\nHeight=%s\n' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" \
+  > "$work/data/Tavrigo/QRB09/Config.ini"
 cat > "$work/script.txt" <<EOF
 - 0 deadline 900
 Menu\\start_page_pc.mwf 60 key RETURN
@@ -44,7 +62,8 @@ race:8 0 race
 EOF
 log="$work/log.txt"
 (cd "$bin" && env -u QRB09_SETUP_DIALOG QRB09_MENU_SCRIPT="$work/script.txt" XDG_DATA_HOME="$work/data" \
-  QRB09_EXIT_AFTER_FRAMES=10000000 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ./Launcher) 2> "$log" || true
+  QRB09_EXIT_AFTER_FRAMES=10000000 QRB09_FRAME_STATS="${FRAME_STATS:-30}" \
+  SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ./Launcher) 2> "$log" || true
 if grep -q "menu script: gave up" "$log"; then
   grep "menu script: gave up" "$log" >&2
   exit 1
@@ -68,3 +87,10 @@ awk -v f0="$f0" -v f1="$f1" -v w0="$w0" -v w1="$w1" -v c0="$c0" -v c1="$c1" -v l
     printf "frames per second (whole game): %.1f\n", (f1 - f0) / (w1 - w0)
     printf "simulated seconds per wall second: %.2f\n", (c1 - c0) / (w1 - w0)
   }'
+# The work per frame from the green light to the flag: the lines the flag's
+# race step printed.
+if [ "${FRAME_STATS:-30}" != 0 ]; then
+  echo "work per frame at ${resolution} (fragments on every ${FRAME_STATS:-30}th frame):"
+  awk '/menu script: race state 8/ { flag = 1 } flag && /menu script: work per frame/ {
+    sub(/.*menu script: work per frame /, "  "); print }' "$log"
+fi

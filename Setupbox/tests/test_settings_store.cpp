@@ -100,6 +100,36 @@ TEST_F(SettingsStore, ReadsKeysFromTheFileEachTime) {
   EXPECT_EQ(vsync, 1u);
 }
 
+// Where no window can be shown the game renders headless at any size: a
+// confirm there keeps the stored resolution (a benchmark asks for 1280 x
+// 720) instead of moving it to the nearest display mode.
+TEST_F(SettingsStore, ConfirmWithoutAWindowKeepsTheStoredResolution) {
+  const char* const driver = std::getenv("SDL_VIDEODRIVER");
+  const std::string savedDriver = driver ? driver : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // no window, whatever the display
+  setenv("QRB09_SETUP_DIALOG", "confirm", 1);
+  struct Case {
+    const char* size;
+    uint32_t w, h;
+  } cases[] = {{"Width=1280\nHeight=720\n", 1280, 720}, {"Width=1000\nHeight=555\n", 1000, 555},
+               {"Width=1920\nHeight=1080\n", 1920, 1080}};
+  fs::create_directories(Folder());
+  for (const Case& c : cases) {
+    WriteIni(std::string("[Video Configuration]\n") + c.size + "VSync=0\n");
+    ASSERT_EQ(ShowConfigurationDialog(), SETUPBOX_CONFIRMED) << c.size;
+    uint32_t w = 0, h = 0, vsync = 1;
+    EXPECT_TRUE(GetVideoDeviceResolution(&w, &h));
+    EXPECT_TRUE(GetVideoVSyncState(&vsync));
+    EXPECT_EQ(w, c.w) << c.size;
+    EXPECT_EQ(h, c.h) << c.size;
+    EXPECT_EQ(vsync, 0u) << c.size;  // the other video keys are still the dialog's
+  }
+  if (driver)
+    setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 // A resolution that no device can hold, or a number beyond 32 bits (once
 // cut to one that looked valid), falls back to 640 x 480 with a message.
 TEST_F(SettingsStore, OutOfRangeResolutionFallsBackWithAMessage) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/render/EndSession.h"
+#include "engine/render/FrameWorkStats.h"
 #include "orv/Memory.h"
 #include "pl/display.h"
 #include "pl/gfx/framework.h"
@@ -400,13 +401,22 @@ void CSdlFramework::Render3DEnvironment() {
   const float elapsed = static_cast<float>(static_cast<double>(now - m_iLastCounter) / frequency);
   m_iLastCounter = now;
 
+  // The frame's work, measured: in the engine's threaded mode the frame
+  // move draws too.
+  auto* device = static_cast<pl::gfx::IDevice*>(GetDevice());
+  ORV::CFrameWorkStats& stats = ORV::CFrameWorkStats::Instance();
+  const bool measured = stats.IsEnabled();
+  if (measured) stats.BeginFrame(device);
   if (m_pfnFrameMove) m_pfnFrameMove(time, elapsed, m_pFrameMoveContext);
+  device = static_cast<pl::gfx::IDevice*>(GetDevice());  // the frame move may have released it
   if (m_bPaused) {
+    if (measured) stats.EndFrame(device);
     pl::SleepMs(16);  // nothing to show while minimised
     return;
   }
-  if (m_pfnFrameRender) m_pfnFrameRender(GetDevice(), time, elapsed, m_pFrameRenderContext);
+  if (m_pfnFrameRender) m_pfnFrameRender(device, time, elapsed, m_pFrameRenderContext);
   if (m_bDevice) pl::gfx::Framework::Instance().Present();
+  if (measured) stats.EndFrame(device);
   ++m_uFrames;
 }
 

@@ -1,7 +1,9 @@
 #include "gamelib/renderlib/CWorldScene.h"
 
+#include <string>
 #include <utility>
 
+#include "engine/render/FrameWorkStats.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
@@ -356,6 +358,9 @@ void CWorldScene::ComputeResolveMasks() {
 
 int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elapsed) {
   if (!(m_uFlags & 2u) || !device) return 1;
+  ORV::CFrameWorkStats& workStats = ORV::CFrameWorkStats::Instance();
+  const bool measured = workStats.IsEnabled();
+  if (measured) workStats.EnterSection(device->GetNativeDevice(), m_sName.c_str());
   ORV::CCamera* camera = m_pRenderCamera;
   TestVisibility(camera);
   if (m_pTargets) m_pTargets->SetCurrentBuffer(ComputePingPongParity());
@@ -370,6 +375,9 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
   for (SectionBinding& binding : m_oBindings) {
     if (!binding.IsActive()) continue;
     CWorldRenderSection* section = binding.section;
+    if (measured)
+      workStats.EnterSection(device->GetNativeDevice(),
+                             (std::string(m_sName.c_str()) + "/" + section->GetName().c_str()).c_str());
     SectionTargetSet set;
     if (m_pTargets) m_pTargets->GetTargets(binding.targets, set);
     if (set.colour[1] && section->HasRenderState(kSceneZWriteEnable, 0)) {
@@ -400,6 +408,7 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
     if (autoLight) device->SetLightsNum(0);
     states.CloseContext();
     if (binding.resolveMask) device->Resolve(binding.resolveMask + 0x10000u);
+    if (measured) workStats.LeaveSection(device->GetNativeDevice());
   }
 
   if (targetContext.IsContextOpen()) {
@@ -435,6 +444,7 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
   if (m_pPost) m_pPost->Execute(device, camera, time, elapsed);
   if (!m_bSkipCameraUpdate && camera) camera->EndCameraUpdate();
   if (!m_bSkipBeginScene) device->EndScene();
+  if (measured) workStats.LeaveSection(device->GetNativeDevice());
   return 1;
 }
 

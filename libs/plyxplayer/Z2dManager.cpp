@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/render/FrameWorkStats.h"
 #include "engine/render/Texture.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Camera.h"
@@ -138,7 +139,11 @@ void CKD_Z2dManager::AddDrawable(IDrawable2D* drawable, int layer, int placement
 void CKD_Z2dManager::RemoveDrawable(IDrawable2D* drawable) { m_oDrawables.Remove(drawable); }
 
 ORV::eWorldResult CKD_Z2dManager::Render(ORV::CRenderDevice* device, float& /*time*/, float& elapsed) {
+  ORV::CFrameWorkStats& stats = ORV::CFrameWorkStats::Instance();
+  const bool measured = device && stats.IsEnabled();
+  if (measured) stats.EnterSection(device->GetNativeDevice(), "menus");
   Render(device, elapsed);
+  if (measured) stats.LeaveSection(device->GetNativeDevice());
   return ORV::eWorldResult_Success;
 }
 

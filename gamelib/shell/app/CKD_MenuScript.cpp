@@ -386,6 +386,13 @@ bool CKD_MenuScript::Frame() {
       std::snprintf(when, sizeof when, "%u drawn, %.2f s", m_uDrawnFrames.load(),
                     static_cast<double>(pl::PerfCounter() - m_iScriptStart) / static_cast<double>(pl::PerfFrequency()));
       SayScript("frames", when);
+      ORV::CFrameWorkStats& stats = ORV::CFrameWorkStats::Instance();
+      if (stats.IsEnabled()) {
+        ORV::CFrameWorkStats::SSnapshot now = stats.Snapshot();
+        for (const std::string& line : ORV::CFrameWorkStats::PerFrameLines(m_oLastWork, now))
+          SayScript("work per frame", line);
+        m_oLastWork = std::move(now);
+      }
       return false;
     }
     case kAutopilot: {

@@ -13,6 +13,9 @@
 //                                 clock, each bike's way from its grid
 //                                 place, speed, laps and place, and the
 //                                 frames drawn and wall seconds so far
+//                                 (with QRB09_FRAME_STATS=N, also the
+//                                 render side's work per frame since the
+//                                 last race step, per pipeline section)
 //   <page> <frames> opponents <n> set the quick race's computer riders
 //                                 (0 to 26) for the races to come, as its
 //                                 set-up keeps them (a short test race)
@@ -65,6 +68,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/render/FrameWorkStats.h"
 
 class CKD_ZPlayer;
 class CKD_ZFlashFile;
@@ -176,4 +181,6 @@ class CKD_MenuScript {
   // of its own while a loading screen is still on show.
   std::atomic<uint32_t> m_uDrawnFrames{0};
   uint32_t m_uSeenDrawnFrames = 0;
+  // The render side's work totals at the last race step.
+  ORV::CFrameWorkStats::SSnapshot m_oLastWork;
 };

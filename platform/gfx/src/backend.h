@@ -48,6 +48,13 @@ class Backend {
   virtual Result Present(SwapChainImpl* chain) = 0;
   virtual Result QueryIssue(QueryImpl* query, uint32_t flags) = 0;
   virtual Result QueryGetData(QueryImpl* query, uint32_t* value, uint32_t flags) = 0;
+  // Switches fragment-shader invocation counting on or off (false when the
+  // backend cannot count) and adds what was counted since the last call to
+  // *counted, waiting for the queued work.
+  virtual bool CountFragments(bool on, uint64_t* counted) {
+    (void)counted;
+    return !on;
+  }
   // The device's last outside reference is gone: release the GPU context.
   virtual void Shutdown() = 0;
 };

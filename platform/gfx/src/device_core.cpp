@@ -219,6 +219,7 @@ Result DeviceCore::SetRenderTarget(uint32_t index, ISurface* surface) {
   if (index >= kMaxRenderTargets || (index == 0 && !surface)) return kErrInvalidCall;
   SurfaceImpl* s = SurfaceOf(surface);
   if (s && !(s->desc.usage & kUsageRenderTarget)) return kErrInvalidCall;
+  if (index == 0 && renderTargets[0] != s) ++work_.targetSwitches;
   Assign(renderTargets[index], s);
   if (index == 0) {
     viewport = {0, 0, s->desc.width, s->desc.height, 0.0f, 1.0f};
@@ -239,6 +240,7 @@ Result DeviceCore::SetDepthStencilSurface(ISurface* surface) {
   if (Result r = Rec("SetDepthStencilSurface", "%s", Ref(SerialOf(surface)).c_str()); r != kOk) return r;
   SurfaceImpl* s = SurfaceOf(surface);
   if (s && !(s->desc.usage & kUsageDepthStencil)) return kErrInvalidCall;
+  if (depthStencil != s) ++work_.targetSwitches;
   Assign(depthStencil, s);
   return kOk;
 }
@@ -277,6 +279,7 @@ Result DeviceCore::Clear(uint32_t count, const Rect* rects, uint32_t flags, Colo
       return kErrInvalidCall;
   }
   if (z < 0.0f || z > 1.0f) return kErrInvalidCall;
+  ++work_.clears;
   return backend_->Clear(count, rects, flags, color, z, stencil);
 }
 
@@ -459,7 +462,37 @@ Result DeviceCore::DrawCommon(const DrawCall& call) {
   if (!declaration) return kErrInvalidCall;
   if (call.primitiveCount == 0) return kOk;
   if (call.vertexCount == 0) return kErrInvalidCall;
+  CountDraw(call);
   return backend_->Draw(call);
+}
+
+void DeviceCore::CountDraw(const DrawCall& call) {
+  ++work_.draws;
+  work_.primitives += call.primitiveCount;
+  // A viewport-wide quad: what every full-screen pass draws (a sprite in a
+  // viewport spanning its target is counted too).
+  const SurfaceImpl* target = renderTargets[0];
+  const bool triangles = call.type == PrimitiveType::TriangleList || call.type == PrimitiveType::TriangleStrip ||
+                         call.type == PrimitiveType::TriangleFan;
+  if (target && triangles && call.primitiveCount <= 2 && viewport.x == 0 && viewport.y == 0 &&
+      viewport.width == target->desc.width && viewport.height == target->desc.height) {
+    ++work_.wideQuads;
+    work_.wideQuadPixels += static_cast<uint64_t>(viewport.width) * viewport.height;
+  }
+}
+
+void DeviceCore::GetWorkCounters(WorkCounters* counters) {
+  if (!counters) return;
+  if (countingFragments_ && !IsShutDown()) backend_->CountFragments(true, &work_.fragments);
+  *counters = work_;
+}
+
+bool DeviceCore::SetFragmentCounting(bool on) {
+  if (IsShutDown()) return false;
+  if (on == countingFragments_) return true;
+  const bool ok = backend_->CountFragments(on, &work_.fragments);
+  countingFragments_ = on && ok;
+  return ok;
 }
 
 Result DeviceCore::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {
@@ -636,3 +669,16 @@ Result DeviceCore::ColorFill(ISurface* surface, const Rect* rect, Color color) {
 }
 
 }  // namespace pl::gfx::detail
+
+namespace pl::gfx {
+
+// The device core is the one implementation of IDevice.
+void GetWorkCounters(IDevice* device, WorkCounters* counters) {
+  if (device) static_cast<detail::DeviceCore*>(device)->GetWorkCounters(counters);
+}
+
+bool SetFragmentCounting(IDevice* device, bool on) {
+  return device && static_cast<detail::DeviceCore*>(device)->SetFragmentCounting(on);
+}
+
+}  // namespace pl::gfx

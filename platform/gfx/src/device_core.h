@@ -18,6 +18,7 @@
 #include "declaration.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/recording.h"
+#include "pl/gfx/work_counters.h"
 #include "query.h"
 #include "recorder.h"
 #include "resource.h"
@@ -128,6 +129,8 @@ class DeviceCore final : public IDevice {
                      TextureFilter filter) override;
   Result GetRenderTargetData(ISurface* renderTarget, ISurface* dest) override;
   Result ColorFill(ISurface* surface, const Rect* rect, Color color) override;
+  void GetWorkCounters(WorkCounters* counters);
+  bool SetFragmentCounting(bool on);
 
   // ---- for resources and backends
   Result Rec(const char* name, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -160,6 +163,7 @@ class DeviceCore final : public IDevice {
 
  private:
   Result DrawCommon(const DrawCall& call);
+  void CountDraw(const DrawCall& call);
   template <class T, class I>
   Result Created(T* made, I** out);
   // Vertex and pixel shaders: parsed, checked for their kind and built by the backend.
@@ -171,6 +175,8 @@ class DeviceCore final : public IDevice {
 
   std::unique_ptr<Backend> backend_;
   Recorder recorder_;
+  WorkCounters work_;
+  bool countingFragments_ = false;
   std::atomic<uint32_t> refs_{1};
   std::mutex liveMutex_;
   std::set<ResourceCore*> live_;

@@ -79,7 +79,9 @@ class GLBackend final : public Backend {
       if (!std::strcmp(e, "GL_ARB_texture_mirror_clamp_to_edge") || !std::strcmp(e, "GL_EXT_texture_mirror_clamp"))
         mirrorClamp_ = true;
       if (!std::strcmp(e, "GL_ARB_clip_control")) clipControl_ = true;
+      if (!std::strcmp(e, "GL_ARB_pipeline_statistics_query")) pipelineStatistics_ = true;
     }
+    if (version_ >= 46) pipelineStatistics_ = true;
     if (version_ >= 44) mirrorClamp_ = true;
     if (version_ >= 45) clipControl_ = true;
     if (version_ >= 46) aniso_ = true;
@@ -868,8 +870,32 @@ class GLBackend final : public Backend {
     return kOk;
   }
 
+  bool CountFragments(bool on, uint64_t* counted) override {
+    if (!pipelineStatistics_) return !on;
+    if (fragmentQuery_) {
+      glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
+      GLuint64 n = 0;
+      glGetQueryObjectui64v(fragmentQuery_, GL_QUERY_RESULT, &n);  // waits for the queued work
+      if (counted) *counted += n;
+      if (!on) {
+        glDeleteQueries(1, &fragmentQuery_);
+        fragmentQuery_ = 0;
+      }
+    }
+    if (on) {
+      if (!fragmentQuery_) glGenQueries(1, &fragmentQuery_);
+      glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, fragmentQuery_);
+    }
+    return true;
+  }
+
   void Shutdown() override {
     FlushPending();
+    if (fragmentQuery_) {
+      glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
+      glDeleteQueries(1, &fragmentQuery_);
+      fragmentQuery_ = 0;
+    }
     for (auto& [key, prog] : programs_)
       if (prog.name) glDeleteProgram(prog.name);
     programs_.clear();
@@ -894,7 +920,8 @@ class GLBackend final : public Backend {
   std::unique_ptr<GLContext> context_;
   bool alive_ = true;
   int version_ = 0;
-  bool s3tc_ = false, aniso_ = false, mirrorClamp_ = false, clipControl_ = false;
+  bool s3tc_ = false, aniso_ = false, mirrorClamp_ = false, clipControl_ = false, pipelineStatistics_ = false;
+  GLuint fragmentQuery_ = 0;  // the running fragment-shader invocation count, while counting
   GLuint vao_ = 0, fbo_ = 0, streamVb_ = 0, streamIb_ = 0;
   GLuint samplers_[kMaxSamplers] = {};
   uint32_t samplerCache_[kMaxSamplers][kSamplerStateCount];

@@ -10,6 +10,7 @@
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
 #include "pl/gfx/sprite.h"
+#include "pl/gfx/work_counters.h"
 #include "pl/gfx/shader.h"
 
 using namespace pl::gfx;
@@ -296,6 +297,68 @@ TEST_F(GLDeviceTest, SpriteDrawsACompressedTextureAtItsPixelRectangle) {
   EXPECT_EQ(0xFF000000u, px[8 * 64 + 24]);
   sprite->Release();
   t->Release();
+}
+
+TEST_F(GLDeviceTest, WorkCountersTellDrawsViewportWideQuadsAndFragments) {
+  // A full-screen quad into a 32 x 32 target, then on the 64 x 64 back
+  // buffer a half-screen quad (its viewport still spans the target), a quad
+  // in a corner viewport and a full-screen quad: four draws, eight
+  // triangles, three viewport-wide quads. Fragments are counted only while
+  // counting is on; the driver may count helper invocations on triangle
+  // edges, so the count is at least the pixels covered.
+  ITexture* rt = nullptr;
+  ASSERT_EQ(kOk, device_->CreateTexture(32, 32, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &rt));
+  ISurface* rts = nullptr;
+  rt->GetSurfaceLevel(0, &rts);
+  ISurface* bb = nullptr;
+  device_->GetBackBuffer(0, 0, &bb);
+  WorkCounters before;
+  GetWorkCounters(device_, &before);
+  const bool counting = SetFragmentCounting(device_, true);
+  device_->BeginScene();
+  Bind();
+  Vertex full[4] = {{-1, 1, 0, 0xFFFFFFFFu, 0, 0}, {1, 1, 0, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0, 0xFFFFFFFFu, 0, 0},
+                    {1, -1, 0, 0xFFFFFFFFu, 0, 0}};
+  Vertex half[4] = {{-1, 1, 0, 0xFFFFFFFFu, 0, 0}, {0, 1, 0, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0, 0xFFFFFFFFu, 0, 0},
+                    {0, -1, 0, 0xFFFFFFFFu, 0, 0}};
+  device_->SetRenderTarget(0, rts);
+  device_->SetRenderTarget(0, rts);  // the same target again is no switch
+  device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex));
+  device_->SetRenderTarget(0, bb);
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, half, sizeof(Vertex));
+  Viewport corner{0, 0, 16, 16, 0.0f, 1.0f};
+  device_->SetViewport(&corner);  // a quad in a corner viewport is not viewport-wide
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex));
+  Viewport whole{0, 0, 64, 64, 0.0f, 1.0f};
+  device_->SetViewport(&whole);
+  device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex));
+  device_->EndScene();
+  WorkCounters after;
+  GetWorkCounters(device_, &after);
+  EXPECT_EQ(4u, after.draws - before.draws);
+  EXPECT_EQ(8u, after.primitives - before.primitives);
+  EXPECT_EQ(2u, after.targetSwitches - before.targetSwitches);
+  EXPECT_EQ(1u, after.clears - before.clears);
+  EXPECT_EQ(3u, after.wideQuads - before.wideQuads);
+  EXPECT_EQ(32u * 32u + 2u * 64u * 64u, after.wideQuadPixels - before.wideQuadPixels);
+  if (counting) {
+    const uint64_t covered = 32u * 32u + 32u * 64u + 16u * 16u + 64u * 64u;
+    EXPECT_GE(after.fragments - before.fragments, covered);
+    EXPECT_LE(after.fragments - before.fragments, 2 * covered);
+    // Off: further draws add no fragments.
+    ASSERT_TRUE(SetFragmentCounting(device_, false));
+    device_->BeginScene();
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex));
+    device_->EndScene();
+    WorkCounters off;
+    GetWorkCounters(device_, &off);
+    EXPECT_EQ(after.fragments, off.fragments);
+    EXPECT_EQ(after.draws + 1, off.draws);
+  }
+  rts->Release();
+  bb->Release();
+  rt->Release();
 }
 
 }  // namespace
