@@ -67,7 +67,7 @@ void CKD_ZInputMng::Update(float dt) {
   ORV::CMutexAutoLock lock(m_oLock);
   ClearPadRequests();
   m_iCount = 0;
-  ZTakeQueuedPointerPress(this);
+  ZUpdatePointerPress(this, dt);
   for (int pad = 0; pad < kPads; ++pad) {
     SPad& p = m_aPads[pad];
     p.connected = m_poSource && m_poSource->IsDeviceConnected(kMapName, pad);

@@ -10,7 +10,10 @@ struct SPointer {
   ORV::GVector2 queuedAt{0.0f, 0.0f};
   bool pressed = false;
   ORV::GVector2 pressedAt{0.0f, 0.0f};
+  float age = 0.0f;
 };
+
+constexpr float kClickLife = 0.2f;
 
 // By input manager: a player has one, tests make several.
 struct SPointers {
@@ -44,15 +47,28 @@ bool ZGetPointerPress(const CKD_ZInputMng* input, ORV::GVector2* at) {
   return true;
 }
 
-void ZTakeQueuedPointerPress(const CKD_ZInputMng* input) {
+void ZTakePointerPress(const CKD_ZInputMng* input) {
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  auto it = p.byInput.find(input);
+  if (it != p.byInput.end()) it->second.pressed = false;
+}
+
+void ZUpdatePointerPress(const CKD_ZInputMng* input, float dt) {
   SPointers& p = Pointers();
   std::lock_guard<std::mutex> hold(p.lock);
   auto it = p.byInput.find(input);
   if (it == p.byInput.end()) return;
   SPointer& s = it->second;
-  s.pressed = s.queued;
-  s.pressedAt = s.queuedAt;
-  s.queued = false;
+  if (s.queued) {
+    s.pressed = true;
+    s.pressedAt = s.queuedAt;
+    s.age = 0.0f;
+    s.queued = false;
+  } else if (s.pressed) {
+    s.age += dt > 0.0f ? dt : 0.0f;
+    if (s.age > kClickLife) s.pressed = false;
+  }
 }
 
 void ZForgetPointer(const CKD_ZInputMng* input) {

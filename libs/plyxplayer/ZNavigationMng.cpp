@@ -287,6 +287,7 @@ void CKD_ZNavigationMng::Frame() {
       if (o->IsAvailable() && o->IsEnabled() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at))
         hit = o;
     if (!hit) return;
+    ZTakePointerPress(m_poInput);
     uint8_t action = CKD_ZInputMng::kOk;
     if (hit->IsNavigable()) {
       SetFocus(hit);

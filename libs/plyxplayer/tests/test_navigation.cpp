@@ -333,5 +333,15 @@ TEST_F(Navigation, APointerClickPressesTheButtonUnderIt) {
     EXPECT_TRUE(page.actions.empty());
     Nav()->SetLocked(false);
   }
+  // A page runs its navigation on its own movie frames: a click waits a
+  // few updates for one, but not for a page that comes much later.
+  for (const int updates : {3, 20}) {
+    SCOPED_TRACE(updates);
+    page.actions.clear();
+    ZQueuePointerPress(&m_input, 450, 215);
+    for (int u = 0; u < updates; ++u) m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    EXPECT_EQ(updates < 12 ? 1u : 0u, page.actions.size());
+  }
   Nav()->SetListener(nullptr);
 }
