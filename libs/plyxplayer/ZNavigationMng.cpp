@@ -284,14 +284,21 @@ void CKD_ZNavigationMng::Frame() {
     if (pad == kPads) return;
     CKD_ZNavigationObj* hit = nullptr;
     for (CKD_ZNavigationObj* o = m_apLists[CurrentBuffer()]; o; o = o->m_poListNext)
-      if (o->IsAvailable() && o->IsEnabled() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at))
-        hit = o;
+      if (o->IsAvailable() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at)) hit = o;
     if (!hit) return;
     ZTakePointerPress(m_poInput);
-    uint8_t action = CKD_ZInputMng::kOk;
     if (hit->IsNavigable()) {
       SetFocus(hit);
-    } else {
+      const SInputMessage m{static_cast<uint8_t>(pad), CKD_ZInputMng::kOk, 0, 0};
+      if (m_poListener && !m_poListener->OnInput(&m)) return;
+      Press(hit);
+      return;
+    }
+    // A shortcut stands for its key, which works whether or not the page
+    // lets the button itself be pressed (the pages' own bottom bars are
+    // shown pressed by the page as it takes the key).
+    {
+      uint8_t action = CKD_ZInputMng::kOk;
       static const struct {
         const char* name;
         uint8_t action;
@@ -306,10 +313,8 @@ void CKD_ZNavigationMng::Frame() {
           known = true;
         }
       if (!known) return;
+      Offer(SInputMessage{static_cast<uint8_t>(pad), action, 0, 0});
     }
-    const SInputMessage m{static_cast<uint8_t>(pad), action, 0, 0};
-    if (m_poListener && !m_poListener->OnInput(&m)) return;
-    Press(hit);
   };
   CKD_ZNavigationObj* focus = GetFocus();
   if (focus) m_bHadFocus = true;

@@ -727,6 +727,10 @@ TEST_F(FrontPages, ClicksOnTheShippedMainMenuTurnItOpenAnEntryAndGoBack) {
   Frames(0.5f);
   EXPECT_EQ(1, Raised("TRANS_BUTTON_PRESSED"));
   m_flow.raised.clear();
+  click("PCBTN_CONFIRM");
+  Frames(0.5f);
+  EXPECT_EQ(1, Raised("TRANS_BUTTON_PRESSED"));
+  m_flow.raised.clear();
   click("PCBTN_BACK");
   Frames(0.5f);
   EXPECT_EQ(1, Raised("PCBTN_BACK"));
