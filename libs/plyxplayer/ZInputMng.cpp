@@ -2,6 +2,7 @@
 
 #include "engine/runtime/InputAction.h"
 #include "libs/plyxplayer/ZMenuInputSource.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "orv/Hash.h"
 #include "orv/Report.h"
 
@@ -32,7 +33,10 @@ const char* const CKD_ZInputMng::kActionNames[kActions] = {
 
 CKD_ZInputMng::CKD_ZInputMng(CKD_ZPlayer* owner) : m_poOwner(owner) { m_oLock.Setup(); }
 
-CKD_ZInputMng::~CKD_ZInputMng() { m_oLock.Close(); }
+CKD_ZInputMng::~CKD_ZInputMng() {
+  ZForgetPointer(this);
+  m_oLock.Close();
+}
 
 void CKD_ZInputMng::RefreshPadActions(int pad) {
   if (pad < 0 || pad >= kPads || !m_poSource) return;
@@ -63,6 +67,7 @@ void CKD_ZInputMng::Update(float dt) {
   ORV::CMutexAutoLock lock(m_oLock);
   ClearPadRequests();
   m_iCount = 0;
+  ZUpdatePointerPress(this, dt);
   for (int pad = 0; pad < kPads; ++pad) {
     SPad& p = m_aPads[pad];
     p.connected = m_poSource && m_poSource->IsDeviceConnected(kMapName, pad);

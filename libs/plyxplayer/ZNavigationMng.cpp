@@ -6,6 +6,7 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "orv/Report.h"
@@ -275,7 +276,46 @@ void CKD_ZNavigationMng::Offer(const SInputMessage& m) {
   }
 }
 
+// A click goes to the topmost usable object under it (ZMenuPointer.h).
 void CKD_ZNavigationMng::Frame() {
+  auto Click = [this](const ORV::GVector2& at) {
+    int pad = 0;
+    while (pad < kPads && !m_abPadEnabled[pad]) ++pad;
+    if (pad == kPads) return;
+    CKD_ZNavigationObj* hit = nullptr;
+    for (CKD_ZNavigationObj* o = m_apLists[CurrentBuffer()]; o; o = o->m_poListNext)
+      if (o->IsAvailable() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at)) hit = o;
+    if (!hit) return;
+    ZTakePointerPress(m_poInput);
+    if (hit->IsNavigable()) {
+      SetFocus(hit);
+      const SInputMessage m{static_cast<uint8_t>(pad), CKD_ZInputMng::kOk, 0, 0};
+      if (m_poListener && !m_poListener->OnInput(&m)) return;
+      Press(hit);
+      return;
+    }
+    // A shortcut stands for its key, which works whether or not the page
+    // lets the button itself be pressed (the pages' own bottom bars are
+    // shown pressed by the page as it takes the key).
+    {
+      uint8_t action = CKD_ZInputMng::kOk;
+      static const struct {
+        const char* name;
+        uint8_t action;
+      } kShortcuts[] = {{"PCBTN_OK", CKD_ZInputMng::kOk},          {"PCBTN_CONFIRM", CKD_ZInputMng::kOk},
+                        {"PCBTN_BACK", CKD_ZInputMng::kCancel},    {"PCBTN_EXTRA1", CKD_ZInputMng::kButton1},
+                        {"PCBTN_EXTRA2", CKD_ZInputMng::kButton2}, {"PCBTN_EXTRA3", CKD_ZInputMng::kButton3},
+                        {"PCBTN_EXTRA4", CKD_ZInputMng::kButton4}};
+      bool known = false;
+      for (const auto& s : kShortcuts)
+        if (ZEqualNoCase(hit->GetName(), s.name)) {
+          action = s.action;
+          known = true;
+        }
+      if (!known) return;
+      Offer(SInputMessage{static_cast<uint8_t>(pad), action, 0, 0});
+    }
+  };
   CKD_ZNavigationObj* focus = GetFocus();
   if (focus) m_bHadFocus = true;
   const bool inputAvailable = m_bInputEnabled && !m_bLocked && !m_bSuspended;
@@ -290,6 +330,8 @@ void CKD_ZNavigationMng::Frame() {
     if (m.released && m.pad < kPads && m.action < CKD_ZInputMng::kActions) m_abSawPress[m.pad][m.action] = false;
     if (inputAvailable) Offer(m);
   }
+  ORV::GVector2 click;
+  if (inputAvailable && ZGetPointerPress(m_poInput, &click)) Click(click);
   m_poInput->Unlock();
 }
 

@@ -46,9 +46,12 @@
 #include "libs/genericlib/GenericReport.h"
 #include "libs/plyxplayer/Z2dManager.h"
 #include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/tests/FrameSides.h"
@@ -674,6 +677,66 @@ TEST_F(FrontPages, TheShippedMenusMoveOneEntryPerArrowPress) {
     Frame();
     Frame();
   }
+}
+
+
+// Clicks on the shipped main menu, at the middle of each button's hit
+// area: an arrow or the entry beside the current one turns the menu a
+// step that way, the current entry is confirmed (as by OK), the back
+// button goes back.
+TEST_F(FrontPages, ClicksOnTheShippedMainMenuTurnItOpenAnEntryAndGoBack) {
+  const char* bin = std::getenv("ORV_TEST_BIN");
+  const std::filesystem::path dir =
+      bin ? std::filesystem::path(bin)
+          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  const std::string file = (dir / "Menu" / "main_menu.mwf").string();
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  s_gameName = "Menu\\main_menu.mwf";
+  const int id = Player().Load(file.c_str(), 0, &ByGameName, 0, 0);
+  ASSERT_NE(0, id);
+  m_movie = Player().GetFlashFile(id);
+  Frame();
+  auto* page = dynamic_cast<CVOS_ZVMainPage*>(m_movie->GetView());
+  ASSERT_NE(nullptr, page);
+  ZTK_MenuScrollingPage& menu = page->Menu();
+  Frames(0.5f);
+  auto click = [&](const char* name) {
+    CKD_ZPlacedObj* button = m_movie->GetDisplayList()->FindByName(name);
+    ORV::GVector2 middle;
+    if (!button || !button->GetCharacter() || !button->GetCharacter()->GetMiddlePoint(button, &middle)) {
+      ADD_FAILURE() << "no button " << name;
+      return;
+    }
+    ZQueuePointerPress(&m_input, middle.x, middle.y);
+    Frame();
+    for (float t = 0.0f; t < 2.0f && (menu.GetPendingSwap() != ZTK_ScrolledTable::kNoSwap ||
+                                      m_movie->GetNavigation()->IsLocked());
+         t += 1.0f / 30.0f)
+      Frame();
+  };
+  const struct {
+    const char* button;
+    int index;  // the entry after the click
+  } steps[] = {{"BTN_next", 1}, {"BTN_next", 2}, {"BTN_prev", 1}, {"BTN_item1", 0}, {"BTN_item3", 1}, {"BTN_item3", 2}};
+  for (const auto& s : steps) {
+    click(s.button);
+    EXPECT_EQ(s.index, menu.GetIndex()) << s.button;
+  }
+  EXPECT_TRUE(m_flow.raised.empty());
+  click("BTN_item2");  // the current entry, the options
+  Frames(0.5f);
+  EXPECT_EQ(1, Raised("TRANS_BUTTON_PRESSED"));
+  m_flow.raised.clear();
+  click("PCBTN_CONFIRM");
+  Frames(0.5f);
+  EXPECT_EQ(1, Raised("TRANS_BUTTON_PRESSED"));
+  m_flow.raised.clear();
+  click("PCBTN_BACK");
+  Frames(0.5f);
+  EXPECT_EQ(1, Raised("PCBTN_BACK"));
+  Player().Unload(id);
+  Frame();
+  Frame();
 }
 
 }  // namespace

@@ -8,12 +8,36 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/ZView.h"
 #include "orv/Report.h"
+
+namespace {
+
+const CKD_ZPlacedObj* FocusedObject(CKD_ZView* view) {
+  CKD_ZFlashFile* movie = view ? view->GetFlashFile() : nullptr;
+  CKD_ZNavigationMng* nav = movie ? movie->GetNavigation() : nullptr;
+  return nav ? nav->GetFocus() : nullptr;
+}
+
+// The object or its twin in the display list's other tree.
+bool IsObject(const CKD_ZPlacedObj* focus, const CKD_ZPlacedObj* object) {
+  return object && (object == focus || object->GetTwin() == focus);
+}
+
+// The row clip whose button has the focus; -1 for none.
+int FocusedRowClip(const CKD_ZPlacedObj* focus, ZTK_Table* table) {
+  if (!focus || !table) return -1;
+  for (int clip = 0; clip < table->GetRowCount(); ++clip)
+    if (IsObject(focus, table->GetRow(clip)->Current().GetPlacedObj())) return clip;
+  return -1;
+}
+
+}  // namespace
 
 ZTK_ScrolledTable::ZTK_ScrolledTable(ZTK_Table* table) {
   if (table) SetTable(table);
@@ -134,6 +158,16 @@ bool ZTK_ScrolledTable::OnInput(const SInputMessage* message) {
   if (!message) return true;
   const int a = message->action;
   if (a == CKD_ZInputMng::kOk) {
+    // A pointer's click focuses what it lands on: an arrow, or a row
+    // beside the current one, moves the table a step that way.
+    const CKD_ZPlacedObj* focus = FocusedObject(GetView());
+    const int row = FocusedRowClip(focus, m_poTable);
+    const bool prev = focus && IsObject(focus, m_oPrev.GetPlacedObj());
+    const bool next = focus && IsObject(focus, m_oNext.GetPlacedObj());
+    if (prev || next || (m_bFocusMode && row >= 0 && row != m_iFocusRow)) {
+      if (m_bFocusMode && m_poTable) m_poTable->FocusRow(m_iFocusRow);
+      return prev || (!next && row < m_iFocusRow) ? StepBack() : StepForward();
+    }
     Confirm();
     return false;
   }

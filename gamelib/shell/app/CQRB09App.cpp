@@ -56,6 +56,8 @@
 #include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZMenuInputSource.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
+#include "gamelib/shell/input/CKD_MenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZPlayerSndMng.h"
@@ -220,6 +222,16 @@ bool CQRB09App::Init(CEngine* engine) {
   return true;
 }
 
+namespace {
+
+// The window's clicks on their way to the menus (one application a process).
+CKD_MenuPointer& WindowClicks() {
+  static CKD_MenuPointer clicks;
+  return clicks;
+}
+
+}  // namespace
+
 void CQRB09App::OnCursorMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   // Points and sizes come packed as two 16-bit words, x (or width) low.
   const auto low = static_cast<uint16_t>(static_cast<uintptr_t>(lParam) & 0xFFFF);
@@ -237,6 +249,10 @@ void CQRB09App::OnCursorMessage(uint32_t message, uintptr_t wParam, intptr_t lPa
     case kWM_MouseMove:
       m_oCursor.OnPointer(static_cast<int16_t>(low), static_cast<int16_t>(high), m_uClientWidth.load(),
                           m_uClientHeight.load());
+      break;
+    case kWM_LButtonDown:
+      WindowClicks().OnPress(static_cast<int16_t>(low), static_cast<int16_t>(high), m_uClientWidth.load(),
+                             m_uClientHeight.load());
       break;
     default:
       break;
@@ -610,6 +626,10 @@ void CQRB09App::Frame(float frameTime) {
   // attract demo, the legal notice's five seconds) count time they were
   // shown, not a stall they never drew through.
   LoadMenuActionMaps();
+  float clickX = 0.0f, clickY = 0.0f;
+  const ORV::GVector2 menuScreen = CKD_ZDisplayList::GetMenuScreenSize();
+  if (WindowClicks().Take(menuScreen.x, menuScreen.y, &clickX, &clickY) && m_poMenuInput && MenusWantPointer())
+    ZQueuePointerPress(m_poMenuInput, clickX, clickY);
   if (m_poPlayer) m_poPlayer->Frame(frameTime < kMaxMenuStep ? frameTime : kMaxMenuStep);
   if (m_poBehaviour) m_poBehaviour->PostDeferred();
   // Online play before the flow, so that an error it raises is taken in

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
@@ -264,5 +266,82 @@ TEST_F(Navigation, HeldKeysRepeatOnlyMovesAndOnlyOnThePageThatSawThePress) {
   release(CKD_ZInputMng::kOk);
   hold(CKD_ZInputMng::kOk, 1);
   EXPECT_EQ(page.oks, 1);
+  Nav()->SetListener(nullptr);
+}
+
+namespace {
+
+// Records what reaches the page and lets it through, or consumes it.
+class RecordInput : public IKD_ZNavigationListener {
+ public:
+  bool OnInput(const SInputMessage* m) override {
+    actions.push_back(m->action);
+    return pass;
+  }
+  std::vector<int> actions;
+  bool pass = true;
+};
+
+}  // namespace
+
+// A click at a point of the menu screen goes to the button under it: a
+// navigable one takes the focus and is pressed as by OK, a shortcut is
+// pressed as by its own key, and a click beside every button, on a page
+// that takes no input, or one the page consumes presses nothing. A click
+// is one event: the frame after it presses nothing again.
+TEST_F(Navigation, APointerClickPressesTheButtonUnderIt) {
+  Nav()->Frame();
+  RecordInput page;
+  Nav()->SetListener(&page);
+  const struct {
+    const char* name;
+    float x, y;
+    bool locked, consumed;
+    const char* pressed;  // null: none
+    const char* focus;
+    int action;           // what the page was offered, -1 none
+  } cases[] = {
+      {"navigable button", 450, 215, false, false, "SIDE", "SIDE", CKD_ZInputMng::kOk},
+      {"its corner", 101, 101, false, false, "TOP", "TOP", CKD_ZInputMng::kOk},
+      {"shortcut", 150, 410, false, false, "PCBTN_BACK", "MIDDLE", CKD_ZInputMng::kCancel},
+      {"beside every button", 300, 215, false, false, nullptr, "MIDDLE", -1},
+      {"just below a button", 150, 332, false, false, nullptr, "MIDDLE", -1},
+      {"page locked", 450, 215, true, false, nullptr, "MIDDLE", -1},
+      {"page consumes it", 150, 310, false, true, nullptr, "BOTTOM", CKD_ZInputMng::kOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Nav()->SetFocus(Obj("MIDDLE"));
+    Nav()->SetLocked(c.locked);
+    page.pass = !c.consumed;
+    page.actions.clear();
+    ZQueuePointerPress(&m_input, c.x, c.y);
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    std::string pressed = "none";
+    for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE", "PCBTN_BACK"})
+      if (Obj(n)->GetState() == CKD_ZNavigationObj::kPressed) pressed = n;
+    EXPECT_EQ(c.pressed ? c.pressed : "none", pressed);
+    EXPECT_EQ(c.focus, Focus());
+    EXPECT_EQ(c.action < 0 ? std::vector<int>{} : std::vector<int>{c.action}, page.actions);
+    // The next frame brings no click of its own.
+    page.actions.clear();
+    for (int f = 0; f < 2; ++f)
+      for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE", "PCBTN_BACK"}) Obj(n)->Frame(1.0f / 60.0f);
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    EXPECT_TRUE(page.actions.empty());
+    Nav()->SetLocked(false);
+  }
+  // A page runs its navigation on its own movie frames: a click waits a
+  // few updates for one, but not for a page that comes much later.
+  for (const int updates : {3, 20}) {
+    SCOPED_TRACE(updates);
+    page.actions.clear();
+    ZQueuePointerPress(&m_input, 450, 215);
+    for (int u = 0; u < updates; ++u) m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    EXPECT_EQ(updates < 12 ? 1u : 0u, page.actions.size());
+  }
   Nav()->SetListener(nullptr);
 }

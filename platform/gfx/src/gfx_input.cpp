@@ -46,9 +46,17 @@ struct InputState {
   // Kept from the events (main thread).
   uint8_t keys[kInputKeyCount]{};
   uint8_t buttons[8]{};
+  // Keys and buttons that went down since the reader last read them: a tap
+  // whose press and release both fall between two reads still reads
+  // pressed once. The reader clears what it was shown (the snapshot's
+  // copy), so a press that comes after the snapshot waits for the next.
+  uint8_t keysLatched[kInputKeyCount]{};
+  uint8_t buttonsLatched[8]{};
   int32_t moveX = 0, moveY = 0, moveZ = 0;
   // Published by SnapshotInput.
   uint8_t publishedKeys[kInputKeyCount]{};
+  uint8_t publishedKeysLatched[kInputKeyCount]{};
+  uint8_t publishedButtonsLatched[8]{};
   InputMouse publishedMouse{};
   int32_t cursorX = -1, cursorY = -1;
   bool cursorRead = false;
@@ -269,13 +277,20 @@ void ObserveInputEvent(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const int code = InputKeyCodeOfScancode(e.key.keysym.scancode);
-      if (code >= 0) s.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+      if (code >= 0) {
+        s.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+        // The window system's repeats of a held key are no new press.
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) s.keysLatched[code] = 0x80;
+      }
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int index = MouseButtonIndex(e.button.button);
-      if (index >= 0) s.buttons[index] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+      if (index >= 0) {
+        s.buttons[index] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        if (e.type == SDL_MOUSEBUTTONDOWN) s.buttonsLatched[index] = 0x80;
+      }
       break;
     }
     case SDL_MOUSEMOTION:
@@ -292,6 +307,8 @@ void ObserveInputEvent(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         std::memset(s.keys, 0, sizeof s.keys);
         std::memset(s.buttons, 0, sizeof s.buttons);
+        std::memset(s.keysLatched, 0, sizeof s.keysLatched);
+        std::memset(s.buttonsLatched, 0, sizeof s.buttonsLatched);
       }
       break;
     default:
@@ -314,8 +331,12 @@ bool StartInput(std::string* error) {
   s.haptics = s.controllers && SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   std::memset(s.keys, 0, sizeof s.keys);
   std::memset(s.buttons, 0, sizeof s.buttons);
+  std::memset(s.keysLatched, 0, sizeof s.keysLatched);
+  std::memset(s.buttonsLatched, 0, sizeof s.buttonsLatched);
   s.moveX = s.moveY = s.moveZ = 0;
   std::memset(s.publishedKeys, 0, sizeof s.publishedKeys);
+  std::memset(s.publishedKeysLatched, 0, sizeof s.publishedKeysLatched);
+  std::memset(s.publishedButtonsLatched, 0, sizeof s.publishedButtonsLatched);
   s.publishedMouse = InputMouse{};
   s.cursorX = s.cursorY = -1;
   s.cursorRead = false;
@@ -358,8 +379,10 @@ void SnapshotInput() {
     ReadPads(s);
     SendMotors(s);
   }
-  std::memcpy(s.publishedKeys, s.keys, sizeof s.keys);
-  std::memcpy(s.publishedMouse.buttons, s.buttons, sizeof s.buttons);
+  for (int code = 0; code < kInputKeyCount; ++code) s.publishedKeys[code] = s.keys[code] | s.keysLatched[code];
+  for (int b = 0; b < 8; ++b) s.publishedMouse.buttons[b] = s.buttons[b] | s.buttonsLatched[b];
+  std::memcpy(s.publishedKeysLatched, s.keysLatched, sizeof s.keysLatched);
+  std::memcpy(s.publishedButtonsLatched, s.buttonsLatched, sizeof s.buttonsLatched);
   s.publishedMouse.x += s.moveX;
   s.publishedMouse.y += s.moveY;
   s.publishedMouse.z += s.moveZ;
@@ -380,6 +403,8 @@ bool ReadInputKeys(uint8_t keys[kInputKeyCount]) {
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.starts) return false;
   std::memcpy(keys, s.publishedKeys, kInputKeyCount);
+  for (int code = 0; code < kInputKeyCount; ++code) s.keysLatched[code] &= static_cast<uint8_t>(~s.publishedKeysLatched[code]);
+  std::memset(s.publishedKeysLatched, 0, sizeof s.publishedKeysLatched);
   return true;
 }
 
@@ -389,6 +414,8 @@ bool ReadInputMouse(InputMouse* out) {
   if (!s.starts || !out) return false;
   *out = s.publishedMouse;
   s.publishedMouse.x = s.publishedMouse.y = s.publishedMouse.z = 0;
+  for (int b = 0; b < 8; ++b) s.buttonsLatched[b] &= static_cast<uint8_t>(~s.publishedButtonsLatched[b]);
+  std::memset(s.publishedButtonsLatched, 0, sizeof s.publishedButtonsLatched);
   return true;
 }
 

@@ -101,6 +101,55 @@ TEST_F(InputLayer, PushedKeysAndMouseReachTheSnapshot) {
   EXPECT_TRUE(ReadInputCursor(&x, &y));
 }
 
+// A key or button pressed and released before the reader looks (a quick
+// tap at a low frame rate, or while the window side takes several
+// snapshots per game frame) reads pressed in exactly one read, however
+// many snapshots come between; a press after the snapshot waits for the
+// next one.
+TEST_F(InputLayer, ATapReadsPressedOnceHoweverTheSnapshotsFall) {
+  uint8_t keys[kInputKeyCount];
+  InputMouse mouse;
+  auto pump = [] {
+    InputEvent e;
+    while (PollEvent(&e)) {
+    }
+  };
+  auto tap = [] {
+    ASSERT_TRUE(pl::testing::PushKey("ESCAPE", true));
+    ASSERT_TRUE(pl::testing::PushKey("ESCAPE", false));
+    ASSERT_TRUE(pl::testing::PushMouseButton(1, true));
+    ASSERT_TRUE(pl::testing::PushMouseButton(1, false));
+  };
+  ASSERT_TRUE(PumpUntil([&] { return ReadInputKeys(keys) && keys[0] == 0; }));
+  for (int snapshots : {1, 3}) {
+    SCOPED_TRACE(snapshots);
+    tap();
+    pump();
+    for (int i = 0; i < snapshots; ++i) SnapshotInput();
+    ASSERT_TRUE(ReadInputKeys(keys));
+    EXPECT_EQ(keys[0], 0x80);
+    ASSERT_TRUE(ReadInputMouse(&mouse));
+    EXPECT_EQ(mouse.buttons[0], 0x80);
+    for (int i = 0; i < snapshots; ++i) SnapshotInput();
+    ASSERT_TRUE(ReadInputKeys(keys));
+    EXPECT_EQ(keys[0], 0) << "the tap read twice";
+    ASSERT_TRUE(ReadInputMouse(&mouse));
+    EXPECT_EQ(mouse.buttons[0], 0);
+  }
+  // Tapped between a snapshot and its read: the next snapshot shows it.
+  SnapshotInput();
+  tap();
+  pump();
+  ASSERT_TRUE(ReadInputKeys(keys));
+  EXPECT_EQ(keys[0], 0);
+  SnapshotInput();
+  ASSERT_TRUE(ReadInputKeys(keys));
+  EXPECT_EQ(keys[0], 0x80) << "a tap after the snapshot was lost";
+  SnapshotInput();
+  ASSERT_TRUE(ReadInputKeys(keys));
+  EXPECT_EQ(keys[0], 0);
+}
+
 TEST_F(InputLayer, CommonLayoutPadButtonsSticksTriggersAndRumble) {
   VirtualDevice* pad = Keep(VirtualDevice::AttachPad());
   ASSERT_NE(pad, nullptr);

@@ -1,0 +1,78 @@
+#include "libs/plyxplayer/ZMenuPointer.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct SPointer {
+  bool queued = false;
+  ORV::GVector2 queuedAt{0.0f, 0.0f};
+  bool pressed = false;
+  ORV::GVector2 pressedAt{0.0f, 0.0f};
+  float age = 0.0f;
+};
+
+constexpr float kClickLife = 0.2f;
+
+// By input manager: a player has one, tests make several.
+struct SPointers {
+  std::mutex lock;
+  std::map<const CKD_ZInputMng*, SPointer> byInput;
+};
+
+SPointers& Pointers() {
+  static SPointers* pointers = new SPointers;  // lives to the process's end: queued from any thread
+  return *pointers;
+}
+
+}  // namespace
+
+void ZQueuePointerPress(CKD_ZInputMng* input, float x, float y) {
+  if (!input) return;
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  SPointer& s = p.byInput[input];
+  if (s.queued) return;
+  s.queued = true;
+  s.queuedAt = ORV::GVector2(x, y);
+}
+
+bool ZGetPointerPress(const CKD_ZInputMng* input, ORV::GVector2* at) {
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  auto it = p.byInput.find(input);
+  if (it == p.byInput.end() || !it->second.pressed) return false;
+  if (at) *at = it->second.pressedAt;
+  return true;
+}
+
+void ZTakePointerPress(const CKD_ZInputMng* input) {
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  auto it = p.byInput.find(input);
+  if (it != p.byInput.end()) it->second.pressed = false;
+}
+
+void ZUpdatePointerPress(const CKD_ZInputMng* input, float dt) {
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  auto it = p.byInput.find(input);
+  if (it == p.byInput.end()) return;
+  SPointer& s = it->second;
+  if (s.queued) {
+    s.pressed = true;
+    s.pressedAt = s.queuedAt;
+    s.age = 0.0f;
+    s.queued = false;
+  } else if (s.pressed) {
+    s.age += dt > 0.0f ? dt : 0.0f;
+    if (s.age > kClickLife) s.pressed = false;
+  }
+}
+
+void ZForgetPointer(const CKD_ZInputMng* input) {
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  p.byInput.erase(input);
+}
