@@ -89,6 +89,7 @@ function(orv_tests comp)
   endif()
   add_executable(${comp}_tests ${srcs})
   target_link_libraries(${comp}_tests PRIVATE ${comp} ${A_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_options(${comp}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
   set_target_properties(${comp}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${comp} COMMAND ${comp}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
@@ -150,7 +151,7 @@ extern \"C\" int orv_fuzz_init_${name}(int*, char***) __attribute__((weak));
 namespace orvfuzzregress {
 bool Register(const char*, int (*)(const uint8_t*, size_t), int (*)(int*, char***));
 }
-static const bool s_registered = orvfuzzregress::Register(\"${name}\", orv_fuzz_one_${name}, orv_fuzz_init_${name});
+static const bool s_registered_${name} = orvfuzzregress::Register(\"${name}\", orv_fuzz_one_${name}, orv_fuzz_init_${name});
 ")
   set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS
     "LLVMFuzzerTestOneInput=orv_fuzz_one_${name};LLVMFuzzerInitialize=orv_fuzz_init_${name}")
@@ -186,6 +187,18 @@ function(orv_deliverable name)
   endforeach()
   target_link_libraries(${name} PRIVATE ${A_LINK} PUBLIC OrvPlatform Threads::Threads)
   target_link_options(${name} PRIVATE ${ORV_NO_UNDEFINED})
+endfunction()
+
+# orv_unity_alone(<target> <source-relative files>...): in a unity build
+# (the ci preset), these sources of target are compiled on their own, not
+# batched with others: they share file-local names with a neighbour, or
+# include headers whose macros break what follows. The list is in
+# cmake/UnityAlone.cmake.
+function(orv_unity_alone target)
+  foreach(f ${ARGN})
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
 endfunction()
 
 # orv_embed(<target> <symbol> <file>): compiles the bytes of file into target

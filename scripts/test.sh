@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer, UndefinedBehaviorSanitizer) and runs every test.
+# ORV_PRESET picks the preset (default test; CI uses ci, the same build in
+# unity batches with lighter debug information).
 # At the end (pass or fail) it prints each phase's wall time and CPU time (user+sys).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
+preset=${ORV_PRESET:-test}
 phases=$(mktemp)
 report() {
   echo "Phase times (wall s, CPU s user+sys):"
@@ -30,6 +33,6 @@ children_cpu() {
   awk 'NR==2 { n = split($1 " " $2, t, " "); s = 0
     for (i = 1; i <= n; i++) { split(t[i], p, "m"); s += p[1] * 60 + p[2] } printf "%.1f", s }'
 }
-phase configure cmake --preset test >/dev/null
-phase build cmake --build --preset test -j "$jobs"
-phase tests ctest --preset test -j "$jobs"
+phase configure cmake --preset "$preset" >/dev/null
+phase build cmake --build --preset "$preset" -j "$jobs"
+phase tests ctest --preset "$preset" -j "$jobs"

@@ -5,8 +5,6 @@
 // "setupbox_pictures" below the test's working folder, for eyes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -19,7 +17,7 @@
 
 #include "Setupbox/LauncherDialog.h"
 #include "Setupbox/SettingsStore.h"
-#include "Setupbox/tests/LauncherTestMachine.h"
+#include "Setupbox/tests/DialogFixture.h"
 #include "Setupbox/toolkit/ArtPack.h"
 #include "Setupbox/toolkit/Button.h"
 #include "Setupbox/toolkit/ComboBox.h"
@@ -94,40 +92,15 @@ std::string Name(const CWnd* w) {
   return s.str();
 }
 
-class DialogPictures : public ::testing::Test {
+class DialogPictures : public DialogFixture {
  protected:
+  DialogPictures() : DialogFixture("sbxpic_") {}
   void SetUp() override {
-    root = fs::temp_directory_path() / ("sbxpic_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-    const char* old = std::getenv("XDG_DATA_HOME");
-    hadData = old != nullptr;
-    if (old) savedData = old;
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    SetupboxSetMessageHook([](const char*, const char*) {});
-    sbx::ResetState();
+    DialogFixture::SetUp();
     // A machine whose names are as long as real ones.
     machine.outputNames = {"Built-in Audio Analog Stereo", "HDMI / DisplayPort 2 Output"};
     machine.modes.push_back({1920, 1080, 60, pl::gfx::ModeLayout::XRGB8888});
     machine.modes.push_back({1920, 1080, 144, pl::gfx::ModeLayout::XRGB8888});
-  }
-  void TearDown() override {
-    host.reset();
-    dialog.reset();
-    SetupboxSetMessageHook(nullptr);
-    sbx::ResetState();
-    if (hadData) setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-    fs::remove_all(root);
-  }
-  void Open() {
-    dialog = std::make_unique<CLauncherDialog>(&machine);
-    ASSERT_TRUE(dialog->Prepare());
-    ASSERT_TRUE(dialog->CreateMainWindow());
-    host = std::make_unique<WindowHost>(dialog.get());
-    ASSERT_TRUE(dialog->OnInitDialog());
-    ASSERT_TRUE(dialog->PagesCreated());
   }
   void SavePicture(const std::string& name) {
     const Surface& frame = host->Frame();
@@ -146,13 +119,6 @@ class DialogPictures : public ::testing::Test {
     std::ofstream(folder / (name + ".png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
                                                                      std::streamsize(png.size()));
   }
-
-  fs::path root;
-  std::string savedData;
-  bool hadData = false;
-  LauncherTestMachine machine;
-  std::unique_ptr<CLauncherDialog> dialog;
-  std::unique_ptr<WindowHost> host;
 };
 
 // The texts a page's visible controls draw, with where they land.

@@ -3,7 +3,6 @@
 // message and the files that confirming writes (or leaving does not).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +18,7 @@
 #include "Setupbox/LauncherDialog.h"
 #include "Setupbox/ProfileIni.h"
 #include "Setupbox/SettingsStore.h"
-#include "Setupbox/tests/LauncherTestMachine.h"
+#include "Setupbox/tests/DialogFixture.h"
 #include "Setupbox/toolkit/WindowHost.h"
 #include "pl/utf16.h"
 
@@ -37,52 +36,13 @@ std::string ReadWhole(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Saves an environment variable in SetUp and puts it back in TearDown.
-struct SavedEnv {
-  explicit SavedEnv(const char* n) : name(n) {
-    const char* v = std::getenv(n);
-    had = v != nullptr;
-    if (had) value = v;
-  }
-  ~SavedEnv() {
-    if (had) setenv(name, value.c_str(), 1);
-    else unsetenv(name);
-  }
-  const char* name;
-  bool had = false;
-  std::string value;
-};
-
-class LauncherDialog : public ::testing::Test {
+class LauncherDialog : public DialogFixture {
  public:
+  LauncherDialog() : DialogFixture("sbxdlg_") {}
   void SetUp() override {
-    root = fs::temp_directory_path() / ("sbxdlg_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    unsetenv("QRB09_SETUP_DIALOG");
+    DialogFixture::SetUp();
     g_launcherMessages.clear();
     SetupboxSetMessageHook(CatchLauncherMessage);
-    sbx::ResetState();
-  }
-  void TearDown() override {
-    host.reset();
-    dialog.reset();
-    SetupboxSetMessageHook(nullptr);
-    sbx::ResetState();
-    fs::remove_all(root);
-  }
-  fs::path Folder() const { return root / "Tavrigo" / "QRB09"; }
-
-  // Prepared, made and initialised, as ShowConfigurationDialog does.
-  void Open() {
-    dialog = std::make_unique<CLauncherDialog>(&machine);
-    ASSERT_TRUE(dialog->Prepare());
-    ASSERT_TRUE(dialog->CreateMainWindow());
-    host = std::make_unique<WindowHost>(dialog.get());
-    ASSERT_TRUE(dialog->OnInitDialog());
-    ASSERT_TRUE(dialog->PagesCreated());
   }
   // A click at the middle of a control, in the main window's coordinates.
   void Click(CWnd* w) {
@@ -115,11 +75,6 @@ class LauncherDialog : public ::testing::Test {
     std::memcpy(&r, bytes.data(), std::min(bytes.size(), sizeof r));
     return r;
   }
-
-  fs::path root;
-  LauncherTestMachine machine;
-  std::unique_ptr<CLauncherDialog> dialog;
-  std::unique_ptr<WindowHost> host;
 };
 
 TEST_F(LauncherDialog, KeysAndButtonsEndTheDialog) {

@@ -55,7 +55,7 @@ void CKD_BoxManager::LoadStaff() {
   int32_t seed = NextSeed();
   m_iCrewVariant = static_cast<int32_t>(Ran0(seed) * 3.0f + 1.0f);
   if (m_iCrewVariant > 3) m_iCrewVariant = 3;
-  char variant[8];
+  char variant[32];  // room for any int
   std::snprintf(variant, sizeof variant, "%02d", m_iCrewVariant);
   // Crew order: mechanic, tyre man, telemetry man, engineer.
   std::string animations[4];

@@ -530,7 +530,9 @@ TEST_F(Tools, SceneviewShowsTheShadowOfLightZero) {
       const uint32_t p = pixel(x, y);
       dark += shadowed(p);
       lit += p == 0xFFC0C0C0u;
-      if (shadowed(p)) EXPECT_TRUE(x >= 28 && y >= 20 && y < 40) << x << "," << y;
+      if (shadowed(p)) {
+        EXPECT_TRUE(x >= 28 && y >= 20 && y < 40) << x << "," << y;
+      }
     }
   EXPECT_GT(dark, 20u);
   EXPECT_GT(lit, 1500u);

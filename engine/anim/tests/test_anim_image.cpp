@@ -149,12 +149,15 @@ TEST_F(AnimImageTest, LoadedWordsKeepTheirRecordsRules) {
     GLoadArchiveMemory memory;
     CAnimation* loaded = LoadImage(patched, memory);
     EXPECT_EQ(loaded != nullptr, c.loads);
-    if (loaded && c.classId == ClassId::CAnimTrackEulerLinear)
+    if (loaded && c.classId == ClassId::CAnimTrackEulerLinear) {
       EXPECT_EQ(static_cast<const CAnimTrackEulerLinear*>(loaded->GetAnimTrackByIndex(1))->GetRotationOrder(), 5u);
-    if (loaded && c.classId == ClassId::CAnimTrackQuaternionLinear)
+    }
+    if (loaded && c.classId == ClassId::CAnimTrackQuaternionLinear) {
       EXPECT_EQ(static_cast<const CAnimTrackQuaternionLinear*>(loaded->GetAnimTrackByIndex(5))->GetLastKeyIndex(), 0u);
-    if (loaded && c.classId == ClassId::CAnimation)
+    }
+    if (loaded && c.classId == ClassId::CAnimation) {
       EXPECT_EQ(loaded->GetTargetsNumber(), c.value <= 0x10000 ? c.value : 7u);
+    }
     memory.ReleaseMemory();
   }
 }

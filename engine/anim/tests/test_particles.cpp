@@ -204,7 +204,9 @@ TEST_F(ParticleTest, EmissionTimingDropsTheRemainder) {
     }
     EXPECT_EQ(int(c.steps.size()), ageing.runs);
     // Without a positive rate only the restart of timing moves the time.
-    if (c.rate <= 0) EXPECT_EQ(c.steps[0], emitter->GetLastEmissionTime());
+    if (c.rate <= 0) {
+      EXPECT_EQ(c.steps[0], emitter->GetLastEmissionTime());
+    }
   }
 }
 
@@ -238,7 +240,7 @@ TEST_F(ParticleTest, InterpolationSpreadsTheParticlesOfAStepAlongThePath) {
 }
 
 TEST_F(ParticleTest, EmittersAlikeEmitAlikeAndVelocityFollowsTheDirection) {
-  CParticleSystem* system = System(64, 2, true);
+  System(64, 2, true);
   CPointEmitter* a = Emitter(64, 0.1f);
   CPointEmitter* b = Emitter(64, 0.1f);
   for (CPointEmitter* e : {a, b}) {

@@ -111,7 +111,9 @@ TEST_F(SurfaceImageTest, EachKindLoadsWithItsSurfaceMadeAgain) {
       auto* source = static_cast<CDX9DisplayBuffer*>(original);
       EXPECT_EQ(buffer->GetImplicitIndex(), source->GetImplicitIndex());
       EXPECT_EQ(buffer->GetBufferType(), source->GetBufferType());
-      if (c.hasSurface) EXPECT_EQ(buffer->GetNativeSurface(0, 0), source->GetNativeSurface(0, 0)) << "the same back buffer";
+      if (c.hasSurface) {
+        EXPECT_EQ(buffer->GetNativeSurface(0, 0), source->GetNativeSurface(0, 0)) << "the same back buffer";
+      }
     }
     EXPECT_EQ(Image(loaded), image) << "written back to the same image";
     original->Release();

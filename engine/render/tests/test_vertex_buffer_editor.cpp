@@ -61,7 +61,9 @@ TEST(VertexBufferEditor, PartitionPutsKeysBelowTheThresholdFirst) {
       EXPECT_TRUE(std::isnan(k) ? std::isnan(v.key) : k == v.key) << c.what;
     }
     for (unsigned i = 0; i < c.vertices.size(); ++i)
-      if (i < c.first || i >= end) EXPECT_EQ(before[i].id, c.vertices[i].id) << c.what;
+      if (i < c.first || i >= end) {
+        EXPECT_EQ(before[i].id, c.vertices[i].id) << c.what;
+      }
   }
 }
 

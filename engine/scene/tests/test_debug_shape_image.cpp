@@ -165,9 +165,10 @@ TEST_F(DebugShapeImageTest, GeometryADrawCannotReadIsRefused) {
     CDX9ArchiveMemory memory;
     CGenericWorld* loaded = LoadPair("broken", memory);
     EXPECT_EQ(loaded != nullptr, c.loads);
-    if (loaded)
+    if (loaded) {
       EXPECT_EQ(static_cast<CBox*>(loaded->GetObjects3dManager().GetAt(0))->GetVertexBuffer()->GetNumElements(),
                 c.corners);
+    }
     memory.ReleaseMemory();
   }
 }
@@ -202,7 +203,9 @@ TEST_F(DebugShapeImageTest, DamagedImagesAreRefusedCleanly) {
         const IVertexBuffer* vb = nullptr;
         if (auto* shape = dynamic_cast<const CDebugShape*>(object)) vb = shape->GetVertexBuffer();
         if (auto* convex = dynamic_cast<const ConvexBodyObj3d*>(object)) vb = convex->GetVertexBuffer();
-        if (vb) EXPECT_EQ(vb->GetNumElements() % 3, 0u) << at;
+        if (vb) {
+          EXPECT_EQ(vb->GetNumElements() % 3, 0u) << at;
+        }
       }
     }
     memory.ReleaseMemory();

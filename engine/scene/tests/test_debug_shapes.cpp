@@ -356,8 +356,9 @@ TEST_F(ShapeKindTest, RecordsRoundTripAndSurviveDamage) {
     auto next = [&bytes](size_t i) { return i + ((i < 256 || i + 64 > bytes.size()) ? 1 : 331); };
     for (size_t cut = 0; cut < bytes.size(); cut = next(cut)) {
       std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-      if (CDebugShape* loaded = LoadRecord<CDebugShape>(part))
+      if (CDebugShape* loaded = LoadRecord<CDebugShape>(part)) {
         EXPECT_EQ(ReadPositions(shape->GetVertexBuffer()), ReadPositions(loaded->GetVertexBuffer())) << cut;
+      }
     }
     for (size_t i = 0; i < bytes.size(); i = next(i)) {
       std::vector<uint8_t> bad = bytes;
@@ -405,7 +406,9 @@ TEST_F(ShapeKindTest, RecordWithPartialTrianglesIsRefused) {
     ASSERT_NE(nullptr, shape->GetVertexBuffer());
     CBox* back = LoadRecord<CBox>(SaveRecord(shape));
     EXPECT_EQ(c.loads, back != nullptr);
-    if (back) EXPECT_EQ(c.corners, back->GetVertexBuffer()->GetNumElements());
+    if (back) {
+      EXPECT_EQ(c.corners, back->GetVertexBuffer()->GetNumElements());
+    }
   }
 }
 

@@ -133,7 +133,9 @@ TEST_F(MeshTest, RenderSetsInstanceRepetitionsOnlyWithIndices) {
     mesh->AddMaterial(NewMaterial(&log));
     if (c.indexed) mesh->AddIndexBuffer(Indices({0, 1, 2}));
     mesh->SetInstanceBuffer(instances, 2, 5);
-    if (c.indexed) ASSERT_EQ(MESH_SUCCESS, mesh->MakeMultipleIndexBuffer(3));
+    if (c.indexed) {
+      ASSERT_EQ(MESH_SUCCESS, mesh->MakeMultipleIndexBuffer(3));
+    }
     CRenderDeviceStateContext context(device_);
     mesh->Render(context);
     EXPECT_EQ(instances, device_->GetInstanceBuffer());
@@ -197,7 +199,9 @@ TEST_F(MeshTest, IntersectLineKeepsTheNearestHitInFront) {
     p.m_vDirection = GVector3(0, 0, 1);
     p.m_fT = 7.0f;
     EXPECT_FALSE(other->IntersectLine(p, true)) << c.what;
-    if (!c.positions) EXPECT_EQ(7.0f, p.m_fT) << "the record stays unchanged";
+    if (!c.positions) {
+      EXPECT_EQ(7.0f, p.m_fT) << "the record stays unchanged";
+    }
   }
 }
 

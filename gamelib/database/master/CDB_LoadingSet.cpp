@@ -61,13 +61,13 @@ const SDB_LoadingEntry* SDB_LoadingList::FindLoadingEntry(const SDB_Key& key1, c
 }
 
 namespace {
-CDB_LoadingSet* s_poInstance = nullptr;
+CDB_LoadingSet* s_poLoadingSet = nullptr;
 }
 
-CDB_LoadingSet* CDB_LoadingSet::Instance() { return s_poInstance; }
-CDB_LoadingSet::CDB_LoadingSet() { s_poInstance = this; }
+CDB_LoadingSet* CDB_LoadingSet::Instance() { return s_poLoadingSet; }
+CDB_LoadingSet::CDB_LoadingSet() { s_poLoadingSet = this; }
 CDB_LoadingSet::~CDB_LoadingSet() {
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poLoadingSet == this) s_poLoadingSet = nullptr;
 }
 
 bool CDB_LoadingSet::Load(const char* path) {

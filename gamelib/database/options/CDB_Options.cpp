@@ -6,7 +6,7 @@
 #include "libs/xmllib/XmlFile.h"
 
 namespace {
-CDB_Options* s_poInstance = nullptr;
+CDB_Options* s_poOptions = nullptr;
 const char16_t* const kGripNames[CDB_Options::kGripModifiers] = {
     u"TractionControlMedium", u"TractionControlFull", u"BrakeHelpOn",        u"BrakingPower150",
     u"BrakingPower200",       u"BrakingPower250",     u"AdvancedPhysicsOff", u"SteeringAssistanceOn"};
@@ -14,16 +14,16 @@ const char16_t* const kGripNames[CDB_Options::kGripModifiers] = {
 const char16_t* const kLevelKeys[CDB_Options::kLevels] = {u"rookie", u"amateur", u"professional", u"legend"};
 }  // namespace
 
-CDB_Options* CDB_Options::Instance() { return s_poInstance; }
+CDB_Options* CDB_Options::Instance() { return s_poOptions; }
 
 CDB_Options::CDB_Options() {
   for (float& f : m_afGripModifiers) f = 1.0f;
-  s_poInstance = this;
+  s_poOptions = this;
   DB::RegisterManager(DB::SLOT_OPTIONS, this);
 }
 
 CDB_Options::~CDB_Options() {
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poOptions == this) s_poOptions = nullptr;
   DB::UnregisterManager(DB::SLOT_OPTIONS, this);
 }
 

@@ -6,14 +6,14 @@
 #include "gamelib/database/master/DBRegistry.h"
 
 namespace {
-CDB_PilotMng* s_poInstance = nullptr;
+CDB_PilotMng* s_poPilotMng = nullptr;
 }
 
-CDB_PilotMng::CDB_PilotMng() { s_poInstance = this; }
+CDB_PilotMng::CDB_PilotMng() { s_poPilotMng = this; }
 CDB_PilotMng::~CDB_PilotMng() {
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poPilotMng == this) s_poPilotMng = nullptr;
 }
-CDB_PilotMng* CDB_PilotMng::Instance() { return s_poInstance; }
+CDB_PilotMng* CDB_PilotMng::Instance() { return s_poPilotMng; }
 
 uint32_t CDB_PilotMng::GetTeamPilots(const CDB_Team* team, CDB_Pilot**& list) const {
   uint32_t n = 0;

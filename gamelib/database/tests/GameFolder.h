@@ -49,7 +49,9 @@ inline void LoadGameDatabase(CDB_QRBDatabase** db, bool tracks) {
   *db = CDB_QRBDatabase::Create();
   ASSERT_NE(*db, nullptr);
   ASSERT_TRUE((*db)->LoadGameConfig());
-  if (tracks) ASSERT_TRUE((*db)->LoadTracks());
+  if (tracks) {
+    ASSERT_TRUE((*db)->LoadTracks());
+  }
   (*db)->Load();
 }
 

@@ -186,9 +186,9 @@ TEST_F(BikeSettings, SlotWalksInTheStoredOrder) {
   std::memcpy(first, image + 12, 12);
   EXPECT_EQ(words[0], 14);
   EXPECT_EQ(words[2], DB::INTERMEDIATE);
-  EXPECT_FLOAT_EQ(first[0], CDB_VehicleSettings::FRONT_COMPRESSION_DAMPER / 20.f);
-  EXPECT_FLOAT_EQ(first[1], CDB_VehicleSettings::FRONT_PRELOAD / 20.f);
-  EXPECT_FLOAT_EQ(first[2], CDB_VehicleSettings::FRONT_REBOUND_DAMPER / 20.f);
+  EXPECT_FLOAT_EQ(first[0], static_cast<float>(CDB_VehicleSettings::FRONT_COMPRESSION_DAMPER) / 20.f);
+  EXPECT_FLOAT_EQ(first[1], static_cast<float>(CDB_VehicleSettings::FRONT_PRELOAD) / 20.f);
+  EXPECT_FLOAT_EQ(first[2], static_cast<float>(CDB_VehicleSettings::FRONT_REBOUND_DAMPER) / 20.f);
 
   CDB_VehicleSettings copy = r;
   for (int i = 0; i < CDB_VehicleSettings::SETTING_COUNT; ++i) r.m_aoSettings[i].SetValue(0.f);

@@ -298,7 +298,9 @@ TEST_F(WeekEnd, ScriptedWeekEnd) {
       if (e->m_fTotalTime > -1.f) {
         ++finished;
         EXPECT_EQ(e->m_uLaps, m_we->GetRaceLaps());
-        if (i) EXPECT_LE(race->GetItem(i - 1)->m_fTotalTime, e->m_fTotalTime);
+        if (i) {
+          EXPECT_LE(race->GetItem(i - 1)->m_fTotalTime, e->m_fTotalTime);
+        }
       }
     }
     EXPECT_EQ(finished, DB::TOTAL_COMPETITORS - 1);  // all but the simulated player

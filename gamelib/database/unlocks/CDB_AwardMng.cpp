@@ -43,7 +43,7 @@ void SDB_ItemType::ReadXML(CKD_AbsXmlElement* element) {
 }
 
 namespace {
-CDB_AwardMng* s_poInstance = nullptr;
+CDB_AwardMng* s_poAwardMng = nullptr;
 
 uint32_t CountChildren(CKD_AbsXmlElement* list, const char16_t* name) {
   uint32_t n = 0;
@@ -53,16 +53,16 @@ uint32_t CountChildren(CKD_AbsXmlElement* list, const char16_t* name) {
 }
 }  // namespace
 
-CDB_AwardMng* CDB_AwardMng::Instance() { return s_poInstance; }
+CDB_AwardMng* CDB_AwardMng::Instance() { return s_poAwardMng; }
 
 CDB_AwardMng::CDB_AwardMng() {
-  s_poInstance = this;
+  s_poAwardMng = this;
   DB::RegisterManager(DB::SLOT_AWARDS, this);
 }
 
 CDB_AwardMng::~CDB_AwardMng() {
   Clear();
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poAwardMng == this) s_poAwardMng = nullptr;
   DB::UnregisterManager(DB::SLOT_AWARDS, this);
 }
 

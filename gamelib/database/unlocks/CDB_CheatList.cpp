@@ -5,20 +5,20 @@
 #include "libs/genericlib/KDWideString.h"
 
 namespace {
-CDB_CheatList* s_poInstance = nullptr;
+CDB_CheatList* s_poCheatList = nullptr;
 }
 
 CDB_CheatList::CDB_CheatList() {
-  s_poInstance = this;
+  s_poCheatList = this;
   DB::RegisterManager(DB::SLOT_CHEATS, this);
 }
 
 CDB_CheatList::~CDB_CheatList() {
   DB::UnregisterManager(DB::SLOT_CHEATS, this);
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poCheatList == this) s_poCheatList = nullptr;
 }
 
-CDB_CheatList* CDB_CheatList::Instance() { return s_poInstance; }
+CDB_CheatList* CDB_CheatList::Instance() { return s_poCheatList; }
 
 bool CDB_CheatList::Load(const char* path) {
   static const char16_t* const kKeys[CHEAT_COUNT] = {u"big_head", u"grip", u"drift", u"speed", u"brake"};

@@ -3,14 +3,14 @@
 #include "gamelib/database/master/DBReaders.h"
 
 namespace {
-CDB_ShopCups* s_poInstance = nullptr;
+CDB_ShopCups* s_poShopCups = nullptr;
 }
 
-CDB_ShopCups::CDB_ShopCups() { s_poInstance = this; }
+CDB_ShopCups::CDB_ShopCups() { s_poShopCups = this; }
 CDB_ShopCups::~CDB_ShopCups() {
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poShopCups == this) s_poShopCups = nullptr;
 }
-CDB_ShopCups* CDB_ShopCups::Instance() { return s_poInstance; }
+CDB_ShopCups* CDB_ShopCups::Instance() { return s_poShopCups; }
 
 void CDB_ShopCups::ReadXML(CKD_AbsXmlElement* element) {
   m_uCount = 0;

@@ -4,7 +4,7 @@
 #include "gamelib/database/master/DBRegistry.h"
 
 namespace {
-CDB_VirtualShop* s_poInstance = nullptr;
+CDB_VirtualShop* s_poVirtualShop = nullptr;
 
 // The category names of a section: child name -> list.
 void ReadCategories(CKD_AbsXmlElement* names, const char16_t* const* tags, CDB_TextEntry* const* out, int n) {
@@ -15,16 +15,16 @@ void ReadCategories(CKD_AbsXmlElement* names, const char16_t* const* tags, CDB_T
 }  // namespace
 
 CDB_VirtualShop::CDB_VirtualShop() {
-  s_poInstance = this;
+  s_poVirtualShop = this;
   DB::RegisterManager(DB::SLOT_VIRTUAL_SHOP, this);
 }
 
 CDB_VirtualShop::~CDB_VirtualShop() {
   DB::UnregisterManager(DB::SLOT_VIRTUAL_SHOP, this);
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poVirtualShop == this) s_poVirtualShop = nullptr;
 }
 
-CDB_VirtualShop* CDB_VirtualShop::Instance() { return s_poInstance; }
+CDB_VirtualShop* CDB_VirtualShop::Instance() { return s_poVirtualShop; }
 
 bool CDB_VirtualShop::Load(const char* path) {
   CKD_AbsXmlDoc* doc = DB::OpenDocument(path);

@@ -50,20 +50,20 @@ const SDB_AdviceDefinition* SDB_AdviceCategory::Find(const SDB_Key& key) const {
 }
 
 namespace {
-CDB_RaceAdviceCategoryList* s_poInstance = nullptr;
+CDB_RaceAdviceCategoryList* s_poRaceAdviceCategoryList = nullptr;
 }
 
-CDB_RaceAdviceCategoryList* CDB_RaceAdviceCategoryList::Instance() { return s_poInstance; }
+CDB_RaceAdviceCategoryList* CDB_RaceAdviceCategoryList::Instance() { return s_poRaceAdviceCategoryList; }
 
 CDB_RaceAdviceCategoryList::CDB_RaceAdviceCategoryList() {
-  s_poInstance = this;
+  s_poRaceAdviceCategoryList = this;
   DB::RegisterManager(DB::SLOT_ADVICE_CATEGORIES, this);
 }
 
 CDB_RaceAdviceCategoryList::~CDB_RaceAdviceCategoryList() {
   DB::DeleteArray(m_poCategories);
   m_uCount = 0;
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poRaceAdviceCategoryList == this) s_poRaceAdviceCategoryList = nullptr;
   DB::UnregisterManager(DB::SLOT_ADVICE_CATEGORIES, this);
   // The advice manager keeps per-category timers sized to this list.
   if (CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing()) advices->BindCategories();

@@ -12,17 +12,17 @@
 #include "libs/physics/PhysicsMath.h"
 
 namespace {
-CDB_RaceAdviceMng* s_poInstance = nullptr;
+CDB_RaceAdviceMng* s_poRaceAdviceMng = nullptr;
 }
 
 CDB_RaceAdviceMng* CDB_RaceAdviceMng::GetInstance() {
-  if (!s_poInstance) s_poInstance = DB::New<CDB_RaceAdviceMng>();
-  return s_poInstance;
+  if (!s_poRaceAdviceMng) s_poRaceAdviceMng = DB::New<CDB_RaceAdviceMng>();
+  return s_poRaceAdviceMng;
 }
 
-void CDB_RaceAdviceMng::DestroyInstance() { DB::Delete(s_poInstance); }
+void CDB_RaceAdviceMng::DestroyInstance() { DB::Delete(s_poRaceAdviceMng); }
 
-CDB_RaceAdviceMng* CDB_RaceAdviceMng::Existing() { return s_poInstance; }
+CDB_RaceAdviceMng* CDB_RaceAdviceMng::Existing() { return s_poRaceAdviceMng; }
 
 CDB_RaceAdviceMng::CDB_RaceAdviceMng() {
   m_iSeed = static_cast<int32_t>(GetCachedTimeMicroseconds());
@@ -33,7 +33,7 @@ CDB_RaceAdviceMng::~CDB_RaceAdviceMng() {
   Clear();
   DB::DeleteArray(m_piCategoryKeys);
   DB::DeleteArray(m_pfTimers);
-  if (s_poInstance == this) s_poInstance = nullptr;
+  if (s_poRaceAdviceMng == this) s_poRaceAdviceMng = nullptr;
 }
 
 void CDB_RaceAdviceMng::BindCategories() {

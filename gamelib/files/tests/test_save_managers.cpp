@@ -120,7 +120,9 @@ TEST(SaveManagers, TimeTextOfAnyLoadedFields) {
     header.m_iMinute = c[1];
     header.m_iHour = c[2];
     header.BuildDateTexts();
-    if (c[0] == 3) EXPECT_TRUE(header.m_oTime.IsLiteral("01:02:03"));
+    if (c[0] == 3) {
+      EXPECT_TRUE(header.m_oTime.IsLiteral("01:02:03"));
+    }
   }
 }
 

@@ -10,7 +10,7 @@
 
 CVOS_ZVGOAttract::CVOS_ZVGOAttract(CKD_ZFlashFile* movie) : CRXAfterRaceCamera(movie) {
   for (int i = 0; i < kRows; ++i) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "MOV_pos%d", i + 1);
     m_aoRows[i].SetName(name);
   }

@@ -4,7 +4,7 @@
 
 CVOS_ZHighlightBox::CVOS_ZHighlightBox(const char* clip) : CKD_ZPlugin(clip) {
   for (int i = 0; i < kRows; ++i) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "MOV_pos%d", i + 1);
     m_aoRows[i].SetName(name);
     m_aoRows[i].FillEmpty();

@@ -35,7 +35,7 @@ CVOS_ZVInGameRaceResults::CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie) : CVOS
   }
   if (movie && m_iLogoCount) movie->AddTextureLibrary(kBikePictureLibrary, true);
   for (int i = 0; i < kRows; ++i) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "MOV_row%d", i + 1);
     m_aoRows[i].SetName(name);
     m_aoRows[i].SetHideMissingTime(true);

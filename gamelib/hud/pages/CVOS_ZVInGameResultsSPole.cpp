@@ -8,7 +8,7 @@
 
 CVOS_ZVInGameResultsSPole::CVOS_ZVInGameResultsSPole(CKD_ZFlashFile* movie) : CVOS_ZVInGameResultsQual(movie) {
   for (int i = 0; i < kRows; ++i) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "MOV_out%d", i + 1);
     m_aoOut[i].SetName(name);
     m_aoOut[i].SetActive(false);

@@ -172,7 +172,9 @@ class RacePageFixture : public hudtest::HudFixture {
     CKD_RacePageContext::Get() = SKD_RacePageContext();
     CKD_Layout_EnableDrawThreadsync::SetCounter(0);
     Sync();
-    if (!m_sWhere.empty()) EXPECT_EQ(chdir(m_sWhere.c_str()), 0);
+    if (!m_sWhere.empty()) {
+      EXPECT_EQ(chdir(m_sWhere.c_str()), 0);
+    }
     hudtest::HudFixture::TearDown();
   }
   int Open(const char* name) {

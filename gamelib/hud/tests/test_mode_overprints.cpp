@@ -176,7 +176,9 @@ TEST_F(ModeOverprints, ChallengesLoadTheRevCounterOnlyWithTheGaugeOption) {
     ASSERT_NE(hud, nullptr) << c.movie;
     EXPECT_EQ(hud->GetGauge() != nullptr, c.gauge) << c.movie;
     // A gauge loaded with the option off is not drawn.
-    if (hud->GetGauge()) EXPECT_FALSE(hud->GetGauge()->PreFrame(0.0f)) << c.movie;
+    if (hud->GetGauge()) {
+      EXPECT_FALSE(hud->GetGauge()->PreFrame(0.0f)) << c.movie;
+    }
     m_player->UnloadAll();
     Step();
   }

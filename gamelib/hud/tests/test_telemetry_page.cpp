@@ -141,7 +141,9 @@ TEST_F(TelemetryPage, OneLapOrTwoChooseTheLookAndTheGraphs) {
     EXPECT_EQ(Text(page->Lap(0).speed), u"100");
     EXPECT_EQ(Text(page->Lap(0).gear), u"3");
     EXPECT_EQ(Text(page->Lap(0).front), u"13");
-    if (withB) EXPECT_EQ(Text(page->Lap(1).speed), u"90");
+    if (withB) {
+      EXPECT_EQ(Text(page->Lap(1).speed), u"90");
+    }
     EXPECT_TRUE(HasKey(page->Title(), "TELEMETRY_COMPARE", 0));
 
     // The speed graph: 33 horizontal and (1000 + 1000) / 25 + 1 vertical
@@ -201,8 +203,12 @@ TEST_F(TelemetryPage, TheSticksPanAndZoomWithinTheirLimits) {
     } else if (c.width < 0.0f && c.height < 0.0f) {
       EXPECT_GT(speed.GetCentreX(), before) << c.what;
     }
-    if (c.width > 0.0f) EXPECT_FLOAT_EQ(speed.GetWidth(), c.width) << c.what;
-    if (c.height > 0.0f) EXPECT_FLOAT_EQ(speed.GetHeight(), c.height) << c.what;
+    if (c.width > 0.0f) {
+      EXPECT_FLOAT_EQ(speed.GetWidth(), c.width) << c.what;
+    }
+    if (c.height > 0.0f) {
+      EXPECT_FLOAT_EQ(speed.GetHeight(), c.height) << c.what;
+    }
     // The throttle and brake graph follows along the lap, never in height.
     EXPECT_FLOAT_EQ(ab.GetCentreX(), speed.GetCentreX()) << c.what;
     EXPECT_FLOAT_EQ(ab.GetWidth(), speed.GetWidth()) << c.what;

@@ -1,5 +1,5 @@
-// CVOS_ZVTabBikeSel: the team tab of the race-mode containers ("Menu\
-// team_sel"). Every team of the database turns on a carousel of five
+// CVOS_ZVTabBikeSel: the team tab of the race-mode containers
+// ("Menu\team_sel"). Every team of the database turns on a carousel of five
 // buttons; the team in focus shows its bike (name, engine, power, torque,
 // weight), its three ratings and its riders, 0.4 seconds after the swap
 // animation ended. Confirming makes the team, and then its first rider,

@@ -1,5 +1,5 @@
-// CVOS_ZVTabTrackSel: the track tab of the race-mode containers ("Menu\
-// track_sel"): every track of the database on a wrapping carousel of
+// CVOS_ZVTabTrackSel: the track tab of the race-mode containers
+// ("Menu\track_sel"): every track of the database on a wrapping carousel of
 // three buttons, with the track in focus's country and length and its
 // record for the current race kind (rider, bike, time, year).
 #pragma once

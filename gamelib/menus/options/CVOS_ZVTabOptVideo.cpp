@@ -27,7 +27,7 @@ int32_t VideoOpacityOf(int32_t percent) { return percent < 0 ? 0 : percent > 100
 CVOS_ZVTabOptVideo::CVOS_ZVTabOptVideo(CKD_ZFlashFile* movie)
     : CKD_ZVTabView(movie), m_oUp("BTN_up"), m_oDown("BTN_down") {
   for (int r = 0; r < kLines; ++r) {
-    char name[24];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_option%d", r + 1);
     m_aoOptionRows[r].SetName(name);
     m_aoOptionRows[r].SetTextName("TXT_op_name");

@@ -74,7 +74,7 @@ CVOS_ZVTabOptionsRealism::CVOS_ZVTabOptionsRealism(CKD_ZFlashFile* movie)
   AddPlugin(&m_oStyleRow);
   AddPlugin(&m_oStyleClip);
   for (int r = 0; r < kRows; ++r) {
-    char name[16];
+    char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_op%d", r + 1);
     m_aoRows[r].SetName(name);
     m_aoRows[r].SetTextName("TXT_op_name2");

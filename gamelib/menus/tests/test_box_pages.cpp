@@ -880,8 +880,9 @@ TEST_F(SetUpPages, AnAdvancedSliderShowsItsSettingAndOnlyAConfirmWritesIt) {
     for (int32_t i = 0; i < page->Edit().GetAdvancedCount(); ++i) {
       CKD_PropScaleSlider* slider = page->Edit().AdvancedSlider(i);
       ASSERT_NE(slider->RightArrow().GetPlacedObj(), nullptr) << slider->GetButtonName();
-      if (slider != preload)
+      if (slider != preload) {
         EXPECT_NE(slider->RightArrow().GetPlacedObj(), preload->RightArrow().GetPlacedObj()) << slider->GetButtonName();
+      }
     }
     // The player moves the front preload one notch to the right.
     const float before = m_bike->Setting(VS::FRONT_PRELOAD).GetValue();

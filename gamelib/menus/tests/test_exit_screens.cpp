@@ -255,7 +255,9 @@ TEST_F(ExitScreens, TheTimeAttackTableShowsThePlaceTheRunTook) {
     EXPECT_FALSE(track->HasBestTimesSnapshot());
     EXPECT_EQ(c.place != 0, page->PlaceText().IsVisibleWish()) << c.laps.back();
     EXPECT_EQ(c.place != 0, page->PlayerLogo().IsVisibleWish()) << c.laps.back();
-    if (c.place) EXPECT_EQ(std::to_string(c.place), Text(page->PlaceText()));
+    if (c.place) {
+      EXPECT_EQ(std::to_string(c.place), Text(page->PlaceText()));
+    }
     EXPECT_EQ(c.lines, Lines(page)) << c.laps.back();
     // The best time has no gap; the others their difference to it.
     EXPECT_EQ(CKD_ZOTime::kNoTime, page->Record(0).gap);
@@ -310,7 +312,9 @@ TEST_F(ExitScreens, TheChallengeLoadingShowsTheGoalsStillOpenAndTwoAids) {
     // The goal in the player's units.
     const CDB_Challenge::SMedal& bronze = challenge->m_aoMedals[0];
     const CDB_TextEntry& goal = c.imperial ? bronze.m_oEnglishText : bronze.m_oStandardText;
-    if (!c.platinumOnly) EXPECT_EQ(static_cast<uint32_t>(goal.m_iEntry), page->Objective(0).text.GetKey());
+    if (!c.platinumOnly) {
+      EXPECT_EQ(static_cast<uint32_t>(goal.m_iEntry), page->Objective(0).text.GetKey());
+    }
     // The first two of the aids the challenge names, in the table's order:
     // braking power before help on start; traction control and the rules
     // have no line left.
@@ -347,7 +351,9 @@ TEST_F(ExitScreens, LeavingAChallengeShowsTheMedalWon) {
     auto* page = Open<CKD_ZVLoadingChExit>("Menu\\loading_exit_ch.mwf");
     ASSERT_NE(nullptr, page) << c.medal;
     EXPECT_EQ(c.shown, page->Medal().IsActiveWish()) << c.medal;
-    if (c.shown) EXPECT_EQ(c.item, page->Medal().GetCurrentItem()) << c.medal;
+    if (c.shown) {
+      EXPECT_EQ(c.item, page->Medal().GetCurrentItem()) << c.medal;
+    }
     // Without a medal the result caption is emptied; with one it keeps
     // the page's own.
     EXPECT_EQ(!c.shown, page->Result().GetKey() == CKD_ZID::Compute("EMPTY_STRING")) << c.medal;

@@ -206,7 +206,9 @@ TEST_F(Options, TabsOfferedFollowThePitBoxAndTheGameMode) {
     EXPECT_EQ(c.realism, m_screen->DisabledButton(CVOS_ZVOptions::kRealismDis).IsHidden());
     EXPECT_TRUE(m_screen->DisabledButton(CVOS_ZVOptions::kVideoDis).IsHidden());
     EXPECT_FALSE(m_screen->DisabledButton(CVOS_ZVOptions::kDeviceDis).IsHidden());
-    if (c.inBox) EXPECT_EQ(c.firstTab, m_screen->GetCurrentTab());
+    if (c.inBox) {
+      EXPECT_EQ(c.firstTab, m_screen->GetCurrentTab());
+    }
   }
 }
 
@@ -784,7 +786,9 @@ TEST_F(Extras, GalleriesStoreTheirCategoryAndBackSavesAfterNewItems) {
     m_flow.raised.clear();
     auto* page = OpenPage<CVOS_ZView>(c.movie);
     ASSERT_NE(nullptr, page);
-    if (c.movie == sponsor) ASSERT_NE(nullptr, dynamic_cast<CVOS_ZVExtraAlfaMito*>(page));
+    if (c.movie == sponsor) {
+      ASSERT_NE(nullptr, dynamic_cast<CVOS_ZVExtraAlfaMito*>(page));
+    }
     CKD_ZPlacedObj* button = page->GetFlashFile()->GetDisplayList()->FindByName(c.button);
     ASSERT_NE(nullptr, button) << c.button;
     page->GetFlashFile()->GetTransitionMng()->AddTransition(c.button, 40, button);
@@ -1010,8 +1014,9 @@ TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
       const int32_t expected = shown && item <= c.last && item >= 0 ? item : -1;
       EXPECT_EQ(expected, RowItem(page, r)) << c.category << " at " << c.current << " row " << r;
       // A locked cup shows its locked row.
-      if (expected >= 0 && c.category == ExtrasState::kCups)
+      if (expected >= 0 && c.category == ExtrasState::kCups) {
         EXPECT_EQ(expected % 2 == 1, !page->Locked(r).IsHidden()) << expected;
+      }
     }
     EXPECT_EQ(c.up, !page->Up().IsHidden()) << c.category << " at " << c.current;
     EXPECT_EQ(c.down, !page->Down().IsHidden()) << c.category << " at " << c.current;

@@ -929,7 +929,9 @@ TEST_F(ModeScreens, TheRaceMenuStartsTheNextSessionOrLeavesAFinishedWeekend) {
     Press(CKD_ZInputMng::kOk);
     ASSERT_TRUE(FramesUntil([&] { return Raised(c.raised); }));
     EXPECT_EQ(c.prepared, !weekend->m_bFinished);
-    if (!c.prepared) EXPECT_FALSE(Raised("BTN_race"));
+    if (!c.prepared) {
+      EXPECT_FALSE(Raised("BTN_race"));
+    }
   }
 }
 
@@ -1165,8 +1167,8 @@ TEST_F(ModeScreens, TheRiderCardAddsTheChampionshipsHeldEventsToTheCareer) {
   } cases[] = {
       {"outside the championship", DB::QUICKRACE, 2, false, 1, 40, 5, 3},
       {"two events held", DB::CHAMPIONSHIP, 2, false, 1, 43, 6, 4},
-      {"season over, leading", DB::CHAMPIONSHIP, events, true, 2, 40 + 2 * events - 1, 6, 4},
-      {"season over, behind", DB::CHAMPIONSHIP, events, false, 1, 40 + 2 * events - 1, 6, 4},
+      {"season over, leading", DB::CHAMPIONSHIP, events, true, 2, int(40 + 2 * events - 1), 6, 4},
+      {"season over, behind", DB::CHAMPIONSHIP, events, false, 1, int(40 + 2 * events - 1), 6, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1210,7 +1212,9 @@ TEST_F(ModeScreens, TheTeamCardNamesTheTeamsRidersAndAddsTheirPoints) {
   const CVOS_ZVTabTeamView::SKD_TeamFigures plain = CVOS_ZVTabTeamView::Figures(*team, m_db->m_poPilots, nullptr);
   ASSERT_NE(nullptr, plain.riders[0]);
   EXPECT_EQ(team, plain.riders[0]->m_poTeam);
-  if (plain.riders[1]) EXPECT_EQ(team, plain.riders[1]->m_poTeam);
+  if (plain.riders[1]) {
+    EXPECT_EQ(team, plain.riders[1]->m_poTeam);
+  }
   EXPECT_EQ(0u, plain.points);
   // Points of the team's riders count, others' do not.
   for (CDB_Championship::SPilotPoints& s : championship->m_aoStandings) s.m_poPilot = nullptr, s.m_uPoints = 0;

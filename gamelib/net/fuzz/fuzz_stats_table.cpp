@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3: {
         v.type = StorageValue::TEXT;
         if (size - p < 1) return 0;
-        const size_t n = std::min<size_t>(data[p++], size - p);
+        // The length byte first, then what is left after it: read in one
+        // expression, the two were unsequenced and the text could take a
+        // byte past the input.
+        const size_t length = data[p++];
+        const size_t n = std::min<size_t>(length, size - p);
         v.text.assign(reinterpret_cast<const char*>(data + p), n);
         p += n;
         break;

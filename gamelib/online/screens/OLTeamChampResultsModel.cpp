@@ -41,7 +41,7 @@ bool OLTeamChampResultsModel::GetItemImage(int row, int column, CVOS_ZOBitmap::C
   if (column != 0 || !team || !champ->m_bTeam || team->m_iTeam < 0 ||
       team->m_iTeam >= ONLINE::PlayerData::TEAM_COUNT)
     return false;
-  char name[16];
+  char name[32];  // room for any int
   std::snprintf(name, sizeof name, "team0%d", static_cast<int>(team->m_iTeam) + 1);
   image.SetTextureName(name);
   return true;

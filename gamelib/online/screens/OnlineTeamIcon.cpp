@@ -11,7 +11,7 @@ bool KD_SetOnlineTeamIcon(ONLINE::OnlineManagerBase* manager, uint64_t playerId,
   ONLINE::OnlineSessionBase* session = manager ? manager->GetSession() : nullptr;
   const ONLINE::PlayerDataPtr data = session ? session->GetPlayerData(playerId) : nullptr;
   if (!data || data->m_iTeam < 0 || data->m_iTeam >= ONLINE::PlayerData::TEAM_COUNT) return false;
-  char name[16];
+  char name[32];  // room for any int
   std::snprintf(name, sizeof name, "team0%d", static_cast<int>(data->m_iTeam) + 1);
   image.SetTextureName(name);
   return true;

@@ -1525,7 +1525,9 @@ TEST_F(OnlinePages, RaceResultsShowPlacesGapsAndWhoLeft) {
   for (const LapsCase& c : laps) {
     const bool shown = results.GetItemText(c.row, ZTK_RaceResultsModel::kLaps, text);
     EXPECT_EQ(shown, c.key != nullptr) << c.row;
-    if (c.key && std::string(c.key) != "OL_LAPS_REMAINING") EXPECT_EQ(text.GetKey(), KeyOf(c.key)) << c.row;
+    if (c.key && std::string(c.key) != "OL_LAPS_REMAINING") {
+      EXPECT_EQ(text.GetKey(), KeyOf(c.key)) << c.row;
+    }
   }
   ASSERT_TRUE(results.GetItemText(2, ZTK_RaceResultsModel::kLaps, text));
   ASSERT_NE(text.GetText(), nullptr);
@@ -1663,7 +1665,9 @@ TEST_F(QualifyingTables, RowsShowLapsGapsAndWhoIsGone) {
       ZTK_TimeModel* t = model->GetItemTime(c.row, c.column);
       ASSERT_NE(t, nullptr);
       EXPECT_EQ(t->IsEmptyTime(), c.empty) << c.row << "/" << c.column;
-      if (!c.empty) EXPECT_EQ(t->GetSeconds(), c.seconds) << c.row << "/" << c.column;
+      if (!c.empty) {
+        EXPECT_EQ(t->GetSeconds(), c.seconds) << c.row << "/" << c.column;
+      }
     }
     // Rows past the entries answer nothing.
     EXPECT_FALSE(model->GetItemText(4, M::kName, text));
@@ -1974,7 +1978,9 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
   overRace("Menu\\race_result_mp_qr.mwf", &MakeWithPeer<ZVOLEndRace>, [](ZVOLEndRace* p) { return p; });
   overRace("Menu\\mp_stats_session_result.mwf", &MakeWithPeer<CKD_ZVOLQualifyPitView>,
            [](CKD_ZVOLQualifyPitView* p) {
-             if (p) EXPECT_NE(p->RemainingTime().GetPlacedObj(), nullptr);
+             if (p) {
+               EXPECT_NE(p->RemainingTime().GetPlacedObj(), nullptr);
+             }
              return p;
            });
   for (const char* qualifying : {"Menu\\race_result_mp_qual.mwf", "Menu\\race_result_mp_team.mwf"})

@@ -41,7 +41,9 @@ TEST(OnlineStatsIds, LeaderboardIdsAndNames) {
     const uint32_t id = GetLeaderboardId(c.kind, c.difficulty, c.track);
     EXPECT_EQ(id, c.id);
     EXPECT_STREQ(GetStatColumnName(static_cast<int32_t>(id)), c.column);
-    if (id) EXPECT_EQ(GetStatColumnId(c.column), id);
+    if (id) {
+      EXPECT_EQ(GetStatColumnId(c.column), id);
+    }
   }
   struct Name {
     int32_t id;
@@ -53,7 +55,9 @@ TEST(OnlineStatsIds, LeaderboardIdsAndNames) {
                {85, "", ""},                                    {-3, "", ""}};
   for (const Name& n : names) {
     EXPECT_STREQ(GetStatColumnName(n.id), n.column) << n.id;
-    if (n.key[0]) EXPECT_EQ(GetReportKeyId(n.key), static_cast<uint32_t>(n.id));
+    if (n.key[0]) {
+      EXPECT_EQ(GetReportKeyId(n.key), static_cast<uint32_t>(n.id));
+    }
   }
   for (const char* unknown : {"", "stat_nick", "STAT_NICK ", "ROW", "ARENA_FFA_PLACE"})
     EXPECT_EQ(GetStatColumnId(unknown), 0u) << unknown;

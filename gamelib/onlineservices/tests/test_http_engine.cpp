@@ -87,7 +87,9 @@ TEST_F(HttpEngineTest, AnswersMapToResultCodes) {
     server.Add(c.answer, c.keepOpen);
     const HttpOutcome o = Get(server.Url("/x"));
     EXPECT_EQ(o.result, c.result);
-    if (c.body) EXPECT_EQ(o.body, c.body);
+    if (c.body) {
+      EXPECT_EQ(o.body, c.body);
+    }
   }
 }
 
@@ -171,7 +173,9 @@ TEST(HttpRedirect, RelativePlacesKeepTheServerAndTlsIsNeverLeft) {
     SCOPED_TRACE(c.location);
     std::string url;
     EXPECT_EQ(HttpResolveRedirect(c.secure, "h.test", 8080, c.location, &url), c.result);
-    if (c.url) EXPECT_EQ(url, c.url);
+    if (c.url) {
+      EXPECT_EQ(url, c.url);
+    }
   }
 }
 

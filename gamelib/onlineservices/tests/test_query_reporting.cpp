@@ -300,10 +300,14 @@ TEST_F(QueryReportingTest, SplitAnswersStopAtEightDatagramsAndFlagTheLast) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.data() + 5)), "splitnum");
       EXPECT_EQ(d[14] & 0x7F, i);
       flagged += (d[14] & 0x80) != 0;
-      if (d[14] & 0x80) EXPECT_EQ(i, sent.size() - 1);
+      if (d[14] & 0x80) {
+        EXPECT_EQ(i, sent.size() - 1);
+      }
     }
     EXPECT_EQ(flagged, c.complete ? 1 : 0);
-    if (!c.complete) EXPECT_EQ(sent.size(), 8u);
+    if (!c.complete) {
+      EXPECT_EQ(sent.size(), 8u);
+    }
   }
   // A query without a valid challenge never gets more than one datagram.
   Feed(Query(0x1234, {0xFF, 0xFF, 0xFF, 1}));

@@ -64,7 +64,9 @@ TEST(SoapMessage, TextIsEscapedByteByByteAndControlsAreRefused) {
     SCOPED_TRACE(c.in);
     SoapMessage m;
     EXPECT_EQ(XmlWriteTextElement(&m, nullptr, "v", c.in), c.ok);
-    if (c.ok) EXPECT_EQ(m.Text(), std::string("<v>") + c.out + "</v>");
+    if (c.ok) {
+      EXPECT_EQ(m.Text(), std::string("<v>") + c.out + "</v>");
+    }
   }
   struct WideCase {
     std::u16string in;

@@ -195,7 +195,6 @@ TEST_F(RaceReplay, HighlightsPlayTheirSegmentsWithBlackPauses) {
   EXPECT_EQ(first.m_iKind, CKD_HighlightList::KIND_START);
   EXPECT_EQ(last.m_iKind, CKD_HighlightList::KIND_FINISH);
   const int32_t black = list.GetConfig().m_iAfterBlackTime;
-  const int32_t repeats = list.GetConfig().m_aiRepeat[4];
   ASSERT_GT(black, 0);
 
   vm->SetHighlightClock(&SteppingWallClock);
@@ -272,7 +271,9 @@ TEST_F(RaceReplay, PlaybackKeepsTheResultAndTellsTheRaceKindOnce) {
     }
     vm->SetHighlightClock(nullptr);
     EXPECT_TRUE(sawLive);
-    if (!c.highlights) EXPECT_TRUE(race->GetVCR()->IsEnded());
+    if (!c.highlights) {
+      EXPECT_TRUE(race->GetVCR()->IsEnded());
+    }
     EXPECT_TRUE(race->IsRaceKindTold());
     EXPECT_FALSE(rm->IsCurrentRaceEvaluated()) << "the race kind was told again";
     for (int i = 0; i < race->GetVehicleCount(); ++i) {
@@ -284,7 +285,9 @@ TEST_F(RaceReplay, PlaybackKeepsTheResultAndTellsTheRaceKindOnce) {
       EXPECT_EQ(kept->m_uFinished, live.records[i].m_uFinished) << i;
       EXPECT_EQ(race->GetVehicleAtResultPosition(live.records[i].m_iPosition), i);
       // A whole replay that ran out shows the race's own result again.
-      if (!c.highlights) EXPECT_EQ(race->GetVData(i)->m_poTimes->m_iPosition, live.records[i].m_iPosition) << i;
+      if (!c.highlights) {
+        EXPECT_EQ(race->GetVData(i)->m_poTimes->m_iPosition, live.records[i].m_iPosition) << i;
+      }
     }
     EXPECT_EQ(race->GetResultTimes(-1), nullptr);
     EXPECT_EQ(race->GetResultTimes(race->GetVehicleCount()), nullptr);

@@ -82,7 +82,9 @@ TEST_F(RiderOnTrack, AThrownRiderLandsSlidesAndRestsOnTheMap) {
         << "at rest";
     const GVector3 at = r.m_mBody.GetTranslation();
     EXPECT_GT(at.z, c.from.z + 5.0f) << "slid on along his way";
-    if (c.offTheRoad) EXPECT_GT((at - GVector3(60.0f, at.y, 150.0f)).Length(), 67.0f) << "onto the outer grass";
+    if (c.offTheRoad) {
+      EXPECT_GT((at - GVector3(60.0f, at.y, 150.0f)).Length(), 67.0f) << "onto the outer grass";
+    }
     // At rest on the map's ground: a walker finds the spot and the body
     // lies on it.
     CKD_RiderTrackGround below(map_);

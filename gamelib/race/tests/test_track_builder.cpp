@@ -109,8 +109,12 @@ TEST(TrackBuilder, ATunnelMarksItsRoadAsTunnel) {
       const float at = splines[0].GetLength() * static_cast<float>(i) / static_cast<float>(splines[0].GetNumSamples());
       const int terrain = map.GetTriangle(sample.m_uGroundTriangle).TerrainType();
       // Away from the stretch's ends (a map row is 2 m long).
-      if (c.types == 4 && at > 43.0f && at < 77.0f) EXPECT_EQ(terrain, 3) << at;
-      if (at < 37.0f || at > 83.0f) EXPECT_EQ(terrain, 0) << at;
+      if (c.types == 4 && at > 43.0f && at < 77.0f) {
+        EXPECT_EQ(terrain, 3) << at;
+      }
+      if (at < 37.0f || at > 83.0f) {
+        EXPECT_EQ(terrain, 0) << at;
+      }
     }
   }
 }

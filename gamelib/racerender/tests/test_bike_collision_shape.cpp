@@ -53,10 +53,12 @@ TEST(BikeCollisionShapeTest, EachReaderTakesOnlyItsShape) {
     for (GVector3& p : out8) p = sentinel;
     EXPECT_EQ(c.box12, BikeCollisionShape::Box12FromVertices(c.vertices.data(), c.vertices.size(), out12)) << c.name;
     EXPECT_EQ(c.box8, BikeCollisionShape::Box8FromVertices(c.vertices.data(), c.vertices.size(), out8)) << c.name;
-    if (!c.box12)
+    if (!c.box12) {
       for (const GVector3& p : out12) EXPECT_TRUE(Same(sentinel, p)) << c.name;
-    if (!c.box8)
+    }
+    if (!c.box8) {
       for (const GVector3& p : out8) EXPECT_TRUE(Same(sentinel, p)) << c.name;
+    }
   }
 }
 
@@ -109,7 +111,9 @@ TEST(BikeCollisionShapeTest, CornersOnTheCentrePlanes) {
   for (const Case& c : cases) {
     GVector3 out[8];
     EXPECT_EQ(c.ok, BikeCollisionShape::Box8FromVertices(c.v.data(), c.v.size(), out)) << c.name;
-    if (c.ok) EXPECT_TRUE(Same(c.v[7], out[c.slot])) << c.name;
+    if (c.ok) {
+      EXPECT_TRUE(Same(c.v[7], out[c.slot])) << c.name;
+    }
   }
 }
 

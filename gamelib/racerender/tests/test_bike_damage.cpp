@@ -31,7 +31,9 @@ TEST(BikeDamagePicturesTest, PicturePathsOfBikeAndRiderEntries) {
     char path[128] = "untouched";
     const bool ok = CKD_BikeDamagePictures::PicturePath(c.entry, "Bike03", c.rider, path, sizeof path);
     EXPECT_EQ(c.path != nullptr, ok) << c.entry;
-    if (c.path) EXPECT_EQ(std::string(c.path), path) << c.entry;
+    if (c.path) {
+      EXPECT_EQ(std::string(c.path), path) << c.entry;
+    }
   }
   char tiny[8];
   EXPECT_FALSE(CKD_BikeDamagePictures::PicturePath(0, "Bike03", 7, tiny, sizeof tiny));

@@ -103,7 +103,9 @@ TEST(SceneDescriptionPaths, ResultsThatDoNotFitAreRefusedAndStayTerminated) {
     EXPECT_EQ(c.ok, d.ResolvePath(out, c.source, c.size));
     EXPECT_LT(std::strlen(out), c.size);  // terminated inside the destination
     EXPECT_EQ('z', out[c.size]);           // nothing written past it
-    if (c.ok) EXPECT_STREQ(c.kept, out);
+    if (c.ok) {
+      EXPECT_STREQ(c.kept, out);
+    }
   }
 }
 

@@ -80,7 +80,9 @@ TEST_F(PlugInTest, ItemsPerObjectInBothPlugIns) {
   EXPECT_EQ(5u, all.size());
   EXPECT_EQ(4u, Visible(all));
   for (const RenderItem* item : all)
-    if (item->object == hidden) EXPECT_EQ(0, item->visible);
+    if (item->object == hidden) {
+      EXPECT_EQ(0, item->visible);
+    }
 }
 
 TEST_F(PlugInTest, VisibilityArraysFilterAndAWrongSizeDrawsNothing) {

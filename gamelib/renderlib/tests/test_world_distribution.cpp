@@ -83,7 +83,7 @@ TEST_F(DistributionTest, ObjectsReachTheSectionsTheirPropertiesName) {
   caster->SetFlags(0x20, ~0u);
   ORV::CObject3d* number = Model("number");
   SetObjectProperty(number, "ORV_Category", ORV::GVariant(7));  // not text: counts as absent
-  ORV::CObject3d* lamp = Make(ORV::CPointLight::Create(), "lamp");
+  Make(ORV::CPointLight::Create(), "lamp");
   ORV::CObject3d* sun = Make(ORV::CDirectionalLight::Create(), "sun");
   ORV::CObjects3dManager list;
   for (ORV::CObject3d* o : objects_) list.Add(o);

@@ -406,7 +406,7 @@ TEST_F(RaceResourceHelperTest, NothingBeforeThePreloadAndReleaseAllEmpties) {
 // that moves both.
 std::function<void(ORV::CWorld&)> UmbrellaFile(int model) {
   return [model](ORV::CWorld& w) {
-    char q[16];
+    char q[32];  // room for any int
     std::snprintf(q, sizeof q, "Umbrella%02d", model);
     ORV::CObject3d* body = AddModel(w, ORV::ClassId::CLODModel3d, (std::string("corpo@") + q).c_str());
     ORV::CObject3d* umbrella = AddModel(w, ORV::ClassId::CLODModel3d, (std::string("ombrello@") + q).c_str());

@@ -100,7 +100,9 @@ TEST(EngineInputActions, BindingsLeaveAndComeBackAsTheMapsPrivateData) {
   for (const auto& r : refused) {
     SCOPED_TRACE(testing::Message() << (r.map ? r.map : "null") << " " << r.index << " " << r.size);
     uint32_t got = 0;
-    if (r.buffer && r.size == size) EXPECT_FALSE(nextInput.GetPrivateDataSize(r.map, r.index, &got));
+    if (r.buffer && r.size == size) {
+      EXPECT_FALSE(nextInput.GetPrivateDataSize(r.map, r.index, &got));
+    }
     EXPECT_FALSE(nextInput.GetPrivateData(r.map, r.index, r.buffer ? image.data() : nullptr, r.size));
     EXPECT_FALSE(nextInput.SetPrivateData(r.map, r.index, r.buffer ? image.data() : nullptr, r.size));
   }

@@ -77,7 +77,9 @@ TEST_F(MenuGraphs, TheWholeGraphRegistersEachGroupOnce) {
     CFSMState* state = groups.GetGroup(group.name);
     ASSERT_NE(state, nullptr);
     ASSERT_NE(state->m_poInitialSubState, nullptr);
-    if (group.initial) EXPECT_STREQ(state->m_poInitialSubState->GetName(), group.initial);
+    if (group.initial) {
+      EXPECT_STREQ(state->m_poInitialSubState->GetName(), group.initial);
+    }
   }
   EXPECT_EQ(groups.GetCount(), std::size(kGroups));
 

@@ -323,7 +323,9 @@ TEST_F(OnlineFlow, TheMainOnlineErrorRoutesByThePendingError) {
     EXPECT_NE(StatePath().find("GameModeSelectionPage/Global/MainOnlineError/"), std::string::npos) << StatePath();
     EXPECT_EQ(GameFlowFlags().m_iOnlineErrorKind, c.kind);
     EXPECT_FALSE(manager.notifying);
-    if (!c.host) EXPECT_TRUE(ShowsMessage(controller->GetCurrentState(), "OL_DIALOG_KICKED"));
+    if (!c.host) {
+      EXPECT_TRUE(ShowsMessage(controller->GetCurrentState(), "OL_DIALOG_KICKED"));
+    }
     EXPECT_TRUE(manager.errors.empty());
     Post("BTN_CHOICE1");
     EXPECT_EQ(Current(), c.after);

@@ -73,7 +73,9 @@ class OnlineFlowRacePages : public flowtest::OnlinePagesWalk {
       return Manager().GetSession() && Manager().GetMatchMaker()->GetState() == NET::MM_STATE_LOBBY;
     }));
     ASSERT_NO_FATAL_FAILURE(GuestJoins(ONLINE::GAMEMODE_OL_CHAMPIONSHIP, team ? 1 : 0));
-    if (team) ASSERT_NO_FATAL_FAILURE(TeamsOfFour());
+    if (team) {
+      ASSERT_NO_FATAL_FAILURE(TeamsOfFour());
+    }
   }
   // A championship's session opens from its pit box: out on the track.
   void FromTheBoxToTheTrack() {

@@ -66,7 +66,9 @@ TEST_F(SettingsEdit, CommitMarksWhatChangedAndRevertPutsTheBackupsBack) {
     EXPECT_EQ(c.wantAudioChanged, s->HaveExtrasChanged());
     EXPECT_EQ(c.wantMusic, s->GetVolume(0));
     EXPECT_EQ(c.wantAudioChanged ? 1 : 0, s->GetAudioBlock().m_aBytes[8]);
-    if (!c.commit) EXPECT_EQ(0, s->GetCurrent().m_iOption16);
+    if (!c.commit) {
+      EXPECT_EQ(0, s->GetCurrent().m_iOption16);
+    }
   }
 }
 

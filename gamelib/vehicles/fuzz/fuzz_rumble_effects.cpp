@@ -12,7 +12,7 @@ namespace {
 
 struct FuzzMotors : IKD_PadMotors {
   void SetMotors(int, int count, const float* values, uint32_t) override {
-    for (int i = 0; i < count; ++i) sink += values[i];
+    for (int i = 0; i < count; ++i) sink = sink + values[i];
   }
   volatile float sink = 0.0f;
 };

@@ -78,10 +78,8 @@ std::string WriteMobObjDummies(const std::vector<SKD_MobObjDummy>& dummies) {
   std::string text = std::string(kMobObjHeader) + " " + std::to_string(dummies.size()) + "\n";
   for (const SKD_MobObjDummy& d : dummies) {
     // The reader keeps names of at most kNameSize - 2 characters.
-    char name[SKD_MobObjDummy::kNameSize - 1];
-    std::snprintf(name, sizeof name, "%s", d.m_szName);
+    text.append(d.m_szName, strnlen(d.m_szName, SKD_MobObjDummy::kNameSize - 2));
     char number[32];
-    text += name;
     for (float f : {d.m_vPosition.x, d.m_vPosition.y, d.m_vPosition.z, d.m_fYaw, d.m_vBoxMin.x, d.m_vBoxMin.y,
                     d.m_vBoxMin.z, d.m_vBoxMax.x, d.m_vBoxMax.y, d.m_vBoxMax.z}) {
       const auto r = std::to_chars(number, number + sizeof number - 1, f);

@@ -84,7 +84,9 @@ TEST(PadFeedback, EffectsByCollisionSurfaceAndSpeed) {
     EXPECT_EQ(v.play.m_iFeedbackKind, c.kind) << c.what;
     EXPECT_FLOAT_EQ(v.play.m_fFeedbackStrength, c.strength) << c.what;
     EXPECT_EQ(log.calls, 1) << c.what;
-    if (c.kind == 0) EXPECT_EQ(v.play.m_oRumble.GetSlot(0, 0).m_iEffectId, -1) << c.what;
+    if (c.kind == 0) {
+      EXPECT_EQ(v.play.m_oRumble.GetSlot(0, 0).m_iEffectId, -1) << c.what;
+    }
   }
 }
 

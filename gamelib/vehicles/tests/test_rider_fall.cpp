@@ -94,7 +94,9 @@ TEST_F(RiderFall, LaunchByTheKindOfFall) {
     CKD_RiderComponent& r = Thrown(false, GVector3(10.0f, 0.0f, 0.0f), c.kind, c.pitch);
     EXPECT_NEAR(c.expected.x, r.GetFallBody().m_vVelocity.x, 1e-3f);
     EXPECT_EQ(c.hit, r.m_bHitByVehicle);
-    if (other) EXPECT_TRUE(other->m_bHitByVehicle) << "both riders are marked";
+    if (other) {
+      EXPECT_TRUE(other->m_bHitByVehicle) << "both riders are marked";
+    }
     Frame(r);
     EXPECT_EQ(c.fallState, r.GetFallAnimState());
     host.in = SKD_RiderInputs();

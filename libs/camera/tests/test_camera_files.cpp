@@ -134,7 +134,9 @@ TEST_F(CameraFiles, TheCameraSetFileBuildsTypedRecords) {
 TEST_F(CameraFiles, AMissingOrMalformedCameraSetFileGivesNoTree) {
   EXPECT_EQ(ReadCameraSetFile((m_dir / "absent.xml").c_str()), nullptr);
   const std::string path = Write("Broken.xml", "<Root m_uiClassId=\"CameraSet\"><psCameras");
-  if (!path.empty()) EXPECT_EQ(ReadCameraSetFile(path.c_str()), nullptr);
+  if (!path.empty()) {
+    EXPECT_EQ(ReadCameraSetFile(path.c_str()), nullptr);
+  }
 }
 
 TEST_F(CameraFiles, TvCameraFilesRoundTripThroughTheWriter) {

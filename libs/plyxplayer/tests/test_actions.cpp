@@ -100,7 +100,9 @@ TEST_F(Actions, ReadingBodies) {
       list = next;
     }
     EXPECT_EQ(kinds, c.queued);
-    if (c.report) EXPECT_TRUE(m_log.Contains(c.report));
+    if (c.report) {
+      EXPECT_TRUE(m_log.Contains(c.report));
+    }
   }
 }
 
@@ -262,8 +264,12 @@ TEST_F(Actions, LoadMovieReplacesTheMovieInItsPlaceAndRefusesPathsOutside) {
     CKD_ZFlashFile* now = Player().GetFlashFile(id);
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now != first, c.replaced);
-    if (c.replaced) EXPECT_NE(now->GetDisplayList(), nullptr);
-    if (!c.replaced && c.url != "missing.mwf") EXPECT_TRUE(m_log.Contains("is refused"));
+    if (c.replaced) {
+      EXPECT_NE(now->GetDisplayList(), nullptr);
+    }
+    if (!c.replaced && c.url != "missing.mwf") {
+      EXPECT_TRUE(m_log.Contains("is refused"));
+    }
     Player().UnloadAll();
     Sync();
     Sync();

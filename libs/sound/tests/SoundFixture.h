@@ -35,7 +35,9 @@ class SoundFixture : public ::testing::Test {
     s_missingAlbums = 0;
     m_savedPrompt = CKD_StreamPlayer::SetMissingFilePrompt([](const char*) { ++s_missingAlbums; });
     m_audio = std::make_unique<FakeAudio>();
-    if (StartManager()) ASSERT_EQ(CKD_AudioManager::InitManager(&m_audio->device, true), CKD_AudioManager::kAudioOn);
+    if (StartManager()) {
+      ASSERT_EQ(CKD_AudioManager::InitManager(&m_audio->device, true), CKD_AudioManager::kAudioOn);
+    }
   }
   void TearDown() override {
     CKD_AudioManager::Shutdown();

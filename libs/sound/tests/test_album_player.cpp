@@ -24,7 +24,7 @@ class AlbumPlayerTest : public SoundFixture {
   }
   CKD_StreamPlayer* ThreeSongs() {
     CKD_StreamPlayer* p = Manager()->CreateStreamPlayers(
-        MakeAlbum({{"One", "", "one.ogg"}, {"Two", "", "two.ogg"}, {"Three", "", "three.ogg"}}).c_str());
+        MakeAlbum({{"One", "", "one.ogg", ""}, {"Two", "", "two.ogg", ""}, {"Three", "", "three.ogg", ""}}).c_str());
     EXPECT_EQ(p->GetSongCount(), 3);
     return p;
   }
@@ -77,9 +77,12 @@ TEST_F(AlbumPlayerTest, OrderedPlayStylesFollowTheirSequence) {
     SCOPED_TRACE(testing::Message() << "style " << c.style);
     CKD_StreamPlayer* p = ThreeSongs();
     EXPECT_EQ(Sequence(p, c.style, c.start, static_cast<int>(c.expected.size())), c.expected);
-    if (c.expected.back() >= 0) EXPECT_EQ(StreamVoice()->loop, c.loops);
-    if (c.expected.back() < 0)
+    if (c.expected.back() >= 0) {
+      EXPECT_EQ(StreamVoice()->loop, c.loops);
+    }
+    if (c.expected.back() < 0) {
       for (int i = 0; i < 3; ++i) EXPECT_FALSE(p->GetSong(i)->m_bPlayed) << i;
+    }
     Manager()->DestroyStreamPlayer(p);
   }
 }
@@ -173,7 +176,7 @@ TEST_F(AlbumPlayerTest, LoadingCarriesKeysOverAndBindsBankWaves) {
 
 TEST_F(AlbumPlayerTest, MalformedAlbumsLoadWhatFits) {
   std::vector<SoundLib::AlbumEntry> many;
-  for (int i = 0; i < 33; ++i) many.push_back({"T", "", "s" + std::to_string(i) + ".ogg"});
+  for (int i = 0; i < 33; ++i) many.push_back({"T", "", "s" + std::to_string(i) + ".ogg", ""});
   struct Case {
     const char* name;
     std::string text;
@@ -209,7 +212,7 @@ TEST_F(AlbumPlayerTest, LoopEndsOfZeroLoopEveryTwoSecondsWhileLoopsRemain) {
   } cases[] = {{1000.0f, 3, 0}, {0.0f, 2, 2}, {0.0f, -1, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.loopEnd << " " << c.loops);
-    SoundLib::AlbumEntry song{"Loop", "", "loop.ogg"};
+    SoundLib::AlbumEntry song{"Loop", "", "loop.ogg", ""};
     song.length = 0.3f;
     song.loopEnd = c.loopEnd;
     song.loops = c.loops;

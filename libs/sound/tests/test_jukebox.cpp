@@ -34,7 +34,7 @@ class JukeBoxTest : public SoundFixture {
       std::vector<SoundLib::AlbumEntry> songs;
       for (int i = 0; i < 4; ++i) {
         const std::string file = std::string(album) + std::to_string(i) + ".ogg";
-        songs.push_back({album, "", file});
+        songs.push_back({album, "", file, ""});
         World().files.insert(Path("Music/" + file));
       }
       Save(std::string("Music/") + album + ".alb", SoundLib::WriteAlbumText(1.0f, songs));

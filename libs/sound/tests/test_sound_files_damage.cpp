@@ -54,7 +54,7 @@ TEST_F(SoundFilesDamageTest, DamagedWavePacksAndJukeBoxesLoadSafely) {
   EXPECT_GT(whole, 0);  // some flips land in values only
 
   World().files.insert(Path("Music/x.ogg"));
-  Save("Music/A.alb", SoundLib::WriteAlbumText(1.0f, {{"T", "", "x.ogg"}}));
+  Save("Music/A.alb", SoundLib::WriteAlbumText(1.0f, {{"T", "", "x.ogg", ""}}));
   // The album's player reads its file relative to the scratch folder.
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(m_dir);

@@ -228,7 +228,9 @@ TEST_F(WaveFormTest, TheUpdatePlaysOnlyWhileBothInputsAreActive) {
     m_form.SetGainInput(input);
     m_form.Update(16);
     EXPECT_EQ(sound.IsPlaying(), plays);
-    if (plays) EXPECT_NEAR(m_form.GetGainOutput(), gain, 1e-5f);
+    if (plays) {
+      EXPECT_NEAR(m_form.GetGainOutput(), gain, 1e-5f);
+    }
   }
   m_form.AttachSound(nullptr, false);
 }

@@ -158,9 +158,15 @@ const SKD_XmlMetaMember kShapeMembers[] = {
 };
 const SKD_XmlMetaType kShape = {sizeof(SShape), 4, kShapeMembers, 2, "SShape", nullptr, "type", 0, &kCircle};
 const SKD_XmlMetaType kCircle = {sizeof(SShape), 4, nullptr, 0, "SCircle", &kShape, nullptr, 1, nullptr};
+// A derived record is not standard-layout, so offsetof on it is only
+// conditionally supported; g++ gives the platform ABI's offset, which is
+// what the metadata of derived game records relies on.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 const SKD_XmlMetaMember kBoxMembers[] = {
     {"depth", XMV_FLOAT, offsetof(SBox, depth), nullptr, 0, nullptr, 0, 1, 0, 0, nullptr},
 };
+#pragma GCC diagnostic pop
 const SKD_XmlMetaType kBox = {sizeof(SBox), 4, kBoxMembers, 1, "SBox", &kShape, nullptr, 2, nullptr};
 
 TEST_F(XmlMetadataTest, VariantChosenBySelector) {

@@ -47,6 +47,8 @@ using AddressMap = std::map<Address, V, std::less<Address>, MallocAllocator<std:
 
 constinit std::atomic<unsigned> g_memoryLockEntries{0};
 
+namespace {
+
 class CMemoryLockRegistry {
  public:
   static CMemoryLockRegistry*& Instance() {
@@ -145,6 +147,8 @@ class CMemoryLockRegistry {
   AddressMap<RangeRecord> m_ranges;
   pl::CriticalSection m_lock;
 };
+
+}  // namespace
 
 // After the last reference is gone the registry pointer is null; the
 // functions then behave as if nothing were locked.

@@ -384,8 +384,9 @@ TEST_F(ArchiveTest, ResultsOfLoadAndSaveFunctions) {
     old = SetReportHandler(&KeepReport);
     EXPECT_EQ(reader.LoadAll(), c.load) << c.write << " " << c.read << " " << c.code;
     SetReportHandler(old);
-    if (c.code == 1)
+    if (c.code == 1) {
       EXPECT_NE(g_reports.find("Load function returned UNSUPPORTED STREAM VERSION"), std::string::npos) << g_reports;
+    }
   }
   g_sizedWrite = g_sizedRead = 4;
   g_sizedCode = 0;

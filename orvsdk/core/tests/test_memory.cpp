@@ -194,8 +194,11 @@ TEST(Allocator, HelpersFollowWhateverStandsBehindInstance) {
     EXPECT_EQ(LegacyCOrvMAlloc(24), nullptr);
     EXPECT_EQ(LegacyCOrvCAlloc(2, 8), nullptr);
     int local = 0;
-    GMemFree(&local);  // nothing to give it back to
-    LegacyCOrvFree(&local);
+    // Through a volatile pointer: g++ cannot follow it to the stack and
+    // warn of the heap free on the path this allocator never takes.
+    int* volatile block = &local;
+    GMemFree(block);  // nothing to give it back to
+    LegacyCOrvFree(block);
   }
 
   // The default allocator is back in place: straight to the heap again.

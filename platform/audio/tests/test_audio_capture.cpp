@@ -197,7 +197,9 @@ TEST_F(AudioCaptureTest, ReverbLeavesATailAfterTheSound) {
     rate = Layer().FinalMixSampleRate(engine);
     ASSERT_GT(rate, 0u);
     ASSERT_TRUE(Layer().SetReverb(engine, &room));
-    if (!keep) ASSERT_TRUE(Layer().SetReverb(engine, nullptr));
+    if (!keep) {
+      ASSERT_TRUE(Layer().SetReverb(engine, nullptr));
+    }
     WaveBank* wb = Layer().CreateInMemoryWaveBank(engine, xwb.data(), xwb.size());
     SoundBank* sb = Layer().CreateSoundBank(engine, wb, xsb.data(), xsb.size());
     Cue* cue = Layer().PrepareCue(sb, 0, 0);

@@ -457,7 +457,9 @@ TEST_F(SystemTest, WorkerRunsTheGameTasksByTheirAnswers) {
       ASSERT_TRUE(Pump([&] { return log.Saw(kOlsEventIdle); }));
       // A task left listed may get further passes until the main thread's
       // update forces the logout; once the work period ended it gets none.
-      if (!c.staysListed) EXPECT_EQ(updates, 1) << "taken off the list at its failure";
+      if (!c.staysListed) {
+        EXPECT_EQ(updates, 1) << "taken off the list at its failure";
+      }
       const int atIdle = updates;
       log.events.clear();
       LoginAnonymously();
