@@ -403,20 +403,25 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsAtItsGoalOrWithItsFailure) {
 // The challenge's own end rules: a bike that must come through untouched
 // ends at its first touch of a wall; a rider held back behind the minimum
 // place he had reached ends once the allowance has run out, and one who
-// keeps his place rides on to the goal.
+// keeps his place rides on to the goal; a rider past the speed limit ends
+// there; a rider taken out of the race ends a challenge that ends the race.
 TEST_F(RaceToTheFlag, AChallengeRunEndsOnATouchOrBehindItsPlace) {
-  enum Script { kNothing, kTouchAWall, kHoldTheBike };
+  enum Script { kNothing, kTouchAWall, kHoldTheBike, kTakeOut };
   const struct {
     const char* what;
     bool carCondition;
-    int minPosition;  // 0: no place rule
+    int minPosition;   // 0: no place rule
+    float speedLimit;  // km/h, 0: none
     Script script;
     int32_t result;
   } cases[] = {
-      {"a wall touched", true, 0, kTouchAWall, SKD_ChallengeRun::kCollided},
-      {"no touch", true, 0, kNothing, SKD_ChallengeRun::kCompleted},
-      {"held back behind the lead", false, 1, kHoldTheBike, SKD_ChallengeRun::kBehind},
-      {"within the fourth place", false, 4, kNothing, SKD_ChallengeRun::kCompleted},
+      {"a wall touched", true, 0, 0, kTouchAWall, SKD_ChallengeRun::kCollided},
+      {"no touch", true, 0, 0, kNothing, SKD_ChallengeRun::kCompleted},
+      {"held back behind the lead", false, 1, 0, kHoldTheBike, SKD_ChallengeRun::kBehind},
+      {"within the fourth place", false, 4, 0, kNothing, SKD_ChallengeRun::kCompleted},
+      {"past the speed limit", false, 0, 40, kNothing, SKD_ChallengeRun::kTooFast},
+      {"within the speed limit", false, 0, 400, kNothing, SKD_ChallengeRun::kCompleted},
+      {"taken out of the race", false, 0, 0, kTakeOut, SKD_ChallengeRun::kEnded},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -425,6 +430,8 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsOnATouchOrBehindItsPlace) {
     challenge.m_oSettings.CarCondition = k.carCondition;
     challenge.m_oSettings.EndOnMinPos = k.minPosition > 0;
     challenge.m_oSettings.m_uMinPosition = static_cast<uint8_t>(k.minPosition);
+    challenge.m_oSettings.SpeedLimitSet = k.speedLimit > 0;
+    challenge.m_oSettings.m_fSpeedLimit = k.speedLimit;
     const RaceResult r = Run(
         3, 3, true, 120.0f,
         [&](SKD_RaceParameters* p) {
@@ -440,6 +447,7 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsOnATouchOrBehindItsPlace) {
             human->Physics()->m_wFlags |= CKD_VehicleManager::kDriveHeld;
             human->Physics()->m_Body.m_vMomentum = ORV::GVector3(0.0f, 0.0f, 0.0f);
           }
+          if (k.script == kTakeOut) human->Physics()->m_wFlags |= CKD_VehicleManager::kDriveOutOfRace;
         });
     ASSERT_NE(m_race, nullptr);
     EXPECT_EQ(m_race->GetPlayManager()->GetChallengeRun().m_iResult, k.result);
