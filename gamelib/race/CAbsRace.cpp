@@ -8,6 +8,7 @@
 #include "gamelib/database/challenges/CDB_Challenge.h"
 #include "gamelib/database/unlocks/CDB_CheatActionMng.h"
 #include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/database/roster/CDB_Team.h"
@@ -481,6 +482,23 @@ void CAbsRace::UpdateBoxTime(float dt) {
   if (!m_bClockHeld) m_fRaceClock += dt;
   CheckTimeLimit();
   if (m_bRaceOver && m_bFinishPending) FinishRace(1);
+}
+
+void CAbsRace::SkipBoxTime() {
+  const CDB_GameConfig* config = m_pParameters ? m_pParameters->m_poGameConfig : nullptr;
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (!config || !db) return;
+  const int32_t session = db->m_eRaceSession;
+  const float skip =
+      session >= DB::SUPERPOLE_1 && session <= DB::SUPERPOLE_3 ? config->SuperpoleTime : config->QualificationTime;
+  // The practice's other riders ride the skipped time once, in the box
+  // time's own pass; other sessions simulate theirs here.
+  if (!IsPracticeSession() && m_pVehicleManager && skip > 0.0f) {
+    int32_t seed = static_cast<int32_t>(ORV::CTimer().GetTime() & 0x7FFFFFFF);
+    if (seed == 0) seed = 1;
+    m_pVehicleManager->SimulateSessionTime(skip, &seed);
+  }
+  UpdateBoxTime(skip);
 }
 
 void CAbsRace::SetSoundMixer(IKD_ReplayMixer* mixer) {

@@ -217,6 +217,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // The pit box (pause mode 2): a practice session's other riders and its
   // advices go on, and the session clock runs towards its limit.
   void UpdateBoxTime(float dt);
+  // The box's skip: the session jumps on by the game configuration's skip
+  // time (the superpole's in superpole sessions, the qualifying's else).
+  void SkipBoxTime();
   // With telemetry on: the first local rider's new point of the racing
   // line is recorded (not while his bike is being reset onto the track,
   // nor in the pit lane).

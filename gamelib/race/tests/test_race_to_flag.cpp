@@ -16,6 +16,8 @@
 #include "gamelib/database/racekinds/CDB_Ranking.h"
 #include "gamelib/database/racekinds/CDB_RankingItem.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/race/CKD_PlayManager.h"
@@ -582,6 +584,82 @@ TEST_F(RaceToTheFlag, PracticeRidersRunOutOfTheBoxAndBack) {
   ASSERT_EQ(b.records.size(), a.records.size());
   for (size_t i = 0; i < a.records.size(); ++i)
     EXPECT_EQ(std::memcmp(&a.records[i], &b.records[i], sizeof a.records[i]), 0) << i;
+}
+
+// The box's skip jumps the session on by the game configuration's skip
+// time, the superpole's in a superpole session: the clock runs out in the
+// box (the flow hears it), and the computer riders ride laps meanwhile.
+TEST_F(RaceToTheFlag, TheBoxSkipJumpsTheSessionOn) {
+  const CDB_GameConfig* config = CDB_GameConfig::Instance();
+  ASSERT_NE(config, nullptr);
+  const struct {
+    const char* what;
+    int32_t session;
+    float skip;
+  } cases[] = {
+      {"qualifying", DB::QUALIFYING_1, config->QualificationTime},
+      {"superpole", DB::SUPERPOLE_1, config->SuperpoleTime},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const float limit = k.skip + 30.0f;
+    Run(3, 0, false, 2.0f, [&](SKD_RaceParameters* p) {
+      p->m_uFlags = SKD_RaceParameters::TIMED_SESSION;
+      p->m_fTimeLimit = limit;
+    });
+    ASSERT_NE(m_race, nullptr);
+    m_db->m_eRaceSession = k.session;
+    RaceRecorder notes;
+    m_race->AddListener(&notes);
+    m_race->SetPause(true, 2);
+    const float before = m_race->GetRaceClock();
+    m_race->SkipBoxTime();
+    EXPECT_NEAR(m_race->GetRaceClock(), before + k.skip, 0.01f);
+    EXPECT_EQ(notes.Count(CAbsRace::NOTIFY_TIME_IN_BOX, 0), 0);
+    int laps = 0;
+    for (int i = 0; i < m_race->GetVehicleCount(); ++i) laps += m_race->GetVData(i)->m_poTimes->m_iLaps;
+    EXPECT_GT(laps, 3) << "laps ridden by the field in the skipped time";
+    // A second skip runs past the limit: the flow hears the time is up.
+    m_race->SkipBoxTime();
+    EXPECT_EQ(notes.Count(CAbsRace::NOTIFY_TIME_IN_BOX, 0), 1);
+    m_race->RemoveListener(&notes);
+    DestroyRace();
+  }
+  m_db->m_eRaceSession = DB::SESSION_NONE;
+}
+
+// A quick race records the player's laps for the telemetry pages: lap A is
+// the lap he rode, on the track and with the rider of the race, sampled
+// along the racing line.
+TEST_F(RaceToTheFlag, AQuickRaceRecordsThePlayersLap) {
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  telemetry->Clear();
+  const RaceResult r = Run(1, 1, true, 300.0f);
+  ASSERT_EQ(r.state, CAbsRace::STATE_FINISHED);
+  const SKD_RaceVehicleData* human = m_race->GetHumanVData(0);
+  ASSERT_NE(human, nullptr);
+  const SKD_RaceTimeRecord& me = r.records[static_cast<size_t>(human->m_iIndex)];
+  ASSERT_EQ(me.m_iLaps, 1);
+  const CDB_Pilot* rider = human->m_poVehicle->GetEntry()->m_poPilot;
+  DestroyRace();
+  EXPECT_NEAR(telemetry->m_fTimeA, me.m_fBestLap, 0.05f);
+  EXPECT_EQ(telemetry->GetRecordedPilot(), rider);
+  ASSERT_NE(telemetry->GetRecordedTrack(), nullptr);
+  EXPECT_EQ(telemetry->GetRecordedTrack()->m_oKey.m_iKey, SDB_Key("TestRing").m_iKey);
+  uint32_t count = 0;
+  const SDB_TelemetrySample* lap = telemetry->GetSamplesA(&count);
+  ASSERT_NE(lap, nullptr);
+  ASSERT_GT(count, 100u);
+  uint32_t recorded = 0;
+  float fastest = 0.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (lap[i].m_afValues[3] == -1.0f) continue;
+    ++recorded;
+    fastest = std::max(fastest, lap[i].m_fValue);
+  }
+  // From a standing start the grid lies behind the line: most points, not all.
+  EXPECT_GT(recorded, count / 2);
+  EXPECT_GT(fastest, 60.0f) << "km/h";
 }
 
 // What a shortcut costs: in a race or a challenge a first one marks the
