@@ -35,6 +35,7 @@
 #include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
+#include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
 #include "engine/scene/WorldManager.h"
@@ -465,7 +466,11 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
 }
 
 void CAbsRace::PostStepHook(float step) {
-  if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(step);
+  if (!m_pRaceViewManager) return;
+  // The fall camera watches the followed rider from his fall's start.
+  if (const CKD_RiderComponent* rider = m_pRaceViewManager->GetFollowedRider())
+    m_pRaceViewManager->SetFollowedRiderFallTime(rider->m_fFallTime);
+  m_pRaceViewManager->UpdateFrame(step);
 }
 
 void CAbsRace::UpdateBoxTime(float dt) {
