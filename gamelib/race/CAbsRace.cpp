@@ -382,7 +382,7 @@ void CAbsRace::ResetVehicleData() {
     }
     t.m_iPosition = 0;
     t.m_fRaceTime = IsTimeLimited() ? m_fTimeLimit : 0.0f;
-    t.m_uResultClosed = t.m_uFinished = t.m_uLeft = t.m_uResultFlags = 0;
+    t.m_uResultClosed = t.m_uFinished = t.m_uLeft = t.m_uResultFlags = t.m_uOutOfTime = 0;
     t.m_iRetirementCause = -1;
     d->m_bStarted = !IsTimeAttack();
     d->m_bLapInvalid = false;
@@ -634,9 +634,10 @@ void CAbsRace::ReleaseRaceWorld() {
   m_pRaceWorld = nullptr;
   world->ResetState();
   world->RemoveRaceJobs();
-  RenderLib::Base3dWorld* base = world->GetRenderWorld();
-  base->Terminate();
-  base->Release();
+  if (RenderLib::Base3dWorld* base = world->GetRenderWorld()) {
+    base->Terminate();
+    base->Release();
+  }
   CKD_CrowdManager::GetInstance().Unload();
 }
 
