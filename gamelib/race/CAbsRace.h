@@ -309,6 +309,11 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // does not read.
   IKD_RaceWorld* CreateRaceWorld(ORV::CEngine* engine, RenderLib::RenderTargetInterface* targets);
   IKD_RaceWorld* GetRaceWorld() const { return m_pRaceWorld; }
+  // A race world made elsewhere in place of CreateRaceWorld's (none yet);
+  // the race releases its render world as its own.
+  void AdoptRaceWorld(IKD_RaceWorld* world) {
+    if (!m_pRaceWorld) m_pRaceWorld = world;
+  }
   // Teardown of the world: its state reset, the race's jobs removed, its
   // commands ended; it goes once the engine's thread has run them.
   void ReleaseRaceWorld();
