@@ -8,6 +8,7 @@
 #include "gamelib/database/challenges/CDB_Challenge.h"
 #include "gamelib/database/unlocks/CDB_CheatActionMng.h"
 #include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/database/roster/CDB_Team.h"
@@ -34,6 +35,7 @@
 #include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
+#include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "libs/physics/PhysicsMath.h"
 #include "libs/physics/PhysicsReport.h"
 #include "engine/scene/WorldManager.h"
@@ -380,7 +382,7 @@ void CAbsRace::ResetVehicleData() {
     }
     t.m_iPosition = 0;
     t.m_fRaceTime = IsTimeLimited() ? m_fTimeLimit : 0.0f;
-    t.m_uResultClosed = t.m_uFinished = t.m_uLeft = t.m_uResultFlags = 0;
+    t.m_uResultClosed = t.m_uFinished = t.m_uLeft = t.m_uResultFlags = t.m_uOutOfTime = 0;
     t.m_iRetirementCause = -1;
     d->m_bStarted = !IsTimeAttack();
     d->m_bLapInvalid = false;
@@ -464,7 +466,11 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
 }
 
 void CAbsRace::PostStepHook(float step) {
-  if (m_pRaceViewManager) m_pRaceViewManager->UpdateFrame(step);
+  if (!m_pRaceViewManager) return;
+  // The fall camera watches the followed rider from his fall's start.
+  if (const CKD_RiderComponent* rider = m_pRaceViewManager->GetFollowedRider())
+    m_pRaceViewManager->SetFollowedRiderFallTime(rider->m_fFallTime);
+  m_pRaceViewManager->UpdateFrame(step);
 }
 
 void CAbsRace::UpdateBoxTime(float dt) {
@@ -481,6 +487,23 @@ void CAbsRace::UpdateBoxTime(float dt) {
   if (!m_bClockHeld) m_fRaceClock += dt;
   CheckTimeLimit();
   if (m_bRaceOver && m_bFinishPending) FinishRace(1);
+}
+
+void CAbsRace::SkipBoxTime() {
+  const CDB_GameConfig* config = m_pParameters ? m_pParameters->m_poGameConfig : nullptr;
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  if (!config || !db) return;
+  const int32_t session = db->m_eRaceSession;
+  const float skip =
+      session >= DB::SUPERPOLE_1 && session <= DB::SUPERPOLE_3 ? config->SuperpoleTime : config->QualificationTime;
+  // The practice's other riders ride the skipped time once, in the box
+  // time's own pass; other sessions simulate theirs here.
+  if (!IsPracticeSession() && m_pVehicleManager && skip > 0.0f) {
+    int32_t seed = static_cast<int32_t>(ORV::CTimer().GetTime() & 0x7FFFFFFF);
+    if (seed == 0) seed = 1;
+    m_pVehicleManager->SimulateSessionTime(skip, &seed);
+  }
+  UpdateBoxTime(skip);
 }
 
 void CAbsRace::SetSoundMixer(IKD_ReplayMixer* mixer) {
@@ -611,9 +634,10 @@ void CAbsRace::ReleaseRaceWorld() {
   m_pRaceWorld = nullptr;
   world->ResetState();
   world->RemoveRaceJobs();
-  RenderLib::Base3dWorld* base = world->GetRenderWorld();
-  base->Terminate();
-  base->Release();
+  if (RenderLib::Base3dWorld* base = world->GetRenderWorld()) {
+    base->Terminate();
+    base->Release();
+  }
   CKD_CrowdManager::GetInstance().Unload();
 }
 

@@ -217,6 +217,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // The pit box (pause mode 2): a practice session's other riders and its
   // advices go on, and the session clock runs towards its limit.
   void UpdateBoxTime(float dt);
+  // The box's skip: the session jumps on by the game configuration's skip
+  // time (the superpole's in superpole sessions, the qualifying's else).
+  void SkipBoxTime();
   // With telemetry on: the first local rider's new point of the racing
   // line is recorded (not while his bike is being reset onto the track,
   // nor in the pit lane).
@@ -306,6 +309,11 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // does not read.
   IKD_RaceWorld* CreateRaceWorld(ORV::CEngine* engine, RenderLib::RenderTargetInterface* targets);
   IKD_RaceWorld* GetRaceWorld() const { return m_pRaceWorld; }
+  // A race world made elsewhere in place of CreateRaceWorld's (none yet);
+  // the race releases its render world as its own.
+  void AdoptRaceWorld(IKD_RaceWorld* world) {
+    if (!m_pRaceWorld) m_pRaceWorld = world;
+  }
   // Teardown of the world: its state reset, the race's jobs removed, its
   // commands ended; it goes once the engine's thread has run them.
   void ReleaseRaceWorld();

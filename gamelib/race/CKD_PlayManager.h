@@ -31,6 +31,7 @@ struct SKD_ChallengeRun {
     kPassed = 5,
     kTimeOut = 6,
     kOffLine = 7,
+    kEnded = 8,  // taken out of the race or into the box
     kTooSlow = 11,
     kBehind = 12,  // behind the minimum place for too long
     kCompleted = 13,

@@ -10,6 +10,7 @@
 #include "gamelib/race/CKD_GameCameraFactory.h"
 #include "gamelib/race/CKD_OrbitInput.h"
 #include "gamelib/race/CKD_ShadowController.h"
+#include "gamelib/race/IKD_RaceGraphics.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/vehicles/ai/CKD_AIManager.h"
 #include "gamelib/vehicles/ai/CKD_AIPilot.h"
@@ -17,6 +18,7 @@
 #include "gamelib/vehicles/ai/CKD_SampledSpline.h"
 #include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
+#include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "libs/camera/CKD_InternalCamera.h"
 #include "libs/camera/CKD_OrbitCamera.h"
 #include "libs/camera/CKD_StillCamera.h"
@@ -380,8 +382,22 @@ void CKD_RaceViewManger::SetLookingBack(bool back) {
 }
 
 void CKD_RaceViewManger::EnterOrbitView() {
-  // The riders' orbit flag joins with the rider component.
+  // Every rider is posed in full at his next update: the orbit camera may
+  // look at any of them from any side.
+  CKD_VehicleManager* vm = m_pRace ? m_pRace->GetVehicleManager() : nullptr;
+  for (int i = 0; vm && i < vm->GetVehicleCount(); ++i)
+    if (CKD_RiderComponent* rider = GetRider(i)) rider->m_bForceUpdate = true;
   if (m_pOrbitCamera) PushCamera(m_pOrbitCamera);
+}
+
+CKD_RiderComponent* CKD_RaceViewManger::GetRider(int32_t vehicle) const {
+  const IKD_RaceGraphics* graphics = m_pRace ? m_pRace->GetRaceGraphics() : nullptr;
+  return graphics && vehicle >= 0 ? graphics->GetRider(vehicle) : nullptr;
+}
+
+CKD_RiderComponent* CKD_RaceViewManger::GetFollowedRider() const {
+  const CKD_Vehicle* v = FollowedVehicle();
+  return v ? GetRider(v->GetIndex()) : nullptr;
 }
 
 void CKD_RaceViewManger::LeaveOrbitView() { PopCamera(); }
@@ -411,8 +427,12 @@ void CKD_RaceViewManger::FillObstacles() {
       m_oObstacles[static_cast<size_t>(i)].m_vPosition = p->m_Body.m_vPosition;
       m_oObstacles[static_cast<size_t>(i)].m_fRadius = kObstacleRadius;
     }
-    // Riders count apart from their bikes only once they have left them;
-    // until the rider component exists every rider sits on his bike.
+    // A rider counts apart from his bike only once he is thrown off it.
+    const CKD_RiderComponent* rider = GetRider(i);
+    if (rider && rider->m_iFallState == CKD_RiderComponent::kFallThrown) {
+      m_oObstacles[static_cast<size_t>(n + i)].m_vPosition = rider->m_mBody.GetTranslation();
+      m_oObstacles[static_cast<size_t>(n + i)].m_fRadius = kObstacleRadius;
+    }
   }
   m_oData.m_iObstacleCount = static_cast<int32_t>(m_oObstacles.size());
   m_oData.m_pObstacles = m_oObstacles.empty() ? nullptr : m_oObstacles.data();
@@ -467,10 +487,12 @@ void CKD_RaceViewManger::FillVehiclePart(CKD_Vehicle& v) {
     d.m_vTrackDirection = SafeNormalize(direction);
   }
 
-  // The rider: until the rider component exists he sits on the bike.
-  d.m_vRiderPosition = body.m_vPosition + body.YAxis() * 0.9f;
+  // The rider where his component has him; without one he sits on the
+  // bike.
+  const CKD_RiderComponent* rider = GetRider(v.GetIndex());
+  d.m_vRiderPosition = rider ? rider->m_mBody.GetTranslation() : body.m_vPosition + body.YAxis() * 0.9f;
   d.m_bShowBike = 1;
-  d.m_bRiderFallen = 0;
+  d.m_bRiderFallen = rider && rider->m_iFallState == CKD_RiderComponent::kFallThrown ? 1 : 0;
   d.m_bCockpitVisible = 0;
   d.m_fRiderShift = static_cast<float>(p->m_cRiderPosture) / 127.0f;
   d.m_bLeanDirection = 0;
@@ -521,14 +543,22 @@ void CKD_RaceViewManger::UpdateFrame(float dt) {
   v->m_bCockpitView = cockpit;
   v->m_bShown = m_oData.m_bShowBike != 0;
 
-  // The shadow range follows a TV camera's distance to the bike.
+  // The shadow range: a TV view's follows its camera's distance to the
+  // bike; every other view takes the default record's.
   if (CKD_ShadowController* shadows = CKD_ShadowController::GetInstance()) {
-    if (m_oData.m_iTvCameraId >= 0 && m_oData.m_fFov > 0.0f) {
+    CKD_Camera* view = GetCurrentView();
+    CKD_ShadowController::ShadowParams& p = shadows->GetWriteParams();
+    if (view && view->GetMode() == CKD_Camera::MODE_TV) {
+      p = shadows->GetSecondParams();
       const SKD_ShadowRange r = CKD_ShadowController::TvRange((m_oData.m_vEye - m_oData.m_vTarget).Length(),
                                                               m_oData.m_fFov * 57.29578f);
-      CKD_ShadowController::ShadowParams& p = shadows->GetWriteParams();
       p.fAdjustedNearPlaneDist = r.m_fAdjustedNear;
       p.fAdjustedFarPlaneDist = r.m_fAdjustedFar;
+    } else {
+      p = shadows->GetDefaultParams();
+      p.fNearPlaneDist = 0.2f;
+      p.fAdjustedNearPlaneDist = 0.2f;
+      p.fAdjustedFarPlaneDist = p.fFarPlaneDist;
     }
   }
 }

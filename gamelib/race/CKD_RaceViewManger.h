@@ -25,6 +25,7 @@
 class CAbsRace;
 class IKD_RaceWorld;
 class CKD_OrbitInput;
+class CKD_RiderComponent;
 class CKD_Vehicle;
 
 namespace ORV {
@@ -124,6 +125,10 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   // Read-side accessors.
   uint32_t GetContext() const { return m_uContext; }
   int32_t GetFollowedVehicle() const { return m_iFollowed; }
+  // The rider of vehicle index, and of the vehicle the cameras follow, as
+  // the race's graphics give them (null: none).
+  CKD_RiderComponent* GetRider(int32_t vehicle) const;
+  CKD_RiderComponent* GetFollowedRider() const;
   bool IsCockpitLocked() const { return m_bCockpitLock; }
   bool IsFallenShown() const { return m_bFallen; }
   cameralib::CKD_Camera* GetCurrentView() { return GetActiveLeaf(); }

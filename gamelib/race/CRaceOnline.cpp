@@ -1,5 +1,7 @@
 #include "gamelib/race/CRaceOnline.h"
 
+#include "gamelib/race/IKD_RaceWorld.h"
+
 #include <cstdio>
 
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
@@ -313,14 +315,16 @@ void CRaceOnline::SetPause(bool paused, int32_t mode) {
   if (paused == m_bLastPauseRequest) return;
   if (paused) {
     m_bPaused = mode == 4 || (mode == 2 && m_pParameters && (m_pParameters->m_uFlags & SKD_RaceParameters::RACE));
-    if (m_pManager) {
-      if (mode & 2)
-        m_pManager->EnterQualifyingBox();
-      else if (mode & 1)
-        m_pManager->EnterBox();
+    if (mode & 2) {
+      // In a session's box the track is not drawn behind the box pages.
+      if (m_pManager) m_pManager->EnterQualifyingBox();
+      if (m_pRaceWorld) m_pRaceWorld->SetShowValue(0);
+    } else if ((mode & 1) && m_pManager) {
+      m_pManager->EnterBox();
     }
     OnPause();
   } else {
+    if (m_pRaceWorld) m_pRaceWorld->SetShowValue(255);
     if ((m_iPauseMode & 1) && m_pManager) m_pManager->ExitBox();
     m_bPaused = false;
     OnResume();

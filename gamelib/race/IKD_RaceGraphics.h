@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CKD_RiderComponent;
 class CKD_SampledSpline;
 class IKD_RaceVehicle;
 class IKD_RaceWorld;
@@ -47,6 +48,9 @@ class IKD_RaceGraphics {
                               uint32_t /*colour*/, const CKD_SampledSpline& /*spline*/) {
     return false;
   }
+
+  // The rider of vehicle index (null: none, or no graphics for it).
+  virtual CKD_RiderComponent* GetRider(int32_t /*vehicle*/) const { return nullptr; }
 
   // The maker race rendering installs (null: none).
   static void SetMaker(Maker maker);

@@ -48,6 +48,9 @@ class IKD_RaceWorld {
   virtual void SetShadowFocus(const ORV::GVector3& position, const ORV::GVector3& direction) = 0;
   virtual void SetPaused(bool paused) = 0;
   virtual void SetRacing(bool racing) = 0;
+  // What the world shows: 255 everything, 0 nothing (while the local rider
+  // sits in the box of an online session).
+  virtual void SetShowValue(int32_t /*value*/) {}
   // The camera set changed or the camera cut: every level of detail and
   // every environment-map face is refreshed in the next frame.
   virtual void RequestFullRefresh() = 0;

@@ -270,10 +270,21 @@ void CKD_PlayManager::ChallengeStep(int i, float dt) {
     EndChallenge(SKD_ChallengeRun::kFell, kResultWait);
     return;
   }
+  // Past the challenge's speed limit, measured as the checks measure.
+  if (s.SpeedLimitSet && speed > s.m_fSpeedLimit) {
+    EndChallenge(SKD_ChallengeRun::kTooFast, kResultWait);
+    return;
+  }
   CKD_AIPilot* pilot = v->GetPilot();
   if (s.CheckSplineDistance && s.m_fSplineDistance > 0.0f && pilot && pilot->Follower().GetSample() &&
       std::fabs(pilot->Follower().GetLateralOffset(p->m_Body.m_vPosition)) > s.m_fSplineDistance) {
     EndChallenge(SKD_ChallengeRun::kOffLine, kResultWait);
+    return;
+  }
+  // A challenge that ends the race ends the run once the bike is taken out
+  // of the race or into the box.
+  if (s.EndAtMissedCheckpoint && (p->m_wFlags & (Vehicle::kOutOfRace | Vehicle::kNotRacing6))) {
+    EndChallenge(SKD_ChallengeRun::kEnded, kResultWait);
     return;
   }
   const int checks = CheckCount(m_pChallenge);

@@ -116,6 +116,8 @@ bool CDB_Challenge::ReadSettings(CKD_AbsXmlElement* element) {
       s.CheckLateStart = true;
     } else if (DB::ReadFloat(&s.m_fRunningStart, c, u"RunningStart")) {
       s.RunningStartSet = true;
+    } else if (DB::ReadFloat(&s.m_fSpeedLimit, c, u"SpeedLimit")) {
+      s.SpeedLimitSet = true;
     } else if (DB::ReadFloat(&s.m_fInitialDamage, c, u"InitialDamage")) {
     } else if (DB::ReadFloat(&s.m_fTimeLimit, c, u"TimeLimit")) {
       s.CheckSectorTime = true;

@@ -76,6 +76,10 @@ class CDB_Challenge : public CDB_LockableItem {
     int32_t m_iCheckpointCount = 0;
     bool SpeedCheck = false;
     bool EndAtMissedCheckpoint = false;
+    // A speed the rider must never pass, in the race's units (km/h or
+    // mph); read from "SpeedLimit".
+    bool SpeedLimitSet = false;
+    float m_fSpeedLimit = 0.f;
     SCheckpoint m_aoCheckpoints[kCheckpoints];
     float m_afStartPositions[kStartPositions] = {};
     float m_fValueCap = 100.f;

@@ -29,10 +29,12 @@ struct SKD_RaceTimeRecord {
   uint8_t m_auLapCounting[47];
   uint8_t m_uShortcuts;  // shortcuts detected in this race
   float m_fTopSpeed;
-  uint8_t m_auLapCountingTail[60];
+  uint8_t m_uOutOfTime;  // the race was completed by simulated laps
+  uint8_t m_auLapCountingTail[59];
 };
 
 static_assert(sizeof(SKD_RaceTimeRecord) == 176, "the snapshot layout");
 static_assert(offsetof(SKD_RaceTimeRecord, m_iPosition) == 52, "the snapshot layout");
 static_assert(offsetof(SKD_RaceTimeRecord, m_uShortcuts) == 111, "the snapshot layout");
 static_assert(offsetof(SKD_RaceTimeRecord, m_fTopSpeed) == 112, "the snapshot layout");
+static_assert(offsetof(SKD_RaceTimeRecord, m_uOutOfTime) == 116, "the snapshot layout");

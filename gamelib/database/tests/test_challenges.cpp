@@ -36,7 +36,7 @@ TEST_F(ChallengeReader, LimitsAndRefusals) {
   CDB_Challenge c;
   ASSERT_TRUE(c.Read(Root("<Challenge key=\"C\"><Settings><CheckPoints EndRace=\"yes\">" + points +
                           "</CheckPoints><StartPosition>" + pos + "</StartPosition>"
-                          "<TimeLimit>75</TimeLimit></Settings>"
+                          "<TimeLimit>75</TimeLimit><SpeedLimit>120</SpeedLimit></Settings>"
                           "<RaceConfig><NumOpponents>40</NumOpponents><Opponents>" + opponents +
                           "</Opponents></RaceConfig><EvaluationParam>events</EvaluationParam></Challenge>")));
   const CDB_Challenge::SSettings& s = c.m_oSettings;
@@ -47,6 +47,8 @@ TEST_F(ChallengeReader, LimitsAndRefusals) {
   EXPECT_FALSE(s.NoCheckpoints);
   EXPECT_EQ(s.m_afStartPositions[26], 26.f);
   EXPECT_EQ(s.m_fTimeLimit, 75.f);
+  EXPECT_TRUE(s.SpeedLimitSet);
+  EXPECT_EQ(s.m_fSpeedLimit, 120.f);
   EXPECT_EQ(c.m_oRace.m_uOpponents, 26);
   EXPECT_EQ(c.m_iEvaluation, CDB_Challenge::EVENTS);
 

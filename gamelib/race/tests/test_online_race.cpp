@@ -19,6 +19,7 @@
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/CRaceOnline.h"
+#include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/NetRaceLog.h"
 #include "gamelib/race/NetVehicleStateCodec.h"
 #include "gamelib/race/RaceTiming.h"
@@ -292,6 +293,45 @@ TEST_F(TwoPeers, ThePitBoxMenuLeavesTheRaceRunningAndIsAnnouncedOnce) {
   EXPECT_FALSE(client.mng()->GetEntry(0)->m_uFlags & CNetRemoteObject::IN_BOX);
   host.race->SetPause(true, 4);
   EXPECT_TRUE(host.race->IsPaused());
+}
+
+// A race world that keeps what it is told to show.
+class ShowingWorld : public IKD_RaceWorld {
+ public:
+  RenderLib::Base3dWorld* GetRenderWorld() override { return nullptr; }
+  bool Load(const char*, const char*) override { return true; }
+  int32_t SetupRace(int32_t) override { return 1; }
+  void OnRaceLoaded() override {}
+  void ResetState() override {}
+  void RemoveRaceJobs() override {}
+  void AddThreadSync(ORV::ThreadSync*) override {}
+  ORV::ThreadSync* RemoveThreadSync(ORV::ThreadSync*) override { return nullptr; }
+  bool QueueAtSync(void (*)(void*), void*) override { return false; }
+  void SetShadowFocus(const ORV::GVector3&, const ORV::GVector3&) override {}
+  void SetPaused(bool) override {}
+  void SetRacing(bool) override {}
+  void RequestFullRefresh() override {}
+  void SetShowValue(int32_t value) override { shown = value; }
+  int32_t shown = 255;
+};
+
+// In a session's box (pause mode 2) the world shows nothing behind the box
+// pages; leaving the box shows it again. The race's own pit-box menu
+// (mode 1) leaves it shown.
+TEST_F(TwoPeers, TheSessionBoxHidesTheWorldUntilTheRiderLeaves) {
+  static ShowingWorld world;  // the race releases it when it goes
+  world.shown = 255;
+  host.race->AdoptRaceWorld(&world);
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  host.race->SetPause(true, 1);
+  EXPECT_EQ(world.shown, 255);
+  host.race->SetPause(false, 1);
+  host.race->SetPause(true, 2);
+  EXPECT_EQ(world.shown, 0);
+  Frame();
+  EXPECT_EQ(world.shown, 0);
+  host.race->SetPause(false, 2);
+  EXPECT_EQ(world.shown, 255);
 }
 
 TEST(NetRemoteSmoother, ClosesTheGapThenSnaps) {

@@ -16,6 +16,8 @@
 #include "gamelib/database/racekinds/CDB_Ranking.h"
 #include "gamelib/database/racekinds/CDB_RankingItem.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/master/CDB_GameConfig.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/race/CKD_PlayManager.h"
@@ -403,20 +405,25 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsAtItsGoalOrWithItsFailure) {
 // The challenge's own end rules: a bike that must come through untouched
 // ends at its first touch of a wall; a rider held back behind the minimum
 // place he had reached ends once the allowance has run out, and one who
-// keeps his place rides on to the goal.
+// keeps his place rides on to the goal; a rider past the speed limit ends
+// there; a rider taken out of the race ends a challenge that ends the race.
 TEST_F(RaceToTheFlag, AChallengeRunEndsOnATouchOrBehindItsPlace) {
-  enum Script { kNothing, kTouchAWall, kHoldTheBike };
+  enum Script { kNothing, kTouchAWall, kHoldTheBike, kTakeOut };
   const struct {
     const char* what;
     bool carCondition;
-    int minPosition;  // 0: no place rule
+    int minPosition;   // 0: no place rule
+    float speedLimit;  // km/h, 0: none
     Script script;
     int32_t result;
   } cases[] = {
-      {"a wall touched", true, 0, kTouchAWall, SKD_ChallengeRun::kCollided},
-      {"no touch", true, 0, kNothing, SKD_ChallengeRun::kCompleted},
-      {"held back behind the lead", false, 1, kHoldTheBike, SKD_ChallengeRun::kBehind},
-      {"within the fourth place", false, 4, kNothing, SKD_ChallengeRun::kCompleted},
+      {"a wall touched", true, 0, 0, kTouchAWall, SKD_ChallengeRun::kCollided},
+      {"no touch", true, 0, 0, kNothing, SKD_ChallengeRun::kCompleted},
+      {"held back behind the lead", false, 1, 0, kHoldTheBike, SKD_ChallengeRun::kBehind},
+      {"within the fourth place", false, 4, 0, kNothing, SKD_ChallengeRun::kCompleted},
+      {"past the speed limit", false, 0, 40, kNothing, SKD_ChallengeRun::kTooFast},
+      {"within the speed limit", false, 0, 400, kNothing, SKD_ChallengeRun::kCompleted},
+      {"taken out of the race", false, 0, 0, kTakeOut, SKD_ChallengeRun::kEnded},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -425,6 +432,8 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsOnATouchOrBehindItsPlace) {
     challenge.m_oSettings.CarCondition = k.carCondition;
     challenge.m_oSettings.EndOnMinPos = k.minPosition > 0;
     challenge.m_oSettings.m_uMinPosition = static_cast<uint8_t>(k.minPosition);
+    challenge.m_oSettings.SpeedLimitSet = k.speedLimit > 0;
+    challenge.m_oSettings.m_fSpeedLimit = k.speedLimit;
     const RaceResult r = Run(
         3, 3, true, 120.0f,
         [&](SKD_RaceParameters* p) {
@@ -440,6 +449,7 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsOnATouchOrBehindItsPlace) {
             human->Physics()->m_wFlags |= CKD_VehicleManager::kDriveHeld;
             human->Physics()->m_Body.m_vMomentum = ORV::GVector3(0.0f, 0.0f, 0.0f);
           }
+          if (k.script == kTakeOut) human->Physics()->m_wFlags |= CKD_VehicleManager::kDriveOutOfRace;
         });
     ASSERT_NE(m_race, nullptr);
     EXPECT_EQ(m_race->GetPlayManager()->GetChallengeRun().m_iResult, k.result);
@@ -574,6 +584,48 @@ TEST_F(RaceToTheFlag, PracticeRidersRunOutOfTheBoxAndBack) {
   ASSERT_EQ(b.records.size(), a.records.size());
   for (size_t i = 0; i < a.records.size(); ++i)
     EXPECT_EQ(std::memcmp(&a.records[i], &b.records[i], sizeof a.records[i]), 0) << i;
+}
+
+// The box's skip jumps the session on by the game configuration's skip
+// time, the superpole's in a superpole session: the clock runs out in the
+// box (the flow hears it), and the computer riders ride laps meanwhile.
+TEST_F(RaceToTheFlag, TheBoxSkipJumpsTheSessionOn) {
+  const CDB_GameConfig* config = CDB_GameConfig::Instance();
+  ASSERT_NE(config, nullptr);
+  const struct {
+    const char* what;
+    int32_t session;
+    float skip;
+  } cases[] = {
+      {"qualifying", DB::QUALIFYING_1, config->QualificationTime},
+      {"superpole", DB::SUPERPOLE_1, config->SuperpoleTime},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const float limit = k.skip + 30.0f;
+    Run(3, 0, false, 2.0f, [&](SKD_RaceParameters* p) {
+      p->m_uFlags = SKD_RaceParameters::TIMED_SESSION;
+      p->m_fTimeLimit = limit;
+    });
+    ASSERT_NE(m_race, nullptr);
+    m_db->m_eRaceSession = k.session;
+    RaceRecorder notes;
+    m_race->AddListener(&notes);
+    m_race->SetPause(true, 2);
+    const float before = m_race->GetRaceClock();
+    m_race->SkipBoxTime();
+    EXPECT_NEAR(m_race->GetRaceClock(), before + k.skip, 0.01f);
+    EXPECT_EQ(notes.Count(CAbsRace::NOTIFY_TIME_IN_BOX, 0), 0);
+    int laps = 0;
+    for (int i = 0; i < m_race->GetVehicleCount(); ++i) laps += m_race->GetVData(i)->m_poTimes->m_iLaps;
+    EXPECT_GT(laps, 3) << "laps ridden by the field in the skipped time";
+    // A second skip runs past the limit: the flow hears the time is up.
+    m_race->SkipBoxTime();
+    EXPECT_EQ(notes.Count(CAbsRace::NOTIFY_TIME_IN_BOX, 0), 1);
+    m_race->RemoveListener(&notes);
+    DestroyRace();
+  }
+  m_db->m_eRaceSession = DB::SESSION_NONE;
 }
 
 // What a shortcut costs: in a race or a challenge a first one marks the

@@ -20,12 +20,15 @@
 #include "gamelib/race/CKD_BoxCameraMng.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_ShadowController.h"
+#include "gamelib/race/IKD_RaceGraphics.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
+#include "gamelib/vehicles/rider/CKD_RiderComponent.h"
+#include "engine/runtime/ThreadManager.h"
 #include "libs/camera/CKD_InternalCamera.h"
 #include "libs/camera/CKD_TvCamera.h"
 #include "libs/camera/CameraClassIds.h"
@@ -305,6 +308,108 @@ TEST_F(RaceViews, TwoBikesGiveFourObstaclesWithRidersOnTheirBikes) {
   EXPECT_FLOAT_EQ(o[1].m_fRadius, 1.5f);
   EXPECT_FLOAT_EQ(o[2].m_fRadius, 0.0f);
   EXPECT_FLOAT_EQ(o[3].m_fRadius, 0.0f);
+}
+
+// Race graphics that only lend each vehicle a rider (no models): the
+// riders are the test's to throw off and to move.
+CKD_RiderComponent g_riders[2];
+class RiderGraphics : public IKD_RaceGraphics {
+ public:
+  void SetRaceVehicles(int32_t, int32_t, IKD_RaceVehicle* const*) override {}
+  void UpdateEffectLimits(int32_t) override {}
+  void SetWorld(IKD_RaceWorld*) override {}
+  void StartRace(const uint8_t*, int32_t) override {}
+  void EndRace() override {}
+  void SetFocusVehicle(int32_t) override {}
+  void SetFullDetail(bool) override {}
+  void Update(float, float, bool) override {}
+  void PostPhysicsUpdate(float) override {}
+  CKD_RiderComponent* GetRider(int32_t vehicle) const override {
+    return vehicle >= 0 && vehicle < 2 ? &g_riders[vehicle] : nullptr;
+  }
+  static IKD_RaceGraphics* Make() { return new RiderGraphics; }
+};
+
+// The cameras see the riders as their components have them: a rider thrown
+// off his bike is an obstacle of his own where he lies, the followed
+// rider's fall brings the fall camera with his position and fallen flag,
+// and the orbit view has every rider posed in full.
+TEST_F(RaceViews, TheCamerasFollowTheRidersOwnComponents) {
+  IKD_RaceGraphics::SetMaker(&RiderGraphics::Make);
+  StartRace();
+  IKD_RaceGraphics::SetMaker(nullptr);
+  ASSERT_NE(m_race->GetRaceGraphics(), nullptr);
+  const int human = m_race->GetHumanVehicle(0)->GetIndex();
+  const int other = 1 - human;
+  for (CKD_RiderComponent& r : g_riders) {
+    r.m_iFallState = CKD_RiderComponent::kFallRiding;
+    r.m_fFallTime = -1.0f;
+    r.m_bForceUpdate = false;
+  }
+  g_riders[other].m_iFallState = CKD_RiderComponent::kFallThrown;
+  g_riders[other].m_mBody.SetTranslation(GVector3(10.0f, 1.0f, 20.0f));
+  Frames(2);
+  const auto& o = m_views->GetObstacles();
+  ASSERT_EQ(o.size(), 4u);
+  EXPECT_FLOAT_EQ(o[2 + other].m_fRadius, 1.5f);
+  EXPECT_EQ(o[2 + other].m_vPosition, GVector3(10.0f, 1.0f, 20.0f));
+  EXPECT_FLOAT_EQ(o[2 + human].m_fRadius, 0.0f);
+  EXPECT_FALSE(m_views->IsFallenShown());
+
+  // The followed rider falls: the fall camera takes him where he lies.
+  g_riders[human].m_iFallState = CKD_RiderComponent::kFallThrown;
+  g_riders[human].m_fFallTime = 0.0f;
+  g_riders[human].m_mBody.SetTranslation(BikePosition() + GVector3(3.0f, 0.0f, 0.0f));
+  Frames(1);
+  g_riders[human].m_fFallTime = 0.5f;
+  Frames(2);
+  EXPECT_TRUE(m_views->IsFallenShown());
+  EXPECT_EQ(m_views->GetCurrentView(), m_views->GetFallCamera());
+  EXPECT_EQ(m_views->GetCameraData().m_vRiderPosition, g_riders[human].m_mBody.GetTranslation());
+  EXPECT_EQ(m_views->GetCameraData().m_bRiderFallen, 1);
+  // Back on his bike: the in-game view again.
+  g_riders[human].m_iFallState = CKD_RiderComponent::kFallRiding;
+  g_riders[human].m_fFallTime = -1.0f;
+  Frames(2);
+  EXPECT_FALSE(m_views->IsFallenShown());
+  EXPECT_EQ(m_views->GetCameraData().m_bRiderFallen, 0);
+
+  m_views->EnterOrbitView();
+  EXPECT_TRUE(g_riders[0].m_bForceUpdate && g_riders[1].m_bForceUpdate);
+  m_views->LeaveOrbitView();
+  DestroyRace();
+}
+
+// The shadow range: the in-game view takes the default record's (near
+// 0.2, as far as the record reaches) wherever the bike is; a TV view
+// sizes it by its camera's distance to the bike.
+TEST_F(RaceViews, OnlyTvViewsSizeTheShadowRangeByTheirCamera) {
+  ORV::CThreadManager jobs;
+  CKD_ShadowController* shadows = CKD_ShadowController::GetInstance(jobs);
+  ASSERT_NE(shadows, nullptr);
+  shadows->GetDefaultParams().fFarPlaneDist = 180.0f;
+  // The opening straight lies on the first TV camera's stretch.
+  for (int frame = 0; frame < 120; ++frame) {
+    Frames(1);
+    if (m_views->GetCameraData().m_iTvCameraId < 0) continue;
+    const CKD_ShadowController::ShadowParams& p = shadows->GetWriteParams();
+    ASSERT_FLOAT_EQ(p.fAdjustedNearPlaneDist, 0.2f) << frame;
+    ASSERT_FLOAT_EQ(p.fAdjustedFarPlaneDist, 180.0f) << frame;
+  }
+  m_views->SelectTvView();
+  bool sized = false;
+  for (int frame = 0; frame < 240 && !sized; ++frame) {
+    Frames(1);
+    const cameralib::SKD_CameraData& d = m_views->GetCameraData();
+    if (d.m_iTvCameraId < 0) continue;
+    const SKD_ShadowRange r = CKD_ShadowController::TvRange((d.m_vEye - d.m_vTarget).Length(), d.m_fFov * 57.29578f);
+    const CKD_ShadowController::ShadowParams& p = shadows->GetWriteParams();
+    EXPECT_FLOAT_EQ(p.fAdjustedNearPlaneDist, r.m_fAdjustedNear);
+    EXPECT_FLOAT_EQ(p.fAdjustedFarPlaneDist, r.m_fAdjustedFar);
+    sized = true;
+  }
+  EXPECT_TRUE(sized);
+  DestroyRace();
 }
 
 TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {

@@ -56,6 +56,11 @@ CKD_GraphicsComponent* CKD_GraphicsManager::GetComponent(int32_t i) const {
   return vehicle ? dynamic_cast<CKD_GraphicsComponent*>(vehicle->GetGraphics()) : nullptr;
 }
 
+CKD_RiderComponent* CKD_GraphicsManager::GetRider(int32_t vehicle) const {
+  const CKD_GraphicsComponent* c = GetComponent(vehicle);
+  return c ? c->GetRider() : nullptr;
+}
+
 void CKD_GraphicsManager::SetWorld(IKD_RaceWorld* world) {
   if (world != m_pWorld) {
     m_oRaceHooks.WorldGone();

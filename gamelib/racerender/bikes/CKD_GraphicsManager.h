@@ -78,6 +78,7 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   void SetFullDetail(bool full) override { m_bFullDetail = full; }
   void Update(float frameTime, float stepTime, bool updateRiders) override;
   void PostPhysicsUpdate(float stepTime) override;
+  CKD_RiderComponent* GetRider(int32_t vehicle) const override;
 
   // ---- the drawn aids
   // Sector lines at distances from the start (ascending); false without

@@ -486,6 +486,12 @@ void CGameWorld::SetShadowFocus(const GVector3& position, const GVector3& direct
   if (RenderLib::CKD_MT_DepthOfField* dof = GetDofObject()) dof->SetFocusPoint(position);
 }
 
+void CGameWorld::SetShowValue(int32_t value) {
+  if (value == m_iShowValue) return;
+  m_iShowValue = value;
+  SetEnabledAll(value);
+}
+
 void CGameWorld::SetRacing(bool racing) {
   if (m_pWorldData) m_pWorldData->m_abRacing[m_pWorldData->WriteIndex()] = racing ? 1 : 0;
 }

@@ -71,6 +71,9 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   void SetShadowFocus(const GVector3& position, const GVector3& direction) override;
   void SetPaused(bool paused) override { m_bPaused = paused; }
   void SetRacing(bool racing) override;
+  // Switches the world with its sections and scenes on (255) or off (0).
+  void SetShowValue(int32_t value) override;
+  int32_t GetShowValue() const { return m_iShowValue; }
   void RequestFullRefresh() override;
 
   // ---- the race's other calls
@@ -195,6 +198,7 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   RenderLib::CWorldRenderSection* m_pParticleSection = nullptr;
   CRenderDevice* m_pDevice = nullptr;
   bool m_bPaused = false;
+  int32_t m_iShowValue = 255;
   int32_t m_iShadowMode = SHADOW_NORMAL;
   int32_t m_iRaceType = 0;
   uint32_t m_uFaceMask = 0x3F;

@@ -49,6 +49,10 @@ float CKD_PageNeighbours::BoxFlow::GetRemainingSessionTime() {
   return left > 0.0f ? left : 0.0f;
 }
 
+void CKD_PageNeighbours::BoxFlow::SkipSessionTime() {
+  if (CAbsRace* race = GetRace()) race->SkipBoxTime();
+}
+
 // ---- the podium
 
 CDB_Pilot* CKD_PageNeighbours::PodiumFlow::GetPodiumRider() {

@@ -29,6 +29,7 @@ class CKD_PageNeighbours {
     int32_t GetRaceVehicleCount() override;
     int32_t GetRaceWeather() override;
     float GetRemainingSessionTime() override;
+    void SkipSessionTime() override;
   };
   // The championship's leader after its last event, else the race's winner.
   class PodiumFlow : public IKD_PodiumFlow {

@@ -3,6 +3,7 @@
 #include "engine/render/EndSession.h"
 #include "gamelib/database/online/CDB_ELOMng.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/unlocks/CDB_CheatActionMng.h"
 #include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/files/EnFile.h"
@@ -71,6 +72,7 @@
 #include "gamelib/shell/adapters/ShellNeighbours.h"
 #include "gamelib/shell/adapters/OnlineManagerLink.h"
 #include "gamelib/shell/app/QaMarker.h"
+#include "gamelib/shell/input/CKD_EngineCheatInput.h"
 #include "gamelib/shell/app/ShellReport.h"
 #include "engine/runtime/Engine.h"
 #include "libs/genericlib/GenericReport.h"
@@ -480,6 +482,13 @@ void CQRB09App::LoadMenuActionMaps() {
   m_poMenuInput->OnEvent(nullptr, 0, 0);
 }
 
+void CQRB09App::UpdateCheatKeys() {
+  // Testers' builds only: the cheat keys the race registers.
+  if (!m_poEngine || !Shell::HasQaMarker()) return;
+  if (!m_poCheatInput) m_poCheatInput = new CKD_EngineCheatInput(&m_poEngine->GetInputManager(), &ReadGameFile);
+  CDB_CheatActionMng::GetInstance()->Update(m_poCheatInput);
+}
+
 void CQRB09App::InitBackgroundVideo() {
   m_poVideoSystem = new CKD_VideoSystemLink(m_poEngine);
   m_poPreviousVideoSystem = Shell::Neighbours().video;
@@ -620,6 +629,7 @@ void CQRB09App::Frame(float frameTime) {
     }
   }
   if (CKD_WindowAppBridge* bridge = m_poBridge.load()) OnWindowEvent(bridge->GetCurrentEvent());
+  UpdateCheatKeys();
   // The menus: input, every movie's frame and its transitions. A stalled
   // frame (a long loading on a loaded machine) reaches them as one short
   // step: the pages' clocks (the start page's two idle minutes before the
@@ -789,6 +799,8 @@ void CQRB09App::Release() {
   Step("settings");
   delete m_poSettings;
   m_poSettings = nullptr;
+  delete m_poCheatInput;
+  m_poCheatInput = nullptr;
   if (m_poInputActions) {
     if (Shell::Neighbours().input == m_poInputActions) Shell::Neighbours().input = m_poPreviousInput;
     delete m_poInputActions;

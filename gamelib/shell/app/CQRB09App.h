@@ -38,6 +38,7 @@ class CKD_ZPlayer;
 class IKD_FrontServices;
 class IKD_MenuPlayer;
 class CKD_DatabaseAdapter;
+class CKD_EngineCheatInput;
 class CKD_EngineInputActions;
 class CKD_WindowAppBridge;
 class IKD_InputActions;
@@ -178,6 +179,8 @@ class CQRB09App : public IKD_GameApp {
   // The engine's frame id; the tick count without an engine.
   uint32_t FrameId() const;
   void LoadMenuActionMaps();
+  // In QA mode: the cheat-action handler reads its keys.
+  void UpdateCheatKeys();
   void NoteState();
   // Logs the race's state when it changes ("qrb2009: race state 7").
   void NoteRaceState();
@@ -236,6 +239,8 @@ class CQRB09App : public IKD_GameApp {
   void (*m_pfnLoopCallback)(void* user) = nullptr;
   void* m_pLoopUser = nullptr;
   CKD_EngineInputActions* m_poInputActions = nullptr;
+  // The cheat keys (QA mode), made on their first frame.
+  CKD_EngineCheatInput* m_poCheatInput = nullptr;
   IKD_InputActions* m_poPreviousInput = nullptr;
   std::string m_strLastState;
   int32_t m_iLastRaceState = -1;

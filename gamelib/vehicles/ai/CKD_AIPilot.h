@@ -205,6 +205,13 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
     if (reportPitExit) m_bPitExitPending = 1;
   }
   bool IsLeavingPit() const { return m_bLeavingPit != 0; }
+  // Launching: the pilot rides a human's bike until he hands it over, 5 s
+  // after clock (the run-in of start mode 2, the way out of the box).
+  bool IsLaunching() const { return m_bHandOver != 0; }
+  void StartHandOver(float clock) {
+    m_bHandOver = 1;
+    m_fHandOverTime = clock;
+  }
   bool IsStopPending() const { return m_bStopPending != 0; }
 
   // The traffic (AIPilotTraffic.cpp).

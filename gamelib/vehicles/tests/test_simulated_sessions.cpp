@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamelib/database/racekinds/SKD_VehicleEntry.h"
+#include "gamelib/vehicles/ai/CKD_AIPilot.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 
@@ -115,3 +116,22 @@ TEST(SimulatedSessions, FinishesWithoutAReferenceSpeedStayFinite) {
 }
 
 }  // namespace
+
+// A finish estimate passes over a rider still being launched (he has no
+// place on the lap yet); a simulated finish marks the races it completed
+// as run out of time, and only those.
+TEST(SimulatedSessions, LaunchingRidersWaitAndSimulatedFinishesAreOutOfTime) {
+  SimField f;
+  f.vm.GetVehicle(3)->GetPilot()->StartHandOver(0.0f);
+  int finished[27];
+  ASSERT_EQ(f.vm.EstimateFinishTimes(finished), 2);
+  EXPECT_EQ(finished[0], 0);  // the human is estimated like anyone
+  EXPECT_EQ(finished[1], 2);
+  EXPECT_EQ(f.Times(3).m_uResultClosed, 0);
+  EXPECT_EQ(f.Times(3).m_iLaps, 0);
+
+  SimField g;
+  int32_t seed = 7;
+  g.vm.SimulateRaceFinish(&seed);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(g.Times(i).m_uOutOfTime, i >= 2 ? 1 : 0) << i;
+}

@@ -60,7 +60,8 @@ void KD_WriteRaceTimeRecord(const SKD_RaceTimeRecord& r, uint8_t out[176]) {
   std::memcpy(out + 64, r.m_auLapCounting, sizeof r.m_auLapCounting);
   out[111] = r.m_uShortcuts;
   VehPutF32(out + 112, r.m_fTopSpeed);
-  std::memcpy(out + 116, r.m_auLapCountingTail, sizeof r.m_auLapCountingTail);
+  out[116] = r.m_uOutOfTime;
+  std::memcpy(out + 117, r.m_auLapCountingTail, sizeof r.m_auLapCountingTail);
 }
 
 void KD_ReadRaceTimeRecord(const uint8_t in[176], SKD_RaceTimeRecord& r) {
@@ -85,7 +86,8 @@ void KD_ReadRaceTimeRecord(const uint8_t in[176], SKD_RaceTimeRecord& r) {
   std::memcpy(r.m_auLapCounting, in + 64, sizeof r.m_auLapCounting);
   r.m_uShortcuts = in[111];
   r.m_fTopSpeed = VehGetF32(in + 112);
-  std::memcpy(r.m_auLapCountingTail, in + 116, sizeof r.m_auLapCountingTail);
+  r.m_uOutOfTime = in[116];
+  std::memcpy(r.m_auLapCountingTail, in + 117, sizeof r.m_auLapCountingTail);
 }
 
 CKD_Vehicle::~CKD_Vehicle() { ReleaseComponents(); }

@@ -43,6 +43,7 @@ class CKD_Vehicle : public IKD_RaceVehicle {
   bool CreateComponents();
   // Links the components to this vehicle and gives them its index.
   void LinkComponents(int index);
+  int GetIndex() const { return m_iIndex; }
   void SetRace(IKD_VehicleRace* race) { m_pRace = race; }
   IKD_VehicleRace* GetRace() const { return m_pRace; }
   // The database's entry: its riding aids, flags and bike name feed the

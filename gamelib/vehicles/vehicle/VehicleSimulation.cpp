@@ -154,6 +154,7 @@ void CKD_VehicleManager::SimulateRaceFinish(int32_t* seed) {
       if (lap < best) best = lap;
       ++t.m_iLaps;
     }
+    t.m_uOutOfTime = 1;
     t.m_fRaceTime = total;
     t.m_fBestLap = best;
   }
@@ -169,9 +170,12 @@ int CKD_VehicleManager::EstimateFinishTimes(int* finished) {
     CKD_Vehicle& v = m_pVehicles[i];
     SKD_VehicleEntry* e = v.GetEntry();
     CKD_PhysicsComponent* p = v.Physics();
-    if (!e || !p || SimIsRetired(e) || (p->m_wFlags & kDriveFinished)) continue;
+    // A rider still being launched (his run-in or his way out of the box)
+    // has no place on the lap to finish from.
+    const CKD_AIPilot* pilot = v.GetPilot();
+    if (!e || !p || !pilot || SimIsRetired(e) || (p->m_wFlags & kDriveFinished) || pilot->IsLaunching()) continue;
     SKD_RaceTimeRecord& t = e->m_oTime;
-    float d = v.GetPilot()->GetRemainingDistance();
+    float d = pilot->GetRemainingDistance();
     if (!(d > 0.0f)) d = 0.0f;
     const float f = v0 > 0.0f ? d / v0 : 0.0f;
     t.m_fRaceTime = base + f;
