@@ -493,7 +493,7 @@ void CQRB09App::InitBackgroundVideo() {
   m_poVideoSystem = new CKD_VideoSystemLink(m_poEngine);
   m_poPreviousVideoSystem = Shell::Neighbours().video;
   Shell::Neighbours().video = m_poVideoSystem;
-  m_poMenu2D = new CKD_Menu2DLink(m_poEngine, m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr);
+  m_poMenu2D = new CKD_Menu2DLink(m_poEngine, m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr, Shell::Neighbours().menu2D);
   m_poPreviousMenu2D = Shell::Neighbours().menu2D;
   Shell::Neighbours().menu2D = m_poMenu2D;
   m_poBackgroundVideo = new CKD_BackgroundVideoLink(&m_oBackground);

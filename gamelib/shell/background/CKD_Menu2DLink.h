@@ -5,9 +5,8 @@
 // screen, so a movie shows behind the menu pages (and a race's view, drawn
 // into the same target later in the frame, covers it). Without a target of
 // the menus' own the movie goes to the render device's first display
-// buffer. The menus keep no display list for the background manager and
-// draw no pictures for it: those calls do nothing, so the background's
-// still-picture layer shows nothing while its movie layer plays.
+// buffer. The display list and the picture drawing are not the menus' yet
+// and go on to the set this link was put over.
 #pragma once
 
 #include "gamelib/shell/adapters/IKD_Menu2D.h"
@@ -20,21 +19,28 @@ class CKD_Z2dManager;
 
 class CKD_Menu2DLink : public IKD_Menu2D {
  public:
-  CKD_Menu2DLink(ORV::CEngine* engine, CKD_Z2dManager* menus) : m_poEngine(engine), m_poMenus(menus) {}
+  // `rest` answers everything but the movie target and the screen size.
+  CKD_Menu2DLink(ORV::CEngine* engine, CKD_Z2dManager* menus, IKD_Menu2D* rest)
+      : m_poEngine(engine), m_poMenus(menus), m_poRest(rest) {}
 
   void* GetMovieTarget() override;
   bool GetBackBufferSize(uint32_t* width, uint32_t* height) override;
 
-  void AddDrawable(IDrawable2D*, int32_t, int32_t) override {}
-  void RemoveDrawable(IDrawable2D*) override {}
-  void BeginPicture(const float*) override {}
-  void BindTexture(void*) override {}
-  void DrawQuad(const SKD_Quad2D&) override {}
-  void EndPicture() override {}
+  void AddDrawable(IDrawable2D* drawable, int32_t layer, int32_t sort) override {
+    m_poRest->AddDrawable(drawable, layer, sort);
+  }
+  void RemoveDrawable(IDrawable2D* drawable) override { m_poRest->RemoveDrawable(drawable); }
+  void BeginPicture(const float* transform) override { m_poRest->BeginPicture(transform); }
+  void BindTexture(void* texture) override { m_poRest->BindTexture(texture); }
+  void DrawQuad(const SKD_Quad2D& quad) override { m_poRest->DrawQuad(quad); }
+  void EndPicture() override { m_poRest->EndPicture(); }
+  bool GetAntialias() override { return m_poRest->GetAntialias(); }
+  void SetAntialias(bool on) override { m_poRest->SetAntialias(on); }
 
  private:
   ORV::ITexture* Target() const;
 
   ORV::CEngine* m_poEngine;
   CKD_Z2dManager* m_poMenus;
+  IKD_Menu2D* m_poRest;
 };

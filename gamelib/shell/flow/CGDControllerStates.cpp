@@ -79,8 +79,7 @@ void CGDController::CInitRPG_2::RegisterOnlineKeys() {
 
 void CGDController::CInitRPG_2::OnEnter() {
   Neighbours().database->LoadMasterDatabase();
-  // The online services are there only while online play runs.
-  if (Neighbours().online && Neighbours().online->HasOnlineSession()) RegisterOnlineKeys();
+  if (Neighbours().online->HasOnlineSession()) RegisterOnlineKeys();
   Neighbours().raceScene->CreateSceneManagers();
   CProceed::OnEnter();
 }
