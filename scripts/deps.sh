@@ -5,7 +5,7 @@
 #                            valgrind (scripts/bench.sh)
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build ccache pkg-config git mold
+  build-essential cmake ninja-build ccache pkg-config git lld mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libspeex-dev zlib1g-dev
   libsdl2-dev libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev libfaudio-dev
