@@ -19,12 +19,12 @@
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
 #include "gamelib/race/CRaceOnline.h"
-#include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/NetRaceLog.h"
 #include "gamelib/race/NetVehicleStateCodec.h"
 #include "gamelib/race/RaceTiming.h"
 #include "libs/physics/RigidBody.h"
 #include "gamelib/race/tests/FakeRaceSession.h"
+#include "gamelib/race/tests/NullRaceWorld.h"
 
 namespace {
 
@@ -296,21 +296,8 @@ TEST_F(TwoPeers, ThePitBoxMenuLeavesTheRaceRunningAndIsAnnouncedOnce) {
 }
 
 // A race world that keeps what it is told to show.
-class ShowingWorld : public IKD_RaceWorld {
+class ShowingWorld : public NullRaceWorld {
  public:
-  RenderLib::Base3dWorld* GetRenderWorld() override { return nullptr; }
-  bool Load(const char*, const char*) override { return true; }
-  int32_t SetupRace(int32_t) override { return 1; }
-  void OnRaceLoaded() override {}
-  void ResetState() override {}
-  void RemoveRaceJobs() override {}
-  void AddThreadSync(ORV::ThreadSync*) override {}
-  ORV::ThreadSync* RemoveThreadSync(ORV::ThreadSync*) override { return nullptr; }
-  bool QueueAtSync(void (*)(void*), void*) override { return false; }
-  void SetShadowFocus(const ORV::GVector3&, const ORV::GVector3&) override {}
-  void SetPaused(bool) override {}
-  void SetRacing(bool) override {}
-  void RequestFullRefresh() override {}
   void SetShowValue(int32_t value) override { shown = value; }
   int32_t shown = 255;
 };

@@ -16,12 +16,12 @@
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/tests/db_sample_data.h"
+#include "gamelib/race/tests/NullRaceWorld.h"
 #include "gamelib/race/tests/RaceSampleData.h"
 #include "gamelib/race/CKD_BoxCameraMng.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CKD_ShadowController.h"
 #include "gamelib/race/IKD_RaceGraphics.h"
-#include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
@@ -218,20 +218,8 @@ TEST_F(RaceViews, ReplayFallAndUmbrellaViews) {
 }
 
 // A race world that counts the full refreshes the cameras ask for.
-class RefreshCountingWorld : public IKD_RaceWorld {
+class RefreshCountingWorld : public NullRaceWorld {
  public:
-  RenderLib::Base3dWorld* GetRenderWorld() override { return nullptr; }
-  bool Load(const char*, const char*) override { return true; }
-  int32_t SetupRace(int32_t) override { return 1; }
-  void OnRaceLoaded() override {}
-  void ResetState() override {}
-  void RemoveRaceJobs() override {}
-  void AddThreadSync(ORV::ThreadSync*) override {}
-  ORV::ThreadSync* RemoveThreadSync(ORV::ThreadSync*) override { return nullptr; }
-  bool QueueAtSync(void (*)(void*), void*) override { return false; }
-  void SetShadowFocus(const ORV::GVector3&, const ORV::GVector3&) override {}
-  void SetPaused(bool) override {}
-  void SetRacing(bool) override {}
   void RequestFullRefresh() override { ++refreshes; }
   int refreshes = 0;
 };
