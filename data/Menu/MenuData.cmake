@@ -81,5 +81,18 @@ foreach(src ${ORV_GFX_LISTS})
     COMMENT "gfxbuild ${stem}"
     VERBATIM)
   list(APPEND ORV_MENU_OUTPUTS ${out}.bml)
+  string(APPEND ORV_GFX_LIST_ENTRIES "  <Lib name=\"${stem}\"></Lib>\n")
 endforeach()
+# The libraries' list, GfxPak\Common.xml: the game loads it at start-up,
+# and a page that adds a library without asking for it directly (the
+# carousels' logos, the riders' flags) finds it only when listed there.
+set(ORV_GFX_LIST ${CMAKE_BINARY_DIR}/bin/GfxPak/Common.xml)
+file(GENERATE OUTPUT ${ORV_GFX_LIST}
+  CONTENT "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DictionaryList>\n${ORV_GFX_LIST_ENTRIES}</DictionaryList>\n")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/GfxPak/Common.bml
+  COMMAND xml2bml -q ${ORV_GFX_LIST}
+  DEPENDS xml2bml ${ORV_GFX_LIST} ${ORV_GFX_LISTS}
+  COMMENT "xml2bml GfxPak/Common.xml"
+  VERBATIM)
+list(APPEND ORV_MENU_OUTPUTS ${CMAKE_BINARY_DIR}/bin/GfxPak/Common.bml)
 add_custom_target(menu_data ALL DEPENDS ${ORV_MENU_OUTPUTS})

@@ -860,19 +860,24 @@ else()
       message(FATAL_ERROR "the quick race's title shows no ink")
     endif()
     # The team tab while edited: the team in focus in the middle of the
-    # carousel (orange), its neighbour's plate, and the first rating bar's
-    # first notch.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/team.png" 512,175 330,175 box:0,265,1024,560
+    # carousel (orange round its logo), its logo in the team's colour (a
+    # blank plate is white), its neighbour's plate, and the first rating
+    # bar's first notch.
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/team.png" 435,200 455,175 243,200 box:0,265,1024,560
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
       message(FATAL_ERROR "the team tab's picture could not be read")
     endif()
-    if(NOT probe MATCHES "512,175 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 125
+    if(NOT probe MATCHES "435,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 125
        OR CMAKE_MATCH_2 GREATER 155 OR CMAKE_MATCH_3 GREATER 20)
       message(FATAL_ERROR "the team tab's carousel does not show the team in focus")  # 255,140,0
     endif()
-    if(NOT probe MATCHES "330,175 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 45 OR CMAKE_MATCH_1 GREATER 75
+    if(NOT probe MATCHES "455,175 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 GREATER 100 OR CMAKE_MATCH_2 LESS 140
+       OR CMAKE_MATCH_2 GREATER 190 OR CMAKE_MATCH_3 LESS 140 OR CMAKE_MATCH_3 GREATER 190)
+      message(FATAL_ERROR "the team in focus shows no logo")  # 71,166,162: Meridian's
+    endif()
+    if(NOT probe MATCHES "243,200 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 45 OR CMAKE_MATCH_1 GREATER 75
        OR CMAKE_MATCH_3 LESS 85 OR CMAKE_MATCH_3 GREATER 115)
       message(FATAL_ERROR "the team tab's carousel is not drawn")  # 60,70,100
     endif()

@@ -68,6 +68,7 @@ CKD_ZVTabCarousel::CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int foc
     std::snprintf(name, sizeof name, "BTN_item%d", k + 1);
     m_aoItems[k].SetName(name);
     m_aoItems[k].SetTextName("TXT_logo_item");
+    m_aoItems[k].SetImageName("");
     m_aoItems[k].SetEnabled(k == m_oList.GetFocusRow());
     AddControl(&m_aoItems[k]);
     AddPlugin(&m_aoItems[k]);
@@ -86,6 +87,22 @@ bool CKD_ZVTabCarousel::RegisterObj(CKD_ZPlacedObj* object) {
   return CKD_ZVTabView::RegisterObj(object) || m_oLobbyTime.Bind(object);
 }
 
+void CKD_ZVTabCarousel::SetItemPicture(int index, const char* picture) {
+  if (index >= 0 && index < kMaxItems) m_aoPictures[index].SetTextureName(picture && *picture ? picture : nullptr);
+}
+
+void CKD_ZVTabCarousel::SetItemLooks(const char* labelName, const char* imageName) {
+  m_bItemImages = imageName && *imageName;
+  for (int k = 0; k < m_iButtons; ++k) {
+    m_aoItems[k].SetTextName(labelName ? labelName : "");
+    m_aoItems[k].SetImageName(imageName ? imageName : "");
+    if (!m_bItemImages) continue;
+    m_aoItems[k].SetImageItems(m_aoPictures, kMaxItems);
+    // Until the first refresh each button shows the item of its own row.
+    m_aoItems[k].ShowImageItem(static_cast<uint32_t>(k));
+  }
+}
+
 void CKD_ZVTabCarousel::RefreshItems() {
   for (int row = 0; row < m_iButtons; ++row) {
     int index = -1;
@@ -93,6 +110,7 @@ void CKD_ZVTabCarousel::RefreshItems() {
     CKD_ZTextEntry label;
     if (!item || !ItemLabel(item, label)) label.SetId("EMPTY_STRING", 0);
     m_aoItems[row].SetText(label);
+    if (m_bItemImages && item && index >= 0) m_aoItems[row].ShowImageItem(static_cast<uint32_t>(index));
   }
 }
 

@@ -6,7 +6,9 @@
 // meanwhile, and the edit cycle: entering and backing out return the
 // carousel to the committed item; confirming commits the item in focus.
 // The information about the item in focus is refreshed only while the
-// page is shown or edited, after the page's delay once a swap ended.
+// page is shown or edited, after the page's delay once a swap ended. Item
+// buttons carry a label ("TXT_logo_item") and, on pages that give their
+// items pictures, an image showing the picture of the item in their row.
 #pragma once
 
 #include "gamelib/menus/base/CKD_ZVTabView.h"
@@ -18,6 +20,7 @@ class CDB_TextEntry;
 class CKD_ZVTabCarousel : public CKD_ZVTabView {
  public:
   static constexpr int kMaxButtons = 5;
+  static constexpr int kMaxItems = 20;
 
   // buttons item buttons ("BTN_item1".."), focusRow the one that takes the
   // focus, capacity the most items, refreshDelay the seconds between the
@@ -36,14 +39,23 @@ class CKD_ZVTabCarousel : public CKD_ZVTabView {
 
   CKD_ZItemList& List() { return m_oList; }
   int GetCommittedIndex() const { return m_iCommitted; }
-  CKD_ZOMultiStateTextButton& ItemButton(int row) { return m_aoItems[row >= 0 && row < kMaxButtons ? row : 0]; }
+  CKD_ZOMultiStateTextImageButton& ItemButton(int row) { return m_aoItems[row >= 0 && row < kMaxButtons ? row : 0]; }
   CKD_ZOMultiStateTextButton& LeftArrow() { return m_oLeft; }
   CKD_ZOMultiStateTextButton& RightArrow() { return m_oRight; }
   bool IsInfoRefreshed() const { return m_bInfoRefreshed; }
+  // The picture of item index (shown by the item buttons' images).
+  const CVOS_ZOBitmap::CKD_ZOBitmapData& ItemPicture(int index) const {
+    return m_aoPictures[index >= 0 && index < kMaxItems ? index : 0];
+  }
 
  protected:
-  // The item buttons' labels for the visible rows.
+  // The item buttons' labels, and pictures, for the visible rows.
   void RefreshItems();
+  // The item buttons show, in every look, the picture of their row's item
+  // (named by SetItemPicture) in the image named imageName. labelName: the
+  // label inside the buttons ("": none).
+  void SetItemLooks(const char* labelName, const char* imageName);
+  void SetItemPicture(int index, const char* picture);
   // Shows what the pages tell of the item in focus (only while shown or
   // edited).
   void RefreshInfo();
@@ -64,7 +76,10 @@ class CKD_ZVTabCarousel : public CKD_ZVTabView {
   float m_fRefreshDelay;
   float m_fDelayLeft = 0.0f;
   bool m_bInfoRefreshed = true;
-  CKD_ZOMultiStateTextButton m_aoItems[kMaxButtons];
+  // The items' pictures, before the buttons showing them: they outlive them.
+  CVOS_ZOBitmap::CKD_ZOBitmapData m_aoPictures[kMaxItems];
+  bool m_bItemImages = false;
+  CKD_ZOMultiStateTextImageButton m_aoItems[kMaxButtons];
   CKD_ZOMultiStateTextButton m_oLeft;
   CKD_ZOMultiStateTextButton m_oRight;
   // The online lobby's countdown: inactive without an online session.

@@ -11,6 +11,7 @@
 #include "gamelib/database/roster/CDB_Vehicle.h"
 #include "gamelib/database/master/DBArray.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/base/MenuPictures.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 
 void KD_BoxShowCurrentRider() {
@@ -24,9 +25,10 @@ CVOS_ZVTabBikeSel::CVOS_ZVTabBikeSel(CKD_ZFlashFile* movie)
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   m_bChampionship = db && db->m_eGameMode == DB::CHAMPIONSHIP;
   if (movie) {
-    movie->AddTextureLibrary("IconsBikeName.lib", false);
-    movie->AddTextureLibrary("IconsTeamLogo.lib", false);
+    movie->AddTextureLibrary(kBikePictureLibrary, false);
+    movie->AddTextureLibrary(kTeamLogoLibrary, false);
   }
+  SetItemLooks("", "IMG_logo_item");
   for (int i = 0; i < kRiderTexts; ++i) {
     char name[32];  // room for any int
     std::snprintf(name, sizeof name, "%s%d", "TXT_rider", i + 1);
@@ -49,7 +51,15 @@ CVOS_ZVTabBikeSel::CVOS_ZVTabBikeSel(CKD_ZFlashFile* movie)
   for (uint32_t i = 0; i < count; ++i) {
     CDB_Team* team = teams->GetItem(i);
     if (!m_oList.Add(team)) break;  // reported by the list: more than it holds
-    if (races && races->m_poTeam == team) m_iCommitted = m_oList.GetCount() - 1;
+    const int index = m_oList.GetCount() - 1;
+    SetItemPicture(index, KD_TeamLogoPicture(team).c_str());
+    if (team && team->m_poVehicle && team->m_poVehicle->m_pcBrandTexture && *team->m_poVehicle->m_pcBrandTexture)
+      m_aoBikeNames[index].SetTextureName(team->m_poVehicle->m_pcBrandTexture);
+    if (races && races->m_poTeam == team) m_iCommitted = index;
+  }
+  if (m_oList.GetCount() > 0) {
+    m_oBikeName.SetMaxItemNr(m_aoBikeNames, static_cast<uint32_t>(m_oList.GetCount()));
+    m_oBikeName.ShowItem(0);
   }
   m_oList.SetIndex(m_iCommitted);
   RefreshItems();
@@ -59,17 +69,16 @@ bool CVOS_ZVTabBikeSel::RegisterObj(CKD_ZPlacedObj* object) {
   if (CKD_ZVTabCarousel::RegisterObj(object)) return true;
   for (CVOS_ZOText& t : m_aoInfo)
     if (t.Bind(object)) return true;
+  if (m_oBikeName.Bind(object)) return true;
   for (CVOS_ZOText& t : m_aoRiders)
     if (t.Bind(object)) return true;
   return false;
 }
 
-bool CVOS_ZVTabBikeSel::ItemLabel(void* item, CKD_ZTextEntry& label) {
-  KD_ShowDbText(label, static_cast<CDB_Team*>(item)->m_oTexts, 0);
-  return true;
-}
+// The item buttons show the team's logo, no name.
+bool CVOS_ZVTabBikeSel::ItemLabel(void* /*item*/, CKD_ZTextEntry& /*label*/) { return false; }
 
-void CVOS_ZVTabBikeSel::ShowInfo(void* item, int /*index*/) {
+void CVOS_ZVTabBikeSel::ShowInfo(void* item, int index) {
   CDB_Team* team = static_cast<CDB_Team*>(item);
   static const uint16_t kBikeColumns[kTeamName] = {1, 5, 2, 3, 4};
   for (int i = 0; i < kTeamName; ++i) {
@@ -82,6 +91,7 @@ void CVOS_ZVTabBikeSel::ShowInfo(void* item, int /*index*/) {
   m_aoRatings[0].SetPosition(m_aoRatings[0].ConvertVal(team->m_uOverallExperience));
   m_aoRatings[1].SetPosition(m_aoRatings[1].ConvertVal(team->m_uKnowledge));
   m_aoRatings[2].SetPosition(m_aoRatings[2].ConvertVal(team->m_uReliability));
+  if (index >= 0) m_oBikeName.ShowItem(static_cast<uint32_t>(index));
   for (CVOS_ZOText& t : m_aoRiders) t.SetActive(false);
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   if (db && db->m_poPilots) {

@@ -1,9 +1,9 @@
 // CVOS_ZVTabBikeSel: the team tab of the race-mode containers
 // ("Menu\team_sel"). Every team of the database turns on a carousel of five
-// buttons; the team in focus shows its bike (name, engine, power, torque,
-// weight), its three ratings and its riders, 0.4 seconds after the swap
-// animation ended. Confirming makes the team, and then its first rider,
-// the race manager's selection.
+// buttons showing the teams' logos; the team in focus shows its bike (name
+// picture, name, engine, power, torque, weight), its three ratings and its
+// riders, 0.4 seconds after the swap animation ended. Confirming makes the
+// team, and then its first rider, the race manager's selection.
 #pragma once
 
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
@@ -26,6 +26,8 @@ class CVOS_ZVTabBikeSel : public CKD_ZVTabCarousel {
   CVOS_ZOText& InfoText(int which) { return m_aoInfo[which >= 0 && which < kInfoTexts ? which : 0]; }
   CVOS_ZOText& RiderText(int i) { return m_aoRiders[i >= 0 && i < kRiderTexts ? i : 0]; }
   CVOS_ZOSlider& Rating(int i) { return m_aoRatings[i >= 0 && i < 3 ? i : 0]; }
+  CVOS_ZOBitmap& BikeName() { return m_oBikeName; }
+  const CVOS_ZOBitmap::CKD_ZOBitmapData& BikeNamePicture(int i) const { return m_aoBikeNames[i >= 0 && i < kTeams ? i : 0]; }
   bool IsChampionship() const { return m_bChampionship; }
 
  protected:
@@ -37,6 +39,9 @@ class CVOS_ZVTabBikeSel : public CKD_ZVTabCarousel {
   CVOS_ZOText m_aoRiders[kRiderTexts];
   CVOS_ZOText m_aoInfo[kInfoTexts];
   CVOS_ZOSlider m_aoRatings[3];  // experience, knowledge, reliability
+  // Each team's bike name picture, before the image showing them.
+  CVOS_ZOBitmap::CKD_ZOBitmapData m_aoBikeNames[kTeams];
+  CVOS_ZOBitmap m_oBikeName{"IMG_bike_name"};
   bool m_bChampionship = false;
 };
 

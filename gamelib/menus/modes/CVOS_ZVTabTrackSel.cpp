@@ -8,11 +8,13 @@
 #include "gamelib/database/roster/SDB_RecordsMng.h"
 #include "gamelib/database/roster/SKD_TrackRecord.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
+#include "gamelib/menus/base/MenuPictures.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 
 CVOS_ZVTabTrackSel::CVOS_ZVTabTrackSel(CKD_ZFlashFile* movie)
     : CKD_ZVTabCarousel(movie, 3, 1, true, kTracks, 0.0f) {
-  if (movie) movie->AddTextureLibrary("IconsTrackLogo.lib", false);
+  if (movie) movie->AddTextureLibrary(kTrackLogoLibrary, false);
+  SetItemLooks("TXT_logo_item", "IMG_track");
   for (int i = 0; i < kInfoTexts; ++i) {
     m_aoInfo[i].SetName(kInfoNames[i]);
     m_aoInfo[i].SetId("EMPTY_STRING", 1);
@@ -27,6 +29,7 @@ CVOS_ZVTabTrackSel::CVOS_ZVTabTrackSel(CKD_ZFlashFile* movie)
   for (uint32_t i = 0; i < count; ++i) {
     CDB_Track* track = tracks->GetItem(i);
     if (!m_oList.Add(track)) break;  // reported by the list: more than it holds
+    SetItemPicture(m_oList.GetCount() - 1, KD_TrackLogoPicture(track).c_str());
     if (races && races->m_poTrack == track) m_iCommitted = m_oList.GetCount() - 1;
   }
   m_oList.SetIndex(m_iCommitted);

@@ -1,7 +1,8 @@
 // CVOS_ZVTabTrackSel: the track tab of the race-mode containers
 // ("Menu\track_sel"): every track of the database on a wrapping carousel of
-// three buttons, with the track in focus's country and length and its
-// record for the current race kind (rider, bike, time, year).
+// three buttons showing the tracks' logos and names, with the track in
+// focus's country and length and its record for the current race kind
+// (rider, bike, time, year).
 #pragma once
 
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"

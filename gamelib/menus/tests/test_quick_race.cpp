@@ -41,6 +41,7 @@
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/base/MenuPageOpenText.h"
+#include "gamelib/menus/base/MenuPictures.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 #include "gamelib/menus/challenge/CKD_ZVChCategory.h"
 #include "gamelib/menus/challenge/CKD_ZVChallenge.h"
@@ -74,6 +75,7 @@
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/IObject.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
@@ -102,6 +104,9 @@ class QuickRace : public MenuFixture {
     ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
     // The pages are files of the program's folder, as in the game.
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    // The game's list of graphic libraries, as the application loads it:
+    // the pages find their pictures' libraries through it.
+    ASSERT_TRUE(Player().GetGfxLibMng()->LoadFileList("GfxPak\\Common.xml"));
     m_races = CDB_RaceMng::Instance();
     ASSERT_NE(m_races, nullptr);
     IKD_BoxCamera::SetInstance(&m_box);
@@ -189,10 +194,17 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
   const int count = static_cast<int>(teams->GetCount());
   ASSERT_GE(count, 3);
   EXPECT_EQ(teams->IndexOf(m_races->m_poTeam), committed);
-  // The carousel of five around the focus row shows its neighbours.
+  // The carousel of five around the focus row shows its neighbours' logos,
+  // not their names.
   for (int row = 0; row < 5; ++row) {
-    const CDB_Team* shown = teams->GetItem(static_cast<uint32_t>((committed + row - 2 + 2 * count) % count));
-    EXPECT_EQ(Key(shown->m_oTexts), page->ItemButton(row).Current().Label().GetKey()) << row;
+    const int index = (committed + row - 2 + 2 * count) % count;
+    const CDB_Team* shown = teams->GetItem(static_cast<uint32_t>(index));
+    CVOS_ZOBitmap& logo = page->ItemButton(row).Current().Image();
+    ASSERT_NE(nullptr, logo.GetPlacedObj()) << "the page's buttons have no logo image";
+    EXPECT_EQ(static_cast<uint32_t>(index), logo.GetCurrentItem()) << row;
+    EXPECT_EQ(CKD_ZID(KD_TeamLogoPicture(shown).c_str()).Get(), page->ItemPicture(index).id) << row;
+    EXPECT_NE(nullptr, page->ItemPicture(index).sprite) << "team " << index << "'s logo is in no loaded library";
+    EXPECT_EQ(nullptr, page->ItemButton(row).Current().Label().GetPlacedObj()) << row;
   }
   Turn(page, CKD_ZInputMng::kPovRight);
   Turn(page, CKD_ZInputMng::kJoy1Right);
@@ -206,6 +218,12 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
   ASSERT_NE(nullptr, team->m_poVehicle);
   EXPECT_EQ(Key(team->m_poVehicle->m_oTexts), page->InfoText(CVOS_ZVTabBikeSel::kBikeName).GetKey());
   EXPECT_EQ(1, page->InfoText(CVOS_ZVTabBikeSel::kBikeName).GetColumn());
+  // The bike's name picture follows the team in focus.
+  ASSERT_NE(nullptr, page->BikeName().GetPlacedObj());
+  EXPECT_EQ(static_cast<uint32_t>(chosen), page->BikeName().GetCurrentItem());
+  EXPECT_EQ(CKD_ZID(team->m_poVehicle->m_pcBrandTexture).Get(), page->BikeNamePicture(chosen).id);
+  EXPECT_NE(nullptr, page->BikeNamePicture(chosen).sprite) << "the bike's name picture is in no loaded library";
+  EXPECT_EQ(static_cast<uint32_t>((chosen + 1) % count), page->ItemButton(3).Current().Image().GetCurrentItem());
   EXPECT_EQ(team, m_box.team);
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
@@ -294,8 +312,14 @@ TEST_F(QuickRace, TheTrackCarouselWrapsAndCommitsTheTrack) {
   Enter(CVOS_ZVQuickRace::kTrackTab);
   auto* page = Page<CVOS_ZVTabTrackSel>(CVOS_ZVQuickRace::kTrackTab);
   ASSERT_NE(nullptr, page);
-  // The last track in focus: the right-hand button shows the first.
+  // The last track in focus: the right-hand button shows the first, its
+  // name and its logo.
   EXPECT_EQ(Key(tracks->GetItem(0)->m_oTitle), page->ItemButton(2).Current().Label().GetKey());
+  ASSERT_NE(nullptr, page->ItemButton(2).Current().Image().GetPlacedObj()) << "the page's buttons have no logo";
+  EXPECT_EQ(0u, page->ItemButton(2).Current().Image().GetCurrentItem());
+  EXPECT_EQ(static_cast<uint32_t>(count - 1), page->ItemButton(1).Current().Image().GetCurrentItem());
+  EXPECT_EQ(CKD_ZID(KD_TrackLogoPicture(tracks->GetItem(0)).c_str()).Get(), page->ItemPicture(0).id);
+  EXPECT_NE(nullptr, page->ItemPicture(0).sprite) << "the track's logo is in no loaded library";
   EXPECT_EQ(Key(tracks->GetItem(count - 1)->m_oTitle), page->InfoText(CVOS_ZVTabTrackSel::kLength).GetKey());
   EXPECT_EQ(1, page->InfoText(CVOS_ZVTabTrackSel::kLength).GetColumn());
   Turn(page, CKD_ZInputMng::kPovRight);
