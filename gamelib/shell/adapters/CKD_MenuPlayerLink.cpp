@@ -1,10 +1,12 @@
 #include "gamelib/shell/adapters/CKD_MenuPlayerLink.h"
 
+#include "engine/render/Texture.h"
 #include "gamelib/menus/base/MenuPageOpenText.h"
-
 #include "libs/plyxplayer/ZAction.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZFont.h"
+#include "libs/plyxplayer/ZGfxLib.h"
+#include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
@@ -91,6 +93,28 @@ void CKD_MenuPlayerLink::UnloadLibrary(int32_t handle) {
   if (found == m_oLibraries.end()) return;
   if (m_poPlayer && m_poPlayer->GetGfxLibMng()) m_poPlayer->GetGfxLibMng()->UnloadLibrary(found->second);
   m_oLibraries.erase(found);
+}
+
+void* CKD_MenuPlayerLink::GetLibraryTexture(int32_t handle, const char* name) {
+  auto found = m_oLibraries.find(handle);
+  CKD_ZGfxLibMng* libraries = m_poPlayer ? m_poPlayer->GetGfxLibMng() : nullptr;
+  if (found == m_oLibraries.end() || !libraries || !name) return nullptr;
+  const uint32_t id = CKD_ZID::Compute(name);
+  for (int i = 0; i < found->second.count; ++i) {
+    const SKD_ZGfxLib* library = libraries->GetLibrary(found->second.items[i].slot);
+    if (!library || library->id != found->second.items[i].id) continue;
+    for (uint32_t s = 0; s < library->spriteCount; ++s) {
+      ORV::ITexture* texture = library->sprites[s].texture;
+      if (library->sprites[s].id != id || !texture) continue;
+      texture->AddRef();
+      return texture;
+    }
+  }
+  return nullptr;
+}
+
+void CKD_MenuPlayerLink::ReleaseTexture(void* texture) {
+  if (texture) static_cast<ORV::ITexture*>(texture)->Release();
 }
 
 void CKD_MenuPlayerLink::SetInputEnabled(int32_t id, bool enabled) {

@@ -31,8 +31,10 @@ class CKD_MenuPlayerLink : public IKD_MenuPlayer {
   void SetBackgroundPage(int32_t id) override;
   int32_t LoadLibrary(const char* name) override;
   void UnloadLibrary(int32_t handle) override;
-  void* GetLibraryTexture(int32_t, const char*) override { return nullptr; }
-  void ReleaseTexture(void*) override {}
+  // The texture page holding the library's picture of that name (a picture
+  // that fills its page is the whole texture), with a reference of its own.
+  void* GetLibraryTexture(int32_t handle, const char* name) override;
+  void ReleaseTexture(void* texture) override;
 
   // Pages of the game flow take the player's default view factory; a
   // factory of the shell's own kind is not one the player can call.

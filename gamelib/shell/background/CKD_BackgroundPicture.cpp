@@ -34,8 +34,9 @@ const uint16_t kIndices[6] = {0, 1, 2, 2, 1, 3};
 CKD_BackgroundPicture::CKD_BackgroundPicture() { Identity(m_afTransform); }
 
 void CKD_BackgroundPicture::SetPicture(const char* name) {
+  std::lock_guard<std::mutex> lock(m_oLock);
   if (!name || std::strcmp(name, m_szName) == 0) return;
-  Release();
+  ReleaseLocked();
   char file[kNameSize + 8];
   if (std::strlen(name) >= kNameSize) {
     Shell::Report("CKD_BackgroundPicture::SetPicture", "picture name too long");
@@ -66,6 +67,7 @@ void CKD_BackgroundPicture::SetPicture(const char* name) {
 }
 
 void CKD_BackgroundPicture::DrawQuads() {
+  std::lock_guard<std::mutex> lock(m_oLock);
   if (!m_bActive || !m_poQuads) return;
   IKD_Menu2D* menu2D = Shell::Neighbours().menu2D;
   menu2D->BeginPicture(m_afTransform);
@@ -78,6 +80,11 @@ void CKD_BackgroundPicture::DrawQuads() {
 }
 
 void CKD_BackgroundPicture::Release() {
+  std::lock_guard<std::mutex> lock(m_oLock);
+  ReleaseLocked();
+}
+
+void CKD_BackgroundPicture::ReleaseLocked() {
   if (m_poQuads) EngineDeleteArray(m_poQuads);
   m_poQuads = nullptr;
   IKD_MenuPlayer* player = Shell::Neighbours().menuPlayer;

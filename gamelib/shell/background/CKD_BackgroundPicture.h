@@ -2,10 +2,13 @@
 // four quads from the two textures "<name>_A" and "<name>_B" of the graphic
 // library "<name>.lib". Quad 0 takes the first texture whole; quads 1 to 3
 // come from the second, the two bottom strips stored turned by a quarter
-// turn.
+// turn. Each picture fills a texture page of its library. The layer is set
+// and released on the update side and drawn on the render side: a lock
+// keeps a release from freeing what a draw is using.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "gamelib/shell/adapters/IKD_Menu2D.h"
 
@@ -22,6 +25,7 @@ class CKD_BackgroundPicture {
   CKD_BackgroundPicture& operator=(const CKD_BackgroundPicture&) = delete;
 
   void Activate(CKD_BackgroundMng* owner) {
+    std::lock_guard<std::mutex> lock(m_oLock);
     m_poOwner = owner;
     m_bActive = true;
   }
@@ -41,6 +45,9 @@ class CKD_BackgroundPicture {
   uint8_t m_uOption = 1;
 
  private:
+  void ReleaseLocked();
+
+  std::mutex m_oLock;
   SKD_Quad2D* m_poQuads = nullptr;
   void* m_pTextureA = nullptr;
   void* m_pTextureB = nullptr;

@@ -1,12 +1,15 @@
-// CKD_Menu2DLink: the menu 2D manager as the background's movie layer sees
-// it. Movies play into the menu layer's current colour target: the engine
+// CKD_Menu2DLink: the menu 2D manager as the menu background sees it.
+// Movies play into the menu layer's current colour target: the engine
 // draws the playing videos at the start of the frame, before every world,
 // and the menu layer draws its pages over that target and copies it to the
 // screen, so a movie shows behind the menu pages (and a race's view, drawn
 // into the same target later in the frame, covers it). Without a target of
 // the menus' own the movie goes to the render device's first display
-// buffer. The display list and the picture drawing are not the menus' yet
-// and go on to the set this link was put over.
+// buffer. Drawables join the menu layer's display list, and pictures are
+// drawn on the render side while the menu layer renders (through its
+// device, with its states and camera: one unit per menu-screen unit).
+// Without a menu layer the list and the drawing go on to the set this link
+// was put over.
 #pragma once
 
 #include "gamelib/shell/adapters/IKD_Menu2D.h"
@@ -26,14 +29,13 @@ class CKD_Menu2DLink : public IKD_Menu2D {
   void* GetMovieTarget() override;
   bool GetBackBufferSize(uint32_t* width, uint32_t* height) override;
 
-  void AddDrawable(IDrawable2D* drawable, int32_t layer, int32_t sort) override {
-    m_poRest->AddDrawable(drawable, layer, sort);
-  }
-  void RemoveDrawable(IDrawable2D* drawable) override { m_poRest->RemoveDrawable(drawable); }
-  void BeginPicture(const float* transform) override { m_poRest->BeginPicture(transform); }
-  void BindTexture(void* texture) override { m_poRest->BindTexture(texture); }
-  void DrawQuad(const SKD_Quad2D& quad) override { m_poRest->DrawQuad(quad); }
-  void EndPicture() override { m_poRest->EndPicture(); }
+  void AddDrawable(IDrawable2D* drawable, int32_t layer, int32_t sort) override;
+  void RemoveDrawable(IDrawable2D* drawable) override;
+  // Render side, from a drawable's Draw; nothing outside the menu layer's render.
+  void BeginPicture(const float* transform) override;
+  void BindTexture(void* texture) override;
+  void DrawQuad(const SKD_Quad2D& quad) override;
+  void EndPicture() override;
   bool GetAntialias() override { return m_poRest->GetAntialias(); }
   void SetAntialias(bool on) override { m_poRest->SetAntialias(on); }
 
@@ -43,4 +45,5 @@ class CKD_Menu2DLink : public IKD_Menu2D {
   ORV::CEngine* m_poEngine;
   CKD_Z2dManager* m_poMenus;
   IKD_Menu2D* m_poRest;
+  ORV::ITexture* m_poPictureTexture = nullptr;  // bound between BeginPicture and EndPicture
 };
