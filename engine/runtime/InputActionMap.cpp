@@ -210,6 +210,7 @@ void CInputActionMap::UpdateActions(PFN_GetButtonState getButtonState, void* use
   if (!getButtonState) return;
   for (SInternalInputActionMap* map : m_maps)
     for (SInternalInputAction& action : map->actions) {
+      const bool wasActive = action.value != 0;
       action.value = 0;
       int value = 0;
       bool complete = false;
@@ -226,6 +227,7 @@ void CInputActionMap::UpdateActions(PFN_GetButtonState getButtonState, void* use
         complete = complete || unbroken;
       }
       if (complete) action.value = value;
+      if (action.value != 0 && !wasActive) ++action.presses;
     }
 }
 

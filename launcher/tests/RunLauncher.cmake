@@ -27,7 +27,7 @@
 #                 (one lap), the grid skipped with Return, throttle held on
 #                 the keyboard from the green light; the race's states in
 #                 order to the flag, every bike away from its grid place
-#                 600 frames after the green light; after the flag the
+#                 60 frames after the green light; after the flag the
 #                 results (each place once), the podium, the way out of
 #                 the race with the autosave, back through the
 #                 single-player page to the main menu and the quit: code 0,
@@ -164,9 +164,12 @@ if(MODE STREQUAL "race")
     "state:Game 30 png ${WORK}/shot2_grid.png\n"
     "state:Game 30 hold RETURN 30\n"
     "race:7 0 race\n"
-    "# Two seconds of the race's frames (the highlights after the flag pass\n"
-    "# through race state 7 again: a later picture could catch them).\n"
-    "race:7 120 race\n"
+    "# A second of the race's frames at full speed, counted while the race\n"
+    "# itself runs (the highlights after the flag play it back through race\n"
+    "# state 7 again). Frames, not seconds: a machine drawing five frames a\n"
+    "# second rides twelve seconds of the half-minute lap in them; twice as\n"
+    "# many could outlast the race.\n"
+    "race:7 60 race\n"
     "race:7 0 png ${WORK}/shot3_race.png\n"
     "# The flag: the race's standings, then the results page (every rider\n"
     "# once), confirmed. The podium opens only when the player stands on\n"

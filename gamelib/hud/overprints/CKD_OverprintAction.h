@@ -1,9 +1,11 @@
 // CKD_OverprintAction: one game action an overprint polls each frame (the
 // pause, look-back and change-view buttons). A press is reported at once,
 // then as repeats every 0.05 s after the first 0.15 s while held; a
-// release is reported once. An action held when the page opened is
-// ignored until it has been let go, so a button pressed to get into the
-// race does not act on it.
+// release is reported once. A press that came and went between two polls
+// (the page's frames come less often than the input's updates) is
+// reported as a press, and its release at the next poll. An action held
+// when the page opened is ignored until it has been let go, so a button
+// pressed to get into the race does not act on it.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +32,6 @@ class CKD_OverprintAction {
   const char* m_pszName;
   float m_fHold = 0.0f;
   int32_t m_iStart = -1;
+  uint32_t m_uPresses = 0;  // the action's press count at the last poll
   bool m_bPressed = false;
 };

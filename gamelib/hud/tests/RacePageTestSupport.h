@@ -111,8 +111,14 @@ class FakeInput : public IKD_RacePageInput {
     const std::string a = action;
     return a == "GOTO_PAUSE" ? pause : a == "CAMERA_CYCLE" ? cycle : a == "CAMERA_BACK" ? back : 0;
   }
+  uint32_t GetActionPresses(int32_t player, const char* action) override {
+    if (player != 0) return 0;
+    const std::string a = action;
+    return a == "GOTO_PAUSE" ? pausePresses : 0;
+  }
   bool IsMapDeviceConnected(int32_t) override { return connected; }
   int32_t pause = 0, cycle = 0, back = 0;
+  uint32_t pausePresses = 0;
   bool connected = true;
 };
 

@@ -119,3 +119,41 @@ TEST_F(RaceStartHold, ASkippedGridWalkLeadsToARaceThatRunsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// From the grid to the flag the race passes each of its states once, in
+// order, and takes the flag only after the lap has been ridden, whatever
+// the frame rate: a race does not end at the start line.
+TEST_F(RaceStartHold, TheRaceTakesItsStatesInOrderAndTheFlagAfterTheLap) {
+  for (const float frame : {1.0f / 60.0f, 0.2f}) {
+    SCOPED_TRACE(frame);
+    Create();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<int32_t> states{m_race->GetRaceState()};
+    float clockAtFlag = -1.0f;
+    for (int f = 0; f < static_cast<int>(240.0f / frame) && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
+      m_race->SetAwaitedTrigger();
+      // The throttle held from the grid; from the green light the race's
+      // autopilot steers the player round the lap.
+      if (m_race->GetRaceState() == CAbsRace::STATE_RACING && !m_race->GetHumanVehicle(0)->Physics()->IsAI())
+        m_race->SetAutopilot(true);
+      const float before = m_race->GetRaceClock();
+      m_race->UpdateFrame(frame, frame);
+      if (m_race->GetRaceState() != states.back()) {
+        states.push_back(m_race->GetRaceState());
+        if (states.back() == CAbsRace::STATE_FINISHED) clockAtFlag = before;
+      }
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // The test ring's lap takes the fastest rider more than twenty seconds.
+    EXPECT_GT(clockAtFlag, 20.0f);
+    const SKD_RaceVehicleData* me = m_race->GetHumanVData(0);
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(me->m_poTimes->m_iLaps, 1);
+    EXPECT_TRUE(me->m_poTimes->m_uFinished);
+  }
+}
+
+}  // namespace
+

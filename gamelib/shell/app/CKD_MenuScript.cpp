@@ -20,6 +20,7 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 #include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "gamelib/shell/app/ShellReport.h"
 #include "libs/genericlib/KDNarrowText.h"
@@ -492,8 +493,13 @@ bool CKD_MenuScript::IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) c
   if (stateStep)
     return m_pfnState && GenericLib::KDNamesEqual(m_pfnState(m_pStateUser).c_str(), step.page.c_str() + statePrefix);
   if (raceStep) {
+    // The live race only: a recording played back after the flag (the
+    // highlights, a replay) runs through the race states again, and a
+    // step meant for the race must not take it for the race.
     const CAbsRace* race = GetRace();
-    return race && std::to_string(race->GetRaceState()) == step.page.substr(racePrefix);
+    const CKD_VehicleReplay* replay = race ? race->GetReplay() : nullptr;
+    return race && !(replay && replay->IsPlaying()) &&
+           std::to_string(race->GetRaceState()) == step.page.substr(racePrefix);
   }
   if (lapStep) return GetRace() && LeadersLaps() >= std::atoi(step.page.c_str() + lapPrefix);
   *page = FindInputPage(step.page);

@@ -50,7 +50,8 @@
 // The page is a movie's file name as the game loads it ("Menu\main_menu.mwf",
 // letter case aside), "state:<name>" for the frames while the game flow
 // rests in the state of that name ("state:Game"), "race:<n>" for the
-// frames while the race is in its state n ("race:7", racing), "lap:<n>"
+// frames while the live race is in its state n ("race:7", racing; not
+// while a recording of it plays back, as the highlights do), "lap:<n>"
 // for the frames once some bike of the race has completed n laps (1 to
 // 999), "file:<path>"
 // for the frames while that file exists (two copies racing each other wait

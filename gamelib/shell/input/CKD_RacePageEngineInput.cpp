@@ -22,6 +22,12 @@ int32_t CKD_RacePageEngineInput::GetActionValue(int32_t player, const char* acti
   return a ? a->value : 0;
 }
 
+uint32_t CKD_RacePageEngineInput::GetActionPresses(int32_t player, const char* action) {
+  const int map = MapOf(player);
+  const ORV::SInputAction* a = map >= 0 && action ? m_poInput->GetActionByHash(map, ORV::Hash64(action)) : nullptr;
+  return a ? a->presses : 0;
+}
+
 bool CKD_RacePageEngineInput::IsMapDeviceConnected(int32_t player) {
   if (MapOf(player) < 0) return true;
   return m_poInput->IsDeviceConnected(kRacePageActionMap, player);

@@ -16,6 +16,7 @@ class CKD_RacePageEngineInput : public IKD_RacePageInput {
 
   bool ActionExists(int32_t player, const char* action) override;
   int32_t GetActionValue(int32_t player, const char* action) override;
+  uint32_t GetActionPresses(int32_t player, const char* action) override;
   bool IsMapDeviceConnected(int32_t player) override;
 
  private:

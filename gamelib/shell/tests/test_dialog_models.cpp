@@ -129,8 +129,8 @@ TEST_F(DialogModels, EveryDialogOfTheFlowHasAMovieWithRoomForItsButtons) {
   }
 }
 
-// The questions the start-up can ask about the saves, and the quit
-// question, say something: each text they name is in the game's
+// The questions the start-up can ask about the saves, the quit question
+// and the race's pause say something: each text they name is in the game's
 // dictionaries (a missing one shows as "#UNDEF#").
 TEST_F(DialogModels, TheStartupAndQuitQuestionsHaveTheirTexts) {
   const std::string source = std::getenv("ORV_SOURCE_DIR");
@@ -163,11 +163,32 @@ TEST_F(DialogModels, TheStartupAndQuitQuestionsHaveTheirTexts) {
     for (CZDialog* dialog : DialogsBeneath(state)) questions.emplace_back(group, dialog);
   }
   EXPECT_GT(questions.size(), 10u);
+  // The race's pause: its dialogs by game mode, the questions they lead to,
+  // the replay's pause and the questions of the race's end.
+  const size_t before = questions.size();
+  for (const char* group : {"InRacePause", "InRaceOptions", "GrpInRacePause", "BuildQuickRace"}) {
+    CFSMState* state = flow.GetGroupMng().GetGroup(group);
+    ASSERT_NE(state, nullptr) << group;
+    for (CZDialog* dialog : DialogsBeneath(state)) questions.emplace_back(group, dialog);
+  }
+  EXPECT_GE(questions.size() - before, 12u);
   for (const auto& [group, dialog] : questions) {
     const std::string where = group + "/" + dialog->GetName();
     EXPECT_TRUE(known(*dialog->GetMessage())) << where << ": message";
     EXPECT_TRUE(known(*dialog->GetTitle())) << where << ": title";
     for (int b = 0; b < CZDialog::kButtons; ++b) EXPECT_TRUE(known(*dialog->GetButtonText(b))) << where << ": button " << b + 1;
+  }
+  // The texts the pause dialogs take when they open (the pause's title, the
+  // replay pause's, the rumble question's and the leave warnings).
+  const struct {
+    const char* key;
+    uint16_t column;
+  } opening[] = {{"PAUSE", 0},         {"PAUSE", 1},           {"RESUME_RACE", 1},      {"BACK_TO_RESULTS", 0},
+                 {"CONTROLLER_OP", 2}, {"WARNING_EXITRACE", 0}, {"WARNING_EXITRACE", 1}, {"WARNING_EXITRACE", 2}};
+  for (const auto& t : opening) {
+    CKD_ZTextEntry entry;
+    entry.SetId(t.key, t.column);
+    EXPECT_TRUE(known(entry)) << t.key << " " << t.column;
   }
   for (CKD_ZTextDictionary* dictionary : dictionaries) dictionary->Free();
 }

@@ -8,9 +8,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/runtime/InputActionMap.h"
 #include "engine/runtime/InputData.h"
+#include "engine/runtime/InputManager.h"
+#include "gamelib/hud/overprints/CKD_OverprintAction.h"
+#include "gamelib/shell/input/CKD_RacePageEngineInput.h"
 #include "gamelib/shell/input/GameActions.h"
 #include "orv/Hash.h"
 
@@ -91,6 +95,62 @@ TEST(RaceKeyMaps, EveryRaceActionHasAKeyAndAPadButton) {
       EXPECT_TRUE(maps.ActionExist(id, Shell::GetGameActionHash(a))) << file << " " << name;
     }
   }
+}
+
+// The race's pages poll their buttons on their movie's frames, which come
+// less often than the input's updates on a slow machine (or at half the
+// rate of a fast one): a key that went down and up between two polls is
+// still one press, then one release; a key held across polls is one press.
+TEST(RaceKeyMaps, ARaceButtonTappedBetweenTwoPollsIsOnePress) {
+  ORV::CInputManager manager;
+  ASSERT_TRUE(LoadShipped(manager.GetActionMaps(), "JoyKeyboardScript.tml"));
+  CKD_RacePageEngineInput input(&manager);
+  const struct {
+    const char* what;
+    std::vector<const char*> updates;  // the key down in each input update
+    int pollEvery;                     // the page polls after every n-th update
+    std::vector<CKD_OverprintAction::EEvent> events;
+  } cases[] = {
+      {"a tap between two polls", {nullptr, "KEYB_ESCAPE", nullptr, nullptr, nullptr, nullptr}, 3,
+       {CKD_OverprintAction::kPress, CKD_OverprintAction::kRelease}},
+      {"two taps between two polls", {"KEYB_ESCAPE", nullptr, "KEYB_ESCAPE", nullptr, nullptr, nullptr}, 3,
+       {CKD_OverprintAction::kPress, CKD_OverprintAction::kRelease}},
+      {"a tap seen by the poll", {nullptr, "KEYB_ESCAPE", nullptr, nullptr}, 2,
+       {CKD_OverprintAction::kPress, CKD_OverprintAction::kRelease}},
+      {"let go and pressed again between polls",
+       {"KEYB_ESCAPE", "KEYB_ESCAPE", nullptr, "KEYB_ESCAPE", nullptr, nullptr}, 2,
+       {CKD_OverprintAction::kPress, CKD_OverprintAction::kPress, CKD_OverprintAction::kRelease}},
+      {"another key", {nullptr, "KEYB_C", nullptr, nullptr}, 2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKD_OverprintAction pause("GOTO_PAUSE");
+    g_pressed = nullptr;
+    manager.GetActionMaps().UpdateActions(&PressedState, nullptr);
+    pause.Open(&input, 0);
+    std::vector<CKD_OverprintAction::EEvent> events;
+    for (size_t u = 0; u < c.updates.size(); ++u) {
+      g_pressed = c.updates[u];
+      manager.GetActionMaps().UpdateActions(&PressedState, nullptr);
+      if ((u + 1) % static_cast<size_t>(c.pollEvery) != 0) continue;
+      // A slow page's frame: long enough that a held key would repeat.
+      const CKD_OverprintAction::EEvent e = pause.Poll(&input, 0, 0.01f);
+      if (e != CKD_OverprintAction::kNone) events.push_back(e);
+    }
+    g_pressed = nullptr;
+    EXPECT_EQ(events, c.events);
+  }
+  // A key held when the page opens is not its press, however the polls fall.
+  CKD_OverprintAction pause("GOTO_PAUSE");
+  g_pressed = "KEYB_ESCAPE";
+  manager.GetActionMaps().UpdateActions(&PressedState, nullptr);
+  pause.Open(&input, 0);
+  manager.GetActionMaps().UpdateActions(&PressedState, nullptr);
+  EXPECT_EQ(pause.Poll(&input, 0, 0.01f), CKD_OverprintAction::kNone);
+  g_pressed = nullptr;
+  manager.GetActionMaps().UpdateActions(&PressedState, nullptr);
+  EXPECT_EQ(pause.Poll(&input, 0, 0.01f), CKD_OverprintAction::kNone);
+  EXPECT_EQ(pause.Poll(&input, 0, 0.01f), CKD_OverprintAction::kNone);
 }
 
 }  // namespace
