@@ -33,6 +33,10 @@ AfterFXBase* AFX_EffectBased_Fog::Create() { return GMemNew<AFX_EffectBased_Fog>
 
 unsigned AFX_EffectBased_Fog::GetClassId() const { return ClassId::AFX_EffectBased_Fog; }
 
+float AFX_EffectBased_Fog::GetDensityAtViewHeight() const {
+  return m_fDensity * std::exp(-m_fHeightFalloff * m_vCameraPos.y);
+}
+
 void AFX_EffectBased_Fog::Render(CRenderDevice* device, const CCamera*, unsigned) {
   if (!device || !m_pEffect) return;
   EffectWrapper& fx = *m_pEffect;
@@ -45,7 +49,7 @@ void AFX_EffectBased_Fog::Render(CRenderDevice* device, const CCamera*, unsigned
   // The height terms reach a shader that declares them.
   fx.SetFloatParam(m_ahParams[kHeightFalloff], m_fHeightFalloff);
   fx.SetFloatParam(m_ahParams[kNoFogThreshold], m_fNoFogThreshold);
-  fx.SetFloatParam(m_ahParams[kDensityAtViewHeight], m_fDensity * std::exp(-m_fHeightFalloff * m_vCameraPos.y));
+  fx.SetFloatParam(m_ahParams[kDensityAtViewHeight], GetDensityAtViewHeight());
   fx.SetMatrixParam(m_ahParams[kProjection], device->GetTransform(TRANSFORM_PROJECTION));
   fx.SetVector3Param(m_ahParams[kCameraPos], m_vCameraPos);
   for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(m_ahParams[kFarTL + i], m_avFarCorners[i]);

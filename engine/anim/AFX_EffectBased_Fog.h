@@ -34,6 +34,11 @@ class ORV_API AFX_EffectBased_Fog : public AfterFXBase {
   void SetFogColour(const GColor& c) { m_oColour = c; }
 
   float GetDensity() const { return m_fDensity; }
+  float GetHeightFalloff() const { return m_fHeightFalloff; }
+  float GetNoFogThreshold() const { return m_fNoFogThreshold; }
+  float GetStrength() const { return m_fStrength; }
+  // The density at the viewer's height, as the shader receives it.
+  float GetDensityAtViewHeight() const;
   const GColor& GetFogColour() const { return m_oColour; }
   const GVector3& GetCameraPos() const { return m_vCameraPos; }
   const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }

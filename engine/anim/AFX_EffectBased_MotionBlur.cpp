@@ -1,5 +1,6 @@
 #include "engine/anim/AFX_EffectBased_MotionBlur.h"
 
+#include "engine/anim/AFX_EffectBased_Fog.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/Camera.h"
 #include "orv/ClassIds.h"
@@ -11,10 +12,12 @@ namespace ORV {
 
 namespace {
 
-const char* const kMotionParamNames[] = {"ColorTexture", "DepthTexture",  "CurrentViewToPrevViewProjection",
-                                         "BlurStep",     "BlurStrength",  "Projection",
-                                         "CameraFarTL",  "CameraFarTR",   "CameraFarBL",
-                                         "CameraFarBR"};
+const char* const kMotionParamNames[] = {
+    "ColorTexture", "DepthTexture", "CurrentViewToPrevViewProjection", "BlurStep", "BlurStrength", "Projection",
+    "CameraFarTL", "CameraFarTR", "CameraFarBL", "CameraFarBR",
+    // The folded fog's (Fog.fx's names; the corners are world-space rays).
+    "FogDensityAtViewHeight", "HeightFalloff", "NoFogThreshold", "FogColour", "FogStrength", "FogFarTL", "FogFarTR",
+    "FogFarBL", "FogFarBR"};
 
 }  // namespace
 
@@ -22,6 +25,8 @@ AFX_EffectBased_MotionBlur::AFX_EffectBased_MotionBlur() {
   if (!LoadEffect("MotionBlur.fx")) return;
   m_hTechnique = Technique("MotionBlur");
   m_hPass = Pass(m_hTechnique, "Effect");
+  m_hFogTechnique = Technique("MotionBlurFog");
+  m_hFogPass = Pass(m_hFogTechnique, "Effect");
   for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kMotionParamNames[i]);
 }
 
@@ -85,9 +90,20 @@ void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, u
   fx.SetTextureParam(m_ahParams[kColor], m_pInputTexture ? m_pInputTexture : device->GetRenderTarget(0));
   fx.SetTextureParam(m_ahParams[kDepth],
                      m_pInputDepthTexture ? m_pInputDepthTexture : device->GetDepthRenderTarget());
+  const bool fog = m_pFog && m_hFogPass;
+  if (fog) {
+    fx.SetFloatParam(m_ahParams[kFogDensityAtViewHeight], m_pFog->GetDensityAtViewHeight());
+    fx.SetFloatParam(m_ahParams[kFogHeightFalloff], m_pFog->GetHeightFalloff());
+    fx.SetFloatParam(m_ahParams[kFogNoFogThreshold], m_pFog->GetNoFogThreshold());
+    fx.SetFloatParam(m_ahParams[kFogStrength], m_pFog->GetStrength());
+    const GColor& c = m_pFog->GetFogColour();
+    const float colour[4] = {c.GetRed() / 255.0f, c.GetGreen() / 255.0f, c.GetBlue() / 255.0f, c.GetAlpha() / 255.0f};
+    fx.SetVector4Param(m_ahParams[kFogColour], colour);
+    for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(m_ahParams[kFogFarTL + i], m_pFog->GetFarCorner(i));
+  }
   AfterFXOverwriteStates(states);
-  if (!BeginTechnique(m_hTechnique)) return;
-  DrawPass(device, m_hPass);
+  if (!BeginTechnique(fog ? m_hFogTechnique : m_hTechnique)) return;
+  DrawPass(device, fog ? m_hFogPass : m_hPass);
   EndEffect();
 }
 

@@ -4,12 +4,16 @@
 // previous frame's clip space, with the frame-to-frame translation
 // optionally smoothed; Render rebuilds each pixel's view position from the
 // depth and the far-plane corners and samples the colour along its motion.
+// Given a fog (SetFog) it also applies that fog in the same pass, in place
+// of the fog's own pass just before it.
 #pragma once
 
 #include "engine/anim/AfterFXBase.h"
 #include "orv/GMatrix.h"
 
 namespace ORV {
+
+class AFX_EffectBased_Fog;
 
 class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
  public:
@@ -37,13 +41,20 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   void SetInputTexture(ITexture* texture) { AfterFXHoldTexture(m_pInputTexture, texture); }
   void SetInputDepthTexture(ITexture* texture) { AfterFXHoldTexture(m_pInputDepthTexture, texture); }
 
+  // The fog (its parameters and rays as its SetCamera left them) the next
+  // renders apply to the blurred picture; null for none. Not held: the
+  // caller keeps it alive while it is set.
+  void SetFog(const AFX_EffectBased_Fog* fog) { m_pFog = fog; }
+  // The effect file has the pass that blurs and fogs at once.
+  bool CanApplyFog() const { return m_hFogPass != 0; }
   const GMatrix& GetCurrentViewToPrevViewProjection() const { return m_mCurrentToPrevious; }
   const GVector3& GetSmoothedTranslation() const { return m_vSmoothedTranslation; }
   const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
 
  private:
   enum { kColor, kDepth, kCurrentToPrevious, kBlurStep, kBlurStrength, kProjection, kFarTL, kFarTR, kFarBL, kFarBR,
-         kParamCount };
+         kFogDensityAtViewHeight, kFogHeightFalloff, kFogNoFogThreshold, kFogColour, kFogStrength, kFogFarTL,
+         kFogFarTR, kFogFarBL, kFogFarBR, kParamCount };
 
   uint32_t m_uResetCountdown = 1;
   GMatrix m_mPreviousView{IdentityFlag};
@@ -59,6 +70,9 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   ITexture* m_pInputDepthTexture = nullptr;
   pl::gfx::FxHandle m_hTechnique = 0;
   pl::gfx::FxHandle m_hPass = 0;
+  pl::gfx::FxHandle m_hFogTechnique = 0;
+  pl::gfx::FxHandle m_hFogPass = 0;
+  const AFX_EffectBased_Fog* m_pFog = nullptr;
   HwHandle m_ahParams[kParamCount] = {};
 };
 

@@ -14,6 +14,14 @@ void MotionBlurRenderSection::BindInputTextures() {
   m_pEffect->SetInputDepthTexture(GetTargets().inputDepth);
 }
 bool MotionBlurRenderSection::EnableCondition() { return m_pObject->RenderSide().m_oParams.m_bActive; }
+int32_t MotionBlurRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camera,
+                                        const std::vector<uint32_t>*, float, float) {
+  ORV::AFX_EffectBased_Fog* fog = m_pFoldedFog && m_pEffect ? m_pFoldedFog->PrepareFolded(camera) : nullptr;
+  if (m_pEffect) m_pEffect->SetFog(fog);
+  RenderEffect(device, camera);
+  if (m_pEffect) m_pEffect->SetFog(nullptr);
+  return 1;
+}
 
 void FogRenderSection::OnDefaultLightFound() {
   if (m_pObject) m_pObject->UpdateSide().SetLight(GetDefaultLight());
@@ -22,6 +30,11 @@ void FogRenderSection::BindInputTextures() {
   if (!m_pEffect) return;
   m_pEffect->SetInputTexture(GetTargets().inputColour);
   m_pEffect->SetInputDepthTexture(GetTargets().inputDepth);
+}
+ORV::AFX_EffectBased_Fog* FogRenderSection::PrepareFolded(const ORV::CCamera* camera) {
+  if (!m_pObject || !camera) return nullptr;
+  CKD_Fog& fog = m_pObject->RenderSide();
+  return fog.Prepare(camera);
 }
 bool FogRenderSection::EnableCondition() {
   const CKD_Fog& fog = m_pObject->RenderSide();

@@ -101,21 +101,35 @@ class AfterEffectRenderSection : public AfterEffectSectionBase {
   T* m_pEffect = nullptr;
 };
 
+class FogRenderSection;
+
+// Given a fog section (SetFoldedFog, for one render), the blur's pass
+// applies that fog too.
 class MotionBlurRenderSection
     : public AfterEffectRenderSection<ORV::AFX_EffectBased_MotionBlur, CKD_MT_MotionBlur,
                                       ORV::ClassId::AFX_EffectBased_MotionBlur, ClassId::MotionBlurRenderSection> {
  public:
   void OnDefaultLightFound() override;
+  int32_t Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>* visibility,
+                 float time, float elapsed) override;
+  bool CanApplyFog() const { return m_pEffect && m_pEffect->CanApplyFog(); }
+  void SetFoldedFog(FogRenderSection* fog) { m_pFoldedFog = fog; }
 
  protected:
   void BindInputTextures() override;
   bool EnableCondition() override;
+
+ private:
+  FogRenderSection* m_pFoldedFog = nullptr;
 };
 
 class FogRenderSection : public AfterEffectRenderSection<ORV::AFX_EffectBased_Fog, CKD_MT_Fog,
                                                          ORV::ClassId::AFX_EffectBased_Fog, ClassId::FogRenderSection> {
  public:
   void OnDefaultLightFound() override;
+  // The fog's parameters for this frame's camera, set on its effect without
+  // drawing, for a pass that applies the fog itself; null without an effect.
+  ORV::AFX_EffectBased_Fog* PrepareFolded(const ORV::CCamera* camera);
 
  protected:
   void BindInputTextures() override;

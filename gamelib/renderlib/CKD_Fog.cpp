@@ -34,9 +34,9 @@ uint32_t CKD_Fog::BlendColour(uint32_t dark, uint32_t sun, float t) {
   return out;
 }
 
-void CKD_Fog::Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) {
+ORV::AFX_EffectBased_Fog* CKD_Fog::Prepare(const ORV::CCamera* camera) {
   ORV::AFX_EffectBased_Fog* fx = m_pEffect.Get();
-  if (!fx) return;
+  if (!fx) return nullptr;
   fx->SetEnabled(m_oParams.m_bActive);
   if (m_oParams.m_bActive && m_pLight) {
     const ORV::GVector3 forward = camera ? camera->GetWorldMatrix().GetZAxis() : ORV::GVector3(0.0f, 0.0f, 1.0f);
@@ -47,10 +47,13 @@ void CKD_Fog::Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) {
     fx->SetStrength(m_oParams.m_fStrength);
     fx->SetFogColour(ORV::GColor(BlendColour(m_oParams.m_cDarkSideColor, m_oParams.m_cSunSideColor, t)));
   }
-  if (device && camera) {
-    fx->SetCamera(*camera);
-    fx->Render(device, camera, 0);
-  }
+  if (camera) fx->SetCamera(*camera);
+  return fx;
+}
+
+void CKD_Fog::Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) {
+  ORV::AFX_EffectBased_Fog* fx = Prepare(camera);
+  if (fx && device && camera) fx->Render(device, camera, 0);
 }
 
 bool CKD_MT_Fog::AttachEffect() {

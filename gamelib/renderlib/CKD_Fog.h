@@ -29,6 +29,9 @@ class CKD_Fog : public CKD_AbstractAfx {
   CKD_Fog() { m_oParams.SetDefaults(); }
   void Update(const ORV::CCamera*, float) override {}
   void Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) override;
+  // Render's parameters and camera rays set on the effect, without drawing;
+  // the effect (null for none).
+  ORV::AFX_EffectBased_Fog* Prepare(const ORV::CCamera* camera);
 
   // Bytes 0-2: dark + truncate((sun - dark) * t); byte 3 is 255.
   static uint32_t BlendColour(uint32_t dark, uint32_t sun, float t);

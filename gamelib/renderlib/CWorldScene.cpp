@@ -8,6 +8,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
 #include "engine/scene/Objects3dManager.h"
+#include "gamelib/renderlib/AfterEffectRenderSection.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
@@ -58,7 +59,7 @@ CWorldScene::SectionBinding::~SectionBinding() {
 }
 
 bool CWorldScene::SectionBinding::IsActive() const {
-  return section && (flags & 2u) && section->IsRenderEnabled();
+  return section && !folded && (flags & 2u) && section->IsRenderEnabled();
 }
 
 // ---------------------------------------------------------------- commands
@@ -295,6 +296,27 @@ void CWorldScene::Synchronize() {
     b.sectionFlags = b.testFlags;
     b.section->Synchronize();
   }
+  FoldPasses();
+}
+
+void CWorldScene::FoldPasses() {
+  for (SectionBinding& b : m_oBindings) {
+    b.folded = false;
+    b.foldedIn = nullptr;
+  }
+  SectionBinding* fog = nullptr;
+  for (SectionBinding& b : m_oBindings) {
+    if (!b.IsActive()) continue;
+    auto* blur = dynamic_cast<MotionBlurRenderSection*>(b.section);
+    // The fog reads and writes the picture the blur then reads, with the
+    // same depth: the blur can take the fog's picture as it was before.
+    if (fog && blur && blur->CanApplyFog() && b.targets.inputColour == fog->targets.outputColour &&
+        b.targets.outputColour == fog->targets.outputColour && b.targets.inputDepth == fog->targets.inputDepth) {
+      fog->folded = true;
+      b.foldedIn = fog->section;
+    }
+    fog = dynamic_cast<FogRenderSection*>(b.section) && b.targets.inputColour == b.targets.outputColour ? &b : nullptr;
+  }
 }
 
 uint32_t CWorldScene::ComputePingPongParity() const {
@@ -373,7 +395,12 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
   ORV::CRenderDeviceTargetContext targetContext;
   ORV::ITexture* lastWritten = nullptr;
   for (SectionBinding& binding : m_oBindings) {
-    if (!binding.IsActive()) continue;
+    if (!binding.IsActive()) {
+      // A folded pass's functions still run where the pass would have.
+      if (binding.folded && binding.preFunction) binding.preFunction->Execute(device, camera, time, elapsed);
+      if (binding.folded && binding.postFunction) binding.postFunction->Execute(device, camera, time, elapsed);
+      continue;
+    }
     CWorldRenderSection* section = binding.section;
     if (measured)
       workStats.EnterSection(device->GetNativeDevice(),
@@ -403,7 +430,10 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
     if (!m_bSkipCameraUpdate && camera) device->SetViewport(camera->GetViewport());
     const bool autoLight = LightSection(device, section);
     if (binding.preFunction) binding.preFunction->Execute(device, camera, time, elapsed);
+    auto* blur = binding.foldedIn ? dynamic_cast<MotionBlurRenderSection*>(section) : nullptr;
+    if (blur) blur->SetFoldedFog(dynamic_cast<FogRenderSection*>(binding.foldedIn));
     section->Render(device, camera, SectionVisibility(binding), time, elapsed);
+    if (blur) blur->SetFoldedFog(nullptr);
     if (binding.postFunction) binding.postFunction->Execute(device, camera, time, elapsed);
     if (autoLight) device->SetLightsNum(0);
     states.CloseContext();

@@ -7,7 +7,9 @@
 // each active binding's targets (only when they change), applies the
 // section's states and light, lets the section draw, resolves what later
 // bindings read, and finally copies an image left in the second scene
-// colour pair to the first. Bindings and camera reach the scene through its
+// colour pair to the first. A fog pass with a motion blur as the next
+// active pass over the same picture is folded into the blur's pass (one
+// full-screen pass instead of two). Bindings and camera reach the scene through its
 // own command thread, so the game thread may set them while the render
 // thread draws. Scene kinds derive from it and are made by the world
 // through TRegistry<CWorldScene> by the Hash32 of their name ("Default",
@@ -54,6 +56,11 @@ class CWorldScene : public ORV::Object {
     uint32_t flags = 0xFF;
     std::vector<uint32_t> testFlags;     // written by the visibility test
     std::vector<uint32_t> sectionFlags;  // the copy the section reads
+    // Set at every synchronisation: a later binding draws this one's pass
+    // with its own (the binding runs its functions only), and the earlier
+    // binding whose pass this one draws too (not held).
+    bool folded = false;
+    CWorldRenderSection* foldedIn = nullptr;
 
     SectionBinding() = default;
     SectionBinding(const SectionBinding& other) { *this = other; }
@@ -120,6 +127,9 @@ class CWorldScene : public ORV::Object {
   uint32_t ComputePingPongParity() const;
   // Sets every binding's resolve mask by the automatic walk.
   void ComputeResolveMasks();
+  // Marks the passes folded into the next active one (fog into motion
+  // blur), after the sections have synchronised.
+  void FoldPasses();
 
  protected:
   // The visibility test against a camera (the render camera, or a cube

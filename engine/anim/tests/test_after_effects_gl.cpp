@@ -3,7 +3,9 @@
 // reads depth) and changes it the way it should.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -232,6 +234,66 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   ITexture2d* near = Output(0xFF808080u);
   Render(*blur);
   for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(near, x, 20)) << x << ": near";
+}
+
+// The blur given the fog draws what the fog pass and then the blur draw:
+// the same pixels where the camera stands still, within rounding where it
+// moves (the samples along a blur share the pixel's own fog amount).
+TEST_F(AfterFxGLTest, MotionBlurWithTheFogMatchesFogThenBlur) {
+  auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
+  auto* blur = Make<AFX_EffectBased_MotionBlur>(ClassId::AFX_EffectBased_MotionBlur);
+  ASSERT_NE(nullptr, fog);
+  ASSERT_NE(nullptr, blur);
+  ASSERT_TRUE(blur->CanApplyFog());
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  fog->SetCamera(*camera);
+  fog->SetDensity(0.02f);
+  fog->SetHeightFalloff(0.05f);
+  fog->SetStrength(1.0f);
+  fog->SetFogColour(GColor(40, 90, 230, 255));
+  ITexture2d* stripes =
+      Picture([](unsigned x, unsigned y) { return (x / 4) % 2 ? AfxArgb(255, 250, 240, 10 + 3 * y) : 0xFF000000u; });
+  // Near pixels (no blur, little fog) beside far ones (full blur).
+  ITexture2d* depth = Picture([](unsigned, unsigned y) { return Depth(y < kAfxSide / 2 ? 8.0f : 80.0f); });
+  fog->SetInputTexture(stripes);
+  fog->SetInputDepthTexture(depth);
+  blur->SetInputDepthTexture(depth);
+  blur->SetSmoothing(false, 0.0f);
+  blur->SetBlurStrength(0.1f);
+  blur->SetCamera(*camera, false);
+  blur->SetCamera(*camera, false);
+  const auto compare = [&](const char* what, unsigned tolerance) {
+    ITexture2d* fogged = Output(0xFF808080u);
+    Render(*fog);
+    blur->SetFog(nullptr);
+    blur->SetInputTexture(fogged);
+    ITexture2d* twoPasses = Output(0xFF808080u);
+    Render(*blur);
+    blur->SetFog(fog);
+    blur->SetInputTexture(stripes);
+    ITexture2d* onePass = Output(0xFF808080u);
+    Render(*blur);
+    blur->SetFog(nullptr);
+    unsigned worst = 0, fogSeen = 0;
+    for (unsigned y = 0; y < kAfxSide; y += 3)
+      for (unsigned x = 0; x < kAfxSide; ++x) {
+        const uint32_t a = At(twoPasses, x, y), b = At(onePass, x, y);
+        for (unsigned shift : {0u, 8u, 16u, 24u}) {
+          const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+          worst = std::max(worst, static_cast<unsigned>(std::abs(d)));
+        }
+        fogSeen += AfxBlue(b) > AfxBlue(At(stripes, x, y)) + 20;
+      }
+    EXPECT_LE(worst, tolerance) << what;
+    EXPECT_GT(fogSeen, 100u) << what << ": the far pixels are fogged";
+  };
+  compare("still", 1);
+  GMatrix moved(IdentityFlag);
+  moved.SetTranslation(GVector3(8.0f, 0.0f, 0.0f));
+  camera->SetLocalMatrix(moved);
+  blur->SetCamera(*camera, true);
+  compare("moving", 2);
 }
 
 TEST_F(AfterFxGLTest, WaterDropsAppearWhereDrawnAndDry) {

@@ -3,7 +3,12 @@
 // parameters say, the world's graphics switches and the default light.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/anim/AfterFXManager.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/StageShaders.h"
+#include "engine/render/tests/test_resource_cache_support.h"
 #include "engine/scene/DirectionalLight.h"
 #include "gamelib/renderlib/AfterEffectRenderSection.h"
 #include "gamelib/renderlib/CKD_Flare.h"
@@ -32,6 +37,21 @@ const char kAfxPipeline[] = R"(<WorldXmlConfig WorldName="T">
   </Scene>
 </WorldXmlConfig>)";
 
+// Fog, depth of field and motion blur in place on one picture.
+const char kFoldPipeline[] = R"(<WorldXmlConfig WorldName="T">
+  <WorldRenderSection ClassId="AfxFog" WRSectionName="Fog" DefaultDirLight="Sun"/>
+  <WorldRenderSection ClassId="AfxDOF" WRSectionName="Dof"/>
+  <WorldRenderSection ClassId="AfxMotionBlur" WRSectionName="Blur"/>
+  <Scene Type="Main">
+    <RenderSectionName Name="Fog" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"
+        InputDepthTarget="DEPTH_DEFAULT"/>
+    <RenderSectionName Name="Dof" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"
+        InputDepthTarget="DEPTH_DEFAULT"/>
+    <RenderSectionName Name="Blur" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"
+        InputDepthTarget="DEPTH_DEFAULT"/>
+  </Scene>
+</WorldXmlConfig>)";
+
 class AfterEffectSections : public WorldEngineTest {
  protected:
   void SetUp() override {
@@ -42,8 +62,8 @@ class AfterEffectSections : public WorldEngineTest {
     if (sun_) sun_->Release();
     WorldEngineTest::TearDown();
   }
-  void StartWithScene() {
-    Start(kAfxPipeline);
+  void StartWithScene(const char* pipeline = kAfxPipeline) {
+    Start(pipeline);
     world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("Main"), world_->GetWorldCamera());
     Sync();
     EnableAll();
@@ -131,6 +151,49 @@ TEST_F(AfterEffectSections, EverySectionHoldsItsOwnEffectReference) {
   // Two parameter copies and two sections (a leak or a double release
   // shows under the leak checker when the world goes).
   EXPECT_EQ(4, first->GetEffect()->GetRefCounter());
+}
+
+// A fog whose next active pass is the motion blur over the same picture is
+// drawn by the blur's pass: one in-place pass fewer, so the ping-pong
+// parity follows; anything active between them keeps both passes.
+TEST_F(AfterEffectSections, FogFoldsIntoTheMotionBlurRightAfterIt) {
+  ORV::ResourceCacheTestAccess::Fresh();
+  ORV::ScratchDataFolder folder;
+  ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(folder, {"MOTIONBLUR.FXOBJ", "FOG.FXOBJ"}));
+  StartWithScene(kFoldPipeline);
+  AddSun();
+  auto* blur = dynamic_cast<MotionBlurRenderSection*>(Section("Blur"));
+  ASSERT_NE(nullptr, blur);
+  ASSERT_TRUE(blur->CanApplyFog());
+  CWorldScene* scene = world_->GetSceneAt(0);
+  ASSERT_NE(nullptr, scene);
+  ASSERT_EQ(3u, scene->GetBindingCount());
+  const struct {
+    bool fog, dof, blur, folded;
+    uint32_t parity;
+  } cases[] = {
+      {true, false, true, true, 1},   // fog and blur: one pass
+      {true, true, true, false, 1},   // the depth of field between them
+      {true, false, false, false, 1}, // fog alone
+      {false, false, true, false, 1}, // blur alone
+      {false, false, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = c.fog;
+    world_->GetDofObject()->UpdateSide().m_oParams.m_bActive = c.dof;
+    world_->GetMotionBlurObject()->UpdateSide().m_oParams.m_bActive = c.blur;
+    Sync();
+    Sync();
+    const CWorldScene::SectionBinding& fog = scene->GetBinding(0);
+    const CWorldScene::SectionBinding& last = scene->GetBinding(2);
+    const std::string what = std::string("fog ") + (c.fog ? "on" : "off") + ", dof " + (c.dof ? "on" : "off") +
+                             ", blur " + (c.blur ? "on" : "off");
+    EXPECT_EQ(c.folded, fog.folded) << what;
+    EXPECT_EQ(c.folded ? fog.section : nullptr, last.foldedIn) << what;
+    EXPECT_EQ(c.fog && !c.folded, fog.IsActive()) << what;
+    EXPECT_EQ(c.blur, last.IsActive()) << what;
+    EXPECT_EQ(c.parity, scene->ComputePingPongParity()) << what;
+  }
 }
 
 }  // namespace
