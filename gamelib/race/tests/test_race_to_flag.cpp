@@ -628,6 +628,40 @@ TEST_F(RaceToTheFlag, TheBoxSkipJumpsTheSessionOn) {
   m_db->m_eRaceSession = DB::SESSION_NONE;
 }
 
+// A quick race records the player's laps for the telemetry pages: lap A is
+// the lap he rode, on the track and with the rider of the race, sampled
+// along the racing line.
+TEST_F(RaceToTheFlag, AQuickRaceRecordsThePlayersLap) {
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  telemetry->Clear();
+  const RaceResult r = Run(1, 1, true, 300.0f);
+  ASSERT_EQ(r.state, CAbsRace::STATE_FINISHED);
+  const SKD_RaceVehicleData* human = m_race->GetHumanVData(0);
+  ASSERT_NE(human, nullptr);
+  const SKD_RaceTimeRecord& me = r.records[static_cast<size_t>(human->m_iIndex)];
+  ASSERT_EQ(me.m_iLaps, 1);
+  const CDB_Pilot* rider = human->m_poVehicle->GetEntry()->m_poPilot;
+  DestroyRace();
+  EXPECT_NEAR(telemetry->m_fTimeA, me.m_fBestLap, 0.05f);
+  EXPECT_EQ(telemetry->GetRecordedPilot(), rider);
+  ASSERT_NE(telemetry->GetRecordedTrack(), nullptr);
+  EXPECT_EQ(telemetry->GetRecordedTrack()->m_oKey.m_iKey, SDB_Key("TestRing").m_iKey);
+  uint32_t count = 0;
+  const SDB_TelemetrySample* lap = telemetry->GetSamplesA(&count);
+  ASSERT_NE(lap, nullptr);
+  ASSERT_GT(count, 100u);
+  uint32_t recorded = 0;
+  float fastest = 0.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (lap[i].m_afValues[3] == -1.0f) continue;
+    ++recorded;
+    fastest = std::max(fastest, lap[i].m_fValue);
+  }
+  // From a standing start the grid lies behind the line: most points, not all.
+  EXPECT_GT(recorded, count / 2);
+  EXPECT_GT(fastest, 60.0f) << "km/h";
+}
+
 // What a shortcut costs: in a race or a challenge a first one marks the
 // lap, a second warns and a third disqualifies, a peer's rider is never
 // judged here; a session's lap and a time attack's flying lap stop
