@@ -428,6 +428,9 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
         if (!over) {
           proceed = PhysicsStep();
           simulated += step;
+          // After every step, not once a frame: a slow frame of several
+          // steps still records each point of the line the bike passed.
+          UpdateTelemetryVehicle();
         }
         OnStep(step);
       }
@@ -443,7 +446,6 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     }
     m_fFrameSimulated = simulated;
     PostFrame(frameTime, simulated);
-    UpdateTelemetryVehicle();
     // A finished playback rewinds and plays again, paused at its start;
     // until then the race shows its own result again.
     if (over && m_pVCR) {

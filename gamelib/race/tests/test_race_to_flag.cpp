@@ -92,7 +92,7 @@ class RaceToTheFlag : public RaceSampleData {
     m_race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
     RaceRecorder recorder;
     m_race->AddListener(&recorder);
-    const int frames = static_cast<int>(seconds * 60.0f);
+    const int frames = static_cast<int>(seconds / m_fFrame);
     int f = 0;
     for (; f < frames && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
       m_race->SetAwaitedTrigger();
@@ -100,11 +100,11 @@ class RaceToTheFlag : public RaceSampleData {
       if (human && m_race->GetRaceState() == CAbsRace::STATE_RACING &&
           !m_race->GetHumanVehicle(0)->Physics()->IsAI())
         m_race->SetAutopilot(true);
-      m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      m_race->UpdateFrame(m_fFrame, m_fFrame);
       if (everyFrame) everyFrame();
     }
     m_race->RemoveListener(&recorder);
-    result.seconds = static_cast<float>(f) / 60.0f;
+    result.seconds = static_cast<float>(f) * m_fFrame;
     m_race->GetPlayerRaceRecord(&result.player);
     result.state = m_race->GetRaceState();
     for (int i = 0; i < m_race->GetVehicleCount(); ++i) result.records.push_back(*m_race->GetVData(i)->m_poTimes);
@@ -114,6 +114,8 @@ class RaceToTheFlag : public RaceSampleData {
 
   NoActions m_input;
   CAbsRace* m_race = nullptr;
+  float m_fFrame = 1.0f / 60.0f;  // the frame time Run steps the race by
+  void RecordsTheLap();
 };
 
 TEST_F(RaceToTheFlag, FourComputerRidersRaceTwoLapsToTheFlag) {
@@ -630,8 +632,18 @@ TEST_F(RaceToTheFlag, TheBoxSkipJumpsTheSessionOn) {
 
 // A quick race records the player's laps for the telemetry pages: lap A is
 // the lap he rode, on the track and with the rider of the race, sampled
-// along the racing line.
+// along the racing line, at full frame rate and on a machine that draws
+// ten frames a second (six race steps a frame) alike.
 TEST_F(RaceToTheFlag, AQuickRaceRecordsThePlayersLap) {
+  for (float frame : {1.0f / 60.0f, 0.1f}) {
+    SCOPED_TRACE(frame);
+    m_fFrame = frame;
+    RecordsTheLap();
+    if (HasFatalFailure()) return;
+  }
+}
+
+void RaceToTheFlag::RecordsTheLap() {
   CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
   telemetry->Clear();
   const RaceResult r = Run(1, 1, true, 300.0f);
