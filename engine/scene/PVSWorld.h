@@ -66,6 +66,11 @@ class ORV_API CPVSWorld : public CWorld {
   int GetCurrentSubsector() const { return m_iCurrentSubsector; }
   const CBitArray& GetStaticOpaqueSet() const { return m_oStaticOpaque; }
   const CGrowableArray<CBoundingSphere>& GetStaticOpaqueWorldSpheres() const { return m_aOpaqueSpheres; }
+  // The stored sphere of object i of the object list (nothing beyond the
+  // table): an object the game moves keeps a sphere that never culls it.
+  void SetStaticOpaqueWorldSphere(unsigned i, const CBoundingSphere& sphere) {
+    if (i < m_aOpaqueSpheres.size()) m_aOpaqueSpheres[i] = sphere;
+  }
   const CGrowableArray<CBoundingSphere>& GetAlphaWorldSpheres() const { return m_aAlphaSpheres; }
 
   bool LoadPVS(const char*) { return false; }

@@ -19,6 +19,7 @@
 #include "gamelib/race/CKD_PlayManager.h"
 #include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/IKD_RaceGraphics.h"
+#include "gamelib/vehicles/mobobj/CKD_MobObj.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/race/RaceTiming.h"
@@ -427,6 +428,9 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
         if (!over) {
           proceed = PhysicsStep();
           simulated += step;
+          // After every step, not once a frame: a slow frame of several
+          // steps still records each point of the line the bike passed.
+          UpdateTelemetryVehicle();
         }
         OnStep(step);
       }
@@ -442,7 +446,6 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
     }
     m_fFrameSimulated = simulated;
     PostFrame(frameTime, simulated);
-    UpdateTelemetryVehicle();
     // A finished playback rewinds and plays again, paused at its start;
     // until then the race shows its own result again.
     if (over && m_pVCR) {
@@ -570,6 +573,11 @@ void CAbsRace::StartRaceGraphics() {
     flags[i] = m_pVehicleManager->TestVehicleFlags(i, CKD_VehicleManager::kDriveHuman) ? 1 : 1 | 2;
   m_pRaceGraphics->SetWorld(m_pRaceWorld);
   m_pRaceGraphics->StartRace(flags, m_pParameters ? m_pParameters->m_iWeather : 0);
+  // The track's cones and boxes are drawn by its scene objects of their names.
+  m_pRaceGraphics->SetMobileObjectManager(m_pVehicleManager->GetMobObjMngr());
+  m_pRaceGraphics->RegisterMobileObjects("MO_Cone", CKD_MobObj::kCone);
+  m_pRaceGraphics->RegisterMobileObjects("MO_Box", CKD_MobObj::kBox);
+  m_pRaceGraphics->RegisterMobileObjects("MO_Barrier", CKD_MobObj::kBox);
   // The racing line: asked by the player's realism, or the line a timed
   // challenge tints by the rider's pace.
   CKD_AIManager* ai = m_pVehicleManager->GetAIManager();

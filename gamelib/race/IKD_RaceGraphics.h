@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CKD_MobObjMngr;
 class CKD_RiderComponent;
 class CKD_SampledSpline;
 class IKD_RaceVehicle;
@@ -48,6 +49,14 @@ class IKD_RaceGraphics {
                               uint32_t /*colour*/, const CKD_SampledSpline& /*spline*/) {
     return false;
   }
+
+  // The track's mobile objects (cones and boxes, not owned; null: none),
+  // then their drawn objects: every scene object of the track's world
+  // named the prefix and two digits ("MO_Cone00" to "MO_Cone99") is drawn
+  // where the mobile object of the kind standing in its place goes. The
+  // number of scene objects taken.
+  virtual void SetMobileObjectManager(CKD_MobObjMngr* /*manager*/) {}
+  virtual int32_t RegisterMobileObjects(const char* /*prefix*/, int32_t /*kind*/) { return 0; }
 
   // The rider of vehicle index (null: none, or no graphics for it).
   virtual CKD_RiderComponent* GetRider(int32_t /*vehicle*/) const { return nullptr; }

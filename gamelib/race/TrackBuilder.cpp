@@ -371,7 +371,8 @@ namespace {
 // grass) made of the map's own triangles, each drawn in one colour as a
 // static object of a potentially-visible-set world whose one sector sees
 // everything. Triangles face up.
-std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, const std::string& stands) {
+std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, const std::string& props,
+                           const std::string& stands) {
   static const char* const kSurfaces[3] = {"tarmac", "kerb", "grass"};
   static const char* const kColours[3] = {"FF4A4A50", "FFC83232", "FF2E8B34"};
   float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
@@ -413,6 +414,9 @@ std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, 
     w << "object " << kSurfaces[s] << ' ' << kSurfaces[s] << "mesh 0 0 0\n";
     w << "prop " << kSurfaces[s] << " ORV_Category Static\n";
   }
+  // The cones and boxes, static objects the race moves when bikes strike
+  // them: it finds them by their names.
+  w << props;
   // The grandstands are the track's too: drawn with it, before what moves
   // (the crowd on their treads).
   w << stands;
@@ -732,9 +736,15 @@ bool Build(const std::string& description, Output& out, std::string& error) {
 
   // The mobile objects as the scene's dummies, standing on the centre
   // line's height and facing along the lap.
+  std::ostringstream props = SceneText();
   if (!c.props.empty()) {
     std::vector<SKD_MobObjDummy> dummies;
     int cones = 0, boxes = 0;
+    // Orange cones and brown boxes, standing on their base.
+    props << "mesh MO_ConeMesh box " << kConeBase << ' ' << kConeHeight << ' ' << kConeBase << " at 0 "
+          << kConeHeight * 0.5f << " 0\nmaterial MO_ConeMesh FFFF7A10 shadowed\n";
+    props << "mesh MO_BoxMesh box " << kBoxSide << ' ' << kBoxSide << ' ' << kBoxSide << " at 0 " << kBoxSide * 0.5f
+          << " 0\nmaterial MO_BoxMesh FF9A6A38 shadowed\n";
     for (const Circuit::Prop& prop : c.props) {
       const CentrePoint p = CentreBetween(samples, c.length, prop.distance);
       SKD_MobObjDummy d;
@@ -747,6 +757,10 @@ bool Build(const std::string& description, Output& out, std::string& error) {
       d.m_vBoxMin = GVector3(-h, 0.0f, -h);
       d.m_vBoxMax = GVector3(h, prop.kind == 0 ? kConeHeight : kBoxSide, h);
       dummies.push_back(d);
+      props << "object " << d.m_szName << (prop.kind == 0 ? " MO_ConeMesh " : " MO_BoxMesh ");
+      Point(props, d.m_vPosition);
+      props << "\nrotate " << d.m_szName << " 0 " << d.m_fYaw * 180.0f / kTrackPi << " 0\nprop " << d.m_szName
+            << " ORV_Category Static\n";
     }
     out.mobileObjects = WriteMobObjDummies(dummies);
   }
@@ -849,7 +863,7 @@ bool Build(const std::string& description, Output& out, std::string& error) {
     w << "prop " << f.name << "_rig ORV_Category Dynamic\n";
     stands += w.str();
   }
-  out.world = WorldTextOfMap(c.name, mesh, stands);
+  out.world = WorldTextOfMap(c.name, mesh, props.str(), stands);
 
   const std::string stem = c.name;
   std::vector<std::pair<std::string, std::string>> files = {

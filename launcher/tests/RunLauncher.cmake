@@ -181,6 +181,8 @@ if(MODE STREQUAL "race")
     "?Menu\\high_lights.mwf 120 png ${WORK}/shot_highlights.png\n"
     "?Menu\\high_lights.mwf 2 key RETURN\n"
     "Menu\\race_result.mwf 30 texts\n"
+    "# The lap just ridden, as the telemetry page reads it.\n"
+    "Menu\\race_result.mwf 0 telemetry\n"
     "Menu\\race_result.mwf 2 png ${WORK}/shot4_results.png\n"
     "Menu\\race_result.mwf 2 key RETURN\n"
     "?Menu\\podium.mwf 60 png ${WORK}/shot5_podium.png\n"
@@ -928,6 +930,16 @@ else()
       message(FATAL_ERROR "the player's bike had not crossed the line at the flag")
     endif()
     set(playerPlace ${CMAKE_MATCH_1})
+    # The quick race recorded the player's lap for the telemetry page: lap A
+    # has a time and most of the test ring's racing line (a standing start
+    # leaves the first points behind the grid unrecorded).
+    if(NOT err MATCHES "menu script: telemetry lap A ([0-9]+)\\.[0-9]+ s, ([0-9]+) of ([0-9]+) points[^\n]*track map_testring")
+      message(FATAL_ERROR "the quick race's lap is not on the telemetry page")
+    endif()
+    math(EXPR telemetryHalf "${CMAKE_MATCH_3} / 2")
+    if(CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_2 LESS_EQUAL telemetryHalf)
+      message(FATAL_ERROR "the telemetry page's lap is not the lap ridden: ${CMAKE_MATCH_0}")
+    endif()
     # After the flag: the results, the podium when the player stands on it
     # (not otherwise), the way out of the race with the autosave, the quick
     # race's set-up, the single-player page and the main menu.

@@ -276,6 +276,8 @@ void CDB_QRBDatabase::CreateManagers() {
 void CDB_QRBDatabase::Destroy() {
   CDB_QRBDatabase* db = s_poInstance;
   if (!db) return;
+  // The telemetry laps outlive the database; their track and rider do not.
+  CDB_TelemetryMng::ForgetDatabaseRecords();
   db->DestroyManagers();
   if (KD_GetSaveHeaderSource() == db->m_poHeaderSource) KD_SetSaveHeaderSource(nullptr);
   DB::Delete(db->m_poHeaderSource);

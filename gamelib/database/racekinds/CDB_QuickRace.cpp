@@ -145,6 +145,8 @@ SKD_RaceParameters* CDB_QuickRace::BuildRaceParameters() {
     }
   }
   p->m_iOpponentsLevel = m_poManager ? m_poManager->m_uOpponentsLevel : 0;
+  // The player's laps go to the telemetry pages.
+  p->m_bTelemetry = true;
   DB::Delete(m_poRanking);
   DB::Delete(m_poLeftRanking);
   m_poRanking = DB::New<CDB_Ranking>(static_cast<uint8_t>(DB::TOTAL_COMPETITORS));

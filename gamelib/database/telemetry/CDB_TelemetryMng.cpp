@@ -8,18 +8,33 @@
 #include "gamelib/database/unlocks/DB_AchievementMng.h"
 #include "gamelib/database/unlocks/DB_SpecialAchievement.h"
 
+namespace {
+// The manager that exists, if any: the database's teardown reaches it
+// without making one (and not after the process has destroyed it).
+CDB_TelemetryMng* s_poLiveTelemetry = nullptr;
+}  // namespace
+
 CDB_TelemetryMng* CDB_TelemetryMng::GetInstance() {
   static CDB_TelemetryMng instance;
   return &instance;
 }
 
+void CDB_TelemetryMng::ForgetDatabaseRecords() {
+  CDB_TelemetryMng* m = s_poLiveTelemetry;
+  if (!m) return;
+  m->m_poTrack = nullptr;
+  m->m_poPilot = m->m_poPilotCopy = nullptr;
+}
+
 CDB_TelemetryMng::CDB_TelemetryMng() {
+  s_poLiveTelemetry = this;
   m_poSamplesA = DB::NewArray<SDB_TelemetrySample>(kSamples);
   m_poSamplesB = DB::NewArray<SDB_TelemetrySample>(kSamples);
   Clear();
 }
 
 CDB_TelemetryMng::~CDB_TelemetryMng() {
+  if (s_poLiveTelemetry == this) s_poLiveTelemetry = nullptr;
   DB::DeleteArray(m_poSamplesA);
   DB::DeleteArray(m_poSamplesB);
 }

@@ -103,8 +103,13 @@ class CDB_TelemetryMng : public CKD_SaveObj {
   // Where a sample lies on the line, and the way the line runs on from it.
   SDB_Vector GetTelemetrySamplePosition(SDB_TelemetrySample* sample) const;
   SDB_Vector GetTelemetrySampleDirection(SDB_TelemetrySample* sample) const;
+  // The track and rider of the recorded laps: records of the database, so
+  // they go with it (null once it is destroyed; the laps stay).
   CDB_Track* GetRecordedTrack() const { return m_poTrack; }
   CDB_Pilot* GetRecordedPilot() const { return m_poPilot; }
+  // The database is going: the manager, when one exists, forgets its
+  // records of it.
+  static void ForgetDatabaseRecords();
   // The lap's time and its samples, field by field.
   void Serialize(uint16_t id) override;
 

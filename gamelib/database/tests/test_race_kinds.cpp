@@ -87,7 +87,7 @@ TEST_F(RaceKinds, QuickRaceBuildsItsGridAndEntries) {
   EXPECT_EQ(p->m_bRules, preset.Rules);
   EXPECT_EQ(p->m_bRacingLine, preset.DrivePath);
   EXPECT_EQ(p->m_bImperialUnits, !m_db->m_poOptions->m_oVideo.m_abSwitches[0]);
-  EXPECT_FALSE(p->m_bTelemetry);
+  EXPECT_TRUE(p->m_bTelemetry);  // the player's laps go to the telemetry pages
   for (int c = 0; c < SKD_RaceParameters::CHEAT_COUNT; ++c) EXPECT_EQ(p->m_abCheats[c], m_db->m_poCheats->IsActive(c));
   EXPECT_EQ(p->m_pExtraData, nullptr);
 

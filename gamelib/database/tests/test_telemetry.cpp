@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/roster/CDB_Pilot.h"
+#include "gamelib/database/roster/CDB_Track.h"
 #include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 
 namespace {
@@ -202,6 +205,25 @@ TEST_F(TelemetryRecording, TheLineStaysWhenTheRacesCopyIsGone) {
   const SDB_Vector at = m_tm->GetTelemetrySamplePosition(&lap[4]);
   EXPECT_EQ(at.x, 40.f);
   EXPECT_EQ(at.z, 30.f);
+}
+
+// The laps outlive the database; the track and rider of the recording are
+// its records and go with it, so a page opened later reads no freed rider.
+TEST_F(TelemetryRecording, TheDatabaseTakesTheRecordedTrackAndRiderAlong) {
+  CDB_Track* track = DB::New<CDB_Track>();
+  CDB_Pilot* rider = DB::New<CDB_Pilot>();
+  m_tm->StartLap(track, rider);
+  RecordLap(0.f);
+  m_tm->EndLap(true, 5.f);
+  ASSERT_EQ(m_tm->GetRecordedTrack(), track);
+  ASSERT_EQ(m_tm->GetRecordedPilot(), rider);
+  CDB_QRBDatabase::Destroy();
+  DB::Delete(track);
+  DB::Delete(rider);
+  EXPECT_EQ(m_tm->GetRecordedTrack(), nullptr);
+  EXPECT_EQ(m_tm->GetRecordedPilot(), nullptr);
+  EXPECT_EQ(m_tm->m_fTimeA, 5.f);
+  m_db = CDB_QRBDatabase::Create();  // for the fixture's teardown
 }
 
 TEST_F(TelemetryRecording, SamplesSortAndLieOnTheLine) {

@@ -92,7 +92,7 @@ class RaceToTheFlag : public RaceSampleData {
     m_race->GetVehicleManager()->GetAIManager()->SetSeed(4242);
     RaceRecorder recorder;
     m_race->AddListener(&recorder);
-    const int frames = static_cast<int>(seconds * 60.0f);
+    const int frames = static_cast<int>(seconds / m_fFrame);
     int f = 0;
     for (; f < frames && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
       m_race->SetAwaitedTrigger();
@@ -100,11 +100,11 @@ class RaceToTheFlag : public RaceSampleData {
       if (human && m_race->GetRaceState() == CAbsRace::STATE_RACING &&
           !m_race->GetHumanVehicle(0)->Physics()->IsAI())
         m_race->SetAutopilot(true);
-      m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      m_race->UpdateFrame(m_fFrame, m_fFrame);
       if (everyFrame) everyFrame();
     }
     m_race->RemoveListener(&recorder);
-    result.seconds = static_cast<float>(f) / 60.0f;
+    result.seconds = static_cast<float>(f) * m_fFrame;
     m_race->GetPlayerRaceRecord(&result.player);
     result.state = m_race->GetRaceState();
     for (int i = 0; i < m_race->GetVehicleCount(); ++i) result.records.push_back(*m_race->GetVData(i)->m_poTimes);
@@ -114,6 +114,8 @@ class RaceToTheFlag : public RaceSampleData {
 
   NoActions m_input;
   CAbsRace* m_race = nullptr;
+  float m_fFrame = 1.0f / 60.0f;  // the frame time Run steps the race by
+  void RecordsTheLap();
 };
 
 TEST_F(RaceToTheFlag, FourComputerRidersRaceTwoLapsToTheFlag) {
@@ -626,6 +628,50 @@ TEST_F(RaceToTheFlag, TheBoxSkipJumpsTheSessionOn) {
     DestroyRace();
   }
   m_db->m_eRaceSession = DB::SESSION_NONE;
+}
+
+// A quick race records the player's laps for the telemetry pages: lap A is
+// the lap he rode, on the track and with the rider of the race, sampled
+// along the racing line, at full frame rate and on a machine that draws
+// ten frames a second (six race steps a frame) alike.
+TEST_F(RaceToTheFlag, AQuickRaceRecordsThePlayersLap) {
+  for (float frame : {1.0f / 60.0f, 0.1f}) {
+    SCOPED_TRACE(frame);
+    m_fFrame = frame;
+    RecordsTheLap();
+    if (HasFatalFailure()) return;
+  }
+}
+
+void RaceToTheFlag::RecordsTheLap() {
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  telemetry->Clear();
+  const RaceResult r = Run(1, 1, true, 300.0f);
+  ASSERT_EQ(r.state, CAbsRace::STATE_FINISHED);
+  const SKD_RaceVehicleData* human = m_race->GetHumanVData(0);
+  ASSERT_NE(human, nullptr);
+  const SKD_RaceTimeRecord& me = r.records[static_cast<size_t>(human->m_iIndex)];
+  ASSERT_EQ(me.m_iLaps, 1);
+  const CDB_Pilot* rider = human->m_poVehicle->GetEntry()->m_poPilot;
+  DestroyRace();
+  EXPECT_NEAR(telemetry->m_fTimeA, me.m_fBestLap, 0.05f);
+  EXPECT_EQ(telemetry->GetRecordedPilot(), rider);
+  ASSERT_NE(telemetry->GetRecordedTrack(), nullptr);
+  EXPECT_EQ(telemetry->GetRecordedTrack()->m_oKey.m_iKey, SDB_Key("TestRing").m_iKey);
+  uint32_t count = 0;
+  const SDB_TelemetrySample* lap = telemetry->GetSamplesA(&count);
+  ASSERT_NE(lap, nullptr);
+  ASSERT_GT(count, 100u);
+  uint32_t recorded = 0;
+  float fastest = 0.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (lap[i].m_afValues[3] == -1.0f) continue;
+    ++recorded;
+    fastest = std::max(fastest, lap[i].m_fValue);
+  }
+  // From a standing start the grid lies behind the line: most points, not all.
+  EXPECT_GT(recorded, count / 2);
+  EXPECT_GT(fastest, 60.0f) << "km/h";
 }
 
 // What a shortcut costs: in a race or a challenge a first one marks the

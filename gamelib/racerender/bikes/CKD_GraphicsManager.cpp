@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "engine/runtime/ThreadManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
+#include "engine/scene/PVSWorld.h"
 #include "gamelib/race/CKD_RiderSyncQueue.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/racerender/worlds/CKD_DrawableLine.h"
@@ -13,12 +16,15 @@
 #include "gamelib/racerender/bikes/CKD_GraphicsComponent.h"
 #include "gamelib/racerender/bikes/SKD_DetailBudgets.h"
 #include "gamelib/racerender/cockpit/CKD_3DCockpit.h"
+#include "gamelib/racerender/jobs/CMobileObjectSync.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/vehicles/ai/CKD_AIPilot.h"
+#include "gamelib/vehicles/mobobj/CKD_MobObjMngr.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "orv/Hash.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
 
@@ -28,6 +34,10 @@ constexpr float kPi = 3.14159265358979f;
 // 35 degrees: half the field of view of the level-of-detail distances at
 // 4:3.
 constexpr float kReferenceHalfFov = 0.6108652f;
+// A scene object and the mobile object it draws stand this close (m).
+constexpr float kMobileObjectMatch = 0.5f;
+// The stored sphere of a mobile object's scene object: never culled.
+constexpr float kNeverCulled = 100000000.0f;
 
 }  // namespace graphics_manager
 
@@ -47,6 +57,8 @@ CKD_GraphicsManager::~CKD_GraphicsManager() {
     if (vehicle) vehicle->SetGraphics(nullptr);
   }
   if (m_pRiderQueue && m_pWorld) m_pWorld->RemoveThreadSync(m_pRiderQueue);
+  UnbindMobileObjects();
+  RemoveMobileObjectJob();
   if (m_pSpline) m_pSpline->Release();
   if (m_pLine) m_pLine->Release();
 }
@@ -66,6 +78,9 @@ void CKD_GraphicsManager::SetWorld(IKD_RaceWorld* world) {
     m_oRaceHooks.WorldGone();
     if (m_pRiderQueue && m_pWorld) m_pWorld->RemoveThreadSync(m_pRiderQueue);
     m_pRiderQueue = nullptr;
+    // The scene objects were the old world's.
+    UnbindMobileObjects();
+    RemoveMobileObjectJob();
   }
   m_pWorld = world;
   RenderLib::Base3dWorld* render = world ? world->GetRenderWorld() : nullptr;
@@ -239,6 +254,116 @@ void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRid
   // 10. The riders' poses, with the detail their bikes were granted.
   if (updateRiders)
     for (int32_t n = m_oOrder.First(); n != -1; n = m_oOrder.Next(n)) m_oOrder.Component(n)->UpdateRider(stepTime);
+  // 11. The cones and boxes the bikes knocked about.
+  MoveMobileObjects();
+}
+
+// ---------------------------------------------------------------- mobile objects
+
+void CKD_GraphicsManager::SetMobileObjectManager(CKD_MobObjMngr* manager) {
+  // The last manager's objects may be gone already: only the queue goes.
+  if (m_pMobileJob) m_pMobileJob->Forget();
+  m_pMobObjects = manager;
+}
+
+void CKD_GraphicsManager::UnbindMobileObjects() {
+  if (m_pMobileJob) m_pMobileJob->Forget();
+  if (!m_pMobObjects) return;
+  for (CKD_MobObj* o = m_pMobObjects->First(); o; o = CKD_MobObjMngr::Next(o)) o->m_pObject3d = nullptr;
+}
+
+void CKD_GraphicsManager::RemoveMobileObjectJob() {
+  if (!m_pMobileJob) return;
+  m_pMobileJob->Forget();
+  // Gone with the world's thread manager once it is no longer run.
+  if (m_pWorld)
+    m_pWorld->RemoveThreadSync(m_pMobileJob);
+  else
+    ORV::CThreadManager::DestroyJob(m_pMobileJob);
+  m_pMobileJob = nullptr;
+}
+
+ORV::CObject3d* CKD_GraphicsManager::FindSceneObject(const char* name) const {
+  RenderLib::Base3dWorld* render = m_pWorld ? m_pWorld->GetRenderWorld() : nullptr;
+  ORV::CWorld* track = render ? render->GetSourceWorld() : nullptr;
+  if (!track || !name || !*name) return nullptr;
+  const uint64_t hash = ORV::Hash64(name);
+  for (const ORV::CObjects3dManager* list : {&track->GetObjects3dManager(), &track->GetAlphaObjects3dManager()})
+    for (unsigned i = 0; i < list->GetSize(); ++i) {
+      ORV::CObject3d* object = list->GetAt(i);
+      if (object && object->GetId().GetNameHash() == hash && ORV::NameTextsMatch(object->DebugGetName().c_str(), name))
+        return object;
+    }
+  return nullptr;
+}
+
+ORV::CObject3d* CKD_GraphicsManager::FindChassis(const char* bike) const {
+  if (!bike) return nullptr;
+  char name[2048];
+  std::snprintf(name, sizeof name, "chassis@%s", bike);
+  return FindSceneObject(name);
+}
+
+int32_t CKD_GraphicsManager::RegisterMobileObjects(const char* prefix, int32_t kind) {
+  if (!prefix || !m_pMobObjects) return 0;
+  int32_t taken = 0;
+  char name[256];
+  for (int i = 0; i < 100; ++i) {
+    std::snprintf(name, sizeof name, "%s%02d", prefix, i);
+    if (ORV::CObject3d* object = FindSceneObject(name))
+      if (AddMobileObject(object, kind)) ++taken;
+  }
+  return taken;
+}
+
+bool CKD_GraphicsManager::AddMobileObject(ORV::CObject3d* object, int32_t kind) {
+  if (!object || !m_pMobObjects || !m_pWorld) return false;
+  const ORV::GVector3 at = object->GetWorldMatrix().GetTranslation();
+  CKD_MobObj* nearest = nullptr;
+  float best = kMobileObjectMatch * kMobileObjectMatch;
+  for (CKD_MobObj* o = m_pMobObjects->First(); o; o = CKD_MobObjMngr::Next(o)) {
+    if (o->Kind() != kind || o->m_pObject3d) continue;
+    ORV::GMatrix start;
+    o->GetModelMatrix(start);
+    const float d2 = (start.GetTranslation() - at).Length2();
+    if (d2 <= best) best = d2, nearest = o;
+  }
+  if (!nearest) {
+    ORV::Report("CKD_GraphicsManager: no mobile object stands where %s does; it stays still\n",
+                object->DebugGetName().c_str());
+    return false;
+  }
+  if (!m_pMobileJob) {
+    m_pMobileJob = ORV::GMemNew<CMobileObjectSync>(ORV::gmem, __FILE__, __LINE__, __func__);
+    if (!m_pMobileJob) return false;
+    m_pWorld->AddThreadSync(m_pMobileJob);
+  }
+  nearest->m_pObject3d = object;
+  // The object leaves the place its stored sphere marks: a sphere that
+  // holds the whole world keeps it from being culled.
+  RenderLib::Base3dWorld* render = m_pWorld->GetRenderWorld();
+  if (auto* track = dynamic_cast<ORV::CPVSWorld*>(render ? render->GetSourceWorld() : nullptr)) {
+    const ORV::CObjects3dManager& list = track->GetObjects3dManager();
+    for (unsigned i = 0; i < list.GetSize() && i < track->GetStaticOpaqueWorldSpheres().size(); ++i)
+      if (list.GetAt(i) == object) {
+        ORV::CBoundingSphere sphere = track->GetStaticOpaqueWorldSpheres()[i];
+        sphere.SetRadius(kNeverCulled);
+        track->SetStaticOpaqueWorldSphere(i, sphere);
+      }
+  }
+  return true;
+}
+
+void CKD_GraphicsManager::MoveMobileObjects() {
+  if (!m_pMobObjects || !m_pMobileJob) return;
+  for (CKD_MobObj* o = m_pMobObjects->First(); o; o = CKD_MobObjMngr::Next(o)) {
+    // The awake objects come first: the first sleeper ends the moving ones.
+    if (!o->IsAwake()) break;
+    if (!o->m_pObject3d) continue;
+    ORV::GMatrix world;
+    o->GetModelMatrix(world);
+    m_pMobileJob->Queue(o->m_pObject3d, world);
+  }
 }
 
 void CKD_GraphicsManager::LoadCockpitOnView() {

@@ -7,6 +7,11 @@
 // detail the module's budgets allow; after each physics step the bikes take
 // their pose from the physics.
 //
+// The track's mobile objects (cones and boxes) are drawn by scene objects
+// of the track's world that bear their names: once per frame each one the
+// physics moves or keeps awake takes its body's matrix (through a job that
+// writes it at the synchronisation point).
+//
 // It also keeps the race's two drawn aids: the sector lines across the
 // track (made with the race world) and the racing-line ribbon around the
 // focused bike. Car effects, marks and the cockpit are not here: the hooks
@@ -23,7 +28,9 @@
 class CKD_GraphicsComponent;
 class CKD_PhysicsComponent;
 class CKD_SampledSpline;
+class CMobileObjectSync;
 namespace ORV {
+class CObject3d;
 class CKD_DrawableLine;
 class CKD_DrawableSpline;
 }  // namespace ORV
@@ -80,6 +87,26 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   void PostPhysicsUpdate(float stepTime) override;
   CKD_RiderComponent* GetRider(int32_t vehicle) const override;
 
+  // ---- mobile objects
+  // The race's manager; its objects are bound by RegisterMobileObjects.
+  void SetMobileObjectManager(CKD_MobObjMngr* manager) override;
+  CKD_MobObjMngr* GetMobileObjectManager() const { return m_pMobObjects; }
+  // "<prefix>00" to "<prefix>99" of the track's world, each to
+  // AddMobileObject; how many were taken.
+  int32_t RegisterMobileObjects(const char* prefix, int32_t kind) override;
+  // Binds the scene object to the mobile object of the kind that stands
+  // nearest its place (within half a metre, not bound yet) and keeps the
+  // world from ever culling it (the object leaves the place its stored
+  // sphere marks). False when no mobile object stands there.
+  bool AddMobileObject(ORV::CObject3d* object, int32_t kind);
+  // The track world's scene object of that name (the static and the alpha
+  // lists), or null.
+  ORV::CObject3d* FindSceneObject(const char* name) const;
+  // The scene object "chassis@<bike>", or null.
+  ORV::CObject3d* FindChassis(const char* bike) const;
+  // The objects whose matrices wait for the next synchronisation.
+  const CMobileObjectSync* GetMobileObjectJob() const { return m_pMobileJob; }
+
   // ---- the drawn aids
   // Sector lines at distances from the start (ascending); false without
   // the race world's line drawable or when no line could be made.
@@ -113,9 +140,15 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
 
  private:
   void LoadCockpitOnView();
+  void UnbindMobileObjects();
+  void RemoveMobileObjectJob();
+  // Step 11 of Update: the moved objects' matrices to their scene objects.
+  void MoveMobileObjects();
 
   IKD_RaceWorld* m_pWorld = nullptr;
   CKD_RiderSyncQueue* m_pRiderQueue = nullptr;  // registered with the world for a race
+  CKD_MobObjMngr* m_pMobObjects = nullptr;
+  CMobileObjectSync* m_pMobileJob = nullptr;  // registered with the world while objects are bound
   // Declared first: it goes last, after the bikes have let go of it, and
   // its effect table after the race world (see CKD_RaceBikeHooks).
   CKD_RaceBikeHooks m_oRaceHooks;

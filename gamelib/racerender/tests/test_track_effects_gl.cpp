@@ -15,6 +15,7 @@
 // do not depend on the machine's speed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "gamelib/racerender/bikes/CKD_RaceBikeHooks.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/racerender/tests/TwoBikeEffectsRace.h"
+#include "gamelib/renderlib/CKD_DropManager.h"
 #include "gamelib/renderlib/CSceneDescription.h"
 #include "gamelib/renderlib/DrawScreenQuad.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
@@ -260,6 +262,32 @@ class TrackEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
     return out;
   }
 
+  // Frames of the running race (bikes standing), the last drawn and read
+  // back.
+  std::vector<uint32_t> Frames(ORV::CCamera* camera, int first, int count, const char* suffix) {
+    ORV::CThreadManager& jobs = engine_->GetThreadManager();
+    ORV::CRenderDevice* device = engine_->GetRenderDevice();
+    for (int n = first; n < first + count; ++n) {
+      Script(0);
+      AimCamera(camera);
+      float time = kStep * static_cast<float>(n), elapsed = kStep;
+      game_->Update(time, elapsed);
+      jobs.UpdateMT();
+      Sync();
+      RenderLib::RenderTargetManager::GetInstance()->RequestClear();
+      jobs.RenderMT();
+      game_->Render(device, time, elapsed);
+    }
+    ORV::ITexture* view = RenderLib::RenderTargetManager::GetInstance()->GetTexture(1);
+    EXPECT_NE(view, nullptr);
+    if (view) {
+      device->SetViewport(ORV::SViewport(0, 0, kW, kH, 0.0f, 1.0f));
+      RenderLib::DrawScreenQuad(device, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
+                                ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_POINT, ORV::TEXFILTER_POINT);
+    }
+    return ReadFrame(kW, kH, suffix);
+  }
+
   static constexpr const char* kSceneFiles[][2] = {
       {"EnvFile", "env"}, {"RenderPipeFile", "rpl"}, {"ScnFile0", "bin"}, {"CrowdFile", "bin"}};
   std::filesystem::path old_;
@@ -341,6 +369,44 @@ TEST_F(TrackEffectsGLTest, SmokeAndGrassComeWithTheParticleSwitchTheMarksStay) {
   int differing = 0;
   for (size_t i = 0; i < on.pixels.size(); ++i) differing += Distance(on.pixels[i], off.pixels[i]) > 6;
   EXPECT_LT(differing, static_cast<int>(on.pixels.size() / 2)) << "the particles stay near the bikes";
+}
+
+// Rain on the lens: the race world takes the drop sprite "waterdrop" from
+// its after-effect pictures, so drops the weather puts on the lens are
+// drawn over the race's picture.
+TEST_F(TrackEffectsGLTest, RainDropsOnTheLensAreDrawnWithTheWaterdropSprite) {
+  StartTrackWorld();
+  ASSERT_FALSE(HasFailure());
+  RenderLib::CKD_MT_DropManager* drops = game_->GetDropObject();
+  ASSERT_NE(drops, nullptr);
+  ORV::AFX_EffectBased_WaterDrops* fx = drops->UpdateSide().GetEffect();
+  ASSERT_NE(fx, nullptr);
+  ASSERT_NE(fx->GetDropSprite(), nullptr) << "the world gave the effect no sprite";
+  EXPECT_EQ(fx->GetDropSprite()->GetId().GetNameHash(), ORV::Hash64("waterdrop"));
+  ORV::CCamera* camera = StartBikes(false, AimCamera);
+  ASSERT_NE(camera, nullptr);
+  const std::vector<uint32_t> dry = Frames(camera, 0, 4, "_lens_dry.png");
+
+  // The weather's drops: a ring of large drops round the middle of the
+  // lens, still (no update moves them, none is born).
+  for (RenderLib::CKD_DropManager* side : {&drops->UpdateSide(), &drops->RenderSide()}) {
+    side->m_oParams.m_bDoRender = true;
+    side->m_oParams.m_bDoUpdate = false;
+    side->m_oParams.m_bDoDropBorn = false;
+    for (int i = 0; i < 24; ++i) {
+      const float a = 0.2617994f * static_cast<float>(i);
+      const ORV::GVector2 at(0.4f * std::cos(a), 0.4f * std::sin(a));
+      side->EditDrop(i) = RenderLib::CKD_DropManager::Drop{at, at, ORV::GVector2(0.0f, 0.0f), 2.0f};
+    }
+    side->SetLiveCount(24);
+  }
+  const std::vector<uint32_t> wet = Frames(camera, 4, 4, "_lens_wet.png");
+  ASSERT_EQ(dry.size(), wet.size());
+  int differing = 0;
+  for (size_t i = 0; i < dry.size(); ++i) differing += Distance(dry[i], wet[i]) > 8;
+  EXPECT_GT(differing, 50) << "the drops change the picture";
+  EXPECT_LT(differing, static_cast<int>(dry.size() / 2)) << "only where drops lie";
+  EndRace();
 }
 
 }  // namespace

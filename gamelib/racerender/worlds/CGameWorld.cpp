@@ -26,6 +26,7 @@
 #include "gamelib/racerender/worlds/RaceSharedOps.h"
 #include "gamelib/renderlib/CEnvMapScene.h"
 #include "gamelib/renderlib/CKD_DepthOfField.h"
+#include "gamelib/renderlib/CKD_DropManager.h"
 #include "gamelib/renderlib/CKD_Flare.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
 #include "gamelib/renderlib/CWheelOcclusion.h"
@@ -97,6 +98,7 @@ CGameWorld::~CGameWorld() {
   for (SParticleRecord& r : m_aoParticles) r.m_pSystem->Release();
   m_aoParticles.clear();
   m_apLODModels.clear();
+  if (m_iAfterEffects) CRaceResourceHelper::GetInstance().ReleaseWorld(m_iAfterEffects);
 }
 
 CWorld* CGameWorld::Create() { return GMemNew<CGameWorld>(gmem, __FILE__, __LINE__, __func__); }
@@ -120,6 +122,7 @@ int32_t CGameWorld::SetupRace(int32_t raceType) {
   CreateWheelOcclusion(raceType);
   if (m_aoMarkSets.empty()) CreateMarkSet();
   GiveFlareSprites();
+  GiveDropSprite();
   // Scenes in their drawing order; hooks come from the pipeline file.
   CCamera* camera = GetCurrentCamera();
   CreateScene(TString<char>("Shadowmap"), TString<char>("RaceShadowmap"), camera);
@@ -143,6 +146,25 @@ int32_t CGameWorld::SetupRace(int32_t raceType) {
     }
   }
   return 1;
+}
+
+void CGameWorld::GiveDropSprite() {
+  // The after-effect pictures go into the world's own texture list, once.
+  if (!m_iAfterEffects)
+    m_iAfterEffects = CRaceResourceHelper::GetInstance().LoadTextures(kAfterEffectsFile, &GetTextureManager());
+  RenderLib::CKD_MT_DropManager* drops = GetDropObject();
+  AFX_EffectBased_WaterDrops* fx = drops ? drops->UpdateSide().GetEffect() : nullptr;
+  if (!fx) return;
+  const uint64_t key = Hash64("waterdrop");
+  const CTextureManager& textures = GetTextureManager();
+  for (unsigned i = 0; i < textures.GetSize(); ++i) {
+    ITexture* t = textures.GetAt(i);
+    if (t && t->GetId().GetNameHash() == key) {
+      fx->SetDropSprite(t);
+      return;
+    }
+  }
+  Report("CGameWorld: no picture \"waterdrop\" in %s; no drops on the lens\n", kAfterEffectsFile);
 }
 
 void CGameWorld::CreateWheelOcclusion(int32_t raceType) {

@@ -49,6 +49,8 @@ class ThreadSync;
 class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
  public:
   enum { kParticleJobs = 10, kSliceCount = 5, kTargets = 5, kReflectionTarget = 4 };
+  // The after-effect pictures: the lens's rain-drop sprite "waterdrop".
+  static constexpr const char* kAfterEffectsFile = "GFX\\AfterEffects.bin";
   // Shadow modes: the race's own, and the starting grid's while its world
   // is up.
   enum { SHADOW_GRID = 2, SHADOW_NORMAL = 4 };
@@ -166,6 +168,9 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   void CreateWheelOcclusion(int32_t raceType);
   // The sun flare's sprites, with their picture (reported when missing).
   void GiveFlareSprites();
+  // The after-effect pictures loaded and "waterdrop" given to the water-drop
+  // effect as its sprite (reported when missing: no drops drawn).
+  void GiveDropSprite();
   // One more mark set; false when its drawables cannot be made.
   bool CreateMarkSet();
   void RemoveMarkJobs();
@@ -205,6 +210,7 @@ class CGameWorld : public RenderLib::Base3dWorld, public IKD_RaceWorld {
   bool m_bReflections = true;
   bool m_bEffectsPreloaded = false;
   CWheelOcclusion* m_pWheelOcclusion = nullptr;
+  int32_t m_iAfterEffects = 0;  // the resource helper's handle of the pictures
   struct SMarkSet {
     CKD_MarkDrawable* m_apMarks[kMarkKinds] = {};        // a reference each
     RaceRender::CRaceJob* m_apJobs[kMarkKinds] = {};      // registered with the world

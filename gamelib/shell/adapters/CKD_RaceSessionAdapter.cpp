@@ -5,6 +5,7 @@
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/race/CKD_EngineRaceInput.h"
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
@@ -101,6 +102,8 @@ bool CKD_RaceSessionAdapter::GetNewGhostLap(float* time) {
   *time = lap;
   return true;
 }
+
+bool CKD_RaceSessionAdapter::HasTelemetry() { return CDB_TelemetryMng::GetInstance()->m_fTimeA != -1.0f; }
 
 IObject* CKD_RaceSessionAdapter::CreateRace() {
   if (!m_poInput) {

@@ -33,6 +33,8 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   bool GetStoredGhostLap(float* time) override;
   // The lap time of the ghost the race stored this run (false: none).
   bool GetNewGhostLap(float* time) override;
+  // The telemetry manager holds a lap (recorded or loaded): lap A has a time.
+  bool HasTelemetry() override;
 
   // Null (reported by the caller) without parameters or when the race
   // cannot be made; the input made for it is then given back at once.

@@ -16,6 +16,8 @@
 #include "gamelib/database/roster/CDB_Track.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/racekinds/SKD_RaceTimeRecord.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
+#include "gamelib/hud/telemetry/CKD_TelemetryLap.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/SKD_RaceVehicleData.h"
@@ -82,6 +84,24 @@ void CollectTexts(CKD_ZFlashFile* movie, CKD_ZPlacedObj* object, std::vector<std
   }
 }
 
+// Lap A as the telemetry page reads it (its model: the recorded points in
+// lap order), with the track it was ridden on.
+std::string TelemetryLine() {
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  uint32_t count = 0;
+  const SDB_TelemetrySample* samples = telemetry->GetSamplesA(&count);
+  CKD_TelemetryLap lap;
+  lap.Load(samples, count);
+  const uint32_t used = lap.GetUsedCount();
+  const float last = used ? CKD_TelemetryLap::Distance(lap.GetSample(used - 1)) : 0.0f;
+  const CDB_Track* track = telemetry->GetRecordedTrack();
+  char line[256];
+  std::snprintf(line, sizeof line, "lap A %.3f s, %u of %u points, the last at %.3f, track %s",
+                static_cast<double>(telemetry->m_fTimeA), used, count, static_cast<double>(last),
+                track && track->m_pcMapName ? track->m_pcMapName : "none");
+  return line;
+}
+
 // The next word as a whole number within [least, most].
 bool ReadNumber(std::istringstream& words, long long least, long long most, int* out) {
   std::string word;
@@ -146,6 +166,8 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       step.kind = kRace;
     } else if (kind == "autopilot") {
       step.kind = kAutopilot;
+    } else if (kind == "telemetry") {
+      step.kind = kTelemetry;
     } else if (kind == "png") {
       step.kind = kPng;
       ok = ok && static_cast<bool>(words >> step.argument);
@@ -417,6 +439,9 @@ bool CKD_MenuScript::Frame() {
       SayScript(set ? what.c_str() : ("cannot set " + what + " (no quick race)").c_str(), std::to_string(value));
       return false;
     }
+    case kTelemetry:
+      SayScript("telemetry", TelemetryLine());
+      return false;
     case kFrameLimit:
       m_iFrameLimit = step.holdFrames;
       SayScript("frame limit", std::to_string(step.holdFrames) + " frames from here");

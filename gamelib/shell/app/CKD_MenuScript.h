@@ -81,7 +81,7 @@ class CRenderDevice;
 
 class CKD_MenuScript {
  public:
-  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance, kAutopilot, kIdle, kAttractSeed, kFrameLimit };
+  enum eKind { kKey, kPng, kTexts, kQuit, kHold, kRace, kOpponents, kSign, kClick, kDeadline, kDistance, kAutopilot, kIdle, kAttractSeed, kFrameLimit, kTelemetry };
   static constexpr int kMaxOpponents = 26;
   static constexpr int kMaxDeadlineSeconds = 3600;
   static constexpr char kOptionalMark = '?';

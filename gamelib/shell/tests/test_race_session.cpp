@@ -22,6 +22,7 @@
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/master/DBArray.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
@@ -38,6 +39,7 @@
 #include "gamelib/hud/pages/CKD_RacePageContext.h"
 #include "gamelib/hud/pages/CVOS_ZVReplay.h"
 #include "gamelib/hud/pages/CreateRaceView.h"
+#include "gamelib/hud/telemetry/CVOS_ZVTelemetryData.h"
 #include "gamelib/hud/pages/IKD_RacePageFiles.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
@@ -618,6 +620,93 @@ TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
   EXPECT_NE(m_player->GetFlashFile(results->m_iMovieId), nullptr);
   EXPECT_TRUE(made->IsPaused());
   EXPECT_TRUE(sameResult());
+}
+
+// A quick race records the player's lap: after the flag the engineer's
+// way to the telemetry page ("GOTO_DATA", open only while a lap is held)
+// opens the page over the lap just ridden, on the race's track. The
+// database goes later; a page opened then reads none of its records.
+TEST_F(RaceSession, AQuickRaceLapShowsOnTheTelemetryPage) {
+  CDB_TelemetryMng* telemetry = CDB_TelemetryMng::GetInstance();
+  telemetry->Clear();
+  ChooseQuickRace();
+  m_db->m_poRaceMng->m_poQuickRace->m_uLapsPercentage = 20;  // one lap
+  // Race { Game, Data, NoData }, the engineer's two ways.
+  CFSMState* race = Named(new CGDController::CInArcadeRace, "Race");
+  CFSMState* game = Named(new CGDController::CGame, "Game");
+  auto* data = new CKD_GDController::COpenPlyxBgn;
+  data->SetFileName("Menu\\box_telemetry_data.mwf");
+  data->SetInputEnabled(false);
+  Named(data, "Data");
+  CFSMState* noData = Named(new CFSMState, "NoData");
+  controller->AddState(race);
+  race->AddState(game);
+  race->AddState(data);
+  race->AddState(noData);
+  race->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), game);
+  game->AddTransition("GOTO_DATA", HasTelemetry, data);
+  game->AddTransition("GOTO_DATA", static_cast<FSMCondition>(nullptr), noData);
+  noData->AddTransition("BACK", static_cast<FSMCondition>(nullptr), game);
+  controller->m_poInitialState = race;
+  Shell::Neighbours().race->SetCurrentRaceParameters(m_track, 0);
+  controller->Init();
+  Run();
+  ASSERT_EQ(State(), "Game");
+  auto* made = dynamic_cast<CRace*>(GetRace());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->GetParameters()->m_bTelemetry);
+
+  // Before a lap is done there is nothing to show.
+  int frames = 0;
+  for (; made->GetRaceState() != CAbsRace::STATE_RACING && frames < 3600; ++frames) Frame();
+  ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
+  controller->SetEvent("GOTO_DATA", 1, 0);
+  Run();
+  EXPECT_EQ(State(), "NoData");
+  controller->SetEvent("BACK", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Game");
+
+  made->SetAutopilot(true);
+  for (; made->GetRaceState() != CAbsRace::STATE_FINISHED && frames < 5 * 3600; ++frames) Frame();
+  ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_FINISHED);
+  const SKD_RaceVehicleData* human = made->GetHumanVData(0);
+  ASSERT_NE(human, nullptr);
+  const SKD_RaceTimeRecord* mine = made->GetResultTimes(human->m_iIndex);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(mine->m_iLaps, 1);
+
+  controller->SetEvent("GOTO_DATA", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Data");
+  for (int i = 0; i < 5; ++i) Frame();
+  CKD_ZFlashFile* movie = m_player->GetFlashFile(data->m_iMovieId);
+  ASSERT_NE(movie, nullptr);
+  auto* page = dynamic_cast<CVOS_ZVTelemetryData*>(movie->GetView());
+  ASSERT_NE(page, nullptr);
+  EXPECT_NEAR(telemetry->m_fTimeA, mine->m_fBestLap, 0.05f);
+  EXPECT_GT(page->LapA().GetUsedCount(), 100u);
+  EXPECT_FALSE(page->HasLapB());
+  EXPECT_EQ(telemetry->GetRecordedTrack(), m_track);
+  const SKD_VehicleEntry* entry = made->GetParameters()->m_apoEntries[human->m_iIndex];
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(telemetry->GetRecordedPilot(), entry->m_poPilot);
+  ASSERT_NE(telemetry->GetRecordedPilot(), nullptr);
+
+  // The race and then the database go; the lap stays, their records do not.
+  m_player->UnloadAll();
+  CKD_RaceSessionAdapter::Instance()->ReleaseRace();
+  Shell::Neighbours() = m_saved;
+  delete m_adapter;
+  m_adapter = nullptr;
+  CDB_QRBDatabase::Destroy();
+  m_db = nullptr;
+  EXPECT_TRUE(CKD_RaceSessionAdapter::Instance()->HasTelemetry());
+  EXPECT_EQ(telemetry->GetRecordedTrack(), nullptr);
+  EXPECT_EQ(telemetry->GetRecordedPilot(), nullptr);
+  CVOS_ZVTelemetryData later(nullptr);
+  EXPECT_GT(later.LapA().GetUsedCount(), 100u);
+  telemetry->Clear();
 }
 
 // Quitting the game during a race: the application's shutdown releases the
