@@ -76,13 +76,15 @@ function(_orv_component_sources out comp sub)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# orv_tests(<component> [LIBS <extra libraries>...]): one GoogleTest program
-# from tests/*.cpp, registered with CTest.
+# orv_tests(<component> [COST <seconds>] [LIBS <extra libraries>...]): one
+# GoogleTest program from tests/*.cpp, registered with CTest. COST, about the
+# seconds the test takes, makes a long one start among the first on a fresh
+# build, before CTest has timed it (see launcher/CMakeLists.txt).
 function(orv_tests comp)
   if(NOT ORV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "COST" "LIBS" ${ARGN})
   _orv_component_sources(srcs ${comp} tests)
   if(NOT srcs)
     return()
@@ -90,9 +92,17 @@ function(orv_tests comp)
   add_executable(${comp}_tests ${srcs})
   target_link_libraries(${comp}_tests PRIVATE ${comp} ${A_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_options(${comp}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+  # Test sources share file-local names (fixtures, helpers) more often than
+  # the code they test: in a unity build they keep to batches of 8.
+  if(CMAKE_UNITY_BUILD_BATCH_SIZE GREATER 8)
+    set_target_properties(${comp}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   set_target_properties(${comp}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${comp} COMMAND ${comp}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+  if(A_COST)
+    set_tests_properties(${comp} PROPERTIES COST ${A_COST})
+  endif()
 endfunction()
 
 # orv_bench(<component> [LIBS ...]): a Google Benchmark program from bench/*.cpp.

@@ -19,7 +19,7 @@ orv_unity_alone(lib_physics
   libs/physics/VehicleMotion.cpp libs/physics/VehicleRiderAids.cpp libs/physics/VehicleSlipstream.cpp
   libs/physics/Wheel.cpp libs/physics/WheelForces.cpp)
 orv_unity_alone(lib_plyxplayer_tests libs/plyxplayer/tests/test_characters.cpp)
-orv_unity_alone(game_files gamelib/files/EnFile.cpp gamelib/files/saves/SaveGame.cpp)
+orv_unity_alone(game_files gamelib/files/EnFile.cpp gamelib/files/saves/SaveGame.cpp gamelib/files/RamDrive.cpp)
 orv_unity_alone(game_database gamelib/database/roster/CDB_PilotMng.cpp gamelib/database/weekend/CDB_RaceAdviceMng.cpp)
 orv_unity_alone(game_net gamelib/net/transport/UGNetworkManager.cpp)
 orv_unity_alone(game_net_tests

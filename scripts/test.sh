@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer, UndefinedBehaviorSanitizer) and runs every test.
-# ORV_PRESET picks the preset (default test; CI uses ci, the same build in
-# unity batches with lighter debug information).
+# ORV_PRESET picks the preset: ci by default (unity batches, line tables
+# only, the tests' own sources at -O0: the quickest clean build), test for
+# the same build source by source with full debug information.
 # At the end (pass or fail) it prints each phase's wall time and CPU time (user+sys).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
-preset=${ORV_PRESET:-test}
+preset=${ORV_PRESET:-ci}
 phases=$(mktemp)
 report() {
   echo "Phase times (wall s, CPU s user+sys):"

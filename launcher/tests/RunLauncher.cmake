@@ -114,8 +114,10 @@ set(script --unset=QRB09_MENU_SCRIPT)
 set(backend --unset=PL_GFX_BACKEND)
 set(display --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy)
 set(server "")
+# The race runs on a 640 x 480 screen: what it checks does not depend on
+# the size, and software rendering spends most of its time per pixel.
 if(XVFB_RUN)
-  set(server "${XVFB_RUN}" -a -s "-screen 0 1024x768x24")
+  set(server "${XVFB_RUN}" -a -s "-screen 0 640x480x24")
   set(display --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 PL_GFX_BACKEND=window)
   if(NOT MODE STREQUAL "confirm" AND NOT MODE STREQUAL "exit")
     set(choice QRB09_SETUP_DIALOG=confirm)
@@ -992,9 +994,10 @@ else()
       set(previous ${shot})
     endforeach()
     # The podium's sign above the winner shows the test ring's picture (its
-    # red, white only in the ring), not the sign's blank white.
+    # red, white only in the ring), not the sign's blank white (points of a
+    # 1024 x 768 picture, scaled to the 640 x 480 one).
     if(playerPlace LESS_EQUAL 3)
-      execute_process(COMMAND "${PNG_PROBE}" "${WORK}/shot5_podium.png" 420,215 512,200 600,215
+      execute_process(COMMAND "${PNG_PROBE}" "${WORK}/shot5_podium.png" 262,134 320,125 375,134
                       RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
       message(STATUS "podium sign: ${probe}")
       string(REGEX MATCHALL "[0-9]+,[0-9]+ [0-9]+ [0-9]+ [0-9]+" points "${probe}")

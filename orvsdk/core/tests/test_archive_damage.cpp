@@ -215,6 +215,44 @@ TEST_F(DamagedArchive, HugeCountsAreRefusedBeforeAllocation) {
   }
 }
 
+// Long arrays through a stream that cannot tell its size are read in
+// steps of about 64 KiB; their storage doubles as it grows, so the elements
+// move a few times rather than once a step, and every element arrives.
+TEST_F(DamagedArchive, LongArraysThroughAStreamThatTellsNothingGrowByDoubling) {
+  constexpr uint32_t kWords = 1u << 20, kBytes = 4u << 20;  // 64 steps each
+  Arrays* arrays = GMemNew<Arrays>(gmem, "", 0, "");
+  ASSERT_TRUE(arrays->words.resize(kWords));
+  ASSERT_TRUE(arrays->bytes.resize(kBytes));
+  for (uint32_t i = 0; i < kWords; ++i) arrays->words[i] = i * 3u;
+  for (uint32_t i = 0; i < kBytes; ++i) arrays->bytes[i] = static_cast<char>(i * 7u);
+  Archive archive;
+  MemoryOutput out;
+  archive.BeginSave(out);
+  archive.SaveObject(static_cast<Object*>(arrays), ClassId::Object);
+  ASSERT_EQ(archive.EndSave(), eARCHIVE_OK);
+  arrays->Release();
+
+  orvtest::RecordingAllocator recording;
+  orvtest::ScopedAllocator scope(&recording);
+  PipeInput pipe(out.data);
+  Archive reader;
+  ASSERT_EQ(reader.BeginLoad(pipe), eARCHIVE_OK);
+  Object* loaded = nullptr;
+  ASSERT_EQ(reader.LoadObject(loaded, ClassId::Object), eARCHIVE_OK);
+  auto* back = dynamic_cast<Arrays*>(loaded);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->words.size(), kWords);
+  ASSERT_EQ(back->bytes.size(), kBytes);
+  uint32_t wrongWords = 0, wrongBytes = 0;
+  for (uint32_t i = 0; i < kWords; ++i) wrongWords += back->words[i] != i * 3u;
+  for (uint32_t i = 0; i < kBytes; ++i) wrongBytes += back->bytes[i] != static_cast<char>(i * 7u);
+  EXPECT_EQ(wrongWords, 0u);
+  EXPECT_EQ(wrongBytes, 0u);
+  // Seven doublings from one step to 64 for each array, not 63 moves each.
+  EXPECT_LE(recording.reallocs, 20);
+  reader.EndLoad();
+}
+
 TEST_F(DamagedArchive, DeepNestingIsRefused) {
   // Nodes linked in a chain deeper than the archive accepts.
   std::vector<Node*> chain(Archive::kMaxNestingDepth + 8);

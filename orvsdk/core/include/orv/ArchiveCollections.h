@@ -50,6 +50,18 @@ struct ArchiveMinSize<T*, void> {
 
 namespace ArchiveDetail {
 
+// Room for the first `next` of `count` elements read in steps: capacity at
+// least doubles (up to count), so the elements read so far move a handful
+// of times, not once per step, and storage stays below twice what has been
+// asked for so far.
+template <class T, unsigned N, unsigned M, class A, class S>
+bool ReserveStep(CGrowableArray<T, N, M, A, S>& array, unsigned int next, unsigned int count) {
+  const unsigned int capacity = array.capacity();
+  if (capacity >= next) return true;
+  const unsigned int doubled = capacity > count / 2 ? count : capacity * 2;
+  return array.reserve(doubled > next ? doubled : next);
+}
+
 // Reads count elements into array with read(element); on failure the array
 // is emptied. Storage grows only as far as the stream backs it.
 template <class T, unsigned N, unsigned M, class A, class S, class ReadOne>
@@ -67,7 +79,7 @@ void ReadCounted(ArchiveStream& stream, CGrowableArray<T, N, M, A, S>& array, un
   unsigned int done = 0;
   while (done < count) {
     const unsigned int next = count - done > step ? done + step : count;
-    if (!array.resize(next)) {
+    if (!ReserveStep(array, next, count) || !array.resize(next)) {
       stream.SetError(eARCHIVE_LOAD_FAILED);
       break;
     }
@@ -101,7 +113,7 @@ ArchiveStream& operator>>(ArchiveStream& stream, CGrowableArray<T, N, M, A, S>& 
     unsigned int done = 0;
     while (done < count && stream.CanContinue()) {
       const unsigned int next = count - done > step ? done + step : count;
-      if (!array.resize(next)) {
+      if (!ArchiveDetail::ReserveStep(array, next, count) || !array.resize(next)) {
         stream.SetError(eARCHIVE_LOAD_FAILED);
         break;
       }

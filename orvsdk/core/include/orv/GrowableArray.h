@@ -232,7 +232,12 @@ class CGrowableArray {
       DestroyRange(m_pBuffer + count, m_uSize - count);
     } else {
       if (!reserve(count)) return false;
-      for (unsigned i = m_uSize; i < count; ++i) ::new (static_cast<void*>(m_pBuffer + i)) T();
+      // Numbers start as zero bits: one block fill, not a store per element
+      // (a byte array read from an archive is megabytes long).
+      if constexpr (std::is_arithmetic_v<T>)
+        std::memset(static_cast<void*>(m_pBuffer + m_uSize), 0, size_t(count - m_uSize) * sizeof(T));
+      else
+        for (unsigned i = m_uSize; i < count; ++i) ::new (static_cast<void*>(m_pBuffer + i)) T();
     }
     m_uSize = count;
     return true;
