@@ -48,7 +48,11 @@ void CInputManager::ShutdownDevices() {
 }
 
 void CInputManager::SnapshotDevices() {
-  if (m_pDevices) m_pDevices->Snapshot();
+  if (!m_pDevices) return;
+  m_pDevices->Snapshot();
+  // 0 stays "none yet" when the count wraps.
+  uint32_t next = m_uSnapshots.load() + 1;
+  m_uSnapshots.store(next ? next : 1);
 }
 
 IInput* CInputManager::Create(eEngineInputDevice kind) {
@@ -72,6 +76,9 @@ void CInputManager::FillInput() {
 }
 
 void CInputManager::Update() {
+  // Taken before the read: a snapshot that lands between the two is read
+  // now and counted at the next update, which then reads it again as new.
+  m_uReadSnapshot = m_uSnapshots.load();
   if (m_bUpdateInput) FillInput();
   m_oActionMaps.UpdateActions(&GetButtonState, this);
 }

@@ -7,9 +7,12 @@
 // (CDX9InputManager), made at window set-up over the platform's devices
 // or over a backend given before. Every update it polls the devices (when
 // update input is on) and evaluates every action of every map; the main
-// thread lets the devices take their snapshot once per frame.
+// thread lets the devices take their snapshot once per frame. The update
+// side may run several passes within one drawn frame: they all read that
+// frame's snapshot, and the snapshot's number tells them apart.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/render/EngineTypes.h"
@@ -40,6 +43,11 @@ class ORV_API CInputManager : public TManager<IInput> {
   CDX9InputManager* GetDevices() const { return m_pDevices; }
   // Main thread, once per frame, before the update side starts its frame.
   void SnapshotDevices();
+  // The number of the snapshot the last update read (1 on, counting every
+  // snapshot; 0 before the first). An update that reads the number of the
+  // one before read nothing new: a key it shows held was held when that
+  // snapshot was taken, not necessarily since.
+  uint32_t GetInputSnapshot() const { return m_uReadSnapshot; }
 
   // ---- devices
   // Keyboard and mouse answer their device object (one reference for the
@@ -108,6 +116,8 @@ class ORV_API CInputManager : public TManager<IInput> {
   IInputBackend* m_pBackend;     // given, or the platform's
   IInputBackend* m_pOwnBackend;  // the platform's, when made here
   CDX9InputManager* m_pDevices;
+  std::atomic<uint32_t> m_uSnapshots{0};  // taken (main thread)
+  uint32_t m_uReadSnapshot = 0;           // read by the last update (update side)
 };
 
 }  // namespace ORV

@@ -22,6 +22,11 @@
 #                 race's loading, whose track page must open, and the run
 #                 quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
+#   MODE=escape   Escape on the start page asks the quit question and
+#                 Escape on it answers No (the start page stays); then the
+#                 quick race and the time attack, the single-player page
+#                 and the main menu are left with Escape, each to the page
+#                 before it (a step waits for that page), and the run quits
 #   MODE=race     a quick race from the menus with five computer riders:
 #                 the shortest sample track at the quick race's distance
 #                 (one lap), the grid skipped with Return, throttle held on
@@ -343,6 +348,30 @@ if(MODE STREQUAL "options")
     "Menu\\center_screen.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
+if(MODE STREQUAL "escape")
+  # Each step waits for the page Escape must lead to: a page that does
+  # nothing, or goes back two pages, stalls the script at that step.
+  set(frames 2000000)
+  file(WRITE "${WORK}/script.txt"
+    "- 0 deadline 240\n"
+    "# The start page's Escape asks the quit question; its Escape is No.\n"
+    "Menu\\start_page_pc.mwf 60 key ESCAPE\n"
+    "Menu\\dialog_2btn.mwf 30 key ESCAPE\n"
+    "Menu\\start_page_pc.mwf 30 key RETURN\n"
+    "Menu\\dialog_1btn.mwf 10 key RETURN\n"
+    "# The quick race and the time attack, opened and left, then the\n"
+    "# single-player page and the main menu.\n"
+    "Menu\\main_menu.mwf 60 key RETURN\n"
+    "Menu\\single_player.mwf 20 key RETURN\n"
+    "Menu\\quickrace.mwf 30 key ESCAPE\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RETURN\n"
+    "Menu\\time_attack.mwf 30 key ESCAPE\n"
+    "Menu\\single_player.mwf 20 key ESCAPE\n"
+    "Menu\\main_menu.mwf 30 key ESCAPE\n"
+    "Menu\\start_page_pc.mwf 30 quit\n")
+  set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
+endif()
 if(MODE MATCHES "^menus")
   # The script ends the run; the frame limit is only a guard.
   set(frames 2000000)
@@ -421,7 +450,7 @@ endif()
 # Software rendering on a loaded machine is slow; the menu runs visit the
 # options on their way, the race runs a lap.
 set(timeout 300)
-if(MODE MATCHES "^menus")
+if(MODE MATCHES "^menus" OR MODE STREQUAL "escape")
   set(timeout 480)
 elseif(MODE STREQUAL "attract" OR MODE STREQUAL "pitbox")
   # A race of 27 riders loads on a loaded machine; the time attack's race

@@ -68,6 +68,12 @@ void CKD_ZInputMng::Update(float dt) {
   ClearPadRequests();
   m_iCount = 0;
   ZUpdatePointerPress(this, dt);
+  const uint32_t snapshot = m_poSource ? m_poSource->GetInputSnapshot() : 0;
+  m_fUnreadTime += dt;
+  if (snapshot != 0 && snapshot == m_uInputSnapshot) return;
+  m_uInputSnapshot = snapshot;
+  dt = m_fUnreadTime;
+  m_fUnreadTime = 0.0f;
   for (int pad = 0; pad < kPads; ++pad) {
     SPad& p = m_aPads[pad];
     p.connected = m_poSource && m_poSource->IsDeviceConnected(kMapName, pad);

@@ -2,7 +2,11 @@
 // pads, the 36 actions of the engine action map "PLYX_MENU_SCRIPT" and
 // turns them into a short queue of menu messages: a press at once, a
 // repeat after 0.15 s held and then every 0.05 s, a release; conflicting
-// messages of one frame cancel out. The movies' navigation managers read
+// messages of one frame cancel out. A held key's time counts up to the
+// last input read: an update that reads no new input (the engine's update
+// side running again within one drawn frame) queues nothing and hands its
+// time to the next one that does, so a key let go in between is seen
+// released before it can repeat. The movies' navigation managers read
 // the queue (under Lock) and offer each message to their page first.
 // It also keeps the pad messages: small notice movies laid over every page,
 // once per pad or once for the whole screen (PadNotification).
@@ -135,6 +139,8 @@ class CKD_ZInputMng : public IObject {
 
   CKD_ZPlayer* m_poOwner;
   int m_iCount = 0;
+  uint32_t m_uInputSnapshot = 0;
+  float m_fUnreadTime = 0.0f;  // time of updates that read no new input
   SInputMessage m_aQueue[kMaxMessages] = {};
   bool m_abDefaultPad[kPads] = {true, false, false, false};
   IKD_ZMenuInputSource* m_poSource = nullptr;

@@ -17,3 +17,5 @@ bool CKD_ZEngineInputSource::ActionExist(int map, uint64_t actionHash) {
 ORV::SInputAction* CKD_ZEngineInputSource::GetActionByHash(int map, uint64_t actionHash) {
   return m_poInput ? m_poInput->GetActionByHash(map, actionHash) : nullptr;
 }
+
+uint32_t CKD_ZEngineInputSource::GetInputSnapshot() { return m_poInput ? m_poInput->GetInputSnapshot() : 0; }

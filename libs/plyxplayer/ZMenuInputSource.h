@@ -20,6 +20,10 @@ class IKD_ZMenuInputSource {
   virtual bool ActionExist(int map, uint64_t actionHash) = 0;
   // The action's record (its first field is its value), or null.
   virtual ORV::SInputAction* GetActionByHash(int map, uint64_t actionHash) = 0;
+  // The number of the device snapshot the actions' values come from; the
+  // same number again means the values hold nothing new. 0: not known,
+  // every update counts as new.
+  virtual uint32_t GetInputSnapshot() { return 0; }
 };
 
 class CKD_ZEngineInputSource : public IKD_ZMenuInputSource {
@@ -29,6 +33,7 @@ class CKD_ZEngineInputSource : public IKD_ZMenuInputSource {
   int FindActionMap(const char* mapName, int pad) override;
   bool ActionExist(int map, uint64_t actionHash) override;
   ORV::SInputAction* GetActionByHash(int map, uint64_t actionHash) override;
+  uint32_t GetInputSnapshot() override;
 
  private:
   ORV::CInputManager* m_poInput;

@@ -85,14 +85,21 @@ void CVOS_ZVStartView::Update(float dt) {
   const bool open = transitions && transitions->GetAcceptedIndex() < 0 && navigation &&
                     navigation->IsInputEnabled() && !navigation->IsLocked() && !navigation->IsSuspended();
   if (open) {
-    // Any key of any pad starts the game; OK and start also took the pad.
-    int messages = 0;
+    // Any key of any pad pressed here starts the game; OK and start also
+    // took the pad. A release (of the key that answered the quit question
+    // over this page, say) or a repeat is no press, and cancel and back ask
+    // the quit question instead.
+    int presses = 0;
     if (CKD_ZInputMng* input = MenuInputOf(m_poMovie)) {
       input->Lock();
-      messages = input->GetMessageCount();
+      for (int i = 0; i < input->GetMessageCount(); ++i) {
+        const SInputMessage& m = input->GetMessage(i);
+        if (!m.released && !m.repeat && m.action != CKD_ZInputMng::kCancel && m.action != CKD_ZInputMng::kBack)
+          ++presses;
+      }
       input->Unlock();
     }
-    if (messages > 0) RaiseStart();
+    if (presses > 0) RaiseStart();
   }
   CVOS_ZView::Update(dt);
 }

@@ -326,6 +326,8 @@ TEST_F(FrontPages, TheStartPagePostsAttractAfterTwoIdleMinutesAndCancelAsksToQui
   Frames(119.0f);
   Press(CKD_ZInputMng::kCancel);  // input restarts the count
   EXPECT_EQ(std::vector<std::string>({"quit"}), m_services.calls);
+  // Neither Escape nor its release (after the quit question's No) starts.
+  EXPECT_EQ(0, Raised("BTN_start"));
   page->Update(119.5f);
   EXPECT_EQ(1u, m_services.calls.size());
   page->Update(1.0f);

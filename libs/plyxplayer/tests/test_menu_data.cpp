@@ -1,7 +1,9 @@
 // The project's menu data as the build makes it: the global dictionaries
 // hold every key the database names, the default font draws the letters of
 // the game's languages, and the menu action map drives the menu input from
-// the keyboard through the engine's real input manager.
+// the keyboard through the engine's real input manager, with the window's
+// events, the frame's snapshot and the update side's passes on a scripted
+// timeline.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/runtime/InputManager.h"
 #include "libs/plyxplayer/ZFont.h"
@@ -129,6 +132,89 @@ TEST_F(MenuKeyboard, KeysReachTheMenuQueueThroughTheMenuActionMap) {
   EXPECT_TRUE(frameUntil("0:22"));
   ASSERT_TRUE(pl::testing::PushKey("RETURN", false));
   EXPECT_TRUE(frameUntil("0:22u"));
+}
+
+// The menu's messages for Right on pad 0 on a scripted timeline (in
+// milliseconds): the key goes down at 0 and up at `hold`; each drawn frame
+// (every `frame`) pumps the window's events and takes the input snapshot;
+// the update side runs a pass every `pass` (once a frame when synchronised,
+// more often while it runs free within a frame) that updates the engine's
+// input and then the menu's. Answers "press@t", "repeat@t", "release@t".
+std::vector<std::string> RightOnATimeline(int hold, int frame, int pass, int end) {
+  ORV::CInputManager manager;
+  if (!manager.InitializeDevices()) return {"no devices"};
+  if (ORV::IInput* keyboard = manager.Create(ORV::eEngineInputDevice_Keyboard)) keyboard->Release();
+  const std::string map = std::string(PLYX_DATA_SOURCE) + "Data/JoyMenuScript.tml";
+  for (int pad = 0; pad < 4; ++pad)
+    if (!manager.LoadActionMap(map.c_str(), CKD_ZInputMng::kMapName, pad, pad)) return {"no map"};
+  CKD_ZEngineInputSource source(&manager);
+  CKD_ZInputMng input;
+  input.SetSource(&source);
+  input.OnEvent(nullptr, 0, 0);
+  std::vector<std::string> seen;
+  for (int t = 0; t <= end; ++t) {
+    if (t == 0 && !pl::testing::PushKey("RIGHT", true)) return {"no key"};
+    if (t == hold && !pl::testing::PushKey("RIGHT", false)) return {"no key"};
+    if (t % frame == 0) {
+      pl::gfx::InputEvent e;
+      while (pl::gfx::PollEvent(&e)) {
+      }
+      manager.SnapshotDevices();
+    }
+    if (t % pass != 0) continue;
+    manager.Update();
+    input.Update(static_cast<float>(pass) / 1000.0f);
+    input.Lock();
+    for (int i = 0; i < input.GetMessageCount(); ++i) {
+      const SInputMessage& m = input.GetMessage(i);
+      if (m.pad != 0 || m.action != CKD_ZInputMng::kPovRight) continue;
+      seen.push_back(std::string(m.released ? "release" : m.repeat ? "repeat" : "press") + "@" + std::to_string(t));
+    }
+    input.Unlock();
+  }
+  return seen;
+}
+
+// A tap of 130 ms is one press at 30 and at 200 ms a frame, whether the
+// update side runs once a frame or free within it: a pass that reads the
+// frame's snapshot again learns nothing of the key's release and must not
+// count the key as held meanwhile.
+TEST_F(MenuKeyboard, ATapIsOnePressAtAnyFrameRate) {
+  const struct {
+    int frame, pass;
+  } rates[] = {{30, 30}, {200, 200}, {30, 10}, {200, 10}};
+  for (const auto& r : rates) {
+    SCOPED_TRACE("frame " + std::to_string(r.frame) + " ms, pass " + std::to_string(r.pass) + " ms");
+    const std::vector<std::string> seen = RightOnATimeline(130, r.frame, r.pass, 1000);
+    ASSERT_EQ(2u, seen.size()) << ::testing::PrintToString(seen);
+    EXPECT_EQ("press@0", seen[0]);
+    EXPECT_EQ(0u, seen[1].rfind("release@", 0)) << seen[1];
+  }
+}
+
+// Held for 600 ms the key repeats, the first time no sooner than 0.15 s
+// after its press and then no more often than every 0.05 s, and is let go
+// once.
+TEST_F(MenuKeyboard, AHeldKeyRepeatsAfterTheDelayAtTheRate) {
+  const struct {
+    int frame, pass;
+    size_t fewestRepeats;
+  } rates[] = {{30, 30, 4}, {200, 10, 1}};
+  for (const auto& r : rates) {
+    SCOPED_TRACE("frame " + std::to_string(r.frame) + " ms, pass " + std::to_string(r.pass) + " ms");
+    const std::vector<std::string> seen = RightOnATimeline(600, r.frame, r.pass, 1200);
+    ASSERT_GE(seen.size(), 2 + r.fewestRepeats) << ::testing::PrintToString(seen);
+    EXPECT_EQ("press@0", seen.front());
+    EXPECT_EQ(0u, seen.back().rfind("release@", 0)) << seen.back();
+    int previous = -1;
+    for (size_t i = 1; i + 1 < seen.size(); ++i) {
+      ASSERT_EQ(0u, seen[i].rfind("repeat@", 0)) << seen[i];
+      const int at = std::stoi(seen[i].substr(7));
+      EXPECT_GE(at, previous < 0 ? 150 : previous + 50) << seen[i];
+      EXPECT_LT(at, 600 + r.frame) << "a repeat after the release was read";
+      previous = at;
+    }
+  }
 }
 
 }  // namespace
