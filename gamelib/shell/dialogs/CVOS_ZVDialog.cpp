@@ -281,13 +281,6 @@ void CVOS_ZVDialog::OnTransitionAccepted(const char* event) {
 bool CVOS_ZVDialog::OnInput(const uint8_t* inputEvent) {
   int action = inputEvent ? inputEvent[1] : -1;
   if (action != kActionCancel && action != kActionBack) return true;
-  if (HasCaption(m_iCancelButton) && m_apszButtonEvent[m_iCancelButton]) {
-    // The button's own way out: the closing plays and its event goes to the
-    // flow. Before the opening is done no button answers, and a dialog
-    // already closing has its answer.
-    if (m_iOpenState == eOpen && m_iCloseState == eNotClosing) Post(m_apszButtonEvent[m_iCancelButton]);
-    return false;
-  }
   if (CGDController* controller = CGDController::GetInstance()) controller->SetEvent("PLAYER_BACK", 1, 0);
   return false;
 }

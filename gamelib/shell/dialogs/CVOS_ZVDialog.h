@@ -11,8 +11,7 @@
 // Everything it asks of its movie goes through IKD_ZDialogMovie; events go
 // out as movie transitions (code 60), which reach the game flow through the
 // menu player's transition behaviour, except "MC_DIALOGOPENED" and
-// "PLAYER_BACK", which go straight to the machine. Escape (a pad's B or
-// Back) answers with the dialog's cancel button ("No", "Cancel", "Back").
+// "PLAYER_BACK", which go straight to the machine.
 #pragma once
 
 #include <cstdint>
@@ -60,9 +59,6 @@ class CVOS_ZVDialog : public CKD_ZView {
   void SetInitialSelection(int item) { m_iInitialSelection = item; }
   void SetButton(int button, const CKD_ZTextEntry* caption, const char* event);
   void SetDefaultButton(int button) { m_iDefaultButton = button; }
-  // The button a cancel or back action answers with; -1: none, the action
-  // posts "PLAYER_BACK".
-  void SetCancelButton(int button) { m_iCancelButton = button; }
   void SetTimeout(float seconds);
   void SetDisplayFlag(uint8_t flag) { m_poMovie->SetDisplayFlag(flag); }
   void SetPoll(KD_PFNDialogPoll condition, const char* event, bool withTime);
@@ -81,8 +77,7 @@ class CVOS_ZVDialog : public CKD_ZView {
   int OnTransition(const char* name, int32_t code);
   void OnTransitionAccepted(const char* event);
   // The menu input event: its second byte is the menu action. False when
-  // the page consumed it. A cancel or back answers with the cancel button
-  // once the dialog is open, as a press of that button would.
+  // the page consumed it.
   bool OnInput(const uint8_t* inputEvent);
   bool IsMovieEnded() const { return m_iCloseState == eMovieEnded; }
 
@@ -109,7 +104,6 @@ class CVOS_ZVDialog : public CKD_ZView {
   CKD_ZViewsState m_ViewsState;
   const char* m_apszButtonEvent[kButtons] = {};
   int32_t m_iDefaultButton = -1;
-  int32_t m_iCancelButton = -1;
 
  private:
   const SKD_DialogModel* Model() const;

@@ -8,7 +8,6 @@
 #include "gamelib/shell/flow/GameFlowFlags.h"
 #include "gamelib/shell/adapters/ShellNeighbours.h"
 #include "gamelib/shell/app/ShellReport.h"
-#include "libs/plyxplayer/ZID.h"
 
 using Shell::Neighbours;
 
@@ -51,28 +50,6 @@ int CZDialog::CountButtons() const {
   for (const CKD_ZTextEntry& caption : m_aButtonText)
     if (!caption.IsEmpty()) ++count;
   return count;
-}
-
-int CZDialog::GetCancelButton() const {
-  if (m_iCancelButton >= 0 && m_iCancelButton < kButtons && !m_aButtonText[m_iCancelButton].IsEmpty())
-    return m_iCancelButton;
-  // The save questions' answers share one key; its sixth column is "Cancel".
-  constexpr uint16_t kSaveAnswerCancel = 5;
-  const uint32_t cancel = CKD_ZID::Compute("CANCEL"), back = CKD_ZID::Compute("BACK"),
-                 saveAnswer = CKD_ZID::Compute("SAVE_ANSWER"), no = CKD_ZID::Compute("NO");
-  int found = -1, noButton = -1, only = -1, count = 0;
-  for (int i = 0; i < kButtons; ++i) {
-    const CKD_ZTextEntry& caption = m_aButtonText[i];
-    if (caption.IsEmpty()) continue;
-    ++count;
-    only = i;
-    const uint32_t key = caption.IsLiteral() ? 0 : caption.GetKey();
-    if (key == cancel || key == back || (key == saveAnswer && caption.GetColumn() == kSaveAnswerCancel)) found = i;
-    if (key == no) noButton = i;
-  }
-  if (found >= 0) return found;
-  if (noButton >= 0) return noButton;
-  return count == 1 ? only : -1;
 }
 
 void CZDialog::AddButton(const char* key, uint16_t index, CFSMState* target, const char* event) {
@@ -141,7 +118,6 @@ void CZDialog::OnEnter() {
   m_poPage->SetDefaultButton(m_iDefaultButton);
   for (int i = 0; i < kButtons; ++i)
     if (!m_aButtonText[i].IsEmpty()) m_poPage->SetButton(i, &m_aButtonText[i], m_apszButtonEvent[i]);
-  m_poPage->SetCancelButton(GetCancelButton());
   if (m_bDisplayFlag) m_poPage->SetDisplayFlag(m_bDisplayFlag);
   m_poPage->m_bNoInteractionOn = m_bNoInteraction;
   if (m_fTimeout != 0.0f) m_poPage->SetTimeout(m_fTimeout);

@@ -54,10 +54,6 @@ class CZDialog : public CFSMState {
     return button >= 0 && button < kButtons ? &m_aButtonText[button] : nullptr;
   }
   int CountButtons() const;
-  // The button that Escape (a pad's B or Back) presses: m_iCancelButton
-  // when set, else the last whose caption is a cancel or a back, else "NO",
-  // else a lone button; -1 when none fits (Escape then posts "PLAYER_BACK").
-  int GetCancelButton() const;
   // The page of the open dialog movie; null when there is none.
   CVOS_ZVDialog* GetPage() const { return m_poPage; }
 
@@ -76,7 +72,6 @@ class CZDialog : public CFSMState {
   uint8_t m_bDisplayFlag = 0;
   int32_t m_iInitialSelection = -1;
   int32_t m_iDefaultButton = -1;
-  int32_t m_iCancelButton = -1;
   const char* m_apszButtonEvent[kButtons] = {};
   uint8_t m_bSaveTitle = 0;
   int32_t m_bOverDialog = 0;

@@ -380,84 +380,16 @@ TEST_F(Dialogs, ANotifyingDialogTellsTheFlowWhenItsOpeningIsDone) {
   }
 }
 
-// Escape (cancel) and a pad's Back answer with the dialog's cancel button,
-// once its opening is done and only once; a dialog with no such button
-// hands the flow "PLAYER_BACK". The other actions pass on.
-TEST_F(Dialogs, CancelAndBackAnswerWithTheCancelButton) {
+TEST_F(Dialogs, CancelAndBackAreAStepBack) {
   dialogs.AddModel("std", 3, 200);
-  // Button i's caption and event (null: its default).
-  auto caption = [](CZDialog* d, int i, const char* key, uint16_t column, const char* event = nullptr) {
-    d->GetButtonText(i)->SetId(key, column);
-    d->m_apszButtonEvent[i] = event ? event : CZDialog::GetDefaultButtonEvent(i);
-  };
-  struct {
-    const char* name;
-    std::function<CZDialog*()> make;
-    const char* event;  // null: "PLAYER_BACK" straight to the machine
-  } cases[] = {
-      {"yes/no: no", [] { return new CZDialogYesNo; }, "BTN_CHOICE2"},
-      {"quit: no", [&] {
-         auto* d = new CZQuitDialog;
-         caption(d, 0, "YES", 0);
-         caption(d, 1, "NO", 0);
-         return d;
-       }, "BTN_CHOICE2"},
-      {"yes/no/cancel: cancel", [] { return new CZDialogYesNoCancel; }, "BTN_CHOICE3"},
-      {"rumble: the save answers' cancel", [&] {
-         auto* d = new CZDialogYesNo;
-         caption(d, 2, "SAVE_ANSWER", 5);
-         return d;
-       }, "BTN_CHOICE3"},
-      {"save answers that are no cancel", [&] {
-         auto* d = new CZDialog;
-         caption(d, 0, "SAVE_ANSWER", 1);
-         caption(d, 1, "SAVE_ANSWER", 6);
-         return d;
-       }, nullptr},
-      {"a lone OK closes", [] { return new CZDialogOk; }, "BTN_CHOICE1"},
-      {"set by the graph", [] {
-         auto* d = new CZDialogYesNo;
-         d->m_iCancelButton = 0;
-         return d;
-       }, "BTN_CHOICE1"},
-      {"an own event", [&] {
-         auto* d = new CZDialog;
-         caption(d, 0, "YES", 0);
-         caption(d, 1, "BACK", 0, "GO_BACK");
-         return d;
-       }, "GO_BACK"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    page = Own(new PageState);
-    CZDialog* dialog = Own(c.make());
-    Open(dialog);
-    for (const char* event : dialog->m_apszButtonEvent)
-      if (event) dialog->AddTransition(event, static_cast<FSMCondition>(nullptr), page);
-    for (int action : {22, 26}) {
-      uint8_t input[4] = {0, static_cast<uint8_t>(action), 0, 0};
-      EXPECT_TRUE(dialogs.Page()->OnInput(input)) << action;
-    }
-    uint8_t escape[4] = {0, CVOS_ZVDialog::kActionCancel, 0, 0};
-    EXPECT_FALSE(dialogs.Page()->OnInput(escape));
-    EXPECT_TRUE(Deliver().empty()) << "no answer before the opening is done";
-    PlayOpening();
+  Open(Own(new CZDialogOk));
+  for (int action : {22, 23, 25, 26}) {
+    uint8_t input[4] = {0, static_cast<uint8_t>(action), 0, 0};
     controller->GetTag(0).ClearEvent();
-    for (int action : {CVOS_ZVDialog::kActionCancel, CVOS_ZVDialog::kActionBack}) {
-      uint8_t input[4] = {0, static_cast<uint8_t>(action), 0, 0};
-      EXPECT_FALSE(dialogs.Page()->OnInput(input)) << action;
-    }
-    if (c.event) {
-      EXPECT_EQ(Deliver(), std::vector<std::string>{c.event}) << "one answer for two presses";
-      EXPECT_EQ(Event(), c.event) << "no PLAYER_BACK besides";
-      Run();
-      EXPECT_EQ(controller->GetCurrentState(), page);
-    } else {
-      EXPECT_TRUE(Deliver().empty());
-      EXPECT_EQ(Event(), "PLAYER_BACK");
-    }
+    bool passedOn = dialogs.Page()->OnInput(input);
+    bool back = action == 23 || action == 25;
+    EXPECT_EQ(passedOn, !back) << action;
+    EXPECT_EQ(Event(), back ? "PLAYER_BACK" : "") << action;
   }
 }
 
