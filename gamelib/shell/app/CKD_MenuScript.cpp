@@ -1,5 +1,6 @@
 #include "gamelib/shell/app/CKD_MenuScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -350,12 +351,18 @@ bool CKD_MenuScript::Frame() {
   // A step waits for the keys of the last one to be let go.
   if (!m_oReleases.empty() || m_bPngPending.load() || m_uStep >= m_oSteps.size()) return false;
   if (m_iStepStart == 0) StartStep(m_uStep);
-  if (m_iDeadlineSeconds > 0 && pl::PerfCounter() - m_iStepStart > m_iDeadlineSeconds * pl::PerfFrequency()) {
+  const double frequency = static_cast<double>(pl::PerfFrequency());
+  const double deadline = ScaledDeadlineSeconds(m_iDeadlineSeconds, m_uDrawnFrames.load(),
+                                                static_cast<double>(pl::PerfCounter() - m_iScriptStart) / frequency);
+  if (deadline > 0.0 && static_cast<double>(pl::PerfCounter() - m_iStepStart) > deadline * frequency) {
     // A page that never comes: the run ends with the step named rather
     // than waiting for an outside time limit.
     const SStep& late = m_oSteps[m_uStep];
-    SayScript("gave up", "after " + std::to_string(m_iDeadlineSeconds) + " s waiting for step " +
-                             std::to_string(m_uStep + 1) + " on " + late.page);
+    char waited[64];
+    std::snprintf(waited, sizeof waited, "after %.0f s", deadline);
+    SayScript("gave up", waited + std::string(" waiting for step ") + std::to_string(m_uStep + 1) + " on " +
+                             late.page);
+    for (const std::string& line : RaceLines()) SayScript("race", line);
     m_bGaveUp = true;
     m_uStep = m_oSteps.size();
     return true;
@@ -492,6 +499,14 @@ bool CKD_MenuScript::Frame() {
       return true;
   }
   return false;
+}
+
+double CKD_MenuScript::ScaledDeadlineSeconds(int deadlineSeconds, uint32_t drawnFrames, double elapsedSeconds) {
+  if (deadlineSeconds <= 0) return 0.0;
+  // Too little drawn to tell a rate: loading draws few frames anyway.
+  if (drawnFrames < 50 || elapsedSeconds <= 0.0) return deadlineSeconds;
+  const double fps = static_cast<double>(drawnFrames) / elapsedSeconds;
+  return deadlineSeconds * std::clamp(kDeadlineReferenceFps / fps, 1.0, 4.0);
 }
 
 void CKD_MenuScript::StartStep(size_t index) {

@@ -148,6 +148,12 @@ class CKD_MenuScript {
   // The most laps any bike of the running race has completed (0 without a
   // race).
   static int32_t LeadersLaps();
+  // A step's deadline on a machine that has drawn `drawnFrames` in
+  // `elapsedSeconds` since the script began: the script's deadlines hold at
+  // kDeadlineReferenceFps and grow, up to four-fold, on a slower machine,
+  // so a loaded machine is not taken for a page that never comes.
+  static constexpr double kDeadlineReferenceFps = 5.0;
+  static double ScaledDeadlineSeconds(int deadlineSeconds, uint32_t drawnFrames, double elapsedSeconds);
 
  private:
   static void AfterDraw(void* user, ORV::CRenderDevice* device);

@@ -266,4 +266,26 @@ TEST(MenuScript, RaceLinesWithoutARace) {
   EXPECT_EQ(script.GetStepIndex(), 0u);
 }
 
+// A step's deadline holds on a machine that draws at the reference rate or
+// faster, grows as the rate falls, and never more than four-fold; before
+// enough frames are drawn to tell a rate it stays as written.
+TEST(MenuScript, DeadlinesGrowOnASlowMachine) {
+  struct Case {
+    int deadline;
+    uint32_t drawn;
+    double elapsed;
+    double expected;
+  } cases[] = {
+      {600, 3000, 100.0, 600.0},   // 30 frames a second
+      {600, 500, 100.0, 600.0},    // the reference rate
+      {600, 250, 100.0, 1200.0},   // half of it
+      {600, 100, 100.0, 2400.0},   // a frame a second: four-fold at most
+      {600, 20, 100.0, 600.0},     // too few frames to tell
+      {0, 100, 100.0, 0.0},        // no deadline
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(CKD_MenuScript::ScaledDeadlineSeconds(c.deadline, c.drawn, c.elapsed), c.expected)
+        << c.drawn << " frames in " << c.elapsed << " s";
+}
+
 }  // namespace
