@@ -22,8 +22,8 @@
 #                 race's loading, whose track page must open, and the run
 #                 quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
-#   MODE=escape   Escape on the start page asks the quit question and
-#                 Escape on it answers No (the start page stays); then the
+#   MODE=escape   Escape on the start page asks the quit question, which
+#                 keeps Escape to itself; its No leaves the start page; then the
 #                 quick race and the time attack, the single-player page
 #                 and the main menu are left with Escape, each to the page
 #                 before it (a step waits for that page), and the run quits
@@ -354,9 +354,11 @@ if(MODE STREQUAL "escape")
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
     "- 0 deadline 240\n"
-    "# The start page's Escape asks the quit question; its Escape is No.\n"
+    "# The start page's Escape asks the quit question; the question keeps\n"
+    "# Escape to itself (its answers are its buttons) and opens on No.\n"
     "Menu\\start_page_pc.mwf 60 key ESCAPE\n"
     "Menu\\dialog_2btn.mwf 30 key ESCAPE\n"
+    "Menu\\dialog_2btn.mwf 30 key RETURN\n"
     "Menu\\start_page_pc.mwf 30 key RETURN\n"
     "Menu\\dialog_1btn.mwf 10 key RETURN\n"
     "# The quick race and the time attack, opened and left, then the\n"
