@@ -41,4 +41,17 @@ class ThreadSync {
   uint32_t m_uSecondBuffer;
 };
 
+// A job whose whole work is done at the synchronisation point, the same in
+// both modes: it implements SynchronizeMT alone.
+class SyncPointJob : public ThreadSync {
+ public:
+  using ThreadSync::ThreadSync;
+
+  void UpdateST() override {}
+  void RenderST() override {}
+  bool SynchronizeST() override { return SynchronizeMT(); }
+  void UpdateMT() override {}
+  void RenderMT() override {}
+};
+
 }  // namespace ORV

@@ -10,7 +10,7 @@
 
 class CKD_RiderComponent;
 
-class CKD_RiderSyncQueue : public ORV::ThreadSync {
+class CKD_RiderSyncQueue : public ORV::SyncPointJob {
  public:
   enum { kRiders = 27 };
   CKD_RiderSyncQueue();
@@ -19,11 +19,6 @@ class CKD_RiderSyncQueue : public ORV::ThreadSync {
   void Queue(CKD_RiderComponent& rider);
   unsigned GetQueued() const { return m_apRiders.size(); }
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override;
 
  private:

@@ -27,7 +27,7 @@ CKD_ShadowController* CKD_ShadowController::GetInstance(ORV::CThreadManager& man
 }
 
 CKD_ShadowController::CKD_ShadowController(uint32_t firstBuffer, uint32_t secondBuffer)
-    : ORV::ThreadSync(0, firstBuffer, secondBuffer) {}
+    : ORV::SyncPointJob(0, firstBuffer, secondBuffer) {}
 
 CKD_ShadowController::~CKD_ShadowController() {
   CKD_ShadowController* self = this;

@@ -25,7 +25,7 @@ struct SKD_ShadowRange {
   float m_fAdjustedFar = 0.0f;
 };
 
-class CKD_ShadowController : public ORV::ThreadSync {
+class CKD_ShadowController : public ORV::SyncPointJob {
  public:
   using ShadowParams = RenderLib::SceneEnvSettings::SShadowParams;
 
@@ -42,11 +42,6 @@ class CKD_ShadowController : public ORV::ThreadSync {
   CKD_ShadowController(uint32_t firstBuffer, uint32_t secondBuffer);
   ~CKD_ShadowController() override;
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override;
 
   // Update side: the record this frame fills; render side: the one it reads.

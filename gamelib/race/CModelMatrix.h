@@ -16,7 +16,7 @@ namespace ORV {
 class CObject3d;
 }
 
-class CModelMatrix : public ORV::ThreadSync {
+class CModelMatrix : public ORV::SyncPointJob {
  public:
   // skip may be null (always copy).
   CModelMatrix(ORV::CObject3d* target, const ORV::GMatrix* source, const uint8_t* skip = nullptr);
@@ -24,11 +24,6 @@ class CModelMatrix : public ORV::ThreadSync {
   // The sort key among the synchronisation jobs (before the job is added).
   void SetPriority(int32_t priority) { m_iPriority = priority; }
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override;
 
  private:

@@ -16,22 +16,17 @@
 #include "orv/GrowableArray.h"
 
 template <class Model>
-class TSkinMatrixPaletteThreadSync : public ORV::ThreadSync {
+class TSkinMatrixPaletteThreadSync : public ORV::SyncPointJob {
  public:
   // After the model matrices (4), the helmet (7) and the cockpit (8).
   enum { kPriority = 9 };
-  explicit TSkinMatrixPaletteThreadSync(Model* model) : ORV::ThreadSync(kPriority), m_pModel(model) {
+  explicit TSkinMatrixPaletteThreadSync(Model* model) : ORV::SyncPointJob(kPriority), m_pModel(model) {
     if (model) m_aPalette = model->GetSkinMatrixPalette();
   }
 
   // Update side: what the owner compiles into.
   ORV::CGrowableArray<ORV::GMatrix>& GetPalette() { return m_aPalette; }
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override {
     if (m_pModel) m_pModel->SetSkinMatrixPalette(m_aPalette);
     return false;

@@ -13,15 +13,10 @@
 
 namespace RenderLib {
 
-class CThreadReflectionMatrix : public ORV::ThreadSync {
+class CThreadReflectionMatrix : public ORV::SyncPointJob {
  public:
   CThreadReflectionMatrix();
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override;
 
   void SetEnableFlag(const uint8_t* flag) { m_pEnable = flag; }

@@ -68,14 +68,9 @@ class CKD_AbstractAfx {
   virtual void Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) = 0;
 };
 
-class CKD_MT_AbstractAfx : public ORV::ThreadSync {
+class CKD_MT_AbstractAfx : public ORV::SyncPointJob {
  public:
-  CKD_MT_AbstractAfx() : ThreadSync(0, 0, 1) {}
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
+  CKD_MT_AbstractAfx() : SyncPointJob(0, 0, 1) {}
 
   virtual void Update(const ORV::CCamera* camera, float dt) = 0;
   virtual void Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) = 0;

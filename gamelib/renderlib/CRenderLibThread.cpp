@@ -6,7 +6,7 @@
 namespace RenderLib {
 
 CRenderLibThread::CRenderLibThread(uint32_t firstBuffer, uint32_t secondBuffer)
-    : ORV::ThreadSync(0, firstBuffer, secondBuffer) {
+    : ORV::SyncPointJob(0, firstBuffer, secondBuffer) {
   m_oLock.Setup(0);
 }
 

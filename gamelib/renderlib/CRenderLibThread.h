@@ -27,7 +27,7 @@ class CThreadManager;
 
 namespace RenderLib {
 
-class CRenderLibThread : public ORV::ThreadSync {
+class CRenderLibThread : public ORV::SyncPointJob {
  public:
   enum EMode : int32_t { MODE_ONCE = 0, MODE_PERSISTENT = 1 };
 
@@ -45,11 +45,6 @@ class CRenderLibThread : public ORV::ThreadSync {
   void Terminate() { m_bTerminate = true; }
   bool IsTerminating() const { return m_bTerminate; }
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   // Runs the queues; answers the terminate flag.
   bool SynchronizeMT() override;
 

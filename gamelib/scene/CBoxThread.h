@@ -7,14 +7,9 @@
 
 class CKD_BoxManager;
 
-class CBoxThread : public ORV::ThreadSync {
+class CBoxThread : public ORV::SyncPointJob {
  public:
   explicit CBoxThread(CKD_BoxManager& manager) : m_oManager(manager) {}
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override;
 
  private:

@@ -11,18 +11,13 @@ namespace ORV {
 class CObject3d;
 }
 
-class CSetModelsVisible : public ORV::ThreadSync {
+class CSetModelsVisible : public ORV::SyncPointJob {
  public:
   CSetModelsVisible(ORV::CObject3d* const* objects, unsigned count, bool hide);
   ~CSetModelsVisible() override;
   CSetModelsVisible(const CSetModelsVisible&) = delete;
   CSetModelsVisible& operator=(const CSetModelsVisible&) = delete;
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override;
 
  private:

@@ -14,7 +14,7 @@ namespace ORV {
 class CObject3d;
 }
 
-class CMobileObjectSync : public ORV::ThreadSync {
+class CMobileObjectSync : public ORV::SyncPointJob {
  public:
   CMobileObjectSync();
 
@@ -24,11 +24,6 @@ class CMobileObjectSync : public ORV::ThreadSync {
   void Forget() { m_aoQueued.clear(); }
   unsigned GetQueued() const { return m_aoQueued.size(); }
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override;
 
  private:

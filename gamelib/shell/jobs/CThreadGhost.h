@@ -8,20 +8,15 @@
 #include "engine/runtime/ThreadSync.h"
 #include "gamelib/shell/jobs/ThreadSyncCallback.h"
 
-class CThreadGhost : public ORV::ThreadSync {
+class CThreadGhost : public ORV::SyncPointJob {
  public:
-  CThreadGhost(uint32_t firstBuffer, uint32_t secondBuffer) : ThreadSync(0, firstBuffer, secondBuffer) {}
+  CThreadGhost(uint32_t firstBuffer, uint32_t secondBuffer) : SyncPointJob(0, firstBuffer, secondBuffer) {}
 
   void SetCallback(PFN_ThreadSyncCallback callback, uint64_t value) {
     m_pfnCallback = callback;
     m_uValue = value;
   }
 
-  void UpdateST() override {}
-  void RenderST() override {}
-  bool SynchronizeST() override { return SynchronizeMT(); }
-  void UpdateMT() override {}
-  void RenderMT() override {}
   bool SynchronizeMT() override;
 
  private:
