@@ -5,7 +5,7 @@
 # Run it before landing work that touches threads, waits or shared state;
 # CI may be a loaded 2-core machine and runs in any order.
 #
-#   cmake --build --preset test        (build first; this script only runs)
+#   cmake --build --preset ci          (build first; this script only runs)
 #   scripts/stress-tests.sh [rounds] [repeats]
 #
 # rounds (default 10): whole-suite runs, each with a new shuffle seed; the
@@ -16,6 +16,7 @@
 # STRESS_LOAD (default: half the processor count) busy loops run beside them.
 # STRESS_TESTS (default: every test, the online end-to-end ones among them)
 # is a ctest -R pattern that picks the tests, e.g. STRESS_TESTS='^game_net$'.
+# ORV_PRESET (default ci, as scripts/test.sh) picks the build it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,8 +28,9 @@ load=${STRESS_LOAD:-$(((cpus + 1) / 2))}
 pick=()
 [[ -n ${STRESS_TESTS:-} ]] && pick=(-R "$STRESS_TESTS")
 
-if [[ ! -f build/test/CTestTestfile.cmake ]]; then
-  echo "stress-tests: no test build; run cmake --preset test && cmake --build --preset test" >&2
+preset=${ORV_PRESET:-ci}
+if [[ ! -f build/$preset/CTestTestfile.cmake ]]; then
+  echo "stress-tests: no $preset build; run cmake --preset $preset && cmake --build --preset $preset" >&2
   exit 2
 fi
 
@@ -55,12 +57,12 @@ for ((round = 1; round <= rounds; ++round)); do
   # each program's working folder and time-out; the time-out grows with
   # the repeats.
   if ! GTEST_SHUFFLE=1 GTEST_REPEAT="$repeats" GTEST_RANDOM_SEED="$seed" \
-    ctest --preset test -j "$jobs" --timeout $((300 * repeats)) "${pick[@]}" >"build/test/stress-round.log" 2>&1; then
-    cat build/test/stress-round.log
+    ctest --preset "$preset" -j "$jobs" --timeout $((300 * repeats)) "${pick[@]}" >"build/$preset/stress-round.log" 2>&1; then
+    cat "build/$preset/stress-round.log"
     echo "stress-tests: round $round of $rounds FAILED (GTEST_RANDOM_SEED=$seed)" >&2
     exit 1
   fi
-  tail -n 3 build/test/stress-round.log | grep -E 'tests passed|Total Test time' || true
+  tail -n 3 "build/$preset/stress-round.log" | grep -E 'tests passed|Total Test time' || true
   echo "stress-tests: round $round of $rounds passed (seed $seed, $((SECONDS - started)) s)"
 done
 echo "stress-tests: all $rounds rounds passed"
