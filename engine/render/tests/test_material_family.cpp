@@ -273,16 +273,23 @@ TEST_F(MaterialFamily, ParticlesDrawInBatchesOf64) {
   }
 }
 
-// The generic particles turn the world's axes to the camera; the
-// volumetric particles take the device's world as it is.
-TEST_F(MaterialFamily, OnlyTheGenericParticlesFaceTheWorldToTheCamera) {
-  GMatrix view(IdentityFlag), world(IdentityFlag);
+// A camera turned 0.7 rad about the vertical axis, 10 units back.
+GMatrix TurnedView() {
+  GMatrix view(IdentityFlag);
   const float c = std::cos(0.7f), s = std::sin(0.7f);
   view(0, 0) = c;
   view(0, 2) = -s;
   view(2, 0) = s;
   view(2, 2) = c;
   view(3, 2) = 10.0f;
+  return view;
+}
+
+// The generic particles turn the world's axes to the camera; the
+// volumetric particles take the device's world as it is.
+TEST_F(MaterialFamily, OnlyTheGenericParticlesFaceTheWorldToTheCamera) {
+  const GMatrix view = TurnedView();
+  GMatrix world(IdentityFlag);
   world(0, 0) = 2.0f;  // a scaled and moved system
   world.SetTranslation(GVector3(1, 2, 3));
   device_->SetTransform(TRANSFORM_VIEW, view);
@@ -318,13 +325,7 @@ TEST_F(MaterialFamily, OnlyTheGenericParticlesFaceTheWorldToTheCamera) {
 }
 
 TEST(ParticleWorld, TheSystemsAxesFaceTheCamera) {
-  GMatrix view(IdentityFlag);
-  const float c = std::cos(0.7f), s = std::sin(0.7f);
-  view(0, 0) = c;
-  view(0, 2) = -s;
-  view(2, 0) = s;
-  view(2, 2) = c;
-  view(3, 2) = 10.0f;
+  const GMatrix view = TurnedView();
   GMatrix world(IdentityFlag);
   world.SetTranslation(GVector3(1, 2, 3));
   const GMatrix facing = CParticleMaterialCore::CameraFacingWorld(world, view) * view;
