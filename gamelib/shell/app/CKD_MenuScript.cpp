@@ -258,6 +258,17 @@ CKD_ZFlashFile* CKD_MenuScript::FindInputPage(const std::string& page) const {
   return nullptr;
 }
 
+std::vector<std::string> CKD_MenuScript::MovieLines() const {
+  std::vector<std::string> lines;
+  if (!m_poPlayer) return lines;
+  ORV::CGrowableArray<CKD_ZMovieList::SEntry>& list = m_poPlayer->GetMovieList().Update();
+  for (unsigned i = 0; i < list.size(); ++i)
+    if (const CKD_ZFlashFile* movie = list[i].movie)
+      lines.push_back(std::string(movie->GetFileName()) + (movie->IsInputEnabled() ? " input on" : " input off") +
+                      (movie->IsViewInitialised() ? ", view ready" : ", view not ready"));
+  return lines;
+}
+
 std::vector<std::string> CKD_MenuScript::PageTexts(CKD_ZFlashFile* movie) {
   std::vector<std::string> texts;
   CKD_ZDisplayList* list = movie ? movie->GetDisplayList() : nullptr;
@@ -363,6 +374,7 @@ bool CKD_MenuScript::Frame() {
     SayScript("gave up", waited + std::string(" waiting for step ") + std::to_string(m_uStep + 1) + " on " +
                              late.page);
     for (const std::string& line : RaceLines()) SayScript("race", line);
+    for (const std::string& line : MovieLines()) SayScript("movie", line);
     m_bGaveUp = true;
     m_uStep = m_oSteps.size();
     return true;

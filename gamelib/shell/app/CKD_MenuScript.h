@@ -145,6 +145,9 @@ class CKD_MenuScript {
   static std::vector<std::string> PageTexts(CKD_ZFlashFile* movie);
   // The running race as the race step logs it ("none" without a race).
   static std::vector<std::string> RaceLines();
+  // The movies the player holds, each with whether it takes input and its
+  // view is ready: what a step that gives up waited for.
+  std::vector<std::string> MovieLines() const;
   // The most laps any bike of the running race has completed (0 without a
   // race).
   static int32_t LeadersLaps();

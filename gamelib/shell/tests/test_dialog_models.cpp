@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "gamelib/files/MixArchive.h"
 #include "gamelib/shell/adapters/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/flow/CKD_GDControllerStates.h"
 #include "gamelib/shell/flow/CQRB09Flow.h"
 #include "gamelib/shell/dialogs/CZDialog.h"
 #include "libs/plyxplayer/ZPlayerCfg.h"
@@ -129,10 +132,9 @@ TEST_F(DialogModels, EveryDialogOfTheFlowHasAMovieWithRoomForItsButtons) {
   }
 }
 
-// The questions the start-up can ask about the saves, the quit question
-// and the race's pause say something: each text they name is in the game's
-// dictionaries (a missing one shows as "#UNDEF#").
-TEST_F(DialogModels, TheStartupAndQuitQuestionsHaveTheirTexts) {
+// Every question of the game's flow says something: each text it names is
+// in the game's dictionaries (a missing one shows as "#UNDEF#").
+TEST_F(DialogModels, EveryQuestionOfTheFlowHasItsTexts) {
   const std::string source = std::getenv("ORV_SOURCE_DIR");
   std::vector<CKD_ZTextDictionary*> dictionaries;
   for (const char* name : {"Common", "CommonMenu", "CommonExtra", "CommonExtraMenu", "Credits"}) {
@@ -151,32 +153,28 @@ TEST_F(DialogModels, TheStartupAndQuitQuestionsHaveTheirTexts) {
       if (dictionary->HasString(entry.GetKey(), entry.GetColumn())) return true;
     return false;
   };
+  // Every question the flow can ask, named by the states above it.
   ORV::CQRB09Flow flow;
   flow.BuildStateGraph();
   std::vector<std::pair<std::string, CZDialog*>> questions;
-  for (CZDialog* dialog : DialogsBeneath(&flow))
-    if (std::string(dialog->GetName()) == "QuitDialog") questions.emplace_back("root", dialog);
-  ASSERT_EQ(questions.size(), 1u);
-  for (const char* group : {"CheckAllSaveSpace", "SettingsFirstLoad", "SetAutoSave"}) {
-    CFSMState* state = flow.GetGroupMng().GetGroup(group);
-    ASSERT_NE(state, nullptr) << group;
-    for (CZDialog* dialog : DialogsBeneath(state)) questions.emplace_back(group, dialog);
-  }
-  EXPECT_GT(questions.size(), 10u);
-  // The race's pause: its dialogs by game mode, the questions they lead to,
-  // the replay's pause and the questions of the race's end.
-  const size_t before = questions.size();
-  for (const char* group : {"InRacePause", "InRaceOptions", "GrpInRacePause", "BuildQuickRace"}) {
-    CFSMState* state = flow.GetGroupMng().GetGroup(group);
-    ASSERT_NE(state, nullptr) << group;
-    for (CZDialog* dialog : DialogsBeneath(state)) questions.emplace_back(group, dialog);
-  }
-  EXPECT_GE(questions.size() - before, 12u);
-  for (const auto& [group, dialog] : questions) {
-    const std::string where = group + "/" + dialog->GetName();
-    EXPECT_TRUE(known(*dialog->GetMessage())) << where << ": message";
-    EXPECT_TRUE(known(*dialog->GetTitle())) << where << ": title";
-    for (int b = 0; b < CZDialog::kButtons; ++b) EXPECT_TRUE(known(*dialog->GetButtonText(b))) << where << ": button " << b + 1;
+  auto collect = [&](auto& self, const CFSMStateList* list, const std::string& path) -> void {
+    const CFSMStateList::StateList* children = list->GetChildren();
+    for (auto* node = children ? children->m_poFirst : nullptr; node; node = node->m_poNext) {
+      CFSMState* child = node->m_oPayload;
+      const std::string where = path + "/" + child->GetName();
+      if (auto* dialog = dynamic_cast<CZDialog*>(child)) questions.emplace_back(where, dialog);
+      self(self, child, where);
+    }
+  };
+  collect(collect, &flow, "");
+  EXPECT_GT(questions.size(), 40u);
+  for (const auto& [where, dialog] : questions) {
+    EXPECT_TRUE(known(*dialog->GetMessage())) << where << ": message " << dialog->GetMessage()->GetKey();
+    EXPECT_TRUE(known(*dialog->GetTitle())) << where << ": title " << dialog->GetTitle()->GetKey();
+    for (int b = 0; b < CZDialog::kButtons; ++b)
+      EXPECT_TRUE(known(*dialog->GetButtonText(b)))
+          << where << ": button " << b + 1 << " " << dialog->GetButtonText(b)->GetKey() << " column "
+          << dialog->GetButtonText(b)->GetColumn();
   }
   // The texts the pause dialogs take when they open (the pause's title, the
   // replay pause's, the rumble question's and the leave warnings).
@@ -191,6 +189,41 @@ TEST_F(DialogModels, TheStartupAndQuitQuestionsHaveTheirTexts) {
     EXPECT_TRUE(known(entry)) << t.key << " " << t.column;
   }
   for (CKD_ZTextDictionary* dictionary : dictionaries) dictionary->Free();
+}
+
+// A page the flow opens behind the menu background starts with its input
+// off; its movie turns it on with the "FRM_NAV_EN" frame label. A page
+// without the label showed and took no key, no click and no Escape: the
+// challenge pages and every pit box were dead ends.
+TEST_F(DialogModels, EveryPageOpenedBehindTheBackgroundTurnsItsInputOn) {
+  const std::string source = std::getenv("ORV_SOURCE_DIR");
+  // The week-end intro takes no input: it leaves when its film ends.
+  const std::set<std::string> leavesByItself = {"skip_screen"};
+  ORV::CQRB09Flow flow;
+  flow.BuildStateGraph();
+  std::set<std::string> pages;
+  auto collect = [&](auto& self, const CFSMStateList* list) -> void {
+    const CFSMStateList::StateList* children = list->GetChildren();
+    for (auto* node = children ? children->m_poFirst : nullptr; node; node = node->m_poNext) {
+      // Only the plain page state: the starting grid's state turns the
+      // input on by its own means.
+      auto* page = dynamic_cast<CKD_GDController::COpenPlyxBgn*>(node->m_oPayload);
+      if (page && typeid(*page) == typeid(CKD_GDController::COpenPlyxBgn) && *page->GetPageName())
+        pages.insert(page->GetPageName());
+      self(self, node->m_oPayload);
+    }
+  };
+  collect(collect, &flow);
+  EXPECT_GT(pages.size(), 20u);
+  for (const std::string& page : pages) {
+    std::string stem = page.substr(page.find_last_of('\\') + 1);
+    stem = stem.substr(0, stem.find('.'));
+    if (leavesByItself.count(stem)) continue;
+    std::ifstream in(source + "/data/Menu/Pages/" + stem + ".mws", std::ios::binary);
+    ASSERT_TRUE(in) << page;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nlabel FRM_NAV_EN"), std::string::npos) << page;
+  }
 }
 
 }  // namespace
