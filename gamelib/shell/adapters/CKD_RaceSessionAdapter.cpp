@@ -226,3 +226,7 @@ void CKD_RaceSessionAdapter::SetCurrentRaceParameters(const void* trackRecord, i
   }
   ::SetCurrentRaceParameters(parameters);
 }
+
+void CKD_RaceSessionAdapter::NotifyRace(int32_t code, int32_t value) {
+  if (CAbsRace* race = GetRace()) race->NotifyRace(code, value);
+}

@@ -184,6 +184,16 @@ TEST_F(RaceSession, TheFlowBuildsStepsPausesAndReleasesARealRace) {
   EXPECT_EQ(made->GetVehicleCount(), 4);
   ASSERT_NE(CKD_RaceSessionAdapter::Instance()->GetInput(), nullptr);
   ASSERT_NE(LeaveBoxDispatcher::Peek(), nullptr);
+  // The flow's notices reach the race's listeners (the change-scene page
+  // hears the request to leave the pit box through them).
+  struct Heard : IObject {
+    void OnEvent(IObject*, int32_t code, int32_t value) override { seen.emplace_back(code, value); }
+    std::vector<std::pair<int32_t, int32_t>> seen;
+  } heard;
+  ASSERT_TRUE(made->AddListener(&heard));
+  Shell::Neighbours().race->NotifyRace(CGDController::CChangeScene::kChangeSceneCode, 1);
+  made->RemoveListener(&heard);
+  EXPECT_EQ(heard.seen, (std::vector<std::pair<int32_t, int32_t>>{{CGDController::CChangeScene::kChangeSceneCode, 1}}));
 
   // The first frame switches the stepping on; every later one steps 1/60 s.
   Frame();
