@@ -292,6 +292,7 @@ class Pipeview {
     const ORV::GVector3& eye = m_oFlight.GetCamera()->GetPosition();
     const ORV::GVector3& target = m_oFlight.GetCamera()->GetLookAtPoint();
     std::printf("camera %g,%g,%g,%g,%g,%g\n", eye.x, eye.y, eye.z, target.x, target.y, target.z);
+    std::fflush(stdout);
     return 0;
   }
   static void FlightFrame(void*, double time, float elapsed, void* self) {
