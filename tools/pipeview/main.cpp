@@ -32,7 +32,7 @@
 // With --fly it opens a window instead and a person flies the free camera
 // (FreeFlight.h) through the world until the window is closed or Escape
 // is pressed, starting where the camera given or the archive's camera
-// stands; the keys are those of Data\FPSCameraActions.tml, a held key
+// stands (looking level from the archive's); the keys are those of Data\FPSCameraActions.tml, a held key
 // moving the camera at --speed metres a second (20 by default). On leaving
 // it prints where the camera was, as a --camera argument.
 // Effects are the game's ("Media\Shaders\..."): run it in the data folder,
@@ -354,14 +354,18 @@ class Pipeview {
         std::cerr << "pipeview: cannot read Data\\FPSCameraActions.tml\n";
         return false;
       }
-      // From the camera given or the archive's.
+      // From the camera given, or from the archive's looking level the way
+      // it looks: a track's start camera looks down at the road, and the
+      // first key would fly into the ground.
       ORV::GVector3 eye(m_o.camera[0], m_o.camera[1], m_o.camera[2]);
       ORV::GVector3 target(m_o.camera[3], m_o.camera[4], m_o.camera[5]);
       if (!m_o.hasCamera) {
         const ORV::CCamera* start = ORV::WorldText::FindCamera(*m_pSource);
         if (!start) return false;
         eye = start->GetWorldMatrix().GetTranslation();
-        target = eye + start->GetWorldMatrix().GetZAxis();
+        ORV::GVector3 ahead = start->GetWorldMatrix().GetZAxis();
+        if (ahead.x != 0.0f || ahead.z != 0.0f) ahead.y = 0.0f;
+        target = eye + ahead;
       }
       m_oFlight.Place(eye, target);
       m_pCamera = m_oFlight.GetCamera();
