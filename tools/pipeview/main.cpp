@@ -5,6 +5,8 @@
 //            [--race TYPE [--fog DENSITY] [--bloom]] [--camera x,y,z,tx,ty,tz]
 //            [--fov DEG] [--recording]
 //            <scene.scn> <out.png>
+//   pipeview --fly [--speed M/S] [the options above but --frames and --recording]
+//            <scene.scn>
 //
 // The scene description names the pipeline (RenderPipeFile, usually
 // "[GamePath]\Data\WorldDefaultConfiguration.xml": the game path is the
@@ -27,8 +29,15 @@
 // on in the race world's parameter objects every frame, as a race camera's
 // settings would (the fog with the given density and its default colours,
 // the bloom with its defaults).
-// Effects are the game's ("Media\Shaders\..."): run it in the data folder.
-// Exit codes: 0 written, 1 a file or the device failed, 2 usage.
+// With --fly it opens a window instead and a person flies the free camera
+// (FreeFlight.h) through the world until the window is closed or Escape
+// is pressed, starting where the camera given or the archive's camera
+// stands (looking level from the archive's); the keys are those of Data\FPSCameraActions.tml, a held key
+// moving the camera at --speed metres a second (20 by default). On leaving
+// it prints where the camera was, as a --camera argument.
+// Effects are the game's ("Media\Shaders\..."): run it in the data folder,
+// or in the game's folder, whose archives (mixfiles.lst) it then reads.
+// Exit codes: 0 written (or flown), 1 a file or the device failed, 2 usage.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +46,9 @@
 #include <string>
 #include <vector>
 
+#include "FreeFlight.h"
 #include "engine/render/MaterialManager.h"
+#include "engine/render/WindowMessages.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextureArchive.h"
 #include "engine/render/VertexBuffer.h"
@@ -46,6 +57,8 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldText.h"
+#include "gamelib/files/MixArchive.h"
+#include "gamelib/files/MixerFileSystem.h"
 #include "gamelib/racerender/worlds/CGameWorld.h"
 #include "gamelib/racerender/worlds/RaceRenderClassIds.h"
 #include "gamelib/racerender/worlds/RaceRenderRegistration.h"
@@ -64,6 +77,7 @@
 #include "orv/Memory.h"
 #include "orv/Registry.h"
 #include "orv/TypeRegistry.h"
+#include "pl/file.h"
 #include "pl/gfx/device.h"
 #include "pl/gfx/image.h"
 
@@ -80,6 +94,9 @@ struct PipeviewOptions {
   int race = -1;  // the race type of the race mode, -1 without
   float fog = 0.0f;  // with race: the fog's density, 0 for none
   bool bloom = false;
+  bool fly = false;     // a window and the free camera instead of a picture
+  float speed = 20.0f;  // with fly: metres a second of a held move key
+  bool framesGiven = false;
   std::string description, output;
 };
 
@@ -104,6 +121,7 @@ bool PipeviewParse(int argc, char** argv, PipeviewOptions& o) {
         return false;
     } else if (a == "--frames" && more) {
       o.frames = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+      o.framesGiven = true;
     } else if (a == "--world" && more) {
       o.worldClass = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
     } else if (a == "--scenes" && more) {
@@ -132,16 +150,23 @@ bool PipeviewParse(int argc, char** argv, PipeviewOptions& o) {
       o.bloom = true;
     } else if (a == "--recording") {
       o.recording = true;
+    } else if (a == "--fly") {
+      o.fly = true;
+    } else if (a == "--speed" && more) {
+      char* end = nullptr;
+      o.speed = std::strtof(argv[++i], &end);
+      if (!end || *end || !(o.speed > 0.0f && o.speed <= 1000.0f)) return false;
     } else {
       positional.push_back(a);
     }
   }
   if ((o.fog > 0.0f || o.bloom) && o.race < 0) return false;
-  if (positional.size() != 2 || o.frames == 0 || o.frames > 100000 || o.scenes.empty() ||
+  if (o.fly && (o.framesGiven || o.recording)) return false;
+  if (positional.size() != (o.fly ? 1u : 2u) || o.frames == 0 || o.frames > 100000 || o.scenes.empty() ||
       !(o.fov > 1.0f && o.fov < 179.0f))
     return false;
   o.description = positional[0];
-  o.output = positional[1];
+  if (!o.fly) o.output = positional[1];
   return true;
 }
 
@@ -163,13 +188,15 @@ class Pipeview {
   ~Pipeview() { Stop(); }
 
   int Run() {
-    if (!StartEngine()) return Fail("no engine device");
+    if (!StartEngine()) return Fail(m_o.fly ? "no window" : "no engine device");
+    if (!OpenGameArchives()) return Fail("cannot open the archives mixfiles.lst names");
     CSceneDescription description;
     description.AddFileType("RenderPipeFile", "xml");
     description.AddFileType("EnvFile", "xml");
     description.AddFileType("ScnFile0", "bin");
-    // "[GamePath]\..." names the folder it runs in (the data folder).
-    description.SetGamePath(".");
+    // "[GamePath]\..." names the folder it runs in (the data folder); in
+    // the game's folder the path stays relative, as the archives name it.
+    description.SetGamePath(m_bGameFiles ? "" : ".");
     if (!description.Load(m_o.description.c_str())) return Fail("cannot read " + m_o.description);
     const std::string pipeline = description.GetFile("RenderPipeFile");
     const std::string environment = description.GetFile("EnvFile");
@@ -207,26 +234,9 @@ class Pipeview {
       Sync();
     }
 
-    const uint32_t background = m_pWorld->GetEnvironment().m_sSky.BackgroundColorViewport;
-    RenderLib::RenderTargetInterface* targets = RenderLib::RenderTargetManager::GetInstance();
+    if (m_o.fly) return Fly();
     float time = 0.0f, elapsed = 1.0f / 30.0f;
-    for (unsigned f = 0; f < m_o.frames; ++f, time += elapsed) {
-      float t = time, e = elapsed;
-      SetAfterEffects();
-      m_pWorld->Update(t, e);
-      m_pEngine->GetThreadManager().UpdateMT();
-      Sync();
-      m_pDevice->SetClearColor(ORV::GColor(background));
-      targets->RequestClear();
-      m_pDevice->ClearRenderTarget(7, ORV::GColor(background), 1.0f, 0);
-      m_pWorld->Render(m_pDevice, t, e);
-      // The race world leaves its view in target 1 for the 2-D layer.
-      if (ORV::ITexture* view = m_pRace ? targets->GetTexture(1) : nullptr) {
-        m_pDevice->SetViewport(ORV::SViewport(0, 0, m_o.width, m_o.height, 0.0f, 1.0f));
-        RenderLib::DrawScreenQuad(m_pDevice, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
-                                  ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR);
-      }
-    }
+    for (unsigned f = 0; f < m_o.frames; ++f, time += elapsed) DrawFrame(time, elapsed);
     if (!PipeviewWritePng(m_pDevice->GetNativeDevice(), m_o.width, m_o.height, m_o.output))
       return Fail("cannot write " + m_o.output);
     return 0;
@@ -238,6 +248,70 @@ class Pipeview {
     return 1;
   }
   void Sync() { m_pEngine->GetThreadManager().SynchronizeMT(); }
+
+  void DrawFrame(float time, float elapsed) {
+    const uint32_t background = m_pWorld->GetEnvironment().m_sSky.BackgroundColorViewport;
+    RenderLib::RenderTargetInterface* targets = RenderLib::RenderTargetManager::GetInstance();
+    SetAfterEffects();
+    m_pWorld->Update(time, elapsed);
+    m_pEngine->GetThreadManager().UpdateMT();
+    Sync();
+    m_pDevice->SetClearColor(ORV::GColor(background));
+    targets->RequestClear();
+    m_pDevice->ClearRenderTarget(7, ORV::GColor(background), 1.0f, 0);
+    m_pWorld->Render(m_pDevice, time, elapsed);
+    // The race world leaves its view in target 1 for the 2-D layer.
+    if (ORV::ITexture* view = m_pRace ? targets->GetTexture(1) : nullptr) {
+      m_pDevice->SetViewport(ORV::SViewport(0, 0, m_o.width, m_o.height, 0.0f, 1.0f));
+      RenderLib::DrawScreenQuad(m_pDevice, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
+                                ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_LINEAR, ORV::TEXFILTER_LINEAR);
+    }
+  }
+
+  // The window's loop: its events, the devices' state for the frame, then
+  // the framework's frame (timed, drawn here, presented) until the window
+  // closes, Escape is pressed or a signal asks the program to quit.
+  int Fly() {
+    ORV::IWindowFramework* framework = m_pEngine->GetFramework();
+    framework->SetCallbackFrameMove(nullptr, nullptr);
+    framework->SetCallbackFrameRender(&FlightFrame, this);
+    for (bool flying = true; flying;) {
+      ORV::SWindowMessage message;
+      while (flying && framework->PeekMessage(&message)) {
+        if (message.message == ORV::kWM_Quit ||
+            (message.message == ORV::kWM_KeyDown && message.wParam == ORV::kVK_Escape))
+          flying = false;
+        else
+          framework->DispatchMessage(message);
+      }
+      if (!flying) break;
+      m_pEngine->GetInputManager().SnapshotDevices();
+      framework->Render3DEnvironment();
+    }
+    framework->SetCallbackFrameRender(nullptr, nullptr);
+    const ORV::GVector3& eye = m_oFlight.GetCamera()->GetPosition();
+    const ORV::GVector3& target = m_oFlight.GetCamera()->GetLookAtPoint();
+    std::printf("camera %g,%g,%g,%g,%g,%g\n", eye.x, eye.y, eye.z, target.x, target.y, target.z);
+    std::fflush(stdout);
+    return 0;
+  }
+  static void FlightFrame(void*, double time, float elapsed, void* self) {
+    Pipeview* view = static_cast<Pipeview*>(self);
+    view->m_oFlight.Advance(elapsed);
+    view->DrawFrame(static_cast<float>(time), elapsed);
+  }
+
+  // In the game's folder the pipeline and environments are in its
+  // archives: the game's file system serves them (disk first).
+  bool OpenGameArchives() {
+    if (!pl::FileExists("mixfiles.lst")) return true;
+    AllocStaticResources();
+    m_bGameFiles = true;
+    SetDefaultFileSource(eFILESOURCE_DISK);
+    const bool opened = CMixerRTLib::LoadValidLibs("mixfiles.lst");
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    return opened;
+  }
 
   // The update-side copies of the race world's fog and bloom, as a race
   // camera writes them.
@@ -260,8 +334,13 @@ class Pipeview {
     std::memset(&m_oParams, 0, sizeof m_oParams);
     m_oParams.width = m_o.width;
     m_oParams.height = m_o.height;
+    m_oParams.title = "pipeview";
+    m_oParams.fixedSizeWindow = true;  // the render targets keep their size
     if (m_pEngine->Initialize(&m_oParams) != ORV::eEngineResult_Success ||
         m_pEngine->InitRenderDevice(&m_oParams) != ORV::eEngineResult_Success)
+      return false;
+    if (m_o.fly && (m_pEngine->RegisterInputDevice(ORV::eEngineInputDevice_Keyboard) != ORV::eEngineResult_Success ||
+                    m_pEngine->RegisterInputDevice(ORV::eEngineInputDevice_Mouse) != ORV::eEngineResult_Success))
       return false;
     m_pDevice = m_pEngine->GetRenderDevice();
     return m_pDevice && RenderLib::RenderTargetManager::Initialize(m_pEngine, RenderLib::TargetSize{m_o.width, m_o.height, 0});
@@ -270,7 +349,28 @@ class Pipeview {
   bool MakeCamera() {
     const RenderLib::SceneEnvSettings& env = m_pWorld->GetEnvironment();
     const float aspect = float(m_o.width) / float(m_o.height);
-    if (m_o.hasCamera) {
+    if (m_o.fly) {
+      if (!m_oFlight.Start(m_pEngine->GetInputManager(), "Data\\FPSCameraActions.tml", m_o.speed)) {
+        std::cerr << "pipeview: cannot read Data\\FPSCameraActions.tml\n";
+        return false;
+      }
+      // From the camera given, or from the archive's looking level the way
+      // it looks: a track's start camera looks down at the road, and the
+      // first key would fly into the ground.
+      ORV::GVector3 eye(m_o.camera[0], m_o.camera[1], m_o.camera[2]);
+      ORV::GVector3 target(m_o.camera[3], m_o.camera[4], m_o.camera[5]);
+      if (!m_o.hasCamera) {
+        const ORV::CCamera* start = ORV::WorldText::FindCamera(*m_pSource);
+        if (!start) return false;
+        eye = start->GetWorldMatrix().GetTranslation();
+        ORV::GVector3 ahead = start->GetWorldMatrix().GetZAxis();
+        if (ahead.x != 0.0f || ahead.z != 0.0f) ahead.y = 0.0f;
+        target = eye + ahead;
+      }
+      m_oFlight.Place(eye, target);
+      m_pCamera = m_oFlight.GetCamera();
+      m_pCamera->AddRef();
+    } else if (m_o.hasCamera) {
       m_pCamera = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
       if (!m_pCamera) return false;
       const ORV::GVector3 eye(m_o.camera[0], m_o.camera[1], m_o.camera[2]);
@@ -308,9 +408,12 @@ class Pipeview {
     m_pSource = nullptr;
     DestroySceneArchiveMemory(m_pArchiveMemory);  // a memory image's, after its world
     m_pArchiveMemory = nullptr;
+    m_oFlight.Stop();  // its map is the engine's input manager's
     static_cast<RenderLib::PrivateRenderTargetManager*>(RenderLib::RenderTargetManager::GetInstance())->ReleaseTargets();
     if (m_pEngine) ORV::GMemDelete(ORV::gmem, m_pEngine);
     m_pEngine = nullptr;
+    if (m_bGameFiles) FreeStaticResources();
+    m_bGameFiles = false;
   }
 
   PipeviewOptions m_o;
@@ -322,6 +425,8 @@ class Pipeview {
   ORV::CWorld* m_pSource = nullptr;
   void* m_pArchiveMemory = nullptr;
   ORV::CCamera* m_pCamera = nullptr;
+  FreeFlight m_oFlight;
+  bool m_bGameFiles = false;  // the game's file system serves the archives
 };
 
 }  // namespace
@@ -331,11 +436,14 @@ int main(int argc, char** argv) {
   if (!PipeviewParse(argc, argv, options)) {
     std::cerr << "usage: pipeview [--size WxH] [--frames N] [--world CLASSID] [--scenes A,B,...]\n"
                  "                [--race 0-3 [--fog DENSITY] [--bloom]]\n"
-                 "                [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording] <scene.scn> <out.png>\n";
+                 "                [--camera x,y,z,tx,ty,tz] [--fov DEG] [--recording] <scene.scn> <out.png>\n"
+                 "       pipeview --fly [--speed M/S] [--size WxH] [--world CLASSID] [--scenes A,B,...]\n"
+                 "                [--race 0-3 [--fog DENSITY] [--bloom]] [--camera x,y,z,tx,ty,tz] [--fov DEG]\n"
+                 "                <scene.scn>\n";
     return 2;
   }
   // The device is chosen before the engine makes it.
-  setenv("PL_GFX_BACKEND", options.recording ? "recording" : "headless", 1);
+  setenv("PL_GFX_BACKEND", options.fly ? "window" : options.recording ? "recording" : "headless", 1);
   ORV::CPCFileSystem files;
   files.Initialize();
   ORV::RegisterCoreArchiveTypes();

@@ -651,6 +651,9 @@ TEST_F(Tools, PipeviewDrawsAWorldThroughTheDefaultPipeline) {
   } refused[] = {
       {{TOOL_PIPEVIEW, "yard.scn"}, 2, "usage"},
       {{TOOL_PIPEVIEW, "--camera", "1,2,3", "yard.scn", "out.png"}, 2, "usage"},
+      {{TOOL_PIPEVIEW, "--fly", "yard.scn", "out.png"}, 2, "usage"},  // a flight writes no picture
+      {{TOOL_PIPEVIEW, "--fly", "--frames", "3", "yard.scn"}, 2, "usage"},
+      {{TOOL_PIPEVIEW, "--fly", "--speed", "0", "yard.scn"}, 2, "usage"},
       {{TOOL_PIPEVIEW, "--recording", "missing.scn", "out.png"}, 1, "cannot read"},
   };
   for (const auto& c : refused) {
