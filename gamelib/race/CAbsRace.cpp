@@ -159,6 +159,15 @@ bool CAbsRace::Init(SKD_RaceParameters* parameters, IKD_RaceInput* input) {
     CKD_Vehicle* v = m_pVehicleManager->GetVehicle(i);
     if (v) v->SetGraphics(m_apGraphics[i] ? m_apGraphics[i]->BindVehicle(v) : nullptr);
   }
+  // The ghost's bike (made for the player's rider before the race) rides
+  // the copy that shows the first rider his ghost.
+  if (m_pVehicleManager->IsGhostMode()) {
+    IKD_BikeGraphics* ghost = CRaceResourceHelper::GetInstance().GetGhostGraphics();
+    CKD_Vehicle* copy = m_pVehicleManager->GetVehicle(m_pVehicleManager->GetGhostCopy(0, 0));
+    bool taken = false;
+    for (int32_t i = 0; i < count; ++i) taken = taken || m_apGraphics[i] == ghost;
+    if (ghost && copy && !taken) copy->SetGraphics(ghost->BindVehicle(copy));
+  }
   m_pRaceGraphics = IKD_RaceGraphics::Make();
   if (m_pRaceGraphics) {
     m_pRaceGraphics->SetRaceVehicles(m_pVehicleManager->m_iNumVehicles, m_pVehicleManager->m_iNumEntries,
@@ -460,6 +469,8 @@ void CAbsRace::UpdateFrame(float frameTime, float elapsedTime) {
   if (m_pRaceGraphics) {
     // The bikes follow the camera's vehicle, and their riders are posed.
     m_pRaceGraphics->SetFocusVehicle(m_pRaceViewManager ? m_pRaceViewManager->GetFollowedVehicle() : 0);
+    cameralib::CKD_Camera* view = m_pRaceViewManager ? m_pRaceViewManager->GetCurrentView() : nullptr;
+    m_pRaceGraphics->SetViewMode(view ? view->GetMode() : cameralib::CKD_Camera::MODE_NONE);
     m_pRaceGraphics->SetFullDetail(IsStartingState());
     m_pRaceGraphics->Update(frameTime, m_fFrameSimulated, true);
   }
@@ -569,8 +580,11 @@ IKD_RaceWorld* CAbsRace::CreateRaceWorld(ORV::CEngine* engine, RenderLib::Render
 void CAbsRace::StartRaceGraphics() {
   if (!m_pRaceGraphics || !m_pVehicleManager) return;
   uint8_t flags[kMaxVehicles] = {};
+  // A ghost copy is no rider's own bike (the further mark).
   for (int32_t i = 0; i < m_pVehicleManager->GetVehicleCount() && i < kMaxVehicles; ++i)
-    flags[i] = m_pVehicleManager->TestVehicleFlags(i, CKD_VehicleManager::kDriveHuman) ? 1 : 1 | 2;
+    flags[i] = i >= m_iVehicles                                                         ? 1 | 4
+               : m_pVehicleManager->TestVehicleFlags(i, CKD_VehicleManager::kDriveHuman) ? 1
+                                                                                         : 1 | 2;
   m_pRaceGraphics->SetWorld(m_pRaceWorld);
   m_pRaceGraphics->StartRace(flags, m_pParameters ? m_pParameters->m_iWeather : 0);
   // The track's cones and boxes are drawn by its scene objects of their names.

@@ -1,6 +1,7 @@
 // CKD_TelemetryVehicle: the race's first local rider as the telemetry
 // recording reads him: his bike's controls, engine, gear, suspension, lean,
-// speed and drive torque, and his time into the current lap. The race keeps
+// speed and drive torque, how far along the racing line he is, and his
+// time into the current lap. The race keeps
 // one and hands it to the telemetry manager while a race with telemetry
 // runs; the manager asks it at every new point of the racing line.
 #pragma once
@@ -10,6 +11,8 @@
 #include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 
 class CAbsRace;
+class CKD_AIManager;
+class CKD_Vehicle;
 
 class CKD_TelemetryVehicle : public IKD_TelemetryVehicle {
  public:
@@ -18,6 +21,9 @@ class CKD_TelemetryVehicle : public IKD_TelemetryVehicle {
   void SetVehicle(int32_t index) { m_iVehicle = index; }
   int32_t GetVehicle() const { return m_iVehicle; }
   void GetTelemetryState(SKD_TelemetryVehicleState* out) const override;
+  // Metres from the racing line's first sample to the vehicle's current
+  // one (0 off the line or without a pilot).
+  static float LapDistance(CKD_Vehicle& vehicle, CKD_AIManager* ai);
 
  private:
   const CAbsRace& m_oRace;

@@ -32,6 +32,9 @@ class IKD_RaceGraphics {
   virtual void StartRace(const uint8_t* recordFlags, int32_t weather) = 0;
   virtual void EndRace() = 0;
   virtual void SetFocusVehicle(int32_t index) = 0;
+  // The mode of the race's current view (the camera's: 1 TV, 4 on board,
+  // 0 none).
+  virtual void SetViewMode(int32_t /*mode*/) {}
   virtual void SetFullDetail(bool full) = 0;
   virtual void Update(float frameTime, float stepTime, bool updateRiders) = 0;
   virtual void PostPhysicsUpdate(float stepTime) = 0;

@@ -5,9 +5,9 @@
 // succeeds or leaves the database as it was; nothing crashes.
 //
 // Seeds (ORV_FUZZ_SEEDS): the category word followed by the database's own
-// save image of that category (the profile, a weekend, the training
-// ghosts), saved from a database made as the target makes its
-// own.
+// save image of that category (the profile, a weekend, a started
+// championship, the training ghosts, each bike settings record), saved
+// from a database made as the target makes its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,17 +16,55 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_memory_file.h"
 #include "gamelib/database/unlocks/CDB_AwardMng.h"
 #include "gamelib/database/unlocks/CDB_LockableItem.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/roster/CDB_VehicleSettingsMng.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/weekend/CDB_ChampionshipEvent.h"
 #include "gamelib/database/roster/CDB_VehicleSettings.h"
 #include "gamelib/database/telemetry/CVOS_GhostManager.h"
 #include "gamelib/database/master/DBTypes.h"
+#include "libs/xmllib/fuzz/XmlSeeds.h"
 #include "orvsdk/core/fuzz/FuzzSeeds.h"
 
 namespace {
+
+constexpr uint32_t kBikeSettings = 2;
+
+// The database the target loads into and the seeds are saved from: a bare
+// one with a small roster of its own, enough to start a championship (a
+// full field of riders, a one-event calendar read through the database's
+// own reader) and to give bike settings slots 0x101 and 0x102 a record.
+CDB_QRBDatabase* MakeDatabase() {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  if (!db || !db->m_poPilots || !db->m_poVehicleSettings || !db->m_poChampionshipEvents) return db;
+  CDB_PilotMng& riders = *db->m_poPilots;
+  riders.Clear();
+  riders.m_poItems = DB::NewArray<CDB_Pilot>(DB::TOTAL_COMPETITORS);
+  riders.m_uCount = riders.m_poItems ? DB::TOTAL_COMPETITORS : 0;
+  for (uint32_t i = 0; i < riders.m_uCount; ++i)
+    riders.m_poItems[i].m_oKey = SDB_Key(("R_Fuzz" + std::to_string(i)).c_str());
+  CDB_VehicleSettingsMng& settings = *db->m_poVehicleSettings;
+  settings.Clear();
+  settings.m_poItems = DB::NewArray<CDB_VehicleSettings>(kBikeSettings);
+  settings.m_uCount = settings.m_poItems ? kBikeSettings : 0;
+  for (uint32_t i = 0; i < settings.m_uCount; ++i) {
+    settings.m_poItems[i].m_oKey = SDB_Key(("VS_Fuzz" + std::to_string(i)).c_str());
+    settings.m_poItems[i].m_iBikeIndex = static_cast<int32_t>(i);
+  }
+  static const std::vector<uint8_t> calendar = xmlseeds::BmlOf(
+      "<ChampionshipDB><Event key=\"EV_Fuzz\"><Date>14/9/2008</Date><Weekday>Sunday</Weekday></Event>"
+      "</ChampionshipDB>");
+  fuzz_db::ServeFromMemory(calendar.data(), calendar.size());
+  db->m_poChampionshipEvents->Load("Data\\DB_Championship.xml");
+  return db;
+}
 
 // The image of one category in the given game mode (none: 0), checked to
 // load back into the database it came from.
@@ -47,11 +85,21 @@ void KeepCategory(const char* dir, CDB_QRBDatabase* db, uint16_t id, int32_t mod
 }
 
 void WriteSeeds(const char* dir) {
-  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  CDB_QRBDatabase* db = MakeDatabase();
   if (!db) std::exit(1);
   KeepCategory(dir, db, 0, 0);
   KeepCategory(dir, db, 1, DB::WEEKEND);
   KeepCategory(dir, db, 48, 0);
+  for (uint16_t record = 0; record < kBikeSettings; ++record) KeepCategory(dir, db, 0x101 + record, 0);
+  // A championship image holds its season only once one is started.
+  db->SetGameMode(DB::CHAMPIONSHIP);
+  CDB_Championship* championship = db->m_poRaceMng ? db->m_poRaceMng->m_poChampionship : nullptr;
+  if (!championship || !championship->Start()) {
+    std::fprintf(stderr, "seed for category 2: no championship starts\n");
+    std::exit(1);
+  }
+  KeepCategory(dir, db, 2, 0);
+  db->ClearGameMode();
 }
 
 }  // namespace
@@ -59,7 +107,7 @@ void WriteSeeds(const char* dir) {
 ORV_FUZZ_SEED_WRITER(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  static CDB_QRBDatabase* db = MakeDatabase();
   static CVOS_GhostManager ghosts;
   if (!db || size < 2) return 0;
   KD_SetGhostSide(&ghosts);

@@ -34,6 +34,7 @@
 #include "libs/physics/ParameterSet.h"
 
 CDB_QRBDatabase* CDB_QRBDatabase::s_poInstance = nullptr;
+uint32_t CDB_QRBDatabase::s_uTeardowns = 0;
 
 namespace {
 
@@ -278,6 +279,7 @@ void CDB_QRBDatabase::Destroy() {
   if (!db) return;
   // The telemetry laps outlive the database; their track and rider do not.
   CDB_TelemetryMng::ForgetDatabaseRecords();
+  ++s_uTeardowns;
   db->DestroyManagers();
   if (KD_GetSaveHeaderSource() == db->m_poHeaderSource) KD_SetSaveHeaderSource(nullptr);
   DB::Delete(db->m_poHeaderSource);

@@ -53,6 +53,9 @@ class CDB_QRBDatabase : public CKD_SaveObj {
   // Tears everything down in the teardown order; nothing without an instance.
   static void Destroy();
   static CDB_QRBDatabase* Instance() { return s_poInstance; }
+  // How many databases have been torn down: a holder of record pointers
+  // notes it when it takes them and trusts them only while it is the same.
+  static uint32_t GetTeardowns() { return s_uTeardowns; }
 
   // The three load entry points: the configuration right after Create, the
   // tracks in the first boot state, everything else in the second.
@@ -123,4 +126,5 @@ class CDB_QRBDatabase : public CKD_SaveObj {
   IKD_SaveHeaderSource* m_poHeaderSource = nullptr;
 
   static CDB_QRBDatabase* s_poInstance;
+  static uint32_t s_uTeardowns;
 };

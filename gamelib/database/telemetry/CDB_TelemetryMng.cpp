@@ -157,7 +157,7 @@ void CDB_TelemetryMng::RecordSampleAt(uint32_t index) {
   const float powerSpeed = v.m_iGear < 2 ? v.m_fSecondSpeed : v.m_fEngineSpeed;
   s.m_afValues[0] = v.m_fDriveTorque * 0.00136f * powerSpeed;
   s.m_afValues[1] = v.m_fDriveTorque;
-  s.m_afValues[2] = v.m_fFurther;
+  s.m_afValues[2] = v.m_fLapDistance;
   s.m_afValues[3] = v.m_fLapTime;
   s.m_uTail = static_cast<uint16_t>(index);
 }

@@ -34,7 +34,7 @@ struct SKD_TelemetryVehicleState {
   float m_fLean = 0.f;         // rad
   float m_fSpeed = 0.f;        // m/s
   float m_fDriveTorque = 0.f;
-  float m_fFurther = 0.f;
+  float m_fLapDistance = 0.f;  // m along the racing line from its first point
   float m_fLapTime = 0.f;      // s into the current lap
 };
 
@@ -47,8 +47,9 @@ class IKD_TelemetryVehicle {
 
 // A sample: throttle and brake (percent); engine speed (rpm); speed
 // (km/h); gear, front and rear suspension, lean (degrees, signed); power
-// (hp), torque, a further value, lap time at the sample (-1: not recorded
-// in this lap); the point index.
+// (hp), torque, distance along the lap (m), lap time at the sample (-1:
+// not recorded in this lap); the point index. The telemetry pages read the
+// same layout: they draw over the distance and show the time.
 struct SDB_TelemetrySample {
   uint8_t m_auByte[2];
   uint16_t m_uWord;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/master/DBArray.h"
 
 CVOS_GhostManager::CVOS_GhostManager() = default;
@@ -12,7 +13,13 @@ CVOS_GhostManager::~CVOS_GhostManager() {
   DB::Delete(m_poLoading);
 }
 
-bool CVOS_GhostManager::HasGhost() const { return (m_poCurrent && m_poCurrent->GetLapTime() > 0.0f) || m_poStaff; }
+bool CVOS_GhostManager::HasGhost() const {
+  return (m_poCurrent && m_poCurrent->GetLapTime() > 0.0f) || GetStaffGhost();
+}
+
+const CDB_Ghost* CVOS_GhostManager::GetStaffGhost() const {
+  return m_uStaffOf == CDB_QRBDatabase::GetTeardowns() ? m_poStaff : nullptr;
+}
 
 float CVOS_GhostManager::GetGhostLapTime() const {
   return m_poCurrent && m_poCurrent->GetLapTime() > 0.0f ? m_poCurrent->GetLapTime() : -1.0f;
@@ -27,6 +34,7 @@ bool CVOS_GhostManager::BuildGhostEntry(SKD_VehicleEntry* entry) {
 void CVOS_GhostManager::LoadStaffGhost(const CDB_Ghost* ghost) {
   ReleaseGhost();
   m_poStaff = ghost;
+  m_uStaffOf = CDB_QRBDatabase::GetTeardowns();
 }
 
 void CVOS_GhostManager::ReleaseGhost() {

@@ -43,7 +43,9 @@ class CVOS_GhostManager : public CKD_SaveObj, public IKD_GhostSide {
   // (size bytes of recording, zeros); null when memory is short.
   CVOS_ReplayInfo* SetGhost(uint32_t size, const SKD_GhostLapInfo& lap, const SKD_VehicleEntry& entry);
   CVOS_ReplayInfo* GetGhost() { return m_poCurrent; }
-  const CDB_Ghost* GetStaffGhost() const { return m_poStaff; }
+  // The staff ghost loaded (a record of the database: null once that
+  // database is gone).
+  const CDB_Ghost* GetStaffGhost() const;
 
   void Serialize(uint16_t id) override;
 
@@ -51,4 +53,5 @@ class CVOS_GhostManager : public CKD_SaveObj, public IKD_GhostSide {
   CVOS_ReplayInfo* m_poCurrent = nullptr;
   CVOS_ReplayInfo* m_poLoading = nullptr;
   const CDB_Ghost* m_poStaff = nullptr;
+  uint32_t m_uStaffOf = 0;  // the database teardown count it was loaded at
 };

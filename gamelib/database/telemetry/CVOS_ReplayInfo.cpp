@@ -42,6 +42,17 @@ void CVOS_ReplayInfo::SetReplay(uint32_t size, const SKD_GhostLapInfo& lap, cons
   m_poPilot = entry.m_poPilot;
   m_poTeam = entry.m_poTeam;
   m_poVehicle = entry.m_poVehicle;
+  m_uRecordsOf = CDB_QRBDatabase::GetTeardowns();
+}
+
+CDB_Pilot* CVOS_ReplayInfo::Pilot() const {
+  return m_uRecordsOf == CDB_QRBDatabase::GetTeardowns() ? m_poPilot : nullptr;
+}
+CDB_Team* CVOS_ReplayInfo::Team() const {
+  return m_uRecordsOf == CDB_QRBDatabase::GetTeardowns() ? m_poTeam : nullptr;
+}
+CDB_Vehicle* CVOS_ReplayInfo::Vehicle() const {
+  return m_uRecordsOf == CDB_QRBDatabase::GetTeardowns() ? m_poVehicle : nullptr;
 }
 
 CDB_Track* CVOS_ReplayInfo::GetTrack() const {
@@ -51,7 +62,7 @@ CDB_Track* CVOS_ReplayInfo::GetTrack() const {
 
 CDB_Pilot* CVOS_ReplayInfo::GetPilot() const {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
-  if (m_poPilot) return m_poPilot;
+  if (CDB_Pilot* pilot = Pilot()) return pilot;
   return db && db->m_poPilots ? db->m_poPilots->FindById(SDB_Key(m_iPilotKey)) : nullptr;
 }
 
@@ -60,9 +71,11 @@ void CVOS_ReplayInfo::FillEntry(SKD_VehicleEntry* entry) {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   *entry = SKD_VehicleEntry();
   entry->m_poPilot = GetPilot();
-  entry->m_poTeam = m_poTeam ? m_poTeam : db && db->m_poTeams ? db->m_poTeams->FindById(SDB_Key(m_iTeamKey)) : nullptr;
+  CDB_Team* team = Team();
+  CDB_Vehicle* vehicle = Vehicle();
+  entry->m_poTeam = team ? team : db && db->m_poTeams ? db->m_poTeams->FindById(SDB_Key(m_iTeamKey)) : nullptr;
   entry->m_poVehicle =
-      m_poVehicle ? m_poVehicle : db && db->m_poVehicles ? db->m_poVehicles->FindById(SDB_Key(m_iVehicleKey)) : nullptr;
+      vehicle ? vehicle : db && db->m_poVehicles ? db->m_poVehicles->FindById(SDB_Key(m_iVehicleKey)) : nullptr;
   if (!entry->m_poVehicle && entry->m_poTeam) entry->m_poVehicle = entry->m_poTeam->m_poVehicle;
   entry->m_oAids = m_oAids;
   entry->m_poSettings = &m_oSettings;

@@ -76,9 +76,16 @@ class CVOS_ReplayInfo : public CKD_SaveObj {
   int32_t m_aiExtra[3] = {};
 
  private:
+  // The records of a lap set in this run, while the database they belong
+  // to lives (null otherwise: a loaded lap, or one that outlived its
+  // database, finds them by key).
+  CDB_Pilot* Pilot() const;
+  CDB_Team* Team() const;
+  CDB_Vehicle* Vehicle() const;
+
   std::vector<uint8_t> m_oData;
-  // The records of a lap set in this run (a loaded lap finds them by key).
   CDB_Pilot* m_poPilot = nullptr;
   CDB_Team* m_poTeam = nullptr;
   CDB_Vehicle* m_poVehicle = nullptr;
+  uint32_t m_uRecordsOf = 0;  // the database teardown count they were taken at
 };

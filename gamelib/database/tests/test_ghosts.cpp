@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/master/DBArray.h"
 #include "gamelib/database/roster/CDB_GhostStaffList.h"
 #include "gamelib/database/roster/CDB_Pilot.h"
 #include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
 #include "gamelib/database/telemetry/CVOS_GhostManager.h"
 #include "gamelib/database/tests/db_ghost_slots.h"
 #include "gamelib/database/tests/db_sample_data.h"
@@ -94,6 +97,39 @@ TEST(GhostSlot, AStoredLapTravelsWhole) {
   EXPECT_EQ(entry.m_poSettings->m_iBikeIndex, 1);
   // Other slot types carry nothing of the ghost.
   EXPECT_EQ(loaded.GetSize(0), 0u);
+}
+
+// The ghost outlives the database; the rider, team and staff ghost it was
+// given are the database's records and go with it, so the ghost's entry
+// never reads a freed record (the team's bike is read when the entry has
+// no bike of its own).
+TEST(GhostSlot, TheDatabaseTakesTheGhostsRecordsAlong) {
+  ASSERT_NE(CDB_QRBDatabase::Create(), nullptr);
+  Lap lap;
+  CDB_Pilot* rider = DB::New<CDB_Pilot>();
+  CDB_Team* team = DB::New<CDB_Team>();
+  lap.entry.m_poPilot = rider;
+  lap.entry.m_poTeam = team;
+  CVOS_GhostManager ghosts;
+  ASSERT_TRUE(ghosts.StoreGhost(lap.data.data(), kBlock, lap.info, lap.entry));
+  ASSERT_EQ(ghosts.GetCurrentGhost()->GetPilot(), rider);
+  CVOS_GhostManager staff;
+  const CDB_Ghost* staffGhost = &CDB_QRBDatabase::Instance()->m_poStaffGhosts->m_aoGhosts[0];
+  staff.LoadStaffGhost(staffGhost);
+  ASSERT_EQ(staff.GetStaffGhost(), staffGhost);
+
+  CDB_QRBDatabase::Destroy();
+  DB::Delete(rider);
+  DB::Delete(team);
+  EXPECT_EQ(ghosts.GetCurrentGhost()->GetPilot(), nullptr);
+  SKD_VehicleEntry entry;
+  ASSERT_TRUE(ghosts.BuildGhostEntry(&entry));
+  EXPECT_EQ(entry.m_poPilot, nullptr);
+  EXPECT_EQ(entry.m_poTeam, nullptr);
+  EXPECT_EQ(entry.m_poVehicle, nullptr);
+  EXPECT_EQ(ghosts.GetGhostLapTime(), 61.25f);  // the lap itself stays
+  EXPECT_EQ(staff.GetStaffGhost(), nullptr);
+  EXPECT_FALSE(staff.HasGhost());
 }
 
 TEST(GhostSlot, ADamagedImageFailsAndKeepsTheGhost) {

@@ -8,12 +8,11 @@
 
 namespace {
 
-// Distance order, empty records (negative distance, or not a number) last.
+// Distance order, empty records last.
 bool TelemetryDistanceBefore(const SDB_TelemetrySample& a, const SDB_TelemetrySample& b) {
-  const float da = CKD_TelemetryLap::Distance(a), db = CKD_TelemetryLap::Distance(b);
-  const bool ua = da >= 0.0f, ub = db >= 0.0f;
+  const bool ua = CKD_TelemetryLap::IsRecorded(a), ub = CKD_TelemetryLap::IsRecorded(b);
   if (ua != ub) return ua;
-  return ua && da < db;
+  return ua && CKD_TelemetryLap::Distance(a) < CKD_TelemetryLap::Distance(b);
 }
 
 template <class T>
@@ -40,7 +39,7 @@ void CKD_TelemetryLap::Load(const SDB_TelemetrySample* samples, uint32_t count) 
   if (count > kSamples) count = kSamples;
   if (count) std::memcpy(m_poSamples, samples, count * sizeof(SDB_TelemetrySample));
   std::stable_sort(m_poSamples, m_poSamples + count, &TelemetryDistanceBefore);
-  while (m_uUsed < count && Distance(m_poSamples[m_uUsed]) >= 0.0f) ++m_uUsed;
+  while (m_uUsed < count && IsRecorded(m_poSamples[m_uUsed])) ++m_uUsed;
 }
 
 bool CKD_TelemetryLap::Sample(float x, SDB_TelemetrySample* out) const {
@@ -72,8 +71,8 @@ bool CKD_TelemetryLap::Sample(float x, SDB_TelemetrySample* out) const {
   for (int i = 0; i < 4; ++i)
     s.m_auFlags[i] = static_cast<uint8_t>(
         TelemetryLerpInt(static_cast<int8_t>(p->m_auFlags[i]), static_cast<int8_t>(q->m_auFlags[i]), t));
-  for (int i = 0; i < 3; ++i) s.m_afValues[i] = TelemetryLerp(p->m_afValues[i], q->m_afValues[i], t);
-  s.m_afValues[3] = x;
+  for (int i = 0; i < 4; ++i) s.m_afValues[i] = TelemetryLerp(p->m_afValues[i], q->m_afValues[i], t);
+  s.m_afValues[2] = x;  // the distance asked for
   s.m_uTail = TelemetryLerpInt(p->m_uTail, q->m_uTail, t);
   *out = s;
   return true;

@@ -1,6 +1,7 @@
 // CKD_TelemetryLap: one recorded lap as the telemetry page reads it: the
 // manager's 4000 sample records copied, sorted by distance along the lap
-// with the empty records (distance -1) last, and the used ones counted.
+// with the empty records (those the lap did not record: lap time -1) last,
+// and the used ones counted.
 // Sample(x) answers the lap at any distance: the first sample at or
 // before the start, the last one beyond the end, an exact sample, or every
 // field interpolated between the two neighbours (integer fields truncated
@@ -26,8 +27,10 @@ class CKD_TelemetryLap {
   static int8_t Lean(const SDB_TelemetrySample& s) { return static_cast<int8_t>(s.m_auFlags[3]); }         // degrees
   static float Power(const SDB_TelemetrySample& s) { return s.m_afValues[0]; }
   static float Torque(const SDB_TelemetrySample& s) { return s.m_afValues[1]; }
-  static float Time(const SDB_TelemetrySample& s) { return s.m_afValues[2]; }
-  static float Distance(const SDB_TelemetrySample& s) { return s.m_afValues[3]; }  // -1: empty
+  static float Distance(const SDB_TelemetrySample& s) { return s.m_afValues[2]; }  // m
+  static float Time(const SDB_TelemetrySample& s) { return s.m_afValues[3]; }      // s; -1: empty
+  // A record the lap holds (a time into the lap, never -1 or NaN).
+  static bool IsRecorded(const SDB_TelemetrySample& s) { return Time(s) >= 0.0f; }
 
   CKD_TelemetryLap();
   ~CKD_TelemetryLap();

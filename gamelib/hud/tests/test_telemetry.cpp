@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/hud/telemetry/CKD_TelemetryExport.h"
 #include "gamelib/hud/telemetry/CKD_TelemetryLap.h"
 
@@ -28,8 +30,8 @@ SDB_TelemetrySample MakeSample(float distance, float speed, uint16_t rpm, int8_t
   s.m_auFlags[3] = static_cast<uint8_t>(lean);
   s.m_afValues[0] = 100.0f;  // power
   s.m_afValues[1] = 80.0f;   // torque
-  s.m_afValues[2] = time;
-  s.m_afValues[3] = distance;
+  s.m_afValues[2] = distance;
+  s.m_afValues[3] = time;
   return s;
 }
 
@@ -76,6 +78,52 @@ TEST(TelemetryLap, SamplesAreSortedAndLookedUpBetweenTheirNeighbours) {
     EXPECT_EQ(CKD_TelemetryLap::Rpm(s), c.rpm) << c.x;
     EXPECT_EQ(CKD_TelemetryLap::Lean(s), c.lean) << c.x;
     EXPECT_FLOAT_EQ(CKD_TelemetryLap::Distance(s), c.distance) << c.x;
+  }
+}
+
+// The recorder's lap read back as the page reads it: distance and time are
+// two fields of their own, never one for the other.
+struct RecordedVehicle : IKD_TelemetryVehicle {
+  SKD_TelemetryVehicleState state;
+  void GetTelemetryState(SKD_TelemetryVehicleState* out) const override { *out = state; }
+};
+
+TEST(TelemetryLap, ARecordedLapReadsItsDistanceAndItsTimeApart) {
+  CDB_TelemetryMng* tm = CDB_TelemetryMng::GetInstance();
+  tm->Clear();
+  SKD_RacingLinePoint line[4] = {};
+  RecordedVehicle vehicle;
+  tm->SetRecordedVehicle(&vehicle);
+  tm->SetRacingLine(line, 4);
+  tm->StartLap(nullptr, nullptr);
+  const struct {
+    uint32_t point;
+    float distance, time, speed;
+  } ridden[] = {{0, 0.0f, 0.5f, 20.0f}, {2, 240.0f, 14.0f, 40.0f}, {1, 120.0f, 7.5f, 30.0f}};
+  for (const auto& r : ridden) {
+    vehicle.state.m_fLapDistance = r.distance;
+    vehicle.state.m_fLapTime = r.time;
+    vehicle.state.m_fSpeed = r.speed;
+    tm->RecordSampleAt(r.point);
+  }
+  tm->EndLap(true, 20.0f);
+  uint32_t count = 0;
+  const SDB_TelemetrySample* samples = tm->GetSamplesA(&count);
+  CKD_TelemetryLap lap;
+  lap.Load(samples, count);
+  tm->SetRecordedVehicle(nullptr);
+  tm->SetRacingLine(nullptr, 0);
+  tm->Clear();
+  ASSERT_EQ(lap.GetUsedCount(), 3u);  // point 3 was not ridden
+  const struct {
+    float at, time, speed;
+  } cases[] = {{120.0f, 7.5f, 108.0f}, {180.0f, 10.75f, 126.0f}, {240.0f, 14.0f, 144.0f}, {300.0f, 14.0f, 144.0f}};
+  for (const auto& c : cases) {
+    SDB_TelemetrySample s;
+    ASSERT_TRUE(lap.Sample(c.at, &s)) << c.at;
+    EXPECT_FLOAT_EQ(CKD_TelemetryLap::Time(s), c.time) << c.at;
+    EXPECT_FLOAT_EQ(CKD_TelemetryLap::Speed(s), c.speed) << c.at;
+    EXPECT_FLOAT_EQ(CKD_TelemetryLap::Distance(s), std::min(c.at, 240.0f)) << c.at;
   }
 }
 

@@ -42,8 +42,8 @@ SDB_TelemetrySample Sample(float distance, float speed, uint8_t throttle, uint8_
   s.m_auFlags[3] = static_cast<uint8_t>(int8_t{-20});
   s.m_afValues[0] = 150.0f;
   s.m_afValues[1] = 90.0f;
-  s.m_afValues[2] = time;
-  s.m_afValues[3] = distance;
+  s.m_afValues[2] = distance;
+  s.m_afValues[3] = time;
   return s;
 }
 

@@ -662,16 +662,22 @@ void RaceToTheFlag::RecordsTheLap() {
   const SDB_TelemetrySample* lap = telemetry->GetSamplesA(&count);
   ASSERT_NE(lap, nullptr);
   ASSERT_GT(count, 100u);
-  uint32_t recorded = 0;
-  float fastest = 0.0f;
+  uint32_t recorded = 0, backwards = 0;
+  float fastest = 0.0f, distance = 0.0f;
   for (uint32_t i = 0; i < count; ++i) {
     if (lap[i].m_afValues[3] == -1.0f) continue;
     ++recorded;
     fastest = std::max(fastest, lap[i].m_fValue);
+    // The distance along the lap (what the telemetry page draws over)
+    // grows with the line's points.
+    if (lap[i].m_afValues[2] < distance) ++backwards;
+    distance = lap[i].m_afValues[2];
   }
   // From a standing start the grid lies behind the line: most points, not all.
   EXPECT_GT(recorded, count / 2);
   EXPECT_GT(fastest, 60.0f) << "km/h";
+  EXPECT_EQ(backwards, 0u);
+  EXPECT_GT(distance, 500.0f) << "m";
 }
 
 // What a shortcut costs: in a race or a challenge a first one marks the

@@ -82,6 +82,11 @@ struct RunLog {
   float splits[2] = {-1.0f, -1.0f};
   // What GetGhostGap gave while the copy rode, per recorded lap.
   std::vector<std::array<float, 3>> gaps;
+  // Substeps where the rider was not paired with the copy showing his
+  // ghost, or a copy's own shown and active flags (what its drawing
+  // follows) said otherwise than the manager.
+  int32_t unpaired = 0;
+  int32_t copyFlagsOff = 0;
 };
 
 // Watches every substep of a run: which recorded lap and step the rider's
@@ -109,6 +114,11 @@ struct SubstepWatch {
     }
     log->riderLaps[lap][{s, substep}] = Pose::Of(*race->GetHumanVehicle(0));
     const int copy = vm->GetSelectedGhost(0);
+    for (int i = 1; i < vm->GetVehicleCount(); ++i) {
+      CKD_Vehicle* v = vm->GetVehicle(i);
+      if (v->m_bShown != vm->IsGhostCopyShown(i) || v->IsActive() != vm->IsGhostCopyShown(i)) ++log->copyFlagsOff;
+    }
+    if (vm->GetVehicle(0)->Physics()->m_iPairedEntry != copy) ++log->unpaired;
     if (copy < 0 || !vm->IsGhostCopyShown(copy) || mode != CKD_Replay::MODE_GHOST_RACE) return;
     if (lap == 0) ++log->shownBeforeSecondLap;
     log->ghostLaps[lap][{recorder->GetPlayPosition(), substep}] = Pose::Of(*vm->GetVehicle(copy));
@@ -248,6 +258,8 @@ TEST_F(TimeAttackGhost, TheBestLapRidesAsTheGhostExactlyAndIsStored) {
     ASSERT_GE(run.riderLaps.size(), 2u);
     // Nothing to ride against on the first lap; from the second the lap.
     EXPECT_EQ(run.shownBeforeSecondLap, 0);
+    EXPECT_EQ(run.unpaired, 0);
+    EXPECT_EQ(run.copyFlagsOff, 0);
     ExpectExactLap(run.riderLaps[0], run.ghostLaps[1], run.riderLaps.size() > 2 ? run.riderLaps[1].size() : 0);
     EXPECT_EQ(run.gaps[1][2], run.firstLapTime);
     EXPECT_EQ(run.gaps[1][0], run.splits[0]);

@@ -178,6 +178,45 @@ int32_t CKD_GraphicsManager::FadeAlpha(float fade) {
   return static_cast<int32_t>(fade * 255.0f + 0.5f) & 0xFF;
 }
 
+namespace {
+
+// The point of a bike the pair fade measures from: its reference point,
+// on the body's mid-plane.
+ORV::GVector3 PairPoint(const CKD_PhysicsComponent& p) {
+  const ORV::GVector3& cog = p.m_vCentreOfGravity;
+  return p.m_Body.m_vPosition + p.m_Body.LocalToWorldDirection(ORV::GVector3(0.0f, -cog.y, -cog.z));
+}
+
+}  // namespace
+
+int32_t CKD_GraphicsManager::PairAlpha(const CKD_PhysicsComponent& a, const CKD_PhysicsComponent& b, bool onBoard) {
+  const float inner = onBoard ? 6.0f : 3.0f, outer = onBoard ? 15.0f : 6.0f, divisor = onBoard ? 5.0f : 2.5f;
+  ORV::GVector3 d = a.m_Body.WorldToLocalDirection(PairPoint(b) - PairPoint(a));
+  d.x *= outer / divisor;
+  const float t = std::clamp((d.Length2() - inner * inner) / (outer * outer - inner * inner), 0.0f, 1.0f);
+  return static_cast<int32_t>(t * 255.0f);
+}
+
+void CKD_GraphicsManager::FadeVehicle(int32_t i) {
+  CKD_GraphicsComponent* g = GetComponent(i);
+  IKD_RaceVehicle* v = GetVehicle(i);
+  CKD_PhysicsComponent* physics = v ? v->GetPhysicsComponent() : nullptr;
+  if (!g || !physics) return;
+  const int32_t alpha = FadeAlpha(RecoveryFade(*physics));
+  const int32_t paired = physics->m_iPairedEntry;
+  if (m_iNumEntries > m_iNumVehicles && paired != i) {
+    auto* copy = dynamic_cast<CKD_Vehicle*>(GetVehicle(paired));
+    CKD_GraphicsComponent* pg = GetComponent(paired);
+    CKD_PhysicsComponent* pp = copy ? copy->GetPhysicsComponent() : nullptr;
+    if (pg && pp && copy->m_bShown && copy->IsActive()) {
+      const bool onBoard = physics->m_iIndex == m_iFocusVehicle && m_iViewMode == kViewOnBoard;
+      const int32_t pair = PairAlpha(*physics, *pp, onBoard);
+      pg->SetFadeAlpha(alpha > 0 ? std::min(alpha, pair) : pair);
+    }
+  }
+  g->SetFadeAlpha(alpha);
+}
+
 void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRiders) {
   (void)frameTime;
   if (m_pHooks) m_pHooks->BeginFrame();
@@ -194,13 +233,8 @@ void CKD_GraphicsManager::Update(float frameTime, float stepTime, bool updateRid
   }
   // The human rider's cockpit, the first time his camera shows it.
   LoadCockpitOnView();
-  // 3. A recovering bike is drawn faded.
-  for (int32_t i = 0; i < m_iNumVehicles && i < m_iNumEntries; ++i) {
-    CKD_GraphicsComponent* g = GetComponent(i);
-    IKD_RaceVehicle* v = GetVehicle(i);
-    CKD_PhysicsComponent* physics = v ? v->GetPhysicsComponent() : nullptr;
-    if (g && physics) g->SetFadeAlpha(FadeAlpha(RecoveryFade(*physics)));
-  }
+  // 3. A recovering bike is drawn faded, a ghost near its rider too.
+  for (int32_t i = 0; i < m_iNumVehicles && i < m_iNumEntries; ++i) FadeVehicle(i);
   // 4. The camera: level-of-detail distances widen with the field of view.
   RenderLib::Base3dWorld* world = m_pWorld ? m_pWorld->GetRenderWorld() : nullptr;
   ORV::CCamera* camera = world ? world->GetCurrentCamera() : nullptr;

@@ -83,6 +83,7 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   // the bikes want full detail this frame (opening states, close views).
   void SetFocusVehicle(int32_t index) override { m_iFocusVehicle = index; }
   void SetFullDetail(bool full) override { m_bFullDetail = full; }
+  void SetViewMode(int32_t mode) override { m_iViewMode = mode; }
   void Update(float frameTime, float stepTime, bool updateRiders) override;
   void PostPhysicsUpdate(float stepTime) override;
   CKD_RiderComponent* GetRider(int32_t vehicle) const override;
@@ -137,9 +138,20 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   // recovery has just started, linear in between.
   static float RecoveryFade(const CKD_PhysicsComponent& physics);
   static int32_t FadeAlpha(float fade);
+  // The ghost copy paired with a rider (more entries than vehicles: the
+  // vehicle manager's ghost mode) fades out as it comes close to him, so
+  // that it never hides his own bike: opaque from 6 m, invisible within
+  // 3 m, a sideways gap counting 2.4 times; seen on board from the focused
+  // rider (view mode 4), from 15 m and within 6 m, sideways 3 times. The
+  // alpha of b as seen from a.
+  static int32_t PairAlpha(const CKD_PhysicsComponent& a, const CKD_PhysicsComponent& b, bool onBoard);
+  static constexpr int32_t kViewOnBoard = 4;
 
  private:
   void LoadCockpitOnView();
+  // Step 3 of Update for vehicle i: its recovery fade, and its paired
+  // copy's pair fade.
+  void FadeVehicle(int32_t i);
   void UnbindMobileObjects();
   void RemoveMobileObjectJob();
   // Step 11 of Update: the moved objects' matrices to their scene objects.
@@ -158,6 +170,7 @@ class CKD_GraphicsManager : public virtual CKD_GenericManager, public IKD_RaceGr
   const CKD_SampledSpline* m_pRibbonSpline = nullptr;  // the ribbon's line (the track's)
   SKD_DrawOrderList m_oOrder;
   int32_t m_iFocusVehicle = -1;
+  int32_t m_iViewMode = 0;
   bool m_bFullDetail = false;
   bool m_bCockpitTried = false;
   float m_fLodScale = 1.0f;

@@ -367,6 +367,78 @@ TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
   step = savedStep;
 }
 
+// A rider and the ghost copy paired with him (more entries than vehicles):
+// the ghost fades out as it nears him, a sideways gap counting more than
+// one ahead or behind, over longer distances in the focused rider's
+// on-board view; a hidden copy is left alone, and a recovering rider's
+// ghost is no more opaque than he is.
+TEST_F(BikeGraphicsTest, APairedGhostFadesAsItNearsItsRider) {
+  float& step = *Physics::GetTimeStep();
+  const float savedStep = step;
+  step = 1.0f / 60.0f;
+  CKD_Vehicle vehicles[2];
+  CKD_GraphicsComponent graphics[2];
+  IKD_RaceVehicle* list[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(vehicles[i].CreateComponents());
+    vehicles[i].LinkComponents(i);
+    graphics[i].Init(static_cast<uint64_t>(i + 1), nullptr, names_, 1);
+    vehicles[i].SetGraphics(graphics[i].BindVehicle(&vehicles[i]));
+    list[i] = &vehicles[i];
+    CKD_PhysicsComponent* p = vehicles[i].Physics();
+    p->m_Body.m_mMatrix.SetIdentity();
+    p->m_vCentreOfGravity = GVector3(0.0f, 0.4f, 0.1f);
+  }
+  CKD_GraphicsManager manager;
+  manager.SetVehicles(1, 2, list);
+  vehicles[0].Physics()->m_iPairedEntry = 1;
+  const struct {
+    const char* what;
+    float x, z;
+    int32_t focus, view, alpha;
+  } cases[] = {
+      {"right behind", 0.0f, -2.0f, -1, 0, 0},
+      {"4.5 m ahead", 0.0f, 4.5f, -1, 0, 106},
+      {"beyond 6 m", 0.0f, -7.0f, -1, 0, 255},
+      {"1 m aside counts 2.4 m", 1.0f, 0.0f, -1, 0, 0},
+      {"2 m aside counts 4.8 m", -2.0f, 0.0f, -1, 0, 132},
+      {"on board: 10 m ahead", 0.0f, 10.0f, 0, 4, 86},
+      {"on board: 5 m ahead", 0.0f, 5.0f, 0, 4, 0},
+      {"on board: 2 m aside counts 6 m", 2.0f, 0.0f, 0, 4, 0},
+      {"a TV view of the rider", 0.0f, 7.0f, 0, 1, 255},
+      {"on board of another rider", 0.0f, 7.0f, 3, 4, 255},
+  };
+  vehicles[0].Physics()->m_Body.m_vPosition = GVector3(10.0f, 0.3f, 50.0f);
+  for (const auto& c : cases) {
+    vehicles[1].Physics()->m_Body.m_vPosition = GVector3(10.0f + c.x, 0.3f, 50.0f + c.z);
+    manager.SetFocusVehicle(c.focus);
+    manager.SetViewMode(c.view);
+    manager.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
+    EXPECT_EQ(c.alpha, graphics[1].GetAlpha()) << c.what;
+    EXPECT_EQ(255, graphics[0].GetAlpha()) << c.what;
+  }
+  // A rider turned about: "aside" is his own sideways.
+  vehicles[0].Physics()->m_Body.m_mMatrix.BuildRotationOnYAxisRad(1.5707964f);
+  vehicles[1].Physics()->m_Body.m_mMatrix = vehicles[0].Physics()->m_Body.m_mMatrix;
+  vehicles[1].Physics()->m_Body.m_vPosition = GVector3(10.0f, 0.3f, 52.0f);
+  manager.SetFocusVehicle(-1);
+  manager.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
+  EXPECT_EQ(132, graphics[1].GetAlpha()) << "2 m aside of a rider riding along x";
+  // A hidden copy keeps its alpha.
+  vehicles[1].m_bShown = false;
+  vehicles[1].Physics()->m_Body.m_vPosition = GVector3(10.0f, 0.3f, 50.0f);
+  manager.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
+  EXPECT_EQ(132, graphics[1].GetAlpha()) << "hidden";
+  // A recovering rider: his far ghost takes his fade.
+  vehicles[1].m_bShown = true;
+  vehicles[1].Physics()->m_Body.m_vPosition = GVector3(30.0f, 0.3f, 50.0f);
+  vehicles[0].Physics()->StartGhostWindow();
+  manager.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
+  EXPECT_EQ(77, graphics[0].GetAlpha());
+  EXPECT_EQ(77, graphics[1].GetAlpha());
+  step = savedStep;
+}
+
 // The suspension geometry read from a model and handed to the physics at
 // the race start: the steering head's place (x dropped) and rake, the
 // fork's and rim's places, their sum and the rim's reach. A bike without a

@@ -204,6 +204,9 @@ class CKD_PhysicsComponent : public Physics::Vehicle, public GameObjectComponent
   // The ground walkers of the hull points, kept from one sub-step to the
   // next (seeded from the front wheel's).
   CKD_StcTriangle m_aoHullGround[kHullPoints];
+  // The vehicle entry paired with this one (the ghost copy that shows the
+  // rider his ghost, which the drawing fades as it nears him); -1 none.
+  int32_t m_iPairedEntry = -1;
   // The rider's 6-byte control record (the race's layout, SKD_ControlRecord):
   // the race writes it each step and replays record and play it back.
   // ApplyControlRecord turns it into the inputs above.

@@ -242,7 +242,10 @@ bool CKD_VehicleManager::SetVehicles(SKD_VehicleEntry* const* entries, const cha
   }
   if (ghosts) {
     if (!m_pGhostSide) m_pGhostSide = KD_GetGhostSide();
-    for (int i = count; i < total; ++i) MakeGhostCopy(i);
+    for (int i = count; i < total; ++i) {
+      MakeGhostCopy(i);
+      SetCopyShown(i, false);  // until a ghost rides on it
+    }
   }
   // A new field needs a recorder registered anew.
   if (m_pReplay) {

@@ -319,6 +319,9 @@ class CKD_VehicleManager : public CKD_GenericManager {
   void StoreGhostLap(int player);
   void MakeGhostCopy(int index);
   void ShowGhostCopies(int player);
+  // A copy shown (and simulated) or not: the manager's note and the
+  // copy's own shown and active flags, which its drawing follows.
+  void SetCopyShown(int index, bool shown);
   void LoadStoredGhost();
   struct SKD_GhostPlayer {
     int32_t m_iState = GHOST_WAITING;

@@ -53,6 +53,15 @@ void CKD_VehicleManager::MakeGhostCopy(int index) {
   p->m_wFlags = static_cast<uint16_t>((p->m_wFlags & ~kDriveAI) | kDriveHuman | kDriveGhost);
 }
 
+void CKD_VehicleManager::SetCopyShown(int index, bool shown) {
+  if (index < 0 || index >= kMaxVehicles) return;
+  m_abCopyShown[index] = shown;
+  if (CKD_Vehicle* copy = index >= m_iNumVehicles ? GetVehicle(index) : nullptr) {
+    copy->m_bShown = shown;
+    copy->m_bActive = shown;
+  }
+}
+
 void CKD_VehicleManager::ResetGhosts() {
   const int n = m_iNumVehicles;
   for (int k = 0; k < kMaxGhostPlayers; ++k) {
@@ -65,7 +74,9 @@ void CKD_VehicleManager::ResetGhosts() {
   m_iBestPlayer = -1;
   m_bStoredGhost = false;
   for (float& t : m_afGhostTimes) t = 0.0f;
-  for (bool& shown : m_abCopyShown) shown = false;
+  for (int i = 0; i < kMaxVehicles; ++i) SetCopyShown(i, false);
+  for (int k = 0; k < n; ++k)
+    if (CKD_PhysicsComponent* p = m_pVehicles[k].Physics()) p->m_iPairedEntry = -1;
   // Every copy waits, hidden, where its rider starts.
   for (int k = 0; k < n; ++k) {
     ORV::GVector3 pos, dir;
@@ -115,8 +126,10 @@ void CKD_VehicleManager::ShowGhostCopies(int player) {
   for (int i = 0; i < m_iNumVehicles; ++i) {
     const int copy = GetGhostCopy(player, i);
     MakeGhostCopy(copy);
-    m_abCopyShown[copy] = g.m_bShown && copy == g.m_iSelected;
+    SetCopyShown(copy, g.m_bShown && copy == g.m_iSelected);
   }
+  // The rider is paired with the copy that shows him his ghost.
+  if (CKD_PhysicsComponent* p = m_pVehicles[player].Physics()) p->m_iPairedEntry = g.m_iSelected;
 }
 
 void CKD_VehicleManager::StoreGhostLap(int player) {
@@ -218,7 +231,7 @@ void CKD_VehicleManager::GhostUpdate() {
     if (ghostRides && copy && copy->Physics()) {
       copy->Physics()->ApplyControlRecord();
     } else {
-      for (int i = 0; i < m_iNumVehicles; ++i) m_abCopyShown[GetGhostCopy(k, i)] = false;
+      for (int i = 0; i < m_iNumVehicles; ++i) SetCopyShown(GetGhostCopy(k, i), false);
     }
   }
 }
