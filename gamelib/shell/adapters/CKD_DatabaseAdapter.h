@@ -2,8 +2,8 @@
 // over the real CDB_QRBDatabase. It answers the operations the database
 // has today (the game mode and race session, the two boot loads, the track
 // list, the current race kind's track, set-up, restart and end of race,
-// its ranking and the player's rider, the loading pages); every other operation answers "nothing there" as
-// the stand-in does until the database grows it.
+// its ranking and the player's rider, the loading pages); every other
+// operation keeps the interface's default answer ("nothing there").
 #pragma once
 
 #include <cstdint>

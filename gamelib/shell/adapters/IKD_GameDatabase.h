@@ -3,8 +3,8 @@
 // and the page names of the current tracks. The game-flow states and
 // conditions also set the game mode, load the databases at boot, set up,
 // evaluate and finish the current race kind and the weekend's sessions,
-// and read the championship; those operations answer as the stand-in does
-// (nothing there) unless the database overrides them.
+// and read the championship; those operations answer "nothing there"
+// unless the database overrides them.
 #pragma once
 
 #include <cstdint>

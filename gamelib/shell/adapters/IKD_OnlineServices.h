@@ -2,8 +2,8 @@
 // session object exists, the matchmaker's registration of the session's
 // standard keys, the online-service system's custom server keys (each name
 // once, under the next free key id) and the map from a track's online name
-// to its index in the track database. The online layers come later; the
-// stand-in has no session, so nothing is registered.
+// to its index in the track database. The neighbours' slot holds them only
+// while online play runs; without them nothing is registered.
 #pragma once
 
 #include <cstdint>

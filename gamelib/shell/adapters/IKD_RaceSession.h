@@ -3,8 +3,8 @@
 // game-flow states also the race's making and release, its pause and
 // frozen flag, restart, replay and highlights, the post-load step of its
 // world and the race parameters the factory reads. The operations added
-// for the game flow answer as the stand-in does ("no race") unless the
-// race session overrides them.
+// for the game flow answer "no race" unless the race session overrides
+// them.
 #pragma once
 
 #include <cstdint>

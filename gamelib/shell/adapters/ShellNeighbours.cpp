@@ -1,19 +1,21 @@
 #include "gamelib/shell/adapters/ShellNeighbours.h"
 
+#include "gamelib/shell/adapters/CKD_LauncherSettingsAdapter.h"
 #include "gamelib/shell/adapters/CKD_RaceSceneAdapter.h"
 #include "gamelib/shell/adapters/CKD_RaceSessionAdapter.h"
 #include "gamelib/shell/adapters/CKD_RamDriveAdapter.h"
 #include "gamelib/shell/adapters/CKD_SoundLibraryAdapter.h"
-#include "gamelib/shell/adapters/ShellStandIns.h"
 
 namespace Shell {
 
 SNeighbours DefaultNeighbours() {
-  return SNeighbours{CKD_SoundLibraryAdapter::Instance(), StandInInputActions(), SetupboxLauncherSettings(),
-                     StandInGameDatabase(), CKD_RaceSessionAdapter::Instance(), CKD_RaceSceneAdapter::Instance(),
-                     StandInMenuPlayer(),   StandInMenuScreens(),  CKD_RamDriveAdapter::Instance(),
-                     StandInVideoSystem(),  StandInMenu2D(),         StandInGameApp(),
-                     StandInOnlineServices()};
+  SNeighbours d{};
+  d.sound = CKD_SoundLibraryAdapter::Instance();
+  d.launcher = CKD_LauncherSettingsAdapter::Instance();
+  d.race = CKD_RaceSessionAdapter::Instance();
+  d.raceScene = CKD_RaceSceneAdapter::Instance();
+  d.ramDrive = CKD_RamDriveAdapter::Instance();
+  return d;
 }
 
 SNeighbours& Neighbours() {
@@ -37,7 +39,7 @@ void InstallNeighbours(const SNeighbours& n) {
   i.menu2D = n.menu2D ? n.menu2D : d.menu2D;
   i.app = n.app ? n.app : d.app;
   i.online = n.online ? n.online : d.online;
-  // No stand-in: without an online manager the online menu stays closed.
+  // Without an online manager the online menu stays closed.
   i.onlineManager = n.onlineManager;
 }
 

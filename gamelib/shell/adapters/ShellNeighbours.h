@@ -1,12 +1,13 @@
 // The subsystems the game shell calls into, each through one narrow
-// interface holding just the operations the shell uses. Every slot always
-// holds an implementation: the real one where the subsystem exists (the
-// settings store, the sound library, the race session, the race scene's
-// resources), otherwise a stand-in that logs each call and answers as
-// "nothing there" (no race, no mixer, no pads, a load that fails). The
-// issue that builds a subsystem installs its implementation here and
-// deletes the stand-in. Tests install recording fakes and put the previous
-// set back. The online manager alone may be missing (see IKD_OnlineManager.h).
+// interface holding just the operations the shell uses. The process-wide
+// ones are there from the start (the settings store, the sound library,
+// the race session, the race scene's resources, the RAM drive); the
+// application object installs the rest at its start-up (itself, the input
+// actions, the database, the menu player and screens, the video system,
+// the menu 2D manager) and takes them back at its end. The online services
+// are there only while online play runs, the online manager only where
+// online play exists. Tests install recording fakes and put the previous
+// set back.
 #pragma once
 
 #include "gamelib/shell/app/IKD_GameApp.h"
@@ -27,26 +28,27 @@
 namespace Shell {
 
 struct SNeighbours {
-  IKD_SoundLibrary* sound;
-  IKD_InputActions* input;
-  IKD_LauncherSettings* launcher;
-  IKD_GameDatabase* database;
-  IKD_RaceSession* race;
-  IKD_RaceScene* raceScene;
-  IKD_MenuPlayer* menuPlayer;
-  IKD_MenuScreens* menuScreens;
-  IKD_RamDrive* ramDrive;
-  IKD_VideoSystem* video;
-  IKD_Menu2D* menu2D;
+  IKD_SoundLibrary* sound = nullptr;
+  IKD_InputActions* input = nullptr;
+  IKD_LauncherSettings* launcher = nullptr;
+  IKD_GameDatabase* database = nullptr;
+  IKD_RaceSession* race = nullptr;
+  IKD_RaceScene* raceScene = nullptr;
+  IKD_MenuPlayer* menuPlayer = nullptr;
+  IKD_MenuScreens* menuScreens = nullptr;
+  IKD_RamDrive* ramDrive = nullptr;
+  IKD_VideoSystem* video = nullptr;
+  IKD_Menu2D* menu2D = nullptr;
   IKD_GameApp* app = nullptr;
+  // The online services; null outside online play (no session).
   IKD_OnlineServices* online = nullptr;
-  // The online manager; the one slot that may stay null (no online play).
+  // The online manager; null where there is no online play.
   IKD_OnlineManager* onlineManager = nullptr;
 };
 
 // The installed set.
 SNeighbours& Neighbours();
-// The default set: Setupbox for the settings store, stand-ins for the rest.
+// The default set: the process-wide subsystems, the other slots null.
 SNeighbours DefaultNeighbours();
 // Installs a set; null members take the default's.
 void InstallNeighbours(const SNeighbours& neighbours);

@@ -493,7 +493,7 @@ void CQRB09App::InitBackgroundVideo() {
   m_poVideoSystem = new CKD_VideoSystemLink(m_poEngine);
   m_poPreviousVideoSystem = Shell::Neighbours().video;
   Shell::Neighbours().video = m_poVideoSystem;
-  m_poMenu2D = new CKD_Menu2DLink(m_poEngine, m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr, Shell::Neighbours().menu2D);
+  m_poMenu2D = new CKD_Menu2DLink(m_poEngine, m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr);
   m_poPreviousMenu2D = Shell::Neighbours().menu2D;
   Shell::Neighbours().menu2D = m_poMenu2D;
   m_poBackgroundVideo = new CKD_BackgroundVideoLink(&m_oBackground);
@@ -503,7 +503,9 @@ void CQRB09App::InitBackgroundVideo() {
 void CQRB09App::ReleaseBackgroundVideo() {
   // The layers let their player go on the render side, through the engine,
   // which still runs this module's jobs.
-  if (m_oBackground.IsActive()) m_oBackground.Suspend();
+  // Every layer gives back what it holds (a picture may be loaded while the
+  // manager is suspended) while the menu player and 2D link still answer.
+  m_oBackground.Suspend();
   m_oBackground.m_oVideo.Release();
   m_oBackground.m_poCurrentBackground = nullptr;
   if (IKD_BackgroundVideo::Instance() == m_poBackgroundVideo) IKD_BackgroundVideo::SetInstance(nullptr);

@@ -3,8 +3,8 @@
 // bytes, the refresh of the menu pads, the menu background manager, the
 // loading screen (opened by the loading states, closed by the end of a
 // loading) and the hold-backs of profile handling and online errors while
-// a loading screen is up. The application object comes with the plug-in's
-// start-up; until then a stand-in answers "nothing there".
+// a loading screen is up. The application object installs itself at the
+// plug-in's start-up, before the game flow is made.
 #pragma once
 
 #include <cstdint>

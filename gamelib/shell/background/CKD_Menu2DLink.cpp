@@ -26,21 +26,15 @@ bool CKD_Menu2DLink::GetBackBufferSize(uint32_t* width, uint32_t* height) {
 }
 
 void CKD_Menu2DLink::AddDrawable(IDrawable2D* drawable, int32_t layer, int32_t sort) {
-  if (m_poMenus)
-    m_poMenus->AddDrawable(drawable, layer, sort);
-  else
-    m_poRest->AddDrawable(drawable, layer, sort);
+  if (m_poMenus) m_poMenus->AddDrawable(drawable, layer, sort);
 }
 
 void CKD_Menu2DLink::RemoveDrawable(IDrawable2D* drawable) {
-  if (m_poMenus)
-    m_poMenus->RemoveDrawable(drawable);
-  else
-    m_poRest->RemoveDrawable(drawable);
+  if (m_poMenus) m_poMenus->RemoveDrawable(drawable);
 }
 
 void CKD_Menu2DLink::BeginPicture(const float* transform) {
-  if (!m_poMenus) return m_poRest->BeginPicture(transform);
+  if (!m_poMenus) return;
   m_poPictureTexture = nullptr;
   ORV::CRenderDevice* device = m_poMenus->GetRenderDevice();
   if (!device) return;
@@ -48,12 +42,12 @@ void CKD_Menu2DLink::BeginPicture(const float* transform) {
 }
 
 void CKD_Menu2DLink::BindTexture(void* texture) {
-  if (!m_poMenus) return m_poRest->BindTexture(texture);
+  if (!m_poMenus) return;
   m_poPictureTexture = static_cast<ORV::ITexture*>(texture);
 }
 
 void CKD_Menu2DLink::DrawQuad(const SKD_Quad2D& quad) {
-  if (!m_poMenus) return m_poRest->DrawQuad(quad);
+  if (!m_poMenus) return;
   ORV::CRenderDevice* device = m_poMenus->GetRenderDevice();
   if (!device || !m_poPictureTexture) return;
   // The painter draws the corners as the triangles 0-1-2 and 2-1-3, the
@@ -69,7 +63,7 @@ void CKD_Menu2DLink::DrawQuad(const SKD_Quad2D& quad) {
 }
 
 void CKD_Menu2DLink::EndPicture() {
-  if (!m_poMenus) return m_poRest->EndPicture();
+  if (!m_poMenus) return;
   m_poPictureTexture = nullptr;
   if (ORV::CRenderDevice* device = m_poMenus->GetRenderDevice()) {
     device->SetRenderState(ORV::RS_DEFAULTSHADERTEXTURE, nullptr, 0);

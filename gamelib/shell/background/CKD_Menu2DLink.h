@@ -8,8 +8,9 @@
 // buffer. Drawables join the menu layer's display list, and pictures are
 // drawn on the render side while the menu layer renders (through its
 // device, with its states and camera: one unit per menu-screen unit).
-// Without a menu layer the list and the drawing go on to the set this link
-// was put over.
+// Without a menu layer there is no list to join and nothing to draw into:
+// those calls do nothing. The antialias flag is the interface's (none to
+// change): the menu layer has none of its own.
 #pragma once
 
 #include "gamelib/shell/adapters/IKD_Menu2D.h"
@@ -22,9 +23,7 @@ class CKD_Z2dManager;
 
 class CKD_Menu2DLink : public IKD_Menu2D {
  public:
-  // `rest` answers everything but the movie target and the screen size.
-  CKD_Menu2DLink(ORV::CEngine* engine, CKD_Z2dManager* menus, IKD_Menu2D* rest)
-      : m_poEngine(engine), m_poMenus(menus), m_poRest(rest) {}
+  CKD_Menu2DLink(ORV::CEngine* engine, CKD_Z2dManager* menus) : m_poEngine(engine), m_poMenus(menus) {}
 
   void* GetMovieTarget() override;
   bool GetBackBufferSize(uint32_t* width, uint32_t* height) override;
@@ -36,14 +35,11 @@ class CKD_Menu2DLink : public IKD_Menu2D {
   void BindTexture(void* texture) override;
   void DrawQuad(const SKD_Quad2D& quad) override;
   void EndPicture() override;
-  bool GetAntialias() override { return m_poRest->GetAntialias(); }
-  void SetAntialias(bool on) override { m_poRest->SetAntialias(on); }
 
  private:
   ORV::ITexture* Target() const;
 
   ORV::CEngine* m_poEngine;
   CKD_Z2dManager* m_poMenus;
-  IKD_Menu2D* m_poRest;
   ORV::ITexture* m_poPictureTexture = nullptr;  // bound between BeginPicture and EndPicture
 };

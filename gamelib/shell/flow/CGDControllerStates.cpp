@@ -79,7 +79,8 @@ void CGDController::CInitRPG_2::RegisterOnlineKeys() {
 
 void CGDController::CInitRPG_2::OnEnter() {
   Neighbours().database->LoadMasterDatabase();
-  if (Neighbours().online->HasOnlineSession()) RegisterOnlineKeys();
+  // The online services are there only while online play runs.
+  if (Neighbours().online && Neighbours().online->HasOnlineSession()) RegisterOnlineKeys();
   Neighbours().raceScene->CreateSceneManagers();
   CProceed::OnEnter();
 }

@@ -6,14 +6,29 @@
 
 namespace {
 
+// The menu screens go before the game flow as the program ends: a preload
+// state torn down with the flow then has nothing to give back (what it
+// held went with the menu player), and without them nothing loads.
 IKD_MenuScreens* Screens() { return Shell::Neighbours().menuScreens; }
 
-void LoadFile(const char16_t* v, int i, uint32_t* e) { Screens()->LoadMenuFile(v, i, e); }
-void ReleaseFile(uint32_t* e) { Screens()->ReleaseMenuFile(e); }
-void LoadPage(const char16_t* v, int i, uint32_t* e) { Screens()->LoadMenuPage(v, i, e); }
-void ReleasePage(uint32_t* e) { Screens()->ReleaseMenuPage(e); }
-void LoadLibrary(const char16_t* v, int i, uint32_t* e) { Screens()->LoadTextureLibrary(v, i, e); }
-void ReleaseLibrary(uint32_t* e) { Screens()->ReleaseTextureLibrary(e); }
+void LoadFile(const char16_t* v, int i, uint32_t* e) {
+  if (IKD_MenuScreens* s = Screens()) s->LoadMenuFile(v, i, e);
+}
+void ReleaseFile(uint32_t* e) {
+  if (IKD_MenuScreens* s = Screens()) s->ReleaseMenuFile(e);
+}
+void LoadPage(const char16_t* v, int i, uint32_t* e) {
+  if (IKD_MenuScreens* s = Screens()) s->LoadMenuPage(v, i, e);
+}
+void ReleasePage(uint32_t* e) {
+  if (IKD_MenuScreens* s = Screens()) s->ReleaseMenuPage(e);
+}
+void LoadLibrary(const char16_t* v, int i, uint32_t* e) {
+  if (IKD_MenuScreens* s = Screens()) s->LoadTextureLibrary(v, i, e);
+}
+void ReleaseLibrary(uint32_t* e) {
+  if (IKD_MenuScreens* s = Screens()) s->ReleaseTextureLibrary(e);
+}
 
 }  // namespace
 

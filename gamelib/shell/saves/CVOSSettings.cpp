@@ -322,7 +322,9 @@ void CVOSSettings::SetLanguage(int32_t language) {
 
 void CVOSSettings::ApplyLanguage() {
   ReadLanguageFile();
-  Shell::Neighbours().menuPlayer->RefreshPageTexts();
+  // The settings are applied once before the menu player starts: no page
+  // is loaded yet, and the pages read the new texts as they load.
+  if (IKD_MenuPlayer* player = Shell::Neighbours().menuPlayer) player->RefreshPageTexts();
   IKD_RamDrive* ramDrive = Shell::Neighbours().ramDrive;
   if (ramDrive->Exists()) ramDrive->DropCategory(3);
 }

@@ -371,7 +371,32 @@ class FakeRamDrive : public IKD_RamDrive {
   CallLog* m_log;
 };
 
-// Every neighbour faked, installed for the fixture's life.
+// The application object with nothing behind it: no background manager,
+// no loading screen, not in the menus' normal mode. It keeps its calls to
+// itself (in `calls`), out of the shared log the tests compare.
+class FakeApp : public IKD_GameApp {
+ public:
+  void QuitRequest(int32_t code) override { calls.Add("App.QuitRequest %d", code); }
+  void LoadingFinished() override { calls.Add("App.LoadingFinished"); }
+  void SetGameRunning() override { calls.Add("App.SetGameRunning"); }
+  void SetLoadingByte(bool loading) override { calls.Add("App.SetLoadingByte %d", loading ? 1 : 0); }
+  void RefreshMenuPads() override { calls.Add("App.RefreshMenuPads"); }
+  CKD_BackgroundMng* GetBackgroundMng() override { return nullptr; }
+  bool OpenLoadingScreen(const char* file, bool, int32_t, bool) override {
+    calls.Add("App.OpenLoadingScreen %s", file ? file : "(null)");
+    return false;
+  }
+  void CloseLoadingScreen() override { calls.Add("App.CloseLoadingScreen"); }
+  bool IsMenuNormalMode() override { return false; }
+  void ScheduleLoadingUnload() override { calls.Add("App.ScheduleLoadingUnload"); }
+  void EnableProfileHandling(bool on) override { calls.Add("App.EnableProfileHandling %d", on ? 1 : 0); }
+  void EnableOnlineErrors(bool on) override { calls.Add("App.EnableOnlineErrors %d", on ? 1 : 0); }
+
+  CallLog calls;
+};
+
+// Every neighbour faked, installed for the fixture's life (the online
+// services stay out: no online play).
 struct Fakes {
   Fakes()
       : sound(&log),
@@ -384,7 +409,7 @@ struct Fakes {
         video(&log),
         menu2D(&log),
         scope(Shell::SNeighbours{&sound, &input, &launcher, &database, &race, &scene, &menu, &screens, &ramDrive,
-                                 &video, &menu2D}) {}
+                                 &video, &menu2D, &app}) {}
   CallLog log;
   FakeSound sound;
   FakeInput input;
@@ -397,6 +422,7 @@ struct Fakes {
   FakeRamDrive ramDrive;
   FakeVideo video;
   FakeMenu2D menu2D;
+  FakeApp app;
   Shell::CScopedNeighbours scope;
 };
 

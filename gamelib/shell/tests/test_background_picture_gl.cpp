@@ -70,7 +70,7 @@ class BackgroundPicture : public ORV::HeadlessGLTest {
     ASSERT_NE(nullptr, m_player->Get2dWorld());
     m_player->GetGfxLibMng()->SetRenderDevice(device_);
     m_menuPlayer.reset(new CKD_MenuPlayerLink(m_player.get()));
-    m_menu2D.reset(new CKD_Menu2DLink(nullptr, m_player->Get2dWorld(), Shell::Neighbours().menu2D));
+    m_menu2D.reset(new CKD_Menu2DLink(nullptr, m_player->Get2dWorld()));
     Shell::SNeighbours set{};
     set.menuPlayer = m_menuPlayer.get();
     set.menu2D = m_menu2D.get();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "gamelib/shell/adapters/CKD_MenuScreensLink.h"
@@ -131,6 +132,20 @@ TEST_F(Preloader, ReleaseGoesFilesThenPagesThenTextureLibraries) {
   }  // the destructor releases like ReleaseAll
   EXPECT_EQ(log.calls, (std::vector<std::string>{"ReleaseFile 100", "ReleaseFile 101", "ReleasePage 100 7",
                                                  "ReleaseLibrary 100"}));
+}
+
+// As the program ends the menu screens go before the game flow: a preload
+// state torn down with the flow then has nothing left to give back to.
+TEST_F(Preloader, APreloaderOutlivingTheMenuScreensGoesWithoutThem) {
+  auto preloader = std::make_unique<CKD_PlyxPreloader>();
+  preloader->PreloadMenuPages(WriteList("pages.xml", "<Item Value=\"p\"/>").c_str());
+  preloader->PreloadTextureLibraries(WriteList("textures.xml", "<Item Value=\"t\"/>").c_str());
+  ASSERT_EQ(log.calls.size(), 2u);
+  log.calls.clear();
+  Shell::Neighbours().menuScreens = nullptr;
+  preloader.reset();
+  Shell::Neighbours().menuScreens = &screens;
+  EXPECT_TRUE(log.calls.empty());
 }
 
 TEST_F(Preloader, ElementsOutsideTheArrayAreReportedNotTouched) {

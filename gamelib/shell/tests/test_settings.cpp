@@ -152,6 +152,20 @@ TEST_F(Settings, LanguageSelectsItsRecordOfTheLanguageFile) {
   EXPECT_EQ(LanguageFolder(), "KEEP");
 }
 
+// The application applies the settings before its menu player starts: the
+// language still takes effect, with no page to refresh yet.
+TEST_F(Settings, LanguageAppliesBeforeTheMenuPlayerStarts) {
+  Shell::SNeighbours set = Shell::Neighbours();
+  set.menuPlayer = nullptr;
+  Shell::CScopedNeighbours scope(set);
+  ASSERT_EQ(Shell::Neighbours().menuPlayer, nullptr);
+  auto s = Make();
+  fakes.log.calls.clear();
+  s->SetLanguage(2);
+  EXPECT_EQ(LanguageFolder(), "FRA");
+  EXPECT_EQ(fakes.log.calls, (std::vector<std::string>{"RamDrive.DropCategory 3"}));
+}
+
 TEST_F(Settings, ControllerScriptsLoadInOrderAndRumbleFollowsEachConfiguration) {
   auto s = Make();
   s->GetCurrent().m_oControllers.GetConfig(1)->m_uScriptDigit = 2;

@@ -42,13 +42,16 @@ inline std::string SourceFile(const std::string& relative) {
   if (const char* dir = std::getenv("ORV_SOURCE_DIR"); dir && *dir) {
     root = std::string(dir) + "/";
   } else {
-    // The header is reached through the build's include links: its real
-    // place is in the source tree.
+    // The first folder above the program that holds this header (the
+    // build keeps the tree's own place out of __FILE__).
     std::error_code ec;
-    root = std::filesystem::canonical(__FILE__, ec).string();
-    const std::string self = "libs/xmllib/fuzz/XmlSeeds.h";
-    if (root.size() < self.size()) return {};
-    root.resize(root.size() - self.size());
+    for (std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+         !ec && dir.has_relative_path(); dir = dir.parent_path())
+      if (std::filesystem::exists(dir / "libs/xmllib/fuzz/XmlSeeds.h", ec)) {
+        root = dir.string() + "/";
+        break;
+      }
+    if (root.empty()) return {};
   }
   std::ifstream in(root + relative, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,13 +14,16 @@
 
 namespace effect_test {
 
-// The repository root: ORV_SOURCE_DIR as ctest sets it, else found from
-// this header's own path.
+// The repository root: ORV_SOURCE_DIR as ctest sets it, else the first
+// folder above the test program that holds this header (the build keeps
+// the tree's own place out of __FILE__).
 inline std::string SourceDir() {
   if (const char* dir = std::getenv("ORV_SOURCE_DIR")) return dir;
-  std::string self = __FILE__;
-  size_t at = self.rfind("/platform/gfx/tests/");
-  return at == std::string::npos ? "." : self.substr(0, at);
+  std::error_code ec;
+  for (std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+       !ec && dir.has_relative_path(); dir = dir.parent_path())
+    if (std::filesystem::exists(dir / "platform/gfx/tests/effect_test_support.h", ec)) return dir.string();
+  return ".";
 }
 
 inline std::string ShadersDir() { return SourceDir() + "/data/Media/Shaders/"; }
