@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/render/FrameWorkStats.h"
+#include "engine/render/PictureOnDisplay.h"
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Frustum.h"
@@ -378,6 +379,31 @@ void CWorldScene::ComputeResolveMasks() {
   if (lastGroupEnd < n) m_oBindings[lastGroupEnd].resolveMask = kResolveAll;
 }
 
+size_t CWorldScene::PictureOnDisplayFrom(ORV::CRenderDevice* device) const {
+  const size_t none = m_oBindings.size();
+  if (!m_pTargets || !m_pTargets->GetPictureOnDisplay() || device->GetFrontDisplayBuffersNumber() == 0) return none;
+  ORV::ITexture* display = device->GetDisplayBuffer(0);
+  ORV::ITexture* picture = m_pTargets->GetTexture(1);
+  if (!display || !picture || display->GetWidth(0) != picture->GetWidth(0) ||
+      display->GetHeight(0) != picture->GetHeight(0))
+    return none;
+  // The last in-place pass over the scene colour writes the finished
+  // picture; nothing after it may read that picture back.
+  size_t last = none;
+  bool readAfter = false;
+  for (size_t i = 0; i < m_oBindings.size(); ++i) {
+    const SectionBinding& b = m_oBindings[i];
+    if (!b.IsActive()) continue;
+    if (b.targets.outputColour == 2 && b.targets.inputColour == 2) {
+      last = i;
+      readAfter = false;
+    } else if (b.targets.inputColour == 2) {
+      readAfter = true;
+    }
+  }
+  return readAfter ? none : last;
+}
+
 int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elapsed) {
   if (!(m_uFlags & 2u) || !device) return 1;
   ORV::CFrameWorkStats& workStats = ORV::CFrameWorkStats::Instance();
@@ -394,7 +420,13 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
   SectionTargetSet bound;
   ORV::CRenderDeviceTargetContext targetContext;
   ORV::ITexture* lastWritten = nullptr;
-  for (SectionBinding& binding : m_oBindings) {
+  // The passes from here on that would write texture 1 write the display
+  // buffer instead.
+  const size_t onDisplayFrom = PictureOnDisplayFrom(device);
+  ORV::ITexture* const finalPicture = onDisplayFrom < m_oBindings.size() ? m_pTargets->GetTexture(1) : nullptr;
+  bool drewOnDisplay = false;
+  for (size_t index = 0; index < m_oBindings.size(); ++index) {
+    SectionBinding& binding = m_oBindings[index];
     if (!binding.IsActive()) {
       // A folded pass's functions still run where the pass would have.
       if (binding.folded && binding.preFunction) binding.preFunction->Execute(device, camera, time, elapsed);
@@ -407,6 +439,13 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
                              (std::string(m_sName.c_str()) + "/" + section->GetName().c_str()).c_str());
     SectionTargetSet set;
     if (m_pTargets) m_pTargets->GetTargets(binding.targets, set);
+    if (finalPicture && index >= onDisplayFrom && set.colour[0] == finalPicture) {
+      ORV::ITexture* display = device->GetDisplayBuffer(0);
+      display->AddRef();
+      set.colour[0]->Release();
+      set.colour[0] = display;
+      drewOnDisplay = true;
+    }
     if (set.colour[1] && section->HasRenderState(kSceneZWriteEnable, 0)) {
       set.colour[1]->Release();
       set.colour[1] = nullptr;
@@ -448,7 +487,9 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
       if (taken->section && taken->section->GetClassId() == ClassId::NoFlagRenderSection)
         taken = m_oBindings.size() > 1 ? &m_oBindings[m_oBindings.size() - 2] : nullptr;
     }
-    if (taken && lastWritten && SceneIsColourPair(taken->targets.outputColour) && m_pTargets) {
+    if (drewOnDisplay) {
+      ORV::NotePictureOnDisplay(device, finalPicture);
+    } else if (taken && lastWritten && SceneIsColourPair(taken->targets.outputColour) && m_pTargets) {
       ORV::ITexture* finalTarget = m_pTargets->GetTexture(taken->targets.outputColour == 2 ? 1 : 17);
       if (finalTarget && finalTarget != lastWritten) {
         SectionTargetSet alone;

@@ -7,7 +7,9 @@
 // each active binding's targets (only when they change), applies the
 // section's states and light, lets the section draw, resolves what later
 // bindings read, and finally copies an image left in the second scene
-// colour pair to the first. A fog pass with a motion blur as the next
+// colour pair to the first (where the targets allow it, the last pass over
+// the scene colour draws straight onto the display buffer instead, noted
+// for the frame's composer). A fog pass with a motion blur as the next
 // active pass over the same picture is folded into the blur's pass (one
 // full-screen pass instead of two). Bindings and camera reach the scene through its
 // own command thread, so the game thread may set them while the render
@@ -130,6 +132,12 @@ class CWorldScene : public ORV::Object {
   // Marks the passes folded into the next active one (fog into motion
   // blur), after the sections have synchronised.
   void FoldPasses();
+  // The first binding whose writes to texture 1 go to the device's display
+  // buffer instead: the last active in-place pass over the scene colour,
+  // where the targets allow the picture on the display, the display buffer
+  // has texture 1's size and no later pass reads the scene colour. The
+  // binding count for none.
+  size_t PictureOnDisplayFrom(ORV::CRenderDevice* device) const;
 
  protected:
   // The visibility test against a camera (the render camera, or a cube

@@ -41,6 +41,8 @@ class PrivateRenderTargetManager : public RenderTargetInterface {
   void RequestClear() override { m_bClearRequested = true; }
   ORV::ITexture* GetTexture(int32_t id) override;
   void BindTargets(const SectionTargetSet& set, ORV::CRenderDeviceTargetContext& context) override;
+  void SetPictureOnDisplay(bool allowed) override { m_bPictureOnDisplay = allowed; }
+  bool GetPictureOnDisplay() const override { return m_bPictureOnDisplay; }
 
   // Creates every target once; true at once when they exist. On failure
   // everything made so far is released.
@@ -82,6 +84,7 @@ class PrivateRenderTargetManager : public RenderTargetInterface {
   // Set once the whole set exists: a missing optional target must neither
   // make a later Initialize build a second set nor stop the clear.
   bool m_bInitialized = false;
+  bool m_bPictureOnDisplay = false;
 };
 
 }  // namespace RenderLib

@@ -73,6 +73,14 @@ class RenderTargetInterface {
   virtual void RequestClear() = 0;
   virtual ORV::ITexture* GetTexture(int32_t id) = 0;
   virtual void BindTargets(const SectionTargetSet& set, ORV::CRenderDeviceTargetContext& context) = 0;
+  // Whether a scene may draw its last pass over the scene colour (and what
+  // draws over that pass after it) straight onto the display buffer in
+  // place of texture 1, saving the copy onto the display: only where the
+  // frame's composer takes the picture there (engine/render/
+  // PictureOnDisplay.h). Off unless set; a reader of texture 1 after the
+  // scene leaves it off.
+  virtual void SetPictureOnDisplay(bool allowed) { (void)allowed; }
+  virtual bool GetPictureOnDisplay() const { return false; }
 };
 
 // The stateless owner object of the static manager; releasing it releases

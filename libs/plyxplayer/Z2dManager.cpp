@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/FrameWorkStats.h"
+#include "engine/render/PictureOnDisplay.h"
 #include "engine/render/Texture.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Camera.h"
@@ -164,16 +165,19 @@ int CKD_Z2dManager::Render(ORV::CRenderDevice* device, float dt) {
   if (!device) return 0;
   m_poDevice = device;
   // 1. The menu's target, or the back buffer.
+  // A picture drawn for the menu's target straight onto the display buffer
+  // this frame is drawn over there, with no copy (11.).
   ORV::CRenderDeviceTargetContext targets(device);
   const int pair = m_bFirstPair ? 0 : 1;
   ORV::ITexture* colour = m_apColour[pair];
-  if (colour)
+  const bool onDisplay = ORV::TakePictureOnDisplay(device, colour);
+  if (colour && !onDisplay)
     targets.SetRenderTarget(&colour, 1, m_apDepth[pair], 0);
   else
     targets.ResetRenderTargets(m_bFirstPair ? 2 : 3);
   ORV::ITexture* current = device->GetRenderTarget(0);
   // 2. and 3.
-  const bool background = m_poBackground && m_poBackground != current &&
+  const bool background = m_poBackground && m_poBackground != current && !(onDisplay && m_poBackground == colour) &&
                           (m_poBackground->GetFlags() & ORV::TEXFLAG_RENDERTARGET) &&
                           m_poBackground->GetClassId() == ORV::ClassId::CDX9Texture2d;
   const bool finalCopy = current && current->GetClassId() != ORV::ClassId::CDX9DisplayBuffer;

@@ -1,7 +1,8 @@
 // CKD_Z2dManager: the menu layer's world. The engine renders it like its
 // other worlds; its render is the render side of the menu player: it
 // binds the menu's render target (the back buffer when the game's render
-// pipeline gave none), draws the background picture, sets the states all
+// pipeline gave none, or when a scene drew the picture meant for that
+// target straight onto the back buffer), draws the background picture, sets the states all
 // menu drawing shares, lets the player advance in render-only mode, and
 // draws every listed 2D drawable (the movies on screen, the shell's menu
 // background) in list order through a camera that shows the menu screen

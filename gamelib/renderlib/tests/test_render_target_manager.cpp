@@ -1,15 +1,21 @@
 // The render-target manager: sizes per anti-aliasing mode, the power-of-two
 // rounding, target sets and the ping-pong flip, the requested clear, the
 // one-shot clear job, failure and a second Initialize. Sizes are checked on
-// the recording device; one test makes the whole set on headless OpenGL.
+// the recording device; one test makes the whole set on headless OpenGL,
+// another draws a scene's last pass over the scene colour straight onto the
+// display buffer there.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "engine/render/PictureOnDisplay.h"
 #include "engine/render/Texture.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/tests/FakeFramework.h"
+#include "gamelib/renderlib/CWorldScene.h"
+#include "gamelib/renderlib/DefaultRenderSection.h"
+#include "gamelib/renderlib/DrawScreenQuad.h"
 #include "gamelib/renderlib/PrivateRenderTargetManager.h"
 #include "orv/Memory.h"
 #include "pl/gfx/device.h"
@@ -228,6 +234,95 @@ TEST_F(RenderTargetManagerGLTest, WholeSetOnHeadlessOpenGL) {
   }
   Sync();
   EXPECT_EQ(1u, manager_.GetClearCount());
+}
+
+// A pass that clears its target to a colour and, given an input, draws
+// that into the left half.
+class PaintSection : public DefaultRenderSection {
+ public:
+  explicit PaintSection(uint32_t colour) : m_uColour(colour) { SetFlags(3); }
+  int32_t Render(ORV::CRenderDevice* device, ORV::CCamera*, const std::vector<uint32_t>*, float, float) override {
+    device->ClearRenderTarget(1, ORV::GColor(m_uColour), 1.0f, 0);
+    if (ORV::ITexture* input = GetTargets().inputColour)
+      DrawScreenQuad(device, input, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.5f, 1.0f, ORV::GColor(0xFFFFFFFFu),
+                     ORV::TEXFILTER_POINT, ORV::TEXFILTER_POINT);
+    return 1;
+  }
+
+ private:
+  uint32_t m_uColour;
+};
+
+uint32_t PixelAt(ORV::ITexture* t, unsigned x, unsigned y) {
+  ORV::SLockedRect r{};
+  if (!t || t->LockSurface(&r, ORV::TEXLOCK_READONLY, 0, 0) != ORV::TEXRESULT_SUCCESS) return 0xDEADBEEFu;
+  uint32_t v;
+  std::memcpy(&v, static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, 4);
+  t->UnlockSurface(0, 0);
+  return v;
+}
+
+// A red picture, then an in-place pass that makes it blue with the red in
+// its left half (the last pass over the scene colour), then a pass that may
+// read the scene colour back: where the targets allow it and nothing reads
+// the picture back, the in-place pass draws onto the display buffer, the
+// same picture texture 1 holds otherwise, and the composer finds the note
+// once.
+TEST_F(RenderTargetManagerGLTest, TheLastPassDrawsTheSamePictureOntoTheDisplay) {
+  if (!started_) GTEST_SKIP() << "no headless OpenGL: " << framework_.reason;
+  ORV::CRenderDevice* device = engine_->GetRenderDevice();
+  const struct {
+    const char* why;
+    bool allowed;
+    int32_t antiAliasing;
+    bool readBack;
+    bool onDisplay;
+  } cases[] = {
+      {"allowed", true, 0, false, true},
+      {"not allowed", false, 0, false, false},
+      {"scene targets larger than the display", true, 1, false, false},
+      {"a later pass reads the picture", true, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(manager_.CreateTargets(engine_, TargetSize{64, 64, c.antiAliasing}));
+    manager_.SetPictureOnDisplay(c.allowed);
+    Sync();  // the clear job
+    auto* scene = ORV::GMemNew<CDefaultWorldScene>(ORV::gmem, __FILE__, __LINE__, __func__);
+    ASSERT_TRUE(scene->Init(device, &engine_->GetThreadManager(), &manager_, nullptr));
+    scene->SetFlags(3);
+    scene->SetOptions(false, true, true);
+    std::vector<CWorldScene::SectionBinding> bindings(c.readBack ? 3 : 2);
+    const RenderTargetRequest requests[] = {{2, 1, 0, 0}, {2, 1, 2, 0}, {5, 1, 2, 0}};
+    const uint32_t colours[] = {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u};
+    for (size_t i = 0; i < bindings.size(); ++i) {
+      bindings[i].section = ORV::GMemNew<PaintSection>(ORV::gmem, __FILE__, __LINE__, __func__, colours[i]);
+      bindings[i].visibilityCheck = CWorldScene::VISIBILITY_SKIP;
+      bindings[i].targets = requests[i];
+    }
+    scene->AddWRSections(bindings);
+    Sync();
+    ORV::ITexture* display = device->GetDisplayBuffer(0);
+    ORV::ITexture* picture = manager_.GetTexture(RtmTex::TEX_SCENE_COLOUR_0);
+    const uint32_t before = PixelAt(display, 60, 10);
+    float time = 0.0f, elapsed = 0.0f;
+    scene->Render(device, time, elapsed);
+    EXPECT_EQ(c.onDisplay, ORV::TakePictureOnDisplay(device, picture));
+    EXPECT_FALSE(ORV::TakePictureOnDisplay(device, picture)) << "taken once";
+    if (c.onDisplay) {
+      EXPECT_EQ(0xFFFF0000u, PixelAt(display, 10, 10));
+      EXPECT_EQ(0xFF0000FFu, PixelAt(display, 60, 10));
+    } else {
+      EXPECT_EQ(before, PixelAt(display, 60, 10)) << "the display is left alone";
+      const unsigned right = picture->GetWidth(0) - 4;
+      EXPECT_EQ(0xFFFF0000u, PixelAt(picture, 4, 10));
+      EXPECT_EQ(0xFF0000FFu, PixelAt(picture, right, 10));
+    }
+    scene->EndThread();
+    Sync();
+    scene->Release();
+    manager_.ReleaseTargets();
+  }
 }
 
 }  // namespace

@@ -397,10 +397,13 @@ const char* const kGlobalDictionaries[] = {"Menu\\Text\\Common.xml", "Menu\\Text
 }  // namespace
 
 // The menus draw over the race view, which the race's pipeline leaves in
-// its first scene colour target, and copy the result to the screen. The
+// its first scene colour target, and copy the result to the screen; as the
+// menus take it there, the pipeline may draw its last pass straight onto
+// the screen instead, and the menus then draw over it with no copy. The
 // other pairs and the background are the pipeline's alias targets.
 void GiveMenuTargets(CKD_Z2dManager* menus, RenderLib::RenderTargetInterface* targets) {
   if (!menus || !targets) return;
+  targets->SetPictureOnDisplay(true);
   auto depth = [targets](int32_t id) { return dynamic_cast<ORV::IDepthStencil*>(targets->GetTexture(id)); };
   using Ids = RenderLib::PrivateRenderTargetManager;
   menus->SetFirstTargets(targets->GetTexture(Ids::TEX_SCENE_COLOUR_0), depth(Ids::TEX_SCENE_DEPTH));

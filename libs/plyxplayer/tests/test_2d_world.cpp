@@ -1,10 +1,14 @@
 // The 2D world on the recording device: one render's steps and the states
 // menu drawing runs with, masks clipping the objects up to their clip
-// depth, and the camera that lays the menu screen over the viewport.
+// depth, the camera that lays the menu screen over the viewport, and the
+// copy of the menu's target onto the back buffer, left out where a scene
+// drew the picture there already.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "engine/render/PictureOnDisplay.h"
+#include "engine/render/Texture.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneRegistration.h"
@@ -16,6 +20,8 @@
 #include "libs/plyxplayer/ZPlugin.h"
 #include "libs/plyxplayer/ZPluginView.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
+#include "orv/ClassIds.h"
+#include "pl/gfx/work_counters.h"
 
 using namespace plyxtest;
 
@@ -28,11 +34,13 @@ class Probe : public IDrawable2D {
   bool Draw(float) override {
     ++draws;
     inScene = m_device->IsInScene();
+    target = m_device->GetRenderTarget(0);
     for (unsigned s : {0u, 1u, 2u, 3u, 4u, 20u, 33u, 34u, 35u, 43u, 48u}) states[s] = m_device->GetCurrentRenderStateValue(s);
     return true;
   }
   int draws = 0;
   bool inScene = false;
+  ORV::ITexture* target = nullptr;
   std::map<unsigned, uintptr_t> states;
 
  private:
@@ -116,6 +124,40 @@ TEST_F(World2d, ARenderDrawsTheListedDrawablesWithTheMenuStates) {
   Sync();
   World().Render(device_, 1.0f / 30.0f);
   EXPECT_EQ(probe.draws, 1);
+}
+
+// The menu's target (also the background, as the game gives them) is
+// drawn over and copied to the back buffer; with a note that a scene drew
+// its picture onto the back buffer instead, that frame is drawn over there
+// with neither copy nor background.
+TEST_F(World2d, APictureOnTheBackBufferIsDrawnOverWithoutACopy) {
+  ORV::ITexture* target = ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d);
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(static_cast<ORV::ITexture2d*>(target)->Initialize(64, 48, 1, ORV::TEXFMT_A8R8G8B8, ORV::PALETTEFORMAT_NONE,
+                                                               ORV::TEXMEMPOOL_DEFAULT, ORV::TEXFLAG_RENDERTARGET, 0,
+                                                               ORV::MULTISAMPLE_NONE),
+            ORV::TEXRESULT_SUCCESS);
+  World().SetFirstTargets(target, nullptr);
+  World().SetBackgroundTexture(target);
+  Probe probe(device_);
+  World().AddDrawable(&probe, 1, 0);
+  Sync();
+  ORV::ITexture* display = device_->GetDisplayBuffer(0);
+  for (bool noted : {false, true, false}) {
+    SCOPED_TRACE(noted ? "noted" : "not noted");
+    if (noted) ORV::NotePictureOnDisplay(device_, target);
+    pl::gfx::WorkCounters before, after;
+    pl::gfx::GetWorkCounters(native_, &before);
+    World().Render(device_, 1.0f / 30.0f);
+    pl::gfx::GetWorkCounters(native_, &after);
+    EXPECT_EQ(probe.target, noted ? display : target);
+    EXPECT_EQ(after.wideQuads - before.wideQuads, noted ? 0u : 1u) << "the copy";
+  }
+  World().RemoveDrawable(&probe);
+  Sync();
+  World().SetFirstTargets(nullptr, nullptr);
+  World().SetBackgroundTexture(nullptr);
+  target->Release();
 }
 
 TEST_F(World2d, TheCameraLaysTheMenuScreenOverTheViewport) {
