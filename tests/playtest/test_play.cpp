@@ -194,8 +194,11 @@ TEST(Play, SignalsEndTheProgramInOrder) {
     const std::set<std::string> after = SettingsFiles(s);
     EXPECT_TRUE(after.count("Tavrigo/QRB09/Config.ini")) << "the settings were not kept";
     for (const std::string& file : before) EXPECT_TRUE(after.count(file)) << file << " went missing";
-    for (const std::string& file : after)
+    // The running game's lock file is empty by nature.
+    for (const std::string& file : after) {
+      if (std::filesystem::path(file).extension() == ".lock") continue;
       EXPECT_GT(std::filesystem::file_size(std::filesystem::path(s.SettingsFolder()) / file), 0u) << file;
+    }
   }
 }
 
