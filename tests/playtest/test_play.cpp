@@ -153,7 +153,8 @@ TEST(Play, TheWindowClosedDuringALoadingEndsInOrder) {
   s.Tap("Return");
   EXPECT_PAGE(s, kNotice, "01_autosave_notice");
   s.Tap("Return");
-  ASSERT_TRUE(s.WaitPage("none", kPage));
+  // The loading page takes input while the main menu loads.
+  ASSERT_TRUE(s.WaitPage("Menu\\generic_loading.mwf", kPage)) << "pages: " << s.Pages();
   ASSERT_TRUE(s.CloseWindow());
   s.Screenshot("02_closed_while_loading");
   AnswerQuitWithYes(s, "03_quit_question");
