@@ -24,9 +24,13 @@
 #   MODE=menus_recording  the same on the recording device (no picture)
 #   MODE=escape   Escape on the start page asks the quit question, which
 #                 keeps Escape to itself; its No leaves the start page; then the
-#                 quick race and the time attack, the single-player page
-#                 and the main menu are left with Escape, each to the page
-#                 before it (a step waits for that page), and the run quits
+#                 quick race, the time attack, the weekend's and the
+#                 championship's load-or-new question (Back; New opens the
+#                 saved games' page, left with Escape), the challenges, the
+#                 multiplayer notice, the five options tabs, the options,
+#                 the extras, the single-player page and the main menu are
+#                 left, each to the page before it (a step waits for that
+#                 page; no page shows a missing text), and the run quits
 #   MODE=race     a quick race from the menus with five computer riders:
 #                 the shortest sample track at the quick race's distance
 #                 (one lap), the grid skipped with Return, throttle held on
@@ -356,7 +360,8 @@ if(MODE STREQUAL "options")
 endif()
 if(MODE STREQUAL "escape")
   # Each step waits for the page Escape must lead to: a page that does
-  # nothing, or goes back two pages, stalls the script at that step.
+  # nothing, or goes back two pages, stalls the script at that step. Each
+  # page's texts are logged: none may be a missing dictionary entry.
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
     "- 0 deadline 240\n"
@@ -367,15 +372,81 @@ if(MODE STREQUAL "escape")
     "Menu\\dialog_2btn.mwf 30 key RETURN\n"
     "Menu\\start_page_pc.mwf 30 key RETURN\n"
     "Menu\\dialog_1btn.mwf 10 key RETURN\n"
-    "# The quick race and the time attack, opened and left, then the\n"
-    "# single-player page and the main menu.\n"
+    "# Past the boot a page answers within a minute.\n"
+    "- 0 deadline 90\n"
+    "# The quick race and the time attack, opened and left.\n"
     "Menu\\main_menu.mwf 60 key RETURN\n"
     "Menu\\single_player.mwf 20 key RETURN\n"
     "Menu\\quickrace.mwf 30 key ESCAPE\n"
     "Menu\\single_player.mwf 20 key RIGHT\n"
     "Menu\\single_player.mwf 20 key RETURN\n"
     "Menu\\time_attack.mwf 30 key ESCAPE\n"
+    "# The race weekend asks whether to load a saved one or start anew;\n"
+    "# the question keeps Escape to itself and opens on Back. New opens the\n"
+    "# saved games' page to choose a slot, whose Escape asks again; Back\n"
+    "# leads to the single-player page (which opens on its first entry).\n"
+    "# The championship asks the same.\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RETURN\n"
+    "Menu\\dialog_3btn.mwf 30 texts\n"
+    "Menu\\dialog_3btn.mwf 2 key ESCAPE\n"
+    "Menu\\dialog_3btn.mwf 30 key LEFT\n"
+    "Menu\\dialog_3btn.mwf 10 key RETURN\n"
+    "Menu\\we_select.mwf 30 texts\n"
+    "Menu\\we_select.mwf 2 key ESCAPE\n"
+    "Menu\\dialog_3btn.mwf 30 key RETURN\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RETURN\n"
+    "Menu\\dialog_3btn.mwf 30 texts\n"
+    "Menu\\dialog_3btn.mwf 2 key LEFT\n"
+    "Menu\\dialog_3btn.mwf 10 key RETURN\n"
+    "Menu\\we_select.mwf 30 texts\n"
+    "Menu\\we_select.mwf 2 key ESCAPE\n"
+    "Menu\\dialog_3btn.mwf 30 key RETURN\n"
+    "# The challenges, left with Escape (the profile is saved on the way).\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RIGHT\n"
+    "Menu\\single_player.mwf 20 key RETURN\n"
+    "Menu\\challenge_main.mwf 30 texts\n"
+    "Menu\\challenge_main.mwf 2 key ESCAPE\n"
     "Menu\\single_player.mwf 20 key ESCAPE\n"
+    "# Multiplayer without an online account: the notice's OK leads back.\n"
+    "Menu\\main_menu.mwf 30 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RETURN\n"
+    "Menu\\dialog_1btn.mwf 30 texts\n"
+    "Menu\\dialog_1btn.mwf 2 key RETURN\n"
+    "# The options: each of the five tabs entered and left with Escape,\n"
+    "# then the options themselves.\n"
+    "Menu\\main_menu.mwf 30 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RETURN\n"
+    "Menu\\options_PC.mwf 30 key RETURN\n"
+    "Menu\\op_real.mwf 30 texts\n"
+    "Menu\\op_real.mwf 2 key ESCAPE\n"
+    "Menu\\options_PC.mwf 30 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\controller_option_pc.mwf 30 key ESCAPE\n"
+    "Menu\\options_PC.mwf 30 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\op_audio.mwf 30 key ESCAPE\n"
+    "Menu\\options_PC.mwf 30 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\op_video.mwf 30 texts\n"
+    "Menu\\op_video.mwf 2 key ESCAPE\n"
+    "Menu\\options_PC.mwf 30 key DOWN\n"
+    "Menu\\options_PC.mwf 20 key RETURN\n"
+    "Menu\\op_color_pc.mwf 30 texts\n"
+    "Menu\\op_color_pc.mwf 2 key ESCAPE\n"
+    "Menu\\options_PC.mwf 30 key ESCAPE\n"
+    "# The extras, then the main menu, back to the start page.\n"
+    "Menu\\main_menu.mwf 30 key RIGHT\n"
+    "Menu\\main_menu.mwf 20 key RETURN\n"
+    "Menu\\extra.mwf 30 texts\n"
+    "Menu\\extra.mwf 2 key ESCAPE\n"
     "Menu\\main_menu.mwf 30 key ESCAPE\n"
     "Menu\\start_page_pc.mwf 30 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
@@ -533,6 +604,10 @@ if(err MATCHES "menu script: gave up[^\n]*")
   set(gaveUp "${CMAKE_MATCH_0}")
   race_story("${err}" story)
   message(FATAL_ERROR "the script stalled: ${gaveUp}\n${story}")
+endif()
+# The escape walk's pages show no missing dictionary entry.
+if(MODE STREQUAL "escape" AND err MATCHES "menu script: text [^\n]*#UNDEF#[^\n]*")
+  message(FATAL_ERROR "a page shows a missing text: ${CMAKE_MATCH_0}")
 endif()
 
 # LeakSanitizer's tracer, which stops every thread for the leak check at

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZInputHolds.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZGfxLibMng.h"
@@ -44,6 +45,7 @@ CKD_ZFlashFile::CKD_ZFlashFile(CKD_ZFlashFile* other)
 }
 
 CKD_ZFlashFile::~CKD_ZFlashFile() {
+  ZInputHolds::Forget(this);
   DestroyPendingActions();
   if (m_poDisplayList) {
     m_poDisplayList->ClearBuffers();
@@ -202,6 +204,9 @@ void CKD_ZFlashFile::SetInputEnabled(bool enabled) {
 bool CKD_ZFlashFile::IsInputEnabled() const { return m_poNavigation ? m_poNavigation->IsInputEnabled() : true; }
 
 void CKD_ZFlashFile::SetNavigationEnabled(bool enabled) {
+  // Under a page that holds this one's input off, the label only decides
+  // what input comes back to.
+  if (ZInputHolds::NoteNavigationLabel(this, enabled)) return;
   if (m_poNavigation) m_poNavigation->SetInputEnabled(enabled);
 }
 

@@ -105,29 +105,50 @@ void CKD_ZInputMng::Update(float dt) {
 }
 
 void CKD_ZInputMng::FilterConflicts() {
+  // Fresh presses of one frame that contradict each other cancel out. A held
+  // key's repeats and releases never cancel a fresh press: at a low frame
+  // rate a held key repeats in nearly every frame, and a press of another
+  // key (Down on the pause dialog with the throttle held) would be lost
+  // each time. A fresh press of a move or button wins over the repeats of
+  // its kind in its frame; releases always pass (the pages need them to
+  // tell a new press from a held key).
   bool drop[kMaxMessages] = {};
   for (int pad = 0; pad < kPads; ++pad) {
-    int firstMove = -1, firstButton = -1;
-    for (int i = 0; i < m_iCount; ++i) {
-      const SInputMessage& m = m_aQueue[i];
-      if (m.pad != pad) continue;
-      const int group = MenuInputGroup(m.action);
-      if (group >= -1) {
-        if (firstMove < 0) {
-          firstMove = i;
-          continue;
+    bool freshMove = false, freshButton = false;
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool repeats = pass == 1;
+      int firstMove = -1, firstButton = -1;
+      for (int i = 0; i < m_iCount; ++i) {
+        const SInputMessage& m = m_aQueue[i];
+        if (m.pad != pad || m.released || (m.repeat != 0) != repeats) continue;
+        const int group = MenuInputGroup(m.action);
+        if (group >= -1) {
+          if (repeats && freshMove) {
+            drop[i] = true;
+            continue;
+          }
+          freshMove = freshMove || !repeats;
+          if (firstMove < 0) {
+            firstMove = i;
+            continue;
+          }
+          drop[i] = true;
+          if (group >= 0 && MenuInputGroup(m_aQueue[firstMove].action) != group) drop[firstMove] = true;
+        } else {
+          if (repeats && freshButton) {
+            drop[i] = true;
+            continue;
+          }
+          freshButton = freshButton || !repeats;
+          if (firstButton < 0) {
+            firstButton = i;
+            continue;
+          }
+          const uint8_t first = m_aQueue[firstButton].action;
+          const bool together = (MenuInputConfirm(first) && MenuInputConfirm(m.action)) ||
+                                (MenuInputBack(first) && MenuInputBack(m.action));
+          if (!together) drop[i] = drop[firstButton] = true;
         }
-        drop[i] = true;
-        if (group >= 0 && MenuInputGroup(m_aQueue[firstMove].action) != group) drop[firstMove] = true;
-      } else {
-        if (firstButton < 0) {
-          firstButton = i;
-          continue;
-        }
-        const uint8_t first = m_aQueue[firstButton].action;
-        const bool together = (MenuInputConfirm(first) && MenuInputConfirm(m.action)) ||
-                              (MenuInputBack(first) && MenuInputBack(m.action));
-        if (!together) drop[i] = drop[firstButton] = true;
       }
     }
   }

@@ -2,7 +2,8 @@
 // pads, the 36 actions of the engine action map "PLYX_MENU_SCRIPT" and
 // turns them into a short queue of menu messages: a press at once, a
 // repeat after 0.15 s held and then every 0.05 s, a release; conflicting
-// messages of one frame cancel out. A held key's time counts up to the
+// presses of one frame cancel out, and a held key's repeats give way to a
+// fresh press (they never cancel it). A held key's time counts up to the
 // last input read: an update that reads no new input (the engine's update
 // side running again within one drawn frame) queues nothing and hands its
 // time to the next one that does, so a key let go in between is seen

@@ -1,9 +1,58 @@
 #include "libs/plyxplayer/ZViewsState.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputHolds.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "orv/Report.h"
+
+namespace {
+
+struct SHold {
+  bool keepsOff = false;
+  int label = -1;
+};
+
+std::mutex g_holdsLock;
+std::unordered_map<const CKD_ZFlashFile*, SHold>& Holds() {
+  static std::unordered_map<const CKD_ZFlashFile*, SHold> holds;
+  return holds;
+}
+
+}  // namespace
+
+void ZInputHolds::Begin(CKD_ZFlashFile* movie, bool keepsOff) {
+  std::lock_guard<std::mutex> lock(g_holdsLock);
+  // A second hold (a table saved into twice, or two pages stacked) keeps
+  // what the first one heard.
+  SHold& hold = Holds()[movie];
+  hold.keepsOff = hold.keepsOff || keepsOff;
+}
+
+int ZInputHolds::End(CKD_ZFlashFile* movie) {
+  std::lock_guard<std::mutex> lock(g_holdsLock);
+  auto it = Holds().find(movie);
+  if (it == Holds().end()) return -1;
+  const int label = it->second.label;
+  Holds().erase(it);
+  return label;
+}
+
+bool ZInputHolds::NoteNavigationLabel(CKD_ZFlashFile* movie, bool enabled) {
+  std::lock_guard<std::mutex> lock(g_holdsLock);
+  auto it = Holds().find(movie);
+  if (it == Holds().end()) return false;
+  it->second.label = enabled ? 1 : 0;
+  return it->second.keepsOff;
+}
+
+void ZInputHolds::Forget(CKD_ZFlashFile* movie) {
+  std::lock_guard<std::mutex> lock(g_holdsLock);
+  Holds().erase(movie);
+}
 
 bool CKD_ZViewsState::AddFile(CKD_ZFlashFile* movie, int flags) {
   if (!movie) return false;
@@ -32,6 +81,7 @@ bool CKD_ZViewsState::AddFile(CKD_ZFlashFile* movie, int flags) {
   if (nav && (flags & kViewUpdatesSuspended)) nav->SetSuspended(true);
   if (flags & kPaused) movie->Pause();
   if (flags & kInputOff) movie->SetInputEnabled(false);
+  ZInputHolds::Begin(movie, (flags & kInputOff) != 0);
   if ((flags & kHidden) && list) list->SetVisible(false);
   return true;
 }
@@ -42,7 +92,9 @@ void CKD_ZViewsState::Restore(CKD_ZFlashFile* movie) {
   for (SEntry& e : m_aEntries) {
     if (!e.movie) return;
     if (e.movie != movie) continue;
-    movie->SetInputEnabled(e.inputEnabled);
+    // A navigation label the movie met while held speaks last.
+    const int label = ZInputHolds::End(movie);
+    movie->SetInputEnabled(label >= 0 ? label != 0 : e.inputEnabled);
     if (CKD_ZNavigationMng* nav = movie->GetNavigation()) {
       nav->SetLocked(e.navigationLocked);
       nav->SetSuspended(e.viewUpdatesSuspended);

@@ -153,7 +153,8 @@ TEST(Play, TheWindowClosedDuringALoadingEndsInOrder) {
   s.Tap("Return");
   EXPECT_PAGE(s, kNotice, "01_autosave_notice");
   s.Tap("Return");
-  ASSERT_TRUE(s.WaitPage("none", kPage));
+  // The loading page takes input while the main menu loads.
+  ASSERT_TRUE(s.WaitPage("Menu\\generic_loading.mwf", kPage)) << "pages: " << s.Pages();
   ASSERT_TRUE(s.CloseWindow());
   s.Screenshot("02_closed_while_loading");
   AnswerQuitWithYes(s, "03_quit_question");
@@ -194,8 +195,11 @@ TEST(Play, SignalsEndTheProgramInOrder) {
     const std::set<std::string> after = SettingsFiles(s);
     EXPECT_TRUE(after.count("Tavrigo/QRB09/Config.ini")) << "the settings were not kept";
     for (const std::string& file : before) EXPECT_TRUE(after.count(file)) << file << " went missing";
-    for (const std::string& file : after)
+    // The running game's lock file is empty by nature.
+    for (const std::string& file : after) {
+      if (std::filesystem::path(file).extension() == ".lock") continue;
       EXPECT_GT(std::filesystem::file_size(std::filesystem::path(s.SettingsFolder()) / file), 0u) << file;
+    }
   }
 }
 

@@ -206,6 +206,16 @@ TEST_F(ExitScreens, TheQuickRaceRowsShowPlacesTimesAndGaps) {
   EXPECT_EQ(-1, page->Record(12).position);
   EXPECT_EQ("xPxxxxxxxx", Lines(page));
   EXPECT_EQ("9", Text(page->LapRecord().Seconds()).substr(1, 1));
+  // A time is not a gap: the best lap and the rows' times have no sign on
+  // the page to show, the gaps have theirs.
+  EXPECT_EQ(nullptr, page->LapRecord().Sign().GetPlacedObj());
+  EXPECT_NE(nullptr, page->LapRecord().Seconds().GetPlacedObj());
+  for (int line = 0; line < CKD_ZVExitRace::kLines; ++line)
+    for (CKD_ZOStandingRow* row : {&page->NormalRow(line), &page->PlayerRow(line)}) {
+      EXPECT_EQ(nullptr, row->Time().Sign().GetPlacedObj()) << line;
+      EXPECT_NE(nullptr, row->Time().Seconds().GetPlacedObj()) << line;
+      EXPECT_NE(nullptr, row->Gap().Sign().GetPlacedObj()) << line;
+    }
 }
 
 TEST_F(ExitScreens, GapsAreTakenInWholeHundredths) {

@@ -3,6 +3,7 @@
 // pad set-up, missing actions and pads, the default pad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,49 @@ TEST_F(MenuInput, ConflictingMessagesOfOneFrameCancelOut) {
     for (const auto& p : c.pressed) m_fake.Set(p.first, p.second, 0);
     Step();  // the releases
   }
+}
+
+// A key held through a page (the throttle through the pause dialog)
+// repeats in nearly every frame at a low frame rate: a press of another
+// key in such a frame still acts, and so does one in the frame the held
+// key is let go.
+TEST_F(MenuInput, AHeldKeyNeverCancelsAFreshPress) {
+  const float slowFrame = 0.2f;  // five frames a second: a held key repeats every other frame
+  const struct {
+    const char* what;
+    int held, pressed;
+    std::string queue;
+  } cases[] = {
+      {"down while up repeats", CKD_ZInputMng::kPovUp, CKD_ZInputMng::kPovDown, "0:1"},
+      {"OK while up repeats", CKD_ZInputMng::kPovUp, CKD_ZInputMng::kOk, "0:0r 0:22"},
+      {"BACK while OK is held", CKD_ZInputMng::kOk, CKD_ZInputMng::kBack, "0:25"},
+      {"left while an axis repeats", CKD_ZInputMng::kJoy1X, CKD_ZInputMng::kPovLeft, "0:2"},
+  };
+  for (const auto& c : cases) {
+    m_fake.Set(0, c.held, 127);
+    EXPECT_EQ(std::to_string(c.held), Step(slowFrame).substr(2)) << c.what;
+    EXPECT_EQ("", Step(slowFrame)) << c.what;  // the first repeat's timer runs out
+    m_fake.Set(0, c.pressed, 127);
+    EXPECT_EQ(c.queue, Step(slowFrame)) << c.what;
+    m_fake.Set(0, c.pressed, 0);
+    m_fake.Set(0, c.held, 0);
+    const int first = std::min(c.held, c.pressed), second = std::max(c.held, c.pressed);
+    EXPECT_EQ("0:" + std::to_string(first) + "u 0:" + std::to_string(second) + "u", Step(slowFrame)) << c.what;
+  }
+  // Up let go and Down pressed in one frame: both reach the page.
+  m_fake.Set(0, CKD_ZInputMng::kPovUp, 127);
+  Step();
+  m_fake.Set(0, CKD_ZInputMng::kPovUp, 0);
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 127);
+  EXPECT_EQ("0:0u 0:1", Step());
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 0);
+  Step();
+  // Two held keys still cancel each other's repeats.
+  m_fake.Set(0, CKD_ZInputMng::kPovUp, 127);
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 127);
+  EXPECT_EQ("", Step(slowFrame));
+  EXPECT_EQ("", Step(slowFrame));
+  EXPECT_EQ("", Step(slowFrame));
 }
 
 TEST_F(MenuInput, ButtonsHeldAtThePadSetUpWaitForTheirRelease) {

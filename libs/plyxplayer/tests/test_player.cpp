@@ -383,6 +383,35 @@ TEST_F(Players, SavedViewsKeepTheirNavigationLockedUntilRestored) {
   EXPECT_TRUE(kept->IsSuspended());
 }
 
+// A page opening in the frame a page over it opens (a question asked as
+// the page below comes back) runs its first frame, whose label enables its
+// input, under that page: held off, its input stays off meanwhile, and
+// either way it is on once the page over it closes.
+TEST_F(Players, ANavigationLabelMetWhileHeldDecidesWhatComesBack) {
+  CMwfTimelineWriter t;
+  t.FrameLabel("FRM_NAV_EN");
+  for (int i = 0; i < 200; ++i) t.ShowFrame();  // still playing when the test ends
+  const std::string page = WriteMovie("NavPage.mwf", t);
+  for (const int flags : {static_cast<int>(CKD_ZViewsState::kInputOff),
+                          static_cast<int>(CKD_ZViewsState::kNavigationLocked)}) {
+    const int id = Load(page);
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    ASSERT_NE(movie->GetNavigation(), nullptr);
+    movie->SetInputEnabled(false);  // opened without input until its label
+    CKD_ZViewsState state;
+    Player().SaveViewsState(&state, nullptr, flags);
+    Player().Frame(1.0f / 30.0f);
+    EXPECT_EQ(flags != CKD_ZViewsState::kInputOff, movie->IsInputEnabled()) << flags;
+    Player().RestoreViewsState(&state);
+    EXPECT_TRUE(movie->IsInputEnabled()) << flags;
+    // Without a hold the label acts at once.
+    movie->SetNavigationEnabled(false);
+    EXPECT_FALSE(movie->IsInputEnabled()) << flags;
+    Player().Unload(id);
+    Player().Frame(0);
+  }
+}
+
 // Walks what the render side may read: the render list and each movie's
 // render tree.
 int ReadRenderSide(CKD_ZPlayer& player) {
