@@ -146,13 +146,19 @@ void CKD_ZVGOStartingGrid::Update(float dt) {
     // The race started again from its grid (a restart): a new start.
     if (m_bShown && state >= IKD_RacePageRace::kStateStarting && state <= IKD_RacePageRace::kStateGridPlaces)
       m_bShown = m_bLightsSent = m_bGoSent = m_bSkipLatched = false;
-    if (m_bShowDone && !m_bShown && state == IKD_RacePageRace::kStateOnGrid) {
+    // The page runs on its movie's frames: a go signal given before the
+    // riders stood in their places takes the race through its grid state
+    // between two of them. The countdown's states count as seen too.
+    const bool pastGrid = state > IKD_RacePageRace::kStateOnGrid && state <= IKD_RacePageRace::kStateRacing;
+    if (m_bShowDone && !m_bShown && (state == IKD_RacePageRace::kStateOnGrid || pastGrid)) {
       m_bShown = true;
-      race->SetStartTrigger(IKD_RacePageRace::kTriggerGoSignal);
+      if (!pastGrid) race->SetStartTrigger(IKD_RacePageRace::kTriggerGoSignal);
     }
     if (!m_bShown && !race->IsPaused()) {
       CKD_ZNavigationMng* navigation = m_poMovie ? m_poMovie->GetNavigation() : nullptr;
-      if (state == IKD_RacePageRace::kStateOnGrid && !(navigation && navigation->IsLocked())) {
+      if (pastGrid) {
+        m_bShown = true;
+      } else if (state == IKD_RacePageRace::kStateOnGrid && !(navigation && navigation->IsLocked())) {
         CKD_RacePageContext::Get().padMessageAllowed = false;
         KD_HudPlayClip(m_oStart.GetPlacedObj());
         if (m_oHighlightText.GetPlacedObj())
@@ -168,7 +174,9 @@ void CKD_ZVGOStartingGrid::Update(float dt) {
       }
     }
     if (m_bShown && m_oLights.GetPlacedObj()) {
-      if (state == IKD_RacePageRace::kStateCountdown2 && !m_bLightsSent) {
+      // Red from the second countdown on, green at the start, each once,
+      // whichever of the states the page's frames fell on.
+      if ((state == IKD_RacePageRace::kStateCountdown2 || state == IKD_RacePageRace::kStateRacing) && !m_bLightsSent) {
         KD_HudGoToLabel(m_oLights.GetPlacedObj(), "FRM_lights");
         m_bLightsSent = true;
       }

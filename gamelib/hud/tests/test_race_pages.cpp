@@ -162,6 +162,42 @@ TEST_F(RacePages, TheStartingGridOpensTheGridAndGivesTheGoSignal) {
   EXPECT_TRUE(grid->GoSent());
 }
 
+// The show's end can give the go signal while the riders still walk to
+// their places; the race then passes its grid state, and maybe its first
+// countdown, between two of the page's frames. The lights still go red,
+// then green.
+TEST_F(RacePages, TheLightsFollowARaceThatPassedItsGridBetweenTwoFrames) {
+  const struct {
+    const char* name;
+    std::vector<int32_t> seen;  // the states the page's frames fall on after the grid
+  } cases[] = {
+      {"countdown", {IKD_RacePageRace::kStateCountdown1, IKD_RacePageRace::kStateCountdown2,
+                     IKD_RacePageRace::kStateRacing}},
+      {"second countdown", {IKD_RacePageRace::kStateCountdown2, IKD_RacePageRace::kStateRacing}},
+      {"started", {IKD_RacePageRace::kStateRacing}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    race.SetRiders(20);
+    pageRace.state = IKD_RacePageRace::kStateStarting;
+    const int id = Open("Menu\\Starting_Grid.mwf");
+    auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+    ASSERT_NE(grid, nullptr);
+    pageRace.state = IKD_RacePageRace::kStateGridPlaces;
+    ASSERT_TRUE(StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] > 0; }));
+    for (int32_t state : c.seen) {
+      pageRace.state = state;
+      Step();
+      EXPECT_TRUE(grid->IsShown()) << state;
+      EXPECT_EQ(grid->LightsSent(), state >= IKD_RacePageRace::kStateCountdown2) << state;
+      EXPECT_EQ(grid->GoSent(), state == IKD_RacePageRace::kStateRacing) << state;
+    }
+    m_player->UnloadAll();
+    Step();
+    pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] = 0;
+  }
+}
+
 // The game runs faster than the page's movie: a press held for one game
 // frame, whichever frame of the movie's it falls in, skips the wait for
 // the riders; one made while the race is paused does not.

@@ -399,5 +399,4 @@ class CKD_GraphicsComponent : public IKD_BikeGraphics, public IKD_RiderHost, pub
   uint8_t m_uSkip = 0;  // the render jobs do nothing while set (pit box)
   // The human rider's own camera is on board: his rider stays hidden.
   bool m_bRiderOnBoard = false;
-  bool m_bRiderShown = true;  // as the render side last applied it
 };

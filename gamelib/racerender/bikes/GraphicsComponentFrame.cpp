@@ -48,6 +48,15 @@ class CBikePartMatrix : public CModelMatrix {
 
 bool IsLODModel(const CObject3d* o) { return o && o->GetClassId() == ORV::ClassId::CLODModel3d; }
 
+// Whether the rider's body and helmet are both shown (or both hidden) as
+// asked.
+bool RiderShownAs(const CKD_RiderComponent& rider, bool shown) {
+  for (const CObject3d* o : {static_cast<const CObject3d*>(rider.GetRiderModel()),
+                             static_cast<const CObject3d*>(rider.GetHelmetModel())})
+    if (o && o->IsHidden() == shown) return false;
+  return true;
+}
+
 // A bike nearer than this (squared, 2.5 m) whose body is off screen is not
 // worth drawing whole.
 constexpr float kTooNear2 = 6.25f;
@@ -198,12 +207,12 @@ void CKD_GraphicsComponent::ApplyVisibility(bool changed, bool visible) {
   const bool shown = m_pModel && !m_pModel->IsHidden();
   if (changed || visible != shown || ghost) SetVisible(visible);
   // The on-board camera rides in the rider's head: his own rider is not
-  // drawn then.
+  // drawn then. The rider's own flags are compared, not a note of the last
+  // call: the pit box and the race loading hide every preloaded object,
+  // the rider's among them, while the bike itself may stay shown.
   const bool riderShown = visible && !m_bRiderOnBoard;
-  if (m_pRider && (changed || visible != shown || ghost || riderShown != m_bRiderShown)) {
+  if (m_pRider && (changed || visible != shown || ghost || !RiderShownAs(*m_pRider, riderShown)))
     m_pRider->SetVisible(true, riderShown);
-    m_bRiderShown = riderShown;
-  }
   if (ghost || (m_iAlpha != m_iLastAlpha && visible)) SetAlpha(m_iAlpha);
 }
 

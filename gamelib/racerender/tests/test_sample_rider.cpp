@@ -391,6 +391,36 @@ TEST_F(SampleRiderTest, TheOnBoardViewHidesOnlyTheHumanRider) {
   }
 }
 
+// The pit box and the race loading hide every preloaded object, the
+// rider's among them, while his bike may already stand shown: the next
+// synchronisation draws him again, body and helmet, whichever was hidden.
+TEST_F(SampleRiderTest, ARiderHiddenBesideHisShownBikeIsDrawnAgain) {
+  CObject3d* torso = RiderNode("Torso");
+  ASSERT_NE(nullptr, torso);
+  graphics_.SetHuman(true);
+  vehicle_.m_bCockpitView = false;
+  const struct {
+    bool body, helmet;
+  } cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "body " << c.body << " helmet " << c.helmet);
+    graphics_.UpdateRider(0.02f);
+    graphics_.ApplyVisibility(false, true);
+    ASSERT_FALSE(Rider().GetRiderModel()->IsHidden());
+    const auto hide = [](CObject3d* o) { o->SetFlags(CObject3d::FLAG_HIDDEN, ~0u); };
+    Rider().ForEachRiderObject([&](CObject3d* o) {
+      const bool helmetTree = o == Rider().GetHelmetModel() || o->GetParent() == Rider().GetHelmetModel();
+      if (helmetTree ? c.helmet : c.body) hide(o);
+    });
+    graphics_.UpdateRider(0.02f);
+    graphics_.ApplyVisibility(false, true);
+    EXPECT_FALSE(Rider().GetRiderModel()->IsHidden());
+    EXPECT_FALSE(torso->IsHidden());
+    EXPECT_FALSE(Rider().GetHelmetModel()->IsHidden());
+    EXPECT_FALSE(bike_->GetObjects3dManager().GetAt(0)->IsHidden());
+  }
+}
+
 // The race's order at the synchronisation point: the pose is finished,
 // then the model's, the helmet's and the skin palette's jobs run; the parts
 // follow their bones and the palette holds the drawn pose wherever the
