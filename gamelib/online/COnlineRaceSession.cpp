@@ -49,6 +49,10 @@ void COnlineRaceSession::ForceCloseConnection() {
   if (NET::INetMatchMaker* mm = MM()) mm->ForceCloseConnection();
 }
 
+void COnlineRaceSession::OnAllRacersReady() {
+  if (m_pSession) m_pSession->SetPeersLoading(false);
+}
+
 bool COnlineRaceSession::IsHost() const { return m_pSession && m_pSession->IsHost(); }
 bool COnlineRaceSession::IsRacing() const {
   return m_pSession && m_pSession->GetMatchmakerState() == NET::MM_STATE_INGAME;

@@ -30,6 +30,7 @@ class COnlineRaceSession : public INetRaceSession, public MessageListener, publi
   uint32_t GetNetTime() const override;
   void RestartTimeSync() override;
   void ForceCloseConnection() override;
+  void OnAllRacersReady() override;
   bool IsHost() const override;
   bool IsRacing() const override;
   uint64_t GetHostPlayerId() const override;

@@ -14,6 +14,7 @@
 #include "gamelib/online/screens/CKD_OLOverprintHolder.h"
 #include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/onlineservices/COLS_System.h"
+#include "pl/time.h"
 
 namespace ONLINE {
 
@@ -69,6 +70,12 @@ bool OnlineManagerBase::LoadOverprint() {
 OLOverprint* OnlineManagerBase::GetOverprint() const { return m_pOverprint ? m_pOverprint->GetOverprint() : nullptr; }
 
 void OnlineManagerBase::Update(float seconds) {
+  // A long gap between two frames is a stall of this copy (a synchronous
+  // load): its peers heard nothing from it meanwhile.
+  const uint32_t now = pl::TickCount();
+  if (m_uLastUpdateMs && m_pSession && now - m_uLastUpdateMs >= kStallLogMs)
+    OnlineLog("CKD_OnlineManager: %u ms since the last frame\n", now - m_uLastUpdateMs);
+  m_uLastUpdateMs = now;
   if (m_pSystem) m_pSystem->Update();
   if (m_pMatchMaker) m_pMatchMaker->Frame(seconds);
   if (m_pSession) m_pSession->Update(seconds);

@@ -183,6 +183,8 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   OnlineError m_oMatchmakerError;
   OnlineError m_oGeneralError;
   uint32_t m_uWaitState = WAIT_NONE;
+  static constexpr uint32_t kStallLogMs = 2000;
+  uint32_t m_uLastUpdateMs = 0;  // pl::TickCount of the last Update
   uint32_t m_uLobbyCountdownMs = kDefaultLobbyCountdownMs;
   int32_t m_iLastMatchmakerState = 0;
   int32_t m_iLobbyOrigin = 0;

@@ -186,6 +186,7 @@ void OnlineSessionBase::StartWhenCountdownEnds() {
 void OnlineSessionBase::OnSessionClosed() { Notify(SESSION_CLOSED); }
 
 void OnlineSessionBase::ReturnToLobby() {
+  SetPeersLoading(false);
   ResetBestLap();
   m_bInGame = false;
   if (IsHost()) {
@@ -743,6 +744,10 @@ bool OnlineSessionBase::StartGame() {
 
 void OnlineSessionBase::OnGameStarting() {
   const bool host = IsHost();
+  // Every racer loads the race from here on, each in one long frame on a
+  // busy machine: the peers' silence is tolerated until the race hears
+  // every racer ready (CNetOnlineRaceMng), or the game ends.
+  SetPeersLoading(true);
   if (!host && IsLocalSpectator()) {
     OnlineLog("Receive MsgInitGameStart but client is a spectator. Skip message\n");
     return;
@@ -859,6 +864,13 @@ void OnlineSessionBase::CheckRaceStartComplete() {
   m_rManager.SetWaitState(WAIT_RACE_SETUP);
 }
 
+void OnlineSessionBase::SetPeersLoading(bool loading) {
+  NET::INetMatchMaker* mm = GetMatchMaker();
+  if (!mm) return;
+  OnlineLog("CKD_OnlineSessionBase::SetPeersLoading(%d)\n", loading ? 1 : 0);
+  mm->SetPeersLoading(loading);
+}
+
 void OnlineSessionBase::OnGameStarted() {
   if (m_uInternalState == SESSION_STATE_LOBBY) m_rManager.SetWaitState(WAIT_NONE);
 }
@@ -885,6 +897,7 @@ void OnlineSessionBase::EndGame() {
 
 void OnlineSessionBase::ResetAfterGame() {
   OnlineLog("CKD_OnlineSession::ResetAfterGame()\n");
+  SetPeersLoading(false);
   m_bInGame = false;
   m_oReported.clear();
   ClearStandings();

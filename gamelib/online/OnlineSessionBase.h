@@ -116,6 +116,9 @@ class OnlineSessionBase : public IObject, public IKD_HudOnlineSession {
   void OnGameStarted();
   virtual void ResetAfterGame();
   void OnHostLost();
+  // The transport tolerates the peers' silence while they load a race
+  // (on from the race start until the race hears every racer ready).
+  void SetPeersLoading(bool loading);
 
   // ---- matchmaker notifications
   void NotifyPlayerJoined(NET::COLS_NetPlayer* player);

@@ -57,6 +57,8 @@ class INetRaceSession {
   virtual void RestartTimeSync() = 0;
   // Closes this peer's connection (a client whose start came too late).
   virtual void ForceCloseConnection() = 0;
+  // Every racer has its race loaded: the session's loading time is over.
+  virtual void OnAllRacersReady() {}
   virtual bool IsHost() const = 0;
   // Racing: the matchmaker's state 10.
   virtual bool IsRacing() const = 0;

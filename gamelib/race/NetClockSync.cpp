@@ -140,6 +140,8 @@ void CNetOnlineRaceMng::UpdateClockSync(float dt) {
       }
       break;
     case SYNC_SHARE_SETTINGS:
+      // Every racer has loaded: a silent peer is no longer one still loading.
+      if (m_pSession) m_pSession->OnAllRacersReady();
       if (m_pSession) m_pSession->BroadcastBikeSettings();
       NetRaceLog("Send share settings at %u: Prepare to ClockSync : largest RTT: %u", now, GetLargestRtt());
       m_fSyncTimer = 2.0f;

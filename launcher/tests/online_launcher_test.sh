@@ -3,10 +3,12 @@
 # started as the player starts it (the Launcher, headless), each with its
 # own data folder: settings whose profile carries its account and the
 # OnlineService.ini the stand-in service wrote.
-#   online_launcher_test.sh LAUNCHER STANDIN GAMESETTINGS WORK [LOSS]
+#   online_launcher_test.sh LAUNCHER STANDIN GAMESETTINGS WORK [LOSS] [MODE]
 # LOSS (a share, 0.05 for 5 %) makes both copies drop that share of the
 # datagrams they send (the platform's test loss setting): the same run,
 # with lost packets on the way.
+# MODE "championship" plays an online championship of two one-lap races
+# in place of the quick race (below the quick race's description).
 # Both log in from the main menu with the accounts of their settings; the
 # host creates a match (one lap of the test ring) and waits in the lobby;
 # the guest quick-matches into it; both see both riders and the match's
@@ -18,9 +20,19 @@
 # leaves the match, then the host; both go back through the online menus
 # to the main menu and quit there (code 0). The race is rated: the
 # stand-in's tables hold both riders' new ratings.
+# The championship: the host creates a championship of two races (the
+# test ring, then the lake circuit, one lap each, cloudy, no qualifying),
+# the guest quick-matches into it; the lobby countdown starts each race,
+# both ride out of the pit box and race on the autopilot; after each race
+# both see the results and the championship's standings (both riders with
+# their points). Both copies race each race on the track and in the
+# weather of the host's match; after the second race both leave the match
+# and quit.
 # The copies wait on each other's signs (menu-script "file:" pages). Every
-# wait has a deadline. Prints "LAUNCHER TEST SKIPPED" when the stand-in or
-# the headless display cannot start.
+# wait has a deadline. Both log the race's start exchange and the pages
+# that take input, so that a failed run says where each copy stood.
+# Prints "LAUNCHER TEST SKIPPED" when the stand-in or the headless display
+# cannot start.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/onlinestandin/standin_ratings.sh"
 launcher=$(readlink -f "$1")
@@ -30,6 +42,7 @@ work=$(readlink -f "$4")
 program_dir=$(dirname "$launcher")
 limit=${ONLINE_LAUNCHER_LIMIT:-1500}
 loss=${5:-0}
+mode=${6:-quick}
 sp=0
 hp=0
 gp=0
@@ -53,6 +66,41 @@ skip() {
   show
   echo "LAUNCHER TEST SKIPPED: $*"
   exit 0
+}
+
+# The championship: the host chose its tracks; each copy raced two races
+# to the flag, on the host's tracks in their order and in the match's
+# weather, saw each race's results and the standings after it, went back
+# to the lobby after the first and out of the match after the second.
+standings() {
+  awk '/menu script: texts of /{on = /mp_stats_champ_result/} on && /menu script: text /' "$1"
+}
+check_championship() {
+  grep -q "qrb2009: state ChampTrackSelPage" "$work/host.txt" || fail "the host never chose the championship's tracks"
+  for who in host guest; do
+    tracks=$(grep -o "menu script: race state 8, clock [0-9.]* s, 1 laps, 2 bikes, 0 computer riders, track [a-z_]*" \
+      "$work/$who.txt" | sed 's/.* track //' | tr '\n' ' ')
+    [ "$tracks" = "map_testring map_lagonero " ] || fail "the $who's races at the flag: ${tracks:-none}"
+    weathers=$(grep -A1 "menu script: race state 8, clock" "$work/$who.txt" |
+      grep -o "menu script: race weather [0-9]*" | sed 's/.* //' | tr '\n' ' ')
+    [ "$weathers" = "2 2 " ] || fail "the $who's races were not cloudy: ${weathers:-no weather}"
+    finished=$(grep -c "menu script: race bike [01] (player): .*1 laps, place [12], finished" "$work/$who.txt")
+    [ "$finished" = 2 ] || fail "the $who's rider finished $finished races, not 2"
+    # The standings after each race list both riders, each with points.
+    visits=$(grep -c "menu script: texts of Menu.mp_stats_champ_result.mwf" "$work/$who.txt")
+    [ "$visits" = 2 ] || fail "the $who saw the standings $visits times, not after each race"
+    for nick in Hostess Guest; do
+      standings "$work/$who.txt" | grep -q "$nick" || fail "the $who's standings lack $nick"
+    done
+    standings "$work/$who.txt" | grep -q "#UNDEF#" && fail "the $who's standings show an undefined text"
+    # The way: results and standings twice, the lobby between the races,
+    # the game-mode page after the last, then the main menu and the quit.
+    way=$(sed -n '/qrb2009: state Game$/,$p' "$work/$who.txt" |
+      grep -o "texts of Menu.race_result_mp_qr.mwf\|texts of Menu.mp_stats_champ_result.mwf\|qrb2009: state \(LobbyPage\|GameModeSelectionPage\|ZMainPage\)$\|menu script: quit" |
+      sed -e 's/.*Menu.//' -e 's/.* //' | uniq | tr '\n' ' ')
+    [ "$way" = "race_result_mp_qr.mwf mp_stats_champ_result.mwf LobbyPage race_result_mp_qr.mwf mp_stats_champ_result.mwf GameModeSelectionPage ZMainPage quit " ] ||
+      fail "the $who's way through the championship: $way"
+  done
 }
 
 rm -rf "$work"
@@ -114,10 +162,22 @@ menus="Menu\\ol_menu.mwf 10 click PCBTN_BACK
 Menu\\mp_gamemode_sel.mwf 10 click PCBTN_BACK
 Menu\\main_menu.mwf 10 texts
 Menu\\main_menu.mwf 2 quit"
+# One championship race, alike for both: out of the pit box onto the
+# track, the lap on the autopilot, the results (final at once) and on to
+# the championship's standings, which lead back to the lobby or, after the
+# last race, out of the match.
+champrace="state:BoxAPause 30 key RETURN
+race:7 0 autopilot
+race:8 0 race
+Menu\\race_result_mp_qr.mwf 30 texts
+Menu\\race_result_mp_qr.mwf 2 click PCBTN_CONFIRM
+Menu\\mp_stats_champ_result.mwf 10 texts
+Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM"
 # In the lobby the countdown (45 s from the guest's join) starts the race
 # by itself: nobody presses Start. Until then each copy gets ready and the
 # host sees the guest ready; on a slow machine the race may come first,
 # and those steps ("?") give way to it.
+if [ "$mode" = quick ]; then
 cat >"$work/host.script" <<EOF
 $common
 # A quick race: the third action creates a match. Down to the track (Right
@@ -137,6 +197,9 @@ Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key DOWN
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key RIGHT
 Menu\\mp_free_creates.mwf 10 texts
 Menu\\mp_free_creates.mwf 2 click PCBTN_CONFIRM
 # In the lobby: the guest is told; once it is in, the host gets ready and
@@ -188,12 +251,77 @@ Menu\\ol_menu.mwf 2 sign $signs/guest.left
 $menus
 EOF
 
+else
+# A championship: the game-mode menu's second entry, the action menu's
+# third (create). On the create page: races (Left twice from four to two)
+# and laps (Left seven times from eight to one), the weather (Right twice
+# from sunny to cloudy); the qualifying's default is none. On the track
+# page: race 1 on the test ring, race 2 on the lake circuit (the third and
+# second entries).
+cat >"$work/host.script" <<EOF
+$common
+Menu\\mp_gamemode_sel.mwf 2 key RIGHT
+Menu\\mp_gamemode_sel.mwf 10 key RETURN
+Menu\\ol_menu.mwf 30 texts
+Menu\\ol_menu.mwf 2 key DOWN
+Menu\\ol_menu.mwf 10 key DOWN
+Menu\\ol_menu.mwf 10 key RETURN
+Menu\\mp_free_creates.mwf 30 key DOWN
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key DOWN
+Menu\\mp_free_creates.mwf 10 key DOWN
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key DOWN
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 texts
+Menu\\mp_free_creates.mwf 2 click PCBTN_CONFIRM
+Menu\\mp_champ_track_sel.mwf 40 click BTN_00
+Menu\\mp_champ_track_sel.mwf 40 click BTN_LIST_02
+Menu\\mp_champ_track_sel.mwf 40 click BTN_01
+Menu\\mp_champ_track_sel.mwf 40 click BTN_LIST_01
+Menu\\mp_champ_track_sel.mwf 10 texts
+Menu\\mp_champ_track_sel.mwf 2 click BTN_start
+Menu\\mp_wroom_std.mwf 10 sign $signs/host.lobby
+?file:$signs/guest.lobby 2 texts
+?Menu\\mp_wroom_std.mwf 2 texts
+?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+$champrace
+$champrace
+Menu\\mp_gamemode_sel.mwf 10 click PCBTN_BACK
+Menu\\main_menu.mwf 10 texts
+Menu\\main_menu.mwf 2 quit
+EOF
+cat >"$work/guest.script" <<EOF
+$common
+Menu\\mp_gamemode_sel.mwf 2 key RIGHT
+Menu\\mp_gamemode_sel.mwf 10 key RETURN
+Menu\\ol_menu.mwf 30 texts
+file:$signs/host.lobby 10 key RETURN
+Menu\\mp_wroom_std.mwf 10 texts
+?Menu\\mp_wroom_std.mwf 2 sign $signs/guest.lobby
+?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+$champrace
+$champrace
+Menu\\mp_gamemode_sel.mwf 10 click PCBTN_BACK
+Menu\\main_menu.mwf 10 texts
+Menu\\main_menu.mwf 2 quit
+EOF
+fi
+
 run_copy() {
   local who=$1
   cd "$program_dir" &&
     exec env -u DISPLAY -u WAYLAND_DISPLAY -u QRB09_SETUP_DIALOG -u PL_GFX_BACKEND \
       XDG_DATA_HOME="$work/$who/data" QRB09_MENU_SCRIPT="$work/$who.script" QRB09_EXIT_AFTER_FRAMES=2000000 \
-      SDL_VIDEODRIVER=dummy ORV_ONLINE_LOG=1 ORV_TEST_DATAGRAM_LOSS="$loss" timeout "$limit" "$launcher"
+      SDL_VIDEODRIVER=dummy ORV_ONLINE_LOG=1 ORV_NET_RACE_LOG=1 QRB09_LOG_PAGES=1 ORV_TEST_DATAGRAM_LOSS="$loss" timeout "$limit" "$launcher"
 }
 run_copy host >"$work/host.txt" 2>&1 &
 hp=$!
@@ -237,6 +365,11 @@ for who in host guest; do
   done
 done
 grep -q "qrb2009: state CreateCustomMatchPage" "$work/host.txt" || fail "the host never created a match"
+if [ "$mode" = championship ]; then
+  check_championship
+  echo "online launchers (a championship of two races, its standings after each, out to the main menu): passed"
+  exit 0
+fi
 # The host set up its match on the create page.
 lobby_texts() {
   awk '/menu script: texts of /{on = /mp_wroom_std/} on && /menu script: text /' "$1"

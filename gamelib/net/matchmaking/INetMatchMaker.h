@@ -69,6 +69,9 @@ class QRB_API INetMatchMaker {
   virtual void SetJoinable(bool on) = 0;
   virtual void Frame(float dt) = 0;
   virtual void BackToLobby() = 0;
+  // While every machine loads a race its peers may stay silent longer than
+  // the transport's usual time-out (a synchronous load on a busy machine).
+  virtual void SetPeersLoading(bool) {}
   virtual uint32_t GetNetTime() = 0;
   virtual void ResetTimeSync() = 0;
   virtual bool IsHost() const = 0;

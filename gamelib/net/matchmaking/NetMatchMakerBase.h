@@ -75,6 +75,9 @@ class QRB_API NetMatchMakerBase : public INetMatchMaker {
   void SetJoinable(bool on) override;
   void Frame(float dt) override;
   void BackToLobby() override;
+  void SetPeersLoading(bool loading) override {
+    if (m_transport) m_transport->SetPeersLoading(loading);
+  }
   uint32_t GetNetTime() override;
   void ResetTimeSync() override;
   bool IsHost() const override { return m_isHost; }

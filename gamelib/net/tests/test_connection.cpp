@@ -463,29 +463,33 @@ TEST_F(ConnectionTest, UnacknowledgedReliableMessageEndsTheConnection) {
 // nothing and leaves our reliable message in its socket unacknowledged: it
 // is kept while the frame is shorter than the silence time-out, and gets
 // the message once. A peer that never comes back is dropped by that
-// time-out, not before.
+// time-out, not before. While the peers load a race the time-out is a
+// minute: a load of 20 s is no loss of the peer (at 9 s it was).
 TEST_F(ConnectionTest, APeerInALongFrameIsKeptAndAGonePeerIsDropped) {
   const struct {
     uint32_t frameMs;  // 0: the host never runs again
-  } cases[] = {{2000}, {5000}, {7000}, {0}};
+    bool loading;      // the client's peers load a race
+  } cases[] = {{2000, false}, {5000, false}, {7000, false}, {0, false}, {20000, true}, {0, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.frameMs);
+    SCOPED_TRACE(testing::Message() << c.frameMs << " ms" << (c.loading ? ", loading" : ""));
     Peer host(kHost), client(kClientA);
     ASSERT_TRUE(host.Start(0, 16, &net));
     ASSERT_TRUE(client.Start(0, 16, &net));
     ConnectPair(client, host);
+    client.manager.SetPeersLoading(c.loading);
     client.ConnectionTo(kHost)->GetStatisticsManager().SetRtt(0.010f, 0.001f);  // resends from 100 ms
     ASSERT_TRUE(client.Send(kHost, CH_RELIABLE, Payload(1, 1)));
     Run({&client, &host}, 50);  // delivered and acknowledged: the host was just heard
     ASSERT_TRUE(client.Send(kHost, CH_RELIABLE, Payload(1, 2)));
     const uint64_t start = ManualClock::Now();
     if (c.frameMs == 0) {
-      Run({&client}, 12000, [&] { return !client.disconnects.empty(); });
+      const uint64_t limitMs = c.loading ? 60000u : 9000u;
+      Run({&client}, limitMs + 3000, [&] { return !client.disconnects.empty(); });
       ASSERT_EQ(client.disconnects.size(), 1u);
       EXPECT_EQ(client.disconnects[0], std::make_pair(kHost, DISCONNECTION_TIMEOUT));
       const uint64_t elapsedMs = (ManualClock::Now() - start) / 1000;
-      EXPECT_GE(elapsedMs, 8000u);
-      EXPECT_LE(elapsedMs, 10000u);
+      EXPECT_GE(elapsedMs, limitMs - 1000);
+      EXPECT_LE(elapsedMs, limitMs + 1000);
       continue;
     }
     Run({&client}, c.frameMs);  // the host's long frame

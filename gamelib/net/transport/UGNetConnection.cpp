@@ -203,7 +203,7 @@ ENetworkResult UGNetConnection::Update() {
     case CONNECTION_STATE_CONNECTED:
       m_sendParams.Update();
       m_stats.Update();
-      if (m_stats.GetLastAliveDelta() >= SILENCE_TIMEOUT_SEC) {
+      if (m_stats.GetLastAliveDelta() >= m_manager->GetSilenceTimeoutSec()) {
         End(DISCONNECTION_TIMEOUT);
         return NET_RESULT_DONE;
       }

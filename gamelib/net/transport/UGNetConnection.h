@@ -54,6 +54,10 @@ class QRB_API UGNetConnection : public AbstractNetConnection, public INetChannel
   static constexpr uint32_t CLOSE_RESENDS = 4;
   static constexpr uint32_t LINGER_MS = 700;
   static constexpr uint32_t SILENCE_TIMEOUT_SEC = 9;
+  // While every machine loads a race (a synchronous load that may take
+  // longer than the silence time-out on a busy machine), peers are given
+  // this long instead (AbstractNetworkManager::SetPeersLoading).
+  static constexpr uint32_t LOADING_SILENCE_TIMEOUT_SEC = 60;
   // A peer heard within this long is talking: resends of a reliable message
   // count towards its limit only while it is. A peer silent for longer may
   // be inside a long frame (a load on a busy machine) with our message

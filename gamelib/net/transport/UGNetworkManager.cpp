@@ -18,6 +18,12 @@ constexpr uint32_t kMaxWireChannels = 32;
 
 AbstractNetworkManager::AbstractNetworkManager() = default;
 
+void AbstractNetworkManager::SetPeersLoading(bool loading) { m_peersLoading = loading; }
+
+uint32_t AbstractNetworkManager::GetSilenceTimeoutSec() const {
+  return m_peersLoading ? UGNetConnection::LOADING_SILENCE_TIMEOUT_SEC : UGNetConnection::SILENCE_TIMEOUT_SEC;
+}
+
 AbstractNetworkManager::~AbstractNetworkManager() = default;
 
 void AbstractNetworkManager::SetLastError(ENetworkError error) {
@@ -85,6 +91,7 @@ ENetworkResult AbstractNetworkManager::CloseInternal(bool force) {
     m_currentState = NET_STATE_INITIALIZED;
     DropAllConnections();
     m_maxConnections = 0;
+    m_peersLoading = false;
     InternalOnClose();
   } else if (r == NET_RESULT_IN_PROGRESS) {
     m_currentState = NET_STATE_CLOSING;

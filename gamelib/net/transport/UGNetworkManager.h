@@ -103,6 +103,12 @@ class QRB_API AbstractNetworkManager {
   uint32_t GetMaxConnections() const { return m_maxConnections; }
   uint32_t GetConnectionCount() const { return static_cast<uint32_t>(m_connections.size()); }
   const NetCallbacks& GetCallbacks() const { return m_callbacks; }
+  // The whole seconds of silence after which a connection ends: 9, or 60
+  // while the peers load a race and may each stall in a synchronous load
+  // beyond 9 s without being gone.
+  void SetPeersLoading(bool loading);
+  bool ArePeersLoading() const { return m_peersLoading; }
+  uint32_t GetSilenceTimeoutSec() const;
 
   // ---- used by connections and channels
   ConnectionPtr FindConnectionByAddress(const UGNetAddress& address) const;
@@ -146,6 +152,7 @@ class QRB_API AbstractNetworkManager {
   uint32_t m_maxConnections = 0;
   bool m_updateConnections = true;
   bool m_flushEnabled = true;
+  bool m_peersLoading = false;
   ENetworkError m_lastError = NET_ERROR_NONE;
 };
 

@@ -131,9 +131,17 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   gs.SetupRace();
   EXPECT_EQ(host->manager->GetWaitState(), WAIT_NONE);
   EXPECT_EQ(guest->manager->GetWaitState(), WAIT_NONE);
+  // Both load the race now, each maybe in one long frame: their transports
+  // wait longer for a silent peer until the race hears every racer ready.
+  EXPECT_TRUE(host->transport.ArePeersLoading());
+  EXPECT_TRUE(guest->transport.ArePeersLoading());
 
   // The online race talks over the matchmaker's session.
   COnlineRaceSession hostRace(hs), guestRace(gs);
+  hostRace.OnAllRacersReady();
+  guestRace.OnAllRacersReady();
+  EXPECT_FALSE(host->transport.ArePeersLoading());
+  EXPECT_FALSE(guest->transport.ArePeersLoading());
   RaceInbox inbox;
   guestRace.AddMessageListener(&inbox);
   EXPECT_TRUE(hostRace.IsRacing());
@@ -170,6 +178,28 @@ TEST_F(OnlineLobbyTest, HostAndGuestMeetRaceAndComeBackToTheLobby) {
   EXPECT_FALSE(guest->Session()->IsInGame());
   EXPECT_FALSE(host->manager->IsPostRace());
   EXPECT_FALSE(guest->manager->IsPostRace());
+}
+
+// A race that ends before every racer was heard ready (a player left while
+// loading) leaves no loading allowance behind for the lobby.
+TEST_F(OnlineLobbyTest, TheLoadingAllowanceEndsWithTheGame) {
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  OnlineSessionBase& hs = *host->Session();
+  OnlineSessionBase& gs = *guest->Session();
+  EXPECT_FALSE(host->transport.ArePeersLoading());
+  hs.StartGame();
+  ASSERT_TRUE(Run([&] {
+    return host->MM().GetState() == NET::MM_STATE_INGAME && guest->MM().GetState() == NET::MM_STATE_INGAME;
+  }));
+  EXPECT_TRUE(host->transport.ArePeersLoading());
+  EXPECT_TRUE(guest->transport.ArePeersLoading());
+  hs.EndGame();
+  gs.EndGame();
+  ASSERT_TRUE(Run([&] {
+    return host->MM().GetState() == NET::MM_STATE_ENDED && guest->MM().GetState() == NET::MM_STATE_ENDED;
+  }));
+  EXPECT_FALSE(host->transport.ArePeersLoading());
+  EXPECT_FALSE(guest->transport.ArePeersLoading());
 }
 
 // The countdown's end starts the race on the host, ready or not; alone,

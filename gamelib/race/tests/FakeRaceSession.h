@@ -21,6 +21,7 @@ class FakeRaceSession : public INetRaceSession {
   uint32_t GetNetTime() const override;
   void RestartTimeSync() override { ++restarts; }
   void ForceCloseConnection() override { closed = true; }
+  void OnAllRacersReady() override { ++racersReady; }
   bool IsHost() const override { return m_host; }
   bool IsRacing() const override { return true; }
   uint64_t GetHostPlayerId() const override;
@@ -52,6 +53,7 @@ class FakeRaceSession : public INetRaceSession {
   bool m_host;
   uint32_t rtt = 50;
   int restarts = 0;
+  int racersReady = 0;
   bool closed = false;
   bool gameEnded = false;
   std::vector<uint64_t> spectators;

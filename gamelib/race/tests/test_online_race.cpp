@@ -130,7 +130,11 @@ class TwoPeers : public ::testing::Test {
 
 TEST_F(TwoPeers, StartTogetherAndFillBothRingsWithTheSameFrames) {
   EXPECT_EQ(host.race->GetRaceState(), CAbsRace::STATE_OVER);  // waiting for the network start
+  EXPECT_EQ(host.session->racersReady + client.session->racersReady, 0) << "nobody has loaded yet";
   ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  // Both heard every racer ready once: their sessions' loading time ended.
+  EXPECT_EQ(host.session->racersReady, 1);
+  EXPECT_EQ(client.session->racersReady, 1);
   EXPECT_EQ(host.race->GetRedTime(), client.race->GetRedTime());
   EXPECT_EQ(host.race->GetGreenTime(), client.race->GetGreenTime());
   EXPECT_NE(host.race->GetRedTime(), 0u);

@@ -297,6 +297,12 @@ std::vector<std::string> CKD_MenuScript::RaceLines() {
                 race->GetRaceState(), static_cast<double>(race->GetRaceClock()), race->GetRaceLaps(),
                 race->GetVehicleCount(), computer, map);
   lines.emplace_back(line);
+  // The weather the race was built with (drawn already where the match
+  // asked for a random one): copies of one online race must agree on it.
+  if (parameters) {
+    std::snprintf(line, sizeof line, "weather %d%s", parameters->m_iWeather, parameters->m_bWet ? ", wet" : "");
+    lines.emplace_back(line);
+  }
   for (int32_t i = 0; i < race->GetVehicleCount(); ++i) {
     const SKD_RaceVehicleData* data = race->GetVData(i);
     CKD_Vehicle* vehicle = data ? data->m_poVehicle : nullptr;
