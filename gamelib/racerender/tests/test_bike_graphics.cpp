@@ -91,6 +91,18 @@ class BikeGraphicsTest : public ::testing::Test {
     static_cast<ORV::CModel3d*>(o)->AddMesh(mesh, true);
     return o;
   }
+  // Vehicles linked to graphics components as the race links them; the
+  // one at `withBike` gets the fixture bike with its shape.
+  void LinkVehicles(int count, CKD_Vehicle* vehicles, CKD_GraphicsComponent* graphics, IKD_RaceVehicle** list,
+                    int withBike = -1) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(vehicles[i].CreateComponents());
+      vehicles[i].LinkComponents(i);
+      graphics[i].Init(static_cast<uint64_t>(i + 1), i == withBike ? Bike(true) : nullptr, names_, 1);
+      vehicles[i].SetGraphics(graphics[i].BindVehicle(&vehicles[i]));
+      list[i] = &vehicles[i];
+    }
+  }
   // The fixture bike; withShape adds the collision shape.
   CObject3d* Bike(bool withShape) {
     CObject3d* chassis = Shape("Chassis@Bike03", nullptr, {{-0.4f, 0.0f, -1.1f}, {0.4f, 1.5f, 1.1f}});
@@ -341,13 +353,7 @@ TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
   CKD_Vehicle vehicles[3];
   CKD_GraphicsComponent graphics[3];
   IKD_RaceVehicle* list[3];
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(vehicles[i].CreateComponents());
-    vehicles[i].LinkComponents(i);
-    graphics[i].Init(static_cast<uint64_t>(i + 1), i == 1 ? Bike(true) : nullptr, names_, 1);
-    vehicles[i].SetGraphics(graphics[i].BindVehicle(&vehicles[i]));
-    list[i] = &vehicles[i];
-  }
+  ASSERT_NO_FATAL_FAILURE(LinkVehicles(3, vehicles, graphics, list, 1));
   CKD_GraphicsManager manager;
   manager.SetVehicles(3, 3, list);
   manager.InitVehicles();
@@ -379,12 +385,8 @@ TEST_F(BikeGraphicsTest, APairedGhostFadesAsItNearsItsRider) {
   CKD_Vehicle vehicles[2];
   CKD_GraphicsComponent graphics[2];
   IKD_RaceVehicle* list[2];
+  ASSERT_NO_FATAL_FAILURE(LinkVehicles(2, vehicles, graphics, list));
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(vehicles[i].CreateComponents());
-    vehicles[i].LinkComponents(i);
-    graphics[i].Init(static_cast<uint64_t>(i + 1), nullptr, names_, 1);
-    vehicles[i].SetGraphics(graphics[i].BindVehicle(&vehicles[i]));
-    list[i] = &vehicles[i];
     CKD_PhysicsComponent* p = vehicles[i].Physics();
     p->m_Body.m_mMatrix.SetIdentity();
     p->m_vCentreOfGravity = GVector3(0.0f, 0.4f, 0.1f);
