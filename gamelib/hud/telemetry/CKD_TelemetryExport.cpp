@@ -131,7 +131,10 @@ bool CKD_TelemetryExport::Write(const CKD_TelemetryLap& a, const CKD_TelemetryLa
   std::string path;
   for (int n = 1; n <= 999 && path.empty(); ++n) {
     std::string candidate = stem;
-    if (n > 1) candidate += "_" + std::to_string(n);
+    if (n > 1) {
+      candidate += '_';
+      candidate += std::to_string(n);
+    }
     candidate += ".csv";
     if (!pl::FileExists(candidate.c_str())) path = candidate;
   }

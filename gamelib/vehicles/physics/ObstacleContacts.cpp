@@ -189,7 +189,7 @@ bool CKD_ObstacleManager::BoxOverlap(const CKD_PhysicsComponent& a, const CKD_Ph
   const float limit = (a.m_fHullHalfWidth + b.m_fHullHalfWidth) * 0.7f;
   int best = -1;
   float bestS = limit;
-  GVector3 bestClosest;
+  GVector3 bestClosest(0.0f, 0.0f, 0.0f);
   for (int i = 0; i < 4; ++i) {
     GVector3 closest;
     const float s = PointToRectangle(a.m_avBoxCorners[i], closest, b.m_fBoxHalfHeight, b.m_fBoxHalfLength,
