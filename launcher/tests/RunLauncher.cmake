@@ -577,7 +577,7 @@ function(race_story log out)
     list(SUBLIST states ${first} 12 states)
     string(REPLACE ";" "\n" story "${states}")
   endif()
-  string(REGEX MATCHALL "menu script: race state [0-9]+, clock [^\n]*\n(qrb2009: menu script: race bike [^\n]*\n)*"
+  string(REGEX MATCHALL "menu script: race state [0-9]+, clock [^\n]*\n(qrb2009: menu script: race weather [^\n]*\n)?(qrb2009: menu script: race bike [^\n]*\n)*"
          logs "${log}")
   list(LENGTH logs m)
   if(m GREATER 0)
@@ -794,7 +794,7 @@ else()
     endif()
     # Laps are counted: the race's log once the first lap is in shows a
     # rider with a lap and the field still racing.
-    string(REGEX MATCHALL "menu script: race state 7[^\n]*\n(qrb2009: menu script: race bike [^\n]*\n)+" blocks "${err}")
+    string(REGEX MATCHALL "menu script: race state 7[^\n]*\n(qrb2009: menu script: race weather [^\n]*\n)?(qrb2009: menu script: race bike [^\n]*\n)+" blocks "${err}")
     list(LENGTH blocks blockCount)
     set(lapped "")
     if(blockCount GREATER 0)
@@ -1171,12 +1171,13 @@ else()
     set(lastTime -1)
     set(timed 0)
     foreach(row ${rows})
-      if(row MATCHES "TXT_Lap: [^\n]*\n[^\n]*(text TXT_minutes: ([0-9]+)\n[^\n]*text TXT_minbar[^\n]*\n[^\n]*)?text TXT_second: ([0-9]+)\n[^\n]*text TXT_millisecond: ([0-9]+)")
+      # The point between the seconds and the hundredths is a text of its own.
+      if(row MATCHES "TXT_Lap: [^\n]*\n[^\n]*(text TXT_minutes: ([0-9]+)\n[^\n]*text TXT_minbar[^\n]*\n[^\n]*)?text TXT_second: ([0-9]+)\n([^\n]*text : [.]\n)?[^\n]*text TXT_millisecond: ([0-9]+)")
         set(minutes 0)
         if(CMAKE_MATCH_2)
           set(minutes ${CMAKE_MATCH_2})
         endif()
-        math(EXPR time "(${minutes} * 60 + ${CMAKE_MATCH_3}) * 100 + ${CMAKE_MATCH_4}")
+        math(EXPR time "(${minutes} * 60 + ${CMAKE_MATCH_3}) * 100 + ${CMAKE_MATCH_5}")
         if(time LESS lastTime)
           message(FATAL_ERROR "the results' times do not increase down the table: ${results}")
         endif()
@@ -1194,7 +1195,7 @@ else()
     set(bikes ${CMAKE_MATCH_1})
     # Some way after the green light (how far depends on the machine) every
     # bike has left its grid place: the last log before the quit.
-    string(REGEX MATCHALL "menu script: race state 7, clock [0-9.]+ s[^\n]*\n(qrb2009: menu script: race bike [^\n]*\n)+"
+    string(REGEX MATCHALL "menu script: race state 7, clock [0-9.]+ s[^\n]*\n(qrb2009: menu script: race weather [^\n]*\n)?(qrb2009: menu script: race bike [^\n]*\n)+"
            logs "${err}")
     list(LENGTH logs count)
     math(EXPR last "${count} - 1")
