@@ -91,6 +91,12 @@ class BikeGraphicsTest : public ::testing::Test {
     static_cast<ORV::CModel3d*>(o)->AddMesh(mesh, true);
     return o;
   }
+  // Physics steps of 1/60 s while it lives; the old step comes back after.
+  struct SixtiethStep {
+    float saved = *Physics::GetTimeStep();
+    SixtiethStep() { *Physics::GetTimeStep() = 1.0f / 60.0f; }
+    ~SixtiethStep() { *Physics::GetTimeStep() = saved; }
+  };
   // Vehicles linked to graphics components as the race links them; the
   // one at `withBike` gets the fixture bike with its shape.
   void LinkVehicles(int count, CKD_Vehicle* vehicles, CKD_GraphicsComponent* graphics, IKD_RaceVehicle** list,
@@ -347,9 +353,7 @@ TEST(BikeGraphicsPose, TheSwingArmTurnsSoItsWheelFollowsTheTravel) {
 }
 
 TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
-  float& step = *Physics::GetTimeStep();
-  const float savedStep = step;
-  step = 1.0f / 60.0f;
+  const SixtiethStep step;
   CKD_Vehicle vehicles[3];
   CKD_GraphicsComponent graphics[3];
   IKD_RaceVehicle* list[3];
@@ -370,7 +374,6 @@ TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
   EXPECT_EQ(&graphics[1], manager.GetDrawOrder().GetFocus());
   EXPECT_EQ(0, graphics[1].GetLOD());
   EXPECT_EQ(CKD_GraphicsComponent::kNoLOD, graphics[0].GetLOD());
-  step = savedStep;
 }
 
 // A rider and the ghost copy paired with him (more entries than vehicles):
@@ -379,9 +382,7 @@ TEST_F(BikeGraphicsTest, TheManagerFadesARecoveringBike) {
 // on-board view; a hidden copy is left alone, and a recovering rider's
 // ghost is no more opaque than he is.
 TEST_F(BikeGraphicsTest, APairedGhostFadesAsItNearsItsRider) {
-  float& step = *Physics::GetTimeStep();
-  const float savedStep = step;
-  step = 1.0f / 60.0f;
+  const SixtiethStep step;
   CKD_Vehicle vehicles[2];
   CKD_GraphicsComponent graphics[2];
   IKD_RaceVehicle* list[2];
@@ -438,7 +439,6 @@ TEST_F(BikeGraphicsTest, APairedGhostFadesAsItNearsItsRider) {
   manager.Update(1.0f / 60.0f, 1.0f / 60.0f, false);
   EXPECT_EQ(77, graphics[0].GetAlpha());
   EXPECT_EQ(77, graphics[1].GetAlpha());
-  step = savedStep;
 }
 
 // The suspension geometry read from a model and handed to the physics at

@@ -243,15 +243,7 @@ class TrackEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
       jobs.RenderMT();
       if (draw) game_->Render(device, time, elapsed);
     }
-    // The race view is left in target 1 for the 2-D layer; here it goes to
-    // the back buffer.
-    ORV::ITexture* view = RenderLib::RenderTargetManager::GetInstance()->GetTexture(1);
-    EXPECT_NE(view, nullptr);
-    if (view) {
-      device->SetViewport(ORV::SViewport(0, 0, kW, kH, 0.0f, 1.0f));
-      RenderLib::DrawScreenQuad(device, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
-                                ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_POINT, ORV::TEXFILTER_POINT);
-    }
+    ShowRaceView(device);
     out.pixels = ReadFrame(kW, kH, particles ? "_track_on.png" : "_track_off.png");
     ReadMarks(out.skidQuads, out.furrowQuads, out.smokeBlurred);
     if (const CKD_BikeEffects* second = manager_.GetRaceHooks().GetEffects(graphics_[1])) {
@@ -260,6 +252,17 @@ class TrackEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
     }
     EndRace();
     return out;
+  }
+
+  // The race view is left in target 1 for the 2-D layer; here it goes to
+  // the back buffer.
+  static void ShowRaceView(ORV::CRenderDevice* device) {
+    ORV::ITexture* view = RenderLib::RenderTargetManager::GetInstance()->GetTexture(1);
+    EXPECT_NE(view, nullptr);
+    if (!view) return;
+    device->SetViewport(ORV::SViewport(0, 0, kW, kH, 0.0f, 1.0f));
+    RenderLib::DrawScreenQuad(device, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
+                              ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_POINT, ORV::TEXFILTER_POINT);
   }
 
   // Frames of the running race (bikes standing), the last drawn and read
@@ -278,13 +281,7 @@ class TrackEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
       jobs.RenderMT();
       game_->Render(device, time, elapsed);
     }
-    ORV::ITexture* view = RenderLib::RenderTargetManager::GetInstance()->GetTexture(1);
-    EXPECT_NE(view, nullptr);
-    if (view) {
-      device->SetViewport(ORV::SViewport(0, 0, kW, kH, 0.0f, 1.0f));
-      RenderLib::DrawScreenQuad(device, view, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
-                                ORV::GColor(0xFFFFFFFFu), ORV::TEXFILTER_POINT, ORV::TEXFILTER_POINT);
-    }
+    ShowRaceView(device);
     return ReadFrame(kW, kH, suffix);
   }
 
