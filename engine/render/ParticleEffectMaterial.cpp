@@ -108,7 +108,10 @@ void CParticleMaterialCore::SendCameraMatrices(const CRenderDevice& device, cons
 }
 
 int CParticleMaterialCore::EndParticleDraw(HwHandle userData) {
-  if (userData) m_pEffect->SetVector4Param(userData, GVector4(m_fSoftness, 0.0f, 0.0f, 0.0f));
+  // y: a scene depth is given (texture 1); the effect hides what lies
+  // behind it, for a pass that has no depth buffer of the scene's size.
+  if (userData)
+    m_pEffect->SetVector4Param(userData, GVector4(m_fSoftness, m_apTextures[1] ? 1.0f : 0.0f, 0.0f, 0.0f));
   if (BeginTechnique() <= 0) return 0;
   return static_cast<int>((static_cast<uint64_t>(m_uCount) + kBatch - 1) / kBatch);
 }

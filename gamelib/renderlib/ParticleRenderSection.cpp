@@ -135,13 +135,17 @@ void ParticleRenderSection::DrawSystems(ORV::CRenderDeviceStateContext& states, 
 int32_t ParticleRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>*,
                                       float, float) {
   if (!IsRenderEnabled() || !device) return 1;
-  // The scene's depth for the soft edges of every system's sprites.
+  const bool lowTarget = m_pLowRes && m_pLowRes->GetWidth(0) && m_pLowRes->GetHeight(0);
+  // The blurred systems read the scene's depth copy to hide what lies
+  // behind the scene, their buffer having no depth of the scene's size. The
+  // sharp ones are tested against the scene's depth buffer, and the copy is
+  // a target of their pass, so they do not read it.
   for (const Entry& e : m_aoRender)
     if (ORV::IParticleMaterial* material = e.system->GetParticleMaterial())
-      material->SetTexture(GetTargets().inputDepth, 1);
+      material->SetTexture(lowTarget && e.fullResolution == 0 ? GetTargets().inputDepth : nullptr, 1);
 
   bool lowPass = false;
-  if (m_pLowRes && m_pLowRes->GetWidth(0) && m_pLowRes->GetHeight(0))
+  if (lowTarget)
     for (const Entry& e : m_aoRender) lowPass = lowPass || (e.fullResolution == 0 && ParticleSystemLive(*e.system));
 
   if (lowPass) {
@@ -191,12 +195,15 @@ int32_t ParticleRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* 
     composite.CloseContext();
   }
 
+  // The sharp pass is tested against the scene's depth: what stands in
+  // front of a particle hides it. It writes no depth of its own.
   ORV::CRenderDeviceStateContext states(device);
   ParticleState(states, ORV::RS_CULLMODE, ORV::CULL_NONE);
   ParticleState(states, ORV::RS_ALPHABLENDENABLE, 1);
   ParticleState(states, ORV::RS_SRCBLEND, ORV::BLEND_SRCALPHA);
   ParticleState(states, ORV::RS_DESTBLEND, ORV::BLEND_INVSRCALPHA);
-  ParticleState(states, ORV::RS_ZENABLE, 0);
+  ParticleState(states, ORV::RS_ZENABLE, 1);
+  ParticleState(states, ORV::RS_ZFUNC, ORV::CMP_LESSEQUAL);
   ParticleState(states, ORV::RS_ZWRITEENABLE, 0);
   DrawSystems(states, camera, false);
   states.CloseContext();

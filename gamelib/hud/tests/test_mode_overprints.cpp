@@ -6,6 +6,7 @@
 // from the challenge; the superpole results mark who is out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@
 #include "gamelib/hud/overprints/HudOptions.h"
 #include "gamelib/hud/gadgets/IKD_HudDatabase.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZEditText.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZText.h"
 
 namespace {
 
@@ -34,6 +40,45 @@ class FakeRanking : public IKD_HudDatabase {
   void PushAdvice(const char*) override {}
   int32_t rank = -1;
 };
+
+// What a placed text shows: a field's entry, or a static text's records.
+std::u16string ShownText(CKD_ZPlacedObj* object) {
+  CKD_ZCharacter* character = object->GetCharacter();
+  if (!character) return u"";
+  if (character->GetType() == kCharEditText) {
+    const char16_t* text = static_cast<CKD_ZEditText*>(character)->StringOf(object);
+    return text ? text : u"";
+  }
+  std::u16string line;
+  if (character->GetType() == kCharText) {
+    auto* text = static_cast<CKD_ZText*>(character);
+    for (unsigned i = 0; i < text->GetTextRecordCount(); ++i)
+      if (const SKD_ZTextRecord* record = text->GetTextRecords(i); record && record->text) line += record->text;
+  }
+  return line;
+}
+
+// A clip's visible texts read from left to right, as a player reads them.
+std::u16string ReadClip(CKD_ZPlacedObj* clip) {
+  std::vector<std::pair<float, std::u16string>> texts;
+  for (CKD_ZPlacedObj* o = clip->GetFirstChild(); o; o = o->GetNextSibling())
+    if (o->IsVisible()) texts.emplace_back(o->GetMatrix().GetTranslation().x, ShownText(o));
+  std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::u16string line;
+  for (const auto& t : texts) line += t.second;
+  return line;
+}
+
+// Every clip of the movie that shows a time (minutes, seconds and
+// hundredths texts side by side).
+void TimeClips(CKD_ZPlacedObj* object, std::vector<CKD_ZPlacedObj*>* out) {
+  for (; object; object = object->GetNextSibling()) {
+    if (object->FindByNameAtLevel("TXT_minutes", 1) && object->FindByNameAtLevel("TXT_second", 1) &&
+        object->FindByNameAtLevel("TXT_millisecond", 1))
+      out->push_back(object);
+    TimeClips(object->GetFirstChild(), out);
+  }
+}
 
 class ModeOverprints : public pagetest::RacePageFixture {
  protected:
@@ -89,6 +134,52 @@ TEST_F(ModeOverprints, EveryModeMovieOpensItsHudWithTheMapAndItsOwnGadgets) {
     EXPECT_NE(hud->TrackMap().GetPlacedObj(), nullptr);
   }
   EXPECT_NE(OpenHud<CKD_ZVGO_Challenge_Time>("Menu\\SC_ch_time.mwf"), nullptr);
+}
+
+// A HUD time reads as the result pages write it, "01'23.45": the movie
+// gives the minute mark and the point between the gadget's numbers.
+TEST_F(ModeOverprints, EveryHudTimeShowsItsMinuteMarkAndPoint) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    m_player->LoadTextDictionary(dictionary);
+  {
+    auto* hud = OpenHud<CKD_ZVGOQuickRace>("Menu\\SC_OverPrint_qr.mwf");
+    ASSERT_NE(hud, nullptr);
+    hud->CurrentLap().SetTime(83.45f, false);
+    ASSERT_NE(hud->CurrentLap().GetPlacedObj(), nullptr);
+    EXPECT_EQ(ReadClip(hud->CurrentLap().GetPlacedObj()), u"01'23.45");
+    m_player->UnloadAll();
+    Step();
+  }
+  // Every time clip of every race HUD, whatever gadget shows it: the mark
+  // stands between minutes and seconds, the point between seconds and
+  // hundredths.
+  for (const char* movie : {"Menu\\SC_OverPrint_qr.mwf", "Menu\\SC_OverPrint_free.mwf", "Menu\\SC_OverPrint_qual.mwf",
+                            "Menu\\SC_OverPrint_spole.mwf", "Menu\\sc_overprint_tattack.mwf", "Menu\\SC_ch_time.mwf",
+                            "Menu\\SC_ch_acrob.mwf", "Menu\\SC_ch_accbrake.mwf", "Menu\\ol_sc_overprint_qr.mwf",
+                            "Menu\\ol_sc_overprint_qual.mwf"}) {
+    SCOPED_TRACE(movie);
+    const int id = Open(movie);
+    CKD_ZFlashFile* file = id ? m_player->GetFlashFile(id) : nullptr;
+    ASSERT_NE(file, nullptr);
+    std::vector<CKD_ZPlacedObj*> clips;
+    TimeClips(file->GetDisplayList()->GetUpdateRoot(), &clips);
+    EXPECT_FALSE(clips.empty());
+    for (CKD_ZPlacedObj* clip : clips) {
+      SCOPED_TRACE(clip->GetName());
+      const auto x = [clip](const char* name) { return clip->FindByNameAtLevel(name, 1)->GetMatrix().GetTranslation().x; };
+      const float minutes = x("TXT_minutes"), seconds = x("TXT_second"), hundredths = x("TXT_millisecond");
+      bool mark = false, point = false;
+      for (CKD_ZPlacedObj* o = clip->GetFirstChild(); o; o = o->GetNextSibling()) {
+        const float at = o->GetMatrix().GetTranslation().x;
+        mark = mark || (ShownText(o) == u"'" && at > minutes && at < seconds);
+        point = point || (ShownText(o) == u"." && at > seconds && at < hundredths);
+      }
+      EXPECT_TRUE(mark) << "the minute mark";
+      EXPECT_TRUE(point) << "the point";
+    }
+    m_player->UnloadAll();
+    Step();
+  }
 }
 
 TEST(SuperpoleCut, EachSessionPassesWarnsAndDropsItsPlaces) {

@@ -77,7 +77,11 @@
 #include "gamelib/menus/race/CVOS_ZVWeekEndIntro.h"
 #include "gamelib/menus/race/IKD_PodiumFlow.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "pl/utf16.h"
+#include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZText.h"
 #include "libs/plyxplayer/ZTextDictionary.h"
 #include "libs/plyxplayer/ZID.h"
 #include "gamelib/menus/toolkit/ZTK_TableRow.h"
@@ -88,6 +92,25 @@
 using namespace menutest;
 
 namespace {
+
+// Every text a player sees on a movie, from the object down: the visible
+// fields' entries and the static texts' records.
+void VisibleTexts(CKD_ZPlacedObj* object, std::vector<std::u16string>* out) {
+  for (; object; object = object->GetNextSibling()) {
+    if (!object->IsVisible()) continue;
+    CKD_ZCharacter* character = object->GetCharacter();
+    if (character && character->GetType() == kCharEditText) {
+      if (const char16_t* text = static_cast<CKD_ZEditText*>(character)->StringOf(object)) out->push_back(text);
+    } else if (character && character->GetType() == kCharText) {
+      auto* text = static_cast<CKD_ZText*>(character);
+      std::u16string line;
+      for (unsigned i = 0; i < text->GetTextRecordCount(); ++i)
+        if (const SKD_ZTextRecord* record = text->GetTextRecords(i); record && record->text) line += record->text;
+      out->push_back(line);
+    }
+    VisibleTexts(object->GetFirstChild(), out);
+  }
+}
 
 class FakeBoxFlow : public IKD_BoxFlow {
  public:
@@ -437,6 +460,35 @@ TEST_F(BoxPages, TheInformationTextsFollowTheSession) {
   EXPECT_EQ(GetRaceSessionTextColumn(12), 10);
   EXPECT_EQ(GetRaceSessionTextColumn(1), 0);
   EXPECT_EQ(GetPlayerSessionPosition(20, DB::QUALIFYING_1), -1);
+}
+
+// The box pages show no missing text ("#UNDEF#") before anything was
+// ridden: the weekend box's place reads "-1/<riders>".
+TEST_F(BoxPages, NoBoxPageShowsAMissingText) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  const struct {
+    int32_t mode, session;
+    const char* movie;
+  } cases[] = {{DB::WEEKEND, DB::FREE_PRACTICE_1, "Menu\\box_champ.mwf"},
+               {DB::WEEKEND, DB::QUALIFYING_1, "Menu\\box_champ.mwf"},
+               {DB::TIMEATTACK, DB::SESSION_NONE, "Menu\\box_tattack.mwf"},
+               {DB::QUICKRACE, DB::SESSION_NONE, "Menu\\box_quick_race.mwf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    SetSession(c.mode, c.session);
+    ASSERT_NE(Open<CVOS_ZView>(c.movie), nullptr);
+    std::vector<std::u16string> texts;
+    VisibleTexts(Player().GetFlashFile(m_id)->GetDisplayList()->GetUpdateRoot(), &texts);
+    EXPECT_FALSE(texts.empty());
+    for (const std::u16string& t : texts) EXPECT_EQ(t.find(u"#UNDEF#"), std::u16string::npos) << pl::ToUtf8(t.c_str());
+    if (c.mode == DB::WEEKEND) {
+      const std::u16string place = u"-1/12";
+      std::u16string joined;
+      for (const std::u16string& t : texts) joined += t;
+      EXPECT_NE(joined.find(place), std::u16string::npos);
+    }
+  }
 }
 
 TEST_F(BoxPages, TheOnlineChampionshipBoxCannotOpenOptions) {
@@ -1195,12 +1247,20 @@ TEST_F(SetUpPages, AWeekendBoxWalksThroughTheMeetingAndTheSetUpToASavedSlot) {
   ASSERT_NE(Open<CVOS_ZVBoxEngineer>("Menu\\box_eng.mwf"), nullptr);
   Queue("BTN_technical");
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"BTN_technical"});
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
   // The meeting: the first question offers its answers, at most four.
   auto* qa = Open<CVOS_ZVBoxTechnicalMeetingQA>("Menu\\box_eng_meeting_qa.mwf");
   ASSERT_NE(qa, nullptr);
   EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 0));
   EXPECT_EQ(qa->GetShownAnswers(), 4);
   EXPECT_TRUE(HasKey(qa->Answer(1).Label(), "TECHNICAL_MEETING_ANSWERS", 1));
+  // Each answer carries its number.
+  for (int i = 0; i < CVOS_ZVBoxTechnicalMeetingQA::kAnswers; ++i) {
+    std::vector<std::u16string> number;
+    ASSERT_NE(qa->Number(i).GetPlacedObj(), nullptr);
+    VisibleTexts(qa->Number(i).GetPlacedObj()->GetFirstChild(), &number);
+    EXPECT_EQ(number, std::vector<std::u16string>{std::u16string(1, char16_t(u'1' + i))}) << i;
+  }
   // The first answer leads to a question of two answers.
   Queue("BTN_answer_1");
   EXPECT_TRUE(HasKey(qa->Question(), "TECHNICAL_MEETING_QUESTIONS", 4));

@@ -206,20 +206,56 @@ TEST_F(ParticleSectionTest, TheBufferIsBlurredAndLaidOverTheSceneOnlyWhenSomethi
   EXPECT_NE(states.end(), std::find(states.begin(), states.end(), "SetRenderState(168,7)")) << "colour write red, green, blue";
 }
 
-TEST_F(ParticleSectionTest, EverySystemSamplesTheSceneDepth) {
+// The sharp pass keeps the scene's depth test (what stands in front of a
+// particle hides it) and writes no depth of its own.
+TEST_F(ParticleSectionTest, SharpParticlesAreTestedAgainstTheScenesDepth) {
   ASSERT_EQ(1, section_->Init(device_, nullptr, world_));
-  auto* depth = Own(ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d));
-  SectionTargetSet set;
-  set.inputDepth = depth;
-  depth->AddRef();
-  section_->SetTargets(set);
-  NotedParticles* a = System("a");
-  NotedParticles* b = System("b", true);
-  section_->AddObject(a);
-  section_->AddObject(b);
+  section_->AddObject(System("dirt"));
   Frame();
+  rec_->Clear();
   section_->Render(device_, Camera(), nullptr, 0.0f, 0.0f);
-  for (NotedParticles* s : {a, b}) EXPECT_EQ(depth, s->GetParticleMaterial()->GetTexture(1));
+  // The states in force at the system's draw: the last sent before it.
+  const std::vector<std::string>& calls = rec_->Calls();
+  const auto noted = std::find(calls.begin(), calls.end(), "particles dirt");
+  const auto draw = std::find_if(noted, calls.end(), [](const std::string& c) { return c.rfind("DrawIndexed", 0) == 0; });
+  ASSERT_NE(calls.end(), draw);
+  const auto last = [&](const std::string& state) {
+    std::string value = "unset";
+    for (auto c = calls.begin(); c != draw; ++c)
+      if (c->rfind(state, 0) == 0) value = *c;
+    return value;
+  };
+  EXPECT_EQ("SetRenderState(7,1)", last("SetRenderState(7,")) << "depth test on";
+  EXPECT_EQ("SetRenderState(14,0)", last("SetRenderState(14,")) << "no depth writes";
+}
+
+// The blurred systems, drawn where no depth buffer of the scene's size is
+// bound, read the scene's depth copy; the sharp ones are tested against
+// the depth buffer and read none. Without the buffer every system is sharp.
+TEST_F(ParticleSectionTest, BlurredSystemsSampleTheSceneDepth) {
+  for (const bool lowResTarget : {true, false}) {
+    SCOPED_TRACE(lowResTarget ? "with the low-resolution target" : "without it");
+    Fresh();
+    if (lowResTarget) GiveLowResTarget();
+    ASSERT_EQ(1, section_->Init(device_, nullptr, world_));
+    auto* depth = Own(ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d));
+    SectionTargetSet set;
+    set.inputDepth = depth;
+    depth->AddRef();
+    section_->SetTargets(set);
+    NotedParticles* blurred = System("blurred");
+    NotedParticles* hidden = System("hidden blurred", true);
+    NotedParticles* sharp = System("sharp");
+    for (NotedParticles* s : {blurred, hidden, sharp}) section_->AddObject(s);
+    Frame();
+    section_->SetFullResolution(blurred, false);
+    section_->SetFullResolution(hidden, false);
+    Frame();
+    section_->Render(device_, Camera(), nullptr, 0.0f, 0.0f);
+    for (NotedParticles* s : {blurred, hidden})
+      EXPECT_EQ(lowResTarget ? depth : nullptr, s->GetParticleMaterial()->GetTexture(1));
+    EXPECT_EQ(nullptr, sharp->GetParticleMaterial()->GetTexture(1));
+  }
 }
 
 TEST_F(ParticleSectionTest, ARemovedSystemLivesUntilTheRenderSideLetsGo) {

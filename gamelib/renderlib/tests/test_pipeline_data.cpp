@@ -78,6 +78,14 @@ TEST_F(PipelineDataTest, DefaultAndRacePipelines) {
   EXPECT_EQ((std::set<std::string>{"Shadowmap", "EnvMap", "Reflection", "Reflection_SkyOnly", "Race"}), types);
   ASSERT_EQ(4, race->DynamicORVCategoriesCount);
   EXPECT_STREQ("OverlayDynamic", race->DynamicORVCategories[3]);
+  // Every pass draws into a colour target: the device binds none for the
+  // name "NULL" (1) and refuses the pass, which then draws into whatever
+  // the last pass left bound (the particles did so, into the wrong image).
+  for (int32_t i = 0; i < race->SceneCount; ++i)
+    for (int32_t k = 0; k < race->Scene[i].RenderSectionNameCount; ++k) {
+      const WorldXmlSectionBinding& b = race->Scene[i].RenderSectionName[k];
+      EXPECT_NE(1, b.OutputRenderTarget) << race->Scene[i].Type << " " << ConfigText(b.Name);
+    }
   FreeWorldXmlConfig(race);
 }
 
