@@ -26,19 +26,14 @@ AFX_EffectBased_DOF::AFX_EffectBased_DOF() {
   if (!LoadEffect("DOF.fx")) return;
   for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kDofParamNames[i]);
   m_hTechnique = Technique("DOF");
-  m_hBlurComputation = Pass(m_hTechnique, "BlurComputation");
   m_hApplyDOF = Pass(m_hTechnique, "ApplyDOF");
   m_hDownSampling = Pass(m_hTechnique, "DownSampling");
-  unsigned width, height;
-  AfterFXBackBufferSize(width, height);
-  m_pDepthTarget = AfterFXCreateTarget(AfterFXRoundSize(width), AfterFXRoundSize(height), TEXFMT_G16R16);
   InitKernel();
 }
 
 AFX_EffectBased_DOF::~AFX_EffectBased_DOF() {
   AfterFXHoldTexture(m_pInputColorTexture, nullptr);
   AfterFXHoldTexture(m_pInputDepthTexture, nullptr);
-  if (m_pDepthTarget) m_pDepthTarget->Release();
 }
 
 AfterFXBase* AFX_EffectBased_DOF::Create() { return GMemNew<AFX_EffectBased_DOF>(gmem, __FILE__, __LINE__, __func__); }
@@ -61,7 +56,7 @@ void AFX_EffectBased_DOF::InitKernel() {
 }
 
 void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned) {
-  if (!device || !m_pEffect || !m_pDepthTarget) return;
+  if (!device || !m_pEffect) return;
   EffectWrapper& fx = *m_pEffect;
   CRenderDeviceStateContext states(device);
   ITexture* colour = m_pInputColorTexture ? m_pInputColorTexture : device->GetRenderTarget(0);
@@ -70,7 +65,6 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
     device->Resolve(0x10004);
     depth = device->GetRenderTarget(0);
   }
-  AfterFXTargetScope targets(device);
   AfterFXOverwriteStates(states);
   fx.SetFloatParam(m_ahParams[kZFocus], m_fMaxRange != 0.0f ? m_fZFocus / m_fMaxRange : 0.0f);
   fx.SetFloatParam(m_ahParams[kMaxRange], m_fMaxRange);
@@ -81,13 +75,9 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
   const unsigned cw = colour ? colour->GetWidth(0) : 0, ch = colour ? colour->GetHeight(0) : 0;
   fx.SetVector2Param(m_ahParams[kInvTextureSize], cw ? 1.0f / float(cw) : 0.0f, ch ? 1.0f / float(ch) : 0.0f);
   if (!BeginTechnique(m_hTechnique)) return;
-  targets.Set(m_pDepthTarget);
+  // One pass: the blur amount comes from the depth at each pixel.
   fx.SetTextureParam(m_ahParams[kOriginalDepth], depth);
-  DrawPass(device, m_hBlurComputation);
-  device->Resolve(0x1001E);
-  targets.Close();
   fx.SetTextureParam(m_ahParams[kOriginalColor], colour);
-  fx.SetTextureParam(m_ahParams[kDepthTarget], m_pDepthTarget);
   DrawPass(device, m_hApplyDOF);
   EndEffect();
 }

@@ -191,12 +191,15 @@ TEST_F(AfterFxGLTest, DepthOfFieldBlursOutOfFocusOnly) {
   auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
   ASSERT_NE(nullptr, dof);
   ITexture2d* stripes = Picture([](unsigned x, unsigned) { return (x / 2) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
-  dof->SetTextures(stripes, Picture([](unsigned x, unsigned) { return Depth(x < kAfxSide / 2 ? 5.0f : 90.0f); }));
+  // At the focus, 2 m behind it (a blur under half a pixel) and far off.
+  dof->SetTextures(stripes, Picture([](unsigned x, unsigned) {
+    return Depth(x < kAfxSide / 4 ? 5.0f : x < kAfxSide / 2 ? 7.0f : 90.0f);
+  }));
   dof->SetZFocus(5.0f);
   dof->SetMaxRange(70.0f);
   ITexture2d* out = Output(0xFF808080u);
   Render(*dof);
-  for (unsigned x = 4; x < 12; ++x) EXPECT_EQ(At(stripes, x, 32), At(out, x, 32)) << x << ": in focus";
+  for (unsigned x = 0; x < kAfxSide / 2; ++x) EXPECT_EQ(At(stripes, x, 32), At(out, x, 32)) << x << ": in focus";
   unsigned mixed = 0;
   for (unsigned x = 44; x < 60; ++x) mixed += AfxRed(At(out, x, 32)) > 40 && AfxRed(At(out, x, 32)) < 215;
   EXPECT_GT(mixed, 8u) << "out of focus the stripes blur";
