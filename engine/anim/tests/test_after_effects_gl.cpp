@@ -237,6 +237,28 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   ITexture2d* near = Output(0xFF808080u);
   Render(*blur);
   for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(near, x, 20)) << x << ": near";
+
+  // A red band at 25 m across green stripes at 80 m: each blurs only with
+  // samples of its own depth, so no red runs into the stripes and no green
+  // into the band, while the stripes still smear.
+  auto band = [](unsigned x) { return x >= 24 && x < 40; };
+  blur->SetInputTexture(Picture([&](unsigned x, unsigned) {
+    return band(x) ? 0xFFFF0000u : (x / 4) % 2 ? 0xFF00FF00u : 0xFF000000u;
+  }));
+  blur->SetInputDepthTexture(Picture([&](unsigned x, unsigned) { return Depth(band(x) ? 25.0f : 80.0f); }));
+  ITexture2d* layered = Output(0xFF808080u);
+  Render(*blur);
+  unsigned greens = 0;
+  for (unsigned x = 0; x < kAfxSide; ++x) {
+    const uint32_t v = At(layered, x, 20);
+    if (band(x)) {
+      EXPECT_EQ(0xFFFF0000u, v) << x << ": the band";
+    } else {
+      EXPECT_EQ(0u, AfxRed(v)) << x << ": the stripes";
+      greens += AfxGreen(v) > 20 && AfxGreen(v) < 235;
+    }
+  }
+  EXPECT_GT(greens, 12u);
 }
 
 // The blur given the fog draws what the fog pass and then the blur draw:
@@ -370,3 +392,4 @@ TEST_F(AfterFxGLTest, FlareShowsAndFadesWhenOccluded) {
 
 }  // namespace
 }  // namespace ORV
+
