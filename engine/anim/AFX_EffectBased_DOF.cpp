@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/AFX_EffectBased_Fog.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/Camera.h"
 #include "orv/ClassIds.h"
@@ -13,7 +14,10 @@ namespace {
 
 const char* const kDofParamNames[] = {"OriginalColorTexture", "DownSampledColorTexture", "OriginalDepthTexture",
                                       "DepthTargetTexture",   "maxCoC",  "Zfocus",  "exponent",  "max_range",
-                                      "filterTapsAndWeights", "invTextureSize", "Projection"};
+                                      "filterTapsAndWeights", "invTextureSize", "Projection",
+                                      // The folded fog's (Fog.fx's names; the corners are world-space rays).
+                                      "FogDensityAtViewHeight", "HeightFalloff", "NoFogThreshold", "FogColour",
+                                      "FogStrength", "FogFarTL", "FogFarTR", "FogFarBL", "FogFarBR"};
 
 const float kPoissonDisc[AFX_EffectBased_DOF::kTapCount][2] = {
     {-0.326212f, -0.40581f}, {0.519456f, 0.767022f},  {-0.840144f, -0.07358f}, {0.96234f, -0.194983f},
@@ -28,6 +32,8 @@ AFX_EffectBased_DOF::AFX_EffectBased_DOF() {
   m_hTechnique = Technique("DOF");
   m_hApplyDOF = Pass(m_hTechnique, "ApplyDOF");
   m_hDownSampling = Pass(m_hTechnique, "DownSampling");
+  m_hFogTechnique = Technique("DOFFog");
+  m_hFogPass = Pass(m_hFogTechnique, "ApplyDOF");
   InitKernel();
 }
 
@@ -74,11 +80,22 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
   fx.SetVector4ArrayParam(m_ahParams[kTaps], &m_avTaps[0].x, kTapCount);
   const unsigned cw = colour ? colour->GetWidth(0) : 0, ch = colour ? colour->GetHeight(0) : 0;
   fx.SetVector2Param(m_ahParams[kInvTextureSize], cw ? 1.0f / float(cw) : 0.0f, ch ? 1.0f / float(ch) : 0.0f);
-  if (!BeginTechnique(m_hTechnique)) return;
+  const bool fog = m_pFog && m_hFogPass;
+  if (fog) {
+    fx.SetFloatParam(m_ahParams[kFogDensityAtViewHeight], m_pFog->GetDensityAtViewHeight());
+    fx.SetFloatParam(m_ahParams[kFogHeightFalloff], m_pFog->GetHeightFalloff());
+    fx.SetFloatParam(m_ahParams[kFogNoFogThreshold], m_pFog->GetNoFogThreshold());
+    fx.SetFloatParam(m_ahParams[kFogStrength], m_pFog->GetStrength());
+    const GColor& c = m_pFog->GetFogColour();
+    const float rgba[4] = {c.GetRed() / 255.0f, c.GetGreen() / 255.0f, c.GetBlue() / 255.0f, c.GetAlpha() / 255.0f};
+    fx.SetVector4Param(m_ahParams[kFogColour], rgba);
+    for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(m_ahParams[kFogFarTL + i], m_pFog->GetFarCorner(i));
+  }
+  if (!BeginTechnique(fog ? m_hFogTechnique : m_hTechnique)) return;
   // One pass: the blur amount comes from the depth at each pixel.
   fx.SetTextureParam(m_ahParams[kOriginalDepth], depth);
   fx.SetTextureParam(m_ahParams[kOriginalColor], colour);
-  DrawPass(device, m_hApplyDOF);
+  DrawPass(device, fog ? m_hFogPass : m_hApplyDOF);
   EndEffect();
 }
 
