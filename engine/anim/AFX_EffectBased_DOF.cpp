@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/AFX_EffectBased_Fog.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/Camera.h"
 #include "orv/ClassIds.h"
@@ -13,7 +14,10 @@ namespace {
 
 const char* const kDofParamNames[] = {"OriginalColorTexture", "DownSampledColorTexture", "OriginalDepthTexture",
                                       "DepthTargetTexture",   "maxCoC",  "Zfocus",  "exponent",  "max_range",
-                                      "filterTapsAndWeights", "invTextureSize", "Projection"};
+                                      "filterTapsAndWeights", "invTextureSize", "Projection",
+                                      // The folded fog's (Fog.fx's names; the corners are world-space rays).
+                                      "FogDensityAtViewHeight", "HeightFalloff", "NoFogThreshold", "FogColour",
+                                      "FogStrength", "FogFarTL", "FogFarTR", "FogFarBL", "FogFarBR"};
 
 const float kPoissonDisc[AFX_EffectBased_DOF::kTapCount][2] = {
     {-0.326212f, -0.40581f}, {0.519456f, 0.767022f},  {-0.840144f, -0.07358f}, {0.96234f, -0.194983f},
@@ -26,19 +30,16 @@ AFX_EffectBased_DOF::AFX_EffectBased_DOF() {
   if (!LoadEffect("DOF.fx")) return;
   for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kDofParamNames[i]);
   m_hTechnique = Technique("DOF");
-  m_hBlurComputation = Pass(m_hTechnique, "BlurComputation");
   m_hApplyDOF = Pass(m_hTechnique, "ApplyDOF");
   m_hDownSampling = Pass(m_hTechnique, "DownSampling");
-  unsigned width, height;
-  AfterFXBackBufferSize(width, height);
-  m_pDepthTarget = AfterFXCreateTarget(AfterFXRoundSize(width), AfterFXRoundSize(height), TEXFMT_G16R16);
+  m_hFogTechnique = Technique("DOFFog");
+  m_hFogPass = Pass(m_hFogTechnique, "ApplyDOF");
   InitKernel();
 }
 
 AFX_EffectBased_DOF::~AFX_EffectBased_DOF() {
   AfterFXHoldTexture(m_pInputColorTexture, nullptr);
   AfterFXHoldTexture(m_pInputDepthTexture, nullptr);
-  if (m_pDepthTarget) m_pDepthTarget->Release();
 }
 
 AfterFXBase* AFX_EffectBased_DOF::Create() { return GMemNew<AFX_EffectBased_DOF>(gmem, __FILE__, __LINE__, __func__); }
@@ -61,7 +62,7 @@ void AFX_EffectBased_DOF::InitKernel() {
 }
 
 void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned) {
-  if (!device || !m_pEffect || !m_pDepthTarget) return;
+  if (!device || !m_pEffect) return;
   EffectWrapper& fx = *m_pEffect;
   CRenderDeviceStateContext states(device);
   ITexture* colour = m_pInputColorTexture ? m_pInputColorTexture : device->GetRenderTarget(0);
@@ -70,7 +71,6 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
     device->Resolve(0x10004);
     depth = device->GetRenderTarget(0);
   }
-  AfterFXTargetScope targets(device);
   AfterFXOverwriteStates(states);
   fx.SetFloatParam(m_ahParams[kZFocus], m_fMaxRange != 0.0f ? m_fZFocus / m_fMaxRange : 0.0f);
   fx.SetFloatParam(m_ahParams[kMaxRange], m_fMaxRange);
@@ -80,15 +80,22 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
   fx.SetVector4ArrayParam(m_ahParams[kTaps], &m_avTaps[0].x, kTapCount);
   const unsigned cw = colour ? colour->GetWidth(0) : 0, ch = colour ? colour->GetHeight(0) : 0;
   fx.SetVector2Param(m_ahParams[kInvTextureSize], cw ? 1.0f / float(cw) : 0.0f, ch ? 1.0f / float(ch) : 0.0f);
-  if (!BeginTechnique(m_hTechnique)) return;
-  targets.Set(m_pDepthTarget);
+  const bool fog = m_pFog && m_hFogPass;
+  if (fog) {
+    fx.SetFloatParam(m_ahParams[kFogDensityAtViewHeight], m_pFog->GetDensityAtViewHeight());
+    fx.SetFloatParam(m_ahParams[kFogHeightFalloff], m_pFog->GetHeightFalloff());
+    fx.SetFloatParam(m_ahParams[kFogNoFogThreshold], m_pFog->GetNoFogThreshold());
+    fx.SetFloatParam(m_ahParams[kFogStrength], m_pFog->GetStrength());
+    const GColor& c = m_pFog->GetFogColour();
+    const float rgba[4] = {c.GetRed() / 255.0f, c.GetGreen() / 255.0f, c.GetBlue() / 255.0f, c.GetAlpha() / 255.0f};
+    fx.SetVector4Param(m_ahParams[kFogColour], rgba);
+    for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(m_ahParams[kFogFarTL + i], m_pFog->GetFarCorner(i));
+  }
+  if (!BeginTechnique(fog ? m_hFogTechnique : m_hTechnique)) return;
+  // One pass: the blur amount comes from the depth at each pixel.
   fx.SetTextureParam(m_ahParams[kOriginalDepth], depth);
-  DrawPass(device, m_hBlurComputation);
-  device->Resolve(0x1001E);
-  targets.Close();
   fx.SetTextureParam(m_ahParams[kOriginalColor], colour);
-  fx.SetTextureParam(m_ahParams[kDepthTarget], m_pDepthTarget);
-  DrawPass(device, m_hApplyDOF);
+  DrawPass(device, fog ? m_hFogPass : m_hApplyDOF);
   EndEffect();
 }
 

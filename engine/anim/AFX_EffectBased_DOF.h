@@ -1,13 +1,17 @@
-// ORV::AFX_EffectBased_DOF: depth of field ("DOF.fx"). A first pass writes
-// a per-pixel blur amount from the scene depth into a depth target (G16R16,
-// the back-buffer size rounded to powers of two); a second blurs the colour
-// with a twelve-tap Poisson disc whose radius follows that amount.
+// ORV::AFX_EffectBased_DOF: depth of field ("DOF.fx"), one full-screen
+// pass: each pixel's blur amount follows its scene depth's distance from
+// the focus, and the colour is blurred with a twelve-tap Poisson disc whose
+// radius follows that amount (pixels in focus are copied as they are).
+// Given a fog (SetFog) it also applies that fog in the same pass, in place
+// of the fog's own pass just before it.
 #pragma once
 
 #include "engine/anim/AfterFXBase.h"
 #include "orv/GVector.h"
 
 namespace ORV {
+
+class AFX_EffectBased_Fog;
 
 class ORV_API AFX_EffectBased_DOF : public AfterFXBase {
  public:
@@ -38,18 +42,26 @@ class ORV_API AFX_EffectBased_DOF : public AfterFXBase {
   // Tap i = (x_i * 0.5 / W, y_i * 0.5 / H, 1, 0) for the back-buffer size.
   void InitKernel();
   const GVector4& GetTap(unsigned i) const { return m_avTaps[i % kTapCount]; }
-  ITexture* GetDepthTarget() const { return m_pDepthTarget; }
+
+  // The fog (its parameters and rays as its SetCamera left them) the next
+  // renders apply to the blurred picture; null for none. Not held: the
+  // caller keeps it alive while it is set.
+  void SetFog(const AFX_EffectBased_Fog* fog) { m_pFog = fog; }
+  // The effect file has the pass that blurs and fogs at once.
+  bool CanApplyFog() const { return m_hFogPass != 0; }
 
  private:
   enum { kOriginalColor, kDownSampledColor, kOriginalDepth, kDepthTarget, kMaxCoC, kZFocus, kExponent, kMaxRange,
-         kTaps, kInvTextureSize, kProjection, kParamCount };
+         kTaps, kInvTextureSize, kProjection, kFogDensityAtViewHeight, kFogHeightFalloff, kFogNoFogThreshold,
+         kFogColour, kFogStrength, kFogFarTL, kFogFarTR, kFogFarBL, kFogFarBR, kParamCount };
 
   pl::gfx::FxHandle m_hTechnique = 0;
-  pl::gfx::FxHandle m_hBlurComputation = 0, m_hApplyDOF = 0, m_hDownSampling = 0;
+  pl::gfx::FxHandle m_hApplyDOF = 0, m_hDownSampling = 0;
+  pl::gfx::FxHandle m_hFogTechnique = 0, m_hFogPass = 0;
+  const AFX_EffectBased_Fog* m_pFog = nullptr;
   HwHandle m_ahParams[kParamCount] = {};
   ITexture* m_pInputColorTexture = nullptr;
   ITexture* m_pInputDepthTexture = nullptr;
-  ITexture2d* m_pDepthTarget = nullptr;
   float m_fMaxRange = 70.0f;
   float m_fExponent = 2.5f;
   float m_fMaxCoC = 5.0f;

@@ -60,6 +60,14 @@ void DofRenderSection::BindInputTextures() {
   if (m_pEffect) m_pEffect->SetTextures(GetTargets().inputColour, GetTargets().inputDepth);
 }
 bool DofRenderSection::EnableCondition() { return m_pObject->RenderSide().m_oParams.m_bActive; }
+int32_t DofRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>*,
+                                 float, float) {
+  ORV::AFX_EffectBased_Fog* fog = m_pFoldedFog && m_pEffect ? m_pFoldedFog->PrepareFolded(camera) : nullptr;
+  if (m_pEffect) m_pEffect->SetFog(fog);
+  RenderEffect(device, camera);
+  if (m_pEffect) m_pEffect->SetFog(nullptr);
+  return 1;
+}
 
 void WaterDropRenderSection::BindInputTextures() {
   if (m_pEffect) m_pEffect->SetInputTexture(GetTargets().inputColour);

@@ -103,17 +103,27 @@ class AfterEffectRenderSection : public AfterEffectSectionBase {
 
 class FogRenderSection;
 
-// Given a fog section (SetFoldedFog, for one render), the blur's pass
-// applies that fog too.
+// A section whose pass can apply the fog of the fog pass just before it
+// (given SetFoldedFog, for one render), so that pass need not be drawn.
+class FogFoldingSection {
+ public:
+  virtual bool CanApplyFog() const = 0;
+  virtual void SetFoldedFog(FogRenderSection* fog) = 0;
+
+ protected:
+  ~FogFoldingSection() = default;
+};
+
 class MotionBlurRenderSection
     : public AfterEffectRenderSection<ORV::AFX_EffectBased_MotionBlur, CKD_MT_MotionBlur,
-                                      ORV::ClassId::AFX_EffectBased_MotionBlur, ClassId::MotionBlurRenderSection> {
+                                      ORV::ClassId::AFX_EffectBased_MotionBlur, ClassId::MotionBlurRenderSection>,
+      public FogFoldingSection {
  public:
   void OnDefaultLightFound() override;
   int32_t Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>* visibility,
                  float time, float elapsed) override;
-  bool CanApplyFog() const { return m_pEffect && m_pEffect->CanApplyFog(); }
-  void SetFoldedFog(FogRenderSection* fog) { m_pFoldedFog = fog; }
+  bool CanApplyFog() const override { return m_pEffect && m_pEffect->CanApplyFog(); }
+  void SetFoldedFog(FogRenderSection* fog) override { m_pFoldedFog = fog; }
 
  protected:
   void BindInputTextures() override;
@@ -150,10 +160,20 @@ class BloomRenderSection
 };
 
 class DofRenderSection : public AfterEffectRenderSection<ORV::AFX_EffectBased_DOF, CKD_MT_DepthOfField,
-                                                         ORV::ClassId::AFX_EffectBased_DOF, ClassId::DofRenderSection> {
+                                                         ORV::ClassId::AFX_EffectBased_DOF, ClassId::DofRenderSection>,
+                         public FogFoldingSection {
+ public:
+  int32_t Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>* visibility,
+                 float time, float elapsed) override;
+  bool CanApplyFog() const override { return m_pEffect && m_pEffect->CanApplyFog(); }
+  void SetFoldedFog(FogRenderSection* fog) override { m_pFoldedFog = fog; }
+
  protected:
   void BindInputTextures() override;
   bool EnableCondition() override;
+
+ private:
+  FogRenderSection* m_pFoldedFog = nullptr;
 };
 
 class WaterDropRenderSection

@@ -308,10 +308,10 @@ void CWorldScene::FoldPasses() {
   SectionBinding* fog = nullptr;
   for (SectionBinding& b : m_oBindings) {
     if (!b.IsActive()) continue;
-    auto* blur = dynamic_cast<MotionBlurRenderSection*>(b.section);
-    // The fog reads and writes the picture the blur then reads, with the
-    // same depth: the blur can take the fog's picture as it was before.
-    if (fog && blur && blur->CanApplyFog() && b.targets.inputColour == fog->targets.outputColour &&
+    auto* host = dynamic_cast<FogFoldingSection*>(b.section);
+    // The fog reads and writes the picture the next pass then reads, with
+    // the same depth: that pass can take the fog's picture as it was before.
+    if (fog && host && host->CanApplyFog() && b.targets.inputColour == fog->targets.outputColour &&
         b.targets.outputColour == fog->targets.outputColour && b.targets.inputDepth == fog->targets.inputDepth) {
       fog->folded = true;
       b.foldedIn = fog->section;
@@ -469,10 +469,10 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
     if (!m_bSkipCameraUpdate && camera) device->SetViewport(camera->GetViewport());
     const bool autoLight = LightSection(device, section);
     if (binding.preFunction) binding.preFunction->Execute(device, camera, time, elapsed);
-    auto* blur = binding.foldedIn ? dynamic_cast<MotionBlurRenderSection*>(section) : nullptr;
-    if (blur) blur->SetFoldedFog(dynamic_cast<FogRenderSection*>(binding.foldedIn));
+    auto* host = binding.foldedIn ? dynamic_cast<FogFoldingSection*>(section) : nullptr;
+    if (host) host->SetFoldedFog(dynamic_cast<FogRenderSection*>(binding.foldedIn));
     section->Render(device, camera, SectionVisibility(binding), time, elapsed);
-    if (blur) blur->SetFoldedFog(nullptr);
+    if (host) host->SetFoldedFog(nullptr);
     if (binding.postFunction) binding.postFunction->Execute(device, camera, time, elapsed);
     if (autoLight) device->SetLightsNum(0);
     states.CloseContext();

@@ -9,9 +9,9 @@
 // bindings read, and finally copies an image left in the second scene
 // colour pair to the first (where the targets allow it, the last pass over
 // the scene colour draws straight onto the display buffer instead, noted
-// for the frame's composer). A fog pass with a motion blur as the next
-// active pass over the same picture is folded into the blur's pass (one
-// full-screen pass instead of two). Bindings and camera reach the scene through its
+// for the frame's composer). A fog pass with a motion blur or a depth of
+// field as the next active pass over the same picture is folded into that
+// pass (one full-screen pass instead of two). Bindings and camera reach the scene through its
 // own command thread, so the game thread may set them while the render
 // thread draws. Scene kinds derive from it and are made by the world
 // through TRegistry<CWorldScene> by the Hash32 of their name ("Default",

@@ -120,9 +120,6 @@ TEST_F(AfterFxTest, TargetSizesRoundToPowersOfTwo) {
   EXPECT_EQ(256u, drops->GetDropTexture()->GetWidth(0));
   EXPECT_EQ(256u, drops->GetDropTexture()->GetHeight(0));
   auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
-  EXPECT_EQ(1024u, dof->GetDepthTarget()->GetWidth(0));
-  EXPECT_EQ(512u, dof->GetDepthTarget()->GetHeight(0));
-  EXPECT_EQ(TEXFMT_G16R16, dof->GetDepthTarget()->GetFormat());
   EXPECT_FLOAT_EQ(-0.326212f * 0.5f / 1024.0f, dof->GetTap(0).x);
   EXPECT_FLOAT_EQ(-0.932615f * 0.5f / 768.0f, dof->GetTap(11).y);
   EXPECT_EQ(1.0f, dof->GetTap(5).z);
@@ -238,7 +235,7 @@ TEST_F(AfterFxTest, DepthOfFieldRangeFromTheCamera) {
   EXPECT_FLOAT_EQ(1.0f / 64.0f, inverse[0]);
   EXPECT_FLOAT_EQ(1.0f / 48.0f, inverse[1]);
   EXPECT_FLOAT_EQ(dof->GetTap(3).x, Vectors(fx, "filterTapsAndWeights", 12)[12]);
-  EXPECT_EQ(2u, Draws());
+  EXPECT_EQ(1u, Draws()) << "one full-screen pass";
 }
 
 TEST_F(AfterFxTest, MotionBlurFollowsTheCamera) {

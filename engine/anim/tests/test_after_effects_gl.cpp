@@ -191,12 +191,15 @@ TEST_F(AfterFxGLTest, DepthOfFieldBlursOutOfFocusOnly) {
   auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
   ASSERT_NE(nullptr, dof);
   ITexture2d* stripes = Picture([](unsigned x, unsigned) { return (x / 2) % 2 ? 0xFFFFFFFFu : 0xFF000000u; });
-  dof->SetTextures(stripes, Picture([](unsigned x, unsigned) { return Depth(x < kAfxSide / 2 ? 5.0f : 90.0f); }));
+  // At the focus, 2 m behind it (a blur under half a pixel) and far off.
+  dof->SetTextures(stripes, Picture([](unsigned x, unsigned) {
+    return Depth(x < kAfxSide / 4 ? 5.0f : x < kAfxSide / 2 ? 7.0f : 90.0f);
+  }));
   dof->SetZFocus(5.0f);
   dof->SetMaxRange(70.0f);
   ITexture2d* out = Output(0xFF808080u);
   Render(*dof);
-  for (unsigned x = 4; x < 12; ++x) EXPECT_EQ(At(stripes, x, 32), At(out, x, 32)) << x << ": in focus";
+  for (unsigned x = 0; x < kAfxSide / 2; ++x) EXPECT_EQ(At(stripes, x, 32), At(out, x, 32)) << x << ": in focus";
   unsigned mixed = 0;
   for (unsigned x = 44; x < 60; ++x) mixed += AfxRed(At(out, x, 32)) > 40 && AfxRed(At(out, x, 32)) < 215;
   EXPECT_GT(mixed, 8u) << "out of focus the stripes blur";
@@ -234,6 +237,28 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   ITexture2d* near = Output(0xFF808080u);
   Render(*blur);
   for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(near, x, 20)) << x << ": near";
+
+  // A red band at 25 m across green stripes at 80 m: each blurs only with
+  // samples of its own depth, so no red runs into the stripes and no green
+  // into the band, while the stripes still smear.
+  auto band = [](unsigned x) { return x >= 24 && x < 40; };
+  blur->SetInputTexture(Picture([&](unsigned x, unsigned) {
+    return band(x) ? 0xFFFF0000u : (x / 4) % 2 ? 0xFF00FF00u : 0xFF000000u;
+  }));
+  blur->SetInputDepthTexture(Picture([&](unsigned x, unsigned) { return Depth(band(x) ? 25.0f : 80.0f); }));
+  ITexture2d* layered = Output(0xFF808080u);
+  Render(*blur);
+  unsigned greens = 0;
+  for (unsigned x = 0; x < kAfxSide; ++x) {
+    const uint32_t v = At(layered, x, 20);
+    if (band(x)) {
+      EXPECT_EQ(0xFFFF0000u, v) << x << ": the band";
+    } else {
+      EXPECT_EQ(0u, AfxRed(v)) << x << ": the stripes";
+      greens += AfxGreen(v) > 20 && AfxGreen(v) < 235;
+    }
+  }
+  EXPECT_GT(greens, 12u);
 }
 
 // The blur given the fog draws what the fog pass and then the blur draw:
@@ -294,6 +319,62 @@ TEST_F(AfterFxGLTest, MotionBlurWithTheFogMatchesFogThenBlur) {
   camera->SetLocalMatrix(moved);
   blur->SetCamera(*camera, true);
   compare("moving", 2);
+}
+
+// The depth of field given the fog draws what the fog pass and then the
+// depth of field draw, wherever a pixel's disc lies at its own depth: in
+// focus within rounding, out of focus within three steps (the taps share
+// the pixel's fog amount, which the fog pass gives each along its own ray;
+// here a disc spans a tenth of the picture).
+TEST_F(AfterFxGLTest, DepthOfFieldWithTheFogMatchesFogThenDepthOfField) {
+  auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
+  auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
+  ASSERT_NE(nullptr, fog);
+  ASSERT_NE(nullptr, dof);
+  ASSERT_TRUE(dof->CanApplyFog());
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  fog->SetCamera(*camera);
+  fog->SetDensity(0.02f);
+  fog->SetHeightFalloff(0.05f);
+  fog->SetStrength(1.0f);
+  fog->SetFogColour(GColor(40, 90, 230, 255));
+  ITexture2d* stripes =
+      Picture([](unsigned x, unsigned y) { return (x / 2) % 2 ? AfxArgb(255, 250, 240, 10 + 3 * y) : 0xFF000000u; });
+  // In focus above, far out of focus below.
+  ITexture2d* depth = Picture([](unsigned, unsigned y) { return Depth(y < kAfxSide / 2 ? 8.0f : 80.0f); });
+  fog->SetInputTexture(stripes);
+  fog->SetInputDepthTexture(depth);
+  dof->SetZFocus(8.0f);
+  dof->SetMaxRange(70.0f);
+  ITexture2d* fogged = Output(0xFF808080u);
+  Render(*fog);
+  dof->SetTextures(fogged, depth);
+  ITexture2d* twoPasses = Output(0xFF808080u);
+  Render(*dof);
+  dof->SetTextures(stripes, depth);
+  dof->SetFog(fog);
+  ITexture2d* onePass = Output(0xFF808080u);
+  Render(*dof);
+  dof->SetFog(nullptr);
+  unsigned worst[2] = {0, 0}, fogSeen = 0, blurred = 0;
+  for (unsigned y = 0; y < kAfxSide; ++y) {
+    if (y + 8 > kAfxSide / 2 && y < kAfxSide / 2 + 8) continue;  // discs across the depth edge
+    for (unsigned x = 0; x < kAfxSide; ++x) {
+      const uint32_t a = At(twoPasses, x, y), b = At(onePass, x, y);
+      for (unsigned shift : {0u, 8u, 16u, 24u}) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        unsigned& w = worst[y < kAfxSide / 2 ? 0 : 1];
+        w = std::max(w, static_cast<unsigned>(std::abs(d)));
+      }
+      fogSeen += AfxBlue(b) > AfxBlue(At(stripes, x, y)) + 20;
+      blurred += AfxRed(b) > 20 && AfxRed(b) < 150;
+    }
+  }
+  EXPECT_LE(worst[0], 1u) << "in focus";
+  EXPECT_LE(worst[1], 3u) << "out of focus";
+  EXPECT_GT(fogSeen, 100u) << "the far pixels are fogged";
+  EXPECT_GT(blurred, 100u) << "and blurred";
 }
 
 TEST_F(AfterFxGLTest, WaterDropsAppearWhereDrawnAndDry) {
@@ -367,3 +448,4 @@ TEST_F(AfterFxGLTest, FlareShowsAndFadesWhenOccluded) {
 
 }  // namespace
 }  // namespace ORV
+

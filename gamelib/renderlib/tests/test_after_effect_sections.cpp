@@ -153,13 +153,13 @@ TEST_F(AfterEffectSections, EverySectionHoldsItsOwnEffectReference) {
   EXPECT_EQ(4, first->GetEffect()->GetRefCounter());
 }
 
-// A fog whose next active pass is the motion blur over the same picture is
-// drawn by the blur's pass: one in-place pass fewer, so the ping-pong
-// parity follows; anything active between them keeps both passes.
-TEST_F(AfterEffectSections, FogFoldsIntoTheMotionBlurRightAfterIt) {
+// A fog whose next active pass is the depth of field or the motion blur
+// over the same picture is drawn by that pass: one in-place pass fewer, so
+// the ping-pong parity follows.
+TEST_F(AfterEffectSections, FogFoldsIntoThePassRightAfterIt) {
   ORV::ResourceCacheTestAccess::Fresh();
   ORV::ScratchDataFolder folder;
-  ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(folder, {"MOTIONBLUR.FXOBJ", "FOG.FXOBJ"}));
+  ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(folder, {"MOTIONBLUR.FXOBJ", "FOG.FXOBJ", "DOF.FXOBJ"}));
   StartWithScene(kFoldPipeline);
   AddSun();
   auto* blur = dynamic_cast<MotionBlurRenderSection*>(Section("Blur"));
@@ -168,15 +168,22 @@ TEST_F(AfterEffectSections, FogFoldsIntoTheMotionBlurRightAfterIt) {
   CWorldScene* scene = world_->GetSceneAt(0);
   ASSERT_NE(nullptr, scene);
   ASSERT_EQ(3u, scene->GetBindingCount());
+  auto* dof = dynamic_cast<DofRenderSection*>(Section("Dof"));
+  ASSERT_NE(nullptr, dof);
+  ASSERT_TRUE(dof->CanApplyFog());
+  // host: the binding that draws the fog too (0 for none).
   const struct {
-    bool fog, dof, blur, folded;
+    bool fog, dof, blur;
+    unsigned host;
     uint32_t parity;
   } cases[] = {
-      {true, false, true, true, 1},   // fog and blur: one pass
-      {true, true, true, false, 1},   // the depth of field between them
-      {true, false, false, false, 1}, // fog alone
-      {false, false, true, false, 1}, // blur alone
-      {false, false, false, false, 0},
+      {true, false, true, 2, 1},   // fog and blur: one pass
+      {true, true, true, 1, 0},    // into the depth of field, the blur after
+      {true, true, false, 1, 1},   // fog and depth of field: one pass
+      {true, false, false, 0, 1},  // fog alone
+      {false, true, true, 0, 0},
+      {false, false, true, 0, 1},  // blur alone
+      {false, false, false, 0, 0},
   };
   for (const auto& c : cases) {
     world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = c.fog;
@@ -185,13 +192,14 @@ TEST_F(AfterEffectSections, FogFoldsIntoTheMotionBlurRightAfterIt) {
     Sync();
     Sync();
     const CWorldScene::SectionBinding& fog = scene->GetBinding(0);
-    const CWorldScene::SectionBinding& last = scene->GetBinding(2);
     const std::string what = std::string("fog ") + (c.fog ? "on" : "off") + ", dof " + (c.dof ? "on" : "off") +
                              ", blur " + (c.blur ? "on" : "off");
-    EXPECT_EQ(c.folded, fog.folded) << what;
-    EXPECT_EQ(c.folded ? fog.section : nullptr, last.foldedIn) << what;
-    EXPECT_EQ(c.fog && !c.folded, fog.IsActive()) << what;
-    EXPECT_EQ(c.blur, last.IsActive()) << what;
+    EXPECT_EQ(c.host != 0, fog.folded) << what;
+    for (unsigned i : {1u, 2u})
+      EXPECT_EQ(c.host == i ? fog.section : nullptr, scene->GetBinding(i).foldedIn) << what << ", binding " << i;
+    EXPECT_EQ(c.fog && c.host == 0, fog.IsActive()) << what;
+    EXPECT_EQ(c.dof, scene->GetBinding(1).IsActive()) << what;
+    EXPECT_EQ(c.blur, scene->GetBinding(2).IsActive()) << what;
     EXPECT_EQ(c.parity, scene->ComputePingPongParity()) << what;
   }
 }
