@@ -14,6 +14,7 @@
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/ZView.h"
+#include "libs/plyxplayer/ZViewHolds.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
 
@@ -46,6 +47,7 @@ CKD_ZFlashFile::CKD_ZFlashFile(CKD_ZFlashFile* other)
 
 CKD_ZFlashFile::~CKD_ZFlashFile() {
   ZInputHolds::Forget(this);
+  ZViewHolds::Forget(this);
   DestroyPendingActions();
   if (m_poDisplayList) {
     m_poDisplayList->ClearBuffers();
@@ -204,6 +206,10 @@ void CKD_ZFlashFile::SetInputEnabled(bool enabled) {
 bool CKD_ZFlashFile::IsInputEnabled() const { return m_poNavigation ? m_poNavigation->IsInputEnabled() : true; }
 
 void CKD_ZFlashFile::SetNavigationEnabled(bool enabled) {
+  // A page whose label turns its input on while a page over it holds the
+  // pages below (it opened after them, in the same frame) is held with
+  // them.
+  if (enabled && !ZInputHolds::IsHeld(this)) ZViewHolds::Join(this);
   // Under a page that holds this one's input off, the label only decides
   // what input comes back to.
   if (ZInputHolds::NoteNavigationLabel(this, enabled)) return;
@@ -379,6 +385,8 @@ bool CKD_ZFlashFile::Draw(float dt) {
 
 void CKD_ZFlashFile::Close() {
   if (m_poPlayer) m_poPlayer->RemoveFile(this);
+  // A page that goes holds nothing below it any more.
+  ZViewHolds::Forget(this);
   if (m_poView && m_bViewInitialised) {
     m_poView->CloseWindow();
     m_bViewInitialised = false;

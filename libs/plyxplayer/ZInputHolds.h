@@ -17,6 +17,8 @@ int End(CKD_ZFlashFile* movie);
 // A movie's navigation label; true when a hold keeps its input off (the
 // label is only noted).
 bool NoteNavigationLabel(CKD_ZFlashFile* movie, bool enabled);
+// Whether a page over the movie holds it.
+bool IsHeld(const CKD_ZFlashFile* movie);
 // The movie is going away.
 void Forget(CKD_ZFlashFile* movie);
 

@@ -16,6 +16,7 @@
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
+#include "libs/plyxplayer/ZViewHolds.h"
 #include "libs/plyxplayer/ZViewsState.h"
 #include "orv/Memory.h"
 #include "orv/Report.h"
@@ -303,10 +304,13 @@ void CKD_ZPlayer::SaveViewsState(CKD_ZViewsState* state, CKD_ZFlashFile* leaveOu
   ORV::CGrowableArray<CKD_ZMovieList::SEntry>& list = m_oMovies.Update();
   for (unsigned i = 0; i < list.size(); ++i)
     if (list[i].movie != leaveOut) state->AddFile(list[i].movie, flags);
+  // Pages opened under the holding page later are held as well.
+  ZViewHolds::Begin(state, leaveOut, flags);
 }
 
 void CKD_ZPlayer::RestoreViewsState(CKD_ZViewsState* state) {
   if (!state) return;
+  ZViewHolds::End(state);
   ORV::CGrowableArray<CKD_ZMovieList::SEntry>& list = m_oMovies.Update();
   for (unsigned i = 0; i < list.size(); ++i) state->Restore(list[i].movie);
 }

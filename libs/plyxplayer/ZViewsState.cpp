@@ -2,11 +2,13 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputHolds.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZViewHolds.h"
 #include "orv/Report.h"
 
 namespace {
@@ -22,7 +24,55 @@ std::unordered_map<const CKD_ZFlashFile*, SHold>& Holds() {
   return holds;
 }
 
+// A page's hold over the movies below it: its table, the page and the
+// flags it saved them with.
+struct SViewHold {
+  CKD_ZViewsState* state;
+  const CKD_ZFlashFile* holder;
+  int flags;
+};
+
+std::mutex g_viewHoldsLock;
+std::vector<SViewHold>& ViewHolds() {
+  static std::vector<SViewHold> holds;
+  return holds;
+}
+
 }  // namespace
+
+void ZViewHolds::Begin(CKD_ZViewsState* state, const CKD_ZFlashFile* holder, int flags) {
+  if (!state || !holder || !(flags & (CKD_ZViewsState::kInputOff | CKD_ZViewsState::kNavigationLocked))) return;
+  std::lock_guard<std::mutex> lock(g_viewHoldsLock);
+  for (SViewHold& hold : ViewHolds())
+    if (hold.state == state) {
+      hold = SViewHold{state, holder, flags};
+      return;
+    }
+  ViewHolds().push_back(SViewHold{state, holder, flags});
+}
+
+void ZViewHolds::End(const CKD_ZViewsState* state) {
+  std::lock_guard<std::mutex> lock(g_viewHoldsLock);
+  std::erase_if(ViewHolds(), [state](const SViewHold& hold) { return hold.state == state; });
+}
+
+void ZViewHolds::Join(CKD_ZFlashFile* movie) {
+  if (!movie) return;
+  std::vector<SViewHold> joined;
+  {
+    std::lock_guard<std::mutex> lock(g_viewHoldsLock);
+    for (const SViewHold& hold : ViewHolds())
+      if (hold.holder != movie && hold.holder->GetPlayer() == movie->GetPlayer() &&
+          hold.holder->GetLayer() > movie->GetLayer())
+        joined.push_back(hold);
+  }
+  for (const SViewHold& hold : joined) hold.state->AddFile(movie, hold.flags);
+}
+
+void ZViewHolds::Forget(const CKD_ZFlashFile* holder) {
+  std::lock_guard<std::mutex> lock(g_viewHoldsLock);
+  std::erase_if(ViewHolds(), [holder](const SViewHold& hold) { return hold.holder == holder; });
+}
 
 void ZInputHolds::Begin(CKD_ZFlashFile* movie, bool keepsOff) {
   std::lock_guard<std::mutex> lock(g_holdsLock);
@@ -47,6 +97,11 @@ bool ZInputHolds::NoteNavigationLabel(CKD_ZFlashFile* movie, bool enabled) {
   if (it == Holds().end()) return false;
   it->second.label = enabled ? 1 : 0;
   return it->second.keepsOff;
+}
+
+bool ZInputHolds::IsHeld(const CKD_ZFlashFile* movie) {
+  std::lock_guard<std::mutex> lock(g_holdsLock);
+  return Holds().count(movie) != 0;
 }
 
 void ZInputHolds::Forget(CKD_ZFlashFile* movie) {

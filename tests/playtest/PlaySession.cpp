@@ -29,13 +29,28 @@ PlaySession::PlaySession(const std::string& work) : m_work(work), m_settings(wor
 
 PlaySession::~PlaySession() { m_window.Stop(); }
 
-bool PlaySession::Start() {
+bool PlaySession::Start(const std::string& setup) {
   if (!m_failure.empty()) return false;
   const char* launcher = std::getenv("PLAYTEST_LAUNCHER");
   if (!launcher || !*launcher) {
     m_failure = "PLAYTEST_LAUNCHER is not set";
     return false;
   }
+  // The stored settings the settings dialog confirms: a 640 x 480 window,
+  // the cheapest picture to draw with the sanitizers' software rendering.
+  std::error_code error;
+  std::filesystem::create_directories(m_settings + "/Tavrigo/QRB09", error);
+  std::ofstream ini(m_settings + "/Tavrigo/QRB09/Config.ini");
+  ini << "[Language]\nLanguageID=9\n[Video Configuration]\nDeviceID=0\nWideScreen=0\nWindowed=1\nVSync=0\n"
+         "MultisampleQuality=0\nWidth=640\nHeight=480\nRefreshRate=0\n[Audio Configuration]\nDeviceID=0\n"
+         "Voices=16\nMute=0\nSpeakers=Stereo\n";
+  if (!ini.flush()) {
+    m_failure = "cannot write the stored settings";
+    return false;
+  }
+  ini.close();
+  const std::string script = m_work + "/setup.txt";
+  if (!setup.empty()) std::ofstream(script) << setup;
   m_log.open(m_work + "/game.log");
   if (!m_window.StartServer(1024, 768, &m_failure)) return false;
   pl::testing::WindowSession::Program game;
@@ -48,7 +63,11 @@ bool PlaySession::Start() {
               // presses OK.
               {"QRB09_SETUP_DIALOG", "confirm"},
               {"QRB09_LOG_PAGES", "1"}};
-  game.unset = {"WAYLAND_DISPLAY", "QRB09_MENU_SCRIPT", "QRB09_EXIT_AFTER_FRAMES"};
+  game.unset = {"WAYLAND_DISPLAY", "QRB09_EXIT_AFTER_FRAMES"};
+  if (setup.empty())
+    game.unset.push_back("QRB09_MENU_SCRIPT");
+  else
+    game.set.emplace_back("QRB09_MENU_SCRIPT", script);
   if (!m_window.StartProgram(game, [this](const std::string& line) { TakeLine(line); }, &m_failure)) return false;
   return FindWindow(240.0);
 }
@@ -78,6 +97,16 @@ bool PlaySession::WaitPage(const std::string& page, double seconds) {
   std::unique_lock<std::mutex> lock(m_lock);
   return m_changed.wait_for(lock, std::chrono::duration<double>(seconds),
                             [&] { return m_pages.find(page) != std::string::npos; });
+}
+
+bool PlaySession::WaitOnlyPage(const std::string& page, double seconds) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  return m_changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_pages == page; });
+}
+
+bool PlaySession::WaitPagesChange(const std::string& pages, double seconds) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  return m_changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_pages != pages; });
 }
 
 std::string PlaySession::Pages() {

@@ -28,8 +28,10 @@ class PlaySession {
   ~PlaySession();  // ends whatever is still running
 
   // The X server, then the game in its window. False (with a reason in
-  // Failure()) when either cannot start.
-  bool Start();
+  // Failure()) when either cannot start. The stored settings are those of
+  // a small window (640 x 480); setup names menu-script steps that only
+  // set stored race options (the quick race's riders and length), no keys.
+  bool Start(const std::string& setup = "");
   const std::string& Failure() const { return m_failure; }
 
   // Waits until a log line holds text; false after the deadline.
@@ -37,6 +39,12 @@ class PlaySession {
   // Waits until the pages taking input include page (a file name such as
   // "Menu\\main_menu.mwf"); false after the deadline.
   bool WaitPage(const std::string& page, double seconds);
+  // Waits until page is the only one taking input (a page under a
+  // question, or a loading page still up, would take keys too).
+  bool WaitOnlyPage(const std::string& page, double seconds);
+  // Waits until the pages taking input are no longer pages; false after
+  // the deadline.
+  bool WaitPagesChange(const std::string& pages, double seconds);
   // The pages that took input last ("none" between pages).
   std::string Pages();
   // Whether a log line held text so far.

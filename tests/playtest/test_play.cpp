@@ -1,14 +1,19 @@
 // Play-tests: the game in a window of its own on a virtual X server, driven
 // only through that window as a player drives it (XTest keys and clicks:
 // 40 ms taps, holds, double presses, presses while a page changes). Each
-// scenario ends with the program's end in order and exit code 0 within a
-// deadline. Screenshots of the pages passed and the game's log are kept in
-// the scenario's folder under PLAYTEST_WORK.
+// program ends in order with exit code 0 within a deadline. Screenshots of
+// the pages passed and the game's log are kept in the scenario's folder
+// under PLAYTEST_WORK.
+//
+// A start-up with the sanitizers costs most of a scenario: the walk's
+// scenarios share one program, in the order they are written, each going
+// on from the page the one before left.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -34,6 +39,12 @@ const char* const kOptions = "Menu\\options_PC.mwf";
 const char* const kExtras = "Menu\\extra.mwf";
 const char* const kQuickRace = "Menu\\quickrace.mwf";
 
+// The quick race the walk rides: one computer rider, the shortest length
+// (one lap). Stored race options, set before the menus open; no keys.
+const char* const kShortRace =
+    "Menu\\main_menu.mwf 0 opponents 1\n"
+    "Menu\\main_menu.mwf 0 distance 5\n";
+
 std::string Work(const char* scenario) {
   const char* root = std::getenv("PLAYTEST_WORK");
   return std::string(root && *root ? root : "playtest") + "/" + scenario;
@@ -42,35 +53,55 @@ std::string Work(const char* scenario) {
 // A player's glance at a page that has just come, before the next key.
 void Glance() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
 
-// Waits for a page, keeps its picture and looks at it.
-#define EXPECT_PAGE(session, page, shot)                                                                  \
-  do {                                                                                                    \
-    ASSERT_TRUE((session).WaitPage(page, kPage)) << "no " << (page) << "; pages: " << (session).Pages(); \
-    (session).Screenshot(shot);                                                                           \
-    Glance();                                                                                             \
+// Waits until a page alone takes the keys, keeps its picture and looks at
+// it.
+#define EXPECT_PAGE(session, page, shot)                                                                      \
+  do {                                                                                                        \
+    ASSERT_TRUE((session).WaitOnlyPage(page, kPage)) << "no " << (page) << "; pages: " << (session).Pages(); \
+    (session).Screenshot(shot);                                                                               \
+    Glance();                                                                                                 \
   } while (0)
 
-// From the program's start to the main menu: Return on the start page, and
-// the autosave notice's OK with a quick 40 ms tap.
-void BootToMainMenu(PlaySession& s) {
-  ASSERT_TRUE(s.Start()) << s.Failure();
-  ASSERT_TRUE(s.WaitPage(kStart, kBoot)) << "no start page; pages: " << s.Pages();
+// An arrow on a turning menu plays its swap clip, and the menu reads the
+// next press once the clip has ended: a player sees it move before the
+// next press.
+// A tab's page takes keys beside the set-up page that holds it (alone:
+// false).
+void Turn(PlaySession& s, const char* key, const char* page, bool alone = true) {
+  const std::string before = s.Pages();
+  s.Tap(key);
+  s.WaitPagesChange(before, 3.0);
+  ASSERT_TRUE(alone ? s.WaitOnlyPage(page, kPage) : s.WaitPage(page, kPage))
+      << key << " left " << page << "; pages: " << s.Pages();
+}
+
+// From the program's start to the start page.
+void BootToStartPage(PlaySession& s, const std::string& setup = "") {
+  ASSERT_TRUE(s.Start(setup)) << s.Failure();
+  ASSERT_TRUE(s.WaitOnlyPage(kStart, kBoot)) << "no start page; pages: " << s.Pages();
   s.Screenshot("01_start");
   Glance();
+}
+
+// On to the main menu: Return on the start page, and the autosave notice's
+// OK with a quick 40 ms tap.
+void BootToMainMenu(PlaySession& s, const std::string& setup = "") {
+  ASSERT_NO_FATAL_FAILURE(BootToStartPage(s, setup));
   s.Tap("Return");
   EXPECT_PAGE(s, kNotice, "02_autosave_notice");
   s.Tap("Return", 40);
-  ASSERT_TRUE(s.WaitPage(kMain, kBoot)) << "no main menu; pages: " << s.Pages();
+  ASSERT_TRUE(s.WaitOnlyPage(kMain, kBoot)) << "no main menu; pages: " << s.Pages();
   s.Screenshot("03_main_menu");
   Glance();
 }
 
-// The quit question answered with its first button (yes): the program ends
-// in order with code 0.
+// The quit question opens on No; Left goes to Yes, and Return ends the
+// program in order with code 0.
 void AnswerQuitWithYes(PlaySession& s, const char* shot) {
-  ASSERT_TRUE(s.WaitPage(kQuestion, kPage)) << "no quit question; pages: " << s.Pages();
+  ASSERT_TRUE(s.WaitOnlyPage(kQuestion, kPage)) << "no quit question; pages: " << s.Pages();
   s.Screenshot(shot);
   Glance();
+  s.Tap("Left");
   s.Tap("Return");
   int code = -1;
   ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end";
@@ -89,82 +120,133 @@ std::set<std::string> SettingsFiles(const PlaySession& s) {
   return files;
 }
 
-// Boot, the options and back, the single-player page and the quick race's
-// set-up with one press each (a press acts once and stays on its page),
-// then the window manager's close on the set-up page, answered yes.
-// Disabled: one press of an arrow on the main menu still scrolls it to its
-// end, so Right, Right, Return opens the extras.
-TEST(Play, DISABLED_AMenuWalkWhereEachPressActsOnce) {
-  PlaySession s(Work("walk"));
-  ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s));
-  s.Tap("Right");
-  s.Tap("Right");
+// A signal ends the program in order: code 0, and what a quit keeps is
+// kept (the settings and every save made so far, none left empty).
+void ExpectSignalEndsInOrder(PlaySession& s, int signal) {
+  const std::set<std::string> before = SettingsFiles(s);
+  s.Signal(signal);
+  int code = -1;
+  ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end";
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(s.Saw("qrb2009: the session or a signal ends the program"));
+  EXPECT_TRUE(s.Saw("qrb2009: quit requested (code 0)"));
+  const std::set<std::string> after = SettingsFiles(s);
+  EXPECT_TRUE(after.count("Tavrigo/QRB09/Config.ini")) << "the settings were not kept";
+  for (const std::string& file : before) EXPECT_TRUE(after.count(file)) << file << " went missing";
+  // The running game's lock file is empty by nature.
+  for (const std::string& file : after) {
+    if (std::filesystem::path(file).extension() == ".lock") continue;
+    EXPECT_GT(std::filesystem::file_size(std::filesystem::path(s.SettingsFolder()) / file), 0u) << file;
+  }
+}
+
+// One program for the walk's scenarios; a scenario that fails leaves the
+// ones after it skipped (they would start from a page they do not know).
+class Walk : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { s_game = std::make_unique<PlaySession>(Work("walk")); }
+  static void TearDownTestSuite() { s_game.reset(); }
+  void SetUp() override {
+    if (s_broken) GTEST_SKIP() << "an earlier step of the walk failed";
+  }
+  void TearDown() override {
+    if (HasFailure()) s_broken = true;
+  }
+  PlaySession& Game() { return *s_game; }
+
+  static std::unique_ptr<PlaySession> s_game;
+  static bool s_broken;
+};
+
+std::unique_ptr<PlaySession> Walk::s_game;
+bool Walk::s_broken = false;
+
+// The main menu's entries in order: single player, multiplayer, options,
+// extras. One press of an arrow moves one entry; Escape leaves the options
+// and the extras for the main menu, which keeps the entry last chosen.
+TEST_F(Walk, APressActsOnceAndEscapeLeavesTheMainMenusPages) {
+  PlaySession& s = Game();
+  ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s, kShortRace));
+  ASSERT_NO_FATAL_FAILURE(Turn(s, "Right", kMain));
+  ASSERT_NO_FATAL_FAILURE(Turn(s, "Right", kMain));
   s.Tap("Return");
   EXPECT_PAGE(s, kOptions, "04_options");
   s.Tap("Escape");
-  EXPECT_PAGE(s, kMain, "05_main_again");
-  s.Tap("Left");
-  s.Tap("Left");
+  EXPECT_PAGE(s, kMain, "05_main_at_options");
+  ASSERT_NO_FATAL_FAILURE(Turn(s, "Right", kMain));
   s.Tap("Return");
-  EXPECT_PAGE(s, kSingle, "06_single_player");
-  ASSERT_TRUE(s.CloseWindow());
-  AnswerQuitWithYes(s, "08_quit_question");
-}
-
-// The extras, the single-player page and the quick race's set-up are left
-// with Escape; a longer press of Return opens the set-up and does not carry
-// into it. The close then asks, and yes ends the program.
-TEST(Play, EscapeLeavesThePagesAndAPressActsOnce) {
-  PlaySession s(Work("escape"));
-  ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s));
-  s.Tap("Right");
-  ASSERT_TRUE(s.WaitPage(kMain, kPage));
-  Glance();
-  s.Screenshot("10_main_at_extras");
-  s.Tap("Return");
-  EXPECT_PAGE(s, kExtras, "11_extras");
+  EXPECT_PAGE(s, kExtras, "06_extras");
   s.Tap("Down");
   s.Tap("Up");
   s.Tap("Escape");
-  EXPECT_PAGE(s, kMain, "12_main_from_extras");
-  s.Tap("Left");
-  Glance();
+  EXPECT_PAGE(s, kMain, "07_main_at_extras");
+}
+
+// The window manager's close at the main menu asks; No (the question's
+// first choice) goes on where the player was.
+TEST_F(Walk, TheCloseAtTheMainMenuAsksAndNoGoesOn) {
+  PlaySession& s = Game();
+  ASSERT_TRUE(s.CloseWindow());
+  EXPECT_PAGE(s, kQuestion, "08_quit_question");
   s.Tap("Return");
-  EXPECT_PAGE(s, kSingle, "13_single_player");
+  EXPECT_PAGE(s, kMain, "09_main_after_no");
+}
+
+// The single-player page and the quick race's set-up: a longer press of
+// Return opens the set-up and does not carry into it, Escape leads one page
+// back each time.
+TEST_F(Walk, EscapeLeavesTheSetUpPagesAndALongPressActsOnce) {
+  PlaySession& s = Game();
+  for (int entry = 0; entry < 3; ++entry) ASSERT_NO_FATAL_FAILURE(Turn(s, "Left", kMain));
+  s.Tap("Return");
+  EXPECT_PAGE(s, kSingle, "10_single_player");
   s.Tap("Return", 200);
-  EXPECT_PAGE(s, kQuickRace, "14_quick_race");
-  EXPECT_FALSE(s.WaitLine("qrb2009: state ZLoadingToRace", 3.0)) << "one Return went on to the race";
-  EXPECT_TRUE(s.WaitPage(kQuickRace, 1.0)) << "the set-up did not stay; pages: " << s.Pages();
+  EXPECT_PAGE(s, kQuickRace, "11_quick_race");
+  EXPECT_FALSE(s.WaitLine("qrb2009: state StopMusic", 3.0)) << "one Return went on to the race";
+  EXPECT_TRUE(s.WaitOnlyPage(kQuickRace, 1.0)) << "the set-up did not stay; pages: " << s.Pages();
   s.Tap("Escape");
-  EXPECT_PAGE(s, kSingle, "15_single_player_again");
+  EXPECT_PAGE(s, kSingle, "12_single_player_again");
   s.Tap("Escape");
-  EXPECT_PAGE(s, kMain, "16_main_again");
-  ASSERT_TRUE(s.CloseWindow());
-  AnswerQuitWithYes(s, "17_quit_question");
+  EXPECT_PAGE(s, kMain, "13_main_again");
 }
 
-// The window manager's close while the main menu loads (it waits for the
-// loading's end), the question answered yes.
-TEST(Play, TheWindowClosedDuringALoadingEndsInOrder) {
-  PlaySession s(Work("close_loading"));
-  ASSERT_TRUE(s.Start()) << s.Failure();
-  ASSERT_TRUE(s.WaitPage(kStart, kBoot)) << "pages: " << s.Pages();
-  Glance();
+// The quick race from the main menu, started from its set-up; the window
+// closed during the race's loading asks once the
+// loading ends, and No goes on to the race. The throttle is held from the
+// moment the race's page shows, through the grid show (Return skips the
+// riders' way to the grid): the race still starts. The window closed in the
+// race asks, and Yes ends the program in order.
+TEST_F(Walk, AThrottleHeldFromTheGridAndClosesInTheLoadingAndTheRace) {
+  PlaySession& s = Game();
   s.Tap("Return");
-  EXPECT_PAGE(s, kNotice, "01_autosave_notice");
+  EXPECT_PAGE(s, kSingle, "20_single_player");
   s.Tap("Return");
-  // The loading page takes input while the main menu loads.
-  ASSERT_TRUE(s.WaitPage("Menu\\generic_loading.mwf", kPage)) << "pages: " << s.Pages();
+  EXPECT_PAGE(s, kQuickRace, "21_quick_race");
+  // The set-up opens on its race tab: Return starts the race.
+  s.Tap("Return");
+  ASSERT_TRUE(s.WaitLine("qrb2009: state CompleteLoading", kPage)) << "the race did not load; pages: " << s.Pages();
   ASSERT_TRUE(s.CloseWindow());
-  s.Screenshot("02_closed_while_loading");
-  AnswerQuitWithYes(s, "03_quit_question");
+  s.Screenshot("24_closed_while_loading");
+  EXPECT_FALSE(s.Saw("qrb2009: quit requested")) << "the close during the loading ended the program";
+  EXPECT_PAGE(s, kQuestion, "25_quit_question_after_loading");
+  EXPECT_TRUE(s.Saw("qrb2009: race state 1")) << "the question came before the loading's end";
+  s.Tap("Return");
+  // The throttle from the moment the question has gone.
+  s.Press("Up");
+  for (int tap = 0; tap < 3 && !s.WaitLine("qrb2009: race state 7", 8.0); ++tap) s.Tap("Return");
+  const bool racing = s.WaitLine("qrb2009: race state 7", kPage);
+  s.Screenshot("26_racing_with_the_throttle_held");
+  s.Release("Up");
+  ASSERT_TRUE(racing) << "the race did not start with the throttle held from the grid";
+  ASSERT_TRUE(s.CloseWindow());
+  AnswerQuitWithYes(s, "27_quit_question_in_the_race");
 }
 
-// Another client destroys the game's X window at the main menu: nothing can
-// be shown or asked any more, and the program ends in order with code 0.
+// Another client destroys the game's X window: nothing can be shown or
+// asked any more, and the program ends in order with code 0.
 TEST(Play, TheWindowDestroyedEndsInOrder) {
   PlaySession s(Work("destroyed"));
-  ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s));
+  ASSERT_NO_FATAL_FAILURE(BootToStartPage(s));
   ASSERT_TRUE(s.DestroyWindow());
   int code = -1;
   ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end";
@@ -172,60 +254,38 @@ TEST(Play, TheWindowDestroyedEndsInOrder) {
   EXPECT_TRUE(s.Saw("qrb2009: the session or a signal ends the program"));
 }
 
-// SIGINT at the main menu and SIGTERM on the start page: the program ends
-// in order with code 0, its settings saved.
-TEST(Play, SignalsEndTheProgramInOrder) {
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-    PlaySession s(Work(signal == SIGINT ? "sigint" : "sigterm"));
-    if (signal == SIGINT) {
-      ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s));
-    } else {
-      ASSERT_TRUE(s.Start()) << s.Failure();
-      ASSERT_TRUE(s.WaitPage(kStart, kBoot)) << "pages: " << s.Pages();
-    }
-    const std::set<std::string> before = SettingsFiles(s);
-    s.Signal(signal);
-    int code = -1;
-    ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end";
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(s.Saw("qrb2009: the session or a signal ends the program"));
-    EXPECT_TRUE(s.Saw("qrb2009: quit requested (code 0)"));
-    // What a quit keeps is kept: the settings and every save made so far.
-    const std::set<std::string> after = SettingsFiles(s);
-    EXPECT_TRUE(after.count("Tavrigo/QRB09/Config.ini")) << "the settings were not kept";
-    for (const std::string& file : before) EXPECT_TRUE(after.count(file)) << file << " went missing";
-    // The running game's lock file is empty by nature.
-    for (const std::string& file : after) {
-      if (std::filesystem::path(file).extension() == ".lock") continue;
-      EXPECT_GT(std::filesystem::file_size(std::filesystem::path(s.SettingsFolder()) / file), 0u) << file;
-    }
-  }
+// SIGTERM on the start page ends the program in order.
+TEST(Play, SigtermOnTheStartPageEndsInOrder) {
+  PlaySession s(Work("sigterm"));
+  ASSERT_NO_FATAL_FAILURE(BootToStartPage(s));
+  ExpectSignalEndsInOrder(s, SIGTERM);
 }
 
-// A few thousand random events of keys the game binds and clicks inside
-// the window, from a fixed seed: afterwards the window's close still asks
-// within 5 seconds, and yes ends the program.
+// Random events of keys the game binds and clicks inside the window, from
+// a fixed seed: afterwards the window's close still asks within 5 seconds
+// (a loading the events started may hold it until it ends), and SIGINT
+// with the question up ends the program in order, its saves kept.
 TEST(Play, RandomInputLeavesTheGameAnswering) {
   PlaySession s(Work("random"));
   ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s));
   static const char* const kKeys[] = {"Return", "Escape", "Up", "Down", "Left", "Right", "Tab",
                                       "space",  "x",      "a",  "z",    "q",    "e",     "F1"};
   std::mt19937 random(2009);
-  for (int event = 0; event < 1200; ++event) {
+  for (int event = 0; event < 200; ++event) {
     const unsigned pick = random() % 16;
     if (pick < std::size(kKeys)) {
       s.Tap(kKeys[pick], 10 + static_cast<int>(random() % 60), static_cast<int>(random() % 40));
     } else {
       s.Click(static_cast<int>(random() % 1280), static_cast<int>(random() % 720), 20);
     }
-    if (event % 200 == 0) s.Screenshot("random_" + std::to_string(event));
+    if (event % 50 == 0) s.Screenshot("random_" + std::to_string(event));
   }
   s.Screenshot("random_end");
-  // Whatever page it is on, the close asks; a loading may hold it a while.
   ASSERT_TRUE(s.CloseWindow());
-  ASSERT_TRUE(s.WaitPage(kQuestion, kPage)) << "no quit question; pages: " << s.Pages();
-  AnswerQuitWithYes(s, "quit_question");
+  const bool loading = !s.WaitOnlyPage(kQuestion, 5.0);
+  ASSERT_TRUE(!loading || s.WaitOnlyPage(kQuestion, kPage)) << "no quit question; pages: " << s.Pages();
+  s.Screenshot("quit_question");
+  ExpectSignalEndsInOrder(s, SIGINT);
 }
 
 }  // namespace

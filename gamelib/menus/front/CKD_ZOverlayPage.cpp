@@ -71,7 +71,13 @@ void CKD_ZOverlayPage::Hide() {
 }
 
 void CKD_ZOverlayPage::Update() {
-  if (!m_bShown || !m_poMovie) return;
+  if (!m_poMovie) return;
+  // Hidden, it takes no key, whatever its timeline's labels or a table
+  // restored over it say.
+  if (!m_bShown) {
+    LockNavigation(m_poMovie, true);
+    return;
+  }
   // The search shows progress only: it takes no navigation while shown.
   CKD_ZNavigationMng* navigation = m_poMovie->GetNavigation();
   if (navigation && !navigation->IsLocked() && m_poMovie->IsInputEnabled()) navigation->SetLocked(true);

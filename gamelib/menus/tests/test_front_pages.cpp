@@ -624,6 +624,19 @@ TEST_F(MainMenuOverlay, AnAnswerWhileHiddenChangesNothingAndOneWhileShownIsRaise
   EXPECT_EQ(nullptr, CKD_ZView::GetGlobalLabel());
 }
 
+// Hidden, the overlay takes no key, even after its timeline's label turned
+// its input on and its lock was lifted (at the main menu the hidden search
+// listened to the menu's keys).
+TEST_F(MainMenuOverlay, TheHiddenOverlayTakesNoKeys) {
+  CKD_ZFlashFile* overlay = m_overlay->GetMovie();
+  overlay->SetNavigationEnabled(true);
+  overlay->GetNavigation()->SetLocked(false);
+  Frames(0.1f);
+  EXPECT_FALSE(m_overlay->IsShown());
+  EXPECT_TRUE(overlay->GetNavigation()->IsLocked()) << "the hidden overlay takes the menu's keys";
+  EXPECT_FALSE(MenuLocked());
+}
+
 TEST_F(MainMenuOverlay, ClosingTheMenuUnloadsTheOverlay) {
   Transit("BTN_multip");
   const int overlayId = m_overlay->GetMovie()->GetId();

@@ -309,17 +309,23 @@ void CQRB09App::OnWindowEvent(int32_t event) {
       }
       break;
     case CKD_WindowAppBridge::eEvent_Close:
-      if (!ready)
-        m_bDeferredClose = true;
-      else if (!IsExitRequested() && !GameFlowFlags().m_bQuitDialogOpen)
-        QuitRequest(0);
+      // The quit dialog up already asks; otherwise the close asks as soon
+      // as the flow can.
+      if (!IsExitRequested() && !GameFlowFlags().m_bQuitDialogOpen) m_bDeferredClose = true;
       break;
     default:
-      if (m_bDeferredClose && ready) {
-        m_bDeferredClose = false;
-        if (!IsExitRequested()) QuitRequest(0);
-      }
       break;
+  }
+  // While the threads run unsynchronised, or the flow lets nobody quit (a
+  // loading page, a notice that must not be cut short), the question
+  // would be dropped: the close waits for the flow to take it. A decided
+  // exit or the quit dialog opened meanwhile answer it.
+  if (!m_bDeferredClose) return;
+  if (IsExitRequested() || GameFlowFlags().m_bQuitDialogOpen) {
+    m_bDeferredClose = false;
+  } else if (ready && (!m_poController || m_poController->IsQuitAllowed())) {
+    m_bDeferredClose = false;
+    QuitRequest(0);
   }
 }
 

@@ -131,7 +131,8 @@ class CQRB09App : public IKD_GameApp {
   // codes): a focus loss during a race that is not paused asks for its
   // options ("OPTIONS", priority 2); a close asks to quit unless the exit
   // is decided or the quit dialog is open, and waits while the engine's
-  // threads run unsynchronised (a loading) until they synchronise again.
+  // threads run unsynchronised or the flow lets nobody quit (a loading
+  // page, a notice) until the flow can ask. Called every frame.
   void OnWindowEvent(int32_t event);
   // The bridge, made on the first frame; null before.
   CKD_WindowAppBridge* GetWindowBridge() const { return m_poBridge.load(); }

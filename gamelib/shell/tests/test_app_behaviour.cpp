@@ -541,6 +541,27 @@ TEST_F(GameApp, WindowEventsAskForOptionsOrTheQuitDialog) {
   EXPECT_TRUE(app.IsQuitRequested());
   EXPECT_FALSE(app.IsExitRequested());  // a question: the dialog decides
   tag.ClearEvent();
+  // A close while the flow lets nobody quit (a loading page is up) is not
+  // dropped: it asks once the flow can, and only once.
+  app.GetController()->SetQuitAllowed(false);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  EXPECT_FALSE(tag.HasEvent());
+  app.GetController()->SetQuitAllowed(true);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  EXPECT_STREQ(tag.GetEvent(), "QGE");
+  tag.ClearEvent();
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  EXPECT_FALSE(tag.HasEvent());
+  // One that waits while the quit dialog opens is answered by it.
+  app.GetController()->SetQuitAllowed(false);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);
+  GameFlowFlags().m_bQuitDialogOpen = 1;
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  GameFlowFlags().m_bQuitDialogOpen = 0;
+  app.GetController()->SetQuitAllowed(true);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  EXPECT_FALSE(tag.HasEvent());
   // Once the exit is decided closes are dropped.
   app.RequestExit();
   app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);

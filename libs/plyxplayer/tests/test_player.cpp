@@ -412,6 +412,43 @@ TEST_F(Players, ANavigationLabelMetWhileHeldDecidesWhatComesBack) {
   }
 }
 
+// A page reopened in the same frame as a question over it, after the
+// question saved the pages below: it is held with them, so its label does
+// not give it the keys under the question, and it takes them once the
+// question closes. A page opened over the question, or after the question
+// went without restoring, is not held.
+TEST_F(Players, APageOpenedUnderAHoldingPageIsHeldWithThePagesBelow) {
+  CMwfTimelineWriter t;
+  t.FrameLabel("FRM_NAV_EN");
+  for (int i = 0; i < 200; ++i) t.ShowFrame();
+  const std::string page = WriteMovie("NavPage.mwf", t);
+  auto takesKeys = [](CKD_ZFlashFile* movie) {
+    const CKD_ZNavigationMng* navigation = movie->GetNavigation();
+    return movie->IsInputEnabled() && navigation && !navigation->IsLocked() && !navigation->IsSuspended();
+  };
+  const int question = Player().Load(m_long.c_str(), 0, &MakeView, 2, 0);
+  CKD_ZViewsState state;
+  Player().SaveViewsState(&state, Player().GetFlashFile(question), CKD_ZViewsState::kNavigationLocked);
+  const int below = Load(page);
+  const int over = Player().Load(page.c_str(), 0, &MakeView, 3, 0);
+  Player().Frame(1.0f / 30.0f);
+  Player().Frame(1.0f / 30.0f);
+  EXPECT_FALSE(takesKeys(Player().GetFlashFile(below))) << "the page below took the question's keys";
+  EXPECT_TRUE(takesKeys(Player().GetFlashFile(over)));
+  Player().RestoreViewsState(&state);
+  EXPECT_TRUE(takesKeys(Player().GetFlashFile(below)));
+  // The question saved again, then gone without a restore: a page opened
+  // later is its own.
+  Player().SaveViewsState(&state, Player().GetFlashFile(question), CKD_ZViewsState::kNavigationLocked);
+  Player().Unload(question);
+  Player().Frame(0);
+  const int later = Load(page);
+  Player().Frame(1.0f / 30.0f);
+  EXPECT_TRUE(takesKeys(Player().GetFlashFile(later)));
+  for (const int id : {below, over, later}) Player().Unload(id);
+  Player().Frame(0);
+}
+
 // Walks what the render side may read: the render list and each movie's
 // render tree.
 int ReadRenderSide(CKD_ZPlayer& player) {

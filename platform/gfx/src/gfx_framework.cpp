@@ -164,6 +164,10 @@ Result Framework::CreateDevice(const DeviceSettings& settings) {
     case FrameworkBackend::HeadlessGL: r = CreateHeadlessGLDevice(pp, &s_->device, &s_->error); break;
     case FrameworkBackend::WindowGL: {
       if (!s_->sdlStarted) {
+        // The window manager's close is the window's close event alone:
+        // the quit event SDL would add after it is what a signal or the
+        // session's end sends, which ends the program without a question.
+        SDL_SetHint("SDL_QUIT_ON_LAST_WINDOW_CLOSE", "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
           s_->error = std::string("no video: ") + SDL_GetError();
           return kErrNotAvailable;
