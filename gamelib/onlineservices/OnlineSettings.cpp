@@ -103,6 +103,10 @@ bool OnlineSettings::LoadFromMemory(const std::string& text) {
   if (ini.GetUInt("Game", "LobbyCountdown", &countdown) && countdown >= kMinLobbyCountdown &&
       countdown <= kMaxLobbyCountdown)
     lobbyCountdownSeconds = countdown;
+  uint32_t peerTimeout = 0;
+  if (ini.GetUInt("Game", "PeerTimeout", &peerTimeout) && peerTimeout >= kDefaultPeerTimeout &&
+      peerTimeout <= kMaxPeerTimeout)
+    peerTimeoutSeconds = peerTimeout;
   if (OnlineGetString(ini, "PeerTransport", "Secret", &v) && v.size() == 32 &&
       v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
     peerSecret = v;

@@ -27,7 +27,11 @@
 //                  0 takes any free port, so copies can share a machine),
 //                  LobbyCountdown  (seconds from a lobby's second member, or
 //                  from everybody's return after a race, to the automatic
-//                  start when the player hosts: 5..600, default 20)
+//                  start when the player hosts: 5..600, default 20),
+//                  PeerTimeout     (seconds a silent peer is waited for
+//                  before it counts as gone: 9..600, default 9; machines
+//                  whose frames may take longer, such as software rendering
+//                  on a busy machine, set more)
 //
 // Values are host names and numbers, not URLs: every web service is
 // reached over https.
@@ -62,6 +66,8 @@ struct OnlineSettings {
   uint16_t gamePort = kDefaultGamePort;
   static constexpr uint32_t kDefaultLobbyCountdown = 20, kMinLobbyCountdown = 5, kMaxLobbyCountdown = 600;
   uint32_t lobbyCountdownSeconds = kDefaultLobbyCountdown;
+  static constexpr uint32_t kDefaultPeerTimeout = 9, kMaxPeerTimeout = 600;
+  uint32_t peerTimeoutSeconds = kDefaultPeerTimeout;
 
   // False when the text is not a settings file (the values stay as they were).
   bool LoadFromMemory(const std::string& text);

@@ -2,6 +2,7 @@
 // network, with time driven by the manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -464,18 +465,24 @@ TEST_F(ConnectionTest, UnacknowledgedReliableMessageEndsTheConnection) {
 // is kept while the frame is shorter than the silence time-out, and gets
 // the message once. A peer that never comes back is dropped by that
 // time-out, not before. While the peers load a race the time-out is a
-// minute: a load of 20 s is no loss of the peer (at 9 s it was).
+// minute: a load of 20 s is no loss of the peer (at 9 s it was). A time-out
+// set longer (a machine whose frames may take that long) holds in the race
+// too, and the load's minute is not cut to it.
 TEST_F(ConnectionTest, APeerInALongFrameIsKeptAndAGonePeerIsDropped) {
   const struct {
     uint32_t frameMs;  // 0: the host never runs again
     bool loading;      // the client's peers load a race
-  } cases[] = {{2000, false}, {5000, false}, {7000, false}, {0, false}, {20000, true}, {0, true}};
+    uint32_t timeoutSec;  // set on the client; 0: left at its default
+  } cases[] = {{2000, false, 0}, {5000, false, 0},   {7000, false, 0}, {0, false, 0}, {20000, true, 0},
+               {0, true, 0},     {20000, false, 30}, {0, false, 30},   {0, true, 30},  {0, true, 90}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.frameMs << " ms" << (c.loading ? ", loading" : ""));
+    SCOPED_TRACE(testing::Message() << c.frameMs << " ms" << (c.loading ? ", loading" : "") << ", time-out "
+                                    << c.timeoutSec << " s");
     Peer host(kHost), client(kClientA);
     ASSERT_TRUE(host.Start(0, 16, &net));
     ASSERT_TRUE(client.Start(0, 16, &net));
     ConnectPair(client, host);
+    if (c.timeoutSec) client.manager.SetSilenceTimeoutSec(c.timeoutSec);
     client.manager.SetPeersLoading(c.loading);
     client.ConnectionTo(kHost)->GetStatisticsManager().SetRtt(0.010f, 0.001f);  // resends from 100 ms
     ASSERT_TRUE(client.Send(kHost, CH_RELIABLE, Payload(1, 1)));
@@ -483,7 +490,8 @@ TEST_F(ConnectionTest, APeerInALongFrameIsKeptAndAGonePeerIsDropped) {
     ASSERT_TRUE(client.Send(kHost, CH_RELIABLE, Payload(1, 2)));
     const uint64_t start = ManualClock::Now();
     if (c.frameMs == 0) {
-      const uint64_t limitMs = c.loading ? 60000u : 9000u;
+      const uint64_t setMs = c.timeoutSec ? c.timeoutSec * 1000u : 9000u;
+      const uint64_t limitMs = c.loading ? std::max<uint64_t>(setMs, 60000u) : setMs;
       Run({&client}, limitMs + 3000, [&] { return !client.disconnects.empty(); });
       ASSERT_EQ(client.disconnects.size(), 1u);
       EXPECT_EQ(client.disconnects[0], std::make_pair(kHost, DISCONNECTION_TIMEOUT));

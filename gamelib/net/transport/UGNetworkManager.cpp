@@ -1,5 +1,6 @@
 #include "gamelib/net/transport/UGNetworkManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -20,8 +21,13 @@ AbstractNetworkManager::AbstractNetworkManager() = default;
 
 void AbstractNetworkManager::SetPeersLoading(bool loading) { m_peersLoading = loading; }
 
+void AbstractNetworkManager::SetSilenceTimeoutSec(uint32_t seconds) {
+  m_silenceTimeoutSec = seconds > 0 ? seconds : UGNetConnection::SILENCE_TIMEOUT_SEC;
+}
+
 uint32_t AbstractNetworkManager::GetSilenceTimeoutSec() const {
-  return m_peersLoading ? UGNetConnection::LOADING_SILENCE_TIMEOUT_SEC : UGNetConnection::SILENCE_TIMEOUT_SEC;
+  if (m_peersLoading) return std::max(m_silenceTimeoutSec, UGNetConnection::LOADING_SILENCE_TIMEOUT_SEC);
+  return m_silenceTimeoutSec;
 }
 
 AbstractNetworkManager::~AbstractNetworkManager() = default;

@@ -103,9 +103,12 @@ class QRB_API AbstractNetworkManager {
   uint32_t GetMaxConnections() const { return m_maxConnections; }
   uint32_t GetConnectionCount() const { return static_cast<uint32_t>(m_connections.size()); }
   const NetCallbacks& GetCallbacks() const { return m_callbacks; }
-  // The whole seconds of silence after which a connection ends: 9, or 60
-  // while the peers load a race and may each stall in a synchronous load
-  // beyond 9 s without being gone.
+  // The whole seconds of silence after which a connection ends: the
+  // silence time-out (9 unless set), or at least 60 while the peers load a
+  // race and may each stall in a synchronous load beyond 9 s without being
+  // gone. A longer time-out serves machines whose frames may take that long
+  // (software rendering on a busy machine); it holds until set again.
+  void SetSilenceTimeoutSec(uint32_t seconds);
   void SetPeersLoading(bool loading);
   bool ArePeersLoading() const { return m_peersLoading; }
   uint32_t GetSilenceTimeoutSec() const;
@@ -153,6 +156,7 @@ class QRB_API AbstractNetworkManager {
   bool m_updateConnections = true;
   bool m_flushEnabled = true;
   bool m_peersLoading = false;
+  uint32_t m_silenceTimeoutSec = UGNetConnection::SILENCE_TIMEOUT_SEC;
   ENetworkError m_lastError = NET_ERROR_NONE;
 };
 

@@ -101,6 +101,27 @@ TEST(OnlineSettings, LobbyCountdown) {
   }
 }
 
+// A peer is never given less than the game's own 9 s.
+TEST(OnlineSettings, PeerTimeout) {
+  const uint32_t fallback = OnlineSettings::kDefaultPeerTimeout;
+  struct Case {
+    const char* text;
+    uint32_t seconds;
+  } cases[] = {
+      {"", fallback},
+      {"[Game]\nPeerTimeout = 60\n", 60},
+      {"[Game]\nPeerTimeout = 600\n", 600},
+      {"[Game]\nPeerTimeout = 8\n", fallback},
+      {"[Game]\nPeerTimeout = 601\n", fallback},
+      {"[Game]\nPeerTimeout = long\n", fallback},
+  };
+  for (const Case& c : cases) {
+    OnlineSettings s;
+    ASSERT_TRUE(s.LoadFromMemory(std::string("[Service]\nDomain = example.org\n") + c.text));
+    EXPECT_EQ(s.peerTimeoutSeconds, c.seconds) << c.text;
+  }
+}
+
 // The announced address is where the game's socket is bound: a session
 // announced at 127.0.0.1 must be reachable there. A value that does not
 // read leaves the machine's own address.

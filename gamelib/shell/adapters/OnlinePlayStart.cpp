@@ -92,7 +92,8 @@ IKD_OnlineManager* CreateOnlinePlay() {
   parts.competition.reset(new OnlineSvc::COLS_CompetitionLink(system));
   OnlineSvc::COLS_CompetitionLink* competition = parts.competition.get();
   ONLINE::CKD_OnlineManager* manager = ONLINE::CKD_OnlineManager::CreateInstance(
-      [&link, competition](NET::UGNetworkManager& transport) {
+      [&link, competition, &parts](NET::UGNetworkManager& transport) {
+        transport.SetSilenceTimeoutSec(parts.settings.peerTimeoutSeconds);
         auto* mm = new NET::COLS_NetMatchMaker(link, &transport, nullptr, competition);
         // Reports name the game's tables and keys.
         mm->SetReportNames(ONLINE::MakeReportNames());
