@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+
+#include "libs/xmllib/XmlConstants.h"
+#include "libs/xmllib/XmlElement.h"
 
 struct _xmlNode;
 class CKD_AbsXmlDoc;
-class CKD_XmlElement;
 
 class CKD_XmlElemPrealloc {
  public:
@@ -27,6 +30,18 @@ class CKD_XmlElemPrealloc {
   // The next free element, initialised; a block of 20 is added when none is
   // free. Null only when memory runs out.
   CKD_XmlElement* GetNewXmlElement(_xmlNode* node, CKD_AbsXmlDoc* doc, bool check);
+  // The next element of the immediate-use block, as GetNewXmlElement(nullptr,
+  // doc, false) hands it out (scratch is doc's scratch buffer), inline for
+  // the binary image's tree builder. Null once the block is used up.
+  CKD_XmlElement* NextInBlock(CKD_AbsXmlDoc* doc, void* scratch) {
+    if (!m_poUnbuilt) return nullptr;
+    CKD_XmlElement* e = BuildNext();
+    m_poLast = e;
+    e->m_poDoc = doc;
+    e->m_pScratch = scratch;
+    e->m_uScratchCap = kXmlScratchUnits;
+    return e;
+  }
   void Destroy();
 
   CKD_XmlElement* m_poFirst = nullptr;
@@ -35,8 +50,21 @@ class CKD_XmlElemPrealloc {
 
  private:
   static CKD_XmlElement* AllocateBlock(uint32_t n, bool construct);
-  // Constructs the next unbuilt element of the block and links it.
-  CKD_XmlElement* BuildNext();
+  // Constructs the next unbuilt element of the block and links it. Links
+  // are set from the element before, so no link ever names an element that
+  // is not constructed yet.
+  CKD_XmlElement* BuildNext() {
+    CKD_XmlElement* e = new (m_poUnbuilt) CKD_XmlElement;
+    if (e == m_poUnbuiltBlock) {
+      e->m_uPoolFlag = 2;
+    } else {
+      e->m_uPoolFlag = 3;
+      e[-1].m_poPoolNext = e;
+    }
+    if (++m_poUnbuilt == m_poUnbuiltEnd) m_poUnbuilt = m_poUnbuiltEnd = m_poUnbuiltBlock = nullptr;
+    m_poFree = m_poUnbuilt;
+    return e;
+  }
   void BuildRest();
 
   // [m_poUnbuilt, m_poUnbuiltEnd): allocated elements not constructed yet.
