@@ -209,8 +209,11 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
   // A valid image uses every element, in order: the pool constructs each
   // one as it is handed out.
   if (!m_oPool.PreallocForImmediateUse(static_cast<uint32_t>(declared))) return false;
-  CKD_XmlElement* root = m_oPool.NextInBlock(this, m_aScratch);
-  if (!root) return false;
+  // The block holds exactly `declared` elements; the count is the position.
+  const CKD_XmlElemPrealloc::SBlock block = m_oPool.TakeBlock();
+  if (block.count != declared) return false;
+  uint64_t chunks = 1;  // built so far; given back to the pool on every way out
+  CKD_XmlElement* root = CKD_XmlElemPrealloc::Build(block, 0, this, m_aScratch);
   root->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + 12);
   m_poRoot = root;
 
@@ -225,7 +228,6 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
   std::vector<Frame> stack(32);
   size_t depth = 0;
   stack[0] = Frame{root, 12 + uint64_t{shape.firstChild}, 12 + uint64_t{shape.size}, shape.childCount};
-  uint64_t chunks = 1;
   for (;;) {
     Frame* f = &stack[depth];
     if (!f->left) {
@@ -238,17 +240,18 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
     // ahead of the walk so the checks below do not wait on memory.
     __builtin_prefetch(base + at + kPrefetchAhead);
     __builtin_prefetch(base + at + kPrefetchAhead + 64);
-    if (++chunks > declared || depth >= static_cast<size_t>(kMaxDepth) || !CheckChunk(base, at, f->end, &shape)) {
+    if (chunks >= declared || depth >= static_cast<size_t>(kMaxDepth) || !CheckChunk(base, at, f->end, &shape)) {
+      m_oPool.ReturnBlock(block, static_cast<uint32_t>(chunks));
       ResetTree();
       return false;
     }
     f->next = at + shape.size;
     --f->left;
-    CKD_XmlElement* e = m_oPool.NextInBlock(this, m_aScratch);
-    if (!e) {
-      ResetTree();
-      return false;
-    }
+    CKD_XmlElement* e = CKD_XmlElemPrealloc::Build(block, static_cast<uint32_t>(chunks++), this, m_aScratch);
+    // The pool's elements follow one another too: have the lines of those
+    // a few ahead on their way for writing.
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + kPrefetchAhead, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + kPrefetchAhead + 64, 1);
     e->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + at);
     f->element->LinkChild(e);
     if (shape.childCount) {
@@ -256,6 +259,7 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
       stack[depth] = Frame{e, at + shape.firstChild, at + shape.size, shape.childCount};
     }
   }
+  m_oPool.ReturnBlock(block, static_cast<uint32_t>(chunks));
   if (chunks != declared) {
     ResetTree();
     return false;

@@ -30,19 +30,37 @@ class CKD_XmlElemPrealloc {
   // The next free element, initialised; a block of 20 is added when none is
   // free. Null only when memory runs out.
   CKD_XmlElement* GetNewXmlElement(_xmlNode* node, CKD_AbsXmlDoc* doc, bool check);
-  // The next element of the immediate-use block, as GetNewXmlElement(nullptr,
-  // doc, false) hands it out (scratch is doc's scratch buffer), inline for
-  // the binary image's tree builder. Null once the block is used up.
-  CKD_XmlElement* NextInBlock(CKD_AbsXmlDoc* doc, void* scratch) {
-    if (!m_poUnbuilt) return nullptr;
-    CKD_XmlElement* e = BuildNext();
-    m_poLast = e;
+  void Destroy();
+
+  // The binary image's tree builder takes the immediate-use block's elements
+  // in order with the position in its own hands: TakeBlock answers the
+  // block, Build constructs its element i as GetNewXmlElement(nullptr, doc,
+  // false) would hand it out (scratch is doc's scratch buffer), and
+  // ReturnBlock(built) gives the position back (also after a failure: what
+  // is left unbuilt is built by Destroy).
+  struct SBlock {
+    CKD_XmlElement* first;
+    uint32_t count;
+  };
+  SBlock TakeBlock() const {
+    return SBlock{m_poUnbuilt, static_cast<uint32_t>(m_poUnbuilt ? m_poUnbuiltEnd - m_poUnbuilt : 0)};
+  }
+  static CKD_XmlElement* Build(const SBlock& block, uint32_t i, CKD_AbsXmlDoc* doc, void* scratch) {
+    CKD_XmlElement* e = new (block.first + i) CKD_XmlElement;
+    e->m_uPoolFlag = i == 0 ? 2 : 3;
+    if (i) e[-1].m_poPoolNext = e;
     e->m_poDoc = doc;
     e->m_pScratch = scratch;
     e->m_uScratchCap = kXmlScratchUnits;
     return e;
   }
-  void Destroy();
+  void ReturnBlock(const SBlock& block, uint32_t built) {
+    if (!built) return;
+    m_poLast = block.first + built - 1;
+    m_poUnbuilt = block.first + built;
+    if (m_poUnbuilt == m_poUnbuiltEnd) m_poUnbuilt = m_poUnbuiltEnd = m_poUnbuiltBlock = nullptr;
+    m_poFree = m_poUnbuilt;
+  }
 
   CKD_XmlElement* m_poFirst = nullptr;
   CKD_XmlElement* m_poFree = nullptr;
