@@ -11,7 +11,10 @@ namespace {
 constexpr uint32_t kMasks[13] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 511, 1023, 2047, 4095};
 }
 
-CLzwDecoderBase::CLzwDecoderBase() { Reset(); }
+CLzwDecoderBase::CLzwDecoderBase() {
+  for (uint32_t i = 0; i < kLzwMaxCodes; ++i) m_aLength[i] = i < 256 ? 1 : 0;
+  Reset();
+}
 
 void CLzwDecoderBase::Reset() {
   m_uInputConsumed = 0;
@@ -190,6 +193,115 @@ int CLzwDecoderBase::Step() {
   return 1;
 }
 
+namespace {
+
+// Copies a string of n (>= 1) bytes from an earlier place in the output,
+// writing exactly [dst, dst + n). Either src + n <= dst, or dst - src >= 16
+// (a string that repeats the one just before it): every chunk then reads
+// bytes already in place.
+inline void CopyString(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  if (n >= 16) {
+    for (uint32_t i = 0; i + 16 <= n; i += 16) __builtin_memcpy(dst + i, src + i, 16);
+    __builtin_memcpy(dst + n - 16, src + n - 16, 16);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    __builtin_memcpy(&a, src, 8);
+    __builtin_memcpy(&b, src + n - 8, 8);
+    __builtin_memcpy(dst, &a, 8);
+    __builtin_memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    __builtin_memcpy(&a, src, 4);
+    __builtin_memcpy(&b, src + n - 4, 4);
+    __builtin_memcpy(dst, &a, 4);
+    __builtin_memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
+}
+
+}  // namespace
+
+void CLzwDecoderBase::FastSteps() {
+  if (m_uState != 1 || !m_bCleared) return;
+  uint8_t* const out = m_pOutput;
+  const uint32_t wanted = m_uOutputWanted;
+  const int64_t callBase = m_iCallBase;
+  const uint8_t* const in = m_pInput;
+  const uint64_t valid = m_uInputValid;
+  uint32_t count = m_uOutputCount;
+  uint64_t bitPos = m_uBitPos;
+  uint32_t width = m_uWidth, limit = m_uLimit, nextFree = m_uNextFree, oldCode = m_uOldCode;
+  uint32_t mask = (1u << width) - 1u;
+  uint8_t firstByte = m_uFirstByte;
+  int64_t prevPos = m_iPrevPos;
+  while ((bitPos >> 3) + 8 <= valid && nextFree < kLzwMaxCodes) {
+    uint64_t window;
+    std::memcpy(&window, in + (bitPos >> 3), 8);
+    const uint32_t code = static_cast<uint32_t>(window >> (bitPos & 7u)) & mask;
+    if (code > nextFree || code == kLzwClear || code == kLzwEnd) break;
+    const bool repeat = code == nextFree;
+    const uint32_t length = repeat ? m_aLength[oldCode] + 1u : m_aLength[code];
+    if (length > wanted - count) break;
+    bitPos += width;
+    uint8_t* dst = out + count;
+    const int64_t at = callBase + count;
+    if (code < 256) {
+      *dst = static_cast<uint8_t>(code);
+      firstByte = static_cast<uint8_t>(code);
+    } else {
+      const int64_t from = repeat ? prevPos : m_aPosition[code];
+      if (from >= callBase) {
+        const uint8_t* src = out + (from - callBase);
+        if (repeat && length <= 16) {
+          for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];  // overlaps: src[length - 1] is dst[0]
+        } else {
+          CopyString(dst, src, length);
+        }
+        firstByte = src[0];
+      } else {
+        // The string's last place is in an earlier call's output: write it
+        // backwards from its prefixes.
+        uint8_t* p = dst + length - 1;
+        uint32_t c = code;
+        if (repeat) {
+          *p-- = firstByte;
+          c = oldCode;
+        }
+        while (c > 255) {
+          *p-- = m_aDict[c].m_uSuffix;
+          c = m_aDict[c].m_uPrefix;
+        }
+        *p = static_cast<uint8_t>(c);
+        firstByte = static_cast<uint8_t>(c);
+      }
+    }
+    count += length;
+    m_aDict[nextFree].m_uPrefix = static_cast<uint16_t>(oldCode);
+    m_aDict[nextFree].m_uSuffix = firstByte;
+    m_aLength[nextFree] = static_cast<uint16_t>(m_aLength[oldCode] + 1u);
+    m_aPosition[nextFree] = prevPos;
+    prevPos = at;
+    oldCode = code;
+    if (++nextFree >= limit && width < 12) {
+      ++width;
+      limit *= 2;
+      mask = (1u << width) - 1u;
+    }
+  }
+  m_uOutputCount = count;
+  m_uBitPos = bitPos;
+  m_uWidth = width;
+  m_uLimit = limit;
+  m_uNextFree = nextFree;
+  m_uOldCode = oldCode;
+  m_uIncoming = oldCode;
+  m_uCode = firstByte;
+  m_uFirstByte = firstByte;
+  m_iPrevPos = prevPos;
+  m_iCurPos = prevPos;
+}
+
 void CLzwDecoderBase::AddEntry() {
   m_aDict[m_uNextFree].m_uPrefix = static_cast<uint16_t>(m_uOldCode);
   m_aDict[m_uNextFree].m_uSuffix = m_uFirstByte;
@@ -211,7 +323,9 @@ uint32_t CLzwDecoderBase::Run(uint8_t* output, uint32_t wanted) {
   m_uOutputWanted = wanted;
   m_uOutputCount = 0;
   m_iCallBase = m_iTotalOut;
-  while (Step()) {
+  for (;;) {
+    FastSteps();
+    if (m_uOutputCount == m_uOutputWanted || !Step()) break;
   }
   uint32_t written = m_uOutputCount;
   m_iTotalOut += written;

@@ -35,9 +35,14 @@ class CLzwDecoderBase {
 
   int32_t GetCode();  // -1 when the input ran out
   int Step();
+  // Decodes ordinary codes while their input is in the window (8 bytes on)
+  // and their strings fit the output whole; leaves clear and end codes,
+  // damage, refills and strings cut by the output to Step.
+  void FastSteps();
   void Fail(const char* message);
   void AddEntry();
-  uint32_t StringLength(uint32_t code) const { return code < 256 ? 1u : m_aLength[code]; }
+  // Literals have length 1 (set by the constructor).
+  uint32_t StringLength(uint32_t code) const { return m_aLength[code]; }
 
   struct SDictEntry {
     uint16_t m_uPrefix;

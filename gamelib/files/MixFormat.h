@@ -21,6 +21,9 @@
 //                       the data fields are not used
 //   u32, u32            not used (0)
 //
+// The writer starts stored entries of kMixAlignedEntryMin bytes or more at
+// a multiple of kMixEntryAlignment (readers take any data offset).
+//
 // Name scramble: byte i of the name buffer is XORed with the low 8 bits of
 // i * kMixNameMultiplier. The scramble is its own inverse.
 //
@@ -37,6 +40,8 @@ constexpr uint32_t kMixMagic = 0x3158494Du;  // "MIX1"
 constexpr uint32_t kMixHeaderSize = 16;
 constexpr uint32_t kMixEntryFixedSize = 26;
 constexpr uint32_t kMixMaxNameLength = 260;  // stored name bytes, terminator included
+constexpr uint32_t kMixEntryAlignment = 4096;
+constexpr uint32_t kMixAlignedEntryMin = 64 * 1024;
 // The project's scramble multiplier (an 8-bit constant of the format).
 constexpr uint8_t kMixNameMultiplier = 0x5B;
 

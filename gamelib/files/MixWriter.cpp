@@ -40,6 +40,12 @@ bool BuildMixArchive(const std::vector<SMixWriterEntry>& entries, std::vector<ui
         r.m_uStoredSize = static_cast<uint32_t>(codes.size());
         image.insert(image.end(), codes.begin(), codes.end());
       } else {
+        // Large stored entries start on a page: reads of them then copy
+        // whole pages of the file (zeros fill the gap).
+        if (e.m_aData.size() >= kMixAlignedEntryMin) {
+          image.resize((image.size() + kMixEntryAlignment - 1) / kMixEntryAlignment * kMixEntryAlignment, 0);
+          r.m_uDataOffset = static_cast<uint32_t>(image.size());
+        }
         r.m_uStoredSize = r.m_uSize;
         image.insert(image.end(), e.m_aData.begin(), e.m_aData.end());
       }

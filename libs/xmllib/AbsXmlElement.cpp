@@ -22,9 +22,3 @@ CKD_AbsXmlElement* CKD_AbsXmlElement::GetChild(int index) const {
   for (int i = 0; e && i < index; ++i) e = e->m_poNext;
   return e;
 }
-
-void CKD_AbsXmlElement::LinkChild(CKD_AbsXmlElement* child) {
-  child->m_poParent = this;
-  m_oChildren.Append(child);
-  ++m_uChildCount;
-}

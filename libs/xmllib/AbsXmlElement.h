@@ -99,3 +99,17 @@ class CKD_AbsXmlElement {
   friend class CKD_XmlDoc;
   friend class CKD_XmlMng;
 };
+
+// The child goes last among this element's children (the list's Append,
+// inline: a binary image's tree links every element through it).
+inline void CKD_AbsXmlElement::LinkChild(CKD_AbsXmlElement* child) {
+  child->m_poParent = this;
+  child->m_poNext = nullptr;
+  if (m_oChildren.m_poLast)
+    m_oChildren.m_poLast->m_poNext = child;
+  else
+    m_oChildren.m_poFirst = child;
+  m_oChildren.m_poLast = child;
+  ++m_oChildren.m_uCount;
+  ++m_uChildCount;
+}

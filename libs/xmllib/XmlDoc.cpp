@@ -44,14 +44,15 @@ bool CallerBuffers() { return (CKD_AbsXmlMng::Instance().m_uMode & kXmlModeCalle
 // strings terminated within their record.
 
 // A string record at `at` that must end by `limit`; its length in bytes, 0 when damaged.
-uint32_t CheckString(const unsigned char* base, uint64_t at, uint64_t limit) {
-  if (at % 4 || at + 4 > limit) return 0;
-  uint32_t size = Word(base + at);
-  if (size < 4 || size % 4 || at + 4 + size > limit) return 0;
+inline uint32_t CheckString(const unsigned char* base, uint64_t at, uint64_t limit) {
+  // The size word and at least one unit with its terminator.
+  if (at + 8 > limit) return 0;
+  const uint32_t size = Word(base + at);
+  const uint64_t end = at + 4 + size;
+  if (((at | size) & 3) != 0 || size < 4 || end > limit) return 0;
   uint16_t last;
-  memcpy(&last, base + at + 4 + size - 2, 2);
-  if (last != 0) return 0;
-  return size + 4;
+  memcpy(&last, base + end - 2, 2);
+  return last == 0 ? size + 4 : 0;
 }
 
 // What the tree builder needs of a chunk once it has been checked.
@@ -63,7 +64,9 @@ struct ChunkShape {
 
 // One chunk's own header, strings and attribute records, all inside
 // [at, limit); children are checked as they are reached.
-bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit, ChunkShape* shape) {
+// Inline in the tree builder's loop: it runs once per element.
+__attribute__((always_inline)) inline bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit,
+                                                      ChunkShape* shape) {
   if (at % 4 || at + CKD_XmlChunkHeader::kHeaderSize > limit) return false;
   const unsigned char* h = base + at;
   uint32_t size = Word(h + 8);
@@ -206,8 +209,11 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
   // A valid image uses every element, in order: the pool constructs each
   // one as it is handed out.
   if (!m_oPool.PreallocForImmediateUse(static_cast<uint32_t>(declared))) return false;
-  CKD_XmlElement* root = m_oPool.GetNewXmlElement(nullptr, this, false);
-  if (!root) return false;
+  // The block holds exactly `declared` elements; the count is the position.
+  const CKD_XmlElemPrealloc::SBlock block = m_oPool.TakeBlock();
+  if (block.count != declared) return false;
+  uint64_t chunks = 1;  // built so far; given back to the pool on every way out
+  CKD_XmlElement* root = CKD_XmlElemPrealloc::Build(block, 0, this, m_aScratch);
   root->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + 12);
   m_poRoot = root;
 
@@ -222,7 +228,6 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
   std::vector<Frame> stack(32);
   size_t depth = 0;
   stack[0] = Frame{root, 12 + uint64_t{shape.firstChild}, 12 + uint64_t{shape.size}, shape.childCount};
-  uint64_t chunks = 1;
   for (;;) {
     Frame* f = &stack[depth];
     if (!f->left) {
@@ -235,24 +240,26 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
     // ahead of the walk so the checks below do not wait on memory.
     __builtin_prefetch(base + at + kPrefetchAhead);
     __builtin_prefetch(base + at + kPrefetchAhead + 64);
-    if (++chunks > declared || depth >= static_cast<size_t>(kMaxDepth) || !CheckChunk(base, at, f->end, &shape)) {
+    if (chunks >= declared || depth >= static_cast<size_t>(kMaxDepth) || !CheckChunk(base, at, f->end, &shape)) {
+      m_oPool.ReturnBlock(block, static_cast<uint32_t>(chunks));
       ResetTree();
       return false;
     }
     f->next = at + shape.size;
     --f->left;
-    CKD_XmlElement* e = m_oPool.GetNewXmlElement(nullptr, this, false);
-    if (!e) {
-      ResetTree();
-      return false;
-    }
+    CKD_XmlElement* e = CKD_XmlElemPrealloc::Build(block, static_cast<uint32_t>(chunks++), this, m_aScratch);
+    // The pool's elements follow one another too: have the lines of those
+    // a few ahead on their way for writing.
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + kPrefetchAhead, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + kPrefetchAhead + 64, 1);
     e->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + at);
-    f->element->AddChild(e);
+    f->element->LinkChild(e);
     if (shape.childCount) {
       if (++depth == stack.size()) stack.resize(stack.size() * 2);
       stack[depth] = Frame{e, at + shape.firstChild, at + shape.size, shape.childCount};
     }
   }
+  m_oPool.ReturnBlock(block, static_cast<uint32_t>(chunks));
   if (chunks != declared) {
     ResetTree();
     return false;

@@ -36,21 +36,6 @@ CKD_XmlElement* CKD_XmlElemPrealloc::AllocateBlock(uint32_t n, bool construct) {
   return first;
 }
 
-CKD_XmlElement* CKD_XmlElemPrealloc::BuildNext() {
-  // Links are set from the element before, so no link ever names an
-  // element that is not constructed yet.
-  CKD_XmlElement* e = new (m_poUnbuilt) CKD_XmlElement;
-  if (e == m_poUnbuiltBlock) {
-    e->m_uPoolFlag = 2;
-  } else {
-    e->m_uPoolFlag = 3;
-    e[-1].m_poPoolNext = e;
-  }
-  if (++m_poUnbuilt == m_poUnbuiltEnd) m_poUnbuilt = m_poUnbuiltEnd = m_poUnbuiltBlock = nullptr;
-  m_poFree = m_poUnbuilt;
-  return e;
-}
-
 void CKD_XmlElemPrealloc::BuildRest() {
   while (m_poUnbuilt) BuildNext();
 }

@@ -24,19 +24,22 @@ std::vector<uint8_t> Codes(std::initializer_list<std::pair<uint32_t, uint32_t>> 
   return out;
 }
 
-// Decodes in pieces of `piece` bytes until a call returns 0.
+// Decodes in pieces of `piece` bytes until a call returns 0. Each piece
+// goes to a buffer of its own, exactly as long as asked for, so that a
+// write past it is caught.
 std::vector<uint8_t> DecodeAll(const std::vector<uint8_t>& input, size_t expected, uint32_t piece, bool* failed) {
   auto d = std::make_unique<CLzwMemDecoder>();
-  std::vector<uint8_t> out(expected + 16);
-  size_t total = 0;
+  std::vector<uint8_t> out;
+  const size_t limit = expected + 16;
   for (;;) {
-    uint32_t want = static_cast<uint32_t>(std::min<size_t>(piece, out.size() - total));
+    uint32_t want = static_cast<uint32_t>(std::min<size_t>(piece, limit - out.size()));
     if (want == 0) break;
-    uint32_t got = d->Decode(out.data() + total, want, input.data(), static_cast<uint32_t>(input.size()));
-    total += got;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[want]);
+    uint32_t got = d->Decode(buffer.get(), want, input.data(), static_cast<uint32_t>(input.size()));
+    EXPECT_LE(got, want);
+    out.insert(out.end(), buffer.get(), buffer.get() + std::min(got, want));
     if (got < want) break;
   }
-  out.resize(total);
   if (failed) *failed = d->IsFailed();
   return out;
 }
@@ -119,7 +122,7 @@ TEST(Lzw, RoundTripAcrossWidthsAndDictionaryResets) {
   for (const Case& c : cases) {
     std::vector<uint8_t> codes;
     LzwEncode(c.data.data(), c.data.size(), &codes);
-    for (uint32_t piece : {1u, 13u, 65536u}) {
+    for (uint32_t piece : {1u, 13u, 4096u, 65536u}) {
       if (piece == 1 && c.data.size() > 80000) continue;  // keep the test fast
       bool failed = true;
       EXPECT_EQ(DecodeAll(codes, c.data.size(), piece, &failed), c.data) << c.name << " piece " << piece;

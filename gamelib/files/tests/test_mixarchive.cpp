@@ -68,6 +68,30 @@ TEST(MixTool, WriterRefusesNamesThatLeaveTheArchiveFolder) {
 
 // Listing reads the header and the table only, and a path that is no
 // regular file (a folder, a device) is an error, not an abort.
+TEST_F(MixArchiveTest, LargeStoredEntriesStartOnAPage) {
+  // Small and compressed entries follow one another; a stored entry of
+  // 64 KiB or more starts on a 4 KiB boundary, and every entry reads back.
+  const std::vector<uint8_t> small = Pattern(1234, 1), big = Pattern(70000, 2), text = TextLike(90000);
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(BuildMixArchive({Entry("Data\\small.bin", small), Entry("Data\\big.bin", big),
+                               Entry("Data\\text.txt", text, EMixEntryKind::Compressed)},
+                              &image, &error))
+      << error;
+  std::vector<SMixTableEntry> table;
+  ASSERT_TRUE(ReadMixTable(image, &table, &error)) << error;
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0].m_oRecord.m_uDataOffset, kMixHeaderSize);
+  EXPECT_EQ(table[1].m_oRecord.m_uDataOffset % kMixEntryAlignment, 0u);
+  EXPECT_EQ(table[2].m_oRecord.m_uDataOffset, table[1].m_oRecord.m_uDataOffset + big.size());
+  const std::vector<uint8_t>* contents[] = {&small, &big, &text};
+  for (size_t i = 0; i < 3; ++i) {
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(ExtractMixEntry(image, table[i].m_oRecord, &out, &error)) << error;
+    EXPECT_TRUE(out == *contents[i]) << i;
+  }
+}
+
 TEST_F(MixArchiveTest, TableIsReadFromTheFileAndFoldersAreRefused) {
   std::vector<uint8_t> big = Pattern(1 << 20, 5);
   Pack("Big.mix", {Entry("Data\\big.bin", big), Entry("Data\\small.txt", Bytes("abc"))});

@@ -1,8 +1,9 @@
 // Benchmarks of the transport:
 //  - the bit stream writing and reading a record of mixed field widths,
-//    field by field and in batches, against memcpy of the same bytes in
-//    and out (goal for the batches: at least 0.2 of the per-field memcpy's
-//    bytes per second);
+//    field by field and in batches, against the same fields copied in and
+//    out with one memcpy each (BM_MemcpyPerField; the goal for the batches
+//    is at least 0.2 of its bytes per second, as scripts/bench.sh judges
+//    it) and against one memcpy of the same bytes in and out (shown);
 //  - datagrams of eight messages built (framed, checksummed) and parsed.
 #include <benchmark/benchmark.h>
 

@@ -124,14 +124,23 @@ TEST(BitStreamBatch, SameBytesAndValuesAsFieldByField) {
     ASSERT_EQ(batched.GetBitSize(), plain.GetBitSize()) << run;
     ASSERT_EQ(0, std::memcmp(batched.GetReadBuffer(), plain.GetReadBuffer(), plain.GetByteSize())) << run;
 
-    BitStream r(plain.GetReadBuffer(), plain.GetByteSize());
-    r.SetBitPosition(lead ? lead : 8);
-    BitReadBatch rb(r, bits);
-    ASSERT_TRUE(rb.Ok());
-    for (size_t i = 0; i < fields.size(); ++i) ASSERT_EQ(ReadOne(rb, fields[i]), Expected(fields[i])) << run << " " << i;
-    EXPECT_FALSE(r.HasError());
-    EXPECT_EQ(r.GetBitPosition(), (lead ? lead : 8) + bits);
-    EXPECT_EQ(r.ReadIntBits(5), 0x15u);
+    // Read back from a view that ends with the record (its last fields lie
+    // in the buffer's last 8 bytes), and from a copy with room after it.
+    BitStream view(plain.GetReadBuffer(), plain.GetByteSize());
+    BitStream roomy;
+    roomy.WriteBytes(plain.GetReadBuffer(), plain.GetByteSize());
+    for (BitStream* r : {&view, &roomy}) {
+      r->SetBitPosition(lead ? lead : 8);
+      {
+        BitReadBatch rb(*r, bits);
+        ASSERT_TRUE(rb.Ok());
+        for (size_t i = 0; i < fields.size(); ++i)
+          ASSERT_EQ(ReadOne(rb, fields[i]), Expected(fields[i])) << run << " " << i;
+      }
+      EXPECT_FALSE(r->HasError());
+      EXPECT_EQ(r->GetBitPosition(), (lead ? lead : 8) + bits);
+      EXPECT_EQ(r->ReadIntBits(5), 0x15u);
+    }
   }
 }
 

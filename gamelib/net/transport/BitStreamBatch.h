@@ -7,6 +7,8 @@
 // does not fit writes nothing and sets the stream's write error; a record
 // longer than what is left to read reads as zeros and sets the read error.
 // Writing or reading more bits than announced is refused the same way.
+// The stream's position moves past the record's bits when the batch ends
+// (Finish or the destructor), not field by field.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@ class BitWriteBatch {
     m_ok = !s.IsReadOnly() && s.CanWrite(bits);
     if (!m_ok) {
       s.m_writeError = true;
+      m_left = 0;  // every field is then refused by the one test of PutBits
       return;
     }
     // The register starts with the bits already in the position's byte, so
@@ -41,13 +44,12 @@ class BitWriteBatch {
 
   // The low n (1..32) bits of v, most significant first.
   void PutBits(uint32_t v, uint32_t n) {
-    if (!m_ok || n == 0 || n > 32) return;
-    if (n > m_left) {
+    if (n == 0 || n > 32) return;
+    if (__builtin_expect(n > m_left, 0)) {
       Refuse();
       return;
     }
     m_left -= n;
-    m_written += n;
     const uint64_t bits = uint64_t(v) & (~0ull >> (64u - n));
     const uint32_t room = 64u - m_count;
     if (n < room) {
@@ -105,6 +107,7 @@ class BitWriteBatch {
   void Refuse() {
     Finish();
     m_ok = false;
+    m_left = 0;
     m_s.m_writeError = true;
   }
 
@@ -114,18 +117,20 @@ class BitWriteBatch {
   uint32_t m_count = 0;
   uint32_t m_left;
   uint32_t m_end = 0;
-  uint32_t m_written = 0;
   bool m_ok;
   bool m_done = false;
 };
 
 class BitReadBatch {
  public:
-  BitReadBatch(BitStream& s, uint32_t bits) : m_s(s), m_left(bits) {
+  BitReadBatch(BitStream& s, uint32_t bits) : m_s(s) {
     m_ok = s.CanRead(bits);
-    m_next = s.Pos();
-    m_start = m_next;
+    m_pos = s.Pos();
+    m_end = m_ok ? m_pos + bits : m_pos;
+    // Every field then loads its 8-byte window straight from the buffer.
+    m_windows = m_end == m_pos || uint64_t((m_end - 1u) >> 3) + 8u <= s.m_readable;
   }
+  ~BitReadBatch() { Finish(); }
   BitReadBatch(const BitReadBatch&) = delete;
   BitReadBatch& operator=(const BitReadBatch&) = delete;
 
@@ -133,21 +138,16 @@ class BitReadBatch {
 
   // n (1..32) bits; zero once the batch failed.
   uint32_t GetBits(uint32_t n) {
-    if (!m_ok || n == 0 || n > 32) return 0;
-    if (n > m_left + m_count) {
-      m_s.m_cursor = BitStream::CursorAt(m_start + m_consumed);
-      m_ok = false;
-      m_s.m_readError = true;
+    if (n == 0 || n > 32) return 0;
+    if (__builtin_expect(n > m_end - m_pos, 0)) {
+      Refuse();
       return 0;
     }
-    if (m_count < n) Refill();
-    const uint32_t v = static_cast<uint32_t>(m_reg >> (64u - n));
-    m_reg <<= n;
-    m_count -= n;
-    m_consumed += n;
-    // The stream's position follows what was read.
-    m_s.m_cursor = BitStream::CursorAt(m_start + m_consumed);
-    return v;
+    const uint32_t pos = m_pos;
+    m_pos = pos + n;
+    if (__builtin_expect(m_windows, 1))
+      return static_cast<uint32_t>((m_s.LoadWindow(pos >> 3) << (pos & 7u)) >> (64u - n));
+    return NearEnd(pos, n);
   }
   bool Bit() { return GetBits(1) != 0; }
   uint8_t UInt8() { return static_cast<uint8_t>(GetBits(8)); }
@@ -172,38 +172,33 @@ class BitReadBatch {
     return bytes | (rest << (8u * w));
   }
 
+  // Moves the stream's position past what was read (the destructor does
+  // it too).
+  void Finish() {
+    if (m_ok) m_s.m_cursor = BitStream::CursorAt(m_pos);
+  }
+
  private:
-  // Loads as many of the record's next bits as the register holds (at
-  // least 57 from a whole 8-byte window; 32 at a time near the buffer end).
-  void Refill() {
-    const uint32_t byte = m_next >> 3;
-    uint32_t take;
-    uint64_t top;
-    if (byte + 8u <= m_s.m_readable) {
-      const uint64_t w = m_s.LoadWindow(byte) << (m_next & 7u);
-      take = 64u - (m_next & 7u);
-      if (take > 64u - m_count) take = 64u - m_count;
-      if (take > m_left) take = m_left;
-      top = take == 64u ? w : (w & ~(~0ull >> take));
-    } else {
-      take = m_left < 32u ? m_left : 32u;
-      m_s.m_cursor = BitStream::CursorAt(m_next);
-      top = uint64_t(m_s.GetBitsUnchecked(take)) << (64u - take);
+  // A field of a record that ends in the last 8 bytes of a caller's buffer.
+  __attribute__((noinline, cold)) uint32_t NearEnd(uint32_t pos, uint32_t n) {
+    m_s.m_cursor = BitStream::CursorAt(pos);
+    return m_s.GetBitsUnchecked(n);
+  }
+
+  void Refuse() {
+    if (m_ok) {
+      m_s.m_cursor = BitStream::CursorAt(m_pos);
+      m_s.m_readError = true;
     }
-    m_reg |= top >> m_count;
-    m_count += take;
-    m_left -= take;
-    m_next += take;
+    m_ok = false;
+    m_end = m_pos;
   }
 
   BitStream& m_s;
-  uint64_t m_reg = 0;
-  uint32_t m_count = 0;
-  uint32_t m_left;
-  uint32_t m_next = 0;
-  uint32_t m_start = 0;
-  uint32_t m_consumed = 0;
+  uint32_t m_pos = 0;  // the next bit to read
+  uint32_t m_end = 0;  // the end of the record
   bool m_ok;
+  bool m_windows = true;  // the record ends 8 bytes or more before the loadable end
 };
 
 }  // namespace NET
