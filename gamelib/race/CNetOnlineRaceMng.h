@@ -157,6 +157,9 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   // Results.
   void AddStanding(uint64_t playerId, const SNetRaceResult& result);
   void PerformEndRace();
+  // The agreed standings into the race's results list, which the race kind
+  // reads when the race tells it the race is over.
+  void PublishResults();
   void WritePlayerStats();
 
  private:

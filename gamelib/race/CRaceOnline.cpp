@@ -269,8 +269,10 @@ void CRaceOnline::FinishRace(int32_t) {
   if (!m_bStandingsComplete || !m_bFinishPending) return;
   m_bFinishPending = false;
   m_bRaceOver = true;
-  // The race kind takes the results list the race installed and its race
-  // manager stores them.
+  // The race kind takes the results list the race installed: its manager
+  // fills it with the agreed standings first (an empty list gave an online
+  // championship its rounds without points).
+  if (m_pManager) m_pManager->PublishResults();
   TellRaceKindOver();
   NotifyListeners(NOTIFY_RACE_FINISHED, 0);
   NotifyListeners(NOTIFY_AFTER_FINISH, 0);

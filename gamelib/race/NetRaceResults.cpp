@@ -255,7 +255,7 @@ void CNetOnlineRaceMng::PerformEndRace() {
   m_iSyncState = SYNC_GAME_ENDED;
 }
 
-void CNetOnlineRaceMng::WritePlayerStats() {
+void CNetOnlineRaceMng::PublishResults() {
   // The race kind reads the agreed standings at the race's end.
   if (m_pRace) {
     SKD_OnlineResult results[kMaxPlayers];
@@ -274,6 +274,10 @@ void CNetOnlineRaceMng::WritePlayerStats() {
     }
     m_pRace->GetOnlineResults().SetResults(results, n);
   }
+}
+
+void CNetOnlineRaceMng::WritePlayerStats() {
+  PublishResults();
   if (!m_pSession) return;
   NetRaceLog("::: WRITING PLAYER STATS :::");
   SNetRaceStatsLine lines[kMaxPlayers];

@@ -26,8 +26,9 @@
 # both ride out of the pit box and race on the autopilot; after each race
 # both see the results and the championship's standings (both riders with
 # their points). Both copies race each race on the track and in the
-# weather of the host's match; after the second race both leave the match
-# and quit.
+# weather of the host's match, each race opened by the overlay's pit
+# countdown; the host's overlay tells the guest's join, and after the
+# second race its leave, before the host leaves too; both quit.
 # The copies wait on each other's signs (menu-script "file:" pages). Every
 # wait has a deadline. Both log the race's start exchange and the pages
 # that take input, so that a failed run says where each copy stood.
@@ -75,8 +76,18 @@ skip() {
 standings() {
   awk '/menu script: texts of /{on = /mp_stats_champ_result/} on && /menu script: text /' "$1"
 }
+# The points the standings list in all, at each visit.
+standings_points() {
+  awk '/menu script: texts of /{if (on) printf "%d ", sum; on = /mp_stats_champ_result/; sum = 0}
+    on && /menu script: text TXT_total: [0-9]+$/{sum += $NF} END{if (on) printf "%d ", sum}' "$1"
+}
 check_championship() {
   grep -q "qrb2009: state ChampTrackSelPage" "$work/host.txt" || fail "the host never chose the championship's tracks"
+  # The host's overlay told the guest's coming and going.
+  for what in "Joined the race" "Left the race"; do
+    grep -q "online: overlay [A-Za-z_]* shows: Guest: $what" "$work/host.txt" ||
+      fail "the host's overlay never showed: Guest: $what"
+  done
   for who in host guest; do
     tracks=$(grep -o "menu script: race state 8, clock [0-9.]* s, 1 laps, 2 bikes, 0 computer riders, track [a-z_]*" \
       "$work/$who.txt" | sed 's/.* track //' | tr '\n' ' ')
@@ -84,7 +95,9 @@ check_championship() {
     weathers=$(grep -A1 "menu script: race state 8, clock" "$work/$who.txt" |
       grep -o "menu script: race weather [0-9]*" | sed 's/.* //' | tr '\n' ' ')
     [ "$weathers" = "2 2 " ] || fail "the $who's races were not cloudy: ${weathers:-no weather}"
-    finished=$(grep -c "menu script: race bike [01] (player): .*1 laps, place [12], finished" "$work/$who.txt")
+    # Once the winner is in, the other rider finishes at the next line: a
+    # rider out of the box later may cross it before its lap is done.
+    finished=$(grep -c "menu script: race bike [01] (player): .*[01] laps, place [12], finished" "$work/$who.txt")
     [ "$finished" = 2 ] || fail "the $who's rider finished $finished races, not 2"
     # The standings after each race list both riders, each with points.
     visits=$(grep -c "menu script: texts of Menu.mp_stats_champ_result.mwf" "$work/$who.txt")
@@ -93,6 +106,13 @@ check_championship() {
       standings "$work/$who.txt" | grep -q "$nick" || fail "the $who's standings lack $nick"
     done
     standings "$work/$who.txt" | grep -q "#UNDEF#" && fail "the $who's standings show an undefined text"
+    # Two riders to the flag: 25 and 20 points a race.
+    points=$(standings_points "$work/$who.txt")
+    [ "$points" = "45 90 " ] || fail "the $who's standings' points in all after each race: ${points:-none}"
+    # Each race opened in the pit box with the championship's countdown.
+    countdowns=$(grep -c "online: OLOverprint: the pit countdown of 60 s runs" "$work/$who.txt")
+    [ "$countdowns" = 2 ] || fail "the $who's overlay ran the pit countdown $countdowns times, not in each race"
+    grep "menu script: cannot click" "$work/$who.txt" && fail "the $who's script clicked a button that did not answer"
     # The way: results and standings twice, the lobby between the races,
     # the game-mode page after the last, then the main menu and the quit.
     way=$(sed -n '/qrb2009: state Game$/,$p' "$work/$who.txt" |
@@ -172,15 +192,14 @@ Menu\\main_menu.mwf 10 texts
 Menu\\main_menu.mwf 2 quit"
 # One championship race, alike for both: out of the pit box onto the
 # track, the lap on the autopilot, the results (final at once) and on to
-# the championship's standings, which lead back to the lobby or, after the
-# last race, out of the match.
+# the championship's standings, whose confirm leads back to the lobby or,
+# after the last race, out of the match.
 champrace="state:BoxAPause 30 key RETURN
 race:7 0 autopilot
 race:8 0 race
 Menu\\race_result_mp_qr.mwf 30 texts
 Menu\\race_result_mp_qr.mwf 2 click PCBTN_CONFIRM
-Menu\\mp_stats_champ_result.mwf 10 texts
-Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM"
+Menu\\mp_stats_champ_result.mwf 10 texts"
 # In the lobby the countdown (45 s from the guest's join) starts the race
 # by itself: nobody presses Start. Until then each copy gets ready and the
 # host sees the guest ready; on a slow machine the race may come first,
@@ -262,10 +281,11 @@ EOF
 else
 # A championship: the game-mode menu's second entry, the action menu's
 # third (create). On the create page: races (Left twice from four to two)
-# and laps (Left seven times from eight to one), the weather (Right twice
-# from sunny to cloudy); the qualifying's default is none. On the track
+# and laps (Left seven times from eight to one), the weather (Left twice
+# from random to cloudy); the qualifying's default is none. On the track
 # page: race 1 on the test ring, race 2 on the lake circuit (the third and
-# second entries).
+# second entries). After the last race the guest leaves the match first:
+# the host's overlay tells it, and then the host leaves too.
 cat >"$work/host.script" <<EOF
 $common
 Menu\\mp_gamemode_sel.mwf 2 key RIGHT
@@ -287,8 +307,8 @@ Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 key DOWN
-Menu\\mp_free_creates.mwf 10 key RIGHT
-Menu\\mp_free_creates.mwf 10 key RIGHT
+Menu\\mp_free_creates.mwf 10 key LEFT
+Menu\\mp_free_creates.mwf 10 key LEFT
 Menu\\mp_free_creates.mwf 10 texts
 Menu\\mp_free_creates.mwf 2 click PCBTN_CONFIRM
 Menu\\mp_champ_track_sel.mwf 40 click BTN_00
@@ -302,7 +322,11 @@ Menu\\mp_wroom_std.mwf 10 sign $signs/host.lobby
 ?Menu\\mp_wroom_std.mwf 2 texts
 ?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 $champrace
+Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM
 $champrace
+Menu\\mp_stats_champ_result.mwf 2 sign $signs/host.standings
+file:$signs/guest.left 2 texts
+Menu\\mp_stats_champ_result.mwf 60 click PCBTN_CONFIRM
 Menu\\mp_gamemode_sel.mwf 10 click PCBTN_BACK
 Menu\\main_menu.mwf 10 texts
 Menu\\main_menu.mwf 2 quit
@@ -317,7 +341,11 @@ Menu\\mp_wroom_std.mwf 10 texts
 ?Menu\\mp_wroom_std.mwf 2 sign $signs/guest.lobby
 ?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 $champrace
+Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM
 $champrace
+file:$signs/host.standings 2 texts
+Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM
+Menu\\mp_gamemode_sel.mwf 2 sign $signs/guest.left
 Menu\\mp_gamemode_sel.mwf 10 click PCBTN_BACK
 Menu\\main_menu.mwf 10 texts
 Menu\\main_menu.mwf 2 quit

@@ -66,6 +66,9 @@ void CKD_ZNavigationObj::ChangeState(uint8_t state) {
 void CKD_ZNavigationObj::SetEnabled(bool enabled) {
   if (m_bEnabled == enabled) return;
   m_bEnabled = enabled;
+  // The twin in the other tree takes it at the next synchronisation: left
+  // unmarked, the button kept its old state on every other frame.
+  MarkDirty();
   if (m_poManager) m_poManager->DropObject(this);
 }
 

@@ -7,6 +7,7 @@
 
 #include "gamelib/database/online/CDB_OLChampionship.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/online/CKD_OLMatchOptions.h"
 #include "gamelib/online/OnlineManagerBase.h"
@@ -241,13 +242,14 @@ ONLINE::MatchData CKD_ZVOLChampTrackSelection::BuildMatchData(uint32_t now) cons
 void CKD_ZVOLChampTrackSelection::StartChampionship(uint32_t now) {
   const ONLINE::MatchData m = BuildMatchData(now);
   if (Manager()) Manager()->CreateMatch(m);
-  if (CDB_OLChampionship* champ = OnlineMenuDb::GetChampionship()) {
-    for (int i = 0; i < GetRaceCount(); ++i) {
-      const CDB_OLChampionship::SRace* race = champ->GetRace(i);
-      champ->SetRace(i, m_oChosen[static_cast<size_t>(i)],
-                     race ? race->m_iWeather : CDB_OLChampionship::kRandomWeather);
-    }
-  }
+  // Every round in the match's weather, as the guests set theirs up: a
+  // round left on its own (random) weather would race in whatever the
+  // host's championship drew, not in the weather chosen.
+  const int32_t weather = m.GetWeather() >= DB::WEATHER_SUNNY && m.GetWeather() <= CDB_OLChampionship::kRandomWeather
+                             ? m.GetWeather()
+                             : CDB_OLChampionship::kRandomWeather;
+  if (CDB_OLChampionship* champ = OnlineMenuDb::GetChampionship())
+    for (int i = 0; i < GetRaceCount(); ++i) champ->SetRace(i, m_oChosen[static_cast<size_t>(i)], weather);
   if (Manager()) Manager()->SetLobbyOrigin(2);
   RaiseTransition("GOTO_LOBBY");
 }

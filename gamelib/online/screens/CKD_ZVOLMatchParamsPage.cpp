@@ -5,6 +5,7 @@
 
 #include "gamelib/database/online/CKD_OLMatchOptions.h"
 #include "gamelib/database/master/DBTypes.h"
+#include "gamelib/menus/toolkit/ZTK_KeyColumnListModel.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -93,7 +94,8 @@ void CKD_ZVOLMatchParamsPage::BuildLists() {
         break;
       }
       case kStyle: list = KeyedList("REALISM_STYLE", 5); break;
-      case kWeather: list = KeyedList("WEATHER_CONDITION", 4); break;
+      // Sunny to rainy, then random, which the host draws from the track.
+      case kWeather: list.reset(new ZTK_WeatherSelectionListModel()); break;
       case kTracks: {
         auto* map = new ZTK_TextfieldMapListModel();
         for (int t = 0; t < tracks; ++t) {

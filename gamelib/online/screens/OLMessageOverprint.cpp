@@ -1,6 +1,11 @@
 #include "gamelib/online/screens/OLMessageOverprint.h"
 
 #include "gamelib/hud/gadgets/HudClip.h"
+#include "gamelib/online/OnlineLog.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "pl/utf16.h"
 
 bool OLMessageOverprint::Push(const CKD_ZTextEntry& event, const char16_t* player, const char* icon) {
   if (m_iWrite == m_iRead && Holds(m_iWrite)) return true;
@@ -40,8 +45,10 @@ bool OLMessageOverprint::Step(bool clipStopped) {
     return false;
   }
   if ((m_iRead == m_iWrite && !Holds(m_iRead)) || !clipStopped || m_bShown) return false;
-  m_oPlayer.Assign(m_aoPlayers[m_iRead]);
-  m_oEvent.Assign(m_aoEvents[m_iRead]);
+  m_oShownPlayer.Assign(m_aoPlayers[m_iRead]);
+  m_oShownEvent.Assign(m_aoEvents[m_iRead]);
+  m_oPlayer.Assign(m_oShownPlayer);
+  m_oEvent.Assign(m_oShownEvent);
   m_sShownIcon = m_asIcons[m_iRead];
   m_aoPlayers[m_iRead].Clear();
   m_asIcons[m_iRead].clear();
@@ -52,5 +59,14 @@ bool OLMessageOverprint::Step(bool clipStopped) {
 
 void OLMessageOverprint::OnFrame(float /*dt*/) {
   CKD_ZPlacedObj* clip = GetPlacedObj();
-  if (clip && Step(KD_HudClipStopped(clip))) KD_HudPlayClip(clip);
+  if (!clip || !Step(KD_HudClipStopped(clip))) return;
+  KD_HudPlayClip(clip);
+  // The online log tells who came and went as the overlay shows it.
+  CKD_ZDisplayList* list = clip->GetDisplayList();
+  CKD_ZFlashFile* movie = list ? list->GetMovie() : nullptr;
+  CKD_ZPlayer* player = movie ? movie->GetPlayer() : nullptr;
+  const char16_t* who = m_oShownPlayer.GetString(player);
+  const char16_t* what = m_oShownEvent.GetString(player);
+  ONLINE::OnlineLog("overlay %s shows: %s: %s", clip->GetName(), who ? pl::ToUtf8(who).c_str() : "",
+                    what ? pl::ToUtf8(what).c_str() : "");
 }

@@ -40,6 +40,8 @@ class OLMessageOverprint : public CKD_ZFrameInterface {
   CKD_ZTextEntry m_aoPlayers[kSlots];
   CKD_ZTextEntry m_aoEvents[kSlots];
   std::string m_asIcons[kSlots];
+  CKD_ZTextEntry m_oShownPlayer;
+  CKD_ZTextEntry m_oShownEvent;
   int m_iWrite = 0;
   int m_iRead = 0;
   bool m_bShown = false;

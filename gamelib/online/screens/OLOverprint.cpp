@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gamelib/online/MatchData.h"
+#include "gamelib/online/OnlineLog.h"
 #include "gamelib/online/OnlineManagerBase.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/PlayerData.h"
@@ -66,6 +67,7 @@ void OLOverprint::Enable(IObject* race, int32_t sessionKind) {
   if (match && match->m_iGameMode == ONLINE::GAMEMODE_OL_CHAMPIONSHIP && sessionKind == kPitCountdownSession) {
     m_iCountdownTag = 0;
     m_oTimer.StartTagged(kPitCountdownSeconds, 0, true);
+    ONLINE::OnlineLog("OLOverprint: the pit countdown of %d s runs", kPitCountdownSeconds);
   }
 }
 

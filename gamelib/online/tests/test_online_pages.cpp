@@ -529,6 +529,7 @@ TEST_F(ChampTrackPage, StartCreatesTheChampionshipsMatchAndGoesToTheLobby) {
   record.m_aiCurrent[CKD_OLMatchOptions::WORD_GAME_STYLE] = 3;
   record.m_aiCurrent[CKD_OLMatchOptions::WORD_LAPS] = 4;
   record.m_aiCurrent[CKD_OLMatchOptions::WORD_MAX_PLAYERS] = 6;
+  record.m_aiCurrent[CKD_OLMatchOptions::WORD_WEATHER] = DB::WEATHER_CLOUDY;
   Held<CKD_ZVOLChampTrackSelection> page(m_movie, host->manager.get());
   Press(page, "BTN_01");
   Press(page, "BTN_LIST_02");
@@ -559,6 +560,8 @@ TEST_F(ChampTrackPage, StartCreatesTheChampionshipsMatchAndGoesToTheLobby) {
   EXPECT_GT(host->manager->GetCreateFormat().GetCount(), 0u);
   EXPECT_EQ(m_db->m_poOLChampionship->GetRace(1)->m_oTrack, T(2)) << "each round holds its chosen track";
   EXPECT_EQ(m_db->m_poOLChampionship->GetRace(0)->m_oTrack, CDB_OLChampionship::NoTrackKey());
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(m_db->m_poOLChampionship->GetRace(i)->m_iWeather, DB::WEATHER_CLOUDY) << "round " << i << " in the chosen weather";
   ASSERT_TRUE(Run([&] { return host->Session() != nullptr; }));
 }
 
@@ -757,6 +760,30 @@ TEST_F(OnlinePages, DamagedRecordValuesFallBackToTheirLists) {
   EXPECT_EQ(page.GetValue(page.FindOption(3)), -1);
   EXPECT_EQ(page.GetValue(page.FindOption(CKD_OLMatchOptions::WORD_MAX_PLAYERS)), 2);
   EXPECT_EQ(page.GetValue(page.FindOption(CKD_OLMatchOptions::WORD_COLLISIONS)), 1);
+}
+
+// Random (the championship record's own default) is the weather list's
+// last entry on both create pages: the record keeps it and the match asks
+// for it; past it the list ends.
+TEST_F(OnlinePages, BothCreatePagesOfferRandomWeather) {
+  const struct {
+    DB::EKD_GameMode mode;
+    CKD_OLMatchOptions* record;
+  } cases[] = {{DB::ONLINE_QUICKRACE, &m_db->m_poOptions->m_oQuickRoom},
+               {DB::ONLINE_CHAMPIONSHIP, &m_db->m_poOptions->m_oChampRoom}};
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    m_db->SetGameMode(c.mode);
+    c.record->m_aiCurrent[CKD_OLMatchOptions::WORD_WEATHER] = 4;
+    Held<CKD_ZVOLCreateMatchParams> page(movie, host->manager.get());
+    const int weather = page.FindOption(CKD_OLMatchOptions::WORD_WEATHER);
+    EXPECT_EQ(page.GetValue(weather), 4);
+    EXPECT_EQ(page.BuildMatchData().GetWeather(), 4);
+    EXPECT_TRUE(page.SetValue(weather, 2));
+    EXPECT_FALSE(page.SetValue(weather, 5));
+  }
 }
 
 TEST_F(OnlinePages, SearchPageClearsOnBackAndSearchesOnConfirm) {

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/master/DBArray.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/racekinds/SKD_VehicleEntry.h"
@@ -264,6 +267,23 @@ TEST_F(TwoPeers, BothFinishWithTheSameStandings) {
   // Each race kind is told once the standings are in, and takes them.
   EXPECT_TRUE(host.race->IsRaceKindTold());
   EXPECT_TRUE(client.race->IsRaceKindTold());
+}
+
+// The online race kind is told of the race's end with the agreed standings
+// already in its list: it scores them (an online championship's points).
+TEST_F(TwoPeers, TheRaceKindTakesTheAgreedStandings) {
+  struct Database {
+    Database() : db(CDB_QRBDatabase::Create()) {}
+    ~Database() { CDB_QRBDatabase::Destroy(); }
+    CDB_QRBDatabase* db;
+  } database;
+  ASSERT_NE(database.db, nullptr);
+  database.db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  FinishLocal(client, 1, 95.5f);
+  FinishLocal(host, 0, 101.25f);
+  ASSERT_TRUE(RunUntil([&] { return host.race->IsRaceKindTold() && client.race->IsRaceKindTold(); }));
+  EXPECT_EQ(database.db->m_poRaceMng->m_poOLQuickRace->GetResultCount(), 2);
 }
 
 TEST_F(TwoPeers, APlayerWhoLeavesRanksAsLeftAndTheRaceEnds) {

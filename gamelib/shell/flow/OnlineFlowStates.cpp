@@ -193,8 +193,10 @@ void CQuitTheRace::OnEnter() {
 void CChampionshipEndRace::OnEnter() {
   SKD_OLChampionshipInfo championship;
   if (!Neighbours().database->GetOnlineChampionship(&championship)) championship = SKD_OLChampionshipInfo{};
+  // Over once no race is left to run: after the first of two races one is
+  // left, and the championship goes on to it.
   if (championship.m_bActive &&
-      (championship.m_iRaceCount <= 1 || championship.m_iCurrentRace == championship.m_iEventCount))
+      (championship.m_iRaceCount <= 0 || championship.m_iCurrentRace >= championship.m_iEventCount))
     PostFlowEvent(this, "GOTO_END");
   else if (championship.m_iSession == 10 && championship.m_bEventQualifying)
     PostFlowEvent(this, "GOTO_RACE");

@@ -23,6 +23,9 @@
 #include "gamelib/database/online/CDB_OLPlayer.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/master/DBArray.h"
+#include "gamelib/database/online/CKD_OLMatchOptions.h"
+#include "gamelib/database/options/CDB_Options.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/hud/pages/CreateRaceView.h"
@@ -58,6 +61,8 @@
 #include "gamelib/shell/tests/GraphWalk.h"
 #include "gamelib/shell/tests/OnlineFakes.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "orv/FileSystemPC.h"
@@ -380,6 +385,15 @@ class OnlinePagesWalk : public GraphWalk {
     CKD_ZFlashFile* movie = movieId ? m_poPlayer->GetFlashFile(movieId) : nullptr;
     ASSERT_NE(movie, nullptr);
     movie->GetTransitionMng()->AddTransition(button, 40, nullptr);
+  }
+  // The last page's button of that name as a pointer's click finds it in
+  // the tree this frame updates: shown and enabled, else null.
+  CKD_ZNavigationObj* PressableButton(const char* name) {
+    CKD_ZFlashFile* movie = m_poMenu->lastReal ? m_poPlayer->GetFlashFile(m_poMenu->lastReal) : nullptr;
+    CKD_ZNavigationMng* navigation = movie ? movie->GetNavigation() : nullptr;
+    CKD_ZNavigationObj* o = navigation ? navigation->GetFirst(navigation->CurrentBuffer()) : nullptr;
+    while (o && std::string(o->GetName()) != name) o = o->m_poListNext;
+    return o && o->IsAvailable() && o->IsEnabled() ? o : nullptr;
   }
   // The screen of a movie the player holds (none: null).
   CKD_ZView* ViewOf(int32_t movieId) {

@@ -206,4 +206,48 @@ TEST_F(OnlineFlowPages, LeavingTheLobbyGoesBackThroughThePagesItCameBy) {
   ASSERT_TRUE(ShowsPage("GameModeSelectionPage", typeid(CKD_ZVOLGameModeSelection))) << Current();
 }
 
+// The championship's track page takes a player's clicks one after the
+// other: a race's slot opens the track list, an entry closes it, the next
+// slot opens it again. The button clicked next answers on every frame,
+// whichever of the movie's two object trees the frame updates (a button
+// enabled again in one tree only answered on every other frame).
+TEST_F(OnlineFlowPages, TheTrackPageTakesOneClickAfterAnother) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CDB_TrackMng* tracks = db->m_poTracks;
+  tracks->Clear();
+  tracks->m_poItems = DB::NewArray<CDB_Track>(3);
+  tracks->m_uCount = 3;
+  for (int i = 0; i < 3; ++i) tracks->m_poItems[i].m_oKey = SDB_Key(("T" + std::to_string(i)).c_str());
+  db->m_poOptions->m_oChampRoom.m_aiCurrent[CKD_OLMatchOptions::WORD_RACES] = 2;
+  ASSERT_NO_FATAL_FAILURE(ToGameModeMenu());
+  Press("BTN_champ");
+  ASSERT_TRUE(ShowsPage("ActionSelectionPage", typeid(CKD_ZVOLActionSel))) << Current();
+  Press("BTN_opt00");
+  ASSERT_TRUE(ShowsPage("CreateCustomMatchPage", typeid(CKD_ZVOLCreateMatchParams))) << Current();
+  olDatabase.mode = 11;
+  Press("PCBTN_CONFIRM");
+  ASSERT_TRUE(ShowsPage("ChampTrackSelPage", typeid(CKD_ZVOLChampTrackSelection))) << Current();
+  auto* page = static_cast<CKD_ZVOLChampTrackSelection*>(Page());
+  ASSERT_EQ(page->GetRaceCount(), 2);
+  const struct {
+    const char* button;
+    bool listOpen;
+  } clicks[] = {{"BTN_00", true}, {"BTN_LIST_02", false}, {"BTN_01", true}, {"BTN_LIST_01", false}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.button);
+    // Once the button answers, it answers on every frame.
+    ASSERT_TRUE(PumpUntil([&] { return PressableButton(c.button) != nullptr; }));
+    for (int frame = 0; frame < 4; ++frame) {
+      EXPECT_NE(PressableButton(c.button), nullptr) << "frame " << frame;
+      Pump();
+    }
+    CKD_ZNavigationObj* button = PressableButton(c.button);
+    ASSERT_NE(button, nullptr);
+    button->ChangeState(CKD_ZNavigationObj::kPressed);
+    ASSERT_TRUE(PumpUntil([&] { return page->IsListOpen() == c.listOpen; }));
+  }
+  EXPECT_EQ(page->GetChosenTrack(0), SDB_Key("T2"));
+  EXPECT_EQ(page->GetChosenTrack(1), SDB_Key("T1"));
+}
+
 }  // namespace

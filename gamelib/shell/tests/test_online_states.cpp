@@ -151,7 +151,9 @@ TEST_F(OnlineStates, TheChampionshipsEndOfRaceDecides) {
     const char* event;
   };
   const SCase kCases[] = {
-      {true, 1, 2, 5, 10, true, "GOTO_END"},
+      // One race left to run (the first of two is over): on to it.
+      {true, 1, 1, 2, 10, false, "GOTO_NEXT"},
+      {true, 0, 2, 2, 10, false, "GOTO_END"},
       {true, 0, 2, 5, 10, true, "GOTO_END"},
       {true, 3, 5, 5, 10, true, "GOTO_END"},
       {true, 3, 2, 5, 10, true, "GOTO_RACE"},

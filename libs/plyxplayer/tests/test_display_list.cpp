@@ -1,6 +1,6 @@
 // Placed objects and the double-buffered display list: ordering, instance
 // name options, lazy world values, dirty marks and the twin
-// synchronisation.
+// synchronisation (a button's enabled state included).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +8,7 @@
 
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZObjectFactory.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
@@ -198,6 +199,24 @@ TEST_F(DisplayList, SynchronisedTreesMatchObjectForObject) {
   ExpectTwins(m_list.GetUpdateRoot(), m_list.GetRenderRoot());
   m_list.ClearBuffers();
   EXPECT_EQ(m_factory.GetPool(CKD_ZObjectFactory::kPlacedObjects).GetUsed(), 0u);
+}
+
+// A button switched off or on in the update tree is so in the other tree
+// from the next synchronisation on: a click looks it up in whichever tree
+// the frame updates.
+TEST_F(DisplayList, AButtonsEnabledStateReachesItsTwin) {
+  ASSERT_NE(m_list.NewObject(1, nullptr, m_list.UpdateBuffer(), true), nullptr);
+  Flip();
+  auto updated = [&] { return static_cast<CKD_ZNavigationObj*>(m_list.GetUpdateRoot()); };
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled);
+    updated()->SetEnabled(enabled);
+    for (int flip = 0; flip < 2; ++flip) {
+      Flip();
+      EXPECT_EQ(updated()->IsEnabled(), enabled) << "after flip " << flip;
+    }
+  }
+  m_list.ClearBuffers();
 }
 
 }  // namespace
