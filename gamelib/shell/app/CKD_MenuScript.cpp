@@ -561,5 +561,14 @@ bool CKD_MenuScript::IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) c
   }
   if (lapStep) return GetRace() && LeadersLaps() >= std::atoi(step.page.c_str() + lapPrefix);
   *page = FindInputPage(step.page);
-  return *page != nullptr;
+  if (!*page) return false;
+  // A key or a click waits for the page to answer it: a page whose
+  // navigation is locked (its entry clip, a carousel turning) or suspended
+  // drops a press, as it would a player's.
+  if (step.kind == kKey || step.kind == kHold || step.kind == kClick) {
+    const CKD_ZNavigationMng* navigation = (*page)->GetNavigation();
+    if (navigation && (!navigation->IsInputEnabled() || navigation->IsLocked() || navigation->IsSuspended()))
+      return false;
+  }
+  return true;
 }
