@@ -150,6 +150,11 @@ function(orv_fuzz_regress comp name src)
   if(NOT TARGET ${exe})
     add_executable(${exe} ${CMAKE_SOURCE_DIR}/platform/testing/src/fuzz_regress_main.cpp)
     target_link_libraries(${exe} PRIVATE ${comp})
+    # The harnesses are test code: they take the tests' compile options (the
+    # code they feed keeps the build type's optimisation and every check).
+    # Each harness compiles on its own (its entry points are renamed per
+    # source), so this is most of the driver's build.
+    target_compile_options(${exe} PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   endif()
   set(reg ${CMAKE_CURRENT_BINARY_DIR}/fuzz_regress/${name}.cpp)

@@ -13,6 +13,13 @@ orv_unity_alone(orv_scene_tests
   engine/scene/tests/test_camera.cpp engine/scene/tests/test_frustum.cpp
   engine/anim/tests/test_skinned_draw_gl.cpp engine/scene/tests/test_triangle.cpp)
 orv_unity_alone(orv_runtime engine/runtime/InputData.cpp)
+# The video player and what names it stay objects of their own: a tool or
+# test that plays no movie then links none of them, and --as-needed leaves
+# the platform's video library (and the hundred libraries beneath it)
+# unloaded, which saves a fifth of such a program's start-up.
+orv_unity_alone(orv_runtime
+  engine/runtime/Engine.cpp engine/runtime/VideoManager.cpp engine/runtime/DX9VideoPlayer.cpp
+  engine/runtime/VideoStream.cpp)
 orv_unity_alone(orv_runtime_tests engine/runtime/tests/test_input_devices.cpp)
 orv_unity_alone(lib_xmllib libs/xmllib/XmlElement.cpp)
 orv_unity_alone(lib_physics

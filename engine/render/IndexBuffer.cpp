@@ -108,13 +108,13 @@ bool CDX9IndexBuffer::Instance(IIndexBuffer& to) const {
 namespace {
 
 template <class T>
-IIndexBuffer* CreateOne() {
+IIndexBuffer* CreateIndexBuffer() {
   return GMemNew<T>(gmem, __FILE__, __LINE__, __func__);
 }
 
-struct SRegisterAtLoad {
-  SRegisterAtLoad() { RegisterIndexBufferClasses(); }
-} s_registerAtLoad;
+struct SRegisterIndexBuffersAtLoad {
+  SRegisterIndexBuffersAtLoad() { RegisterIndexBufferClasses(); }
+} s_registerIndexBuffersAtLoad;
 
 }  // namespace
 
@@ -122,9 +122,9 @@ void RegisterIndexBufferClasses() {
   TRegistry<IIndexBuffer>* registry = TRegistry<IIndexBuffer>::GetInstance();
   if (!registry) return;
   if (!registry->IsRegistered(CDX9IndexBuffer16::kClassId))
-    registry->Register(CDX9IndexBuffer16::kClassId, &CreateOne<CDX9IndexBuffer16>);
+    registry->Register(CDX9IndexBuffer16::kClassId, &CreateIndexBuffer<CDX9IndexBuffer16>);
   if (!registry->IsRegistered(CDX9IndexBuffer32::kClassId))
-    registry->Register(CDX9IndexBuffer32::kClassId, &CreateOne<CDX9IndexBuffer32>);
+    registry->Register(CDX9IndexBuffer32::kClassId, &CreateIndexBuffer<CDX9IndexBuffer32>);
 }
 
 IIndexBuffer* CreateIndexBuffer(unsigned classId) {

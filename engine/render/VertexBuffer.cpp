@@ -426,7 +426,7 @@ ORV_VB_FORMAT_LIST(CDX9VertexBufferUVCNXYZ, E(0, 81, 6, 0), E(8, 91, 5, 0), E(12
 namespace {
 
 template <class T>
-IVertexBuffer* CreateOne() {
+IVertexBuffer* CreateVertexBuffer() {
   return GMemNew<T>(gmem, __FILE__, __LINE__, __func__);
 }
 
@@ -436,35 +436,35 @@ struct SVertexBufferClass {
 };
 
 const SVertexBufferClass kVertexBufferClasses[] = {
-    {CDX9VertexBuffer::kClassId, &CreateOne<CDX9VertexBuffer>},
-    {CDX9VertexBufferXYZ::kClassId, &CreateOne<CDX9VertexBufferXYZ>},
-    {CDX9VertexBufferXYZW::kClassId, &CreateOne<CDX9VertexBufferXYZW>},
-    {CDX9VertexBufferN::kClassId, &CreateOne<CDX9VertexBufferN>},
-    {CDX9VertexBufferC::kClassId, &CreateOne<CDX9VertexBufferC>},
-    {CDX9VertexBufferW::kClassId, &CreateOne<CDX9VertexBufferW>},
-    {CDX9VertexBufferI::kClassId, &CreateOne<CDX9VertexBufferI>},
-    {CDX9VertexBufferU0V0::kClassId, &CreateOne<CDX9VertexBufferU0V0>},
-    {CDX9VertexBufferU1V1::kClassId, &CreateOne<CDX9VertexBufferU1V1>},
-    {CDX9VertexBufferU2V2::kClassId, &CreateOne<CDX9VertexBufferU2V2>},
-    {CDX9VertexBufferU3V3::kClassId, &CreateOne<CDX9VertexBufferU3V3>},
-    {CDX9VertexBufferU4V4::kClassId, &CreateOne<CDX9VertexBufferU4V4>},
-    {CDX9VertexBufferU5V5::kClassId, &CreateOne<CDX9VertexBufferU5V5>},
-    {CDX9VertexBufferU6V6::kClassId, &CreateOne<CDX9VertexBufferU6V6>},
-    {CDX9VertexBufferU7V7::kClassId, &CreateOne<CDX9VertexBufferU7V7>},
-    {CDX9VertexBufferT0::kClassId, &CreateOne<CDX9VertexBufferT0>},
-    {CDX9VertexBufferT1::kClassId, &CreateOne<CDX9VertexBufferT1>},
-    {CDX9VertexBufferT2::kClassId, &CreateOne<CDX9VertexBufferT2>},
-    {CDX9VertexBufferT3::kClassId, &CreateOne<CDX9VertexBufferT3>},
-    {CDX9VertexBufferB0::kClassId, &CreateOne<CDX9VertexBufferB0>},
-    {CDX9VertexBufferB1::kClassId, &CreateOne<CDX9VertexBufferB1>},
-    {CDX9VertexBufferB2::kClassId, &CreateOne<CDX9VertexBufferB2>},
-    {CDX9VertexBufferB3::kClassId, &CreateOne<CDX9VertexBufferB3>},
-    {CDX9VertexBufferUVCNXYZ::kClassId, &CreateOne<CDX9VertexBufferUVCNXYZ>},
+    {CDX9VertexBuffer::kClassId, &CreateVertexBuffer<CDX9VertexBuffer>},
+    {CDX9VertexBufferXYZ::kClassId, &CreateVertexBuffer<CDX9VertexBufferXYZ>},
+    {CDX9VertexBufferXYZW::kClassId, &CreateVertexBuffer<CDX9VertexBufferXYZW>},
+    {CDX9VertexBufferN::kClassId, &CreateVertexBuffer<CDX9VertexBufferN>},
+    {CDX9VertexBufferC::kClassId, &CreateVertexBuffer<CDX9VertexBufferC>},
+    {CDX9VertexBufferW::kClassId, &CreateVertexBuffer<CDX9VertexBufferW>},
+    {CDX9VertexBufferI::kClassId, &CreateVertexBuffer<CDX9VertexBufferI>},
+    {CDX9VertexBufferU0V0::kClassId, &CreateVertexBuffer<CDX9VertexBufferU0V0>},
+    {CDX9VertexBufferU1V1::kClassId, &CreateVertexBuffer<CDX9VertexBufferU1V1>},
+    {CDX9VertexBufferU2V2::kClassId, &CreateVertexBuffer<CDX9VertexBufferU2V2>},
+    {CDX9VertexBufferU3V3::kClassId, &CreateVertexBuffer<CDX9VertexBufferU3V3>},
+    {CDX9VertexBufferU4V4::kClassId, &CreateVertexBuffer<CDX9VertexBufferU4V4>},
+    {CDX9VertexBufferU5V5::kClassId, &CreateVertexBuffer<CDX9VertexBufferU5V5>},
+    {CDX9VertexBufferU6V6::kClassId, &CreateVertexBuffer<CDX9VertexBufferU6V6>},
+    {CDX9VertexBufferU7V7::kClassId, &CreateVertexBuffer<CDX9VertexBufferU7V7>},
+    {CDX9VertexBufferT0::kClassId, &CreateVertexBuffer<CDX9VertexBufferT0>},
+    {CDX9VertexBufferT1::kClassId, &CreateVertexBuffer<CDX9VertexBufferT1>},
+    {CDX9VertexBufferT2::kClassId, &CreateVertexBuffer<CDX9VertexBufferT2>},
+    {CDX9VertexBufferT3::kClassId, &CreateVertexBuffer<CDX9VertexBufferT3>},
+    {CDX9VertexBufferB0::kClassId, &CreateVertexBuffer<CDX9VertexBufferB0>},
+    {CDX9VertexBufferB1::kClassId, &CreateVertexBuffer<CDX9VertexBufferB1>},
+    {CDX9VertexBufferB2::kClassId, &CreateVertexBuffer<CDX9VertexBufferB2>},
+    {CDX9VertexBufferB3::kClassId, &CreateVertexBuffer<CDX9VertexBufferB3>},
+    {CDX9VertexBufferUVCNXYZ::kClassId, &CreateVertexBuffer<CDX9VertexBufferUVCNXYZ>},
 };
 
-struct SRegisterAtLoad {
-  SRegisterAtLoad() { RegisterVertexBufferClasses(); }
-} s_registerAtLoad;
+struct SRegisterVertexBuffersAtLoad {
+  SRegisterVertexBuffersAtLoad() { RegisterVertexBufferClasses(); }
+} s_registerVertexBuffersAtLoad;
 
 }  // namespace
 

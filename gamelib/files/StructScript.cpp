@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kBlanks[] = " \r\n\t";
+const char kScriptBlanks[] = " \r\n\t";
 
 // Words are kept to this many bytes with the terminator; longer ones are
 // consumed whole and kept cut.
@@ -241,12 +241,12 @@ void CRWStruct::ReadTextStruct(CEnFile& f, unsigned char* dst, const SStructDesc
   if (depth > kMaxDepth) return;
   int64_t start = f.Tell();
   char word[kWordSize];
-  f.Skip(kBlanks, true);
-  ReadWordBounded(f, word, kBlanks);
+  f.Skip(kScriptBlanks, true);
+  ReadWordBounded(f, word, kScriptBlanks);
   while ((word[0] == '/' && word[1] == '/') || (word[0] == '@' && word[1] == '@')) {
     SkipLine(f);
-    f.Skip(kBlanks, true);
-    ReadWordBounded(f, word, kBlanks);
+    f.Skip(kScriptBlanks, true);
+    ReadWordBounded(f, word, kScriptBlanks);
   }
   ConsumeAfterWord(f);
   while (word[0] && strcmp(word, "EndStruct") != 0) {
@@ -261,9 +261,9 @@ void CRWStruct::ReadTextStruct(CEnFile& f, unsigned char* dst, const SStructDesc
     } else {
       SkipLine(f);
     }
-    f.Skip(kBlanks, true);
+    f.Skip(kScriptBlanks, true);
     // Words end at a space, tab, CR or LF (LF-only files included).
-    ReadWordBounded(f, word, kBlanks);
+    ReadWordBounded(f, word, kScriptBlanks);
     ConsumeAfterWord(f);
   }
   if (keep) f.Seek(start, 0);
@@ -343,8 +343,8 @@ void CRWStruct::ReadTextField(CEnFile& f, unsigned char* base, const SStructDesc
       case SFT_POINTER: {
         int64_t here = f.Tell();
         char word[kWordSize];
-        f.Skip(kBlanks, true);
-        ReadWordBounded(f, word, kBlanks);
+        f.Skip(kScriptBlanks, true);
+        ReadWordBounded(f, word, kScriptBlanks);
         if (strcmp(word, "NULL") == 0) {
           void* none = nullptr;
           memcpy(e, &none, sizeof none);

@@ -14,7 +14,7 @@ namespace {
 // The minimum display time of a storage message.
 constexpr float kMessageSeconds = 1.5f;
 
-CVOS_SavingSupport* Support(CFSMState* state) {
+CVOS_SavingSupport* StorageSupport(CFSMState* state) {
   CGDController* controller = FlowController(state);
   return controller ? controller->GetSavingSupport() : nullptr;
 }
@@ -40,12 +40,12 @@ static bool TakesNewSaves(CAbsMemDevice* device) {
 }
 
 bool IsDeviceConnectedCondition(CFSMState* state) {
-  CVOS_SavingSupport* support = Support(state);
+  CVOS_SavingSupport* support = StorageSupport(state);
   return support && support->IsDeviceConnected();
 }
 
 void CGDController::CMCSaveGameLoader::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   support->Init();
   if (!support->HasMemDevice()) return PostFlowEvent(this, "MCNODEVICESEL");
@@ -77,7 +77,7 @@ void CGDController::CMCSaveGameLoader::OnEnter() {
 }
 
 void CGDController::CMCAutoSaveSettLoader::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   support->Init();
   support->GetFirstMemDevice();
@@ -115,7 +115,7 @@ void CGDController::CMCAutoSaveSettLoader::OnEnter() {
 }
 
 void CGDController::CMCSettingsSaver::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   support->Init();
   if (support->CanSaveSaveGame()) {
@@ -142,7 +142,7 @@ void CGDController::CMCSettingsSaver::OnEnter() {
 }
 
 void CGDController::CMCAutoSaveSettSaver::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   CKD_SaveMngSettWeekChamp& progress = support->Progression();
   progress.SelectSlot(0, 0);
@@ -188,7 +188,7 @@ bool CGDController::CMCAutoSaveSettSaver::TakeRetriesSpent() {
 }
 
 void CGDController::CMCLoadSettings::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   StartMessage(this);
   switch (support->LoadSettingsFile()) {
@@ -202,26 +202,26 @@ void CGDController::CMCLoadSettings::OnEnter() {
 }
 
 void CGDController::CMCSaveSettings::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   StartMessage(this);
   PostFlowEvent(this, support->SaveSettingsFile() ? "MCPROCEED" : "MCERROR");
 }
 
 void CGDController::CMCDeleteSettings::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   StartMessage(this);
   PostFlowEvent(this, support->DeleteSettings() ? "MCPROCEED" : "MCERROR");
 }
 
 void CGDController::CMCFormatting::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   PostFlowEvent(this, support && support->FormatMemoryCard() ? "MCPROCEED" : "MCERROR");
 }
 
 void CGDController::CMCCheckAllSaveSpace::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   support->Init();
   CAbsMemDevice* device = support->GetFirstMemDevice();
@@ -237,33 +237,33 @@ void CGDController::CMCExtraFileCheck::OnEnter() { PostFlowEvent(this, "MCPROCEE
 
 void CGDController::CMCInit::OnEnter() {
   CProceed::OnEnter();
-  if (CVOS_SavingSupport* support = Support(this)) support->Init();
+  if (CVOS_SavingSupport* support = StorageSupport(this)) support->Init();
 }
 
 void CGDController::CMCUninit::OnEnter() {
   CProceed::OnEnter();
-  if (CVOS_SavingSupport* support = Support(this)) support->Uninit();
+  if (CVOS_SavingSupport* support = StorageSupport(this)) support->Uninit();
 }
 
 void CGDController::CMCUpdateMCImage::OnEnter() {
   CProceed::OnEnter();
-  if (CVOS_SavingSupport* support = Support(this)) support->SetDeviceConnected();
+  if (CVOS_SavingSupport* support = StorageSupport(this)) support->SetDeviceConnected();
 }
 
 void CGDController::CMCSetSMToLoad::OnEnter() {
   CProceed::OnEnter();
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (CKD_SaveMngBase* manager = support ? support->GetSelectedSlotManager() : nullptr) manager->m_uOperation = 1;
 }
 
 void CGDController::CMCSetSMToDelete::OnEnter() {
   CProceed::OnEnter();
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (CKD_SaveMngBase* manager = support ? support->GetSelectedSlotManager() : nullptr) manager->m_uOperation = 4;
 }
 
 void CGDController::CMCDisableSlotMng::OnEnter() {
-  if (CVOS_SavingSupport* support = Support(this)) {
+  if (CVOS_SavingSupport* support = StorageSupport(this)) {
     if (m_bAllKinds) {
       for (int kind = 1; kind <= 4; ++kind) support->GetSlotManager(kind)->SetEnabled(false);
     } else if (CKD_SaveMngBase* manager = support->GetSelectedSlotManager()) {
@@ -275,7 +275,7 @@ void CGDController::CMCDisableSlotMng::OnEnter() {
 
 void CGDController::CSlotReset::OnEnter() {
   CProceed::OnEnter();
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   CKD_SaveMngBase* manager = support ? support->GetSelectedSlotManager() : nullptr;
   if (!manager) return;
   uint16_t type = manager->GetCurrentTypeId();
@@ -289,7 +289,7 @@ void CGDController::CSlotReset::OnEnter() {
 }
 
 void CGDController::CInitSlotManager::OnEnter() {
-  CVOS_SavingSupport* support = Support(this);
+  CVOS_SavingSupport* support = StorageSupport(this);
   if (!support) return;
   support->Init();
   support->GetFirstMemDevice();
