@@ -81,16 +81,7 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
   const unsigned cw = colour ? colour->GetWidth(0) : 0, ch = colour ? colour->GetHeight(0) : 0;
   fx.SetVector2Param(m_ahParams[kInvTextureSize], cw ? 1.0f / float(cw) : 0.0f, ch ? 1.0f / float(ch) : 0.0f);
   const bool fog = m_pFog && m_hFogPass;
-  if (fog) {
-    fx.SetFloatParam(m_ahParams[kFogDensityAtViewHeight], m_pFog->GetDensityAtViewHeight());
-    fx.SetFloatParam(m_ahParams[kFogHeightFalloff], m_pFog->GetHeightFalloff());
-    fx.SetFloatParam(m_ahParams[kFogNoFogThreshold], m_pFog->GetNoFogThreshold());
-    fx.SetFloatParam(m_ahParams[kFogStrength], m_pFog->GetStrength());
-    const GColor& c = m_pFog->GetFogColour();
-    const float rgba[4] = {c.GetRed() / 255.0f, c.GetGreen() / 255.0f, c.GetBlue() / 255.0f, c.GetAlpha() / 255.0f};
-    fx.SetVector4Param(m_ahParams[kFogColour], rgba);
-    for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(m_ahParams[kFogFarTL + i], m_pFog->GetFarCorner(i));
-  }
+  if (fog) m_pFog->SetFoldedParams(fx, &m_ahParams[kFogDensityAtViewHeight]);
   if (!BeginTechnique(fog ? m_hFogTechnique : m_hTechnique)) return;
   // One pass: the blur amount comes from the depth at each pixel.
   fx.SetTextureParam(m_ahParams[kOriginalDepth], depth);

@@ -51,6 +51,7 @@ class ORV_API AFX_EffectBased_DOF : public AfterFXBase {
   bool CanApplyFog() const { return m_hFogPass != 0; }
 
  private:
+  // The fog's nine stand together, in the order the fog's SetFoldedParams takes.
   enum { kOriginalColor, kDownSampledColor, kOriginalDepth, kDepthTarget, kMaxCoC, kZFocus, kExponent, kMaxRange,
          kTaps, kInvTextureSize, kProjection, kFogDensityAtViewHeight, kFogHeightFalloff, kFogNoFogThreshold,
          kFogColour, kFogStrength, kFogFarTL, kFogFarTR, kFogFarBL, kFogFarBR, kParamCount };

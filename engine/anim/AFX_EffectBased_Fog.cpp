@@ -37,6 +37,17 @@ float AFX_EffectBased_Fog::GetDensityAtViewHeight() const {
   return m_fDensity * std::exp(-m_fHeightFalloff * m_vCameraPos.y);
 }
 
+void AFX_EffectBased_Fog::SetFoldedParams(EffectWrapper& fx, const HwHandle* handles) const {
+  fx.SetFloatParam(handles[0], GetDensityAtViewHeight());
+  fx.SetFloatParam(handles[1], m_fHeightFalloff);
+  fx.SetFloatParam(handles[2], m_fNoFogThreshold);
+  const float rgba[4] = {m_oColour.GetRed() / 255.0f, m_oColour.GetGreen() / 255.0f, m_oColour.GetBlue() / 255.0f,
+                         m_oColour.GetAlpha() / 255.0f};
+  fx.SetVector4Param(handles[3], rgba);
+  fx.SetFloatParam(handles[4], m_fStrength);
+  for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(handles[5 + i], m_avFarCorners[i]);
+}
+
 void AFX_EffectBased_Fog::Render(CRenderDevice* device, const CCamera*, unsigned) {
   if (!device || !m_pEffect) return;
   EffectWrapper& fx = *m_pEffect;

@@ -42,6 +42,11 @@ class ORV_API AFX_EffectBased_Fog : public AfterFXBase {
   const GColor& GetFogColour() const { return m_oColour; }
   const GVector3& GetCameraPos() const { return m_vCameraPos; }
   const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
+  // Hands the fog's figures to an effect that folds the fog into its own
+  // pass. `handles` are that effect's nine fog parameters in this order:
+  // FogDensityAtViewHeight, HeightFalloff, NoFogThreshold, FogColour,
+  // FogStrength, FogFarTL, FogFarTR, FogFarBL, FogFarBR.
+  void SetFoldedParams(EffectWrapper& fx, const HwHandle* handles) const;
 
  private:
   enum { kColor, kDepth, kDensityAtViewHeight, kDensity, kHeightFalloff, kNoFogThreshold, kFogColour, kFogStrength,

@@ -91,16 +91,7 @@ void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, u
   fx.SetTextureParam(m_ahParams[kDepth],
                      m_pInputDepthTexture ? m_pInputDepthTexture : device->GetDepthRenderTarget());
   const bool fog = m_pFog && m_hFogPass;
-  if (fog) {
-    fx.SetFloatParam(m_ahParams[kFogDensityAtViewHeight], m_pFog->GetDensityAtViewHeight());
-    fx.SetFloatParam(m_ahParams[kFogHeightFalloff], m_pFog->GetHeightFalloff());
-    fx.SetFloatParam(m_ahParams[kFogNoFogThreshold], m_pFog->GetNoFogThreshold());
-    fx.SetFloatParam(m_ahParams[kFogStrength], m_pFog->GetStrength());
-    const GColor& c = m_pFog->GetFogColour();
-    const float colour[4] = {c.GetRed() / 255.0f, c.GetGreen() / 255.0f, c.GetBlue() / 255.0f, c.GetAlpha() / 255.0f};
-    fx.SetVector4Param(m_ahParams[kFogColour], colour);
-    for (unsigned i = 0; i < 4; ++i) fx.SetVector3Param(m_ahParams[kFogFarTL + i], m_pFog->GetFarCorner(i));
-  }
+  if (fog) m_pFog->SetFoldedParams(fx, &m_ahParams[kFogDensityAtViewHeight]);
   AfterFXOverwriteStates(states);
   if (!BeginTechnique(fog ? m_hFogTechnique : m_hTechnique)) return;
   DrawPass(device, fog ? m_hFogPass : m_hPass);

@@ -52,6 +52,7 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
 
  private:
+  // The fog's nine stand together, in the order the fog's SetFoldedParams takes.
   enum { kColor, kDepth, kCurrentToPrevious, kBlurStep, kBlurStrength, kProjection, kFarTL, kFarTR, kFarBL, kFarBR,
          kFogDensityAtViewHeight, kFogHeightFalloff, kFogNoFogThreshold, kFogColour, kFogStrength, kFogFarTL,
          kFogFarTR, kFogFarBL, kFogFarBR, kParamCount };
