@@ -1,6 +1,7 @@
 // Loading a database-sized document (about 2 MB of XML, a few thousand
 // elements) from its binary cache, against libxml2 parsing the XML text.
-// The cache exists to be fast: the goal is at least 10x.
+// The cache exists to be fast: the goal is at least 30x (as
+// scripts/bench.sh judges it).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <unistd.h>
