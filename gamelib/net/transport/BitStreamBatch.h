@@ -147,14 +147,22 @@ class BitWriteBatch {
 class BitReadBatch {
  public:
   BitReadBatch(BitStream& s, uint32_t bits) : m_s(s), m_readable(s.m_readable) {
-    m_ok = s.CanRead(bits);
     m_start = s.Pos();
-    m_bits = m_ok ? bits : 0;
+    if (__builtin_expect(uint64_t(m_start) + bits <= s.m_readLimit, 1)) {
+      // Within the recorded size and clear of the last 8 bytes of a buffer
+      // without pad: one test for the common record.
+      m_ok = true;
+      m_bits = bits;
+    } else {
+      m_ok = s.CanRead(bits);
+      m_start = s.Pos();
+      m_bits = m_ok ? bits : 0;
+      // Every field then loads its window straight from the buffer (a
+      // window starts at or before its field's first byte).
+      m_windows = m_bits == 0 || uint64_t((m_start + m_bits - 1u) >> 3) + 8u <= m_readable;
+    }
     m_first = s.m_read + (m_start >> 3);
     m_k = m_start & 7u;
-    // Every field then loads its window straight from the buffer (a
-    // window starts at or before its field's first byte).
-    m_windows = m_bits == 0 || uint64_t((m_start + m_bits - 1u) >> 3) + 8u <= m_readable;
   }
   ~BitReadBatch() { Finish(); }
   BitReadBatch(const BitReadBatch&) = delete;
