@@ -64,8 +64,11 @@ for n in ["16", "1024"]:
 for chunk in ["4096", "65536", "1048576"]:
     pairs.append(("BM_GameFileSystemStoredEntry/" + chunk, "BM_PlainFread/" + chunk, "speed", ">= 1.00"))
     pairs.append(("BM_GameFileSystemStoredEntry/" + chunk, "BM_PlainRead2/" + chunk, "speed", ""))
-pairs.append(("BM_LzwDecode", "BM_ZlibInflate", "speed", ""))
-pairs.append(("BM_LoadFromBinaryCache", "BM_ParseXmlTextWithLibxml2", "speed", ""))
+pairs.append(("BM_LzwDecode", "BM_ZlibInflate", "speed", ">= 1.00"))
+pairs.append(("BM_LoadFromBinaryCache", "BM_ParseXmlTextWithLibxml2", "speed", ">= 30.0"))
+# What any cache load must do (read the image, construct its elements),
+# against the same reference: the ceiling of the row above.
+pairs.append(("BM_CacheLoadFloor", "BM_ParseXmlTextWithLibxml2", "speed", ""))
 # The bit stream's goal is against the per-field copies (the same fields,
 # one memcpy each, in and out), as the benchmark's source states; the
 # field-by-field stream and one memcpy of the same bytes are shown beside it.

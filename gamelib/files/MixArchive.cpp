@@ -4,8 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "gamelib/files/MixerFileSystem.h"
+#include "pl/file.h"
 
 // ---------------------------------------------------------------- name hashes
 
@@ -208,7 +210,13 @@ const SEntryRecord* CFilesHolder::FindEntry(const char* path) const {
 // ------------------------------------------------------------------ archives
 
 CMixerRTLib::CMixerRTLib(const char* name, IFileWrapper* diskStream)
-    : m_pCurrentReader(nullptr), m_pDiskStream(diskStream), m_iUsers(0), m_uLastUse(0), m_pCache(nullptr), m_bDamaged(false) {
+    : m_pCurrentReader(nullptr),
+      m_pDiskStream(diskStream),
+      m_iUsers(0),
+      m_uLastUse(0),
+      m_pCache(nullptr),
+      m_iReadHandle(pl::kNoHandle),
+      m_bDamaged(false) {
   {
     GameFiles::ScopedLock lock(TableLock());
     g_oEntryPool.TakeList(&m_oEntries);
@@ -222,6 +230,7 @@ CMixerRTLib::CMixerRTLib(const char* name, IFileWrapper* diskStream)
 }
 
 CMixerRTLib::~CMixerRTLib() {
+  pl::HandleClose(m_iReadHandle);
   if (m_pDiskStream) m_pDiskStream->Release();
   m_pDiskStream = nullptr;
   GameFiles::ScopedLock lock(TableLock());
@@ -362,6 +371,15 @@ CMixerRTLib* CMixerRTLib::Open(const char* path) {
     GameFiles::Delete(lib);
     return nullptr;
   }
+  // The read handle serves large reads only while it shows the file the
+  // disk stream opened (the same size: the entries were checked against it).
+  std::string resolved;
+  pl::ResolvePath(path, &resolved);
+  lib->m_iReadHandle = pl::HandleOpenForReading(resolved.c_str(), nullptr);
+  if (lib->m_iReadHandle != pl::kNoHandle && pl::HandleSize(lib->m_iReadHandle) != disk->GetSize()) {
+    pl::HandleClose(lib->m_iReadHandle);
+    lib->m_iReadHandle = pl::kNoHandle;
+  }
   if (g_iArchiveCount == kMaxOpen && !EvictArchive()) {
     GameFiles::Report("Can't open %s: %d archives open and in use", path, kMaxOpen);
     GameFiles::Delete(lib);
@@ -431,8 +449,16 @@ uint32_t CMixerRTLib::Read(void* buffer, uint32_t n) { return m_pCache ? m_pCach
 
 uint32_t CMixerRTLib::ReadDirect(void* buffer, uint32_t n, int64_t rawPosition) {
   if (!m_pDiskStream || !m_pCache) return 0;
-  if (m_pDiskStream->Tell() != rawPosition && !m_pDiskStream->Seek(rawPosition)) return 0;
-  uint32_t got = m_pDiskStream->Read(buffer, n);
+  uint32_t got;
+  if (m_iReadHandle != pl::kNoHandle && rawPosition >= 0) {
+    // One system call and one copy; the disk stream's position is left.
+    const int64_t r = pl::HandleReadAt(m_iReadHandle, static_cast<uint64_t>(rawPosition), buffer, n, nullptr);
+    got = r > 0 ? static_cast<uint32_t>(r) : 0u;
+    if (got < n && rawPosition + got < m_pDiskStream->GetSize()) GameFiles::RaiseFileError(m_szName);
+  } else {
+    if (m_pDiskStream->Tell() != rawPosition && !m_pDiskStream->Seek(rawPosition)) return 0;
+    got = m_pDiskStream->Read(buffer, n);
+  }
   // The cache's read position follows, so that CacheTell stays the raw
   // position after the bytes read.
   m_pCache->Seek(rawPosition + got);

@@ -6,7 +6,8 @@
 // from them, and close again, least recently used first, when room is
 // needed. Each keeps a catalogue that finds an entry by hashes of its folder
 // and file name, and reads its file through one 128 KB cache shared by its
-// open entries under a read lock.
+// open entries under a read lock. Large reads of stored bytes go from the
+// archive file straight into the caller's memory, one positioned read each.
 #pragma once
 
 #include <atomic>
@@ -115,8 +116,10 @@ class CMixerRTLib : public CAbsMixerLib {
   void LockForRead(const void* stream, int64_t rawPosition);
   uint32_t Read(void* buffer, uint32_t n) override;
   // Under the read lock: reads n bytes at a raw position straight from the
-  // archive file into the caller's memory, leaving the cache's window as it
-  // is (for large reads of stored entries). Answers the bytes read.
+  // archive file into the caller's memory (one positioned read of the file
+  // when its read handle is open, else through the disk stream), leaving
+  // the cache's window as it is (for large reads of stored entries).
+  // Answers the bytes read.
   uint32_t ReadDirect(void* buffer, uint32_t n, int64_t rawPosition);
   int64_t CacheTell() { return m_pCache ? m_pCache->Tell() : 0; }
 
@@ -145,6 +148,7 @@ class CMixerRTLib : public CAbsMixerLib {
   uint32_t m_uLastUse;
   pl::CriticalSection m_oReadLock;
   CMixerCache* m_pCache;
+  int m_iReadHandle;  // the archive file opened for positioned reads, or pl::kNoHandle
   bool m_bDamaged;
 };
 

@@ -44,7 +44,7 @@ bool CallerBuffers() { return (CKD_AbsXmlMng::Instance().m_uMode & kXmlModeCalle
 // strings terminated within their record.
 
 // A string record at `at` that must end by `limit`; its length in bytes, 0 when damaged.
-inline uint32_t CheckString(const unsigned char* base, uint64_t at, uint64_t limit) {
+__attribute__((always_inline)) inline uint32_t CheckString(const unsigned char* base, uint64_t at, uint64_t limit) {
   // The size word and at least one unit with its terminator.
   if (at + 8 > limit) return 0;
   const uint32_t size = Word(base + at);

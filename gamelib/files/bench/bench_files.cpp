@@ -2,9 +2,11 @@
 //  - a 64 MiB stored archive entry read through the game file system
 //    (ORV::fopen/fread) in 4 KiB, 64 KiB and 1 MiB chunks, against the same
 //    bytes in the same chunks read with buffered stdio fread (the fair
-//    reference: the archive layer reads ahead as stdio does) and with
-//    unbuffered read(2);
-//  - LZW decoding against zlib inflate on the same input.
+//    reference: the archive layer reads ahead as stdio does; goal at least
+//    its rate) and with unbuffered read(2);
+//  - LZW decoding against zlib inflate on the same input (goal at least
+//    its rate).
+// The goals are those scripts/bench.sh judges.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,5 +1,6 @@
 // Mix archives: catalogue, archive table, entry streams and damaged files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -379,6 +380,29 @@ TEST_F(MixArchiveTest, StoredEntryReadsInMixedChunksAndSeeks) {
   }
   f->Release();
   EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(MixArchiveTest, ArchiveCutWhileOpenReadsShortAndReportsIt) {
+  // Large reads go to the archive file at their offsets: one that finds the
+  // file shorter than when it opened gives what is there and raises the
+  // file error, as a read of the disk stream does.
+  std::vector<uint8_t> data = Pattern(300000, 9);
+  Pack("Data.mix", {Entry("Data\\big.bin", data)});
+  CEnFile* f = CEnFile::Create();
+  ASSERT_TRUE(f->Open("Data\\big.bin", "rb", eFILESOURCE_ARCHIVE));
+  std::vector<uint8_t> buf(200000);
+  ASSERT_EQ(f->Read(buf.data(), 1, 100000), 100000u);
+  CMixerRTLib* lib = CMixerRTLib::Open("Data.mix");
+  ASSERT_NE(lib, nullptr);
+  const SEntryRecord* e = lib->FindEntry("Data\\big.bin");
+  ASSERT_NE(e, nullptr);
+  const off_t cut = static_cast<off_t>(e->m_uDataOffset) + 150000;
+  lib->ReleaseUser();
+  ASSERT_EQ(truncate("Data.mix", cut), 0);
+  EXPECT_EQ(f->Read(buf.data(), 1, 100000), 50000u);
+  EXPECT_EQ(0, std::memcmp(buf.data(), data.data() + 100000, 50000));
+  EXPECT_FALSE(Errors().empty());
+  f->Release();
 }
 
 TEST_F(MixArchiveTest, DamagedCompressedEntryIsReportedAndReadsShort) {

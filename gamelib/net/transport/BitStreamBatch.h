@@ -1,14 +1,20 @@
 // Batched packing of a record over a NET::BitStream: BitWriteBatch and
-// BitReadBatch are told the bits of the whole record up front, check the
-// capacity (or the readable size) once, gather the fields in a 64-bit
-// register and move them to the stream 32 bits at a time. The bytes on the
-// wire are exactly those of the field-by-field calls (same field forms:
-// integers low byte first, bits most significant first). A record that
-// does not fit writes nothing and sets the stream's write error; a record
-// longer than what is left to read reads as zeros and sets the read error.
-// Writing or reading more bits than announced is refused the same way.
-// The stream's position moves past the record's bits when the batch ends
-// (Finish or the destructor), not field by field.
+// BitReadBatch are told the bits of the whole record up front and check the
+// capacity (or the readable size) once. Both count the record's bits from
+// its own start, so that with the field widths known where a record is
+// packed, every field's place is a constant the compiler folds: a field
+// written is shifted into a 64-bit word of the record and each full word is
+// stored once (shifted to the record's bit offset in the stream); a field
+// read is cut out of one 8-byte window loaded at a 3-byte step of the
+// record (each holds at least 57 of its bits: any field of 32 bits or less
+// that starts in a step lies in its window). The bytes on the wire are
+// exactly those of the field-by-field calls (same field forms: integers low
+// byte first, bits most significant first). A record that does not fit
+// writes nothing and sets the stream's write error; a record longer than
+// what is left to read reads as zeros and sets the read error. Writing or
+// reading more bits than announced is refused the same way. The stream's
+// position moves past the record's bits when the batch ends (Finish or the
+// destructor), not field by field.
 #pragma once
 
 #include <cstdint>
@@ -27,14 +33,13 @@ class BitWriteBatch {
       m_left = 0;  // every field is then refused by the one test of PutBits
       return;
     }
-    // The register starts with the bits already in the position's byte, so
-    // that whole words can be stored from that byte on.
+    // The first store starts at the position's byte with the bits already
+    // in it before the position.
     const uint64_t cursor = s.m_cursor;
-    const uint32_t pos = BitStream::PosOf(cursor);
-    m_at = s.m_write + (pos >> 3);
-    m_reg = s.Kept(cursor);
-    m_count = pos & 7u;
-    m_end = pos + bits;
+    m_start = BitStream::PosOf(cursor);
+    m_at = s.m_write + (m_start >> 3);
+    m_k = m_start & 7u;
+    m_carry = s.Kept(cursor);
   }
   ~BitWriteBatch() { Finish(); }
   BitWriteBatch(const BitWriteBatch&) = delete;
@@ -51,19 +56,16 @@ class BitWriteBatch {
     }
     m_left -= n;
     const uint64_t bits = uint64_t(v) & (~0ull >> (64u - n));
-    const uint32_t room = 64u - m_count;
-    if (n < room) {
-      m_reg |= bits << (room - n);
-      m_count += n;
+    const uint32_t used = m_rel & 63u;  // bits of the record in m_word
+    m_rel += n;
+    if (used + n < 64u) {
+      m_word |= bits << (64u - used - n);
       return;
     }
-    // The register fills: store it whole and keep what did not fit.
-    const uint32_t over = n - room;
-    m_reg |= bits >> over;
-    detail::StoreWord(m_at, __builtin_bswap64(m_reg));
-    m_at += 8;
-    m_reg = over ? bits << (64u - over) : 0;
-    m_count = over;
+    // The word fills: store it and keep what did not fit.
+    const uint32_t over = used + n - 64u;
+    Store(m_word | (bits >> over));
+    m_word = over ? bits << (64u - over) : 0;
   }
   void Bit(bool b) { PutBits(b ? 1u : 0u, 1); }
   void UInt8(uint8_t v) { PutBits(v, 8); }
@@ -90,20 +92,39 @@ class BitWriteBatch {
     PutBits((detail::LowBytesBigEndian(v, w) << r) | rest, n);
   }
 
-  // Stores what is left in the register and moves the stream's position
-  // past the record (the destructor does it too).
+  // Stores what is left of the record and moves the stream's position past
+  // it (the destructor does it too).
   void Finish() {
     if (!m_ok || m_done) return;
     m_done = true;
     // The last word, zeros after the bits (past the capacity they fall in
-    // the stream's pad), as a field-by-field write leaves it.
-    detail::StoreWord(m_at, __builtin_bswap64(m_reg));
-    const uint32_t pos = m_end - m_left;
-    m_s.m_kept = m_reg << (m_count & ~7u);
-    m_s.m_cursor = BitStream::CursorAt(pos) | BitStream::KEPT_VALID;
+    // the stream's pad), as a field-by-field write leaves it; a record
+    // whose last bits run into the next word (k + bits over 64) stores
+    // that one too.
+    const uint32_t inLast = m_k + (m_rel & 63u);  // stream bits in the last word
+    uint64_t last = m_carry | (m_word >> m_k);
+    detail::StoreWord(m_at, __builtin_bswap64(last));
+    uint32_t lastBits = inLast;
+    if (inLast > 64u) {
+      last = (m_word << (63u - m_k)) << 1;
+      detail::StoreWord(m_at + 8, __builtin_bswap64(last));
+      lastBits = inLast - 64u;
+    }
+    // The bits of the end position's byte before it (none when the record
+    // ends on a word boundary).
+    m_s.m_kept = lastBits < 64u ? last << (lastBits & ~7u) : 0u;
+    m_s.m_cursor = BitStream::CursorAt(m_start + m_rel) | BitStream::KEPT_VALID;
   }
 
  private:
+  // Stores a full word of the record: the stream's 8 bytes from m_at hold
+  // the carry (the bits before the word) and the word's first 64 - k bits.
+  void Store(uint64_t word) {
+    detail::StoreWord(m_at, __builtin_bswap64(m_carry | (word >> m_k)));
+    m_at += 8;
+    m_carry = (word << (63u - m_k)) << 1;  // its last k bits (none for k = 0)
+  }
+
   void Refuse() {
     Finish();
     m_ok = false;
@@ -112,23 +133,36 @@ class BitWriteBatch {
   }
 
   BitStream& m_s;
-  uint8_t* m_at = nullptr;
-  uint64_t m_reg = 0;
-  uint32_t m_count = 0;
-  uint32_t m_left;
-  uint32_t m_end = 0;
+  uint8_t* m_at = nullptr;  // where the next word goes
+  uint64_t m_word = 0;      // record bits not yet stored, from the top
+  uint64_t m_carry = 0;     // stream bits before m_word's first bit in m_at's word, from the top
+  uint32_t m_start = 0;     // the record's first bit in the stream
+  uint32_t m_k = 0;         // m_start mod 8
+  uint32_t m_rel = 0;       // bits of the record written
+  uint32_t m_left;          // bits announced and not yet written
   bool m_ok;
   bool m_done = false;
 };
 
 class BitReadBatch {
  public:
-  BitReadBatch(BitStream& s, uint32_t bits) : m_s(s) {
-    m_ok = s.CanRead(bits);
-    m_pos = s.Pos();
-    m_end = m_ok ? m_pos + bits : m_pos;
-    // Every field then loads its 8-byte window straight from the buffer.
-    m_windows = m_end == m_pos || uint64_t((m_end - 1u) >> 3) + 8u <= s.m_readable;
+  BitReadBatch(BitStream& s, uint32_t bits) : m_s(s), m_readable(s.m_readable) {
+    m_start = s.Pos();
+    if (__builtin_expect(uint64_t(m_start) + bits <= s.m_readLimit, 1)) {
+      // Within the recorded size and clear of the last 8 bytes of a buffer
+      // without pad: one test for the common record.
+      m_ok = true;
+      m_bits = bits;
+    } else {
+      m_ok = s.CanRead(bits);
+      m_start = s.Pos();
+      m_bits = m_ok ? bits : 0;
+      // Every field then loads its window straight from the buffer (a
+      // window starts at or before its field's first byte).
+      m_windows = m_bits == 0 || uint64_t((m_start + m_bits - 1u) >> 3) + 8u <= m_readable;
+    }
+    m_first = s.m_read + (m_start >> 3);
+    m_k = m_start & 7u;
   }
   ~BitReadBatch() { Finish(); }
   BitReadBatch(const BitReadBatch&) = delete;
@@ -139,15 +173,18 @@ class BitReadBatch {
   // n (1..32) bits; zero once the batch failed.
   uint32_t GetBits(uint32_t n) {
     if (n == 0 || n > 32) return 0;
-    if (__builtin_expect(n > m_end - m_pos, 0)) {
+    if (__builtin_expect(n > m_bits - m_rel, 0)) {
       Refuse();
       return 0;
     }
-    const uint32_t pos = m_pos;
-    m_pos = pos + n;
-    if (__builtin_expect(m_windows, 1))
-      return static_cast<uint32_t>((m_s.LoadWindow(pos >> 3) << (pos & 7u)) >> (64u - n));
-    return NearEnd(pos, n);
+    const uint32_t rel = m_rel;
+    m_rel = rel + n;
+    // The window of the field's 3-byte step: record bits 24j on, at least
+    // 57 of them; the field ends within its first 55.
+    const uint32_t step = rel / 24u;
+    const uint64_t w = __builtin_expect(m_windows, 1) ? Window(m_first + 3u * step)
+                                                       : NearEnd(m_s.m_read, m_readable, (m_start >> 3) + 3u * step);
+    return static_cast<uint32_t>(((w << m_k) << (rel - 24u * step)) >> (64u - n));
   }
   bool Bit() { return GetBits(1) != 0; }
   uint8_t UInt8() { return static_cast<uint8_t>(GetBits(8)); }
@@ -175,28 +212,41 @@ class BitReadBatch {
   // Moves the stream's position past what was read (the destructor does
   // it too).
   void Finish() {
-    if (m_ok) m_s.m_cursor = BitStream::CursorAt(m_pos);
+    if (m_ok) m_s.m_cursor = BitStream::CursorAt(m_start + m_rel);
   }
 
  private:
-  // A field of a record that ends in the last 8 bytes of a caller's buffer.
-  __attribute__((noinline, cold)) uint32_t NearEnd(uint32_t pos, uint32_t n) {
-    m_s.m_cursor = BitStream::CursorAt(pos);
-    return m_s.GetBitsUnchecked(n);
+  static uint64_t Window(const uint8_t* at) {
+    uint64_t w;
+    std::memcpy(&w, at, 8);
+    return __builtin_bswap64(w);
+  }
+  // The window at a byte in the last 8 of a caller's buffer: the bytes up
+  // to its end, zeros after. Takes values, not the batch, so that the
+  // batch's counts stay in registers (a batch whose address escaped would
+  // reload and test them per field).
+  __attribute__((noinline, cold)) static uint64_t NearEnd(const uint8_t* base, uint32_t readable, uint32_t byte) {
+    uint8_t bytes[8] = {};
+    std::memcpy(bytes, base + byte, readable - byte < 8u ? readable - byte : 8u);
+    return Window(bytes);
   }
 
   void Refuse() {
     if (m_ok) {
-      m_s.m_cursor = BitStream::CursorAt(m_pos);
+      m_s.m_cursor = BitStream::CursorAt(m_start + m_rel);
       m_s.m_readError = true;
     }
     m_ok = false;
-    m_end = m_pos;
+    m_bits = m_rel;
   }
 
   BitStream& m_s;
-  uint32_t m_pos = 0;  // the next bit to read
-  uint32_t m_end = 0;  // the end of the record
+  const uint8_t* m_first = nullptr;  // the record's first byte
+  uint32_t m_readable;               // bytes that may be loaded from the stream's start
+  uint32_t m_start = 0;              // the record's first bit in the stream
+  uint32_t m_k = 0;                  // m_start mod 8
+  uint32_t m_rel = 0;                // bits of the record read
+  uint32_t m_bits = 0;               // bits of the record
   bool m_ok;
   bool m_windows = true;  // the record ends 8 bytes or more before the loadable end
 };

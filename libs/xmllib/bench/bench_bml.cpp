@@ -1,16 +1,22 @@
 // Loading a database-sized document (about 2 MB of XML, a few thousand
 // elements) from its binary cache, against libxml2 parsing the XML text.
-// The cache exists to be fast: the goal is at least 10x.
+// The cache exists to be fast: the goal is at least 30x (as
+// scripts/bench.sh judges it). BM_CacheLoadFloor shows the ceiling: what
+// any load of the cache must do.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "libs/xmllib/XmlElement.h"
 #include "libs/xmllib/XmlFile.h"
+#include "libs/xmllib/XmlFileIo.h"
 #include "libs/xmllib/XmlToBml.h"
 
 namespace {
@@ -60,6 +66,37 @@ void BM_LoadFromBinaryCache(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.text.size()));
 }
 BENCHMARK(BM_LoadFromBinaryCache)->Unit(benchmark::kMillisecond);
+
+// The floor of a cache load, what any load must do with this document: the
+// image read into fresh memory through the same file hooks, and one
+// element constructed per chunk (the tree the load hands out; an element
+// is 120 bytes), with no checks and no links. The load is memory-bound:
+// these copies and writes, not its instructions, set its time.
+void BM_CacheLoadFloor(benchmark::State& state) {
+  Fixture& f = Data();
+  std::string cache = f.xmlPath;
+  cache.replace(cache.size() - 3, 3, "bml");
+  XmlLib::XmlFileHooks& io = XmlLib::FileHooks();
+  uint32_t chunks = 0;
+  for (auto _ : state) {
+    void* file = io.open(cache.c_str(), "rb");
+    const int64_t size = file ? XmlLib::FileSize(file) : -1;
+    std::unique_ptr<unsigned char[]> image(size > 12 ? new unsigned char[size] : nullptr);
+    if (!image || io.read(image.get(), 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+      if (file) io.close(file);
+      state.SkipWithError("cache did not read");
+      return;
+    }
+    io.close(file);
+    std::memcpy(&chunks, image.get() + 8, 4);
+    std::unique_ptr<CKD_XmlElement[]> elements(new CKD_XmlElement[chunks]);
+    benchmark::DoNotOptimize(elements.get());
+    benchmark::DoNotOptimize(image.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.text.size()));
+  state.counters["chunks"] = chunks;
+}
+BENCHMARK(BM_CacheLoadFloor)->Unit(benchmark::kMillisecond);
 
 void BM_ParseXmlTextWithLibxml2(benchmark::State& state) {
   Fixture& f = Data();

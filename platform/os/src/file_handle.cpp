@@ -16,16 +16,12 @@ void SetError(int* error, int value) {
   if (error) *error = value;
 }
 
-}  // namespace
-
-int HandleOpen(const char* path, HandleMode mode, int* error) {
+// Opens with the flags and keeps the handle only for a regular file.
+int OpenRegular(const char* path, int flags, int* error) {
   if (!path) {
     SetError(error, EINVAL);
     return kNoHandle;
   }
-  int flags = O_RDWR | O_CLOEXEC;
-  if (mode == HandleMode::CreateNew) flags |= O_CREAT | O_EXCL;
-  if (mode == HandleMode::OpenOrCreate) flags |= O_CREAT;
   int fd = open(path, flags, 0666);
   if (fd < 0) {
     SetError(error, errno);
@@ -44,6 +40,17 @@ int HandleOpen(const char* path, HandleMode mode, int* error) {
   }
   return fd;
 }
+
+}  // namespace
+
+int HandleOpen(const char* path, HandleMode mode, int* error) {
+  int flags = O_RDWR | O_CLOEXEC;
+  if (mode == HandleMode::CreateNew) flags |= O_CREAT | O_EXCL;
+  if (mode == HandleMode::OpenOrCreate) flags |= O_CREAT;
+  return OpenRegular(path, flags, error);
+}
+
+int HandleOpenForReading(const char* path, int* error) { return OpenRegular(path, O_RDONLY | O_CLOEXEC, error); }
 
 void HandleClose(int handle) {
   if (handle >= 0) close(handle);

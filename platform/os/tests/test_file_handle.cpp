@@ -40,6 +40,32 @@ TEST_F(FileHandle, OpenModesTable) {
   EXPECT_EQ(Read("there.dat"), "x");  // opens never truncate
 }
 
+TEST_F(FileHandle, ReadingOpenReadsAtOffsetsAndNeverWrites) {
+  Write("data.dat", "abcdef");
+  ASSERT_TRUE(pl::SetReadOnly(At("data.dat").c_str(), true));
+  int h = pl::HandleOpenForReading(At("data.dat").c_str(), nullptr);
+  ASSERT_GE(h, 0);
+  char buf[8] = {};
+  EXPECT_EQ(pl::HandleReadAt(h, 2, buf, 8, nullptr), 4);
+  EXPECT_EQ(std::string(buf, 4), "cdef");
+  int error = 0;
+  EXPECT_FALSE(pl::HandleWriteAt(h, 0, "x", 1, &error));
+  EXPECT_EQ(error, EBADF);
+  pl::HandleClose(h);
+  EXPECT_EQ(Read("data.dat"), "abcdef");
+  ASSERT_TRUE(pl::SetReadOnly(At("data.dat").c_str(), false));
+
+  const struct {
+    const char* name;
+    int error;
+  } refused[] = {{"missing.dat", ENOENT}, {"", EISDIR}};  // "": the scratch folder itself
+  for (const auto& c : refused) {
+    error = 0;
+    EXPECT_EQ(pl::HandleOpenForReading(At(c.name).c_str(), &error), pl::kNoHandle) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
 TEST_F(FileHandle, LockIsHeldByOneOpenUntilItCloses) {
   Write("save.dat", "");
   int first = pl::HandleOpen(At("save.dat").c_str(), pl::HandleMode::Existing, nullptr);

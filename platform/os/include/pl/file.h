@@ -87,7 +87,8 @@ PL_API bool GetDiskSpace(const char* path, DiskSpace* space);
 // ---------------------------------------------------------------- handles
 //
 // System file handles for positioned reads and writes, for the few writers
-// that keep a file open and locked (the saves). Paths are used as given:
+// that keep a file open and locked (the saves) and for readers that read at
+// offsets straight into their own memory (the archives). Paths are used as given:
 // resolve them first with ResolvePath. Failures give the system's error
 // number (<cerrno> values) through *error.
 
@@ -100,6 +101,9 @@ constexpr int kNoHandle = -1;
 
 // Opens for reading and writing; only regular files (EISDIR, EINVAL).
 PL_API int HandleOpen(const char* path, HandleMode mode, int* error);
+// Opens an existing regular file for reading only (for HandleReadAt by
+// readers of data files that may be write-protected).
+PL_API int HandleOpenForReading(const char* path, int* error);
 PL_API void HandleClose(int handle);
 // Takes the exclusive advisory lock of the open file without waiting
 // (EWOULDBLOCK when another open, here or in another process, holds it).
