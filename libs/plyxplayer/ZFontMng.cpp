@@ -122,6 +122,9 @@ CKD_ZFont* CKD_ZFontMng::GetFont(const char* name) {
 }
 
 ORV::ITexture* CKD_ZFontMng::LoadPackTexture(const char* path, const char* textureName) {
+  // A font's texture is made on the device: without one the pack (a
+  // megabyte or more) is not read at all.
+  if (!m_poDevice) return nullptr;
   ORV::RegisterCoreArchiveTypes();
   ORV::RegisterTextureArchiveTypes();
   ORV::Archive archive;

@@ -41,7 +41,7 @@ class CKD_ZFontMng {
   void SetFolder(const char* folder);
   const char* GetFolder() const { return m_szFolder; }
   // Loads the texture named textureName from the engine archive at path
-  // (its pack beside it): one reference, or null.
+  // (its pack beside it): one reference, or null (always without a device).
   ORV::ITexture* LoadPackTexture(const char* path, const char* textureName);
 
   // QA builds flip the default font's texture vertically.

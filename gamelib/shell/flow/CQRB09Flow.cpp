@@ -73,18 +73,20 @@ constexpr const char kTavrigoVideo[] = "Tavrigo";
 constexpr const char kQuorvantiVideo[] = "Quorvanti";
 constexpr const char kIntroVideo[] = "Intro";
 
+// The menu fonts the pages draw with (the game's data builds these three):
+// held from the start-up on, so that a page's texts find them loaded
+// instead of reading the font packs again whenever the last page using one
+// closes.
+constexpr const char* kMenuFonts[] = {"PlyxDefaultFont", "MenuText", "MenuTitle"};
+
 void BootFonts(CFSMState* state) {
   auto* fonts = static_cast<K::CPlyxResources*>(state);
-  for (const char* font : {"HelveticaNeue LT 65 Medium18", "HelveticaNeue LT 65 Medium20", "Square721 Ex TL24"})
-    fonts->AddFont(font);
+  for (const char* font : kMenuFonts) fonts->AddFont(font);
 }
 
 void MenuFonts(CFSMState* state) {
   auto* fonts = static_cast<K::CPlyxResources*>(state);
-  for (const char* font : {"HelveticaNeue LT 65 Medium15", "HelveticaNeue LT 65 Medium18",
-                           "HelveticaNeue LT 65 Medium20", "HelveticaNeue LT 65 Medium22",
-                           "HelveticaNeue LT 65 Medium26", "Square721 Ex TL24"})
-    fonts->AddFont(font);
+  for (const char* font : kMenuFonts) fonts->AddFont(font);
 }
 
 void DialogMovieCache(CFSMState* state) { static_cast<K::COpenPlyxMFiles*>(state)->AddFile("Menu\\dialog.mwf", 1); }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,8 +142,9 @@ TEST_F(RootGraph, TheQuitDialogOpensOverAnyStateWhileQuittingIsAllowed) {
 TEST_F(RootGraph, AProfileChangeDuringARaceRemovesTheTrackBeforeTheMenus) {
   ToRace();
   EXPECT_EQ(FullStatePath().rfind("PLYXPreLoad/PLYXFonts/PlyxFileCaching/QuickRace/", 0), 0u) << FullStatePath();
-  // The race leaves the menu pages and the RAM-drive cache, never the fonts.
-  EXPECT_EQ(dialogs.fontsHeld, 9);
+  // The race leaves the menu pages and the RAM-drive cache, never the fonts
+  // (the start-up's three and the menus' three).
+  EXPECT_EQ(dialogs.fontsHeld, 6);
   Post("GLB_GO2MAIN");
   Post("ZMODE_ONLYRNDR");
   const Walk walked = Walked();
@@ -155,7 +159,25 @@ TEST_F(RootGraph, AProfileChangeDuringARaceRemovesTheTrackBeforeTheMenus) {
   EXPECT_EQ(FullStatePath().rfind("PLYXPreLoad/PLYXFonts/PlyxFileCaching/RamDriveCache/PlyxMenu/ZMenuBefRace/", 0),
             0u)
       << FullStatePath();
-  EXPECT_EQ(dialogs.fontsHeld, 9);
+  EXPECT_EQ(dialogs.fontsHeld, 6);
+}
+
+// The fonts held for the pages are the fonts the game's data builds, every
+// one of them: a font the data lacks is looked for and replaced by the
+// default font, and a built font left out is read anew whenever the last
+// page using it closes.
+TEST_F(RootGraph, TheHeldFontsAreTheOnesTheGameShips) {
+  const char* bin = std::getenv("ORV_TEST_BIN");
+  if (!bin) GTEST_SKIP() << "ORV_TEST_BIN names the built game";
+  std::set<std::string> shipped;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(bin) + "/Menu/Font"))
+    if (entry.path().extension() == ".bin") shipped.insert(entry.path().stem().string());
+  ASSERT_FALSE(shipped.empty());
+  BootToMainPage();
+  std::set<std::string> held;
+  for (const std::string& call : fakes.log.calls)
+    if (call.rfind("Menu.GetFont ", 0) == 0) held.insert(call.substr(13));
+  EXPECT_EQ(held, shipped);
 }
 
 TEST_F(RootGraph, AProfileChangeInTheMenusReturnsToTheMainMenuGroup) {
