@@ -81,6 +81,14 @@ struct Circuit {
     int line;
   };
   std::vector<Tunnel> tunnels;
+  // Gravel traps (metres from the start line, side +1 left, -1 right): the
+  // verge there is "GRAVEL", where a sliding bike throws sand and a fall
+  // raises dust.
+  struct Gravel {
+    float from, to, side;
+    int line;
+  };
+  std::vector<Gravel> gravels;
   // Animated objects above the track (a helicopter): a named bone that a
   // mobile sound can bind to, at a distance along the lap, an offset left
   // (+) or right (-) of the centre line and a height above the ground.
@@ -177,6 +185,12 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
       if (!ParseFloat(in, a) || !ParseFloat(in, b) || a < 0.0f || b <= a) return fail("tunnel <from> <to>, from < to");
       if (c.tunnels.size() >= 8) return fail("at most eight tunnels");
       c.tunnels.push_back({a, b, n});
+    } else if (word == "gravel") {
+      if (!ParseFloat(in, a) || !ParseFloat(in, b) || !ParseFloat(in, d) || a < 0.0f || b <= a ||
+          (d != 1.0f && d != -1.0f))
+        return fail("gravel <from> <to> <1 or -1>");
+      if (c.gravels.size() >= 16) return fail("at most sixteen gravel traps");
+      c.gravels.push_back({a, b, d, n});
     } else if (word == "flyer") {
       Circuit::Flyer f;
       if (!(in >> f.name) || f.name.find_first_not_of(
@@ -245,6 +259,11 @@ bool Parse(const std::string& text, Circuit& c, std::string& error) {
   for (const Circuit::Tunnel& t : c.tunnels)
     if (t.to > c.length) {
       error = "line " + std::to_string(t.line) + ": the tunnel ends beyond the lap";
+      return false;
+    }
+  for (const Circuit::Gravel& g : c.gravels)
+    if (g.to > c.length) {
+      error = "line " + std::to_string(g.line) + ": the gravel trap ends beyond the lap";
       return false;
     }
   for (const Circuit::Flyer& f : c.flyers)
@@ -368,13 +387,17 @@ int CheckpointAt(const Circuit& c, float d) { return d >= c.sectors[1] && c.sect
 namespace {
 
 // The drawable world of the map: one mesh per surface (tarmac, kerbs,
-// grass) made of the map's own triangles, each drawn in one colour as a
+// grass, gravel) made of the map's own triangles, each drawn in one colour as a
 // static object of a potentially-visible-set world whose one sector sees
 // everything. Triangles face up.
 std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, const std::string& props,
                            const std::string& stands) {
-  static const char* const kSurfaces[3] = {"tarmac", "kerb", "grass"};
-  static const char* const kColours[3] = {"FF4A4A50", "FFC83232", "FF2E8B34"};
+  static const char* const kSurfaces[4] = {"tarmac", "kerb", "grass", "gravel"};
+  static const char* const kColours[4] = {"FF4A4A50", "FFC83232", "FF2E8B34", "FFB49B6E"};
+  // Each terrain type's surface, by its name: covered road is drawn as road.
+  std::vector<int> surfaceOf;
+  for (const std::string& t : mesh.terrainNames)
+    surfaceOf.push_back(t == "CORDOLO" ? 1 : t == "GRASS" ? 2 : t == "GRAVEL" ? 3 : 0);
   float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
   for (const auto& v : mesh.vertices) {
     minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
@@ -385,15 +408,15 @@ std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, 
   w.precision(3);
   w << "# The drawable world of the track " << name << ", written by trackbuild.\n";
   w << "world pvs " << name << "\n";
-  for (int s = 0; s < 3; ++s) {
+  for (int s = 0; s < 4; ++s) {
     // The faces of the surface and the vertices they use, renumbered.
     std::vector<int> remap(mesh.vertices.size(), -1);
     std::vector<int> used;
     std::ostringstream faces;
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
       const auto& face = mesh.faces[f];
-      // Covered road is drawn as road.
-      if ((face.terrain == kTunnelTerrain ? 0 : face.terrain) != s) continue;
+      const bool known = face.terrain >= 0 && static_cast<size_t>(face.terrain) < surfaceOf.size();
+      if ((known ? surfaceOf[static_cast<size_t>(face.terrain)] : 0) != s) continue;
       int at[3];
       for (int k = 0; k < 3; ++k) {
         int& r = remap[face.v[k]];
@@ -596,6 +619,8 @@ bool Build(const std::string& description, Output& out, std::string& error) {
   adjbuild::Mesh mesh;
   mesh.terrainNames = {"TARMAC", "CORDOLO", "GRASS"};
   if (!c.tunnels.empty()) mesh.terrainNames.push_back("TUNNEL");  // type 3, the covered road
+  const int gravelTerrain = static_cast<int>(mesh.terrainNames.size());
+  if (!c.gravels.empty()) mesh.terrainNames.push_back("GRAVEL");
   mesh.materialNames = mesh.terrainNames;
   const int nrows = static_cast<int>(rows.size());
   if (nrows * 10 > 60000) {
@@ -617,11 +642,14 @@ bool Build(const std::string& description, Output& out, std::string& error) {
       f.v[0] = a0, f.v[1] = a1, f.v[2] = b1;
       g.v[0] = a0, g.v[1] = b1, g.v[2] = b0;
       int terrain = bands[b];
+      const float at = c.length * static_cast<float>(r) / static_cast<float>(nrows);
       if (b == 2)
-        for (const Circuit::Tunnel& t : c.tunnels) {
-          const float at = c.length * static_cast<float>(r) / static_cast<float>(nrows);
+        for (const Circuit::Tunnel& t : c.tunnels)
           if (at >= t.from && at < t.to) terrain = kTunnelTerrain;
-        }
+      // The outer bands are the verges: band 0 on the right, band 4 on the left.
+      if (b == 0 || b == 4)
+        for (const Circuit::Gravel& g : c.gravels)
+          if (at >= g.from && at < g.to && (g.side > 0.0f) == (b == 4)) terrain = gravelTerrain;
       f.terrain = g.terrain = f.material = g.material = terrain;
       mesh.faces.push_back(f);
       mesh.faces.push_back(g);

@@ -57,8 +57,8 @@ struct Output {
   std::string mobileObjects;       // <stem>.mob; empty without objects
   std::string tvCameras;           // <stem>_tv.cam (XML), empty without tv stretches
   std::string afterEffects;        // <stem>_afx.afl (XML), the after-effect script
-  // <stem>_world.txt: the track's drawable world (road, kerbs and grass as
-  // the collision map lays them) in the scene builder's text, which
+  // <stem>_world.txt: the track's drawable world (road, kerbs, grass and
+  // gravel as the collision map lays them) in the scene builder's text, which
   // scenebuild turns into <stem>.bin/.res (the scene descriptions name it).
   std::string world;
   // grid_<stem>.txt: the starting grid's scene world in the scene

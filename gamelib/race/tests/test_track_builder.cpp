@@ -119,6 +119,47 @@ TEST(TrackBuilder, ATunnelMarksItsRoadAsTunnel) {
   }
 }
 
+// A gravel trap turns the verge on its side to "GRAVEL" along its stretch
+// (band 0 of a map row is the right verge, band 4 the left), leaves the
+// other verge and the road as they were, and is drawn in a colour of its
+// own.
+TEST(TrackBuilder, AGravelTrapCoversItsSideOfTheVerge) {
+  trackbuild::Output out;
+  std::string error;
+  ASSERT_TRUE(trackbuild::Build(std::string(kRing) + "tunnel 200 220\ngravel 40 80 1\n", out, error)) << error;
+  CKD_AdjMap map;
+  ASSERT_GE(map.LoadFromMemory(out.adjacency.data(), out.adjacency.size()), 0);
+  ASSERT_EQ(map.GetNumOfTerrainType(), 5);
+  char name[16] = {};
+  int length = 0;
+  ASSERT_TRUE(map.GetTerrainTypeName(4, name, sizeof name, &length));
+  EXPECT_STREQ(name, "GRAVEL");
+  const int rows = map.GetNumTriangles() / 10;
+  ASSERT_GT(rows, 0);
+  int gravel = 0;
+  for (int r = 0; r < rows; ++r) {
+    const float at = out.lapLength * static_cast<float>(r) / static_cast<float>(rows);
+    const int terrain[5] = {map.GetTriangle(r * 10).TerrainType(), map.GetTriangle(r * 10 + 2).TerrainType(),
+                            map.GetTriangle(r * 10 + 4).TerrainType(), map.GetTriangle(r * 10 + 6).TerrainType(),
+                            map.GetTriangle(r * 10 + 8).TerrainType()};
+    EXPECT_EQ(terrain[0], 2) << at;
+    EXPECT_EQ(terrain[1], 1) << at;
+    EXPECT_EQ(terrain[3], 1) << at;
+    if (at >= 40.0f && at < 80.0f) {
+      EXPECT_EQ(terrain[4], 4) << at;
+      ++gravel;
+    } else {
+      EXPECT_EQ(terrain[4], 2) << at;
+    }
+    if (at >= 200.0f && at < 220.0f) {
+      EXPECT_EQ(terrain[2], 3) << at;
+    }
+  }
+  EXPECT_GE(gravel, 19);
+  EXPECT_NE(out.world.find("material gravelmesh FFB49B6E"), std::string::npos);
+  EXPECT_NE(out.world.find("object gravel gravelmesh"), std::string::npos);
+}
+
 // Cones and boxes become the scene's dummies: on the centre line's ground
 // beside it, facing along the lap, named by kind.
 TEST(TrackBuilder, PropsBecomeMobileObjectDummies) {
@@ -276,6 +317,10 @@ TEST(TrackBuilder, RefusesMalformedDescriptions) {
       {base + "tunnel 60 50\n", "line 7: tunnel"},
       {base + "tunnel 60\n", "line 7: tunnel"},
       {base + "tunnel 600 700\n", "line 7: the tunnel ends beyond the lap"},
+      {base + "gravel 60 50 1\n", "line 7: gravel"},
+      {base + "gravel 50 60 0\n", "line 7: gravel"},
+      {base + "gravel 50 60\n", "line 7: gravel"},
+      {base + "gravel 600 700 -1\n", "line 7: the gravel trap ends beyond the lap"},
       {base + "trees 8\n", "line 7: trees"},
       {base + "trees 16 2\n", "line 7: unexpected"},
       {base + "flyer Heli 10 0\n", "line 7: flyer"},

@@ -1,12 +1,13 @@
 // The project's menu data as the build makes it: the global dictionaries
 // hold every key the database names, the default font draws the letters of
-// the game's languages, and the menu action map drives the menu input from
-// the keyboard through the engine's real input manager, with the window's
-// events, the frame's snapshot and the update side's passes on a scripted
-// timeline.
+// the game's languages, the pages hold no text the player never draws, and
+// the menu action map drives the menu input from the keyboard through the
+// engine's real input manager, with the window's events, the frame's
+// snapshot and the update side's passes on a scripted timeline.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include "engine/runtime/InputManager.h"
+#include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZBinBaseParserObj.h"
+#include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZFont.h"
 #include "libs/plyxplayer/ZFontMng.h"
 #include "libs/plyxplayer/ZID.h"
@@ -66,6 +70,35 @@ TEST_F(MenuData, TheDefaultFontDrawsLatinAndCyrillicLetters) {
   }
   EXPECT_EQ(underscore, font->FindGlyph(u'\u3042'));  // no Japanese in DejaVu
   font->Release();
+}
+
+// Static texts (DefineText) keep their records for measurement and focus
+// geometry but are never drawn: a label a page shows must be a field.
+// Walks every record of the built pages, sprites' timelines included.
+void CollectStaticTexts(const uint8_t* pos, const uint8_t* end, const std::string& page,
+                        std::vector<std::string>* found) {
+  SKD_ZTagRecord r;
+  while (CKD_ZBinParser::ReadRecord(pos, end, &r) == 1) {
+    if (r.tag == kTagDefineText || r.tag == kTagDefineText2)
+      found->push_back(page + ": character " + std::to_string(r.length >= 2 ? r.body[0] | r.body[1] << 8 : 0));
+    if (r.tag == kTagDefineSprite && r.length >= 4) CollectStaticTexts(r.body + 4, r.body + r.length, page, found);
+    pos = r.body + r.length;
+  }
+}
+
+TEST_F(MenuData, NoMenuPageHoldsAStaticTextThePlayerNeverDraws) {
+  std::vector<std::string> found;
+  int pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(PLYX_DATA_BUILT) + "Menu")) {
+    if (entry.path().extension() != ".mwf") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), kMwfHeaderSize) << entry.path();
+    CollectStaticTexts(bytes.data() + kMwfHeaderSize, bytes.data() + bytes.size(), entry.path().filename(), &found);
+    ++pages;
+  }
+  EXPECT_GT(pages, 100);
+  for (const std::string& f : found) ADD_FAILURE() << f;
 }
 
 bool Within5s(const std::function<bool()>& step) {
