@@ -138,7 +138,8 @@ endfunction()
 
 # orv_fuzz_regress(<component> <name> <source> [LIBS ...]): in the test
 # build, the fuzz target's code joins its component's regression driver
-# (<component>_fuzz_regress, platform/testing/src/fuzz_regress_main.cpp),
+# (<component>_fuzz_regress; its main, platform/testing/src/fuzz_regress_main.cpp,
+# is compiled once for all of them as OrvFuzzRegressMain),
 # and a test fuzzregress_<name> runs it once over the target's seed corpus,
 # its reproducers (fuzz/regress/<name>) and its writer's seeds.
 function(orv_fuzz_regress comp name src)
@@ -148,8 +149,8 @@ function(orv_fuzz_regress comp name src)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   set(exe ${comp}_fuzz_regress)
   if(NOT TARGET ${exe})
-    add_executable(${exe} ${CMAKE_SOURCE_DIR}/platform/testing/src/fuzz_regress_main.cpp)
-    target_link_libraries(${exe} PRIVATE ${comp})
+    add_executable(${exe})
+    target_link_libraries(${exe} PRIVATE OrvFuzzRegressMain ${comp})
     # The harnesses are test code: they take the tests' compile options (the
     # code they feed keeps the build type's optimisation and every check).
     # Each harness compiles on its own (its entry points are renamed per
