@@ -138,7 +138,9 @@ endfunction()
 
 # orv_fuzz_regress(<component> <name> <source> [LIBS ...]): in the test
 # build, the fuzz target's code joins its component's regression driver
-# (<component>_fuzz_regress, platform/testing/src/fuzz_regress_main.cpp),
+# (<component>_fuzz_regress; its main, platform/testing/src/fuzz_regress_main.cpp,
+# is compiled once for all of them as OrvFuzzRegressMain; the component's
+# targets compile as one unit, their entry points renamed per target),
 # and a test fuzzregress_<name> runs it once over the target's seed corpus,
 # its reproducers (fuzz/regress/<name>) and its writer's seeds.
 function(orv_fuzz_regress comp name src)
@@ -148,15 +150,24 @@ function(orv_fuzz_regress comp name src)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   set(exe ${comp}_fuzz_regress)
   if(NOT TARGET ${exe})
-    add_executable(${exe} ${CMAKE_SOURCE_DIR}/platform/testing/src/fuzz_regress_main.cpp)
-    target_link_libraries(${exe} PRIVATE ${comp})
+    add_executable(${exe})
+    target_link_libraries(${exe} PRIVATE OrvFuzzRegressMain ${comp})
     # The harnesses are test code: they take the tests' compile options (the
     # code they feed keeps the build type's optimisation and every check).
-    # Each harness compiles on its own (its entry points are renamed per
-    # source), so this is most of the driver's build.
     target_compile_options(${exe} PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
-    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                            ORV_FUZZ_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+    # The harnesses compile as one unit (cmake/FuzzBatch.cmake), written once
+    # the folder has named them all.
+    # (A deferred call's arguments are read when it runs: the name goes in
+    # as text.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _orv_fuzz_batch [[${exe}]])")
   endif()
+  get_property(folder TARGET ${exe} PROPERTY ORV_FUZZ_FOLDER)
+  if(NOT folder STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    message(FATAL_ERROR "${exe}: fuzz targets are named in ${folder}; ${name} belongs there too")
+  endif()
+  set_property(TARGET ${exe} APPEND PROPERTY ORV_FUZZ_TARGETS "${name}=${src}")
   set(reg ${CMAKE_CURRENT_BINARY_DIR}/fuzz_regress/${name}.cpp)
   file(GENERATE OUTPUT ${reg} CONTENT "// Registers ${name} with the fuzz regression driver.
 #include <cstddef>
@@ -168,9 +179,7 @@ bool Register(const char*, int (*)(const uint8_t*, size_t), int (*)(int*, char**
 }
 static const bool s_registered_${name} = orvfuzzregress::Register(\"${name}\", orv_fuzz_one_${name}, orv_fuzz_init_${name});
 ")
-  set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS
-    "LLVMFuzzerTestOneInput=orv_fuzz_one_${name};LLVMFuzzerInitialize=orv_fuzz_init_${name}")
-  target_sources(${exe} PRIVATE ${src} ${reg})
+  target_sources(${exe} PRIVATE ${reg})
   target_link_libraries(${exe} PRIVATE ${A_LIBS})
   get_filename_component(folder ${src} DIRECTORY)
   add_test(NAME fuzzregress_${name} COMMAND ${exe} ${name}:${folder} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -179,6 +188,24 @@ static const bool s_registered_${name} = orvfuzzregress::Register(\"${name}\", o
   # behaviour and hangs, not for those leaks.
   set_tests_properties(fuzzregress_${name} PROPERTIES TIMEOUT 120
     ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
+endfunction()
+
+# The source of a regression driver's fuzz targets, compiled as one unit.
+function(_orv_fuzz_batch exe)
+  get_property(targets TARGET ${exe} PROPERTY ORV_FUZZ_TARGETS)
+  set(sources "")
+  foreach(t ${targets})
+    string(REGEX REPLACE "^[^=]*=" "" s "${t}")
+    list(APPEND sources ${s})
+  endforeach()
+  string(JOIN "|" joined ${targets})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/fuzz_regress/${exe}_targets.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DTARGETS=${joined} -P ${CMAKE_SOURCE_DIR}/cmake/FuzzBatch.cmake
+    DEPENDS ${sources} ${CMAKE_SOURCE_DIR}/cmake/FuzzBatch.cmake
+    COMMENT "Batching the fuzz targets of ${exe}"
+    VERBATIM)
+  target_sources(${exe} PRIVATE ${out})
 endfunction()
 
 # orv_deliverable(<name> COMPONENTS ... [LINK ...]): a shared library made of
