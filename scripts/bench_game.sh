@@ -17,6 +17,9 @@
 # 60: three laps of the test ring) change the race, RESOLUTION (default
 # 1280x720) the size drawn; FRAME_STATS (default 30) counts fragments on
 # every Nth frame (counting waits for the GPU), 0 leaves the work figures out.
+# EFFECTS_OFF (comma-separated: fog, dof, wet, bloom, shadows, particles,
+# blur, hires) switches graphics options off as the settings dialog stores
+# them, to see what each costs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin="$(cd "${1:-build/run/bin}" && pwd)"
@@ -34,6 +37,22 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data/Tavrigo/QRB09"
 printf '[Video Configuration]\nWidth=%s\nHeight=%s\n' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" \
   > "$work/data/Tavrigo/QRB09/Config.ini"
+# The settings dialog's record: nine switch words (fog, depth of field, wet
+# effects, bloom, dynamic shadows, particles, motion blur, reserved,
+# high-resolution textures), then three empty account fields of 52 bytes.
+if [ -n "${EFFECTS_OFF:-}" ]; then
+  python3 - "$work/data/Tavrigo/QRB09/Settings.dat" "$EFFECTS_OFF" <<'PY'
+import struct, sys
+names = ["fog", "dof", "wet", "bloom", "shadows", "particles", "blur", "reserved", "hires"]
+words = [1] * 9
+for name in filter(None, sys.argv[2].split(",")):
+    if name not in names or name == "reserved":
+        sys.exit("bench_game: EFFECTS_OFF names " + ", ".join(n for n in names if n != "reserved"))
+    words[names.index(name)] = 0
+with open(sys.argv[1], "wb") as f:
+    f.write(struct.pack("<9I", *words) + bytes(156))
+PY
+fi
 cat > "$work/script.txt" <<EOF
 - 0 deadline 900
 Menu\\start_page_pc.mwf 60 key RETURN

@@ -441,6 +441,21 @@ CWorldRenderSection* Base3dWorld::FindRenderSection(uint64_t nameHash) const {
   return nullptr;
 }
 
+void Base3dWorld::SetOption(EOption option, bool on) {
+  m_abOptions[option] = on;
+  uint32_t kind = 0;
+  switch (option) {
+    case OPT_WATER_DROPS: kind = ClassId::WaterDropRenderSection; break;
+    case OPT_DOF: kind = ClassId::DofRenderSection; break;
+    case OPT_FOG: kind = ClassId::FogRenderSection; break;
+    case OPT_BLOOM: kind = ClassId::BloomRenderSection; break;
+    case OPT_MOTION_BLUR: kind = ClassId::MotionBlurRenderSection; break;
+    default: return;  // the others are read where they are used
+  }
+  for (const auto& entry : m_oSections)
+    if (entry.second->GetClassId() == kind) entry.second->SetEffectEnabled(on);
+}
+
 CWorldRenderSection* Base3dWorld::GetEffectSection(EOption option) const {
   switch (option) {
     case OPT_WATER_DROPS: return m_apEffectSections[0];

@@ -178,7 +178,9 @@ class Base3dWorld : public ORV::CWorld {
   // Whether Update advances the source world's animators.
   bool GetAnimateSource() const { return m_bAnimateSource; }
   void SetAnimateSource(bool on) { m_bAnimateSource = on; }
-  void SetOption(EOption option, bool on) { m_abOptions[option] = on; }
+  // Also switches the after-effect sections of the option's kind already
+  // registered (a section registered later follows the option then).
+  void SetOption(EOption option, bool on);
   CWorldRenderSection* GetShadowMapSection() const { return m_pShadowMapSection; }
   CWorldRenderSection* GetEffectSection(EOption option) const;
   // The after-effect parameter objects (update side for the cameras and

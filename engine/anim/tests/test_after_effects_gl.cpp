@@ -261,6 +261,45 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   EXPECT_GT(greens, 12u);
 }
 
+// A smear reaches every pixel it crosses, short or long: a thin bright
+// line far off drawn out by the camera's motion leaves one run of lit
+// pixels, as long as the motion, without gaps.
+TEST_F(AfterFxGLTest, MotionBlurSmearLeavesNoGaps) {
+  auto* blur = Make<AFX_EffectBased_MotionBlur>(ClassId::AFX_EffectBased_MotionBlur);
+  ASSERT_NE(nullptr, blur);
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  blur->SetInputTexture(Picture([](unsigned x, unsigned) { return x == 20 ? 0xFFFFFFFFu : 0xFF000000u; }));
+  blur->SetInputDepthTexture(Picture([](unsigned, unsigned) { return Depth(80.0f); }));
+  blur->SetSmoothing(false, 0.0f);
+  // About 1.6, 3.2 and 6.4 pixels of motion (the last a tenth of the
+  // picture, the longest smear).
+  for (float strength : {0.05f, 0.1f, 0.2f}) {
+    blur->SetBlurStrength(strength);
+    camera->SetLocalMatrix(GMatrix(IdentityFlag));
+    blur->SetCamera(*camera, false);
+    GMatrix moved(IdentityFlag);
+    moved.SetTranslation(GVector3(8.0f, 0.0f, 0.0f));
+    camera->SetLocalMatrix(moved);
+    blur->SetCamera(*camera, true);
+    ITexture2d* out = Output(0xFF808080u);
+    Render(*blur);
+    unsigned first = kAfxSide, last = 0, lit = 0;
+    for (unsigned x = 0; x < kAfxSide; ++x) {
+      if (AfxRed(At(out, x, 30)) == 0) continue;
+      ++lit;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+    // The camera's 8 m at 80 m moves the line 3.2 pixels; the smear is
+    // that times ten times the strength.
+    const unsigned expected = static_cast<unsigned>(std::lround(3.2f * 10.0f * strength));
+    EXPECT_EQ(last - first + 1, lit) << strength << ": one run";
+    EXPECT_GE(lit, expected) << strength << ": as long as the motion";
+    EXPECT_LE(lit, expected + 2) << strength;
+  }
+}
+
 // The blur given the fog draws what the fog pass and then the blur draw:
 // the same pixels where the camera stands still, within rounding where it
 // moves (the samples along a blur share the pixel's own fog amount).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/anim/AfterFXManager.h"
 #include "engine/render/tests/RenderFiles.h"
@@ -138,6 +139,36 @@ TEST_F(AfterEffectSections, AGraphicsSwitchOffKeepsItsSectionOff) {
   Sync();
   Sync();
   EXPECT_EQ(0u, Section("Fog")->GetFlags());
+}
+
+// The game's settings reach a world whose sections exist already: a switch
+// turned off keeps every section of its kind off while the cameras ask for
+// the effect, and turned on again lets them follow the cameras.
+TEST_F(AfterEffectSections, AGraphicsSwitchReachesSectionsAlreadyMade) {
+  StartWithScene();
+  AddSun();
+  world_->GetMotionBlurObject()->UpdateSide().m_oParams.m_bActive = true;
+  world_->GetDofObject()->UpdateSide().m_oParams.m_bActive = true;
+  world_->GetDropObject()->UpdateSide().m_oParams.m_bDoRender = true;
+  world_->GetBloomObject()->UpdateSide().m_oParams.m_bBloomEnable = true;
+  const struct {
+    Base3dWorld::EOption option;
+    std::vector<const char*> sections;
+  } cases[] = {{Base3dWorld::OPT_MOTION_BLUR, {"Blur"}},
+               {Base3dWorld::OPT_DOF, {"Dof"}},
+               {Base3dWorld::OPT_WATER_DROPS, {"Drops"}},
+               {Base3dWorld::OPT_BLOOM, {"Bloom", "Bloom2"}}};
+  Sync();
+  Sync();
+  for (const auto& c : cases) {
+    for (const char* name : c.sections) ASSERT_TRUE(On(name)) << name;
+    world_->SetOption(c.option, false);
+    Sync();
+    for (const char* name : c.sections) EXPECT_EQ(0u, Section(name)->GetFlags()) << name << ": switched off";
+    world_->SetOption(c.option, true);
+    Sync();
+    for (const char* name : c.sections) EXPECT_TRUE(On(name)) << name << ": on again";
+  }
 }
 
 TEST_F(AfterEffectSections, EverySectionHoldsItsOwnEffectReference) {

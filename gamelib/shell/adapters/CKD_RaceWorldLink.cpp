@@ -41,10 +41,25 @@ IKD_RaceWorld* CKD_RaceWorldLink::Attach(CAbsRace& race, ORV::CEngine* engine, i
     race.ReleaseRaceWorld();
     return nullptr;
   }
-  // The graphics settings' particle switch reaches the bikes' effects.
-  if (auto* graphics = dynamic_cast<CKD_GraphicsManager*>(race.GetRaceGraphics())) {
-    const CVOSSettings* settings = CVOSSettings::GetInstance();
+  // The graphics settings' particle switch reaches the bikes' effects, the
+  // others the world's passes: a switch turned off leaves its pass undrawn
+  // whatever the cameras ask for.
+  const CVOSSettings* settings = CVOSSettings::GetInstance();
+  if (auto* graphics = dynamic_cast<CKD_GraphicsManager*>(race.GetRaceGraphics()))
     graphics->GetRaceHooks().SetParticlesOn(!settings || settings->GetGraphicsSwitch(CVOSSettings::eParticles));
+  if (settings) {
+    using RenderLib::Base3dWorld;
+    const struct {
+      CVOSSettings::EGraphics setting;
+      Base3dWorld::EOption option;
+    } switches[] = {{CVOSSettings::eFog, Base3dWorld::OPT_FOG},
+                    {CVOSSettings::eDepthOfField, Base3dWorld::OPT_DOF},
+                    {CVOSSettings::eWetEffects, Base3dWorld::OPT_WATER_DROPS},
+                    {CVOSSettings::eBloom, Base3dWorld::OPT_BLOOM},
+                    {CVOSSettings::eDynamicShadows, Base3dWorld::OPT_DYNAMIC_SHADOWS},
+                    {CVOSSettings::eParticles, Base3dWorld::OPT_PARTICLES},
+                    {CVOSSettings::eMotionBlur, Base3dWorld::OPT_MOTION_BLUR}};
+    for (const auto& s : switches) base->SetOption(s.option, settings->GetGraphicsSwitch(s.setting));
   }
   const bool grid = race.LoadGridScene(base, gameMode, session);
   std::fprintf(stderr, "qrb2009: race world 0x%08X of race type %d, %s\n", base->GetClassId(),
