@@ -93,6 +93,24 @@ bool PlaySession::WaitLine(const std::string& text, double seconds) {
   });
 }
 
+int PlaySession::WaitState(const std::vector<std::string>& states, double seconds, size_t from) {
+  static const std::string kState = "qrb2009: state ";
+  std::unique_lock<std::mutex> lock(m_lock);
+  size_t seen = from;
+  int found = -1;
+  m_changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+    for (; seen < m_lines.size() && found < 0; ++seen) {
+      const std::string& line = m_lines[seen];
+      const size_t at = line.find(kState);
+      if (at == std::string::npos) continue;
+      for (size_t i = 0; i < states.size() && found < 0; ++i)
+        if (line.compare(at + kState.size(), std::string::npos, states[i]) == 0) found = static_cast<int>(i);
+    }
+    return found >= 0;
+  });
+  return found;
+}
+
 bool PlaySession::WaitPage(const std::string& page, double seconds) {
   std::unique_lock<std::mutex> lock(m_lock);
   return m_changed.wait_for(lock, std::chrono::duration<double>(seconds),

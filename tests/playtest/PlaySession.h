@@ -36,6 +36,10 @@ class PlaySession {
 
   // Waits until a log line holds text; false after the deadline.
   bool WaitLine(const std::string& text, double seconds);
+  // Waits until the game flow enters one of states ("qrb2009: state X"),
+  // counting the log's lines from line from on; the index of the state
+  // entered first, or -1 after the deadline.
+  int WaitState(const std::vector<std::string>& states, double seconds, size_t from = 0);
   // Waits until the pages taking input include page (a file name such as
   // "Menu\\main_menu.mwf"); false after the deadline.
   bool WaitPage(const std::string& page, double seconds);

@@ -10,6 +10,7 @@
 // on from the page the one before left.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,12 @@ using playtest::PlaySession;
 constexpr double kBoot = 300.0;
 constexpr double kPage = 120.0;
 constexpr double kExit = 90.0;
+// The lap from the green light to the flag, on a loaded machine drawing a
+// few frames a second slower than real time.
+constexpr double kLap = 600.0;
+// The set-up's tabs move their focus with a short clip: a player sees it
+// settle before the next key.
+constexpr int kFocusMs = 700;
 
 const char* const kStart = "Menu\\start_page_pc.mwf";
 const char* const kNotice = "Menu\\dialog_1btn.mwf";
@@ -38,9 +45,13 @@ const char* const kSingle = "Menu\\single_player.mwf";
 const char* const kOptions = "Menu\\options_PC.mwf";
 const char* const kExtras = "Menu\\extra.mwf";
 const char* const kQuickRace = "Menu\\quickrace.mwf";
+const char* const kLoading = "Menu\\loading_champ_circuit.mwf";
+const char* const kResults = "Menu\\race_result.mwf";
+const char* const kPodium = "Menu\\podium.mwf";
 
 // The quick race the walk rides: one computer rider, the shortest length
-// (one lap). Stored race options, set before the menus open; no keys.
+// (one lap of the test ring). Stored race options, set before the menus
+// open; no keys.
 const char* const kShortRace =
     "Menu\\main_menu.mwf 0 opponents 1\n"
     "Menu\\main_menu.mwf 0 distance 5\n";
@@ -210,36 +221,124 @@ TEST_F(Walk, EscapeLeavesTheSetUpPagesAndALongPressActsOnce) {
   EXPECT_PAGE(s, kMain, "13_main_again");
 }
 
-// The quick race from the main menu, started from its set-up; the window
-// closed during the race's loading asks once the
-// loading ends, and No goes on to the race. The throttle is held from the
-// moment the race's page shows, through the grid show (Return skips the
-// riders' way to the grid): the race still starts. The window closed in the
-// race asks, and Yes ends the program in order.
-TEST_F(Walk, AThrottleHeldFromTheGridAndClosesInTheLoadingAndTheRace) {
+// The quick race's set-up, tab by tab from the main menu: each tab's page
+// entered with Return and left with Escape, the track tab's carousel
+// turned to the test ring (the smallest lap) and confirmed. The set-up
+// stays on its tabs throughout; left and opened again, it keeps the track
+// and stands on its race tab.
+TEST_F(Walk, EveryTabOfTheSetUpOpensAndEscapeLeavesIt) {
   PlaySession& s = Game();
   s.Tap("Return");
   EXPECT_PAGE(s, kSingle, "20_single_player");
   s.Tap("Return");
   EXPECT_PAGE(s, kQuickRace, "21_quick_race");
-  // The set-up opens on its race tab: Return starts the race.
+  const struct {
+    const char* page;
+    const char* shot;
+  } tabs[] = {{"Menu\\team_sel.mwf", "22_team_tab"},
+              {"Menu\\rider_sel.mwf", "23_rider_tab"},
+              {"Menu\\track_sel.mwf", "24_track_tab"},
+              {"Menu\\qrace_option.mwf", "25_options_tab"}};
+  for (const auto& tab : tabs) {
+    s.Tap("Down", 40, kFocusMs);
+    s.Tap("Return");
+    ASSERT_TRUE(s.WaitPage(tab.page, kPage)) << "no " << tab.page << "; pages: " << s.Pages();
+    s.Screenshot(tab.shot);
+    Glance();
+    if (std::string(tab.page) == "Menu\\track_sel.mwf") {
+      // Two turns of the carousel to the test ring, confirmed.
+      s.Tap("Right", 40, kFocusMs);
+      s.Tap("Right", 40, kFocusMs);
+      s.Screenshot("24_track_test_ring");
+      s.Tap("Return");
+    } else {
+      s.Tap("Escape");
+    }
+    EXPECT_PAGE(s, kQuickRace, std::string(tab.shot) + "_left");
+  }
+  // Out and in again: the set-up keeps the track chosen and opens on its
+  // race tab.
+  s.Tap("Escape");
+  EXPECT_PAGE(s, kSingle, "26_single_player_after_the_tabs");
+  s.Tap("Return");
+  EXPECT_PAGE(s, kQuickRace, "27_race_tab");
+}
+
+// The race: the window closed during its loading asks once the loading
+// ends, and No goes on. The throttle is held from the moment the race's
+// page (the HUD) shows, through the grid show (Return skips the riders'
+// way to the grid): the race starts and the rider aids take the bike round
+// the lap. The window closed in the race asks; No goes on racing, and the
+// throttle held again takes the bike to the flag.
+TEST_F(Walk, AThrottleHeldFromTheGridRidesToTheFlag) {
+  PlaySession& s = Game();
   s.Tap("Return");
   ASSERT_TRUE(s.WaitLine("qrb2009: state CompleteLoading", kPage)) << "the race did not load; pages: " << s.Pages();
   ASSERT_TRUE(s.CloseWindow());
-  s.Screenshot("24_closed_while_loading");
+  s.Screenshot("30_closed_while_loading");
   EXPECT_FALSE(s.Saw("qrb2009: quit requested")) << "the close during the loading ended the program";
-  EXPECT_PAGE(s, kQuestion, "25_quit_question_after_loading");
+  EXPECT_PAGE(s, kQuestion, "31_quit_question_after_loading");
   EXPECT_TRUE(s.Saw("qrb2009: race state 1")) << "the question came before the loading's end";
+  const size_t from = s.LineCount();
   s.Tap("Return");
-  // The throttle from the moment the question has gone.
+  // A loading page that ends with the question up waits for its confirm
+  // once the question has gone: the player presses Return there.
+  if (s.WaitState({"StartingGrid", "EndLoadingRace"}, kPage, from) == 1 && s.WaitOnlyPage(kLoading, kPage))
+    s.Tap("Return");
+  ASSERT_EQ(s.WaitState({"Game"}, kPage, from), 0) << "no race page; pages: " << s.Pages();
   s.Press("Up");
   for (int tap = 0; tap < 3 && !s.WaitLine("qrb2009: race state 7", 8.0); ++tap) s.Tap("Return");
   const bool racing = s.WaitLine("qrb2009: race state 7", kPage);
-  s.Screenshot("26_racing_with_the_throttle_held");
+  s.Screenshot("32_racing_with_the_throttle_held");
   s.Release("Up");
   ASSERT_TRUE(racing) << "the race did not start with the throttle held from the grid";
   ASSERT_TRUE(s.CloseWindow());
-  AnswerQuitWithYes(s, "27_quit_question_in_the_race");
+  EXPECT_PAGE(s, kQuestion, "33_quit_question_in_the_race");
+  s.Tap("Return");
+  s.Press("Up");
+  const bool flag = s.WaitLine("qrb2009: race state 8", kLap);
+  s.Release("Up");
+  s.Screenshot("34_the_flag");
+  ASSERT_TRUE(flag) << "the bike did not get round the lap to the flag";
+}
+
+// After the flag the highlights play back to their end, then the results
+// (Escape keeps them: they have no way back, and Confirm goes on), the
+// podium when the player stands on it (Escape keeps it too), the way out
+// of the race, the set-up and the single-player page left with Escape; the
+// window closed at the main menu asks, and Yes ends the program in order.
+TEST_F(Walk, TheResultsLeadBackToTheMainMenuAndTheQuit) {
+  PlaySession& s = Game();
+  ASSERT_TRUE(s.WaitOnlyPage(kResults, kLap)) << "no results; pages: " << s.Pages();
+  s.Screenshot("40_results");
+  Glance();
+  s.Tap("Escape");
+  EXPECT_PAGE(s, kResults, "41_results_after_escape");
+  size_t from = s.LineCount();
+  s.Tap("Return");
+  // The podium opens only when the player stands on it.
+  const int next = s.WaitState({"Podium", "ExitRace"}, kPage, from);
+  ASSERT_GE(next, 0) << "the results did not go on; pages: " << s.Pages();
+  if (next == 0) {
+    EXPECT_PAGE(s, kPodium, "46_podium");
+    s.Tap("Escape");
+    EXPECT_PAGE(s, kPodium, "47_podium_after_escape");
+    from = s.LineCount();
+    s.Tap("Return");
+  }
+  // The way out shows the race's result while the menus load, then waits
+  // for its confirm.
+  ASSERT_EQ(s.WaitState({"ZEndLoading"}, kPage, from), 0) << "no way out; pages: " << s.Pages();
+  s.Screenshot("48_way_out");
+  Glance();
+  s.Tap("Return");
+  EXPECT_PAGE(s, kQuickRace, "49_quick_race_after_the_race");
+  s.Tap("Escape");
+  EXPECT_PAGE(s, kSingle, "50_single_player_after_the_race");
+  s.Tap("Escape");
+  EXPECT_PAGE(s, kMain, "51_main_after_the_race");
+  ASSERT_TRUE(s.CloseWindow());
+  AnswerQuitWithYes(s, "52_quit_question_at_the_main_menu");
 }
 
 // Another client destroys the game's X window: nothing can be shown or
@@ -262,7 +361,8 @@ TEST(Play, SigtermOnTheStartPageEndsInOrder) {
 }
 
 // Random events of keys the game binds and clicks inside the window, from
-// a fixed seed: afterwards the window's close still asks within 5 seconds
+// a fixed seed, each page they reach kept as a picture the first time it
+// takes input: afterwards the window's close still asks within 5 seconds
 // (a loading the events started may hold it until it ends), and SIGINT
 // with the question up ends the program in order, its saves kept.
 TEST(Play, RandomInputLeavesTheGameAnswering) {
@@ -271,14 +371,20 @@ TEST(Play, RandomInputLeavesTheGameAnswering) {
   static const char* const kKeys[] = {"Return", "Escape", "Up", "Down", "Left", "Right", "Tab",
                                       "space",  "x",      "a",  "z",    "q",    "e",     "F1"};
   std::mt19937 random(2009);
-  for (int event = 0; event < 200; ++event) {
+  std::set<std::string> pagesSeen;
+  for (int event = 0; event < 2000; ++event) {
     const unsigned pick = random() % 16;
     if (pick < std::size(kKeys)) {
-      s.Tap(kKeys[pick], 10 + static_cast<int>(random() % 60), static_cast<int>(random() % 40));
+      s.Tap(kKeys[pick], 10 + static_cast<int>(random() % 30), static_cast<int>(random() % 40));
     } else {
       s.Click(static_cast<int>(random() % 1280), static_cast<int>(random() % 720), 20);
     }
-    if (event % 50 == 0) s.Screenshot("random_" + std::to_string(event));
+    const std::string pages = s.Pages();
+    if (pages != "none" && pagesSeen.insert(pages).second) {
+      std::string name = "random_" + std::to_string(pagesSeen.size()) + "_";
+      for (char c : pages) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      EXPECT_TRUE(s.Screenshot(name)) << "no picture of " << pages;
+    }
   }
   s.Screenshot("random_end");
   ASSERT_TRUE(s.CloseWindow());

@@ -146,7 +146,10 @@ TEST_F(RaceKinds, LapsFromTheTrackAndThePercentage) {
     int8_t trackLaps;
     uint8_t percent;
     int32_t laps;
-  } cases[] = {{20, 50, 10}, {20, 33, 7}, {22, 100, 22}, {1, 10, 0}, {-3, 100, 0}};
+  } cases[] = {{20, 50, 10}, {20, 33, 7}, {22, 100, 22}, {-3, 100, 0},
+               // A share that rounds to no laps (a race that would never
+               // end) runs one.
+               {1, 10, 1}, {5, 5, 1}};
   CDB_QuickRace* race = m_rm->m_poQuickRace;
   for (const auto& c : cases) {
     Track("Valverde")->m_iLaps = c.trackLaps;

@@ -110,6 +110,9 @@ TEST_F(WeekEnd, PrepareBuildsParticipantsRecordsAndTheWeatherChain) {
   EXPECT_EQ(m_we->GetRaceLaps(), 11);
   m_we->m_uLapsPercentage = 100;
   EXPECT_EQ(m_we->GetRaceLaps(), 22);
+  // 1 percent rounds to no laps, a race that would never end: one lap.
+  m_we->m_uLapsPercentage = 1;
+  EXPECT_EQ(m_we->GetRaceLaps(), 1);
 }
 
 // What the session records answer before and after their sessions.

@@ -167,7 +167,9 @@ TEST(LabelSwitches, LapSwitchShowsThePercentageAndTheLapsItGives) {
     int fullLaps, percent;
     const char16_t* value;
     const char16_t* laps;
-  } cases[] = {{21, 50, u"50%", u"11"}, {10, 50, u"50%", u"5"}, {21, 5, u"5%", u"1"}, {21, 100, u"100%", u"21"}};
+  } cases[] = {{21, 50, u"50%", u"11"}, {10, 50, u"50%", u"5"}, {21, 5, u"5%", u"1"}, {21, 100, u"100%", u"21"},
+               // A share that rounds to no laps shows the one lap the race runs.
+               {5, 5, u"5%", u"1"}};
   for (const auto& c : cases) {
     CKD_ZOLapLabelSwitch s("BTN_dx", "BTN_sx", "TXT_op_value", "TXT_laps");
     s.SetFullLaps(c.fullLaps);
