@@ -1,0 +1,18 @@
+// The sanitizer build's defaults for the game's programs.
+//
+// The leak check at exit. Its runtime (GCC 12) records each thread's
+// dynamic TLS blocks by guessing their bounds from the two words in front
+// of the block, a header older C libraries wrote. Blocks are plain heap
+// blocks today, and one that starts 16 bytes into a page hands it the
+// heap's own block header as bounds: the check then reads that made-up
+// range and its tracer crashes ("Tracer caught signal 11") after the game
+// has quit cleanly. Where a block lands is chance, so the crash came now
+// and then, most often with two copies of the game on a busy machine.
+// Without the guess the check still follows what those blocks hold: it
+// takes every heap block the dynamic loader allocated, the TLS blocks
+// among them, as reachable.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+#endif
