@@ -139,6 +139,18 @@ void CKD_RacePageRaceLink::NextCameraView() {
   if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SelectNextGameCamera();
 }
 
+void CKD_RacePageRaceLink::SelectDefaultCamera() {
+  CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr;
+  if (!cameras) return;
+  // Back on the first player's bike (the first bike without one).
+  cameras->SetFollowedVehicle(-1);
+  cameras->SelectTvView();
+}
+
+void CKD_RacePageRaceLink::SelectRaceView() {
+  if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SelectInGameView();
+}
+
 void CKD_RacePageRaceLink::SetLookBack(bool on) {
   if (CKD_RaceViewManger* cameras = m_poRace ? m_poRace->GetRaceViewManager() : nullptr) cameras->SetLookingBack(on);
 }

@@ -42,6 +42,8 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   void SetStartTrigger(int32_t trigger) override;
   void StartDemoRun() override;
   void NextCameraView() override;
+  void SelectDefaultCamera() override;
+  void SelectRaceView() override;
   void SetLookBack(bool on) override;
   void StartHighlightReplay() override;
   bool GetHighlightEvent(SHighlightEvent* event, int32_t* index) const override;

@@ -61,9 +61,11 @@ bool CKD_ZVGOStartingGrid::InitWindow(int initParameter) {
   m_bSkipLatched = false;
   m_uSkipPresses = SkipPressCount();  // presses before the page are not its own
   m_bOpen = true;
-  if (IKD_RacePageRace* race = context.race)
+  if (IKD_RacePageRace* race = context.race) {
+    race->SelectDefaultCamera();
     if (race->GetRaceState() == IKD_RacePageRace::kStateGridPage)
       race->SetStartTrigger(IKD_RacePageRace::kTriggerGridViewOpened);
+  }
   // The overprint waits for the end of the grid show.
   EnableLayoutDraw(false);
   m_bDrawRaised = false;
@@ -101,7 +103,10 @@ void CKD_ZVGOStartingGrid::OnFrameLabel(const char* label) {
   const bool noFlash = GridLabelIs(label, "FRM_noflash");
   const bool changeView = GridLabelIs(label, "FRM_changeview");
   if (noFlash || changeView) {
-    if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) race->SetStartTrigger(IKD_RacePageRace::kTriggerGoSignal);
+    if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) {
+      race->SelectRaceView();
+      race->SetStartTrigger(IKD_RacePageRace::kTriggerGoSignal);
+    }
     m_oSkip.SetActive(false);
     if (!m_bDrawRaised) {
       EnableLayoutDraw(true);

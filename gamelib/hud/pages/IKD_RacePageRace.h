@@ -49,6 +49,11 @@ class IKD_RacePageRace {
   // race's camera manager; nothing while it has none).
   virtual bool IsStartCamera() const { return false; }
   virtual void NextCameraView() {}
+  // The start's cameras: the default one (the TV view) on the first
+  // player's bike while the start page opens, the in-game view once its
+  // show ends.
+  virtual void SelectDefaultCamera() {}
+  virtual void SelectRaceView() {}
   virtual void SetLookBack(bool /*on*/) {}
   // Takes the first human vehicle out of the pit box (the race then
   // notifies 218).

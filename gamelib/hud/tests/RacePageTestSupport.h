@@ -44,6 +44,8 @@ class FakePageRace : public IKD_RacePageRace {
     state = kStateCountdown1;
   }
   void NextCameraView() override { ++viewChanges; }
+  void SelectDefaultCamera() override { cameras.push_back("default"); }
+  void SelectRaceView() override { cameras.push_back("race"); }
   void SetLookBack(bool on) override { lookBack = on; }
   void LaunchFromPit() override { ++pitExits; }
   void SetOrbitCamera(bool on) override { orbit += on ? 1 : -1; }
@@ -76,6 +78,7 @@ class FakePageRace : public IKD_RacePageRace {
   }
 
   int viewChanges = 0;
+  std::vector<std::string> cameras;  // the start's camera requests, in order
   int pitExits = 0;
   int orbit = 0;  // orbit camera requests minus returns
   int32_t followed = -1;

@@ -119,6 +119,8 @@ TEST_F(RacePages, TheStartingGridOpensTheGridAndGivesTheGoSignal) {
   ASSERT_NE(grid, nullptr);
   // Opened while the race still shows its pre-start grid: nothing yet.
   EXPECT_EQ(pageRace.triggers[IKD_RacePageRace::kTriggerGridViewOpened], 0);
+  // The race camera turns to its default view for the page's show.
+  EXPECT_EQ(pageRace.cameras, std::vector<std::string>{"default"});
   // The overprint the page loaded waits for the end of the show.
   EXPECT_NE(grid->GetOverprintId(0), 0);
   EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 0);
@@ -139,8 +141,11 @@ TEST_F(RacePages, TheStartingGridOpensTheGridAndGivesTheGoSignal) {
   pageRace.state = IKD_RacePageRace::kStateOnGrid;
   Step();
   EXPECT_TRUE(grid->IsShown());
+  EXPECT_EQ(pageRace.cameras, std::vector<std::string>{"default"});
   EXPECT_TRUE(StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] > 0; }));
   EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 1);
+  // The show's end gives the race its in-game view, before the lights.
+  EXPECT_EQ(pageRace.cameras, (std::vector<std::string>{"default", "race"}));
   // The lights follow the countdown, once each.
   pageRace.state = IKD_RacePageRace::kStateCountdown2;
   Step();

@@ -29,7 +29,9 @@
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "engine/runtime/ThreadManager.h"
+#include "engine/scene/NullObject.h"
 #include "libs/camera/CKD_InternalCamera.h"
+#include "libs/camera/CKD_SimpleAnimatedCamera.h"
 #include "libs/camera/CKD_TvCamera.h"
 #include "libs/camera/CameraClassIds.h"
 #include "orv/Hash.h"
@@ -164,6 +166,60 @@ TEST_F(RaceViews, TheEngineCameraTakesTheRecordsTransformAndProjection) {
     EXPECT_GT(d.m_vEye.y, bike.y + 1.0f);
   }
   m_views->SetEngineCamera(nullptr);
+  engine->Release();
+}
+
+// The grid show rides the umbrella camera on a dummy of the grid scene; the
+// in-game view that follows it puts the engine camera back behind the bike,
+// in the world and not under the dummy.
+TEST_F(RaceViews, TheInGameViewAfterTheUmbrellaFollowsTheBikeAgain) {
+  ORV::CCamera* engine = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
+  ORV::CObject3d* dummy = ORV::CNullObject::Create();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(dummy, nullptr);
+  m_views->SetEngineCamera(engine);
+  auto* umbrella = dynamic_cast<cameralib::CKD_SimpleAnimatedCamera*>(m_views->GetUmbrellaCamera());
+  ASSERT_NE(umbrella, nullptr);
+  // Far from the bike, turned and lifted, as a grid slot's camera dummy.
+  ORV::GMatrix slot(ORV::IdentityFlag);
+  slot.LookAt(GVector3(400.0f, 60.0f, -250.0f), GVector3(380.0f, 0.0f, -200.0f), GVector3(0.0f, 1.0f, 0.0f));
+  dummy->SetLocalMatrix(slot);
+  umbrella->SetObject(dummy);
+  Frames(30);
+  m_views->SelectUmbrellaView();
+  for (int frame = 0; frame < 3; ++frame) {
+    Frames(1);
+    EXPECT_EQ(engine->GetParent(), dummy);
+    const GVector3 eye = engine->GetWorldMatrix().GetTranslation();
+    EXPECT_NEAR((eye - GVector3(400.0f, 60.0f, -250.0f + 5.0f * static_cast<float>(frame))).Length(), 0.0f, 1e-3f);
+    // The dummy flies on: the camera goes with it.
+    dummy->Translate(GVector3(0.0f, 0.0f, 5.0f));
+  }
+  // The show ends while the dummy is still there, then again once the grid
+  // scene let it go.
+  for (bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped);
+    if (dropped) {
+      m_views->SelectUmbrellaView();
+      Frames(2);
+      umbrella->SetObject(nullptr);
+    }
+    m_views->SelectInGameView();
+    for (int moment : {1, 30}) {
+      Frames(moment);
+      const cameralib::SKD_CameraData& d = m_views->GetCameraData();
+      EXPECT_EQ(engine->GetParent(), nullptr);
+      EXPECT_EQ(m_views->GetCurrentView()->GetMode(), CKD_Camera::MODE_REAR_NEAR);
+      const GVector3 eye = engine->GetWorldMatrix().GetTranslation();
+      EXPECT_NEAR((eye - d.m_vEye).Length(), 0.0f, 1e-3f);
+      EXPECT_NEAR((eye - BikePosition()).Length(), std::sqrt(1.7f * 1.7f + 3.8f * 3.8f), 0.5f);
+      const GVector3 look = (d.m_vTarget - d.m_vEye).Normalized();
+      EXPECT_NEAR((engine->GetWorldMatrix().GetZAxis() - look).Length(), 0.0f, 1e-3f);
+      EXPECT_FLOAT_EQ(engine->GetFarPlane(), 2500.0f);
+    }
+  }
+  m_views->SetEngineCamera(nullptr);
+  dummy->Release();
   engine->Release();
 }
 

@@ -8,6 +8,7 @@
 #include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/race/CKD_EngineRaceInput.h"
 #include "gamelib/race/CKD_GhostManager.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceWorld.h"
@@ -225,6 +226,17 @@ void CKD_RaceSessionAdapter::SetCurrentRaceParameters(const void* trackRecord, i
       if (SKD_VehicleEntry* entry = parameters->m_apoEntries[i]) entry->ValidateTyreCompounds(parameters->m_bWet);
   }
   ::SetCurrentRaceParameters(parameters);
+}
+
+void CKD_RaceSessionAdapter::SelectGridCameras() {
+  CAbsRace* race = GetRace();
+  CKD_RaceViewManger* views = race ? race->GetRaceViewManager() : nullptr;
+  if (views) views->SelectUmbrellaView();
+}
+
+void CKD_RaceSessionAdapter::SelectDefaultCamera() {
+  CAbsRace* race = GetRace();
+  if (CKD_RaceViewManger* views = race ? race->GetRaceViewManager() : nullptr) views->SelectTvView();
 }
 
 void CKD_RaceSessionAdapter::NotifyRace(int32_t code, int32_t value) {

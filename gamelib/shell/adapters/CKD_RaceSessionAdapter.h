@@ -35,6 +35,11 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   bool GetNewGhostLap(float* time) override;
   // The telemetry manager holds a lap (recorded or loaded): lap A has a time.
   bool HasTelemetry() override;
+  // The starting grid films the line-up with the race's umbrella camera
+  // (the grid scene's flight rides it); its end hands the race to its
+  // default camera, the TV view, until the start page's show ends.
+  void SelectGridCameras() override;
+  void SelectDefaultCamera() override;
 
   // Null (reported by the caller) without parameters or when the race
   // cannot be made; the input made for it is then given back at once.

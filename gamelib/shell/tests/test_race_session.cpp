@@ -24,6 +24,7 @@
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/race/CKD_GhostManager.h"
+#include "gamelib/race/CKD_RaceViewManger.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/shell/flow/CGDControllerStates.h"
@@ -308,6 +309,47 @@ bool RaceSession::LeavesTheGridWait(bool realMenus) {
 // The same race from the same flow waits for good without the page.
 TEST_F(RaceSession, WithoutTheStartingGridTheRaceWaitsForIt) { EXPECT_FALSE(LeavesTheGridWait(false)); }
 TEST_F(RaceSession, TheOpenStartingGridLetsTheRaceLeaveItsWait) { EXPECT_TRUE(LeavesTheGridWait(true)); }
+
+// The starting grid's state shows the line-up through the race's umbrella
+// camera (the grid scene's flight rides it); leaving it hands the race to
+// its default camera, the TV view (the start page turns to the in-game
+// view when its show ends).
+TEST_F(RaceSession, TheStartingGridFilmsThroughTheUmbrellaCamera) {
+  Shell::Neighbours().menuPlayer = &menu;
+  ChooseQuickRace();
+  CFSMState* check = Named(new CGDController::CCheckIfTrackIsChanged, "Check");
+  CFSMState* race = Named(new CGDController::CInArcadeRace, "Race");
+  auto* grid = new CGDController::CStartingGrid;
+  grid->SetFileName("Menu\\pre_starting_grid.mwf");
+  Named(grid, "Grid");
+  CFSMState* game = Named(new CGDController::CGame, "Game");
+  controller->AddState(check);
+  controller->AddState(race);
+  race->AddState(grid);
+  race->AddState(game);
+  check->AddTransition("OP_COMPLETED", static_cast<FSMCondition>(nullptr), race);
+  race->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), grid);
+  grid->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), game);
+  controller->m_poInitialState = check;
+  controller->Init();
+  Run();
+  ASSERT_EQ(State(), "Grid");
+  CAbsRace* made = GetRace();
+  ASSERT_NE(made, nullptr);
+  CKD_RaceViewManger* views = made->GetRaceViewManager();
+  ASSERT_NE(views, nullptr);
+  ASSERT_NE(views->GetUmbrellaCamera(), nullptr);
+  EXPECT_EQ(views->GetCurrentView(), views->GetUmbrellaCamera());
+  // The race's frames during the grid do not take the view back.
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(views->GetCurrentView(), views->GetUmbrellaCamera());
+  controller->SetEvent("PROCEED", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Game");
+  ASSERT_NE(views->GetTvSet(), nullptr);
+  EXPECT_EQ(views->GetCurrentCamera(), views->GetTvSet());
+  EXPECT_EQ(views->GetContext(), CKD_RaceViewManger::CONTEXT_TV);
+}
 
 TEST_F(RaceSession, NoRaceIsMadeWithoutARaceKindOrForAnOnlineRecord) {
   IKD_RaceSession* session = Shell::Neighbours().race;
