@@ -138,7 +138,7 @@ bool CLauncher::LoadGameBehaviour() {
   // search path. The working directory is the launcher's folder (or, when
   // that could not be set, whatever it was).
   std::string folder;
-  if (!pl::GetCurrentDir(&folder) || folder.empty()) folder = ".";
+  if (!pl::GetCurrentDir(&folder) || folder.empty()) folder.assign(1, '.');
   if (folder.back() != '/') folder += '/';
   behaviours.SetWorkingDirectory(folder.c_str());
   ORV::TString<char> name(m_oOptions.moduleName);

@@ -47,8 +47,9 @@ void OnlineReadEndpoint(CKD_IniFile& ini, const char* section, OnlineEndpoint* e
 }
 
 std::string OnlineHttpsUrl(const std::string& host, uint16_t port, const char* path) {
-  std::string url = "https://" + host;
-  if (port && port != 443) url += ":" + std::to_string(port);
+  std::string url("https://");
+  url += host;
+  if (port && port != 443) url.append(":").append(std::to_string(port));
   return url + path;
 }
 

@@ -4,12 +4,7 @@
 #include "pl/file.h"
 
 std::vector<uint8_t> CMwfWriter::Header(const SMwfHeader& h, uint16_t frameCount) {
-  std::vector<uint8_t> out;
-  out.push_back('P');
-  out.push_back('X');
-  out.push_back(kMwfVersion);
-  out.push_back(0);
-  out.insert(out.end(), 5, 0);
+  std::vector<uint8_t> out = {'P', 'X', kMwfVersion, 0, 0, 0, 0, 0, 0};
   CMwfTimelineWriter::PutU32(out, static_cast<uint32_t>(h.x));
   CMwfTimelineWriter::PutU32(out, static_cast<uint32_t>(h.y));
   CMwfTimelineWriter::PutU32(out, static_cast<uint32_t>(h.width));

@@ -49,8 +49,8 @@ std::string PrsProfileCache::Write() const {
   std::string s = "2\n";
   for (const auto& kv : m_profiles) {
     const PrsProfile& p = kv.second;
-    s += "[" + std::to_string(p.profileId) + "]\n";
-    if (p.userId) s += "userid=" + std::to_string(p.userId) + "\n";
+    s.append("[").append(std::to_string(p.profileId)).append("]\n");
+    if (p.userId) s.append("userid=").append(std::to_string(p.userId)).append("\n");
     if (const PrsProfileInfo* i = p.info.get()) {
       auto text = [&](const char* key, const std::string& v) {
         // A line feed in a value would end the record early.

@@ -496,8 +496,7 @@ Result WriteDds(const Image& img, std::vector<uint8_t>* out) {
   for (const auto& m : kMaskFormats)
     if (m.format == img.format) mask = &m;
   if (!mask && !IsFourCCFormat(img.format)) return kErrInvalidCall;
-  out->clear();
-  out->insert(out->end(), {'D', 'D', 'S', ' '});
+  out->assign({'D', 'D', 'S', ' '});
   uint32_t flags = kDdsCaps | kDdsHeight | kDdsWidth | kDdsPixelFormat;
   if (img.levels > 1) flags |= kDdsMipMapCount;
   if (img.type == ResourceType::VolumeTexture) flags |= kDdsDepth;

@@ -85,7 +85,7 @@ bool GetDiskSpace(const char* path, DiskSpace* space) {
     while (probe.size() > 1 && probe.back() == '/') probe.pop_back();
     size_t slash = probe.rfind('/');
     if (slash == std::string::npos)
-      probe = ".";
+      probe.assign(1, '.');
     else
       probe.resize(slash ? slash : 1);
   }
@@ -104,7 +104,7 @@ bool CanCreateUnder(const char* path) {
     while (probe.size() > 1 && probe.back() == '/') probe.pop_back();
     size_t slash = probe.rfind('/');
     if (slash == std::string::npos)
-      probe = ".";
+      probe.assign(1, '.');
     else
       probe.resize(slash ? slash : 1);
   }
