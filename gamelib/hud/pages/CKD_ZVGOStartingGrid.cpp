@@ -180,11 +180,12 @@ void CKD_ZVGOStartingGrid::Update(float dt) {
     }
     if (m_bShown && m_oLights.GetPlacedObj()) {
       // Red from the second countdown on, green at the start, each once,
-      // whichever of the states the page's frames fell on.
-      if ((state == IKD_RacePageRace::kStateCountdown2 || state == IKD_RacePageRace::kStateRacing) && !m_bLightsSent) {
+      // whichever of the states the page's frames fell on. A race already
+      // started skips the red: the red frame's own stop would run after the
+      // go-to green and hold the green lamps for good.
+      if (state == IKD_RacePageRace::kStateCountdown2 && !m_bLightsSent)
         KD_HudGoToLabel(m_oLights.GetPlacedObj(), "FRM_lights");
-        m_bLightsSent = true;
-      }
+      if (state == IKD_RacePageRace::kStateCountdown2 || state == IKD_RacePageRace::kStateRacing) m_bLightsSent = true;
       if (state == IKD_RacePageRace::kStateRacing && !m_bGoSent) {
         KD_HudGoToLabel(m_oLights.GetPlacedObj(), "FRM_go");
         m_bGoSent = true;

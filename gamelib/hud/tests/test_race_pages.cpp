@@ -26,6 +26,7 @@
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZShape.h"
+#include "libs/plyxplayer/ZShapeRecord.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
@@ -690,4 +691,85 @@ TEST_F(RacePages, TheGridsSkipButtonCoversNothingOfTheRaceScreen) {
                          << "," << o.y1 << ")";
     }
   EXPECT_GT(checked, 20u);
+}
+
+namespace {
+
+CKD_ZPlacedObj* FindNamed(CKD_ZPlacedObj* o, const char* name) {
+  for (; o; o = o->GetNextSibling()) {
+    if (std::string(o->GetName()) == name) return o;
+    if (CKD_ZPlacedObj* found = FindNamed(o->GetFirstChild(), name)) return found;
+  }
+  return nullptr;
+}
+
+// The colours the lamps of the grid's lights are drawn in, in a tree of
+// the display list ("" when the lights show no lamp).
+std::string LampColours(CKD_ZPlacedObj* root) {
+  CKD_ZPlacedObj* lights = FindNamed(root, "MOV_semaforo");
+  std::string colours;
+  for (CKD_ZPlacedObj* o = lights ? lights->GetFirstChild() : nullptr; o; o = o->GetNextSibling()) {
+    CKD_ZCharacter* c = o->GetCharacter();
+    if (!c || c->GetType() != kCharShape || !o->IsVisible()) continue;
+    const auto* shape = static_cast<CKD_ZShape*>(c);
+    if (shape->GetFillMeshCount() == 0 || !shape->GetFillMesh(0).colors) continue;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x ", static_cast<unsigned>(shape->GetFillMesh(0).colors[0]));
+    colours += hex;
+  }
+  return colours;
+}
+
+}  // namespace
+
+// What the player sees of the countdown: the three lamps dark until the
+// second countdown, red through it, green at the start, then gone; the
+// same in both copies of the display list, whichever of the states the
+// page's frames fall on.
+TEST_F(RacePages, TheStartLampsShowTheCountdownInBothCopies) {
+  auto lamps = [](uint32_t argb) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x ", static_cast<unsigned>(argb));
+    return std::string(hex) + hex + hex;
+  };
+  const std::string dark = lamps(0xff3c0a0a), red = lamps(0xffff1e14), green = lamps(0xff14e628);
+  const struct {
+    const char* name;
+    std::vector<int32_t> seen;  // the states the page's frames fall on after the grid
+  } cases[] = {
+      {"countdown", {IKD_RacePageRace::kStateCountdown1, IKD_RacePageRace::kStateCountdown2,
+                     IKD_RacePageRace::kStateRacing}},
+      {"second countdown between two frames", {IKD_RacePageRace::kStateCountdown1, IKD_RacePageRace::kStateRacing}},
+      {"started", {IKD_RacePageRace::kStateRacing}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    race.SetRiders(20);
+    pageRace.state = IKD_RacePageRace::kStateStarting;
+    const int id = Open("Menu\\Starting_Grid.mwf");
+    auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+    ASSERT_NE(grid, nullptr);
+    CKD_ZDisplayList* list = m_player->GetFlashFile(id)->GetDisplayList();
+    pageRace.state = IKD_RacePageRace::kStateGridPlaces;
+    ASSERT_TRUE(StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] > 0; }));
+    EXPECT_EQ(LampColours(list->GetRenderRoot()), dark);
+    for (int32_t state : c.seen) {
+      pageRace.state = state;
+      // The page sends the clip on in one frame; the movie's next frame runs it.
+      Step();
+      Step();
+      const std::string& want = state == IKD_RacePageRace::kStateCountdown1   ? dark
+                                : state == IKD_RacePageRace::kStateCountdown2 ? red
+                                                                              : green;
+      EXPECT_EQ(LampColours(list->GetUpdateRoot()), want) << state;
+      EXPECT_EQ(LampColours(list->GetRenderRoot()), want) << state;
+    }
+    // Green for two seconds, then the lamps go.
+    for (int i = 0; i < 75; ++i) Step();
+    EXPECT_EQ(LampColours(list->GetUpdateRoot()), "");
+    EXPECT_EQ(LampColours(list->GetRenderRoot()), "");
+    m_player->UnloadAll();
+    Step();
+    pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] = 0;
+  }
 }
