@@ -102,6 +102,23 @@ class RacePages : public RacePageFixture {
     }
     return done();
   }
+  // The starting grid opened over a race at its start and run until its
+  // show gives the go signal; null when it does not. `id` is its movie.
+  CKD_ZVGOStartingGrid* OpenGridToTheGo(int* id) {
+    race.SetRiders(20);
+    pageRace.state = IKD_RacePageRace::kStateStarting;
+    *id = Open("Menu\\Starting_Grid.mwf");
+    auto* grid = ViewOf<CKD_ZVGOStartingGrid>(*id);
+    if (!grid) return nullptr;
+    pageRace.state = IKD_RacePageRace::kStateGridPlaces;
+    return StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] > 0; }) ? grid : nullptr;
+  }
+  // Every page gone, ready for the next start.
+  void CloseGrid() {
+    m_player->UnloadAll();
+    Step();
+    pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] = 0;
+  }
   // Menu pads for the pages that read them; a test attaches them.
   void AttachPads() {
     menuInput.SetSource(&pads);
@@ -184,13 +201,9 @@ TEST_F(RacePages, TheLightsFollowARaceThatPassedItsGridBetweenTwoFrames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    race.SetRiders(20);
-    pageRace.state = IKD_RacePageRace::kStateStarting;
-    const int id = Open("Menu\\Starting_Grid.mwf");
-    auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+    int id = 0;
+    auto* grid = OpenGridToTheGo(&id);
     ASSERT_NE(grid, nullptr);
-    pageRace.state = IKD_RacePageRace::kStateGridPlaces;
-    ASSERT_TRUE(StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] > 0; }));
     for (int32_t state : c.seen) {
       pageRace.state = state;
       Step();
@@ -198,9 +211,7 @@ TEST_F(RacePages, TheLightsFollowARaceThatPassedItsGridBetweenTwoFrames) {
       EXPECT_EQ(grid->LightsSent(), state >= IKD_RacePageRace::kStateCountdown2) << state;
       EXPECT_EQ(grid->GoSent(), state == IKD_RacePageRace::kStateRacing) << state;
     }
-    m_player->UnloadAll();
-    Step();
-    pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] = 0;
+    CloseGrid();
   }
 }
 
@@ -744,14 +755,10 @@ TEST_F(RacePages, TheStartLampsShowTheCountdownInBothCopies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    race.SetRiders(20);
-    pageRace.state = IKD_RacePageRace::kStateStarting;
-    const int id = Open("Menu\\Starting_Grid.mwf");
-    auto* grid = ViewOf<CKD_ZVGOStartingGrid>(id);
+    int id = 0;
+    auto* grid = OpenGridToTheGo(&id);
     ASSERT_NE(grid, nullptr);
     CKD_ZDisplayList* list = m_player->GetFlashFile(id)->GetDisplayList();
-    pageRace.state = IKD_RacePageRace::kStateGridPlaces;
-    ASSERT_TRUE(StepUntil([&] { return pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] > 0; }));
     EXPECT_EQ(LampColours(list->GetRenderRoot()), dark);
     for (int32_t state : c.seen) {
       pageRace.state = state;
@@ -768,8 +775,6 @@ TEST_F(RacePages, TheStartLampsShowTheCountdownInBothCopies) {
     for (int i = 0; i < 75; ++i) Step();
     EXPECT_EQ(LampColours(list->GetUpdateRoot()), "");
     EXPECT_EQ(LampColours(list->GetRenderRoot()), "");
-    m_player->UnloadAll();
-    Step();
-    pageRace.triggers[IKD_RacePageRace::kTriggerGoSignal] = 0;
+    CloseGrid();
   }
 }
