@@ -39,7 +39,11 @@ int32_t GridEntryCount(const SKD_RaceParameters* p) {
 }  // namespace
 
 CKD_RaceGridManager& CKD_RaceGridManager::GetInstance() {
+  // The grid unloads at exit through the resource helper: the helper is made
+  // first, so that it is destroyed after the grid.
+  static CRaceResourceHelper& resources = CRaceResourceHelper::GetInstance();
   static CKD_RaceGridManager instance;
+  (void)resources;
   return instance;
 }
 
