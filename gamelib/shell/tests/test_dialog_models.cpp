@@ -191,11 +191,12 @@ TEST_F(DialogModels, EveryQuestionOfTheFlowHasItsTexts) {
   for (CKD_ZTextDictionary* dictionary : dictionaries) dictionary->Free();
 }
 
-// A page the flow opens behind the menu background starts with its input
-// off; its movie turns it on with the "FRM_NAV_EN" frame label. A page
-// without the label showed and took no key, no click and no Escape: the
-// challenge pages and every pit box were dead ends.
-TEST_F(DialogModels, EveryPageOpenedBehindTheBackgroundTurnsItsInputOn) {
+// A page the flow opens behind the menu background, or opens with its
+// input off, waits for its movie to turn the input on with the
+// "FRM_NAV_EN" frame label. A page without the label showed and took no
+// key, no click and no Escape: the challenge pages, every pit box and the
+// race engineer's pages were dead ends.
+TEST_F(DialogModels, EveryPageOpenedWithItsInputOffTurnsItOn) {
   const std::string source = std::getenv("ORV_SOURCE_DIR");
   // The week-end intro takes no input: it leaves when its film ends.
   const std::set<std::string> leavesByItself = {"skip_screen"};
@@ -205,11 +206,11 @@ TEST_F(DialogModels, EveryPageOpenedBehindTheBackgroundTurnsItsInputOn) {
   auto collect = [&](auto& self, const CFSMStateList* list) -> void {
     const CFSMStateList::StateList* children = list->GetChildren();
     for (auto* node = children ? children->m_poFirst : nullptr; node; node = node->m_poNext) {
-      // Only the plain page state: the starting grid's state turns the
-      // input on by its own means.
-      auto* page = dynamic_cast<CKD_GDController::COpenPlyxBgn*>(node->m_oPayload);
-      if (page && typeid(*page) == typeid(CKD_GDController::COpenPlyxBgn) && *page->GetPageName())
-        pages.insert(page->GetPageName());
+      // The starting grid's state turns the input on by its own means.
+      auto* page = dynamic_cast<CKD_GDController::COpenPlyx*>(node->m_oPayload);
+      const bool inputOff =
+          page && (typeid(*page) == typeid(CKD_GDController::COpenPlyxBgn) || !page->m_bInputEnabled);
+      if (inputOff && *page->GetPageName()) pages.insert(page->GetPageName());
       self(self, node->m_oPayload);
     }
   };
