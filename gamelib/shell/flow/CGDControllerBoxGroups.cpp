@@ -245,6 +245,9 @@ CFSMGroup* CGDController::BuildInBoxRaceOptions() {
       {"ZBoxAdvicesList", "PCBTN_CONFIRM", "ZBoxAdvicesDetails"},
       {"ZBoxAdvicesList", "PCBTN_back", "ZBoxEngineer"},
       {"ZBoxAdvicesDetails", "PCBTN_back", nullptr},
+      // The page's confirm button closes it too: without a way on, the
+      // accepted press left the page with its input off for good.
+      {"ZBoxAdvicesDetails", "PCBTN_CONFIRM", nullptr},
       {"ZBoxTechnicalMeeting", "PCBTN_back", "ZBoxEngineer"},
       {"ZBoxTechnicalMeeting", "QA_CONCLUSION", "ZBoxTechnicalMeetingEnd"},
       {"ZBoxTechnicalMeetingEnd", "PCBTN_back", "ZBoxTechnicalMeeting"},

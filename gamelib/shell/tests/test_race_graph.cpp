@@ -265,6 +265,16 @@ TEST_F(RaceGraph, BoxPagesAnswerTheirButtons) {
       {"the meeting's result without the flag", {"BTN_engeneer", "BTN_technical", "QA_CONCLUSION", "PCBTN_confirm"},
        "ZBoxTechnicalMeetingApplyFailed"},
       {"the end of the race closes the box", {"BTN_engeneer", "END_RACE"}, "EndChangeScene"},
+      // The way back from each of the engineer's pages.
+      {"back from the engineer", {"BTN_engeneer", "PCBTN_BACK"}, "BoxAPauseTimeAttack"},
+      {"back from the advices", {"BTN_engeneer", "BTN_advice", "PCBTN_BACK"}, "ZBoxEngineer"},
+      {"back from an advice", {"BTN_engeneer", "BTN_advice", "PCBTN_CONFIRM", "PCBTN_BACK"}, "ZBoxAdvicesList"},
+      // The advice page's confirm closes it as back does.
+      {"confirm on an advice", {"BTN_engeneer", "BTN_advice", "PCBTN_CONFIRM", "PCBTN_CONFIRM"}, "ZBoxAdvicesList"},
+      {"back from the meeting", {"BTN_engeneer", "BTN_technical", "PCBTN_BACK"}, "ZBoxEngineer"},
+      {"back from the telemetry", {"BTN_engeneer", "BTN_tel", "PCBTN_BACK"}, "ZBoxEngineer"},
+      {"back from the set-up's tips", {"BTN_bike_set", "PCBTN_extra2", "PCBTN_BACK"}, "ZBoxBikeSettingsAdvanced"},
+      {"back from the set-up's advice", {"BTN_bike_set", "PCBTN_EXTRA1", "PCBTN_BACK"}, "ZBoxBikeSettingsAdvanced"},
   };
   for (const SCase& c : kCases) {
     SCOPED_TRACE(c.name);
