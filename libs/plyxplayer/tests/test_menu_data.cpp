@@ -1,5 +1,5 @@
 // The project's menu data as the build makes it: the global dictionaries
-// hold every key the database names, the default font draws the letters of
+// hold every text the database names, the default font draws the letters of
 // the game's languages, the pages hold no text the player never draws, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,20 +38,28 @@ namespace {
 
 class MenuData : public DeviceFixture {};
 
-TEST_F(MenuData, GlobalDictionariesHoldEveryKeyTheDatabaseNames) {
+TEST_F(MenuData, GlobalDictionariesHoldEveryTextTheDatabaseNames) {
   CKD_ZTextDictionarySet set;
   for (const char* name : {"Common", "CommonMenu", "CommonExtra", "CommonExtraMenu", "Credits"})
     set.LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
   for (int i = 0; i < CKD_ZTextDictionarySet::kSlots; ++i) ASSERT_NE(nullptr, set.GetSlot(i)) << i;
-  std::ifstream keys(std::string(PLYX_DATA_SOURCE) + "TextEntries.lst");
-  ASSERT_TRUE(keys.good());
+  // Every text reference of the database files, with its column: a missing
+  // one shows the player "#UNDEF#".
+  const std::regex reference(R"re(entry="([^"]+)"(?:\s+row="(\d+)")?)re");
   int checked = 0;
-  for (std::string key; std::getline(keys, key);) {
-    if (key.empty() || key[0] == '#') continue;
-    EXPECT_TRUE(set.HasText(CKD_ZID::Compute(key.c_str()), 0)) << key;
-    ++checked;
+  for (const auto& file : std::filesystem::directory_iterator(std::string(PLYX_DATA_SOURCE) + "Data")) {
+    if (file.path().extension() != ".xml") continue;
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::sregex_iterator m(text.begin(), text.end(), reference), end; m != end; ++m) {
+      const std::string key = (*m)[1];
+      const int column = (*m)[2].matched ? std::stoi((*m)[2]) : 0;
+      EXPECT_TRUE(set.HasText(CKD_ZID::Compute(key.c_str()), column))
+          << file.path().filename().string() << ": " << key << " column " << column;
+      ++checked;
+    }
   }
-  EXPECT_GT(checked, 0);
+  EXPECT_GT(checked, 200);
   EXPECT_TRUE(set.HasText(CKD_ZID::Compute("DAY_OF_THE_WEEK"), 6));
   EXPECT_EQ(std::u16string(u"\u00b0F"), set.GetText(CKD_ZID::Compute("MEASURE_UNITS"), 7));
   EXPECT_EQ(std::u16string(u""), set.GetText(CKD_ZID::Compute("EMPTY_STRING"), 0));
