@@ -55,8 +55,10 @@ CKD_ZVLoadingCh::CKD_ZVLoadingCh(CKD_ZFlashFile* movie) : CKD_ZVLoading(movie) {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   const CDB_ChallengeMng* list = db ? db->m_poChallenges : nullptr;
   const uint32_t categories = list ? list->GetCount() : 0;
-  for (uint32_t c = 0; c < categories && c < static_cast<uint32_t>(kBoardRows); ++c) {
-    const CDB_ChallengeCategory* category = list->GetItem(c);
+  // Every place of the board is named, so the places past the list's
+  // categories and challenges are hidden like those of medals not won.
+  for (uint32_t c = 0; c < static_cast<uint32_t>(kBoardRows); ++c) {
+    const CDB_ChallengeCategory* category = c < categories ? list->GetItem(c) : nullptr;
     for (uint32_t k = 0; k < static_cast<uint32_t>(kBoardColumns); ++k) {
       CKD_WonMedal& won = m_aoBoard[c][k];
       char name[24];
@@ -70,9 +72,14 @@ CKD_ZVLoadingCh::CKD_ZVLoadingCh(CKD_ZFlashFile* movie) : CKD_ZVLoading(movie) {
       if (medal >= CDB_Challenge::BRONZE && medal <= CDB_Challenge::PLATINUM) {
         won.medal.ShowItem(static_cast<uint32_t>(4 + medal));
         won.medal.SetActive(true);
+        won.clip.SetVisible(true);
       } else if (medal == CDB_Challenge::NO_MEDAL) {
         won.medal.ShowItem(0);
         won.medal.SetActive(false);
+        // An inactive picture sets no sprite on its shape, which every
+        // medal of the page shares: shown, the place would draw the last
+        // medal drawn before it.
+        won.clip.SetVisible(false);
       }
     }
   }

@@ -337,6 +337,12 @@ TEST_F(ExitScreens, TheChallengeLoadingShowsTheGoalsStillOpenAndTwoAids) {
     EXPECT_EQ(5u, page->BoardMedal(0, 1).medal.GetCurrentItem());
     EXPECT_EQ(7u, page->BoardMedal(1, 0).medal.GetCurrentItem());
     EXPECT_FALSE(page->BoardMedal(1, 1).medal.IsActiveWish());
+    EXPECT_FALSE(page->BoardMedal(1, 1).clip.IsVisibleWish());
+    EXPECT_TRUE(page->BoardMedal(1, 0).clip.IsVisibleWish());
+    // Places past the list's categories are hidden too.
+    const int last = CKD_ZVLoadingCh::kBoardRows - 1;
+    EXPECT_NE(nullptr, page->BoardMedal(last, 0).clip.GetPlacedObj());
+    EXPECT_FALSE(page->BoardMedal(last, 0).clip.IsVisibleWish());
     EXPECT_NE(nullptr, page->BoardMedal(1, 4).clip.GetPlacedObj());
     Player().UnloadAll();
     Frame();
