@@ -150,7 +150,12 @@ int CKD_ZVChCategory::OnTransition(SKD_ZTransition* transition) {
     PcButton(kConfirm).SilenceNextSound();
     return 0;
   }
-  if (CDB_ChallengeRace* race = CategoryPageRace()) race->SetChallenge(m_iCategory < 0 ? 0 : m_iCategory, m_iCurrentRow);
+  // The press starts the race from its menu: the chosen challenge sets up
+  // the race kind (track, weather, opponents) the race is built from.
+  if (CDB_ChallengeRace* race = CategoryPageRace()) {
+    race->SetChallenge(m_iCategory < 0 ? 0 : m_iCategory, m_iCurrentRow);
+    race->Prepare();
+  }
   return answer;
 }
 

@@ -25,6 +25,7 @@
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/roster/CDB_Team.h"
 #include "gamelib/database/roster/CDB_TeamMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
@@ -829,10 +830,19 @@ TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallen
     return page->Text(CKD_ZVChCategory::kMiniTitle).GetKey() == static_cast<uint32_t>(open->m_oHeader.m_iEntry);
   }));
   race->m_iNumber = 4;
+  race->m_uOpponents = 26;
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_row1"); }));
   EXPECT_EQ(0, race->m_iNumber);
   EXPECT_EQ(1, race->m_iCategory);
+  // ...and sets the race up from it: the race is built with the
+  // challenge's field, not the quick race's.
+  EXPECT_EQ(open->m_oRace.m_poTrack, m_races->m_poTrack);
+  EXPECT_EQ(open->m_oRace.m_uOpponents, race->m_uOpponents);
+  SKD_RaceParameters* parameters = race->BuildRaceParameters();
+  ASSERT_NE(nullptr, parameters);
+  EXPECT_EQ(open->m_oRace.m_uOpponents + 1, parameters->m_iRiderCount);
+  DeleteRaceParameters(parameters);
   // A name that is no category's leaves the page without one.
   EXPECT_EQ(-1, CKD_ZVChCategory::CategoryOfButton("BTN_row1"));
   EXPECT_EQ(-1, CKD_ZVChCategory::CategoryOfButton(nullptr));
