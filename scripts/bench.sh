@@ -75,6 +75,9 @@ pairs.append(("BM_CacheLoadFloor", "BM_ParseXmlTextWithLibxml2", "speed", ""))
 # one memcpy each, in and out), as the benchmark's source states; the
 # field-by-field stream and one memcpy of the same bytes are shown beside it.
 pairs.append(("BM_BitStreamBatchedMixedWidths", "BM_MemcpyPerField", "speed", ">= 0.20"))
+# The same records packed by code written for their one layout, against the
+# same reference: the ceiling of the batched row.
+pairs.append(("BM_BitPackFloor", "BM_MemcpyPerField", "speed", ""))
 pairs.append(("BM_BitStreamMixedWidths", "BM_MemcpyPerField", "speed", ""))
 pairs.append(("BM_BitStreamMixedWidths", "BM_MemcpySameBytes", "speed", ""))
 
