@@ -94,12 +94,13 @@ Fixture& GetFixture() {
   return f;
 }
 
-// The destination of every chunked read, aligned to a cache line in every
-// row: the kernel's copy into a buffer 16 or 48 bytes off a line runs about
-// 8 % slower than into an aligned one, so two heap vectors of the same size
-// at different offsets made the rows differ by as much as the layers did.
+// The destination of every chunked read, page-aligned in every row: the
+// kernel's copy runs up to 10 % slower into a buffer at some offsets from
+// a page or a cache line than at others, so two heap vectors of the same
+// size at different offsets made the rows differ by as much as the layers
+// did.
 struct ChunkBuffer {
-  explicit ChunkBuffer(size_t n) : bytes(static_cast<uint8_t*>(std::aligned_alloc(64, (n + 63) & ~size_t(63)))) {}
+  explicit ChunkBuffer(size_t n) : bytes(static_cast<uint8_t*>(std::aligned_alloc(4096, (n + 4095) & ~size_t(4095)))) {}
   ~ChunkBuffer() { std::free(bytes); }
   ChunkBuffer(const ChunkBuffer&) = delete;
   ChunkBuffer& operator=(const ChunkBuffer&) = delete;
