@@ -64,6 +64,8 @@ for n in ["16", "1024"]:
 for chunk in ["4096", "65536", "1048576"]:
     pairs.append(("BM_GameFileSystemStoredEntry/" + chunk, "BM_PlainFread/" + chunk, "speed", ">= 1.00"))
     pairs.append(("BM_GameFileSystemStoredEntry/" + chunk, "BM_PlainRead2/" + chunk, "speed", ""))
+    # The same bytes straight from the archive file: what the layer adds.
+    pairs.append(("BM_GameFileSystemStoredEntry/" + chunk, "BM_ArchiveFilePread/" + chunk, "speed", ""))
 pairs.append(("BM_LzwDecode", "BM_ZlibInflate", "speed", ">= 1.00"))
 pairs.append(("BM_LoadFromBinaryCache", "BM_ParseXmlTextWithLibxml2", "speed", ">= 30.0"))
 # What any cache load must do (read the image, construct its elements),
@@ -73,6 +75,9 @@ pairs.append(("BM_CacheLoadFloor", "BM_ParseXmlTextWithLibxml2", "speed", ""))
 # one memcpy each, in and out), as the benchmark's source states; the
 # field-by-field stream and one memcpy of the same bytes are shown beside it.
 pairs.append(("BM_BitStreamBatchedMixedWidths", "BM_MemcpyPerField", "speed", ">= 0.20"))
+# The same records packed by code written for their one layout, against the
+# same reference: the ceiling of the batched row.
+pairs.append(("BM_BitPackFloor", "BM_MemcpyPerField", "speed", ""))
 pairs.append(("BM_BitStreamMixedWidths", "BM_MemcpyPerField", "speed", ""))
 pairs.append(("BM_BitStreamMixedWidths", "BM_MemcpySameBytes", "speed", ""))
 

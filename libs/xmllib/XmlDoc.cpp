@@ -6,8 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "libs/xmllib/AbsXmlMng.h"
 #include "libs/xmllib/XmlChunkHeader.h"
@@ -43,16 +44,17 @@ bool CallerBuffers() { return (CKD_AbsXmlMng::Instance().m_uMode & kXmlModeCalle
 // image (and inside the enclosing chunk), records must be 4-byte aligned and
 // strings terminated within their record.
 
-// A string record at `at` that must end by `limit`; its length in bytes, 0 when damaged.
-__attribute__((always_inline)) inline uint32_t CheckString(const unsigned char* base, uint64_t at, uint64_t limit) {
+// A string record at `at` (4-byte aligned: the caller knows) that must end
+// by `limit`; its length in bytes, 0 when damaged.
+__attribute__((always_inline)) inline uint64_t CheckString(const unsigned char* base, uint64_t at, uint64_t limit) {
   // The size word and at least one unit with its terminator.
   if (at + 8 > limit) return 0;
   const uint32_t size = Word(base + at);
-  const uint64_t end = at + 4 + size;
-  if (((at | size) & 3) != 0 || size < 4 || end > limit) return 0;
+  // One unsigned test for both a size under 4 and a record past the limit.
+  if ((size & 3) != 0 || uint64_t{size} - 4 > limit - at - 8) return 0;
   uint16_t last;
-  memcpy(&last, base + end - 2, 2);
-  return last == 0 ? size + 4 : 0;
+  memcpy(&last, base + at + 4 + size - 2, 2);
+  return last == 0 ? uint64_t{size} + 4 : 0;
 }
 
 // What the tree builder needs of a chunk once it has been checked.
@@ -63,37 +65,45 @@ struct ChunkShape {
 };
 
 // One chunk's own header, strings and attribute records, all inside
-// [at, limit); children are checked as they are reached.
+// [at, limit); children are checked as they are reached. `at` is 4-byte
+// aligned (the image's first chunk is; a sibling follows a chunk whose size
+// is a multiple of 4; a first child's offset is checked with its parent).
 // Inline in the tree builder's loop: it runs once per element.
 __attribute__((always_inline)) inline bool CheckChunk(const unsigned char* base, uint64_t at, uint64_t limit,
                                                       ChunkShape* shape) {
-  if (at % 4 || at + CKD_XmlChunkHeader::kHeaderSize > limit) return false;
+  constexpr uint32_t kHeader = CKD_XmlChunkHeader::kHeaderSize;
+  if (at + kHeader > limit) return false;
   const unsigned char* h = base + at;
-  uint32_t size = Word(h + 8);
-  if (size < CKD_XmlChunkHeader::kHeaderSize || size % 4 || at + size > limit) return false;
-  uint64_t end = at + size;
-  uint32_t tag = Word(h + 4);
-  if (tag && (tag < CKD_XmlChunkHeader::kHeaderSize || !CheckString(base, at + tag, end))) return false;
-  uint32_t text = Word(h + 16);
-  if (text && (text < CKD_XmlChunkHeader::kHeaderSize || !CheckString(base, at + text, end))) return false;
-  uint32_t attrCount = Word(h + 20);
+  const uint32_t size = Word(h + 8);
+  // Under a header or past the limit, in one unsigned test.
+  if (size % 4 || uint64_t{size} - kHeader > limit - at - kHeader) return false;
+  const uint64_t end = at + size;
+  // Every record offset is at least a header's size and 4-byte aligned.
+  auto badOffset = [](uint32_t offset) { return offset < kHeader || offset % 4 != 0; };
+  const uint32_t tag = Word(h + 4);
+  if (tag && (badOffset(tag) || !CheckString(base, at + tag, end))) return false;
+  const uint32_t text = Word(h + 16);
+  if (text && (badOffset(text) || !CheckString(base, at + text, end))) return false;
+  const uint32_t attrCount = Word(h + 20);
   if (attrCount) {
-    uint32_t attrOffset = Word(h + 24);
-    if (attrOffset < CKD_XmlChunkHeader::kHeaderSize) return false;
+    const uint32_t attrOffset = Word(h + 24);
+    if (badOffset(attrOffset)) return false;
     uint64_t rec = at + attrOffset;
-    for (uint32_t i = 0; i < attrCount; ++i) {
-      if (rec % 4 || rec + 8 > end) return false;
-      uint32_t recSize = Word(base + rec);
-      if (recSize < 8 || recSize % 4 || rec + recSize > end) return false;
-      uint64_t recEnd = rec + recSize;
-      uint32_t nameLen = CheckString(base, rec + 8, recEnd);
+    for (uint32_t i = attrCount; i != 0; --i) {
+      // Aligned: each record's size is a multiple of 4, as are the two
+      // string records inside it.
+      if (rec + 8 > end) return false;
+      const uint32_t recSize = Word(base + rec);
+      if (recSize % 4 || uint64_t{recSize} - 8 > end - rec - 8) return false;
+      const uint64_t recEnd = rec + recSize;
+      const uint64_t nameLen = CheckString(base, rec + 8, recEnd);
       if (!nameLen || !CheckString(base, rec + 8 + nameLen, recEnd)) return false;
       rec = recEnd;
     }
   }
-  uint32_t childCount = Word(h + 28);
-  uint32_t firstChild = Word(h + 32);
-  if (childCount && firstChild < CKD_XmlChunkHeader::kHeaderSize) return false;
+  const uint32_t childCount = Word(h + 28);
+  const uint32_t firstChild = Word(h + 32);
+  if (childCount && badOffset(firstChild)) return false;
   *shape = ChunkShape{size, childCount, firstChild};
   return true;
 }
@@ -212,55 +222,96 @@ bool CKD_XmlDoc::BuildFromBinaryData() {
   // The block holds exactly `declared` elements; the count is the position.
   const CKD_XmlElemPrealloc::SBlock block = m_oPool.TakeBlock();
   if (block.count != declared) return false;
-  uint64_t chunks = 1;  // built so far; given back to the pool on every way out
   CKD_XmlElement* root = CKD_XmlElemPrealloc::Build(block, 0, this, m_aScratch);
   root->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + 12);
   m_poRoot = root;
 
   // Depth first, mirroring the chunks one to one in stored order; each
   // chunk is checked before anything reads it, inside its parent's chunk.
+  // The element whose children are being built and its walk stay in
+  // locals; the elements above it wait on the stack. A parent takes its
+  // chunk's child count when it is entered: a walk that stops before all
+  // of them are linked fails the whole load.
   struct Frame {
-    CKD_XmlElement* element;
-    uint64_t next;  // offset of the next child chunk
-    uint64_t end;   // end of this element's chunk
-    uint64_t left;
+    CKD_XmlElement* parent;
+    CKD_XmlElement* last;  // its last child linked
+    uint64_t next;         // offset of its next child chunk
+    uint64_t end;          // end of its chunk
+    uint32_t left;         // children still to build
   };
-  std::vector<Frame> stack(32);
-  size_t depth = 0;
-  stack[0] = Frame{root, 12 + uint64_t{shape.firstChild}, 12 + uint64_t{shape.size}, shape.childCount};
+  // Room for the deepest tree taken: a push never grows the stack.
+  std::unique_ptr<Frame[]> frames(new (std::nothrow) Frame[kMaxDepth]);
+  if (!frames) {
+    m_oPool.ReturnBlock(block, 1);
+    ResetTree();
+    return false;
+  }
+  Frame* const bottom = frames.get();
+  Frame* const full = bottom + kMaxDepth - 1;
+  Frame* top = bottom;
+  CKD_XmlElement* parent = root;
+  CKD_XmlElement* last = nullptr;
+  uint64_t next = 12 + uint64_t{shape.firstChild};
+  uint64_t end = 12 + uint64_t{shape.size};
+  uint32_t left = shape.childCount;
+  root->m_uChildCount = root->m_oChildren.m_uCount = shape.childCount;
+  // The next element of the block to build, and the block's end.
+  CKD_XmlElement* slot = block.first + 1;
+  CKD_XmlElement* const slotEnd = block.first + block.count;
+  bool ok = true;
   for (;;) {
-    Frame* f = &stack[depth];
-    if (!f->left) {
-      if (depth == 0) break;
-      --depth;
+    if (!left) {
+      if (top == bottom) break;
+      --top;
+      parent = top->parent;
+      last = top->last;
+      next = top->next;
+      end = top->end;
+      left = top->left;
       continue;
     }
-    uint64_t at = f->next;
-    // Chunks lie in stored order, about 100 bytes apart: ask for the image
-    // ahead of the walk so the checks below do not wait on memory.
+    const uint64_t at = next;
+    // Chunks lie in stored order, about 100 bytes apart, and so do the
+    // pool's elements: ask for the lines of both a few ahead of the walk so
+    // that the checks and the stores below do not wait on memory.
     __builtin_prefetch(base + at + kPrefetchAhead);
     __builtin_prefetch(base + at + kPrefetchAhead + 64);
-    if (chunks >= declared || depth >= static_cast<size_t>(kMaxDepth) || !CheckChunk(base, at, f->end, &shape)) {
-      m_oPool.ReturnBlock(block, static_cast<uint32_t>(chunks));
-      ResetTree();
-      return false;
+    __builtin_prefetch(reinterpret_cast<const char*>(slot) + kPrefetchAhead, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(slot) + kPrefetchAhead + 64, 1);
+    if (slot == slotEnd || !CheckChunk(base, at, end, &shape)) {
+      ok = false;
+      break;
     }
-    f->next = at + shape.size;
-    --f->left;
-    CKD_XmlElement* e = CKD_XmlElemPrealloc::Build(block, static_cast<uint32_t>(chunks++), this, m_aScratch);
-    // The pool's elements follow one another too: have the lines of those
-    // a few ahead on their way for writing.
-    __builtin_prefetch(reinterpret_cast<const char*>(e) + kPrefetchAhead, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(e) + kPrefetchAhead + 64, 1);
+    next = at + shape.size;
+    --left;
+    CKD_XmlElement* e = CKD_XmlElemPrealloc::BuildNextOf(slot++, this, m_aScratch);
     e->m_poChunk = reinterpret_cast<const CKD_XmlChunkHeader*>(base + at);
-    f->element->LinkChild(e);
+    // Linked last among the parent's children (the list's Append, with the
+    // counts already set).
+    e->m_poParent = parent;
+    if (last)
+      last->m_poNext = e;
+    else
+      parent->m_oChildren.m_poFirst = e;
+    parent->m_oChildren.m_poLast = e;
+    last = e;
     if (shape.childCount) {
-      if (++depth == stack.size()) stack.resize(stack.size() * 2);
-      stack[depth] = Frame{e, at + shape.firstChild, at + shape.size, shape.childCount};
+      if (top == full) {
+        ok = false;
+        break;
+      }
+      *top++ = Frame{parent, last, next, end, left};
+      parent = e;
+      last = nullptr;
+      next = at + shape.firstChild;
+      end = at + shape.size;
+      left = shape.childCount;
+      e->m_uChildCount = e->m_oChildren.m_uCount = shape.childCount;
     }
   }
+  const uint64_t chunks = static_cast<uint64_t>(slot - block.first);
   m_oPool.ReturnBlock(block, static_cast<uint32_t>(chunks));
-  if (chunks != declared) {
+  if (!ok || chunks != declared) {
     ResetTree();
     return false;
   }

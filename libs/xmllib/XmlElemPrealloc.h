@@ -54,6 +54,17 @@ class CKD_XmlElemPrealloc {
     e->m_uScratchCap = kXmlScratchUnits;
     return e;
   }
+  // The same for an element after the block's first, built after the one
+  // before it.
+  static CKD_XmlElement* BuildNextOf(CKD_XmlElement* at, CKD_AbsXmlDoc* doc, void* scratch) {
+    CKD_XmlElement* e = new (at) CKD_XmlElement;
+    e->m_uPoolFlag = 3;
+    e[-1].m_poPoolNext = e;
+    e->m_poDoc = doc;
+    e->m_pScratch = scratch;
+    e->m_uScratchCap = kXmlScratchUnits;
+    return e;
+  }
   void ReturnBlock(const SBlock& block, uint32_t built) {
     if (!built) return;
     m_poLast = block.first + built - 1;

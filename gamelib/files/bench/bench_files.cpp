@@ -3,7 +3,9 @@
 //    (ORV::fopen/fread) in 4 KiB, 64 KiB and 1 MiB chunks, against the same
 //    bytes in the same chunks read with buffered stdio fread (the fair
 //    reference: the archive layer reads ahead as stdio does; goal at least
-//    its rate) and with unbuffered read(2);
+//    its rate) and with unbuffered read(2); and the entry's own bytes read
+//    from the archive file with pread(2) (BM_ArchiveFilePread: the work any
+//    reader of a stored entry must do, the layer's floor);
 //  - LZW decoding against zlib inflate on the same input (goal at least
 //    its rate).
 // The goals are those scripts/bench.sh judges.
@@ -13,7 +15,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -90,11 +94,25 @@ Fixture& GetFixture() {
   return f;
 }
 
+// The destination of every chunked read, page-aligned in every row: the
+// kernel's copy runs up to 10 % slower into a buffer at some offsets from
+// a page or a cache line than at others, so two heap vectors of the same
+// size at different offsets made the rows differ by as much as the layers
+// did.
+struct ChunkBuffer {
+  explicit ChunkBuffer(size_t n) : bytes(static_cast<uint8_t*>(std::aligned_alloc(4096, (n + 4095) & ~size_t(4095)))) {}
+  ~ChunkBuffer() { std::free(bytes); }
+  ChunkBuffer(const ChunkBuffer&) = delete;
+  ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+  uint8_t* data() { return bytes; }
+  uint8_t* bytes;
+};
+
 void BM_GameFileSystemStoredEntry(benchmark::State& state) {
   Fixture& fx = GetFixture();
   (void)fx;
   const size_t chunk = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> buf(chunk);
+  ChunkBuffer buf(chunk);
   for (auto _ : state) {
     ORV::GFile* f = ORV::fopen("Data\\big.bin", "rb");
     if (!f) {
@@ -116,7 +134,7 @@ void BM_PlainRead2(benchmark::State& state) {
   Fixture& fx = GetFixture();
   (void)fx;
   const size_t chunk = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> buf(chunk);
+  ChunkBuffer buf(chunk);
   for (auto _ : state) {
     int fd = open("plain.bin", O_RDONLY);
     size_t total = 0;
@@ -130,11 +148,44 @@ void BM_PlainRead2(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead2)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// The same work the archive layer must do for a stored entry: the entry's
+// bytes read from the archive file itself, where its catalogue puts them,
+// with positioned reads of the chunk size into the caller's buffer. What
+// separates this from BM_PlainFread is the archive file, not the layer.
+void BM_ArchiveFilePread(benchmark::State& state) {
+  Fixture& fx = GetFixture();
+  (void)fx;
+  CMixerRTLib* archive = CMixerRTLib::Open("Data.mix");
+  const SEntryRecord* entry = archive ? archive->FindEntry("Data\\big.bin") : nullptr;
+  const off_t start = entry ? entry->m_uDataOffset : 0;
+  const bool found = entry && entry->m_uSize == kEntrySize && !entry->m_bCompressed;
+  if (archive) archive->ReleaseUser();
+  if (!found) {
+    state.SkipWithError("entry not found");
+    return;
+  }
+  const size_t chunk = static_cast<size_t>(state.range(0));
+  ChunkBuffer buf(chunk);
+  for (auto _ : state) {
+    int fd = open("Data.mix", O_RDONLY);
+    size_t total = 0;
+    ssize_t n;
+    while (total < kEntrySize &&
+           (n = pread(fd, buf.data(), std::min(chunk, kEntrySize - total), start + static_cast<off_t>(total))) > 0)
+      total += static_cast<size_t>(n);
+    close(fd);
+    if (total != kEntrySize) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(buf.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntrySize));
+}
+BENCHMARK(BM_ArchiveFilePread)->Arg(4096)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 void BM_PlainFread(benchmark::State& state) {
   Fixture& fx = GetFixture();
   (void)fx;
   const size_t chunk = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> buf(chunk);
+  ChunkBuffer buf(chunk);
   for (auto _ : state) {
     FILE* f = std::fopen("plain.bin", "rb");
     if (!f) {

@@ -3,7 +3,10 @@
 //    field by field and in batches, against the same fields copied in and
 //    out with one memcpy each (BM_MemcpyPerField; the goal for the batches
 //    is at least 0.2 of its bytes per second, as scripts/bench.sh judges
-//    it) and against one memcpy of the same bytes in and out (shown);
+//    it), against one memcpy of the same bytes in and out (shown), and
+//    against the same records packed by code written for their one layout
+//    (BM_BitPackFloor: what the bit packing itself costs, the batches'
+//    floor);
 //  - datagrams of eight messages built (framed, checksummed) and parsed.
 #include <benchmark/benchmark.h>
 
@@ -250,6 +253,113 @@ void BM_BitStreamBatchedIntoReusedStream(benchmark::State& state) {
   state.counters["vs_per_field"] = batched / PerFieldRate();
 }
 BENCHMARK(BM_BitStreamBatchedIntoReusedStream);
+
+// The floor of the batched rows: the same records and the same bytes,
+// packed and unpacked by code written for this one layout (the bit position
+// and the bits kept of its byte in registers, one capacity or size test per
+// record, three whole words stored or loaded per record) with nothing of a
+// stream between records. What packing this record costs at the least;
+// BM_BitStreamBatchedMixedWidths against it is what the stream adds.
+constexpr size_t kFloorBytes = 1024;
+
+uint64_t LoadBigEndian(const uint8_t* at) {
+  uint64_t w;
+  std::memcpy(&w, at, 8);
+  return __builtin_bswap64(w);
+}
+
+void StoreBigEndian(uint8_t* at, uint64_t w) {
+  w = __builtin_bswap64(w);
+  std::memcpy(at, &w, 8);
+}
+
+// Packs the records into buffer (kFloorBytes and 8 of pad); answers the bits.
+uint64_t PackFloor(uint8_t* buffer, uint32_t seed) {
+  uint64_t pos = 0, kept = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    const uint32_t v = seed + static_cast<uint32_t>(i) * 2654435761u;
+    if (pos + kRecordBits > kFloorBytes * 8) break;
+    float f = static_cast<float>(v & 0xFFFF) * 0.5f;
+    uint32_t real;
+    std::memcpy(&real, &f, 4);
+    const uint64_t q = uint64_t(v) << 17 | 0x5A5Au;
+    const uint64_t i11 = ((v & 0xFFu) << 3) | ((v >> 8) & 7u);
+    const uint64_t u32 = __builtin_bswap32(v), r32 = __builtin_bswap32(real);
+    const uint64_t lo = __builtin_bswap32(static_cast<uint32_t>(q)), hi = __builtin_bswap32(static_cast<uint32_t>(q >> 32));
+    // The record's 167 bits from its first, in three words.
+    const uint64_t w0 = uint64_t(v & 1u) << 63 | uint64_t((v >> 3) & 7u) << 60 | uint64_t(static_cast<uint8_t>(v >> 5)) << 52 |
+                        uint64_t(__builtin_bswap16(static_cast<uint16_t>(v >> 7))) << 36 | i11 << 25 | u32 >> 7;
+    const uint64_t w1 = u32 << 57 | r32 << 25 | lo >> 7;
+    const uint64_t w2 = lo << 57 | hi << 25;
+    const uint32_t k = static_cast<uint32_t>(pos & 7u);
+    uint8_t* at = buffer + (pos >> 3);
+    StoreBigEndian(at, kept | w0 >> k);
+    StoreBigEndian(at + 8, ((w0 << (63 - k)) << 1) | w1 >> k);
+    const uint64_t last = ((w1 << (63 - k)) << 1) | w2 >> k;
+    StoreBigEndian(at + 16, last);
+    kept = last << ((k + kRecordBits - 128) & ~7u);
+    pos += kRecordBits;
+  }
+  return pos;
+}
+
+uint64_t UnpackFloor(const uint8_t* buffer, uint64_t bits) {
+  uint64_t sum = 0, pos = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    if (pos + kRecordBits > bits) break;
+    const uint32_t k = static_cast<uint32_t>(pos & 7u);
+    const uint8_t* at = buffer + (pos >> 3);
+    const uint64_t a = LoadBigEndian(at), b = LoadBigEndian(at + 8), c = LoadBigEndian(at + 16);
+    const uint64_t w0 = a << k | (b >> 1) >> (63 - k);
+    const uint64_t w1 = b << k | (c >> 1) >> (63 - k);
+    const uint64_t w2 = c << k;
+    const uint32_t i11 = static_cast<uint32_t>(w0 >> 25) & 0x7FFu;
+    const uint32_t u32 = static_cast<uint32_t>((w0 << 39 | w1 >> 25) >> 32);
+    const uint32_t real = __builtin_bswap32(static_cast<uint32_t>(w1 >> 25));
+    const uint32_t lo = static_cast<uint32_t>((w1 << 39 | w2 >> 25) >> 32);
+    const uint32_t hi = static_cast<uint32_t>(w2 >> 25);
+    float f;
+    std::memcpy(&f, &real, 4);
+    sum += w0 >> 63;
+    sum += (w0 >> 60) & 7u;
+    sum += (w0 >> 52) & 0xFFu;
+    sum += __builtin_bswap16(static_cast<uint16_t>(w0 >> 36));
+    sum += ((i11 >> 3) & 0xFFu) | (i11 & 7u) << 8;
+    sum += __builtin_bswap32(u32);
+    sum += static_cast<uint64_t>(f);
+    sum += __builtin_bswap32(lo) | uint64_t(__builtin_bswap32(hi)) << 32;
+    pos += kRecordBits;
+  }
+  return sum;
+}
+
+void BM_BitPackFloor(benchmark::State& state) {
+  // The same bytes and values as the batched stream, or no figure at all.
+  {
+    uint8_t buffer[kFloorBytes + 8] = {};
+    const uint64_t bits = PackFloor(buffer, 7);
+    BitStream s;
+    WriteRecordsBatched(s, 7);
+    s.Begin();
+    const bool same = bits == s.GetBitSize() && std::memcmp(buffer, s.GetReadBuffer(), s.GetByteSize()) == 0 &&
+                      UnpackFloor(buffer, bits) == ReadRecordsBatched(s);
+    if (!same) {
+      state.SkipWithError("the floor packs other bytes than the stream");
+      return;
+    }
+  }
+  uint32_t seed = 1;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    uint8_t buffer[kFloorBytes + 8];
+    const uint64_t bits = PackFloor(buffer, seed++);
+    benchmark::ClobberMemory();
+    benchmark::DoNotOptimize(UnpackFloor(buffer, bits));
+    bytes += (bits + 7) / 8;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_BitPackFloor);
 
 void BM_DatagramBuildAndParse(benchmark::State& state) {
   EnsurePool();

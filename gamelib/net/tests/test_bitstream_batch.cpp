@@ -184,10 +184,14 @@ TEST(BitStreamBatch, BoundsRulesAreKept) {
   EXPECT_EQ(rb2.UInt8(), 0u);
   EXPECT_TRUE(r2.HasReadError());
 
-  // A read-only stream takes no batch.
+  // A read-only stream takes no batch, not even an empty one.
   BitStream view(bytes, 5);
   BitWriteBatch wb(view, 8);
   EXPECT_FALSE(wb.Ok());
+  BitWriteBatch empty(view, 0);
+  EXPECT_FALSE(empty.Ok());
+  empty.Finish();
+  EXPECT_TRUE(view.HasWriteError());
 }
 
 }  // namespace

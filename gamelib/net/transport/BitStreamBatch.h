@@ -27,7 +27,10 @@ namespace NET {
 class BitWriteBatch {
  public:
   BitWriteBatch(BitStream& s, uint32_t bits) : m_s(s), m_left(bits) {
-    m_ok = !s.IsReadOnly() && s.CanWrite(bits);
+    // A read-only stream has no capacity, so only an empty record needs
+    // the test of its own (the widths are constants where records are
+    // packed: it folds away).
+    m_ok = s.CanWrite(bits) && (bits != 0 || !s.IsReadOnly());
     if (!m_ok) {
       s.m_writeError = true;
       m_left = 0;  // every field is then refused by the one test of PutBits

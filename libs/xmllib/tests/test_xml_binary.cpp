@@ -198,6 +198,7 @@ TEST(BmlDamage, CorruptWordsFail) {
   struct Mutation { const char* what; size_t at; uint32_t value; };
   const size_t root = 12, a = 12 + 36 + 16;  // the first child follows the root's "root" tag record
   ASSERT_EQ(WordAt(img, root + 32), 52u);
+  const uint32_t attrOffset = WordAt(img, a + 24);
   const Mutation cases[] = {
       {"root offset", 4, 16},
       {"element count too high", 8, 6},
@@ -212,9 +213,12 @@ TEST(BmlDamage, CorruptWordsFail) {
       {"child count huge", root + 28, 0xFFFFFFFFu},
       {"first child outside", root + 32, 0xFFFFFFF0u},
       {"first child inside header", root + 32, 4},
+      {"first child unaligned", root + 32, 54},
       {"attribute count too high", a + 20, 3},
       {"attribute offset outside", a + 24, 0x7FFFFFF0u},
       {"attribute offset zero", a + 24, 0},
+      {"attribute offset unaligned", a + 24, attrOffset + 2},
+      {"text offset unaligned", a + 16, 38},
       {"text offset outside", a + 16, 0x100000},
       {"tag string size huge", a + 36, 0xFFFFFFF0u},
       {"tag string unterminated", a + 40, 0x00610061u},
@@ -224,6 +228,22 @@ TEST(BmlDamage, CorruptWordsFail) {
     memcpy(&bad[m.at], &m.value, 4);
     EXPECT_FALSE(Loads(bad)) << m.what;
   }
+}
+
+TEST(BmlDamage, TreesDeeperThanTheLimitFail) {
+  // A chain of nested elements: 1,025 (the root and 1,024 levels below it)
+  // load, one level more is refused.
+  auto chain = [](int elements) {
+    BmlNode n = Elem(u"e");
+    for (int i = 1; i < elements; ++i) {
+      BmlNode up = Elem(u"e");
+      up.children.push_back(std::move(n));
+      n = std::move(up);
+    }
+    return Image(n);
+  };
+  EXPECT_TRUE(Loads(chain(1025)));
+  EXPECT_FALSE(Loads(chain(1026)));
 }
 
 TEST_F(BmlFiles, DamagedCacheFileGivesALoadFailure) {
