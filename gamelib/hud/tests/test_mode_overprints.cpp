@@ -341,6 +341,7 @@ TEST_F(ModeOverprints, TheBrakingChallengeTakesItsBarsAndCountDownFromTheChallen
   struct Case {
     bool braking, speed, countDown;
   } cases[] = {{true, false, false}, {false, true, true}, {false, true, false}};
+  m_options->m_oVideo.m_abSwitches[kHudKmUnit] = true;
   for (const Case& k : cases) {
     SKD_HudChallenge& c = CKD_HudContext::Get().challenge;
     c.showBrakingBar = k.braking;
@@ -362,6 +363,15 @@ TEST_F(ModeOverprints, TheBrakingChallengeTakesItsBarsAndCountDownFromTheChallen
     SeenTexts(hud->GetFlashFile()->GetDisplayList()->GetUpdateRoot(), &seen);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), timeCaption), k.countDown ? 1 : 0);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), brakingCaption), k.braking ? 1 : 0);
+    if (k.speed) {
+      // A trap ahead: the metres to it, then its speed, each with its unit.
+      race.vehicles[0].state.speedCheckLimit = 50.0f;
+      race.vehicles[0].state.distanceToCheck = 120.0f;
+      Step();
+      ASSERT_NE(hud->CheckSpeedBar().GetPlacedObj(), nullptr);
+      EXPECT_EQ(ReadClip(hud->CheckSpeedBar().GetPlacedObj()), u"120m180km/h");
+      race.vehicles[0].state.speedCheckLimit = 0.0f;
+    }
     m_player->UnloadAll();
     Step();
   }
