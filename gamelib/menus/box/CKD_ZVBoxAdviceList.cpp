@@ -15,7 +15,7 @@ CKD_ZVBoxAdviceList::CKD_ZVBoxAdviceList(CKD_ZFlashFile* movie) : CVOS_ZView(mov
   m_oTable.SetModel(&m_oModel);
   m_oScroller.SetTable(&m_oTable);
   AddPlugin(&m_oScroller);
-  for (ePcButton b : {kConfirm, kBack, kExtra1, kExtra2}) m_aoPcButtons[b].SetActive(true);
+  for (ePcButton b : {kConfirm, kBack, kExtra1, kExtra2}) OfferPcButton(b);
 }
 
 CKD_ZVBoxAdviceList::~CKD_ZVBoxAdviceList() { m_oTable.SetModel(nullptr); }
