@@ -672,6 +672,19 @@ TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
     EXPECT_EQ(cells.GetImageData(0)->id, CKD_ZID("icon_new").Get()) << row;
     EXPECT_EQ(cells.GetText(2)->GetKey(), static_cast<uint32_t>(advices->GetAdvice(row)->m_oCategoryText.m_iEntry));
   }
+  // The current advice's row holds the focus, whose look marks it; Down
+  // makes the next advice current under the same row.
+  CKD_ZNavigationMng* nav = list->GetNavigationMng();
+  ASSERT_NE(nav, nullptr);
+  auto currentRowFocused = [&] {
+    const CKD_ZPlacedObj* row = list->Table().GetRow(1)->Normal().GetPlacedObj();
+    const CKD_ZPlacedObj* focus = nav->GetFocus();
+    return row && focus && (focus == row || row->GetTwin() == focus);
+  };
+  EXPECT_TRUE(FramesUntil(currentRowFocused));
+  Press(CKD_ZInputMng::kPovDown);
+  EXPECT_TRUE(FramesUntil([&] { return list->Scroller().GetIndex() == 1; }));
+  EXPECT_TRUE(currentRowFocused());
   Queue("PCBTN_CONFIRM");
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"PCBTN_CONFIRM"});
   ASSERT_NE(advices->GetSelected(), nullptr);
