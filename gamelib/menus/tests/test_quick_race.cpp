@@ -836,6 +836,21 @@ TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallen
   ASSERT_TRUE(FramesUntil([&] {
     return page->Text(CKD_ZVChCategory::kMiniTitle).GetKey() == static_cast<uint32_t>(open->m_oHeader.m_iEntry);
   }));
+  // Its help, a few sentences, wraps inside its own box: within the band a
+  // 4:3 display shows and clear of the buttons at the bottom.
+  EXPECT_EQ(static_cast<uint32_t>(open->m_oMainHelp.m_iEntry), page->Info().GetKey());
+  CKD_ZPlacedObj* help = page->Info().GetPlacedObj();
+  ASSERT_NE(nullptr, help);
+  auto* field = dynamic_cast<CKD_ZEditText*>(help->GetCharacter());
+  ASSERT_NE(nullptr, field);
+  EXPECT_TRUE(field->GetFlag(CKD_ZEditText::kMultiline));
+  EXPECT_TRUE(field->GetFlag(CKD_ZEditText::kWordWrap));
+  const ORV::GVector3 at = help->GetMatrix().GetTranslation();
+  const SKD_ZTextBox& box = field->GetBox();
+  EXPECT_GE(at.x + box.x0, 160.0f);
+  EXPECT_LE(at.x + box.x1, 1120.0f);
+  EXPECT_GE(box.y1 - box.y0, 120.0f);  // room for several lines
+  EXPECT_LE(at.y + box.y1, 640.0f);
   race->m_iNumber = 4;
   race->m_uOpponents = 26;
   Press(CKD_ZInputMng::kOk);
