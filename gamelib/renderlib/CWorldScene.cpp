@@ -434,6 +434,10 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
       continue;
     }
     CWorldRenderSection* section = binding.section;
+    // A pass that would leave its targets as they are is passed over with
+    // its target switch (its functions have nothing else to run around).
+    if (!binding.preFunction && !binding.postFunction && section->LeavesTargetsAsTheyAre(SectionVisibility(binding)))
+      continue;
     if (measured)
       workStats.EnterSection(device->GetNativeDevice(),
                              (std::string(m_sName.c_str()) + "/" + section->GetName().c_str()).c_str());
