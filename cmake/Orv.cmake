@@ -92,11 +92,9 @@ function(orv_tests comp)
   add_executable(${comp}_tests ${srcs})
   target_link_libraries(${comp}_tests PRIVATE ${comp} ${A_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_options(${comp}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
-  # Test sources share file-local names (fixtures, helpers) more often than
-  # the code they test: in a unity build they keep to batches of 8.
-  if(CMAKE_UNITY_BUILD_BATCH_SIZE GREATER 8)
-    set_target_properties(${comp}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  # In a unity build a test program's sources batch like any other, so a
+  # file-local name (a fixture, a helper) is unique across its tests/ folder
+  # (cmake/UnityAlone.cmake lists the few compiled alone).
   set_target_properties(${comp}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${comp} COMMAND ${comp}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
