@@ -86,6 +86,12 @@ class CKD_PlayManager : public CKD_GenericManager {
   // The challenge's vehicle (the human rider; -1 none) and its run.
   int GetChallengeVehicle() const { return m_iChallengeVehicle; }
   const SKD_ChallengeRun& GetChallengeRun() const { return m_oRun; }
+  // The speed check ahead of the challenge's rider in a run of speed
+  // points or zones: its speed (mph with imperial units, else km/h) and the
+  // metres along the lap to its start (0 inside its zone); false when the
+  // run has none ahead.
+  bool GetNextSpeedCheck(float* speed, float* metres) const;
+  bool IsImperial() const { return m_bImperial; }
   // The time limit ran out while the challenge was running.
   void CloseChallengeOnTimeout();
   int GetSectorCount() const { return m_uBoundaries; }

@@ -139,6 +139,25 @@ void CKD_PlayManager::EndChallenge(int32_t result, float timer) {
   m_oRun.m_fResultTimer = timer;
 }
 
+bool CKD_PlayManager::GetNextSpeedCheck(float* speed, float* metres) const {
+  const bool speeds = m_iCheckMode == 1 || m_iCheckMode == 2;
+  if (!speeds || !m_pChallenge || m_oRun.m_iResult != SKD_ChallengeRun::kRunning) return false;
+  const int k = m_oRun.m_iPassed;
+  if (k < 0 || k >= CheckCount(m_pChallenge)) return false;
+  CKD_Vehicle* v = Vehicle(m_iChallengeVehicle);
+  const CKD_AIPilot* pilot = v ? v->GetPilot() : nullptr;
+  if (!pilot) return false;
+  const CDB_Challenge::SCheckpoint& c = m_pChallenge->m_oSettings.m_aoCheckpoints[k];
+  // The grid stands before the lap's start, so a line far behind the
+  // rider's place on the lap lies ahead on the next one; a line just
+  // passed (not yet counted, or the zone the rider is in) is reached.
+  float d = c.m_fFirst - pilot->GetTrackDistance();
+  if (d < -0.5f * pilot->GetSplineLength()) d += pilot->GetSplineLength();
+  if (speed) *speed = c.m_fValue;
+  if (metres) *metres = d < 0.0f ? 0.0f : d;
+  return true;
+}
+
 void CKD_PlayManager::CloseChallengeOnTimeout() {
   if (m_iChallengeVehicle >= 0) EndChallenge(SKD_ChallengeRun::kTimeOut, -0.5f);
 }

@@ -55,11 +55,7 @@ void CDB_QuickRace::ReadXML(CKD_AbsXmlElement* element) {
 
 int32_t CDB_QuickRace::ComputeLaps() const {
   const CDB_Track* t = CurrentTrack();
-  int32_t laps = t && t->m_iLaps > 0 ? t->m_iLaps : 0;
-  const int32_t share = static_cast<uint8_t>(static_cast<float>(laps * m_uLapsPercentage) / 100.f + 0.5f);
-  // A race of no laps never ends: a small share of a short track still
-  // runs one.
-  return laps > 0 && share == 0 ? 1 : share;
+  return t ? t->RaceLaps(m_uLapsPercentage) : 0;
 }
 
 int32_t CDB_QuickRace::FindGridSlot(const CDB_Pilot* rider) const {

@@ -54,6 +54,13 @@ CDB_Track::~CDB_Track() {
   DB::FreeString(m_pcTribune);
 }
 
+int32_t CDB_Track::RaceLaps(int32_t fullLaps, int32_t percentage) {
+  if (fullLaps <= 0) return 0;
+  const float share = static_cast<float>(fullLaps) * static_cast<float>(percentage) / 100.f + 0.5f;
+  if (share >= 255.f) return 255;
+  return share >= 1.f ? static_cast<int32_t>(share) : 1;
+}
+
 // ---------------------------------------------------------------- reading
 
 void CDB_Track::Read(CKD_AbsXmlElement* element) {

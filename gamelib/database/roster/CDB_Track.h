@@ -92,6 +92,13 @@ class CDB_Track : public CKD_SaveObj {
   int32_t GetIdealTyre(bool rear, bool wet, bool qualifying) const {
     return m_aiIdealTyres[((rear ? 1 : 0) * 2 + (wet ? 1 : 0)) * 2 + (qualifying ? 1 : 0)];
   }
+  // The laps of a race over a share (percent) of a full race of fullLaps,
+  // to the nearest lap: one at least when there are laps (a race of no
+  // laps never ends), none without, 255 at most (a result's lap count).
+  static int32_t RaceLaps(int32_t fullLaps, int32_t percentage);
+  // The laps of a race over a share of this track's full race.
+  int32_t RaceLaps(int32_t percentage) const { return RaceLaps(m_iLaps, percentage); }
+
   // [difficulty 0-3][wet][sector 0-2]
   float GetIdealQualTime(int difficulty, bool wet, int sector) const {
     return m_afIdealQualTimes[(difficulty * 2 + (wet ? 1 : 0)) * 3 + sector];

@@ -256,7 +256,7 @@ TEST_F(Challenges, ChallengeRaceBuildsFromTheSampleChallenge) {
   EXPECT_EQ(p->m_iStartMode, 2);
   EXPECT_EQ(p->m_iRiderCount, 1);
   EXPECT_EQ(p->m_apoEntries[0]->m_uFlags, SKD_VehicleEntry::HUMAN);
-  EXPECT_STREQ(race->GetMapName(), "lagonero_map");
+  EXPECT_STREQ(race->GetMapName(), "map_lagonero");
   DeleteRaceParameters(p);
 
   // A challenge that names no rider cannot be raced.

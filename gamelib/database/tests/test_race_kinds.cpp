@@ -156,6 +156,13 @@ TEST_F(RaceKinds, LapsFromTheTrackAndThePercentage) {
     race->m_uLapsPercentage = c.percent;
     EXPECT_EQ(race->ComputeLaps(), c.laps) << int(c.trackLaps) << " " << int(c.percent);
   }
+  // The one rule the quick race, the weekend and the menus' lap switch
+  // share, at its ends: no share runs no lap, and a result counts 255 at
+  // most.
+  const struct {
+    int32_t full, percent, laps;
+  } ends[] = {{7, 0, 1}, {0, 100, 0}, {200, 150, 255}, {255, 100, 255}};
+  for (const auto& e : ends) EXPECT_EQ(CDB_Track::RaceLaps(e.full, e.percent), e.laps) << e.full << " " << e.percent;
 }
 
 // The grid's order comes from the draws; the same seed gives the same draws,

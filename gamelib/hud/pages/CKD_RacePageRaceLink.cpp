@@ -47,6 +47,16 @@ void CKD_RacePageRaceLink::Refresh() {
     SKD_HudChallenge& c = CKD_HudContext::Get().challenge;
     c.count = static_cast<uint16_t>(run.m_iZoneCount < 0 ? 0 : (run.m_iZoneCount > 0xFFFF ? 0xFFFF : run.m_iZoneCount));
     for (int t = 0; t < 3; ++t) c.times[t] = run.m_afZone[t];
+    // The speed trap ahead: the check-speed bar's limit in metres per
+    // second (the run measures in km/h, or mph with imperial units) and
+    // the metres to it; a limit of 0 hides the bar.
+    if (Valid(play->GetChallengeVehicle())) {
+      SKD_HudVehicleState& s = m_aoVehicles[play->GetChallengeVehicle()].State();
+      float speed = 0.0f, metres = 0.0f;
+      const bool ahead = play->GetNextSpeedCheck(&speed, &metres);
+      s.speedCheckLimit = ahead ? speed / (play->IsImperial() ? 2.2374146f : 3.6f) : 0.0f;
+      s.distanceToCheck = ahead ? metres : 0.0f;
+    }
   }
 }
 

@@ -42,7 +42,7 @@ CVOS_ZVInGameRaceResults::CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie) : CVOS
     m_aoRows[i].SetHideMissingGap(true);
     if (m_iLogoCount) m_aoRows[i].Logo().SetMaxItemNr(m_aoLogos, static_cast<uint32_t>(m_iLogoCount));
   }
-  for (ePcButton b : {kConfirm, kExtra1, kExtra2}) m_aoPcButtons[b].SetActive(true);
+  for (ePcButton b : {kConfirm, kExtra1, kExtra2}) OfferPcButton(b);
   m_aoPcButtons[kConfirm].SetTextKey("CONFIRM", 0);
   m_oPlayerPosition.SetId("MINUS", 0);
 }

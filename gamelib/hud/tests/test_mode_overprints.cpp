@@ -28,8 +28,10 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZText.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
 
 namespace {
 
@@ -321,10 +323,25 @@ TEST_F(ModeOverprints, TheTimedChallengeTintsTheLineOnlyWhenTheChallengeAsks) {
   EXPECT_EQ(g_tint, c.speedTint.colours[1]);
 }
 
+// The texts a player sees: those of visible, active objects whose
+// parents are too.
+void SeenTexts(CKD_ZPlacedObj* object, std::vector<std::u16string>* out) {
+  for (; object; object = object->GetNextSibling()) {
+    if (!object->IsVisible() || !object->IsActive()) continue;
+    if (const std::u16string text = ShownText(object); !text.empty()) out->push_back(text);
+    SeenTexts(object->GetFirstChild(), out);
+  }
+}
+
 TEST_F(ModeOverprints, TheBrakingChallengeTakesItsBarsAndCountDownFromTheChallenge) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    m_player->LoadTextDictionary(dictionary);
+  const std::u16string timeCaption = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("HUD_CHALLENGE_TIME").Get(), 0);
+  const std::u16string brakingCaption = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("HUD_BRAKING").Get(), 0);
   struct Case {
     bool braking, speed, countDown;
-  } cases[] = {{true, false, false}, {false, true, true}};
+  } cases[] = {{true, false, false}, {false, true, true}, {false, true, false}};
+  m_options->m_oVideo.m_abSwitches[kHudKmUnit] = true;
   for (const Case& k : cases) {
     SKD_HudChallenge& c = CKD_HudContext::Get().challenge;
     c.showBrakingBar = k.braking;
@@ -341,6 +358,20 @@ TEST_F(ModeOverprints, TheBrakingChallengeTakesItsBarsAndCountDownFromTheChallen
     EXPECT_EQ(hud->CountDown().IsActiveWish(), k.countDown);
     // Its flag on the rider ahead binds nothing.
     EXPECT_EQ(hud->PreviousRider().GetPlacedObj(), nullptr);
+    // A caption shows with its gadget only: no "time left" over no time.
+    std::vector<std::u16string> seen;
+    SeenTexts(hud->GetFlashFile()->GetDisplayList()->GetUpdateRoot(), &seen);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), timeCaption), k.countDown ? 1 : 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), brakingCaption), k.braking ? 1 : 0);
+    if (k.speed) {
+      // A trap ahead: the metres to it, then its speed, each with its unit.
+      race.vehicles[0].state.speedCheckLimit = 50.0f;
+      race.vehicles[0].state.distanceToCheck = 120.0f;
+      Step();
+      ASSERT_NE(hud->CheckSpeedBar().GetPlacedObj(), nullptr);
+      EXPECT_EQ(ReadClip(hud->CheckSpeedBar().GetPlacedObj()), u"120m180km/h");
+      race.vehicles[0].state.speedCheckLimit = 0.0f;
+    }
     m_player->UnloadAll();
     Step();
   }

@@ -243,9 +243,22 @@ TEST_F(RaceEndPages, AFinishedRaceWalksThroughEndOfRaceResultsAndPodium) {
   auto* results = ViewOf<CVOS_ZVInGameRaceResults>(id);
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->GetPlayerRow(), 0);
-  Press(CKD_ZInputMng::kOk);
-  ASSERT_TRUE(StepUntil([&] { return flow.Count("PCBTN_CONFIRM") == 1; }, 2.0f));
-  m_player->Unload(id);
+  // Its replay (F1) and restart (F2) keys press their buttons, as clicks
+  // on them do; confirm goes on.
+  const struct {
+    int action;
+    const char* button;
+  } keys[] = {{CKD_ZInputMng::kButton1, "PCBTN_EXTRA1"},
+              {CKD_ZInputMng::kButton2, "PCBTN_EXTRA2"},
+              {CKD_ZInputMng::kOk, "PCBTN_CONFIRM"}};
+  for (const auto& k : keys) {
+    if (!id) id = Open("Menu\\race_result.mwf");
+    Press(k.action);
+    EXPECT_TRUE(StepUntil([&] { return flow.Count(k.button) == 1; }, 2.0f)) << k.button;
+    m_player->Unload(id);
+    id = 0;
+    Step();
+  }
   Step();
   // The podium: five camera steps five seconds apart, then it confirms
   // itself five seconds after the last.

@@ -57,6 +57,11 @@ bool CVOS_ZView::RegisterObj(CKD_ZPlacedObj* object) {
   return false;
 }
 
+void CVOS_ZView::OfferPcButton(ePcButton which, bool offered) {
+  m_aoPcButtons[which].SetEnabled(offered);
+  m_aoPcButtons[which].SetActive(offered);
+}
+
 bool CVOS_ZView::OnInput(const SInputMessage* message) {
   if (message && message->action == CKD_ZInputMng::kOk) m_aoPcButtons[kConfirm].ShowPressed(true);
   return CKD_ZPluginView::OnInput(message);

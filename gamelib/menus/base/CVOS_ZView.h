@@ -37,6 +37,10 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   virtual bool RegisterObj(CKD_ZPlacedObj* object);
 
   CKD_ZOTextButton& PcButton(ePcButton which) { return m_aoPcButtons[which]; }
+  // A PC button the page offers shows and answers its key and a click
+  // (they start disabled: a button only shown takes neither); one not
+  // offered hides and answers nothing.
+  void OfferPcButton(ePcButton which, bool offered = true);
   CVOS_ZOText& Title() { return m_oTitle; }
   CVOS_ZOText& Info() { return m_oInfo; }
   CKD_ZNavigationMng* GetNavigationMng() const { return m_poNavigation; }

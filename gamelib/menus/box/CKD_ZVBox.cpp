@@ -43,20 +43,20 @@ CKD_ZVBox::CKD_ZVBox(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
 
   const int32_t mode = KD_BoxGameMode();
   const int32_t session = KD_BoxRaceSession();
-  for (ePcButton b : {kConfirm, kBack, kExtra2, kExtra3}) m_aoPcButtons[b].SetActive(true);
+  for (ePcButton b : {kConfirm, kBack, kExtra2, kExtra3}) OfferPcButton(b);
   if (mode == DB::WEEKEND && (session == DB::RACE_1 || session == DB::RACE_2 || session == DB::SESSION_END))
-    m_aoPcButtons[kExtra2].SetActive(false);
-  if (mode == DB::WEEKEND && session == DB::SESSION_END) m_aoPcButtons[kExtra3].SetActive(false);
+    OfferPcButton(kExtra2, false);
+  if (mode == DB::WEEKEND && session == DB::SESSION_END) OfferPcButton(kExtra3, false);
   m_aoButtons[kRace].SetEnabled(true);
   if (mode == DB::ONLINE_CHAMPIONSHIP) {
-    m_aoPcButtons[kExtra2].SetActive(false);
+    OfferPcButton(kExtra2, false);
     m_aoButtons[kOptions].SetEnabled(false);
     m_aoButtons[kOptions].SetState(CKD_ZOMultiStateObject::kDisabled);
   }
   if (mode == DB::WEEKEND && session == DB::SESSION_END) {
     m_iFinishedColumn = BoxFinishedColumn();
     m_aoButtons[kRace].SetTextKey("WEEKEND_FINISHED", static_cast<uint16_t>(m_iFinishedColumn));
-    if (m_iFinishedColumn != 1) m_aoPcButtons[kBack].SetActive(false);
+    if (m_iFinishedColumn != 1) OfferPcButton(kBack, false);
   }
 }
 

@@ -12,7 +12,7 @@
 
 CKD_ZVBoxAdvice::CKD_ZVBoxAdvice(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   for (int i = 0; i < kTexts; ++i) m_aoTexts[i].SetName(kTextNames[i]);
-  for (ePcButton b : {kConfirm, kBack}) m_aoPcButtons[b].SetActive(true);
+  for (ePcButton b : {kConfirm, kBack}) OfferPcButton(b);
   CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing();
   m_poAdvice = advices ? advices->GetSelected() : nullptr;
   if (!m_poAdvice) return;

@@ -13,9 +13,10 @@ CKD_ZVBoxAdviceList::CKD_ZVBoxAdviceList(CKD_ZFlashFile* movie) : CVOS_ZView(mov
   m_oTable.SetTextName(2, "TXT_title");
   m_oTable.SetImageName(0, "IMG_new");
   m_oTable.SetModel(&m_oModel);
+  m_oScroller.SetFocusMode(true);
   m_oScroller.SetTable(&m_oTable);
   AddPlugin(&m_oScroller);
-  for (ePcButton b : {kConfirm, kBack, kExtra1, kExtra2}) m_aoPcButtons[b].SetActive(true);
+  for (ePcButton b : {kConfirm, kBack, kExtra1, kExtra2}) OfferPcButton(b);
 }
 
 CKD_ZVBoxAdviceList::~CKD_ZVBoxAdviceList() { m_oTable.SetModel(nullptr); }

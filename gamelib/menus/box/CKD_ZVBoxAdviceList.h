@@ -1,9 +1,9 @@
 // CKD_ZVBoxAdviceList ("Menu\box_eng_meeting_advice."): the engineer's
-// advices in a table of seven rows ("BTN_item1" to "_7" inside
+// advices in a table of seven row buttons ("BTN_item0" to "_6" inside
 // "MOV_table": session, time, list title, and the new mark "IMG_new" of
-// an unread advice) scrolled one at a time. Confirm opens
-// the advice of the selected row (refused when there is none); extra 1
-// sorts by title, session and time, extra 2 by session and time.
+// an unread advice) scrolled one at a time under the focused second row,
+// the current advice. Confirm opens it (refused when there is none);
+// extra 1 sorts by title, session and time, extra 2 by session and time.
 #pragma once
 
 #include "gamelib/menus/base/CVOS_ZView.h"

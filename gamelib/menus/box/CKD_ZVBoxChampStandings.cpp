@@ -29,7 +29,7 @@ CKD_ZVBoxChampStandings::CKD_ZVBoxChampStandings(CKD_ZFlashFile* movie) : CVOS_Z
   RefreshArrows();
   Info().SetId("TAB_RANKING_DESC", 0);
   m_aoPcButtons[kBack].SetEnabled(true);
-  m_aoPcButtons[kConfirm].SetActive(false);
+  OfferPcButton(kConfirm, false);
 }
 
 void CKD_ZVBoxChampStandings::Build() {

@@ -11,6 +11,7 @@ CKD_ZVBoxQuickRace::CKD_ZVBoxQuickRace(CKD_ZFlashFile* movie) : CVOS_ZView(movie
     m_aoButtons[i].SetTextKey("BOX_QUICKRACE_BUTTON_TEXT", static_cast<uint16_t>(i));
     AddPlugin(&m_aoButtons[i]);
   }
+  OfferPcButton(kBack);
   if (IKD_BoxCamera* camera = IKD_BoxCamera::Instance()) camera->TeleportCameraTo("Race");
 }
 

@@ -8,6 +8,7 @@ CKD_ZVBoxTelemetry::CKD_ZVBoxTelemetry(CKD_ZFlashFile* movie) : CVOS_ZView(movie
   AddPlugin(&m_oSave);
   AddPlugin(&m_oDelete);
   if (movie) movie->AddTextureLibrary("IconsTrackLogo.lib", true);
+  OfferPcButton(kBack);
   // The disabled looks are never chosen by moving the focus.
   for (CKD_ZOMultiStateTextButton* b : {&m_oSave, &m_oDelete}) {
     b->SetEnabled(false, CKD_ZOMultiStateObject::kDisabled);

@@ -16,7 +16,7 @@ CKD_ZVBoxTimeAttack::CKD_ZVBoxTimeAttack(CKD_ZFlashFile* movie) : CVOS_ZView(mov
     AddPlugin(&m_aoButtons[b]);
   m_oWeather.SetTakeMovieText(true);
   m_aoButtons[CKD_ZVBox::kRace].SetEnabled(true);
-  for (ePcButton b : {kConfirm, kBack}) m_aoPcButtons[b].SetActive(true);
+  for (ePcButton b : {kConfirm, kBack}) OfferPcButton(b);
 }
 
 bool CKD_ZVBoxTimeAttack::InitWindow(int initParameter) {

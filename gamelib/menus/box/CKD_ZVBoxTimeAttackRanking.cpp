@@ -51,7 +51,7 @@ CKD_ZVBoxTimeAttackRanking::CKD_ZVBoxTimeAttackRanking(CKD_ZFlashFile* movie) : 
   ShowPanel();
   Show();
   m_aoPcButtons[kBack].SetEnabled(true);
-  m_aoPcButtons[kConfirm].SetActive(false);
+  OfferPcButton(kConfirm, false);
 }
 
 bool CKD_ZVBoxTimeAttackRanking::Insert(int32_t at, SKD_ZOStandingRowData* record) {

@@ -54,8 +54,8 @@ CKD_ZVBoxWeekendRanking::CKD_ZVBoxWeekendRanking(CKD_ZFlashFile* movie) : CVOS_Z
   Show();
   const int32_t session = KD_BoxRaceSession();
   PcButton(kExtra2).SetEnabled(true);
-  PcButton(kExtra2).SetActive(session >= 2 && session <= 9);
-  PcButton(kConfirm).SetActive(false);
+  OfferPcButton(kExtra2, session >= 2 && session <= 9);
+  OfferPcButton(kConfirm, false);
   PcButton(kBack).SetEnabled(true);
 }
 

@@ -17,7 +17,7 @@ CVOS_ZVBoxEngineer::CVOS_ZVBoxEngineer(CKD_ZFlashFile* movie) : CVOS_ZView(movie
   AddPlugin(&m_oAdvice);
   AddPlugin(&m_oTechnical);
   AddPlugin(&m_oTelemetry);
-  m_aoPcButtons[kBack].SetActive(true);
+  OfferPcButton(kBack);
   const int32_t mode = KD_BoxGameMode();
   if (mode == DB::WEEKEND && KD_BoxRaceSession() == DB::SESSION_END) {
     for (CKD_ZOMultiStateTextButton* b : {&m_oTechnical, &m_oAdvice}) {

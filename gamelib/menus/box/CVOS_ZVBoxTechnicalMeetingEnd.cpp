@@ -22,8 +22,8 @@ CVOS_ZVBoxTechnicalMeetingEnd::CVOS_ZVBoxTechnicalMeetingEnd(CKD_ZFlashFile* mov
     KD_ShowDbText(m_oConclusion, text, text.m_uRow);
     m_bPending = m_poTree->IsCostShown();
   }
-  m_aoPcButtons[kConfirm].SetActive(true);
-  m_aoPcButtons[kBack].SetActive(false);
+  OfferPcButton(kConfirm);
+  OfferPcButton(kBack, false);
 }
 
 bool CVOS_ZVBoxTechnicalMeetingEnd::RegisterObj(CKD_ZPlacedObj* object) {

@@ -32,7 +32,7 @@ CVOS_ZVBoxTechnicalMeetingInfo::CVOS_ZVBoxTechnicalMeetingInfo(CKD_ZFlashFile* m
     m_aoLocked[i].SetActive(false);
     m_aoLocked[i].SetEnabled(false);
   }
-  m_aoPcButtons[kBack].SetActive(true);
+  OfferPcButton(kBack);
 }
 
 bool CVOS_ZVBoxTechnicalMeetingInfo::InitWindow(int initParameter) {

@@ -21,7 +21,7 @@ CVOS_ZVBoxTechnicalMeetingQA::CVOS_ZVBoxTechnicalMeetingQA(CKD_ZFlashFile* movie
     std::snprintf(name, sizeof name, "MOV_num%d", i + 1);
     m_aoNumbers[i].SetName(name);
   }
-  m_aoPcButtons[kBack].SetActive(true);
+  OfferPcButton(kBack);
 }
 
 bool CVOS_ZVBoxTechnicalMeetingQA::InitWindow(int initParameter) {

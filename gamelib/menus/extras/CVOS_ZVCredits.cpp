@@ -8,16 +8,16 @@ CVOS_ZVCredits::CVOS_ZVCredits(CKD_ZFlashFile* movie) : CVOS_ZVTabCredits(movie)
   const bool championship = InChampionship();
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kBack).SetEnabled(true);
-  PcButton(kConfirm).SetActive(championship);
-  PcButton(kBack).SetActive(!championship);
+  OfferPcButton(kConfirm, championship);
+  OfferPcButton(kBack, !championship);
 }
 
 bool CVOS_ZVCredits::InChampionship() { return FrontServices().GetGameMode() == DB::CHAMPIONSHIP; }
 
 void CVOS_ZVCredits::ChampionshipButtons() {
   if (!InChampionship()) return;
-  PcButton(kBack).SetActive(false);
-  PcButton(kConfirm).SetActive(true);
+  OfferPcButton(kBack, false);
+  OfferPcButton(kConfirm);
 }
 
 bool CVOS_ZVCredits::InitWindow(int initParameter) {

@@ -7,7 +7,7 @@
 #include "libs/plyxplayer/ZTransitionMng.h"
 
 CVOS_ZVWeekEndIntro::CVOS_ZVWeekEndIntro(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
-  m_aoPcButtons[kConfirm].SetActive(true);
+  OfferPcButton(kConfirm);
   m_aoPcButtons[kConfirm].SetVisible(false);
 }
 

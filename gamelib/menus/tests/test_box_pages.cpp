@@ -2,6 +2,7 @@
 // database: the buttons the flow hears, the weekend's last session, the
 // press refused once the box is being left, the start event's priority,
 // the information texts, and the podium's camera steps.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +87,7 @@
 #include "libs/plyxplayer/ZID.h"
 #include "gamelib/menus/toolkit/ZTK_TableRow.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 
@@ -604,6 +606,42 @@ TEST_F(BoxPages, TheEngineerRefusesMeetingsInRacesAndAfterAReferenceSetUp) {
   EXPECT_EQ(eng->Telemetry().GetState(), CKD_ZOMultiStateObject::kNormal);
 }
 
+// Escape on every page of the pit box presses its Back, as a click on it
+// does: the pages only shown their buttons, which then took neither, and
+// the engineer's pages were a dead end.
+TEST_F(BoxPages, EscapeOnEveryBoxPagePressesItsBack) {
+  CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::GetInstance();
+  ASSERT_NE(advices, nullptr);
+  advices->Clear();
+  advices->PushAdvice(30.0f, SDB_Key("Bike Status"), SDB_Key("Bike Destroyed"), 0);
+  advices->SelectAdvice(0);
+  const struct {
+    const char* movie;
+    int32_t mode, session;
+  } pages[] = {
+      {"Menu\\box_quick_race.mwf", DB::QUICKRACE, DB::SESSION_NONE},
+      {"Menu\\box_tattack.mwf", DB::TIMEATTACK, DB::SESSION_NONE},
+      {"Menu\\box_champ.mwf", DB::WEEKEND, DB::QUALIFYING_1},
+      {"Menu\\box_eng.mwf", DB::WEEKEND, DB::QUALIFYING_1},
+      {"Menu\\box_eng_meeting_qa.mwf", DB::WEEKEND, DB::QUALIFYING_1},
+      {"Menu\\box_eng_meeting_info.mwf", DB::WEEKEND, DB::QUALIFYING_1},
+      {"Menu\\box_eng_meeting_advice.mwf", DB::WEEKEND, DB::QUALIFYING_1},
+      {"Menu\\box_eng_meeting_advice_sel.mwf", DB::WEEKEND, DB::QUALIFYING_1},
+      {"Menu\\box_telemetry.mwf", DB::WEEKEND, DB::QUALIFYING_1},
+      {"Menu\\box_track.mwf", DB::WEEKEND, DB::QUALIFYING_1},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.movie);
+    SetSession(p.mode, p.session);
+    ASSERT_NE(Open<CVOS_ZView>(p.movie), nullptr);
+    Press(CKD_ZInputMng::kCancel);
+    EXPECT_TRUE(FramesUntil([&] {
+      return std::find(m_flow.raised.begin(), m_flow.raised.end(), "PCBTN_BACK") != m_flow.raised.end();
+    }, 1.0f));
+  }
+  advices->Clear();
+}
+
 TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
   CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::GetInstance();
   ASSERT_NE(advices, nullptr);
@@ -634,6 +672,19 @@ TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
     EXPECT_EQ(cells.GetImageData(0)->id, CKD_ZID("icon_new").Get()) << row;
     EXPECT_EQ(cells.GetText(2)->GetKey(), static_cast<uint32_t>(advices->GetAdvice(row)->m_oCategoryText.m_iEntry));
   }
+  // The current advice's row holds the focus, whose look marks it; Down
+  // makes the next advice current under the same row.
+  CKD_ZNavigationMng* nav = list->GetNavigationMng();
+  ASSERT_NE(nav, nullptr);
+  auto currentRowFocused = [&] {
+    const CKD_ZPlacedObj* row = list->Table().GetRow(1)->Normal().GetPlacedObj();
+    const CKD_ZPlacedObj* focus = nav->GetFocus();
+    return row && focus && (focus == row || row->GetTwin() == focus);
+  };
+  EXPECT_TRUE(FramesUntil(currentRowFocused));
+  Press(CKD_ZInputMng::kPovDown);
+  EXPECT_TRUE(FramesUntil([&] { return list->Scroller().GetIndex() == 1; }));
+  EXPECT_TRUE(currentRowFocused());
   Queue("PCBTN_CONFIRM");
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"PCBTN_CONFIRM"});
   ASSERT_NE(advices->GetSelected(), nullptr);

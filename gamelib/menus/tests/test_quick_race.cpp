@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "gamelib/database/challenges/CDB_Challenge.h"
 #include "gamelib/database/challenges/CDB_ChallengeCategory.h"
@@ -75,11 +78,15 @@
 #include "gamelib/menus/modes/CVOS_ZVWeekEnd.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/genericlib/IObject.h"
+#include "libs/plyxplayer/ZCharacter.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 
 using namespace menutest;
@@ -829,6 +836,21 @@ TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallen
   ASSERT_TRUE(FramesUntil([&] {
     return page->Text(CKD_ZVChCategory::kMiniTitle).GetKey() == static_cast<uint32_t>(open->m_oHeader.m_iEntry);
   }));
+  // Its help, a few sentences, wraps inside its own box: within the band a
+  // 4:3 display shows and clear of the buttons at the bottom.
+  EXPECT_EQ(static_cast<uint32_t>(open->m_oMainHelp.m_iEntry), page->Info().GetKey());
+  CKD_ZPlacedObj* help = page->Info().GetPlacedObj();
+  ASSERT_NE(nullptr, help);
+  auto* field = dynamic_cast<CKD_ZEditText*>(help->GetCharacter());
+  ASSERT_NE(nullptr, field);
+  EXPECT_TRUE(field->GetFlag(CKD_ZEditText::kMultiline));
+  EXPECT_TRUE(field->GetFlag(CKD_ZEditText::kWordWrap));
+  const ORV::GVector3 at = help->GetMatrix().GetTranslation();
+  const SKD_ZTextBox& box = field->GetBox();
+  EXPECT_GE(at.x + box.x0, 160.0f);
+  EXPECT_LE(at.x + box.x1, 1120.0f);
+  EXPECT_GE(box.y1 - box.y0, 120.0f);  // room for several lines
+  EXPECT_LE(at.y + box.y1, 640.0f);
   race->m_iNumber = 4;
   race->m_uOpponents = 26;
   Press(CKD_ZInputMng::kOk);
@@ -872,6 +894,44 @@ TEST_F(ModeScreens, TheTimeAttackOpensInItsModeAndItsRaceTabPreparesTheRun) {
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(FramesUntil([&] { return Raised("BTN_race"); }));
   EXPECT_FALSE(run->m_bFinished) << "the run was not prepared";
+}
+
+// The caption a player reads beside a value: the nearest text on its line
+// to its left; null when there is none or the nearest is another value.
+std::u16string CaptionOf(CKD_ZFlashFile* movie, CKD_ZPlacedObj* value, const std::vector<CKD_ZPlacedObj*>& values) {
+  const float x = value->GetMatrix().m[3][0], y = value->GetMatrix().m[3][1];
+  CKD_ZPlacedObj* nearest = nullptr;
+  CKD_ZPlacedObj* first = value->GetParent() ? value->GetParent()->GetFirstChild()
+                                             : movie->GetDisplayList()->GetUpdateRoot();
+  for (CKD_ZPlacedObj* o = first; o; o = o->GetNextSibling()) {
+    const float ox = o->GetMatrix().m[3][0], oy = o->GetMatrix().m[3][1];
+    const bool text = o->GetCharacter() && o->GetCharacter()->GetType() == kCharEditText;
+    if (!text || !o->IsVisible() || std::fabs(oy - y) > 1.0f || ox >= x) continue;
+    if (!nearest || ox > nearest->GetMatrix().m[3][0]) nearest = o;
+  }
+  if (!nearest || std::find(values.begin(), values.end(), nearest) != values.end()) return u"";
+  const char16_t* caption = static_cast<CKD_ZEditText*>(nearest->GetCharacter())->StringOf(nearest);
+  return caption ? caption : u"";
+}
+
+TEST_F(ModeScreens, EveryValueOfTheTimeAttacksTrackTabHasItsCaption) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  ASSERT_NE(nullptr, OpenContainer<CVOS_ZVTimeAttack>("Menu\\time_attack.mwf"));
+  EnterTab(CVOS_ZVTimeAttack::kTrackTab);
+  auto* page = PageOf<CVOS_ZVTabTrackSel>(CVOS_ZVTimeAttack::kTrackTab);
+  ASSERT_NE(nullptr, page);
+  std::vector<CKD_ZPlacedObj*> values;
+  for (int i = 0; i < CVOS_ZVTabTrackSel::kInfoTexts; ++i) {
+    values.push_back(page->InfoText(i).GetPlacedObj());
+    ASSERT_NE(nullptr, values.back()) << CVOS_ZVTabTrackSel::kInfoNames[i];
+  }
+  for (int i = 0; i < CVOS_ZVTabTrackSel::kInfoTexts; ++i) {
+    const std::u16string caption = CaptionOf(page->GetFlashFile(), values[i], values);
+    EXPECT_FALSE(caption.empty()) << CVOS_ZVTabTrackSel::kInfoNames[i] << " has no caption";
+    EXPECT_EQ(std::u16string::npos, caption.find(u"#UNDEF#")) << CVOS_ZVTabTrackSel::kInfoNames[i];
+  }
 }
 
 TEST_F(ModeScreens, StandingsShowDashesBeforeTheSeasonWithThePlayerLast) {

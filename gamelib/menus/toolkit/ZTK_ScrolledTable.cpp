@@ -53,6 +53,13 @@ void ZTK_ScrolledTable::SetTable(ZTK_Table* table) {
   UpdateText();
 }
 
+void ZTK_ScrolledTable::SetFocusMode(bool on) {
+  m_bFocusMode = on;
+  if (!m_poTable) return;
+  m_poTable->SetRowsNavigable(on);
+  if (on) m_poTable->FocusRow(m_iFocusRow);
+}
+
 bool ZTK_ScrolledTable::ViewRegisterObj(CKD_ZPlacedObj* object) {
   for (CKD_ZCallbackInterface* w : {static_cast<CKD_ZCallbackInterface*>(&m_oItem),
                                     static_cast<CKD_ZCallbackInterface*>(&m_oItemOf),

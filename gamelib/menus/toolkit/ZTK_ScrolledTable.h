@@ -30,6 +30,9 @@ class ZTK_ScrolledTable : public CKD_ZPlugin {
   void SetIndex(int index, bool focus);
   void Refresh();
   void SetEnabled(bool enabled) { m_bEnabled = enabled; }
+  // Focus mode: the rows are buttons and the current item's row (the one
+  // at the offset) keeps the focus, so its focused look marks it.
+  void SetFocusMode(bool on);
   int GetIndex() const { return m_uIndex; }
   int GetItemCount() const { return m_iItemCount; }
   int GetPendingSwap() const { return m_iPendingSwap; }

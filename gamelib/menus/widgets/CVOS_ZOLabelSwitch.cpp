@@ -188,9 +188,8 @@ void CKD_ZOLapLabelSwitch::UpdateText() {
     return;
   }
   const int full = m_iFullLaps >= 0 ? m_iFullLaps : CurrentTrackLaps();
-  int32_t laps = static_cast<int32_t>(static_cast<float>(m_iValue * full) / 100.0f + 0.5f);
-  // As the race counts them: at least one lap of a track that has laps.
-  if (laps == 0 && full > 0) laps = 1;
+  // As the race counts them.
+  const int32_t laps = CDB_Track::RaceLaps(full, m_iValue);
   if (laps == m_iLastLaps) return;
   m_iLastLaps = laps;
   const uint32_t key = CKD_ZID("LAPS_SWITCH").Get();

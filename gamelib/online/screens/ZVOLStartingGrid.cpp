@@ -83,6 +83,9 @@ bool ZVOLStartingGrid::InitWindow(int initParameter) {
   m_oEvent.SetString(text.c_str(), true);
   ShowGridLines();
   m_oTable.Refresh();
+  // The line-up shows through the TV view, as on an offline grid; the
+  // in-game view comes with the overprint.
+  if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) race->SelectDefaultCamera();
   // The overprint waits for the lights.
   m_bOpen = true;
   m_bDrawRaised = false;
@@ -117,6 +120,7 @@ void ZVOLStartingGrid::OnFrameLabel(const char* label) {
   if (label && ZEqualNoCase(label, "FRM_semaforo") && m_bOpen && !m_bDrawRaised) {
     EnableLayoutDraw(true);
     m_bDrawRaised = true;
+    if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) race->SelectRaceView();
   }
   CKD_GameMain::OnFrameLabel(label);
 }

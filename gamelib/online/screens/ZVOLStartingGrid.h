@@ -6,8 +6,9 @@
 // track's name and the start lights. The race moves the lights (219 red,
 // 220 green) and asks for fresh rows (226); the online race's manager
 // reports a player who left (225, that row) and the agreed start (228:
-// every row, lights off). The overprint is not drawn until the movie
-// reaches "FRM_semaforo".
+// every row, lights off). The line-up is filmed through the TV view; when
+// the movie reaches "FRM_semaforo" the in-game view takes over and the
+// overprint is drawn again.
 #pragma once
 
 #include "gamelib/hud/pages/CKD_GameMain.h"

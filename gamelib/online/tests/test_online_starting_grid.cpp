@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "gamelib/database/online/CDB_OLPlayer.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
@@ -39,6 +41,15 @@ uint32_t PictureId(const char* name) {
   d.SetTextureName(name);
   return d.id;
 }
+
+// The race link with the cameras the page asks for written down.
+class CameraLogLink : public CKD_RacePageRaceLink {
+ public:
+  using CKD_RacePageRaceLink::CKD_RacePageRaceLink;
+  void SelectDefaultCamera() override { cameras.push_back("tv"); }
+  void SelectRaceView() override { cameras.push_back("in-game"); }
+  std::vector<std::string> cameras;
+};
 
 class OnlineStartingGrid : public plyxtest::PlyxFixture {
  protected:
@@ -97,7 +108,7 @@ class OnlineStartingGrid : public plyxtest::PlyxFixture {
     m_race = std::make_unique<CRaceOnline>();
     ASSERT_TRUE(m_race->Init(params, nullptr));
     ASSERT_NE(m_race->GetManager(), nullptr);
-    m_link = std::make_unique<CKD_RacePageRaceLink>(m_race.get());
+    m_link = std::make_unique<CameraLogLink>(m_race.get());
     CKD_RacePageContext::Get().race = m_link.get();
     ZVOLBaseEndSessionResults::SetRaceManager(m_race->GetManager());
   }
@@ -116,7 +127,7 @@ class OnlineStartingGrid : public plyxtest::PlyxFixture {
   std::unique_ptr<nettest::FakeRaceSession> m_session;
   CDB_OLPlayer m_players[CRaceOnline::kMaxOnlineVehicles];
   std::unique_ptr<CRaceOnline> m_race;
-  std::unique_ptr<CKD_RacePageRaceLink> m_link;
+  std::unique_ptr<CameraLogLink> m_link;
 };
 
 TEST_F(OnlineStartingGrid, GridLinesFollowTheFieldFourBikesALine) {
@@ -214,6 +225,23 @@ TEST_F(OnlineStartingGrid, OverprintWaitsForTheLightsAndTheRaceMovesThem) {
     EXPECT_STREQ(page->LightsLabel(), c.label);
     EXPECT_GE(KD_HudLabelTime(lights, c.label), 0.0f) << c.label;
   }
+}
+
+// As on an offline grid: the line-up through the TV view, the in-game view
+// from the moment the overprint comes back, before the lights.
+TEST_F(OnlineStartingGrid, LineUpOnTheTvViewThenTheInGameViewBeforeTheLights) {
+  MakeRace(4);
+  ZVOLStartingGrid* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(m_link->cameras, std::vector<std::string>{"tv"});
+  page->OnFrameLabel("FRM_nav_en");
+  EXPECT_EQ(m_link->cameras, std::vector<std::string>{"tv"});
+  page->OnFrameLabel("FRM_semaforo");
+  page->OnFrameLabel("FRM_semaforo");  // once per opening: a view the player chose stays
+  EXPECT_EQ(m_link->cameras, (std::vector<std::string>{"tv", "in-game"}));
+  page->OnEvent(m_link.get(), CRaceOnline::NOTIFY_RED, 0);
+  page->OnEvent(m_link.get(), CRaceOnline::NOTIFY_GREEN, 0);
+  EXPECT_EQ(m_link->cameras, (std::vector<std::string>{"tv", "in-game"}));
 }
 
 }  // namespace

@@ -404,6 +404,57 @@ TEST_F(RaceToTheFlag, AChallengeRunEndsAtItsGoalOrWithItsFailure) {
   }
 }
 
+// The speed trap the HUD shows: the check ahead of the rider with its
+// speed, the metres to its start counting down (0 inside a zone), then the
+// next check; none once every check is passed.
+TEST_F(RaceToTheFlag, TheSpeedCheckAheadCountsDownToEachCheckInTurn) {
+  const struct {
+    const char* what;
+    std::vector<ChallengeCheck> checks;
+    float gap;  // from the end of the first check to the start of the second
+  } cases[] = {
+      {"points", {{150, 150, 1, CDB_Challenge::CP_SPEED}, {400, 400, 2, CDB_Challenge::CP_SPEED}}, 250.0f},
+      {"zones", {{150, 170, 1, CDB_Challenge::CP_SPEED}, {400, 420, 2, CDB_Challenge::CP_SPEED}}, 230.0f},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    CDB_Challenge challenge;
+    MakeChallenge(challenge, k.checks, true);
+    std::vector<std::pair<float, float>> ahead;  // speed, metres
+    bool noneAfter = false;
+    Run(
+        1, 3, true, 200.0f,
+        [&](SKD_RaceParameters* p) {
+          p->m_uFlags = SKD_RaceParameters::CHALLENGE;
+          p->m_pExtraData = &challenge;
+        },
+        [&] {
+          if (m_race->GetRaceState() != CAbsRace::STATE_RACING) return;
+          float speed = 0.0f, metres = 0.0f;
+          if (m_race->GetPlayManager()->GetNextSpeedCheck(&speed, &metres))
+            ahead.emplace_back(speed, metres);
+          else
+            noneAfter = noneAfter || !ahead.empty();
+        });
+    ASSERT_NE(m_race, nullptr);
+    ASSERT_FALSE(ahead.empty());
+    EXPECT_EQ(ahead.front().first, 1.0f);
+    EXPECT_EQ(ahead.back().first, 2.0f);
+    EXPECT_GT(ahead.front().second, 100.0f);
+    for (size_t i = 1; i < ahead.size(); ++i) {
+      if (ahead[i].first != ahead[i - 1].first) {
+        EXPECT_NEAR(ahead[i].second, k.gap, 10.0f) << i;
+        continue;
+      }
+      EXPECT_LE(ahead[i].second, ahead[i - 1].second + 0.01f) << i;
+      EXPECT_GE(ahead[i].second, 0.0f) << i;
+    }
+    EXPECT_LT(ahead.back().second, 10.0f);
+    EXPECT_TRUE(noneAfter);
+    DestroyRace();
+  }
+}
+
 // The challenge's own end rules: a bike that must come through untouched
 // ends at its first touch of a wall; a rider held back behind the minimum
 // place he had reached ends once the allowance has run out, and one who

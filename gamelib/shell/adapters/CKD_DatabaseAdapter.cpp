@@ -152,6 +152,24 @@ const char* CKD_DatabaseAdapter::GetLoadingPage(bool afterRace, int32_t /*arg*/)
   return m_acLoadingPage;
 }
 
+bool CKD_DatabaseAdapter::GetCurrentChallenge(SKD_ChallengeInfo* out) {
+  const int32_t mode = m_poDatabase ? m_poDatabase->m_eGameMode : DB::GAMEMODE_NONE;
+  if (!out || (mode != DB::CHALLENGE && mode != DB::TUTORIAL) || !m_poDatabase->m_poRaceMng) return false;
+  // The race manager's challenge race is the tutorial's in the tutorial mode.
+  const CDB_ChallengeRace* race = m_poDatabase->m_poRaceMng->GetChallengeRace();
+  const CDB_Challenge* challenge = race ? race->GetChallenge() : nullptr;
+  if (!challenge) return false;
+  *out = SKD_ChallengeInfo();
+  const char* movie = challenge->m_oOverprint.m_pcMain;
+  if (AdapterIsPlainPageName(movie)) {
+    std::snprintf(m_acLayoutFile, sizeof m_acLayoutFile, "Menu\\%s.mwf", movie);
+    out->m_szLayoutFile = m_acLayoutFile;
+  } else {
+    Shell::Report("CKD_DatabaseAdapter::GetCurrentChallenge", "the challenge's overprint is not a page name");
+  }
+  return true;
+}
+
 void CKD_DatabaseAdapter::ResetCurrentRace() {
   if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->Reset();
 }

@@ -2,7 +2,8 @@
 // over the real CDB_QRBDatabase. It answers the operations the database
 // has today (the game mode and race session, the two boot loads, the track
 // list, the current race kind's track, set-up, restart and end of race,
-// its ranking and the player's rider, the loading pages); every other
+// its ranking and the player's rider, the loading pages, the current
+// challenge's overprint); every other
 // operation keeps the interface's default answer ("nothing there").
 #pragma once
 
@@ -21,7 +22,12 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   int32_t GetGameMode() override;
   void ClearOptionsSaveFlag() override;
   int32_t GetRaceSession() override;
-  bool GetCurrentChallenge(SKD_ChallengeInfo*) override { return false; }
+  // In the challenge and tutorial modes, the challenge the race kind runs:
+  // its overprint page "Menu\<name>.mwf" by the name its data gives (null,
+  // and a report, when that is not a plain page name); it starts from the
+  // grid (the data has no stop-and-start switch). False in any other mode
+  // or without a challenge.
+  bool GetCurrentChallenge(SKD_ChallengeInfo* out) override;
   // In an online championship: its current session's kind (3 the
   // qualifying, 10 the race), whether it is a team championship, and
   // whether the session is its qualifying; 0 and false in any other mode.
@@ -77,4 +83,5 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
 
   CDB_QRBDatabase* m_poDatabase;
   char m_acLoadingPage[80] = {0};
+  char m_acLayoutFile[80] = {0};
 };

@@ -58,13 +58,16 @@
 #include "gamelib/shell/adapters/CKD_OnlineManagerAdapter.h"
 #include "gamelib/shell/adapters/CKD_OnlineRaceLink.h"
 #include "gamelib/shell/adapters/CKD_RacePagesLink.h"
+#include "gamelib/shell/dialogs/CZDialog.h"
 #include "gamelib/shell/tests/GraphWalk.h"
 #include "gamelib/shell/tests/OnlineFakes.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/MenuInputFake.h"
 #include "orv/FileSystemPC.h"
 #include "gamelib/net/transport/UGNetAddress.h"
 #include "pl/thread.h"
@@ -281,6 +284,10 @@ class OnlinePagesWalk : public GraphWalk {
     CKD_ZView::ClearGlobalLabel();
     m_poPlayer.reset(new CKD_ZPlayer(nullptr));
     m_poPlayer->AttachCBView(&ZMainCallback);
+    m_oInput.SetSource(&m_oPads);
+    m_oPads.connected[1] = false;
+    m_poPlayer->SetInputMng(&m_oInput);
+    m_oInput.OnEvent(nullptr, 0, 0);
     SetOnlineViewFactory(&OnlineViews::CreateOnlineView);
     SetRaceViewFactory(&CreateRaceView);
     m_poBehaviour.reset(new CKD_AppTransitionBehaviour(controller));
@@ -330,6 +337,7 @@ class OnlinePagesWalk : public GraphWalk {
     ONLINE::CKD_OnlineManager::DestroyInstance();
     m_poLink.reset();
     if (m_poPlayer) m_poPlayer->SetTransitionBehaviour(nullptr);
+    if (m_poPlayer) m_poPlayer->SetInputMng(nullptr);
     m_poBehaviour.reset();
     m_poMenu.reset();
     m_poPlayer.reset();
@@ -378,6 +386,21 @@ class OnlinePagesWalk : public GraphWalk {
   // The page is up when its screen is made and the flow rests in state.
   bool ShowsPage(const char* state, const std::type_info& screen) {
     return PumpUntil([&] { return Current() == state && Page() && typeid(*Page()) == screen; });
+  }
+  // A key pressed and let go on the menus' first pad, as a player does.
+  void Key(int action) {
+    m_oPads.Set(0, action, 127);
+    Pump();
+    m_oPads.Set(0, action, 0);
+    Pump();
+  }
+  // The flow rests on something the player can go on from: a question, or
+  // the page it opened last, made and taking keys.
+  bool Answers() {
+    if (dynamic_cast<CZDialog*>(controller->GetCurrentState())) return true;
+    CKD_ZView* page = Page();
+    CKD_ZNavigationMng* navigation = page && page->GetFlashFile() ? page->GetFlashFile()->GetNavigation() : nullptr;
+    return navigation && navigation->IsInputEnabled() && !navigation->IsLocked() && !navigation->IsSuspended();
   }
   // A button of the page's movie asks for its transition, as a press does.
   void Press(const char* button) { PressOn(m_poMenu->lastReal, button); }
@@ -538,6 +561,9 @@ class OnlinePagesWalk : public GraphWalk {
   bool m_bOwnsFileSystem = false;
   bool m_bOwnsPool = false;
   CDB_QRBDatabase* m_poDatabase = nullptr;
+  // Declared before the player, which reads them until it goes.
+  plyxtest::FakeMenuInput m_oPads;
+  CKD_ZInputMng m_oInput;
   std::unique_ptr<CKD_ZPlayer> m_poPlayer;
   std::unique_ptr<CKD_AppTransitionBehaviour> m_poBehaviour;
   std::unique_ptr<NET::test::FakeServiceLink> m_poLink;

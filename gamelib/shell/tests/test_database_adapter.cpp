@@ -3,8 +3,12 @@
 // while it lives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "gamelib/database/challenges/CDB_Challenge.h"
+#include "gamelib/database/challenges/CDB_ChallengeMng.h"
+#include "gamelib/database/challenges/CDB_ChallengeRace.h"
 #include "gamelib/database/racekinds/CDB_GenericRace.h"
 #include "gamelib/database/master/CDB_LoadingSet.h"
 #include "gamelib/database/online/CDB_OLChampionship.h"
@@ -13,7 +17,10 @@
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
 #include "gamelib/database/master/DBReaders.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/tests/db_test_support.h"
+#include "gamelib/files/EnFile.h"
+#include "gamelib/hud/pages/CreateRaceView.h"
 #include "gamelib/shell/app/ShellReport.h"
 #include "gamelib/database/master/DBTypes.h"
 #include "gamelib/shell/adapters/CKD_DatabaseAdapter.h"
@@ -207,6 +214,66 @@ TEST(DatabaseAdapterNone, WithoutADatabaseAnswersNothingThere) {
   EXPECT_FALSE(adapter.HasCurrentRanking());
   EXPECT_EQ(adapter.GetRankingRider(0), -1);
   EXPECT_EQ(adapter.GetPlayerRider(), -1);
+}
+
+// A challenge or riding lesson of the game's data races under its own HUD:
+// the page its overprint names is one the build made and the in-race
+// factory makes a challenge overprint of, and its radar map is in the
+// archives. Outside those modes, or with a name that is not a plain page
+// name, there is no page.
+class DatabaseAdapterGameData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(dbtest::EnterGameFolder({"Data.mix", "Menu"}, &m_cwd));
+    m_entered = true;
+    ASSERT_NO_FATAL_FAILURE(dbtest::LoadGameDatabase(&m_db, true));
+  }
+  void TearDown() override {
+    if (!m_entered) return;
+    dbtest::UnloadGameDatabase();
+    std::filesystem::current_path(m_cwd);
+  }
+  std::filesystem::path m_cwd;
+  bool m_entered = false;
+  CDB_QRBDatabase* m_db = nullptr;
+};
+
+TEST_F(DatabaseAdapterGameData, EveryChallengeNamesAChallengeOverprintAndItsMap) {
+  CDB_QRBDatabase* db = m_db;
+  CKD_DatabaseAdapter adapter(db);
+  SKD_ChallengeInfo info;
+  int checked = 0;
+  for (int32_t mode : {DB::CHALLENGE, DB::TUTORIAL}) {
+    db->SetGameMode(mode);
+    CDB_ChallengeRace* race = db->m_poRaceMng->GetChallengeRace();
+    ASSERT_NE(race, nullptr);
+    for (int32_t category = 0; category < 4; ++category) {
+      for (int32_t number = 0; db->GetChallengeMng()->GetChallenge(category, number); ++number) {
+        race->SetChallenge(category, number);
+        const std::string at = std::to_string(mode) + "/" + std::to_string(category) + "/" + std::to_string(number);
+        info = SKD_ChallengeInfo();
+        ASSERT_TRUE(adapter.GetCurrentChallenge(&info)) << at;
+        ASSERT_NE(info.m_szLayoutFile, nullptr) << at;
+        const std::string page = info.m_szLayoutFile;
+        EXPECT_EQ(std::string(RaceViewTable::ClassFor(page.c_str())).rfind("CKD_ZVGO_Challenge_", 0), 0u) << page;
+        ASSERT_EQ(page.rfind("Menu\\", 0), 0u) << page;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path("Menu") / page.substr(5))) << page;
+        const std::string map = std::string("Data\\Maps\\") + race->GetMapName() + ".map";
+        EXPECT_TRUE(GameFileExists(map.c_str())) << at << ": " << map;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GE(checked, 7);
+  CDB_Challenge* challenge = db->m_poRaceMng->GetChallengeRace()->GetChallenge();
+  ASSERT_NE(challenge, nullptr);
+  const unsigned reports = Shell::GetReportCount();
+  ASSERT_TRUE(DB::CopyString(&challenge->m_oOverprint.m_pcMain, "..\\SC_ch_time"));
+  EXPECT_TRUE(adapter.GetCurrentChallenge(&info));
+  EXPECT_EQ(info.m_szLayoutFile, nullptr);
+  EXPECT_EQ(Shell::GetReportCount(), reports + 1);
+  db->SetGameMode(DB::QUICKRACE);
+  EXPECT_FALSE(adapter.GetCurrentChallenge(&info));
 }
 
 class AppDatabase : public shelltest::ShellEnv {};

@@ -28,6 +28,7 @@
 #include "gamelib/shell/dialogs/CZDialog.h"
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
 #include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZInputMng.h"
 
 namespace {
 
@@ -186,6 +187,55 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
       Press(step.press);
       ASSERT_TRUE(ShowsPage(step.state, step.screen)) << Current();
     }
+  }
+}
+
+// Escape on every online page, pressed as a player presses it, leads to a
+// page (or a question) that takes the player's keys: no page is a dead end.
+TEST_F(OnlineFlowPages, EscapeOnEveryOnlinePageLeadsSomewhereThatAnswers) {
+  enum EStart { kGameModeMenu, kHostedLobby, kGuestLobby };
+  struct SRoad {
+    const char* state;  // the page Escape is pressed on
+    EStart start;
+    int32_t mode;  // the flow's game mode on the way (0: as it is)
+    std::vector<const char*> presses;
+    const char* leaves = nullptr;  // the state that leaves online play
+  };
+  const SRoad kRoads[] = {
+      {"GameModeSelectionPage", kGameModeMenu, 0, {}, "ZLoadingBackFromOnline"},
+      {"OnlineStatisticsState", kGameModeMenu, 0, {"BTN_leader_board"}},
+      {"ActionSelectionPage", kGameModeMenu, 0, {"BTN_qrace"}},
+      {"JoinCustomMatchPage", kGameModeMenu, 0, {"BTN_qrace", "BTN_opt01"}},
+      {"RoomListPage", kGameModeMenu, 0, {"BTN_qrace", "BTN_opt01", "PCBTN_CONFIRM"}},
+      {"CreateCustomMatchPage", kGameModeMenu, 0, {"BTN_qrace", "BTN_opt00"}},
+      {"ChampTrackSelPage", kGameModeMenu, 11, {"BTN_champ", "BTN_opt00", "PCBTN_CONFIRM"}},
+      {"LobbyPage", kHostedLobby, 0, {}},
+      {"BikeSaveView", kHostedLobby, 0, {"PCBTN_extra1"}},
+      {"LobbyPage", kGuestLobby, 0, {}},
+      {"BikeSaveView", kGuestLobby, 0, {"PCBTN_extra1"}},
+  };
+  for (const SRoad& road : kRoads) {
+    SCOPED_TRACE(std::string(road.state) + (road.start == kGuestLobby ? " (guest)" : ""));
+    TearDown();
+    SetUp();
+    switch (road.start) {
+      case kGameModeMenu: ASSERT_NO_FATAL_FAILURE(ToGameModeMenu()); break;
+      case kHostedLobby: ASSERT_NO_FATAL_FAILURE(ToHostedLobby()); break;
+      case kGuestLobby: ASSERT_NO_FATAL_FAILURE(QuickMatchIntoOthersLobby()); break;
+    }
+    if (road.mode) olDatabase.mode = road.mode;
+    for (const char* press : road.presses) {
+      const std::string before = Current();
+      Press(press);
+      ASSERT_TRUE(PumpUntil([&] { return Current() != before; })) << press << " " << Current();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Current() == road.state; })) << Current();
+    Key(CKD_ZInputMng::kCancel);
+    // The game-mode page leaves online play through the loading back to
+    // the menus; every other page leads to one that answers.
+    EXPECT_TRUE(PumpUntil([&] {
+      return road.leaves ? Current() == road.leaves : Current() != road.state && Answers();
+    })) << Current();
   }
 }
 

@@ -93,6 +93,7 @@ TEST_F(RaceGraph, PauseAndConfirmationFeedsFromTheRunningRace) {
       {"exit asked in the race", {"EXITRQ", "BTN_CHOICE1"}, "Game", ""},
       {"replay's result button", {"END_RACE", "QUIT_HIGHLIGHTS", "PCBTN_EXTRA1", "QUIT_REPLAY", "BTN_CHOICE2"},
        "Replay", "GOTORESULT"},
+      {"the results' restart", {"END_RACE", "QUIT_HIGHLIGHTS", "PCBTN_EXTRA2"}, "StartingGrid", ""},
   };
   for (const SCase& c : kCases) {
     SCOPED_TRACE(c.name);

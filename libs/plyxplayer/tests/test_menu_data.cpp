@@ -1,11 +1,13 @@
 // The project's menu data as the build makes it: the global dictionaries
-// hold every text the database names, the default font draws the letters of
+// hold every text the database names (each written, none a placeholder made
+// from its key), the default font draws the letters of
 // the game's languages, the pages hold no text the player never draws, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
 // snapshot and the update side's passes on a scripted timeline.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,39 @@ namespace {
 
 class MenuData : public DeviceFixture {};
 
+// A text made from its own key stands in for a text nobody wrote: the key's
+// words after its area ("DB_SHOP_CUP_VALVERDECUP" gives "Cup valverdecup",
+// "COUNTRY_GREAT_BRITAIN" "Great britain"), with " desc" or " extra" for a
+// description. A single word is a name and may stand as it is.
+bool IsPlaceholder(const std::string& key, const std::u16string& text) {
+  std::string words;
+  size_t start = key.find('_', key.rfind("DB_", 0) == 0 ? 3 : 0);
+  if (start == std::string::npos) return false;
+  for (size_t i = start + 1; i < key.size(); ++i)
+    words += key[i] == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+  if (words.empty() || words.find(' ') == std::string::npos) return false;
+  words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+  return text == std::u16string(words.begin(), words.end());
+}
+
+TEST(MenuTexts, APlaceholderIsTheKeysOwnWords) {
+  const struct {
+    const char* key;
+    const char16_t* text;
+    bool placeholder;
+  } cases[] = {
+      {"DB_SHOP_CUP_VALVERDECUP", u"Cup valverdecup", true},
+      {"DB_SHOP_CUP_VALVERDECUP_DESC", u"Cup valverdecup desc", true},
+      {"DB_ADVICES_WEATHER_WET_DESC", u"Weather wet desc", true},
+      {"COUNTRY_GREAT_BRITAIN", u"Great britain", true},
+      {"DB_SHOP_CUP_VALVERDECUP", u"Valverde Trophy", false},
+      {"COUNTRY_GREAT_BRITAIN", u"Great Britain", false},
+      {"DB_PILOTS_AMARI", u"Amari", false},
+      {"DB_AWARDS_TYPE_RACE_VIDEO", u"Race video", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.placeholder, IsPlaceholder(c.key, c.text)) << c.key;
+}
+
 TEST_F(MenuData, GlobalDictionariesHoldEveryTextTheDatabaseNames) {
   CKD_ZTextDictionarySet set;
   for (const char* name : {"Common", "CommonMenu", "CommonExtra", "CommonExtraMenu", "Credits"})
@@ -46,20 +81,29 @@ TEST_F(MenuData, GlobalDictionariesHoldEveryTextTheDatabaseNames) {
   // Every text reference of the database files, with its column: a missing
   // one shows the player "#UNDEF#".
   const std::regex reference(R"re(entry="([^"]+)"(?:\s+row="(\d+)")?)re");
+  // An advice shows one of its description's first NumberOfTexts columns.
+  const std::regex advice(R"re(<Description entry="([^"]+)"[^>]*/>\s*<NumberOfTexts>(\d+)<)re");
   int checked = 0;
+  auto check = [&](const std::string& where, const std::string& key, int column) {
+    const uint32_t id = CKD_ZID::Compute(key.c_str());
+    ++checked;
+    if (!set.HasText(id, column)) {
+      ADD_FAILURE() << where << ": " << key << " column " << column << " is missing";
+      return;
+    }
+    EXPECT_FALSE(IsPlaceholder(key, set.GetText(id, column))) << where << ": " << key << " column " << column;
+  };
   for (const auto& file : std::filesystem::directory_iterator(std::string(PLYX_DATA_SOURCE) + "Data")) {
     if (file.path().extension() != ".xml") continue;
     std::ifstream in(file.path(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (std::sregex_iterator m(text.begin(), text.end(), reference), end; m != end; ++m) {
-      const std::string key = (*m)[1];
-      const int column = (*m)[2].matched ? std::stoi((*m)[2]) : 0;
-      EXPECT_TRUE(set.HasText(CKD_ZID::Compute(key.c_str()), column))
-          << file.path().filename().string() << ": " << key << " column " << column;
-      ++checked;
-    }
+    const std::string where = file.path().filename().string();
+    for (std::sregex_iterator m(text.begin(), text.end(), reference), end; m != end; ++m)
+      check(where, (*m)[1], (*m)[2].matched ? std::stoi((*m)[2]) : 0);
+    for (std::sregex_iterator m(text.begin(), text.end(), advice), end; m != end; ++m)
+      for (int column = 1; column < std::stoi((*m)[2]); ++column) check(where, (*m)[1], column);
   }
-  EXPECT_GT(checked, 200);
+  EXPECT_GT(checked, 300);
   EXPECT_TRUE(set.HasText(CKD_ZID::Compute("DAY_OF_THE_WEEK"), 6));
   EXPECT_EQ(std::u16string(u"\u00b0F"), set.GetText(CKD_ZID::Compute("MEASURE_UNITS"), 7));
   EXPECT_EQ(std::u16string(u""), set.GetText(CKD_ZID::Compute("EMPTY_STRING"), 0));
