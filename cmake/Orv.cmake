@@ -251,3 +251,22 @@ function(orv_embed target symbol file)
     COMMENT "Embedding ${symbol}")
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# orv_link_to_programs(<object library>): adds the library's objects to
+# every executable defined so far in the tree (call it after the last
+# add_subdirectory); no program may then define those symbols itself.
+function(orv_link_to_programs objects)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${t} PRIVATE $<TARGET_OBJECTS:${objects}>)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
