@@ -39,6 +39,25 @@ unsigned AfxBlue(uint32_t v) { return v & 0xFF; }
 unsigned AfxAlpha(uint32_t v) { return v >> 24; }
 uint32_t AfxArgb(unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 | r << 16 | g << 8 | b; }
 
+// The largest difference of one channel between two pixels.
+unsigned AfxWorstStep(uint32_t a, uint32_t b) {
+  unsigned worst = 0;
+  for (unsigned shift : {0u, 8u, 16u, 24u}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    worst = std::max(worst, static_cast<unsigned>(std::abs(d)));
+  }
+  return worst;
+}
+
+// A thick, low fog of the given colour, seen from the camera.
+void SetUpFog(AFX_EffectBased_Fog* fog, CCamera& camera, const GColor& colour) {
+  fog->SetCamera(camera);
+  fog->SetDensity(0.02f);
+  fog->SetHeightFalloff(0.05f);
+  fog->SetStrength(1.0f);
+  fog->SetFogColour(colour);
+}
+
 class AfterFxGLTest : public HeadlessGLTest {
  protected:
   void SetUp() override {
@@ -311,11 +330,7 @@ TEST_F(AfterFxGLTest, MotionBlurWithTheFogMatchesFogThenBlur) {
   ASSERT_TRUE(blur->CanApplyFog());
   CCamera* camera = Camera(GMatrix(IdentityFlag));
   device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
-  fog->SetCamera(*camera);
-  fog->SetDensity(0.02f);
-  fog->SetHeightFalloff(0.05f);
-  fog->SetStrength(1.0f);
-  fog->SetFogColour(GColor(40, 90, 230, 255));
+  SetUpFog(fog, *camera, GColor(40, 90, 230, 255));
   ITexture2d* stripes =
       Picture([](unsigned x, unsigned y) { return (x / 4) % 2 ? AfxArgb(255, 250, 240, 10 + 3 * y) : 0xFF000000u; });
   // Near pixels (no blur, little fog) beside far ones (full blur).
@@ -343,10 +358,7 @@ TEST_F(AfterFxGLTest, MotionBlurWithTheFogMatchesFogThenBlur) {
     for (unsigned y = 0; y < kAfxSide; y += 3)
       for (unsigned x = 0; x < kAfxSide; ++x) {
         const uint32_t a = At(twoPasses, x, y), b = At(onePass, x, y);
-        for (unsigned shift : {0u, 8u, 16u, 24u}) {
-          const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-          worst = std::max(worst, static_cast<unsigned>(std::abs(d)));
-        }
+        worst = std::max(worst, AfxWorstStep(a, b));
         fogSeen += AfxBlue(b) > AfxBlue(At(stripes, x, y)) + 20;
       }
     EXPECT_LE(worst, tolerance) << what;
@@ -375,11 +387,7 @@ TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
   ASSERT_TRUE(bloom->CanFoldGlow());
   CCamera* camera = Camera(GMatrix(IdentityFlag));
   device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
-  fog->SetCamera(*camera);
-  fog->SetDensity(0.02f);
-  fog->SetHeightFalloff(0.05f);
-  fog->SetStrength(1.0f);
-  fog->SetFogColour(GColor(230, 220, 250, 255));
+  SetUpFog(fog, *camera, GColor(230, 220, 250, 255));
   // Bright spots near and far on a dark ground, some of it brightened past
   // the bloom's start only by the fog.
   ITexture2d* spots = Picture([](unsigned x, unsigned y) {
@@ -422,10 +430,7 @@ TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
     for (unsigned y = 0; y < kAfxSide; ++y)
       for (unsigned x = 0; x < kAfxSide; ++x) {
         const uint32_t a = At(passes, x, y), b = At(onePass, x, y);
-        for (unsigned shift : {0u, 8u, 16u, 24u}) {
-          const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-          worst = std::max(worst, static_cast<unsigned>(std::abs(d)));
-        }
+        worst = std::max(worst, AfxWorstStep(a, b));
         glowing += AfxGreen(b) > AfxGreen(At(blurred, x, y)) + 10;
       }
     const char* what = fogged ? "fogged" : "clear";
@@ -452,11 +457,7 @@ TEST_F(AfterFxGLTest, DepthOfFieldWithTheFogMatchesFogThenDepthOfField) {
   ASSERT_TRUE(dof->CanApplyFog());
   CCamera* camera = Camera(GMatrix(IdentityFlag));
   device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
-  fog->SetCamera(*camera);
-  fog->SetDensity(0.02f);
-  fog->SetHeightFalloff(0.05f);
-  fog->SetStrength(1.0f);
-  fog->SetFogColour(GColor(40, 90, 230, 255));
+  SetUpFog(fog, *camera, GColor(40, 90, 230, 255));
   ITexture2d* stripes =
       Picture([](unsigned x, unsigned y) { return (x / 2) % 2 ? AfxArgb(255, 250, 240, 10 + 3 * y) : 0xFF000000u; });
   // In focus above, far out of focus below.
@@ -480,11 +481,8 @@ TEST_F(AfterFxGLTest, DepthOfFieldWithTheFogMatchesFogThenDepthOfField) {
     if (y + 8 > kAfxSide / 2 && y < kAfxSide / 2 + 8) continue;  // discs across the depth edge
     for (unsigned x = 0; x < kAfxSide; ++x) {
       const uint32_t a = At(twoPasses, x, y), b = At(onePass, x, y);
-      for (unsigned shift : {0u, 8u, 16u, 24u}) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        unsigned& w = worst[y < kAfxSide / 2 ? 0 : 1];
-        w = std::max(w, static_cast<unsigned>(std::abs(d)));
-      }
+      unsigned& w = worst[y < kAfxSide / 2 ? 0 : 1];
+      w = std::max(w, AfxWorstStep(a, b));
       fogSeen += AfxBlue(b) > AfxBlue(At(stripes, x, y)) + 20;
       blurred += AfxRed(b) > 20 && AfxRed(b) < 150;
     }
