@@ -239,13 +239,19 @@ int RunOnlineSim(const OnlineSimOptions& o) {
     const uint32_t spent = pl::TickCount() - now;
     if (spent < 16) pl::SleepMs(16 - spent);
   }
-  // Let the last messages leave before the session closes.
+  // The host's standings are the race's as it ended: a client that goes
+  // afterwards has finished, not left. The client stays until the host has
+  // gone (or a deadline), so the host never sees it leave while its own
+  // race is still ending, and the host's last messages reach it.
+  if (o.host) PrintOnlineStandings(*race, exchange);
   const uint32_t drain = pl::TickCount();
-  while (pl::TickCount() - drain < 300) {
+  for (;;) {
     session.Update();
+    const uint32_t spent = pl::TickCount() - drain;
+    if (spent >= 300 && (o.host || !session.IsConnected(other) || spent >= 10000)) break;
     pl::SleepMs(5);
   }
-  PrintOnlineStandings(*race, exchange);
+  if (!o.host) PrintOnlineStandings(*race, exchange);
   race->GetManager()->SetExchangeObserver(nullptr);
   DestroyRace();
   SetNetRaceSession(nullptr);
